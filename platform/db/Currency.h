@@ -1,0 +1,41 @@
+#pragma once
+// Money: a signed 64-bit count of ten-thousandths, so sums of amounts are exact.
+#include <QMetaType>
+#include <QString>
+#include <QtGlobal>
+
+class Currency {
+public:
+  static constexpr qint64 Scale = 10000;
+
+  constexpr Currency() = default;
+  static constexpr Currency fromRaw(qint64 tenThousandths) { Currency c; c.m_v = tenThousandths; return c; }
+  static Currency fromDouble(double v);          // rounded half away from zero to 4 decimals
+  static constexpr Currency fromInt(qint64 units) { return fromRaw(units * Scale); }
+  // Parses "1234,56", "1.234,56", "1234.56", "-0,5", "€ 12,00"; ok=false on anything else.
+  static Currency fromString(const QString& text, bool* ok = nullptr);
+
+  constexpr qint64 raw() const { return m_v; }
+  double toDouble() const { return double(m_v) / Scale; }
+  // Italian form with the given decimals: "1234,56"; with thousands separators "1.234,56".
+  QString toString(int decimals = 2, bool thousands = false) const;
+  QString toPlainString() const;  // "1234.5600" C-locale form for storage and SQL
+
+  Currency roundedCents() const;  // half away from zero to 0.01
+
+  constexpr Currency operator+(Currency o) const { return fromRaw(m_v + o.m_v); }
+  constexpr Currency operator-(Currency o) const { return fromRaw(m_v - o.m_v); }
+  constexpr Currency operator-() const { return fromRaw(-m_v); }
+  Currency operator*(double f) const;   // rounded to 4 decimals
+  Currency operator/(double f) const;   // rounded to 4 decimals; division by zero throws std::domain_error
+  constexpr Currency operator*(qint64 n) const { return fromRaw(m_v * n); }
+  Currency& operator+=(Currency o) { m_v += o.m_v; return *this; }
+  Currency& operator-=(Currency o) { m_v -= o.m_v; return *this; }
+  constexpr auto operator<=>(const Currency&) const = default;
+  constexpr bool isZero() const { return m_v == 0; }
+
+private:
+  qint64 m_v = 0;
+};
+
+Q_DECLARE_METATYPE(Currency)

@@ -1,0 +1,293 @@
+#pragma once
+// The suite's Firebird layer: connections, transactions, statements with :NAME
+// parameters, scripts, events, database information and services.
+// Stands in for the database components the programs were designed around;
+// the names here are our own.
+//
+// Threading: a Database and everything bound to it belong to one thread at a time.
+// A background thread opens its own Database. Event callbacks are delivered on the
+// thread that owns the EventListener (the main thread for the main program).
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "Currency.h"
+
+namespace db {
+
+// A Firebird failure: Firebird's own message, SQLCODE and the first GDS code.
+class Error : public std::runtime_error {
+public:
+  Error(const QString& message, int sqlcode = 0, int gdscode = 0);
+  QString message() const { return m_message; }
+  int sqlcode() const { return m_sqlcode; }
+  int gdscode() const { return m_gdscode; }
+
+private:
+  QString m_message;
+  int m_sqlcode;
+  int m_gdscode;
+};
+
+// Points the client library at the suite's own Firebird root folder (embedded
+// engine in SuperClassic mode) before its first use. Called by Database itself;
+// callable early by programs that want it done at start.
+void ensureFirebirdEnvironment();
+
+struct DatabaseInfo {
+  QString serverVersion;   // e.g. "LI-V3.0.11.33703 Firebird 3.0"
+  int odsMajor = 0;
+  int odsMinor = 0;
+  int pageSize = 0;
+  int attachmentCount = 0; // attachments to this database now (all users)
+  int sqlDialect = 0;
+};
+
+class Transaction;
+
+enum class TxAction { Commit, CommitRetaining, Rollback, RollbackRetaining };
+
+class Database {
+public:
+  Database();
+  ~Database();  // closes, committing the default transaction when active
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  // Connection string: "host:path", "\\host\path", "host@path" or a bare path
+  // (bare path = embedded engine in this process).
+  void setDatabaseName(const QString& name);
+  QString databaseName() const;
+
+  // Parameter lines: "user_name=", "password=", "sql_role_name=", "lc_ctype=".
+  // For createDatabase a single line "USER "x" PASSWORD "y" PAGE_SIZE n" is also understood.
+  QStringList& params();
+  const QStringList& params() const;
+  void setParams(const QStringList& lines);
+
+  void setLoginPrompt(bool on);  // kept for the callers; a prompt is never shown
+  bool loginPrompt() const;
+  void setSqlDialect(int dialect);  // 1 or 3; default 3
+  int sqlDialect() const;
+
+  void open();          // throws db::Error
+  void close();         // commits the default transaction when active, then detaches
+  bool connected() const;
+
+  void createDatabase();  // creates the file named by databaseName with params and dialect, leaves it open
+  void dropDatabase();    // drops the open database
+
+  // The transaction used when a statement is given none.
+  Transaction* defaultTransaction() const;
+  void setDefaultTransaction(Transaction* tr);
+
+  DatabaseInfo info();
+  QStringList tableNames();               // user tables, upper case, trimmed
+  bool tableExists(const QString& table);
+  bool columnExists(const QString& table, const QString& column);
+  QString charsetName() const;             // lc_ctype in use, "UTF8" by default
+
+  // Runs one statement without result in its own short transaction (or the
+  // default transaction when given) and commits. Convenience for DDL and fixes.
+  void executeImmediate(const QString& sql);
+
+  struct Impl;
+  Impl* impl() const { return d.get(); }
+
+private:
+  std::unique_ptr<Impl> d;
+};
+
+class Transaction {
+public:
+  explicit Transaction(Database* db = nullptr);
+  ~Transaction();  // performs the default action when active
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  void setDatabase(Database* db);
+  Database* database() const;
+
+  // TPB lines: "read_committed", "rec_version", "nowait", "wait", "concurrency",
+  // "consistency", "read", "write". Default: read_committed, rec_version, nowait.
+  void setParams(const QStringList& lines);
+  QStringList params() const;
+
+  void setDefaultAction(TxAction a);  // what the destructor and close do; default CommitRetaining
+  TxAction defaultAction() const;
+
+  void start();
+  bool inTransaction() const;
+  void commit();
+  void commitRetaining();
+  void rollback();
+  void rollbackRetaining();
+  void startIfNeeded() { if (!inTransaction()) start(); }
+
+  struct Impl;
+  Impl* impl() const { return d.get(); }
+
+private:
+  std::unique_ptr<Impl> d;
+};
+
+// SQL type of a column or parameter, as Firebird describes it.
+enum class SqlType {
+  Null, Text, VarText, Short, Long, Int64, Float, Double, Date, Time, Timestamp,
+  BlobText, BlobBinary, Boolean, Other
+};
+
+struct ColumnInfo {
+  QString name;      // alias, upper case as Firebird gives it
+  QString relation;  // table the column comes from, empty for expressions
+  QString field;     // column name in that table
+  SqlType type = SqlType::Null;
+  int scale = 0;     // negative for NUMERIC/DECIMAL stored as integers
+  int length = 0;    // bytes for text
+  bool nullable = true;
+};
+
+// One value read from a row. Text in UTF-16; NUMERIC with scale as double and,
+// exactly, as Currency; dialect-1 DATE as date and time.
+class Value {
+public:
+  Value() = default;
+  explicit Value(const QVariant& v) : m_v(v) {}
+  bool isNull() const { return m_v.isNull(); }
+  QString asString() const;      // "" for NULL; numbers in C locale, dates ISO
+  int asInteger() const;         // 0 for NULL
+  qint64 asInt64() const;
+  double asDouble() const;
+  Currency asCurrency() const;
+  QDateTime asDateTime() const;
+  QDate asDate() const;
+  bool asBoolean() const;        // true for non-zero numbers, "1", "T", "Y", "S", "true"
+  QByteArray asBytes() const;    // blob contents or UTF-8 text
+  const QVariant& variant() const { return m_v; }
+
+private:
+  QVariant m_v;
+};
+
+// A statement with :NAME parameters. Names are found outside string literals,
+// quoted identifiers and comments; a name may repeat and binds every place.
+class Query {
+public:
+  explicit Query(Database* db = nullptr, Transaction* tr = nullptr);
+  ~Query();
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+
+  void setDatabase(Database* db);
+  void setTransaction(Transaction* tr);  // none = the database's default transaction
+  Database* database() const;
+  Transaction* transaction() const;
+
+  void setSQL(const QString& sql);   // unprepares
+  QString sql() const;
+  void prepare();                    // explicit prepare; done on demand otherwise
+  QStringList paramNames() const;    // distinct, upper case, in first-seen order
+
+  // Binding: QVariant of QString, int, qint64, double, bool, QDate, QTime,
+  // QDateTime, QByteArray (binary blob or raw text), Currency, or null QVariant.
+  void bind(const QString& name, const QVariant& value);
+  void bindNull(const QString& name);
+  void clearBindings();
+
+  // Runs the statement. Selects are opened for fetching; other statements run
+  // at once. Starts the transaction when it is not active.
+  void execute();
+  bool next();                       // fetches the next row; false at end
+  bool eof() const;
+  void close();                      // closes the cursor
+  int rowsAffected() const;          // for insert/update/delete
+
+  int columnCount() const;
+  const std::vector<ColumnInfo>& columns() const;
+  int columnIndex(const QString& name) const;  // -1 when missing
+  Value value(int index) const;
+  Value value(const QString& name) const;      // throws db::Error when missing
+  QVariant variant(int index) const;
+
+  // Raw current row (message buffer) for fast copy by datasets; decode with
+  // decodeRaw later, while the transaction is still active for blobs.
+  QByteArray rawRow() const;
+  QVariant decodeRaw(const QByteArray& row, int index) const;
+
+  // Single-value helpers.
+  QVariant scalar();                 // execute, first column of first row, close
+
+  struct Impl;
+  Impl* impl() const { return d.get(); }
+
+private:
+  std::unique_ptr<Impl> d;
+};
+
+// Splits script text into statements: ";" terminators (or the one set by
+// SET TERM), literals and comments respected.
+QStringList splitScript(const QString& text);
+
+// Runs SQL scripts. DDL statements are committed (retaining) as they run so that
+// later statements see them. COMMIT, SET TERM, SET SQL DIALECT, SET NAMES and
+// SET AUTODDL are handled by the runner itself.
+class ScriptRunner {
+public:
+  ScriptRunner(Database* db, Transaction* tr);
+  void setScript(const QString& text);
+  void loadFromFile(const QString& path);  // throws db::Error naming the file when it cannot be read
+  void clear();
+  // Called for a failing statement: return true to go on with the next one.
+  // Without a handler the first failure is thrown.
+  void setErrorHandler(std::function<bool(const QString& stmt, const Error& e)> h);
+  void execute();
+  QStringList statements() const;
+
+private:
+  Database* m_db;
+  Transaction* m_tr;
+  QString m_text;
+  std::function<bool(const QString&, const Error&)> m_onError;
+};
+
+// Generator helpers.
+qint64 generatorValue(Database* db, Transaction* tr, const QString& generator, qint64 increment);
+void setGenerator(Database* db, Transaction* tr, const QString& generator, qint64 value);
+
+// Database events ("clientclose", "file_changed", patient codes...).
+class EventListener : public QObject {
+  Q_OBJECT
+public:
+  explicit EventListener(Database* db, QObject* parent = nullptr);
+  ~EventListener() override;
+  void registerEvents(const QStringList& names);  // replaces the list, starts listening
+  void unregisterEvents();
+  QStringList events() const;
+  bool registered() const;
+signals:
+  void eventAlert(const QString& name, int count);  // on the listener's thread
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+// Services: backup and restore through the service manager (embedded or server).
+struct ServiceLogin {
+  QString host;      // empty = embedded
+  QString user = "SYSDBA";
+  QString password;
+};
+void backupDatabase(const ServiceLogin& login, const QString& dbPath, const QString& backupFile,
+                    std::function<void(const QString&)> verbose = {});
+void restoreDatabase(const ServiceLogin& login, const QString& backupFile, const QString& dbPath,
+                     bool replace, int pageSize = 0, std::function<void(const QString&)> verbose = {});
+
+}  // namespace db
