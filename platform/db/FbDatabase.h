@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -152,6 +153,7 @@ struct ColumnInfo {
   int scale = 0;     // negative for NUMERIC/DECIMAL stored as integers
   int length = 0;    // bytes for text
   bool nullable = true;
+  int charset = 0;   // Firebird character set id for text (0 NONE, 1 OCTETS, 4 UTF8)
 };
 
 // One value read from a row. Text in UTF-16; NUMERIC with scale as double and,
@@ -160,6 +162,8 @@ class Value {
 public:
   Value() = default;
   explicit Value(const QVariant& v) : m_v(v) {}
+  // A scaled NUMERIC/DECIMAL: the double in v, the exact amount in exact.
+  Value(const QVariant& v, Currency exact) : m_v(v), m_exact(exact), m_hasExact(true) {}
   bool isNull() const { return m_v.isNull(); }
   QString asString() const;      // "" for NULL; numbers in C locale, dates ISO
   int asInteger() const;         // 0 for NULL
@@ -174,6 +178,8 @@ public:
 
 private:
   QVariant m_v;
+  Currency m_exact;
+  bool m_hasExact = false;
 };
 
 // A statement with :NAME parameters. Names are found outside string literals,
@@ -194,6 +200,10 @@ public:
   QString sql() const;
   void prepare();                    // explicit prepare; done on demand otherwise
   QStringList paramNames() const;    // distinct, upper case, in first-seen order
+  // Off: the text goes to Firebird as it stands (PSQL bodies, whose :x are
+  // local variables). On by default; bodies of CREATE PROCEDURE/TRIGGER and
+  // EXECUTE BLOCK after its AS are never scanned.
+  void setParamCheck(bool on);
 
   // Binding: QVariant of QString, int, qint64, double, bool, QDate, QTime,
   // QDateTime, QByteArray (binary blob or raw text), Currency, or null QVariant.

@@ -1,0 +1,1100 @@
+// Statements with :NAME parameters, value conversion and row decoding.
+#include <ibase.h>
+
+#include <QLocale>
+#include <QTimeZone>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "FbInternal.h"
+
+namespace db {
+
+using namespace fb;
+
+namespace fb {
+
+int skipNonCode(const QString& s, int i) {
+  const int n = s.size();
+  const QChar c = s[i];
+  if (c == '\'' || c == '"') {
+    int j = i + 1;
+    while (j < n) {
+      if (s[j] == c) {
+        if (j + 1 < n && s[j + 1] == c) { j += 2; continue; }  // doubled quote
+        return j + 1;
+      }
+      ++j;
+    }
+    return n;
+  }
+  if (c == '-' && i + 1 < n && s[i + 1] == '-') {
+    const int e = s.indexOf('\n', i);
+    return e < 0 ? n : e + 1;
+  }
+  if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+    const int e = s.indexOf("*/", i + 2);
+    return e < 0 ? n : e + 2;
+  }
+  return i;
+}
+
+}  // namespace fb
+
+namespace {
+
+bool isIdentStart(QChar c) { return c.isLetter() || c == '_'; }
+bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == '_' || c == '$'; }
+
+// First words of the statement in upper case, comments skipped.
+QStringList leadingWords(const QString& sql, int count) {
+  QStringList out;
+  int i = 0;
+  const int n = sql.size();
+  while (i < n && out.size() < count) {
+    const int j = skipNonCode(sql, i);
+    if (j != i) { i = j; continue; }
+    if (isIdentChar(sql[i])) {
+      int k = i;
+      while (k < n && isIdentChar(sql[k])) ++k;
+      out << sql.mid(i, k - i).toUpper();
+      i = k;
+    } else {
+      ++i;
+    }
+  }
+  return out;
+}
+
+// PSQL bodies use :x for their own variables; those are not parameters.
+enum class ParamScope { All, None, UntilAs };
+
+ParamScope paramScope(const QString& sql) {
+  const QStringList w = leadingWords(sql, 4);
+  if (w.isEmpty()) return ParamScope::All;
+  if (w[0] == "EXECUTE" && w.size() > 1 && w[1] == "BLOCK") return ParamScope::UntilAs;
+  if (w[0] == "CREATE" || w[0] == "ALTER" || w[0] == "RECREATE") {
+    int k = 1;
+    if (w.size() > 2 && w[1] == "OR" && w[2] == "ALTER") k = 3;
+    if (w.size() > k) {
+      const QString& what = w[k];
+      if (what == "PROCEDURE" || what == "TRIGGER" || what == "FUNCTION" || what == "PACKAGE")
+        return ParamScope::None;
+    }
+  }
+  return ParamScope::All;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Value
+
+QString Value::asString() const {
+  if (m_v.isNull()) return QString();
+  switch (m_v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+      if (m_hasExact) return m_exact.toPlainString();
+      return QString::number(m_v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QDate: return m_v.toDate().toString(Qt::ISODate);
+    case QMetaType::QTime: return m_v.toTime().toString(Qt::ISODateWithMs);
+    case QMetaType::QDateTime: return m_v.toDateTime().toString("yyyy-MM-ddTHH:mm:ss");
+    case QMetaType::QByteArray: return QString::fromUtf8(m_v.toByteArray());
+    case QMetaType::Bool: return m_v.toBool() ? "1" : "0";
+    default: break;
+  }
+  if (m_v.typeId() == qMetaTypeId<Currency>()) return m_v.value<Currency>().toPlainString();
+  return m_v.toString();
+}
+
+qint64 Value::asInt64() const {
+  if (m_v.isNull()) return 0;
+  switch (m_v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: return std::llround(m_v.toDouble());
+    case QMetaType::QString: {
+      bool ok = false;
+      const QString s = m_v.toString().trimmed();
+      const qint64 v = s.toLongLong(&ok);
+      if (ok) return v;
+      const double dv = s.toDouble(&ok);
+      return ok ? std::llround(dv) : 0;
+    }
+    default: break;
+  }
+  if (m_v.typeId() == qMetaTypeId<Currency>()) return std::llround(m_v.value<Currency>().toDouble());
+  return m_v.toLongLong();
+}
+
+int Value::asInteger() const { return int(asInt64()); }
+
+double Value::asDouble() const {
+  if (m_v.isNull()) return 0;
+  if (m_v.typeId() == qMetaTypeId<Currency>()) return m_v.value<Currency>().toDouble();
+  if (m_v.typeId() == QMetaType::QString) {
+    bool ok = false;
+    const double v = m_v.toString().trimmed().toDouble(&ok);
+    if (ok) return v;
+    return Currency::fromString(m_v.toString()).toDouble();
+  }
+  return m_v.toDouble();
+}
+
+Currency Value::asCurrency() const {
+  if (m_hasExact) return m_exact;
+  if (m_v.isNull()) return Currency();
+  switch (m_v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short: return Currency::fromInt(m_v.toLongLong());
+    case QMetaType::QString: return Currency::fromString(m_v.toString());
+    default: break;
+  }
+  if (m_v.typeId() == qMetaTypeId<Currency>()) return m_v.value<Currency>();
+  return Currency::fromDouble(m_v.toDouble());
+}
+
+QDateTime Value::asDateTime() const {
+  if (m_v.isNull()) return QDateTime();
+  if (m_v.typeId() == QMetaType::QDate) return m_v.toDate().startOfDay();
+  if (m_v.typeId() == QMetaType::QString) return QDateTime::fromString(m_v.toString(), Qt::ISODate);
+  return m_v.toDateTime();
+}
+
+QDate Value::asDate() const {
+  if (m_v.isNull()) return QDate();
+  if (m_v.typeId() == QMetaType::QDateTime) return m_v.toDateTime().date();
+  if (m_v.typeId() == QMetaType::QString) {
+    const QString s = m_v.toString();
+    QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+    return d.isValid() ? d : QDate::fromString(s, "dd/MM/yyyy");
+  }
+  return m_v.toDate();
+}
+
+bool Value::asBoolean() const {
+  if (m_v.isNull()) return false;
+  switch (m_v.typeId()) {
+    case QMetaType::Bool: return m_v.toBool();
+    case QMetaType::Double:
+    case QMetaType::Float: return m_v.toDouble() != 0;
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+      const QString s = m_v.toString().trimmed().toUpper();
+      return s == "1" || s == "T" || s == "Y" || s == "S" || s == "TRUE";
+    }
+    default: break;
+  }
+  return m_v.toLongLong() != 0;
+}
+
+QByteArray Value::asBytes() const {
+  if (m_v.isNull()) return QByteArray();
+  if (m_v.typeId() == QMetaType::QByteArray) return m_v.toByteArray();
+  return asString().toUtf8();
+}
+
+// ---------------------------------------------------------------- Query internals
+
+namespace {
+
+struct Field {
+  unsigned type = 0;   // SQL_xxx without the nullable bit
+  int subType = 0;
+  int scale = 0;
+  unsigned length = 0;
+  unsigned offset = 0;
+  unsigned nullOffset = 0;
+  unsigned charset = 0;
+};
+
+constexpr qint64 kPow10[] = {1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL,
+                             100000000LL, 1000000000LL, 10000000000LL, 100000000000LL,
+                             1000000000000LL, 10000000000000LL, 100000000000000LL,
+                             1000000000000000LL, 10000000000000000LL, 100000000000000000LL,
+                             1000000000000000000LL};
+
+constexpr int kMjdOffset = 2400001;  // Julian day of 1858-11-17, Firebird's day zero
+
+ISC_DATE encodeDate(const QDate& d) { return ISC_DATE(d.toJulianDay() - kMjdOffset); }
+QDate decodeDate(ISC_DATE v) { return QDate::fromJulianDay(qint64(v) + kMjdOffset); }
+ISC_TIME encodeTime(const QTime& t) { return ISC_TIME(t.msecsSinceStartOfDay()) * 10; }
+QTime decodeTime(ISC_TIME v) { return QTime::fromMSecsSinceStartOfDay(int(v / 10)); }
+
+SqlType sqlTypeOf(const Field& f) {
+  switch (f.type) {
+    case SQL_TEXT: return SqlType::Text;
+    case SQL_VARYING: return SqlType::VarText;
+    case SQL_SHORT: return SqlType::Short;
+    case SQL_LONG: return SqlType::Long;
+    case SQL_INT64: return SqlType::Int64;
+    case SQL_FLOAT: return SqlType::Float;
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: return SqlType::Double;
+    case SQL_TYPE_DATE: return SqlType::Date;
+    case SQL_TYPE_TIME: return SqlType::Time;
+    case SQL_TIMESTAMP: return SqlType::Timestamp;
+    case SQL_BLOB: return f.subType == 1 ? SqlType::BlobText : SqlType::BlobBinary;
+    case SQL_BOOLEAN: return SqlType::Boolean;
+    case SQL_NULL: return SqlType::Null;
+    default: return SqlType::Other;
+  }
+}
+
+QString typeName(const Field& f) {
+  switch (f.type) {
+    case SQL_TEXT: return "CHAR";
+    case SQL_VARYING: return "VARCHAR";
+    case SQL_SHORT: return f.scale ? "NUMERIC" : "SMALLINT";
+    case SQL_LONG: return f.scale ? "NUMERIC" : "INTEGER";
+    case SQL_INT64: return f.scale ? "NUMERIC" : "BIGINT";
+    case SQL_FLOAT: return "FLOAT";
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: return "DOUBLE PRECISION";
+    case SQL_TYPE_DATE: return "DATE";
+    case SQL_TYPE_TIME: return "TIME";
+    case SQL_TIMESTAMP: return "TIMESTAMP";
+    case SQL_BLOB: return "BLOB";
+    case SQL_BOOLEAN: return "BOOLEAN";
+    default: return QString("tipo %1").arg(f.type);
+  }
+}
+
+struct BindError {
+  QString why;
+};
+
+QString shortText(const QVariant& v) {
+  QString s = v.toString();
+  if (s.size() > 40) s = s.left(40) + "...";
+  return s;
+}
+
+bool isWesternCharset(const QString& cs) {
+  return cs == "NONE" || cs == "WIN1252" || cs == "ISO8859_1";
+}
+
+// Parses user text as a number: C form first, then the Italian one.
+bool parseNumber(const QString& text, double& out) {
+  const QString s = text.trimmed();
+  bool ok = false;
+  out = s.toDouble(&ok);
+  if (ok) return true;
+  out = QLocale(QLocale::Italian).toDouble(s, &ok);
+  return ok;
+}
+
+QDate parseDate(const QString& text) {
+  const QString s = text.trimmed();
+  QDate d = QDate::fromString(s, Qt::ISODate);
+  if (d.isValid()) return d;
+  for (const char* fmt : {"dd/MM/yyyy", "d/M/yyyy", "dd.MM.yyyy", "dd-MM-yyyy", "dd/MM/yy"}) {
+    d = QDate::fromString(s, fmt);
+    if (d.isValid()) return d;
+  }
+  const QDateTime dt = QDateTime::fromString(s, Qt::ISODate);
+  return dt.isValid() ? dt.date() : QDate();
+}
+
+QTime parseTime(const QString& text) {
+  const QString s = text.trimmed();
+  for (const char* fmt : {"HH:mm:ss", "HH:mm", "HH:mm:ss.zzz", "H:mm", "H:mm:ss"}) {
+    const QTime t = QTime::fromString(s, fmt);
+    if (t.isValid()) return t;
+  }
+  return QTime();
+}
+
+QDateTime parseDateTime(const QString& text) {
+  const QString s = text.trimmed();
+  QDateTime dt = QDateTime::fromString(s, Qt::ISODate);
+  if (dt.isValid()) return dt;
+  const int sp = s.indexOf(' ');
+  if (sp > 0) {
+    const QDate d = parseDate(s.left(sp));
+    const QTime t = parseTime(s.mid(sp + 1));
+    if (d.isValid() && t.isValid()) return QDateTime(d, t);
+  }
+  const QDate d = parseDate(s);
+  return d.isValid() ? d.startOfDay() : QDateTime();
+}
+
+// An integer of the column's scale (10^-scale units) from any value.
+qint64 toScaled(const QVariant& v, int scale) {
+  const int digits = -scale;
+  const int type = v.typeId();
+  if (type == qMetaTypeId<Currency>()) {
+    const qint64 raw = v.value<Currency>().raw();
+    if (digits >= 4) return raw * kPow10[digits - 4];
+    const qint64 div = kPow10[4 - digits];
+    const qint64 q = raw / div, r = raw % div;
+    return q + (2 * std::llabs(r) >= div ? (raw < 0 ? -1 : 1) : 0);
+  }
+  switch (type) {
+    case QMetaType::Bool: return (v.toBool() ? 1 : 0) * kPow10[digits];
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: {
+      const qint64 n = v.toLongLong();
+      if (digits > 0 && std::llabs(n) > std::numeric_limits<qint64>::max() / kPow10[digits])
+        throw BindError{"valore fuori intervallo"};
+      return n * kPow10[digits];
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+      const double d = v.toDouble();
+      if (!std::isfinite(d)) throw BindError{"numero non valido"};
+      if (digits <= 4 && std::fabs(d) < 9e14) return toScaled(QVariant::fromValue(Currency::fromDouble(d)), scale);
+      const double x = std::round(d * double(kPow10[digits]));
+      if (std::fabs(x) > 9.2e18) throw BindError{"valore fuori intervallo"};
+      return qint64(x);
+    }
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+      const QString s = v.toString().trimmed();
+      bool ok = false;
+      const qint64 n = s.toLongLong(&ok);
+      if (ok) return toScaled(QVariant(n), scale);
+      if (digits <= 4) {
+        const Currency c = Currency::fromString(s, &ok);
+        if (ok) return toScaled(QVariant::fromValue(c), scale);
+      }
+      double d = 0;
+      if (parseNumber(s, d)) return toScaled(QVariant(d), scale);
+      throw BindError{"non è un numero"};
+    }
+    default: break;
+  }
+  bool ok = false;
+  const double d = v.toDouble(&ok);
+  if (!ok) throw BindError{"non è un numero"};
+  return toScaled(QVariant(d), scale);
+}
+
+double toDouble(const QVariant& v) {
+  if (v.typeId() == qMetaTypeId<Currency>()) return v.value<Currency>().toDouble();
+  if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+    double d = 0;
+    if (parseNumber(v.toString(), d)) return d;
+    throw BindError{"non è un numero"};
+  }
+  bool ok = false;
+  const double d = v.toDouble(&ok);
+  if (!ok) throw BindError{"non è un numero"};
+  return d;
+}
+
+bool toBool(const QVariant& v) {
+  if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+    const QString s = v.toString().trimmed().toUpper();
+    if (s == "1" || s == "T" || s == "Y" || s == "S" || s == "TRUE") return true;
+    if (s == "0" || s == "F" || s == "N" || s == "FALSE") return false;
+    throw BindError{"non è un valore logico"};
+  }
+  if (v.typeId() == QMetaType::Double) return v.toDouble() != 0;
+  bool ok = false;
+  const qint64 n = v.toLongLong(&ok);
+  if (ok) return n != 0;
+  if (v.canConvert<bool>()) return v.toBool();
+  throw BindError{"non è un valore logico"};
+}
+
+QDate toDate(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::QDate: return v.toDate();
+    case QMetaType::QDateTime: return v.toDateTime().date();
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+      const QDate d = parseDate(v.toString());
+      if (d.isValid()) return d;
+      break;
+    }
+    default: break;
+  }
+  throw BindError{"non è una data"};
+}
+
+QTime toTime(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::QTime: return v.toTime();
+    case QMetaType::QDateTime: return v.toDateTime().time();
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+      const QTime t = parseTime(v.toString());
+      if (t.isValid()) return t;
+      const QDateTime dt = parseDateTime(v.toString());
+      if (dt.isValid()) return dt.time();
+      break;
+    }
+    default: break;
+  }
+  throw BindError{"non è un orario"};
+}
+
+QDateTime toDateTime(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::QDateTime: return v.toDateTime();
+    case QMetaType::QDate: return v.toDate().startOfDay();
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+      const QDateTime dt = parseDateTime(v.toString());
+      if (dt.isValid()) return dt;
+      break;
+    }
+    default: break;
+  }
+  throw BindError{"non è una data e ora"};
+}
+
+QString toText(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::QDate: return v.toDate().toString(Qt::ISODate);
+    case QMetaType::QTime: return v.toTime().toString("HH:mm:ss.zzz");
+    case QMetaType::QDateTime: return v.toDateTime().toString("yyyy-MM-dd HH:mm:ss.zzz");
+    case QMetaType::Double: return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::Bool: return v.toBool() ? "1" : "0";
+    default: break;
+  }
+  if (v.typeId() == qMetaTypeId<Currency>()) return v.value<Currency>().toPlainString();
+  return v.toString();
+}
+
+}  // namespace
+
+struct Query::Impl {
+  Query* self = nullptr;
+  Database* db = nullptr;
+  Transaction* tr = nullptr;
+  QString sql;
+  bool paramCheck = true;
+
+  // :NAME parsing
+  bool parsed = false;
+  QByteArray fbSql;
+  std::vector<QString> posNames;  // name of each '?' in order
+  QStringList names;
+  QHash<QString, QVariant> binds;
+
+  // prepared statement
+  IStatement* stmt = nullptr;
+  unsigned stmtType = 0;
+  bool hasCursor = false;
+  IMessageMetadata* inMeta = nullptr;
+  IMessageMetadata* outMeta = nullptr;
+  std::vector<Field> in, out;
+  std::vector<quint64> inBuf, outBuf;  // 8-byte aligned message buffers
+  unsigned outLen = 0;
+  std::vector<ColumnInfo> columns;
+  QHash<QString, int> columnIndex;
+
+  // execution
+  IResultSet* rs = nullptr;
+  Transaction::Impl* cursorTr = nullptr;  // transaction of the open cursor / last run
+  bool eof = true;
+  bool pendingRow = false;  // a singleton output row not yet handed out by next()
+  bool haveRow = false;
+  int rows = 0;
+
+  ~Impl() { unprepare(); }
+
+  void parse();
+  Transaction* transaction() const {
+    if (tr) return tr;
+    if (!db) throw Error("Istruzione senza database");
+    return db->defaultTransaction();
+  }
+  void prepare(ITransaction* t);
+  void unprepare();
+  void closeCursor();
+  void encodeParams(ITransaction* t);
+  void encodeOne(const Field& f, const QVariant& v, const QString& name, unsigned char* buf, ITransaction* t);
+  QVariant decode(int index, const unsigned char* buf) const;
+  QByteArray readBlob(ISC_QUAD id) const;
+  ISC_QUAD writeBlob(const QByteArray& data, ITransaction* t);
+  const unsigned char* outData() const { return reinterpret_cast<const unsigned char*>(outBuf.data()); }
+};
+
+void queryUnprepare(Query::Impl* q) { q->unprepare(); }
+void queryCloseCursor(Query::Impl* q) {
+  if (q->rs) {
+    Status st;
+    q->rs->close(&st);
+    if (st.failed()) q->rs->release();
+    q->rs = nullptr;
+  }
+  q->cursorTr = nullptr;
+  q->eof = true;
+  q->pendingRow = false;
+}
+void queryDatabaseGone(Query::Impl* q) {
+  if (q->rs) q->rs->release();
+  q->rs = nullptr;
+  if (q->stmt) q->stmt->release();
+  q->stmt = nullptr;
+  q->unprepare();
+  q->db = nullptr;
+}
+unsigned queryStatementType(Query::Impl* q) { return q->stmtType; }
+void queryTransactionGone(Query::Impl* q) {
+  q->closeCursor();
+  if (q->tr && q->tr->impl() == q->cursorTr) q->tr = nullptr;
+  q->cursorTr = nullptr;
+}
+
+void Query::Impl::parse() {
+  if (parsed) return;
+  posNames.clear();
+  names.clear();
+  const ParamScope scope = paramCheck ? paramScope(sql) : ParamScope::None;
+  if (scope == ParamScope::None) {
+    fbSql = sql.toUtf8();
+    parsed = true;
+    return;
+  }
+  QString outSql;
+  outSql.reserve(sql.size());
+  const int n = sql.size();
+  int i = 0;
+  bool scanning = true;
+  while (i < n) {
+    const int j = skipNonCode(sql, i);
+    if (j != i) {
+      outSql += QStringView(sql).mid(i, j - i);
+      i = j;
+      continue;
+    }
+    const QChar c = sql[i];
+    if (scanning && c == ':' && i + 1 < n && isIdentStart(sql[i + 1])) {
+      int k = i + 1;
+      while (k < n && isIdentChar(sql[k])) ++k;
+      const QString name = sql.mid(i + 1, k - i - 1).toUpper();
+      posNames.push_back(name);
+      if (!names.contains(name)) names << name;
+      outSql += '?';
+      i = k;
+      continue;
+    }
+    if (isIdentChar(c)) {
+      int k = i;
+      while (k < n && isIdentChar(sql[k])) ++k;
+      const QStringView word = QStringView(sql).mid(i, k - i);
+      if (scope == ParamScope::UntilAs && word.compare(u"AS", Qt::CaseInsensitive) == 0) scanning = false;
+      outSql += word;
+      i = k;
+      continue;
+    }
+    outSql += c;
+    ++i;
+  }
+  fbSql = outSql.toUtf8();
+  parsed = true;
+}
+
+void Query::Impl::prepare(ITransaction* t) {
+  if (stmt) return;
+  parse();
+  IAttachment* att = db->impl()->attachment();
+  Status st;
+  IStatement* s = att->prepare(&st, t, unsigned(fbSql.size()), fbSql.constData(),
+                               unsigned(db->sqlDialect()), IStatement::PREPARE_PREFETCH_METADATA);
+  st.check();
+  stmt = s;
+  stmtType = stmt->getType(&st);
+  const unsigned flags = stmt->getFlags(&st);
+  hasCursor = (flags & IStatement::FLAG_HAS_CURSOR) != 0;
+  inMeta = stmt->getInputMetadata(&st);
+  outMeta = stmt->getOutputMetadata(&st);
+  st.check();
+
+  auto describe = [&](IMessageMetadata* m, std::vector<Field>& fields, std::vector<quint64>& buf) {
+    const unsigned count = m->getCount(&st);
+    fields.resize(count);
+    for (unsigned i = 0; i < count; ++i) {
+      Field& f = fields[i];
+      f.type = m->getType(&st, i) & ~1u;
+      f.subType = m->getSubType(&st, i);
+      f.scale = m->getScale(&st, i);
+      f.length = m->getLength(&st, i);
+      f.offset = m->getOffset(&st, i);
+      f.nullOffset = m->getNullOffset(&st, i);
+      f.charset = m->getCharSet(&st, i);
+    }
+    const unsigned len = m->getMessageLength(&st);
+    st.check();
+    buf.assign((len + 7) / 8 + 1, 0);
+    return len;
+  };
+  describe(inMeta, in, inBuf);
+  outLen = describe(outMeta, out, outBuf);
+
+  if (int(in.size()) != int(posNames.size()) && !posNames.empty()) {
+    const auto n = in.size();
+    unprepare();
+    throw Error(QString("Numero di parametri non corrispondente (%1 attesi, %2 trovati)").arg(n).arg(posNames.size()));
+  }
+  columns.clear();
+  columnIndex.clear();
+  for (unsigned i = 0; i < out.size(); ++i) {
+    ColumnInfo c;
+    c.name = QString::fromUtf8(outMeta->getAlias(&st, i));
+    c.relation = QString::fromUtf8(outMeta->getRelation(&st, i));
+    c.field = QString::fromUtf8(outMeta->getField(&st, i));
+    c.nullable = outMeta->isNullable(&st, i);
+    c.type = sqlTypeOf(out[i]);
+    c.scale = out[i].scale;
+    c.length = int(out[i].length);
+    c.charset = int(out[i].charset);
+    const QString key = c.name.toUpper();
+    if (!columnIndex.contains(key)) columnIndex.insert(key, int(i));
+    columns.push_back(c);
+  }
+  st.check();
+}
+
+void Query::Impl::unprepare() {
+  closeCursor();
+  if (stmt) {
+    Status st;
+    stmt->free(&st);
+    if (st.failed()) stmt->release();
+    stmt = nullptr;
+  }
+  if (inMeta) inMeta->release();
+  if (outMeta) outMeta->release();
+  inMeta = outMeta = nullptr;
+  in.clear();
+  out.clear();
+  haveRow = false;
+  if (db) db->impl()->queries.remove(this);
+}
+
+void Query::Impl::closeCursor() {
+  if (cursorTr) cursorTr->openQueries.remove(this);
+  queryCloseCursor(this);
+}
+
+ISC_QUAD Query::Impl::writeBlob(const QByteArray& data, ITransaction* t) {
+  IAttachment* att = db->impl()->attachment();
+  ISC_QUAD id{};
+  Status st;
+  IBlob* blob = att->createBlob(&st, t, &id, 0, nullptr);
+  st.check();
+  const int seg = 32768;
+  for (int pos = 0; pos < data.size(); pos += seg) {
+    const int len = std::min(seg, int(data.size()) - pos);
+    blob->putSegment(&st, unsigned(len), data.constData() + pos);
+    if (st.failed()) {
+      Error e = st.error();
+      st.clear();
+      blob->cancel(&st);
+      if (st.failed()) blob->release();
+      throw e;
+    }
+  }
+  blob->close(&st);
+  st.check();
+  return id;
+}
+
+QByteArray Query::Impl::readBlob(ISC_QUAD id) const {
+  if (!db) throw Error("Istruzione senza database");
+  IAttachment* att = db->impl()->attachment();
+  Transaction::Impl* ti = cursorTr ? cursorTr : transaction()->impl();
+  if (!ti->tr) throw Error("Lettura di un blob a transazione chiusa");
+  Status st;
+  IBlob* blob = att->openBlob(&st, ti->tr, &id, 0, nullptr);
+  st.check();
+  QByteArray data;
+  char buf[32768];
+  for (;;) {
+    unsigned got = 0;
+    const int r = blob->getSegment(&st, sizeof(buf), buf, &got);
+    if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT) {
+      data.append(buf, int(got));
+      continue;
+    }
+    if (r == IStatus::RESULT_NO_DATA) break;
+    Error e = st.error();
+    st.clear();
+    blob->release();
+    throw e;
+  }
+  blob->close(&st);
+  if (st.failed()) blob->release();
+  return data;
+}
+
+void Query::Impl::encodeOne(const Field& f, const QVariant& v, const QString& name, unsigned char* buf,
+                            ITransaction* t) {
+  short* nullInd = reinterpret_cast<short*>(buf + f.nullOffset);
+  const bool emptyText = (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
+  const bool textField = f.type == SQL_TEXT || f.type == SQL_VARYING || f.type == SQL_BLOB;
+  if (v.isNull() || !v.isValid() || (emptyText && !textField)) {
+    *nullInd = -1;
+    return;
+  }
+  *nullInd = 0;
+  unsigned char* p = buf + f.offset;
+  const bool western = isWesternCharset(db->charsetName());
+  auto textBytes = [&](const QVariant& val) -> QByteArray {
+    if (val.typeId() == QMetaType::QByteArray) return val.toByteArray();
+    const QString s = toText(val);
+    return western ? encode1252(s) : s.toUtf8();
+  };
+  try {
+    switch (f.type) {
+      case SQL_TEXT:
+      case SQL_VARYING: {
+        const QByteArray b = textBytes(v);
+        if (unsigned(b.size()) > f.length)
+          throw BindError{QString("testo troppo lungo (%1 byte, massimo %2)").arg(b.size()).arg(f.length)};
+        if (f.type == SQL_TEXT) {
+          std::memset(p, ' ', f.length);
+          std::memcpy(p, b.constData(), size_t(b.size()));
+        } else {
+          const unsigned short len = static_cast<unsigned short>(b.size());
+          std::memcpy(p, &len, 2);
+          std::memcpy(p + 2, b.constData(), size_t(b.size()));
+        }
+        break;
+      }
+      case SQL_SHORT: {
+        const qint64 x = toScaled(v, f.scale);
+        if (x < -32768 || x > 32767) throw BindError{"valore fuori intervallo"};
+        const qint16 s = qint16(x);
+        std::memcpy(p, &s, 2);
+        break;
+      }
+      case SQL_LONG: {
+        const qint64 x = toScaled(v, f.scale);
+        if (x < std::numeric_limits<qint32>::min() || x > std::numeric_limits<qint32>::max())
+          throw BindError{"valore fuori intervallo"};
+        const qint32 s = qint32(x);
+        std::memcpy(p, &s, 4);
+        break;
+      }
+      case SQL_INT64: {
+        const qint64 x = toScaled(v, f.scale);
+        std::memcpy(p, &x, 8);
+        break;
+      }
+      case SQL_FLOAT: {
+        const float x = float(toDouble(v));
+        std::memcpy(p, &x, 4);
+        break;
+      }
+      case SQL_DOUBLE:
+      case SQL_D_FLOAT: {
+        double x = toDouble(v);
+        if (f.scale < 0) x = double(toScaled(v, f.scale)) / double(kPow10[-f.scale]);
+        std::memcpy(p, &x, 8);
+        break;
+      }
+      case SQL_TYPE_DATE: {
+        const ISC_DATE x = encodeDate(toDate(v));
+        std::memcpy(p, &x, 4);
+        break;
+      }
+      case SQL_TYPE_TIME: {
+        const ISC_TIME x = encodeTime(toTime(v));
+        std::memcpy(p, &x, 4);
+        break;
+      }
+      case SQL_TIMESTAMP: {
+        const QDateTime dt = toDateTime(v);
+        ISC_TIMESTAMP x;
+        x.timestamp_date = encodeDate(dt.date());
+        x.timestamp_time = encodeTime(dt.time());
+        std::memcpy(p, &x, 8);
+        break;
+      }
+      case SQL_BOOLEAN: {
+        const unsigned char x = toBool(v) ? 1 : 0;
+        *p = x;
+        break;
+      }
+      case SQL_BLOB: {
+        const QByteArray data = textBytes(v);
+        const ISC_QUAD id = writeBlob(data, t);
+        std::memcpy(p, &id, sizeof(id));
+        break;
+      }
+      case SQL_NULL:
+        break;
+      default:
+        throw BindError{"tipo non gestito"};
+    }
+  } catch (const BindError& e) {
+    throw Error(QString("Parametro %1 (%2): il valore '%3' non è valido: %4")
+                    .arg(name, typeName(f), shortText(v), e.why));
+  }
+}
+
+void Query::Impl::encodeParams(ITransaction* t) {
+  unsigned char* buf = reinterpret_cast<unsigned char*>(inBuf.data());
+  for (size_t i = 0; i < in.size(); ++i) {
+    const QString& name = i < posNames.size() ? posNames[i] : QString::number(i + 1);
+    encodeOne(in[i], binds.value(name), name, buf, t);
+  }
+}
+
+QVariant Query::Impl::decode(int index, const unsigned char* buf) const {
+  const Field& f = out[size_t(index)];
+  short nullInd;
+  std::memcpy(&nullInd, buf + f.nullOffset, 2);
+  if (nullInd) return QVariant();
+  const unsigned char* p = buf + f.offset;
+  switch (f.type) {
+    case SQL_TEXT: {
+      int len = int(f.length);
+      if (f.charset == 1) return QByteArray(reinterpret_cast<const char*>(p), len);
+      while (len > 0 && p[len - 1] == ' ') --len;  // CHAR padding
+      return decodeText(reinterpret_cast<const char*>(p), len, false);
+    }
+    case SQL_VARYING: {
+      unsigned short len;
+      std::memcpy(&len, p, 2);
+      if (f.charset == 1) return QByteArray(reinterpret_cast<const char*>(p + 2), len);
+      return decodeText(reinterpret_cast<const char*>(p + 2), len, false);
+    }
+    case SQL_SHORT: {
+      qint16 x;
+      std::memcpy(&x, p, 2);
+      if (f.scale) return double(x) / double(kPow10[-f.scale]);
+      return int(x);
+    }
+    case SQL_LONG: {
+      qint32 x;
+      std::memcpy(&x, p, 4);
+      if (f.scale) return double(x) / double(kPow10[-f.scale]);
+      return int(x);
+    }
+    case SQL_INT64: {
+      qint64 x;
+      std::memcpy(&x, p, 8);
+      if (f.scale) return double(x) / double(kPow10[-f.scale]);
+      return x;
+    }
+    case SQL_FLOAT: {
+      float x;
+      std::memcpy(&x, p, 4);
+      return double(x);
+    }
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {
+      double x;
+      std::memcpy(&x, p, 8);
+      return x;
+    }
+    case SQL_TYPE_DATE: {
+      ISC_DATE x;
+      std::memcpy(&x, p, 4);
+      return decodeDate(x);
+    }
+    case SQL_TYPE_TIME: {
+      ISC_TIME x;
+      std::memcpy(&x, p, 4);
+      return decodeTime(x);
+    }
+    case SQL_TIMESTAMP: {
+      ISC_TIMESTAMP x;
+      std::memcpy(&x, p, 8);
+      return QDateTime(decodeDate(x.timestamp_date), decodeTime(x.timestamp_time));
+    }
+    case SQL_BOOLEAN: return *p != 0;
+    case SQL_BLOB: {
+      ISC_QUAD id;
+      std::memcpy(&id, p, sizeof(id));
+      const QByteArray data = readBlob(id);
+      if (f.subType == 1) return decodeText(data.constData(), int(data.size()), f.charset == 1);
+      return data;
+    }
+    default: return QVariant();
+  }
+}
+
+// ---------------------------------------------------------------- Query
+
+Query::Query(Database* db, Transaction* tr) : d(std::make_unique<Impl>()) {
+  d->self = this;
+  d->db = db;
+  d->tr = tr;
+  if (!db && tr) d->db = tr->database();
+}
+
+Query::~Query() {
+  try {
+    d->unprepare();
+  } catch (...) {
+  }
+}
+
+void Query::setDatabase(Database* db) {
+  if (db == d->db) return;
+  d->unprepare();
+  d->db = db;
+}
+void Query::setTransaction(Transaction* tr) {
+  if (tr == d->tr) return;
+  d->closeCursor();
+  d->tr = tr;
+  if (!d->db && tr) d->db = tr->database();
+}
+Database* Query::database() const { return d->db; }
+Transaction* Query::transaction() const { return d->tr; }
+
+void Query::setSQL(const QString& sql) {
+  d->unprepare();
+  d->sql = sql;
+  d->parsed = false;
+  d->binds.clear();
+}
+QString Query::sql() const { return d->sql; }
+
+void Query::setParamCheck(bool on) {
+  if (on == d->paramCheck) return;
+  d->unprepare();
+  d->paramCheck = on;
+  d->parsed = false;
+}
+
+void Query::prepare() {
+  if (!d->db) throw Error("Istruzione senza database");
+  Transaction* t = d->transaction();
+  ITransaction* h = t->impl()->handle();
+  d->prepare(h);
+  d->db->impl()->queries.insert(d.get());
+}
+
+QStringList Query::paramNames() const {
+  d->parse();
+  return d->names;
+}
+
+void Query::bind(const QString& name, const QVariant& value) {
+  d->parse();
+  const QString key = name.trimmed().toUpper();
+  if (!d->names.contains(key)) throw Error(QString("Parametro sconosciuto: %1").arg(name));
+  d->binds.insert(key, value);
+}
+void Query::bindNull(const QString& name) { bind(name, QVariant()); }
+void Query::clearBindings() { d->binds.clear(); }
+
+void Query::execute() {
+  if (!d->db) throw Error("Istruzione senza database");
+  Transaction* t = d->transaction();
+  Transaction::Impl* ti = t->impl();
+  ITransaction* h = ti->handle();
+  d->closeCursor();
+  d->prepare(h);
+  d->db->impl()->queries.insert(d.get());
+  d->encodeParams(h);
+  Status st;
+  IMessageMetadata* inMeta = d->in.empty() ? nullptr : d->inMeta;
+  void* inBuf = d->in.empty() ? nullptr : d->inBuf.data();
+  d->rows = 0;
+  d->haveRow = false;
+  if (d->hasCursor) {
+    IResultSet* rs = d->stmt->openCursor(&st, h, inMeta, inBuf, d->outMeta, 0);
+    st.check();
+    d->rs = rs;
+    d->cursorTr = ti;
+    ti->openQueries.insert(d.get());
+    d->eof = false;
+    return;
+  }
+  const bool output = !d->out.empty();
+  d->stmt->execute(&st, h, inMeta, inBuf, output ? d->outMeta : nullptr, output ? d->outBuf.data() : nullptr);
+  st.check();
+  d->cursorTr = ti;
+  d->rows = int(d->stmt->getAffectedRecords(&st));
+  if (st.failed()) {
+    d->rows = 0;
+    st.clear();
+  }
+  d->pendingRow = output;
+  d->haveRow = output;
+  d->eof = !output;
+}
+
+bool Query::next() {
+  if (d->pendingRow) {
+    d->pendingRow = false;
+    return true;
+  }
+  if (!d->rs || d->eof) {
+    d->eof = true;
+    d->haveRow = false;
+    return false;
+  }
+  Status st;
+  const int r = d->rs->fetchNext(&st, d->outBuf.data());
+  if (r == IStatus::RESULT_OK) {
+    d->haveRow = true;
+    return true;
+  }
+  d->haveRow = false;
+  d->eof = true;
+  st.check();
+  return false;
+}
+
+bool Query::eof() const { return d->eof && !d->pendingRow; }
+void Query::close() { d->closeCursor(); d->haveRow = false; }
+int Query::rowsAffected() const { return d->rows; }
+int Query::columnCount() const { return int(d->columns.size()); }
+const std::vector<ColumnInfo>& Query::columns() const { return d->columns; }
+
+int Query::columnIndex(const QString& name) const {
+  return d->columnIndex.value(name.trimmed().toUpper(), -1);
+}
+
+Value Query::value(int index) const {
+  if (index < 0 || index >= int(d->out.size()))
+    throw Error(QString("Colonna %1 inesistente").arg(index));
+  if (!d->haveRow) throw Error("Nessuna riga corrente");
+  const QVariant v = d->decode(index, d->outData());
+  const Field& f = d->out[size_t(index)];
+  if (f.scale < 0 && f.scale >= -4 && !v.isNull() &&
+      (f.type == SQL_SHORT || f.type == SQL_LONG || f.type == SQL_INT64)) {
+    const unsigned char* p = d->outData() + f.offset;
+    qint64 x = 0;
+    if (f.type == SQL_SHORT) { qint16 s; std::memcpy(&s, p, 2); x = s; }
+    else if (f.type == SQL_LONG) { qint32 s; std::memcpy(&s, p, 4); x = s; }
+    else std::memcpy(&x, p, 8);
+    return Value(v, Currency::fromRaw(x * kPow10[4 + f.scale]));
+  }
+  return Value(v);
+}
+
+Value Query::value(const QString& name) const {
+  const int i = columnIndex(name);
+  if (i < 0) throw Error(QString("Colonna %1 inesistente").arg(name));
+  return value(i);
+}
+
+QVariant Query::variant(int index) const { return value(index).variant(); }
+
+QByteArray Query::rawRow() const {
+  return QByteArray(reinterpret_cast<const char*>(d->outData()), int(d->outLen));
+}
+
+QVariant Query::decodeRaw(const QByteArray& row, int index) const {
+  if (index < 0 || index >= int(d->out.size()) || unsigned(row.size()) < d->outLen)
+    throw Error(QString("Colonna %1 inesistente").arg(index));
+  return d->decode(index, reinterpret_cast<const unsigned char*>(row.constData()));
+}
+
+QVariant Query::scalar() {
+  execute();
+  QVariant v;
+  if (next() && columnCount() > 0) v = value(0).variant();
+  close();
+  return v;
+}
+
+}  // namespace db
