@@ -1,0 +1,422 @@
+// Typed access to one column: conversions between the stored value and the
+// forms the callers read and write.
+#include "DataSet.h"
+
+#include <QLocale>
+#include <climits>
+#include <cmath>
+
+namespace ds {
+
+namespace {
+
+bool isCurrency(const QVariant& v) { return v.metaType() == QMetaType::fromType<Currency>(); }
+
+bool isNullValue(const QVariant& v) {
+  return !v.isValid() || v.isNull() || v.metaType().id() == QMetaType::Nullptr;
+}
+
+QString formatFloat(double d) {
+  QString s = QString::number(d, 'g', 15);
+  s.replace('.', ',');
+  return s;
+}
+
+QString formatCurrency(Currency c) {
+  QString s = c.toPlainString();  // "1234.5600"
+  if (s.contains('.')) {
+    while (s.endsWith('0')) s.chop(1);
+    if (s.endsWith('.')) s.chop(1);
+  }
+  s.replace('.', ',');
+  return s;
+}
+
+bool parseDouble(QString s, double* out) {
+  s = s.trimmed();
+  if (s.contains(',')) {
+    s.remove('.');
+    s.replace(',', '.');
+  }
+  bool ok = false;
+  *out = s.toDouble(&ok);
+  return ok;
+}
+
+QDate parseDate(const QString& text) {
+  const QString s = text.trimmed();
+  for (const char* f : {"dd/MM/yyyy", "d/M/yyyy", "yyyy-MM-dd", "dd.MM.yyyy", "d.M.yyyy", "dd-MM-yyyy", "dd/MM/yy"}) {
+    QDate d = QDate::fromString(s, QLatin1String(f));
+    if (d.isValid()) {
+      if (QLatin1String(f).endsWith(QLatin1String("/yy"))) d = d.addYears(d.year() < 1950 ? 100 : 0);
+      return d;
+    }
+  }
+  return {};
+}
+
+QTime parseTime(const QString& text) {
+  const QString s = text.trimmed();
+  for (const char* f : {"hh.mm.ss", "hh:mm:ss", "h.mm.ss", "h:mm:ss", "hh.mm", "hh:mm", "h.mm", "h:mm", "hh:mm:ss.zzz"}) {
+    QTime t = QTime::fromString(s, QLatin1String(f));
+    if (t.isValid()) return t;
+  }
+  return {};
+}
+
+QDateTime parseDateTime(const QString& text) {
+  const QString s = text.trimmed();
+  QDateTime dt = QDateTime::fromString(s, Qt::ISODate);
+  if (dt.isValid()) return dt;
+  const int sp = s.indexOf(' ');
+  const QDate d = parseDate(sp < 0 ? s : s.left(sp));
+  if (!d.isValid()) return {};
+  if (sp < 0) return QDateTime(d, QTime(0, 0));
+  const QTime t = parseTime(s.mid(sp + 1));
+  if (!t.isValid()) return {};
+  return QDateTime(d, t);
+}
+
+int boolFromText(const QString& text) {  // 1 true, 0 false, -1 not a Boolean
+  const QString s = text.trimmed().toUpper();
+  if (s == "1" || s == "T" || s == "TRUE" || s == "S" || s == "SI" || s == QString::fromUtf8("SÌ") || s == "Y" || s == "YES")
+    return 1;
+  if (s == "0" || s == "F" || s == "FALSE" || s == "N" || s == "NO") return 0;
+  return -1;
+}
+
+const QDate kZeroDay(1899, 12, 30);
+
+}  // namespace
+
+QString fieldTypeName(FieldType t) {
+  switch (t) {
+    case FieldType::String: return "String";
+    case FieldType::SmallInt: return "SmallInt";
+    case FieldType::Integer: return "Integer";
+    case FieldType::Int64: return "Int64";
+    case FieldType::Float: return "Float";
+    case FieldType::Currency: return "Currency";
+    case FieldType::Date: return "Date";
+    case FieldType::Time: return "Time";
+    case FieldType::DateTime: return "DateTime";
+    case FieldType::Boolean: return "Boolean";
+    case FieldType::Blob: return "Blob";
+    case FieldType::Memo: return "Memo";
+  }
+  return {};
+}
+
+QMetaType storageType(FieldType t) {
+  switch (t) {
+    case FieldType::String:
+    case FieldType::Memo: return QMetaType::fromType<QString>();
+    case FieldType::SmallInt:
+    case FieldType::Integer: return QMetaType::fromType<int>();
+    case FieldType::Int64: return QMetaType::fromType<qlonglong>();
+    case FieldType::Float: return QMetaType::fromType<double>();
+    case FieldType::Currency: return QMetaType::fromType<Currency>();
+    case FieldType::Date: return QMetaType::fromType<QDate>();
+    case FieldType::Time: return QMetaType::fromType<QTime>();
+    case FieldType::DateTime: return QMetaType::fromType<QDateTime>();
+    case FieldType::Boolean: return QMetaType::fromType<bool>();
+    case FieldType::Blob: return QMetaType::fromType<QByteArray>();
+  }
+  return {};
+}
+
+QVariant Field::value() const { return m_ds->readValue(m_index); }
+
+QVariant Field::oldValue() const {
+  if (m_ds->m_state == State::Edit && m_index < int(m_ds->m_old.size())) return m_ds->m_old[m_index];
+  if (m_ds->m_state == State::Insert) return {};
+  return value();
+}
+
+void Field::setValue(const QVariant& v) { m_ds->writeValue(*this, v); }
+
+void Field::setAsString(const QString& s) {
+  if (s.isEmpty() && m_def.type != FieldType::String && m_def.type != FieldType::Memo)
+    setValue(QVariant());
+  else
+    setValue(s);
+}
+
+QString formatValue(FieldType t, const QVariant& v, bool display) {
+  if (isNullValue(v)) return {};
+  switch (t) {
+    case FieldType::Float: return formatFloat(v.toDouble());
+    case FieldType::Currency: {
+      const Currency c = isCurrency(v) ? v.value<Currency>() : Currency::fromDouble(v.toDouble());
+      return display ? c.toString(2, true) : formatCurrency(c);
+    }
+    case FieldType::Date: return v.toDate().toString("dd/MM/yyyy");
+    case FieldType::Time: return v.toTime().toString("hh.mm.ss");
+    case FieldType::DateTime: {
+      const QDateTime dt = v.toDateTime();
+      if (dt.time() == QTime(0, 0)) return dt.date().toString("dd/MM/yyyy");
+      return dt.toString("dd/MM/yyyy hh.mm.ss");
+    }
+    case FieldType::Boolean: return v.toBool() ? "1" : "0";
+    case FieldType::Blob: return QString::fromUtf8(v.toByteArray());
+    default: return v.toString();
+  }
+}
+
+QString Field::asString() const { return formatValue(m_def.type, value(), false); }
+
+QString Field::displayText() const { return formatValue(m_def.type, value(), true); }
+
+int Field::asInteger() const { return int(asInt64()); }
+
+qint64 Field::asInt64() const {
+  const QVariant v = value();
+  if (isNullValue(v)) return 0;
+  switch (m_def.type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::Int64: return v.toLongLong();
+    case FieldType::Float: return qRound64(v.toDouble());
+    case FieldType::Currency: return qRound64(v.value<Currency>().toDouble());
+    case FieldType::Boolean: return v.toBool() ? 1 : 0;
+    case FieldType::String:
+    case FieldType::Memo: {
+      bool ok = false;
+      const qint64 n = v.toString().trimmed().toLongLong(&ok);
+      if (!ok) throw Error(QString("'%1' non è un valore intero valido").arg(v.toString()));
+      return n;
+    }
+    default: throw Error(QString("Il campo %1 non è numerico").arg(m_def.name));
+  }
+}
+
+double Field::asFloat() const {
+  const QVariant v = value();
+  if (isNullValue(v)) return 0;
+  switch (m_def.type) {
+    case FieldType::Currency: return v.value<Currency>().toDouble();
+    case FieldType::Boolean: return v.toBool() ? 1 : 0;
+    case FieldType::String:
+    case FieldType::Memo: {
+      double d = 0;
+      if (!parseDouble(v.toString(), &d))
+        throw Error(QString("'%1' non è un valore numerico valido").arg(v.toString()));
+      return d;
+    }
+    case FieldType::Date: return double(kZeroDay.daysTo(v.toDate()));
+    case FieldType::DateTime: {
+      const QDateTime dt = v.toDateTime();
+      return double(kZeroDay.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+    }
+    case FieldType::Time: return v.toTime().msecsSinceStartOfDay() / 86400000.0;
+    case FieldType::Blob: throw Error(QString("Il campo %1 non è numerico").arg(m_def.name));
+    default: return v.toDouble();
+  }
+}
+
+Currency Field::asCurrency() const {
+  const QVariant v = value();
+  if (isNullValue(v)) return {};
+  if (isCurrency(v)) return v.value<Currency>();
+  switch (m_def.type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::Int64: return Currency::fromInt(v.toLongLong());
+    case FieldType::String:
+    case FieldType::Memo: {
+      bool ok = false;
+      const Currency c = Currency::fromString(v.toString(), &ok);
+      if (!ok) throw Error(QString("'%1' non è un importo valido").arg(v.toString()));
+      return c;
+    }
+    default: return Currency::fromDouble(asFloat());
+  }
+}
+
+QDate Field::asDate() const {
+  const QVariant v = value();
+  if (isNullValue(v)) return {};
+  switch (m_def.type) {
+    case FieldType::Date: return v.toDate();
+    case FieldType::DateTime: return v.toDateTime().date();
+    case FieldType::String:
+    case FieldType::Memo: {
+      const QDate d = parseDate(v.toString());
+      if (!d.isValid()) throw Error(QString("'%1' non è una data valida").arg(v.toString()));
+      return d;
+    }
+    default: throw Error(QString("Il campo %1 non è una data").arg(m_def.name));
+  }
+}
+
+QTime Field::asTime() const {
+  const QVariant v = value();
+  if (isNullValue(v)) return {};
+  switch (m_def.type) {
+    case FieldType::Time: return v.toTime();
+    case FieldType::DateTime: return v.toDateTime().time();
+    case FieldType::Date: return QTime(0, 0);
+    case FieldType::String:
+    case FieldType::Memo: {
+      const QTime t = parseTime(v.toString());
+      if (!t.isValid()) throw Error(QString("'%1' non è un'ora valida").arg(v.toString()));
+      return t;
+    }
+    default: throw Error(QString("Il campo %1 non è un'ora").arg(m_def.name));
+  }
+}
+
+QDateTime Field::asDateTime() const {
+  const QVariant v = value();
+  if (isNullValue(v)) return {};
+  switch (m_def.type) {
+    case FieldType::DateTime: return v.toDateTime();
+    case FieldType::Date: return QDateTime(v.toDate(), QTime(0, 0));
+    case FieldType::Time: return QDateTime(kZeroDay, v.toTime());
+    case FieldType::String:
+    case FieldType::Memo: {
+      const QDateTime dt = parseDateTime(v.toString());
+      if (!dt.isValid()) throw Error(QString("'%1' non è una data valida").arg(v.toString()));
+      return dt;
+    }
+    default: throw Error(QString("Il campo %1 non è una data").arg(m_def.name));
+  }
+}
+
+bool Field::asBoolean() const {
+  const QVariant v = value();
+  if (isNullValue(v)) return false;
+  switch (m_def.type) {
+    case FieldType::Boolean: return v.toBool();
+    case FieldType::String:
+    case FieldType::Memo: return boolFromText(v.toString()) == 1;
+    case FieldType::Currency: return !v.value<Currency>().isZero();
+    case FieldType::Float: return v.toDouble() != 0;
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::Int64: return v.toLongLong() != 0;
+    default: throw Error(QString("Il campo %1 non è un valore logico").arg(m_def.name));
+  }
+}
+
+QByteArray Field::asBytes() const {
+  const QVariant v = value();
+  if (isNullValue(v)) return {};
+  if (v.metaType().id() == QMetaType::QByteArray) return v.toByteArray();
+  return asString().toUtf8();
+}
+
+QVariant Field::convert(const QVariant& v) const {
+  if (isNullValue(v)) return {};
+  const int id = v.metaType().id();
+  const bool text = id == QMetaType::QString;
+  const auto bad = [&](const char* what) -> Error {
+    return Error(QString("'%1' non è %2 per il campo %3").arg(v.toString(), QLatin1String(what), m_def.name));
+  };
+  switch (m_def.type) {
+    case FieldType::String:
+    case FieldType::Memo:
+      if (id == QMetaType::QByteArray) return QString::fromUtf8(v.toByteArray());
+      if (isCurrency(v)) return formatCurrency(v.value<Currency>());
+      if (id == QMetaType::Bool) return QString(v.toBool() ? "1" : "0");
+      if (id == QMetaType::Double) return formatFloat(v.toDouble());
+      if (id == QMetaType::QDate) return v.toDate().toString("dd/MM/yyyy");
+      return v.toString();
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::Int64: {
+      qint64 n = 0;
+      if (text) {
+        bool ok = false;
+        n = v.toString().trimmed().toLongLong(&ok);
+        if (!ok) throw bad("un valore intero valido");
+      } else if (isCurrency(v)) {
+        n = qRound64(v.value<Currency>().toDouble());
+      } else if (id == QMetaType::Double || id == QMetaType::Float) {
+        n = qRound64(v.toDouble());
+      } else if (id == QMetaType::Bool) {
+        n = v.toBool() ? 1 : 0;
+      } else {
+        bool ok = false;
+        n = v.toLongLong(&ok);
+        if (!ok) throw bad("un valore intero valido");
+      }
+      if (m_def.type == FieldType::Int64) return QVariant(n);
+      if (m_def.type == FieldType::SmallInt && (n < -32768 || n > 32767)) throw bad("un valore intero valido");
+      if (n < INT_MIN || n > INT_MAX) throw bad("un valore intero valido");
+      return QVariant(int(n));
+    }
+    case FieldType::Float: {
+      if (isCurrency(v)) return v.value<Currency>().toDouble();
+      if (text) {
+        double d = 0;
+        if (!parseDouble(v.toString(), &d)) throw bad("un valore numerico valido");
+        return d;
+      }
+      bool ok = false;
+      const double d = v.toDouble(&ok);
+      if (!ok) throw bad("un valore numerico valido");
+      return d;
+    }
+    case FieldType::Currency: {
+      if (isCurrency(v)) return v;
+      if (text) {
+        bool ok = false;
+        const Currency c = Currency::fromString(v.toString(), &ok);
+        if (!ok) throw bad("un importo valido");
+        return QVariant::fromValue(c);
+      }
+      if (id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::Short)
+        return QVariant::fromValue(Currency::fromInt(v.toLongLong()));
+      bool ok = false;
+      const double d = v.toDouble(&ok);
+      if (!ok) throw bad("un importo valido");
+      return QVariant::fromValue(Currency::fromDouble(d));
+    }
+    case FieldType::Date: {
+      if (id == QMetaType::QDate) return v;
+      if (id == QMetaType::QDateTime) return v.toDateTime().date();
+      if (text) {
+        const QDate d = parseDate(v.toString());
+        if (!d.isValid()) throw bad("una data valida");
+        return d;
+      }
+      throw bad("una data valida");
+    }
+    case FieldType::Time: {
+      if (id == QMetaType::QTime) return v;
+      if (id == QMetaType::QDateTime) return v.toDateTime().time();
+      if (text) {
+        const QTime t = parseTime(v.toString());
+        if (!t.isValid()) throw bad("un'ora valida");
+        return t;
+      }
+      throw bad("un'ora valida");
+    }
+    case FieldType::DateTime: {
+      if (id == QMetaType::QDateTime) return v;
+      if (id == QMetaType::QDate) return QDateTime(v.toDate(), QTime(0, 0));
+      if (text) {
+        const QDateTime dt = parseDateTime(v.toString());
+        if (!dt.isValid()) throw bad("una data valida");
+        return dt;
+      }
+      throw bad("una data valida");
+    }
+    case FieldType::Boolean: {
+      if (id == QMetaType::Bool) return v;
+      if (text) {
+        const int b = boolFromText(v.toString());
+        if (b < 0) throw bad("un valore logico valido");
+        return bool(b);
+      }
+      return v.toLongLong() != 0;
+    }
+    case FieldType::Blob:
+      if (id == QMetaType::QByteArray) return v;
+      return v.toString().toUtf8();
+  }
+  return v;
+}
+
+}  // namespace ds

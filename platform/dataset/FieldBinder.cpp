@@ -1,0 +1,160 @@
+#include "FieldBinder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+
+#include "DataSetModel.h"
+
+namespace ds {
+
+namespace {
+struct Busy {
+  bool& b;
+  bool saved;
+  explicit Busy(bool& x) : b(x), saved(x) { b = true; }
+  ~Busy() { b = saved; }
+};
+}  // namespace
+
+FieldBinder* FieldBinder::bind(QWidget* editor, DataSet* dataSet, const QString& fieldName) {
+  if (!editor || !dataSet) throw Error("editor o dataset mancante");
+  if (!qobject_cast<QLineEdit*>(editor) && !qobject_cast<QPlainTextEdit*>(editor) &&
+      !qobject_cast<QCheckBox*>(editor) && !qobject_cast<QComboBox*>(editor) &&
+      !qobject_cast<QDateEdit*>(editor) && !qobject_cast<QSpinBox*>(editor) &&
+      !qobject_cast<QDoubleSpinBox*>(editor))
+    throw Error(QString("editor di tipo %1 non gestito").arg(editor->metaObject()->className()));
+  return new FieldBinder(editor, dataSet, fieldName);
+}
+
+FieldBinder::FieldBinder(QWidget* editor, DataSet* dataSet, const QString& fieldName)
+    : QObject(editor), m_editor(editor), m_ds(dataSet), m_field(fieldName) {
+  connect(dataSet, &DataSet::dataSetChanged, this, &FieldBinder::refresh);
+  connect(dataSet, &DataSet::scrolled, this, &FieldBinder::refresh);
+  connect(dataSet, &DataSet::stateChanged, this, &FieldBinder::refresh);
+  connect(dataSet, &DataSet::rowChanged, this, [this](int pos) {
+    if (m_ds && pos == m_ds->recNo() - 1) refresh();
+  });
+
+  if (auto* e = qobject_cast<QLineEdit*>(editor)) {
+    connect(e, &QLineEdit::textEdited, this, [this](const QString& t) {
+      Field* f = field();
+      if (f && f->dataType() != FieldType::String && f->dataType() != FieldType::Memo && t.trimmed().isEmpty())
+        write(QVariant());
+      else
+        write(t);
+    });
+  } else if (auto* e = qobject_cast<QPlainTextEdit*>(editor)) {
+    connect(e, &QPlainTextEdit::textChanged, this, [this, e] { write(e->toPlainText()); });
+  } else if (auto* e = qobject_cast<QCheckBox*>(editor)) {
+    connect(e, &QCheckBox::toggled, this, [this](bool on) {
+      Field* f = field();
+      if (f && f->dataType() == FieldType::Boolean)
+        write(on);
+      else
+        write(on ? m_checked : m_unchecked);
+    });
+  } else if (auto* e = qobject_cast<QComboBox*>(editor)) {
+    connect(e, &QComboBox::currentIndexChanged, this, [this, e](int i) {
+      if (i < 0) return write(QVariant());
+      const QVariant d = e->itemData(i);
+      write(d.isValid() ? d : QVariant(e->itemText(i)));
+    });
+    if (e->isEditable())
+      connect(e, &QComboBox::editTextChanged, this, [this, e](const QString& t) {
+        if (e->findText(t) < 0) write(t);
+      });
+  } else if (auto* e = qobject_cast<QDateEdit*>(editor)) {
+    connect(e, &QDateEdit::dateChanged, this, [this, e](const QDate& d) {
+      if (!e->specialValueText().isEmpty() && d == e->minimumDate())
+        write(QVariant());
+      else
+        write(d);
+    });
+  } else if (auto* e = qobject_cast<QSpinBox*>(editor)) {
+    connect(e, &QSpinBox::valueChanged, this, [this](int v) { write(v); });
+  } else if (auto* e = qobject_cast<QDoubleSpinBox*>(editor)) {
+    connect(e, &QDoubleSpinBox::valueChanged, this, [this](double v) { write(v); });
+  }
+  refresh();
+}
+
+void FieldBinder::setCheckValues(const QString& checked, const QString& unchecked) {
+  m_checked = checked;
+  m_unchecked = unchecked;
+  refresh();
+}
+
+Field* FieldBinder::field() const { return m_ds ? m_ds->findField(m_field) : nullptr; }
+
+void FieldBinder::write(const QVariant& v) {
+  if (m_busy || !m_ds || !m_ds->active()) return;
+  Busy busy(m_busy);
+  try {
+    Field* f = field();
+    if (!f) throw Error(QString("campo '%1' non trovato").arg(m_field));
+    if (!m_ds->isEditing()) m_ds->edit();
+    f->setValue(v);
+    m_lastError.clear();
+  } catch (const std::exception& e) {
+    m_lastError = errorText(e);
+    emit errorOccurred(m_lastError);
+    m_busy = false;
+    refresh();  // show what the field really holds
+  }
+}
+
+void FieldBinder::refresh() {
+  if (m_busy || !m_editor) return;
+  Busy busy(m_busy);
+  Field* f = (m_ds && m_ds->active()) ? field() : nullptr;
+  try {
+    show(f);
+  } catch (const std::exception& e) {
+    m_lastError = errorText(e);
+  }
+}
+
+void FieldBinder::show(Field* f) {
+  QWidget* w = m_editor;
+  if (auto* e = qobject_cast<QLineEdit*>(w)) {
+    const QString t = f ? f->asString() : QString();
+    if (e->text() != t) e->setText(t);
+    e->setReadOnly(f && (f->isReadOnly() || f->isCalculated()));
+  } else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
+    const QString t = f ? f->asString() : QString();
+    if (e->toPlainText() != t) e->setPlainText(t);
+  } else if (auto* e = qobject_cast<QCheckBox*>(w)) {
+    bool on = false;
+    if (f && !f->isNull())
+      on = f->dataType() == FieldType::Boolean ? f->asBoolean() : f->asString().trimmed() == m_checked;
+    e->setChecked(on);
+  } else if (auto* e = qobject_cast<QComboBox*>(w)) {
+    if (!f || f->isNull()) {
+      e->setCurrentIndex(-1);
+      return;
+    }
+    const QString t = f->asString();
+    int i = -1;
+    for (int k = 0; k < e->count() && i < 0; ++k) {
+      const QVariant d = e->itemData(k);
+      if (d.isValid() && d.toString() == t) i = k;
+    }
+    if (i < 0) i = e->findText(t);
+    e->setCurrentIndex(i);
+    if (i < 0 && e->isEditable()) e->setEditText(t);
+  } else if (auto* e = qobject_cast<QDateEdit*>(w)) {
+    const QDate d = f ? f->asDate() : QDate();
+    e->setDate(d.isValid() ? d : e->minimumDate());
+  } else if (auto* e = qobject_cast<QSpinBox*>(w)) {
+    e->setValue(f ? f->asInteger() : 0);
+  } else if (auto* e = qobject_cast<QDoubleSpinBox*>(w)) {
+    e->setValue(f ? f->asFloat() : 0.0);
+  }
+}
+
+}  // namespace ds

@@ -1,0 +1,179 @@
+#include "MemDataSet.h"
+
+namespace ds {
+
+namespace {
+bool isNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
+}  // namespace
+
+MemDataSet::MemDataSet(QObject* parent) : DataSet(parent) {}
+
+void MemDataSet::addFieldDef(const FieldDef& def) {
+  if (active()) fail("i campi si definiscono a tabella chiusa");
+  if (def.name.trimmed().isEmpty()) fail("nome di campo vuoto");
+  for (const FieldDef& d : m_defs)
+    if (d.name.compare(def.name.trimmed(), Qt::CaseInsensitive) == 0) fail(QString("campo '%1' già definito").arg(def.name));
+  if (def.calculated) {
+    addCalcField(def.name, def.type, def.size);
+    return;
+  }
+  FieldDef d = def;
+  d.name = d.name.trimmed();
+  m_defs.push_back(d);
+  m_rows.clear();
+  m_deleted.clear();
+  setFieldDefs(m_defs);
+}
+
+Field& MemDataSet::addField(const QString& name, FieldType type, int size, bool required) {
+  FieldDef d;
+  d.name = name;
+  d.type = type;
+  d.size = size;
+  d.required = required;
+  addFieldDef(d);
+  return fieldByName(name);
+}
+
+void MemDataSet::clearFields() {
+  if (active()) fail("i campi si definiscono a tabella chiusa");
+  m_defs.clear();
+  m_rows.clear();
+  m_deleted.clear();
+  setFieldDefs(m_defs);
+}
+
+void MemDataSet::setIndexFieldNames(const QString& fields) {
+  m_indexNames = fields;
+  resolveIndex();
+  if (active()) refresh();
+}
+
+void MemDataSet::resolveIndex() {
+  m_index.clear();
+  for (const QString& n : m_indexNames.split(';', Qt::SkipEmptyParts)) {
+    Field* f = findField(n);
+    if (!f || f->isCalculated()) fail(QString("campo d'indice '%1' non trovato").arg(n.trimmed()));
+    m_index.push_back(f->index());
+  }
+}
+
+bool MemDataSet::lessThan(int a, int b) const {
+  for (int i : m_index) {
+    const QVariant& x = m_rows[a][i];
+    const QVariant& y = m_rows[b][i];
+    const bool xn = isNullValue(x), yn = isNullValue(y);
+    if (xn || yn) {
+      if (xn != yn) return xn;
+      continue;
+    }
+    int c = 0;
+    const FieldType t = field(i).dataType();
+    if (t == FieldType::String || t == FieldType::Memo) {
+      c = QString::compare(x.toString(), y.toString(), Qt::CaseInsensitive);
+    } else if (t == FieldType::Currency) {
+      const Currency cx = x.value<Currency>(), cy = y.value<Currency>();
+      c = cx < cy ? -1 : (cy < cx ? 1 : 0);
+    } else {
+      const auto o = QVariant::compare(x, y);
+      c = o == QPartialOrdering::Less ? -1 : (o == QPartialOrdering::Greater ? 1 : 0);
+    }
+    if (c != 0) return c < 0;
+  }
+  return false;
+}
+
+void MemDataSet::compact() {
+  std::vector<std::vector<QVariant>> rows;
+  rows.reserve(m_rows.size());
+  for (size_t i = 0; i < m_rows.size(); ++i)
+    if (!m_deleted[i]) rows.push_back(std::move(m_rows[i]));
+  m_rows = std::move(rows);
+  m_deleted.assign(m_rows.size(), false);
+}
+
+void MemDataSet::doOpen() {
+  if (m_defs.empty()) fail("la tabella in memoria non ha campi");
+  compact();
+  resolveIndex();
+}
+
+void MemDataSet::refresh() {
+  if (!active()) return;
+  DataSet::refresh();
+}
+
+QVariant MemDataSet::sourceValue(int row, int fieldIndex) const { return m_rows[row][fieldIndex]; }
+
+int MemDataSet::writeRow(bool inserting, int row, std::vector<QVariant>& values, const std::vector<QVariant>&) {
+  if (inserting) {
+    m_rows.push_back(values);
+    m_deleted.push_back(false);
+    return int(m_rows.size()) - 1;
+  }
+  m_rows[row] = values;
+  return row;
+}
+
+void MemDataSet::deleteRow(int row) { m_deleted[row] = true; }
+
+void MemDataSet::emptyTable() {
+  const bool wasActive = active();
+  if (wasActive) {
+    if (isEditing()) cancel();
+    disableControls();
+    close();
+  }
+  m_rows.clear();
+  m_deleted.clear();
+  if (wasActive) {
+    open();
+    enableControls();
+  }
+}
+
+void MemDataSet::loadFromDataSet(DataSet& source, bool copyStructure) {
+  if (active()) close();
+  if (copyStructure) {
+    std::vector<FieldDef> defs;
+    for (const FieldDef& d : source.fieldDefs()) {
+      if (d.calculated) continue;
+      FieldDef c = d;
+      c.readOnly = false;
+      c.required = false;
+      defs.push_back(c);
+    }
+    m_defs = defs;
+    setFieldDefs(m_defs);
+  }
+  m_rows.clear();
+  m_deleted.clear();
+  // Pairs of (source field, our field) by name.
+  std::vector<std::pair<Field*, int>> map;
+  for (int i = 0; i < int(m_defs.size()); ++i)
+    if (Field* f = source.findField(m_defs[i].name)) map.emplace_back(f, i);
+  if (source.active()) {
+    const Bookmark here = source.bookmark();
+    source.disableControls();
+    try {
+      source.first();
+      while (!source.eof()) {
+        std::vector<QVariant> row(m_defs.size());
+        for (const auto& [sf, i] : map) row[i] = field(i).convert(sf->value());
+        m_rows.push_back(std::move(row));
+        source.next();
+      }
+      if (source.bookmarkValid(here)) source.gotoBookmark(here);
+    } catch (...) {
+      source.enableControls();
+      m_rows.clear();
+      m_deleted.clear();
+      throw;
+    }
+    source.enableControls();
+  }
+  m_deleted.assign(m_rows.size(), false);
+  open();
+}
+
+}  // namespace ds

@@ -1,0 +1,384 @@
+#include <gtest/gtest.h>
+
+#include "MemDataSet.h"
+
+using namespace ds;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+// A small folder-like table: CODICE, NOME, IMPORTO, DATA, ATTIVO.
+struct Table {
+  MemDataSet t;
+  QStringList log;  // events in the order they ran
+
+  Table() {
+    t.setName("kbmTest");
+    t.addField("CODICE", FieldType::Integer, 0, true);
+    t.addField("NOME", FieldType::String, 40);
+    t.addField("IMPORTO", FieldType::Currency);
+    t.addField("DATA", FieldType::Date);
+    t.addField("ATTIVO", FieldType::String, 1);
+    t.open();
+    add(3, "Rossi", "10,50");
+    add(1, "bianchi", "5");
+    add(2, "Verdi", "7,25");
+    t.first();
+    const auto rec = [this](const char* name) { return [this, name](DataSet&) { log << name; }; };
+    t.beforeEdit = rec("beforeEdit");
+    t.afterEdit = rec("afterEdit");
+    t.beforeInsert = rec("beforeInsert");
+    t.afterInsert = rec("afterInsert");
+    t.onNewRecord = rec("newRecord");
+    t.beforePost = rec("beforePost");
+    t.afterPost = rec("afterPost");
+    t.beforeCancel = rec("beforeCancel");
+    t.afterCancel = rec("afterCancel");
+    t.beforeDelete = rec("beforeDelete");
+    t.afterDelete = rec("afterDelete");
+    t.beforeScroll = rec("beforeScroll");
+    t.afterScroll = rec("afterScroll");
+  }
+  void add(int code, const QString& name, const QString& amount) {
+    t.append();
+    t.fieldByName("codice").setAsInteger(code);
+    t.fieldByName("Nome").setAsString(name);
+    t.fieldByName("IMPORTO").setAsString(amount);
+    t.post();
+  }
+  QStringList codes() {
+    QStringList out;  // read without moving the cursor
+    for (int i = 0; i < t.fetchedCount(); ++i) out << t.valueAt(i, 0).toString();
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST(lmdataset_MemDataSet, TypedFieldsConvertAndFormat) {
+  Table x;
+  Field& imp = x.t.fieldByName("importo");
+  EXPECT_EQ(imp.asCurrency(), Currency::fromRaw(105000));
+  EXPECT_EQ(imp.asString(), "10,5");
+  EXPECT_EQ(imp.displayText(), "10,50");
+  EXPECT_TRUE(x.t.fieldByName("DATA").isNull());
+  EXPECT_EQ(x.t.fieldByName("DATA").asString(), "");
+  x.t.edit();
+  x.t.fieldByName("DATA").setAsString("05/03/2024");
+  x.t.fieldByName("CODICE").setAsString(" 42 ");
+  EXPECT_EQ(x.t.fieldByName("DATA").asDate(), QDate(2024, 3, 5));
+  EXPECT_EQ(x.t.fieldByName("CODICE").asInteger(), 42);
+  EXPECT_EQ(x.t.fieldByName("CODICE").oldValue().toInt(), 3);
+  // An empty text clears a non-text field; bad text is refused with the field named.
+  x.t.fieldByName("DATA").setAsString("");
+  EXPECT_TRUE(x.t.fieldByName("DATA").isNull());
+  try {
+    x.t.fieldByName("CODICE").setAsString("12a");
+    FAIL() << "accepted a bad integer";
+  } catch (const Error& e) {
+    EXPECT_TRUE(e.message().contains("CODICE")) << e.message().toStdString();
+  }
+  EXPECT_EQ(x.t.fieldByName("CODICE").asInteger(), 42);
+  EXPECT_THROW(x.t.fieldByName("NONC'E"), Error);
+  EXPECT_EQ(x.t.findField("nonc'e"), nullptr);
+}
+
+TEST(lmdataset_MemDataSet, NavigationFlags) {
+  Table x;
+  EXPECT_EQ(x.t.recordCount(), 3);
+  EXPECT_TRUE(x.t.bof());
+  EXPECT_FALSE(x.t.eof());
+  QStringList seen;
+  for (x.t.first(); !x.t.eof(); x.t.next()) seen << x.t.fieldByName("NOME").asString();
+  EXPECT_EQ(seen, QStringList({"Rossi", "bianchi", "Verdi"}));
+  EXPECT_EQ(x.t.recNo(), 3);  // the cursor stays on the last row
+  x.t.prior();
+  EXPECT_FALSE(x.t.eof());
+  EXPECT_EQ(x.t.recNo(), 2);
+  x.t.first();
+  x.t.prior();
+  EXPECT_TRUE(x.t.bof());
+  EXPECT_EQ(x.t.recNo(), 1);
+
+  MemDataSet empty;
+  empty.addField("A", FieldType::Integer);
+  empty.open();
+  EXPECT_TRUE(empty.isEmpty());
+  EXPECT_TRUE(empty.bof() && empty.eof());
+  EXPECT_TRUE(empty.fieldByName("A").isNull());
+  EXPECT_THROW(empty.remove(), Error);
+}
+
+TEST(lmdataset_MemDataSet, OperationSequencesRaiseEventsInOrder) {
+  struct Case {
+    const char* name;
+    std::function<void(MemDataSet&)> run;
+    QStringList events;
+    State state;
+    int count;
+  };
+  const std::vector<Case> cases = {
+      {"edit+post", [](MemDataSet& t) { t.edit(); t.fieldByName("NOME").setAsString("X"); t.post(); },
+       {"beforeEdit", "afterEdit", "beforePost", "afterPost"}, State::Browse, 3},
+      {"edit+cancel", [](MemDataSet& t) { t.edit(); t.fieldByName("NOME").setAsString("X"); t.cancel(); },
+       {"beforeEdit", "afterEdit", "beforeCancel", "afterCancel"}, State::Browse, 3},
+      {"append", [](MemDataSet& t) { t.append(); },
+       {"beforeInsert", "beforeScroll", "newRecord", "afterInsert", "afterScroll"}, State::Insert, 3},
+      {"append+post", [](MemDataSet& t) { t.append(); t.fieldByName("CODICE").setAsInteger(9); t.post(); },
+       {"beforeInsert", "beforeScroll", "newRecord", "afterInsert", "afterScroll", "beforePost", "afterPost"},
+       State::Browse, 4},
+      {"delete", [](MemDataSet& t) { t.remove(); },
+       {"beforeDelete", "beforeScroll", "afterDelete", "afterScroll"}, State::Browse, 2},
+      // Moving with a modified row posts it; with an untouched new row drops it.
+      {"scroll posts edit", [](MemDataSet& t) { t.edit(); t.fieldByName("NOME").setAsString("X"); t.next(); },
+       {"beforeEdit", "afterEdit", "beforePost", "afterPost", "beforeScroll", "afterScroll"}, State::Browse, 3},
+      {"scroll drops untouched insert", [](MemDataSet& t) { t.append(); t.first(); },
+       {"beforeInsert", "beforeScroll", "newRecord", "afterInsert", "afterScroll", "beforeCancel",
+        "afterCancel", "beforeScroll", "afterScroll"},
+       State::Browse, 3},
+  };
+  for (const Case& c : cases) {
+    Table x;
+    c.run(x.t);
+    EXPECT_EQ(x.log, c.events) << c.name;
+    EXPECT_EQ(x.t.state(), c.state) << c.name;
+    if (x.t.state() == State::Browse) EXPECT_EQ(x.t.recordCount(), c.count) << c.name;
+  }
+}
+
+TEST(lmdataset_MemDataSet, ExceptionInBeforeEventLeavesDataSetAsItWas) {
+  // Each "before" handler refuses once; the operation must leave rows, state and position alone.
+  struct Case {
+    const char* name;
+    DataSet::Event MemDataSet::*event;
+    std::function<void(MemDataSet&)> run;
+    State state;
+  };
+  const std::vector<Case> cases = {
+      {"beforePost", &MemDataSet::beforePost,
+       [](MemDataSet& t) { t.edit(); t.fieldByName("NOME").setAsString("X"); t.post(); }, State::Edit},
+      {"beforeEdit", &MemDataSet::beforeEdit, [](MemDataSet& t) { t.edit(); }, State::Browse},
+      {"beforeInsert", &MemDataSet::beforeInsert, [](MemDataSet& t) { t.insert(); }, State::Browse},
+      {"onNewRecord", &MemDataSet::onNewRecord, [](MemDataSet& t) { t.append(); }, State::Browse},
+      {"beforeDelete", &MemDataSet::beforeDelete, [](MemDataSet& t) { t.remove(); }, State::Browse},
+      {"beforeScroll", &MemDataSet::beforeScroll, [](MemDataSet& t) { t.next(); }, State::Browse},
+      {"beforeCancel", &MemDataSet::beforeCancel,
+       [](MemDataSet& t) { t.edit(); t.fieldByName("NOME").setAsString("X"); t.cancel(); }, State::Edit},
+      {"beforeClose", &MemDataSet::beforeClose, [](MemDataSet& t) { t.close(); }, State::Browse},
+  };
+  for (const Case& c : cases) {
+    Table x;
+    x.t.next();  // on "bianchi"
+    (x.t.*c.event) = [](DataSet&) { throw Abort(); };
+    EXPECT_THROW(c.run(x.t), Abort) << c.name;
+    (x.t.*c.event) = nullptr;
+    EXPECT_EQ(x.t.state(), c.state) << c.name;
+    EXPECT_EQ(x.t.recNo(), 2) << c.name;
+    EXPECT_EQ(x.codes(), QStringList({"3", "1", "2"})) << c.name;
+    if (c.state == State::Edit) {
+      EXPECT_EQ(x.t.fieldByName("NOME").asString(), "X") << c.name << ": typed value kept";
+      x.t.cancel();
+    }
+    EXPECT_EQ(x.t.fieldByName("NOME").asString(), "bianchi") << c.name;
+  }
+}
+
+TEST(lmdataset_MemDataSet, RequiredFieldAndWritesOutsideEdit) {
+  Table x;
+  EXPECT_THROW(x.t.fieldByName("NOME").setAsString("Z"), Error);  // browse state
+  x.t.append();
+  x.t.fieldByName("NOME").setAsString("senza codice");
+  try {
+    x.t.post();
+    FAIL() << "posted without the required field";
+  } catch (const Error& e) {
+    EXPECT_TRUE(e.message().contains("CODICE"));
+  }
+  EXPECT_EQ(x.t.state(), State::Insert);
+  EXPECT_EQ(x.t.fieldByName("NOME").asString(), "senza codice");
+  x.t.fieldByName("CODICE").setAsInteger(7);
+  x.t.post();
+  EXPECT_EQ(x.t.recordCount(), 4);
+}
+
+TEST(lmdataset_MemDataSet, InsertCancelAndDeletePositions) {
+  Table x;
+  x.t.next();
+  x.t.insert();  // before "bianchi"
+  EXPECT_EQ(x.t.recNo(), 2);
+  EXPECT_EQ(x.t.fetchedCount(), 4);
+  x.t.cancel();
+  EXPECT_EQ(x.t.fieldByName("NOME").asString(), "bianchi");
+  EXPECT_EQ(x.t.recordCount(), 3);
+  x.t.last();
+  x.t.remove();  // the last row: the cursor goes to the new last row
+  EXPECT_EQ(x.t.fieldByName("NOME").asString(), "bianchi");
+  x.t.first();
+  x.t.remove();
+  EXPECT_EQ(x.t.fieldByName("NOME").asString(), "bianchi");
+  x.t.remove();
+  EXPECT_TRUE(x.t.isEmpty());
+  // Edit on an empty table starts an insert.
+  x.t.edit();
+  EXPECT_EQ(x.t.state(), State::Insert);
+}
+
+TEST(lmdataset_MemDataSet, FieldChangeHandlersAndCalculatedFields) {
+  MemDataSet t;
+  t.addField("PREZZO", FieldType::Currency);
+  t.addField("QTA", FieldType::Integer);
+  t.addCalcField("TOTALE", FieldType::Currency);
+  int calcRuns = 0;
+  t.onCalcFields = [&](DataSet& d) {
+    ++calcRuns;
+    d.fieldByName("TOTALE").setAsCurrency(d.fieldByName("PREZZO").asCurrency() * qint64(d.fieldByName("QTA").asInteger()));
+  };
+  QStringList changes;
+  t.setFieldChangeHandler("qta", [&](Field& f) { changes << f.asString(); });
+  t.open();
+  t.append();
+  t.fieldByName("PREZZO").setAsString("2,50");
+  t.fieldByName("QTA").setAsInteger(3);
+  EXPECT_EQ(t.fieldByName("TOTALE").asCurrency(), Currency::fromString("7,50"));  // recalculated while typing
+  t.post();
+  t.append();
+  t.fieldByName("PREZZO").setAsInteger(10);
+  t.fieldByName("QTA").setAsInteger(2);
+  t.post();
+  EXPECT_EQ(changes, QStringList({"3", "2"}));
+  // Every row has its own value, also when read without moving (grids).
+  EXPECT_EQ(t.valueAt(0, 2).value<Currency>(), Currency::fromString("7,5"));
+  EXPECT_EQ(t.valueAt(1, 2).value<Currency>(), Currency::fromInt(20));
+  t.first();
+  EXPECT_EQ(t.fieldByName("TOTALE").asString(), "7,5");
+  EXPECT_THROW(t.fieldByName("TOTALE").setAsInteger(1), Error);  // outside the calc handler
+  // A calculated field cannot write data fields.
+  t.onCalcFields = [](DataSet& d) { d.fieldByName("QTA").setAsInteger(0); };
+  EXPECT_THROW(t.next(), Error);
+  EXPECT_GT(calcRuns, 0);
+}
+
+TEST(lmdataset_MemDataSet, FilterHidesRowsAndFollowsItsInputs) {
+  Table x;
+  int minCode = 2;
+  x.t.onFilterRecord = [&](DataSet& d) { return d.fieldByName("CODICE").asInteger() >= minCode; };
+  x.t.setFiltered(true);
+  EXPECT_EQ(x.codes(), QStringList({"3", "2"}));
+  EXPECT_EQ(x.t.recordCount(), 2);
+  EXPECT_FALSE(x.t.locate("NOME", "bianchi"));  // hidden rows are not found
+  minCode = 1;
+  x.t.refilter();
+  EXPECT_EQ(x.t.recordCount(), 3);
+  minCode = 9;
+  x.t.refilter();
+  EXPECT_TRUE(x.t.isEmpty());
+  x.t.setFiltered(false);
+  EXPECT_EQ(x.codes(), QStringList({"3", "1", "2"}));
+}
+
+TEST(lmdataset_MemDataSet, LocateOptions) {
+  Table x;
+  struct Case {
+    const char* fields;
+    QVariantList values;
+    int options;
+    int found;  // CODICE of the row found, 0 = none
+  };
+  const std::vector<Case> cases = {
+      {"NOME", {"Verdi"}, 0, 2},
+      {"nome", {"verdi"}, 0, 0},
+      {"NOME", {"verdi"}, LocateCaseInsensitive, 2},
+      {"NOME", {"Ver"}, 0, 0},
+      {"NOME", {"Ver"}, LocatePartialKey, 2},
+      {"NOME", {"BI"}, LocatePartialKey | LocateCaseInsensitive, 1},
+      {"CODICE;NOME", {1, "bianchi"}, 0, 1},
+      {"CODICE;NOME", {1, "Rossi"}, 0, 0},
+      {"CODICE", {"2"}, 0, 2},      // text converted to the field's type
+      {"CODICE", {"due"}, 0, 0},    // and not found when it cannot be
+      {"IMPORTO", {7.25}, 0, 2},
+      {"DATA", {QVariant()}, 0, 3}, // null matches null
+  };
+  for (const Case& c : cases) {
+    x.t.first();
+    const bool ok = x.t.locate(c.fields, c.values, c.options);
+    EXPECT_EQ(ok, c.found != 0) << c.fields;
+    EXPECT_EQ(x.t.fieldByName("CODICE").asInteger(), c.found ? c.found : 3) << c.fields << " position";
+  }
+}
+
+TEST(lmdataset_MemDataSet, BookmarksSurviveMovesNotDeletion) {
+  Table x;
+  x.t.next();
+  const Bookmark b = x.t.bookmark();
+  x.t.last();
+  x.t.gotoBookmark(b);
+  EXPECT_EQ(x.t.fieldByName("NOME").asString(), "bianchi");
+  x.t.remove();
+  EXPECT_FALSE(x.t.bookmarkValid(b));
+  EXPECT_THROW(x.t.gotoBookmark(b), Error);
+}
+
+TEST(lmdataset_MemDataSet, IndexOrdersRowsAndKeepsPostedRowCurrent) {
+  Table x;
+  x.t.setIndexFieldNames("NOME");  // text ordered without regard to case
+  EXPECT_EQ(x.codes(), QStringList({"1", "3", "2"}));
+  x.t.append();
+  x.t.fieldByName("CODICE").setAsInteger(4);
+  x.t.fieldByName("NOME").setAsString("Neri");
+  x.t.post();
+  EXPECT_EQ(x.codes(), QStringList({"1", "4", "3", "2"}));
+  EXPECT_EQ(x.t.fieldByName("NOME").asString(), "Neri");
+  EXPECT_EQ(x.t.recNo(), 2);
+  x.t.setIndexFieldNames("IMPORTO;CODICE");
+  EXPECT_EQ(x.codes().first(), "4");  // null amount first
+}
+
+TEST(lmdataset_MemDataSet, EmptyTableAndLoadFromDataSet) {
+  Table x;
+  x.t.last();
+  MemDataSet copy;
+  copy.loadFromDataSet(x.t, true);
+  EXPECT_EQ(copy.recordCount(), 3);
+  EXPECT_EQ(copy.fieldNames(), x.t.fieldNames());
+  EXPECT_EQ(x.t.recNo(), 3);  // the source keeps its position
+  copy.first();
+  EXPECT_EQ(copy.fieldByName("IMPORTO").asCurrency(), Currency::fromString("10,50"));
+  // Rows are kept while closed; emptyTable drops them.
+  copy.close();
+  copy.open();
+  EXPECT_EQ(copy.recordCount(), 3);
+  copy.emptyTable();
+  EXPECT_TRUE(copy.active());
+  EXPECT_TRUE(copy.isEmpty());
+
+  MemDataSet names;
+  names.addField("nome", FieldType::String, 40);
+  names.addField("EXTRA", FieldType::Boolean);
+  names.loadFromDataSet(x.t);
+  EXPECT_EQ(names.recordCount(), 3);
+  EXPECT_EQ(names.fieldByName("NOME").asString(), "Rossi");
+  EXPECT_TRUE(names.fieldByName("EXTRA").isNull());
+}
+
+TEST(lmdataset_MemDataSet, DisabledControlsSilenceObserversNotEvents) {
+  Table x;
+  int scrolls = 0, resets = 0;
+  QObject::connect(&x.t, &DataSet::scrolled, [&] { ++scrolls; });
+  QObject::connect(&x.t, &DataSet::dataSetChanged, [&] { ++resets; });
+  x.t.disableControls();
+  x.t.disableControls();
+  for (x.t.first(); !x.t.eof(); x.t.next()) {
+  }
+  EXPECT_TRUE(x.t.controlsDisabled());
+  EXPECT_EQ(scrolls, 0);
+  EXPECT_TRUE(x.log.contains("afterScroll"));
+  x.t.enableControls();
+  EXPECT_EQ(resets, 0);
+  x.t.enableControls();
+  EXPECT_FALSE(x.t.controlsDisabled());
+  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(scrolls, 1);
+}
