@@ -14,6 +14,11 @@ using i128 = __int128;
 // v = mant * 10^exp10 exactly for the shortest decimal form of v.
 bool decompose(double v, i128& mant, int& exp10) {
   if (!std::isfinite(v)) return false;
+  if (v == 0) {
+    mant = 0;
+    exp10 = 0;
+    return true;
+  }
   char buf[64];
   const auto res = std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::scientific);
   if (res.ec != std::errc()) return false;
@@ -30,7 +35,11 @@ bool decompose(double v, i128& mant, int& exp10) {
     if (inFrac) ++fracDigits;
   }
   int e = 0;
-  if (p < end && *p == 'e') e = std::atoi(p + 1);
+  if (p < end && *p == 'e') {
+    ++p;
+    if (p < end && *p == '+') ++p;  // from_chars takes no '+'
+    std::from_chars(p, end, e);
+  }
   exp10 = e - fracDigits;
   if (neg) mant = -mant;
   return true;

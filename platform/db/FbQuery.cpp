@@ -752,6 +752,15 @@ void Query::Impl::encodeOne(const Field& f, const QVariant& v, const QString& na
         const QByteArray b = textBytes(v);
         if (unsigned(b.size()) > f.length)
           throw BindError{QString("testo troppo lungo (%1 byte, massimo %2)").arg(b.size()).arg(f.length)};
+        // Multi-byte character sets: the declared length counts characters.
+        const int perChar = f.charset == 4 ? 4 : f.charset == 3 ? 3 : 1;
+        if (perChar > 1) {
+          int chars = 0;
+          for (char ch : b) chars += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+          const int maxChars = int(f.length) / perChar;
+          if (chars > maxChars)
+            throw BindError{QString("testo troppo lungo (%1 caratteri, massimo %2)").arg(chars).arg(maxChars)};
+        }
         if (f.type == SQL_TEXT) {
           std::memset(p, ' ', f.length);
           std::memcpy(p, b.constData(), size_t(b.size()));

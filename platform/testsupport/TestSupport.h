@@ -1,6 +1,8 @@
 #pragma once
 // Helpers shared by the test programs.
 #include <QDir>
+#include <QVariant>
+#include <ostream>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -21,3 +23,9 @@ private:
 inline QString sourceDir() { return qEnvironmentVariable("LM_SOURCE_DIR"); }
 
 }  // namespace lmtest
+
+// Readable QString and QVariant values in GoogleTest failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QVariant& v, std::ostream* os) {
+  *os << v.typeName() << '(' << v.toString().left(80).toStdString() << ')';
+}

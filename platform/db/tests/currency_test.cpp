@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "Currency.h"
+
+TEST(Currency, FromDoubleRoundsHalfAwayFromZero) {
+  struct Case { double in; qint64 raw; };
+  const Case cases[] = {
+      {1.00005, 10001}, {-1.00005, -10001}, {1.00004999, 10000}, {0.29, 2900},
+      {1.15, 11500},   {123456789.1234, 1234567891234}, {0, 0}, {-0.00005, -1}};
+  for (const auto& c : cases) EXPECT_EQ(Currency::fromDouble(c.in).raw(), c.raw) << c.in;
+}
+
+TEST(Currency, ParsesItalianAndPlainForms) {
+  struct Case { const char* in; bool ok; qint64 raw; };
+  const Case cases[] = {
+      {"1234,56", true, 12345600},     {"1.234,56", true, 12345600}, {"1234.56", true, 12345600},
+      {"-0,5", true, -5000},           {"€ 12,00", true, 120000},    {"1.234.567", true, 12345670000},
+      {"1,234.5", true, 12345000},     {"0,00005", true, 1},         {"12", true, 120000},
+      {"+3,1", true, 31000},           {"", false, 0},               {"abc", false, 0},
+      {"12,3x", false, 0},             {"1.23.4,5", false, 0},       {"1,2,3", false, 0},
+      {"--1", false, 0}};
+  for (const auto& c : cases) {
+    bool ok = !c.ok;
+    const Currency v = Currency::fromString(QString::fromUtf8(c.in), &ok);
+    EXPECT_EQ(ok, c.ok) << c.in;
+    if (c.ok) EXPECT_EQ(v.raw(), c.raw) << c.in;
+  }
+}
+
+TEST(Currency, Formats) {
+  EXPECT_EQ(Currency::fromRaw(12345678).toString(), "1234,57");
+  EXPECT_EQ(Currency::fromRaw(12345678).toString(2, true), "1.234,57");
+  EXPECT_EQ(Currency::fromRaw(-12345678).toString(2, true), "-1.234,57");
+  EXPECT_EQ(Currency::fromRaw(-50).toString(2), "-0,01");  // -0.005 rounds away from zero
+  EXPECT_EQ(Currency::fromInt(1234567).toString(0, true), "1.234.567");
+  EXPECT_EQ(Currency::fromRaw(15).toString(6), "0,001500");
+  EXPECT_EQ(Currency::fromRaw(-5).toPlainString(), "-0.0005");
+  EXPECT_EQ(Currency::fromInt(7).toPlainString(), "7.0000");
+}
+
+TEST(Currency, Arithmetic) {
+  const Currency a = Currency::fromString("10,10");
+  const Currency b = Currency::fromString("0,20");
+  EXPECT_EQ((a + b).toString(), "10,30");
+  EXPECT_EQ((b - a).toString(), "-9,90");
+  EXPECT_EQ((a * qint64(3)).raw(), 303000);
+  EXPECT_EQ((Currency::fromInt(10) * 1.15).raw(), 115000);
+  EXPECT_EQ((Currency::fromRaw(5) * 0.5).raw(), 3);      // 0.00025 -> 0.0003
+  EXPECT_EQ((Currency::fromRaw(-5) * 0.5).raw(), -3);
+  EXPECT_EQ((Currency::fromInt(10) / 3.0).raw(), 33333);
+  EXPECT_EQ((Currency::fromInt(20) / 3.0).raw(), 66667);
+  EXPECT_EQ((Currency::fromInt(1) / 0.22).raw(), 45455);
+  EXPECT_THROW(Currency::fromInt(1) / 0.0, std::domain_error);
+  EXPECT_EQ(Currency::fromRaw(12350).roundedCents().raw(), 12400);
+  EXPECT_EQ(Currency::fromRaw(-12350).roundedCents().raw(), -12400);
+  EXPECT_EQ(Currency::fromRaw(12349).roundedCents().raw(), 12300);
+  Currency s;
+  for (int i = 0; i < 10; ++i) s += Currency::fromDouble(0.1);
+  EXPECT_EQ(s, Currency::fromInt(1));
+}

@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <ibase.h>
+
+#include "DbFixtures.h"
+#include "FbDatabase.h"
+#include "TestSupport.h"
+
+namespace {
+
+const char* const kTypesTable =
+    "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, C CHAR(10), V VARCHAR(50),"
+    " VN VARCHAR(20) CHARACTER SET NONE, VO VARCHAR(8) CHARACTER SET OCTETS, SI SMALLINT,"
+    " I INTEGER, BI BIGINT, N NUMERIC(15,2), D4 DECIMAL(18,4), NS NUMERIC(4,1), F FLOAT,"
+    " DP DOUBLE PRECISION, DT DATE, TM TIME, TS TIMESTAMP, B BOOLEAN,"
+    " BT BLOB SUB_TYPE TEXT, BB BLOB SUB_TYPE BINARY)";
+
+class QueryTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const QString path = lmtest::cachedDatabase("lmdb-types", kTypesTable, [](db::Database& d) {
+      d.executeImmediate(kTypesTable);
+    });
+    database.setDatabaseName(path);
+    database.setParams({"user_name=SYSDBA"});
+    database.open();
+  }
+  db::Database database;
+};
+
+QVariant roundTrip(db::Database& d, const QString& column, const QVariant& in, db::Value* out = nullptr) {
+  static int id = 0;
+  ++id;
+  db::Query ins(&d);
+  ins.setSQL(QString("INSERT INTO T (ID, %1) VALUES (:ID, :VAL)").arg(column));
+  ins.bind("ID", id);
+  ins.bind("VAL", in);
+  ins.execute();
+  db::Query sel(&d);
+  sel.setSQL(QString("SELECT %1 FROM T WHERE ID = :ID").arg(column));
+  sel.bind("ID", id);
+  sel.execute();
+  EXPECT_TRUE(sel.next());
+  if (out) *out = sel.value(0);
+  return sel.value(0).variant();
+}
+
+}  // namespace
+
+TEST_F(QueryTest, TypesRoundTrip) {
+  const QString bigText = QString::fromUtf8("àèìòù € ").repeated(20000);
+  QByteArray bigBinary(300000, '\0');
+  for (int i = 0; i < bigBinary.size(); ++i) bigBinary[i] = char(i * 7);
+  const QDateTime ts(QDate(2024, 2, 29), QTime(23, 59, 58, 123));
+  struct Case { const char* column; QVariant in; QVariant expected; };
+  const Case cases[] = {
+      {"C", "abc", "abc"},
+      {"V", QString::fromUtf8("àè€ ok"), QString::fromUtf8("àè€ ok")},
+      {"VN", QString::fromUtf8("perché"), QString::fromUtf8("perché")},
+      {"VO", QByteArray("\x00\xff\x01", 3), QByteArray("\x00\xff\x01", 3)},
+      {"SI", "12", 12},
+      {"I", " -7 ", -7},
+      {"I", 12.5, 13},
+      {"BI", qint64(9007199254740993LL), qint64(9007199254740993LL)},
+      {"N", QVariant::fromValue(Currency::fromString("1234,56")), 1234.56},
+      {"N", "1.234,56", 1234.56},
+      {"N", 0.285, 0.29},
+      {"N", "", QVariant()},
+      {"D4", "12.34565", 12.3457},
+      {"NS", -2.25, -2.3},
+      {"F", 1.5, 1.5},
+      {"DP", 1e-10, 1e-10},
+      {"DT", QDate(2023, 12, 31), QDate(2023, 12, 31)},
+      {"DT", "31/12/2023", QDate(2023, 12, 31)},
+      {"DT", QDate(1850, 1, 1), QDate(1850, 1, 1)},
+      {"TM", QTime(13, 45, 30, 250), QTime(13, 45, 30, 250)},
+      {"TS", ts, ts},
+      {"TS", "2024-02-29 23:59:58", QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58))},
+      {"B", true, true},
+      {"B", "N", false},
+      {"BT", bigText, bigText},
+      {"BT", "", ""},
+      {"BB", bigBinary, bigBinary},
+      {"I", QVariant(), QVariant()},
+  };
+  for (const auto& c : cases) {
+    const QVariant got = roundTrip(database, c.column, c.in);
+    EXPECT_EQ(got.isNull(), c.expected.isNull()) << c.column;
+    if (c.expected.typeId() == QMetaType::Double)
+      EXPECT_DOUBLE_EQ(got.toDouble(), c.expected.toDouble()) << c.column << " " << c.in.toString().toStdString();
+    else
+      EXPECT_EQ(got, c.expected) << c.column << " " << c.in.toString().left(30).toStdString();
+  }
+}
+
+TEST_F(QueryTest, ScaledNumbersAreExactAsCurrency) {
+  db::Value v;
+  roundTrip(database, "D4", "922337203685.4775", &v);
+  EXPECT_EQ(v.asCurrency().raw(), 9223372036854775LL);
+  EXPECT_EQ(v.asString(), "922337203685.4775");
+  roundTrip(database, "N", QVariant::fromValue(Currency::fromRaw(-50)), &v);  // -0.005 -> -0.01
+  EXPECT_EQ(v.asCurrency().toString(), "-0,01");
+}
+
+TEST_F(QueryTest, BindingErrorsNameTheParameter) {
+  struct Case { const char* column; QVariant in; const char* fragment; };
+  const Case cases[] = {
+      {"I", "abc", "non è un numero"},
+      {"SI", 40000, "fuori intervallo"},
+      {"DT", "32/13/2020", "non è una data"},
+      {"B", "forse", "non è un valore logico"},
+      {"C", "12345678901", "troppo lungo"},
+  };
+  for (const auto& c : cases) {
+    try {
+      roundTrip(database, c.column, c.in);
+      ADD_FAILURE() << c.column << " accepted " << c.in.toString().toStdString();
+    } catch (const db::Error& e) {
+      EXPECT_TRUE(e.message().contains("VAL")) << e.message().toStdString();
+      EXPECT_TRUE(e.message().contains(c.fragment)) << e.message().toStdString();
+    }
+  }
+  db::Query q(&database);
+  q.setSQL("SELECT ID FROM T WHERE ID = :ID");
+  EXPECT_THROW(q.bind("NOPE", 1), db::Error);
+}
+
+TEST_F(QueryTest, ParametersOutsideLiteralsCommentsAndQuotedNames) {
+  db::Query q(&database);
+  q.setSQL("SELECT ':X' AS \"a:b\", 'it''s :Y' FROM T -- :C\n"
+           "WHERE ID = :id /* :D */ AND (V = :V OR VN = :v) AND I = :ID2");
+  EXPECT_EQ(q.paramNames(), QStringList({"ID", "V", "ID2"}));
+
+  db::Query ins(&database);
+  ins.setSQL("INSERT INTO T (ID, V, VN) VALUES (:ID, :TXT, :TXT)");  // one name, two places
+  ins.bind("ID", 900);
+  ins.bind("txt", "uguale");
+  ins.execute();
+  q.bind("ID", 900);
+  q.bind("V", "uguale");
+  q.bind("ID2", QVariant());
+  q.setSQL("SELECT ':X', VN FROM T WHERE ID = :ID AND V = :V AND VN = :V");
+  q.bind("ID", 900);
+  q.bind("V", "uguale");
+  q.execute();
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value(0).asString(), ":X");
+  EXPECT_EQ(q.value("VN").asString(), "uguale");
+  EXPECT_FALSE(q.next());
+  EXPECT_TRUE(q.eof());
+
+  // Inside an EXECUTE BLOCK body :x is a local variable, before AS a parameter.
+  db::Query blk(&database);
+  blk.setSQL("EXECUTE BLOCK (A INTEGER = :A) RETURNS (R INTEGER) AS DECLARE X INTEGER; "
+             "BEGIN SELECT :A * 2 FROM RDB$DATABASE INTO :X; R = :X; SUSPEND; END");
+  EXPECT_EQ(blk.paramNames(), QStringList({"A"}));
+  blk.bind("A", 21);
+  EXPECT_EQ(blk.scalar().toInt(), 42);
+}
+
+TEST_F(QueryTest, SingletonsAndAffectedRows) {
+  db::Query q(&database);
+  q.setSQL("INSERT INTO T (ID, I) VALUES (:ID, 5) RETURNING ID, I");
+  q.bind("ID", 700);
+  q.execute();
+  EXPECT_EQ(q.value("I").asInteger(), 5);
+  EXPECT_TRUE(q.next());
+  EXPECT_FALSE(q.next());
+  q.setSQL("INSERT INTO T (ID, I) VALUES (701, 5)");
+  q.execute();
+  q.setSQL("UPDATE T SET I = 6 WHERE I = 5");
+  q.execute();
+  EXPECT_EQ(q.rowsAffected(), 2);
+}
+
+TEST_F(QueryTest, RawRowsDecodeLater) {
+  db::Query ins(&database);
+  ins.setSQL("INSERT INTO T (ID, V, BT, N) VALUES (:ID, :V, :BT, :N)");
+  for (int i = 1; i <= 3; ++i) {
+    ins.bind("ID", 800 + i);
+    ins.bind("V", QString("riga %1").arg(i));
+    ins.bind("BT", QString("testo %1").arg(i));
+    ins.bind("N", i * 1.5);
+    ins.execute();
+  }
+  db::Query q(&database);
+  q.setSQL("SELECT ID, V, BT, N FROM T WHERE ID > 800 ORDER BY ID");
+  q.execute();
+  std::vector<QByteArray> rows;
+  while (q.next()) rows.push_back(q.rawRow());
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(q.decodeRaw(rows[1], 1).toString(), "riga 2");
+  EXPECT_EQ(q.decodeRaw(rows[2], 2).toString(), "testo 3");
+  EXPECT_DOUBLE_EQ(q.decodeRaw(rows[0], 3).toDouble(), 1.5);
+  EXPECT_EQ(q.columns()[3].scale, -2);
+  EXPECT_EQ(q.columns()[1].type, db::SqlType::VarText);
+  EXPECT_EQ(q.columns()[2].type, db::SqlType::BlobText);
+}
+
+TEST_F(QueryTest, ErrorsCarryFirebirdCodes) {
+  db::Query q(&database);
+  q.setSQL("INSERT INTO T (ID) VALUES (1000)");
+  q.execute();
+  try {
+    q.execute();
+    FAIL() << "duplicate key accepted";
+  } catch (const db::Error& e) {
+    EXPECT_EQ(e.sqlcode(), -803);
+    EXPECT_EQ(e.gdscode(), isc_unique_key_violation);
+    EXPECT_TRUE(e.message().contains("PRIMARY or UNIQUE KEY")) << e.message().toStdString();
+  }
+  q.setSQL("SELECT * FROM NON_ESISTE");
+  try {
+    q.execute();
+    FAIL() << "unknown table accepted";
+  } catch (const db::Error& e) {
+    EXPECT_EQ(e.sqlcode(), -204);
+    EXPECT_TRUE(e.message().contains("NON_ESISTE")) << e.message().toStdString();
+  }
+}
+
+TEST_F(QueryTest, TransactionsCommitRollbackAndConflicts) {
+  db::Transaction t1(&database), t2(&database);
+  db::Query a(&database, &t1), b(&database, &t2);
+  a.setSQL("INSERT INTO T (ID, I) VALUES (1100, 1)");
+  a.execute();
+  t1.rollback();
+  a.setSQL("SELECT COUNT(*) FROM T WHERE ID = 1100");
+  EXPECT_EQ(a.scalar().toInt(), 0);
+
+  a.setSQL("INSERT INTO T (ID, I) VALUES (1101, 1)");
+  a.execute();
+  t1.commitRetaining();
+  EXPECT_TRUE(t1.inTransaction());
+  a.setSQL("UPDATE T SET I = 2 WHERE ID = 1101");
+  a.execute();
+  b.setSQL("UPDATE T SET I = 3 WHERE ID = 1101");
+  try {  // nowait: the second writer fails at once
+    b.execute();
+    FAIL() << "conflicting update accepted";
+  } catch (const db::Error& e) {
+    EXPECT_EQ(e.gdscode(), isc_deadlock) << e.message().toStdString();
+  }
+  t1.commit();
+  t2.rollback();
+  b.setSQL("SELECT I FROM T WHERE ID = 1101");
+  EXPECT_EQ(b.scalar().toInt(), 2);
+
+  // An open cursor survives commitRetaining.
+  a.setSQL("SELECT ID FROM T WHERE ID >= 1100");
+  a.execute();
+  t1.commitRetaining();
+  EXPECT_TRUE(a.next());
+  t1.commit();
+  EXPECT_FALSE(a.next());
+
+  // The default action of a transaction that goes out of scope is commit.
+  {
+    db::Transaction t3(&database);
+    db::Query c(&database, &t3);
+    c.setSQL("INSERT INTO T (ID) VALUES (1102)");
+    c.execute();
+  }
+  b.setSQL("SELECT COUNT(*) FROM T WHERE ID = 1102");
+  EXPECT_EQ(b.scalar().toInt(), 1);
+}
+
+TEST(QueryDialect, DialectOneAndThree) {
+  lmtest::TempDir dir;
+  for (int dialect : {1, 3}) {
+    db::Database d;
+    d.setDatabaseName(dir.file(QString("d%1.fdb").arg(dialect)));
+    d.setSqlDialect(dialect);
+    d.setParams({"USER \"SYSDBA\" PASSWORD \"masterkey\" PAGE_SIZE 4096"});
+    d.createDatabase();
+    const db::DatabaseInfo info = d.info();
+    EXPECT_EQ(info.sqlDialect, dialect);
+    EXPECT_EQ(info.pageSize, 4096);
+    d.executeImmediate("CREATE TABLE X (D DATE, N NUMERIC(15,2))");
+    db::Query q(&d);
+    q.setSQL("INSERT INTO X (D, N) VALUES (:D, :N)");
+    q.bind("D", QDateTime(QDate(2020, 5, 6), QTime(10, 11, 12)));
+    q.bind("N", "0,105");
+    q.execute();
+    q.setSQL("SELECT D, N, 1/2 FROM X");
+    q.execute();
+    ASSERT_TRUE(q.next());
+    if (dialect == 1) {  // DATE is a timestamp, division is in floating point
+      EXPECT_EQ(q.value(0).asDateTime(), QDateTime(QDate(2020, 5, 6), QTime(10, 11, 12)));
+      EXPECT_DOUBLE_EQ(q.value(2).asDouble(), 0.5);
+    } else {
+      EXPECT_EQ(q.value(0).variant(), QVariant(QDate(2020, 5, 6)));
+      EXPECT_EQ(q.value(2).asInteger(), 0);
+    }
+    EXPECT_EQ(q.value(1).asCurrency().toString(), "0,11");
+    q.close();
+    d.dropDatabase();
+    EXPECT_FALSE(QFile::exists(dir.file(QString("d%1.fdb").arg(dialect))));
+  }
+}

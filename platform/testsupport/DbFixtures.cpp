@@ -1,0 +1,115 @@
+#include "DbFixtures.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <memory>
+#include <vector>
+
+#include "FbDatabase.h"
+
+namespace lmtest {
+
+namespace {
+
+QString cacheDir() {
+  QString base = qEnvironmentVariable("LM_TEST_CACHE");
+  if (base.isEmpty()) base = QCoreApplication::applicationDirPath() + "/../lmtest-cache";
+  QDir().mkpath(base);
+  return QDir(base).absolutePath();
+}
+
+// Copies live until the test program ends (every test case runs in a process of its own).
+std::vector<std::unique_ptr<QTemporaryDir>>& copies() {
+  static std::vector<std::unique_ptr<QTemporaryDir>> dirs;
+  return dirs;
+}
+
+QString cached(const QString& key, const QString& fingerprint,
+               const std::function<void(const QString&)>& build) {
+  static const QRegularExpression bad("[^A-Za-z0-9_.-]");
+  QString safeKey = key;
+  safeKey.replace(bad, "_");
+  const QString hash = QString::fromLatin1(
+      QCryptographicHash::hash((key + '\n' + fingerprint).toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+  QDir dir(cacheDir());
+  const QString file = dir.filePath(safeKey + "-" + hash + ".fdb");
+  {
+    QLockFile lock(dir.filePath(safeKey + ".lock"));
+    lock.setStaleLockTime(0);  // a crashed builder's lock is recognised by its pid
+    if (!lock.lock()) throw db::Error(QString("Blocco della cache non ottenuto: %1").arg(lock.fileName()));
+    if (!QFile::exists(file)) {
+      const QString tmp = dir.filePath(safeKey + "-" + QUuid::createUuid().toString(QUuid::Id128) + ".building");
+      try {
+        build(tmp);
+      } catch (...) {
+        QFile::remove(tmp);
+        throw;
+      }
+      if (!QFile::exists(tmp)) throw db::Error(QString("Il costruttore non ha creato %1").arg(tmp));
+      // Older versions of this fixture are of no further use.
+      for (const QString& old : dir.entryList({safeKey + "-*.fdb"}, QDir::Files)) dir.remove(old);
+      if (!QFile::rename(tmp, file)) throw db::Error(QString("Impossibile salvare %1 nella cache").arg(file));
+    }
+  }
+  auto tmpDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/lmtest-db-XXXXXX");
+  const QString copy = tmpDir->filePath(safeKey + ".fdb");
+  if (!QFile::copy(file, copy)) throw db::Error(QString("Impossibile copiare %1").arg(file));
+  QFile::setPermissions(copy, QFile::permissions(copy) | QFile::WriteOwner | QFile::ReadOwner);
+  copies().push_back(std::move(tmpDir));
+  return copy;
+}
+
+}  // namespace
+
+QString cachedDatabase(const QString& key, const QString& inputsFingerprint,
+                       const std::function<void(db::Database&)>& builder, int dialect, int pageSize) {
+  return cached(key, inputsFingerprint, [&](const QString& path) {
+    db::Database d;
+    d.setDatabaseName(path);
+    d.setSqlDialect(dialect);
+    d.setParams({"user_name=SYSDBA"});
+    if (pageSize > 0) d.params() << QString("page_size=%1").arg(pageSize);
+    d.createDatabase();
+    builder(d);
+    d.close();
+  });
+}
+
+QString cachedDatabase(const QString& key, const QString& inputsFingerprint,
+                       const std::function<void(const QString&)>& builder) {
+  return cached(key, inputsFingerprint, builder);
+}
+
+QString filesFingerprint(const QStringList& paths) {
+  QCryptographicHash h(QCryptographicHash::Sha1);
+  for (const QString& p : paths) {
+    QFile f(p);
+    h.addData(p.toUtf8());
+    if (f.open(QIODevice::ReadOnly)) h.addData(f.readAll());
+    else h.addData("<missing>");
+  }
+  return QString::fromLatin1(h.result().toHex());
+}
+
+QString TestServer::connectionString(const QString& fileName) const {
+  return QString("%1/%2:%3").arg(host).arg(port).arg(QDir(dir).filePath(fileName));
+}
+
+TestServer testServer() {
+  TestServer s;
+  s.host = qEnvironmentVariable("LM_TEST_FB_HOST");
+  s.port = qEnvironmentVariableIntValue("LM_TEST_FB_PORT");
+  if (s.port == 0) s.port = 3050;
+  s.password = qEnvironmentVariable("LM_TEST_FB_PASSWORD");
+  s.dir = qEnvironmentVariable("LM_TEST_FB_DIR");
+  if (s.dir.isEmpty()) s.dir = "/tmp";
+  return s;
+}
+
+}  // namespace lmtest
