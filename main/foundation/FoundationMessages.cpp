@@ -1,9 +1,9 @@
 #include "FoundationMessages.h"
 
-#include <QDebug>
+#include "Prompter.h"
 
 namespace lmfoundation {
 
-void ShowFoundationMessage(const QString& text) { qWarning().noquote() << text; }
+void ShowFoundationMessage(const QString& text) { ui::showMessage(text); }
 
 }  // namespace lmfoundation

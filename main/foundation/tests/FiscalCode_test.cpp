@@ -1,5 +1,7 @@
 #include "FiscalCode.h"
 
+#include "ScriptedPrompter.h"
+
 #include <gtest/gtest.h>
 
 TEST(lmfoundation_FiscalCode, VatNumbers) {
@@ -146,4 +148,24 @@ TEST(lmfoundation_FiscalCode, SplitFullNameRules) {
   SplitFiscalFullName("DMI", "MRA", "DI MAIO MARIO", s, n);
   EXPECT_EQ(s, "DI MAIO");
   EXPECT_EQ(n, "MARIO");
+}
+
+TEST(lmfoundation_FiscalCode, RefusalsAreToldOnlyWhenAsked) {
+  ui::ScriptedPrompter p;
+  p.setAcknowledgeBoxes(true);
+  EXPECT_FALSE(CheckVatNumber("12345678904", false));
+  EXPECT_FALSE(CheckFiscalCode("RSSMRA85T10A562T", QString()));
+  EXPECT_TRUE(p.texts().isEmpty());
+
+  EXPECT_FALSE(CheckVatNumber("12345678904", true));
+  EXPECT_FALSE(CheckVatNumber("1234567890", true));
+  EXPECT_FALSE(CheckVatNumber("1234567890A", true));
+  EXPECT_FALSE(CheckFiscalCode("RSSMRA85T10A562T", "Codice fiscale "));
+  EXPECT_FALSE(CheckFiscalCode("RSSMRA85T10A562", "Codice fiscale "));
+  EXPECT_FALSE(CheckFiscalCode("12345678904", "Codice fiscale "));
+  EXPECT_EQ(p.texts(), QStringList({"Partita IVA non valida: il codice di controllo erratao",
+                                    "La lunghezza della partita IVA diversa da 11 caratteri.",
+                                    "La partita IVA contiene dei caratteri non ammessi.", "Codice fiscale Errato",
+                                    "Codice Fiscale Errato",
+                                    "Partita IVA non valida: il codice di controllo erratao"}));
 }
