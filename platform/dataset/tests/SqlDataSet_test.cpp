@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include "DbFixtures.h"
+#include "FbDatabase.h"
+#include "SqlDataSet.h"
+
+using namespace ds;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+const char* const kSchema[] = {
+    "CREATE GENERATOR GEN_PAZ",
+    "CREATE TABLE PAZ (ID INTEGER NOT NULL PRIMARY KEY, COGNOME VARCHAR(40) NOT NULL, NOME VARCHAR(40),"
+    " SALDO NUMERIC(15,2), NATO DATE, NOTE BLOB SUB_TYPE TEXT, COG_UP VARCHAR(40))",
+    // Generator and trigger fill ID and COG_UP, as the schema's triggers do.
+    "CREATE TRIGGER PAZ_BI FOR PAZ BEFORE INSERT OR UPDATE AS BEGIN"
+    " IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(GEN_PAZ, 1);"
+    " NEW.COG_UP = UPPER(NEW.COGNOME); END",
+    "CREATE TABLE CART (ID INTEGER NOT NULL, NUM INTEGER NOT NULL, DESCR VARCHAR(30))",
+    "INSERT INTO PAZ (COGNOME, NOME, SALDO) VALUES ('Rossi', 'Mario', 10.50)",
+    "INSERT INTO PAZ (COGNOME, NOME, SALDO) VALUES ('Bianchi', 'Anna', 0)",
+    "INSERT INTO CART VALUES (1, 1, 'Prima di Rossi')",
+    "INSERT INTO CART VALUES (1, 2, 'Seconda di Rossi')",
+    "INSERT INTO CART VALUES (2, 1, 'Prima di Bianchi')",
+};
+
+struct Db {
+  QString path;
+  db::Database d;
+  std::unique_ptr<db::Transaction> tr;
+
+  Db() {
+    path = lmtest::cachedDatabase("lmdataset_sql", "v1", [](db::Database& d) {
+      for (const char* s : kSchema) d.executeImmediate(QString::fromUtf8(s));
+    });
+    d.setDatabaseName(path);
+    d.setParams({"user_name=SYSDBA", "password=masterkey"});
+    d.open();
+    tr = std::make_unique<db::Transaction>(&d);
+  }
+  ~Db() {
+    if (tr && tr->inTransaction()) tr->rollback();
+  }
+  // A row count seen from a second connection: only committed work shows.
+  int countElsewhere(const QString& where) {
+    db::Database other;
+    other.setDatabaseName(path);
+    other.setParams({"user_name=SYSDBA", "password=masterkey"});
+    other.open();
+    db::Transaction t(&other);
+    db::Query q(&other, &t);
+    q.setSQL("SELECT COUNT(*) FROM PAZ WHERE " + where);
+    const int n = q.scalar().toInt();
+    t.commit();
+    return n;
+  }
+  std::unique_ptr<SqlDataSet> patients() {
+    auto s = std::make_unique<SqlDataSet>(&d, tr.get());
+    s->setName("IBAn");
+    s->setSelectSQL("SELECT * FROM PAZ ORDER BY ID");
+    s->setInsertSQL(
+        "INSERT INTO PAZ (ID, COGNOME, NOME, SALDO, NATO, NOTE) VALUES (:ID, :COGNOME, :NOME, :SALDO, :NATO, :NOTE)"
+        " RETURNING ID");
+    s->setModifySQL(
+        "UPDATE PAZ SET ID = :ID, COGNOME = :COGNOME, NOME = :NOME, SALDO = :SALDO, NATO = :NATO, NOTE = :NOTE"
+        " WHERE ID = :OLD_ID");
+    s->setDeleteSQL("DELETE FROM PAZ WHERE ID = :OLD_ID");
+    s->setRefreshSQL("SELECT * FROM PAZ WHERE ID = :ID");
+    return s;
+  }
+};
+
+}  // namespace
+
+TEST(lmdataset_SqlDataSet, ReadsTypedColumns) {
+  Db x;
+  auto an = x.patients();
+  an->open();
+  EXPECT_EQ(an->fieldByName("cognome").asString(), "Rossi");
+  EXPECT_EQ(an->fieldByName("COGNOME").dataType(), FieldType::String);
+  EXPECT_EQ(an->fieldByName("COGNOME").size(), 40);
+  EXPECT_EQ(an->fieldByName("SALDO").dataType(), FieldType::Currency);
+  EXPECT_EQ(an->fieldByName("SALDO").asCurrency(), Currency::fromString("10,50"));
+  EXPECT_EQ(an->fieldByName("NOTE").dataType(), FieldType::Memo);
+  EXPECT_TRUE(an->fieldByName("NATO").isNull());
+  EXPECT_EQ(an->recordCount(), 2);
+  EXPECT_TRUE(an->locate("COGNOME", "bia", LocatePartialKey | LocateCaseInsensitive));
+  EXPECT_EQ(an->fieldByName("ID").asInteger(), 2);
+}
+
+TEST(lmdataset_SqlDataSet, InsertModifyDeleteRoundTripCommitsEachPost) {
+  Db x;
+  auto an = x.patients();
+  int afterPosts = 0;
+  an->afterPost = [&](DataSet&) { ++afterPosts; };
+  an->open();
+
+  an->append();
+  an->fieldByName("COGNOME").setAsString("Verdi");
+  an->fieldByName("NOME").setAsString("Luca");
+  an->fieldByName("SALDO").setAsString("1.234,56");
+  an->fieldByName("NATO").setAsDate(QDate(1980, 2, 29));
+  an->fieldByName("NOTE").setAsBlobText(QString::fromUtf8("allergia: penicillina\nè tutto"));
+  an->post();
+  // The generator value came back through RETURNING, the trigger's column through the refresh.
+  const int id = an->fieldByName("ID").asInteger();
+  EXPECT_EQ(id, 3);
+  EXPECT_EQ(an->fieldByName("COG_UP").asString(), "VERDI");
+  EXPECT_EQ(x.countElsewhere("ID = 3 AND SALDO = 1234.56 AND NATO = '1980-02-29'"), 1);
+
+  // OLD_ID binds the key before the edit, so the key itself can change.
+  an->edit();
+  an->fieldByName("ID").setAsInteger(30);
+  an->fieldByName("COGNOME").setAsString("Verdini");
+  an->post();
+  EXPECT_EQ(an->fieldByName("COG_UP").asString(), "VERDINI");
+  EXPECT_EQ(x.countElsewhere("ID = 30 AND COGNOME = 'Verdini'"), 1);
+  EXPECT_EQ(x.countElsewhere("ID = 3"), 0);
+
+  an->close();
+  an->open();
+  ASSERT_TRUE(an->locate("ID", 30));
+  EXPECT_EQ(an->fieldByName("NOTE").asString(), QString::fromUtf8("allergia: penicillina\nè tutto"));
+  an->remove();
+  EXPECT_EQ(x.countElsewhere("ID = 30"), 0);
+  EXPECT_EQ(an->recordCount(), 2);
+  EXPECT_EQ(afterPosts, 2);
+}
+
+TEST(lmdataset_SqlDataSet, FailedPostKeepsValuesAndWritesNothing) {
+  Db x;
+  auto an = x.patients();
+  an->open();
+  an->append();
+  an->fieldByName("NOME").setAsString("Senza cognome");  // COGNOME is NOT NULL
+  EXPECT_THROW(an->post(), db::Error);
+  EXPECT_EQ(an->state(), State::Insert);
+  EXPECT_EQ(an->fieldByName("NOME").asString(), "Senza cognome");
+  an->fieldByName("COGNOME").setAsString("Neri");
+  an->post();
+  EXPECT_EQ(x.countElsewhere("COGNOME = 'Neri'"), 1);
+
+  // A refresh that fails after a successful insert takes the insert back.
+  an->setRefreshSQL("SELECT CAST(COGNOME AS INTEGER) AS NOME FROM PAZ WHERE ID = :ID");
+  an->append();
+  an->fieldByName("COGNOME").setAsString("Gialli");
+  EXPECT_THROW(an->post(), db::Error);
+  EXPECT_EQ(an->state(), State::Insert);
+  an->cancel();
+  an->setRefreshSQL("");
+  EXPECT_EQ(x.countElsewhere("COGNOME = 'Gialli'"), 0);
+
+  // A modify that finds its row gone is no silent success.
+  an->first();
+  an->edit();
+  an->fieldByName("NOME").setAsString("Maria");
+  x.d.executeImmediate("DELETE FROM PAZ WHERE ID = 1");
+  EXPECT_THROW(an->post(), Error);
+  EXPECT_EQ(an->state(), State::Edit);
+  an->cancel();
+  // The transaction is still usable.
+  an->refresh();
+  EXPECT_EQ(an->recordCount(), 2);
+}
+
+TEST(lmdataset_SqlDataSet, ParamsAndLazyFetch) {
+  Db x;
+  for (int i = 0; i < 300; ++i)
+    x.d.executeImmediate(QString("INSERT INTO PAZ (COGNOME) VALUES ('Cognome %1')").arg(i, 3, 10, QChar('0')));
+  SqlDataSet q(&x.d, x.tr.get());
+  q.setSelectSQL("SELECT ID, COGNOME FROM PAZ WHERE COGNOME STARTING WITH :PREFISSO ORDER BY COGNOME");
+  q.paramByName("prefisso").setAsString("Cognome 1");
+  q.open();
+  EXPECT_EQ(q.fetchedCount(), 1);  // only what the cursor needs
+  q.moveBy(10);
+  EXPECT_EQ(q.fetchedCount(), 11);
+  EXPECT_EQ(q.fieldByName("COGNOME").asString(), "Cognome 110");
+  EXPECT_EQ(q.recordCount(), 100);
+  EXPECT_FALSE(q.canModify());
+  EXPECT_THROW(q.edit(), Error);
+  q.close();
+  q.setParam("PREFISSO", QString("Nessuno"));
+  q.open();
+  EXPECT_TRUE(q.isEmpty());
+}
+
+TEST(lmdataset_SqlDataSet, DetailFollowsMaster) {
+  Db x;
+  auto an = x.patients();
+  SqlDataSet cart(&x.d, x.tr.get());
+  cart.setSelectSQL("SELECT * FROM CART WHERE ID = :ID ORDER BY NUM");
+  cart.setMasterSource(an.get());
+  int opens = 0;
+  cart.afterOpen = [&](DataSet&) { ++opens; };
+  an->open();
+  cart.open();
+  EXPECT_EQ(cart.recordCount(), 2);
+  EXPECT_EQ(cart.fieldByName("DESCR").asString(), "Prima di Rossi");
+  an->next();
+  EXPECT_EQ(cart.recordCount(), 1);
+  EXPECT_EQ(cart.fieldByName("DESCR").asString(), "Prima di Bianchi");
+  an->next();  // no move at the end: no reopen
+  EXPECT_EQ(opens, 2);
+  // A bulk walk with controls disabled does not drag the detail along; enabling catches up.
+  an->disableControls();
+  an->first();
+  EXPECT_EQ(cart.fieldByName("DESCR").asString(), "Prima di Bianchi");
+  an->enableControls();
+  EXPECT_EQ(cart.fieldByName("DESCR").asString(), "Prima di Rossi");
+}
+
+TEST(lmdataset_SqlDataSet, MissingColumnIsAddedAndOpenRetried) {
+  Db x;
+  SqlDataSet cart(&x.d, x.tr.get());
+  cart.setSelectSQL("SELECT ID, NUM, DESCR, WIDGET FROM CART ORDER BY ID, NUM");
+  EXPECT_THROW(cart.open(), db::Error);  // without declarations the failure stands
+  EXPECT_FALSE(cart.active());
+  cart.addColumnDeclaration("cart", "widget", "varchar(20)");
+  cart.addColumnDeclaration("CART", "DESCR", "VARCHAR(30)");  // present: left alone
+  cart.open();
+  EXPECT_TRUE(x.d.columnExists("CART", "WIDGET"));
+  EXPECT_EQ(cart.recordCount(), 3);
+  EXPECT_TRUE(cart.fieldByName("WIDGET").isNull());
+  EXPECT_THROW(cart.addColumnDeclaration("CART; DROP TABLE PAZ", "X", "INTEGER"), Error);
+}
