@@ -1,0 +1,94 @@
+#pragma once
+// The engine behind UpgradeConfigDatabase: the statement protocol and the steps.
+// Internal to dbcheck; the steps are spread over ConfigUpgradeSteps*.cpp.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "ConfigUpgrade.h"
+
+namespace dbcheck {
+
+class ConfigUpgrader {
+public:
+  ConfigUpgrader(db::Database& db, db::Transaction* tr, const ConfigUpgradeOptions& options);
+  ~ConfigUpgrader();
+
+  ConfigUpgradeResult run(const QString& startVersion);
+
+  // Runs the step whose statements lead from version n to n + 1 (102..153).
+  // repeated: the file has already passed this step.
+  void runStep(int n, bool repeated);
+
+private:
+  using Params = std::vector<std::pair<QString, QVariant>>;
+
+  // What a statement does to a file that has already passed its step:
+  // Adding statements fail harmlessly where their object exists and run again;
+  // FirstRun statements (drops, retypes, renames, seed rows, other updates)
+  // would change data and are left out.
+  enum class Kind { Adding, FirstRun };
+
+  // One statement by itself, committed at once; a failure is rolled back,
+  // logged and reported as false. FirstRun statements of a repeated step
+  // report false without running, so that a guarded block stops there too.
+  bool exec(const QString& sql, Kind kind = Kind::Adding, const Params& params = {});
+  bool once(const QString& sql, const Params& params = {}) { return exec(sql, Kind::FirstRun, params); }
+  // ALTER TABLE t ADD ... (one statement, however many columns).
+  bool add(const QString& table, const QString& columns) {
+    return exec("ALTER TABLE " + table + " ADD " + columns);
+  }
+  // A right of the tree: UPDATE OR INSERT into OP_VAR_DEFINE matching SIGLA.
+  bool right(const QString& sigla);
+  // The price-list tables (relations starting with COD), checked and ready to
+  // put into a statement.
+  QStringList priceLists();
+  // One statement per price-list table; failures are skipped.
+  void eachPriceList(const std::function<QString(const QString& table)>& build, Kind kind = Kind::Adding);
+  // Name of the primary-key constraint of a table, empty when none.
+  QString primaryKeyName(const QString& table);
+  // Records the version; a failure stops the upgrade when mustSucceed.
+  void writeVersion(int version, bool mustSucceed);
+  void commitRetaining();
+  void rollback();
+  void note(const QString& statement, const QString& message);
+  QString programFile(const QString& name) const;
+  // Runs a script file of the program's folder as one script; false when it
+  // is missing or a statement fails.
+  bool runScriptFile(const QString& name);
+
+  void pre102();
+  void moduleRights();
+  void step102(); void step103(); void step104(); void step105(); void step106();
+  void step107(); void step108(); void step109(); void step110(); void step111();
+  void step112(); void step113(); void step114(); void step115(); void step116();
+  void step117(); void step118(); void step119(); void step120(); void step121();
+  void step122(); void step123(); void step124(); void step125(); void step126();
+  void step127(); void step128(); void step129(); void step130(); void step131();
+  void step132(); void step133(); void step134(); void step135(); void step136();
+  void step137(); void step138(); void step139(); void step140(); void step141();
+  void step142(); void step143(); void step144(); void step145(); void step146();
+  void step147(); void step148(); void step149(); void step150(); void step151();
+  void step152(); void step153();
+  // Helpers shared by several steps.
+  void renumberSymbols();
+  void iniValueUpdate(const QString& column, const QString& key);
+  bool createWeblog(bool keyWithPc);
+  void createDepartments();
+
+  db::Database& m_db;
+  db::Transaction* m_tr;
+  db::Transaction* m_ownTr = nullptr;
+  ConfigUpgradeOptions m_options;
+  QString m_file;
+  QString m_stepName;
+  bool m_repeated = false;
+  bool m_quoteNames = false;
+  int m_skipped = 0;
+};
+
+}  // namespace dbcheck
