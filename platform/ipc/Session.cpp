@@ -1,0 +1,168 @@
+#include "Session.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QClipboard>
+#include <QHash>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <mutex>
+
+#include <unistd.h>
+
+namespace ipc {
+
+namespace {
+
+std::mutex g_mutex;
+QString g_folderOverride;
+LogSink g_sink;
+
+QString defaultFolder() {
+  const QString env = qEnvironmentVariable("LM_IPC_DIR");
+  if (!env.isEmpty()) return env;
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) return runtime + QStringLiteral("/lumetra-ipc");
+  return QDir::tempPath() + QStringLiteral("/lumetra-ipc-%1").arg(::getuid());
+}
+
+// Locks of the session folder: every program of the user takes them.
+class SessionLock {
+public:
+  explicit SessionLock(const QString& name) : m_lock(SessionFolder() + QLatin1Char('/') + name) {
+    m_lock.setStaleLockTime(10000);
+    m_ok = m_lock.tryLock(5000);
+    if (!m_ok) Log(QStringLiteral("IPC: impossibile bloccare %1").arg(name));
+  }
+  bool ok() const { return m_ok; }
+
+private:
+  QLockFile m_lock;
+  bool m_ok = false;
+};
+
+bool writeWhole(const QString& path, const QByteArray& bytes) {
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  f.write(bytes);
+  return f.commit();
+}
+
+bool systemClipboard() {
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (!app) return false;
+  const QString p = QGuiApplication::platformName();
+  return p != QLatin1String("offscreen") && p != QLatin1String("minimal");
+}
+
+}  // namespace
+
+QString SessionFolder() {
+  QString folder;
+  {
+    std::lock_guard<std::mutex> g(g_mutex);
+    folder = g_folderOverride.isEmpty() ? defaultFolder() : g_folderOverride;
+  }
+  QDir d(folder);
+  if (!d.exists()) {
+    d.mkpath(QStringLiteral("."));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  return folder;
+}
+
+void SetSessionFolder(const QString& folder) {
+  std::lock_guard<std::mutex> g(g_mutex);
+  g_folderOverride = folder;
+}
+
+UINT RegisterWindowMessage(const QString& name) {
+  if (name.isEmpty() || name.size() > 255) return 0;
+  // Windows compares atom names without case.
+  const QByteArray key = QUrl::toPercentEncoding(name.toUpper());
+  const QString folder = SessionFolder();
+
+  static std::mutex cacheMutex;
+  static QHash<QString, UINT> cache;
+  const QString cacheKey = folder + QLatin1Char('\n') + QString::fromLatin1(key);
+  {
+    std::lock_guard<std::mutex> g(cacheMutex);
+    if (auto it = cache.constFind(cacheKey); it != cache.constEnd()) return *it;
+  }
+
+  SessionLock lock(QStringLiteral("messages.lock"));
+  if (!lock.ok()) return 0;
+  const QString path = folder + QStringLiteral("/messages.txt");
+  QByteArray table;
+  if (QFile f(path); f.open(QIODevice::ReadOnly)) table = f.readAll();
+
+  UINT last = kFirstRegisteredMessage - 1;
+  for (const QByteArray& line : table.split('\n')) {
+    const qsizetype tab = line.indexOf('\t');
+    if (tab <= 0) continue;
+    bool ok = false;
+    const UINT id = line.left(tab).toUInt(&ok, 16);
+    if (!ok || id < kFirstRegisteredMessage || id > kLastRegisteredMessage) continue;
+    if (line.mid(tab + 1) == key) {
+      std::lock_guard<std::mutex> g(cacheMutex);
+      cache.insert(cacheKey, id);
+      return id;
+    }
+    last = qMax(last, id);
+  }
+  if (last >= kLastRegisteredMessage) {
+    Log(QStringLiteral("IPC: tabella dei messaggi registrati piena, \"%1\" non registrato").arg(name));
+    return 0;
+  }
+  const UINT id = last + 1;
+  if (!table.isEmpty() && !table.endsWith('\n')) table.append('\n');
+  table.append(QByteArray::number(id, 16).toUpper() + '\t' + key + '\n');
+  if (!writeWhole(path, table)) {
+    Log(QStringLiteral("IPC: impossibile scrivere %1").arg(path));
+    return 0;
+  }
+  std::lock_guard<std::mutex> g(cacheMutex);
+  cache.insert(cacheKey, id);
+  return id;
+}
+
+void SetClipboardText(const QString& text) {
+  if (systemClipboard()) {
+    QGuiApplication::clipboard()->setText(text);
+    return;
+  }
+  SessionLock lock(QStringLiteral("clipboard.lock"));
+  if (!lock.ok() || !writeWhole(SessionFolder() + QStringLiteral("/clipboard.txt"), text.toUtf8()))
+    Log(QStringLiteral("IPC: impossibile scrivere gli appunti"));
+}
+
+QString ClipboardText() {
+  if (systemClipboard()) return QGuiApplication::clipboard()->text();
+  // The writer renames a whole file into place, so a read needs no lock.
+  QFile f(SessionFolder() + QStringLiteral("/clipboard.txt"));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(f.readAll());
+}
+
+void SetLogSink(LogSink sink) {
+  std::lock_guard<std::mutex> g(g_mutex);
+  g_sink = std::move(sink);
+}
+
+void Log(const QString& line) {
+  LogSink sink;
+  {
+    std::lock_guard<std::mutex> g(g_mutex);
+    sink = g_sink;
+  }
+  if (sink)
+    sink(line);
+  else
+    qWarning().noquote() << line;
+}
+
+}  // namespace ipc
