@@ -12,6 +12,7 @@ namespace {
 QMutex g_lock;
 QString g_programFolder;
 QString g_configFolder;
+QString g_dataFolder;
 
 QString withoutTrailingSeparator(QString f) {
   while (f.size() > 1 && (f.endsWith('/') || f.endsWith('\\')))
@@ -51,6 +52,30 @@ QString userConfigFolder() {
 void setUserConfigFolder(const QString& folder) {
   QMutexLocker l(&g_lock);
   g_configFolder = folder.isEmpty() ? QString() : withoutTrailingSeparator(QDir::cleanPath(folder));
+}
+
+QString userDataFolder() {
+  {
+    QMutexLocker l(&g_lock);
+    if (!g_dataFolder.isEmpty())
+      return g_dataFolder;
+  }
+  const QString env = qEnvironmentVariable("LM_DATA_HOME");
+  if (!env.isEmpty())
+    return withoutTrailingSeparator(QDir::cleanPath(env));
+  {
+    QMutexLocker l(&g_lock);
+    if (!g_configFolder.isEmpty())
+      return g_configFolder;
+  }
+  if (!qEnvironmentVariableIsEmpty("LM_CONFIG_HOME"))
+    return userConfigFolder();
+  return withoutTrailingSeparator(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+}
+
+void setUserDataFolder(const QString& folder) {
+  QMutexLocker l(&g_lock);
+  g_dataFolder = folder.isEmpty() ? QString() : withoutTrailingSeparator(QDir::cleanPath(folder));
 }
 
 QString nativePath(const QString& storedPath) {

@@ -19,6 +19,13 @@ void setProgramFolder(const QString& folder);
 QString userConfigFolder();
 void setUserConfigFolder(const QString& folder);
 
+// The user's data folder (XDG data home, the local application-data folder).
+// Overridden by setUserDataFolder(), else LM_DATA_HOME; when neither is set but
+// the configuration folder is overridden, that folder serves for both, so a
+// test that sets one override keeps every per-user file out of the real home.
+QString userDataFolder();
+void setUserDataFolder(const QString& folder);
+
 // A path built from stored text that may use either separator: "\" become "/".
 QString nativePath(const QString& storedPath);
 
