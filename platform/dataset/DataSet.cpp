@@ -369,7 +369,8 @@ void DataSet::open() {
       scanRows(INT_MAX);
       resortView();
     } else {
-      scanRows(1);
+      scanFetched();  // rows the storage already holds (all of an in-memory table)
+      if (m_view.empty()) scanRows(1);
     }
     resetCursor();
     calcCurrent();
@@ -431,6 +432,7 @@ void DataSet::refresh() {
       scanRows(INT_MAX);
       resortView();
     } else {
+      scanFetched();
       scanRows(pos + 1);
     }
     resetCursor();
