@@ -19,6 +19,7 @@
 #include <QSysInfo>
 #include <QTemporaryFile>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netdb.h>
 #include <stdexcept>
 #include <sys/socket.h>
