@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+
+#include "DbFixtures.h"
+#include "FbDatabase.h"
+#include "TestSupport.h"
+
+TEST(Environment, SuiteRootWithSuperClassic) {
+  db::ensureFirebirdEnvironment();
+  const QString root = qEnvironmentVariable("FIREBIRD");
+  ASSERT_FALSE(root.isEmpty());
+  QFile conf(root + "/firebird.conf");
+  ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(conf.readAll().contains("ServerMode = SuperClassic"));
+  for (const char* f : {"plugins", "intl", "firebird.msg", "plugins.conf", "security3.fdb"})
+    EXPECT_TRUE(QFile::exists(root + "/" + f)) << f;
+}
+
+TEST(Database, CreateInspectAndDrop) {
+  lmtest::TempDir dir;
+  db::Database d;
+  d.setDatabaseName(dir.file("x.fdb"));
+  d.setParams({"user_name=SYSDBA", "password=ignorata"});
+  d.createDatabase();
+  EXPECT_TRUE(d.connected());
+  EXPECT_EQ(d.charsetName(), "UTF8");
+  d.executeImmediate("CREATE TABLE ANAGRAFICA (CODICE_CLIENTE INTEGER, COGNOME VARCHAR(40))");
+  EXPECT_TRUE(d.tableExists("anagrafica"));
+  EXPECT_FALSE(d.tableExists("CARTELLE"));
+  EXPECT_TRUE(d.columnExists("ANAGRAFICA", "cognome"));
+  EXPECT_FALSE(d.columnExists("ANAGRAFICA", "NOME"));
+  EXPECT_EQ(d.tableNames(), QStringList{"ANAGRAFICA"});
+  db::Query q(&d);
+  q.setSQL("SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$DATABASE");
+  EXPECT_EQ(q.scalar().toString(), "UTF8");
+
+  const db::DatabaseInfo info = d.info();
+  EXPECT_TRUE(info.serverVersion.contains("Firebird 3")) << info.serverVersion.toStdString();
+  EXPECT_EQ(info.odsMajor, 12);
+  EXPECT_EQ(info.sqlDialect, 3);
+  EXPECT_EQ(info.attachmentCount, 1);
+  {
+    db::Database other;
+    other.setDatabaseName(d.databaseName());
+    other.setParams({"user_name=SYSDBA"});
+    other.open();
+    EXPECT_EQ(d.info().attachmentCount, 2);
+  }
+  d.close();
+  EXPECT_FALSE(d.connected());
+  d.open();
+  d.dropDatabase();
+  EXPECT_FALSE(QFile::exists(dir.file("x.fdb")));
+
+  db::Database missing;
+  missing.setDatabaseName(dir.file("manca.fdb"));
+  try {
+    missing.open();
+    FAIL() << "missing file opened";
+  } catch (const db::Error& e) {
+    EXPECT_TRUE(e.message().contains("manca.fdb")) << e.message().toStdString();
+    EXPECT_NE(e.gdscode(), 0);
+  }
+  missing.setParams({"ruolo_sbagliato=x"});
+  try {
+    missing.open();
+    FAIL() << "unknown parameter accepted";
+  } catch (const db::Error& e) {
+    EXPECT_TRUE(e.message().contains("sconosciuto")) << e.message().toStdString();
+  }
+}
+
+TEST(Database, CloseCommitsDefaultTransaction) {
+  const QString path = lmtest::cachedDatabase("lmdb-one-table", "1", [](db::Database& d) {
+    d.executeImmediate("CREATE TABLE T (ID INTEGER)");
+  });
+  {
+    db::Database d;
+    d.setDatabaseName(path);
+    d.open();
+    db::Query q(&d);
+    q.setSQL("INSERT INTO T VALUES (1)");
+    q.execute();
+  }  // destructor: close, committing
+  db::Database d;
+  d.setDatabaseName(path);
+  d.open();
+  db::Query q(&d);
+  q.setSQL("SELECT COUNT(*) FROM T");
+  EXPECT_EQ(q.scalar().toInt(), 1);
+}
+
+// Two processes (this program run again) write into one file at the same time.
+TEST(Database, TwoProcessesShareOneFile) {
+  const QString child = qEnvironmentVariable("LM_CHILD_DB");
+  const int rows = 200;
+  auto work = [&](const QString& path, int base) {
+    db::Database d;
+    d.setDatabaseName(path);
+    d.open();
+    db::Transaction t(&d);
+    db::Query q(&d, &t);
+    q.setSQL("INSERT INTO T VALUES (:ID)");
+    for (int i = 0; i < rows; ++i) {
+      q.bind("ID", base + i);
+      q.execute();
+      t.commitRetaining();
+    }
+    t.commit();
+  };
+  if (!child.isEmpty()) {  // the second process
+    work(child, 100000);
+    return;
+  }
+  const QString path = lmtest::cachedDatabase("lmdb-one-table", "1", [](db::Database& d) {
+    d.executeImmediate("CREATE TABLE T (ID INTEGER)");
+  });
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LM_CHILD_DB", path);
+  p.setProcessEnvironment(env);
+  p.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=Database.TwoProcessesShareOneFile"});
+  ASSERT_TRUE(p.waitForStarted());
+  work(path, 0);
+  ASSERT_TRUE(p.waitForFinished(120000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString();
+  db::Database d;
+  d.setDatabaseName(path);
+  d.open();
+  db::Query q(&d);
+  q.setSQL("SELECT COUNT(*), COUNT(DISTINCT ID) FROM T");
+  q.execute();
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value(0).asInteger(), 2 * rows);
+  EXPECT_EQ(q.value(1).asInteger(), 2 * rows);
+}
+
+TEST(Database, ServerOverTcp) {
+  const lmtest::TestServer s = lmtest::testServer();
+  if (!s.available()) GTEST_SKIP() << "no Firebird server on loopback (LM_TEST_FB_HOST)";
+  const QString name = s.connectionString(QString("lmdb-tcp-%1.fdb").arg(QCoreApplication::applicationPid()));
+  db::Database d;
+  d.setDatabaseName(name);
+  d.setParams({QString("USER \"SYSDBA\" PASSWORD \"%1\" PAGE_SIZE 4096").arg(s.password)});
+  d.createDatabase();
+  d.executeImmediate("CREATE TABLE T (S VARCHAR(10))");
+  db::Query q(&d);
+  q.setSQL("INSERT INTO T VALUES (:S)");
+  q.bind("S", QString::fromUtf8("àé"));
+  q.execute();
+  d.defaultTransaction()->commit();
+  const db::DatabaseInfo info = d.info();
+  EXPECT_EQ(info.pageSize, 4096);
+  d.close();
+  d.setParams({"user_name=SYSDBA", "password=" + s.password});
+  d.open();
+  q.setSQL("SELECT S FROM T");
+  EXPECT_EQ(q.scalar().toString(), QString::fromUtf8("àé"));
+  d.dropDatabase();
+
+  db::Database bad;
+  bad.setDatabaseName(name);
+  bad.setParams({"user_name=SYSDBA", "password=sbagliata"});
+  EXPECT_THROW(bad.open(), db::Error);
+}
