@@ -25,6 +25,7 @@ public:
   void SetUp() override {
     m_dir = std::make_unique<lmtest::TempDir>();
     SetSessionFolder(m_dir->path());
+    SetSendTimeout(15000);  // a lost answer fails the test instead of stalling it
   }
   static QString folder() { return SessionFolder(); }
 
@@ -224,6 +225,25 @@ TEST(lmipc_Messages, RegisteredIdsAgreeAcrossPrograms) {
   for (const QString& n : names) EXPECT_EQ(theirs.value(n), mine.value(n)) << n.toStdString();
   EXPECT_FALSE(QSet<UINT>(mine.cbegin(), mine.cend()).contains(UINT(theirs.value("MsgListaAg"))));
   EXPECT_EQ(RegisterWindowMessage(QStringLiteral("MsgListaAg")), UINT(theirs.value("MsgListaAg")));
+}
+
+TEST(lmipc_Messages, ProgramsRegisteringAtOnceNeverShareAnId) {
+  QStringList names;
+  for (int i = 0; i < 40; ++i) names << QStringLiteral("MsgConcorrente%1").arg(i);
+  QStringList reversed(names.crbegin(), names.crend());
+  QProcess a, b;
+  startPeer(a, QStringList{"register"} + names);
+  startPeer(b, QStringList{"register"} + reversed);
+  ASSERT_TRUE(spinUntil([&] { return a.state() == QProcess::NotRunning && b.state() == QProcess::NotRunning; }));
+  const QByteArray outA = a.readAllStandardOutput(), outB = b.readAllStandardOutput();
+  QSet<QByteArray> ids;
+  for (const QString& n : names) {
+    const QByteArray key = n.toUtf8() + '=';
+    const auto idOf = [&](const QByteArray& out) { return out.mid(out.indexOf(key) + key.size()).split('\n').first(); };
+    EXPECT_EQ(idOf(outA), idOf(outB)) << n.toStdString();
+    ids.insert(idOf(outA));
+  }
+  EXPECT_EQ(ids.size(), names.size());
 }
 
 TEST(lmipc_Peers, AnotherProgramFindsTheWindowAndSendsRecords) {
