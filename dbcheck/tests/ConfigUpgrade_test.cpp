@@ -1,0 +1,267 @@
+// Upgrade of the configuration database on real embedded databases.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "ConfigFixtures.h"
+#include "TestSupport.h"
+
+using namespace dbcheck;
+using cfgtest::Conn;
+
+namespace {
+
+struct Logged {
+  QList<ConfigUpgradeNote> notes;
+  ConfigUpgradeOptions options(const QString& folder = QString()) {
+    ConfigUpgradeOptions o;
+    o.programFolder = folder;
+    o.log = [this](const ConfigUpgradeNote& n) { notes << n; };
+    return o;
+  }
+  bool has(const QString& step, const QString& needle) const {
+    for (const auto& n : notes)
+      if (n.step == step && (n.statement.contains(needle) || n.message.contains(needle))) return true;
+    return false;
+  }
+};
+
+}  // namespace
+
+// A file without a version and a new file end with the same schema and seed rows.
+TEST(ConfigUpgrade, OldestFileReachesTheSchemaOfANewDatabase) {
+  Conn oldDb(cfgtest::oldDatabase(0));
+  ASSERT_EQ(oldDb.version(), "");
+  ASSERT_TRUE(IsConfigDatabase(oldDb.db, &oldDb.tr));
+  Logged log;
+  const auto r = UpgradeConfigDatabase(oldDb.db, &oldDb.tr, QString(), log.options());
+  EXPECT_EQ(r.outcome, ConfigUpgradeResult::Outcome::Upgraded);
+  EXPECT_EQ(r.finalVersion, "154");
+
+  Conn newDb(cfgtest::newDatabase());
+  EXPECT_EQ(newDb.version(), "154");
+  const QStringList oldMeta = cfgtest::metadataDump(oldDb), newMeta = cfgtest::metadataDump(newDb);
+  for (const QString& l : oldMeta)
+    EXPECT_TRUE(newMeta.contains(l)) << "only after the upgrade: " << l.toStdString();
+  for (const QString& l : newMeta)
+    EXPECT_TRUE(oldMeta.contains(l)) << "only in a new database: " << l.toStdString();
+  EXPECT_EQ(oldMeta, newMeta);
+  for (const char* t : {"LISTINODEF", "TIPICARTELLE", "SUFFISSIAN", "IVA", "FTACCONTO", "ASPETTO",
+                        "CONTROLLO_GESTIONE", "OP_VAR_DEFINE", "PWD", "IMP_PARODONTALE"}) {
+    const QString sql = QString("select * from %1 order by 1, 2").arg(t);
+    EXPECT_EQ(oldDb.rows(sql), newDb.rows(sql)) << t;
+  }
+
+  EXPECT_EQ(oldDb.scalar("select count(*) from LISTINODEF").toInt(), 4);
+  EXPECT_EQ(oldDb.rows("select SIGLA, MODULO from TIPICARTELLE order by MODULO"),
+            QStringList({"OR|2", "GH|3", "GE|4"}));
+  EXPECT_EQ(oldDb.scalar("select count(*) from IVA").toInt(), 6);
+  EXPECT_EQ(oldDb.scalar("select VALORE from IVA where SIGLA = '10'").toInt(), 10);
+  // Only the statements meant to fail on a fresh file were skipped: the
+  // second tries of step 130, the repeated department step and its twins.
+  for (const auto& n : log.notes) EXPECT_FALSE(n.step == "pre-102") << n.text().toStdString();
+}
+
+// Starting again from 114 on a file already at 154 changes neither data nor schema.
+TEST(ConfigUpgrade, RepeatedStepsLeaveDataAndSchemaAlone) {
+  Conn c(cfgtest::oldDatabase(0));
+  UpgradeConfigDatabase(c.db, &c.tr);
+  c.exec("INSERT INTO DOCUMENTI (ID, DESCRIZIONE, STAMPA, TIPO, GUID) VALUES (1, 'Lettera', 0, 'Lettere', 1)");
+  c.exec("INSERT INTO DOCUMENTI (ID, DESCRIZIONE, STAMPA, TIPO, GUID) VALUES (2, 'Ricetta', 1, 'Ricette', 2)");
+  c.exec("INSERT INTO OPERATORI (SIGLA, DESCRIZIONE, LOGIN, DISATTIVO, NOSCADPASS) VALUES ('AB', 'Rossi', 'mario', '1', '0')");
+  c.exec("UPDATE CONTROLLO_GESTIONE SET DESCRIZIONE = 'passaparola' WHERE SIGLA = '00'");
+  c.exec("UPDATE IMP_CLINICA SET LOCK_FULL = 0, MOD_SCONTO = '2'");
+  c.exec("INSERT INTO STAMPE (ID, TIPO, NOME_REPORT, SAVEPDF) VALUES (1, 'Lettere', 'x', '0')");
+  c.exec("INSERT INTO SIMBOLI (SIMB_ID, NOME, VIEW_ORDER, PALETTE) VALUES (5, 'ponte', 9, 'Mia')");
+  c.exec("INSERT INTO CODICI (TERAPIA, PROGRESSIVO, ID_COD, TEMPO, TEMPOTOT, SCONV) VALUES ('A', 0, 1, '10', 99, 'XYZ')");
+  const QStringList data = cfgtest::dataDump(c);
+  const QStringList meta = cfgtest::metadataDump(c);
+
+  Logged log;
+  const auto r = UpgradeConfigDatabase(c.db, &c.tr, "114", log.options());
+  EXPECT_EQ(r.outcome, ConfigUpgradeResult::Outcome::Upgraded);
+  EXPECT_EQ(c.version(), "154");
+  EXPECT_EQ(cfgtest::dataDump(c), data);
+  EXPECT_EQ(cfgtest::metadataDump(c), meta);
+  EXPECT_GT(r.skippedStatements, 0);  // the adding statements found their objects
+}
+
+TEST(ConfigUpgrade, ChosenStartOnACurrentFileRepeatsOnlyThatStep) {
+  Conn c(cfgtest::newDatabase());
+  Logged log;
+  const auto r = UpgradeConfigDatabase(c.db, &c.tr, "153", log.options());
+  EXPECT_EQ(r.outcome, ConfigUpgradeResult::Outcome::Upgraded);
+  EXPECT_EQ(c.version(), "154");
+  ASSERT_EQ(log.notes.size(), 1);
+  const ConfigUpgradeNote& n = log.notes.first();
+  EXPECT_EQ(n.step, "153");
+  EXPECT_TRUE(n.statement.contains("COMPENSI_OP"));
+  EXPECT_FALSE(n.message.isEmpty());
+  EXPECT_EQ(n.file, c.db.databaseName());
+  EXPECT_TRUE(n.text().contains("153") && n.text().contains("COMPENSI_OP"));
+}
+
+// Start texts that match no step, versions above ours and versions that are no number.
+TEST(ConfigUpgrade, StartTextsThatMatchNoStepLeaveTheFileAlone) {
+  struct Case {
+    const char* stored;
+    const char* start;
+    ConfigUpgradeResult::Outcome outcome;
+    bool throws;
+  };
+  const Case cases[] = {
+      {"120", "100", ConfigUpgradeResult::Outcome::Unchanged, false},
+      {"120", "101", ConfigUpgradeResult::Outcome::Unchanged, false},
+      {"154", "", ConfigUpgradeResult::Outcome::Unchanged, false},
+      {"160", "", ConfigUpgradeResult::Outcome::Newer, false},
+      {"160", "114", ConfigUpgradeResult::Outcome::Newer, false},
+      {"12a", "", ConfigUpgradeResult::Outcome::NotANumber, false},
+      {"12a", "114", ConfigUpgradeResult::Outcome::NotANumber, true},
+  };
+  Conn c(cfgtest::newDatabase());
+  const QStringList meta = cfgtest::metadataDump(c);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.stored) + " from " + k.start);
+    c.exec(QString("COMMENT ON TABLE DB IS '%1'").arg(k.stored));
+    if (k.throws) {
+      try {
+        UpgradeConfigDatabase(c.db, &c.tr, k.start);
+        ADD_FAILURE() << "no error";
+      } catch (const ConfigUpgradeError& e) {
+        EXPECT_TRUE(e.message().contains(k.stored));
+      }
+    } else {
+      const auto r = UpgradeConfigDatabase(c.db, &c.tr, k.start);
+      EXPECT_EQ(r.outcome, k.outcome);
+      if (k.outcome != ConfigUpgradeResult::Outcome::Unchanged) EXPECT_FALSE(r.message.isEmpty());
+    }
+    EXPECT_EQ(c.version(), k.stored);
+  }
+  EXPECT_EQ(cfgtest::metadataDump(c), meta);
+}
+
+// A file marked 131 whose step 130 did not finish gets it first; one that has it does not.
+TEST(ConfigUpgrade, Step131CompletesAMissingStep130) {
+  for (bool missing : {true, false}) {
+    SCOPED_TRACE(missing ? "rights missing" : "rights present");
+    Conn c(cfgtest::oldDatabase(131));
+    ASSERT_EQ(c.version(), "131");
+    c.exec("INSERT INTO STAMPE (ID, TIPO, NOME_REPORT, SAVEPDF) VALUES (1, 'Lettere', 'x', '0')");
+    if (missing)
+      c.exec("DELETE FROM OP_VAR_DEFINE WHERE SIGLA IN ('OP_NO_MODPRES', 'OP_NO_MODAGENDA', 'OP_NO_MODLETTER', "
+             "'OP_NO_FIRMADIG', 'OP_CLIN_BLOCCA', 'OP_CLIN_NODATE', 'F3', 'OP_PROFILO')");
+    UpgradeConfigDatabase(c.db, &c.tr);
+    EXPECT_EQ(c.version(), "154");
+    EXPECT_EQ(c.scalar("select count(*) from OP_VAR_DEFINE where SIGLA in ('OP_NO_FIRMADIG', 'F3', 'OP_PROFILO')").toInt(),
+              3);
+    EXPECT_EQ(c.scalar("select SAVEPDF from STAMPE where ID = 1").toString(), missing ? "1" : "0");
+  }
+}
+
+// Step 119 renumbers the symbols 0, 1, 2 ... keeping their order and sets the generator.
+TEST(ConfigUpgrade, Step119RenumbersSymbols) {
+  lmtest::TempDir dir;
+  cfgtest::copyBinFile("newConfigImplant.txt", dir.path());
+  QFile bin(dir.file("simboli.bin"));
+  ASSERT_TRUE(bin.open(QIODevice::WriteOnly));
+  bin.close();
+  Conn c(cfgtest::oldDatabase(119));
+  for (int id : {3, 7, 9}) c.exec(QString("INSERT INTO SIMBOLI (SIMB_ID, NOME) VALUES (%1, 'S%1')").arg(id));
+  ConfigUpgradeOptions o;
+  o.programFolder = dir.path();
+  UpgradeConfigDatabase(c.db, &c.tr, QString(), o);
+  EXPECT_EQ(c.rows("select SIMB_ID, NOME, VIEW_ORDER, PALETTE, IDPALETTE from SIMBOLI order by SIMB_ID"),
+            QStringList({"0|S3|0|Generale|0", "1|S7|1|Generale|0", "2|S9|2|Generale|0"}));
+  EXPECT_EQ(db::generatorValue(&c.db, &c.tr, "SIMB_ID_GEN", 0), 3);
+  EXPECT_FALSE(QFile::exists(dir.file("simboli.bin")));
+}
+
+// A failed renumbering stops the upgrade and the file keeps the version it had reached.
+TEST(ConfigUpgrade, FailedRenumberingStopsAt119) {
+  Conn c(cfgtest::oldDatabase(119));
+  c.exec("INSERT INTO SIMBOLI (SIMB_ID, NOME) VALUES (1, 'x')");
+  c.exec("CREATE EXCEPTION NO_RENUMBER 'bloccato'");
+  c.exec("CREATE TRIGGER SIMBOLI_LOCK FOR SIMBOLI BEFORE UPDATE AS BEGIN EXCEPTION NO_RENUMBER; END");
+  try {
+    UpgradeConfigDatabase(c.db, &c.tr);
+    ADD_FAILURE() << "no error";
+  } catch (const ConfigUpgradeError& e) {
+    EXPECT_TRUE(e.message().contains("119"));
+  }
+  EXPECT_EQ(c.version(), "119");
+  EXPECT_EQ(c.scalar("select SIMB_ID from SIMBOLI").toInt(), 1);
+}
+
+// Step 125 folds costs and times into every price list.
+TEST(ConfigUpgrade, Step125TotalsTimesAndMovesCosts) {
+  Conn c(cfgtest::oldDatabase(125));
+  c.exec("CREATE TABLE COD_PROVA (TERAPIA VARCHAR(10) NOT NULL, PROGRESSIVO SMALLINT DEFAULT 0 NOT NULL, "
+         "ID_COD INTEGER NOT NULL, TEMPO VARCHAR(3), ID_COSTO INTEGER)");
+  c.exec("INSERT INTO COSTI (ID_COSTO, DESCRIZIONE, COSTO) VALUES (7, 'corona', 120)");
+  for (const char* t : {"CODICI", "COD_PROVA"}) {
+    int p = 0;
+    for (const char* tempo : {"10", "20", "30"})
+      c.exec(QString("INSERT INTO %1 (TERAPIA, PROGRESSIVO, ID_COD, TEMPO, ID_COSTO) VALUES ('T1', %2, %2, '%3', 7)")
+                 .arg(t)
+                 .arg(p++)
+                 .arg(tempo));
+  }
+  UpgradeConfigDatabase(c.db, &c.tr);
+  EXPECT_EQ(c.version(), "154");
+  for (const char* t : {"CODICI", "COD_PROVA"}) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(c.rows(QString("select PROGRESSIVO, TEMPOTOT, COSTOLAB, TIPOPERCOP from %1 order by PROGRESSIVO").arg(t)),
+              QStringList({"0|60|120|0", "1|<null>|120|0", "2|<null>|120|0"}));
+    EXPECT_FALSE(c.db.columnExists(t, "ID_COSTO"));
+  }
+  EXPECT_FALSE(c.db.tableExists("COSTI"));
+}
+
+// Step 139 takes the two invoicing switches from config.ini as whole numbers only.
+TEST(ConfigUpgrade, Step139ReadsConfigIniSwitchesAsNumbers) {
+  lmtest::TempDir dir;
+  QFile ini(dir.file("config.ini"));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[fatturazione]\nbloccanocf=1\nNo Controllo Numerazione=0; drop table IVA\n");
+  ini.close();
+  Conn c(cfgtest::oldDatabase(131));
+  c.exec("INSERT INTO IMP_CONTAB (ID) VALUES (1)");
+  Logged log;
+  UpgradeConfigDatabase(c.db, &c.tr, QString(), log.options(dir.path()));
+  EXPECT_EQ(c.rows("select BLOCCANOCF, NOCHECKNUMFATT from IMP_CONTAB order by ID"),
+            QStringList({"1|<null>", "1|<null>"}));
+  EXPECT_TRUE(c.db.tableExists("IVA"));
+  EXPECT_TRUE(log.has("139", "No Controllo Numerazione"));
+}
+
+// The script of step 110 may be missing: the steps go on and the log names the
+// file. The status templates of step 118 are stored byte for byte.
+TEST(ConfigUpgrade, OptionalFilesOfTheProgramFolder) {
+  lmtest::TempDir dir;
+  QFile f(dir.file("status.stream"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  const QByteArray bytes("\x00\x01layout\xff", 9);
+  f.write(bytes);
+  f.close();
+  Conn c(cfgtest::oldDatabase(109));
+  Logged log;
+  const auto r = UpgradeConfigDatabase(c.db, &c.tr, QString(), log.options(dir.path()));
+  EXPECT_EQ(r.finalVersion, "154");
+  EXPECT_TRUE(log.has("110", "newConfigImplant.txt"));
+  EXPECT_FALSE(c.db.tableExists("IMPIANTI"));
+  db::Query q(&c.db, &c.tr);
+  q.setSQL("select STATUS from IMP_IMMAGINI");
+  q.execute();
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value(0).asBytes(), bytes);
+  q.close();
+}
+
+TEST(ConfigUpgrade, TableNamesAreCheckedBeforeUse) {
+  EXPECT_EQ(CheckedTableName("COD_PROVA"), "COD_PROVA");
+  EXPECT_EQ(CheckedTableName("COD_IMPLANTOLOGIA_AVANZATA_CHIR"), "COD_IMPLANTOLOGIA_AVANZATA_CHIR");
+  EXPECT_EQ(CheckedTableName("COD_IMPLANTOLOGIA_AVANZATA_CHIRU"), "");
+  EXPECT_EQ(CheckedTableName("COD X; DROP TABLE IVA"), "");
+  EXPECT_EQ(CheckedTableName("cod_prova"), "");
+}
