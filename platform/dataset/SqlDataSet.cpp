@@ -1,6 +1,11 @@
 #include "SqlDataSet.h"
 
 #include <QRegularExpression>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 
 namespace ds {
 
@@ -187,14 +192,47 @@ void SqlDataSet::doOpen() {
     m_storage.push_back(storageType(d.type));
   }
   setFieldDefs(defs);
-  m_raw.clear();
+  clearRows();
+}
+
+void SqlDataSet::ChunkFree::operator()(unsigned char* p) const { std::free(p); }
+
+void SqlDataSet::clearRows() {
+  m_chunks.clear();
+  m_chunkSize = m_chunkUsed = 0;
+  m_rowPtr.clear();
+  m_rowPtr.shrink_to_fit();
+  m_rowLen = 0;
   m_written.clear();
 }
 
+unsigned char* SqlDataSet::newRowSlot(int len) {
+  constexpr size_t kHuge = size_t(2) << 20;
+  if (m_chunks.empty() || m_chunkUsed + size_t(len) > m_chunkSize) {
+    size_t size = m_chunkSize == 0 ? (size_t(64) << 10) : std::min(m_chunkSize * 2, size_t(4) << 20);
+    size = std::max(size, size_t(len));
+    unsigned char* p = nullptr;
+    if (size >= kHuge) {
+      size = (size + kHuge - 1) / kHuge * kHuge;
+      p = static_cast<unsigned char*>(std::aligned_alloc(kHuge, size));
+#ifdef MADV_HUGEPAGE
+      if (p) madvise(p, size, MADV_HUGEPAGE);
+#endif
+    } else {
+      p = static_cast<unsigned char*>(std::malloc(size));
+    }
+    if (!p) throw std::bad_alloc();
+    m_chunks.emplace_back(p);
+    m_chunkSize = size;
+    m_chunkUsed = 0;
+  }
+  unsigned char* slot = m_chunks.back().get() + m_chunkUsed;
+  m_chunkUsed += (size_t(len) + 7) & ~size_t(7);
+  return slot;
+}
+
 void SqlDataSet::doClose() {
-  m_raw.clear();
-  m_raw.shrink_to_fit();
-  m_written.clear();
+  clearRows();
   if (m_stmt[Select]) {
     try {
       m_stmt[Select]->close();
@@ -207,7 +245,11 @@ void SqlDataSet::doClose() {
 bool SqlDataSet::fetchSource() {
   db::Query& q = *m_stmt[Select];
   if (!q.next()) return false;
-  m_raw.push_back(q.rawRow());
+  const QByteArray raw = q.rawRow();
+  if (m_rowLen == 0) m_rowLen = std::max<int>(1, raw.size());
+  unsigned char* slot = newRowSlot(m_rowLen);
+  std::memcpy(slot, raw.constData(), size_t(std::min<int>(raw.size(), m_rowLen)));
+  m_rowPtr.push_back(slot);
   return true;
 }
 
@@ -216,7 +258,8 @@ QVariant SqlDataSet::sourceValue(int row, int i) const {
     const auto it = m_written.find(row);
     if (it != m_written.end()) return it->second[i];
   }
-  QVariant v = m_stmt[Select]->decodeRaw(m_raw[row], m_colOf[i]);
+  const QByteArray raw = QByteArray::fromRawData(reinterpret_cast<const char*>(rawRow(row)), m_rowLen);
+  QVariant v = m_stmt[Select]->decodeRaw(raw, m_colOf[i]);
   if (v.isValid() && !v.isNull() && v.metaType() != m_storage[i]) v = field(i).convert(v);
   return v;
 }
@@ -302,9 +345,9 @@ int SqlDataSet::writeRow(bool inserting, int row, std::vector<QVariant>& values,
     throw;
   }
   values = result;
-  if (inserting) {
-    m_raw.emplace_back();
-    row = int(m_raw.size()) - 1;
+  if (inserting) {  // no message buffer: read from m_written
+    row = int(m_rowPtr.size());
+    m_rowPtr.push_back(nullptr);
   }
   m_written[row] = std::move(result);
   return row;

@@ -88,7 +88,7 @@ public:
 protected:
   void doOpen() override;
   void doClose() override;
-  int sourceCount() const override { return int(m_raw.size()); }
+  int sourceCount() const override { return int(m_rowPtr.size()); }
   bool fetchSource() override;
   QVariant sourceValue(int row, int fieldIndex) const override;
   int writeRow(bool inserting, int row, std::vector<QVariant>& values,
@@ -123,7 +123,17 @@ private:
   QList<QMetaObject::Connection> m_masterLinks;
   std::vector<ColumnDecl> m_decls;
 
-  std::vector<QByteArray> m_raw;                          // fetched rows, message buffers
+  // Fetched rows: message buffers packed into chunks that grow to a few MB
+  // (huge pages where the system offers them), so that fetching costs no
+  // allocation per row and few page faults.
+  struct ChunkFree { void operator()(unsigned char* p) const; };
+  const unsigned char* rawRow(int row) const { return m_rowPtr[row]; }
+  unsigned char* newRowSlot(int len);
+  void clearRows();
+  std::vector<std::unique_ptr<unsigned char, ChunkFree>> m_chunks;
+  size_t m_chunkSize = 0, m_chunkUsed = 0;
+  std::vector<unsigned char*> m_rowPtr;  // null for rows inserted by post
+  int m_rowLen = 0;
   std::unordered_map<int, std::vector<QVariant>> m_written;  // rows written by post
   std::vector<int> m_colOf;                               // data field -> select column
   std::vector<QMetaType> m_storage;                       // data field -> stored value type
