@@ -5,6 +5,7 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QRegularExpression>
 #include <atomic>
 #include <mutex>
 
@@ -82,6 +83,7 @@ public:
 
   Database* db = nullptr;
   IAttachment* att = nullptr;
+  bool remote = false;
 
 private:
   ~EventBlock() override = default;
@@ -97,7 +99,6 @@ private:
       old = m_events;
       m_events = nullptr;
     }
-    if (old) old->release();
     QList<QPair<QString, int>> fired;
     int pos = 1;
     for (const QString& name : m_names) {
@@ -121,6 +122,10 @@ private:
     } catch (const Error&) {
       // The connection is gone; nothing more will arrive.
     }
+    // The remote client reuses its event slot for the next block, and freeing
+    // the fired block's interface would cancel that one: over the network the
+    // small fired objects are kept instead.
+    if (old && !remote) old->release();
     for (const auto& f : fired) emit m_owner->eventAlert(f.first, f.second);
   }
 
@@ -153,6 +158,9 @@ void EventListener::registerEvents(const QStringList& names) {
   unregisterEvents();
   if (!d->db) throw Error("Eventi senza database");
   IAttachment* att = d->db->impl()->attachment();
+  // host[/port]:path, host@path, \\host\path; a drive letter "C:" is no host
+  static const QRegularExpression remoteName(R"(^([^/\\:@][^\\:@]+[:@]|\\\\|//))");
+  const bool remote = remoteName.match(d->db->databaseName()).hasMatch();
   QStringList clean;
   for (const QString& n : names)
     if (!n.trimmed().isEmpty() && !clean.contains(n.trimmed())) clean << n.trimmed();
@@ -161,6 +169,7 @@ void EventListener::registerEvents(const QStringList& names) {
     for (int i = 0; i < clean.size(); i += kNamesPerBlock) {
       auto* b = new EventBlock(this, clean.mid(i, kNamesPerBlock));
       b->db = d->db;
+      b->remote = remote;
       b->att = att;
       d->blocks.push_back(b);
       b->queue(att);

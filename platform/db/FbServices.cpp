@@ -40,7 +40,7 @@ public:
     m_svc->start(&m_st, len, buf);
     m_st.check(what);
     const unsigned char items[] = {isc_info_svc_line};
-    std::vector<unsigned char> out(65536);
+    std::vector<unsigned char> out(32000);  // the reply length must fit 16 bits
     for (;;) {
       m_svc->query(&m_st, 0, nullptr, sizeof(items), items, unsigned(out.size()), out.data());
       m_st.check(what);
@@ -49,7 +49,11 @@ public:
       bool gotLine = false;
       while (p < end && *p != isc_info_end) {
         const unsigned char item = *p++;
-        if (item == isc_info_truncated || item == isc_info_svc_timeout || p + 2 > end) break;
+        if (item == isc_info_truncated || item == isc_info_svc_timeout) {
+          gotLine = true;  // more to come: ask again
+          break;
+        }
+        if (p + 2 > end) break;
         const int l = p[0] | (p[1] << 8);
         p += 2;
         if (item == isc_info_svc_line && l > 0) {
