@@ -289,6 +289,13 @@ private:
   std::unique_ptr<Impl> d;
 };
 
+// A canonical, sorted text of the user metadata of an open database: tables and
+// views with their columns, keys and checks, indexes, generators, exceptions,
+// domains, procedures and triggers (sources with whitespace normalised).
+// Independent of creation order and of names the engine makes up, so that two
+// databases with the same schema give the same text.
+QString metadataDump(Database* db);
+
 // Services: backup and restore through the service manager (embedded or server).
 struct ServiceLogin {
   QString host;      // empty = embedded
