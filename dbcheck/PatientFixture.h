@@ -20,7 +20,9 @@ void CreatePatientFileAtVersion(const QString& path, int version, const QString&
 
 // Adds `patients` patients with one folder each and `chartRows` chart rows
 // spread over them (one main row in five carries attached rows), a payment and
-// an invoice per patient. Runs inside the engine; works at every version.
+// an invoice per patient. Chart-row AUTOIDs are numbered per patient, as files
+// of version 100 did (their PROGRESSIVO is a SMALLINT). Runs inside the engine;
+// works at every version.
 void FillPatientFile(db::Database* db, int patients, int chartRows);
 
 // Connection parameters used for fixture files.
