@@ -1,0 +1,70 @@
+// Full upgrade of a configuration database without version to the current one,
+// with 20 price lists of 50 treatments each.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "ConfigSchema.h"
+#include "ConfigUpgrade.h"
+#include "FbDatabase.h"
+
+namespace {
+
+void fill(db::Database& db) {
+  db::Transaction tr(&db);
+  db::Query q(&db, &tr);
+  for (int l = 0; l < 20; ++l) {
+    const QString t = l == 0 ? QString("CODICI") : QString("COD_LISTINO_%1").arg(l);
+    if (l > 0) {
+      q.setSQL("CREATE TABLE " + t + " (TERAPIA VARCHAR(10) NOT NULL, PROGRESSIVO SMALLINT DEFAULT 0 NOT NULL, "
+               "ID_COD INTEGER NOT NULL, DESCRIZIONE VARCHAR(60), PREZZO VALUTA, TEMPO VARCHAR(3), TIPO TIPOSPEC, "
+               "CONVENZIONE BOOL, DOTTORE VARCHAR(2), PREZZOTOT VALUTA, PRIMARY KEY (TERAPIA, PROGRESSIVO, ID_COD))");
+      q.execute();
+      tr.commitRetaining();
+    }
+    q.setSQL("INSERT INTO " + t + " (TERAPIA, PROGRESSIVO, ID_COD, DESCRIZIONE, PREZZO, TEMPO) "
+             "VALUES (:T, :P, :I, :D, :PR, :TE)");
+    for (int i = 0; i < 50; ++i) {
+      q.bind("T", QString("T%1").arg(i / 2));
+      q.bind("P", i % 2);
+      q.bind("I", i);
+      q.bind("D", QString("Prestazione %1").arg(i));
+      q.bind("PR", 50.0 + i);
+      q.bind("TE", "15");
+      q.execute();
+    }
+    tr.commitRetaining();
+  }
+  q.close();
+  tr.commit();
+}
+
+void BM_FullConfigUpgrade(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    QTemporaryDir dir;
+    db::Database db;
+    dbcheck::CreateConfigDatabaseFile(db, dir.filePath("config.gdb"));
+    dbcheck::BuildOldestConfigSchema(db);
+    fill(db);
+    state.ResumeTiming();
+    const auto r = dbcheck::UpgradeConfigDatabase(db, nullptr);
+    if (r.finalVersion != "154") state.SkipWithError("upgrade did not reach 154");
+    state.PauseTiming();
+    db.close();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FullConfigUpgrade)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
