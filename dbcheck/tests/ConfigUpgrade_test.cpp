@@ -47,6 +47,7 @@ TEST(ConfigUpgrade, OldestFileReachesTheSchemaOfANewDatabase) {
   for (const QString& l : newMeta)
     EXPECT_TRUE(oldMeta.contains(l)) << "only in a new database: " << l.toStdString();
   EXPECT_EQ(oldMeta, newMeta);
+  EXPECT_EQ(db::metadataDump(&oldDb.db), db::metadataDump(&newDb.db));
   for (const char* t : {"LISTINODEF", "TIPICARTELLE", "SUFFISSIAN", "IVA", "FTACCONTO", "ASPETTO",
                         "CONTROLLO_GESTIONE", "OP_VAR_DEFINE", "PWD", "IMP_PARODONTALE"}) {
     const QString sql = QString("select * from %1 order by 1, 2").arg(t);
