@@ -4,6 +4,8 @@
 // per-user settings store; the list of layouts lives in an INI file beside the program
 // or under a key of the store. Loading, saving and applying never raise: a missing or
 // damaged arrangement leaves the window as it is.
+#include "FoundationError.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMainWindow>
@@ -11,20 +13,15 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
-#include <stdexcept>
 
 
 class TLayoutManager;
 
 enum class TLayoutManagerStoreKind { dskFile, dskRegistry, dskNone };
 
-class ELayoutError : public std::runtime_error {
+class ELayoutError : public EFoundationError {
 public:
-  explicit ELayoutError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
-  QString message() const { return m_message; }
-
-private:
-  QString m_message;
+  using EFoundationError::EFoundationError;
 };
 
 // An observer of a manager's current layout and list.

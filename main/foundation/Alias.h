@@ -10,21 +10,18 @@
 // A value "PREFIX=FOLDER" maps a prefix to a folder of this workstation
 // ("E:=/mnt/radiografie", "\\srv\D=/mnt/srv-d"): it also serves network and "+\" paths,
 // which a Linux workstation cannot open as such, and PathToAlias maps the folder back.
+#include "FoundationError.h"
+
 #include <QString>
 #include <QStringList>
-#include <stdexcept>
 
 namespace ds {
 class DataSet;
 }
 
-class EAliasError : public std::runtime_error {
+class EAliasError : public EFoundationError {
 public:
-  explicit EAliasError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
-  QString message() const { return m_message; }
-
-private:
-  QString m_message;
+  using EFoundationError::EFoundationError;
 };
 
 class TAlias {

@@ -1,18 +1,15 @@
 #pragma once
 // Whole files read and written through the suite's cipher (key and block size are
 // shared by every enciphered file of the system).
+#include "FoundationError.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
-#include <stdexcept>
 
-class EFileCryptError : public std::runtime_error {
+class EFileCryptError : public EFoundationError {
 public:
-  explicit EFileCryptError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
-  QString message() const { return m_message; }
-
-private:
-  QString m_message;
+  using EFoundationError::EFoundationError;
 };
 
 class TFileCrypt {

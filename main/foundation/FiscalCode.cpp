@@ -97,25 +97,27 @@ bool CheckFiscalCode(const QString& codeIn, const QString& label) {
   return false;
 }
 
-QString FiscalSurnameLetters(const QString& s) {
-  QString cons, vow;
+namespace {
+// Consonants and vowels in order; every other character is ignored.
+void splitLetters(const QString& s, QString& cons, QString& vow) {
   for (QChar c : s) {
     if (Consonants.contains(c))
       cons += c;
     else if (Vowels.contains(c))
       vow += c;
   }
+}
+}  // namespace
+
+QString FiscalSurnameLetters(const QString& s) {
+  QString cons, vow;
+  splitLetters(s, cons, vow);
   return (cons.left(3) + vow + QStringLiteral("XXX")).left(3);
 }
 
 QString FiscalNameLetters(const QString& s) {
   QString cons, vow;
-  for (QChar c : s) {
-    if (Consonants.contains(c))
-      cons += c;
-    else if (Vowels.contains(c))
-      vow += c;
-  }
+  splitLetters(s, cons, vow);
   if (cons.size() > 3)
     return QString(cons[0]) + cons[2] + cons[3];
   return (cons + vow + QStringLiteral("XXX")).left(3);

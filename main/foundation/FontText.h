@@ -2,10 +2,11 @@
 // Fonts as settings rows and the per-user store keep them: "%s,%d,%d%d%d%d,%s" =
 // name, size in points, bold/italic/underline/strike-out flags, colour name.
 // QFont carries no colour, so the colour travels beside it as a TColor.
+#include "FoundationError.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
-#include <stdexcept>
 
 // A colour as the stored texts write it: 0x00BBGGRR, or a system colour 0xFF0000nn.
 using TColor = qint32;
@@ -23,13 +24,9 @@ constexpr TColor clNone = 0x1FFFFFFF;
 constexpr TColor clDefault = 0x20000000;
 
 // A text that cannot be converted ("Invalid string to font conversion", or an integer).
-class EConvertError : public std::runtime_error {
+class EConvertError : public EFoundationError {
 public:
-  explicit EConvertError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
-  QString message() const { return m_message; }
-
-private:
-  QString m_message;
+  using EFoundationError::EFoundationError;
 };
 
 // "clRed" for a named colour, "$00BBGGRR" otherwise.
