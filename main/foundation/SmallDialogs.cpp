@@ -185,6 +185,11 @@ void TPasswordDlg::done(int r) {
   QDialog::done(r);
 }
 
+void TPasswordDlg::showEvent(QShowEvent* e) {
+  closeSplash();
+  QDialog::showEvent(e);
+}
+
 int TPasswordDlg::Execute() {
   closeSplash();
   if (showsRealDialogs())

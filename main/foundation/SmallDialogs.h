@@ -66,6 +66,9 @@ public:
   bool CanAccept();
 
   void done(int r) override;
+
+protected:
+  void showEvent(QShowEvent* e) override;
 };
 
 class TfmPreview : public QDialog {

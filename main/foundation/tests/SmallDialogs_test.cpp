@@ -157,3 +157,14 @@ TEST_F(lmfoundation_SmallDialogs, PreviewAndWaitWindows) {
   wait.hide();
   EXPECT_FALSE(wait.Animating());
 }
+
+TEST_F(lmfoundation_SmallDialogs, PasswordDialogClosesTheSplashWindow) {
+  QWidget splash;
+  splash.setObjectName("TSplash");
+  splash.show();
+  ui::ScriptedPrompter p;
+  p.cancel();
+  TPasswordDlg d;
+  d.Execute();
+  EXPECT_FALSE(splash.isVisible());
+}
