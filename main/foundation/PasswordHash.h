@@ -1,0 +1,26 @@
+#pragma once
+// Passwords that are only checked (operators, section passwords) are stored as salted
+// Argon2id hashes. Letter case never counted in these passwords, so the hash is taken
+// of the trimmed, case-folded text. A value stored before hashing was introduced (an
+// upgraded or imported database) is still accepted when it matches as clear text; the
+// caller then replaces it with PasswordHash(typed) (see PasswordNeedsRehash).
+#include <QString>
+
+// The form that is hashed and compared: surrounding blanks dropped, case folded.
+QString PasswordNormalize(const QString& password);
+
+// A new Argon2id hash string ("$argon2id$v=19$m=...") of the normalised password,
+// at most 127 characters. Throws EFoundationError when the hash cannot be made.
+QString PasswordHash(const QString& password);
+
+// Whether a stored value is one of our hashes (else it is clear text).
+bool IsPasswordHash(const QString& stored);
+
+// Whether typed matches stored, ignoring letter case and surrounding blanks: against
+// the hash, or, for a value still in clear, against the text. An empty (or NULL)
+// stored value means no password and matches only an empty typed one.
+bool PasswordMatches(const QString& typed, const QString& stored);
+
+// Whether a stored value that typed has just matched should be rewritten: a clear
+// non-empty value, or a hash made with weaker settings than today's.
+bool PasswordNeedsRehash(const QString& stored);
