@@ -3,6 +3,7 @@
 // open file and its default transaction.
 
 #include <FbDatabase.h>
+#include <ConfigUpgrade.h>
 #include <PatientUpgrade.h>
 
 #include <QString>
@@ -41,5 +42,27 @@ extern "C" __attribute__((visibility("default"))) void ModificaVersioneFile(db::
               .arg(dbcheck::CurrentPatientFileVersion));
   } catch (const db::Error& e) {
     throw dbcheck::PatientUpgradeError(QString("%1: %2").arg(database->databaseName(), e.message()));
+  }
+}
+
+// The configuration database: brought to the current version by the step-by-step
+// upgrade; anything short of it is an error for the caller to report.
+extern "C" __attribute__((visibility("default"))) void ModificaVersioneConfig(db::Query* stmt) {
+  if (!stmt || !stmt->database())
+    throw dbcheck::ConfigUpgradeError("Nessun database di configurazione da convertire");
+  db::Database* database = stmt->database();
+  db::Transaction* tr = stmt->transaction() ? stmt->transaction() : database->defaultTransaction();
+  try {
+    const dbcheck::ConfigUpgradeResult r = dbcheck::UpgradeConfigDatabase(*database, tr);
+    if (r.outcome == dbcheck::ConfigUpgradeResult::Outcome::NotANumber)
+      throw dbcheck::ConfigUpgradeError(r.message);
+    tr->startIfNeeded();
+    const QString reached = dbcheck::ReadConfigVersion(*database, tr);
+    if (reached.toInt() < dbcheck::ConfigCurrentVersion)
+      throw dbcheck::ConfigUpgradeError(QString("%1: il database di configurazione è rimasto alla versione %2, richiesta %3")
+                                            .arg(database->databaseName(), reached.isEmpty() ? QString("nessuna") : reached)
+                                            .arg(dbcheck::ConfigCurrentVersion));
+  } catch (const db::Error& e) {
+    throw dbcheck::ConfigUpgradeError(QString("%1: %2").arg(database->databaseName(), e.message()));
   }
 }

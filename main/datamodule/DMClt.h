@@ -1,0 +1,207 @@
+#pragma once
+// TDMClt: the main program's central data module. One instance, DMClt, created
+// before any window and living for the whole run. It owns the configuration
+// database and the patient data file connections, the shared datasets, the
+// in-memory tables, the command set and the run-time state every window reads.
+//
+// The state lives here; the methods are spread over files by concern:
+//   DMCltCreate.cpp   components, creation, destruction, read-only switch
+//   DMCltStartup.cpp  configuration database, start-up continuation, settings
+//   DMCltArchive.cpp  data files of the operator's view, operator at start-up
+//   DMCltXml.cpp      XML export and import of a table
+//   DMTableSql.cpp    write statements of settings datasets from the table's keys
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "RecOp.h"
+#include "ThreadGdb.h"
+
+class QAction;
+class QLibrary;
+class QTimer;
+class TAlias;
+namespace db {
+class Database;
+class Transaction;
+class EventListener;
+}  // namespace db
+namespace ds {
+class DataSet;
+class SqlDataSet;
+class MemDataSet;
+}  // namespace ds
+
+// Price, discount and balance summary of the current folder; its fields come
+// with the folder totals.
+struct TPrezziStruct {};
+
+class TDMClt : public QObject, public IConfigDataModule {
+  Q_OBJECT
+public:
+  explicit TDMClt(QObject* parent = nullptr);  // DataModuleCreate
+  ~TDMClt() override;                          // DataModuleDestroy
+
+  // --- databases and transactions
+  db::Database* IBDatabaseConfig;
+  db::Transaction* IBTransactionConfig;
+  db::Database* IBDatabasePaz;
+  db::Transaction* IBTransactionPaz;
+  db::Database* IBDatabaseExtCod;
+  db::Transaction* IBTransactionExtCod;
+
+  // --- settings datasets of the configuration database
+  ds::SqlDataSet *IBPwd, *IBDSAllSfondi, *IBDSElencoCod, *IBDSElencoCodExt, *IBPost, *IBDSTipologie, *IBSQLDB,
+      *IBIMP_CLIN, *IB_IMPIMG, *IBModuliDef, *IBOP_VAR, *IBCassaBanche, *IBSaldi, *IBImpCont, *IBTipoPag,
+      *IBIntestazioni, *IBConv, *IBCat, *IBDSOperatori, *IBTIPI_CART, *IBSuff_an, *IBIcone, *IBIva,
+      *IBDSOperatoriClin, *IBStudiSettore, *IBStudiSettQuery, *IBImpAnamnesiAll, *IBIcone_AN, *IBConvAnEnte,
+      *IBReparti, *IBRepOp, *IBRepLis, *IBControlloGestione, *IBModulDig, *IBStampe, *IBOpLogged, *IBOPProfili,
+      *IBConti, *IBDocServer, *IBFarmPref, *IBEmailImp, *IBRepFound, *IBLisFound;
+  // --- datasets of the current patient data file (their statements come with
+  //     the patient, folder and money rules)
+  ds::SqlDataSet *IBAn, *IBCart, *IBSClin, *IBClin, *IBClinAll, *IBImmagini, *IBDoc, *IBAnmnesi, *IBFile,
+      *IBContabPag, *IBContabDep, *IBContabFat, *IBDetFat, *IBContabScad, *IBContabPrev, *IBDetPrev,
+      *IBQueryNewCodAn, *IBNote, *IBDetPag, *IBImmaginiDet, *IBRichiami, *IBCartNoteCont, *IBCartNote,
+      *IBRichiamiAttivi, *IBNoteClinGen, *IBDocTemp, *IBDocAudio;
+  // --- in-memory tables
+  ds::MemDataSet *MemDBCod, *MemCurPrezz, *kbmMemStCart, *kbmMemTipoSconto, *kbmPatologie, *kbmEmailMsg,
+      *kbmMemTablePrintClin, *kbmQuadroPaz, *MemTBRicorr;
+  // --- database events of the configuration database; made when first registered
+  db::EventListener* IBEventsReload = nullptr;
+  // --- timers
+  QTimer *Timer1, *TimerUsb, *IdFtpTimerNoop;
+
+  // --- the five dataset groups (places not filled stay empty)
+  std::array<ds::DataSet*, 32> ConfigDatasets{};
+  std::array<ds::DataSet*, 32> PatientFileDatasets{};
+  std::vector<ds::DataSet*> LoadDatasetsImages, LoadDatasetsDefault, LoadDatasetsSupplier;
+
+  // A component by name (datasets, databases' listeners, timers), as module
+  // libraries find them; nullptr when none.
+  QObject* FindComponent(const QString& name) const;
+  // The command of that name; made (visible, enabled) on first use.
+  QAction* Action(const QString& name);
+
+  // --- properties
+  int CurId() const { return FCurId; }
+  int CurIdFile() const { return FCurIDFile; }
+  int CurOpenCart() const { return FCurOpenCart; }
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool value);
+  QString Prezzario() const { return FPrezzario; }
+  const TRecOp& RecOpState() const { return FRecOp; }
+  bool OPAv() const { return FRecOp.FOPAv; }  // GetOPAv
+  bool Operating() const { return IsOperating; }
+  bool LMIsAgendaSql() const { return IsAgendaSql; }
+
+  // --- run-time fields
+  int FCurId = 0;
+  int FCurIDFile = -1;
+  int FCurModulo = -1;
+  int FCurOpenCart = 0;
+  bool FReadOnly = true;
+  QString FPrezzario;
+  TRecOp FRecOp;
+  std::unique_ptr<TPrezziStruct> ps;
+  std::unique_ptr<TAlias> Alias;
+  // One database and one transaction per patient data file of the view, same index.
+  std::vector<std::unique_ptr<db::Database>> listDB;
+  std::vector<std::unique_ptr<db::Transaction>> listTR;
+  std::vector<std::unique_ptr<db::Database>> listDBIMG;
+  std::vector<std::unique_ptr<db::Transaction>> listTRIMG;
+  QStringList listSigle;
+  QStringList listColoriOp, listColoriTip;  // "SIGLA=colour"
+  QStringList listLastPaz;
+  int IndexLastPazSelected = -1;
+  std::unique_ptr<QStringList> listOpenDoc, listOpenJpeg;  // temporary files, deleted at the end
+  int locale = 0;
+  QTimer* FTimerRic = nullptr;
+  int FIdStudioAreaWeb = -1;
+  QString defSfondo = QStringLiteral("Sc1");
+  int heightcxClin = 19;
+  int AlertDisplayTime = 7000;  // ms an alert window stays up
+  QString fileCacheFtp;
+  int pazHasDocEv = 0;
+  QString WindowsUser;
+
+  bool IsOperating = false, IsAgendaSql = false, IsFullLock = false, isDesignReport = true, InDesignReport = false,
+       isChangeFromContab = false, pazHasImg = false, pazHasPerio = false, pazHasPresc = false,
+       pazHasImplant = false, pazHasCeph = false, IsUnione = false, IsClinica = false, IsContab = false,
+       IsContabForn = false, IsImmagini = false, AlwaysDBClosed = false, IsModPagdaFattura = false,
+       IsMenuVeloce = true, IsLoadingData = false, nodontoiatria = false, medicinagenerale = false,
+       printDocBozza = false, printTablet = false, IsLaboratorio = false, isFotoPaz = false, isFotoImg = false,
+       isFotoOrto = false, isHideCBAvvisi = false, IsAreaWeb = false, IsPazAreaWeb = false, IsWebEnabled = false,
+       IsFirmaModuli = false;
+
+  // FTP image store settings copied from IMP_IMMAGINI (the client comes with the image store).
+  struct FtpSettings {
+    QString host, user, password;
+    int port = 21;
+    bool passive = true;
+  } IdFTP1;
+
+  // --- start-up (DMCltStartup.cpp)
+  void ApriDatabaseConfig(bool NotOpenDataset, bool onlyStartThread);
+  void ContinueStartup(TExceptThread* sender);
+  void LoadGeneralSettings();
+  void SetAdminActionsVisible();
+  bool CanOpenSection(int section);
+  void ShowCloudAdvert();
+  void RestartLocalHttpServer();
+  void ImpostaServerFtp();
+  void CaricaIcone();
+  void CaricaIconeAn();
+  // The start window (the window's own rules come with the menu configuration).
+  void OpenStartModule(int code);
+  void ConfigureMenus(bool refresh);
+  // --- operator and data files (DMCltArchive.cpp)
+  bool LoginOperator();
+  void OpenArchiveList(const QString& vista);
+  void AddCentralArchives();
+  void SelezionaConti(int tipo) override;
+
+  // --- XML tables (DMCltXml.cpp)
+  bool ExportDataSetXml(ds::DataSet& dataSet, const QString& file, bool single);
+  bool ImportDataSetXml(ds::DataSet& dataSet, const QString& path, bool single, bool clear) override;
+
+  // --- IConfigDataModule
+  db::Database& ConfigDatabase() override { return *IBDatabaseConfig; }
+  db::Database& ExtCodDatabase() override { return *IBDatabaseExtCod; }
+  ds::DataSet* ConfigDataSet(const QString& name) override;
+
+  // --- start-up state, read by the main window and by tests
+  bool ConfigThreadRunning() const { return !FConfigThread.isNull(); }
+  bool StartupCompleted() const { return FStartupCompleted; }
+  int StartModule() const { return FStartModule; }
+  bool TerminateRequested() const { return FTerminateRequested; }
+  // Ends the program (the message loop stops). Tests replace it.
+  static std::function<void()> ApplicationTerminate;
+  // The main window, when it exists (handle of its ipc window, 0 when none).
+  static quint64 MainWindowHandle;
+
+signals:
+  // The start-up continuation has run to its end (or stopped early: completed false).
+  void StartupFinished(bool completed);
+
+private:
+  ds::SqlDataSet* makeSql(const char* name, const QString& select, db::Database* database);
+  ds::MemDataSet* makeMem(const char* name);
+  void fillGroups();
+  void terminateApplication();
+  QHash<QString, QObject*> m_components;
+  QHash<QString, QAction*> m_actions;
+  QPointer<TConfigGdbThread> FConfigThread;
+  QLibrary* FHttpLibrary = nullptr;
+  bool FStartupCompleted = false;
+  int FStartModule = -1;
+  bool FTerminateRequested = false;
+  bool FDestroying = false;
+};
+
+// The one data module of the program.
+extern TDMClt* DMClt;

@@ -1,0 +1,384 @@
+// Opening the configuration database and the start-up continuation that runs
+// on the main thread once the configuration thread has ended.
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QJsonObject>
+#include <QLibrary>
+#include <QTimer>
+#include <QWidget>
+
+#include "Alias.h"
+#include "ConfigFirstStart.h"
+#include "DMClt.h"
+#include "DMMain.h"
+#include "FbDatabase.h"
+#include "Folders.h"
+#include "IniFile.h"
+#include "Ipc.h"
+#include "MemDataSet.h"
+#include "PasswordHash.h"
+#include "Prompter.h"
+#include "QsLocale.h"
+#include "SmallDialogs.h"
+#include "SqlDataSet.h"
+#include "UserRegistry.h"
+#include "dbNameUtils.h"
+
+std::function<void()> TDMClt::ApplicationTerminate;
+quint64 TDMClt::MainWindowHandle = 0;
+
+namespace {
+
+void closeSplash() {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->inherits("TSplash") || w->objectName() == QLatin1String("TSplash") ||
+        w->objectName() == QLatin1String("TSplashForm"))
+      w->close();
+}
+
+QString text(ds::DataSet* d, const char* column) {
+  if (!d || !d->active()) return {};
+  ds::Field* f = d->findField(QString::fromLatin1(column));
+  return f ? f->asString().trimmed() : QString();
+}
+
+int integer(ds::DataSet* d, const char* column) { return text(d, column).toInt(); }
+
+void startupLog(const QString& line) { qInfo().noquote() << "Avvio:" << line; }
+
+}  // namespace
+
+void TDMClt::terminateApplication() {
+  FTerminateRequested = true;
+  if (ApplicationTerminate)
+    ApplicationTerminate();
+  else if (QCoreApplication* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TDMClt::ApriDatabaseConfig(bool NotOpenDataset, bool onlyStartThread) {
+  if (!onlyStartThread) {
+    const auto ini = OpenConfigIni();
+    AlwaysDBClosed = !ini->ReadBool("CloseDatabase", "Always", true);
+    if (ini->ReadInteger("NotOpen", "Config", 0) == 1) {
+      closeSplash();
+      ui::showMessage(LoadLocalizedString(45070));
+      startupLog("database di configurazione non aperto ([NotOpen] Config=1)");
+      return;
+    }
+    IBDSOperatoriClin->close();
+    const QString first =
+        "select * from OPERATORI where (OP_NO_CLINICO = 0 or OP_NO_CLINICO is null)  and disattivo<>'1'";
+    switch (ini->ReadInteger("ordine operatori", "ordine", 0)) {
+      case 1: IBDSOperatoriClin->setSelectSQL(first + "\norder by sigla"); break;
+      case 2: IBDSOperatoriClin->setSelectSQL(first + "\norder by descrizione"); break;
+      case 3: IBDSOperatoriClin->setSelectSQL(first + "\norder by index_vis"); break;
+      default: IBDSOperatoriClin->setSelectSQL(first); break;
+    }
+    if (IBDatabaseConfig->connected()) {
+      // The statements of the datasets go with the attachment.
+      for (QObject* c : m_components)
+        if (auto* d = qobject_cast<ds::SqlDataSet*>(c); d && d->database() == IBDatabaseConfig) d->close();
+      if (IBTransactionConfig->inTransaction()) IBTransactionConfig->commit();
+      IBDatabaseConfig->close();
+    }
+    IsAgendaSql = false;
+    if (!NotOpenDataset) SetupConfigDatabase(*IBDatabaseConfig);
+  }
+  FStartupCompleted = false;
+  auto* thread = new TConfigGdbThread(*this);
+  // First start: no configuration database at the embedded default yet.
+  thread->Prepare = [] { dbcheck::EnsureConfigDatabase(); };
+  thread->OnTerminate = [this](TExceptThread* t) { ContinueStartup(t); };
+  FConfigThread = thread;
+  thread->Start();
+}
+
+void TDMClt::ContinueStartup(TExceptThread* /*sender*/) {
+  FConfigThread = nullptr;
+  if (FDestroying) return;
+  // 1. the thread has told why when the database is not open
+  if (!IBDatabaseConfig->connected()) {
+    startupLog("database di configurazione non disponibile");
+    emit StartupFinished(false);
+    return;
+  }
+  // 2.
+  const auto ini = OpenConfigIni();
+  FatturazioneNoAnno = ini->ReadBool("Fatturazione", "NoAnno", false);
+  IsLaboratorio = false;
+  const bool notOpenGdb = ini->ReadInteger("NotOpen", "Gdb", 0) == 1;
+  nodontoiatria = ini->ReadBool("moduli", "nodontoiatria", false);
+  medicinagenerale = ini->ReadBool("moduli", "medicinagenerale", false);
+  IdFTP1.passive = ini->ReadBool("Ftp", "Passive", true);
+  // 3.
+  if (notOpenGdb) {
+    closeSplash();
+    ui::showMessage(LoadLocalizedString(45071));
+    startupLog("archivi pazienti non aperti ([NotOpen] Gdb=1)");
+    emit StartupFinished(false);
+    return;
+  }
+  // 4.
+  IBStampe->open();
+  LoadGeneralSettings();
+  try {
+    if (!IBEventsReload) {
+      IBEventsReload = new db::EventListener(IBDatabaseConfig, this);
+      IBEventsReload->setObjectName(QStringLiteral("IBEventsReload"));
+      connect(IBEventsReload, &db::EventListener::eventAlert, this,
+              [](const QString& name, int) { startupLog("evento " + name); });
+    }
+    if (!IBEventsReload->registered())
+      IBEventsReload->registerEvents({QStringLiteral("clientclose"), QStringLiteral("file_changed"),
+                                      QStringLiteral("newmsg")});
+  } catch (const db::Error& e) {
+    // Without the events the program works; other workstations just cannot reach it.
+    startupLog("eventi del database non registrati: " + e.message());
+  }
+  CaricaIconeAn();
+  CaricaIcone();
+  // 5.
+  RestartLocalHttpServer();
+  // 6. this workstation
+  IBPost->open();
+  if (!IBPost->locate("NETBIOSNAME", GetComputerNameText(), ds::LocateCaseInsensitive)) IBPost->first();
+  // 7.
+  if (medicinagenerale) {
+    Action("ActionContCostiClinica")->setVisible(false);
+    IBModuliDef->onFilterRecord = [](ds::DataSet& d) { return d.fieldByName("MODULO").asInteger() == 4; };
+    IBModuliDef->setFiltered(true);
+    IBTIPI_CART->onFilterRecord = [](ds::DataSet& d) { return d.fieldByName("MODULO").asInteger() == 4; };
+    IBTIPI_CART->setFiltered(true);
+  }
+  // 8. built from its parts at every pass, so it stays the same through the run
+  LockIdentifier = MakeLockIdentifier(IBPost->isEmpty() ? QString() : text(IBPost, "SIGLA"));
+  // 10.
+  FRecOp.FOPAv = integer(IBIMP_CLIN, "POST_OP_FISSO") == 1;
+  Action("ActionLoginOp")->setVisible(OPAv());
+  Action("ActionLogoffOp")->setVisible(OPAv());
+  // 11. program password
+  if (!CanOpenSection(0)) {
+    for (QObject* c : m_components)
+      if (auto* d = qobject_cast<ds::SqlDataSet*>(c); d && d->database() == IBDatabaseConfig) d->close();
+    IBDatabaseConfig->close();
+    startupLog("password del programma rifiutata");
+    terminateApplication();
+    emit StartupFinished(false);
+    return;
+  }
+  // 12. who works
+  if (OPAv()) {
+    if (!LoginOperator()) terminateApplication();  // the steps below still run
+  } else {
+    IBOpLogged->close();
+    QString sigla = text(IBIMP_CLIN, "OP_PRINC");
+    if (sigla.isEmpty() && IBDSOperatori->active() && !IBDSOperatori->isEmpty()) sigla = text(IBDSOperatori, "SIGLA");
+    IBOpLogged->setParam("Sigla", sigla);
+    IBOpLogged->open();
+  }
+  // 13. data files of the view
+  OpenArchiveList(FRecOp.State.contains(TOpState::file_pers) ? FRecOp.Sigla : QStringLiteral("0"));
+  // 14.
+  Alias->SetAlias();
+  ConfigureMenus(true);
+  Action("ActionVaiA")->setEnabled(true);
+  // 15. start window
+  {
+    settings::UserRegistry r;
+    if (medicinagenerale)
+      OpenStartModule(8);
+    else if (nodontoiatria)
+      OpenStartModule(9);
+    else if (r.OpenKey(QStringLiteral("\\software\\quor software\\lumetra\\AutoLogon"), false) &&
+             r.ValueExists(QStringLiteral("GoTo")))
+      OpenStartModule(r.ReadInteger(QStringLiteral("GoTo")));
+    else
+      OpenStartModule(ini->ReadInteger("moduli", "open", 1));
+  }
+  // 16.
+  if (FTimerRic) FTimerRic->start();
+  // 17.
+  closeSplash();
+  // 18.
+  if (MainWindowHandle) ipc::SendMessage(MainWindowHandle, MsgAvvioCompletato);
+  // 19.
+  if ((OPAv() && FRecOp.State.contains(TOpState::admin)) || !OPAv()) ShowCloudAdvert();
+  // 20.
+  IsFirmaModuli = true;
+  try {
+    IBModulDig->close();
+    IBModulDig->open();
+    const QByteArray json = IBModulDig->isEmpty() ? QByteArray() : IBModulDig->fieldByName("STRUCT_1").asBytes();
+    if (!json.trimmed().isEmpty()) {
+      const QJsonObject o = QJsonDocument::fromJson(json).object();
+      IsFirmaModuli = o.value("FirmaDoc").toBool() || o.value("FirmaAnmnesi").toBool();
+    }
+  } catch (const std::exception& e) {
+    startupLog(QStringLiteral("impostazioni di firma non lette: ") + QString::fromUtf8(e.what()));
+  }
+  FStartupCompleted = true;
+  startupLog(QStringLiteral("completato: %1 archivi pazienti, postazione \"%2\"")
+                 .arg(listDB.size())
+                 .arg(text(IBPost, "SIGLA")));
+  emit StartupFinished(true);
+}
+
+void TDMClt::LoadGeneralSettings() {
+  IsAreaWeb = false;
+  IsWebEnabled = false;
+  if (!IBDatabaseConfig->connected()) return;
+  // 2. the cloud link comes with its own data module
+  // 3. colours of operators and treatment types
+  listColoriOp.clear();
+  listColoriTip.clear();
+  auto colours = [](ds::DataSet* d, QStringList& out) {
+    if (!d->active()) return;
+    for (d->first(); !d->eof(); d->next()) out << text(d, "SIGLA") + '=' + QString::number(integer(d, "COLORE"));
+    d->first();
+  };
+  colours(IBDSOperatori, listColoriOp);
+  colours(IBDSTipologie, listColoriTip);
+  // 4.
+  heightcxClin = ReadSetupInt(QStringLiteral("Setup"), QStringLiteral("heightcxClin"), 19);
+  // 5.
+  Action("ActionImpostazioni")->setVisible(integer(IBIMP_CLIN, "MO_MENU_CONFIG") == 0);
+  SetAdminActionsVisible();
+  // 6.
+  const bool hideFile = integer(IBIMP_CLIN, "NO_MENUAPRI") != 0;
+  for (const char* a : {"ActionFileApri", "ActionFileApriSemplice", "ActionFileBreve", "ActionFileNuovo",
+                        "ActionFileCentralizzati", "ActionFilePassword"})
+    Action(QString::fromLatin1(a))->setVisible(!hideFile);
+  // 7.
+  FRecOp.FOPAv = integer(IBIMP_CLIN, "POST_OP_FISSO") == 1;
+  IsFullLock = integer(IBIMP_CLIN, "LOCK_FULL") == 1;
+  // 8.
+  IBImmagini->close();
+  if (text(IB_IMPIMG, "SEPARATE_IMAGE") == QLatin1String("0"))
+    IBImmagini->setSelectSQL("select * from IMMAGINI where (Codice_Cliente = :Codice_Cliente) and (Numero_Cartella = "
+                             ":Numero_Cartella) order by data desc,autoid");
+  else
+    IBImmagini->setSelectSQL("select * from IMMAGINI where Codice_Cliente = :Codice_Cliente order by data desc,autoid");
+  // 9.
+  ImpostaServerFtp();
+  Action("ActionTracelon")->setVisible(false);
+  // 10.
+  const int note = integer(IBIMP_CLIN, "TIMER_NOTE") * 1000;
+  AlertDisplayTime = note > 7000 ? note : 7000;
+}
+
+void TDMClt::SetAdminActionsVisible() {
+  const bool value =
+      OPAv() ? !FRecOp.State.contains(TOpState::noConfig) : Action("ActionImpostazioni")->isVisible();
+  for (const char* a :
+       {"ActionUtilUnisciFile", "ActionIntest", "ActionSfondiGraficiImp", "ActionUtilFormatoFile",
+        "ActionStampeImpMemPdf", "ActionAnLettereImp", "ActionManut", "ActionFilePassword", "ActionClinImpPannReg",
+        "ActionImpListinoPrefedefinito", "ActionCloudConfigura", "ActionDesign", "ActionStampeNuovoReport",
+        "ActionStampaEsporta", "ActionStampaImport", "ActionStampaRenReport", "ActionStampeDelReport",
+        "ActionImpDevWireless", "ActionLiveUpdate"})
+    Action(QString::fromLatin1(a))->setVisible(value);
+  Action("ActionAggiornaDaWeb")->setVisible(false);
+}
+
+bool TDMClt::CanOpenSection(int section) {
+  if (!IBPwd->active()) IBPwd->open();
+  if (!IBPwd->locate("SEZIONE", section)) return section == 14;
+  if (text(IBPwd, "ATTIVA") == QLatin1String("0")) return true;
+  const QString stored = text(IBPwd, "PWD");
+  TPasswordDlg dlg;
+  dlg.setWindowTitle("Password " + text(IBPwd, "DESCRIZIONE"));
+  dlg.Prompt->setText(QStringLiteral("Password:"));
+  if (dlg.Execute() != QDialog::Accepted) return false;
+  const QString typed = dlg.Password->text();
+  if (!PasswordMatches(typed, stored)) {
+    ui::showMessage(LoadLocalizedString(45034));
+    return false;
+  }
+  if (PasswordNeedsRehash(stored)) {
+    // A password still in clear becomes a hash once it has been typed right.
+    try {
+      db::Query q(IBDatabaseConfig, IBTransactionConfig);
+      q.setSQL("update PWD set PWD = :PWD where SEZIONE = :SEZIONE");
+      q.bind("PWD", PasswordHash(typed));
+      q.bind("SEZIONE", section);
+      q.execute();
+      IBTransactionConfig->commitRetaining();
+    } catch (...) {
+    }
+  }
+  return true;
+}
+
+void TDMClt::ShowCloudAdvert() {
+  settings::UserRegistry r;
+  if (r.OpenKey(QStringLiteral("\\software\\quor software\\lumetra"), false) &&
+      r.ValueExists(QStringLiteral("showclsplahcloud")))
+    return;
+  // The promotion window itself comes with the information windows.
+}
+
+void TDMClt::RestartLocalHttpServer() {
+  try {
+    settings::UserRegistry r;
+    if (!r.OpenKey(QStringLiteral("\\software\\quor software\\lumetra\\http"), false) ||
+        !r.ReadBool(QStringLiteral("runlocalhttp"), false))
+      return;
+    if (!FHttpLibrary) {
+      auto lib = std::make_unique<QLibrary>(settings::programFolder() + QStringLiteral("/libLmRestSvr.so"));
+      if (!lib->load()) return;
+      FHttpLibrary = lib.release();
+    }
+    if (auto start = reinterpret_cast<void (*)()>(FHttpLibrary->resolve("StartServer"))) start();
+  } catch (...) {
+    // the tablets' server is optional
+  }
+}
+
+void TDMClt::ImpostaServerFtp() {
+  if (!IB_IMPIMG->active() || IB_IMPIMG->isEmpty()) return;
+  const QString host = text(IB_IMPIMG, "HOSTFTP");
+  if (!host.isEmpty()) {
+    IdFTP1.host = host;
+    IdFTP1.user = text(IB_IMPIMG, "USERFTP");
+    IdFTP1.password = text(IB_IMPIMG, "PWDFTP");
+    const int port = integer(IB_IMPIMG, "PORTFTP");
+    IdFTP1.port = port != 0 ? port : 21;
+    return;
+  }
+  IdFTP1.host.clear();
+  if (text(IB_IMPIMG, "SAVETO") == QLatin1String("3")) {
+    try {
+      IB_IMPIMG->edit();
+      IB_IMPIMG->fieldByName("SAVETO").setAsString(QStringLiteral("1"));
+      IB_IMPIMG->post();
+    } catch (...) {
+      if (IB_IMPIMG->isEditing()) IB_IMPIMG->cancel();
+      throw;
+    }
+  }
+}
+
+void TDMClt::CaricaIcone() {
+  // The icon list of the chart fills itself from this table.
+  IBIcone->close();
+  IBIcone->open();
+}
+
+void TDMClt::CaricaIconeAn() {
+  IBIcone_AN->close();
+  IBIcone_AN->open();
+}
+
+void TDMClt::OpenStartModule(int code) {
+  FStartModule = code;
+  startupLog(QStringLiteral("finestra iniziale %1").arg(code));
+}
+
+void TDMClt::ConfigureMenus(bool /*refresh*/) {
+  // Menus and command states follow the operator's rights once the menus exist.
+}

@@ -1,0 +1,181 @@
+#include "DMMain.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QSysInfo>
+#include <pwd.h>
+#include <unistd.h>
+
+#include "Folders.h"
+#include "IniFile.h"
+#include "Session.h"
+#include "UserRegistry.h"
+#include "dbNameUtils.h"
+
+quint16 MsgHttpLocaleServiziId = 0;
+quint16 MsgAgRefreshRestId = 0;
+quint16 MsgCercaAppuntPazienteId = 0;
+quint16 MsgSelectAgendaId = 0;
+quint16 MsgCercaPazienteNomId = 0;
+quint16 MsgDatiPazienteId = 0;
+quint16 MsgDatiLabPazienteId = 0;
+quint16 MsgElencoPrescrId = 0;
+quint16 MsgElencoPrescrPazId = 0;
+quint16 MsgAcqDenoptixId = 0;
+quint16 MsgNuovoPazienteDaAgendaId = 0;
+quint16 MsgNuovaPrestazioneDaAgendaId = 0;
+quint16 MsgEmailDaAgendaId = 0;
+quint16 MsgListaPazId = 0;
+quint16 MsgListaAgId = 0;
+
+QRecursiveMutex* CloudCallLock = nullptr;
+QRecursiveMutex* DocumentUploadLock = nullptr;
+QRecursiveMutex* HomonymSearchLock = nullptr;
+
+bool ToolbarLabels = true;
+bool AcqCollegaSubito = true;
+bool AcqSaveToJpeg = true;
+bool AcqImportInCorso = false;
+bool FatturazioneNoAnno = false;
+bool WindowsNT5 = true;
+
+QString LockIdentifier;
+
+namespace {
+
+bool g_started = false;
+QString g_userDataFolder;
+
+quint16 reg(const char* name) { return quint16(ipc::RegisterWindowMessage(QString::fromLatin1(name))); }
+
+}  // namespace
+
+TDelayLoadLibrary::~TDelayLoadLibrary() {
+  if (library && library->isLoaded()) library->unload();
+}
+
+std::vector<std::unique_ptr<TDelayLoadLibrary>>& DelayLoadLibraries() {
+  static std::vector<std::unique_ptr<TDelayLoadLibrary>> list;
+  return list;
+}
+
+TDelayLoadLibrary* DelayLoadLibrary(const QString& fileName) {
+  for (auto& l : DelayLoadLibraries())
+    if (QFileInfo(l->path).fileName().compare(fileName, Qt::CaseInsensitive) == 0) return l.get();
+  return nullptr;
+}
+
+QString GetUserDataFolder() {
+  if (!g_userDataFolder.isEmpty()) return g_userDataFolder;
+  return settings::userDataFolder() + QStringLiteral("/Quor Software/Lumetra");
+}
+
+QString GetWindowsUserName() {
+  if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name && *pw->pw_name)
+    return QString::fromLocal8Bit(pw->pw_name).left(255);
+  const QString env = qEnvironmentVariable("USER");
+  return env.isEmpty() ? QStringLiteral("Unknown") : env.left(255);
+}
+
+QString GetComputerNameText() { return ComputerName(); }
+
+QString MakeLockIdentifier(const QString& workstationCode) {
+  // IDENTIFIER is VARCHAR(100): the code and the computer are kept whole, the user yields.
+  const QString computer = GetComputerNameText().left(40);
+  const QString user = GetWindowsUserName().left(100 - 1 - computer.size() - workstationCode.size());
+  return workstationCode + user + '@' + computer;
+}
+
+int ReadSetupInt(const QString& section, const QString& key, int def, settings::IniFile* ini) {
+  if (ini) return ini->ReadInteger(section, key, def);
+  settings::IniFile own(GetUserDataFolder() + QStringLiteral("/setup.ini"));
+  return own.ReadInteger(section, key, def);
+}
+
+void WriteSetupInt(const QString& section, const QString& key, int value, settings::IniFile* ini) {
+  if (ini) {
+    ini->WriteInteger(section, key, value);
+    return;
+  }
+  QDir().mkpath(GetUserDataFolder());
+  settings::IniFile own(GetUserDataFolder() + QStringLiteral("/setup.ini"));
+  own.WriteInteger(section, key, value);
+}
+
+void UnitStartup() {
+  if (g_started) return;
+  g_started = true;
+  // 1. the list of delay-loaded libraries exists from here (filled in step 6.1)
+  DelayLoadLibraries().clear();
+
+  // 2. toolbar captions: on unless the key says otherwise
+  {
+    settings::UserRegistry r;
+    ToolbarLabels = true;
+    if (r.OpenKey(QStringLiteral("\\software\\quor software\\lumetra\\Toolbars\\Toolbar"), false))
+      ToolbarLabels = r.ReadBool(QStringLiteral("Etichette"), true);
+  }
+
+  // 3. connection unit
+  MsgHttpLocaleServiziId = reg("MSGHttpLocaleServizi");
+
+  // 5. cloud link unit
+  CloudCallLock = new QRecursiveMutex;
+  DocumentUploadLock = new QRecursiveMutex;
+  MsgAgRefreshRestId = reg("MsgAgRefreshRest");
+
+  // 6. data module unit
+  const QString bin = settings::programFolder() + '/';
+  struct Table {
+    const char* file;
+    QStringList entries;
+  };
+  const Table tables[] = {{"libLMModule.so", {"ShowModule", "ShowModuleElenco"}},
+                          {"libLMOrtod.so", {"ShowOrtod"}},
+                          {"libLMPerio.so", {"ShowPerioFrm", "ShowPerioFrm"}},
+                          {"libLMImplant.so", {"ShowImplantFrm"}}};
+  for (const Table& t : tables) {
+    auto lib = std::make_unique<TDelayLoadLibrary>();
+    lib->path = bin + QLatin1String(t.file);
+    lib->entries = t.entries;
+    DelayLoadLibraries().push_back(std::move(lib));
+  }
+  MsgCercaAppuntPazienteId = reg("CERCAAPPUNTPAZIENTE");
+  MsgSelectAgendaId = reg("SELECTAGENDA");
+  MsgCercaPazienteNomId = reg("CERCAPAZIENTENOM");
+  MsgDatiPazienteId = reg("DATIPAZIENTE");
+  MsgDatiLabPazienteId = reg("DATILABPAZIENTE");
+  MsgElencoPrescrId = reg("MsgElencoPrescr");
+  MsgElencoPrescrPazId = reg("MsgElencoPrescrPaz");
+  MsgAcqDenoptixId = reg("WM_ACQ_DENOPTIX");
+  MsgNuovoPazienteDaAgendaId = reg("NUOVOPAZIENTEDAAGENDA");
+  MsgNuovaPrestazioneDaAgendaId = reg("NUOVOPPRESTAZIONEDAAGENDA");
+  MsgEmailDaAgendaId = reg("EMAILDAAGENDA");
+  MsgListaPazId = reg("MsgListaPaz");
+  MsgListaAgId = reg("MsgListaAg");
+
+  AcqCollegaSubito = true;
+  FatturazioneNoAnno = false;
+  AcqSaveToJpeg = true;
+  AcqImportInCorso = false;
+
+  g_userDataFolder.clear();
+  g_userDataFolder = GetUserDataFolder();
+  QDir().mkpath(g_userDataFolder);  // a failure is reported by the first writer
+
+  HomonymSearchLock = new QRecursiveMutex;
+}
+
+void UnitShutdown() {
+  if (!g_started) return;
+  g_started = false;
+  delete HomonymSearchLock;
+  HomonymSearchLock = nullptr;
+  g_userDataFolder.clear();
+  delete DocumentUploadLock;
+  DocumentUploadLock = nullptr;
+  delete CloudCallLock;
+  CloudCallLock = nullptr;
+  DelayLoadLibraries().clear();
+}

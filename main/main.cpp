@@ -1,0 +1,41 @@
+// LumetraZirc: unit start-up values, then the data module, then the main
+// window, then the message loop. The program takes no arguments.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "DMClt.h"
+#include "DMMain.h"
+#include "LumetraeWnd.h"
+
+int main(int argc, char** argv) {
+  QElapsedTimer clock;
+  clock.start();
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Lumetra Zirc"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Lumetra Zirc"));
+
+  UnitStartup();
+  int rc = 0;
+  {
+    auto* dm = new TDMClt;  // first: the window's creation already uses it
+    auto* wnd = new TLumetraeWnd;
+    QObject::connect(dm, &TDMClt::StartupFinished, [&clock](bool completed) {
+      qInfo().noquote() << QStringLiteral("Avvio: fine della continuazione dopo %1 ms%2")
+                               .arg(clock.elapsed())
+                               .arg(completed ? QString() : QStringLiteral(" (interrotta)"));
+    });
+    // For scripted runs and tests only: close the window once the start-up has ended.
+    if (qEnvironmentVariableIntValue("LM_QUIT_AFTER_STARTUP") == 1) {
+      QObject::connect(dm, &TDMClt::StartupFinished, wnd, [wnd] { QTimer::singleShot(0, wnd, &QWidget::close); });
+      if (!dm->ConfigThreadRunning() && !dm->StartupCompleted()) QTimer::singleShot(0, wnd, &QWidget::close);
+    }
+    wnd->show();
+    if (!dm->TerminateRequested()) rc = app.exec();
+    // Windows and data modules go in the reverse order of their creation.
+    delete wnd;
+    delete dm;
+  }
+  UnitShutdown();
+  return rc;
+}
