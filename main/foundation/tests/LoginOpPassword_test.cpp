@@ -1,0 +1,100 @@
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "LoginOp.h"
+#include "LoginOpConfermaPassword.h"
+#include "PasswordHash.h"
+#include "ScriptedPrompter.h"
+#include "TestSupport.h"
+
+TEST(lmfoundation_PasswordHash, HashIgnoresCaseAndBlanksAndIsSalted) {
+  const QString h = PasswordHash("Segreta1");
+  EXPECT_TRUE(h.startsWith("$argon2id$"));
+  EXPECT_LE(h.size(), 128);  // OPERATORI.PWD and PWD.PWD are VARCHAR(128)
+  EXPECT_NE(h, PasswordHash("Segreta1"));  // a new salt each time
+  EXPECT_TRUE(IsPasswordHash(h));
+  EXPECT_FALSE(PasswordNeedsRehash(h));
+  for (const char* typed : {"Segreta1", "SEGRETA1", "segreta1", " segreta1 "})
+    EXPECT_TRUE(PasswordMatches(typed, h)) << typed;
+  for (const char* typed : {"", "segreta", "segreta12", "Segreta!"}) EXPECT_FALSE(PasswordMatches(typed, h)) << typed;
+  // Accented letters fold too.
+  EXPECT_TRUE(PasswordMatches("PERCHÉ", PasswordHash("perché")));
+}
+
+TEST(lmfoundation_PasswordHash, ClearStoredValuesStillMatchAndAskForAHash) {
+  struct Case {
+    const char *typed, *stored;
+    bool matches, rehash;
+  } cases[] = {
+      {"abc", "ABC  ", true, true},  // stored clear, trimmed, any case
+      {"abd", "ABC", false, true},
+      {"", "", true, false},         // no password set: nothing to hash
+      {"", nullptr, true, false},
+      {"x", "", false, false},
+      {"abc", "$argon2id$broken", false, true},
+  };
+  for (const auto& c : cases) {
+    const QString stored = c.stored ? QString(c.stored) : QString();
+    EXPECT_EQ(PasswordMatches(c.typed, stored), c.matches) << c.typed << "/" << stored.toStdString();
+    EXPECT_EQ(PasswordNeedsRehash(stored), c.rehash) << stored.toStdString();
+  }
+}
+
+TEST(lmfoundation_LoginOpPassword, NextExpiryFollowsTheExpiryKind) {
+  const QDate today(2024, 1, 31);
+  EXPECT_EQ(NextPasswordExpiry("0", today), QDate(2024, 4, 30));
+  EXPECT_EQ(NextPasswordExpiry("2", today), QDate(2024, 2, 1));
+  EXPECT_EQ(NextPasswordExpiry("3", today), QDate(2024, 2, 29));
+  EXPECT_EQ(NextPasswordExpiry("X", today), QDate(2024, 2, 29));
+  EXPECT_FALSE(NextPasswordExpiry("1", today).isValid());
+  EXPECT_FALSE(NextPasswordExpiry("", today).isValid());
+}
+
+TEST(lmfoundation_LoginOpPassword, OkOnlyForAValidNewPassword) {
+  TOpConfermaPasswordDlg d;
+  d.oldpassword = PasswordHash("Vecchia123");
+  EXPECT_EQ(d.windowTitle(), "Gestione password");
+  struct Case {
+    const char *old, *nw, *confirm;
+    bool ok;
+  } cases[] = {
+      {"vecchia123", "Nuova2024", "NUOVA2024", true},    // case never counts
+      {"vecchia12", "Nuova2024", "Nuova2024", false},    // wrong old password
+      {"vecchia123", "VECCHIA123", "vecchia123", false},  // the old one in another case
+      {"vecchia123", "Nuova24", "Nuova24", false},       // 7 characters
+      {"vecchia123", "  Nuova24  ", "Nuova24", false},   // blanks do not count
+      {"vecchia123", "Nuova2024", "Nuova2025", false},   // confirmation differs
+      {"vecchia123", "", "", false},
+  };
+  for (const auto& c : cases) {
+    d.EditOld->setText(c.old);
+    d.EditNew->setText(c.nw);
+    d.EditConfirm->setText(c.confirm);
+    EXPECT_EQ(d.BtnOk->isEnabled(), c.ok) << c.old << "/" << c.nw << "/" << c.confirm;
+  }
+
+  TOpConfermaPasswordDlg clear;  // a password still stored in clear
+  clear.oldpassword = "Vecchia";
+  clear.EditOld->setText("VECCHIA");
+  clear.EditNew->setText("Nuovissima");
+  clear.EditConfirm->setText("nuovissima");
+  EXPECT_TRUE(clear.BtnOk->isEnabled());
+}
+
+TEST(lmfoundation_LoginOpPassword, ScriptedChangeAsksAgainUntilValidOrCancelled) {
+  ui::ScriptedPrompter p;
+  TOpConfermaPasswordDlg d;
+  d.oldpassword = "vecchia";
+  p.answerText("vecchia").answerText("corta").answerText("corta");
+  p.answerText("vecchia").answerText("Lunga2024").answerText("lunga2024");
+  EXPECT_EQ(d.Execute(), QDialog::Accepted);
+  EXPECT_EQ(d.NewPassword(), "Lunga2024");
+  EXPECT_EQ(p.asked().size(), 6);
+  EXPECT_EQ(p.asked()[0].kind, ui::Kind::Password);
+
+  TOpConfermaPasswordDlg c;
+  c.oldpassword = "vecchia";
+  p.answerText("vecchia").cancel();
+  EXPECT_EQ(c.Execute(), QDialog::Rejected);
+}
