@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -107,11 +108,18 @@ TLoginOpDlg::TLoginOpDlg(db::Database* database, db::Transaction* transaction, d
   buttons->addStretch();
   buttons->addWidget(BtnOk);
   buttons->addWidget(BtnCancel);
-  auto* l = new QVBoxLayout(this);
+  // A window without border: the panel's frame marks its edge.
+  auto* panel = new QFrame(this);
+  panel->setObjectName(QStringLiteral("Pannello"));
+  panel->setFrameShape(QFrame::Box);
+  auto* l = new QVBoxLayout(panel);
   l->addWidget(title);
   l->addLayout(grid);
   l->addLayout(buttons);
-  setStyleSheet(QStringLiteral("#LoginOpDlg { border: 1px solid palette(dark); }"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(panel);
+  EditLogin->setMinimumWidth(180);
 }
 
 TLoginOpDlg::~TLoginOpDlg() = default;
