@@ -21,11 +21,9 @@ endfunction()
 function(lm_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  if(TARGET lmtestsupport)
-    target_link_libraries(${name} PRIVATE ${A_LIBS} lmtestsupport GTest::gtest GTest::gmock)
-  else()
-    target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  endif()
+  # lmtestsupport (platform/testsupport) gives main(); it may be defined after
+  # the folder that declares the test, which CMake allows for link names.
+  target_link_libraries(${name} PRIVATE ${A_LIBS} lmtestsupport GTest::gtest GTest::gmock)
   lm_pch(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include "Cp1252.h"
 #include "FbInternal.h"
 
 namespace db {
@@ -54,43 +55,16 @@ void Status::check(const QString& context) {
   }
 }
 
-namespace {
-// Windows-1252 code points for 0x80..0x9F; other bytes map as Latin-1.
-const char16_t k1252[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-}  // namespace
-
+// Old files with charset NONE hold Windows-1252: one table for the whole suite.
 QString decodeText(const char* data, int len, bool octets) {
   if (octets) return QString::fromLatin1(data, len);
   QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString s = dec.decode(QByteArrayView(data, len));
   if (!dec.hasError()) return s;
-  s.resize(len);
-  for (int i = 0; i < len; ++i) {
-    const unsigned char c = static_cast<unsigned char>(data[i]);
-    s[i] = (c >= 0x80 && c < 0xA0) ? QChar(k1252[c - 0x80]) : QChar(c);
-  }
-  return s;
+  return settings::fromWindows1252(QByteArray::fromRawData(data, len));
 }
 
-QByteArray encode1252(const QString& s) {
-  QByteArray out;
-  out.reserve(s.size());
-  for (QChar ch : s) {
-    const char16_t u = ch.unicode();
-    if (u < 0x80 || (u >= 0xA0 && u < 0x100)) {
-      out.append(char(u));
-      continue;
-    }
-    char c = '?';
-    for (int i = 0; i < 32; ++i)
-      if (k1252[i] == u) c = char(0x80 + i);
-    out.append(c);
-  }
-  return out;
-}
+QByteArray encode1252(const QString& s) { return settings::toWindows1252(s); }
 
 }  // namespace fb
 
