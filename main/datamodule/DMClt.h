@@ -201,6 +201,7 @@ private:
   int FStartModule = -1;
   bool FTerminateRequested = false;
   bool FDestroying = false;
+  bool FFirstStartAllowed = false;
 };
 
 // The one data module of the program.

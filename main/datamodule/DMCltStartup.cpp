@@ -89,11 +89,16 @@ void TDMClt::ApriDatabaseConfig(bool NotOpenDataset, bool onlyStartThread) {
     }
     IsAgendaSql = false;
     if (!NotOpenDataset) SetupConfigDatabase(*IBDatabaseConfig);
+    FFirstStartAllowed = ini->ReadString("Database", "host").trimmed().isEmpty() &&
+                         !ini->ReadBool("Database", "uselocalhost", false) &&
+                         ini->ReadString("Database", "File", "CONFIG.GDB").trimmed().compare(
+                             QLatin1String("CONFIG.GDB"), Qt::CaseInsensitive) == 0;
   }
   FStartupCompleted = false;
   auto* thread = new TConfigGdbThread(*this);
-  // First start: no configuration database at the embedded default yet.
-  thread->Prepare = [] { dbcheck::EnsureConfigDatabase(); };
+  // First start: only the embedded default is made when missing; a missing file
+  // named elsewhere is an error to report, never replaced by an empty database.
+  if (FFirstStartAllowed) thread->Prepare = [] { dbcheck::EnsureConfigDatabase(); };
   thread->OnTerminate = [this](TExceptThread* t) { ContinueStartup(t); };
   FConfigThread = thread;
   thread->Start();

@@ -80,11 +80,14 @@ QString GetWindowsUserName() {
 
 QString GetComputerNameText() { return ComputerName(); }
 
-QString MakeLockIdentifier(const QString& workstationCode) {
+QString MakeLockIdentifier(const QString& workstationCode, const QString& user, const QString& computer) {
   // IDENTIFIER is VARCHAR(100): the code and the computer are kept whole, the user yields.
-  const QString computer = GetComputerNameText().left(40);
-  const QString user = GetWindowsUserName().left(100 - 1 - computer.size() - workstationCode.size());
-  return workstationCode + user + '@' + computer;
+  const QString c = computer.left(40);
+  return workstationCode + user.left(100 - 1 - c.size() - workstationCode.size()) + '@' + c;
+}
+
+QString MakeLockIdentifier(const QString& workstationCode) {
+  return MakeLockIdentifier(workstationCode, GetWindowsUserName(), GetComputerNameText());
 }
 
 int ReadSetupInt(const QString& section, const QString& key, int def, settings::IniFile* ini) {

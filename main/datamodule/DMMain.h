@@ -76,6 +76,7 @@ QString GetComputerNameText();
 // at most 100 characters: unique per workstation even when two computers miss
 // from POSTAZIONI and the same user works on both.
 QString MakeLockIdentifier(const QString& workstationCode);
+QString MakeLockIdentifier(const QString& workstationCode, const QString& user, const QString& computer);
 
 // Integer access to setup.ini in the per-user data folder; a given ini file is
 // used instead and stays the caller's.

@@ -16,6 +16,7 @@
 #include "IniFile.h"
 #include "MemDataSet.h"
 #include "Prompter.h"
+#include "SqlDataSet.h"
 
 namespace {
 
@@ -349,7 +350,9 @@ void TConfigGdbThread::ExecConfigSql(const QString& sql) {
   try {
     db::Transaction* tr = ibdb->defaultTransaction();
     db::Query q(ibdb, tr);
-    q.setSQL(sql);
+    QString stmt = sql.trimmed();
+    while (stmt.endsWith(';')) stmt.chop(1);  // a terminator is script syntax, not SQL
+    q.setSQL(stmt);
     q.execute();
     q.close();
     tr->commitRetaining();
@@ -381,15 +384,24 @@ namespace {
 
 // Opens a dataset; an error whose text names one of the columns runs the
 // patches and opens again. Other errors go to the caller.
+// A dataset over "select *" opens without complaint on a table that lacks a
+// column its readers expect: a missing expected column counts as that failure.
 void openPatched(ds::DataSet& d, std::initializer_list<const char*> columns, const std::function<void()>& patch) {
+  bool missing = false;
   try {
     d.open();
-  } catch (const std::exception& e) {
+    for (const char* c : columns)
+      if (!d.findField(QLatin1String(c))) missing = true;
+  } catch (const std::exception&) {
     if (!messageHas(ThreadErrorText(std::current_exception()), columns)) throw;
-    d.close();
-    patch();
-    d.open();
+    missing = true;
   }
+  if (!missing) return;
+  d.close();
+  patch();
+  // The statement prepared before the patch still describes the old table.
+  if (auto* sql = dynamic_cast<ds::SqlDataSet*>(&d)) sql->setSelectSQL(sql->selectSQL());
+  d.open();
 }
 
 void swallow(const std::function<void()>& fn) {

@@ -1,0 +1,305 @@
+// Start-up of the main program on embedded databases: first start, the
+// [NotOpen] switches, configuration databases older and newer than the
+// program, on-the-fly column patches, the program password, the lock
+// identity and what the data module releases when it goes.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include "../../../dbcheck/tests/ConfigFixtures.h"
+#include "DMClt.h"
+#include "DMMain.h"
+#include "FbDatabase.h"
+#include "Folders.h"
+#include "IniFile.h"
+#include "LumetraeWnd.h"
+#include "QsLocale.h"
+#include "ScriptedPrompter.h"
+#include "Session.h"
+#include "SqlDataSet.h"
+#include "TestSupport.h"
+#include "dbNameUtils.h"
+
+namespace {
+
+class DMStartup : public ::testing::Test {
+protected:
+  lmtest::TempDir tmp;
+  QString bin, realBin;
+  ui::ScriptedPrompter prompter;
+  int terminated = 0;
+
+  void SetUp() override {
+    realBin = settings::programFolder();
+    bin = tmp.file("bin");
+    QDir().mkpath(bin + "/database");
+    // The program's folder of the test: its own config.ini and databases, the
+    // build's scripts, texts and conversion module.
+    for (const QFileInfo& f : QDir(realBin).entryInfoList(QDir::Files))
+      if (f.suffix() == "txt" || f.fileName() == "libLMFileConvert.so" || f.fileName().startsWith("liblm"))
+        QFile::link(f.absoluteFilePath(), bin + "/" + f.fileName());
+    settings::setProgramFolder(bin);
+    settings::setUserConfigFolder(tmp.file("home"));
+    ipc::SetSessionFolder(tmp.file("ipc"));
+    prompter.setAcknowledgeBoxes(true);
+    TDMClt::ApplicationTerminate = [this] { ++terminated; };
+    UnitStartup();
+  }
+  void TearDown() override {
+    UnitShutdown();
+    TDMClt::ApplicationTerminate = nullptr;
+    settings::setProgramFolder(QString());
+    settings::setUserConfigFolder(QString());
+    ipc::SetSessionFolder(QString());
+  }
+
+  void ini(const QString& section, const QString& key, const QString& value) {
+    settings::IniFile f(bin + "/config.ini");
+    f.WriteString(section, key, value);
+  }
+  QString configPath() const { return bin + "/database/CONFIG.GDB"; }
+  void installConfig(const QString& fixture) { ASSERT_TRUE(QFile::copy(fixture, configPath())); }
+
+  // Creates the data module and runs the message loop until its start-up has ended.
+  std::unique_ptr<TDMClt> start() {
+    auto dm = std::make_unique<TDMClt>();
+    QElapsedTimer t;
+    t.start();
+    while (dm->ConfigThreadRunning() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(dm->ConfigThreadRunning());
+    QCoreApplication::processEvents();
+    return dm;
+  }
+  bool shown(const QString& part) const {
+    for (const QString& s : prompter.texts())
+      if (s.contains(part)) return true;
+    return false;
+  }
+};
+
+TEST_F(DMStartup, FirstStartCreatesBothDatabasesAndReachesTheEnd) {
+  TLumetraeWnd wnd;
+  auto dm = start();
+  EXPECT_TRUE(dm->StartupCompleted()) << prompter.texts().join("\n").toStdString();
+  EXPECT_TRUE(QFileInfo::exists(configPath()));
+  EXPECT_TRUE(QFileInfo::exists(bin + "/database/pazienti.gdb"));
+  ASSERT_EQ(dm->listDB.size(), 1u);
+  EXPECT_FALSE(dm->listDB[0]->connected());  // listed, not connected
+  EXPECT_TRUE(dm->listDB[0]->databaseName().endsWith("pazienti.gdb"));
+  EXPECT_TRUE(LockIdentifier.startsWith("01"));  // this computer's workstation row
+  EXPECT_TRUE(dm->IBOpLogged->active());
+  EXPECT_EQ(dm->StartModule(), 1);
+  EXPECT_FALSE(dm->OPAv());
+  EXPECT_TRUE(wnd.StartupTimersStarted());
+  EXPECT_EQ(terminated, 0);
+  EXPECT_TRUE(prompter.asked().isEmpty()) << prompter.texts().join("\n").toStdString();
+}
+
+TEST_F(DMStartup, NotOpenSwitchesStopWithTheirMessage) {
+  struct Case {
+    const char* key;
+    int text;
+    bool threadStarted;
+  } cases[] = {{"Config", 45070, false}, {"Gdb", 45071, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    prompter.clear();
+    QFile::remove(bin + "/config.ini");
+    QFile::remove(configPath());
+    installConfig(cfgtest::newDatabase());
+    ini("NotOpen", c.key, "1");
+    auto dm = std::make_unique<TDMClt>();
+    EXPECT_EQ(dm->ConfigThreadRunning(), c.threadStarted);
+    dm.reset();
+    dm = start();
+    EXPECT_FALSE(dm->StartupCompleted());
+    EXPECT_EQ(dm->IBDatabaseConfig->connected(), c.threadStarted);
+    EXPECT_TRUE(dm->listDB.empty());
+    ASSERT_FALSE(prompter.texts().isEmpty());
+    EXPECT_EQ(prompter.texts().last(), LoadLocalizedString(c.text));
+    EXPECT_FALSE(LoadLocalizedString(c.text).isEmpty());
+  }
+}
+
+TEST_F(DMStartup, OlderConfigurationIsConvertedAndImportedNewerIsLeftAlone) {
+  // A sector-study table file beside the program, imported only by a conversion from below 120.
+  QFile xml(bin + "/StudiSettore.xml");
+  ASSERT_TRUE(xml.open(QIODevice::WriteOnly));
+  xml.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<IBStudiSettore>
+ <Record><QUADRO FieldName="QUADRO" FieldSize="1" DataType="String">Z</QUADRO>
+  <SIGLA FieldName="SIGLA" FieldSize="4" DataType="String">T1</SIGLA>
+  <DESCRIZIONE FieldName="DESCRIZIONE" FieldSize="100" DataType="String">Prova</DESCRIZIONE>
+  <NON_C_E FieldName="NON C'E" FieldSize="1" DataType="String">x</NON_C_E></Record>
+</IBStudiSettore>)");
+  xml.close();
+
+  struct Case {
+    int version;
+    const char* after;
+    bool imported;
+    bool warned;
+  } cases[] = {{119, "154", true, false}, {155, "155", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    prompter.clear();
+    QFile::remove(configPath());
+    if (c.version == 155) {
+      installConfig(cfgtest::newDatabase());
+      cfgtest::Conn(configPath()).exec("COMMENT ON TABLE DB IS '155'");
+    } else {
+      installConfig(cfgtest::oldDatabase(c.version));
+    }
+    {
+      auto dm = start();
+      EXPECT_TRUE(dm->StartupCompleted()) << prompter.texts().join("\n").toStdString();
+      EXPECT_EQ(shown("più recente"), c.warned);
+    }
+    cfgtest::Conn conn(configPath());
+    EXPECT_EQ(conn.scalar("select RDB$DESCRIPTION from RDB$RELATIONS where RDB$RELATION_NAME = 'DB'").toString().trimmed(),
+              c.after);
+    EXPECT_EQ(conn.scalar("select count(*) from STUDISETT where QUADRO = 'Z' and SIGLA = 'T1'").toInt(), c.imported ? 1 : 0);
+    if (c.imported) {
+      EXPECT_EQ(conn.scalar("select count(*) from STUDISETT").toInt(), 1);  // replaced, not added
+      EXPECT_EQ(conn.scalar("select count(*) from TIPOLOGIE where STUDIOSETTORE is null").toInt(), 0);
+    }
+  }
+}
+
+TEST_F(DMStartup, DamagedImportFileIsReportedAndStartGoesOn) {
+  QFile xml(bin + "/StudiSettore.xml");
+  ASSERT_TRUE(xml.open(QIODevice::WriteOnly));
+  xml.write("<IBStudiSettore><Record>");
+  xml.close();
+  installConfig(cfgtest::oldDatabase(119));
+  qint64 before;
+  {
+    cfgtest::Conn conn(configPath());
+    before = conn.scalar("select count(*) from STUDISETT").toLongLong();
+  }
+  auto dm = start();
+  EXPECT_TRUE(dm->StartupCompleted());
+  EXPECT_TRUE(shown("StudiSettore.xml")) << prompter.texts().join("\n").toStdString();
+  EXPECT_TRUE(shown("File xml errato"));
+  dm.reset();
+  cfgtest::Conn conn(configPath());
+  EXPECT_GE(conn.scalar("select count(*) from STUDISETT").toLongLong(), before);
+}
+
+TEST_F(DMStartup, FailedImportPutsEveryRowBack) {
+  installConfig(cfgtest::newDatabase());
+  {
+    cfgtest::Conn conn(configPath());
+    conn.exec("delete from STUDISETT");
+    conn.exec("insert into STUDISETT (QUADRO, SIGLA, DESCRIZIONE) values ('A', 'K1', 'resta')");
+  }
+  auto dm = start();
+  ASSERT_TRUE(dm->StartupCompleted());
+  QFile xml(tmp.file("bad.xml"));
+  ASSERT_TRUE(xml.open(QIODevice::WriteOnly));
+  // the second record does not fit QUADRO VARCHAR(1)
+  xml.write(R"(<IBStudiSettore>
+ <Record><QUADRO FieldName="QUADRO" DataType="String">B</QUADRO><SIGLA FieldName="SIGLA" DataType="String">N1</SIGLA></Record>
+ <Record><QUADRO FieldName="QUADRO" DataType="String">TROPPO</QUADRO><SIGLA FieldName="SIGLA" DataType="String">N2</SIGLA></Record>
+</IBStudiSettore>)");
+  xml.close();
+  EXPECT_ANY_THROW(dm->ImportDataSetXml(*dm->IBStudiSettore, xml.fileName(), false, true));
+  // an export of another table is refused before anything is written
+  QFile other(tmp.file("other.xml"));
+  ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+  other.write("<IBConv><Record/></IBConv>");
+  other.close();
+  try {
+    dm->ImportDataSetXml(*dm->IBStudiSettore, other.fileName(), false, true);
+    ADD_FAILURE();
+  } catch (const ds::Error& e) {
+    EXPECT_EQ(e.message(), "File xml relativo alla tabellaIBConv e non aIBStudiSettore");
+  }
+  dm.reset();
+  cfgtest::Conn conn(configPath());
+  EXPECT_EQ(conn.rows("select QUADRO || SIGLA from STUDISETT"), QStringList{"AK1"});
+}
+
+TEST_F(DMStartup, MissingOperatorColumnIsAddedAndTheOpenRetried) {
+  installConfig(cfgtest::newDatabase());
+  {
+    cfgtest::Conn conn(configPath());
+    conn.exec("ALTER TABLE OPERATORI DROP SHOW_AGENDA");
+    conn.exec("insert into OPERATORI (SIGLA, DESCRIZIONE) values ('AA', 'Primo')");
+  }
+  auto dm = start();
+  EXPECT_TRUE(dm->StartupCompleted());
+  EXPECT_TRUE(dm->IBDSOperatori->active());
+  EXPECT_NE(dm->IBDSOperatori->findField("SHOW_AGENDA"), nullptr);
+  // no main operator set: the first operator becomes the logged operator row
+  EXPECT_EQ(dm->IBOpLogged->fieldByName("SIGLA").asString(), "AA");
+}
+
+TEST_F(DMStartup, RefusedProgramPasswordEndsTheProgram) {
+  installConfig(cfgtest::newDatabase());
+  cfgtest::Conn(configPath()).exec("update PWD set ATTIVA = '1', PWD = 'segreta' where SEZIONE = 0");
+  prompter.answerText("sbagliata");
+  auto dm = start();
+  EXPECT_FALSE(dm->StartupCompleted());
+  EXPECT_TRUE(shown(LoadLocalizedString(45034)));
+  EXPECT_EQ(terminated, 1);
+  EXPECT_FALSE(dm->IBDatabaseConfig->connected());
+}
+
+TEST_F(DMStartup, MissingDatabaseElsewhereIsReportedNotCreated) {
+  const QString elsewhere = tmp.file("altrove/CONFIG.GDB");
+  ini("Database", "File", elsewhere);
+  auto dm = start();
+  EXPECT_FALSE(dm->StartupCompleted());
+  EXPECT_FALSE(QFileInfo::exists(elsewhere));
+  EXPECT_FALSE(QFileInfo::exists(configPath()));
+  EXPECT_TRUE(shown("Impossibile aprire il database")) << prompter.texts().join("\n").toStdString();
+}
+
+TEST_F(DMStartup, LockIdentityOfUnlistedWorkstations) {
+  // two computers missing from POSTAZIONI, the same user: different identities
+  EXPECT_NE(MakeLockIdentifier("01", "mario", "studio-a"), MakeLockIdentifier("01", "mario", "studio-b"));
+  EXPECT_LE(MakeLockIdentifier("01", QString(200, 'u'), QString(80, 'c')).size(), 100);
+  EXPECT_TRUE(MakeLockIdentifier("01", QString(200, 'u'), "pc").endsWith("@pc"));
+
+  installConfig(cfgtest::newDatabase());
+  {
+    cfgtest::Conn conn(configPath());
+    conn.exec("delete from POSTAZIONI");
+    conn.exec("insert into POSTAZIONI (SIGLA, DESCRIZIONE, NETBIOSNAME) values ('07', 'Altra', 'ALTRA')");
+    conn.exec("insert into POSTAZIONI (SIGLA, DESCRIZIONE, NETBIOSNAME) values ('03', 'Terza', 'TERZA')");
+  }
+  auto dm = start();
+  ASSERT_TRUE(dm->StartupCompleted());
+  EXPECT_EQ(LockIdentifier, MakeLockIdentifier("03"));  // first code in SIGLA order
+  EXPECT_TRUE(LockIdentifier.endsWith("@" + GetComputerNameText().left(40)));
+}
+
+TEST_F(DMStartup, StopReleasesConnectionsAndTemporaryFiles) {
+  auto dm = start();
+  ASSERT_TRUE(dm->StartupCompleted());
+  ASSERT_EQ(dm->listDB.size(), 1u);
+  dm->listDB[0]->open();
+  dm->listTR[0]->start();
+  const QString doc = tmp.file("vista.pdf"), jpeg = tmp.file("vista.jpg");
+  for (const QString& f : {doc, jpeg}) {
+    QFile out(f);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  }
+  dm->listOpenDoc = std::make_unique<QStringList>(QStringList{doc});
+  dm->listOpenJpeg = std::make_unique<QStringList>(QStringList{jpeg});
+  const QString patient = dm->listDB[0]->databaseName();
+  dm.reset();
+  EXPECT_FALSE(QFileInfo::exists(doc));
+  EXPECT_FALSE(QFileInfo::exists(jpeg));
+  for (const QString& path : {configPath(), patient}) {
+    cfgtest::Conn conn(path);
+    EXPECT_EQ(conn.scalar("select count(*) from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0").toInt(), 1) << path.toStdString();
+  }
+}
+
+}  // namespace
