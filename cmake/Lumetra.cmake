@@ -29,8 +29,7 @@ function(lm_test name)
     DISCOVERY_MODE PRE_TEST
     TEST_PREFIX "${name}."
     WORKING_DIRECTORY ${LM_BIN_DIR}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LM_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-               LABELS "${A_LABELS}"
+    PROPERTIES LABELS "${A_LABELS}"
                TIMEOUT 300)
 endfunction()
 

@@ -14,6 +14,10 @@ int main(int argc, char** argv) {
     qputenv("LM_CONFIG_HOME", home.filePath("config").toUtf8());
   if (qEnvironmentVariableIsEmpty("LM_DATA_HOME") && home.isValid())
     qputenv("LM_DATA_HOME", home.filePath("data").toUtf8());
+#ifdef LM_SOURCE_TREE
+  if (qEnvironmentVariableIsEmpty("LM_SOURCE_DIR"))
+    qputenv("LM_SOURCE_DIR", LM_SOURCE_TREE);
+#endif
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
