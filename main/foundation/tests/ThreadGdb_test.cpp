@@ -1,0 +1,177 @@
+// Database threads: the rebuild of a database that keeps the original on any
+// failure, the searches of a patient in the other data files, and how a
+// thread's failure reaches the main thread.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <sys/stat.h>
+
+#include "DbFixtures.h"
+#include "FbDatabase.h"
+#include "ScriptedPrompter.h"
+#include "TestSupport.h"
+#include "ThreadGdb.h"
+
+namespace {
+
+const QStringList kLogin = {"user_name=SYSDBA", "password=x"};
+
+// A data file with what the searches read: patients with badge and fiscal code, PAZ_EXISTS.
+QString patientFile(const lmtest::TempDir& tmp, const QString& name, const QStringList& rows) {
+  const QString base = lmtest::cachedDatabase("threadgdb-paz", "1", [](db::Database& d) {
+    d.executeImmediate("CREATE TABLE ANAGRAFICA (CODICE_CLIENTE INTEGER NOT NULL, COGNOME VARCHAR(40), NOME VARCHAR(40), "
+                       "BADGE VARCHAR(20), CF VARCHAR(16))");
+    d.executeImmediate(
+        "CREATE PROCEDURE PAZ_EXISTS (COG VARCHAR(40), NOM VARCHAR(40)) RETURNS (NPAZ INTEGER) AS BEGIN "
+        "SELECT COUNT(*) FROM ANAGRAFICA WHERE COGNOME = :COG AND NOME = :NOM INTO :NPAZ; SUSPEND; END");
+  }, 1);
+  const QString path = tmp.file(name);
+  QFile::copy(base, path);
+  db::Database d;
+  d.setDatabaseName(path);
+  d.setParams(kLogin);
+  d.open();
+  int code = 1;
+  for (const QString& r : rows) {
+    const QStringList f = r.split(',');  // cognome,nome,badge,cf
+    db::Query q(&d);
+    q.setSQL("insert into ANAGRAFICA values (:C, :COG, :NOM, :B, :CF)");
+    q.bind("C", code++);
+    q.bind("COG", f.value(0));
+    q.bind("NOM", f.value(1));
+    q.bind("B", f.value(2));
+    q.bind("CF", f.value(3));
+    q.execute();
+  }
+  d.defaultTransaction()->commit();
+  d.close();
+  return path;
+}
+
+// Starts the thread and runs the message loop until its end handler has run.
+void runToEnd(TExceptThread* t) {
+  bool ended = false;
+  t->OnTerminate = [&ended](TExceptThread*) { ended = true; };
+  t->Start();
+  QElapsedTimer clock;
+  clock.start();
+  while (!ended && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(ended);
+}
+
+class ThreadGdb : public ::testing::Test {
+protected:
+  lmtest::TempDir tmp;
+  ui::ScriptedPrompter prompter;
+  std::vector<TGdbConnection> files;
+  void SetUp() override {
+    prompter.setAcknowledgeBoxes(true);
+    const QStringList contents[] = {
+        {"Rossi,Mario,B1,RSSMRA80A01H501U"},
+        {"Bianchi,Anna,B7,X", "Rossi,Mario,B2,Y"},
+        {"Rossi,Mario,B3,Z"},
+        {"Verdi,Ugo,B7,O'NEIL"},
+    };
+    for (int i = 0; i < 4; ++i)
+      files.push_back({patientFile(tmp, QString("paz%1.fdb").arg(i + 1), contents[i]), kLogin});
+  }
+};
+
+TEST_F(ThreadGdb, BadgeSearchListsEveryOtherFileThatHoldsIt) {
+  auto* t = new TRicercaBadgeThread;
+  t->badge = "B7";
+  t->excludefile = 0;
+  t->listdatabase = files;
+  runToEnd(t);
+  ASSERT_EQ(prompter.asked().size(), 1);
+  EXPECT_EQ(prompter.asked()[0].caption, "Attenzione");
+  EXPECT_EQ(prompter.asked()[0].text, "N.B. Il paziente è presente anche sui file \r\n2\t" + files[1].name + "\r\n4\t" +
+                                          files[3].name);
+}
+
+TEST_F(ThreadGdb, HomonymSearchNamesOnlyTheFirstFileAndSkipsTheCurrent) {
+  auto* t = new TOmonimiThread;
+  t->cognome = "Rossi";
+  t->nome = "Mario";
+  t->excludefile = 0;
+  t->listdatabase = files;
+  runToEnd(t);
+  ASSERT_EQ(prompter.asked().size(), 1);
+  EXPECT_EQ(prompter.asked()[0].text, "Un paziente omonimo è presente sul file " + files[1].name);
+}
+
+TEST_F(ThreadGdb, SearchesTakeTypedTextAsValues) {
+  // a quote in the searched text is a value, never SQL
+  auto* t = new TRicercaBadgeThread;
+  t->badge = "B7' or '1'='1";
+  t->listdatabase = files;
+  runToEnd(t);
+  EXPECT_TRUE(prompter.asked().isEmpty());
+
+  std::vector<std::unique_ptr<db::Database>> own;
+  TRicercaCF cf;
+  for (const TGdbConnection& c : files) {
+    own.push_back(std::make_unique<db::Database>());
+    own.back()->setDatabaseName(c.name);
+    own.back()->setParams(c.params);
+    cf.listdatabase.push_back(own.back().get());
+  }
+  own[2]->open();  // a connected file stays connected, the others are left closed
+  cf.CF = "O'NEIL";
+  cf.Execute();
+  EXPECT_EQ(cf.idf, QList<int>{3});
+  EXPECT_TRUE(own[2]->connected());
+  EXPECT_FALSE(own[3]->connected());
+}
+
+TEST_F(ThreadGdb, RebuildReplacesTheFileOnlyWhenTheCopyOpens) {
+  db::Database d;
+  d.setDatabaseName(files[0].name);
+  d.setParams(kLogin);
+  ASSERT_TRUE(TGdbThread::RepairCharset(d));
+  EXPECT_TRUE(d.connected());
+  {
+    db::Query q(&d);
+    q.setSQL("select COGNOME from ANAGRAFICA");
+    EXPECT_EQ(q.scalar().toString(), "Rossi");
+  }
+  d.close();
+  EXPECT_FALSE(QFileInfo::exists(files[0].name + ".rebuild"));
+
+  // a backup that cannot be written: the original file stays in place (same
+  // file, not replaced) and still opens with its rows
+  const QString second = files[1].name;
+  struct stat st {};
+  ASSERT_EQ(::stat(second.toLocal8Bit().constData(), &st), 0);
+  const ino_t inode = st.st_ino;
+  QDir().mkpath(tmp.file("paz2.gbk"));  // a folder where the backup file should go
+  db::Database d2;
+  d2.setDatabaseName(second);
+  d2.setParams(kLogin);
+  EXPECT_ANY_THROW(TGdbThread::RepairCharset(d2));
+  ASSERT_EQ(::stat(second.toLocal8Bit().constData(), &st), 0);
+  EXPECT_EQ(st.st_ino, inode);
+  EXPECT_FALSE(QFileInfo::exists(second + ".rebuild"));
+  d2.open();
+  db::Query q2(&d2);
+  q2.setSQL("select count(*) from ANAGRAFICA");
+  EXPECT_EQ(q2.scalar().toInt(), 2);
+}
+
+TEST_F(ThreadGdb, OpenFailureIsShownInItalianAndTheEndHandlerStillRuns) {
+  db::Database d;
+  d.setDatabaseName(tmp.file("manca/CONFIG.GDB"));
+  d.setParams(kLogin);
+  auto* t = new TGdbThread(&d);
+  runToEnd(t);
+  ASSERT_EQ(prompter.asked().size(), 1);
+  EXPECT_EQ(prompter.asked()[0].kind, ui::Kind::Error);
+  EXPECT_TRUE(prompter.asked()[0].text.startsWith("Impossibile aprire il database " + tmp.file("manca/CONFIG.GDB")));
+  EXPECT_FALSE(d.connected());
+}
+
+}  // namespace
