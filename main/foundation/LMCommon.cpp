@@ -1,0 +1,56 @@
+#include "LMCommon.h"
+
+#include "UserRegistry.h"
+
+#include <QMutex>
+#include <QToolBar>
+
+const char* const ToolbarLabelsKey = "\\software\\quor software\\lumetra\\Toolbars\\Toolbar";
+const char* const ToolbarLabelsValue = "Etichette";
+const char* const ToolbarCaptionProperty = "ShowCaption";
+
+namespace {
+bool g_labels = true;
+QMutex g_posterLock;
+TMainWindowPoster g_poster;
+}  // namespace
+
+bool ReadToolbarLabelsSetting() {
+  bool labels = true;
+  try {
+    settings::UserRegistry r;
+    if (r.OpenKey(QString::fromLatin1(ToolbarLabelsKey), false))
+      labels = r.ReadBool(QString::fromLatin1(ToolbarLabelsValue), true);
+  } catch (...) {
+    // an unreadable store keeps the default
+  }
+  g_labels = labels;
+  return labels;
+}
+
+bool ToolbarLabelsOn() { return g_labels; }
+
+void ApplyToolbarLabels(bool labelsOn, QObject* toolbar) {
+  auto* bar = qobject_cast<QToolBar*>(toolbar);
+  if (!bar) return;
+  if (labelsOn && !bar->property(ToolbarCaptionProperty).toBool()) return;
+  // One repaint for the whole change.
+  const bool updates = bar->updatesEnabled();
+  bar->setUpdatesEnabled(false);
+  bar->setToolButtonStyle(labelsOn ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+  bar->setUpdatesEnabled(updates);
+}
+
+void SetMainWindowPoster(TMainWindowPoster poster) {
+  QMutexLocker l(&g_posterLock);
+  g_poster = std::move(poster);
+}
+
+bool PostMainWindowMessage(unsigned msg, quint64 wParam, qint64 lParam) {
+  TMainWindowPoster poster;
+  {
+    QMutexLocker l(&g_posterLock);
+    poster = g_poster;
+  }
+  return poster ? poster(msg, wParam, lParam) : false;
+}
