@@ -4,22 +4,18 @@
 
 #include <FbDatabase.h>
 #include <Folders.h>
+#include <dbNameUtils.h>
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace dbcheck {
 
-QStringList patientNewFileScripts() {
-  return {"newgdbfile.txt", "NewGdbSondaggi.txt", "newGdbPrescr.txt",
-          "newGdbDiagnosi.txt", "newGdbImplant.txt", "newGdbAnamnesi.txt"};
-}
-
 void RunPatientNewFileScripts(db::Database* db, db::Transaction* tr, const QString& scriptFolder) {
   db::Transaction* t = tr ? tr : db->defaultTransaction();
   const QDir folder(scriptFolder.isEmpty() ? settings::programFolder() : scriptFolder);
   db::ScriptRunner runner(db, t);
-  for (const QString& name : patientNewFileScripts()) {
+  for (const QString& name : PatientDatabaseScripts()) {
     const QString path = folder.filePath(name);
     if (!QFileInfo::exists(path))
       throw db::Error(QString("File script mancante: %1").arg(QDir::toNativeSeparators(path)));

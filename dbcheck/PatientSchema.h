@@ -12,10 +12,8 @@ class Transaction;
 
 namespace dbcheck {
 
-// The new-file script files, in the order they run.
-QStringList patientNewFileScripts();
-
-// Runs the new-file scripts from `scriptFolder` (empty = the program's folder)
+// Runs the new-file scripts (PatientDatabaseScripts() of the connection
+// helpers, in that order) from `scriptFolder` (empty = the program's folder)
 // and inserts the placeholder patient, its folder 0 and the settings row at
 // the current version. `db` is a freshly created, empty dialect-1 database.
 // A missing or failing script throws db::Error naming it; what ran stays.

@@ -158,47 +158,39 @@ void TPatientUpgrade::afterFailure(const QString& what, const db::Error& e) {
   if (m_rollbackOnFailure && m_tr->inTransaction()) m_tr->rollbackRetaining();
 }
 
-bool TPatientUpgrade::one(const QString& sql) {
+std::optional<QString> TPatientUpgrade::failureOf(const QString& what, const std::function<void()>& work) {
   try {
-    runText(sql);
+    work();
   } catch (const db::Error& e) {
-    afterFailure(sql, e);
-    return false;
+    afterFailure(what, e);
+    return e.message();
   }
-  afterSuccess();
-  return true;
+  return std::nullopt;
 }
 
-bool TPatientUpgrade::together(const QStringList& statements) {
-  for (const QString& sql : statements) {
-    try {
-      runText(sql);
-    } catch (const db::Error& e) {
-      afterFailure(sql, e);
-      return false;
-    }
-  }
+std::optional<QString> TPatientUpgrade::runAll(const QStringList& statements) {
+  for (const QString& sql : statements)
+    if (auto failure = failureOf(sql, [&] { runText(sql); })) return failure;
   afterSuccess();
-  return true;
+  return std::nullopt;
 }
+
+bool TPatientUpgrade::one(const QString& sql) { return !runAll({sql}); }
+
+bool TPatientUpgrade::together(const QStringList& statements) { return !runAll(statements); }
 
 void TPatientUpgrade::stop(const QString& sql) {
-  try {
-    runText(sql);
-  } catch (const db::Error& e) {
-    afterFailure(sql, e);
+  if (auto failure = runAll({sql}))
     throw PatientUpgradeError(QString("%1: aggiornamento alla versione %2 interrotto.\n%3")
                                   .arg(m_db->databaseName())
                                   .arg(m_step)
-                                  .arg(e.message()));
-  }
-  afterSuccess();
+                                  .arg(*failure));
 }
 
 void TPatientUpgrade::scriptFile(const QString& name, bool stops) {
   const QString folder = m_scriptFolder.isEmpty() ? settings::programFolder() : m_scriptFolder;
   const QString path = QDir(folder).filePath(name);
-  try {
+  const auto failure = failureOf(name, [&] {
     if (!QFileInfo::exists(path))
       throw db::Error(QString("File script mancante: %1").arg(QDir::toNativeSeparators(path)));
     db::ScriptRunner runner(m_db, m_tr);
@@ -206,16 +198,15 @@ void TPatientUpgrade::scriptFile(const QString& name, bool stops) {
     m_tr->startIfNeeded();
     runner.execute();
     if (m_tr->inTransaction()) m_tr->commitRetaining();
-  } catch (const db::Error& e) {
-    afterFailure(name, e);
-    if (stops)
-      throw PatientUpgradeError(QString("%1: aggiornamento alla versione %2 interrotto, script %3.\n%4")
-                                    .arg(m_db->databaseName())
-                                    .arg(m_step)
-                                    .arg(name, e.message()));
-    return;
+  });
+  if (!failure) {
+    afterSuccess();
+  } else if (stops) {
+    throw PatientUpgradeError(QString("%1: aggiornamento alla versione %2 interrotto, script %3.\n%4")
+                                  .arg(m_db->databaseName())
+                                  .arg(m_step)
+                                  .arg(name, *failure));
   }
-  afterSuccess();
 }
 
 void TPatientUpgrade::beginStep(int to, bool commitEach, bool rollbackOnFailure) {
@@ -237,18 +228,17 @@ void TPatientUpgrade::writeVersion(int version, bool stops) {
 }
 
 QString TPatientUpgrade::primaryKeyName(const QString& table) {
-  try {
+  QString name;
+  failureOf("primary key of " + table, [&] {
     m_tr->startIfNeeded();
     db::Query q(m_db, m_tr);
     q.setSQL(
         "select rdb$constraint_name from rdb$relation_constraints where rdb$relation_name = :T "
         "and rdb$constraint_type = 'PRIMARY KEY' ");
     q.bind("T", table);
-    return q.scalar().toString().trimmed();
-  } catch (const db::Error& e) {
-    afterFailure("primary key of " + table, e);
-    return QString();
-  }
+    name = q.scalar().toString().trimmed();
+  });
+  return name;
 }
 
 void TPatientUpgrade::replacePrimaryKey(const QString& table, const QString& name, const QString& columns) {
@@ -613,14 +603,12 @@ void TPatientUpgrade::step126() {
 void TPatientUpgrade::step127() {
   // A file stamped 126 without that step's changes gets them now.
   int datiXml = 1;
-  try {
+  failureOf("DATIXML", [&] {
     m_tr->startIfNeeded();
     db::Query q(m_db, m_tr);
     q.setSQL("select count(*) from RDB$RELATION_FIELDS where rdb$field_name = 'DATIXML'");
     datiXml = q.scalar().toInt();
-  } catch (const db::Error& e) {
-    afterFailure("DATIXML", e);
-  }
+  });
   if (datiXml == 0) step126();
 
   beginStep(127);

@@ -4,7 +4,9 @@
 // current version by the new-file scripts beside the program.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace db {
@@ -101,6 +103,12 @@ public:
 private:
   void beginStep(int to, bool commitEach = false, bool rollbackOnFailure = false);
   void writeVersion(int version, bool stops = false);
+  // Runs work; a database error is logged under `what` (and rolled back where
+  // the step says so) and its message handed back.
+  std::optional<QString> failureOf(const QString& what, const std::function<void()>& work);
+  // Runs the statements in order up to the first failure (logged, handed back);
+  // one() runs a single one, together() a bracket, stop() throws on failure.
+  std::optional<QString> runAll(const QStringList& statements);
   bool one(const QString& sql);
   bool together(const QStringList& statements);
   void stop(const QString& sql);

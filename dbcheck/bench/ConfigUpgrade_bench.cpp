@@ -1,11 +1,9 @@
 // Full upgrade of a configuration database without version to the current one,
 // with 20 price lists of 50 treatments each.
-#include <benchmark/benchmark.h>
-
-#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "BenchSupport.h"
 #include "ConfigSchema.h"
 #include "ConfigUpgrade.h"
 #include "FbDatabase.h"
@@ -61,10 +59,4 @@ BENCHMARK(BM_FullConfigUpgrade)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return lmbench::runBenchmarks(argc, argv); }

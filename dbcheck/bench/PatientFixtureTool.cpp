@@ -1,7 +1,8 @@
 // Builds a patient data file of a given version filled with generated patients
 // and chart rows, for trying the upgrade by hand:
 //   PatientFixtureTool FILE [VERSION=100] [PATIENTS=100000] [CHART_ROWS=1000000]
-#include <FbDatabase.h>
+#include "BenchSupport.h"
+
 #include <Folders.h>
 #include <PatientFixture.h>
 
@@ -24,10 +25,7 @@ int main(int argc, char** argv) {
     t.start();
     dbcheck::CreatePatientFileAtVersion(a[1], version, settings::programFolder());
     db::Database d;
-    d.setDatabaseName(a[1]);
-    d.setParams({"user_name=" + dbcheck::fixtureUser(), "password=" + dbcheck::fixturePassword()});
-    d.setSqlDialect(1);
-    d.open();
+    lmbench::openPatientFile(d, a[1]);
     dbcheck::FillPatientFile(&d, patients, rows);
     d.close();
     std::printf("%s: versione %d, %d pazienti, %d righe di clinica in %.1f s\n", qUtf8Printable(a[1]), version,

@@ -1,13 +1,12 @@
 // Upgrade 100 -> 151 of a file with many patients and chart rows. Not a timed
 // test: run by hand. Sizes: LM_BENCH_PATIENTS (100000), LM_BENCH_ROWS (1000000).
-#include <FbDatabase.h>
+#include "BenchSupport.h"
+
 #include <Folders.h>
 #include <PatientFixture.h>
 #include <PatientUpgrade.h>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 static void BM_PatientUpgrade100To151(benchmark::State& state) {
   const int patients = qEnvironmentVariableIntValue("LM_BENCH_PATIENTS") > 0
@@ -21,10 +20,7 @@ static void BM_PatientUpgrade100To151(benchmark::State& state) {
     const QString path = dir.filePath("bench.fdb");
     dbcheck::CreatePatientFileAt100(path, settings::programFolder());
     db::Database d;
-    d.setDatabaseName(path);
-    d.setParams({"user_name=" + dbcheck::fixtureUser(), "password=" + dbcheck::fixturePassword()});
-    d.setSqlDialect(1);
-    d.open();
+    lmbench::openPatientFile(d, path);
     dbcheck::FillPatientFile(&d, patients, rows);
     state.ResumeTiming();
     dbcheck::UpgradePatientFile(&d, nullptr, {});
@@ -37,10 +33,4 @@ static void BM_PatientUpgrade100To151(benchmark::State& state) {
 }
 BENCHMARK(BM_PatientUpgrade100To151)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return lmbench::runBenchmarks(argc, argv); }

@@ -1,80 +1,23 @@
-#include <FbDatabase.h>
-#include <Folders.h>
-#include <PatientFixture.h>
-#include <PatientSchema.h>
-#include <PatientUpgrade.h>
-#include <TestSupport.h>
+#include "PatientTestFixtures.h"
 
-#include <QFile>
 #include <QLibrary>
+#include <TestSupport.h>
 #include <gtest/gtest.h>
 
-#include <memory>
-
 using namespace dbcheck;
-
-namespace {
-
-QString cached(const QString& key, const std::function<void(const QString&)>& build) {
-  static lmtest::TempDir cache;
-  static QMap<QString, QString> built;
-  if (!built.contains(key)) {
-    built[key] = cache.file(key + ".fdb");
-    build(built[key]);
-  }
-  return built[key];
-}
-
-std::unique_ptr<db::Database> open(const QString& source, const lmtest::TempDir& dir) {
-  const QString path = dir.file("paz.fdb");
-  EXPECT_TRUE(QFile::copy(source, path));
-  QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  auto d = std::make_unique<db::Database>();
-  d->setDatabaseName(path);
-  d->setParams({"user_name=" + fixtureUser(), "password=" + fixturePassword()});
-  d->setSqlDialect(1);
-  d->open();
-  return d;
-}
-
-std::unique_ptr<db::Database> newFile(const lmtest::TempDir& dir) {
-  return open(cached("new", [](const QString& p) {
-                CreatePatientFile(p, fixtureUser(), fixturePassword(), settings::programFolder());
-              }),
-              dir);
-}
-
-void exec(db::Database* d, const QString& sql) {
-  db::Query q(d, d->defaultTransaction());
-  q.setSQL(sql);
-  q.execute();
-  q.close();
-}
-
-QStringList column(db::Database* d, const QString& sql) {
-  db::Query q(d, d->defaultTransaction());
-  q.setSQL(sql);
-  q.execute();
-  QStringList out;
-  while (q.next()) out << q.value(0).asString().trimmed();
-  q.close();
-  return out;
-}
-
-}  // namespace
+using pattest::exec;
+using pattest::rows;
 
 TEST(PatientSchema, NewFileSeedRows) {
-  lmtest::TempDir dir;
-  auto d = newFile(dir);
-  EXPECT_EQ(column(d.get(), "select cognome || '/' || cli_for from anagrafica"), QStringList{"Dato Anagrafico/-1"});
-  EXPECT_EQ(column(d.get(), "select codice_cliente || '/' || numero_cartella from cartelle"), QStringList{"0/0"});
-  EXPECT_EQ(column(d.get(), "select versione from impostazioni where id = 0"), QStringList{"151"});
+  auto d = pattest::open(pattest::newFile());
+  EXPECT_EQ(rows(d.get(), "select cognome || '/' || cli_for from anagrafica"), QStringList{"Dato Anagrafico/-1"});
+  EXPECT_EQ(rows(d.get(), "select codice_cliente || '/' || numero_cartella from cartelle"), QStringList{"0/0"});
+  EXPECT_EQ(rows(d.get(), "select versione from impostazioni where id = 0"), QStringList{"151"});
 }
 
 // Changing a main row's FATTO carries it to its attached rows without a done date.
 TEST(PatientSchema, DoneStatePropagatesToAttachedRows) {
-  lmtest::TempDir dir;
-  auto d = newFile(dir);
+  auto d = pattest::open(pattest::newFile());
   exec(d.get(), "insert into anagrafica (codice_cliente, cognome) values (1, 'Rossi')");
   exec(d.get(), "insert into cartelle (codice_cliente, numero_cartella) values (1, 1)");
   // 10 main; 11, 12 attached to it (12 has its own done date); 13 main row of its own.
@@ -85,55 +28,52 @@ TEST(PatientSchema, DoneStatePropagatesToAttachedRows) {
   const QString states = "select autoid || fatto from clinica order by autoid";
 
   exec(d.get(), "update clinica set fatto = '1' where autoid = 10");
-  EXPECT_EQ(column(d.get(), states), (QStringList{"101", "111", "120", "130"}));
+  EXPECT_EQ(rows(d.get(), states), (QStringList{"101", "111", "120", "130"}));
   exec(d.get(), "update clinica set fatto = '0' where autoid = 10");
-  EXPECT_EQ(column(d.get(), states), (QStringList{"100", "110", "120", "130"}));
+  EXPECT_EQ(rows(d.get(), states), (QStringList{"100", "110", "120", "130"}));
 
   // A transaction that switches the propagation off leaves attached rows alone,
   // and the next transaction has it back.
-  column(d.get(), QString("select rdb$set_context('USER_TRANSACTION', '%1', '1') from rdb$database")
+  rows(d.get(), QString("select rdb$set_context('USER_TRANSACTION', '%1', '1') from rdb$database")
                      .arg(NoDonePropagationVariable));
   exec(d.get(), "update clinica set fatto = '1' where autoid = 10");
-  EXPECT_EQ(column(d.get(), states), (QStringList{"101", "110", "120", "130"}));
+  EXPECT_EQ(rows(d.get(), states), (QStringList{"101", "110", "120", "130"}));
   d->defaultTransaction()->commit();
   exec(d.get(), "update clinica set fatto = '2' where autoid = 10");
-  EXPECT_EQ(column(d.get(), states), (QStringList{"102", "112", "120", "130"}));
+  EXPECT_EQ(rows(d.get(), states), (QStringList{"102", "112", "120", "130"}));
 }
 
 // A null or negative key takes the next generator value; a positive one is kept.
 TEST(PatientSchema, DocumentKeysFromGenerators) {
-  lmtest::TempDir dir;
-  auto d = newFile(dir);
+  auto d = pattest::open(pattest::newFile());
   exec(d.get(), "insert into anagrafica (codice_cliente, cognome) values (1, 'Rossi')");
   db::setGenerator(d.get(), d->defaultTransaction(), "DOC_ID_GEN", 40);
   exec(d.get(), "insert into documenti (codice_cliente, iddoc, titolo) values (1, -1, 'a')");
   exec(d.get(), "insert into documenti (codice_cliente, titolo) values (1, 'b')");
   exec(d.get(), "insert into documenti (codice_cliente, iddoc, titolo) values (1, 7, 'c')");
-  EXPECT_EQ(column(d.get(), "select titolo || iddoc from documenti order by titolo"), (QStringList{"a41", "b42", "c7"}));
+  EXPECT_EQ(rows(d.get(), "select titolo || iddoc from documenti order by titolo"), (QStringList{"a41", "b42", "c7"}));
 
   db::setGenerator(d.get(), d->defaultTransaction(), "ID_DOCUMENTI_DETT_GEN", 100);
   exec(d.get(), "insert into documenti_dett (codice_cliente, iddoc, iddoc_dett) values (1, 7, -5)");
   exec(d.get(), "insert into documenti_dett (codice_cliente, iddoc, iddoc_dett) values (1, 7, 3)");
-  EXPECT_EQ(column(d.get(), "select iddoc_dett from documenti_dett order by 1"), (QStringList{"3", "101"}));
+  EXPECT_EQ(rows(d.get(), "select iddoc_dett from documenti_dett order by 1"), (QStringList{"3", "101"}));
 }
 
 // Closed folders stay in the analysis views; the further states do not.
 TEST(PatientSchema, AnalysisViewsTakeOpenAndClosedFolders) {
-  lmtest::TempDir dir;
-  auto d = newFile(dir);
+  auto d = pattest::open(pattest::newFile());
   exec(d.get(), "insert into anagrafica (codice_cliente, cognome) values (1, 'Rossi')");
   for (const char* state : {"0", "1", "2", "4"}) {
     exec(d.get(), QString("insert into cartelle (codice_cliente, numero_cartella, disattiva) values (1, %1, '%1')").arg(state));
     exec(d.get(), QString("insert into clinica (codice_cliente, numero_cartella, autoid, progressivo) values (1, %1, %1, 0)").arg(state));
   }
-  EXPECT_EQ(column(d.get(), "select numero_cartella from cartel_an where codice_cliente = 1 order by 1"),
+  EXPECT_EQ(rows(d.get(), "select numero_cartella from cartel_an where codice_cliente = 1 order by 1"),
             (QStringList{"0", "1"}));
-  EXPECT_EQ(column(d.get(), "select count(*) from clinica_an where cognome = 'Rossi'"), QStringList{"2"});
+  EXPECT_EQ(rows(d.get(), "select count(*) from clinica_an where cognome = 'Rossi'"), QStringList{"2"});
 }
 
 TEST(PatientSchema, DeletingAPatientRemovesItsChildRows) {
-  lmtest::TempDir dir;
-  auto d = newFile(dir);
+  auto d = pattest::open(pattest::newFile());
   exec(d.get(), "insert into anagrafica (codice_cliente, cognome) values (1, 'Rossi')");
   exec(d.get(), "insert into cartelle (codice_cliente, numero_cartella) values (1, 1)");
   exec(d.get(), "insert into richiami (codice_cliente, id_richiamo) values (1, 1)");
@@ -142,28 +82,27 @@ TEST(PatientSchema, DeletingAPatientRemovesItsChildRows) {
   exec(d.get(), "insert into sterilizzazioni (codice_cliente, numero_cartella, id_sterilizzazione, data) values (1, 1, 1, 'NOW')");
   exec(d.get(), "delete from cartelle where codice_cliente = 1");
   exec(d.get(), "delete from anagrafica where codice_cliente = 1");
-  EXPECT_EQ(column(d.get(), "select (select count(*) from richiami) + (select count(*) from note) + "
+  EXPECT_EQ(rows(d.get(), "select (select count(*) from richiami) + (select count(*) from note) + "
                             "(select count(*) from webaccount) + (select count(*) from sterilizzazioni) from rdb$database"),
             QStringList{"0"});
 }
 
 TEST(PatientSchema, Procedures) {
-  lmtest::TempDir dir;
-  auto d = newFile(dir);
+  auto d = pattest::open(pattest::newFile());
   exec(d.get(), "insert into anagrafica (codice_cliente, cognome, nome) values (1, 'Rossi', 'Anna')");
   exec(d.get(), "insert into cartelle (codice_cliente, numero_cartella) values (1, 1)");
-  EXPECT_EQ(column(d.get(), "select cart_no from new_progr_cart(1)"), QStringList{"2"});
-  EXPECT_EQ(column(d.get(), "execute procedure new_progr_cart(1)"), QStringList{"2"});
-  EXPECT_EQ(column(d.get(), "select npaz from paz_exists('ROSSI', 'anna')"), QStringList{"1"});
+  EXPECT_EQ(rows(d.get(), "select cart_no from new_progr_cart(1)"), QStringList{"2"});
+  EXPECT_EQ(rows(d.get(), "execute procedure new_progr_cart(1)"), QStringList{"2"});
+  EXPECT_EQ(rows(d.get(), "select npaz from paz_exists('ROSSI', 'anna')"), QStringList{"1"});
   exec(d.get(), "insert into contab (codice_cliente, numero_cartella, autoid, tipo, data, importo) values (1, 1, 1, 2, '2020-01-01', 100)");
   exec(d.get(), "insert into contab (codice_cliente, numero_cartella, autoid, tipo, data, importo) values (1, 1, 2, 2, '2999-01-01', 100)");
   exec(d.get(), "insert into contab (codice_cliente, numero_cartella, autoid, tipo, data, importo) values (1, 1, 3, 0, '2020-02-01', 30)");
-  EXPECT_EQ(column(d.get(), "select tot_saldo from saldo_da_scadenze(1, 1)"), QStringList{"70"});
+  EXPECT_EQ(rows(d.get(), "select tot_saldo from saldo_da_scadenze(1, 1)"), QStringList{"70"});
   // Two instances on one patient: the second sees the first.
-  EXPECT_EQ(column(d.get(), "select countlck from pr_lockrec('A', 1, '1', 'pc1')"), QStringList{"0"});
-  EXPECT_EQ(column(d.get(), "select countlck from pr_lockrec('B', 1, '1', 'pc2')"), QStringList{"1"});
-  EXPECT_EQ(column(d.get(), "select countlck from pr_lockrec('A', 0, '1', 'pc1')"), QStringList{"0"});
-  EXPECT_EQ(column(d.get(), "select pc from lockrec"), QStringList{"pc2"});
+  EXPECT_EQ(rows(d.get(), "select countlck from pr_lockrec('A', 1, '1', 'pc1')"), QStringList{"0"});
+  EXPECT_EQ(rows(d.get(), "select countlck from pr_lockrec('B', 1, '1', 'pc2')"), QStringList{"1"});
+  EXPECT_EQ(rows(d.get(), "select countlck from pr_lockrec('A', 0, '1', 'pc1')"), QStringList{"0"});
+  EXPECT_EQ(rows(d.get(), "select pc from lockrec"), QStringList{"pc2"});
 }
 
 // The conversion module the connection helpers load from the program's folder.
@@ -174,14 +113,12 @@ TEST(PatientSchema, ConversionModuleUpgradesOlderFiles) {
   ASSERT_NE(convert, nullptr);
   setPatientUpgradeLogSink([](const UpgradeLogEntry&) {});
 
-  lmtest::TempDir dir;
-  auto d = open(cached("v150", [](const QString& p) { CreatePatientFileAtVersion(p, 150, settings::programFolder()); }),
-                dir);
+  auto d = pattest::open(pattest::fileAt(150));
   {
     db::Query stmt(d.get(), d->defaultTransaction());
     convert(&stmt);
   }
-  EXPECT_EQ(column(d.get(), "select versione from impostazioni"), QStringList{"151"});
+  EXPECT_EQ(rows(d.get(), "select versione from impostazioni"), QStringList{"151"});
   EXPECT_TRUE(d->columnExists("CARTELLE", "COMPENSI_OP"));
 
   // No settings row: refused with the file named.

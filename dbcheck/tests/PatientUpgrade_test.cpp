@@ -1,92 +1,19 @@
-#include <FbDatabase.h>
-#include <Folders.h>
-#include <PatientFixture.h>
-#include <PatientSchema.h>
-#include <PatientUpgrade.h>
+#include "PatientTestFixtures.h"
+
 #include <TestSupport.h>
 
 #include <QDir>
 #include <QFile>
-#include <QMap>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <memory>
-
 using namespace dbcheck;
+using pattest::rows;
+using pattest::scripts;
+using pattest::version;
 
 namespace {
 
-QString scripts() { return settings::programFolder(); }
-
-// Fixture files are built once per run and copied for each test.
-QString cachedFixture(const QString& key, const std::function<void(const QString&)>& build) {
-  static QTemporaryDir cache(QDir::tempPath() + "/lmpatfix-XXXXXX");
-  static QMap<QString, QString> built;
-  if (!built.contains(key)) {
-    const QString path = cache.filePath(key + ".fdb");
-    build(path);
-    built[key] = path;
-  }
-  return built[key];
-}
-
-QString fixtureAt(int version) {
-  return cachedFixture(QString("v%1").arg(version), [version](const QString& p) {
-    if (version == 100)
-      CreatePatientFileAt100(p, scripts());
-    else
-      CreatePatientFileAtVersion(p, version, scripts());
-  });
-}
-
-QString newFile() {
-  return cachedFixture("new", [](const QString& p) {
-    CreatePatientFile(p, fixtureUser(), fixturePassword(), scripts());
-  });
-}
-
-std::unique_ptr<db::Database> openCopy(const QString& source, const lmtest::TempDir& dir,
-                                       const QString& name = "paz.fdb") {
-  const QString path = dir.file(name);
-  QFile::remove(path);
-  EXPECT_TRUE(QFile::copy(source, path));
-  QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  auto d = std::make_unique<db::Database>();
-  d->setDatabaseName(path);
-  d->setParams({"user_name=" + fixtureUser(), "password=" + fixturePassword()});
-  d->setSqlDialect(1);
-  d->open();
-  return d;
-}
-
-QStringList rows(db::Database* d, const QString& sql) {
-  db::Transaction* tr = d->defaultTransaction();
-  tr->startIfNeeded();
-  db::Query q(d, tr);
-  q.setSQL(sql);
-  q.execute();
-  QStringList out;
-  while (q.next()) {
-    QStringList cols;
-    for (int i = 0; i < q.columnCount(); ++i) cols << q.value(i).asString().trimmed();
-    out << cols.join('|');
-  }
-  q.close();
-  return out;
-}
-
-void exec(db::Database* d, const QString& sql) {
-  db::Transaction* tr = d->defaultTransaction();
-  tr->startIfNeeded();
-  db::Query q(d, tr);
-  q.setSQL(sql);
-  q.execute();
-  q.close();
-  tr->commitRetaining();
-}
-
-QString version(db::Database* d) { return readPatientFileVersion(d, d->defaultTransaction()); }
+void exec(db::Database* d, const QString& sql) { pattest::execCommitted(d, sql); }
 
 // Everything that makes up the schema, without the engine's generated names.
 QStringList metadata(db::Database* d) {
@@ -159,9 +86,8 @@ struct Collect {
 
 // Base 100 + every step gives the very schema of a new file.
 TEST(PatientUpgrade, From100ReachesTheNewFileSchema) {
-  lmtest::TempDir dir;
-  auto old = openCopy(fixtureAt(100), dir, "old.fdb");
-  auto created = openCopy(newFile(), dir, "new.fdb");
+  auto old = pattest::open(pattest::fileAt(100));
+  auto created = pattest::open(pattest::newFile());
   EXPECT_EQ(version(created.get()), "151");
 
   Collect log;
@@ -180,9 +106,8 @@ TEST(PatientUpgrade, From100ReachesTheNewFileSchema) {
 
 // Forcing an earlier start re-runs steps harmlessly and ends at the same schema.
 TEST(PatientUpgrade, RerunFrom120OnA140FileEndsAt151) {
-  lmtest::TempDir dir;
-  auto file = openCopy(fixtureAt(140), dir, "old.fdb");
-  auto created = openCopy(newFile(), dir, "new.fdb");
+  auto file = pattest::open(pattest::fileAt(140));
+  auto created = pattest::open(pattest::newFile());
   EXPECT_EQ(version(file.get()), "140");
   PatientUpgradeOptions o;
   o.scriptFolder = scripts();
@@ -194,8 +119,7 @@ TEST(PatientUpgrade, RerunFrom120OnA140FileEndsAt151) {
 }
 
 TEST(PatientUpgrade, StartVersionErrors) {
-  lmtest::TempDir dir;
-  auto file = openCopy(newFile(), dir);
+  auto file = pattest::open(pattest::newFile());
   const QString name = file->databaseName();
   PatientUpgradeOptions o;
   o.scriptFolder = scripts();
@@ -238,7 +162,7 @@ TEST(PatientUpgrade, MissingScriptStopsAtLastVersionWritten) {
     QDir().mkpath(dir.file("scripts"));
     for (const QString& f : QDir(scripts()).entryList({"*.txt"}, QDir::Files))
       if (f != c.missing) QFile::copy(QDir(scripts()).filePath(f), dir.file("scripts/" + f));
-    auto file = openCopy(fixtureAt(100), dir);
+    auto file = pattest::open(pattest::fileAt(100));
     Collect log;
     PatientUpgradeOptions o;
     o.scriptFolder = dir.file("scripts");
@@ -257,8 +181,7 @@ TEST(PatientUpgrade, MissingScriptStopsAtLastVersionWritten) {
 
 // A file stamped 126 that missed that step's changes is repaired by the step to 127.
 TEST(PatientUpgrade, RepairOfAFileStamped126) {
-  lmtest::TempDir dir;
-  auto file = openCopy(fixtureAt(126), dir);
+  auto file = pattest::open(pattest::fileAt(126));
   exec(file.get(), "alter table sondaggi drop datixml");
   exec(file.get(), "alter table clinica drop diagnosi");
   ASSERT_FALSE(file->columnExists("CLINICA", "DIAGNOSI"));
@@ -272,8 +195,7 @@ TEST(PatientUpgrade, RepairOfAFileStamped126) {
 }
 
 TEST(PatientUpgrade, CleanUpDropsOldBookkeepingColumns) {
-  lmtest::TempDir dir;
-  auto file = openCopy(newFile(), dir);
+  auto file = pattest::open(pattest::newFile());
   exec(file.get(), "alter table clinica add OP char(2)");
   exec(file.get(), "alter table anagrafica add LastModificationTime timestamp, add ENTRYID varchar(40)");
   exec(file.get(), "alter table cartelle add ENTRYID varchar(40)");  // only one of the two: kept
@@ -289,8 +211,7 @@ TEST(PatientUpgrade, CleanUpDropsOldBookkeepingColumns) {
 
 // The data fixes of the steps on an old file with rows.
 TEST(PatientUpgrade, DataFixesOnRowsOfAnOldFile) {
-  lmtest::TempDir dir;
-  auto file = openCopy(fixtureAt(100), dir);
+  auto file = pattest::open(pattest::fileAt(100));
   exec(file.get(), "insert into anagrafica (codice_cliente, cognome, sesso, nato_a, cognomef) values (1, 'Rossi', 'M', 'Roma', 'Bianchi')");
   exec(file.get(), "insert into cartelle (codice_cliente, numero_cartella, disattiva) values (1, 1, '0')");
   exec(file.get(), "insert into clinica (codice_cliente, numero_cartella, autoid, progressivo, prezzosc, stato) values (1, 1, 1, 0, 30, 1)");

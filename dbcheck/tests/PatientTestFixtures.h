@@ -1,0 +1,97 @@
+#pragma once
+// Patient data files for the tests: a new file at the current version and old
+// ones (our base at 100 plus the steps up to a version), each built once per
+// test run across the test processes and handed out as fresh copies; plus small
+// helpers to open them and run SQL.
+#include <QDir>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+#include "DbFixtures.h"
+#include "FbDatabase.h"
+#include "Folders.h"
+#include "PatientFixture.h"
+#include "PatientSchema.h"
+#include "PatientUpgrade.h"
+#include "dbNameUtils.h"
+
+namespace pattest {
+
+inline QString scripts() { return settings::programFolder(); }
+
+// What a fixture file is made of: the script files and the engine (base schema
+// at 100 and the steps live in the library).
+inline QString fingerprint() {
+  const QDir bin(scripts());
+  QStringList files;
+  for (const QString& n : PatientDatabaseScripts() + QStringList{"AggFile102.txt", "liblmdbcheck.so"})
+    files << bin.filePath(n);
+  return lmtest::filesFingerprint(files);
+}
+
+// A fresh copy of a new file at the current version.
+inline QString newFile() {
+  return lmtest::cachedDatabase("patient-new", fingerprint(), [](const QString& p) {
+    dbcheck::CreatePatientFile(p, dbcheck::fixtureUser(), dbcheck::fixturePassword(), scripts());
+  });
+}
+
+// A fresh copy of an old file at `version` (100..151).
+inline QString fileAt(int version) {
+  return lmtest::cachedDatabase(QString("patient-v%1").arg(version), fingerprint(), [version](const QString& p) {
+    if (version == 100)
+      dbcheck::CreatePatientFileAt100(p, scripts());
+    else
+      dbcheck::CreatePatientFileAtVersion(p, version, scripts());
+  });
+}
+
+// Opens a fixture copy as the programs do (dialect 1).
+inline std::unique_ptr<db::Database> open(const QString& path) {
+  auto d = std::make_unique<db::Database>();
+  d->setDatabaseName(path);
+  d->setParams({"user_name=" + dbcheck::fixtureUser(), "password=" + dbcheck::fixturePassword()});
+  d->setSqlDialect(1);
+  d->open();
+  return d;
+}
+
+// Runs a statement in the default transaction (left open) and hands it to `use`.
+inline void run(db::Database* d, const QString& sql, const std::function<void(db::Query&)>& use) {
+  db::Transaction* tr = d->defaultTransaction();
+  tr->startIfNeeded();
+  db::Query q(d, tr);
+  q.setSQL(sql);
+  q.execute();
+  use(q);
+  q.close();
+}
+
+inline void exec(db::Database* d, const QString& sql) {
+  run(d, sql, [](db::Query&) {});
+}
+
+// Rows of a query, columns joined by '|'.
+inline QStringList rows(db::Database* d, const QString& sql) {
+  QStringList out;
+  run(d, sql, [&](db::Query& q) {
+    while (q.next()) {
+      QStringList cols;
+      for (int i = 0; i < q.columnCount(); ++i) cols << q.value(i).asString().trimmed();
+      out << cols.join('|');
+    }
+  });
+  return out;
+}
+
+// Runs a statement and commits it (DDL that later statements use).
+inline void execCommitted(db::Database* d, const QString& sql) {
+  exec(d, sql);
+  d->defaultTransaction()->commitRetaining();
+}
+
+inline QString version(db::Database* d) { return dbcheck::readPatientFileVersion(d, d->defaultTransaction()); }
+
+}  // namespace pattest
