@@ -34,8 +34,9 @@ namespace {
 QPointer<TSplashForm> g_splash;
 
 constexpr int FormWidth = 640;
-constexpr int FormHeight = 400;
+constexpr int FormHeight = 420;
 constexpr int PictureHeight = 250;
+constexpr int StatusTop = FormHeight - 42;  // separator above the status lines
 // How far the release lines move in the aesthetic-medicine edition.
 constexpr int AestheticShift = 205;
 
@@ -86,6 +87,14 @@ QLabel* makeLink(QWidget* parent, const QString& text, int x, int y) {
   l->setFont(f);
   l->adjustSize();
   return l;
+}
+
+int averageLightness(const QImage& image) {
+  const QImage small = image.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  int sum = 0;
+  for (int y = 0; y < small.height(); ++y)
+    for (int x = 0; x < small.width(); ++x) sum += qGray(small.pixel(x, y));
+  return sum / (small.width() * small.height());
 }
 
 void setLine(QLabel* label, const QString& text) {
@@ -191,7 +200,7 @@ TSplashForm::TSplashForm(QWidget* parent) : QDialog(parent) {
 
   Panel1 = new QFrame(this);
   Panel1->setObjectName(QStringLiteral("Panel1"));
-  Panel1->setGeometry(0, PictureHeight, FormWidth, FormHeight - PictureHeight);
+  Panel1->setGeometry(1, PictureHeight, FormWidth - 2, FormHeight - PictureHeight - 1);  // inside the border
 
   BtnClose = new QToolButton(this);
   BtnClose->setObjectName(QStringLiteral("BtnClose"));
@@ -240,10 +249,10 @@ TSplashForm::TSplashForm(QWidget* parent) : QDialog(parent) {
   LabelConsulente2->setObjectName(QStringLiteral("LabelConsulente2"));
   LabelConsulente2->hide();
 
-  LabelStato = makeLabel(this, QString(), 28, FormHeight - 34, 8, SoftInk);
+  LabelStato = makeLabel(this, QString(), 28, StatusTop + 8, 8, SoftInk);
   LabelStato->setObjectName(QStringLiteral("LabelStato"));
   LabelStato->setFixedWidth(FormWidth - 56);
-  LabelOp = makeLabel(this, QString(), 28, FormHeight - 19, 8, SoftInk);
+  LabelOp = makeLabel(this, QString(), 28, StatusTop + 23, 8, SoftInk);
   LabelOp->setObjectName(QStringLiteral("LabelOp"));
   LabelOp->setFixedWidth(FormWidth - 56);
 
@@ -318,17 +327,32 @@ bool TSplashForm::LoadSplashPicture(const QString& file) {
   QImage image;
   if (!image.loadFromData(plain.data(), "JPEG") && !image.loadFromData(plain.data())) return false;
 
-  Image1->setPixmap(QPixmap::fromImage(
-      image.scaled(Image1->size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
-          .copy(QRect(QPoint(0, 0), Image1->size()))));
+  // The delivered picture covers everything above the status lines.
+  Image1->setGeometry(0, 0, FormWidth, StatusTop);
+  const QImage shown = image.scaled(Image1->size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
+                           .copy(QRect(QPoint(0, 0), Image1->size()));
+  Image1->setPixmap(QPixmap::fromImage(shown));
   LabelProduttore->hide();
   LabelContatti->hide();
   LabelLicenza->hide();
   LabelRelease->move(305, 15);
   PlaceVersionBeside();
   LabelData->move(305, LabelRelease->y() + LabelRelease->height() + 2);
-  for (QLabel* l : {LabelRelease, LabelVersione, LabelData}) l->raise();
-  BtnClose->raise();
+  // Lines readable on whatever the picture holds under them.
+  const auto fit = [&shown](QLabel* l, const QColor& onLight, const QColor& onDark) {
+    const QRect under = l->geometry().intersected(shown.rect());
+    const bool dark = !under.isEmpty() && averageLightness(shown.copy(under)) < 128;
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, dark ? onDark : onLight);
+    l->setPalette(p);
+  };
+  fit(LabelRelease, Ink, Qt::white);
+  fit(LabelVersione, Ink, Qt::white);
+  fit(LabelData, SoftInk, QColor(0xe6, 0xee, 0xf2));
+  fit(LabelCloud, LinkColour, QColor(0xa8, 0xdc, 0xfa));
+  fit(LabelMobile, LinkColour, QColor(0xa8, 0xdc, 0xfa));
+  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w != Image1 && w != Panel1) w->raise();
   return true;
 }
 
@@ -367,7 +391,7 @@ void TSplashForm::paintEvent(QPaintEvent* e) {
   p.setPen(QColor(0xb8, 0xc4, 0xcc));
   p.drawRect(rect().adjusted(0, 0, -1, -1));
   p.setPen(QColor(0xe3, 0xe8, 0xec));
-  p.drawLine(20, FormHeight - 42, FormWidth - 20, FormHeight - 42);
+  p.drawLine(20, StatusTop, FormWidth - 20, StatusTop);
 }
 
 // ------------------------------------------------------------------ pictures
@@ -395,6 +419,7 @@ QPainterPath toothPath() {
 // A cloud in a 100 x 60 box.
 QPainterPath cloudPath() {
   QPainterPath c;
+  c.setFillRule(Qt::WindingFill);
   c.addEllipse(QRectF(8, 24, 36, 34));
   c.addEllipse(QRectF(26, 4, 44, 44));
   c.addEllipse(QRectF(56, 18, 36, 38));

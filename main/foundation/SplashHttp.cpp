@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -32,7 +33,7 @@ constexpr int FormHeight = 450;
 constexpr int HeaderHeight = 46;
 constexpr int FooterHeight = 78;
 const QSize PagePicture(300, 300);
-const QSize SmallPicture(132, 62);
+const QSize SmallPicture(220, 60);
 
 const QColor HeaderColour(0x12, 0x3a, 0x5a);
 
@@ -59,24 +60,59 @@ QLabel* linkLabel(const QString& text, const char* name) {
   return l;
 }
 
-// A small picture: the page's picture in miniature with its name under it.
+// A small picture: the page's picture in miniature beside its name.
 QPixmap smallPicture(const QPixmap& page, const QString& caption) {
   QPixmap pm(SmallPicture);
   pm.fill(Qt::transparent);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  const QRect pic(0, 0, SmallPicture.width(), SmallPicture.height() - 18);
-  p.drawPixmap(pic, page, QRect(0, page.height() / 4, page.width(), page.width() * pic.height() / pic.width()));
+  const int side = SmallPicture.height() - 2;
+  const QRect pic(SmallPicture.width() - side - 1, 1, side, side);
+  QPainterPath clip;
+  clip.addRoundedRect(pic, 6, 6);
+  p.setClipPath(clip);
+  p.drawPixmap(pic, page);
+  p.setClipping(false);
   p.setPen(QColor(0xb0, 0xbe, 0xc5));
   p.setBrush(Qt::NoBrush);
-  p.drawRect(pic.adjusted(0, 0, -1, -1));
+  p.drawRoundedRect(pic, 6, 6);
+  const QRect text(0, 0, pic.left() - 10, SmallPicture.height());
   QFont f = p.font();
   f.setPointSize(8);
   p.setFont(f);
-  p.setPen(QColor(0x37, 0x47, 0x4f));
-  p.drawText(QRect(0, pic.bottom() + 2, pm.width(), 16), Qt::AlignCenter, caption);
+  p.setPen(QColor(0x78, 0x90, 0x9c));
+  p.drawText(text.adjusted(0, 8, 0, -text.height() / 2), Qt::AlignRight | Qt::AlignBottom, QStringLiteral("Vedi anche"));
+  f.setPointSize(9);
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(QColor(0x0b, 0x6e, 0x99));
+  p.drawText(text.adjusted(0, text.height() / 2 + 2, 0, 0), Qt::AlignRight | Qt::AlignTop, caption);
   return pm;
+}
+
+// A page: its picture on the left, title and text on the right; the caller
+// adds its links to the returned text column.
+QWidget* makePage(QWidget* parent, const char* name, const QRect& at, const QPixmap& picture, const char* imageName,
+                  QLabel** image, QVBoxLayout** column, const QString& title, const QColor& titleColour,
+                  const QString& text) {
+  auto* page = new QWidget(parent);
+  page->setObjectName(QString::fromLatin1(name));
+  page->setGeometry(at);
+  auto* row = new QHBoxLayout(page);
+  row->setContentsMargins(24, 14, 28, 12);
+  row->setSpacing(26);
+  *image = new QLabel;
+  (*image)->setObjectName(QString::fromLatin1(imageName));
+  (*image)->setPixmap(picture);
+  row->addWidget(*image, 0, Qt::AlignTop);
+  *column = new QVBoxLayout;
+  (*column)->setSpacing(10);
+  (*column)->addWidget(textLabel(title, 17, true, titleColour));
+  (*column)->addWidget(textLabel(text, 10, false, QColor(0x37, 0x47, 0x4f)));
+  (*column)->addSpacing(4);
+  row->addLayout(*column, 1);
+  return page;
 }
 
 void openPage(const QString& address) {
@@ -164,26 +200,15 @@ TSplashHttpFrm::TSplashHttpFrm(QWidget* parent) : QDialog(parent) {
   const QPixmap mobilePicture = splashart::MobilePicture(PagePicture);
   const QRect pageRect(0, HeaderHeight, FormWidth, FormHeight - HeaderHeight - FooterHeight);
 
-  Panel1 = new QWidget(this);
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  Panel1->setGeometry(pageRect);
-  auto* l1 = new QHBoxLayout(Panel1);
-  l1->setContentsMargins(24, 14, 28, 12);
-  l1->setSpacing(26);
-  Image1 = new QLabel;
-  Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setPixmap(cloudPicture);
-  l1->addWidget(Image1, 0, Qt::AlignTop);
-  auto* c1 = new QVBoxLayout;
-  c1->setSpacing(10);
-  c1->addWidget(textLabel(QStringLiteral("Lo studio sempre con te"), 17, true, HeaderColour));
-  c1->addWidget(textLabel(QStringLiteral("Con Curanimbus agenda, documenti e comunicazioni con i pazienti sono "
-                                         "sincronizzati in modo sicuro nel cloud. I pazienti ricevono promemoria "
-                                         "degli appuntamenti e documenti direttamente sull'app."),
-                          10, false, QColor(0x37, 0x47, 0x4f)));
+  QVBoxLayout* c1 = nullptr;
+  QVBoxLayout* c2 = nullptr;
+  Panel1 = makePage(this, "Panel1", pageRect, cloudPicture, "Image1", &Image1, &c1,
+                    QStringLiteral("Lo studio sempre con te"), HeaderColour,
+                    QStringLiteral("Con Curanimbus agenda, documenti e comunicazioni con i pazienti sono "
+                                   "sincronizzati in modo sicuro nel cloud. I pazienti ricevono promemoria "
+                                   "degli appuntamenti e documenti direttamente sull'app."));
   LabelSito = linkLabel(QStringLiteral("Scopri Curanimbus"), "LabelSito");
   LabelRegistra = linkLabel(QStringLiteral("Registra lo studio su Curanimbus"), "LabelRegistra");
-  c1->addSpacing(4);
   c1->addWidget(LabelSito);
   c1->addWidget(LabelRegistra);
   c1->addStretch();
@@ -196,30 +221,15 @@ TSplashHttpFrm::TSplashHttpFrm(QWidget* parent) : QDialog(parent) {
   stores->addWidget(LabelGooglePlay);
   stores->addStretch();
   c1->addLayout(stores);
-  l1->addLayout(c1, 1);
 
-  Panel2 = new QWidget(this);
-  Panel2->setObjectName(QStringLiteral("Panel2"));
-  Panel2->setGeometry(pageRect);
-  auto* l2 = new QHBoxLayout(Panel2);
-  l2->setContentsMargins(24, 14, 28, 12);
-  l2->setSpacing(26);
-  Image2 = new QLabel;
-  Image2->setObjectName(QStringLiteral("Image2"));
-  Image2->setPixmap(mobilePicture);
-  l2->addWidget(Image2, 0, Qt::AlignTop);
-  auto* c2 = new QVBoxLayout;
-  c2->setSpacing(10);
-  c2->addWidget(textLabel(QStringLiteral("Compilazione Mobile"), 17, true, QColor(0x00, 0x69, 0x5c)));
-  c2->addWidget(textLabel(QStringLiteral("Anamnesi, consensi informati e privacy compilati e firmati dal paziente "
-                                         "su tablet, in sala d'attesa. Il documento firmato entra subito nella "
-                                         "cartella del paziente, senza carta da scansionare."),
-                          10, false, QColor(0x37, 0x47, 0x4f)));
+  Panel2 = makePage(this, "Panel2", pageRect, mobilePicture, "Image2", &Image2, &c2,
+                    QStringLiteral("Compilazione Mobile"), QColor(0x00, 0x69, 0x5c),
+                    QStringLiteral("Anamnesi, consensi informati e privacy compilati e firmati dal paziente "
+                                   "su tablet, in sala d'attesa. Il documento firmato entra subito nella "
+                                   "cartella del paziente, senza carta da scansionare."));
   LabelModuli = linkLabel(QStringLiteral("Scopri i moduli digitali"), "LabelModuli");
-  c2->addSpacing(4);
   c2->addWidget(LabelModuli);
   c2->addStretch();
-  l2->addLayout(c2, 1);
 
   // footer: the check box and the small pictures
   CheckBox1 = new QCheckBox(QStringLiteral("Non mostrare all'avvio"), this);

@@ -81,15 +81,16 @@ protected:
 
 struct Layout {
   QPoint release, number, date;
+  QRect picture;
   bool maker, contacts, licence;
-  qint64 picture;
+  qint64 pixmap;
   bool operator==(const Layout&) const = default;
 };
 
 Layout layoutOf(const TSplashForm& f) {
-  return {f.LabelRelease->pos(),         f.LabelVersione->pos(),       f.LabelData->pos(),
-          !f.LabelProduttore->isHidden(), !f.LabelContatti->isHidden(), !f.LabelLicenza->isHidden(),
-          f.Image1->pixmap().cacheKey()};
+  return {f.LabelRelease->pos(),          f.LabelVersione->pos(),        f.LabelData->pos(),
+          f.Image1->geometry(),          !f.LabelProduttore->isHidden(), !f.LabelContatti->isHidden(),
+          !f.LabelLicenza->isHidden(),   f.Image1->pixmap().cacheKey()};
 }
 
 class StatusThread : public TExceptThread {
@@ -182,6 +183,9 @@ TEST_F(lmfoundation_Splash, SplashPictureMovesTheReleaseOntoIt) {
   EXPECT_GT(f.LabelData->y(), f.LabelRelease->geometry().bottom());
   const QImage shown = f.Image1->pixmap().toImage();
   EXPECT_LT(qAbs(QColor(shown.pixel(10, 10)).hue() - QColor(Qt::darkCyan).hue()), 10);
+  // a dark picture gets light release lines
+  EXPECT_EQ(f.LabelRelease->palette().color(QPalette::WindowText), QColor(Qt::white));
+  EXPECT_GT(f.children().indexOf(f.LabelCloud), f.children().indexOf(f.Image1));  // drawn over the picture
 }
 
 TEST_F(lmfoundation_Splash, DamagedSplashPictureChangesNothing) {
