@@ -3,9 +3,6 @@
 #include <QRegularExpression>
 #include <cstdlib>
 #include <cstring>
-#include <new>
-
-#include <sys/mman.h>
 
 namespace ds {
 
@@ -195,40 +192,9 @@ void SqlDataSet::doOpen() {
   clearRows();
 }
 
-void SqlDataSet::ChunkFree::operator()(unsigned char* p) const { std::free(p); }
-
 void SqlDataSet::clearRows() {
-  m_chunks.clear();
-  m_chunkSize = m_chunkUsed = 0;
-  m_rowPtr.clear();
-  m_rowPtr.shrink_to_fit();
-  m_rowLen = 0;
+  m_rows.clear();
   m_written.clear();
-}
-
-unsigned char* SqlDataSet::newRowSlot(int len) {
-  constexpr size_t kHuge = size_t(2) << 20;
-  if (m_chunks.empty() || m_chunkUsed + size_t(len) > m_chunkSize) {
-    size_t size = m_chunkSize == 0 ? (size_t(64) << 10) : std::min(m_chunkSize * 2, size_t(4) << 20);
-    size = std::max(size, size_t(len));
-    unsigned char* p = nullptr;
-    if (size >= kHuge) {
-      size = (size + kHuge - 1) / kHuge * kHuge;
-      p = static_cast<unsigned char*>(std::aligned_alloc(kHuge, size));
-#ifdef MADV_HUGEPAGE
-      if (p) madvise(p, size, MADV_HUGEPAGE);
-#endif
-    } else {
-      p = static_cast<unsigned char*>(std::malloc(size));
-    }
-    if (!p) throw std::bad_alloc();
-    m_chunks.emplace_back(p);
-    m_chunkSize = size;
-    m_chunkUsed = 0;
-  }
-  unsigned char* slot = m_chunks.back().get() + m_chunkUsed;
-  m_chunkUsed += (size_t(len) + 7) & ~size_t(7);
-  return slot;
 }
 
 void SqlDataSet::doClose() {
@@ -245,11 +211,11 @@ void SqlDataSet::doClose() {
 bool SqlDataSet::fetchSource() {
   db::Query& q = *m_stmt[Select];
   if (!q.next()) return false;
-  const QByteArray raw = q.rawRow();
-  if (m_rowLen == 0) m_rowLen = std::max<int>(1, raw.size());
-  unsigned char* slot = newRowSlot(m_rowLen);
-  std::memcpy(slot, raw.constData(), size_t(std::min<int>(raw.size(), m_rowLen)));
-  m_rowPtr.push_back(slot);
+  // Each row: its length, then the statement's compact form of it.
+  const qint32 len = q.compactRowSize();
+  unsigned char* slot = m_rows.append(sizeof len + size_t(len));
+  std::memcpy(slot, &len, sizeof len);
+  q.copyCompactRow(reinterpret_cast<char*>(slot + sizeof len));
   return true;
 }
 
@@ -258,8 +224,10 @@ QVariant SqlDataSet::sourceValue(int row, int i) const {
     const auto it = m_written.find(row);
     if (it != m_written.end()) return it->second[i];
   }
-  const QByteArray raw = QByteArray::fromRawData(reinterpret_cast<const char*>(rawRow(row)), m_rowLen);
-  QVariant v = m_stmt[Select]->decodeRaw(raw, m_colOf[i]);
+  const unsigned char* slot = m_rows.row(size_t(row));
+  qint32 len;
+  std::memcpy(&len, slot, sizeof len);
+  QVariant v = m_stmt[Select]->decodeCompact(reinterpret_cast<const char*>(slot + sizeof len), len, m_colOf[i], true);
   if (v.isValid() && !v.isNull() && v.metaType() != m_storage[i]) v = field(i).convert(v);
   return v;
 }
@@ -346,8 +314,8 @@ int SqlDataSet::writeRow(bool inserting, int row, std::vector<QVariant>& values,
   }
   values = result;
   if (inserting) {  // no message buffer: read from m_written
-    row = int(m_rowPtr.size());
-    m_rowPtr.push_back(nullptr);
+    row = int(m_rows.size());
+    m_rows.appendEmpty();
   }
   m_written[row] = std::move(result);
   return row;

@@ -10,8 +10,8 @@
 //                re-reads the row after every post so that trigger- and
 //                generator-filled columns are seen
 //
-// Rows are fetched as they are reached and kept as raw message buffers, decoded
-// on access. Every post and delete is committed at once with commit retaining
+// Rows are fetched as they are reached and kept in the statement's compact row
+// form (text only as long as it is), decoded on access. Every post and delete is committed at once with commit retaining
 // (commitOnPost, default on); a failed post leaves the row in edit or insert
 // state with its values and the transaction as it was before the post.
 #include <map>
@@ -20,6 +20,7 @@
 
 #include "DataSet.h"
 #include "FbDatabase.h"
+#include "RowStore.h"
 
 namespace ds {
 
@@ -88,7 +89,7 @@ public:
 protected:
   void doOpen() override;
   void doClose() override;
-  int sourceCount() const override { return int(m_rowPtr.size()); }
+  int sourceCount() const override { return int(m_rows.size()); }
   bool fetchSource() override;
   QVariant sourceValue(int row, int fieldIndex) const override;
   int writeRow(bool inserting, int row, std::vector<QVariant>& values,
@@ -123,17 +124,10 @@ private:
   QList<QMetaObject::Connection> m_masterLinks;
   std::vector<ColumnDecl> m_decls;
 
-  // Fetched rows: message buffers packed into chunks that grow to a few MB
-  // (huge pages where the system offers them), so that fetching costs no
-  // allocation per row and few page faults.
-  struct ChunkFree { void operator()(unsigned char* p) const; };
-  const unsigned char* rawRow(int row) const { return m_rowPtr[row]; }
-  unsigned char* newRowSlot(int len);
+  // Fetched rows: each its length, then the select's compact form of it.
+  // Rows written by post have no bytes and are read from m_written.
+  RowStore m_rows;
   void clearRows();
-  std::vector<std::unique_ptr<unsigned char, ChunkFree>> m_chunks;
-  size_t m_chunkSize = 0, m_chunkUsed = 0;
-  std::vector<unsigned char*> m_rowPtr;  // null for rows inserted by post
-  int m_rowLen = 0;
   std::unordered_map<int, std::vector<QVariant>> m_written;  // rows written by post
   std::vector<int> m_colOf;                               // data field -> select column
   std::vector<QMetaType> m_storage;                       // data field -> stored value type

@@ -58,6 +58,10 @@ void Status::check(const QString& context) {
 // Old files with charset NONE hold Windows-1252: one table for the whole suite.
 QString decodeText(const char* data, int len, bool octets) {
   if (octets) return QString::fromLatin1(data, len);
+  // Plain ASCII, by far the commonest text, needs no decoder.
+  unsigned char bits = 0;
+  for (int i = 0; i < len; ++i) bits |= static_cast<unsigned char>(data[i]);
+  if (bits < 0x80) return QString::fromLatin1(data, len);
   QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString s = dec.decode(QByteArrayView(data, len));
   if (!dec.hasError()) return s;

@@ -231,6 +231,18 @@ public:
   QByteArray rawRow() const;
   QVariant decodeRaw(const QByteArray& row, int index) const;
 
+  // Compact copy of the current row for keeping many rows: text (VARCHAR and
+  // CHAR without its padding) takes only its actual bytes, where the message
+  // buffer reserves the declared length (4 bytes a character for UTF8).
+  // Decode with decodeCompact while this statement stays prepared (and, for
+  // blobs, its transaction active). copyCompactRow writes compactRowSize() bytes.
+  // exactNumeric: NUMERIC/DECIMAL of scale up to 4 come as Currency, not double.
+  QByteArray compactRow() const;
+  int compactRowSize() const;
+  void copyCompactRow(char* dest) const;
+  QVariant decodeCompact(const QByteArray& row, int index, bool exactNumeric = false) const;
+  QVariant decodeCompact(const char* row, int size, int index, bool exactNumeric = false) const;
+
   // Single-value helpers.
   QVariant scalar();                 // execute, first column of first row, close
 

@@ -207,13 +207,32 @@ struct Field {
   unsigned offset = 0;
   unsigned nullOffset = 0;
   unsigned charset = 0;
+  // Compact row form (output columns): slot offset, and for text the
+  // previous text column, whose end is where this one's bytes begin.
+  unsigned compactOffset = 0;
+  int prevText = -1;
 };
+
+bool isTextType(unsigned type) { return type == SQL_TEXT || type == SQL_VARYING; }
 
 constexpr qint64 kPow10[] = {1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL,
                              100000000LL, 1000000000LL, 10000000000LL, 100000000000LL,
                              1000000000000LL, 10000000000000LL, 100000000000000LL,
                              1000000000000000LL, 10000000000000000LL, 100000000000000000LL,
                              1000000000000000000LL};
+
+// NUMERIC/DECIMAL that Currency (4 decimals) holds exactly.
+bool isCurrencyScaled(const Field& f) {
+  return f.scale < 0 && f.scale >= -4 && (f.type == SQL_SHORT || f.type == SQL_LONG || f.type == SQL_INT64);
+}
+
+Currency scaledCurrency(const Field& f, const unsigned char* p) {
+  qint64 x = 0;
+  if (f.type == SQL_SHORT) { qint16 s; std::memcpy(&s, p, 2); x = s; }
+  else if (f.type == SQL_LONG) { qint32 s; std::memcpy(&s, p, 4); x = s; }
+  else std::memcpy(&x, p, 8);
+  return Currency::fromRaw(x * kPow10[4 + f.scale]);
+}
 
 constexpr int kMjdOffset = 2400001;  // Julian day of 1858-11-17, Firebird's day zero
 
@@ -488,6 +507,10 @@ struct Query::Impl {
   std::vector<Field> in, out;
   std::vector<quint64> inBuf, outBuf;  // 8-byte aligned message buffers
   unsigned outLen = 0;
+  // Compact rows: null bitmap, fixed slots (values; end offsets of text),
+  // then the text bytes in column order.
+  unsigned compactFixed = 0;
+  bool compactWide = false;  // 4-byte text end offsets (rows that may exceed 64 KiB)
   std::vector<ColumnInfo> columns;
   QHash<QString, int> columnIndex;
 
@@ -513,6 +536,12 @@ struct Query::Impl {
   void encodeParams(ITransaction* t);
   void encodeOne(const Field& f, const QVariant& v, const QString& name, unsigned char* buf, ITransaction* t);
   QVariant decode(int index, const unsigned char* buf) const;
+  // p: the value; for text its bytes, len of them.
+  // exact: NUMERIC/DECIMAL of scale up to 4 as Currency instead of double.
+  QVariant decodeValue(const Field& f, const unsigned char* p, unsigned len, bool exact = false) const;
+  void layoutCompact();
+  // Text bytes of column f in the message buffer (CHAR without its padding).
+  unsigned textLength(const Field& f, const unsigned char* buf) const;
   QByteArray readBlob(ISC_QUAD id) const;
   ISC_QUAD writeBlob(const QByteArray& data, ITransaction* t);
   const unsigned char* outData() const { return reinterpret_cast<const unsigned char*>(outBuf.data()); }
@@ -630,6 +659,7 @@ void Query::Impl::prepare(ITransaction* t) {
   };
   describe(inMeta, in, inBuf);
   outLen = describe(outMeta, out, outBuf);
+  layoutCompact();
 
   if (int(in.size()) != int(posNames.size()) && !posNames.empty()) {
     const auto n = in.size();
@@ -851,25 +881,59 @@ void Query::Impl::encodeParams(ITransaction* t) {
   }
 }
 
+void Query::Impl::layoutCompact() {
+  unsigned pos = unsigned(out.size() + 7) / 8;  // null bitmap
+  unsigned maxText = 0;
+  for (const Field& f : out)
+    if (isTextType(f.type)) maxText += f.length;
+  unsigned fixed = pos;
+  for (const Field& f : out) fixed += isTextType(f.type) ? 2 : f.length;
+  compactWide = fixed + maxText > 0xFFFF;
+  int prev = -1;
+  for (size_t i = 0; i < out.size(); ++i) {
+    Field& f = out[i];
+    f.compactOffset = pos;
+    if (isTextType(f.type)) {
+      f.prevText = prev;
+      prev = int(i);
+      pos += compactWide ? 4 : 2;
+    } else {
+      pos += f.length;
+    }
+  }
+  compactFixed = pos;
+}
+
+unsigned Query::Impl::textLength(const Field& f, const unsigned char* buf) const {
+  const unsigned char* p = buf + f.offset;
+  if (f.type == SQL_VARYING) {
+    unsigned short len;
+    std::memcpy(&len, p, 2);
+    return std::min<unsigned>(len, f.length);
+  }
+  unsigned len = f.length;
+  if (f.charset != 1)
+    while (len > 0 && p[len - 1] == ' ') --len;  // CHAR padding
+  return len;
+}
+
 QVariant Query::Impl::decode(int index, const unsigned char* buf) const {
   const Field& f = out[size_t(index)];
   short nullInd;
   std::memcpy(&nullInd, buf + f.nullOffset, 2);
   if (nullInd) return QVariant();
-  const unsigned char* p = buf + f.offset;
+  if (isTextType(f.type))
+    return decodeValue(f, buf + f.offset + (f.type == SQL_VARYING ? 2 : 0), textLength(f, buf));
+  return decodeValue(f, buf + f.offset, 0);
+}
+
+QVariant Query::Impl::decodeValue(const Field& f, const unsigned char* p, unsigned len, bool exact) const {
+  if (exact && isCurrencyScaled(f)) return QVariant::fromValue(scaledCurrency(f, p));
   switch (f.type) {
-    case SQL_TEXT: {
-      int len = int(f.length);
-      if (f.charset == 1) return QByteArray(reinterpret_cast<const char*>(p), len);
-      while (len > 0 && p[len - 1] == ' ') --len;  // CHAR padding
-      return decodeText(reinterpret_cast<const char*>(p), len, false);
-    }
-    case SQL_VARYING: {
-      unsigned short len;
-      std::memcpy(&len, p, 2);
-      if (f.charset == 1) return QByteArray(reinterpret_cast<const char*>(p + 2), len);
-      return decodeText(reinterpret_cast<const char*>(p + 2), len, false);
-    }
+    case SQL_TEXT:
+    case SQL_VARYING:
+      if (f.charset == 1) return QByteArray(reinterpret_cast<const char*>(p), int(len));
+      return decodeText(reinterpret_cast<const char*>(p), int(len), false);
     case SQL_SHORT: {
       qint16 x;
       std::memcpy(&x, p, 2);
@@ -1068,15 +1132,7 @@ Value Query::value(int index) const {
   if (!d->haveRow) throw Error("Nessuna riga corrente");
   const QVariant v = d->decode(index, d->outData());
   const Field& f = d->out[size_t(index)];
-  if (f.scale < 0 && f.scale >= -4 && !v.isNull() &&
-      (f.type == SQL_SHORT || f.type == SQL_LONG || f.type == SQL_INT64)) {
-    const unsigned char* p = d->outData() + f.offset;
-    qint64 x = 0;
-    if (f.type == SQL_SHORT) { qint16 s; std::memcpy(&s, p, 2); x = s; }
-    else if (f.type == SQL_LONG) { qint32 s; std::memcpy(&s, p, 4); x = s; }
-    else std::memcpy(&x, p, 8);
-    return Value(v, Currency::fromRaw(x * kPow10[4 + f.scale]));
-  }
+  if (isCurrencyScaled(f) && !v.isNull()) return Value(v, scaledCurrency(f, d->outData() + f.offset));
   return Value(v);
 }
 
@@ -1096,6 +1152,84 @@ QVariant Query::decodeRaw(const QByteArray& row, int index) const {
   if (index < 0 || index >= int(d->out.size()) || unsigned(row.size()) < d->outLen)
     throw Error(QString("Colonna %1 inesistente").arg(index));
   return d->decode(index, reinterpret_cast<const unsigned char*>(row.constData()));
+}
+
+int Query::compactRowSize() const {
+  if (!d->haveRow) throw Error("Nessuna riga corrente");
+  const unsigned char* buf = d->outData();
+  unsigned size = d->compactFixed;
+  for (const Field& f : d->out) {
+    if (!isTextType(f.type)) continue;
+    short nullInd;
+    std::memcpy(&nullInd, buf + f.nullOffset, 2);
+    if (!nullInd) size += d->textLength(f, buf);
+  }
+  return int(size);
+}
+
+void Query::copyCompactRow(char* dest) const {
+  if (!d->haveRow) throw Error("Nessuna riga corrente");
+  const unsigned char* buf = d->outData();
+  unsigned char* out = reinterpret_cast<unsigned char*>(dest);
+  const unsigned bitmap = unsigned(d->out.size() + 7) / 8;
+  std::memset(out, 0, bitmap);
+  unsigned end = d->compactFixed;
+  for (size_t i = 0; i < d->out.size(); ++i) {
+    const Field& f = d->out[i];
+    short nullInd;
+    std::memcpy(&nullInd, buf + f.nullOffset, 2);
+    if (nullInd) out[i / 8] |= static_cast<unsigned char>(1u << (i % 8));
+    unsigned char* slot = out + f.compactOffset;
+    if (!isTextType(f.type)) {
+      std::memcpy(slot, buf + f.offset, f.length);
+      continue;
+    }
+    if (!nullInd) {
+      const unsigned len = d->textLength(f, buf);
+      std::memcpy(out + end, buf + f.offset + (f.type == SQL_VARYING ? 2 : 0), len);
+      end += len;
+    }
+    if (d->compactWide) {
+      const quint32 e = end;
+      std::memcpy(slot, &e, 4);
+    } else {
+      const quint16 e = quint16(end);
+      std::memcpy(slot, &e, 2);
+    }
+  }
+}
+
+QByteArray Query::compactRow() const {
+  QByteArray row(compactRowSize(), Qt::Uninitialized);
+  copyCompactRow(row.data());
+  return row;
+}
+
+QVariant Query::decodeCompact(const char* row, int size, int index, bool exactNumeric) const {
+  if (index < 0 || index >= int(d->out.size())) throw Error(QString("Colonna %1 inesistente").arg(index));
+  if (size < 0 || unsigned(size) < d->compactFixed) throw Error("Riga compatta non valida");
+  const unsigned char* r = reinterpret_cast<const unsigned char*>(row);
+  if (r[index / 8] & (1u << (index % 8))) return QVariant();
+  const Field& f = d->out[size_t(index)];
+  if (!isTextType(f.type)) return d->decodeValue(f, r + f.compactOffset, 0, exactNumeric);
+  const auto endOf = [&](const Field& t) -> unsigned {
+    if (d->compactWide) {
+      quint32 e;
+      std::memcpy(&e, r + t.compactOffset, 4);
+      return e;
+    }
+    quint16 e;
+    std::memcpy(&e, r + t.compactOffset, 2);
+    return e;
+  };
+  const unsigned begin = f.prevText < 0 ? d->compactFixed : endOf(d->out[size_t(f.prevText)]);
+  const unsigned end = endOf(f);
+  if (begin > end || end > unsigned(size)) throw Error("Riga compatta non valida");
+  return d->decodeValue(f, r + begin, end - begin);
+}
+
+QVariant Query::decodeCompact(const QByteArray& row, int index, bool exactNumeric) const {
+  return decodeCompact(row.constData(), int(row.size()), index, exactNumeric);
 }
 
 QVariant Query::scalar() {

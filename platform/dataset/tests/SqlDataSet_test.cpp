@@ -188,6 +188,41 @@ TEST(lmdataset_SqlDataSet, ParamsAndLazyFetch) {
   EXPECT_TRUE(q.isEmpty());
 }
 
+// Thousands of rows of varying width fill several storage chunks; a second
+// open writes over memory the first one gave back, and must read its own
+// values only. Amounts come exactly, beyond what a double holds.
+TEST(lmdataset_SqlDataSet, ManyRowsAcrossChunksAndReopenings) {
+  Db x;
+  SqlDataSet q(&x.d, x.tr.get());
+  const auto open = [&](int width) {
+    q.setSelectSQL(QString("SELECT FIRST 3000 ROW_NUMBER() OVER () AS I,"
+                           " CAST(RPAD('', MOD(ROW_NUMBER() OVER (), %1), 'è') AS VARCHAR(300)) AS T,"
+                           " CAST(NULL AS VARCHAR(5)) AS E, CAST('' AS CHAR(3)) AS C,"
+                           " CAST('12345678901234.5678' AS NUMERIC(18,4)) AS BIG"
+                           " FROM RDB$TYPES A CROSS JOIN RDB$TYPES B")
+                       .arg(width));
+    q.open();
+  };
+  for (int width : {300, 7}) {
+    open(width);
+    int n = 0;
+    for (q.first(); !q.eof(); q.next()) {
+      ++n;
+      const int i = q.fieldByName("I").asInteger();
+      ASSERT_EQ(i, n);
+      ASSERT_EQ(q.fieldByName("T").asString(), QString(i % width, QChar(0xE8))) << "row " << i;
+      ASSERT_TRUE(q.fieldByName("E").isNull());
+      ASSERT_FALSE(q.fieldByName("C").isNull());
+      ASSERT_EQ(q.fieldByName("C").asString(), "");
+    }
+    EXPECT_EQ(n, 3000);
+    EXPECT_EQ(q.fieldByName("BIG").asCurrency().raw(), Q_INT64_C(123456789012345678));
+    q.setRecNo(1234);
+    EXPECT_EQ(q.fieldByName("T").asString().size(), 1234 % width);
+    q.close();
+  }
+}
+
 TEST(lmdataset_SqlDataSet, DetailFollowsMaster) {
   Db x;
   auto an = x.patients();

@@ -197,6 +197,94 @@ TEST_F(QueryTest, RawRowsDecodeLater) {
   EXPECT_EQ(q.columns()[2].type, db::SqlType::BlobText);
 }
 
+// The compact form must decode to exactly what the message buffer decodes to,
+// for every type, NULL against empty text, padding and multi-byte text.
+TEST_F(QueryTest, CompactRowsDecodeLikeRawRows) {
+  struct Case {
+    int id;
+    QVariantMap values;  // unset columns stay NULL
+  };
+  const Case cases[] = {
+      {901, {}},
+      {902, {{"C", ""}, {"V", ""}, {"VN", ""}, {"VO", QByteArray()}}},  // empty, not NULL
+      {903, {{"C", "ab"}, {"V", QString::fromUtf8("perché città € 😀")}, {"VN", "abc"},
+             {"VO", QByteArray("\x00\xff\x20", 3)}, {"SI", -7}, {"I", 123456}, {"BI", Q_INT64_C(-9000000000)},
+             {"N", 1234.56}, {"D4", QVariant::fromValue(Currency::fromRaw(Q_INT64_C(123456789012345678)))},
+             {"NS", -3.5}, {"F", 1.5}, {"DP", 2.25}, {"DT", QDate(2024, 2, 29)}, {"TM", QTime(10, 30, 5)},
+             {"TS", QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59))}, {"B", true},
+             {"BT", QString::fromUtf8("nota è")}, {"BB", QByteArray("\x01\x02", 2)}}},
+      {904, {{"C", QString::fromUtf8("àèìòù     ")}, {"V", QString(50, QChar(0x20AC))}}},  // full width
+  };
+  const QString cols = "ID, C, V, VN, VO, SI, I, BI, N, D4, NS, F, DP, DT, TM, TS, B, BT, BB";
+  for (const Case& c : cases) {
+    db::Query ins(&database);
+    QStringList names{"ID"}, params{":ID"};
+    for (auto it = c.values.begin(); it != c.values.end(); ++it) names << it.key(), params << ":" + it.key();
+    ins.setSQL(QString("INSERT INTO T (%1) VALUES (%2)").arg(names.join(", "), params.join(", ")));
+    ins.bind("ID", c.id);
+    for (auto it = c.values.begin(); it != c.values.end(); ++it) ins.bind(it.key(), it.value());
+    ins.execute();
+  }
+  db::Query q(&database);
+  q.setSQL(QString("SELECT %1 FROM T WHERE ID BETWEEN 901 AND 904 ORDER BY ID").arg(cols));
+  q.execute();
+  std::vector<QByteArray> raw, compact;
+  while (q.next()) {
+    raw.push_back(q.rawRow());
+    compact.push_back(q.compactRow());
+    ASSERT_EQ(q.compactRowSize(), compact.back().size());
+  }
+  ASSERT_EQ(compact.size(), 4u);
+  for (size_t r = 0; r < compact.size(); ++r) {
+    if (r < 3) EXPECT_LT(compact[r].size(), raw[r].size() / 2) << "row " << r;
+    for (int i = 0; i < q.columnCount(); ++i) {
+      const QVariant a = q.decodeRaw(raw[r], i), b = q.decodeCompact(compact[r], i);
+      EXPECT_EQ(a.isNull(), b.isNull()) << "row " << r << " column " << qPrintable(q.columns()[i].name);
+      EXPECT_EQ(a, b) << "row " << r << " column " << qPrintable(q.columns()[i].name);
+    }
+  }
+  EXPECT_EQ(q.decodeCompact(compact[1], 1).toString(), "");
+  EXPECT_FALSE(q.decodeCompact(compact[1], 1).isNull());
+  EXPECT_TRUE(q.decodeCompact(compact[0], 1).isNull());
+  EXPECT_EQ(q.decodeCompact(compact[2], 1).toString(), "ab");
+  EXPECT_EQ(q.decodeCompact(compact[3], 1).toString(), QString::fromUtf8("àèìòù"));
+  EXPECT_EQ(q.decodeCompact(compact[2], 4).toByteArray(), QByteArray("\x00\xff\x20", 3));
+  // Exact: the amount a double cannot hold.
+  EXPECT_EQ(q.decodeCompact(compact[2], 9, true).value<Currency>().raw(), Q_INT64_C(123456789012345678));
+  EXPECT_EQ(q.decodeCompact(compact[2], 8, true).value<Currency>().raw(), 12345600);
+  EXPECT_DOUBLE_EQ(q.decodeCompact(compact[2], 8).toDouble(), 1234.56);
+
+  // Damaged rows and bad indexes are refused, never read past the end.
+  EXPECT_THROW(q.decodeCompact(compact[2], q.columnCount()), db::Error);
+  EXPECT_THROW(q.decodeCompact(compact[2], -1), db::Error);
+  EXPECT_THROW(q.decodeCompact(compact[2].left(3), 5), db::Error);
+  EXPECT_THROW(q.decodeCompact(compact[2].chopped(1), 4), db::Error);
+  EXPECT_THROW(q.compactRow(), db::Error);  // past the last row
+}
+
+// Rows whose text passes 64 KiB need wider offsets inside the compact form.
+TEST_F(QueryTest, CompactRowsBeyond64KiB) {
+  const QString big(8000, QChar(0x20AC));  // 24,000 bytes of UTF-8 each
+  db::Query q(&database);
+  q.setSQL("SELECT CAST(:A AS VARCHAR(8000)), CAST(:B AS VARCHAR(8000)), 7, CAST(:A AS VARCHAR(8000)),"
+           " CAST(:A AS VARCHAR(8000)) FROM RDB$DATABASE");
+  q.bind("A", big);
+  q.bind("B", "b");
+  try {
+    q.execute();
+  } catch (const db::Error& e) {
+    GTEST_SKIP() << "engine refuses the message: " << e.what();
+  }
+  ASSERT_TRUE(q.next());
+  const QByteArray row = q.compactRow();
+  EXPECT_GT(row.size(), 0xFFFF);
+  EXPECT_EQ(q.decodeCompact(row, 0).toString(), big);
+  EXPECT_EQ(q.decodeCompact(row, 1).toString(), "b");
+  EXPECT_EQ(q.decodeCompact(row, 2).toInt(), 7);
+  EXPECT_EQ(q.decodeCompact(row, 3).toString(), big);
+  EXPECT_EQ(q.decodeCompact(row, 4).toString(), big);
+}
+
 TEST_F(QueryTest, ErrorsCarryFirebirdCodes) {
   db::Query q(&database);
   q.setSQL("INSERT INTO T (ID) VALUES (1000)");
