@@ -26,6 +26,8 @@ class QAction;
 class QLibrary;
 class QTimer;
 class TAlias;
+struct Pazdata;
+struct TMessage;
 namespace db {
 class Database;
 class Transaction;
@@ -165,6 +167,54 @@ public:
   void AddCentralArchives();
   void SelezionaConti(int tipo) override;
 
+  // --- what the main window's messages ask of the data module (DMCltMessages.cpp);
+  //     each does the least its service asks until its own rules land
+  void HttpLocaleServizi(TMessage& m);
+  void RicercaPerAgenda(TMessage& m);
+  void RicercaInfoPerAgenda(TMessage& m);
+  void NuovaPazDaAgenda(TMessage& m);
+  void NuovaPrestDaAgenda(TMessage& m);
+  void EmailDaAgenda(TMessage& m);
+  void MostraDataConsegnaLab(TMessage& m);
+  void MsgElencoPrescr(TMessage& m, bool currentPatient);
+  void ActivateReport(const QString& group, qintptr combo, QObject* report, QObject* submenu, QObject* older);
+  void CaricaReportFromMemo(QObject* submenu, qintptr combo);
+  void AggiornaNoteClinicheOrtod(TMessage& m);
+  void AggiornaClinica();  // reopen IBClin, recompute the folder totals
+  void AssegnaPrezziario();
+  void CambiaModulo(int folder, int module);
+  void CambiaPtInsPrest(int w, int lo, int hi);
+  void Salva(bool destroying);
+  void ImpostaControlliClinica(TMessage& m);
+  void ImpostaCaricaImmagine(TMessage& m);
+  void AvviaAgenda(int mode);
+  void ProntuarioLiberaRisorse();
+  void RecuperaFromCard(const Pazdata& data);
+  void ActionCloudConfiguraExecute();
+  void RicercaScadenze(bool force);
+  void CaricaSensori();
+  void ConfermaPrivacy();
+  // Patient by personal code (BADGE) over the listed data files, first match wins.
+  bool CaricaPazientePerCodice(const QString& code, bool load, QString* contacts);
+  void StartBadgeSearch(const QString& code);
+  void MakeFirstFileCurrent();
+  bool ApriFilePdf(const QString& link, bool open, QString& path);
+  bool DeleteFilePdf(const QString& file, bool flag);
+  bool salvadocumento(const QString& file, bool save, quint64 sender);
+  bool InsertImgFromStream(const QByteArray& jpeg, const QString& file, bool noFront, bool flag);
+  bool StoreImageInArchive(const QString& file, bool noFront);
+  bool StoreJpegInArchive(const QByteArray& jpeg, bool noFront);
+  void StorePatientPhoto(const QByteArray& jpeg);
+  void StoreOrthoPicture(const QByteArray& jpeg);
+  void ChiudiConnessioniDB();
+  void ApriConnessioniDB();  // throws when the reopening fails
+  struct TPrintTarget {
+    QString group;
+    qintptr combo = 0;
+    QPointer<QObject> report, submenu, older;
+  } PrintTarget;
+  QStringList listSensori;
+  int Sensore1 = 0, Sensore2 = 0;
   // --- XML tables (DMCltXml.cpp)
   bool ExportDataSetXml(ds::DataSet& dataSet, const QString& file, bool single);
   bool ImportDataSetXml(ds::DataSet& dataSet, const QString& path, bool single, bool clear) override;

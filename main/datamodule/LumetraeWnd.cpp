@@ -1,51 +1,278 @@
+// The main window's creation, showing, painting, closing and destruction.
 #include "LumetraeWnd.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "DMClt.h"
 #include "DMMain.h"
+#include "FbDatabase.h"
+#include "Folders.h"
 #include "Ipc.h"
+#include "LMCommon.h"
+#include "Prompter.h"
+#include "UserRegistry.h"
 
 TLumetraeWnd* LumetraeWnd = nullptr;
+
+double AcquireDpi = 96;
+double AcquireDefaultDpi = 0;
+bool AcquireNoFront = true;
+bool AcquireReceiving = false;
+Pazdata LastCardData;
+
+namespace {
+const QString kToolbarsKey = QStringLiteral("software\\quor software\\lumetra\\Toolbars");
+const QString kMenuVeloceKey = QStringLiteral("\\software\\quor software\\lumetra\\MenuVeloce");
+}  // namespace
+
+std::function<bool(const QString&, const QStringList&)> TLumetraeWnd::StartProgram =
+    [](const QString& program, const QStringList& args) {
+      const QString path = QDir(settings::programFolder()).filePath(program);
+      if (!QFileInfo::exists(path)) return false;
+      return QProcess::startDetached(path, args, settings::programFolder());
+    };
 
 TLumetraeWnd::TLumetraeWnd(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("LumetraeWnd"));
   setWindowTitle(QStringLiteral("Lumetra Zirc"));
   MDIClient = new QMdiArea(this);
   MDIClient->setObjectName(QStringLiteral("MDIClient"));
+  MDIClient->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  MDIClient->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(MDIClient);
-  resize(1024, 720);
+  resize(1180, 760);
+  LumetraeWnd = this;  // the commands built below may look for the window
+
+  CreateMenus();
+  CreateToolbars();
+  CreateStatusBar();
+  CreateToolWindows();
+
+  TimerSibilla = new QTimer(this);
+  TimerSibilla->setObjectName(QStringLiteral("TimerSibilla"));
+  TimerSibilla->setInterval(60000);
+  TimerSibilla->setSingleShot(true);
+  connect(TimerSibilla, &QTimer::timeout, this, &TLumetraeWnd::TimerSibillaTimer);
+  TimerMenuVeloce = new QTimer(this);
+  TimerMenuVeloce->setObjectName(QStringLiteral("TimerMenuVeloce"));
+  TimerMenuVeloce->setInterval(300);
+  TimerMenuVeloce->setSingleShot(true);
+  connect(TimerMenuVeloce, &QTimer::timeout, this, &TLumetraeWnd::TimerMenuVeloceTimer);
+  ThreadedTimerSuspedResume = new QTimer(this);
+  ThreadedTimerSuspedResume->setObjectName(QStringLiteral("ThreadedTimerSuspedResume"));
+  ThreadedTimerSuspedResume->setInterval(15000);
+  connect(ThreadedTimerSuspedResume, &QTimer::timeout, this, &TLumetraeWnd::ThreadedTimerSuspedResumeTimer);
+
+  // 1. Toolbar positions; the menu bar always shows.
+  RestoreToolbars();
+  TBToolbarMenu->setVisible(true);
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  // 2. Dropped files; the patient, clinic and accounting menus wait for a document window.
+  setAcceptDrops(true);
+  SetSubmenuVisible(TBXSubmenuItemPaz, false);
+  SetSubmenuVisible(TBXSubmenuItemClinica, false);
+  SetSubmenuVisible(TBXSubmenuItemCont, false);
+  SetSubmenuVisible(TBXSubmenuItemWinContab, false);
+  SetSubmenuVisible(TBXSubmenuImg, false);
+  // 3. F1 opens the online manual; Shift+F1 is a different key and is left alone.
+  auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  help->setContext(Qt::ApplicationShortcut);
+  connect(help, &QShortcut::activated, this, [] { DMClt->Action(QStringLiteral("ActionManualiIndice"))->trigger(); });
+  // 4. Tool windows float; the cloud window stays hidden.
+  // 5., 6. Quick list and placement.
+  ApplyMenuVeloceSettings();
+  PlaceToolWindows();
+  // 8. The module toolbar, except in the general-medicine edition.
+  TBXToolbar1->setVisible(!DMClt->medicinagenerale);
+
   FWindow = new ipc::Window(QStringLiteral("TLumetraeWnd"),
                             [this](ipc::HWND h, ipc::UINT m, ipc::WPARAM w, ipc::LPARAM l) { return WndProc(h, m, w, l); },
                             this);
-  LumetraeWnd = this;
   TDMClt::MainWindowHandle = FWindow->handle();
+  SetMainWindowPoster([](unsigned msg, quint64 w, qint64 l) {
+    return TDMClt::MainWindowHandle && ipc::PostMessage(TDMClt::MainWindowHandle, msg, w, l);
+  });
+  UpdateStatusPanels();
+  ConnectPowerEvents();
 }
 
 TLumetraeWnd::~TLumetraeWnd() {
+  // Helper windows of this program that outlive their owner are asked to close.
+  for (const QString& cls : {QStringLiteral("LMRicorrFrm"), QStringLiteral("TLMTwainMain")})
+    if (const ipc::HWND h = ipc::FindWindow(cls)) ipc::PostMessage(h, ipc::WM_CLOSE);
+  SetMainWindowPoster(nullptr);
   if (TDMClt::MainWindowHandle == FWindow->handle()) TDMClt::MainWindowHandle = 0;
   if (LumetraeWnd == this) LumetraeWnd = nullptr;
 }
 
 quint64 TLumetraeWnd::Handle() const { return FWindow->handle(); }
 
-qint64 TLumetraeWnd::WndProc(quint64 hwnd, quint32 msg, quint64 wParam, qint64 lParam) {
-  switch (msg) {
-    case MsgAvvioCompletato:
-      // The two start-up timers (due dates, update check) come with their features.
-      FStartupTimers = true;
-      emit AvvioCompletato();
-      return 0;
-    case ipc::WM_CLOSE:
-      close();
-      return 0;
-    default:
-      return ipc::DefWindowProc(hwnd, msg, wParam, lParam);
+void TLumetraeWnd::RestoreToolbars() {
+  settings::UserRegistry reg;
+  if (reg.OpenKey(kToolbarsKey, false)) {
+    const QByteArray state = reg.ReadBinaryData(QStringLiteral("State"));
+    if (!state.isEmpty()) restoreState(state);
   }
 }
 
+void TLumetraeWnd::SaveToolbars() {
+  try {
+    settings::UserRegistry reg;
+    if (reg.OpenKey(kToolbarsKey, true)) reg.WriteBinaryData(QStringLiteral("State"), saveState());
+  } catch (const std::exception& e) {
+    WriteLogFile(QStringLiteral("Posizione toolbar non salvata: %1").arg(QString::fromUtf8(e.what())),
+                 QStringLiteral("lumetra"));
+  }
+}
+
+void TLumetraeWnd::ApplyMenuVeloceSettings() {
+  settings::UserRegistry reg;
+  bool show = true;
+  if (reg.OpenKey(kMenuVeloceKey, false)) {
+    DMClt->IsMenuVeloce = reg.ReadBool(QStringLiteral("IsMenuVeloce"), true);
+    if (!reg.ValueExists(QStringLiteral("Visible")))
+      show = DMClt->IsMenuVeloce;
+    else
+      show = DMClt->IsMenuVeloce && reg.ReadBool(QStringLiteral("Visible"), true);
+  } else {
+    DMClt->IsMenuVeloce = true;
+  }
+  TBXToolWindowPazg->setVisible(show);
+}
+
+void TLumetraeWnd::PlaceToolWindows() {
+  const QRect screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry()
+                                                     : QRect(0, 0, 1280, 800);
+  QWidget* q = TBXToolWindowPazg;
+  // Its designed top lies under the toolbars.
+  QPoint at(screen.width() - q->width() - 20, 120 + 30);
+  if (at.x() < 0 || at.y() < 0 || at.x() + q->width() > screen.width() || at.y() + q->height() > screen.height())
+    at = QPoint(0, 0);
+  q->move(screen.topLeft() + at);
+  // The cloud window goes under the quick list.
+  TBXToolWindowCloud->move(q->x(), q->y() + q->height() + TBXToolbar2->height() + 12);
+}
+
+void TLumetraeWnd::LoadBackground() {
+  bmpjpg = QImage();
+  bitmap = QImage();
+  const QDir cur = QDir::current();
+  if (cur.exists(QStringLiteral("LMBack.jpg"))) bmpjpg.load(cur.filePath(QStringLiteral("LMBack.jpg")));
+  if (bmpjpg.isNull() && cur.exists(QStringLiteral("LMBack.bmp")))
+    bitmap.load(cur.filePath(QStringLiteral("LMBack.bmp")));
+}
+
+void TLumetraeWnd::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  if (e->spontaneous()) return;
+  static bool shownOnce = false;
+  if (!shownOnce) {
+    shownOnce = true;
+    LoadBackground();
+    DMClt->CaricaSensori();
+  }
+}
+
+void TLumetraeWnd::resizeEvent(QResizeEvent* e) {
+  QMainWindow::resizeEvent(e);
+  // The document area's background: the picture stretched, else the blue gradient.
+  const QSize sz = MDIClient->viewport()->size().expandedTo(QSize(1, 1));
+  QPixmap bg(sz);
+  {
+    QPainter p(&bg);
+    if (!bmpjpg.isNull())
+      p.drawImage(QRect(QPoint(), sz), bmpjpg);
+    else if (!bitmap.isNull())
+      p.drawImage(QRect(QPoint(), sz), bitmap);
+    else
+      DrawGradient(p, QRect(QPoint(), sz), QColor(166, 202, 240), true, 255, QColor(0, 0, 128));
+  }
+  MDIClient->setBackground(QBrush(bg));
+  // Status bar: panel 2 takes what the others leave; the height follows the font.
+  int others = 0;
+  for (int i : {0, 1, 3})
+    if (QLabel* l = StatusPanel(i)) others += l->width();
+  others = qMax(others, 500);
+  if (QLabel* free = StatusPanel(2)) free->setMinimumWidth(qMax(0, dxStatusBar1->width() - others) / 2);
+  const int h = int((dxStatusBar1->fontMetrics().height() + 8) * logicalDpiY() / 96.0);
+  dxStatusBar1->setFixedHeight(qMax(h, 18));
+}
+
+void TLumetraeWnd::UpdateStatusPanels() {
+  if (QLabel* op = StatusPanel(1)) op->setText(DMClt->RecOpState().Sigla);
+}
+
+bool TLumetraeWnd::eventFilter(QObject* o, QEvent* e) {
+  if (o == TBXToolWindowPazg && e->type() == QEvent::Resize)
+    SpTBXComboMenuVeloce->setFixedWidth(qMax(60, TBXToolWindowPazg->width() - 71));
+  return QMainWindow::eventFilter(o, e);
+}
+
+void TLumetraeWnd::BringToFront() {
+  if (isMinimized()) showNormal();
+  raise();
+  activateWindow();
+}
+
 void TLumetraeWnd::closeEvent(QCloseEvent* e) {
-  // Pending edits are posted by the data module as it goes.
+  // 1. Signed documents still waiting to be printed: ask before leaving.
+  bool ask = false;
+  try {
+    if (DMClt->IsFirmaModuli && DMClt->IBDatabaseConfig && DMClt->IBDatabaseConfig->connected()) {
+      db::Query q(DMClt->IBDatabaseConfig);
+      q.setSQL(QStringLiteral("select count(ID_WEBLOG) from weblog where tipo_log in (-2,-3,-4)"));
+      ask = q.scalar().toInt() >= 1;
+    }
+  } catch (...) {
+    ask = false;  // any failure here counts as "close"
+  }
+  if (ask && !ui::confirm(QStringLiteral("Attenzione: ci sono documenti firmati dal paziente da stampare. Uscire da "
+                                         "Lumetra?"),
+                          ui::Button::No)) {
+    e->ignore();
+    return;
+  }
+  // 2. Pending edits and the toolbar positions.
+  try {
+    DMClt->Salva(false);
+  } catch (const std::exception& ex) {
+    WriteLogFile(QStringLiteral("Chiusura: salvataggio non riuscito: %1").arg(QString::fromUtf8(ex.what())),
+                 QStringLiteral("lumetra"));
+  }
+  SaveToolbars();
   e->accept();
+}
+
+void TLumetraeWnd::dragEnterEvent(QDragEnterEvent* e) {
+  if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void TLumetraeWnd::dropEvent(QDropEvent* e) {
+  QStringList files;
+  for (const QUrl& u : e->mimeData()->urls())
+    if (u.isLocalFile()) files << u.toLocalFile();
+  e->acceptProposedAction();
+  WMDropFiles(files);
+}
+
+void TLumetraeWnd::PrivacyClick() {
+  if (DMClt->CurId() > 0) DMClt->ConfermaPrivacy();
 }

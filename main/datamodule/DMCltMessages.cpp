@@ -1,0 +1,289 @@
+// What the main window's messages ask of the data module. The services whose
+// own rules are not built yet do the least their callers need: they answer
+// nothing, change nothing and write one line to the log "messaggi", so a
+// request that arrives early is visible and harmless.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "DMClt.h"
+#include "DMMain.h"
+#include "FbDatabase.h"
+#include "FiscalCode.h"
+#include "Folders.h"
+#include "IniFile.h"
+#include "LumetraeWnd.h"
+#include "Prompter.h"
+#include "SqlDataSet.h"
+
+namespace {
+
+void pending(const char* service, const QString& detail = QString()) {
+  const QString line = QStringLiteral("%1: servizio non ancora disponibile%2")
+                           .arg(QString::fromLatin1(service), detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + QLatin1Char(')'));
+  try {
+    WriteLogFile(line, QStringLiteral("messaggi"));
+  } catch (...) {
+    qWarning().noquote() << line;
+  }
+}
+
+QString messageDetail(const TMessage& m) { return QStringLiteral("wParam %1, lParam %2").arg(m.WParam).arg(m.LParam); }
+
+}  // namespace
+
+// --- requests of the appointment book and the local HTTP server library
+void TDMClt::HttpLocaleServizi(TMessage& m) { pending("HttpLocaleServizi", messageDetail(m)); }
+void TDMClt::RicercaPerAgenda(TMessage& m) { pending("RicercaPerAgenda", messageDetail(m)); }
+void TDMClt::RicercaInfoPerAgenda(TMessage& m) { pending("RicercaInfoPerAgenda", messageDetail(m)); }
+void TDMClt::NuovaPazDaAgenda(TMessage& m) { pending("NuovaPazDaAgenda", messageDetail(m)); }
+void TDMClt::NuovaPrestDaAgenda(TMessage& m) { pending("NuovaPrestDaAgenda", messageDetail(m)); }
+void TDMClt::EmailDaAgenda(TMessage& m) { pending("EmailDaAgenda", messageDetail(m)); }
+void TDMClt::MostraDataConsegnaLab(TMessage& m) { pending("MostraDataConsegnaLab", messageDetail(m)); }
+void TDMClt::MsgElencoPrescr(TMessage& m, bool currentPatient) {
+  pending(currentPatient ? "MsgElencoPrescrPaz" : "MsgElencoPrescr", messageDetail(m));
+}
+
+// --- print target: remembered until the report commands use it
+void TDMClt::ActivateReport(const QString& group, qintptr combo, QObject* report, QObject* submenu, QObject* older) {
+  PrintTarget.group = group;
+  PrintTarget.combo = combo;
+  PrintTarget.report = report;
+  PrintTarget.submenu = submenu;
+  PrintTarget.older = older;
+}
+void TDMClt::CaricaReportFromMemo(QObject*, qintptr) { pending("CaricaReportFromMemo"); }
+
+// --- chart and folder
+void TDMClt::AggiornaNoteClinicheOrtod(TMessage& m) { pending("AggiornaNoteClinicheOrtod", messageDetail(m)); }
+void TDMClt::AggiornaClinica() {
+  if (IBClin && IBClin->active()) {
+    IBClin->close();
+    IBClin->open();
+  }
+}
+void TDMClt::AssegnaPrezziario() { pending("AssegnaPrezziario"); }
+void TDMClt::CambiaModulo(int folder, int module) {
+  pending("CambiaModulo", QStringLiteral("cartella %1, modulo %2").arg(folder).arg(module));
+}
+void TDMClt::CambiaPtInsPrest(int w, int lo, int hi) {
+  pending("CambiaPtInsPrest", QStringLiteral("%1, %2, %3").arg(w).arg(lo).arg(hi));
+}
+
+void TDMClt::Salva(bool /*destroying*/) {
+  // Pending edits of the data module's own datasets; the windows post theirs
+  // when the patient rules send them MsgStatoPaziente.
+  for (ds::DataSet* d : PatientFileDatasets)
+    if (d && (d->state() == ds::State::Edit || d->state() == ds::State::Insert)) d->post();
+}
+
+void TDMClt::ImpostaControlliClinica(TMessage& m) {
+  switch (m.WParam) {
+    case 101: pending("ConnettiServerFtp"); return;
+    case 103: {
+      static const char* const sources[] = {"ActionImgFileAddVeloce", "ActionImgTwainScan", "ActionImgSelect",
+                                            "ActionImgFirmaPaz",      "ActionImgPaste",     "ActionImgFileAdd"};
+      if (m.LParam < 0 || m.LParam > 5) return;
+      QAction* a = Action(QString::fromLatin1(sources[m.LParam]));
+      if (m.LParam == 1 || m.LParam == 4) a->setProperty("Tag", 1);
+      a->trigger();
+      if (m.LParam == 4) a->setProperty("Tag", 0);
+      return;
+    }
+    case 110: {
+      QAction* a = Action(QStringLiteral("ActionImgStatusAdd"));
+      a->setProperty("Tag", m.LParam == 1 ? 1 : 0);
+      a->trigger();
+      a->setProperty("Tag", 0);
+      return;
+    }
+    case 1007: FCurId = FCurId != -1 ? -1 : 0; return;
+    default: pending("ImpostaControlliClinica", messageDetail(m)); return;
+  }
+}
+
+void TDMClt::ImpostaCaricaImmagine(TMessage& m) { pending("ImpostaCaricaImmagine", messageDetail(m)); }
+void TDMClt::AvviaAgenda(int mode) { pending("AvviaAgenda", QString::number(mode)); }
+void TDMClt::ProntuarioLiberaRisorse() {}
+void TDMClt::RecuperaFromCard(const Pazdata& data) {
+  pending("RecuperaFromCard", data.FCodiceFiscale.left(16));
+}
+void TDMClt::ActionCloudConfiguraExecute() { Action(QStringLiteral("ActionImpostazioni"))->trigger(); }
+void TDMClt::RicercaScadenze(bool force) { pending("RicercaScadenze", force ? QStringLiteral("forzata") : QString()); }
+
+void TDMClt::CaricaSensori() {
+  listSensori.clear();
+  Sensore1 = Sensore2 = 0;
+  const QString path = QDir(settings::programFolder()).filePath(QStringLiteral("sensori.ini"));
+  bool show1 = false, show2 = false;
+  try {
+    if (QFileInfo::exists(path)) {
+      settings::IniFile ini(path);
+      listSensori = ini.ReadSection(QStringLiteral("Sensori"));
+      Sensore1 = ini.ReadInteger(QStringLiteral("Selected"), QStringLiteral("Sensore1"), 0);
+      Sensore2 = ini.ReadInteger(QStringLiteral("Selected"), QStringLiteral("Sensore2"), 0);
+      auto vaiA = [&](int index) {
+        return index >= 0 && index < listSensori.size() &&
+               ini.ReadBool(QStringLiteral("VaiA"), listSensori[index], false);
+      };
+      show1 = Sensore1 != -1 && vaiA(Sensore1);
+      show2 = Sensore2 != -1 && vaiA(Sensore2);
+    }
+  } catch (...) {
+  }
+  if (LumetraeWnd) {
+    LumetraeWnd->TBXItemSensore1->setVisible(show1);
+    LumetraeWnd->TBXItemSensore2->setVisible(show2);
+    if (show1) LumetraeWnd->TBXItemSensore1->setText(listSensori.value(Sensore1));
+    if (show2) LumetraeWnd->TBXItemSensore2->setText(listSensori.value(Sensore2));
+  }
+  const bool any = !listSensori.isEmpty();
+  Action(QStringLiteral("ActionImgRx1"))->setVisible(any && Sensore1 > 0);
+  Action(QStringLiteral("ActionImgRx2"))->setVisible(any && Sensore2 > 0);
+  if (any && Sensore1 > 0) Action(QStringLiteral("ActionImgRx1"))->setText(listSensori.value(Sensore1));
+  if (any && Sensore2 > 0) Action(QStringLiteral("ActionImgRx2"))->setText(listSensori.value(Sensore2));
+}
+
+void TDMClt::ConfermaPrivacy() {
+  if (!IBAn || !IBAn->active() || FCurId <= 0) return;
+  ds::Field* f = IBAn->findField(QStringLiteral("PRIVACY"));
+  if (!f || f->asString() == QLatin1String("1")) return;
+  if (!ui::confirm(QStringLiteral("Il paziente ha dato il consenso al trattamento dei dati personali?"),
+                   ui::Button::Yes, QStringLiteral("Conferma Privacy")))
+    return;
+  if (IBAn->state() == ds::State::Browse) IBAn->edit();
+  f->setAsString(QStringLiteral("1"));
+  IBAn->post();
+}
+
+// --- patients by personal code
+bool TDMClt::CaricaPazientePerCodice(const QString& code, bool load, QString* contacts) {
+  const QString badge = code.trimmed();
+  if (badge.isEmpty()) return false;
+  for (size_t i = 0; i < listDB.size(); ++i) {
+    db::Database* d = listDB[i].get();
+    if (!d) continue;
+    try {
+      if (!d->connected()) d->open();
+      db::Query q(d, listTR.size() > i ? listTR[i].get() : nullptr);
+      q.setSQL(QStringLiteral("select CODICE_CLIENTE, COGNOME, NOME, TELCELL, EMAIL, SMS from ANAGRAFICA "
+                              "where BADGE = :BADGE and CODICE_CLIENTE > 0"));
+      q.bind(QStringLiteral("BADGE"), badge);
+      q.execute();
+      if (!q.next()) {
+        q.close();
+        continue;
+      }
+      const int id = q.value(0).asInteger();
+      const QString cog = q.value(1).asString().trimmed(), nom = q.value(2).asString().trimmed(),
+                    cell = q.value(3).asString().trimmed(), mail = q.value(4).asString().trimmed();
+      const int sms = q.value(5).asString().trimmed().toInt();
+      q.close();
+      if (load) {
+        // The patient load proper comes with the patient rules; until then the
+        // file and the code become current.
+        FCurIDFile = int(i);
+        FCurId = id;
+      } else if (contacts) {
+        QStringList lines;
+        if ((sms == 1 || sms == 3) && !cell.isEmpty()) lines << QStringLiteral("%1,%2,%3").arg(cog, nom, cell);
+        if ((sms == 2 || sms == 3) && !mail.isEmpty()) lines << QStringLiteral("%1,%2,%3").arg(cog, nom, mail);
+        *contacts = lines.join(QLatin1Char('\n'));
+      }
+      return true;
+    } catch (const std::exception& e) {
+      pending("CaricaPazientePerCodice", QString::fromUtf8(e.what()));
+    }
+  }
+  return false;
+}
+
+void TDMClt::StartBadgeSearch(const QString& code) { pending("StartBadgeSearch", code); }
+
+void TDMClt::MakeFirstFileCurrent() {
+  if (FCurIDFile < 0 && !listDB.empty()) FCurIDFile = 0;
+}
+
+// --- documents and images
+bool TDMClt::ApriFilePdf(const QString& link, bool, QString& path) {
+  path.clear();
+  pending("ApriFilePdf", link);
+  return false;
+}
+bool TDMClt::DeleteFilePdf(const QString& file, bool) {
+  pending("DeleteFilePdf", file);
+  return false;
+}
+bool TDMClt::salvadocumento(const QString& file, bool, quint64) {
+  pending("salvadocumento", file);
+  return false;
+}
+bool TDMClt::InsertImgFromStream(const QByteArray& jpeg, const QString& file, bool, bool) {
+  pending("InsertImgFromStream", file.isEmpty() ? QStringLiteral("%1 byte").arg(jpeg.size()) : file);
+  return false;
+}
+bool TDMClt::StoreImageInArchive(const QString& file, bool) {
+  pending("StoreImageInArchive", file);
+  return false;
+}
+bool TDMClt::StoreJpegInArchive(const QByteArray& jpeg, bool) {
+  pending("StoreImageInArchive", QStringLiteral("%1 byte").arg(jpeg.size()));
+  return false;
+}
+
+void TDMClt::StorePatientPhoto(const QByteArray& jpeg) {
+  if (!IBAn || !IBAn->active() || !IBAn->findField(QStringLiteral("FOTO"))) {
+    pending("StorePatientPhoto");
+    return;
+  }
+  if (IBAn->state() == ds::State::Browse) IBAn->edit();
+  IBAn->fieldByName(QStringLiteral("FOTO")).setAsBytes(jpeg);
+  if (IBAn->state() == ds::State::Edit) IBAn->post();
+}
+
+void TDMClt::StoreOrthoPicture(const QByteArray& jpeg) {
+  if (!IBSClin || !IBSClin->active()) {
+    pending("StoreOrthoPicture");
+    return;
+  }
+  IBSClin->append();
+  const int x = IBSClin->recordCount();
+  auto set = [this](const char* name, const QVariant& v) {
+    if (ds::Field* f = IBSClin->findField(QString::fromLatin1(name))) f->setValue(v);
+  };
+  set("ID", -1);
+  set("X", x);
+  set("Y", 0);
+  set("ANGLE", 0);
+  set("SCALE", 100);
+  set("OPACITY", 255);
+  set("TRANSPARENT", QStringLiteral("1"));
+  set("IMMAGINE", jpeg);
+  set("NOME", QStringLiteral("%1 - %2 %3").arg(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")),
+                                               QStringLiteral("Scatto"), QString::number(x + 1)));
+  IBSClin->post();
+}
+
+// --- power: every connection closed before a suspend, reopened after it
+void TDMClt::ChiudiConnessioniDB() {
+  Salva(false);
+  for (ds::DataSet* d : PatientFileDatasets)
+    if (d && d->active()) d->close();
+  FCurId = 0;
+  FRecOp.ClearState();
+  for (auto* list : {&listDB, &listDBIMG})
+    for (auto& d : *list)
+      if (d && d->connected()) d->close();
+  for (QObject* c : m_components)
+    if (auto* d = qobject_cast<ds::SqlDataSet*>(c); d && d->database() == IBDatabaseConfig) d->close();
+  if (IBDatabaseConfig->connected()) IBDatabaseConfig->close();
+}
+
+void TDMClt::ApriConnessioniDB() {
+  ApriDatabaseConfig(true, true);
+  if (!ConfigThreadRunning() && !IBDatabaseConfig->connected())
+    throw std::runtime_error("database di configurazione non riaperto");
+  if (OPAv()) Action(QStringLiteral("ActionLoginOp"))->trigger();
+}

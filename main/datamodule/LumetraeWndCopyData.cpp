@@ -1,0 +1,431 @@
+// WM_COPYDATA requests of the other programs, the quick list of the day's
+// patients, dropped files and images handed over by acquisition programs.
+#include <QActionGroup>
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QCursor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMenu>
+#include <QThread>
+#include <QToolButton>
+#include <QtEndian>
+
+#include "DMClt.h"
+#include "DMMain.h"
+#include "Ipc.h"
+#include "LumetraeWnd.h"
+#include "Prompter.h"
+#include "UserRegistry.h"
+
+namespace {
+
+void logRequest(const QString& line) {
+  try {
+    WriteLogFile(line, QStringLiteral("messaggi"));
+  } catch (...) {
+    qWarning().noquote() << line;
+  }
+}
+
+// A packed device-independent bitmap (header, palette, pixels) as an image:
+// the file header the BMP reader expects is put in front of it.
+QImage dibToImage(const QByteArray& dib) {
+  if (dib.size() >= 40) {
+    const auto* p = reinterpret_cast<const uchar*>(dib.constData());
+    const quint32 headerSize = qFromLittleEndian<quint32>(p);
+    const quint16 bits = qFromLittleEndian<quint16>(p + 14);
+    const quint32 compression = qFromLittleEndian<quint32>(p + 16);
+    const quint32 used = qFromLittleEndian<quint32>(p + 32);
+    if (headerSize >= 40 && headerSize <= quint32(dib.size()) && bits > 0 && bits <= 32) {
+      const quint32 palette = used ? used : (bits <= 8 ? (1u << bits) : 0);
+      const quint32 masks = (compression == 3 && headerSize == 40) ? 12 : 0;
+      const quint64 offset = 14ull + headerSize + palette * 4ull + masks;
+      if (offset <= 14ull + quint64(dib.size())) {
+        QByteArray file("BM", 2);
+        file.resize(14);
+        qToLittleEndian<quint32>(quint32(14 + dib.size()), reinterpret_cast<uchar*>(file.data()) + 2);
+        qToLittleEndian<quint32>(0, reinterpret_cast<uchar*>(file.data()) + 6);
+        qToLittleEndian<quint32>(quint32(offset), reinterpret_cast<uchar*>(file.data()) + 10);
+        QImage img = QImage::fromData(file + dib, "BMP");
+        if (!img.isNull()) return img;
+      }
+    }
+  }
+  return QImage::fromData(dib);  // a program that sends a whole picture file
+}
+
+// A picture as the acquisition stores it: resolution, texts, JPEG.
+QByteArray toJpeg(QImage img, double dpi) {
+  const int dpm = qRound(dpi / 0.0254);
+  img.setDotsPerMeterX(dpm);
+  img.setDotsPerMeterY(dpm);
+  const QDateTime now = QDateTime::currentDateTime();
+  img.setText(QStringLiteral("DateTime"), QStringLiteral("%1:%2:%3 %4:%5:%6")
+                                               .arg(now.date().year())
+                                               .arg(now.date().month())
+                                               .arg(now.date().day())
+                                               .arg(now.time().hour())
+                                               .arg(now.time().minute())
+                                               .arg(now.time().second()));
+  img.setText(QStringLiteral("Software"), QStringLiteral("Lumetra Sql"));
+  img.setText(QStringLiteral("Description"), QStringLiteral("Image from Lumetra"));
+  QByteArray out;
+  QBuffer buf(&out);
+  buf.open(QIODevice::WriteOnly);
+  if (!img.save(&buf, "JPEG", 90)) return {};
+  return out;
+}
+
+bool isImageFile(const QString& path) {
+  static const QStringList ext = {QStringLiteral("jpg"), QStringLiteral("bmp"), QStringLiteral("tiff"),
+                                  QStringLiteral("jpeg"), QStringLiteral("tif")};
+  return ext.contains(QFileInfo(path).suffix().toLower());
+}
+
+}  // namespace
+
+bool TLumetraeWnd::EnsurePatientForImage() {
+  if (!FImageWindow) DMClt->Action(QStringLiteral("ActionImmagine"))->trigger();
+  if (DMClt->CurId() > 0) return true;
+  BringToFront();
+  DMClt->Action(QStringLiteral("ActionSearchAn"))->trigger();
+  return DMClt->CurId() > 0;
+}
+
+qint64 TLumetraeWnd::WMCopyData(quint64 sender, const ipc::CopyDataRecord& rec) {
+  const quint32 code = rec.code();
+  switch (code) {
+    case CdCaricaPaziente: {
+      if (rec.text.isEmpty()) return 0;
+      // The code is the part after the last line feed; nothing after it asks for nothing.
+      const QString badge = ipc::SplitLines(rec.text).constLast().trimmed();
+      if (badge.isEmpty()) return 0;
+      if (isMinimized()) showNormal();
+      return DMClt->CaricaPazientePerCodice(badge, true, nullptr) ? 1 : 0;
+    }
+    case CdPromemoriaSms: PromemoriaSms(rec); return 0;
+    case CdImmagineFile: {
+      if (DMClt->CurId() <= 0 || rec.data.isEmpty()) return 0;
+      const QImage img = QImage::fromData(rec.data);
+      if (img.isNull()) {
+        logRequest(QStringLiteral("WM_COPYDATA 510: immagine non leggibile (%1 byte)").arg(rec.data.size()));
+        return 0;
+      }
+      StoreAcquiredJpeg(toJpeg(img, 96));
+      return 1;
+    }
+    case CdImmagineDib:
+    case CdImmagineDibNoFront: {
+      if (rec.data.isEmpty()) return 0;
+      if (!EnsurePatientForImage()) return 0;
+      AcquireDpi = rec.dpi() ? rec.dpi() : (AcquireDefaultDpi != 0 ? AcquireDefaultDpi : AcquireDpi);
+      if (code == CdImmagineDibNoFront) AcquireNoFront = false;
+      if (!AcquireNoFront) BringToFront();
+      // Stored after the sender has been released.
+      auto* block = new QByteArray(rec.data);
+      const qint64 l = reinterpret_cast<qint64>(block);
+      FPendingBlocks.insert(l);
+      if (!ipc::PostMessage(Handle(), MsgInserisciImmagine, 0, l)) {
+        FPendingBlocks.remove(l);
+        delete block;
+      }
+      return 1;
+    }
+    case CdImmagineAppunti: {
+      if (DMClt->CurId() < 0) return 0;
+      AcquireDpi = rec.dpi() ? rec.dpi() : 96;
+      if (DMClt->isFotoPaz || DMClt->isFotoOrto) {
+        if (DMClt->isFotoImg) {
+          if (FImageWindow) DMClt->Action(QStringLiteral("ActionImgPaste"))->trigger();
+          return 0;
+        }
+        const QImage img = QApplication::clipboard()->image();
+        if (img.isNull()) {
+          logRequest(QStringLiteral("WM_COPYDATA 512: nessuna immagine negli appunti"));
+          return 0;
+        }
+        const QByteArray jpeg = toJpeg(img, AcquireDpi);
+        if (DMClt->isFotoPaz)
+          DMClt->StorePatientPhoto(jpeg);
+        else
+          DMClt->StoreOrthoPicture(jpeg);
+        return 1;
+      }
+      ipc::PostMessage(Handle(), MsgInserisciImmagine, 0, 0);
+      return 1;
+    }
+    case CdImmagineNomeFile: {
+      const QString file = rec.text.trimmed();
+      if (file.isEmpty()) {
+        logRequest(QStringLiteral("WM_COPYDATA 513 senza nome di file ignorato"));
+        return 0;
+      }
+      if (!EnsurePatientForImage()) return 0;
+      AcquireDpi = rec.dpi() ? rec.dpi() : (AcquireDefaultDpi != 0 ? AcquireDefaultDpi : 96);
+      AcquireReceiving = true;
+      if (!AcquireNoFront) BringToFront();
+      bool ok = false;
+      try {
+        ok = FImageWindow ? FImageWindow->InsertImageFile(file, AcquireNoFront)
+                          : DMClt->StoreImageInArchive(file, AcquireNoFront);
+      } catch (...) {
+        AcquireReceiving = false;
+        throw;
+      }
+      AcquireReceiving = false;
+      return ok ? 1 : 0;
+    }
+    case CdTesseraSanitaria: {
+      QString text = rec.text.trimmed();
+      Pazdata data;
+      bool decoded = !text.isEmpty() && DecodeFiscalCode(text, data);
+      if (!decoded && !text.isEmpty() && QFileInfo(text).isFile()) {
+        // The card reader may hand over the file it wrote instead of the text.
+        QFile f(text);
+        if (f.open(QIODevice::ReadOnly)) decoded = DecodeFiscalCode(QString::fromLatin1(f.readLine(4096)).trimmed(), data);
+      }
+      if (!decoded) {
+        logRequest(QStringLiteral("WM_COPYDATA 600: dati della tessera non riconosciuti"));
+        return 0;
+      }
+      LastCardData = data;
+      ipc::PostMessage(Handle(), MsgRecuperaFromCard);
+      return 1;
+    }
+    case CdMenuVeloce: AggiornaMenuVeloce(rec.lines()); return 1;
+    case CdIgnora800:
+    case CdIgnora801: return 0;
+    case CdApriDocumento:
+    case CdEliminaDocumento: {
+      const QString file = rec.text.trimmed();
+      if (file.isEmpty()) return 0;
+      DMClt->MakeFirstFileCurrent();
+      if (code == CdApriDocumento) {
+        QString path;
+        return DMClt->ApriFilePdf(file, true, path) ? 1 : 0;
+      }
+      return DMClt->DeleteFilePdf(file, false) ? 1 : 0;
+    }
+    case CdSalvaDocumento: {
+      const QString file = rec.text.trimmed();
+      if (file.isEmpty()) return 0;
+      return DMClt->salvadocumento(file, true, sender) ? 1 : 0;
+    }
+    default:
+      logRequest(QStringLiteral("WM_COPYDATA con codice %1 sconosciuto ignorato (programma %2)")
+                     .arg(rec.dwData)
+                     .arg(ipc::HandleProcess(sender)));
+      return 0;
+  }
+}
+
+void TLumetraeWnd::StoreAcquiredJpeg(const QByteArray& jpeg) {
+  if (jpeg.isEmpty()) return;
+  if (DMClt->isFotoImg) {
+    if (FImageWindow)
+      FImageWindow->InsertImageJpeg(jpeg, true);
+    else
+      DMClt->StoreJpegInArchive(jpeg, true);
+  } else if (DMClt->isFotoPaz) {
+    DMClt->StorePatientPhoto(jpeg);
+  } else if (DMClt->isFotoOrto) {
+    DMClt->StoreOrthoPicture(jpeg);
+  } else {
+    logRequest(QStringLiteral("Immagine acquisita senza destinazione scelta: non memorizzata"));
+  }
+}
+
+void TLumetraeWnd::InsertImageMessage(qint64 lParam) {
+  if (lParam == 0) {
+    const QImage img = QApplication::clipboard()->image();
+    if (img.isNull()) {
+      logRequest(QStringLiteral("Nessuna immagine negli appunti da inserire"));
+      return;
+    }
+    DMClt->InsertImgFromStream(toJpeg(img, AcquireDpi), QString(), AcquireNoFront, false);
+    return;
+  }
+  // Only blocks this window posted itself: a number from elsewhere is no memory of ours.
+  if (!FPendingBlocks.remove(lParam)) {
+    logRequest(QStringLiteral("MsgInserisciImmagine con un blocco di memoria sconosciuto ignorato"));
+    return;
+  }
+  std::unique_ptr<QByteArray> block(reinterpret_cast<QByteArray*>(lParam));
+  const QImage img = dibToImage(*block);
+  if (img.isNull()) {
+    logRequest(QStringLiteral("Immagine ricevuta non leggibile (%1 byte)").arg(block->size()));
+    return;
+  }
+  const QByteArray jpeg = toJpeg(img, AcquireDpi);
+  if (!AcquireNoFront) BringToFront();
+  if (FImageWindow)
+    FImageWindow->InsertImageJpeg(jpeg, AcquireNoFront);
+  else
+    DMClt->StoreJpegInArchive(jpeg, AcquireNoFront);
+}
+
+void TLumetraeWnd::AcqDenoptix() {
+  if (DMClt->CurId() < 0 || !FImageWindow) return;
+  const QStringList files = ipc::ClipboardText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  AcquireReceiving = true;
+  for (QString f : files) {
+    f = f.trimmed();
+    if (f.isEmpty()) continue;
+    bool imported = false;
+    try {
+      imported = FImageWindow->InsertImageFile(f, AcquireNoFront);
+    } catch (const std::exception& e) {
+      logRequest(QStringLiteral("WM_ACQ_DENOPTIX: %1: %2").arg(f, QString::fromUtf8(e.what())));
+    }
+    // A file whose import failed stays where the acquisition program left it.
+    if (imported)
+      QFile::remove(f);
+    else
+      logRequest(QStringLiteral("WM_ACQ_DENOPTIX: %1 non importato, il file resta").arg(f));
+  }
+  AcquireReceiving = false;
+}
+
+void TLumetraeWnd::PromemoriaSms(const ipc::CopyDataRecord& rec) {
+  settings::UserRegistry reg;
+  bool memoSms = true, memoEmail = false;
+  if (reg.OpenKey(QStringLiteral("\\Software\\quor software\\Agenda\\"), false)) {
+    memoSms = reg.ReadBool(QStringLiteral("MemoSMS"), true);
+    memoEmail = reg.ReadBool(QStringLiteral("MemoEMAIL"), false);
+  }
+  QStringList out;
+  for (const QString& line : rec.lines()) {
+    const int c1 = line.indexOf(QLatin1Char(','));
+    if (c1 < 0) continue;
+    const QString rest = line.mid(c1 + 1);
+    const int c2 = rest.indexOf(QLatin1Char(','), 1);
+    const QString code = (c2 > 0 ? rest.left(c2) : rest).trimmed();
+    const QString tail = c2 > 0 ? rest.mid(c2) : QString();
+    QString data;
+    if (code.isEmpty() || !DMClt->CaricaPazientePerCodice(code, false, &data)) continue;
+    const QStringList contacts = data.left(255).split(QLatin1Char('\n'));
+    auto first = [&](QChar c) {
+      for (const QString& l : contacts)
+        if (l.contains(c)) return l.trimmed();
+      return QString();
+    };
+    if (memoSms)
+      if (const QString l = first(QLatin1Char('3')); !l.isEmpty()) out << l + tail;
+    if (memoEmail)
+      if (const QString l = first(QLatin1Char('@')); !l.isEmpty()) out << l + tail;
+  }
+  ipc::HWND sms = ipc::FindWindow(QStringLiteral("TAgSmsForm"));
+  if (!sms && StartProgram(QStringLiteral("LMSMS.exe"), {})) {
+    QElapsedTimer t;
+    t.start();
+    while (!sms && t.elapsed() < 10000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+      QThread::msleep(50);
+      sms = ipc::FindWindow(QStringLiteral("TAgSmsForm"));
+    }
+  }
+  if (!sms) {
+    logRequest(QStringLiteral("Promemoria SMS: programma SMS non disponibile"));
+    return;
+  }
+  QThread::msleep(200);
+  ipc::SendCopyDataRecord(sms, Handle(), ipc::EncodeCopyDataValue(1, rec.cbData, ipc::AnsiText(out.join("\r\n"))));
+}
+
+void TLumetraeWnd::AggiornaMenuVeloce(const QStringList& lines) {
+  bool added = false;
+  for (const QString& raw : lines) {
+    const QString line = raw.trimmed();
+    const int eq = line.indexOf(QLatin1Char('='));
+    if (line.isEmpty() || eq < 0) continue;
+    const QString name = line.left(eq), code = line.mid(eq + 1);
+    int at = -1;
+    for (int i = 0; i < DMClt->listLastPaz.size(); ++i)
+      if (DMClt->listLastPaz[i].mid(DMClt->listLastPaz[i].indexOf(QLatin1Char('=')) + 1) == code) {
+        at = i;
+        break;
+      }
+    if (at < 0) {
+      DMClt->listLastPaz << line;
+      auto* item = new QAction(name, SpTBXComboMenuVeloceMenu);
+      item->setCheckable(true);
+      item->setProperty("Tag", int(DMClt->listLastPaz.size() - 1));
+      item->setProperty("GroupIndex", 100);
+      MenuVeloceGroup->addAction(item);
+      SpTBXComboMenuVeloceMenu->addAction(item);
+    } else {
+      DMClt->listLastPaz[at] = line;
+      for (QAction* a : SpTBXComboMenuVeloceMenu->actions())
+        if (a->property("Tag").toInt() == at) a->setText(name);
+      if (SpTBXComboMenuVeloce->property("Tag").toInt() == at) SpTBXComboMenuVeloce->setText(name);
+    }
+    added = true;
+  }
+  if (!added) ui::showMessage(QStringLiteral("Nessun Appuntamento aggiunto"));
+}
+
+void TLumetraeWnd::MenuVeloceClick(QAction* item) {
+  if (FMenuVeloceLoading || !item) return;
+  const int tag = item->property("Tag").toInt();
+  if (tag < 0 || tag >= DMClt->listLastPaz.size()) return;
+  FMenuVeloceLoading = true;
+  DMClt->IndexLastPazSelected = tag;
+  const QString line = DMClt->listLastPaz[tag];
+  const QString code = line.mid(line.indexOf(QLatin1Char('=')) + 1);
+  SpTBXComboMenuVeloce->setText(item->text());
+  SpTBXComboMenuVeloce->setProperty("Tag", tag);
+  try {
+    DMClt->CaricaPazientePerCodice(code, true, nullptr);
+    if (DMClt->listDB.size() > 1) DMClt->StartBadgeSearch(code);
+  } catch (...) {
+    FMenuVeloceLoading = false;
+    throw;
+  }
+  FMenuVeloceLoading = false;
+}
+
+void TLumetraeWnd::WMDropFiles(const QStringList& files) {
+  if (files.isEmpty()) return;
+  if (DMClt->CurId() <= 0) {
+    BringToFront();
+    DMClt->Action(QStringLiteral("ActionSearchAn"))->trigger();
+    if (DMClt->CurId() <= 0) return;
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  bool documents = false;
+  QString failure;
+  for (const QString& f : files) {
+    const QFileInfo fi(f);
+    if (!fi.isFile() || !fi.isReadable()) {
+      logRequest(QStringLiteral("File trascinato non importato (cartella o file non leggibile): %1").arg(f));
+      continue;
+    }
+    try {
+      if (isImageFile(f)) {
+        if (!DMClt->Action(QStringLiteral("ActionImmagine"))->isVisible()) {
+          failure = QStringLiteral("Modulo immagini non presente");
+          break;
+        }
+        if (DMClt->InsertImgFromStream(QByteArray(), f, AcquireNoFront, false))
+          ui::information(QStringLiteral("Immagine importata con successo"), QStringLiteral("Immagini"));
+      } else if (DMClt->salvadocumento(f, true, 0)) {
+        documents = true;
+      }
+    } catch (const std::exception& e) {
+      logRequest(QStringLiteral("File trascinato %1: %2").arg(f, QString::fromUtf8(e.what())));
+    }
+  }
+  QApplication::restoreOverrideCursor();
+  if (!failure.isEmpty()) {
+    ui::error(failure);
+    return;
+  }
+  if (documents)
+    ui::information(QStringLiteral("Importazione documenti effettuata correttamente"),
+                    QStringLiteral("Importazione documenti"));
+}
