@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "Currency.h"
+#include "RowStore.h"
 
 namespace ds {
 
@@ -300,7 +301,8 @@ private:
   int m_dataFields = 0;
 
   State m_state = State::Inactive;
-  std::vector<int> m_view;           // visible position -> source row (-1 = row being inserted)
+  // visible position -> source row (-1 = row being inserted); pooled like the rows
+  std::vector<int, PoolAllocator<int>> m_view;
   std::vector<unsigned char> m_flags;
   int m_scanned = 0;                 // source rows examined for the view
   bool m_fetchDone = true;
