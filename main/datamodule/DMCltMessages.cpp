@@ -111,7 +111,6 @@ void TDMClt::RecuperaFromCard(const Pazdata& data) {
   pending("RecuperaFromCard", data.FCodiceFiscale.left(16));
 }
 void TDMClt::ActionCloudConfiguraExecute() { Action(QStringLiteral("ActionImpostazioni"))->trigger(); }
-void TDMClt::RicercaScadenze(bool force) { pending("RicercaScadenze", force ? QStringLiteral("forzata") : QString()); }
 
 void TDMClt::CaricaSensori() {
   listSensori.clear();

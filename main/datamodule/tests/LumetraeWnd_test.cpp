@@ -1,0 +1,300 @@
+// The main window: its menus by window kind, WM_COPYDATA requests sent by
+// another program, the text log and its rotation, suspend and resume.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QProcess>
+#include <QTextStream>
+#include <QTimer>
+#include <QToolBar>
+
+#include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "DMClt.h"
+#include "DMMain.h"
+#include "FbDatabase.h"
+#include "Folders.h"
+#include "IniFile.h"
+#include "Ipc.h"
+#include "LMCommon.h"
+#include "LumetraeWnd.h"
+#include "ScriptedPrompter.h"
+#include "TestSupport.h"
+
+namespace {
+
+QString readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+void writeSize(const QString& path, qint64 size) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  QByteArray line(999, 'x');
+  line += '\n';
+  while (f.size() + line.size() <= size) f.write(line);
+  f.write(QByteArray(int(size - f.size()), 'y'));
+}
+
+class LumetraeWndTest : public ::testing::Test {
+protected:
+  lmtest::TempDir tmp;
+  QString bin, realBin;
+  ui::ScriptedPrompter prompter;
+  std::unique_ptr<TDMClt> dm;
+  std::unique_ptr<TLumetraeWnd> wnd;
+  QStringList ipcLog;
+
+  void SetUp() override {
+    realBin = settings::programFolder();
+    bin = tmp.file("bin");
+    QDir().mkpath(bin);
+    settings::setProgramFolder(bin);
+    settings::setUserConfigFolder(tmp.file("home"));
+    settings::setUserDataFolder(tmp.file("data"));
+    ipc::SetSessionFolder(tmp.file("ipc"));
+    ipc::SetLogSink([this](const QString& l) { ipcLog << l; });
+    prompter.setAcknowledgeBoxes(true);
+    // No configuration database: the frame alone, as with [NotOpen] Config=1.
+    settings::IniFile(bin + "/config.ini").WriteString("NotOpen", "Config", "1");
+    TDMClt::ApplicationTerminate = [] {};
+    UnitStartup();
+    dm = std::make_unique<TDMClt>();
+    wnd = std::make_unique<TLumetraeWnd>();
+  }
+  void TearDown() override {
+    wnd.reset();
+    dm.reset();
+    UnitShutdown();
+    ipc::SetLogSink(nullptr);
+    TDMClt::ApplicationTerminate = nullptr;
+    settings::setProgramFolder(QString());
+    settings::setUserConfigFolder(QString());
+    settings::setUserDataFolder(QString());
+    ipc::SetSessionFolder(QString());
+  }
+
+  // The test program run again as the other program of the session.
+  QMap<QString, qint64> runPeer() {
+    QProcess peer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LM_WND_PEER", "client");
+    env.insert("LM_IPC_DIR", tmp.file("ipc"));
+    peer.setProcessEnvironment(env);
+    peer.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=PeerProgram.SendsRecords"});
+    EXPECT_TRUE(peer.waitForStarted(10000));
+    QElapsedTimer t;
+    t.start();
+    while (peer.state() != QProcess::NotRunning && t.elapsed() < 120000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      peer.waitForFinished(10);
+    }
+    QMap<QString, qint64> out;
+    for (const QString& l : QString::fromUtf8(peer.readAllStandardOutput()).split('\n'))
+      if (l.startsWith("peer:")) out.insert(l.mid(5).section('=', 0, 0), l.section('=', 1).toLongLong());
+    return out;
+  }
+};
+
+// What the other program sends; prints "peer:name=result" per record.
+TEST(PeerProgram, SendsRecords) {
+  if (qEnvironmentVariable("LM_WND_PEER") != "client") GTEST_SKIP() << "runs only as the peer of another test";
+  QTextStream out(stdout);
+  const ipc::HWND target = ipc::FindWindow("TLumetraeWnd");
+  out << "peer:found=" << (target != 0) << Qt::endl;
+  ipc::Window self("TLMRiepWnd");
+  const ipc::HWND me = self.handle();
+  auto print = [&](const char* k, qint64 v) { out << "peer:" << k << '=' << v << Qt::endl; };
+  print("empty", ipc::SendCopyDataText(target, me, 500, "A\n"));
+  print("load", ipc::SendCopyDataText(target, me, 500, "A\nB12"));
+  print("quick1", ipc::SendCopyDataText(target, me, 700, "Rossi Mario=B12"));
+  print("quick2", ipc::SendCopyDataText(target, me, 700, "Rossi Mario=B12\nBianchi Anna=B13"));
+  print("nozero", ipc::SendCopyDataRecord(target, me, ipc::EncodeCopyData(500, "B12")));
+  QByteArray longer = ipc::EncodeCopyDataText(500, "B12");
+  longer[4] = char(200);
+  print("longer", ipc::SendCopyDataRecord(target, me, longer));
+  print("unknown", ipc::SendCopyData(target, me, 9999, "xyz"));
+  print("oversized", ipc::SendCopyDataRecord(target, me, ipc::EncodeCopyData(700, QByteArray(3 << 20, 'a') + '\0')));
+  print("ignored", ipc::SendCopyDataText(target, me, 800, "x"));
+}
+
+TEST_F(LumetraeWndTest, MenusOfTheWindowKinds) {
+  // Named components other windows find.
+  for (const char* n : {"TBXSubmenuItemPaz", "TBXSubmenuItemClinica", "TBXSubmenuItemCont", "TBXSubmenuItemCartelle",
+                        "TBXSubmenuItemWinContab", "TBXSubmenuImg", "TBXSubmenuItemCartTip", "TBXSubmenuImpostazioni"})
+    EXPECT_NE(wnd->findChild<QMenu*>(n), nullptr) << n;
+  EXPECT_EQ(wnd->TBXSubmenuItemCont->title(), QString::fromUtf8("Con&tabilità"));
+  EXPECT_TRUE(wnd->TBXSubmenuItemPaz->actions().contains(dm->Action("ActionSearchAn")));
+  EXPECT_FALSE(dm->Action("ActionSearchAn")->text().isEmpty());
+  // Patient, clinic and accounting menus wait for a document window.
+  EXPECT_FALSE(TLumetraeWnd::SubmenuVisible(wnd->TBXSubmenuItemPaz));
+  EXPECT_FALSE(TLumetraeWnd::SubmenuVisible(wnd->TBXSubmenuItemClinica));
+  EXPECT_FALSE(TLumetraeWnd::SubmenuVisible(wnd->TBXSubmenuItemCont));
+
+  struct Case {
+    int kind;
+    bool paz, cartelle, cont, winContab, clinica;
+  };
+  const Case cases[] = {
+      {1, true, true, true, false, true},  {12, true, false, true, true, false},
+      {10, true, true, true, true, false}, {11, true, true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    TLMVarCommon rec;
+    rec.Tag = c.kind;
+    ipc::SendMessage(wnd->Handle(), MsgFiglioAttivato, 0, reinterpret_cast<ipc::LPARAM>(&rec));
+    EXPECT_EQ(TLumetraeWnd::SubmenuVisible(wnd->TBXSubmenuItemPaz), c.paz) << c.kind;
+    EXPECT_EQ(TLumetraeWnd::SubmenuVisible(wnd->TBXSubmenuItemCartelle), c.cartelle) << c.kind;
+    EXPECT_EQ(TLumetraeWnd::SubmenuVisible(wnd->TBXSubmenuItemCont), c.cont) << c.kind;
+    EXPECT_EQ(TLumetraeWnd::SubmenuVisible(wnd->TBXSubmenuItemWinContab), c.winContab) << c.kind;
+    EXPECT_EQ(TLumetraeWnd::SubmenuVisible(wnd->TBXSubmenuItemClinica), c.clinica) << c.kind;
+    // Leaving the supplier window hides what it showed.
+    ipc::SendMessage(wnd->Handle(), MsgFiglioDisattivato, 0, reinterpret_cast<ipc::LPARAM>(&rec));
+  }
+  EXPECT_FALSE(TLumetraeWnd::SubmenuVisible(wnd->TBXSubmenuItemClinica));
+  EXPECT_FALSE(wnd->PanelPrezzi->isVisible());
+  // A report being designed keeps the menus as they are.
+  TLMVarCommon clinic;
+  clinic.Tag = 1;
+  ipc::SendMessage(wnd->Handle(), MsgFiglioAttivato, 0, reinterpret_cast<ipc::LPARAM>(&clinic));
+  dm->InDesignReport = true;
+  ipc::SendMessage(wnd->Handle(), MsgFiglioDisattivato, 0, reinterpret_cast<ipc::LPARAM>(&clinic));
+  EXPECT_TRUE(TLumetraeWnd::SubmenuVisible(wnd->TBXSubmenuItemClinica));
+  dm->InDesignReport = false;
+}
+
+TEST_F(LumetraeWndTest, CopyDataFromAnotherProgram) {
+  // A patient data file holding badge B12.
+  settings::setProgramFolder(realBin);
+  const QString file = pattest::newFile();
+  settings::setProgramFolder(bin);
+  {
+    auto d = pattest::open(file);
+    db::Transaction t(d.get());
+    db::Query q(d.get(), &t);
+    q.setSQL("insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (7, 'Rossi', 'Mario', :B, 0)");
+    q.bind("B", "B12");
+    q.execute();
+    t.commit();
+    d->close();
+  }
+  auto database = std::make_unique<db::Database>();
+  database->setDatabaseName(file);
+  database->setParams({"user_name=" + dbcheck::fixtureUser(), "password=" + dbcheck::fixturePassword()});
+  database->setSqlDialect(1);
+  auto tr = std::make_unique<db::Transaction>(database.get());
+  database->setDefaultTransaction(tr.get());
+  dm->listDB.push_back(std::move(database));
+  dm->listTR.push_back(std::move(tr));
+
+  const auto r = runPeer();
+  ASSERT_EQ(r.value("found"), 1);
+  // A text ending with a line feed asks for nothing; the last line names the patient.
+  EXPECT_EQ(r.value("empty"), 0);
+  EXPECT_EQ(r.value("load"), 1);
+  EXPECT_EQ(dm->CurId(), 7);
+  EXPECT_EQ(dm->CurIdFile(), 0);
+  // The same quick-list line twice: one line, one item.
+  EXPECT_EQ(dm->listLastPaz, QStringList({"Rossi Mario=B12", "Bianchi Anna=B13"}));
+  EXPECT_EQ(wnd->SpTBXComboMenuVeloceMenu->actions().size(), 2);
+  EXPECT_TRUE(prompter.texts().isEmpty() || !prompter.texts().join('\n').contains("Nessun Appuntamento"));
+  // Bad records are refused without a crash and logged.
+  for (const char* k : {"nozero", "longer", "unknown", "oversized", "ignored"}) EXPECT_EQ(r.value(k, -1), 0) << k;
+  EXPECT_GE(ipcLog.size(), 3) << ipcLog.join('\n').toStdString();
+  EXPECT_TRUE(readAll(bin + "/messaggi.log").contains("9999"));
+  // The window still answers.
+  EXPECT_EQ(ipc::SendMessage(wnd->Handle(), MsgSalva), 0);
+}
+
+TEST_F(LumetraeWndTest, QuickListWithoutLinesSaysSo) {
+  wnd->AggiornaMenuVeloce({""});
+  EXPECT_TRUE(prompter.texts().join('\n').contains("Nessun Appuntamento aggiunto"));
+}
+
+TEST_F(LumetraeWndTest, LogIsRotatedOnlyAboveTheLimit) {
+  const QString log = bin + "/prova.log";
+  writeSize(log, LogRotateSize);
+  WriteLogFile("al limite", "prova");
+  EXPECT_GT(QFileInfo(log).size(), LogRotateSize);
+  EXPECT_TRUE(readAll(log).endsWith("al limite\r\n"));
+  EXPECT_TRUE(QDir(bin).entryList({"*_prova.log"}).isEmpty());
+
+  writeSize(log, LogRotateSize + 1);
+  WriteLogFile("nuovo", "prova");
+  const QStringList copies = QDir(bin).entryList({"*_prova.log"});
+  ASSERT_EQ(copies.size(), 1);
+  EXPECT_EQ(QFileInfo(bin + "/" + copies[0]).size(), LogRotateSize + 1);
+  EXPECT_TRUE(readAll(log).contains(" nuovo\r\n"));
+  EXPECT_LT(QFileInfo(log).size(), 100);
+}
+
+TEST_F(LumetraeWndTest, LogFolderNotWritableKeepsTheLine) {
+  // pathlog names a folder under a plain file: nothing can be created there.
+  QFile blocker(tmp.file("blocker"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  settings::IniFile(bin + "/config.ini").WriteString("Database", "pathlog", tmp.file("blocker") + "/logs\\");
+  WriteLogFile("riga salvata", "prova");
+  EXPECT_TRUE(readAll(GetUserDataFolder() + "/prova.log").contains("riga salvata"));
+
+  // Neither folder writable: the caller hears of it.
+  settings::setUserDataFolder(tmp.file("blocker") + "/data");
+  UnitShutdown();
+  UnitStartup();
+  EXPECT_THROW(WriteLogFile("persa", "prova"), std::runtime_error);
+}
+
+TEST_F(LumetraeWndTest, SuspendAndResume) {
+  wnd->PowerSuspend();
+  EXPECT_TRUE(readAll(bin + "/sospensione.log").contains("Risparmio energetico Sospensione PC - Chiusura Connessioni"));
+  EXPECT_EQ(dm->CurId(), 0);
+  wnd->PowerResume();
+  EXPECT_TRUE(wnd->ThreadedTimerSuspedResume->isActive());
+  EXPECT_EQ(wnd->ThreadedTimerSuspedResume->interval(), 15000);
+  EXPECT_TRUE(readAll(bin + "/sospensione.log").contains("Avvio timer connessioni DB"));
+}
+
+TEST_F(LumetraeWndTest, StartupTimersAndForeignMemoryBlocks) {
+  EXPECT_FALSE(wnd->TimerMenuVeloce->isActive());
+  ipc::SendMessage(wnd->Handle(), MsgAvvioCompletato);
+  EXPECT_TRUE(wnd->TimerMenuVeloce->isActive());
+  EXPECT_TRUE(wnd->TimerSibilla->isActive());
+  EXPECT_EQ(wnd->TimerSibilla->interval(), 60000);
+  // A memory block this window never posted is not touched.
+  ipc::SendMessage(wnd->Handle(), MsgInserisciImmagine, 0, 0x1234);
+  EXPECT_TRUE(readAll(bin + "/messaggi.log").contains("blocco di memoria sconosciuto"));
+}
+
+// An image window that imports only some files.
+class FakeImageWindow : public TImageWindowTarget {
+public:
+  QStringList seen;
+  bool InsertImageFile(const QString& file, bool) override {
+    seen << file;
+    return !file.endsWith("bad.jpg");
+  }
+  bool InsertImageJpeg(const QByteArray&, bool) override { return true; }
+};
+
+TEST_F(LumetraeWndTest, AcquiredFilesAreDeletedOnlyWhenImported) {
+  FakeImageWindow images;
+  wnd->SetImageWindow(&images);
+  for (const char* n : {"good.jpg", "bad.jpg"}) {
+    QFile f(tmp.file(n));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+  }
+  ipc::SetClipboardText(tmp.file("good.jpg") + "\r\n" + tmp.file("bad.jpg") + "\r\n");
+  ipc::SendMessage(wnd->Handle(), MsgAcqDenoptixId);
+  EXPECT_EQ(images.seen.size(), 2);
+  EXPECT_FALSE(QFile::exists(tmp.file("good.jpg")));
+  EXPECT_TRUE(QFile::exists(tmp.file("bad.jpg")));
+  EXPECT_FALSE(AcquireReceiving);
+  wnd->SetImageWindow(nullptr);
+}
+
+}  // namespace
