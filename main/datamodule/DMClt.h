@@ -28,6 +28,14 @@ class QTimer;
 class TAlias;
 struct Pazdata;
 struct TMessage;
+class QColor;
+class QDate;
+class QPainter;
+class QRect;
+namespace ui {
+class AlertWindow;
+class AlertWindowManager;
+}  // namespace ui
 namespace db {
 class Database;
 class Transaction;
@@ -215,6 +223,27 @@ public:
   } PrintTarget;
   QStringList listSensori;
   int Sensore1 = 0, Sensore2 = 0;
+  // --- due-date count and alert windows (DMCltScadenze.cpp); RicercaScadenze(force) starts the count
+  // The count over the data files (any thread): the due-date lines, empty when none.
+  // A file that cannot be opened or read is left out; stop() ends the count early.
+  static QString doRicercaScadenze(const std::vector<TGdbConnection>& files, const QDate& today,
+                                   const std::function<bool()>& stop = {});
+  void RicercaScadenzeTerminate();
+  bool RicercaScadenzeRunning() const { return !FScadenzeThread.isNull(); }
+  QString strScadenze;
+  // Every notice of the program, and the cloud messages.
+  ui::AlertWindowManager* dxAlertWindowManager1 = CreateAlertManager("dxAlertWindowManager1");
+  ui::AlertWindowManager* dxAlertWindowManagerMsg = CreateAlertManager("dxAlertWindowManagerMsg");
+  void dxAlertWindowManager1BeforeShow(ui::AlertWindow* window);
+  void dxAlertWindowManager1ButtonClick(ui::AlertWindow* window, int button);
+  void dxAlertWindowManager1Click(ui::AlertWindow* window);
+  bool dxAlertWindowManager1CustomDrawBackground(ui::AlertWindow* window, QPainter& canvas, const QRect& rect);
+  void dxAlertWindowManagerMsgBeforeShow(ui::AlertWindow* window);
+  void dxAlertWindowManagerMsgClick(ui::AlertWindow* window);
+  // Background colour of an alert by the picture index of its first message.
+  static QColor AlertColor(int imageIndex);
+  ui::AlertWindowManager* CreateAlertManager(const char* name);
+  QPointer<TExceptThread> FScadenzeThread;
   // --- XML tables (DMCltXml.cpp)
   bool ExportDataSetXml(ds::DataSet& dataSet, const QString& file, bool single);
   bool ImportDataSetXml(ds::DataSet& dataSet, const QString& path, bool single, bool clear) override;
