@@ -59,12 +59,14 @@ TLumetraeWnd::TLumetraeWnd(QWidget* parent) : QMainWindow(parent) {
   MDIClient->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(MDIClient);
   resize(1180, 760);
+  setWindowState(Qt::WindowMaximized);
   LumetraeWnd = this;  // the commands built below may look for the window
 
   CreateMenus();
   CreateToolbars();
   CreateStatusBar();
   CreateToolWindows();
+  MDIClient->viewport()->installEventFilter(this);
 
   TimerSibilla = new QTimer(this);
   TimerSibilla->setObjectName(QStringLiteral("TimerSibilla"));
@@ -84,7 +86,7 @@ TLumetraeWnd::TLumetraeWnd(QWidget* parent) : QMainWindow(parent) {
   // 1. Toolbar positions; the menu bar always shows.
   RestoreToolbars();
   TBToolbarMenu->setVisible(true);
-  setWindowState(windowState() & ~Qt::WindowMinimized);
+  if (windowState() & Qt::WindowMinimized) setWindowState(Qt::WindowMaximized);
   // 2. Dropped files; the patient, clinic and accounting menus wait for a document window.
   setAcceptDrops(true);
   SetSubmenuVisible(TBXSubmenuItemPaz, false);
@@ -187,12 +189,12 @@ void TLumetraeWnd::showEvent(QShowEvent* e) {
   if (!shownOnce) {
     shownOnce = true;
     LoadBackground();
+    PaintBackground();
     DMClt->CaricaSensori();
   }
 }
 
-void TLumetraeWnd::resizeEvent(QResizeEvent* e) {
-  QMainWindow::resizeEvent(e);
+void TLumetraeWnd::PaintBackground() {
   // The document area's background: the picture stretched, else the blue gradient.
   const QSize sz = MDIClient->viewport()->size().expandedTo(QSize(1, 1));
   QPixmap bg(sz);
@@ -206,6 +208,10 @@ void TLumetraeWnd::resizeEvent(QResizeEvent* e) {
       DrawGradient(p, QRect(QPoint(), sz), QColor(166, 202, 240), true, 255, QColor(0, 0, 128));
   }
   MDIClient->setBackground(QBrush(bg));
+}
+
+void TLumetraeWnd::resizeEvent(QResizeEvent* e) {
+  QMainWindow::resizeEvent(e);
   // Status bar: panel 2 takes what the others leave; the height follows the font.
   int others = 0;
   for (int i : {0, 1, 3})
@@ -221,6 +227,7 @@ void TLumetraeWnd::UpdateStatusPanels() {
 }
 
 bool TLumetraeWnd::eventFilter(QObject* o, QEvent* e) {
+  if (o == MDIClient->viewport() && e->type() == QEvent::Resize) PaintBackground();
   if (o == TBXToolWindowPazg && e->type() == QEvent::Resize)
     SpTBXComboMenuVeloce->setFixedWidth(qMax(60, TBXToolWindowPazg->width() - 71));
   return QMainWindow::eventFilter(o, e);

@@ -149,6 +149,7 @@ private:
   void ApplyMenuVeloceSettings();
   void PlaceToolWindows();
   void LoadBackground();
+  void PaintBackground();
   void UpdateStatusPanels();
   void InsertImageMessage(qint64 lParam);  // MsgInserisciImmagine
   void AcqDenoptix();                      // WM_ACQ_DENOPTIX

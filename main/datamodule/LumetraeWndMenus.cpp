@@ -419,9 +419,9 @@ const CommandText kCommands[] = {
     {"ActionInfo", "Informazioni su Lumetra Zirc", Pic::Info, {}},
     // quick list
     {"ActionMenuVeloceAgenda", "Gli appuntamenti del giorno", Pic::Calendar, {}},
-    {"ActionMenuVeloceAgenda1", "Dall'ora corrente", Pic::None, {}},
-    {"ActionMenuVeloceAgenda2", "Le prossime due ore", Pic::None, {}},
-    {"ActionMenuVeloceSvuota", "Svuota elenco", Pic::None, {}},
+    {"ActionMenuVeloceAgenda1", "Dall'ora corrente", Pic::Bell, {}},
+    {"ActionMenuVeloceAgenda2", "Le prossime due ore", Pic::Star, {}},
+    {"ActionMenuVeloceSvuota", "Svuota elenco", Pic::Close, {}},
     {"ActionMenuVelocePrior", "Prior", Pic::None, {}},
     {"ActionMenuVeloceNext", "Next", Pic::None, {}},
 };
@@ -684,6 +684,7 @@ void TLumetraeWnd::CreateToolWindows() {
   auto* agenda = new QToolBar(body);
   agenda->setObjectName(QStringLiteral("TBXToolbarMenuVeloce"));
   agenda->setIconSize(QSize(16, 16));
+  agenda->setToolButtonStyle(Qt::ToolButtonIconOnly);
   agenda->addAction(cmd("ActionMenuVeloceAgenda"));
   agenda->addAction(cmd("ActionMenuVeloceAgenda1"));
   agenda->addAction(cmd("ActionMenuVeloceAgenda2"));
@@ -705,7 +706,7 @@ void TLumetraeWnd::CreateToolWindows() {
   TBXToolWindowPazg->setWidget(body);
   addDockWidget(Qt::RightDockWidgetArea, TBXToolWindowPazg);
   TBXToolWindowPazg->setFloating(true);
-  TBXToolWindowPazg->resize(260, 96);
+  TBXToolWindowPazg->resize(280, 100);
   TBXToolWindowPazg->installEventFilter(this);
 
   TBXToolWindowCloud = new QDockWidget(QStringLiteral("Curanimbus"), this);
