@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace dbcheck {
 
@@ -44,6 +45,11 @@ const char* setCodDocumentiDettTrigger =
     "END";
 
 const char* boolCheck = "CHECK (VALUE IN ('1','0','2') or Value is null)";
+
+bool isDataChange(const QString& sql) {
+  static const QRegularExpression dml(R"(^\s*(update|insert|delete|merge)\b)", QRegularExpression::CaseInsensitiveOption);
+  return dml.match(sql).hasMatch();
+}
 
 QString versionError(const QString& dbName, const QString& current) {
   return QString("%1 Versione file non corretta: Corrente %2 Richiesta %3")
@@ -145,8 +151,10 @@ void TPatientUpgrade::runText(const QString& sql) {
   q.setSQL(sql);
   q.execute();
   q.close();
-  // DDL must be committed before the next statement can use it.
-  m_tr->commitRetaining();
+  // DDL must be committed before the next statement can use it. Row changes
+  // wait for the step's own commits (one back version per row however many
+  // fixes touch it), except where a later failure rolls the transaction back.
+  if (m_rollbackOnFailure || !isDataChange(sql)) m_tr->commitRetaining();
 }
 
 void TPatientUpgrade::afterSuccess() {
@@ -158,19 +166,20 @@ void TPatientUpgrade::afterFailure(const QString& what, const db::Error& e) {
   if (m_rollbackOnFailure && m_tr->inTransaction()) m_tr->rollbackRetaining();
 }
 
-std::optional<QString> TPatientUpgrade::failureOf(const QString& what, const std::function<void()>& work) {
+std::optional<QString> TPatientUpgrade::failureOf(const QString& what, const std::function<void()>& work,
+                                                  Reporting reporting) {
   try {
     work();
   } catch (const db::Error& e) {
-    afterFailure(what, e);
+    if (reporting == Report) afterFailure(what, e);
     return e.message();
   }
   return std::nullopt;
 }
 
-std::optional<QString> TPatientUpgrade::runAll(const QStringList& statements) {
+std::optional<QString> TPatientUpgrade::runAll(const QStringList& statements, Reporting reporting) {
   for (const QString& sql : statements)
-    if (auto failure = failureOf(sql, [&] { runText(sql); })) return failure;
+    if (auto failure = failureOf(sql, [&] { runText(sql); }, reporting)) return failure;
   afterSuccess();
   return std::nullopt;
 }
@@ -796,14 +805,29 @@ void TPatientUpgrade::step147() {
   one("ALTER TABLE CONTAB ADD DATA_PAGAMENTO TIMESTAMP");
   one("ALTER TABLE DOCUMENTI ADD EVIDENZIA varchar(1)");
   // Dialect 1: double quotes delimit a string here.
-  one("update contab set no_ts = \"0\" where tipo = 1 and no_ts is null");
-  one("update contab set SESSO  =  (SELECT coalesce (SESSOF, SESSO, null)  from anagrafica where "
-      "codice_cliente = contab.codice_cliente) where tipo = 1 and sesso is null");
-  one("update contab set NATO_A  =  (SELECT coalesce (NATO_AF, NATO_A, null)  from anagrafica where "
-      "codice_cliente = contab.codice_cliente) where tipo = 1 and nato_a is null");
-  one("update contab set DATA_DI_NASCITA  =  (SELECT coalesce (DATA_DI_NASCITAF, DATA_DI_NASCITA, null)  from "
-      "anagrafica where codice_cliente = contab.codice_cliente) where tipo = 1 and data_di_nascita is null");
-  one("update contab set no_ts = \"0\" where tipo = 1 and no_ts is null");
+  const QStringList invoiceFixes = {
+      "update contab set no_ts = \"0\" where tipo = 1 and no_ts is null",
+      "update contab set SESSO  =  (SELECT coalesce (SESSOF, SESSO, null)  from anagrafica where "
+      "codice_cliente = contab.codice_cliente) where tipo = 1 and sesso is null",
+      "update contab set NATO_A  =  (SELECT coalesce (NATO_AF, NATO_A, null)  from anagrafica where "
+      "codice_cliente = contab.codice_cliente) where tipo = 1 and nato_a is null",
+      "update contab set DATA_DI_NASCITA  =  (SELECT coalesce (DATA_DI_NASCITAF, DATA_DI_NASCITA, null)  from "
+      "anagrafica where codice_cliente = contab.codice_cliente) where tipo = 1 and data_di_nascita is null",
+      "update contab set no_ts = \"0\" where tipo = 1 and no_ts is null"};
+  // The same fixes in one pass over the invoice rows; when that fails (a
+  // column missing) they run one by one, each standing or falling by itself.
+  const bool onePass = !runAll(
+      {"update contab set no_ts = coalesce(no_ts, '0'), "
+       "SESSO = iif(sesso is null, (SELECT coalesce (a.SESSOF, a.SESSO, null) from anagrafica a where "
+       "a.codice_cliente = contab.codice_cliente), sesso), "
+       "NATO_A = iif(nato_a is null, (SELECT coalesce (a.NATO_AF, a.NATO_A, null) from anagrafica a where "
+       "a.codice_cliente = contab.codice_cliente), nato_a), "
+       "DATA_DI_NASCITA = iif(data_di_nascita is null, (SELECT coalesce (a.DATA_DI_NASCITAF, a.DATA_DI_NASCITA, null) "
+       "from anagrafica a where a.codice_cliente = contab.codice_cliente), data_di_nascita) "
+       "where tipo = 1 and (no_ts is null or sesso is null or nato_a is null or data_di_nascita is null)"},
+      Quiet);
+  if (!onePass)
+    for (const QString& sql : invoiceFixes) one(sql);
   writeVersion(147);
 }
 

@@ -103,12 +103,16 @@ public:
 private:
   void beginStep(int to, bool commitEach = false, bool rollbackOnFailure = false);
   void writeVersion(int version, bool stops = false);
-  // Runs work; a database error is logged under `what` (and rolled back where
-  // the step says so) and its message handed back.
-  std::optional<QString> failureOf(const QString& what, const std::function<void()>& work);
-  // Runs the statements in order up to the first failure (logged, handed back);
+  // Report: log a failure and roll back where the step says so. Quiet: neither
+  // (a statement that stands in for others, which then run and report).
+  enum Reporting { Report, Quiet };
+  // Runs work; a database error is reported under `what` and its message
+  // handed back.
+  std::optional<QString> failureOf(const QString& what, const std::function<void()>& work,
+                                   Reporting reporting = Report);
+  // Runs the statements in order up to the first failure (handed back);
   // one() runs a single one, together() a bracket, stop() throws on failure.
-  std::optional<QString> runAll(const QStringList& statements);
+  std::optional<QString> runAll(const QStringList& statements, Reporting reporting = Report);
   bool one(const QString& sql);
   bool together(const QStringList& statements);
   void stop(const QString& sql);

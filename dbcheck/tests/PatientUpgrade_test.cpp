@@ -230,3 +230,36 @@ TEST(PatientUpgrade, DataFixesOnRowsOfAnOldFile) {
   EXPECT_EQ(rows(file.get(), "select no_ts, sesso, nato_a from contab"), QStringList{"0|M|Roma"});
   EXPECT_EQ(rows(file.get(), "select idtipo from documenti"), QStringList{"0"});
 }
+
+// The invoice-row fixes of step 147: filled only where empty and only on
+// invoices; with a column missing, the other fixes still apply and the one
+// that cannot run is logged.
+TEST(PatientUpgrade, InvoiceRowFixesStandOneByOne) {
+  for (const bool dropBirthDate : {false, true}) {
+    SCOPED_TRACE(dropBirthDate);
+    auto file = pattest::open(pattest::newFile());
+    exec(file.get(), "insert into anagrafica (codice_cliente, cognome, sesso, sessof, nato_a, data_di_nascita) "
+                     "values (1, 'Rossi', 'M', 'F', 'Roma', '1970-05-06')");
+    exec(file.get(), "insert into cartelle (codice_cliente, numero_cartella) values (1, 1)");
+    // Row 2 already carries values the fixes must keep; row 3 is no invoice.
+    exec(file.get(), "insert into contab (codice_cliente, numero_cartella, autoid, tipo) values (1, 1, 1, 1)");
+    exec(file.get(), "insert into contab (codice_cliente, numero_cartella, autoid, tipo, sesso, no_ts) "
+                     "values (1, 1, 2, 1, 'X', '1')");
+    exec(file.get(), "insert into contab (codice_cliente, numero_cartella, autoid, tipo) values (1, 1, 3, 0)");
+    if (dropBirthDate) exec(file.get(), "alter table anagrafica drop data_di_nascitaf");
+    Collect log;
+    PatientUpgradeOptions o;
+    o.scriptFolder = scripts();
+    o.chosenStart = 146;
+    o.log = log.sink();
+    UpgradePatientFile(file.get(), nullptr, o);
+    const QString birth = dropBirthDate ? "-" : "d";
+    EXPECT_EQ(rows(file.get(), "select autoid, coalesce(no_ts, '-'), coalesce(sesso, '-'), coalesce(nato_a, '-'), "
+                               "iif(data_di_nascita is null, '-', 'd') from contab order by autoid"),
+              (QStringList{"1|0|F|Roma|" + birth, "2|1|X|Roma|" + birth, "3|-|-|-|-"}));
+    QStringList failed;
+    for (const UpgradeLogEntry& e : log.entries)
+      if (e.step == 147 && e.statement.startsWith("update", Qt::CaseInsensitive)) failed << e.statement;
+    EXPECT_EQ(failed.size(), dropBirthDate ? 1 : 0) << failed.join('\n').toStdString();
+  }
+}
