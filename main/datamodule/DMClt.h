@@ -28,6 +28,8 @@ class QTimer;
 class TAlias;
 struct Pazdata;
 struct TMessage;
+class TClinList;
+class TThreadedTimer;
 class QColor;
 class QDate;
 class QPainter;
@@ -175,6 +177,34 @@ public:
   void AddCentralArchives();
   void SelezionaConti(int tipo) override;
 
+  // --- operator log-in and log-off, idle log-off (DMCltOperator.cpp)
+  bool IsOpLoggedIn();
+  void CloseAllChildren(bool clearRights);
+  void ActionLoginOpExecute();
+  void ActionLogoffOpExecute();
+  void IBDSOperatoriAfterPost(ds::DataSet& dataSet);
+  // Arms (minutes > 0) or disarms the idle log-off; the main window's
+  // AbilitaLogoutOp comes here. ThreadedTimer1 is made on first use.
+  void AbilitaLogoutOp(int minutes);
+  void ThreadedTimer1Timer();
+  TThreadedTimer* IdleTimer();
+  // Connects the log-in, log-off and menu commands and the operators' after-post
+  // handlers to the data module; safe to call more than once.
+  void BindOperatorCommands();
+  TThreadedTimer* ThreadedTimer1 = nullptr;
+  int MaxIdleMinutes = 0;
+  // --- menus, command states, module windows (DMCltMenu.cpp)
+  void StatoActionListClinica();
+  void StatoActionListContab();
+  void StatoActionListContabForn();
+  void RegisterClinicalList(TClinList* list);  // MsgImpostaControlliClinica 1004
+  void ApplyChartGridRights();
+  void OpenModuleByCode(int code);
+  void execcommand(const QString& sql, db::Database* database);
+  void execcommandconfig(const QString& sql);
+  void UpdateActionStates();  // the update handlers of the commands, run when a state changes
+  QPointer<TClinList> cxDBTreeListClin;
+  int LastModuleCode = 0;  // the start-window code OpenModuleByCode opened last (0 = none)
   // --- what the main window's messages ask of the data module (DMCltMessages.cpp);
   //     each does the least its service asks until its own rules land
   void HttpLocaleServizi(TMessage& m);

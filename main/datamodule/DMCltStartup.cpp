@@ -378,12 +378,3 @@ void TDMClt::CaricaIconeAn() {
   IBIcone_AN->close();
   IBIcone_AN->open();
 }
-
-void TDMClt::OpenStartModule(int code) {
-  FStartModule = code;
-  startupLog(QStringLiteral("finestra iniziale %1").arg(code));
-}
-
-void TDMClt::ConfigureMenus(bool /*refresh*/) {
-  // Menus and command states follow the operator's rights once the menus exist.
-}

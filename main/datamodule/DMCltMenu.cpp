@@ -1,0 +1,410 @@
+// Menu configuration after log-in and log-off, command states following the
+// rights and the window in front, the clinical list's editing rules, the start
+// window by code and the one-statement helpers.
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "DMClt.h"
+#include "DMCltMenu.h"
+#include "FbDatabase.h"
+#include "IniFile.h"
+#include "LumetraeWnd.h"
+#include "SqlDataSet.h"
+#include "UserRegistry.h"
+#include "dbNameUtils.h"
+
+// --- clinical list
+
+TClinColumn* TClinList::Column(const QString& fieldName) {
+  for (TClinColumn& c : Columns)
+    if (c.FieldName.compare(fieldName, Qt::CaseInsensitive) == 0) return &c;
+  return nullptr;
+}
+
+QStringList TClinList::EditableFields() const {
+  QStringList out;
+  for (const TClinColumn& c : Columns)
+    if (c.Editable) out << c.FieldName;
+  return out;
+}
+
+QString ClinMaskFieldName(int index) {
+  static const char* const names[] = {"Data", "Dente",  "Descrizione", "Note",        "Dottore",   "Tipo",    "Colore",
+                                      "Fatto", "Stato", "Viewid",      "Inserita_da", "DataFatto", "Diagnosi"};
+  if (index < 2 || index > 14) return {};
+  return QString::fromLatin1(names[index - 2]);
+}
+
+void ApplyClinListRights(TClinList& list, bool readOnly, const TRecOp& rec) {
+  list.AllowEdit = !readOnly;
+  list.AllowDelete = !readOnly;
+  if (readOnly) return;
+  const bool loginInForce = rec.FOPAv;
+  if (loginInForce && rec.State.contains(TOpState::opClinBlocca)) {
+    const QString& mask = rec.clinCampi;
+    if (mask.startsWith(QLatin1Char('1')))
+      for (TClinColumn& c : list.Columns) c.Editable = false;
+    for (int i = 2; i <= mask.size(); ++i) {
+      if (mask.at(i - 1) != QLatin1Char('1')) continue;
+      if (TClinColumn* c = list.Column(ClinMaskFieldName(i))) c->Editable = true;
+    }
+  } else {
+    for (TClinColumn& c : list.Columns)
+      if (c.Tag == 0) c.Editable = true;
+  }
+  if (TClinColumn* price = list.Column(QStringLiteral("Prezzo"))) {
+    price->Editable = !(loginInForce && rec.State.contains(TOpState::noTerPrez));
+    price->Visible = price->Editable;
+  }
+  if (loginInForce)
+    for (const char* name : {"Data", "DataFatto"})
+      if (TClinColumn* c = list.Column(QString::fromLatin1(name)); c && c->Editable)
+        c->Editable = !rec.State.contains(TOpState::opClinNoDate);
+}
+
+int StartCodeForDepartmentModule(const QVariant& modulo) {
+  if (!modulo.isValid() || modulo.isNull() || modulo.toString().trimmed().isEmpty()) return 0;
+  switch (modulo.toInt()) {
+    case 2: return 6;
+    case 4: return 8;
+    case 7: return 9;
+    default: return 1;
+  }
+}
+
+namespace {
+
+bool matches(const QWidget* w, const char* className) {
+  return w && (w->inherits(className) || w->objectName() == QLatin1String(className));
+}
+
+}  // namespace
+
+QWidget* FindDocumentWindow(const char* className) {
+  if (!LumetraeWnd) return nullptr;
+  for (QMdiSubWindow* s : LumetraeWnd->MDIClient->subWindowList()) {
+    if (matches(s, className)) return s;
+    if (matches(s->widget(), className)) return s->widget();
+  }
+  return nullptr;
+}
+
+QWidget* ActiveDocumentWindow() {
+  if (!LumetraeWnd) return nullptr;
+  QMdiSubWindow* s = LumetraeWnd->MDIClient->activeSubWindow();
+  return s ? (s->widget() ? s->widget() : s) : nullptr;
+}
+
+// --- menus
+
+namespace {
+
+// Commands and what hides them (log-in in force, an operator logged).
+struct RightRule {
+  TOpState right;
+  std::initializer_list<const char*> actions;
+  bool alone;  // set from the right alone, whatever step 1 or the settings left
+};
+
+const RightRule kMenuRights[] = {
+    {TOpState::noPrev, {"ActionPreventivo"}, false},
+    {TOpState::noCont, {"ActionCartellaContabile", "ActionScadenzeRicorda"}, false},
+    {TOpState::noClin, {"ActionCartellaClinica", "ActionCartellaEstetica", "ActionMedEstetica"}, false},
+    {TOpState::noAg, {"ActionAgenda"}, false},
+    {TOpState::noCanc, {"ActionDelAn", "ActionDelCartella", "ActionDelTer"}, false},
+    {TOpState::noCartelle,
+     {"ActionModCartelle", "ActionNewCartella", "ActionDelCartella", "ActionCartelleElenco", "ActionCartelDuplica",
+      "ActionCartUnisci", "ActionMostraUnione", "ActionClinCancParz"},
+     false},
+    {TOpState::noApriFile, {"ActionFileApri", "ActionFileCentralizzati", "ActionFileBreve", "ActionFileApriSemplice"},
+     false},
+    {TOpState::noCopiaSposta, {"ActionCopiaSposta"}, false},
+    {TOpState::noNuovoFile, {"ActionFileNuovo"}, false},
+    {TOpState::noSms, {"ActionSms"}, false},
+    {TOpState::noRiep, {"ActionRiepCont", "ActionStFisc"}, false},
+    {TOpState::noRiep,
+     {"ActionRegistroDocEmessi", "ActionRegistroVarie", "ActionRegistroQueryLibere", "ActionRegistraImmaginiTag"},
+     true},
+    {TOpState::noRiepAn, {"ActionStatAn"}, true},
+    {TOpState::noOrto, {"ActionCartellaOrtod"}, false},
+    {TOpState::noPerio, {"ActionCartellaPerio"}, false},
+    {TOpState::noImg, {"ActionImmagine"}, false},
+    {TOpState::noMag, {"ActionMagazzino"}, false},
+    {TOpState::noRubrica, {"ActionRubrica"}, true},
+    {TOpState::noSteriliz, {"ActionRegistroSterilizazioni"}, true},
+};
+
+const char* const kModuleActions[] = {nullptr,
+                                      "ActionCartellaClinica",
+                                      "ActionCartellaOrtod",
+                                      "ActionCartellaGnat",
+                                      "ActionCartellaGen",
+                                      "ActionCartellaPerio",
+                                      "ActionCartellaEstetica",
+                                      "ActionMedEstetica"};
+
+// Start-window codes 1..9 and the command each opens.
+const char* const kStartActions[] = {nullptr,
+                                     "ActionCartellaClinica",
+                                     "ActionCartellaContabile",
+                                     "ActionImmagine",
+                                     "ActionAgenda",
+                                     "ActionFornitori",
+                                     "ActionCartellaOrtod",
+                                     "ActionCartellaGnat",
+                                     "ActionCartellaGen",
+                                     "ActionMedEstetica"};
+
+QString text(ds::DataSet* d, const char* column) {
+  if (!d || !d->active()) return {};
+  ds::Field* f = d->findField(QString::fromLatin1(column));
+  return f ? f->asString().trimmed() : QString();
+}
+
+QMenu* submenu(const char* name) {
+  return LumetraeWnd ? LumetraeWnd->findChild<QMenu*>(QString::fromLatin1(name)) : nullptr;
+}
+
+void showSubmenu(const char* name, bool visible) {
+  if (QMenu* m = submenu(name)) m->menuAction()->setVisible(visible);
+}
+
+void showWidget(const char* name, bool visible) {
+  if (!LumetraeWnd) return;
+  if (QWidget* w = LumetraeWnd->findChild<QWidget*>(QString::fromLatin1(name))) w->setVisible(visible);
+}
+
+}  // namespace
+
+// Commands hidden by the rights of the operator logged last: a new pass shows them
+// again first, so one operator's restrictions never outlive his log-in. Commands the
+// settings hid are not among them and stay hidden.
+static const char* const kRightsHidden = "lmRightsHidden";
+
+static void hideForRight(TDMClt& dm, const QString& name) {
+  QAction* a = dm.Action(name);
+  if (a->isVisible()) {
+    QStringList hidden = dm.property(kRightsHidden).toStringList();
+    hidden << name;
+    dm.setProperty(kRightsHidden, hidden);
+  }
+  a->setVisible(false);
+}
+
+void TDMClt::ConfigureMenus(bool /*refresh*/) {
+  if (!IBDatabaseConfig->connected()) return;
+  BindOperatorCommands();
+  for (const QString& name : property(kRightsHidden).toStringList()) Action(name)->setVisible(true);
+  setProperty(kRightsHidden, QStringList());
+
+  // 1. A practice that closes the settings menu keeps it closed through every log-in.
+  const bool settingsMenuOff = text(IBIMP_CLIN, "MO_MENU_CONFIG").toInt() != 0;
+  for (const char* a : {"ActionUtilUnisciFile", "ActionFileApri", "ActionFileCentralizzati", "ActionFileBreve",
+                        "ActionFileNuovo", "ActionCopiaSposta", "ActionCartellaClinica", "ActionCartellaGen",
+                        "ActionCartellaOrtod", "ActionCartellaPerio", "ActionCartellaContabile", "ActionMagazzino",
+                        "ActionCartellaImpl", "ActionAgenda", "ActionRiepCont"})
+    Action(QString::fromLatin1(a))->setVisible(true);
+  Action("ActionImpostazioni")->setVisible(!settingsMenuOff);
+  Action("ActionMedEstetica")->setVisible(nodontoiatria);
+  Action("ActionCartellaEstetica")->setVisible(false);
+  Action("ActionStFisc")->setVisible(false);
+  // The file commands follow the practice's settings as the general settings left them.
+  if (text(IBIMP_CLIN, "NO_MENUAPRI").toInt() != 0)
+    for (const char* a : {"ActionFileApri", "ActionFileBreve", "ActionFileNuovo", "ActionFileCentralizzati"})
+      Action(QString::fromLatin1(a))->setVisible(false);
+
+  // 2.
+  const bool logged = OPAv() && FRecOp.Logged();
+  bool priceBar = true;
+  if (logged) {
+    const TOpStateSet& s = FRecOp.State;
+    for (const RightRule& r : kMenuRights) {
+      for (const char* name : r.actions) {
+        const QString n = QString::fromLatin1(name);
+        if (r.alone)
+          Action(n)->setVisible(!s.contains(r.right));
+        else if (s.contains(r.right))
+          hideForRight(*this, n);
+      }
+    }
+    if (!settingsMenuOff) Action("ActionImpostazioni")->setVisible(s.contains(TOpState::admin));
+    if (s.contains(TOpState::noCont)) priceBar = false;
+    Action("ActionSceltaCartella")->setEnabled(!s.contains(TOpState::noClin));
+  } else {
+    Action("ActionSceltaCartella")->setEnabled(true);
+  }
+  const bool agenda = Action("ActionAgenda")->isVisible();
+  for (const char* a : {"ActionAgPrest", "ActionAgendaApp", "ActionAgendaMedico"})
+    Action(QString::fromLatin1(a))->setVisible(agenda);
+  if (!priceBar) showWidget("PanelPrezzi", false);
+  if (LumetraeWnd) {
+    if (QLabel* panel = LumetraeWnd->StatusPanel(1)) panel->setText(logged ? FRecOp.Sigla : QString());
+  }
+
+  // 3.
+  Action("ActionPazWeb")->setVisible(false);
+  SetAdminActionsVisible();
+  ApplyChartGridRights();
+  UpdateActionStates();
+}
+
+void TDMClt::StatoActionListClinica() {
+  const bool logged = OPAv() && FRecOp.Logged();
+  const TOpStateSet& s = FRecOp.State;
+  if (FindDocumentWindow("TMainContabFrm")) {
+    Action("ActionDelTer")->setVisible(!(logged && s.contains(TOpState::noCanc)));
+    return;
+  }
+  showSubmenu("TBXSubmenuItemCartelle", true);
+  for (const char* a : {"ActionModCartelle", "ActionNewCartella", "ActionDelCartella", "ActionMostraUnione",
+                        "ActionDelAn", "ActionDelTer", "ActionAnagr", "ActionAnagr1", "ActionPreventivo",
+                        "ActionCopiaSposta", "ActionSms"})
+    Action(QString::fromLatin1(a))->setVisible(true);
+  if (!logged) return;
+  auto hide = [&](TOpState right, std::initializer_list<const char*> actions) {
+    if (s.contains(right))
+      for (const char* a : actions) hideForRight(*this, QString::fromLatin1(a));
+  };
+  hide(TOpState::noCartelle, {"ActionModCartelle", "ActionNewCartella", "ActionDelCartella", "ActionMostraUnione",
+                              "ActionClinCancParz"});
+  hide(TOpState::noPrev, {"ActionPreventivo"});
+  hide(TOpState::noCanc, {"ActionDelAn", "ActionDelTer", "ActionDelCartella"});
+  hide(TOpState::noCopiaSposta, {"ActionCopiaSposta"});
+  hide(TOpState::noSms, {"ActionSms"});
+}
+
+void TDMClt::StatoActionListContab() {
+  if (FindDocumentWindow("TMainClinica") || FindDocumentWindow("TtestMdiFrm")) return;
+  showSubmenu("TBXSubmenuItemCartelle", true);
+  for (const char* a : {"ActionModCartelle", "ActionNewCartella", "ActionDelCartella", "ActionMostraUnione",
+                        "ActionDelAn", "ActionDelTer", "ActionAnagr", "ActionAnagr1", "ActionPreventivo",
+                        "ActionCopiaSposta", "ActionSms"})
+    Action(QString::fromLatin1(a))->setVisible(true);
+  if (!(OPAv() && FRecOp.Logged())) return;
+  const TOpStateSet& s = FRecOp.State;
+  auto hide = [&](TOpState right, std::initializer_list<const char*> actions) {
+    if (s.contains(right))
+      for (const char* a : actions) hideForRight(*this, QString::fromLatin1(a));
+  };
+  hide(TOpState::noCartelle, {"ActionModCartelle", "ActionNewCartella", "ActionDelCartella", "ActionMostraUnione"});
+  hide(TOpState::noPrev, {"ActionPreventivo"});
+  hide(TOpState::noCanc, {"ActionDelAn", "ActionDelTer", "ActionDelCartella"});
+  hide(TOpState::noCopiaSposta, {"ActionCopiaSposta"});
+  hide(TOpState::noSms, {"ActionSms"});
+}
+
+void TDMClt::StatoActionListContabForn() {
+  showSubmenu("TBXSubmenuItemPaz", true);
+  showSubmenu("TBXSubmenuItemCont", true);
+  showWidget("PanelPrezzi", false);
+  showWidget("DbImgListImagePrivacy", false);
+  showSubmenu("TBXSubmenuItemCartelle", false);
+  for (const char* a : {"ActionDelAn", "ActionAnagr", "ActionAnagr1", "ActionCopiaSposta", "ActionSms"})
+    Action(QString::fromLatin1(a))->setVisible(true);
+  Action("ActionPreventivo")->setVisible(false);
+  if (!(OPAv() && FRecOp.Logged())) return;
+  const TOpStateSet& s = FRecOp.State;
+  if (s.contains(TOpState::noCanc))
+    for (const char* a : {"ActionDelAn", "ActionDelCartella"}) hideForRight(*this, QString::fromLatin1(a));
+  if (s.contains(TOpState::noCopiaSposta)) hideForRight(*this, QStringLiteral("ActionCopiaSposta"));
+  if (s.contains(TOpState::noSms)) hideForRight(*this, QStringLiteral("ActionSms"));
+}
+
+void TDMClt::UpdateActionStates() {
+  const bool patient = FCurId > 0;
+  // ActionCartellaClinicaUpdate: modules 1, 2, 4, 6 and 7.
+  for (int module : {1, 2, 4, 6, 7}) {
+    QAction* a = Action(QString::fromLatin1(kModuleActions[module]));
+    a->setProperty("Tag", module);
+    a->setEnabled(!IsLoadingData && (!patient || FCurModulo == module));
+  }
+  if (OPAv())
+    Action("ActionSceltaCartella")
+        ->setEnabled(!FRecOp.State.contains(TOpState::noClin) && IBCart && IBCart->active());
+  QWidget* contab = FindDocumentWindow("TMainContabFrm");
+  QAction* cont = Action("ActionCartellaContabile");
+  cont->setCheckable(true);
+  cont->setChecked(contab && ActiveDocumentWindow() == contab && !IsLoadingData);
+  QWidget* chart = FindDocumentWindow("TMainClinica");
+  Action("ActionCartellaCloseClinica")->setVisible(chart != nullptr);
+  Action("ActionCartellaCloseContab")->setVisible(contab != nullptr);
+  // Dock panels of the chart window; symbols and chart graphic never in the general clinic.
+  const bool general = QCoreApplication::instance() && QCoreApplication::instance()->property("Tag").toInt() == 4;
+  for (const char* a : {"WinAn", "WinTer", "WinCart", "WinNote", "WinFoto", "WinImmagini", "WinReferti"})
+    Action(QString::fromLatin1(a))->setVisible(chart != nullptr);
+  for (const char* a : {"WinPalette", "WinClin"}) Action(QString::fromLatin1(a))->setVisible(chart && !general);
+}
+
+// --- clinical list
+
+void TDMClt::RegisterClinicalList(TClinList* list) {
+  if (cxDBTreeListClin == list) return;
+  cxDBTreeListClin = list;
+  ApplyChartGridRights();
+}
+
+void TDMClt::ApplyChartGridRights() {
+  TClinList* list = cxDBTreeListClin.data();
+  if (!list) return;
+  list->RowHeight = heightcxClin;
+  ApplyClinListRights(*list, ReadOnly(), FRecOp);
+  emit list->Changed();
+}
+
+// --- start window
+
+void TDMClt::OpenModuleByCode(int code) {
+  if (code != 4 && OPAv() && !FRecOp.State.contains(TOpState::admin) &&
+      text(IBIMP_CLIN, "MOD_REPARTO") == QLatin1String("1") && !FRecOp.repdef.isEmpty()) {
+    try {
+      db::Query q(IBDatabaseConfig, IBTransactionConfig);
+      q.setSQL(QStringLiteral("select MODULO from REPARTO where ID_REPARTO = :ID_REPARTO"));
+      q.bind(QStringLiteral("ID_REPARTO"), FRecOp.repdef);
+      q.execute();
+      if (q.next() && !q.value(0).isNull())
+        if (const int c = StartCodeForDepartmentModule(q.value(0).asString())) code = c;
+    } catch (const db::Error&) {
+      // a department table without modules redirects nothing
+    }
+  }
+  if (code < 1 || code > 9) return;
+  LastModuleCode = code;
+  Action(QString::fromLatin1(kStartActions[code]))->trigger();
+}
+
+void TDMClt::OpenStartModule(int code) {
+  FStartModule = code;
+  if (code == 4 || code == -1) OpenModuleByCode(OpenConfigIni()->ReadInteger("moduli", "open", 1));
+  OpenModuleByCode(code);
+}
+
+// --- one statement
+
+void TDMClt::execcommandconfig(const QString& sql) {
+  db::Transaction* tr = IBTransactionConfig;
+  tr->startIfNeeded();
+  tr->commitRetaining();
+  db::Query q(IBDatabaseConfig, tr);
+  q.setSQL(sql);
+  q.prepare();
+  q.execute();
+  tr->commitRetaining();
+}
+
+void TDMClt::execcommand(const QString& sql, db::Database* database) {
+  if (sql.trimmed().isEmpty() || !database) return;
+  db::Transaction* tr = database->defaultTransaction();
+  tr->startIfNeeded();
+  tr->commitRetaining();
+  db::Query q(database, tr);
+  q.setSQL(sql);
+  q.prepare();
+  q.execute();
+  tr->commit();
+}

@@ -1,0 +1,175 @@
+// Operator log-in and log-off on a real configuration database: rights kept
+// through a cancelled log-in, own data files, log-off, the idle log-off and the
+// rights row made for a saved operator.
+#include "OperatorFixture.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSpinBox>
+#include <QThread>
+
+#include "DMCltMenu.h"
+#include "DMCltOperator.h"
+#include "FbDatabase.h"
+#include "SqlDataSet.h"
+#include "UserRegistry.h"
+
+namespace {
+
+using optest::OperatorFixture;
+
+void waitMs(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+class Operator : public OperatorFixture {};
+
+TEST_F(Operator, CancelledLoginKeepsThePreviousRights) {
+  addOperator("MR", "MARIO", {"OP_NO_CLIN", "OP_NO_IMG"});
+  start("MARIO");
+  ASSERT_EQ(dm->RecOpState().Sigla, "MR");
+  const TRecOp before = dm->RecOpState();
+  EXPECT_FALSE(visible("ActionCartellaClinica"));
+
+  prompter.cancel();
+  dm->Action("ActionLoginOp")->trigger();
+  EXPECT_EQ(terminated, 1);  // a cancelled log-in ends the program
+  EXPECT_EQ(dm->RecOpState(), before);
+  EXPECT_TRUE(dm->RecOpState().State.contains(TOpState::noClin));
+
+  // a log-in refused by the dialog and then cancelled: the same
+  prompter.answerText("NESSUNO").cancel();
+  dm->Action("ActionLoginOp")->trigger();
+  EXPECT_TRUE(prompter.texts().contains("Login errato"));
+  EXPECT_EQ(dm->RecOpState(), before);
+}
+
+TEST_F(Operator, OwnDataFilesFollowTheOperator) {
+  addOperator("MR", "MARIO", {"OP_GDB"});
+  addOperator("LU", "LUCA");
+  exec("insert into DB (DB_ID, FILEDB, VISTA, IDORDER) values (1, '" + tmp.file("pazienti.gdb") + "', '0', 1)");
+  exec("insert into DB (DB_ID, FILEDB, VISTA, IDORDER) values (900, '" + tmp.file("mario.gdb") + "', 'MR', 1)");
+  start("LUCA");
+  ASSERT_EQ(dm->listDB.size(), 1u);
+  EXPECT_TRUE(dm->listDB[0]->databaseName().endsWith("pazienti.gdb"));
+
+  login("MARIO");
+  ASSERT_EQ(dm->listDB.size(), 1u);
+  EXPECT_TRUE(dm->listDB[0]->databaseName().endsWith("mario.gdb"));
+
+  login("LUCA");
+  ASSERT_EQ(dm->listDB.size(), 1u);
+  EXPECT_TRUE(dm->listDB[0]->databaseName().endsWith("pazienti.gdb"));
+  EXPECT_TRUE(dm->Action("ActionVaiA")->isEnabled());
+}
+
+TEST_F(Operator, LogoffClosesWindowsAndEmptiesTheOperatorPanel) {
+  addOperator("MR", "MARIO");
+  start("MARIO");
+  EXPECT_EQ(wnd->StatusPanel(1)->text(), "MR");
+  EXPECT_TRUE(dm->IBOpLogged->active());
+  for (int i = 0; i < 2; ++i) wnd->MDIClient->addSubWindow(new QWidget)->show();
+
+  dm->Action("ActionLogoffOp")->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(wnd->MDIClient->subWindowList().isEmpty());
+  EXPECT_TRUE(wnd->StatusPanel(1)->text().isEmpty());
+  EXPECT_FALSE(dm->Action("ActionVaiA")->isEnabled());
+  EXPECT_FALSE(dm->IBOpLogged->active());
+  EXPECT_FALSE(dm->RecOpState().Logged());
+
+  // the next command that needs an operator asks for one; with no window open
+  // the start window follows
+  dm->LastModuleCode = 0;
+  prompter.answerText("MARIO");
+  EXPECT_TRUE(dm->IsOpLoggedIn());
+  EXPECT_EQ(dm->RecOpState().Sigla, "MR");
+  EXPECT_EQ(dm->LastModuleCode, 1);
+}
+
+TEST_F(Operator, IdleMinutesFromTheRegistryAndWrittenBack) {
+  addOperator("MR", "MARIO");
+  {
+    settings::UserRegistry r;
+    ASSERT_TRUE(r.OpenKey("\\software\\quor software\\lumetra\\AutoLogon", true));
+    r.WriteInteger("logoutInterval", 0);
+  }
+  start("MARIO");
+  EXPECT_EQ(dm->MaxIdleMinutes, 0);
+  EXPECT_FALSE(dm->IdleTimer()->Enabled());
+
+  {
+    settings::UserRegistry r;
+    ASSERT_TRUE(r.OpenKey("\\software\\quor software\\lumetra\\AutoLogon", false));
+    r.WriteInteger("logoutInterval", 12);
+  }
+  login("MARIO");
+  EXPECT_EQ(dm->MaxIdleMinutes, 12);
+  EXPECT_TRUE(dm->IdleTimer()->Enabled());
+  EXPECT_EQ(dm->IdleTimer()->IdleInterval(), 12 * 60000);
+  settings::UserRegistry r;
+  ASSERT_TRUE(r.OpenKey("\\software\\quor software\\lumetra\\AutoLogon", false));
+  EXPECT_EQ(r.ReadInteger("logoutInterval"), 12);
+}
+
+TEST_F(Operator, IdleLogoffFiresOnlyAfterTheTimeWithoutInput) {
+  addOperator("MR", "MARIO");
+  start("MARIO");
+  wnd->show();
+  TThreadedTimer* t = dm->IdleTimer();
+  ASSERT_TRUE(t->Enabled());
+  t->SetIdleInterval(400);
+
+  // input every 100 ms for 1 s: never fires
+  for (int i = 0; i < 10; ++i) {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QCoreApplication::sendEvent(wnd->MDIClient, &key);
+    waitMs(100);
+    ASSERT_TRUE(dm->RecOpState().Logged()) << "logged off after " << (i + 1) * 100 << " ms of activity";
+  }
+  waitMs(200);
+  EXPECT_TRUE(dm->RecOpState().Logged());
+  waitMs(600);
+  EXPECT_FALSE(dm->RecOpState().Logged());
+  EXPECT_FALSE(t->Enabled());  // fires once
+
+  // disarmed: nothing fires
+  dm->AbilitaLogoutOp(0);
+  EXPECT_EQ(dm->MaxIdleMinutes, 0);
+  EXPECT_EQ(t->Tag, 0);
+}
+
+TEST_F(Operator, SavedOperatorWithoutRightsRowGetsOne) {
+  addOperator("MR", "MARIO");
+  start("MARIO");
+  exec("insert into OPERATORI (SIGLA, DESCRIZIONE, LOGIN, OP_NO_CLINICO) values ('NU', 'Nuovo', 'NUOVO', 0)");
+  dm->IBDSOperatori->close();
+  dm->IBDSOperatori->open();
+  ASSERT_TRUE(dm->IBDSOperatori->locate("SIGLA", "NU"));
+  ASSERT_TRUE(dm->IBOP_VAR->active());
+  dm->IBDSOperatoriAfterPost(*dm->IBDSOperatori);
+  dm->IBDSOperatoriAfterPost(*dm->IBDSOperatori);  // a second save adds nothing
+
+  cfgtest::Conn c(configPath());
+  db::Query q(&c.db, &c.tr);
+  q.setSQL("select count(*), max(OP_ADMIN), max(OP_NO_CLIN), max(OP_NO_STERILIZ), max(OP_CLIN_BLOCCA) "
+           "from OP_VAR where SIGLA = 'NU'");
+  q.execute();
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value(0).asInteger(), 1);
+  EXPECT_EQ(q.value(1).asString(), "0");
+  EXPECT_EQ(q.value(2).asString(), "0");
+  EXPECT_EQ(q.value(3).asString(), "0");
+  EXPECT_TRUE(q.value(4).isNull());  // a "0" there would lock the clinical list
+
+  // the new operator logs in with nothing forbidden
+  login("NUOVO");
+  EXPECT_EQ(dm->RecOpState().Sigla, "NU");
+  EXPECT_TRUE(dm->RecOpState().State.isEmpty());
+}
+
+}  // namespace
