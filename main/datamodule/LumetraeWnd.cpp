@@ -105,6 +105,11 @@ TLumetraeWnd::TLumetraeWnd(QWidget* parent) : QMainWindow(parent) {
   // 8. The module toolbar, except in the general-medicine edition.
   TBXToolbar1->setVisible(!DMClt->medicinagenerale);
 
+  // Messages whose lParam points into this program (records, texts, memory
+  // blocks): another program can never send them.
+  for (const unsigned m : {MsgFiglioAttivato, MsgCaricaReport, MsgFiglioDisattivato, MsgImpostaControlliClinica,
+                           MsgInserisciImmagine, unsigned(MsgHttpLocaleServiziId), unsigned(MsgEmailDaAgendaId)})
+    if (m) ipc::RegisterLocalOnlyMessage(m);
   FWindow = new ipc::Window(QStringLiteral("TLumetraeWnd"),
                             [this](ipc::HWND h, ipc::UINT m, ipc::WPARAM w, ipc::LPARAM l) { return WndProc(h, m, w, l); },
                             this);

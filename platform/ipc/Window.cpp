@@ -1,3 +1,4 @@
+#include <QSet>
 #include "Window.h"
 
 #include "Session.h"
@@ -364,6 +365,13 @@ void IoServer::handle(QLocalSocket* sock, const QByteArray& body) {
       if (type == kSend) reply(from, seq, 0, false);
       return;
     }
+    // A pointer in lParam means nothing in this program: such a message from
+    // another program would make the window procedure read foreign memory.
+    if (IsLocalOnlyMessage(msg)) {
+      Log(QStringLiteral("IPC: messaggio %1 con puntatore da un altro programma scartato").arg(msg));
+      if (type == kSend) reply(from, seq, 0, false);
+      return;
+    }
     if (type == kPost) {
       Router::get()->post(target, msg, w, l);
       return;
@@ -592,6 +600,26 @@ void writeMessage(Writer& w, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 bool isLocalHandle(HWND h) { return HandleProcess(h) == ownPid(); }
 
 }  // namespace
+
+// ---- Messages that carry pointers ----
+
+namespace {
+std::mutex g_localOnlyMutex;
+QSet<UINT>& localOnly() {
+  static QSet<UINT> set{WM_COPYDATA};
+  return set;
+}
+}  // namespace
+
+void RegisterLocalOnlyMessage(UINT msg) {
+  std::lock_guard<std::mutex> g(g_localOnlyMutex);
+  localOnly().insert(msg);
+}
+
+bool IsLocalOnlyMessage(UINT msg) {
+  std::lock_guard<std::mutex> g(g_localOnlyMutex);
+  return localOnly().contains(msg);
+}
 
 // ---- public API ----
 

@@ -59,6 +59,13 @@ bool SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int t
 // Queued for the window; false when the window does not exist or cannot be reached.
 bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
 
+// Messages whose lParam is a pointer into this program (records, texts): sent
+// or posted by another program they are dropped and logged before any window
+// procedure sees them. WM_COPYDATA is always one (it crosses programs only as
+// a checked record through SendCopyData).
+void RegisterLocalOnlyMessage(UINT msg);
+bool IsLocalOnlyMessage(UINT msg);
+
 // Time-out of sent messages to other programs and from other threads, in
 // milliseconds (default 60000: handlers may open a dialog first).
 void SetSendTimeout(int ms);

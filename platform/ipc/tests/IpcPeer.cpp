@@ -31,6 +31,9 @@ int client(const QString& cls) {
   longer[4] = char(200);  // declares more bytes than the record holds
   print(QStringLiteral("longer"), SendCopyDataRecord(target, me, longer));
   print(QStringLiteral("unknown"), SendCopyData(target, me, 9999, "xyz"));
+  // Messages whose lParam would be a pointer over there: never delivered.
+  print(QStringLiteral("rawcopy"), SendMessage(target, WM_COPYDATA, me, LPARAM(0x1234)));
+  print(QStringLiteral("rawptr"), SendMessage(target, WM_USER + 11, 0, LPARAM(0x1234)));
 
   SetClipboardText(QStringLiteral("BADGE77"));
   print(QStringLiteral("posted"), PostMessage(target, RegisterWindowMessage(QStringLiteral("DATILABPAZIENTE")), me, 0));

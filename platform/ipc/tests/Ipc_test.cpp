@@ -252,7 +252,10 @@ TEST(lmipc_Peers, AnotherProgramFindsTheWindowAndSendsRecords) {
   QList<WPARAM> senders;
   QString clipboard;
   bool closed = false;
+  bool pointerArrived = false;
+  RegisterLocalOnlyMessage(WM_USER + 11);
   Window w(QStringLiteral("TLumetraeWnd"), [&](HWND, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (msg == WM_USER + 11) pointerArrived = true;
     if (msg == WM_COPYDATA) {
       records.append(*CopyDataOf(lp));
       senders.append(wp);
@@ -271,6 +274,10 @@ TEST(lmipc_Peers, AnotherProgramFindsTheWindowAndSendsRecords) {
   EXPECT_EQ(out.value("longer"), 0);
   EXPECT_EQ(out.value("unknown"), 0);
   EXPECT_EQ(out.value("posted"), 1);
+  EXPECT_EQ(out.value("rawcopy"), 0);
+  EXPECT_EQ(out.value("rawptr"), 0);
+  EXPECT_FALSE(pointerArrived);
+  EXPECT_EQ(log.count(QStringLiteral("con puntatore")), 2);
 
   ASSERT_EQ(records.size(), 3);  // the two malformed ones never arrived
   EXPECT_EQ(records[0].code(), 500u);
