@@ -91,6 +91,11 @@ void TDMClt::RicercaScadenze(bool force) {
     self->strScadenze = static_cast<TRicercaScadenzeThread*>(t)->result;
     self->RicercaScadenzeTerminate();
   };
+  // The count does not outlive the data module: it ends before the program's databases go.
+  connect(this, &QObject::destroyed, thread, [thread] {
+    thread->Terminate();
+    thread->wait();
+  });
   FScadenzeThread = thread;
   thread->Start();
 }

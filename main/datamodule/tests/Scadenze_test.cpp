@@ -199,6 +199,13 @@ TEST_F(DMScadenze, CountAtStartShowsOneShortAlertAndTheCommand) {
   EXPECT_EQ(dm->strScadenze, "");
   EXPECT_FALSE(action("ActionScadenzeAvvio")->isVisible());
   EXPECT_TRUE(alerts().isEmpty());
+
+  // A data module that goes while a count runs waits for it and is not called back.
+  useFiles({files[1], files[1], files[1]});
+  dm->RicercaScadenze(true);
+  ASSERT_TRUE(dm->RicercaScadenzeRunning());
+  dm.reset();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 TEST_F(DMScadenze, StartUpSwitchIsPerOperatorAndTheRightHidesTheCommand) {
