@@ -477,11 +477,13 @@ void DataSet::arrive(bool notify) {
   if (notify && !silent()) emit scrolled(m_cur);
 }
 
-void DataSet::doScroll(const std::function<void()>& move) {
+void DataSet::scrollBegin() {
   checkActive();
   checkBrowseMode();
   if (beforeScroll) beforeScroll(*this);
-  move();
+}
+
+void DataSet::scrollEnd() {
   arrive();
   if (afterScroll) afterScroll(*this);
 }

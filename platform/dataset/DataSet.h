@@ -287,7 +287,16 @@ private:
   std::vector<QVariant> calcRow(int src);
   void beginInsertAppend(bool append);
   void setState(State s);
-  void doScroll(const std::function<void()>& move);
+  // A template, not std::function: moving is per row, and the captures of
+  // the callers would not fit std::function's inline storage.
+  template <class Move>
+  void doScroll(Move&& move) {
+    scrollBegin();
+    move();
+    scrollEnd();
+  }
+  void scrollBegin();
+  void scrollEnd();
   void resetCursor();
   int viewPosOf(int src) const;
   bool silent() const { return m_disabled > 0 || m_quiet > 0; }

@@ -11,7 +11,9 @@
 #include <QFile>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "FbDatabase.h"
 #include "SqlDataSet.h"
@@ -164,17 +166,29 @@ void BM_BareFirebird(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-// Keeps the mean time per iteration of each benchmark for the closing ratio.
+// Keeps the time per iteration of every run of each benchmark for the closing
+// ratio. With --benchmark_repetitions=N (and
+// --benchmark_enable_random_interleaving=true on a busy machine) it prints the
+// ratio of the medians and of the best runs.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-  std::map<std::string, double> seconds;
+  std::map<std::string, std::vector<double>> seconds;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
-      if (r.iterations > 0) {
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
         const std::string name = r.benchmark_name();
-        seconds[name.substr(0, name.find('/'))] = r.real_accumulated_time / double(r.iterations);
+        seconds[name.substr(0, name.find('/'))].push_back(r.real_accumulated_time / double(r.iterations));
       }
     ConsoleReporter::ReportRuns(runs);
+  }
+  double median(const std::string& name) {
+    std::vector<double> v = seconds[name];
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  }
+  double best(const std::string& name) {
+    const std::vector<double>& v = seconds[name];
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
   }
 };
 
@@ -191,10 +205,15 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto bare = reporter.seconds.find("BM_BareFirebird");
-  const auto dset = reporter.seconds.find("BM_SqlDataSet");
-  if (bare != reporter.seconds.end() && dset != reporter.seconds.end() && bare->second > 0)
-    std::printf("SqlDataSet / bare loop = %.3f (goal <= 1.2)\n", dset->second / bare->second);
+  const double bare = reporter.median("BM_BareFirebird"), dset = reporter.median("BM_SqlDataSet");
+  if (bare > 0 && dset > 0) {
+    std::printf("SqlDataSet / bare loop = %.3f (goal <= 1.2)", dset / bare);
+    if (reporter.seconds["BM_BareFirebird"].size() > 1)
+      std::printf("; medians of %zu runs; best runs %.3f",
+                  reporter.seconds["BM_BareFirebird"].size(),
+                  reporter.best("BM_SqlDataSet") / reporter.best("BM_BareFirebird"));
+    std::printf("\n");
+  }
   benchmark::Shutdown();
   return 0;
 }
