@@ -65,8 +65,8 @@ protected:
   void installConfig(const QString& fixture) { ASSERT_TRUE(QFile::copy(fixture, configPath())); }
 
   // Creates the data module and runs the message loop until its start-up has ended.
-  std::unique_ptr<TDMClt> start() {
-    auto dm = std::make_unique<TDMClt>();
+  std::unique_ptr<TDMClt> start() { return waitForStartup(std::make_unique<TDMClt>()); }
+  std::unique_ptr<TDMClt> waitForStartup(std::unique_ptr<TDMClt> dm) {
     QElapsedTimer t;
     t.start();
     while (dm->ConfigThreadRunning() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -82,8 +82,10 @@ protected:
 };
 
 TEST_F(DMStartup, FirstStartCreatesBothDatabasesAndReachesTheEnd) {
+  // As the program does: the data module first, then the main window, then the loop.
+  auto dm = std::make_unique<TDMClt>();
   TLumetraeWnd wnd;
-  auto dm = start();
+  dm = waitForStartup(std::move(dm));
   EXPECT_TRUE(dm->StartupCompleted()) << prompter.texts().join("\n").toStdString();
   EXPECT_TRUE(QFileInfo::exists(configPath()));
   EXPECT_TRUE(QFileInfo::exists(bin + "/database/pazienti.gdb"));
