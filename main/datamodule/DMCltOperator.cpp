@@ -12,6 +12,7 @@
 #include <QToolBar>
 
 #include "DMClt.h"
+#include "Splash.h"
 #include "DMCltOperator.h"
 #include "FbDatabase.h"
 #include "LoginOp.h"
@@ -30,12 +31,6 @@ QString setting(ds::DataSet* d, const char* column) {
   return f ? f->asString().trimmed() : QString();
 }
 
-void closeSplash() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->inherits("TSplash") || w->objectName() == QLatin1String("TSplash") ||
-        w->objectName() == QLatin1String("TSplashForm"))
-      w->close();
-}
 
 bool isUserInput(QEvent::Type t) {
   switch (t) {
@@ -158,7 +153,7 @@ bool TDMClt::IsOpLoggedIn() {
 
 bool TDMClt::LoginOperator() {
   BindOperatorCommands();
-  closeSplash();
+  CloseSplashWindow();
   // Until a log-in is confirmed the previous operator's rights stay in force: an
   // empty rights set would forbid nothing.
   TRecOpKeeper keep(FRecOp);

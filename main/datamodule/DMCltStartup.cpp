@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "Alias.h"
+#include "Splash.h"
 #include "ConfigFirstStart.h"
 #include "DMClt.h"
 #include "DMMain.h"
@@ -33,13 +34,6 @@ quint64 TDMClt::MainWindowHandle = 0;
 
 namespace {
 
-void closeSplash() {
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->inherits("TSplash") || w->objectName() == QLatin1String("TSplash") ||
-        w->objectName() == QLatin1String("TSplashForm"))
-      w->close();
-}
 
 QString text(ds::DataSet* d, const char* column) {
   if (!d || !d->active()) return {};
@@ -66,7 +60,7 @@ void TDMClt::ApriDatabaseConfig(bool NotOpenDataset, bool onlyStartThread) {
     const auto ini = OpenConfigIni();
     AlwaysDBClosed = !ini->ReadBool("CloseDatabase", "Always", true);
     if (ini->ReadInteger("NotOpen", "Config", 0) == 1) {
-      closeSplash();
+      CloseSplashWindow();
       ui::showMessage(LoadLocalizedString(45070));
       startupLog("database di configurazione non aperto ([NotOpen] Config=1)");
       return;
@@ -123,7 +117,7 @@ void TDMClt::ContinueStartup(TExceptThread* /*sender*/) {
   IdFTP1.passive = ini->ReadBool("Ftp", "Passive", true);
   // 3.
   if (notOpenGdb) {
-    closeSplash();
+    CloseSplashWindow();
     ui::showMessage(LoadLocalizedString(45071));
     startupLog("archivi pazienti non aperti ([NotOpen] Gdb=1)");
     emit StartupFinished(false);
@@ -209,7 +203,7 @@ void TDMClt::ContinueStartup(TExceptThread* /*sender*/) {
   // 16.
   if (FTimerRic) FTimerRic->start();
   // 17.
-  closeSplash();
+  CloseSplashWindow();
   // 18.
   if (MainWindowHandle) ipc::SendMessage(MainWindowHandle, MsgAvvioCompletato);
   // 19.

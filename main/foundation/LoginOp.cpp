@@ -1,4 +1,5 @@
 #include "LoginOp.h"
+#include "Splash.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -25,10 +26,6 @@ namespace {
 constexpr int kLogDescrLength = 50;  // LOG.DESCR
 constexpr int kDefaultMinutes = 30;
 
-void closeSplashWindow() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->inherits("TSplash") || w->objectName() == QLatin1String("TSplash")) w->close();
-}
 
 QString fieldText(const ds::DataSet& d, const char* name) {
   const ds::Field* f = d.findField(QLatin1String(name));
@@ -54,7 +51,7 @@ TLoginOpDlg::TLoginOpDlg(db::Database* database, db::Transaction* transaction, d
       m_clinica(clinica) {
   setObjectName(QStringLiteral("LoginOpDlg"));
   setWindowTitle(QStringLiteral("Login operatore"));
-  closeSplashWindow();
+  CloseSplashWindow();
 
   ds = new ds::SqlDataSet(database, transaction, this);
   ds->setName(QStringLiteral("ds"));

@@ -1,4 +1,5 @@
 #include "SmallDialogs.h"
+#include "Splash.h"
 
 #include "DataSet.h"
 #include "FieldBinder.h"
@@ -62,11 +63,6 @@ Choice askConfirmation(const QString& text, int flags, const QString& checkText)
   return {a.button == ui::Button::Ok || a.button == ui::Button::Yes, a.remember};
 }
 
-void closeSplash() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->inherits("TSplash") || w->objectName() == QLatin1String("TSplash"))
-      w->close();
-}
 
 }  // namespace
 
@@ -186,12 +182,12 @@ void TPasswordDlg::done(int r) {
 }
 
 void TPasswordDlg::showEvent(QShowEvent* e) {
-  closeSplash();
+  CloseSplashWindow();
   QDialog::showEvent(e);
 }
 
 int TPasswordDlg::Execute() {
-  closeSplash();
+  CloseSplashWindow();
   if (showsRealDialogs())
     return exec();
   const bool confirm = PasswordConfirm->property("lmRequested").toBool();

@@ -114,6 +114,7 @@ QString readConfig(settings::IniFile& ini, const char* key, const QString& def) 
 TSplashForm* SplashForm() { return g_splash.data(); }
 
 void CloseSplashWindow() {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;  // no windows without one
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* f = qobject_cast<TSplashForm*>(w); f && f->isVisible()) f->close();
   g_splash = nullptr;

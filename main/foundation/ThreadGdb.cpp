@@ -1,4 +1,5 @@
 #include "ThreadGdb.h"
+#include "Splash.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -155,11 +156,7 @@ void TExceptThread::HandleException(std::exception_ptr e) {
 }
 
 void TExceptThread::ShowThreadException(const QString& text) {
-  if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->inherits("TSplash") || w->objectName() == QLatin1String("TSplash") ||
-          w->objectName() == QLatin1String("TSplashForm"))
-        w->close();
+  CloseSplashWindow();
   ui::error(text);
 }
 

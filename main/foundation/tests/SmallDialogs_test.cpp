@@ -1,4 +1,6 @@
 #include "SmallDialogs.h"
+#include "Splash.h"
+#include <QPointer>
 
 #include "Folders.h"
 #include "MemDataSet.h"
@@ -159,12 +161,12 @@ TEST_F(lmfoundation_SmallDialogs, PreviewAndWaitWindows) {
 }
 
 TEST_F(lmfoundation_SmallDialogs, PasswordDialogClosesTheSplashWindow) {
-  QWidget splash;
-  splash.setObjectName("TSplash");
-  splash.show();
+  auto* splash = new TSplashForm;  // frees itself when closed
+  splash->show();
+  QPointer<TSplashForm> alive(splash);
   ui::ScriptedPrompter p;
   p.cancel();
   TPasswordDlg d;
   d.Execute();
-  EXPECT_FALSE(splash.isVisible());
+  EXPECT_TRUE(alive.isNull() || !alive->isVisible());
 }
