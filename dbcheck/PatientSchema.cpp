@@ -12,30 +12,7 @@
 namespace dbcheck {
 
 void RunPatientNewFileScripts(db::Database* db, db::Transaction* tr, const QString& scriptFolder) {
-  db::Transaction* t = tr ? tr : db->defaultTransaction();
-  const QDir folder(scriptFolder.isEmpty() ? settings::programFolder() : scriptFolder);
-  db::ScriptRunner runner(db, t);
-  for (const QString& name : PatientDatabaseScripts()) {
-    const QString path = folder.filePath(name);
-    if (!QFileInfo::exists(path))
-      throw db::Error(QString("File script mancante: %1").arg(QDir::toNativeSeparators(path)));
-    runner.loadFromFile(path);
-    t->startIfNeeded();
-    runner.execute();
-    runner.clear();
-  }
-  const QStringList seeds = {
-      "insert into anagrafica (COGNOME, CODICE_CLIENTE,cli_for) Values ('Dato Anagrafico',0,-1)",
-      "insert into cartelle (CODICE_CLIENTE,NUMERO_CARTELLA) Values (0,0);",
-      QString("insert into impostazioni  (ID,VERSIONE) Values (0,%1)").arg(QString("'%1'").arg(CurrentPatientFileVersion)),
-  };
-  for (const QString& sql : seeds) {
-    runner.setScript(sql);
-    t->startIfNeeded();
-    runner.execute();
-    runner.clear();
-  }
-  if (t->inTransaction()) t->commitRetaining();
+  RunPatientDatabaseScripts(db, tr, scriptFolder);
 }
 
 void CreatePatientFile(const QString& path, const QString& user, const QString& password,

@@ -336,16 +336,48 @@ QString quotedForCreate(const QString& s) {
 }
 }  // namespace
 
-void CreatePatientDatabase(const TRecDatabase& rec) {
-  // Every script must be there before a file is made that could not be completed.
+namespace {
+// The new-file scripts in order; throws naming the first one missing.
+QStringList patientScriptPaths(const QString& scriptFolder) {
+  const QDir folder(scriptFolder.isEmpty() ? settings::programFolder() : scriptFolder);
   QStringList paths;
   for (const QString& name : PatientDatabaseScripts()) {
-    const QString path = settings::programFolder() + '/' + name;
+    const QString path = folder.filePath(name);
     if (!QFileInfo(path).isFile())
       throw db::Error(QStringLiteral("File script mancante per la creazione del file pazienti: %1")
                           .arg(QDir::toNativeSeparators(path)));
     paths << path;
   }
+  return paths;
+}
+}  // namespace
+
+void RunPatientDatabaseScripts(db::Database* database, db::Transaction* tr, const QString& scriptFolder) {
+  const QStringList paths = patientScriptPaths(scriptFolder);
+  db::Transaction* t = tr ? tr : database->defaultTransaction();
+  db::ScriptRunner runner(database, t);
+  const QStringList rows = {
+      QStringLiteral("insert into anagrafica (COGNOME, CODICE_CLIENTE,cli_for) Values ('Dato Anagrafico',0,-1)"),
+      QStringLiteral("insert into cartelle (CODICE_CLIENTE,NUMERO_CARTELLA) Values (0,0);"),
+      QStringLiteral("insert into impostazioni  (ID,VERSIONE) Values (0,'%1')").arg(kPatientFileVersion)};
+  for (const QString& path : paths) {
+    runner.loadFromFile(path);
+    t->startIfNeeded();
+    runner.execute();
+    runner.clear();
+  }
+  for (const QString& sql : rows) {
+    runner.setScript(sql);
+    t->startIfNeeded();
+    runner.execute();
+    runner.clear();
+  }
+  if (t->inTransaction()) t->commitRetaining();
+}
+
+void CreatePatientDatabase(const TRecDatabase& rec) {
+  // Every script must be there before a file is made that could not be completed.
+  patientScriptPaths(QString());
 
   db::Database database;
   db::Transaction tr;
@@ -353,7 +385,6 @@ void CreatePatientDatabase(const TRecDatabase& rec) {
   tr.setDefaultAction(db::TxAction::CommitRetaining);
   tr.setDatabase(&database);
   database.setDefaultTransaction(&tr);
-  db::ScriptRunner runner(&database, &tr);
 
   // always TCP when a host is given, whatever the record says
   database.setDatabaseName(BuildDatabaseName(rec.host, rec.fgdb, 0));
@@ -361,21 +392,7 @@ void CreatePatientDatabase(const TRecDatabase& rec) {
                       quotedForCreate(rec.pwd) + QStringLiteral(" PAGE_SIZE 4096")});
   database.setSqlDialect(1);
   database.createDatabase();
-
-  for (const QString& path : paths) {
-    runner.loadFromFile(path);
-    runner.execute();
-    runner.clear();
-  }
-  const QStringList rows = {
-      QStringLiteral("insert into anagrafica (COGNOME, CODICE_CLIENTE,cli_for) Values ('Dato Anagrafico',0,-1)"),
-      QStringLiteral("insert into cartelle (CODICE_CLIENTE,NUMERO_CARTELLA) Values (0,0);"),
-      QStringLiteral("insert into impostazioni  (ID,VERSIONE) Values (0,'%1')").arg(kPatientFileVersion)};
-  for (const QString& sql : rows) {
-    runner.setScript(sql);
-    runner.execute();
-    runner.clear();
-  }
+  RunPatientDatabaseScripts(&database, &tr);
   if (tr.inTransaction())
     tr.commit();
   database.setDefaultTransaction(nullptr);

@@ -14,6 +14,7 @@ class QLineEdit;
 
 namespace db {
 class Database;
+class Transaction;
 class Query;
 }  // namespace db
 namespace ds {
@@ -77,6 +78,10 @@ bool CheckPatientFileVersion(db::Database& db, ds::DataSet& clinicSettings, ds::
 // Creates a new patient data file (dialect 1, page size 4096) from the script
 // files beside the program and its first rows. Always by TCP when a host is given.
 void CreatePatientDatabase(const TRecDatabase& rec);
+// Runs the new-file scripts (from scriptFolder, else the program's folder) and the
+// three seed rows on an empty, open patient data file, and commits. Every script
+// is checked before the first runs, so a missing one leaves the file untouched.
+void RunPatientDatabaseScripts(db::Database* database, db::Transaction* tr, const QString& scriptFolder = QString());
 // The scripts CreatePatientDatabase runs, in order.
 QStringList PatientDatabaseScripts();
 
