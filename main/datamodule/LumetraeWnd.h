@@ -67,7 +67,7 @@ public:
   // --- price bar of the current folder
   QToolBar* PanelPrezzi;
   QLabel *LabelLis, *DBTextLis;
-  // --- status icons of the loaded patient (click runs the command named in the Part)
+  // --- status icons of the loaded patient (a click runs the command bound to the icon)
   QToolButton *DbImgListImage1, *DbImgListImage2, *DbImgListImage5, *DbImgListImageSms, *DbImgListImageEmail,
       *DbImgListImagePrivacy;
   // --- status bar: panel 1 = logged operator, panel 2 = free width
