@@ -311,6 +311,7 @@ private:
   bool FTerminateRequested = false;
   bool FDestroying = false;
   bool FFirstStartAllowed = false;
+  bool FOperatorCommandsBound = false;
 };
 
 // The one data module of the program.

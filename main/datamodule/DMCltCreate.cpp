@@ -249,6 +249,9 @@ TDMClt::TDMClt(QObject* parent) : QObject(parent) {
   }
 
   Action("ActionImgVideo")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));  // 13
+  // The log-in commands and the operators' save handlers work from the start,
+  // not only once the menus are configured or somebody logs in.
+  BindOperatorCommands();
   Action("ActionTerSu")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
   Action("ActionTerGiu")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
 

@@ -132,8 +132,8 @@ void TDMClt::ThreadedTimer1Timer() {
 // --- commands
 
 void TDMClt::BindOperatorCommands() {
-  if (property("lmOperatorCommandsBound").toBool()) return;
-  setProperty("lmOperatorCommandsBound", true);
+  if (FOperatorCommandsBound) return;
+  FOperatorCommandsBound = true;
   auto bind = [this](const char* name, const char* caption, void (TDMClt::*handler)()) {
     QAction* a = Action(QString::fromLatin1(name));
     if (a->text().isEmpty()) a->setText(QString::fromUtf8(caption));

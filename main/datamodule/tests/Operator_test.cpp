@@ -13,6 +13,7 @@
 #include "DMCltMenu.h"
 #include "DMCltOperator.h"
 #include "FbDatabase.h"
+#include "IniFile.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
 
@@ -35,6 +36,9 @@ TEST_F(Operator, CancelledLoginKeepsThePreviousRights) {
   const TRecOp before = dm->RecOpState();
   EXPECT_FALSE(visible("ActionCartellaClinica"));
 
+  // bound at creation, by the menus and by the log-in, and once more here: the
+  // command still runs its log-in once
+  dm->BindOperatorCommands();
   prompter.cancel();
   dm->Action("ActionLoginOp")->trigger();
   EXPECT_EQ(terminated, 1);  // a cancelled log-in ends the program
@@ -46,6 +50,19 @@ TEST_F(Operator, CancelledLoginKeepsThePreviousRights) {
   dm->Action("ActionLoginOp")->trigger();
   EXPECT_TRUE(prompter.texts().contains("Login errato"));
   EXPECT_EQ(dm->RecOpState(), before);
+}
+
+TEST_F(Operator, LogoffAnswersWhenTheStartStoppedBeforeTheMenus) {
+  addOperator("MR", "MARIO");
+  settings::IniFile(bin + "/config.ini").WriteString("NotOpen", "Gdb", "1");
+  dm = std::make_unique<TDMClt>();
+  QElapsedTimer t;
+  t.start();
+  while (dm->ConfigThreadRunning() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_FALSE(dm->StartupCompleted());
+  ASSERT_TRUE(dm->Action("ActionVaiA")->isEnabled());
+  dm->Action("ActionLogoffOp")->trigger();
+  EXPECT_FALSE(dm->Action("ActionVaiA")->isEnabled());
 }
 
 TEST_F(Operator, OwnDataFilesFollowTheOperator) {
