@@ -2,82 +2,23 @@
 // [NotOpen] switches, configuration databases older and newer than the
 // program, on-the-fly column patches, the program password, the lock
 // identity and what the data module releases when it goes.
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-
-#include "../../../dbcheck/tests/ConfigFixtures.h"
-#include "DMClt.h"
-#include "DMMain.h"
+#include "DataModuleFixture.h"
 #include "FbDatabase.h"
-#include "Folders.h"
-#include "IniFile.h"
 #include "LumetraeWnd.h"
 #include "QsLocale.h"
-#include "ScriptedPrompter.h"
 #include "Session.h"
 #include "SqlDataSet.h"
-#include "TestSupport.h"
 #include "dbNameUtils.h"
 
 namespace {
 
-class DMStartup : public ::testing::Test {
+class DMStartup : public dmtest::DataModuleTest {
 protected:
-  lmtest::TempDir tmp;
-  QString bin, realBin;
-  ui::ScriptedPrompter prompter;
-  int terminated = 0;
-
-  void SetUp() override {
-    realBin = settings::programFolder();
-    bin = tmp.file("bin");
-    QDir().mkpath(bin + "/database");
-    // The program's folder of the test: its own config.ini and databases, the
-    // build's scripts, texts and conversion module.
-    for (const QFileInfo& f : QDir(realBin).entryInfoList(QDir::Files))
-      if (f.suffix() == "txt" || f.fileName() == "libLMFileConvert.so" || f.fileName().startsWith("liblm"))
-        QFile::link(f.absoluteFilePath(), bin + "/" + f.fileName());
-    settings::setProgramFolder(bin);
-    settings::setUserConfigFolder(tmp.file("home"));
-    ipc::SetSessionFolder(tmp.file("ipc"));
-    prompter.setAcknowledgeBoxes(true);
-    TDMClt::ApplicationTerminate = [this] { ++terminated; };
-    UnitStartup();
-  }
-  void TearDown() override {
-    UnitShutdown();
-    TDMClt::ApplicationTerminate = nullptr;
-    settings::setProgramFolder(QString());
-    settings::setUserConfigFolder(QString());
-    ipc::SetSessionFolder(QString());
-  }
-
-  void ini(const QString& section, const QString& key, const QString& value) {
-    settings::IniFile f(bin + "/config.ini");
-    f.WriteString(section, key, value);
-  }
-  QString configPath() const { return bin + "/database/CONFIG.GDB"; }
-  void installConfig(const QString& fixture) { ASSERT_TRUE(QFile::copy(fixture, configPath())); }
-
   // Creates the data module and runs the message loop until its start-up has ended.
   std::unique_ptr<TDMClt> start() { return waitForStartup(std::make_unique<TDMClt>()); }
   std::unique_ptr<TDMClt> waitForStartup(std::unique_ptr<TDMClt> dm) {
-    QElapsedTimer t;
-    t.start();
-    while (dm->ConfigThreadRunning() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_FALSE(dm->ConfigThreadRunning());
-    QCoreApplication::processEvents();
+    DataModuleTest::waitForStartup(*dm);
     return dm;
-  }
-  bool shown(const QString& part) const {
-    for (const QString& s : prompter.texts())
-      if (s.contains(part)) return true;
-    return false;
   }
 };
 
@@ -86,7 +27,7 @@ TEST_F(DMStartup, FirstStartCreatesBothDatabasesAndReachesTheEnd) {
   auto dm = std::make_unique<TDMClt>();
   TLumetraeWnd wnd;
   dm = waitForStartup(std::move(dm));
-  EXPECT_TRUE(dm->StartupCompleted()) << prompter.texts().join("\n").toStdString();
+  EXPECT_TRUE(dm->StartupCompleted()) << promptTexts();
   EXPECT_TRUE(QFileInfo::exists(configPath()));
   EXPECT_TRUE(QFileInfo::exists(bin + "/database/pazienti.gdb"));
   ASSERT_EQ(dm->listDB.size(), 1u);
@@ -98,7 +39,7 @@ TEST_F(DMStartup, FirstStartCreatesBothDatabasesAndReachesTheEnd) {
   EXPECT_FALSE(dm->OPAv());
   EXPECT_TRUE(wnd.StartupTimersStarted());
   EXPECT_EQ(terminated, 0);
-  EXPECT_TRUE(prompter.asked().isEmpty()) << prompter.texts().join("\n").toStdString();
+  EXPECT_TRUE(prompter.asked().isEmpty()) << promptTexts();
 }
 
 TEST_F(DMStartup, NotOpenSwitchesStopWithTheirMessage) {
@@ -158,7 +99,7 @@ TEST_F(DMStartup, OlderConfigurationIsConvertedAndImportedNewerIsLeftAlone) {
     }
     {
       auto dm = start();
-      EXPECT_TRUE(dm->StartupCompleted()) << prompter.texts().join("\n").toStdString();
+      EXPECT_TRUE(dm->StartupCompleted()) << promptTexts();
       EXPECT_EQ(shown("più recente"), c.warned);
     }
     cfgtest::Conn conn(configPath());
@@ -185,7 +126,7 @@ TEST_F(DMStartup, DamagedImportFileIsReportedAndStartGoesOn) {
   }
   auto dm = start();
   EXPECT_TRUE(dm->StartupCompleted());
-  EXPECT_TRUE(shown("StudiSettore.xml")) << prompter.texts().join("\n").toStdString();
+  EXPECT_TRUE(shown("StudiSettore.xml")) << promptTexts();
   EXPECT_TRUE(shown("File xml errato"));
   dm.reset();
   cfgtest::Conn conn(configPath());
@@ -259,7 +200,7 @@ TEST_F(DMStartup, MissingDatabaseElsewhereIsReportedNotCreated) {
   EXPECT_FALSE(dm->StartupCompleted());
   EXPECT_FALSE(QFileInfo::exists(elsewhere));
   EXPECT_FALSE(QFileInfo::exists(configPath()));
-  EXPECT_TRUE(shown("Impossibile aprire il database")) << prompter.texts().join("\n").toStdString();
+  EXPECT_TRUE(shown("Impossibile aprire il database")) << promptTexts();
 }
 
 TEST_F(DMStartup, LockIdentityOfUnlistedWorkstations) {

@@ -1,7 +1,5 @@
 // The main window: its menus by window kind, WM_COPYDATA requests sent by
 // another program, the text log and its rotation, suspend and resume.
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,16 +11,10 @@
 #include <QToolBar>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
-#include "DMClt.h"
-#include "DMMain.h"
+#include "DataModuleFixture.h"
 #include "FbDatabase.h"
-#include "Folders.h"
-#include "IniFile.h"
-#include "Ipc.h"
 #include "LMCommon.h"
 #include "LumetraeWnd.h"
-#include "ScriptedPrompter.h"
-#include "TestSupport.h"
 
 namespace {
 
@@ -40,42 +32,25 @@ void writeSize(const QString& path, qint64 size) {
   f.write(QByteArray(int(size - f.size()), 'y'));
 }
 
-class LumetraeWndTest : public ::testing::Test {
+class LumetraeWndTest : public dmtest::DataModuleTest {
 protected:
-  lmtest::TempDir tmp;
-  QString bin, realBin;
-  ui::ScriptedPrompter prompter;
   std::unique_ptr<TDMClt> dm;
   std::unique_ptr<TLumetraeWnd> wnd;
   QStringList ipcLog;
 
   void SetUp() override {
-    realBin = settings::programFolder();
-    bin = tmp.file("bin");
-    QDir().mkpath(bin);
-    settings::setProgramFolder(bin);
-    settings::setUserConfigFolder(tmp.file("home"));
-    settings::setUserDataFolder(tmp.file("data"));
-    ipc::SetSessionFolder(tmp.file("ipc"));
+    DataModuleTest::SetUp();
     ipc::SetLogSink([this](const QString& l) { ipcLog << l; });
-    prompter.setAcknowledgeBoxes(true);
     // No configuration database: the frame alone, as with [NotOpen] Config=1.
-    settings::IniFile(bin + "/config.ini").WriteString("NotOpen", "Config", "1");
-    TDMClt::ApplicationTerminate = [] {};
-    UnitStartup();
+    ini("NotOpen", "Config", "1");
     dm = std::make_unique<TDMClt>();
     wnd = std::make_unique<TLumetraeWnd>();
   }
   void TearDown() override {
     wnd.reset();
     dm.reset();
-    UnitShutdown();
     ipc::SetLogSink(nullptr);
-    TDMClt::ApplicationTerminate = nullptr;
-    settings::setProgramFolder(QString());
-    settings::setUserConfigFolder(QString());
-    settings::setUserDataFolder(QString());
-    ipc::SetSessionFolder(QString());
+    DataModuleTest::TearDown();
   }
 
   // The test program run again as the other program of the session.

@@ -2,63 +2,29 @@
 // A started data module with its main window, on a configuration database where
 // operator log-in is in force. Operators are added as (code, login, rights);
 // log-ins are answered through the scripted prompter (no password field).
-#include <gtest/gtest.h>
-
 #include <QAction>
-#include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 
-#include "../../../dbcheck/tests/ConfigFixtures.h"
-#include "DMClt.h"
-#include "DMMain.h"
-#include "Folders.h"
-#include "Ipc.h"
+#include "DataModuleFixture.h"
 #include "LumetraeWnd.h"
-#include "ScriptedPrompter.h"
-#include "TestSupport.h"
 
 namespace optest {
 
-class OperatorFixture : public ::testing::Test {
+class OperatorFixture : public dmtest::DataModuleTest {
 protected:
-  lmtest::TempDir tmp;
-  QString bin;
-  ui::ScriptedPrompter prompter;
-  int terminated = 0;
   std::unique_ptr<TLumetraeWnd> wnd;
   std::unique_ptr<TDMClt> dm;
 
   void SetUp() override {
-    const QString realBin = settings::programFolder();
-    bin = tmp.file("bin");
-    QDir().mkpath(bin + "/database");
-    for (const QFileInfo& f : QDir(realBin).entryInfoList(QDir::Files))
-      if (f.suffix() == "txt" || f.fileName() == "libLMFileConvert.so" || f.fileName().startsWith("liblm"))
-        QFile::link(f.absoluteFilePath(), bin + "/" + f.fileName());
-    settings::setProgramFolder(bin);
-    settings::setUserConfigFolder(tmp.file("home"));
-    ipc::SetSessionFolder(tmp.file("ipc"));
-    prompter.setAcknowledgeBoxes(true);
-    TDMClt::ApplicationTerminate = [this] { ++terminated; };
-    UnitStartup();
-    ASSERT_TRUE(QFile::copy(cfgtest::newDatabase(), configPath()));
-    QFile::setPermissions(configPath(), QFile::ReadOwner | QFile::WriteOwner);
+    DataModuleTest::SetUp();
+    installConfig(cfgtest::newDatabase());
     exec("update IMP_CLINICA set POST_OP_FISSO = 1, PWD_OP = 0, OP_AUT_CODE = 0");
   }
   void TearDown() override {
     wnd.reset();
     dm.reset();
-    UnitShutdown();
-    TDMClt::ApplicationTerminate = nullptr;
-    settings::setProgramFolder(QString());
-    settings::setUserConfigFolder(QString());
-    ipc::SetSessionFolder(QString());
+    DataModuleTest::TearDown();
   }
 
-  QString configPath() const { return bin + "/database/CONFIG.GDB"; }
   void exec(const QString& sql) { cfgtest::Conn(configPath()).exec(sql); }
 
   // An operator with his OP_VAR row; rights are OP_VAR columns set to 1.
@@ -84,11 +50,8 @@ protected:
     if (!login.isEmpty()) prompter.answerText(login);
     dm = std::make_unique<TDMClt>();
     wnd = std::make_unique<TLumetraeWnd>();
-    QElapsedTimer t;
-    t.start();
-    while (dm->ConfigThreadRunning() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(dm->StartupCompleted()) << prompter.texts().join("\n").toStdString();
+    waitForStartup(*dm);
+    ASSERT_TRUE(dm->StartupCompleted()) << promptTexts();
   }
 
   void login(const QString& login) {

@@ -13,7 +13,6 @@
 #include "DMCltMenu.h"
 #include "DMCltOperator.h"
 #include "FbDatabase.h"
-#include "IniFile.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
 
@@ -54,11 +53,9 @@ TEST_F(Operator, CancelledLoginKeepsThePreviousRights) {
 
 TEST_F(Operator, LogoffAnswersWhenTheStartStoppedBeforeTheMenus) {
   addOperator("MR", "MARIO");
-  settings::IniFile(bin + "/config.ini").WriteString("NotOpen", "Gdb", "1");
+  ini("NotOpen", "Gdb", "1");
   dm = std::make_unique<TDMClt>();
-  QElapsedTimer t;
-  t.start();
-  while (dm->ConfigThreadRunning() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  waitForStartup(*dm);
   ASSERT_FALSE(dm->StartupCompleted());
   ASSERT_TRUE(dm->Action("ActionVaiA")->isEnabled());
   dm->Action("ActionLogoffOp")->trigger();

@@ -1,30 +1,17 @@
 // The due-date count over real patient data files and the program's alert
 // windows: the per-operator start-up switch, the right that hides the command,
 // colours, placement beside the main window's bars, display time and clicks.
-#include <gtest/gtest.h>
-
 #include <QAction>
-#include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
-#include "../../../dbcheck/tests/ConfigFixtures.h"
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "AlertWindow.h"
-#include "DMClt.h"
-#include "DMMain.h"
+#include "DataModuleFixture.h"
 #include "FbDatabase.h"
-#include "Folders.h"
-#include "IniFile.h"
 #include "LumetraeWnd.h"
-#include "ScriptedPrompter.h"
 #include "Session.h"
-#include "TestSupport.h"
 #include "dbNameUtils.h"
 
 namespace {
@@ -40,10 +27,9 @@ TEST(AlertColor, ByPictureIndex) {
 
 // Two patient files: A with one patient due date today, B with two today, one
 // 7 days ahead, one 8 days ahead, a paid one today and a supplier's today.
-class DueDates : public ::testing::Test {
-protected:
-  static QStringList files;
-  static void SetUpTestSuite() {
+// Made once per test program.
+const QStringList& dueDateFiles() {
+  static const QStringList files = [] {
     const QDate today = QDate::currentDate();
     auto fill = [&](const QString& path, const QList<std::tuple<int, int, QDate, const char*>>& rows) {
       auto d = pattest::open(path);
@@ -73,13 +59,19 @@ protected:
              {1, 2, today.addDays(8), "0"},
              {1, 2, today, "1"},
              {2, 2, today, "0"}});
-    files = {a, b};
-  }
-  static TGdbConnection connection(const QString& path) {
-    return {path, {"user_name=" + dbcheck::fixtureUser(), "password=" + dbcheck::fixturePassword()}};
-  }
+    return QStringList{a, b};
+  }();
+  return files;
+}
+
+TGdbConnection connection(const QString& path) {
+  return {path, {"user_name=" + dbcheck::fixtureUser(), "password=" + dbcheck::fixturePassword()}};
+}
+
+class DueDates : public ::testing::Test {
+protected:
+  const QStringList& files = dueDateFiles();
 };
-QStringList DueDates::files;
 
 TEST_F(DueDates, CountsEveryFileAndLeavesOutOneThatFailsToOpen) {
   const QDate today = QDate::currentDate();
@@ -97,49 +89,21 @@ TEST_F(DueDates, CountsEveryFileAndLeavesOutOneThatFailsToOpen) {
 }
 
 // The data module after a real start-up on an embedded configuration database.
-class DMScadenze : public DueDates {
+class DMScadenze : public dmtest::DataModuleTest {
 protected:
-  lmtest::TempDir tmp;
-  QString bin;
-  ui::ScriptedPrompter prompter;
+  const QStringList& files = dueDateFiles();
   std::unique_ptr<TDMClt> dm;
 
-  void SetUp() override {
-    const QString realBin = settings::programFolder();
-    bin = tmp.file("bin");
-    QDir().mkpath(bin + "/database");
-    for (const QFileInfo& f : QDir(realBin).entryInfoList(QDir::Files))
-      if (f.suffix() == "txt" || f.fileName() == "libLMFileConvert.so" || f.fileName().startsWith("liblm"))
-        QFile::link(f.absoluteFilePath(), bin + "/" + f.fileName());
-    settings::setProgramFolder(bin);
-    settings::setUserConfigFolder(tmp.file("home"));
-    ipc::SetSessionFolder(tmp.file("ipc"));
-    prompter.setAcknowledgeBoxes(true);
-    TDMClt::ApplicationTerminate = [] {};
-    UnitStartup();
-  }
   void TearDown() override {
     dm.reset();
-    UnitShutdown();
-    TDMClt::ApplicationTerminate = nullptr;
-    settings::setProgramFolder(QString());
-    settings::setUserConfigFolder(QString());
-    ipc::SetSessionFolder(QString());
+    DataModuleTest::TearDown();
   }
   void start(int timerNote = 0) {
-    const QString config = bin + "/database/CONFIG.GDB";
-    ASSERT_TRUE(QFile::copy(cfgtest::newDatabase(), config));
-    QFile(config).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    {
-      cfgtest::Conn c(config);
-      c.exec(QString("update IMP_CLINICA set TIMER_NOTE = %1").arg(timerNote));
-    }
+    installConfig(cfgtest::newDatabase());
+    cfgtest::Conn(configPath()).exec(QString("update IMP_CLINICA set TIMER_NOTE = %1").arg(timerNote));
     dm = std::make_unique<TDMClt>();
-    QElapsedTimer t;
-    t.start();
-    while (dm->ConfigThreadRunning() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(dm->StartupCompleted()) << prompter.texts().join("\n").toStdString();
+    waitForStartup(*dm);
+    ASSERT_TRUE(dm->StartupCompleted()) << promptTexts();
     for (auto* m : {dm->dxAlertWindowManager1, dm->dxAlertWindowManagerMsg}) m->SlideTime = 0;
   }
   void useFiles(const QStringList& paths) {

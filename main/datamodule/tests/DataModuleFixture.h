@@ -1,0 +1,82 @@
+#pragma once
+// The program's folder of a data-module test. Each test gets a folder of its
+// own as "the program's folder" (its own config.ini and database folder, links
+// to the build's scripts, texts, conversion module and libraries), its own
+// per-user folders and ipc session, a scripted prompter that acknowledges
+// message boxes, and a count of application ends instead of the end itself.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include "../../../dbcheck/tests/ConfigFixtures.h"
+#include "DMClt.h"
+#include "DMMain.h"
+#include "Folders.h"
+#include "IniFile.h"
+#include "Ipc.h"
+#include "ScriptedPrompter.h"
+#include "TestSupport.h"
+
+namespace dmtest {
+
+class DataModuleTest : public ::testing::Test {
+protected:
+  lmtest::TempDir tmp;
+  QString bin, realBin;
+  ui::ScriptedPrompter prompter;
+  int terminated = 0;
+
+  void SetUp() override {
+    realBin = settings::programFolder();
+    bin = tmp.file("bin");
+    QDir().mkpath(bin + "/database");
+    for (const QFileInfo& f : QDir(realBin).entryInfoList(QDir::Files))
+      if (f.suffix() == "txt" || f.fileName() == "libLMFileConvert.so" || f.fileName().startsWith("liblm"))
+        QFile::link(f.absoluteFilePath(), bin + "/" + f.fileName());
+    settings::setProgramFolder(bin);
+    settings::setUserConfigFolder(tmp.file("home"));
+    settings::setUserDataFolder(tmp.file("data"));
+    ipc::SetSessionFolder(tmp.file("ipc"));
+    prompter.setAcknowledgeBoxes(true);
+    TDMClt::ApplicationTerminate = [this] { ++terminated; };
+    UnitStartup();
+  }
+  void TearDown() override {
+    UnitShutdown();
+    TDMClt::ApplicationTerminate = nullptr;
+    settings::setProgramFolder(QString());
+    settings::setUserConfigFolder(QString());
+    settings::setUserDataFolder(QString());
+    ipc::SetSessionFolder(QString());
+  }
+
+  QString configPath() const { return bin + "/database/CONFIG.GDB"; }
+  // A copy of a configuration database fixture as this folder's CONFIG.GDB.
+  void installConfig(const QString& fixture) {
+    ASSERT_TRUE(QFile::copy(fixture, configPath()));
+    QFile::setPermissions(configPath(), QFile::ReadOwner | QFile::WriteOwner);
+  }
+  void ini(const QString& section, const QString& key, const QString& value) {
+    settings::IniFile(bin + "/config.ini").WriteString(section, key, value);
+  }
+  // Runs the message loop until the data module's configuration thread has ended.
+  static void waitForStartup(TDMClt& dm) {
+    QElapsedTimer t;
+    t.start();
+    while (dm.ConfigThreadRunning() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(dm.ConfigThreadRunning());
+    QCoreApplication::processEvents();
+  }
+  bool shown(const QString& part) const {
+    for (const QString& s : prompter.texts())
+      if (s.contains(part)) return true;
+    return false;
+  }
+  std::string promptTexts() const { return prompter.texts().join("\n").toStdString(); }
+};
+
+}  // namespace dmtest
