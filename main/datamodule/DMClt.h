@@ -164,6 +164,8 @@ public:
   void SetAdminActionsVisible();
   bool CanOpenSection(int section);
   void ShowCloudAdvert();
+  // Runs the message loop while the cloud promotion window is open.
+  void WaitForCloudAdvert();
   void RestartLocalHttpServer();
   void ImpostaServerFtp();
   void CaricaIcone();

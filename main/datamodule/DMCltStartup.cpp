@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 
 #include "Alias.h"
 #include "Splash.h"
+#include "SplashHttp.h"
 #include "ConfigFirstStart.h"
 #include "DMClt.h"
 #include "DMMain.h"
@@ -157,6 +159,10 @@ void TDMClt::ContinueStartup(TExceptThread* /*sender*/) {
   }
   // 8. built from its parts at every pass, so it stays the same through the run
   LockIdentifier = MakeLockIdentifier(IBPost->isEmpty() ? QString() : text(IBPost, "SIGLA"));
+  // 9. a promotion window still open from an earlier pass (the configuration
+  // reopened by the settings or a resume) is closed before anybody logs in
+  WaitForCloudAdvert();
+  if (FDestroying) return;
   // 10.
   FRecOp.FOPAv = integer(IBIMP_CLIN, "POST_OP_FISSO") == 1;
   Action("ActionLoginOp")->setVisible(OPAv());
@@ -314,11 +320,22 @@ bool TDMClt::CanOpenSection(int section) {
 }
 
 void TDMClt::ShowCloudAdvert() {
-  settings::UserRegistry r;
-  if (r.OpenKey(QStringLiteral("\\software\\quor software\\lumetra"), false) &&
-      r.ValueExists(QStringLiteral("showclsplahcloud")))
-    return;
-  // The promotion window itself comes with the information windows.
+  // None when the per-user value says so; never waits.
+  ShowCloudAdvertWindow();
+}
+
+void TDMClt::WaitForCloudAdvert() {
+  auto open = [] { return SplashHttpFrm() && SplashHttpFrm()->isVisible(); };
+  if (!open()) return;
+  // A local loop ends with the window, and also when the program quits meanwhile.
+  QEventLoop loop;
+  QTimer poll;
+  poll.setInterval(50);
+  connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (!open()) loop.quit();
+  });
+  poll.start();
+  loop.exec();
 }
 
 void TDMClt::RestartLocalHttpServer() {

@@ -145,6 +145,8 @@ TSplashHttpFrm* ShowCloudAdvertWindow() {
 TSplashHttpFrm::TSplashHttpFrm(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("TSplashHttpFrm"));
   setAttribute(Qt::WA_DeleteOnClose);
+  // The program ends with its main window even while the promotion is on screen.
+  setAttribute(Qt::WA_QuitOnClose, false);
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   setWindowTitle(QStringLiteral("Curanimbus"));
   setFixedSize(FormWidth, FormHeight);

@@ -2,11 +2,15 @@
 // [NotOpen] switches, configuration databases older and newer than the
 // program, on-the-fly column patches, the program password, the lock
 // identity and what the data module releases when it goes.
+#include <QCheckBox>
+#include <QTimer>
+
 #include "DataModuleFixture.h"
 #include "FbDatabase.h"
 #include "LumetraeWnd.h"
 #include "QsLocale.h"
 #include "Session.h"
+#include "SplashHttp.h"
 #include "SqlDataSet.h"
 #include "dbNameUtils.h"
 
@@ -40,6 +44,38 @@ TEST_F(DMStartup, FirstStartCreatesBothDatabasesAndReachesTheEnd) {
   EXPECT_TRUE(wnd.StartupTimersStarted());
   EXPECT_EQ(terminated, 0);
   EXPECT_TRUE(prompter.asked().isEmpty()) << promptTexts();
+}
+
+TEST_F(DMStartup, ReopenedConfigurationWaitsForThePromotionWindow) {
+  AllowCloudAdvert();
+  auto dm = start();
+  ASSERT_TRUE(dm->StartupCompleted()) << promptTexts();
+  // no operator log-in: the promotion window at the end, first page, both timers on
+  QPointer<TSplashHttpFrm> promo = SplashHttpFrm();
+  ASSERT_TRUE(promo);
+  EXPECT_TRUE(promo->isVisible());
+  EXPECT_EQ(promo->CurrentPage(), 0);
+  EXPECT_TRUE(promo->Timer1->isActive() && promo->Timer2->isActive());
+
+  // The configuration reopened while it is open: the continuation waits in its
+  // own loop (thread ended, start not completed) until the window closes.
+  int waits = 0;
+  QTimer watch;
+  watch.setInterval(20);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (dm->ConfigThreadRunning() || dm->StartupCompleted() || !promo) return;
+    ++waits;
+    promo->CheckBox1->click();  // "Non mostrare all'avvio"
+    promo->close();
+  });
+  watch.start();
+  dm->ApriDatabaseConfig(false, false);
+  QElapsedTimer t;
+  t.start();
+  while (!dm->StartupCompleted() && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_TRUE(dm->StartupCompleted());
+  EXPECT_EQ(waits, 1);
+  EXPECT_EQ(SplashHttpFrm(), nullptr);  // ticked meanwhile: not shown again
 }
 
 TEST_F(DMStartup, NotOpenSwitchesStopWithTheirMessage) {

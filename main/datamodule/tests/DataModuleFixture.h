@@ -4,6 +4,8 @@
 // to the build's scripts, texts, conversion module and libraries), its own
 // per-user folders and ipc session, a scripted prompter that acknowledges
 // message boxes, and a count of application ends instead of the end itself.
+// The cloud promotion window is kept from showing at start-up (its per-user
+// value exists): a test that wants it calls AllowCloudAdvert().
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -19,7 +21,9 @@
 #include "IniFile.h"
 #include "Ipc.h"
 #include "ScriptedPrompter.h"
+#include "SplashHttp.h"
 #include "TestSupport.h"
+#include "UserRegistry.h"
 
 namespace dmtest {
 
@@ -43,9 +47,13 @@ protected:
     ipc::SetSessionFolder(tmp.file("ipc"));
     prompter.setAcknowledgeBoxes(true);
     TDMClt::ApplicationTerminate = [this] { ++terminated; };
+    settings::UserRegistry r;
+    if (r.OpenKey(QString::fromLatin1(SplashCloudKey), true)) r.WriteBool(QString::fromLatin1(SplashCloudValue), true);
     UnitStartup();
   }
   void TearDown() override {
+    // A promotion window left open would outlive the test's folders.
+    if (TSplashHttpFrm* w = SplashHttpFrm()) delete w;
     UnitShutdown();
     TDMClt::ApplicationTerminate = nullptr;
     settings::setProgramFolder(QString());
@@ -62,6 +70,11 @@ protected:
   }
   void ini(const QString& section, const QString& key, const QString& value) {
     settings::IniFile(bin + "/config.ini").WriteString(section, key, value);
+  }
+  // The promotion window shows at start-up again.
+  void AllowCloudAdvert() {
+    settings::UserRegistry r;
+    if (r.OpenKey(QString::fromLatin1(SplashCloudKey), false)) r.DeleteValue(QString::fromLatin1(SplashCloudValue));
   }
   // Runs the message loop until the data module's configuration thread has ended.
   static void waitForStartup(TDMClt& dm) {

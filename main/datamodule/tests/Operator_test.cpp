@@ -13,6 +13,7 @@
 #include "DMCltMenu.h"
 #include "DMCltOperator.h"
 #include "FbDatabase.h"
+#include "SplashHttp.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
 
@@ -60,6 +61,31 @@ TEST_F(Operator, LogoffAnswersWhenTheStartStoppedBeforeTheMenus) {
   ASSERT_TRUE(dm->Action("ActionVaiA")->isEnabled());
   dm->Action("ActionLogoffOp")->trigger();
   EXPECT_FALSE(dm->Action("ActionVaiA")->isEnabled());
+}
+
+TEST_F(Operator, PromotionWindowOnlyForAnAdministrator) {
+  addOperator("AD", "ANNA", {"OP_ADMIN"});
+  addOperator("MR", "MARIO");
+  struct Case {
+    const char* login;
+    bool suppressed;
+    bool shown;
+  } cases[] = {{"MARIO", false, false}, {"ANNA", false, true}, {"ANNA", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.login) + (c.suppressed ? ", showclsplahcloud" : ""));
+    if (!c.suppressed) {
+      AllowCloudAdvert();
+    } else {
+      settings::UserRegistry r;
+      ASSERT_TRUE(r.OpenKey(QString::fromLatin1(SplashCloudKey), true));
+      r.WriteString(QString::fromLatin1(SplashCloudValue), QString());  // any type counts
+    }
+    start(c.login);
+    EXPECT_EQ(SplashHttpFrm() != nullptr, c.shown);
+    delete SplashHttpFrm();
+    wnd.reset();
+    dm.reset();
+  }
 }
 
 TEST_F(Operator, OwnDataFilesFollowTheOperator) {
