@@ -169,14 +169,15 @@ ui::AlertWindowManager* TDMClt::CreateAlertManager(const char* name) {
   if (qstrcmp(name, "dxAlertWindowManagerMsg") == 0) {
     m->OnBeforeShow = [this](ui::AlertWindow* w) { dxAlertWindowManagerMsgBeforeShow(w); };
     m->OnClick = [this](ui::AlertWindow* w) { dxAlertWindowManagerMsgClick(w); };
+    // The settings' display time once the start-up has read them; the general
+    // manager takes it in LoadGeneralSettings, at every reload.
+    connect(this, &TDMClt::StartupFinished, m, [this, m] { m->SetDisplayTime(AlertDisplayTime); });
     return m;
   }
   m->DefaultButtons = {ui::AlertButton{}};
   m->OnBeforeShow = [this](ui::AlertWindow* w) { dxAlertWindowManager1BeforeShow(w); };
   m->OnClick = [this](ui::AlertWindow* w) { dxAlertWindowManager1Click(w); };
   m->OnButtonClick = [this](ui::AlertWindow* w, int b) { dxAlertWindowManager1ButtonClick(w, b); };
-  // The display time of the settings (LoadGeneralSettings) once the start-up has read them.
-  connect(this, &TDMClt::StartupFinished, m, [this, m] { m->SetDisplayTime(AlertDisplayTime); });
   return m;
 }
 

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "Alias.h"
+#include "AlertWindow.h"
 #include "Splash.h"
 #include "SplashHttp.h"
 #include "ConfigFirstStart.h"
@@ -275,6 +276,7 @@ void TDMClt::LoadGeneralSettings() {
   // 10.
   const int note = integer(IBIMP_CLIN, "TIMER_NOTE") * 1000;
   AlertDisplayTime = note > 7000 ? note : 7000;
+  dxAlertWindowManager1->SetDisplayTime(AlertDisplayTime);
 }
 
 void TDMClt::SetAdminActionsVisible() {

@@ -12,6 +12,7 @@
 #include "FbDatabase.h"
 #include "LumetraeWnd.h"
 #include "Session.h"
+#include "SqlDataSet.h"
 #include "dbNameUtils.h"
 
 namespace {
@@ -135,6 +136,16 @@ protected:
 TEST_F(DMScadenze, CountAtStartShowsOneShortAlertAndTheCommand) {
   start(12);
   EXPECT_EQ(dm->dxAlertWindowManager1->DisplayTime(), 12000);
+  // a settings reload takes effect at once
+  auto reload = [&](int timerNote) {
+    cfgtest::Conn(configPath()).exec(QString("update IMP_CLINICA set TIMER_NOTE = %1").arg(timerNote));
+    dm->IBIMP_CLIN->close();
+    dm->IBIMP_CLIN->open();
+    dm->LoadGeneralSettings();
+  };
+  reload(20);
+  EXPECT_EQ(dm->dxAlertWindowManager1->DisplayTime(), 20000);
+  reload(12);
   useFiles({files[0], tmp.file("manca.gdb"), files[1]});
   action("ActionScadenzeAvvio")->setVisible(false);
   dm->RicercaScadenze(false);
