@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "DMClt.h"
+#include "DMCltOperator.h"
 #include "DMMain.h"
 #include "FbDatabase.h"
 #include "FiscalCode.h"
@@ -108,6 +109,8 @@ void TDMClt::ImpostaCaricaImmagine(TMessage& m) { pending("ImpostaCaricaImmagine
 void TDMClt::AvviaAgenda(int mode) { pending("AvviaAgenda", QString::number(mode)); }
 void TDMClt::ProntuarioLiberaRisorse() {}
 void TDMClt::RecuperaFromCard(const Pazdata& data) {
+  // Somebody is at the reader: the idle log-off starts counting again.
+  IdleTimer()->Activity();
   pending("RecuperaFromCard", data.FCodiceFiscale.left(16));
 }
 void TDMClt::ActionCloudConfiguraExecute() { Action(QStringLiteral("ActionImpostazioni"))->trigger(); }

@@ -132,6 +132,10 @@ TLumetraeWnd::~TLumetraeWnd() {
 
 quint64 TLumetraeWnd::Handle() const { return FWindow->handle(); }
 
+void TLumetraeWnd::AbilitaLogoutOp(int minutes) {
+  if (DMClt) DMClt->AbilitaLogoutOp(minutes);
+}
+
 void TLumetraeWnd::RestoreToolbars() {
   settings::UserRegistry reg;
   if (reg.OpenKey(kToolbarsKey, false)) {

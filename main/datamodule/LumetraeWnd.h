@@ -83,7 +83,9 @@ public:
   // --- timers
   QTimer *TimerSibilla, *TimerMenuVeloce, *ThreadedTimerSuspedResume;
   // The idle log-off timer (ThreadedTimer1, MaxIdleMinutes) lives with the
-  // operator log-in rules in the data module.
+  // operator log-in rules in the data module; this arms (minutes > 0) or
+  // disarms it there.
+  void AbilitaLogoutOp(int minutes);
 
   // --- background pictures (LMBack.jpg, else LMBack.bmp)
   QImage bmpjpg, bitmap;

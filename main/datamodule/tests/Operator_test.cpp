@@ -12,6 +12,7 @@
 
 #include "DMCltMenu.h"
 #include "DMCltOperator.h"
+#include "CopyData.h"
 #include "FbDatabase.h"
 #include "SplashHttp.h"
 #include "SqlDataSet.h"
@@ -164,21 +165,30 @@ TEST_F(Operator, IdleLogoffFiresOnlyAfterTheTimeWithoutInput) {
   ASSERT_TRUE(t->Enabled());
   t->SetIdleInterval(400);
 
-  // input every 100 ms for 1 s: never fires
-  for (int i = 0; i < 10; ++i) {
-    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
-    QCoreApplication::sendEvent(wnd->MDIClient, &key);
-    waitMs(100);
-    ASSERT_TRUE(dm->RecOpState().Logged()) << "logged off after " << (i + 1) * 100 << " ms of activity";
-  }
+  // input every 100 ms for 1 s, keys and then health-card data: never fires
+  const auto card = *ipc::DecodeCopyData(ipc::EncodeCopyDataText(600, "RSSMRA85T10A562S ROSSI MARIO")).record;
+  const std::pair<const char*, std::function<void()>> inputs[] = {
+      {"keys",
+       [&] {
+         QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+         QCoreApplication::sendEvent(wnd->MDIClient, &key);
+       }},
+      {"card", [&] { ASSERT_EQ(wnd->WMCopyData(0, card), 1); }},
+  };
+  for (const auto& [kind, input] : inputs)
+    for (int i = 0; i < 10; ++i) {
+      input();
+      waitMs(100);
+      ASSERT_TRUE(dm->RecOpState().Logged()) << "logged off after " << (i + 1) * 100 << " ms of " << kind;
+    }
   waitMs(200);
   EXPECT_TRUE(dm->RecOpState().Logged());
   waitMs(600);
   EXPECT_FALSE(dm->RecOpState().Logged());
   EXPECT_FALSE(t->Enabled());  // fires once
 
-  // disarmed: nothing fires
-  dm->AbilitaLogoutOp(0);
+  // disarmed through the main window: nothing fires
+  wnd->AbilitaLogoutOp(0);
   EXPECT_EQ(dm->MaxIdleMinutes, 0);
   EXPECT_EQ(t->Tag, 0);
 }
