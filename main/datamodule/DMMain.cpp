@@ -9,6 +9,7 @@
 
 #include "Folders.h"
 #include "IniFile.h"
+#include "LMCommon.h"
 #include "Session.h"
 #include "UserRegistry.h"
 #include "dbNameUtils.h"
@@ -33,7 +34,6 @@ QRecursiveMutex* CloudCallLock = nullptr;
 QRecursiveMutex* DocumentUploadLock = nullptr;
 QRecursiveMutex* HomonymSearchLock = nullptr;
 
-bool ToolbarLabels = true;
 bool AcqCollegaSubito = true;
 bool AcqSaveToJpeg = true;
 bool AcqImportInCorso = false;
@@ -112,13 +112,8 @@ void UnitStartup() {
   // 1. the list of delay-loaded libraries exists from here (filled in step 6.1)
   DelayLoadLibraries().clear();
 
-  // 2. toolbar captions: on unless the key says otherwise
-  {
-    settings::UserRegistry r;
-    ToolbarLabels = true;
-    if (r.OpenKey(QStringLiteral("\\software\\quor software\\lumetra\\Toolbars\\Toolbar"), false))
-      ToolbarLabels = r.ReadBool(QStringLiteral("Etichette"), true);
-  }
+  // 2. toolbar captions (ToolbarLabelsOn): on unless the key says otherwise
+  ReadToolbarLabelsSetting();
 
   // 3. connection unit
   MsgHttpLocaleServiziId = reg("MSGHttpLocaleServizi");

@@ -41,7 +41,6 @@ extern QRecursiveMutex* CloudCallLock;
 extern QRecursiveMutex* DocumentUploadLock;
 extern QRecursiveMutex* HomonymSearchLock;
 
-extern bool ToolbarLabels;  // toolbar captions shown ("Etichette", default true)
 extern bool AcqCollegaSubito;
 extern bool AcqSaveToJpeg;
 extern bool AcqImportInCorso;

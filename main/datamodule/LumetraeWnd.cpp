@@ -104,6 +104,8 @@ TLumetraeWnd::TLumetraeWnd(QWidget* parent) : QMainWindow(parent) {
   PlaceToolWindows();
   // 8. The module toolbar, except in the general-medicine edition.
   TBXToolbar1->setVisible(!DMClt->medicinagenerale);
+  // Toolbar captions as the user last chose them (read at unit start).
+  for (QToolBar* t : findChildren<QToolBar*>()) ApplyToolbarLabels(ToolbarLabelsOn(), t);
 
   // Messages whose lParam points into this program (records, texts, memory
   // blocks): another program can never send them.

@@ -649,7 +649,6 @@ void TLumetraeWnd::CreateToolbars() {
   addToolBar(Qt::TopToolBarArea, PanelPrezzi);
   PanelPrezzi->setVisible(false);
 
-  for (QToolBar* t : {TBXToolbar1, TBXToolbar2, TBXToolbarStato}) ApplyToolbarLabels(ToolbarLabelsOn(), t);
 }
 
 void TLumetraeWnd::CreateStatusBar() {

@@ -185,6 +185,34 @@ TEST_F(LumetraeWndTest, CopyDataFromAnotherProgram) {
   EXPECT_EQ(ipc::SendMessage(wnd->Handle(), MsgSalva), 0);
 }
 
+TEST_F(LumetraeWndTest, ToolbarCaptionsFollowTheStoredSetting) {
+  struct Case {
+    const char* stored;  // nullptr: no value
+    Qt::ToolButtonStyle patient, status;
+  } cases[] = {{nullptr, Qt::ToolButtonTextUnderIcon, Qt::ToolButtonIconOnly},
+               {"0", Qt::ToolButtonIconOnly, Qt::ToolButtonIconOnly},
+               {"1", Qt::ToolButtonTextUnderIcon, Qt::ToolButtonIconOnly}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored ? c.stored : "missing");
+    wnd.reset();
+    UnitShutdown();
+    {
+      settings::UserRegistry r;
+      ASSERT_TRUE(r.OpenKey(QString::fromLatin1(ToolbarLabelsKey), true));
+      if (c.stored)
+        r.WriteBool(QString::fromLatin1(ToolbarLabelsValue), QByteArray(c.stored) == "1");
+      else
+        r.DeleteValue(QString::fromLatin1(ToolbarLabelsValue));
+    }
+    UnitStartup();
+    EXPECT_EQ(ToolbarLabelsOn(), c.patient == Qt::ToolButtonTextUnderIcon);
+    wnd = std::make_unique<TLumetraeWnd>();
+    EXPECT_EQ(wnd->TBXToolbar2->toolButtonStyle(), c.patient);
+    EXPECT_EQ(wnd->TBXToolbar1->toolButtonStyle(), c.patient);
+    EXPECT_EQ(wnd->TBXToolbarStato->toolButtonStyle(), c.status);  // no captions of its own
+  }
+}
+
 TEST_F(LumetraeWndTest, QuickListWithoutLinesSaysSo) {
   wnd->AggiornaMenuVeloce({""});
   EXPECT_TRUE(prompter.texts().join('\n').contains("Nessun Appuntamento aggiunto"));
