@@ -273,15 +273,35 @@ void SqlDataSet::runSavepoint(const char* sql) {
   it->second->execute();
 }
 
+void SqlDataSet::writeInSavepoint(db::Transaction* tr, const std::function<void()>& work) {
+  // A failed write, refresh or commit undoes only itself: the row keeps its typed
+  // values and the transaction stays usable.
+  bool savepoint = false;
+  try {
+    runSavepoint("SAVEPOINT LM_DATASET_POST");
+    savepoint = true;
+    work();
+    if (m_commitOnPost)
+      tr->commitRetaining();
+    else
+      runSavepoint("RELEASE SAVEPOINT LM_DATASET_POST");
+  } catch (...) {
+    if (savepoint) {
+      try {
+        runSavepoint("ROLLBACK TO SAVEPOINT LM_DATASET_POST");
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+}
+
 int SqlDataSet::writeRow(bool inserting, int row, std::vector<QVariant>& values, const std::vector<QVariant>& oldValues) {
   db::Query& q = statement(inserting ? Insert : Modify);
   db::Transaction* tr = transaction();
   tr->startIfNeeded();
   std::vector<QVariant> result = values;
-  bool savepoint = false;
-  try {
-    runSavepoint("SAVEPOINT LM_DATASET_POST");
-    savepoint = true;
+  writeInSavepoint(tr, [&] {
     q.clearBindings();
     bindRow(q, values, oldValues);
     q.execute();
@@ -299,19 +319,7 @@ int SqlDataSet::writeRow(bool inserting, int row, std::vector<QVariant>& values,
       if (r.next()) copyResult(r, result);
       r.close();
     }
-    if (m_commitOnPost)
-      tr->commitRetaining();
-    else
-      runSavepoint("RELEASE SAVEPOINT LM_DATASET_POST");
-  } catch (...) {
-    if (savepoint) {
-      try {
-        runSavepoint("ROLLBACK TO SAVEPOINT LM_DATASET_POST");
-      } catch (...) {
-      }
-    }
-    throw;
-  }
+  });
   values = result;
   if (inserting) {  // no message buffer: read from m_written
     row = int(m_rows.size());
@@ -327,26 +335,11 @@ void SqlDataSet::deleteRow(int row) {
   tr->startIfNeeded();
   std::vector<QVariant> values(dataFieldCount());
   for (int i = 0; i < dataFieldCount(); ++i) values[i] = sourceValue(row, i);
-  bool savepoint = false;
-  try {
-    runSavepoint("SAVEPOINT LM_DATASET_POST");
-    savepoint = true;
+  writeInSavepoint(tr, [&] {
     q.clearBindings();
     bindRow(q, values, values);
     q.execute();
-    if (m_commitOnPost)
-      tr->commitRetaining();
-    else
-      runSavepoint("RELEASE SAVEPOINT LM_DATASET_POST");
-  } catch (...) {
-    if (savepoint) {
-      try {
-        runSavepoint("ROLLBACK TO SAVEPOINT LM_DATASET_POST");
-      } catch (...) {
-      }
-    }
-    throw;
-  }
+  });
   m_written.erase(row);
 }
 

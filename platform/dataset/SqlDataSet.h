@@ -14,6 +14,7 @@
 // form (text only as long as it is), decoded on access. Every post and delete is committed at once with commit retaining
 // (commitOnPost, default on); a failed post leaves the row in edit or insert
 // state with its values and the transaction as it was before the post.
+#include <functional>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -110,6 +111,7 @@ private:
   void bindRow(db::Query& q, const std::vector<QVariant>& values, const std::vector<QVariant>& oldValues);
   void copyResult(db::Query& q, std::vector<QVariant>& values);
   void runSavepoint(const char* sql);
+  void writeInSavepoint(db::Transaction* tr, const std::function<void()>& work);
   void takeMasterParams();
   void masterMoved();
 
