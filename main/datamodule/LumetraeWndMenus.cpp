@@ -391,7 +391,7 @@ const CommandText kCommands[] = {
     {"ActionScadenzeAvvio", "Scadenze", Pic::Bell, {}},
     {"ActionScadenzeRicorda", "Ricorda Scadenze all'avvio", Pic::None, {}},
     // settings
-    {"ActionImpostazioni", "Impostazioni generali", Pic::Gear, {}},
+    {"ActionImpostazioni", "Configurazione generale", Pic::Gear, {}},
     {"ActionIntest", "Intestazioni", Pic::None, {}},
     {"ActionImpListinoPrefedefinito", "Elenco Prestazioni", Pic::None, {}},
     {"ActionSfondiGraficiImp", "Sfondi grafici", Pic::None, {}},

@@ -1,0 +1,35 @@
+// Pictures of the main window and its menus for an operator with few rights,
+// for looking at by eye. Runs only with LM_MENU_SHOT set to a folder; the
+// README's development notes give the command (Xvfb, xcb platform).
+#include "OperatorFixture.h"
+
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+class MenuShot : public optest::OperatorFixture {};
+
+TEST_F(MenuShot, OperatorWithoutClinicAccountsAndImages) {
+  const QString out = qEnvironmentVariable("LM_MENU_SHOT");
+  if (out.isEmpty()) GTEST_SKIP() << "set LM_MENU_SHOT to a folder for the pictures";
+  QDir().mkpath(out);
+  addOperator("MR", "MARIO", {"OP_NO_CLIN", "OP_NO_CONT", "OP_NO_IMG"});
+  start("MARIO");
+  wnd->showNormal();
+  wnd->resize(1200, 700);
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(wnd->grab().save(out + "/main.png"));
+  int n = 0;
+  for (QAction* top : wnd->TBToolbarMenu->actions()) {
+    QMenu* menu = top->menu();
+    if (!menu || !top->isVisible()) continue;
+    menu->popup(wnd->mapToGlobal(QPoint(10, 30)));
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    menu->grab().save(QStringLiteral("%1/menu%2.png").arg(out).arg(++n, 2, 10, QChar('0')));
+    menu->hide();
+  }
+  EXPECT_GT(n, 0);
+}
+
+}  // namespace
