@@ -86,6 +86,9 @@ public:
   // operator log-in rules in the data module; this arms (minutes > 0) or
   // disarms it there.
   void AbilitaLogoutOp(int minutes);
+  // "Etichette toolbar": labels on or off on every toolbar, told to every
+  // document window (MsgModoEtichette, wParam = the new state) and stored.
+  void SetToolbarLabelsMode(bool on);
 
   // --- background pictures (LMBack.jpg, else LMBack.bmp)
   QImage bmpjpg, bitmap;

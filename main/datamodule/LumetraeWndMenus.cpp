@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -21,6 +22,7 @@
 
 #include "DMClt.h"
 #include "LMCommon.h"
+#include "Ipc.h"
 #include "LumetraeWnd.h"
 
 namespace {
@@ -554,6 +556,10 @@ void TLumetraeWnd::CreateMenus() {
   TBXSubmenuFinestre->addAction(TBXItemAffiancaO);
   TBXSubmenuFinestre->addSeparator();
   addAll(TBXSubmenuFinestre, {"WinEtchTesto", "WinRestore"});
+  QAction* etichette = cmd("WinEtchTesto");
+  etichette->setCheckable(true);
+  etichette->setChecked(ToolbarLabelsOn());
+  connect(etichette, &QAction::triggered, this, [this](bool on) { SetToolbarLabelsMode(on); });
 
   TBXSubmenuVaiA = submenu(this, bar, "TBXSubmenuVaiA", QStringLiteral("&Vai a..."));
   TBXItemSensore1 = item(this, "TBXItemSensore1", QStringLiteral("Sensore 1"), Pic::Scanner);
@@ -719,4 +725,14 @@ void TLumetraeWnd::CreateToolWindows() {
   TBXToolWindowCloud->setFloating(true);
   SpTBXToolbarCloud->setVisible(false);
   TBXToolWindowCloud->setVisible(false);
+}
+
+void TLumetraeWnd::SetToolbarLabelsMode(bool on) {
+  SetToolbarLabels(on);
+  for (QToolBar* t : findChildren<QToolBar*>()) ApplyToolbarLabels(on, t);
+  for (QMdiSubWindow* s : MDIClient->subWindowList())
+    if (s->widget())
+      for (ipc::Window* w : s->widget()->findChildren<ipc::Window*>())
+        ipc::SendMessage(w->handle(), MsgModoEtichette, on ? 1 : 0, 0);
+  cmd("WinEtchTesto")->setChecked(on);
 }

@@ -17,6 +17,7 @@ struct TMessage {
 // MsgFiglioAttivato (1035), MsgFiglioDisattivato (1037) and MsgConfiguraCloud
 // (3575) live in LMCommon.h, MsgAvvioCompletato (1147) in DMMain.h.
 constexpr unsigned MsgCaricaReport = 1036;
+constexpr unsigned MsgModoEtichette = 1034;
 constexpr unsigned MsgCatturaVideo = 1038;
 constexpr unsigned MsgStatoPaziente = 1039;
 constexpr unsigned MsgAggiornaClinica = 1040;

@@ -30,6 +30,17 @@ bool ReadToolbarLabelsSetting() {
 
 bool ToolbarLabelsOn() { return g_labels; }
 
+void SetToolbarLabels(bool on) {
+  g_labels = on;
+  try {
+    settings::UserRegistry r;
+    if (r.OpenKey(QString::fromLatin1(ToolbarLabelsKey), true))
+      r.WriteBool(QString::fromLatin1(ToolbarLabelsValue), on);
+  } catch (...) {
+    // the setting holds for this run; the next start reads the stored one
+  }
+}
+
 void ApplyToolbarLabels(bool labelsOn, QObject* toolbar) {
   auto* bar = qobject_cast<QToolBar*>(toolbar);
   if (!bar) return;

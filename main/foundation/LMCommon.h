@@ -39,6 +39,9 @@ extern const char* const ToolbarCaptionProperty;  // "ShowCaption"
 bool ReadToolbarLabelsSetting();
 // The labels flag as last read (true before any read).
 bool ToolbarLabelsOn();
+// Switches the labels setting for this run and stores it as "Etichette" (the
+// "Etichette toolbar" command). A store that cannot be written keeps the run's value.
+void SetToolbarLabels(bool on);
 
 // Applies the labels flag to one toolbar. Only QToolBar objects are touched.
 // Off: images only. On: captions under the images, but only on a toolbar

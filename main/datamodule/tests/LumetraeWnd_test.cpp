@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMdiArea>
 #include <QMenu>
 #include <QProcess>
 #include <QTextStream>
@@ -15,6 +16,7 @@
 #include "FbDatabase.h"
 #include "LMCommon.h"
 #include "LumetraeWnd.h"
+#include "LumetraeWndTypes.h"
 
 namespace {
 
@@ -211,6 +213,34 @@ TEST_F(LumetraeWndTest, ToolbarCaptionsFollowTheStoredSetting) {
     EXPECT_EQ(wnd->TBXToolbar1->toolButtonStyle(), c.patient);
     EXPECT_EQ(wnd->TBXToolbarStato->toolButtonStyle(), c.status);  // no captions of its own
   }
+}
+
+TEST_F(LumetraeWndTest, LabelsCommandSwitchesStoresAndTellsDocumentWindows) {
+  // A document window with a window procedure of its own, as the chart windows have.
+  auto* doc = new QWidget;
+  QList<QPair<unsigned, quint64>> got;
+  new ipc::Window(QStringLiteral("TtestMdiFrm"),
+                  [&got](ipc::HWND, ipc::UINT m, ipc::WPARAM w, ipc::LPARAM) -> ipc::LRESULT {
+                    got.append({m, w});
+                    return 0;
+                  },
+                  doc);
+  wnd->MDIClient->addSubWindow(doc);
+  QAction* etichette = DMClt->Action(QStringLiteral("WinEtchTesto"));
+  ASSERT_TRUE(etichette->isCheckable());
+  const bool before = ToolbarLabelsOn();
+  EXPECT_EQ(etichette->isChecked(), before);
+
+  etichette->trigger();  // toggles
+  EXPECT_EQ(ToolbarLabelsOn(), !before);
+  EXPECT_EQ(etichette->isChecked(), !before);
+  EXPECT_EQ(wnd->TBXToolbar2->toolButtonStyle(), before ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
+  ASSERT_EQ(got.size(), 1);
+  EXPECT_EQ(got[0].first, MsgModoEtichette);
+  EXPECT_EQ(got[0].second, before ? 0u : 1u);
+  settings::UserRegistry r;
+  ASSERT_TRUE(r.OpenKey(QString::fromLatin1(ToolbarLabelsKey), false));
+  EXPECT_EQ(r.ReadBool(QString::fromLatin1(ToolbarLabelsValue), before), !before);
 }
 
 TEST_F(LumetraeWndTest, QuickListWithoutLinesSaysSo) {
