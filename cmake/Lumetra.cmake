@@ -24,7 +24,9 @@ function(lm_test name)
   # lmtestsupport (platform/testsupport) gives main(); it may be defined after
   # the folder that declares the test, which CMake allows for link names.
   target_link_libraries(${name} PRIVATE ${A_LIBS} lmtestsupport GTest::gtest GTest::gmock)
-  lm_pch(${name})
+  # No precompiled header here: a test program is one source file, so a header
+  # of its own would cost a full compile and ~150 MB of disk (twice with ccache)
+  # for nothing saved.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     TEST_PREFIX "${name}."
