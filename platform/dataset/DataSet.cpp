@@ -156,6 +156,18 @@ QVariant DataSet::readValue(int i) const {
   return src < 0 ? QVariant() : sourceValue(src, i);
 }
 
+db::DirectValue DataSet::readDirect(int i) const {
+  // Only a stored row's data fields: edit buffers and calculated values are QVariants already.
+  if (i < 0 || i >= m_dataFields) return {};
+  int src = m_ctxRow;
+  if (src < 0) {
+    if (m_state != State::Browse) return {};
+    src = currentSource();
+    if (src < 0) return {};
+  }
+  return sourceDirect(src, i);
+}
+
 void DataSet::writeValue(Field& f, const QVariant& v) {
   const int i = f.m_index;
   if (i < 0) fail(QString("il campo %1 non è più presente nel dataset").arg(f.fieldName()));

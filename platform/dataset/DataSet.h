@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "Currency.h"
+#include "FbDatabase.h"
 #include "RowStore.h"
 
 namespace ds {
@@ -87,7 +88,7 @@ public:
 
   QVariant value() const;            // null QVariant for NULL; typed by dataType()
   QVariant oldValue() const;         // the value before the current edit
-  bool isNull() const { return value().isNull(); }
+  bool isNull() const;
   QString asString() const;          // "" for NULL; Italian forms for numbers and dates
   QString displayText() const;       // as shown in grids (money with two decimals)
   int asInteger() const;
@@ -247,6 +248,10 @@ protected:
   virtual int sourceCount() const = 0;
   virtual bool fetchSource() { return false; }  // one more source row; false at end
   virtual QVariant sourceValue(int row, int fieldIndex) const = 0;
+  // The same value without a QVariant, for storage that can hand the common
+  // types out directly (the typed getters read every row through it);
+  // DirectValue::Other sends the getter to sourceValue.
+  virtual db::DirectValue sourceDirect(int /*row*/, int /*fieldIndex*/) const { return {}; }
   // Writes the row; for an insert returns the new source row. May change
   // values (server defaults) through `values`.
   virtual int writeRow(bool inserting, int row, std::vector<QVariant>& values,
@@ -274,6 +279,7 @@ private:
   enum Flag : unsigned char { RowDeleted = 1, RowPlaced = 2 };
 
   QVariant readValue(int fieldIndex) const;
+  db::DirectValue readDirect(int fieldIndex) const;  // as readValue; Other where it does not apply
   QVariant rowValue(int src, int fieldIndex);
   void writeValue(Field& f, const QVariant& v);
   bool scanRows(int wantedViewSize);  // grows the view; false when no row was added

@@ -127,6 +127,15 @@ QMetaType storageType(FieldType t) {
 
 QVariant Field::value() const { return m_ds->readValue(m_index); }
 
+// The getters of the commonest types read a stored row through readDirect,
+// without a QVariant: a dataset is read field by field, row after row. Other
+// values and types take the QVariant path, which gives the same results.
+bool Field::isNull() const {
+  const db::DirectValue d = m_ds->readDirect(m_index);
+  if (d.kind != db::DirectValue::Other) return d.kind == db::DirectValue::Null;
+  return value().isNull();
+}
+
 QVariant Field::oldValue() const {
   if (m_ds->m_state == State::Edit && m_index < int(m_ds->m_old.size())) return m_ds->m_old[m_index];
   if (m_ds->m_state == State::Insert) return {};
@@ -163,13 +172,21 @@ QString formatValue(FieldType t, const QVariant& v, bool display) {
   }
 }
 
-QString Field::asString() const { return formatValue(m_def.type, value(), false); }
+QString Field::asString() const {
+  db::DirectValue d = m_ds->readDirect(m_index);
+  if (d.kind == db::DirectValue::Null) return {};
+  if (d.kind == db::DirectValue::Text) return std::move(d.text);
+  return formatValue(m_def.type, value(), false);
+}
 
 QString Field::displayText() const { return formatValue(m_def.type, value(), true); }
 
 int Field::asInteger() const { return int(asInt64()); }
 
 qint64 Field::asInt64() const {
+  const db::DirectValue d = m_ds->readDirect(m_index);
+  if (d.kind == db::DirectValue::Null) return 0;
+  if (d.kind == db::DirectValue::Integer) return d.number;
   const QVariant v = value();
   if (isNullValue(v)) return 0;
   switch (m_def.type) {
@@ -215,6 +232,9 @@ double Field::asFloat() const {
 }
 
 Currency Field::asCurrency() const {
+  const db::DirectValue d = m_ds->readDirect(m_index);
+  if (d.kind == db::DirectValue::Null) return {};
+  if (d.kind == db::DirectValue::Money) return Currency::fromRaw(d.number);
   const QVariant v = value();
   if (isNullValue(v)) return {};
   if (isCurrency(v)) return v.value<Currency>();
@@ -234,6 +254,9 @@ Currency Field::asCurrency() const {
 }
 
 QDate Field::asDate() const {
+  const db::DirectValue d = m_ds->readDirect(m_index);
+  if (d.kind == db::DirectValue::Null) return {};
+  if (d.kind == db::DirectValue::Date) return QDate::fromJulianDay(d.number);
   const QVariant v = value();
   if (isNullValue(v)) return {};
   switch (m_def.type) {

@@ -76,18 +76,26 @@ size_t pooledBytes() {
 
 }  // namespace rowpool
 
-unsigned char* RowStore::append(size_t len) {
+unsigned char* RowStore::reserve(size_t maxLen) {
   constexpr size_t kMaxChunk = size_t(4) << 20;
-  if (m_chunks.empty() || m_used + len > m_chunks.back().size) {
+  if (m_chunks.empty() || m_used + maxLen > m_chunks.back().size) {
     size_t size = m_chunks.empty() ? rowpool::kMinBlock : std::min(m_chunks.back().size * 2, kMaxChunk);
-    while (size < len) size *= 2;
+    while (size < maxLen) size *= 2;
     m_chunks.reserve(m_chunks.size() + 1);
     m_chunks.push_back({static_cast<unsigned char*>(rowpool::acquire(size)), size});
     m_used = 0;
   }
-  unsigned char* slot = m_chunks.back().p + m_used;
+  return m_chunks.back().p + m_used;
+}
+
+void RowStore::commit(size_t len) {
+  m_index.push_back(m_chunks.back().p + m_used);
   m_used += (len + 3) & ~size_t(3);
-  m_index.push_back(slot);
+}
+
+unsigned char* RowStore::append(size_t len) {
+  unsigned char* slot = reserve(len);
+  commit(len);
   return slot;
 }
 

@@ -55,6 +55,10 @@ public:
   RowStore& operator=(const RowStore&) = delete;
 
   unsigned char* append(size_t len);  // slot for a new row of len bytes
+  // A row whose length is known once it is written: room for maxLen bytes,
+  // then commit(len) with the bytes used (before any other append).
+  unsigned char* reserve(size_t maxLen);
+  void commit(size_t len);
   void appendEmpty();                 // a row without bytes (row(i) is null)
   const unsigned char* row(size_t i) const { return m_index[i]; }
   size_t size() const { return m_index.size(); }

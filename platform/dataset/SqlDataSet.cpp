@@ -211,12 +211,21 @@ void SqlDataSet::doClose() {
 bool SqlDataSet::fetchSource() {
   db::Query& q = *m_stmt[Select];
   if (!q.next()) return false;
-  // Each row: its length, then the statement's compact form of it.
-  const qint32 len = q.compactRowSize();
-  unsigned char* slot = m_rows.append(sizeof len + size_t(len));
+  // Each row: its length, then the statement's compact form of it, written
+  // into room for the longest row in one pass.
+  unsigned char* slot = m_rows.reserve(sizeof(qint32) + size_t(q.compactRowMaxSize()));
+  const qint32 len = q.copyCompactRow(reinterpret_cast<char*>(slot + sizeof len));
   std::memcpy(slot, &len, sizeof len);
-  q.copyCompactRow(reinterpret_cast<char*>(slot + sizeof len));
+  m_rows.commit(sizeof len + size_t(len));
   return true;
+}
+
+db::DirectValue SqlDataSet::sourceDirect(int row, int i) const {
+  if (!m_written.empty() && m_written.count(row)) return {};
+  const unsigned char* slot = m_rows.row(size_t(row));
+  qint32 len;
+  std::memcpy(&len, slot, sizeof len);
+  return m_stmt[Select]->readCompact(reinterpret_cast<const char*>(slot + sizeof len), len, m_colOf[i]);
 }
 
 QVariant SqlDataSet::sourceValue(int row, int i) const {

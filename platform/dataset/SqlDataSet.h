@@ -93,6 +93,7 @@ protected:
   int sourceCount() const override { return int(m_rows.size()); }
   bool fetchSource() override;
   QVariant sourceValue(int row, int fieldIndex) const override;
+  db::DirectValue sourceDirect(int row, int fieldIndex) const override;
   int writeRow(bool inserting, int row, std::vector<QVariant>& values,
                const std::vector<QVariant>& oldValues) override;
   void deleteRow(int row) override;

@@ -182,6 +182,22 @@ private:
   bool m_hasExact = false;
 };
 
+// One value read straight from a stored row, without a QVariant: the types a
+// caller reads most, decoded as decodeCompact(..., exactNumeric = true) would.
+struct DirectValue {
+  enum Kind : unsigned char {
+    Other,    // a type left to decodeCompact (floats, times, timestamps, blobs, OCTETS text...)
+    Null,
+    Integer,  // SMALLINT, INTEGER, BIGINT without scale: number
+    Text,     // CHAR (without padding) and VARCHAR of a character set: text
+    Date,     // DATE: number is the Julian day
+    Money     // NUMERIC/DECIMAL of scale up to 4: number is Currency::raw()
+  };
+  Kind kind = Other;
+  qint64 number = 0;
+  QString text;
+};
+
 // A statement with :NAME parameters. Names are found outside string literals,
 // quoted identifiers and comments; a name may repeat and binds every place.
 class Query {
@@ -235,13 +251,20 @@ public:
   // CHAR without its padding) takes only its actual bytes, where the message
   // buffer reserves the declared length (4 bytes a character for UTF8).
   // Decode with decodeCompact while this statement stays prepared (and, for
-  // blobs, its transaction active). copyCompactRow writes compactRowSize() bytes.
+  // blobs, its transaction active). copyCompactRow writes compactRowSize() bytes
+  // and returns that size; compactRowMaxSize() bytes of room always suffice, so
+  // a caller with that much room needs no compactRowSize() pass first.
   // exactNumeric: NUMERIC/DECIMAL of scale up to 4 come as Currency, not double.
   QByteArray compactRow() const;
   int compactRowSize() const;
-  void copyCompactRow(char* dest) const;
+  int compactRowMaxSize() const;     // of this statement, any row
+  int copyCompactRow(char* dest) const;
   QVariant decodeCompact(const QByteArray& row, int index, bool exactNumeric = false) const;
   QVariant decodeCompact(const char* row, int size, int index, bool exactNumeric = false) const;
+  // The commonest values of a compact row without a QVariant in between, for
+  // callers that read every fetched row (datasets); as decodeCompact with
+  // exactNumeric, DirectValue::Other for the types it leaves to decodeCompact.
+  DirectValue readCompact(const char* row, int size, int index) const;
 
   // Single-value helpers.
   QVariant scalar();                 // execute, first column of first row, close

@@ -207,13 +207,23 @@ struct Field {
   unsigned offset = 0;
   unsigned nullOffset = 0;
   unsigned charset = 0;
-  // Compact row form (output columns): slot offset, and for text the
-  // previous text column, whose end is where this one's bytes begin.
-  unsigned compactOffset = 0;
-  int prevText = -1;
 };
 
 bool isTextType(unsigned type) { return type == SQL_TEXT || type == SQL_VARYING; }
+
+// How one output column goes into the compact row and comes out of it again,
+// worked out once per statement: copying a fetched row is then one tight loop
+// and a typed read one switch.
+struct CompactStep {
+  enum Copy : unsigned char { Bytes2, Bytes4, Bytes8, BytesN, Varying, Char, CharOctets };
+  Copy copy = BytesN;
+  DirectValue::Kind direct = DirectValue::Other;  // what readCompact makes of it
+  unsigned src = 0;     // the value in the message buffer (for VARCHAR its length word)
+  unsigned nullAt = 0;  // its null indicator there
+  unsigned slot = 0;    // fixed slot in the compact row: the value, or a text's end offset
+  unsigned length = 0;  // bytes of the value; a text's declared bytes
+  int prevText = -1;    // the text column before, whose end is where this one's bytes begin
+};
 
 constexpr qint64 kPow10[] = {1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL,
                              100000000LL, 1000000000LL, 10000000000LL, 100000000000LL,
@@ -510,7 +520,9 @@ struct Query::Impl {
   // Compact rows: null bitmap, fixed slots (values; end offsets of text),
   // then the text bytes in column order.
   unsigned compactFixed = 0;
+  unsigned compactMax = 0;   // the fixed part and every text at its declared length
   bool compactWide = false;  // 4-byte text end offsets (rows that may exceed 64 KiB)
+  std::vector<CompactStep> compactPlan;  // one step per output column
   std::vector<ColumnInfo> columns;
   QHash<QString, int> columnIndex;
 
@@ -521,6 +533,9 @@ struct Query::Impl {
   bool pendingRow = false;  // a singleton output row not yet handed out by next()
   bool haveRow = false;
   int rows = 0;
+  // Kept for next(): a status vector of its own for every row costs an
+  // allocation and a release, a good part of what a fetched row costs us.
+  std::unique_ptr<Status> fetchStatus;
 
   ~Impl() { unprepare(); }
 
@@ -540,6 +555,11 @@ struct Query::Impl {
   // exact: NUMERIC/DECIMAL of scale up to 4 as Currency instead of double.
   QVariant decodeValue(const Field& f, const unsigned char* p, unsigned len, bool exact = false) const;
   void layoutCompact();
+  unsigned copyCompact(unsigned char* dest) const;
+  // The compact row after checking index and size; throws db::Error when damaged.
+  const unsigned char* checkedCompact(const char* row, int size, int index) const;
+  // Bytes of text column index (not NULL) in a checked compact row.
+  const unsigned char* compactText(const unsigned char* row, int size, int index, unsigned& len) const;
   // Text bytes of column f in the message buffer (CHAR without its padding).
   unsigned textLength(const Field& f, const unsigned char* buf) const;
   QByteArray readBlob(ISC_QUAD id) const;
@@ -889,19 +909,111 @@ void Query::Impl::layoutCompact() {
   unsigned fixed = pos;
   for (const Field& f : out) fixed += isTextType(f.type) ? 2 : f.length;
   compactWide = fixed + maxText > 0xFFFF;
+  compactPlan.assign(out.size(), CompactStep());
   int prev = -1;
   for (size_t i = 0; i < out.size(); ++i) {
-    Field& f = out[i];
-    f.compactOffset = pos;
+    const Field& f = out[i];
+    CompactStep& s = compactPlan[i];
+    s.src = f.offset;
+    s.nullAt = f.nullOffset;
+    s.slot = pos;
+    s.length = f.length;
     if (isTextType(f.type)) {
-      f.prevText = prev;
+      s.copy = f.type == SQL_VARYING ? CompactStep::Varying
+               : f.charset == 1      ? CompactStep::CharOctets
+                                     : CompactStep::Char;
+      if (f.charset != 1) s.direct = DirectValue::Text;
+      s.prevText = prev;
       prev = int(i);
       pos += compactWide ? 4 : 2;
-    } else {
-      pos += f.length;
+      continue;
     }
+    s.copy = f.length == 2 ? CompactStep::Bytes2
+             : f.length == 4 ? CompactStep::Bytes4
+             : f.length == 8 ? CompactStep::Bytes8
+                             : CompactStep::BytesN;
+    if (f.type == SQL_SHORT || f.type == SQL_LONG || f.type == SQL_INT64) {
+      if (f.scale == 0)
+        s.direct = DirectValue::Integer;
+      else if (isCurrencyScaled(f))
+        s.direct = DirectValue::Money;
+    } else if (f.type == SQL_TYPE_DATE) {
+      s.direct = DirectValue::Date;
+    }
+    pos += f.length;
   }
   compactFixed = pos;
+  compactMax = pos + maxText;
+}
+
+unsigned Query::Impl::copyCompact(unsigned char* dest) const {
+  const unsigned char* buf = outData();
+  const size_t count = compactPlan.size();
+  for (size_t b = 0; b < (count + 7) / 8; ++b) dest[b] = 0;
+  unsigned end = compactFixed;
+  for (size_t i = 0; i < count; ++i) {
+    const CompactStep& s = compactPlan[i];
+    const unsigned char* p = buf + s.src;
+    unsigned char* slot = dest + s.slot;
+    short nullInd;
+    std::memcpy(&nullInd, buf + s.nullAt, 2);
+    if (nullInd) dest[i / 8] |= static_cast<unsigned char>(1u << (i % 8));
+    unsigned len = 0;
+    switch (s.copy) {  // fixed values are copied whether NULL or not: the bitmap tells
+      case CompactStep::Bytes2: std::memcpy(slot, p, 2); continue;
+      case CompactStep::Bytes4: std::memcpy(slot, p, 4); continue;
+      case CompactStep::Bytes8: std::memcpy(slot, p, 8); continue;
+      case CompactStep::BytesN: std::memcpy(slot, p, s.length); continue;
+      case CompactStep::Varying: {
+        unsigned short n;
+        std::memcpy(&n, p, 2);
+        len = std::min<unsigned>(n, s.length);
+        p += 2;
+        break;
+      }
+      case CompactStep::Char:
+        len = s.length;
+        while (len > 0 && p[len - 1] == ' ') --len;  // CHAR padding
+        break;
+      case CompactStep::CharOctets: len = s.length; break;
+    }
+    if (nullInd) len = 0;
+    std::memcpy(dest + end, p, len);
+    end += len;
+    if (compactWide) {
+      const quint32 e = end;
+      std::memcpy(slot, &e, 4);
+    } else {
+      const quint16 e = quint16(end);
+      std::memcpy(slot, &e, 2);
+    }
+  }
+  return end;
+}
+
+const unsigned char* Query::Impl::checkedCompact(const char* row, int size, int index) const {
+  if (index < 0 || index >= int(out.size())) throw Error(QString("Colonna %1 inesistente").arg(index));
+  if (size < 0 || unsigned(size) < compactFixed) throw Error("Riga compatta non valida");
+  return reinterpret_cast<const unsigned char*>(row);
+}
+
+const unsigned char* Query::Impl::compactText(const unsigned char* r, int size, int index, unsigned& len) const {
+  const auto endOf = [&](const CompactStep& t) -> unsigned {
+    if (compactWide) {
+      quint32 e;
+      std::memcpy(&e, r + t.slot, 4);
+      return e;
+    }
+    quint16 e;
+    std::memcpy(&e, r + t.slot, 2);
+    return e;
+  };
+  const CompactStep& s = compactPlan[size_t(index)];
+  const unsigned begin = s.prevText < 0 ? compactFixed : endOf(compactPlan[size_t(s.prevText)]);
+  const unsigned end = endOf(s);
+  if (begin > end || end > unsigned(size)) throw Error("Riga compatta non valida");
+  len = end - begin;
+  return r + begin;
 }
 
 unsigned Query::Impl::textLength(const Field& f, const unsigned char* buf) const {
@@ -1104,7 +1216,8 @@ bool Query::next() {
     d->haveRow = false;
     return false;
   }
-  Status st;
+  if (!d->fetchStatus) d->fetchStatus = std::make_unique<Status>();
+  Status& st = *d->fetchStatus;  // the wrapper clears what a former call left
   const int r = d->rs->fetchNext(&st, d->outBuf.data());
   if (r == IStatus::RESULT_OK) {
     d->haveRow = true;
@@ -1167,36 +1280,14 @@ int Query::compactRowSize() const {
   return int(size);
 }
 
-void Query::copyCompactRow(char* dest) const {
+int Query::compactRowMaxSize() const {
+  if (!d->stmt) throw Error("Istruzione non preparata");
+  return int(d->compactMax);
+}
+
+int Query::copyCompactRow(char* dest) const {
   if (!d->haveRow) throw Error("Nessuna riga corrente");
-  const unsigned char* buf = d->outData();
-  unsigned char* out = reinterpret_cast<unsigned char*>(dest);
-  const unsigned bitmap = unsigned(d->out.size() + 7) / 8;
-  std::memset(out, 0, bitmap);
-  unsigned end = d->compactFixed;
-  for (size_t i = 0; i < d->out.size(); ++i) {
-    const Field& f = d->out[i];
-    short nullInd;
-    std::memcpy(&nullInd, buf + f.nullOffset, 2);
-    if (nullInd) out[i / 8] |= static_cast<unsigned char>(1u << (i % 8));
-    unsigned char* slot = out + f.compactOffset;
-    if (!isTextType(f.type)) {
-      std::memcpy(slot, buf + f.offset, f.length);
-      continue;
-    }
-    if (!nullInd) {
-      const unsigned len = d->textLength(f, buf);
-      std::memcpy(out + end, buf + f.offset + (f.type == SQL_VARYING ? 2 : 0), len);
-      end += len;
-    }
-    if (d->compactWide) {
-      const quint32 e = end;
-      std::memcpy(slot, &e, 4);
-    } else {
-      const quint16 e = quint16(end);
-      std::memcpy(slot, &e, 2);
-    }
-  }
+  return int(d->copyCompact(reinterpret_cast<unsigned char*>(dest)));
 }
 
 QByteArray Query::compactRow() const {
@@ -1206,26 +1297,57 @@ QByteArray Query::compactRow() const {
 }
 
 QVariant Query::decodeCompact(const char* row, int size, int index, bool exactNumeric) const {
-  if (index < 0 || index >= int(d->out.size())) throw Error(QString("Colonna %1 inesistente").arg(index));
-  if (size < 0 || unsigned(size) < d->compactFixed) throw Error("Riga compatta non valida");
-  const unsigned char* r = reinterpret_cast<const unsigned char*>(row);
+  const unsigned char* r = d->checkedCompact(row, size, index);
   if (r[index / 8] & (1u << (index % 8))) return QVariant();
   const Field& f = d->out[size_t(index)];
-  if (!isTextType(f.type)) return d->decodeValue(f, r + f.compactOffset, 0, exactNumeric);
-  const auto endOf = [&](const Field& t) -> unsigned {
-    if (d->compactWide) {
-      quint32 e;
-      std::memcpy(&e, r + t.compactOffset, 4);
-      return e;
+  if (!isTextType(f.type)) return d->decodeValue(f, r + d->compactPlan[size_t(index)].slot, 0, exactNumeric);
+  unsigned len = 0;
+  const unsigned char* p = d->compactText(r, size, index, len);
+  return d->decodeValue(f, p, len);
+}
+
+DirectValue Query::readCompact(const char* row, int size, int index) const {
+  const unsigned char* r = d->checkedCompact(row, size, index);
+  DirectValue v;
+  if (r[index / 8] & (1u << (index % 8))) {
+    v.kind = DirectValue::Null;
+    return v;
+  }
+  const CompactStep& s = d->compactPlan[size_t(index)];
+  const unsigned char* p = r + s.slot;
+  switch (s.direct) {
+    case DirectValue::Integer:
+    case DirectValue::Money: {
+      if (s.copy == CompactStep::Bytes2) {
+        qint16 x;
+        std::memcpy(&x, p, 2);
+        v.number = x;
+      } else if (s.copy == CompactStep::Bytes4) {
+        qint32 x;
+        std::memcpy(&x, p, 4);
+        v.number = x;
+      } else {
+        std::memcpy(&v.number, p, 8);
+      }
+      if (s.direct == DirectValue::Money) v.number *= kPow10[4 + d->out[size_t(index)].scale];
+      break;
     }
-    quint16 e;
-    std::memcpy(&e, r + t.compactOffset, 2);
-    return e;
-  };
-  const unsigned begin = f.prevText < 0 ? d->compactFixed : endOf(d->out[size_t(f.prevText)]);
-  const unsigned end = endOf(f);
-  if (begin > end || end > unsigned(size)) throw Error("Riga compatta non valida");
-  return d->decodeValue(f, r + begin, end - begin);
+    case DirectValue::Date: {
+      ISC_DATE x;
+      std::memcpy(&x, p, 4);
+      v.number = qint64(x) + kMjdOffset;
+      break;
+    }
+    case DirectValue::Text: {
+      unsigned len = 0;
+      const unsigned char* t = d->compactText(r, size, index, len);
+      v.text = decodeText(reinterpret_cast<const char*>(t), int(len), false);
+      break;
+    }
+    default: return v;
+  }
+  v.kind = s.direct;
+  return v;
 }
 
 QVariant Query::decodeCompact(const QByteArray& row, int index, bool exactNumeric) const {

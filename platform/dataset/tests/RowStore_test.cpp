@@ -30,3 +30,21 @@ TEST(lmdataset_RowStore, RowsKeepTheirBytesAndThePoolStaysBounded) {
     EXPECT_GT(rowpool::pooledBytes(), 0u);
   }
 }
+
+// A row written into reserved room takes only the bytes it commits; room that
+// the chunk cannot give starts a new chunk without moving earlier rows.
+TEST(lmdataset_RowStore, ReservedRowsTakeOnlyWhatTheyCommit) {
+  RowStore st;
+  const auto lengthOf = [](int i) { return size_t(1 + i % 37); };
+  for (int i = 0; i < 20000; ++i) {  // ~400 KB: several chunks
+    unsigned char* p = st.reserve(1500);
+    std::memset(p, i & 0xFF, lengthOf(i));
+    st.commit(lengthOf(i));
+  }
+  ASSERT_EQ(st.size(), 20000u);
+  EXPECT_EQ(st.row(1) - st.row(0), 4);  // 1 byte, rounded to 4; not the 1500 reserved
+  for (int i = 0; i < 20000; ++i) {
+    ASSERT_EQ(st.row(i)[0], i & 0xFF) << "row " << i;
+    ASSERT_EQ(st.row(i)[lengthOf(i) - 1], i & 0xFF) << "row " << i;
+  }
+}
