@@ -1,8 +1,10 @@
 // Pictures of the main window and its menus for an operator with few rights,
 // for looking at by eye. Runs only with LM_MENU_SHOT set to a folder; the
 // README's development notes give the command (Xvfb, xcb platform).
+#include "LoginOp.h"
 #include "OperatorFixture.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -30,6 +32,21 @@ TEST_F(MenuShot, OperatorWithoutClinicAccountsAndImages) {
     menu->hide();
   }
   EXPECT_GT(n, 0);
+}
+
+TEST_F(MenuShot, LoginDialog) {
+  const QString out = qEnvironmentVariable("LM_MENU_SHOT");
+  if (out.isEmpty()) GTEST_SKIP() << "set LM_MENU_SHOT to a folder for the pictures";
+  QDir().mkpath(out);
+  addOperator("MR", "MARIO");
+  start("MARIO");
+  TLoginOpDlg dlg(dm->IBDatabaseConfig, dm->IBTransactionConfig, nullptr, nullptr, wnd.get());
+  dlg.EditLogin->setText("MARIO");
+  dlg.EditPassword->setText("segreta");
+  dlg.show();
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(dlg.grab().save(out + "/login.png"));
+  dlg.reject();
 }
 
 }  // namespace
