@@ -92,6 +92,51 @@ TEST(lmdataset_SqlDataSet, ReadsTypedColumns) {
   EXPECT_EQ(an->fieldByName("ID").asInteger(), 2);
 }
 
+// The typed getters read stored rows without a QVariant; they must still see
+// the edit buffer, the row a filter is looking at, and rows written by post.
+TEST(lmdataset_SqlDataSet, TypedGettersSeeEditsFilteredRowsAndPostedRows) {
+  Db x;
+  auto an = x.patients();
+  an->open();
+  Field& nome = an->fieldByName("NOME");
+  Field& saldo = an->fieldByName("SALDO");
+  Field& nato = an->fieldByName("NATO");
+  Field& id = an->fieldByName("ID");
+
+  an->edit();
+  nome.setAsString("Luigi");
+  saldo.setAsString("2,25");
+  nato.setAsDate(QDate(1975, 6, 1));
+  id.setAsInteger(1);
+  EXPECT_EQ(nome.asString(), "Luigi");
+  EXPECT_EQ(saldo.asCurrency(), Currency::fromString("2,25"));
+  EXPECT_EQ(nato.asDate(), QDate(1975, 6, 1));
+  EXPECT_FALSE(nato.isNull());
+  an->cancel();
+  EXPECT_EQ(nome.asString(), "Mario");
+  EXPECT_EQ(saldo.asCurrency(), Currency::fromString("10,50"));
+  EXPECT_TRUE(nato.isNull());
+  EXPECT_EQ(nato.asDate(), QDate());
+
+  // The predicate reads the row under test, not the current one (Rossi).
+  an->onFilterRecord = [&](DataSet&) { return saldo.asCurrency().isZero() && id.asInteger() == 2; };
+  an->setFiltered(true);
+  EXPECT_EQ(an->recordCount(), 1);
+  EXPECT_EQ(nome.asString(), "Anna");
+  an->setFiltered(false);
+
+  an->first();
+  an->edit();
+  saldo.setAsCurrency(Currency::fromString("7,75"));
+  nome.setAsString("Mario Luigi");
+  an->post();
+  an->next();
+  an->first();
+  EXPECT_EQ(saldo.asCurrency(), Currency::fromString("7,75"));
+  EXPECT_EQ(nome.asString(), "Mario Luigi");
+  EXPECT_EQ(id.asInteger(), 1);
+}
+
 TEST(lmdataset_SqlDataSet, InsertModifyDeleteRoundTripCommitsEachPost) {
   Db x;
   auto an = x.patients();

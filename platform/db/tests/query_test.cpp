@@ -243,6 +243,29 @@ TEST_F(QueryTest, CompactRowsDecodeLikeRawRows) {
       EXPECT_EQ(a, b) << "row " << r << " column " << qPrintable(q.columns()[i].name);
     }
   }
+  // Typed reads without a QVariant give what the exact decoding gives, for the
+  // types they cover, and leave the others to it.
+  const QString directKinds = "ITTTOIIIMMMOODOOOOO";  // per column of cols, when not NULL
+  for (size_t r = 0; r < compact.size(); ++r) {
+    for (int i = 0; i < q.columnCount(); ++i) {
+      const QVariant e = q.decodeCompact(compact[r], i, true);
+      const db::DirectValue v = q.readCompact(compact[r].constData(), int(compact[r].size()), i);
+      const auto where = [&] { return "row " + std::to_string(r) + " column " + q.columns()[i].name.toStdString(); };
+      if (e.isNull()) {
+        EXPECT_EQ(v.kind, db::DirectValue::Null) << where();
+        continue;
+      }
+      switch (directKinds[i].toLatin1()) {
+        case 'I': ASSERT_EQ(v.kind, db::DirectValue::Integer) << where(); EXPECT_EQ(v.number, e.toLongLong()) << where(); break;
+        case 'T': ASSERT_EQ(v.kind, db::DirectValue::Text) << where(); EXPECT_EQ(v.text, e.toString()) << where(); break;
+        case 'D': ASSERT_EQ(v.kind, db::DirectValue::Date) << where(); EXPECT_EQ(v.number, e.toDate().toJulianDay()) << where(); break;
+        case 'M': ASSERT_EQ(v.kind, db::DirectValue::Money) << where(); EXPECT_EQ(v.number, e.value<Currency>().raw()) << where(); break;
+        default: EXPECT_EQ(v.kind, db::DirectValue::Other) << where();
+      }
+    }
+  }
+  EXPECT_THROW(q.readCompact(compact[2].constData(), int(compact[2].size()), q.columnCount()), db::Error);
+  EXPECT_THROW(q.readCompact(compact[2].constData(), int(compact[2].size()) - 4, 3), db::Error);  // text past the end
   EXPECT_EQ(q.decodeCompact(compact[1], 1).toString(), "");
   EXPECT_FALSE(q.decodeCompact(compact[1], 1).isNull());
   EXPECT_TRUE(q.decodeCompact(compact[0], 1).isNull());
