@@ -28,6 +28,7 @@
 #include "Ipc.h"
 #include "LMCommon.h"
 #include "Prompter.h"
+#include "SqlDataSet.h"
 #include "UserRegistry.h"
 
 TLumetraeWnd* LumetraeWnd = nullptr;
@@ -120,6 +121,13 @@ TLumetraeWnd::TLumetraeWnd(QWidget* parent) : QMainWindow(parent) {
     return TDMClt::MainWindowHandle && ipc::PostMessage(TDMClt::MainWindowHandle, msg, w, l);
   });
   UpdateStatusPanels();
+  for (ds::DataSet* d : {static_cast<ds::DataSet*>(DMClt->IBAn), static_cast<ds::DataSet*>(DMClt->IBCart)}) {
+    if (!d) continue;
+    connect(d, &ds::DataSet::dataSetChanged, this, &TLumetraeWnd::UpdateStatusIcons);
+    connect(d, &ds::DataSet::scrolled, this, &TLumetraeWnd::UpdateStatusIcons);
+    connect(d, &ds::DataSet::rowChanged, this, &TLumetraeWnd::UpdateStatusIcons);
+  }
+  UpdateStatusIcons();
   ConnectPowerEvents();
 }
 
@@ -289,6 +297,30 @@ void TLumetraeWnd::dropEvent(QDropEvent* e) {
     if (u.isLocalFile()) files << u.toLocalFile();
   e->acceptProposedAction();
   WMDropFiles(files);
+}
+
+void TLumetraeWnd::UpdateStatusIcons() {
+  ds::DataSet* an = DMClt->IBAn;
+  const bool patient = an && an->active() && !an->isEmpty();
+  // Like pictures bound to the patient's fields: with no patient there is nothing
+  // to show, whatever the saved toolbar layout says.
+  TBXToolbarStato->setVisible(patient);
+  if (!patient) return;
+  const auto isSet = [](ds::DataSet* d, const char* name) {
+    ds::Field* f = d && d->active() && !d->isEmpty() ? d->findField(QString::fromLatin1(name)) : nullptr;
+    if (!f || f->isNull()) return false;
+    const QString v = f->asString().trimmed();
+    return !v.isEmpty() && v != QLatin1String("0");
+  };
+  const auto light = [](QToolButton* b, bool on) {
+    const QIcon base = b->property("baseIcon").value<QIcon>();
+    b->setIcon(on ? base : QIcon(base.pixmap(QSize(32, 32), QIcon::Disabled)));
+    b->setProperty("lit", on);
+  };
+  light(DbImgListImage1, isSet(DMClt->IBCart, "DISATTIVA"));
+  light(DbImgListImage2, isSet(an, "IN_RICHIAMO"));
+  light(DbImgListImage5, isSet(an, "EVIDENZIA"));
+  light(DbImgListImagePrivacy, isSet(an, "PRIVACY"));
 }
 
 void TLumetraeWnd::PrivacyClick() {

@@ -156,6 +156,9 @@ private:
   void LoadBackground();
   void PaintBackground();
   void UpdateStatusPanels();
+  // The loaded patient's status icons: none without a patient row, each lit when
+  // its field is set. Follows the patient and folder datasets by itself.
+  void UpdateStatusIcons();
   void InsertImageMessage(qint64 lParam);  // MsgInserisciImmagine
   void AcqDenoptix();                      // WM_ACQ_DENOPTIX
   void PromemoriaSms(const ipc::CopyDataRecord& rec);  // code 501

@@ -613,7 +613,8 @@ void TLumetraeWnd::CreateToolbars() {
   TBXToolbar1->addSeparator();
   TBXToolbar1->addAction(cmd("ActionImpostazioni"));
 
-  // Status icons of the loaded patient: shown while a folder window is in front.
+  // Status icons of the loaded patient (see UpdateStatusIcons); icons 1 and 5 also
+  // follow the kind of the document window in front.
   TBXToolbarStato = makeBar("TBXToolbarStato", QStringLiteral("Stato paziente"));
   TBXToolbarStato->setToolButtonStyle(Qt::ToolButtonIconOnly);
   TBXToolbarStato->setProperty(ToolbarCaptionProperty, false);
@@ -621,6 +622,7 @@ void TLumetraeWnd::CreateToolbars() {
     auto* b = new QToolButton(this);
     b->setObjectName(QString::fromLatin1(name));
     b->setIcon(pictogram(pic));
+    b->setProperty("baseIcon", pictogram(pic));
     b->setToolTip(hint);
     b->setAutoRaise(true);
     connect(b, &QToolButton::clicked, this, std::move(click));

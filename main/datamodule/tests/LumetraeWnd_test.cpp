@@ -10,6 +10,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "DataModuleFixture.h"
@@ -17,6 +18,7 @@
 #include "LMCommon.h"
 #include "LumetraeWnd.h"
 #include "LumetraeWndTypes.h"
+#include "SqlDataSet.h"
 
 namespace {
 
@@ -241,6 +243,33 @@ TEST_F(LumetraeWndTest, LabelsCommandSwitchesStoresAndTellsDocumentWindows) {
   settings::UserRegistry r;
   ASSERT_TRUE(r.OpenKey(QString::fromLatin1(ToolbarLabelsKey), false));
   EXPECT_EQ(r.ReadBool(QString::fromLatin1(ToolbarLabelsValue), before), !before);
+}
+
+TEST_F(LumetraeWndTest, StatusIconsFollowTheLoadedPatient) {
+  EXPECT_FALSE(wnd->TBXToolbarStato->isVisibleTo(wnd.get()));  // no patient yet
+  const QString file = pattest::newFile();
+  {
+    db::Database d;
+    d.setDatabaseName(file);
+    d.setSqlDialect(1);
+    d.setParams({"user_name=" + dbcheck::fixtureUser(), "password=" + dbcheck::fixturePassword()});
+    d.open();
+    d.executeImmediate("update ANAGRAFICA set IN_RICHIAMO = 1, PRIVACY = '1' where CODICE_CLIENTE = 0");
+    d.close();
+  }
+  dm->IBDatabasePaz->setDatabaseName(file);
+  dm->IBDatabasePaz->setSqlDialect(1);
+  dm->IBDatabasePaz->setParams({"user_name=" + dbcheck::fixtureUser(), "password=" + dbcheck::fixturePassword()});
+  dm->IBDatabasePaz->open();
+  dm->IBAn->setSelectSQL("select * from ANAGRAFICA where CODICE_CLIENTE = 0");
+  dm->IBAn->open();
+  EXPECT_TRUE(wnd->TBXToolbarStato->isVisibleTo(wnd.get()));
+  EXPECT_TRUE(wnd->DbImgListImage2->property("lit").toBool());       // IN_RICHIAMO 1
+  EXPECT_TRUE(wnd->DbImgListImagePrivacy->property("lit").toBool());  // PRIVACY "1"
+  EXPECT_FALSE(wnd->DbImgListImage5->property("lit").toBool());       // EVIDENZIA empty
+  dm->IBAn->close();
+  EXPECT_FALSE(wnd->TBXToolbarStato->isVisibleTo(wnd.get()));
+  dm->IBDatabasePaz->close();
 }
 
 TEST_F(LumetraeWndTest, QuickListWithoutLinesSaysSo) {
