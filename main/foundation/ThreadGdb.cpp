@@ -226,7 +226,7 @@ bool TGdbThread::RepairCharset(db::Database& database) {
     db::backupDatabase(login, path, backup);
     QThread::msleep(200);
     if (local) QFile::remove(rebuilt);
-    db::restoreDatabase(login, backup, rebuilt, false, 4096);
+    db::restoreDatabase(login, backup, rebuilt, false, 4096, {}, 3000, true);
     {
       // The rebuilt file must open before it may take the original's place.
       db::Database check;
@@ -256,7 +256,7 @@ bool TGdbThread::RepairCharset(db::Database& database) {
   } else {
     // A server's files cannot be renamed from here: the backup, now known to
     // restore into a database that opens, replaces the original.
-    db::restoreDatabase(login, backup, path, true, 4096);
+    db::restoreDatabase(login, backup, path, true, 4096, {}, 3000, true);
   }
   QThread::msleep(200);
   database.open();

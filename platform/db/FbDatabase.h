@@ -339,7 +339,10 @@ struct ServiceLogin {
 };
 void backupDatabase(const ServiceLogin& login, const QString& dbPath, const QString& backupFile,
                     std::function<void(const QString&)> verbose = {});
+// pageSize, pageBuffers: 0 keeps the backup's values; useAllSpace fills data pages
+// completely (a file that will mostly be read) instead of leaving room for updates.
 void restoreDatabase(const ServiceLogin& login, const QString& backupFile, const QString& dbPath,
-                     bool replace, int pageSize = 0, std::function<void(const QString&)> verbose = {});
+                     bool replace, int pageSize = 0, std::function<void(const QString&)> verbose = {},
+                     int pageBuffers = 0, bool useAllSpace = false);
 
 }  // namespace db

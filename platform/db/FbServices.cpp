@@ -93,14 +93,17 @@ void backupDatabase(const ServiceLogin& login, const QString& dbPath, const QStr
 }
 
 void restoreDatabase(const ServiceLogin& login, const QString& backupFile, const QString& dbPath,
-                     bool replace, int pageSize, std::function<void(const QString&)> verbose) {
+                     bool replace, int pageSize, std::function<void(const QString&)> verbose, int pageBuffers,
+                     bool useAllSpace) {
   Service svc(login);
   Spb spb;
   spb.b->insertTag(&spb.st, isc_action_svc_restore);
   spb.b->insertString(&spb.st, isc_spb_bkp_file, backupFile.toUtf8().constData());
   spb.b->insertString(&spb.st, isc_spb_dbname, dbPath.toUtf8().constData());
-  spb.b->insertInt(&spb.st, isc_spb_options, replace ? isc_spb_res_replace : isc_spb_res_create);
+  spb.b->insertInt(&spb.st, isc_spb_options,
+                   (replace ? isc_spb_res_replace : isc_spb_res_create) | (useAllSpace ? isc_spb_res_use_all_space : 0));
   if (pageSize > 0) spb.b->insertInt(&spb.st, isc_spb_res_page_size, pageSize);
+  if (pageBuffers > 0) spb.b->insertInt(&spb.st, isc_spb_res_buffers, pageBuffers);
   if (verbose) spb.b->insertTag(&spb.st, isc_spb_verbose);
   spb.st.check();
   svc.run(spb.b, verbose, QString("Ripristino di %1").arg(dbPath));

@@ -45,7 +45,16 @@ TEST(Services, BackupAndRestoreEmbedded) {
   // Restoring over an existing file without replace fails and leaves it whole.
   EXPECT_THROW(db::restoreDatabase(login, dir.file("b.fbk"), dir.file("r.fdb"), false), db::Error);
   EXPECT_EQ(readBack(dir.file("r.fdb"), {}), "salvata");
-  db::restoreDatabase(login, dir.file("b.fbk"), dir.file("r.fdb"), true);
+  db::restoreDatabase(login, dir.file("b.fbk"), dir.file("r.fdb"), true, 0, {}, 3000, true);
+  {
+    db::Database d;
+    d.setDatabaseName(dir.file("r.fdb"));
+    d.open();
+    db::Query q(&d);
+    q.setSQL("select MON$PAGE_BUFFERS from MON$DATABASE");
+    EXPECT_EQ(q.scalar().toInt(), 3000);
+  }
+  EXPECT_EQ(readBack(dir.file("r.fdb"), {}), "salvata");
   try {
     db::backupDatabase(login, dir.file("manca.fdb"), dir.file("c.fbk"));
     FAIL() << "backup of a missing file succeeded";
