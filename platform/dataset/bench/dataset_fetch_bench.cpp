@@ -98,25 +98,6 @@ void BM_SqlDataSet(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-void BM_SqlFetchOnly(benchmark::State& state) {
-  db::Database d;
-  d.setDatabaseName(benchPath());
-  d.setParams({"user_name=SYSDBA", "password=masterkey"});
-  d.open();
-  db::Transaction tr(&d);
-  tr.setParams({"read_committed", "rec_version", "nowait", "read"});
-  for (auto _ : state) {
-    ds::SqlDataSet q(&d, &tr);
-    q.setSelectSQL(kSelect);
-    q.open();
-    int rows = 0;
-    for (q.first(); !q.eof(); q.next()) ++rows;
-    q.close();
-    benchmark::DoNotOptimize(rows);
-  }
-}
-BENCHMARK(BM_SqlFetchOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
 void BM_BareFirebird(benchmark::State& state) {
   db::ensureFirebirdEnvironment();
   IMaster* master = fb_get_master_interface();
