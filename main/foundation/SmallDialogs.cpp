@@ -3,6 +3,7 @@
 
 #include "DataSet.h"
 #include "FieldBinder.h"
+#include "PasswordHash.h"
 #include "Prompter.h"
 #include "QtPrompter.h"
 #include "UserRegistry.h"
@@ -163,7 +164,7 @@ void TPasswordDlg::ShowConfirm(bool on) {
 }
 
 bool TPasswordDlg::CanAccept() {
-  if (!pwd.isEmpty() && Password->text().compare(pwd, Qt::CaseInsensitive) != 0) {
+  if (!pwd.isEmpty() && !PasswordMatches(Password->text(), pwd)) {
     QApplication::beep();
     return false;
   }

@@ -56,7 +56,8 @@ public:
   QLineEdit* Password;
   QLabel* ConfirmLabel;         // "Conferma password"
   QLineEdit* PasswordConfirm;   // hidden unless shown by the caller
-  QString pwd;                  // expected password; empty = no check here
+  QString pwd;                  // expected password as stored (a hash, or clear text in old
+                                // data; case ignored); empty = no check here
 
   void ShowConfirm(bool on);
   // Shows the dialog modally (closing the splash window first); the Accepted result

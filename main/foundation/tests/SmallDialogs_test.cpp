@@ -4,6 +4,7 @@
 
 #include "Folders.h"
 #include "MemDataSet.h"
+#include "PasswordHash.h"
 #include "ScriptedPrompter.h"
 #include "TestSupport.h"
 #include "UserRegistry.h"
@@ -121,6 +122,17 @@ TEST_F(lmfoundation_SmallDialogs, PasswordDialogChecksExpectedAndRepeatedPasswor
   w.Password->setText("ABC");
   w.accept();
   EXPECT_EQ(w.result(), QDialog::Accepted);
+
+  // Section passwords are stored hashed: the dialog checks against the hash.
+  TPasswordDlg h;
+  h.pwd = PasswordHash("Riepiloghi");
+  h.Password->setText(h.pwd);  // typing the stored text itself is no way in
+  h.setResult(-1);
+  h.accept();
+  EXPECT_EQ(h.result(), -1);
+  h.Password->setText("RIEPILOGHI");
+  h.accept();
+  EXPECT_EQ(h.result(), QDialog::Accepted);
 }
 
 TEST_F(lmfoundation_SmallDialogs, InputBoundToAField) {
