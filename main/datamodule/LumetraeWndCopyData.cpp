@@ -2,7 +2,6 @@
 // patients, dropped files and images handed over by acquisition programs.
 #include <QActionGroup>
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QCursor>
 #include <QDir>
@@ -17,6 +16,7 @@
 
 #include "DMClt.h"
 #include "DMMain.h"
+#include "Exif.h"
 #include "Ipc.h"
 #include "LumetraeWnd.h"
 #include "Prompter.h"
@@ -59,26 +59,15 @@ QImage dibToImage(const QByteArray& dib) {
   return QImage::fromData(dib);  // a program that sends a whole picture file
 }
 
-// A picture as the acquisition stores it: resolution, texts, JPEG.
-QByteArray toJpeg(QImage img, double dpi) {
-  const int dpm = qRound(dpi / 0.0254);
-  img.setDotsPerMeterX(dpm);
-  img.setDotsPerMeterY(dpm);
-  const QDateTime now = QDateTime::currentDateTime();
-  img.setText(QStringLiteral("DateTime"), QStringLiteral("%1:%2:%3 %4:%5:%6")
-                                               .arg(now.date().year())
-                                               .arg(now.date().month())
-                                               .arg(now.date().day())
-                                               .arg(now.time().hour())
-                                               .arg(now.time().minute())
-                                               .arg(now.time().second()));
-  img.setText(QStringLiteral("Software"), QStringLiteral("Lumetra Sql"));
-  img.setText(QStringLiteral("Description"), QStringLiteral("Image from Lumetra"));
-  QByteArray out;
-  QBuffer buf(&out);
-  buf.open(QIODevice::WriteOnly);
-  if (!img.save(&buf, "JPEG", 90)) return {};
-  return out;
+// A picture as the acquisition stores it: JPEG with its EXIF block (date-time,
+// software, description, resolution, thumbnail).
+QByteArray toJpeg(const QImage& img, double dpi) {
+  imaging::ExifFields exif;
+  exif.dateTime = QDateTime::currentDateTime();
+  exif.software = QStringLiteral("Lumetra Sql");
+  exif.description = QStringLiteral("Image from Lumetra");
+  exif.dpi = dpi;
+  return imaging::EncodeJpeg(img, exif, 90);
 }
 
 bool isImageFile(const QString& path) {
