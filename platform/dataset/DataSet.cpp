@@ -377,13 +377,7 @@ void DataSet::open() {
   m_state = State::Browse;
   ++m_quiet;
   try {
-    if (sorted()) {
-      scanRows(INT_MAX);
-      resortView();
-    } else {
-      scanFetched();  // rows the storage already holds (all of an in-memory table)
-      if (m_view.empty()) scanRows(1);
-    }
+    rebuildView();  // from the rows the storage already holds (all of an in-memory table)
     resetCursor();
     calcCurrent();
   } catch (...) {
