@@ -1,0 +1,231 @@
+#include "Ftp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QUrl>
+
+#include "NetInternal.h"
+
+namespace net {
+
+struct FtpClient::Impl {
+  CURL* h = nullptr;
+  QString host;
+  int port = 0;
+  QString user, password;
+  Timeouts timeouts;
+  std::function<bool(qint64, qint64)> progress;
+  QString cwd = QStringLiteral("/");
+  char errbuf[CURL_ERROR_SIZE] = {};
+  curl_slist* quote = nullptr;
+  curl_slist* connectTo = nullptr;
+
+  ~Impl() { close(); }
+
+  void close() {
+    if (h) curl_easy_cleanup(h);
+    h = nullptr;
+    freeLists();
+  }
+  void freeLists() {
+    curl_slist_free_all(quote);
+    curl_slist_free_all(connectTo);
+    quote = nullptr;
+    connectTo = nullptr;
+  }
+
+  QString absolute(const QString& name) const {
+    QString p = name;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!p.startsWith(QLatin1Char('/'))) p = cwd + (cwd.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + p;
+    p = QDir::cleanPath(p);
+    return p.isEmpty() ? QStringLiteral("/") : p;
+  }
+
+  QByteArray base() const {
+    return "ftp://" + QUrl::toPercentEncoding(host, "[]:") + ":" + QByteArray::number(port > 0 ? port : 21);
+  }
+  static QByteArray encode(const QString& path) {  // segments, keeping the separators
+    QByteArray out;
+    const QStringList parts = path.split(QLatin1Char('/'));
+    for (int i = 0; i < parts.size(); ++i) {
+      if (i) out += '/';
+      out += QUrl::toPercentEncoding(parts[i]);
+    }
+    return out;
+  }
+  // "%2F" makes the path absolute rather than relative to the log-in folder.
+  QByteArray dirUrl(const QString& abs) const {
+    if (abs == QLatin1String("/")) return base() + "/%2F/";
+    return base() + "/%2F" + encode(abs.mid(1)) + "/";
+  }
+  QByteArray fileUrl(const QString& abs) const { return base() + "/%2F" + encode(abs.mid(1)); }
+
+  static int onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
+    auto* self = static_cast<Impl*>(user);
+    if (!self->progress) return 0;
+    const bool up = ulTotal > 0 || ulNow > 0;
+    return self->progress(qint64(up ? ulNow : dlNow), qint64(up ? ulTotal : dlTotal)) ? 0 : 1;
+  }
+
+  // A fresh set of options on the kept handle (the connection stays open).
+  void begin(const QByteArray& url, bool transfer) {
+    if (!h) throw Error(QStringLiteral("Client FTP non connesso"), CURLE_FAILED_INIT);
+    curl_easy_reset(h);
+    freeLists();
+    errbuf[0] = 0;
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(h, CURLOPT_USERNAME, user.toUtf8().constData());
+    curl_easy_setopt(h, CURLOPT_PASSWORD, password.toUtf8().constData());
+    curl_easy_setopt(h, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
+    curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
+    curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);  // binary
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, long((timeouts.totalMs + 999) / 1000));
+    curl_easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, long(timeouts.connectMs));
+    if (transfer) {
+      curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+      curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
+      curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+    }
+    detail::applyCommon(h, timeouts, transfer, host, &connectTo);
+  }
+
+  void perform() {
+    const CURLcode rc = curl_easy_perform(h);
+    if (rc != CURLE_OK) throw Error(errorText(rc, QString::fromUtf8(errbuf)), int(rc));
+  }
+
+  // Commands sent after log-in (absolute names, so the folder does not matter).
+  void command(const QByteArray& line) {
+    begin(dirUrl(QStringLiteral("/")), false);
+    quote = curl_slist_append(quote, line.constData());
+    curl_easy_setopt(h, CURLOPT_QUOTE, quote);
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    perform();
+  }
+};
+
+FtpClient::FtpClient() : d(std::make_unique<Impl>()) {}
+FtpClient::~FtpClient() = default;
+
+void FtpClient::setHost(const QString& host) { d->host = host; }
+void FtpClient::setPort(int port) { d->port = port; }
+void FtpClient::setUsername(const QString& user) { d->user = user; }
+void FtpClient::setPassword(const QString& password) { d->password = password; }
+void FtpClient::setTimeouts(const Timeouts& t) { d->timeouts = t; }
+QString FtpClient::host() const { return d->host; }
+void FtpClient::setProgress(std::function<bool(qint64, qint64)> fn) { d->progress = std::move(fn); }
+
+void FtpClient::connect() {
+  disconnect();
+  if (d->host.trimmed().isEmpty()) throw Error(QStringLiteral("Server FTP non indicato"), CURLE_URL_MALFORMAT);
+  detail::ensureCurl();
+  d->h = curl_easy_init();
+  if (!d->h) throw Error(errorText(CURLE_FAILED_INIT, QString()), CURLE_FAILED_INIT);
+  d->cwd = QStringLiteral("/");
+  try {
+    d->begin(d->dirUrl(d->cwd), false);
+    curl_easy_setopt(d->h, CURLOPT_NOBODY, 1L);
+    d->perform();
+  } catch (...) {
+    d->close();
+    throw;
+  }
+}
+
+void FtpClient::disconnect() { d->close(); }
+
+bool FtpClient::connected() const { return d->h != nullptr; }
+
+void FtpClient::changeDir(const QString& folder) {
+  const QString abs = d->absolute(folder);
+  d->begin(d->dirUrl(abs), false);
+  curl_easy_setopt(d->h, CURLOPT_NOBODY, 1L);
+  d->perform();
+  d->cwd = abs;
+}
+
+QString FtpClient::currentDir() const { return d->cwd; }
+
+namespace {
+size_t readFile(char* buf, size_t size, size_t n, void* user) {
+  auto* f = static_cast<QFile*>(user);
+  const qint64 got = f->read(buf, qint64(size * n));
+  return got < 0 ? CURL_READFUNC_ABORT : size_t(got);
+}
+size_t writeFile(char* buf, size_t size, size_t n, void* user) {
+  auto* f = static_cast<QSaveFile*>(user);
+  return f->write(buf, qint64(size * n)) == qint64(size * n) ? size * n : 0;
+}
+size_t collect(char* data, size_t size, size_t n, void* user) {
+  static_cast<QByteArray*>(user)->append(data, qsizetype(size * n));
+  return size * n;
+}
+}  // namespace
+
+void FtpClient::put(const QString& localFile, const QString& remoteName) {
+  QFile f(localFile);
+  if (!f.open(QIODevice::ReadOnly))
+    throw Error(QStringLiteral("Impossibile leggere il file %1: %2").arg(localFile, f.errorString()), CURLE_READ_ERROR);
+  d->begin(d->fileUrl(d->absolute(remoteName)), true);
+  curl_easy_setopt(d->h, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(d->h, CURLOPT_READFUNCTION, readFile);
+  curl_easy_setopt(d->h, CURLOPT_READDATA, &f);
+  curl_easy_setopt(d->h, CURLOPT_INFILESIZE_LARGE, curl_off_t(f.size()));
+  d->perform();
+}
+
+void FtpClient::get(const QString& remoteName, const QString& localFile) {
+  QSaveFile f(localFile);
+  if (!f.open(QIODevice::WriteOnly))
+    throw Error(QStringLiteral("Impossibile scrivere il file %1: %2").arg(localFile, f.errorString()), CURLE_WRITE_ERROR);
+  d->begin(d->fileUrl(d->absolute(remoteName)), true);
+  curl_easy_setopt(d->h, CURLOPT_WRITEFUNCTION, writeFile);
+  curl_easy_setopt(d->h, CURLOPT_WRITEDATA, &f);
+  try {
+    d->perform();
+  } catch (...) {
+    f.cancelWriting();
+    throw;
+  }
+  if (!f.commit())
+    throw Error(QStringLiteral("Impossibile scrivere il file %1: %2").arg(localFile, f.errorString()), CURLE_WRITE_ERROR);
+}
+
+void FtpClient::remove(const QString& remoteName) {
+  d->command("DELE " + d->absolute(remoteName).toUtf8());
+}
+
+qint64 FtpClient::size(const QString& remoteName) {
+  d->begin(d->fileUrl(d->absolute(remoteName)), false);
+  curl_easy_setopt(d->h, CURLOPT_NOBODY, 1L);
+  d->perform();
+  curl_off_t len = -1;
+  curl_easy_getinfo(d->h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &len);
+  if (len < 0) throw Error(errorText(CURLE_REMOTE_FILE_NOT_FOUND, remoteName), CURLE_REMOTE_FILE_NOT_FOUND);
+  return qint64(len);
+}
+
+QStringList FtpClient::list(const QString& folder) {
+  QByteArray out;
+  d->begin(d->dirUrl(d->absolute(folder.isEmpty() ? d->cwd : folder)), false);
+  curl_easy_setopt(d->h, CURLOPT_DIRLISTONLY, 1L);
+  curl_easy_setopt(d->h, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(d->h, CURLOPT_WRITEDATA, &out);
+  d->perform();
+  QStringList names;
+  for (const QByteArray& line : out.split('\n')) {
+    const QString n = QString::fromUtf8(line.trimmed());
+    if (!n.isEmpty() && n != QLatin1String(".") && n != QLatin1String("..")) names << n.section(QLatin1Char('/'), -1);
+  }
+  return names;
+}
+
+void FtpClient::removeDir(const QString& folder) {
+  d->command("RMD " + d->absolute(folder).toUtf8());
+}
+
+}  // namespace net

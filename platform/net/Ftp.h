@@ -1,0 +1,51 @@
+#pragma once
+// FTP client: binary transfers in passive mode over IPv4. One control
+// connection is kept from connect() to disconnect(); every command and
+// transfer has the time-outs of Timeouts. Failures throw net::Error.
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "Net.h"
+
+namespace net {
+
+class FtpClient {
+public:
+  FtpClient();
+  ~FtpClient();
+  FtpClient(const FtpClient&) = delete;
+  FtpClient& operator=(const FtpClient&) = delete;
+
+  void setHost(const QString& host);
+  void setPort(int port);                  // 0 = 21
+  void setUsername(const QString& user);
+  void setPassword(const QString& password);
+  void setTimeouts(const Timeouts& t);
+  QString host() const;
+  // Called while a file moves, with the bytes moved and the size (0 when
+  // unknown); returning false aborts the transfer (net::Error, code 42).
+  void setProgress(std::function<bool(qint64 done, qint64 total)> fn);
+
+  void connect();                          // logs in; the folder becomes "/"
+  void disconnect();
+  bool connected() const;
+
+  // Absolute ("/a/b") or relative to the current folder; checked on the server.
+  void changeDir(const QString& folder);
+  QString currentDir() const;              // absolute, "/" at start
+
+  // Names are relative to the current folder unless they start with "/".
+  void put(const QString& localFile, const QString& remoteName);  // replaces a file of that name
+  void get(const QString& remoteName, const QString& localFile);  // written whole or not at all
+  void remove(const QString& remoteName);
+  qint64 size(const QString& remoteName);  // throws when the file is not there
+  QStringList list(const QString& folder = QString());  // names in the folder
+  void removeDir(const QString& folder);   // an empty folder
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+}  // namespace net

@@ -1,0 +1,79 @@
+#include "Http.h"
+
+#include <QUrl>
+
+#include "NetInternal.h"
+
+namespace net {
+
+namespace {
+
+size_t collect(char* data, size_t size, size_t n, void* user) {
+  static_cast<QByteArray*>(user)->append(data, qsizetype(size * n));
+  return size * n;
+}
+
+}  // namespace
+
+HttpReply httpsPost(const QString& url, const QByteArray& body, const Headers& headers, const Timeouts& timeouts) {
+  HttpReply reply;
+  QUrl u(url, QUrl::StrictMode);
+  if (!u.isValid() || u.host().isEmpty()) {
+    reply.curlCode = CURLE_URL_MALFORMAT;
+    reply.error = errorText(reply.curlCode, url);
+    return reply;
+  }
+  // The service is reached over HTTPS on its standard port only, whatever the
+  // address says.
+  u.setScheme(QStringLiteral("https"));
+  u.setPort(443);
+  for (const auto& h : headers) {
+    if (h.first.contains('\r') || h.first.contains('\n') || h.second.contains('\r') || h.second.contains('\n')) {
+      reply.curlCode = CURLE_BAD_FUNCTION_ARGUMENT;
+      reply.error = QStringLiteral("Intestazione HTTP non valida: %1").arg(QString::fromLatin1(h.first));
+      return reply;
+    }
+  }
+
+  detail::ensureCurl();
+  CURL* h = curl_easy_init();
+  if (!h) {
+    reply.error = errorText(CURLE_FAILED_INIT, QString());
+    reply.curlCode = CURLE_FAILED_INIT;
+    return reply;
+  }
+  curl_slist* list = nullptr;
+  curl_slist* connectTo = nullptr;
+  for (const auto& hv : headers) list = curl_slist_append(list, (hv.first + ": " + hv.second).constData());
+  list = curl_slist_append(list, "Expect:");  // no 100-continue round trip
+  char errbuf[CURL_ERROR_SIZE] = {};
+  const QByteArray address = u.toEncoded();
+  curl_easy_setopt(h, CURLOPT_URL, address.constData());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
+  curl_easy_setopt(h, CURLOPT_POST, 1L);
+  curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.constData());
+  curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply.body);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+  detail::applyCommon(h, timeouts, false, u.host(), &connectTo);
+
+  const CURLcode rc = curl_easy_perform(h);
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  reply.status = int(status);
+  reply.curlCode = int(rc);
+  reply.ok = rc == CURLE_OK;
+  if (!reply.ok) {
+    reply.error = errorText(rc, QString::fromUtf8(errbuf));
+    reply.body.clear();  // a cut answer is no answer
+  }
+  curl_easy_cleanup(h);
+  curl_slist_free_all(list);
+  curl_slist_free_all(connectTo);
+  return reply;
+}
+
+}  // namespace net

@@ -1,0 +1,24 @@
+#pragma once
+// HTTPS requests.
+#include "Net.h"
+
+namespace net {
+
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+struct HttpReply {
+  bool ok = false;      // a response arrived whole (any status)
+  int status = 0;       // HTTP status, 0 without a response
+  QByteArray body;      // empty when none arrived
+  QString error;        // Italian text when !ok
+  int curlCode = 0;
+};
+
+// One POST of body to url over HTTPS, HTTP/1.0, port 443, whatever scheme and
+// port the address names (the cloud service is reached only this way). Header
+// values must not contain line breaks: a value that does is refused, since it
+// would end the headers early. Never throws: failures come back in the reply.
+HttpReply httpsPost(const QString& url, const QByteArray& body, const Headers& headers,
+                    const Timeouts& timeouts = Timeouts());
+
+}  // namespace net

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+
+#include "FakeHttpsServer.h"
+#include "Http.h"
+#include "TestSupport.h"
+
+namespace {
+
+class HttpsPost : public ::testing::Test {
+protected:
+  lmtest::FakeHttpsServer server{QStringLiteral("cloud.example.test")};
+  void SetUp() override {
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    net::setTestRoute(server.hostName(), server.port());
+    net::setTestCaFile(server.caFile());
+  }
+  void TearDown() override { net::clearTestSeams(); }
+};
+
+TEST_F(HttpsPost, AnyAddressBecomesHttps10OnTheStandardPortWithTheHeadersAsGiven) {
+  server.setHandler([](const lmtest::FakeRequest& r) { return lmtest::FakeReply::json("{\"echo\":" + QByteArray::number(r.body.size()) + "}"); });
+  // http:// and a port in the address: still HTTPS to port 443 (routed to the fake by the seam).
+  const net::HttpReply r = net::httpsPost("http://cloud.example.test:8080/server_rest/pazientes/add.json", "{\"a\":1}",
+                                          {{"Authorization", "KEY-1"}, {"Content-Type", "application/json"}});
+  ASSERT_TRUE(r.ok) << r.error.toStdString();
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "{\"echo\":7}");
+  const auto reqs = server.requests();
+  ASSERT_EQ(reqs.size(), 1);
+  EXPECT_EQ(reqs[0].method, "POST");
+  EXPECT_EQ(reqs[0].version, "HTTP/1.0");
+  EXPECT_EQ(reqs[0].path, "/server_rest/pazientes/add.json");
+  EXPECT_EQ(reqs[0].header("authorization"), "KEY-1");
+  EXPECT_EQ(reqs[0].header("content-type"), "application/json");
+  EXPECT_EQ(reqs[0].body, "{\"a\":1}");
+}
+
+TEST_F(HttpsPost, FailuresComeBackAsEmptyRepliesWithItalianText) {
+  server.setHandler([](const lmtest::FakeRequest&) { return lmtest::FakeReply::drop(); });
+  net::HttpReply r = net::httpsPost("https://cloud.example.test/x.json", "{}", {});
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.body.isEmpty());
+  EXPECT_FALSE(r.error.isEmpty());
+
+  // a header value with a line break would end the headers: refused before sending
+  const qsizetype before = server.requests().size();
+  r = net::httpsPost("https://cloud.example.test/x.json", "{}", {{"Authorization", "KEY\r\n"}});
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.error.startsWith("Intestazione HTTP non valida"));
+  EXPECT_EQ(server.requests().size(), before);
+
+  // a certificate of another authority is refused
+  net::setTestCaFile(lmtest::sourceDir() + "/no-such-ca.pem");
+  r = net::httpsPost("https://cloud.example.test/x.json", "{}", {});
+  EXPECT_FALSE(r.ok);
+  net::setTestCaFile(server.caFile());
+
+  // nobody listening
+  server.stop();
+  r = net::httpsPost("https://cloud.example.test/x.json", "{}", {});
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.error.startsWith("Impossibile connettersi")) << r.error.toStdString();
+}
+
+TEST_F(HttpsPost, ASilentServerEndsAtTheTotalTimeOut) {
+  QTcpServer silent;  // accepts, never answers the TLS handshake
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  net::setTestRoute("cloud.example.test", silent.serverPort());
+  net::Timeouts t;
+  t.connectMs = 300;
+  t.totalMs = 600;
+  QElapsedTimer clock;
+  clock.start();
+  const net::HttpReply r = net::httpsPost("https://cloud.example.test/x.json", "{}", {}, t);
+  EXPECT_FALSE(r.ok);
+  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_TRUE(r.error.startsWith("Tempo di attesa scaduto")) << r.error.toStdString();
+}
+
+}  // namespace
