@@ -108,8 +108,7 @@ QString ConfigUpgradeNote::text() const {
   return line + QString("istruzione saltata (%1): %2").arg(message, statement.simplified());
 }
 
-ConfigUpgradeError::ConfigUpgradeError(const QString& message)
-    : std::runtime_error(message.toStdString()), m_message(message) {}
+ConfigUpgradeError::ConfigUpgradeError(const QString& message) : lm::Error(message) {}
 
 QString CheckedTableName(const QString& name) {
   static const QRegularExpression re("^[A-Z0-9_]{1,31}$");

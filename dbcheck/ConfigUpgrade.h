@@ -11,6 +11,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include "LmError.h"
+
 namespace db {
 class Database;
 class Transaction;
@@ -57,13 +59,9 @@ struct ConfigUpgradeResult {
 };
 
 // A failure that stops the upgrade: the version stays at the last step completed.
-class ConfigUpgradeError : public std::runtime_error {
+class ConfigUpgradeError : public lm::Error {
 public:
   explicit ConfigUpgradeError(const QString& message);
-  QString message() const { return m_message; }
-
-private:
-  QString m_message;
 };
 
 // The stored version text (trimmed; empty when none). tr: none = the default transaction.

@@ -9,8 +9,7 @@
 
 namespace dbcheck {
 
-PatientUpgradeError::PatientUpgradeError(const QString& message)
-    : std::runtime_error(message.toStdString()), m_message(message) {}
+PatientUpgradeError::PatientUpgradeError(const QString& message) : lm::Error(message) {}
 
 namespace {
 

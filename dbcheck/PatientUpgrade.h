@@ -9,6 +9,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "LmError.h"
+
 namespace db {
 class Database;
 class Transaction;
@@ -34,13 +36,9 @@ using UpgradeLogSink = std::function<void(const UpgradeLogEntry&)>;
 
 // The upgrade could not bring the file to the current version; message() is
 // Italian and names the file.
-class PatientUpgradeError : public std::runtime_error {
+class PatientUpgradeError : public lm::Error {
 public:
   explicit PatientUpgradeError(const QString& message);
-  QString message() const { return m_message; }
-
-private:
-  QString m_message;
 };
 
 struct PatientUpgradeOptions {

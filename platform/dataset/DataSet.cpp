@@ -38,8 +38,6 @@ int compareValues(const QVariant& a, const QVariant& b) {
 
 }  // namespace
 
-Error::Error(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
-
 DataSet::DataSet(QObject* parent) : QObject(parent) {}
 
 DataSet::~DataSet() = default;

@@ -31,13 +31,9 @@
 namespace ds {
 
 // A dataset failure with an Italian message for the user.
-class Error : public std::runtime_error {
+class Error : public lm::Error {
 public:
-  explicit Error(const QString& message);
-  QString message() const { return m_message; }
-
-private:
-  QString m_message;
+  using lm::Error::Error;
 };
 
 // Thrown by a handler to refuse an operation without a message.

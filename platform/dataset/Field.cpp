@@ -1,8 +1,8 @@
 // Typed access to one column: conversions between the stored value and the
 // forms the callers read and write.
 #include "DataSet.h"
+#include "TypedText.h"
 
-#include <QLocale>
 #include <climits>
 #include <cmath>
 
@@ -30,59 +30,6 @@ QString formatCurrency(Currency c) {
   }
   s.replace('.', ',');
   return s;
-}
-
-bool parseDouble(QString s, double* out) {
-  s = s.trimmed();
-  if (s.contains(',')) {
-    s.remove('.');
-    s.replace(',', '.');
-  }
-  bool ok = false;
-  *out = s.toDouble(&ok);
-  return ok;
-}
-
-QDate parseDate(const QString& text) {
-  const QString s = text.trimmed();
-  for (const char* f : {"dd/MM/yyyy", "d/M/yyyy", "yyyy-MM-dd", "dd.MM.yyyy", "d.M.yyyy", "dd-MM-yyyy", "dd/MM/yy"}) {
-    QDate d = QDate::fromString(s, QLatin1String(f));
-    if (d.isValid()) {
-      if (QLatin1String(f).endsWith(QLatin1String("/yy"))) d = d.addYears(d.year() < 1950 ? 100 : 0);
-      return d;
-    }
-  }
-  return {};
-}
-
-QTime parseTime(const QString& text) {
-  const QString s = text.trimmed();
-  for (const char* f : {"hh.mm.ss", "hh:mm:ss", "h.mm.ss", "h:mm:ss", "hh.mm", "hh:mm", "h.mm", "h:mm", "hh:mm:ss.zzz"}) {
-    QTime t = QTime::fromString(s, QLatin1String(f));
-    if (t.isValid()) return t;
-  }
-  return {};
-}
-
-QDateTime parseDateTime(const QString& text) {
-  const QString s = text.trimmed();
-  QDateTime dt = QDateTime::fromString(s, Qt::ISODate);
-  if (dt.isValid()) return dt;
-  const int sp = s.indexOf(' ');
-  const QDate d = parseDate(sp < 0 ? s : s.left(sp));
-  if (!d.isValid()) return {};
-  if (sp < 0) return QDateTime(d, QTime(0, 0));
-  const QTime t = parseTime(s.mid(sp + 1));
-  if (!t.isValid()) return {};
-  return QDateTime(d, t);
-}
-
-int boolFromText(const QString& text) {  // 1 true, 0 false, -1 not a Boolean
-  const QString s = text.trimmed().toUpper();
-  if (s == "1" || s == "T" || s == "TRUE" || s == "S" || s == "SI" || s == QString::fromUtf8("SÌ") || s == "Y" || s == "YES")
-    return 1;
-  if (s == "0" || s == "F" || s == "FALSE" || s == "N" || s == "NO") return 0;
-  return -1;
 }
 
 const QDate kZeroDay(1899, 12, 30);
@@ -215,10 +162,9 @@ double Field::asFloat() const {
     case FieldType::Boolean: return v.toBool() ? 1 : 0;
     case FieldType::String:
     case FieldType::Memo: {
-      double d = 0;
-      if (!parseDouble(v.toString(), &d))
-        throw Error(QString("'%1' non è un valore numerico valido").arg(v.toString()));
-      return d;
+      const auto d = settings::parseNumber(v.toString());
+      if (!d) throw Error(QString("'%1' non è un valore numerico valido").arg(v.toString()));
+      return *d;
     }
     case FieldType::Date: return double(kZeroDay.daysTo(v.toDate()));
     case FieldType::DateTime: {
@@ -264,7 +210,7 @@ QDate Field::asDate() const {
     case FieldType::DateTime: return v.toDateTime().date();
     case FieldType::String:
     case FieldType::Memo: {
-      const QDate d = parseDate(v.toString());
+      const QDate d = settings::parseDate(v.toString());
       if (!d.isValid()) throw Error(QString("'%1' non è una data valida").arg(v.toString()));
       return d;
     }
@@ -281,7 +227,7 @@ QTime Field::asTime() const {
     case FieldType::Date: return QTime(0, 0);
     case FieldType::String:
     case FieldType::Memo: {
-      const QTime t = parseTime(v.toString());
+      const QTime t = settings::parseTime(v.toString());
       if (!t.isValid()) throw Error(QString("'%1' non è un'ora valida").arg(v.toString()));
       return t;
     }
@@ -298,7 +244,7 @@ QDateTime Field::asDateTime() const {
     case FieldType::Time: return QDateTime(kZeroDay, v.toTime());
     case FieldType::String:
     case FieldType::Memo: {
-      const QDateTime dt = parseDateTime(v.toString());
+      const QDateTime dt = settings::parseDateTime(v.toString());
       if (!dt.isValid()) throw Error(QString("'%1' non è una data valida").arg(v.toString()));
       return dt;
     }
@@ -312,7 +258,7 @@ bool Field::asBoolean() const {
   switch (m_def.type) {
     case FieldType::Boolean: return v.toBool();
     case FieldType::String:
-    case FieldType::Memo: return boolFromText(v.toString()) == 1;
+    case FieldType::Memo: return settings::parseBoolean(v.toString()).value_or(false);
     case FieldType::Currency: return !v.value<Currency>().isZero();
     case FieldType::Float: return v.toDouble() != 0;
     case FieldType::SmallInt:
@@ -372,9 +318,9 @@ QVariant Field::convert(const QVariant& v) const {
     case FieldType::Float: {
       if (isCurrency(v)) return v.value<Currency>().toDouble();
       if (text) {
-        double d = 0;
-        if (!parseDouble(v.toString(), &d)) throw bad("un valore numerico valido");
-        return d;
+        const auto d = settings::parseNumber(v.toString());
+        if (!d) throw bad("un valore numerico valido");
+        return *d;
       }
       bool ok = false;
       const double d = v.toDouble(&ok);
@@ -400,7 +346,7 @@ QVariant Field::convert(const QVariant& v) const {
       if (id == QMetaType::QDate) return v;
       if (id == QMetaType::QDateTime) return v.toDateTime().date();
       if (text) {
-        const QDate d = parseDate(v.toString());
+        const QDate d = settings::parseDate(v.toString());
         if (!d.isValid()) throw bad("una data valida");
         return d;
       }
@@ -410,7 +356,7 @@ QVariant Field::convert(const QVariant& v) const {
       if (id == QMetaType::QTime) return v;
       if (id == QMetaType::QDateTime) return v.toDateTime().time();
       if (text) {
-        const QTime t = parseTime(v.toString());
+        const QTime t = settings::parseTime(v.toString());
         if (!t.isValid()) throw bad("un'ora valida");
         return t;
       }
@@ -420,7 +366,7 @@ QVariant Field::convert(const QVariant& v) const {
       if (id == QMetaType::QDateTime) return v;
       if (id == QMetaType::QDate) return QDateTime(v.toDate(), QTime(0, 0));
       if (text) {
-        const QDateTime dt = parseDateTime(v.toString());
+        const QDateTime dt = settings::parseDateTime(v.toString());
         if (!dt.isValid()) throw bad("una data valida");
         return dt;
       }
@@ -429,9 +375,9 @@ QVariant Field::convert(const QVariant& v) const {
     case FieldType::Boolean: {
       if (id == QMetaType::Bool) return v;
       if (text) {
-        const int b = boolFromText(v.toString());
-        if (b < 0) throw bad("un valore logico valido");
-        return bool(b);
+        const auto b = settings::parseBoolean(v.toString());
+        if (!b) throw bad("un valore logico valido");
+        return *b;
       }
       return v.toLongLong() != 0;
     }

@@ -12,8 +12,7 @@ namespace db {
 // ---------------------------------------------------------------- basics
 
 Error::Error(const QString& message, int sqlcode, int gdscode)
-    : std::runtime_error(message.toStdString()), m_message(message), m_sqlcode(sqlcode),
-      m_gdscode(gdscode) {}
+    : lm::Error(message), m_sqlcode(sqlcode), m_gdscode(gdscode) {}
 
 namespace fb {
 

@@ -16,23 +16,21 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 #include "Currency.h"
+#include "LmError.h"
 
 namespace db {
 
 // A Firebird failure: Firebird's own message, SQLCODE and the first GDS code.
-class Error : public std::runtime_error {
+class Error : public lm::Error {
 public:
   Error(const QString& message, int sqlcode = 0, int gdscode = 0);
-  QString message() const { return m_message; }
   int sqlcode() const { return m_sqlcode; }
   int gdscode() const { return m_gdscode; }
 
 private:
-  QString m_message;
   int m_sqlcode;
   int m_gdscode;
 };
@@ -172,7 +170,7 @@ public:
   Currency asCurrency() const;
   QDateTime asDateTime() const;
   QDate asDate() const;
-  bool asBoolean() const;        // true for non-zero numbers, "1", "T", "Y", "S", "true"
+  bool asBoolean() const;        // true for non-zero numbers and the texts settings::parseBoolean takes as true
   QByteArray asBytes() const;    // blob contents or UTF-8 text
   const QVariant& variant() const { return m_v; }
 

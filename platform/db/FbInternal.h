@@ -66,6 +66,9 @@ struct Database::Impl {
   std::unique_ptr<Transaction> ownTr;  // used when no default transaction is given
   QSet<Transaction::Impl*> transactions;
   QSet<Query::Impl*> queries;
+  // When set, every statement this connection prepares goes through it first:
+  // lets a test put a statement in front whose calls fail.
+  std::function<Firebird::IStatement*(Firebird::IStatement*)> statementFilter;
 
   QByteArray buildDpb(bool forCreate) const;
   QString charset() const;

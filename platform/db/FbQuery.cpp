@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "FbInternal.h"
+#include "TypedText.h"
 
 namespace db {
 
@@ -133,10 +134,8 @@ double Value::asDouble() const {
   if (m_v.isNull()) return 0;
   if (m_v.typeId() == qMetaTypeId<Currency>()) return m_v.value<Currency>().toDouble();
   if (m_v.typeId() == QMetaType::QString) {
-    bool ok = false;
-    const double v = m_v.toString().trimmed().toDouble(&ok);
-    if (ok) return v;
-    return Currency::fromString(m_v.toString()).toDouble();
+    if (const auto v = settings::parseNumber(m_v.toString())) return *v;
+    return Currency::fromString(m_v.toString()).toDouble();  // "€ 12,00"
   }
   return m_v.toDouble();
 }
@@ -158,18 +157,14 @@ Currency Value::asCurrency() const {
 QDateTime Value::asDateTime() const {
   if (m_v.isNull()) return QDateTime();
   if (m_v.typeId() == QMetaType::QDate) return m_v.toDate().startOfDay();
-  if (m_v.typeId() == QMetaType::QString) return QDateTime::fromString(m_v.toString(), Qt::ISODate);
+  if (m_v.typeId() == QMetaType::QString) return settings::parseDateTime(m_v.toString());
   return m_v.toDateTime();
 }
 
 QDate Value::asDate() const {
   if (m_v.isNull()) return QDate();
   if (m_v.typeId() == QMetaType::QDateTime) return m_v.toDateTime().date();
-  if (m_v.typeId() == QMetaType::QString) {
-    const QString s = m_v.toString();
-    QDate d = QDate::fromString(s.left(10), Qt::ISODate);
-    return d.isValid() ? d : QDate::fromString(s, "dd/MM/yyyy");
-  }
+  if (m_v.typeId() == QMetaType::QString) return settings::parseDate(m_v.toString());
   return m_v.toDate();
 }
 
@@ -180,10 +175,7 @@ bool Value::asBoolean() const {
     case QMetaType::Double:
     case QMetaType::Float: return m_v.toDouble() != 0;
     case QMetaType::QString:
-    case QMetaType::QByteArray: {
-      const QString s = m_v.toString().trimmed().toUpper();
-      return s == "1" || s == "T" || s == "Y" || s == "S" || s == "TRUE";
-    }
+    case QMetaType::QByteArray: return settings::parseBoolean(m_v.toString()).value_or(false);
     default: break;
   }
   return m_v.toLongLong() != 0;
@@ -304,51 +296,6 @@ bool isWesternCharset(const QString& cs) {
   return cs == "NONE" || cs == "WIN1252" || cs == "ISO8859_1";
 }
 
-// Parses user text as a number: C form first, then the Italian one.
-bool parseNumber(const QString& text, double& out) {
-  const QString s = text.trimmed();
-  bool ok = false;
-  out = s.toDouble(&ok);
-  if (ok) return true;
-  out = QLocale(QLocale::Italian).toDouble(s, &ok);
-  return ok;
-}
-
-QDate parseDate(const QString& text) {
-  const QString s = text.trimmed();
-  QDate d = QDate::fromString(s, Qt::ISODate);
-  if (d.isValid()) return d;
-  for (const char* fmt : {"dd/MM/yyyy", "d/M/yyyy", "dd.MM.yyyy", "dd-MM-yyyy", "dd/MM/yy"}) {
-    d = QDate::fromString(s, fmt);
-    if (d.isValid()) return d;
-  }
-  const QDateTime dt = QDateTime::fromString(s, Qt::ISODate);
-  return dt.isValid() ? dt.date() : QDate();
-}
-
-QTime parseTime(const QString& text) {
-  const QString s = text.trimmed();
-  for (const char* fmt : {"HH:mm:ss", "HH:mm", "HH:mm:ss.zzz", "H:mm", "H:mm:ss"}) {
-    const QTime t = QTime::fromString(s, fmt);
-    if (t.isValid()) return t;
-  }
-  return QTime();
-}
-
-QDateTime parseDateTime(const QString& text) {
-  const QString s = text.trimmed();
-  QDateTime dt = QDateTime::fromString(s, Qt::ISODate);
-  if (dt.isValid()) return dt;
-  const int sp = s.indexOf(' ');
-  if (sp > 0) {
-    const QDate d = parseDate(s.left(sp));
-    const QTime t = parseTime(s.mid(sp + 1));
-    if (d.isValid() && t.isValid()) return QDateTime(d, t);
-  }
-  const QDate d = parseDate(s);
-  return d.isValid() ? d.startOfDay() : QDateTime();
-}
-
 // An integer of the column's scale (10^-scale units) from any value.
 qint64 toScaled(const QVariant& v, int scale) {
   const int digits = -scale;
@@ -392,8 +339,7 @@ qint64 toScaled(const QVariant& v, int scale) {
         const Currency c = Currency::fromString(s, &ok);
         if (ok) return toScaled(QVariant::fromValue(c), scale);
       }
-      double d = 0;
-      if (parseNumber(s, d)) return toScaled(QVariant(d), scale);
+      if (const auto d = settings::parseNumber(s)) return toScaled(QVariant(*d), scale);
       throw BindError{"non è un numero"};
     }
     default: break;
@@ -407,8 +353,7 @@ qint64 toScaled(const QVariant& v, int scale) {
 double toDouble(const QVariant& v) {
   if (v.typeId() == qMetaTypeId<Currency>()) return v.value<Currency>().toDouble();
   if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
-    double d = 0;
-    if (parseNumber(v.toString(), d)) return d;
+    if (const auto d = settings::parseNumber(v.toString())) return *d;
     throw BindError{"non è un numero"};
   }
   bool ok = false;
@@ -419,9 +364,7 @@ double toDouble(const QVariant& v) {
 
 bool toBool(const QVariant& v) {
   if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
-    const QString s = v.toString().trimmed().toUpper();
-    if (s == "1" || s == "T" || s == "Y" || s == "S" || s == "TRUE") return true;
-    if (s == "0" || s == "F" || s == "N" || s == "FALSE") return false;
+    if (const auto b = settings::parseBoolean(v.toString())) return *b;
     throw BindError{"non è un valore logico"};
   }
   if (v.typeId() == QMetaType::Double) return v.toDouble() != 0;
@@ -438,7 +381,7 @@ QDate toDate(const QVariant& v) {
     case QMetaType::QDateTime: return v.toDateTime().date();
     case QMetaType::QString:
     case QMetaType::QByteArray: {
-      const QDate d = parseDate(v.toString());
+      const QDate d = settings::parseDate(v.toString());
       if (d.isValid()) return d;
       break;
     }
@@ -453,9 +396,9 @@ QTime toTime(const QVariant& v) {
     case QMetaType::QDateTime: return v.toDateTime().time();
     case QMetaType::QString:
     case QMetaType::QByteArray: {
-      const QTime t = parseTime(v.toString());
+      const QTime t = settings::parseTime(v.toString());
       if (t.isValid()) return t;
-      const QDateTime dt = parseDateTime(v.toString());
+      const QDateTime dt = settings::parseDateTime(v.toString());
       if (dt.isValid()) return dt.time();
       break;
     }
@@ -470,7 +413,7 @@ QDateTime toDateTime(const QVariant& v) {
     case QMetaType::QDate: return v.toDate().startOfDay();
     case QMetaType::QString:
     case QMetaType::QByteArray: {
-      const QDateTime dt = parseDateTime(v.toString());
+      const QDateTime dt = settings::parseDateTime(v.toString());
       if (dt.isValid()) return dt;
       break;
     }
@@ -546,6 +489,7 @@ struct Query::Impl {
     return db->defaultTransaction();
   }
   void prepare(ITransaction* t);
+  void describe(Status& st);  // types, buffers and columns of the prepared stmt
   void unprepare();
   void closeCursor();
   void encodeParams(ITransaction* t);
@@ -651,49 +595,59 @@ void Query::Impl::prepare(ITransaction* t) {
   IStatement* s = att->prepare(&st, t, unsigned(fbSql.size()), fbSql.constData(),
                                unsigned(db->sqlDialect()), IStatement::PREPARE_PREFETCH_METADATA);
   st.check();
+  if (db->impl()->statementFilter) s = db->impl()->statementFilter(s);
   stmt = s;
-  stmtType = stmt->getType(&st);
-  const unsigned flags = stmt->getFlags(&st);
-  hasCursor = (flags & IStatement::FLAG_HAS_CURSOR) != 0;
-  inMeta = stmt->getInputMetadata(&st);
-  outMeta = stmt->getOutputMetadata(&st);
-  st.check();
+  try {
+    describe(st);
+  } catch (...) {
+    unprepare();  // never left half-described: the next run prepares again
+    throw;
+  }
+}
 
-  auto describe = [&](IMessageMetadata* m, std::vector<Field>& fields, std::vector<quint64>& buf) {
-    const unsigned count = m->getCount(&st);
-    fields.resize(count);
-    for (unsigned i = 0; i < count; ++i) {
-      Field& f = fields[i];
-      f.type = m->getType(&st, i) & ~1u;
-      f.subType = m->getSubType(&st, i);
-      f.scale = m->getScale(&st, i);
-      f.length = m->getLength(&st, i);
-      f.offset = m->getOffset(&st, i);
-      f.nullOffset = m->getNullOffset(&st, i);
-      f.charset = m->getCharSet(&st, i);
-    }
-    const unsigned len = m->getMessageLength(&st);
+// Every call below clears the status the previous one left, so each is checked
+// on its own: a failure must not be lost and leave a null pointer for the next.
+void Query::Impl::describe(Status& st) {
+  const auto ok = [&st](auto v) {
     st.check();
+    return v;
+  };
+  stmtType = ok(stmt->getType(&st));
+  hasCursor = (ok(stmt->getFlags(&st)) & IStatement::FLAG_HAS_CURSOR) != 0;
+  inMeta = ok(stmt->getInputMetadata(&st));
+  outMeta = ok(stmt->getOutputMetadata(&st));
+
+  auto fields = [&](IMessageMetadata* m, std::vector<Field>& list, std::vector<quint64>& buf) {
+    const unsigned count = ok(m->getCount(&st));
+    list.resize(count);
+    for (unsigned i = 0; i < count; ++i) {
+      Field& f = list[i];
+      f.type = ok(m->getType(&st, i)) & ~1u;
+      f.subType = ok(m->getSubType(&st, i));
+      f.scale = ok(m->getScale(&st, i));
+      f.length = ok(m->getLength(&st, i));
+      f.offset = ok(m->getOffset(&st, i));
+      f.nullOffset = ok(m->getNullOffset(&st, i));
+      f.charset = ok(m->getCharSet(&st, i));
+    }
+    const unsigned len = ok(m->getMessageLength(&st));
     buf.assign((len + 7) / 8 + 1, 0);
     return len;
   };
-  describe(inMeta, in, inBuf);
-  outLen = describe(outMeta, out, outBuf);
+  fields(inMeta, in, inBuf);
+  outLen = fields(outMeta, out, outBuf);
   layoutCompact();
 
-  if (int(in.size()) != int(posNames.size()) && !posNames.empty()) {
-    const auto n = in.size();
-    unprepare();
-    throw Error(QString("Numero di parametri non corrispondente (%1 attesi, %2 trovati)").arg(n).arg(posNames.size()));
-  }
+  if (in.size() != posNames.size() && !posNames.empty())
+    throw Error(QString("Numero di parametri non corrispondente (%1 attesi, %2 trovati)").arg(in.size()).arg(posNames.size()));
   columns.clear();
   columnIndex.clear();
   for (unsigned i = 0; i < out.size(); ++i) {
     ColumnInfo c;
-    c.name = QString::fromUtf8(outMeta->getAlias(&st, i));
-    c.relation = QString::fromUtf8(outMeta->getRelation(&st, i));
-    c.field = QString::fromUtf8(outMeta->getField(&st, i));
-    c.nullable = outMeta->isNullable(&st, i);
+    c.name = QString::fromUtf8(ok(outMeta->getAlias(&st, i)));
+    c.relation = QString::fromUtf8(ok(outMeta->getRelation(&st, i)));
+    c.field = QString::fromUtf8(ok(outMeta->getField(&st, i)));
+    c.nullable = ok(outMeta->isNullable(&st, i));
     c.type = sqlTypeOf(out[i]);
     c.scale = out[i].scale;
     c.length = int(out[i].length);
@@ -702,7 +656,6 @@ void Query::Impl::prepare(ITransaction* t) {
     if (!columnIndex.contains(key)) columnIndex.insert(key, int(i));
     columns.push_back(c);
   }
-  st.check();
 }
 
 void Query::Impl::unprepare() {

@@ -2,6 +2,7 @@
 
 #include "Cp1252.h"
 #include "FileStamp.h"
+#include "TypedText.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,9 +12,6 @@
 #include <vector>
 
 namespace settings {
-
-IniError::IniError(const QString& message)
-    : std::runtime_error(message.toStdString()), m_message(message) {}
 
 namespace {
 
@@ -219,11 +217,7 @@ double IniFile::ReadFloat(const QString& section, const QString& key, double def
   const Line* l = d->value(section, key);
   if (!l)
     return def;
-  QString s = l->value.trimmed();
-  s.replace(',', '.');
-  bool ok = false;
-  const double v = s.toDouble(&ok);
-  return ok ? v : def;
+  return parseNumber(l->value).value_or(def);
 }
 
 QDate IniFile::ReadDate(const QString& section, const QString& key, const QDate& def) const {
@@ -231,16 +225,8 @@ QDate IniFile::ReadDate(const QString& section, const QString& key, const QDate&
   const Line* l = d->value(section, key);
   if (!l)
     return def;
-  const QString s = l->value.trimmed();
-  for (const char* fmt : {"dd/MM/yyyy", "d/M/yyyy", "dd/MM/yy", "d/M/yy", "yyyy-MM-dd", "dd-MM-yyyy", "dd.MM.yyyy"}) {
-    QDate dt = QDate::fromString(s, QLatin1String(fmt));
-    if (dt.isValid()) {
-      if (QLatin1String(fmt).endsWith(QLatin1String("/yy")) && dt.year() < 1950)
-        dt = dt.addYears(100);
-      return dt;
-    }
-  }
-  return def;
+  const QDate dt = parseDate(l->value);
+  return dt.isValid() ? dt : def;
 }
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {

@@ -9,18 +9,15 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
-#include <stdexcept>
+
+#include "LmError.h"
 
 namespace settings {
 
 // A write that could not reach the disk.
-class IniError : public std::runtime_error {
+class IniError : public lm::Error {
 public:
-  explicit IniError(const QString& message);
-  QString message() const { return m_message; }
-
-private:
-  QString m_message;
+  using lm::Error::Error;
 };
 
 class IniFile {
@@ -37,9 +34,9 @@ public:
   int ReadInteger(const QString& section, const QString& key, int def = 0) const;
   // Integer text: 0 false, other integers true; non-numeric text gives the default.
   bool ReadBool(const QString& section, const QString& key, bool def = false) const;
-  // Accepts "," or "." as decimal separator.
+  // A number as parseNumber (TypedText.h) reads it: "12,5", "1.234,5", "0.25".
   double ReadFloat(const QString& section, const QString& key, double def = 0.0) const;
-  // "dd/mm/yyyy" (also d/m/yy) or ISO "yyyy-mm-dd".
+  // Any date parseDate (TypedText.h) reads: "dd/mm/yyyy", "d/m/yy", ISO "yyyy-mm-dd"...
   QDate ReadDate(const QString& section, const QString& key, const QDate& def = QDate()) const;
 
   void WriteString(const QString& section, const QString& key, const QString& value);

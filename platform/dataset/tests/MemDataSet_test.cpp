@@ -83,6 +83,7 @@ TEST(lmdataset_MemDataSet, TypedFieldsConvertAndFormat) {
   }
   EXPECT_EQ(x.t.fieldByName("CODICE").asInteger(), 42);
   EXPECT_THROW(x.t.fieldByName("NONC'E"), Error);
+  EXPECT_THROW(x.t.fieldByName("NONC'E"), lm::Error);  // the suite's common base
   EXPECT_EQ(x.t.findField("nonc'e"), nullptr);
 }
 

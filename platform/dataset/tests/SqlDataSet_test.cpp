@@ -2,6 +2,7 @@
 
 #include "DbFixtures.h"
 #include "FbDatabase.h"
+#include "MemDataSet.h"
 #include "SqlDataSet.h"
 
 using namespace ds;
@@ -306,4 +307,53 @@ TEST(lmdataset_SqlDataSet, MissingColumnIsAddedAndOpenRetried) {
   EXPECT_EQ(cart.recordCount(), 3);
   EXPECT_TRUE(cart.fieldByName("WIDGET").isNull());
   EXPECT_THROW(cart.addColumnDeclaration("CART; DROP TABLE PAZ", "X", "INTEGER"), Error);
+}
+
+// A text typed into a field and the same text bound as a parameter mean the
+// same value: one reading of dates, times and numbers for both.
+TEST(lmdataset_SqlDataSet, TypedTextMeansTheSameInAFieldAndAsAParameter) {
+  Db x;
+  MemDataSet m;
+  m.addField("D", FieldType::Date);
+  m.addField("T", FieldType::Time);
+  m.addField("TS", FieldType::DateTime);
+  m.addField("F", FieldType::Float);
+  m.open();
+  m.append();
+  const struct {
+    const char* field;
+    const char* sqlType;
+    const char* text;
+    QVariant expected;  // null: refused
+  } cases[] = {
+      {"D", "DATE", "01/02/25", QDate(2025, 2, 1)},
+      {"D", "DATE", "1.2.2025", QDate(2025, 2, 1)},
+      {"D", "DATE", "2025-02-01", QDate(2025, 2, 1)},
+      {"T", "TIME", "10.30", QTime(10, 30)},
+      {"T", "TIME", "9:05:07", QTime(9, 5, 7)},
+      {"TS", "TIMESTAMP", "01/02/25 10.30", QDateTime(QDate(2025, 2, 1), QTime(10, 30))},
+      {"F", "DOUBLE PRECISION", "1.234,5", 1234.5},
+      {"F", "DOUBLE PRECISION", "0.25", 0.25},
+      {"F", "DOUBLE PRECISION", "1,234.5", QVariant()},
+      {"D", "DATE", "31/02/2025", QVariant()},
+  };
+  for (const auto& c : cases) {
+    QVariant asParam, asField;
+    try {
+      db::Query q(&x.d, x.tr.get());
+      q.setSQL(QString("SELECT CAST(:V AS %1) FROM RDB$DATABASE").arg(c.sqlType));
+      q.bind("V", QString(c.text));
+      asParam = q.scalar();
+    } catch (const db::Error&) {
+    }
+    Field& f = m.fieldByName(c.field);
+    f.setValue(QVariant());
+    try {
+      f.setAsString(c.text);
+      asField = f.value();
+    } catch (const ds::Error&) {
+    }
+    EXPECT_EQ(asParam, c.expected) << c.text << " as a parameter";
+    EXPECT_EQ(asField, c.expected) << c.text << " through a field";
+  }
 }

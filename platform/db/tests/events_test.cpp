@@ -32,6 +32,12 @@ void listenAndPost(const QString& name, const QStringList& params) {
     d->open();
   }
   db::EventListener ev(&listener);
+  // Listens on the same connection to the end: its delivery tells when an
+  // event posted after another has come through.
+  db::EventListener witness(&listener);
+  witness.registerEvents({"marker"});
+  int markers = 0;
+  QObject::connect(&witness, &db::EventListener::eventAlert, [&](const QString&, int c) { markers += c; });
   QStringList names;
   for (int i = 0; i < 20; ++i) names << QString("ev%1").arg(i);  // more than one event block
   ev.registerEvents(names);
@@ -48,8 +54,12 @@ void listenAndPost(const QString& name, const QStringList& params) {
   EXPECT_FALSE(got.contains("ev2"));
   ev.unregisterEvents();
   EXPECT_FALSE(ev.registered());
+  // Nothing comes after unregistering: an event posted later, to a listener
+  // still registered, arrives; by then the first would have arrived too.
   post(poster, "ev1", 1);
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
+  post(poster, "marker", 1);
+  EXPECT_TRUE(waitFor([&] { return markers == 1; })) << markers;
+  QCoreApplication::processEvents();
   EXPECT_EQ(got.value("ev1"), 3);
 }
 

@@ -4,6 +4,7 @@
 
 #include "DbFixtures.h"
 #include "FbDatabase.h"
+#include "FbInternal.h"
 #include "TestSupport.h"
 
 namespace {
@@ -327,6 +328,104 @@ TEST_F(QueryTest, ErrorsCarryFirebirdCodes) {
   } catch (const db::Error& e) {
     EXPECT_EQ(e.sqlcode(), -204);
     EXPECT_TRUE(e.message().contains("NON_ESISTE")) << e.message().toStdString();
+  }
+  // Callers that show any of the suite's errors catch their common base.
+  try {
+    q.execute();
+    FAIL() << "unknown table accepted";
+  } catch (const lm::Error& e) {
+    EXPECT_TRUE(e.message().contains("NON_ESISTE")) << e.message().toStdString();
+  }
+}
+
+namespace {
+
+using Firebird::CheckStatusWrapper;
+using Firebird::IMessageMetadata;
+using Firebird::IStatement;
+using Firebird::ITransaction;
+
+// A prepared statement whose one named call fails, as after a lost connection;
+// every other call goes to the real statement.
+class FailingStatement : public Firebird::IStatementImpl<FailingStatement, CheckStatusWrapper> {
+public:
+  FailingStatement(IStatement* real, std::string failing) : m_real(real), m_failing(std::move(failing)) {}
+
+  unsigned getType(CheckStatusWrapper* st) override { return fails(st, "getType") ? 0 : m_real->getType(st); }
+  unsigned getFlags(CheckStatusWrapper* st) override { return fails(st, "getFlags") ? 0 : m_real->getFlags(st); }
+  IMessageMetadata* getInputMetadata(CheckStatusWrapper* st) override {
+    return fails(st, "getInputMetadata") ? nullptr : m_real->getInputMetadata(st);
+  }
+  IMessageMetadata* getOutputMetadata(CheckStatusWrapper* st) override {
+    return fails(st, "getOutputMetadata") ? nullptr : m_real->getOutputMetadata(st);
+  }
+  void getInfo(CheckStatusWrapper* st, unsigned n, const unsigned char* items, unsigned len, unsigned char* buf) override {
+    m_real->getInfo(st, n, items, len, buf);
+  }
+  const char* getPlan(CheckStatusWrapper* st, FB_BOOLEAN detailed) override { return m_real->getPlan(st, detailed); }
+  ISC_UINT64 getAffectedRecords(CheckStatusWrapper* st) override { return m_real->getAffectedRecords(st); }
+  ITransaction* execute(CheckStatusWrapper* st, ITransaction* tr, IMessageMetadata* inMeta, void* in,
+                        IMessageMetadata* outMeta, void* out) override {
+    return m_real->execute(st, tr, inMeta, in, outMeta, out);
+  }
+  Firebird::IResultSet* openCursor(CheckStatusWrapper* st, ITransaction* tr, IMessageMetadata* inMeta, void* in,
+                                   IMessageMetadata* outMeta, unsigned flags) override {
+    return m_real->openCursor(st, tr, inMeta, in, outMeta, flags);
+  }
+  void setCursorName(CheckStatusWrapper* st, const char* name) override { m_real->setCursorName(st, name); }
+  void free(CheckStatusWrapper* st) override {
+    m_real->free(st);
+    if (!(st->getState() & Firebird::IStatus::STATE_ERRORS)) {
+      m_real = nullptr;
+      release();
+    }
+  }
+  void addRef() override { ++m_refs; }
+  int release() override {
+    if (--m_refs > 0) return 1;
+    if (m_real) m_real->release();
+    delete this;
+    return 0;
+  }
+
+private:
+  bool fails(CheckStatusWrapper* st, const char* call) const {
+    if (m_failing != call) return false;
+    const ISC_STATUS err[] = {isc_arg_gds, isc_random, isc_arg_string,
+                              ISC_STATUS(reinterpret_cast<intptr_t>("metadati non disponibili")), isc_arg_end};
+    st->setErrors(err);
+    return true;
+  }
+  IStatement* m_real;
+  std::string m_failing;
+  int m_refs = 1;
+};
+
+}  // namespace
+
+// Each call of the statement's description is checked by itself: a failing one
+// is reported, never hidden by the next call's success, and the query is not
+// left half-prepared.
+TEST_F(QueryTest, FailedMetadataCallIsReportedAndLeavesNoHalfPreparedStatement) {
+  db::Query q(&database);
+  q.setSQL("SELECT ID, V FROM T WHERE ID = :ID");
+  for (const char* call : {"getType", "getFlags", "getInputMetadata", "getOutputMetadata"}) {
+    database.impl()->statementFilter = [call](IStatement* s) -> IStatement* {
+      return new FailingStatement(s, call);
+    };
+    try {
+      q.bind("ID", 1);
+      q.execute();
+      ADD_FAILURE() << call << ": no error";
+    } catch (const db::Error& e) {
+      EXPECT_TRUE(e.message().contains("metadati non disponibili")) << call << ": " << e.message().toStdString();
+    }
+    database.impl()->statementFilter = nullptr;
+    q.bind("ID", 1);
+    EXPECT_NO_THROW(q.execute()) << call;
+    EXPECT_EQ(q.columnCount(), 2) << call;
+    q.close();
+    q.setSQL(q.sql());  // prepares again, through the filter
   }
 }
 

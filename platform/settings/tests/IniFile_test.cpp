@@ -35,7 +35,8 @@ TEST(IniFile, ReadsCaseInsensitivelyWithTypedDefaults) {
              "valore=WIN1252\r\n"
              "[Valori]\r\n"
              "zero=0\r\nmeno=-3\r\nvero=true\r\nvuoto=\r\ntesto=abc\r\n"
-             "prezzo=12,5\r\nsconto=0.25\r\ndata=03/02/2024\r\niso=2024-02-03\r\nbrutta=31/02/2024\r\n");
+             "prezzo=12,5\r\nsconto=0.25\r\ndata=03/02/2024\r\niso=2024-02-03\r\nbrutta=31/02/2024\r\n"
+             "migliaia=1.234,5\r\ncorta=01/02/25\r\n");
   IniFile ini(path);
   EXPECT_EQ(ini.ReadString("database", "FILE"), "C:\\dati\\PAZ.GDB");  // trimmed, quotes gone, first wins
   EXPECT_EQ(ini.ReadInteger("Database", "Protocollo", 0), 2);
@@ -57,6 +58,9 @@ TEST(IniFile, ReadsCaseInsensitivelyWithTypedDefaults) {
   EXPECT_DOUBLE_EQ(ini.ReadFloat("Valori", "testo", 9.5), 9.5);
   EXPECT_EQ(ini.ReadDate("Valori", "data"), QDate(2024, 2, 3));
   EXPECT_EQ(ini.ReadDate("Valori", "iso"), QDate(2024, 2, 3));
+  // Settings read typed text as parameters and fields do (TypedText.h).
+  EXPECT_DOUBLE_EQ(ini.ReadFloat("Valori", "migliaia", 0), 1234.5);
+  EXPECT_EQ(ini.ReadDate("Valori", "corta"), QDate(2025, 2, 1));
   EXPECT_EQ(ini.ReadDate("Valori", "brutta", QDate(2000, 1, 1)), QDate(2000, 1, 1));
 
   EXPECT_TRUE(ini.SectionExists("VALORI"));
@@ -144,7 +148,8 @@ TEST(IniFile, WriteToUnwritablePlaceRaisesItalianError) {
   try {
     ini.WriteString("S", "k", "v");
     FAIL() << "no error";
-  } catch (const settings::IniError& e) {
+  } catch (const lm::Error& e) {  // callers catch the suite's base
+    EXPECT_NE(dynamic_cast<const settings::IniError*>(&e), nullptr);
     EXPECT_TRUE(e.message().startsWith("Impossibile scrivere il file")) << e.message().toStdString();
   }
 }
