@@ -275,8 +275,9 @@ private:
       text(lf.numberPrefix());
       m_out += '}';
     }
+    // Without a suffix of its own a Qt list shows "1."
     m_out += "{\\pntxta ";
-    text(lf.numberSuffix());
+    text(lf.hasProperty(QTextFormat::ListNumberSuffix) ? lf.numberSuffix() : QStringLiteral("."));
     m_out += "}}";
   }
 
