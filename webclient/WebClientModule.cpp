@@ -1,0 +1,84 @@
+#include "WebClientModule.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QtDebug>
+
+#include "DMTS.h"
+#include "DMWebClient.h"
+#include "Session.h"
+#include "WebClientUtils.h"
+
+namespace {
+
+struct Module {
+  TRecordStudio studio;
+  std::unique_ptr<TDMTS> dmts;
+  std::unique_ptr<TDMWClient> dm;
+  std::recursive_mutex* queueLock = nullptr;  // never deleted
+  TWebClientWindows windows;
+  QMutex errorMutex;
+  std::function<void(const QString&)> errorLine;
+};
+
+Module& module() {
+  static Module m;
+  return m;
+}
+
+std::once_flag& loadOnce() {
+  static std::once_flag once;
+  return once;
+}
+
+}  // namespace
+
+void LoadWebClientModule() {
+  std::call_once(loadOnce(), [] {
+    Module& m = module();
+    ReadServerTsUrl();
+    m.dmts = std::make_unique<TDMTS>();
+    ReadServerRestUrl();
+    m.dm = std::make_unique<TDMWClient>();
+    m.dm->DataModuleCreate();
+    ipc::RegisterWindowMessage(QStringLiteral("MSGHttpLocaleServizi"));
+    m.queueLock = new std::recursive_mutex;
+  });
+}
+
+TRecordStudio& RecordStudio() { return module().studio; }
+
+TDMWClient& DMWClient() {
+  LoadWebClientModule();
+  return *module().dm;
+}
+
+TDMTS& DMTS() {
+  LoadWebClientModule();
+  return *module().dmts;
+}
+
+std::recursive_mutex& CloudQueueLock() {
+  LoadWebClientModule();
+  return *module().queueLock;
+}
+
+void SetErrorLine(std::function<void(const QString&)> sink) {
+  QMutexLocker lock(&module().errorMutex);
+  module().errorLine = std::move(sink);
+}
+
+void WriteErrorLine(const QString& text) {
+  std::function<void(const QString&)> sink;
+  {
+    QMutexLocker lock(&module().errorMutex);
+    sink = module().errorLine;
+  }
+  if (sink) sink(text);
+}
+
+TWebClientWindows& WebClientWindows() { return module().windows; }
+
+void WebClientPending(const char* service) {
+  qWarning().noquote() << QStringLiteral("%1: servizio non ancora disponibile").arg(QString::fromLatin1(service));
+}

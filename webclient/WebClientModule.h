@@ -1,0 +1,55 @@
+#pragma once
+// The cloud library's module-wide state: the practice's account record, the
+// data module, the queue lock, the error line and the seams of the windows
+// that later parts of the library provide. Everything is made once, in the
+// library's load order, on first use (the first GetWebClientCreaLog).
+#include <QString>
+#include <functional>
+#include <mutex>
+
+#include "IWebClientCreaLog.h"
+#include "Json.h"
+#include "RecordStudio.h"
+
+class TDMWClient;
+class TDMTS;
+class QObject;
+
+// Runs the load order once: the relay address, TDMTS, the cloud address,
+// TDMWClient (settings of config.ini, this workstation, the practice's row),
+// the registered window message, CloudQueueLock.
+void LoadWebClientModule();
+
+TRecordStudio& RecordStudio();
+TDMWClient& DMWClient();
+TDMTS& DMTS();
+// Held by ElaboraLog around the processing of the queue; re-entrant.
+std::recursive_mutex& CloudQueueLock();
+
+// The error line: the management window's LabelError while that window
+// exists; with none the text goes nowhere.
+void SetErrorLine(std::function<void(const QString&)> sink);
+void WriteErrorLine(const QString& text);
+
+// Fields of the recovery dialog.
+struct TRecuperaFields {
+  QString user, pwd, code;
+};
+
+// The windows of the library are built by later parts; until a seam is
+// filled the operation shows nothing and leaves its result alone.
+struct TWebClientWindows {
+  std::function<void(QObject* aowner, const json::Object& str)> ConversazionePaziente;
+  std::function<void(QObject* aowner, const json::Object& str, IWebClientCreaLog::NotifyEvent onnotify)> FinestraNotifiche;
+  std::function<bool()> MostraRecuperoNotifiche;           // false when no notifications window is open
+  std::function<void(bool force)> RecuperaNotifiche;       // body of the retrieval thread
+  std::function<void(bool asDialog, bool asConfig)> RegistraStudio;
+  std::function<bool(json::Object& typed)> DialogoRegistraStudio;  // true on OK, with "usr", "pwd", "email", "iva"
+  // full: the whole recovery dialog; otherwise the deletion form. True on OK.
+  std::function<bool(bool full, TRecuperaFields& typed)> RecuperaDialog;
+  std::function<void(const json::Object& str, json::Object& result)> ApriPaziente;
+};
+TWebClientWindows& WebClientWindows();
+
+// One log line "<service>: servizio non ancora disponibile".
+void WebClientPending(const char* service);
