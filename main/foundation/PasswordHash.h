@@ -24,3 +24,11 @@ bool PasswordMatches(const QString& typed, const QString& stored);
 // Whether a stored value that typed has just matched should be rewritten: a clear
 // non-empty value, or a hash made with weaker settings than today's.
 bool PasswordNeedsRehash(const QString& stored);
+
+// The case-keeping pair, for the access passwords of patient data files, whose
+// letter case counts: the hash is taken of the text as typed. A value still in
+// clear matches only the same text (stored blanks around it dropped); an empty
+// stored value matches only an empty typed one.
+QString FilePasswordHash(const QString& password);
+bool FilePasswordMatches(const QString& typed, const QString& stored);
+bool FilePasswordNeedsRehash(const QString& stored);

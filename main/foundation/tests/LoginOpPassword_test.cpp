@@ -41,6 +41,18 @@ TEST(lmfoundation_PasswordHash, ClearStoredValuesStillMatchAndAskForAHash) {
   }
 }
 
+TEST(lmfoundation_PasswordHash, FilePasswordsKeepLetterCase) {
+  const QString h = FilePasswordHash("Segreta1");
+  EXPECT_TRUE(IsPasswordHash(h));
+  EXPECT_TRUE(FilePasswordMatches("Segreta1", h));
+  for (const char* typed : {"segreta1", "SEGRETA1", " Segreta1", ""}) EXPECT_FALSE(FilePasswordMatches(typed, h)) << typed;
+  // A clear value of an older file: stored blanks dropped, case kept.
+  EXPECT_TRUE(FilePasswordMatches("Abc", " Abc "));
+  EXPECT_FALSE(FilePasswordMatches("abc", "Abc"));
+  EXPECT_TRUE(FilePasswordNeedsRehash("Abc"));
+  EXPECT_FALSE(FilePasswordNeedsRehash(h));
+}
+
 TEST(lmfoundation_LoginOpPassword, NextExpiryFollowsTheExpiryKind) {
   const QDate today(2024, 1, 31);
   EXPECT_EQ(NextPasswordExpiry("0", today), QDate(2024, 4, 30));

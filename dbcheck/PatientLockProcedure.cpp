@@ -1,0 +1,76 @@
+#include "PatientLockProcedure.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include "FbDatabase.h"
+#include "Folders.h"
+
+namespace dbcheck {
+
+namespace {
+
+QString simplified(const QString& text) { return text.simplified(); }
+
+// The body (from the line "AS" to the end) of a procedure statement.
+QString bodyOf(const QString& statement) {
+  static const QRegularExpression as(QStringLiteral("^\\s*AS\\s*$"), QRegularExpression::MultilineOption |
+                                                                        QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch m = as.match(statement);
+  return m.hasMatch() ? statement.mid(m.capturedEnd()) : QString();
+}
+
+}  // namespace
+
+QString LockProcedureStatement(const QString& scriptFolder) {
+  const QString folder = scriptFolder.isEmpty() ? settings::programFolder() : scriptFolder;
+  db::Database none;
+  db::ScriptRunner runner(&none, nullptr);
+  try {
+    runner.loadFromFile(QDir(folder).filePath(QStringLiteral("newgdbfile.txt")));
+  } catch (const db::Error&) {
+    return {};
+  }
+  static const QRegularExpression head(QStringLiteral("\\bCREATE\\s+PROCEDURE\\s+PR_LOCKREC\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+  for (const QString& s : runner.statements()) {
+    const QRegularExpressionMatch m = head.match(s);
+    if (m.hasMatch()) return QStringLiteral("CREATE OR ALTER PROCEDURE PR_LOCKREC") + s.mid(m.capturedEnd());
+  }
+  return {};
+}
+
+bool EnsureLockProcedure(db::Database& database, const QString& scriptFolder) {
+  const QString statement = LockProcedureStatement(scriptFolder);
+  if (statement.isEmpty()) return false;
+  const bool wasConnected = database.connected();
+  database.open();
+  bool altered = false;
+  {
+    db::Transaction tr(&database);
+    tr.setParams({"read_committed", "rec_version", "nowait"});
+    tr.start();
+    db::Query q(&database, &tr);
+    q.setSQL(QStringLiteral("select RDB$PROCEDURE_SOURCE from RDB$PROCEDURES where RDB$PROCEDURE_NAME = 'PR_LOCKREC'"));
+    q.execute();
+    const QString current = q.next() ? q.value(0).asString() : QString();
+    q.close();
+    tr.commit();
+    if (simplified(current) != simplified(bodyOf(statement))) {
+      // Other programs keep the procedure they ran in their caches; a waiting
+      // transaction lets them give it up instead of failing at once.
+      db::Transaction ddl(&database);
+      ddl.setParams({"concurrency", "wait"});
+      ddl.start();
+      db::Query alter(&database, &ddl);
+      alter.setSQL(statement);
+      alter.execute();
+      ddl.commit();
+      altered = true;
+    }
+  }
+  if (!wasConnected) database.close();
+  return altered;
+}
+
+}  // namespace dbcheck

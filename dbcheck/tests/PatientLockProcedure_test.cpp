@@ -1,0 +1,98 @@
+// PR_LOCKREC: a release tells the remaining holders of the patient, and the
+// procedure of an older file is brought to the script's form once.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include "PatientLockProcedure.h"
+#include "PatientTestFixtures.h"
+
+namespace {
+
+// The procedure of files made before releases were announced.
+const char* kOldProcedure = R"(CREATE OR ALTER PROCEDURE PR_LOCKREC (
+  IDENTIFIER VARCHAR(100), ID_AN INTEGER, EVENT VARCHAR(20), PC VARCHAR(60))
+RETURNS (COUNTLCK INTEGER)
+AS
+BEGIN
+  DELETE FROM LOCKREC WHERE IDENTIFIER = :IDENTIFIER;
+  COUNTLCK = 0;
+  IF (ID_AN > 0) THEN
+  BEGIN
+    INSERT INTO LOCKREC (IDENTIFIER, ID_AN, PC, EVENTO, DATA) VALUES (:IDENTIFIER, :ID_AN, :PC, :EVENT, 'NOW');
+    SELECT COUNT(*) FROM LOCKREC WHERE ID_AN = :ID_AN AND IDENTIFIER <> :IDENTIFIER INTO :COUNTLCK;
+    IF (COUNTLCK > 0 AND EVENT IS NOT NULL) THEN POST_EVENT EVENT;
+  END
+  SUSPEND;
+END)";
+
+int lock(db::Database* d, const QString& who, int patient) {
+  db::Query q(d, d->defaultTransaction());
+  q.setSQL("execute procedure PR_LOCKREC(:IDENTIFIER, :ID_AN, :EVENT, :PC)");
+  q.bind("IDENTIFIER", who);
+  q.bind("ID_AN", patient);
+  q.bind("EVENT", QString::number(patient));
+  q.bind("PC", who.left(2));
+  q.execute();
+  const int count = q.next() ? q.value(0).asInteger() : -1;
+  q.close();
+  d->defaultTransaction()->commitRetaining();
+  return count;
+}
+
+// Events "12" seen by a listener on its own connection while `work` runs.
+int eventsDuring(db::Database* listenerDb, const std::function<void()>& work) {
+  db::EventListener ev(listenerDb);
+  db::EventListener witness(listenerDb);
+  int seen = 0, markers = 0;
+  QObject::connect(&ev, &db::EventListener::eventAlert, [&](const QString&, int c) { seen += c; });
+  QObject::connect(&witness, &db::EventListener::eventAlert, [&](const QString&, int c) { markers += c; });
+  ev.registerEvents({"12"});
+  witness.registerEvents({"marker"});
+  QCoreApplication::processEvents();
+  work();
+  listenerDb->executeImmediate("EXECUTE BLOCK AS BEGIN POST_EVENT 'marker'; END");
+  QElapsedTimer t;
+  t.start();
+  while (markers == 0 && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(markers, 1);
+  return seen;
+}
+
+TEST(PatientLockProcedure, ReleaseTellsTheOtherHoldersAndAnOldFileIsBroughtToIt) {
+  const QString path = pattest::newFile();
+  auto a = pattest::open(path), b = pattest::open(path), c = pattest::open(path);
+  EXPECT_FALSE(dbcheck::EnsureLockProcedure(*a));  // a new file has it already
+
+  EXPECT_EQ(lock(a.get(), "A", 12), 0);
+  EXPECT_EQ(lock(c.get(), "C", 12), 1);
+  // B takes 12 (A and C are told), then moves to 13 and releases: each time the
+  // holders left on 12 are told, until nobody but A holds it.
+  EXPECT_EQ(eventsDuring(a.get(), [&] { EXPECT_EQ(lock(b.get(), "B", 12), 2); }), 1);
+  EXPECT_EQ(eventsDuring(a.get(), [&] { lock(b.get(), "B", 13); }), 1);
+  EXPECT_EQ(eventsDuring(a.get(), [&] { lock(c.get(), "C", 0); }), 1);
+  EXPECT_EQ(pattest::rows(a.get(), "select IDENTIFIER, ID_AN from LOCKREC order by 1"),
+            QStringList({"A|12", "B|13"}));
+  // A taking 12 again tells nobody; the last holder releasing has nobody to tell.
+  EXPECT_EQ(eventsDuring(a.get(), [&] { EXPECT_EQ(lock(a.get(), "A", 12), 0); }), 0);
+
+  // An older file: the release says nothing until the program brings the procedure up.
+  {
+    db::Transaction ddl(a.get());
+    ddl.setParams({"concurrency", "wait"});
+    db::Query q(a.get(), &ddl);
+    q.setSQL(kOldProcedure);
+    q.execute();
+    ddl.commit();
+  }
+  EXPECT_EQ(lock(b.get(), "B", 12), 1);
+  EXPECT_EQ(eventsDuring(a.get(), [&] { lock(b.get(), "B", 0); }), 0);
+  EXPECT_TRUE(dbcheck::EnsureLockProcedure(*c));
+  EXPECT_FALSE(dbcheck::EnsureLockProcedure(*c));
+  EXPECT_EQ(lock(b.get(), "B", 12), 1);
+  EXPECT_EQ(eventsDuring(a.get(), [&] { lock(b.get(), "B", 0); }), 1);
+}
+
+}  // namespace
