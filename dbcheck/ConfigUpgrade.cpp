@@ -176,6 +176,10 @@ ConfigUpgrader::ConfigUpgrader(db::Database& db, db::Transaction* tr, const Conf
   }
   if (m_options.programFolder.isEmpty()) m_options.programFolder = settings::programFolder();
   m_file = db.databaseName();
+  m_runner = std::make_unique<UpgradeStatementRunner>(db, *m_tr, "config", [this](const QString& sql, const QString& msg) {
+    ++m_skipped;
+    note(sql, msg);
+  });
   // Quoted identifiers exist only in dialect 3; in dialect 1 the checked name
   // ([A-Z0-9_], never a keyword since it starts with COD) goes in bare.
   m_quoteNames = db.sqlDialect() == 3 && db.info().sqlDialect == 3;
@@ -246,7 +250,7 @@ ConfigUpgradeResult ConfigUpgrader::run(const QString& startVersion) {
 
 void ConfigUpgrader::runStep(int n, bool repeated) {
   m_repeated = repeated;
-  m_stepName = QString::number(n);
+  setStepName(QString::number(n));
   // Steps 124 and 125 move the costs into the price lists once; a second run
   // would find their work undone by the other.
   if (repeated && (n == 124 || n == 125)) {
@@ -289,22 +293,13 @@ void ConfigUpgrader::runStep(int n, bool repeated) {
 
 bool ConfigUpgrader::exec(const QString& sql, Kind kind, const Params& params) {
   if (kind == Kind::FirstRun && m_repeated) return false;
-  try {
-    {
-      db::Query q(&m_db, m_tr);
-      q.setSQL(sql);
-      for (const auto& [name, value] : params) q.bind(name, value);
-      q.execute();
-      q.close();
-    }
-    m_tr->commitRetaining();
-    return true;
-  } catch (const db::Error& e) {
-    rollback();
-    ++m_skipped;
-    note(sql, e.message());
-    return false;
-  }
+  // Every statement is committed by itself; a failure is rolled back and skipped.
+  return !m_runner->run(sql, CommitRule{true, true}, params);
+}
+
+void ConfigUpgrader::setStepName(const QString& name) {
+  m_stepName = name;
+  m_runner->setStep(name);
 }
 
 bool ConfigUpgrader::right(const QString& sigla) {
@@ -322,6 +317,22 @@ bool ConfigUpgrader::right(const QString& sigla) {
   return exec("UPDATE OR INSERT INTO OP_VAR_DEFINE (DESCRIZIONE, PARENT, SIGLA) "
               "VALUES (:DESCRIZIONE, :PARENT, :SIGLA) MATCHING (SIGLA)",
               Kind::Adding, {{"DESCRIZIONE", QString::fromUtf8(d.description)}, {"PARENT", d.parent}, {"SIGLA", sigla}});
+}
+
+bool ConfigUpgrader::resumedWith(const QString& table, const QString& column) {
+  if (m_repeated) return false;
+  try {
+    return m_db.columnExists(table, column);
+  } catch (const db::Error& e) {
+    note(QString(), QString("colonna %1.%2 non verificabile: %3").arg(table, column, e.message()));
+    return false;
+  }
+}
+
+QStringList ConfigUpgrader::rightSiglas() {
+  QStringList out;
+  for (const auto& [sigla, def] : rightDefs()) out << sigla;
+  return out;
 }
 
 QStringList ConfigUpgrader::priceLists() {
@@ -374,6 +385,7 @@ QString ConfigUpgrader::primaryKeyName(const QString& table) {
 void ConfigUpgrader::writeVersion(int version, bool mustSucceed) {
   try {
     WriteConfigVersion(m_db, m_tr, QString::number(version));
+    m_runner->ran(QString("COMMENT ON TABLE DB IS '%1'").arg(version));
   } catch (const db::Error& e) {
     rollback();
     note(QString("COMMENT ON TABLE DB IS '%1'").arg(version), e.message());
@@ -395,13 +407,7 @@ void ConfigUpgrader::commitRetaining() {
   }
 }
 
-void ConfigUpgrader::rollback() {
-  try {
-    if (m_tr->inTransaction()) m_tr->rollback();
-  } catch (const db::Error&) {
-    // The connection is gone; the next statement reports it.
-  }
-}
+void ConfigUpgrader::rollback() { m_runner->rollBack(); }
 
 void ConfigUpgrader::note(const QString& statement, const QString& message) {
   if (!m_options.log) return;
@@ -429,6 +435,7 @@ bool ConfigUpgrader::runScriptFile(const QString& name) {
     runner.loadFromFile(path);
     runner.execute();
     m_tr->commitRetaining();
+    m_runner->ran(name);
     return true;
   } catch (const db::Error& e) {
     rollback();

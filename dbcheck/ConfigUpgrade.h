@@ -83,6 +83,12 @@ ConfigUpgradeResult UpgradeConfigDatabase(db::Database& db, db::Transaction* tr,
 ConfigUpgradeResult UpgradeConfigDatabase(db::Query& versionQuery, const QString& startVersion = QString(),
                                           const ConfigUpgradeOptions& options = {});
 
+// The start-up check of a configuration database at the current version: adds
+// the seed rows a new database has and an upgrade stopped by an older release
+// could leave out (see the README for which), never changing a row that is
+// there. Returns the number of rows added; each is noted in options.log.
+int CompleteConfigSeedRows(db::Database& db, db::Transaction* tr, const ConfigUpgradeOptions& options = {});
+
 // The SQL that reads the stored version.
 extern const char* const ConfigVersionSql;
 

@@ -10,46 +10,38 @@ namespace dbcheck {
 
 void ConfigUpgrader::pre102() {
   m_repeated = false;
-  m_stepName = "pre-102";
+  setStepName("pre-102");
   exec("ALTER TABLE TIPICARTELLE ADD MODULO SMALLINT");
-  exec("UPDATE TIPICARTELLE SET MODULO=1");
-  if (exec("CREATE TABLE LISTINODEF (MODULO SMALLINT NOT NULL, DESCR VARCHAR(30), PREZZIARIO VARCHAR(30), "
-           "GRAFICO VARCHAR(30), DESCRFTACC VARCHAR(80))") &&
-      exec("INSERT INTO LISTINODEF (MODULO, DESCR, PREZZIARIO, GRAFICO, DESCRFTACC) VALUES (1, 'Odontoiatrica', "
-           "(select CODICIDEF from IMP_CLINICA where ID = 1), (select SFONDOGRAFICO from IMP_CLINICA where ID = 1), "
-           "(select DESCRFTACC from IMP_CONTAB where ID = 0))") &&
-      exec("INSERT INTO LISTINODEF (MODULO, DESCR, DESCRFTACC) VALUES (2, 'Ortodontica', "
-           "'Acconto prestazione ortodontica')") &&
-      exec("INSERT INTO LISTINODEF (MODULO, DESCR, DESCRFTACC) VALUES (3, 'Gnatologia', "
-           "'Acconto prestazione gnatologica')")) {
-    exec("INSERT INTO LISTINODEF (MODULO, DESCR, DESCRFTACC) VALUES (4, 'Generica', 'Acconto prestazione sanitaria')");
-  }
+  // Only the rows the new column found: a run resumed after the folder types
+  // below were added must not move them to module 1.
+  exec("UPDATE TIPICARTELLE SET MODULO=1 WHERE MODULO IS NULL");
+  exec("CREATE TABLE LISTINODEF (MODULO SMALLINT NOT NULL, DESCR VARCHAR(30), PREZZIARIO VARCHAR(30), "
+       "GRAFICO VARCHAR(30), DESCRFTACC VARCHAR(80))");
+  seed("LISTINODEF");
+  seed("TIPICARTELLE");
+  // The version last: a file that reads 102 has every row of this block.
   writeVersion(102, false);
   commitRetaining();
-  exec("INSERT INTO TIPICARTELLE (SIGLA, DESCRIZIONE, MODULO) VALUES ('OR', 'Ortodonzia', 2)");
-  exec("INSERT INTO TIPICARTELLE (SIGLA, DESCRIZIONE, MODULO) VALUES ('GH', 'Gnatologia', 3)");
-  exec("INSERT INTO TIPICARTELLE (SIGLA, DESCRIZIONE, MODULO) VALUES ('GE', 'Generica', 4)");
 }
 
 void ConfigUpgrader::moduleRights() {
-  if (add("OP_VAR", "OP_NO_ORTO SMALLINT")) right("OP_NO_ORTO");
-  if (add("OP_VAR", "OP_NO_PERIO SMALLINT")) right("OP_NO_PERIO");
-  if (add("OP_VAR", "OP_NO_IMG SMALLINT")) right("OP_NO_IMG");
+  if (addedOrThere("OP_VAR", "OP_NO_ORTO", "OP_NO_ORTO SMALLINT")) right("OP_NO_ORTO");
+  if (addedOrThere("OP_VAR", "OP_NO_PERIO", "OP_NO_PERIO SMALLINT")) right("OP_NO_PERIO");
+  if (addedOrThere("OP_VAR", "OP_NO_IMG", "OP_NO_IMG SMALLINT")) right("OP_NO_IMG");
   once("UPDATE OP_VAR_DEFINE SET DESCRIZIONE = 'Disabilita cartella odontoiatrica' where SIGLA = 'OP_NO_CLIN'");
 }
 
+// Seed rows follow the creation of their table. A repeated step adds none; a
+// first run adds those missing, also when an earlier run was stopped after
+// the table was made (the creation then fails, the rows must still come).
 void ConfigUpgrader::step102() {
-  if (exec("CREATE TABLE SUFFISSIAN (SIGLA CHAR(2) NOT NULL, SUFFISSO VARCHAR(10) NOT NULL, "
-           "CONSTRAINT PK_SUFFISSIAN PRIMARY KEY (SIGLA))")) {
-    exec("INSERT INTO SUFFISSIAN (SIGLA, SUFFISSO) VALUES ('01', 'Sig.')");
-    exec("INSERT INTO SUFFISSIAN (SIGLA, SUFFISSO) VALUES ('02', 'Gentile')");
-    exec("INSERT INTO SUFFISSIAN (SIGLA, SUFFISSO) VALUES ('03', 'Prof.')");
-  }
-  if (exec("CREATE TABLE IMP_PARODONTALE (ID INTEGER NOT NULL, SFONDO SMALLINT, VALCRITICO SMALLINT, "
-           "MISTASCREC SMALLINT, MISIPIS SMALLINT, COLORETASC INTEGER, COLOREREC INTEGER, COLOREPERDITA INTEGER, "
-           "RESERVERD1 SMALLINT, RESERVERD2 SMALLINT, OPERATORE CHAR(2))"))
-    exec("INSERT INTO IMP_PARODONTALE (ID, SFONDO, VALCRITICO, MISTASCREC, MISIPIS, COLORETASC, COLOREREC, "
-         "COLOREPERDITA, RESERVERD1) VALUES (0, 0, 4, 1, 2, 255, 65535, 32768, 0)");
+  exec("CREATE TABLE SUFFISSIAN (SIGLA CHAR(2) NOT NULL, SUFFISSO VARCHAR(10) NOT NULL, "
+       "CONSTRAINT PK_SUFFISSIAN PRIMARY KEY (SIGLA))");
+  seed("SUFFISSIAN");
+  exec("CREATE TABLE IMP_PARODONTALE (ID INTEGER NOT NULL, SFONDO SMALLINT, VALCRITICO SMALLINT, "
+       "MISTASCREC SMALLINT, MISIPIS SMALLINT, COLORETASC INTEGER, COLOREREC INTEGER, COLOREPERDITA INTEGER, "
+       "RESERVERD1 SMALLINT, RESERVERD2 SMALLINT, OPERATORE CHAR(2))");
+  seed("IMP_PARODONTALE");
   moduleRights();
   add("IMP_CLINICA", "LOCK_FULL SMALLINT");
   once("UPDATE IMP_CLINICA SET LOCK_FULL = 1");
@@ -163,19 +155,17 @@ void ConfigUpgrader::step114() {
   exec("alter table SALDI add CONSTRAINT PK_SALDI_1 PRIMARY KEY(SIGLA,ANNO);");
   exec("alter domain BOOL ADD CHECK (VALUE IN ('1','0','2') or Value is null);");
   once("Update OPERATORI SET OP_NO_CLINICO = 0;");
-  if (once("ALTER TABLE DOCUMENTI ALTER TIPO TO STAMPA, ADD TIPO VARCHAR(30);")) {
-    // Old TIPO: 1 letters, 0 prescriptions. Afterwards STAMPA: 0 letters, 1 prescriptions.
-    if (exec("UPDATE DOCUMENTI SET TIPO = 'Lettere' WHERE STAMPA = 1") &&
-        exec("UPDATE DOCUMENTI SET TIPO = 'Ricette' WHERE STAMPA = 0")) {
-      exec("UPDATE DOCUMENTI SET STAMPA = 1 WHERE TIPO = 'Ricette'");
-      exec("UPDATE DOCUMENTI SET STAMPA = 0 WHERE TIPO = 'Lettere'");
-    }
-  }
-  if (exec("CREATE TABLE ASPETTO (ID CHAR(1) NOT NULL, DESCRIZIONE VARCHAR(30) NOT NULL, COLOREFONDO INTEGER, "
-           "COLORETESTO INTEGER, BORDO INTEGER, BOLD CHAR(1), CONSTRAINT PK_ASPETTO PRIMARY KEY (ID))") &&
-      exec("INSERT INTO ASPETTO (ID, DESCRIZIONE, COLOREFONDO, BOLD) VALUES ('A', 'Evidenzia 1', 65535, '1')") &&
-      exec("INSERT INTO ASPETTO (ID, DESCRIZIONE, COLOREFONDO, BOLD) VALUES ('B', 'Evidenzia 2', 16776960, '1')"))
-    exec("INSERT INTO ASPETTO (ID, DESCRIZIONE, COLOREFONDO, BOLD) VALUES ('C', 'Evidenzia 3', 4116545, '1')");
+  // Old TIPO: 1 letters, 0 prescriptions. Afterwards STAMPA: 0 letters, 1
+  // prescriptions. Labels and new numbers are written in one statement, to the
+  // rows not labelled yet: a run stopped after the rename labels the rows in
+  // the next run (the rename then fails), and a row is never swapped twice.
+  const bool renamed = once("ALTER TABLE DOCUMENTI ALTER TIPO TO STAMPA, ADD TIPO VARCHAR(30);");
+  if (renamed || resumedWith("DOCUMENTI", "STAMPA"))
+    once("UPDATE DOCUMENTI SET TIPO = CASE STAMPA WHEN 1 THEN 'Lettere' ELSE 'Ricette' END, "
+         "STAMPA = CASE STAMPA WHEN 1 THEN 0 ELSE 1 END WHERE TIPO IS NULL AND STAMPA IN (0, 1)");
+  exec("CREATE TABLE ASPETTO (ID CHAR(1) NOT NULL, DESCRIZIONE VARCHAR(30) NOT NULL, COLOREFONDO INTEGER, "
+       "COLORETESTO INTEGER, BORDO INTEGER, BOLD CHAR(1), CONSTRAINT PK_ASPETTO PRIMARY KEY (ID))");
+  seed("ASPETTO");
 }
 
 void ConfigUpgrader::step115() { add("OPERATORI", "INDEX_VIS SMALLINT"); }
@@ -250,7 +240,8 @@ void ConfigUpgrader::step119() {
 
 // Two passes keep the relative order and never collide with a number in use:
 // first every symbol moves to 10000 and up (above the largest number when a
-// file already uses such numbers), then they take 0, 1, 2 ...
+// file already uses such numbers), then they take 0, 1, 2 ... Both passes go by
+// SIMB_ID: the order the rows happen to be stored in is not the palette's.
 void ConfigUpgrader::renumberSymbols() {
   auto pass = [&](const QString& select, qint64 base) {
     QList<qint64> ids;
@@ -273,10 +264,11 @@ void ConfigUpgrader::renumberSymbols() {
     }
     u.close();
     m_tr->commitRetaining();
+    m_runner->ran("renumber SIMBOLI from " + QString::number(base));
   };
   try {
-    pass("select * from simboli", 10000);
-    pass("select * from simboli order by SIMB_ID", 0);
+    pass("select SIMB_ID from simboli order by SIMB_ID", 10000);
+    pass("select SIMB_ID from simboli order by SIMB_ID", 0);
   } catch (const db::Error& e) {
     rollback();
     note("update SIMBOLI set SIMB_ID = :SIMB_ID where SIMB_ID = :OLD_SIMB_ID", e.message());
@@ -305,19 +297,19 @@ void ConfigUpgrader::step121() {
        "CONSTRAINT PK_RICETTA_PREF PRIMARY KEY (ID_RICETTA_PREF))");
   exec("CREATE GENERATOR ID_RICETTA_PREF_GEN");
   exec("CREATE GENERATOR ID_FARM_PREF_GEN");
-  if (add("OP_VAR", "OP_NO_AN_EXTEND SMALLINT DEFAULT 0")) right("OP_NO_AN_EXTEND");
+  if (addedOrThere("OP_VAR", "OP_NO_AN_EXTEND", "OP_NO_AN_EXTEND SMALLINT DEFAULT 0")) right("OP_NO_AN_EXTEND");
   add("CONTI", "INDEDUCIBILE SMALLINT DEFAULT 0");
 }
 
 void ConfigUpgrader::step122() {
   add("IMP_IMMAGINI", "USERFTP VARCHAR(30), ADD PWDFTP VARCHAR(30), ADD HOSTFTP VARCHAR(30), ADD PORTFTP INTEGER, "
                       "ADD CACHEFTP VARCHAR(256)");
-  if (add("OP_VAR", "OP_NO_RUBRICA SMALLINT DEFAULT 0")) right("OP_NO_RUBRICA");
+  if (addedOrThere("OP_VAR", "OP_NO_RUBRICA", "OP_NO_RUBRICA SMALLINT DEFAULT 0")) right("OP_NO_RUBRICA");
 }
 
 void ConfigUpgrader::step123() {
-  if (add("IMP_CLINICA", "MOD_COD_PERS CHAR(1), ADD PROGRESSIVO_COD_PERS INTEGER"))
-    exec("UPDATE IMP_CLINICA SET MOD_COD_PERS = '0'");
+  if (addedOrThere("IMP_CLINICA", "MOD_COD_PERS", "MOD_COD_PERS CHAR(1), ADD PROGRESSIVO_COD_PERS INTEGER"))
+    exec("UPDATE IMP_CLINICA SET MOD_COD_PERS = '0' WHERE MOD_COD_PERS IS NULL");
 }
 
 void ConfigUpgrader::step124() {

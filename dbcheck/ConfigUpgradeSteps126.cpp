@@ -66,8 +66,8 @@ void ConfigUpgrader::step127() {
   exec("CREATE TABLE LOG (ID INTEGER NOT NULL, DATA DATE DEFAULT 'NOW' NOT NULL, DESCR VARCHAR(50) NOT NULL, "
        "ESITO CHAR(1) DEFAULT '0', CONSTRAINT LOG_PK PRIMARY KEY (ID))");
   exec("CREATE GENERATOR ID_LOG_GEN");
-  if (add("IMP_CLINICA", "ABILITA_LOG CHAR(1) DEFAULT '0', ADD CONSERVA_LOG CHAR(1) DEFAULT '0'"))
-    exec("UPDATE IMP_CLINICA SET ABILITA_LOG = '0', CONSERVA_LOG = '0'");
+  if (addedOrThere("IMP_CLINICA", "ABILITA_LOG", "ABILITA_LOG CHAR(1) DEFAULT '0', ADD CONSERVA_LOG CHAR(1) DEFAULT '0'"))
+    exec("UPDATE IMP_CLINICA SET ABILITA_LOG = '0', CONSERVA_LOG = '0' WHERE ABILITA_LOG IS NULL");
 }
 
 void ConfigUpgrader::step128() {
@@ -158,14 +158,14 @@ void ConfigUpgrader::step131() {
   }
   if (count == 0) {
     const QString name = m_stepName;
-    m_stepName = "130";
+    setStepName("130");
     step130();
     try {
       writeVersion(131, false);
     } catch (...) {
     }
     commitRetaining();
-    m_stepName = name;
+    setStepName(name);
   }
   add("INTESTAZIONI", "ASSICURAZIONI BLOB SUB_TYPE 1 SEGMENT SIZE 80");
   eachPriceList([](const QString& t) { return "ALTER TABLE " + t + " ADD PREZZO_CONV VALUTA"; });
@@ -245,9 +245,9 @@ void ConfigUpgrader::step139() {
   add("CONVENZIONI", "RA SMALLINT");
   add("IMP_CLINICA", "STATO_CLINICA_AUTO SMALLINT");
   add("IMP_CLINICA", "LABEL_FATTURE BLOB SUB_TYPE 1 SEGMENT SIZE 80");
-  if (add("IMP_CONTAB", "BLOCCANOCF SMALLINT") && !m_repeated) iniValueUpdate("BLOCCANOCF", "BloccaNoCF");
+  if (addedOrThere("IMP_CONTAB", "BLOCCANOCF", "BLOCCANOCF SMALLINT")) iniValueUpdate("BLOCCANOCF", "BloccaNoCF");
   add("IMP_CONTAB", "BLOCCACLINNOCF SMALLINT");
-  if (add("IMP_CONTAB", "NOCHECKNUMFATT SMALLINT") && !m_repeated)
+  if (addedOrThere("IMP_CONTAB", "NOCHECKNUMFATT", "NOCHECKNUMFATT SMALLINT"))
     iniValueUpdate("NOCHECKNUMFATT", "No Controllo Numerazione");
 }
 
@@ -331,7 +331,8 @@ void ConfigUpgrader::step150() {
   add("OPERATORI", "NO_RIEPILOGHI SMALLINT");
   add("TIPOLOGIE", "TS_SPESA VARCHAR(4)");
   add("REPARTO_ASSOC", "PREF SMALLINT");
-  if (add("IMP_CLINICA", "PREST_AGENZA SMALLINT")) exec("UPDATE IMP_CLINICA SET PREST_AGENZA = 0");
+  if (addedOrThere("IMP_CLINICA", "PREST_AGENZA", "PREST_AGENZA SMALLINT"))
+    exec("UPDATE IMP_CLINICA SET PREST_AGENZA = 0 WHERE PREST_AGENZA IS NULL");
   add("OP_VAR", "NO_CARTCHIUSE SMALLINT");
   add("OP_VAR", "CART_READONLY SMALLINT");
   if (right("NO_CARTCHIUSE")) right("CART_READONLY");

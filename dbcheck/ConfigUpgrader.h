@@ -6,10 +6,12 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "ConfigUpgrade.h"
+#include "UpgradeStatements.h"
 
 namespace dbcheck {
 
@@ -19,13 +21,15 @@ public:
   ~ConfigUpgrader();
 
   ConfigUpgradeResult run(const QString& startVersion);
+  // The start-up check of a file at the current version: see CompleteConfigSeedRows.
+  int completeSeedRows();
 
   // Runs the step whose statements lead from version n to n + 1 (102..153).
   // repeated: the file has already passed this step.
   void runStep(int n, bool repeated);
 
 private:
-  using Params = std::vector<std::pair<QString, QVariant>>;
+  using Params = UpgradeStatementRunner::Params;
 
   // What a statement does to a file that has already passed its step:
   // Adding statements fail harmlessly where their object exists and run again;
@@ -42,8 +46,22 @@ private:
   bool add(const QString& table, const QString& columns) {
     return exec("ALTER TABLE " + table + " ADD " + columns);
   }
+  // "ALTER TABLE t ADD ... and then ...": true when this run added the
+  // columns, or when a first run of the step finds `column` already there
+  // (an earlier run was stopped between the two), so that what follows the
+  // columns is not lost with the crash.
+  bool addedOrThere(const QString& table, const QString& column, const QString& columns) {
+    return add(table, columns) || resumedWith(table, column);
+  }
+  // True in a first run of a step that finds `column` already there.
+  bool resumedWith(const QString& table, const QString& column);
+  // The seed rows of a table (ConfigSeedRows.cpp) that are missing, each by
+  // itself; a FirstRun statement.
+  void seed(const QString& table);
   // A right of the tree: UPDATE OR INSERT into OP_VAR_DEFINE matching SIGLA.
   bool right(const QString& sigla);
+  // Every right the upgrade defines.
+  static QStringList rightSiglas();
   // The price-list tables (relations starting with COD), checked and ready to
   // put into a statement.
   QStringList priceLists();
@@ -56,6 +74,8 @@ private:
   void commitRetaining();
   void rollback();
   void note(const QString& statement, const QString& message);
+  // The step named in the log and in the test hook.
+  void setStepName(const QString& name);
   QString programFile(const QString& name) const;
   // Runs a script file of the program's folder as one script; false when it
   // is missing or a statement fails.
@@ -83,6 +103,7 @@ private:
   db::Database& m_db;
   db::Transaction* m_tr;
   db::Transaction* m_ownTr = nullptr;
+  std::unique_ptr<UpgradeStatementRunner> m_runner;
   ConfigUpgradeOptions m_options;
   QString m_file;
   QString m_stepName;

@@ -1,4 +1,5 @@
 #include "PatientUpgrade.h"
+#include "UpgradeStatements.h"
 
 #include <FbDatabase.h>
 #include <Folders.h>
@@ -44,11 +45,6 @@ const char* setCodDocumentiDettTrigger =
     "END";
 
 const char* boolCheck = "CHECK (VALUE IN ('1','0','2') or Value is null)";
-
-bool isDataChange(const QString& sql) {
-  static const QRegularExpression dml(R"(^\s*(update|insert|delete|merge)\b)", QRegularExpression::CaseInsensitiveOption);
-  return dml.match(sql).hasMatch();
-}
 
 QString versionError(const QString& dbName, const QString& current) {
   return QString("%1 Versione file non corretta: Corrente %2 Richiesta %3")
@@ -138,23 +134,16 @@ QString TPatientUpgrade::cartelAnView(int form) {
 // ------------------------------------------------------------------ engine
 
 TPatientUpgrade::TPatientUpgrade(db::Database* db, db::Transaction* tr)
-    : m_db(db), m_tr(tr ? tr : db->defaultTransaction()) {}
+    : m_db(db), m_tr(tr ? tr : db->defaultTransaction()) {
+  m_runner = std::make_unique<UpgradeStatementRunner>(*m_db, *m_tr, "patient", [this](const QString& sql, const QString& msg) {
+    if (m_log) m_log({m_db->databaseName(), m_step, sql, msg});
+  });
+}
+
+TPatientUpgrade::~TPatientUpgrade() = default;
 
 void TPatientUpgrade::setScriptFolder(const QString& folder) { m_scriptFolder = folder; }
 void TPatientUpgrade::setLogSink(UpgradeLogSink sink) { m_log = std::move(sink); }
-
-void TPatientUpgrade::runText(const QString& sql) {
-  m_tr->startIfNeeded();
-  db::Query q(m_db, m_tr);
-  q.setParamCheck(false);
-  q.setSQL(sql);
-  q.execute();
-  q.close();
-  // DDL must be committed before the next statement can use it. Row changes
-  // wait for the step's own commits (one back version per row however many
-  // fixes touch it), except where a later failure rolls the transaction back.
-  if (m_rollbackOnFailure || !isDataChange(sql)) m_tr->commitRetaining();
-}
 
 void TPatientUpgrade::afterSuccess() {
   if (m_commitEach && m_tr->inTransaction()) m_tr->commit();
@@ -162,7 +151,7 @@ void TPatientUpgrade::afterSuccess() {
 
 void TPatientUpgrade::afterFailure(const QString& what, const db::Error& e) {
   if (m_log) m_log({m_db->databaseName(), m_step, what, e.message()});
-  if (m_rollbackOnFailure && m_tr->inTransaction()) m_tr->rollbackRetaining();
+  if (m_rollbackOnFailure) m_runner->rollBack();
 }
 
 std::optional<QString> TPatientUpgrade::failureOf(const QString& what, const std::function<void()>& work,
@@ -177,8 +166,13 @@ std::optional<QString> TPatientUpgrade::failureOf(const QString& what, const std
 }
 
 std::optional<QString> TPatientUpgrade::runAll(const QStringList& statements, Reporting reporting) {
+  // DDL is committed at once, since the next statement may need it. Row
+  // changes wait for the step's own commits (one back version per row however
+  // many fixes touch it), except in the steps that roll back after a failure,
+  // where a later failure must not undo them.
+  const CommitRule rule{m_rollbackOnFailure, m_rollbackOnFailure};
   for (const QString& sql : statements)
-    if (auto failure = failureOf(sql, [&] { runText(sql); }, reporting)) return failure;
+    if (auto failure = m_runner->run(sql, rule, {}, reporting == Quiet)) return failure;
   afterSuccess();
   return std::nullopt;
 }
@@ -207,6 +201,7 @@ void TPatientUpgrade::scriptFile(const QString& name, bool stops) {
     runner.execute();
     if (m_tr->inTransaction()) m_tr->commitRetaining();
   });
+  m_runner->ran(name);
   if (!failure) {
     afterSuccess();
   } else if (stops) {
@@ -221,6 +216,7 @@ void TPatientUpgrade::beginStep(int to, bool commitEach, bool rollbackOnFailure)
   // The previous step's work is committed before this one starts.
   if (m_tr->inTransaction()) m_tr->commit();
   m_step = to;
+  m_runner->setStep(QString::number(to));
   m_commitEach = commitEach;
   m_rollbackOnFailure = rollbackOnFailure;
 }
@@ -685,8 +681,9 @@ void TPatientUpgrade::step133() {
 void TPatientUpgrade::step134() {
   beginStep(134);
   one("ALTER TABLE CARTELLE ADD NUMERO_PREV VARCHAR(15)");
-  writeVersion(134);
+  // The version last, as in every step: a file that reads 134 has its views.
   RebuildViews130();
+  writeVersion(134);
 }
 
 void TPatientUpgrade::step135() {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -18,6 +19,8 @@ class Error;
 }  // namespace db
 
 namespace dbcheck {
+
+class UpgradeStatementRunner;
 
 constexpr int CurrentPatientFileVersion = 151;
 
@@ -73,6 +76,9 @@ void UpgradePatientFile(db::Database* db, db::Transaction* tr, const PatientUpgr
 class TPatientUpgrade {
 public:
   TPatientUpgrade(db::Database* db, db::Transaction* tr);
+  ~TPatientUpgrade();
+  TPatientUpgrade(const TPatientUpgrade&) = delete;
+  TPatientUpgrade& operator=(const TPatientUpgrade&) = delete;
 
   void setScriptFolder(const QString& folder);
   void setLogSink(UpgradeLogSink sink);
@@ -115,7 +121,6 @@ private:
   bool together(const QStringList& statements);
   void stop(const QString& sql);
   void scriptFile(const QString& name, bool stops);
-  void runText(const QString& text);
   void afterSuccess();
   void afterFailure(const QString& what, const db::Error& e);
   QString primaryKeyName(const QString& table);
@@ -136,6 +141,7 @@ private:
 
   db::Database* m_db;
   db::Transaction* m_tr;
+  std::unique_ptr<UpgradeStatementRunner> m_runner;
   QString m_scriptFolder;
   UpgradeLogSink m_log;
   int m_step = 0;

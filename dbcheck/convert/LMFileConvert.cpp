@@ -6,6 +6,7 @@
 #include <ConfigUpgrade.h>
 #include <PatientUpgrade.h>
 
+#include <QDebug>
 #include <QString>
 
 namespace {
@@ -45,15 +46,27 @@ extern "C" __attribute__((visibility("default"))) void ModificaVersioneFile(db::
   }
 }
 
+namespace {
+
+// Notes of the configuration upgrade and of its start-up check go to the program's log.
+dbcheck::ConfigUpgradeOptions loggedOptions() {
+  dbcheck::ConfigUpgradeOptions o;
+  o.log = [](const dbcheck::ConfigUpgradeNote& n) { qWarning().noquote() << n.text(); };
+  return o;
+}
+
+}  // namespace
+
 // The configuration database: brought to the current version by the step-by-step
-// upgrade; anything short of it is an error for the caller to report.
+// upgrade; anything short of it is an error for the caller to report. A file
+// that reaches it gets the seed rows an earlier, stopped upgrade left out.
 extern "C" __attribute__((visibility("default"))) void ModificaVersioneConfig(db::Query* stmt) {
   if (!stmt || !stmt->database())
     throw dbcheck::ConfigUpgradeError("Nessun database di configurazione da convertire");
   db::Database* database = stmt->database();
   db::Transaction* tr = stmt->transaction() ? stmt->transaction() : database->defaultTransaction();
   try {
-    const dbcheck::ConfigUpgradeResult r = dbcheck::UpgradeConfigDatabase(*database, tr);
+    const dbcheck::ConfigUpgradeResult r = dbcheck::UpgradeConfigDatabase(*database, tr, QString(), loggedOptions());
     if (r.outcome == dbcheck::ConfigUpgradeResult::Outcome::NotANumber)
       throw dbcheck::ConfigUpgradeError(r.message);
     tr->startIfNeeded();
@@ -62,6 +75,20 @@ extern "C" __attribute__((visibility("default"))) void ModificaVersioneConfig(db
       throw dbcheck::ConfigUpgradeError(QString("%1: il database di configurazione è rimasto alla versione %2, richiesta %3")
                                             .arg(database->databaseName(), reached.isEmpty() ? QString("nessuna") : reached)
                                             .arg(dbcheck::ConfigCurrentVersion));
+    dbcheck::CompleteConfigSeedRows(*database, tr, loggedOptions());
+  } catch (const db::Error& e) {
+    throw dbcheck::ConfigUpgradeError(QString("%1: %2").arg(database->databaseName(), e.message()));
+  }
+}
+
+// The start-up check of a configuration database at the current version:
+// adds the seed rows it lacks, changing no row that is there.
+extern "C" __attribute__((visibility("default"))) void CompletaRigheConfig(db::Query* stmt) {
+  if (!stmt || !stmt->database()) return;
+  db::Database* database = stmt->database();
+  db::Transaction* tr = stmt->transaction() ? stmt->transaction() : database->defaultTransaction();
+  try {
+    dbcheck::CompleteConfigSeedRows(*database, tr, loggedOptions());
   } catch (const db::Error& e) {
     throw dbcheck::ConfigUpgradeError(QString("%1: %2").arg(database->databaseName(), e.message()));
   }

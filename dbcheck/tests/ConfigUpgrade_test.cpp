@@ -160,7 +160,8 @@ TEST(ConfigUpgrade, Step131CompletesAMissingStep130) {
   }
 }
 
-// Step 119 renumbers the symbols 0, 1, 2 ... keeping their order and sets the generator.
+// Step 119 renumbers the symbols 0, 1, 2 ... keeping the order of their numbers
+// (not the order they are stored in) and sets the generator.
 TEST(ConfigUpgrade, Step119RenumbersSymbols) {
   lmtest::TempDir dir;
   cfgtest::copyBinFile("newConfigImplant.txt", dir.path());
@@ -168,7 +169,7 @@ TEST(ConfigUpgrade, Step119RenumbersSymbols) {
   ASSERT_TRUE(bin.open(QIODevice::WriteOnly));
   bin.close();
   Conn c(cfgtest::oldDatabase(119));
-  for (int id : {3, 7, 9}) c.exec(QString("INSERT INTO SIMBOLI (SIMB_ID, NOME) VALUES (%1, 'S%1')").arg(id));
+  for (int id : {9, 3, 7}) c.exec(QString("INSERT INTO SIMBOLI (SIMB_ID, NOME) VALUES (%1, 'S%1')").arg(id));
   ConfigUpgradeOptions o;
   o.programFolder = dir.path();
   UpgradeConfigDatabase(c.db, &c.tr, QString(), o);

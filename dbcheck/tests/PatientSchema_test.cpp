@@ -132,3 +132,16 @@ TEST(PatientSchema, ConversionModuleUpgradesOlderFiles) {
     EXPECT_EQ(QString::fromUtf8(e.what()), QString("Database %1 non corretto").arg(d->databaseName()));
   }
 }
+
+// The fixture code and its fixed password live in a test-only library, never
+// in the library the programs load.
+TEST(PatientSchema, TheProgramsLibraryHoldsNoTestFixture) {
+  QLibrary lib(settings::programFolder() + "/liblmdbcheck.so");
+  ASSERT_TRUE(lib.load()) << lib.errorString().toStdString();
+  for (const char* symbol : {"_ZN7dbcheck15fixturePasswordEv", "_ZN7dbcheck11fixtureUserEv",
+                             "_ZN7dbcheck22CreatePatientFileAt100ERK7QStringS2_",
+                             "_ZN7dbcheck15FillPatientFileEPN2db8DatabaseEii"})
+    EXPECT_EQ(lib.resolve(symbol), nullptr) << symbol;
+  // What the programs need is there.
+  EXPECT_NE(lib.resolve("_ZN7dbcheck24setPatientUpgradeLogSinkESt8functionIFvRKNS_15UpgradeLogEntryEEE"), nullptr);
+}

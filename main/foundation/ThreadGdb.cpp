@@ -271,6 +271,7 @@ void TGdbThread::UpgradeConfigSchema() {
   const QString text = q.scalar().toString().trimmed();
   if (text == QString::number(kConfigSchemaVersion)) {
     FStartVersion = kConfigSchemaVersion;
+    CompleteConfigRows();
     return;
   }
   bool numeric = true;
@@ -331,6 +332,30 @@ void TGdbThread::UpgradeConfigSchema() {
                                .arg(kConfigSchemaVersion)
                                .arg(after.isEmpty() ? QStringLiteral("nessuna") : after));
   }
+}
+
+void TGdbThread::CompleteConfigRows() {
+  // A database at the current version may lack seed rows an upgrade of an
+  // older release left out when it was stopped; the conversion module adds
+  // them. Without the module (or its entry) the database is used as it is.
+  const QString modulePath = settings::programFolder() + "/libLMFileConvert.so";
+  QLibrary lib(modulePath);
+  if (!lib.load()) return;
+  using Entry = void (*)(db::Query*);
+  auto entry = reinterpret_cast<Entry>(lib.resolve("CompletaRigheConfig"));
+  if (!entry) {
+    lib.unload();
+    return;
+  }
+  try {
+    db::Query stmt(ibdb, ibdb->defaultTransaction());
+    entry(&stmt);
+  } catch (...) {
+    ShowOnMainThread(QStringLiteral("Controllo delle righe del database di configurazione non riuscito: %1")
+                         .arg(ThreadErrorText(std::current_exception())),
+                     QStringLiteral("Attenzione"), 1);
+  }
+  lib.unload();
 }
 
 // ---------------------------------------------------------------- TConfigGdbThread
@@ -439,33 +464,47 @@ void TConfigGdbThread::OpenSettings() {
 
   ds::DataSet& imp = need("IBIMP_CLIN");
   imp.open();
-  swallow([&] {
+  QString extName;
+  try {
     ds::Field* use = imp.findField("USE_GDB_COD_EXTERNAL");
     ds::Field* ext = imp.findField("GDB_COD_EXTERNAL");
-    if (!use || !ext || use->asString() != QLatin1String("1") || ext->asString().trimmed().isEmpty()) return;
-    db::Database& extDb = FDm.ExtCodDatabase();
-    if (extDb.connected()) extDb.close();
-    extDb.setDatabaseName(ext->asString().trimmed());
-    extDb.setParams(ibdb->params());
-    try {
-      extDb.open();
-      ds::DataSet& extList = need("IBDSElencoCodExt");
-      extList.open();
-      appendCodes(extList, true);
-      extList.close();
-    } catch (...) {
+    if (use && ext && use->asString() == QLatin1String("1") && !ext->asString().trimmed().isEmpty()) {
+      extName = ext->asString().trimmed();
+      db::Database& extDb = FDm.ExtCodDatabase();
       if (extDb.connected()) extDb.close();
-      throw;
+      extDb.setDatabaseName(extName);
+      extDb.setParams(ibdb->params());
+      try {
+        extDb.open();
+        ds::DataSet& extList = need("IBDSElencoCodExt");
+        extList.open();
+        appendCodes(extList, true);
+        extList.close();
+      } catch (...) {
+        if (extDb.connected()) extDb.close();
+        throw;
+      }
+      extDb.close();
     }
-    extDb.close();
-  });
+  } catch (...) {
+    // The start goes on with the local price lists; the user learns why the others are missing.
+    ShowOnMainThread(QStringLiteral("Listini del database esterno %1 non disponibili: %2\nSono elencati solo i "
+                                    "listini del database di configurazione.")
+                         .arg(extName, ThreadErrorText(std::current_exception())),
+                     QStringLiteral("Attenzione"), 1);
+  }
   imp.close();
 
   SetStepText(QStringLiteral("Elenco Operatori"));
   ds::DataSet& op = need("IBDSOperatori");
-  swallow([&] {
+  try {
     openPatched(op, {"SHOW_AGENDA"}, [&] { ExecConfigSql("ALTER TABLE OPERATORI add SHOW_AGENDA varchar(20);"); });
-  });
+  } catch (...) {
+    // The start goes on without the operators list; the user learns why it is empty.
+    ShowOnMainThread(QStringLiteral("Elenco degli operatori non disponibile: %1")
+                         .arg(ThreadErrorText(std::current_exception())),
+                     QStringLiteral("Attenzione"), 1);
+  }
   if (op.active()) op.fetchAll();
 
   SetStepText(QStringLiteral("Elenco Tipologie"));

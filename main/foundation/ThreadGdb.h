@@ -97,6 +97,9 @@ protected:
   // Brings the configuration schema to the current version through the
   // conversion module beside the program (entry "ModificaVersioneConfig").
   void UpgradeConfigSchema();
+  // Has the conversion module add the seed rows a database at the current
+  // version lacks (entry "CompletaRigheConfig"); a failure is shown, the start goes on.
+  void CompleteConfigRows();
   // Filled by UpgradeConfigSchema: the version read before any conversion.
   int FStartVersion = -1;
 };

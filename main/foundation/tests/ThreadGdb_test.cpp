@@ -12,7 +12,9 @@
 
 #include "DbFixtures.h"
 #include "FbDatabase.h"
+#include "MemDataSet.h"
 #include "ScriptedPrompter.h"
+#include "SqlDataSet.h"
 #include "TestSupport.h"
 #include "ThreadGdb.h"
 
@@ -174,4 +176,85 @@ TEST_F(ThreadGdb, OpenFailureIsShownInItalianAndTheEndHandlerStillRuns) {
   EXPECT_FALSE(d.connected());
 }
 
+// The configuration thread over a small database at the current version and
+// in-memory settings tables: what it cannot read it says, and the start goes on.
+class ConfigThreadModule : public IConfigDataModule {
+public:
+  explicit ConfigThreadModule(const QString& path) {
+    config.setDatabaseName(path);
+    config.setParams(kLogin);
+    for (const char* n : {"IBPwd", "IBDSAllSfondi", "IBDSElencoCod", "IBDSElencoCodExt", "IBIMP_CLIN", "IBDSTipologie",
+                          "IBModuliDef", "IBSQLDB", "IBDocServer", "IBFarmPref", "IB_IMPIMG", "IBTIPI_CART", "IBOP_VAR",
+                          "IBCassaBanche", "IBSaldi", "IBImpCont", "IBTipoPag", "IBIntestazioni", "IBCat", "IBConv",
+                          "IBReparti", "IBRepOp", "IBRepLis", "IBModulDig"}) {
+      auto d = std::make_unique<ds::MemDataSet>();
+      d->addField("NOME", ds::FieldType::String, 40);
+      sets[n] = std::move(d);
+    }
+    auto codes = std::make_unique<ds::MemDataSet>();
+    codes->addField("NOME", ds::FieldType::String, 40);
+    codes->addField("GDB_EXT", ds::FieldType::Boolean);
+    sets["MemDBCod"] = std::move(codes);
+    append("IBDSElencoCod", {{"NOME", "CODICI"}});
+    auto* imp = static_cast<ds::MemDataSet*>(sets["IBIMP_CLIN"].get());
+    imp->clearFields();
+    imp->addField("USE_GDB_COD_EXTERNAL", ds::FieldType::String, 1);
+    imp->addField("GDB_COD_EXTERNAL", ds::FieldType::String, 256);
+    imp->addField("ID_PRIVACY", ds::FieldType::Integer);
+    imp->addField("STATO_CARTELLA", ds::FieldType::Integer);
+    operators = std::make_unique<ds::SqlDataSet>(&config, nullptr);
+    operators->setSelectSQL("select * from OPERATORI_NON_ESISTE");
+  }
+  void append(const char* name, const std::vector<std::pair<QString, QVariant>>& values) {
+    ds::DataSet& d = *sets[name];
+    if (!d.active()) d.open();
+    d.append();
+    for (const auto& [f, v] : values) d.fieldByName(f).setValue(v);
+    d.post();
+    d.close();
+  }
+  db::Database& ConfigDatabase() override { return config; }
+  db::Database& ExtCodDatabase() override { return extCod; }
+  ds::DataSet* ConfigDataSet(const QString& name) override {
+    if (name == "IBDSOperatori") return operators.get();
+    auto it = sets.find(name);
+    return it == sets.end() ? nullptr : it->second.get();
+  }
+  void SelezionaConti(int) override {}
+  bool ImportDataSetXml(ds::DataSet&, const QString&, bool, bool) override { return true; }
+
+  db::Database config, extCod;
+  std::map<QString, std::unique_ptr<ds::DataSet>> sets;
+  std::unique_ptr<ds::SqlDataSet> operators;
+};
+
+QString configAt154() {
+  return lmtest::cachedDatabase("threadgdb-config-154", "1", [](db::Database& d) {
+    d.executeImmediate("CREATE TABLE DB (DB_ID INTEGER)");
+    d.executeImmediate("COMMENT ON TABLE DB IS '154'");
+  }, 1);
+}
+
 }  // namespace
+
+TEST_F(ThreadGdb, ConfigThreadTellsWhatItCouldNotReadAndGoesOn) {
+  ConfigThreadModule dm(configAt154());
+  dm.append("IBIMP_CLIN", {{"USE_GDB_COD_EXTERNAL", "1"}, {"GDB_COD_EXTERNAL", tmp.file("manca/CODICI.GDB")}});
+  auto* t = new TConfigGdbThread(dm);
+  runToEnd(t);
+  // The external price lists and the operators list are reported, not dropped in silence.
+  ASSERT_EQ(prompter.asked().size(), 2) << prompter.texts().join("\n").toStdString();
+  EXPECT_EQ(prompter.asked()[0].kind, ui::Kind::Warning);
+  EXPECT_TRUE(prompter.texts()[0].startsWith("Listini del database esterno " + tmp.file("manca/CODICI.GDB") +
+                                             " non disponibili: "))
+      << prompter.texts()[0].toStdString();
+  EXPECT_TRUE(prompter.texts()[1].startsWith("Elenco degli operatori non disponibile: ")) << prompter.texts()[1].toStdString();
+  EXPECT_TRUE(prompter.texts()[1].contains("OPERATORI_NON_ESISTE"));
+  // ... and the start went on to the last settings table, with the local price lists only.
+  EXPECT_TRUE(dm.sets["IBModulDig"]->active());
+  ds::DataSet& codes = *dm.sets["MemDBCod"];
+  codes.first();
+  EXPECT_EQ(codes.recordCount(), 1);
+  EXPECT_EQ(codes.fieldByName("NOME").asString(), "CODICI");
+  EXPECT_FALSE(dm.extCod.connected());
+}

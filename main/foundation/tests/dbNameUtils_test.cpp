@@ -13,10 +13,9 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QLineEdit>
-#include <QProcess>
 #include <QRadioButton>
-#include <QStandardPaths>
 #include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
@@ -210,34 +209,17 @@ QString scalar(db::Database& d, const QString& sql) {
   return q.scalar().toString();
 }
 
-// The conversion module: a small C module built for the test, calling back into
-// the test through a function address handed over in the environment.
+// The conversion module: a small module built by CMake for the tests (with and
+// without the entry), calling back into the test through a function address
+// handed over in the environment.
 std::function<void(db::Query*)> g_convert;
 extern "C" void fakeConvertCallback(void* stmt) { g_convert(static_cast<db::Query*>(stmt)); }
 
-bool buildModule(const QString& folder, bool withEntry, QString& why) {
-  const QString cc = QStandardPaths::findExecutable("cc");
-  if (cc.isEmpty()) {
-    why = "no C compiler to build the test conversion module";
-    return false;
-  }
-  const QString src = folder + "/fakeconvert.c";
-  writeFile(src, withEntry ? "#include <stdlib.h>\n"
-                             "typedef void (*cb_t)(void*);\n"
-                             "void ModificaVersioneFile(void* stmt) {\n"
-                             "  cb_t f = (cb_t)(size_t)strtoull(getenv(\"LM_FAKE_CONVERT\"), 0, 16);\n"
-                             "  f(stmt);\n"
-                             "}\n"
-                           : "void AltraFunzione(void) {}\n");
-  QProcess p;
-  p.start(cc, {"-shared", "-fPIC", "-fexceptions", "-o", folder + "/libLMFileConvert.so", src});
-  if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-    why = QString::fromLocal8Bit(p.readAllStandardError());
-    return false;
-  }
+void installModule(const QString& folder, bool withEntry) {
+  const QString built = QStringLiteral(LM_TEST_MODULES "/%1/libLMFileConvert.so").arg(withEntry ? "entry" : "noentry");
+  ASSERT_TRUE(QFile::copy(built, folder + "/libLMFileConvert.so")) << built.toStdString();
   qputenv("LM_FAKE_CONVERT",
           QByteArray::number(qulonglong(reinterpret_cast<quintptr>(&fakeConvertCallback)), 16));
-  return true;
 }
 
 class PatientFileCheck : public ProgramFolderTest {
@@ -314,9 +296,7 @@ TEST_F(PatientFileCheck, MissingModuleRaisesAndRestoresTheConnection) {
 }
 
 TEST_F(PatientFileCheck, ModuleWithoutEntryRefusesTheOldFile) {
-  QString why;
-  if (!buildModule(prog.path(), false, why))
-    GTEST_SKIP() << why.toStdString();
+  installModule(prog.path(), false);
   bool converted = true;
   const QString path = smallPatientFile("150");
   EXPECT_FALSE(check(path, converted));
@@ -327,9 +307,7 @@ TEST_F(PatientFileCheck, ModuleWithoutEntryRefusesTheOldFile) {
 }
 
 TEST_F(PatientFileCheck, ConverterBringsOldFilesUpAndHeadingsFillOldRows) {
-  QString why;
-  if (!buildModule(prog.path(), true, why))
-    GTEST_SKIP() << why.toStdString();
+  installModule(prog.path(), true);
   bool converted = false;
   const QString at150 = smallPatientFile("150");
   EXPECT_TRUE(check(at150, converted));
@@ -357,9 +335,7 @@ TEST_F(PatientFileCheck, ConverterBringsOldFilesUpAndHeadingsFillOldRows) {
 }
 
 TEST_F(PatientFileCheck, ConverterFailuresRefuseTheFile) {
-  QString why;
-  if (!buildModule(prog.path(), true, why))
-    GTEST_SKIP() << why.toStdString();
+  installModule(prog.path(), true);
   struct Case {
     const char* name;
     std::function<void(db::Query*)> convert;
@@ -561,9 +537,12 @@ TEST_F(SystemRoutines, FoldersAndFiles) {
 }
 
 TEST_F(SystemRoutines, ResolveHostAddress) {
+  // localhost is some loopback address, not always 127.0.0.1
   QString host = "localhost", address, error = "prima";
   EXPECT_TRUE(ResolveHostAddress(host, address, error));
-  EXPECT_EQ(address, "127.0.0.1");
+  const QHostAddress resolved(address);
+  EXPECT_EQ(resolved.protocol(), QAbstractSocket::IPv4Protocol) << address.toStdString();
+  EXPECT_TRUE(resolved.isLoopback()) << address.toStdString();
   EXPECT_EQ(error, "prima");
 
   host = "127.0.0.7";

@@ -1,0 +1,142 @@
+// The rows the configuration upgrade seeds into the tables it creates, and the
+// start-up check that gives a file at the current version the seed rows a
+// stopped upgrade of an older release left out.
+#include <QStringList>
+
+#include "ConfigUpgrader.h"
+#include "FbDatabase.h"
+
+namespace dbcheck {
+
+namespace {
+
+// One seed row: its values as SQL constants (or a sub-select of the file's own
+// settings), and the condition that tells it is already there.
+struct SeedRow {
+  const char* columns;
+  const char* values;
+  const char* presentWhen;
+};
+
+struct SeedTable {
+  const char* table;
+  // Start-up check: true when a row is added wherever its condition finds
+  // nothing (rows every module needs); false when the rows are added only to
+  // a table left empty (a crash between its creation and its rows), so that
+  // rows a user deleted do not come back.
+  bool eachRow;
+  std::vector<SeedRow> rows;
+};
+
+const std::vector<SeedTable>& seedTables() {
+  static const std::vector<SeedTable> tables = {
+      {"LISTINODEF", true,
+       {{"MODULO, DESCR, PREZZIARIO, GRAFICO, DESCRFTACC",
+         "1, 'Odontoiatrica', (select CODICIDEF from IMP_CLINICA where ID = 1), "
+         "(select SFONDOGRAFICO from IMP_CLINICA where ID = 1), (select DESCRFTACC from IMP_CONTAB where ID = 0)",
+         "MODULO = 1"},
+        {"MODULO, DESCR, DESCRFTACC", "2, 'Ortodontica', 'Acconto prestazione ortodontica'", "MODULO = 2"},
+        {"MODULO, DESCR, DESCRFTACC", "3, 'Gnatologia', 'Acconto prestazione gnatologica'", "MODULO = 3"},
+        {"MODULO, DESCR, DESCRFTACC", "4, 'Generica', 'Acconto prestazione sanitaria'", "MODULO = 4"}}},
+      // A folder type of the module, or the code, already there: left as it is.
+      {"TIPICARTELLE", true,
+       {{"SIGLA, DESCRIZIONE, MODULO", "'OR', 'Ortodonzia', 2", "SIGLA = 'OR' or MODULO = 2"},
+        {"SIGLA, DESCRIZIONE, MODULO", "'GH', 'Gnatologia', 3", "SIGLA = 'GH' or MODULO = 3"},
+        {"SIGLA, DESCRIZIONE, MODULO", "'GE', 'Generica', 4", "SIGLA = 'GE' or MODULO = 4"}}},
+      {"SUFFISSIAN", false,
+       {{"SIGLA, SUFFISSO", "'01', 'Sig.'", "SIGLA = '01'"},
+        {"SIGLA, SUFFISSO", "'02', 'Gentile'", "SIGLA = '02'"},
+        {"SIGLA, SUFFISSO", "'03', 'Prof.'", "SIGLA = '03'"}}},
+      {"IMP_PARODONTALE", false,
+       {{"ID, SFONDO, VALCRITICO, MISTASCREC, MISIPIS, COLORETASC, COLOREREC, COLOREPERDITA, RESERVERD1",
+         "0, 0, 4, 1, 2, 255, 65535, 32768, 0", "ID = 0"}}},
+      {"ASPETTO", false,
+       {{"ID, DESCRIZIONE, COLOREFONDO, BOLD", "'A', 'Evidenzia 1', 65535, '1'", "ID = 'A'"},
+        {"ID, DESCRIZIONE, COLOREFONDO, BOLD", "'B', 'Evidenzia 2', 16776960, '1'", "ID = 'B'"},
+        {"ID, DESCRIZIONE, COLOREFONDO, BOLD", "'C', 'Evidenzia 3', 4116545, '1'", "ID = 'C'"}}},
+  };
+  return tables;
+}
+
+const SeedTable& seedTable(const QString& table) {
+  for (const SeedTable& t : seedTables())
+    if (table == QLatin1String(t.table)) return t;
+  Q_ASSERT_X(false, "seedTable", "no seed rows for this table");
+  return seedTables().front();
+}
+
+// The row's insert, taking effect only where the row is missing. The values
+// are constants of this file, never text from outside.
+QString insertIfMissing(const char* table, const SeedRow& r) {
+  return QString("INSERT INTO %1 (%2) SELECT %3 FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE %4)")
+      .arg(QLatin1String(table), QLatin1String(r.columns), QString::fromUtf8(r.values), QLatin1String(r.presentWhen));
+}
+
+}  // namespace
+
+void ConfigUpgrader::seed(const QString& table) {
+  const SeedTable& t = seedTable(table);
+  for (const SeedRow& r : t.rows) once(insertIfMissing(t.table, r));
+}
+
+int ConfigUpgrader::completeSeedRows() {
+  m_repeated = false;
+  setStepName("controllo");
+  int added = 0;
+  auto count = [&](const QString& sql) {
+    db::Query q(&m_db, m_tr);
+    q.setSQL(sql);
+    return q.scalar().toInt();
+  };
+  for (const SeedTable& t : seedTables()) {
+    try {
+      if (!m_db.tableExists(t.table)) continue;
+      if (!t.eachRow && count(QString("select count(*) from %1").arg(QLatin1String(t.table))) > 0) continue;
+      for (const SeedRow& r : t.rows) {
+        if (count(QString("select count(*) from %1 where %2").arg(QLatin1String(t.table), QLatin1String(r.presentWhen))) > 0)
+          continue;
+        if (exec(insertIfMissing(t.table, r))) {
+          ++added;
+          note(QString(), QString("riga mancante aggiunta in %1 (%2)").arg(QLatin1String(t.table), QString::fromUtf8(r.values)));
+        }
+      }
+    } catch (const db::Error& e) {
+      rollback();
+      note(QString(), QString("controllo delle righe di %1 non eseguito: %2").arg(QLatin1String(t.table), e.message()));
+    }
+  }
+  // Rights whose column exists but whose definition is missing: an upgrade
+  // stopped between the two. Rights already defined are left as they are.
+  try {
+    QStringList defined;
+    {
+      db::Query q(&m_db, m_tr);
+      q.setSQL("select SIGLA from OP_VAR_DEFINE");
+      q.execute();
+      while (q.next()) defined << q.value(0).asString().trimmed();
+      q.close();
+    }
+    for (const QString& sigla : rightSiglas()) {
+      if (defined.contains(sigla)) continue;
+      // The profile group has no column of its own: it goes with OP_PROFILO.
+      const QString column = sigla == "F3" ? QString("OP_PROFILO") : sigla;
+      if (!m_db.columnExists("OP_VAR", column)) continue;
+      if (right(sigla)) {
+        ++added;
+        note(QString(), QString("diritto mancante aggiunto: %1").arg(sigla));
+      }
+    }
+  } catch (const db::Error& e) {
+    rollback();
+    note(QString(), "controllo dei diritti non eseguito: " + e.message());
+  }
+  commitRetaining();
+  return added;
+}
+
+int CompleteConfigSeedRows(db::Database& db, db::Transaction* tr, const ConfigUpgradeOptions& options) {
+  ConfigUpgrader up(db, tr, options);
+  return up.completeSeedRows();
+}
+
+}  // namespace dbcheck
