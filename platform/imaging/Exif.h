@@ -25,15 +25,17 @@ struct ExifFields {
 QString FormatExifDateTime(const QDateTime&);
 
 // The picture as JPEG at `quality` (0-100, -1 = Qt's default) with an EXIF block
-// (APP1, little-endian TIFF) right after the JFIF header: IFD0 with the fields
+// written by Exiv2 (APP1, little-endian TIFF) right after the JFIF header: IFD0 with the fields
 // that are set, IFD1 with a JPEG thumbnail (longest side 160) when the block
 // stays within one segment. The JFIF density is set from `fields.dpi` too.
 // Empty on a null picture or an encoder failure.
 QByteArray EncodeJpeg(const QImage&, const ExifFields&, int quality);
 
-// The EXIF fields of a JPEG file (either byte order). nullopt when the file has
-// no EXIF block or the block is damaged (any offset or count outside it).
-// Tags this program does not write are skipped.
+// The EXIF fields of a JPEG file (either byte order), read with Exiv2. nullopt
+// when the data is no JPEG, has no EXIF block or the block cannot be read at
+// all; inside a readable block a damaged entry (value, thumbnail or IFD1
+// outside the block) leaves its field empty. Tags this program does not write
+// are skipped.
 std::optional<ExifFields> ReadExif(const QByteArray& jpeg);
 
 }  // namespace imaging

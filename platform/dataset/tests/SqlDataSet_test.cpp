@@ -353,7 +353,7 @@ TEST(lmdataset_SqlDataSet, TypedTextMeansTheSameInAFieldAndAsAParameter) {
       asField = f.value();
     } catch (const ds::Error&) {
     }
-    EXPECT_EQ(asParam, c.expected) << c.text << " as a parameter";
-    EXPECT_EQ(asField, c.expected) << c.text << " through a field";
+    EXPECT_EQ(asParam, c.expected) << c.text << " as a parameter: " << asParam.toString().toStdString();
+    EXPECT_EQ(asField, c.expected) << c.text << " through a field: " << asField.toString().toStdString();
   }
 }

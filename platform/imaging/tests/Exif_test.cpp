@@ -219,7 +219,9 @@ TEST(Exif, ReadsBigEndianBlocksOfOtherWriters) {
   EXPECT_TRUE(f->thumbnail.isNull());
 }
 
-TEST(Exif, DamagedOrMissingBlocksGiveNothing) {
+// A file without a readable block gives nothing; in a readable block a damaged
+// entry or thumbnail is skipped and the sound fields are still read.
+TEST(Exif, DamagedBlocksGiveNothingAndDamagedEntriesAreSkipped) {
   const QByteArray good = EncodeJpeg(twoColours(320, 240), sample(), 90);
   const qsizetype t = tiffStart(good);
   ASSERT_GT(t, 0);
@@ -230,36 +232,48 @@ TEST(Exif, DamagedOrMissingBlocksGiveNothing) {
   const qsizetype thumbLength = entryOf(good, t, ifd1, 0x0202);
   const quint32 tiffSize = qFromBigEndian<quint16>(good.constData() + t - 8) - 8;
 
+  enum Outcome { Nothing, NoDescription, NoThumbnail };
   const struct {
     const char* what;
     std::function<void(QByteArray&)> damage;
+    Outcome outcome;
   } cases[] = {
-      {"empty", [](QByteArray& b) { b.clear(); }},
-      {"not a JPEG", [](QByteArray& b) { b = "GIF89a" + b; }},
+      {"empty", [](QByteArray& b) { b.clear(); }, Nothing},
+      {"not a JPEG", [](QByteArray& b) { b = "GIF89a" + b; }, Nothing},
       {"no EXIF block",
        [](QByteArray& b) {
          b.clear();
          QBuffer buf(&b);
          buf.open(QIODevice::WriteOnly);
          twoColours(8, 8).save(&buf, "JPEG");
-       }},
-      {"file cut inside the block", [&](QByteArray& b) { b.truncate(t + 40); }},
-      {"segment length below 2", [&](QByteArray& b) { b[t - 8] = 0; b[t - 7] = 1; }},
-      {"unknown byte order", [&](QByteArray& b) { b[t] = 'X'; }},
-      {"not 42", [&](QByteArray& b) { wr16(b, t + 2, 43); }},
-      {"IFD0 past the end", [&](QByteArray& b) { wr32(b, t + 4, tiffSize - 1); }},
-      {"IFD0 offset wraps", [&](QByteArray& b) { wr32(b, t + 4, 0xFFFFFFF0u); }},
-      {"IFD0 entry count past the end", [&](QByteArray& b) { wr16(b, t + 8, 0xFFFF); }},
-      {"text offset past the end", [&](QByteArray& b) { wr32(b, description + 8, tiffSize - 3); }},
-      {"text count overflowing", [&](QByteArray& b) { wr32(b, description + 4, 0xFFFFFFFFu); }},
-      {"IFD1 past the end", [&](QByteArray& b) { wr32(b, t + 8 + 2 + 12 * rd16(b, t + 8), tiffSize); }},
-      {"thumbnail past the end", [&](QByteArray& b) { wr32(b, thumbOffset + 8, tiffSize - 10); }},
-      {"thumbnail length overflowing", [&](QByteArray& b) { wr32(b, thumbLength + 8, 0xFFFFFFFFu); }},
+       },
+       Nothing},
+      {"file cut inside the block", [&](QByteArray& b) { b.truncate(t + 40); }, Nothing},
+      {"segment length below 2", [&](QByteArray& b) { b[t - 8] = 0; b[t - 7] = 1; }, Nothing},
+      {"unknown byte order", [&](QByteArray& b) { b[t] = 'X'; }, Nothing},
+      {"not 42", [&](QByteArray& b) { wr16(b, t + 2, 43); }, Nothing},
+      {"IFD0 past the end", [&](QByteArray& b) { wr32(b, t + 4, tiffSize - 1); }, Nothing},
+      {"IFD0 offset wraps", [&](QByteArray& b) { wr32(b, t + 4, 0xFFFFFFF0u); }, Nothing},
+      {"IFD0 entry count past the end", [&](QByteArray& b) { wr16(b, t + 8, 0xFFFF); }, Nothing},
+      {"text offset past the end", [&](QByteArray& b) { wr32(b, description + 8, tiffSize - 3); }, NoDescription},
+      {"text count overflowing", [&](QByteArray& b) { wr32(b, description + 4, 0xFFFFFFFFu); }, NoDescription},
+      {"IFD1 past the end", [&](QByteArray& b) { wr32(b, t + 8 + 2 + 12 * rd16(b, t + 8), tiffSize); }, NoThumbnail},
+      {"thumbnail past the end", [&](QByteArray& b) { wr32(b, thumbOffset + 8, tiffSize - 10); }, NoThumbnail},
+      {"thumbnail length overflowing", [&](QByteArray& b) { wr32(b, thumbLength + 8, 0xFFFFFFFFu); }, NoThumbnail},
   };
   for (const auto& c : cases) {
     QByteArray b = good;
     c.damage(b);
-    EXPECT_FALSE(ReadExif(b)) << c.what;
+    const auto f = ReadExif(b);
+    if (c.outcome == Nothing) {
+      EXPECT_FALSE(f) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(f) << c.what;
+    EXPECT_EQ(f->description, c.outcome == NoDescription ? QString() : sample().description) << c.what;
+    EXPECT_EQ(f->thumbnail.isNull(), c.outcome == NoThumbnail) << c.what;
+    EXPECT_EQ(f->software, sample().software) << c.what;
+    EXPECT_EQ(f->dateTime, sample().dateTime) << c.what;
   }
 }
 
