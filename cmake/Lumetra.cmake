@@ -1,10 +1,21 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# Precompiled Qt headers: the heavy part of most translation units.
+# Precompiled Qt headers: the heavy part of most translation units. One header
+# is compiled once, by a small object library of its own, and every library and
+# test program reuses it: a header per target cost ~120 MB of disk and a full
+# compile each. Reusing needs the same compile options everywhere, which holds
+# as long as no target adds options or definitions of its own that the Qt
+# headers read.
 function(lm_pch target)
-  target_precompile_headers(${target} PRIVATE
-    <QString> <QStringList> <QVariant> <QDateTime> <QByteArray> <QHash> <QList>
-    <QObject> <memory> <string> <vector> <functional>)
+  if(NOT TARGET lm_pch_base)
+    file(WRITE ${CMAKE_BINARY_DIR}/lm_pch_base.cpp "// object for the shared precompiled header\n")
+    add_library(lm_pch_base OBJECT ${CMAKE_BINARY_DIR}/lm_pch_base.cpp)
+    target_link_libraries(lm_pch_base PRIVATE Qt6::Core)
+    target_precompile_headers(lm_pch_base PRIVATE
+      <QString> <QStringList> <QVariant> <QDateTime> <QByteArray> <QHash> <QList>
+      <QObject> <memory> <string> <vector> <functional>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM lm_pch_base)
 endfunction()
 
 # lm_library(NAME SOURCES ... LIBS ...): a shared library of the suite.
@@ -24,9 +35,9 @@ function(lm_test name)
   # lmtestsupport (platform/testsupport) gives main(); it may be defined after
   # the folder that declares the test, which CMake allows for link names.
   target_link_libraries(${name} PRIVATE ${A_LIBS} lmtestsupport GTest::gtest GTest::gmock)
-  # No precompiled header here: a test program is one source file, so a header
-  # of its own would cost a full compile and ~150 MB of disk (twice with ccache)
-  # for nothing saved.
+  # The shared precompiled header costs a test program nothing but saves it the
+  # Qt headers' parse.
+  lm_pch(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     TEST_PREFIX "${name}."
