@@ -57,6 +57,13 @@ ReadResult readInto(QTextDocument* doc, Fill fill) {
   return r;
 }
 
+// Plain text as the document holds it: control characters other than tabs
+// and line ends are no text (and RTF has no way to write them).
+QString plainValue(QString s) {
+  s.removeIf([](QChar c) { return c.unicode() < 0x20 && c != '\t' && c != '\n' && c != '\r'; });
+  return s;
+}
+
 }  // namespace
 
 bool IsRtf(const QByteArray& data) {
@@ -74,7 +81,7 @@ bool IsRtf(const QString& data) {
 ReadResult ReadRtf(const QByteArray& data, QTextDocument* doc) {
   return readInto(doc, [&] {
     if (!IsRtf(data)) {
-      if (!data.isEmpty()) doc->setPlainText(settings::decodeText(data));
+      if (!data.isEmpty()) doc->setPlainText(plainValue(settings::decodeText(data)));
       return ReadResult();
     }
     detail::Reader reader(doc);
@@ -86,7 +93,7 @@ ReadResult ReadRtf(const QByteArray& data, QTextDocument* doc) {
 ReadResult ReadRtf(const QString& data, QTextDocument* doc) {
   return readInto(doc, [&] {
     if (!IsRtf(data)) {
-      if (!data.isEmpty()) doc->setPlainText(data);
+      if (!data.isEmpty()) doc->setPlainText(plainValue(data));
       return ReadResult();
     }
     detail::Reader reader(doc);
@@ -96,7 +103,7 @@ ReadResult ReadRtf(const QString& data, QTextDocument* doc) {
 }
 
 QString RtfToPlainText(const QByteArray& data) {
-  if (!IsRtf(data)) return settings::decodeText(data);
+  if (!IsRtf(data)) return plainValue(settings::decodeText(data));
   detail::Reader reader(nullptr);
   try {
     reader.read(data, false);
@@ -106,7 +113,7 @@ QString RtfToPlainText(const QByteArray& data) {
 }
 
 QString RtfToPlainText(const QString& data) {
-  if (!IsRtf(data)) return data;
+  if (!IsRtf(data)) return plainValue(data);
   detail::Reader reader(nullptr);
   try {
     reader.read(data.toUtf8(), true);

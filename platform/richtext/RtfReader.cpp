@@ -555,7 +555,9 @@ const char* Reader::dispatch(std::string_view word, bool hasParam, int param, co
     case K_ansicpg: m_docCp = m_decoders.known(param) ? param : kCp1252; break;
     case K_deff: m_deff = param; break;
     case K_uc: g.uc = clampInt(param, 0, 10); break;
-    case K_u: unicode(param); break;
+    case K_u:
+      if (hasParam) unicode(param);
+      break;
 
     // --- tables of the header
     case K_fonttbl: setDest(Dest::FontTable); break;
@@ -829,8 +831,9 @@ void Reader::addByte(unsigned char b, int cp) {
 
 void Reader::flushBytes() {
   if (m_bytes.isEmpty()) return;
-  const QString s = m_decoders.decode(m_bytes, m_bytesCp);
+  QString s = m_decoders.decode(m_bytes, m_bytesCp);
   m_bytes.clear();
+  s.removeIf([](QChar c) { return c.unicode() < 0x20 && c != '\t'; });  // control characters are no text
   text(s);
 }
 
@@ -886,7 +889,7 @@ void Reader::unicode(int n) {
     } else {
       addChars(u"\uFFFD");
     }
-  } else {
+  } else if (c >= 0x20 || c == '\t') {  // control characters have no place in the text
     text(QStringView(&c, 1));
   }
   m_skip = top().uc;

@@ -336,6 +336,8 @@ TEST(lmrichtext_RtfReader, BadInput) {
       {"{\\rtf1\\uc99999 \\u233 abcdefghijklmn}", "éklmn"},
       {"{\\rtf1 \\u99999999?x}", "\xEF\xBF\xBD" "x"},
       {"{\\rtf1 {\\*\\ignota nascosto}{\\*\\fonttbl x}\\paroladiquarantacaratterimoltolungadavvero visibile}", "visibile"},
+      {"{\\rtf1 a\\'18b\\u0?c\\u d}", "abcd"},  // control characters are no text
+      {QByteArray("a\0b\x01\tc", 6), "ab\tc"},
       {"{\\rtf1 \\", ""},
       {"{\\rtf1 \\'", ""},
       {"{\\rtf1 {\\fonttbl{\\f0 senza fine", ""},
