@@ -109,7 +109,7 @@ QString RtfToPlainText(const QByteArray& data) {
     reader.read(data, false);
   } catch (...) {
   }
-  return reader.plainText();
+  return reader.plainText().replace(QChar::LineSeparator, '\n');
 }
 
 QString RtfToPlainText(const QString& data) {
@@ -119,7 +119,7 @@ QString RtfToPlainText(const QString& data) {
     reader.read(data.toUtf8(), true);
   } catch (...) {
   }
-  return reader.plainText();
+  return reader.plainText().replace(QChar::LineSeparator, '\n');
 }
 
 }  // namespace richtext

@@ -66,8 +66,8 @@ ReadResult ReadRtf(const QString& data, QTextDocument* doc);
 // \pn lists, tables, PNG and JPEG pictures, HYPERLINK fields. ASCII only.
 QByteArray WriteRtf(const QTextDocument* doc);
 
-// The text of an RTF (or plain) value, for lists and searches: paragraphs on
-// lines of their own, table cells separated by tabs.
+// The text of an RTF (or plain) value, for lists and searches: paragraphs and
+// line breaks end lines, table cells are separated by tabs, no list markers.
 QString RtfToPlainText(const QByteArray& data);
 QString RtfToPlainText(const QString& data);
 
