@@ -1,14 +1,20 @@
 #include "ConfigFirstStart.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QUuid>
 
 #include "ConfigSchema.h"
 #include "ConfigUpgrade.h"
 #include "FbDatabase.h"
 #include "Folders.h"
 #include "IniFile.h"
+#include "PatientUpgrade.h"
+#include "ThreadGdb.h"
 #include "dbNameUtils.h"
 
 namespace dbcheck {
@@ -16,6 +22,19 @@ namespace dbcheck {
 namespace {
 
 const char* const PatientFileName = "pazienti.gdb";
+
+// A creation takes seconds; a lock older than this on another computer (where
+// the owner's process cannot be looked up) is taken over.
+constexpr int StaleLockMs = 10 * 60 * 1000;
+
+std::function<void(const QString&)>& firstStartHook() {
+  static std::function<void(const QString&)> hook;
+  return hook;
+}
+
+void reached(const QString& moment) {
+  if (firstStartHook()) firstStartHook()(moment);
+}
 
 void requireFiles(const QStringList& names) {
   const QDir bin(settings::programFolder());
@@ -39,9 +58,98 @@ void registerThisComputer(db::Database& db) {
   tr.commit();
 }
 
+// The name under which this process builds a file, unique among processes:
+// "<final name>.new-<process>-<random>".
+QString buildingName(const QString& finalPath) {
+  return QString("%1.new-%2-%3")
+      .arg(finalPath)
+      .arg(QCoreApplication::applicationPid())
+      .arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+}
+
+// Files a creator that died left behind. Called only while holding the lock,
+// so no living creator is building any of them.
+void removeLeftovers(const QString& folder, const QString& finalName) {
+  const QDir dir(folder);
+  for (const QString& name : dir.entryList(QDir::Files))
+    if (name.startsWith(finalName + ".new", Qt::CaseInsensitive)) QFile::remove(dir.filePath(name));
+}
+
+// Opens a file just built on an attachment of its own and hands back what
+// `read` finds; the attachment is closed on every way out.
+QString readBack(const QString& path, const std::function<QString(db::Database&)>& read) {
+  db::Database db;
+  db.setDatabaseName(path);
+  db.setSqlDialect(1);
+  db.setParams({"user_name=SYSDBA"});
+  db.open();
+  QString found;
+  try {
+    found = read(db);
+  } catch (...) {
+    db.close();
+    throw;
+  }
+  db.close();
+  return found;
+}
+
+void checkConfigFile(const QString& path) {
+  const QString version =
+      readBack(path, [](db::Database& db) { return IsConfigDatabase(db) ? ReadConfigVersion(db) : QString(); });
+  if (version != QString::number(ConfigCurrentVersion))
+    throw ConfigUpgradeError(QString("Il database di configurazione appena creato (%1) non è alla versione %2")
+                                 .arg(QDir::toNativeSeparators(path))
+                                 .arg(ConfigCurrentVersion));
+}
+
+void checkPatientFile(const QString& path) {
+  const QString version = readBack(path, [](db::Database& db) {
+    const QString v = readPatientFileVersion(&db, nullptr);
+    db.defaultTransaction()->commit();
+    return v;
+  });
+  if (version != QString::number(CurrentPatientFileVersion))
+    throw ConfigUpgradeError(QString("Il file pazienti appena creato (%1) non è alla versione %2")
+                                 .arg(QDir::toNativeSeparators(path))
+                                 .arg(CurrentPatientFileVersion));
+}
+
+// Takes the lock; another program holds it while it makes the databases.
+void takeLock(QLockFile& lock, const QString& configPath, const ConfigFirstStartOptions& options) {
+  lock.setStaleLockTime(StaleLockMs);
+  auto refused = [&] {
+    return ConfigUpgradeError(QString("Impossibile creare il file di blocco %1 per la preparazione del database di "
+                                      "configurazione: controllare i permessi della cartella del programma")
+                                  .arg(QDir::toNativeSeparators(lock.fileName())));
+  };
+  if (lock.tryLock(0)) return;
+  if (lock.error() != QLockFile::LockFailedError) throw refused();
+  const std::function<void(const QString&)> status =
+      options.status ? options.status : [](const QString& t) { ShowThreadStatus(0, t); };
+  status("Un altro programma di Lumetra sta preparando il database di configurazione: attendere...");
+  const QDeadlineTimer deadline(qint64(options.waitSeconds) * 1000);
+  while (!lock.tryLock(200)) {
+    if (lock.error() != QLockFile::LockFailedError) throw refused();
+    if (deadline.hasExpired())
+      throw ConfigUpgradeError(
+          QString("Il database di configurazione %1 è in preparazione da parte di un altro programma da più di %2 "
+                  "secondi. Attendere che l'altro programma abbia terminato l'avvio, poi avviare di nuovo Lumetra; se "
+                  "nessun altro programma è aperto, eliminare il file %3.")
+              .arg(QDir::toNativeSeparators(configPath))
+              .arg(options.waitSeconds)
+              .arg(QDir::toNativeSeparators(lock.fileName())));
+  }
+  status(QString());
+}
+
 }  // namespace
 
-ConfigFirstStartResult EnsureConfigDatabase() {
+void SetFirstStartHook(std::function<void(const QString& moment)> hook) { firstStartHook() = std::move(hook); }
+
+QString FirstStartLockPath(const QString& databaseFolder) { return QDir::cleanPath(databaseFolder) + ".lock"; }
+
+ConfigFirstStartResult EnsureConfigDatabase(const ConfigFirstStartOptions& options) {
   ConfigFirstStartResult r;
   const auto ini = OpenConfigIni();
   if (!ini->ReadString("Database", "host").trimmed().isEmpty() || ini->ReadBool("Database", "uselocalhost", false))
@@ -53,36 +161,64 @@ ConfigFirstStartResult EnsureConfigDatabase() {
 
   // Every file needed must be there before anything is made.
   requireFiles(ConfigNewDatabaseScripts() + PatientDatabaseScripts());
-  QDir().mkpath(QFileInfo(r.configPath).absolutePath());
-  const QString building = r.configPath + ".new";
-  QFile::remove(building);
+  const QString folder = QFileInfo(r.configPath).absolutePath();
+  QDir().mkpath(folder);
+  QLockFile lock(FirstStartLockPath(folder));
+  takeLock(lock, r.configPath, options);
+  reached("locked");
+  // Another program made it while this one waited: it is used as it is.
+  if (QFileInfo::exists(r.configPath)) return r;
+  removeLeftovers(folder, QFileInfo(r.configPath).fileName());
+  removeLeftovers(QFileInfo(r.patientPath).absolutePath(), QFileInfo(r.patientPath).fileName());
+
+  const QString building = buildingName(r.configPath);
   const bool patientExisted = QFileInfo::exists(r.patientPath);
+  const QString patientBuilding = buildingName(r.patientPath);
+  bool patientPlaced = false;
   try {
     {
       db::Database db;
       CreateConfigDatabaseFile(db, building);
+      reached("config created");
       BuildConfigSchema(db);
       registerThisComputer(db);
       db.close();
     }
+    checkConfigFile(building);
+    reached("config built");
     if (!patientExisted) {
       TRecDatabase rec;
-      rec.fgdb = QString::fromLatin1(PatientFileName);
+      rec.fgdb = QFileInfo(patientBuilding).fileName();
       rec.user = "SYSDBA";
       rec.pwd = QString::fromLatin1(kDefaultDbPassword);
       rec.local = true;
       rec.vista = "0";
       CreatePatientDatabase(rec);
+      checkPatientFile(patientBuilding);
+      reached("patient built");
+      // The patient file goes first: a program that finds the configuration
+      // database in place finds the file it names.
+      if (!QFile::rename(patientBuilding, r.patientPath))
+        throw ConfigUpgradeError(
+            QString("Impossibile creare il file pazienti %1").arg(QDir::toNativeSeparators(r.patientPath)));
+      patientPlaced = true;
+      reached("patient in place");
+    }
+    if (!QFile::rename(building, r.configPath)) {
+      if (!QFileInfo::exists(r.configPath))
+        throw ConfigUpgradeError(QString("Impossibile creare il database di configurazione %1")
+                                     .arg(QDir::toNativeSeparators(r.configPath)));
+      // Made meanwhile by a program that took over a lock it thought stale:
+      // theirs stays, and so does the patient file it may already name.
+      QFile::remove(building);
+      return r;
     }
   } catch (...) {
+    // Only what this process made goes.
     QFile::remove(building);
-    if (!patientExisted) QFile::remove(r.patientPath);
+    if (!patientExisted) QFile::remove(patientBuilding);
+    if (patientPlaced) QFile::remove(r.patientPath);
     throw;
-  }
-  if (!QFile::rename(building, r.configPath)) {
-    QFile::remove(building);
-    throw ConfigUpgradeError(QString("Impossibile creare il database di configurazione %1")
-                                 .arg(QDir::toNativeSeparators(r.configPath)));
   }
   r.created = true;
   return r;

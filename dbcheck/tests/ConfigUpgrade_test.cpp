@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLibrary>
 
 #include "ConfigFixtures.h"
 #include "TestSupport.h"
@@ -266,4 +267,51 @@ TEST(ConfigUpgrade, TableNamesAreCheckedBeforeUse) {
   EXPECT_EQ(CheckedTableName("COD_IMPLANTOLOGIA_AVANZATA_CHIRU"), "");
   EXPECT_EQ(CheckedTableName("COD X; DROP TABLE IVA"), "");
   EXPECT_EQ(CheckedTableName("cod_prova"), "");
+}
+
+// The start-up check of a file at 154 (the conversion module's entry the
+// configuration thread calls): a stopped upgrade of an older release may have
+// left out seed rows, which it adds; rows a user removed or changed stay as
+// they are, and a complete file is left untouched.
+TEST(ConfigUpgrade, StartUpCheckAddsTheSeedRowsAFileAt154Lacks) {
+  QLibrary module(settings::programFolder() + "/libLMFileConvert.so");
+  ASSERT_TRUE(module.load()) << module.errorString().toStdString();
+  auto check = reinterpret_cast<void (*)(db::Query*)>(module.resolve("CompletaRigheConfig"));
+  ASSERT_NE(check, nullptr);
+
+  Conn c(cfgtest::newDatabase());
+  const QStringList complete = cfgtest::dataDump(c);
+  EXPECT_EQ(CompleteConfigSeedRows(c.db, &c.tr), 0);
+  EXPECT_EQ(cfgtest::dataDump(c), complete);
+
+  // What stopped upgrades left out.
+  c.exec("DELETE FROM TIPICARTELLE WHERE SIGLA IN ('OR', 'GE')");
+  c.exec("DELETE FROM LISTINODEF");
+  c.exec("DELETE FROM SUFFISSIAN");
+  c.exec("DELETE FROM OP_VAR_DEFINE WHERE SIGLA IN ('OP_NO_ORTO', 'F3', 'OP_PROFILO')");
+  c.exec("UPDATE IMP_CLINICA SET CODICIDEF = 'COD_STUDIO'");
+  // What users did.
+  c.exec("DELETE FROM TIPICARTELLE WHERE SIGLA = 'GH'");
+  c.exec("INSERT INTO TIPICARTELLE (SIGLA, DESCRIZIONE, MODULO) VALUES ('G2', 'Gnatologia adulti', 3)");
+  c.exec("DELETE FROM IVA WHERE SIGLA = '20'");
+  c.exec("DELETE FROM ASPETTO WHERE ID = 'A'");
+
+  {
+    db::Query stmt(&c.db, &c.tr);
+    check(&stmt);
+  }
+  EXPECT_EQ(c.rows("select SIGLA, MODULO from TIPICARTELLE where MODULO > 1 order by SIGLA"),
+            QStringList({"G2|3", "GE|4", "OR|2"}));
+  EXPECT_EQ(c.rows("select MODULO, DESCR, PREZZIARIO from LISTINODEF order by MODULO"),
+            QStringList({"1|Odontoiatrica|COD_STUDIO", "2|Ortodontica|<null>", "3|Gnatologia|<null>", "4|Generica|<null>"}));
+  EXPECT_EQ(c.rows("select SIGLA, SUFFISSO from SUFFISSIAN order by SIGLA"),
+            QStringList({"01|Sig.", "02|Gentile", "03|Prof."}));
+  EXPECT_EQ(c.rows("select SIGLA from OP_VAR_DEFINE where SIGLA in ('OP_NO_ORTO', 'F3', 'OP_PROFILO') order by SIGLA"),
+            QStringList({"F3", "OP_NO_ORTO", "OP_PROFILO"}));
+  EXPECT_EQ(c.scalar("select count(*) from IVA where SIGLA = '20'").toInt(), 0);
+  EXPECT_EQ(c.rows("select ID from ASPETTO order by ID"), QStringList({"B", "C"}));
+
+  const QStringList repaired = cfgtest::dataDump(c);
+  EXPECT_EQ(CompleteConfigSeedRows(c.db, &c.tr), 0);
+  EXPECT_EQ(cfgtest::dataDump(c), repaired);
 }

@@ -160,19 +160,16 @@ void TExceptThread::ShowThreadException(const QString& text) {
   ui::error(text);
 }
 
-void TExceptThread::SetStatusText(const QString& text) {
-  onMainThread([text] {
+void ShowThreadStatus(int line, const QString& text) {
+  onMainThread([line, text] {
     QMutexLocker l(&g_sinkLock);
-    if (g_statusSink) g_statusSink(0, text);
+    if (g_statusSink) g_statusSink(line, text);
   }, false);
 }
 
-void TExceptThread::SetStepText(const QString& text) {
-  onMainThread([text] {
-    QMutexLocker l(&g_sinkLock);
-    if (g_statusSink) g_statusSink(1, text);
-  }, false);
-}
+void TExceptThread::SetStatusText(const QString& text) { ShowThreadStatus(0, text); }
+
+void TExceptThread::SetStepText(const QString& text) { ShowThreadStatus(1, text); }
 
 void TExceptThread::ShowOnMainThread(const QString& text, const QString& caption, int kind) {
   onMainThread([=] {

@@ -45,6 +45,9 @@ QString ThreadErrorText(std::exception_ptr e);
 // 1 = step; an empty text clears the line. No sink: the texts are dropped.
 using ThreadStatusSink = std::function<void(int line, const QString& text)>;
 void SetThreadStatusSink(ThreadStatusSink sink);
+// Hands a text to that sink from any thread (what the threads' SetStatusText
+// and SetStepText do), for start-up work that runs inside a thread's steps.
+void ShowThreadStatus(int line, const QString& text);
 
 class TExceptThread : public QThread {
   Q_OBJECT
