@@ -12,7 +12,6 @@ int codePageOfCharset(int charset) {
     case 77: return 10000;   // Mac Roman
     case 128: return 932;    // Shift-JIS
     case 129: return 949;    // Hangul
-    case 130: return 1361;   // Johab
     case 134: return 936;    // GB2312
     case 136: return 950;    // Big5
     case 161: return 1253;   // Greek
@@ -30,26 +29,36 @@ int codePageOfCharset(int charset) {
   }
 }
 
-bool isMultiByte(int cp) { return cp == 932 || cp == 936 || cp == 949 || cp == 950 || cp == 1361; }
+bool isMultiByte(int cp) { return cp == 932 || cp == 936 || cp == 949 || cp == 950; }
 
 Decoders::Decoders() = default;
 Decoders::~Decoders() = default;
+
+namespace {
+// The code pages RTF names: Windows ANSI and DBCS, DOS OEM, Mac Roman. Other
+// numbers (ICU also knows UTF-16 and EBCDIC ones) read as Windows-1252.
+QByteArray codePageName(int cp) {
+  switch (cp) {
+    case 874: case 932: case 936: case 949: case 950: case 1250: case 1251: case 1252: case 1253:
+    case 1254: case 1255: case 1256: case 1257: case 1258:
+      return "windows-" + QByteArray::number(cp);
+    case 437: case 737: case 775: case 850: case 852: case 855: case 857: case 860: case 861:
+    case 862: case 863: case 864: case 865: case 866: case 869:
+      return "ibm-" + QByteArray::number(cp);
+    case 10000: return "macintosh";
+    default: return {};
+  }
+}
+}  // namespace
 
 QStringDecoder* Decoders::find(int cp) {
   auto it = m_decoders.find(cp);
   if (it != m_decoders.end()) return it->second.get();
   std::unique_ptr<QStringDecoder> d;
-  if (cp > 0 && cp < 100000) {
-    // Names ICU knows the Windows and DOS code pages by.
-    const QByteArray n = QByteArray::number(cp);
-    const QByteArray names[] = {cp == 10000 ? QByteArray("macintosh") : "windows-" + n, "cp" + n, "ibm-" + n};
-    for (const QByteArray& name : names) {
-      auto candidate = std::make_unique<QStringDecoder>(name.constData(), QStringConverter::Flag::Stateless);
-      if (candidate->isValid()) {
-        d = std::move(candidate);
-        break;
-      }
-    }
+  const QByteArray name = codePageName(cp);
+  if (!name.isEmpty()) {
+    d = std::make_unique<QStringDecoder>(name.constData(), QStringConverter::Flag::Stateless);
+    if (!d->isValid()) d.reset();
   }
   QStringDecoder* raw = d.get();
   m_decoders.emplace(cp, std::move(d));

@@ -1,6 +1,7 @@
 #include "Picture.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QtEndian>
 
 namespace richtext::detail {
@@ -13,7 +14,7 @@ quint16 le16(const QByteArray& b, int at) { return qFromLittleEndian<quint16>(b.
 // A DIB is a BMP file without its 14-byte file header; the header needs the
 // offset of the pixel bits, which follow the info header, the colour masks and
 // the colour table.
-QImage decodeDib(const QByteArray& dib) {
+QImage decodeDib(const QByteArray& dib, qint64 maxPixels) {
   if (dib.size() < 12) return {};
   const quint32 headerSize = le32(dib, 0);
   if (headerSize < 12 || headerSize > quint32(dib.size())) return {};
@@ -29,7 +30,8 @@ QImage decodeDib(const QByteArray& dib) {
     const quint32 used = le32(dib, 32);
     if (used > 65536) return {};
     const qint64 colours = used ? used : (bitCount <= 8 ? (qint64(1) << bitCount) : 0);
-    const qint64 masks = (headerSize == 40 && (compression == 3 || compression == 6)) ? (compression == 3 ? 12 : 16) : 0;
+    // BI_BITFIELDS and BI_ALPHABITFIELDS put their masks after a 40-byte header.
+    const qint64 masks = headerSize != 40 ? 0 : compression == 3 ? 12 : compression == 6 ? 16 : 0;
     bitsOffset = headerSize + masks + 4 * colours;
   }
   if (bitsOffset > dib.size()) return {};
@@ -39,23 +41,34 @@ QImage decodeDib(const QByteArray& dib) {
   qToLittleEndian<quint32>(quint32(14 + dib.size()), bmp.data() + 2);
   qToLittleEndian<quint32>(quint32(14 + bitsOffset), bmp.data() + 10);
   bmp += dib;
-  return QImage::fromData(bmp, "BMP");
+  return loadImage(bmp, "BMP", maxPixels);
 }
 
 }  // namespace
 
-QImage decodePicture(PictureKind kind, const QByteArray& bytes) {
+QImage loadImage(const QByteArray& bytes, const char* format, qint64 maxPixels) {
+  QByteArray data = bytes;
+  QBuffer buf(&data);
+  buf.open(QIODevice::ReadOnly);
+  QImageReader reader(&buf, format);
+  const QSize size = reader.size();
+  if (size.isValid() && qint64(size.width()) * size.height() > maxPixels) return {};
+  return reader.read();
+}
+
+QImage decodePicture(PictureKind kind, const QByteArray& bytes, qint64 maxPixels) {
   switch (kind) {
-    case PictureKind::Png: return QImage::fromData(bytes, "PNG");
-    case PictureKind::Jpeg: return QImage::fromData(bytes, "JPEG");
-    case PictureKind::Dib: return decodeDib(bytes);
+    case PictureKind::Png: return loadImage(bytes, "PNG", maxPixels);
+    case PictureKind::Jpeg: return loadImage(bytes, "JPEG", maxPixels);
+    case PictureKind::Dib: return decodeDib(bytes, maxPixels);
     case PictureKind::None: break;
   }
   return {};
 }
 
-QImage decodeDdb(const QByteArray& bits, int width, int height, int bitsPixel, int widthBytes) {
+QImage decodeDdb(const QByteArray& bits, int width, int height, int bitsPixel, int widthBytes, qint64 maxPixels) {
   if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return {};
+  if (qint64(width) * height > maxPixels) return {};
   const qint64 minRow = (qint64(width) * bitsPixel + 7) / 8;
   if (widthBytes <= 0) widthBytes = int(((qint64(width) * bitsPixel + 15) / 16) * 2);
   if (widthBytes < minRow || qint64(widthBytes) * height > bits.size()) return {};

@@ -8,12 +8,19 @@
 
 namespace richtext::detail {
 
-// A null image when the bytes do not decode as the kind says.
-QImage decodePicture(PictureKind kind, const QByteArray& bytes);
+// Pictures larger than this are not decoded: a few bytes of PNG can claim
+// gigabytes of pixels. A scanned A4 page at 600 dpi has 35 million.
+constexpr qint64 kMaxPicturePixels = 50'000'000;
+
+// A null image when the bytes do not decode (format null: any format Qt
+// reads) or the picture has more than maxPixels pixels.
+QImage loadImage(const QByteArray& bytes, const char* format, qint64 maxPixels = kMaxPicturePixels);
+QImage decodePicture(PictureKind kind, const QByteArray& bytes, qint64 maxPixels = kMaxPicturePixels);
 
 // A device-dependent bitmap (\wbitmap): rows top-down, each widthBytes long.
 // 1, 8 (grey), 24 and 32 bits a pixel; a null image otherwise.
-QImage decodeDdb(const QByteArray& bits, int width, int height, int bitsPixel, int widthBytes);
+QImage decodeDdb(const QByteArray& bits, int width, int height, int bitsPixel, int widthBytes,
+                 qint64 maxPixels = kMaxPicturePixels);
 
 QByteArray encodePng(const QImage& image);
 

@@ -62,7 +62,9 @@ void Reader::beginContent(bool cell) {
     if (m_pendingBreak) m_plain += '\n';
     m_pendingBreak = false;
   } else {
-    if (cell || p.intbl || m_rowOpen)
+    // Past the bound on cells, rows go on as paragraphs (\cell and \row end them).
+    const bool inTable = (cell || p.intbl || m_rowOpen) && (m_cells < kMaxCells || m_rowOpen);
+    if (inTable)
       enterCell();
     else if (m_table)
       leaveTable();
@@ -196,7 +198,10 @@ void Reader::cell() {
   }
   beginContent(true);
   finishParagraph();
-  m_cellDone = true;
+  if (m_table)
+    m_cellDone = true;
+  else
+    m_pendingBreak = true;
 }
 
 void Reader::row() {
@@ -240,11 +245,21 @@ QTextTableFormat Reader::tableFormat(int columns) const {
   return f;
 }
 
+// QTextTable rebuilds its whole cell grid when asked anything after rows or
+// columns were added; asked once a row, a long table costs the square of its
+// rows. So rows are added in growing batches (the spare ones removed when the
+// table ends), the reader keeps the table's size itself and moves from cell to
+// cell by blocks: the cells of a table are consecutive blocks, and a cell not
+// yet written holds one empty block.
 void Reader::widenTable(int columns) {
   columns = std::min(columns, kMaxColumns);
-  const int have = m_table->columns();
-  if (columns <= have) return;
-  m_table->appendColumns(columns - have);
+  if (columns <= m_tableCols) return;
+  m_cells += qint64(columns - m_tableCols) * m_tableRows;
+  // New cells go where the cursor stands (and before it): it stays in its block.
+  const QTextBlock at = m_cursor.block();
+  m_table->appendColumns(columns - m_tableCols);
+  m_cursor.setPosition(at.position() + at.length() - 1);
+  m_tableCols = columns;
   QTextTableFormat f = m_table->format();
   QList<QTextLength> widths = f.columnWidthConstraints();
   const QList<QTextLength> wanted = tableFormat(columns).columnWidthConstraints();
@@ -253,34 +268,55 @@ void Reader::widenTable(int columns) {
   m_table->setFormat(f);
 }
 
+void Reader::nextCells(int n) {
+  for (int i = 0; i < n; ++i) m_cursor.movePosition(QTextCursor::NextBlock);
+}
+
 void Reader::enterCell() {
   if (!m_table) {
-    const int cols = std::clamp(int(m_rowDef.cellx.size()), 1, kMaxColumns);
-    m_table = m_cursor.insertTable(1, cols, tableFormat(cols));
+    m_tableCols = std::clamp(int(m_rowDef.cellx.size()), 1, kMaxColumns);
+    m_table = m_cursor.insertTable(1, m_tableCols, tableFormat(m_tableCols));
+    m_tableRows = 1;
+    m_cells += m_tableCols;
     m_row = m_col = 0;
+    m_cursor = m_table->cellAt(0, 0).firstCursorPosition();
   } else if (!m_rowOpen) {
-    m_table->appendRows(1);
-    m_row = m_table->rows() - 1;
-    m_col = 0;
+    if (m_row + 1 >= m_tableRows) {
+      const int more = std::clamp(m_tableRows, 1, 512);
+      const QTextBlock at = m_cursor.block();
+      m_table->appendRows(more);
+      m_cursor.setPosition(at.position() + at.length() - 1);
+      m_tableRows += more;
+      m_cells += qint64(more) * m_tableCols;
+    }
     widenTable(int(m_rowDef.cellx.size()));
+    nextCells(m_tableCols - m_col);  // past the rest of the row (new columns included) to the next
+    ++m_row;
+    m_col = 0;
   } else {
     if (!m_cellDone) return;
     m_cellDone = false;
-    if (m_col + 1 >= m_table->columns()) widenTable(m_col + 2);
-    if (m_col + 1 >= m_table->columns()) {  // past the last cell Word allows
+    if (m_col + 1 >= m_tableCols) widenTable(m_col + 2);
+    if (m_col + 1 >= m_tableCols) {  // past the last cell Word allows
       m_pendingBreak = true;
       return;
     }
+    nextCells(1);
     ++m_col;
   }
   m_rowOpen = true;
   m_cellDone = false;
-  m_cursor = m_table->cellAt(m_row, m_col).firstCursorPosition();
   m_pendingBreak = false;
   m_blockHasContent = false;
 }
 
+void Reader::trimTable() {
+  if (m_table && m_tableRows > m_row + 1) m_table->removeRows(m_row + 1, m_tableRows - m_row - 1);
+  m_tableRows = m_row + 1;
+}
+
 void Reader::leaveTable() {
+  trimTable();
   m_cursor = m_table->lastCursorPosition();
   m_cursor.movePosition(QTextCursor::NextBlock);
   m_table = nullptr;
@@ -299,23 +335,25 @@ void Reader::endPicture(const Group& g) {
   QImage img;
   QByteArray bytes = pict.bytes;
   PictureKind kind = pict.kind;
+  const qint64 maxPixels = std::min(kMaxPicturePixels, m_pixelBudget);
   if (!pict.bad && pict.nibble < 0 && !bytes.isEmpty()) {
     if (pict.ddb) {
-      img = decodeDdb(bytes, pict.picw, pict.pich, pict.bitsPixel, pict.widthBytes);
+      img = decodeDdb(bytes, pict.picw, pict.pich, pict.bitsPixel, pict.widthBytes, maxPixels);
       kind = PictureKind::Png;
       if (!img.isNull()) bytes = encodePng(img);
     } else if (kind == PictureKind::None) {
-      img = QImage::fromData(bytes);
+      img = loadImage(bytes, nullptr, maxPixels);
       kind = PictureKind::Png;
       if (!img.isNull()) bytes = encodePng(img);
     } else {
-      img = decodePicture(kind, bytes);
+      img = decodePicture(kind, bytes, maxPixels);
     }
   }
   if (img.isNull()) {
     drop(DropKind::BadPicture);
     return;
   }
+  m_pixelBudget -= qint64(img.width()) * img.height();
   flushText();
   flushRun();
   beginContent();
@@ -344,6 +382,7 @@ void Reader::finish() {
   if (!m_doc && m_plain.endsWith('\t')) m_plain.chop(1);
   // The last paragraph may lack its \par (or the input ended early).
   if (!m_pendingBreak && m_blockHasContent) finishParagraph();
+  trimTable();
 }
 
 }  // namespace richtext::detail

@@ -125,6 +125,10 @@ int hexValue(unsigned char c) {
 }
 
 int clampInt(int v, int lo, int hi) { return std::clamp(v, lo, hi); }
+
+// Control characters are no text, and the object character stands for a
+// picture only where the reader put one.
+bool isTextChar(char16_t c) { return (c >= 0x20 || c == '\t') && c != QChar::ObjectReplacementCharacter; }
 constexpr int kMaxTwips = 31680;  // 22 inches, Word's own bound for page sizes
 
 int listStyleOfNfc(int nfc) {
@@ -833,7 +837,8 @@ void Reader::flushBytes() {
   if (m_bytes.isEmpty()) return;
   QString s = m_decoders.decode(m_bytes, m_bytesCp);
   m_bytes.clear();
-  s.removeIf([](QChar c) { return c.unicode() < 0x20 && c != '\t'; });  // control characters are no text
+  s.removeIf([](QChar c) { return !isTextChar(c.unicode()); });
+  s.replace(QChar::ParagraphSeparator, QChar::LineSeparator);
   text(s);
 }
 
@@ -889,8 +894,9 @@ void Reader::unicode(int n) {
     } else {
       addChars(u"\uFFFD");
     }
-  } else if (c >= 0x20 || c == '\t') {  // control characters have no place in the text
-    text(QStringView(&c, 1));
+  } else if (isTextChar(c)) {
+    const char16_t t = c == QChar::ParagraphSeparator ? char16_t(QChar::LineSeparator) : c;
+    text(QStringView(&t, 1));
   }
   m_skip = top().uc;
 }

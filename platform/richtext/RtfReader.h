@@ -29,6 +29,11 @@ namespace richtext::detail {
 constexpr int kMaxDepth = 200;
 // Word's own limit of cells in a row; further cells become paragraphs of the last.
 constexpr int kMaxColumns = 63;
+// Cells of all tables of a document; past it rows are read as paragraphs, so
+// that a few bytes a row cannot make millions of cells.
+constexpr qint64 kMaxCells = 100000;
+// Pixels of all pictures of a document; past it pictures are dropped.
+constexpr qint64 kMaxDocumentPixels = 200'000'000;
 constexpr int kTwipsPerPixel = 15;  // 1440 twips an inch, 96 pixels an inch
 
 enum class Dest : quint8 {
@@ -162,6 +167,8 @@ private:
   void attachToList(const ParaState& p, int level);
   QTextTableFormat tableFormat(int columns) const;
   void widenTable(int columns);
+  void nextCells(int n);
+  void trimTable();
   void finish();
 
   QTextDocument* m_doc;
@@ -213,13 +220,16 @@ private:
   } m_rowDef;
   QTextTable* m_table = nullptr;
   int m_row = 0, m_col = 0;
+  int m_tableRows = 0, m_tableCols = 0;  // as made, spare rows included
   bool m_rowOpen = false, m_cellDone = false;
+  qint64 m_cells = 0;
 
   bool m_pendingBreak = false;  // a paragraph ended; the next content opens a block
   bool m_blockHasContent = false;
 
   PictState m_pict;
   int m_pictures = 0;
+  qint64 m_pixelBudget = kMaxDocumentPixels;
 
   std::array<int, size_t(DropKind::DeepNesting) + 1> m_dropped{};
   QHash<CharState, QTextCharFormat> m_formatCache;

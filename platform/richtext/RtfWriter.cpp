@@ -311,7 +311,8 @@ private:
       if (l.type() == QTextLength::FixedLength) right += twips(l.rawValue());
       else if (l.type() == QTextLength::PercentageLength) right += int(l.rawValue() * kTextWidthTwips / 100);
       else right += share;
-      if (tf.border() > 0) def += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
+      if (tf.border() > 0)
+        def += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
       def += "\\cellx" + QByteArray::number(right);
     }
     def += '\n';

@@ -47,6 +47,8 @@ TEST(lmrichtext_RtfReader, Characters) {
       {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset238 Arial CE;}}\\f0 \\'b9\\'e6}", "ąć"},
       {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0 \\'82\\'a0\\'83e}", "あテ"},
       {"{\\rtf1\\ansi\\ansicpg77777 \\'e0}", "à"},                  // unknown code page
+      {"{\\rtf1\\ansi\\ansicpg1200 \\'e0\\'e8}", "àè"},               // UTF-16 is no RTF code page
+      {"{\\rtf1\\ansi a\\u65532?b\\u8233?c}", "ab\u2028c"},  // no stray object character
       {"{\\rtf1\\ansi a\\~b\\emdash\\lquote c\\rquote\\endash}", "a\xC2\xA0" "b—‘c’–"},
       {"{\\rtf1\\ansi Gentile [\"Cognome\"], oggi [DATE]}", "Gentile [\"Cognome\"], oggi [DATE]"},
       {"{\\rtf1\\ansi a\\\\b\\{c\\}}", "a\\b{c}"},
@@ -228,6 +230,38 @@ TEST(lmrichtext_RtfReader, Table) {
   EXPECT_EQ(t->columns(), 3);
   EXPECT_EQ(t->cellAt(1, 1).firstCursorPosition().block().text(), "e");
   EXPECT_EQ(RtfToPlainText(QByteArray("{\\rtf1 x\\trowd\\cellx99999999999\\intbl a\\cell")), "xa");  // one paragraph, in the cell
+}
+
+TEST(lmrichtext_RtfReader, LongTables) {
+  // Rows of a diary table, one of them wider than its definition.
+  QByteArray rtf = "{\\rtf1 ";
+  for (int r = 0; r < 700; ++r) {
+    rtf += "\\trowd\\cellx1000\\cellx2000\\intbl r" + QByteArray::number(r) + "\\cell uno\\cell ";
+    if (r == 300) rtf += "tre\\cell ";
+    rtf += "\\row\r\n";
+  }
+  QTextDocument doc;
+  ReadRtf(rtf + "\\pard dopo\\par}", &doc);
+  QTextTable* t = QTextCursor(doc.findBlockByNumber(1)).currentTable();
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->rows(), 700);
+  EXPECT_EQ(t->columns(), 3);
+  for (int r : {0, 1, 299, 300, 301, 699}) {
+    EXPECT_EQ(t->cellAt(r, 0).firstCursorPosition().block().text(), "r" + QString::number(r));
+    EXPECT_EQ(t->cellAt(r, 1).firstCursorPosition().block().text(), "uno");
+    EXPECT_EQ(t->cellAt(r, 2).firstCursorPosition().block().text(), r == 300 ? "tre" : "");
+  }
+  EXPECT_EQ(doc.lastBlock().text(), "dopo");
+
+  // A few bytes a row must not make millions of cells: past the bound rows go on as paragraphs.
+  rtf = "{\\rtf1 \\trowd";
+  for (int c = 1; c <= 63; ++c) rtf += "\\cellx" + QByteArray::number(c * 100);
+  for (int r = 0; r < 1700; ++r) rtf += "\\intbl x\\row ";
+  ReadRtf(rtf + "}", &doc);
+  t = QTextCursor(doc.findBlockByNumber(1)).currentTable();
+  ASSERT_TRUE(t);
+  EXPECT_LE(qint64(t->rows()) * t->columns(), 100000 + 63);
+  EXPECT_EQ(doc.toPlainText().count('x'), 1700);
 }
 
 TEST(lmrichtext_RtfReader, Pictures) {
