@@ -16,10 +16,14 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QStringLiteral("Lumetra Zirc"));
 
   UnitStartup();
+  // Loaded before anything uses it: the engine's own SIGTERM and SIGINT handlers go
+  // in now, and the window's, installed below, take their place.
+  TLumetraeWnd::LoadDatabaseEngine();
   int rc = 0;
   {
     auto* dm = new TDMClt;  // first: the window's creation already uses it
     auto* wnd = new TLumetraeWnd;
+    wnd->CloseOnSignals();  // a logout or Ctrl+C closes as File > Esci does
     QObject::connect(dm, &TDMClt::StartupFinished, [&clock](bool completed) {
       qInfo().noquote() << QStringLiteral("Avvio: fine della continuazione dopo %1 ms%2")
                                .arg(clock.elapsed())

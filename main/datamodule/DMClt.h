@@ -5,11 +5,24 @@
 // in-memory tables, the command set and the run-time state every window reads.
 //
 // The state lives here; the methods are spread over files by concern:
-//   DMCltCreate.cpp   components, creation, destruction, read-only switch
-//   DMCltStartup.cpp  configuration database, start-up continuation, settings
-//   DMCltArchive.cpp  data files of the operator's view, operator at start-up
-//   DMCltXml.cpp      XML export and import of a table
-//   DMTableSql.cpp    write statements of settings datasets from the table's keys
+//   DMCltCreate.cpp     components, creation, destruction, read-only switch
+//   DMCltStartup.cpp    configuration database, start-up continuation, settings,
+//                       section passwords, the cloud promotion window
+//   DMCltArchive.cpp    data files of the operator's view, operator at start-up
+//   DMCltOperator.cpp   operator log-in and log-off, idle log-off, operators' rights rows
+//                       (DMCltOperator.h: the idle timer TThreadedTimer)
+//   DMCltMenu.cpp       menus and command states after the rights, the clinical
+//                       list's rules, the start window, one-statement helpers
+//                       (DMCltMenu.h: TClinList and the pure menu rules)
+//   DMCltMessages.cpp   what the main window's messages ask of the data module
+//   DMCltScadenze.cpp   due-date count and the alert windows
+//   DMCltXml.cpp        XML export and import of a table
+//   DMTableSql.cpp      write statements of settings datasets from the table's keys
+// and beside it, used by the data module and the windows alike:
+//   DMMain.h/.cpp       unit start-up values (registered messages, locks, per-user folder)
+//   MainFrame.h/.cpp    IMainFrame: what the data module asks of the main window
+//   MainMessages.h      the main window's message numbers, WM_COPYDATA codes, TMessage
+//   LogFile.h/.cpp      the text logs, DrawGradient, AverageCharWidth
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -48,10 +61,6 @@ class DataSet;
 class SqlDataSet;
 class MemDataSet;
 }  // namespace ds
-
-// Price, discount and balance summary of the current folder; its fields come
-// with the folder totals.
-struct TPrezziStruct {};
 
 class TDMClt : public QObject, public IConfigDataModule {
   Q_OBJECT
@@ -106,20 +115,18 @@ public:
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool value);
   QString Prezzario() const { return FPrezzario; }
+  // The logged operator's rights. The record itself is shared: the patient
+  // search's operator button clears it and fills it for another operator.
   const TRecOp& RecOpState() const { return FRecOp; }
+  TRecOp& RecOpState() { return FRecOp; }
   bool OPAv() const { return FRecOp.FOPAv; }  // GetOPAv
+  // Set while the data module itself fills or moves datasets.
   bool Operating() const { return IsOperating; }
+  void SetOperating(bool value) { IsOperating = value; }
   bool LMIsAgendaSql() const { return IsAgendaSql; }
 
   // --- run-time fields
-  int FCurId = 0;
-  int FCurIDFile = -1;
   int FCurModulo = -1;
-  int FCurOpenCart = 0;
-  bool FReadOnly = true;
-  QString FPrezzario;
-  TRecOp FRecOp;
-  std::unique_ptr<TPrezziStruct> ps;
   std::unique_ptr<TAlias> Alias;
   // One database and one transaction per patient data file of the view, same index.
   std::vector<std::unique_ptr<db::Database>> listDB;
@@ -141,7 +148,7 @@ public:
   int pazHasDocEv = 0;
   QString WindowsUser;
 
-  bool IsOperating = false, IsAgendaSql = false, IsFullLock = false, isDesignReport = true, InDesignReport = false,
+  bool IsFullLock = false, isDesignReport = true, InDesignReport = false,
        isChangeFromContab = false, pazHasImg = false, pazHasPerio = false, pazHasPresc = false,
        pazHasImplant = false, pazHasCeph = false, IsUnione = false, IsClinica = false, IsContab = false,
        IsContabForn = false, IsImmagini = false, AlwaysDBClosed = false, IsModPagdaFattura = false,
@@ -193,7 +200,9 @@ public:
   // Connects the log-in, log-off and menu commands and the operators' after-post
   // handlers to the data module; safe to call more than once.
   void BindOperatorCommands();
-  TThreadedTimer* ThreadedTimer1 = nullptr;
+  // The main window's module toolbar after a log-in: shown unless the edition has
+  // none or the rights hid every command on it.
+  void ShowModulesToolbar();
   int MaxIdleMinutes = 0;
   // --- menus, command states, module windows (DMCltMenu.cpp)
   void StatoActionListClinica();
@@ -241,11 +250,16 @@ public:
   bool ApriFilePdf(const QString& link, bool open, QString& path);
   bool DeleteFilePdf(const QString& file, bool flag);
   bool salvadocumento(const QString& file, bool save, quint64 sender);
+  // Whether the image archive can store pictures. False until the image archive
+  // exists: the requests that need it are refused, never accepted and lost.
+  bool ImageStoreAvailable() const { return false; }
   bool InsertImgFromStream(const QByteArray& jpeg, const QString& file, bool noFront, bool flag);
   bool StoreImageInArchive(const QString& file, bool noFront);
   bool StoreJpegInArchive(const QByteArray& jpeg, bool noFront);
-  void StorePatientPhoto(const QByteArray& jpeg);
-  void StoreOrthoPicture(const QByteArray& jpeg);
+  // The acquired picture as the patient's photo, or as a picture of the orthodontic
+  // chart; false when it was not stored (no patient row, no chart open).
+  bool StorePatientPhoto(const QByteArray& jpeg);
+  bool StoreOrthoPicture(const QByteArray& jpeg);
   void ChiudiConnessioniDB();
   void ApriConnessioniDB();  // throws when the reopening fails
   struct TPrintTarget {
@@ -300,6 +314,15 @@ signals:
   void StartupFinished(bool completed);
 
 private:
+  int FCurId = 0;
+  int FCurIDFile = -1;
+  int FCurOpenCart = 0;
+  bool FReadOnly = true;
+  QString FPrezzario;
+  TRecOp FRecOp;
+  bool IsOperating = false, IsAgendaSql = false;
+  TThreadedTimer* ThreadedTimer1 = nullptr;
+
   ds::SqlDataSet* makeSql(const char* name, const QString& select, db::Database* database);
   ds::MemDataSet* makeMem(const char* name);
   void fillGroups();

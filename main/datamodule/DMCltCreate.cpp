@@ -120,7 +120,15 @@ TDMClt::TDMClt(QObject* parent) : QObject(parent) {
   IBModulDig = makeSql("IBModulDig", "select * from IMP_MODULE where ID = 27", cfg);
   IBStampe = makeSql("IBStampe", "select * from STAMPE order by ID", cfg);
   IBOpLogged = makeSql("IBOpLogged", "select * from OPERATORI where Sigla = :Sigla", cfg);
-  IBOPProfili = makeSql("IBOPProfili", "select * from OPERATORI where OP_NO_CLINICO = -1", cfg);
+  // Each profile with its rights row: a profile named by an operator gives him these
+  // columns. Read-only (no write statements): profiles are edited through their tables.
+  IBOPProfili = makeSql("IBOPProfili",
+                        "select  OPERATORI.Sigla, OPERATORI.Descrizione, \n"
+                        "OPERATORI.OP_NO_CLINICO,OP_VAR.* \n"
+                        "from OPERATORI,OP_VAR \n"
+                        "where  OPERATORI.OP_NO_CLINICO = -1 \n"
+                        "and OPERATORI.SIGLA=OP_VAR.SIGLA;",
+                        cfg);
   IBConti = makeSql("IBConti", "select *  from Conti order by Tipo,Sigla", cfg);
   IBDocServer = makeSql("IBDocServer", "select * from DOCUMENTI", cfg);
   IBFarmPref = makeSql("IBFarmPref", "select first 1 GUID  from FARM_PREF", cfg);
@@ -214,8 +222,7 @@ TDMClt::TDMClt(QObject* parent) : QObject(parent) {
 
   LockIdentifier = MakeLockIdentifier(QString());  // 8
 
-  ps = std::make_unique<TPrezziStruct>();  // 9
-  Alias = std::make_unique<TAlias>(IB_IMPIMG, IBImmagini);
+  Alias = std::make_unique<TAlias>(IB_IMPIMG, IBImmagini);  // 9 (the price summary comes with the folder totals)
 
   fillGroups();  // 10
 
@@ -365,7 +372,6 @@ TDMClt::~TDMClt() {
   listOpenDoc.reset();
   listOpenJpeg.reset();
   // 7.
-  ps.reset();
   listLastPaz.clear();
   Alias.reset();
   // 8, 9. the appointment book and the card-reader program

@@ -3,18 +3,13 @@
 // window by code and the one-statement helpers.
 #include <QAction>
 #include <QApplication>
-#include <QLabel>
-#include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenu>
-#include <QToolBar>
-#include <QToolButton>
 
 #include "DMClt.h"
 #include "DMCltMenu.h"
 #include "FbDatabase.h"
 #include "IniFile.h"
-#include "LumetraeWnd.h"
+#include "MainFrame.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
 #include "dbNameUtils.h"
@@ -87,8 +82,8 @@ bool matches(const QWidget* w, const char* className) {
 }  // namespace
 
 QWidget* FindDocumentWindow(const char* className) {
-  if (!LumetraeWnd) return nullptr;
-  for (QMdiSubWindow* s : LumetraeWnd->MDIClient->subWindowList()) {
+  if (!MainFrame()) return nullptr;
+  for (QMdiSubWindow* s : MainFrame()->DocumentWindows()) {
     if (matches(s, className)) return s;
     if (matches(s->widget(), className)) return s->widget();
   }
@@ -96,8 +91,7 @@ QWidget* FindDocumentWindow(const char* className) {
 }
 
 QWidget* ActiveDocumentWindow() {
-  if (!LumetraeWnd) return nullptr;
-  QMdiSubWindow* s = LumetraeWnd->MDIClient->activeSubWindow();
+  QMdiSubWindow* s = MainFrame() ? MainFrame()->ActiveDocumentWindow() : nullptr;
   return s ? (s->widget() ? s->widget() : s) : nullptr;
 }
 
@@ -167,17 +161,13 @@ QString text(ds::DataSet* d, const char* column) {
   return f ? f->asString().trimmed() : QString();
 }
 
-QMenu* submenu(const char* name) {
-  return LumetraeWnd ? LumetraeWnd->findChild<QMenu*>(QString::fromLatin1(name)) : nullptr;
-}
-
 void showSubmenu(const char* name, bool visible) {
-  if (QMenu* m = submenu(name)) m->menuAction()->setVisible(visible);
+  if (IMainFrame* f = MainFrame()) f->SetSubmenuVisible(QString::fromLatin1(name), visible);
 }
 
 void showWidget(const char* name, bool visible) {
-  if (!LumetraeWnd) return;
-  if (QWidget* w = LumetraeWnd->findChild<QWidget*>(QString::fromLatin1(name))) w->setVisible(visible);
+  if (IMainFrame* f = MainFrame())
+    if (QWidget* w = f->FramePart(QString::fromLatin1(name))) w->setVisible(visible);
 }
 
 }  // namespace
@@ -243,9 +233,7 @@ void TDMClt::ConfigureMenus(bool /*refresh*/) {
   for (const char* a : {"ActionAgPrest", "ActionAgendaApp", "ActionAgendaMedico"})
     Action(QString::fromLatin1(a))->setVisible(agenda);
   if (!priceBar) showWidget("PanelPrezzi", false);
-  if (LumetraeWnd) {
-    if (QLabel* panel = LumetraeWnd->StatusPanel(1)) panel->setText(logged ? FRecOp.Sigla : QString());
-  }
+  if (IMainFrame* f = MainFrame()) f->SetOperatorPanel(logged ? FRecOp.Sigla : QString());
 
   // 3.
   Action("ActionPazWeb")->setVisible(false);

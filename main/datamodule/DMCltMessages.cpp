@@ -15,20 +15,19 @@
 #include "FiscalCode.h"
 #include "Folders.h"
 #include "IniFile.h"
-#include "LumetraeWnd.h"
+#include "LogFile.h"
+#include "MainFrame.h"
+#include "MainMessages.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
 
 namespace {
 
 void pending(const char* service, const QString& detail = QString()) {
-  const QString line = QStringLiteral("%1: servizio non ancora disponibile%2")
-                           .arg(QString::fromLatin1(service), detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + QLatin1Char(')'));
-  try {
-    WriteLogFile(line, QStringLiteral("messaggi"));
-  } catch (...) {
-    qWarning().noquote() << line;
-  }
+  WriteLogLine(QStringLiteral("%1: servizio non ancora disponibile%2")
+                   .arg(QString::fromLatin1(service),
+                        detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + QLatin1Char(')')),
+               QStringLiteral("messaggi"));
 }
 
 QString messageDetail(const TMessage& m) { return QStringLiteral("wParam %1, lParam %2").arg(m.WParam).arg(m.LParam); }
@@ -135,12 +134,8 @@ void TDMClt::CaricaSensori() {
     }
   } catch (...) {
   }
-  if (LumetraeWnd) {
-    LumetraeWnd->TBXItemSensore1->setVisible(show1);
-    LumetraeWnd->TBXItemSensore2->setVisible(show2);
-    if (show1) LumetraeWnd->TBXItemSensore1->setText(listSensori.value(Sensore1));
-    if (show2) LumetraeWnd->TBXItemSensore2->setText(listSensori.value(Sensore2));
-  }
+  if (IMainFrame* f = MainFrame())
+    f->SetSensorItems(show1 ? listSensori.value(Sensore1) : QString(), show2 ? listSensori.value(Sensore2) : QString());
   const bool any = !listSensori.isEmpty();
   Action(QStringLiteral("ActionImgRx1"))->setVisible(any && Sensore1 > 0);
   Action(QStringLiteral("ActionImgRx2"))->setVisible(any && Sensore2 > 0);
@@ -235,20 +230,21 @@ bool TDMClt::StoreJpegInArchive(const QByteArray& jpeg, bool) {
   return false;
 }
 
-void TDMClt::StorePatientPhoto(const QByteArray& jpeg) {
-  if (!IBAn || !IBAn->active() || !IBAn->findField(QStringLiteral("FOTO"))) {
+bool TDMClt::StorePatientPhoto(const QByteArray& jpeg) {
+  if (!IBAn || !IBAn->active() || IBAn->isEmpty() || !IBAn->findField(QStringLiteral("FOTO"))) {
     pending("StorePatientPhoto");
-    return;
+    return false;
   }
   if (IBAn->state() == ds::State::Browse) IBAn->edit();
   IBAn->fieldByName(QStringLiteral("FOTO")).setAsBytes(jpeg);
   if (IBAn->state() == ds::State::Edit) IBAn->post();
+  return true;
 }
 
-void TDMClt::StoreOrthoPicture(const QByteArray& jpeg) {
+bool TDMClt::StoreOrthoPicture(const QByteArray& jpeg) {
   if (!IBSClin || !IBSClin->active()) {
     pending("StoreOrthoPicture");
-    return;
+    return false;
   }
   IBSClin->append();
   const int x = IBSClin->recordCount();
@@ -266,6 +262,7 @@ void TDMClt::StoreOrthoPicture(const QByteArray& jpeg) {
   set("NOME", QStringLiteral("%1 - %2 %3").arg(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")),
                                                QStringLiteral("Scatto"), QString::number(x + 1)));
   IBSClin->post();
+  return true;
 }
 
 // --- power: every connection closed before a suspend, reopened after it

@@ -3,12 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
-#include <QLabel>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRegularExpression>
 #include <QSpinBox>
-#include <QStatusBar>
 #include <QToolBar>
 
 #include "DMClt.h"
@@ -16,7 +13,7 @@
 #include "DMCltOperator.h"
 #include "FbDatabase.h"
 #include "LoginOp.h"
-#include "LumetraeWnd.h"
+#include "MainFrame.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
@@ -59,19 +56,30 @@ bool isUserInput(QEvent::Type t) {
 TThreadedTimer::TThreadedTimer(QObject* parent) : QObject(parent) {
   setObjectName(QStringLiteral("ThreadedTimer1"));
   m_timer.setSingleShot(true);
-  m_timer.setInterval(30 * 60000);
-  connect(&m_timer, &QTimer::timeout, this, [this] {
-    if (m_enabled) emit Timer();
-  });
+  connect(&m_timer, &QTimer::timeout, this, &TThreadedTimer::Check);
 }
 
 TThreadedTimer::~TThreadedTimer() {
   if (m_filtering && QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
 }
 
+qint64 TThreadedTimer::now() const {
+  if (m_clock) return m_clock();
+  if (!m_wall.isValid()) m_wall.start();
+  return m_wall.elapsed();
+}
+
+void TThreadedTimer::SetClock(Clock clock) {
+  m_clock = std::move(clock);
+  m_last = now();
+}
+
 void TThreadedTimer::SetIdleInterval(int ms) {
-  m_timer.setInterval(qMax(1, ms));
-  if (m_enabled) m_timer.start();
+  m_interval = qMax(1, ms);
+  if (m_enabled) {
+    m_last = now();
+    m_timer.start(m_interval);
+  }
 }
 
 void TThreadedTimer::SetEnabled(bool on) {
@@ -84,20 +92,36 @@ void TThreadedTimer::SetEnabled(bool on) {
     app->removeEventFilter(this);
     m_filtering = false;
   }
-  if (on)
-    m_timer.start();
-  else
+  if (on) {
+    m_last = now();
+    m_timer.start(m_interval);
+  } else {
     m_timer.stop();
+  }
 }
 
 void TThreadedTimer::Activity() {
-  if (m_enabled) m_timer.start();
+  if (!m_enabled) return;
+  // Input only moves the mark; the Qt timer looks at it when it is due. After a
+  // firing the countdown starts again with the next input.
+  m_last = now();
+  if (!m_timer.isActive()) m_timer.start(m_interval);
+}
+
+void TThreadedTimer::Check() {
+  if (!m_enabled) return;
+  const qint64 idle = now() - m_last;
+  if (idle >= m_interval) {
+    m_timer.stop();
+    emit Timer();
+  } else {
+    m_timer.start(int(m_interval - idle));
+  }
 }
 
 bool TThreadedTimer::eventFilter(QObject* watched, QEvent* event) {
-  // Every widget's input passes here once per widget it is offered to; restarting
-  // a running timer is cheap.
-  if (m_enabled && isUserInput(event->type())) m_timer.start();
+  // Every widget's input passes here once per widget it is offered to: a cheap mark.
+  if (m_enabled && isUserInput(event->type())) Activity();
   return QObject::eventFilter(watched, event);
 }
 
@@ -179,7 +203,11 @@ bool TDMClt::LoginOperator() {
     IBOP_VAR->close();
     IBOP_VAR->setParam("SIGLA", sigla);
     IBOP_VAR->open();
-    if (IBDSOperatori->active()) IBDSOperatori->locate("SIGLA", sigla);
+    // noClinico comes from the operator's own row: without it his rights cannot be read.
+    if (!IBDSOperatori->active()) IBDSOperatori->open();
+    if (!IBDSOperatori->locate("SIGLA", sigla))
+      throw std::runtime_error(QStringLiteral("operatore %1 non trovato").arg(sigla).toStdString());
+    IBOPProfili->close();  // read again: profiles may have changed since the last log-in
     FRecOp.ReadState(*IBOP_VAR, *IBDSOperatori, *IBOPProfili, sigla);
     if (FRecOp.FOPAv && setting(IBIMP_CLIN, "MOD_REPARTO") == QLatin1String("1"))
       FRecOp.ReadReparto(*IBRepFound, *IBLisFound);
@@ -189,6 +217,7 @@ bool TDMClt::LoginOperator() {
   }
   keep.Release();
   ConfigureMenus(false);
+  ShowModulesToolbar();
   AbilitaLogoutOp(dlg.SpinMinuti->value());
   reg.WriteInteger(QStringLiteral("logoutInterval"), dlg.SpinMinuti->value());
   IBOpLogged->close();
@@ -207,7 +236,7 @@ void TDMClt::ActionLoginOpExecute() {
   else if (hadOwnFiles)
     OpenArchiveList(QStringLiteral("0"));
   Action("ActionVaiA")->setEnabled(true);
-  if (!LumetraeWnd || LumetraeWnd->MDIClient->subWindowList().isEmpty()) OpenStartModule(-1);
+  if (!MainFrame() || MainFrame()->DocumentWindows().isEmpty()) OpenStartModule(-1);
 }
 
 void TDMClt::ActionLogoffOpExecute() {
@@ -218,21 +247,30 @@ void TDMClt::ActionLogoffOpExecute() {
   FRecOp.ClearState();
   ConfigureMenus(true);
   IBOpLogged->close();
-  if (LumetraeWnd) {
-    if (QLabel* panel = LumetraeWnd->StatusPanel(1)) panel->clear();
-  }
+  if (IMainFrame* f = MainFrame()) f->SetOperatorPanel(QString());
   Action("ActionVaiA")->setEnabled(false);
-  if (LumetraeWnd && LumetraeWnd->dxStatusBar1) LumetraeWnd->dxStatusBar1->repaint();
 }
 
 void TDMClt::CloseAllChildren(bool clearRights) {
   pazHasImg = pazHasPerio = pazHasPresc = pazHasImplant = pazHasCeph = false;
   // The documents mark goes with the patient's documents (reset by the patient close).
-  if (LumetraeWnd && LumetraeWnd->TBXToolbar1) LumetraeWnd->TBXToolbar1->hide();
+  IMainFrame* frame = MainFrame();
+  if (QWidget* modules = frame ? frame->FramePart(QStringLiteral("TBXToolbar1")) : nullptr) modules->hide();
   if (clearRights) FRecOp.ClearState();
-  if (!LumetraeWnd) return;
-  const QList<QMdiSubWindow*> windows = LumetraeWnd->MDIClient->subWindowList(QMdiArea::CreationOrder);
+  if (!frame) return;
+  const QList<QMdiSubWindow*> windows = frame->DocumentWindows();
   for (auto it = windows.crbegin(); it != windows.crend(); ++it) (*it)->close();
+}
+
+void TDMClt::ShowModulesToolbar() {
+  // CloseAllChildren hid it for the log-in; the general-medicine edition has none.
+  IMainFrame* frame = MainFrame();
+  QWidget* bar = frame ? frame->FramePart(QStringLiteral("TBXToolbar1")) : nullptr;
+  if (!bar) return;
+  // Its buttons are the module commands: a bar whose every command the rights hid stays hidden.
+  bool any = false;
+  for (const QAction* a : bar->actions()) any = any || (!a->isSeparator() && a->isVisible());
+  bar->setVisible(!medicinagenerale && any);
 }
 
 void TDMClt::IBDSOperatoriAfterPost(ds::DataSet& dataSet) {

@@ -10,7 +10,8 @@
 #include "DMClt.h"
 #include "FbDatabase.h"
 #include "IniFile.h"
-#include "LumetraeWnd.h"
+#include "LogFile.h"
+#include "MainFrame.h"
 #include "SqlDataSet.h"
 #include "dbNameUtils.h"
 
@@ -55,7 +56,7 @@ const char* const kCountSql =
     "from CONTAB";
 
 QWidget* mainWindowPart(const char* name) {
-  return LumetraeWnd ? LumetraeWnd->findChild<QWidget*>(QString::fromLatin1(name)) : nullptr;
+  return MainFrame() ? MainFrame()->FramePart(QString::fromLatin1(name)) : nullptr;
 }
 
 }  // namespace

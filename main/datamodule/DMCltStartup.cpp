@@ -315,7 +315,9 @@ bool TDMClt::CanOpenSection(int section) {
       q.bind("SEZIONE", section);
       q.execute();
       IBTransactionConfig->commitRetaining();
-    } catch (...) {
+    } catch (const std::exception& e) {
+      // The section opens all the same: the clear password is replaced at the next try.
+      qWarning().noquote() << QStringLiteral("Password della sezione %1 non cifrata: %2").arg(section).arg(QString::fromUtf8(e.what()));
     }
   }
   return true;

@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "DataSet.h"
+#include "FoundationError.h"
 #include "SqlDataSet.h"
 
 namespace {
@@ -20,12 +21,24 @@ const char* const kColumns[TOpStateCount] = {
     "OP_CLOUD_MSG",    "OP_PNLCLOUD",     "NO_CARTCHIUSE",   "CART_READONLY",
 };
 
+// The rights row a right is read from. A column missing from it, or no row at
+// all, is an error: read as 0 it would grant what the row may forbid.
+const ds::Field& column(ds::DataSet& d, const char* name) {
+  if (!d.active() || d.isEmpty())
+    throw EFoundationError(QStringLiteral("Diritti dell'operatore non leggibili: nessuna riga in %1").arg(d.name()));
+  const ds::Field* f = d.findField(QString::fromLatin1(name));
+  if (!f)
+    throw EFoundationError(
+        QStringLiteral("Diritti dell'operatore non leggibili: manca la colonna %1 in %2").arg(QString::fromLatin1(name), d.name()));
+  return *f;
+}
+
 // A right column counts only when it holds the integer 1; empty, NULL, 0, 2 or text
-// that is no number leave the right out. A column an older database lacks counts as 0.
-bool isOne(const ds::DataSet& d, const char* column) {
-  const ds::Field* f = d.findField(QString::fromLatin1(column));
-  if (!f || f->isNull()) return false;
-  const QVariant v = f->value();
+// that is no number leave the right out.
+bool isOne(ds::DataSet& d, const char* name) {
+  const ds::Field& f = column(d, name);
+  if (f.isNull()) return false;
+  const QVariant v = f.value();
   switch (v.typeId()) {
     case QMetaType::QString:
     case QMetaType::QByteArray: {
@@ -44,10 +57,7 @@ bool isOne(const ds::DataSet& d, const char* column) {
   }
 }
 
-QString text(const ds::DataSet& d, const char* column) {
-  const ds::Field* f = d.findField(QString::fromLatin1(column));
-  return f ? f->asString() : QString();
-}
+QString text(ds::DataSet& d, const char* name) { return column(d, name).asString(); }
 
 }  // namespace
 
@@ -86,7 +96,7 @@ void TRecOp::ReadState(ds::DataSet& dsvar, ds::DataSet& dsOp, ds::DataSet& dsPro
       }
       continue;
     }
-    const ds::DataSet& from = s == TOpState::noClinico ? dsOp : *src;
+    ds::DataSet& from = s == TOpState::noClinico ? dsOp : *src;
     if (isOne(from, kColumns[i])) r.State.include(s);
   }
   *this = r;

@@ -118,7 +118,9 @@ public:
   // (dsOp, positioned) and the profiles dataset (dsProfili: OPERATORI.SIGLA,
   // DESCRIZIONE, OP_NO_CLINICO and OP_VAR.* of the rows with OP_NO_CLINICO = -1;
   // opened here when closed). name is the operator's code. FOPAv becomes true.
-  // On any error the record keeps what it held before.
+  // A right column missing from the row it is read from, or no row, throws
+  // EFoundationError: a right that cannot be read is never granted. On any error
+  // the record keeps what it held before.
   void ReadState(ds::DataSet& dsvar, ds::DataSet& dsOp, ds::DataSet& dsProfili, const QString& name);
 
   // Fills reparto, listini, repdef. dsrep: REPARTO_ASSOC rows with parameters TIPO

@@ -88,7 +88,7 @@ AlertWindow::AlertWindow(AlertWindowManager* manager, const AlertMessage& first)
 
   m_closeTimer = new QTimer(this);
   m_closeTimer->setSingleShot(true);
-  connect(m_closeTimer, &QTimer::timeout, this, &QWidget::close);
+  connect(m_closeTimer, &QTimer::timeout, this, &AlertWindow::DisplayTimeElapsed);
   connect(m_close, &QToolButton::clicked, this, &QWidget::close);
   connect(m_pin, &QToolButton::toggled, this, &AlertWindow::SetPinned);
   connect(m_prev, &QToolButton::clicked, this, [this] { SetCurrentMessage(m_current - 1); });
@@ -165,6 +165,11 @@ void AlertWindow::SetPinned(bool on) {
     m_closeTimer->stop();
   else if (isVisible())
     armTimer();
+}
+
+void AlertWindow::DisplayTimeElapsed() {
+  m_closeTimer->stop();
+  if (!m_pinned && !m_closed) close();
 }
 
 void AlertWindow::armTimer() {

@@ -71,8 +71,11 @@ public:
   // Milliseconds the window stays once shown (taken from the manager at creation).
   int DisplayTime() const { return m_displayTime; }
   void SetDisplayTime(int ms) { m_displayTime = ms; }
-  // The running close timer, for tests that drive time; nullptr when pinned.
+  // The close timer: running while the window waits to close by itself.
   QTimer* CloseTimer() const { return m_closeTimer; }
+  // What the close timer runs when the display time is up: the window closes
+  // unless it is pinned. Tests call it instead of waiting for the time.
+  void DisplayTimeElapsed();
 
   // Starts the slide in and the close timer (done by the manager).
   void Popup();

@@ -7,7 +7,6 @@
 
 #include "DataModuleFixture.h"
 #include "FbDatabase.h"
-#include "LumetraeWnd.h"
 #include "QsLocale.h"
 #include "Session.h"
 #include "SplashHttp.h"
@@ -28,9 +27,16 @@ protected:
 
 TEST_F(DMStartup, FirstStartCreatesBothDatabasesAndReachesTheEnd) {
   // As the program does: the data module first, then the main window, then the loop.
+  // The main window hears the end of the start-up (MsgAvvioCompletato).
   auto dm = std::make_unique<TDMClt>();
-  TLumetraeWnd wnd;
+  int ended = 0;
+  ipc::Window main(QStringLiteral("TLumetraeWnd"), [&](ipc::HWND h, ipc::UINT m, ipc::WPARAM w, ipc::LPARAM l) {
+    if (m == MsgAvvioCompletato) ++ended;
+    return ipc::DefWindowProc(h, m, w, l);
+  });
+  TDMClt::MainWindowHandle = main.handle();
   dm = waitForStartup(std::move(dm));
+  TDMClt::MainWindowHandle = 0;
   EXPECT_TRUE(dm->StartupCompleted()) << promptTexts();
   EXPECT_TRUE(QFileInfo::exists(configPath()));
   EXPECT_TRUE(QFileInfo::exists(bin + "/database/pazienti.gdb"));
@@ -41,7 +47,7 @@ TEST_F(DMStartup, FirstStartCreatesBothDatabasesAndReachesTheEnd) {
   EXPECT_TRUE(dm->IBOpLogged->active());
   EXPECT_EQ(dm->StartModule(), 1);
   EXPECT_FALSE(dm->OPAv());
-  EXPECT_TRUE(wnd.StartupTimersStarted());
+  EXPECT_EQ(ended, 1);
   EXPECT_EQ(terminated, 0);
   EXPECT_TRUE(prompter.asked().isEmpty()) << promptTexts();
 }
@@ -227,6 +233,31 @@ TEST_F(DMStartup, RefusedProgramPasswordEndsTheProgram) {
   EXPECT_TRUE(shown(LoadLocalizedString(45034)));
   EXPECT_EQ(terminated, 1);
   EXPECT_FALSE(dm->IBDatabaseConfig->connected());
+}
+
+TEST_F(DMStartup, SectionPasswordNotRehashedIsReportedAndTheSectionOpens) {
+  installConfig(cfgtest::newDatabase());
+  {
+    cfgtest::Conn conn(configPath());
+    conn.exec("update PWD set ATTIVA = '1', PWD = 'segreta' where SEZIONE = 3");
+    // The clear password cannot be replaced by its hash.
+    conn.exec("create exception PWD_BLOCCATA 'password bloccata'");
+    conn.exec("create trigger PWD_NO_UPDATE for PWD before update as begin exception PWD_BLOCCATA; end");
+  }
+  auto dm = start();
+  ASSERT_TRUE(dm->StartupCompleted()) << promptTexts();
+  static QStringList warnings;
+  warnings.clear();
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+    warnings << m;
+  });
+  prompter.answerText("segreta");
+  const bool opened = dm->CanOpenSection(3);
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(opened);
+  ASSERT_EQ(warnings.size(), 1) << warnings.join('\n').toStdString();
+  EXPECT_TRUE(warnings[0].startsWith("Password della sezione 3 non cifrata: ")) << warnings[0].toStdString();
+  EXPECT_TRUE(warnings[0].contains("PWD_BLOCCATA") || warnings[0].contains("password bloccata"));
 }
 
 TEST_F(DMStartup, MissingDatabaseElsewhereIsReportedNotCreated) {

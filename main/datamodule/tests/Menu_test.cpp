@@ -87,7 +87,7 @@ TEST_F(Menu, NoClinHidesTheChartCommandsAndTheNextOperatorGetsThemBack) {
     EXPECT_FALSE(visible(a)) << a;
   EXPECT_FALSE(dm->Action("ActionSceltaCartella")->isEnabled());
   EXPECT_TRUE(visible("ActionCartellaContabile"));
-  EXPECT_EQ(wnd->StatusPanel(1)->text(), "MR");
+  EXPECT_EQ(frame->operatorPanel, "MR");
 
   // the chart cannot be reached through "Clinica" either
   dm->UpdateActionStates();
@@ -98,7 +98,7 @@ TEST_F(Menu, NoClinHidesTheChartCommandsAndTheNextOperatorGetsThemBack) {
                         "ActionAgendaApp", "ActionImpostazioni"})
     EXPECT_TRUE(visible(a)) << a;
   EXPECT_FALSE(visible("ActionCartellaEstetica"));
-  EXPECT_EQ(wnd->StatusPanel(1)->text(), "AD");
+  EXPECT_EQ(frame->operatorPanel, "AD");
 }
 
 TEST_F(Menu, ClosedSettingsMenuStaysClosedForAdministrators) {

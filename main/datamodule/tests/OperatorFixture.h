@@ -1,18 +1,25 @@
 #pragma once
-// A started data module with its main window, on a configuration database where
-// operator log-in is in force. Operators are added as (code, login, rights);
-// log-ins are answered through the scripted prompter (no password field).
+// A started data module with a frame, on a configuration database where operator
+// log-in is in force. Operators are added as (code, login, rights); log-ins are
+// answered through the scripted prompter (no password field). The frame is the
+// test stand-in; the main window's tests make the real one (makeFrame).
 #include <QAction>
 
 #include "DataModuleFixture.h"
-#include "LumetraeWnd.h"
+#include "TestFrame.h"
 
 namespace optest {
 
 class OperatorFixture : public dmtest::DataModuleTest {
 protected:
-  std::unique_ptr<TLumetraeWnd> wnd;
+  std::unique_ptr<QWidget> window;  // the frame, made right after the data module
+  dmtest::TestFrame* frame = nullptr;  // the stand-in, when it is the frame
   std::unique_ptr<TDMClt> dm;
+
+  virtual void makeFrame() {
+    frame = new dmtest::TestFrame(*dm);
+    window.reset(frame);
+  }
 
   void SetUp() override {
     DataModuleTest::SetUp();
@@ -20,7 +27,8 @@ protected:
     exec("update IMP_CLINICA set POST_OP_FISSO = 1, PWD_OP = 0, OP_AUT_CODE = 0");
   }
   void TearDown() override {
-    wnd.reset();
+    window.reset();
+    frame = nullptr;
     dm.reset();
     DataModuleTest::TearDown();
   }
@@ -49,7 +57,7 @@ protected:
   void start(const QString& login) {
     if (!login.isEmpty()) prompter.answerText(login);
     dm = std::make_unique<TDMClt>();
-    wnd = std::make_unique<TLumetraeWnd>();
+    makeFrame();
     waitForStartup(*dm);
     ASSERT_TRUE(dm->StartupCompleted()) << promptTexts();
   }

@@ -8,11 +8,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSpinBox>
-#include <QThread>
 
 #include "DMCltMenu.h"
 #include "DMCltOperator.h"
-#include "CopyData.h"
+#include "FiscalCode.h"
 #include "FbDatabase.h"
 #include "SplashHttp.h"
 #include "SqlDataSet.h"
@@ -21,12 +20,6 @@
 namespace {
 
 using optest::OperatorFixture;
-
-void waitMs(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 class Operator : public OperatorFixture {};
 
@@ -84,7 +77,7 @@ TEST_F(Operator, PromotionWindowOnlyForAnAdministrator) {
     start(c.login);
     EXPECT_EQ(SplashHttpFrm() != nullptr, c.shown);
     delete SplashHttpFrm();
-    wnd.reset();
+    window.reset();
     dm.reset();
   }
 }
@@ -111,14 +104,14 @@ TEST_F(Operator, OwnDataFilesFollowTheOperator) {
 TEST_F(Operator, LogoffClosesWindowsAndEmptiesTheOperatorPanel) {
   addOperator("MR", "MARIO");
   start("MARIO");
-  EXPECT_EQ(wnd->StatusPanel(1)->text(), "MR");
+  EXPECT_EQ(frame->operatorPanel, "MR");
   EXPECT_TRUE(dm->IBOpLogged->active());
-  for (int i = 0; i < 2; ++i) wnd->MDIClient->addSubWindow(new QWidget)->show();
+  for (int i = 0; i < 2; ++i) frame->area->addSubWindow(new QWidget)->show();
 
   dm->Action("ActionLogoffOp")->trigger();
   QCoreApplication::processEvents();
-  EXPECT_TRUE(wnd->MDIClient->subWindowList().isEmpty());
-  EXPECT_TRUE(wnd->StatusPanel(1)->text().isEmpty());
+  EXPECT_TRUE(frame->area->subWindowList().isEmpty());
+  EXPECT_TRUE(frame->operatorPanel.isEmpty());
   EXPECT_FALSE(dm->Action("ActionVaiA")->isEnabled());
   EXPECT_FALSE(dm->IBOpLogged->active());
   EXPECT_FALSE(dm->RecOpState().Logged());
@@ -157,38 +150,44 @@ TEST_F(Operator, IdleMinutesFromTheRegistryAndWrittenBack) {
   EXPECT_EQ(r.ReadInteger("logoutInterval"), 12);
 }
 
+// The idle time runs on a clock of the test's own: input and health-card data
+// start it again, and only a full interval without either logs the operator off.
 TEST_F(Operator, IdleLogoffFiresOnlyAfterTheTimeWithoutInput) {
   addOperator("MR", "MARIO");
   start("MARIO");
-  wnd->show();
+  frame->show();
   TThreadedTimer* t = dm->IdleTimer();
   ASSERT_TRUE(t->Enabled());
+  qint64 now = 0;
+  t->SetClock([&now] { return now; });
   t->SetIdleInterval(400);
 
-  // input every 100 ms for 1 s, keys and then health-card data: never fires
-  const auto card = *ipc::DecodeCopyData(ipc::EncodeCopyDataText(600, "RSSMRA85T10A562S ROSSI MARIO")).record;
+  Pazdata card;
+  card.FCodiceFiscale = "RSSMRA85T10A562S";
   const std::pair<const char*, std::function<void()>> inputs[] = {
       {"keys",
        [&] {
          QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
-         QCoreApplication::sendEvent(wnd->MDIClient, &key);
+         QCoreApplication::sendEvent(frame->area, &key);
        }},
-      {"card", [&] { ASSERT_EQ(wnd->WMCopyData(0, card), 1); }},
+      {"card", [&] { dm->RecuperaFromCard(card); }},
   };
   for (const auto& [kind, input] : inputs)
     for (int i = 0; i < 10; ++i) {
+      now += 100;
       input();
-      waitMs(100);
+      t->Check();  // as the Qt timer would when due
       ASSERT_TRUE(dm->RecOpState().Logged()) << "logged off after " << (i + 1) * 100 << " ms of " << kind;
     }
-  waitMs(200);
+  now += 399;
+  t->Check();
   EXPECT_TRUE(dm->RecOpState().Logged());
-  waitMs(600);
+  now += 1;
+  t->Check();
   EXPECT_FALSE(dm->RecOpState().Logged());
   EXPECT_FALSE(t->Enabled());  // fires once
 
-  // disarmed through the main window: nothing fires
-  wnd->AbilitaLogoutOp(0);
+  dm->AbilitaLogoutOp(0);
   EXPECT_EQ(dm->MaxIdleMinutes, 0);
   EXPECT_EQ(t->Tag, 0);
 }

@@ -10,7 +10,6 @@
 #include "AlertWindow.h"
 #include "DataModuleFixture.h"
 #include "FbDatabase.h"
-#include "LumetraeWnd.h"
 #include "Session.h"
 #include "SqlDataSet.h"
 #include "dbNameUtils.h"
@@ -199,8 +198,8 @@ TEST_F(DMScadenze, StartUpSwitchIsPerOperatorAndTheRightHidesTheCommand) {
                {true, "AB", true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.sigla) + (c.login ? " logged" : " no log-in") + (c.force ? " forced" : ""));
-    dm->FRecOp.FOPAv = c.login;
-    dm->FRecOp.Sigla = c.login ? c.sigla : "";
+    dm->RecOpState().FOPAv = c.login;
+    dm->RecOpState().Sigla = c.login ? c.sigla : "";
     dm->strScadenze = "prima";
     dm->RicercaScadenze(c.force);
     EXPECT_EQ(dm->RicercaScadenzeRunning(), c.counts);
@@ -209,50 +208,18 @@ TEST_F(DMScadenze, StartUpSwitchIsPerOperatorAndTheRightHidesTheCommand) {
     EXPECT_EQ(dm->strScadenze.isEmpty() || dm->strScadenze == "prima", !c.counts);
   }
   setup("00", false);
-  dm->FRecOp.FOPAv = false;
+  dm->RecOpState().FOPAv = false;
   dm->RicercaScadenze(false);
   EXPECT_FALSE(dm->RicercaScadenzeRunning());
 
   // An operator barred from the summaries: no count, even forced, and no command.
-  dm->FRecOp.FOPAv = true;
-  dm->FRecOp.Sigla = "CD";
-  dm->FRecOp.State.include(TOpState::noRiep);
+  dm->RecOpState().FOPAv = true;
+  dm->RecOpState().Sigla = "CD";
+  dm->RecOpState().State.include(TOpState::noRiep);
   action("ActionScadenzeAvvio")->setVisible(true);
   dm->RicercaScadenze(true);
   EXPECT_FALSE(dm->RicercaScadenzeRunning());
   EXPECT_FALSE(action("ActionScadenzeAvvio")->isVisible());
-}
-
-TEST_F(DMScadenze, PlacementBesideTheMainWindowsBars) {
-  start();
-  TLumetraeWnd wnd;
-  wnd.setGeometry(100, 80, 900, 600);
-  wnd.show();
-  auto* modules = wnd.findChild<QWidget*>("TBXToolbar1");
-  auto* status = wnd.findChild<QWidget*>("dxStatusBar1");
-  auto* cloudBar = wnd.findChild<QWidget*>("SpTBXToolbarCloud");
-  auto* cloudWindow = wnd.findChild<QWidget*>("TBXToolWindowCloud");
-  auto* menu = wnd.findChild<QWidget*>("TBToolbarMenu");
-  ASSERT_TRUE(modules && status && cloudBar && cloudWindow && menu);
-  modules->show();
-  status->show();
-  QCoreApplication::processEvents();
-
-  ui::AlertWindow* due = dm->dxAlertWindowManager1->Show("Scadenze", "1 scadenze clienti per oggi", -1);
-  EXPECT_EQ(due->pos(), modules->mapToGlobal(QPoint(5, modules->height())));
-  const QPoint own = dm->dxAlertWindowManager1->DefaultPlacement(QSize(280, 110));
-  ui::AlertWindow* other = dm->dxAlertWindowManager1->Show("Lock", "in uso", 2);
-  EXPECT_EQ(other->pos(), own - QPoint(0, status->height()));
-
-  cloudWindow->show();  // the cloud toolbar lives in the cloud tool window
-  cloudBar->show();
-  QCoreApplication::processEvents();
-  ui::AlertWindow* msg = dm->dxAlertWindowManagerMsg->Show("Notifica", "nuovo messaggio", 7);
-  EXPECT_EQ(msg->pos(), cloudBar->mapToGlobal(QPoint(cloudBar->width(), 0)));
-  cloudBar->hide();
-  msg = dm->dxAlertWindowManagerMsg->Show("Messaggio", "altro", 7);
-  EXPECT_EQ(msg->pos(),
-            cloudWindow->mapToGlobal(QPoint(0, cloudWindow->height() + menu->height())));
 }
 
 TEST_F(DMScadenze, ClicksOpenTheScheduleTheNoteOrCloseTheMessage) {

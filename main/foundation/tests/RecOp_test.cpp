@@ -1,180 +1,187 @@
+// The rights record read from rows built here in memory, with the columns of the
+// rights table written out below (not taken from the code): each right from its
+// own column, only the value 1 restricting, the administrator, profiles, and a
+// missing column or row refused. Reading through the data module's real datasets
+// on a configuration database is tested in main/datamodule (Rights_test).
 #include "RecOp.h"
 
 #include <gtest/gtest.h>
 
-#include "LoginOpFixture.h"
-#include "SqlDataSet.h"
+#include "FoundationError.h"
+#include "MemDataSet.h"
 
 namespace {
 
-// Operators: "MR" (own rights), "PF" (profile -1 named), "XX" (unknown profile),
-// "AD" (admin with every other right and a profile); profile "-1".
-QString rightsDatabase() {
-  return optest::configDatabase("recop-config", "1", [](db::Database& d) {
-    d.executeImmediate("INSERT INTO OPERATORI (SIGLA, DESCRIZIONE, OP_NO_CLINICO) VALUES ('MR', 'Mario', 0)");
-    d.executeImmediate("INSERT INTO OPERATORI (SIGLA, DESCRIZIONE, OP_NO_CLINICO) VALUES ('PF', 'Paola', 1)");
-    d.executeImmediate("INSERT INTO OPERATORI (SIGLA, DESCRIZIONE, OP_NO_CLINICO) VALUES ('XX', 'Ugo', 0)");
-    d.executeImmediate("INSERT INTO OPERATORI (SIGLA, DESCRIZIONE, OP_NO_CLINICO) VALUES ('AD', 'Anna', 1)");
-    d.executeImmediate("INSERT INTO OPERATORI (SIGLA, DESCRIZIONE, OP_NO_CLINICO) VALUES ('-1', 'Segreteria', -1)");
-    d.executeImmediate("INSERT INTO OP_VAR (SIGLA) VALUES ('MR')");
-    // Own rights that the profile must hide; the profile's admin must not count.
-    d.executeImmediate("INSERT INTO OP_VAR (SIGLA, OP_PROFILO, OP_NO_AN, OP_NO_SMS) VALUES ('PF', '-1', 1, 1)");
-    d.executeImmediate("INSERT INTO OP_VAR (SIGLA, OP_PROFILO, OP_NO_CONT) VALUES ('XX', '-9', 1)");
-    d.executeImmediate(
-        "INSERT INTO OP_VAR (SIGLA, OP_ADMIN, OP_PROFILO, OP_CLIN_BLOCCA, OP_NO_AN, OP_NO_CONT, CART_READONLY) "
-        "VALUES ('AD', 1, '-1', 'DENTE', 1, 1, 1)");
-    d.executeImmediate(
-        "INSERT INTO OP_VAR (SIGLA, OP_ADMIN, OP_NO_PREV, OP_NO_IMG, OP_CLIN_BLOCCA, NO_CARTCHIUSE) "
-        "VALUES ('-1', 1, 1, 1, 'DENTE;NOTE', 1)");
-    d.executeImmediate("INSERT INTO REPARTO_ASSOC (ID_REPARTO, SIGLA_ELEMENTO, TIPO, PREF) VALUES ('3', 'MR', 'OP', 0)");
-    d.executeImmediate("INSERT INTO REPARTO_ASSOC (ID_REPARTO, SIGLA_ELEMENTO, TIPO, PREF) VALUES ('7', 'MR', 'OP', 0)");
-    d.executeImmediate("INSERT INTO REPARTO_ASSOC (ID_REPARTO, SIGLA_ELEMENTO, TIPO, PREF) VALUES ('3', 'L1', 'LIS', 1)");
-    d.executeImmediate("INSERT INTO REPARTO_ASSOC (ID_REPARTO, SIGLA_ELEMENTO, TIPO, PREF) VALUES ('3', 'L2', 'LIS', 2)");
-    d.executeImmediate("INSERT INTO REPARTO_ASSOC (ID_REPARTO, SIGLA_ELEMENTO, TIPO, PREF) VALUES ('7', 'L2', 'LIS', 1)");
-    d.executeImmediate("INSERT INTO REPARTO_ASSOC (ID_REPARTO, SIGLA_ELEMENTO, TIPO, PREF) VALUES ('7', 'MR', 'LIS', 2)");
-  });
-}
-
-// The datasets the data module reads the rights through.
-class lmfoundation_RecOp : public ::testing::Test {
-protected:
-  lmfoundation_RecOp()
-      : c(rightsDatabase()),
-        var(&c.db, c.tr.get()),
-        op(&c.db, c.tr.get()),
-        profili(&c.db, c.tr.get()),
-        rep(&c.db, c.tr.get()),
-        lis(&c.db, c.tr.get()) {
-    var.setSelectSQL("select * from OP_VAR where SIGLA = :SIGLA");
-    op.setSelectSQL("select * from OPERATORI where SIGLA = :SIGLA");
-    profili.setSelectSQL(
-        "select  OPERATORI.Sigla, OPERATORI.Descrizione, OPERATORI.OP_NO_CLINICO,OP_VAR.* from OPERATORI,OP_VAR "
-        "where  OPERATORI.OP_NO_CLINICO = -1 and OPERATORI.SIGLA=OP_VAR.SIGLA");
-    rep.setSelectSQL("select * from REPARTO_ASSOC where TIPO = :TIPO and SIGLA_ELEMENTO = :SIGLA order by ID_REPARTO");
-    lis.setSelectSQL("select * from REPARTO_ASSOC where TIPO = 'LIS' and ID_REPARTO = :ID_REPARTO order by PREF");
-  }
-
-  void read(const QString& name) {
-    for (ds::SqlDataSet* d : {&var, &op}) {
-      d->close();
-      d->paramByName("SIGLA").setAsString(name.left(2));
-      d->open();
-    }
-    profili.close();
-    rec.ReadState(var, op, profili, name);
-  }
-
-  optest::ConfigDb c;
-  ds::SqlDataSet var, op, profili, rep, lis;
-  TRecOp rec;
+// The rights table: column and the right it sets (OP_NO_CLINICO is OPERATORI's).
+const std::pair<const char*, TOpState> kRights[] = {
+    {"OP_NO_AN", TOpState::noAn},           {"OP_NO_PREV", TOpState::noPrev},
+    {"OP_NO_CONT", TOpState::noCont},       {"OP_NO_CLIN", TOpState::noClin},
+    {"OP_NO_AG", TOpState::noAg},           {"OP_NO_MODPRES", TOpState::noModPrest},
+    {"OP_NO_CANC", TOpState::noCanc},       {"OP_NO_CODICI", TOpState::noCod},
+    {"OP_NO_PREZZI", TOpState::noTerPrez},  {"OP_NO_CARTELLE", TOpState::noCartelle},
+    {"NO_NEWPAZ", TOpState::noNewPaz},      {"NO_APRIFILE", TOpState::noApriFile},
+    {"OP_GDB", TOpState::file_pers},        {"NO_COPIASPOSTA", TOpState::noCopiaSposta},
+    {"NO_NUOVOFILE", TOpState::noNuovoFile}, {"OP_NO_SMS", TOpState::noSms},
+    {"OP_NO_RIEP", TOpState::noRiep},       {"OP_NO_RIEPAN", TOpState::noRiepAn},
+    {"OP_NO_ORTO", TOpState::noOrto},       {"OP_NO_PERIO", TOpState::noPerio},
+    {"OP_NO_IMG", TOpState::noImg},         {"OP_NO_MAG", TOpState::noMag},
+    {"OP_NO_STAMP", TOpState::noStamp},     {"OP_NO_SEARCH", TOpState::noSearch},
+    {"OP_NO_DATA", TOpState::noData},       {"OP_NO_LIM_NOTE", TOpState::noLimitNote},
+    {"OP_NO_FATTO", TOpState::NoTogliFatto}, {"OP_NO_MOD_CONT", TOpState::noModCont},
+    {"OP_NO_AN_EXTEND", TOpState::noAnExtend}, {"OP_NO_RUBRICA", TOpState::noRubrica},
+    {"OP_NO_PREVMOD", TOpState::noscontoprev}, {"OP_NO_MODLETTER", TOpState::momodificalettere},
+    {"OP_NO_FIRMADIG", TOpState::nofirmadig}, {"OP_NO_MODAGENDA", TOpState::nomodagenda},
+    {"OP_CLIN_NODATE", TOpState::opClinNoDate}, {"OP_NO_CONFIG", TOpState::noConfig},
+    {"OP_NO_STERILIZ", TOpState::noSteriliz}, {"OP_NO_GRUPPIFAM", TOpState::noGruppoFamAz},
+    {"OP_NO_NUMFTMOD", TOpState::noNumFtMod}, {"OP_NOCONTOLD", TOpState::noContOld},
+    {"OP_NOPAGSCAD", TOpState::noPagScad},  {"OP_ANAM_MSG", TOpState::noAnamMsg},
+    {"OP_CLOUD_MSG", TOpState::noCloudMsg}, {"OP_PNLCLOUD", TOpState::noCloudPnl},
+    {"NO_CARTCHIUSE", TOpState::no_cartchiuse}, {"CART_READONLY", TOpState::cart_readonly},
 };
 
-}  // namespace
-
-// Each right alone, from its own column of the real schema: a swapped or misspelt
-// column shows up as the wrong member or none.
-TEST_F(lmfoundation_RecOp, EachRightComesFromItsColumn) {
-  for (int i = 1; i < TOpStateCount; ++i) {
-    const auto s = TOpState(i);
-    const QString col = OpStateColumn(s);
-    const QString table = s == TOpState::noClinico ? "OPERATORI" : "OP_VAR";
-    const QString one = s == TOpState::opClinBlocca ? "'DENTE'" : "1";
-    const QString zero = s == TOpState::opClinBlocca || s == TOpState::noClinico ? "NULL" : "0";
-    c.exec(QString("update %1 set %2 = %3 where SIGLA = 'MR'").arg(table, col, one));
-    read("MR");
-    EXPECT_EQ(rec.State, TOpStateSet{s}) << col.toStdString();
-    EXPECT_EQ(rec.clinCampi, s == TOpState::opClinBlocca ? "DENTE" : "") << col.toStdString();
-    c.exec(QString("update %1 set %2 = %3 where SIGLA = 'MR'").arg(table, col, zero));
+// One OP_VAR-shaped row (every right column, OP_ADMIN, OP_PROFILO, OP_CLIN_BLOCCA).
+class RightsRow : public ds::MemDataSet {
+public:
+  explicit RightsRow(const char* name, const char* without = nullptr) {
+    setName(name);
+    auto add = [&](const char* c, ds::FieldType t, int size = 0) {
+      if (!without || qstrcmp(c, without) != 0) addField(c, t, size);
+    };
+    add("SIGLA", ds::FieldType::String, 6);
+    add("OP_ADMIN", ds::FieldType::SmallInt);
+    for (const auto& r : kRights) add(r.first, ds::FieldType::SmallInt);
+    add("OP_CLIN_BLOCCA", ds::FieldType::String, 30);
+    add("OP_PROFILO", ds::FieldType::String, 6);
+    open();
   }
-  read("MR");
-  EXPECT_TRUE(rec.State.isEmpty());
-  EXPECT_TRUE(rec.FOPAv);
+  RightsRow& row(const QString& sigla, std::initializer_list<std::pair<const char*, QVariant>> values) {
+    append();
+    fieldByName("SIGLA").setAsString(sigla);
+    for (const auto& [c, v] : values)
+      if (findField(c)) fieldByName(c).setValue(v);
+    post();
+    return *this;
+  }
+};
+
+class Operators : public ds::MemDataSet {
+public:
+  explicit Operators(bool withClinico = true) {
+    setName("IBDSOperatori");
+    addField("SIGLA", ds::FieldType::String, 6);
+    if (withClinico) addField("OP_NO_CLINICO", ds::FieldType::SmallInt);
+    open();
+  }
+  Operators& row(const QString& sigla, const QVariant& clinico) {
+    append();
+    fieldByName("SIGLA").setAsString(sigla);
+    if (findField("OP_NO_CLINICO")) fieldByName("OP_NO_CLINICO").setValue(clinico);
+    post();
+    return *this;
+  }
+};
+
+TEST(RecOp, EachRightComesFromItsColumnAndOnlyOneRestricts) {
+  for (const auto& [column, right] : kRights) {
+    RightsRow var("IBOP_VAR"), profiles("IBOPProfili");
+    var.row("MR", {{column, 1}});
+    Operators op;
+    op.row("MR", 0);
+    TRecOp rec;
+    rec.ReadState(var, op, profiles, "MR");
+    EXPECT_EQ(rec.State, TOpStateSet{right}) << column;
+  }
+  // 2, -1, 0 and NULL allow; OP_NO_CLINICO from the operator's own row, by the same rule.
+  const std::pair<QVariant, bool> values[] = {{1, true}, {2, false}, {-1, false}, {0, false}, {QVariant(), false}};
+  for (const auto& [v, restricted] : values) {
+    RightsRow var("IBOP_VAR"), profiles("IBOPProfili");
+    var.row("MR", {{"OP_NO_SMS", v}});
+    Operators op;
+    op.row("MR", v);
+    TRecOp rec;
+    rec.ReadState(var, op, profiles, "MR");
+    EXPECT_EQ(rec.State.contains(TOpState::noSms), restricted) << v.toString().toStdString();
+    EXPECT_EQ(rec.State.contains(TOpState::noClinico), restricted) << v.toString().toStdString();
+  }
 }
 
-TEST_F(lmfoundation_RecOp, OnlyTheValueOneGrantsARestriction) {
-  c.exec("update OP_VAR set OP_NO_AN = 2, OP_NO_PREV = -1, OP_NO_CONT = NULL, OP_NO_AG = 0, OP_NO_SMS = 1 "
-         "where SIGLA = 'MR'");
-  c.exec("update OPERATORI set OP_NO_CLINICO = 2 where SIGLA = 'MR'");
-  read("MR");
-  EXPECT_EQ(rec.State, TOpStateSet{TOpState::noSms});
+TEST(RecOp, AdministratorProfilesAndLockedFields) {
+  RightsRow var("IBOP_VAR"), profiles("IBOPProfili");
+  var.row("AD", {{"OP_ADMIN", 1}, {"OP_PROFILO", "-1"}, {"OP_CLIN_BLOCCA", "1001"}, {"OP_NO_AN", 1}})
+      .row("PF", {{"OP_PROFILO", "-1"}, {"OP_NO_AN", 1}, {"OP_NO_SMS", 1}})
+      .row("XX", {{"OP_PROFILO", "-9"}, {"OP_NO_CONT", 1}});
+  // The profile's own OP_ADMIN never counts for the operator who names it.
+  profiles.row("-1", {{"OP_ADMIN", 1}, {"OP_NO_PREV", 1}, {"OP_NO_IMG", 1}, {"OP_CLIN_BLOCCA", "1000000000001"}});
+  Operators op;
+  op.row("AD", 1).row("PF", 1).row("XX", 0);
+  struct Case {
+    const char* sigla;
+    TOpStateSet state;
+    const char* clinCampi;
+  } cases[] = {
+      {"AD", {TOpState::admin}, ""},
+      {"PF", {TOpState::noPrev, TOpState::noImg, TOpState::opClinBlocca, TOpState::noClinico}, "1000000000001"},
+      {"XX", {TOpState::noCont}, ""},  // a profile nobody has: his own row
+  };
+  for (const Case& c : cases) {
+    var.locate("SIGLA", c.sigla);
+    op.locate("SIGLA", c.sigla);
+    TRecOp rec;
+    rec.ReadState(var, op, profiles, QString(c.sigla) + "Z");
+    EXPECT_EQ(rec.State, c.state) << c.sigla;
+    EXPECT_EQ(rec.clinCampi, c.clinCampi) << c.sigla;
+    EXPECT_EQ(rec.Sigla, c.sigla);  // the code given is cut to two characters
+    EXPECT_TRUE(rec.FOPAv);
+  }
 }
 
-TEST_F(lmfoundation_RecOp, AdministratorGetsOnlyAdmin) {
-  read("AD");
-  EXPECT_EQ(rec.State, TOpStateSet{TOpState::admin});
-  EXPECT_EQ(rec.clinCampi, "");
-  EXPECT_EQ(rec.Sigla, "AD");
-  EXPECT_TRUE(rec.FOPAv);
+// A right that cannot be read is never granted: a missing column, in the
+// operator's row, the profile's row or OPERATORI, or a missing row, is an error
+// and the record keeps the rights it had.
+TEST(RecOp, MissingRightsColumnOrRowIsAnError) {
+  TRecOp before;
+  before.FOPAv = true;
+  before.Sigla = "LU";
+  before.State = {TOpState::noClin, TOpState::noCont};
+  struct Case {
+    const char* name;
+    const char* varWithout;
+    const char* profileWithout;
+    const char* profile;  // the profile the operator names
+    bool operatorsWithClinico;
+    bool varRow;
+  } cases[] = {
+      {"OP_NO_CLIN missing from OP_VAR", "OP_NO_CLIN", nullptr, "", true, true},
+      {"OP_PROFILO missing from OP_VAR", "OP_PROFILO", nullptr, "", true, true},
+      {"CART_READONLY missing from the profile", nullptr, "CART_READONLY", "-1", true, true},
+      {"OP_NO_CLINICO missing from OPERATORI", nullptr, nullptr, "", false, true},
+      {"no OP_VAR row", nullptr, nullptr, "", true, false},
+  };
+  for (const Case& c : cases) {
+    RightsRow var("IBOP_VAR", c.varWithout), profiles("IBOPProfili", c.profileWithout);
+    if (c.varRow) var.row("MR", {{"OP_PROFILO", c.profile}});
+    profiles.row("-1", {{"OP_NO_AN", 1}});
+    Operators op(c.operatorsWithClinico);
+    op.row("MR", 0);
+    TRecOp rec = before;
+    EXPECT_THROW(rec.ReadState(var, op, profiles, "MR"), EFoundationError) << c.name;
+    EXPECT_EQ(rec, before) << c.name;
+  }
 }
 
-TEST_F(lmfoundation_RecOp, ProfileGivesItsRightsButNoClinicoAndAdminComeFromTheOperator) {
-  read("PF");
-  // Profile -1: noPrev, noImg, OP_CLIN_BLOCCA, NO_CARTCHIUSE; its OP_ADMIN does not
-  // count, the operator's own OP_NO_CLINICO 1 does.
-  EXPECT_EQ(rec.State, (TOpStateSet{TOpState::noPrev, TOpState::noImg, TOpState::opClinBlocca,
-                                    TOpState::no_cartchiuse, TOpState::noClinico}));
-  EXPECT_EQ(rec.clinCampi, "DENTE;NOTE");
-
-  read("XX");  // "-9" names no profile: his own row stays the source
-  EXPECT_EQ(rec.State, TOpStateSet{TOpState::noCont});
-  EXPECT_EQ(rec.clinCampi, "");
-}
-
-TEST_F(lmfoundation_RecOp, CodeIsCutToTwoCharactersAndClearKeepsFOPAv) {
+TEST(RecOp, ClearKeepsWhetherLogInIsInForce) {
+  TRecOp rec;
+  rec.FOPAv = true;
+  rec.Sigla = "MR";
+  rec.State = {TOpState::noAn};
   rec.reparto = ";1;";
-  read("MRX");
-  EXPECT_EQ(rec.Sigla, "MR");
-  EXPECT_EQ(rec.reparto, ";1;");  // not touched by ReadState
   rec.ClearState();
-  EXPECT_EQ(rec.Sigla, "");
-  EXPECT_EQ(rec.reparto, "");
   EXPECT_FALSE(rec.Logged());
+  EXPECT_TRUE(rec.State.isEmpty());
+  EXPECT_EQ(rec.reparto, "");
   EXPECT_TRUE(rec.FOPAv);
+  // The stored set: bit n is the right of ordinal n.
   EXPECT_EQ(TOpStateSet({TOpState::noAn, TOpState::cart_readonly}).bits(), (quint64(1) << 1) | (quint64(1) << 48));
 }
 
-TEST_F(lmfoundation_RecOp, DepartmentsAndTheirPriceLists) {
-  read("MR");
-  rec.ReadReparto(rep, lis);
-  EXPECT_EQ(rec.reparto, ";3;7;");
-  EXPECT_EQ(rec.listini, ";L1;L2;L2;MR;");  // a list of two departments is listed twice
-  EXPECT_EQ(rec.repdef, "3");
-
-  read("XX");  // no department
-  rec.ReadReparto(rep, lis);
-  EXPECT_EQ(rec.reparto, ";");
-  EXPECT_EQ(rec.listini, ";");
-  EXPECT_EQ(rec.repdef, "");
-
-  read("AD");
-  rec.ReadReparto(rep, lis);
-  EXPECT_EQ(rec.reparto, "");
-  EXPECT_EQ(rec.listini, "");
-  EXPECT_EQ(rec.repdef, "");
-}
-
-TEST_F(lmfoundation_RecOp, FailedReadOrAbandonedLogInKeepsThePreviousRights) {
-  read("XX");
-  const TRecOp before = rec;
-  {
-    TRecOpKeeper keep(rec);
-    rec.ClearState();
-    // A profiles dataset that cannot open: the read fails part-way.
-    var.close();
-    var.paramByName("SIGLA").setAsString("PF");
-    var.open();
-    profili.close();
-    profili.setSelectSQL("select * from NO_SUCH_TABLE");
-    EXPECT_ANY_THROW(rec.ReadState(var, op, profili, "PF"));
-    EXPECT_TRUE(rec.State.isEmpty());  // still cleared, as the caller left it
-  }
-  EXPECT_EQ(rec, before);
-
-  {
-    TRecOpKeeper keep(rec);
-    rec.ClearState();
-    read("MR");
-    keep.Release();
-  }
-  EXPECT_EQ(rec.Sigla, "MR");
-}
+}  // namespace

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -38,7 +39,10 @@ TEST_F(AlertWindowTest, NewWindowsStackAtTheBottomRightAndBeforeShowMovesThem) {
   manager.SlideTime = 40;  // the slide ends where BeforeShow put it
   ui::AlertWindow* c = manager.Show("Scadenze", "x", -1);
   EXPECT_NE(c->pos(), QPoint(15, 40));
-  QTRY_COMPARE_WITH_TIMEOUT(c->pos(), QPoint(15, 40), 2000);
+  auto* slide = c->findChild<QPropertyAnimation*>();
+  ASSERT_NE(slide, nullptr);
+  slide->setCurrentTime(slide->duration());  // the slide's end, without waiting for it
+  EXPECT_EQ(c->pos(), QPoint(15, 40));
 }
 
 TEST_F(AlertWindowTest, ClosesByItselfAfterTheDisplayTimeUnlessPinned) {
@@ -48,15 +52,21 @@ TEST_F(AlertWindowTest, ClosesByItselfAfterTheDisplayTimeUnlessPinned) {
   EXPECT_EQ(w->CloseTimer()->interval(), 12000);
   EXPECT_EQ(w->DisplayTime(), 12000);
 
+  // The time is driven by hand: the timer's timeout is what the display time ends with.
   manager.SetDisplayTime(30);
   QPointer<ui::AlertWindow> quick = manager.Show("Avviso", "breve", 4);
   QPointer<ui::AlertWindow> pinned = manager.Show("Nota del 01/02/2024", "resta", 1);
   pinned->SetPinned(true);
   EXPECT_FALSE(pinned->CloseTimer()->isActive());
+  ASSERT_TRUE(quick->CloseTimer()->isActive());
+  EXPECT_EQ(quick->CloseTimer()->interval(), 30);
   QSignalSpy closed(quick.data(), &ui::AlertWindow::Closed);
-  QTRY_VERIFY_WITH_TIMEOUT(quick.isNull(), 2000);  // closed and freed
+  ASSERT_TRUE(QMetaObject::invokeMethod(quick->CloseTimer(), "timeout"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(quick.isNull());  // closed and freed
   EXPECT_EQ(closed.count(), 1);
-  QTest::qWait(60);
+  pinned->DisplayTimeElapsed();  // a pinned window outlives its time
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_FALSE(pinned.isNull());
   EXPECT_TRUE(pinned->isVisible());
   EXPECT_EQ(manager.Windows(), (QList<ui::AlertWindow*>{w.data(), pinned.data()}));

@@ -10,6 +10,9 @@
 #include <QToolButton>
 
 #include <QDir>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <QFile>
 #include <QLabel>
 
@@ -146,12 +149,8 @@ qint64 TLumetraeWnd::WndProc(quint64 hwnd, quint32 msg, quint64 wParam, qint64 l
     }
   } catch (const std::exception& e) {
     // A failing handler must not take the mailbox down with it.
-    const QString line = QStringLiteral("Messaggio %1 non gestito: %2").arg(msg).arg(QString::fromUtf8(e.what()));
-    try {
-      WriteLogFile(line, QStringLiteral("messaggi"));
-    } catch (...) {
-      qWarning().noquote() << line;
-    }
+    WriteLogLine(QStringLiteral("Messaggio %1 non gestito: %2").arg(msg).arg(QString::fromUtf8(e.what())),
+                 QStringLiteral("messaggi"));
     return 0;
   }
 }
@@ -281,14 +280,36 @@ void TLumetraeWnd::TimerSibillaTimer() {
       }
     }
     QDir dir(folder);
-    if (dir.exists(QStringLiteral("LMExtract.New"))) {
-      dir.remove(QStringLiteral("LMExtract.Exe"));
-      if (QFile::copy(dir.filePath(QStringLiteral("LMExtract.New")), dir.filePath(QStringLiteral("LMExtract.Exe"))))
-        dir.remove(QStringLiteral("LMExtract.New"));
-    }
+    if (dir.exists(QStringLiteral("LMExtract.New"))) InstallNewExtractor(folder);
     if (dir.exists(QStringLiteral("LMExtract.Exe"))) StartProgram(QStringLiteral("LMExtract.Exe"), {QStringLiteral("1")});
   } catch (...) {
   }
+}
+
+bool TLumetraeWnd::InstallNewExtractor(const QString& folder) {
+  const QDir dir(folder);
+  const QString fresh = dir.filePath(QStringLiteral("LMExtract.New")), target = dir.filePath(QStringLiteral("LMExtract.Exe"));
+  // Copied under a temporary name, then renamed over the old one in one step: a
+  // copy that fails half-way never takes the place of a working extractor.
+  QString failure;
+  QFile tmp(target + QStringLiteral(".tmp"));
+  tmp.remove();
+  if (!QFile::copy(fresh, tmp.fileName())) {
+    failure = QStringLiteral("copia di %1 non riuscita").arg(QDir::toNativeSeparators(fresh));
+  } else {
+    tmp.setPermissions(QFile(fresh).permissions());
+    if (::rename(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
+      failure = QStringLiteral("%1 non sostituito: %2").arg(QDir::toNativeSeparators(target), QString::fromLocal8Bit(strerror(errno)));
+      tmp.remove();
+    }
+  }
+  if (!failure.isEmpty()) {
+    WriteLogLine(QStringLiteral("Aggiornamento dell'estrattore: %1; resta la versione precedente").arg(failure),
+                 QStringLiteral("lumetra"));
+    return false;
+  }
+  QFile::remove(fresh);
+  return true;
 }
 
 void TLumetraeWnd::ShowCalendarConflict() {

@@ -5,12 +5,13 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPainter>
+#include <QtDebug>
 #include <stdexcept>
 
 #include "DMMain.h"
 #include "Folders.h"
 #include "IniFile.h"
-#include "LumetraeWnd.h"
+#include "LogFile.h"
 
 namespace {
 
@@ -67,6 +68,14 @@ void WriteLogFile(const QString& text, const QString& logName) {
   if (appendLine(fallback, bytes)) return;
   throw std::runtime_error(
       QStringLiteral("Impossibile scrivere il log %1 (%2)").arg(logName, QDir::toNativeSeparators(path)).toStdString());
+}
+
+void WriteLogLine(const QString& text, const QString& logName) {
+  try {
+    WriteLogFile(text, logName);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << text << "-" << e.what();
+  }
 }
 
 void WriteNumberingLog(const QString&, const QString&) {}

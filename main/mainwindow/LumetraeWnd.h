@@ -7,22 +7,28 @@
 // registered messages, private messages and WM_COPYDATA requests into calls of
 // the data module.
 //
+// The data module reaches it only through IMainFrame (MainFrame.h), which it
+// implements; the windows of the subsystems are opened from here.
+//
 // The methods are spread over files by concern:
-//   LumetraeWnd.cpp          creation, showing, painting, closing, destruction
+//   LumetraeWnd.cpp          creation, showing, painting, closing, destruction, IMainFrame
 //   LumetraeWndMenus.cpp     menu bar, submenus, toolbars, status bar, tool windows
-//   LumetraeWndDispatch.cpp  window procedure, private messages, window kinds
+//   LumetraeWndDispatch.cpp  window procedure, private messages, window kinds, start-up timers
 //   LumetraeWndCopyData.cpp  WM_COPYDATA codes, quick list, dropped and acquired files
-//   LumetraeWndLog.cpp       the text log writer and the drawing helpers
 //   LumetraeWndPower.cpp     suspend and resume
+//   LumetraeWndSignals.cpp   SIGTERM and SIGINT close the program as File > Esci does
+// The text logs and the drawing helpers are the data module's (LogFile.h).
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
-#include <QSet>
+#include <QHash>
 #include <QStringList>
 #include <functional>
 
 #include "FiscalCode.h"
-#include "LumetraeWndTypes.h"
+#include "LogFile.h"
+#include "MainFrame.h"
+#include "MainMessages.h"
 
 class QAction;
 class QActionGroup;
@@ -41,7 +47,7 @@ class Window;
 struct CopyDataRecord;
 }  // namespace ipc
 
-class TLumetraeWnd : public QMainWindow {
+class TLumetraeWnd : public QMainWindow, public IMainFrame {
   Q_OBJECT
 public:
   explicit TLumetraeWnd(QWidget* parent = nullptr);  // FormCreate
@@ -109,9 +115,25 @@ public:
   static void SetSubmenuVisible(QMenu* menu, bool visible);
   static bool SubmenuVisible(const QMenu* menu);
 
-  // --- the image archive window, while it is open (none otherwise)
-  void SetImageWindow(TImageWindowTarget* target) { FImageWindow = target; }
+  // --- IMainFrame: what the data module asks of the frame
+  QWidget* FramePart(const QString& name) const override;
+  void SetSubmenuVisible(const QString& name, bool visible) override;
+  QList<QMdiSubWindow*> DocumentWindows() const override;
+  QMdiSubWindow* ActiveDocumentWindow() const override;
+  void SetOperatorPanel(const QString& code) override;
+  void SetSensorItems(const QString& first, const QString& second) override;
+  // The image archive window, while it is open (none otherwise).
+  void SetImageWindow(TImageWindowTarget* target) override { FImageWindow = target; }
   TImageWindowTarget* ImageWindow() const { return FImageWindow; }
+
+  // --- SIGTERM and SIGINT (LumetraeWndSignals.cpp): from the call on, both close
+  //     the program the way File > Esci does. Call it once the embedded database
+  //     engine is loaded (LoadDatabaseEngine), since the engine puts in handlers of
+  //     its own when it loads.
+  void CloseOnSignals();
+  static void LoadDatabaseEngine();
+  // The close a signal asks for: open dialogs are dismissed, no question is asked.
+  void CloseBySignal(int signalNumber);
 
   // --- power: called by the login manager's PrepareForSleep and by tests
   void PowerSuspend();
@@ -123,6 +145,10 @@ public:
   bool StartupTimersStarted() const { return FStartupTimers; }
   void TimerMenuVeloceTimer();
   void TimerSibillaTimer();
+  // "LMExtract.New" of the folder replaces "LMExtract.Exe": copied under a
+  // temporary name and renamed over it. On failure the old one stays, the new one
+  // is kept for the next try and the failure is logged ("lumetra"); false then.
+  static bool InstallNewExtractor(const QString& folder);
 
   // Runs a program of the program's folder without waiting; replaceable in tests.
   static std::function<bool(const QString& program, const QStringList& args)> StartProgram;
@@ -162,7 +188,10 @@ private:
   void InsertImageMessage(qint64 lParam);  // MsgInserisciImmagine
   void AcqDenoptix();                      // WM_ACQ_DENOPTIX
   void PromemoriaSms(const ipc::CopyDataRecord& rec);  // code 501
-  void StoreAcquiredJpeg(const QByteArray& jpeg);      // acquisition targets of code 510
+  bool StoreAcquiredJpeg(const QByteArray& jpeg);      // acquisition targets of code 510
+  // An image can be stored (an image window is open or the archive exists);
+  // otherwise the refusal of that request code is logged.
+  bool ImageStoreReady(quint32 code) const;
   bool EnsurePatientForImage();
   void PrivacyClick();
   void ConnectPowerEvents();
@@ -172,8 +201,9 @@ private:
   bool FStartupTimers = false;
   bool FPowerBus = false;
   bool FMenuVeloceLoading = false;
+  bool FClosingBySignal = false;
   TImageWindowTarget* FImageWindow = nullptr;
-  QSet<qint64> FPendingBlocks;  // memory blocks posted with MsgInserisciImmagine
+  QHash<qint64, bool> FPendingBlocks;  // memory blocks posted with MsgInserisciImmagine, "no front" each
 };
 
 extern TLumetraeWnd* LumetraeWnd;
@@ -185,19 +215,3 @@ extern bool AcquireNoFront;
 extern bool AcquireReceiving;
 extern Pazdata LastCardData;
 
-// Appends "date time text" to <folder>/<name>.log, where the folder is config.ini
-// [Database] pathlog, else the program's folder. A log larger than 2,048,000
-// bytes is first moved aside as "<yyyyMMdd-HHmmss>_<name>.log" in the program's
-// folder (the per-user data folder when that is not writable). Throws
-// std::runtime_error (Italian text) when the line cannot be written anywhere.
-void WriteLogFile(const QString& text, const QString& logName);
-// The invoice numbering calls it; it accepts and ignores its arguments.
-void WriteNumberingLog(const QString& text, const QString& category);
-constexpr qint64 LogRotateSize = 2048000;
-
-class QPainter;
-// Stripes of colours going linearly from the first to the last colour.
-void DrawGradient(QPainter& canvas, const QRect& rect, const QColor& first, bool vertical, int bands,
-                  const QColor& last);
-// Width of the 52 letters A..Z, a..z in the painter's font divided by 52.
-int AverageCharWidth(const QPainter& canvas);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -62,6 +63,7 @@ TLumetraeWnd::TLumetraeWnd(QWidget* parent) : QMainWindow(parent) {
   resize(1180, 760);
   setWindowState(Qt::WindowMaximized);
   LumetraeWnd = this;  // the commands built below may look for the window
+  SetMainFrame(this);
 
   CreateMenus();
   CreateToolbars();
@@ -137,7 +139,34 @@ TLumetraeWnd::~TLumetraeWnd() {
     if (const ipc::HWND h = ipc::FindWindow(cls)) ipc::PostMessage(h, ipc::WM_CLOSE);
   SetMainWindowPoster(nullptr);
   if (TDMClt::MainWindowHandle == FWindow->handle()) TDMClt::MainWindowHandle = 0;
+  if (MainFrame() == this) SetMainFrame(nullptr);
   if (LumetraeWnd == this) LumetraeWnd = nullptr;
+}
+
+// --- IMainFrame
+
+QWidget* TLumetraeWnd::FramePart(const QString& name) const { return findChild<QWidget*>(name); }
+
+void TLumetraeWnd::SetSubmenuVisible(const QString& name, bool visible) {
+  SetSubmenuVisible(findChild<QMenu*>(name), visible);
+}
+
+QList<QMdiSubWindow*> TLumetraeWnd::DocumentWindows() const {
+  return MDIClient->subWindowList(QMdiArea::CreationOrder);
+}
+
+QMdiSubWindow* TLumetraeWnd::ActiveDocumentWindow() const { return MDIClient->activeSubWindow(); }
+
+void TLumetraeWnd::SetOperatorPanel(const QString& code) {
+  if (QLabel* op = StatusPanel(1)) op->setText(code);
+  dxStatusBar1->repaint();
+}
+
+void TLumetraeWnd::SetSensorItems(const QString& first, const QString& second) {
+  TBXItemSensore1->setVisible(!first.isEmpty());
+  TBXItemSensore2->setVisible(!second.isEmpty());
+  if (!first.isEmpty()) TBXItemSensore1->setText(first);
+  if (!second.isEmpty()) TBXItemSensore2->setText(second);
 }
 
 quint64 TLumetraeWnd::Handle() const { return FWindow->handle(); }
@@ -159,7 +188,7 @@ void TLumetraeWnd::SaveToolbars() {
     settings::UserRegistry reg;
     if (reg.OpenKey(kToolbarsKey, true)) reg.WriteBinaryData(QStringLiteral("State"), saveState());
   } catch (const std::exception& e) {
-    WriteLogFile(QStringLiteral("Posizione toolbar non salvata: %1").arg(QString::fromUtf8(e.what())),
+    WriteLogLine(QStringLiteral("Posizione toolbar non salvata: %1").arg(QString::fromUtf8(e.what())),
                  QStringLiteral("lumetra"));
   }
 }
@@ -270,7 +299,8 @@ void TLumetraeWnd::closeEvent(QCloseEvent* e) {
   } catch (...) {
     ask = false;  // any failure here counts as "close"
   }
-  if (ask && !ui::confirm(QStringLiteral("Attenzione: ci sono documenti firmati dal paziente da stampare. Uscire da "
+  // A close asked by the system (logout, service manager) cannot wait for an answer.
+  if (ask && !FClosingBySignal && !ui::confirm(QStringLiteral("Attenzione: ci sono documenti firmati dal paziente da stampare. Uscire da "
                                          "Lumetra?"),
                           ui::Button::No)) {
     e->ignore();
@@ -280,7 +310,7 @@ void TLumetraeWnd::closeEvent(QCloseEvent* e) {
   try {
     DMClt->Salva(false);
   } catch (const std::exception& ex) {
-    WriteLogFile(QStringLiteral("Chiusura: salvataggio non riuscito: %1").arg(QString::fromUtf8(ex.what())),
+    WriteLogLine(QStringLiteral("Chiusura: salvataggio non riuscito: %1").arg(QString::fromUtf8(ex.what())),
                  QStringLiteral("lumetra"));
   }
   SaveToolbars();

@@ -11,13 +11,7 @@ namespace {
 
 const QString kLogName = QStringLiteral("sospensione");
 
-void powerLog(const QString& text) {
-  try {
-    WriteLogFile(text, kLogName);
-  } catch (const std::exception& e) {
-    qWarning().noquote() << text << e.what();
-  }
-}
+void powerLog(const QString& text) { WriteLogLine(text, kLogName); }
 
 }  // namespace
 

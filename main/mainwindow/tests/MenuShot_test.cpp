@@ -1,8 +1,9 @@
 // Pictures of the main window and its menus for an operator with few rights,
 // for looking at by eye. Runs only with LM_MENU_SHOT set to a folder; the
 // README's development notes give the command (Xvfb, xcb platform).
+#include "../../datamodule/tests/OperatorFixture.h"
 #include "LoginOp.h"
-#include "OperatorFixture.h"
+#include "LumetraeWnd.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -10,7 +11,15 @@
 
 namespace {
 
-class MenuShot : public optest::OperatorFixture {};
+// The real main window as the frame of the started data module.
+class MenuShot : public optest::OperatorFixture {
+protected:
+  TLumetraeWnd* wnd = nullptr;
+  void makeFrame() override {
+    wnd = new TLumetraeWnd;
+    window.reset(wnd);
+  }
+};
 
 TEST_F(MenuShot, OperatorWithoutClinicAccountsAndImages) {
   const QString out = qEnvironmentVariable("LM_MENU_SHOT");
@@ -40,7 +49,7 @@ TEST_F(MenuShot, LoginDialog) {
   QDir().mkpath(out);
   addOperator("MR", "MARIO");
   start("MARIO");
-  TLoginOpDlg dlg(dm->IBDatabaseConfig, dm->IBTransactionConfig, nullptr, nullptr, wnd.get());
+  TLoginOpDlg dlg(dm->IBDatabaseConfig, dm->IBTransactionConfig, nullptr, nullptr, wnd);
   dlg.EditLogin->setText("MARIO");
   dlg.EditPassword->setText("segreta");
   dlg.show();

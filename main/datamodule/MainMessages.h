@@ -1,6 +1,8 @@
 #pragma once
-// The main window's private messages and the message record its handlers and
-// the data module's message methods share.
+// The main window's private messages, the WM_COPYDATA codes it answers and the
+// message record its handlers and the data module's message methods share. The
+// numbers are the program's protocol: the data module, the main window and the
+// document windows all use them, so they live here and not with the window.
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -51,15 +53,4 @@ enum TCopyDataCode : quint32 {
   CdEliminaDocumento = 803,
   CdDocumentoSalvato = 804,
   CdSalvaDocumento = 805,
-};
-
-// What the image archive window offers the main window while it is open: it
-// registers itself with TLumetraeWnd::SetImageWindow and unregisters when it goes.
-class TImageWindowTarget {
-public:
-  virtual ~TImageWindowTarget() = default;
-  // Adds an image file to the patient's images; false when it was not imported.
-  virtual bool InsertImageFile(const QString& file, bool noFront) = 0;
-  // Adds a JPEG picture to the patient's images; false when it was not imported.
-  virtual bool InsertImageJpeg(const QByteArray& jpeg, bool noFront) = 0;
 };

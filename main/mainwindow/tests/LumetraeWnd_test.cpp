@@ -1,5 +1,6 @@
 // The main window: its menus by window kind, WM_COPYDATA requests sent by
 // another program, the text log and its rotation, suspend and resume.
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,13 +12,15 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QtEndian>
+
+#include "AlertWindow.h"
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
-#include "DataModuleFixture.h"
+#include "../../datamodule/tests/DataModuleFixture.h"
 #include "FbDatabase.h"
 #include "LMCommon.h"
 #include "LumetraeWnd.h"
-#include "LumetraeWndTypes.h"
 #include "SqlDataSet.h"
 
 namespace {
@@ -55,6 +58,31 @@ protected:
     dm.reset();
     ipc::SetLogSink(nullptr);
     DataModuleTest::TearDown();
+  }
+
+  // A patient data file holding badge B12 (patient 7) as the view's only file.
+  void listPatientFile() {
+    settings::setProgramFolder(realBin);
+    const QString file = pattest::newFile();
+    settings::setProgramFolder(bin);
+    {
+      auto d = pattest::open(file);
+      db::Transaction t(d.get());
+      db::Query q(d.get(), &t);
+      q.setSQL("insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (7, 'Rossi', 'Mario', :B, 0)");
+      q.bind("B", "B12");
+      q.execute();
+      t.commit();
+      d->close();
+    }
+    auto database = std::make_unique<db::Database>();
+    database->setDatabaseName(file);
+    database->setParams({"user_name=" + dbcheck::fixtureUser(), "password=" + dbcheck::fixturePassword()});
+    database->setSqlDialect(1);
+    auto tr = std::make_unique<db::Transaction>(database.get());
+    database->setDefaultTransaction(tr.get());
+    dm->listDB.push_back(std::move(database));
+    dm->listTR.push_back(std::move(tr));
   }
 
   // The test program run again as the other program of the session.
@@ -147,28 +175,7 @@ TEST_F(LumetraeWndTest, MenusOfTheWindowKinds) {
 }
 
 TEST_F(LumetraeWndTest, CopyDataFromAnotherProgram) {
-  // A patient data file holding badge B12.
-  settings::setProgramFolder(realBin);
-  const QString file = pattest::newFile();
-  settings::setProgramFolder(bin);
-  {
-    auto d = pattest::open(file);
-    db::Transaction t(d.get());
-    db::Query q(d.get(), &t);
-    q.setSQL("insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (7, 'Rossi', 'Mario', :B, 0)");
-    q.bind("B", "B12");
-    q.execute();
-    t.commit();
-    d->close();
-  }
-  auto database = std::make_unique<db::Database>();
-  database->setDatabaseName(file);
-  database->setParams({"user_name=" + dbcheck::fixtureUser(), "password=" + dbcheck::fixturePassword()});
-  database->setSqlDialect(1);
-  auto tr = std::make_unique<db::Transaction>(database.get());
-  database->setDefaultTransaction(tr.get());
-  dm->listDB.push_back(std::move(database));
-  dm->listTR.push_back(std::move(tr));
+  listPatientFile();
 
   const auto r = runPeer();
   ASSERT_EQ(r.value("found"), 1);
@@ -335,12 +342,115 @@ TEST_F(LumetraeWndTest, StartupTimersAndForeignMemoryBlocks) {
 class FakeImageWindow : public TImageWindowTarget {
 public:
   QStringList seen;
+  QList<bool> jpegNoFront;  // the "no front" argument of each picture handed over
   bool InsertImageFile(const QString& file, bool) override {
     seen << file;
     return !file.endsWith("bad.jpg");
   }
-  bool InsertImageJpeg(const QByteArray&, bool) override { return true; }
+  bool InsertImageJpeg(const QByteArray&, bool noFront) override {
+    jpegNoFront << noFront;
+    return true;
+  }
 };
+
+// A packed 2x2 24-bit device-independent bitmap, as acquisition programs send it.
+QByteArray smallDib() {
+  QByteArray dib(40 + 2 * 8, '\0');
+  auto* p = reinterpret_cast<uchar*>(dib.data());
+  qToLittleEndian<quint32>(40, p);
+  qToLittleEndian<qint32>(2, p + 4);
+  qToLittleEndian<qint32>(2, p + 8);
+  qToLittleEndian<quint16>(1, p + 12);
+  qToLittleEndian<quint16>(24, p + 14);
+  return dib;
+}
+
+ipc::CopyDataRecord record(quint32 code, const QByteArray& data) {
+  return *ipc::DecodeCopyData(ipc::EncodeCopyData(code, data)).record;
+}
+
+// While the image archive is not built, an image request is refused (0) and the
+// refusal logged: the acquisition program keeps its picture.
+TEST_F(LumetraeWndTest, ImagesAreRefusedWhileTheImageStoreIsMissing) {
+  listPatientFile();
+  ASSERT_TRUE(dm->CaricaPazientePerCodice("B12", true, nullptr));
+  ASSERT_GT(dm->CurId(), 0);
+  QImage pic(4, 4, QImage::Format_RGB32);
+  pic.fill(Qt::red);
+  QByteArray png;
+  QBuffer buf(&png);
+  pic.save(&buf, "PNG");
+  dm->isFotoImg = true;  // code 510 goes to the image archive
+  struct Case {
+    quint32 code;
+    QByteArray data;
+    const char* logged;
+  } cases[] = {{511, smallDib(), "WM_COPYDATA 511: immagine rifiutata"},
+               {5111, smallDib(), "WM_COPYDATA 5111: immagine rifiutata"},
+               {(300u << 16) | 511u, smallDib(), "WM_COPYDATA 511: immagine rifiutata"},
+               {512, {}, "WM_COPYDATA 512: immagine rifiutata"},
+               {510, png, "StoreImageInArchive: servizio non ancora disponibile"}};
+  for (const Case& c : cases) {
+    QFile::remove(bin + "/messaggi.log");
+    EXPECT_EQ(wnd->WMCopyData(0, record(c.code, c.data)), 0) << c.code;
+    QCoreApplication::processEvents();  // nothing was posted to store later
+    EXPECT_EQ(readAll(bin + "/messaggi.log").count("\n"), 1) << readAll(bin + "/messaggi.log").toStdString();
+    EXPECT_TRUE(readAll(bin + "/messaggi.log").contains(c.logged)) << c.code;
+  }
+}
+
+// 5111 is 511 for an acquisition program that keeps the front: its picture never
+// raises the window and the rule for the images after it does not change.
+TEST_F(LumetraeWndTest, Code5111NeitherRaisesTheWindowNorChangesTheRule) {
+  listPatientFile();
+  ASSERT_TRUE(dm->CaricaPazientePerCodice("B12", true, nullptr));
+  FakeImageWindow images;
+  wnd->SetImageWindow(&images);
+  const bool saved = AcquireNoFront;
+  for (bool noFront : {true, false}) {
+    AcquireNoFront = noFront;
+    images.jpegNoFront.clear();
+    EXPECT_EQ(wnd->WMCopyData(0, record((300u << 16) | 5111u, smallDib())), 1);
+    EXPECT_EQ(wnd->WMCopyData(0, record(511, smallDib())), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(AcquireNoFront, noFront);
+    EXPECT_EQ(AcquireDpi, 300);  // the later 511 gave no resolution: the last one stays
+    EXPECT_EQ(images.jpegNoFront, (QList<bool>{true, noFront}));
+  }
+  AcquireNoFront = saved;
+  wnd->SetImageWindow(nullptr);
+}
+
+TEST_F(LumetraeWndTest, UpdaterReplacesTheExtractorOnlyWithAWholeCopy) {
+  auto write = [](const QString& path, const QByteArray& data) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+  };
+  QStringList started;
+  const auto savedStart = TLumetraeWnd::StartProgram;
+  TLumetraeWnd::StartProgram = [&](const QString& program, const QStringList& args) {
+    started << program + " " + args.join(' ');
+    return true;
+  };
+  const QString exe = bin + "/LMExtract.Exe", fresh = bin + "/LMExtract.New";
+  write(exe, "vecchio");
+  // A new extractor that cannot be copied (here a folder): the old one stays and runs.
+  ASSERT_TRUE(QDir().mkpath(fresh));
+  wnd->TimerSibillaTimer();
+  EXPECT_EQ(readAll(exe), "vecchio");
+  EXPECT_TRUE(readAll(bin + "/lumetra.log").contains("Aggiornamento dell'estrattore")) << readAll(bin + "/lumetra.log").toStdString();
+  EXPECT_EQ(started, QStringList{"LMExtract.Exe 1"});
+
+  ASSERT_TRUE(QDir(fresh).removeRecursively());
+  write(fresh, "nuovo");
+  wnd->TimerSibillaTimer();
+  EXPECT_EQ(readAll(exe), "nuovo");
+  EXPECT_FALSE(QFileInfo::exists(fresh));
+  EXPECT_TRUE(QDir(bin).entryList({"LMExtract*"}).size() == 1) << QDir(bin).entryList({"LMExtract*"}).join(' ').toStdString();
+  TLumetraeWnd::StartProgram = savedStart;
+}
+
 
 TEST_F(LumetraeWndTest, AcquiredFilesAreDeletedOnlyWhenImported) {
   FakeImageWindow images;
@@ -357,6 +467,39 @@ TEST_F(LumetraeWndTest, AcquiredFilesAreDeletedOnlyWhenImported) {
   EXPECT_TRUE(QFile::exists(tmp.file("bad.jpg")));
   EXPECT_FALSE(AcquireReceiving);
   wnd->SetImageWindow(nullptr);
+}
+
+// The data module's alerts sit beside the window's bars, found through the frame.
+TEST_F(LumetraeWndTest, AlertsSitBesideTheWindowsBars) {
+  for (auto* m : {dm->dxAlertWindowManager1, dm->dxAlertWindowManagerMsg}) m->SlideTime = 0;
+  TLumetraeWnd& wnd = *this->wnd;
+  wnd.setGeometry(100, 80, 900, 600);
+  wnd.show();
+  auto* modules = wnd.findChild<QWidget*>("TBXToolbar1");
+  auto* status = wnd.findChild<QWidget*>("dxStatusBar1");
+  auto* cloudBar = wnd.findChild<QWidget*>("SpTBXToolbarCloud");
+  auto* cloudWindow = wnd.findChild<QWidget*>("TBXToolWindowCloud");
+  auto* menu = wnd.findChild<QWidget*>("TBToolbarMenu");
+  ASSERT_TRUE(modules && status && cloudBar && cloudWindow && menu);
+  modules->show();
+  status->show();
+  QCoreApplication::processEvents();
+
+  ui::AlertWindow* due = dm->dxAlertWindowManager1->Show("Scadenze", "1 scadenze clienti per oggi", -1);
+  EXPECT_EQ(due->pos(), modules->mapToGlobal(QPoint(5, modules->height())));
+  const QPoint own = dm->dxAlertWindowManager1->DefaultPlacement(QSize(280, 110));
+  ui::AlertWindow* other = dm->dxAlertWindowManager1->Show("Lock", "in uso", 2);
+  EXPECT_EQ(other->pos(), own - QPoint(0, status->height()));
+
+  cloudWindow->show();  // the cloud toolbar lives in the cloud tool window
+  cloudBar->show();
+  QCoreApplication::processEvents();
+  ui::AlertWindow* msg = dm->dxAlertWindowManagerMsg->Show("Notifica", "nuovo messaggio", 7);
+  EXPECT_EQ(msg->pos(), cloudBar->mapToGlobal(QPoint(cloudBar->width(), 0)));
+  cloudBar->hide();
+  msg = dm->dxAlertWindowManagerMsg->Show("Messaggio", "altro", 7);
+  EXPECT_EQ(msg->pos(),
+            cloudWindow->mapToGlobal(QPoint(0, cloudWindow->height() + menu->height())));
 }
 
 }  // namespace

@@ -24,13 +24,7 @@
 
 namespace {
 
-void logRequest(const QString& line) {
-  try {
-    WriteLogFile(line, QStringLiteral("messaggi"));
-  } catch (...) {
-    qWarning().noquote() << line;
-  }
-}
+void logRequest(const QString& line) { WriteLogLine(line, QStringLiteral("messaggi")); }
 
 // A packed device-independent bitmap (header, palette, pixels) as an image:
 // the file header the BMP reader expects is put in front of it.
@@ -86,6 +80,14 @@ bool TLumetraeWnd::EnsurePatientForImage() {
   return DMClt->CurId() > 0;
 }
 
+bool TLumetraeWnd::ImageStoreReady(quint32 code) const {
+  if (FImageWindow || DMClt->ImageStoreAvailable()) return true;
+  // The sender must know nothing was stored: it keeps its image.
+  logRequest(QStringLiteral("WM_COPYDATA %1: immagine rifiutata, archivio immagini: servizio non ancora disponibile")
+                 .arg(code));
+  return false;
+}
+
 qint64 TLumetraeWnd::WMCopyData(quint64 sender, const ipc::CopyDataRecord& rec) {
   const quint32 code = rec.code();
   switch (code) {
@@ -105,23 +107,26 @@ qint64 TLumetraeWnd::WMCopyData(quint64 sender, const ipc::CopyDataRecord& rec) 
         logRequest(QStringLiteral("WM_COPYDATA 510: immagine non leggibile (%1 byte)").arg(rec.data.size()));
         return 0;
       }
-      StoreAcquiredJpeg(toJpeg(img, 96));
-      return 1;
+      return StoreAcquiredJpeg(toJpeg(img, 96)) ? 1 : 0;
     }
     case CdImmagineDib:
     case CdImmagineDibNoFront: {
       if (rec.data.isEmpty()) return 0;
       if (!EnsurePatientForImage()) return 0;
+      if (!ImageStoreReady(code)) return 0;
       AcquireDpi = rec.dpi() ? rec.dpi() : (AcquireDefaultDpi != 0 ? AcquireDefaultDpi : AcquireDpi);
-      if (code == CdImmagineDibNoFront) AcquireNoFront = false;
-      if (!AcquireNoFront) BringToFront();
+      // 5111 is the acquisition program that must keep the front: this image never
+      // raises the window, and the rule for later images stays as it is.
+      const bool noFront = AcquireNoFront || code == CdImmagineDibNoFront;
+      if (!noFront) BringToFront();
       // Stored after the sender has been released.
       auto* block = new QByteArray(rec.data);
       const qint64 l = reinterpret_cast<qint64>(block);
-      FPendingBlocks.insert(l);
+      FPendingBlocks.insert(l, noFront);
       if (!ipc::PostMessage(Handle(), MsgInserisciImmagine, 0, l)) {
         FPendingBlocks.remove(l);
         delete block;
+        return 0;
       }
       return 1;
     }
@@ -139,14 +144,10 @@ qint64 TLumetraeWnd::WMCopyData(quint64 sender, const ipc::CopyDataRecord& rec) 
           return 0;
         }
         const QByteArray jpeg = toJpeg(img, AcquireDpi);
-        if (DMClt->isFotoPaz)
-          DMClt->StorePatientPhoto(jpeg);
-        else
-          DMClt->StoreOrthoPicture(jpeg);
-        return 1;
+        return (DMClt->isFotoPaz ? DMClt->StorePatientPhoto(jpeg) : DMClt->StoreOrthoPicture(jpeg)) ? 1 : 0;
       }
-      ipc::PostMessage(Handle(), MsgInserisciImmagine, 0, 0);
-      return 1;
+      if (!ImageStoreReady(code)) return 0;
+      return ipc::PostMessage(Handle(), MsgInserisciImmagine, 0, 0) ? 1 : 0;
     }
     case CdImmagineNomeFile: {
       const QString file = rec.text.trimmed();
@@ -213,20 +214,14 @@ qint64 TLumetraeWnd::WMCopyData(quint64 sender, const ipc::CopyDataRecord& rec) 
   }
 }
 
-void TLumetraeWnd::StoreAcquiredJpeg(const QByteArray& jpeg) {
-  if (jpeg.isEmpty()) return;
-  if (DMClt->isFotoImg) {
-    if (FImageWindow)
-      FImageWindow->InsertImageJpeg(jpeg, true);
-    else
-      DMClt->StoreJpegInArchive(jpeg, true);
-  } else if (DMClt->isFotoPaz) {
-    DMClt->StorePatientPhoto(jpeg);
-  } else if (DMClt->isFotoOrto) {
-    DMClt->StoreOrthoPicture(jpeg);
-  } else {
-    logRequest(QStringLiteral("Immagine acquisita senza destinazione scelta: non memorizzata"));
-  }
+bool TLumetraeWnd::StoreAcquiredJpeg(const QByteArray& jpeg) {
+  if (jpeg.isEmpty()) return false;
+  if (DMClt->isFotoImg)
+    return FImageWindow ? FImageWindow->InsertImageJpeg(jpeg, true) : DMClt->StoreJpegInArchive(jpeg, true);
+  if (DMClt->isFotoPaz) return DMClt->StorePatientPhoto(jpeg);
+  if (DMClt->isFotoOrto) return DMClt->StoreOrthoPicture(jpeg);
+  logRequest(QStringLiteral("Immagine acquisita senza destinazione scelta: non memorizzata"));
+  return false;
 }
 
 void TLumetraeWnd::InsertImageMessage(qint64 lParam) {
@@ -240,10 +235,11 @@ void TLumetraeWnd::InsertImageMessage(qint64 lParam) {
     return;
   }
   // Only blocks this window posted itself: a number from elsewhere is no memory of ours.
-  if (!FPendingBlocks.remove(lParam)) {
+  if (!FPendingBlocks.contains(lParam)) {
     logRequest(QStringLiteral("MsgInserisciImmagine con un blocco di memoria sconosciuto ignorato"));
     return;
   }
+  const bool noFront = FPendingBlocks.take(lParam);
   std::unique_ptr<QByteArray> block(reinterpret_cast<QByteArray*>(lParam));
   const QImage img = dibToImage(*block);
   if (img.isNull()) {
@@ -251,11 +247,10 @@ void TLumetraeWnd::InsertImageMessage(qint64 lParam) {
     return;
   }
   const QByteArray jpeg = toJpeg(img, AcquireDpi);
-  if (!AcquireNoFront) BringToFront();
-  if (FImageWindow)
-    FImageWindow->InsertImageJpeg(jpeg, AcquireNoFront);
-  else
-    DMClt->StoreJpegInArchive(jpeg, AcquireNoFront);
+  if (!noFront) BringToFront();
+  const bool stored =
+      FImageWindow ? FImageWindow->InsertImageJpeg(jpeg, noFront) : DMClt->StoreJpegInArchive(jpeg, noFront);
+  if (!stored) logRequest(QStringLiteral("Immagine ricevuta non memorizzata (%1 byte)").arg(block->size()));
 }
 
 void TLumetraeWnd::AcqDenoptix() {

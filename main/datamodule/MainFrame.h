@@ -1,0 +1,47 @@
+#pragma once
+// What the data module needs of the main window, without knowing the window.
+// The main window (main/mainwindow) implements IMainFrame and registers itself
+// with SetMainFrame(this) when it is made, SetMainFrame(nullptr) when it goes;
+// until then MainFrame() is nullptr and the data module leaves the frame alone.
+// The data module never includes a window header: the windows of the
+// subsystems depend on it, never the other way round.
+#include <QList>
+#include <QString>
+
+class QByteArray;
+class QMdiSubWindow;
+class QWidget;
+
+// What the image archive window offers while it is open: it registers itself
+// with MainFrame()->SetImageWindow(this) and with nullptr when it closes.
+class TImageWindowTarget {
+public:
+  virtual ~TImageWindowTarget() = default;
+  // Adds an image file to the patient's images; false when it was not imported.
+  virtual bool InsertImageFile(const QString& file, bool noFront) = 0;
+  // Adds a JPEG picture to the patient's images; false when it was not imported.
+  virtual bool InsertImageJpeg(const QByteArray& jpeg, bool noFront) = 0;
+};
+
+class IMainFrame {
+public:
+  virtual ~IMainFrame() = default;
+  // A part of the frame by its component name ("TBXToolbar1", "dxStatusBar1",
+  // "PanelPrezzi", "DbImgListImagePrivacy", "TBToolbarMenu", ...); nullptr when none.
+  virtual QWidget* FramePart(const QString& name) const = 0;
+  // Shows or hides a submenu of the menu bar by its component name.
+  virtual void SetSubmenuVisible(const QString& name, bool visible) = 0;
+  // The document windows, oldest first, and the one in front (nullptr when none).
+  virtual QList<QMdiSubWindow*> DocumentWindows() const = 0;
+  virtual QMdiSubWindow* ActiveDocumentWindow() const = 0;
+  // Panel 1 of the status bar: the logged operator's code (empty: nobody).
+  virtual void SetOperatorPanel(const QString& code) = 0;
+  // The "Vai a" entries of the two acquisition devices; an empty caption hides one.
+  virtual void SetSensorItems(const QString& first, const QString& second) = 0;
+  // The image archive window while it is open (nullptr when it closes).
+  virtual void SetImageWindow(TImageWindowTarget* target) = 0;
+};
+
+// The main window, or nullptr while there is none.
+IMainFrame* MainFrame();
+void SetMainFrame(IMainFrame* frame);

@@ -1,0 +1,69 @@
+#pragma once
+// A stand-in for the main window in data-module tests: the frame parts the data
+// module reaches through IMainFrame (document windows, the module toolbar with
+// the module commands, the price bar, the status bar, the operator's panel),
+// and nothing else. The real window is tested in main/mainwindow.
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "DMClt.h"
+#include "MainFrame.h"
+
+namespace dmtest {
+
+class TestFrame : public QMainWindow, public IMainFrame {
+public:
+  QMdiArea* area = new QMdiArea(this);
+  QToolBar* modules = new QToolBar(this);
+  QToolBar* prices = new QToolBar(this);
+  QString operatorPanel;
+  QString sensors[2];
+  TImageWindowTarget* images = nullptr;
+
+  explicit TestFrame(TDMClt& dm) {
+    setCentralWidget(area);
+    modules->setObjectName("TBXToolbar1");
+    for (const char* a : {"ActionCartellaClinica", "ActionCartellaContabile", "ActionImmagine", "ActionAgenda"})
+      modules->addAction(dm.Action(QString::fromLatin1(a)));
+    modules->addSeparator();
+    prices->setObjectName("PanelPrezzi");
+    addToolBar(modules);
+    addToolBar(prices);
+    auto* status = new QStatusBar(this);
+    status->setObjectName("dxStatusBar1");
+    setStatusBar(status);
+    for (const char* m : {"TBXSubmenuItemPaz", "TBXSubmenuItemCartelle", "TBXSubmenuItemCont"}) {
+      auto* menu = menuBar()->addMenu(QString::fromLatin1(m));
+      menu->setObjectName(QString::fromLatin1(m));
+    }
+    SetMainFrame(this);
+  }
+  ~TestFrame() override {
+    if (MainFrame() == this) SetMainFrame(nullptr);
+  }
+
+  QWidget* FramePart(const QString& name) const override { return findChild<QWidget*>(name); }
+  void SetSubmenuVisible(const QString& name, bool visible) override {
+    if (QMenu* m = findChild<QMenu*>(name)) m->menuAction()->setVisible(visible);
+  }
+  bool SubmenuVisible(const QString& name) const {
+    QMenu* m = findChild<QMenu*>(name);
+    return m && m->menuAction()->isVisible();
+  }
+  QList<QMdiSubWindow*> DocumentWindows() const override { return area->subWindowList(QMdiArea::CreationOrder); }
+  QMdiSubWindow* ActiveDocumentWindow() const override { return area->activeSubWindow(); }
+  void SetOperatorPanel(const QString& code) override { operatorPanel = code; }
+  void SetSensorItems(const QString& first, const QString& second) override {
+    sensors[0] = first;
+    sensors[1] = second;
+  }
+  void SetImageWindow(TImageWindowTarget* target) override { images = target; }
+};
+
+}  // namespace dmtest
