@@ -167,7 +167,12 @@ void TDMWClient::FileSalvaNoresizeFtp(const QString& localFile, QString remoteNa
     result = reply;
     return;
   }
-  IdFTP1.changeDir(QLatin1Char('/') + account.S(QStringLiteral("FTP_DIR")));  // its error reaches the caller
+  try {
+    IdFTP1.changeDir(QLatin1Char('/') + account.S(QStringLiteral("FTP_DIR")));
+  } catch (...) {
+    IdFTP1.disconnect();
+    throw;  // the folder's error reaches the caller
+  }
   try {
     IdFTP1.put(localFile, remoteName);
   } catch (const net::Error& e) {

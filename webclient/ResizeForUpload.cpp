@@ -112,6 +112,14 @@ QString ResizeForUpload(const QString& path) {
   if (info.size() < kResizeThreshold) return path;
   QImageReader reader(path);
   reader.setAutoTransform(true);
+  // A large JPEG is decoded at a reduced scale first (the decoder's own DCT
+  // scaling), still twice the final size, so the filter has the detail it needs.
+  const QSize full = reader.size();
+  if (full.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize) &&
+      std::max(full.width(), full.height()) > 4 * kUploadSide) {
+    const double f = 2.0 * kUploadSide / std::max(full.width(), full.height());
+    reader.setScaledSize(QSize(std::max(1, int(full.width() * f)), std::max(1, int(full.height() * f))));
+  }
   const QImage image = reader.read();
   if (image.isNull())
     throw std::runtime_error(QStringLiteral("Immagine non leggibile: %1 (%2)").arg(path, reader.errorString()).toStdString());
