@@ -318,11 +318,12 @@ void TSplashHttpFrm::ShowPage(int page) {
   ImageSmall2->setVisible(page == 0);
 }
 
-void TSplashHttpFrm::ShowCountdown() { LabelTempo->setText(QStringLiteral("-%1 sec.").arg(FTime)); }
+void TSplashHttpFrm::ShowCountdown() { LabelTempo->setText(QStringLiteral("%1 sec.").arg(FTime)); }
 
+// Counts the seconds left down to 0, when the window closes: never below.
 void TSplashHttpFrm::Timer1Timer() {
-  --FTime;
-  if (FTime < 0) {
+  if (FTime > 0) --FTime;
+  if (FTime == 0) {
     Timer1->stop();
     close();
     return;

@@ -37,7 +37,7 @@ public:
 
   QTimer* Timer1;  // countdown, 1000 ms
   QTimer* Timer2;  // page swap, 4000 ms
-  QLabel* LabelTempo;   // "-20 sec." / "Timer stop"
+  QLabel* LabelTempo;   // seconds left ("20 sec.") / "Timer stop"
   QPushButton* BtnStop; // "Stop" / "Start"
   QToolButton* BtnClose;
   QWidget* Panel1;      // first page

@@ -251,7 +251,9 @@ TEST_F(lmfoundation_Splash, EditionsFromConfigIni) {
   }
 }
 
-TEST_F(lmfoundation_Splash, CountdownClosesThePromotionWindowAfter21Ticks) {
+// The countdown shows the seconds left, never a negative number, and the window
+// closes when it reaches 0.
+TEST_F(lmfoundation_Splash, CountdownClosesThePromotionWindowAtZero) {
   TSplashHttpFrm* f = ShowCloudAdvertWindow();
   ASSERT_NE(f, nullptr);
   QPointer<QWidget> guard(f);
@@ -259,13 +261,15 @@ TEST_F(lmfoundation_Splash, CountdownClosesThePromotionWindowAfter21Ticks) {
   EXPECT_TRUE(f->Timer2->isActive());
   EXPECT_EQ(f->Timer1->interval(), 1000);
   EXPECT_EQ(f->Timer2->interval(), 4000);
-  EXPECT_EQ(f->LabelTempo->text(), "-20 sec.");
-  for (int tick = 1; tick <= 20; ++tick) {
+  EXPECT_EQ(f->LabelTempo->text(), "20 sec.");
+  for (int tick = 1; tick <= 19; ++tick) {
     f->Timer1Timer();
     ASSERT_TRUE(f->isVisible()) << tick;
+    ASSERT_EQ(f->LabelTempo->text(), QString("%1 sec.").arg(20 - tick));
   }
-  EXPECT_EQ(f->LabelTempo->text(), "-0 sec.");
+  EXPECT_EQ(f->LabelTempo->text(), "1 sec.");
   f->Timer1Timer();
+  EXPECT_FALSE(f->Timer1->isActive());
   EXPECT_EQ(SplashHttpFrm(), nullptr);
   EXPECT_TRUE(gone(guard));
 }
@@ -281,7 +285,7 @@ TEST_F(lmfoundation_Splash, StopAndStartKeepTheRemainingSeconds) {
   QTest::mouseClick(f->LabelTempo, Qt::LeftButton);  // the label does the same
   EXPECT_TRUE(f->Timer1->isActive());
   EXPECT_EQ(f->BtnStop->text(), "Stop");
-  EXPECT_EQ(f->LabelTempo->text(), "-15 sec.");
+  EXPECT_EQ(f->LabelTempo->text(), "15 sec.");
   EXPECT_EQ(f->Remaining(), 15);
 }
 
