@@ -388,3 +388,28 @@ TEST(lmrichtext_RtfReader, BadInput) {
   ReadRtf(QByteArray("{\\rtf1\\fs99999999999 x}"), &doc);
   EXPECT_EQ(formatOf(doc, "x").fontPointSize(), 1638);
 }
+
+// A small PNG whose header claims 100,000 x 100,000 pixels: dropped before
+// anything is decoded, the text around it stays.
+TEST(lmrichtext_RtfReader, HugePictureClaims) {
+  QByteArray png = rtftest::encoded(rtftest::sampleImage(), "PNG");
+  const auto crc32 = [](const QByteArray& b) {
+    quint32 c = 0xFFFFFFFF;
+    for (char ch : b) {
+      c ^= uchar(ch);
+      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320 & (0 - (c & 1)));
+    }
+    return ~c;
+  };
+  // IHDR: length (4), "IHDR", width (4), height (4) at 16, ..., CRC after its 13 data bytes.
+  const auto be32 = [](quint32 v) {
+    const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return QByteArray(b, 4);
+  };
+  png.replace(16, 8, be32(100000) + be32(100000));
+  png.replace(29, 4, be32(crc32(png.mid(12, 17))));
+  QTextDocument doc;
+  const ReadResult r = ReadRtf("{\\rtf1 prima {\\pict\\pngblip " + png.toHex() + "} dopo}", &doc);
+  EXPECT_EQ(r.count(DropKind::BadPicture), 1);
+  EXPECT_EQ(doc.toPlainText(), "prima  dopo");
+}
