@@ -724,6 +724,7 @@ const char* Reader::dispatch(std::string_view word, bool hasParam, int param, co
 }
 
 void Reader::literalRun(const char* p, qsizetype n) {
+  m_star = false;  // \* marks only a destination word that follows at once
   if (m_highSurrogate) text(QStringView());
   if (!m_run.isEmpty() && !(m_runState == top().ch)) flushRun();
   m_runState = top().ch;
@@ -731,6 +732,7 @@ void Reader::literalRun(const char* p, qsizetype n) {
 }
 
 void Reader::literalByte(unsigned char b) {
+  m_star = false;
   if (m_skip > 0) {
     --m_skip;
     return;

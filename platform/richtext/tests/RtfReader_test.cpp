@@ -372,6 +372,7 @@ TEST(lmrichtext_RtfReader, BadInput) {
       {"{\\rtf1 {\\*\\ignota nascosto}{\\*\\fonttbl x}\\paroladiquarantacaratterimoltolungadavvero visibile}", "visibile"},
       {"{\\rtf1 a\\'18b\\u0?c\\u d}", "abcd"},  // control characters are no text
       {QByteArray("a\0b\x01\tc", 6), "ab\tc"},
+      {"{\\rtf1 {\\* a \\b b}c}", " a bc"},  // \\* without a destination word hides nothing
       {"{\\rtf1 \\", ""},
       {"{\\rtf1 \\'", ""},
       {"{\\rtf1 {\\fonttbl{\\f0 senza fine", ""},
