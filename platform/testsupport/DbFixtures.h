@@ -14,8 +14,9 @@ namespace lmtest {
 // Builds a database once (per key and fingerprint of its inputs) into a cache
 // folder of the build tree and returns the path of a fresh copy in a temporary
 // folder of its own, removed when the test program ends. Test programs running
-// side by side wait for one another through a lock file; a changed fingerprint
-// builds anew.
+// side by side wait for one another through a lock file, held while a fixture is
+// built and while it is copied; a changed fingerprint builds anew and removes
+// the older file.
 //
 // This form hands the builder a new, open, empty database (dialect as given,
 // UTF8, page size as given or the default) and closes it afterwards.
@@ -27,8 +28,13 @@ QString cachedDatabase(const QString& key, const QString& inputsFingerprint,
 QString cachedDatabase(const QString& key, const QString& inputsFingerprint,
                        const std::function<void(const QString& path)>& builder);
 
-// A fingerprint of files (for example the scripts a schema is built from).
+// A fingerprint of files (for example the scripts a schema is built from): their
+// names and contents, not the folders they lie in.
 QString filesFingerprint(const QStringList& paths);
+
+// Test of the cache itself: runs right before a cached file is copied, while the
+// cache lock is held. Empty to remove.
+void setFixtureCopyHook(std::function<void(const QString& cachedFile)> hook);
 
 // The Firebird server on loopback, when scripts/test started one.
 struct TestServer {
