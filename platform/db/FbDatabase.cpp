@@ -184,6 +184,7 @@ QByteArray Database::Impl::buildDpb(bool forCreate) const {
   if (!create.password.isEmpty()) b.str(isc_dpb_password, create.password.toUtf8());
   if (!haveCharset) b.str(isc_dpb_lc_ctype, "UTF8");
   b.num(isc_dpb_sql_dialect, dialect);
+  if (!forCreate && forcedWrites >= 0) b.num(isc_dpb_force_write, forcedWrites);
   if (forCreate) {
     b.num(isc_dpb_page_size, create.pageSize > 0 ? create.pageSize : 8192);
     b.str(isc_dpb_set_db_charset, create.charset.isEmpty() ? QByteArray("UTF8") : create.charset.toUtf8());
@@ -235,16 +236,21 @@ int Database::sqlDialect() const { return d->dialect; }
 bool Database::connected() const { return d->att != nullptr; }
 QString Database::charsetName() const { return d->charset(); }
 
+IAttachment* Database::Impl::attach() const {
+  const QByteArray dpb = buildDpb(false);
+  const QByteArray file = name.toUtf8();
+  Status st;
+  IAttachment* a = provider()->attachDatabase(&st, file.constData(), unsigned(dpb.size()),
+                                              reinterpret_cast<const unsigned char*>(dpb.constData()));
+  st.check();
+  return a;
+}
+
 void Database::open() {
   if (d->att) return;
   if (d->name.trimmed().isEmpty()) throw Error("Nome del database non indicato");
-  const QByteArray dpb = d->buildDpb(false);
-  const QByteArray name = d->name.toUtf8();
-  Status st;
-  IAttachment* a = provider()->attachDatabase(&st, name.constData(), unsigned(dpb.size()),
-                                              reinterpret_cast<const unsigned char*>(dpb.constData()));
-  st.check();
-  d->att = a;
+  d->att = d->attach();
+  if (d->forcedWrites < 0) restoreForcedWrites(*this);
 }
 
 void Database::createDatabase() {
@@ -325,7 +331,7 @@ DatabaseInfo Database::info() {
   IAttachment* a = d->attachment();
   const unsigned char items[] = {isc_info_firebird_version, isc_info_ods_version,
                                  isc_info_ods_minor_version, isc_info_page_size,
-                                 isc_info_db_sql_dialect, isc_info_end};
+                                 isc_info_db_sql_dialect, isc_info_forced_writes, isc_info_end};
   unsigned char buf[1024];
   Status st;
   a->getInfo(&st, sizeof(items), items, sizeof(buf), buf);
@@ -347,6 +353,7 @@ DatabaseInfo Database::info() {
       case isc_info_ods_minor_version: info.odsMinor = infoInt(p, len); break;
       case isc_info_page_size: info.pageSize = infoInt(p, len); break;
       case isc_info_db_sql_dialect: info.sqlDialect = infoInt(p, len); break;
+      case isc_info_forced_writes: info.forcedWrites = infoInt(p, len) != 0; break;
       default: break;
     }
     p += len;

@@ -47,6 +47,7 @@ struct DatabaseInfo {
   int pageSize = 0;
   int attachmentCount = 0; // attachments to this database now (all users)
   int sqlDialect = 0;
+  bool forcedWrites = false;  // the file's setting (an attachment keeps the one it found)
 };
 
 class Transaction;
@@ -76,7 +77,10 @@ public:
   void setSqlDialect(int dialect);  // 1 or 3; default 3
   int sqlDialect() const;
 
-  void open();          // throws db::Error
+  // Throws db::Error. A local file found without forced writes (an upgrade
+  // killed while it ran without them, see ForcedWritesOff) gets them back and is
+  // synced to the disk.
+  void open();
   void close();         // commits the default transaction when active, then detaches
   bool connected() const;
 
@@ -97,11 +101,16 @@ public:
   // default transaction when given) and commits. Convenience for DDL and fixes.
   void executeImmediate(const QString& sql);
 
+  // A free number for the owner (the data module: 1 = checked in this run).
+  int tag() const { return m_tag; }
+  void setTag(int tag) { m_tag = tag; }
+
   struct Impl;
   Impl* impl() const { return d.get(); }
 
 private:
   std::unique_ptr<Impl> d;
+  int m_tag = 0;
 };
 
 class Transaction {
@@ -130,11 +139,16 @@ public:
   void rollbackRetaining();
   void startIfNeeded() { if (!inTransaction()) start(); }
 
+  // A free number for the owner (the data module: a centralised file's identifier).
+  int tag() const { return m_tag; }
+  void setTag(int tag) { m_tag = tag; }
+
   struct Impl;
   Impl* impl() const { return d.get(); }
 
 private:
   std::unique_ptr<Impl> d;
+  int m_tag = 0;
 };
 
 // SQL type of a column or parameter, as Firebird describes it.
@@ -328,6 +342,31 @@ private:
 // Independent of creation order and of names the engine makes up, so that two
 // databases with the same schema give the same text.
 QString metadataDump(Database* db);
+
+// Runs long work that commits very often (a schema upgrade) without forced
+// writes on a local file, and puts them back. The constructor commits what is
+// pending on the connection and attaches it anew without forced writes (its
+// statements are prepared again when next run; event registrations end);
+// restore() attaches it anew with them and syncs the file to the disk, so the
+// work is durable when it returns; the destructor does the same, for the way
+// out of an exception, reporting a failure on stderr. A file on a server, an
+// alias, or a user without the right to change them: nothing changes
+// (active() false). Should the process die meanwhile, the next open() of the
+// file turns them on again.
+class ForcedWritesOff {
+public:
+  explicit ForcedWritesOff(Database& db);
+  ~ForcedWritesOff();
+  ForcedWritesOff(const ForcedWritesOff&) = delete;
+  ForcedWritesOff& operator=(const ForcedWritesOff&) = delete;
+  void restore();  // throws db::Error
+  bool active() const { return m_active; }
+
+private:
+  Database& m_db;
+  QString m_file;
+  bool m_active = false;
+};
 
 // Services: backup and restore through the service manager (embedded or server).
 struct ServiceLogin {

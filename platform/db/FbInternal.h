@@ -69,12 +69,27 @@ struct Database::Impl {
   // When set, every statement this connection prepares goes through it first:
   // lets a test put a statement in front whose calls fail.
   std::function<Firebird::IStatement*(Firebird::IStatement*)> statementFilter;
+  // Forced writes asked of the next attachment: -1 none (open() turns them back
+  // on for a local file found without them), 0 off, 1 on (ForcedWrites.cpp).
+  int forcedWrites = -1;
 
   QByteArray buildDpb(bool forCreate) const;
   QString charset() const;
   Firebird::IAttachment* attachment();  // throws when not connected
   void releaseStatements();
+  // Attaches with the current DPB; throws db::Error.
+  Firebird::IAttachment* attach() const;
+  // True when the attachment runs with forced writes.
+  bool forcedWritesOn();
 };
+
+// The local file a connection string names (an absolute path on this machine
+// that exists), or empty for a server's file or an alias.
+QString localDatabaseFile(const QString& name);
+// Writes what the system holds of the file to the disk (fsync); throws db::Error.
+void syncFileToDisk(const QString& path);
+// open()'s check of a new attachment (FbForcedWrites.cpp).
+void restoreForcedWrites(Database& db);
 
 struct Transaction::Impl {
   Transaction* self = nullptr;
