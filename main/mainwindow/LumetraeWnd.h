@@ -124,14 +124,18 @@ public:
   void SetSensorItems(const QString& first, const QString& second) override;
   // The image archive window, while it is open (none otherwise).
   void SetImageWindow(TImageWindowTarget* target) override { FImageWindow = target; }
+  void SetStatusText(int panel, const QString& text) override;
+  void SetQuickList(const QStringList& lines, int selected) override;
   TImageWindowTarget* ImageWindow() const { return FImageWindow; }
 
-  // --- SIGTERM and SIGINT (LumetraeWndSignals.cpp): from the call on, both close
-  //     the program the way File > Esci does. Call it once the embedded database
-  //     engine is loaded (LoadDatabaseEngine), since the engine puts in handlers of
-  //     its own when it loads.
-  void CloseOnSignals();
+  // --- SIGTERM and SIGINT (LumetraeWndSignals.cpp) close the program the way
+  //     File > Esci does. The program calls HoldCloseSignals first thing in main
+  //     (before any thread exists), LoadDatabaseEngine before the data module (the
+  //     engine puts in handlers of its own when it loads), and CloseOnSignals once
+  //     the window exists: a signal held meanwhile is taken then.
+  static void HoldCloseSignals();
   static void LoadDatabaseEngine();
+  void CloseOnSignals();
   // The close a signal asks for: open dialogs are dismissed, no question is asked.
   void CloseBySignal(int signalNumber);
 

@@ -5,8 +5,12 @@
 // A signal handler may do next to nothing: it writes the signal's number into a
 // pipe, and a socket notifier on the other end runs the close on the main thread.
 // The embedded database engine puts in handlers of its own for both signals the
-// first time it is used, so the program loads it first (LoadDatabaseEngine) and
-// only then installs these.
+// first time it is used (and such a handler shuts the engine down under the
+// running program), so the program holds both signals from its first line
+// (HoldCloseSignals: every thread made later inherits the hold), loads the engine
+// (LoadDatabaseEngine), then installs these handlers and lets the main thread take
+// the signals again (CloseOnSignals). A signal sent meanwhile waits and closes the
+// program as soon as its window exists.
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -16,6 +20,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "FbDatabase.h"
@@ -33,6 +38,21 @@ extern "C" void onCloseSignal(int sig) {
 }
 
 }  // namespace
+
+namespace {
+sigset_t closeSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  return set;
+}
+}  // namespace
+
+void TLumetraeWnd::HoldCloseSignals() {
+  const sigset_t set = closeSignals();
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
 
 void TLumetraeWnd::LoadDatabaseEngine() {
   // A file that cannot exist: the attempt loads the engine and fails harmlessly.
@@ -66,6 +86,9 @@ void TLumetraeWnd::CloseOnSignals() {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   for (int sig : {SIGTERM, SIGINT}) ::sigaction(sig, &sa, nullptr);
+  // Only this thread takes them: the others were made while they were held.
+  const sigset_t set = closeSignals();
+  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 void TLumetraeWnd::CloseBySignal(int signalNumber) {
