@@ -57,7 +57,11 @@ QString askDatabaseFile(QWidget* parent, const QString& filter) {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Dialog) {
+// A window with a dialog's frame: no maximise, fixed size. A window rather
+// than a dialog, so that closing it ends the program.
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Lumetra - Utility verifica file"));
 
@@ -77,6 +81,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Dialog) {
   GroupBoxFile->setObjectName(QStringLiteral("GroupBoxFile"));
   Edit1 = new QLineEdit;
   Edit1->setObjectName(QStringLiteral("Edit1"));
+  Edit1->setMinimumWidth(320);
   Button3 = button(QStringLiteral("Button3"), QStringLiteral("Sfoglia"), QStringLiteral("Apri tramite espora risorse"));
   Button9 = button(QStringLiteral("Button9"), QStringLiteral("Scegli"), QStringLiteral("Apri da file in apertura automatica"));
   Button2 = button(QStringLiteral("Button2"), QStringLiteral("Avvia controllo"));
@@ -90,7 +95,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Dialog) {
     g->addWidget(Button3, 1, 2);
     g->addWidget(Button9, 1, 3);
     g->addWidget(label(QStringLiteral("Da versione file")), 2, 0);
-    g->addWidget(ComboRel, 2, 1);
+    g->addWidget(ComboRel, 2, 1, Qt::AlignLeft);
     g->addWidget(Button2, 2, 2);
     g->addWidget(Button7, 2, 3);
     g->setColumnStretch(1, 1);
@@ -112,7 +117,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Dialog) {
     g->addWidget(EditCfg, 1, 0, 1, 3);
     g->addWidget(Button4, 1, 3);
     g->addWidget(label(QStringLiteral("Da versione file")), 2, 0);
-    g->addWidget(ComboRelCfg, 2, 1);
+    g->addWidget(ComboRelCfg, 2, 1, Qt::AlignLeft);
     g->addWidget(ButtonCfg, 2, 2);
     g->addWidget(Button8, 2, 3);
     g->setColumnStretch(1, 1);
@@ -183,6 +188,7 @@ void TForm1::FormCreate() {
   ComboRel->setCurrentIndex(1);     // "150": every check re-runs at least the last step
   ComboRelCfg->setCurrentIndex(1);  // "153"
   for (QPushButton* b : {Button2, ButtonCfg, Button7, Button8, Button5}) b->setEnabled(false);
+  adjustSize();
   if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
 }
 
