@@ -208,10 +208,14 @@ TEST(lmfixformato_FixForms, SendAndFetchThroughTheWindow) {
     EXPECT_EQ(p.texts(), QStringList({"Chiudere Lumetra prima di avviare la verifica"}));
   }
   {
-    ui::ScriptedPrompter p;  // a cancelled surname ends silently
-    p.cancel();
+    ui::ScriptedPrompter p;  // a cancelled surname ends silently, an empty one is refused
+    p.setAcknowledgeBoxes(true);
+    p.cancel().answerText("  ");
     f.Button5Click();
-    EXPECT_EQ(p.texts(), QStringList({"Cognome del titolare dello studio (max 20 car.):"}));
+    f.Button5Click();
+    EXPECT_EQ(p.texts(), QStringList({"Cognome del titolare dello studio (max 20 car.):",
+                                      "Cognome del titolare dello studio (max 20 car.):", "Cognome non indicato"}));
+    EXPECT_TRUE(QDir(server.folder()).isEmpty());
   }
   ui::ScriptedPrompter p;
   p.setAcknowledgeBoxes(true);
