@@ -4,11 +4,9 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include "AnagrafForn.h"
 #include "DMClt.h"
 #include "DMMain.h"
 #include "LumetraeWnd.h"
-#include "SearchDialogs.h"
 
 int main(int argc, char** argv) {
   // SIGTERM and SIGINT wait until the window can close the program with them;
@@ -21,10 +19,6 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QStringLiteral("Lumetra Zirc"));
 
   UnitStartup();
-  // The dialogs the data module opens, from the libraries that build them.
-  RegisterSearchDialogs();
-  RegisterRegistryDialogs();
-  RegisterBillingDialogs();
   // Loaded before anything uses it: the engine's own SIGTERM and SIGINT handlers go
   // in now, and the window's, installed below, take their place.
   TLumetraeWnd::LoadDatabaseEngine();
