@@ -17,6 +17,19 @@
 //   DMCltMessages.cpp   what the main window's messages ask of the data module
 //   DMCltScadenze.cpp   due-date count and the alert windows
 //   DMCltXml.cpp        XML export and import of a table
+//   DMCltFiles.cpp      the current data file of the view, image database, file password
+//   DMCltPaziente.cpp   the search command, patient and folder load, read-only rule,
+//                       medical-history warnings, status line, quick list
+//   DMCltSalva.cpp      save, close and reload of the patient; the commands' update handlers
+//   DMCltAnagrafica.cpp the patient row: defaults, personal code, checks, calculated
+//                       fields, the new-patient and record commands
+//   DMCltPatientData.cpp statements and handlers of the patient datasets, entry notes,
+//                       the patient commands
+//   DMCltLock.cpp       patient lock, database events, centralised data files
+//   DMCltUnit.h/.cpp    free functions of the unit (OpenProgramIni, CopyFileOver ...)
+//   DMDialogs.h/.cpp    the dialogs the data module opens, without their headers
+//   DocumentWindows.h/.cpp the document windows' Tag and messages
+//   PatientRules.h/.cpp pure rules of the current patient (codes, fields, choices)
 //   DMTableSql.cpp      write statements of settings datasets from the table's keys
 // and beside it, used by the data module and the windows alike:
 //   DMMain.h/.cpp       unit start-up values (registered messages, locks, per-user folder)
@@ -32,10 +45,15 @@
 #include <memory>
 #include <vector>
 
+#include <QDateTime>
+#include <QVariant>
+
+#include "FiscalCode.h"
 #include "RecOp.h"
 #include "ThreadGdb.h"
 
 class QAction;
+struct TRecDatabase;
 class QLibrary;
 class QTimer;
 class TAlias;
@@ -162,6 +180,7 @@ public:
     QString host, user, password;
     int port = 21;
     bool passive = true;
+    int Tag = 0;  // reset when the current data file changes
   } IdFTP1;
 
   // --- start-up (DMCltStartup.cpp)
@@ -185,6 +204,91 @@ public:
   void OpenArchiveList(const QString& vista);
   void AddCentralArchives();
   void SelezionaConti(int tipo) override;
+
+  // --- the current data file of the view (DMCltFiles.cpp)
+  // Makes a listed file current and points the patient datasets at it; the first
+  // use in a run checks (and converts) the file: a failure throws the text 45075
+  // and keeps the current file.
+  void SetCurIdFile(int index);
+  void AssegnaDatasetImmagini(ds::SqlDataSet* settingsRow, ds::SqlDataSet* images);
+  void ConnectImageDatabase(const QString& name, ds::SqlDataSet* images);
+  bool OpenDataFileWithPassword(db::Database& database, const TRecDatabase& rec);
+
+  // --- the current patient: search and load (DMCltPaziente.cpp)
+  void ActionSearchAnExecute();
+  int SearchPatient(bool forDelete);  // the code chosen, 0 when none
+  void CaricaPaziente(int id);
+  int PosizionaCartella(int id);      // 0, 1 or 2
+  void LoadFolder();
+  void PositionFolder();
+  void OpenFolderDetails();
+  void CloseFolderDetails();
+  void ApplyReadOnlyState();
+  void CheckMedicalHistory();
+  void SyncAnamnesisTable();
+  void ShowPatientStatusText();
+  bool ControllaModulo();
+  void Timer1Timer();  // the deferred folder reload
+  void MostraWidegt();
+  void MostraNote();
+  void UpdateQuickList();
+  static const char* ModuleAction(int module);  // the command that opens a module's window
+  int FrontChartWindowTag() const;              // -1 without a chart window
+  int DepartmentModule(const QString& department);
+
+  // --- save, close and reload (DMCltSalva.cpp); Salva is above
+  void SaveFolderWidgets();
+  void ActionChiudiAnExecute();
+  void ClosePatientData(bool destroying);
+  void ReloadPaziente();
+  void ResetDocumentsHint();
+  void RestoreFolderStatements();
+  void ActionSearchAnUpdate();
+  void ActionChiudiAnUpdate();
+
+  // --- the patient row (DMCltAnagrafica.cpp, DMCltPatientData.cpp)
+  void SetupPatientDatasets();
+  void BindPatientCommands();  // safe to call more than once
+  void IBAnAfterOpen(ds::DataSet& d);
+  void IBANNewRecord(ds::DataSet& d);
+  void IBANBeforePost(ds::DataSet& d);
+  void IBANCalcFields(ds::DataSet& d);
+  void IBCartNewRecord(ds::DataSet& d);
+  QString MakePersonalCode();
+  int NextProgressiveCode();                     // taken atomically in the configuration database
+  bool PersonalCodeInUse(const QString& code);   // in any listed data file
+  void SetCurrentPatient(int id);
+  void LoadCategoryIcons();
+  bool EditPatientRecord(bool isNew, int fileIndex);
+  void ActionNuovaAnExecute();
+  void ActionAnagrExecute();
+  // A document template to issue for the patient (the current one for -1).
+  void AggiungiDocEmettere(int templateId, bool showAlert, int patientCode = -1);
+  void UpdatePatientAge(ds::DataSet* d = nullptr);
+  ds::SqlDataSet* IBDataSetComuni = nullptr;  // "select * from comuni order by comune"
+  QString lastCitta, lastCap, lastProv;       // residence of the patient opened last
+  int newCod = -1;                            // code of the patient stored by the last new-patient command
+  QString strCuranimbs;                       // cloud-registration JSON of the registry dialog
+
+  // --- patient lock, database events, centralised files (DMCltLock.cpp)
+  void AcquireLock(db::Database* database, int patientCode);
+  void DropLockListener();  // the current patient's event listener goes
+  void ShowLockHolders(int patientCode);
+  QStringList LockHolders(db::Database* database, db::Transaction* tr, int patientCode);
+  void IBEventsLock1EventAlert(const QString& eventName);
+  void IBEventsReloadEventAlert(const QString& eventName);
+  void CentralFilesChanged();
+  void ReleaseFileDatasets(db::Database* database);
+  void ShowNewCloudMessage();
+  bool ClientCloseInitiator() const;
+  void ActionDelLockExecute();
+  void ActionClientCloseExecute();
+  void ActionFileCentralizzatiExecute(int tag);
+  // This workstation's code for the lock table: its POSTAZIONI row, else the computer's name.
+  QString WorkstationCode() const;
+  QString WorkstationName(const QString& code);  // POSTAZIONI.DESCRIZIONE, else the code
+  QString PostazioneSigla;                     // SIGLA of this workstation's row (empty: none)
+  db::EventListener* IBEventsLock = nullptr;   // the current patient's event
 
   // --- operator log-in and log-off, idle log-off (DMCltOperator.cpp)
   bool IsOpLoggedIn();
@@ -337,7 +441,19 @@ private:
   bool FDestroying = false;
   bool FFirstStartAllowed = false;
   bool FOperatorCommandsBound = false;
+  bool FPatientCommandsBound = false;
+  bool FPatientControlsDisabled = false;
+  void SetPatientControlsEnabled(bool enabled);
+  db::Database* FLockDatabase = nullptr;  // the file of the last AcquireLock
+  QDateTime FClientCloseUntil;            // this workstation asked the others to close
+  QHash<QString, QVariant> FCategoryIcons;  // CATEGORY_AN: SIGLA -> ICONA
 };
+
+// Another workstation holds the patient being loaded (also called
+// PatientInUseElsewhere: one flag). Cleared by the search and by closing.
+extern bool PatientHeldElsewhere;
+// The health card read last (empty fiscal code: none since the last registry dialog).
+extern Pazdata LastCardData;
 
 // The one data module of the program.
 extern TDMClt* DMClt;

@@ -9,10 +9,15 @@
 #include "FbDatabase.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
+#include "DMCltUnit.h"
 #include "dbNameUtils.h"
 
 void TDMClt::OpenArchiveList(const QString& vista) {
   Action("ActionVaiA")->setEnabled(false);
+  // The patient datasets leave the files about to go for the data module's own
+  // connection (it names the current file), so none is left on a freed one.
+  for (auto* list : {&listDB, &listDBIMG})
+    for (auto& d : *list) ReleaseFileDatasets(d.get());
   listDB.clear();
   listTR.clear();
   listDBIMG.clear();
@@ -39,23 +44,15 @@ void TDMClt::OpenArchiveList(const QString& vista) {
     rec.pwdfile = str("PWDFILE");
     rec.local = rec.host.isEmpty();
     rec.vista = vista;
-    auto database = std::make_unique<db::Database>();
-    database->setSqlDialect(1);
-    database->setLoginPrompt(false);
-    auto tr = std::make_unique<db::Transaction>(database.get());
-    tr->setParams({"read_committed", "rec_version", "nowait"});
-    tr->setDefaultAction(db::TxAction::CommitRetaining);
-    database->setDefaultTransaction(tr.get());
+    std::unique_ptr<db::Database> database;
+    std::unique_ptr<db::Transaction> tr;
+    MakeDataFileConnection(database, tr);
     if (!ConnectFromRecDatabase(*database, rec, false)) continue;  // no file named: dropped
     listDB.push_back(std::move(database));
     listTR.push_back(std::move(tr));
   }
   IBSQLDB->close();
   AddCentralArchives();
-}
-
-void TDMClt::AddCentralArchives() {
-  // Centralised data files (table DBT) join the list with the centralised-files commands.
 }
 
 void TDMClt::SelezionaConti(int /*tipo*/) {

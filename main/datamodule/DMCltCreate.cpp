@@ -259,6 +259,8 @@ TDMClt::TDMClt(QObject* parent) : QObject(parent) {
   // The log-in commands and the operators' save handlers work from the start,
   // not only once the menus are configured or somebody logs in.
   BindOperatorCommands();
+  SetupPatientDatasets();
+  BindPatientCommands();
   Action("ActionTerSu")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
   Action("ActionTerGiu")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
 
@@ -348,6 +350,15 @@ TDMClt::~TDMClt() {
   listColoriOp.clear();
   listColoriTip.clear();
   // 4. pending edits are posted and the patient closed; nothing here may stop the release
+  try {
+    Salva(true);
+  } catch (...) {
+  }
+  try {
+    ClosePatientData(true);
+  } catch (...) {
+  }
+  DropLockListener();
   for (ds::DataSet* d : PatientFileDatasets) {
     if (!d) continue;
     try {
@@ -359,7 +370,10 @@ TDMClt::~TDMClt() {
     } catch (...) {
     }
   }
-  // 5. every patient data file connection
+  // 5. every patient data file connection; the datasets on them go back to the
+  // data module's own connection first, so none outlives its file
+  for (auto* list : {&listDB, &listDBIMG})
+    for (auto& d : *list) ReleaseFileDatasets(d.get());
   // a database ends its transactions when it goes; the transactions follow
   listDB.clear();
   listTR.clear();

@@ -72,13 +72,6 @@ void TDMClt::CambiaPtInsPrest(int w, int lo, int hi) {
   pending("CambiaPtInsPrest", QStringLiteral("%1, %2, %3").arg(w).arg(lo).arg(hi));
 }
 
-void TDMClt::Salva(bool /*destroying*/) {
-  // Pending edits of the data module's own datasets; the windows post theirs
-  // when the patient rules send them MsgStatoPaziente.
-  for (ds::DataSet* d : PatientFileDatasets)
-    if (d && (d->state() == ds::State::Edit || d->state() == ds::State::Insert)) d->post();
-}
-
 void TDMClt::ImpostaControlliClinica(TMessage& m) {
   switch (m.WParam) {
     case 101: pending("ConnettiServerFtp"); return;
@@ -179,10 +172,9 @@ bool TDMClt::CaricaPazientePerCodice(const QString& code, bool load, QString* co
       const int sms = q.value(5).asString().trimmed().toInt();
       q.close();
       if (load) {
-        // The patient load proper comes with the patient rules; until then the
-        // file and the code become current.
-        FCurIDFile = int(i);
-        FCurId = id;
+        ActionChiudiAnExecute();
+        SetCurIdFile(int(i));
+        CaricaPaziente(id);
       } else if (contacts) {
         QStringList lines;
         if ((sms == 1 || sms == 3) && !cell.isEmpty()) lines << QStringLiteral("%1,%2,%3").arg(cog, nom, cell);
@@ -200,7 +192,7 @@ bool TDMClt::CaricaPazientePerCodice(const QString& code, bool load, QString* co
 void TDMClt::StartBadgeSearch(const QString& code) { pending("StartBadgeSearch", code); }
 
 void TDMClt::MakeFirstFileCurrent() {
-  if (FCurIDFile < 0 && !listDB.empty()) FCurIDFile = 0;
+  if (FCurIDFile < 0 && !listDB.empty()) SetCurIdFile(0);
 }
 
 // --- documents and images

@@ -19,6 +19,7 @@
 #include "ConfigFirstStart.h"
 #include "DMClt.h"
 #include "DMMain.h"
+#include "DataSetModel.h"
 #include "FbDatabase.h"
 #include "Folders.h"
 #include "IniFile.h"
@@ -133,8 +134,13 @@ void TDMClt::ContinueStartup(TExceptThread* /*sender*/) {
     if (!IBEventsReload) {
       IBEventsReload = new db::EventListener(IBDatabaseConfig, this);
       IBEventsReload->setObjectName(QStringLiteral("IBEventsReload"));
-      connect(IBEventsReload, &db::EventListener::eventAlert, this,
-              [](const QString& name, int) { startupLog("evento " + name); });
+      connect(IBEventsReload, &db::EventListener::eventAlert, this, [this](const QString& name, int) {
+        try {
+          IBEventsReloadEventAlert(name);
+        } catch (const std::exception& e) {
+          ui::error(ds::errorText(e));
+        }
+      });
     }
     if (!IBEventsReload->registered())
       IBEventsReload->registerEvents({QStringLiteral("clientclose"), QStringLiteral("file_changed"),
@@ -149,7 +155,9 @@ void TDMClt::ContinueStartup(TExceptThread* /*sender*/) {
   RestartLocalHttpServer();
   // 6. this workstation
   IBPost->open();
-  if (!IBPost->locate("NETBIOSNAME", GetComputerNameText(), ds::LocateCaseInsensitive)) IBPost->first();
+  const bool postazione = IBPost->locate("NETBIOSNAME", GetComputerNameText(), ds::LocateCaseInsensitive);
+  PostazioneSigla = postazione ? text(IBPost, "SIGLA") : QString();
+  if (!postazione) IBPost->first();
   // 7.
   if (medicinagenerale) {
     Action("ActionContCostiClinica")->setVisible(false);

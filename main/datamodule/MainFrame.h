@@ -7,6 +7,7 @@
 // subsystems depend on it, never the other way round.
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QByteArray;
 class QMdiSubWindow;
@@ -40,6 +41,11 @@ public:
   virtual void SetSensorItems(const QString& first, const QString& second) = 0;
   // The image archive window while it is open (nullptr when it closes).
   virtual void SetImageWindow(TImageWindowTarget* target) = 0;
+  // A panel of the status bar (5: the loaded patient).
+  virtual void SetStatusText(int panel, const QString& text) = 0;
+  // The quick list of the day's patients: one item per "SURNAME NAME=CODE" line,
+  // the selected one checked and shown as the list's caption (-1: none).
+  virtual void SetQuickList(const QStringList& lines, int selected) = 0;
 };
 
 // The main window, or nullptr while there is none.

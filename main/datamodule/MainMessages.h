@@ -18,6 +18,7 @@ struct TMessage {
 // Private messages of the main window (above WM_USER, fixed numbers).
 // MsgFiglioAttivato (1035), MsgFiglioDisattivato (1037) and MsgConfiguraCloud
 // (3575) live in LMCommon.h, MsgAvvioCompletato (1147) in DMMain.h.
+constexpr unsigned MsgAttivaReport = 1027;
 constexpr unsigned MsgCaricaReport = 1036;
 constexpr unsigned MsgModoEtichette = 1034;
 constexpr unsigned MsgCatturaVideo = 1038;
@@ -31,6 +32,7 @@ constexpr unsigned MsgImpostaControlliClinica = 1045;
 constexpr unsigned MsgRicercaPaziente = 1046;
 constexpr unsigned MsgImpostaCaricaImmagine = 1047;
 constexpr unsigned MsgAvviaAgenda = 1048;
+constexpr unsigned MsgSalvaFinestra = 1224;
 constexpr unsigned MsgProntuarioLiberaRisorse = 3474;
 constexpr unsigned MsgInserisciImmagine = 3475;
 constexpr unsigned MsgRecuperaFromCard = 3476;

@@ -38,7 +38,6 @@ double AcquireDpi = 96;
 double AcquireDefaultDpi = 0;
 bool AcquireNoFront = true;
 bool AcquireReceiving = false;
-Pazdata LastCardData;
 
 namespace {
 const QString kToolbarsKey = QStringLiteral("software\\quor software\\lumetra\\Toolbars");
@@ -160,6 +159,10 @@ QMdiSubWindow* TLumetraeWnd::ActiveDocumentWindow() const { return MDIClient->ac
 void TLumetraeWnd::SetOperatorPanel(const QString& code) {
   if (QLabel* op = StatusPanel(1)) op->setText(code);
   dxStatusBar1->repaint();
+}
+
+void TLumetraeWnd::SetStatusText(int panel, const QString& text) {
+  if (QLabel* l = StatusPanel(panel)) l->setText(text);
 }
 
 void TLumetraeWnd::SetSensorItems(const QString& first, const QString& second) {

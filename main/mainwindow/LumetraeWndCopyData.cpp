@@ -353,6 +353,35 @@ void TLumetraeWnd::AggiornaMenuVeloce(const QStringList& lines) {
   if (!added) ui::showMessage(QStringLiteral("Nessun Appuntamento aggiunto"));
 }
 
+void TLumetraeWnd::SetQuickList(const QStringList& lines, int selected) {
+  // One checkable item per line, in list order; the lines already shown keep their item.
+  QList<QAction*> items = SpTBXComboMenuVeloceMenu->actions();
+  for (int i = 0; i < lines.size(); ++i) {
+    const QString caption = lines[i].left(lines[i].indexOf(QLatin1Char('=')));
+    QAction* item = i < items.size() ? items[i] : nullptr;
+    if (!item) {
+      item = new QAction(caption, SpTBXComboMenuVeloceMenu);
+      item->setCheckable(true);
+      item->setProperty("Tag", i);
+      item->setProperty("GroupIndex", 100);
+      MenuVeloceGroup->addAction(item);
+      SpTBXComboMenuVeloceMenu->addAction(item);
+    } else {
+      item->setText(caption);
+    }
+  }
+  const QSignalBlocker block(MenuVeloceGroup);
+  items = SpTBXComboMenuVeloceMenu->actions();
+  if (selected >= 0 && selected < items.size()) {
+    items[selected]->setChecked(true);
+    SpTBXComboMenuVeloce->setText(items[selected]->text());
+  } else {
+    if (QAction* checked = MenuVeloceGroup->checkedAction()) checked->setChecked(false);
+    SpTBXComboMenuVeloce->setText(QString());
+  }
+  SpTBXComboMenuVeloce->setProperty("Tag", selected);
+}
+
 void TLumetraeWnd::MenuVeloceClick(QAction* item) {
   if (FMenuVeloceLoading || !item) return;
   const int tag = item->property("Tag").toInt();

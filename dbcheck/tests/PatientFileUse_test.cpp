@@ -1,11 +1,11 @@
-// PR_LOCKREC: a release tells the remaining holders of the patient, and the
-// procedure of an older file is brought to the script's form once.
+// What a file is brought to at its first use: PR_LOCKREC telling the remaining
+// holders of a released patient, and a password column that holds a hash.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include "PatientLockProcedure.h"
+#include "PatientFileUse.h"
 #include "PatientTestFixtures.h"
 
 namespace {
@@ -41,7 +41,9 @@ int lock(db::Database* d, const QString& who, int patient) {
   return count;
 }
 
-// Events "12" seen by a listener on its own connection while `work` runs.
+// Events "12" seen by a listener on its own connection while `work` runs. A
+// marker event, posted until it comes, tells first that the listeners are in
+// place and then that everything posted before it has come through.
 int eventsDuring(db::Database* listenerDb, const std::function<void()>& work) {
   db::EventListener ev(listenerDb);
   db::EventListener witness(listenerDb);
@@ -50,18 +52,27 @@ int eventsDuring(db::Database* listenerDb, const std::function<void()>& work) {
   QObject::connect(&witness, &db::EventListener::eventAlert, [&](const QString&, int c) { markers += c; });
   ev.registerEvents({"12"});
   witness.registerEvents({"marker"});
-  QCoreApplication::processEvents();
+  auto markerComes = [&] {
+    const int before = markers;
+    QElapsedTimer t;
+    t.start();
+    while (markers == before && t.elapsed() < 10000) {
+      listenerDb->executeImmediate("EXECUTE BLOCK AS BEGIN POST_EVENT 'marker'; END");
+      QElapsedTimer w;
+      w.start();
+      while (markers == before && w.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return markers > before;
+  };
+  EXPECT_TRUE(markerComes());
+  seen = 0;
   work();
-  listenerDb->executeImmediate("EXECUTE BLOCK AS BEGIN POST_EVENT 'marker'; END");
-  QElapsedTimer t;
-  t.start();
-  while (markers == 0 && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_TRUE(markerComes());
   QCoreApplication::processEvents();
-  EXPECT_EQ(markers, 1);
   return seen;
 }
 
-TEST(PatientLockProcedure, ReleaseTellsTheOtherHoldersAndAnOldFileIsBroughtToIt) {
+TEST(PatientFileUse, ReleaseTellsTheOtherHoldersAndAnOldFileIsBroughtToIt) {
   const QString path = pattest::newFile();
   auto a = pattest::open(path), b = pattest::open(path), c = pattest::open(path);
   EXPECT_FALSE(dbcheck::EnsureLockProcedure(*a));  // a new file has it already
@@ -96,3 +107,15 @@ TEST(PatientLockProcedure, ReleaseTellsTheOtherHoldersAndAnOldFileIsBroughtToIt)
 }
 
 }  // namespace
+
+TEST(PatientFileUse, PasswordColumnIsWidenedOnceAndKeepsItsValue) {
+  const QString path = pattest::newFile();
+  auto d = pattest::open(path);
+  pattest::execCommitted(d.get(), "update IMPOSTAZIONI set PASSWD = 'Vecchia'");
+  d->close();
+  EXPECT_TRUE(dbcheck::EnsureFilePasswordColumn(*d));
+  EXPECT_FALSE(dbcheck::EnsureFilePasswordColumn(*d));
+  d->open();
+  EXPECT_EQ(pattest::rows(d.get(), "select PASSWD from IMPOSTAZIONI"), QStringList{"Vecchia"});
+  pattest::execCommitted(d.get(), "update IMPOSTAZIONI set PASSWD = '" + QString(120, 'x') + "'");
+}

@@ -1,8 +1,8 @@
 #pragma once
-// The lock procedure PR_LOCKREC of a patient data file. Files made by older
-// programs carry a procedure that does not tell the other holders when a
-// patient is released; the program brings it to the form of the new-file
-// script ("newgdbfile.txt" beside the program) the first time it uses a file.
+// What the program brings a patient data file to the first time it uses the
+// file in a run, beyond its version: files made by older programs carry a lock
+// procedure PR_LOCKREC that does not tell the other holders when a patient is
+// released, and an access-password column too short for a password hash.
 #include <QString>
 
 namespace db {
@@ -19,5 +19,9 @@ QString LockProcedureStatement(const QString& scriptFolder = QString());
 // (blanks and line ends aside). True when it was replaced. Database errors reach
 // the caller; a missing script changes nothing.
 bool EnsureLockProcedure(db::Database& database, const QString& scriptFolder = QString());
+
+// Widens IMPOSTAZIONI.PASSWD to hold a password hash (128 characters) when it
+// is shorter. True when it was widened.
+bool EnsureFilePasswordColumn(db::Database& database);
 
 }  // namespace dbcheck

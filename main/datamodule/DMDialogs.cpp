@@ -1,0 +1,13 @@
+#include "DMDialogs.h"
+
+#include "LogFile.h"
+
+TDMDialogs& DMDialogs() {
+  static TDMDialogs table;
+  return table;
+}
+
+void DialogMissing(const char* dialog) {
+  WriteLogLine(QStringLiteral("%1: servizio non ancora disponibile").arg(QString::fromLatin1(dialog)),
+               QStringLiteral("messaggi"));
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The dialogs the data module opens, reached without their headers. Each
+// subsystem that builds one of these windows fills its entry when the program
+// starts (RegisterSearchDialogs() of main/foundation/search, RegisterRegistryDialogs()
+// of main/registry, ...); the data module only calls the entry. An entry not
+// filled yet is a service not built yet: the data module refuses the command and
+// logs "servizio non ancora disponibile" (DialogMissing), it never pretends the
+// dialog was confirmed.
+//
+// Each factory makes a new dialog and hands out the small interface the data
+// module drives, so the data module keeps its own steps (what it sets before
+// showing, what it reads after). The dialog is freed with the interface.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace ds {
+class DataSet;
+}
+
+// TSearchAnDlg "Ricerca anagrafica".
+class ISearchAnDialog {
+public:
+  virtual ~ISearchAnDialog() = default;
+  virtual void HideApplica() = 0;                               // "A&pplica"
+  virtual void AppendCaption(const QString& text) = 0;
+  virtual void SetVisual(bool visual) = 0;                      // false: the caller only wants the answer
+  virtual void ShowTutti() = 0;                                 // "Tutti" shown and enabled
+  virtual bool Execute() = 0;                                   // modal; true on OK
+  virtual int ID() const = 0;                                   // -1 when none
+  virtual int IDFile() const = 0;                               // index in listDB, -1 when none
+  virtual QString CurNom() const = 0;
+};
+
+// TAnagrafDelConfirmDlg "Cancella anagrafica": the three choices in their order.
+enum class TDelConfirmChoice { CurrentPatient = 0, SearchAnother = 1, Cancel = 2 };
+
+// TAnagrafDlg (patient) and TAnagrafFornDlg (supplier) "Anagrafica".
+class IRecordDialog {
+public:
+  virtual ~IRecordDialog() = default;
+  virtual void SetNuova(int fileIndex, bool isNew) = 0;
+  // Shows or hides a row of the dialog by its name ("cxDBVerticalGrid1COLPROTESI1")
+  // or a field by its column name ("GRUPP_FAM"); unknown names are ignored.
+  virtual void SetItemVisible(const QString& name, bool visible) = 0;
+  // The dialog's new-record rule of the agreements dataset (IBConvAnEnteNewRecord);
+  // empty for a dialog without one.
+  virtual std::function<void(ds::DataSet&)> ConvAnEnteNewRecord() = 0;
+  virtual bool Execute() = 0;                                   // modal; true on OK
+  // The cloud-registration JSON after OK (objPaz); empty when none.
+  virtual QString CloudRegistration() const = 0;
+};
+
+// TNuovoReportDlg "Nuovo report": a name, a template to copy or a file.
+class INuovoReportDialog {
+public:
+  virtual ~INuovoReportDialog() = default;
+  // The templates to copy from: an empty first entry, then these; the empty one chosen.
+  virtual void SetReports(const QStringList& names) = 0;
+  virtual bool Execute() = 0;            // modal; true on OK (never with an empty name)
+  virtual QString Name() const = 0;      // "Nome da dare al report"
+  virtual QString CopyName() const = 0;  // the template to copy; empty for the empty entry
+  virtual QString FileName() const = 0;  // "Crea da file"
+};
+
+struct TDMDialogs {
+  std::function<std::unique_ptr<ISearchAnDialog>()> SearchAn;
+  std::function<TDelConfirmChoice(const QString& fullName)> AnagrafDelConfirm;
+  std::function<std::unique_ptr<IRecordDialog>()> Anagraf;
+  std::function<std::unique_ptr<IRecordDialog>()> AnagrafForn;
+  // Report dialogs (main/reports): RegisterReportDialogs().
+  std::function<std::unique_ptr<INuovoReportDialog>()> NuovoReport;
+  // TImpStampeMemDlg "Impostazioni Salvataggi Stampe", modal, on the templates of the group.
+  std::function<void(ds::DataSet* stampe)> ImpStampeMem;
+  // TChiudiDatabaseDlg "Selezionare il file": the chosen file's index in listDB, -1 when none.
+  std::function<int()> ChiudiDatabase;
+};
+
+// The table of the program's dialogs (empty entries until registered).
+TDMDialogs& DMDialogs();
+// Logs that a dialog is not available yet (log "messaggi").
+void DialogMissing(const char* dialog);

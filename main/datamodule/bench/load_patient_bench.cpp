@@ -1,0 +1,228 @@
+// CaricaPaziente of a folder with 1,000 chart rows and 500 money rows, headless
+// (no main window), against the raw statements the load runs, each fetched to
+// its end on a connection of its own. The configuration database and the
+// patient file are built once into /tmp (lmdatamodule_bench_*.fdb) and copied.
+//
+//   build/bin/load_patient_bench [--benchmark_repetitions=6]
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "AlertWindow.h"
+#include "ConfigSchema.h"
+#include "DMClt.h"
+#include "DMMain.h"
+#include "FbDatabase.h"
+#include "Folders.h"
+#include "Ipc.h"
+#include "PatientFixture.h"
+#include "PatientSchema.h"
+#include "ScriptedPrompter.h"
+#include "SqlDataSet.h"
+
+namespace {
+
+constexpr int kPatient = 1;
+
+QString cached(const QString& name) { return QDir::temp().filePath(name); }
+
+QString configFile() {
+  const QString path = cached("lmdatamodule_bench_config_v1.fdb");
+  if (QFile::exists(path)) return path;
+  const QString part = path + ".part";
+  QFile::remove(part);
+  db::Database d;
+  d.setDatabaseName(part);
+  d.setParams({"USER \"SYSDBA\" PASSWORD \"masterkey\" PAGE_SIZE 4096"});
+  d.setSqlDialect(1);
+  d.createDatabase();
+  dbcheck::BuildConfigSchema(d);
+  d.close();
+  QFile::rename(part, path);
+  return path;
+}
+
+QString patientFile() {
+  const QString path = cached("lmdatamodule_bench_patient_v1.fdb");
+  if (QFile::exists(path)) return path;
+  const QString part = path + ".part";
+  QFile::remove(part);
+  dbcheck::CreatePatientFile(part, dbcheck::fixtureUser(), dbcheck::fixturePassword(), settings::programFolder());
+  db::Database d;
+  d.setDatabaseName(part);
+  d.setParams({"user_name=SYSDBA", "password=masterkey"});
+  d.setSqlDialect(1);
+  d.open();
+  d.executeImmediate(
+      "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, CITTA) values (1, 'ROSSI', 'MARIO', 'B1', 0, 'Roma')");
+  d.executeImmediate(
+      "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, DATA_APERTURA) values (1, 1, 1, '0', '2024-01-01')");
+  d.executeImmediate(R"(EXECUTE BLOCK AS
+DECLARE I INTEGER = 0;
+BEGIN
+  WHILE (I < 1000) DO
+  BEGIN
+    INSERT INTO CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, FATTO,
+                         PREZZO, PREZZOSC, DATA, STATO, DOTTORE, VIEWID)
+      VALUES (1, 1, :I + 1, 0, '1' || MOD(:I, 8) + 1, 'T' || MOD(:I, 40), 'Terapia ' || :I, MOD(:I, 2), 100, 90,
+              '2021-03-01', 0, 'AB', :I + 1);
+    I = I + 1;
+  END
+  I = 0;
+  WHILE (I < 500) DO
+  BEGIN
+    INSERT INTO CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, NUMERO, DATA, IMPORTO, DESCRIZIONE)
+      VALUES (1, 1, :I + 1, IIF(MOD(:I, 4) = 3, 12, MOD(:I, 4)), :I, '2021-04-01', 50, 'Movimento ' || :I);
+    I = I + 1;
+  END
+END)");
+  d.close();
+  QFile::rename(part, path);
+  return path;
+}
+
+// A program folder of its own, as the tests make it, and a started data module.
+struct Program {
+  QTemporaryDir tmp;
+  QString patient;
+  std::unique_ptr<ui::ScriptedPrompter> prompter;
+  std::unique_ptr<TDMClt> dm;
+  Program() {
+    const QString real = settings::programFolder();
+    const QString bin = tmp.filePath("bin");
+    QDir().mkpath(bin + "/database");
+    for (const QFileInfo& f : QDir(real).entryInfoList(QDir::Files))
+      if (f.suffix() == "txt" || f.fileName() == "libLMFileConvert.so" || f.fileName().startsWith("liblm"))
+        QFile::link(f.absoluteFilePath(), bin + "/" + f.fileName());
+    QFile::copy(configFile(), bin + "/database/CONFIG.GDB");
+    patient = tmp.filePath("paz.gdb");
+    QFile::copy(patientFile(), patient);
+    for (const QString& f : {bin + "/database/CONFIG.GDB", patient})
+      QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner);
+    {
+      db::Database c;
+      c.setDatabaseName(bin + "/database/CONFIG.GDB");
+      c.setParams({"user_name=SYSDBA", "password=masterkey"});
+      c.setSqlDialect(1);
+      c.open();
+      c.executeImmediate("delete from DB");
+      c.executeImmediate(QString("insert into DB (HOST, PROTOCOLLO, FILEDB, UID, PWD, VISTA, IDORDER, FINACTIVE) "
+                                 "values ('', 0, '%1', 'SYSDBA', 'masterkey', '0', 1, '0')")
+                             .arg(patient));
+    }
+    settings::setProgramFolder(bin);
+    settings::setUserConfigFolder(tmp.filePath("home"));
+    settings::setUserDataFolder(tmp.filePath("data"));
+    ipc::SetSessionFolder(tmp.filePath("ipc"));
+    prompter = std::make_unique<ui::ScriptedPrompter>();
+    prompter->setAcknowledgeBoxes(true);
+    UnitStartup();
+    dm = std::make_unique<TDMClt>();
+    QElapsedTimer t;
+    t.start();
+    while (dm->ConfigThreadRunning() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+    dm->dxAlertWindowManager1->SlideTime = 0;
+    dm->SetCurIdFile(0);
+  }
+};
+
+Program& program() {
+  static Program p;
+  return p;
+}
+
+void BM_CaricaPaziente(benchmark::State& state) {
+  Program& p = program();
+  for (auto _ : state) {
+    p.dm->CaricaPaziente(kPatient);
+    state.PauseTiming();
+    if (p.dm->IBClin->recordCount() != 1000 || p.dm->IBContabPag->recordCount() == 0)
+      state.SkipWithError("folder not loaded");
+    p.dm->ClosePatientData(false);
+    p.dm->dxAlertWindowManager1->CloseAll();
+    state.ResumeTiming();
+  }
+}
+
+// Every statement the load runs on the patient file, each fetched to its end,
+// and the lock taken and released as the load and the close do.
+void BM_RawSelects(benchmark::State& state) {
+  Program& p = program();
+  db::Database d;
+  d.setDatabaseName(p.patient);
+  d.setParams({"user_name=SYSDBA", "password=masterkey"});
+  d.setSqlDialect(1);
+  d.open();
+  db::Transaction tr(&d);
+  tr.setParams({"read_committed", "rec_version", "nowait"});
+  const char* selects[] = {
+      "select * from anagrafica where codice_cliente = :C",
+      "select modulo,numero_cartella from cartelle where codice_cliente = :C and disattiva = '0' order by "
+      "View_order,Data_Apertura desc",
+      "select count(codice_cliente) from prescrizioni where codice_cliente = :C and IDTIPO <= 2",
+      "select count(codice_cliente) from immagini where codice_cliente = :C",
+      "select count(codice_cliente) from implant where codice_cliente = :C",
+      "select count(codice_cliente) from sondaggi where codice_cliente = :C",
+      "select count(codice_cliente) from documenti where codice_cliente = :C and evidenzia = '1'",
+      "select count(codice_cliente) from documenti where codice_cliente = :C and icona = -1",
+      "select * from CARTELLE where codice_cliente = :C order by View_order, Data_Apertura desc",
+      "select * from ANAMNESI where codice_cliente = :C",
+      "select * from  DOCUMENTI where codice_cliente = :C and ((icona <> -1)  and (icona<>-3) and (icona<>-5) or "
+      "(icona is null)) order by data,IDDOC",
+      "select * from IMPOSTAZIONI",
+      "select * from NOTE where codice_cliente = :C and (vis_clinica is null or vis_clinica = '0') order by data",
+      "select * from NOTE where codice_cliente = :C and vis_clinica = '1' order by data desc",
+      "select * from  DOCUMENTI where codice_cliente = :C and icona = -3 order by data,IDDOC",
+      "select count(in_richiamo) as IN_RICHIAMO from richiami where in_richiamo = 1 and codice_cliente= :C",
+      "select * from Clinica where codice_cliente = :C and numero_cartella = 1 order by dente,autoid,terapia",
+      "select * from SClinica where codice_cliente = :C and numero_cartella = 1",
+      "select * from CONTAB where CODICE_CLIENTE = :C and NUMERO_CARTELLA = 1 and Tipo in (0,101,102) order by data,numero",
+      "select * from CONTAB where CODICE_CLIENTE = :C and NUMERO_CARTELLA = 1 and Tipo in (1,6) order by data,Numero",
+      "select * from CONTAB where CODICE_CLIENTE = :C and NUMERO_CARTELLA = 1 and Tipo = 2 order by data,autoid",
+      "select * from CONTAB where CODICE_CLIENTE = :C and NUMERO_CARTELLA = 1 and Tipo = 12 order by data",
+  };
+  for (auto _ : state) {
+    tr.startIfNeeded();
+    qint64 values = 0;
+    for (const char* sql : selects) {
+      db::Query q(&d, &tr);
+      q.setSQL(QString::fromLatin1(sql));
+      if (q.paramNames().contains("C")) q.bind("C", kPatient);
+      q.execute();
+      while (q.next())
+        for (int i = 0; i < q.columnCount(); ++i) values += q.value(i).isNull() ? 0 : 1;
+      q.close();
+    }
+    for (int code : {kPatient, 0}) {
+      db::Query lock(&d, &tr);
+      lock.setSQL("execute procedure PR_LOCKREC(:I, :A, :E, :P)");
+      lock.bind("I", "BENCH");
+      lock.bind("A", code);
+      lock.bind("E", QString::number(code));
+      lock.bind("P", "01");
+      lock.execute();
+      tr.commitRetaining();
+    }
+    tr.commit();
+    benchmark::DoNotOptimize(values);
+  }
+}
+
+BENCHMARK(BM_CaricaPaziente)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawSelects)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

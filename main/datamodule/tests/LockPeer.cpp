@@ -1,0 +1,117 @@
+// The other workstation of the lock tests: a data module of its own in another
+// process, driven line by line on standard input, telling on standard output
+// what it saw.
+//
+// Arguments: program folder, per-user configuration folder, per-user data
+// folder, ipc folder, lock identifier, workstation code.
+// Commands: "open FILE CODE", "close", "codes N", "reload", "quit".
+// Output: "ready", "opened CODE ro=0|1", "closed", "code X" ... "done",
+// "reloaded", "alert CAPTION|TEXT" for every alert shown, "event NAME" for
+// every event of the configuration database, "error TEXT".
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSocketNotifier>
+#include <QTextStream>
+#include <QTimer>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "AlertWindow.h"
+#include "DMClt.h"
+#include "DMMain.h"
+#include "DataSetModel.h"
+#include "FbDatabase.h"
+#include "Folders.h"
+#include "Ipc.h"
+#include "ScriptedPrompter.h"
+
+namespace {
+
+void say(const QString& line) {
+  std::cout << line.toStdString() << std::endl;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  if (argc < 7) return 2;
+  settings::setProgramFolder(QString::fromLocal8Bit(argv[1]));
+  settings::setUserConfigFolder(QString::fromLocal8Bit(argv[2]));
+  settings::setUserDataFolder(QString::fromLocal8Bit(argv[3]));
+  ipc::SetSessionFolder(QString::fromLocal8Bit(argv[4]));
+  ui::ScriptedPrompter prompter;
+  prompter.setAcknowledgeBoxes(true);
+  UnitStartup();
+  TDMClt::ApplicationTerminate = [] {};
+  auto* dm = new TDMClt;
+  QElapsedTimer t;
+  t.start();
+  while (dm->ConfigThreadRunning() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  QCoreApplication::processEvents();
+  // Another workstation: its own identity in the lock table.
+  LockIdentifier = QString::fromLocal8Bit(argv[5]);
+  dm->PostazioneSigla = QString::fromLocal8Bit(argv[6]);
+  dm->dxAlertWindowManager1->SlideTime = 0;
+  if (dm->IBEventsReload)
+    QObject::connect(dm->IBEventsReload, &db::EventListener::eventAlert,
+                     [](const QString& name, int) { say("event " + name); });
+
+  QHash<const void*, int> told;  // alert window -> messages already written
+  QTimer alerts;
+  alerts.setInterval(20);
+  QObject::connect(&alerts, &QTimer::timeout, [&] {
+    for (ui::AlertWindow* w : dm->dxAlertWindowManager1->Windows())
+      for (int i = told.value(w); i < w->MessageCount(); ++i) {
+        say("alert " + w->Message(i).caption + "|" + w->Message(i).text);
+        told[w] = i + 1;
+      }
+  });
+  alerts.start();
+
+  auto run = [&](const QString& line) {
+    const QStringList w = line.split(' ', Qt::SkipEmptyParts);
+    if (w.isEmpty()) return;
+    try {
+      if (w[0] == "open") {
+        dm->SetCurIdFile(w.value(1).toInt());
+        dm->CaricaPaziente(w.value(2).toInt());
+        say(QString("opened %1 ro=%2").arg(dm->CurId()).arg(dm->ReadOnly() ? 1 : 0));
+      } else if (w[0] == "close") {
+        dm->ActionChiudiAnExecute();
+        say("closed");
+      } else if (w[0] == "codes") {
+        for (int i = 0; i < w.value(1).toInt(); ++i) say(QString("code %1").arg(dm->NextProgressiveCode()));
+        say("done");
+      } else if (w[0] == "reload") {
+        db::Query q(dm->IBDatabaseConfig, dm->IBTransactionConfig);
+        dm->IBTransactionConfig->startIfNeeded();
+        q.setSQL("execute procedure PR_RELOAD");
+        q.execute();
+        dm->IBTransactionConfig->commitRetaining();
+        say("reloaded");
+      } else if (w[0] == "quit") {
+        say("bye");
+        QCoreApplication::quit();
+      }
+    } catch (const std::exception& e) {
+      say("error " + ds::errorText(e));
+    }
+  };
+  QSocketNotifier input(0, QSocketNotifier::Read);
+  QObject::connect(&input, &QSocketNotifier::activated, [&] {
+    std::string line;
+    if (!std::getline(std::cin, line)) {
+      QCoreApplication::quit();
+      return;
+    }
+    run(QString::fromStdString(line).trimmed());
+  });
+  say("ready");
+  const int rc = app.exec();
+  delete dm;
+  UnitShutdown();
+  return rc;
+}

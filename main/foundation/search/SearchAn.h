@@ -1,0 +1,88 @@
+#pragma once
+// TSearchAnDlg "Ricerca anagrafica": patients (or suppliers, while the supplier
+// folder is open) by surname, name, fiscal code, personal code, category and
+// care state over the checked data files of the data module's list; the chosen
+// row's code and file are the answer. The search of one file is
+// SearchPatientFile (PatientSearch.h); this window binds it to its controls.
+#include <QDialog>
+#include <QHash>
+#include <QPair>
+
+#include "PatientSearch.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QTableView;
+namespace ds {
+class MemDataSet;
+class DataSetModel;
+}  // namespace ds
+class TRecOp;
+
+class TSearchAnDlg : public QDialog {
+  Q_OBJECT
+public:
+  explicit TSearchAnDlg(QWidget* parent = nullptr);  // FormCreate
+  ~TSearchAnDlg() override;
+
+  // --- fields
+  int Tipo = 0;            // 0 patients, 1 suppliers
+  int cid = 0;             // running row number
+  TRecOp* FRecOp;          // the data module's record, not owned
+  int ID = -1;             // code of the chosen row
+  int IDFile = -1;         // its data file (index in the data module's listDB)
+  QString CurNom;          // surname + " " + name of the chosen row
+  bool visual = true;      // the dialog may load the patient and close the files it read
+
+  // --- controls (objectName = the component's name)
+  QLineEdit *Edit1, *Edit2, *Edit3, *Edit4;  // "&Cognome", "&Nome", "Cod. &Fisc.", "Cod. &Personale"
+  QComboBox* ComboBoxCat;                    // "Categoria": "", then "SIGLA=DESCRIZIONE"
+  QLabel* LabelStato;
+  QComboBox* ComboBoxStato;                  // "Rapporto"
+  QListWidget* CheckListBoxFile;             // one checked line per data file
+  QPushButton *Button1, *BtnOk, *BtnCancel, *BtnSearch, *Applica, *BtnTutti, *BtnOp;
+  QCheckBox* CheckBoxFoto;                   // "Mo&stra Foto"
+  QTableView* DBGrid1;                       // the grid "cxGrid1DBTableView1"
+  QLabel* LabelCount;                        // rows found, under "Cognome"
+  QMenu* PopupMenu1;                         // "Personalizza Campi", "Ripristina default"
+  ds::MemDataSet* Results;
+  ds::DataSetModel* Model;
+
+  // The filter the controls describe (for the file search).
+  TPatientSearchFilter Filter() const;
+
+  // --- handlers
+  void SearchClick();          // "Avvia &Ricerca"
+  void SelectCurrent();        // takes the current row
+  void DBGrid1DblClick();
+  void ApplicaClick();
+  void CheckBoxFotoClick();
+  void ComboBoxCatChange();
+  bool BtnOpClick();           // "Op": true when another operator logged in
+  void Button1Click();         // "&Estesa >>"
+  void PersonalizzaCampi1Click();
+  void Ripristinadefault1Click();
+
+  // Searches done and rows found, for tests and the status line.
+  int RowCount() const;
+
+  // The grid's layout name in the per-user store.
+  static const char* const LayoutName;  // "SearchAnDlg.cxGrid1DBTableView1"
+
+  void done(int r) override;  // FormCloseQuery: on OK the current row is taken
+
+protected:
+  void showEvent(QShowEvent* e) override;
+
+private:
+  void fillCategories();
+  void storeLayout();
+  QPixmap photo(int file, int code);
+  QHash<QPair<int, int>, QPixmap> m_photos;
+  bool m_restoring = false;
+};

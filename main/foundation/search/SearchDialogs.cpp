@@ -1,0 +1,36 @@
+#include "SearchDialogs.h"
+
+#include <QPushButton>
+
+#include "AnagrafDelConfirm.h"
+#include "DMDialogs.h"
+#include "SearchAn.h"
+
+namespace {
+
+class SearchAnDialog : public ISearchAnDialog {
+public:
+  TSearchAnDlg dlg;
+  void HideApplica() override { dlg.Applica->hide(); }
+  void AppendCaption(const QString& text) override { dlg.setWindowTitle(dlg.windowTitle() + text); }
+  void SetVisual(bool visual) override { dlg.visual = visual; }
+  void ShowTutti() override {
+    dlg.BtnTutti->show();
+    dlg.BtnTutti->setEnabled(true);
+  }
+  bool Execute() override { return dlg.exec() == QDialog::Accepted; }
+  int ID() const override { return dlg.ID; }
+  int IDFile() const override { return dlg.IDFile; }
+  QString CurNom() const override { return dlg.CurNom; }
+};
+
+}  // namespace
+
+void RegisterSearchDialogs() {
+  DMDialogs().SearchAn = [] { return std::make_unique<SearchAnDialog>(); };
+  DMDialogs().AnagrafDelConfirm = [](const QString& fullName) {
+    TAnagrafDelConfirmDlg dlg(fullName);
+    dlg.exec();
+    return dlg.Choice();
+  };
+}
