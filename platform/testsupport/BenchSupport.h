@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#if __has_include(<benchmark/benchmark.h>)
+// Fuzz targets (LM_FUZZ_TARGET) do not link the benchmark library, whose header
+// alone already needs it.
+#if !defined(LM_FUZZ_TARGET) && __has_include(<benchmark/benchmark.h>)
 #include <benchmark/benchmark.h>
 
 namespace lmbench {
