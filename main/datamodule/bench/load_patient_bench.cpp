@@ -136,10 +136,18 @@ Program& program() {
   return p;
 }
 
+// range(0) = 1: every row of the folder's datasets is fetched too, as the grids
+// showing them all would; 0: the load alone (rows are fetched as they are reached).
 void BM_CaricaPaziente(benchmark::State& state) {
   Program& p = program();
+  const bool allRows = state.range(0) == 1;
   for (auto _ : state) {
     p.dm->CaricaPaziente(kPatient);
+    if (allRows)
+      for (ds::DataSet* d : {static_cast<ds::DataSet*>(p.dm->IBClin), static_cast<ds::DataSet*>(p.dm->IBContabPag),
+                             static_cast<ds::DataSet*>(p.dm->IBContabFat), static_cast<ds::DataSet*>(p.dm->IBContabScad),
+                             static_cast<ds::DataSet*>(p.dm->IBContabDep)})
+        d->fetchAll();
     state.PauseTiming();
     if (p.dm->IBClin->recordCount() != 1000 || p.dm->IBContabPag->recordCount() == 0)
       state.SkipWithError("folder not loaded");
@@ -149,8 +157,8 @@ void BM_CaricaPaziente(benchmark::State& state) {
   }
 }
 
-// Every statement the load runs on the patient file, each fetched to its end,
-// and the lock taken and released as the load and the close do.
+// Every statement the load runs on the patient file, each fetched to its end
+// (rows not decoded), and the lock taken and released as the load and the close do.
 void BM_RawSelects(benchmark::State& state) {
   Program& p = program();
   db::Database d;
@@ -194,8 +202,7 @@ void BM_RawSelects(benchmark::State& state) {
       q.setSQL(QString::fromLatin1(sql));
       if (q.paramNames().contains("C")) q.bind("C", kPatient);
       q.execute();
-      while (q.next())
-        for (int i = 0; i < q.columnCount(); ++i) values += q.value(i).isNull() ? 0 : 1;
+      while (q.next()) ++values;  // fetched, not decoded: the datasets decode only what is read
       q.close();
     }
     for (int code : {kPatient, 0}) {
@@ -213,7 +220,7 @@ void BM_RawSelects(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_CaricaPaziente)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CaricaPaziente)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawSelects)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

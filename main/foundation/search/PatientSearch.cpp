@@ -3,6 +3,8 @@
 #include "FbDatabase.h"
 #include "MemDataSet.h"
 
+#include <algorithm>
+
 QString CareStateCondition(int careState) {
   switch (careState) {
     case csInCura: return QStringLiteral("AND ( (INCURA = '0') or (INCURA Is Null)) ");
@@ -65,7 +67,7 @@ void DefinePatientSearchTable(ds::MemDataSet& t) {
 }
 
 int SearchPatientFile(db::Database& database, db::Transaction& tr, const TPatientSearchFilter& filter,
-                      const TCategoryIcons& icons, int fileIndex, ds::MemDataSet& out, int& cid) {
+                      const TCategoryIcons& icons, int fileIndex, std::vector<TSearchRow>& rows, int& cid) {
   if (!database.connected()) database.open();
   tr.startIfNeeded();
   const TSearchStatement st = PatientSearchStatement(filter);
@@ -73,38 +75,60 @@ int SearchPatientFile(db::Database& database, db::Transaction& tr, const TPatien
   q.setSQL(st.sql);
   for (const auto& [name, value] : st.params) q.bind(name, value);
   q.execute();
-
-  // Field positions once, not by name on every row.
-  enum { COG, NOM, CF, CUST, FILE, CAT, CAT1, ID = CAT + 5, NATO, WEB };
-  ds::Field* fields[WEB + 1];
-  const char* names[] = {"COG", "NOM", "CF", "CUST_ID", "File", "Categoria", "Categoria1", "Categoria2",
-                         "Categoria3", "Categoria4", "ID", "DATA_DI_NASCITA", "ID_WEB"};
-  for (int i = 0; i <= WEB; ++i) fields[i] = &out.fieldByName(QString::fromLatin1(names[i]));
   auto icon = [&icons](const db::Value& v) -> QVariant {
     const QString sigla = v.asString().trimmed();
     if (sigla.isEmpty()) return 0;
     return icons.value(sigla);  // unknown or without a picture: unset
   };
   const int flagCols[] = {4, 6, 7, 8, 9};  // FFLAG, FFLAG1..4 in the statement
-
   int added = 0;
+  while (q.next()) {
+    TSearchRow r;
+    r.cog = q.value(0).asString();
+    r.nom = q.value(1).asString();
+    r.cf = q.value(2).asString();
+    r.custId = q.value(3).asInteger();
+    for (int k = 0; k < 5; ++k) r.categoria[k] = icon(q.value(flagCols[k]));
+    if (const db::Value born = q.value(10); !born.isNull()) r.born = born.asDate();
+    if (!q.value(11).asString().trimmed().isEmpty()) r.web = q.value(12).asString();
+    r.file = fileIndex + 1;
+    r.id = ++cid;
+    rows.push_back(std::move(r));
+    ++added;
+  }
+  q.close();
+  return added;
+}
+
+void FillSearchResults(std::vector<TSearchRow>& rows, ds::MemDataSet& out) {
+  // Sorted here, once: the table then needs no index that re-sorts it.
+  std::stable_sort(rows.begin(), rows.end(), [](const TSearchRow& a, const TSearchRow& b) {
+    if (const int c = QString::compare(a.cog, b.cog, Qt::CaseInsensitive)) return c < 0;
+    if (const int c = QString::compare(a.nom, b.nom, Qt::CaseInsensitive)) return c < 0;
+    return a.file < b.file;
+  });
+  out.setIndexFieldNames(QString());
+  out.emptyTable();
+  enum { COG, NOM, CF, CUST, FILE, CAT, ID = CAT + 5, NATO, WEB };
+  ds::Field* fields[WEB + 1];
+  const char* names[] = {"COG", "NOM", "CF", "CUST_ID", "File", "Categoria", "Categoria1", "Categoria2",
+                         "Categoria3", "Categoria4", "ID", "DATA_DI_NASCITA", "ID_WEB"};
+  for (int i = 0; i <= WEB; ++i) fields[i] = &out.fieldByName(QString::fromLatin1(names[i]));
   out.disableControls();
   try {
-    while (q.next()) {
+    for (const TSearchRow& r : rows) {
       out.append();
-      fields[COG]->setValue(q.value(0).asString());
-      fields[NOM]->setValue(q.value(1).asString());
-      fields[CF]->setValue(q.value(2).asString());
-      fields[CUST]->setValue(q.value(3).asInteger());
-      const db::Value web = q.value(11);
-      if (!web.asString().trimmed().isEmpty()) fields[WEB]->setValue(q.value(12).asString());
-      const db::Value born = q.value(10);
-      if (!born.isNull()) fields[NATO]->setValue(born.asDate());
-      for (int k = 0; k < 5; ++k) fields[CAT + k]->setValue(icon(q.value(flagCols[k])));
-      fields[FILE]->setValue(fileIndex + 1);
-      fields[ID]->setValue(++cid);
+      fields[COG]->setValue(r.cog);
+      fields[NOM]->setValue(r.nom);
+      fields[CF]->setValue(r.cf);
+      fields[CUST]->setValue(r.custId);
+      fields[FILE]->setValue(r.file);
+      for (int k = 0; k < 5; ++k)
+        if (r.categoria[k].isValid()) fields[CAT + k]->setValue(r.categoria[k]);
+      fields[ID]->setValue(r.id);
+      if (r.born.isValid()) fields[NATO]->setValue(r.born);
+      if (!r.web.isEmpty()) fields[WEB]->setValue(r.web);
       out.post();
-      ++added;
     }
   } catch (...) {
     if (out.isEditing()) out.cancel();
@@ -112,8 +136,7 @@ int SearchPatientFile(db::Database& database, db::Transaction& tr, const TPatien
     throw;
   }
   out.enableControls();
-  q.close();
-  return added;
+  out.first();
 }
 
 QByteArray ReadPatientPhoto(db::Database& database, db::Transaction& tr, int codiceCliente) {

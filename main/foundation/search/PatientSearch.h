@@ -7,7 +7,9 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QDate>
 #include <QVariant>
+#include <vector>
 
 namespace db {
 class Database;
@@ -51,13 +53,25 @@ void DefinePatientSearchTable(ds::MemDataSet& table);
 // CATEGORY_AN: trimmed SIGLA -> ICONA (a null ICONA leaves the icon unset).
 using TCategoryIcons = QHash<QString, QVariant>;
 
-// Runs the search on one file and appends its rows to the open result table:
-// File = fileIndex + 1, ID = ++cid. Uses the transaction given (started when
-// idle); leaves it and the connection as they are. Photos are not read here
-// (ReadPatientPhoto, for the rows shown). Returns the rows appended; database
-// errors reach the caller with the rows of this file appended so far.
+// One row found, as the result table keeps it.
+struct TSearchRow {
+  QString cog, nom, cf, web;
+  int custId = 0, file = 0, id = 0;
+  QVariant categoria[5];  // Categoria, Categoria1..4: 0, an icon number, or unset
+  QDate born;
+};
+
+// Runs the search on one file and adds its rows to rows: File = fileIndex + 1,
+// ID = ++cid. Uses the transaction given (started when idle); leaves it and the
+// connection as they are. Photos are not read here (ReadPatientPhoto, for the
+// rows shown). Returns the rows added; database errors reach the caller with
+// the rows of this file added so far.
 int SearchPatientFile(db::Database& database, db::Transaction& transaction, const TPatientSearchFilter& filter,
-                      const TCategoryIcons& icons, int fileIndex, ds::MemDataSet& results, int& cid);
+                      const TCategoryIcons& icons, int fileIndex, std::vector<TSearchRow>& rows, int& cid);
+
+// The rows found, sorted by surname, name (letter case aside) and file, into the
+// open result table (emptied first), which is left on its first row.
+void FillSearchResults(std::vector<TSearchRow>& rows, ds::MemDataSet& table);
 
 // The photo of a patient (ANAGRAFICA.FOTO), empty when none; connects when needed.
 QByteArray ReadPatientPhoto(db::Database& database, db::Transaction& transaction, int codiceCliente);

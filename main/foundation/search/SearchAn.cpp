@@ -292,10 +292,8 @@ TPatientSearchFilter TSearchAnDlg::Filter() const {
 int TSearchAnDlg::RowCount() const { return Results->active() ? Results->recordCount() : 0; }
 
 void TSearchAnDlg::SearchClick() {
-  Results->disableControls();
-  Results->setIndexFieldNames(QString());
-  Results->emptyTable();
   cid = 0;
+  std::vector<TSearchRow> found;
   m_photos.clear();
   const TPatientSearchFilter filter = Filter();
   TCategoryIcons icons;
@@ -311,7 +309,7 @@ void TSearchAnDlg::SearchClick() {
     db::Database* database = DMClt->listDB[size_t(i)].get();
     db::Transaction* tr = database->defaultTransaction();
     try {
-      SearchPatientFile(*database, *tr, filter, icons, i, *Results, cid);
+      SearchPatientFile(*database, *tr, filter, icons, i, found, cid);
       if (visual) {
         if (tr->inTransaction()) tr->commit();
         if (DMClt->AlwaysDBClosed && database->connected() && database != DMClt->IBAn->database()) database->close();
@@ -322,9 +320,7 @@ void TSearchAnDlg::SearchClick() {
       break;
     }
   }
-  Results->setIndexFieldNames(QStringLiteral("COG;NOM;File"));
-  Results->first();
-  Results->enableControls();
+  FillSearchResults(found, *Results);
   const int rows = RowCount();
   LabelCount->setText(QString::number(rows));
   BtnOk->setEnabled(rows > 0);

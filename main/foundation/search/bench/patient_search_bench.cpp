@@ -91,13 +91,11 @@ void BM_SearchDialogFiles(benchmark::State& state) {
   for (auto _ : state) {
     QElapsedTimer t;
     t.start();
-    table.setIndexFieldNames(QString());
-    table.emptyTable();
     int cid = 0;
+    std::vector<TSearchRow> found;
     for (int f = 0; f < 3; ++f)
-      SearchPatientFile(*fs.dbs[f], *fs.dbs[f]->defaultTransaction(), filter, {}, f, table, cid);
-    table.setIndexFieldNames("COG;NOM;File");
-    table.first();
+      SearchPatientFile(*fs.dbs[f], *fs.dbs[f]->defaultTransaction(), filter, {}, f, found, cid);
+    FillSearchResults(found, table);
     // The first page of the grid: 30 rows read as the grid reads them.
     QString seen;
     const int cog = table.fieldByName("COG").index();

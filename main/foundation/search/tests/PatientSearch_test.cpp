@@ -65,9 +65,10 @@ protected:
   }
   // The codes found, in file order of rows.
   QList<int> codes(const TPatientSearchFilter& f, int fileIndex = 0) {
-    t.emptyTable();
     cid = 0;
-    SearchPatientFile(*d, *d->defaultTransaction(), f, {{"VI", 3}, {"XX", QVariant()}}, fileIndex, t, cid);
+    std::vector<TSearchRow> rows;
+    SearchPatientFile(*d, *d->defaultTransaction(), f, {{"VI", 3}, {"XX", QVariant()}}, fileIndex, rows, cid);
+    FillSearchResults(rows, t);
     QList<int> out;
     for (t.first(); !t.eof(); t.next()) out << t.fieldByName("CUST_ID").asInteger();
     std::sort(out.begin(), out.end());
