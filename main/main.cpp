@@ -7,6 +7,7 @@
 #include "DMClt.h"
 #include "DMMain.h"
 #include "LumetraeWnd.h"
+#include "ReportDialogs.h"
 
 int main(int argc, char** argv) {
   // SIGTERM and SIGINT wait until the window can close the program with them;
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QStringLiteral("Lumetra Zirc"));
 
   UnitStartup();
+  // The report dialogs the data module opens (main/reports).
+  RegisterReportDialogs();
   // Loaded before anything uses it: the engine's own SIGTERM and SIGINT handlers go
   // in now, and the window's, installed below, take their place.
   TLumetraeWnd::LoadDatabaseEngine();

@@ -31,6 +31,12 @@
 //   DocumentWindows.h/.cpp the document windows' Tag and messages
 //   PatientRules.h/.cpp pure rules of the current patient (codes, fields, choices)
 //   DMTableSql.cpp      write statements of settings datasets from the table's keys
+//   DMCltReport.cpp     report templates (STAMPE), the print target, template lists
+//   DMCltStampa.cpp     print commands, preview, the record a print leaves
+//   DMCltPdf.cpp        PDF and pictures of reports, stored document files, automatic names
+//   DMCltReportDesign.cpp template design and maintenance commands
+//   DMCltPassword.cpp   section passwords, document permissions, data-file passwords
+//   DMCltReport.h/DMCltReportRules.cpp the report commands' messages and pure rules
 // and beside it, used by the data module and the windows alike:
 //   DMMain.h/.cpp       unit start-up values (registered messages, locks, per-user folder)
 //   MainFrame.h/.cpp    IMainFrame: what the data module asks of the main window
@@ -74,6 +80,15 @@ class Database;
 class Transaction;
 class EventListener;
 }  // namespace db
+// Report layer and template lists (DMCltReport*.cpp).
+class QComboBox;
+class QMenu;
+namespace rpt {
+class Report;
+}
+namespace json {
+class Object;
+}
 namespace ds {
 class DataSet;
 class SqlDataSet;
@@ -413,6 +428,75 @@ public:
   // The main window, when it exists (handle of its ipc window, 0 when none).
   static quint64 MainWindowHandle;
 
+  // --- report templates, print target, printing, PDF and pictures, template design,
+  //     section and file passwords (DMCltReport.cpp, DMCltStampa.cpp, DMCltPdf.cpp,
+  //     DMCltReportDesign.cpp, DMCltPassword.cpp; rules in DMCltReport.h)
+  // The print target: the active window's group, report and template list.
+  QString tipoStampe;
+  QPointer<rpt::Report> frxReport;
+  QPointer<QComboBox> CBReport;
+  QPointer<QMenu> TBXComboReport;
+  // Flags of the chosen template (CanReadImpoStampePdf): -1 impossible here, 0 no, 1 yes.
+  int savePdfReport = 0, no_tracedoc = 0, GeneraClientFirma = 0;
+  void CaricaReportFromTable(const QString& tipo, QComboBox* comboReport, QObject* Report, QObject* BXcomboReport,
+                             rpt::Report* Report4);
+  void CaricaReportFromMemo(QMenu* submenu);
+  void CaricaReportFromMemo(QComboBox* combo);
+  void CaricaReportSingle(rpt::Report* report);
+  void ListaReportFromTable(const QString& tipo, QStringList& list);
+  bool ImportReportFile(const QString& file, const QString& reportName, bool savePdf, bool addToDiario);
+  void SalvaUltimoReport(bool memPos);
+  // Throws lm::Error "Impossibile impostazioni..." for an empty name; a missing row leaves the report.
+  void CaricaTipoReport(rpt::Report* report, const QString& tipo, const QString& nome);
+  void ConvertOldReport();  // the older-format row current in IBStampe
+  void CanReadImpoStampePdf();
+  bool CanMeSavePdf();
+  bool CanMeFirm();
+  void OpenStampe();  // IBStampe open and filtered on tipoStampe
+  void LoadChosenTemplate();                // the current IBStampe row into frxReport
+  void SubmenuReportChosen(QAction* item);  // click handler of the sub-menu's items
+  // Printing (DMCltStampa.cpp): the commands and their update handlers.
+  void BindReportCommands();  // safe to call more than once
+  void ReportActionsUpdate();
+  bool ActionStampaExecute(int mode);  // 0 printer, 1 stored PDF, 2 PDF without printing
+  void ActionPreviewExecute();
+  void RegistraDocumentoStampato();
+  void NotaDiarioStampa(bool emesso);
+  void ActionStampeImpMemPdfExecute();
+  qint64 SendReportOwner(unsigned msg, quint64 wParam, qint64 lParam);
+  void PostFolderQuietly();
+  // The data sets every template reads, by their user names ("DMClt.IBAn" ...).
+  void PublishReportDataSets(rpt::Report& report);
+  // PDF, pictures and stored files (DMCltPdf.cpp).
+  QString ReportToPdf(bool savetodoc);  // the local PDF path when stored
+  bool ReportToJpg(QString& text);
+  json::Object doEsportajpg(const QString& strdocName, bool dofileexport, bool dofirma, const QString& titolo,
+                            rpt::Report* frxRep, ds::DataSet* dsAn, ds::DataSet* dsDoc);
+  void ImpostaVariabiliPaziente(rpt::Report& report, ds::DataSet* dsAn, const QString& opCode);
+  QString DocumentsFolder();  // config.ini [Documenti] Path, else the program folder + "Documenti"
+  // Automatic names of stored files of the current patient (Part of the stored files).
+  QString NomeAutoSalvataggio(ds::DataSet* settingsRow, const QString& cognome, const QString& nome,
+                              const QString& badge, bool ftp);
+  QString NomeAutoSalvataggio(bool ftp);
+  QString PercorsoAutosalvataggio();
+  bool FtpStoreMode();  // SAVETO "3" of the data file, else of the image settings
+  // Template design (DMCltReportDesign.cpp).
+  bool frxDesigner1SaveReport(rpt::Report& report, bool saveAs);
+  void ActionDesignExecute();
+  void ActionStampeNuovoReportExecute();
+  void ActionStampeDelReportExecute();
+  void ActionStampaRenReportExecute();
+  void ActionStampaImportExecute();
+  void ActionStampaEsportaExecute();
+  void ActionStampaReportReimportExecute();
+  void CaricaFileReport(const QString& file);
+  // The file dialogs of the template commands; tests replace them (empty: cancelled).
+  std::function<QString(const QString& folder)> OpenDialogReport;
+  std::function<QString(const QString& folder, const QString& name)> SaveDialogReport;
+  // Passwords (DMCltPassword.cpp).
+  void ImpostaPwdDatabase(int index, const QString& fileDB, bool confirm, ds::DataSet* datasetDB);
+  void ActionFilePasswordExecute();
+
 signals:
   // The start-up continuation has run to its end (or stopped early: completed false).
   void StartupFinished(bool completed);
@@ -441,6 +525,7 @@ private:
   bool FDestroying = false;
   bool FFirstStartAllowed = false;
   bool FOperatorCommandsBound = false;
+  bool FReportCommandsBound = false, FStampeReady = false;  // report commands bound, IBStampe set up
   bool FPatientCommandsBound = false;
   bool FPatientControlsDisabled = false;
   void SetPatientControlsEnabled(bool enabled);

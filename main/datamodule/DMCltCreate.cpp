@@ -261,6 +261,7 @@ TDMClt::TDMClt(QObject* parent) : QObject(parent) {
   BindOperatorCommands();
   SetupPatientDatasets();
   BindPatientCommands();
+  BindReportCommands();
   Action("ActionTerSu")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
   Action("ActionTerGiu")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
 

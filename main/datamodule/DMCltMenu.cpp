@@ -307,6 +307,7 @@ void TDMClt::StatoActionListContabForn() {
 void TDMClt::UpdateActionStates() {
   ActionSearchAnUpdate();
   ActionChiudiAnUpdate();
+  ReportActionsUpdate();
   const bool patient = FCurId > 0;
   // ActionCartellaClinicaUpdate: modules 1, 2, 4, 6 and 7.
   for (int module : {1, 2, 4, 6, 7}) {

@@ -46,16 +46,6 @@ void TDMClt::MsgElencoPrescr(TMessage& m, bool currentPatient) {
   pending(currentPatient ? "MsgElencoPrescrPaz" : "MsgElencoPrescr", messageDetail(m));
 }
 
-// --- print target: remembered until the report commands use it
-void TDMClt::ActivateReport(const QString& group, qintptr combo, QObject* report, QObject* submenu, QObject* older) {
-  PrintTarget.group = group;
-  PrintTarget.combo = combo;
-  PrintTarget.report = report;
-  PrintTarget.submenu = submenu;
-  PrintTarget.older = older;
-}
-void TDMClt::CaricaReportFromMemo(QObject*, qintptr) { pending("CaricaReportFromMemo"); }
-
 // --- chart and folder
 void TDMClt::AggiornaNoteClinicheOrtod(TMessage& m) { pending("AggiornaNoteClinicheOrtod", messageDetail(m)); }
 void TDMClt::AggiornaClinica() {
@@ -196,15 +186,6 @@ void TDMClt::MakeFirstFileCurrent() {
 }
 
 // --- documents and images
-bool TDMClt::ApriFilePdf(const QString& link, bool, QString& path) {
-  path.clear();
-  pending("ApriFilePdf", link);
-  return false;
-}
-bool TDMClt::DeleteFilePdf(const QString& file, bool) {
-  pending("DeleteFilePdf", file);
-  return false;
-}
 bool TDMClt::salvadocumento(const QString& file, bool, quint64) {
   pending("salvadocumento", file);
   return false;

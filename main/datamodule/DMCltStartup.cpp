@@ -300,37 +300,6 @@ void TDMClt::SetAdminActionsVisible() {
   Action("ActionAggiornaDaWeb")->setVisible(false);
 }
 
-bool TDMClt::CanOpenSection(int section) {
-  if (!IBPwd->active()) IBPwd->open();
-  if (!IBPwd->locate("SEZIONE", section)) return section == 14;
-  if (text(IBPwd, "ATTIVA") == QLatin1String("0")) return true;
-  const QString stored = text(IBPwd, "PWD");
-  TPasswordDlg dlg;
-  dlg.setWindowTitle("Password " + text(IBPwd, "DESCRIZIONE"));
-  dlg.Prompt->setText(QStringLiteral("Password:"));
-  if (dlg.Execute() != QDialog::Accepted) return false;
-  const QString typed = dlg.Password->text();
-  if (!PasswordMatches(typed, stored)) {
-    ui::showMessage(LoadLocalizedString(45034));
-    return false;
-  }
-  if (PasswordNeedsRehash(stored)) {
-    // A password still in clear becomes a hash once it has been typed right.
-    try {
-      db::Query q(IBDatabaseConfig, IBTransactionConfig);
-      q.setSQL("update PWD set PWD = :PWD where SEZIONE = :SEZIONE");
-      q.bind("PWD", PasswordHash(typed));
-      q.bind("SEZIONE", section);
-      q.execute();
-      IBTransactionConfig->commitRetaining();
-    } catch (const std::exception& e) {
-      // The section opens all the same: the clear password is replaced at the next try.
-      qWarning().noquote() << QStringLiteral("Password della sezione %1 non cifrata: %2").arg(section).arg(QString::fromUtf8(e.what()));
-    }
-  }
-  return true;
-}
-
 void TDMClt::ShowCloudAdvert() {
   // None when the per-user value says so; never waits.
   ShowCloudAdvertWindow();

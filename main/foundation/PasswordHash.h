@@ -25,8 +25,8 @@ bool PasswordMatches(const QString& typed, const QString& stored);
 // non-empty value, or a hash made with weaker settings than today's.
 bool PasswordNeedsRehash(const QString& stored);
 
-// The case-keeping pair, for the access passwords of patient data files, whose
-// letter case counts: the hash is taken of the text as typed. A value still in
+// The case-keeping pair, for the section passwords and the access passwords of
+// patient data files, whose letter case counts: the hash is taken of the text as typed. A value still in
 // clear matches only the same text (stored blanks around it dropped); an empty
 // stored value matches only an empty typed one.
 QString FilePasswordHash(const QString& password);

@@ -8,11 +8,14 @@
 // value exists): a test that wants it calls AllowCloudAdvert().
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
+#include <functional>
 
 #include "../../../dbcheck/tests/ConfigFixtures.h"
 #include "DMClt.h"
@@ -26,6 +29,21 @@
 #include "UserRegistry.h"
 
 namespace dmtest {
+
+// Runs act on the modal dialog of that class as soon as it is shown.
+template <class Dlg>
+void whenShown(std::function<void(Dlg&)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    if (auto* d = qobject_cast<Dlg*>(QApplication::activeModalWidget())) {
+      timer->stop();
+      timer->deleteLater();
+      act(*d);
+    }
+  });
+  timer->start();
+}
 
 class DataModuleTest : public ::testing::Test {
 protected:

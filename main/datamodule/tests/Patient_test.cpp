@@ -33,20 +33,7 @@
 
 namespace {
 
-// Runs act on the modal dialog of that class as soon as it is shown.
-template <class Dlg>
-void whenShown(std::function<void(Dlg&)> act) {
-  auto* timer = new QTimer;
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    if (auto* d = qobject_cast<Dlg*>(QApplication::activeModalWidget())) {
-      timer->stop();
-      timer->deleteLater();
-      act(*d);
-    }
-  });
-  timer->start();
-}
+using dmtest::whenShown;
 
 // Two patient files. A: 12 ROSSI MARIO (folders 1 module 1 and 2 module 2, open),
 // 13 ROSSINI ANNA (no folder), 14 VERDI LUCA (folders all closed). B: 5 ROSSO LUCA.

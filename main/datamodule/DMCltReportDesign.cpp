@@ -1,0 +1,295 @@
+// Template maintenance from the print menus: the designer and its save
+// handler, new, rename, delete, import, export and reimport of the active
+// window's templates. Every change is posted and committed at once.
+#include <QAction>
+#include <QActionGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QSaveFile>
+
+#include "DMClt.h"
+#include "DMCltFields.h"
+#include "DMCltReport.h"
+#include "DMDialogs.h"
+#include "Folders.h"
+#include "Ipc.h"
+#include "Prompter.h"
+#include "QsLocale.h"
+#include "Report.h"
+#include "SqlDataSet.h"
+
+namespace {
+
+int tagOf(const QObject* o) { return o ? o->property("Tag").toInt() : 0; }
+
+// program folder + "report/<group>", made when missing.
+QString groupFolder(const QString& group) {
+  const QString folder = QDir(settings::programFolder()).filePath(QStringLiteral("report/") + group);
+  QDir().mkpath(folder);
+  return folder;
+}
+
+}  // namespace
+
+// Posts 1145 to the window of the template list (a combo box's owner).
+static void listChanged(QComboBox* combo) {
+  if (const ipc::HWND owner = OwnerWindowOf(combo)) ipc::PostMessage(owner, MsgListaReportCambiata, 0, 0);
+}
+
+// A radio item for a new template in the sub-menu, checked and chosen.
+static void addSubmenuItem(TDMClt& dm, QMenu* menu, const QString& name) {
+  QAction* item = menu->addAction(name);
+  item->setCheckable(true);
+  auto* group = menu->findChild<QActionGroup*>(QStringLiteral("ReportGroup"));
+  if (!group) {
+    group = new QActionGroup(menu);
+    group->setObjectName(QStringLiteral("ReportGroup"));
+  }
+  group->addAction(item);
+  const int position = int(menu->actions().size());
+  item->setProperty("Tag", position);
+  QObject::connect(item, &QAction::triggered, &dm, [&dm, item] { dm.SubmenuReportChosen(item); });
+  item->setChecked(true);
+  menu->setProperty("Tag", position);
+  menu->setTitle(name);
+}
+
+void TDMClt::ActionDesignExecute() {
+  if (!frxReport) return;
+  PostFolderQuietly();
+  InDesignReport = true;
+  SendReportOwner(MsgPrimaDiStampa, 0, 1);
+  QPointer<rpt::Report> report = frxReport;
+  report->Design(qobject_cast<QWidget*>(report->parent()),
+                 [this](rpt::Report& r, bool saveAs) { return frxDesigner1SaveReport(r, saveAs); });
+  // The list shows the stored version again.
+  try {
+    if (CBReport) CaricaReportFromMemo(CBReport.data());
+    if (TBXComboReport) CaricaReportFromMemo(TBXComboReport.data());
+  } catch (...) {
+    InDesignReport = false;
+    throw;
+  }
+  InDesignReport = false;
+  if (frxReport) SendReportOwner(MsgFineStampa, 1, 0);
+}
+
+bool TDMClt::frxDesigner1SaveReport(rpt::Report& report, bool saveAs) {
+  OpenStampe();
+  if (!saveAs) {
+    // A template given a new name or deleted meanwhile is not written anywhere.
+    if (report.FileName.isEmpty() || !IBStampe->locate(QStringLiteral("NOME_REPORT"), report.FileName)) return false;
+    IBStampe->edit();
+    IBStampe->fieldByName(QStringLiteral("REPORT_FR4")).setAsBytes(report.SaveToStream());
+    IBStampe->post();
+    return true;
+  }
+  QString name;
+  if (!ui::inputQuery(QString(), LoadLocalizedString(45042), name) || name.trimmed().isEmpty()) return false;
+  IBStampe->append();
+  IBStampe->fieldByName(QStringLiteral("NOME_REPORT")).setAsString(name);
+  IBStampe->fieldByName(QStringLiteral("REPORT_FR4")).setAsBytes(report.SaveToStream());
+  IBStampe->post();
+  if (CBReport) {
+    CBReport->addItem(name);
+    CBReport->setCurrentIndex(CBReport->count() - 1);
+  }
+  if (TBXComboReport) addSubmenuItem(*this, TBXComboReport, name);
+  report.FileName = name;
+  return true;
+}
+
+void TDMClt::ActionStampeNuovoReportExecute() {
+  if (!DMDialogs().NuovoReport) {
+    DialogMissing("TNuovoReportDlg");
+    return;
+  }
+  // 1.
+  QStringList names;
+  OpenStampe();
+  for (IBStampe->first(); !IBStampe->eof(); IBStampe->next())
+    names << IBStampe->fieldByName(QStringLiteral("NOME_REPORT")).asString();
+  std::unique_ptr<INuovoReportDialog> dlg = DMDialogs().NuovoReport();
+  dlg->SetReports(names);
+  if (!dlg->Execute()) return;
+  const QString name = dlg->Name();
+  const QString file = dlg->FileName();
+  const QString copy = dlg->CopyName();
+  dlg.reset();
+  if (!file.isEmpty()) {
+    // 2.
+    if (!QFileInfo::exists(file)) {
+      ui::showMessage(QStringLiteral("il file non esiste"));
+      return;
+    }
+    // A file that will be refused adds no empty template first.
+    const QString ext = QFileInfo(file).suffix().toLower();
+    if (ext != QLatin1String("frf") && ext != QLatin1String("fr3")) throw lm::Error(QStringLiteral("Tipo file non corretto"));
+    IBStampe->append();
+    IBStampe->fieldByName(QStringLiteral("NOME_REPORT")).setAsString(name);
+    IBStampe->post();
+    CaricaFileReport(file);
+  } else if (copy.isEmpty()) {
+    // 3.
+    IBStampe->append();
+    IBStampe->fieldByName(QStringLiteral("NOME_REPORT")).setAsString(name);
+    IBStampe->post();
+    if (frxReport) {
+      frxReport->Clear();
+      frxReport->FileName = name;
+    }
+  } else {
+    // 4. a copy of both formats, as they are
+    if (!IBStampe->locate(QStringLiteral("NOME_REPORT"), copy)) return;
+    const ds::Field& older = IBStampe->fieldByName(QStringLiteral("REPORT"));
+    const ds::Field& current = IBStampe->fieldByName(QStringLiteral("REPORT_FR4"));
+    const QVariant olderStream = older.isNull() ? QVariant() : QVariant(older.asBytes());
+    const QVariant currentStream = current.isNull() ? QVariant() : QVariant(current.asBytes());
+    IBStampe->append();
+    IBStampe->fieldByName(QStringLiteral("NOME_REPORT")).setAsString(name);
+    if (olderStream.isValid()) IBStampe->fieldByName(QStringLiteral("REPORT")).setAsBytes(olderStream.toByteArray());
+    if (currentStream.isValid()) IBStampe->fieldByName(QStringLiteral("REPORT_FR4")).setAsBytes(currentStream.toByteArray());
+    IBStampe->post();
+  }
+  // 5.
+  if (CBReport) {
+    CBReport->addItem(name);
+    CBReport->setCurrentIndex(CBReport->count() - 1);
+    listChanged(CBReport);
+  } else if (TBXComboReport) {
+    addSubmenuItem(*this, TBXComboReport, name);
+  }
+  // 6.
+  if (frxReport) {
+    frxReport->FileName = name;
+    frxReport->Design(qobject_cast<QWidget*>(frxReport->parent()),
+                      [this](rpt::Report& r, bool saveAs) { return frxDesigner1SaveReport(r, saveAs); });
+  }
+}
+
+void TDMClt::ActionStampeDelReportExecute() {
+  OpenStampe();
+  QPointer<QComboBox> combo = CBReport;
+  if (TBXComboReport && !TBXComboReport->actions().isEmpty()) {
+    if (!IBStampe->locate(QStringLiteral("NOME_REPORT"), TBXComboReport->title())) return;
+    if (!ui::confirm(LoadLocalizedString(45013), ui::Button::No)) return;
+    IBStampe->remove();
+    CaricaReportFromTable(tipoStampe, CBReport, nullptr, TBXComboReport, frxReport);
+  } else if (combo) {
+    if (!IBStampe->locate(QStringLiteral("NOME_REPORT"), combo->currentText())) return;
+    if (!ui::confirm(LoadLocalizedString(45013), ui::Button::No)) return;
+    IBStampe->remove();
+    combo->clear();
+    CaricaReportFromTable(tipoStampe, combo, nullptr, TBXComboReport, frxReport);
+    listChanged(combo);
+  }
+}
+
+void TDMClt::ActionStampaRenReportExecute() {
+  QString current;
+  if (CBReport && CBReport->currentIndex() >= 0)
+    current = CBReport->currentText();
+  else if (TBXComboReport)
+    current = TBXComboReport->title();
+  QString name = current;
+  if (!ui::inputQuery(QString(), LoadLocalizedString(45042), name) || name.trimmed().isEmpty()) return;
+  OpenStampe();
+  if (!IBStampe->locate(QStringLiteral("NOME_REPORT"), current)) return;
+  IBStampe->edit();
+  IBStampe->fieldByName(QStringLiteral("NOME_REPORT")).setAsString(name);
+  if (CBReport && CBReport->currentIndex() >= 0) {
+    CBReport->setItemText(CBReport->currentIndex(), name);
+    listChanged(CBReport);
+  } else if (TBXComboReport) {
+    TBXComboReport->setTitle(name);
+    const QList<QAction*> items = TBXComboReport->actions();
+    const int tag = tagOf(TBXComboReport);
+    if (tag >= 1 && tag <= items.size()) items[tag - 1]->setText(name);
+  }
+  IBStampe->post();
+  if (frxReport) frxReport->FileName = name;
+}
+
+void TDMClt::CaricaFileReport(const QString& file) {
+  const QString ext = QFileInfo(file).suffix().toLower();
+  QFile f(file);
+  if (ext != QLatin1String("frf") && ext != QLatin1String("fr3")) {
+    if (IBStampe->isEditing()) IBStampe->cancel();
+    throw lm::Error(QStringLiteral("Tipo file non corretto"));
+  }
+  if (!f.open(QIODevice::ReadOnly)) throw lm::Error(QStringLiteral("il file non esiste"));
+  const QByteArray content = f.readAll();
+  if (ext == QLatin1String("frf")) {
+    // 1. the older format goes through the conversion library
+    IBStampe->edit();
+    IBStampe->fieldByName(QStringLiteral("REPORT")).setAsBytes(content);
+    IBStampe->post();
+    const QVariant id = IBStampe->fieldByName(QStringLiteral("ID")).value();
+    ConvertOldReport();
+    IBStampe->close();
+    OpenStampe();
+    IBStampe->locate(QStringLiteral("ID"), id);
+    if (frxReport) {
+      try {
+        frxReport->LoadFromStream(IBStampe->fieldByName(QStringLiteral("REPORT_FR4")).asBytes());
+      } catch (...) {
+      }
+    }
+  } else {
+    // 3. a template of ours: one that cannot be read is refused, the row keeps its content
+    if (frxReport) {
+      frxReport->LoadFromStream(content);  // refused before anything changes
+    } else {
+      rpt::Report check;
+      check.LoadFromStream(content);
+    }
+    IBStampe->edit();
+    IBStampe->fieldByName(QStringLiteral("REPORT_FR4")).setAsBytes(content);
+    IBStampe->post();
+  }
+  // 4.
+  if (frxReport) frxReport->FileName = IBStampe->fieldByName(QStringLiteral("NOME_REPORT")).asString();
+  if (CBReport) listChanged(CBReport);
+}
+
+void TDMClt::ActionStampaImportExecute() {
+  const QString folder = groupFolder(tipoStampe);
+  const QString file = OpenDialogReport
+                           ? OpenDialogReport(folder)
+                           : QFileDialog::getOpenFileName(nullptr, QString(), folder,
+                                                          QStringLiteral("*.fr3 (*.fr3);;Report versione 2 (*.frf)"));
+  if (file.isEmpty()) return;
+  OpenStampe();
+  CaricaFileReport(file);
+}
+
+void TDMClt::ActionStampaEsportaExecute() {
+  OpenStampe();
+  const QString folder = groupFolder(tipoStampe);
+  const QString name = FieldText(IBStampe, "NOME_REPORT");
+  QString file = SaveDialogReport ? SaveDialogReport(folder, name)
+                                  : QFileDialog::getSaveFileName(nullptr, QString(), QDir(folder).filePath(name),
+                                                                 QStringLiteral("*.fr3 (*.fr3)"));
+  if (file.isEmpty()) return;
+  if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".fr3");
+  // Always the current format, written beside the target and renamed over it.
+  QSaveFile out(file);
+  const QByteArray content = IBStampe->fieldByName(QStringLiteral("REPORT_FR4")).asBytes();
+  if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit())
+    throw lm::Error(QStringLiteral("Impossibile scrivere il file %1: %2").arg(file, out.errorString()));
+}
+
+void TDMClt::ActionStampaReportReimportExecute() {
+  OpenStampe();
+  const QString file = QDir(settings::programFolder())
+                           .filePath(QStringLiteral("report/%1/%2.fr3").arg(tipoStampe, FieldText(IBStampe, "NOME_REPORT")));
+  if (!QFileInfo::exists(file)) {
+    ui::showMessage(file + QStringLiteral(" non trovato"));
+    return;
+  }
+  if (ui::confirm(QStringLiteral("Importare il report ") + file + QLatin1Char('?'))) CaricaFileReport(file);
+}

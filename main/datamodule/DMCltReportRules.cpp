@@ -1,0 +1,92 @@
+// The report commands' rules that need no dataset or window.
+#include <QObject>
+
+#include "DMCltReport.h"
+#include "Window.h"
+
+ipc::HWND OwnerWindowOf(const QObject* object) {
+  for (const QObject* o = object ? object->parent() : nullptr; o; o = o->parent()) {
+    if (auto* w = qobject_cast<const ipc::Window*>(o)) return w->handle();
+    if (auto* w = o->findChild<ipc::Window*>(QString(), Qt::FindDirectChildrenOnly)) return w->handle();
+  }
+  return 0;
+}
+
+QString ReportMemoryKey(const QString& group) {
+  return QStringLiteral("\\software\\quor software\\lumetra\\Stampe\\") + group;
+}
+
+QString DocumentKindCode(const QString& group) {
+  if (group == QLatin1String("Referti")) return QStringLiteral("7");
+  if (group == QLatin1String("Lettere")) return QStringLiteral("0");
+  if (group == QLatin1String("Fatturazione")) return QStringLiteral("1");
+  if (group == QLatin1String("Preventivi")) return QStringLiteral("2");
+  if (group == QLatin1String("Anamnesi")) return QStringLiteral("3");
+  return QStringLiteral("4");
+}
+
+QString InvoicePdfName(const QDate& date, qint64 number, const QString& suffix) {
+  QString s = suffix;
+  s.replace(QLatin1Char('\\'), QLatin1Char('_')).replace(QLatin1Char('/'), QLatin1Char('_')).remove(QLatin1Char(' '));
+  const QString n = number < 0 ? QLatin1Char('-') + QString::number(-number).rightJustified(5, QLatin1Char('0'))
+                               : QString::number(number).rightJustified(5, QLatin1Char('0'));
+  return QStringLiteral("FT") + date.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_') + n + s +
+         QStringLiteral(".pdf");
+}
+
+QString PrintDiaryText(bool issued, const QString& title, const QString& reportName, const QString& operatorCode) {
+  QString text = issued ? QStringLiteral("Emesso documento ") + title : QStringLiteral("Stampato report ") + reportName;
+  if (!operatorCode.isEmpty()) text += QStringLiteral(" Op. ") + operatorCode;
+  return text;
+}
+
+namespace {
+
+// The folder part of a path, separator kept ("D:\studio\" of "D:\studio\dati.gdb").
+QString folderOf(const QString& path) {
+  const int cut = int(qMax(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/'))));
+  return cut < 0 ? QString() : path.left(cut + 1);
+}
+
+// "host:path" -> host and path; a drive letter ("D:\...") or a plain path has no host.
+void splitDatabaseName(const QString& name, QString* host, QString* file) {
+  const int colon = int(name.indexOf(QLatin1Char(':')));
+  if (colon > 1) {
+    *host = name.left(colon);
+    *file = name.mid(colon + 1);
+  } else {
+    host->clear();
+    *file = name;
+  }
+}
+
+}  // namespace
+
+QString AutoSaveName(const TAutoNameInput& in, qint32 number) {
+  QString letters = in.cognome.left(3) + in.nome.left(3);
+  letters.replace(QLatin1Char(' '), QLatin1Char('_')).replace(QLatin1Char('\''), QLatin1Char('_'));
+  const QString s = in.pathDelim.isEmpty() ? QStringLiteral("\\") : in.pathDelim;
+  QString base = in.ftp ? QString() : in.externalFolder;
+  if (base.isEmpty()) {
+    QString host, file;
+    splitDatabaseName(in.databaseName, &host, &file);
+    QString folder = folderOf(file);
+    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) {
+      if (folder.size() > 1 && folder[1] == QLatin1Char(':')) folder.remove(1, 1);  // "D:\x\" -> "D\x\"
+      folder = QStringLiteral("\\\\") + host + QLatin1Char('\\') + folder;
+    }
+    base = folder + QStringLiteral("immagini");
+  }
+  if (base.endsWith(QLatin1Char('\\')) || base.endsWith(QLatin1Char('/'))) base.chop(1);
+  QString patient = in.badge;
+  if (patient.isEmpty()) patient = QString(in.cognome.left(3) + in.nome.left(3)).replace(QLatin1Char(' '), QLatin1Char('_'));
+  const QString n = QString::number(number);
+  QString name;
+  if (in.uniqueDir)
+    name = base + s + in.badge + s + in.badge + n;
+  else if (in.noSubDir)
+    name = base + s + patient + n;
+  else
+    name = base + s + letters.left(1) + s + letters + s + patient + n;
+  return name + QStringLiteral(".jpg");
+}

@@ -1,0 +1,292 @@
+// Printing and preview of the print target's report: the shared print
+// commands, their enabling, the conversation with the window that owns the
+// report, and the record a print leaves (document row, stored PDF, diary line).
+#include <QAction>
+#include <QWidget>
+
+#include "DMClt.h"
+#include "DMCltFields.h"
+#include "DMCltReport.h"
+#include "DMDialogs.h"
+#include "FbDatabase.h"
+#include "Ipc.h"
+#include "LogFile.h"
+#include "MemDataSet.h"
+#include "Prompter.h"
+#include "Report.h"
+#include "SqlDataSet.h"
+
+namespace {
+
+// A command's failure is shown as its message, as the default error handler did.
+void guarded(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const ds::Abort&) {
+  } catch (const lm::Error& e) {
+    ui::error(e.message());
+  } catch (const std::exception& e) {
+    ui::error(QString::fromUtf8(e.what()));
+  }
+}
+
+QAction* command(TDMClt* dm, const char* name, const char* caption, const char* hint = nullptr) {
+  QAction* a = dm->Action(QString::fromLatin1(name));
+  if (a->text().isEmpty()) a->setText(QString::fromUtf8(caption));
+  if (hint && a->toolTip() == a->text()) a->setToolTip(QString::fromUtf8(hint));
+  return a;
+}
+
+bool loggedIn(const TDMClt& dm) { return dm.OPAv() && !dm.RecOpState().Sigla.isEmpty(); }
+
+}  // namespace
+
+void TDMClt::BindReportCommands() {
+  if (FReportCommandsBound) return;
+  FReportCommandsBound = true;
+  QAction* print = command(this, "ActionStampa", "Stampa", "Stampa");
+  print->setProperty("Tag", 0);
+  connect(print, &QAction::triggered, this, [this, print] { guarded([&] { ActionStampaExecute(print->property("Tag").toInt()); }); });
+  QAction* pdf = command(this, "ActionStampaPdf", "Stampa diretta su pdf",
+                         "Genera il pdf e memorizzalo tra i documenti del paziente.\r\nIl pdf si apre nel reader predefinito del PC");
+  pdf->setProperty("Tag", 1);
+  connect(pdf, &QAction::triggered, this, [this, pdf] { guarded([&] { ActionStampaExecute(pdf->property("Tag").toInt()); }); });
+  connect(command(this, "ActionPreview", "Anteprima", "Anteprima di stampa"), &QAction::triggered, this,
+          [this] { guarded([this] { ActionPreviewExecute(); }); });
+  QAction* sign = command(this, "ActionStampeFirma", "Firma digitale");
+  sign->setCheckable(true);
+  connect(sign, &QAction::triggered, this, [this] {
+    if (GeneraClientFirma != -1) GeneraClientFirma = GeneraClientFirma == 1 ? 0 : 1;
+    Action(QStringLiteral("ActionStampeFirma"))->setProperty("Tag", GeneraClientFirma);
+    ReportActionsUpdate();
+  });
+  connect(command(this, "ActionStampeImpMemPdf", "Impostazioni di memorizzazione stampe"), &QAction::triggered, this,
+          [this] { guarded([this] { ActionStampeImpMemPdfExecute(); }); });
+  const std::pair<const char*, void (TDMClt::*)()> design[] = {
+      {"ActionDesign", &TDMClt::ActionDesignExecute},
+      {"ActionStampeNuovoReport", &TDMClt::ActionStampeNuovoReportExecute},
+      {"ActionStampeDelReport", &TDMClt::ActionStampeDelReportExecute},
+      {"ActionStampaRenReport", &TDMClt::ActionStampaRenReportExecute},
+      {"ActionStampaImport", &TDMClt::ActionStampaImportExecute},
+      {"ActionStampaEsporta", &TDMClt::ActionStampaEsportaExecute},
+      {"ActionStampaReportReimport", &TDMClt::ActionStampaReportReimportExecute},
+      {"ActionFilePassword", &TDMClt::ActionFilePasswordExecute}};
+  const char* const captions[] = {"Design", "Nuovo Report", "Elimina Report", "Rinomina Report",
+                                  "Importa report da file", "Esporta report su file", "Reimporta report originale",
+                                  "Password sul file"};
+  for (size_t i = 0; i < std::size(design); ++i) {
+    auto handler = design[i].second;
+    connect(command(this, design[i].first, captions[i]), &QAction::triggered, this,
+            [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+  }
+  ReportActionsUpdate();
+}
+
+void TDMClt::ReportActionsUpdate() {
+  // ActionStampaUpdate: print, direct PDF, preview and the commands it also governs.
+  bool enabled;
+  if (loggedIn(*this))
+    enabled = !FRecOp.State.contains(TOpState::noStamp);
+  else
+    enabled = frxReport && FCurId > 0;
+  for (const char* a : {"ActionStampa", "ActionPreview", "ActionPdf", "ActionPdfEmail", "ActionStampaReportReimport"})
+    Action(QString::fromLatin1(a))->setEnabled(enabled);
+  Action(QStringLiteral("ActionStampaPdf"))->setEnabled(enabled && FieldText(IBIMP_CLIN, "NO_GEN_DOC") != QLatin1String("1"));
+  // ActionStampeFirmaUpdate
+  QAction* sign = Action(QStringLiteral("ActionStampeFirma"));
+  sign->setEnabled(GeneraClientFirma != -1);
+  sign->setChecked(GeneraClientFirma != -1 && GeneraClientFirma == 1);
+  // ActionStampeImpMemPdfUpdate
+  Action(QStringLiteral("ActionStampeImpMemPdf"))->setEnabled(IBStampe->active());
+  // ActionDesignUpdate: the template commands, for a report that comes from a list.
+  const bool design = frxReport && FCurId > 0 && isDesignReport;
+  for (const char* a : {"ActionDesign", "ActionStampeNuovoReport", "ActionStampeDelReport", "ActionStampaRenReport",
+                        "ActionStampaImport", "ActionStampaEsporta"}) {
+    QAction* act = Action(QString::fromLatin1(a));
+    act->setEnabled(design);
+    if (loggedIn(*this) && FRecOp.State.contains(TOpState::noStamp)) act->setVisible(false);
+  }
+}
+
+qint64 TDMClt::SendReportOwner(unsigned msg, quint64 wParam, qint64 lParam) {
+  if (!frxReport) return 0;
+  const ipc::HWND owner = OwnerWindowOf(frxReport);
+  return owner ? ipc::SendMessage(owner, msg, wParam, lParam) : 0;
+}
+
+void TDMClt::PostFolderQuietly() {
+  // The folder's after-post rule only commits a row posted with a negative tag.
+  if (!IBCart->isEditing()) return;
+  SetOperating(true);
+  IBCart->setTag(-1);
+  try {
+    IBCart->post();
+  } catch (...) {
+    IBCart->setTag(0);
+    throw;
+  }
+  IBCart->setTag(0);
+}
+
+void TDMClt::PublishReportDataSets(rpt::Report& report) {
+  const std::pair<const char*, ds::DataSet*> sets[] = {
+      {"DMClt.IBAn", IBAn},
+      {"DMClt.IBCart", IBCart},
+      {"DMclt.IBContabPag", IBContabPag},
+      {"DMClt.IBContabFat", IBContabFat},
+      {"DMClt.IBContabScad", IBContabScad},
+      {"frDBDIntest", IBIntestazioni},
+      {"DMClt.IBIntestazioni", IBIntestazioni},
+      {"frDBDClin", kbmMemTablePrintClin},
+      {"DMClt.IBClin", IBClin},
+      {"DMClt.IBCartNote", IBCartNote},
+      {"DMClt.DsIBCartNoteCont", IBCartNoteCont},
+      {"DMClt.IBImpCont", IBImpCont},
+      {"DMClt.IBDSOperatori", IBDSOperatori},
+      {"frDBDAn", IBAn},
+      {"TipoPag", IBTipoPag},
+      {"ContabDep", IBContabDep},
+      {"QuadroPaz", kbmQuadroPaz},
+      {"IBAnmnesi", IBAnmnesi},
+      {"DMclt.IBAnmnesi", IBAnmnesi},
+  };
+  for (const auto& [name, set] : sets)
+    if (set) report.SetDataSet(QString::fromLatin1(name), set);
+}
+
+bool TDMClt::ActionStampaExecute(int mode) {
+  // 1, 2. refusals of the direct PDF
+  if (mode == 1 && printDocBozza) throw lm::Error(QStringLiteral("Operazione non consentita in Stampa Bozza"));
+  if (mode == 1 && savePdfReport == 0)
+    throw lm::Error(QStringLiteral("Operazione non consentita in quanto non è abilitata la memorizzazione del pdf"));
+  // 3, 4.
+  PostFolderQuietly();
+  if (SendReportOwner(MsgPrimaDiStampa, 0, 0) == -1) return false;
+  if (!frxReport) return false;
+  rpt::Report& report = *frxReport;
+  // 5. a failed preparation is the platform's to report; a cancelled dialog stops silently
+  PublishReportDataSets(report);
+  if (!report.PrepareReport()) {
+    ui::error(QStringLiteral("Impossibile preparare la stampa:\n%1").arg(report.ErrorText()));
+    return false;
+  }
+  if (mode == 0 && !report.Print(qobject_cast<QWidget*>(report.parent()))) {
+    if (!report.ErrorText().isEmpty()) ui::error(report.ErrorText());
+    return false;
+  }
+  // 6 - 8. groups with a record of their own
+  if (tipoStampe == QLatin1String("Registro_Incassi")) return true;
+  if (tipoStampe == QLatin1String("Prescr_farmaci")) {
+    SendReportOwner(MsgDocumentoEmesso, 0, 0);
+    return true;
+  }
+  // "Prescrizioni" writes its diary line only while a chart window's diary editor
+  // exists; there is none yet, so it is recorded as any other print.
+  // 9.
+  if (!printDocBozza) RegistraDocumentoStampato();
+  SendReportOwner(MsgFineStampa, 0, 0);
+  // 10. the stored document opens (no signature device sends it elsewhere yet)
+  if (mode == 1) {
+    WriteLogLine(QStringLiteral("ActionDocVisualizza: servizio non ancora disponibile"), QStringLiteral("messaggi"));
+  }
+  return true;
+}
+
+namespace {
+
+// The document row of a print: appended to the patient's documents and posted.
+void appendDocumentRow(TDMClt& dm, const QString& group) {
+  ds::SqlDataSet* doc = dm.IBDoc;
+  if (!doc->active()) doc->open();
+  doc->append();
+  auto set = [doc](const char* column, const QVariant& v) { doc->fieldByName(QString::fromLatin1(column)).setValue(v); };
+  // The defaults of a new document row (code, date, key) come with the documents'
+  // own rules; until then the row gets what its key and list need.
+  if (doc->fieldByName(QStringLiteral("CODICE_CLIENTE")).isNull()) set("CODICE_CLIENTE", dm.CurId());
+  if (doc->fieldByName(QStringLiteral("DATA")).isNull()) set("DATA", QDate::currentDate());
+  if (doc->fieldByName(QStringLiteral("IDDOC")).isNull()) {
+    db::Query q(doc->database(), doc->transaction());
+    q.setSQL(QStringLiteral("select gen_id(DOC_ID_GEN, 1) from rdb$database"));
+    set("IDDOC", q.scalar());
+  }
+  if (doc->fieldByName(QStringLiteral("OP")).isNull() && dm.OPAv()) set("OP", dm.RecOpState().Sigla);
+  set("TIPO", group.left(20));
+  set("IDTIPO", DocumentKindCode(group));
+  // The letters dialog gives the title of its chosen document; it is not built yet,
+  // so the title is the template's name.
+  set("TITOLO", (dm.frxReport ? dm.frxReport->FileName : QString()).left(60));
+  try {
+    doc->post();
+  } catch (...) {
+    doc->cancel();
+    throw;
+  }
+}
+
+}  // namespace
+
+void TDMClt::RegistraDocumentoStampato() {
+  // 1.
+  if (no_tracedoc == 1) {
+    NotaDiarioStampa(false);
+    return;
+  }
+  // 2.
+  if (printDocBozza) throw lm::Error(QStringLiteral("Operazione non permessa in modalità Bozza di stampa"));
+  // 4.
+  if (savePdfReport != 1) NotaDiarioStampa(false);
+  // 5.
+  if (savePdfReport == 1) {
+    if (FtpStoreMode()) {
+      // Stored on the FTP image store: refused before anything is recorded.
+      WriteLogLine(QStringLiteral("Archivio FTP: servizio non ancora disponibile"), QStringLiteral("messaggi"));
+      throw lm::Error(QStringLiteral("Memorizzazione dei documenti sull'archivio FTP: servizio non ancora disponibile"));
+    }
+    if (tipoStampe != QLatin1String("Referti")) {
+      appendDocumentRow(*this, tipoStampe);
+    } else if (!IBDoc->active() || IBDoc->isEmpty()) {
+      throw lm::Error(QStringLiteral("Nessun referto corrente a cui allegare il pdf"));
+    }
+    ReportToPdf(true);
+    SendReportOwner(MsgDocumentoEmesso, 0, 0);
+    NotaDiarioStampa(true);
+  }
+  // 6.
+  if (savePdfReport != 1 && GeneraClientFirma == 1) ReportToPdf(false);
+  // 7.
+  if (savePdfReport != 1) {
+    appendDocumentRow(*this, tipoStampe);
+    SendReportOwner(MsgDocumentoEmesso, 0, 0);
+  }
+}
+
+void TDMClt::NotaDiarioStampa(bool emesso) {
+  if (FieldText(IBStampe, "ADDTODIARIO") != QLatin1String("1")) return;
+  const QString title = emesso && IBDoc->active() ? FieldText(IBDoc, "TITOLO") : QString();
+  const QString text = PrintDiaryText(emesso, title, FieldText(IBStampe, "NOME_REPORT"),
+                                      loggedIn(*this) ? FRecOp.Sigla : QString());
+  // The line goes into the diary editor of the open chart window, which comes with
+  // the chart; until then it is logged and written nowhere.
+  WriteLogLine(QStringLiteral("AddDiaryLine: servizio non ancora disponibile (%1)").arg(text), QStringLiteral("messaggi"));
+}
+
+void TDMClt::ActionPreviewExecute() {
+  PostFolderQuietly();
+  SendReportOwner(MsgPrimaDiStampa, 0, 1);
+  if (frxReport) {
+    PublishReportDataSets(*frxReport);
+    frxReport->ShowPreview(qobject_cast<QWidget*>(frxReport->parent()));
+  }
+  SendReportOwner(MsgFineStampa, 1, 0);
+}
+
+void TDMClt::ActionStampeImpMemPdfExecute() {
+  if (!IBStampe->active()) return;
+  if (!DMDialogs().ImpStampeMem) {
+    DialogMissing("TImpStampeMemDlg");
+    return;
+  }
+  DMDialogs().ImpStampeMem(IBStampe);
+  CanReadImpoStampePdf();
+  ReportActionsUpdate();
+}

@@ -1,0 +1,88 @@
+// Every stock template shipped beside the program reads, prepares on the data
+// sets its windows give it and prints its texts into a PDF.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "Expression.h"
+#include "MemDataSet.h"
+#include "Report.h"
+#include "TestSupport.h"
+
+namespace {
+
+std::unique_ptr<ds::MemDataSet> table(const QStringList& fields, const QList<QVariantList>& rows) {
+  auto d = std::make_unique<ds::MemDataSet>();
+  for (const QString& f : fields)
+    d->addField(f, f == "Prezzo" || f == "PrInternal" || f == "IMPORTO" ? ds::FieldType::Currency
+                   : f == "DATA"                                           ? ds::FieldType::Date
+                                                                           : ds::FieldType::String,
+                f == "Prezzo" || f == "PrInternal" || f == "IMPORTO" || f == "DATA" ? 0 : 60);
+  d->open();
+  for (const QVariantList& r : rows) {
+    d->append();
+    for (int i = 0; i < r.size(); ++i) d->field(i).setValue(r[i]);
+    d->post();
+  }
+  d->first();
+  return d;
+}
+
+QString pdfText(const QString& pdf) {
+  QProcess p;
+  p.start("pdftotext", {"-layout", pdf, "-"});
+  p.waitForFinished();
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+}  // namespace
+
+TEST(StockTemplates, EachPrints) {
+  if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext missing";
+  lmtest::TempDir tmp;
+  const QString folder = lmtest::sourceDir() + "/main/reports/report";
+  auto lines = table({"Q", "Descrizione", "Prezzo", "PrInternal"},
+                     {{1, "Igiene orale professionale", QVariant::fromValue(Currency::fromInt(80)), QVariant::fromValue(Currency::fromInt(80))},
+                      {2, "Otturazione in composito", QVariant::fromValue(Currency::fromInt(240)), QVariant::fromValue(Currency::fromInt(240))}});
+  auto quote = table({"Descrizione", "Prezzo"}, {{"Corona in ceramica", QVariant::fromValue(Currency::fromInt(650))}});
+  auto payments = table({"DATA", "DESCRIZIONE", "IMPORTO"},
+                        {{QDate(2024, 3, 1), "Acconto", QVariant::fromValue(Currency::fromInt(150))}});
+  struct Expect {
+    const char* file;
+    QStringList texts;
+  };
+  const Expect cases[] = {
+      {"Fatturazione/Fatturazione.fr3", {"Fattura n.", "Otturazione in composito", "Totale prestazioni € 320,00", "Pagina 1 di 1"}},
+      {"FatturazionePF/FatturazionePF.fr3", {"Fattura ProForma n.", "Igiene orale professionale"}},
+      {"FatturazionePF/ProForma.fr3", {"Fattura ProForma n."}},
+      {"Preventivi/Preventivi.fr3", {"Preventivo n.", "Corona in ceramica", "650,00", "Paziente: Cognome paziente"}},
+      {"Cartella_contabile/Cartella_contabile.fr3", {"Cartella contabile di", "Acconto", "Totale pagato € 150,00"}},
+      {"Cartella_contabile/Pagamento.fr3", {"Ricevuta di pagamento", "la somma di € 150,00"}},
+      {"Cartella_contabile/Deposito.fr3", {"Ricevuta di deposito"}},
+      {"Lettere/Lettere.fr3", {"Gentile Cognome paziente"}},
+      {"Lettere/Consenso.fr3", {"Gentile Cognome paziente", "Firma del medico"}},
+      {"Lettere/Tablet.fr3", {"Gentile Cognome paziente", "Firma del paziente"}},
+  };
+  int seen = 0;
+  for (const Expect& c : cases) {
+    rpt::Report r;
+    r.LoadFromFile(folder + "/" + c.file);
+    r.FileName = QFileInfo(c.file).completeBaseName();
+    r.SetDataSet("DBLineeFatt", lines.get());
+    r.SetDataSet("frDBPrev", quote.get());
+    r.SetDataSet("DMclt.IBContabPag", payments.get());
+    if (rpt::ReportObject* rich = r.FindObject("RtfTesto")) rich->data = "{\\rtf1\\ansi Gentile [\"Cognome\"]\\par}";
+    ASSERT_TRUE(r.PrepareReport()) << c.file << ": " << r.ErrorText().toStdString();
+    const QString pdf = tmp.file(QString("stock%1.pdf").arg(seen++));
+    ASSERT_TRUE(r.ExportPdf(pdf)) << c.file;
+    const QString text = pdfText(pdf);
+    for (const QString& t : c.texts) EXPECT_TRUE(text.contains(t)) << c.file << ": " << t.toStdString() << "\n" << text.toStdString();
+  }
+  // every file of the folder is covered
+  int files = 0;
+  for (const QString& group : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    files += QDir(folder + "/" + group).entryList({"*.fr3"}).size();
+  EXPECT_EQ(files, seen);
+}
