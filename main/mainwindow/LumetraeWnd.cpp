@@ -278,7 +278,10 @@ void TLumetraeWnd::UpdateStatusPanels() {
 }
 
 bool TLumetraeWnd::eventFilter(QObject* o, QEvent* e) {
-  if (o == MDIClient->viewport() && e->type() == QEvent::Resize) PaintBackground();
+  // A hidden window's background is painted when it is first shown (with its
+  // picture, loaded then); painting it for the resizes of the construction was
+  // a full-size picture thrown away before the window was usable.
+  if (o == MDIClient->viewport() && e->type() == QEvent::Resize && isVisible()) PaintBackground();
   if (o == TBXToolWindowPazg && e->type() == QEvent::Resize)
     SpTBXComboMenuVeloce->setFixedWidth(qMax(60, TBXToolWindowPazg->width() - 71));
   return QMainWindow::eventFilter(o, e);
