@@ -204,11 +204,25 @@ ConfigUpgradeResult ConfigUpgrader::run(const QString& startVersion) {
     return r;
   };
 
+  // Every statement is committed at once, and with forced writes each commit
+  // waits for its pages to reach the disk. The file is the program's alone
+  // while it is upgraded, so they are off for the steps; they are back on, and
+  // the file synced, before the upgrade returns or throws (a process that dies
+  // meanwhile leaves them to the file's next opening).
+  auto upgraded = [&](const std::function<void()>& steps) {
+    db::ForcedWritesOff fast(m_db);
+    steps();
+    ConfigUpgradeResult done = finish(ConfigUpgradeResult::Outcome::Upgraded);
+    fast.restore();
+    return done;
+  };
+
   if (f.isEmpty()) {
     // The oldest files: the chosen start version plays no part.
-    pre102();
-    for (int n = 102; n < last; ++n) runStep(n, false);
-    return finish(ConfigUpgradeResult::Outcome::Upgraded);
+    return upgraded([&] {
+      pre102();
+      for (int n = 102; n < last; ++n) runStep(n, false);
+    });
   }
   if (fIsNumber && fNum > ConfigCurrentVersion) {
     // Steps from a chosen start would end by writing the current version over a newer one.
@@ -244,8 +258,9 @@ ConfigUpgradeResult ConfigUpgrader::run(const QString& startVersion) {
       start != QString::number(first))
     return finish(ConfigUpgradeResult::Outcome::Unchanged);
 
-  for (int n = first; n < last; ++n) runStep(n, n < fNum);
-  return finish(ConfigUpgradeResult::Outcome::Upgraded);
+  return upgraded([&] {
+    for (int n = first; n < last; ++n) runStep(n, n < fNum);
+  });
 }
 
 void ConfigUpgrader::runStep(int n, bool repeated) {

@@ -909,6 +909,12 @@ void UpgradePatientFile(db::Database* db, db::Transaction* tr, const PatientUpgr
   TPatientUpgrade up(db, t);
   up.setScriptFolder(options.scriptFolder);
   up.setLogSink(options.log ? options.log : globalSink());
+  // Every definition is committed at once, and with forced writes each commit
+  // waits for its pages to reach the disk. The file is the program's alone
+  // while it is upgraded, so they are off for the run; they are back on, and the
+  // file synced, before this returns or throws (a process that dies meanwhile
+  // leaves them to the file's next opening).
+  db::ForcedWritesOff fast(*db);
   up.DropOpColumns();
   up.DropEntryIdColumns();
 
@@ -930,6 +936,7 @@ void UpgradePatientFile(db::Database* db, db::Transaction* tr, const PatientUpgr
     throw;
   }
   if (t->inTransaction()) t->commit();
+  fast.restore();
 }
 
 }  // namespace dbcheck

@@ -1,8 +1,17 @@
 #pragma once
-// What the benchmark programs and the fixture tool of this folder share.
+// What the programs of this folder share: the benchmark main(), opening a
+// fixture file, a file built once per run and copied for each iteration, and
+// the raw engine work an upgrade is held against: a backup and a restore of the
+// same file through the service manager (what gbak does).
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
 
 #include "FbDatabase.h"
 #include "PatientFixture.h"
@@ -10,6 +19,8 @@
 namespace lmbench {
 
 // main() of a benchmark program: the registered benchmarks inside a Qt application.
+// Run them interleaved and repeated on a shared machine, e.g.
+//   --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 inline int runBenchmarks(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
@@ -24,6 +35,43 @@ inline void openPatientFile(db::Database& d, const QString& path) {
   d.setParams({"user_name=" + dbcheck::fixtureUser(), "password=" + dbcheck::fixturePassword()});
   d.setSqlDialect(1);
   d.open();
+}
+
+// A file built once per run by `build` (given the path to create) and handed
+// out as fresh copies in `dir`.
+class Template {
+public:
+  explicit Template(std::function<void(const QString&)> build) : m_build(std::move(build)) {}
+  QString path() {
+    if (!m_dir) {
+      m_dir = std::make_unique<QTemporaryDir>();
+      m_build(m_dir->filePath("template.fdb"));
+    }
+    return m_dir->filePath("template.fdb");
+  }
+  QString copyInto(const QTemporaryDir& dir, const QString& name) {
+    const QString to = dir.filePath(name);
+    if (!QFile::copy(path(), to)) throw db::Error("copia del file di prova non riuscita: " + to);
+    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+    return to;
+  }
+
+private:
+  std::function<void(const QString&)> m_build;
+  std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+// Times a backup of the template and a restore of it into a new file.
+inline void backupAndRestore(benchmark::State& state, Template& file) {
+  const QString source = file.path();
+  for (auto _ : state) {
+    state.PauseTiming();
+    QTemporaryDir dir;
+    state.ResumeTiming();
+    const db::ServiceLogin login;  // the embedded service manager
+    db::backupDatabase(login, source, dir.filePath("copia.fbk"));
+    db::restoreDatabase(login, dir.filePath("copia.fbk"), dir.filePath("ripristino.fdb"), false);
+  }
 }
 
 }  // namespace lmbench

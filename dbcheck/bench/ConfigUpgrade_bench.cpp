@@ -1,12 +1,10 @@
 // Full upgrade of a configuration database without version to the current one,
-// with 20 price lists of 50 treatments each.
-#include <QDir>
-#include <QTemporaryDir>
-
+// with 20 price lists of 50 treatments each, beside a backup and a restore of
+// the same file. Run by hand, e.g.
+//   ConfigUpgrade_bench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 #include "BenchSupport.h"
 #include "ConfigSchema.h"
 #include "ConfigUpgrade.h"
-#include "FbDatabase.h"
 
 namespace {
 
@@ -39,23 +37,40 @@ void fill(db::Database& db) {
   tr.commit();
 }
 
+lmbench::Template& oldestFile() {
+  static lmbench::Template t([](const QString& path) {
+    db::Database db;
+    dbcheck::CreateConfigDatabaseFile(db, path);
+    dbcheck::BuildOldestConfigSchema(db);
+    fill(db);
+    db.close();
+  });
+  return t;
+}
+
 void BM_FullConfigUpgrade(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     QTemporaryDir dir;
     db::Database db;
-    dbcheck::CreateConfigDatabaseFile(db, dir.filePath("config.gdb"));
-    dbcheck::BuildOldestConfigSchema(db);
-    fill(db);
+    db.setDatabaseName(oldestFile().copyInto(dir, "config.gdb"));
+    db.setSqlDialect(1);
+    db.setParams({"user_name=SYSDBA"});
+    db.open();
     state.ResumeTiming();
     const auto r = dbcheck::UpgradeConfigDatabase(db, nullptr);
-    if (r.finalVersion != "154") state.SkipWithError("upgrade did not reach 154");
     state.PauseTiming();
+    if (r.finalVersion != "154" || dbcheck::ReadConfigVersion(db) != "154")
+      state.SkipWithError("upgrade did not reach 154");
     db.close();
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_FullConfigUpgrade)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FullConfigUpgrade)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The raw engine work on the same file: backup and restore (gbak).
+void BM_ConfigBackupRestore(benchmark::State& state) { lmbench::backupAndRestore(state, oldestFile()); }
+BENCHMARK(BM_ConfigBackupRestore)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

@@ -1,36 +1,60 @@
-// Upgrade 100 -> 151 of a file with many patients and chart rows. Not a timed
-// test: run by hand. Sizes: LM_BENCH_PATIENTS (100000), LM_BENCH_ROWS (1000000).
+// Upgrade 100 -> 151 of a file with many patients and chart rows, beside a
+// backup and a restore of the same file. Not a timed test: run by hand, e.g.
+//   PatientUpgradeBench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// Sizes: LM_BENCH_PATIENTS (100000), LM_BENCH_ROWS (1000000).
 #include "BenchSupport.h"
 
 #include <Folders.h>
 #include <PatientFixture.h>
 #include <PatientUpgrade.h>
 
-#include <QTemporaryDir>
+namespace {
 
-static void BM_PatientUpgrade100To151(benchmark::State& state) {
-  const int patients = qEnvironmentVariableIntValue("LM_BENCH_PATIENTS") > 0
-                           ? qEnvironmentVariableIntValue("LM_BENCH_PATIENTS") : 100000;
-  const int rows = qEnvironmentVariableIntValue("LM_BENCH_ROWS") > 0
-                       ? qEnvironmentVariableIntValue("LM_BENCH_ROWS") : 1000000;
+int sizeFrom(const char* variable, int fallback) {
+  const int v = qEnvironmentVariableIntValue(variable);
+  return v > 0 ? v : fallback;
+}
+
+const int kPatients = sizeFrom("LM_BENCH_PATIENTS", 100000);
+const int kRows = sizeFrom("LM_BENCH_ROWS", 1000000);
+
+lmbench::Template& fileAt100() {
+  static lmbench::Template t([](const QString& path) {
+    dbcheck::CreatePatientFileAt100(path, settings::programFolder());
+    db::Database d;
+    lmbench::openPatientFile(d, path);
+    dbcheck::FillPatientFile(&d, kPatients, kRows);
+    d.close();
+  });
+  return t;
+}
+
+void BM_PatientUpgrade100To151(benchmark::State& state) {
   dbcheck::setPatientUpgradeLogSink([](const dbcheck::UpgradeLogEntry&) {});
   for (auto _ : state) {
     state.PauseTiming();
     QTemporaryDir dir;
-    const QString path = dir.filePath("bench.fdb");
-    dbcheck::CreatePatientFileAt100(path, settings::programFolder());
+    const QString path = fileAt100().copyInto(dir, "bench.fdb");
     db::Database d;
     lmbench::openPatientFile(d, path);
-    dbcheck::FillPatientFile(&d, patients, rows);
     state.ResumeTiming();
     dbcheck::UpgradePatientFile(&d, nullptr, {});
     state.PauseTiming();
+    const QString version = dbcheck::readPatientFileVersion(&d, nullptr);
+    if (version != QString::number(dbcheck::CurrentPatientFileVersion))
+      state.SkipWithError(qPrintable("upgrade ended at " + version));
     d.close();
     state.ResumeTiming();
   }
-  state.counters["patients"] = patients;
-  state.counters["chart_rows"] = rows;
+  state.counters["patients"] = kPatients;
+  state.counters["chart_rows"] = kRows;
 }
 BENCHMARK(BM_PatientUpgrade100To151)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The raw engine work on the same file: backup and restore (gbak).
+void BM_PatientBackupRestore(benchmark::State& state) { lmbench::backupAndRestore(state, fileAt100()); }
+BENCHMARK(BM_PatientBackupRestore)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
 
 int main(int argc, char** argv) { return lmbench::runBenchmarks(argc, argv); }

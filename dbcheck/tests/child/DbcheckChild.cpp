@@ -9,7 +9,8 @@
 //     process dies there (see SetFirstStartHook).
 //   lmdbcheck_child upgrade config|patient FILE [STEP STATEMENT [PROGRAM_FOLDER]]
 //     Upgrades FILE; with STEP and STATEMENT the process dies right after the
-//     first statement of that step whose text contains STATEMENT.
+//     first statement of that step whose text contains STATEMENT, printing
+//     "forced-writes=0|1" (the file's setting at that moment) first.
 // Exit 0 when done, 2 on an error (message on stderr), 3 when the moment to
 // die never came.
 #include <QCoreApplication>
@@ -81,11 +82,14 @@ int firstStart(const QString& folder, const QString& moment) {
 
 int upgrade(const QStringList& args) {
   const QString engine = args.value(0), file = args.value(1), step = args.value(2), needle = args.value(3);
-  if (!step.isEmpty())
-    dbcheck::SetUpgradeStatementHook([=](const QString& e, const QString& s, const QString& statement) {
-      if (e == engine && s == step && statement.contains(needle, Qt::CaseInsensitive)) die();
-    });
   db::Database d;
+  if (!step.isEmpty())
+    dbcheck::SetUpgradeStatementHook([=, &d](const QString& e, const QString& s, const QString& statement) {
+      if (e == engine && s == step && statement.contains(needle, Qt::CaseInsensitive)) {
+        std::printf("forced-writes=%d\n", d.info().forcedWrites ? 1 : 0);
+        die();
+      }
+    });
   openFile(d, file);
   if (engine == "config") {
     dbcheck::ConfigUpgradeOptions o;
