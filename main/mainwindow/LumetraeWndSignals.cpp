@@ -13,10 +13,8 @@
 // program as soon as its window exists.
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <QUuid>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -55,15 +53,9 @@ void TLumetraeWnd::HoldCloseSignals() {
 }
 
 void TLumetraeWnd::LoadDatabaseEngine() {
-  // A file that cannot exist: the attempt loads the engine and fails harmlessly.
-  db::Database probe;
-  probe.setDatabaseName(QDir::temp().filePath(QStringLiteral("lumetra-%1.nessuno").arg(QUuid::createUuid().toString(QUuid::Id128))));
-  probe.setLoginPrompt(false);
-  try {
-    probe.open();
-    probe.close();
-  } catch (const std::exception&) {
-  }
+  // A file that cannot exist, asked of the embedded engine alone: the attempt
+  // loads the engine and fails harmlessly, without a log-in to a server here.
+  db::loadEmbeddedEngine();
 }
 
 void TLumetraeWnd::CloseOnSignals() {

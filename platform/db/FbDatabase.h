@@ -40,6 +40,13 @@ private:
 // callable early by programs that want it done at start.
 void ensureFirebirdEnvironment();
 
+// Loads the embedded engine (and lets it install what it installs at its first
+// use) by asking it for a file that cannot exist. Only the embedded engine is
+// asked: the client's fallback of a local file to a server on this computer
+// would otherwise connect to it and fail a log-in there at every start (which a
+// server answers, after a few, with a delay of seconds).
+void loadEmbeddedEngine();
+
 struct DatabaseInfo {
   QString serverVersion;   // e.g. "LI-V3.0.11.33703 Firebird 3.0"
   int odsMajor = 0;

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include <ibase.h>
+
 #include "FbInternal.h"
 
 namespace db {
@@ -100,5 +102,28 @@ void ensureFirebirdEnvironment() {
     qputenv("FIREBIRD", QFile::encodeName(root));
   });
 }
+
+void attachNowhere(const QByteArray& config) {
+  using namespace fb;
+  const QString name = QDir::temp().filePath(
+      QStringLiteral("lumetra-%1.nessuno").arg(QUuid::createUuid().toString(QUuid::Id128)));
+  Status st;
+  IXpbBuilder* dpb = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+  if (st.failed()) return;
+  dpb->insertString(&st, isc_dpb_config, config.constData());
+  const unsigned len = dpb->getBufferLength(&st);
+  const unsigned char* buf = dpb->getBuffer(&st);
+  if (!st.failed()) {
+    const QByteArray file = QFile::encodeName(name);
+    IAttachment* a = provider()->attachDatabase(&st, file.constData(), len, buf);
+    if (a) {  // cannot happen: the file does not exist
+      Status st2;
+      a->detach(&st2);
+    }
+  }
+  dpb->dispose();
+}
+
+void loadEmbeddedEngine() { attachNowhere("Providers = Engine12"); }
 
 }  // namespace db

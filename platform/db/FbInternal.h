@@ -90,6 +90,8 @@ QString localDatabaseFile(const QString& name);
 void syncFileToDisk(const QString& path);
 // open()'s check of a new attachment (FbForcedWrites.cpp).
 void restoreForcedWrites(Database& db);
+// loadEmbeddedEngine() with the DPB's configuration text given (tests).
+void attachNowhere(const QByteArray& config);
 
 struct Transaction::Impl {
   Transaction* self = nullptr;
