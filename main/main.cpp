@@ -4,10 +4,12 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include "AnagrafForn.h"
 #include "DMClt.h"
 #include "DMMain.h"
 #include "LumetraeWnd.h"
 #include "ReportDialogs.h"
+#include "SearchDialogs.h"
 
 int main(int argc, char** argv) {
   // SIGTERM and SIGINT wait until the window can close the program with them;
@@ -22,6 +24,10 @@ int main(int argc, char** argv) {
   UnitStartup();
   // The report dialogs the data module opens (main/reports).
   RegisterReportDialogs();
+  // The dialogs the data module opens, from the libraries that build them.
+  RegisterSearchDialogs();
+  RegisterRegistryDialogs();
+  RegisterBillingDialogs();
   // Loaded before anything uses it: the engine's own SIGTERM and SIGINT handlers go
   // in now, and the window's, installed below, take their place.
   TLumetraeWnd::LoadDatabaseEngine();

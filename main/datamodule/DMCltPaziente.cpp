@@ -490,7 +490,7 @@ void TDMClt::ShowPatientStatusText() {
   p.cf = FieldText(IBAn, "CF");
   p.badge = FieldText(IBAn, "BADGE");
   p.convenzionato = FieldText(IBAn, "CONVENZIONATO");
-  frame->SetStatusText(5, PatientStatusText(FieldInt(IBIMP_CLIN, "BARRA_MSG"), FCurIDFile, p));
+  frame->SetPatientStatusText(PatientStatusText(FieldInt(IBIMP_CLIN, "BARRA_MSG"), FCurIDFile, p));
 }
 
 bool TDMClt::ControllaModulo() {

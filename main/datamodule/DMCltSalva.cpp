@@ -81,7 +81,7 @@ void TDMClt::ActionChiudiAnExecute() {
   }
   PatientHeldElsewhere = false;
   if (IMainFrame* frame = MainFrame()) {
-    frame->SetStatusText(5, QString());
+    frame->SetPatientStatusText(QString());
     if (QWidget* bar = frame->FramePart(QStringLiteral("PanelPrezzi"))) bar->hide();
     frame->SetQuickList(listLastPaz, -1);
     for (QMdiSubWindow* w : frame->DocumentWindows()) {

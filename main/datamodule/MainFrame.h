@@ -41,8 +41,8 @@ public:
   virtual void SetSensorItems(const QString& first, const QString& second) = 0;
   // The image archive window while it is open (nullptr when it closes).
   virtual void SetImageWindow(TImageWindowTarget* target) = 0;
-  // A panel of the status bar (5: the loaded patient).
-  virtual void SetStatusText(int panel, const QString& text) = 0;
+  // The status bar's line of the loaded patient; empty when none is loaded.
+  virtual void SetPatientStatusText(const QString& text) = 0;
   // The quick list of the day's patients: one item per "SURNAME NAME=CODE" line,
   // the selected one checked and shown as the list's caption (-1: none).
   virtual void SetQuickList(const QStringList& lines, int selected) = 0;

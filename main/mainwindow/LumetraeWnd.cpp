@@ -161,8 +161,8 @@ void TLumetraeWnd::SetOperatorPanel(const QString& code) {
   dxStatusBar1->repaint();
 }
 
-void TLumetraeWnd::SetStatusText(int panel, const QString& text) {
-  if (QLabel* l = StatusPanel(panel)) l->setText(text);
+void TLumetraeWnd::SetPatientStatusText(const QString& text) {
+  if (QLabel* l = StatusPanel(2)) l->setText(text.isEmpty() ? QStringLiteral("Nessun paziente") : text);
 }
 
 void TLumetraeWnd::SetSensorItems(const QString& first, const QString& second) {

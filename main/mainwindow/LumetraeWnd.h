@@ -124,7 +124,7 @@ public:
   void SetSensorItems(const QString& first, const QString& second) override;
   // The image archive window, while it is open (none otherwise).
   void SetImageWindow(TImageWindowTarget* target) override { FImageWindow = target; }
-  void SetStatusText(int panel, const QString& text) override;
+  void SetPatientStatusText(const QString& text) override;
   void SetQuickList(const QStringList& lines, int selected) override;
   TImageWindowTarget* ImageWindow() const { return FImageWindow; }
 

@@ -377,7 +377,7 @@ void TLumetraeWnd::SetQuickList(const QStringList& lines, int selected) {
     SpTBXComboMenuVeloce->setText(items[selected]->text());
   } else {
     if (QAction* checked = MenuVeloceGroup->checkedAction()) checked->setChecked(false);
-    SpTBXComboMenuVeloce->setText(QString());
+    SpTBXComboMenuVeloce->setText(QStringLiteral("(nessun paziente)"));
   }
   SpTBXComboMenuVeloce->setProperty("Tag", selected);
 }

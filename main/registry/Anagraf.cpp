@@ -78,6 +78,11 @@ void TAnagrafDlg::addRow(const QString& field, const QString& label, QWidget* ed
   ds::FieldBinder::bind(editor, DMClt->IBAn, field);
 }
 
+void TAnagrafDlg::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (QWidget* first = Editor(QStringLiteral("COGNOME"))) first->setFocus(Qt::OtherFocusReason);
+}
+
 QWidget* TAnagrafDlg::Row(const QString& name) const {
   for (QWidget* e : m_editors)
     if (e->objectName().compare(name, Qt::CaseInsensitive) == 0) return e;

@@ -40,6 +40,9 @@ public:
 
   void done(int r) override;  // OK posts IBAn; a refused post keeps the dialog open
 
+protected:
+  void showEvent(QShowEvent* e) override;  // typing starts in the surname
+
 private:
   void addRow(const QString& field, const QString& label, QWidget* editor);
   QFormLayout* m_form;

@@ -149,7 +149,7 @@ TEST_F(DMPatient, SearchOpensThePatientUnderTheLockAndACancelGivesHimBack) {
   EXPECT_FALSE(dm->IsLoadingData);
   EXPECT_FALSE(dm->Operating());
   EXPECT_EQ(rows(1, "select ID_AN, PC from LOCKREC"), QStringList{"5|" + dm->WorkstationCode()});
-  EXPECT_EQ(frame->statusText[5], "2 ROSSO LUCA ");
+  EXPECT_EQ(frame->patientStatus, "2 ROSSO LUCA ");
   EXPECT_EQ(frame->quickList, QStringList{"ROSSO LUCA=B5"});
   EXPECT_EQ(frame->quickSelected, 0);
 
@@ -166,7 +166,7 @@ TEST_F(DMPatient, SearchOpensThePatientUnderTheLockAndACancelGivesHimBack) {
     EXPECT_EQ(dm->CurId(), 0);
     EXPECT_TRUE(dm->ReadOnly());
     EXPECT_FALSE(dm->IBAn->active());
-    EXPECT_TRUE(frame->statusText[5].isEmpty());
+    EXPECT_TRUE(frame->patientStatus.isEmpty());
   }
   EXPECT_TRUE(rows(1, "select ID_AN from LOCKREC").isEmpty());
   EXPECT_FALSE(dm->Action("ActionChiudiAn")->isEnabled());

@@ -64,12 +64,10 @@ public:
     sensors[1] = second;
   }
   void SetImageWindow(TImageWindowTarget* target) override { images = target; }
-  QString statusText[8];
+  QString patientStatus;
   QStringList quickList;
   int quickSelected = -1;
-  void SetStatusText(int panel, const QString& text) override {
-    if (panel >= 0 && panel < 8) statusText[panel] = text;
-  }
+  void SetPatientStatusText(const QString& text) override { patientStatus = text; }
   void SetQuickList(const QStringList& lines, int selected) override {
     quickList = lines;
     quickSelected = selected;
