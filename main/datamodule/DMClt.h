@@ -497,6 +497,25 @@ public:
   void ImpostaPwdDatabase(int index, const QString& fileDB, bool confirm, ds::DataSet* datasetDB);
   void ActionFilePasswordExecute();
 
+  // --- folder totals, money helpers, deposits, withholding due date, e-mail (DMCltTotali.cpp,
+  //     DMCltDepositi.cpp)
+  void WireTotali();  // dataset handlers of this concern, set once by the constructor
+
+  // (end of totals and deposits)
+
+
+  // --- chart rows and therapies (DMCltClin.cpp, DMCltTerapie.cpp)
+  void WireClin();  // dataset handlers of this concern, set once by the constructor
+
+  // (end of chart rows and therapies)
+
+
+  // --- folders, chart background, image store, patient deletion (DMCltCartelle.cpp,
+  //     DMCltElimina.cpp)
+  void WireCartelle();  // dataset handlers of this concern, set once by the constructor
+
+  // (end of folders)
+
 signals:
   // The start-up continuation has run to its end (or stopped early: completed false).
   void StartupFinished(bool completed);

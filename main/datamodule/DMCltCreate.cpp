@@ -262,6 +262,9 @@ TDMClt::TDMClt(QObject* parent) : QObject(parent) {
   SetupPatientDatasets();
   BindPatientCommands();
   BindReportCommands();
+  WireTotali();
+  WireClin();
+  WireCartelle();
   Action("ActionTerSu")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
   Action("ActionTerGiu")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
 
