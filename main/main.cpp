@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "AnagrafForn.h"
+#include "ChartDialogs.h"
 #include "DMClt.h"
 #include "DMMain.h"
 #include "LumetraeWnd.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   RegisterSearchDialogs();
   RegisterRegistryDialogs();
   RegisterBillingDialogs();
+  RegisterChartDialogs();
   // Loaded before anything uses it: the engine's own SIGTERM and SIGINT handlers go
   // in now, and the window's, installed below, take their place.
   TLumetraeWnd::LoadDatabaseEngine();

@@ -64,6 +64,12 @@ public:
   virtual QString FileName() const = 0;  // "Crea da file"
 };
 
+// --- interfaces of the money and deposit dialogs
+
+// --- interfaces of the chart-row and therapy dialogs
+
+// --- interfaces of the folder dialogs
+
 struct TDMDialogs {
   std::function<std::unique_ptr<ISearchAnDialog>()> SearchAn;
   std::function<TDelConfirmChoice(const QString& fullName)> AnagrafDelConfirm;
@@ -75,6 +81,20 @@ struct TDMDialogs {
   std::function<void(ds::DataSet* stampe)> ImpStampeMem;
   // TChiudiDatabaseDlg "Selezionare il file": the chosen file's index in listDB, -1 when none.
   std::function<int()> ChiudiDatabase;
+
+  // Money and deposit dialogs (registered by main/billing).
+
+  // (end of money and deposit dialogs)
+
+
+  // Chart-row and therapy dialogs (registered by main/chart/forms).
+
+  // (end of chart-row and therapy dialogs)
+
+
+  // Folder dialogs (registered by main/chart/forms).
+
+  // (end of folder dialogs)
 };
 
 // The table of the program's dialogs (empty entries until registered).

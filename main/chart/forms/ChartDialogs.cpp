@@ -1,0 +1,6 @@
+#include "ChartDialogs.h"
+
+#include "DMDialogs.h"
+
+void RegisterChartDialogs() {
+}
