@@ -500,6 +500,8 @@ public:
   // --- folder totals, money helpers, deposits, withholding due date, e-mail (DMCltTotali.cpp,
   //     DMCltDepositi.cpp)
   void WireTotali();  // dataset handlers of this concern, set once by the constructor
+  // Recomputes the totals of the current folder and of the patient (chart, money, deposits).
+  void RicalcoloTotali();
 
   // (end of totals and deposits)
 
