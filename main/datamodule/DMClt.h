@@ -518,6 +518,12 @@ public:
 
   // (end of folders)
 
+
+  // --- archive database files by hand: create, open, close, short commands, partial
+  //     deletion, the general settings command (DMCltArchivi.cpp)
+
+  // (end of archive database files)
+
 signals:
   // The start-up continuation has run to its end (or stopped early: completed false).
   void StartupFinished(bool completed);
