@@ -555,7 +555,10 @@ public:
 private:
   void DeleteAttachedRows(int mainId);  // rows whose PROGRESSIVO is mainId, from IBClin
   void MarkMainRowInProgress();         // the current main row to "2" without propagation
+  bool HasAttachedRows(int mainId);     // IBClin holds rows attached to that main row
+  void PostFolderEdits();               // pending edits of the folder row and its notes
   bool FTherapyCommandsBound = false;
+  bool FFolderPostDeferred = false;     // "Metti tutto in fatto" posts the folder once
 
 public:
 

@@ -181,7 +181,9 @@ void TDMClt::IBClinAfterPost(ds::DataSet& row) {
     const int id = row.fieldByName(QStringLiteral("AUTOID")).asInteger();
     AssegnaOpATerAll(FRecOp.Sigla, text(row, "DOTTORE"), id);
     IBClin->locate(QStringLiteral("AUTOID"), id);
-  } else if (!(fatto == 1 && OPAv())) {
+  } else if (!(fatto == 1 && OPAv()) && HasAttachedRows(row.fieldByName(QStringLiteral("AUTOID")).asInteger())) {
+    // The posted row was read back by its post; only rows the propagation trigger
+    // changed need the rows read again.
     IBClin->refresh();
   }
   if (FindDocumentWindow("TMainClinica")) {
@@ -191,6 +193,16 @@ void TDMClt::IBClinAfterPost(ds::DataSet& row) {
   } else if (MainWindowHandle) {
     ipc::SendMessage(MainWindowHandle, MsgFattoCambiato, ipc::WPARAM(fatto), 0);
   }
+}
+
+bool TDMClt::HasAttachedRows(int mainId) {
+  if (mainId == 0 || !IBClin->active()) return false;
+  ds::Field* progressivo = IBClin->findField(QStringLiteral("PROGRESSIVO"));
+  if (!progressivo) return false;
+  IBClin->fetchAll();
+  for (int i = 0, n = IBClin->fetchedCount(); i < n; ++i)
+    if (IBClin->valueAt(i, progressivo->index()).toInt() == mainId) return true;
+  return false;
 }
 
 void TDMClt::IBClinBeforeDelete(ds::DataSet&) {

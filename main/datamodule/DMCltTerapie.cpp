@@ -438,6 +438,13 @@ void TDMClt::ActionFattoTerExecute(int tag, bool all) {
     IsFattoToggling = false;
   });
   if (all) {
+    // The folder's done totals are posted once, after the last row (also on failure):
+    // each row's own post still commits at once.
+    FFolderPostDeferred = true;
+    const auto folder = finally([this] {
+      FFolderPostDeferred = false;
+      PostFolderEdits();
+    });
     IBClin->disableControls();
     const auto enable = qScopeGuard([this] { IBClin->enableControls(); });
     for (IBClin->first(); !IBClin->eof(); IBClin->next()) {
@@ -577,8 +584,13 @@ void TDMClt::SetRowDoneState(const QString& filter, bool inProgress) {
           .setAsCurrency(ps.CureMaturate() - IBCart->fieldByName(QStringLiteral("ACCONTI")).asCurrency());
     }
   }
+  if (!FFolderPostDeferred) PostFolderEdits();
+  if (IBClin->isEditing()) IBClin->post();
+}
+
+void TDMClt::PostFolderEdits() {
   for (ds::DataSet* d : {static_cast<ds::DataSet*>(IBCart), static_cast<ds::DataSet*>(IBCartNote),
-                         static_cast<ds::DataSet*>(IBCartNoteCont), static_cast<ds::DataSet*>(IBClin)})
+                         static_cast<ds::DataSet*>(IBCartNoteCont)})
     if (d->active() && d->isEditing()) d->post();
 }
 
