@@ -1,6 +1,8 @@
 #include "ChartDialogs.h"
 
+#include "CartelleDlg.h"
 #include "DMDialogs.h"
 
 void RegisterChartDialogs() {
+  RegisterFolderDialogs();
 }
