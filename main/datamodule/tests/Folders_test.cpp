@@ -23,6 +23,7 @@
 #include "QsLocale.h"
 #include "SqlDataSet.h"
 #include "TestFrame.h"
+#include "UserRegistry.h"
 
 namespace {
 
@@ -269,6 +270,105 @@ TEST_F(DMFolders, APriceListNameIsCheckedBeforeItReachesTheStatement) {
   dm->SetPrezzario("*ESTERNO");
   EXPECT_EQ(dm->Prezzario(), firstList);
   EXPECT_EQ(dm->IBDSCodici->database(), dm->IBDatabaseConfig);
+}
+
+// The chart window's dental chart and image strip, as the data module sees them.
+struct FakeChart : IDentalChart {
+  int changed = 0, resets = 0, updating = 0;
+  QString picture;
+  bool img = true, dib = true;
+  void ActiveChangedSfondi() override { ++changed; }
+  void ResetPictureContainer() override { ++resets; }
+  void LoadPicture(const QString& name) override { picture = name; }
+  bool EnabledImg() const override { return img; }
+  void SetEnabledImg(bool on) override { img = on; }
+  bool EnabledDib() const override { return dib; }
+  void SetEnabledDib(bool on) override { dib = on; }
+  void BeginUpdate() override { ++updating; }
+  void EndUpdate() override { --updating; }
+};
+
+struct FakeStrip : IThumbStrip {
+  TThumbInfo selected;
+  int cleared = 0;
+  bool HasSelection() const override { return selected.id != 0; }
+  TThumbInfo Selected() const override { return selected; }
+  void Clear() override { ++cleared; }
+};
+
+TEST_F(DMFolders, TheBackgroundFollowsTheFolderAndThePatientsAge) {
+  cfg("delete from LISTINODEF where MODULO = 1");
+  cfg("insert into LISTINODEF (MODULO, GRAFICO, GRAFICO1) values (1, 'Adulto', 'Bambino')");
+  cfg("delete from SFONDI where NOME in ('Adulto', 'Bambino')");
+  cfg("insert into SFONDI (NOME, MODULO) values ('Adulto', 1)");
+  cfg("insert into SFONDI (NOME, MODULO) values ('Bambino', 1)");
+  paz(QString("update ANAGRAFICA set DATA_DI_NASCITA = '%1' where CODICE_CLIENTE = 13")
+          .arg(QDate::currentDate().addYears(-5).toString("yyyy-MM-dd")));
+  paz("update CARTELLE set IMMAGINE_SFONDO = 'foto.jpg' where CODICE_CLIENTE = 13");
+  start();
+  FakeChart chart;
+  dm->RegisterDentalChart(&chart);
+  chartWindow(1);
+
+  // A child of five with a known birth date: the module's second picture, and the folder's own one.
+  load(13);
+  dm->ScegliSfondo();
+  EXPECT_EQ(dm->IBLocalSfondi1->fieldByName("NOME").asString().trimmed(), "Bambino");
+  EXPECT_GT(chart.changed, 0);
+  EXPECT_EQ(chart.picture, "foto.jpg");
+  dm->ActionChiudiAnExecute();
+
+  // No birth date: the first picture; a folder picture that does not exist falls back to it.
+  paz("update CARTELLE set GRAFICO = 'Sparito' where CODICE_CLIENTE = 12");
+  load(12);
+  dm->ScegliSfondo();
+  EXPECT_EQ(dm->IBLocalSfondi1->fieldByName("NOME").asString().trimmed(), "Adulto");
+  EXPECT_GT(chart.resets, 0);
+
+  // The display switches are remembered per user; the commands follow the read-only state.
+  dm->Action("ActionClinVisTer")->trigger();
+  dm->Action("ActionClinVisImg")->trigger();
+  EXPECT_FALSE(chart.img);
+  EXPECT_FALSE(chart.dib);
+  settings::UserRegistry r;
+  ASSERT_TRUE(r.OpenKey("\\software\\quor software\\lumetra\\clinica", false));
+  EXPECT_FALSE(r.ReadBool("Prest", true));
+  EXPECT_FALSE(r.ReadBool("Img", true));
+  dm->UpdateChartCommands();
+  EXPECT_TRUE(dm->Action("ActionNewTer")->isEnabled());
+  EXPECT_FALSE(dm->Action("ActionClinVisTer")->isChecked());
+  dm->SetReadOnly(true);
+  dm->UpdateChartCommands();
+  EXPECT_FALSE(dm->Action("ActionNewTer")->isEnabled());
+  EXPECT_FALSE(dm->Action("ActionClinVisTer")->isEnabled());
+  dm->RegisterDentalChart(nullptr);
+}
+
+TEST_F(DMFolders, AStripDeletesTheSelectedImageAndRefills) {
+  image(12, 1, 7);
+  start();
+  chartWindow(1);
+  load(12);
+  ASSERT_TRUE(dm->IBCart->locate("NUMERO_CARTELLA", 1));
+  FakeStrip strip;
+  strip.selected.id = 7;
+  TThumbStripCommand cmd;
+  cmd.strip = &strip;
+  cmd.source = dm->IBImmagini;
+  cmd.command = 3;
+  prompter.answer(ui::Button::Yes);
+  dm->ThumbStripCommand(cmd);
+  EXPECT_TRUE(shown(LoadLocalizedString(45007))) << promptTexts();
+  EXPECT_EQ(rows("select count(*) from IMMAGINI where CODICE_CLIENTE = 12"), QStringList{"0"});
+  EXPECT_EQ(cmd.command, 0);
+  EXPECT_EQ(strip.cleared, 1);
+
+  // Full view of a file that is no picture: said so.
+  strip.selected = {8, tmp.file("non-immagine.jpg")};
+  cmd.command = 2;
+  prompter.clear();
+  dm->ThumbStripCommand(cmd);
+  EXPECT_TRUE(shown("Impossibile caricare l'immagine")) << promptTexts();
 }
 
 class DMPatientDeletion : public DMFolders {
