@@ -568,6 +568,9 @@ public:
   // (nothing done) — a store that cannot be reached throws.
   bool ConnettiServerFtp();
   void DisconnettiServerFtp();
+  // Removes a stored file of the FTP store ("-folder\\name"), with its thumbnail and
+  // the folder's Thumbs.db for an image, its ".p7s" for a document; throws on failure.
+  void DeleteStoreFile(const QString& stored, bool image);
   std::shared_ptr<net::FtpClient> FtpStore() const { return FFtpStore; }
   // Runs fn when the command is triggered; a failure is told to the user, a
   // silent refusal (ds::Abort) is not. For the commands of any concern.

@@ -165,7 +165,7 @@ void removeFiles(TDMClt& dm, const QList<TStoredFile>& files, bool images) {
   for (const TStoredFile& f : files) {
     try {
       if (f.store)
-        removeFromStore(dm, f.name, images);
+        dm.DeleteStoreFile(QLatin1Char('-') + f.name, images);
       else if (images)
         removeLocalImage(dm, f.name);
       else
@@ -206,6 +206,10 @@ bool TDMClt::ConnettiServerFtp() {
   if (fileCacheFtp.isEmpty()) fileCacheFtp = QDir::temp().filePath(QStringLiteral("LumetraFtpCache"));
   QDir().mkpath(fileCacheFtp);
   return true;
+}
+
+void TDMClt::DeleteStoreFile(const QString& stored, bool image) {
+  removeFromStore(*this, storedFile(stored).name, image);
 }
 
 void TDMClt::DisconnettiServerFtp() {

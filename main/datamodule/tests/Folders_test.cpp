@@ -5,6 +5,7 @@
 // before files, the lock of another workstation, a template's file kept, a
 // failing deletion keeping every file.
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -192,6 +193,16 @@ TEST_F(DMFolders, ANewFolderTakesItsDefaultsAndACancelledOneLeavesNothing) {
                  "MANCANTI from CARTELLE where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 3"),
             QStringList{"3|2|1|SfondoPaz|LISTINO2|Ortodonzia|1|DR|0|18;28"});
   EXPECT_EQ(rows("select INCURA from ANAGRAFICA where CODICE_CLIENTE = 12"), QStringList{"0"});
+  EXPECT_FALSE(dm->ReadOnly());
+
+  // Its data: closed in the dialog, stored, and the folder becomes read-only.
+  whenShown<TCartelleDlg>([](TCartelleDlg& d) {
+    d.CheckChiusa->setChecked(true);
+    d.BtnOk->click();
+  });
+  dm->Action("ActionModCartelle")->trigger();
+  EXPECT_EQ(rows("select DISATTIVA from CARTELLE where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 3"), QStringList{"1"});
+  EXPECT_TRUE(dm->ReadOnly());
   EXPECT_TRUE(prompter.unanswered().isEmpty());
 }
 
