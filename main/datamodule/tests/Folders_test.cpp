@@ -464,4 +464,18 @@ TEST_F(DMPatientDeletion, AnotherWorkstationOrAFailingDeletionKeepsEveryFile) {
   EXPECT_EQ(dm->CurId(), 0);
 }
 
+TEST_F(DMPatientDeletion, AStoreOutOfReachStillDeletesTheRowsAndLogsTheFiles) {
+  if (!lmtest::FtpTestServer::available()) GTEST_SKIP() << "no python3-pyftpdlib";
+  useStore();
+  ftp.stop();  // nobody answers on its port any more
+  paz("insert into IMMAGINI (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, EXTFILE) values (13, 1, 1, '-paz13\\img.jpg')");
+  start();
+  deleteCurrent(13);
+  EXPECT_EQ(rows("select count(*) from ANAGRAFICA where CODICE_CLIENTE = 13"), QStringList{"0"});
+  EXPECT_EQ(rows("select count(*) from IMMAGINI where CODICE_CLIENTE = 13"), QStringList{"0"});
+  QFile log(bin + "/messaggi.log");
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains("File paz13/img.jpg non eliminato"));
+}
+
 }  // namespace
