@@ -201,7 +201,9 @@ TEST_F(DMTotals, ModeOneCapsTheMaturedAmountAndAnInstalmentPlanGivesTheBalance) 
 }
 
 TEST_F(DMTotals, AReadOnlyFolderKeepsItsStoredTotals) {
-  sql("update CARTELLE set DISATTIVA = '1', PREVENTIVO = 1, ACCONTI = 2 where NUMERO_CARTELLA = 1");
+  // Every folder closed: the first in display order is shown, read-only.
+  sql("update CARTELLE set DISATTIVA = '1'");
+  sql("update CARTELLE set PREVENTIVO = 1, ACCONTI = 2 where NUMERO_CARTELLA = 1");
   start();
   const int writes = folderWrites();
   load(1);
@@ -244,7 +246,7 @@ TEST_F(DMTotals, ALegacyDepositBecomesARowAndTheLastOneDeletedClearsTheBalance) 
   start();
   load(2);
   EXPECT_EQ(rows("select TIPO, IMPORTO, DATA, DESCRIZIONE from CONTAB where NUMERO_CARTELLA = 2"),
-            QStringList{"12|150|2024-04-02|"});
+            QStringList{"12|150|2024-04-02T00:00:00|"});
   dm->ActionChiudiAnExecute();
   sql("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO) values (12, 2, 60, 12, '2024-05-03', -30)");
   load(2);
@@ -289,7 +291,7 @@ TEST_F(DMTotals, NewDepositThroughItsDialogAndTheRefusals) {
   dm->Action("ActionDepNew")->trigger();
   EXPECT_TRUE(shown("Importo non valido"));
   EXPECT_EQ(folder("DEPOSITO_IMPORTO", 2), C("200.25"));
-  EXPECT_EQ(rows("select AUTOID, TIPO, DESCRIZIONE, IMPORTO from CONTAB where NUMERO_CARTELLA = 2 and DATA = current_date"),
+  EXPECT_EQ(rows("select AUTOID, TIPO, DESCRIZIONE, IMPORTO from CONTAB where NUMERO_CARTELLA = 2 and DATA = 'TODAY'"),
             QStringList{"102|12|Deposito|50.25"});
 
   // A cancelled new deposit leaves nothing.
@@ -344,7 +346,7 @@ TEST_F(DMTotals, WithholdingTaxDueDateOfASupplierPayment) {
   prompter.answer(ui::Button::Yes);
   dm->RegistraScadenzaRA();
   EXPECT_EQ(rows("select DESCRIZIONE || '#', IMPORTO, INTESTAZIONE, CONTO, DATA from CONTAB where TIPO = 2"),
-            QStringList{"Versamento R.A #|12.5|AB|_RA_|2024-04-15"});
+            QStringList{"Versamento R.A #|12.5|AB|_RA_|2024-04-15T00:00:00"});
 }
 
 TEST_F(DMTotals, PrintOptionsOfTheChosenTemplate) {
