@@ -661,6 +661,7 @@ private:
   IDentalChart* FDentalChart = nullptr;
   std::shared_ptr<net::FtpClient> FFtpStore;
   bool FFolderCommandsBound = false;
+  bool FOperatingBeforeFolderPost = false;  // IsOperating as a folder post found it
   void BindFolderCommands();
   // (end of folders' private state)
 };

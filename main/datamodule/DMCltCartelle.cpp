@@ -252,13 +252,17 @@ void TDMClt::IBCartBeforePost(ds::DataSet& d) {
                                      "cartella non è stata salvata. Annullare e crearla di nuovo.")
                           .arg(FieldInt(&d, "NUMERO_CARTELLA")));
   }
-  if (d.tag() >= 0) IsOperating = true;
+  // Operating for the post's duration; a post inside a longer operation leaves it on.
+  if (d.tag() >= 0) {
+    FOperatingBeforeFolderPost = IsOperating;
+    IsOperating = true;
+  }
 }
 
 void TDMClt::IBCartAfterPost(ds::DataSet& d) {
   commitRetaining(d);
   if (d.tag() < 0) return;
-  IsOperating = false;
+  IsOperating = FOperatingBeforeFolderPost;
   if (IsAreaWeb) {
     // Sent by the cloud link once it exists: a folder with its cloud identity, or
     // any folder when every folder is synchronised.
@@ -329,7 +333,7 @@ void TDMClt::IBCartAfterScroll(ds::DataSet& d) {
       if (FDentalChart) ScegliSfondo();
       OpenFolderDetails();
       ApplyReadOnlyState();
-      RicalcoloTotali();
+      CaricaTotaliCartella();
     }
   } catch (...) {
     IsOperating = false;
@@ -559,6 +563,7 @@ void TDMClt::ActionNewCartellaExecute() {
   }
   QCoreApplication::processEvents();
   ControllaModulo();
+  ps.Clear();
   if (failure) std::rethrow_exception(failure);
 }
 
