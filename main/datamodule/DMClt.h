@@ -55,6 +55,7 @@
 #include <QVariant>
 
 #include "FiscalCode.h"
+#include "PrezziStruct.h"
 #include "RecOp.h"
 #include "ThreadGdb.h"
 
@@ -95,6 +96,12 @@ class DataSet;
 class SqlDataSet;
 class MemDataSet;
 }  // namespace ds
+// Folders and image store (DMCltCartelle.cpp, DMCltElimina.cpp).
+namespace net {
+class FtpClient;
+}
+class IDentalChart;
+struct TThumbStripCommand;
 
 class TDMClt : public QObject, public IConfigDataModule {
   Q_OBJECT
@@ -501,9 +508,46 @@ public:
   // --- folder totals, money helpers, deposits, withholding due date, e-mail (DMCltTotali.cpp,
   //     DMCltDepositi.cpp)
   void WireTotali();  // dataset handlers of this concern, set once by the constructor
-  // Recomputes the totals of the current folder and of the patient (chart, money, deposits).
-  void RicalcoloTotali();
+  // Recomputes the stored totals of the current folder: the chart side and/or the
+  // money side; nothing while the folder is read-only.
+  void RicalcoloTotali(bool chart = true, bool account = true);
+  // The price summary of the current folder.
+  TPrezziStruct ps;
+  // The three recalculations of the folder's stored totals; columns are written
+  // only when their value changes, a read-only folder keeps its own.
+  void RecalcChartTotals();
+  void RecalcAccountTotals();
+  void RecalcDepositTotals();
+  // At a folder load or change: the summary read, then the totals of the folder's side.
+  void CaricaTotaliCartella();
+  void UpdatePriceBar();
+  // Money records: defaults and the after-post/after-delete rules (deposits apart).
+  void IBContabPagNewRecord(ds::DataSet& d);
+  void IBContabPagAfterPost(ds::DataSet& d);
+  void IBContabPagAfterDelete(ds::DataSet& d);
+  void IBContabDepAfterPost(ds::DataSet& d);
+  void IBContabDepAfterDelete(ds::DataSet& d);
+  // Deposits (DMCltDepositi.cpp).
+  void ActionDepNewExecute(bool isNew);  // "Nuovo Deposito" / "Modifica Deposito"
+  void ActionDepDelExecute();
+  void ActionDepositoDaNotaCredito(Currency amount);
+  // The deposit dialog on the current deposit row, starting from amount; true when posted.
+  bool EditDepositRow(Currency amount = Currency());
+  static QDate ScadenzaRA(const QDate& paymentDate);  // the 15th of the next month, off the weekend
+  // Supplier payments with withholding tax: offers its due date (from the payment's before-post).
+  void RegistraScadenzaRA();
+  // The patient e-mail, with (ActionEmailDoc) or without the selected document.
+  void ActionEmailExecute(bool withPdf);
+  // The mail sender of the e-mail commands: (recipient line, name, attachments) ->
+  // the subject sent, empty when nothing was sent. Unset until the mailer exists.
+  std::function<QString(const QString&, const QString&, const QStringList&)> InviaEmailSingola;
+  bool isNotificaDiario = false;  // the mailer notes sent mails in the diary
+  void NotaDiarioEmail(const QString& line);  // the sent mail's line in the clinical diary
+  void BindTotaliCommands();      // safe to call more than once
 
+private:
+  bool FTotalsBound = false, FDepositTotalsRunning = false;
+public:
   // (end of totals and deposits)
 
 
@@ -568,6 +612,60 @@ public:
   // --- folders, chart background, image store, patient deletion (DMCltCartelle.cpp,
   //     DMCltElimina.cpp)
   void WireCartelle();  // dataset handlers of this concern, set once by the constructor
+  // Folder rows (DMCltCartelle.cpp). The new-record rule is IBCartNewRecord above.
+  void IBCartBeforePost(ds::DataSet& d);
+  void IBCartAfterPost(ds::DataSet& d);
+  void IBCartBeforeDelete(ds::DataSet& d);
+  void IBCartAfterDelete(ds::DataSet& d);
+  void IBCartBeforeScroll(ds::DataSet& d);
+  void IBCartAfterScroll(ds::DataSet& d);
+  void IBCartAfterOpen(ds::DataSet& d);
+  void IBCartBeforeClose(ds::DataSet& d);
+  void IBCartCalcFields(ds::DataSet& d);
+  void IBCartNoteBeforeClose(ds::DataSet& d);
+  // Common commit of the note, document and image datasets.
+  void IBCartNoteAfterPost(ds::DataSet& d);
+  // Chooses and opens the chart background: no name and module 0 = the folder's own choice.
+  void ScegliSfondo(const QString& name = QString(), int modulo = 0);
+  void LoadFolderBackground();
+  void ActionModCartelleExecute();
+  void ActionNewCartellaExecute();
+  void ActionDelCartellaExecute();
+  // The price list in use; a name that is no valid table name never reaches the SQL.
+  void SetPrezzario(const QString& name);
+  // Chart display switches and the chart commands' update handlers.
+  void ActionClinVisTerExecute();
+  void ActionClinVisImgExecute();
+  void ActionClinVisPannRegExecute();
+  void ActionInCorsoTerUpdate();
+  void ActionModTerapieUpdate();
+  void ActionNewTerUpdate();
+  void ActionAddAllegatoUpdate();
+  void ActionClinVisTerUpdate();
+  void ActionClinVisImgUpdate();
+  void UpdateChartCommands();  // every handler above
+  void ThumbStripCommand(TThumbStripCommand& cmd);
+  void RegisterDentalChart(IDentalChart* chart);  // nullptr when the chart window goes
+  IDentalChart* DentalChart() const { return FDentalChart; }
+  ds::SqlDataSet* IBDSCodici = nullptr;      // codes of the price list in use
+  ds::SqlDataSet* IBLocalSfondi1 = nullptr;  // the chart background in use
+  QString cursfondo;
+  int SelectedClinRows = 1;                  // rows selected in the chart tree list
+  // Patient deletion, images and documents of a patient, the image store (DMCltElimina.cpp).
+  void ActionDelAnExecute();
+  void EliminaImmagini(int cod, db::Database* ibd, db::Transaction* ibt, int codCart, bool confimDelete);
+  void EliminaDocumenti(int cod, db::Database* database, db::Transaction* tr);
+  // Connects the image store's client; false when images are not kept on FTP
+  // (nothing done) — a store that cannot be reached throws.
+  bool ConnettiServerFtp();
+  void DisconnettiServerFtp();
+  // Removes a stored file of the FTP store ("-folder\\name"), with its thumbnail and
+  // the folder's Thumbs.db for an image, its ".p7s" for a document; throws on failure.
+  void DeleteStoreFile(const QString& stored, bool image);
+  std::shared_ptr<net::FtpClient> FtpStore() const { return FFtpStore; }
+  // Runs fn when the command is triggered; a failure is told to the user, a
+  // silent refusal (ds::Abort) is not. For the commands of any concern.
+  void BindCommand(const char* name, std::function<void()> fn);
 
   // (end of folders)
 
@@ -612,6 +710,13 @@ private:
   db::Database* FLockDatabase = nullptr;  // the file of the last AcquireLock
   QDateTime FClientCloseUntil;            // this workstation asked the others to close
   QHash<QString, QVariant> FCategoryIcons;  // CATEGORY_AN: SIGLA -> ICONA
+  // folders: the registered dental-chart control and the image store's client
+  IDentalChart* FDentalChart = nullptr;
+  std::shared_ptr<net::FtpClient> FFtpStore;
+  bool FFolderCommandsBound = false;
+  bool FOperatingBeforeFolderPost = false;  // IsOperating as a folder post found it
+  void BindFolderCommands();
+  // (end of folders' private state)
 };
 
 // Another workstation holds the patient being loaded (also called

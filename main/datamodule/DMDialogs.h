@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+#include "Currency.h"
+
 namespace ds {
 class DataSet;
 }
@@ -66,6 +68,18 @@ public:
 
 // --- interfaces of the money and deposit dialogs
 
+// TDepositoDatiDlg "Deposito": edits the current row of the deposit dataset in
+// place; OK posts the row (a failing post keeps the dialog open), Cancel leaves
+// the row as the caller had it.
+class IDepositoDialog {
+public:
+  virtual ~IDepositoDialog() = default;
+  virtual void SetImpPag(Currency amount) = 0;  // the amount the dialog starts from
+  virtual void SetReadOnly(bool readOnly) = 0;  // OK disabled
+  virtual void SetDateEnabled(bool enabled) = 0;
+  virtual bool Execute() = 0;                   // modal; true when the row was posted
+};
+
 // --- interfaces of the chart-row and therapy dialogs
 
 // TTerapieFrm "Nuova prestazione": codes of the price list in use for a zone; each
@@ -114,6 +128,7 @@ struct TDMDialogs {
   std::function<int()> ChiudiDatabase;
 
   // Money and deposit dialogs (registered by main/billing).
+  std::function<std::unique_ptr<IDepositoDialog>(ds::DataSet* deposits)> DepositoDati;
 
   // (end of money and deposit dialogs)
 
@@ -127,6 +142,9 @@ struct TDMDialogs {
 
 
   // Folder dialogs (registered by main/chart/forms).
+  // TCartelleDlg "Dati cartella", modal on the folder row being inserted or edited:
+  // true when it posted the row, false when it cancelled.
+  std::function<bool(ds::DataSet& folder)> Cartelle;
 
   // (end of folder dialogs)
 };

@@ -1,55 +1,156 @@
 // CaricaPaziente of a folder with 1,000 chart rows and 500 money rows, headless
 // (no main window), against the raw statements the load runs, each fetched to
-// its end on a connection of its own. The configuration database and the
+// its end on a connection of its own; and the folder totals recomputed on that
+// loaded, unchanged folder against SQL aggregates of the same sums. The configuration database and the
 // patient file are built once into /tmp (lmdatamodule_bench_*.fdb) and copied.
 //
 //   build/bin/load_patient_bench [--benchmark_repetitions=6]
 #include <benchmark/benchmark.h>
 
-#include "BenchProgram.h"
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "AlertWindow.h"
+#include "ConfigSchema.h"
+#include "DMClt.h"
+#include "DMMain.h"
+#include "FbDatabase.h"
+#include "Folders.h"
+#include "Ipc.h"
+#include "PatientFixture.h"
+#include "PatientSchema.h"
+#include "ScriptedPrompter.h"
 #include "SqlDataSet.h"
 
 namespace {
 
 constexpr int kPatient = 1;
 
-QString patientFile() {
-  return bench::patientFile("lmdatamodule_bench_patient_v1.fdb", [](db::Database& d) {
-    d.executeImmediate(
-        "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, CITTA) values (1, 'ROSSI', 'MARIO', 'B1', 0, 'Roma')");
-    d.executeImmediate(
-        "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, DATA_APERTURA) values (1, 1, 1, '0', '2024-01-01')");
-    d.executeImmediate(R"(EXECUTE BLOCK AS
-  DECLARE I INTEGER = 0;
-  BEGIN
-    WHILE (I < 1000) DO
-    BEGIN
-      INSERT INTO CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, FATTO,
-                           PREZZO, PREZZOSC, DATA, STATO, DOTTORE, VIEWID)
-        VALUES (1, 1, :I + 1, 0, '1' || MOD(:I, 8) + 1, 'T' || MOD(:I, 40), 'Terapia ' || :I, MOD(:I, 2), 100, 90,
-                '2021-03-01', 0, 'AB', :I + 1);
-      I = I + 1;
-    END
-    I = 0;
-    WHILE (I < 500) DO
-    BEGIN
-      INSERT INTO CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, NUMERO, DATA, IMPORTO, DESCRIZIONE)
-        VALUES (1, 1, :I + 1, IIF(MOD(:I, 4) = 3, 12, MOD(:I, 4)), :I, '2021-04-01', 50, 'Movimento ' || :I);
-      I = I + 1;
-    END
-  END)");
-  });
+QString cached(const QString& name) { return QDir::temp().filePath(name); }
+
+QString configFile() {
+  const QString path = cached("lmdatamodule_bench_config_v1.fdb");
+  if (QFile::exists(path)) return path;
+  const QString part = path + ".part";
+  QFile::remove(part);
+  db::Database d;
+  d.setDatabaseName(part);
+  d.setParams({"USER \"SYSDBA\" PASSWORD \"masterkey\" PAGE_SIZE 4096"});
+  d.setSqlDialect(1);
+  d.createDatabase();
+  dbcheck::BuildConfigSchema(d);
+  d.close();
+  QFile::rename(part, path);
+  return path;
 }
 
-bench::Program& program() {
-  static bench::Program p(patientFile());
+QString patientFile() {
+  const QString path = cached("lmdatamodule_bench_patient_v1.fdb");
+  if (QFile::exists(path)) return path;
+  const QString part = path + ".part";
+  QFile::remove(part);
+  dbcheck::CreatePatientFile(part, dbcheck::fixtureUser(), dbcheck::fixturePassword(), settings::programFolder());
+  db::Database d;
+  d.setDatabaseName(part);
+  d.setParams({"user_name=SYSDBA", "password=masterkey"});
+  d.setSqlDialect(1);
+  d.open();
+  d.executeImmediate(
+      "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, CITTA) values (1, 'ROSSI', 'MARIO', 'B1', 0, 'Roma')");
+  d.executeImmediate(
+      "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, DATA_APERTURA) values (1, 1, 1, '0', '2024-01-01')");
+  d.executeImmediate(R"(EXECUTE BLOCK AS
+DECLARE I INTEGER = 0;
+BEGIN
+  WHILE (I < 1000) DO
+  BEGIN
+    INSERT INTO CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, FATTO,
+                         PREZZO, PREZZOSC, DATA, STATO, DOTTORE, VIEWID)
+      VALUES (1, 1, :I + 1, 0, '1' || MOD(:I, 8) + 1, 'T' || MOD(:I, 40), 'Terapia ' || :I, MOD(:I, 2), 100, 90,
+              '2021-03-01', 0, 'AB', :I + 1);
+    I = I + 1;
+  END
+  I = 0;
+  WHILE (I < 500) DO
+  BEGIN
+    INSERT INTO CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, NUMERO, DATA, IMPORTO, DESCRIZIONE)
+      VALUES (1, 1, :I + 1, IIF(MOD(:I, 4) = 3, 12, MOD(:I, 4)), :I, '2021-04-01', 50, 'Movimento ' || :I);
+    I = I + 1;
+  END
+END)");
+  d.close();
+  QFile::rename(part, path);
+  return path;
+}
+
+// A program folder of its own, as the tests make it, and a started data module.
+struct Program {
+  QTemporaryDir tmp;
+  QString patient;
+  std::unique_ptr<ui::ScriptedPrompter> prompter;
+  std::unique_ptr<TDMClt> dm;
+  Program() {
+    const QString real = settings::programFolder();
+    const QString bin = tmp.filePath("bin");
+    QDir().mkpath(bin + "/database");
+    for (const QFileInfo& f : QDir(real).entryInfoList(QDir::Files))
+      if (f.suffix() == "txt" || f.fileName() == "libLMFileConvert.so" || f.fileName().startsWith("liblm"))
+        QFile::link(f.absoluteFilePath(), bin + "/" + f.fileName());
+    QFile::copy(configFile(), bin + "/database/CONFIG.GDB");
+    patient = tmp.filePath("paz.gdb");
+    QFile::copy(patientFile(), patient);
+    for (const QString& f : {bin + "/database/CONFIG.GDB", patient})
+      QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner);
+    {
+      db::Database c;
+      c.setDatabaseName(bin + "/database/CONFIG.GDB");
+      c.setParams({"user_name=SYSDBA", "password=masterkey"});
+      c.setSqlDialect(1);
+      c.open();
+      c.executeImmediate("delete from DB");
+      c.executeImmediate(QString("insert into DB (HOST, PROTOCOLLO, FILEDB, UID, PWD, VISTA, IDORDER, FINACTIVE) "
+                                 "values ('', 0, '%1', 'SYSDBA', 'masterkey', '0', 1, '0')")
+                             .arg(patient));
+    }
+    settings::setProgramFolder(bin);
+    settings::setUserConfigFolder(tmp.filePath("home"));
+    settings::setUserDataFolder(tmp.filePath("data"));
+    ipc::SetSessionFolder(tmp.filePath("ipc"));
+    prompter = std::make_unique<ui::ScriptedPrompter>();
+    prompter->setAcknowledgeBoxes(true);
+    UnitStartup();
+    dm = std::make_unique<TDMClt>();
+    QElapsedTimer t;
+    t.start();
+    while (dm->ConfigThreadRunning() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+    dm->dxAlertWindowManager1->SlideTime = 0;
+    dm->SetCurIdFile(0);
+  }
+};
+
+Program& program() {
+  static Program p;
   return p;
+}
+
+// A connection of its own to the program's patient file, with the program's transaction kind.
+void connectBench(Program& p, db::Database& d, db::Transaction& tr) {
+  d.setDatabaseName(p.patient);
+  d.setParams({"user_name=SYSDBA", "password=masterkey"});
+  d.setSqlDialect(1);
+  d.open();
+  tr.setDatabase(&d);
+  tr.setParams({"read_committed", "rec_version", "nowait"});
 }
 
 // range(0) = 1: every row of the folder's datasets is fetched too, as the grids
 // showing them all would; 0: the load alone (rows are fetched as they are reached).
 void BM_CaricaPaziente(benchmark::State& state) {
-  bench::Program& p = program();
+  Program& p = program();
   const bool allRows = state.range(0) == 1;
   for (auto _ : state) {
     p.dm->CaricaPaziente(kPatient);
@@ -70,11 +171,10 @@ void BM_CaricaPaziente(benchmark::State& state) {
 // Every statement the load runs on the patient file, each fetched to its end
 // (rows not decoded), and the lock taken and released as the load and the close do.
 void BM_RawSelects(benchmark::State& state) {
-  bench::Program& p = program();
-  auto file = bench::openFile(p.patient);
-  db::Database& d = *file;
-  db::Transaction tr(&d);
-  tr.setParams({"read_committed", "rec_version", "nowait"});
+  Program& p = program();
+  db::Database d;
+  db::Transaction tr;
+  connectBench(p, d, tr);
   const char* selects[] = {
       "select * from anagrafica where codice_cliente = :C",
       "select modulo,numero_cartella from cartelle where codice_cliente = :C and disattiva = '0' order by "
@@ -127,9 +227,69 @@ void BM_RawSelects(benchmark::State& state) {
   }
 }
 
+// The three recalculations of the folder totals on the loaded, unchanged folder
+// (nothing is written), against one SQL aggregate per dataset giving the same sums.
+void BM_RicalcoloTotali(benchmark::State& state) {
+  Program& p = program();
+  p.dm->CaricaPaziente(kPatient);
+  if (p.dm->IBClin->recordCount() != 1000) state.SkipWithError("folder not loaded");
+  for (auto _ : state) {
+    p.dm->RecalcChartTotals();
+    p.dm->RecalcAccountTotals();
+    p.dm->RecalcDepositTotals();
+  }
+  p.dm->ClosePatientData(false);
+  p.dm->dxAlertWindowManager1->CloseAll();
+}
+
+void BM_SqlAggregateTotali(benchmark::State& state) {
+  Program& p = program();
+  db::Database d;
+  db::Transaction tr;
+  connectBench(p, d, tr);
+  const char* sums[] = {
+      "select max(VIEWID), sum(iif(STATO in (1, 3, 4), PREZZOSC, 0)), sum(iif(STATO = 2, PREZZOSC, 0)), "
+      "sum(iif(coalesce(STATO, 0) = 0, PREZZO, 0)), sum(iif(coalesce(STATO, 0) = 0, PREZZOSC, 0)), "
+      "sum(iif(coalesce(STATO, 0) = 0 and FATTO = '1', PREZZO, 0)), sum(iif(coalesce(STATO, 0) = 0 and FATTO = '1', PREZZOSC, 0)), "
+      "sum(iif(coalesce(STATO, 0) = 0, iif(CONVENZIONE = '1', PREZZO, coalesce(PREZZO_CONV, 0)), 0)), "
+      "sum(iif(FATTO = '1', iif(CONVENZIONE = '1', PREZZOSC, coalesce(PREZZO_CONV, 0)), 0)) "
+      "from CLINICA where CODICE_CLIENTE = :C and NUMERO_CARTELLA = 1",
+      "select sum(IMPORTO - coalesce(IMPORTO_ARROT, 0) + iif(CONIVA = '2', coalesce(IMPORTOIVA, 0), 0)), max(DATA), "
+      "sum(iif(CONTO = 'REnte', IMPORTO - coalesce(IMPORTO_ARROT, 0), 0)) "
+      "from CONTAB where CODICE_CLIENTE = :C and NUMERO_CARTELLA = 1 and TIPO in (0, 101)",
+      "select sum(IMPORTO - coalesce(IMPORTO_ARROT, 0) + iif(CONIVA = '2', coalesce(IMPORTOIVA, 0), 0)), "
+      "sum(coalesce(IMPORTO_ARROT, 0)), sum(coalesce(IMPORTOCONV, 0)) "
+      "from CONTAB where CODICE_CLIENTE = :C and NUMERO_CARTELLA = 1 and TIPO = 1",
+      "select sum(IMPORTO), max(DATA) from CONTAB where CODICE_CLIENTE = :C and NUMERO_CARTELLA = 1 and TIPO = 12",
+  };
+  for (auto _ : state) {
+    tr.startIfNeeded();
+    double total = 0;
+    for (const char* sql : sums) {
+      db::Query q(&d, &tr);
+      q.setSQL(QString::fromLatin1(sql));
+      q.bind("C", kPatient);
+      q.execute();
+      if (q.next()) total += q.variant(0).toDouble();
+      q.close();
+    }
+    tr.commit();
+    benchmark::DoNotOptimize(total);
+  }
+}
+
 BENCHMARK(BM_CaricaPaziente)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RicalcoloTotali)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SqlAggregateTotali)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawSelects)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::run(argc, argv); }
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
