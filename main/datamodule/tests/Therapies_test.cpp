@@ -298,6 +298,47 @@ TEST_F(DMTherapies, AnAttachedRowStartedPutsItsMainRowInProgressAndPropagationSt
   EXPECT_EQ(row(3, "FATTO"), "1");
 }
 
+TEST_F(DMTherapies, ADoneRowGoesToTheLoggedOperatorAsTheSettingsSay) {
+  cfg("update IMP_CLINICA set CAMBIO_OP_FATTE = 1, CONF_CAMBIO_OP = 1");
+  load();
+  login("AA", {});
+  // Asked, and No keeps the row's operator.
+  at(7);
+  prompter.answer(ui::Button::No);
+  dm->ActionFattoTerExecute(0);
+  EXPECT_TRUE(shown(LoadLocalizedString(45004).arg("COR", "D1", "AA"))) << promptTexts();
+  EXPECT_EQ(row(7, "FATTO, DOTTORE"), "1|D1");
+  // An attached row is named by its description; Yes gives it to the logged operator.
+  at(2);
+  prompter.answer(ui::Button::Yes);
+  dm->ActionFattoTerExecute(0);
+  EXPECT_TRUE(shown("Assegnare l'allegato Sutura all'operatore AA")) << promptTexts();
+  EXPECT_EQ(row(2, "FATTO, DOTTORE"), "1|AA");
+  EXPECT_EQ(row(1, "FATTO"), "2");  // its main row is in progress
+}
+
+TEST_F(DMTherapies, SeveralRowsToggledKeepTheirStateWhenALaterOneIsRefused) {
+  load();
+  TClinList list;
+  list.SelectedIds = {1, 5};
+  dm->RegisterClinicalList(&list);
+  prompter.answer(ui::Button::Yes);  // "Vuoi variare Fatto/Da Fare delle prestazioni selezionate?"
+  EXPECT_THROW(dm->ActionFattoTerExecute(0), lm::Error);
+  EXPECT_EQ(row(1, "FATTO"), "1");
+  EXPECT_EQ(row(5, "FATTO"), "0");
+  EXPECT_EQ(list.UpdateLevel(), 0);
+  EXPECT_FALSE(dm->IsFattoToggling);
+  dm->RegisterClinicalList(nullptr);
+  // An operator who may not undo a done row: nothing happens to it, a to-do row still becomes done.
+  login("AA", {TOpState::NoTogliFatto});
+  at(4);
+  dm->ActionFattoTerExecute(0);
+  EXPECT_EQ(row(4, "FATTO"), "1");
+  at(7);
+  dm->ActionFattoTerExecute(0);
+  EXPECT_EQ(row(7, "FATTO"), "1");
+}
+
 TEST_F(DMTherapies, EverythingDoneSkipsAttachedExcludedNotAcceptedAndDoneRows) {
   load();
   dm->Action("ActionTerFatteAll")->trigger();
