@@ -661,7 +661,6 @@ public:
   ds::SqlDataSet* IBDSCodici = nullptr;      // codes of the price list in use
   ds::SqlDataSet* IBLocalSfondi1 = nullptr;  // the chart background in use
   QString cursfondo;
-  int SelectedClinRows = 1;                  // rows selected in the chart tree list
   // Patient deletion, images and documents of a patient, the image store (DMCltElimina.cpp).
   void ActionDelAnExecute();
   void EliminaImmagini(int cod, db::Database* ibd, db::Transaction* ibt, int codCart, bool confimDelete);

@@ -84,10 +84,6 @@ int ageInYears(const QDate& born) {
   return years;
 }
 
-// The rows selected in the chart tree list; the current row alone until the
-// list tells its selection.
-int selectedClinRows(const TClinList*) { return 1; }
-
 }  // namespace
 
 // --- wiring
@@ -693,7 +689,7 @@ void TDMClt::ActionModTerapieUpdate() {
   const int front = DocumentWindowTag(ActiveDocumentWindow());
   const int host = DocumentWindowTag(FindDocumentWindow("TtestMdiFrm"));
   auto has = [this](TOpState s) { return FRecOp.State.contains(s); };
-  const int selected = selectedClinRows(cxDBTreeListClin);
+  const int selected = SelectedClinRows(cxDBTreeListClin);
   for (const char* n : names) {
     const QString name = QString::fromLatin1(n);
     QAction* a = Action(name);
@@ -731,7 +727,7 @@ void TDMClt::ActionNewTerUpdate() {
 
 void TDMClt::ActionAddAllegatoUpdate() {
   const bool editable = FCurId > 0 && !ReadOnly();
-  const bool on = selectedClinRows(cxDBTreeListClin) <= 1 && editable && IBClin->active() && !IBClin->isEmpty() &&
+  const bool on = SelectedClinRows(cxDBTreeListClin) <= 1 && editable && IBClin->active() && !IBClin->isEmpty() &&
                   FieldInt(IBClin, "AUTOID") != 0 && FieldInt(IBClin, "PROGRESSIVO") == 0;
   for (const char* n : {"ActionAddAllegato", "ActionElencoAllegati"}) Action(QString::fromLatin1(n))->setEnabled(on);
 }

@@ -415,7 +415,7 @@ void TDMClt::ActionFattoTerExecute(int tag, bool all) {
       text(*IBClin, "DOTTORE") != FRecOp.Sigla)
     return;
   TClinList* list = cxDBTreeListClin.data();
-  const int selected = list ? list->SelectionCount() : 0;
+  const int selected = SelectedClinRows(list);
   if (!all && selected > 1 && !ui::confirm(QStringLiteral("Vuoi variare Fatto/Da Fare delle prestazioni selezionate?")))
     return;
   const bool inProgress = tag == 2;
