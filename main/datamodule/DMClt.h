@@ -573,6 +573,8 @@ public:
   void IBClinAfterDelete(ds::DataSet& row);
   // Refuses (ds::Abort after a message) a deletion the operator may not make; also IBAn's.
   void IBClinBeforeDelete(ds::DataSet& row);
+  // The operator in force may not delete (noCanc) or change (noModPrest): said, true.
+  bool DeletionRefused();
   // The right to change the current chart row; a refusal is shown before it answers false.
   bool CanModPrestazione();
   void AssegnaOpNewTer(ds::DataSet& row);

@@ -205,16 +205,21 @@ bool TDMClt::HasAttachedRows(int mainId) {
   return false;
 }
 
-void TDMClt::IBClinBeforeDelete(ds::DataSet&) {
-  if (!OPAv()) return;
+bool TDMClt::DeletionRefused() {
+  if (!OPAv()) return false;
   if (FRecOp.State.contains(TOpState::noCanc)) {
     ui::showMessage(QStringLiteral("Cancellazioni non consentite"));
-    throw ds::Abort();
+    return true;
   }
   if (FRecOp.State.contains(TOpState::noModPrest)) {
     ui::showMessage(QStringLiteral("Modifiche e cancellazioni non consentite"));
-    throw ds::Abort();
+    return true;
   }
+  return false;
+}
+
+void TDMClt::IBClinBeforeDelete(ds::DataSet&) {
+  if (DeletionRefused()) throw ds::Abort();
 }
 
 void TDMClt::IBClinAfterDelete(ds::DataSet& row) {

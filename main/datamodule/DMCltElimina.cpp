@@ -302,13 +302,9 @@ void TDMClt::EliminaDocumenti(int cod, db::Database* database, db::Transaction* 
 // --- patient deletion
 
 void TDMClt::ActionDelAnExecute() {
-  // 1. rights first: nothing is looked at for an operator who may not delete
-  if (!IsOpLoggedIn()) return;
-  if (OPAv() && FRecOp.State.contains(TOpState::noCanc)) return;
-  if (OPAv() && FRecOp.State.contains(TOpState::noModPrest)) {
-    ui::showMessage(QStringLiteral("Modifiche e cancellazioni non consentite"));
-    return;
-  }
+  // 1. rights first: an operator who may not delete is refused before any log-in
+  // is asked, and the one who logs in is checked again.
+  if (DeletionRefused() || !IsOpLoggedIn() || DeletionRefused()) return;
   // 2.
   const int code = SearchPatient(true);
   if (code <= 0) return;
