@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMdiSubWindow>
+#include <QScopeGuard>
 
 #include "ConfigUpgrade.h"
 #include "DMClt.h"
@@ -322,20 +323,15 @@ void TDMClt::IBCartAfterScroll(ds::DataSet& d) {
   }
   if (d.controlsDisabled() || IsOperating || d.isEmpty()) return;
   IsOperating = true;
-  try {
-    for (ds::SqlDataSet* n : {IBCartNote, IBCartNoteCont})
-      if (!n->active()) n->open();
-    if (ControllaModulo()) {
-      if (FDentalChart) ScegliSfondo();
-      OpenFolderDetails();
-      ApplyReadOnlyState();
-      CaricaTotaliCartella();
-    }
-  } catch (...) {
-    IsOperating = false;
-    throw;
+  const auto operating = qScopeGuard([this] { IsOperating = false; });
+  for (ds::SqlDataSet* n : {IBCartNote, IBCartNoteCont})
+    if (!n->active()) n->open();
+  if (ControllaModulo()) {
+    if (FDentalChart) ScegliSfondo();
+    OpenFolderDetails();
+    ApplyReadOnlyState();
+    CaricaTotaliCartella();
   }
-  IsOperating = false;
 }
 
 void TDMClt::IBCartAfterOpen(ds::DataSet&) {
