@@ -1,6 +1,8 @@
 #include "ChartDialogs.h"
 
 #include "DMDialogs.h"
+#include "TerapieDialogs.h"
 
 void RegisterChartDialogs() {
+  RegisterTerapieDialogs();
 }
