@@ -96,6 +96,12 @@ class SqlDataSet;
 class MemDataSet;
 class DataSetTreeModel;
 }  // namespace ds
+// Folders and image store (DMCltCartelle.cpp, DMCltElimina.cpp).
+namespace net {
+class FtpClient;
+}
+class IDentalChart;
+struct TThumbStripCommand;
 // Therapy list, notes and icons (DMCltTerList.cpp, DMCltNote.cpp).
 #include <QImage>
 // An item of an image combo: shown text, stored value (null: none) and picture index (-1: none).
@@ -438,6 +444,17 @@ public:
   static std::function<void()> ApplicationTerminate;
   // The main window, when it exists (handle of its ipc window, 0 when none).
   static quint64 MainWindowHandle;
+  // Hides the printing commands when the system lists no printer. The list is
+  // asked on a thread of its own from the creation on (the print system's
+  // plug-in and libraries cost a tenth of the start-up) and applied as soon as
+  // it is known, at the latest when the start-up continuation begins.
+  void ApplyPrinterCheck();
+
+ private:
+  struct PrinterCheck;
+  std::shared_ptr<PrinterCheck> FPrinterCheck;
+
+ public:
 
   // --- report templates, print target, printing, PDF and pictures, template design,
   //     section and file passwords (DMCltReport.cpp, DMCltStampa.cpp, DMCltPdf.cpp,
@@ -563,6 +580,60 @@ public:
   // --- folders, chart background, image store, patient deletion (DMCltCartelle.cpp,
   //     DMCltElimina.cpp)
   void WireCartelle();  // dataset handlers of this concern, set once by the constructor
+  // Folder rows (DMCltCartelle.cpp). The new-record rule is IBCartNewRecord above.
+  void IBCartBeforePost(ds::DataSet& d);
+  void IBCartAfterPost(ds::DataSet& d);
+  void IBCartBeforeDelete(ds::DataSet& d);
+  void IBCartAfterDelete(ds::DataSet& d);
+  void IBCartBeforeScroll(ds::DataSet& d);
+  void IBCartAfterScroll(ds::DataSet& d);
+  void IBCartAfterOpen(ds::DataSet& d);
+  void IBCartBeforeClose(ds::DataSet& d);
+  void IBCartCalcFields(ds::DataSet& d);
+  void IBCartNoteBeforeClose(ds::DataSet& d);
+  // Common commit of the note, document and image datasets.
+  void IBCartNoteAfterPost(ds::DataSet& d);
+  // Chooses and opens the chart background: no name and module 0 = the folder's own choice.
+  void ScegliSfondo(const QString& name = QString(), int modulo = 0);
+  void LoadFolderBackground();
+  void ActionModCartelleExecute();
+  void ActionNewCartellaExecute();
+  void ActionDelCartellaExecute();
+  // The price list in use; a name that is no valid table name never reaches the SQL.
+  void SetPrezzario(const QString& name);
+  // Chart display switches and the chart commands' update handlers.
+  void ActionClinVisTerExecute();
+  void ActionClinVisImgExecute();
+  void ActionClinVisPannRegExecute();
+  void ActionInCorsoTerUpdate();
+  void ActionModTerapieUpdate();
+  void ActionNewTerUpdate();
+  void ActionAddAllegatoUpdate();
+  void ActionClinVisTerUpdate();
+  void ActionClinVisImgUpdate();
+  void UpdateChartCommands();  // every handler above
+  void ThumbStripCommand(TThumbStripCommand& cmd);
+  void RegisterDentalChart(IDentalChart* chart);  // nullptr when the chart window goes
+  IDentalChart* DentalChart() const { return FDentalChart; }
+  ds::SqlDataSet* IBDSCodici = nullptr;      // codes of the price list in use
+  ds::SqlDataSet* IBLocalSfondi1 = nullptr;  // the chart background in use
+  QString cursfondo;
+  int SelectedClinRows = 1;                  // rows selected in the chart tree list
+  // Patient deletion, images and documents of a patient, the image store (DMCltElimina.cpp).
+  void ActionDelAnExecute();
+  void EliminaImmagini(int cod, db::Database* ibd, db::Transaction* ibt, int codCart, bool confimDelete);
+  void EliminaDocumenti(int cod, db::Database* database, db::Transaction* tr);
+  // Connects the image store's client; false when images are not kept on FTP
+  // (nothing done) — a store that cannot be reached throws.
+  bool ConnettiServerFtp();
+  void DisconnettiServerFtp();
+  // Removes a stored file of the FTP store ("-folder\\name"), with its thumbnail and
+  // the folder's Thumbs.db for an image, its ".p7s" for a document; throws on failure.
+  void DeleteStoreFile(const QString& stored, bool image);
+  std::shared_ptr<net::FtpClient> FtpStore() const { return FFtpStore; }
+  // Runs fn when the command is triggered; a failure is told to the user, a
+  // silent refusal (ds::Abort) is not. For the commands of any concern.
+  void BindCommand(const char* name, std::function<void()> fn);
 
   // (end of folders)
 
@@ -656,6 +727,13 @@ private:
   db::Database* FLockDatabase = nullptr;  // the file of the last AcquireLock
   QDateTime FClientCloseUntil;            // this workstation asked the others to close
   QHash<QString, QVariant> FCategoryIcons;  // CATEGORY_AN: SIGLA -> ICONA
+  // folders: the registered dental-chart control and the image store's client
+  IDentalChart* FDentalChart = nullptr;
+  std::shared_ptr<net::FtpClient> FFtpStore;
+  bool FFolderCommandsBound = false;
+  bool FOperatingBeforeFolderPost = false;  // IsOperating as a folder post found it
+  void BindFolderCommands();
+  // (end of folders' private state)
 };
 
 // Another workstation holds the patient being loaded (also called

@@ -308,6 +308,7 @@ void TDMClt::UpdateActionStates() {
   ActionSearchAnUpdate();
   ActionChiudiAnUpdate();
   ReportActionsUpdate();
+  UpdateChartCommands();
   const bool patient = FCurId > 0;
   // ActionCartellaClinicaUpdate: modules 1, 2, 4, 6 and 7.
   for (int module : {1, 2, 4, 6, 7}) {

@@ -151,10 +151,10 @@ void TDMClt::WireNote() {
   MakeTableWritable(*IBSimboliServer, QStringLiteral("SIMBOLI"));
   IBSimboliServer->afterOpen = [this](ds::DataSet& d) { IBSimboliServerAfterOpen(d); };
   IBSimboliServer->onFilterRecord = [this](ds::DataSet& d) { return IBSimboliServerFilterRecord(d); };
-  // The folder's background dataset, when the folder rules made it, converts the same way.
-  if (auto* sfondi = qobject_cast<ds::DataSet*>(FindComponent(QStringLiteral("IBLocalSfondi1")))) {
-    auto previous = sfondi->afterOpen;
-    sfondi->afterOpen = [this, previous](ds::DataSet& d) {
+  // The chart background in use converts the same way, before the chart is told.
+  if (IBLocalSfondi1) {
+    auto previous = IBLocalSfondi1->afterOpen;
+    IBLocalSfondi1->afterOpen = [this, previous](ds::DataSet& d) {
       IBSimboliServerAfterOpen(d);
       if (previous) previous(d);
     };
@@ -165,16 +165,7 @@ void TDMClt::WireNote() {
 void TDMClt::BindNoteCommands() {
   if (FNoteCommandsBound) return;
   FNoteCommandsBound = true;
-  auto bind = [this](const char* name, std::function<void()> fn) {
-    connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, [fn] {
-      try {
-        fn();
-      } catch (const ds::Abort&) {
-      } catch (const std::exception& e) {
-        ui::error(ds::errorText(e));
-      }
-    });
-  };
+  auto bind = [this](const char* name, std::function<void()> fn) { BindCommand(name, std::move(fn)); };
   bind("ActionTerRinumera", [this] { ActionTerRinumeraExecute(); });
   bind("ActionTerGiu", [this] { ActionTerGiuExecute(0); });
   bind("ActionTerSu", [this] { ActionTerGiuExecute(1); });

@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include "DMClt.h"
+#include "DMCltCartelle.h"
 #include "DMCltFields.h"
 #include "DMDialogs.h"
 #include "DocumentWindows.h"
@@ -52,13 +53,6 @@ QByteArray TransparentPng(const QByteArray& stored, bool symbol) {
   buffer.open(QIODevice::WriteOnly);
   if (!img.save(&buffer, "PNG")) return {};
   return png;
-}
-
-QString DefaultGraficoColumn(int modulo, const QString& sesso, int eta, bool birthKnown) {
-  if (modulo == 7 && sesso.trimmed().compare(QLatin1String("M"), Qt::CaseInsensitive) == 0)
-    return QStringLiteral("GRAFICO1");
-  if (modulo == 1) return birthKnown && eta <= 5 ? QStringLiteral("GRAFICO1") : QStringLiteral("GRAFICO");
-  return QStringLiteral("GRAFICO");
 }
 
 void TDMClt::IBSimboliServerAfterOpen(ds::DataSet& d) {
@@ -114,7 +108,8 @@ void TDMClt::ActionSelGrafExecute() {
     return f ? f->asString().trimmed() : QString();
   };
   const bool birthKnown = IBAn->active() && !IBAn->fieldByName(QStringLiteral("DATA_DI_NASCITA")).isNull();
-  QString column = DefaultGraficoColumn(modulo, FieldText(IBAn, "SESSO"), FieldInt(IBAn, "ETA"), birthKnown);
+  QString column = QString::fromLatin1(
+      folders::DefaultBackgroundColumn(modulo, FieldText(IBAn, "SESSO"), FieldInt(IBAn, "ETA"), birthKnown));
   const QString own = FieldText(IBCart, "GRAFICO");
   QString current = own;
   if (current.isEmpty() && column == QLatin1String("GRAFICO1")) {
@@ -147,6 +142,7 @@ void TDMClt::ActionSelGrafExecute() {
   // The chart rows are read again over the new background.
   IBClin->close();
   IBSClin->close();
+  ScegliSfondo();
   IBClin->open();
   IBSClin->open();
 }

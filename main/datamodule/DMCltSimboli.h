@@ -1,7 +1,6 @@
 #pragma once
 // Chart backgrounds and symbol pictures: the conversion of a stored picture to
-// the PNG with transparency the chart draws, and the background a folder takes
-// by default.
+// the PNG with transparency the chart draws.
 #include <QByteArray>
 #include <QString>
 
@@ -14,5 +13,3 @@ int StoredBitDepth(const QByteArray& bytes);
 // Empty when the picture cannot be decoded.
 QByteArray TransparentPng(const QByteArray& stored, bool symbol);
 
-// The LISTINODEF column a folder's background comes from by default.
-QString DefaultGraficoColumn(int modulo, const QString& sesso, int eta, bool birthKnown);

@@ -143,6 +143,9 @@ struct TDMDialogs {
 
 
   // Folder dialogs (registered by main/chart/forms).
+  // TCartelleDlg "Dati cartella", modal on the folder row being inserted or edited:
+  // true when it posted the row, false when it cancelled.
+  std::function<bool(ds::DataSet& folder)> Cartelle;
 
   // (end of folder dialogs)
 

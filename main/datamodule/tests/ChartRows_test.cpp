@@ -478,9 +478,6 @@ TEST_F(DMChartRows, FolderBackgroundProposedAndStoredAgainstTheModuleDefault) {
     EXPECT_FALSE(dm->Operating());
     EXPECT_TRUE(dm->IBClin->active());
   }
-  EXPECT_EQ(DefaultGraficoColumn(7, "M", 40, true), "GRAFICO1");
-  EXPECT_EQ(DefaultGraficoColumn(1, "F", 5, false), "GRAFICO");
-  EXPECT_EQ(DefaultGraficoColumn(1, "F", 6, true), "GRAFICO");
 }
 
 }  // namespace
