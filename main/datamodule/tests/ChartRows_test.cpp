@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTreeView>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "AlertWindow.h"
@@ -189,6 +190,40 @@ TEST_F(DMChartRows, RowHeightDialogAppliesAtOnceCancelRestoresOkWrites) {
   EXPECT_EQ(list.RowHeight, 25);
   EXPECT_EQ(settings::IniFile(setup).ReadInteger("Setup", "heightcxClin", -1), 25);
   dm->RegisterClinicalList(nullptr);
+}
+
+TEST_F(DMChartRows, TherapyListDrawnWithItsColoursAndTypicalNotesCutToTheField) {
+  sql("update CLINICA set COLORE = 255, ICONA = 2 where AUTOID = 4");  // red, highlighted row
+  start();
+  load();
+  QTreeView view;
+  dm->TreeTerapie->setColumns({"COLORE", "DESCRIZIONE"});
+  view.setModel(dm->TreeTerapie);
+  TTerapieDelegate delegate(*dm);
+  view.setItemDelegate(&delegate);
+  view.expandAll();
+  view.resize(300, 200);
+  view.show();
+  const QModelIndex b = dm->TreeTerapie->indexOfKey(4, 0);
+  ASSERT_TRUE(b.isValid());
+  EXPECT_EQ(view.sizeHintForRow(0), dm->heightcxClin);
+  const QImage shot = view.viewport()->grab().toImage();
+  const QRect colour = view.visualRect(b), text = view.visualRect(b.siblingAtColumn(1));
+  EXPECT_EQ(shot.pixelColor(colour.center()), QColor(255, 0, 0));
+  EXPECT_EQ(shot.pixelColor(text.right() - 2, text.center().y()), QColor(166, 202, 240));
+
+  // Typical notes: the chosen text goes into the field, cut to its size.
+  int askedTipo = -1;
+  DMDialogs().MemoTipiciClin = [&](int tipo, int maxLength, QString& text) {
+    askedTipo = tipo;
+    EXPECT_EQ(maxLength, 40);
+    text = QString(50, 'x');
+    return true;
+  };
+  focus(4);
+  dm->cxEditRepository1NoteClinicaPropertiesButtonClick(dm->IBClin, "NOTE");
+  EXPECT_EQ(askedTipo, 0);
+  EXPECT_EQ(rows("select NOTE from CLINICA where AUTOID = 4"), QStringList{QString(40, 'x')});
 }
 
 TEST(TerapieDrawing, CellLookTable) {
