@@ -172,7 +172,8 @@ QSize TTerapieDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
 // --- commands
 
 void TDMClt::ActionTerRinumeraExecute() {
-  if (!IBClin->active() || TreeTerapie->nodeCount() == 0) return;
+  // A read-only folder is never written, whoever calls.
+  if (ReadOnly() || !IBClin->active() || TreeTerapie->nodeCount() == 0) return;
   const std::vector<qint64> keys = TreeTerapie->keysInTreeOrder();
   {
     TreeWrite write(*this, true);
@@ -185,7 +186,7 @@ void TDMClt::ActionTerRinumeraExecute() {
 }
 
 void TDMClt::ActionTerGiuExecute(int tag) {
-  if (!IBClin->active() || IBClin->isEmpty()) return;
+  if (ReadOnly() || !IBClin->active() || IBClin->isEmpty()) return;
   const QModelIndex moved = TreeTerapie->currentIndex();
   // Only a main therapy moves, with its linked rows.
   if (!moved.isValid() || TreeTerapie->level(moved) != 0) return;

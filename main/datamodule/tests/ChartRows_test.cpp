@@ -125,6 +125,10 @@ TEST_F(DMChartRows, UpAndDownOnlyOnANumberedMainTherapyOfAWritableFolder) {
   EXPECT_FALSE(enabled(5));  // no number yet
   dm->SetReadOnly(true);
   EXPECT_FALSE(enabled(4));
+  dm->ActionTerRinumeraExecute();  // nothing written in a read-only folder
+  focus(4);
+  dm->ActionTerGiuExecute(1);
+  EXPECT_EQ(order(), (QStringList{"A=10", "a1=11", "a2=12", "B=20", "C=0"}));
   // A child row never moves, even when asked.
   dm->SetReadOnly(false);
   focus(2);
