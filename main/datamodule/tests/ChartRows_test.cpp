@@ -24,6 +24,8 @@
 #include "SqlDataSet.h"
 #include "TerapieDialogs.h"
 #include "TestFrame.h"
+#include "Window.h"
+#include "MainMessages.h"
 
 namespace {
 
@@ -349,6 +351,29 @@ TEST_F(DMChartRows, NoteDefaultsAndEntryNoteAlerts) {
   EXPECT_EQ(dm->IBNote->fieldByName("VIS_CLINICA").asString(), "2");
   dm->IBNote->cancel();
   dm->IBNote->setTag(0);
+}
+
+TEST_F(DMChartRows, ClinicalNotesOfAnAestheticFolderGoToItsWindow) {
+  sql("update CARTELLE set MODULO = 6 where NUMERO_CARTELLA = 1");
+  start();
+  auto* w = new QWidget;
+  w->setObjectName("TtestMdiFrm");
+  w->setProperty("Tag", 6);
+  QList<std::tuple<quint32, quint64, qint64>> received;
+  new ipc::Window(QStringLiteral("TDocTest"),
+                  [&](ipc::HWND, ipc::UINT m, ipc::WPARAM wp, ipc::LPARAM lp) -> ipc::LRESULT {
+                    received.push_back({m, wp, lp});
+                    return 0;
+                  },
+                  w);
+  QMdiSubWindow* sub = frame->area->addSubWindow(w);
+  sub->show();
+  frame->area->setActiveSubWindow(sub);
+  dm->CaricaPaziente(12);
+  received.clear();
+  dm->ActionClinNoteGenExecute();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(received, (QList<std::tuple<quint32, quint64, qint64>>{{MsgFattoCambiato, 0, 2}}));
 }
 
 // --- icons
