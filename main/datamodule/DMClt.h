@@ -37,6 +37,9 @@
 //   DMCltReportDesign.cpp template design and maintenance commands
 //   DMCltPassword.cpp   section passwords, document permissions, data-file passwords
 //   DMCltReport.h/DMCltReportRules.cpp the report commands' messages and pure rules
+//   DMCltTerList.h/.cpp the therapy list: order commands, row height, typical notes, drawing
+//   DMCltNote.h/.cpp    recalls, notes, the icon lists and their combos
+//   DMCltSimboli.h/.cpp symbol and background pictures, the folder background choice
 // and beside it, used by the data module and the windows alike:
 //   DMMain.h/.cpp       unit start-up values (registered messages, locks, per-user folder)
 //   MainFrame.h/.cpp    IMainFrame: what the data module asks of the main window
