@@ -2,9 +2,11 @@
 
 #include "CartelleDlg.h"
 #include "DMDialogs.h"
+#include "TherapyForms.h"
 #include "TerapieDialogs.h"
 
 void RegisterChartDialogs() {
+  RegisterTherapyDialogs();
   RegisterFolderDialogs();
   RegisterTerapieDialogs();
 }
