@@ -5,17 +5,8 @@
 // into /tmp (lmdatamodule_bench_terlist_v1.fdb).
 //
 //   build/bin/terlist_bench [--benchmark_repetitions=6]
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
-#include <QDir>
-#include <QFile>
-
+#include "BenchProgram.h"
 #include "DataSetTreeModel.h"
-#include "FbDatabase.h"
-#include "Folders.h"
-#include "PatientFixture.h"
-#include "PatientSchema.h"
 #include "SqlDataSet.h"
 
 namespace {
@@ -25,20 +16,12 @@ const char* kSelect =
     "and numero_cartella = :numero_cartella\norder by dente,autoid,terapia";
 
 QString patientFile() {
-  const QString path = QDir::temp().filePath("lmdatamodule_bench_terlist_v1.fdb");
-  if (QFile::exists(path)) return path;
-  const QString part = path + ".part";
-  QFile::remove(part);
-  dbcheck::CreatePatientFile(part, dbcheck::fixtureUser(), dbcheck::fixturePassword(), settings::programFolder());
-  db::Database d;
-  d.setDatabaseName(part);
-  d.setParams({"user_name=SYSDBA", "password=masterkey"});
-  d.setSqlDialect(1);
-  d.open();
-  d.executeImmediate("insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (1, 'ROSSI', 'MARIO', 'B1', 0)");
-  d.executeImmediate(
-      "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, DATA_APERTURA) values (1, 1, 1, '0', '2024-01-01')");
-  d.executeImmediate(R"(EXECUTE BLOCK AS
+  return bench::patientFile("lmdatamodule_bench_terlist_v1.fdb", [](db::Database& d) {
+    d.executeImmediate(
+        "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (1, 'ROSSI', 'MARIO', 'B1', 0)");
+    d.executeImmediate("insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, DATA_APERTURA) "
+                       "values (1, 1, 1, '0', '2024-01-01')");
+    d.executeImmediate(R"(EXECUTE BLOCK AS
 DECLARE I INTEGER = 0;
 BEGIN
   WHILE (I < 1000) DO
@@ -50,27 +33,21 @@ BEGIN
     I = I + 1;
   END
 END)");
-  d.close();
-  QFile::rename(part, path);
-  return path;
+  });
 }
 
 struct Connection {
-  db::Database d;
+  std::unique_ptr<db::Database> d = bench::openFile(patientFile());
   db::Transaction tr;
   Connection() {
-    d.setDatabaseName(patientFile());
-    d.setParams({"user_name=SYSDBA", "password=masterkey"});
-    d.setSqlDialect(1);
-    d.open();
-    tr.setDatabase(&d);
-    d.setDefaultTransaction(&tr);
+    tr.setDatabase(d.get());
+    d->setDefaultTransaction(&tr);
   }
 };
 
 void BM_TreeTerapie(benchmark::State& state) {
   Connection c;
-  ds::SqlDataSet clin(&c.d, &c.tr);
+  ds::SqlDataSet clin(c.d.get(), &c.tr);
   clin.setSelectSQL(QString::fromLatin1(kSelect));
   clin.setParam("codice_cliente", 1);
   clin.setParam("numero_cartella", 1);
@@ -88,7 +65,7 @@ void BM_BareSelect(benchmark::State& state) {
   Connection c;
   for (auto _ : state) {
     c.tr.startIfNeeded();
-    db::Query q(&c.d, &c.tr);
+    db::Query q(c.d.get(), &c.tr);
     q.setSQL(QString::fromLatin1(kSelect));
     q.bind("codice_cliente", 1);
     q.bind("numero_cartella", 1);
@@ -106,11 +83,4 @@ BENCHMARK(BM_BareSelect)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run(argc, argv); }
