@@ -37,6 +37,9 @@
 //   DMCltReportDesign.cpp template design and maintenance commands
 //   DMCltPassword.cpp   section passwords, document permissions, data-file passwords
 //   DMCltReport.h/DMCltReportRules.cpp the report commands' messages and pure rules
+//   DMCltTerList.h/.cpp the therapy list: order commands, row height, typical notes, drawing
+//   DMCltNote.h/.cpp    recalls, notes, the icon lists and their combos
+//   DMCltSimboli.h/.cpp symbol and background pictures, the folder background choice
 // and beside it, used by the data module and the windows alike:
 //   DMMain.h/.cpp       unit start-up values (registered messages, locks, per-user folder)
 //   MainFrame.h/.cpp    IMainFrame: what the data module asks of the main window
@@ -95,6 +98,7 @@ namespace ds {
 class DataSet;
 class SqlDataSet;
 class MemDataSet;
+class DataSetTreeModel;
 }  // namespace ds
 // Folders and image store (DMCltCartelle.cpp, DMCltElimina.cpp).
 namespace net {
@@ -102,6 +106,15 @@ class FtpClient;
 }
 class IDentalChart;
 struct TThumbStripCommand;
+// Therapy list, notes and icons (DMCltTerList.cpp, DMCltNote.cpp).
+#include <QImage>
+// An item of an image combo: shown text, stored value (null: none) and picture index (-1: none).
+struct TImageComboItem {
+  QString Description;
+  QVariant Value;
+  int ImageIndex = -1;
+};
+using TImageComboItems = std::vector<TImageComboItem>;
 
 class TDMClt : public QObject, public IConfigDataModule {
   Q_OBJECT
@@ -686,6 +699,55 @@ public:
   //     deletion, the general settings command (DMCltArchivi.cpp)
 
   // (end of archive database files)
+
+
+  // --- therapy list, notes, recalls, icons, symbol pictures (DMCltTerList.cpp, DMCltNote.cpp,
+  //     DMCltSimboli.cpp; rules and the therapy delegate in DMCltTerList.h, DMCltNote.h)
+  void WireNote();  // dataset handlers and commands of this concern, set once by the constructor
+  // The chart rows as a tree: main therapies on top, their linked rows (PROGRESSIVO =
+  // the main row's AUTOID) below, in VIEWID order. The chart window shows it.
+  ds::DataSetTreeModel* TreeTerapie = nullptr;
+  void ActionTerRinumeraExecute();
+  void ActionTerGiuExecute(int tag);  // 0 "Giu", 1 "Su"
+  void ActionTerGiuUpdate();
+  void ActionTerSaveExecute();
+  void ActionTerSaveUpdate();
+  void ActionClinAltezzaCelleExecute();
+  void AltezzaCelleCambiata(int height);  // applied to the tree list at once
+  int AltezzaRigaTerapie() const { return heightcxClin; }
+  // The typical-notes button of the note editor on that field of a dataset.
+  void cxEditRepository1NoteClinicaPropertiesButtonClick(ds::DataSet* d, const QString& field);
+  // Recalls and notes (DMCltNote.cpp).
+  void ActionRichiamoExecute();
+  void IBRichiamiNewRecord(ds::DataSet& d);
+  void IBRichiamiBeforeDelete(ds::DataSet& d);
+  void IBPazCommit(ds::DataSet& d);
+  void ActionNoteAnExecute();
+  void ActionNoteExecute();
+  void ActionClinNoteGenExecute();
+  void IBNoteNewRecord(ds::DataSet& d);
+  // Icons: the chart's (ICONE) and the patient categories' (ICONE_AN), by position;
+  // a picture that cannot be read stays as an empty image at its place.
+  std::vector<QImage> ImageListIcoClin, ImageListAg;
+  TImageComboItems cxEditRepositoryImpCategorieAn, cxEditRepository1CatAnagrafica, cxEditRepository1ImageDocIcona;
+  void FillIconComboItems(ds::DataSet* icons, TImageComboItems& items);
+  void RiempiComboCategorie();
+  void RiempiComboImmagini(const std::vector<QImage>& list, TImageComboItems& items, int from);
+  // The filter of the operator grids: active operators only (DISATTIVO not "1").
+  bool OperatorFilterOn = false;
+  // Symbol pictures and chart backgrounds (DMCltSimboli.cpp).
+  ds::SqlDataSet* IBSimboliServer = nullptr;
+  void IBSimboliServerAfterOpen(ds::DataSet& d);
+  bool ConvertiGraficoIE(ds::DataSet& d);  // false when the row could not be converted
+  bool IBSimboliServerFilterRecord(ds::DataSet& d);
+  void ActionSelGrafExecute();
+  void ActionSfondiGraficiImpExecute();
+
+private:
+  bool FNoteCommandsBound = false;
+  void BindNoteCommands();
+public:
+  // (end of therapy list, notes, recalls, icons, symbol pictures)
 
 signals:
   // The start-up continuation has run to its end (or stopped early: completed false).

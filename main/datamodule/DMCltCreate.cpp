@@ -274,6 +274,7 @@ TDMClt::TDMClt(QObject* parent) : QObject(parent) {
   WireTotali();
   WireClin();
   WireCartelle();
+  WireNote();
   Action("ActionTerSu")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
   Action("ActionTerGiu")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
 

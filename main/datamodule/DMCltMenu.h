@@ -32,6 +32,7 @@ public:
   bool AllowEdit = true;    // rows may be edited
   bool AllowDelete = true;  // rows may be deleted
   int RowHeight = 19;
+  bool ColorByOperator = false;  // the chart's option: therapies coloured by operator, else by type
 
   // The column showing that field (case-insensitive), nullptr when none.
   TClinColumn* Column(const QString& fieldName);
