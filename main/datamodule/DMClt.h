@@ -67,6 +67,7 @@ class TAlias;
 struct Pazdata;
 struct TMessage;
 class TClinList;
+class TNumberDraw;
 class TThreadedTimer;
 class QColor;
 class QDate;
@@ -621,6 +622,35 @@ public:
   //     deletion, the general settings command (DMCltArchivi.cpp)
 
   // (end of archive database files)
+
+
+  // --- invoice numbering, settings rows (DMCltNumerazione.cpp, DMCltImpostazioniRighe.cpp)
+  void WireNumerazione();  // dataset handlers of this concern, set once by the constructor
+  // Numbers the record Dataset stands on for that heading (NUMERO, APICE), with the
+  // duplicate and gap checks. Throws when the counter cannot be drawn: the record
+  // stays unnumbered. With NUMFATT_BEFOREPOST "1" the number stays held (no other
+  // workstation draws on the heading) until the invoice row is stored.
+  void NuovoNumeroFatt(const QString& siglaIntest, ds::DataSet* Dataset);
+  // Gives num back while it is still the last number issued; otherwise, with
+  // showmsg, tells that it is not.
+  void AnnullaNuovoNumeroFatt(ds::DataSet* Dataset, const QString& siglaIntest, bool showmsg, int num,
+                              const QString& curIntestDescr = QString());
+  void ResetNumeroFatt(const QString& siglaIntest, int num);
+  void ActionFatCambiaNumeroExecute();
+  void IBIntestazioniAfterPost(ds::DataSet& d);
+  void ConfermaNumeroFatt();  // the held number's invoice is stored: the number is final
+  void RilasciaNumeroFatt();  // the held number's invoice was abandoned: the number goes back
+
+private:
+  bool NumberingLogOn() const;
+  void ReopenIntestazioni(const QString& sigla);
+  void ControllaNumeroFatt(const QString& sigla, ds::DataSet* Dataset, TNumberDraw& draw);
+  bool NumeroInAltriFile(const QString& numero, const QString& sigla, int year, const QString& apice);
+  void RecuperaNumeroFatt(const QString& sigla, ds::DataSet* Dataset, TNumberDraw& draw, int N, int p);
+  std::unique_ptr<TNumberDraw> FNumberHold;
+public:
+
+  // (end of invoice numbering)
 
 signals:
   // The start-up continuation has run to its end (or stopped early: completed false).

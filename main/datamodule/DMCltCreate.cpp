@@ -12,6 +12,7 @@
 
 #include "Alias.h"
 #include "DMClt.h"
+#include "InvoiceCounter.h"
 #include "DMMain.h"
 #include "DMTableSql.h"
 #include "FbDatabase.h"
@@ -265,6 +266,7 @@ TDMClt::TDMClt(QObject* parent) : QObject(parent) {
   WireTotali();
   WireClin();
   WireCartelle();
+  WireNumerazione();
   Action("ActionTerSu")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
   Action("ActionTerGiu")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
 
@@ -326,6 +328,7 @@ void TDMClt::fillGroups() {
 }
 
 TDMClt::~TDMClt() {
+  FNumberHold.reset();  // a number still held goes back while its connection is open
   FDestroying = true;
   // A configuration thread still at work ends first; its end no longer continues the start.
   if (TConfigGdbThread* t = FConfigThread.data()) {

@@ -1,0 +1,343 @@
+// Invoice numbers: the headings' counters drawn, given back and reset from
+// several attachments (and, on the loopback server, from several workstations at
+// once); the duplicate and gap checks of a new invoice; renumbering an invoice.
+#include <QAction>
+#include <QFile>
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "ConfigSchema.h"
+#include "DataModuleFixture.h"
+#include "DbFixtures.h"
+#include "FbDatabase.h"
+#include "InvoiceCounter.h"
+#include "LmError.h"
+#include "SqlDataSet.h"
+#include "TestFrame.h"
+
+namespace {
+
+// A configuration database of its own with headings H1 (counter 0) and H2 (counter 40).
+struct ConfigCopy {
+  lmtest::TempDir dir;
+  QString path;
+  ConfigCopy() {
+    path = dir.file("CONFIG.GDB");
+    QFile::copy(cfgtest::newDatabase(), path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    cfgtest::Conn c(path);
+    c.exec("insert into INTESTAZIONI (SIGLA, DESCRIZIONE, PROGRESSIVO, PROGRESSIVOV) values ('H1', 'Studio', 0, 0)");
+    c.exec("insert into INTESTAZIONI (SIGLA, DESCRIZIONE, PROGRESSIVO, PROGRESSIVOV) values ('H2', 'Societa', 40, 7)");
+  }
+  std::unique_ptr<db::Database> open() const {
+    auto d = std::make_unique<db::Database>();
+    d->setDatabaseName(path);
+    d->setSqlDialect(1);
+    d->setParams({"user_name=SYSDBA", "password=x"});
+    d->open();
+    return d;
+  }
+};
+
+TEST(InvoiceCounter, DrawGiveBackAndResetFromTwoAttachments) {
+  ConfigCopy cfg;
+  auto a = cfg.open(), b = cfg.open();
+  using K = TCounterKind;
+  {
+    TNumberDraw d(*a);
+    EXPECT_EQ(d.Draw("H1", K::Invoice), 1);  // a heading's first invoice
+    d.Commit();
+  }
+  {
+    TNumberDraw d(*b);
+    EXPECT_EQ(d.Draw("H1", K::Invoice), 2);
+    d.Commit();
+    EXPECT_EQ(d.Draw("H2", K::ProForma), 8);
+    d.Commit();
+    EXPECT_FALSE(d.Draw("XX", K::Invoice).has_value());  // unknown heading: nothing drawn
+  }
+  EXPECT_EQ(ReadCounter(*a, "H1", K::Invoice), 2);
+  EXPECT_EQ(ReadCounter(*a, "H2", K::ProForma), 8);
+  EXPECT_FALSE(ReadCounter(*a, "XX", K::Invoice).has_value());
+  // Only the last number issued goes back.
+  EXPECT_FALSE(GiveBackNumber(*a, "H1", K::Invoice, 1));
+  EXPECT_EQ(ReadCounter(*b, "H1", K::Invoice), 2);
+  EXPECT_TRUE(GiveBackNumber(*a, "H1", K::Invoice, 2));
+  EXPECT_EQ(ReadCounter(*b, "H1", K::Invoice), 1);
+  EXPECT_TRUE(SetCounter(*b, "H2", K::Deposit, 5));
+  EXPECT_EQ(ReadCounter(*a, "H2", K::Deposit), 5);
+  EXPECT_FALSE(SetCounter(*b, "XX", K::Invoice, 5));
+
+  // A held draw keeps the others waiting; past their wait they draw nothing,
+  // and a held draw abandoned leaves the counter as it was.
+  {
+    TNumberDraw held(*a);
+    EXPECT_EQ(held.Draw("H1", K::Invoice), 2);
+    TNumberDraw other(*b, 1);
+    try {
+      other.Draw("H1", K::Invoice);
+      FAIL() << "drawn while held";
+    } catch (const lm::Error& e) {
+      EXPECT_TRUE(e.message().contains("occupata")) << e.message().toStdString();
+    }
+    EXPECT_FALSE(other.Holding());
+  }
+  EXPECT_EQ(ReadCounter(*b, "H1", K::Invoice), 1);
+  // Stepping back inside the held draw, then committing.
+  {
+    TNumberDraw held(*a);
+    EXPECT_EQ(held.Draw("H1", K::Invoice), 2);
+    EXPECT_TRUE(held.StepBack());
+    held.Commit();
+  }
+  EXPECT_EQ(ReadCounter(*b, "H1", K::Invoice), 1);
+}
+
+// Four workstations draw 250 numbers each at once: 1,000 distinct consecutive numbers.
+TEST(InvoiceCounter, FourWorkstationsDrawDistinctConsecutiveNumbers) {
+  const lmtest::TestServer s = lmtest::testServer();
+  if (!s.available()) GTEST_SKIP() << "no Firebird server on loopback (LM_TEST_FB_HOST)";
+  const QString name = s.connectionString(QString("lmnum-%1.fdb").arg(QCoreApplication::applicationPid()));
+  {
+    db::Database d;
+    d.setDatabaseName(name);
+    d.setSqlDialect(1);
+    d.setParams({QString("USER \"SYSDBA\" PASSWORD \"%1\" PAGE_SIZE 4096").arg(s.password)});
+    d.createDatabase();
+    dbcheck::BuildConfigSchema(d);
+    d.executeImmediate("insert into INTESTAZIONI (SIGLA, PROGRESSIVO, PROGRESSIVOV) values ('H1', 0, 0)");
+  }
+  for (TCounterKind kind : {TCounterKind::Invoice, TCounterKind::ProForma}) {
+    std::vector<std::vector<int>> drawn(4);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < 4; ++w)
+      threads.emplace_back([&, w] {
+        try {
+          db::Database d;
+          d.setDatabaseName(name);
+          d.setSqlDialect(1);
+          d.setParams({"user_name=SYSDBA", "password=" + s.password});
+          d.open();
+          TNumberDraw draw(d, 30);
+          for (int i = 0; i < 250; ++i) {
+            if (auto n = draw.Draw("H1", kind)) drawn[w].push_back(*n);
+            draw.Commit();
+          }
+        } catch (const std::exception&) {
+          ++failures;
+        }
+      });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0);
+    std::set<int> all;
+    for (const auto& v : drawn) all.insert(v.begin(), v.end());
+    ASSERT_EQ(all.size(), 1000u);
+    EXPECT_EQ(*all.begin(), 1);
+    EXPECT_EQ(*all.rbegin(), 1000);
+  }
+  db::Database d;
+  d.setDatabaseName(name);
+  d.setParams({"user_name=SYSDBA", "password=" + s.password});
+  d.open();
+  d.dropDatabase();
+}
+
+// Patient 12, folder 1; invoices of heading H2 in 2024 numbered 1 to 40 but 38.
+QString numberingFile() {
+  static const QString file = [] {
+    const QString f = pattest::newFile();
+    auto d = pattest::open(f);
+    pattest::exec(d.get(), "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, CF) values "
+                           "(12, 'ROSSI', 'MARIO', 'B12', 0, 'RSSMRA80A01H501U')");
+    pattest::exec(d.get(), "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, "
+                           "DATA_APERTURA) values (12, 1, 1, '0', 1, '2024-01-01')");
+    for (int n = 1; n <= 40; ++n)
+      if (n != 38)
+        pattest::exec(d.get(), QString("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, "
+                                       "INTESTAZIONE, CF) values (12, 1, %1, 1, '2024-02-01', '%1', 'H2', 'X')")
+                                   .arg(n));
+    db::setGenerator(d.get(), d->defaultTransaction(), "COD_CONTAB_GEN", 100);
+    d->defaultTransaction()->commit();
+    return f;
+  }();
+  return file;
+}
+
+class MoneyNumbering : public dmtest::DataModuleTest {
+protected:
+  std::unique_ptr<TDMClt> dm;
+  std::unique_ptr<dmtest::TestFrame> frame;
+  QString file;
+
+  void SetUp() override {
+    DataModuleTest::SetUp();
+    installConfig(cfgtest::newDatabase());
+    file = tmp.file("paz.gdb");
+    QFile::copy(numberingFile(), file);
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    cfg("delete from DB");
+    cfg("insert into DB (HOST, PROTOCOLLO, FILEDB, UID, PWD, VISTA, IDORDER, FINACTIVE) values ('', 0, '" + file +
+        "', 'SYSDBA', 'masterkey', '0', 1, '0')");
+    cfg("insert into INTESTAZIONI (SIGLA, DESCRIZIONE, PROGRESSIVO, PROGRESSIVOV) values ('H1', 'Studio', 0, 0)");
+    cfg("insert into INTESTAZIONI (SIGLA, DESCRIZIONE, PROGRESSIVO, PROGRESSIVOV) values ('H2', 'Societa', 40, 0)");
+  }
+  void TearDown() override {
+    frame.reset();
+    dm.reset();
+    DataModuleTest::TearDown();
+  }
+  void cfg(const QString& sql) { cfgtest::Conn(configPath()).exec(sql); }
+  int counter(const char* sigla) {
+    return cfgtest::Conn(configPath())
+        .scalar(QString("select PROGRESSIVO from INTESTAZIONI where SIGLA = '%1'").arg(sigla))
+        .toInt();
+  }
+  void sql(const QString& text) {
+    auto d = pattest::open(file);
+    pattest::exec(d.get(), text);
+    d->defaultTransaction()->commit();
+  }
+  QStringList rows(const QString& text) {
+    auto d = pattest::open(file);
+    return pattest::rows(d.get(), text);
+  }
+  void start() {
+    dm = std::make_unique<TDMClt>();
+    frame = std::make_unique<dmtest::TestFrame>(*dm);
+    waitForStartup(*dm);
+    ASSERT_TRUE(dm->StartupCompleted()) << promptTexts();
+    dm->SetCurIdFile(0);
+    auto* w = new QWidget;
+    w->setObjectName("TtestMdiFrm");
+    w->setProperty("Tag", 1);
+    frame->area->addSubWindow(w)->show();
+    dm->CaricaPaziente(12);
+    ASSERT_TRUE(dm->IBContabFat->active());
+  }
+  // A new invoice of the folder on that heading, dated in 2024, numbered.
+  QString newInvoice(const char* sigla, int tipo = 1) {
+    ds::SqlDataSet* f = dm->IBContabFat;
+    f->append();
+    f->fieldByName("TIPO").setAsInteger(tipo);
+    f->fieldByName("DATA").setValue(QDate(2024, 5, 2));
+    f->fieldByName("INTESTAZIONE").setAsString(sigla);
+    f->fieldByName("NUMERO").clear();
+    dm->NuovoNumeroFatt(sigla, f);
+    return f->fieldByName("NUMERO").asString();
+  }
+};
+
+TEST_F(MoneyNumbering, DuplicatesAndGapsOfANewInvoice) {
+  start();
+  // A heading's first number; the gap check finds nothing and is silent.
+  EXPECT_EQ(newInvoice("H1"), "1");
+  EXPECT_EQ(counter("H1"), 1);
+  dm->IBContabFat->cancel();
+  // Number 38 was given back earlier but was not the last: the counter goes back and 38 is reused.
+  prompter.clear();
+  EXPECT_EQ(newInvoice("H2"), "38");
+  EXPECT_TRUE(shown("N.B: il numero 38 è stato recuperato da una numerazione annullata al posto del numero 41."))
+      << promptTexts();
+  EXPECT_EQ(counter("H2"), 40);
+  dm->IBContabFat->post();
+  // Counter 41 while 42 is stored: 42 is drawn and reported as already existing.
+  sql("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, INTESTAZIONE) values "
+      "(12, 1, 90, 1, '2024-03-01', '42', 'H2')");
+  cfg("update INTESTAZIONI set PROGRESSIVO = 41 where SIGLA = 'H2'");
+  prompter.clear();
+  EXPECT_EQ(newInvoice("H2"), "42");
+  EXPECT_TRUE(shown("Attenzione! La fattura numero 42 è già esistente")) << promptTexts();
+  dm->IBContabFat->cancel();
+  EXPECT_EQ(counter("H2"), 42);  // drawn at creation: the editor gives it back, not the cancel
+}
+
+TEST_F(MoneyNumbering, AGapIsNotTakenWhileAnotherWorkstationMayHoldIt) {
+  start();
+  cfgtest::Conn other(configPath());  // another workstation on the configuration database
+  EXPECT_EQ(newInvoice("H2"), "41");
+  EXPECT_TRUE(shown("N.B: il numero 38 è mancante.")) << promptTexts();
+  EXPECT_EQ(counter("H2"), 41);
+  // Cancelled: the last number goes back; a number that is not the last stays.
+  dm->AnnullaNuovoNumeroFatt(dm->IBContabFat, "H2", true, 41, "Societa");
+  EXPECT_EQ(counter("H2"), 40);
+  prompter.clear();
+  dm->AnnullaNuovoNumeroFatt(dm->IBContabFat, "H2", true, 39, "Societa");
+  EXPECT_EQ(counter("H2"), 40);
+  EXPECT_EQ(prompter.texts().size(), 1);
+  dm->IBContabFat->cancel();
+  // Unknown heading: told, nothing drawn.
+  prompter.clear();
+  EXPECT_EQ(newInvoice("ZZ"), "");
+  EXPECT_TRUE(shown("Intestazione ZZ non trovata"));
+  dm->IBContabFat->cancel();
+}
+
+TEST_F(MoneyNumbering, NumberDrawnAtThePostIsHeldUntilTheRowIsStored) {
+  cfg("update IMP_CONTAB set NUMFATT_BEFOREPOST = '1'");
+  start();
+  cfgtest::Conn other(configPath());
+  EXPECT_EQ(newInvoice("H2"), "38");  // held: no other workstation can draw 38 meanwhile
+  {
+    auto d = std::make_unique<db::Database>();
+    d->setDatabaseName(configPath());
+    d->setSqlDialect(1);
+    d->setParams({"user_name=SYSDBA", "password=x"});
+    d->open();
+    TNumberDraw busy(*d, 1);
+    EXPECT_THROW(busy.Draw("H2", TCounterKind::Invoice), lm::Error);
+  }
+  dm->IBContabFat->post();
+  EXPECT_EQ(counter("H2"), 40);
+  EXPECT_EQ(rows("select count(*) from CONTAB where NUMERO = '38' and TIPO = 1").value(0), "1");
+  // Abandoned before its post: the number goes back.
+  EXPECT_EQ(newInvoice("H2"), "41");
+  dm->IBContabFat->cancel();
+  EXPECT_EQ(counter("H2"), 40);
+  // Drawn by the before-post rule itself when the invoice has no number yet.
+  ds::SqlDataSet* f = dm->IBContabFat;
+  f->append();
+  f->fieldByName("TIPO").setAsInteger(1);
+  f->fieldByName("DATA").setValue(QDate(2024, 5, 3));
+  f->fieldByName("INTESTAZIONE").setAsString("H2");
+  f->fieldByName("NUMERO").clear();
+  f->post();
+  EXPECT_EQ(f->fieldByName("NUMERO").asString(), "41");
+  EXPECT_EQ(counter("H2"), 41);
+}
+
+TEST_F(MoneyNumbering, RenumberingChangesTheInvoiceAndItsPaymentsOnly) {
+  sql("update CONTAB set DESCRIZIONE = 'Fattura 12 e 112' where AUTOID = 12");
+  sql("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, INTESTAZIONE, DESCRIZIONE) values "
+      "(12, 1, 91, 0, '2024-03-01', '12', 'H2', 'saldo fattura 12')");
+  sql("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, INTESTAZIONE, DESCRIZIONE) values "
+      "(12, 1, 92, 6, '2024-03-01', '12', 'H2', 'proforma 12')");
+  start();
+  ASSERT_TRUE(dm->IBContabFat->locate("AUTOID", 12));
+  QAction* a = dm->Action("ActionFatCambiaNumero");
+  // A number in use is refused; so is text that is no number.
+  for (const char* typed : {"13", "abc"}) {
+    prompter.clear();
+    prompter.answerText(typed);
+    a->trigger();
+    EXPECT_EQ(rows("select NUMERO from CONTAB where AUTOID = 12").value(0), "12") << typed;
+  }
+  EXPECT_TRUE(shown("è già esistente")) << promptTexts();
+  prompter.clear();
+  prompter.answerText("115").answer(ui::Button::No);
+  a->trigger();
+  EXPECT_EQ(rows("select NUMERO || ':' || coalesce(DESCRIZIONE, '') from CONTAB where AUTOID in (12, 91, 92) order by AUTOID"),
+            QStringList({"115:Fattura 115 e 112", "115:saldo fattura 115", "12:proforma 12"}));
+  EXPECT_EQ(counter("H2"), 40);
+
+  // A non-administrator may not renumber.
+  dm->RecOpState().FOPAv = true;
+  prompter.clear();
+  a->trigger();
+  EXPECT_TRUE(shown("Operatore non amministratore. Operazione non consentita")) << promptTexts();
+  dm->RecOpState().FOPAv = false;
+}
+
+}  // namespace
