@@ -640,6 +640,26 @@ public:
   void IBIntestazioniAfterPost(ds::DataSet& d);
   void ConfermaNumeroFatt();  // the held number's invoice is stored: the number is final
   void RilasciaNumeroFatt();  // the held number's invoice was abandoned: the number goes back
+  // Settings rows (DMCltImpostazioniRighe.cpp).
+  void WireImpostazioniRighe();
+  void IBCassaBancheBeforePost(ds::DataSet& d);  // codes of the settings rows before post
+  void IBCassaBancheNewRecord(ds::DataSet& d);
+  void IBContiNewRecord(ds::DataSet& d);
+  void IBModulDigAfterOpen(ds::DataSet& d);
+  void IBSIGLA_BeforeInsert(ds::DataSet& d);  // listSigle := the codes of the table
+  void IBRepartiBeforeInsert(ds::DataSet& d);
+  void IBPostNewRecord(ds::DataSet& d);
+  void IBRepartiNewRecord(ds::DataSet& d);
+  void IBRepOpNewRecord(ds::DataSet& d);
+  void IBDSOperatoriNewRecord(ds::DataSet& d);
+  void IBTIPI_CARTNewRecord(ds::DataSet& d);
+  bool IBStudiSettoreFilterRecord(ds::DataSet& d);
+  // Deleting chart rows, their symbols and patients: rights and consolidation.
+  void IBClinBeforeDelete(ds::DataSet& d);
+  // The next free two-character code after the last of listSigle; empty (told)
+  // when none is left up to "ZZ".
+  QString NuovaSigla(const QString& firstLetter);
+  static QString NuovaSiglaDa(const QStringList& used, const QString& firstLetter);
 
 private:
   bool NumberingLogOn() const;

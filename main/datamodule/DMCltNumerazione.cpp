@@ -58,6 +58,7 @@ QString replaceWholeNumber(const QString& text, const QString& from, const QStri
 }  // namespace
 
 void TDMClt::WireNumerazione() {
+  WireImpostazioniRighe();
   for (ds::SqlDataSet* d : {IBIntestazioni}) {
     d->afterPost = [this](ds::DataSet& r) { IBIntestazioniAfterPost(r); };
     d->afterDelete = [this](ds::DataSet& r) { IBIntestazioniAfterPost(r); };

@@ -44,17 +44,6 @@ void TDMClt::SetupPatientDatasets() {
   IBAn->afterOpen = [this](ds::DataSet& d) { IBAnAfterOpen(d); };
   IBAn->onNewRecord = [this](ds::DataSet& d) { IBANNewRecord(d); };
   IBAn->beforePost = [this](ds::DataSet& d) { IBANBeforePost(d); };
-  IBAn->beforeDelete = [this](ds::DataSet&) {
-    if (!OPAv()) return;
-    if (FRecOp.State.contains(TOpState::noCanc)) {
-      ui::showMessage(QStringLiteral("Cancellazioni non consentite"));
-      throw ds::Abort();
-    }
-    if (FRecOp.State.contains(TOpState::noModPrest)) {
-      ui::showMessage(QStringLiteral("Modifiche e cancellazioni non consentite"));
-      throw ds::Abort();
-    }
-  };
 
   writable(IBCart, "CARTELLE",
            QStringLiteral("select * from CARTELLE\nwhere codice_cliente = :codice_cliente\n"

@@ -190,13 +190,18 @@ TEST(Transaction, LockTimeoutBoundsTheWait) {
   hold.execute();
 
   db::Transaction waiter(&b);
-  waiter.setParams({"read_committed", "rec_version", "wait", "lock_timeout=1"});
+  // The engine counts the time-out in whole seconds from the current one.
+  waiter.setParams({"read_committed", "rec_version", "wait", "lock_timeout=2"});
   db::Query q(&b, &waiter);
   q.setSQL("UPDATE T SET N = N + 1 WHERE ID = 1");
   QElapsedTimer t;
   t.start();
-  EXPECT_THROW(q.execute(), db::Error);
-  EXPECT_GE(t.elapsed(), 800);
+  try {
+    q.execute();
+    ADD_FAILURE() << "updated a held row";
+  } catch (const db::Error& e) {
+    EXPECT_GE(t.elapsed(), 900) << e.message().toStdString();
+  }
   EXPECT_LT(t.elapsed(), 5000);
   waiter.rollback();
   holder.commit();
