@@ -523,6 +523,10 @@ public:
   void UpdatePriceBar();
   // Money records: defaults and the after-post/after-delete rules (deposits apart).
   void IBContabPagNewRecord(ds::DataSet& d);
+  void IBContabPagCalcFields(ds::DataSet& d);
+  void IBContabPagBeforePost(ds::DataSet& d);
+  void IBDetFatNewRecord(ds::DataSet& d);
+  void IBDetPagBeforePost(ds::DataSet& d);
   void IBContabPagAfterPost(ds::DataSet& d);
   void IBContabPagAfterDelete(ds::DataSet& d);
   void IBContabDepAfterPost(ds::DataSet& d);

@@ -75,14 +75,6 @@ void TDMClt::WireNumerazione() {
     }
     ConfermaNumeroFatt();
   };
-  // With NUMFATT_BEFOREPOST "1" an invoice or pro-forma is numbered when first stored.
-  auto before = IBContabFat->beforePost;
-  IBContabFat->beforePost = [this, before](ds::DataSet& r) {
-    if (before) before(r);
-    const int tipo = FieldInt(&r, "TIPO");
-    if (NumberingLogOn() && (tipo == 1 || tipo == 6) && FieldText(&r, "NUMERO").isEmpty())
-      NuovoNumeroFatt(FieldText(&r, "INTESTAZIONE"), &r);
-  };
   auto cancel = IBContabFat->afterCancel;
   IBContabFat->afterCancel = [this, cancel](ds::DataSet& r) {
     RilasciaNumeroFatt();

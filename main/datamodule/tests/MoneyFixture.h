@@ -1,7 +1,7 @@
 #pragma once
-// A data module on a patient data file with patient 12, folder 1 and invoices of
-// heading H2 (2024, numbers 1 to 40 but 38); headings H1 (counter 0) and H2
-// (counter 40) in the configuration database.
+// A data module on a patient data file with patient 12, folder 1 (heading H2)
+// and invoices of heading H2 dated this year, numbers 1 to 40 but 38; headings
+// H1 (counter 0) and H2 (counter 40) in the configuration database.
 #include <QDate>
 #include <QFile>
 
@@ -13,7 +13,10 @@
 
 namespace moneytest {
 
-// Patient 12, folder 1; invoices of heading H2 in 2024 numbered 1 to 40 but 38.
+// A day of this year's January as SQL text (numbers are checked per year).
+inline QString thisYear(int day) { return QDate(QDate::currentDate().year(), 1, day).toString(Qt::ISODate); }
+
+// Patient 12, folder 1; invoices of heading H2 of this year numbered 1 to 40 but 38.
 inline QString numberingFile() {
   static const QString file = [] {
     const QString f = pattest::newFile();
@@ -21,12 +24,13 @@ inline QString numberingFile() {
     pattest::exec(d.get(), "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, CF) values "
                            "(12, 'ROSSI', 'MARIO', 'B12', 0, 'RSSMRA80A01H501U')");
     pattest::exec(d.get(), "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, "
-                           "DATA_APERTURA) values (12, 1, 1, '0', 1, '2024-01-01')");
+                           "DATA_APERTURA, INTESTAZIONE) values (12, 1, 1, '0', 1, '2024-01-01', 'H2')");
     for (int n = 1; n <= 40; ++n)
       if (n != 38)
         pattest::exec(d.get(), QString("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, "
-                                       "INTESTAZIONE, CF) values (12, 1, %1, 1, '2024-02-01', '%1', 'H2', 'X')")
-                                   .arg(n));
+                                       "INTESTAZIONE, CF) values (12, 1, %1, 1, '%2', '%1', 'H2', 'X')")
+                                   .arg(n)
+                                   .arg(thisYear(1)));
     db::setGenerator(d.get(), d->defaultTransaction(), "COD_CONTAB_GEN", 100);
     d->defaultTransaction()->commit();
     return f;
@@ -85,16 +89,10 @@ protected:
     dm->CaricaPaziente(12);
     ASSERT_TRUE(dm->IBContabFat->active());
   }
-  // A new invoice of the folder on that heading, dated in 2024, numbered.
-  QString newInvoice(const char* sigla, int tipo = 1) {
-    ds::SqlDataSet* f = dm->IBContabFat;
-    f->append();
-    f->fieldByName("TIPO").setAsInteger(tipo);
-    f->fieldByName("DATA").setValue(QDate(2024, 5, 2));
-    f->fieldByName("INTESTAZIONE").setAsString(sigla);
-    f->fieldByName("NUMERO").clear();
-    dm->NuovoNumeroFatt(sigla, f);
-    return f->fieldByName("NUMERO").asString();
+  // A new invoice of the folder, numbered as it is created (the folder's heading H2).
+  QString newInvoice() {
+    dm->IBContabFat->append();
+    return dm->IBContabFat->fieldByName("NUMERO").asString();
   }
 };
 

@@ -147,32 +147,36 @@ class MoneyNumbering : public moneytest::MoneyTest {};
 
 TEST_F(MoneyNumbering, DuplicatesAndGapsOfANewInvoice) {
   start();
-  // A heading's first number; the gap check finds nothing and is silent.
-  EXPECT_EQ(newInvoice("H1"), "1");
-  EXPECT_EQ(counter("H1"), 1);
-  dm->IBContabFat->cancel();
   // Number 38 was given back earlier but was not the last: the counter goes back and 38 is reused.
-  prompter.clear();
-  EXPECT_EQ(newInvoice("H2"), "38");
+  EXPECT_EQ(newInvoice(), "38");
   EXPECT_TRUE(shown("N.B: il numero 38 è stato recuperato da una numerazione annullata al posto del numero 41."))
       << promptTexts();
   EXPECT_EQ(counter("H2"), 40);
   dm->IBContabFat->post();
   // Counter 41 while 42 is stored: 42 is drawn and reported as already existing.
-  sql("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, INTESTAZIONE) values "
-      "(12, 1, 90, 1, '2024-03-01', '42', 'H2')");
+  sql(QString("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, INTESTAZIONE) values "
+              "(12, 1, 90, 1, '%1', '42', 'H2')").arg(moneytest::thisYear(3)));
   cfg("update INTESTAZIONI set PROGRESSIVO = 41 where SIGLA = 'H2'");
   prompter.clear();
-  EXPECT_EQ(newInvoice("H2"), "42");
+  EXPECT_EQ(newInvoice(), "42");
   EXPECT_TRUE(shown("Attenzione! La fattura numero 42 è già esistente")) << promptTexts();
   dm->IBContabFat->cancel();
   EXPECT_EQ(counter("H2"), 42);  // drawn at creation: the editor gives it back, not the cancel
+  // A heading's first number: the gap check finds nothing and is silent.
+  prompter.clear();
+  ds::SqlDataSet* f = dm->IBContabFat;
+  f->append();
+  f->fieldByName("NUMERO").clear();
+  dm->NuovoNumeroFatt("H1", f);
+  EXPECT_EQ(f->fieldByName("NUMERO").asString(), "1");
+  EXPECT_FALSE(shown("N.B")) << promptTexts();
+  f->cancel();
 }
 
 TEST_F(MoneyNumbering, AGapIsNotTakenWhileAnotherWorkstationMayHoldIt) {
   start();
   cfgtest::Conn other(configPath());  // another workstation on the configuration database
-  EXPECT_EQ(newInvoice("H2"), "41");
+  EXPECT_EQ(newInvoice(), "41");
   EXPECT_TRUE(shown("N.B: il numero 38 è mancante.")) << promptTexts();
   EXPECT_EQ(counter("H2"), 41);
   // Cancelled: the last number goes back; a number that is not the last stays.
@@ -183,18 +187,21 @@ TEST_F(MoneyNumbering, AGapIsNotTakenWhileAnotherWorkstationMayHoldIt) {
   EXPECT_EQ(counter("H2"), 40);
   EXPECT_EQ(prompter.texts().size(), 1);
   dm->IBContabFat->cancel();
-  // Unknown heading: told, nothing drawn.
+  // Unknown heading: told, nothing changes.
   prompter.clear();
-  EXPECT_EQ(newInvoice("ZZ"), "");
+  dm->ResetNumeroFatt("ZZ", 5);
   EXPECT_TRUE(shown("Intestazione ZZ non trovata"));
-  dm->IBContabFat->cancel();
 }
 
 TEST_F(MoneyNumbering, NumberDrawnAtThePostIsHeldUntilTheRowIsStored) {
   cfg("update IMP_CONTAB set NUMFATT_BEFOREPOST = '1'");
   start();
   cfgtest::Conn other(configPath());
-  EXPECT_EQ(newInvoice("H2"), "38");  // held: no other workstation can draw 38 meanwhile
+  ds::SqlDataSet* f = dm->IBContabFat;
+  f->append();
+  EXPECT_EQ(f->fieldByName("NUMERO").asString(), "");  // not numbered at creation
+  dm->NuovoNumeroFatt("H2", f);
+  EXPECT_EQ(f->fieldByName("NUMERO").asString(), "38");  // held: no other workstation draws meanwhile
   {
     auto d = std::make_unique<db::Database>();
     d->setDatabaseName(configPath());
@@ -204,20 +211,17 @@ TEST_F(MoneyNumbering, NumberDrawnAtThePostIsHeldUntilTheRowIsStored) {
     TNumberDraw busy(*d, 1);
     EXPECT_THROW(busy.Draw("H2", TCounterKind::Invoice), lm::Error);
   }
-  dm->IBContabFat->post();
+  f->post();
   EXPECT_EQ(counter("H2"), 40);
   EXPECT_EQ(rows("select count(*) from CONTAB where NUMERO = '38' and TIPO = 1").value(0), "1");
   // Abandoned before its post: the number goes back.
-  EXPECT_EQ(newInvoice("H2"), "41");
-  dm->IBContabFat->cancel();
+  f->append();
+  dm->NuovoNumeroFatt("H2", f);
+  EXPECT_EQ(f->fieldByName("NUMERO").asString(), "41");
+  f->cancel();
   EXPECT_EQ(counter("H2"), 40);
   // Drawn by the before-post rule itself when the invoice has no number yet.
-  ds::SqlDataSet* f = dm->IBContabFat;
   f->append();
-  f->fieldByName("TIPO").setAsInteger(1);
-  f->fieldByName("DATA").setValue(QDate(2024, 5, 3));
-  f->fieldByName("INTESTAZIONE").setAsString("H2");
-  f->fieldByName("NUMERO").clear();
   f->post();
   EXPECT_EQ(f->fieldByName("NUMERO").asString(), "41");
   EXPECT_EQ(counter("H2"), 41);
@@ -225,10 +229,10 @@ TEST_F(MoneyNumbering, NumberDrawnAtThePostIsHeldUntilTheRowIsStored) {
 
 TEST_F(MoneyNumbering, RenumberingChangesTheInvoiceAndItsPaymentsOnly) {
   sql("update CONTAB set DESCRIZIONE = 'Fattura 12 e 112' where AUTOID = 12");
-  sql("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, INTESTAZIONE, DESCRIZIONE) values "
-      "(12, 1, 91, 0, '2024-03-01', '12', 'H2', 'saldo fattura 12')");
-  sql("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, INTESTAZIONE, DESCRIZIONE) values "
-      "(12, 1, 92, 6, '2024-03-01', '12', 'H2', 'proforma 12')");
+  sql(QString("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, INTESTAZIONE, DESCRIZIONE) "
+              "values (12, 1, 91, 0, '%1', '12', 'H2', 'saldo fattura 12')").arg(moneytest::thisYear(5)));
+  sql(QString("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, INTESTAZIONE, DESCRIZIONE) "
+              "values (12, 1, 92, 6, '%1', '12', 'H2', 'proforma 12')").arg(moneytest::thisYear(5)));
   start();
   ASSERT_TRUE(dm->IBContabFat->locate("AUTOID", 12));
   QAction* a = dm->Action("ActionFatCambiaNumero");
