@@ -5,6 +5,7 @@
 
 #include "DMClt.h"
 #include "DMCltFields.h"
+#include "DMTableSql.h"
 #include "FbDatabase.h"
 #include "MemDataSet.h"
 #include "Prompter.h"
@@ -68,6 +69,14 @@ void TDMClt::WireImpostazioniRighe() {
   for (ds::SqlDataSet* d : {IBCassaBanche, IBControlloGestione})
     d->onNewRecord = [this](ds::DataSet& r) { IBCassaBancheNewRecord(r); };
   IBConti->onNewRecord = [this](ds::DataSet& r) { IBContiNewRecord(r); };
+  // The settings dialogs edit these rows through the data module's datasets.
+  const std::pair<ds::SqlDataSet*, const char*> tables[] = {
+      {IBModulDig, "IMP_MODULE"}, {IBCassaBanche, "CASSA_BANCHE"}, {IBTipoPag, "TIPOPAG"}, {IBIntestazioni, "INTESTAZIONI"},
+      {IBPost, "POSTAZIONI"}, {IBSuff_an, "SUFFISSIAN"}, {IBIcone, "ICONE"}, {IBConv, "CONVENZIONI"}, {IBIva, "IVA"},
+      {IBControlloGestione, "CONTROLLO_GESTIONE"}, {IBConti, "CONTI"}, {IBReparti, "REPARTO"}, {IBTIPI_CART, "TIPICARTELLE"},
+      {IBDSOperatori, "OPERATORI"}, {IBRepOp, "REPARTO_ASSOC"}, {IBRepLis, "REPARTO_ASSOC"}};
+  for (const auto& [d, table] : tables)
+    if (d->insertSQL().isEmpty()) MakeTableWritable(*d, QString::fromLatin1(table));
   IBModulDig->afterOpen = [this](ds::DataSet& r) { IBModulDigAfterOpen(r); };
   for (ds::SqlDataSet* d : {IBDSOperatori, IBTIPI_CART, IBCassaBanche, IBControlloGestione})
     d->beforeInsert = [this](ds::DataSet& r) { IBSIGLA_BeforeInsert(r); };
@@ -111,6 +120,7 @@ void TDMClt::IBModulDigAfterOpen(ds::DataSet& d) {
   d.append();
   d.fieldByName(QStringLiteral("ID")).setAsInteger(27);
   d.fieldByName(QStringLiteral("TIPO1")).setAsString(QStringLiteral("ModDigitale"));
+  setIfPresent(d, "PROGRESSIVO", 0);  // required by the table
   d.post();
   if (auto* s = qobject_cast<ds::SqlDataSet*>(&d); s && s->transaction() && s->transaction()->inTransaction())
     s->transaction()->commitRetaining();

@@ -1,6 +1,5 @@
 #include "InvoiceCounter.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -92,6 +91,12 @@ std::optional<int> TNumberDraw::Draw(const QString& sigla, TCounterKind kind) {
     drawn.reset();
     db::Query q(&m_db, &tr);
     if (kind == TCounterKind::Invoice) {
+      // PR_NUM_FAT reads the counter before it writes it: two draws reading the
+      // same value would issue one number twice. Holding the heading's row first
+      // makes its read the last committed value and keeps others out until the end.
+      q.setSQL(QStringLiteral("UPDATE INTESTAZIONI SET PROGRESSIVO = PROGRESSIVO WHERE SIGLA = :SIGLA"));
+      q.bind(QStringLiteral("SIGLA"), sigla);
+      q.execute();
       q.setSQL(QStringLiteral("EXECUTE PROCEDURE PR_NUM_FAT(:SIGLA)"));
     } else {
       const QString col = CounterColumn(kind);
@@ -184,15 +189,15 @@ bool SetCounter(db::Database& config, const QString& sigla, TCounterKind kind, i
 }
 
 bool OtherWorkstationsAttached(db::Database& config) {
-  // Attachments of this program (its other connections) are not other workstations.
+  // Any other attachment may be a workstation with an unsaved invoice, the
+  // program's own other connections included: a gap is then left alone.
   try {
     db::Transaction tr(&config);
     tr.setParams({"concurrency", "nowait", "read"});
     tr.setDefaultAction(db::TxAction::Commit);
     db::Query q(&config, &tr);
     q.setSQL(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-                            "AND MON$SYSTEM_FLAG = 0 AND COALESCE(MON$REMOTE_PID, -1) <> :PID"));
-    q.bind(QStringLiteral("PID"), qint64(QCoreApplication::applicationPid()));
+                            "AND MON$SYSTEM_FLAG = 0"));
     const int others = q.scalar().toInt();
     tr.commit();
     return others > 0;

@@ -66,5 +66,6 @@ bool GiveBackNumber(db::Database& config, const QString& sigla, TCounterKind kin
 // Sets the counter to num; false when the heading does not exist.
 bool SetCounter(db::Database& config, const QString& sigla, TCounterKind kind, int num,
                 int waitSeconds = NumberingWaitSeconds);
-// True when the database has attachments besides this one, or when that cannot be told.
+// True when the database has user attachments besides this one, or when that
+// cannot be told.
 bool OtherWorkstationsAttached(db::Database& config);

@@ -163,10 +163,10 @@ TEST_F(MoneyNumbering, DuplicatesAndGapsOfANewInvoice) {
   dm->IBContabFat->cancel();
   EXPECT_EQ(counter("H2"), 42);  // drawn at creation: the editor gives it back, not the cancel
   // A heading's first number: the gap check finds nothing and is silent.
-  prompter.clear();
   ds::SqlDataSet* f = dm->IBContabFat;
   f->append();
   f->fieldByName("NUMERO").clear();
+  prompter.clear();
   dm->NuovoNumeroFatt("H1", f);
   EXPECT_EQ(f->fieldByName("NUMERO").asString(), "1");
   EXPECT_FALSE(shown("N.B")) << promptTexts();
@@ -237,13 +237,13 @@ TEST_F(MoneyNumbering, RenumberingChangesTheInvoiceAndItsPaymentsOnly) {
   ASSERT_TRUE(dm->IBContabFat->locate("AUTOID", 12));
   QAction* a = dm->Action("ActionFatCambiaNumero");
   // A number in use is refused; so is text that is no number.
-  for (const char* typed : {"13", "abc"}) {
+  for (auto [typed, told] : {std::pair{"13", "La fattura numero 13 è già esistente"}, {"abc", "non è un numero valido"}}) {
     prompter.clear();
     prompter.answerText(typed);
     a->trigger();
     EXPECT_EQ(rows("select NUMERO from CONTAB where AUTOID = 12").value(0), "12") << typed;
+    EXPECT_TRUE(shown(told)) << promptTexts();
   }
-  EXPECT_TRUE(shown("è già esistente")) << promptTexts();
   prompter.clear();
   prompter.answerText("115").answer(ui::Button::No);
   a->trigger();
