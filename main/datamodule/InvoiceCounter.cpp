@@ -94,24 +94,26 @@ std::optional<int> TNumberDraw::Draw(const QString& sigla, TCounterKind kind) {
       // PR_NUM_FAT reads the counter before it writes it: two draws reading the
       // same value would issue one number twice. Holding the heading's row first
       // makes its read the last committed value and keeps others out until the end.
-      q.setSQL(QStringLiteral("UPDATE INTESTAZIONI SET PROGRESSIVO = PROGRESSIVO WHERE SIGLA = :SIGLA"));
-      q.bind(QStringLiteral("SIGLA"), sigla);
-      q.execute();
-      q.setSQL(QStringLiteral("EXECUTE PROCEDURE PR_NUM_FAT(:SIGLA)"));
+      // One block: one round trip, and the counter read back inside the draw.
+      q.setSQL(QStringLiteral(
+          "EXECUTE BLOCK (S VARCHAR(6) = :SIGLA) RETURNS (NUMERO INTEGER, CONTATORE INTEGER) AS BEGIN "
+          "UPDATE INTESTAZIONI SET PROGRESSIVO = PROGRESSIVO WHERE SIGLA = :S; "
+          "EXECUTE PROCEDURE PR_NUM_FAT(:S) RETURNING_VALUES :NUMERO; "
+          "SELECT PROGRESSIVO FROM INTESTAZIONI WHERE SIGLA = :S INTO :CONTATORE; "
+          "SUSPEND; END"));
     } else {
       const QString col = CounterColumn(kind);
-      q.setSQL(QStringLiteral("UPDATE INTESTAZIONI SET %1 = COALESCE(%1, 0) + 1 WHERE SIGLA = :SIGLA RETURNING %1").arg(col));
+      q.setSQL(QStringLiteral("UPDATE INTESTAZIONI SET %1 = COALESCE(%1, 0) + 1 WHERE SIGLA = :SIGLA RETURNING %1, %1").arg(col));
     }
     q.bind(QStringLiteral("SIGLA"), sigla);
     q.execute();
-    if (q.next() && !q.value(0).isNull()) drawn = q.value(0).asInteger();
+    std::optional<int> counter;
+    if (q.next() && !q.value(0).isNull()) {
+      drawn = q.value(0).asInteger();
+      counter = q.value(1).asInteger();
+    }
     q.close();
-    if (!drawn) return;
-    // Checked inside the draw: the row is ours until the end of the transaction.
-    db::Query c(&m_db, &tr);
-    c.setSQL(QStringLiteral("SELECT %1 FROM INTESTAZIONI WHERE SIGLA = :SIGLA").arg(CounterColumn(kind)));
-    c.bind(QStringLiteral("SIGLA"), sigla);
-    if (c.scalar().toInt() != *drawn)
+    if (drawn && counter != drawn)
       throw lm::Error(QStringLiteral("Errore nella numerazione fatture. Chiudere e riaprire Lumetra e Verificare la numerazione fatture"));
   });
   if (!drawn) {

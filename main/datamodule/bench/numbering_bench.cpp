@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "ConfigSchema.h"
-#include "DbFixtures.h"
 #include "FbDatabase.h"
 #include "InvoiceCounter.h"
 
@@ -21,15 +20,19 @@ namespace {
 constexpr int kConnections = 4;
 constexpr int kDrawsEach = 100;
 
+QString serverPassword() { return qEnvironmentVariable("LM_TEST_FB_PASSWORD"); }
+
 QString serverFile() {
   static const QString name = [] {
-    const lmtest::TestServer s = lmtest::testServer();
-    if (!s.available()) return QString();
-    const QString n = s.connectionString(QString("lmnum-bench-%1.fdb").arg(QCoreApplication::applicationPid()));
+    const QString host = qEnvironmentVariable("LM_TEST_FB_HOST");
+    if (host.isEmpty()) return QString();
+    const QString port = qEnvironmentVariable("LM_TEST_FB_PORT", "3050");
+    const QString dir = qEnvironmentVariable("LM_TEST_FB_DIR", "/tmp");
+    const QString n = QString("%1/%2:%3/lmnum-bench-%4.fdb").arg(host, port, dir).arg(QCoreApplication::applicationPid());
     db::Database d;
     d.setDatabaseName(n);
     d.setSqlDialect(1);
-    d.setParams({QString("USER \"SYSDBA\" PASSWORD \"%1\" PAGE_SIZE 4096").arg(s.password)});
+    d.setParams({QString("USER \"SYSDBA\" PASSWORD \"%1\" PAGE_SIZE 4096").arg(serverPassword())});
     d.createDatabase();
     dbcheck::BuildConfigSchema(d);
     d.executeImmediate("insert into INTESTAZIONI (SIGLA, PROGRESSIVO, PROGRESSIVOV) values ('H1', 0, 0)");
@@ -42,7 +45,7 @@ std::unique_ptr<db::Database> connect() {
   auto d = std::make_unique<db::Database>();
   d->setDatabaseName(serverFile());
   d->setSqlDialect(1);
-  d->setParams({"user_name=SYSDBA", "password=" + lmtest::testServer().password});
+  d->setParams({"user_name=SYSDBA", "password=" + serverPassword()});
   d->open();
   return d;
 }
@@ -109,7 +112,7 @@ int main(int argc, char** argv) {
   if (!serverFile().isEmpty()) {
     db::Database d;
     d.setDatabaseName(serverFile());
-    d.setParams({"user_name=SYSDBA", "password=" + lmtest::testServer().password});
+    d.setParams({"user_name=SYSDBA", "password=" + serverPassword()});
     d.open();
     d.dropDatabase();
   }
