@@ -70,6 +70,7 @@ class TClinList;
 class TNumberDraw;
 class TThreadedTimer;
 class QColor;
+class QTextEdit;
 class QDate;
 class QPainter;
 class QRect;
@@ -568,6 +569,58 @@ public:
 
   // --- chart rows and therapies (DMCltClin.cpp, DMCltTerapie.cpp)
   void WireClin();  // dataset handlers of this concern, set once by the constructor
+  // Events of the chart rows (IBClin; new record, after post and after delete also IBClinAll).
+  void IBClinNewRecord(ds::DataSet& row);
+  void IBClinBeforeEdit(ds::DataSet& row);
+  void IBClinAfterEdit(ds::DataSet& row);
+  void IBClinBeforePost(ds::DataSet& row);
+  void IBClinAfterPost(ds::DataSet& row);
+  void IBClinAfterDelete(ds::DataSet& row);
+  // Refuses (ds::Abort after a message) a deletion the operator may not make; also IBAn's.
+  void IBClinBeforeDelete(ds::DataSet& row);
+  // The right to change the current chart row; a refusal is shown before it answers false.
+  bool CanModPrestazione();
+  void AssegnaOpNewTer(ds::DataSet& row);
+  void AssegnaOpATerAll(const QString& op, const QString& previousOp, int rowId);
+  // The clinical-diary line of the current row of rows when it became done.
+  void AggiornaNoteCliniche(ds::DataSet& rows, int fatto);
+  // Treatment commands; a sender's Tag is passed as tag.
+  void ActionNewTerExecute(const QString& zone = QString());
+  void ActionModTerapieExecute();
+  void ActionDelTerExecute();
+  void ActionEscludiExecute(int tag);
+  // tag 2: "In Lavorazione"; all: "Metti tutto in fatto".
+  void ActionFattoTerExecute(int tag, bool all = false);
+  void ActionAddAllegatoExecute();
+  void ActionElencoAllegatiExecute();
+  void Terapie(const QString& zone);
+  void ModificaTerapia(bool attached);
+  bool RefreshAllegati();
+  void ToggleDoneRow(bool inProgress);
+  void SetRowDoneState(const QString& filter, bool inProgress);
+  void ToggleExcludedState(int tag);
+  // One chart row (and its attached rows) for a tooth or zone from the current row
+  // of a price-list dataset; posted at once. False when nothing was added.
+  bool AggiungiPrestazione(const QString& zone, ds::DataSet& code);
+  void BindTherapyCommands();  // safe to call more than once
+  QString EditingTer_IsFatto, EditingTer_Op;
+  QPointer<QTextEdit> EditorClin;  // the chart window's diary editor, registered by it
+  bool NoteChangeToClinicalNotes = false;  // the chart's "ActionNoteChange" is checked
+  bool IsFattoToggling = false;            // the done command is running
+  // Stock unloading of a done treatment and the document a code links: services of
+  // later subsystems, logged as not available yet.
+  void ScaricaMagazzino(const QString& therapy, const QString& op, int phase);
+  void TrovaDocumento(const QString& therapy, const QString& field);
+
+private:
+  void DeleteAttachedRows(int mainId);  // rows whose PROGRESSIVO is mainId, from IBClin
+  void MarkMainRowInProgress();         // the current main row to "2" without propagation
+  bool HasAttachedRows(int mainId);     // IBClin holds rows attached to that main row
+  void PostFolderEdits();               // pending edits of the folder row and its notes
+  bool FTherapyCommandsBound = false;
+  bool FFolderPostDeferred = false;     // "Metti tutto in fatto" posts the folder once
+
+public:
 
   // (end of chart rows and therapies)
 

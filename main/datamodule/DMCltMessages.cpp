@@ -48,14 +48,12 @@ void TDMClt::MsgElencoPrescr(TMessage& m, bool currentPatient) {
 }
 
 // --- chart and folder
-void TDMClt::AggiornaNoteClinicheOrtod(TMessage& m) { pending("AggiornaNoteClinicheOrtod", messageDetail(m)); }
 void TDMClt::AggiornaClinica() {
   if (IBClin && IBClin->active()) {
     IBClin->close();
     IBClin->open();
   }
 }
-void TDMClt::AssegnaPrezziario() { pending("AssegnaPrezziario"); }
 void TDMClt::CambiaModulo(int folder, int module) {
   pending("CambiaModulo", QStringLiteral("cartella %1, modulo %2").arg(folder).arg(module));
 }

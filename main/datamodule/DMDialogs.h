@@ -82,6 +82,37 @@ public:
 
 // --- interfaces of the chart-row and therapy dialogs
 
+// TTerapieFrm "Nuova prestazione": codes of the price list in use for a zone; each
+// confirmed code adds its chart rows through TDMClt::AggiungiPrestazione.
+class ITerapieForm {
+public:
+  virtual ~ITerapieForm() = default;
+  virtual void SetZona(const QString& zone) = 0;  // the zone box, its button pressed
+  virtual void HidePriceRow() = 0;                // "cxDBVerticalGrid1PREZZO1"
+  virtual bool Execute() = 0;                     // modal
+};
+
+// TModTerapieDlg "Modifica prestazione" on the current IBClin row; its grid rows are
+// named "cxDBVerticalGrid1" + field name. OK posts the row, Cancel cancels it.
+class IModTerapieDialog {
+public:
+  virtual ~IModTerapieDialog() = default;
+  virtual QStringList RowNames() const = 0;
+  virtual int RowTag(const QString& row) const = 0;  // -1 for a row the grid lacks
+  virtual void SetRowEditable(const QString& row, bool editable) = 0;  // unknown rows ignored
+  virtual bool RowEditable(const QString& row) const = 0;
+  virtual bool Execute() = 0;  // modal; true on OK
+};
+
+// TTerAllegateDlg "Prestazioni allegate" on IBClinAll.
+class ITerAllegateDialog {
+public:
+  virtual ~ITerAllegateDialog() = default;
+  virtual void SetDeleteEnabled(bool enabled) = 0;  // "&Elimina" (Button2)
+  virtual void SetFattoEnabled(bool enabled) = 0;   // "&Fatto/Da fare" (ButtonF)
+  virtual bool Execute() = 0;
+};
+
 // --- interfaces of the folder dialogs
 
 struct TDMDialogs {
@@ -103,6 +134,9 @@ struct TDMDialogs {
 
 
   // Chart-row and therapy dialogs (registered by main/chart/forms).
+  std::function<std::unique_ptr<ITerapieForm>()> TerapieFrm;
+  std::function<std::unique_ptr<IModTerapieDialog>()> ModTerapie;
+  std::function<std::unique_ptr<ITerAllegateDialog>()> TerAllegate;
 
   // (end of chart-row and therapy dialogs)
 

@@ -2,7 +2,9 @@
 
 #include "CartelleDlg.h"
 #include "DMDialogs.h"
+#include "TherapyForms.h"
 
 void RegisterChartDialogs() {
+  RegisterTherapyDialogs();
   RegisterFolderDialogs();
 }
