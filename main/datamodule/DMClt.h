@@ -576,7 +576,8 @@ public:
   void IBClinBeforePost(ds::DataSet& row);
   void IBClinAfterPost(ds::DataSet& row);
   void IBClinAfterDelete(ds::DataSet& row);
-  // Refuses (ds::Abort after a message) a deletion the operator may not make; also IBAn's.
+  // Refuses (ds::Abort after a message) a deletion the operator may not make, or of a
+  // consolidated chart row by a non-administrator; also IBSClin's and IBAn's.
   void IBClinBeforeDelete(ds::DataSet& row);
   // The right to change the current chart row; a refusal is shown before it answers false.
   bool CanModPrestazione();
@@ -722,8 +723,6 @@ public:
   void IBDSOperatoriNewRecord(ds::DataSet& d);
   void IBTIPI_CARTNewRecord(ds::DataSet& d);
   bool IBStudiSettoreFilterRecord(ds::DataSet& d);
-  // Deleting chart rows, their symbols and patients: rights and consolidation.
-  void IBClinBeforeDelete(ds::DataSet& d);
   // The next free two-character code after the last of listSigle; empty (told)
   // when none is left up to "ZZ".
   QString NuovaSigla(const QString& firstLetter);

@@ -205,8 +205,7 @@ bool TDMClt::HasAttachedRows(int mainId) {
   return false;
 }
 
-void TDMClt::IBClinBeforeDelete(ds::DataSet&) {
-  if (!OPAv()) return;
+void TDMClt::IBClinBeforeDelete(ds::DataSet& d) {
   if (FRecOp.State.contains(TOpState::noCanc)) {
     ui::showMessage(QStringLiteral("Cancellazioni non consentite"));
     throw ds::Abort();
@@ -215,6 +214,17 @@ void TDMClt::IBClinBeforeDelete(ds::DataSet&) {
     ui::showMessage(QStringLiteral("Modifiche e cancellazioni non consentite"));
     throw ds::Abort();
   }
+  if (&d != IBClin && &d != IBClinAll) return;
+  if (OPAv() && !FRecOp.State.contains(TOpState::admin)) {
+    const QDate consolid = IBImpCont->active() ? IBImpCont->fieldByName(QStringLiteral("DATA_CONSOLID")).asDate() : QDate();
+    const QDate done = d.fieldByName(QStringLiteral("DATAFATTO")).asDate();
+    if (consolid.isValid() && FieldText(&d, "FATTO") == QLatin1String("1") && done.isValid() && done <= consolid) {
+      ui::showMessage(QStringLiteral("Il record è consolidato. Impossibile cancellare"));
+      throw ds::Abort();
+    }
+  }
+  if (FieldInt(&d, "VIEWID") == ps.lastViewId) ps.lastViewId = ps.lastViewId - 1;
+  if (IBSClin->active() && IBSClin->locate(QStringLiteral("ID_CLINICA"), FieldInt(&d, "AUTOID"))) IBSClin->remove();
 }
 
 void TDMClt::IBClinAfterDelete(ds::DataSet& row) {

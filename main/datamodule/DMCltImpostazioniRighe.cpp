@@ -1,6 +1,6 @@
 // Settings rows of the configuration database: codes before post, codes and
 // defaults of new rows, the side filter of the sector studies; the delete guard
-// of chart rows, symbols and patients.
+// of the chart's symbols (the rule itself lives with the chart rows).
 #include <QDate>
 
 #include "DMClt.h"
@@ -88,7 +88,7 @@ void TDMClt::WireImpostazioniRighe() {
   IBDSOperatori->onNewRecord = [this](ds::DataSet& r) { IBDSOperatoriNewRecord(r); };
   IBTIPI_CART->onNewRecord = [this](ds::DataSet& r) { IBTIPI_CARTNewRecord(r); };
   IBStudiSettore->onFilterRecord = [this](ds::DataSet& r) { return IBStudiSettoreFilterRecord(r); };
-  for (ds::SqlDataSet* d : {IBClin, IBSClin, IBAn}) d->beforeDelete = [this](ds::DataSet& r) { IBClinBeforeDelete(r); };
+  IBSClin->beforeDelete = [this](ds::DataSet& r) { IBClinBeforeDelete(r); };
 }
 
 void TDMClt::IBCassaBancheBeforePost(ds::DataSet& d) {
@@ -169,26 +169,4 @@ void TDMClt::IBTIPI_CARTNewRecord(ds::DataSet& d) {
 bool TDMClt::IBStudiSettoreFilterRecord(ds::DataSet& d) {
   const QString side = FieldText(&d, "CLIFOR");
   return IsContabForn ? side != QLatin1String("T") : side == QLatin1String("0");
-}
-
-void TDMClt::IBClinBeforeDelete(ds::DataSet& d) {
-  if (FRecOp.State.contains(TOpState::noCanc)) {
-    ui::showMessage(QStringLiteral("Cancellazioni non consentite"));
-    throw ds::Abort();
-  }
-  if (FRecOp.State.contains(TOpState::noModPrest)) {
-    ui::showMessage(QStringLiteral("Modifiche e cancellazioni non consentite"));
-    throw ds::Abort();
-  }
-  if (&d != IBClin) return;
-  if (OPAv() && !FRecOp.State.contains(TOpState::admin)) {
-    const QDate consolid = IBImpCont->active() ? IBImpCont->fieldByName(QStringLiteral("DATA_CONSOLID")).asDate() : QDate();
-    const QDate done = d.fieldByName(QStringLiteral("DATAFATTO")).asDate();
-    if (consolid.isValid() && FieldText(&d, "FATTO") == QLatin1String("1") && done.isValid() && done <= consolid) {
-      ui::showMessage(QStringLiteral("Il record è consolidato. Impossibile cancellare"));
-      throw ds::Abort();
-    }
-  }
-  if (FieldInt(&d, "VIEWID") == ps.lastViewId) ps.lastViewId = ps.lastViewId - 1;
-  if (IBSClin->active() && IBSClin->locate(QStringLiteral("ID_CLINICA"), FieldInt(&d, "AUTOID"))) IBSClin->remove();
 }
