@@ -579,6 +579,8 @@ public:
   // Refuses (ds::Abort after a message) a deletion the operator may not make, or of a
   // consolidated chart row by a non-administrator; also IBSClin's and IBAn's.
   void IBClinBeforeDelete(ds::DataSet& row);
+  // The operator in force may not delete (noCanc) or change (noModPrest): said, true.
+  bool DeletionRefused();
   // The right to change the current chart row; a refusal is shown before it answers false.
   bool CanModPrestazione();
   void AssegnaOpNewTer(ds::DataSet& row);
@@ -667,7 +669,6 @@ public:
   ds::SqlDataSet* IBDSCodici = nullptr;      // codes of the price list in use
   ds::SqlDataSet* IBLocalSfondi1 = nullptr;  // the chart background in use
   QString cursfondo;
-  int SelectedClinRows = 1;                  // rows selected in the chart tree list
   // Patient deletion, images and documents of a patient, the image store (DMCltElimina.cpp).
   void ActionDelAnExecute();
   void EliminaImmagini(int cod, db::Database* ibd, db::Transaction* ibt, int codCart, bool confimDelete);

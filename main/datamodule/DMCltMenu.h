@@ -67,6 +67,10 @@ private:
   bool FAttached = true;
 };
 
+// How many chart rows the commands act on: the registered list's selection;
+// 0 with no list registered (the current row alone).
+inline int SelectedClinRows(const TClinList* list) { return list ? list->SelectionCount() : 0; }
+
 // The CLINICA field shown by the clinical-list column of that index (2 "Data" ...
 // 14 "Diagnosi"); empty for any other index. Positions of the operator's column mask.
 QString ClinMaskFieldName(int index);

@@ -464,6 +464,24 @@ TEST_F(DMPatientDeletion, AnotherWorkstationOrAFailingDeletionKeepsEveryFile) {
   EXPECT_EQ(dm->CurId(), 0);
 }
 
+TEST_F(DMPatientDeletion, AnOperatorWhoMayNotDeleteIsRefusedBeforeAnyLogIn) {
+  const QString first = image(12, 1, 1);
+  start();
+  load(12);
+  // Rights in force and nobody logged in: the right is read before a log-in is asked.
+  TRecOp& rec = dm->RecOpState();
+  rec.FOPAv = true;
+  rec.Sigla.clear();
+  rec.State.include(TOpState::noCanc);
+  prompter.clear();
+  dm->ActionDelAnExecute();
+  EXPECT_EQ(prompter.texts(), QStringList{"Cancellazioni non consentite"});
+  EXPECT_EQ(rows("select count(*) from ANAGRAFICA where CODICE_CLIENTE = 12"), QStringList{"1"});
+  EXPECT_EQ(rows("select count(*) from IMMAGINI where CODICE_CLIENTE = 12"), QStringList{"1"});
+  EXPECT_TRUE(QFile::exists(first));
+  EXPECT_EQ(dm->CurId(), 12);  // the open patient is left as it was
+}
+
 TEST_F(DMPatientDeletion, AStoreOutOfReachStillDeletesTheRowsAndLogsTheFiles) {
   if (!lmtest::FtpTestServer::available()) GTEST_SKIP() << "no python3-pyftpdlib";
   useStore();
