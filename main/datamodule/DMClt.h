@@ -70,6 +70,7 @@ class TAlias;
 struct Pazdata;
 struct TMessage;
 class TClinList;
+class TNumberDraw;
 class TThreadedTimer;
 class QColor;
 class QTextEdit;
@@ -547,6 +548,10 @@ public:
   void UpdatePriceBar();
   // Money records: defaults and the after-post/after-delete rules (deposits apart).
   void IBContabPagNewRecord(ds::DataSet& d);
+  void IBContabPagCalcFields(ds::DataSet& d);
+  void IBContabPagBeforePost(ds::DataSet& d);
+  void IBDetFatNewRecord(ds::DataSet& d);
+  void IBDetPagBeforePost(ds::DataSet& d);
   void IBContabPagAfterPost(ds::DataSet& d);
   void IBContabPagAfterDelete(ds::DataSet& d);
   void IBContabDepAfterPost(ds::DataSet& d);
@@ -584,7 +589,8 @@ public:
   void IBClinBeforePost(ds::DataSet& row);
   void IBClinAfterPost(ds::DataSet& row);
   void IBClinAfterDelete(ds::DataSet& row);
-  // Refuses (ds::Abort after a message) a deletion the operator may not make; also IBAn's.
+  // Refuses (ds::Abort after a message) a deletion the operator may not make, or of a
+  // consolidated chart row by a non-administrator; also IBSClin's and IBAn's.
   void IBClinBeforeDelete(ds::DataSet& row);
   // The operator in force may not delete (noCanc) or change (noModPrest): said, true.
   bool DeletionRefused();
@@ -748,6 +754,52 @@ private:
   void BindNoteCommands();
 public:
   // (end of therapy list, notes, recalls, icons, symbol pictures)
+
+  // --- invoice numbering, settings rows (DMCltNumerazione.cpp, DMCltImpostazioniRighe.cpp)
+  void WireNumerazione();  // dataset handlers of this concern, set once by the constructor
+  // Numbers the record Dataset stands on for that heading (NUMERO, APICE), with the
+  // duplicate and gap checks. Throws when the counter cannot be drawn: the record
+  // stays unnumbered. With NUMFATT_BEFOREPOST "1" the number stays held (no other
+  // workstation draws on the heading) until the invoice row is stored.
+  void NuovoNumeroFatt(const QString& siglaIntest, ds::DataSet* Dataset);
+  // Gives num back while it is still the last number issued; otherwise, with
+  // showmsg, tells that it is not.
+  void AnnullaNuovoNumeroFatt(ds::DataSet* Dataset, const QString& siglaIntest, bool showmsg, int num,
+                              const QString& curIntestDescr = QString());
+  void ResetNumeroFatt(const QString& siglaIntest, int num);
+  void ActionFatCambiaNumeroExecute();
+  void IBIntestazioniAfterPost(ds::DataSet& d);
+  void ConfermaNumeroFatt();  // the held number's invoice is stored: the number is final
+  void RilasciaNumeroFatt();  // the held number's invoice was abandoned: the number goes back
+  // Settings rows (DMCltImpostazioniRighe.cpp).
+  void WireImpostazioniRighe();
+  void IBCassaBancheBeforePost(ds::DataSet& d);  // codes of the settings rows before post
+  void IBCassaBancheNewRecord(ds::DataSet& d);
+  void IBContiNewRecord(ds::DataSet& d);
+  void IBModulDigAfterOpen(ds::DataSet& d);
+  void IBSIGLA_BeforeInsert(ds::DataSet& d);  // listSigle := the codes of the table
+  void IBRepartiBeforeInsert(ds::DataSet& d);
+  void IBPostNewRecord(ds::DataSet& d);
+  void IBRepartiNewRecord(ds::DataSet& d);
+  void IBRepOpNewRecord(ds::DataSet& d);
+  void IBDSOperatoriNewRecord(ds::DataSet& d);
+  void IBTIPI_CARTNewRecord(ds::DataSet& d);
+  bool IBStudiSettoreFilterRecord(ds::DataSet& d);
+  // The next free two-character code after the last of listSigle; empty (told)
+  // when none is left up to "ZZ".
+  QString NuovaSigla(const QString& firstLetter);
+  static QString NuovaSiglaDa(const QStringList& used, const QString& firstLetter);
+
+private:
+  bool NumberingLogOn() const;
+  void ReopenIntestazioni(const QString& sigla);
+  void ControllaNumeroFatt(const QString& sigla, ds::DataSet* Dataset, TNumberDraw& draw);
+  bool NumeroInAltriFile(const QString& numero, const QString& sigla, int year, const QString& apice);
+  void RecuperaNumeroFatt(const QString& sigla, ds::DataSet* Dataset, TNumberDraw& draw, int N, int p);
+  std::unique_ptr<TNumberDraw> FNumberHold;
+public:
+
+  // (end of invoice numbering)
 
 signals:
   // The start-up continuation has run to its end (or stopped early: completed false).

@@ -209,8 +209,19 @@ bool TDMClt::DeletionRefused() {
   return false;
 }
 
-void TDMClt::IBClinBeforeDelete(ds::DataSet&) {
+void TDMClt::IBClinBeforeDelete(ds::DataSet& d) {
   if (DeletionRefused()) throw ds::Abort();
+  if (&d != IBClin && &d != IBClinAll) return;
+  if (OPAv() && !FRecOp.State.contains(TOpState::admin)) {
+    const QDate consolid = IBImpCont->active() ? IBImpCont->fieldByName(QStringLiteral("DATA_CONSOLID")).asDate() : QDate();
+    const QDate done = d.fieldByName(QStringLiteral("DATAFATTO")).asDate();
+    if (consolid.isValid() && FieldText(&d, "FATTO") == QLatin1String("1") && done.isValid() && done <= consolid) {
+      ui::showMessage(QStringLiteral("Il record è consolidato. Impossibile cancellare"));
+      throw ds::Abort();
+    }
+  }
+  if (FieldInt(&d, "VIEWID") == ps.lastViewId) ps.lastViewId = ps.lastViewId - 1;
+  if (IBSClin->active() && IBSClin->locate(QStringLiteral("ID_CLINICA"), FieldInt(&d, "AUTOID"))) IBSClin->remove();
 }
 
 void TDMClt::IBClinAfterDelete(ds::DataSet& row) {
