@@ -265,6 +265,7 @@ TDMClt::TDMClt(QObject* parent) : QObject(parent) {
   WireTotali();
   WireClin();
   WireCartelle();
+  WireArchivi();
   Action("ActionTerSu")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
   Action("ActionTerGiu")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
 
