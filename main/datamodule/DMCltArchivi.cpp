@@ -18,6 +18,7 @@
 #include "DMDialogs.h"
 #include "DataSetModel.h"
 #include "FbDatabase.h"
+#include "Folders.h"
 #include "Ftp.h"
 #include "IniFile.h"
 #include "LmError.h"

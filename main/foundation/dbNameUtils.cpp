@@ -92,17 +92,18 @@ void DecomposeDatabaseName(const QString& name, QString& host, QString& protocol
   // A colon after one letter is a drive; a host part holds no folder but may
   // carry a port after one "/".
   const int colon = name.indexOf(':');
+  const int at = name.indexOf('@');
+  if (at > 0 && (colon < 0 || at < colon) && !name.left(at).contains('/') && !name.left(at).contains('\\')) {
+    host = name.left(at);
+    file = name.mid(at + 1);
+    protocol = QStringLiteral("SPX");
+    return;
+  }
   if (colon > 1 && !name.startsWith('/') && name.left(colon).count('/') <= 1 && !name.left(colon).contains('\\')) {
     host = name.left(colon);
     file = name.mid(colon + 1);
     protocol = QStringLiteral("TCP");
     return;
-  }
-  const int at = name.indexOf('@');
-  if (at > 0 && !name.left(at).contains('/') && !name.left(at).contains('\\')) {
-    host = name.left(at);
-    file = name.mid(at + 1);
-    protocol = QStringLiteral("SPX");
   }
 }
 

@@ -135,10 +135,14 @@ bool DatabaseFileInUse(const QString& path, const QString& user, const QString& 
   probe.setParams({QStringLiteral("user_name=") + user, QStringLiteral("password=") + password});
   try {
     probe.open();
-  } catch (const db::Error& e) {
-    // 335544323: not a database file; anything else (a lock held by a server,
-    // no access) means the file belongs to someone else.
-    return e.gdscode() != 335544323;
+  } catch (const db::Error&) {
+    // A file that starts as a database page header (page type 1) but cannot be
+    // opened is held elsewhere (a server's lock) or closed to us; anything else
+    // is not a database.
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return true;
+    const QByteArray head = f.read(1024);
+    return head.size() == 1024 && head.at(0) == 1;
   }
   const int attachments = probe.info().attachmentCount;
   probe.close();

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTableWidget>
+#include <unistd.h>
 
 #include <QLineEdit>
 
@@ -58,13 +59,15 @@ TEST(ShortCommands, LocalFileIsReplacedWholeAndAnEmptyListDeletesIt) {
   EXPECT_EQ(LoadShortCommands(name, nullptr, lines), TShortCommandLoad::Loaded);
   EXPECT_EQ(lines, kLines);
 
-  // A write that cannot be done leaves the old commands in place.
+  // A write that cannot be done leaves the old commands in place (root writes anyway).
+  if (geteuid() != 0) {
   QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::ExeOwner);
   EXPECT_THROW(SaveShortCommands(name, nullptr, {"9=x"}), std::exception);
   QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   lines.clear();
   LoadShortCommands(name, nullptr, lines);
   EXPECT_EQ(lines, kLines);
+  }
 
   ASSERT_TRUE(SaveShortCommands(name, nullptr, {}));
   EXPECT_FALSE(QFile::exists(name));
