@@ -1,6 +1,7 @@
 #include "AnagrafForn.h"
 
 #include "DMDialogs.h"
+#include "DepositoDati.h"
 
 TAnagrafFornDlg::TAnagrafFornDlg(QWidget* parent) : TAnagrafDlg(parent) {
   setObjectName(QStringLiteral("AnagrafFornDlg"));
@@ -25,4 +26,5 @@ public:
 
 void RegisterBillingDialogs() {
   DMDialogs().AnagrafForn = [] { return std::make_unique<AnagrafFornDialog>(); };
+  RegisterDepositDialogs();
 }

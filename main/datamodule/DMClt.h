@@ -55,6 +55,7 @@
 #include <QVariant>
 
 #include "FiscalCode.h"
+#include "PrezziStruct.h"
 #include "RecOp.h"
 #include "ThreadGdb.h"
 
@@ -500,9 +501,46 @@ public:
   // --- folder totals, money helpers, deposits, withholding due date, e-mail (DMCltTotali.cpp,
   //     DMCltDepositi.cpp)
   void WireTotali();  // dataset handlers of this concern, set once by the constructor
-  // Recomputes the totals of the current folder and of the patient (chart, money, deposits).
-  void RicalcoloTotali();
+  // Recomputes the stored totals of the current folder: the chart side and/or the
+  // money side; nothing while the folder is read-only.
+  void RicalcoloTotali(bool chart = true, bool account = true);
+  // The price summary of the current folder.
+  TPrezziStruct ps;
+  // The three recalculations of the folder's stored totals; columns are written
+  // only when their value changes, a read-only folder keeps its own.
+  void RecalcChartTotals();
+  void RecalcAccountTotals();
+  void RecalcDepositTotals();
+  // At a folder load or change: the summary read, then the totals of the folder's side.
+  void CaricaTotaliCartella();
+  void UpdatePriceBar();
+  // Money records: defaults and the after-post/after-delete rules (deposits apart).
+  void IBContabPagNewRecord(ds::DataSet& d);
+  void IBContabPagAfterPost(ds::DataSet& d);
+  void IBContabPagAfterDelete(ds::DataSet& d);
+  void IBContabDepAfterPost(ds::DataSet& d);
+  void IBContabDepAfterDelete(ds::DataSet& d);
+  // Deposits (DMCltDepositi.cpp).
+  void ActionDepNewExecute(bool isNew);  // "Nuovo Deposito" / "Modifica Deposito"
+  void ActionDepDelExecute();
+  void ActionDepositoDaNotaCredito(Currency amount);
+  // The deposit dialog on the current deposit row, starting from amount; true when posted.
+  bool EditDepositRow(Currency amount = Currency());
+  static QDate ScadenzaRA(const QDate& paymentDate);  // the 15th of the next month, off the weekend
+  // Supplier payments with withholding tax: offers its due date (from the payment's before-post).
+  void RegistraScadenzaRA();
+  // The patient e-mail, with (ActionEmailDoc) or without the selected document.
+  void ActionEmailExecute(bool withPdf);
+  // The mail sender of the e-mail commands: (recipient line, name, attachments) ->
+  // the subject sent, empty when nothing was sent. Unset until the mailer exists.
+  std::function<QString(const QString&, const QString&, const QStringList&)> InviaEmailSingola;
+  bool isNotificaDiario = false;  // the mailer notes sent mails in the diary
+  void NotaDiarioEmail(const QString& line);  // the sent mail's line in the clinical diary
+  void BindTotaliCommands();      // safe to call more than once
 
+private:
+  bool FTotalsBound = false, FDepositTotalsRunning = false;
+public:
   // (end of totals and deposits)
 
 

@@ -68,16 +68,20 @@ bool TDMClt::CanMeFirm() {
 }
 
 void TDMClt::CanReadImpoStampePdf() {
+  // Every call starts from "not available": a flag is never left from the template chosen before.
+  savePdfReport = -1;
+  GeneraClientFirma = -1;
+  no_tracedoc = 0;
+  Action(QStringLiteral("ActionMemorizzaPdf"))->setProperty("Tag", -1);
+  Action(QStringLiteral("ActionStampeFirma"))->setProperty("Tag", -1);
+  if (!IBIMP_CLIN->active()) return;
   try {
     const bool stampe = IBStampe->active() && !IBStampe->isEmpty();
-    if (!IBIMP_CLIN->active() || !CanMeSavePdf())
-      savePdfReport = -1;
-    else if (IBStampe->active())
+    if (CanMeSavePdf() && IBStampe->active()) {
       savePdfReport = stampe && FieldText(IBStampe, "SAVEPDF") == QLatin1String("1") ? 1 : 0;
-    no_tracedoc = stampe && FieldText(IBStampe, "NO_TRACE") == QLatin1String("1") ? 1 : 0;
-    if (!CanMeFirm())
-      GeneraClientFirma = -1;
-    else if (IBStampe->active())
+      no_tracedoc = stampe && FieldText(IBStampe, "NO_TRACE") == QLatin1String("1") ? 1 : 0;
+    }
+    if (CanMeFirm() && IBStampe->active())
       GeneraClientFirma = stampe && !FieldText(IBStampe, "FIRMA").isEmpty() ? 1 : 0;
   } catch (...) {
     // never fails: the flags keep what they could be read as

@@ -349,6 +349,7 @@ void TDMClt::LoadFolder() {
     IsOperating = false;
     ShowPatientStatusText();
     ApplyReadOnlyState();
+    CaricaTotaliCartella();
     if (!IsContabForn && IBClin->active()) IBClin->locate(QStringLiteral("VIEWID"), 1);
     MostraNote();
     if (!IsContabForn) {
@@ -518,6 +519,7 @@ void TDMClt::Timer1Timer() {
     CloseFolderDetails();
     OpenFolderDetails();
     ApplyReadOnlyState();
+    CaricaTotaliCartella();
   } catch (...) {
     IsOperating = false;
     throw;

@@ -149,6 +149,7 @@ void TDMClt::ClosePatientData(bool destroying) {
   if (destroying) return;
   FCurId = 0;
   SetReadOnly(true);
+  ps.Clear();
   if (IsUnione) {
     IsUnione = false;
     RestoreFolderStatements();

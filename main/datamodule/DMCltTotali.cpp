@@ -1,11 +1,546 @@
-// Folder totals, money helpers and their dataset handlers.
+// Folder totals: the price summary of the current folder, the three
+// recalculations of the totals stored on the folder row, the money records'
+// defaults and their after-post/after-delete rules.
+//
+// The recalculations read the rows of the already open datasets by position
+// (valueAt), without moving their cursors: the windows bound to them see no
+// scrolling and the rows' own scroll handlers do not run once per row. Folder
+// columns are written only when their value changes, so the load of an
+// unchanged folder posts nothing.
+#include <QAction>
+#include <QLabel>
+
 #include "DMClt.h"
-
+#include "DMCltFields.h"
+#include "DocumentWindows.h"
+#include "DataSetModel.h"
+#include "FbDatabase.h"
 #include "LogFile.h"
+#include "MainFrame.h"
+#include "Prompter.h"
+#include "SqlDataSet.h"
 
-void TDMClt::WireTotali() {}
+namespace {
 
-void TDMClt::RicalcoloTotali() {
-  // Not built yet: recomputing nothing must not look like a recomputation.
-  WriteLogLine(QStringLiteral("RicalcoloTotali: servizio non ancora disponibile"), QStringLiteral("messaggi"));
+// Controls of a dataset off for a scope (the windows bound to it are not redrawn).
+class ControlsOff {
+public:
+  explicit ControlsOff(ds::DataSet* d) : m_d(d) { m_d->disableControls(); }
+  ~ControlsOff() { m_d->enableControls(); }
+  ControlsOff(const ControlsOff&) = delete;
+  ControlsOff& operator=(const ControlsOff&) = delete;
+
+private:
+  ds::DataSet* m_d;
+};
+
+Currency toMoney(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return {};
+  if (v.metaType() == QMetaType::fromType<Currency>()) return v.value<Currency>();
+  switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short: return Currency::fromInt(v.toLongLong());
+    case QMetaType::Double: return Currency::fromDouble(v.toDouble());
+    default: {
+      bool ok = false;
+      const Currency c = Currency::fromString(v.toString(), &ok);
+      if (!ok) throw lm::Error(QStringLiteral("Importo non valido: %1").arg(v.toString()));
+      return c;
+    }
+  }
+}
+
+// The rows of an open dataset read by position, columns by name (a column the
+// schema lacks reads as null).
+class Rows {
+public:
+  explicit Rows(ds::DataSet& d) : m_d(d) {
+    m_d.fetchAll();
+    m_count = m_d.fetchedCount();
+  }
+  int count() const { return m_count; }
+  int column(const char* name) const {
+    ds::Field* f = m_d.findField(QString::fromLatin1(name));
+    return f ? f->index() : -1;
+  }
+  QVariant value(int pos, int col) const { return col < 0 ? QVariant() : m_d.valueAt(pos, col); }
+  Currency money(int pos, int col) const { return toMoney(value(pos, col)); }
+  QString text(int pos, int col) const { return value(pos, col).toString().trimmed(); }
+  int integer(int pos, int col) const { return value(pos, col).toInt(); }
+  QDate date(int pos, int col) const {
+    const QVariant v = value(pos, col);
+    if (v.isNull()) return {};
+    return v.metaType().id() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+  }
+
+private:
+  ds::DataSet& m_d;
+  int m_count = 0;
+};
+
+// Writes a folder column only when its value differs; the row goes into edit
+// on the first change. Null and zero are the same amount.
+void setMoney(ds::DataSet& d, const char* column, Currency v) {
+  ds::Field* f = d.findField(QString::fromLatin1(column));
+  if (!f || f->asCurrency() == v) return;
+  if (!d.isEditing()) d.edit();
+  f->setAsCurrency(v);
+}
+
+// A date column takes a later date.
+void raiseDate(ds::DataSet& d, const char* column, const QDate& date) {
+  ds::Field* f = d.findField(QString::fromLatin1(column));
+  if (!f || !date.isValid()) return;
+  const QDate stored = f->isNull() ? QDate() : f->asDate();
+  if (stored.isValid() && date <= stored) return;
+  if (!d.isEditing()) d.edit();
+  if (f->dataType() == ds::FieldType::DateTime) f->setAsDateTime(QDateTime(date, QTime(0, 0)));
+  else f->setAsDate(date);
+}
+
+// Posts the folder row when a recalculation changed it. A failing post leaves
+// nothing half-written: the edit this recalculation started is cancelled.
+void postFolder(ds::DataSet& cart, bool wasEditing) {
+  if (!cart.isEditing()) return;
+  try {
+    cart.post();
+  } catch (...) {
+    if (!wasEditing && cart.isEditing()) cart.cancel();
+    throw;
+  }
+}
+
+void commitRetaining(ds::DataSet* d) {
+  if (auto* s = qobject_cast<ds::SqlDataSet*>(d))
+    if (db::Transaction* tr = s->transaction(); tr && tr->inTransaction()) tr->commitRetaining();
+}
+
+}  // namespace
+
+void TDMClt::WireTotali() {
+  ps.DefaultModSconto = [this] {
+    if (!IBIMP_CLIN->active()) return 0;
+    bool ok = false;
+    const int v = FieldText(IBIMP_CLIN, "MOD_SCONTO").toInt(&ok);
+    return ok ? v : 0;
+  };
+  ps.SaldoScadenze = [this] {
+    db::Query q(IBCart->database(), IBCart->transaction());
+    q.setSQL(QStringLiteral("select TOT_SALDO from SALDO_DA_SCADENZE(:CUST_NO, :CART_NO)"));
+    q.bind(QStringLiteral("CUST_NO"), IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).asInteger());
+    q.bind(QStringLiteral("CART_NO"), IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).asInteger());
+    return toMoney(q.scalar());  // the cursor is closed by the query, also on failure
+  };
+  ps.Changed = [this] { UpdatePriceBar(); };
+  ps.Clear();
+  BindTotaliCommands();
+
+  for (ds::SqlDataSet* d : {IBContabPag, IBContabFat, IBContabScad, IBContabDep, IBContabPrev})
+    d->onNewRecord = [this](ds::DataSet& r) { IBContabPagNewRecord(r); };
+  for (ds::SqlDataSet* d : {IBContabPag, IBContabFat, IBContabScad}) {
+    d->afterPost = [this](ds::DataSet& r) { IBContabPagAfterPost(r); };
+    d->afterDelete = [this](ds::DataSet& r) { IBContabPagAfterDelete(r); };
+  }
+  IBContabDep->setTag(12);
+  IBContabScad->setTag(2);
+  IBContabPrev->setTag(20);
+  IBContabDep->afterPost = [this](ds::DataSet& r) { IBContabDepAfterPost(r); };
+  IBContabDep->afterDelete = [this](ds::DataSet& r) { IBContabDepAfterDelete(r); };
+}
+
+void TDMClt::RicalcoloTotali(bool chart, bool account) {
+  if (ReadOnly()) return;
+  if (chart) RecalcChartTotals();
+  if (account) RecalcAccountTotals();
+}
+
+void TDMClt::CaricaTotaliCartella() {
+  if (!IBCart->active() || IBCart->isEmpty()) {
+    ps.Clear();
+    return;
+  }
+  ps.SetPrezziCartella(*IBCart);
+  if (!IsContabForn) RecalcChartTotals();
+  RecalcAccountTotals();
+  RecalcDepositTotals();
+}
+
+void TDMClt::RecalcChartTotals() {
+  if (ReadOnly() || !IBClin->active() || !IBCart->active() || IBCart->isEmpty()) return;
+  Currency q, qs, qc, done, doneSc, doneConv, excluded, notAccepted;
+  ps.lastViewId = 0;
+  const int folder = FieldInt(IBCart, "NUMERO_CARTELLA");
+  {
+    ControlsOff off(IBClin);
+    try {
+      Rows r(*IBClin);
+      const int cView = r.column("VIEWID"), cFolder = r.column("NUMERO_CARTELLA"), cData = r.column("DATA"),
+                cStato = r.column("STATO"), cPrezzo = r.column("PREZZO"), cPrezzoSc = r.column("PREZZOSC"),
+                cConv = r.column("CONVENZIONE"), cPrezzoConv = r.column("PREZZO_CONV"), cFatto = r.column("FATTO");
+      for (int i = 0; i < r.count(); ++i) {
+        ps.lastViewId = qMax(ps.lastViewId, r.integer(i, cView));
+        if (r.integer(i, cFolder) != folder) continue;
+        if (ps.BeforeQuoteDate(r.date(i, cData))) continue;
+        const Currency prezzo = r.money(i, cPrezzo), prezzoSc = r.money(i, cPrezzoSc);
+        const Currency prezzoConv = r.money(i, cPrezzoConv);
+        const bool byConvention = r.text(i, cConv) == QLatin1String("1");
+        const bool isDone = r.text(i, cFatto) == QLatin1String("1");
+        switch (r.integer(i, cStato)) {  // null reads as 0: part of the quote
+          case 1:
+          case 3:
+          case 4: excluded += prezzoSc; break;
+          case 2: notAccepted += prezzoSc; break;
+          case 0:
+            if (byConvention) qc += prezzo;
+            else if (!prezzoConv.isZero()) qc += prezzoConv;
+            qs += prezzoSc;
+            if (isDone) {
+              doneSc += prezzoSc;
+              done += prezzo;
+            }
+            q += prezzo;
+            break;
+          default: break;
+        }
+        if (isDone) doneConv += byConvention ? prezzoSc : prezzoConv;
+      }
+    } catch (const std::exception& e) {
+      WriteLogLine(QStringLiteral("Ricalcolo prezzi: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
+      ui::showMessage(QStringLiteral("Errore nel ricalcolo dei prezzi della cartella clinica"));
+      return;
+    }
+
+    // Rows of a folder made before view numbers existed get theirs, in order.
+    if (!q.isZero() && ps.lastViewId == 0 && !IBClin->isEditing()) {
+      const ds::Bookmark here = IBClin->bookmark();
+      const int oldTag = IBClin->tag();
+      try {
+        IBClin->setTag(-100);
+        int n = 0;
+        for (IBClin->first(); !IBClin->eof(); IBClin->next()) {
+          IBClin->edit();
+          IBClin->fieldByName(QStringLiteral("VIEWID")).setAsInteger(++n);
+          IBClin->post();
+        }
+        IBClin->setTag(0);
+        commitRetaining(IBClin);
+        ps.lastViewId = n;  // the next new row follows the numbered ones
+      } catch (const std::exception& e) {
+        if (IBClin->isEditing()) IBClin->cancel();
+        IBClin->setTag(oldTag);
+        WriteLogLine(QStringLiteral("Numerazione prestazioni: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
+      }
+      if (IBClin->bookmarkValid(here)) IBClin->gotoBookmark(here);
+    }
+  }
+
+  ps.CureFatteSC = doneSc;
+  ps.CureFattenosc = done;
+  ps.prestfatteconv = doneConv;
+  const bool wasEditing = IBCart->isEditing();
+  try {
+    if (FieldText(IBCart, "PREZZO_CONV_MANUALE") != QLatin1String("1")) {
+      setMoney(*IBCart, "PREVCONV", qc);
+      ps.PrevConv = qc;
+    }
+    setMoney(*IBCart, "PREVENTIVO", q);
+    ps.Preventivo = q;
+    setMoney(*IBCart, "CUREFATTE", done);
+    setMoney(*IBCart, "PREVTOTSCONT", qs);
+    ps.PreventivoSC = qs;
+    const Currency matured = ps.CureMaturate();
+    setMoney(*IBCart, "CUREMATURATE", matured);
+    ps.CureFatteSC = matured;
+    setMoney(*IBCart, "IMP_ESCLUSE", excluded);
+    setMoney(*IBCart, "IMP_NONACCETTATE", notAccepted);
+    if (IBCart->isEditing()) {
+      postFolder(*IBCart, wasEditing);
+      commitRetaining(IBCart);
+    }
+  } catch (const std::exception& e) {
+    // The totals stay as stored; the next recalculation writes them.
+    WriteLogLine(QStringLiteral("Totali cartella: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
+  }
+  UpdatePriceBar();
+}
+
+void TDMClt::RecalcAccountTotals() {
+  if (ReadOnly() || !IBContabPag->active() || !IBCart->active() || IBCart->isEmpty()) return;
+  ps.impArrot = ps.fattconv = ps.pagatoconv = Currency();
+  const bool supplier = IsContabForn;
+  const bool wasEditing = IBCart->isEditing();
+  ControlsOff offPag(IBContabPag), offFat(IBContabFat), offScad(IBContabScad);
+  try {
+    // 1. payments
+    Currency paid;
+    QDate latest;
+    {
+      Rows r(*IBContabPag);
+      const int cData = r.column("DATA"), cTipo = r.column("TIPO"), cImp = r.column("IMPORTO"),
+                cArrot = r.column("IMPORTO_ARROT"), cTasse = r.column("IMPORTO_TASSE"), cIva = r.column("IMPORTOIVA"),
+                cRa = r.column("IMPORTORA"), cConIva = r.column("CONIVA"), cConto = r.column("CONTO");
+      for (int i = 0; i < r.count(); ++i) {
+        const QDate date = r.date(i, cData);
+        if (ps.BeforeQuoteDate(date) || r.integer(i, cTipo) == 102) continue;
+        const Currency net = r.money(i, cImp) - r.money(i, cArrot);
+        paid += net;
+        if (supplier) paid += r.money(i, cTasse) + r.money(i, cIva) + r.money(i, cRa);
+        else if (r.text(i, cConIva) == QLatin1String("2")) paid += r.money(i, cIva);
+        if (r.text(i, cConto) == QLatin1String("REnte")) ps.pagatoconv += net;
+        if (date.isValid() && (!latest.isValid() || date > latest)) latest = date;
+      }
+    }
+    raiseDate(*IBCart, "DATA_ACCONTO", latest);
+    setMoney(*IBCart, "ACCONTI", paid);
+
+    // 2. invoices (pro-forma ones count nowhere)
+    Currency invoiced, roundings;
+    if (IBContabFat->active()) {
+      Rows r(*IBContabFat);
+      const int cData = r.column("DATA"), cTipo = r.column("TIPO"), cImp = r.column("IMPORTO"),
+                cArrot = r.column("IMPORTO_ARROT"), cTasse = r.column("IMPORTO_TASSE"), cIva = r.column("IMPORTOIVA"),
+                cRa = r.column("IMPORTORA"), cConIva = r.column("CONIVA"), cConv = r.column("IMPORTOCONV");
+      for (int i = 0; i < r.count(); ++i) {
+        if (ps.BeforeQuoteDate(r.date(i, cData)) || r.integer(i, cTipo) == 6) continue;
+        const Currency arrot = r.money(i, cArrot);
+        roundings -= arrot;
+        invoiced += r.money(i, cImp) - arrot;
+        if (supplier) invoiced += r.money(i, cTasse) + r.money(i, cIva) + r.money(i, cRa);
+        else if (r.text(i, cConIva) == QLatin1String("2")) invoiced += r.money(i, cIva);
+        ps.fattconv += r.money(i, cConv);
+      }
+    }
+    setMoney(*IBCart, "FATTURATO", invoiced);
+
+    // 3. the summary as the folder row now stands
+    ps.SetPrezziCartella(*IBCart);
+
+    // 4. balance due
+    Currency balance;
+    if (supplier) {
+      balance = invoiced - paid;
+    } else {
+      ps.impArrot = -roundings;
+      if (ps.Clin_Scad == QLatin1String("1")) {
+        balance = ps.SaldoDaScadenze();
+      } else {
+        balance = ps.CureMaturate() - IBCart->fieldByName(QStringLiteral("ACCONTI")).asCurrency();
+        if (ps.Preventivo.isZero() && ps.PreventivoSC.isZero() && ps.CureFatteSC.isZero()) balance = Currency();
+      }
+    }
+    setMoney(*IBCart, "SALDOPARZIALE", balance);
+
+    // 5. supplier folders keep paid, invoiced and their difference in the quote columns
+    if (supplier) {
+      auto everyRow = [](ds::SqlDataSet* d) {
+        // The filter hides rows of the window's choice; the totals take them all.
+        d->setFiltered(false);
+        Currency sum;
+        Rows r(*d);
+        const int cols[] = {r.column("IMPORTO"), r.column("IMPORTO_TASSE"), r.column("IMPORTOIVA"), r.column("IMPORTORA")};
+        for (int i = 0; i < r.count(); ++i)
+          for (int c : cols) sum += r.money(i, c);
+        d->setFiltered(true);
+        return sum;
+      };
+      if (IBCart->fieldByName(QStringLiteral("PREVTOTSCONT")).asCurrency() != paid) {
+        if (IBContabPag->filtered()) paid = everyRow(IBContabPag);
+        setMoney(*IBCart, "PREVTOTSCONT", paid);
+      }
+      if (IBContabFat->active() && IBCart->fieldByName(QStringLiteral("PREVCONV")).asCurrency() != invoiced) {
+        if (IBContabFat->filtered()) invoiced = everyRow(IBContabFat);
+        setMoney(*IBCart, "PREVCONV", invoiced);
+      }
+      setMoney(*IBCart, "PREVENTIVO", invoiced - paid);
+    }
+
+    // 6. the folder row, when changed (its after-post commits)
+    postFolder(*IBCart, wasEditing);
+  } catch (const std::exception& e) {
+    WriteLogLine(QStringLiteral("Totali contabili: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
+  }
+  UpdatePriceBar();
+}
+
+void TDMClt::RecalcDepositTotals() {
+  if (ReadOnly() || !IBContabDep->active() || !IBCart->active() || IBCart->isEmpty()) return;
+  // Appending the legacy row below posts it, and its after-post comes back here.
+  if (FDepositTotalsRunning) return;
+  FDepositTotalsRunning = true;
+  const bool wasEditing = IBCart->isEditing();
+  const ds::Bookmark here = IBContabDep->bookmark();
+  try {
+    ControlsOff off(IBContabDep);
+    Rows r(*IBContabDep);
+    const Currency stored = IBCart->fieldByName(QStringLiteral("DEPOSITO_IMPORTO")).asCurrency();
+    if (r.count() == 0 && !stored.isZero()) {
+      // A deposit kept only on the folder (older files) becomes a deposit row.
+      ds::Field& when = IBCart->fieldByName(QStringLiteral("DEPOSITO_DATA"));
+      const QDate date = when.isNull() ? QDate() : when.asDate();
+      IBContabDep->append();
+      if (date.isValid()) IBContabDep->fieldByName(QStringLiteral("DATA")).setAsDate(date);
+      else IBContabDep->fieldByName(QStringLiteral("DATA")).clear();
+      IBContabDep->fieldByName(QStringLiteral("IMPORTO")).setAsCurrency(stored);
+      IBContabDep->post();
+    } else {
+      Currency sum;
+      QDate latest;
+      const int cData = r.column("DATA"), cImp = r.column("IMPORTO");
+      for (int i = 0; i < r.count(); ++i) {
+        const QDate date = r.date(i, cData);
+        if (ps.BeforeQuoteDate(date)) continue;
+        sum += r.money(i, cImp);
+        if (date.isValid() && (!latest.isValid() || date > latest)) latest = date;
+      }
+      raiseDate(*IBCart, "DEPOSITO_DATA", latest);
+      setMoney(*IBCart, "DEPOSITO_IMPORTO", sum);
+      postFolder(*IBCart, wasEditing);
+    }
+  } catch (const std::exception& e) {
+    if (IBContabDep->isEditing()) IBContabDep->cancel();
+    WriteLogLine(QStringLiteral("Totali depositi: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
+  }
+  try {
+    if (IBContabDep->bookmarkValid(here)) IBContabDep->gotoBookmark(here);
+  } catch (...) {
+  }
+  FDepositTotalsRunning = false;
+}
+
+void TDMClt::UpdatePriceBar() {
+  IMainFrame* frame = MainFrame();
+  if (!frame) return;
+  const bool folder = IBCart->active() && !IBCart->isEmpty();
+  // The list total beside the discounted one, when the practice shows it and they differ.
+  const bool showList = folder && ps.PreventivoSC != ps.Preventivo && FieldInt(IBIMP_CLIN, "NO_LISTINOPREZZI") == 1;
+  if (QWidget* w = frame->FramePart(QStringLiteral("LabelLis"))) w->setVisible(showList);
+  if (auto* w = qobject_cast<QLabel*>(frame->FramePart(QStringLiteral("DBTextLis")))) {
+    w->setVisible(showList);
+    w->setText(folder ? IBCart->fieldByName(QStringLiteral("PREVENTIVO")).asCurrency().toString(2, true) : QString());
+  }
+  // The quote description turns yellow under a quote date.
+  if (QWidget* w = frame->FramePart(QStringLiteral("DBText5")))
+    w->setStyleSheet(ps.datainit.isValid() ? QStringLiteral("background-color: yellow") : QString());
+  if (QWidget* w = frame->FramePart(QStringLiteral("DBText6")))
+    w->setVisible(folder && !IBCart->fieldByName(QStringLiteral("DEPOSITO_IMPORTO")).asCurrency().isZero());
+}
+
+// --- money records
+
+void TDMClt::IBContabPagNewRecord(ds::DataSet& d) {
+  auto set = [&d](const char* column, const QVariant& v) {
+    if (ds::Field* f = d.findField(QString::fromLatin1(column))) f->setValue(v);
+  };
+  auto an = [this](const char* column) { return FieldText(IBAn, column); };
+  if (!IBIntestazioni->active() && IBDatabaseConfig->connected()) IBIntestazioni->open();
+  // 2. the folder's key, a new record number, today
+  set("CODICE_CLIENTE", IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
+  set("NUMERO_CARTELLA", IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
+  if (auto* s = qobject_cast<ds::SqlDataSet*>(&d); s && s->database() && s->database()->connected())
+    set("AUTOID", db::generatorValue(s->database(), s->transaction(), QStringLiteral("COD_CONTAB_GEN"), 1));
+  set("DATA", QDate::currentDate());
+  set("PAGATO", QStringLiteral("0"));
+  set("INSCADENZA", QStringLiteral("0"));
+  set("TIPO", d.tag());
+  // 3. the patient
+  for (const char* c : {"COGNOME", "NOME", "INDIRIZZO", "CITTA", "CAP", "PROVINCIA", "CF"}) set(c, an(c));
+  // 4. the agreement of the folder, else of the patient
+  const QString conv = FieldText(IBCart, "CONVENZIONATO");
+  if (!conv.isEmpty()) set("CONVENZIONATO", conv);
+  else if (!an("CONVENZIONATO").isEmpty()) set("CONVENZIONATO", an("CONVENZIONATO"));
+  // 5. the practice's fiscal heading
+  const QString heading = FieldText(IBImpCont, "INTESTAZIONE");
+  set("INTESTAZIONE", heading);
+  if (IBIntestazioni->active() && !heading.isEmpty()) IBIntestazioni->locate(QStringLiteral("SIGLA"), heading);
+  // 6. the revenue account: on invoices when the heading separates VAT, else on payments
+  const QString scorporo = FieldText(IBIntestazioni, "SCORPOROIVA");
+  const bool vatApart = !scorporo.isEmpty() && scorporo != QLatin1String("0");
+  if ((vatApart && &d == IBContabFat) || (!vatApart && &d == IBContabPag)) set("CONTO", an("CONTO"));
+  // 7. payments and deposits
+  if (&d == IBContabPag || &d == IBContabDep) {
+    if (&d == IBContabPag) set("TIPO", IBContabPag->paramByName(QStringLiteral("TipoDoc")).value());
+    set("CASSA_BANCA", an("CASSA"));
+    set("DOTTORE", FieldText(IBCart, "DOTTORE"));
+    if (!IsContabForn) {
+      const Currency due = IBCart->fieldByName(QStringLiteral("SALDOPARZIALE")).asCurrency();
+      if (Currency() < due) set("IMPORTO", QVariant::fromValue(due));
+      if (!an("COGNOMEF").isEmpty()) {
+        const char* holder[][2] = {{"COGNOME", "COGNOMEF"}, {"NOME", "NOMEF"},       {"INDIRIZZO", "INDIRIZZOF"},
+                                   {"CITTA", "CITTAF"},     {"CAP", "CAPF"},         {"PROVINCIA", "PROVINCIAF"},
+                                   {"CF", "CFF"},           {"PARENTELA", "PARENTELA"}};
+        for (auto& h : holder) set(h[0], an(h[1]));
+      }
+    }
+    const QString tipoPag = an("TIP_PAG");
+    if (!tipoPag.isEmpty()) {
+      set("TIPOPAG", tipoPag);
+      if (IBTipoPag->active() || IBDatabaseConfig->connected()) {
+        if (!IBTipoPag->active()) IBTipoPag->open();
+        if (IBTipoPag->locate(QStringLiteral("SIGLA"), tipoPag) && !FieldText(IBTipoPag, "CASSABANCA").isEmpty())
+          set("CASSA_BANCA", FieldText(IBTipoPag, "CASSABANCA"));
+      }
+    }
+  }
+  // 8. invoices: kind and VAT mode (numbering and holder checks come with the invoices)
+  if (&d == IBContabFat) {
+    set("TIPO", d.tag() == 6 ? 6 : (IsContabForn ? 7 : 1));
+    set("NO_TS", an("NO_TS").isEmpty() ? QStringLiteral("0") : an("NO_TS"));
+    const QString folderHeading = FieldText(IBCart, "INTESTAZIONE");
+    if (!folderHeading.isEmpty() && IBIntestazioni->active() && IBIntestazioni->locate(QStringLiteral("SIGLA"), folderHeading))
+      set("INTESTAZIONE", folderHeading);
+    const QString coniva = FieldText(IBIntestazioni, "SCORPOROIVA");
+    set("CONIVA", coniva.isEmpty() ? QStringLiteral("0") : coniva);
+  }
+  // 9. the operator, by the practice's rule, under operator log-in
+  if (!IsContabForn && OPAv()) {
+    switch (FieldInt(IBIMP_CLIN, "OP_NEWPAG")) {
+      case 0: set("DOTTORE", FieldText(IBCart, "DOTTORE")); break;
+      case 1: set("DOTTORE", FRecOp.Sigla); break;
+      case 2: set("DOTTORE", FieldText(IBIMP_CLIN, "OP_PAG")); break;
+      default: break;
+    }
+  }
+}
+
+void TDMClt::IBContabPagAfterPost(ds::DataSet& d) {
+  if (d.tag() == -100) return;
+  commitRetaining(&d);
+  // The cloud and health-expense follow-ups come with the cloud link.
+  RecalcAccountTotals();
+}
+
+void TDMClt::IBContabPagAfterDelete(ds::DataSet& d) {
+  commitRetaining(&d);
+  if (&d == IBContabPag && d.tag() == 10000) {
+    d.setTag(0);
+    IBContabPag->close();
+    IBContabPag->open();
+  }
+  RecalcAccountTotals();
+}
+
+void TDMClt::IBContabDepAfterPost(ds::DataSet& d) {
+  if (d.tag() == -100) return;
+  commitRetaining(&d);
+  RecalcDepositTotals();
+}
+
+void TDMClt::IBContabDepAfterDelete(ds::DataSet& d) {
+  commitRetaining(&d);
+  if (!d.isEmpty()) {
+    RecalcDepositTotals();
+    return;
+  }
+  // The last deposit gone: the folder's balance is cleared here, or the
+  // recalculation would take the stored amount for an older file's deposit
+  // and make the row again.
+  if (ReadOnly() || !IBCart->active() || IBCart->isEmpty()) return;
+  const bool wasEditing = IBCart->isEditing();
+  try {
+    setMoney(*IBCart, "DEPOSITO_IMPORTO", Currency());
+    postFolder(*IBCart, wasEditing);
+  } catch (const std::exception& e) {
+    WriteLogLine(QStringLiteral("Totali depositi: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
+  }
 }

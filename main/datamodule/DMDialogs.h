@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+#include "Currency.h"
+
 namespace ds {
 class DataSet;
 }
@@ -67,6 +69,18 @@ public:
 
 // --- interfaces of the money and deposit dialogs
 
+// TDepositoDatiDlg "Deposito": edits the current row of the deposit dataset in
+// place; OK posts the row (a failing post keeps the dialog open), Cancel leaves
+// the row as the caller had it.
+class IDepositoDialog {
+public:
+  virtual ~IDepositoDialog() = default;
+  virtual void SetImpPag(Currency amount) = 0;  // the amount the dialog starts from
+  virtual void SetReadOnly(bool readOnly) = 0;  // OK disabled
+  virtual void SetDateEnabled(bool enabled) = 0;
+  virtual bool Execute() = 0;                   // modal; true when the row was posted
+};
+
 // --- interfaces of the chart-row and therapy dialogs
 
 // --- interfaces of the folder dialogs
@@ -111,6 +125,7 @@ struct TDMDialogs {
   std::function<int()> ChiudiDatabase;
 
   // Money and deposit dialogs (registered by main/billing).
+  std::function<std::unique_ptr<IDepositoDialog>(ds::DataSet* deposits)> DepositoDati;
 
   // (end of money and deposit dialogs)
 

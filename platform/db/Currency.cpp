@@ -61,6 +61,18 @@ i128 roundDiv(i128 num, i128 den) {
   return q;
 }
 
+// num / den rounded to the nearest, ties to even.
+i128 roundDivEven(i128 num, i128 den) {
+  if (den < 0) { num = -num; den = -den; }
+  i128 q = num / den;
+  i128 r = num % den;  // same sign as num
+  const bool neg = r < 0;
+  if (neg) r = -r;
+  const i128 twice = 2 * r;
+  if (twice > den || (twice == den && (q % 2 != 0))) q += neg ? -1 : 1;
+  return q;
+}
+
 qint64 checked(i128 v) {
   if (v > i128(std::numeric_limits<qint64>::max()) || v < i128(std::numeric_limits<qint64>::min()))
     throw std::overflow_error("Currency overflow");
@@ -175,6 +187,17 @@ QString Currency::toPlainString() const {
 }
 
 Currency Currency::roundedCents() const { return fromRaw(checked(roundDiv(m_v, 100) * 100)); }
+
+Currency Currency::mulDiv(qint64 factor, qint64 divisor) const {
+  if (divisor == 0) throw std::domain_error("Currency division by zero");
+  return fromRaw(checked(roundDivEven(i128(m_v) * factor, i128(divisor))));
+}
+
+// Raw values carry the scale: (a/S) * (b/S) / (c/S) = a * b / c / S, still in S units.
+Currency Currency::mulDiv(Currency factor, Currency divisor) const {
+  if (divisor.m_v == 0) throw std::domain_error("Currency division by zero");
+  return fromRaw(checked(roundDivEven(i128(m_v) * factor.m_v, i128(divisor.m_v))));
+}
 
 Currency Currency::operator*(double f) const {
   i128 mant;

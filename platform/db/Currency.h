@@ -22,6 +22,12 @@ public:
   QString toPlainString() const;  // "1234.5600" C-locale form for storage and SQL
 
   Currency roundedCents() const;  // half away from zero to 0.01
+  // this * factor / divisor, exact in a 128-bit intermediate, rounded once to the
+  // nearest ten-thousandth with ties to even (the rounding of the money
+  // arithmetic of totals and discounts). A zero divisor throws std::domain_error,
+  // a result beyond 64 bits std::overflow_error.
+  Currency mulDiv(Currency factor, Currency divisor) const;
+  Currency mulDiv(qint64 factor, qint64 divisor) const;
 
   constexpr Currency operator+(Currency o) const { return fromRaw(m_v + o.m_v); }
   constexpr Currency operator-(Currency o) const { return fromRaw(m_v - o.m_v); }

@@ -1,6 +1,7 @@
 // CaricaPaziente of a folder with 1,000 chart rows and 500 money rows, headless
 // (no main window), against the raw statements the load runs, each fetched to
-// its end on a connection of its own. The configuration database and the
+// its end on a connection of its own; and the folder totals recomputed on that
+// loaded, unchanged folder against SQL aggregates of the same sums. The configuration database and the
 // patient file are built once into /tmp (lmdatamodule_bench_*.fdb) and copied.
 //
 //   build/bin/load_patient_bench [--benchmark_repetitions=6]
@@ -136,6 +137,16 @@ Program& program() {
   return p;
 }
 
+// A connection of its own to the program's patient file, with the program's transaction kind.
+void connectBench(Program& p, db::Database& d, db::Transaction& tr) {
+  d.setDatabaseName(p.patient);
+  d.setParams({"user_name=SYSDBA", "password=masterkey"});
+  d.setSqlDialect(1);
+  d.open();
+  tr.setDatabase(&d);
+  tr.setParams({"read_committed", "rec_version", "nowait"});
+}
+
 // range(0) = 1: every row of the folder's datasets is fetched too, as the grids
 // showing them all would; 0: the load alone (rows are fetched as they are reached).
 void BM_CaricaPaziente(benchmark::State& state) {
@@ -162,12 +173,8 @@ void BM_CaricaPaziente(benchmark::State& state) {
 void BM_RawSelects(benchmark::State& state) {
   Program& p = program();
   db::Database d;
-  d.setDatabaseName(p.patient);
-  d.setParams({"user_name=SYSDBA", "password=masterkey"});
-  d.setSqlDialect(1);
-  d.open();
-  db::Transaction tr(&d);
-  tr.setParams({"read_committed", "rec_version", "nowait"});
+  db::Transaction tr;
+  connectBench(p, d, tr);
   const char* selects[] = {
       "select * from anagrafica where codice_cliente = :C",
       "select modulo,numero_cartella from cartelle where codice_cliente = :C and disattiva = '0' order by "
@@ -220,7 +227,60 @@ void BM_RawSelects(benchmark::State& state) {
   }
 }
 
+// The three recalculations of the folder totals on the loaded, unchanged folder
+// (nothing is written), against one SQL aggregate per dataset giving the same sums.
+void BM_RicalcoloTotali(benchmark::State& state) {
+  Program& p = program();
+  p.dm->CaricaPaziente(kPatient);
+  if (p.dm->IBClin->recordCount() != 1000) state.SkipWithError("folder not loaded");
+  for (auto _ : state) {
+    p.dm->RecalcChartTotals();
+    p.dm->RecalcAccountTotals();
+    p.dm->RecalcDepositTotals();
+  }
+  p.dm->ClosePatientData(false);
+  p.dm->dxAlertWindowManager1->CloseAll();
+}
+
+void BM_SqlAggregateTotali(benchmark::State& state) {
+  Program& p = program();
+  db::Database d;
+  db::Transaction tr;
+  connectBench(p, d, tr);
+  const char* sums[] = {
+      "select max(VIEWID), sum(iif(STATO in (1, 3, 4), PREZZOSC, 0)), sum(iif(STATO = 2, PREZZOSC, 0)), "
+      "sum(iif(coalesce(STATO, 0) = 0, PREZZO, 0)), sum(iif(coalesce(STATO, 0) = 0, PREZZOSC, 0)), "
+      "sum(iif(coalesce(STATO, 0) = 0 and FATTO = '1', PREZZO, 0)), sum(iif(coalesce(STATO, 0) = 0 and FATTO = '1', PREZZOSC, 0)), "
+      "sum(iif(coalesce(STATO, 0) = 0, iif(CONVENZIONE = '1', PREZZO, coalesce(PREZZO_CONV, 0)), 0)), "
+      "sum(iif(FATTO = '1', iif(CONVENZIONE = '1', PREZZOSC, coalesce(PREZZO_CONV, 0)), 0)) "
+      "from CLINICA where CODICE_CLIENTE = :C and NUMERO_CARTELLA = 1",
+      "select sum(IMPORTO - coalesce(IMPORTO_ARROT, 0) + iif(CONIVA = '2', coalesce(IMPORTOIVA, 0), 0)), max(DATA), "
+      "sum(iif(CONTO = 'REnte', IMPORTO - coalesce(IMPORTO_ARROT, 0), 0)) "
+      "from CONTAB where CODICE_CLIENTE = :C and NUMERO_CARTELLA = 1 and TIPO in (0, 101)",
+      "select sum(IMPORTO - coalesce(IMPORTO_ARROT, 0) + iif(CONIVA = '2', coalesce(IMPORTOIVA, 0), 0)), "
+      "sum(coalesce(IMPORTO_ARROT, 0)), sum(coalesce(IMPORTOCONV, 0)) "
+      "from CONTAB where CODICE_CLIENTE = :C and NUMERO_CARTELLA = 1 and TIPO = 1",
+      "select sum(IMPORTO), max(DATA) from CONTAB where CODICE_CLIENTE = :C and NUMERO_CARTELLA = 1 and TIPO = 12",
+  };
+  for (auto _ : state) {
+    tr.startIfNeeded();
+    double total = 0;
+    for (const char* sql : sums) {
+      db::Query q(&d, &tr);
+      q.setSQL(QString::fromLatin1(sql));
+      q.bind("C", kPatient);
+      q.execute();
+      if (q.next()) total += q.variant(0).toDouble();
+      q.close();
+    }
+    tr.commit();
+    benchmark::DoNotOptimize(total);
+  }
+}
+
 BENCHMARK(BM_CaricaPaziente)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RicalcoloTotali)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SqlAggregateTotali)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawSelects)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -58,3 +58,31 @@ TEST(Currency, Arithmetic) {
   for (int i = 0; i < 10; ++i) s += Currency::fromDouble(0.1);
   EXPECT_EQ(s, Currency::fromInt(1));
 }
+
+TEST(Currency, MulDivRoundsOnceToTheNearestTenThousandthTiesToEven) {
+  struct Case { const char* a; const char* b; const char* c; const char* want; };
+  const Case cases[] = {
+      {"10", "1", "3", "3.3333"},          // plain rounding down
+      {"20", "1", "3", "6.6667"},          // plain rounding up
+      {"0.0001", "1", "2", "0.0000"},      // tie to even: 0.5 -> 0
+      {"0.0003", "1", "2", "0.0002"},      // tie to even: 1.5 -> 2
+      {"0.0005", "1", "2", "0.0002"},      // tie to even: 2.5 -> 2
+      {"-0.0003", "1", "2", "-0.0002"},    // ties to even on the negative side too
+      {"-0.0005", "1", "2", "-0.0002"},
+      {"123.45", "15", "100", "18.5175"},  // a percentage of an amount, exact
+      {"1000000000", "999999", "1000000", "999999000.0000"},  // 128-bit intermediate
+  };
+  for (const Case& k : cases) {
+    bool ok = false;
+    const Currency a = Currency::fromString(k.a, &ok);
+    ASSERT_TRUE(ok) << k.a;
+    const Currency b = Currency::fromString(k.b), c = Currency::fromString(k.c);
+    EXPECT_EQ(a.mulDiv(b, c).toPlainString(), QString::fromLatin1(k.want)) << k.a << "*" << k.b << "/" << k.c;
+  }
+  EXPECT_EQ(Currency::fromString("0.0005").mulDiv(1, 2), Currency::fromRaw(2));
+  EXPECT_EQ(Currency::fromString("0.0007").mulDiv(1, 2), Currency::fromRaw(4));
+  EXPECT_THROW(Currency::fromInt(1).mulDiv(Currency::fromInt(1), Currency()), std::domain_error);
+  EXPECT_THROW(Currency::fromInt(1).mulDiv(1, 0), std::domain_error);
+  EXPECT_THROW(Currency::fromInt(900000000000000LL / 10000).mulDiv(Currency::fromInt(100000), Currency::fromInt(1)),
+               std::overflow_error);
+}
