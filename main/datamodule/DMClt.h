@@ -581,6 +581,13 @@ public:
   bool ConnectFileByHand(const TRecDatabase& rec);
   // A file that must not be replaced: listed here, or attached elsewhere.
   bool DataFileBusy(const QString& path);
+  // Frees every data-file and image-database connection (listDB, listTR,
+  // listDBIMG, listTRIMG); the datasets on them go back to the data module's own
+  // connection first, so none outlives its file. No file is current afterwards.
+  void FreeDataFileLists();
+  // Frees one data file of listDB/listTR; the current file keeps its place (none
+  // is current when it was this one).
+  void RemoveDataFile(int index);
   std::shared_ptr<TRecDatabase> ArecOpen;  // the file opened or created by hand last
   // The file choosers of "Apri" and "Nuovo" (the start folder in, the path out,
   // empty when cancelled); tests replace them.

@@ -71,7 +71,7 @@ void TDMClt::WireArchivi() {
   };
   auto bind = [this](const char* name, const char* caption, std::function<void()> fn) {
     QAction* a = Action(QString::fromLatin1(name));
-    if (a->text().isEmpty() || a->text() == QString::fromLatin1(name)) a->setText(QString::fromUtf8(caption));
+    if (caption && (a->text().isEmpty() || a->text() == QString::fromLatin1(name))) a->setText(QString::fromUtf8(caption));
     connect(a, &QAction::triggered, this, [fn] {
       try {
         fn();
@@ -88,6 +88,7 @@ void TDMClt::WireArchivi() {
   bind("ActionFileNuovoSemplice", "Nuovo", [this] { ActionFileApriSempliceExecute(true); });
   bind("ActionFileChiudi", "Chiudi", [this] { ActionFileChiudiExecute(); });
   bind("ActionImpostazioni", "Configurazione generale", [this] { ActionImpostazioniExecute(false); });
+  bind("ActionCloudConfigura", nullptr, [this] { ActionImpostazioniExecute(true); });
   bind("ActionImpDevWireless", "Configura Device Acquisizione Firma", [this] { ActionImpDevWirelessExecute(); });
   bind("ActionImpListinoPrefedefinito", "Elenco Prestazioni", [this] { ActionImpListinoPrefedefinitoExecute(); });
   Action(QStringLiteral("ActionImpListinoPrefedefinito"))->setToolTip(QStringLiteral("Configura Elenco Prestazioni Predefinito"));
@@ -237,13 +238,7 @@ void TDMClt::ActionFileBreveExecute() {
 
   if (closeAuto || closeOthers) ActionChiudiAnExecute();
   if (closeOthers) {
-    for (auto* list : {&listDB, &listDBIMG})
-      for (auto& d : *list) ReleaseFileDatasets(d.get());
-    listDB.clear();
-    listTR.clear();
-    listDBIMG.clear();
-    listTRIMG.clear();
-    FCurIDFile = -1;
+    FreeDataFileLists();
   } else if (closeAuto) {
     IBSQLDB->close();
     IBSQLDB->setParam(QStringLiteral("vista"), QStringLiteral("0"));
@@ -253,11 +248,7 @@ void TDMClt::ActionFileBreveExecute() {
       if (filedb.isEmpty()) continue;
       for (int i = int(listDB.size()) - 1; i >= 0; --i) {
         if (!listDB[size_t(i)]->databaseName().contains(filedb)) continue;
-        ReleaseFileDatasets(listDB[size_t(i)].get());
-        listDB.erase(listDB.begin() + i);
-        listTR.erase(listTR.begin() + i);
-        if (CurIdFile() == i) FCurIDFile = -1;
-        else if (CurIdFile() > i) --FCurIDFile;
+        RemoveDataFile(i);
         break;
       }
     }
@@ -307,6 +298,26 @@ void TDMClt::ActionFileApriExecute() {
   rec.loginfile = true;
   rec.inactive = false;
   ConnectFileByHand(rec);
+}
+
+void TDMClt::FreeDataFileLists() {
+  for (auto* list : {&listDB, &listDBIMG})
+    for (auto& d : *list) ReleaseFileDatasets(d.get());
+  // a database ends its transactions when it goes; the transactions follow
+  listDB.clear();
+  listTR.clear();
+  listDBIMG.clear();
+  listTRIMG.clear();
+  FCurIDFile = -1;
+}
+
+void TDMClt::RemoveDataFile(int index) {
+  if (index < 0 || index >= int(listDB.size())) return;
+  ReleaseFileDatasets(listDB[size_t(index)].get());
+  listDB.erase(listDB.begin() + index);
+  listTR.erase(listTR.begin() + index);
+  if (FCurIDFile == index) FCurIDFile = -1;
+  else if (FCurIDFile > index) --FCurIDFile;
 }
 
 bool TDMClt::DataFileBusy(const QString& path) {
@@ -391,11 +402,7 @@ void TDMClt::ActionFileChiudiExecute() {
   db::Transaction* tr = listTR[size_t(index)].get();
   if (tr->inTransaction()) tr->commit();
   if (listDB[size_t(index)]->connected()) listDB[size_t(index)]->close();
-  ReleaseFileDatasets(listDB[size_t(index)].get());
-  listDB.erase(listDB.begin() + index);
-  listTR.erase(listTR.begin() + index);
-  if (CurIdFile() == index) FCurIDFile = -1;
-  else if (CurIdFile() > index) --FCurIDFile;
+  RemoveDataFile(index);
 }
 
 // ------------------------------------------------------------------ general settings

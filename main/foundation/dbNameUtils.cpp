@@ -114,6 +114,11 @@ int ProtocolIndex(const QString& protocol) {
   return -1;
 }
 
+QString DatabaseFolderOf(const QString& path) {
+  const qsizetype cut = std::max(path.lastIndexOf('\\'), path.lastIndexOf('/'));
+  return cut < 0 ? QString() : path.left(cut + 1);
+}
+
 std::unique_ptr<settings::IniFile> OpenConfigIni() {
   return std::make_unique<settings::IniFile>(settings::programFolder() + QStringLiteral("/config.ini"));
 }

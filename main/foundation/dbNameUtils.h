@@ -57,6 +57,8 @@ void DecomposeDatabaseName(const QString& name, QString& host, QString& protocol
 // Index of the protocol boxes for a decomposed protocol: 0 TCP, 1 NamedPipe,
 // 2 SPX, -1 any other.
 int ProtocolIndex(const QString& protocol);
+// The folder part of a path: up to and including its last "\" or "/".
+QString DatabaseFolderOf(const QString& path);
 
 // config.ini beside the program (never the working folder).
 std::unique_ptr<settings::IniFile> OpenConfigIni();

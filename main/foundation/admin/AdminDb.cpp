@@ -64,11 +64,6 @@ QString NewDatabaseScript(int tipo) {
   }
 }
 
-QString DatabaseFolderOf(const QString& path) {
-  const int cut = std::max(path.lastIndexOf('\\'), path.lastIndexOf('/'));
-  return cut < 0 ? QString() : path.left(cut + 1);
-}
-
 QString TestDatabaseName(const QString& host, const QString& file, int protocol) {
   if (host.isEmpty() && OpenConfigIni()->ReadBool(QStringLiteral("Database"), QStringLiteral("uselocalhost"), false)) {
     QString me, address, error;

@@ -26,8 +26,6 @@ enum TNewDatabaseKind : int {
 QString NewDatabaseFileName(const QString& file);
 // The script a kind is created from, beside the program; empty for the patient file.
 QString NewDatabaseScript(int tipo);
-// The folder part of a path: up to and including its last "\" or "/".
-QString DatabaseFolderOf(const QString& path);
 
 // The connection string of a connection test. With no host the file is reached
 // over TCP on this computer's IPv4 address only when config.ini says a local
