@@ -308,8 +308,10 @@ void ConfigUpgrader::runStep(int n, bool repeated) {
 
 bool ConfigUpgrader::exec(const QString& sql, Kind kind, const Params& params) {
   if (kind == Kind::FirstRun && m_repeated) return false;
-  // Every statement is committed by itself; a failure is rolled back and skipped.
-  return !m_runner->run(sql, CommitRule{true, true}, params);
+  // Every statement is committed by itself; a failure is rolled back and
+  // skipped. Plain additions share a commit with the ones right after them:
+  // about a third of the upgrade's time went to committing them one by one.
+  return !m_runner->run(sql, CommitRule{true, true, true}, params);
 }
 
 void ConfigUpgrader::setStepName(const QString& name) {
@@ -336,6 +338,7 @@ bool ConfigUpgrader::right(const QString& sigla) {
 
 bool ConfigUpgrader::resumedWith(const QString& table, const QString& column) {
   if (m_repeated) return false;
+  m_runner->flush();
   try {
     return m_db.columnExists(table, column);
   } catch (const db::Error& e) {
@@ -352,6 +355,7 @@ QStringList ConfigUpgrader::rightSiglas() {
 
 QStringList ConfigUpgrader::priceLists() {
   QStringList names;
+  m_runner->flush();
   try {
     db::Query q(&m_db, m_tr);
     q.setSQL("Select RDB$RELATION_NAME from RDB$RELATIONS where RDB$RELATION_NAME STARTING 'COD'");
@@ -380,6 +384,7 @@ void ConfigUpgrader::eachPriceList(const std::function<QString(const QString&)>&
 
 QString ConfigUpgrader::primaryKeyName(const QString& table) {
   static const QRegularExpression re("^[A-Z0-9_$]{1,31}$");
+  m_runner->flush();
   try {
     db::Query q(&m_db, m_tr);
     q.setSQL("select RDB$CONSTRAINT_NAME from RDB$RELATION_CONSTRAINTS "
@@ -398,6 +403,7 @@ QString ConfigUpgrader::primaryKeyName(const QString& table) {
 }
 
 void ConfigUpgrader::writeVersion(int version, bool mustSucceed) {
+  m_runner->flush();
   try {
     WriteConfigVersion(m_db, m_tr, QString::number(version));
     m_runner->ran(QString("COMMENT ON TABLE DB IS '%1'").arg(version));
@@ -414,6 +420,7 @@ void ConfigUpgrader::writeVersion(int version, bool mustSucceed) {
 }
 
 void ConfigUpgrader::commitRetaining() {
+  m_runner->flush();
   try {
     if (m_tr->inTransaction()) m_tr->commitRetaining();
   } catch (const db::Error& e) {
@@ -444,8 +451,8 @@ bool ConfigUpgrader::runScriptFile(const QString& name) {
     note(QString(), QString("file %1 non trovato: script non eseguito").arg(QDir::toNativeSeparators(path)));
     return false;
   }
+  commitRetaining();
   try {
-    commitRetaining();
     db::ScriptRunner runner(&m_db, m_tr);
     runner.loadFromFile(path);
     runner.execute();

@@ -243,6 +243,7 @@ void ConfigUpgrader::step119() {
 // file already uses such numbers), then they take 0, 1, 2 ... Both passes go by
 // SIMB_ID: the order the rows happen to be stored in is not the palette's.
 void ConfigUpgrader::renumberSymbols() {
+  m_runner->flush();
   auto pass = [&](const QString& select, qint64 base) {
     QList<qint64> ids;
     {

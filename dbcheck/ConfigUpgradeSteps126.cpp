@@ -148,6 +148,7 @@ void ConfigUpgrader::step131() {
   // A file marked 131 whose step 130 did not finish lacks these rights: it is
   // completed first (failures ignored, as in every step).
   int count = -1;
+  m_runner->flush();
   try {
     db::Query q(&m_db, m_tr);
     q.setSQL("select count(*) from OP_VAR_DEFINE where sigla = 'OP_NO_FIRMADIG'");

@@ -4,6 +4,7 @@
 // failure undo what the rule says, report it and go on. Internal to dbcheck.
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <optional>
@@ -28,6 +29,11 @@ struct CommitRule {
   // statement's step is left half-done in it; otherwise the failed statement
   // alone is undone (the engine's statement savepoint).
   bool rollBackOnFailure = true;
+  // Additions that cannot fail at commit (a plain column, a table without
+  // references, a generator) wait for the next commit the engine needs: each
+  // definition still runs by itself, undone alone by the engine when it fails,
+  // but a run of them costs one commit instead of one each.
+  bool groupAdditions = false;
 };
 
 class UpgradeStatementRunner {
@@ -53,17 +59,39 @@ public:
   std::optional<QString> run(const QString& sql, const CommitRule& rule, const Params& params = {},
                              bool quiet = false);
 
+  // Commits the additions still waiting (see CommitRule::groupAdditions).
+  // Engines call it before anything that reads what they defined or must find
+  // it on the disk: a data change, a metadata query, a version write, a script.
+  // Should the commit fail, the waiting additions are run again one by one,
+  // each committed at once, as without grouping.
+  void flush();
+
   // Rolls the transaction back when it is active; a lost connection is left
-  // for the next statement to report.
+  // for the next statement to report. Waiting additions are committed first.
   void rollBack();
 
 private:
+  // Executes one statement, nothing committed.
+  void execute(const QString& sql, const Params& params);
+  // The protocol without grouping: commit as the rule says, undo and report a failure.
+  std::optional<QString> runAlone(const QString& sql, const CommitRule& rule, const Params& params, bool quiet);
+  // Undoes and reports a failure as the rule says; hands back the message.
+  QString failed(const QString& sql, const CommitRule& rule, bool quiet, const QString& message);
+
   db::Database& m_db;
   db::Transaction& m_tr;
   QString m_engine;
   QString m_step;
   FailureSink m_onFailure;
+  // Additions run since the last commit, in order, and their rule.
+  QStringList m_waiting;
+  CommitRule m_waitingRule;
 };
+
+// True for a definition that only adds and cannot fail when committed: ALTER
+// TABLE ... ADD of plain columns, CREATE TABLE without references or checks,
+// CREATE GENERATOR / SEQUENCE.
+bool IsPlainAddition(const QString& sql);
 
 // True for UPDATE, INSERT, DELETE and MERGE statements.
 bool IsDataChange(const QString& sql);

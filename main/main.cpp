@@ -1,8 +1,11 @@
 // LumetraZirc: unit start-up values, then the data module, then the main
 // window, then the message loop. The program takes no arguments.
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImageReader>
 #include <QTimer>
+#include <thread>
 
 #include "AnagrafForn.h"
 #include "ChartDialogs.h"
@@ -22,6 +25,15 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Lumetra Zirc"));
   QApplication::setApplicationDisplayName(QStringLiteral("Lumetra Zirc"));
+  // The image-format plug-ins load on a thread of their own while the data
+  // module and the window are made: the window's first icon would otherwise
+  // load every one of them on this thread before it could show.
+  std::thread imagePlugins([] {
+    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+      QBuffer none;
+      QImageReader(&none, format).canRead();
+    }
+  });
 
   UnitStartup();
   // The report dialogs the data module opens (main/reports).
@@ -56,6 +68,7 @@ int main(int argc, char** argv) {
     delete wnd;
     delete dm;
   }
+  imagePlugins.join();
   UnitShutdown();
   return rc;
 }

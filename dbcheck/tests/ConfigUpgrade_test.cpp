@@ -7,6 +7,7 @@
 
 #include "ConfigFixtures.h"
 #include "TestSupport.h"
+#include "UpgradeStatements.h"
 
 using namespace dbcheck;
 using cfgtest::Conn;
@@ -314,4 +315,55 @@ TEST(ConfigUpgrade, StartUpCheckAddsTheSeedRowsAFileAt154Lacks) {
   const QStringList repaired = cfgtest::dataDump(c);
   EXPECT_EQ(CompleteConfigSeedRows(c.db, &c.tr), 0);
   EXPECT_EQ(cfgtest::dataDump(c), repaired);
+}
+
+// Which definitions may wait for a shared commit: only those the engine cannot
+// refuse when it commits them.
+TEST(UpgradeStatements, PlainAdditions) {
+  const struct {
+    const char* sql;
+    bool plain;
+  } cases[] = {
+      {"ALTER TABLE OPERATORI ADD LOGIN VARCHAR(15), ADD CODICE_AUT VARCHAR(15)", true},
+      {"alter table OP_VAR add OP_NO_RUBRICA smallint default 0", true},
+      {"ALTER TABLE IMP_IMMAGINI ADD UNIQUE_DIR CHAR(1)", true},
+      {"ALTER TABLE POSOLOGIE ADD TIPO CHAR(1) DEFAULT 0 NOT NULL", false},
+      {"ALTER TABLE CONTI ADD CONSTRAINT PK_CONTI_1 PRIMARY KEY (SIGLA)", false},
+      {"ALTER TABLE X ADD A INTEGER REFERENCES Y", false},
+      {"ALTER TABLE ICONE DROP IMMAGINE", false},
+      {"ALTER TABLE DOCUMENTI ALTER TIPO TO STAMPA, ADD TIPO VARCHAR(30)", false},
+      {"ALTER TABLE X ADD A INTEGER, ALTER B TYPE VARCHAR(6)", false},
+      {"CREATE TABLE ICONE (SIGLA TIPOSPEC NOT NULL, CONSTRAINT PK_ICONE PRIMARY KEY (SIGLA))", true},
+      {"CREATE TABLE A (ID INTEGER, FOREIGN KEY (ID) REFERENCES B (ID))", false},
+      {"CREATE GENERATOR ID_LOG_GEN", true},
+      {"CREATE GENERATOR ID_LOG_GEN; DROP TABLE X", false},
+      {"CREATE INDEX IX ON T (A)", false},
+      {"UPDATE OPERATORI SET OP_NO_CLINICO = 0", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsPlainAddition(c.sql), c.plain) << c.sql;
+}
+
+// Additions that share a commit: one refused in the middle is skipped and
+// reported alone, the others are there for the data change that follows, and a
+// statement that needs the additions before it is judged after they are committed.
+TEST(UpgradeStatements, GroupedAdditionsBehaveAsCommittedOneByOne) {
+  Conn c(cfgtest::newDatabase());
+  QStringList failures;
+  int ran = 0;
+  SetUpgradeStatementHook([&](const QString&, const QString&, const QString&) { ++ran; });
+  UpgradeStatementRunner runner(c.db, c.tr, "config", [&](const QString& sql, const QString&) { failures << sql; });
+  const CommitRule grouped{true, true, true};
+  EXPECT_FALSE(runner.run("CREATE TABLE T_GROUP (ID INTEGER NOT NULL)", grouped));
+  EXPECT_FALSE(runner.run("ALTER TABLE T_GROUP ADD A SMALLINT", grouped));
+  EXPECT_TRUE(runner.run("ALTER TABLE T_GROUP ADD A SMALLINT", grouped));  // already there
+  EXPECT_FALSE(runner.run("ALTER TABLE T_GROUP ADD B VARCHAR(5)", grouped));
+  EXPECT_FALSE(runner.run("CREATE GENERATOR T_GROUP_GEN", grouped));
+  EXPECT_FALSE(runner.run("INSERT INTO T_GROUP (ID, A, B) VALUES (1, 2, 'x')", grouped));
+  EXPECT_FALSE(runner.run("ALTER TABLE T_GROUP ADD C INTEGER", grouped));
+  runner.flush();
+  SetUpgradeStatementHook({});
+  EXPECT_EQ(failures, QStringList{"ALTER TABLE T_GROUP ADD A SMALLINT"});
+  EXPECT_EQ(ran, 7);
+  EXPECT_EQ(c.rows("select ID, A, B, C from T_GROUP"), QStringList{"1|2|x|<null>"});
+  EXPECT_TRUE(c.db.columnExists("T_GROUP", "C"));
 }

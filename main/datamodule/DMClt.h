@@ -69,6 +69,7 @@ struct TMessage;
 class TClinList;
 class TThreadedTimer;
 class QColor;
+class QTextEdit;
 class QDate;
 class QPainter;
 class QRect;
@@ -95,6 +96,12 @@ class DataSet;
 class SqlDataSet;
 class MemDataSet;
 }  // namespace ds
+// Folders and image store (DMCltCartelle.cpp, DMCltElimina.cpp).
+namespace net {
+class FtpClient;
+}
+class IDentalChart;
+struct TThumbStripCommand;
 
 class TDMClt : public QObject, public IConfigDataModule {
   Q_OBJECT
@@ -428,6 +435,17 @@ public:
   static std::function<void()> ApplicationTerminate;
   // The main window, when it exists (handle of its ipc window, 0 when none).
   static quint64 MainWindowHandle;
+  // Hides the printing commands when the system lists no printer. The list is
+  // asked on a thread of its own from the creation on (the print system's
+  // plug-in and libraries cost a tenth of the start-up) and applied as soon as
+  // it is known, at the latest when the start-up continuation begins.
+  void ApplyPrinterCheck();
+
+ private:
+  struct PrinterCheck;
+  std::shared_ptr<PrinterCheck> FPrinterCheck;
+
+ public:
 
   // --- report templates, print target, printing, PDF and pictures, template design,
   //     section and file passwords (DMCltReport.cpp, DMCltStampa.cpp, DMCltPdf.cpp,
@@ -546,6 +564,58 @@ public:
 
   // --- chart rows and therapies (DMCltClin.cpp, DMCltTerapie.cpp)
   void WireClin();  // dataset handlers of this concern, set once by the constructor
+  // Events of the chart rows (IBClin; new record, after post and after delete also IBClinAll).
+  void IBClinNewRecord(ds::DataSet& row);
+  void IBClinBeforeEdit(ds::DataSet& row);
+  void IBClinAfterEdit(ds::DataSet& row);
+  void IBClinBeforePost(ds::DataSet& row);
+  void IBClinAfterPost(ds::DataSet& row);
+  void IBClinAfterDelete(ds::DataSet& row);
+  // Refuses (ds::Abort after a message) a deletion the operator may not make; also IBAn's.
+  void IBClinBeforeDelete(ds::DataSet& row);
+  // The right to change the current chart row; a refusal is shown before it answers false.
+  bool CanModPrestazione();
+  void AssegnaOpNewTer(ds::DataSet& row);
+  void AssegnaOpATerAll(const QString& op, const QString& previousOp, int rowId);
+  // The clinical-diary line of the current row of rows when it became done.
+  void AggiornaNoteCliniche(ds::DataSet& rows, int fatto);
+  // Treatment commands; a sender's Tag is passed as tag.
+  void ActionNewTerExecute(const QString& zone = QString());
+  void ActionModTerapieExecute();
+  void ActionDelTerExecute();
+  void ActionEscludiExecute(int tag);
+  // tag 2: "In Lavorazione"; all: "Metti tutto in fatto".
+  void ActionFattoTerExecute(int tag, bool all = false);
+  void ActionAddAllegatoExecute();
+  void ActionElencoAllegatiExecute();
+  void Terapie(const QString& zone);
+  void ModificaTerapia(bool attached);
+  bool RefreshAllegati();
+  void ToggleDoneRow(bool inProgress);
+  void SetRowDoneState(const QString& filter, bool inProgress);
+  void ToggleExcludedState(int tag);
+  // One chart row (and its attached rows) for a tooth or zone from the current row
+  // of a price-list dataset; posted at once. False when nothing was added.
+  bool AggiungiPrestazione(const QString& zone, ds::DataSet& code);
+  void BindTherapyCommands();  // safe to call more than once
+  QString EditingTer_IsFatto, EditingTer_Op;
+  QPointer<QTextEdit> EditorClin;  // the chart window's diary editor, registered by it
+  bool NoteChangeToClinicalNotes = false;  // the chart's "ActionNoteChange" is checked
+  bool IsFattoToggling = false;            // the done command is running
+  // Stock unloading of a done treatment and the document a code links: services of
+  // later subsystems, logged as not available yet.
+  void ScaricaMagazzino(const QString& therapy, const QString& op, int phase);
+  void TrovaDocumento(const QString& therapy, const QString& field);
+
+private:
+  void DeleteAttachedRows(int mainId);  // rows whose PROGRESSIVO is mainId, from IBClin
+  void MarkMainRowInProgress();         // the current main row to "2" without propagation
+  bool HasAttachedRows(int mainId);     // IBClin holds rows attached to that main row
+  void PostFolderEdits();               // pending edits of the folder row and its notes
+  bool FTherapyCommandsBound = false;
+  bool FFolderPostDeferred = false;     // "Metti tutto in fatto" posts the folder once
+
+public:
 
   // (end of chart rows and therapies)
 
@@ -553,6 +623,60 @@ public:
   // --- folders, chart background, image store, patient deletion (DMCltCartelle.cpp,
   //     DMCltElimina.cpp)
   void WireCartelle();  // dataset handlers of this concern, set once by the constructor
+  // Folder rows (DMCltCartelle.cpp). The new-record rule is IBCartNewRecord above.
+  void IBCartBeforePost(ds::DataSet& d);
+  void IBCartAfterPost(ds::DataSet& d);
+  void IBCartBeforeDelete(ds::DataSet& d);
+  void IBCartAfterDelete(ds::DataSet& d);
+  void IBCartBeforeScroll(ds::DataSet& d);
+  void IBCartAfterScroll(ds::DataSet& d);
+  void IBCartAfterOpen(ds::DataSet& d);
+  void IBCartBeforeClose(ds::DataSet& d);
+  void IBCartCalcFields(ds::DataSet& d);
+  void IBCartNoteBeforeClose(ds::DataSet& d);
+  // Common commit of the note, document and image datasets.
+  void IBCartNoteAfterPost(ds::DataSet& d);
+  // Chooses and opens the chart background: no name and module 0 = the folder's own choice.
+  void ScegliSfondo(const QString& name = QString(), int modulo = 0);
+  void LoadFolderBackground();
+  void ActionModCartelleExecute();
+  void ActionNewCartellaExecute();
+  void ActionDelCartellaExecute();
+  // The price list in use; a name that is no valid table name never reaches the SQL.
+  void SetPrezzario(const QString& name);
+  // Chart display switches and the chart commands' update handlers.
+  void ActionClinVisTerExecute();
+  void ActionClinVisImgExecute();
+  void ActionClinVisPannRegExecute();
+  void ActionInCorsoTerUpdate();
+  void ActionModTerapieUpdate();
+  void ActionNewTerUpdate();
+  void ActionAddAllegatoUpdate();
+  void ActionClinVisTerUpdate();
+  void ActionClinVisImgUpdate();
+  void UpdateChartCommands();  // every handler above
+  void ThumbStripCommand(TThumbStripCommand& cmd);
+  void RegisterDentalChart(IDentalChart* chart);  // nullptr when the chart window goes
+  IDentalChart* DentalChart() const { return FDentalChart; }
+  ds::SqlDataSet* IBDSCodici = nullptr;      // codes of the price list in use
+  ds::SqlDataSet* IBLocalSfondi1 = nullptr;  // the chart background in use
+  QString cursfondo;
+  int SelectedClinRows = 1;                  // rows selected in the chart tree list
+  // Patient deletion, images and documents of a patient, the image store (DMCltElimina.cpp).
+  void ActionDelAnExecute();
+  void EliminaImmagini(int cod, db::Database* ibd, db::Transaction* ibt, int codCart, bool confimDelete);
+  void EliminaDocumenti(int cod, db::Database* database, db::Transaction* tr);
+  // Connects the image store's client; false when images are not kept on FTP
+  // (nothing done) — a store that cannot be reached throws.
+  bool ConnettiServerFtp();
+  void DisconnettiServerFtp();
+  // Removes a stored file of the FTP store ("-folder\\name"), with its thumbnail and
+  // the folder's Thumbs.db for an image, its ".p7s" for a document; throws on failure.
+  void DeleteStoreFile(const QString& stored, bool image);
+  std::shared_ptr<net::FtpClient> FtpStore() const { return FFtpStore; }
+  // Runs fn when the command is triggered; a failure is told to the user, a
+  // silent refusal (ds::Abort) is not. For the commands of any concern.
+  void BindCommand(const char* name, std::function<void()> fn);
 
   // (end of folders)
 
@@ -588,6 +712,9 @@ public:
   // Frees one data file of listDB/listTR; the current file keeps its place (none
   // is current when it was this one).
   void RemoveDataFile(int index);
+  // The image store's FTP client (FtpStore()), set up from IdFTP1 and not
+  // connected by this call; the short-command file and ConnettiServerFtp use it.
+  net::FtpClient& FtpStoreClient();
   std::shared_ptr<TRecDatabase> ArecOpen;  // the file opened or created by hand last
   // The file choosers of "Apri" and "Nuovo" (the start folder in, the path out,
   // empty when cancelled); tests replace them.
@@ -633,6 +760,13 @@ private:
   db::Database* FLockDatabase = nullptr;  // the file of the last AcquireLock
   QDateTime FClientCloseUntil;            // this workstation asked the others to close
   QHash<QString, QVariant> FCategoryIcons;  // CATEGORY_AN: SIGLA -> ICONA
+  // folders: the registered dental-chart control and the image store's client
+  IDentalChart* FDentalChart = nullptr;
+  std::shared_ptr<net::FtpClient> FFtpStore;
+  bool FFolderCommandsBound = false;
+  bool FOperatingBeforeFolderPost = false;  // IsOperating as a folder post found it
+  void BindFolderCommands();
+  // (end of folders' private state)
 };
 
 // Another workstation holds the patient being loaded (also called

@@ -72,14 +72,7 @@ void TDMClt::WireArchivi() {
   auto bind = [this](const char* name, const char* caption, std::function<void()> fn) {
     QAction* a = Action(QString::fromLatin1(name));
     if (caption && (a->text().isEmpty() || a->text() == QString::fromLatin1(name))) a->setText(QString::fromUtf8(caption));
-    connect(a, &QAction::triggered, this, [fn] {
-      try {
-        fn();
-      } catch (const ds::Abort&) {
-      } catch (const std::exception& e) {
-        ui::error(ds::errorText(e));
-      }
-    });
+    BindCommand(name, std::move(fn));
   };
   bind("ActionFileNuovo", "Nuovo Avanzato", [this] { ActionFileNuovoExecute(); });
   bind("ActionFileBreve", "Apri Breve", [this] { ActionFileBreveExecute(); });
@@ -213,13 +206,10 @@ void TDMClt::ActionFileBreveExecute() {
     ui::showMessage(QStringLiteral("Comandi brevi non impostati"));
     return;
   }
-  net::FtpClient ftp;
+  net::FtpClient* ftp = nullptr;
   if (IsFtpShortCommandName(aliasp)) {
     ImpostaServerFtp();
-    ftp.setHost(IdFTP1.host);
-    ftp.setUsername(IdFTP1.user);
-    ftp.setPassword(IdFTP1.password);
-    ftp.setPort(IdFTP1.port);
+    ftp = &FtpStoreClient();
     QString remote, mismatch;
     if (!ShortCommandRemotePath(aliasp, IdFTP1.host, remote, mismatch)) {
       ui::showMessage(mismatch);
@@ -256,7 +246,7 @@ void TDMClt::ActionFileBreveExecute() {
   }
 
   QStringList lines;
-  if (LoadShortCommands(aliasp, &ftp, lines) != TShortCommandLoad::Loaded) return;
+  if (LoadShortCommands(aliasp, ftp, lines) != TShortCommandLoad::Loaded) return;
   const QString name = ShortCommandValue(lines, command);
   if (name.isEmpty()) return;  // an unknown command does nothing
   ActionChiudiAnExecute();
@@ -309,6 +299,18 @@ void TDMClt::FreeDataFileLists() {
   listDBIMG.clear();
   listTRIMG.clear();
   FCurIDFile = -1;
+}
+
+net::FtpClient& TDMClt::FtpStoreClient() {
+  if (!FFtpStore) FFtpStore = std::make_shared<net::FtpClient>();
+  net::FtpClient& ftp = *FFtpStore;
+  if (ftp.connected() && ftp.host() == IdFTP1.host) return ftp;
+  if (ftp.connected()) ftp.disconnect();
+  ftp.setHost(IdFTP1.host);
+  ftp.setPort(IdFTP1.port);
+  ftp.setUsername(IdFTP1.user);
+  ftp.setPassword(IdFTP1.password);
+  return ftp;
 }
 
 void TDMClt::RemoveDataFile(int index) {
@@ -567,12 +569,12 @@ void TDMClt::ActionClinCancParzExecute() {
       }
     }
   }
-  if (boxes.contains(5)) placeholder("EliminaDocumenti");
+  if (boxes.contains(5)) EliminaDocumenti(patient, database, tr);
   if (boxes.contains(6)) run(QStringLiteral("note"), false);
   if (boxes.contains(7)) run(QStringLiteral("prescrizioni"), false);
   if (boxes.contains(8)) run(QStringLiteral("implant"), false);
-  if (boxes.contains(4)) placeholder("EliminaImmagini");
+  if (boxes.contains(4)) EliminaImmagini(patient, database, tr, folder, false);
   if (boxes.contains(9)) run(QStringLiteral("PRESCRIZIONE"), false);
   ReloadPaziente();
-  RicalcoloTotali();
+  RicalcoloTotali(true, true);
 }

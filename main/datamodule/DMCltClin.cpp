@@ -1,4 +1,318 @@
-// Chart rows: dataset handlers and data rules.
-#include "DMClt.h"
+// Chart rows: the rules every edit of a CLINICA row passes, whoever makes it
+// (defaults, operator, right to change, discounted price, done date, diary line,
+// automatic operator assignment, reload after a deletion).
+#include <QApplication>
+#include <QDate>
+#include <QScopeGuard>
+#include <QTextEdit>
 
-void TDMClt::WireClin() {}
+#include "DMClt.h"
+#include "DMCltFields.h"
+#include "DMCltMenu.h"
+#include "DiaryLine.h"
+#include "DocumentWindows.h"
+#include "DMTableSql.h"
+#include "MemDataSet.h"
+#include "FbDatabase.h"
+#include "LogFile.h"
+#include "MainMessages.h"
+#include "Prompter.h"
+#include "QsLocale.h"
+#include "SqlDataSet.h"
+#include "Window.h"
+
+namespace {
+
+QString text(ds::DataSet& d, const char* column) {
+  ds::Field* f = d.findField(QString::fromLatin1(column));
+  return f ? f->asString().trimmed() : QString();
+}
+
+void set(ds::DataSet& d, const char* column, const QVariant& v) {
+  if (ds::Field* f = d.findField(QString::fromLatin1(column))) f->setValue(v);
+}
+
+// The folder modules whose chart rows the main program's own chart shows.
+bool mainChartModule(int module) { return module == 1 || module == 4 || module == 7; }
+
+void commitRetaining(ds::SqlDataSet* d) {
+  if (db::Transaction* tr = d->transaction(); tr && tr->inTransaction()) tr->commitRetaining();
+}
+
+}  // namespace
+
+void TDMClt::WireClin() {
+  IBClinAll->setSelectSQL(QStringLiteral(
+      "select * from CLINICA where CODICE_CLIENTE = :CODICE_CLIENTE and NUMERO_CARTELLA = :NUMERO_CARTELLA AND "
+      "PROGRESSIVO = :PROGRESSIVO"));
+  MakeTableWritable(*IBClinAll, QStringLiteral("CLINICA"));
+  IBClinAll->setCommitOnPost(false);
+  for (ds::SqlDataSet* d : {IBClin, IBClinAll}) {
+    d->onNewRecord = [this](ds::DataSet& row) { IBClinNewRecord(row); };
+    d->afterPost = [this](ds::DataSet& row) { IBClinAfterPost(row); };
+    d->afterDelete = [this](ds::DataSet& row) { IBClinAfterDelete(row); };
+    d->beforeDelete = [this](ds::DataSet& row) { IBClinBeforeDelete(row); };
+  }
+  IBClin->beforeEdit = [this](ds::DataSet& row) { IBClinBeforeEdit(row); };
+  IBClin->afterEdit = [this](ds::DataSet& row) { IBClinAfterEdit(row); };
+  IBClin->beforePost = [this](ds::DataSet& row) { IBClinBeforePost(row); };
+  IBAn->beforeDelete = [this](ds::DataSet& row) { IBClinBeforeDelete(row); };
+  // The price list in use: its one row's Nome sets Prezzario.
+  MemCurPrezz->addField(QStringLiteral("Nome"), ds::FieldType::String, 40);
+  MemCurPrezz->setFieldChangeHandler(QStringLiteral("Nome"), [this](ds::Field& f) { SetPrezzario(f.asString()); });
+  BindTherapyCommands();
+}
+
+// --- events
+
+void TDMClt::IBClinNewRecord(ds::DataSet& row) {
+  set(row, "CODICE_CLIENTE", IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
+  set(row, "NUMERO_CARTELLA", IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
+  // No trigger numbers chart rows: the row takes its identity when it is made.
+  if (auto* s = qobject_cast<ds::SqlDataSet*>(&row); s && s->database() && s->database()->connected())
+    set(row, "AUTOID", db::generatorValue(s->database(), s->transaction(), QStringLiteral("COD_CLIN_GEN"), 1));
+  set(row, "DATA", QDate::currentDate());
+  set(row, "PROGRESSIVO", 0);
+  set(row, "FATTO", QStringLiteral("0"));
+  set(row, "STATO", 0);
+  set(row, "CONVENZIONE", QStringLiteral("0"));
+  ps.lastViewId += 1;
+  set(row, "VIEWID", ps.lastViewId);
+  AssegnaOpNewTer(row);
+  if (OPAv()) set(row, "INSERITA_DA", FRecOp.Sigla);
+}
+
+void TDMClt::AssegnaOpNewTer(ds::DataSet& row) {
+  const QString folderOp = FieldText(IBCart, "DOTTORE");
+  QString op = folderOp;
+  if (OPAv() && !FRecOp.State.contains(TOpState::noClinico) && FieldInt(IBIMP_CLIN, "OP_NEWTER") == 1)
+    op = FRecOp.Sigla;
+  if (op.isEmpty()) op = FieldText(IBIMP_CLIN, "OP_PRINC");
+  set(row, "DOTTORE", op);
+}
+
+bool TDMClt::CanModPrestazione() {
+  if (!OPAv() || !FRecOp.State.contains(TOpState::noModPrest) || IsFattoToggling) return true;
+  if (!IBClin->active() || IBClin->isEmpty() || text(*IBClin, "FATTO") != QLatin1String("1")) return true;
+  const QString rowOp = IBClin->state() == ds::State::Edit ? EditingTer_Op : text(*IBClin, "DOTTORE");
+  if (rowOp == FRecOp.Sigla) return true;
+  ui::messageDlg(LoadLocalizedString(45031), ui::Kind::Information, {ui::Button::Ok}, ui::Button::Ok,
+                 QStringLiteral("Errore"));
+  return false;
+}
+
+void TDMClt::IBClinBeforeEdit(ds::DataSet& row) {
+  if (row.tag() < 0) return;
+  EditingTer_IsFatto = text(row, "FATTO");
+  EditingTer_Op = text(row, "DOTTORE");
+}
+
+void TDMClt::IBClinAfterEdit(ds::DataSet& row) {
+  TClinList* list = cxDBTreeListClin.data();
+  if (!list || row.state() != ds::State::Edit || !OPAv() || FRecOp.State.contains(TOpState::admin)) return;
+  ds::Field* consolidated = IBImpCont && IBImpCont->active() ? IBImpCont->findField(QStringLiteral("DATA_CONSOLID")) : nullptr;
+  if (!consolidated || consolidated->isNull() || text(row, "FATTO") != QLatin1String("1")) return;
+  ds::Field* done = row.findField(QStringLiteral("DATAFATTO"));
+  if (!done || done->isNull() || done->asDate() > consolidated->asDate()) return;
+  emit list->CancelEditRequested();
+  row.cancel();
+  ui::showMessage(QStringLiteral("Il record è consolidato"));
+}
+
+void TDMClt::IBClinBeforePost(ds::DataSet& row) {
+  if (!CanModPrestazione()) {
+    row.cancel();
+    throw ds::Abort();
+  }
+  if (row.tag() < 0) return;
+  const bool inserting = row.state() == ds::State::Insert;
+  const bool editing = row.state() == ds::State::Edit;
+  ds::Field& prezzo = row.fieldByName(QStringLiteral("PREZZO"));
+  ds::Field& prezzoSc = row.fieldByName(QStringLiteral("PREZZOSC"));
+  if (prezzoSc.asCurrency().isZero() && !prezzo.asCurrency().isZero() && !(editing && ps.ModCalcCureFatte == 2)) {
+    if (inserting) ps.Preventivo += prezzo.asCurrency();
+    prezzoSc.setAsCurrency(text(row, "CONVENZIONE") == QLatin1String("1")
+                               ? prezzo.asCurrency()
+                               : ps.ScontaSingoloImporto2(prezzo.asCurrency(), prezzo.asCurrency()));
+  }
+  const QString fatto = text(row, "FATTO");
+  if (editing && fatto != EditingTer_IsFatto) {
+    const QString before = EditingTer_IsFatto;
+    EditingTer_IsFatto = QStringLiteral("2");
+    ds::Field* pagOp = row.findField(QStringLiteral("PAG_OP"));
+    if (pagOp && !pagOp->isNull() && before == QLatin1String("1") && fatto == QLatin1String("0")) set(row, "STATO", 4);
+    ds::Field& done = row.fieldByName(QStringLiteral("DATAFATTO"));
+    if (fatto == QLatin1String("1")) {
+      if (done.isNull()) done.setValue(QDate::currentDate());
+    } else if (text(row, "STATO") != QLatin1String("4")) {
+      done.clear();
+    }
+  }
+  if (editing) {
+    ds::Field& done = row.fieldByName(QStringLiteral("DATAFATTO"));
+    if (!done.isNull() && done.asDate() > QDate::currentDate())
+      ui::showMessage(QStringLiteral("Attenzione. La Data Fatto della prestazione ") + text(row, "TERAPIA") +
+                      QStringLiteral(" è avanti nel tempo."));
+  }
+  if (inserting)
+    if (QWidget* analysis = FindDocumentWindow("TclinicaAnalisiPrevFrm"))
+      QMetaObject::invokeMethod(analysis, "Aggiungi");
+}
+
+void TDMClt::IBClinAfterPost(ds::DataSet& row) {
+  if (row.tag() == -100) return;
+  auto* rows = qobject_cast<ds::SqlDataSet*>(&row);
+  if (rows) commitRetaining(rows);
+  if (row.tag() != 0) return;
+  if (!mainChartModule(FieldInt(IBCart, "MODULO"))) {
+    if (rows) commitRetaining(rows);
+    IBClin->close();
+    IBClin->open();
+    RicalcoloTotali();
+    return;
+  }
+  if (&row != IBClin || EditingTer_IsFatto != QLatin1String("2")) return;
+  const auto clear = qScopeGuard([this] {
+    EditingTer_IsFatto.clear();
+    EditingTer_Op.clear();
+  });
+  const int fatto = text(row, "FATTO").toInt();
+  if (fatto == 1 && OPAv() && !FRecOp.State.contains(TOpState::noClinico)) {
+    const int id = row.fieldByName(QStringLiteral("AUTOID")).asInteger();
+    AssegnaOpATerAll(FRecOp.Sigla, text(row, "DOTTORE"), id);
+    IBClin->locate(QStringLiteral("AUTOID"), id);
+  } else if (!(fatto == 1 && OPAv()) && HasAttachedRows(row.fieldByName(QStringLiteral("AUTOID")).asInteger())) {
+    // The posted row was read back by its post; only rows the propagation trigger
+    // changed need the rows read again.
+    IBClin->refresh();
+  }
+  if (FindDocumentWindow("TMainClinica")) {
+    AggiornaNoteCliniche(*IBClin, fatto);
+  } else if (QWidget* host = FindDocumentWindow("TtestMdiFrm")) {
+    SendToDocumentWindow(host, MsgFattoCambiato, ipc::WPARAM(fatto), 0);
+  } else if (MainWindowHandle) {
+    ipc::SendMessage(MainWindowHandle, MsgFattoCambiato, ipc::WPARAM(fatto), 0);
+  }
+}
+
+bool TDMClt::HasAttachedRows(int mainId) {
+  if (mainId == 0 || !IBClin->active()) return false;
+  ds::Field* progressivo = IBClin->findField(QStringLiteral("PROGRESSIVO"));
+  if (!progressivo) return false;
+  IBClin->fetchAll();
+  for (int i = 0, n = IBClin->fetchedCount(); i < n; ++i)
+    if (IBClin->valueAt(i, progressivo->index()).toInt() == mainId) return true;
+  return false;
+}
+
+void TDMClt::IBClinBeforeDelete(ds::DataSet&) {
+  if (!OPAv()) return;
+  if (FRecOp.State.contains(TOpState::noCanc)) {
+    ui::showMessage(QStringLiteral("Cancellazioni non consentite"));
+    throw ds::Abort();
+  }
+  if (FRecOp.State.contains(TOpState::noModPrest)) {
+    ui::showMessage(QStringLiteral("Modifiche e cancellazioni non consentite"));
+    throw ds::Abort();
+  }
+}
+
+void TDMClt::IBClinAfterDelete(ds::DataSet& row) {
+  if (IBCart->active()) {
+    ds::Field* discount = IBCart->findField(QStringLiteral("SCONTOIMPORTO"));
+    if (discount && !discount->asCurrency().isZero()) ui::showMessage(LoadLocalizedString(54082));
+  }
+  if (row.tag() != 0) return;
+  if (auto* rows = qobject_cast<ds::SqlDataSet*>(&row)) commitRetaining(rows);
+  IBClin->disableControls();
+  IBSClin->disableControls();
+  const auto enable = qScopeGuard([this] {
+    IBSClin->enableControls();
+    IBClin->enableControls();
+  });
+  IBClin->close();
+  IBClin->open();
+  IBSClin->close();
+  IBSClin->open();
+  RicalcoloTotali();
+}
+
+// --- operator assignment and diary
+
+void TDMClt::AssegnaOpATerAll(const QString& op, const QString& previousOp, int rowId) {
+  if (!OPAv()) return;
+  const bool always = FieldInt(IBIMP_CLIN, "COMMIT_ALWAYS") == 1;
+  if (!always && FieldInt(IBIMP_CLIN, "CAMBIO_OP_FATTE") != 1) return;
+  QString newOp = op;
+  if (always) {
+    newOp = FieldText(IBCart, "DOTTORE");
+    if (newOp.isEmpty()) newOp = FieldText(IBAn, "DOTTORE");
+    if (newOp.isEmpty()) newOp = op;
+  }
+  if (!IBClin->active()) return;
+  if (IBClin->fieldByName(QStringLiteral("AUTOID")).asInteger() != rowId &&
+      !IBClin->locate(QStringLiteral("AUTOID"), rowId))
+    return;
+  if (FieldInt(IBIMP_CLIN, "CONF_CAMBIO_OP") == 1) {
+    if (previousOp == newOp) return;
+    const QString question =
+        FieldInt(IBClin, "PROGRESSIVO") != 0
+            ? QStringLiteral("Assegnare l'allegato ") + text(*IBClin, "DESCRIZIONE") + QStringLiteral(" all'operatore ") +
+                  newOp
+            : LoadLocalizedString(45004).arg(text(*IBClin, "TERAPIA"), previousOp, newOp);
+    if (!ui::confirm(question)) return;
+  }
+  IBClin->setTag(-1);
+  const auto reset = qScopeGuard([this] { IBClin->setTag(0); });
+  IBClin->edit();
+  set(*IBClin, "DOTTORE", newOp);
+  IBClin->post();
+}
+
+void TDMClt::AggiornaNoteCliniche(ds::DataSet& rows, int fatto) {
+  if (!EditorClin || fatto != 1) return;
+  const int mode = FieldInt(IBIMP_CLIN, "RIP_FATTE_DIARIO");
+  if (mode == 0) return;
+  QString line = mode == 1 ? text(rows, "TERAPIA") : text(rows, "DESCRIZIONE");
+  const QString zone = text(rows, "DENTE");
+  if (zone != QLatin1String("GL")) line += QStringLiteral(" su ") + zone;
+  if (FieldText(IBIMP_CLIN, "RIP_OP_DIARIO") == QLatin1String("1"))
+    line += QStringLiteral("\t(") + text(rows, "DOTTORE") + QLatin1Char(')');
+  if (FindDocumentWindow("TMainClinica") && NoteChangeToClinicalNotes) {
+    if (!IBNoteClinGen->active()) IBNoteClinGen->open();
+    if (IBNoteClinGen->isEmpty()) {
+      IBNoteClinGen->append();
+      set(*IBNoteClinGen, "ID_NOTE", db::generatorValue(IBNoteClinGen->database(), IBNoteClinGen->transaction(),
+                                                        QStringLiteral("COD_ID_NOTE"), 1));
+      set(*IBNoteClinGen, "CODICE_CLIENTE", FCurId);
+      set(*IBNoteClinGen, "VIS_CLINICA", QStringLiteral("1"));
+      set(*IBNoteClinGen, "DATA", QDate::currentDate());
+    } else {
+      IBNoteClinGen->first();
+      IBNoteClinGen->edit();
+    }
+    const QDate noteDate = IBNoteClinGen->fieldByName(QStringLiteral("DATA")).asDate();
+    const QDate doneDate = rows.fieldByName(QStringLiteral("DATAFATTO")).asDate();
+    if (noteDate != doneDate) {
+      const ui::Button b = ui::messageDlg(
+          QStringLiteral("Utilizzare la nota del ") + noteDate.toString(QStringLiteral("dd/MM/yyyy")) +
+              QStringLiteral(" per segnare la prestazione ") + doneDate.toString(QStringLiteral("dd/MM/yyyy")) +
+              QLatin1Char('?'),
+          ui::Kind::Confirmation, {ui::Button::Yes, ui::Button::No, ui::Button::Abort});
+      if (b != ui::Button::Yes) {
+        IBNoteClinGen->cancel();
+        return;
+      }
+    }
+  } else if (IBCartNote->active() && IBCartNote->state() == ds::State::Browse) {
+    IBCartNote->edit();
+  }
+  AppendDiaryLine(EditorClin, line, true);
+}
+
+void TDMClt::AggiornaNoteClinicheOrtod(TMessage& m) {
+  // The module library hands its own chart-row dataset in lParam.
+  auto* rows = reinterpret_cast<ds::DataSet*>(m.LParam);
+  if (!rows || !rows->active()) return;
+  AggiornaNoteCliniche(*rows, text(*rows, "FATTO").toInt());
+}

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
+#include <future>
 
 #include "Alias.h"
 #include "DMClt.h"
@@ -21,6 +22,10 @@
 #include "QsLocale.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
+
+struct TDMClt::PrinterCheck {
+  std::future<bool> noPrinters;
+};
 
 TDMClt* DMClt = nullptr;
 
@@ -226,10 +231,14 @@ TDMClt::TDMClt(QObject* parent) : QObject(parent) {
 
   fillGroups();  // 10
 
-  if (QPrinterInfo::availablePrinterNames().isEmpty())  // 11
-    for (const char* a : {"ActionStampa", "ActionPreview", "ActionDesign", "ActionStampeDelReport",
-                          "ActionStampaRenReport", "ActionStampaImport", "ActionStampaEsporta"})
-      Action(QString::fromLatin1(a))->setVisible(false);
+  // 11. the printer list, on a thread of its own
+  FPrinterCheck = std::make_shared<PrinterCheck>();
+  FPrinterCheck->noPrinters = std::async(std::launch::async, [this] {
+    const bool none = QPrinterInfo::availablePrinterNames().isEmpty();
+    // Dropped when the data module is gone (its destructor waits for this thread first).
+    QMetaObject::invokeMethod(this, [this] { ApplyPrinterCheck(); }, Qt::QueuedConnection);
+    return none;
+  });
 
   // 12. the one-shot reminder timer
   FTimerRic = new QTimer(this);
@@ -326,8 +335,19 @@ void TDMClt::fillGroups() {
   LoadDatasetsSupplier = {IBAn, IBCart, IBNote};
 }
 
+void TDMClt::ApplyPrinterCheck() {
+  if (!FPrinterCheck) return;
+  const bool none = FPrinterCheck->noPrinters.get();
+  FPrinterCheck.reset();
+  if (none)
+    for (const char* a : {"ActionStampa", "ActionPreview", "ActionDesign", "ActionStampeDelReport",
+                          "ActionStampaRenReport", "ActionStampaImport", "ActionStampaEsporta"})
+      Action(QString::fromLatin1(a))->setVisible(false);
+}
+
 TDMClt::~TDMClt() {
   FDestroying = true;
+  if (FPrinterCheck) FPrinterCheck->noPrinters.wait();
   // A configuration thread still at work ends first; its end no longer continues the start.
   if (TConfigGdbThread* t = FConfigThread.data()) {
     t->OnTerminate = nullptr;

@@ -29,6 +29,21 @@ QStringList TClinList::EditableFields() const {
   return out;
 }
 
+void TClinList::BeginUpdate() {
+  if (FUpdateLevel++ == 0) emit UpdateModeChanged(true);
+}
+
+void TClinList::EndUpdate() {
+  if (FUpdateLevel == 0) return;
+  if (--FUpdateLevel == 0) emit UpdateModeChanged(false);
+}
+
+void TClinList::SetDataSourceAttached(bool attached) {
+  if (FAttached == attached) return;
+  FAttached = attached;
+  emit DataSourceAttachedChanged(attached);
+}
+
 QString ClinMaskFieldName(int index) {
   static const char* const names[] = {"Data", "Dente",  "Descrizione", "Note",        "Dottore",   "Tipo",    "Colore",
                                       "Fatto", "Stato", "Viewid",      "Inserita_da", "DataFatto", "Diagnosi"};
@@ -308,6 +323,7 @@ void TDMClt::UpdateActionStates() {
   ActionSearchAnUpdate();
   ActionChiudiAnUpdate();
   ReportActionsUpdate();
+  UpdateChartCommands();
   const bool patient = FCurId > 0;
   // ActionCartellaClinicaUpdate: modules 1, 2, 4, 6 and 7.
   for (int module : {1, 2, 4, 6, 7}) {

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QList>
 #include <QVariant>
 #include <vector>
 
@@ -37,8 +38,33 @@ public:
   // Fields of the columns open to input, in column order.
   QStringList EditableFields() const;
 
+  // The treatment commands read the list through these. The window keeps
+  // SelectedIds (AUTOID of each selected node, in the order they were selected)
+  // and Focus() makes a node current in the list as the commands walk a selection.
+  QList<int> SelectedIds;
+  int SelectionCount() const { return int(SelectedIds.size()); }
+  // Update mode: the list stops repainting row by row until the last EndUpdate.
+  void BeginUpdate();
+  void EndUpdate();
+  int UpdateLevel() const { return FUpdateLevel; }
+  // Detached: the list lets go of the chart rows while a command changes many of them.
+  void SetDataSourceAttached(bool attached);
+  bool DataSourceAttached() const { return FAttached; }
+  // The dental-chart drawing beside the list (registered with the chart window).
+  bool ChartRegistered = false;
+  bool ChartLoaded = false;  // loaded for the current folder
+
 signals:
   void Changed();
+  void UpdateModeChanged(bool updating);
+  void DataSourceAttachedChanged(bool attached);
+  void CancelEditRequested();   // the in-place editor and the list's edit are cancelled
+  void ChartReloadRequested();  // the chart drawing reads the rows again
+  void ChartRebuildRequested(); // the chart drawing rebuilds its collection of symbols
+
+private:
+  int FUpdateLevel = 0;
+  bool FAttached = true;
 };
 
 // The CLINICA field shown by the clinical-list column of that index (2 "Data" ...

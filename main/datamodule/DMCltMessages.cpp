@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "DMClt.h"
+#include "DMCltCartelle.h"
 #include "DMCltOperator.h"
 #include "DMMain.h"
 #include "FbDatabase.h"
@@ -47,14 +48,12 @@ void TDMClt::MsgElencoPrescr(TMessage& m, bool currentPatient) {
 }
 
 // --- chart and folder
-void TDMClt::AggiornaNoteClinicheOrtod(TMessage& m) { pending("AggiornaNoteClinicheOrtod", messageDetail(m)); }
 void TDMClt::AggiornaClinica() {
   if (IBClin && IBClin->active()) {
     IBClin->close();
     IBClin->open();
   }
 }
-void TDMClt::AssegnaPrezziario() { pending("AssegnaPrezziario"); }
 void TDMClt::CambiaModulo(int folder, int module) {
   pending("CambiaModulo", QStringLiteral("cartella %1, modulo %2").arg(folder).arg(module));
 }
@@ -64,7 +63,14 @@ void TDMClt::CambiaPtInsPrest(int w, int lo, int hi) {
 
 void TDMClt::ImpostaControlliClinica(TMessage& m) {
   switch (m.WParam) {
-    case 101: pending("ConnettiServerFtp"); return;
+    case 101:
+      try {
+        ConnettiServerFtp();
+      } catch (const std::exception& e) {
+        WriteLogLine(QStringLiteral("Archivio FTP non raggiunto: %1").arg(QString::fromUtf8(e.what())),
+                     QStringLiteral("messaggi"));
+      }
+      return;
     case 103: {
       static const char* const sources[] = {"ActionImgFileAddVeloce", "ActionImgTwainScan", "ActionImgSelect",
                                             "ActionImgFirmaPaz",      "ActionImgPaste",     "ActionImgFileAdd"};
@@ -82,6 +88,10 @@ void TDMClt::ImpostaControlliClinica(TMessage& m) {
       a->setProperty("Tag", 0);
       return;
     }
+    case 1006:
+      // An image strip of a chart window: the record lives in the sender's memory.
+      if (m.LParam) ThumbStripCommand(*reinterpret_cast<TThumbStripCommand*>(m.LParam));
+      return;
     case 1007: FCurId = FCurId != -1 ? -1 : 0; return;
     default: pending("ImpostaControlliClinica", messageDetail(m)); return;
   }
@@ -237,26 +247,4 @@ bool TDMClt::StoreOrthoPicture(const QByteArray& jpeg) {
                                                QStringLiteral("Scatto"), QString::number(x + 1)));
   IBSClin->post();
   return true;
-}
-
-// --- power: every connection closed before a suspend, reopened after it
-void TDMClt::ChiudiConnessioniDB() {
-  Salva(false);
-  for (ds::DataSet* d : PatientFileDatasets)
-    if (d && d->active()) d->close();
-  FCurId = 0;
-  FRecOp.ClearState();
-  for (auto* list : {&listDB, &listDBIMG})
-    for (auto& d : *list)
-      if (d && d->connected()) d->close();
-  for (QObject* c : m_components)
-    if (auto* d = qobject_cast<ds::SqlDataSet*>(c); d && d->database() == IBDatabaseConfig) d->close();
-  if (IBDatabaseConfig->connected()) IBDatabaseConfig->close();
-}
-
-void TDMClt::ApriConnessioniDB() {
-  ApriDatabaseConfig(true, true);
-  if (!ConfigThreadRunning() && !IBDatabaseConfig->connected())
-    throw std::runtime_error("database di configurazione non riaperto");
-  if (OPAv()) Action(QStringLiteral("ActionLoginOp"))->trigger();
 }

@@ -44,17 +44,6 @@ void TDMClt::SetupPatientDatasets() {
   IBAn->afterOpen = [this](ds::DataSet& d) { IBAnAfterOpen(d); };
   IBAn->onNewRecord = [this](ds::DataSet& d) { IBANNewRecord(d); };
   IBAn->beforePost = [this](ds::DataSet& d) { IBANBeforePost(d); };
-  IBAn->beforeDelete = [this](ds::DataSet&) {
-    if (!OPAv()) return;
-    if (FRecOp.State.contains(TOpState::noCanc)) {
-      ui::showMessage(QStringLiteral("Cancellazioni non consentite"));
-      throw ds::Abort();
-    }
-    if (FRecOp.State.contains(TOpState::noModPrest)) {
-      ui::showMessage(QStringLiteral("Modifiche e cancellazioni non consentite"));
-      throw ds::Abort();
-    }
-  };
 
   writable(IBCart, "CARTELLE",
            QStringLiteral("select * from CARTELLE\nwhere codice_cliente = :codice_cliente\n"
@@ -65,7 +54,6 @@ void TDMClt::SetupPatientDatasets() {
     const QString id = f ? f->asString().trimmed() : QString();
     return id.isEmpty() || FRecOp.reparto.isEmpty() || FRecOp.reparto.contains(id + QLatin1Char(';'));
   };
-  IBCart->onNewRecord = [this](ds::DataSet& d) { IBCartNewRecord(d); };
 
   for (auto [d, sql] : {std::pair{IBAnmnesi, "select * from ANAMNESI where codice_cliente = :codice_cliente"},
                         std::pair{IBDoc, "select * from  DOCUMENTI where codice_cliente = :codice_cliente \n"
@@ -113,26 +101,6 @@ void TDMClt::SetupPatientDatasets() {
   IBDetFat->setMasterSource(IBContabFat);
 }
 
-void TDMClt::IBCartNewRecord(ds::DataSet& d) {
-  // The least a folder needs when a load creates it; the folder rules add the rest.
-  auto set = [&d](const char* column, const QVariant& v) {
-    if (ds::Field* f = d.findField(QString::fromLatin1(column))) f->setValue(v);
-  };
-  set("CODICE_CLIENTE", FCurId);
-  int number = 1;
-  if (db::Database* database = IBCart->database(); database && database->connected()) {
-    db::Query q(database, IBCart->transaction());
-    q.setSQL(QStringLiteral("select CART_NO from NEW_PROGR_CART(:C)"));
-    q.bind(QStringLiteral("C"), FCurId);
-    number = q.scalar().toInt();
-  }
-  set("NUMERO_CARTELLA", number);
-  set("DATA_APERTURA", QDate::currentDate());
-  set("DISATTIVA", QStringLiteral("0"));
-  set("MODULO", FCurModulo > 0 ? FCurModulo : 1);
-  set("DOTTORE", OPAv() ? FRecOp.Sigla : FieldText(IBIMP_CLIN, "OP_PRINC"));
-}
-
 void TDMClt::MostraNote() {
   if (!IBNote->database() || !IBAn->active()) return;
   if (!IBNote->active()) IBNote->open();
@@ -155,16 +123,7 @@ void TDMClt::BindPatientCommands() {
   if (FPatientCommandsBound) return;
   FPatientCommandsBound = true;
   // A command that fails tells the user and leaves the program running.
-  auto bind = [this](const char* name, std::function<void()> fn) {
-    connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, [fn] {
-      try {
-        fn();
-      } catch (const ds::Abort&) {
-      } catch (const std::exception& e) {
-        ui::error(ds::errorText(e));
-      }
-    });
-  };
+  auto bind = [this](const char* name, std::function<void()> fn) { BindCommand(name, std::move(fn)); };
   bind("ActionSearchAn", [this] { ActionSearchAnExecute(); });
   bind("ActionChiudiAn", [this] { ActionChiudiAnExecute(); });
   bind("ActionNuovaAn", [this] { ActionNuovaAnExecute(); });

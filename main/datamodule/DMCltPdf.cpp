@@ -292,8 +292,8 @@ bool TDMClt::DeleteFilePdf(const QString& file, bool) {
     const QString name = file.isEmpty() ? FieldText(IBDoc, "LINK") : file;
     if (name.isEmpty()) return false;
     if (name.startsWith(QLatin1Char('-'))) {
-      notYet(QStringLiteral("Archivio FTP"), name);
-      return false;
+      DeleteStoreFile(name, false);
+      return true;
     }
     bool aliased = false;
     const QString path = storedPath(*this, name, aliased);

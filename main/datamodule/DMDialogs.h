@@ -83,6 +83,37 @@ public:
 
 // --- interfaces of the chart-row and therapy dialogs
 
+// TTerapieFrm "Nuova prestazione": codes of the price list in use for a zone; each
+// confirmed code adds its chart rows through TDMClt::AggiungiPrestazione.
+class ITerapieForm {
+public:
+  virtual ~ITerapieForm() = default;
+  virtual void SetZona(const QString& zone) = 0;  // the zone box, its button pressed
+  virtual void HidePriceRow() = 0;                // "cxDBVerticalGrid1PREZZO1"
+  virtual bool Execute() = 0;                     // modal
+};
+
+// TModTerapieDlg "Modifica prestazione" on the current IBClin row; its grid rows are
+// named "cxDBVerticalGrid1" + field name. OK posts the row, Cancel cancels it.
+class IModTerapieDialog {
+public:
+  virtual ~IModTerapieDialog() = default;
+  virtual QStringList RowNames() const = 0;
+  virtual int RowTag(const QString& row) const = 0;  // -1 for a row the grid lacks
+  virtual void SetRowEditable(const QString& row, bool editable) = 0;  // unknown rows ignored
+  virtual bool RowEditable(const QString& row) const = 0;
+  virtual bool Execute() = 0;  // modal; true on OK
+};
+
+// TTerAllegateDlg "Prestazioni allegate" on IBClinAll.
+class ITerAllegateDialog {
+public:
+  virtual ~ITerAllegateDialog() = default;
+  virtual void SetDeleteEnabled(bool enabled) = 0;  // "&Elimina" (Button2)
+  virtual void SetFattoEnabled(bool enabled) = 0;   // "&Fatto/Da fare" (ButtonF)
+  virtual bool Execute() = 0;
+};
+
 // --- interfaces of the folder dialogs
 
 // --- interfaces of the archive-file dialogs
@@ -131,11 +162,17 @@ struct TDMDialogs {
 
 
   // Chart-row and therapy dialogs (registered by main/chart/forms).
+  std::function<std::unique_ptr<ITerapieForm>()> TerapieFrm;
+  std::function<std::unique_ptr<IModTerapieDialog>()> ModTerapie;
+  std::function<std::unique_ptr<ITerAllegateDialog>()> TerAllegate;
 
   // (end of chart-row and therapy dialogs)
 
 
   // Folder dialogs (registered by main/chart/forms).
+  // TCartelleDlg "Dati cartella", modal on the folder row being inserted or edited:
+  // true when it posted the row, false when it cancelled.
+  std::function<bool(ds::DataSet& folder)> Cartelle;
 
   // (end of folder dialogs)
 

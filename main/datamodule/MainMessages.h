@@ -32,6 +32,7 @@ constexpr unsigned MsgImpostaControlliClinica = 1045;
 constexpr unsigned MsgRicercaPaziente = 1046;
 constexpr unsigned MsgImpostaCaricaImmagine = 1047;
 constexpr unsigned MsgAvviaAgenda = 1048;
+constexpr unsigned MsgFattoCambiato = 1049;  // a chart row's done state changed (wParam: FATTO)
 constexpr unsigned MsgSalvaFinestra = 1224;
 constexpr unsigned MsgProntuarioLiberaRisorse = 3474;
 constexpr unsigned MsgInserisciImmagine = 3475;

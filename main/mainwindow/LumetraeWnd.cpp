@@ -245,10 +245,24 @@ void TLumetraeWnd::showEvent(QShowEvent* e) {
   }
 }
 
+void TLumetraeWnd::SchedulePaintBackground() {
+  if (FBackgroundPending) return;
+  FBackgroundPending = true;
+  QTimer::singleShot(0, this, [this] {
+    FBackgroundPending = false;
+    if (isVisible() && MDIClient->viewport()->size() != FBackgroundSize) PaintBackground();
+  });
+}
+
 void TLumetraeWnd::PaintBackground() {
   // The document area's background: the picture stretched, else the blue gradient.
   const QSize sz = MDIClient->viewport()->size().expandedTo(QSize(1, 1));
-  QPixmap bg(sz);
+  FBackgroundSize = MDIClient->viewport()->size();
+  const bool picture = !bmpjpg.isNull() || !bitmap.isNull();
+  // The gradient runs top to bottom, the same in every column: a narrow strip
+  // of it, repeated across, paints the same pixels as a full-size picture
+  // without filling one (tens of milliseconds at start-up).
+  QPixmap bg(picture ? sz : QSize(qMin(sz.width(), 64), sz.height()));
   {
     QPainter p(&bg);
     if (!bmpjpg.isNull())
@@ -256,7 +270,7 @@ void TLumetraeWnd::PaintBackground() {
     else if (!bitmap.isNull())
       p.drawImage(QRect(QPoint(), sz), bitmap);
     else
-      DrawGradient(p, QRect(QPoint(), sz), QColor(166, 202, 240), true, 255, QColor(0, 0, 128));
+      DrawGradient(p, QRect(QPoint(), bg.size()), QColor(166, 202, 240), true, 255, QColor(0, 0, 128));
   }
   MDIClient->setBackground(QBrush(bg));
 }
@@ -280,8 +294,10 @@ void TLumetraeWnd::UpdateStatusPanels() {
 bool TLumetraeWnd::eventFilter(QObject* o, QEvent* e) {
   // A hidden window's background is painted when it is first shown (with its
   // picture, loaded then); painting it for the resizes of the construction was
-  // a full-size picture thrown away before the window was usable.
-  if (o == MDIClient->viewport() && e->type() == QEvent::Resize && isVisible()) PaintBackground();
+  // a full-size picture thrown away before the window was usable. The resizes
+  // of one turn of the loop (showing, laying out) give one paint, at the size
+  // they end with, and none when that is the size already painted.
+  if (o == MDIClient->viewport() && e->type() == QEvent::Resize && isVisible()) SchedulePaintBackground();
   if (o == TBXToolWindowPazg && e->type() == QEvent::Resize)
     SpTBXComboMenuVeloce->setFixedWidth(qMax(60, TBXToolWindowPazg->width() - 71));
   return QMainWindow::eventFilter(o, e);

@@ -185,6 +185,8 @@ private:
   void PlaceToolWindows();
   void LoadBackground();
   void PaintBackground();
+  // Paints the background once the pending resizes are done (one paint per turn of the loop).
+  void SchedulePaintBackground();
   void UpdateStatusPanels();
   // The loaded patient's status icons: none without a patient row, each lit when
   // its field is set. Follows the patient and folder datasets by itself.
@@ -206,6 +208,8 @@ private:
   bool FPowerBus = false;
   bool FMenuVeloceLoading = false;
   bool FClosingBySignal = false;
+  bool FBackgroundPending = false;
+  QSize FBackgroundSize;  // of the document area when its background was last painted
   TImageWindowTarget* FImageWindow = nullptr;
   QHash<qint64, bool> FPendingBlocks;  // memory blocks posted with MsgInserisciImmagine, "no front" each
 };

@@ -1,6 +1,10 @@
 #include "ChartDialogs.h"
 
+#include "CartelleDlg.h"
 #include "DMDialogs.h"
+#include "TherapyForms.h"
 
 void RegisterChartDialogs() {
+  RegisterTherapyDialogs();
+  RegisterFolderDialogs();
 }

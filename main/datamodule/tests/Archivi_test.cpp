@@ -34,17 +34,21 @@ namespace {
 
 using dmtest::whenShown;
 
-// The tables the partial deletion empties, and whether it keeps to the folder.
+// The tables the partial deletion empties, and whether it keeps to the folder
+// (the documents box removes files only).
 struct Part {
   int box;
   QStringList tables;
   bool inFolder;
 };
 const QList<Part>& parts() {
-  static const QList<Part> p = {{1, {"CLINICA"}, true},      {2, {"ORTO_TRACC", "SCLINICA"}, true},
-                                {3, {"CONTAB"}, true},       {6, {"NOTE"}, false},
+  // The chart rows last: without a current chart row the command is disabled.
+  static const QList<Part> p = {{2, {"ORTO_TRACC", "SCLINICA"}, true},
+                                {3, {"CONTAB"}, true},       {5, {}, false},
+                                {6, {"NOTE"}, false},
                                 {7, {"PRESCRIZIONI"}, false}, {8, {"IMPLANT"}, false},
-                                {9, {"PRESCRIZIONE"}, false}};
+                                {4, {"IMMAGINI"}, true},     {9, {"PRESCRIZIONE"}, false},
+                                {1, {"CLINICA"}, true}};
   return p;
 }
 
@@ -74,7 +78,9 @@ QString chartFile() {
                "insert into NOTE (ID_NOTE, CODICE_CLIENTE, DATA) values (" + n + ", " + p + ", '2024-03-01')",
                "insert into PRESCRIZIONI (ID, CODICE_CLIENTE, DATA) values (" + n + ", " + p + ", '2024-03-01')",
                "insert into IMPLANT (ID_IMPLANT, CODICE_CLIENTE, DATA) values (" + n + ", " + p + ", '2024-03-01')",
-               "insert into PRESCRIZIONE (CODICE_CLIENTE, ID_PRESCRIZIONE, DATA) values (" + p + ", " + n + ", '2024-03-01')"})
+               "insert into PRESCRIZIONE (CODICE_CLIENTE, ID_PRESCRIZIONE, DATA) values (" + p + ", " + n + ", '2024-03-01')",
+               "insert into IMMAGINI (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID) values (" + p + ", " + c + ", " + n + ")",
+               "insert into DOCUMENTI (CODICE_CLIENTE, IDDOC) values (" + p + ", " + n + ")"})
         pattest::exec(d.get(), sql);
     }
     d->defaultTransaction()->commit();
@@ -475,6 +481,23 @@ TEST_F(DMArchivi, SettingsCommandReleasesEverythingAndActsOnTheDialogsFlags) {
 }
 
 TEST_F(DMArchivi, PartialDeletionBoxByBox) {
+  // Each image and document row owns a file of its own.
+  QStringList images, documents;
+  {
+    auto d = pattest::open(fileA);
+    for (int n = 1; n <= 3; ++n) {
+      images << tmp.file(QString("img/%1.jpg").arg(n));
+      documents << tmp.file(QString("doc/%1.pdf").arg(n));
+      for (const QString& f : {images.last(), documents.last()}) {
+        QDir().mkpath(QFileInfo(f).absolutePath());
+        QFile out(f);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+      }
+      pattest::exec(d.get(), QString("update IMMAGINI set EXTFILE = '%1' where AUTOID = %2").arg(images.last()).arg(n));
+      pattest::exec(d.get(), QString("update DOCUMENTI set LINK = '%1' where IDDOC = %2").arg(documents.last()).arg(n));
+    }
+    d->defaultTransaction()->commit();
+  }
   start();
   dm->SetCurIdFile(0);
   auto* w = new QWidget;
@@ -494,7 +517,12 @@ TEST_F(DMArchivi, PartialDeletionBoxByBox) {
       d.CheckBox(p.box)->setChecked(true);
       d.BtnOk->click();
     });
+    prompter.clear();
+    const int asked = deletionQuestions;
     trigger("ActionClinCancParz");
+    EXPECT_EQ(deletionQuestions, asked + 1);
+    EXPECT_TRUE(prompter.texts().isEmpty()) << promptTexts();
+    EXPECT_EQ(dm->IBCart->fieldByName("NUMERO_CARTELLA").asInteger(), 1);
     done.insert(p.box);
     // Every table: gone where a box already ran, there elsewhere; the other
     // folder loses only the patient-wide rows, the other patient nothing.
@@ -508,6 +536,11 @@ TEST_F(DMArchivi, PartialDeletionBoxByBox) {
         EXPECT_EQ(count(table, "CODICE_CLIENTE = 13"), 1) << table.toStdString();
       }
   }
+  // Rows 1 and 2 are patient 12's folders 1 and 2, row 3 patient 13's.
+  EXPECT_EQ((QList<bool>{QFile::exists(images[0]), QFile::exists(images[1]), QFile::exists(images[2])}),
+            (QList<bool>{false, true, true}));
+  EXPECT_EQ((QList<bool>{QFile::exists(documents[0]), QFile::exists(documents[1]), QFile::exists(documents[2])}),
+            (QList<bool>{false, false, true}));
   EXPECT_TRUE(dm->IBClin->active() && dm->IBClin->isEmpty());
   EXPECT_EQ(dm->CurId(), 12);  // the patient was reloaded, not closed
 
@@ -517,9 +550,12 @@ TEST_F(DMArchivi, PartialDeletionBoxByBox) {
     dm->RecOpState().FOPAv = true;
     dm->RecOpState().State.include(right);
     const int questions = deletionQuestions;
-    prompter.clear();
-    trigger("ActionClinCancParz");
-    EXPECT_TRUE(shown("Operazione non consentita")) << promptTexts();
+    try {
+      dm->ActionClinCancParzExecute();
+      ADD_FAILURE() << "not refused";
+    } catch (const lm::Error& e) {
+      EXPECT_STREQ(e.what(), "Operazione non consentita");
+    }
     EXPECT_EQ(deletionQuestions, questions);
   }
 }

@@ -1,0 +1,125 @@
+#include "CartelleDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "DMClt.h"
+#include "DMDialogs.h"
+#include "DataSet.h"
+#include "DataSetModel.h"
+#include "FbDatabase.h"
+#include "Prompter.h"
+#include "SqlDataSet.h"
+
+namespace {
+
+QString text(ds::DataSet& d, const char* column) {
+  ds::Field* f = d.findField(QString::fromLatin1(column));
+  return f ? f->asString().trimmed() : QString();
+}
+
+void set(ds::DataSet& d, const char* column, const QVariant& v) {
+  if (ds::Field* f = d.findField(QString::fromLatin1(column))) f->setValue(v);
+}
+
+// The folder types of the configuration database, for the type box.
+QStringList folderTypes() {
+  QStringList types;
+  if (!DMClt || !DMClt->IBDatabaseConfig->connected()) return types;
+  try {
+    DMClt->IBTransactionConfig->startIfNeeded();
+    db::Query q(DMClt->IBDatabaseConfig, DMClt->IBTransactionConfig);
+    q.setSQL(QStringLiteral("select DESCRIZIONE from TIPICARTELLE order by DESCRIZIONE"));
+    q.execute();
+    while (q.next()) types << q.value(0).asString().trimmed();
+    q.close();
+  } catch (...) {
+    // the type can still be typed
+  }
+  return types;
+}
+
+}  // namespace
+
+TCartelleDlg::TCartelleDlg(ds::DataSet& folder, QWidget* parent) : QDialog(parent), m_folder(folder) {
+  setObjectName(QStringLiteral("TCartelleDlg"));
+  setWindowTitle(QStringLiteral("Dati cartella"));
+  auto* form = new QFormLayout;
+  EditTipo = new QComboBox(this);
+  EditTipo->setObjectName(QStringLiteral("TIPO"));
+  EditTipo->setEditable(true);
+  EditTipo->addItems(folderTypes());
+  EditTipo->setCurrentText(text(folder, "TIPO"));
+  EditData = new QDateEdit(this);
+  EditData->setObjectName(QStringLiteral("DATA_APERTURA"));
+  EditData->setCalendarPopup(true);
+  EditData->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+  const ds::Field* opened = folder.findField(QStringLiteral("DATA_APERTURA"));
+  EditData->setDate(opened && !opened->isNull() ? opened->asDate() : QDate::currentDate());
+  EditDottore = new QLineEdit(text(folder, "DOTTORE"), this);
+  EditDottore->setObjectName(QStringLiteral("DOTTORE"));
+  EditDottore->setMaxLength(2);
+  CheckChiusa = new QCheckBox(QStringLiteral("Cartella chiusa"), this);
+  CheckChiusa->setObjectName(QStringLiteral("DISATTIVA"));
+  m_wasClosed = text(folder, "DISATTIVA") == QLatin1String("1");
+  CheckChiusa->setChecked(m_wasClosed);
+  EditGrafico = new QLineEdit(text(folder, "GRAFICO"), this);
+  EditGrafico->setObjectName(QStringLiteral("GRAFICO"));
+  EditGrafico->setMaxLength(30);
+  EditPrezziario = new QLineEdit(text(folder, "PREZZIARIO"), this);
+  EditPrezziario->setObjectName(QStringLiteral("PREZZIARIO"));
+  EditPrezziario->setMaxLength(30);
+  form->addRow(QStringLiteral("Tipo"), EditTipo);
+  form->addRow(QStringLiteral("Data apertura"), EditData);
+  form->addRow(QStringLiteral("Dottore"), EditDottore);
+  form->addRow(QString(), CheckChiusa);
+  form->addRow(QStringLiteral("Grafico"), EditGrafico);
+  form->addRow(QStringLiteral("Listino"), EditPrezziario);
+  auto* buttons = new QDialogButtonBox(this);
+  BtnOk = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+  BtnCancel = buttons->addButton(QStringLiteral("Annulla"), QDialogButtonBox::RejectRole);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(form);
+  layout->addWidget(buttons);
+}
+
+void TCartelleDlg::accept() {
+  try {
+    if (!m_folder.isEditing()) m_folder.edit();
+    set(m_folder, "TIPO", EditTipo->currentText().trimmed().left(20));
+    set(m_folder, "DATA_APERTURA", EditData->date());
+    set(m_folder, "DOTTORE", EditDottore->text().trimmed());
+    // Other states of the folder ("2" in acceptance ...) stay unless the box was changed.
+    if (CheckChiusa->isChecked() != m_wasClosed)
+      set(m_folder, "DISATTIVA", CheckChiusa->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    set(m_folder, "GRAFICO", EditGrafico->text().trimmed());
+    set(m_folder, "PREZZIARIO", EditPrezziario->text().trimmed());
+    m_folder.post();
+  } catch (const ds::Abort&) {
+    return;
+  } catch (const std::exception& e) {
+    ui::error(ds::errorText(e));
+    return;
+  }
+  QDialog::accept();
+}
+
+void TCartelleDlg::reject() {
+  if (m_folder.isEditing()) m_folder.cancel();
+  QDialog::reject();
+}
+
+void RegisterFolderDialogs() {
+  DMDialogs().Cartelle = [](ds::DataSet& folder) {
+    TCartelleDlg dlg(folder);
+    return dlg.exec() == QDialog::Accepted;
+  };
+}

@@ -1,0 +1,129 @@
+#pragma once
+// What the data module's benchmarks share: database files built once into /tmp
+// and a program folder of its own with a started data module, as the tests make it.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+#include "AlertWindow.h"
+#include "ConfigSchema.h"
+#include "DMClt.h"
+#include "DMMain.h"
+#include "FbDatabase.h"
+#include "Folders.h"
+#include "Ipc.h"
+#include "PatientFixture.h"
+#include "PatientSchema.h"
+#include "ScriptedPrompter.h"
+
+namespace bench {
+
+inline QString cached(const QString& name) { return QDir::temp().filePath(name); }
+
+inline QString configFile() {
+  const QString path = cached("lmdatamodule_bench_config_v1.fdb");
+  if (QFile::exists(path)) return path;
+  const QString part = path + ".part";
+  QFile::remove(part);
+  db::Database d;
+  d.setDatabaseName(part);
+  d.setParams({"USER \"SYSDBA\" PASSWORD \"masterkey\" PAGE_SIZE 4096"});
+  d.setSqlDialect(1);
+  d.createDatabase();
+  dbcheck::BuildConfigSchema(d);
+  d.close();
+  QFile::rename(part, path);
+  return path;
+}
+
+// A new patient file at `name` in /tmp, filled once by fill.
+inline QString patientFile(const QString& name, const std::function<void(db::Database&)>& fill) {
+  const QString path = cached(name);
+  if (QFile::exists(path)) return path;
+  const QString part = path + ".part";
+  QFile::remove(part);
+  dbcheck::CreatePatientFile(part, dbcheck::fixtureUser(), dbcheck::fixturePassword(), settings::programFolder());
+  db::Database d;
+  d.setDatabaseName(part);
+  d.setParams({"user_name=SYSDBA", "password=masterkey"});
+  d.setSqlDialect(1);
+  d.open();
+  fill(d);
+  d.close();
+  QFile::rename(part, path);
+  return path;
+}
+
+// A program folder of its own, as the tests make it, and a started data module.
+struct Program {
+  QTemporaryDir tmp;
+  QString patient;
+  std::unique_ptr<ui::ScriptedPrompter> prompter;
+  std::unique_ptr<TDMClt> dm;
+  explicit Program(const QString& patientFixture) {
+    const QString real = settings::programFolder();
+    const QString bin = tmp.filePath("bin");
+    QDir().mkpath(bin + "/database");
+    for (const QFileInfo& f : QDir(real).entryInfoList(QDir::Files))
+      if (f.suffix() == "txt" || f.fileName() == "libLMFileConvert.so" || f.fileName().startsWith("liblm"))
+        QFile::link(f.absoluteFilePath(), bin + "/" + f.fileName());
+    QFile::copy(configFile(), bin + "/database/CONFIG.GDB");
+    patient = tmp.filePath("paz.gdb");
+    QFile::copy(patientFixture, patient);
+    for (const QString& f : {bin + "/database/CONFIG.GDB", patient})
+      QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner);
+    {
+      db::Database c;
+      c.setDatabaseName(bin + "/database/CONFIG.GDB");
+      c.setParams({"user_name=SYSDBA", "password=masterkey"});
+      c.setSqlDialect(1);
+      c.open();
+      c.executeImmediate("delete from DB");
+      c.executeImmediate(QString("insert into DB (HOST, PROTOCOLLO, FILEDB, UID, PWD, VISTA, IDORDER, FINACTIVE) "
+                                 "values ('', 0, '%1', 'SYSDBA', 'masterkey', '0', 1, '0')")
+                             .arg(patient));
+    }
+    settings::setProgramFolder(bin);
+    settings::setUserConfigFolder(tmp.filePath("home"));
+    settings::setUserDataFolder(tmp.filePath("data"));
+    ipc::SetSessionFolder(tmp.filePath("ipc"));
+    prompter = std::make_unique<ui::ScriptedPrompter>();
+    prompter->setAcknowledgeBoxes(true);
+    UnitStartup();
+    dm = std::make_unique<TDMClt>();
+    QElapsedTimer t;
+    t.start();
+    while (dm->ConfigThreadRunning() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+    dm->dxAlertWindowManager1->SlideTime = 0;
+    dm->SetCurIdFile(0);
+  }
+};
+
+// A connection of its own to a file, as the programs open them (dialect 1).
+inline std::unique_ptr<db::Database> openFile(const QString& path) {
+  auto d = std::make_unique<db::Database>();
+  d->setDatabaseName(path);
+  d->setParams({"user_name=SYSDBA", "password=masterkey"});
+  d->setSqlDialect(1);
+  d->open();
+  return d;
+}
+
+// The main of a benchmark program: offscreen, the registered benchmarks run.
+inline int run(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
+
+}  // namespace bench

@@ -1,0 +1,555 @@
+// Chart rows and the treatment commands through the data module on an embedded
+// patient file: row defaults and prices, the done date, the right to change a
+// row, done / in progress / "Metti tutto in fatto" with attached rows, deletion,
+// exclusion, the diary line, and the treatment windows driven as a user would.
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTableView>
+#include <QTextEdit>
+
+#include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "ChartDialogs.h"
+#include "DMCltMenu.h"
+#include "DMDialogs.h"
+#include "DataModuleFixture.h"
+#include "DMTableSql.h"
+#include "DiaryLine.h"
+#include "FbDatabase.h"
+#include "MemDataSet.h"
+#include "QsLocale.h"
+#include "RtfBinder.h"
+#include "SqlDataSet.h"
+#include "TestFrame.h"
+#include "TherapyForms.h"
+
+namespace {
+
+using dmtest::whenShown;
+
+// Patient 12 ROSSI MARIO, folder 1 (dental, 10 % discount, operator "D1") with:
+//  1 EST on 11, to do, 100 / 90, and its attached rows 2 (to do, 20) and 3 (to do, 10)
+//  4 OTT on 12, done on 2024-03-01, 50
+//  5 IMP on 13, to do but not accepted (STATO 2)
+//  6 DEV on 14, to do but excluded (STATO 1)
+//  7 COR on 15, in progress, 30
+const QString& patientFile() {
+  static const QString file = [] {
+    const QString f = pattest::newFile();
+    auto d = pattest::open(f);
+    for (const char* sql : {
+             "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, CF, CITTA, CAP, PROVINCIA, "
+             "INDIRIZZO) values (12, 'ROSSI', 'MARIO', 'B12', 0, 'RSSMRA70A01L219X', 'Torino', '10100', 'TO', 'Via Po 1')",
+             "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, "
+             "DOTTORE, SCONTO) values (12, 1, 1, '0', 1, '2024-01-01', 'D1', 10)",
+             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, "
+             "FATTO, STATO, PREZZO, PREZZOSC, DATA, DOTTORE, VIEWID) values (12, 1, 1, 0, '11', 'EST', 'Estrazione', "
+             "'0', 0, 100, 90, '2024-02-01', 'D1', 1)",
+             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, "
+             "FATTO, STATO, PREZZO, PREZZOSC, DATA, DOTTORE) values (12, 1, 2, 1, '11', 'EST', 'Sutura', '0', 0, 20, 20, "
+             "'2024-02-01', 'D1')",
+             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, "
+             "FATTO, STATO, PREZZO, PREZZOSC, DATA, DOTTORE) values (12, 1, 3, 1, '11', 'EST', 'Controllo', '0', 0, 10, "
+             "10, '2024-02-01', 'D1')",
+             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, "
+             "FATTO, STATO, PREZZO, PREZZOSC, DATA, DATAFATTO, DOTTORE, VIEWID) values (12, 1, 4, 0, '12', 'OTT', "
+             "'Otturazione', '1', 0, 50, 45, '2024-02-01', '2024-03-01', 'D1', 2)",
+             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, "
+             "FATTO, STATO, PREZZO, PREZZOSC, DATA, DOTTORE, VIEWID) values (12, 1, 5, 0, '13', 'IMP', 'Impianto', '0', "
+             "2, 900, 810, '2024-02-01', 'D1', 3)",
+             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, "
+             "FATTO, STATO, PREZZO, PREZZOSC, DATA, DOTTORE, VIEWID) values (12, 1, 6, 0, '14', 'DEV', "
+             "'Devitalizzazione', '0', 1, 200, 180, '2024-02-01', 'D1', 4)",
+             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, "
+             "FATTO, STATO, PREZZO, PREZZOSC, DATA, DOTTORE, VIEWID) values (12, 1, 7, 0, '15', 'COR', 'Corona', '2', 0, "
+             "30, 27, '2024-02-01', 'D1', 5)"})
+      pattest::exec(d.get(), sql);
+    db::setGenerator(d.get(), d->defaultTransaction(), "COD_CLIN_GEN", 100);
+    d->defaultTransaction()->commit();
+    return f;
+  }();
+  return file;
+}
+
+class DMTherapies : public dmtest::DataModuleTest {
+protected:
+  std::unique_ptr<TDMClt> dm;
+  std::unique_ptr<dmtest::TestFrame> frame;
+  QString file;
+
+  void SetUp() override {
+    DataModuleTest::SetUp();
+    installConfig(cfgtest::newDatabase());
+    file = tmp.file("paz.gdb");
+    QFile::copy(patientFile(), file);
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    cfg(QString("insert into DB (HOST, PROTOCOLLO, FILEDB, UID, PWD, VISTA, IDORDER, FINACTIVE) values "
+                "('', 0, '%1', 'SYSDBA', 'masterkey', '0', 1, '0')")
+            .arg(file));
+    cfg("update IMP_CLINICA set LOCK_FULL = 0, OP_PRINC = 'PP'");
+    RegisterChartDialogs();
+  }
+  void TearDown() override {
+    frame.reset();
+    dm.reset();
+    DMDialogs() = TDMDialogs();
+    DataModuleTest::TearDown();
+  }
+  void cfg(const QString& sql) { cfgtest::Conn(configPath()).exec(sql); }
+  // The data module started with the patient loaded in his dental folder and a chart window open.
+  void load(const char* window = "TMainClinica") {
+    dm = std::make_unique<TDMClt>();
+    frame = std::make_unique<dmtest::TestFrame>(*dm);
+    waitForStartup(*dm);
+    ASSERT_TRUE(dm->StartupCompleted()) << promptTexts();
+    auto* w = new QWidget;
+    w->setObjectName(window);
+    w->setProperty("Tag", 1);
+    frame->area->addSubWindow(w)->show();
+    dm->SetCurIdFile(0);
+    dm->CaricaPaziente(12);
+    ASSERT_TRUE(dm->IBClin->active());
+    ASSERT_FALSE(dm->ReadOnly());
+    prompter.clear();
+  }
+  // Rows of the file as another connection sees them; dates without their time of day.
+  QStringList rows(const QString& sql) {
+    auto d = pattest::open(file);
+    return pattest::rows(d.get(), sql).replaceInStrings("T00:00:00", "");
+  }
+  QString row(int autoid, const QString& columns) {
+    const QStringList r = rows(QString("select %1 from CLINICA where AUTOID = %2").arg(columns).arg(autoid));
+    return r.isEmpty() ? QString("(nessuna)") : r.first();
+  }
+  void at(int autoid) { ASSERT_TRUE(dm->IBClin->locate("AUTOID", autoid)) << autoid; }
+  void login(const QString& sigla, std::initializer_list<TOpState> rights) {
+    TRecOp& rec = dm->RecOpState();
+    rec.FOPAv = true;
+    rec.Sigla = sigla;
+    for (TOpState r : rights) rec.State.include(r);
+  }
+  static QString today() { return QDate::currentDate().toString("yyyy-MM-dd"); }
+};
+
+TEST_F(DMTherapies, ANewRowTakesTheFolderDefaultsAndItsDiscountedPrice) {
+  load();
+  // Operator-less practice: the folder's operator, no INSERITA_DA; the discount of the folder.
+  struct Case {
+    const char* convenzione;
+    const char* folderOp;
+    const char* dottore;
+    const char* prezzoSc;
+  } cases[] = {{"0", "D1", "D1", "90"}, {"1", "D1", "D1", "100"}, {"0", "", "PP", "90"}};
+  for (const Case& c : cases) {
+    dm->IBCart->edit();
+    dm->IBCart->fieldByName("DOTTORE").setAsString(c.folderOp);
+    dm->IBCart->post();
+    dm->ps.SetPrezziCartella(*dm->IBCart);
+    dm->ps.Preventivo = Currency();
+    const int lastView = dm->ps.lastViewId;
+    dm->IBClin->append();
+    dm->IBClin->fieldByName("TERAPIA").setAsString("ABL");
+    dm->IBClin->fieldByName("DENTE").setAsString("GL");
+    dm->IBClin->fieldByName("PREZZO").setAsString("100");
+    dm->IBClin->fieldByName("CONVENZIONE").setAsString(c.convenzione);
+    dm->IBClin->post();
+    const int id = dm->IBClin->fieldByName("AUTOID").asInteger();
+    EXPECT_GT(id, 100);
+    EXPECT_EQ(row(id, "DOTTORE, INSERITA_DA, FATTO, STATO, PROGRESSIVO, cast(PREZZOSC as integer), DATA"),
+              QString("%1||0|0|0|%2|%3").arg(c.dottore, c.prezzoSc, today()));
+    EXPECT_EQ(dm->ps.lastViewId, lastView + 1);
+    EXPECT_EQ(dm->IBClin->fieldByName("VIEWID").asInteger(), lastView + 1);
+    EXPECT_EQ(dm->ps.Preventivo, Currency::fromInt(100));
+  }
+  // With log-in: the operator who entered it, and with OP_NEWTER his own code.
+  cfg("update IMP_CLINICA set OP_NEWTER = 1");
+  dm->IBIMP_CLIN->close();
+  dm->IBIMP_CLIN->open();
+  login("AA", {});
+  dm->IBClin->append();
+  dm->IBClin->fieldByName("TERAPIA").setAsString("ABL");
+  dm->IBClin->post();
+  EXPECT_EQ(row(dm->IBClin->fieldByName("AUTOID").asInteger(), "DOTTORE, INSERITA_DA"), "AA|AA");
+}
+
+TEST_F(DMTherapies, ThePostKeepsTheDoneDateInStepWithTheDoneState) {
+  load();
+  struct Case {
+    int autoid;
+    const char* fatto;
+    const char* setup;  // statement run before the edit
+    const char* expected;  // FATTO|STATO|DATAFATTO after the post
+  } cases[] = {
+      {1, "1", nullptr, "1|0|today"},                                                      // done today
+      {4, "0", nullptr, "0|0|"},                                                           // undone: date cleared
+      {4, "0", "update CLINICA set STATO = 4 where AUTOID = 4", "0|4|2024-03-01"},          // kept under STATO 4
+      {4, "0", "update CLINICA set PAG_OP = '2024-03-02', STATO = 0 where AUTOID = 4", "0|4|2024-03-01"},  // paid
+  };
+  for (const Case& c : cases) {
+    if (c.setup) {
+      auto d = pattest::open(file);
+      pattest::exec(d.get(), "update CLINICA set FATTO = '1', DATAFATTO = '2024-03-01' where AUTOID = 4");
+      pattest::exec(d.get(), c.setup);
+      d->defaultTransaction()->commit();
+      dm->IBClin->refresh();
+    }
+    at(c.autoid);
+    dm->IBClin->edit();
+    dm->IBClin->fieldByName("FATTO").setAsString(c.fatto);
+    dm->IBClin->post();
+    EXPECT_EQ(row(c.autoid, "FATTO, STATO, DATAFATTO"), QString(c.expected).replace("today", today())) << c.autoid;
+    EXPECT_TRUE(dm->EditingTer_IsFatto.isEmpty());
+  }
+  // A done date ahead is only a notice.
+  at(1);
+  dm->IBClin->edit();
+  dm->IBClin->fieldByName("DATAFATTO").setValue(QDate::currentDate().addDays(3));
+  dm->IBClin->post();
+  EXPECT_TRUE(shown("Attenzione. La Data Fatto della prestazione EST è avanti nel tempo.")) << promptTexts();
+}
+
+TEST_F(DMTherapies, AnotherOperatorsDoneRowCannotBeChangedNorDeletedWithoutTheRight) {
+  load();
+  login("AA", {TOpState::noModPrest});
+  at(4);  // done, by D1
+  dm->IBClin->edit();
+  dm->IBClin->fieldByName("DESCRIZIONE").setAsString("Cambiata");
+  EXPECT_THROW(dm->IBClin->post(), ds::Abort);
+  EXPECT_FALSE(dm->IBClin->isEditing());
+  EXPECT_EQ(row(4, "DESCRIZIONE"), "Otturazione");
+  EXPECT_TRUE(shown(LoadLocalizedString(45031)));
+  // Every command stops before anything changes.
+  dm->ActionEscludiExecute(1);
+  dm->ActionFattoTerExecute(0);
+  EXPECT_EQ(row(4, "FATTO, STATO"), "1|0");
+  // noModPrest refuses deletions too, noCanc first.
+  at(1);
+  prompter.answer(ui::Button::Yes);
+  dm->Action("ActionDelTer")->trigger();
+  EXPECT_TRUE(shown("Modifiche e cancellazioni non consentite")) << promptTexts();
+  dm->RecOpState().State.include(TOpState::noCanc);
+  prompter.answer(ui::Button::Yes);
+  dm->Action("ActionTerDel")->trigger();
+  EXPECT_TRUE(shown("Cancellazioni non consentite"));
+  EXPECT_EQ(rows("select count(*) from CLINICA").first(), "7");
+}
+
+TEST_F(DMTherapies, DoneFollowsOnAttachedRowsAndTheFolderTotals) {
+  load();
+  auto cureFatte = [&] {
+    return rows("select coalesce(cast(CUREFATTE as integer), 0) from CARTELLE where CODICE_CLIENTE = 12").first().toInt();
+  };
+  const int before = cureFatte();
+  at(1);
+  dm->ActionFattoTerExecute(0);
+  // The main row done today; its attached rows follow it (the database copies the state).
+  EXPECT_EQ(rows("select AUTOID, FATTO from CLINICA where AUTOID in (1, 2, 3) order by AUTOID"),
+            (QStringList{"1|1", "2|1", "3|1"}));
+  EXPECT_EQ(row(1, "DATAFATTO"), today());
+  EXPECT_EQ(cureFatte(), before + 100);
+  // "In Lavorazione" on a done row takes its prices out of the done totals.
+  at(4);
+  dm->ActionFattoTerExecute(2);
+  EXPECT_EQ(row(4, "FATTO, DATAFATTO"), "2|");
+  EXPECT_EQ(cureFatte(), before + 50);
+  // On a to-do row it changes no total.
+  at(1);
+  dm->ActionFattoTerExecute(0);  // back to to-do: -100
+  EXPECT_EQ(cureFatte(), before - 50);
+  at(1);
+  dm->ActionFattoTerExecute(2);
+  EXPECT_EQ(row(1, "FATTO"), "2");
+  EXPECT_EQ(cureFatte(), before - 50);
+  // A not-accepted row stops the command with its message; nothing changes.
+  at(5);
+  EXPECT_THROW(dm->ActionFattoTerExecute(0), lm::Error);
+  EXPECT_EQ(row(5, "FATTO"), "0");
+  EXPECT_FALSE(dm->IsFattoToggling);
+}
+
+TEST_F(DMTherapies, AnAttachedRowStartedPutsItsMainRowInProgressAndPropagationStillWorks) {
+  load();
+  at(2);
+  dm->ActionFattoTerExecute(0);
+  // The main row is in progress; its other attached row did not follow.
+  EXPECT_EQ(rows("select AUTOID, FATTO from CLINICA where AUTOID in (1, 2, 3) order by AUTOID"),
+            (QStringList{"1|2", "2|1", "3|0"}));
+  // The switch was cleared before the commit: the data module's transaction sees none.
+  db::Query q(dm->IBClin->database(), dm->IBClin->transaction());
+  dm->IBClin->transaction()->startIfNeeded();
+  q.setSQL("select rdb$get_context('USER_TRANSACTION', 'LM_NO_FATTO_ALLEGATI') from rdb$database");
+  EXPECT_TRUE(q.scalar().isNull());
+  // The trigger still copies a main row's state to its attached rows without a done date.
+  dm->IBClin->refresh();
+  at(1);
+  dm->IBClin->setTag(-1);
+  dm->IBClin->edit();
+  dm->IBClin->fieldByName("FATTO").setAsString("0");
+  dm->IBClin->post();
+  dm->IBClin->setTag(0);
+  EXPECT_EQ(row(2, "FATTO"), "1");  // it has its done date
+  dm->IBClin->setTag(-1);
+  dm->IBClin->edit();
+  dm->IBClin->fieldByName("FATTO").setAsString("1");
+  dm->IBClin->post();
+  dm->IBClin->setTag(0);
+  EXPECT_EQ(row(3, "FATTO"), "1");
+}
+
+TEST_F(DMTherapies, ADoneRowGoesToTheLoggedOperatorAsTheSettingsSay) {
+  cfg("update IMP_CLINICA set CAMBIO_OP_FATTE = 1, CONF_CAMBIO_OP = 1");
+  load();
+  login("AA", {});
+  // Asked, and No keeps the row's operator.
+  at(7);
+  prompter.answer(ui::Button::No);
+  dm->ActionFattoTerExecute(0);
+  EXPECT_TRUE(shown(LoadLocalizedString(45004).arg("COR", "D1", "AA"))) << promptTexts();
+  EXPECT_EQ(row(7, "FATTO, DOTTORE"), "1|D1");
+  // An attached row is named by its description; Yes gives it to the logged operator.
+  at(2);
+  prompter.answer(ui::Button::Yes);
+  dm->ActionFattoTerExecute(0);
+  EXPECT_TRUE(shown("Assegnare l'allegato Sutura all'operatore AA")) << promptTexts();
+  EXPECT_EQ(row(2, "FATTO, DOTTORE"), "1|AA");
+  EXPECT_EQ(row(1, "FATTO"), "2");  // its main row is in progress
+}
+
+TEST_F(DMTherapies, SeveralRowsToggledKeepTheirStateWhenALaterOneIsRefused) {
+  load();
+  TClinList list;
+  list.SelectedIds = {1, 5};
+  dm->RegisterClinicalList(&list);
+  prompter.answer(ui::Button::Yes);  // "Vuoi variare Fatto/Da Fare delle prestazioni selezionate?"
+  EXPECT_THROW(dm->ActionFattoTerExecute(0), lm::Error);
+  EXPECT_EQ(row(1, "FATTO"), "1");
+  EXPECT_EQ(row(5, "FATTO"), "0");
+  EXPECT_EQ(list.UpdateLevel(), 0);
+  EXPECT_FALSE(dm->IsFattoToggling);
+  dm->RegisterClinicalList(nullptr);
+  // An operator who may not undo a done row: nothing happens to it, a to-do row still becomes done.
+  login("AA", {TOpState::NoTogliFatto});
+  at(4);
+  dm->ActionFattoTerExecute(0);
+  EXPECT_EQ(row(4, "FATTO"), "1");
+  at(7);
+  dm->ActionFattoTerExecute(0);
+  EXPECT_EQ(row(7, "FATTO"), "1");
+}
+
+TEST_F(DMTherapies, EverythingDoneSkipsAttachedExcludedNotAcceptedAndDoneRows) {
+  load();
+  dm->Action("ActionTerFatteAll")->trigger();
+  EXPECT_EQ(rows("select AUTOID, FATTO, STATO from CLINICA order by AUTOID"),
+            (QStringList{"1|1|0", "2|1|0", "3|1|0", "4|1|0", "5|0|2", "6|0|1", "7|1|0"}));
+  EXPECT_EQ(row(4, "DATAFATTO"), "2024-03-01");
+}
+
+TEST_F(DMTherapies, MissingPatientDataStopsTheDoneCommand) {
+  cfg("update IMP_CONTAB set BLOCCACLINNOCF = 1");
+  load();
+  dm->IBAn->edit();
+  dm->IBAn->fieldByName("CAP").setAsString("");
+  dm->IBAn->fieldByName("INDIRIZZO").setAsString("");
+  dm->IBAn->post();
+  at(1);
+  try {
+    dm->ActionFattoTerExecute(0);
+    FAIL() << "nessun errore";
+  } catch (const lm::Error& e) {
+    EXPECT_EQ(e.message(), "Dati anagrafici incampleti. Manca il campo CAP. Impossibile eseguire l'operazione");
+  }
+  EXPECT_EQ(row(1, "FATTO"), "0");
+}
+
+TEST_F(DMTherapies, DeletingAMainRowTakesItsAttachedRowsAndALinkedRowAsksTwice) {
+  load();
+  // One main row: its attached rows go with it.
+  at(1);
+  prompter.answer(ui::Button::Yes);
+  dm->ActionDelTerExecute();
+  EXPECT_EQ(rows("select AUTOID from CLINICA where AUTOID in (1, 2, 3)"), QStringList{});
+  EXPECT_EQ(dm->IBClin->tag(), 0);
+  // A row covered by a payment: the second question answered No keeps it.
+  {
+    auto d = pattest::open(file);
+    pattest::exec(d.get(), "update CLINICA set IDPAG = 55 where AUTOID = 4");
+    d->defaultTransaction()->commit();
+  }
+  dm->IBClin->refresh();
+  at(4);
+  prompter.answer(ui::Button::Yes).answer(ui::Button::No);
+  dm->ActionDelTerExecute();
+  EXPECT_EQ(row(4, "AUTOID"), "4");
+  EXPECT_TRUE(shown(LoadLocalizedString(45003)));
+  // Several rows selected: one question, whatever their links.
+  TClinList list;
+  list.SelectedIds = {4, 6};
+  dm->RegisterClinicalList(&list);
+  prompter.clear();
+  prompter.answer(ui::Button::Yes);
+  dm->ActionDelTerExecute();
+  EXPECT_EQ(prompter.asked().size(), 1);
+  EXPECT_EQ(rows("select AUTOID from CLINICA order by AUTOID"), (QStringList{"5", "7"}));
+  EXPECT_EQ(list.UpdateLevel(), 0);
+  dm->RegisterClinicalList(nullptr);
+}
+
+TEST_F(DMTherapies, ExcludingADoneRowIsRefusedExceptWhenHidden) {
+  load();
+  struct Case {
+    int autoid, tag;
+    const char* expected;  // STATO of the row and of its attached rows
+  } cases[] = {{1, 1, "1|1|1"}, {1, 1, "0|0|0"}, {4, 1, "0"}, {4, 4, "4"}, {6, 3, "0"}};
+  for (const Case& c : cases) {
+    at(c.autoid);
+    dm->ActionEscludiExecute(c.tag);
+    EXPECT_EQ(rows(QString("select STATO from CLINICA where AUTOID = %1 or PROGRESSIVO = %1 order by AUTOID")
+                       .arg(c.autoid))
+                  .join('|'),
+              c.expected)
+        << c.autoid << "/" << c.tag;
+    EXPECT_EQ(dm->IBClin->fieldByName("AUTOID").asInteger(), c.autoid);
+  }
+  EXPECT_TRUE(shown("Impossibile escludere la prestazione OTT perchè messa in fatto o in lavorazione"));
+}
+
+TEST_F(DMTherapies, TheDiaryLineFollowsTheSettings) {
+  load();
+  QTextEdit editor;
+  dm->EditorClin = &editor;
+  struct Case {
+    const char* mode;
+    const char* op;
+    int autoid;
+    const char* line;  // without the date; empty: nothing written
+  } cases[] = {{"1", "0", 1, "EST su 11"},
+               {"2", "0", 4, "Otturazione su 12"},
+               {"3", "1", 7, "Corona su 15\t(D1)"},
+               {"0", "0", 1, ""}};
+  for (const Case& c : cases) {
+    cfg(QString("update IMP_CLINICA set RIP_FATTE_DIARIO = %1, RIP_OP_DIARIO = '%2'").arg(c.mode, c.op));
+    dm->IBIMP_CLIN->close();
+    dm->IBIMP_CLIN->open();
+    editor.clear();
+    at(c.autoid);
+    dm->AggiornaNoteCliniche(*dm->IBClin, 1);
+    const QString expected = *c.line ? QDate::currentDate().toString("dd/MM/yyyy") + "\t" + c.line : QString();
+    EXPECT_EQ(editor.toPlainText(), expected) << c.mode;
+  }
+  // Whole mouth: no zone.
+  dm->IBClin->append();
+  dm->IBClin->fieldByName("TERAPIA").setAsString("IGI");
+  dm->IBClin->fieldByName("DENTE").setAsString("GL");
+  dm->IBClin->post();
+  cfg("update IMP_CLINICA set RIP_FATTE_DIARIO = 1, RIP_OP_DIARIO = '0'");
+  dm->IBIMP_CLIN->close();
+  dm->IBIMP_CLIN->open();
+  editor.setPlainText("riga");
+  dm->AggiornaNoteCliniche(*dm->IBClin, 1);
+  EXPECT_EQ(editor.toPlainText(), "riga\n" + QDate::currentDate().toString("dd/MM/yyyy") + "\tIGI");
+  dm->EditorClin = nullptr;
+}
+
+TEST_F(DMTherapies, ADiaryLineIsPostedToTheEditorsRow) {
+  load();
+  QTextEdit editor;
+  editor.setReadOnly(true);
+  ds::SqlDataSet notes(dm->IBClin->database(), dm->IBClin->transaction());
+  notes.setSelectSQL("select * from CARTELLE where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 1");
+  MakeTableWritable(notes, "CARTELLE");
+  notes.open();
+  richtext::RtfBinder::bind(&editor, &notes, "NOTE_CLINICHE");
+  AppendDiaryLine(&editor, "Prima visita", false);
+  AppendDiaryLine(&editor, "Seconda", false);
+  EXPECT_TRUE(editor.isReadOnly());
+  EXPECT_FALSE(notes.isEditing());
+  EXPECT_EQ(editor.toPlainText(), "Prima visita\nSeconda");
+  const QStringList stored = rows("select NOTE_CLINICHE from CARTELLE where CODICE_CLIENTE = 12");
+  ASSERT_EQ(stored.size(), 1);
+  EXPECT_TRUE(stored.first().contains("Seconda")) << stored.first().toStdString();
+}
+
+TEST_F(DMTherapies, TheNewTreatmentFormAddsACodeOnEveryToothOfTheZone) {
+  cfg("insert into CODICI (TERAPIA, PROGRESSIVO, ID_COD, DESCRIZIONE, PREZZO) values ('SIG', 0, 1, 'Sigillatura', 40)");
+  cfg("insert into CODICI (TERAPIA, PROGRESSIVO, ID_COD, DESCRIZIONE, PREZZO) values ('SIG', 1, 2, 'Lucidatura', 5)");
+  cfg("insert into CODICI (TERAPIA, PROGRESSIVO, ID_COD, DESCRIZIONE, PREZZO) values ('ZZZ', 0, 3, 'Altro', 1)");
+  load();
+  whenShown<TTerapieFrm>([](TTerapieFrm& f) {
+    EXPECT_EQ(f.Zona(), "11,12");
+    ASSERT_NE(f.Codes(), nullptr);
+    ASSERT_TRUE(f.Codes()->locate("TERAPIA;PROGRESSIVO", QVariantList{"SIG", 1}));
+    f.BtnAggiungi->click();  // a further row brings its code
+    f.close();
+  });
+  dm->ActionNewTerExecute("11,12");
+  EXPECT_EQ(rows("select DENTE, TERAPIA, DESCRIZIONE, cast(PREZZO as integer), cast(PREZZOSC as integer), "
+                 "iif(PROGRESSIVO = 0, 'P', 'A') from CLINICA where AUTOID > 100 order by AUTOID"),
+            (QStringList{"11|SIG|Sigillatura|40|36|P", "11|SIG|Lucidatura|5|5|A", "12|SIG|Sigillatura|40|36|P",
+                         "12|SIG|Lucidatura|5|5|A"}));
+  EXPECT_EQ(rows("select count(*) from CLINICA a join CLINICA m on a.PROGRESSIVO = m.AUTOID where a.AUTOID > 100 "
+                 "and a.DENTE = m.DENTE"),
+            QStringList{"2"});
+}
+
+TEST_F(DMTherapies, TheTreatmentEditorLocksRowsByRightsAndRecomputesOnChange) {
+  load();
+  login("AA", {TOpState::opClinNoDate});
+  at(2);  // an attached row
+  whenShown<TModTerapieDlg>([](TModTerapieDlg& d) {
+    for (const char* r : {"cxDBVerticalGrid1Dente", "cxDBVerticalGrid1TERAPIA", "cxDBVerticalGrid1Data",
+                          "cxDBVerticalGrid1DATAFATTO"})
+      EXPECT_TRUE(qobject_cast<QLineEdit*>(d.Row(r))->isReadOnly()) << r;
+    auto* note = qobject_cast<QLineEdit*>(d.Row("cxDBVerticalGrid1Note"));
+    EXPECT_FALSE(note->isReadOnly());
+    note->setText("nota nuova");
+    emit note->textEdited(note->text());
+    d.accept();
+  });
+  dm->Action("ActionModTerapie")->trigger();
+  EXPECT_EQ(row(2, "NOTE"), "nota nuova");
+  // "Agg. Allegato": a new attached row of the current main row, cancelled: nothing stored.
+  at(4);
+  whenShown<TModTerapieDlg>([](TModTerapieDlg& d) { d.reject(); });
+  dm->Action("ActionAddAllegato")->trigger();
+  EXPECT_EQ(rows("select count(*) from CLINICA where PROGRESSIVO = 4"), QStringList{"0"});
+  EXPECT_FALSE(dm->IBClin->isEditing());
+}
+
+TEST_F(DMTherapies, TheAttachedRowsDialogListsAndTogglesThem) {
+  load();
+  login("AA", {TOpState::NoTogliFatto});
+  at(1);
+  whenShown<TTerAllegateDlg>([](TTerAllegateDlg& d) {
+    EXPECT_FALSE(d.Button2->isEnabled());
+    EXPECT_TRUE(d.ButtonF->isEnabled());
+    EXPECT_EQ(d.Grid->model()->rowCount(), 2);
+    d.ButtonF->click();
+    d.accept();
+  });
+  dm->Action("ActionElencoAllegati")->trigger();
+  EXPECT_FALSE(dm->IBClinAll->active());
+  EXPECT_EQ(row(2, "FATTO, DATAFATTO"), "1|" + today());
+}
+
+TEST_F(DMTherapies, ThePriceListComesFromTheFolderThePatientOrTheModule) {
+  cfg("update LISTINODEF set PREZZIARIO = 'CODICI' where MODULO = 1");
+  load();
+  auto chosen = [&] {
+    dm->AssegnaPrezziario();
+    return dm->MemCurPrezz->fieldByName("Nome").asString();
+  };
+  EXPECT_EQ(chosen(), "CODICI");
+  dm->IBAn->edit();
+  dm->IBAn->fieldByName("PREZZIARIO").setAsString("COD_PAZ");
+  dm->IBAn->post();
+  EXPECT_EQ(chosen(), "COD_PAZ");
+  dm->IBCart->edit();
+  dm->IBCart->fieldByName("PREZZIARIO").setAsString("COD_CART");
+  dm->IBCart->post();
+  EXPECT_EQ(chosen(), "COD_CART");
+}
+
+}  // namespace
