@@ -47,9 +47,12 @@ void fillLogin(TRecDatabase& rec) {
   rec.pwd = iniDatabase("pwd", QString::fromLatin1(kDefaultDbPassword));
 }
 
+// Where the file choosers start: the configuration database's folder; a bare
+// name lies in "database" beside the program.
 QString configFolder() {
-  const QString file = iniDatabase("File", QString());
-  return file.isEmpty() ? QString() : QFileInfo(settings::nativePath(file)).absolutePath();
+  const QString file = iniDatabase("File", QStringLiteral("CONFIG.GDB")).trimmed();
+  if (!file.contains('/') && !file.contains('\\')) return settings::programFolder() + QStringLiteral("/database");
+  return QFileInfo(settings::nativePath(file)).absolutePath();
 }
 
 void placeholder(const char* what) {

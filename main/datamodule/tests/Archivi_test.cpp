@@ -203,16 +203,23 @@ protected:
 TEST_F(DMArchivi, OpenByHandAndCloseKeepTheListsAndTheLastRecordInStep) {
   start();
   ASSERT_EQ(files(), QStringList{fileA});
-  ini("Database", "File", configPath());
 
-  // "Apri": the chooser starts in the configuration's folder; the file joins the lists.
+  // "Apri": the chooser starts in the configuration's folder (a bare name lies
+  // in "database" beside the program); the file joins the lists.
   QString startFolder;
+  dm->OpenDialogFile = [&](const QString& folder) {
+    startFolder = folder;
+    return QString();
+  };
+  trigger("ActionFileApriSemplice");
+  EXPECT_EQ(startFolder, bin + "/database");
+  ini("Database", "File", tmp.file("cfg/CONFIG.GDB"));
   dm->OpenDialogFile = [&](const QString& folder) {
     startFolder = folder;
     return fileB;
   };
   trigger("ActionFileApriSemplice");
-  EXPECT_EQ(startFolder, QFileInfo(configPath()).absolutePath());
+  EXPECT_EQ(startFolder, tmp.file("cfg"));
   EXPECT_EQ(files(), (QStringList{fileA, fileB}));
   EXPECT_FALSE(dm->listDB.back()->connected());  // checked, then left for its first use
   EXPECT_EQ(dm->ArecOpen->fgdb, fileB);
