@@ -37,6 +37,9 @@
 //   DMCltReportDesign.cpp template design and maintenance commands
 //   DMCltPassword.cpp   section passwords, document permissions, data-file passwords
 //   DMCltReport.h/DMCltReportRules.cpp the report commands' messages and pure rules
+//   DMCltTerList.h/.cpp the therapy list: order commands, row height, typical notes, drawing
+//   DMCltNote.h/.cpp    recalls, notes, the icon lists and their combos
+//   DMCltSimboli.h/.cpp symbol and background pictures, the folder background choice
 // and beside it, used by the data module and the windows alike:
 //   DMMain.h/.cpp       unit start-up values (registered messages, locks, per-user folder)
 //   MainFrame.h/.cpp    IMainFrame: what the data module asks of the main window
@@ -67,6 +70,7 @@ class TAlias;
 struct Pazdata;
 struct TMessage;
 class TClinList;
+class TNumberDraw;
 class TThreadedTimer;
 class QColor;
 class QTextEdit;
@@ -95,6 +99,7 @@ namespace ds {
 class DataSet;
 class SqlDataSet;
 class MemDataSet;
+class DataSetTreeModel;
 }  // namespace ds
 // Folders and image store (DMCltCartelle.cpp, DMCltElimina.cpp).
 namespace net {
@@ -102,6 +107,15 @@ class FtpClient;
 }
 class IDentalChart;
 struct TThumbStripCommand;
+// Therapy list, notes and icons (DMCltTerList.cpp, DMCltNote.cpp).
+#include <QImage>
+// An item of an image combo: shown text, stored value (null: none) and picture index (-1: none).
+struct TImageComboItem {
+  QString Description;
+  QVariant Value;
+  int ImageIndex = -1;
+};
+using TImageComboItems = std::vector<TImageComboItem>;
 
 class TDMClt : public QObject, public IConfigDataModule {
   Q_OBJECT
@@ -534,6 +548,10 @@ public:
   void UpdatePriceBar();
   // Money records: defaults and the after-post/after-delete rules (deposits apart).
   void IBContabPagNewRecord(ds::DataSet& d);
+  void IBContabPagCalcFields(ds::DataSet& d);
+  void IBContabPagBeforePost(ds::DataSet& d);
+  void IBDetFatNewRecord(ds::DataSet& d);
+  void IBDetPagBeforePost(ds::DataSet& d);
   void IBContabPagAfterPost(ds::DataSet& d);
   void IBContabPagAfterDelete(ds::DataSet& d);
   void IBContabDepAfterPost(ds::DataSet& d);
@@ -571,8 +589,11 @@ public:
   void IBClinBeforePost(ds::DataSet& row);
   void IBClinAfterPost(ds::DataSet& row);
   void IBClinAfterDelete(ds::DataSet& row);
-  // Refuses (ds::Abort after a message) a deletion the operator may not make; also IBAn's.
+  // Refuses (ds::Abort after a message) a deletion the operator may not make, or of a
+  // consolidated chart row by a non-administrator; also IBSClin's and IBAn's.
   void IBClinBeforeDelete(ds::DataSet& row);
+  // The operator in force may not delete (noCanc) or change (noModPrest): said, true.
+  bool DeletionRefused();
   // The right to change the current chart row; a refusal is shown before it answers false.
   bool CanModPrestazione();
   void AssegnaOpNewTer(ds::DataSet& row);
@@ -661,7 +682,6 @@ public:
   ds::SqlDataSet* IBDSCodici = nullptr;      // codes of the price list in use
   ds::SqlDataSet* IBLocalSfondi1 = nullptr;  // the chart background in use
   QString cursfondo;
-  int SelectedClinRows = 1;                  // rows selected in the chart tree list
   // Patient deletion, images and documents of a patient, the image store (DMCltElimina.cpp).
   void ActionDelAnExecute();
   void EliminaImmagini(int cod, db::Database* ibd, db::Transaction* ibt, int codCart, bool confimDelete);
@@ -724,6 +744,101 @@ public:
   QPointer<QObject> FNewFileWait;          // its wait window
 
   // (end of archive database files)
+
+
+  // --- therapy list, notes, recalls, icons, symbol pictures (DMCltTerList.cpp, DMCltNote.cpp,
+  //     DMCltSimboli.cpp; rules and the therapy delegate in DMCltTerList.h, DMCltNote.h)
+  void WireNote();  // dataset handlers and commands of this concern, set once by the constructor
+  // The chart rows as a tree: main therapies on top, their linked rows (PROGRESSIVO =
+  // the main row's AUTOID) below, in VIEWID order. The chart window shows it.
+  ds::DataSetTreeModel* TreeTerapie = nullptr;
+  void ActionTerRinumeraExecute();
+  void ActionTerGiuExecute(int tag);  // 0 "Giu", 1 "Su"
+  void ActionTerGiuUpdate();
+  void ActionTerSaveExecute();
+  void ActionTerSaveUpdate();
+  void ActionClinAltezzaCelleExecute();
+  void AltezzaCelleCambiata(int height);  // applied to the tree list at once
+  int AltezzaRigaTerapie() const { return heightcxClin; }
+  // The typical-notes button of the note editor on that field of a dataset.
+  void cxEditRepository1NoteClinicaPropertiesButtonClick(ds::DataSet* d, const QString& field);
+  // Recalls and notes (DMCltNote.cpp).
+  void ActionRichiamoExecute();
+  void IBRichiamiNewRecord(ds::DataSet& d);
+  void IBRichiamiBeforeDelete(ds::DataSet& d);
+  void IBPazCommit(ds::DataSet& d);
+  void ActionNoteAnExecute();
+  void ActionNoteExecute();
+  void ActionClinNoteGenExecute();
+  void IBNoteNewRecord(ds::DataSet& d);
+  // Icons: the chart's (ICONE) and the patient categories' (ICONE_AN), by position;
+  // a picture that cannot be read stays as an empty image at its place.
+  std::vector<QImage> ImageListIcoClin, ImageListAg;
+  TImageComboItems cxEditRepositoryImpCategorieAn, cxEditRepository1CatAnagrafica, cxEditRepository1ImageDocIcona;
+  void FillIconComboItems(ds::DataSet* icons, TImageComboItems& items);
+  void RiempiComboCategorie();
+  void RiempiComboImmagini(const std::vector<QImage>& list, TImageComboItems& items, int from);
+  // The filter of the operator grids: active operators only (DISATTIVO not "1").
+  bool OperatorFilterOn = false;
+  // Symbol pictures and chart backgrounds (DMCltSimboli.cpp).
+  ds::SqlDataSet* IBSimboliServer = nullptr;
+  void IBSimboliServerAfterOpen(ds::DataSet& d);
+  bool ConvertiGraficoIE(ds::DataSet& d);  // false when the row could not be converted
+  bool IBSimboliServerFilterRecord(ds::DataSet& d);
+  void ActionSelGrafExecute();
+  void ActionSfondiGraficiImpExecute();
+
+private:
+  bool FNoteCommandsBound = false;
+  void BindNoteCommands();
+public:
+  // (end of therapy list, notes, recalls, icons, symbol pictures)
+
+  // --- invoice numbering, settings rows (DMCltNumerazione.cpp, DMCltImpostazioniRighe.cpp)
+  void WireNumerazione();  // dataset handlers of this concern, set once by the constructor
+  // Numbers the record Dataset stands on for that heading (NUMERO, APICE), with the
+  // duplicate and gap checks. Throws when the counter cannot be drawn: the record
+  // stays unnumbered. With NUMFATT_BEFOREPOST "1" the number stays held (no other
+  // workstation draws on the heading) until the invoice row is stored.
+  void NuovoNumeroFatt(const QString& siglaIntest, ds::DataSet* Dataset);
+  // Gives num back while it is still the last number issued; otherwise, with
+  // showmsg, tells that it is not.
+  void AnnullaNuovoNumeroFatt(ds::DataSet* Dataset, const QString& siglaIntest, bool showmsg, int num,
+                              const QString& curIntestDescr = QString());
+  void ResetNumeroFatt(const QString& siglaIntest, int num);
+  void ActionFatCambiaNumeroExecute();
+  void IBIntestazioniAfterPost(ds::DataSet& d);
+  void ConfermaNumeroFatt();  // the held number's invoice is stored: the number is final
+  void RilasciaNumeroFatt();  // the held number's invoice was abandoned: the number goes back
+  // Settings rows (DMCltImpostazioniRighe.cpp).
+  void WireImpostazioniRighe();
+  void IBCassaBancheBeforePost(ds::DataSet& d);  // codes of the settings rows before post
+  void IBCassaBancheNewRecord(ds::DataSet& d);
+  void IBContiNewRecord(ds::DataSet& d);
+  void IBModulDigAfterOpen(ds::DataSet& d);
+  void IBSIGLA_BeforeInsert(ds::DataSet& d);  // listSigle := the codes of the table
+  void IBRepartiBeforeInsert(ds::DataSet& d);
+  void IBPostNewRecord(ds::DataSet& d);
+  void IBRepartiNewRecord(ds::DataSet& d);
+  void IBRepOpNewRecord(ds::DataSet& d);
+  void IBDSOperatoriNewRecord(ds::DataSet& d);
+  void IBTIPI_CARTNewRecord(ds::DataSet& d);
+  bool IBStudiSettoreFilterRecord(ds::DataSet& d);
+  // The next free two-character code after the last of listSigle; empty (told)
+  // when none is left up to "ZZ".
+  QString NuovaSigla(const QString& firstLetter);
+  static QString NuovaSiglaDa(const QStringList& used, const QString& firstLetter);
+
+private:
+  bool NumberingLogOn() const;
+  void ReopenIntestazioni(const QString& sigla);
+  void ControllaNumeroFatt(const QString& sigla, ds::DataSet* Dataset, TNumberDraw& draw);
+  bool NumeroInAltriFile(const QString& numero, const QString& sigla, int year, const QString& apice);
+  void RecuperaNumeroFatt(const QString& sigla, ds::DataSet* Dataset, TNumberDraw& draw, int N, int p);
+  std::unique_ptr<TNumberDraw> FNumberHold;
+public:
+
+  // (end of invoice numbering)
 
 signals:
   // The start-up continuation has run to its end (or stopped early: completed false).

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMdiSubWindow>
+#include <QScopeGuard>
 
 #include "ConfigUpgrade.h"
 #include "DMClt.h"
@@ -83,10 +84,6 @@ int ageInYears(const QDate& born) {
   if (today.month() < born.month() || (today.month() == born.month() && today.day() < born.day())) --years;
   return years;
 }
-
-// The rows selected in the chart tree list; the current row alone until the
-// list tells its selection.
-int selectedClinRows(const TClinList*) { return 1; }
 
 }  // namespace
 
@@ -326,20 +323,15 @@ void TDMClt::IBCartAfterScroll(ds::DataSet& d) {
   }
   if (d.controlsDisabled() || IsOperating || d.isEmpty()) return;
   IsOperating = true;
-  try {
-    for (ds::SqlDataSet* n : {IBCartNote, IBCartNoteCont})
-      if (!n->active()) n->open();
-    if (ControllaModulo()) {
-      if (FDentalChart) ScegliSfondo();
-      OpenFolderDetails();
-      ApplyReadOnlyState();
-      CaricaTotaliCartella();
-    }
-  } catch (...) {
-    IsOperating = false;
-    throw;
+  const auto operating = qScopeGuard([this] { IsOperating = false; });
+  for (ds::SqlDataSet* n : {IBCartNote, IBCartNoteCont})
+    if (!n->active()) n->open();
+  if (ControllaModulo()) {
+    if (FDentalChart) ScegliSfondo();
+    OpenFolderDetails();
+    ApplyReadOnlyState();
+    CaricaTotaliCartella();
   }
-  IsOperating = false;
 }
 
 void TDMClt::IBCartAfterOpen(ds::DataSet&) {
@@ -693,7 +685,7 @@ void TDMClt::ActionModTerapieUpdate() {
   const int front = DocumentWindowTag(ActiveDocumentWindow());
   const int host = DocumentWindowTag(FindDocumentWindow("TtestMdiFrm"));
   auto has = [this](TOpState s) { return FRecOp.State.contains(s); };
-  const int selected = selectedClinRows(cxDBTreeListClin);
+  const int selected = SelectedClinRows(cxDBTreeListClin);
   for (const char* n : names) {
     const QString name = QString::fromLatin1(n);
     QAction* a = Action(name);
@@ -731,7 +723,7 @@ void TDMClt::ActionNewTerUpdate() {
 
 void TDMClt::ActionAddAllegatoUpdate() {
   const bool editable = FCurId > 0 && !ReadOnly();
-  const bool on = selectedClinRows(cxDBTreeListClin) <= 1 && editable && IBClin->active() && !IBClin->isEmpty() &&
+  const bool on = SelectedClinRows(cxDBTreeListClin) <= 1 && editable && IBClin->active() && !IBClin->isEmpty() &&
                   FieldInt(IBClin, "AUTOID") != 0 && FieldInt(IBClin, "PROGRESSIVO") == 0;
   for (const char* n : {"ActionAddAllegato", "ActionElencoAllegati"}) Action(QString::fromLatin1(n))->setEnabled(on);
 }

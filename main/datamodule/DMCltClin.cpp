@@ -23,15 +23,6 @@
 
 namespace {
 
-QString text(ds::DataSet& d, const char* column) {
-  ds::Field* f = d.findField(QString::fromLatin1(column));
-  return f ? f->asString().trimmed() : QString();
-}
-
-void set(ds::DataSet& d, const char* column, const QVariant& v) {
-  if (ds::Field* f = d.findField(QString::fromLatin1(column))) f->setValue(v);
-}
-
 // The folder modules whose chart rows the main program's own chart shows.
 bool mainChartModule(int module) { return module == 1 || module == 4 || module == 7; }
 
@@ -66,20 +57,20 @@ void TDMClt::WireClin() {
 // --- events
 
 void TDMClt::IBClinNewRecord(ds::DataSet& row) {
-  set(row, "CODICE_CLIENTE", IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
-  set(row, "NUMERO_CARTELLA", IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
+  SetColumn(row, "CODICE_CLIENTE", IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
+  SetColumn(row, "NUMERO_CARTELLA", IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
   // No trigger numbers chart rows: the row takes its identity when it is made.
   if (auto* s = qobject_cast<ds::SqlDataSet*>(&row); s && s->database() && s->database()->connected())
-    set(row, "AUTOID", db::generatorValue(s->database(), s->transaction(), QStringLiteral("COD_CLIN_GEN"), 1));
-  set(row, "DATA", QDate::currentDate());
-  set(row, "PROGRESSIVO", 0);
-  set(row, "FATTO", QStringLiteral("0"));
-  set(row, "STATO", 0);
-  set(row, "CONVENZIONE", QStringLiteral("0"));
+    SetColumn(row, "AUTOID", db::generatorValue(s->database(), s->transaction(), QStringLiteral("COD_CLIN_GEN"), 1));
+  SetColumn(row, "DATA", QDate::currentDate());
+  SetColumn(row, "PROGRESSIVO", 0);
+  SetColumn(row, "FATTO", QStringLiteral("0"));
+  SetColumn(row, "STATO", 0);
+  SetColumn(row, "CONVENZIONE", QStringLiteral("0"));
   ps.lastViewId += 1;
-  set(row, "VIEWID", ps.lastViewId);
+  SetColumn(row, "VIEWID", ps.lastViewId);
   AssegnaOpNewTer(row);
-  if (OPAv()) set(row, "INSERITA_DA", FRecOp.Sigla);
+  if (OPAv()) SetColumn(row, "INSERITA_DA", FRecOp.Sigla);
 }
 
 void TDMClt::AssegnaOpNewTer(ds::DataSet& row) {
@@ -88,13 +79,13 @@ void TDMClt::AssegnaOpNewTer(ds::DataSet& row) {
   if (OPAv() && !FRecOp.State.contains(TOpState::noClinico) && FieldInt(IBIMP_CLIN, "OP_NEWTER") == 1)
     op = FRecOp.Sigla;
   if (op.isEmpty()) op = FieldText(IBIMP_CLIN, "OP_PRINC");
-  set(row, "DOTTORE", op);
+  SetColumn(row, "DOTTORE", op);
 }
 
 bool TDMClt::CanModPrestazione() {
   if (!OPAv() || !FRecOp.State.contains(TOpState::noModPrest) || IsFattoToggling) return true;
-  if (!IBClin->active() || IBClin->isEmpty() || text(*IBClin, "FATTO") != QLatin1String("1")) return true;
-  const QString rowOp = IBClin->state() == ds::State::Edit ? EditingTer_Op : text(*IBClin, "DOTTORE");
+  if (!IBClin->active() || IBClin->isEmpty() || ColumnText(*IBClin, "FATTO") != QLatin1String("1")) return true;
+  const QString rowOp = IBClin->state() == ds::State::Edit ? EditingTer_Op : ColumnText(*IBClin, "DOTTORE");
   if (rowOp == FRecOp.Sigla) return true;
   ui::messageDlg(LoadLocalizedString(45031), ui::Kind::Information, {ui::Button::Ok}, ui::Button::Ok,
                  QStringLiteral("Errore"));
@@ -103,15 +94,15 @@ bool TDMClt::CanModPrestazione() {
 
 void TDMClt::IBClinBeforeEdit(ds::DataSet& row) {
   if (row.tag() < 0) return;
-  EditingTer_IsFatto = text(row, "FATTO");
-  EditingTer_Op = text(row, "DOTTORE");
+  EditingTer_IsFatto = ColumnText(row, "FATTO");
+  EditingTer_Op = ColumnText(row, "DOTTORE");
 }
 
 void TDMClt::IBClinAfterEdit(ds::DataSet& row) {
   TClinList* list = cxDBTreeListClin.data();
   if (!list || row.state() != ds::State::Edit || !OPAv() || FRecOp.State.contains(TOpState::admin)) return;
   ds::Field* consolidated = IBImpCont && IBImpCont->active() ? IBImpCont->findField(QStringLiteral("DATA_CONSOLID")) : nullptr;
-  if (!consolidated || consolidated->isNull() || text(row, "FATTO") != QLatin1String("1")) return;
+  if (!consolidated || consolidated->isNull() || ColumnText(row, "FATTO") != QLatin1String("1")) return;
   ds::Field* done = row.findField(QStringLiteral("DATAFATTO"));
   if (!done || done->isNull() || done->asDate() > consolidated->asDate()) return;
   emit list->CancelEditRequested();
@@ -131,27 +122,27 @@ void TDMClt::IBClinBeforePost(ds::DataSet& row) {
   ds::Field& prezzoSc = row.fieldByName(QStringLiteral("PREZZOSC"));
   if (prezzoSc.asCurrency().isZero() && !prezzo.asCurrency().isZero() && !(editing && ps.ModCalcCureFatte == 2)) {
     if (inserting) ps.Preventivo += prezzo.asCurrency();
-    prezzoSc.setAsCurrency(text(row, "CONVENZIONE") == QLatin1String("1")
+    prezzoSc.setAsCurrency(ColumnText(row, "CONVENZIONE") == QLatin1String("1")
                                ? prezzo.asCurrency()
                                : ps.ScontaSingoloImporto2(prezzo.asCurrency(), prezzo.asCurrency()));
   }
-  const QString fatto = text(row, "FATTO");
+  const QString fatto = ColumnText(row, "FATTO");
   if (editing && fatto != EditingTer_IsFatto) {
     const QString before = EditingTer_IsFatto;
     EditingTer_IsFatto = QStringLiteral("2");
     ds::Field* pagOp = row.findField(QStringLiteral("PAG_OP"));
-    if (pagOp && !pagOp->isNull() && before == QLatin1String("1") && fatto == QLatin1String("0")) set(row, "STATO", 4);
+    if (pagOp && !pagOp->isNull() && before == QLatin1String("1") && fatto == QLatin1String("0")) SetColumn(row, "STATO", 4);
     ds::Field& done = row.fieldByName(QStringLiteral("DATAFATTO"));
     if (fatto == QLatin1String("1")) {
       if (done.isNull()) done.setValue(QDate::currentDate());
-    } else if (text(row, "STATO") != QLatin1String("4")) {
+    } else if (ColumnText(row, "STATO") != QLatin1String("4")) {
       done.clear();
     }
   }
   if (editing) {
     ds::Field& done = row.fieldByName(QStringLiteral("DATAFATTO"));
     if (!done.isNull() && done.asDate() > QDate::currentDate())
-      ui::showMessage(QStringLiteral("Attenzione. La Data Fatto della prestazione ") + text(row, "TERAPIA") +
+      ui::showMessage(QStringLiteral("Attenzione. La Data Fatto della prestazione ") + ColumnText(row, "TERAPIA") +
                       QStringLiteral(" è avanti nel tempo."));
   }
   if (inserting)
@@ -176,10 +167,10 @@ void TDMClt::IBClinAfterPost(ds::DataSet& row) {
     EditingTer_IsFatto.clear();
     EditingTer_Op.clear();
   });
-  const int fatto = text(row, "FATTO").toInt();
+  const int fatto = ColumnText(row, "FATTO").toInt();
   if (fatto == 1 && OPAv() && !FRecOp.State.contains(TOpState::noClinico)) {
     const int id = row.fieldByName(QStringLiteral("AUTOID")).asInteger();
-    AssegnaOpATerAll(FRecOp.Sigla, text(row, "DOTTORE"), id);
+    AssegnaOpATerAll(FRecOp.Sigla, ColumnText(row, "DOTTORE"), id);
     IBClin->locate(QStringLiteral("AUTOID"), id);
   } else if (!(fatto == 1 && OPAv()) && HasAttachedRows(row.fieldByName(QStringLiteral("AUTOID")).asInteger())) {
     // The posted row was read back by its post; only rows the propagation trigger
@@ -205,16 +196,32 @@ bool TDMClt::HasAttachedRows(int mainId) {
   return false;
 }
 
-void TDMClt::IBClinBeforeDelete(ds::DataSet&) {
-  if (!OPAv()) return;
+bool TDMClt::DeletionRefused() {
+  if (!OPAv()) return false;
   if (FRecOp.State.contains(TOpState::noCanc)) {
     ui::showMessage(QStringLiteral("Cancellazioni non consentite"));
-    throw ds::Abort();
+    return true;
   }
   if (FRecOp.State.contains(TOpState::noModPrest)) {
     ui::showMessage(QStringLiteral("Modifiche e cancellazioni non consentite"));
-    throw ds::Abort();
+    return true;
   }
+  return false;
+}
+
+void TDMClt::IBClinBeforeDelete(ds::DataSet& d) {
+  if (DeletionRefused()) throw ds::Abort();
+  if (&d != IBClin && &d != IBClinAll) return;
+  if (OPAv() && !FRecOp.State.contains(TOpState::admin)) {
+    const QDate consolid = IBImpCont->active() ? IBImpCont->fieldByName(QStringLiteral("DATA_CONSOLID")).asDate() : QDate();
+    const QDate done = d.fieldByName(QStringLiteral("DATAFATTO")).asDate();
+    if (consolid.isValid() && FieldText(&d, "FATTO") == QLatin1String("1") && done.isValid() && done <= consolid) {
+      ui::showMessage(QStringLiteral("Il record è consolidato. Impossibile cancellare"));
+      throw ds::Abort();
+    }
+  }
+  if (FieldInt(&d, "VIEWID") == ps.lastViewId) ps.lastViewId = ps.lastViewId - 1;
+  if (IBSClin->active() && IBSClin->locate(QStringLiteral("ID_CLINICA"), FieldInt(&d, "AUTOID"))) IBSClin->remove();
 }
 
 void TDMClt::IBClinAfterDelete(ds::DataSet& row) {
@@ -257,15 +264,15 @@ void TDMClt::AssegnaOpATerAll(const QString& op, const QString& previousOp, int 
     if (previousOp == newOp) return;
     const QString question =
         FieldInt(IBClin, "PROGRESSIVO") != 0
-            ? QStringLiteral("Assegnare l'allegato ") + text(*IBClin, "DESCRIZIONE") + QStringLiteral(" all'operatore ") +
+            ? QStringLiteral("Assegnare l'allegato ") + ColumnText(*IBClin, "DESCRIZIONE") + QStringLiteral(" all'operatore ") +
                   newOp
-            : LoadLocalizedString(45004).arg(text(*IBClin, "TERAPIA"), previousOp, newOp);
+            : LoadLocalizedString(45004).arg(ColumnText(*IBClin, "TERAPIA"), previousOp, newOp);
     if (!ui::confirm(question)) return;
   }
   IBClin->setTag(-1);
   const auto reset = qScopeGuard([this] { IBClin->setTag(0); });
   IBClin->edit();
-  set(*IBClin, "DOTTORE", newOp);
+  SetColumn(*IBClin, "DOTTORE", newOp);
   IBClin->post();
 }
 
@@ -273,20 +280,20 @@ void TDMClt::AggiornaNoteCliniche(ds::DataSet& rows, int fatto) {
   if (!EditorClin || fatto != 1) return;
   const int mode = FieldInt(IBIMP_CLIN, "RIP_FATTE_DIARIO");
   if (mode == 0) return;
-  QString line = mode == 1 ? text(rows, "TERAPIA") : text(rows, "DESCRIZIONE");
-  const QString zone = text(rows, "DENTE");
+  QString line = mode == 1 ? ColumnText(rows, "TERAPIA") : ColumnText(rows, "DESCRIZIONE");
+  const QString zone = ColumnText(rows, "DENTE");
   if (zone != QLatin1String("GL")) line += QStringLiteral(" su ") + zone;
   if (FieldText(IBIMP_CLIN, "RIP_OP_DIARIO") == QLatin1String("1"))
-    line += QStringLiteral("\t(") + text(rows, "DOTTORE") + QLatin1Char(')');
+    line += QStringLiteral("\t(") + ColumnText(rows, "DOTTORE") + QLatin1Char(')');
   if (FindDocumentWindow("TMainClinica") && NoteChangeToClinicalNotes) {
     if (!IBNoteClinGen->active()) IBNoteClinGen->open();
     if (IBNoteClinGen->isEmpty()) {
       IBNoteClinGen->append();
-      set(*IBNoteClinGen, "ID_NOTE", db::generatorValue(IBNoteClinGen->database(), IBNoteClinGen->transaction(),
+      SetColumn(*IBNoteClinGen, "ID_NOTE", db::generatorValue(IBNoteClinGen->database(), IBNoteClinGen->transaction(),
                                                         QStringLiteral("COD_ID_NOTE"), 1));
-      set(*IBNoteClinGen, "CODICE_CLIENTE", FCurId);
-      set(*IBNoteClinGen, "VIS_CLINICA", QStringLiteral("1"));
-      set(*IBNoteClinGen, "DATA", QDate::currentDate());
+      SetColumn(*IBNoteClinGen, "CODICE_CLIENTE", FCurId);
+      SetColumn(*IBNoteClinGen, "VIS_CLINICA", QStringLiteral("1"));
+      SetColumn(*IBNoteClinGen, "DATA", QDate::currentDate());
     } else {
       IBNoteClinGen->first();
       IBNoteClinGen->edit();
@@ -314,5 +321,5 @@ void TDMClt::AggiornaNoteClinicheOrtod(TMessage& m) {
   // The module library hands its own chart-row dataset in lParam.
   auto* rows = reinterpret_cast<ds::DataSet*>(m.LParam);
   if (!rows || !rows->active()) return;
-  AggiornaNoteCliniche(*rows, text(*rows, "FATTO").toInt());
+  AggiornaNoteCliniche(*rows, ColumnText(*rows, "FATTO").toInt());
 }

@@ -13,6 +13,7 @@
 
 #include "Alias.h"
 #include "DMClt.h"
+#include "InvoiceCounter.h"
 #include "DMMain.h"
 #include "DMTableSql.h"
 #include "FbDatabase.h"
@@ -275,6 +276,8 @@ TDMClt::TDMClt(QObject* parent) : QObject(parent) {
   WireClin();
   WireCartelle();
   WireArchivi();
+  WireNote();
+  WireNumerazione();
   Action("ActionTerSu")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
   Action("ActionTerGiu")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
 
@@ -346,6 +349,7 @@ void TDMClt::ApplyPrinterCheck() {
 }
 
 TDMClt::~TDMClt() {
+  FNumberHold.reset();  // a number still held goes back while its connection is open
   FDestroying = true;
   if (FPrinterCheck) FPrinterCheck->noPrinters.wait();
   // A configuration thread still at work ends first; its end no longer continues the start.

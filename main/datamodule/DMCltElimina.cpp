@@ -61,37 +61,35 @@ QString thumbnailOf(const QString& path) {
 
 QString absoluteStorePath(const QString& p) { return p.startsWith(QLatin1Char('/')) ? p : QLatin1Char('/') + p; }
 
-// The image rows of a patient (codCart -1) or of one folder, as stored files.
-QList<TStoredFile> imageFiles(db::Database* database, db::Transaction* tr, int cod, int codCart) {
+// The stored files named by the first column of a query's rows (empty names skipped).
+QList<TStoredFile> filesOf(db::Query& q) {
   QList<TStoredFile> files;
-  db::Query q(database, tr);
-  q.setSQL(codCart == -1 ? QStringLiteral("select EXTFILE from IMMAGINI where CODICE_CLIENTE = :C")
-                         : QStringLiteral("select EXTFILE from IMMAGINI where CODICE_CLIENTE = :C and NUMERO_CARTELLA = :N"));
-  q.bind(QStringLiteral("C"), cod);
-  if (codCart != -1) q.bind(QStringLiteral("N"), codCart);
   q.execute();
   while (q.next()) {
-    const QString ext = q.value(0).asString().trimmed();
-    if (!ext.isEmpty()) files << storedFile(ext);
+    const QString name = q.value(0).asString().trimmed();
+    if (!name.isEmpty()) files << storedFile(name);
   }
   q.close();
   return files;
 }
 
+// The image rows of a patient (codCart -1) or of one folder, as stored files.
+QList<TStoredFile> imageFiles(db::Database* database, db::Transaction* tr, int cod, int codCart) {
+  db::Query q(database, tr);
+  q.setSQL(codCart == -1 ? QStringLiteral("select EXTFILE from IMMAGINI where CODICE_CLIENTE = :C")
+                         : QStringLiteral("select EXTFILE from IMMAGINI where CODICE_CLIENTE = :C and NUMERO_CARTELLA = :N"));
+  q.bind(QStringLiteral("C"), cod);
+  if (codCart != -1) q.bind(QStringLiteral("N"), codCart);
+  return filesOf(q);
+}
+
 // The document files of a patient. A row that only links a template of the
 // practice (ICONA -4) does not own its file, which stays.
 QList<TStoredFile> documentFiles(db::Database* database, db::Transaction* tr, int cod) {
-  QList<TStoredFile> files;
   db::Query q(database, tr);
   q.setSQL(QStringLiteral("select LINK from DOCUMENTI where CODICE_CLIENTE = :C and (ICONA is null or ICONA <> -4)"));
   q.bind(QStringLiteral("C"), cod);
-  q.execute();
-  while (q.next()) {
-    const QString link = q.value(0).asString().trimmed();
-    if (!link.isEmpty()) files << storedFile(link);
-  }
-  q.close();
-  return files;
+  return filesOf(q);
 }
 
 void exec(db::Database* database, db::Transaction* tr, const QString& sql, int cod, int codCart = -1) {
@@ -296,13 +294,9 @@ void TDMClt::EliminaDocumenti(int cod, db::Database* database, db::Transaction* 
 // --- patient deletion
 
 void TDMClt::ActionDelAnExecute() {
-  // 1. rights first: nothing is looked at for an operator who may not delete
-  if (!IsOpLoggedIn()) return;
-  if (OPAv() && FRecOp.State.contains(TOpState::noCanc)) return;
-  if (OPAv() && FRecOp.State.contains(TOpState::noModPrest)) {
-    ui::showMessage(QStringLiteral("Modifiche e cancellazioni non consentite"));
-    return;
-  }
+  // 1. rights first: an operator who may not delete is refused before any log-in
+  // is asked, and the one who logs in is checked again.
+  if (DeletionRefused() || !IsOpLoggedIn() || DeletionRefused()) return;
   // 2.
   const int code = SearchPatient(true);
   if (code <= 0) return;

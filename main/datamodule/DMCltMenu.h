@@ -32,6 +32,7 @@ public:
   bool AllowEdit = true;    // rows may be edited
   bool AllowDelete = true;  // rows may be deleted
   int RowHeight = 19;
+  bool ColorByOperator = false;  // the chart's option: therapies coloured by operator, else by type
 
   // The column showing that field (case-insensitive), nullptr when none.
   TClinColumn* Column(const QString& fieldName);
@@ -66,6 +67,10 @@ private:
   int FUpdateLevel = 0;
   bool FAttached = true;
 };
+
+// How many chart rows the commands act on: the registered list's selection;
+// 0 with no list registered (the current row alone).
+inline int SelectedClinRows(const TClinList* list) { return list ? list->SelectionCount() : 0; }
 
 // The CLINICA field shown by the clinical-list column of that index (2 "Data" ...
 // 14 "Diagnosi"); empty for any other index. Positions of the operator's column mask.

@@ -360,14 +360,3 @@ void TDMClt::ImpostaServerFtp() {
     }
   }
 }
-
-void TDMClt::CaricaIcone() {
-  // The icon list of the chart fills itself from this table.
-  IBIcone->close();
-  IBIcone->open();
-}
-
-void TDMClt::CaricaIconeAn() {
-  IBIcone_AN->close();
-  IBIcone_AN->open();
-}

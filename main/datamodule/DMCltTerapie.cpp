@@ -22,16 +22,7 @@
 
 namespace {
 
-QString text(const ds::DataSet& d, const char* column) {
-  ds::Field* f = d.findField(QString::fromLatin1(column));
-  return f ? f->asString().trimmed() : QString();
-}
-
-void set(ds::DataSet& d, const char* column, const QVariant& v) {
-  if (ds::Field* f = d.findField(QString::fromLatin1(column))) f->setValue(v);
-}
-
-int autoId(const ds::DataSet& d) { return d.findField(QStringLiteral("AUTOID")) ? text(d, "AUTOID").toInt() : 0; }
+int autoId(const ds::DataSet& d) { return d.findField(QStringLiteral("AUTOID")) ? ColumnText(d, "AUTOID").toInt() : 0; }
 
 void pending(const QString& service) {
   WriteLogLine(service + QStringLiteral(": servizio non ancora disponibile"), QStringLiteral("messaggi"));
@@ -205,27 +196,27 @@ bool TDMClt::AggiungiPrestazione(const QString& zone, ds::DataSet& code) {
   static const QRegularExpression separators(QStringLiteral("[,; ]+"));
   QStringList teeth = zone.split(separators, Qt::SkipEmptyParts);
   if (teeth.isEmpty()) teeth << QStringLiteral("GL");
-  const QString therapy = text(code, "TERAPIA");
+  const QString therapy = ColumnText(code, "TERAPIA");
   const ds::Bookmark mainCode = code.bookmark();
   auto copyCode = [&](ds::DataSet& from) {
     for (const char* c : {"TERAPIA", "DESCRIZIONE", "PREZZO", "TEMPO", "TIPO", "ICONA", "SCONV", "SIGLACONV", "NOTE",
                           "PREZZO_CONV"})
-      if (ds::Field* f = from.findField(QString::fromLatin1(c)); f && !f->isNull()) set(*IBClin, c, f->value());
-    if (text(from, "CONVENZIONE") == QLatin1String("1")) set(*IBClin, "CONVENZIONE", QStringLiteral("1"));
+      if (ds::Field* f = from.findField(QString::fromLatin1(c)); f && !f->isNull()) SetColumn(*IBClin, c, f->value());
+    if (ColumnText(from, "CONVENZIONE") == QLatin1String("1")) SetColumn(*IBClin, "CONVENZIONE", QStringLiteral("1"));
   };
   for (const QString& tooth : teeth) {
     IBClin->append();
     copyCode(code);
-    set(*IBClin, "DENTE", tooth);
+    SetColumn(*IBClin, "DENTE", tooth);
     IBClin->post();
     const int mainId = autoId(*IBClin);
     // The code's further rows become the treatment's attached rows.
-    for (code.next(); !code.eof() && text(code, "TERAPIA") == therapy && text(code, "PROGRESSIVO").toInt() > 0;
+    for (code.next(); !code.eof() && ColumnText(code, "TERAPIA") == therapy && ColumnText(code, "PROGRESSIVO").toInt() > 0;
          code.next()) {
       IBClin->append();
       copyCode(code);
-      set(*IBClin, "DENTE", tooth);
-      set(*IBClin, "PROGRESSIVO", mainId);
+      SetColumn(*IBClin, "DENTE", tooth);
+      SetColumn(*IBClin, "PROGRESSIVO", mainId);
       IBClin->post();
     }
     code.gotoBookmark(mainCode);
@@ -244,12 +235,12 @@ void TDMClt::ActionModTerapieExecute() {
     ActionNewTerExecute();
     return;
   }
-  ModificaTerapia(text(*IBClin, "PROGRESSIVO").toInt() != 0);
+  ModificaTerapia(ColumnText(*IBClin, "PROGRESSIVO").toInt() != 0);
 }
 
 void TDMClt::ModificaTerapia(bool attached) {
-  const QString prezzo = text(*IBClin, "PREZZO"), prezzoSc = text(*IBClin, "PREZZOSC"), stato = text(*IBClin, "STATO"),
-                fatto = text(*IBClin, "FATTO");
+  const QString prezzo = ColumnText(*IBClin, "PREZZO"), prezzoSc = ColumnText(*IBClin, "PREZZOSC"), stato = ColumnText(*IBClin, "STATO"),
+                fatto = ColumnText(*IBClin, "FATTO");
   ps.SetPrezziCartella(*IBCart);
   if (!DMDialogs().ModTerapie) {
     DialogMissing("TModTerapieDlg");
@@ -263,7 +254,7 @@ void TDMClt::ModificaTerapia(bool attached) {
   if (OPAv()) {
     const TOpStateSet& s = FRecOp.State;
     if (s.contains(TOpState::opClinBlocca) && fatto != QLatin1String("1") &&
-        text(*IBClin, "DOTTORE") != FRecOp.Sigla) {
+        ColumnText(*IBClin, "DOTTORE") != FRecOp.Sigla) {
       const QString& mask = FRecOp.clinCampi;
       if (mask.startsWith(QLatin1Char('1')))
         for (const QString& row : dlg->RowNames())
@@ -291,16 +282,16 @@ void TDMClt::ModificaTerapia(bool attached) {
     dlg->Execute();
   }
   if (IBClin->isEditing()) IBClin->cancel();
-  const bool stateChanged = text(*IBClin, "STATO") != stato;
-  if (text(*IBClin, "PREZZO") != prezzo || text(*IBClin, "PREZZOSC") != prezzoSc || stateChanged ||
-      text(*IBClin, "FATTO") != fatto)
+  const bool stateChanged = ColumnText(*IBClin, "STATO") != stato;
+  if (ColumnText(*IBClin, "PREZZO") != prezzo || ColumnText(*IBClin, "PREZZOSC") != prezzoSc || stateChanged ||
+      ColumnText(*IBClin, "FATTO") != fatto)
     RicalcoloTotali();
   if (stateChanged)
     if (TClinList* list = cxDBTreeListClin.data(); list && list->ChartRegistered) emit list->ChartReloadRequested();
 }
 
 bool TDMClt::RefreshAllegati() {
-  if (!IBClin->active() || text(*IBClin, "PROGRESSIVO").toInt() != 0) return false;
+  if (!IBClin->active() || ColumnText(*IBClin, "PROGRESSIVO").toInt() != 0) return false;
   const int id = autoId(*IBClin);
   IBClin->close();
   IBClin->open();
@@ -342,10 +333,10 @@ void TDMClt::ActionDelTerExecute() {
     return;
   }
   if (!ui::confirm(LoadLocalizedString(45002))) return;
-  const bool linked = !text(*IBClin, "IDPAG").isEmpty() || !text(*IBClin, "IDFATT").isEmpty();
+  const bool linked = !ColumnText(*IBClin, "IDPAG").isEmpty() || !ColumnText(*IBClin, "IDFATT").isEmpty();
   if (linked && !ui::confirm(LoadLocalizedString(45003))) return;
   const int id = autoId(*IBClin);
-  const bool main = text(*IBClin, "PROGRESSIVO").toInt() == 0;
+  const bool main = ColumnText(*IBClin, "PROGRESSIVO").toInt() == 0;
   IBClin->remove();
   // The attached rows go with their main row: left behind they would still count in the totals.
   if (main) DeleteAttachedRows(id);
@@ -354,18 +345,18 @@ void TDMClt::ActionDelTerExecute() {
 // --- exclude
 
 void TDMClt::ToggleExcludedState(int tag) {
-  const QString fatto = text(*IBClin, "FATTO");
+  const QString fatto = ColumnText(*IBClin, "FATTO");
   if (!fatto.isEmpty() && fatto != QLatin1String("0") && tag != 4) {
-    ui::showMessage(QStringLiteral("Impossibile escludere la prestazione ") + text(*IBClin, "TERAPIA") +
+    ui::showMessage(QStringLiteral("Impossibile escludere la prestazione ") + ColumnText(*IBClin, "TERAPIA") +
                     QStringLiteral(" perchè messa in fatto o in lavorazione"));
     return;
   }
   ps.SetPrezziCartella(*IBCart);
   IBClin->setTag(-1);
   const auto reset = qScopeGuard([this] { IBClin->setTag(0); });
-  const int stato = text(*IBClin, "STATO").toInt();
+  const int stato = ColumnText(*IBClin, "STATO").toInt();
   IBClin->edit();
-  set(*IBClin, "STATO", stato != 0 ? 0 : tag);
+  SetColumn(*IBClin, "STATO", stato != 0 ? 0 : tag);
   IBClin->post();
 }
 
@@ -381,12 +372,12 @@ void TDMClt::ActionEscludiExecute(int tag) {
   auto withAttached = [this, tag](int mainId) {
     ToggleExcludedState(tag);
     if (!IBClin->locate(QStringLiteral("PROGRESSIVO"), mainId)) return;
-    for (; !IBClin->eof() && text(*IBClin, "PROGRESSIVO").toInt() == mainId; IBClin->next()) ToggleExcludedState(tag);
+    for (; !IBClin->eof() && ColumnText(*IBClin, "PROGRESSIVO").toInt() == mainId; IBClin->next()) ToggleExcludedState(tag);
   };
   if (list && list->SelectionCount() > 1) {
     const QList<int> ids = list->SelectedIds;
     for (auto it = ids.crbegin(); it != ids.crend(); ++it) {
-      if (!IBClin->locate(QStringLiteral("AUTOID"), *it) || text(*IBClin, "PROGRESSIVO").toInt() != 0) continue;
+      if (!IBClin->locate(QStringLiteral("AUTOID"), *it) || ColumnText(*IBClin, "PROGRESSIVO").toInt() != 0) continue;
       withAttached(*it);
     }
   } else {
@@ -412,10 +403,10 @@ void TDMClt::ActionFattoTerExecute(int tag, bool all) {
                         QStringLiteral(". Impossibile eseguire l'operazione"));
   }
   if (OPAv() && FRecOp.State.contains(TOpState::opClinBlocca) && FRecOp.clinCampi.mid(8, 1) == QLatin1String("0") &&
-      text(*IBClin, "DOTTORE") != FRecOp.Sigla)
+      ColumnText(*IBClin, "DOTTORE") != FRecOp.Sigla)
     return;
   TClinList* list = cxDBTreeListClin.data();
-  const int selected = list ? list->SelectionCount() : 0;
+  const int selected = SelectedClinRows(list);
   if (!all && selected > 1 && !ui::confirm(QStringLiteral("Vuoi variare Fatto/Da Fare delle prestazioni selezionate?")))
     return;
   const bool inProgress = tag == 2;
@@ -448,8 +439,8 @@ void TDMClt::ActionFattoTerExecute(int tag, bool all) {
     IBClin->disableControls();
     const auto enable = qScopeGuard([this] { IBClin->enableControls(); });
     for (IBClin->first(); !IBClin->eof(); IBClin->next()) {
-      if (text(*IBClin, "PROGRESSIVO").toInt() != 0 || text(*IBClin, "FATTO") == QLatin1String("1") ||
-          text(*IBClin, "STATO").toInt() != 0)
+      if (ColumnText(*IBClin, "PROGRESSIVO").toInt() != 0 || ColumnText(*IBClin, "FATTO") == QLatin1String("1") ||
+          ColumnText(*IBClin, "STATO").toInt() != 0)
         continue;
       const int id = autoId(*IBClin);
       ToggleDoneRow(false);
@@ -459,16 +450,16 @@ void TDMClt::ActionFattoTerExecute(int tag, bool all) {
     const QList<int> ids = list->SelectedIds;
     remembered = ids.first();
     for (int id : ids)
-      if (IBClin->locate(QStringLiteral("AUTOID"), id) && text(*IBClin, "PROGRESSIVO").toInt() == 0)
+      if (IBClin->locate(QStringLiteral("AUTOID"), id) && ColumnText(*IBClin, "PROGRESSIVO").toInt() == 0)
         ToggleDoneRow(inProgress);
   } else {
     ToggleDoneRow(inProgress);
   }
   IBClin->locate(QStringLiteral("AUTOID"), remembered);
-  const int mainId = text(*IBClin, "PROGRESSIVO").toInt();
-  const QString fatto = text(*IBClin, "FATTO");
+  const int mainId = ColumnText(*IBClin, "PROGRESSIVO").toInt();
+  const QString fatto = ColumnText(*IBClin, "FATTO");
   if (mainId != 0 && (fatto == QLatin1String("1") || fatto == QLatin1String("2")) &&
-      IBClin->locate(QStringLiteral("AUTOID"), mainId) && text(*IBClin, "FATTO") == QLatin1String("0")) {
+      IBClin->locate(QStringLiteral("AUTOID"), mainId) && ColumnText(*IBClin, "FATTO") == QLatin1String("0")) {
     MarkMainRowInProgress();
     IBClin->locate(QStringLiteral("AUTOID"), remembered);
   }
@@ -505,14 +496,14 @@ void TDMClt::MarkMainRowInProgress() {
     });
     IBClin->setTag(-100);
     IBClin->edit();
-    set(*IBClin, "FATTO", QStringLiteral("2"));
+    SetColumn(*IBClin, "FATTO", QStringLiteral("2"));
     IBClin->post();
   }
   if (tr->inTransaction()) tr->commitRetaining();
 }
 
 void TDMClt::ToggleDoneRow(bool inProgress) {
-  if (OPAv() && FRecOp.State.contains(TOpState::NoTogliFatto) && text(*IBClin, "FATTO") == QLatin1String("1")) {
+  if (OPAv() && FRecOp.State.contains(TOpState::NoTogliFatto) && ColumnText(*IBClin, "FATTO") == QLatin1String("1")) {
     QApplication::beep();
     return;
   }
@@ -520,24 +511,24 @@ void TDMClt::ToggleDoneRow(bool inProgress) {
   const int id = autoId(*IBClin);
   SetRowDoneState(QString(), inProgress);
   IBClin->locate(QStringLiteral("AUTOID"), id);
-  const QString fatto = text(*IBClin, "FATTO");
+  const QString fatto = ColumnText(*IBClin, "FATTO");
   if (fatto == QLatin1String("1")) {
     if (FieldInt(IBIMP_CLIN, "STATO_CLINICA_AUTO") == 0 && FieldText(IBCart, "DISATTIVA") != QLatin1String("0")) {
       IBCart->setTag(-1);
       const auto reset = qScopeGuard([this] { IBCart->setTag(0); });
       IBCart->edit();
-      set(*IBCart, "DISATTIVA", QStringLiteral("0"));
+      SetColumn(*IBCart, "DISATTIVA", QStringLiteral("0"));
       IBCart->post();
       ui::showMessage(QStringLiteral(
           "La Cartella Clinica è stata messa in Ciclo di Cure Aperto, perchè una prestazione è stata messa in fatto"));
     }
-    const int progressivo = text(*IBClin, "PROGRESSIVO").toInt();
-    ScaricaMagazzino(text(*IBClin, "TERAPIA"), text(*IBClin, "DOTTORE"), progressivo != 0 ? id - progressivo : 0);
+    const int progressivo = ColumnText(*IBClin, "PROGRESSIVO").toInt();
+    ScaricaMagazzino(ColumnText(*IBClin, "TERAPIA"), ColumnText(*IBClin, "DOTTORE"), progressivo != 0 ? id - progressivo : 0);
     if (FieldText(IBIMP_CLIN, "PRESTAZIONI_DOCF") == QLatin1String("1"))
-      TrovaDocumento(text(*IBClin, "TERAPIA"), QStringLiteral("ID_DOC2"));
+      TrovaDocumento(ColumnText(*IBClin, "TERAPIA"), QStringLiteral("ID_DOC2"));
   }
   if (!IBClin->locate(QStringLiteral("PROGRESSIVO"), id)) return;
-  for (; !IBClin->eof() && text(*IBClin, "PROGRESSIVO").toInt() == id; IBClin->next()) {
+  for (; !IBClin->eof() && ColumnText(*IBClin, "PROGRESSIVO").toInt() == id; IBClin->next()) {
     const int attached = autoId(*IBClin);
     SetRowDoneState(fatto, inProgress);
     IBClin->locate(QStringLiteral("AUTOID"), attached);
@@ -545,7 +536,7 @@ void TDMClt::ToggleDoneRow(bool inProgress) {
 }
 
 void TDMClt::SetRowDoneState(const QString& filter, bool inProgress) {
-  const QString fatto = text(*IBClin, "FATTO");
+  const QString fatto = ColumnText(*IBClin, "FATTO");
   if (!filter.isEmpty() && fatto == filter) return;
   const QDate start = ps.datainit.isValid() ? ps.datainit.date() : QDate();
   const QDate data = IBClin->fieldByName(QStringLiteral("DATA")).asDate();
@@ -553,13 +544,13 @@ void TDMClt::SetRowDoneState(const QString& filter, bool inProgress) {
   if (beforeQuote)
     ui::showMessage(QStringLiteral("Si sta variando il Fatto di una prestazione precedente\r\nalla data di inizio del "
                                    "preventivo.\r\n\rL'importo del saldo non viene variato"));
-  const int stato = text(*IBClin, "STATO").toInt();
+  const int stato = ColumnText(*IBClin, "STATO").toInt();
   if (filter != QLatin1String("1") && (stato == 2 || stato == 3))
-    throw lm::Error(QStringLiteral("la prestazione ") + text(*IBClin, "TERAPIA") +
+    throw lm::Error(QStringLiteral("la prestazione ") + ColumnText(*IBClin, "TERAPIA") +
                     QStringLiteral(" non può essere messa in fatto perchè non accettata"));
   IBClin->edit();
   const QString next = inProgress ? QStringLiteral("2") : fatto == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1");
-  set(*IBClin, "FATTO", next);
+  SetColumn(*IBClin, "FATTO", next);
   if (stato == 0 && !beforeQuote) {
     const bool wasDone = fatto == QLatin1String("1"), isDone = next == QLatin1String("1");
     if (wasDone != isDone) {
@@ -600,14 +591,14 @@ void TDMClt::ActionAddAllegatoExecute() {
   if (!CanModPrestazione()) return;
   if (!IBClin->active() || IBClin->isEmpty()) return;
   if (OPAv() && !FRecOp.State.contains(TOpState::noClinico) && FRecOp.State.contains(TOpState::opClinBlocca) &&
-      text(*IBClin, "DOTTORE") != FRecOp.Sigla)
+      ColumnText(*IBClin, "DOTTORE") != FRecOp.Sigla)
     throw lm::Error(QStringLiteral("Utente non abilitato all'operazione"));
   const int id = autoId(*IBClin);
-  const QString tooth = text(*IBClin, "DENTE"), therapy = text(*IBClin, "TERAPIA");
+  const QString tooth = ColumnText(*IBClin, "DENTE"), therapy = ColumnText(*IBClin, "TERAPIA");
   IBClin->append();
-  set(*IBClin, "PROGRESSIVO", id);
-  set(*IBClin, "DENTE", tooth);
-  set(*IBClin, "TERAPIA", therapy);
+  SetColumn(*IBClin, "PROGRESSIVO", id);
+  SetColumn(*IBClin, "DENTE", tooth);
+  SetColumn(*IBClin, "TERAPIA", therapy);
   ModificaTerapia(true);
 }
 

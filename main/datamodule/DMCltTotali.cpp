@@ -19,6 +19,8 @@
 #include "MainFrame.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
+#include "UserRegistry.h"
+#include "LmError.h"
 
 namespace {
 
@@ -138,6 +140,18 @@ void TDMClt::WireTotali() {
 
   for (ds::SqlDataSet* d : {IBContabPag, IBContabFat, IBContabScad, IBContabDep, IBContabPrev})
     d->onNewRecord = [this](ds::DataSet& r) { IBContabPagNewRecord(r); };
+  for (ds::SqlDataSet* d : {IBContabPag, IBContabFat, IBContabScad, IBContabDep}) {
+    d->beforePost = [this](ds::DataSet& r) { IBContabPagBeforePost(r); };
+    d->onCalcFields = [this](ds::DataSet& r) { IBContabPagCalcFields(r); };
+    if (!d->findField(QStringLiteral("imptot"))) {
+      d->addCalcField(QStringLiteral("imptot"), ds::FieldType::Currency);
+      d->addCalcField(QStringLiteral("totale"), ds::FieldType::Currency);
+    }
+  }
+  for (ds::SqlDataSet* d : {IBDetFat, IBDetPrev, IBDetPag}) d->onNewRecord = [this](ds::DataSet& r) { IBDetFatNewRecord(r); };
+  IBDetPrev->setTag(1);
+  IBDetPag->setTag(2);
+  IBDetPag->beforePost = [this](ds::DataSet& r) { IBDetPagBeforePost(r); };
   for (ds::SqlDataSet* d : {IBContabPag, IBContabFat, IBContabScad}) {
     d->afterPost = [this](ds::DataSet& r) { IBContabPagAfterPost(r); };
     d->afterDelete = [this](ds::DataSet& r) { IBContabPagAfterDelete(r); };
@@ -482,15 +496,64 @@ void TDMClt::IBContabPagNewRecord(ds::DataSet& d) {
       }
     }
   }
-  // 8. invoices: kind and VAT mode (numbering and holder checks come with the invoices)
+  // 8. invoices
   if (&d == IBContabFat) {
-    set("TIPO", d.tag() == 6 ? 6 : (IsContabForn ? 7 : 1));
+    set("TIPO", IsContabForn ? 7 : 1);
+    const bool holderSet = !an("COGNOMEF").isEmpty();
+    set("SESSO", !an("SESSOF").isEmpty() ? an("SESSOF") : an("SESSO"));
+    const ds::Field& bornF = IBAn->fieldByName(QStringLiteral("DATA_DI_NASCITAF"));
+    set("DATA_DI_NASCITA", !bornF.isNull() ? bornF.value() : IBAn->fieldByName(QStringLiteral("DATA_DI_NASCITA")).value());
+    set("NATO_A", !an("NATO_AF").isEmpty() ? an("NATO_AF") : an("NATO_A"));
     set("NO_TS", an("NO_TS").isEmpty() ? QStringLiteral("0") : an("NO_TS"));
-    const QString folderHeading = FieldText(IBCart, "INTESTAZIONE");
-    if (!folderHeading.isEmpty() && IBIntestazioni->active() && IBIntestazioni->locate(QStringLiteral("SIGLA"), folderHeading))
-      set("INTESTAZIONE", folderHeading);
-    const QString coniva = FieldText(IBIntestazioni, "SCORPOROIVA");
-    set("CONIVA", coniva.isEmpty() ? QStringLiteral("0") : coniva);
+    if (IsContabForn) {
+      set("DATASCAD", QDate::currentDate());
+    } else {
+      if (d.tag() == 6) set("TIPO", 6);
+      const QString kind = FieldText(IBImpCont, "TIPO");
+      if (kind == QLatin1String("2")) set("TIPOFAT", QStringLiteral("M"));
+      else if (kind == QLatin1String("0"))
+        set("TIPOFAT", IBCart->fieldByName(QStringLiteral("PREVTOTSCONT")).asCurrency().raw() / Currency::Scale ==
+                                   IBCart->fieldByName(QStringLiteral("CUREMATURATE")).asCurrency().raw() / Currency::Scale
+                               ? QStringLiteral("S")
+                               : QStringLiteral("A"));
+      else set("TIPOFAT", QStringLiteral("P"));
+      const char* holder[][2] = {{"COGNOME", "COGNOMEF"}, {"NOME", "NOMEF"},   {"INDIRIZZO", "INDIRIZZOF"},
+                                 {"CITTA", "CITTAF"},     {"CAP", "CAPF"},     {"PROVINCIA", "PROVINCIAF"},
+                                 {"CF", "CFF"}};
+      for (auto& h : holder) set(h[0], an(holderSet ? h[1] : h[0]));
+      if (holderSet) set("PARENTELA", an("PARENTELA"));
+      if (FieldInt(IBImpCont, "BLOCCANOCF") == 1) {
+        // The first empty one, named as it is tested.
+        const char* needed[][2] = {{"NOME", "Nome"}, {"CF", "Codice Fiscale"}, {"CITTA", "Città"},
+                                   {"PROVINCIA", "PROVINCIA"}, {"CAP", "CAP"}, {"INDIRIZZO", "Indirizzo"}};
+        for (auto& n : needed)
+          if (FieldText(&d, n[0]).isEmpty()) {
+            // Thrown from the new-record event, the new record is taken away.
+            throw lm::Error(QStringLiteral("Per la fatturazione manca il campo ") + QString::fromUtf8(n[1]) +
+                            QStringLiteral(". Impossibile fatturare"));
+          }
+      }
+      QString h = FieldText(IBCart, "INTESTAZIONE");
+      if (h.isEmpty()) h = heading;
+      if (FieldInt(&d, "TIPO") != 6 && FieldInt(IBImpCont, "LOCAL_INTEST") == 1) {
+        settings::UserRegistry r;
+        if (r.OpenKey(QStringLiteral("\\software\\quor software\\lumetra"), false) && r.ValueExists(QStringLiteral("LastIntestFat")))
+          h = r.ReadString(QStringLiteral("LastIntestFat"));
+      }
+      if (!IBIntestazioni->active() || !IBIntestazioni->locate(QStringLiteral("SIGLA"), h)) {
+        h = heading;
+        if (IBIntestazioni->active()) IBIntestazioni->locate(QStringLiteral("SIGLA"), h);
+      }
+      set("INTESTAZIONE", h);
+      if (FieldText(IBImpCont, "NUMFATT_BEFOREPOST") != QLatin1String("1")) {
+        NuovoNumeroFatt(h, &d);
+        if (IBIntestazioni->active()) IBIntestazioni->locate(QStringLiteral("SIGLA"), h);
+      } else if (!FieldText(IBIntestazioni, "APICE").isEmpty()) {
+        set("APICE", FieldText(IBIntestazioni, "APICE"));
+      }
+      const QString coniva = FieldText(IBIntestazioni, "SCORPOROIVA");
+      set("CONIVA", coniva.isEmpty() ? QStringLiteral("0") : coniva);
+    }
   }
   // 9. the operator, by the practice's rule, under operator log-in
   if (!IsContabForn && OPAv()) {
@@ -500,6 +563,57 @@ void TDMClt::IBContabPagNewRecord(ds::DataSet& d) {
       case 2: set("DOTTORE", FieldText(IBIMP_CLIN, "OP_PAG")); break;
       default: break;
     }
+  }
+}
+
+void TDMClt::IBContabPagCalcFields(ds::DataSet& d) {
+  auto money = [&d](const char* c) {
+    ds::Field* f = d.findField(QString::fromLatin1(c));
+    return f ? f->asCurrency() : Currency();
+  };
+  const Currency imptot = money("IMPORTO") + money("IMPORTO_ARROT");
+  d.fieldByName(QStringLiteral("imptot")).setValue(QVariant::fromValue(imptot));
+  d.fieldByName(QStringLiteral("totale"))
+      .setValue(QVariant::fromValue(imptot + money("IMPORTO_TASSE") + money("IMPORTOIVA") + money("IMPORTORA")));
+}
+
+void TDMClt::IBContabPagBeforePost(ds::DataSet& d) {
+  if (&d == IBContabFat && d.state() == ds::State::Insert && IsContab && FieldInt(&d, "TIPO") != 6)
+    d.fieldByName(QStringLiteral("TIPO")).setAsInteger(1);
+  if (FieldText(&d, "INTESTAZIONE").isEmpty() && d.findField(QStringLiteral("INTESTAZIONE")))
+    d.fieldByName(QStringLiteral("INTESTAZIONE")).setAsString(FieldText(IBIntestazioni, "SIGLA"));
+  const int tipo = FieldInt(&d, "TIPO");
+  if ((tipo == 1 || tipo == 6) && FieldText(&d, "NUMERO").isEmpty() &&
+      FieldText(IBImpCont, "NUMFATT_BEFOREPOST") == QLatin1String("1"))
+    NuovoNumeroFatt(FieldText(&d, "INTESTAZIONE"), &d);
+  if (&d == IBContabPag && IsContabForn && d.state() == ds::State::Insert) {
+    ds::Field* ra = d.findField(QStringLiteral("IMPORTORA"));
+    if (ra && !ra->asCurrency().isZero()) RegistraScadenzaRA();
+  }
+}
+
+void TDMClt::IBDetFatNewRecord(ds::DataSet& d) {
+  ds::SqlDataSet* parent = d.tag() == 0 ? IBContabFat : d.tag() == 1 ? IBContabPrev : IBContabPag;
+  for (const char* c : {"CODICE_CLIENTE", "NUMERO_CARTELLA", "AUTOID"})
+    if (ds::Field* f = d.findField(QString::fromLatin1(c))) f->setValue(parent->fieldByName(QString::fromLatin1(c)).value());
+  if (d.tag() != 0 && d.tag() != 1)
+    if (ds::Field* q = d.findField(QStringLiteral("Q"))) q->setValue(parent->fieldByName(QStringLiteral("TIPO")).value());
+  if (ds::Field* p = d.findField(QStringLiteral("PROGRESSIVO"))) p->setAsInteger(1);
+}
+
+void TDMClt::IBDetPagBeforePost(ds::DataSet& d) {
+  try {
+    if (!FieldText(&d, "TERAPIA").isEmpty()) {
+      const Currency vat = (d.fieldByName(QStringLiteral("PREZZO")).asCurrency() *
+                            (d.fieldByName(QStringLiteral("IVA")).asFloat() / 100.0))
+                               .roundedCents();
+      d.fieldByName(QStringLiteral("DESCRIZIONE")).setAsString(vat.toString());
+      d.fieldByName(QStringLiteral("DOTTORE")).setAsString(FieldText(IBContabPag, "INTESTAZIONE"));
+    } else {
+      d.fieldByName(QStringLiteral("DESCRIZIONE")).clear();
+      d.fieldByName(QStringLiteral("IVA")).clear();
+    }
+  } catch (const std::exception&) {
   }
 }
 

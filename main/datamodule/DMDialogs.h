@@ -143,6 +143,41 @@ public:
 
 // (end of archive-file dialog interfaces)
 
+// --- interfaces of the therapy-list, note, recall and chart-graphics dialogs
+
+// TAltezzaCelleDlg "Altezza Celle": a spin box on the therapy list's row height;
+// every change is reported at once.
+class IAltezzaCelleDialog {
+public:
+  virtual ~IAltezzaCelleDialog() = default;
+  virtual void SetAltezza(int height) = 0;
+  virtual void SetOnChange(std::function<void(int)> changed) = 0;
+  virtual bool Execute() = 0;  // modal; true on OK
+};
+
+// TRichiamiDlg "Richiami": the recalls of the patient on a recalls dataset.
+class IRichiamiDialog {
+public:
+  virtual ~IRichiamiDialog() = default;
+  virtual void SetDataSet(ds::DataSet* recalls) = 0;
+  virtual void SetCloudColumn(bool shown) = 0;  // the cloud state of each recall
+  virtual void SetCanDelete(bool allowed) = 0;
+  virtual void SetCurIdPaz(int patientCode) = 0;
+  virtual void Execute() = 0;                   // modal
+};
+
+// TSelGrafClinDlg: the chart backgrounds; in choose mode it returns the chosen name.
+class ISelGrafClinDialog {
+public:
+  virtual ~ISelGrafClinDialog() = default;
+  virtual void NascondiBtnEdit(bool hide) = 0;  // false: choose mode
+  virtual void SetModulo(int module) = 0;
+  virtual void SetGrafico(const QString& current) = 0;
+  virtual void ShowPanel3() = 0;                // the management panel
+  virtual bool Execute() = 0;                   // modal; true on OK
+  virtual QString Nome() const = 0;             // the chosen background
+};
+
 struct TDMDialogs {
   std::function<std::unique_ptr<ISearchAnDialog>()> SearchAn;
   std::function<TDelConfirmChoice(const QString& fullName)> AnagrafDelConfirm;
@@ -188,6 +223,19 @@ struct TDMDialogs {
   std::function<std::unique_ptr<IImpostazioniDialog>()> Impostazioni;
 
   // (end of archive-file dialogs)
+
+  // Therapy-list, note, recall and chart-graphics dialogs (registered by main/chart/forms
+  // and main/registry).
+  std::function<std::unique_ptr<IAltezzaCelleDialog>()> AltezzaCelle;
+  // TMemoTipiciClinDlg "Note Tipiche": tipo, the field's size (0: any), the text in and
+  // out; true on OK.
+  std::function<bool(int tipo, int maxLength, QString& text)> MemoTipiciClin;
+  std::function<std::unique_ptr<IRichiamiDialog>()> Richiami;
+  std::function<void()> Note;          // TNoteDlg "Note": the entry notes of the patient, modal
+  std::function<void()> NoteClinica;   // TNoteClinicaDlg "Note cliniche generali", modal
+  std::function<std::unique_ptr<ISelGrafClinDialog>()> SelGrafClin;
+
+  // (end of therapy-list, note, recall and chart-graphics dialogs)
 };
 
 // The table of the program's dialogs (empty entries until registered).

@@ -45,35 +45,40 @@ void DataSetModel::setColumnLabel(const QString& fieldName, const QString& label
   if (c >= 0) emit headerDataChanged(Qt::Horizontal, c, c);
 }
 
-std::vector<int> DataSetModel::fieldIndexes() const {
+std::vector<int> FieldColumns::indexes(const DataSet* ds) const {
   std::vector<int> out;
-  if (!m_ds) return out;
-  if (m_columns.isEmpty()) {
-    for (int i = 0; i < m_ds->fieldCount(); ++i) out.push_back(i);
+  if (!ds) return out;
+  if (names.isEmpty()) {
+    for (int i = 0; i < ds->fieldCount(); ++i) out.push_back(i);
   } else {
-    for (const QString& n : m_columns) {
-      Field* f = m_ds->findField(n);
+    for (const QString& n : names) {
+      Field* f = ds->findField(n);
       out.push_back(f ? f->index() : -1);
     }
   }
   return out;
 }
 
-Field* DataSetModel::columnField(int column) const {
-  const auto idx = fieldIndexes();
+Field* FieldColumns::field(const DataSet* ds, int column) const {
+  const auto idx = indexes(ds);
   if (column < 0 || column >= int(idx.size()) || idx[column] < 0) return nullptr;
-  return &m_ds->field(idx[column]);
+  return &ds->field(idx[column]);
 }
 
-int DataSetModel::columnOf(const QString& fieldName) const {
-  if (!m_ds) return -1;
-  Field* f = m_ds->findField(fieldName);
+int FieldColumns::columnOf(const DataSet* ds, const QString& fieldName) const {
+  Field* f = ds ? ds->findField(fieldName) : nullptr;
   if (!f) return -1;
-  const auto idx = fieldIndexes();
+  const auto idx = indexes(ds);
   for (int c = 0; c < int(idx.size()); ++c)
     if (idx[c] == f->index()) return c;
   return -1;
 }
+
+std::vector<int> DataSetModel::fieldIndexes() const { return FieldColumns{m_columns}.indexes(m_ds); }
+
+Field* DataSetModel::columnField(int column) const { return FieldColumns{m_columns}.field(m_ds, column); }
+
+int DataSetModel::columnOf(const QString& fieldName) const { return FieldColumns{m_columns}.columnOf(m_ds, fieldName); }
 
 int DataSetModel::currentRow() const { return (m_ds && m_ds->active()) ? m_ds->recNo() - 1 : -1; }
 

@@ -10,6 +10,14 @@
 
 namespace ds {
 
+// The fields a model shows as columns: the names chosen, or every field of the dataset.
+struct FieldColumns {
+  QStringList names;
+  std::vector<int> indexes(const DataSet* ds) const;  // -1 for a name the dataset lacks
+  Field* field(const DataSet* ds, int column) const;
+  int columnOf(const DataSet* ds, const QString& fieldName) const;  // -1 when not shown
+};
+
 class DataSetModel : public QAbstractTableModel {
   Q_OBJECT
 public:

@@ -437,6 +437,14 @@ ITransaction* Transaction::Impl::handle() {
     else if (l == "consistency") b.tag(isc_tpb_consistency);
     else if (l == "read") b.tag(isc_tpb_read);
     else if (l == "write") b.tag(isc_tpb_write);
+    else if (l.startsWith("lock_timeout=")) {
+      // Seconds a conflicting update waits for the holder before it fails.
+      bool ok = false;
+      const int secs = l.mid(13).toInt(&ok);
+      if (!ok || secs < 1 || secs > 32767)
+        throw Error(QString("Parametro di transazione non valido: %1").arg(raw));
+      b.num(isc_tpb_lock_timeout, secs);
+    }
     else throw Error(QString("Parametro di transazione sconosciuto: %1").arg(raw));
   }
   const QByteArray tpb = b.buffer();

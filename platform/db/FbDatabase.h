@@ -131,7 +131,9 @@ public:
   Database* database() const;
 
   // TPB lines: "read_committed", "rec_version", "nowait", "wait", "concurrency",
-  // "consistency", "read", "write". Default: read_committed, rec_version, nowait.
+  // "consistency", "read", "write", "lock_timeout=N" (with "wait": a conflicting
+  // update waits at most N seconds, then fails with a lock conflict).
+  // Default: read_committed, rec_version, nowait.
   void setParams(const QStringList& lines);
   QStringList params() const;
 

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "DMClt.h"
+#include "DMCltFields.h"
 #include "DMDialogs.h"
 #include "DataSet.h"
 #include "DataSetModel.h"
@@ -18,15 +19,6 @@
 #include "SqlDataSet.h"
 
 namespace {
-
-QString text(ds::DataSet& d, const char* column) {
-  ds::Field* f = d.findField(QString::fromLatin1(column));
-  return f ? f->asString().trimmed() : QString();
-}
-
-void set(ds::DataSet& d, const char* column, const QVariant& v) {
-  if (ds::Field* f = d.findField(QString::fromLatin1(column))) f->setValue(v);
-}
 
 // The folder types of the configuration database, for the type box.
 QStringList folderTypes() {
@@ -55,24 +47,24 @@ TCartelleDlg::TCartelleDlg(ds::DataSet& folder, QWidget* parent) : QDialog(paren
   EditTipo->setObjectName(QStringLiteral("TIPO"));
   EditTipo->setEditable(true);
   EditTipo->addItems(folderTypes());
-  EditTipo->setCurrentText(text(folder, "TIPO"));
+  EditTipo->setCurrentText(ColumnText(folder, "TIPO"));
   EditData = new QDateEdit(this);
   EditData->setObjectName(QStringLiteral("DATA_APERTURA"));
   EditData->setCalendarPopup(true);
   EditData->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
   const ds::Field* opened = folder.findField(QStringLiteral("DATA_APERTURA"));
   EditData->setDate(opened && !opened->isNull() ? opened->asDate() : QDate::currentDate());
-  EditDottore = new QLineEdit(text(folder, "DOTTORE"), this);
+  EditDottore = new QLineEdit(ColumnText(folder, "DOTTORE"), this);
   EditDottore->setObjectName(QStringLiteral("DOTTORE"));
   EditDottore->setMaxLength(2);
   CheckChiusa = new QCheckBox(QStringLiteral("Cartella chiusa"), this);
   CheckChiusa->setObjectName(QStringLiteral("DISATTIVA"));
-  m_wasClosed = text(folder, "DISATTIVA") == QLatin1String("1");
+  m_wasClosed = ColumnText(folder, "DISATTIVA") == QLatin1String("1");
   CheckChiusa->setChecked(m_wasClosed);
-  EditGrafico = new QLineEdit(text(folder, "GRAFICO"), this);
+  EditGrafico = new QLineEdit(ColumnText(folder, "GRAFICO"), this);
   EditGrafico->setObjectName(QStringLiteral("GRAFICO"));
   EditGrafico->setMaxLength(30);
-  EditPrezziario = new QLineEdit(text(folder, "PREZZIARIO"), this);
+  EditPrezziario = new QLineEdit(ColumnText(folder, "PREZZIARIO"), this);
   EditPrezziario->setObjectName(QStringLiteral("PREZZIARIO"));
   EditPrezziario->setMaxLength(30);
   form->addRow(QStringLiteral("Tipo"), EditTipo);
@@ -94,14 +86,14 @@ TCartelleDlg::TCartelleDlg(ds::DataSet& folder, QWidget* parent) : QDialog(paren
 void TCartelleDlg::accept() {
   try {
     if (!m_folder.isEditing()) m_folder.edit();
-    set(m_folder, "TIPO", EditTipo->currentText().trimmed().left(20));
-    set(m_folder, "DATA_APERTURA", EditData->date());
-    set(m_folder, "DOTTORE", EditDottore->text().trimmed());
+    SetColumn(m_folder, "TIPO", EditTipo->currentText().trimmed().left(20));
+    SetColumn(m_folder, "DATA_APERTURA", EditData->date());
+    SetColumn(m_folder, "DOTTORE", EditDottore->text().trimmed());
     // Other states of the folder ("2" in acceptance ...) stay unless the box was changed.
     if (CheckChiusa->isChecked() != m_wasClosed)
-      set(m_folder, "DISATTIVA", CheckChiusa->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    set(m_folder, "GRAFICO", EditGrafico->text().trimmed());
-    set(m_folder, "PREZZIARIO", EditPrezziario->text().trimmed());
+      SetColumn(m_folder, "DISATTIVA", CheckChiusa->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    SetColumn(m_folder, "GRAFICO", EditGrafico->text().trimmed());
+    SetColumn(m_folder, "PREZZIARIO", EditPrezziario->text().trimmed());
     m_folder.post();
   } catch (const ds::Abort&) {
     return;

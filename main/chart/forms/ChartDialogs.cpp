@@ -3,8 +3,10 @@
 #include "CartelleDlg.h"
 #include "DMDialogs.h"
 #include "TherapyForms.h"
+#include "TerapieDialogs.h"
 
 void RegisterChartDialogs() {
   RegisterTherapyDialogs();
   RegisterFolderDialogs();
+  RegisterTerapieDialogs();
 }

@@ -216,6 +216,9 @@ TTerAllegateDlg::TTerAllegateDlg(QWidget* parent) : QDialog(parent) {
   auto* model = new ds::DataSetModel(DMClt->IBClinAll, this);
   model->setColumns({QStringLiteral("TERAPIA"), QStringLiteral("DESCRIZIONE"), QStringLiteral("DOTTORE"),
                      QStringLiteral("FATTO"), QStringLiteral("DATAFATTO"), QStringLiteral("PREZZO")});
+  // A main row has a handful of attached rows: list them all at once rather than
+  // as the view happens to ask for more.
+  while (model->canFetchMore(QModelIndex())) model->fetchMore(QModelIndex());
   Grid->setModel(model);
   connect(Grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [model](const QModelIndex& i) {
     if (i.isValid()) model->setCurrentRow(i.row());

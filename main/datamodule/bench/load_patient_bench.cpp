@@ -5,64 +5,20 @@
 // patient file are built once into /tmp (lmdatamodule_bench_*.fdb) and copied.
 //
 //   build/bin/load_patient_bench [--benchmark_repetitions=6]
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
-
-#include "AlertWindow.h"
-#include "ConfigSchema.h"
-#include "DMClt.h"
-#include "DMMain.h"
-#include "FbDatabase.h"
-#include "Folders.h"
-#include "Ipc.h"
-#include "PatientFixture.h"
-#include "PatientSchema.h"
-#include "ScriptedPrompter.h"
+#include "BenchProgram.h"
 #include "SqlDataSet.h"
 
 namespace {
 
 constexpr int kPatient = 1;
 
-QString cached(const QString& name) { return QDir::temp().filePath(name); }
-
-QString configFile() {
-  const QString path = cached("lmdatamodule_bench_config_v1.fdb");
-  if (QFile::exists(path)) return path;
-  const QString part = path + ".part";
-  QFile::remove(part);
-  db::Database d;
-  d.setDatabaseName(part);
-  d.setParams({"USER \"SYSDBA\" PASSWORD \"masterkey\" PAGE_SIZE 4096"});
-  d.setSqlDialect(1);
-  d.createDatabase();
-  dbcheck::BuildConfigSchema(d);
-  d.close();
-  QFile::rename(part, path);
-  return path;
-}
-
 QString patientFile() {
-  const QString path = cached("lmdatamodule_bench_patient_v1.fdb");
-  if (QFile::exists(path)) return path;
-  const QString part = path + ".part";
-  QFile::remove(part);
-  dbcheck::CreatePatientFile(part, dbcheck::fixtureUser(), dbcheck::fixturePassword(), settings::programFolder());
-  db::Database d;
-  d.setDatabaseName(part);
-  d.setParams({"user_name=SYSDBA", "password=masterkey"});
-  d.setSqlDialect(1);
-  d.open();
-  d.executeImmediate(
-      "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, CITTA) values (1, 'ROSSI', 'MARIO', 'B1', 0, 'Roma')");
-  d.executeImmediate(
-      "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, DATA_APERTURA) values (1, 1, 1, '0', '2024-01-01')");
-  d.executeImmediate(R"(EXECUTE BLOCK AS
+  return bench::patientFile("lmdatamodule_bench_patient_v1.fdb", [](db::Database& d) {
+    d.executeImmediate(
+        "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, CITTA) values (1, 'ROSSI', 'MARIO', 'B1', 0, 'Roma')");
+    d.executeImmediate(
+        "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, DATA_APERTURA) values (1, 1, 1, '0', '2024-01-01')");
+    d.executeImmediate(R"(EXECUTE BLOCK AS
 DECLARE I INTEGER = 0;
 BEGIN
   WHILE (I < 1000) DO
@@ -81,64 +37,16 @@ BEGIN
     I = I + 1;
   END
 END)");
-  d.close();
-  QFile::rename(part, path);
-  return path;
+  });
 }
 
-// A program folder of its own, as the tests make it, and a started data module.
-struct Program {
-  QTemporaryDir tmp;
-  QString patient;
-  std::unique_ptr<ui::ScriptedPrompter> prompter;
-  std::unique_ptr<TDMClt> dm;
-  Program() {
-    const QString real = settings::programFolder();
-    const QString bin = tmp.filePath("bin");
-    QDir().mkpath(bin + "/database");
-    for (const QFileInfo& f : QDir(real).entryInfoList(QDir::Files))
-      if (f.suffix() == "txt" || f.fileName() == "libLMFileConvert.so" || f.fileName().startsWith("liblm"))
-        QFile::link(f.absoluteFilePath(), bin + "/" + f.fileName());
-    QFile::copy(configFile(), bin + "/database/CONFIG.GDB");
-    patient = tmp.filePath("paz.gdb");
-    QFile::copy(patientFile(), patient);
-    for (const QString& f : {bin + "/database/CONFIG.GDB", patient})
-      QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner);
-    {
-      db::Database c;
-      c.setDatabaseName(bin + "/database/CONFIG.GDB");
-      c.setParams({"user_name=SYSDBA", "password=masterkey"});
-      c.setSqlDialect(1);
-      c.open();
-      c.executeImmediate("delete from DB");
-      c.executeImmediate(QString("insert into DB (HOST, PROTOCOLLO, FILEDB, UID, PWD, VISTA, IDORDER, FINACTIVE) "
-                                 "values ('', 0, '%1', 'SYSDBA', 'masterkey', '0', 1, '0')")
-                             .arg(patient));
-    }
-    settings::setProgramFolder(bin);
-    settings::setUserConfigFolder(tmp.filePath("home"));
-    settings::setUserDataFolder(tmp.filePath("data"));
-    ipc::SetSessionFolder(tmp.filePath("ipc"));
-    prompter = std::make_unique<ui::ScriptedPrompter>();
-    prompter->setAcknowledgeBoxes(true);
-    UnitStartup();
-    dm = std::make_unique<TDMClt>();
-    QElapsedTimer t;
-    t.start();
-    while (dm->ConfigThreadRunning() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::processEvents();
-    dm->dxAlertWindowManager1->SlideTime = 0;
-    dm->SetCurIdFile(0);
-  }
-};
-
-Program& program() {
-  static Program p;
+bench::Program& program() {
+  static bench::Program p(patientFile());
   return p;
 }
 
 // A connection of its own to the program's patient file, with the program's transaction kind.
-void connectBench(Program& p, db::Database& d, db::Transaction& tr) {
+void connectBench(bench::Program& p, db::Database& d, db::Transaction& tr) {
   d.setDatabaseName(p.patient);
   d.setParams({"user_name=SYSDBA", "password=masterkey"});
   d.setSqlDialect(1);
@@ -150,7 +58,7 @@ void connectBench(Program& p, db::Database& d, db::Transaction& tr) {
 // range(0) = 1: every row of the folder's datasets is fetched too, as the grids
 // showing them all would; 0: the load alone (rows are fetched as they are reached).
 void BM_CaricaPaziente(benchmark::State& state) {
-  Program& p = program();
+  bench::Program& p = program();
   const bool allRows = state.range(0) == 1;
   for (auto _ : state) {
     p.dm->CaricaPaziente(kPatient);
@@ -171,7 +79,7 @@ void BM_CaricaPaziente(benchmark::State& state) {
 // Every statement the load runs on the patient file, each fetched to its end
 // (rows not decoded), and the lock taken and released as the load and the close do.
 void BM_RawSelects(benchmark::State& state) {
-  Program& p = program();
+  bench::Program& p = program();
   db::Database d;
   db::Transaction tr;
   connectBench(p, d, tr);
@@ -230,7 +138,7 @@ void BM_RawSelects(benchmark::State& state) {
 // The three recalculations of the folder totals on the loaded, unchanged folder
 // (nothing is written), against one SQL aggregate per dataset giving the same sums.
 void BM_RicalcoloTotali(benchmark::State& state) {
-  Program& p = program();
+  bench::Program& p = program();
   p.dm->CaricaPaziente(kPatient);
   if (p.dm->IBClin->recordCount() != 1000) state.SkipWithError("folder not loaded");
   for (auto _ : state) {
@@ -243,7 +151,7 @@ void BM_RicalcoloTotali(benchmark::State& state) {
 }
 
 void BM_SqlAggregateTotali(benchmark::State& state) {
-  Program& p = program();
+  bench::Program& p = program();
   db::Database d;
   db::Transaction tr;
   connectBench(p, d, tr);
@@ -285,11 +193,4 @@ BENCHMARK(BM_RawSelects)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run(argc, argv); }

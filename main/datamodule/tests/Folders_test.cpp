@@ -17,7 +17,7 @@
 #include "ChartDialogs.h"
 #include "DMCltCartelle.h"
 #include "DMDialogs.h"
-#include "DataModuleFixture.h"
+#include "FolderFixture.h"
 #include "FbDatabase.h"
 #include "FtpTestServer.h"
 #include "MemDataSet.h"
@@ -93,45 +93,16 @@ const QString& patientFile() {
   return file;
 }
 
-class DMFolders : public dmtest::DataModuleTest {
+class DMFolders : public dmtest::FolderTest {
 protected:
-  std::unique_ptr<TDMClt> dm;
-  std::unique_ptr<dmtest::TestFrame> frame;
-  QString file;
-
+  QString fixtureFile() override { return patientFile(); }
   void SetUp() override {
-    DataModuleTest::SetUp();
-    installConfig(cfgtest::newDatabase());
-    file = tmp.file("paz.gdb");
-    QFile::copy(patientFile(), file);
-    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-    cfg("delete from DB");
-    cfg(QString("insert into DB (HOST, PROTOCOLLO, FILEDB, UID, PWD, VISTA, IDORDER, FINACTIVE) values "
-                "('', 0, '%1', 'SYSDBA', 'masterkey', '0', 1, '0')")
-            .arg(file));
+    FolderTest::SetUp();
     RegisterChartDialogs();
   }
-  void TearDown() override {
-    frame.reset();
-    dm.reset();
-    DMDialogs() = TDMDialogs();
-    DataModuleTest::TearDown();
-  }
-  void cfg(const QString& sql) { cfgtest::Conn(configPath()).exec(sql); }
-  void paz(const QString& sql) {
-    auto d = pattest::open(file);
-    pattest::exec(d.get(), sql);
-    d->defaultTransaction()->commit();
-  }
-  QStringList rows(const QString& sql) {
-    auto d = pattest::open(file);
-    return pattest::rows(d.get(), sql);
-  }
+  void paz(const QString& sql) { FolderTest::sql(sql); }
   void start() {
-    dm = std::make_unique<TDMClt>();
-    frame = std::make_unique<dmtest::TestFrame>(*dm);
-    waitForStartup(*dm);
-    ASSERT_TRUE(dm->StartupCompleted()) << promptTexts();
+    FolderTest::start();
     for (auto* m : {dm->dxAlertWindowManager1, dm->dxAlertWindowManagerMsg}) m->SlideTime = 0;
   }
   QWidget* chartWindow(int module) {
@@ -462,6 +433,24 @@ TEST_F(DMPatientDeletion, AnotherWorkstationOrAFailingDeletionKeepsEveryFile) {
   EXPECT_EQ(rows("select count(*) from IMMAGINI where CODICE_CLIENTE = 12"), QStringList{"1"});
   EXPECT_TRUE(QFile::exists(first));
   EXPECT_EQ(dm->CurId(), 0);
+}
+
+TEST_F(DMPatientDeletion, AnOperatorWhoMayNotDeleteIsRefusedBeforeAnyLogIn) {
+  const QString first = image(12, 1, 1);
+  start();
+  load(12);
+  // Rights in force and nobody logged in: the right is read before a log-in is asked.
+  TRecOp& rec = dm->RecOpState();
+  rec.FOPAv = true;
+  rec.Sigla.clear();
+  rec.State.include(TOpState::noCanc);
+  prompter.clear();
+  dm->ActionDelAnExecute();
+  EXPECT_EQ(prompter.texts(), QStringList{"Cancellazioni non consentite"});
+  EXPECT_EQ(rows("select count(*) from ANAGRAFICA where CODICE_CLIENTE = 12"), QStringList{"1"});
+  EXPECT_EQ(rows("select count(*) from IMMAGINI where CODICE_CLIENTE = 12"), QStringList{"1"});
+  EXPECT_TRUE(QFile::exists(first));
+  EXPECT_EQ(dm->CurId(), 12);  // the open patient is left as it was
 }
 
 TEST_F(DMPatientDeletion, AStoreOutOfReachStillDeletesTheRowsAndLogsTheFiles) {

@@ -14,7 +14,7 @@
 #include "ChartDialogs.h"
 #include "DMCltMenu.h"
 #include "DMDialogs.h"
-#include "DataModuleFixture.h"
+#include "FolderFixture.h"
 #include "DMTableSql.h"
 #include "DiaryLine.h"
 #include "FbDatabase.h"
@@ -73,42 +73,21 @@ const QString& patientFile() {
   return file;
 }
 
-class DMTherapies : public dmtest::DataModuleTest {
+class DMTherapies : public dmtest::FolderTest {
 protected:
-  std::unique_ptr<TDMClt> dm;
-  std::unique_ptr<dmtest::TestFrame> frame;
-  QString file;
-
+  QString fixtureFile() override { return patientFile(); }
   void SetUp() override {
-    DataModuleTest::SetUp();
-    installConfig(cfgtest::newDatabase());
-    file = tmp.file("paz.gdb");
-    QFile::copy(patientFile(), file);
-    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-    cfg(QString("insert into DB (HOST, PROTOCOLLO, FILEDB, UID, PWD, VISTA, IDORDER, FINACTIVE) values "
-                "('', 0, '%1', 'SYSDBA', 'masterkey', '0', 1, '0')")
-            .arg(file));
+    FolderTest::SetUp();
     cfg("update IMP_CLINICA set LOCK_FULL = 0, OP_PRINC = 'PP'");
     RegisterChartDialogs();
   }
-  void TearDown() override {
-    frame.reset();
-    dm.reset();
-    DMDialogs() = TDMDialogs();
-    DataModuleTest::TearDown();
-  }
-  void cfg(const QString& sql) { cfgtest::Conn(configPath()).exec(sql); }
   // The data module started with the patient loaded in his dental folder and a chart window open.
   void load(const char* window = "TMainClinica") {
-    dm = std::make_unique<TDMClt>();
-    frame = std::make_unique<dmtest::TestFrame>(*dm);
-    waitForStartup(*dm);
-    ASSERT_TRUE(dm->StartupCompleted()) << promptTexts();
+    start();
     auto* w = new QWidget;
     w->setObjectName(window);
     w->setProperty("Tag", 1);
     frame->area->addSubWindow(w)->show();
-    dm->SetCurIdFile(0);
     dm->CaricaPaziente(12);
     ASSERT_TRUE(dm->IBClin->active());
     ASSERT_FALSE(dm->ReadOnly());

@@ -10,7 +10,7 @@
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "AnagrafForn.h"
 #include "DMDialogs.h"
-#include "DataModuleFixture.h"
+#include "FolderFixture.h"
 #include "DepositoDati.h"
 #include "FbDatabase.h"
 #include "QsLocale.h"
@@ -78,38 +78,12 @@ QString totalsFile() {
   return file;
 }
 
-class DMTotals : public dmtest::DataModuleTest {
+class DMTotals : public dmtest::FolderTest {
 protected:
-  std::unique_ptr<TDMClt> dm;
-  std::unique_ptr<dmtest::TestFrame> frame;
-  QString file;
-
+  QString fixtureFile() override { return totalsFile(); }
   void SetUp() override {
-    DataModuleTest::SetUp();
-    installConfig(cfgtest::newDatabase());
-    file = tmp.file("paz.gdb");
-    QFile::copy(totalsFile(), file);
-    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-    cfg("delete from DB");
-    cfg("insert into DB (HOST, PROTOCOLLO, FILEDB, UID, PWD, VISTA, IDORDER, FINACTIVE) values ('', 0, '" + file +
-        "', 'SYSDBA', 'masterkey', '0', 1, '0')");
+    FolderTest::SetUp();
     RegisterBillingDialogs();
-  }
-  void TearDown() override {
-    frame.reset();
-    dm.reset();
-    DMDialogs() = TDMDialogs();
-    DataModuleTest::TearDown();
-  }
-  void cfg(const QString& sql) { cfgtest::Conn(configPath()).exec(sql); }
-  void sql(const QString& text) {
-    auto d = pattest::open(file);
-    pattest::exec(d.get(), text);
-    d->defaultTransaction()->commit();
-  }
-  QStringList rows(const QString& text) {
-    auto d = pattest::open(file);
-    return pattest::rows(d.get(), text);
   }
   int folderWrites() { return rows("select count(*) from UPD_LOG").value(0).toInt(); }
   Currency folder(const char* column, int number = 1) {
@@ -121,22 +95,7 @@ protected:
                  });
     return v.isNull() ? Currency() : Currency::fromDouble(v.toDouble());
   }
-  void start() {
-    dm = std::make_unique<TDMClt>();
-    frame = std::make_unique<dmtest::TestFrame>(*dm);
-    waitForStartup(*dm);
-    ASSERT_TRUE(dm->StartupCompleted()) << promptTexts();
-    dm->SetCurIdFile(0);
-  }
-  // The patient loaded on that folder (a chart window of its module in front).
-  void load(int folderNumber) {
-    auto* w = new QWidget;
-    w->setObjectName("TtestMdiFrm");
-    w->setProperty("Tag", folderNumber == 1 ? 1 : 4);
-    frame->area->addSubWindow(w)->show();
-    dm->CaricaPaziente(12);
-    ASSERT_EQ(dm->IBCart->fieldByName("NUMERO_CARTELLA").asInteger(), folderNumber);
-  }
+  void load(int folderNumber) { FolderTest::load(folderNumber, folderNumber == 1 ? 1 : 4); }
 };
 
 TEST_F(DMTotals, ChartAndMoneyTotalsFollowTheRowsFromTheQuoteDateOn) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -166,4 +167,53 @@ TEST(Database, ServerOverTcp) {
   bad.setDatabaseName(name);
   bad.setParams({"user_name=SYSDBA", "password=sbagliata"});
   EXPECT_THROW(bad.open(), db::Error);
+}
+
+// A waiting transaction gives up after its lock time-out instead of hanging or
+// failing at once; without a holder it goes through.
+TEST(Transaction, LockTimeoutBoundsTheWait) {
+  const QString path = lmtest::cachedDatabase("lmdb-one-row", "1", [](db::Database& d) {
+    d.executeImmediate("CREATE TABLE T (ID INTEGER, N INTEGER)");
+    d.executeImmediate("INSERT INTO T VALUES (1, 0)");
+  });
+  lmtest::TempDir dir;
+  const QString file = dir.file("t.fdb");
+  ASSERT_TRUE(QFile::copy(path, file));
+  db::Database a, b;
+  for (db::Database* d : {&a, &b}) {
+    d->setDatabaseName(file);
+    d->open();
+  }
+  db::Transaction holder(&a);
+  db::Query hold(&a, &holder);
+  hold.setSQL("UPDATE T SET N = N + 1 WHERE ID = 1");
+  hold.execute();
+
+  db::Transaction waiter(&b);
+  // The engine counts the time-out in whole seconds from the current one.
+  waiter.setParams({"read_committed", "rec_version", "wait", "lock_timeout=2"});
+  db::Query q(&b, &waiter);
+  q.setSQL("UPDATE T SET N = N + 1 WHERE ID = 1");
+  QElapsedTimer t;
+  t.start();
+  try {
+    q.execute();
+    ADD_FAILURE() << "updated a held row";
+  } catch (const db::Error& e) {
+    EXPECT_GE(t.elapsed(), 900) << e.message().toStdString();
+  }
+  EXPECT_LT(t.elapsed(), 5000);
+  waiter.rollback();
+  holder.commit();
+  q.execute();
+  waiter.commit();
+  db::Query r(&a);
+  r.setSQL("SELECT N FROM T");
+  EXPECT_EQ(r.scalar().toInt(), 2);
+
+  db::Transaction bad(&b);
+  EXPECT_THROW({
+    bad.setParams({"wait", "lock_timeout=x"});
+    bad.start();
+  }, db::Error);
 }

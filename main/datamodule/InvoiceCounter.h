@@ -1,0 +1,71 @@
+#pragma once
+// The running counters of the fiscal headings (INTESTAZIONI of the configuration
+// database), shared by every workstation. Each change is one statement in a
+// transaction of its own, so two workstations never issue one number twice:
+// invoices through the schema's PR_NUM_FAT, pro-formas by one increment,
+// give-backs by one conditional statement. A draw waits for another workstation's
+// open draw a bounded time, retrying a conflict, then gives up with an error.
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace db {
+class Database;
+class Transaction;
+}  // namespace db
+
+enum class TCounterKind { Invoice, ProForma, Deposit };
+
+// Counter of a money record's TIPO: 12 deposits, 6 pro-formas, anything else invoices.
+TCounterKind CounterKindForTipo(int tipo);
+QString CounterColumn(TCounterKind kind);  // PROGRESSIVO, PROGRESSIVOV, PROGRESSIVOD
+
+// Seconds a draw waits for other workstations, over all its retries.
+constexpr int NumberingWaitSeconds = 10;
+
+// A number drawn from a heading, with the transaction that drew it. While that
+// transaction is open the heading's row stays locked, so no other workstation
+// draws on it; Commit makes the number final, Rollback (or destruction without
+// Commit) gives it back as if never drawn.
+class TNumberDraw {
+public:
+  explicit TNumberDraw(db::Database& config, int waitSeconds = NumberingWaitSeconds);
+  ~TNumberDraw();
+  TNumberDraw(const TNumberDraw&) = delete;
+  TNumberDraw& operator=(const TNumberDraw&) = delete;
+
+  // Draws the next number of that counter; empty when the heading does not
+  // exist. Throws lm::Error when the counter stays busy past the wait, db::Error
+  // on other database failures (nothing is drawn then).
+  std::optional<int> Draw(const QString& sigla, TCounterKind kind);
+  // Inside the held draw: the counter goes back by one (the drawn number is
+  // replaced by a lower free one). False when the counter no longer holds it.
+  bool StepBack();
+  void Commit();
+  void Rollback();
+  bool Holding() const;
+  int Number() const { return m_number; }
+  QString Sigla() const { return m_sigla; }
+  TCounterKind Kind() const { return m_kind; }
+
+private:
+  db::Database& m_db;
+  int m_wait;
+  std::unique_ptr<db::Transaction> m_tr;
+  QString m_sigla;
+  TCounterKind m_kind = TCounterKind::Invoice;
+  int m_number = 0;
+};
+
+// The counter's value now; empty when the heading does not exist.
+std::optional<int> ReadCounter(db::Database& config, const QString& sigla, TCounterKind kind);
+// Gives num back only while the counter still holds it (it becomes num - 1).
+// True when given back. Waits and retries as a draw does.
+bool GiveBackNumber(db::Database& config, const QString& sigla, TCounterKind kind, int num,
+                    int waitSeconds = NumberingWaitSeconds);
+// Sets the counter to num; false when the heading does not exist.
+bool SetCounter(db::Database& config, const QString& sigla, TCounterKind kind, int num,
+                int waitSeconds = NumberingWaitSeconds);
+// True when the database has user attachments besides this one, or when that
+// cannot be told.
+bool OtherWorkstationsAttached(db::Database& config);

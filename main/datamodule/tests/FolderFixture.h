@@ -1,0 +1,67 @@
+#pragma once
+// A data module started on a copy of a patient file fixture (the only data file of
+// the view), with a stand-in main window; load() opens patient 12 on a folder.
+#include <QFile>
+
+#include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "DMDialogs.h"
+#include "DataModuleFixture.h"
+#include "SqlDataSet.h"
+#include "TestFrame.h"
+
+namespace dmtest {
+
+class FolderTest : public DataModuleTest {
+protected:
+  std::unique_ptr<TDMClt> dm;
+  std::unique_ptr<TestFrame> frame;
+  QString file;
+
+  // The patient file the test starts from (built once per run).
+  virtual QString fixtureFile() = 0;
+
+  void SetUp() override {
+    DataModuleTest::SetUp();
+    installConfig(cfgtest::newDatabase());
+    file = tmp.file("paz.gdb");
+    QFile::copy(fixtureFile(), file);
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    cfg("delete from DB");
+    cfg("insert into DB (HOST, PROTOCOLLO, FILEDB, UID, PWD, VISTA, IDORDER, FINACTIVE) values ('', 0, '" + file +
+        "', 'SYSDBA', 'masterkey', '0', 1, '0')");
+  }
+  void TearDown() override {
+    frame.reset();
+    dm.reset();
+    DMDialogs() = TDMDialogs();
+    DataModuleTest::TearDown();
+  }
+  void cfg(const QString& sql) { cfgtest::Conn(configPath()).exec(sql); }
+  void sql(const QString& text) {
+    auto d = pattest::open(file);
+    pattest::exec(d.get(), text);
+    d->defaultTransaction()->commit();
+  }
+  QStringList rows(const QString& text) {
+    auto d = pattest::open(file);
+    return pattest::rows(d.get(), text);
+  }
+  void start() {
+    dm = std::make_unique<TDMClt>();
+    frame = std::make_unique<TestFrame>(*dm);
+    waitForStartup(*dm);
+    ASSERT_TRUE(dm->StartupCompleted()) << promptTexts();
+    dm->SetCurIdFile(0);
+  }
+  // Patient 12 loaded on that folder, a chart window of that module in front.
+  void load(int folderNumber, int module) {
+    auto* w = new QWidget;
+    w->setObjectName("TtestMdiFrm");
+    w->setProperty("Tag", module);
+    frame->area->addSubWindow(w)->show();
+    dm->CaricaPaziente(12);
+    ASSERT_EQ(dm->IBCart->fieldByName("NUMERO_CARTELLA").asInteger(), folderNumber);
+  }
+};
+
+}  // namespace dmtest

@@ -1,0 +1,262 @@
+// Invoice numbers: the headings' counters drawn, given back and reset from
+// several attachments (and, on the loopback server, from several workstations at
+// once); the duplicate and gap checks of a new invoice; renumbering an invoice.
+#include <QAction>
+#include <QFile>
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "ConfigSchema.h"
+#include "MoneyFixture.h"
+#include "DbFixtures.h"
+#include "FbDatabase.h"
+#include "InvoiceCounter.h"
+#include "LmError.h"
+#include "SqlDataSet.h"
+
+namespace {
+
+// A configuration database of its own with headings H1 (counter 0) and H2 (counter 40).
+struct ConfigCopy {
+  lmtest::TempDir dir;
+  QString path;
+  ConfigCopy() {
+    path = dir.file("CONFIG.GDB");
+    QFile::copy(cfgtest::newDatabase(), path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    cfgtest::Conn c(path);
+    c.exec("insert into INTESTAZIONI (SIGLA, DESCRIZIONE, PROGRESSIVO, PROGRESSIVOV) values ('H1', 'Studio', 0, 0)");
+    c.exec("insert into INTESTAZIONI (SIGLA, DESCRIZIONE, PROGRESSIVO, PROGRESSIVOV) values ('H2', 'Societa', 40, 7)");
+  }
+  std::unique_ptr<db::Database> open() const {
+    auto d = std::make_unique<db::Database>();
+    d->setDatabaseName(path);
+    d->setSqlDialect(1);
+    d->setParams({"user_name=SYSDBA", "password=x"});
+    d->open();
+    return d;
+  }
+};
+
+TEST(InvoiceCounter, DrawGiveBackAndResetFromTwoAttachments) {
+  ConfigCopy cfg;
+  auto a = cfg.open(), b = cfg.open();
+  using K = TCounterKind;
+  {
+    TNumberDraw d(*a);
+    EXPECT_EQ(d.Draw("H1", K::Invoice), 1);  // a heading's first invoice
+    d.Commit();
+  }
+  {
+    TNumberDraw d(*b);
+    EXPECT_EQ(d.Draw("H1", K::Invoice), 2);
+    d.Commit();
+    EXPECT_EQ(d.Draw("H2", K::ProForma), 8);
+    d.Commit();
+    EXPECT_FALSE(d.Draw("XX", K::Invoice).has_value());  // unknown heading: nothing drawn
+  }
+  EXPECT_EQ(ReadCounter(*a, "H1", K::Invoice), 2);
+  EXPECT_EQ(ReadCounter(*a, "H2", K::ProForma), 8);
+  EXPECT_FALSE(ReadCounter(*a, "XX", K::Invoice).has_value());
+  // Only the last number issued goes back.
+  EXPECT_FALSE(GiveBackNumber(*a, "H1", K::Invoice, 1));
+  EXPECT_EQ(ReadCounter(*b, "H1", K::Invoice), 2);
+  EXPECT_TRUE(GiveBackNumber(*a, "H1", K::Invoice, 2));
+  EXPECT_EQ(ReadCounter(*b, "H1", K::Invoice), 1);
+  EXPECT_TRUE(SetCounter(*b, "H2", K::Deposit, 5));
+  EXPECT_EQ(ReadCounter(*a, "H2", K::Deposit), 5);
+  EXPECT_FALSE(SetCounter(*b, "XX", K::Invoice, 5));
+
+  // A held draw keeps the others waiting; past their wait they draw nothing,
+  // and a held draw abandoned leaves the counter as it was.
+  {
+    TNumberDraw held(*a);
+    EXPECT_EQ(held.Draw("H1", K::Invoice), 2);
+    TNumberDraw other(*b, 1);
+    try {
+      other.Draw("H1", K::Invoice);
+      FAIL() << "drawn while held";
+    } catch (const lm::Error& e) {
+      EXPECT_TRUE(e.message().contains("occupata")) << e.message().toStdString();
+    }
+    EXPECT_FALSE(other.Holding());
+  }
+  EXPECT_EQ(ReadCounter(*b, "H1", K::Invoice), 1);
+  // Stepping back inside the held draw, then committing.
+  {
+    TNumberDraw held(*a);
+    EXPECT_EQ(held.Draw("H1", K::Invoice), 2);
+    EXPECT_TRUE(held.StepBack());
+    held.Commit();
+  }
+  EXPECT_EQ(ReadCounter(*b, "H1", K::Invoice), 1);
+}
+
+// Four workstations draw 250 numbers each at once: 1,000 distinct consecutive numbers.
+TEST(InvoiceCounter, FourWorkstationsDrawDistinctConsecutiveNumbers) {
+  const lmtest::TestServer s = lmtest::testServer();
+  if (!s.available()) GTEST_SKIP() << "no Firebird server on loopback (LM_TEST_FB_HOST)";
+  const QString name = s.connectionString(QString("lmnum-%1.fdb").arg(QCoreApplication::applicationPid()));
+  {
+    db::Database d;
+    d.setDatabaseName(name);
+    d.setSqlDialect(1);
+    d.setParams({QString("USER \"SYSDBA\" PASSWORD \"%1\" PAGE_SIZE 4096").arg(s.password)});
+    d.createDatabase();
+    dbcheck::BuildConfigSchema(d);
+    d.executeImmediate("insert into INTESTAZIONI (SIGLA, PROGRESSIVO, PROGRESSIVOV) values ('H1', 0, 0)");
+  }
+  for (TCounterKind kind : {TCounterKind::Invoice, TCounterKind::ProForma}) {
+    std::vector<std::vector<int>> drawn(4);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < 4; ++w)
+      threads.emplace_back([&, w] {
+        try {
+          db::Database d;
+          d.setDatabaseName(name);
+          d.setSqlDialect(1);
+          d.setParams({"user_name=SYSDBA", "password=" + s.password});
+          d.open();
+          TNumberDraw draw(d, 30);
+          for (int i = 0; i < 250; ++i) {
+            if (auto n = draw.Draw("H1", kind)) drawn[w].push_back(*n);
+            draw.Commit();
+          }
+        } catch (const std::exception&) {
+          ++failures;
+        }
+      });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0);
+    std::set<int> all;
+    for (const auto& v : drawn) all.insert(v.begin(), v.end());
+    ASSERT_EQ(all.size(), 1000u);
+    EXPECT_EQ(*all.begin(), 1);
+    EXPECT_EQ(*all.rbegin(), 1000);
+  }
+  db::Database d;
+  d.setDatabaseName(name);
+  d.setParams({"user_name=SYSDBA", "password=" + s.password});
+  d.open();
+  d.dropDatabase();
+}
+
+class MoneyNumbering : public moneytest::MoneyTest {};
+
+TEST_F(MoneyNumbering, DuplicatesAndGapsOfANewInvoice) {
+  start();
+  // Number 38 was given back earlier but was not the last: the counter goes back and 38 is reused.
+  EXPECT_EQ(newInvoice(), "38");
+  EXPECT_TRUE(shown("N.B: il numero 38 è stato recuperato da una numerazione annullata al posto del numero 41."))
+      << promptTexts();
+  EXPECT_EQ(counter("H2"), 40);
+  dm->IBContabFat->post();
+  // Counter 41 while 42 is stored: 42 is drawn and reported as already existing.
+  sql(QString("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, INTESTAZIONE) values "
+              "(12, 1, 90, 1, '%1', '42', 'H2')").arg(moneytest::thisYear(3)));
+  cfg("update INTESTAZIONI set PROGRESSIVO = 41 where SIGLA = 'H2'");
+  prompter.clear();
+  EXPECT_EQ(newInvoice(), "42");
+  EXPECT_TRUE(shown("Attenzione! La fattura numero 42 è già esistente")) << promptTexts();
+  dm->IBContabFat->cancel();
+  EXPECT_EQ(counter("H2"), 42);  // drawn at creation: the editor gives it back, not the cancel
+  // A heading's first number: the gap check finds nothing and is silent.
+  ds::SqlDataSet* f = dm->IBContabFat;
+  f->append();
+  f->fieldByName("NUMERO").clear();
+  prompter.clear();
+  dm->NuovoNumeroFatt("H1", f);
+  EXPECT_EQ(f->fieldByName("NUMERO").asString(), "1");
+  EXPECT_FALSE(shown("N.B")) << promptTexts();
+  f->cancel();
+}
+
+TEST_F(MoneyNumbering, AGapIsNotTakenWhileAnotherWorkstationMayHoldIt) {
+  start();
+  cfgtest::Conn other(configPath());  // another workstation on the configuration database
+  EXPECT_EQ(newInvoice(), "41");
+  EXPECT_TRUE(shown("N.B: il numero 38 è mancante.")) << promptTexts();
+  EXPECT_EQ(counter("H2"), 41);
+  // Cancelled: the last number goes back; a number that is not the last stays.
+  dm->AnnullaNuovoNumeroFatt(dm->IBContabFat, "H2", true, 41, "Societa");
+  EXPECT_EQ(counter("H2"), 40);
+  prompter.clear();
+  dm->AnnullaNuovoNumeroFatt(dm->IBContabFat, "H2", true, 39, "Societa");
+  EXPECT_EQ(counter("H2"), 40);
+  EXPECT_EQ(prompter.texts().size(), 1);
+  dm->IBContabFat->cancel();
+  // Unknown heading: told, nothing changes.
+  prompter.clear();
+  dm->ResetNumeroFatt("ZZ", 5);
+  EXPECT_TRUE(shown("Intestazione ZZ non trovata"));
+}
+
+TEST_F(MoneyNumbering, NumberDrawnAtThePostIsHeldUntilTheRowIsStored) {
+  cfg("update IMP_CONTAB set NUMFATT_BEFOREPOST = '1'");
+  start();
+  cfgtest::Conn other(configPath());
+  ds::SqlDataSet* f = dm->IBContabFat;
+  f->append();
+  EXPECT_EQ(f->fieldByName("NUMERO").asString(), "");  // not numbered at creation
+  dm->NuovoNumeroFatt("H2", f);
+  EXPECT_EQ(f->fieldByName("NUMERO").asString(), "38");  // held: no other workstation draws meanwhile
+  {
+    auto d = std::make_unique<db::Database>();
+    d->setDatabaseName(configPath());
+    d->setSqlDialect(1);
+    d->setParams({"user_name=SYSDBA", "password=x"});
+    d->open();
+    TNumberDraw busy(*d, 1);
+    EXPECT_THROW(busy.Draw("H2", TCounterKind::Invoice), lm::Error);
+  }
+  f->post();
+  EXPECT_EQ(counter("H2"), 40);
+  EXPECT_EQ(rows("select count(*) from CONTAB where NUMERO = '38' and TIPO = 1").value(0), "1");
+  // Abandoned before its post: the number goes back.
+  f->append();
+  dm->NuovoNumeroFatt("H2", f);
+  EXPECT_EQ(f->fieldByName("NUMERO").asString(), "41");
+  f->cancel();
+  EXPECT_EQ(counter("H2"), 40);
+  // Drawn by the before-post rule itself when the invoice has no number yet.
+  f->append();
+  f->post();
+  EXPECT_EQ(f->fieldByName("NUMERO").asString(), "41");
+  EXPECT_EQ(counter("H2"), 41);
+}
+
+TEST_F(MoneyNumbering, RenumberingChangesTheInvoiceAndItsPaymentsOnly) {
+  sql("update CONTAB set DESCRIZIONE = 'Fattura 12 e 112' where AUTOID = 12");
+  sql(QString("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, INTESTAZIONE, DESCRIZIONE) "
+              "values (12, 1, 91, 0, '%1', '12', 'H2', 'saldo fattura 12')").arg(moneytest::thisYear(5)));
+  sql(QString("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, INTESTAZIONE, DESCRIZIONE) "
+              "values (12, 1, 92, 6, '%1', '12', 'H2', 'proforma 12')").arg(moneytest::thisYear(5)));
+  start();
+  ASSERT_TRUE(dm->IBContabFat->locate("AUTOID", 12));
+  QAction* a = dm->Action("ActionFatCambiaNumero");
+  // A number in use is refused; so is text that is no number.
+  for (auto [typed, told] : {std::pair{"13", "La fattura numero 13 è già esistente"}, {"abc", "non è un numero valido"}}) {
+    prompter.clear();
+    prompter.answerText(typed);
+    a->trigger();
+    EXPECT_EQ(rows("select NUMERO from CONTAB where AUTOID = 12").value(0), "12") << typed;
+    EXPECT_TRUE(shown(told)) << promptTexts();
+  }
+  prompter.clear();
+  prompter.answerText("115").answer(ui::Button::No);
+  a->trigger();
+  EXPECT_EQ(rows("select NUMERO || ':' || coalesce(DESCRIZIONE, '') from CONTAB where AUTOID in (12, 91, 92) order by AUTOID"),
+            QStringList({"115:Fattura 115 e 112", "115:saldo fattura 115", "12:proforma 12"}));
+  EXPECT_EQ(counter("H2"), 40);
+
+  // A non-administrator may not renumber.
+  dm->RecOpState().FOPAv = true;
+  prompter.clear();
+  a->trigger();
+  EXPECT_TRUE(shown("Operatore non amministratore. Operazione non consentita")) << promptTexts();
+  dm->RecOpState().FOPAv = false;
+}
+
+}  // namespace
