@@ -466,6 +466,7 @@ TEST_F(DMArchivi, SettingsCommandReleasesEverythingAndActsOnTheDialogsFlags) {
     s.ok = c.ok;
     s.reOpenconfig = c.reOpenconfig;
     s.reOpendataset = c.reOpendataset;
+    dm->SetCurIdFile(0);
     const int before = startups, shownBefore = s.shown;
     trigger("ActionImpostazioni");
     waitForStartup(*dm);
@@ -476,6 +477,7 @@ TEST_F(DMArchivi, SettingsCommandReleasesEverythingAndActsOnTheDialogsFlags) {
     EXPECT_TRUE(dm->IBIMP_CLIN->active());
     EXPECT_EQ(startups - before, c.restarted ? 1 : 0);
     EXPECT_EQ(files().size(), c.rebuilt ? 2 : 1);
+    EXPECT_EQ(dm->CurIdFile(), c.rebuilt ? -1 : 0);  // no index left pointing into a rebuilt list
     EXPECT_TRUE(dm->Action("ActionVaiA")->isEnabled());
   }
   EXPECT_FALSE(s.cloudPage);
