@@ -12,6 +12,7 @@
 #include "DMClt.h"
 #include "DMMain.h"
 #include "LumetraeWnd.h"
+#include "RegisterAdminDialogs.h"
 #include "ReportDialogs.h"
 #include "SearchDialogs.h"
 
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   RegisterRegistryDialogs();
   RegisterBillingDialogs();
   RegisterChartDialogs();
+  RegisterAdminDialogs();
   // Loaded before anything uses it: the engine's own SIGTERM and SIGINT handlers go
   // in now, and the window's, installed below, take their place.
   TLumetraeWnd::LoadDatabaseEngine();

@@ -703,6 +703,45 @@ public:
 
   // --- archive database files by hand: create, open, close, short commands, partial
   //     deletion, the general settings command (DMCltArchivi.cpp)
+  void WireArchivi();  // the commands of this concern, bound once by the constructor
+  // TCreaDatabaseDlg for a new database of that kind; true on OK with file the new
+  // file's connection string (unchanged on cancel).
+  bool CreaNuovoFile(int tipo, QString& file);
+  // Opens a patient data file, adds it to listDB/listTR and makes it current.
+  bool AddArchiveConnection(const QString& name);
+  void ActionFileNuovoExecute();
+  void ActionFileBreveExecute();
+  void ActionFileApriExecute();
+  void ActionFileApriSempliceExecute(bool nuovo);
+  void NewFileCreated(TExceptThread* thread);
+  void ActionFileChiudiExecute();
+  void ActionImpostazioniExecute(bool cloudPage);
+  void ActionImpDevWirelessExecute();
+  void ActionImpListinoPrefedefinitoExecute();
+  void ActionClinCancParzExecute();
+  void IBConfiDBAfterPost(ds::DataSet& dataSet);
+  // Connects a file opened by hand (file check and password) and keeps it in the
+  // lists and in ArecOpen; the objects are freed when it fails.
+  bool ConnectFileByHand(const TRecDatabase& rec);
+  // A file that must not be replaced: listed here, or attached elsewhere.
+  bool DataFileBusy(const QString& path);
+  // Frees every data-file and image-database connection (listDB, listTR,
+  // listDBIMG, listTRIMG); the datasets on them go back to the data module's own
+  // connection first, so none outlives its file. No file is current afterwards.
+  void FreeDataFileLists();
+  // Frees one data file of listDB/listTR; the current file keeps its place (none
+  // is current when it was this one).
+  void RemoveDataFile(int index);
+  // The image store's FTP client (FtpStore()), set up from IdFTP1 and not
+  // connected by this call; the short-command file and ConnettiServerFtp use it.
+  net::FtpClient& FtpStoreClient();
+  std::shared_ptr<TRecDatabase> ArecOpen;  // the file opened or created by hand last
+  // The file choosers of "Apri" and "Nuovo" (the start folder in, the path out,
+  // empty when cancelled); tests replace them.
+  std::function<QString(const QString& folder)> OpenDialogFile, SaveDialogFile;
+  bool ImpostazioniOpen = false;          // the settings dialog is up
+  QPointer<TExceptThread> FNewFileThread;  // "Nuovo" creating its file
+  QPointer<QObject> FNewFileWait;          // its wait window
 
   // (end of archive database files)
 

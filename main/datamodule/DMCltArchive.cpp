@@ -14,14 +14,7 @@
 
 void TDMClt::OpenArchiveList(const QString& vista) {
   Action("ActionVaiA")->setEnabled(false);
-  // The patient datasets leave the files about to go for the data module's own
-  // connection (it names the current file), so none is left on a freed one.
-  for (auto* list : {&listDB, &listDBIMG})
-    for (auto& d : *list) ReleaseFileDatasets(d.get());
-  listDB.clear();
-  listTR.clear();
-  listDBIMG.clear();
-  listTRIMG.clear();
+  FreeDataFileLists();
 
   IBSQLDB->close();
   IBSQLDB->setParam("vista", vista);

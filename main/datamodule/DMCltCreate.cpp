@@ -275,6 +275,7 @@ TDMClt::TDMClt(QObject* parent) : QObject(parent) {
   WireTotali();
   WireClin();
   WireCartelle();
+  WireArchivi();
   WireNote();
   WireNumerazione();
   Action("ActionTerSu")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
@@ -398,15 +399,8 @@ TDMClt::~TDMClt() {
     } catch (...) {
     }
   }
-  // 5. every patient data file connection; the datasets on them go back to the
-  // data module's own connection first, so none outlives its file
-  for (auto* list : {&listDB, &listDBIMG})
-    for (auto& d : *list) ReleaseFileDatasets(d.get());
-  // a database ends its transactions when it goes; the transactions follow
-  listDB.clear();
-  listTR.clear();
-  listDBIMG.clear();
-  listTRIMG.clear();
+  // 5. every patient data file connection
+  FreeDataFileLists();
   // 6. the temporary files recorded for viewing
   for (auto* list : {listOpenDoc.get(), listOpenJpeg.get()})
     if (list)

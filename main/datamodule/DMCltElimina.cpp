@@ -192,14 +192,8 @@ bool TDMClt::ConnettiServerFtp() {
   if (!FtpStoreMode()) return false;
   if (IdFTP1.host.isEmpty()) ImpostaServerFtp();
   if (IdFTP1.host.isEmpty()) return false;
-  if (!FFtpStore) FFtpStore = std::make_shared<net::FtpClient>();
-  net::FtpClient& ftp = *FFtpStore;
-  if (ftp.connected() && ftp.host() == IdFTP1.host) return true;
-  if (ftp.connected()) ftp.disconnect();
-  ftp.setHost(IdFTP1.host);
-  ftp.setPort(IdFTP1.port);
-  ftp.setUsername(IdFTP1.user);
-  ftp.setPassword(IdFTP1.password);
+  net::FtpClient& ftp = FtpStoreClient();
+  if (ftp.connected()) return true;
   ftp.connect();
   if (fileCacheFtp.isEmpty()) fileCacheFtp = QDir::temp().filePath(QStringLiteral("LumetraFtpCache"));
   QDir().mkpath(fileCacheFtp);
@@ -434,14 +428,7 @@ void TDMClt::ChiudiConnessioniDB() {
   for (ds::DataSet* d : PatientFileDatasets)
     if (d && d->active()) d->close();
   DisconnettiServerFtp();
-  for (auto* list : {&listDB, &listDBIMG})
-    for (auto& d : *list)
-      if (d) ReleaseFileDatasets(d.get());
-  listDB.clear();
-  listTR.clear();
-  listDBIMG.clear();
-  listTRIMG.clear();
-  FCurIDFile = -1;
+  FreeDataFileLists();
   if (IBDatabasePaz->connected()) IBDatabasePaz->close();
   // 5.
   for (QObject* c : m_components)

@@ -194,16 +194,9 @@ void TDMClt::CentralFilesChanged() {
   for (int i = int(listTR.size()) - 1; i >= 0; --i) {
     const int tag = listTR[size_t(i)]->tag();
     if (tag >= 0 || listed.contains(tag)) continue;
-    if (i == FCurIDFile) {
-      // The patient is closed while its file is still there.
-      ActionChiudiAnExecute();
-      FCurIDFile = -1;
-    } else if (i < FCurIDFile) {
-      --FCurIDFile;  // the current file keeps its place in the list
-    }
-    ReleaseFileDatasets(listDB[size_t(i)].get());
-    listDB.erase(listDB.begin() + i);
-    listTR.erase(listTR.begin() + i);
+    // The patient is closed while its file is still there.
+    if (i == FCurIDFile) ActionChiudiAnExecute();
+    RemoveDataFile(i);
     removed = true;
   }
   if (!removed) AddCentralArchives();

@@ -105,7 +105,8 @@ void TDMClt::RecuperaFromCard(const Pazdata& data) {
   IdleTimer()->Activity();
   pending("RecuperaFromCard", data.FCodiceFiscale.left(16));
 }
-void TDMClt::ActionCloudConfiguraExecute() { Action(QStringLiteral("ActionImpostazioni"))->trigger(); }
+// The settings command, opened on its cloud page.
+void TDMClt::ActionCloudConfiguraExecute() { Action(QStringLiteral("ActionCloudConfigura"))->trigger(); }
 
 void TDMClt::CaricaSensori() {
   listSensori.clear();

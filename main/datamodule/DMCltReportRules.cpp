@@ -3,6 +3,7 @@
 
 #include "DMCltReport.h"
 #include "Window.h"
+#include "dbNameUtils.h"
 
 ipc::HWND OwnerWindowOf(const QObject* object) {
   for (const QObject* o = object ? object->parent() : nullptr; o; o = o->parent()) {
@@ -40,37 +41,15 @@ QString PrintDiaryText(bool issued, const QString& title, const QString& reportN
   return text;
 }
 
-namespace {
-
-// The folder part of a path, separator kept ("D:\studio\" of "D:\studio\dati.gdb").
-QString folderOf(const QString& path) {
-  const int cut = int(qMax(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/'))));
-  return cut < 0 ? QString() : path.left(cut + 1);
-}
-
-// "host:path" -> host and path; a drive letter ("D:\...") or a plain path has no host.
-void splitDatabaseName(const QString& name, QString* host, QString* file) {
-  const int colon = int(name.indexOf(QLatin1Char(':')));
-  if (colon > 1) {
-    *host = name.left(colon);
-    *file = name.mid(colon + 1);
-  } else {
-    host->clear();
-    *file = name;
-  }
-}
-
-}  // namespace
-
 QString AutoSaveName(const TAutoNameInput& in, qint32 number) {
   QString letters = in.cognome.left(3) + in.nome.left(3);
   letters.replace(QLatin1Char(' '), QLatin1Char('_')).replace(QLatin1Char('\''), QLatin1Char('_'));
   const QString s = in.pathDelim.isEmpty() ? QStringLiteral("\\") : in.pathDelim;
   QString base = in.ftp ? QString() : in.externalFolder;
   if (base.isEmpty()) {
-    QString host, file;
-    splitDatabaseName(in.databaseName, &host, &file);
-    QString folder = folderOf(file);
+    QString host, protocol, file;
+    DecomposeDatabaseName(in.databaseName, host, protocol, file);
+    QString folder = DatabaseFolderOf(file);
     if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) {
       if (folder.size() > 1 && folder[1] == QLatin1Char(':')) folder.remove(1, 1);  // "D:\x\" -> "D\x\"
       folder = QStringLiteral("\\\\") + host + QLatin1Char('\\') + folder;

@@ -10,6 +10,7 @@
 // Each factory makes a new dialog and hands out the small interface the data
 // module drives, so the data module keeps its own steps (what it sets before
 // showing, what it reads after). The dialog is freed with the interface.
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -115,6 +116,33 @@ public:
 
 // --- interfaces of the folder dialogs
 
+// --- interfaces of the archive-file dialogs
+
+// What the caller fills in TOpenDatabaseDlg / TCreaDatabaseDlg and reads back on OK.
+struct TDatabaseDlgData {
+  int tipo = 0;                 // TCreaDatabaseDlg: what to create
+  QString host, file, user, pwd, role, pwdfile;
+  int protocol = -1;            // 0 TCP/IP, 1 NetBeuie, 2 IPX/SPX, -1 none
+  bool remote = false;          // "Remoto" rather than "Locale"
+  bool login = false, loginfile = false;
+  bool hideLoginBoxes = false;  // "Richiedi il login al database" and the file-login box hidden
+};
+
+// TImpostazioniDlg "Configurazione": what the general-settings command drives.
+class IImpostazioniDialog {
+public:
+  virtual ~IImpostazioniDialog() = default;
+  // General-medicine edition: no folder-type module column, no pathologies page.
+  virtual void SetGeneralMedicine() = 0;
+  virtual void OpenOnCloudPage() = 0;            // page 12
+  virtual bool Execute() = 0;                    // modal; true on OK
+  virtual bool reOpenconfig() const = 0;         // reopen the configuration database
+  virtual bool reOpendataset() const = 0;        // rebuild the data-file list of view "0"
+  virtual bool ImgAprClinica() const = 0;        // the chart's image settings command enabled
+};
+
+// (end of archive-file dialog interfaces)
+
 // --- interfaces of the therapy-list, note, recall and chart-graphics dialogs
 
 // TAltezzaCelleDlg "Altezza Celle": a spin box on the therapy list's row height;
@@ -183,6 +211,18 @@ struct TDMDialogs {
 
   // (end of folder dialogs)
 
+
+  // Archive-file dialogs (registered by main/foundation/admin).
+  std::function<bool(TDatabaseDlgData&)> OpenDatabase;   // TOpenDatabaseDlg "Database"
+  std::function<bool(TDatabaseDlgData&)> CreaDatabase;   // TCreaDatabaseDlg "Crea Database"
+  // "Apri Breve": the command (trimmed) and the two boxes; true on OK with a command.
+  std::function<bool(QString& command, bool& closeAuto, bool& closeOthers)> AskShortCommand;
+  // TClinCancParzDlg "Cancellazioni parziale": the numbers of the checked boxes; true on OK.
+  std::function<bool(QSet<int>& boxes)> ClinCancParz;
+  // TImpostazioniDlg "Configurazione" (the settings dialog's own subsystem).
+  std::function<std::unique_ptr<IImpostazioniDialog>()> Impostazioni;
+
+  // (end of archive-file dialogs)
 
   // Therapy-list, note, recall and chart-graphics dialogs (registered by main/chart/forms
   // and main/registry).

@@ -18,6 +18,7 @@
 #include "MemDataSet.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
+#include "dbNameUtils.h"
 
 namespace {
 
@@ -47,37 +48,6 @@ QString paramValue(const QStringList& params, const QString& key) {
       return line.mid(eq + 1).trimmed();
   }
   return {};
-}
-
-// "host:path", "host/port:path", "\\host\path", "host@path" or a local path
-// (a drive letter before the colon is no host).
-void splitDatabaseName(const QString& name, QString& server, QString& path) {
-  server.clear();
-  path = name;
-  if (name.startsWith(QLatin1String("\\\\"))) {
-    const int sep = name.indexOf('\\', 2);
-    if (sep > 2) {
-      server = name.mid(2, sep - 2);
-      path = name.mid(sep + 1);
-    }
-    return;
-  }
-  const int colon = name.indexOf(':');
-  if (colon > 1 && !name.left(colon).contains('/')) {
-    server = name.left(colon);
-    path = name.mid(colon + 1);
-    return;
-  }
-  if (colon > 1 && name.left(colon).count('/') == 1 && !name.startsWith('/')) {  // host/port:path
-    server = name.left(colon);
-    path = name.mid(colon + 1);
-    return;
-  }
-  const int at = name.indexOf('@');
-  if (at > 0 && !name.left(at).contains('/')) {
-    server = name.left(at);
-    path = name.mid(at + 1);
-  }
 }
 
 QString joinName(const QString& server, const QString& path) {
@@ -203,8 +173,8 @@ void TGdbThread::Execute() {
 
 bool TGdbThread::RepairCharset(db::Database& database) {
   if (database.connected()) database.close();
-  QString server, path;
-  splitDatabaseName(database.databaseName(), server, path);
+  QString server, protocol, path;
+  DecomposeDatabaseName(database.databaseName(), server, protocol, path);
   db::ServiceLogin login;
   login.host = server;  // empty: the embedded service manager
   const QString user = paramValue(database.params(), "user_name");

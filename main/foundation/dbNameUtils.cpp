@@ -76,6 +76,49 @@ QString BuildDatabaseName(const QString& host, const QString& file, int protocol
   return result + path;
 }
 
+void DecomposeDatabaseName(const QString& name, QString& host, QString& protocol, QString& file) {
+  host.clear();
+  file = name;
+  protocol = QStringLiteral("Local");
+  if (name.startsWith(QLatin1String("\\\\"))) {
+    const int sep = name.indexOf('\\', 2);
+    if (sep > 2) {
+      host = name.mid(2, sep - 2);
+      file = name.mid(sep + 1);
+      protocol = QStringLiteral("NamedPipe");
+    }
+    return;
+  }
+  // A colon after one letter is a drive; a host part holds no folder but may
+  // carry a port after one "/".
+  const int colon = name.indexOf(':');
+  const int at = name.indexOf('@');
+  if (at > 0 && (colon < 0 || at < colon) && !name.left(at).contains('/') && !name.left(at).contains('\\')) {
+    host = name.left(at);
+    file = name.mid(at + 1);
+    protocol = QStringLiteral("SPX");
+    return;
+  }
+  if (colon > 1 && !name.startsWith('/') && name.left(colon).count('/') <= 1 && !name.left(colon).contains('\\')) {
+    host = name.left(colon);
+    file = name.mid(colon + 1);
+    protocol = QStringLiteral("TCP");
+    return;
+  }
+}
+
+int ProtocolIndex(const QString& protocol) {
+  if (protocol == QLatin1String("TCP")) return 0;
+  if (protocol == QLatin1String("NamedPipe")) return 1;
+  if (protocol == QLatin1String("SPX")) return 2;
+  return -1;
+}
+
+QString DatabaseFolderOf(const QString& path) {
+  const qsizetype cut = std::max(path.lastIndexOf('\\'), path.lastIndexOf('/'));
+  return cut < 0 ? QString() : path.left(cut + 1);
+}
+
 std::unique_ptr<settings::IniFile> OpenConfigIni() {
   return std::make_unique<settings::IniFile>(settings::programFolder() + QStringLiteral("/config.ini"));
 }

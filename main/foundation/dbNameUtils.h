@@ -50,6 +50,16 @@ extern const char* const kDefaultDbPassword;
 // host and [Database] uselocalhost set, the file is reached as "localhost:" by TCP.
 QString BuildDatabaseName(const QString& host, const QString& file, int protocol);
 
+// The reverse of BuildDatabaseName: "host:path" and "host/port:path" give
+// protocol "TCP", "\\host\path" "NamedPipe", "host@path" "SPX"; anything else
+// (a drive letter before the colon, a bare path) is "Local" with no host.
+void DecomposeDatabaseName(const QString& name, QString& host, QString& protocol, QString& file);
+// Index of the protocol boxes for a decomposed protocol: 0 TCP, 1 NamedPipe,
+// 2 SPX, -1 any other.
+int ProtocolIndex(const QString& protocol);
+// The folder part of a path: up to and including its last "\" or "/".
+QString DatabaseFolderOf(const QString& path);
+
 // config.ini beside the program (never the working folder).
 std::unique_ptr<settings::IniFile> OpenConfigIni();
 

@@ -292,7 +292,9 @@ const CommandText kCommands[] = {
     {"ActionFileApri", "Apri Avanzato", Pic::FolderOpen, {}},
     {"ActionFileBreve", "Apri Breve", Pic::Folder, {}},
     {"ActionFileApriSemplice", "Apri", Pic::FolderOpen, {}},
-    {"ActionFileNuovo", "Nuovo File", Pic::None, {}},
+    {"ActionFileNuovo", "Nuovo Avanzato", Pic::None, {}},
+    {"ActionFileNuovoSemplice", "Nuovo", Pic::None, {}},
+    {"ActionFileChiudi", "Chiudi", Pic::None, {}},
     {"ActionFileCentralizzati", "Gestione Centralizzata File", Pic::None, {}},
     {"ActionFileOpenDefault", "Chiudi file aperti manualmente", Pic::None, {}},
     {"ActionFilePassword", "Password di accesso al file", Pic::Lock, {}},
@@ -325,6 +327,7 @@ const CommandText kCommands[] = {
     {"ActionCartelDuplica", "Crea Copia", Pic::None, {}},
     {"ActionCartUnisci", "Unisci cartelle", Pic::None, {}},
     {"ActionMostraUnione", "Mostra Unione Cartelle", Pic::None, {}},
+    {"ActionClinCancParz", "Cancellazione parziale", Pic::None, {}},
     {"ActionCartelleCloseAll", "Chiudi tutto", Pic::None, {}},
     {"ActionCasoAdd", "Aggiungi a casi clinici", Pic::None, {}},
     {"ActionCasoImporta", "Importa da cartelle tipiche", Pic::None, {}},
@@ -480,7 +483,8 @@ void TLumetraeWnd::CreateMenus() {
   QMenuBar* bar = TBToolbarMenu;
 
   TBXSubmenuFile = submenu(this, bar, "TBXSubmenuFile", QStringLiteral("&File"));
-  addAll(TBXSubmenuFile, {"ActionFileApriSemplice", "ActionFileBreve", "ActionFileApri", "ActionFileNuovo",
+  addAll(TBXSubmenuFile, {"ActionFileApriSemplice", "ActionFileBreve", "ActionFileApri", "ActionFileNuovoSemplice",
+                          "ActionFileNuovo", "ActionFileChiudi",
                           "ActionFileCentralizzati", "ActionFileOpenDefault", "ActionFilePassword", nullptr,
                           "ActionUtilUnisciFile", "ActionUtilFormatoFile", "ActionManut", "ActionDelLock",
                           "ActionClientClose", nullptr, "ActionLoginOp", "ActionLogoffOp", nullptr});
@@ -497,7 +501,7 @@ void TLumetraeWnd::CreateMenus() {
   TBXSubmenuItemCartelle = submenu(this, bar, "TBXSubmenuItemCartelle", QStringLiteral("Car&telle"));
   addAll(TBXSubmenuItemCartelle, {"ActionNewCartella", "ActionModCartelle", "ActionDelCartella", nullptr,
                                   "ActionCartelleElenco", "ActionCartelDuplica", "ActionCartUnisci",
-                                  "ActionMostraUnione", "ActionCartelleCloseAll", nullptr});
+                                  "ActionMostraUnione", "ActionCartelleCloseAll", nullptr, "ActionClinCancParz"});
   TBXSubmenuItemCartTip = submenu(this, nullptr, "TBXSubmenuItemCartTip", QStringLiteral("Cartelle tipiche"));
   addAll(TBXSubmenuItemCartTip, {"ActionCasoAdd", "ActionCasoImporta"});
   TBXSubmenuItemCartelle->addMenu(TBXSubmenuItemCartTip);

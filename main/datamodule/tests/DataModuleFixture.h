@@ -86,7 +86,18 @@ protected:
     ASSERT_TRUE(QFile::copy(fixture, configPath()));
     QFile::setPermissions(configPath(), QFile::ReadOwner | QFile::WriteOwner);
   }
-  void ini(const QString& section, const QString& key, const QString& value) {
+  // Table DB of this folder's configuration database lists these local files
+  // for view "0", in order.
+  void listFiles(const QStringList& paths) {
+    cfgtest::Conn c(configPath());
+    c.exec("delete from DB");
+    for (int i = 0; i < paths.size(); ++i)
+      c.exec(QString("insert into DB (HOST, PROTOCOLLO, FILEDB, UID, PWD, VISTA, IDORDER, FINACTIVE) values "
+                     "('', 0, '%1', 'SYSDBA', 'masterkey', '0', %2, '0')")
+                 .arg(paths[i])
+                 .arg(i + 1));
+  }
+    void ini(const QString& section, const QString& key, const QString& value) {
     settings::IniFile(bin + "/config.ini").WriteString(section, key, value);
   }
   // The promotion window shows at start-up again.

@@ -93,14 +93,6 @@ protected:
     DataModuleTest::TearDown();
   }
   void cfg(const QString& sql) { cfgtest::Conn(configPath()).exec(sql); }
-  void listFiles(const QStringList& paths) {
-    cfg("delete from DB");
-    for (int i = 0; i < paths.size(); ++i)
-      cfg(QString("insert into DB (HOST, PROTOCOLLO, FILEDB, UID, PWD, VISTA, IDORDER, FINACTIVE) values "
-                  "('', 0, '%1', 'SYSDBA', 'masterkey', '0', %2, '0')")
-              .arg(paths[i])
-              .arg(i + 1));
-  }
   void start(bool withFrame = true) {
     dm = std::make_unique<TDMClt>();
     if (withFrame) frame = std::make_unique<dmtest::TestFrame>(*dm);
