@@ -507,7 +507,7 @@ public:
                             rpt::Report* frxRep, ds::DataSet* dsAn, ds::DataSet* dsDoc);
   void ImpostaVariabiliPaziente(rpt::Report& report, ds::DataSet* dsAn, const QString& opCode);
   QString DocumentsFolder();  // config.ini [Documenti] Path, else the program folder + "Documenti"
-  // Automatic names of stored files of the current patient (Part of the stored files).
+  // Automatic names of stored files of the current patient.
   QString NomeAutoSalvataggio(ds::DataSet* settingsRow, const QString& cognome, const QString& nome,
                               const QString& badge, bool ftp);
   QString NomeAutoSalvataggio(bool ftp);

@@ -36,14 +36,14 @@ using dmtest::whenShown;
 
 // The tables the partial deletion empties, and whether it keeps to the folder
 // (the documents box removes files only).
-struct Part {
+struct DeletionBox {
   int box;
   QStringList tables;
   bool inFolder;
 };
-const QList<Part>& parts() {
+const QList<DeletionBox>& parts() {
   // The chart rows last: without a current chart row the command is disabled.
-  static const QList<Part> p = {{2, {"ORTO_TRACC", "SCLINICA"}, true},
+  static const QList<DeletionBox> p = {{2, {"ORTO_TRACC", "SCLINICA"}, true},
                                 {3, {"CONTAB"}, true},       {5, {}, false},
                                 {6, {"NOTE"}, false},
                                 {7, {"PRESCRIZIONI"}, false}, {8, {"IMPLANT"}, false},
@@ -520,7 +520,7 @@ TEST_F(DMArchivi, PartialDeletionBoxByBox) {
     return rows(fileA, "select count(*) from " + table + " where " + where).value(0).toInt();
   };
   QSet<int> done;
-  for (const Part& p : parts()) {
+  for (const DeletionBox& p : parts()) {
     SCOPED_TRACE(p.box);
     whenShown<TClinCancParzDlg>([&](TClinCancParzDlg& d) {
       d.CheckBox(p.box)->setChecked(true);
@@ -535,7 +535,7 @@ TEST_F(DMArchivi, PartialDeletionBoxByBox) {
     done.insert(p.box);
     // Every table: gone where a box already ran, there elsewhere; the other
     // folder loses only the patient-wide rows, the other patient nothing.
-    for (const Part& q : parts())
+    for (const DeletionBox& q : parts())
       for (const QString& table : q.tables) {
         const bool gone = done.contains(q.box);
         EXPECT_EQ(count(table, "CODICE_CLIENTE = 12" + QString(q.inFolder ? " and NUMERO_CARTELLA = 1" : "")),
