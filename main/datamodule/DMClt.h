@@ -627,6 +627,8 @@ public:
   // later subsystems, logged as not available yet.
   void ScaricaMagazzino(const QString& therapy, const QString& op, int phase);
   void TrovaDocumento(const QString& therapy, const QString& field);
+  // End-of-cycle offer after a payment or compensation (DMCltChiusura.cpp).
+  void ProponiChiusuraCartella();
 
 private:
   void DeleteAttachedRows(int mainId);  // rows whose PROGRESSIVO is mainId, from IBClin

@@ -1,0 +1,53 @@
+#include "CloudLink.h"
+
+#include "LogFile.h"
+
+namespace {
+
+void pending(const char* call, const QString& detail = QString()) {
+  QString line = QStringLiteral("%1: servizio non ancora disponibile").arg(QString::fromLatin1(call));
+  if (!detail.isEmpty()) line += QStringLiteral(" (%1)").arg(detail);
+  WriteLogLine(line, QStringLiteral("messaggi"));
+}
+
+// Stands in until main/cloudlink registers TDMCltWeb: nothing is queued or sent.
+class TNoCloudLink final : public ICloudLink {
+public:
+  void AggiornaAn(int deleted) override { pending("AggiornaAn", QString::number(deleted)); }
+  void DeleteAn(const QString& idWebPaz) override {
+    if (!idWebPaz.isEmpty()) pending("DeleteAn", idWebPaz);
+  }
+  void AggiornaApp(const QString&) override { pending("AggiornaApp"); }
+  void AggiornaCartella(bool deleted, const QString&, const QString& descrizione, bool, bool) override {
+    pending("AggiornaCartella", deleted ? QStringLiteral("cancellazione") : descrizione);
+  }
+  void AggiornaDoc(ds::DataSet&, int deleted, const QString& pathDoc, bool) override {
+    pending("AggiornaDoc", deleted > 0 ? QStringLiteral("cancellazione") : pathDoc);
+  }
+  void AggiornaPag(ds::DataSet&, int deleted, bool) override { pending("AggiornaPag", QString::number(deleted)); }
+  void AggiornaRich(ds::DataSet&, int deleted, bool) override { pending("AggiornaRich", QString::number(deleted)); }
+  QJsonObject RegistraDaModDig(int codCliente, ds::DataSet&, const QString&, const QString&) override {
+    pending("RegistraDaModDig", QString::number(codCliente));
+    return {};
+  }
+  bool InserisciSpesaSincrono(ds::DataSet&, const QString&, QString& result) override {
+    pending("InserisciSpesaSincrono");
+    result = QStringLiteral("Invio al Sistema TS non disponibile: documento non inviato");
+    return false;
+  }
+  bool MostraRecuperoNotifiche() const override { return false; }
+  void Setisscrivilogcartella(bool) override {}
+};
+
+ICloudLink* g_link = nullptr;
+
+}  // namespace
+
+ICloudLink& CloudLink() {
+  static TNoCloudLink none;
+  return g_link ? *g_link : none;
+}
+
+bool CloudLinkRegistered() { return g_link != nullptr; }
+
+void SetCloudLink(ICloudLink* link) { g_link = link; }

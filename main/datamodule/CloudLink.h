@@ -1,0 +1,50 @@
+#pragma once
+// The calls the data module (and the windows built on it) make into the cloud link
+// `TDMCltWeb` (main/cloudlink), reached without its header. The cloud link registers
+// itself with SetCloudLink() when it is created and unregisters before it is freed.
+// Until then CloudLink() hands out a stand-in whose hand-overs send nothing and log
+// "servizio non ancora disponibile": a caller never learns that something was sent
+// when it was not (InserisciSpesaSincrono answers false with an Italian reason).
+#include <QJsonObject>
+#include <QString>
+
+namespace ds {
+class DataSet;
+}
+
+class ICloudLink {
+public:
+  virtual ~ICloudLink() = default;
+  // Current patient to the queue; `deleted`: 0 send, 1 removed, 2 cloud copy removed.
+  virtual void AggiornaAn(int deleted) = 0;
+  // Removal of a patient by his cloud identifier (no-op when empty).
+  virtual void DeleteAn(const QString& idWebPaz) = 0;
+  // Appointment change from the appointment book (JSON text).
+  virtual void AggiornaApp(const QString& strapp) = 0;
+  // Current folder (or its deletion).
+  virtual void AggiornaCartella(bool deleted, const QString& descrizioneDett, const QString& descrizione,
+                                bool controllaIdWeb, bool force) = 0;
+  // Document or image row the dataset stands on.
+  virtual void AggiornaDoc(ds::DataSet& dsDoc, int deleted, const QString& pathDoc, bool forceAgg) = 0;
+  // Payment row the dataset stands on; deleted 0 or 1.
+  virtual void AggiornaPag(ds::DataSet& dsPag, int deleted, bool forceAgg) = 0;
+  // Recall row: 0 active, 2 inactive, 1 removed.
+  virtual void AggiornaRich(ds::DataSet& dsRich, int deleted, bool forceAgg) = 0;
+  // Registers a patient from a digital form; empty object when nothing was registered.
+  virtual QJsonObject RegistraDaModDig(int codCliente, ds::DataSet& anagrafica, const QString& user,
+                                       const QString& password) = 0;
+  // Health-expense record of the invoice row (`tipo` "I"): true when sent and its answer stored;
+  // `result` carries the outcome or the reason it was not sent.
+  virtual bool InserisciSpesaSincrono(ds::DataSet& invoice, const QString& tipo, QString& result) = 0;
+  // True while the cloud link itself shows the retrieval of notifications.
+  virtual bool MostraRecuperoNotifiche() const = 0;
+  // The folder log switch around a folder hand-over.
+  virtual void Setisscrivilogcartella(bool on) = 0;
+};
+
+// The registered cloud link, or the stand-in that sends nothing. Never null.
+ICloudLink& CloudLink();
+// True when a real cloud link is registered.
+bool CloudLinkRegistered();
+// Registers (or with nullptr unregisters) the cloud link; the object stays the caller's.
+void SetCloudLink(ICloudLink* link);
