@@ -1,0 +1,25 @@
+#pragma once
+// Joins the dental-chart control to the data module: the chart window registers
+// an adapter (TDMClt::RegisterDentalChart). Header only, so that lmchartwidgets
+// needs no data module; the window that includes it links both.
+#include "DMCltCartelle.h"
+#include "TClinIEDBTerList.h"
+
+class TDentalChartAdapter : public IDentalChart {
+public:
+  explicit TDentalChartAdapter(TClinIEDBTerList* chart) : m_chart(chart) {}
+  TClinIEDBTerList* Chart() const { return m_chart; }
+
+  void ActiveChangedSfondi() override { m_chart->ActiveChangedSfondi(); }
+  void ResetPictureContainer() override { m_chart->ResetPictureContainer(); }
+  void LoadPicture(const QString& name) override { m_chart->LoadPicture(name); }
+  bool EnabledImg() const override { return m_chart->EnabledImg(); }
+  void SetEnabledImg(bool on) override { m_chart->SetEnabledImg(on); }
+  bool EnabledDib() const override { return m_chart->EnabledDib(); }
+  void SetEnabledDib(bool on) override { m_chart->SetEnabledDib(on); }
+  void BeginUpdate() override { m_chart->BeginUpdate(); }
+  void EndUpdate() override { m_chart->EndUpdate(); }
+
+private:
+  TClinIEDBTerList* m_chart;
+};
