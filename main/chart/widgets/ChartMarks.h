@@ -55,3 +55,13 @@ QColor DefaultMarkColour();
 
 TMarkLook MarkLook(const TMarkInput& row, const TChartDisplaySettings& settings,
                    const QHash<QString, THighlightStyle>& styles);
+
+namespace ds {
+class DataSet;
+}
+// The display settings of the settings row IMP_CLINICA (current row of impClinica):
+// the style IDs ID_ESCLUSA, ID_STILEFATTE, ID_NONACCETTATA; colour mode 2 when
+// COLORE_TER is not 0, else 1; font mode likewise from FONT_TER; DIAGNOSI_FONT
+// when not empty and readable; DIAGNOSI_SHOW's first character as a number.
+// Missing columns keep their defaults.
+TChartDisplaySettings ChartDisplaySettings(const ds::DataSet& impClinica);

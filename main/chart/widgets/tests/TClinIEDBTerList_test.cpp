@@ -394,3 +394,37 @@ TEST(ChartControl, PatientPictureContainer) {
   EXPECT_FALSE(c.PictureShown());
   EXPECT_EQ(c.CreaPicture().pixelColor(5, 5), QColor(Qt::white));
 }
+
+TEST(ChartControl, DisplaySettingsOfTheSettingsRow) {
+  ds::MemDataSet imp;
+  for (const char* f : {"ID_ESCLUSA", "ID_STILEFATTE", "ID_NONACCETTATA", "DIAGNOSI_SHOW"}) imp.addField(f, FieldType::String, 1);
+  imp.addField("COLORE_TER", FieldType::SmallInt);
+  imp.addField("FONT_TER", FieldType::SmallInt);
+  imp.addField("DIAGNOSI_FONT", FieldType::String, 50);
+  imp.open();
+  addRow(imp, {{"ID_ESCLUSA", "E"}, {"ID_STILEFATTE", "F"}, {"COLORE_TER", 1}, {"FONT_TER", 0},
+               {"DIAGNOSI_FONT", "Liberation Sans,12,1000,clRed"}, {"DIAGNOSI_SHOW", "2"}});
+  TChartDisplaySettings s = ChartDisplaySettings(imp);
+  EXPECT_EQ(s.styleEsclusa, "E");
+  EXPECT_EQ(s.styleFatte, "F");
+  EXPECT_EQ(s.styleNonAccettata, "");
+  EXPECT_EQ(s.colourMode, 2);
+  EXPECT_EQ(s.fontMode, 1);
+  EXPECT_TRUE(s.hasDiagnosisFont);
+  EXPECT_EQ(s.diagnosisFont.family(), "Liberation Sans");
+  EXPECT_TRUE(s.diagnosisFont.bold());
+  EXPECT_EQ(s.diagnosisShow, 2);
+  imp.edit();
+  imp.fieldByName("COLORE_TER").clear();
+  imp.fieldByName("DIAGNOSI_FONT").setAsString("non un carattere");
+  imp.fieldByName("DIAGNOSI_SHOW").clear();
+  imp.post();
+  s = ChartDisplaySettings(imp);
+  EXPECT_EQ(s.colourMode, 1);
+  EXPECT_FALSE(s.hasDiagnosisFont);
+  EXPECT_EQ(s.diagnosisShow, -1);
+  // Applied to the control: the colour mode is the one read.
+  TClinIEDBTerList c;
+  c.ApplyDisplaySettings(ChartDisplaySettings(imp));
+  EXPECT_EQ(c.ColourMode(), 1);
+}
