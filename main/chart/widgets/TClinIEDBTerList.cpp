@@ -10,6 +10,7 @@
 
 #include "ChartRows.h"
 #include "DataSet.h"
+#include "TSymbolPalette.h"
 
 namespace {
 
@@ -556,6 +557,24 @@ int TClinIEDBTerList::AddSimbolo(int symbolId, const QString& zone, const QStrin
   }
   CreaCollection();
   return simbId;
+}
+
+// --- palettes ---------------------------------------------------------------------------
+
+void TClinIEDBTerList::CreaMViewPanel(TSymbolPalette* page) {
+  if (!page) return;
+  if (m_simboli) page->Fill(*m_simboli);
+  m_palettes << page;
+}
+
+bool TClinIEDBTerList::SelezionaSimbolo(int& id, ds::DataSet* simboli, QWidget* parent) {
+  ds::DataSet* source = simboli ? simboli : m_simboli;
+  return source && ::SelezionaSimbolo(id, *source, parent);
+}
+
+void TClinIEDBTerList::ResetSimbPanel() {
+  for (const QPointer<TSymbolPalette>& p : m_palettes)
+    if (p) p->clearSelection();
 }
 
 // --- selection, label --------------------------------------------------------------------

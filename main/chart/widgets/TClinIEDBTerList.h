@@ -20,6 +20,7 @@
 namespace ds {
 class DataSet;
 }
+class TSymbolPalette;
 
 // The label over the chart naming the selected mark's row, with a glyph that
 // opens its attached treatments.
@@ -107,7 +108,11 @@ public:
   bool FindRecord(const QString& zone, const QString& code) const;
   QImage CreaPicture() const;  // the whole chart, for printing
   void ResetSelection();
-  void ResetSimbPanel() {}     // the palettes live in the chart window
+  // Fills one palette page from the symbols dataset as it is filtered now; the
+  // control remembers the page for ResetSimbPanel.
+  void CreaMViewPanel(TSymbolPalette* page);
+  bool SelezionaSimbolo(int& id, ds::DataSet* simboli, QWidget* parent);
+  void ResetSimbPanel();       // no palette symbol selected
   void SetEnabledImg(bool on); // the rows' marks drawn
   bool EnabledImg() const { return m_enabledImg; }
   void SetEnabledDib(bool on); // the graphic items drawn
@@ -205,6 +210,7 @@ private:
   QString m_keyField = QStringLiteral("AUTOID");
   std::function<int()> m_newSymbolId;
   QList<QImage> m_icons;
+  QList<QPointer<TSymbolPalette>> m_palettes;
 
   QImage m_background;
   std::vector<TZone> m_zones;

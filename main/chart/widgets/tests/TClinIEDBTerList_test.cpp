@@ -4,9 +4,15 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
+#include <QDialog>
+
+#include <memory>
 
 #include "ChartFixture.h"
 #include "ChartRows.h"
+#include "TSymbolPalette.h"
 
 using namespace charttest;
 
@@ -427,4 +433,44 @@ TEST(ChartControl, DisplaySettingsOfTheSettingsRow) {
   TClinIEDBTerList c;
   c.ApplyDisplaySettings(ChartDisplaySettings(imp));
   EXPECT_EQ(c.ColourMode(), 1);
+}
+
+TEST(ChartControl, PalettesAndSymbolChoice) {
+  ChartData d;
+  addRow(d.simboli, {{"SIMB_ID", 3}, {"NOME", "Blu"}, {"GRAFICO_IE", png(arrow(Qt::blue))}});
+  TClinIEDBTerList c;
+  d.bind(c);
+  TSymbolPalette page;
+  c.CreaMViewPanel(&page);
+  ASSERT_EQ(page.count(), 2);  // the unreadable symbol 2 is left out
+  EXPECT_EQ(page.SymbolAt(1), 3);
+  EXPECT_EQ(page.item(1)->toolTip(), "Blu");
+  std::unique_ptr<QMimeData> mime(page.model()->mimeData({page.model()->index(1, 0)}));
+  ASSERT_TRUE(mime);
+  EXPECT_EQ(mime->data(TClinIEDBTerList::SymbolMimeType()), "3");
+  page.setCurrentRow(0);
+  EXPECT_EQ(page.SelectedSymbol(), 1);
+  c.ResetSimbPanel();
+  EXPECT_EQ(page.SelectedSymbol(), 0);
+
+  // The choice dialog: the id changes only on a choice.
+  struct Case {
+    int row;        // -1: cancel
+    int expected;
+    bool changed;
+  } cases[] = {{1, 3, true}, {-1, 3, false}, {0, 1, true}};
+  int id = 1;
+  for (const Case& k : cases) {
+    QTimer::singleShot(0, [&] {
+      auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dlg, nullptr);
+      auto* list = dlg->findChild<TSymbolPalette*>("Simboli");
+      if (k.row < 0) return dlg->reject();
+      list->setCurrentRow(k.row);
+      dlg->accept();
+    });
+    if (k.row == 0) id = 3;
+    EXPECT_EQ(c.SelezionaSimbolo(id, nullptr, nullptr), k.changed) << k.row;
+    EXPECT_EQ(id, k.expected) << k.row;
+  }
 }
