@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSet>
 #include <QtMath>
 
@@ -197,6 +198,44 @@ void TClinIEDBTerList::SetDataSourceSimboliServer(ds::DataSet* s) {
   dirty();
 }
 
+void TClinIEDBTerList::SetDataSourceDiagnosi(ds::DataSet* d) {
+  m_diagnosi = d;
+  dirty();
+}
+
+void TClinIEDBTerList::SetDiagPazVisible(bool on) {
+  m_diagVisible = on;
+  redraw();
+}
+
+void TClinIEDBTerList::buildDiagnosis(const QStringList& codes) {
+  m_diagnosisLines.clear();
+  QHash<QString, QString> names;
+  if (const int n = rowCount(m_diagnosi); n && m_diagnosi->fieldCount() >= 2)
+    for (int i = 0; i < n; ++i)
+      names.insert(m_diagnosi->valueAt(i, 0).toString().trimmed(), m_diagnosi->valueAt(i, 1).toString().trimmed());
+  const int mode = m_settings.diagnosisShow;
+  for (const QString& code : codes) {
+    const QString name = names.value(code);
+    if (mode == 0 || name.isEmpty())
+      m_diagnosisLines << code;
+    else if (mode == 1)
+      m_diagnosisLines << name;
+    else
+      m_diagnosisLines << code + QStringLiteral(" - ") + name;
+  }
+  m_diagnosisPos = QPoint(4, 36);
+  if (m_cart && m_cart->active() && !m_cart->isEmpty())
+    if (const ds::Field* f = m_cart->findField(QStringLiteral("POS_DIAGNOSI"))) {
+      const QStringList xy = f->asString().split(QRegularExpression(QStringLiteral("[ ;,]")), Qt::SkipEmptyParts);
+      bool okx = false, oky = false;
+      if (xy.size() == 2) {
+        const QPoint p(xy[0].toInt(&okx), xy[1].toInt(&oky));
+        if (okx && oky) m_diagnosisPos = p;
+      }
+    }
+}
+
 void TClinIEDBTerList::SetDataSourceAspetto(ds::DataSet* a) {
   m_aspetto = a;
   dirty();
@@ -347,9 +386,11 @@ void TClinIEDBTerList::buildMarks() {
     if (const ds::Field* f = m_cart->findField(QStringLiteral("MANCANTI")))
       m_missing = chart::ParseZoneList(f->asString(), ZoneNames());
   }
+  QStringList diagnoses;
   const int n = rowCount(m_clin);
-  if (!n) return;
+  if (!n) return buildDiagnosis(diagnoses);
   Cols c{m_clin};
+  const int diagnosi = c.idx("DIAGNOSI");
   const int key = m_clin->findField(m_keyField) ? m_clin->findField(m_keyField)->index() : -1;
   const int dente = c.idx("DENTE"), terapia = c.idx("TERAPIA"), colore = c.idx("COLORE"),
             icona = c.idx("ICONA"), aspetto = c.idx("ASPETTO"), stato = c.idx("STATO"),
@@ -361,6 +402,8 @@ void TClinIEDBTerList::buildMarks() {
   for (int i = 0; i < n; ++i) {
     const int st = c.num(i, stato).value_or(0);
     if (st == chart::StatoEsclusaNonVisibile) continue;
+    const QString diag = c.str(i, diagnosi).trimmed();
+    if (!diag.isEmpty() && !diagnoses.contains(diag)) diagnoses << diag;
     if (c.num(i, progressivo).value_or(0) > 0) continue;  // attached rows go with their main row
     TChartMark m;
     m.autoId = c.num(i, key).value_or(0);
@@ -388,6 +431,7 @@ void TClinIEDBTerList::buildMarks() {
       m_marks.push_back(m);
     }
   }
+  buildDiagnosis(diagnoses);
   for (size_t zi = 0; zi < perZone.size(); ++zi) {
     const auto& list = perZone[zi];
     if (list.empty()) continue;
@@ -670,6 +714,22 @@ void TClinIEDBTerList::drawMark(QPainter& p, const TChartMark& m, bool selected)
   }
 }
 
+void TClinIEDBTerList::drawDiagnosis(QPainter& p) const {
+  QFont f = m_settings.hasDiagnosisFont ? m_settings.diagnosisFont : markFont(false);
+  if (!m_settings.hasDiagnosisFont) f.setPixelSize(11);
+  p.setFont(f);
+  const QFontMetrics fm(f);
+  int w = 0;
+  for (const QString& l : m_diagnosisLines) w = qMax(w, fm.horizontalAdvance(l));
+  const QRect box(m_diagnosisPos, QSize(w + 8, fm.height() * int(m_diagnosisLines.size()) + 4));
+  p.fillRect(box, QColor(255, 255, 225));
+  p.setPen(QColor(120, 120, 120));
+  p.drawRect(box.adjusted(0, 0, -1, -1));
+  p.setPen(Qt::black);
+  for (int i = 0; i < m_diagnosisLines.size(); ++i)
+    p.drawText(QRect(box.left() + 4, box.top() + 2 + i * fm.height(), w, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, m_diagnosisLines[i]);
+}
+
 void TClinIEDBTerList::paintChart(QPainter& p, bool forPrint) const {
   const QRect area(QPoint(0, 0), m_background.size());
   p.save();
@@ -713,6 +773,7 @@ void TClinIEDBTerList::paintChart(QPainter& p, bool forPrint) const {
       p.restore();
     }
   }
+  if (m_diagVisible && !m_diagnosisLines.isEmpty()) drawDiagnosis(p);
   p.restore();
 }
 

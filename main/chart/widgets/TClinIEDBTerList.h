@@ -89,7 +89,7 @@ public:
   void SetDataSourceSfondi(ds::DataSet* sfondi);   // chart background (IBLocalSfondi1)
   void SetDataSourceSimboli(ds::DataSet* items);   // graphic items (IBSClin)
   void SetDataSourceSimboliServer(ds::DataSet* s); // symbol pictures (SIMBOLI)
-  void SetDataSourceDiagnosi(ds::DataSet* d) { m_diagnosi = d; }  // pathologies, kept
+  void SetDataSourceDiagnosi(ds::DataSet* d);      // pathologies: code (first field), name (second)
   void SetDataSourceAspetto(ds::DataSet* a);       // highlight styles (ASPETTO)
   void SetDataSourceOperatori(ds::DataSet* o);     // colours by operator (SIGLA, COLORE)
   void SetDataSourceTipi(ds::DataSet* t);          // colours by type (SIGLA, COLORE)
@@ -137,6 +137,14 @@ public:
   int PictureId() const { return m_picId; }
   void SetPicturePos(const QPoint& p);
   QPoint PicturePos() const { return m_picPos; }
+
+  // --- the patient's diagnosis label: the DIAGNOSI codes of the drawn rows, at
+  // CARTELLE.POS_DIAGNOSI ("x y"), in the settings' diagnosis font and mode
+  // (0 codes, 1 names, 2 or unset both)
+  bool GetDiagPazExists() const { ensureBuilt(); return !m_diagnosisLines.isEmpty(); }
+  bool GetDiagPazVisible() const { return m_diagVisible; }
+  void SetDiagPazVisible(bool on);
+  QStringList DiagnosisLines() const { ensureBuilt(); return m_diagnosisLines; }
 
   // --- values
   QStringList ZoneNames() const;
@@ -191,6 +199,8 @@ protected:
 private:
   void paintChart(QPainter& p, bool forPrint) const;
   void drawMark(QPainter& p, const TChartMark& m, bool selected) const;
+  void drawDiagnosis(QPainter& p) const;
+  void buildDiagnosis(const QStringList& codes);
   void follow(ds::DataSet* d, std::vector<QMetaObject::Connection>& conns);
   void dirty();
   void ensureBuilt() const;
@@ -220,6 +230,9 @@ private:
   std::vector<TChartMark> m_marks;
   std::vector<TChartSymbol> m_symbols;
   QStringList m_missing;
+  QStringList m_diagnosisLines;
+  QPoint m_diagnosisPos;
+  bool m_diagVisible = true;
   QHash<int, QImage> m_symbolPictures;  // SIMBOLI pictures by SIMB_ID
   QHash<QString, THighlightStyle> m_styles;
   QHash<QString, QColor> m_opColours, m_typeColours;

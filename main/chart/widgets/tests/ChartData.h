@@ -62,9 +62,11 @@ struct ChartData {
     clin.addField("TIPO", FieldType::String, 2);
     clin.addField("X", FieldType::SmallInt);
     clin.addField("Y", FieldType::SmallInt);
+    clin.addField("DIAGNOSI", FieldType::String, 8);
     cart.addField("CODICE_CLIENTE", FieldType::Integer);
     cart.addField("NUMERO_CARTELLA", FieldType::SmallInt);
     cart.addField("MANCANTI", FieldType::String, 52);
+    cart.addField("POS_DIAGNOSI", FieldType::String, 12);
     for (const char* f : {"SIMB_ID", "CODICE_CLIENTE", "NUMERO_CARTELLA", "X", "Y", "ID", "ANGLE",
                           "OPACITY", "SCALE", "ID_CLINICA"})
       items.addField(f, FieldType::Integer);

@@ -474,3 +474,37 @@ TEST(ChartControl, PalettesAndSymbolChoice) {
     EXPECT_EQ(id, k.expected) << k.row;
   }
 }
+
+TEST(ChartControl, DiagnosisLabel) {
+  ChartData d;
+  ds::MemDataSet patologie;
+  patologie.addField("C0", FieldType::String, 8);
+  patologie.addField("C1", FieldType::String, 60);
+  patologie.open();
+  addRow(patologie, {{"C0", "P1"}, {"C1", "Carie"}});
+  TClinIEDBTerList c;
+  d.bind(c);
+  c.SetDataSourceDiagnosi(&patologie);
+  EXPECT_FALSE(c.GetDiagPazExists());
+  addRow(d.clin, {{"AUTOID", 1}, {"DENTE", "11"}, {"TERAPIA", "OTT"}, {"DIAGNOSI", "P1"}});
+  addRow(d.clin, {{"AUTOID", 2}, {"DENTE", "12"}, {"TERAPIA", "OTT"}, {"DIAGNOSI", "P1"}});
+  addRow(d.clin, {{"AUTOID", 3}, {"PROGRESSIVO", 1}, {"DENTE", "11"}, {"TERAPIA", "ALL"}, {"DIAGNOSI", "P9"}});
+  d.cart.edit();
+  d.cart.fieldByName("POS_DIAGNOSI").setAsString("300 330");
+  d.cart.post();
+  struct Case {
+    int mode;
+    QStringList lines;
+  } cases[] = {{-1, {"P1 - Carie", "P9"}}, {0, {"P1", "P9"}}, {1, {"Carie", "P9"}}, {2, {"P1 - Carie", "P9"}}};
+  for (const Case& k : cases) {
+    TChartDisplaySettings s;
+    s.diagnosisShow = k.mode;
+    c.ApplyDisplaySettings(s);
+    EXPECT_EQ(c.DiagnosisLines(), k.lines) << k.mode;
+  }
+  EXPECT_TRUE(c.GetDiagPazExists());
+  EXPECT_EQ(c.CreaPicture().pixelColor(303, 333), QColor(255, 255, 225));
+  c.SetDiagPazVisible(false);
+  EXPECT_FALSE(c.GetDiagPazVisible());
+  EXPECT_EQ(c.CreaPicture().pixelColor(303, 333), emptyChart().pixelColor(303, 333));
+}
