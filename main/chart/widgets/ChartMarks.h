@@ -38,6 +38,8 @@ struct TMarkLook {
   Qt::PenStyle borderStyle = Qt::SolidLine;
   bool crossed = false;      // not accepted
   bool bold = false;
+  QString family;            // font of the operator or type by the font mode; empty: the chart's
+  bool italic = false;
 };
 
 struct TMarkInput {

@@ -11,6 +11,7 @@
 
 #include "ChartRows.h"
 #include "DataSet.h"
+#include "FontText.h"
 #include "TSymbolPalette.h"
 
 namespace {
@@ -348,15 +349,26 @@ void TClinIEDBTerList::SetPicturePos(const QPoint& p) {
 
 // --- collection ---------------------------------------------------------------------
 
-void TClinIEDBTerList::readColours(ds::DataSet* d, QHash<QString, QColor>& out) {
+void TClinIEDBTerList::readLooks(ds::DataSet* d, QHash<QString, TSiglaLook>& out) {
   out.clear();
   const int n = rowCount(d);
   if (!n) return;
   Cols c{d};
-  const int sigla = c.idx("SIGLA"), colore = c.idx("COLORE");
+  const int sigla = c.idx("SIGLA"), colore = c.idx("COLORE"), font = c.idx("FONT");
   for (int i = 0; i < n; ++i) {
-    const QColor col = ColourFromStored(c.at(i, colore));
-    if (col.isValid()) out.insert(c.str(i, sigla).trimmed(), col);
+    TSiglaLook look;
+    look.colour = ColourFromStored(c.at(i, colore));
+    const QString f = c.str(i, font).trimmed();
+    if (!f.isEmpty()) {
+      try {
+        TColor ignored = clBlack;
+        StringToFont(f, look.font, ignored);
+        look.hasFont = true;
+      } catch (const std::exception&) {
+        // an unreadable font leaves the chart's own
+      }
+    }
+    out.insert(c.str(i, sigla).trimmed(), look);
   }
 }
 
@@ -412,10 +424,16 @@ void TClinIEDBTerList::buildMarks() {
     m.input.stato = st;
     m.input.fatto = c.str(i, fatto).trimmed();
     m.input.aspetto = c.str(i, aspetto).trimmed();
-    m.input.colour = RowColour(ColourFromStored(c.at(i, colore)),
-                               m_opColours.value(c.str(i, dottore).trimmed()),
-                               m_typeColours.value(c.str(i, tipo).trimmed()), m_settings.colourMode);
+    const TSiglaLook op = m_opLooks.value(c.str(i, dottore).trimmed());
+    const TSiglaLook ty = m_typeLooks.value(c.str(i, tipo).trimmed());
+    m.input.colour = RowColour(ColourFromStored(c.at(i, colore)), op.colour, ty.colour, m_settings.colourMode);
     m.look = MarkLook(m.input, m_settings, m_styles);
+    const TSiglaLook& byFont = m_settings.fontMode == 2 ? ty : op;
+    if (byFont.hasFont) {  // family and style; the size stays the mark's
+      m.look.family = byFont.font.family();
+      m.look.bold = m.look.bold || byFont.font.bold();
+      m.look.italic = byFont.font.italic();
+    }
     const auto px = c.num(i, x), py = c.num(i, y);
     if (px && py) {  // placed at a point of the chart
       m.rect = QRect(*px - FreeMarkW / 2, *py - MarkH / 2, FreeMarkW, MarkH);
@@ -501,8 +519,8 @@ void TClinIEDBTerList::buildSymbols() {
 
 void TClinIEDBTerList::CreaCollection() {
   readStyles();
-  readColours(m_operatori, m_opColours);
-  readColours(m_tipi, m_typeColours);
+  readLooks(m_operatori, m_opLooks);
+  readLooks(m_tipi, m_typeLooks);
   buildMarks();
   buildSymbols();
   // A selection of rows that are gone is dropped.
@@ -646,7 +664,8 @@ void TClinIEDBTerList::placeLabel() {
     QString text = m.code;
     if (m_clin && m_clin->active()) {
       Cols c{m_clin};
-      const int n = m_clin->fetchedCount(), key = c.idx("AUTOID"), descr = c.idx("DESCRIZIONE");
+      const ds::Field* k = m_clin->findField(m_keyField);
+      const int n = m_clin->fetchedCount(), key = k ? k->index() : -1, descr = c.idx("DESCRIZIONE");
       for (int i = 0; i < n; ++i)
         if (c.num(i, key).value_or(0) == m.autoId) {
           const QString d = c.str(i, descr).trimmed();
@@ -702,7 +721,10 @@ void TClinIEDBTerList::drawMark(QPainter& p, const TChartMark& m, bool selected)
     textLeft += MarkH - 1;
   }
   p.setPen(l.text);
-  p.setFont(markFont(l.bold));
+  QFont font = markFont(l.bold);
+  if (!l.family.isEmpty()) font.setFamily(l.family);
+  font.setItalic(l.italic);
+  p.setFont(font);
   p.drawText(QRect(textLeft, r.top(), r.right() - textLeft - 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft, m.code);
   if (l.crossed) {
     p.setPen(QPen(QColor(200, 0, 0), 1.5));

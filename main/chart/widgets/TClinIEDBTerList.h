@@ -207,7 +207,13 @@ private:
   void buildMarks();
   void buildSymbols();
   void readStyles();
-  void readColours(ds::DataSet* d, QHash<QString, QColor>& out);
+  // Colour (COLORE) and font (FONT) of each operator or type, by SIGLA.
+  struct TSiglaLook {
+    QColor colour;
+    bool hasFont = false;
+    QFont font;
+  };
+  void readLooks(ds::DataSet* d, QHash<QString, TSiglaLook>& out);
   const QImage* symbolPicture(int symbolId);
   void placeLabel();
   void redraw();
@@ -235,7 +241,7 @@ private:
   bool m_diagVisible = true;
   QHash<int, QImage> m_symbolPictures;  // SIMBOLI pictures by SIMB_ID
   QHash<QString, THighlightStyle> m_styles;
-  QHash<QString, QColor> m_opColours, m_typeColours;
+  QHash<QString, TSiglaLook> m_opLooks, m_typeLooks;
   TChartDisplaySettings m_settings;
   bool m_dirty = false;
 

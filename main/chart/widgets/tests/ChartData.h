@@ -89,6 +89,7 @@ struct ChartData {
     for (ds::MemDataSet* d : {&operatori, &tipi}) {
       d->addField("SIGLA", FieldType::String, 2);
       d->addField("COLORE", FieldType::Integer);
+      d->addField("FONT", FieldType::String, 100);
     }
     for (ds::MemDataSet* d : {&clin, &cart, &items, &simboli, &sfondi, &aspetto, &operatori, &tipi}) d->open();
     addRow(cart, {{"CODICE_CLIENTE", 7}, {"NUMERO_CARTELLA", 1}});

@@ -508,3 +508,31 @@ TEST(ChartControl, DiagnosisLabel) {
   EXPECT_FALSE(c.GetDiagPazVisible());
   EXPECT_EQ(c.CreaPicture().pixelColor(303, 333), emptyChart().pixelColor(303, 333));
 }
+
+TEST(ChartControl, FontByOperatorOrType) {
+  ChartData d;
+  addRow(d.operatori, {{"SIGLA", "BB"}, {"FONT", "Liberation Serif,9,0100,clBlack"}});
+  addRow(d.tipi, {{"SIGLA", "T2"}, {"FONT", "Liberation Mono,9,1000,clBlack"}});
+  addRow(d.tipi, {{"SIGLA", "T3"}, {"FONT", "non un carattere"}});
+  addRow(d.clin, {{"AUTOID", 1}, {"DENTE", "11"}, {"TERAPIA", "OTT"}, {"DOTTORE", "BB"}, {"TIPO", "T2"}});
+  addRow(d.clin, {{"AUTOID", 2}, {"DENTE", "12"}, {"TERAPIA", "OTT"}, {"DOTTORE", "AA"}, {"TIPO", "T3"}});
+  TClinIEDBTerList c;
+  d.bind(c);
+  struct Case {
+    int fontMode;
+    int autoId;
+    QString family;
+    bool bold, italic;
+  } cases[] = {{1, 1, "Liberation Serif", false, true}, {2, 1, "Liberation Mono", true, false},
+               {1, 2, "", false, false}, {2, 2, "", false, false}};
+  for (const Case& k : cases) {
+    TChartDisplaySettings s;
+    s.fontMode = k.fontMode;
+    c.ApplyDisplaySettings(s);
+    const TChartMark* m = markOf(c, k.autoId);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->look.family, k.family) << k.fontMode << " " << k.autoId;
+    EXPECT_EQ(m->look.bold, k.bold) << k.fontMode << " " << k.autoId;
+    EXPECT_EQ(m->look.italic, k.italic) << k.fontMode << " " << k.autoId;
+  }
+}
