@@ -319,6 +319,22 @@ TEST(ChartControl, AddSimboloAndDragWriteTheItem) {
   EXPECT_EQ(d.items.fieldByName("Y").asInteger(), 270);
   c.CreaCollection();
   EXPECT_EQ(c.HitTest({540, 270}).simbId, free);
+
+  // A refused write leaves the stored position, and the item is drawn there again.
+  d.items.beforePost = [](ds::DataSet&) { throw ds::Error("scrittura rifiutata"); };
+  const QPoint from2 = QPoint(540, 270) - c.Offset();
+  QTest::mousePress(&c, Qt::LeftButton, {}, from2);
+  QTest::mouseMove(&c, from2 + QPoint(60, 0));
+  QTest::mouseRelease(&c, Qt::LeftButton, {}, from2 + QPoint(60, 0));
+  ASSERT_TRUE(d.items.locate("SIMB_ID", free));
+  EXPECT_EQ(d.items.state(), ds::State::Browse);
+  EXPECT_EQ(d.items.fieldByName("X").asInteger(), 540);
+  EXPECT_EQ(c.HitTest({540, 270}).simbId, free);
+  EXPECT_NE(c.HitTest({600, 270}).simbId, free);
+  // A refused new item leaves no half-written row.
+  EXPECT_EQ(c.AddSimbolo(1, "11", "OTT", 43), 0);
+  EXPECT_EQ(d.items.state(), ds::State::Browse);
+  EXPECT_EQ(d.items.recordCount(), 2);
 }
 
 // Qt delivers a drop only during a real drag; the test hands the event to the handler.
