@@ -82,11 +82,9 @@ void TCodPersImpDlg::Save() {
   OpenConfigIni()->WriteString(QStringLiteral("codpers"), QStringLiteral("apice"), EditApice->text());
 }
 
-bool FatturazioneNoAnno() { return OpenConfigIni()->ReadBool(QStringLiteral("Fatturazione"), QStringLiteral("NoAnno")); }
-
 TImpApiceFattureDlg::TImpApiceFattureDlg(db::Database* config, db::Transaction* tr, ds::DataSet* headings,
-                                         QWidget* parent)
-    : QDialog(parent), m_config(config), m_tr(tr), m_headings(headings) {
+                                         bool* noAnno, QWidget* parent)
+    : QDialog(parent), m_config(config), m_tr(tr), m_headings(headings), m_noAnno(noAnno) {
   setObjectName("ImpApiceFattureDlg");
   setWindowTitle(QStringLiteral("Imposta Numero/Anno in fattura"));
   auto* v = new QVBoxLayout(this);
@@ -104,7 +102,7 @@ TImpApiceFattureDlg::TImpApiceFattureDlg(db::Database* config, db::Transaction* 
   LabelUnaVolta->setObjectName("LabelUnaVolta");
   v->addWidget(LabelUnaVolta);
   okCancel(this, v, BtnOk, BtnCancel);
-  (FatturazioneNoAnno() ? RadioNoAnno : RadioAnno)->setChecked(true);
+  (m_noAnno && *m_noAnno ? RadioNoAnno : RadioAnno)->setChecked(true);
   connect(BtnOk, &QPushButton::clicked, this, [this] {
     Save(QDate::currentDate().year());
     accept();
@@ -114,6 +112,7 @@ TImpApiceFattureDlg::TImpApiceFattureDlg(db::Database* config, db::Transaction* 
 void TImpApiceFattureDlg::Save(int year) {
   if (RadioNoAnno->isChecked()) {
     OpenConfigIni()->WriteBool(QStringLiteral("Fatturazione"), QStringLiteral("NoAnno"), true);
+    if (m_noAnno) *m_noAnno = true;
     return;
   }
   try {
@@ -129,8 +128,9 @@ void TImpApiceFattureDlg::Save(int year) {
   }
 }
 
-bool ShowImpApiceFatture(db::Database* config, db::Transaction* tr, ds::DataSet* headings, bool showOnce) {
-  TImpApiceFattureDlg d(config, tr, headings);
+bool ShowImpApiceFatture(db::Database* config, db::Transaction* tr, ds::DataSet* headings, bool* noAnno,
+                         bool showOnce) {
+  TImpApiceFattureDlg d(config, tr, headings, noAnno);
   d.LabelUnaVolta->setVisible(showOnce);
   return d.exec() == QDialog::Accepted;
 }

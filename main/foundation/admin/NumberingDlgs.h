@@ -39,8 +39,10 @@ private:
 class TImpApiceFattureDlg : public QDialog {
   Q_OBJECT
 public:
-  // headings: the fiscal headings' dataset, back on its row after the change.
-  TImpApiceFattureDlg(db::Database* config, db::Transaction* tr, ds::DataSet* headings, QWidget* parent = nullptr);
+  // headings: the fiscal headings' dataset, back on its row after the change;
+  // noAnno: the program-wide flag read from config.ini at start-up.
+  TImpApiceFattureDlg(db::Database* config, db::Transaction* tr, ds::DataSet* headings, bool* noAnno,
+                      QWidget* parent = nullptr);
   QRadioButton* RadioAnno;     // "Imposta l'Anno come apice nella Numerazione delle Fatture"
   QRadioButton* RadioNoAnno;   // "Non utilizzare l'Anno come apice nella Numerazione Fatture"
   QLabel* LabelUnaVolta;       // "Questo messaggio viene mostrato solo una volta."
@@ -52,9 +54,9 @@ private:
   db::Database* m_config;
   db::Transaction* m_tr;
   ds::DataSet* m_headings;
+  bool* m_noAnno;
 };
 
 // Shows the year-suffix dialog; showOnce shows the line saying it is shown once.
-bool ShowImpApiceFatture(db::Database* config, db::Transaction* tr, ds::DataSet* headings, bool showOnce);
-// config.ini [Fatturazione] NoAnno, the program-wide flag read at start-up.
-bool FatturazioneNoAnno();
+bool ShowImpApiceFatture(db::Database* config, db::Transaction* tr, ds::DataSet* headings, bool* noAnno,
+                         bool showOnce);
