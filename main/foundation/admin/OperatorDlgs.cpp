@@ -26,7 +26,9 @@
 #include "FbDatabase.h"
 #include "FieldBinder.h"
 #include "LmError.h"
+#include "OperatorFilesDlgs.h"
 #include "OperatorRules.h"
+#include "OperatorSettingsDlgs.h"
 #include "Prompter.h"
 #include "QsLocale.h"
 #include "SqlDataSet.h"
@@ -94,6 +96,73 @@ void TColorFontBinder::SetFont(const QFont& f) {
   m_sample->setFont(f);
   if (!m_row->isEditing()) m_row->edit();
   m_row->fieldByName("FONT").setAsString(FontToString(f, m_fontColor));
+}
+
+void BuildRightsGrid(QTreeWidget* grid, db::Database* config, db::Transaction* tr, const QStringList& columns) {
+  grid->clear();
+  struct Def {
+    QString sigla, descr;
+    int parent;
+  };
+  QList<QPair<int, QString>> categories;
+  QList<Def> rights;
+  {
+    db::Query q(config, tr);
+    q.setSQL(QStringLiteral("select * from OP_VAR_DEFINE Where root < 0 order by PARENT"));
+    q.execute();
+    while (q.next()) categories << qMakePair(q.value(QStringLiteral("ROOT")).asInteger(), q.value(QStringLiteral("DESCRIZIONE")).asString().trimmed());
+    q.close();
+    q.setSQL(QStringLiteral("select * from OP_VAR_DEFINE Where PARENT < 0 order by PARENT DESC"));
+    q.execute();
+    while (q.next())
+      rights << Def{q.value(QStringLiteral("SIGLA")).asString().trimmed(), q.value(QStringLiteral("DESCRIZIONE")).asString().trimmed(),
+                    q.value(QStringLiteral("PARENT")).asInteger()};
+    q.close();
+  }
+  // The administrator switch has no definition of its own: it heads the grid.
+  auto* admin = new QTreeWidgetItem(grid, {QStringLiteral("Amministratore")});
+  admin->setData(0, Qt::UserRole, QStringLiteral("OP_ADMIN"));
+  admin->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+  for (const auto& [root, descr] : categories) {
+    auto* cat = new QTreeWidgetItem(grid, {descr});
+    cat->setFlags(Qt::ItemIsEnabled);
+    for (int c = 1; c < columns.size(); ++c)
+      for (const Def& d : rights)
+        if (d.parent == root && d.sigla.compare(columns[c], Qt::CaseInsensitive) == 0) {
+          auto* row = new QTreeWidgetItem(cat, {d.descr});
+          row->setData(0, Qt::UserRole, columns[c].toUpper());
+          const QString col = columns[c].toUpper();
+          if (col != QLatin1String("OP_PROFILO") && col != QLatin1String("OP_CLIN_BLOCCA"))
+            row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+          else
+            row->setFlags(Qt::ItemIsEnabled);
+        }
+  }
+  grid->expandAll();
+}
+
+QTreeWidgetItem* FindRightRow(QTreeWidget* grid, const QString& column) {
+  for (int i = 0; i < grid->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* cat = grid->topLevelItem(i);
+    if (cat->data(0, Qt::UserRole).toString().compare(column, Qt::CaseInsensitive) == 0) return cat;
+    for (int j = 0; j < cat->childCount(); ++j)
+      if (cat->child(j)->data(0, Qt::UserRole).toString().compare(column, Qt::CaseInsensitive) == 0) return cat->child(j);
+  }
+  return nullptr;
+}
+
+void ShowRightChecks(QTreeWidget* grid, ds::DataSet* rights) {
+  for (int i = 0; i < grid->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* cat = grid->topLevelItem(i);
+    QList<QTreeWidgetItem*> rows{cat};
+    for (int j = 0; j < cat->childCount(); ++j) rows << cat->child(j);
+    for (QTreeWidgetItem* row : rows) {
+      const QString col = row->data(0, Qt::UserRole).toString();
+      if (col.isEmpty() || !(row->flags() & Qt::ItemIsUserCheckable)) continue;
+      ds::Field* f = rights->active() ? rights->findField(col) : nullptr;
+      row->setCheckState(0, f && f->asInteger() == 1 ? Qt::Checked : Qt::Unchecked);
+    }
+  }
 }
 
 bool CanStopBeingAdmin(const TOperatorData& d, const QString& sigla) {
@@ -188,6 +257,12 @@ TOperatoriDlg::TOperatoriDlg(const TOperatorData& data, QWidget* parent) : QDial
   ColorFont = new TColorFontBinder(ShapeColore, LabelFont, ds(), this);
   connect(ComboNoScadPass, &QComboBox::currentIndexChanged, this, [this] { NoScadPassChange(); });
   connect(CheckDisattivo, &QCheckBox::clicked, this, [this] { DisattivoClick(); });
+  OpenPercentuali = [this](const QString& sigla) {
+    TOperatoriPercentualiDlg p(m_d, m_d.IBDSTipologie, this);
+    p.curOp = sigla;
+    p.ListOperatori->hide();  // this operator only
+    p.exec();
+  };
   connect(ButtonPerc, &QPushButton::clicked, this, [this] {
     if (text(ds(), "OP_NO_CLINICO") == QLatin1String("1")) {
       ui::showMessage(QStringLiteral("Operatare amministrativo. Percentuali non impostabili"));
@@ -373,6 +448,31 @@ TImpProfiliDlg::TImpProfiliDlg(const TOperatorData& data, bool picking, QWidget*
   v->addLayout(h);
   ButtonAdd->setVisible(!picking);
   ButtonDel->setVisible(!picking);
+  ds::SqlDataSet* r = m_d.IBOP_VAR;
+  m_operator = r->paramByName(QStringLiteral("SIGLA")).value().toString();
+  if (!picking) {
+    if (r->isEditing()) r->post();
+    if (!r->active()) r->open();
+    cxDBVerticalGrid1 = named(new QTreeWidget, "cxDBVerticalGrid1");
+    cxDBVerticalGrid1->setHeaderHidden(true);
+    BuildRightsGrid(cxDBVerticalGrid1, m_d.config, m_d.tr, r->fieldNames());
+    v->insertWidget(1, cxDBVerticalGrid1);
+    connect(cxDBVerticalGrid1, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) {
+      const QString col = item->data(0, Qt::UserRole).toString();
+      if (m_building || col.isEmpty() || ChosenCode().isEmpty()) return;
+      try {
+        ds::SqlDataSet* rights = m_d.IBOP_VAR;
+        if (!rights->isEditing()) rights->edit();
+        rights->fieldByName(col).setAsInteger(item->checkState(0) == Qt::Checked ? 1 : 0);
+        rights->post();
+      } catch (const lm::Error& e) {
+        ui::error(e.message());
+      }
+    });
+    connect(ListProfili, &QListWidget::currentRowChanged, this, [this] { ProfileChanged(); });
+  } else {
+    resize(220, height());  // the list alone
+  }
   connect(ButtonAdd, &QPushButton::clicked, this, [this] { ButtonAddClick(); });
   connect(ButtonDel, &QPushButton::clicked, this, [this] { ButtonDelClick(); });
   connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
@@ -395,6 +495,49 @@ void TImpProfiliDlg::Reload() {
   } else {
     ListProfili->setCurrentRow(0);
   }
+  ProfileChanged();
+}
+
+void TImpProfiliDlg::ProfileChanged() {
+  if (!cxDBVerticalGrid1) return;
+  m_building = true;
+  ds::SqlDataSet* r = m_d.IBOP_VAR;
+  if (r->isEditing()) r->post();
+  r->close();
+  r->setParam(QStringLiteral("SIGLA"), ChosenCode());
+  r->open();
+  ShowRightChecks(cxDBVerticalGrid1, r);
+  const bool any = !ChosenCode().isEmpty();
+  for (int i = 0; i < cxDBVerticalGrid1->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* cat = cxDBVerticalGrid1->topLevelItem(i);
+    bool shown = false;
+    QList<QTreeWidgetItem*> rows{cat};
+    for (int j = 0; j < cat->childCount(); ++j) rows << cat->child(j);
+    for (QTreeWidgetItem* row : rows) {
+      const QString col = row->data(0, Qt::UserRole).toString();
+      if (col.isEmpty()) continue;
+      const bool visible = any && col != QLatin1String("OP_ADMIN") && col != QLatin1String("OP_PROFILO");
+      row->setHidden(!visible);
+      shown = shown || visible;
+    }
+    if (cat->data(0, Qt::UserRole).toString().isEmpty()) cat->setHidden(!shown);
+  }
+  m_building = false;
+}
+
+void TImpProfiliDlg::done(int result) {
+  ds::SqlDataSet* r = m_d.IBOP_VAR;
+  try {
+    if (r->isEditing()) r->post();
+  } catch (const lm::Error& e) {
+    ui::error(e.message());
+  }
+  if (cxDBVerticalGrid1) {
+    r->close();
+    r->setParam(QStringLiteral("SIGLA"), m_operator);
+    r->open();
+  }
+  QDialog::done(result);
 }
 
 QString TImpProfiliDlg::ChosenCode() const {
@@ -440,6 +583,51 @@ TGestAvOpDlg::TGestAvOpDlg(const TOperatorData& data, QWidget* parent) : QDialog
     ds::FieldBinder::bind(CheckPostOpFisso, m_d.IBIMP_CLIN, "POST_OP_FISSO");
   }
   v->addWidget(CheckPostOpFisso);
+  auto* opts = new QFormLayout;
+  auto combo = [&](const char* name, const char* field, const QString& caption, const QStringList& items) {
+    auto* c = named(new QComboBox, name);
+    for (int i = 0; i < items.size(); ++i) c->addItem(items[i], QString::number(i));
+    if (m_d.IBIMP_CLIN) ds::FieldBinder::bind(c, m_d.IBIMP_CLIN, QString::fromLatin1(field));
+    opts->addRow(caption, c);
+    return c;
+  };
+  ComboOpNewPaz = combo("ComboOpNewPaz", "OP_NEWPAZ", QStringLiteral("Assegna un nuovo paziente a"),
+                        {QStringLiteral("Operatore principale"), QStringLiteral("Operatore corrente")});
+  ComboOpNewCar = combo("ComboOpNewCar", "OP_NEWCAR", QStringLiteral("Assegna un nuova cartella clinica"),
+                        {QStringLiteral("Operatore dell'anagrafica"), QStringLiteral("Operatore corrente")});
+  ComboOpNewTer = combo("ComboOpNewTer", "OP_NEWTER", QStringLiteral("Assegna un nuova prestazione a"),
+                        {QStringLiteral("Operatore predefinito della cartella"), QStringLiteral("Operatore corrente")});
+  ComboOpNewPag = combo("ComboOpNewPag", "OP_NEWPAG", QStringLiteral("Operatore nuovo pagamento"),
+                        {QStringLiteral("Operatore predefinito della cartella"), QStringLiteral("Operatore corrente"),
+                         QStringLiteral("Operatore indicato a lato")});
+  connect(ComboOpNewPag, &QComboBox::activated, this, [this] {
+    try {
+      if (m_d.IBIMP_CLIN->isEditing()) m_d.IBIMP_CLIN->post();  // posted at once
+    } catch (const lm::Error& e) {
+      ui::error(e.message());
+    }
+  });
+  EditOpPag = named(new QLineEdit, "EditOpPag");
+  EditOpPag->setMaxLength(2);
+  if (m_d.IBIMP_CLIN) ds::FieldBinder::bind(EditOpPag, m_d.IBIMP_CLIN, "OP_PAG");
+  opts->addRow(QString(), EditOpPag);
+  auto check = [&](const char* name, const char* field, const QString& caption) {
+    auto* c = named(new QCheckBox(caption), name);
+    if (m_d.IBIMP_CLIN) ds::FieldBinder::bind(c, m_d.IBIMP_CLIN, QString::fromLatin1(field));
+    opts->addRow(c);
+    return c;
+  };
+  CheckCambioOpFatte = check("CheckCambioOpFatte", "CAMBIO_OP_FATTE", QStringLiteral("Attibuisce all'operatore corrente la prestazione messa in fatto"));
+  CheckConfCambioOp = check("CheckConfCambioOp", "CONF_CAMBIO_OP", QStringLiteral("Conferma cambio operatore sulle prestazioni fatte"));
+  CheckCommitAlways = check("CheckCommitAlways", "COMMIT_ALWAYS", QStringLiteral("Attibuisce all'operatore della cartella la prestazione messa in fatto"));
+  CheckPwdOp = check("CheckPwdOp", "PWD_OP", QStringLiteral("Richiedi la password al login operatore"));
+  CheckOpAutCode = check("CheckOpAutCode", "OP_AUT_CODE", QStringLiteral("Autenticazione con codice personale"));
+  CheckNoModAnam = check("CheckNoModAnam", "NO_MOD_ANAM", QStringLiteral("Anamnesi modificabile solo dal compilatore"));
+  CheckAbilitaLog = check("CheckAbilitaLog", "ABILITA_LOG", QStringLiteral("Disabilita Log"));
+  ButtonLog = button("...", "ButtonLog");
+  ButtonLog->setToolTip(QStringLiteral("Mostra Log"));
+  opts->addRow(QString(), ButtonLog);
+  v->addLayout(opts);
   auto* h = new QHBoxLayout;
   cxGridOperatori = named(new QListView, "cxGridOperatori");
   if (!m_d.IBDSOperatori->active()) m_d.IBDSOperatori->open();
@@ -469,6 +657,18 @@ TGestAvOpDlg::TGestAvOpDlg(const TOperatorData& data, QWidget* parent) : QDialog
     TImpProfiliDlg d(m_d, true, this);
     return d.exec() == QDialog::Accepted ? d.ChosenCode() : QString();
   };
+  OpenOpDatabase = [this] {
+    if (!m_d.IBSQLDB) return;
+    TOpdatabaseDlg d(m_d.config, m_d.tr, m_d.IBSQLDB, currentSigla(), text(m_d.IBDSOperatori, "DESCRIZIONE"), this);
+    d.exec();
+  };
+  OpenLog = [this] {
+    TLogDlg d(m_d.config, m_d.tr, this);
+    d.exec();
+  };
+  connect(ButtonLog, &QPushButton::clicked, this, [this] {
+    if (OpenLog) OpenLog();
+  });
   buildGrid();
   m_d.IBDSOperatori->first();
   reopenRights();
@@ -501,63 +701,15 @@ void TGestAvOpDlg::reopenRights() {
 
 void TGestAvOpDlg::buildGrid() {
   m_building = true;
-  cxDBVerticalGrid1->clear();
-  struct Def {
-    QString sigla, descr;
-    int parent;
-  };
-  QList<QPair<int, QString>> categories;
-  QList<Def> rights;
-  {
-    db::Query q(m_d.config, m_d.tr);
-    q.setSQL(QStringLiteral("select * from OP_VAR_DEFINE Where root < 0 order by PARENT"));
-    q.execute();
-    while (q.next()) categories << qMakePair(q.value(QStringLiteral("ROOT")).asInteger(), q.value(QStringLiteral("DESCRIZIONE")).asString().trimmed());
-    q.close();
-    q.setSQL(QStringLiteral("select * from OP_VAR_DEFINE Where PARENT < 0 order by PARENT DESC"));
-    q.execute();
-    while (q.next())
-      rights << Def{q.value(QStringLiteral("SIGLA")).asString().trimmed(), q.value(QStringLiteral("DESCRIZIONE")).asString().trimmed(),
-                    q.value(QStringLiteral("PARENT")).asInteger()};
-    q.close();
-  }
   if (!m_d.IBOP_VAR->active()) {
     m_d.IBOP_VAR->setParam(QStringLiteral("SIGLA"), currentSigla());
     m_d.IBOP_VAR->open();
   }
-  const QStringList columns = m_d.IBOP_VAR->fieldNames();
-  // The administrator switch has no definition of its own: it heads the grid.
-  auto* admin = new QTreeWidgetItem(cxDBVerticalGrid1, {QStringLiteral("Amministratore")});
-  admin->setData(0, Qt::UserRole, QStringLiteral("OP_ADMIN"));
-  admin->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-  for (const auto& [root, descr] : categories) {
-    auto* cat = new QTreeWidgetItem(cxDBVerticalGrid1, {descr});
-    cat->setFlags(Qt::ItemIsEnabled);
-    for (int c = 1; c < columns.size(); ++c)
-      for (const Def& d : rights)
-        if (d.parent == root && d.sigla.compare(columns[c], Qt::CaseInsensitive) == 0) {
-          auto* row = new QTreeWidgetItem(cat, {d.descr});
-          row->setData(0, Qt::UserRole, columns[c].toUpper());
-          const QString col = columns[c].toUpper();
-          if (col != QLatin1String("OP_PROFILO") && col != QLatin1String("OP_CLIN_BLOCCA"))
-            row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-          else
-            row->setFlags(Qt::ItemIsEnabled);
-        }
-  }
-  cxDBVerticalGrid1->expandAll();
+  BuildRightsGrid(cxDBVerticalGrid1, m_d.config, m_d.tr, m_d.IBOP_VAR->fieldNames());
   m_building = false;
 }
 
-QTreeWidgetItem* TGestAvOpDlg::RightRow(const QString& column) const {
-  for (int i = 0; i < cxDBVerticalGrid1->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* cat = cxDBVerticalGrid1->topLevelItem(i);
-    if (cat->data(0, Qt::UserRole).toString().compare(column, Qt::CaseInsensitive) == 0) return cat;
-    for (int j = 0; j < cat->childCount(); ++j)
-      if (cat->child(j)->data(0, Qt::UserRole).toString().compare(column, Qt::CaseInsensitive) == 0) return cat->child(j);
-  }
-  return nullptr;
-}
+QTreeWidgetItem* TGestAvOpDlg::RightRow(const QString& column) const { return FindRightRow(cxDBVerticalGrid1, column); }
 
 void TGestAvOpDlg::ReLayout() {
   m_building = true;
@@ -574,8 +726,7 @@ void TGestAvOpDlg::ReLayout() {
       profiloDescr = text(p, "DESCRIZIONE");
     }
   }
-  if (QTreeWidgetItem* a = RightRow(QStringLiteral("OP_ADMIN")))
-    a->setCheckState(0, admin ? Qt::Checked : Qt::Unchecked);
+  ShowRightChecks(cxDBVerticalGrid1, r);
   for (int i = 0; i < cxDBVerticalGrid1->topLevelItemCount(); ++i) {
     QTreeWidgetItem* cat = cxDBVerticalGrid1->topLevelItem(i);
     if (!cat->data(0, Qt::UserRole).toString().isEmpty()) continue;  // the administrator row, always shown
@@ -592,8 +743,6 @@ void TGestAvOpDlg::ReLayout() {
       any = any || visible;
       if (col == QLatin1String("OP_PROFILO"))
         row->setText(0, hasProfile ? QStringLiteral("Assegnato Profilo ") + profiloDescr : QStringLiteral("Assegna Profilo"));
-      else if (row->flags() & Qt::ItemIsUserCheckable)
-        row->setCheckState(0, r->findField(col) && r->fieldByName(col).asInteger() == 1 ? Qt::Checked : Qt::Unchecked);
     }
     cat->setHidden(!any);
   }
@@ -628,6 +777,8 @@ void TGestAvOpDlg::RightChanged(QTreeWidgetItem* item) {
     if (col == QLatin1String("OP_ADMIN")) {
       r->post();
       ReLayout();
+    } else if (col == QLatin1String("OP_GDB") && on && OpenOpDatabase) {
+      OpenOpDatabase();
     }
   } catch (const lm::Error& e) {
     ui::error(e.message());

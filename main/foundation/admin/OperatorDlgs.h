@@ -37,6 +37,8 @@ struct TOperatorData {
   ds::SqlDataSet* IBOP_VAR = nullptr;       // rights row of :SIGLA
   ds::SqlDataSet* IBOPProfili = nullptr;    // profiles joined to their rights
   ds::SqlDataSet* IBIMP_CLIN = nullptr;     // practice settings row
+  ds::SqlDataSet* IBDSTipologie = nullptr;  // treatment types (percentages)
+  ds::SqlDataSet* IBSQLDB = nullptr;        // "select * from DB where vista = :vista"
   db::Database* config = nullptr;           // the configuration database
   db::Transaction* tr = nullptr;            // its shared transaction
 };
@@ -58,6 +60,13 @@ private:
   ds::DataSet* m_row;
   TColor m_fontColor = clWindowText;
 };
+
+// The rights grid: an "Amministratore" row (OP_ADMIN) on top, then each category of
+// OP_VAR_DEFINE with a row per right column of OP_VAR it defines (the column
+// name in Qt::UserRole); OP_PROFILO and OP_CLIN_BLOCCA rows have no check.
+void BuildRightsGrid(QTreeWidget* grid, db::Database* config, db::Transaction* tr, const QStringList& columns);
+QTreeWidgetItem* FindRightRow(QTreeWidget* grid, const QString& column);
+void ShowRightChecks(QTreeWidget* grid, ds::DataSet* rights);
 
 // Refuses (message, false) to leave no active administrator when the operator
 // `sigla` stops being one: unticked, or his account disabled.
@@ -134,13 +143,19 @@ public:
   QPushButton* ButtonDel;         // "-" "Elimina Profilo Operatore"
   QPushButton* BtnOk;
   QPushButton* BtnCancel;
+  QTreeWidget* cxDBVerticalGrid1 = nullptr;  // management: the selected profile's rights
   QString ChosenCode() const;     // the selected profile's code, empty when none
   void ButtonAddClick();
   void ButtonDelClick();
   void Reload();
+  // Management: the rights row follows the selected profile.
+  void ProfileChanged();
+  void done(int r) override;  // the rights row goes back to the operator
 
 private:
   TOperatorData m_d;
+  QString m_operator;  // the operator the rights row was on
+  bool m_building = false;
 };
 
 class TGestAvOpDlg : public QDialog {
@@ -149,6 +164,11 @@ public:
   TGestAvOpDlg(const TOperatorData& data, QWidget* parent = nullptr);
 
   QCheckBox* CheckPostOpFisso;  // "Abilita la gestione avanzata degli operatori"
+  QComboBox *ComboOpNewPaz, *ComboOpNewCar, *ComboOpNewTer, *ComboOpNewPag;
+  QLineEdit* EditOpPag;         // operator of value 2 of OP_NEWPAG
+  QCheckBox *CheckCambioOpFatte, *CheckConfCambioOp, *CheckCommitAlways, *CheckPwdOp, *CheckOpAutCode, *CheckNoModAnam,
+      *CheckAbilitaLog;
+  QPushButton* ButtonLog;       // "..." "Mostra Log"
   QListView* cxGridOperatori;   // the operators
   QTreeWidget* cxDBVerticalGrid1;  // the rights grid: categories, then one row per right
   QPushButton* ButtonProfiloAdd;   // "+"
@@ -172,6 +192,8 @@ public:
   void done(int r) override;
   // The windows it opens; tests and the caller may replace them.
   std::function<QString()> PickProfile;  // the chosen profile code, empty when none
+  std::function<void()> OpenOpDatabase;  // the operator's own data files (OP_GDB ticked)
+  std::function<void()> OpenLog;
 
 private:
   TOperatorData m_d;

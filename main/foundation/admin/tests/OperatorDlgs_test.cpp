@@ -25,6 +25,8 @@ protected:
     d.IBOP_VAR = dm->IBOP_VAR;
     d.IBOPProfili = dm->IBOPProfili;
     d.IBIMP_CLIN = dm->IBIMP_CLIN;
+    d.IBDSTipologie = dm->IBDSTipologie;
+    d.IBSQLDB = dm->IBSQLDB;
     d.config = dm->IBDatabaseConfig;
     d.tr = dm->IBTransactionConfig;
     return d;
@@ -136,6 +138,11 @@ TEST_F(OperatorDlgs, LastAdministratorIsRefusedAtOnce) {
 TEST_F(OperatorDlgs, ProfilesAndClinicalFields) {
   TOperatorData od = data();
   {
+    TGestAvOpDlg d(od);
+    d.ButtonProfiloAddClick();
+    EXPECT_TRUE(shown("Profili non creati"));
+  }
+  {
     TImpProfiliDlg p(od, false);
     EXPECT_EQ(p.ListProfili->item(0)->text(), "<Profili non impostati>");
     prompter.answerText("Segreteria");
@@ -143,6 +150,13 @@ TEST_F(OperatorDlgs, ProfilesAndClinicalFields) {
     ASSERT_EQ(p.ListProfili->count(), 1);
     EXPECT_EQ(p.ChosenCode(), "-3");  // two operators: n starts at 3
     EXPECT_EQ(cfgValue("select OP_NO_AN from OP_VAR where SIGLA = '-3'"), "0");
+    // The profile's rights, edited in the list; the rights row goes back to the operator.
+    ASSERT_TRUE(p.cxDBVerticalGrid1);
+    EXPECT_TRUE(FindRightRow(p.cxDBVerticalGrid1, "OP_ADMIN")->isHidden());
+    FindRightRow(p.cxDBVerticalGrid1, "OP_NO_AN")->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(cfgValue("select OP_NO_AN from OP_VAR where SIGLA = '-3'"), "1");
+    p.reject();
+    EXPECT_EQ(dm->IBOP_VAR->paramByName("SIGLA").value().toString(), "AA");
   }
   TGestAvOpDlg d(od);
   d.SelectOperator(1);

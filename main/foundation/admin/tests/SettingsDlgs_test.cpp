@@ -35,6 +35,8 @@ protected:
     d.IBOP_VAR = dm->IBOP_VAR;
     d.IBOPProfili = dm->IBOPProfili;
     d.IBIMP_CLIN = dm->IBIMP_CLIN;
+    d.IBDSTipologie = dm->IBDSTipologie;
+    d.IBSQLDB = dm->IBSQLDB;
     d.config = dm->IBDatabaseConfig;
     d.tr = dm->IBTransactionConfig;
     return d;
