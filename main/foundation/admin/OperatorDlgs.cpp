@@ -30,6 +30,7 @@
 #include "OperatorRules.h"
 #include "OperatorSettingsDlgs.h"
 #include "Prompter.h"
+#include "QuorDevice.h"
 #include "QsLocale.h"
 #include "SqlDataSet.h"
 
@@ -226,9 +227,15 @@ TOperatoriDlg::TOperatoriDlg(const TOperatorData& data, QWidget* parent) : QDial
   ButtonFirma->setToolTip(QStringLiteral("Acquisci Firma"));
   ButtonFirma->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(ButtonFirma);
-  // No signature device on this system: the device item stays hidden.
   QAction* device = menu->addAction(QStringLiteral("da Dispositivo Firma..."));
-  device->setVisible(false);
+  device->setVisible(TQuorDevice().Configured());
+  connect(device, &QAction::triggered, this, [this] {
+    try {
+      TQuorDevice().FirmaDocumento(this, ImageFirma);
+    } catch (const lm::Error& e) {
+      ui::error(e.message());
+    }
+  });
   connect(menu->addAction(QStringLiteral("da File...")), &QAction::triggered, this, [this] {
     const QString f = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("Immagini (*.bmp *.png *.jpg *.jpeg)"));
     if (!f.isEmpty()) LoadFirmaFromFile(f);

@@ -21,6 +21,7 @@
 #include "LmError.h"
 #include "Prompter.h"
 #include "RichText.h"
+#include "SqlDataSet.h"
 #include "UserRegistry.h"
 #include "dbNameUtils.h"
 
@@ -137,6 +138,9 @@ TFrameImpFattFr::TFrameImpFattFr(ds::DataSet* impContab, ds::DataSet* listinoDef
     model->setColumnLabel("DESCR", QStringLiteral("Modulo"));
     model->setColumnLabel("DESCRFTACC", QStringLiteral("Descrizione per fatture d'acconto"));
     if (ds::Field* d = listinoDef->findField("DESCR")) d->setReadOnly(true);
+    // LISTINODEF has no key: its one edited column is written by module.
+    if (auto* sql = qobject_cast<ds::SqlDataSet*>(listinoDef); sql && sql->modifySQL().isEmpty())
+      sql->setModifySQL(QStringLiteral("update LISTINODEF set DESCRFTACC = :DESCRFTACC where MODULO = :OLD_MODULO"));
     cxGridListinoDef->setModel(model);
   }
   v->addWidget(cxGridListinoDef);

@@ -247,8 +247,13 @@ TEST_F(SettingsDlgs, FiscalHeadingOperatorOnlyPastTheFirstAndPrintOptions) {
   dm->IBImpCont->close();
   dm->IBImpCont->open();
   {
-    TFrameImpFattFr f(dm->IBImpCont, nullptr, dm->IBIntestazioni);
+    TFrameImpFattFr f(dm->IBImpCont, dm->IBModuliDef, dm->IBIntestazioni);
     f.Localize();
+    ASSERT_TRUE(dm->IBModuliDef->locate("MODULO", 1));
+    auto* model = f.cxGridListinoDef->model();
+    const int col = 1;  // "Descrizione per fatture d'acconto"
+    EXPECT_TRUE(model->setData(model->index(dm->IBModuliDef->recNo() - 1, col), "Acconto cure"));
+    EXPECT_EQ(cfgValue("select DESCRFTACC from LISTINODEF where MODULO = 1"), "Acconto cure");
     EXPECT_TRUE(f.CheckCloseFattura->isChecked());
     settings::UserRegistry r;
     EXPECT_FALSE(r.OpenKeyReadOnly(kPrintKey) && r.ValueExists("closefattura"));
