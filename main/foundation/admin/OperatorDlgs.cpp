@@ -27,6 +27,7 @@
 #include "FieldBinder.h"
 #include "LmError.h"
 #include "OperatorFilesDlgs.h"
+#include "PasswordHash.h"
 #include "OperatorRules.h"
 #include "OperatorSettingsDlgs.h"
 #include "Prompter.h"
@@ -195,6 +196,17 @@ TOperatoriDlg::TOperatoriDlg(const TOperatorData& data, QWidget* parent) : QDial
   LabelFont->setFlat(true);
   form->addRow(QStringLiteral("Font"), LabelFont);
   EditLogin = edit("EditLogin", "LOGIN", "Login");
+  // The password is only checked at log-in: the row keeps its salted hash, never the text.
+  EditPwd = named(new QLineEdit, "EditPwd");
+  EditPwd->setEchoMode(QLineEdit::Password);
+  form->addRow(QStringLiteral("Password"), EditPwd);
+  connect(EditPwd, &QLineEdit::textEdited, this, [this](const QString& t) {
+    editRow();
+    if (t.isEmpty())
+      ds()->fieldByName("PWD").clear();
+    else
+      ds()->fieldByName("PWD").setAsString(PasswordHash(t));
+  });
   EditCodiceAut = edit("EditCodiceAut", "CODICE_AUT", "Codice fiscale");
   EditNomeCompleto = edit("EditNomeCompleto", "NOME_COMPLETO", "Nome completo");
   EditMansione = edit("EditMansione", "MANSIONE", "Mansione");

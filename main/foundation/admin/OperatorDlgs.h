@@ -80,6 +80,7 @@ public:
   bool opav = false;  // operator log-in in force: the agenda field shows
   QLineEdit *EditSigla, *EditDescrizione, *EditPercentuale, *EditLogin, *EditCodiceAut, *EditNomeCompleto,
       *EditMansione, *EditIscrOrdine, *EditShowAgenda;
+  QLineEdit* EditPwd;  // a new password, stored as its hash; empty = unchanged
   QLabel* LabelShowAgenda;
   QComboBox* ComboNoScadPass;  // 0 "Scade ogni 3 mesi", 1 "Non scade mai", 2 "Scade ogni giorno", 3 "Scade ogni mese"
   QDateEdit* EditDataScadPass;

@@ -12,6 +12,7 @@
 
 #include "../../../datamodule/tests/OperatorFixture.h"
 #include "OperatorDlgs.h"
+#include "PasswordHash.h"
 #include "QsLocale.h"
 #include "SqlDataSet.h"
 
@@ -75,7 +76,12 @@ TEST_F(OperatorDlgs, OperatorCodeRulesAndPasswordExpiry) {
   EXPECT_FALSE(d.FormCloseQuery(QDialog::Accepted));
   dm->IBDSOperatori->fieldByName("SIGLA").setAsString("BB");
   d.EditSigla->setText("BB");
+  d.EditPwd->setText("Segreta1");
+  emit d.EditPwd->textEdited("Segreta1");
   EXPECT_TRUE(d.FormCloseQuery(QDialog::Accepted));
+  const QString stored = cfgValue("select PWD from OPERATORI where SIGLA = 'BB'");
+  EXPECT_TRUE(IsPasswordHash(stored));
+  EXPECT_TRUE(PasswordMatches("segreta1", stored));  // log-in passwords ignore case
   EXPECT_EQ(cfgValue("select coalesce(DATASCADPASS, 'none') || NOSCADPASS from OPERATORI where SIGLA = 'BB'"), "none1");
 }
 

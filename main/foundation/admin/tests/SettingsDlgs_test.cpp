@@ -23,6 +23,7 @@
 #include "OperatorSettingsDlgs.h"
 #include "PrintFrames.h"
 #include "DMMain.h"
+#include "QsLocale.h"
 #include "SqlDataSet.h"
 
 namespace {
@@ -96,6 +97,34 @@ TEST_F(SettingsDlgs, PercentagesAndFixedAmountsPerOperator) {
   prompter.answer(ui::Button::Yes);
   d.Svuota();
   EXPECT_EQ(cfgValue("select coalesce(PREZZI_PREST, 'vuoto') from OPERATORI where SIGLA = 'CC'"), "vuoto");
+}
+
+TEST_F(SettingsDlgs, TreatmentTypeCaptionsUpperCaseCodeAndFont) {
+  dm->IBDSTipologie->close();
+  dm->IBDSTipologie->open();
+  dm->IBDSTipologie->append();
+  TTipologieDlg d(dm->IBDSTipologie);
+  d.show();
+  EXPECT_EQ(d.windowTitle(), LoadLocalizedString(47331));
+  d.EditSigla->setText("or");
+  emit d.EditSigla->textEdited("or");
+  EXPECT_EQ(d.EditSigla->text(), "OR");
+  d.EditNome->setText("Ortodonzia");
+  emit d.EditNome->textEdited("Ortodonzia");
+  QFont f("Arial", 11);
+  f.setBold(true);
+  d.ColorFont->SetFont(f);
+  d.done(QDialog::Accepted);
+  EXPECT_EQ(cfgValue("select DESCRIZIONE || '|' || FONT from TIPOLOGIE where SIGLA = 'OR'"), "Ortodonzia|Arial,11,1000,clWindowText");
+  // A font text that does not parse leaves the sample as designed.
+  exec("update TIPOLOGIE set FONT = 'rotto' where SIGLA = 'OR'");
+  dm->IBDSTipologie->close();
+  dm->IBDSTipologie->open();
+  ASSERT_TRUE(dm->IBDSTipologie->locate("SIGLA", "OR"));
+  TTipologieDlg again(dm->IBDSTipologie);
+  const QFont designed = again.SampleFont->font();
+  again.ColorFont->Load();
+  EXPECT_EQ(again.SampleFont->font(), designed);
 }
 
 TEST_F(SettingsDlgs, AdministrativeOperatorHasNoPercentages) {
