@@ -74,7 +74,8 @@ void TDMClt::WireImpostazioniRighe() {
       {IBModulDig, "IMP_MODULE"}, {IBCassaBanche, "CASSA_BANCHE"}, {IBTipoPag, "TIPOPAG"}, {IBIntestazioni, "INTESTAZIONI"},
       {IBPost, "POSTAZIONI"}, {IBSuff_an, "SUFFISSIAN"}, {IBIcone, "ICONE"}, {IBConv, "CONVENZIONI"}, {IBIva, "IVA"},
       {IBControlloGestione, "CONTROLLO_GESTIONE"}, {IBConti, "CONTI"}, {IBReparti, "REPARTO"}, {IBTIPI_CART, "TIPICARTELLE"},
-      {IBDSOperatori, "OPERATORI"}, {IBRepOp, "REPARTO_ASSOC"}, {IBRepLis, "REPARTO_ASSOC"}};
+      {IBDSOperatori, "OPERATORI"}, {IBRepOp, "REPARTO_ASSOC"}, {IBRepLis, "REPARTO_ASSOC"},
+      {IBOP_VAR, "OP_VAR"}, {IBImpCont, "IMP_CONTAB"}};
   for (const auto& [d, table] : tables)
     if (d->insertSQL().isEmpty()) MakeTableWritable(*d, QString::fromLatin1(table));
   IBModulDig->afterOpen = [this](ds::DataSet& r) { IBModulDigAfterOpen(r); };
