@@ -42,7 +42,7 @@ QString FormatExifDateTime(const QDateTime& when) {
 QByteArray EncodeJpeg(const QImage& image, const ExifFields& fields, int quality) {
   if (image.isNull()) return {};
   const detail::ExifCodec* c = codec();
-  return c ? c->encodeJpeg(image, fields, quality) : QByteArray();
+  return c ? c->encodeJpeg(image, fields, FormatExifDateTime(fields.dateTime), quality) : QByteArray();
 }
 
 std::optional<ExifFields> ReadExif(const QByteArray& jpeg) {

@@ -107,7 +107,7 @@ Exiv2::URational rational(double v) {
   return {uint32_t(std::llround(v * den)), den};
 }
 
-Exiv2::ExifData exifData(const ExifFields& f, const QByteArray& thumbnail) {
+Exiv2::ExifData exifData(const ExifFields& f, const QString& when, const QByteArray& thumbnail) {
   Exiv2::ExifData ed;
   if (!f.description.isEmpty()) ed["Exif.Image.ImageDescription"] = asciiText(f.description);
   const bool dpi = validDpi(f.dpi);
@@ -117,7 +117,6 @@ Exiv2::ExifData exifData(const ExifFields& f, const QByteArray& thumbnail) {
     ed["Exif.Image.ResolutionUnit"] = uint16_t(2);  // inches
   }
   if (!f.software.isEmpty()) ed["Exif.Image.Software"] = asciiText(f.software);
-  const QString when = FormatExifDateTime(f.dateTime);
   if (!when.isEmpty()) ed["Exif.Image.DateTime"] = when.toStdString();
   // Required in IFD0 of a JPEG file; libjpeg subsamples centred (1).
   ed["Exif.Image.YCbCrPositioning"] = uint16_t(1);
@@ -213,7 +212,7 @@ ExifFields fieldsOf(const Exiv2::ExifData& ed) {
   return f;
 }
 
-QByteArray encodeJpeg(const QImage& image, const ExifFields& fields, int quality) {
+QByteArray encodeJpeg(const QImage& image, const ExifFields& fields, const QString& when, int quality) {
   if (image.isNull()) return {};
   QImage img = image;
   if (validDpi(fields.dpi)) {
@@ -225,8 +224,8 @@ QByteArray encodeJpeg(const QImage& image, const ExifFields& fields, int quality
   if (jpeg.size() < 4 || quint8(jpeg[0]) != 0xFF || quint8(jpeg[1]) != 0xD8) return {};
   setUpExiv2();
   try {
-    Exiv2::ExifData ed = exifData(fields, thumbnailJpeg(image));
-    if (!fitsWhole(ed)) ed = exifData(fields, {});
+    Exiv2::ExifData ed = exifData(fields, when, thumbnailJpeg(image));
+    if (!fitsWhole(ed)) ed = exifData(fields, when, {});
     const auto file = jpegInMemory(jpeg);
     file->setByteOrder(Exiv2::littleEndian);
     file->setExifData(ed);
