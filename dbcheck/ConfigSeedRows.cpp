@@ -90,7 +90,7 @@ int ConfigUpgrader::completeSeedRows() {
   };
   for (const SeedTable& t : seedTables()) {
     try {
-      if (!m_db.tableExists(t.table)) continue;
+      if (!m_db.tableExists(t.table, m_tr)) continue;
       if (!t.eachRow && count(QString("select count(*) from %1").arg(QLatin1String(t.table))) > 0) continue;
       for (const SeedRow& r : t.rows) {
         if (count(QString("select count(*) from %1 where %2").arg(QLatin1String(t.table), QLatin1String(r.presentWhen))) > 0)
@@ -120,7 +120,7 @@ int ConfigUpgrader::completeSeedRows() {
       if (defined.contains(sigla)) continue;
       // The profile group has no column of its own: it goes with OP_PROFILO.
       const QString column = sigla == "F3" ? QString("OP_PROFILO") : sigla;
-      if (!m_db.columnExists("OP_VAR", column)) continue;
+      if (!m_db.columnExists("OP_VAR", column, m_tr)) continue;
       if (right(sigla)) {
         ++added;
         note(QString(), QString("diritto mancante aggiunto: %1").arg(sigla));

@@ -1,6 +1,8 @@
 // Connections and transactions over the Firebird OO API.
 #include <ibase.h>
 
+#include <optional>
+
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -380,28 +382,35 @@ QStringList Database::tableNames() {
   return out;
 }
 
-bool Database::tableExists(const QString& table) {
-  Transaction t(this);
-  t.setParams({"read_committed", "rec_version", "nowait", "read"});
-  Query q(this, &t);
-  q.setSQL("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :T");
-  q.bind("T", table.trimmed().toUpper());
+namespace {
+// A catalogue count in the caller's transaction, or in a short read-only one.
+bool catalogueHas(Database* db, Transaction* given, const char* sql, const QStringList& values) {
+  std::optional<Transaction> own;
+  if (!given) {
+    own.emplace(db);
+    own->setParams({"read_committed", "rec_version", "nowait", "read"});
+  }
+  Transaction* tr = given ? given : &*own;
+  tr->startIfNeeded();
+  Query q(db, tr);
+  q.setSQL(QString::fromLatin1(sql));
+  const char* names[] = {"T", "C"};
+  for (int i = 0; i < values.size(); ++i) q.bind(names[i], values[i].trimmed().toUpper());
   const bool found = q.scalar().toInt() > 0;
-  t.commit();
+  q.close();
+  if (own) own->commit();
   return found;
 }
+}  // namespace
 
-bool Database::columnExists(const QString& table, const QString& column) {
-  Transaction t(this);
-  t.setParams({"read_committed", "rec_version", "nowait", "read"});
-  Query q(this, &t);
-  q.setSQL("SELECT COUNT(*) FROM RDB$RELATION_FIELDS "
-           "WHERE RDB$RELATION_NAME = :T AND RDB$FIELD_NAME = :C");
-  q.bind("T", table.trimmed().toUpper());
-  q.bind("C", column.trimmed().toUpper());
-  const bool found = q.scalar().toInt() > 0;
-  t.commit();
-  return found;
+bool Database::tableExists(const QString& table, Transaction* tr) {
+  return catalogueHas(this, tr, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :T", {table});
+}
+
+bool Database::columnExists(const QString& table, const QString& column, Transaction* tr) {
+  return catalogueHas(this, tr,
+                      "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :T AND RDB$FIELD_NAME = :C",
+                      {table, column});
 }
 
 void Database::executeImmediate(const QString& sql) {

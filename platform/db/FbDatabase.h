@@ -100,8 +100,11 @@ public:
 
   DatabaseInfo info();
   QStringList tableNames();               // user tables, upper case, trimmed
-  bool tableExists(const QString& table);
-  bool columnExists(const QString& table, const QString& column);
+  // In a short read-only transaction of their own, or in tr when given: on a
+  // local file with forced writes every transaction started costs synchronous
+  // page writes, so a caller that has one open passes it.
+  bool tableExists(const QString& table, Transaction* tr = nullptr);
+  bool columnExists(const QString& table, const QString& column, Transaction* tr = nullptr);
   QString charsetName() const;             // lc_ctype in use, "UTF8" by default
 
   // Runs one statement without result in its own short transaction (or the

@@ -80,6 +80,29 @@ void SetSessionFolder(const QString& folder) {
   g_folderOverride = folder;
 }
 
+namespace {
+
+// The id of key in a table of "ID<tab>KEY" lines, or 0; last: the highest id seen.
+UINT findMessage(const QByteArray& table, const QByteArray& key, UINT* last) {
+  for (const QByteArray& line : table.split('\n')) {
+    const qsizetype tab = line.indexOf('\t');
+    if (tab <= 0) continue;
+    bool ok = false;
+    const UINT id = line.left(tab).toUInt(&ok, 16);
+    if (!ok || id < kFirstRegisteredMessage || id > kLastRegisteredMessage) continue;
+    if (line.mid(tab + 1) == key) return id;
+    if (last) *last = qMax(*last, id);
+  }
+  return 0;
+}
+
+QByteArray readWhole(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
 UINT RegisterWindowMessage(const QString& name) {
   if (name.isEmpty() || name.size() > 255) return 0;
   // Windows compares atom names without case.
@@ -93,27 +116,23 @@ UINT RegisterWindowMessage(const QString& name) {
     std::lock_guard<std::mutex> g(cacheMutex);
     if (auto it = cache.constFind(cacheKey); it != cache.constEnd()) return *it;
   }
+  auto remember = [&](UINT id) {
+    std::lock_guard<std::mutex> g(cacheMutex);
+    cache.insert(cacheKey, id);
+    return id;
+  };
+
+  const QString path = folder + QStringLiteral("/messages.txt");
+  // A name registered before needs no lock: the table only grows, and every
+  // writer renames a whole file into place. (The lock costs a synced file of
+  // its own; a program registering its fifteen names took fifteen of them.)
+  if (const UINT id = findMessage(readWhole(path), key, nullptr)) return remember(id);
 
   SessionLock lock(QStringLiteral("messages.lock"));
   if (!lock.ok()) return 0;
-  const QString path = folder + QStringLiteral("/messages.txt");
-  QByteArray table;
-  if (QFile f(path); f.open(QIODevice::ReadOnly)) table = f.readAll();
-
+  QByteArray table = readWhole(path);
   UINT last = kFirstRegisteredMessage - 1;
-  for (const QByteArray& line : table.split('\n')) {
-    const qsizetype tab = line.indexOf('\t');
-    if (tab <= 0) continue;
-    bool ok = false;
-    const UINT id = line.left(tab).toUInt(&ok, 16);
-    if (!ok || id < kFirstRegisteredMessage || id > kLastRegisteredMessage) continue;
-    if (line.mid(tab + 1) == key) {
-      std::lock_guard<std::mutex> g(cacheMutex);
-      cache.insert(cacheKey, id);
-      return id;
-    }
-    last = qMax(last, id);
-  }
+  if (const UINT id = findMessage(table, key, &last)) return remember(id);
   if (last >= kLastRegisteredMessage) {
     Log(QStringLiteral("IPC: tabella dei messaggi registrati piena, \"%1\" non registrato").arg(name));
     return 0;
@@ -125,9 +144,7 @@ UINT RegisterWindowMessage(const QString& name) {
     Log(QStringLiteral("IPC: impossibile scrivere %1").arg(path));
     return 0;
   }
-  std::lock_guard<std::mutex> g(cacheMutex);
-  cache.insert(cacheKey, id);
-  return id;
+  return remember(id);
 }
 
 void SetClipboardText(const QString& text) {

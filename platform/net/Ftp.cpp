@@ -23,14 +23,18 @@ struct FtpClient::Impl {
 
   ~Impl() { close(); }
 
+  // Set once the handle exists: libcurl is open from then on.
+  const detail::CurlApi* api = nullptr;
+
   void close() {
-    if (h) curl_easy_cleanup(h);
+    if (h) api->easy_cleanup(h);
     h = nullptr;
     freeLists();
   }
   void freeLists() {
-    curl_slist_free_all(quote);
-    curl_slist_free_all(connectTo);
+    if (!api) return;  // nothing was ever made
+    api->slist_free_all(quote);
+    api->slist_free_all(connectTo);
     quote = nullptr;
     connectTo = nullptr;
   }
@@ -72,38 +76,38 @@ struct FtpClient::Impl {
   // A fresh set of options on the kept handle (the connection stays open).
   void begin(const QByteArray& url, bool transfer) {
     if (!h) throw Error(QStringLiteral("Client FTP non connesso"), CURLE_FAILED_INIT);
-    curl_easy_reset(h);
+    api->easy_reset(h);
     freeLists();
     errbuf[0] = 0;
-    curl_easy_setopt(h, CURLOPT_URL, url.constData());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(h, CURLOPT_USERNAME, user.toUtf8().constData());
-    curl_easy_setopt(h, CURLOPT_PASSWORD, password.toUtf8().constData());
-    curl_easy_setopt(h, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
-    curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
-    curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);  // binary
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
-    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, long((timeouts.totalMs + 999) / 1000));
-    curl_easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, long(timeouts.connectMs));
+    api->easy_setopt(h, CURLOPT_URL, url.constData());
+    api->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
+    api->easy_setopt(h, CURLOPT_USERNAME, user.toUtf8().constData());
+    api->easy_setopt(h, CURLOPT_PASSWORD, password.toUtf8().constData());
+    api->easy_setopt(h, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
+    api->easy_setopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
+    api->easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);  // binary
+    api->easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    api->easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, long((timeouts.totalMs + 999) / 1000));
+    api->easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, long(timeouts.connectMs));
     if (transfer) {
-      curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-      curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
-      curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+      api->easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+      api->easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
+      api->easy_setopt(h, CURLOPT_XFERINFODATA, this);
     }
     detail::applyCommon(h, timeouts, transfer, host, &connectTo);
   }
 
   void perform() {
-    const CURLcode rc = curl_easy_perform(h);
+    const CURLcode rc = api->easy_perform(h);
     if (rc != CURLE_OK) throw Error(errorText(rc, QString::fromUtf8(errbuf)), int(rc));
   }
 
   // Commands sent after log-in (absolute names, so the folder does not matter).
   void command(const QByteArray& line) {
     begin(dirUrl(QStringLiteral("/")), false);
-    quote = curl_slist_append(quote, line.constData());
-    curl_easy_setopt(h, CURLOPT_QUOTE, quote);
-    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    quote = api->slist_append(quote, line.constData());
+    api->easy_setopt(h, CURLOPT_QUOTE, quote);
+    api->easy_setopt(h, CURLOPT_NOBODY, 1L);
     perform();
   }
 };
@@ -122,13 +126,13 @@ void FtpClient::setProgress(std::function<bool(qint64, qint64)> fn) { d->progres
 void FtpClient::connect() {
   disconnect();
   if (d->host.trimmed().isEmpty()) throw Error(QStringLiteral("Server FTP non indicato"), CURLE_URL_MALFORMAT);
-  detail::ensureCurl();
-  d->h = curl_easy_init();
+  d->api = &detail::curl();
+  d->h = d->api->easy_init();
   if (!d->h) throw Error(errorText(CURLE_FAILED_INIT, QString()), CURLE_FAILED_INIT);
   d->cwd = QStringLiteral("/");
   try {
     d->begin(d->dirUrl(d->cwd), false);
-    curl_easy_setopt(d->h, CURLOPT_NOBODY, 1L);
+    d->api->easy_setopt(d->h, CURLOPT_NOBODY, 1L);
     d->perform();
   } catch (...) {
     d->close();
@@ -143,7 +147,7 @@ bool FtpClient::connected() const { return d->h != nullptr; }
 void FtpClient::changeDir(const QString& folder) {
   const QString abs = d->absolute(folder);
   d->begin(d->dirUrl(abs), false);
-  curl_easy_setopt(d->h, CURLOPT_NOBODY, 1L);
+  d->api->easy_setopt(d->h, CURLOPT_NOBODY, 1L);
   d->perform();
   d->cwd = abs;
 }
@@ -171,10 +175,10 @@ void FtpClient::put(const QString& localFile, const QString& remoteName) {
   if (!f.open(QIODevice::ReadOnly))
     throw Error(QStringLiteral("Impossibile leggere il file %1: %2").arg(localFile, f.errorString()), CURLE_READ_ERROR);
   d->begin(d->fileUrl(d->absolute(remoteName)), true);
-  curl_easy_setopt(d->h, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(d->h, CURLOPT_READFUNCTION, readFile);
-  curl_easy_setopt(d->h, CURLOPT_READDATA, &f);
-  curl_easy_setopt(d->h, CURLOPT_INFILESIZE_LARGE, curl_off_t(f.size()));
+  d->api->easy_setopt(d->h, CURLOPT_UPLOAD, 1L);
+  d->api->easy_setopt(d->h, CURLOPT_READFUNCTION, readFile);
+  d->api->easy_setopt(d->h, CURLOPT_READDATA, &f);
+  d->api->easy_setopt(d->h, CURLOPT_INFILESIZE_LARGE, curl_off_t(f.size()));
   d->perform();
 }
 
@@ -183,8 +187,8 @@ void FtpClient::get(const QString& remoteName, const QString& localFile) {
   if (!f.open(QIODevice::WriteOnly))
     throw Error(QStringLiteral("Impossibile scrivere il file %1: %2").arg(localFile, f.errorString()), CURLE_WRITE_ERROR);
   d->begin(d->fileUrl(d->absolute(remoteName)), true);
-  curl_easy_setopt(d->h, CURLOPT_WRITEFUNCTION, writeFile);
-  curl_easy_setopt(d->h, CURLOPT_WRITEDATA, &f);
+  d->api->easy_setopt(d->h, CURLOPT_WRITEFUNCTION, writeFile);
+  d->api->easy_setopt(d->h, CURLOPT_WRITEDATA, &f);
   try {
     d->perform();
   } catch (...) {
@@ -201,10 +205,10 @@ void FtpClient::remove(const QString& remoteName) {
 
 qint64 FtpClient::size(const QString& remoteName) {
   d->begin(d->fileUrl(d->absolute(remoteName)), false);
-  curl_easy_setopt(d->h, CURLOPT_NOBODY, 1L);
+  d->api->easy_setopt(d->h, CURLOPT_NOBODY, 1L);
   d->perform();
   curl_off_t len = -1;
-  curl_easy_getinfo(d->h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &len);
+  d->api->easy_getinfo(d->h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &len);
   if (len < 0) throw Error(errorText(CURLE_REMOTE_FILE_NOT_FOUND, remoteName), CURLE_REMOTE_FILE_NOT_FOUND);
   return qint64(len);
 }
@@ -212,9 +216,9 @@ qint64 FtpClient::size(const QString& remoteName) {
 QStringList FtpClient::list(const QString& folder) {
   QByteArray out;
   d->begin(d->dirUrl(d->absolute(folder.isEmpty() ? d->cwd : folder)), false);
-  curl_easy_setopt(d->h, CURLOPT_DIRLISTONLY, 1L);
-  curl_easy_setopt(d->h, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(d->h, CURLOPT_WRITEDATA, &out);
+  d->api->easy_setopt(d->h, CURLOPT_DIRLISTONLY, 1L);
+  d->api->easy_setopt(d->h, CURLOPT_WRITEFUNCTION, collect);
+  d->api->easy_setopt(d->h, CURLOPT_WRITEDATA, &out);
   d->perform();
   QStringList names;
   for (const QByteArray& line : out.split('\n')) {

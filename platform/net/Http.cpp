@@ -35,8 +35,15 @@ HttpReply httpsPost(const QString& url, const QByteArray& body, const Headers& h
     }
   }
 
-  detail::ensureCurl();
-  CURL* h = curl_easy_init();
+  const detail::CurlApi* api = nullptr;
+  try {
+    api = &detail::curl();
+  } catch (const Error& e) {
+    reply.error = e.message();
+    reply.curlCode = e.code();
+    return reply;
+  }
+  CURL* h = api->easy_init();
   if (!h) {
     reply.error = errorText(CURLE_FAILED_INIT, QString());
     reply.curlCode = CURLE_FAILED_INIT;
@@ -44,25 +51,25 @@ HttpReply httpsPost(const QString& url, const QByteArray& body, const Headers& h
   }
   curl_slist* list = nullptr;
   curl_slist* connectTo = nullptr;
-  for (const auto& hv : headers) list = curl_slist_append(list, (hv.first + ": " + hv.second).constData());
-  list = curl_slist_append(list, "Expect:");  // no 100-continue round trip
+  for (const auto& hv : headers) list = api->slist_append(list, (hv.first + ": " + hv.second).constData());
+  list = api->slist_append(list, "Expect:");  // no 100-continue round trip
   char errbuf[CURL_ERROR_SIZE] = {};
   const QByteArray address = u.toEncoded();
-  curl_easy_setopt(h, CURLOPT_URL, address.constData());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
-  curl_easy_setopt(h, CURLOPT_POST, 1L);
-  curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.constData());
-  curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply.body);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+  api->easy_setopt(h, CURLOPT_URL, address.constData());
+  api->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+  api->easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
+  api->easy_setopt(h, CURLOPT_POST, 1L);
+  api->easy_setopt(h, CURLOPT_POSTFIELDS, body.constData());
+  api->easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+  api->easy_setopt(h, CURLOPT_HTTPHEADER, list);
+  api->easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
+  api->easy_setopt(h, CURLOPT_WRITEDATA, &reply.body);
+  api->easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
   detail::applyCommon(h, timeouts, false, u.host(), &connectTo);
 
-  const CURLcode rc = curl_easy_perform(h);
+  const CURLcode rc = api->easy_perform(h);
   long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  api->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   reply.status = int(status);
   reply.curlCode = int(rc);
   reply.ok = rc == CURLE_OK;
@@ -70,9 +77,9 @@ HttpReply httpsPost(const QString& url, const QByteArray& body, const Headers& h
     reply.error = errorText(rc, QString::fromUtf8(errbuf));
     reply.body.clear();  // a cut answer is no answer
   }
-  curl_easy_cleanup(h);
-  curl_slist_free_all(list);
-  curl_slist_free_all(connectTo);
+  api->easy_cleanup(h);
+  api->slist_free_all(list);
+  api->slist_free_all(connectTo);
   return reply;
 }
 

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "NetInternal.h"
+#include "OnDemandLibrary.h"
 
 namespace net {
 
@@ -39,7 +40,8 @@ QString errorText(int code, const QString& detail) {
     case CURLE_FTP_WEIRD_227_FORMAT: text = QStringLiteral("Risposta del server non valida"); break;
     default: text = QStringLiteral("Errore di rete"); break;
   }
-  const QString extra = detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(CURLcode(code))) : detail;
+  const detail::CurlApi* api = detail.isEmpty() ? detail::curlIfAvailable() : nullptr;
+  const QString extra = api ? QString::fromUtf8(api->easy_strerror(CURLcode(code))) : detail;
   return extra.isEmpty() ? text : text + QStringLiteral(" (") + extra + QLatin1Char(')');
 }
 
@@ -76,32 +78,64 @@ void clearTestSeams() {
 
 namespace detail {
 
-void ensureCurl() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+namespace {
+struct LoadedCurl {
+  CurlApi api{};
+  bool ok = false;
+  QString error;
+};
+const LoadedCurl& loadedCurl() {
+  static const LoadedCurl loaded = [] {
+    // The run-time name comes from the library the build found (LM_CURL_SONAME).
+    static loader::OnDemandLibrary lib(LM_CURL_SONAME, loader::OnDemandLibrary::System);
+    LoadedCurl l;
+    CurlApi& a = l.api;
+    l.ok = lib.resolve("curl_global_init", a.global_init) && lib.resolve("curl_easy_init", a.easy_init) &&
+           lib.resolve("curl_easy_setopt", a.easy_setopt) && lib.resolve("curl_easy_perform", a.easy_perform) &&
+           lib.resolve("curl_easy_getinfo", a.easy_getinfo) && lib.resolve("curl_easy_reset", a.easy_reset) &&
+           lib.resolve("curl_easy_cleanup", a.easy_cleanup) && lib.resolve("curl_easy_strerror", a.easy_strerror) &&
+           lib.resolve("curl_slist_append", a.slist_append) && lib.resolve("curl_slist_free_all", a.slist_free_all);
+    if (l.ok) l.ok = a.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    if (!l.ok) l.error = lib.error().isEmpty() ? QStringLiteral("Impossibile inizializzare libcurl") : lib.error();
+    return l;
+  }();
+  return loaded;
+}
+}  // namespace
+
+const CurlApi& curl() {
+  const LoadedCurl& l = loadedCurl();
+  if (!l.ok) throw Error(QStringLiteral("Errore di rete (%1)").arg(l.error), CURLE_FAILED_INIT);
+  return l.api;
+}
+
+const CurlApi* curlIfAvailable() {
+  const LoadedCurl& l = loadedCurl();
+  return l.ok ? &l.api : nullptr;
 }
 
 void applyCommon(CURL* h, const Timeouts& t, bool transfer, const QString& host, curl_slist** connectTo) {
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(t.connectMs));
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(transfer ? t.transferTotalMs : t.totalMs));
+  const CurlApi& api = curl();
+  api.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  api.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(t.connectMs));
+  api.easy_setopt(h, CURLOPT_TIMEOUT_MS, long(transfer ? t.transferTotalMs : t.totalMs));
   if (transfer) {
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(t.stallSeconds));
+    api.easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    api.easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(t.stallSeconds));
   } else {
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 0L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 0L);
+    api.easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 0L);
+    api.easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 0L);
   }
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(h, CURLOPT_PROXY, "");  // never through a proxy of the environment
+  api.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  api.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  api.easy_setopt(h, CURLOPT_PROXY, "");  // never through a proxy of the environment
   QMutexLocker lock(&seam().mutex);
-  if (!seam().caFile.isEmpty()) curl_easy_setopt(h, CURLOPT_CAINFO, seam().caFile.constData());
+  if (!seam().caFile.isEmpty()) api.easy_setopt(h, CURLOPT_CAINFO, seam().caFile.constData());
   if (connectTo && !seam().host.isEmpty() && seam().port > 0 &&
       host.compare(seam().host, Qt::CaseInsensitive) == 0) {
     const QByteArray line = (seam().host + QStringLiteral("::127.0.0.1:%1").arg(seam().port)).toUtf8();
-    *connectTo = curl_slist_append(*connectTo, line.constData());
-    curl_easy_setopt(h, CURLOPT_CONNECT_TO, *connectTo);
+    *connectTo = api.slist_append(*connectTo, line.constData());
+    api.easy_setopt(h, CURLOPT_CONNECT_TO, *connectTo);
   }
 }
 

@@ -5,7 +5,47 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <optional>
 #include <xlsxwriter.h>
+
+#include "OnDemandLibrary.h"
+
+namespace {
+
+// libxlsxwriter is opened by the first export, not when the program starts.
+struct XlsxApi {
+  decltype(&::workbook_new) book_new;
+  decltype(&::workbook_add_worksheet) add_worksheet;
+  decltype(&::workbook_add_format) add_format;
+  decltype(&::format_set_bold) set_bold;
+  decltype(&::format_set_num_format) set_num_format;
+  decltype(&::worksheet_write_string) write_string;
+  decltype(&::worksheet_write_number) write_number;
+  decltype(&::worksheet_write_datetime) write_datetime;
+  decltype(&::workbook_close) book_close;
+  decltype(&::lxw_strerror) strerror;
+};
+
+// nullptr with error set when the library cannot be opened.
+const XlsxApi* xlsx(QString* error) {
+  static loader::OnDemandLibrary lib(LM_XLSXWRITER_SONAME, loader::OnDemandLibrary::System);
+  static const std::optional<XlsxApi> api = []() -> std::optional<XlsxApi> {
+    XlsxApi a{};
+    if (lib.resolve("workbook_new", a.book_new) && lib.resolve("workbook_add_worksheet", a.add_worksheet) &&
+        lib.resolve("workbook_add_format", a.add_format) && lib.resolve("format_set_bold", a.set_bold) &&
+        lib.resolve("format_set_num_format", a.set_num_format) &&
+        lib.resolve("worksheet_write_string", a.write_string) &&
+        lib.resolve("worksheet_write_number", a.write_number) &&
+        lib.resolve("worksheet_write_datetime", a.write_datetime) && lib.resolve("workbook_close", a.book_close) &&
+        lib.resolve("lxw_strerror", a.strerror))
+      return a;
+    return std::nullopt;
+  }();
+  if (!api && error) *error = lib.error();
+  return api ? &*api : nullptr;
+}
+
+}  // namespace
 
 bool ExportGridToXlsx(const QAbstractItemModel& model, const QHeaderView* header, const QString& fileName,
                       QString* error) {
@@ -16,21 +56,23 @@ bool ExportGridToXlsx(const QAbstractItemModel& model, const QHeaderView* header
     if (header && header->isSectionHidden(c)) continue;
     columns << c;
   }
+  const XlsxApi* x = xlsx(error);
+  if (!x) return false;
   const QString part = fileName + QStringLiteral(".part");
   QFile::remove(part);
   const QByteArray path = QFile::encodeName(part);
-  lxw_workbook* book = workbook_new(path.constData());
+  lxw_workbook* book = x->book_new(path.constData());
   if (!book) {
     if (error) *error = QStringLiteral("Impossibile creare il file %1").arg(fileName);
     return false;
   }
-  lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
-  lxw_format* bold = workbook_add_format(book);
-  format_set_bold(bold);
-  lxw_format* dateFormat = workbook_add_format(book);
-  format_set_num_format(dateFormat, "dd/mm/yyyy");
+  lxw_worksheet* sheet = x->add_worksheet(book, nullptr);
+  lxw_format* bold = x->add_format(book);
+  x->set_bold(bold);
+  lxw_format* dateFormat = x->add_format(book);
+  x->set_num_format(dateFormat, "dd/mm/yyyy");
   for (int i = 0; i < columns.size(); ++i)
-    worksheet_write_string(sheet, 0, lxw_col_t(i),
+    x->write_string(sheet, 0, lxw_col_t(i),
                            model.headerData(columns[i], Qt::Horizontal).toString().toUtf8().constData(), bold);
   for (int r = 0; r < model.rowCount(); ++r)
     for (int i = 0; i < columns.size(); ++i) {
@@ -43,25 +85,25 @@ bool ExportGridToXlsx(const QAbstractItemModel& model, const QHeaderView* header
         case QMetaType::LongLong:
         case QMetaType::Short:
         case QMetaType::Double:
-          worksheet_write_number(sheet, row, col, v.toDouble(), nullptr);
+          x->write_number(sheet, row, col, v.toDouble(), nullptr);
           break;
         case QMetaType::QDate: {
           const QDate d = v.toDate();
           lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};
-          worksheet_write_datetime(sheet, row, col, &dt, dateFormat);
+          x->write_datetime(sheet, row, col, &dt, dateFormat);
           break;
         }
         case QMetaType::QByteArray: break;  // pictures stay out of the sheet
         default:
-          worksheet_write_string(sheet, row, col,
+          x->write_string(sheet, row, col,
                                  model.data(model.index(r, columns[i]), Qt::DisplayRole).toString().toUtf8().constData(),
                                  nullptr);
       }
     }
-  const lxw_error rc = workbook_close(book);
+  const lxw_error rc = x->book_close(book);
   if (rc != LXW_NO_ERROR) {
     QFile::remove(part);
-    if (error) *error = QStringLiteral("Impossibile scrivere il file %1: %2").arg(fileName, QString::fromUtf8(lxw_strerror(rc)));
+    if (error) *error = QStringLiteral("Impossibile scrivere il file %1: %2").arg(fileName, QString::fromUtf8(x->strerror(rc)));
     return false;
   }
   QFile::remove(fileName);

@@ -35,6 +35,19 @@ TEST(Database, CreateInspectAndDrop) {
   EXPECT_TRUE(d.columnExists("ANAGRAFICA", "cognome"));
   EXPECT_FALSE(d.columnExists("ANAGRAFICA", "NOME"));
   EXPECT_EQ(d.tableNames(), QStringList{"ANAGRAFICA"});
+  {
+    // In the caller's transaction: what it has made but not committed counts.
+    db::Transaction tr(&d);
+    tr.start();
+    db::Query ddl(&d, &tr);
+    ddl.setSQL("CREATE TABLE CARTELLE (NUMERO INTEGER)");
+    ddl.execute();
+    EXPECT_TRUE(d.tableExists("CARTELLE", &tr));
+    EXPECT_TRUE(d.columnExists("CARTELLE", "numero", &tr));
+    EXPECT_FALSE(d.tableExists("CARTELLE"));
+    tr.rollback();
+    EXPECT_FALSE(d.tableExists("CARTELLE"));
+  }
   db::Query q(&d);
   q.setSQL("SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$DATABASE");
   EXPECT_EQ(q.scalar().toString(), "UTF8");

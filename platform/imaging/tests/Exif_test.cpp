@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+#include "OnDemandLibrary.h"
+
 namespace {
 
 using imaging::EncodeJpeg;
@@ -67,8 +69,12 @@ qsizetype entryOf(const QByteArray& jpeg, qsizetype t, quint32 ifd, quint16 tag)
 quint32 ifd1Of(const QByteArray& jpeg, qsizetype t) { return rd32(jpeg, t + 8 + 2 + 12 * rd16(jpeg, t + 8)); }
 
 TEST(Exif, RoundTripOfFieldsThumbnailAndTheImageItself) {
+  // Exiv2 and the module over it are opened by the first picture, not with the program.
+  EXPECT_FALSE(loader::OnDemandLibrary::isMapped("libexiv2.so"));
   const QByteArray jpeg = EncodeJpeg(twoColours(640, 480), sample(), 90);
   ASSERT_FALSE(jpeg.isEmpty());
+  EXPECT_TRUE(loader::OnDemandLibrary::isMapped("liblmimaging_exiv2.so"));
+  EXPECT_TRUE(loader::OnDemandLibrary::isMapped("libexiv2.so"));
 
   const auto f = ReadExif(jpeg);
   ASSERT_TRUE(f);

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLockFile>
 #include <QMutex>
 #include <QPointer>
 #include <QProcess>
@@ -225,6 +226,20 @@ TEST(lmipc_Messages, RegisteredIdsAgreeAcrossPrograms) {
   for (const QString& n : names) EXPECT_EQ(theirs.value(n), mine.value(n)) << n.toStdString();
   EXPECT_FALSE(QSet<UINT>(mine.cbegin(), mine.cend()).contains(UINT(theirs.value("MsgListaAg"))));
   EXPECT_EQ(RegisterWindowMessage(QStringLiteral("MsgListaAg")), UINT(theirs.value("MsgListaAg")));
+}
+
+TEST(lmipc_Messages, AKnownNameIsAnsweredWhileAnotherProgramHoldsTheTable) {
+  // A program starts by registering its names, nearly always names the table
+  // already holds: those are read without the table's lock (a synced file).
+  const auto theirs = runPeer(QStringList{"register", "MsgGiaRegistrato"});
+  const UINT id = UINT(theirs.value("MsgGiaRegistrato"));
+  ASSERT_GE(id, kFirstRegisteredMessage);
+  QLockFile writer(SessionFolder() + QStringLiteral("/messages.lock"));
+  ASSERT_TRUE(writer.tryLock(1000));
+  QElapsedTimer t;
+  t.start();
+  EXPECT_EQ(RegisterWindowMessage(QStringLiteral("msggiaregistrato")), id);
+  EXPECT_LT(t.elapsed(), 2000);  // a locked write would wait 5 s and answer 0
 }
 
 TEST(lmipc_Messages, ProgramsRegisteringAtOnceNeverShareAnId) {

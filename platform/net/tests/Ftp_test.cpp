@@ -5,6 +5,7 @@
 
 #include "Ftp.h"
 #include "FtpTestServer.h"
+#include "OnDemandLibrary.h"
 #include "TestSupport.h"
 
 namespace {
@@ -61,6 +62,21 @@ TEST_F(Ftp, PutGetSizeListDeleteAndRemoveFolder) {
   EXPECT_FALSE(QDir(server.root() + "/docs/sub").exists());
   ftp.disconnect();
   EXPECT_FALSE(ftp.connected());
+}
+
+TEST(FtpClient, AClientThatNeverConnectsNeverOpensLibcurl) {
+  // A program makes its image-store client at start and sets it up from the
+  // settings; libcurl waits for the first connection.
+  {
+    net::FtpClient ftp;
+    ftp.setHost(QStringLiteral("ftp.example.test"));
+    ftp.setUsername(QStringLiteral("u"));
+    ftp.setPassword(QStringLiteral("p"));
+    ftp.setTimeouts(net::Timeouts());
+    EXPECT_FALSE(ftp.connected());
+    ftp.disconnect();
+  }
+  EXPECT_FALSE(loader::OnDemandLibrary::isMapped("libcurl.so"));
 }
 
 TEST_F(Ftp, FailuresRaiseItalianErrors) {

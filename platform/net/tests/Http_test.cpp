@@ -5,6 +5,7 @@
 
 #include "FakeHttpsServer.h"
 #include "Http.h"
+#include "OnDemandLibrary.h"
 #include "TestSupport.h"
 
 namespace {
@@ -21,11 +22,14 @@ protected:
 };
 
 TEST_F(HttpsPost, AnyAddressBecomesHttps10OnTheStandardPortWithTheHeadersAsGiven) {
+  // libcurl is opened by the first call, not by the program's start.
+  EXPECT_FALSE(loader::OnDemandLibrary::isMapped("libcurl.so"));
   server.setHandler([](const lmtest::FakeRequest& r) { return lmtest::FakeReply::json("{\"echo\":" + QByteArray::number(r.body.size()) + "}"); });
   // http:// and a port in the address: still HTTPS to port 443 (routed to the fake by the seam).
   const net::HttpReply r = net::httpsPost("http://cloud.example.test:8080/server_rest/pazientes/add.json", "{\"a\":1}",
                                           {{"Authorization", "KEY-1"}, {"Content-Type", "application/json"}});
   ASSERT_TRUE(r.ok) << r.error.toStdString();
+  EXPECT_TRUE(loader::OnDemandLibrary::isMapped("libcurl.so"));
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.body, "{\"echo\":7}");
   const auto reqs = server.requests();

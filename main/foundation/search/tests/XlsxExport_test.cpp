@@ -10,6 +10,7 @@
 
 #include "DataSetModel.h"
 #include "MemDataSet.h"
+#include "OnDemandLibrary.h"
 #include "TestSupport.h"
 #include "XlsxExport.h"
 
@@ -39,7 +40,10 @@ TEST(XlsxExport, VisibleColumnsOfEveryRowGoToTheWorkbook) {
 
   const QString file = tmp.file("elenco.xlsx");
   QString error;
+  // The spreadsheet library is opened by the first export, not with the program.
+  EXPECT_FALSE(loader::OnDemandLibrary::isMapped("libxlsxwriter.so"));
   ASSERT_TRUE(ExportGridToXlsx(model, grid.horizontalHeader(), file, &error)) << error.toStdString();
+  EXPECT_TRUE(loader::OnDemandLibrary::isMapped("libxlsxwriter.so"));
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_TRUE(f.read(2) == "PK");  // a zip package
