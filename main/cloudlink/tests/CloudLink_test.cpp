@@ -6,6 +6,7 @@
 #include "CloudLinkFixture.h"
 #include "DMMain.h"
 #include "IWebClientCreaLog.h"
+#include "Ipc.h"
 #include "LmError.h"
 
 using namespace cltest;
@@ -297,7 +298,13 @@ TEST_F(CloudLink, BadgeSearchOnConnectionsOfItsOwn) {
   EXPECT_FALSE(dm->listDB[1]->connected());
   EXPECT_TRUE(dm->listDB[0]->connected());
 
-  // an appointment of a badge of the second file gets that patient's id; an unknown badge: nothing queued
+  // an appointment of a badge of the second file gets that patient's id; an unknown badge: nothing queued.
+  // The appointment book is told to reload after each.
+  int refreshes = 0;
+  ipc::Window agenda("TQUOR_AGENDA", [&](ipc::HWND, ipc::UINT msg, ipc::WPARAM, ipc::LPARAM) -> ipc::LRESULT {
+    if (msg == MsgAgRefreshRestId) ++refreshes;
+    return 0;
+  });
   const int before = queue().size();
   web->AggiornaApp(R"({"badge":"B7","id_web":"","data":45444,"ora":0.375,"agenda":"AG1","tabella":"AG1"})");
   web->AggiornaApp(R"({"badge":"XX","id_web":"","data":45444,"ora":0.4,"agenda":"AG1","tabella":"AG1"})");
@@ -306,6 +313,7 @@ TEST_F(CloudLink, BadgeSearchOnConnectionsOfItsOwn) {
   for (const auto& c : calls)
     if (c.str.S("badge") == "B7") EXPECT_EQ(c.str.S("id_web_paz"), "P7");
   EXPECT_EQ(queue().size(), before + 1);
+  EXPECT_EQ(refreshes, 2);
 }
 
 TEST_F(CloudLink, RegistrationFromFormsNeedsAReachableServer) {
