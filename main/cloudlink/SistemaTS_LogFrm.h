@@ -24,10 +24,10 @@ public:
   int ParseRecord(const json::Array& obj);
   // Fills the table only (the first step of ParseRecord).
   void Fill(const json::Array& obj);
+  void done(int r) override;  // FormClose: the grid's layout is stored
 
 protected:
-  void closeEvent(QCloseEvent* e) override;  // FormClose: the grid's layout is stored
-  void done(int r) override;
+  void closeEvent(QCloseEvent* e) override;
 
 private:
   ds::DataSetModel* FModel;

@@ -1,6 +1,7 @@
 // The single health-expense send of an invoice row through the real libQSSistemaTS.so
 // against a relay fake of this test's own: refusals, the request, the outcome codes,
 // the write-back with the dataset's Tag restored, the log window.
+#include <QHeaderView>
 #include <QTableView>
 
 #include "CloudLinkFixture.h"
@@ -316,6 +317,22 @@ TEST(CloudLinkUtils, TextRules) {
   EXPECT_EQ(FolderProgress(Currency::fromInt(200), Currency::fromInt(1)), 0);  // 0.5: half to even
   EXPECT_EQ(FolderProgress(Currency::fromInt(200), Currency::fromInt(3)), 2);  // 1.5
   EXPECT_EQ(RecallStart(11, 2020), QDate(2020, 12, 1));
+}
+
+TEST(SistemaTSLogFrm, ColumnOrderKeptBetweenOpenings) {
+  lmtest::TempDir home;
+  settings::setUserConfigFolder(home.file("cfg"));
+  {
+    TSistemaTS_LogFrm f;
+    f.Fill(json::Array::New());
+    EXPECT_EQ(f.cxGrid1DBTableView1->model()->headerData(0, Qt::Horizontal).toString(), "Inviato il");
+    EXPECT_EQ(f.cxGrid1DBTableView1->editTriggers(), QAbstractItemView::NoEditTriggers);
+    f.cxGrid1DBTableView1->horizontalHeader()->moveSection(2, 0);  // "Numero" first
+    f.done(QDialog::Accepted);
+  }
+  TSistemaTS_LogFrm again;
+  EXPECT_EQ(again.cxGrid1DBTableView1->horizontalHeader()->logicalIndex(0), 2);
+  settings::setUserConfigFolder(QString());
 }
 
 }  // namespace
