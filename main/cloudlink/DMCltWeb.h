@@ -124,6 +124,7 @@ public:
 private:
   bool Fisscrivilogcartella = false;
   QSet<QThread*> FThreads;
+  int FDocumentsPending = 0;  // document hand-overs holding DocumentUploadLock
   // The patient-file datasets bound to the current patient file and reread.
   void RefreshPazWebAccount();
   void RefreshCartWebAccount();

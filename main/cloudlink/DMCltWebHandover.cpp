@@ -321,11 +321,13 @@ void TDMCltWeb::AggiornaDoc(ds::DataSet& dsDoc, int deleted, const QString& path
   }
   // 5. held from here to the end handler; re-entrant for the main thread
   DocumentUploadLock->lock();
+  ++FDocumentsPending;
   strSped = o;
   Handover(2, o, &TDMCltWeb::DocumentUploadTerminate);
 }
 
 void TDMCltWeb::DocumentUploadTerminate() {
+  --FDocumentsPending;
   DocumentUploadLock->unlock();
   try {
     const json::Object s = strSped;

@@ -116,6 +116,8 @@ TDMCltWeb::~TDMCltWeb() {
     delete t;
   }
   FThreads.clear();
+  // End handlers that will not run any more leave the lock they would have left.
+  for (; FDocumentsPending > 0; --FDocumentsPending) DocumentUploadLock->unlock();
   if (web_tipoinvio == 0 && Felaboralog) {
     try {
       ElaboraLogCartella();

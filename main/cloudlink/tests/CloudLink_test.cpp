@@ -336,4 +336,34 @@ TEST_F(CloudLink, RegistrationFromFormsNeedsAReachableServer) {
   EXPECT_TRUE(server.requests().isEmpty());
 }
 
+TEST_F(CloudLink, RegistrationFromFormsSendsThePatientAndAProvisionalPassword) {
+  tipoInvio = 0;
+  start();
+  sql(file1, "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, EMAIL, CF) values "
+             "(20, 'BIANCHI', 'LUCA', 'B20', 0, 'l@b.it', 'BNCLCU80A01H501X')");
+  load(1);
+  ds::SqlDataSet* an = dataset("select * from ANAGRAFICA where CODICE_CLIENTE = 20");
+  const json::Object r = web->RegistraDaModDigJson(20, *an, "", "");
+  ASSERT_FALSE(r.isNull());
+  const json::Object sent = bodies("/accounts/verifica_account.json").value(0);
+  ASSERT_FALSE(sent.isNull());
+  EXPECT_EQ(sent.I("codice_cliente"), 20);
+  EXPECT_EQ(sent.S("badge"), "B20");
+  EXPECT_EQ(sent.S("username"), "l@b.it");  // no user, no mobile: the e-mail
+  EXPECT_EQ(sent.S("email_account"), "l@b.it");
+  EXPECT_EQ(sent.S("cf_account"), "BNCLCU80A01H501X");
+  EXPECT_EQ(sent.S("pwd_account").size(), 5);
+  EXPECT_EQ(sent.S("password"), sent.S("pwd_account"));
+  EXPECT_TRUE(sent.B("saveaccount"));
+  EXPECT_EQ(sent.S("db_path"), file1);
+  // a given user and password are used as they are (patient 20 now has his account)
+  sql(file1, "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, TELCELL) values (21, 'NERI', 'ADA', 'B21', 0, '347')");
+  ds::SqlDataSet* ada = dataset("select * from ANAGRAFICA where CODICE_CLIENTE = 21");
+  web->RegistraDaModDigJson(21, *ada, "luca", "segreta");
+  ASSERT_EQ(bodies("/accounts/verifica_account.json").size(), 2);
+  const json::Object again = bodies("/accounts/verifica_account.json").value(1);
+  EXPECT_EQ(again.S("username"), "luca");
+  EXPECT_EQ(again.S("pwd_account"), "segreta");
+}
+
 }  // namespace
