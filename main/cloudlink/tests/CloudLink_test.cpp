@@ -366,4 +366,31 @@ TEST_F(CloudLink, RegistrationFromFormsSendsThePatientAndAProvisionalPassword) {
   EXPECT_EQ(again.S("pwd_account"), "segreta");
 }
 
+TEST_F(CloudLink, RecallTriggersOfTheDataModule) {
+  sql(file1, "insert into RICHIAMI (CODICE_CLIENTE, ID_RICHIAMO, IN_RICHIAMO, MOTIVO_RICHIAMO, MESE, ANNO, FREQUENZA, ID_WEB) "
+             "values (12, 1, 1, 'Igiene', 3, 2024, 6, 'R1')");
+  start();
+  load(1);
+  ds::SqlDataSet* r = dm->IBRichiami;
+  if (!r->active()) r->open();
+  ASSERT_TRUE(r->locate("ID_RICHIAMO", 1));
+  // switched off while on the cloud: its cloud copy goes, the row stays
+  r->edit();
+  r->fieldByName("IN_RICHIAMO").setAsInteger(0);
+  r->post();
+  auto calls = handed();
+  ASSERT_EQ(calls.size(), 1);
+  EXPECT_EQ(calls[0].op, 5);
+  EXPECT_TRUE(calls[0].str.B("delete"));
+  EXPECT_EQ(calls[0].str.S("db_path"), file1);
+  // deleted: removed from the cloud, and the row goes
+  web->Clear();
+  r->remove();
+  calls = handed();
+  ASSERT_EQ(calls.size(), 1);
+  EXPECT_TRUE(calls[0].str.B("delete"));
+  EXPECT_FALSE(calls[0].str.has("db_path"));
+  EXPECT_TRUE(rows(file1, "select ID_RICHIAMO from RICHIAMI").isEmpty());
+}
+
 }  // namespace
