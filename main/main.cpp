@@ -9,6 +9,7 @@
 
 #include "AnagrafForn.h"
 #include "ChartDialogs.h"
+#include "DMCltWeb.h"
 #include "DMClt.h"
 #include "DMMain.h"
 #include "LumetraeWnd.h"
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
   RegisterBillingDialogs();
   RegisterChartDialogs();
   RegisterAdminDialogs();
+  // The cloud link, made by the data module at its first settings load.
+  RegisterCloudLink();
   // Loaded before anything uses it: the engine's own SIGTERM and SIGINT handlers go
   // in now, and the window's, installed below, take their place.
   TLumetraeWnd::LoadDatabaseEngine();

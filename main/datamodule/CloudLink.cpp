@@ -37,6 +37,8 @@ public:
   }
   bool MostraRecuperoNotifiche() const override { return false; }
   void Setisscrivilogcartella(bool) override {}
+  void SpedisciCartellaLog() override {}
+  void LeggiimpostazioniCloud() override {}
 };
 
 ICloudLink* g_link = nullptr;

@@ -40,6 +40,10 @@ public:
   virtual bool MostraRecuperoNotifiche() const = 0;
   // The folder log switch around a folder hand-over.
   virtual void Setisscrivilogcartella(bool on) = 0;
+  // Leaving the folder: folder changes queued meanwhile are processed.
+  virtual void SpedisciCartellaLog() = 0;
+  // The practice's cloud settings read again (configuration database reopened).
+  virtual void LeggiimpostazioniCloud() = 0;
 };
 
 // The registered cloud link, or the stand-in that sends nothing. Never null.

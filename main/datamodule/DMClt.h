@@ -747,6 +747,17 @@ public:
 
   // (end of archive database files)
 
+  // --- cloud link (main/cloudlink). The program registers the factory at start; the first
+  //     LoadGeneralSettings with the configuration database open makes the module (it
+  //     registers itself as CloudLink()), later ones have it read its settings again. It
+  //     goes first when the data module is destroyed: its datasets use our connections.
+  using TCloudLinkFactory = std::function<std::unique_ptr<QObject>(TDMClt&)>;
+  static inline TCloudLinkFactory CloudLinkFactory;
+  std::unique_ptr<QObject> DMCltWeb;
+  void CreateCloudLink();  // DMCltStartup.cpp
+  // The six cloud switches of WEB_SINCRONIZZA, set by the cloud link (with IsAreaWeb, IsWebEnabled).
+  QString strSincroWeb;
+
 
   // --- therapy list, notes, recalls, icons, symbol pictures (DMCltTerList.cpp, DMCltNote.cpp,
   //     DMCltSimboli.cpp; rules and the therapy delegate in DMCltTerList.h, DMCltNote.h)

@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 
 #include "ConfigUpgrade.h"
+#include "CloudLink.h"
 #include "DMClt.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
@@ -61,11 +62,6 @@ namespace {
 const char* kClinicaKey = "\\software\\quor software\\lumetra\\clinica";
 
 void logLine(const QString& text) { WriteLogLine(text, QStringLiteral("messaggi")); }
-
-// Calls into the cloud link, which is not built yet: nothing is sent.
-void cloudPending(const char* call, const QString& detail) {
-  logLine(QStringLiteral("%1: servizio non ancora disponibile (%2)").arg(QString::fromLatin1(call), detail));
-}
 
 void setField(ds::DataSet& d, const char* column, const QVariant& v) {
   if (ds::Field* f = d.findField(QString::fromLatin1(column))) f->setValue(v);
@@ -261,9 +257,15 @@ void TDMClt::IBCartAfterPost(ds::DataSet& d) {
   if (d.tag() < 0) return;
   IsOperating = FOperatingBeforeFolderPost;
   if (IsAreaWeb) {
-    // Sent by the cloud link once it exists: a folder with its cloud identity, or
-    // any folder when every folder is synchronised.
-    cloudPending("AggiornaCartella", fieldSet(&d, "ID_WEB") ? FieldText(&d, "ID_WEB") : FieldText(&d, "TIPO"));
+    // A folder on the cloud is only queued (sent when the user leaves it); a new one
+    // goes when every folder is synchronised.
+    if (fieldSet(&d, "ID_WEB")) {
+      CloudLink().Setisscrivilogcartella(true);
+      CloudLink().AggiornaCartella(false, QString(), QString(), true, false);
+      CloudLink().Setisscrivilogcartella(false);
+    } else if (strSincroWeb.startsWith('1')) {
+      CloudLink().AggiornaCartella(false, QString(), FieldText(&d, "TIPO"), false, false);
+    }
   }
 }
 
@@ -277,7 +279,7 @@ void TDMClt::IBCartBeforeDelete(ds::DataSet& d) {
     db::Database* database = IBAn->database();
     EliminaImmagini(FieldInt(&d, "CODICE_CLIENTE"), database, database ? database->defaultTransaction() : nullptr,
                     FieldInt(&d, "NUMERO_CARTELLA"), true);
-    if (IsAreaWeb) cloudPending("AggiornaCartella", QStringLiteral("cancellazione"));
+    if (IsAreaWeb) CloudLink().AggiornaCartella(true, QString(), QString(), true, false);
   } catch (const std::exception& e) {
     // 4. the folder stays, shown as it was
     ui::showMessage(ds::errorText(e));
@@ -313,6 +315,7 @@ void TDMClt::IBCartBeforeScroll(ds::DataSet&) {
                          static_cast<ds::DataSet*>(IBCartNoteCont)})
     if (d->state() == ds::State::Edit) d->post();
   if (IsOperating) return;
+  CloudLink().SpedisciCartellaLog();
   CloseFolderDetails();
 }
 
@@ -342,6 +345,7 @@ void TDMClt::IBCartAfterOpen(ds::DataSet&) {
 }
 
 void TDMClt::IBCartBeforeClose(ds::DataSet&) {
+  CloudLink().SpedisciCartellaLog();
   IBCartNote->close();
   IBCartNoteCont->close();
 }
@@ -369,7 +373,7 @@ void TDMClt::IBCartCalcFields(ds::DataSet& d) {
 void TDMClt::IBCartNoteAfterPost(ds::DataSet& d) {
   if (d.tag() != -100) commitRetaining(d);
   if (&d != IBDoc) return;
-  if (IsAreaWeb && fieldSet(&d, "ID_WEB")) cloudPending("AggiornaDoc", FieldText(&d, "ID_WEB"));
+  if (IsAreaWeb && fieldSet(&d, "ID_WEB")) CloudLink().AggiornaDoc(d, 0, QString(), false);
   if (FieldText(&d, "EVIDENZIA") == QLatin1String("1")) {
     ++pazHasDocEv;
     QAction* a = Action(QStringLiteral("ActionAnLettera"));

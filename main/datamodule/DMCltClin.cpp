@@ -6,6 +6,7 @@
 #include <QScopeGuard>
 #include <QTextEdit>
 
+#include "CloudLink.h"
 #include "DMClt.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
@@ -211,6 +212,7 @@ bool TDMClt::DeletionRefused() {
 
 void TDMClt::IBClinBeforeDelete(ds::DataSet& d) {
   if (DeletionRefused()) throw ds::Abort();
+  if (&d == IBAn && IsAreaWeb) CloudLink().AggiornaAn(1);
   if (&d != IBClin && &d != IBClinAll) return;
   if (OPAv() && !FRecOp.State.contains(TOpState::admin)) {
     const QDate consolid = IBImpCont->active() ? IBImpCont->fieldByName(QStringLiteral("DATA_CONSOLID")).asDate() : QDate();

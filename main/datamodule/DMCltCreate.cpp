@@ -349,6 +349,7 @@ void TDMClt::ApplyPrinterCheck() {
 }
 
 TDMClt::~TDMClt() {
+  DMCltWeb.reset();  // made last, it goes first (its pending folder changes are processed)
   FNumberHold.reset();  // a number still held goes back while its connection is open
   FDestroying = true;
   if (FPrinterCheck) FPrinterCheck->noPrinters.wait();

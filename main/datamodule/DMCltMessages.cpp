@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "CloudLink.h"
 #include "DMClt.h"
 #include "DMCltCartelle.h"
 #include "DMCltOperator.h"
@@ -16,6 +17,7 @@
 #include "FiscalCode.h"
 #include "Folders.h"
 #include "IniFile.h"
+#include "Ipc.h"
 #include "LogFile.h"
 #include "MainFrame.h"
 #include "MainMessages.h"
@@ -41,7 +43,14 @@ void TDMClt::RicercaPerAgenda(TMessage& m) { pending("RicercaPerAgenda", message
 void TDMClt::RicercaInfoPerAgenda(TMessage& m) { pending("RicercaInfoPerAgenda", messageDetail(m)); }
 void TDMClt::NuovaPazDaAgenda(TMessage& m) { pending("NuovaPazDaAgenda", messageDetail(m)); }
 void TDMClt::NuovaPrestDaAgenda(TMessage& m) { pending("NuovaPrestDaAgenda", messageDetail(m)); }
-void TDMClt::EmailDaAgenda(TMessage& m) { pending("EmailDaAgenda", messageDetail(m)); }
+void TDMClt::EmailDaAgenda(TMessage& m) {
+  // Code 100: an appointment of the appointment book for the cloud, as JSON text.
+  if (m.WParam == 100) {
+    if (IsAreaWeb) CloudLink().AggiornaApp(ipc::TextOf(m.LParam));
+    return;
+  }
+  pending("EmailDaAgenda", messageDetail(m));
+}
 void TDMClt::MostraDataConsegnaLab(TMessage& m) { pending("MostraDataConsegnaLab", messageDetail(m)); }
 void TDMClt::MsgElencoPrescr(TMessage& m, bool currentPatient) {
   pending(currentPatient ? "MsgElencoPrescrPaz" : "MsgElencoPrescr", messageDetail(m));

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <iterator>
 
+#include "CloudLink.h"
 #include "DMClt.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
@@ -136,7 +137,10 @@ void TDMClt::WireNote() {
   IBRichiami->setMasterSource(IBAn);
   IBRichiami->onNewRecord = [this](ds::DataSet& d) { IBRichiamiNewRecord(d); };
   IBRichiami->beforePost = [](ds::DataSet& d) { keyFromGenerator(d, "ID_RICHIAMO", "ID_RICHIAMI_GEN"); };
-  IBRichiami->afterPost = commitRetaining;
+  IBRichiami->afterPost = [this](ds::DataSet& d) {
+    commitRetaining(d);
+    if (IsAreaWeb) CloudLink().AggiornaRich(d, FieldInt(&d, "IN_RICHIAMO") == 1 ? 0 : 2, false);
+  };
   IBRichiami->beforeDelete = [this](ds::DataSet& d) { IBRichiamiBeforeDelete(d); };
   IBRichiami->afterDelete = [this](ds::DataSet& d) { IBPazCommit(d); };
   for (ds::SqlDataSet* d : {IBNote, IBNoteClinGen}) {
@@ -232,12 +236,7 @@ void TDMClt::IBRichiamiNewRecord(ds::DataSet& d) {
 
 void TDMClt::IBRichiamiBeforeDelete(ds::DataSet& d) {
   if (OPAv() && FRecOp.State.contains(TOpState::noCanc)) throw ds::Abort();
-  if (IsAreaWeb && &d == IBRichiami) {
-    // The recall must go from the cloud first: without the cloud link it stays.
-    WriteLogLine(QStringLiteral("Cancellazione richiamo dal cloud: servizio non ancora disponibile"),
-                 QStringLiteral("messaggi"));
-    throw lm::Error(QStringLiteral("Impossibile cancellare il richiamo: collegamento al cloud non disponibile"));
-  }
+  if (IsAreaWeb && &d == IBRichiami) CloudLink().AggiornaRich(d, 1, false);
 }
 
 void TDMClt::IBPazCommit(ds::DataSet& d) { commitRetaining(d); }

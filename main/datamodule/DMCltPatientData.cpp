@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "AlertWindow.h"
+#include "CloudLink.h"
 #include "DMClt.h"
 #include "DMCltFields.h"
 #include "DataSetModel.h"
@@ -37,6 +38,10 @@ void TDMClt::SetupPatientDatasets() {
   IBDataSetComuni = makeSql("IBDataSetComuni", QStringLiteral("select * from comuni order by comune"), IBDatabaseConfig);
 
   writable(IBAn, "ANAGRAFICA", QStringLiteral("select * from anagrafica where codice_cliente = :Codice_Cliente"));
+  IBAn->afterPost = [this](ds::DataSet& d) {
+    commitAfterPost(d);
+    if (IsAreaWeb && d.tag() != -100) CloudLink().AggiornaAn(0);  // nothing for a patient not on the cloud
+  };
   for (const char* f : {"ALL_COG", "ALL_IND", "ALL_TEL"}) IBAn->addCalcField(QString::fromLatin1(f), ds::FieldType::String, 200);
   for (const char* f : {"Icona", "Icona1", "Icona2", "Icona3", "Icona4"})
     IBAn->addCalcField(QString::fromLatin1(f), ds::FieldType::SmallInt);

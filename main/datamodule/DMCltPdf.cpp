@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "Alias.h"
+#include "CloudLink.h"
 #include "DMClt.h"
 #include "DMCltFields.h"
 #include "DMCltReport.h"
@@ -161,7 +162,8 @@ QString TDMClt::ReportToPdf(bool savetodoc) {
     QFile::remove(path);
   }
   // 9.
-  if (IsAreaWeb && savetodoc) notYet(QStringLiteral("AggiornaDoc"), path);
+  if (IsAreaWeb && savetodoc && !(printTablet || GeneraClientFirma == 1))
+    CloudLink().AggiornaDoc(*IBDoc, 0, path, FieldInt(IBDoc, "ICONA") == -4);
   return result;
 }
 

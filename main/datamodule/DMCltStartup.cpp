@@ -17,6 +17,7 @@
 #include "Splash.h"
 #include "SplashHttp.h"
 #include "ConfigFirstStart.h"
+#include "CloudLink.h"
 #include "DMClt.h"
 #include "DMMain.h"
 #include "DataSetModel.h"
@@ -248,7 +249,8 @@ void TDMClt::LoadGeneralSettings() {
   IsAreaWeb = false;
   IsWebEnabled = false;
   if (!IBDatabaseConfig->connected()) return;
-  // 2. the cloud link comes with its own data module
+  // 2.
+  CreateCloudLink();
   // 3. colours of operators and treatment types
   listColoriOp.clear();
   listColoriTip.clear();
@@ -286,6 +288,14 @@ void TDMClt::LoadGeneralSettings() {
   const int note = integer(IBIMP_CLIN, "TIMER_NOTE") * 1000;
   AlertDisplayTime = note > 7000 ? note : 7000;
   dxAlertWindowManager1->SetDisplayTime(AlertDisplayTime);
+}
+
+void TDMClt::CreateCloudLink() {
+  if (DMCltWeb) {
+    CloudLink().LeggiimpostazioniCloud();
+    return;
+  }
+  if (CloudLinkFactory) DMCltWeb = CloudLinkFactory(*this);
 }
 
 void TDMClt::SetAdminActionsVisible() {

@@ -1,0 +1,42 @@
+#include "CloudLinkUtils.h"
+
+#include <QRandomGenerator>
+#include <cmath>
+
+QString RandomDigitsAndLetters(int n) {
+  static const QString chars = QStringLiteral("1234567890abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  QString out;
+  out.reserve(qMax(n, 1));
+  for (int i = 0; i < qMax(n, 1); ++i) out += chars.at(int(QRandomGenerator::system()->bounded(quint32(chars.size()))));
+  return out;
+}
+
+QString CurrencyToDotText(Currency amount) {
+  QString text = amount.toPlainString();  // "1234.5000"
+  if (text.contains('.')) {
+    while (text.endsWith('0')) text.chop(1);
+    if (text.endsWith('.')) text.chop(1);
+  }
+  if (text == QLatin1String("-0")) text = QStringLiteral("0");
+  return text;
+}
+
+QString JoinDocumentNumber(const QString& numero, const QString& apice) {
+  QString out = numero;
+  if (!apice.isEmpty()) out += apice.contains('/') ? apice : QStringLiteral("_") + apice;
+  out.remove(' ');
+  return out;
+}
+
+int FolderProgress(Currency preventivo, Currency cureFatte) {
+  if (preventivo.isZero()) return 0;
+  if (cureFatte == preventivo) return 100;
+  return int(std::nearbyint(cureFatte.toDouble() * 100.0 / preventivo.toDouble()));  // half to even
+}
+
+QString FolderDescription(const QString& descrizione, bool onCloud) {
+  if (onCloud || descrizione.contains(QLatin1String("Ciclo"))) return descrizione;
+  return QStringLiteral("Ciclo di cure di ") + descrizione;
+}
+
+QDate RecallStart(int mese, int anno) { return QDate(anno, 1, 1).addMonths(mese); }
