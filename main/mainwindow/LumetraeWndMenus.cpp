@@ -309,6 +309,7 @@ const CommandText kCommands[] = {
     {"ActionSearchAn", "Cerca Paziente", Pic::Search, QKeySequence(Qt::Key_F3)},
     {"ActionNuovaAn", "Nuovo", Pic::PersonAdd, QKeySequence(Qt::CTRL | Qt::Key_N)},
     {"ActionAnagr", "Anagrafica", Pic::Person, QKeySequence(Qt::Key_F4)},
+    {"ActionAnConv", "Convenzione", Pic::None, {}},
     {"ActionChiudiAn", "Chiudi", Pic::Close, {}},
     {"ActionDelAn", "Elimina", Pic::None, {}},
     {"ActionCopiaSposta", "Copia/Sposta/Cancella Paziente corrente", Pic::None, {}},
@@ -494,7 +495,7 @@ void TLumetraeWnd::CreateMenus() {
 
   TBXSubmenuItemPaz = submenu(this, bar, "TBXSubmenuItemPaz", QStringLiteral("&Anagrafiche"));
   addAll(TBXSubmenuItemPaz, {"ActionSearchAn", "ActionNuovaAn", "ActionAnagr", "ActionChiudiAn", "ActionDelAn",
-                             nullptr, "ActionAnamnesi", "ActionRichiamo", "ActionAnLettera", nullptr, "ActionSms",
+                             nullptr, "ActionAnConv", "ActionAnamnesi", "ActionRichiamo", "ActionAnLettera", nullptr, "ActionSms",
                              "ActionEmail", "ActionCompleanni", nullptr, "ActionCopiaSposta",
                              "ActionCercaFraFile"});
 
