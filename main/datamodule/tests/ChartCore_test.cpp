@@ -244,7 +244,7 @@ TEST_F(DMChartCore, AssigningAnAgreementToThePatient) {
   });
   dm->Action("ActionAnConv")->trigger();
   EXPECT_EQ(convenzionato(), "Fondo Salute");
-  EXPECT_TRUE(frame->patientStatus.contains("Fondo Salute") || frame->patientStatus.isEmpty()) << frame->patientStatus.toStdString();
+  EXPECT_TRUE(frame->patientStatus.endsWith(" - (Fondo Salute)")) << frame->patientStatus.toStdString();
 
   // Reopened on the patient's agreement; a disabled one is refused, nothing changes.
   whenShown<TConvenzioniANDlg>([this](TConvenzioniANDlg& d) {
@@ -272,6 +272,7 @@ TEST_F(DMChartCore, AssigningAnAgreementToThePatient) {
   dm->ActionAnConvExecute();
   EXPECT_EQ(convenzionato(), "");
   EXPECT_TRUE(dm->IBAn->fieldByName("CONVENZIONATO").isNull());
+  EXPECT_FALSE(frame->patientStatus.contains("Fondo Salute")) << frame->patientStatus.toStdString();
   EXPECT_FALSE(shown("disattiva"));
 }
 
