@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -28,6 +29,11 @@ QString TFixedChoiceDelegate::displayText(const QVariant& value, const QLocale& 
   for (const auto& [stored, text] : m_choices)
     if (!value.isNull() && stored.toString() == value.toString()) return text;
   return QStyledItemDelegate::displayText(value, locale);
+}
+
+void TFixedChoiceDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+  QStyledItemDelegate::initStyleOption(option, index);
+  option->displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;  // a name, even over a numeric code
 }
 
 QWidget* TFixedChoiceDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const {
@@ -119,7 +125,7 @@ TConvenzioniANDlg::TConvenzioniANDlg(QWidget* parent) : QDialog(parent) {
   layout->addLayout(bottom);
   fillChoices();
   PageControl1->setCurrentIndex(0);
-  resize(900, 560);
+  resize(860, 480);
 }
 
 QWidget* TConvenzioniANDlg::makeEntiPage() {
@@ -168,14 +174,20 @@ QWidget* TConvenzioniANDlg::makeEntiPage() {
   auto* left = new QVBoxLayout;
   left->addWidget(cxGridEnti);
   left->addLayout(gridButtons);
-  auto* right = new QVBoxLayout;
+  // The record editor scrolls: the dialog fits small screens.
+  auto* editor = new QWidget;
+  auto* right = new QVBoxLayout(editor);
   right->addWidget(GroupDatiAzienda);
   right->addWidget(GroupReferente);
   right->addWidget(GroupIntestazione);
   right->addWidget(NOTE_AN);
+  auto* scroll = new QScrollArea(page);
+  scroll->setObjectName(QStringLiteral("ScrollEditorEnte"));
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(editor);
   auto* layout = new QHBoxLayout(page);
   layout->addLayout(left, 1);
-  layout->addLayout(right, 1);
+  layout->addWidget(scroll, 1);
   return page;
 }
 
@@ -315,7 +327,17 @@ void TConvenzioniANDlg::DisabilitaModifiche() {
   CheckNonPiuConv->setVisible(DMClt->CurId() > 0 && !FieldText(DMClt->IBAn, "CONVENZIONATO").isEmpty());
 }
 
-bool TConvenzioniANDlg::Execute() { return exec() == QDialog::Accepted; }
+void TConvenzioniANDlg::showCurrentRows() {
+  for (auto [view, model] : {std::pair{cxGridEnti, m_enti}, std::pair{cxGridConv, m_conv}}) {
+    const int row = model->currentRow();
+    if (row >= 0) view->setCurrentIndex(model->index(row, 0));
+  }
+}
+
+bool TConvenzioniANDlg::Execute() {
+  showCurrentRows();
+  return exec() == QDialog::Accepted;
+}
 
 bool TConvenzioniANDlg::NonPiuConvenzionato() const {
   return !CheckNonPiuConv->isHidden() && CheckNonPiuConv->isChecked();

@@ -31,6 +31,9 @@ public:
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
+protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
 private:
   QList<QPair<QVariant, QString>> m_choices;
 };
@@ -78,6 +81,7 @@ private:
   QWidget* makeEntiPage();
   QWidget* makeConvPage();
   void fillChoices();
+  void showCurrentRows();  // each grid on its dataset's current row
   void deleteCurrent(ds::DataSetModel* model);
   ds::DataSetModel* m_enti = nullptr;
   ds::DataSetModel* m_conv = nullptr;

@@ -105,6 +105,7 @@ protected:
   // Picks the agreement of that code in the open dialog's grid.
   static void pick(TConvenzioniANDlg& d, const QString& sigla) {
     ds::DataSetModel* m = d.ModelConv();
+    while (m->canFetchMore({})) m->fetchMore({});  // as the grid does when scrolled
     for (int r = 0; r < m->rowCount(); ++r)
       if (m->index(r, m->columnOf("SIGLA")).data().toString() == sigla) {
         d.cxGridConv->setCurrentIndex(m->index(r, 0));
