@@ -37,13 +37,21 @@ bool TDMClt::CreaListino(const QString& typed) {
 }
 
 void TDMClt::RiempiMemDBCod(const QString& positionOn) {
-  // The external lists were listed from their own database at start; they stay, after the others.
-  std::vector<QString> external;
-  if (MemDBCod->active())
-    for (MemDBCod->first(); !MemDBCod->eof(); MemDBCod->next())
-      if (MemDBCod->fieldByName(QStringLiteral("GDB_EXT")).asBoolean())
-        external.push_back(MemDBCod->fieldByName(QStringLiteral("NOME")).asString());
+  // The lists are read first: a failing read leaves MemDBCod as it was.
+  std::vector<QString> local, external;
+  IBDSElencoCod->close();
+  IBDSElencoCod->open();
+  for (IBDSElencoCod->first(); !IBDSElencoCod->eof(); IBDSElencoCod->next())
+    local.push_back(IBDSElencoCod->field(0).asString().trimmed());
+  IBDSElencoCod->close();
+  // The external lists were listed from their own database at start; they stay, after
+  // the others. Every row counts, also those the department filter hides.
+  const bool filtered = MemDBCod->filtered();
+  MemDBCod->setFiltered(false);
   if (!MemDBCod->active()) MemDBCod->open();
+  for (MemDBCod->first(); !MemDBCod->eof(); MemDBCod->next())
+    if (MemDBCod->fieldByName(QStringLiteral("GDB_EXT")).asBoolean())
+      external.push_back(MemDBCod->fieldByName(QStringLiteral("NOME")).asString());
   MemDBCod->emptyTable();
   auto add = [this](const QString& name, bool ext) {
     MemDBCod->append();
@@ -51,12 +59,9 @@ void TDMClt::RiempiMemDBCod(const QString& positionOn) {
     MemDBCod->fieldByName(QStringLiteral("GDB_EXT")).setAsBoolean(ext);
     MemDBCod->post();
   };
-  IBDSElencoCod->close();
-  IBDSElencoCod->open();
-  for (IBDSElencoCod->first(); !IBDSElencoCod->eof(); IBDSElencoCod->next())
-    add(IBDSElencoCod->field(0).asString().trimmed(), false);
-  IBDSElencoCod->close();
+  for (const QString& n : local) add(n, false);
   for (const QString& n : external) add(n, true);
+  MemDBCod->setFiltered(filtered);
   MemDBCod->first();
   if (!positionOn.isEmpty()) MemDBCod->locate(QStringLiteral("NOME"), positionOn);
 }

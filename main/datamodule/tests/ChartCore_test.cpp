@@ -175,6 +175,11 @@ TEST_F(DMChartCore, APriceListFromATypedName) {
                    "order by 1");
   };
   const QStringList before = relations();
+  // A list of the external price-list database, listed at start, stays after the refill.
+  dm->MemDBCod->append();
+  dm->MemDBCod->fieldByName("NOME").setAsString("*COD_ESTERNO");
+  dm->MemDBCod->fieldByName("GDB_EXT").setAsBoolean(true);
+  dm->MemDBCod->post();
   struct Case {
     const char* typed;
     const char* table;  // empty: refused, nothing made
@@ -206,7 +211,7 @@ TEST_F(DMChartCore, APriceListFromATypedName) {
   EXPECT_EQ(relations(), expected);
   QStringList names;
   for (dm->MemDBCod->first(); !dm->MemDBCod->eof(); dm->MemDBCod->next()) names << dm->MemDBCod->fieldByName("NOME").asString();
-  EXPECT_EQ(names, expected);
+  EXPECT_EQ(names, expected + QStringList{"*COD_ESTERNO"});
   // The new list has the columns, types, defaults, nullability and key of CODICI.
   auto layout = [&](const QString& table) {
     return cfgRows("select trim(rf.RDB$FIELD_NAME), rf.RDB$FIELD_POSITION, trim(rf.RDB$FIELD_SOURCE) starting 'RDB$', "
