@@ -703,6 +703,38 @@ public:
   // (end of folders)
 
 
+  // --- chart core: calculated fields and print table of the chart rows, the zone codes
+  //     offered, price lists, agreements (DMCltChartCore.cpp, DMCltListini.cpp,
+  //     DMCltConvenzioni.cpp; the rules are main/chart's, library lmchart)
+  void WireChartCore();  // dataset handlers and commands of this concern, set once by the constructor
+  // PAG (IDPAG > 0), FAT (IDFATT > 0), PREZZO_PAZ (PREZZOSC - PREZZO_CONV) of IBClin and IBClinAll.
+  void IBClinCalcFields(ds::DataSet& row);
+  // Fills the chart print table kbmMemTablePrintClin (same fields as the chart rows),
+  // read by the chart report: every row of the folder, sorted on sortField ("VIEWID"
+  // when empty or unknown), without the rows of STATO 4. IBClin keeps its current row.
+  void RiempiStampaClinica(const QString& sortField = QString());
+  // The zone codes offered: the registered chart control's zone names, else the 55 fixed codes.
+  QStringList ZoneCodes() const;
+  // Price lists (DMCltListini.cpp). A new list from the name typed in the settings
+  // dialog: the name checked (refused with a message, nothing created), one CREATE
+  // TABLE through execcommandconfig, MemDBCod refilled and positioned on it. A
+  // refusal of the database (a list of that name exists) is shown; false then.
+  bool CreaListino(const QString& typed);
+  // MemDBCod again from the configuration database's "COD" relations (the external
+  // lists kept after them), positioned on positionOn when given.
+  void RiempiMemDBCod(const QString& positionOn = QString());
+  // Agreements (DMCltConvenzioni.cpp). "Convenzione": an agreement for the current patient.
+  void ActionAnConvExecute();
+  // The agreements dialog for editing (settings dialog): page 0 the bodies, 1 the agreements.
+  bool ConvenzioniAN(int page);
+  void IBConvAnEnteBeforePost(ds::DataSet& d);  // CODICE_ENTE from CODICE_ENTE_GEN
+private:
+  bool FChartCoreBound = false;
+public:
+
+  // (end of chart core)
+
+
   // --- archive database files by hand: create, open, close, short commands, partial
   //     deletion, the general settings command (DMCltArchivi.cpp)
   void WireArchivi();  // the commands of this concern, bound once by the constructor

@@ -2,6 +2,7 @@
 // Folders: what the data module asks of the chart window's dental-chart control,
 // the image-strip command record, and the pure rules of the folder rows.
 #include <QDate>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,17 @@ public:
   virtual void SetEnabledDib(bool on) = 0;
   virtual void BeginUpdate() = 0;                    // stops redrawing
   virtual void EndUpdate() = 0;
+  // What the chart rows' rules ask of the control (ClinDBTerList1). The defaults
+  // are those of a control with nothing drawn, so a stand-in overrides only what it needs.
+  // True when a row with that code is already drawn on that zone.
+  virtual bool FindRecord(const QString& /*zone*/, const QString& /*code*/) { return false; }
+  // The symbol item of a newly added row (symbol, zone, code, the row's AUTOID, insertion point).
+  virtual void AddSimbolo(int /*symbolId*/, const QString& /*zone*/, const QString& /*code*/, int /*rowId*/,
+                          const QPoint& /*point*/) {}
+  virtual void CreaCollection() {}  // rebuilds every mark from the datasets
+  virtual void Reload() {}          // redraws after a row's STATO changed
+  // The zone names of the loaded chart graphic, in its order; empty: the fixed codes.
+  virtual QStringList ZoneNames() const { return QStringList(); }
 };
 
 // One thumbnail of an image strip: the image row's AUTOID and its file.

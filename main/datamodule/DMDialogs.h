@@ -116,6 +116,24 @@ public:
 
 // --- interfaces of the folder dialogs
 
+// --- interfaces of the chart core dialogs
+
+// TConvenzioniANDlg "Anagrafiche Enti Convenzionanti": the agreement bodies (page 0)
+// and the agreements (page 1) on the data module's IBConvAnEnte and IBConv. The
+// chosen agreement is IBConv's current row after OK.
+class IConvenzioniANDialog {
+public:
+  virtual ~IConvenzioniANDialog() = default;
+  virtual void SetPage(int page) = 0;          // 0 "Dati Anagrafici Enti/Medici Base", 1 "Elenco Convenzioni"
+  // Pick mode: grids and editor read-only, "Nuova" hidden; "Paziente non piu
+  // convenzionato" shown when a patient with an agreement is loaded.
+  virtual void DisabilitaModifiche() = 0;
+  virtual bool Execute() = 0;                  // modal; true on OK
+  virtual bool NonPiuConvenzionato() const = 0;  // "Paziente non piu convenzionato" ticked
+};
+
+// (end of chart core dialog interfaces)
+
 // --- interfaces of the archive-file dialogs
 
 // What the caller fills in TOpenDatabaseDlg / TCreaDatabaseDlg and reads back on OK.
@@ -210,6 +228,12 @@ struct TDMDialogs {
   std::function<bool(ds::DataSet& folder)> Cartelle;
 
   // (end of folder dialogs)
+
+
+  // Chart core dialogs (registered by main/chart/forms).
+  std::function<std::unique_ptr<IConvenzioniANDialog>()> ConvenzioniAN;
+
+  // (end of chart core dialogs)
 
 
   // Archive-file dialogs (registered by main/foundation/admin).

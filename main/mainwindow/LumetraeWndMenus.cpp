@@ -309,6 +309,7 @@ const CommandText kCommands[] = {
     {"ActionSearchAn", "Cerca Paziente", Pic::Search, QKeySequence(Qt::Key_F3)},
     {"ActionNuovaAn", "Nuovo", Pic::PersonAdd, QKeySequence(Qt::CTRL | Qt::Key_N)},
     {"ActionAnagr", "Anagrafica", Pic::Person, QKeySequence(Qt::Key_F4)},
+    {"ActionAnConv", "Convenzione", Pic::Shield, {}},
     {"ActionChiudiAn", "Chiudi", Pic::Close, {}},
     {"ActionDelAn", "Elimina", Pic::None, {}},
     {"ActionCopiaSposta", "Copia/Sposta/Cancella Paziente corrente", Pic::None, {}},
@@ -494,7 +495,7 @@ void TLumetraeWnd::CreateMenus() {
 
   TBXSubmenuItemPaz = submenu(this, bar, "TBXSubmenuItemPaz", QStringLiteral("&Anagrafiche"));
   addAll(TBXSubmenuItemPaz, {"ActionSearchAn", "ActionNuovaAn", "ActionAnagr", "ActionChiudiAn", "ActionDelAn",
-                             nullptr, "ActionAnamnesi", "ActionRichiamo", "ActionAnLettera", nullptr, "ActionSms",
+                             nullptr, "ActionAnConv", "ActionAnamnesi", "ActionRichiamo", "ActionAnLettera", nullptr, "ActionSms",
                              "ActionEmail", "ActionCompleanni", nullptr, "ActionCopiaSposta",
                              "ActionCercaFraFile"});
 
@@ -606,7 +607,7 @@ void TLumetraeWnd::CreateToolbars() {
   TBXToolbar2 = makeBar("TBXToolbar2", QStringLiteral("Paziente"));
   for (const char* n : {"ActionSearchAn", "ActionNuovaAn", "ActionAnagr", "ActionChiudiAn"}) TBXToolbar2->addAction(cmd(n));
   TBXToolbar2->addSeparator();
-  for (const char* n : {"ActionRichiamo", "ActionSms", "ActionAnLettera"}) TBXToolbar2->addAction(cmd(n));
+  for (const char* n : {"ActionRichiamo", "ActionSms", "ActionAnLettera", "ActionAnConv"}) TBXToolbar2->addAction(cmd(n));
 
   TBXToolbar1 = makeBar("TBXToolbar1", QStringLiteral("TBXToolbarModuli"));
   for (const char* n : {"ActionCartellaClinica", "ActionCartellaContabile", "ActionImmagine", "ActionAgenda"})

@@ -1,0 +1,93 @@
+#pragma once
+// TConvenzioniANDlg "Anagrafiche Enti Convenzionanti": the agreement bodies (also
+// the family doctors) and the agreements, on the data module's IBConvAnEnte and
+// IBConv. Used for editing from the settings, and read-only (DisabilitaModifiche)
+// to choose an agreement for a patient or a treatment code.
+#include <QDialog>
+#include <QStyledItemDelegate>
+
+#include "DMDialogs.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+namespace ds {
+class DataSetModel;
+}
+
+// A grid column that accepts only listed values: (stored value, text shown).
+class TFixedChoiceDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+public:
+  explicit TFixedChoiceDelegate(QObject* parent = nullptr) : QStyledItemDelegate(parent) {}
+  void SetChoices(const QList<QPair<QVariant, QString>>& choices) { m_choices = choices; }
+  const QList<QPair<QVariant, QString>>& Choices() const { return m_choices; }
+  QString displayText(const QVariant& value, const QLocale& locale) const override;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+  QList<QPair<QVariant, QString>> m_choices;
+};
+
+class TConvenzioniANDlg : public QDialog, public IConvenzioniANDialog {
+  Q_OBJECT
+public:
+  explicit TConvenzioniANDlg(QWidget* parent = nullptr);
+
+  QTabWidget* PageControl1;
+  // Page 0 "Dati Anagrafici Enti/Medici Base": the bodies and the record editor.
+  QTableView* cxGridEnti;
+  QPushButton* BtnEntiInsert;  // the grid's insert button: as "Nuova"
+  QPushButton* BtnEntiDelete;
+  QGroupBox *GroupDatiAzienda, *GroupReferente, *GroupIntestazione;
+  QPlainTextEdit* NOTE_AN;
+  // Page 1 "Elenco Convenzioni".
+  QTableView* cxGridConv;
+  QPushButton* BtnRefreshEnti;  // "Refresh Ragioni Sociale Enti"
+  QPushButton* BtnConvDelete;
+  QPushButton* BtnNuova;        // "Nuova"
+  QCheckBox* CheckNonPiuConv;   // "Paziente non piu convenzionato"
+  QPushButton* BtnOk;
+  QPushButton* BtnCancel;
+  TFixedChoiceDelegate *DelegateEnte, *DelegatePrezzario, *DelegatePreventivo, *DelegateFattura;
+
+  // The record editor's field of the bodies (objectName = the column).
+  QLineEdit* Editor(const QString& field) const;
+  ds::DataSetModel* ModelEnti() const { return m_enti; }
+  ds::DataSetModel* ModelConv() const { return m_conv; }
+
+  void Nuova();              // "Nuova" on the page shown
+  void RefreshEnti();        // the body names shown in "Ragione Sociale Ente" read again
+
+  // IConvenzioniANDialog
+  void SetPage(int page) override;
+  void DisabilitaModifiche() override;
+  bool Execute() override;
+  bool NonPiuConvenzionato() const override;
+
+  void accept() override;    // posts what is pending; a refusal keeps the dialog open
+  void reject() override;    // cancels pending edits of both tables
+
+private:
+  QWidget* makeEntiPage();
+  QWidget* makeConvPage();
+  void fillChoices();
+  void showCurrentRows();  // each grid on its dataset's current row
+  void deleteCurrent(ds::DataSetModel* model);
+  ds::DataSetModel* m_enti = nullptr;
+  ds::DataSetModel* m_conv = nullptr;
+  QList<QLineEdit*> m_editors;
+  bool m_readOnly = false;
+};
+
+// Fills the data module's entry for this dialog.
+void RegisterConvenzioniDialogs();
