@@ -2,6 +2,7 @@
 // Folders: what the data module asks of the chart window's dental-chart control,
 // the image-strip command record, and the pure rules of the folder rows.
 #include <QDate>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,14 @@ public:
   virtual void SetEnabledDib(bool on) = 0;
   virtual void BeginUpdate() = 0;                    // stops redrawing
   virtual void EndUpdate() = 0;
+  // Chart-row commands. The defaults suit a chart that draws no symbols and keeps
+  // no quote date.
+  // The symbol of a newly added row at a point of the drawing (x 0: no point).
+  virtual void AddSimbolo(int /*symbolId*/, const QString& /*zone*/, const QString& /*code*/, int /*rowId*/,
+                          const QPoint& /*at*/) {}
+  virtual void SetDataPreventivo(const QDate& /*quoteDate*/) {}  // rows before it are not drawn
+  virtual void SetRefresh(bool /*on*/) {}                       // off: the chart stops following the rows
+  virtual QStringList ZoneNames() const { return {}; }           // zones of the loaded graphic, in order
 };
 
 // One thumbnail of an image strip: the image row's AUTOID and its file.

@@ -52,6 +52,7 @@ void TDMClt::WireClin() {
   MemCurPrezz->addField(QStringLiteral("Nome"), ds::FieldType::String, 40);
   MemCurPrezz->setFieldChangeHandler(QStringLiteral("Nome"), [this](ds::Field& f) { SetPrezzario(f.asString()); });
   BindTherapyCommands();
+  BindChartRowCommands();
 }
 
 // --- events

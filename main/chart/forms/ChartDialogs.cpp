@@ -1,6 +1,7 @@
 #include "ChartDialogs.h"
 
 #include "CartelleDlg.h"
+#include "ChartRowDialogs.h"
 #include "DMDialogs.h"
 #include "TherapyForms.h"
 #include "TerapieDialogs.h"
@@ -9,4 +10,5 @@ void RegisterChartDialogs() {
   RegisterTherapyDialogs();
   RegisterFolderDialogs();
   RegisterTerapieDialogs();
+  RegisterChartRowDialogs();
 }
