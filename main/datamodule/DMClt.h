@@ -87,6 +87,7 @@ namespace db {
 class Database;
 class Transaction;
 class EventListener;
+class Query;
 }  // namespace db
 // Report layer and template lists (DMCltReport*.cpp).
 class QComboBox;
@@ -672,6 +673,9 @@ private:
   bool FTherapyCommandsBound = false;
   bool FFolderPostDeferred = false;     // "Metti tutto in fatto" posts the folder once
   bool FChartRowCommandsBound = false;
+  // The identity of a new chart row of IBClin, prepared once while IBClin is open.
+  std::unique_ptr<db::Query> FClinIdQuery;
+  int NextClinId(ds::SqlDataSet& rows);
   IRegPrevDialog* FRegPrevOpen = nullptr;  // the quote dialog while it is open
   // A row of rows already holds code on zone (a zone of its zone list).
   static bool ChartHoldsCode(ds::DataSet& rows, const QString& zone, const QString& code);

@@ -37,7 +37,9 @@ void BM_AggiungiPrestazione(benchmark::State& state) {
   p.dm->ClosePatientData(false);
 }
 
-void BM_BareInserts(benchmark::State& state) {
+// The bare statements; with readBack also what the dataset layer adds to each post
+// (a savepoint around the write and the row read back after it).
+void bareInserts(benchmark::State& state, bool readBack) {
   bench::Program& p = program();
   p.dm->ClosePatientData(false);
   auto file = bench::openFile(p.patient);
@@ -51,6 +53,9 @@ void BM_BareInserts(benchmark::State& state) {
       "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, DATA, "
       "FATTO, STATO, CONVENZIONE, PREZZO, PREZZOSC, DOTTORE, VIEWID) values (1, 1, :A, :P, '11', 'IMPL', :D, :DATA, "
       "'0', 0, '0', :PR, :PR, 'AB', :V)");
+  db::Query savepoint(&d, &tr), back(&d, &tr);
+  savepoint.setSQL("SAVEPOINT BENCH_POST");
+  back.setSQL("select * from CLINICA where CODICE_CLIENTE = 1 and NUMERO_CARTELLA = 1 and AUTOID = :A");
   gen.prepare();
   ins.prepare();
   const char* descr[] = {"Impianto", "Vite", "Corona"};
@@ -69,15 +74,26 @@ void BM_BareInserts(benchmark::State& state) {
       ins.bind("DATA", QDate::currentDate());
       ins.bind("PR", Currency::fromInt(100 * (i + 1)).toPlainString());
       ins.bind("V", ++view % 30000);
+      if (readBack) savepoint.execute();
       ins.execute();
+      if (readBack) {
+        back.bind("A", id);
+        back.execute();
+        back.next();
+        back.close();
+      }
       tr.commitRetaining();
     }
   }
   tr.commit();
 }
 
+void BM_BareInserts(benchmark::State& state) { bareInserts(state, false); }
+void BM_BareInsertsReadBack(benchmark::State& state) { bareInserts(state, true); }
+
 BENCHMARK(BM_AggiungiPrestazione)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareInserts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareInsertsReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
