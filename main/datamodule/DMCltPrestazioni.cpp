@@ -197,7 +197,8 @@ QString TDMClt::AggiungiPrestazione(const QString& zona, ds::DataSet& DSDCod, ds
     throw;
   }
   cancelPending();
-  if (lastMain != 0 && rows.active()) rows.locate(QStringLiteral("AUTOID"), lastMain);
+  if (lastMain == 0) return QString();  // nothing added: nothing to tell
+  if (rows.active()) rows.locate(QStringLiteral("AUTOID"), lastMain);
   if (FieldText(IBCart, "CLIN_SCAD") != QLatin1String("1")) return QString();
   auto* sql = qobject_cast<ds::SqlDataSet*>(&rows);
   db::Database* database = sql ? sql->database() : IBClin->database();

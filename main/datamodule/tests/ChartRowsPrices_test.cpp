@@ -208,6 +208,9 @@ TEST_F(DMChartRowsPrices, DocumentsAndTheInstalmentNoticeComeAfterTheRows) {
   EXPECT_EQ(dm->AggiungiPrestazione("46", *codes),
             "Il paziente ha un rateizzazione attiva e l'importo del preventivo è variato\r\nVerificare l'importo delle rate");
   EXPECT_EQ(countAdded(), 3);
+  prompter.answer(ui::Button::No);
+  EXPECT_EQ(dm->AggiungiPrestazione("46", *codes), QString());  // nothing added, nothing to tell
+  EXPECT_EQ(countAdded(), 3);
 }
 
 TEST_F(DMChartRowsPrices, NothingHalfWrittenWhenARowOfTheTreatmentFails) {
