@@ -55,6 +55,7 @@
 #include <vector>
 
 #include <QDateTime>
+#include <QPoint>
 #include <QVariant>
 
 #include "FiscalCode.h"
@@ -72,6 +73,7 @@ struct TMessage;
 class TClinList;
 class TNumberDraw;
 class TThreadedTimer;
+class IRegPrevDialog;
 class QColor;
 class QTextEdit;
 class QDate;
@@ -85,6 +87,7 @@ namespace db {
 class Database;
 class Transaction;
 class EventListener;
+class Query;
 }  // namespace db
 // Report layer and template lists (DMCltReport*.cpp).
 class QComboBox;
@@ -615,9 +618,31 @@ public:
   void ToggleDoneRow(bool inProgress);
   void SetRowDoneState(const QString& filter, bool inProgress);
   void ToggleExcludedState(int tag);
-  // One chart row (and its attached rows) for a tooth or zone from the current row
-  // of a price-list dataset; posted at once. False when nothing was added.
-  bool AggiungiPrestazione(const QString& zone, ds::DataSet& code);
+  // Chart rows from the price list (DMCltPrestazioni.cpp). AggiungiPrestazione adds the
+  // code DSDCod stands on (moved back to its main code) as one main row per zone code
+  // of zona (blank-separated; empty: "GL") with the code's linked codes as attached
+  // rows, into DataSource1 (nullptr: IBClin; a row the caller holds in insert is the
+  // first main row). Returns the notice the caller shows, empty when none. A "No" to
+  // the duplicate question adds nothing on that zone.
+  QString AggiungiPrestazione(const QString& zona, ds::DataSet& DSDCod, ds::DataSet* DataSource1 = nullptr,
+                              bool msg = true, const QString& defOp = QString(), bool Esclusa = false,
+                              const QString& inserita = QString());
+  void CopiaRecord(ds::DataSet& DSDCod, ds::DataSet& DataSource1);  // failures leave the fields copied so far
+  void AggiungiSimbolo(ds::DataSet& DSDCod, ds::DataSet& DataSource1);
+  // Where the next row's symbol goes on the chart drawing (x 0: none); set by the chart
+  // window (CambiaPtInsPrest), moved 100 to the right by each row placed.
+  QPoint PtInsPrest;
+  QString FormWidgetOwner;
+  QString pdfDocName;  // the name a stored PDF of the running command takes
+  void ActionClinPrezzoExecute(int tag);  // 0 "Cambia Prezzo", 1 "Prezzi Convenzione"
+  void ActionPrezziAzzeraExecute();
+  void ActionPreventivoExecute();
+  void ActionClinAnalisiPrevExecute();
+  // "Num." of the quote-number editor: a new quote number of the folder's heading.
+  void cxEditRepository1NUMERO_PREVPropertiesButtonClick();
+  // An informative note of the practice's documents among the patient's documents.
+  void AggiungiRisEsterna(int IDDOC);
+  bool LettereOpen = false;  // the letters dialog is up (it shows the note itself)
   void BindTherapyCommands();  // safe to call more than once
   QString EditingTer_IsFatto, EditingTer_Op;
   QPointer<QTextEdit> EditorClin;  // the chart window's diary editor, registered by it
@@ -627,8 +652,18 @@ public:
   // later subsystems, logged as not available yet.
   void ScaricaMagazzino(const QString& therapy, const QString& op, int phase);
   void TrovaDocumento(const QString& therapy, const QString& field);
-  // End-of-cycle offer after a payment or compensation (DMCltChiusura.cpp).
+  // Folder-level commands (DMCltChiusura.cpp): the end-of-cycle offer after a payment
+  // or compensation, the folder list, missing teeth, the registry menus, SCLINICA rows.
   void ProponiChiusuraCartella();
+  void ActionCartelleElencoExecute();
+  void ActionZoneMancantiExecute();
+  void ActionAttivaAnExecute();
+  void ActionAttivaAnUpdate();
+  void ActionImmagineUpdate();
+  void IBSClinNewRecord(ds::DataSet& d);
+  void IBSClinAfterPost(ds::DataSet& d);
+  void IBSClinAfterDelete(ds::DataSet& d);
+  void BindChartRowCommands();  // the commands above and of the price list; safe to call more than once
 
 private:
   void DeleteAttachedRows(int mainId);  // rows whose PROGRESSIVO is mainId, from IBClin
@@ -637,6 +672,13 @@ private:
   void PostFolderEdits();               // pending edits of the folder row and its notes
   bool FTherapyCommandsBound = false;
   bool FFolderPostDeferred = false;     // "Metti tutto in fatto" posts the folder once
+  bool FChartRowCommandsBound = false;
+  // The identity of a new chart row of IBClin, prepared once while IBClin is open.
+  std::unique_ptr<db::Query> FClinIdQuery;
+  int NextClinId(ds::SqlDataSet& rows);
+  IRegPrevDialog* FRegPrevOpen = nullptr;  // the quote dialog while it is open
+  // A row of rows already holds code on zone (a zone of its zone list).
+  static bool ChartHoldsCode(ds::DataSet& rows, const QString& zone, const QString& code);
 
 public:
 

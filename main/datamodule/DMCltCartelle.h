@@ -27,14 +27,18 @@ public:
   virtual void BeginUpdate() = 0;                    // stops redrawing
   virtual void EndUpdate() = 0;
   // What the chart rows' rules ask of the control (ClinDBTerList1). The defaults
-  // are those of a control with nothing drawn, so a stand-in overrides only what it needs.
+  // are those of a control with nothing drawn and no quote date, so a stand-in
+  // overrides only what it needs.
   // True when a row with that code is already drawn on that zone.
   virtual bool FindRecord(const QString& /*zone*/, const QString& /*code*/) { return false; }
-  // The symbol item of a newly added row (symbol, zone, code, the row's AUTOID, insertion point).
+  // The symbol item of a newly added row (symbol, zone, code, the row's AUTOID,
+  // insertion point; x 0: no point).
   virtual void AddSimbolo(int /*symbolId*/, const QString& /*zone*/, const QString& /*code*/, int /*rowId*/,
                           const QPoint& /*point*/) {}
   virtual void CreaCollection() {}  // rebuilds every mark from the datasets
   virtual void Reload() {}          // redraws after a row's STATO changed
+  virtual void SetDataPreventivo(const QDate& /*quoteDate*/) {}  // rows before it are not drawn
+  virtual void SetRefresh(bool /*on*/) {}                       // off: the chart stops following the rows
   // The zone names of the loaded chart graphic, in its order; empty: the fixed codes.
   virtual QStringList ZoneNames() const { return QStringList(); }
 };

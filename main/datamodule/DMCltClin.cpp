@@ -48,11 +48,14 @@ void TDMClt::WireClin() {
   IBClin->beforeEdit = [this](ds::DataSet& row) { IBClinBeforeEdit(row); };
   IBClin->afterEdit = [this](ds::DataSet& row) { IBClinAfterEdit(row); };
   IBClin->beforePost = [this](ds::DataSet& row) { IBClinBeforePost(row); };
+  // The prepared identity statement never outlives the rows' file: a file change closes them first.
+  IBClin->afterClose = [this](ds::DataSet&) { FClinIdQuery.reset(); };
   IBAn->beforeDelete = [this](ds::DataSet& row) { IBClinBeforeDelete(row); };
   // The price list in use: its one row's Nome sets Prezzario.
   MemCurPrezz->addField(QStringLiteral("Nome"), ds::FieldType::String, 40);
   MemCurPrezz->setFieldChangeHandler(QStringLiteral("Nome"), [this](ds::Field& f) { SetPrezzario(f.asString()); });
   BindTherapyCommands();
+  BindChartRowCommands();
 }
 
 // --- events
@@ -62,7 +65,9 @@ void TDMClt::IBClinNewRecord(ds::DataSet& row) {
   SetColumn(row, "NUMERO_CARTELLA", IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
   // No trigger numbers chart rows: the row takes its identity when it is made.
   if (auto* s = qobject_cast<ds::SqlDataSet*>(&row); s && s->database() && s->database()->connected())
-    SetColumn(row, "AUTOID", db::generatorValue(s->database(), s->transaction(), QStringLiteral("COD_CLIN_GEN"), 1));
+    SetColumn(row, "AUTOID", s == IBClin ? NextClinId(*s)
+                                         : db::generatorValue(s->database(), s->transaction(),
+                                                              QStringLiteral("COD_CLIN_GEN"), 1));
   SetColumn(row, "DATA", QDate::currentDate());
   SetColumn(row, "PROGRESSIVO", 0);
   SetColumn(row, "FATTO", QStringLiteral("0"));
@@ -81,6 +86,14 @@ void TDMClt::AssegnaOpNewTer(ds::DataSet& row) {
     op = FRecOp.Sigla;
   if (op.isEmpty()) op = FieldText(IBIMP_CLIN, "OP_PRINC");
   SetColumn(row, "DOTTORE", op);
+}
+
+int TDMClt::NextClinId(ds::SqlDataSet& rows) {
+  if (!FClinIdQuery) {
+    FClinIdQuery = std::make_unique<db::Query>(rows.database(), rows.transaction());
+    FClinIdQuery->setSQL(QStringLiteral("SELECT GEN_ID(COD_CLIN_GEN, 1) FROM RDB$DATABASE"));
+  }
+  return FClinIdQuery->scalar().toInt();
 }
 
 bool TDMClt::CanModPrestazione() {
@@ -154,7 +167,8 @@ void TDMClt::IBClinBeforePost(ds::DataSet& row) {
 void TDMClt::IBClinAfterPost(ds::DataSet& row) {
   if (row.tag() == -100) return;
   auto* rows = qobject_cast<ds::SqlDataSet*>(&row);
-  if (rows) commitRetaining(rows);
+  // A dataset that commits its posts has committed this one already.
+  if (rows && !rows->commitOnPost()) commitRetaining(rows);
   if (row.tag() != 0) return;
   if (!mainChartModule(FieldInt(IBCart, "MODULO"))) {
     if (rows) commitRetaining(rows);

@@ -324,6 +324,8 @@ void TDMClt::UpdateActionStates() {
   ActionChiudiAnUpdate();
   ReportActionsUpdate();
   UpdateChartCommands();
+  ActionImmagineUpdate();
+  ActionAttivaAnUpdate();
   const bool patient = FCurId > 0;
   // ActionCartellaClinicaUpdate: modules 1, 2, 4, 6 and 7.
   for (int module : {1, 2, 4, 6, 7}) {

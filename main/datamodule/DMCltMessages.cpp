@@ -67,7 +67,9 @@ void TDMClt::CambiaModulo(int folder, int module) {
   pending("CambiaModulo", QStringLiteral("cartella %1, modulo %2").arg(folder).arg(module));
 }
 void TDMClt::CambiaPtInsPrest(int w, int lo, int hi) {
-  pending("CambiaPtInsPrest", QStringLiteral("%1, %2, %3").arg(w).arg(lo).arg(hi));
+  // The widgets' owner window is named with the chart widgets; new chart rows need the point only.
+  if (w == 0) FormWidgetOwner.clear();
+  PtInsPrest = QPoint(lo, hi);
 }
 
 void TDMClt::ImpostaControlliClinica(TMessage& m) {

@@ -2,6 +2,7 @@
 // folder, the read-only decision, the medical-history warnings, the status-bar
 // line and the quick list of the day's patients.
 #include <QAction>
+#include <QScopeGuard>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMdiArea>
@@ -512,19 +513,26 @@ bool TDMClt::ControllaModulo() {
 
 void TDMClt::Timer1Timer() {
   Timer1->stop();
-  if (FCurId <= 0) return;
-  // The chart window of the folder's module opens with the chart window's own command.
-  IsOperating = true;
-  try {
-    CloseFolderDetails();
-    OpenFolderDetails();
-    ApplyReadOnlyState();
-    CaricaTotaliCartella();
-  } catch (...) {
-    IsOperating = false;
-    throw;
+  // The folder choice runs with no patient current, so it only chooses; the patient
+  // comes back whatever the choice does (until the chart window's choice exists the
+  // command does nothing and the folder stays).
+  const int patient = FCurId;
+  {
+    const auto back = qScopeGuard([this, patient] { FCurId = patient; });
+    FCurId = 0;
+    Action(QStringLiteral("ActionSceltaCartella"))->trigger();
   }
-  IsOperating = false;
+  if (FCurId <= 0) return;
+  IsOperating = true;
+  const auto end = qScopeGuard([this] { IsOperating = false; });
+  if (FDentalChart) ScegliSfondo();  // the folder's own background, else its module's default
+  OpenFolderDetails();
+  ApplyReadOnlyState();
+  CaricaTotaliCartella();
+  if (IsImmagini && FieldInt(IB_IMPIMG, "SEPARATE_IMAGE") == 0) {
+    // The image window shows the current folder's images.
+    if (!IBImmagini->active()) IBImmagini->open();
+  }
 }
 
 // --- the quick list of the day's patients

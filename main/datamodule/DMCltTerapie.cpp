@@ -7,6 +7,7 @@
 #include <QScopeGuard>
 
 #include "DMClt.h"
+#include "DMCltClinSteps.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
 #include "DMDialogs.h"
@@ -38,19 +39,6 @@ void guarded(const std::function<void()>& command) {
   }
 }
 
-// The end steps of a command run even when it fails; their own failure is logged,
-// never allowed to replace the command's error.
-template <class F>
-auto finally(F f) {
-  return qScopeGuard([f] {
-    try {
-      f();
-    } catch (const std::exception& e) {
-      WriteLogLine(QStringLiteral("Prestazioni: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
-    }
-  });
-}
-
 struct TherapyCommand {
   const char* name;
   const char* caption;
@@ -79,6 +67,8 @@ const TherapyCommand kTherapyCommands[] = {
 };
 
 }  // namespace
+
+using clinsteps::finally;
 
 void TDMClt::BindTherapyCommands() {
   if (FTherapyCommandsBound) return;
@@ -189,44 +179,6 @@ void TDMClt::Terapie(const QString& zone) {
   form->Execute();
   form.reset();
   RecalcChartTotals();
-}
-
-bool TDMClt::AggiungiPrestazione(const QString& zone, ds::DataSet& code) {
-  if (!IBClin->active() || !IBCart->active() || IBCart->isEmpty() || !code.active() || code.isEmpty()) return false;
-  static const QRegularExpression separators(QStringLiteral("[,; ]+"));
-  QStringList teeth = zone.split(separators, Qt::SkipEmptyParts);
-  if (teeth.isEmpty()) teeth << QStringLiteral("GL");
-  const QString therapy = ColumnText(code, "TERAPIA");
-  const ds::Bookmark mainCode = code.bookmark();
-  auto copyCode = [&](ds::DataSet& from) {
-    for (const char* c : {"TERAPIA", "DESCRIZIONE", "PREZZO", "TEMPO", "TIPO", "ICONA", "SCONV", "SIGLACONV", "NOTE",
-                          "PREZZO_CONV"})
-      if (ds::Field* f = from.findField(QString::fromLatin1(c)); f && !f->isNull()) SetColumn(*IBClin, c, f->value());
-    if (ColumnText(from, "CONVENZIONE") == QLatin1String("1")) SetColumn(*IBClin, "CONVENZIONE", QStringLiteral("1"));
-  };
-  for (const QString& tooth : teeth) {
-    IBClin->append();
-    copyCode(code);
-    SetColumn(*IBClin, "DENTE", tooth);
-    IBClin->post();
-    const int mainId = autoId(*IBClin);
-    // The code's further rows become the treatment's attached rows.
-    for (code.next(); !code.eof() && ColumnText(code, "TERAPIA") == therapy && ColumnText(code, "PROGRESSIVO").toInt() > 0;
-         code.next()) {
-      IBClin->append();
-      copyCode(code);
-      SetColumn(*IBClin, "DENTE", tooth);
-      SetColumn(*IBClin, "PROGRESSIVO", mainId);
-      IBClin->post();
-    }
-    code.gotoBookmark(mainCode);
-    IBClin->locate(QStringLiteral("AUTOID"), mainId);
-  }
-  if (FieldText(IBIMP_CLIN, "PRESTAZIONI_DOC") == QLatin1String("1")) {
-    TrovaDocumento(therapy, QStringLiteral("ID_DOC1"));
-    TrovaDocumento(therapy, QStringLiteral("ID_DOC4"));
-  }
-  return true;
 }
 
 void TDMClt::ActionModTerapieExecute() {

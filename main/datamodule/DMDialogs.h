@@ -114,6 +114,37 @@ public:
   virtual bool Execute() = 0;
 };
 
+// TCambiaPrezzoDlg: the prices of the folder's chart rows; page 0 "Cambia Prezzo",
+// page 1 "Prezzi Convenzione".
+class ICambiaPrezzoDialog {
+public:
+  virtual ~ICambiaPrezzoDialog() = default;
+  virtual void SetPage(int page) = 0;
+  virtual void SetCaption(const QString& caption) = 0;
+  virtual void SetNota(const QString& text) = 0;  // Label4
+  virtual bool Execute() = 0;                     // modal
+  virtual bool ForceReload() const = 0;           // the folder totals must be computed again
+};
+
+// TRegPrevDlg: the folder's quote.
+class IRegPrevDialog {
+public:
+  virtual ~IRegPrevDialog() = default;
+  // An operator who may not discount: PanelOp and ButtonPev hidden, the discount
+  // percentage and amount rows read-only.
+  virtual void LockDiscounts() = 0;
+  virtual bool Execute() = 0;  // modal; true on OK
+  // A quote number issued while the dialog is open: MemTablePrevGen.NUMERO_PREV, posted.
+  virtual void SetNumeroPrev(const QString& number) = 0;
+};
+
+// TCartMettiStoricoDlg "Metti in storico": what to do at the end of a treatment cycle.
+struct TMettiStoricoChoice {
+  bool chiudiCartella = false;  // the folder is closed
+  bool nonInCura = false;       // the patient is no longer in care
+  bool richiamo = false;        // the recalls dialog opens
+};
+
 // --- interfaces of the folder dialogs
 
 // --- interfaces of the chart core dialogs
@@ -218,6 +249,17 @@ struct TDMDialogs {
   std::function<std::unique_ptr<ITerapieForm>()> TerapieFrm;
   std::function<std::unique_ptr<IModTerapieDialog>()> ModTerapie;
   std::function<std::unique_ptr<ITerAllegateDialog>()> TerAllegate;
+  std::function<std::unique_ptr<ICambiaPrezzoDialog>()> CambiaPrezzo;
+  std::function<std::unique_ptr<IRegPrevDialog>()> RegPrev;
+  // TclinicaAnalisiPrevFrm: the quick quote analysis, LabelPrevScont shown or not.
+  std::function<void(bool showDiscounted)> ClinicaAnalisiPrev;
+  // TCartMettiStoricoDlg: true on OK with the choices made.
+  std::function<bool(TMettiStoricoChoice& choice)> CartMettiStorico;
+  // TElencoCartelleDlg "Elenco Cartelle": the patient's folders, modal.
+  std::function<void()> ElencoCartelle;
+  // TZoneMancantiDlg "Denti mancanti": the zones offered, the missing ones in and
+  // out (blank-separated codes); true on OK.
+  std::function<bool(const QStringList& zones, QString& mancanti)> ZoneMancanti;
 
   // (end of chart-row and therapy dialogs)
 

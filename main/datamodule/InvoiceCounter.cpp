@@ -65,6 +65,7 @@ QString CounterColumn(TCounterKind kind) {
   switch (kind) {
     case TCounterKind::ProForma: return QStringLiteral("PROGRESSIVOV");
     case TCounterKind::Deposit: return QStringLiteral("PROGRESSIVOD");
+    case TCounterKind::Quote: return QStringLiteral("PROGRESSIVOP");
     case TCounterKind::Invoice: break;
   }
   return QStringLiteral("PROGRESSIVO");

@@ -14,11 +14,12 @@ class Database;
 class Transaction;
 }  // namespace db
 
-enum class TCounterKind { Invoice, ProForma, Deposit };
+// Quote: the quote numbers of the folders (PROGRESSIVOP).
+enum class TCounterKind { Invoice, ProForma, Deposit, Quote };
 
 // Counter of a money record's TIPO: 12 deposits, 6 pro-formas, anything else invoices.
 TCounterKind CounterKindForTipo(int tipo);
-QString CounterColumn(TCounterKind kind);  // PROGRESSIVO, PROGRESSIVOV, PROGRESSIVOD
+QString CounterColumn(TCounterKind kind);  // PROGRESSIVO, PROGRESSIVOV, PROGRESSIVOD, PROGRESSIVOP
 
 // Seconds a draw waits for other workstations, over all its retries.
 constexpr int NumberingWaitSeconds = 10;

@@ -1,6 +1,7 @@
 #include "ChartDialogs.h"
 
 #include "CartelleDlg.h"
+#include "ChartRowDialogs.h"
 #include "ConvenzioniANDlg.h"
 #include "DMDialogs.h"
 #include "TherapyForms.h"
@@ -11,4 +12,5 @@ void RegisterChartDialogs() {
   RegisterFolderDialogs();
   RegisterTerapieDialogs();
   RegisterConvenzioniDialogs();
+  RegisterChartRowDialogs();
 }

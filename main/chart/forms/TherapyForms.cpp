@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -43,7 +44,9 @@ TTerapieFrm::TTerapieFrm(QWidget* parent) : QDialog(parent) {
   zoneRow->addWidget(BtnZona);
   layout->addLayout(zoneRow);
   connect(BtnZona, &QPushButton::clicked, this, [this] {
-    const QString z = EditZona->text().trimmed().toUpper();
+    // A zone list is its codes separated by single blanks.
+    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
+    const QString z = EditZona->text().toUpper().split(separators, Qt::SkipEmptyParts).join(QLatin1Char(' '));
     m_zone = z.isEmpty() ? QStringLiteral("GL") : z;
     EditZona->setText(m_zone);
   });
@@ -135,7 +138,10 @@ bool TTerapieFrm::Aggiungi() {
     if (!m_codes->locate(QStringLiteral("TERAPIA;PROGRESSIVO"), QVariantList{code, 0})) return false;
   }
   try {
-    return DMClt->AggiungiPrestazione(m_zone, *m_codes);
+    const int before = DMClt->IBClin->active() ? DMClt->IBClin->recordCount() : 0;
+    const QString notice = DMClt->AggiungiPrestazione(m_zone, *m_codes);
+    if (!notice.isEmpty()) ui::showMessage(notice);
+    return DMClt->IBClin->active() && DMClt->IBClin->recordCount() > before;
   } catch (const ds::Abort&) {
   } catch (const std::exception& e) {
     showError(e);

@@ -457,7 +457,7 @@ TEST_F(DMTherapies, TheNewTreatmentFormAddsACodeOnEveryToothOfTheZone) {
   cfg("insert into CODICI (TERAPIA, PROGRESSIVO, ID_COD, DESCRIZIONE, PREZZO) values ('ZZZ', 0, 3, 'Altro', 1)");
   load();
   whenShown<TTerapieFrm>([](TTerapieFrm& f) {
-    EXPECT_EQ(f.Zona(), "11,12");
+    EXPECT_EQ(f.Zona(), "11 12");  // typed separators make a zone list
     ASSERT_NE(f.Codes(), nullptr);
     ASSERT_TRUE(f.Codes()->locate("TERAPIA;PROGRESSIVO", QVariantList{"SIG", 1}));
     f.BtnAggiungi->click();  // a further row brings its code
