@@ -24,8 +24,8 @@ BEGIN
   WHILE (I < 2500) DO
   BEGIN
     INSERT INTO CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, NUMERO, DATA, IMPORTO, INTESTAZIONE)
-      VALUES (1, 1, :I + 1, 1, MOD(:I, 500) + 1, IIF(:I < 2000, DATEADD(-1 - :I / 500 YEAR TO DATE '%1-01-02'),
-              DATE '%1-01-02'), 50, 'H1');
+      VALUES (1, 1, :I + 1, 1, CAST(MOD(:I, 500) + 1 AS INTEGER), IIF(:I < 2000, DATEADD(-1 - :I / 500 YEAR TO CAST('%1-01-02' AS TIMESTAMP)),
+              CAST('%1-01-02' AS TIMESTAMP)), 50, 'H1');
     I = I + 1;
   END
 END)")
@@ -39,6 +39,11 @@ void BM_NewInvoiceFiveFiles(benchmark::State& state) {
   TDMClt& dm = *p.dm;
   static bool ready = [&dm] {
     dm.IBDatabaseConfig->executeImmediate("insert into INTESTAZIONI (SIGLA, PROGRESSIVO, PROGRESSIVOV) values ('H1', 500, 0)");
+    dm.IBDatabaseConfig->executeImmediate("update IMP_CONTAB set INTESTAZIONE = 'H1'");
+    for (ds::SqlDataSet* d : {dm.IBIntestazioni, dm.IBImpCont}) {
+      d->close();
+      d->open();
+    }
     dm.CaricaPaziente(1);
     return dm.IBContabFat->active();
   }();
@@ -50,8 +55,11 @@ void BM_NewInvoiceFiveFiles(benchmark::State& state) {
     dm.IBContabFat->append();
     state.PauseTiming();
     const int n = dm.IBContabFat->fieldByName("NUMERO").asInteger();
-    if (n != 501) state.SkipWithError("unexpected number");
     dm.IBContabFat->cancel();
+    if (n != 501) {
+      state.SkipWithError(QString("number %1 drawn, 501 expected: %2").arg(n).arg(p.prompter->texts().join(" | ")).toUtf8().constData());
+      break;
+    }
     dm.AnnullaNuovoNumeroFatt(dm.IBContabFat, "H1", false, n);
     state.ResumeTiming();
   }
