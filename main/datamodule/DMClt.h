@@ -927,6 +927,104 @@ public:
 
   // (end of invoice numbering)
 
+  // --- money flows: payments, invoices, paying invoices, due dates, deposits, operator
+  //     fees and change (DMCltPagamenti.cpp, DMCltFatture.cpp, DMCltScadenzeCont.cpp,
+  //     DMCltOperatoriCont.cpp; deposits in DMCltDepositi.cpp)
+  void WireMoneyFlows();  // dataset handlers and commands of this concern, set once
+  // The folder's stamp-duty compensation payments (TIPO 102), on IBContabPag's file.
+  ds::SqlDataSet* IBDetPagCompensati = nullptr;
+  // Payments (DMCltPagamenti.cpp). tag: the sender's Tag (0, 101, 102; 1000 for the
+  // compensation rows' grid; for deletion the AUTOID of a compensation row).
+  void ActionPagNewExecute(int tag = 0);
+  void ActionPagModExecute(int tag = 0);
+  void ActionPagDelExecute(int tag = 0);
+  bool EditPayment(bool show, int fromInvoice);
+  bool EditCompensation(ds::DataSet* dataset);
+  bool PagamentoDaIncassi(int autoid, int idpaz, int idfile, int idTipo, int numCart);
+  void MettiPagatoClin(int idPag, ds::DataSet* Source, const QDate& date);
+  void IBContabPagBeforeDelete(ds::DataSet& d);
+  void IBContabPagAfterOpen(ds::DataSet& d);
+  void ActionPagNewUpdate();
+  // Invoices (DMCltFatture.cpp). kind: 0 "Nuova Fattura", 1 "Nuova Ft ProForma",
+  // 2 "Nuova Nota di Credito", 3 "Nuova Nota di Credito da Fattura".
+  void ActionFatNewExecute(int kind = 0);
+  void ActionFatModExecute();
+  void ActionFatDelExecute();
+  void ActionFatElencoPagExecute();
+  void ActionFatturaPagamentoExecute();
+  void ActionFatturaPagamentoUpdate();
+  void ActionFatturaScadenzaExecute();
+  bool EditInvoice(int copyfromid);
+  void IBContabFatBeforeDelete(ds::DataSet& d);
+  void IBContabFatBeforeInsert(ds::DataSet& d);
+  bool IBContabFatFilterRecord(ds::DataSet& d);
+  QString pdfDocName;  // "Fattura" while the invoice editor is open
+  // Paying invoices (DMCltFatture.cpp).
+  void ActionPagaFatturaExecute();
+  void ActionPagaFatturaImmediataExecute();
+  void ActionPagaFatturaParziale(Currency amount);
+  void ActionPagaFatturaUpdate();
+  // Due dates (DMCltScadenzeCont.cpp).
+  bool EditDueDate(bool withNewButton);
+  void ActionScadNewExecute();
+  void ActionScadNewUpdate();
+  void ActionScadModExecute();
+  void ActionScadDelExecute();
+  void ActionScadFatExecute();
+  void ActionScadFatUpdate();
+  void DueDateFromInvoice();
+  void ActionPagaScadenzaExecute();
+  void ActionPagaScadenzaUpdate();
+  void ActionScadenzaParziale(bool isEnte, Currency amount);
+  void ActionScadPianificaExecute();
+  void MemorizzaScadenze(ds::DataSet& Dataset, bool cli_scad);
+  void IBContabScadBeforeDelete(ds::DataSet& d);
+  void ActionScadenzeAvvioExecute();
+  void ActionScadenzeRicordaExecute();
+  Currency curPrev;  // the quote total the quote editor computed last
+  // Set by the invoice editor's "Modifica pag.": the next payment made from that invoice
+  // opens in the payment dialog after its post; cleared when that dialog closes.
+  static bool EditNextInvoicePayment;
+  // Deposits (DMCltDepositi.cpp): the deposit routine is EditDepositRow.
+  bool EditDeposit(Currency amount) { return EditDepositRow(amount); }
+  void ActionContabDepositoExecute();
+  void IBContabDepBeforeDelete(ds::DataSet& d);
+  // Operator fees, operator change, relinking (DMCltOperatoriCont.cpp).
+  void ActionContabCompensiOpExecute();
+  void ActionContCostiClinicaExecute();
+  void ActionStornoOpExecute();
+  void ActionContRelinkExecute();
+  void ActionContRelinkUpdate();
+  void ActionContRelinkContoExecute();
+  // The invoice of the folder a payment or due date belongs to: same number, heading
+  // and suffix, an invoice (not a pro-forma) of the record's year, else the latest one
+  // dated before it. Its AUTOID, 0 when none.
+  int FolderInvoiceOf(const QString& numero, const QString& heading, const QString& apice, const QDate& date);
+  // The money rows of a dataset (payments, due dates) that carry the invoice's number,
+  // heading and suffix: their AUTOIDs in dataset order.
+  QList<int> RowsOfInvoice(ds::SqlDataSet* rows, ds::DataSet& invoice);
+
+private:
+  std::shared_ptr<class IRegFatDialog> FRegFat;      // the invoice editor while one is prepared or open
+  class ICostiCartellaDialog* FCostiOpen = nullptr;  // the cost dialog while it is open
+  bool FMoneyFlowsBound = false;
+  int FDeletingInvoice = 0;                   // the invoice whose deletion is running
+  bool folderOpenForMoney();                  // a folder current with its invoices open
+  bool HasPaymentOf(ds::DataSet& invoice);    // a payment with its number and amount
+  // The new payment from the current invoice: 0 "Paga Fattura", 1 automatic, 2 partial.
+  void FillPaymentFromInvoice(int how, Currency amount);
+  void DueDateFromInvoiceRow(bool supplier, bool withNewButton);
+  void SplitPaymentOnDeposit();
+  void EnsureConto(const QString& sigla, const QString& tipo, const QString& descrizione, const QString& escluso);
+  // The money refusals shared by the commands: said when refused.
+  bool MoneyReadOnlyRefused(int text = 45015);
+  bool MoneyRightRefused(TOpState right);
+  bool PastMovementRefused(ds::DataSet& d);  // noContOld on an existing row dated before today
+  void MoneyTotals();                        // the folder's money totals (CalcolaTotaliContab)
+public:
+
+  // (end of money flows)
+
 signals:
   // The start-up continuation has run to its end (or stopped early: completed false).
   void StartupFinished(bool completed);

@@ -5,7 +5,9 @@
 
 #include "DMClt.h"
 #include "DMCltFields.h"
+#include "DMCltMoney.h"
 #include "DMDialogs.h"
+#include "FbDatabase.h"
 #include "DataSetModel.h"
 #include "DocumentWindows.h"
 #include "QsLocale.h"
@@ -17,6 +19,7 @@
 namespace {
 
 constexpr unsigned MsgScadenzeFornitore = 1186;  // the supplier accounts reload their due dates (wParam 2)
+constexpr unsigned MsgStampaRicevutaDep = 1190;  // the accounting window prints a receipt
 
 bool folderOpen(ds::DataSet* cart) { return cart->active() && !cart->isEmpty(); }
 
@@ -100,6 +103,11 @@ bool TDMClt::EditDepositRow(Currency amount) {
   dlg->SetImpPag(amount);
   dlg->SetReadOnly(ReadOnly());
   dlg->SetDateEnabled(!(OPAv() && FRecOp.State.contains(TOpState::noData)));
+  if (OPAv() && !FRecOp.State.contains(TOpState::admin)) {
+    dlg->SetNumDepEnabled(false);
+    const int opMode = FieldInt(IBIMP_CLIN, "OP_NEWPAG");
+    if (opMode == 1 || opMode == 2) dlg->SetOperatorLocked(true);
+  }
   bool accepted = false;
   try {
     accepted = dlg->Execute();
@@ -108,8 +116,99 @@ bool TDMClt::EditDepositRow(Currency amount) {
     throw;
   }
   if (!accepted) dropNew();
+  const bool split = accepted && dlg->TotVers();
+  QWidget* account = nullptr;
+  if (IMainFrame* frame = MainFrame())
+    for (QWidget* w : frame->DocumentWindows())
+      if (DocumentWindowTag(w) == 10) account = w;
+  if (dlg->StampaDeposito() && account) SendToDocumentWindow(account, MsgStampaRicevutaDep, amount.isZero() ? 0 : 1, 0);
+  if (accepted && account) {
+    QAction* panel = Action(QStringLiteral("WinDep"));
+    if (panel->isCheckable() && !panel->isChecked()) panel->trigger();
+  }
+  dlg.reset();
   if (IBContabDep->controlsDisabled()) IBContabDep->enableControls();
+  if (split) SplitPaymentOnDeposit();
   return accepted;
+}
+
+// "Genera pag. separati per il Tot. Deposito e da Versare": the current payment keeps the
+// part taken from the deposit, a second payment carries the rest and opens in its dialog.
+void TDMClt::SplitPaymentOnDeposit() {
+  if (!IBContabPag->active() || IBContabPag->isEmpty()) return;
+  db::Query q(IBContabPag->database(), IBContabPag->transaction());
+  q.setSQL(QStringLiteral("select * from contab where codice_cliente = :cod and numero_cartella = :num and autoid = :id"));
+  q.bind(QStringLiteral("cod"), IBContabPag->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
+  q.bind(QStringLiteral("num"), IBContabPag->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
+  q.bind(QStringLiteral("id"), FieldInt(IBContabPag, "AUTOID"));
+  q.execute();
+  if (!q.next()) return;
+  const Currency stored = q.value(QStringLiteral("IMPORTO")).asCurrency();
+  const Currency tasse = q.value(QStringLiteral("IMPORTO_TASSE")).asCurrency();
+  if (stored != IBContabPag->fieldByName(QStringLiteral("IMPORTO")).asCurrency()) return;
+  const Currency deposit = IBContabDep->fieldByName(QStringLiteral("IMPORTO")).asCurrency();
+  QVariantMap copy;
+  for (const char* c : {"NUMERO", "APICE", "INTESTAZIONE", "CONIVA", "TIPOPAG", "DESCRPAG", "CASSA_BANCA", "CONTO"})
+    copy.insert(QString::fromLatin1(c), q.value(QString::fromLatin1(c)).variant());
+  q.close();
+  {
+    const int old = IBContabPag->tag();
+    IBContabPag->setTag(-1);
+    try {
+      IBContabPag->edit();
+      IBContabPag->fieldByName(QStringLiteral("IMPORTO")).setAsCurrency(-deposit - tasse);
+      IBContabPag->post();
+    } catch (...) {
+      if (IBContabPag->isEditing()) IBContabPag->cancel();
+      IBContabPag->setTag(old);
+      throw;
+    }
+    IBContabPag->setTag(0);
+  }
+  IBContabPag->append();
+  IBContabPag->fieldByName(QStringLiteral("IMPORTO")).setAsCurrency(stored + deposit + tasse);
+  IBContabPag->fieldByName(QStringLiteral("DESCRIZIONE"))
+      .setAsString(LoadLocalizedString(45045).arg(copy.value(QStringLiteral("NUMERO")).toString().trimmed()));
+  for (auto it = copy.cbegin(); it != copy.cend(); ++it)
+    if (ds::Field* f = IBContabPag->findField(it.key())) f->setValue(it.value());
+  try {
+    IBContabPag->post();
+  } catch (...) {
+    if (IBContabPag->isEditing()) IBContabPag->cancel();
+    throw;
+  }
+  IsModPagdaFattura = true;
+  EditPayment(true, 0);
+}
+
+// "Pagamento in Deposito" and "Deposito Scala": the current payment's total onto (or from)
+// the deposit, never more than the deposit holds.
+void TDMClt::ActionContabDepositoExecute() {
+  if (!folderOpen(IBCart) || !IBContabDep->active() || !IBContabPag->active() || IBContabPag->isEmpty()) return;
+  auto amount = [this](const char* c) { return IBContabPag->fieldByName(QString::fromLatin1(c)).asCurrency(); };
+  const Currency t = amount("IMPORTO") + amount("IMPORTO_TASSE") + amount("IMPORTORA") + amount("IMPORTOIVA");
+  const QString numero = FieldText(IBContabPag, "NUMERO");
+  const QDate date = IBContabPag->fieldByName(QStringLiteral("DATA")).asDate();
+  if (!DMDialogs().DepositoDati) {
+    DialogMissing("TDepositoDatiDlg");
+    return;
+  }
+  IBContabDep->append();
+  Currency take = -t;
+  const Currency held = IBCart->fieldByName(QStringLiteral("DEPOSITO_IMPORTO")).asCurrency();
+  if (Currency() < t && held < t) take = -held;
+  IBContabDep->fieldByName(QStringLiteral("IMPORTO")).setAsCurrency(take);
+  QString descr = QStringLiteral("Deposito");
+  if (!numero.isEmpty()) descr = QStringLiteral("Deposito - Ft ") + numero + QStringLiteral(" del ") + date.toString(QStringLiteral("dd/MM/yyyy"));
+  else if (take < Currency()) descr = QStringLiteral("Deposito - Detrai");
+  IBContabDep->fieldByName(QStringLiteral("DESCRIZIONE")).setAsString(descr);
+  EditDeposit(t);
+}
+
+void TDMClt::IBContabDepBeforeDelete(ds::DataSet& d) {
+  money::RefuseDeletion(FRecOp);
+  const QString numero = FieldText(&d, "NUMERO");
+  if (!numero.isEmpty()) AnnullaNuovoNumeroFatt(&d, FieldText(&d, "INTESTAZIONE"), false, numero.toInt());
 }
 
 void TDMClt::ActionDepDelExecute() {

@@ -59,6 +59,7 @@ QString replaceWholeNumber(const QString& text, const QString& from, const QStri
 
 void TDMClt::WireNumerazione() {
   WireImpostazioniRighe();
+  WireMoneyFlows();
   for (ds::SqlDataSet* d : {IBIntestazioni}) {
     d->afterPost = [this](ds::DataSet& r) { IBIntestazioniAfterPost(r); };
     d->afterDelete = [this](ds::DataSet& r) { IBIntestazioniAfterPost(r); };

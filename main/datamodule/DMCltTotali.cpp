@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QLabel>
 
+#include "CloudLink.h"
 #include "DMClt.h"
 #include "DMCltFields.h"
 #include "DocumentWindows.h"
@@ -620,7 +621,22 @@ void TDMClt::IBDetPagBeforePost(ds::DataSet& d) {
 void TDMClt::IBContabPagAfterPost(ds::DataSet& d) {
   if (d.tag() == -100) return;
   commitRetaining(&d);
-  // The cloud and health-expense follow-ups come with the cloud link.
+  // The follow-ups run after the commit; a failure there never undoes the post.
+  if (d.tag() != -1000) {
+    try {
+      if (&d == IBContabPag && IsAreaWeb) CloudLink().AggiornaPag(d, 0, false);
+      const ds::Field* idInvio = d.findField(QStringLiteral("TS_IDINVIO"));
+      if (FieldInt(&d, "TIPO") == 1 && FieldInt(IBImpCont, "SISTEMATS") == 1 && FieldInt(IBImpCont, "SISTEMATS_INVIO") == 1 &&
+          FieldText(&d, "PAGATO") == QLatin1String("1") && FieldText(&d, "NO_TS") == QLatin1String("0") &&
+          (!idInvio || idInvio->isNull()) && FieldText(&d, "TS_PROTINVIO").isEmpty()) {
+        QString result;
+        if (!CloudLink().InserisciSpesaSincrono(d, QStringLiteral("I"), result) && !result.isEmpty())
+          WriteLogLine(QStringLiteral("Sistema TS: ") + result, QStringLiteral("messaggi"));
+      }
+    } catch (const std::exception& e) {
+      WriteLogLine(QStringLiteral("Invio del movimento: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
+    }
+  }
   RecalcAccountTotals();
 }
 

@@ -10,6 +10,7 @@
 // Each factory makes a new dialog and hands out the small interface the data
 // module drives, so the data module keeps its own steps (what it sets before
 // showing, what it reads after). The dialog is freed with the interface.
+#include <QDate>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -79,6 +80,139 @@ public:
   virtual void SetReadOnly(bool readOnly) = 0;  // OK disabled
   virtual void SetDateEnabled(bool enabled) = 0;
   virtual bool Execute() = 0;                   // modal; true when the row was posted
+  // Read after Execute (defaults for windows that lack them: not asked, not ticked).
+  virtual bool StampaDeposito() const { return false; }  // a receipt was asked
+  virtual bool TotVers() const { return false; }         // CBTotVers: separate payments for deposit and rest
+  virtual void SetNumDepEnabled(bool) {}                  // BtnNumDep "Richiesta Progressivo"
+  virtual void SetOperatorLocked(bool) {}                 // DBLookupComboBoxOp, DBEdit3
+};
+
+// TRegPagDlg "Pagamento" on the current row of the payments dataset. The dialog
+// posts or cancels the payment itself; the data module reads back what it chose.
+class IRegPagDialog {
+public:
+  virtual ~IRegPagDialog() = default;
+  virtual void SetReadOnly(bool readOnly) = 0;        // OK and "Ricalcola" disabled
+  virtual void SetNavigatorVisible(bool visible) = 0; // DBNavigator1
+  virtual void SetObbligaModPag(bool required) = 0;   // the payment type is required
+  virtual void SetLabelDepositoVisible(bool visible) = 0;
+  virtual void SetDateEnabled(bool enabled) = 0;
+  virtual void SetIsCliente(bool patient) = 0;        // rounding field and second image combo shown
+  virtual void SetOperatorLocked(bool locked) = 0;    // DBLookupComboBoxOp, DBEdit3
+  virtual void SetStampaVisible(bool visible) = 0;    // Button1 "Stampa"
+  // The services tab: its Tag; "Non associare il pagamento alle prestazioni" ticked and
+  // "&Prestazioni" (BtnPrest) shown or hidden.
+  virtual void SetServicesTag(int tag) = 0;
+  virtual void SetNonAssociare(bool ticked) = 0;
+  virtual void SetPrestazioniVisible(bool visible) = 0;
+  // Fills MemClin with the folder's chart rows (of that invoice when invoiceId > 0).
+  virtual void VericaPrestazioni(bool supplier, int invoiceId) = 0;
+  // Splits the payment over the revenue accounts of these invoice lines.
+  virtual void SuddividiConti(ds::DataSet& invoiceLines) = 0;
+  virtual bool Execute() = 0;                  // modal; true on OK
+  virtual bool StampaDeposito() const = 0;     // a receipt was asked
+  virtual bool NonAssociare() const = 0;       // CheckBox1 ticked
+  virtual ds::DataSet* MemClin() = 0;          // AutoId, Includi; nullptr when none
+};
+
+// TRegFatDlg "Fattura", the invoice editor, on the current row of the invoices dataset.
+// Callers that prepare it (from a payment, from a due date) make it first; the invoice
+// routine then uses that one. The editor posts or cancels the invoice itself.
+class IRegFatDialog {
+public:
+  virtual ~IRegFatDialog() = default;
+  virtual void SetCopyFromId(int id) = 0;      // -1 plain, -2 credit note, > 0 credit note of that invoice
+  virtual void SetReadOnly(bool readOnly) = 0; // OK and "Impostazioni" disabled
+  // noModCont on an existing invoice: OK disabled, PanelOp hidden, lines neither
+  // editable nor deletable, the heading grid not editable.
+  virtual void SetNoModCont() = 0;
+  virtual void CreaDaPagamento() = 0;          // fills the new invoice from the current payment
+  // A line of kbmMemTable1 (Descrizione, Prezzo and PrInternal).
+  virtual void AddLine(const QString& descrizione, Currency prezzo) = 0;
+  virtual void HideEditor() = 0;               // hidden while the payment dialog is up
+  virtual bool Execute() = 0;                  // modal; true on OK
+  virtual bool ForceReloadClin() const = 0;
+  virtual bool ModificaPag() const = 0;        // CheckBoxPagMod ticked and visible
+};
+
+// TFatFornDlg "Fattura fornitore" on the current supplier invoice; it posts it itself.
+struct TFatFornDefaults {
+  Currency percRa;        // withholding per cent (the folder's SCONTO)
+  bool calcIva = false;   // the folder's SC_COMPLESSO = "1"
+  QString stSettore;      // the folder's GRAFICO
+  Currency percIva;       // VALORE of the folder's VAT code
+  int codIva = 0;         // the folder's MODULO, 0 none
+};
+class IFatFornDialog {
+public:
+  virtual ~IFatFornDialog() = default;
+  virtual void SetDefaults(const TFatFornDefaults& defaults) = 0;
+  virtual void SetReadOnly(bool readOnly) = 0;  // OK and the scan buttons disabled
+  virtual bool Execute() = 0;                   // modal; true on OK
+};
+
+// TScadNewDlg "Scadenza di pagamento" on the current due date; OK posts it.
+class IScadNewDialog {
+public:
+  virtual ~IScadNewDialog() = default;
+  virtual void SetConvenzioniVisible(bool visible) = 0;  // cxDBComboBoxConv with the convention list
+  virtual void HideReminder() = 0;                       // supplier accounting: 70 pixels shorter
+  virtual void SetNuovaVisible(bool visible) = 0;        // ButtonNuova "&Salva e Continua"
+  virtual void SetTotImporto(Currency total) = 0;
+  virtual bool Execute() = 0;                            // modal; true on OK
+};
+
+// TRegPagCompensazioneDlg "Compensazione cartella contabile" on a payments dataset;
+// OK posts, anything else cancels.
+class ICompensazioneDialog {
+public:
+  virtual ~ICompensazioneDialog() = default;
+  virtual void SetDateEnabled(bool enabled) = 0;
+  virtual bool Execute() = 0;
+};
+
+// TPianoScadDlg "Impostazione scadenze": its frame stores a planned series through
+// TDMClt::MemorizzaScadenze.
+class IPianoScadDialog {
+public:
+  virtual ~IPianoScadDialog() = default;
+  virtual void SetImporto(Currency amount) = 0;  // FramePianScad1.dxEditImporto
+  virtual bool Execute() = 0;
+};
+
+// TCompensoOpDlg "Compenso Operatore su pagamento paziente".
+class ICompensoOpDialog {
+public:
+  virtual ~ICompensoOpDialog() = default;
+  virtual void SetPagPaz(Currency paid) = 0;            // "Pagato dal paziente  " + amount
+  virtual void SetDescrizione(const QString& text) = 0;
+  virtual void SetOperatore(const QString& sigla) = 0;  // the active clinical operators, this one chosen
+  virtual bool Execute() = 0;                           // modal; true on OK
+  virtual QString Descrizione() const = 0;
+  virtual QDate Data() const = 0;
+  virtual Currency Importo() const = 0;
+  virtual QString Operatore() const = 0;
+  virtual bool PagatoOperatore() const = 0;             // "Pagato ad Operatore"
+};
+
+// TCostiCartellaClinicaDlg "Costi sostenuti per il paziente" with its cost rows (TIPO 11).
+class ICostiCartellaDialog {
+public:
+  virtual ~ICostiCartellaDialog() = default;
+  virtual ds::DataSet& IBContabCosti() = 0;  // open on the current folder
+  virtual bool Execute() = 0;                // modal
+};
+
+// TStornoOpDlg "Cambio Operatore" on a one-row memory copy of the chart row.
+class IStornoOpDialog {
+public:
+  virtual ~IStornoOpDialog() = default;
+  virtual void SetDataConsolid(const QDate& date) = 0;
+  // The reversal panel: shown (its box ticked) or hidden (the dialog shrinks); its box locked.
+  virtual void SetStorno(bool shown, bool locked) = 0;
+  virtual bool Execute() = 0;                 // modal; true on OK
+  virtual bool Storno() const = 0;            // the reversal box ticked
+  virtual QDate DataCambio() const = 0;       // the change date (starts at today)
 };
 
 // --- interfaces of the chart-row and therapy dialogs
@@ -241,6 +375,22 @@ struct TDMDialogs {
 
   // Money and deposit dialogs (registered by main/billing).
   std::function<std::unique_ptr<IDepositoDialog>(ds::DataSet* deposits)> DepositoDati;
+  std::function<std::unique_ptr<IRegPagDialog>(ds::DataSet* payments)> RegPag;
+  std::function<std::unique_ptr<IRegFatDialog>(ds::DataSet* invoices)> RegFat;
+  std::function<std::unique_ptr<IFatFornDialog>(ds::DataSet* invoices)> FatForn;
+  std::function<std::unique_ptr<IScadNewDialog>(ds::DataSet* dueDates, ds::DataSet* accounts)> ScadNew;
+  std::function<std::unique_ptr<ICompensazioneDialog>(ds::DataSet* payments)> RegPagCompensazione;
+  std::function<std::unique_ptr<IPianoScadDialog>()> PianoScad;
+  // TElencoPagamentiDlg "Selezionare il pagamento di Saldo" on the patient's payments:
+  // true on OK with the chosen row current.
+  std::function<bool(ds::DataSet& payments)> ElencoPagamenti;
+  std::function<std::unique_ptr<ICompensoOpDialog>()> CompensoOp;
+  std::function<std::unique_ptr<ICostiCartellaDialog>()> CostiCartella;
+  std::function<std::unique_ptr<IStornoOpDialog>(ds::DataSet& chartRow)> StornoOp;
+  // TRelinkClinContFrm "Associazione Clinica/Contabilità" for patient CodClie, folder
+  // NCart (its dataset made with CreaDataset); true on OK.
+  std::function<bool(int codClie, int nCart, bool readOnly)> RelinkClinCont;
+  std::function<void()> RelinkConti;  // TRelinkContiDlg "Riassocia conto ai pagamenti", modal
 
   // (end of money and deposit dialogs)
 

@@ -66,7 +66,8 @@ struct Program {
   QString patient;
   std::unique_ptr<ui::ScriptedPrompter> prompter;
   std::unique_ptr<TDMClt> dm;
-  explicit Program(const QString& patientFixture) {
+  // files copies of the patient fixture are listed in the view (paz.gdb, paz2.gdb ...).
+  explicit Program(const QString& patientFixture, int files = 1) {
     const QString real = settings::programFolder();
     const QString bin = tmp.filePath("bin");
     QDir().mkpath(bin + "/database");
@@ -75,9 +76,13 @@ struct Program {
         QFile::link(f.absoluteFilePath(), bin + "/" + f.fileName());
     QFile::copy(configFile(), bin + "/database/CONFIG.GDB");
     patient = tmp.filePath("paz.gdb");
-    QFile::copy(patientFixture, patient);
-    for (const QString& f : {bin + "/database/CONFIG.GDB", patient})
+    QStringList listed{patient};
+    for (int i = 2; i <= files; ++i) listed << tmp.filePath(QString("paz%1.gdb").arg(i));
+    for (const QString& f : listed) {
+      QFile::copy(patientFixture, f);
       QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    QFile::setPermissions(bin + "/database/CONFIG.GDB", QFile::ReadOwner | QFile::WriteOwner);
     {
       db::Database c;
       c.setDatabaseName(bin + "/database/CONFIG.GDB");
@@ -85,9 +90,11 @@ struct Program {
       c.setSqlDialect(1);
       c.open();
       c.executeImmediate("delete from DB");
-      c.executeImmediate(QString("insert into DB (HOST, PROTOCOLLO, FILEDB, UID, PWD, VISTA, IDORDER, FINACTIVE) "
-                                 "values ('', 0, '%1', 'SYSDBA', 'masterkey', '0', 1, '0')")
-                             .arg(patient));
+      for (int i = 0; i < listed.size(); ++i)
+        c.executeImmediate(QString("insert into DB (HOST, PROTOCOLLO, FILEDB, UID, PWD, VISTA, IDORDER, FINACTIVE) "
+                                   "values ('', 0, '%1', 'SYSDBA', 'masterkey', '0', %2, '0')")
+                               .arg(listed[i])
+                               .arg(i + 1));
     }
     settings::setProgramFolder(bin);
     settings::setUserConfigFolder(tmp.filePath("home"));

@@ -6,7 +6,10 @@
 #include <QFile>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "CloudLink.h"
+#include "DMDialogs.h"
 #include "DataModuleFixture.h"
+#include "MemDataSet.h"
 #include "FbDatabase.h"
 #include "SqlDataSet.h"
 #include "TestFrame.h"
@@ -94,6 +97,136 @@ protected:
     dm->IBContabFat->append();
     return dm->IBContabFat->fieldByName("NUMERO").asString();
   }
+};
+
+// --- stand-ins of the money dialogs and of the cloud link, recording what they were told
+
+// What the money dialogs answer and what they were given. Each dialog posts (OK) or
+// cancels the row it was opened on, as the real windows do; before posting, edit may
+// change the row as a user would.
+struct MoneyDialogs {
+  bool ok = true;
+  std::function<void(ds::DataSet&)> edit;
+  QStringList opened;                 // class names, in order
+  int copyFromId = 0, invoiceId = -1; // TRegFatDlg's copyfromid, VericaPrestazioni's invoice
+  bool receipt = false, nonAssociare = false, totVers = false, stornoTicked = true;
+  std::shared_ptr<ds::MemDataSet> memClin;  // AutoId, Includi
+  bool stornoShown = false, stornoLocked = false;
+
+  bool finish(ds::DataSet* d, const char* name) {
+    opened << QString::fromLatin1(name);
+    if (!d || !d->isEditing()) return ok;
+    if (!ok) {
+      d->cancel();
+      return false;
+    }
+    if (edit) edit(*d);
+    d->post();
+    return true;
+  }
+  void install() {
+    auto& t = DMDialogs();
+    struct Pag : IRegPagDialog {
+      MoneyDialogs* m; ds::DataSet* d;
+      void SetReadOnly(bool) override {}
+      void SetNavigatorVisible(bool) override {}
+      void SetObbligaModPag(bool) override {}
+      void SetLabelDepositoVisible(bool) override {}
+      void SetDateEnabled(bool) override {}
+      void SetIsCliente(bool) override {}
+      void SetOperatorLocked(bool) override {}
+      void SetStampaVisible(bool) override {}
+      void SetServicesTag(int) override {}
+      void SetNonAssociare(bool on) override { m->nonAssociare = on; }
+      void SetPrestazioniVisible(bool) override {}
+      void VericaPrestazioni(bool, int invoice) override { m->invoiceId = invoice; }
+      void SuddividiConti(ds::DataSet&) override {}
+      bool Execute() override { return m->finish(d, "TRegPagDlg"); }
+      bool StampaDeposito() const override { return m->receipt; }
+      bool NonAssociare() const override { return m->nonAssociare; }
+      ds::DataSet* MemClin() override { return m->memClin.get(); }
+    };
+    t.RegPag = [this](ds::DataSet* d) { auto p = std::make_unique<Pag>(); p->m = this; p->d = d; return p; };
+    struct Fat : IRegFatDialog {
+      MoneyDialogs* m; ds::DataSet* d;
+      void SetCopyFromId(int id) override { m->copyFromId = id; }
+      void SetReadOnly(bool) override {}
+      void SetNoModCont() override {}
+      void CreaDaPagamento() override {}
+      void AddLine(const QString&, Currency) override {}
+      void HideEditor() override {}
+      bool Execute() override { return m->finish(d, "TRegFatDlg"); }
+      bool ForceReloadClin() const override { return false; }
+      bool ModificaPag() const override { return false; }
+    };
+    t.RegFat = [this](ds::DataSet* d) { auto p = std::make_unique<Fat>(); p->m = this; p->d = d; return p; };
+    struct Scad : IScadNewDialog {
+      MoneyDialogs* m; ds::DataSet* d;
+      void SetConvenzioniVisible(bool) override {}
+      void HideReminder() override {}
+      void SetNuovaVisible(bool) override {}
+      void SetTotImporto(Currency) override {}
+      bool Execute() override { return m->finish(d, "TScadNewDlg"); }
+    };
+    t.ScadNew = [this](ds::DataSet* d, ds::DataSet*) { auto p = std::make_unique<Scad>(); p->m = this; p->d = d; return p; };
+    struct Comp : ICompensazioneDialog {
+      MoneyDialogs* m; ds::DataSet* d;
+      void SetDateEnabled(bool) override {}
+      bool Execute() override { return m->finish(d, "TRegPagCompensazioneDlg"); }
+    };
+    t.RegPagCompensazione = [this](ds::DataSet* d) { auto p = std::make_unique<Comp>(); p->m = this; p->d = d; return p; };
+    struct Dep : IDepositoDialog {
+      MoneyDialogs* m; ds::DataSet* d;
+      void SetImpPag(Currency) override {}
+      void SetReadOnly(bool) override {}
+      void SetDateEnabled(bool) override {}
+      bool Execute() override { return m->finish(d, "TDepositoDatiDlg"); }
+      bool TotVers() const override { return m->totVers; }
+    };
+    t.DepositoDati = [this](ds::DataSet* d) { auto p = std::make_unique<Dep>(); p->m = this; p->d = d; return p; };
+    struct StornoDlg : IStornoOpDialog {
+      MoneyDialogs* m; ds::DataSet* d;
+      void SetDataConsolid(const QDate&) override {}
+      void SetStorno(bool shown, bool locked) override { m->stornoShown = shown; m->stornoLocked = locked; }
+      bool Execute() override {
+        d->edit();
+        return m->finish(d, "TStornoOpDlg");
+      }
+      bool Storno() const override { return m->stornoShown && m->stornoTicked; }
+      QDate DataCambio() const override { return QDate::currentDate(); }
+    };
+    t.StornoOp = [this](ds::DataSet& d) { auto p = std::make_unique<StornoDlg>(); p->m = this; p->d = &d; return p; };
+  }
+  static void uninstall() {
+    auto& t = DMDialogs();
+    t.RegPag = {};
+    t.RegFat = {};
+    t.ScadNew = {};
+    t.RegPagCompensazione = {};
+    t.StornoOp = {};
+    t.DepositoDati = {};
+  }
+};
+
+// The cloud link's calls, recorded; nothing is sent.
+struct RecordingCloud : ICloudLink {
+  QStringList calls;
+  void AggiornaAn(int) override {}
+  void DeleteAn(const QString&) override {}
+  void AggiornaApp(const QString&) override {}
+  void AggiornaCartella(bool, const QString&, const QString&, bool, bool) override {}
+  void AggiornaDoc(ds::DataSet&, int, const QString&, bool) override {}
+  void AggiornaPag(ds::DataSet& d, int deleted, bool) override {
+    calls << QString("AggiornaPag %1 %2").arg(d.fieldByName("AUTOID").asInteger()).arg(deleted);
+  }
+  void AggiornaRich(ds::DataSet&, int, bool) override {}
+  QJsonObject RegistraDaModDig(int, ds::DataSet&, const QString&, const QString&) override { return {}; }
+  bool InserisciSpesaSincrono(ds::DataSet& d, const QString& tipo, QString&) override {
+    calls << QString("InserisciSpesaSincrono %1 %2").arg(d.fieldByName("NUMERO").asString(), tipo);
+    return true;
+  }
+  bool MostraRecuperoNotifiche() const override { return false; }
+  void Setisscrivilogcartella(bool) override {}
 };
 
 }  // namespace moneytest

@@ -1,0 +1,563 @@
+// Payments of the folder: new, modify, delete, the payment routine around the payment
+// dialog and what follows an accepted payment, compensation payments, the chart rows a
+// payment pays, the receipts list, the money commands' enabling; the wiring of every
+// money flow and the after-open rule of the payments.
+#include <QAction>
+#include <QMdiSubWindow>
+
+#include "CloudLink.h"
+#include "DMClt.h"
+#include "DMCltMoney.h"
+#include "DMDialogs.h"
+#include "DataSetModel.h"
+#include "DocumentWindows.h"
+#include "LmError.h"
+#include "LogFile.h"
+#include "MainFrame.h"
+#include "Prompter.h"
+#include "QsLocale.h"
+
+using namespace money;
+
+bool TDMClt::EditNextInvoicePayment = false;
+
+namespace {
+
+constexpr unsigned MsgStampaRicevuta = 1190;
+
+bool folderOpen(ds::DataSet* cart) { return cart->active() && !cart->isEmpty(); }
+
+void sendToAccountWindow(unsigned msg, quint64 wParam) {
+  if (IMainFrame* frame = MainFrame())
+    for (QWidget* w : frame->DocumentWindows())
+      if (DocumentWindowTag(w) == 10) SendToDocumentWindow(w, msg, wParam, 0);
+}
+
+bool accountWindowOpen() {
+  if (IMainFrame* frame = MainFrame())
+    for (QWidget* w : frame->DocumentWindows())
+      if (DocumentWindowTag(w) == 10) return true;
+  return false;
+}
+
+}  // namespace
+
+// --- wiring
+
+void TDMClt::WireMoneyFlows() {
+  // The compensation rows: a patient-file dataset of its own, re-pointed with the others.
+  IBDetPagCompensati = makeSql("IBDetPagCompensati",
+                               QStringLiteral("select CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID,Data,Descrizione,Importo,"
+                                              "Parentela,TIPO from CONTAB\nwhere CODICE_CLIENTE = :CODICE_CLIENTE\n"
+                                              "and NUMERO_CARTELLA = :NUMERO_CARTELLA\nand TIPO = 102"),
+                               IBDatabasePaz);
+  IBDetPagCompensati->setModifySQL(QStringLiteral(
+      "update CONTAB set DATA = :DATA, DESCRIZIONE = :DESCRIZIONE, IMPORTO = :IMPORTO, PARENTELA = :PARENTELA "
+      "where CODICE_CLIENTE = :OLD_CODICE_CLIENTE and NUMERO_CARTELLA = :OLD_NUMERO_CARTELLA and AUTOID = :OLD_AUTOID"));
+  IBDetPagCompensati->setDeleteSQL(QStringLiteral(
+      "delete from CONTAB where CODICE_CLIENTE = :OLD_CODICE_CLIENTE and NUMERO_CARTELLA = :OLD_NUMERO_CARTELLA "
+      "and AUTOID = :OLD_AUTOID"));
+  IBDetPagCompensati->setCommitOnPost(false);
+  IBDetPagCompensati->afterPost = [](ds::DataSet& d) { CommitRetaining(&d); };
+  IBDetPagCompensati->afterDelete = [](ds::DataSet& d) { CommitRetaining(&d); };
+  for (auto it = PatientFileDatasets.rbegin(); it != PatientFileDatasets.rend(); ++it)
+    if (!*it) {
+      *it = IBDetPagCompensati;
+      break;
+    }
+  // The payment's split over revenue accounts.
+  IBDetPag->setSelectSQL(QStringLiteral("select * from DETTAGLIOFAT\nwhere CODICE_CLIENTE = :CODICE_CLIENTE \n"
+                                        "and NUMERO_CARTELLA = :NUMERO_CARTELLA \nand AUTOID = :AUTOID"));
+  IBDetPag->setMasterSource(IBContabPag);
+
+  IBContabPag->beforeDelete = [this](ds::DataSet& d) { IBContabPagBeforeDelete(d); };
+  IBContabPag->afterOpen = [this](ds::DataSet& d) { IBContabPagAfterOpen(d); };
+  IBContabFat->beforeDelete = [this](ds::DataSet& d) { IBContabFatBeforeDelete(d); };
+  IBContabFat->beforeInsert = [this](ds::DataSet& d) { IBContabFatBeforeInsert(d); };
+  IBContabFat->onFilterRecord = [this](ds::DataSet& d) { return IBContabFatFilterRecord(d); };
+  IBContabScad->beforeDelete = [this](ds::DataSet& d) { IBContabScadBeforeDelete(d); };
+  IBContabDep->beforeDelete = [this](ds::DataSet& d) { IBContabDepBeforeDelete(d); };
+
+  if (FMoneyFlowsBound) return;
+  FMoneyFlowsBound = true;
+  auto bind = [this](const char* name, const char* caption, const char* category, int tag, std::function<void()> fn) {
+    QAction* a = Action(QString::fromLatin1(name));
+    a->setText(QString::fromUtf8(caption));
+    a->setProperty("Category", QString::fromLatin1(category));
+    if (tag) a->setProperty("Tag", tag);
+    BindCommand(name, std::move(fn));
+  };
+  const char* cc = "ContabClienti";
+  bind("ActionPagNew", "Nuovo Pagamento", cc, 0, [this] { ActionPagNewExecute(0); });
+  Action(QStringLiteral("ActionPagNew"))
+      ->setToolTip(QStringLiteral("Registra un nuovo movimento finanziario\r\n(incasso o pagamento)"));
+  bind("ActionPagCompensNew", "Nuovo Pagamento di compensazione", cc, 101, [this] { ActionPagNewExecute(101); });
+  bind("ActionPagCompensCollegatoNew", "Nuovo pag.  compensazione bollo", cc, 102, [this] { ActionPagNewExecute(102); });
+  bind("ActionPagMod", "Modifica Pagamento", cc, 0, [this] { ActionPagModExecute(0); });
+  bind("ActionPagDel", "Elimina pagamento", cc, 0, [this] { ActionPagDelExecute(0); });
+  bind("ActionFatNew", "Nuova Fattura", cc, 0, [this] { ActionFatNewExecute(0); });
+  Action(QStringLiteral("ActionFatNew"))->setToolTip(QStringLiteral("Registra una nuova fattura"));
+  bind("ActionFatAV", "Nuova Ft ProForma", cc, 0, [this] { ActionFatNewExecute(1); });
+  Action(QStringLiteral("ActionFatAV"))->setToolTip(QStringLiteral("Emetti una nuova Fattura ProForma"));
+  bind("ActionNotaCredito", "Nuova Nota di Credito", cc, 0, [this] { ActionFatNewExecute(2); });
+  bind("ActionNotaCreditoDaFatt", "Nuova Nota di Credito da Fattura", cc, 0, [this] { ActionFatNewExecute(3); });
+  bind("ActionFatMod", "Modifica", cc, 0, [this] { ActionFatModExecute(); });
+  bind("ActionFatDel", "Elimina", cc, 0, [this] { ActionFatDelExecute(); });
+  bind("ActionFatElencoPag", "Seleziona Pagamento di Saldo", cc, 0, [this] { ActionFatElencoPagExecute(); });
+  bind("ActionFatturaPagamento", "Fattura Pagamento", cc, 0, [this] { ActionFatturaPagamentoExecute(); });
+  bind("ActionFatturaScadenza", "Fattura Scadenza", cc, 0, [this] { ActionFatturaScadenzaExecute(); });
+  bind("ActionPagaFattura", "Paga Fattura", cc, 0, [this] { ActionPagaFatturaExecute(); });
+  bind("ActionPagaFatturaImmediata", "Pagamento automatico", cc, 0, [this] { ActionPagaFatturaImmediataExecute(); });
+  bind("ActionScadNew", "Nuova scadenza", cc, 0, [this] { ActionScadNewExecute(); });
+  Action(QStringLiteral("ActionScadNew"))->setToolTip(QStringLiteral("Imposta delle scadenze di pagamento"));
+  bind("ActionScadMod", "Modifica scadenza", cc, 0, [this] { ActionScadModExecute(); });
+  bind("ActionScadDel", "Elimina scadenza", cc, 0, [this] { ActionScadDelExecute(); });
+  bind("ActionScadFat", "Crea scadenza da fattura", cc, 0, [this] { ActionScadFatExecute(); });
+  bind("ActionPagaScadenza", "Paga scadenza", cc, 0, [this] { ActionPagaScadenzaExecute(); });
+  bind("ActionScadPianifica", "Pianifica scadenze di pagamento", cc, 0, [this] { ActionScadPianificaExecute(); });
+  bind("ActionScadenzeAvvio", "Scadenze", cc, 0, [this] { ActionScadenzeAvvioExecute(); });
+  bind("ActionScadenzeRicorda", "Ricorda Scadenze all'avvio", cc, 0, [this] { ActionScadenzeRicordaExecute(); });
+  Action(QStringLiteral("ActionScadenzeRicorda"))->setCheckable(true);
+  bind("ActionContabDeposito", "Pagamento in Deposito", cc, 0, [this] { ActionContabDepositoExecute(); });
+  bind("ActionContabDepositoScala", "Deposito Scala", cc, 0, [this] { ActionContabDepositoExecute(); });
+  bind("ActionContabCompensiOp", "Nuovo Compenso Operatore", cc, 0, [this] { ActionContabCompensiOpExecute(); });
+  bind("ActionContCostiClinica", "Compenso Op e Costi Sostenuti", cc, 0, [this] { ActionContCostiClinicaExecute(); });
+  bind("ActionStornoOp", "Cambio Operatore", "Clinica", 0, [this] { ActionStornoOpExecute(); });
+  bind("ActionContRelink", "Riassocia clinica/contabilità", cc, 0, [this] { ActionContRelinkExecute(); });
+  bind("ActionContRelinkConto", "Riassocia Conto ai pagamenti", cc, 0, [this] { ActionContRelinkContoExecute(); });
+}
+
+// --- shared refusals and lookups
+
+bool TDMClt::MoneyReadOnlyRefused(int text) {
+  if (!ReadOnly()) return false;
+  ui::showMessage(LoadLocalizedString(text));
+  return true;
+}
+
+bool TDMClt::MoneyRightRefused(TOpState right) { return OPAv() && FRecOp.State.contains(right); }
+
+bool TDMClt::PastMovementRefused(ds::DataSet& d) {
+  if (!OPAv() || !FRecOp.State.contains(TOpState::noContOld) || d.state() == ds::State::Insert || d.isEmpty())
+    return false;
+  const QDate date = DateOf(&d);
+  if (!date.isValid() || date >= QDate::currentDate()) return false;
+  throw lm::Error(QStringLiteral("Modifiche non consentite per movimenti contabili passati"));
+}
+
+void TDMClt::MoneyTotals() { RecalcAccountTotals(); }
+
+int TDMClt::FolderInvoiceOf(const QString& numero, const QString& heading, const QString& apice, const QDate& date) {
+  if (numero.trimmed().isEmpty() || !IBContabFat->active()) return 0;
+  const int kind = IsContabForn ? 7 : 1;
+  IBContabFat->fetchAll();
+  auto col = [](ds::DataSet* d, const char* c) {
+    ds::Field* f = d->findField(QString::fromLatin1(c));
+    return f ? f->index() : -1;
+  };
+  const int cNum = col(IBContabFat, "NUMERO"), cTipo = col(IBContabFat, "TIPO"), cInt = col(IBContabFat, "INTESTAZIONE"),
+            cApice = col(IBContabFat, "APICE"), cData = col(IBContabFat, "DATA"), cId = col(IBContabFat, "AUTOID");
+  auto text = [&](int pos, int c) { return c < 0 ? QString() : IBContabFat->valueAt(pos, c).toString().trimmed(); };
+  int sameYear = 0, before = 0;
+  QDate beforeDate;
+  for (int i = 0; i < IBContabFat->fetchedCount(); ++i) {
+    if (text(i, cNum) != numero.trimmed() || text(i, cTipo).toInt() != kind) continue;
+    // A record without a heading (older rows) matches any; a suffix is always compared.
+    if (!heading.trimmed().isEmpty() && text(i, cInt) != heading.trimmed()) continue;
+    if (text(i, cApice) != apice.trimmed()) continue;
+    const QVariant v = IBContabFat->valueAt(i, cData);
+    const QDate d = v.metaType().id() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+    const int id = IBContabFat->valueAt(i, cId).toInt();
+    if (!date.isValid() || (d.isValid() && d.year() == date.year())) {
+      if (!sameYear) sameYear = id;
+    } else if (d.isValid() && d <= date && (!beforeDate.isValid() || d > beforeDate)) {
+      before = id;
+      beforeDate = d;
+    }
+  }
+  return sameYear ? sameYear : before;
+}
+
+QList<int> TDMClt::RowsOfInvoice(ds::SqlDataSet* rows, ds::DataSet& invoice) {
+  QList<int> ids;
+  const QString numero = ColumnText(invoice, "NUMERO");
+  if (numero.isEmpty() || !rows->active()) return ids;
+  const QString heading = ColumnText(invoice, "INTESTAZIONE"), apice = ColumnText(invoice, "APICE");
+  rows->fetchAll();
+  const int cNum = rows->fieldByName(QStringLiteral("NUMERO")).index(),
+            cInt = rows->fieldByName(QStringLiteral("INTESTAZIONE")).index(),
+            cApice = rows->fieldByName(QStringLiteral("APICE")).index(),
+            cTipo = rows->fieldByName(QStringLiteral("TIPO")).index(),
+            cId = rows->fieldByName(QStringLiteral("AUTOID")).index();
+  for (int i = 0; i < rows->fetchedCount(); ++i) {
+    if (rows->valueAt(i, cNum).toString().trimmed() != numero) continue;
+    const int tipo = rows->valueAt(i, cTipo).toInt();
+    if (tipo == 101 || tipo == 102) continue;  // compensations belong to no invoice
+    const QString h = rows->valueAt(i, cInt).toString().trimmed();
+    if (!h.isEmpty() && h != heading) continue;
+    if (rows->valueAt(i, cApice).toString().trimmed() != apice) continue;
+    ids << rows->valueAt(i, cId).toInt();
+  }
+  return ids;
+}
+
+// --- payments
+
+void TDMClt::ActionPagNewExecute(int tag) {
+  if (IsUnione) throw lm::Error(QStringLiteral("Uscire dalla modalità unione cartelle per emettere un nuovo pagameto"));
+  if (!Action(QStringLiteral("ActionCartellaContabile"))->isVisible()) return;
+  // The command is disabled for an operator without new payments; called anyway, it does nothing.
+  if (MoneyRightRefused(TOpState::noPagScad)) return;
+  if (!folderOpen(IBCart) || !IBContabPag->active()) return;
+  Salva(false);
+  if (MoneyReadOnlyRefused(45044)) return;
+  int compensated = 0;
+  QString numero;
+  if (tag == 102) {
+    if (IBContabPag->isEmpty()) return;
+    compensated = FieldInt(IBContabPag, "AUTOID");
+    numero = FieldText(IBContabPag, "NUMERO");
+  }
+  IBContabPag->append();
+  if (tag == 101 || tag == 102) {
+    SetColumn(*IBContabPag, "TIPO", tag);
+    SetColumn(*IBContabPag, "CASSA_BANCA", QVariant());
+    SetColumn(*IBContabPag, "CONTO", QVariant());
+    SetAmount(*IBContabPag, "IMPORTO", Amount(IBCart, "SALDOPARZIALE"));
+    SetColumn(*IBContabPag, "DESCRIZIONE", QStringLiteral("importo di compensazione"));
+    if (tag == 102) {
+      SetAmount(*IBContabPag, "IMPORTO", Amount(IBImpCont, "BOLLO"));
+      SetColumn(*IBContabPag, "DESCRIZIONE", QStringLiteral("compensazione bollo ft ") + numero);
+      SetColumn(*IBContabPag, "PARENTELA", QString::number(compensated));
+    }
+    if (!EditCompensation(IBContabPag) || tag != 102) return;
+    // The compensated payment is marked once its compensation is stored (marked
+    // before, a cancelled compensation left it marked with nothing to delete with it).
+    TagScope t(IBContabPag, -1);
+    if (IBContabPag->locate(QStringLiteral("AUTOID"), compensated)) {
+      IBContabPag->edit();
+      SetColumn(*IBContabPag, "PARENTELA", QStringLiteral("1"));
+      PostOrCancel(*IBContabPag);
+    }
+    return;
+  }
+  EditPayment(true, 0);
+}
+
+bool TDMClt::EditCompensation(ds::DataSet* dataset) {
+  if (!DMDialogs().RegPagCompensazione) {
+    DialogMissing("TRegPagCompensazioneDlg");
+    DropEdit(*dataset);
+    return false;
+  }
+  auto dlg = DMDialogs().RegPagCompensazione(dataset);
+  dlg->SetDateEnabled(!MoneyRightRefused(TOpState::noData));
+  bool ok = false;
+  try {
+    ok = dlg->Execute();
+  } catch (...) {
+    DropEdit(*dataset);
+    throw;
+  }
+  if (!ok) {
+    DropEdit(*dataset);
+    return false;
+  }
+  ds::SqlDataSet* other = dataset == IBContabPag ? IBDetPagCompensati : IBContabPag;
+  if (other->active()) {
+    const int here = FieldInt(other, "AUTOID");
+    other->close();
+    other->open();
+    other->locate(QStringLiteral("AUTOID"), here);
+  }
+  MoneyTotals();
+  if (!IsContabForn) ProponiChiusuraCartella();
+  return true;
+}
+
+void TDMClt::ActionPagModExecute(int tag) {
+  if (!IsContabForn && MoneyRightRefused(TOpState::noModCont)) return;
+  Salva(false);
+  if (tag == 1000) {
+    if (IBDetPagCompensati->active() && !IBDetPagCompensati->isEmpty()) EditCompensation(IBDetPagCompensati);
+    return;
+  }
+  if (!IBContabPag->active() || IBContabPag->isEmpty()) return;
+  const int tipo = FieldInt(IBContabPag, "TIPO");
+  if (tipo == 101 || tipo == 102) EditCompensation(IBContabPag);
+  else EditPayment(true, 0);
+}
+
+bool TDMClt::EditPayment(bool show, int fromInvoice) {
+  const bool inserting = IBContabPag->state() == ds::State::Insert;
+  struct Clear {
+    TDMClt* dm;
+    ~Clear() { dm->IsModPagdaFattura = false; }
+  } clearFlag{this};
+  try {
+    PastMovementRefused(*IBContabPag);
+  } catch (...) {
+    DropEdit(*IBContabPag);
+    throw;
+  }
+  if (!IBIva->active() && IBDatabaseConfig->connected()) IBIva->open();
+  if (!IBConti->active() && IBDatabaseConfig->connected()) IBConti->open();
+  const QDate oldDate = DateOf(IBContabPag);
+  const bool patient = !IsContabForn;
+  const bool folder = folderOpen(IBCart);
+
+  bool accepted = false;
+  if (!show && !EditNextInvoicePayment) {
+    if (IBContabPag->isEditing()) PostOrCancel(*IBContabPag);
+    accepted = true;
+  } else {
+    if (!DMDialogs().RegPag) {
+      DialogMissing("TRegPagDlg");
+      DropEdit(*IBContabPag);
+      EditNextInvoicePayment = false;
+      return false;
+    }
+    std::unique_ptr<IRegPagDialog> dlg = DMDialogs().RegPag(IBContabPag);
+    dlg->SetReadOnly(ReadOnly());
+    dlg->SetNavigatorVisible(!ReadOnly() && !inserting && folder);
+    dlg->SetObbligaModPag(FieldText(IBImpCont, "MOD_PAG_NEED") == QLatin1String("1"));
+    dlg->SetLabelDepositoVisible(inserting && Currency() < Amount(IBCart, "DEPOSITO_IMPORTO"));
+    dlg->SetDateEnabled(!MoneyRightRefused(TOpState::noData));
+    dlg->SetIsCliente(patient);
+    const int idle = FieldInt(IBIMP_CLIN, "IDLE_TIMER");
+    dlg->SetServicesTag(idle);
+    if (idle < 1) {
+      dlg->SetNonAssociare(true);
+      dlg->SetPrestazioniVisible(true);
+    } else {
+      dlg->VericaPrestazioni(!patient, fromInvoice ? FieldInt(IBContabFat, "AUTOID") : 0);
+    }
+    if (fromInvoice && patient && FieldText(IBImpCont, "NO_SUDDCONTI") != QLatin1String("1") && IBDetFat->active()) {
+      IBDetFat->first();
+      dlg->SuddividiConti(*IBDetFat);
+    }
+    if (!patient) dlg->SetPrestazioniVisible(false);
+    const bool stampa = patient && accountWindowOpen();
+    try {
+      if (EditNextInvoicePayment) {
+        if (IBContabPag->isEditing()) PostOrCancel(*IBContabPag);
+        if (FRegFat) FRegFat->HideEditor();
+        dlg->SetStampaVisible(stampa);
+        dlg->Execute();
+        accepted = true;  // already stored: whatever the dialog's answer
+        EditNextInvoicePayment = false;
+        if (dlg->StampaDeposito()) sendToAccountWindow(MsgStampaRicevuta, 2);
+      } else {
+        const int opMode = FieldInt(IBIMP_CLIN, "OP_NEWPAG");
+        if (patient && OPAv() && !FRecOp.State.contains(TOpState::admin) && (opMode == 1 || opMode == 2))
+          dlg->SetOperatorLocked(true);
+        dlg->SetStampaVisible(stampa);
+        accepted = dlg->Execute();
+        if (accepted && dlg->StampaDeposito()) sendToAccountWindow(MsgStampaRicevuta, 2);
+      }
+      if (!accepted) DropEdit(*IBContabPag);
+      if (accepted && patient && folder && !dlg->NonAssociare())
+        MettiPagatoClin(FieldInt(IBContabPag, "AUTOID"), dlg->MemClin(), DateOf(IBContabPag));
+    } catch (...) {
+      EditNextInvoicePayment = false;
+      DropEdit(*IBContabPag);
+      throw;
+    }
+  }
+
+  // What follows an accepted payment.
+  if (accepted && folder && IBContabPag->state() == ds::State::Browse) {
+    const int id = FieldInt(IBContabPag, "AUTOID");
+    if (inserting && FieldInt(IBCart, "COMPENSI_OP") == 1) ActionContabCompensiOpExecute();
+    const QDate newDate = DateOf(IBContabPag);
+    const QString numero = FieldText(IBContabPag, "NUMERO");
+    if (patient && !inserting && newDate != oldDate && !numero.isEmpty()) {
+      const int invoice = FolderInvoiceOf(numero, FieldText(IBContabPag, "INTESTAZIONE"),
+                                          FieldText(IBContabPag, "APICE"), newDate);
+      bool moved = false;
+      if (invoice && IBContabFat->locate(QStringLiteral("AUTOID"), invoice)) {
+        const QDate saldo = DateOf(IBContabFat, "DATASCAD");
+        if (DateOf(IBContabFat).year() == newDate.year() && saldo.isValid() && saldo < newDate) {
+          IBContabFat->edit();
+          SetDate(*IBContabFat, "DATASCAD", newDate);
+          PostOrCancel(*IBContabFat);
+          moved = true;
+        }
+      }
+      if (!moved)
+        ui::showMessage(QStringLiteral("Attenzione. E' stata variata la data del pagamento.\r\nVariare nella "
+                                       "corrispondente fattura la \"Data Saldo\" della fattura n. ") +
+                        numero);
+    }
+    MoneyTotals();
+    IBContabPag->locate(QStringLiteral("AUTOID"), id);
+    if (inserting && !Amount(IBCart, "DEPOSITO_IMPORTO").isZero()) {
+      if (FRegFat) FRegFat->HideEditor();
+      ActionContabDepositoExecute();
+    }
+    if (patient && !IsModPagdaFattura) ProponiChiusuraCartella();
+  }
+  return accepted;
+}
+
+void TDMClt::MettiPagatoClin(int idPag, ds::DataSet* Source, const QDate& date) {
+  if (!Source || !Source->active()) return;
+  db::Database* file = IBContabPag->database();
+  const QVariant code = IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).value();
+  const QVariant folder = IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value();
+  Source->fetchAll();
+  const int cId = Source->fieldByName(QStringLiteral("AutoId")).index();
+  const int cIn = Source->fieldByName(QStringLiteral("Includi")).index();
+  for (int i = 0; i < Source->fetchedCount(); ++i) {
+    const bool include = Source->valueAt(i, cIn).toBool();
+    db::Transaction tr(file);
+    try {
+      tr.start();
+      db::Query q(file, &tr);
+      q.setSQL(QStringLiteral("update Clinica set IDPAG = :IDPAG, DATA_PAGATO = :DATA_PAGATO where CODICE_CLIENTE = "
+                              ":OLD_CODICE_CLIENTE AND NUMERO_CARTELLA = :OLD_NUMERO_CARTELLA AND AUTOID = :OLD_AUTOID"));
+      q.bind(QStringLiteral("IDPAG"), include ? idPag : 0);
+      q.bind(QStringLiteral("DATA_PAGATO"), include && date.isValid() ? QVariant(date) : QVariant());
+      q.bind(QStringLiteral("OLD_CODICE_CLIENTE"), code);
+      q.bind(QStringLiteral("OLD_NUMERO_CARTELLA"), folder);
+      q.bind(QStringLiteral("OLD_AUTOID"), Source->valueAt(i, cId));
+      q.execute();
+      tr.commit();
+    } catch (const std::exception& e) {
+      // This row keeps its previous link; the others are written.
+      if (tr.inTransaction()) tr.rollback();
+      WriteLogLine(QStringLiteral("Collegamento prestazione al pagamento %1: %2").arg(idPag).arg(ds::errorText(e)),
+                   QStringLiteral("messaggi"));
+    }
+  }
+  for (ds::SqlDataSet* d : {IBClin, IBSClin})
+    if (d->active()) {
+      d->close();
+      d->open();
+    }
+}
+
+void TDMClt::ActionPagDelExecute(int tag) {
+  // A positive tag names a payment; not among the payments, the current compensation row goes.
+  const bool payment = tag <= 0 || (IBContabPag->active() && IBContabPag->locate(QStringLiteral("AUTOID"), tag));
+  ds::SqlDataSet* rows = payment ? IBContabPag : IBDetPagCompensati;
+  if (!DeleteConfirmed(FRecOp, ReadOnly(), rows, 45012)) return;
+  rows->remove();
+  if (tag <= 0) return;
+  ds::SqlDataSet* other = payment ? IBDetPagCompensati : IBContabPag;
+  if (other->active()) {
+    other->close();
+    other->open();
+  }
+  if (!payment) MoneyTotals();
+}
+
+void TDMClt::IBContabPagBeforeDelete(ds::DataSet& d) {
+  RefuseDeletion(FRecOp);
+  Hourglass wait;
+  const int id = FieldInt(&d, "AUTOID");
+  const QString numero = FieldText(&d, "NUMERO");
+  // 3. the invoice it settled becomes unpaid
+  if (const int invoice = FolderInvoiceOf(numero, FieldText(&d, "INTESTAZIONE"), FieldText(&d, "APICE"), DateOf(&d));
+      invoice && invoice != FDeletingInvoice && IBContabFat->locate(QStringLiteral("AUTOID"), invoice)) {
+    bool unpay = Amount(&d, "IMPORTO") == Amount(IBContabFat, "IMPORTO");
+    if (!unpay && FieldText(IBContabFat, "PAGATO") == QLatin1String("1"))
+      unpay = ui::confirm(QStringLiteral("Vuoi mettere le fattura ") + numero + QStringLiteral(" del ") +
+                          DateOf(IBContabFat).toString(QStringLiteral("dd/MM/yyyy")) +
+                          QStringLiteral(" come da pagare?"));
+    if (unpay) {
+      IBContabFat->edit();
+      SetColumn(*IBContabFat, "PAGATO", QStringLiteral("0"));
+      SetColumn(*IBContabFat, "DATASCAD", QVariant());
+      PostOrCancel(*IBContabFat);
+    }
+  }
+  // 4. the chart rows it paid
+  if (!IsContabForn) {
+    ClearChartLinks(IBClin, "IDPAG", "DATA_PAGATO", id);
+    if (IsAreaWeb) CloudLink().AggiornaPag(d, 1, false);
+  }
+  // 5. its split lines
+  if (IBDetPag->active()) IBDetPag->close();
+  if (auto* s = qobject_cast<ds::SqlDataSet*>(&d); s && s->database()) {
+    db::Query q(s->database(), s->transaction());
+    q.setSQL(QStringLiteral("delete from DETTAGLIOFAT where CODICE_CLIENTE = :C and NUMERO_CARTELLA = :N and AUTOID = :A"));
+    q.bind(QStringLiteral("C"), d.fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
+    q.bind(QStringLiteral("N"), d.fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
+    q.bind(QStringLiteral("A"), id);
+    q.execute();
+  }
+  // 6. its stamp-duty compensations go with it
+  if (FieldText(&d, "PARENTELA") == QLatin1String("1") && IBDetPagCompensati->active()) {
+    for (IBDetPagCompensati->first(); !IBDetPagCompensati->eof();) {
+      if (FieldText(IBDetPagCompensati, "PARENTELA") == QString::number(id)) IBDetPagCompensati->remove();
+      else IBDetPagCompensati->next();
+    }
+    d.setTag(10000);
+  }
+}
+
+void TDMClt::IBContabPagAfterOpen(ds::DataSet&) {
+  if (IBDetPagCompensati->database() != IBContabPag->database() ||
+      IBDetPagCompensati->transaction() != IBContabPag->transaction()) {
+    IBDetPagCompensati->close();
+    IBDetPagCompensati->setDatabase(IBContabPag->database());
+    IBDetPagCompensati->setTransaction(IBContabPag->transaction());
+  }
+  IBDetPagCompensati->setParam(QStringLiteral("CODICE_CLIENTE"), IBContabPag->paramByName(QStringLiteral("CODICE_CLIENTE")).value());
+  IBDetPagCompensati->setParam(QStringLiteral("NUMERO_CARTELLA"), IBContabPag->paramByName(QStringLiteral("NUMERO_CARTELLA")).value());
+  IBDetPagCompensati->close();
+  IBDetPagCompensati->open();
+}
+
+bool TDMClt::PagamentoDaIncassi(int autoid, int idpaz, int idfile, int idTipo, int numCart) {
+  if (idfile != CurIdFile()) SetCurIdFile(idfile);
+  ActionChiudiAnExecute();
+  const bool wasReadOnly = ReadOnly();
+  struct Restore {
+    TDMClt* dm;
+    bool ro;
+    ~Restore() { dm->FReadOnly = ro; }
+  } restore{this, wasReadOnly};
+  FReadOnly = false;  // the receipts list edits the row whatever the folder's state
+  bool result = false;
+  ds::SqlDataSet* d = idTipo == 12 ? IBContabDep : IBContabPag;
+  d->close();
+  d->setParam(QStringLiteral("CODICE_CLIENTE"), idpaz);
+  d->setParam(QStringLiteral("NUMERO_CARTELLA"), numCart);
+  if (idTipo != 12) d->setParam(QStringLiteral("TipoDoc"), idTipo);
+  try {
+    TagScope t(d, idTipo == 12 ? d->tag() : -1);
+    d->open();
+    if (d->locate(QStringLiteral("AUTOID"), autoid)) result = idTipo == 12 ? EditDeposit(Currency()) : EditPayment(true, 0);
+  } catch (...) {
+    d->close();
+    throw;
+  }
+  d->close();
+  return result;
+}
+
+void TDMClt::ActionPagNewUpdate() {
+  const bool enabled = CurId() > 0 && !ReadOnly() && !IsLoadingData;
+  const bool noModCont = !IsContabForn && MoneyRightRefused(TOpState::noModCont);
+  auto hasRow = [](ds::DataSet* d) { return d->active() && !d->isEmpty() && FieldInt(d, "AUTOID") > 0; };
+  const std::pair<const char*, ds::DataSet*> actions[] = {
+      {"ActionPagNew", nullptr},      {"ActionPagMod", IBContabPag},      {"ActionFatNew", nullptr},
+      {"ActionFatAV", nullptr},       {"ActionFatMod", IBContabFat},      {"ActionFatDel", IBContabFat},
+      {"ActionPagDel", IBContabPag},  {"ActionScadMod", IBContabScad},    {"ActionScadDel", IBContabScad},
+      {"ActionScadPianifica", nullptr}, {"ActionPagCompensNew", nullptr}, {"ActionPagCompensCollegatoNew", nullptr},
+      {"ActionDepNew", nullptr},      {"ActionDepMod", IBContabDep},      {"ActionDepDel", IBContabDep},
+      {"ActionFatCambiaNumero", nullptr}, {"ActionFatElencoPag", nullptr}, {"ActionContabCompensiOp", nullptr},
+      {"ActionNotaCredito", nullptr}};
+  static const QStringList lockedByNoModCont{"ActionPagMod", "ActionPagDel", "ActionFatMod", "ActionFatDel",
+                                             "ActionScadMod", "ActionScadDel", "ActionDepMod", "ActionDepDel",
+                                             "ActionContabCompensiOp"};
+  for (const auto& [name, rows] : actions) {
+    bool on = enabled;
+    if (QLatin1String(name) == QLatin1String("ActionPagNew") && MoneyRightRefused(TOpState::noPagScad)) on = false;
+    if (on && noModCont && lockedByNoModCont.contains(QLatin1String(name))) on = false;
+    if (on && rows) on = hasRow(rows);
+    Action(QString::fromLatin1(name))->setEnabled(on);
+  }
+}

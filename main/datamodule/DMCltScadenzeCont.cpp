@@ -1,0 +1,366 @@
+// Due dates and instalments of the folder: the due-date routine around its dialog,
+// new, modify, delete, from an invoice, paid, the partial due dates of an invoice, the
+// planned series, and the two commands of the start-up reminder.
+#include <QAction>
+
+#include "DMClt.h"
+#include "DMCltMoney.h"
+#include "DMDialogs.h"
+#include "DataSetModel.h"
+#include "IniFile.h"
+#include "dbNameUtils.h"
+#include "LmError.h"
+#include "LogFile.h"
+#include "AlertWindow.h"
+#include "Prompter.h"
+#include "QsLocale.h"
+#include "SmallDialogs.h"
+
+using namespace money;
+
+namespace {
+
+QString dateText(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+
+}  // namespace
+
+// An account the due dates need ("_RA_", "REnte"), made on first use.
+void TDMClt::EnsureConto(const QString& sigla, const QString& tipo, const QString& descrizione, const QString& escluso) {
+  if (!IBDatabaseConfig->connected()) return;
+  db::Transaction tr(IBDatabaseConfig);
+  tr.start();
+  db::Query q(IBDatabaseConfig, &tr);
+  q.setSQL(QStringLiteral("select count(*) from CONTI where SIGLA = :SIGLA"));
+  q.bind(QStringLiteral("SIGLA"), sigla);
+  if (q.scalar().toInt() > 0) {
+    tr.commit();
+    return;
+  }
+  db::Query ins(IBDatabaseConfig, &tr);
+  ins.setSQL(escluso.isEmpty()
+                 ? QStringLiteral("insert into CONTI (SIGLA, TIPO, DESCRIZIONE) values (:SIGLA, :TIPO, :DESCRIZIONE)")
+                 : QStringLiteral("insert into CONTI (SIGLA, TIPO, DESCRIZIONE, ESCLUSO_RED) values "
+                                  "(:SIGLA, :TIPO, :DESCRIZIONE, :ESCLUSO)"));
+  ins.bind(QStringLiteral("SIGLA"), sigla);
+  ins.bind(QStringLiteral("TIPO"), tipo);
+  ins.bind(QStringLiteral("DESCRIZIONE"), descrizione);
+  if (!escluso.isEmpty()) ins.bind(QStringLiteral("ESCLUSO"), escluso);
+  ins.execute();
+  tr.commit();
+  if (IBConti->active()) {
+    IBConti->close();
+    IBConti->open();
+  }
+}
+
+bool TDMClt::EditDueDate(bool withNewButton) {
+  try {
+    if (!IsContabForn) PastMovementRefused(*IBContabScad);
+    if (FieldText(IBContabScad, "CONTO") == QLatin1String("_RA_"))
+      EnsureConto(QStringLiteral("_RA_"), QStringLiteral("C"), QStringLiteral("Scadenza Rit Acc."), QStringLiteral("1"));
+  } catch (...) {
+    DropEdit(*IBContabScad);
+    throw;
+  }
+  if (!IBConti->active() && IBDatabaseConfig->connected()) IBConti->open();
+  if (!DMDialogs().ScadNew) {
+    DialogMissing("TScadNewDlg");
+    DropEdit(*IBContabScad);
+    return false;
+  }
+  auto dlg = DMDialogs().ScadNew(IBContabScad, IBConti);
+  if (IsContabForn) dlg->HideReminder();
+  else dlg->SetConvenzioniVisible(!FieldText(IBCart, "CONVENZIONATO").isEmpty() || !FieldText(IBAn, "CONVENZIONATO").isEmpty());
+  dlg->SetNuovaVisible(withNewButton);
+  if (withNewButton)
+    dlg->SetTotImporto(Amount(IBContabScad, "IMPORTO") + Amount(IBContabScad, "IMPORTO_TASSE") +
+                       Amount(IBContabScad, "IMPORTORA") + Amount(IBContabScad, "IMPORTOIVA"));
+  bool ok = false;
+  try {
+    ok = dlg->Execute();
+  } catch (...) {
+    DropEdit(*IBContabScad);
+    throw;
+  }
+  if (!ok) {
+    DropEdit(*IBContabScad);
+    return false;
+  }
+  // The totals take every invoice; the list shows again what it showed.
+  const int invoice = FieldInt(IBContabFat, "AUTOID");
+  const bool filtered = IBContabFat->filtered();
+  IBContabFat->setFiltered(false);
+  MoneyTotals();
+  IBContabFat->setFiltered(filtered);
+  IBContabFat->locate(QStringLiteral("AUTOID"), invoice);
+  return true;
+}
+
+void TDMClt::ActionScadNewExecute() {
+  if (!Action(QStringLiteral("ActionCartellaContabile"))->isVisible()) return;
+  if (MoneyReadOnlyRefused()) return;
+  if (IsUnione) throw lm::Error(QStringLiteral("Uscire dalla modalità unione cartelle per emettere una nuova scadenza"));
+  if (MoneyRightRefused(TOpState::noPagScad)) return;  // the command is disabled for him
+  if (!IBCart->active() || IBCart->isEmpty() || !IBContabScad->active()) return;
+  Salva(false);
+  if (!DMDialogs().ScadNew) {
+    DialogMissing("TScadNewDlg");
+    return;
+  }
+  IBContabScad->append();
+  EditDueDate(false);
+}
+
+void TDMClt::ActionScadNewUpdate() {
+  const bool on = !MoneyRightRefused(TOpState::noPagScad) && CurId() > 0 && !ReadOnly() && !IsLoadingData;
+  Action(QStringLiteral("ActionScadNew"))->setEnabled(on);
+  QAction* dep = Action(QStringLiteral("ActionContabDeposito"));
+  dep->setEnabled(on);
+  if (on) dep->setVisible(IBContabPag->active() && !IBContabPag->isEmpty() && Amount(IBContabPag, "IMPORTO") < Currency());
+}
+
+void TDMClt::ActionScadModExecute() {
+  if (!IsContabForn && MoneyRightRefused(TOpState::noModCont)) return;
+  if (MoneyReadOnlyRefused()) return;
+  if (!IBContabScad->active() || IBContabScad->isEmpty()) return;
+  Salva(false);
+  EditDueDate(false);
+}
+
+void TDMClt::ActionScadDelExecute() {
+  if (DeleteConfirmed(FRecOp, ReadOnly(), IBContabScad, 45014)) IBContabScad->remove();
+}
+
+void TDMClt::IBContabScadBeforeDelete(ds::DataSet& d) {
+  RefuseDeletion(FRecOp);
+  if (FieldText(&d, "CONTO") == QLatin1String("_RA_")) return;
+  const int invoice = FolderInvoiceOf(FieldText(&d, "NUMERO"), FieldText(&d, "INTESTAZIONE"), FieldText(&d, "APICE"), DateOf(&d));
+  if (!invoice || invoice == FDeletingInvoice || !IBContabFat->locate(QStringLiteral("AUTOID"), invoice)) return;
+  if (Amount(IBContabFat, "IMPORTO") != Amount(&d, "IMPORTO") || FieldText(IBContabFat, "INSCADENZA") == QLatin1String("0"))
+    return;
+  IBContabFat->edit();
+  SetColumn(*IBContabFat, "INSCADENZA", QStringLiteral("0"));
+  PostOrCancel(*IBContabFat);
+}
+
+// --- from an invoice
+
+void TDMClt::DueDateFromInvoiceRow(bool supplier, bool withNewButton) {
+  if (!IBContabFat->active() || IBContabFat->isEmpty() || !IBContabScad->active()) return;
+  if (!DMDialogs().ScadNew) {
+    DialogMissing("TScadNewDlg");
+    return;
+  }
+  const int invoice = FieldInt(IBContabFat, "AUTOID");
+  const QString numero = FieldText(IBContabFat, "NUMERO");
+  IBContabScad->append();
+  SetAmount(*IBContabScad, "IMPORTO", Amount(IBContabFat, "IMPORTO"));
+  CopyNonZero(*IBContabScad, *IBContabFat, {"IMPORTO_TASSE", "IMPORTORA", "IMPORTOIVA"});
+  SetColumn(*IBContabScad, "DESCRIZIONE",
+            supplier ? QStringLiteral("ft n. %1 del %2").arg(numero, dateText(DateOf(IBContabFat)))
+                     : QStringLiteral("ft n. %1").arg(numero));
+  // The suffix with number and heading: the due date finds its invoice by all three.
+  CopyColumns(*IBContabScad, *IBContabFat, {"NUMERO", "INTESTAZIONE", "APICE"});
+  if (!EditDueDate(withNewButton)) return;
+  if (IBContabFat->locate(QStringLiteral("AUTOID"), invoice) && FieldText(IBContabFat, "INSCADENZA") != QLatin1String("1")) {
+    IBContabFat->edit();
+    SetColumn(*IBContabFat, "INSCADENZA", QStringLiteral("1"));
+    PostOrCancel(*IBContabFat);
+  }
+}
+
+void TDMClt::ActionScadFatExecute() { DueDateFromInvoiceRow(IsContabForn, false); }
+
+void TDMClt::DueDateFromInvoice() {
+  if (IsContabForn) DueDateFromInvoiceRow(true, true);
+  else ActionScadFatExecute();
+}
+
+void TDMClt::ActionScadFatUpdate() {
+  Action(QStringLiteral("ActionScadFat"))
+      ->setEnabled(!ReadOnly() && IBContabFat->active() && !IBContabFat->isEmpty() &&
+                   FieldText(IBContabFat, "INSCADENZA") != QLatin1String("1"));
+}
+
+// --- paid
+
+void TDMClt::ActionPagaScadenzaExecute() {
+  if (!IBContabScad->active() || IBContabScad->isEmpty() || !IBContabPag->active()) return;
+  if (!DMDialogs().RegPag) {
+    DialogMissing("TRegPagDlg");
+    return;
+  }
+  const int due = FieldInt(IBContabScad, "AUTOID");
+  IBContabPag->append();
+  SetAmount(*IBContabPag, "IMPORTO", Amount(IBContabScad, "IMPORTO"));
+  CopyNonZero(*IBContabPag, *IBContabScad, {"IMPORTO_TASSE", "IMPORTORA", "IMPORTOIVA"});
+  const QString descr = FieldText(IBContabScad, "DESCRIZIONE");
+  SetColumn(*IBContabPag, "DESCRIZIONE", IsContabForn ? QStringLiteral("Pagamento ") + descr : descr);
+  CopyColumns(*IBContabPag, *IBContabScad, {"NUMERO"});
+  // Heading and suffix of the invoice go with its number.
+  CopyNonEmpty(*IBContabPag, *IBContabScad, {"INTESTAZIONE", "APICE", "CONTO"});
+  bool accepted = false;
+  try {
+    accepted = EditPayment(true, 0);
+    if (accepted && IBContabScad->locate(QStringLiteral("AUTOID"), due)) {
+      if (FieldText(IBContabScad, "PAGATO") != QLatin1String("1")) {
+        IBContabScad->edit();
+        SetColumn(*IBContabScad, "PAGATO", QStringLiteral("1"));
+        PostOrCancel(*IBContabScad);
+      }
+      const QString numero = FieldText(IBContabScad, "NUMERO");
+      const int invoice = FieldText(IBContabScad, "CONTO") == QLatin1String("_RA_")
+                              ? 0
+                              : FolderInvoiceOf(numero, FieldText(IBContabScad, "INTESTAZIONE"),
+                                                FieldText(IBContabScad, "APICE"), DateOf(IBContabScad));
+      if (invoice && IBContabFat->locate(QStringLiteral("AUTOID"), invoice)) {
+        // Payments of the invoice from its year on settle it when they add up to it.
+        const int year = DateOf(IBContabFat).year();
+        Currency sum;
+        QDate last;
+        for (int id : RowsOfInvoice(IBContabPag, *IBContabFat)) {
+          if (!IBContabPag->locate(QStringLiteral("AUTOID"), id)) continue;
+          const QDate d = DateOf(IBContabPag);
+          if (!d.isValid() || d.year() < year) continue;
+          sum += Amount(IBContabPag, "IMPORTO");
+          if (!last.isValid() || d > last) last = d;
+        }
+        if (sum == Amount(IBContabFat, "IMPORTO")) {
+          IBContabFat->edit();
+          SetColumn(*IBContabFat, "INSCADENZA", QStringLiteral("0"));
+          SetColumn(*IBContabFat, "PAGATO", QStringLiteral("1"));
+          SetDate(*IBContabFat, "DATASCAD", last);
+          PostOrCancel(*IBContabFat);
+        }
+      }
+      if (IBContabScad->locate(QStringLiteral("AUTOID"), due) &&
+          ConfermaConMemoria(LoadLocalizedString(45016), cbSi | cbNo, QStringLiteral("CancellaScadenza")))
+        IBContabScad->remove();
+    }
+  } catch (...) {
+    MoneyTotals();
+    throw;
+  }
+  MoneyTotals();
+}
+
+void TDMClt::ActionPagaScadenzaUpdate() {
+  const bool on = !ReadOnly() && IBContabScad->active() && !IBContabScad->isEmpty() &&
+                  FieldText(IBContabScad, "PAGATO") != QLatin1String("1");
+  Action(QStringLiteral("ActionPagaScadenza"))->setEnabled(on);
+  QAction* fat = Action(QStringLiteral("ActionFatturaScadenza"));
+  fat->setEnabled(on);
+  fat->setVisible(!IsContabForn);
+}
+
+// --- partial due dates of the invoice being closed by its editor
+
+void TDMClt::ActionScadenzaParziale(bool isEnte, Currency amount) {
+  if (!IBContabFat->active() || IBContabFat->isEmpty() || !IBContabScad->active()) return;
+  const int invoice = FieldInt(IBContabFat, "AUTOID");
+  const QString numero = FieldText(IBContabFat, "NUMERO");
+  const QString body = FieldText(IBContabFat, "CONVENZIONATO");
+  bool bodyPaysStamp = false;
+  bool bodyWithholds = false;
+  if (!body.isEmpty() && (IBConv->active() || IBDatabaseConfig->connected())) {
+    if (!IBConv->active()) IBConv->open();
+    if (IBConv->locate(QStringLiteral("DESCRIZIONE"), body)) {
+      const ds::Field* stamp = IBConv->findField(QStringLiteral("BOLLO_CONV"));  // "1" or a Boolean column
+      bodyPaysStamp = stamp && !stamp->isNull() && stamp->asBoolean();
+      bodyWithholds = FieldInt(IBConv, "RA") == 1;
+    }
+  }
+  const bool toBody = amount == Amount(IBContabFat, "IMPORTOCONV");
+  if (toBody) EnsureConto(QStringLiteral("REnte"), QStringLiteral("R"), QStringLiteral("Conto Ente"), QString());
+  IBContabScad->append();
+  SetAmount(*IBContabScad, "IMPORTO", amount);
+  SetColumn(*IBContabScad, "CONVENZIONATO", body);
+  if (isEnte) {
+    if (bodyWithholds) {
+      const Currency abs = amount < Currency() ? -amount : amount;
+      SetAmount(*IBContabScad, "IMPORTORA", -abs.mulDiv(Amount(IBImpCont, "RA"), Currency::fromInt(100)).roundedCents());
+    }
+    SetColumn(*IBContabScad, "DESCRIZIONE", QStringLiteral("ft n. %1 Ente %2").arg(numero, body));
+    if (bodyPaysStamp) SetAmount(*IBContabScad, "IMPORTO_TASSE", Amount(IBContabFat, "IMPORTO_TASSE"));
+  } else {
+    SetColumn(*IBContabScad, "DESCRIZIONE", QStringLiteral("ft n. %1 del %2").arg(numero, dateText(DateOf(IBContabFat))));
+    if (body.isEmpty() || !bodyPaysStamp) SetAmount(*IBContabScad, "IMPORTO_TASSE", Amount(IBContabFat, "IMPORTO_TASSE"));
+  }
+  CopyColumns(*IBContabScad, *IBContabFat, {"NUMERO", "INTESTAZIONE", "APICE"});
+  if (toBody) SetColumn(*IBContabScad, "CONTO", QStringLiteral("REnte"));
+  PostOrCancel(*IBContabScad);
+  if (IBContabFat->locate(QStringLiteral("AUTOID"), invoice) && FieldText(IBContabFat, "INSCADENZA") != QLatin1String("1")) {
+    IBContabFat->edit();
+    SetColumn(*IBContabFat, "INSCADENZA", QStringLiteral("1"));
+    PostOrCancel(*IBContabFat);
+  }
+}
+
+// --- planned series
+
+void TDMClt::ActionScadPianificaExecute() {
+  if (!DMDialogs().PianoScad) {
+    DialogMissing("TPianoScadDlg");
+    return;
+  }
+  auto dlg = DMDialogs().PianoScad();
+  if (!curPrev.isZero()) dlg->SetImporto(curPrev);
+  dlg->Execute();
+}
+
+void TDMClt::MemorizzaScadenze(ds::DataSet& Dataset, bool cli_scad) {
+  if (!IBCart->active() || IBCart->isEmpty() || !IBContabScad->active()) return;
+  const bool wasOperating = IsOperating;
+  struct Back {
+    TDMClt* dm;
+    bool old;
+    ~Back() { dm->IsOperating = old; }
+  } back{this, wasOperating};
+  IsOperating = true;
+  if (!IBContabScad->isEmpty()) {
+    const ui::Button b = ui::messageDlg(LoadLocalizedString(45019), ui::Kind::Confirmation,
+                                        {ui::Button::Yes, ui::Button::No, ui::Button::Cancel}, ui::Button::Cancel);
+    if (b != ui::Button::Yes && b != ui::Button::No) return;
+    if (b == ui::Button::Yes) {
+      IBContabScad->first();
+      while (!IBContabScad->isEmpty()) IBContabScad->remove();
+    }
+  }
+  for (Dataset.first(); !Dataset.eof(); Dataset.next()) {
+    IBContabScad->append();
+    CopyColumns(*IBContabScad, Dataset, {"DATA", "DESCRIZIONE", "IMPORTO", "NUMERO", "INTESTAZIONE"});
+    PostOrCancel(*IBContabScad);
+  }
+  const QString flag = FieldText(IBCart, "CLIN_SCAD");
+  const bool wasEditing = IBCart->isEditing();
+  if (cli_scad && flag != QLatin1String("1")) {
+    if (!wasEditing) IBCart->edit();
+    SetColumn(*IBCart, "CLIN_SCAD", QStringLiteral("1"));
+  } else if (!cli_scad && flag == QLatin1String("1")) {
+    if (!wasEditing) IBCart->edit();
+    SetColumn(*IBCart, "CLIN_SCAD", QStringLiteral("0"));
+  }
+  if (IBCart->isEditing() && !wasEditing) PostOrCancel(*IBCart);
+  MoneyTotals();
+}
+
+// --- start-up reminder
+
+void TDMClt::ActionScadenzeRicordaExecute() {
+  const QString key = OPAv() && FRecOp.Logged() ? FRecOp.Sigla : QStringLiteral("00");
+  settings::IniFile ini(UserIniPath(QStringLiteral("Setup")));
+  const bool now = !ini.ReadBool(QStringLiteral("Scadenze"), key, true);
+  ini.WriteBool(QStringLiteral("Scadenze"), key, now);
+  Action(QStringLiteral("ActionScadenzeRicorda"))->setChecked(now);
+  if (now) RicercaScadenze(true);
+}
+
+void TDMClt::ActionScadenzeAvvioExecute() {
+  for (ui::AlertWindow* w : dxAlertWindowManager1->Windows())
+    if (w->HasCaption(QStringLiteral("Scadenze"))) {
+      w->close();
+      Action(QStringLiteral("ActionScadenzeAvvio"))->setVisible(false);
+      return;
+    }
+  RicercaScadenze(true);
+}
