@@ -25,6 +25,9 @@ public:
   virtual void SetEnabledDib(bool on) = 0;
   virtual void BeginUpdate() = 0;                    // stops redrawing
   virtual void EndUpdate() = 0;
+  // IMP_CLINICA's styles, label modes and diagnosis font (the open settings row).
+  virtual void ApplyDisplaySettings(const ds::DataSet& /*impClinica*/) {}
+  virtual void Reload() {}                           // the rows and items were reopened
 };
 
 // One thumbnail of an image strip: the image row's AUTOID and its file.

@@ -278,6 +278,7 @@ TDMClt::TDMClt(QObject* parent) : QObject(parent) {
   WireArchivi();
   WireNote();
   WireNumerazione();
+  WireClinica();
   Action("ActionTerSu")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
   Action("ActionTerGiu")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
 

@@ -2,6 +2,7 @@
 
 #include "CartelleDlg.h"
 #include "DMDialogs.h"
+#include "MainClinica.h"
 #include "TherapyForms.h"
 #include "TerapieDialogs.h"
 
@@ -9,4 +10,5 @@ void RegisterChartDialogs() {
   RegisterTherapyDialogs();
   RegisterFolderDialogs();
   RegisterTerapieDialogs();
+  RegisterClinicaWindows();
 }

@@ -3,6 +3,7 @@
 // an adapter (TDMClt::RegisterDentalChart). Header only, so that lmchartwidgets
 // needs no data module; the window that includes it links both.
 #include "DMCltCartelle.h"
+#include "ChartMarks.h"
 #include "TClinIEDBTerList.h"
 
 class TDentalChartAdapter : public IDentalChart {
@@ -19,6 +20,10 @@ public:
   void SetEnabledDib(bool on) override { m_chart->SetEnabledDib(on); }
   void BeginUpdate() override { m_chart->BeginUpdate(); }
   void EndUpdate() override { m_chart->EndUpdate(); }
+  void ApplyDisplaySettings(const ds::DataSet& impClinica) override {
+    m_chart->ApplyDisplaySettings(ChartDisplaySettings(impClinica));
+  }
+  void Reload() override { m_chart->Reload(); }
 
 private:
   TClinIEDBTerList* m_chart;
