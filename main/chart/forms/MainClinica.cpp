@@ -54,11 +54,22 @@ struct TerColumn {
   const char* caption;
 };
 const TerColumn kTerColumns[] = {
-    {"DENTE", "Dente"},       {"ICONA", ""},          {"TERAPIA", "Terapia"},   {"DIAGNOSI", "Diagnosi"},
+    {"DENTE", "Dente"},       {"ICONA", "Icona"},          {"TERAPIA", "Terapia"},   {"DIAGNOSI", "Diagnosi"},
     {"DESCRIZIONE", "Descrizione"}, {"NOTE", "Note"}, {"VIEWID", "Ordine Esecuzione"}, {"DATA", "Data"},
     {"FATTO", "Fatto"},       {"DATAFATTO", "Fatta il"}, {"PREZZO", "Prezzo"}, {"DOTTORE", "Op."},
     {"TEMPO", "T."},          {"STATO", "Escl. da Pr."}, {"TIPO", "Tipo"},     {"COLORE", "Colore"},
     {"CONVENZIONE", "Rimb.Tot.Da.Conv."}, {"IDPAG", "Pag."}, {"IDFATT", "Fatt."}, {"AUTOID", "AutoId"},
+};
+
+// The tree with the list's captions.
+class TerTreeModel : public ds::DataSetTreeModel {
+public:
+  using ds::DataSetTreeModel::DataSetTreeModel;
+  QVariant headerData(int section, Qt::Orientation o, int role) const override {
+    if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < int(std::size(kTerColumns)))
+      return QString::fromUtf8(kTerColumns[section].caption);
+    return ds::DataSetTreeModel::headerData(section, o, role);
+  }
 };
 
 }  // namespace
@@ -136,7 +147,7 @@ void TMainClinica::BuildTreatmentsPanel() {
   cxDBTreeListClin->setSelectionMode(QAbstractItemView::ExtendedSelection);
   cxDBTreeListClin->setSelectionBehavior(QAbstractItemView::SelectRows);
   cxDBTreeListClin->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  FTreeModel = new ds::DataSetTreeModel(DMClt->IBClin, this);
+  FTreeModel = new TerTreeModel(DMClt->IBClin, this);
   FTreeModel->setTreeFields(QStringLiteral("AUTOID"), QStringLiteral("PROGRESSIVO"), QStringLiteral("VIEWID"));
   QStringList fields;
   for (const TerColumn& c : kTerColumns) fields << QString::fromLatin1(c.field);
