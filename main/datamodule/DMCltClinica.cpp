@@ -86,6 +86,11 @@ void TDMClt::ActionCartellaClinicaExecute(int kind) {
     DialogMissing("TMainClinica");
     return;
   }
+  // A host that cannot take the chart window (no AssegnaClient) is left as it is.
+  if (QWidget* h = chartHost(); h && h->metaObject()->indexOfMethod("AssegnaClient(QWidget*)") < 0) {
+    WriteLogLine(QStringLiteral("Cartella clinica: la finestra ospite non accoglie la cartella"), QStringLiteral("messaggi"));
+    return;
+  }
   // 3. whatever happens, the operating flag ends with the command
   const bool wasOperating = IsOperating;
   IsOperating = true;
