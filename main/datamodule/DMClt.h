@@ -684,6 +684,21 @@ public:
 
   // (end of chart rows and therapies)
 
+  // --- the chart window: opening, its registered controls (DMCltClinica.cpp)
+  void WireClinica();  // the module commands, set once by the constructor
+  // Opens (or brings forward) the chart window of a module kind: 1 dental, 4 general
+  // clinic, 6 aesthetic chart; the window itself comes from DMDialogs().MainClinica.
+  void ActionCartellaClinicaExecute(int kind);
+  void ActionSceltaCartellaExecute();
+  // The registered dental chart takes the styles, label modes and diagnosis font of IMP_CLINICA.
+  void ApplyChartDisplaySettings();
+  void CaricaSfondi();  // opens the chart symbols
+  // MsgImpostaControlliClinica sub-codes 0 (forget), 1003, 1004, 1005.
+  void ImpostaControlliClinicaChart(TMessage& m);
+  QPoint PtInsPrest;        // where the user last clicked on the chart; x 0: no position
+  QString FormWidgetOwner;  // window where new widgets go; empty: the chart window
+  // (end of the chart window)
+
 
   // --- folders, chart background, image store, patient deletion (DMCltCartelle.cpp,
   //     DMCltElimina.cpp)

@@ -41,6 +41,8 @@ public:
   virtual void SetRefresh(bool /*on*/) {}                       // off: the chart stops following the rows
   // The zone names of the loaded chart graphic, in its order; empty: the fixed codes.
   virtual QStringList ZoneNames() const { return QStringList(); }
+  // IMP_CLINICA's styles, label modes and diagnosis font (the open settings row).
+  virtual void ApplyDisplaySettings(const ds::DataSet& /*impClinica*/) {}
 };
 
 // One thumbnail of an image strip: the image row's AUTOID and its file.

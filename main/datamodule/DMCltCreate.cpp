@@ -279,6 +279,7 @@ TDMClt::TDMClt(QObject* parent) : QObject(parent) {
   WireNote();
   WireNumerazione();
   WireChartCore();
+  WireClinica();
   Action("ActionTerSu")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
   Action("ActionTerGiu")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
 

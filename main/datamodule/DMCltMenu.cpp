@@ -101,6 +101,10 @@ QWidget* FindDocumentWindow(const char* className) {
   for (QMdiSubWindow* s : MainFrame()->DocumentWindows()) {
     if (matches(s, className)) return s;
     if (matches(s->widget(), className)) return s->widget();
+    // a form hosted by a document window (the chart window in its host)
+    if (QWidget* w = s->widget())
+      for (QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (matches(c, className)) return c;
   }
   return nullptr;
 }
@@ -327,11 +331,15 @@ void TDMClt::UpdateActionStates() {
   ActionImmagineUpdate();
   ActionAttivaAnUpdate();
   const bool patient = FCurId > 0;
-  // ActionCartellaClinicaUpdate: modules 1, 2, 4, 6 and 7.
+  // ActionCartellaClinicaUpdate: modules 1, 2, 4, 6 and 7, by the current folder's module
+  // (the module chosen at load when no folder is open).
+  ds::Field* folderModule =
+      IBCart && IBCart->active() && !IBCart->isEmpty() ? IBCart->findField(QStringLiteral("MODULO")) : nullptr;
+  const int curModule = folderModule ? folderModule->asInteger() : FCurModulo;
   for (int module : {1, 2, 4, 6, 7}) {
     QAction* a = Action(QString::fromLatin1(kModuleActions[module]));
     a->setProperty("Tag", module);
-    a->setEnabled(!IsLoadingData && (!patient || FCurModulo == module));
+    a->setEnabled(!IsLoadingData && (!patient || curModule == module));
   }
   if (OPAv())
     Action("ActionSceltaCartella")

@@ -66,9 +66,10 @@ void TDMClt::AggiornaClinica() {
 void TDMClt::CambiaModulo(int folder, int module) {
   pending("CambiaModulo", QStringLiteral("cartella %1, modulo %2").arg(folder).arg(module));
 }
-void TDMClt::CambiaPtInsPrest(int w, int lo, int hi) {
-  // The widgets' owner window is named with the chart widgets; new chart rows need the point only.
-  if (w == 0) FormWidgetOwner.clear();
+// The sender's component does not survive the message's narrowing: new widgets
+// go to the chart window (FormWidgetOwner empty).
+void TDMClt::CambiaPtInsPrest(int /*w*/, int lo, int hi) {
+  FormWidgetOwner.clear();
   PtInsPrest = QPoint(lo, hi);
 }
 
@@ -104,6 +105,10 @@ void TDMClt::ImpostaControlliClinica(TMessage& m) {
       if (m.LParam) ThumbStripCommand(*reinterpret_cast<TThumbStripCommand*>(m.LParam));
       return;
     case 1007: FCurId = FCurId != -1 ? -1 : 0; return;
+    case 0:
+    case 1003:
+    case 1004:
+    case 1005: ImpostaControlliClinicaChart(m); return;
     default: pending("ImpostaControlliClinica", messageDetail(m)); return;
   }
 }

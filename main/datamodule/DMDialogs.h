@@ -22,6 +22,7 @@
 namespace ds {
 class DataSet;
 }
+class QWidget;
 
 // TSearchAnDlg "Ricerca anagrafica".
 class ISearchAnDialog {
@@ -452,6 +453,17 @@ struct TDMDialogs {
   std::function<std::unique_ptr<ISelGrafClinDialog>()> SelGrafClin;
 
   // (end of therapy-list, note, recall and chart-graphics dialogs)
+
+  // The chart window (registered by main/chart/forms: RegisterClinicaWindows()).
+  // TtestMdiFrm "Clinica Odontoiatrica": the host document window, made in the main
+  // window's document area and shown; nullptr when there is no main window. Its
+  // hosted form is placed with the invokable AssegnaClient(QWidget*) (nullptr empties it).
+  std::function<QWidget*()> ChartHost;
+  // TMainClinica of a module kind (1, 4, 6), placed in the host and shown; it offers
+  // the invokable SetReadOnly().
+  std::function<QWidget*(QWidget* host, int kind)> MainClinica;
+
+  // (end of the chart window)
 };
 
 // The table of the program's dialogs (empty entries until registered).

@@ -4,6 +4,7 @@
 #include "ChartRowDialogs.h"
 #include "ConvenzioniANDlg.h"
 #include "DMDialogs.h"
+#include "MainClinica.h"
 #include "TherapyForms.h"
 #include "TerapieDialogs.h"
 
@@ -13,4 +14,5 @@ void RegisterChartDialogs() {
   RegisterTerapieDialogs();
   RegisterConvenzioniDialogs();
   RegisterChartRowDialogs();
+  RegisterClinicaWindows();
 }

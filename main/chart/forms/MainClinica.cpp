@@ -1,0 +1,532 @@
+#include "MainClinica.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QTableView>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeView>
+
+#include "ChartHost.h"
+#include "DMClt.h"
+#include "DMCltCartelle.h"
+#include "DMCltMenu.h"
+#include "DMCltReport.h"
+#include "DMDialogs.h"
+#include "DataSetModel.h"
+#include "DataSetTreeModel.h"
+#include "DentalChartAdapter.h"
+#include "FbDatabase.h"
+#include "LMCommon.h"
+#include "LayoutMan.h"
+#include "LogFile.h"
+#include "MainFrame.h"
+#include "MainMessages.h"
+#include "Prompter.h"
+#include "RtfBinder.h"
+#include "SqlDataSet.h"
+#include "TClinIEDBTerList.h"
+#include "UserRegistry.h"
+#include "Window.h"
+
+namespace {
+
+const QString kClinicaKey = QStringLiteral("\\software\\quor software\\lumetra\\clinica");
+
+void pending(const QString& what) {
+  WriteLogLine(QStringLiteral("TMainClinica: %1: servizio non ancora disponibile").arg(what), QStringLiteral("messaggi"));
+}
+
+ipc::LRESULT toMain(ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) {
+  return TDMClt::MainWindowHandle ? ipc::SendMessage(TDMClt::MainWindowHandle, msg, w, l) : 0;
+}
+
+bool generalMedicine(int kind) { return kind == 4 || qApp->property("Tag").toInt() == 4; }
+
+// The treatments list's columns: field and caption (empty: the field's own name).
+struct TerColumn {
+  const char* field;
+  const char* caption;
+};
+const TerColumn kTerColumns[] = {
+    {"DENTE", "Dente"},       {"ICONA", "Icona"},          {"TERAPIA", "Terapia"},   {"DIAGNOSI", "Diagnosi"},
+    {"DESCRIZIONE", "Descrizione"}, {"NOTE", "Note"}, {"VIEWID", "Ordine Esecuzione"}, {"DATA", "Data"},
+    {"FATTO", "Fatto"},       {"DATAFATTO", "Fatta il"}, {"PREZZO", "Prezzo"}, {"DOTTORE", "Op."},
+    {"TEMPO", "T."},          {"STATO", "Escl. da Pr."}, {"TIPO", "Tipo"},     {"COLORE", "Colore"},
+    {"CONVENZIONE", "Rimb.Tot.Da.Conv."}, {"IDPAG", "Pag."}, {"IDFATT", "Fatt."}, {"AUTOID", "AutoId"},
+};
+
+// The tree with the list's captions.
+class TerTreeModel : public ds::DataSetTreeModel {
+public:
+  using ds::DataSetTreeModel::DataSetTreeModel;
+  QVariant headerData(int section, Qt::Orientation o, int role) const override {
+    if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < int(std::size(kTerColumns)))
+      return QString::fromUtf8(kTerColumns[section].caption);
+    return ds::DataSetTreeModel::headerData(section, o, role);
+  }
+};
+
+}  // namespace
+
+TMainClinica::TMainClinica(int kind, QMenu* comboReport, QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("TMainClinica"));
+  setWindowTitle(QStringLiteral("Cartella clinica"));
+  setProperty("Tag", kind);
+  TBXComboReport = comboReport;
+  setDockNestingEnabled(true);
+  FWindow = new ipc::Window(QStringLiteral("TMainClinica"),
+                            [this](ipc::HWND h, ipc::UINT m, ipc::WPARAM w, ipc::LPARAM l) { return WndProc(h, m, w, l); },
+                            this);
+  FormCreate();
+}
+
+TMainClinica::~TMainClinica() {
+  if (!FClosed && DMClt) {
+    // Freed without a close (the host replaced it): the data module forgets the controls.
+    DMClt->IsClinica = false;
+    TMessage m{MsgImpostaControlliClinica, 0, 0, 0};
+    DMClt->ImpostaControlliClinicaChart(m);
+  }
+  delete FAdapter;
+}
+
+QString TMainClinica::ReportName() const {
+  return property("Tag").toInt() == 4 ? QStringLiteral("Cartella_generale") : QStringLiteral("Cartella_clinica");
+}
+
+QDockWidget* TMainClinica::AddDock(const char* name, const char* caption, QWidget* content, Qt::DockWidgetArea area) {
+  auto* d = new QDockWidget(QString::fromUtf8(caption), this);
+  d->setObjectName(QString::fromLatin1(name));
+  d->setWidget(content);
+  addDockWidget(area, d);
+  return d;
+}
+
+void TMainClinica::BuildChartPanel() {
+  ClinDBTerList1 = new TClinIEDBTerList;
+  ClinDBTerList1->setObjectName(QStringLiteral("ClinDBTerList1"));
+  ClinDBTerList1->SetDataSource(DMClt->IBClin);
+  ClinDBTerList1->SetDataSourceCartella(DMClt->IBCart);
+  ClinDBTerList1->SetDataSourceSfondi(DMClt->IBLocalSfondi1);
+  ClinDBTerList1->SetDataSourceSimboli(DMClt->IBSClin);
+  ClinDBTerList1->SetDataSourceSimboliServer(DMClt->IBSimboliServer);
+  FAdapter = new TDentalChartAdapter(ClinDBTerList1);
+  DockClin = AddDock("DockClin", "Grafico clinico", ClinDBTerList1, Qt::TopDockWidgetArea);
+  connect(ClinDBTerList1, &TClinIEDBTerList::OnSingleSelect, this, [this](int id) { SyncListFromChart(id, false); });
+  connect(ClinDBTerList1, &TClinIEDBTerList::OnMultipleSelect, this, [this](int id) { SyncListFromChart(id, true); });
+  connect(ClinDBTerList1, &TClinIEDBTerList::OnBackgroundClick, this, [this] {
+    if (ClinList) ClinList->SelectedIds.clear();
+    if (cxDBTreeListClin) cxDBTreeListClin->clearSelection();
+  });
+  connect(ClinDBTerList1, &TClinIEDBTerList::OnZoneClick, this, [this](const TZone& z) { ZoneClick(z.name); });
+  connect(ClinDBTerList1, &TClinIEDBTerList::OnAddTerFromSimb, this,
+          [this](int id, const QString& zone, const QPoint& p) { AddTerFromSimbolo(id, zone, p); });
+  ClinDBTerList1->SetNewSymbolId([] {
+    ds::SqlDataSet* items = DMClt->IBSClin;
+    db::Query q(items->database(), items->transaction());
+    q.setSQL(QStringLiteral("select gen_id(SIMB_ID_GEN, 1) from rdb$database"));
+    return q.scalar().toInt();
+  });
+  // The point last clicked is where new items go.
+  connect(ClinDBTerList1, &TClinIEDBTerList::OnChartDoubleClick, this, [](const QPoint& p) {
+    toMain(MsgCambiaPtInsPrest, 0, ipc::LPARAM((quint32(quint16(p.y())) << 16) | quint16(p.x())));
+  });
+}
+
+void TMainClinica::BuildTreatmentsPanel() {
+  ClinList = new TClinList(this);
+  ClinList->setObjectName(QStringLiteral("cxDBTreeListClin"));
+  cxDBTreeListClin = new QTreeView;
+  cxDBTreeListClin->setObjectName(QStringLiteral("cxDBTreeListClinView"));
+  cxDBTreeListClin->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  cxDBTreeListClin->setSelectionBehavior(QAbstractItemView::SelectRows);
+  cxDBTreeListClin->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  FTreeModel = new TerTreeModel(DMClt->IBClin, this);
+  FTreeModel->setTreeFields(QStringLiteral("AUTOID"), QStringLiteral("PROGRESSIVO"), QStringLiteral("VIEWID"));
+  QStringList fields;
+  for (const TerColumn& c : kTerColumns) fields << QString::fromLatin1(c.field);
+  FTreeModel->setColumns(fields);
+  cxDBTreeListClin->setModel(FTreeModel);
+  for (int i = 0; i < int(std::size(kTerColumns)); ++i)
+    ClinList->Columns.push_back(TClinColumn{QString::fromLatin1(kTerColumns[i].field)});
+  if (generalMedicine(property("Tag").toInt())) cxDBTreeListClin->setColumnHidden(0, true);
+  connect(FTreeModel, &ds::DataSetTreeModel::rebuilt, cxDBTreeListClin, &QTreeView::expandAll);
+  connect(cxDBTreeListClin->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { SyncChartFromList(); });
+  connect(cxDBTreeListClin, &QTreeView::doubleClicked, this, [](const QModelIndex&) {
+    QAction* edit = DMClt->Action(QStringLiteral("ActionModTerapie"));
+    if (edit->isEnabled()) edit->trigger();
+  });
+  cxDBTreeListClin->expandAll();
+  DockTer = AddDock("DockTer", "Prestazioni", cxDBTreeListClin, Qt::BottomDockWidgetArea);
+}
+
+void TMainClinica::BuildFolderList() {
+  cxGridCartOdonto = new QTableView;
+  cxGridCartOdonto->setObjectName(QStringLiteral("cxGridCartOdonto"));
+  cxGridCartOdonto->setSelectionBehavior(QAbstractItemView::SelectRows);
+  cxGridCartOdonto->setSelectionMode(QAbstractItemView::SingleSelection);
+  cxGridCartOdonto->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  FFolderModel = new ds::DataSetModel(DMClt->IBCart, this);
+  FFolderModel->setColumns({QStringLiteral("NUMERO_CARTELLA"), QStringLiteral("TIPO"), QStringLiteral("DATA_APERTURA"),
+                            QStringLiteral("MODULO"), QStringLiteral("DISATTIVA")});
+  FFolderModel->setColumnLabel(QStringLiteral("NUMERO_CARTELLA"), QStringLiteral("N."));
+  FFolderModel->setColumnLabel(QStringLiteral("TIPO"), QStringLiteral("Tipo"));
+  FFolderModel->setColumnLabel(QStringLiteral("DATA_APERTURA"), QStringLiteral("Apertura"));
+  FFolderModel->setColumnLabel(QStringLiteral("MODULO"), QStringLiteral("Modulo"));
+  FFolderModel->setColumnLabel(QStringLiteral("DISATTIVA"), QStringLiteral("Stato"));
+  cxGridCartOdonto->setModel(FFolderModel);
+  connect(cxGridCartOdonto->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& now) { FolderRowChosen(now.row()); });
+  connect(FFolderModel, &ds::DataSetModel::currentRowChanged, this, [this](int row) {
+    FFolderRow = row;
+    if (row >= 0 && cxGridCartOdonto->currentIndex().row() != row)
+      cxGridCartOdonto->setCurrentIndex(FFolderModel->index(row, 0));
+  });
+  connect(cxGridCartOdonto, &QTableView::doubleClicked, this,
+          [] { DMClt->Action(QStringLiteral("ActionModCartelle"))->trigger(); });
+  DockCart = AddDock("DockCart", "Elenco cartelle", cxGridCartOdonto, Qt::LeftDockWidgetArea);
+}
+
+// A folder of another module is not focused: the main window switches module with it.
+void TMainClinica::FolderRowChosen(int row) {
+  if (FSyncing || row < 0 || row == FFolderModel->currentRow()) return;
+  ds::DataSet* cart = DMClt->IBCart;
+  const QVariant modulo = cart->valueAt(row, cart->fieldByName(QStringLiteral("MODULO")).index());
+  const QVariant numero = cart->valueAt(row, cart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).index());
+  if (modulo.toInt() != property("Tag").toInt()) {
+    FSyncing = true;
+    const int back = FFolderModel->currentRow();
+    cxGridCartOdonto->setCurrentIndex(back >= 0 ? FFolderModel->index(back, 0) : QModelIndex());
+    FSyncing = false;
+    if (TDMClt::MainWindowHandle)
+      ipc::PostMessage(TDMClt::MainWindowHandle, MsgCambiaModulo, ipc::WPARAM(numero.toInt()), modulo.toInt());
+    return;
+  }
+  FFolderModel->setCurrentRow(row);
+}
+
+void TMainClinica::FormCreate() {
+  const int kind = property("Tag").toInt();
+  const bool general = generalMedicine(kind);
+  // 1.
+  IsLoading = true;
+  FUpdating = true;
+  ActionAggiungiLinea = new QAction(QStringLiteral("Aggiungi Linea"), this);
+  ActionAggiungiLinea->setObjectName(QStringLiteral("ActionAggiungiLinea"));
+  ActionAggiungiLinea->setEnabled(false);
+  connect(ActionAggiungiLinea, &QAction::triggered, this, [] {
+    QAction* a = DMClt->Action(QStringLiteral("ActionClinLineaDiario"));
+    if (a->isEnabled()) a->trigger();
+  });
+
+  BuildChartPanel();
+  EditorClin = new QTextEdit;
+  EditorClin->setObjectName(QStringLiteral("EditorClin"));
+  EditorClin->setFont(QFont(QStringLiteral("Tahoma"), 10));
+  auto* diary = new QMainWindow;  // the diary's own toolbar over the editor
+  diary->setObjectName(QStringLiteral("PanelDiario"));
+  diary->setCentralWidget(EditorClin);
+  auto* diaryBar = diary->addToolBar(QStringLiteral("Diario"));
+  diaryBar->setObjectName(QStringLiteral("TBXToolbarDiario"));
+  diaryBar->addAction(ActionAggiungiLinea);
+  diaryBar->setEnabled(false);
+  DockNote = AddDock("DockNote", "Diario clinico", diary, Qt::RightDockWidgetArea);
+  try {
+    richtext::RtfBinder::bind(EditorClin, DMClt->IBCartNote, QStringLiteral("NOTE_CLINICHE"));
+  } catch (const std::exception& e) {
+    WriteLogLine(QStringLiteral("Diario clinico: %1").arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
+  }
+  BuildTreatmentsPanel();
+  BuildFolderList();
+  // Panels whose contents come later: present (layouts name them), empty.
+  auto later = [this](const char* name, const char* caption) {
+    auto* l = new QLabel;
+    l->setObjectName(QString::fromLatin1(name) + QStringLiteral("Content"));
+    return AddDock(name, caption, l, Qt::LeftDockWidgetArea);
+  };
+  DockAn = later("DockAn", "Anagrafica");
+  DockPalette = later("DockPalette", "Simboli");
+  DockFoto = later("DockFoto", "Foto");
+  DockImmagini = later("DockImmagini", "Immagini");
+  DockFamiglia = later("DockFamiglia", "Famiglia");
+  pending(QStringLiteral("pannelli Anagrafica, Simboli, Foto, Immagini, Famiglia, registrazioni, audio"));
+
+  // 3.
+  FModalitaCompatta = true;
+  FLayouts = new TLayoutManager(this, this);
+  FLayouts->SetStoreKind(TLayoutManagerStoreKind::dskRegistry);
+  // 4.
+  settings::UserRegistry reg;
+  if (reg.OpenKeyReadOnly(kClinicaKey)) {
+    if (reg.ValueExists(QStringLiteral("ModalitaCompatta")))
+      FModalitaCompatta = reg.ReadBool(QStringLiteral("ModalitaCompatta"), true);
+    FDiarioAtStart = reg.ReadBool(QStringLiteral("Diario"), false);
+    if (reg.ReadBool(QStringLiteral("CustomDocks"), false)) FLayouts->SetStoreKind(TLayoutManagerStoreKind::dskFile);
+    if (!general) {
+      if (reg.ValueExists(QStringLiteral("Prest"))) ClinDBTerList1->SetEnabledImg(reg.ReadBool(QStringLiteral("Prest")));
+      if (reg.ValueExists(QStringLiteral("Img"))) ClinDBTerList1->SetEnabledDib(reg.ReadBool(QStringLiteral("Img")));
+    }
+  }
+  // 5.
+  if (general) {
+    DockClin->hide();
+    DockPalette->hide();
+  }
+  // 6.
+  DMClt->IsClinica = true;
+  DMClt->StatoActionListClinica();
+  // the chart's context menu is the main window's "&Clinica" menu
+  ClinDBTerList1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ClinDBTerList1, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+    if (IMainFrame* f = MainFrame())
+      if (auto* menu = f->FramePart(QStringLiteral("TBXSubmenuItemClinica")); menu && qobject_cast<QMenu*>(menu))
+        static_cast<QMenu*>(menu)->popup(ClinDBTerList1->mapToGlobal(p));
+  });
+}
+
+void TMainClinica::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  if (FShown) return;
+  FShown = true;
+  FormShow();
+}
+
+void TMainClinica::FormShow() {
+  const bool general = generalMedicine(property("Tag").toInt());
+  // 2.
+  try {
+    if (general) {
+      FLayouts->SetStorePath(QStringLiteral("\\software\\quor software\\lumetra\\Gen_Docks\\"));
+      FLayouts->CConfIniFile = QStringLiteral("Gen_DocksClinic.ini");
+      FLayouts->CFileDefPref = QStringLiteral("Gen_");
+    } else {
+      FLayouts->SetStorePath(QStringLiteral("\\software\\quor software\\lumetra\\OD_Docks\\"));
+      FLayouts->CConfIniFile = QStringLiteral("OD_DocksClinic.ini");
+      FLayouts->CFileDefPref = QStringLiteral("OD_");
+    }
+    FLayouts->LoadLayouts();
+  } catch (const std::exception& e) {
+    ui::error(QString::fromUtf8(e.what()));
+  }
+  // 3.
+  IsLoading = false;
+  FormActivate();
+  if (FDiarioAtStart) pending(QStringLiteral("Note del diario all'apertura"));
+  FUpdating = false;
+}
+
+void TMainClinica::SendActivation(bool active) {
+  TLMVarCommon rec;
+  rec.BXComboReport = TBXComboReport;
+  rec.Tag = property("Tag").toInt();
+  if (active) rec.nrep = ReportName();
+  toMain(active ? MsgFiglioAttivato : MsgFiglioDisattivato, 0, ipc::LPARAM(&rec));
+  if (active) {
+    toMain(MsgImpostaControlliClinica, 1003, ipc::LPARAM(static_cast<IDentalChart*>(FAdapter)));
+    toMain(MsgImpostaControlliClinica, 1004, ipc::LPARAM(ClinList));
+    toMain(MsgImpostaControlliClinica, 1005, ipc::LPARAM(EditorClin));
+  } else {
+    toMain(MsgImpostaControlliClinica, 0, 0);
+  }
+}
+
+void TMainClinica::FormActivate() {
+  if (IsLoading) return;
+  FActive = true;
+  SendActivation(true);
+}
+
+void TMainClinica::FormDeactivate() {
+  if (IsLoading || !FActive) return;
+  FActive = false;
+  SendActivation(false);
+}
+
+void TMainClinica::SetReadOnly() {
+  const bool patient = DMClt->CurId() > 0;
+  const bool folder = DMClt->IBCart->active() && !DMClt->IBCart->isEmpty();
+  const bool readOnly = DMClt->ReadOnly();
+  // 1.
+  if (auto* bar = findChild<QToolBar*>(QStringLiteral("TBXToolbarDiario"))) bar->setEnabled(patient);
+  // 2.
+  const bool noLimit = DMClt->OPAv() && DMClt->RecOpState().State.contains(TOpState::noLimitNote);
+  EditorClin->setReadOnly(FModalitaCompatta || readOnly || noLimit);
+  EditorClin->moveCursor(QTextCursor::End);
+  // 3.
+  ActionAggiungiLinea->setEnabled(patient && !readOnly);
+  // 4.
+  if (!folder) EditorClin->setFont(QFont(QStringLiteral("Tahoma"), 10));
+  // 6.
+  DockAn->setVisible(patient && DMClt->Action(QStringLiteral("WinAn"))->isVisible());
+  if (folder && FFolderModel->currentRow() >= 0)
+    cxGridCartOdonto->setCurrentIndex(FFolderModel->index(FFolderModel->currentRow(), 0));
+}
+
+// A mark chosen on the chart selects its row in the list (added with Ctrl or Shift).
+void TMainClinica::SyncListFromChart(int autoId, bool add) {
+  if (FSyncing) return;
+  FSyncing = true;
+  const QModelIndex node = FTreeModel->indexOfKey(autoId);
+  if (node.isValid()) {
+    auto flags = QItemSelectionModel::Rows | (add ? QItemSelectionModel::Toggle : QItemSelectionModel::ClearAndSelect);
+    cxDBTreeListClin->selectionModel()->select(node, flags);
+    cxDBTreeListClin->selectionModel()->setCurrentIndex(node, QItemSelectionModel::NoUpdate);
+    cxDBTreeListClin->scrollTo(node);
+    FTreeModel->setCurrentIndex(node);
+  }
+  ClinList->SelectedIds = ClinDBTerList1->SelectedIds();
+  FSyncing = false;
+}
+
+// Rows selected in the list are the marks selected on the chart.
+void TMainClinica::SyncChartFromList() {
+  if (FSyncing) return;
+  FSyncing = true;
+  QList<int> ids;
+  for (const QModelIndex& i : cxDBTreeListClin->selectionModel()->selectedRows()) ids << int(FTreeModel->keyOf(i));
+  ClinList->SelectedIds = ids;
+  ClinDBTerList1->ResetSelection();
+  for (int id : ids) ClinDBTerList1->Select(id, true);
+  const QModelIndex cur = cxDBTreeListClin->selectionModel()->currentIndex();
+  if (cur.isValid()) FTreeModel->setCurrentIndex(cur);
+  FSyncing = false;
+}
+
+void TMainClinica::ZoneClick(const QString& zone) {
+  ClinDBTerList1->ResetSimbPanel();
+  if (DMClt->CurId() <= 0 || DMClt->ReadOnly()) return;
+  try {
+    DMClt->ActionNewTerExecute(zone);
+  } catch (const std::exception& e) {
+    WriteLogLine(QStringLiteral("Clic sulla zona %1: %2").arg(zone, QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
+  }
+}
+
+bool TMainClinica::AddTerFromSimbolo(int symbolId, const QString& zone, const QPoint& point) {
+  if (DMClt->CurId() <= 0 || DMClt->ReadOnly()) return false;
+  ds::SqlDataSet* clin = DMClt->IBClin;
+  try {
+    ds::SqlDataSet* simboli = DMClt->IBSimboliServer;
+    if (!simboli->active()) simboli->open();
+    if (!simboli->locate(QStringLiteral("SIMB_ID"), symbolId)) return false;
+    auto text = [simboli](const char* f) {
+      ds::Field* fld = simboli->findField(QString::fromLatin1(f));
+      return fld ? fld->asString().trimmed() : QString();
+    };
+    const QString list = text("FILECODICI"), code = text("TERAPIA");
+    if (code.isEmpty()) return false;
+    if (!list.isEmpty()) {
+      const bool external = list.startsWith(QLatin1Char('*'));
+      ds::SqlDataSet* lists = external ? DMClt->IBDSElencoCodExt : DMClt->IBDSElencoCod;
+      if (external && !(DMClt->IBDatabaseExtCod && DMClt->IBDatabaseExtCod->connected())) return false;
+      if (!lists->active()) lists->open();
+      const QString wanted = external ? list.mid(1) : list;
+      bool found = false;
+      for (lists->first(); !lists->eof() && !found; lists->next())
+        found = lists->fieldByName(QStringLiteral("RDB$RELATION_NAME")).asString().trimmed().compare(
+                    wanted, Qt::CaseInsensitive) == 0;
+      if (!found) return false;
+      DMClt->SetPrezzario(list);
+    }
+    ds::SqlDataSet* codes = DMClt->IBDSCodici;
+    if (!codes->active()) DMClt->AssegnaPrezziario();
+    if (!codes->active()) return false;
+    if (!codes->locate(QStringLiteral("TERAPIA"), code)) return false;
+    if (!DMClt->AggiungiPrestazione(zone, *codes)) return false;
+    const int autoId = clin->fieldByName(QStringLiteral("AUTOID")).asInteger();
+    if (ClinDBTerList1->AddSimbolo(symbolId, zone, code, autoId, point) == 0)
+      WriteLogLine(QStringLiteral("Simbolo %1 non aggiunto alla prestazione %2").arg(symbolId).arg(autoId),
+                   QStringLiteral("messaggi"));
+    return true;
+  } catch (const std::exception& e) {
+    if (clin->state() == ds::State::Insert || clin->state() == ds::State::Edit) clin->cancel();
+    WriteLogLine(QStringLiteral("Simbolo %1 sulla zona %2: %3").arg(symbolId).arg(zone, QString::fromUtf8(e.what())),
+                 QStringLiteral("messaggi"));
+    return false;
+  }
+}
+
+ipc::LRESULT TMainClinica::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) {
+  switch (msg) {
+    case MsgPrimaDiStampa:
+      if (DMClt->IBCartNote->state() == ds::State::Edit) DMClt->IBCartNote->post();
+      if (w == 0) pending(QStringLiteral("tabella di stampa della cartella"));
+      return 0;
+    case MsgAttivaReport: DMClt->ActivateReport(ReportName(), 0, nullptr, TBXComboReport, nullptr); return 0;
+    case MsgFineStampa:
+      for (ds::SqlDataSet* d : {DMClt->IBClin, DMClt->IBSClin})
+        if (d->active()) {
+          d->close();
+          d->open();
+        }
+      return 0;
+    case MsgModoEtichette: return 0;
+    case 1124:  // MsgAggiungiTerapia: lParam points to the zone text
+      if (l && DMClt->CurId() > 0 && !DMClt->ReadOnly()) {
+        try {
+          DMClt->Terapie(*reinterpret_cast<const QString*>(l));
+        } catch (...) {
+        }
+      }
+      return 0;
+    default:
+      if (msg >= 1024 && msg <= 2125 && msg != MsgStatoPaziente && msg != MsgSalvaFinestra && msg != MsgFattoCambiato)
+        pending(QStringLiteral("messaggio %1").arg(msg));
+      return ipc::DefWindowProc(h, msg, w, l);
+  }
+}
+
+void TMainClinica::closeEvent(QCloseEvent* e) {
+  if (FClosed) return e->accept();
+  ds::SqlDataSet* clin = DMClt->IBClin;
+  if (clin->state() == ds::State::Edit || clin->state() == ds::State::Insert) {
+    const int tag = clin->tag();
+    clin->setTag(-1);
+    try {
+      clin->post();
+    } catch (...) {
+      clin->cancel();
+    }
+    clin->setTag(tag);
+  }
+  FormDeactivate();
+  IsLoading = true;
+  DMClt->IsClinica = false;
+  try {
+    FLayouts->SaveLayouts();
+  } catch (...) {
+  }
+  if (MainFrame()) {
+    try {
+      DMClt->Salva(false);
+    } catch (const std::exception& ex) {
+      WriteLogLine(QStringLiteral("Cartella clinica: %1").arg(QString::fromUtf8(ex.what())), QStringLiteral("messaggi"));
+    }
+  }
+  toMain(MsgImpostaControlliClinica, 0, 0);
+  TMessage m{MsgImpostaControlliClinica, 0, 0, 0};
+  DMClt->ImpostaControlliClinicaChart(m);
+  settings::UserRegistry reg;
+  if (reg.OpenKey(kClinicaKey, true)) reg.WriteBool(QStringLiteral("Diario"), FDiarioAtStart);
+  FClosed = true;
+  e->accept();
+}
+
+void RegisterClinicaWindows() {
+  DMDialogs().ChartHost = []() -> QWidget* { return NewChartHost(); };
+  DMDialogs().MainClinica = [](QWidget* host, int kind) -> QWidget* {
+    auto* h = qobject_cast<TtestMdiFrm*>(host);
+    auto* w = new TMainClinica(kind, h ? h->TBXComboReport : nullptr);
+    w->setWindowFlags(Qt::Widget);
+    if (h) h->AssegnaClient(w);
+    w->show();
+    return w;
+  };
+}

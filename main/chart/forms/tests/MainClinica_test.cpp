@@ -1,0 +1,309 @@
+// The chart window opened by the data module's module command inside its host, on a
+// loaded patient: registration of its controls, the main window's messages, the
+// treatments list and the chart in step, the folder list, read-only rules, close.
+#include <QAction>
+#include <QBuffer>
+#include <QDockWidget>
+#include <QImage>
+#include <QItemSelectionModel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QTableView>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeView>
+
+#include "../../../datamodule/tests/FolderFixture.h"
+#include "ChartDialogs.h"
+#include "ChartHost.h"
+#include "DMCltCartelle.h"
+#include "DMCltMenu.h"
+#include "DataSetTreeModel.h"
+#include "DentalChartAdapter.h"
+#include "DocumentWindows.h"
+#include "FbDatabase.h"
+#include "LMCommon.h"
+#include "MainClinica.h"
+#include "MainMessages.h"
+#include "Window.h"
+
+namespace {
+
+const QString& patientFile() {
+  static const QString file = [] {
+    const QString a = pattest::newFile();
+    auto fa = pattest::open(a);
+    for (const char* sql : {
+             "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (12, 'ROSSI', 'MARIO', 'B12', 0)",
+             "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
+             "values (12, 1, 1, '0', 1, '2024-01-01', 'Prima')",
+             "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
+             "values (12, 2, 2, '0', 2, '2024-02-01', 'Orto')",
+             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
+             "VIEWID) values (12, 1, 101, 0, '11', 'OTT', '1', 0, 2)",
+             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
+             "VIEWID) values (12, 1, 102, 0, '21', 'PONTE', '0', 0, 1)",
+             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
+             "VIEWID) values (12, 1, 103, 102, '21', 'PERNO', '0', 0, 1)"})
+      pattest::exec(fa.get(), sql);
+    fa->defaultTransaction()->commit();
+    return a;
+  }();
+  return file;
+}
+
+// The main window as far as the chart window speaks to it: 1045 goes to the data
+// module as the real window does; 1035, 1037 and 1042 are recorded.
+struct MainWindowStandIn {
+  struct Activation {
+    unsigned msg;
+    QString report;
+    int tag;
+  };
+  std::vector<Activation> activations;
+  QList<QPair<int, int>> moduleChanges;
+  ipc::Window window;
+  explicit MainWindowStandIn(TDMClt& dm)
+      : window(QStringLiteral("TLumetraeWnd"), [this, &dm](ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) {
+          TMessage m{msg, w, l, 0};
+          if (msg == MsgImpostaControlliClinica) return dm.ImpostaControlliClinica(m), m.Result;
+          if ((msg == MsgFiglioAttivato || msg == MsgFiglioDisattivato) && l) {
+            const auto& rec = *reinterpret_cast<const TLMVarCommon*>(l);
+            activations.push_back({msg, rec.nrep, rec.Tag});
+            return ipc::LRESULT(0);
+          }
+          if (msg == MsgCambiaModulo) return moduleChanges.append({int(w), int(l)}), ipc::LRESULT(0);
+          return ipc::DefWindowProc(h, msg, w, l);
+        }) {
+    TDMClt::MainWindowHandle = window.handle();
+  }
+  ~MainWindowStandIn() { TDMClt::MainWindowHandle = 0; }
+};
+
+class ChartWindow : public dmtest::FolderTest {
+protected:
+  QString fixtureFile() override { return patientFile(); }
+  std::unique_ptr<MainWindowStandIn> main;
+
+  void SetUp() override {
+    FolderTest::SetUp();
+    RegisterChartDialogs();
+  }
+  void TearDown() override {
+    if (frame) frame->area->closeAllSubWindows();
+    QCoreApplication::processEvents();
+    main.reset();
+    FolderTest::TearDown();
+  }
+  void open() {
+    start();
+    frame->area->setObjectName("MDIClient");
+    main = std::make_unique<MainWindowStandIn>(*dm);
+    frame->show();
+    dm->CaricaPaziente(12);
+    dm->Action("ActionCartellaClinica")->trigger();
+    QCoreApplication::processEvents();
+  }
+  TMainClinica* chart() { return qobject_cast<TMainClinica*>(FindDocumentWindow("TMainClinica")); }
+  TtestMdiFrm* host() { return qobject_cast<TtestMdiFrm*>(FindDocumentWindow("TtestMdiFrm")); }
+};
+
+TEST_F(ChartWindow, OpensInItsHostAndRegistersItsControls) {
+  open();
+  TtestMdiFrm* h = host();
+  TMainClinica* w = chart();
+  ASSERT_TRUE(h && w);
+  EXPECT_EQ(h->Client(), w);
+  EXPECT_EQ(h->windowTitle(), "Clinica Odontoiatrica");
+  EXPECT_EQ(DocumentWindowTag(h), 1);
+  EXPECT_EQ(qApp->property("Tag").toInt(), 1);
+  EXPECT_TRUE(dm->IsClinica);
+
+  // the three controls, through the main window's message
+  auto* adapter = dynamic_cast<TDentalChartAdapter*>(dm->DentalChart());
+  ASSERT_TRUE(adapter);
+  EXPECT_EQ(adapter->Chart(), w->ClinDBTerList1);
+  EXPECT_EQ(dm->cxDBTreeListClin.data(), w->ClinList);
+  EXPECT_EQ(dm->EditorClin.data(), w->EditorClin);
+  ASSERT_FALSE(main->activations.empty());
+  EXPECT_EQ(main->activations.front().msg, MsgFiglioAttivato);
+  EXPECT_EQ(main->activations.front().report, "Cartella_clinica");
+  EXPECT_EQ(main->activations.front().tag, 1);
+
+  // the folder's rows: the attached row under its main row, ordered by VIEWID
+  auto* tree = qobject_cast<ds::DataSetTreeModel*>(w->cxDBTreeListClin->model());
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(tree->keysInTreeOrder(), (std::vector<qint64>{102, 103, 101}));
+  EXPECT_TRUE(w->ClinDBTerList1->FindRecord("11", "OTT"));
+
+  // a second command brings the same window forward
+  dm->Action("ActionCartellaClinica")->trigger();
+  EXPECT_EQ(chart(), w);
+
+  // closing forgets the controls
+  h->parentWidget()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(dm->DentalChart(), nullptr);
+  EXPECT_EQ(dm->cxDBTreeListClin.data(), nullptr);
+  EXPECT_EQ(dm->EditorClin.data(), nullptr);
+  EXPECT_FALSE(dm->IsClinica);
+  EXPECT_EQ(FindDocumentWindow("TMainClinica"), nullptr);
+}
+
+TEST_F(ChartWindow, ListAndChartSelectionsInStep) {
+  open();
+  TMainClinica* w = chart();
+  ASSERT_TRUE(w);
+  auto* tree = qobject_cast<ds::DataSetTreeModel*>(w->cxDBTreeListClin->model());
+  // chart to list: a mark chosen, then a second with Ctrl
+  emit w->ClinDBTerList1->OnSingleSelect(101);
+  EXPECT_EQ(w->cxDBTreeListClin->selectionModel()->selectedRows().size(), 1);
+  EXPECT_EQ(dm->IBClin->fieldByName("AUTOID").asInteger(), 101);
+  emit w->ClinDBTerList1->OnMultipleSelect(102);
+  EXPECT_EQ(w->cxDBTreeListClin->selectionModel()->selectedRows().size(), 2);
+  // list to chart
+  w->cxDBTreeListClin->selectionModel()->select(tree->indexOfKey(103),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  EXPECT_EQ(w->ClinDBTerList1->SelectedIds(), QList<int>({103}));
+  EXPECT_EQ(dm->cxDBTreeListClin->SelectedIds, QList<int>({103}));
+}
+
+TEST_F(ChartWindow, FolderOfAnotherModuleIsNotFocused) {
+  open();
+  TMainClinica* w = chart();
+  ASSERT_TRUE(w);
+  const int before = w->cxGridCartOdonto->currentIndex().row();
+  int orto = -1;
+  for (int r = 0; r < w->cxGridCartOdonto->model()->rowCount(); ++r)
+    if (w->cxGridCartOdonto->model()->index(r, 0).data().toInt() == 2) orto = r;
+  ASSERT_GE(orto, 0);
+  w->cxGridCartOdonto->setCurrentIndex(w->cxGridCartOdonto->model()->index(orto, 0));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->cxGridCartOdonto->currentIndex().row(), before);
+  EXPECT_EQ(dm->IBCart->fieldByName("NUMERO_CARTELLA").asInteger(), 1);
+  EXPECT_EQ(main->moduleChanges, (QList<QPair<int, int>>{{2, 2}}));
+}
+
+TEST_F(ChartWindow, ReadOnlyFolderAndNoPatient) {
+  sql("update CARTELLE set DISATTIVA = '1' where NUMERO_CARTELLA = 1");
+  open();
+  TMainClinica* w = chart();
+  ASSERT_TRUE(w);
+  EXPECT_TRUE(dm->ReadOnly());
+  EXPECT_FALSE(w->ActionAggiungiLinea->isEnabled());
+  EXPECT_TRUE(w->EditorClin->isReadOnly());
+
+}
+
+TEST_F(ChartWindow, WithoutPatient) {
+  start();
+  frame->area->setObjectName("MDIClient");
+  main = std::make_unique<MainWindowStandIn>(*dm);
+  frame->show();
+  dm->Action("ActionCartellaClinica")->trigger();
+  TMainClinica* w = chart();
+  ASSERT_TRUE(w);
+  w->SetReadOnly();
+  EXPECT_FALSE(w->ActionAggiungiLinea->isEnabled());
+  EXPECT_FALSE(w->DockAn->isVisible());
+  EXPECT_FALSE(w->findChild<QToolBar*>("TBXToolbarDiario")->isEnabled());
+}
+
+TEST_F(ChartWindow, DisplaySettingsReachTheChart) {
+  cfg("update IMP_CLINICA set ID_ESCLUSA = '7', COLORE_TER = 1, FONT_TER = 0");
+  open();
+  TMainClinica* w = chart();
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->ClinDBTerList1->DisplaySettings().styleEsclusa, "7");
+  EXPECT_EQ(w->ClinDBTerList1->DisplaySettings().colourMode, 2);
+  EXPECT_EQ(w->ClinDBTerList1->DisplaySettings().fontMode, 1);
+  // the insertion point of new items (MsgCambiaPtInsPrest)
+  dm->CambiaPtInsPrest(0, 40, 75);
+  EXPECT_EQ(dm->PtInsPrest, QPoint(40, 75));
+}
+
+TEST_F(ChartWindow, ChoiceCommandOpensTheFolderModule) {
+  start();
+  frame->area->setObjectName("MDIClient");
+  main = std::make_unique<MainWindowStandIn>(*dm);
+  dm->CaricaPaziente(12);
+  dm->Action("ActionSceltaCartella")->trigger();
+  ASSERT_TRUE(chart());
+  EXPECT_EQ(DocumentWindowTag(host()), 1);
+  EXPECT_EQ(dm->Action("ActionSceltaCartella")->property("Tag"), QVariant());
+}
+
+// A palette symbol names a price list and a code: the row comes first, then the
+// item tied to it; a symbol whose list or code is missing adds neither.
+TEST_F(ChartWindow, SymbolDropAddsTheRowThenItsItem) {
+  cfg("insert into CODICI (TERAPIA, PROGRESSIVO, ID_COD, DESCRIZIONE, PREZZO) values ('SIG', 0, 1, 'Sigillatura', 40)");
+  {
+    QImage pic(16, 16, QImage::Format_ARGB32);
+    pic.fill(Qt::red);
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    pic.save(&b, "PNG");
+    cfgtest::Conn c(configPath());
+    db::Query q(&c.db, &c.tr);
+    q.setSQL("insert into SIMBOLI (SIMB_ID, NOME, FILECODICI, TERAPIA, VIEW_ORDER, GRAFICO_IE) "
+             "values (:ID, 'S', :LISTA, :COD, :ID, :PIC)");
+    const std::tuple<int, const char*, const char*> symbols[] = {{1, "CODICI", "SIG"}, {2, "CODNONCE", "SIG"}, {3, "", "NOCODE"}};
+    for (auto [id, lista, cod] : symbols) {
+      q.bind("ID", id);
+      q.bind("LISTA", QString::fromLatin1(lista));
+      q.bind("COD", QString::fromLatin1(cod));
+      q.bind("PIC", png);
+      q.execute();
+    }
+    c.tr.commit();
+  }
+  open();
+  TMainClinica* w = chart();
+  ASSERT_TRUE(w);
+  const int before = dm->IBClin->recordCount();
+  EXPECT_FALSE(w->AddTerFromSimbolo(2, "11", {}));
+  EXPECT_FALSE(w->AddTerFromSimbolo(3, "11", {}));
+  EXPECT_EQ(dm->IBClin->recordCount(), before);
+  EXPECT_TRUE(dm->IBSClin->isEmpty());
+
+  ASSERT_TRUE(w->AddTerFromSimbolo(1, "11", {10, 10}));
+  const int autoId = dm->IBClin->fieldByName("AUTOID").asInteger();
+  EXPECT_EQ(dm->IBClin->fieldByName("TERAPIA").asString(), "SIG");
+  EXPECT_EQ(dm->IBClin->fieldByName("DENTE").asString(), "11");
+  ASSERT_TRUE(dm->IBSClin->locate("ID_CLINICA", autoId));
+  EXPECT_EQ(dm->IBSClin->fieldByName("ID").asInteger(), 1);
+}
+
+// The host passes 1024..2125 but 1034 to its form; replacing the form frees it and
+// empties the report menu; a form without Tag keeps the host's.
+TEST(ChartHost, ForwardsMessagesAndReplacesItsForm) {
+  TtestMdiFrm host;
+  host.setProperty("Tag", 2);
+  std::vector<unsigned> got;
+  auto* client = new QWidget;
+  new ipc::Window(QStringLiteral("Client"), [&got](ipc::HWND, ipc::UINT m, ipc::WPARAM, ipc::LPARAM) {
+    got.push_back(m);
+    return ipc::LRESULT(7);
+  }, client);
+  host.TBXComboReport->addAction(QStringLiteral("vecchio"));
+  host.AssegnaClient(client);
+  EXPECT_EQ(host.property("Tag").toInt(), 2);
+  EXPECT_TRUE(host.TBXComboReport->actions().isEmpty());
+  EXPECT_EQ(ipc::SendMessage(host.Handle(), MsgImpostaControlliClinica, 1003, 0), 7);
+  ipc::SendMessage(host.Handle(), MsgModoEtichette);
+  ipc::SendMessage(host.Handle(), 2126);
+  EXPECT_EQ(got, (std::vector<unsigned>{MsgImpostaControlliClinica}));
+
+  QPointer<QWidget> old = client;
+  auto* second = new QWidget;
+  second->setProperty("Tag", 6);
+  host.AssegnaClient(second);
+  EXPECT_TRUE(old.isNull());
+  EXPECT_EQ(host.property("Tag").toInt(), 6);
+  host.AssegnaClient(nullptr);
+  EXPECT_EQ(host.property("Tag").toInt(), 0);
+  EXPECT_EQ(ipc::SendMessage(host.Handle(), MsgImpostaControlliClinica, 1003, 0), 0);
+}
+
+}  // namespace
