@@ -13,6 +13,7 @@
 #include "DMMain.h"
 #include "LumetraeWnd.h"
 #include "RegisterAdminDialogs.h"
+#include "RegisterSettingsDialog.h"
 #include "ReportDialogs.h"
 #include "SearchDialogs.h"
 
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
   RegisterBillingDialogs();
   RegisterChartDialogs();
   RegisterAdminDialogs();
+  RegisterSettingsDialog();
   // Loaded before anything uses it: the engine's own SIGTERM and SIGINT handlers go
   // in now, and the window's, installed below, take their place.
   TLumetraeWnd::LoadDatabaseEngine();
