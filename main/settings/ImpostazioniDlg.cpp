@@ -44,7 +44,7 @@ TImpostazioniDlg::TImpostazioniDlg(TDMClt& dm, QWidget* parent) : QDialog(parent
   for (int i = 0; i < pgCount; ++i) {
     QWidget* page = i == pgOperatori   ? (PageOperatori = new TPageOperatori(dm, this))
                     : i == pgPassword  ? (PagePassword = new TPagePassword(dm, this))
-                    : i == pgGenerale  ? (PageGenerale = new TPageGenerale(dm, reOpendataset, this))
+                    : i == pgGenerale  ? (PageGenerale = new TPageGenerale(dm, reOpendataset, reOpenconfig, this))
                                        : new QWidget(this);
     if (page->objectName().isEmpty()) page->setObjectName(QStringLiteral("TabSheet%1").arg(i));
     Pages[i] = page;
@@ -128,6 +128,8 @@ void TImpostazioniDlg::buildFrameControls() {
   fg->addRow(CheckLiveUpdate);
   fg->addRow(ButtonTracelon);
   static_cast<QVBoxLayout*>(gen->layout())->insertLayout(0, fg);
+  fg->addRow(PageGenerale->SpeedButtonDbConf);
+  PageGenerale->EditDbConfig = EditDbConfig;
 
   QWidget* img = Pages[pgImmagini];
   ComboApriImmagini = new QComboBox(img);
@@ -197,7 +199,7 @@ void TImpostazioniDlg::FormCreate() {
 void TImpostazioniDlg::FormShow() {
   auto ini = OpenConfigIni();
   EditDbConfig->setText(BuildDatabaseName(ini->ReadString("Database", "host"), ini->ReadString("Database", "File"),
-                                          ini->ReadInteger("Database", "protocollo", -1)));
+                                          ini->ReadInteger("Database", "protocollo", 0)));
   PageOperatori->ComboOrdinaOp->setCurrentIndex(ini->ReadInteger("ordine operatori", "ordine", 0));
   CheckImgClinica->setChecked(ini->ReadBool("Immagini", "Clinica", true));
   for (QComboBox* c : {ComboSensore1, ComboSensore2}) {

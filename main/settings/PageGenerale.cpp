@@ -19,6 +19,7 @@
 #include "SettingsRules.h"
 #include "ShortCommandDlg.h"
 #include "SettingsWidgets.h"
+#include "FbDatabase.h"
 #include "SqlDataSet.h"
 #include "dbNameUtils.h"
 
@@ -44,8 +45,8 @@ QString text(ds::DataSet* d, const char* field) { return d->fieldByName(QString:
 
 }  // namespace
 
-TPageGenerale::TPageGenerale(TDMClt& dm, bool& reOpendataset, QWidget* parent)
-    : QWidget(parent), m_dm(dm), m_reOpendataset(reOpendataset) {
+TPageGenerale::TPageGenerale(TDMClt& dm, bool& reOpendataset, bool& reOpenconfig, QWidget* parent)
+    : QWidget(parent), m_dm(dm), m_reOpendataset(reOpendataset), m_reOpenconfig(reOpenconfig) {
   setObjectName("TabSheetGenerale");
   ModelDb = new ds::DataSetModel(dm.IBSQLDB, this);
   ModelDb->setColumns({"HOST", "FILEDB", "FINACTIVE", "IDORDER"});
@@ -67,6 +68,8 @@ TPageGenerale::TPageGenerale(TDMClt& dm, bool& reOpendataset, QWidget* parent)
   SpeedButtonMod = settingsdlg::MakeButton("SpeedButtonMod", "Modifica", "Modifica dati database", this);
   SpeedButtonDel = settingsdlg::MakeButton("SpeedButtonDel", "Elimina", "Elimina il database dall'apertura automatica", this);
   SpeedButton15 = settingsdlg::MakeButton("SpeedButton15", "Comandi brevi", "Comandi brevi per apertura file", this);
+  SpeedButtonDbConf =
+      settingsdlg::MakeButton("SpeedButtonDbConf", "...", "Scegli il Database di configurazione", this);
   auto guarded = [this](void (TPageGenerale::*f)()) {
     return [this, f] {
       try {
@@ -81,12 +84,13 @@ TPageGenerale::TPageGenerale(TDMClt& dm, bool& reOpendataset, QWidget* parent)
   connect(SpeedButtonMod, &QPushButton::clicked, this, guarded(&TPageGenerale::SpeedButtonModClick));
   connect(SpeedButtonDel, &QPushButton::clicked, this, guarded(&TPageGenerale::SpeedButtonDelClick));
   connect(SpeedButton15, &QPushButton::clicked, this, guarded(&TPageGenerale::SpeedButton15Click));
+  connect(SpeedButtonDbConf, &QPushButton::clicked, this, guarded(&TPageGenerale::SpeedButtonDbConfClick));
 
   // DSDbStateChange: edit or insert of a data-file row, however it starts.
   connect(dm.IBSQLDB, &ds::DataSet::stateChanged, this, [this] { DSDbStateChange(); });
 
   auto* buttons = new QHBoxLayout;
-  for (QPushButton* b : {SpeedButtonAdd, SpeedButtonNew, SpeedButtonMod, SpeedButtonDel, SpeedButton15}) buttons->addWidget(b);
+  for (QPushButton* b : {SpeedButtonAdd, SpeedButtonNew, SpeedButtonMod, SpeedButtonDel, SpeedButton15, SpeedButtonDbConf}) buttons->addWidget(b);
   buttons->addStretch();
   auto* l = new QVBoxLayout(this);
   l->addWidget(new QLabel("Archivi pazienti aperti automaticamente", this));
@@ -196,4 +200,57 @@ void TPageGenerale::SpeedButtonDelClick() {
 void TPageGenerale::SpeedButton15Click() {
   TImpAliasFileDlg dlg(m_dm.IBIMP_CLIN, m_dm.FtpStore().get(), [this] { m_dm.ImpostaServerFtp(); }, this);
   dlg.exec();
+}
+
+void TPageGenerale::SpeedButtonDbConfClick() {
+  if (!DMDialogs().OpenDatabase) {
+    DialogMissing("TOpenDatabaseDlg");
+    return;
+  }
+  auto ini = OpenConfigIni();
+  TDatabaseDlgData data;
+  data.host = ini->ReadString("Database", "host");
+  data.remote = !data.host.isEmpty();
+  data.file = ini->ReadString("Database", "File", "config.gdb");
+  data.user = ini->ReadString("Database", "User", "SYSDBA");
+  data.pwd = ini->ReadString("Database", "pwd", QString::fromLatin1(kDefaultDbPassword));
+  data.role = ini->ReadString("Database", "ruolo");
+  data.protocol = ini->ReadInteger("Database", "protocollo", 0);
+  data.hideLoginBoxes = true;
+  if (!DMDialogs().OpenDatabase(data)) return;
+  const QString name = BuildDatabaseName(data.host, data.file, data.protocol);
+  if (!DatabaseHasTable(name, data.user, data.pwd, QStringLiteral("CASSA_BANCHE"))) {
+    ui::showMessage(QString::fromUtf8("il file non è un file di configurazione"));
+    return;
+  }
+  m_reOpenconfig = true;
+  if (EditDbConfig) EditDbConfig->setText(name);
+  if (ui::confirm(LoadLocalizedString(45053).arg(name))) {
+    m_reOpenconfig = false;
+    ini->WriteString("Database", "host", data.host);
+    ini->WriteString("Database", "File", data.file);
+    ini->WriteString("Database", "User", data.user);
+    ini->WriteString("Database", "pwd", data.pwd);
+    ini->WriteInteger("Database", "protocollo", data.protocol);
+    ini->WriteString("Database", "ruolo", data.role);
+  }
+  // The rest of the dialog works on the chosen database from here on.
+  m_dm.IBSQLDB->close();
+  m_dm.IBPost->close();
+  db::Database* config = m_dm.IBDatabaseConfig;
+  if (m_dm.IBTransactionConfig->inTransaction()) m_dm.IBTransactionConfig->commit();
+  config->close();
+  config->setDatabaseName(name);
+  QStringList params;  // the character set and the rest stay; the log-in is the typed one
+  for (const QString& line : config->params())
+    if (!line.startsWith("user_name=") && !line.startsWith("password=") && !line.startsWith("sql_role_name="))
+      params << line;
+  params << "user_name=" + data.user << "password=" + data.pwd;
+  if (!data.role.isEmpty()) params << "sql_role_name=" + data.role;
+  config->setParams(params);
+  config->open();
+  m_dm.IBTransactionConfig->startIfNeeded();
+  m_dm.IBSQLDB->setParam(QStringLiteral("vista"), QStringLiteral("0"));
+  m_dm.IBSQLDB->open();
+  m_dm.IBPost->open();
 }

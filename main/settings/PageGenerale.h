@@ -17,18 +17,21 @@ class DataSetModel;
 class TPageGenerale : public QWidget {
   Q_OBJECT
 public:
-  TPageGenerale(TDMClt& dm, bool& reOpendataset, QWidget* parent = nullptr);
+  TPageGenerale(TDMClt& dm, bool& reOpendataset, bool& reOpenconfig, QWidget* parent = nullptr);
 
   QTableView* cxGrid1;     // data files: "Host", "File", "Inattivo", "Ordine"
   QTableView* cxGridPost;  // "Postazioni"
   ds::DataSetModel *ModelDb, *ModelPost;
-  QPushButton *SpeedButtonAdd, *SpeedButtonNew, *SpeedButtonMod, *SpeedButtonDel, *SpeedButton15;
+  QPushButton *SpeedButtonAdd, *SpeedButtonNew, *SpeedButtonMod, *SpeedButtonDel, *SpeedButton15, *SpeedButtonDbConf;
+  QLineEdit* EditDbConfig = nullptr;  // the frame's edit of the configuration database
 
   void SpeedButtonAddClick();
   void SpeedButtonNewClick();
   void SpeedButtonModClick();
   void SpeedButtonDelClick();
   void SpeedButton15Click();
+  // Another configuration database for this run, or for good when confirmed.
+  void SpeedButtonDbConfClick();
   // The row of the data-file list through the database dialog; checks the file first.
   void EditDataFileRow(bool isNew);
   // A data-file row put in edit or insert by any means marks the list as changed.
@@ -37,4 +40,5 @@ public:
 private:
   TDMClt& m_dm;
   bool& m_reOpendataset;
+  bool& m_reOpenconfig;
 };

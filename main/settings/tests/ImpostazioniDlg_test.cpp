@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -272,6 +273,58 @@ TEST_F(SettingsDlg, OperatorsPageRules) {
   });
   EXPECT_EQ(committed("select count(*) from OPERATORI where OP_NO_CLINICO > -1"), "1");
   EXPECT_EQ(committed("select SIGLA from OPERATORI where OP_NO_CLINICO > -1"), "AA");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsDlg, ConfigurationDatabaseChoiceKeptOrNot) {
+  const QString other = bin + "/database/ALTRA.GDB";
+  ASSERT_TRUE(QFile::copy(cfgtest::newDatabase(), other));
+  QFile::setPermissions(other, QFile::ReadOwner | QFile::WriteOwner);
+  cfgtest::Conn(other).exec("delete from POSTAZIONI");
+  cfgtest::Conn(other).exec("insert into POSTAZIONI (SIGLA, DESCRIZIONE) values ('ZZ', 'Altra')");
+  const QString patient = pattest::newFile();
+  QStringList files{patient, other};
+  DMDialogs().OpenDatabase = [&](TDatabaseDlgData& data) {
+    EXPECT_TRUE(data.hideLoginBoxes);
+    data.host.clear();
+    data.file = files.takeFirst();
+    return true;
+  };
+  const QString before = settings::IniFile(bin + "/config.ini").ReadString("Database", "File");
+  bool reOpenconfig = false;
+  run([&](TImpostazioniDlg& d) {
+    TPageGenerale& g = *d.PageGenerale;
+    g.SpeedButtonDbConfClick();  // a patient data file
+    EXPECT_TRUE(shown(QString::fromUtf8("il file non è un file di configurazione")));
+    EXPECT_FALSE(d.reOpenconfig);
+    prompter.answer(ui::Button::No);  // for this run only
+    g.SpeedButtonDbConfClick();
+    EXPECT_TRUE(d.reOpenconfig);
+    EXPECT_EQ(d.EditDbConfig->text(), other);
+    EXPECT_EQ(dm->IBDatabaseConfig->databaseName(), other);
+    ASSERT_EQ(g.ModelPost->rowCount(), 1);
+    EXPECT_EQ(dm->IBPost->fieldByName("SIGLA").asString().trimmed(), "ZZ");
+    reOpenconfig = d.reOpenconfig;
+    prompter.answerText("anna");  // the log-in of the reopened configuration
+    d.BtnCancel->click();
+  });
+  EXPECT_TRUE(reOpenconfig);
+  EXPECT_EQ(settings::IniFile(bin + "/config.ini").ReadString("Database", "File"), before);
+  waitForStartup(*dm);
+  EXPECT_NE(dm->IBDatabaseConfig->databaseName(), other);  // back to the one of config.ini
+
+  files = QStringList{other};
+  run([&](TImpostazioniDlg& d) {
+    prompter.answer(ui::Button::Yes);  // for good
+    d.PageGenerale->SpeedButtonDbConfClick();
+    EXPECT_FALSE(d.reOpenconfig);
+    d.BtnCancel->click();
+  });
+  EXPECT_EQ(settings::IniFile(bin + "/config.ini").ReadString("Database", "File"), other);
+  DMDialogs().OpenDatabase = nullptr;
 }
 
 }  // namespace
