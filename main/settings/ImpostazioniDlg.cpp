@@ -198,7 +198,7 @@ void TImpostazioniDlg::FormCreate() {
 
 void TImpostazioniDlg::FormShow() {
   auto ini = OpenConfigIni();
-  EditDbConfig->setText(BuildDatabaseName(ini->ReadString("Database", "host"), ini->ReadString("Database", "File"),
+  EditDbConfig->setText(BuildDatabaseName(ini->ReadString("Database", "host"), ini->ReadString("Database", "File", "CONFIG.GDB"),
                                           ini->ReadInteger("Database", "protocollo", 0)));
   PageOperatori->ComboOrdinaOp->setCurrentIndex(ini->ReadInteger("ordine operatori", "ordine", 0));
   CheckImgClinica->setChecked(ini->ReadBool("Immagini", "Clinica", true));

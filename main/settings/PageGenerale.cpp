@@ -211,7 +211,7 @@ void TPageGenerale::SpeedButtonDbConfClick() {
   TDatabaseDlgData data;
   data.host = ini->ReadString("Database", "host");
   data.remote = !data.host.isEmpty();
-  data.file = ini->ReadString("Database", "File", "config.gdb");
+  data.file = ini->ReadString("Database", "File", "CONFIG.GDB");  // the name the start-up uses
   data.user = ini->ReadString("Database", "User", "SYSDBA");
   data.pwd = ini->ReadString("Database", "pwd", QString::fromLatin1(kDefaultDbPassword));
   data.role = ini->ReadString("Database", "ruolo");

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -325,6 +326,34 @@ TEST_F(SettingsDlg, ConfigurationDatabaseChoiceKeptOrNot) {
   });
   EXPECT_EQ(settings::IniFile(bin + "/config.ini").ReadString("Database", "File"), other);
   DMDialogs().OpenDatabase = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsDlg, RegistryValuesAndCephalometricButton) {
+  auto key = [] {
+    auto r = std::make_unique<settings::UserRegistry>();
+    EXPECT_TRUE(r->OpenKey(QString::fromLatin1(settingsdlg::kLumetraKey), true));
+    return r;
+  };
+  key()->WriteBool("LiveUpdate", false);
+  key()->WriteInteger("Apri Immagini", 1);
+  run([&](TImpostazioniDlg& d) {
+    EXPECT_FALSE(d.ButtonTracelon->isVisibleTo(&d));  // the key is missing
+    EXPECT_TRUE(d.CheckLiveUpdate->isChecked());
+    EXPECT_EQ(d.ComboApriImmagini->currentIndex(), 1);
+    d.CheckLiveUpdate->click();  // written at once
+    EXPECT_TRUE(key()->ReadBool("LiveUpdate"));
+    d.BtnCancel->click();
+  });
+  settings::UserRegistry().OpenKey(QString::fromLatin1(settingsdlg::kTracelonKey), true);
+  run([&](TImpostazioniDlg& d) {
+    EXPECT_TRUE(d.ButtonTracelon->isVisibleTo(&d));
+    EXPECT_FALSE(d.CheckLiveUpdate->isChecked());
+    d.BtnCancel->click();
+  });
 }
 
 }  // namespace
