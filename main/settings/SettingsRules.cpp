@@ -127,3 +127,21 @@ void SetDataFileRowStatements(ds::SqlDataSet& d) {
 }
 
 }  // namespace settingsdlg
+
+#include "ConfigUpgrade.h"
+
+namespace settingsdlg {
+
+const char* const kBadPriceListName =
+    "Nome di elenco prestazioni non valido: usare solo lettere senza accenti, cifre, spazi o _ (al massimo 31 "
+    "caratteri).";
+
+QString NewPriceListName(const QString& typed) {
+  QString name = typed.trimmed().toUpper();
+  if (name.isEmpty()) return QString();
+  if (!name.startsWith(QLatin1String("COD"))) name.prepend(QLatin1String("COD_"));
+  name.replace(QLatin1Char(' '), QLatin1Char('_'));
+  return dbcheck::CheckedTableName(name.left(31));
+}
+
+}  // namespace settingsdlg

@@ -61,3 +61,14 @@ namespace settingsdlg {
 void SetDataFileRowStatements(ds::SqlDataSet& dataSet);
 
 }  // namespace settingsdlg
+
+namespace settingsdlg {
+
+// The table name of a new price list from the typed name: upper case, "COD_" in
+// front unless it starts with "COD", blanks as "_", cut to 31 characters; then
+// checked against [A-Z0-9_] (the configuration database is dialect 1, so the name
+// goes into CREATE TABLE bare). Empty when the typed name is empty or refused.
+QString NewPriceListName(const QString& typed);
+extern const char* const kBadPriceListName;  // the message for a refused name
+
+}  // namespace settingsdlg

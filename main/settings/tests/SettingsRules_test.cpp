@@ -19,3 +19,21 @@ TEST(SettingsRules, EveryPageHasItsCaptionInOrder) {
   EXPECT_EQ(settingsdlg::PageCaption(16), "...Altro");
   EXPECT_TRUE(settingsdlg::PageDatasets(settingsdlg::pgPassword).contains("IBPwd"));
 }
+
+TEST(SettingsRules, NewPriceListNames) {
+  const struct {
+    const char* typed;
+    const char* table;  // "" = refused
+  } cases[] = {{"listino base", "COD_LISTINO_BASE"},
+               {"codice 2024", "CODICE_2024"},
+               {"Cod_extra", "COD_EXTRA"},
+               {"abcdefghijklmnopqrstuvwxyz0123456789", "COD_ABCDEFGHIJKLMNOPQRSTUVWXYZ0"},
+               {"", ""},
+               {"   ", ""},
+               {"prezzi'; drop table DB", ""},
+               {"listino;", ""},
+               {"listino\"x", ""},
+               {"perché", ""}};
+  for (const auto& c : cases)
+    EXPECT_EQ(settingsdlg::NewPriceListName(QString::fromUtf8(c.typed)), QString::fromUtf8(c.table)) << c.typed;
+}
