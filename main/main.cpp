@@ -14,6 +14,7 @@
 #include "DMMain.h"
 #include "LumetraeWnd.h"
 #include "RegisterAdminDialogs.h"
+#include "RegisterSettingsDialog.h"
 #include "ReportDialogs.h"
 #include "SearchDialogs.h"
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
   RegisterAdminDialogs();
   // The cloud link, made by the data module at its first settings load.
   RegisterCloudLink();
+  RegisterSettingsDialog();
   // Loaded before anything uses it: the engine's own SIGTERM and SIGINT handlers go
   // in now, and the window's, installed below, take their place.
   TLumetraeWnd::LoadDatabaseEngine();

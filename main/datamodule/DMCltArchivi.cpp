@@ -111,6 +111,8 @@ void TDMClt::WireArchivi() {
 }
 
 void TDMClt::IBConfiDBAfterPost(ds::DataSet& dataSet) {
+  // While the settings dialog is up its OK or "Annulla" decides what is kept.
+  if (ImpostazioniOpen) return;
   if (auto* s = qobject_cast<ds::SqlDataSet*>(&dataSet)) {
     db::Transaction* tr = s->transaction();
     if (!tr && s->database()) tr = s->database()->defaultTransaction();

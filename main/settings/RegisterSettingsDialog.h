@@ -1,0 +1,3 @@
+#pragma once
+// Fills DMDialogs().Impostazioni with TImpostazioniDlg on the running data module.
+void RegisterSettingsDialog();

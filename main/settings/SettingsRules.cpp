@@ -1,0 +1,147 @@
+#include "SettingsRules.h"
+
+#include <QCoreApplication>
+#include <QStorageInfo>
+
+#include "Folders.h"
+#include "IniFile.h"
+
+namespace settingsdlg {
+
+const char* const kLumetraKey = "\\software\\quor software\\lumetra";
+const char* const kTracelonKey = "Quor.Tracelon_Application";
+
+QString PageCaption(int page) {
+  static const char* const captions[pgCount] = {
+      "Generale",      "Anagrafiche", "Agenda",         "Cartelle cliniche", "Contabilità",          "Convenzioni",
+      "Documenti",     "Elenco Prestazioni", "Email",    "Immagini",          "Intestazioni fiscali", "Mod. Digitale",
+      "Mod. Curanimbus", "Operatori e tipologie", "Password", "Sistema TS", "...Altro"};
+  return page >= 0 && page < pgCount ? QString::fromUtf8(captions[page]) : QString();
+}
+
+QStringList PageDatasets(int page) {
+  switch (page) {
+    case pgGenerale: return {"IBSQLDB", "IBPost"};
+    case pgAnagrafiche: return {"IBCat", "IBSuff_an", "IBImpCont"};
+    case pgOperatori: return {"IBDSOperatori", "IBDSTipologie", "IBOP_VAR", "IBImpCont"};  // IMP_CONTAB: the bound switches
+    case pgPrestazioni:
+      return {"IBDSElencoCod", "IBDSOperatori", "IBDSTipologie", "IBIcone", "IBConv", "IBConvAnEnte", "IBImpCont"};
+    case pgIntestazioni:
+    case pgSistemaTS: return {"IBDSOperatori", "IBIva", "IBImpCont", "IBIntestazioni"};
+    case pgContabilita:
+      return {"IBImpCont",   "IBCassaBanche", "IBSaldi",          "IBTipoPag",     "IBIntestazioni",
+              "IBModuliDef", "IBIva",         "IBStudiSettore",   "IBStudiSettQuery", "IBDSTipologie"};
+    case pgConvenzioni: return {"IBImpCont", "IBConv", "IBConvAnEnte"};
+    case pgPassword: return {"IBPwd"};
+    case pgImmagini: return {"IB_IMPIMG", "IBSQLDB"};
+    case pgAgenda: return {"IBDSOperatori"};
+    case pgCartelle: return {"IBModuliDef", "IBTIPI_CART", "IBDSAllSfondi", "IBDSElencoCod", "IBControlloGestione"};
+    case pgDocumenti: return {"IBStampe"};
+    case pgAltro: return {"IBReparti", "IBRepOp", "IBRepLis", "IBDSOperatori", "IBModuliDef"};
+    default: return {};
+  }
+}
+
+bool ProgramOnNetworkPath() {
+  const QByteArray type = QStorageInfo(settings::programFolder()).fileSystemType().toLower();
+  for (const char* fs : {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "9p", "afs", "ncpfs"})
+    if (type == fs) return true;
+  return false;
+}
+
+bool WriteIntegerIfChanged(settings::IniFile& ini, const QString& section, const QString& key, int value, int def) {
+  if (ini.ReadInteger(section, key, def) == value) return false;
+  ini.WriteInteger(section, key, value);
+  return true;
+}
+
+bool WriteBoolIfChanged(settings::IniFile& ini, const QString& section, const QString& key, bool value, bool def) {
+  if (ini.ReadBool(section, key, def) == value) return false;
+  ini.WriteBool(section, key, value);
+  return true;
+}
+
+}  // namespace settingsdlg
+
+#include <QRegularExpression>
+
+#include "FbDatabase.h"
+
+namespace settingsdlg {
+
+bool IsValidIPv4(const QString& text) {
+  if (text.trimmed().isEmpty()) return true;
+  static const QRegularExpression re(QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
+  const auto m = re.match(text.trimmed());
+  if (!m.hasMatch()) return false;
+  for (int i = 1; i <= 4; ++i)
+    if (m.captured(i).toInt() > 255) return false;
+  return true;
+}
+
+bool DatabaseHasTable(const QString& connection, const QString& user, const QString& password, const QString& table) {
+  db::Database database;
+  database.setSqlDialect(1);
+  database.setLoginPrompt(false);
+  database.setDatabaseName(connection);
+  database.setParams({"user_name=" + user, "password=" + password});
+  database.open();
+  QString found;
+  {
+    db::Transaction tr(&database);
+    tr.start();
+    db::Query q(&database, &tr);
+    q.setSQL(QStringLiteral("SELECT DISTINCT RDB$RELATION_NAME FROM RDB$RELATION_FIELDS WHERE RDB$SYSTEM_FLAG=0 "
+                            "and RDB$RELATION_NAME = :NAME"));
+    q.bind(QStringLiteral("NAME"), table);
+    found = q.scalar().toString().trimmed();
+    tr.commit();
+  }
+  database.close();
+  return found == table;
+}
+
+
+}  // namespace settingsdlg
+
+#include "SqlDataSet.h"
+
+namespace settingsdlg {
+
+void SetDataFileRowStatements(ds::SqlDataSet& d) {
+  static const QString cols = QStringLiteral(
+      "HOST, PROTOCOLLO, FILEDB, UID, PWD, LOGINPROMPT, RUOLO, VISTA, DB_ID, PWDFILE, LOGINFILEPROMPT, FINACTIVE, IDORDER");
+  auto where = [](const QString& p) {
+    return QStringLiteral(" where VISTA = :%1VISTA and FILEDB = :%1FILEDB and coalesce(HOST, '') = "
+                          "coalesce(cast(:%1HOST as varchar(60)), '') and coalesce(IDORDER, -1) = "
+                          "coalesce(cast(:%1IDORDER as integer), -1)")
+        .arg(p);
+  };
+  QString values;
+  for (const QString& c : cols.split(QStringLiteral(", "))) values += (values.isEmpty() ? ":" : ", :") + c;
+  d.setInsertSQL("insert into DB (" + cols + ") values (" + values + ")");
+  QString sets;
+  for (const QString& c : cols.split(QStringLiteral(", "))) sets += (sets.isEmpty() ? "" : ", ") + c + " = :" + c;
+  d.setModifySQL("update DB set " + sets + where(QStringLiteral("OLD_")));
+  d.setDeleteSQL("delete from DB" + where(QString()));
+}
+
+}  // namespace settingsdlg
+
+#include "ConfigUpgrade.h"
+
+namespace settingsdlg {
+
+const char* const kBadPriceListName =
+    "Nome di elenco prestazioni non valido: usare solo lettere senza accenti, cifre, spazi o _ (al massimo 31 "
+    "caratteri).";
+
+QString NewPriceListName(const QString& typed) {
+  QString name = typed.trimmed().toUpper();
+  if (name.isEmpty()) return QString();
+  if (!name.startsWith(QLatin1String("COD"))) name.prepend(QLatin1String("COD_"));
+  name.replace(QLatin1Char(' '), QLatin1Char('_'));
+  return dbcheck::CheckedTableName(name.left(31));
+}
+
+}  // namespace settingsdlg

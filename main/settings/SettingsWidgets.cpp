@@ -1,0 +1,32 @@
+#include "SettingsWidgets.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+
+#include "DataSetModel.h"
+
+namespace settingsdlg {
+
+QTableView* MakeGrid(const QString& name, ds::DataSetModel* model, QWidget* parent) {
+  auto* v = new QTableView(parent);
+  v->setObjectName(name);
+  v->setModel(model);
+  v->setSelectionBehavior(QAbstractItemView::SelectRows);
+  v->setSelectionMode(QAbstractItemView::SingleSelection);
+  v->verticalHeader()->hide();
+  v->horizontalHeader()->setStretchLastSection(true);
+  QObject::connect(v->selectionModel(), &QItemSelectionModel::currentRowChanged, v, [model](const QModelIndex& i) {
+    if (i.isValid() && i.row() != model->currentRow()) model->setCurrentRow(i.row());
+  });
+  return v;
+}
+
+QPushButton* MakeButton(const QString& name, const QString& text, const QString& hint, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(name);
+  b->setToolTip(hint);
+  return b;
+}
+
+}  // namespace settingsdlg

@@ -1,0 +1,16 @@
+#pragma once
+// Small builders the pages share: a grid over a dataset model that moves the
+// dataset with the selection, and a named button with its hint.
+#include <QString>
+
+class QPushButton;
+class QTableView;
+class QWidget;
+namespace ds {
+class DataSetModel;
+}
+
+namespace settingsdlg {
+QTableView* MakeGrid(const QString& name, ds::DataSetModel* model, QWidget* parent);
+QPushButton* MakeButton(const QString& name, const QString& text, const QString& hint, QWidget* parent);
+}  // namespace settingsdlg
