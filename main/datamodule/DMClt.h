@@ -633,7 +633,7 @@ public:
   // window (CambiaPtInsPrest), moved 100 to the right by each row placed.
   QPoint PtInsPrest;
   QString FormWidgetOwner;
-  QString pdfDocName;  // the name a stored PDF of the running command takes
+  QString pdfDocName;  // the name a stored PDF of the running command takes ("Fattura" in the invoice editor)
   void ActionClinPrezzoExecute(int tag);  // 0 "Cambia Prezzo", 1 "Prezzi Convenzione"
   void ActionPrezziAzzeraExecute();
   void ActionPreventivoExecute();
@@ -695,8 +695,6 @@ public:
   void CaricaSfondi();  // opens the chart symbols
   // MsgImpostaControlliClinica sub-codes 0 (forget), 1003, 1004, 1005.
   void ImpostaControlliClinicaChart(TMessage& m);
-  QPoint PtInsPrest;        // where the user last clicked on the chart; x 0: no position
-  QString FormWidgetOwner;  // window where new widgets go; empty: the chart window
   // (end of the chart window)
 
 
@@ -973,7 +971,6 @@ public:
   void IBContabFatBeforeDelete(ds::DataSet& d);
   void IBContabFatBeforeInsert(ds::DataSet& d);
   bool IBContabFatFilterRecord(ds::DataSet& d);
-  QString pdfDocName;  // "Fattura" while the invoice editor is open
   // Paying invoices (DMCltFatture.cpp).
   void ActionPagaFatturaExecute();
   void ActionPagaFatturaImmediataExecute();

@@ -439,7 +439,13 @@ bool TMainClinica::AddTerFromSimbolo(int symbolId, const QString& zone, const QP
     if (!codes->active()) DMClt->AssegnaPrezziario();
     if (!codes->active()) return false;
     if (!codes->locate(QStringLiteral("TERAPIA"), code)) return false;
-    if (!DMClt->AggiungiPrestazione(zone, *codes)) return false;
+    const int before = clin->active() ? clin->recordCount() : 0;
+    DMClt->PtInsPrest = point;
+    const QString notice = DMClt->AggiungiPrestazione(zone, *codes);
+    if (!notice.isEmpty()) ui::showMessage(notice);
+    if (!clin->active() || clin->recordCount() <= before) return false;  // nothing added: no item either
+    // A code with a symbol of its own had it placed by the data module with the row.
+    if (codes->fieldByName(QStringLiteral("ID_SIMB")).asInteger() != 0) return true;
     const int autoId = clin->fieldByName(QStringLiteral("AUTOID")).asInteger();
     if (ClinDBTerList1->AddSimbolo(symbolId, zone, code, autoId, point) == 0)
       WriteLogLine(QStringLiteral("Simbolo %1 non aggiunto alla prestazione %2").arg(symbolId).arg(autoId),

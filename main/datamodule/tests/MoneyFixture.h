@@ -227,6 +227,8 @@ struct RecordingCloud : ICloudLink {
   }
   bool MostraRecuperoNotifiche() const override { return false; }
   void Setisscrivilogcartella(bool) override {}
+  void SpedisciCartellaLog() override {}
+  void LeggiimpostazioniCloud() override {}
 };
 
 }  // namespace moneytest
