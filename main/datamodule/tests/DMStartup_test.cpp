@@ -26,6 +26,11 @@ protected:
 };
 
 TEST_F(DMStartup, FirstStartCreatesBothDatabasesAndReachesTheEnd) {
+  {
+    // The start window of a new user: config.ini's, not the fixture's none.
+    settings::UserRegistry r;
+    if (r.OpenKey("\\software\\quor software\\lumetra\\AutoLogon", false)) r.DeleteValue("GoTo");
+  }
   // As the program does: the data module first, then the main window, then the loop.
   // The main window hears the end of the start-up (MsgAvvioCompletato).
   auto dm = std::make_unique<TDMClt>();

@@ -67,6 +67,11 @@ protected:
     TDMClt::ApplicationTerminate = [this] { ++terminated; };
     settings::UserRegistry r;
     if (r.OpenKey(QString::fromLatin1(SplashCloudKey), true)) r.WriteBool(QString::fromLatin1(SplashCloudValue), true);
+    // No start window: the chart window it opens by default would open the chart's
+    // datasets and ask section passwords before a test sets them up. A test of the
+    // start window writes its own code.
+    if (r.OpenKey(QStringLiteral("\\software\\quor software\\lumetra\\AutoLogon"), true))
+      r.WriteInteger(QStringLiteral("GoTo"), 0);
     UnitStartup();
   }
   void TearDown() override {
