@@ -445,7 +445,7 @@ bool TMainClinica::AddTerFromSimbolo(int symbolId, const QString& zone, const QP
     if (!notice.isEmpty()) ui::showMessage(notice);
     if (!clin->active() || clin->recordCount() <= before) return false;  // nothing added: no item either
     // A code with a symbol of its own had it placed by the data module with the row.
-    if (codes->fieldByName(QStringLiteral("ID_SIMB")).asInteger() != 0) return true;
+    if (ds::Field* own = codes->findField(QStringLiteral("ID_SIMB")); own && own->asInteger() != 0) return true;
     const int autoId = clin->fieldByName(QStringLiteral("AUTOID")).asInteger();
     if (ClinDBTerList1->AddSimbolo(symbolId, zone, code, autoId, point) == 0)
       WriteLogLine(QStringLiteral("Simbolo %1 non aggiunto alla prestazione %2").arg(symbolId).arg(autoId),
