@@ -273,7 +273,7 @@ TEST_F(MoneyFlows, ChangingTheOperatorOfARowDoneLastMonthReversesItBetweenOperat
       << promptTexts();
 }
 
-// Each refused command says the Part's message (or nothing where the command would be
+// Each refused command says its own message (or nothing where the command would be
 // disabled) and stores nothing.
 TEST_F(MoneyFlows, RefusedCommandsStoreNothing) {
   money(57, 0, "", "100", lastYear(2));
