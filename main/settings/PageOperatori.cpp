@@ -184,16 +184,7 @@ void TPageOperatori::Load() {
 }
 
 TOperatorData TPageOperatori::Data() const {
-  TOperatorData d;
-  d.IBDSOperatori = m_dm.IBDSOperatori;
-  d.IBOP_VAR = m_dm.IBOP_VAR;
-  d.IBOPProfili = m_dm.IBOPProfili;
-  d.IBIMP_CLIN = m_dm.IBIMP_CLIN;
-  d.IBDSTipologie = m_dm.IBDSTipologie;
-  d.IBSQLDB = m_dm.IBSQLDB;
-  d.config = m_dm.IBDatabaseConfig;
-  d.tr = m_dm.IBTransactionConfig;
-  return d;
+  return OperatorDataOf(m_dm);
 }
 
 ds::SqlDataSet* TPageOperatori::Target(int tag) const {

@@ -43,6 +43,22 @@ struct TOperatorData {
   db::Transaction* tr = nullptr;            // its shared transaction
 };
 
+// The datasets above as the data module (TDMClt) holds them; a template, so that this
+// folder needs no link to the data module.
+template <class TDataModule>
+TOperatorData OperatorDataOf(const TDataModule& dm) {
+  TOperatorData d;
+  d.IBDSOperatori = dm.IBDSOperatori;
+  d.IBOP_VAR = dm.IBOP_VAR;
+  d.IBOPProfili = dm.IBOPProfili;
+  d.IBIMP_CLIN = dm.IBIMP_CLIN;
+  d.IBDSTipologie = dm.IBDSTipologie;
+  d.IBSQLDB = dm.IBSQLDB;
+  d.config = dm.IBDatabaseConfig;
+  d.tr = dm.IBTransactionConfig;
+  return d;
+}
+
 // The colour swatch and the font sample of a row with COLORE and FONT (operators,
 // treatment types): loaded on show, written back when the user picks.
 class TColorFontBinder : public QObject {

@@ -31,16 +31,7 @@ namespace {
 class SettingsDlgs : public optest::OperatorFixture {
 protected:
   TOperatorData data() {
-    TOperatorData d;
-    d.IBDSOperatori = dm->IBDSOperatori;
-    d.IBOP_VAR = dm->IBOP_VAR;
-    d.IBOPProfili = dm->IBOPProfili;
-    d.IBIMP_CLIN = dm->IBIMP_CLIN;
-    d.IBDSTipologie = dm->IBDSTipologie;
-    d.IBSQLDB = dm->IBSQLDB;
-    d.config = dm->IBDatabaseConfig;
-    d.tr = dm->IBTransactionConfig;
-    return d;
+    return OperatorDataOf(*dm);
   }
   void SetUp() override {
     OperatorFixture::SetUp();
