@@ -60,17 +60,8 @@ const QString& patientFile() {
   return file;
 }
 
-struct FakeChart : IDentalChart {
+struct FakeChart : dmtest::RecordingDentalChart {
   QStringList zones;
-  void ActiveChangedSfondi() override {}
-  void ResetPictureContainer() override {}
-  void LoadPicture(const QString&) override {}
-  bool EnabledImg() const override { return true; }
-  void SetEnabledImg(bool) override {}
-  bool EnabledDib() const override { return true; }
-  void SetEnabledDib(bool) override {}
-  void BeginUpdate() override {}
-  void EndUpdate() override {}
   QStringList ZoneNames() const override { return zones; }
 };
 

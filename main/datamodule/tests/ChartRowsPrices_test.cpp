@@ -57,20 +57,11 @@ QString pricesFile() {
 }
 
 // A chart control that records the symbols it is asked to draw.
-struct RecordingChart : IDentalChart {
+struct RecordingChart : dmtest::RecordingDentalChart {
   QStringList symbols;
   QDate quoteDate;
   bool refresh = true;
   QStringList zones{"11", "12", "13", "21"};
-  void ActiveChangedSfondi() override {}
-  void ResetPictureContainer() override {}
-  void LoadPicture(const QString&) override {}
-  bool EnabledImg() const override { return true; }
-  void SetEnabledImg(bool) override {}
-  bool EnabledDib() const override { return true; }
-  void SetEnabledDib(bool) override {}
-  void BeginUpdate() override {}
-  void EndUpdate() override {}
   void AddSimbolo(int id, const QString& zone, const QString& code, int row, const QPoint& at) override {
     symbols << QStringLiteral("%1 %2 %3 %4 %5,%6").arg(id).arg(zone, code).arg(row).arg(at.x()).arg(at.y());
   }

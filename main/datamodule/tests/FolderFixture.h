@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "DMCltCartelle.h"
 #include "DMDialogs.h"
 #include "DataModuleFixture.h"
 #include "SqlDataSet.h"
@@ -62,6 +63,23 @@ protected:
     dm->CaricaPaziente(12);
     ASSERT_EQ(dm->IBCart->fieldByName("NUMERO_CARTELLA").asInteger(), folderNumber);
   }
+};
+
+// A chart control that records what the data module asks of it; tests derive
+// from it for the further calls they check.
+struct RecordingDentalChart : IDentalChart {
+  int changed = 0, resets = 0, updating = 0;
+  QString picture;
+  bool img = true, dib = true;
+  void ActiveChangedSfondi() override { ++changed; }
+  void ResetPictureContainer() override { ++resets; }
+  void LoadPicture(const QString& name) override { picture = name; }
+  bool EnabledImg() const override { return img; }
+  void SetEnabledImg(bool on) override { img = on; }
+  bool EnabledDib() const override { return dib; }
+  void SetEnabledDib(bool on) override { dib = on; }
+  void BeginUpdate() override { ++updating; }
+  void EndUpdate() override { --updating; }
 };
 
 }  // namespace dmtest

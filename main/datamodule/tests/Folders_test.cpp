@@ -255,20 +255,7 @@ TEST_F(DMFolders, APriceListNameIsCheckedBeforeItReachesTheStatement) {
 }
 
 // The chart window's dental chart and image strip, as the data module sees them.
-struct FakeChart : IDentalChart {
-  int changed = 0, resets = 0, updating = 0;
-  QString picture;
-  bool img = true, dib = true;
-  void ActiveChangedSfondi() override { ++changed; }
-  void ResetPictureContainer() override { ++resets; }
-  void LoadPicture(const QString& name) override { picture = name; }
-  bool EnabledImg() const override { return img; }
-  void SetEnabledImg(bool on) override { img = on; }
-  bool EnabledDib() const override { return dib; }
-  void SetEnabledDib(bool on) override { dib = on; }
-  void BeginUpdate() override { ++updating; }
-  void EndUpdate() override { --updating; }
-};
+using FakeChart = dmtest::RecordingDentalChart;
 
 struct FakeStrip : IThumbStrip {
   TThumbInfo selected;
