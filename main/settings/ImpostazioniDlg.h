@@ -19,6 +19,8 @@ class TDMClt;
 class TPageOperatori;
 class TPagePassword;
 class TPageGenerale;
+class TPageAgenda;
+class TPageImmagini;
 namespace ds {
 class SqlDataSet;
 }
@@ -39,6 +41,8 @@ public:
   TPageOperatori* PageOperatori;
   TPagePassword* PagePassword;
   TPageGenerale* PageGenerale;
+  TPageAgenda* PageAgenda;
+  TPageImmagini* PageImmagini;  // device settings beside the device combos
   QPushButton *BtnOk, *BtnCancel;
   // Frame controls the dialog reads and writes itself.
   QLineEdit* EditDbConfig;          // the configuration database's connection string (read only)

@@ -207,6 +207,8 @@ IniFile::IniFile() : d(std::make_unique<Impl>()) {
 }
 
 IniFile::~IniFile() = default;
+IniFile::IniFile(IniFile&&) noexcept = default;
+IniFile& IniFile::operator=(IniFile&&) noexcept = default;
 
 QString IniFile::Text() const {
   d->refresh();
