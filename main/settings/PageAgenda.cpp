@@ -622,11 +622,16 @@ void TPageAgenda::SaveAgendaSettings() {
   if (kbmOpAg.isEditing()) kbmOpAg.post();
   settings::IniFile& ini = Ag.iniLocal;
   ini.EraseSection("Operatori");
+  // At OK the frame has closed the page's datasets already: the names are read again.
+  ds::DataSet* ops = Operatori();
+  const bool wasOpen = ops && ops->active();
+  if (ops && !wasOpen) ops->open();
   for (kbmOpAg.first(); !kbmOpAg.eof(); kbmOpAg.next()) {
     if (!kbmOpAg.fieldByName("Abilitato").asBoolean()) continue;
     const QString code = kbmOpAg.fieldByName("SIGLA").asString().trimmed();
     if (!code.isEmpty()) ini.WriteString("Operatori", code, operatorName(code));
   }
+  if (ops && !wasOpen) ops->close();
   QList<TAgendaRow> rows;
   for (dxOrari.first(); !dxOrari.eof(); dxOrari.next())
     rows << TAgendaRow{dxOrari.fieldByName("Agenda").asString(), dxOrari.fieldByName("File").asString(),

@@ -107,7 +107,8 @@ TPageAgendaCalendar::TPageAgendaCalendar(TDMClt& dm, TPageAgenda& page, QWidget*
     sl->addWidget(b);
   }
 
-  Button11 = MakeButton("Button11", "Contatti Google", QString(), nullptr);
+  // The frame places it on the registry page (it becomes that page's child).
+  Button11 = MakeButton("Button11", "Contatti Google", QString(), this);
   connect(Button11, &QPushButton::clicked, this, [this] { RunGuarded([&] { Button11Click(); }); });
 
   auto* v = new QVBoxLayout(this);
@@ -141,9 +142,7 @@ TPageAgendaCalendar::TPageAgendaCalendar(TDMClt& dm, TPageAgenda& page, QWidget*
   v->addWidget(svc);
 }
 
-TPageAgendaCalendar::~TPageAgendaCalendar() {
-  if (!Button11->parent()) delete Button11;
-}
+TPageAgendaCalendar::~TPageAgendaCalendar() = default;
 
 QString TPageAgendaCalendar::fileList() const {
   QStringList l;

@@ -85,8 +85,12 @@ protected:
   }
   // What the agenda database holds now (committed).
   QString stored() {
-    const QStringList r = pattest::rows(open().get(), "select IMPOSTAZIONI from IMPOSTAZIONI");
-    return r.isEmpty() ? QString() : r.first();
+    auto d = open();
+    QString text;
+    pattest::run(d.get(), "select IMPOSTAZIONI from IMPOSTAZIONI", [&](db::Query& q) {
+      if (q.next()) text = QString::fromUtf8(q.value(0).asBytes());
+    });
+    return text;
   }
   void store(const QString& text) {
     auto d = open();
@@ -174,7 +178,7 @@ TEST_F(AgendaPage, DocumentFillsThePageAndOkWritesItBackSquaresByKey) {
     EXPECT_EQ(p.SpinIntervallo->value(), 15);
     EXPECT_EQ(p.SpinRefresh->value(), 60);
     EXPECT_EQ(p.kbmOpAg.recordCount(), 1);
-    EXPECT_TRUE(p.CheckMostraOp->isChecked());  // ticked by the operator row
+    EXPECT_FALSE(p.CheckMostraOp->isChecked());  // the stored switch, read after the operator rows
     EXPECT_TRUE(p.CheckMostraAll->isChecked());
     EXPECT_TRUE(p.CheckInGriglia->isChecked());
     EXPECT_EQ(p.Calendar->LabelSync->text().left(30), "Prossima sincronizzazione: dal");
@@ -189,6 +193,8 @@ TEST_F(AgendaPage, DocumentFillsThePageAndOkWritesItBackSquaresByKey) {
     p.Hints[1]->setText("controllo");
     p.CheckGiorni[5]->setChecked(true);
     p.TimeAlle->setTime(QTime(19, 30));
+    p.Button1->click();  // a new operator row ticks "Mostra elenco operatori in agenda"
+    EXPECT_TRUE(p.CheckMostraOp->isChecked());
     d.BtnOk->click();
   });
   settings::IniFile out = doc(stored());

@@ -51,6 +51,7 @@ protected:
         "[Sensori]\nNessuno=0\nVistaScan=1\nVixWin=2\n[Selected]\nSensore1=1\nSensore2=2\n"
         "[Dpi]\n1=600\n2=300\n[SaveToJpeg]\n1=0\n[AppName]\n1=vista.exe\n");
     start("anna");
+    dm->CaricaSensori();
     RegisterSettingsDialog();
   }
   void TearDown() override {
