@@ -1,8 +1,12 @@
 #include "PageImmagini.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QComboBox>
+#include <QDir>
 #include <QFormLayout>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +18,7 @@
 #include "DataSet.h"
 #include "IniFile.h"
 #include "Prompter.h"
+#include "PropertyGrid.h"
 #include "SettingsWidgets.h"
 #include "SqlDataSet.h"
 
@@ -114,19 +119,94 @@ void TImpSensoreDlg::accept() {
 TPageImmagini::TPageImmagini(TDMClt& dm, QComboBox* sensore1, QComboBox* sensore2, QWidget* parent)
     : QWidget(parent), m_dm(dm), m_sensore1(sensore1), m_sensore2(sensore2) {
   setObjectName("PageImmaginiDevices");
+  ChooseFolder = [this](const QString& current) {
+    return QFileDialog::getExistingDirectory(this, "Cartella immagini", current);
+  };
+  using ui::PropertyEditor;
+  auto* g = cxDBVerticalGrid1 = new ui::PropertyGrid(dm.IB_IMPIMG, this);
+  auto pick = [](std::initializer_list<std::pair<const char*, int>> items, const char* category) {
+    ui::PropertyRowOptions o;
+    o.category = category;
+    for (const auto& [text, value] : items) o.items.append({QString::fromUtf8(text), value});
+    return o;
+  };
+  auto in = [](const char* category) {
+    ui::PropertyRowOptions o;
+    o.category = category;
+    return o;
+  };
+  g->addCategory("CatSalvataggio", "Salvataggio immagini");
+  g->addRow("SAVETO", "Salvataggio predefinito", PropertyEditor::PickList,
+            pick({{"Immagini interne al database", 0}, {"Immagini esterne al database", 1}, {"immagini in ftp", 3}},
+                 "CatSalvataggio"));
+  auto* folder = qobject_cast<QLineEdit*>(
+      g->addRow("EXTERNAL_FOLDER", "Cartella per il salvataggio su file", PropertyEditor::Text, in("CatSalvataggio")));
+  g->addRow("SEPARATE_IMAGE", "Visualizzazione immagini", PropertyEditor::PickList,
+            pick({{"Separa per cartella clinica", 0}, {"Mostra sempre tutte le immagini", 1}}, "CatSalvataggio"));
+  ui::PropertyRowOptions delim = in("CatSalvataggio");
+  delim.items = {{"\\", "\\"}, {"/", "/"}};
+  delim.editableList = true;
+  g->addRow("PATHDELIM", "Delimitatore di percorso", PropertyEditor::PickList, delim);
+  g->addRow("NO_SOTTODIR", "Non creare sottocartelle", PropertyEditor::Check, in("CatSalvataggio"));
+  g->addRow("UNIQUE_DIR", "Cartelle per singolo paziente", PropertyEditor::Check, in("CatSalvataggio"));
+  g->addCategory("CatResize", "Resize se una misura supera un massimo (0 o null non ridimens.)");
+  ui::PropertyRowOptions resize = in("CatResize");
+  resize.hint = "il comando vale solo per i file collegati e non quelli acquisiti da sensore";
+  g->addRow("MAXSIZEW", "Massima Larghezza (pixel)", PropertyEditor::Integer, resize);
+  g->addRow("MAXSIZEH", "Massima Altezza (pixel)", PropertyEditor::Integer, resize);
+  g->addCategory("CatCollegamento", "Collegamento immagini");
+  g->addRow("COLLEGA_SUBITO", "Collega subito", PropertyEditor::Check, in("CatCollegamento"));
+  g->addRow("COLLEGA_A_ZONA", "nella zona", PropertyEditor::Check, in("CatCollegamento"));
+  g->addCategory("CatAlias", "Percorsi sostitutivi");
+  for (int i = 1; i <= 4; ++i) {
+    g->addRow(QStringLiteral("ALIAS%1").arg(i), QStringLiteral("Alias %1").arg(i), PropertyEditor::Text, in("CatAlias"));
+    g->addRow(QStringLiteral("ALIAS_PATH%1").arg(i), "Percorso", PropertyEditor::Text, in("CatAlias"));
+  }
+  g->addRow("ALTER_DRIVE1", "Disco alternativo 1", PropertyEditor::Text, in("CatAlias"));
+  g->addRow("ALTER_DRIVE2", "Disco alternativo 2", PropertyEditor::Text, in("CatAlias"));
+  g->addCategory("CatFtp", "Ftp");
+  g->addRow("HOSTFTP", "Host", PropertyEditor::Text, in("CatFtp"));
+  g->addRow("USERFTP", "User", PropertyEditor::Text, in("CatFtp"));
+  if (auto* pwd = qobject_cast<QLineEdit*>(g->addRow("PWDFTP", "Password", PropertyEditor::Text, in("CatFtp"))))
+    pwd->setEchoMode(QLineEdit::Password);
+  g->addRow("PORTFTP", "Porta", PropertyEditor::Integer, in("CatFtp"));
+  g->addRow("CACHEFTP", "Cartella temp.", PropertyEditor::Text, in("CatFtp"));
+  g->setRowVisible(g->rowNameOf("CACHEFTP"), false);
+  if (folder) {
+    QAction* choose = folder->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+    choose->setObjectName("cxDBVerticalGrid1EXTERNAL_FOLDER1EditPropertiesButton");
+    choose->setToolTip("Cartella immagini");
+    connect(choose, &QAction::triggered, this,
+            [this] { RunGuarded([&] { cxDBVerticalGrid1EXTERNAL_FOLDER1EditPropertiesButtonClick(); }); });
+  }
+
   SpeedButton16 = MakeButton("SpeedButton16", "...", "Impostazioni del dispositivo 1", this);
   SpeedButton16b = MakeButton("SpeedButton16b", "...", "Impostazioni del dispositivo 2", this);
   connect(SpeedButton16, &QPushButton::clicked, this, [this] { RunGuarded([&] { SpeedButton16Click(0); }); });
   connect(SpeedButton16b, &QPushButton::clicked, this, [this] { RunGuarded([&] { SpeedButton16Click(1); }); });
   for (QComboBox* c : {m_sensore1, m_sensore2})
     connect(c, &QComboBox::activated, this, [this, c] { RunGuarded([&] { CBSensore1CloseUp(c); }); });
-  auto* l = new QHBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  auto* l = new QHBoxLayout;
   l->addWidget(new QLabel("Impostazioni RX Digitale 1", this));
   l->addWidget(SpeedButton16);
   l->addWidget(new QLabel("RX Digitale 2", this));
   l->addWidget(SpeedButton16b);
   l->addStretch();
+  v->addLayout(l);
+  v->addWidget(cxDBVerticalGrid1, 1);
+}
+
+void TPageImmagini::cxDBVerticalGrid1EXTERNAL_FOLDER1EditPropertiesButtonClick() {
+  ds::DataSet* img = m_dm.IB_IMPIMG;
+  if (!img->active()) return;
+  const QString chosen = ChooseFolder ? ChooseFolder(img->fieldByName("EXTERNAL_FOLDER").asString()) : QString();
+  if (chosen.isEmpty()) return;
+  if (!img->isEditing()) img->edit();
+  img->fieldByName("EXTERNAL_FOLDER").setAsString(QDir::toNativeSeparators(chosen));
+  if (auto* e = qobject_cast<QLineEdit*>(cxDBVerticalGrid1->editor(cxDBVerticalGrid1->rowNameOf("EXTERNAL_FOLDER"))))
+    e->setText(img->fieldByName("EXTERNAL_FOLDER").asString());
 }
 
 void TPageImmagini::CBSensore1CloseUp(QComboBox* combo) {

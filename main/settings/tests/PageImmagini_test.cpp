@@ -14,6 +14,7 @@
 #include "ImpostazioniDlg.h"
 #include "IniFile.h"
 #include "PageImmagini.h"
+#include "PropertyGrid.h"
 #include "RegisterSettingsDialog.h"
 #include "SensorSettings.h"
 #include "SettingsRules.h"
@@ -125,6 +126,30 @@ TEST_F(ImagesPage, NoDeviceAtPositionZeroAndVixWinTurnsPerPatientFoldersOn) {
     d.BtnOk->click();
   });
   EXPECT_EQ(cfgtest::Conn(configPath()).scalar("select UNIQUE_DIR from IMP_IMMAGINI").toString().trimmed(), "1");
+}
+
+TEST_F(ImagesPage, StorageGridChoosesTheFolderAndMasksTheFtpPassword) {
+  exec("update IMP_IMMAGINI set PWDFTP = 'segreta', EXTERNAL_FOLDER = '/srv/vecchia'");
+  run([&](TImpostazioniDlg& d) {
+    ui::PropertyGrid& g = *d.PageImmagini->cxDBVerticalGrid1;
+    auto* pwd = qobject_cast<QLineEdit*>(g.editor(g.rowNameOf("PWDFTP")));
+    ASSERT_TRUE(pwd);
+    EXPECT_EQ(pwd->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(g.rowVisible(g.rowNameOf("CACHEFTP")));
+    EXPECT_TRUE(g.hasRow("CatFtp"));
+    QString offered;
+    d.PageImmagini->ChooseFolder = [&](const QString& current) {
+      offered = current;
+      return QStringLiteral("/srv/immagini");
+    };
+    auto* choose = d.findChild<QAction*>("cxDBVerticalGrid1EXTERNAL_FOLDER1EditPropertiesButton");
+    ASSERT_TRUE(choose);
+    choose->trigger();
+    EXPECT_EQ(offered, "/srv/vecchia");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(g.editor(g.rowNameOf("EXTERNAL_FOLDER")))->text(), "/srv/immagini");
+    d.BtnOk->click();
+  });
+  EXPECT_EQ(cfgtest::Conn(configPath()).scalar("select EXTERNAL_FOLDER from IMP_IMMAGINI").toString(), "/srv/immagini");
 }
 
 }  // namespace
