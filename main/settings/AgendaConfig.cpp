@@ -62,6 +62,11 @@ bool TAgendaDatabase::OpenAgendaDatabase() {
   try {
     IBDatabaseAg.open();
     IBTransactionAg.startIfNeeded();
+    // A patient data file has a table IMPOSTAZIONI of its own: never read or write it as the agenda's.
+    if (IBDatabaseAg.tableExists(QStringLiteral("ANAGRAFICA"), &IBTransactionAg)) {
+      Close();
+      return false;
+    }
     db::Query q(&IBDatabaseAg, &IBTransactionAg);
     q.setSQL(QStringLiteral("Select * from impostazioni"));
     q.execute();

@@ -30,7 +30,8 @@ public:
 
   // Connects from config.ini [Database Ag] and reads the document from the first
   // row of IMPOSTAZIONI (empty when there is none). False, with the connection
-  // closed and the document empty, when the database cannot be reached.
+  // closed and the document empty, when the database cannot be reached or is a
+  // patient data file.
   bool OpenAgendaDatabase();
   // Writes the whole document into the first row of IMPOSTAZIONI (a row "Generale"
   // when the table is empty) and commits. Nothing happens when not connected.

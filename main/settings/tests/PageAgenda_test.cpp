@@ -424,6 +424,14 @@ TEST_F(AgendaPage, PatientDataFileIsRefusedAsAgendaDatabase) {
   settings::IniFile cfg(bin + "/config.ini");
   EXPECT_EQ(cfg.ReadString("Database Ag", "File"), agenda);
   EXPECT_EQ(stored(), QString::fromUtf8(kDocument));
+
+  // Named in config.ini by hand, it is not read as an agenda database either.
+  ini("Database Ag", "File", patient);
+  run([&](TImpostazioniDlg& d, TPageAgenda& p) {
+    EXPECT_FALSE(p.Ag.Connected());
+    EXPECT_EQ(p.dxOrari.recordCount(), 0);
+    d.BtnOk->click();
+  });
 }
 
 // ---------------------------------------------------------------- calendar connector
