@@ -193,6 +193,13 @@ TEST_F(AgendaPage, DocumentFillsThePageAndOkWritesItBackSquaresByKey) {
     p.Hints[1]->setText("controllo");
     p.CheckGiorni[5]->setChecked(true);
     p.TimeAlle->setTime(QTime(19, 30));
+    // The calendar id of an agenda, changed in its edit dialog.
+    ASSERT_TRUE(p.dxOrari.locate("Agenda", "Bianchi"));
+    dmtest::whenShown<TAgModifcaDlg>([](TAgModifcaDlg& m) {
+      m.EditGoogleId->setText("bianchi@group.calendar");
+      m.BtnOk->click();
+    });
+    p.cxGridDBAgView1DblClick();
     p.Button1->click();  // a new operator row ticks "Mostra elenco operatori in agenda"
     EXPECT_TRUE(p.CheckMostraOp->isChecked());
     d.BtnOk->click();
@@ -203,6 +210,7 @@ TEST_F(AgendaPage, DocumentFillsThePageAndOkWritesItBackSquaresByKey) {
   EXPECT_EQ(out.ReadSectionValues("Agenda"), QStringList({"Rossi=ROSSI", "Bianchi=BIANCHI"}));
   EXPECT_EQ(out.ReadSectionValues("Medico"), QStringList({"AA=Rossi"}));
   EXPECT_EQ(out.ReadString("Googleid", "Rossi"), "abc@group.calendar");
+  EXPECT_EQ(out.ReadString("Googleid", "Bianchi"), "bianchi@group.calendar");
   EXPECT_EQ(out.ReadString("LoginGoogle", "LastSync2"), "01/12/2026 08:00:00");
   EXPECT_EQ(out.ReadString("Orari", "Ora Iniziale"), "08.30");
   EXPECT_EQ(out.ReadString("Orari", "Ora Finale"), "19.30");
