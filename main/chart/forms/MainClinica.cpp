@@ -258,6 +258,8 @@ void TMainClinica::FormCreate() {
     if (!general) {
       if (reg.ValueExists(QStringLiteral("Prest"))) ClinDBTerList1->SetEnabledImg(reg.ReadBool(QStringLiteral("Prest")));
       if (reg.ValueExists(QStringLiteral("Img"))) ClinDBTerList1->SetEnabledDib(reg.ReadBool(QStringLiteral("Img")));
+      if (reg.ValueExists(QStringLiteral("TBXToolbarMiniClin")))
+        findChild<QToolBar*>(QStringLiteral("TBXToolbarMiniClin"))->setVisible(reg.ReadBool(QStringLiteral("TBXToolbarMiniClin")));
     }
   }
   // 5.
@@ -549,7 +551,10 @@ void TMainClinica::closeEvent(QCloseEvent* e) {
   TMessage m{MsgImpostaControlliClinica, 0, 0, 0};
   DMClt->ImpostaControlliClinicaChart(m);
   settings::UserRegistry reg;
-  if (reg.OpenKey(kClinicaKey, true)) reg.WriteBool(QStringLiteral("Diario"), FDiarioAtStart);
+  if (reg.OpenKey(kClinicaKey, true)) {
+    reg.WriteBool(QStringLiteral("Diario"), FDiarioAtStart);
+    reg.WriteBool(QStringLiteral("TBXToolbarMiniClin"), !findChild<QToolBar*>(QStringLiteral("TBXToolbarMiniClin"))->isHidden());
+  }
   FClosed = true;
   e->accept();
 }

@@ -15,6 +15,7 @@
 
 #include "ChartWindowFixture.h"
 #include "DMDialogs.h"
+#include "LmError.h"
 #include "DataSetTreeModel.h"
 #include "LayoutMan.h"
 #include "SqlDataSet.h"
@@ -79,6 +80,60 @@ TEST_F(ChartList, HighlightStylesOnTheSelectedRows) {
   entry(w->TBXSubmenuEvidenzia2, "Annulla evidenzia")->trigger();
   EXPECT_EQ(aspetto(101), "B");
   EXPECT_EQ(aspetto(102), "");
+
+  // a row refused on its way: the rows before it keep the style, the error is
+  // shown, nothing is left in edit and Tag is 0 again
+  dm->IBClin->beforePost = [](ds::DataSet& d) {
+    if (d.fieldByName("AUTOID").asInteger() == 102) throw lm::Error("Riga bloccata");
+  };
+  emit w->ClinDBTerList1->OnSingleSelect(101);
+  emit w->ClinDBTerList1->OnMultipleSelect(102);
+  entry(w->TBXSubmenuEvidenzia, "Urgente")->trigger();
+  EXPECT_EQ(aspetto(101), "A");
+  EXPECT_EQ(aspetto(102), "");
+  EXPECT_TRUE(prompter.texts().contains("Riga bloccata")) << prompter.texts().join("|").toStdString();
+  EXPECT_FALSE(dm->IBClin->isEditing());
+  EXPECT_EQ(dm->IBClin->tag(), 0);
+}
+
+// What the list shows of a row: check boxes for done and excluded, "Si"/"No" for
+// paid and invoiced; a double click on the agreement prices opens them, elsewhere
+// the row's edit.
+TEST_F(ChartList, ListCellsAndDoubleClicks) {
+  sql("update CLINICA set IDPAG = 7, IDFATT = 0, STATO = 1 where AUTOID = 101");
+  open();
+  TMainClinica* w = chart();
+  ASSERT_TRUE(w);
+  const QModelIndex row = w->NodeOfKey(101);
+  auto cell = [&](const char* field, int role) { return row.siblingAtColumn(column(w, field)).data(role); };
+  EXPECT_EQ(cell("FATTO", Qt::CheckStateRole).toInt(), Qt::Checked);
+  EXPECT_EQ(cell("STATO", Qt::CheckStateRole).toInt(), Qt::Checked);
+  EXPECT_EQ(cell("IDPAG", Qt::DisplayRole).toString(), "Si");
+  EXPECT_EQ(cell("IDFATT", Qt::DisplayRole).toString(), "No");
+  EXPECT_EQ(w->NodeOfKey(102).siblingAtColumn(column(w, "FATTO")).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+  EXPECT_EQ(w->TreeModel()->headerData(column(w, "VIEWID"), Qt::Horizontal, Qt::DisplayRole).toString(), "Ordine Esecuzione");
+
+  struct Case {
+    const char* field;
+    const char* action;
+  };
+  const Case cases[] = {{"PREZZO_CONV", "ActionClinPrezzoConv"}, {"PREZZO_PAZ", "ActionClinPrezzoConv"},
+                        {"TERAPIA", "ActionModTerapie"}, {"PREZZO", "ActionModTerapie"}};
+  // the commands run without their dialogs (not registered: nothing opens)
+  DMDialogs().ModTerapie = {};
+  DMDialogs().CambiaPrezzo = {};
+  for (const Case& c : cases) {
+    QStringList ran;
+    QList<QMetaObject::Connection> links;
+    for (const char* a : {"ActionClinPrezzoConv", "ActionModTerapie"}) {
+      QAction* act = dm->Action(a);
+      act->setEnabled(true);
+      links << QObject::connect(act, &QAction::triggered, [&ran, a] { ran << a; });
+    }
+    w->ListDoubleClick(c.field);
+    for (const auto& l : links) QObject::disconnect(l);
+    EXPECT_EQ(ran, QStringList{c.action}) << c.field;
+  }
 }
 
 TEST_F(ChartList, NoHighlightStylesHidesBothMenus) {
