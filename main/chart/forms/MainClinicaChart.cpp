@@ -68,7 +68,7 @@ void TMainClinica::BuildInsertionPanel() {
   connect(addWidget, &QPushButton::clicked, this, [this] {
     PanelInsPrest->hide();
     TimerInsPrest->stop();
-    sendMain(MsgCambiaPtInsPrest, ipc::WPARAM(FWindow->handle()), pointParam(PanelInsPrest->pos() + ClinDBTerList1->Offset()));
+    sendMain(MsgCambiaPtInsPrest, ipc::WPARAM(FWindow->handle()), pointParam(FInsPoint + ClinDBTerList1->Offset()));
     PopupMenuWidget->popup(PanelInsPrest->mapToGlobal(QPoint(0, 0)));
   });
 }
@@ -76,7 +76,11 @@ void TMainClinica::BuildInsertionPanel() {
 void TMainClinica::ShowInsertionPanel(const QPoint& widgetPoint) {
   if (DMClt->CurId() <= 0 || DMClt->ReadOnly()) return;
   PanelInsPrest->adjustSize();
-  PanelInsPrest->move(widgetPoint);
+  // The panel stays inside the chart; the point clicked is where new rows go.
+  FInsPoint = widgetPoint;
+  const QRect area = ClinDBTerList1->rect();
+  PanelInsPrest->move(qBound(0, widgetPoint.x(), qMax(0, area.width() - PanelInsPrest->width())),
+                      qBound(0, widgetPoint.y(), qMax(0, area.height() - PanelInsPrest->height())));
   PanelInsPrest->show();
   PanelInsPrest->raise();
   TimerInsPrest->start();
@@ -86,7 +90,7 @@ void TMainClinica::ShowInsertionPanel(const QPoint& widgetPoint) {
 void TMainClinica::InsertionPanelAddTreatment() {
   PanelInsPrest->hide();
   TimerInsPrest->stop();
-  sendMain(MsgCambiaPtInsPrest, ipc::WPARAM(FWindow->handle()), pointParam(PanelInsPrest->pos() + ClinDBTerList1->Offset()));
+  sendMain(MsgCambiaPtInsPrest, ipc::WPARAM(FWindow->handle()), pointParam(FInsPoint + ClinDBTerList1->Offset()));
   try {
     QAction* add = DMClt->Action(QStringLiteral("ActionNewTer"));
     if (add->isEnabled()) add->trigger();

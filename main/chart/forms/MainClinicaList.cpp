@@ -316,7 +316,7 @@ void TMainClinica::BuildListMenus() {
   PopupMenuTer->addMenu(TBXSubmenuStato);
   PopupMenuTer->addMenu(TBXSubmenuEvidenzia);
   PopupMenuTer->addSeparator();
-  PopupMenuTer->addAction(dmAction("ActionAgPrest"));
+  PopupMenuTer->addAction(dmAction("ActionAgPrest", "Prestazione in agenda"));
   PopupMenuTer->addAction(dmAction("ActionClinPrezzo"));
   PopupMenuTer->addAction(dmAction("ActionClinPrezzoConv"));
   PopupMenuTer->addMenu(position);
