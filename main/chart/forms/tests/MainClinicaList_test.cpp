@@ -2,6 +2,7 @@
 // selected rows, the "Stato" checks, the colour button, the insertion panel and
 // its timer, the symbol palettes, the column layouts and the docking layouts menu.
 #include <QBuffer>
+#include <QDockWidget>
 #include <QFrame>
 #include <QHeaderView>
 #include <QMenu>
@@ -324,6 +325,33 @@ TEST_F(ChartList, LayoutMenuListsTheStoredLayouts) {
   entry(w->TBXSubmenuVisualizzazioni, "Diario grande")->trigger();
   EXPECT_EQ(w->FLayouts->CurrentLayout(), "Diario grande");
   EXPECT_EQ(w->findChild<QToolButton*>("TBXItemVisualizzazioni")->text(), "Diario grande");
+}
+
+}  // namespace
+
+namespace {
+
+// General medicine: the report "Cartella_generale", no zone column, no chart, no
+// highlight menus, no symbol palettes.
+TEST_F(ChartList, GeneralMedicineWindow) {
+  sql("update CARTELLE set MODULO = 4 where NUMERO_CARTELLA = 1");
+  start();
+  frame->area->setObjectName("MDIClient");
+  main = std::make_unique<MainWindowStandIn>(*dm);
+  frame->show();
+  dm->CaricaPaziente(12);
+  dm->Action("ActionCartellaGen")->trigger();
+  QCoreApplication::processEvents();
+  TMainClinica* w = chart();
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->ReportName(), "Cartella_generale");
+  ASSERT_FALSE(main->activations.empty());
+  EXPECT_EQ(main->activations.back().report, "Cartella_generale");
+  EXPECT_TRUE(w->cxDBTreeListClin->isColumnHidden(column(w, "DENTE")));
+  EXPECT_FALSE(w->DockClin->isVisible());
+  EXPECT_FALSE(w->DockPalette->isVisible());
+  EXPECT_FALSE(w->TBXSubmenuEvidenzia->menuAction()->isVisible());
+  EXPECT_EQ(w->PageControlSimboli->count(), 0);
 }
 
 }  // namespace
