@@ -355,3 +355,29 @@ TEST_F(ChartList, GeneralMedicineWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without the right to see prices the price column is hidden again whenever the
+// field chooser closes, and that layout is stored.
+TEST_F(ChartList, FieldChooserKeepsPricesHiddenWithoutTheRight) {
+  open();
+  TMainClinica* w = chart();
+  ASSERT_TRUE(w);
+  const int prezzo = column(w, "PREZZO");
+  w->FieldChooserClosed();
+  EXPECT_FALSE(w->cxDBTreeListClin->isColumnHidden(prezzo));
+  dm->RecOpState().FOPAv = true;
+  dm->RecOpState().State.include(TOpState::noTerPrez);
+  w->FieldChooserClosed();
+  EXPECT_TRUE(w->cxDBTreeListClin->isColumnHidden(prezzo));
+  dm->RecOpState().FOPAv = false;
+  dm->RecOpState().State.exclude(TOpState::noTerPrez);
+  host()->parentWidget()->close();
+  QCoreApplication::processEvents();
+  dm->Action("ActionCartellaClinica")->trigger();
+  ASSERT_TRUE(chart());
+  EXPECT_TRUE(chart()->cxDBTreeListClin->isColumnHidden(prezzo));
+}
+
+}  // namespace
