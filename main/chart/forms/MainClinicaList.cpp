@@ -436,6 +436,11 @@ void TMainClinica::ApplyHighlight(const QVariant& styleId) {
   ClinList->EndUpdate();
   FTreeModel->endUpdate();
   ClinDBTerList1->Reload();
+  // The list was rebuilt: the rows chosen stay chosen.
+  QItemSelection chosen;
+  for (int id : ids)
+    if (const QModelIndex n = NodeOfKey(id); n.isValid()) chosen.select(n, n);
+  cxDBTreeListClin->selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 QColor TMainClinica::InitialRowColour() const {

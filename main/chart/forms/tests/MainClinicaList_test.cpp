@@ -76,6 +76,7 @@ TEST_F(ChartList, HighlightStylesOnTheSelectedRows) {
   EXPECT_EQ(aspetto(103), "");
   EXPECT_EQ(tagAtPost, -1);
   EXPECT_EQ(dm->IBClin->tag(), 0);
+  EXPECT_EQ(w->cxDBTreeListClin->selectionModel()->selectedRows().size(), 2);  // still chosen
 
   emit w->ClinDBTerList1->OnSingleSelect(102);
   entry(w->TBXSubmenuEvidenzia2, "Annulla evidenzia")->trigger();
