@@ -514,7 +514,8 @@ ipc::LRESULT TMainClinica::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ip
       }
       return 0;
     default:
-      if (msg >= 1024 && msg <= 2125 && msg != MsgStatoPaziente && msg != MsgSalvaFinestra && msg != MsgFattoCambiato)
+      if (msg >= 1024 && msg <= 2125 && msg != MsgStatoPaziente && msg != MsgSalvaFinestra && msg != MsgFattoCambiato &&
+          msg != MsgReportScelto)  // a template chosen: nothing of the window changes
         pending(QStringLiteral("messaggio %1").arg(msg));
       return ipc::DefWindowProc(h, msg, w, l);
   }
