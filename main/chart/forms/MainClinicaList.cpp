@@ -523,9 +523,7 @@ void TMainClinica::SyncListFromChart(int autoId, bool add) {
   const QModelIndex node = ViewIndex(FTreeModel->indexOfKey(autoId));
   if (node.isValid()) {
     QItemSelectionModel* sel = cxDBTreeListClin->selectionModel();
-    // Multiple select without a selection in the list selects the focused node.
-    if (add && !sel->hasSelection() && sel->currentIndex().isValid())
-      sel->select(sel->currentIndex(), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // Added to the list's selection; with none, the mark's node is selected alone.
     sel->select(node, QItemSelectionModel::Rows | (add ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect));
     sel->setCurrentIndex(node, QItemSelectionModel::NoUpdate);
     cxDBTreeListClin->scrollTo(node);
