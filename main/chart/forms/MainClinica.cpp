@@ -1,6 +1,9 @@
 #include "MainClinica.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
@@ -23,11 +26,13 @@
 #include "DentalChartAdapter.h"
 #include "FbDatabase.h"
 #include "LMCommon.h"
+#include "LayoutFrame.h"
 #include "LayoutMan.h"
 #include "LogFile.h"
 #include "MainFrame.h"
 #include "MainMessages.h"
 #include "Prompter.h"
+#include "Report.h"
 #include "RtfBinder.h"
 #include "SqlDataSet.h"
 #include "TClinIEDBTerList.h"
@@ -46,31 +51,6 @@ ipc::LRESULT toMain(ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) {
   return TDMClt::MainWindowHandle ? ipc::SendMessage(TDMClt::MainWindowHandle, msg, w, l) : 0;
 }
 
-bool generalMedicine(int kind) { return kind == 4 || qApp->property("Tag").toInt() == 4; }
-
-// The treatments list's columns: field and caption (empty: the field's own name).
-struct TerColumn {
-  const char* field;
-  const char* caption;
-};
-const TerColumn kTerColumns[] = {
-    {"DENTE", "Dente"},       {"ICONA", "Icona"},          {"TERAPIA", "Terapia"},   {"DIAGNOSI", "Diagnosi"},
-    {"DESCRIZIONE", "Descrizione"}, {"NOTE", "Note"}, {"VIEWID", "Ordine Esecuzione"}, {"DATA", "Data"},
-    {"FATTO", "Fatto"},       {"DATAFATTO", "Fatta il"}, {"PREZZO", "Prezzo"}, {"DOTTORE", "Op."},
-    {"TEMPO", "T."},          {"STATO", "Escl. da Pr."}, {"TIPO", "Tipo"},     {"COLORE", "Colore"},
-    {"CONVENZIONE", "Rimb.Tot.Da.Conv."}, {"IDPAG", "Pag."}, {"IDFATT", "Fatt."}, {"AUTOID", "AutoId"},
-};
-
-// The tree with the list's captions.
-class TerTreeModel : public ds::DataSetTreeModel {
-public:
-  using ds::DataSetTreeModel::DataSetTreeModel;
-  QVariant headerData(int section, Qt::Orientation o, int role) const override {
-    if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < int(std::size(kTerColumns)))
-      return QString::fromUtf8(kTerColumns[section].caption);
-    return ds::DataSetTreeModel::headerData(section, o, role);
-  }
-};
 
 }  // namespace
 
@@ -80,6 +60,9 @@ TMainClinica::TMainClinica(int kind, QMenu* comboReport, QWidget* parent) : QMai
   setProperty("Tag", kind);
   TBXComboReport = comboReport;
   setDockNestingEnabled(true);
+  frxReport = new rpt::Report(this);
+  frxReport->setObjectName(QStringLiteral("frxReport"));
+  frxReport->OnBeforePrint = [this](rpt::ReportObject& o) { ReportBeforePrint(o); };
   FWindow = new ipc::Window(QStringLiteral("TMainClinica"),
                             [this](ipc::HWND h, ipc::UINT m, ipc::WPARAM w, ipc::LPARAM l) { return WndProc(h, m, w, l); },
                             this);
@@ -95,6 +78,8 @@ TMainClinica::~TMainClinica() {
   }
   delete FAdapter;
 }
+
+bool TMainClinica::GeneralMedicine() const { return property("Tag").toInt() == 4 || qApp->property("Tag").toInt() == 4; }
 
 QString TMainClinica::ReportName() const {
   return property("Tag").toInt() == 4 ? QStringLiteral("Cartella_generale") : QStringLiteral("Cartella_clinica");
@@ -116,11 +101,15 @@ void TMainClinica::BuildChartPanel() {
   ClinDBTerList1->SetDataSourceSfondi(DMClt->IBLocalSfondi1);
   ClinDBTerList1->SetDataSourceSimboli(DMClt->IBSClin);
   ClinDBTerList1->SetDataSourceSimboliServer(DMClt->IBSimboliServer);
+  ClinDBTerList1->SetDataSourceOperatori(DMClt->IBDSOperatori);
+  ClinDBTerList1->SetDataSourceTipi(DMClt->IBDSTipologie);
+  ClinDBTerList1->SetIconList(QList<QImage>(DMClt->ImageListIcoClin.begin(), DMClt->ImageListIcoClin.end()));
   FAdapter = new TDentalChartAdapter(ClinDBTerList1);
   DockClin = AddDock("DockClin", "Grafico clinico", ClinDBTerList1, Qt::TopDockWidgetArea);
   connect(ClinDBTerList1, &TClinIEDBTerList::OnSingleSelect, this, [this](int id) { SyncListFromChart(id, false); });
   connect(ClinDBTerList1, &TClinIEDBTerList::OnMultipleSelect, this, [this](int id) { SyncListFromChart(id, true); });
   connect(ClinDBTerList1, &TClinIEDBTerList::OnBackgroundClick, this, [this] {
+    ClinDBTerList1->ResetSelection();
     if (ClinList) ClinList->SelectedIds.clear();
     if (cxDBTreeListClin) cxDBTreeListClin->clearSelection();
   });
@@ -133,38 +122,19 @@ void TMainClinica::BuildChartPanel() {
     q.setSQL(QStringLiteral("select gen_id(SIMB_ID_GEN, 1) from rdb$database"));
     return q.scalar().toInt();
   });
-  // The point last clicked is where new items go.
-  connect(ClinDBTerList1, &TClinIEDBTerList::OnChartDoubleClick, this, [](const QPoint& p) {
-    toMain(MsgCambiaPtInsPrest, 0, ipc::LPARAM((quint32(quint16(p.y())) << 16) | quint16(p.x())));
-  });
-}
-
-void TMainClinica::BuildTreatmentsPanel() {
-  ClinList = new TClinList(this);
-  ClinList->setObjectName(QStringLiteral("cxDBTreeListClin"));
-  cxDBTreeListClin = new QTreeView;
-  cxDBTreeListClin->setObjectName(QStringLiteral("cxDBTreeListClinView"));
-  cxDBTreeListClin->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  cxDBTreeListClin->setSelectionBehavior(QAbstractItemView::SelectRows);
-  cxDBTreeListClin->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  FTreeModel = new TerTreeModel(DMClt->IBClin, this);
-  FTreeModel->setTreeFields(QStringLiteral("AUTOID"), QStringLiteral("PROGRESSIVO"), QStringLiteral("VIEWID"));
-  QStringList fields;
-  for (const TerColumn& c : kTerColumns) fields << QString::fromLatin1(c.field);
-  FTreeModel->setColumns(fields);
-  cxDBTreeListClin->setModel(FTreeModel);
-  for (int i = 0; i < int(std::size(kTerColumns)); ++i)
-    ClinList->Columns.push_back(TClinColumn{QString::fromLatin1(kTerColumns[i].field)});
-  if (generalMedicine(property("Tag").toInt())) cxDBTreeListClin->setColumnHidden(0, true);
-  connect(FTreeModel, &ds::DataSetTreeModel::rebuilt, cxDBTreeListClin, &QTreeView::expandAll);
-  connect(cxDBTreeListClin->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          [this] { SyncChartFromList(); });
-  connect(cxDBTreeListClin, &QTreeView::doubleClicked, this, [](const QModelIndex&) {
+  connect(ClinDBTerList1, &TClinIEDBTerList::OnChartDoubleClick, this,
+          [this](const QPoint& p) { ShowInsertionPanel(p - ClinDBTerList1->Offset()); });
+  connect(ClinDBTerList1, &TClinIEDBTerList::OnLabelClick, this, [this](int id) {
+    SyncListFromChart(id, false);
     QAction* edit = DMClt->Action(QStringLiteral("ActionModTerapie"));
     if (edit->isEnabled()) edit->trigger();
   });
-  cxDBTreeListClin->expandAll();
-  DockTer = AddDock("DockTer", "Prestazioni", cxDBTreeListClin, Qt::BottomDockWidgetArea);
+  connect(ClinDBTerList1, &TClinIEDBTerList::OnLabelGlyphClick, this, [this](int id) {
+    SyncListFromChart(id, false);
+    QAction* list = DMClt->Action(QStringLiteral("ActionElencoAllegati"));
+    if (list->isEnabled()) list->trigger();
+  });
+  BuildInsertionPanel();
 }
 
 void TMainClinica::BuildFolderList() {
@@ -191,6 +161,19 @@ void TMainClinica::BuildFolderList() {
   });
   connect(cxGridCartOdonto, &QTableView::doubleClicked, this,
           [] { DMClt->Action(QStringLiteral("ActionModCartelle"))->trigger(); });
+  QHeaderView* header = cxGridCartOdonto->horizontalHeader();
+  header->setSectionsMovable(true);
+  for (auto sig : {&QHeaderView::sectionMoved, &QHeaderView::sectionResized})
+    connect(header, sig, this, [this] { ScheduleGridStore(); });
+  PopupMenuCart = new QMenu(this);
+  PopupMenuCart->setObjectName(QStringLiteral("PopupMenuCart"));
+  connect(PopupMenuCart->addAction(QStringLiteral("Personalizza Campi")), &QAction::triggered, this,
+          [this] { OpenFieldChooser(false); });
+  connect(PopupMenuCart->addAction(QStringLiteral("Ripristina default")), &QAction::triggered, this,
+          [this] { ResetGridLayout(false); });
+  cxGridCartOdonto->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(cxGridCartOdonto, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& p) { PopupMenuCart->popup(cxGridCartOdonto->viewport()->mapToGlobal(p)); });
   DockCart = AddDock("DockCart", "Elenco cartelle", cxGridCartOdonto, Qt::LeftDockWidgetArea);
 }
 
@@ -214,7 +197,7 @@ void TMainClinica::FolderRowChosen(int row) {
 
 void TMainClinica::FormCreate() {
   const int kind = property("Tag").toInt();
-  const bool general = generalMedicine(kind);
+  const bool general = GeneralMedicine();
   // 1.
   IsLoading = true;
   FUpdating = true;
@@ -252,11 +235,14 @@ void TMainClinica::FormCreate() {
     return AddDock(name, caption, l, Qt::LeftDockWidgetArea);
   };
   DockAn = later("DockAn", "Anagrafica");
-  DockPalette = later("DockPalette", "Simboli");
+  PageControlSimboli = new QTabWidget;
+  PageControlSimboli->setObjectName(QStringLiteral("PageControlSimboli"));
+  DockPalette = AddDock("DockPalette", "Simboli", PageControlSimboli, Qt::LeftDockWidgetArea);
   DockFoto = later("DockFoto", "Foto");
   DockImmagini = later("DockImmagini", "Immagini");
   DockFamiglia = later("DockFamiglia", "Famiglia");
-  pending(QStringLiteral("pannelli Anagrafica, Simboli, Foto, Immagini, Famiglia, registrazioni, audio"));
+  pending(QStringLiteral("pannelli Anagrafica, Foto, Immagini, Famiglia, registrazioni, audio"));
+  BuildLayoutMenu();
 
   // 3.
   FModalitaCompatta = true;
@@ -272,6 +258,8 @@ void TMainClinica::FormCreate() {
     if (!general) {
       if (reg.ValueExists(QStringLiteral("Prest"))) ClinDBTerList1->SetEnabledImg(reg.ReadBool(QStringLiteral("Prest")));
       if (reg.ValueExists(QStringLiteral("Img"))) ClinDBTerList1->SetEnabledDib(reg.ReadBool(QStringLiteral("Img")));
+      if (reg.ValueExists(QStringLiteral("TBXToolbarMiniClin")))
+        findChild<QToolBar*>(QStringLiteral("TBXToolbarMiniClin"))->setVisible(reg.ReadBool(QStringLiteral("TBXToolbarMiniClin")));
     }
   }
   // 5.
@@ -282,6 +270,9 @@ void TMainClinica::FormCreate() {
   // 6.
   DMClt->IsClinica = true;
   DMClt->StatoActionListClinica();
+  // 7.
+  RestoreGridLayouts();
+  BuildHighlightMenus();
   // the chart's context menu is the main window's "&Clinica" menu
   ClinDBTerList1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(ClinDBTerList1, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
@@ -289,6 +280,67 @@ void TMainClinica::FormCreate() {
       if (auto* menu = f->FramePart(QStringLiteral("TBXSubmenuItemClinica")); menu && qobject_cast<QMenu*>(menu))
         static_cast<QMenu*>(menu)->popup(ClinDBTerList1->mapToGlobal(p));
   });
+}
+
+// "Visualizzazioni": the stored docking layouts as one radio group, the current one
+// checked and shown as caption; "Salva" stores the docks under the current layout.
+void TMainClinica::BuildLayoutMenu() {
+  auto* bar = addToolBar(QStringLiteral("Visualizzazioni"));
+  bar->setObjectName(QStringLiteral("TBXToolbarMiniClin"));
+  TBXSubmenuVisualizzazioni = new QMenu(QStringLiteral("Visualizzazioni"), this);
+  TBXSubmenuVisualizzazioni->setObjectName(QStringLiteral("TBXSubmenuVisualizzazioni"));
+  auto* button = new QToolButton;
+  button->setObjectName(QStringLiteral("TBXItemVisualizzazioni"));
+  button->setText(QStringLiteral("Visualizzazioni"));
+  button->setMenu(TBXSubmenuVisualizzazioni);
+  button->setPopupMode(QToolButton::InstantPopup);
+  bar->addWidget(button);
+  RebuildLayoutMenu();
+}
+
+void TMainClinica::RebuildLayoutMenu() {
+  if (!TBXSubmenuVisualizzazioni) return;
+  TBXSubmenuVisualizzazioni->clear();
+  auto* group = new QActionGroup(TBXSubmenuVisualizzazioni);
+  group->setExclusive(true);
+  const QStringList names = FLayouts ? FLayouts->LayoutNames() : QStringList();
+  for (int i = 0; i < names.size(); ++i) {
+    QAction* a = TBXSubmenuVisualizzazioni->addAction(names[i]);
+    a->setCheckable(true);
+    a->setChecked(i == FLayouts->CurrentIndex());
+    group->addAction(a);
+    connect(a, &QAction::triggered, this, [this, i] {
+      FLayouts->SetCurrentIndex(i);
+      LayoutApplied();
+    });
+  }
+  TBXSubmenuVisualizzazioni->addSeparator();
+  QAction* save = TBXSubmenuVisualizzazioni->addAction(QStringLiteral("Salva"));
+  save->setObjectName(QStringLiteral("TBXItemSalvaLayout"));
+  save->setEnabled(FLayouts && FLayouts->CurrentIndex() >= 0);
+  connect(save, &QAction::triggered, this, [this] { FLayouts->SaveCurrentLayout(); });
+  QAction* manage = TBXSubmenuVisualizzazioni->addAction(QStringLiteral("Gestione visualizzazioni..."));
+  manage->setObjectName(QStringLiteral("TBXItemLayouts"));
+  connect(manage, &QAction::triggered, this, [this] {
+    std::unique_ptr<TfrmLayouts> dlg(TfrmLayouts::CreateEx(FLayouts, this));
+    if (dlg) dlg->exec();
+  });
+  if (auto* button = findChild<QToolButton*>(QStringLiteral("TBXItemVisualizzazioni")))
+    button->setText(FLayouts && FLayouts->CurrentIndex() >= 0 ? FLayouts->CurrentLayout() : QStringLiteral("Visualizzazioni"));
+}
+
+// After a layout: the patient panel follows the practice's setting; the images and
+// family panels left floating are docked back.
+void TMainClinica::LayoutApplied() {
+  if (DMClt->IBIMP_CLIN && DMClt->IBIMP_CLIN->active() && !DMClt->IBIMP_CLIN->isEmpty()) {
+    ds::Field* f = DMClt->IBIMP_CLIN->findField(QStringLiteral("NO_ANAGRAFICA"));
+    if (f && f->asString().trimmed() == QLatin1String("1")) DockAn->hide();
+  }
+  for (QDockWidget* d : {DockImmagini, DockFamiglia})
+    if (d->isVisible() && d->isFloating()) {
+      d->setFloating(false);
+      d->show();
+    }
 }
 
 void TMainClinica::showEvent(QShowEvent* e) {
@@ -299,7 +351,7 @@ void TMainClinica::showEvent(QShowEvent* e) {
 }
 
 void TMainClinica::FormShow() {
-  const bool general = generalMedicine(property("Tag").toInt());
+  const bool general = GeneralMedicine();
   // 2.
   try {
     if (general) {
@@ -311,13 +363,21 @@ void TMainClinica::FormShow() {
       FLayouts->CConfIniFile = QStringLiteral("OD_DocksClinic.ini");
       FLayouts->CFileDefPref = QStringLiteral("OD_");
     }
+    FLayouts->OnListChange = [this](TLayoutManager*) { RebuildLayoutMenu(); };
+    FLayouts->OnChange = [this](TLayoutManager*) {
+      RebuildLayoutMenu();
+      LayoutApplied();
+    };
     FLayouts->LoadLayouts();
+    FLayoutsLoaded = true;
+    RebuildLayoutMenu();
   } catch (const std::exception& e) {
     ui::error(QString::fromUtf8(e.what()));
   }
   // 3.
   IsLoading = false;
   FormActivate();
+  if (!general) BuildSymbolPalettes();
   if (FDiarioAtStart) pending(QStringLiteral("Note del diario all'apertura"));
   FUpdating = false;
 }
@@ -325,6 +385,7 @@ void TMainClinica::FormShow() {
 void TMainClinica::SendActivation(bool active) {
   TLMVarCommon rec;
   rec.BXComboReport = TBXComboReport;
+  rec.frxReport = frxReport;
   rec.Tag = property("Tag").toInt();
   if (active) rec.nrep = ReportName();
   toMain(active ? MsgFiglioAttivato : MsgFiglioDisattivato, 0, ipc::LPARAM(&rec));
@@ -367,36 +428,6 @@ void TMainClinica::SetReadOnly() {
   DockAn->setVisible(patient && DMClt->Action(QStringLiteral("WinAn"))->isVisible());
   if (folder && FFolderModel->currentRow() >= 0)
     cxGridCartOdonto->setCurrentIndex(FFolderModel->index(FFolderModel->currentRow(), 0));
-}
-
-// A mark chosen on the chart selects its row in the list (added with Ctrl or Shift).
-void TMainClinica::SyncListFromChart(int autoId, bool add) {
-  if (FSyncing) return;
-  FSyncing = true;
-  const QModelIndex node = FTreeModel->indexOfKey(autoId);
-  if (node.isValid()) {
-    auto flags = QItemSelectionModel::Rows | (add ? QItemSelectionModel::Toggle : QItemSelectionModel::ClearAndSelect);
-    cxDBTreeListClin->selectionModel()->select(node, flags);
-    cxDBTreeListClin->selectionModel()->setCurrentIndex(node, QItemSelectionModel::NoUpdate);
-    cxDBTreeListClin->scrollTo(node);
-    FTreeModel->setCurrentIndex(node);
-  }
-  ClinList->SelectedIds = ClinDBTerList1->SelectedIds();
-  FSyncing = false;
-}
-
-// Rows selected in the list are the marks selected on the chart.
-void TMainClinica::SyncChartFromList() {
-  if (FSyncing) return;
-  FSyncing = true;
-  QList<int> ids;
-  for (const QModelIndex& i : cxDBTreeListClin->selectionModel()->selectedRows()) ids << int(FTreeModel->keyOf(i));
-  ClinList->SelectedIds = ids;
-  ClinDBTerList1->ResetSelection();
-  for (int id : ids) ClinDBTerList1->Select(id, true);
-  const QModelIndex cur = cxDBTreeListClin->selectionModel()->currentIndex();
-  if (cur.isValid()) FTreeModel->setCurrentIndex(cur);
-  FSyncing = false;
 }
 
 void TMainClinica::ZoneClick(const QString& zone) {
@@ -463,9 +494,9 @@ ipc::LRESULT TMainClinica::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ip
   switch (msg) {
     case MsgPrimaDiStampa:
       if (DMClt->IBCartNote->state() == ds::State::Edit) DMClt->IBCartNote->post();
-      if (w == 0) pending(QStringLiteral("tabella di stampa della cartella"));
+      if (w == 0) PreparaStampa();
       return 0;
-    case MsgAttivaReport: DMClt->ActivateReport(ReportName(), 0, nullptr, TBXComboReport, nullptr); return 0;
+    case MsgAttivaReport: DMClt->ActivateReport(ReportName(), 0, frxReport, TBXComboReport, nullptr); return 0;
     case MsgFineStampa:
       for (ds::SqlDataSet* d : {DMClt->IBClin, DMClt->IBSClin})
         if (d->active()) {
@@ -483,7 +514,8 @@ ipc::LRESULT TMainClinica::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ip
       }
       return 0;
     default:
-      if (msg >= 1024 && msg <= 2125 && msg != MsgStatoPaziente && msg != MsgSalvaFinestra && msg != MsgFattoCambiato)
+      if (msg >= 1024 && msg <= 2125 && msg != MsgStatoPaziente && msg != MsgSalvaFinestra && msg != MsgFattoCambiato &&
+          msg != MsgReportScelto)  // a template chosen: nothing of the window changes
         pending(QStringLiteral("messaggio %1").arg(msg));
       return ipc::DefWindowProc(h, msg, w, l);
   }
@@ -520,7 +552,10 @@ void TMainClinica::closeEvent(QCloseEvent* e) {
   TMessage m{MsgImpostaControlliClinica, 0, 0, 0};
   DMClt->ImpostaControlliClinicaChart(m);
   settings::UserRegistry reg;
-  if (reg.OpenKey(kClinicaKey, true)) reg.WriteBool(QStringLiteral("Diario"), FDiarioAtStart);
+  if (reg.OpenKey(kClinicaKey, true)) {
+    reg.WriteBool(QStringLiteral("Diario"), FDiarioAtStart);
+    reg.WriteBool(QStringLiteral("TBXToolbarMiniClin"), !findChild<QToolBar*>(QStringLiteral("TBXToolbarMiniClin"))->isHidden());
+  }
   FClosed = true;
   e->accept();
 }

@@ -5,26 +5,40 @@
 // control, treatments list and diary editor with the data module at each
 // activation (MsgImpostaControlliClinica 1003, 1004, 1005; 0 at deactivation and close).
 #include <QMainWindow>
+#include <QColor>
 #include <QPointer>
+#include <QVariant>
+#include <functional>
 
 #include "IpcTypes.h"
 
 class QDockWidget;
+class QFrame;
 class QMdiSubWindow;
 class QMenu;
+class QModelIndex;
+class QTabWidget;
 class QTableView;
 class QTextEdit;
+class QTimer;
+class QToolBar;
+class QToolButton;
 class QTreeView;
 class TClinIEDBTerList;
 class TClinList;
 class TDentalChartAdapter;
 class TLayoutManager;
 namespace ds {
+class SqlDataSet;
 class DataSetModel;
 class DataSetTreeModel;
 }
 namespace ipc {
 class Window;
+}
+namespace rpt {
+class Report;
+struct ReportObject;
 }
 
 class TMainClinica : public QMainWindow {
@@ -46,6 +60,53 @@ public:
   Q_INVOKABLE bool AddTerFromSimbolo(int symbolId, const QString& zone, const QPoint& point);
   // The report group of the window.
   QString ReportName() const;
+  bool GeneralMedicine() const;  // the window's or the application's Tag is 4
+
+  // --- treatments list, chart events, printing (MainClinicaList.cpp, MainClinicaChart.cpp,
+  //     MainClinicaPrint.cpp)
+  // The list's first sorted column's field, empty when the list is not sorted.
+  QString SortField() const;
+  // The tree over the chart rows, and the list's node (a view index) of a row.
+  ds::DataSetTreeModel* TreeModel() const { return FTreeModel; }
+  QModelIndex NodeOfKey(int autoId) const;
+  // MsgPreparaStampa with wParam 0: the print table holds the folder's rows in the
+  // list's order (VIEWID when unsorted), without the rows excluded and not drawn.
+  void PreparaStampa();
+  // Before each report object prints: "Picture1" gets the chart.
+  void ReportBeforePrint(rpt::ReportObject& object);
+  // A highlight style (ASPETTO.ID; null clears it) on every selected row.
+  void ApplyHighlight(const QVariant& styleId);
+  // Colour button of the row: the chooser starts on the row's colour, else the
+  // operator's (chart coloured by operator) or the type's; OK writes COLORE.
+  void ChooseRowColour();
+  QColor InitialRowColour() const;
+  // The list's double click on a column (field name).
+  void ListDoubleClick(const QString& field);
+  // Double click on the chart (a point of the widget): the insertion panel for 3000 ms.
+  void ShowInsertionPanel(const QPoint& widgetPoint);
+  void InsertionPanelAddTreatment();
+  void InsertionPanelWidget(const QString& actionName);
+  void SelectAll();
+  // Column layouts under "\software\quor software\lumetra\DBView".
+  void StoreGridLayouts();
+  void ResetGridLayout(bool treatments);
+  void FieldChooserClosed();
+  // The colour chooser (replaceable by tests): true on OK with the colour chosen.
+  static std::function<bool(QColor& colour, QWidget* parent)> ChooseColour;
+
+  rpt::Report* frxReport = nullptr;       // the window's report ("Cartella_clinica" / "Cartella_generale")
+  QToolBar* TBXToolbarTer = nullptr;      // the list's toolbar
+  QMenu* PopupMenuTer = nullptr;          // the list's context menu
+  QMenu* TBXSubmenuEvidenzia = nullptr;   // "Evidenzia" of the context menu
+  QMenu* TBXSubmenuEvidenzia2 = nullptr;  // "Evidenzia" of the toolbar
+  QMenu* TBXSubmenuStato = nullptr;       // "Stato"
+  QMenu* TBXSubmenuGriglia = nullptr;     // "Griglia"
+  QMenu* PopupMenuCart = nullptr;         // the folder list's context menu
+  QMenu* TBXSubmenuVisualizzazioni = nullptr;  // the stored docking layouts
+  QFrame* PanelInsPrest = nullptr;        // insertion panel over the chart
+  QTimer* TimerInsPrest = nullptr;        // hides it after 3000 ms
+  QMenu* PopupMenuWidget = nullptr;       // the widget menu of the insertion panel
+  QTabWidget* PageControlSimboli = nullptr;  // "Simboli": one page per palette
 
   bool IsLoading = true;
   bool FUpdating = true;
@@ -81,6 +142,22 @@ private:
   void SyncChartFromList();
   void ZoneClick(const QString& zone);
   void AddTerFromSimb(int symbolId, const QString& zone, const QPoint& point);
+  void BuildListMenus();
+  void BuildHighlightMenus();
+  void StatoMenuAboutToShow();
+  void BuildInsertionPanel();
+  void BuildSymbolPalettes();
+  void BuildLayoutMenu();
+  void RebuildLayoutMenu();
+  void LayoutApplied();
+  void RestoreGridLayouts();
+  void ScheduleGridStore();
+  void ApplyListRights();
+  void OpenFieldChooser(bool treatments);
+  void HeaderClicked(int section);
+  QModelIndex SourceIndex(const QModelIndex& viewIndex) const;
+  QModelIndex ViewIndex(const QModelIndex& sourceIndex) const;
+  int CurrentAutoId() const;
   ipc::LRESULT WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l);
 
   ipc::Window* FWindow = nullptr;
@@ -90,6 +167,11 @@ private:
   bool FShown = false, FActive = false, FClosed = false, FSyncing = false;
   int FFolderRow = -1;
   bool FDiarioAtStart = false;
+  class QSortFilterProxyModel* FTreeProxy = nullptr;
+  ds::SqlDataSet* FAspetto = nullptr;  // highlight styles (ASPETTO) on the configuration database
+  QPoint FInsPoint;  // the chart point of the insertion panel (of the widget)
+  QByteArray FPrintPicture;  // the chart drawn once per print (PNG), empty until needed
+  bool FGridStorePending = false, FRestoringGrid = false, FLayoutsLoaded = false;
 };
 
 // The chart window of a kind, placed in the host and shown (registered as

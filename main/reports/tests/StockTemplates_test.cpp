@@ -16,10 +16,10 @@ namespace {
 std::unique_ptr<ds::MemDataSet> table(const QStringList& fields, const QList<QVariantList>& rows) {
   auto d = std::make_unique<ds::MemDataSet>();
   for (const QString& f : fields)
-    d->addField(f, f == "Prezzo" || f == "PrInternal" || f == "IMPORTO" ? ds::FieldType::Currency
+    d->addField(f, f == "Prezzo" || f == "PrInternal" || f == "IMPORTO" || f == "PREZZO" ? ds::FieldType::Currency
                    : f == "DATA"                                           ? ds::FieldType::Date
                                                                            : ds::FieldType::String,
-                f == "Prezzo" || f == "PrInternal" || f == "IMPORTO" || f == "DATA" ? 0 : 60);
+                f == "Prezzo" || f == "PrInternal" || f == "IMPORTO" || f == "PREZZO" || f == "DATA" ? 0 : 60);
   d->open();
   for (const QVariantList& r : rows) {
     d->append();
@@ -47,6 +47,8 @@ TEST(StockTemplates, EachPrints) {
                      {{1, "Igiene orale professionale", QVariant::fromValue(Currency::fromInt(80)), QVariant::fromValue(Currency::fromInt(80))},
                       {2, "Otturazione in composito", QVariant::fromValue(Currency::fromInt(240)), QVariant::fromValue(Currency::fromInt(240))}});
   auto quote = table({"Descrizione", "Prezzo"}, {{"Corona in ceramica", QVariant::fromValue(Currency::fromInt(650))}});
+  auto chartRows = table({"DENTE", "TERAPIA", "DESCRIZIONE", "PREZZO"},
+                         {{"11", "OTT", "Otturazione", QVariant::fromValue(Currency::fromInt(90))}});
   auto payments = table({"DATA", "DESCRIZIONE", "IMPORTO"},
                         {{QDate(2024, 3, 1), "Acconto", QVariant::fromValue(Currency::fromInt(150))}});
   struct Expect {
@@ -61,6 +63,8 @@ TEST(StockTemplates, EachPrints) {
       {"Cartella_contabile/Cartella_contabile.fr3", {"Cartella contabile di", "Acconto", "Totale pagato € 150,00"}},
       {"Cartella_contabile/Pagamento.fr3", {"Ricevuta di pagamento", "la somma di € 150,00"}},
       {"Cartella_contabile/Deposito.fr3", {"Ricevuta di deposito"}},
+      {"Cartella_clinica/Cartella_clinica.fr3", {"Cartella clinica di", "Otturazione", "Totale prestazioni € 90,00"}},
+      {"Cartella_generale/Cartella_generale.fr3", {"Cartella clinica generale di", "OTT", "Totale prestazioni € 90,00"}},
       {"Lettere/Lettere.fr3", {"Gentile Cognome paziente"}},
       {"Lettere/Consenso.fr3", {"Gentile Cognome paziente", "Firma del medico"}},
       {"Lettere/Tablet.fr3", {"Gentile Cognome paziente", "Firma del paziente"}},
@@ -73,6 +77,7 @@ TEST(StockTemplates, EachPrints) {
     r.SetDataSet("DBLineeFatt", lines.get());
     r.SetDataSet("frDBPrev", quote.get());
     r.SetDataSet("DMclt.IBContabPag", payments.get());
+    r.SetDataSet("frDBDClin", chartRows.get());
     if (rpt::ReportObject* rich = r.FindObject("RtfTesto")) rich->data = "{\\rtf1\\ansi Gentile [\"Cognome\"]\\par}";
     ASSERT_TRUE(r.PrepareReport()) << c.file << ": " << r.ErrorText().toStdString();
     const QString pdf = tmp.file(QString("stock%1.pdf").arg(seen++));

@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QBuffer>
 #include <QDockWidget>
+#include <QFrame>
+#include <QHeaderView>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QMdiArea>
@@ -13,7 +15,7 @@
 #include <QToolBar>
 #include <QTreeView>
 
-#include "../../../datamodule/tests/FolderFixture.h"
+#include "ChartWindowFixture.h"
 #include "ChartDialogs.h"
 #include "ChartHost.h"
 #include "DMCltCartelle.h"
@@ -27,86 +29,9 @@
 #include "MainMessages.h"
 #include "Window.h"
 
+using namespace chartwin;
+
 namespace {
-
-const QString& patientFile() {
-  static const QString file = [] {
-    const QString a = pattest::newFile();
-    auto fa = pattest::open(a);
-    for (const char* sql : {
-             "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (12, 'ROSSI', 'MARIO', 'B12', 0)",
-             "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
-             "values (12, 1, 1, '0', 1, '2024-01-01', 'Prima')",
-             "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
-             "values (12, 2, 2, '0', 2, '2024-02-01', 'Orto')",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
-             "VIEWID) values (12, 1, 101, 0, '11', 'OTT', '1', 0, 2)",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
-             "VIEWID) values (12, 1, 102, 0, '21', 'PONTE', '0', 0, 1)",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
-             "VIEWID) values (12, 1, 103, 102, '21', 'PERNO', '0', 0, 1)"})
-      pattest::exec(fa.get(), sql);
-    fa->defaultTransaction()->commit();
-    return a;
-  }();
-  return file;
-}
-
-// The main window as far as the chart window speaks to it: 1045 goes to the data
-// module as the real window does; 1035, 1037 and 1042 are recorded.
-struct MainWindowStandIn {
-  struct Activation {
-    unsigned msg;
-    QString report;
-    int tag;
-  };
-  std::vector<Activation> activations;
-  QList<QPair<int, int>> moduleChanges;
-  ipc::Window window;
-  explicit MainWindowStandIn(TDMClt& dm)
-      : window(QStringLiteral("TLumetraeWnd"), [this, &dm](ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) {
-          TMessage m{msg, w, l, 0};
-          if (msg == MsgImpostaControlliClinica) return dm.ImpostaControlliClinica(m), m.Result;
-          if ((msg == MsgFiglioAttivato || msg == MsgFiglioDisattivato) && l) {
-            const auto& rec = *reinterpret_cast<const TLMVarCommon*>(l);
-            activations.push_back({msg, rec.nrep, rec.Tag});
-            return ipc::LRESULT(0);
-          }
-          if (msg == MsgCambiaModulo) return moduleChanges.append({int(w), int(l)}), ipc::LRESULT(0);
-          return ipc::DefWindowProc(h, msg, w, l);
-        }) {
-    TDMClt::MainWindowHandle = window.handle();
-  }
-  ~MainWindowStandIn() { TDMClt::MainWindowHandle = 0; }
-};
-
-class ChartWindow : public dmtest::FolderTest {
-protected:
-  QString fixtureFile() override { return patientFile(); }
-  std::unique_ptr<MainWindowStandIn> main;
-
-  void SetUp() override {
-    FolderTest::SetUp();
-    RegisterChartDialogs();
-  }
-  void TearDown() override {
-    if (frame) frame->area->closeAllSubWindows();
-    QCoreApplication::processEvents();
-    main.reset();
-    FolderTest::TearDown();
-  }
-  void open() {
-    start();
-    frame->area->setObjectName("MDIClient");
-    main = std::make_unique<MainWindowStandIn>(*dm);
-    frame->show();
-    dm->CaricaPaziente(12);
-    dm->Action("ActionCartellaClinica")->trigger();
-    QCoreApplication::processEvents();
-  }
-  TMainClinica* chart() { return qobject_cast<TMainClinica*>(FindDocumentWindow("TMainClinica")); }
-  TtestMdiFrm* host() { return qobject_cast<TtestMdiFrm*>(FindDocumentWindow("TtestMdiFrm")); }
-};
 
 TEST_F(ChartWindow, OpensInItsHostAndRegistersItsControls) {
   open();
@@ -131,9 +56,9 @@ TEST_F(ChartWindow, OpensInItsHostAndRegistersItsControls) {
   EXPECT_EQ(main->activations.front().tag, 1);
 
   // the folder's rows: the attached row under its main row, ordered by VIEWID
-  auto* tree = qobject_cast<ds::DataSetTreeModel*>(w->cxDBTreeListClin->model());
+  ds::DataSetTreeModel* tree = w->TreeModel();
   ASSERT_TRUE(tree);
-  EXPECT_EQ(tree->keysInTreeOrder(), (std::vector<qint64>{102, 103, 101}));
+  EXPECT_EQ(tree->keysInTreeOrder(), (std::vector<qint64>{102, 103, 101, 104}));
   EXPECT_TRUE(w->ClinDBTerList1->FindRecord("11", "OTT"));
 
   // a second command brings the same window forward
@@ -154,7 +79,6 @@ TEST_F(ChartWindow, ListAndChartSelectionsInStep) {
   open();
   TMainClinica* w = chart();
   ASSERT_TRUE(w);
-  auto* tree = qobject_cast<ds::DataSetTreeModel*>(w->cxDBTreeListClin->model());
   // chart to list: a mark chosen, then a second with Ctrl
   emit w->ClinDBTerList1->OnSingleSelect(101);
   EXPECT_EQ(w->cxDBTreeListClin->selectionModel()->selectedRows().size(), 1);
@@ -162,10 +86,21 @@ TEST_F(ChartWindow, ListAndChartSelectionsInStep) {
   emit w->ClinDBTerList1->OnMultipleSelect(102);
   EXPECT_EQ(w->cxDBTreeListClin->selectionModel()->selectedRows().size(), 2);
   // list to chart
-  w->cxDBTreeListClin->selectionModel()->select(tree->indexOfKey(103),
+  w->cxDBTreeListClin->selectionModel()->select(w->NodeOfKey(103),
                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   EXPECT_EQ(w->ClinDBTerList1->SelectedIds(), QList<int>({103}));
   EXPECT_EQ(dm->cxDBTreeListClin->SelectedIds, QList<int>({103}));
+  // a click on the chart's background clears both
+  emit w->ClinDBTerList1->OnBackgroundClick();
+  EXPECT_TRUE(w->ClinDBTerList1->SelectedIds().isEmpty());
+  EXPECT_FALSE(w->cxDBTreeListClin->selectionModel()->hasSelection());
+  // sorted on a column, a mark still finds its own node
+  w->cxDBTreeListClin->header()->sectionClicked(column(w, "TERAPIA"));
+  ASSERT_EQ(w->SortField(), "TERAPIA");
+  emit w->ClinDBTerList1->OnSingleSelect(104);
+  const QModelIndex sel = w->cxDBTreeListClin->selectionModel()->selectedRows().value(0);
+  EXPECT_EQ(sel.siblingAtColumn(column(w, "TERAPIA")).data().toString(), "SIG");
+  EXPECT_EQ(dm->IBClin->fieldByName("AUTOID").asInteger(), 104);
 }
 
 TEST_F(ChartWindow, FolderOfAnotherModuleIsNotFocused) {
@@ -192,7 +127,9 @@ TEST_F(ChartWindow, ReadOnlyFolderAndNoPatient) {
   EXPECT_TRUE(dm->ReadOnly());
   EXPECT_FALSE(w->ActionAggiungiLinea->isEnabled());
   EXPECT_TRUE(w->EditorClin->isReadOnly());
-
+  // no insertion panel on a closed folder
+  emit w->ClinDBTerList1->OnChartDoubleClick(QPoint(50, 50));
+  EXPECT_FALSE(w->PanelInsPrest->isVisible());
 }
 
 TEST_F(ChartWindow, WithoutPatient) {
@@ -237,27 +174,9 @@ TEST_F(ChartWindow, ChoiceCommandOpensTheFolderModule) {
 // item tied to it; a symbol whose list or code is missing adds neither.
 TEST_F(ChartWindow, SymbolDropAddsTheRowThenItsItem) {
   cfg("insert into CODICI (TERAPIA, PROGRESSIVO, ID_COD, DESCRIZIONE, PREZZO) values ('SIG', 0, 1, 'Sigillatura', 40)");
-  {
-    QImage pic(16, 16, QImage::Format_ARGB32);
-    pic.fill(Qt::red);
-    QByteArray png;
-    QBuffer b(&png);
-    b.open(QIODevice::WriteOnly);
-    pic.save(&b, "PNG");
-    cfgtest::Conn c(configPath());
-    db::Query q(&c.db, &c.tr);
-    q.setSQL("insert into SIMBOLI (SIMB_ID, NOME, FILECODICI, TERAPIA, VIEW_ORDER, GRAFICO_IE) "
-             "values (:ID, 'S', :LISTA, :COD, :ID, :PIC)");
-    const std::tuple<int, const char*, const char*> symbols[] = {{1, "CODICI", "SIG"}, {2, "CODNONCE", "SIG"}, {3, "", "NOCODE"}};
-    for (auto [id, lista, cod] : symbols) {
-      q.bind("ID", id);
-      q.bind("LISTA", QString::fromLatin1(lista));
-      q.bind("COD", QString::fromLatin1(cod));
-      q.bind("PIC", png);
-      q.execute();
-    }
-    c.tr.commit();
-  }
+  addSymbols({{{"SIMB_ID", 1}, {"FILECODICI", "CODICI"}, {"TERAPIA", "SIG"}},
+              {{"SIMB_ID", 2}, {"FILECODICI", "CODNONCE"}, {"TERAPIA", "SIG"}},
+              {{"SIMB_ID", 3}, {"FILECODICI", ""}, {"TERAPIA", "NOCODE"}}});
   open();
   TMainClinica* w = chart();
   ASSERT_TRUE(w);

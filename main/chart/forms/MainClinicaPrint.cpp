@@ -1,0 +1,34 @@
+// Printing the chart: the print table filled before a template runs, and the
+// chart picture handed to the template's "Picture1".
+#include <QBuffer>
+
+#include "DMClt.h"
+#include "LogFile.h"
+#include "MainClinica.h"
+#include "Report.h"
+#include "SqlDataSet.h"
+#include "TClinIEDBTerList.h"
+
+void TMainClinica::PreparaStampa() {
+  FPrintPicture.clear();
+  const QString sort = SortField();
+  DMClt->RiempiStampaClinica(sort.isEmpty() ? QStringLiteral("viewid") : sort);
+}
+
+void TMainClinica::ReportBeforePrint(rpt::ReportObject& object) {
+  if (object.kind != rpt::ObjectKind::Picture) return;
+  if (object.name.compare(QLatin1String("Picture1"), Qt::CaseInsensitive) == 0) {
+    if (FPrintPicture.isEmpty() && ClinDBTerList1) {
+      QBuffer b(&FPrintPicture);
+      b.open(QIODevice::WriteOnly);
+      ClinDBTerList1->CreaPicture().save(&b, "PNG");
+    }
+    object.data = FPrintPicture;
+  } else if (object.name.startsWith(QLatin1String("Firma"), Qt::CaseInsensitive)) {
+    // The operator's and the patient's signatures belong to the signature panel, still to come.
+    static bool logged = false;
+    if (!logged) WriteLogLine(QStringLiteral("Firme nella stampa della cartella: servizio non ancora disponibile"),
+                              QStringLiteral("messaggi"));
+    logged = true;
+  }
+}
