@@ -232,6 +232,20 @@ public:
   }
 };
 
+// The payments' view: every row of the dataset but the stamp-duty compensations.
+class TNoCompensationProxy : public QSortFilterProxyModel {
+public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+  bool filterAcceptsRow(int row, const QModelIndex&) const override {
+    auto* m = qobject_cast<ds::DataSetModel*>(sourceModel());
+    ds::DataSet* d = m ? m->dataSet() : nullptr;
+    ds::Field* tipo = d ? d->findField(QStringLiteral("TIPO")) : nullptr;
+    return !tipo || d->valueAt(row, tipo->index()).toInt() != 102;
+  }
+};
+
 ds::DataSetModel* makeModel(ds::DataSetModel* m, std::initializer_list<Col> cols) {
   QStringList names;
   for (const Col& c : cols) {
@@ -278,10 +292,11 @@ ipc::HWND TMainContabFrm::Handle() const { return FWindow->handle(); }
 
 bool TMainContabFrm::GridDeleting(const QTableView* grid) { return grid && grid->property("Deleting").toBool(); }
 
-QTableView* TMainContabFrm::MakeGrid(const char* name, ds::DataSetModel* model) {
+QTableView* TMainContabFrm::MakeGrid(const char* name, ds::DataSetModel* model, QSortFilterProxyModel* proxy) {
   auto* g = new QTableView;
   g->setObjectName(QString::fromLatin1(name));
-  g->setModel(model);
+  if (proxy) proxy->setSourceModel(model);
+  g->setModel(proxy ? static_cast<QAbstractItemModel*>(proxy) : model);
   g->setSelectionBehavior(QAbstractItemView::SelectRows);
   g->setSelectionMode(QAbstractItemView::SingleSelection);
   g->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -291,16 +306,16 @@ QTableView* TMainContabFrm::MakeGrid(const char* name, ds::DataSetModel* model) 
   g->setProperty("Deleting", true);
   g->viewport()->installEventFilter(this);
   g->installEventFilter(this);
-  // the grid's row is the dataset's current row
-  connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [model, g](const QModelIndex& now) {
-    QModelIndex src = now;
-    if (auto* proxy = qobject_cast<QSortFilterProxyModel*>(g->model())) src = proxy->mapToSource(now);
+  // the grid's row is the dataset's current row, both ways
+  connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [model, proxy](const QModelIndex& now) {
+    const QModelIndex src = proxy ? proxy->mapToSource(now) : now;
     if (src.isValid() && src.row() != model->currentRow()) model->setCurrentRow(src.row());
   });
-  if (g->model() == model)
-    connect(model, &ds::DataSetModel::currentRowChanged, g, [model, g](int row) {
-      if (row >= 0 && g->currentIndex().row() != row) g->setCurrentIndex(model->index(row, 0));
-    });
+  connect(model, &ds::DataSetModel::currentRowChanged, g, [model, proxy, g](int row) {
+    if (row < 0) return;
+    const QModelIndex at = proxy ? proxy->mapFromSource(model->index(row, 0)) : model->index(row, 0);
+    if (at.isValid() && g->currentIndex().row() != at.row()) g->setCurrentIndex(at);
+  });
   return g;
 }
 
@@ -510,7 +525,9 @@ void TMainContabFrm::BuildGrids() {
                          {"IMPORTO_TASSE", "Bollo"},
                          {"DOTTORE", "Op"},
                          {"NUMERO", "Rif Fat Num."}});
-  cxGrid1DBViewPag = MakeGrid("cxGrid1DBViewPag", FPagModel);
+  // stamp-duty compensations (kind 102) show under their payment, never as payments
+  FPagProxy = new TNoCompensationProxy(this);
+  cxGrid1DBViewPag = MakeGrid("cxGrid1DBViewPag", FPagModel, FPagProxy);
   setRoles(cxGrid1DBViewPag, new TMoneyDelegate(TGrid::Pagamenti, this), FPagModel);
 
   // the stamp-duty compensations of the current payment
@@ -540,11 +557,13 @@ void TMainContabFrm::BuildGrids() {
     QString id;
     ds::SqlDataSet* p = DMClt->IBContabPag;
     if (p->active() && !p->isEmpty()) id = QString::number(p->fieldByName(QStringLiteral("AUTOID")).asInteger());
+    while (FCompModel->canFetchMore({})) FCompModel->fetchMore({});
     FCompProxy->setFilterRegularExpression(
         QRegularExpression(id.isEmpty() ? QStringLiteral("^$") : QStringLiteral("^\\s*%1\\s*$").arg(id)));
     cxGrid1DBViewPagDet->setVisible(FCompProxy->rowCount() > 0);
   };
   connect(FPagModel, &ds::DataSetModel::currentRowChanged, this, followPayment);
+  followPayment();
   connect(pag, &ds::DataSet::dataSetChanged, this, followPayment);
   connect(DMClt->IBDetPagCompensati, &ds::DataSet::dataSetChanged, this, followPayment);
   auto* pagBox = new QWidget;
@@ -1031,7 +1050,14 @@ void TMainContabFrm::OpenRecord(int gridCode, qint64 autoId) {
     case GridDepositi: d = DMClt->IBContabDep; break;
     default: return;
   }
-  const QString command = DoubleClickCommand(gridCode, !d->active() || d->isEmpty());
+  bool empty = !d->active() || d->isEmpty();
+  if (!empty && gridCode == GridPagamenti) {
+    // a folder with only compensations has no payment to open
+    empty = true;
+    const int tipo = d->fieldByName(QStringLiteral("TIPO")).index();
+    for (int i = 0, n = d->recordCount(); i < n && empty; ++i) empty = d->valueAt(i, tipo).toInt() == 102;
+  }
+  const QString command = DoubleClickCommand(gridCode, empty);
   if (!command.isEmpty()) DMClt->Action(command)->trigger();
 }
 

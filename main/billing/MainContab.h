@@ -74,7 +74,7 @@ protected:
 private:
   void FormCreate();
   void FormShow();
-  QTableView* MakeGrid(const char* name, ds::DataSetModel* model);
+  QTableView* MakeGrid(const char* name, ds::DataSetModel* model, QSortFilterProxyModel* proxy = nullptr);
   void BuildFolderGrid();
   void BuildSummary();
   void BuildNotes();
@@ -100,7 +100,7 @@ private:
   ipc::Window* FWindow = nullptr;
   ds::DataSetModel *FCartModel = nullptr, *FPagModel = nullptr, *FCompModel = nullptr, *FDepModel = nullptr,
                    *FFatModel = nullptr, *FDetFatModel = nullptr, *FScadModel = nullptr;
-  QSortFilterProxyModel* FCompProxy = nullptr;
+  QSortFilterProxyModel *FCompProxy = nullptr, *FPagProxy = nullptr;
   QSplitter* FGrids = nullptr;
   bool FShown = false, FActive = false, FClosed = false, FSettingUp = true;
 };

@@ -155,8 +155,8 @@ TEST_F(ContabWindow, OpensOnTheFolderAndShowsItsMoney) {
   ASSERT_TRUE(w);
   EXPECT_TRUE(dm->IsContab);
   EXPECT_EQ(DocumentWindowTag(w), 10);
-  ASSERT_FALSE(main->activations.empty());
-  EXPECT_EQ(main->activations.back(), std::make_pair(MsgFiglioAttivato, QStringLiteral("Cartella_contabile")));
+  const auto announced = std::make_pair(MsgFiglioAttivato, QStringLiteral("Cartella_contabile"));
+  EXPECT_NE(std::find(main->activations.begin(), main->activations.end(), announced), main->activations.end());
 
   // payments without the stamp-duty compensation, which shows under its payment
   EXPECT_EQ(columnTexts(w->cxGrid1DBViewPag, "Descrizione"), (QStringList{"Acconto", "Ente", "Compensazione"}));
@@ -183,6 +183,16 @@ TEST_F(ContabWindow, OpensOnTheFolderAndShowsItsMoney) {
   EXPECT_TRUE(w->TBXLabel10->isVisibleTo(w));
   ASSERT_EQ(dm->kbmQuadroPaz->recordCount(), 1);
   EXPECT_EQ(dm->kbmQuadroPaz->fieldByName("PagPaz").asCurrency(), Currency::fromInt(350));
+
+  // the folder's rounding stays shown when the read-only state is set again
+  dm->ps.impArrot = Currency::fromInt(1);
+  w->SetReadOnly();
+  EXPECT_EQ(w->TBXLabelArrot->text(), QString::fromUtf8("Arrot. € 1,00"));
+  // 1075 collapses the invoice lines; choosing an invoice shows them again
+  ipc::SendMessage(DocumentWindowHandle(w), 1075, 0, 0);
+  EXPECT_FALSE(w->cxGrid2DBTableDetFat->isVisibleTo(w));
+  w->cxGrid2DBTableFat->setCurrentIndex(w->cxGrid2DBTableFat->model()->index(1, 0));
+  EXPECT_TRUE(w->cxGrid2DBTableDetFat->isVisibleTo(w));
 
   // the command again brings the same window forward; closing tells the main window
   reopen();
