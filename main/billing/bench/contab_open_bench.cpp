@@ -36,7 +36,7 @@ BEGIN
   WHILE (I < 1000) DO
   BEGIN
     INSERT INTO CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, NUMERO, DATA, IMPORTO, DESCRIZIONE, PAGATO, CONTO)
-      VALUES (1, 1, :I + 1, DECODE(MOD(:I, 5), 0, 0, 1, 1, 2, 2, 3, 12, 6), :I, DATEADD(MOD(:I, 700) DAY TO DATE '2024-01-01'),
+      VALUES (1, 1, :I + 1, DECODE(MOD(:I, 5), 0, 0, 1, 1, 2, 2, 3, 12, 6), :I, CAST('2024-01-01' AS TIMESTAMP) + MOD(:I, 700),
               50, 'Movimento ' || :I, MOD(:I, 2), IIF(MOD(:I, 7) = 0, 'REnte', 'R1'));
     I = I + 1;
   END
