@@ -246,6 +246,18 @@ protected:
   }
 };
 
+// The toolbars' labels setting; a command without a picture keeps its text,
+// which is all it has to show.
+// The style is set directly: the shared ApplyToolbarLabels restores the
+// toolbar's update state as it found it, and a toolbar shown while its window's
+// updates are held off would stay unpainted.
+void applyLabels(QToolBar* bar) {
+  bar->setToolButtonStyle(ToolbarLabelsOn() ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+  for (QAction* a : bar->actions())
+    if (a->icon().isNull())
+      if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a))) b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+}
+
 ds::DataSetModel* makeModel(ds::DataSetModel* m, std::initializer_list<Col> cols) {
   QStringList names;
   for (const Col& c : cols) {
@@ -743,8 +755,6 @@ void TMainContabFrm::BuildToolbars() {
     }
     chooser.exec(QCursor::pos());
   });
-  addToolBar(TBXToolbarAn);
-  addToolBar(TBXToolbarCont);
 }
 
 void TMainContabFrm::FormCreate() {
@@ -762,6 +772,18 @@ void TMainContabFrm::FormCreate() {
   auto* central = new QWidget;
   auto* v = new QVBoxLayout(central);
   v->setContentsMargins(2, 2, 2, 2);
+  // the two toolbars in a row of their own, as the chart host keeps its own
+  auto* dock = new QWidget;
+  dock->setObjectName(QStringLiteral("TBDock1"));
+  auto* dl = new QHBoxLayout(dock);
+  dl->setContentsMargins(0, 0, 0, 0);
+  for (QToolBar* t : {TBXToolbarAn, TBXToolbarCont}) {
+    t->setFloatable(false);
+    t->setMovable(false);
+    dl->addWidget(t);
+  }
+  dl->addStretch(1);
+  v->addWidget(dock);
   auto* vertical = new QSplitter(Qt::Vertical);
   vertical->setObjectName(QStringLiteral("SplitterMain"));
   auto* folderBox = new QWidget;
@@ -827,8 +849,8 @@ void TMainContabFrm::showEvent(QShowEvent* e) {
 }
 
 void TMainContabFrm::FormShow() {
-  ApplyToolbarLabels(ToolbarLabelsOn(), TBXToolbarAn);
-  ApplyToolbarLabels(ToolbarLabelsOn(), TBXToolbarCont);
+  applyLabels(TBXToolbarAn);
+  applyLabels(TBXToolbarCont);
   if (DMClt->IBContabFat->active() && !DMClt->IBDetFat->active()) {
     try {
       DMClt->IBDetFat->open();
@@ -1086,8 +1108,8 @@ ipc::LRESULT TMainContabFrm::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, 
       }
       case MsgAttivaReport: DMClt->ActivateReport(kReportGroup, 0, nullptr, TBXComboReport, nullptr); return 0;
       case MsgModoEtichette:
-        ApplyToolbarLabels(ToolbarLabelsOn(), TBXToolbarAn);
-        ApplyToolbarLabels(ToolbarLabelsOn(), TBXToolbarCont);
+        applyLabels(TBXToolbarAn);
+        applyLabels(TBXToolbarCont);
         return 0;
       case MsgChiudiRigheFattura: cxGrid2DBTableDetFat->setVisible(false); return 0;
       case MsgApriRecord: OpenRecord(int(w), qint64(l)); return 0;
