@@ -10,6 +10,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
+#include <QMenu>
 
 #include "../../datamodule/tests/FolderFixture.h"
 #include "../../datamodule/tests/MoneyFixture.h"
@@ -310,6 +312,41 @@ TEST_F(ContabWindow, StoredGridLayouts) {
   ASSERT_TRUE(w);
   EXPECT_TRUE(w->cxGrid3DBTableScad->isColumnHidden(column(w->cxGrid3DBTableScad, "Soll.")));
   EXPECT_FALSE(w->cxGrid1DBViewPag->isColumnHidden(column(w->cxGrid1DBViewPag, "Descrizione")));
+
+  // "Ripristina default" of the due dates forgets their layout, and nothing but the
+  // folder grid is stored again when the window closes
+  QAction* reset = nullptr;
+  for (QAction* a : w->findChild<QMenu*>("PopupScad")->findChildren<QAction*>())
+    if (a->text() == "Ripristina default") reset = a;
+  ASSERT_TRUE(reset);
+  reset->trigger();
+  EXPECT_FALSE(w->IsSaveWindow);
+  EXPECT_TRUE(prompter.texts().last().startsWith("La griglia dei dati è stata ripristinata"));
+  w->cxGrid1DBViewPag->setColumnHidden(column(w->cxGrid1DBViewPag, "Descrizione"), true);
+  closeWindow();
+  settings::UserRegistry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly(ui::DBViewKey));
+  EXPECT_FALSE(reg.ValueExists("MainContabFrm.cxGrid3DBTableScad"));
+  EXPECT_TRUE(reg.ValueExists("MainContabFrm.cxGridCartContab1"));
+  reopen();
+  EXPECT_FALSE(window()->cxGrid3DBTableScad->isColumnHidden(column(window()->cxGrid3DBTableScad, "Soll.")));
+  EXPECT_FALSE(window()->cxGrid1DBViewPag->isColumnHidden(column(window()->cxGrid1DBViewPag, "Descrizione")));
+}
+
+// A panel's close button asks first; "No" keeps it.
+TEST_F(ContabWindow, ClosingAPanelAsks) {
+  open();
+  TMainContabFrm* w = window();
+  ASSERT_TRUE(w);
+  auto* close = w->findChild<QToolButton*>("PanelFatClose");
+  ASSERT_TRUE(close);
+  prompter.answer(ui::Button::No);
+  close->click();
+  EXPECT_TRUE(w->PanelFat->isVisibleTo(w));
+  prompter.answer(ui::Button::Yes);
+  close->click();
+  EXPECT_FALSE(w->PanelFat->isVisibleTo(w));
+  EXPECT_TRUE(prompter.texts().last().startsWith("Chiudere la griglia?"));
 }
 
 }  // namespace
