@@ -18,7 +18,9 @@
 #include "AnagrafForn.h"
 #include "DMCltMenu.h"
 #include "DocumentWindows.h"
+#include "FontText.h"
 #include "FormSaver.h"
+#include <QComboBox>
 #include "LMCommon.h"
 #include "MainContab.h"
 #include "MainMessages.h"
@@ -347,6 +349,28 @@ TEST_F(ContabWindow, ClosingAPanelAsks) {
   close->click();
   EXPECT_FALSE(w->PanelFat->isVisibleTo(w));
   EXPECT_TRUE(prompter.texts().last().startsWith("Chiudere la griglia?"));
+}
+
+// The notes' typing font: the one stored per user, else Tahoma 10 (also for a
+// stored text that is not a font).
+TEST_F(ContabWindow, NotesTypingFont) {
+  open();
+  TMainContabFrm* w = window();
+  ASSERT_TRUE(w);
+  const QString stored = FontToString(QFont("Courier New", 14), clRed);
+  struct Case {
+    QString text;
+    int size;
+  } cases[] = {{stored, 14}, {"non un font", 10}, {QString(), 10}};
+  for (const Case& c : cases) {
+    settings::UserRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\software\\quor software\\lumetra\\contab\\font", true));
+    if (c.text.isEmpty()) reg.DeleteValue("Font");
+    else reg.WriteString("Font", c.text);
+    w->SetEditorFont();
+    EXPECT_EQ(w->RichEditNote->currentCharFormat().font().pointSize(), c.size) << c.text.toStdString();
+    EXPECT_EQ(w->cxFontSizeComboBox1->currentText(), QString::number(c.size));
+  }
 }
 
 }  // namespace
