@@ -11,11 +11,14 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QImage>
+#include <QStyledItemDelegate>
 #include <QMenu>
 
 #include "../../datamodule/tests/FolderFixture.h"
 #include "../../datamodule/tests/MoneyFixture.h"
 #include "AnagrafForn.h"
+#include "ContabRules.h"
 #include "DMCltMenu.h"
 #include "DocumentWindows.h"
 #include "FontText.h"
@@ -371,6 +374,41 @@ TEST_F(ContabWindow, NotesTypingFont) {
     EXPECT_EQ(w->RichEditNote->currentCharFormat().font().pointSize(), c.size) << c.text.toStdString();
     EXPECT_EQ(w->cxFontSizeComboBox1->currentText(), QString::number(c.size));
   }
+}
+
+// The grids draw their rows by the rules: an agreement body's payment and a
+// compensation on their colours, an unpaid invoice in bold navy with its number
+// and suffix.
+TEST_F(ContabWindow, GridsDrawByTheRules) {
+  open();
+  TMainContabFrm* w = window();
+  ASSERT_TRUE(w);
+  w->parentWidget()->resize(1300, 900);
+  w->cxGrid1DBViewPag->setCurrentIndex(w->cxGrid1DBViewPag->model()->index(0, 0));
+  w->cxGrid2DBTableFat->setCurrentIndex(w->cxGrid2DBTableFat->model()->index(1, 0));
+  QCoreApplication::processEvents();
+  const QImage pag = w->cxGrid1DBViewPag->viewport()->grab().toImage();
+  auto background = [&](int row) {
+    const QRect r = w->cxGrid1DBViewPag->visualRect(w->cxGrid1DBViewPag->model()->index(row, column(w->cxGrid1DBViewPag, "Descrizione")));
+    return QColor(pag.pixel(r.right() - 2, r.center().y()));
+  };
+  EXPECT_EQ(background(1), contab::colors::GradientInactiveCaption);  // "REnte"
+  EXPECT_EQ(background(2), contab::colors::MoneyGreen);               // kind 101
+
+  // the invoice row as the delegate shows it
+  QStyleOptionViewItem o;
+  const QModelIndex numero = w->cxGrid2DBTableFat->model()->index(0, column(w->cxGrid2DBTableFat, "Numero"));
+  auto* d = qobject_cast<QStyledItemDelegate*>(w->cxGrid2DBTableFat->itemDelegate());
+  ASSERT_TRUE(d);
+  struct Opener : QStyledItemDelegate {
+    static void init(QStyledItemDelegate* d, QStyleOptionViewItem* o, const QModelIndex& i) {
+      (d->*(&Opener::initStyleOption))(o, i);
+    }
+  };
+  Opener::init(d, &o, numero);
+  EXPECT_EQ(o.text, "7 A");
+  EXPECT_TRUE(o.font.bold());
+  EXPECT_EQ(o.palette.color(QPalette::Text), contab::colors::Navy);
 }
 
 }  // namespace
