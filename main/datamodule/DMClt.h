@@ -1037,6 +1037,15 @@ public:
 
   // (end of money flows)
 
+  // --- accounting folder window (DMCltContab.cpp)
+  void WireContab();                       // binds ActionCartellaContabile
+  void ActionCartellaContabileExecute();   // opens or brings forward TMainContabFrm
+  // Runs an invokable method of the open accounting window (CalcolaSaldoTot,
+  // SetReadOnly); nothing while none is open.
+  void ContabWindowCall(const char* method);
+
+  // (end of accounting folder window)
+
 signals:
   // The start-up continuation has run to its end (or stopped early: completed false).
   void StartupFinished(bool completed);

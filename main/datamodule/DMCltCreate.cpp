@@ -280,6 +280,7 @@ TDMClt::TDMClt(QObject* parent) : QObject(parent) {
   WireNumerazione();
   WireChartCore();
   WireClinica();
+  WireContab();
   Action("ActionTerSu")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
   Action("ActionTerGiu")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
 
@@ -445,4 +446,5 @@ TDMClt::~TDMClt() {
 void TDMClt::SetReadOnly(bool value) {
   FReadOnly = value;
   // The chart control, the document windows and the grid rules follow with their windows.
+  ContabWindowCall("SetReadOnly");
 }

@@ -278,6 +278,7 @@ void TDMClt::RecalcChartTotals() {
     WriteLogLine(QStringLiteral("Totali cartella: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
   }
   UpdatePriceBar();
+  ContabWindowCall("CalcolaSaldoTot");
 }
 
 void TDMClt::RecalcAccountTotals() {
@@ -376,6 +377,7 @@ void TDMClt::RecalcAccountTotals() {
     WriteLogLine(QStringLiteral("Totali contabili: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
   }
   UpdatePriceBar();
+  ContabWindowCall("CalcolaSaldoTot");
 }
 
 void TDMClt::RecalcDepositTotals() {

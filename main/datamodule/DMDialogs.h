@@ -464,6 +464,14 @@ struct TDMDialogs {
   std::function<QWidget*(QWidget* host, int kind)> MainClinica;
 
   // (end of the chart window)
+
+  // --- the accounting folder window (registered by main/billing: RegisterBillingDialogs()).
+  // TMainContabFrm "Cartella contabile": made in the main window's document area and
+  // shown; nullptr without a main window. It offers the invokable FormActivate(),
+  // CalcolaSaldoTot() and SetReadOnly().
+  std::function<QWidget*()> MainContab;
+
+  // (end of the accounting folder window)
 };
 
 // The table of the program's dialogs (empty entries until registered).

@@ -1,0 +1,110 @@
+#pragma once
+// TMainContabFrm "Cartella contabile": the document window of the money side of
+// the current patient. It keeps no data of its own: its grids are views of the
+// data module's datasets (folders, payments with their stamp-duty compensations,
+// deposits, invoices with their lines, due dates), its commands are the data
+// module's actions, and it supplies the summary arithmetic, the drawing rules
+// (ContabRules.h), the routing of double-clicks (message 1186), the notes editor
+// and the stored grid layouts.
+#include <QMainWindow>
+#include <QPointer>
+
+#include "IpcTypes.h"
+
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QSortFilterProxyModel;
+class QTableView;
+class QTextEdit;
+class QToolBar;
+class QFontComboBox;
+class QComboBox;
+namespace ds {
+class DataSetModel;
+}
+namespace ipc {
+class Window;
+}
+
+class TMainContabFrm : public QMainWindow {
+  Q_OBJECT
+public:
+  explicit TMainContabFrm(QWidget* parent = nullptr);
+  ~TMainContabFrm() override;
+
+  // Total balance, rounding, agreement-body link, net-of-deposit line and the
+  // agreement-body summary row (kbmQuadroPaz).
+  Q_INVOKABLE void CalcolaSaldoTot();
+  // Follows the data module's current patient, folder and read-only state.
+  Q_INVOKABLE void SetReadOnly();
+  // The notes editor's typing font: the stored per-user font, else Tahoma 10.
+  Q_INVOKABLE void SetEditorFont();
+  Q_INVOKABLE void FormActivate();
+  Q_INVOKABLE void FormDeactivate();
+
+  ipc::HWND Handle() const;
+  // Whether a grid deletes rows (the Delete key runs the data module's delete command).
+  static bool GridDeleting(const QTableView* grid);
+
+  bool IsSaveWindow = true;  // store the grid layouts at destruction
+  bool FUpdating = true;     // the notes editor is being set up
+  QMenu* TBXComboReport = nullptr;
+
+  // Grids by their component names.
+  QTableView *cxGridCartContab1 = nullptr, *cxGrid1DBViewPag = nullptr, *cxGrid1DBViewPagDet = nullptr,
+             *cxGrid1DBViewDep = nullptr, *cxGrid2DBTableFat = nullptr, *cxGrid2DBTableDetFat = nullptr,
+             *cxGrid3DBTableScad = nullptr;
+  // Summary panel.
+  QLabel *LabelTot = nullptr, *TBXLabelArrot = nullptr, *TBXLabel10 = nullptr, *LabelSaldoParz = nullptr,
+         *LabelSaldoParzDep = nullptr, *LabelSaldoParzDepCaption = nullptr, *LabelTipoSaldo = nullptr;
+  QCheckBox *CBAvvisi = nullptr, *CBCompensiOp = nullptr;
+  QTextEdit* RichEditNote = nullptr;
+  QFontComboBox* cxFontNameComboBox1 = nullptr;
+  QComboBox* cxFontSizeComboBox1 = nullptr;
+  QToolBar *TBXToolbarAn = nullptr, *TBXToolbarCont = nullptr, *TBXToolbarCart = nullptr, *TBXToolbarNote = nullptr;
+  QWidget *PanelDep = nullptr, *PanelFat = nullptr, *PanelScad = nullptr;
+
+protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+  void FormCreate();
+  void FormShow();
+  QTableView* MakeGrid(const char* name, ds::DataSetModel* model, QSortFilterProxyModel* proxy = nullptr);
+  void BuildFolderGrid();
+  void BuildSummary();
+  void BuildNotes();
+  void BuildGrids();
+  void BuildToolbars();
+  QWidget* MoneyPanel(const char* name, const char* caption, QWidget* content, bool closable, QMenu* menu);
+  QMenu* GridMenu(const char* name, int tag, std::initializer_list<const char*> actions, QTableView* grid,
+                  const QString& layoutName);
+  void ShowFolderFields();
+  void ApplyDeleting();
+  void CBAvvisiClick(bool on);
+  void PostDoubleClick(int gridCode, qint64 lParam = 0);
+  void OpenRecord(int gridCode, qint64 autoId);
+  void PrintOne(int what);
+  void RestoreLayouts();
+  void SaveLayouts();
+  void RestoreDefault(int tag);
+  void ClosePanel(QWidget* panel);
+  void PostNotes();
+  void SendActivation(bool active);
+  ipc::LRESULT WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l);
+
+  ipc::Window* FWindow = nullptr;
+  ds::DataSetModel *FCartModel = nullptr, *FPagModel = nullptr, *FCompModel = nullptr, *FDepModel = nullptr,
+                   *FFatModel = nullptr, *FDetFatModel = nullptr, *FScadModel = nullptr;
+  QSortFilterProxyModel *FCompProxy = nullptr, *FPagProxy = nullptr;
+  QSplitter* FGrids = nullptr;
+  bool FShown = false, FActive = false, FClosed = false, FSettingUp = true;
+};
+
+// Registers the window as DMDialogs().MainContab (made in the main window's
+// document area, maximised and shown).
+void RegisterContabWindow();

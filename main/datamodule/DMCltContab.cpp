@@ -1,0 +1,53 @@
+// The accounting folder window seen from the data module: the command that opens
+// or brings it forward, and the calls the data module makes on it after it
+// recomputes a folder or changes its read-only state. The window itself comes
+// from the dialog table (DMDialogs().MainContab): no window header here.
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "DMClt.h"
+#include "DMCltMenu.h"
+#include "DMDialogs.h"
+#include "LogFile.h"
+
+namespace {
+
+QWidget* contabWindow() { return FindDocumentWindow("TMainContabFrm"); }
+
+void invoke(QWidget* w, const char* method) {
+  if (w && w->metaObject()->indexOfMethod(QByteArray(method) + "()") >= 0) QMetaObject::invokeMethod(w, method);
+}
+
+}  // namespace
+
+void TDMClt::WireContab() {
+  BindCommand("ActionCartellaContabile", [this] { ActionCartellaContabileExecute(); });
+}
+
+void TDMClt::ActionCartellaContabileExecute() {
+  if (!Action(QStringLiteral("ActionCartellaContabile"))->isVisible()) return;
+  if (!IsOpLoggedIn()) return;
+  if (OPAv() && FRecOp.State.contains(TOpState::noCont)) return;
+  QWidget* w = contabWindow();
+  if (!w) {
+    if (!DMDialogs().MainContab) {
+      DialogMissing("TMainContabFrm");
+      return;
+    }
+    w = DMDialogs().MainContab();
+    if (!w) return;  // no main window to hold it
+  } else {
+    QWidget* top = w;
+    while (top && !qobject_cast<QMdiSubWindow*>(top)) top = top->parentWidget();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(top); sub && sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
+  }
+  invoke(w, "FormActivate");
+  invoke(w, "CalcolaSaldoTot");
+  UpdateActionStates();
+}
+
+void TDMClt::ContabWindowCall(const char* method) {
+  if (!IsContab) return;
+  invoke(contabWindow(), method);
+}
