@@ -19,6 +19,11 @@ class TDMClt;
 class TPageOperatori;
 class TPagePassword;
 class TPageGenerale;
+class TPageContabilita;
+class TPageIntestazioni;
+class TPageSistemaTS;
+class TPageModDigitale;
+class TPageCloud;
 namespace ds {
 class SqlDataSet;
 }
@@ -39,6 +44,11 @@ public:
   TPageOperatori* PageOperatori;
   TPagePassword* PagePassword;
   TPageGenerale* PageGenerale;
+  TPageContabilita* PageContabilita;
+  TPageIntestazioni* PageIntestazioni;
+  TPageSistemaTS* PageSistemaTS;
+  TPageModDigitale* PageModDigitale;
+  TPageCloud* PageCloud;
   QPushButton *BtnOk, *BtnCancel;
   // Frame controls the dialog reads and writes itself.
   QLineEdit* EditDbConfig;          // the configuration database's connection string (read only)
