@@ -426,8 +426,9 @@ void TPageCloud::LabelRecuperaClick() {
   TDMCltWeb* w = web();
   if (!w) return;
   const json::Object answer = w->RecuperaLogin();
-  if (!answer) return;
-  if (!CloudAnswerOk(answer)) {
+  if (!answer || answer.size() == 0) return;
+  // The library answers a recovery with the practice data (no "codice"), a refusal with its code.
+  if ((answer.has(QStringLiteral("codice")) && !CloudAnswerOk(answer)) || !answer.filled(QStringLiteral("usr"))) {
     ui::showMessage(CloudRefusal(answer));
     return;
   }

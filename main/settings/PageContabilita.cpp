@@ -70,6 +70,30 @@ auto guarded(Fn fn) {
   };
 }
 
+// "+" appends a row, "-" deletes the current one after a confirmation; named after the grid.
+QHBoxLayout* navigator(const QString& grid, ds::DataSet* d, QWidget* parent) {
+  QPushButton* add = MakeButton(grid + QStringLiteral("Add"), QStringLiteral("+"), QStringLiteral("Aggiungi"), parent);
+  QPushButton* del = MakeButton(grid + QStringLiteral("Del"), QStringLiteral("-"), QStringLiteral("Elimina"), parent);
+  QObject::connect(add, &QPushButton::clicked, parent, guarded([d] {
+                     if (!d->active()) return;
+                     d->checkBrowseMode();
+                     d->append();
+                   }));
+  QObject::connect(del, &QPushButton::clicked, parent, guarded([d] {
+                     if (!d->active() || d->isEmpty()) return;
+                     if (d->state() == ds::State::Insert) {
+                       d->cancel();
+                       return;
+                     }
+                     if (ui::confirm(QStringLiteral("Eliminare la riga selezionata?"), ui::Button::No)) d->remove();
+                   }));
+  auto* l = new QHBoxLayout;
+  l->addWidget(add);
+  l->addWidget(del);
+  l->addStretch();
+  return l;
+}
+
 }  // namespace
 
 TPageContabilita::TPageContabilita(TDMClt& dm, QWidget* parent) : QWidget(parent), m_dm(dm) {
@@ -102,9 +126,11 @@ TPageContabilita::TPageContabilita(TDMClt& dm, QWidget* parent) : QWidget(parent
   auto* lc = new QVBoxLayout(cassa);
   lc->addWidget(new QLabel("Elenco casse e banche", cassa));
   lc->addWidget(cxGridCassa, 1);
+  lc->addLayout(navigator("cxGridCassa", dm.IBCassaBanche, cassa));
   lc->addWidget(ButtonSostCassa);
   lc->addWidget(new QLabel("Saldi per anno", cassa));
   lc->addWidget(cxGridSaldi, 1);
+  lc->addLayout(navigator("cxGridSaldi", dm.IBSaldi, cassa));
   FormCassa = new QFormLayout;
   FormCassa->addRow(CheckIdleTimer);
   FormCassa->addRow("ID Marca da Bollo in fattura", ComboBollo);
@@ -126,6 +152,7 @@ TPageContabilita::TPageContabilita(TDMClt& dm, QWidget* parent) : QWidget(parent
   auto* lk = new QVBoxLayout(conti);
   lk->addWidget(ComboBoxTipoConti);
   lk->addWidget(cxGridConti, 1);
+  lk->addLayout(navigator("cxGridConti", dm.IBConti, conti));
   lk->addWidget(CheckSuddConti);
   lk->addWidget(ButtonSostConti);
 
@@ -144,12 +171,17 @@ TPageContabilita::TPageContabilita(TDMClt& dm, QWidget* parent) : QWidget(parent
   CheckModPagNeed->setObjectName("CheckModPagNeed");
   auto* lt = new QVBoxLayout(tipi);
   lt->addWidget(cxGridTipoPag, 1);
+  lt->addLayout(navigator("cxGridTipoPag", dm.IBTipoPag, tipi));
   lt->addWidget(CheckModPagNeed);
 
   // "Iva"
+  auto* iva = new QWidget(PageControlCont);
   cxGridIva = MakeGrid("cxGridIva",
                        model(dm.IBIva, {{"SIGLA", "Sigla"}, {"DESCR", "Descrizione"}, {"VALORE", "Valore moltiplicatore"}}, this),
-                       PageControlCont);
+                       iva);
+  auto* li = new QVBoxLayout(iva);
+  li->addWidget(cxGridIva, 1);
+  li->addLayout(navigator("cxGridIva", dm.IBIva, iva));
 
   // "St. Sett."
   auto* st = new QWidget(PageControlCont);
@@ -187,7 +219,7 @@ TPageContabilita::TPageContabilita(TDMClt& dm, QWidget* parent) : QWidget(parent
   PageControlCont->addTab(FrameFatt, "Fatturazione");
   PageControlCont->addTab(FramePrev, "Preventivo");
   PageControlCont->addTab(tipi, "Tipo di pagamenti");
-  PageControlCont->addTab(cxGridIva, "Iva");
+  PageControlCont->addTab(iva, "Iva");
   PageControlCont->addTab(st, "St. Sett.");
   auto* l = new QVBoxLayout(this);
   l->addWidget(PageControlCont);

@@ -298,7 +298,7 @@ TEST_F(CloudPage, RecoveryFillsTheAccountAndSaves) {
   EXPECT_TRUE(shown("Dati non trovati"));
   EXPECT_TRUE(row().isEmpty());
   link->recovery = json::parseObject(
-      R"({"usr":"studio1","pwd":"pw2","piva":"01234567890","email":"s@x.it","id_web_studio":"S1","codice":0})");
+      R"({"usr":"studio1","pwd":"pw2","piva":"01234567890","email":"s@x.it","id_web_studio":"S1"})");
   page->LabelRecupera->click();
   EXPECT_EQ(page->EditUser->text(), "studio1");
   EXPECT_TRUE(page->loginChecked()) << promptTexts();

@@ -54,13 +54,22 @@ TEST_F(Contabilita, BalancesFollowTheCashDesk) {
   EXPECT_EQ(years(), (QStringList{"2023", "2024"}));
   ASSERT_TRUE(dm->IBCassaBanche->locate("SIGLA", "CA"));
   EXPECT_EQ(years(), QStringList{"2024"});
-  dm->IBSaldi->append();
+  page()->findChild<QPushButton*>("cxGridSaldiAdd")->click();
   dm->IBSaldi->fieldByName("ANNO").setAsInteger(2025);
   dm->IBSaldi->fieldByName("IMPORTO").setAsString("35");
   dm->IBSaldi->post();
   EXPECT_EQ(committed("select count(*) from SALDI where ANNO = 2025"), QStringList{"0"}) << "pending until OK";
+  // "-" asks first; a balance removed waits for OK like the rest.
+  ASSERT_TRUE(dm->IBSaldi->locate("ANNO", 2024));
+  prompter.answer(ui::Button::No);
+  page()->findChild<QPushButton*>("cxGridSaldiDel")->click();
+  EXPECT_EQ(years(), (QStringList{"2024", "2025"}));
+  ASSERT_TRUE(dm->IBSaldi->locate("ANNO", 2024));
+  prompter.answer(ui::Button::Yes);
+  page()->findChild<QPushButton*>("cxGridSaldiDel")->click();
   ok();
-  EXPECT_EQ(committed("select SIGLA from SALDI where ANNO = 2025"), QStringList{"CA"});
+  EXPECT_EQ(committed("select SIGLA, ANNO from SALDI order by SIGLA, ANNO"),
+            (QStringList{"BA|2023", "BA|2024", "CA|2025"}));
 }
 
 TEST_F(Contabilita, RevenueAndCostAccounts) {
