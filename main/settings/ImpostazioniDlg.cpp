@@ -26,6 +26,9 @@
 #include "PageModDigitale.h"
 #include "PageSistemaTS.h"
 #include "FieldBinder.h"
+#include "PageAgenda.h"
+#include "PageAgendaCalendar.h"
+#include "PageImmagini.h"
 #include "Prompter.h"
 #include "SettingsRules.h"
 #include "SqlDataSet.h"
@@ -56,6 +59,7 @@ TImpostazioniDlg::TImpostazioniDlg(TDMClt& dm, QWidget* parent) : QDialog(parent
                     : i == pgSistemaTS     ? (PageSistemaTS = new TPageSistemaTS(dm, this))
                     : i == pgModDigitale   ? (PageModDigitale = new TPageModDigitale(dm, this))
                     : i == pgCloud         ? (PageCloud = new TPageCloud(dm, this))
+                    : i == pgAgenda    ? (PageAgenda = new TPageAgenda(dm, this))
                                        : new QWidget(this);
     if (page->objectName().isEmpty()) page->setObjectName(QStringLiteral("TabSheet%1").arg(i));
     Pages[i] = page;
@@ -71,6 +75,10 @@ TImpostazioniDlg::TImpostazioniDlg(TDMClt& dm, QWidget* parent) : QDialog(parent
     return l;
   };
   buildFrameControls();
+  // "Contatti Google" drives the calendar connector from the registry page.
+  QWidget* an = Pages[pgAnagrafiche];
+  if (!an->layout()) new QVBoxLayout(an);
+  an->layout()->addWidget(PageAgenda->Calendar->Button11);
   BtnOk = new QPushButton("OK", this);
   BtnOk->setObjectName("BtnOk");
   BtnOk->setDefault(true);
@@ -167,6 +175,8 @@ void TImpostazioniDlg::buildFrameControls() {
   fi->addRow("Dispositivo 2", ComboSensore2);
   fi->addRow("Video", ComboVideo);
   fi->addRow("Forza DPI Scanner", EditDpi);
+  PageImmagini = new TPageImmagini(m_dm, ComboSensore1, ComboSensore2, img);
+  fi->addRow(PageImmagini);
 
   QWidget* cont = Pages[pgContabilita];
   LabelDataCons = new QLabel("Data di consolidamento prestazioni", cont);
@@ -289,6 +299,7 @@ void TImpostazioniDlg::PageControl1Change() {
     case pgCloud:
       if (!PageCloud->Loaded()) PageCloud->LoadCloudPage();
       break;
+    case pgAgenda: PageAgenda->TabSheet2AgMainShow(); break;
     default: break;
   }
 }
@@ -330,7 +341,11 @@ bool TImpostazioniDlg::FormCloseQuery() {
     WriteIntegerIfChanged(sensori, "Video", "Type", ComboVideo->currentIndex(), 0);
     WriteIntegerIfChanged(sensori, "Scanner", "Dpi", EditDpi->value(), 0);
     if (m_dm.IBTransactionConfig->inTransaction()) m_dm.IBTransactionConfig->commitRetaining();
-    // The agenda configuration is saved with the agenda pages, not built yet.
+    try {
+      PageAgenda->SaveAgendaSettings();
+    } catch (const std::exception& e) {
+      ui::error(ds::errorText(e));  // the agenda configuration stays as stored
+    }
   } else if (m_dm.IBTransactionConfig->inTransaction()) {
     m_dm.IBTransactionConfig->rollbackRetaining();
   }

@@ -24,6 +24,8 @@ class TPageIntestazioni;
 class TPageSistemaTS;
 class TPageModDigitale;
 class TPageCloud;
+class TPageAgenda;
+class TPageImmagini;
 namespace ds {
 class SqlDataSet;
 }
@@ -49,6 +51,8 @@ public:
   TPageSistemaTS* PageSistemaTS;
   TPageModDigitale* PageModDigitale;
   TPageCloud* PageCloud;
+  TPageAgenda* PageAgenda;
+  TPageImmagini* PageImmagini;  // device settings beside the device combos
   QPushButton *BtnOk, *BtnCancel;
   // Frame controls the dialog reads and writes itself.
   QLineEdit* EditDbConfig;          // the configuration database's connection string (read only)

@@ -196,15 +196,7 @@ TPageCloud::TPageCloud(TDMClt& dm, QWidget* parent) : QWidget(parent), m_dm(dm) 
   l->addWidget(dxNavBar1);
 
   // Every handler reports its failure and leaves the dialog open.
-  auto guarded = [](auto fn) {
-    return [fn] {
-      try {
-        fn();
-      } catch (const std::exception& e) {
-        ui::error(ds::errorText(e));
-      }
-    };
-  };
+  auto guarded = [](auto fn) { return [fn] { RunGuarded(fn); }; };
   connect(CBAbilita, &QCheckBox::clicked, this, guarded([this] { SaveCuranimbus(CBAbilita); }));
   connect(cxBtnLogin, &QPushButton::clicked, this, guarded([this] { cxBtnLoginClick(); }));
   connect(cxBtnLogin2, &QPushButton::clicked, this, guarded([this] { cxBtnLoginClick(); }));

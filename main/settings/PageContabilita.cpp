@@ -59,15 +59,10 @@ private:
   ds::DataSetModel* m_model;
 };
 
+// A control's handler: its error is shown, the dialog stays.
 template <class Fn>
 auto guarded(Fn fn) {
-  return [fn] {
-    try {
-      fn();
-    } catch (const std::exception& e) {
-      ui::error(ds::errorText(e));
-    }
-  };
+  return [fn] { RunGuarded(fn); };
 }
 
 // "+" appends a row, "-" deletes the current one after a confirmation; named after the grid.

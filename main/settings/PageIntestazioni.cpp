@@ -33,15 +33,10 @@
 using namespace settingsdlg;
 
 namespace {
+// A control's handler: its error is shown, the dialog stays.
 template <class Fn>
 auto guarded(Fn fn) {
-  return [fn] {
-    try {
-      fn();
-    } catch (const std::exception& e) {
-      ui::error(ds::errorText(e));
-    }
-  };
+  return [fn] { RunGuarded(fn); };
 }
 }  // namespace
 

@@ -110,15 +110,7 @@ TPageModDigitale::TPageModDigitale(TDMClt& dm, QWidget* parent) : QWidget(parent
   ld->addLayout(docBtns);
   l->addWidget(gDoc, 1);
 
-  auto guarded = [](auto fn) {
-    return [fn] {
-      try {
-        fn();
-      } catch (const std::exception& e) {
-        ui::error(ds::errorText(e));
-      }
-    };
-  };
+  auto guarded = [](auto fn) { return [fn] { RunGuarded(fn); }; };
   for (QCheckBox* c : {CBFirmaAnamnesi, CBFirmaDoc, CBRegCloud, CBFirmaDigitale, CBCertPassw, CBCertCA, CBRunLocalHttp})
     connect(c, &QCheckBox::clicked, this, guarded([this, c] { SaveModDigitale(c); }));
   connect(ComboReport, &QComboBox::activated, this, guarded([this] { SaveModDigitale(ComboReport); }));

@@ -5,6 +5,7 @@
 #include <QTableView>
 
 #include "DataSetModel.h"
+#include "Prompter.h"
 
 namespace settingsdlg {
 
@@ -27,6 +28,14 @@ QPushButton* MakeButton(const QString& name, const QString& text, const QString&
   b->setObjectName(name);
   b->setToolTip(hint);
   return b;
+}
+
+void RunGuarded(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    ui::error(ds::errorText(e));
+  }
 }
 
 }  // namespace settingsdlg

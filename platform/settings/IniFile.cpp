@@ -79,12 +79,13 @@ bool parseInt(QString s, int& out) {
 
 struct IniFile::Impl {
   QString fileName;
+  bool memory = false;  // no file behind the document
   std::vector<Line> lines;
   bool crlf = false;
   FileStamp stamp;  // of what was loaded
 
   void refresh() {
-    if (!(FileStamp::of(fileName) == stamp))
+    if (!memory && !(FileStamp::of(fileName) == stamp))
       load();
   }
 
@@ -96,8 +97,12 @@ struct IniFile::Impl {
     if (!stamp.exists || !f.open(QIODevice::ReadOnly))
       return;
     const QByteArray bytes = f.readAll();
-    crlf = bytes.contains("\r\n");
-    QString text = decodeText(bytes);
+    parse(decodeText(bytes));
+  }
+
+  void parse(QString text) {
+    lines.clear();
+    crlf = text.contains(QLatin1String("\r\n"));
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace('\r', '\n');
     QStringList raw = text.split('\n');
@@ -108,13 +113,20 @@ struct IniFile::Impl {
       lines.push_back(parseLine(r));
   }
 
-  void save() {
-    QString text;
+  QString text() const {
+    QString out;
     const QString eol = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
     for (const Line& l : lines) {
-      text += l.text;
-      text += eol;
+      out += l.text;
+      out += eol;
     }
+    return out;
+  }
+
+  void save() {
+    if (memory)
+      return;
+    const QString text = this->text();
     const QFileInfo fi(fileName);
     QDir().mkpath(fi.absolutePath());
     QSaveFile f(fileName);
@@ -189,7 +201,29 @@ IniFile::IniFile(const QString& fileName) : d(std::make_unique<Impl>()) {
   d->load();
 }
 
+IniFile::IniFile() : d(std::make_unique<Impl>()) {
+  d->memory = true;
+  d->crlf = true;  // the line ends of the documents the programs kept in databases
+}
+
 IniFile::~IniFile() = default;
+IniFile::IniFile(IniFile&&) noexcept = default;
+IniFile& IniFile::operator=(IniFile&&) noexcept = default;
+
+QString IniFile::Text() const {
+  d->refresh();
+  return d->text();
+}
+
+void IniFile::SetText(const QString& text) {
+  const bool crlfDefault = d->memory;
+  d->parse(text);
+  if (!text.contains('\n') && !text.contains('\r'))
+    d->crlf = crlfDefault || d->crlf;
+  d->save();
+}
+
+bool IniFile::InMemory() const { return d->memory; }
 
 QString IniFile::FileName() const { return d->fileName; }
 

@@ -23,9 +23,14 @@ public:
 class IniFile {
 public:
   explicit IniFile(const QString& fileName);
+  // A document in memory only (no file): the same rules; writes stay in memory
+  // and Text() gives the whole document back.
+  IniFile();
   ~IniFile();
   IniFile(const IniFile&) = delete;
   IniFile& operator=(const IniFile&) = delete;
+  IniFile(IniFile&&) noexcept;
+  IniFile& operator=(IniFile&&) noexcept;
 
   QString FileName() const;
 
@@ -52,6 +57,13 @@ public:
   QStringList ReadSectionValues(const QString& section) const;  // "key=value" lines
   void EraseSection(const QString& section);
   void DeleteKey(const QString& section, const QString& key);
+
+  // The whole document as text (lines as they stand, "\r\n" after each unless the
+  // text read used "\n"), and its replacement by another text parsed by the same
+  // rules (a file document writes it to disk at once).
+  QString Text() const;
+  void SetText(const QString& text);
+  bool InMemory() const;
 
   struct Impl;
 

@@ -154,6 +154,26 @@ TEST(IniFile, WriteToUnwritablePlaceRaisesItalianError) {
   }
 }
 
+// A document kept in a database column: same parsing, nothing touches a disk.
+TEST(IniFile, InMemoryDocumentReadsWritesAndGivesItsTextBack) {
+  IniFile ini;
+  EXPECT_TRUE(ini.InMemory());
+  ini.SetText("; nota\n[Agenda]\nRossi = \"ROSSI\"\nrossi=doppia\n[Barra Colori]\n0=255\n");
+  EXPECT_EQ(ini.ReadString("AGENDA", "ROSSI"), "ROSSI");  // first of two keys, quotes removed
+  EXPECT_EQ(ini.ReadInteger("barra colori", "0"), 255);
+  ini.WriteString("Agenda", "Bianchi Anna", "BIANCHI_ANNA");
+  ini.EraseSection("Barra Colori");
+  ini.WriteInteger("Setup", "DefaultRowHeight", 20);
+  EXPECT_EQ(ini.Text(),
+            "; nota\n[Agenda]\nRossi = \"ROSSI\"\nrossi=doppia\nBianchi Anna=BIANCHI_ANNA\n\n"
+            "[Setup]\nDefaultRowHeight=20\n");
+  IniFile fresh;  // a new document ends its lines with CR LF
+  fresh.WriteBool("Mosta Op", "Mostra", true);
+  EXPECT_EQ(fresh.Text(), "[Mosta Op]\r\nMostra=1\r\n");
+  fresh.SetText(QString());
+  EXPECT_TRUE(fresh.ReadSections().isEmpty());
+}
+
 TEST(Cp1252, RoundTripsEveryByte) {
   QByteArray all;
   for (int b = 0; b < 256; ++b)

@@ -1,0 +1,38 @@
+#pragma once
+// The acquisition devices of "sensori.ini" beside the program: [Sensori] lists
+// the devices (name = position), and every per-device value is kept under the
+// device's position, so a device can be renamed without losing its settings.
+#include <QString>
+#include <QStringList>
+
+namespace settings {
+class IniFile;
+}
+
+namespace settingsdlg {
+
+struct TSensoreSettings {
+  QString name;               // "Nome visualizzato"
+  QString dpi = "0";          // [Dpi]
+  bool collegaSubito = true;  // [Collega subito]
+  bool saveToJpeg = true;     // [SaveToJpeg]
+  bool vaiA = false;          // [VaiA]
+  bool codPersNumerico = false;  // [CodPersNumerico]
+  bool exParam = false;       // [ExParam] "Si"
+  QString appName, exchangeFileName, exchangeParam, exchangeCommand, fmtData;
+};
+
+QString SensoriIniPath();  // programFolder()/sensori.ini
+
+// The values of the device at that position.
+TSensoreSettings ReadSensore(const settings::IniFile& ini, int index, const QString& name);
+// Renames the device at index in devices, rewrites [Sensori] from the list,
+// [Selected] from the two chosen positions and the device's values under index.
+void WriteSensore(settings::IniFile& ini, QStringList& devices, int index, const TSensoreSettings& s, int selected1,
+                  int selected2);
+// Why a name cannot name the device at index (it must be a key of [Sensori]:
+// not empty, no "=", no "[", ";" or "#" in front, no line break, no blanks
+// around it, not the name of another device); empty when it can.
+QString SensorNameRefusal(const QString& name, const QStringList& devices, int index);
+
+}  // namespace settingsdlg
