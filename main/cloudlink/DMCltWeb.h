@@ -17,6 +17,7 @@
 
 #include "CloudLink.h"
 #include "Json.h"
+#include "RecordStudio.h"
 
 class TDMClt;
 class QAction;
@@ -75,9 +76,10 @@ public:
   bool VerificaServer(bool libraryOnly);
   json::Object GetDatiStudio(json::Object str);
   json::Object SalvaOpzioni(json::Object obj);
-  json::Object RecuperaLogin();
-  json::Object CancellaLogin();
-  json::Object DialogoRegistraStudio();
+  // The library shows its own windows for these three (virtual: tests answer them).
+  virtual json::Object RecuperaLogin();
+  virtual json::Object CancellaLogin();
+  virtual json::Object DialogoRegistraStudio();
   json::Object CambiaUrl();
 
   // --- settings
@@ -120,6 +122,10 @@ public:
   json::Object SalvaDatiTS(const json::Object& str);
   json::Object RecuperaLoginTS();
   json::Object CancellaLoginTS(const json::Object& obj);
+
+  // --- the practice's cloud account as the settings dialog's cloud page reads and
+  //     writes it (main/settings/PageCloud.cpp); kept for the whole run
+  TRecordStudio RecStudio;
 
 private:
   bool Fisscrivilogcartella = false;

@@ -6,6 +6,7 @@
 #include "UserRegistry.h"
 
 #include "DMClt.h"
+#include "DMCltFields.h"
 #include "FbDatabase.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
@@ -48,7 +49,26 @@ void TDMClt::OpenArchiveList(const QString& vista) {
   AddCentralArchives();
 }
 
-void TDMClt::SelezionaConti(int /*tipo*/) {
-  IBConti->close();
-  IBConti->open();
+void TDMClt::SelezionaConti(int tipo) {
+  // Revenue ("R") or cost ("C") accounts; a new account takes the type shown.
+  static const QString select = QStringLiteral("select *  from Conti where Tipo = :Tipo order by Tipo,Sigla");
+  const QString type = tipo == 0 ? QStringLiteral("R") : QStringLiteral("C");
+  if (IBConti->selectSQL() != select) {
+    IBConti->close();
+    IBConti->setSelectSQL(select);
+  }
+  if (!IBConti->active() || IBConti->paramByName(QStringLiteral("Tipo")).asString() != type) {
+    IBConti->close();
+    IBConti->paramByName(QStringLiteral("Tipo")).setAsString(type);
+    IBConti->open();
+    IBConti->fetchAll();
+  }
+  if (!IBImpCont->active()) IBImpCont->open();
+  if (FieldText(IBImpCont, "NO_STUDISETT") != QLatin1String("1")) {
+    if (!IBStudiSettore->active()) IBStudiSettore->open();
+    IBStudiSettore->setFiltered(true);
+    IBStudiSettore->first();
+  } else {
+    IBStudiSettore->close();
+  }
 }

@@ -100,7 +100,9 @@ TDMClt::TDMClt(QObject* parent) : QObject(parent) {
   IBModuliDef = makeSql("IBModuliDef", "select * from LISTINODEF order by modulo", cfg);
   IBOP_VAR = makeSql("IBOP_VAR", "select * from OP_VAR where SIGLA = :SIGLA", cfg);
   IBCassaBanche = makeSql("IBCassaBanche", "select *  from CASSA_BANCHE  order by sigla", cfg);
-  IBSaldi = makeSql("IBSaldi", "select *  from SALDI", cfg);
+  // The yearly balances of the cash desk or bank the list stands on.
+  IBSaldi = makeSql("IBSaldi", "select * from SALDI where Sigla = :Sigla order by anno", cfg);
+  IBSaldi->setMasterSource(IBCassaBanche);
   IBImpCont = makeSql("IBImpCont", "select * from IMP_CONTAB", cfg);
   IBTipoPag = makeSql("IBTipoPag", "select *  from TIPOPAG", cfg);
   IBIntestazioni = makeSql("IBIntestazioni", "select * from INTESTAZIONI order by sigla", cfg);

@@ -20,6 +20,12 @@
 #include "PageOperatori.h"
 #include "PagePassword.h"
 #include "PageGenerale.h"
+#include "PageCloud.h"
+#include "PageContabilita.h"
+#include "PageIntestazioni.h"
+#include "PageModDigitale.h"
+#include "PageSistemaTS.h"
+#include "FieldBinder.h"
 #include "PageAgenda.h"
 #include "PageAgendaCalendar.h"
 #include "PageImmagini.h"
@@ -48,6 +54,11 @@ TImpostazioniDlg::TImpostazioniDlg(TDMClt& dm, QWidget* parent) : QDialog(parent
     QWidget* page = i == pgOperatori   ? (PageOperatori = new TPageOperatori(dm, this))
                     : i == pgPassword  ? (PagePassword = new TPagePassword(dm, this))
                     : i == pgGenerale  ? (PageGenerale = new TPageGenerale(dm, reOpendataset, reOpenconfig, this))
+                    : i == pgContabilita   ? (PageContabilita = new TPageContabilita(dm, this))
+                    : i == pgIntestazioni  ? (PageIntestazioni = new TPageIntestazioni(dm, this))
+                    : i == pgSistemaTS     ? (PageSistemaTS = new TPageSistemaTS(dm, this))
+                    : i == pgModDigitale   ? (PageModDigitale = new TPageModDigitale(dm, this))
+                    : i == pgCloud         ? (PageCloud = new TPageCloud(dm, this))
                     : i == pgAgenda    ? (PageAgenda = new TPageAgenda(dm, this))
                                        : new QWidget(this);
     if (page->objectName().isEmpty()) page->setObjectName(QStringLiteral("TabSheet%1").arg(i));
@@ -57,6 +68,7 @@ TImpostazioniDlg::TImpostazioniDlg(TDMClt& dm, QWidget* parent) : QDialog(parent
   PageControl1->setTabToolTip(pgModDigitale, "Modulistica Digitale");
   PageControl1->setTabToolTip(pgCloud, "Configura Accesso e Parametri di Curanimbus");
   PageControl1->setTabToolTip(pgAltro, "Reparti - Patologie");
+  PageIntestazioni->Operatori = PageOperatori;
   PageOperatori->InvoiceReports = [this] {
     QStringList l;
     m_dm.ListaReportFromTable(QStringLiteral("Fatturazione"), l);
@@ -169,10 +181,14 @@ void TImpostazioniDlg::buildFrameControls() {
   QWidget* cont = Pages[pgContabilita];
   LabelDataCons = new QLabel("Data di consolidamento prestazioni", cont);
   LabelDataCons->setObjectName("LabelDataCons");
+  LabelDataCons->setToolTip(QString::fromUtf8(
+      "Le prestazioni eseguite prima di questa data possono essere modificate solo da un amministratore"));
   EditDataCons = new QDateEdit(cont);
   EditDataCons->setObjectName("EditDataCons");
-  auto* fc = new QFormLayout(cont);
-  fc->addRow(LabelDataCons, EditDataCons);
+  EditDataCons->setSpecialValueText(" ");
+  EditDataCons->setMinimumDate(QDate(1899, 12, 30));
+  ds::FieldBinder::bind(EditDataCons, m_dm.IBImpCont, "DATA_CONSOLID");
+  PageContabilita->FormCassa->insertRow(1, LabelDataCons, EditDataCons);
 
   // Registry values take effect at once.
   connect(CheckLiveUpdate, &QCheckBox::clicked, this, [](bool checked) {
@@ -266,6 +282,23 @@ void TImpostazioniDlg::PageControl1Change() {
       PagePassword->Load();
       break;
     }
+    case pgContabilita:
+      m_dm.SelezionaConti(0);
+      m_dm.IBStudiSettore->setFiltered(false);  // every sector-study row, section titles included
+      PageContabilita->Load();
+      break;
+    case pgIntestazioni:
+      PageIntestazioni->Load();
+      break;
+    case pgSistemaTS:
+      PageSistemaTS->Load();
+      break;
+    case pgModDigitale:
+      PageModDigitale->LoadDigitalFormsPage();
+      break;
+    case pgCloud:
+      if (!PageCloud->Loaded()) PageCloud->LoadCloudPage();
+      break;
     case pgAgenda: PageAgenda->TabSheet2AgMainShow(); break;
     default: break;
   }
@@ -279,6 +312,7 @@ void TImpostazioniDlg::CloseSettingsDatasets(bool post) {
     if (post && (d->state() == ds::State::Edit || d->state() == ds::State::Insert)) d->post();
     d->close();
   }
+  m_dm.IBStudiSettore->setFiltered(true);  // the data module's own view of the sector studies
 }
 
 bool TImpostazioniDlg::FormCloseQuery() {

@@ -19,6 +19,11 @@ class TDMClt;
 class TPageOperatori;
 class TPagePassword;
 class TPageGenerale;
+class TPageContabilita;
+class TPageIntestazioni;
+class TPageSistemaTS;
+class TPageModDigitale;
+class TPageCloud;
 class TPageAgenda;
 class TPageImmagini;
 namespace ds {
@@ -41,6 +46,11 @@ public:
   TPageOperatori* PageOperatori;
   TPagePassword* PagePassword;
   TPageGenerale* PageGenerale;
+  TPageContabilita* PageContabilita;
+  TPageIntestazioni* PageIntestazioni;
+  TPageSistemaTS* PageSistemaTS;
+  TPageModDigitale* PageModDigitale;
+  TPageCloud* PageCloud;
   TPageAgenda* PageAgenda;
   TPageImmagini* PageImmagini;  // device settings beside the device combos
   QPushButton *BtnOk, *BtnCancel;

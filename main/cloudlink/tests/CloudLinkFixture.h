@@ -62,6 +62,10 @@ protected:
   int accountId = 1, tipoInvio = 1;
   QString sincro = "111111";
   bool withLibraries = true;
+  // Makes the module (a test may answer the library's windows in a subclass).
+  std::function<std::unique_ptr<TRecordingCloudLink>(TDMClt&)> makeLink = [](TDMClt& d) {
+    return std::make_unique<TRecordingCloudLink>(d);
+  };
   // The fake's answer per path (default: a new cloud id per request).
   std::function<lmtest::FakeReply(const lmtest::FakeRequest&)> handler;
   int nextId = 0;
@@ -157,7 +161,7 @@ protected:
       for (const char* lib : {"libQSWebClient.so", "libQSSistemaTS.so"})
         QFile::link(realBin + "/" + lib, bin + "/" + lib);
     TDMClt::CloudLinkFactory = [this](TDMClt& d) -> std::unique_ptr<QObject> {
-      auto w = std::make_unique<TRecordingCloudLink>(d);
+      auto w = makeLink(d);
       web = w.get();
       return w;
     };

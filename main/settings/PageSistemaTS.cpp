@@ -1,0 +1,82 @@
+#include "PageSistemaTS.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "DMClt.h"
+#include "DataSetModel.h"
+#include "FieldBinder.h"
+#include "LogFile.h"
+#include "Prompter.h"
+#include "SettingsWidgets.h"
+#include "SqlDataSet.h"
+
+using namespace settingsdlg;
+
+const char* const kHelpSistemaTS = "https://www.lumetrazirc.it/manuale/impostazioni/sistema-ts";
+
+namespace {
+// The health-expense dialogs come with the tax-card link's windows.
+void waiting(const QString& what) {
+  WriteLogLine(what + QStringLiteral(": servizio non ancora disponibile"), QStringLiteral("messaggi"));
+  ui::showMessage(what + QStringLiteral(": servizio non ancora disponibile"));
+}
+}  // namespace
+
+TPageSistemaTS::TPageSistemaTS(TDMClt& dm, QWidget* parent) : QWidget(parent), m_dm(dm) {
+  setObjectName("TabSheetSistemaTS");
+  auto* model = new ds::DataSetModel(dm.IBIntestazioni, this);
+  model->setColumns({"SIGLA", "DESCRIZIONE"});
+  model->setColumnLabel("SIGLA", "Sigla");
+  model->setColumnLabel("DESCRIZIONE", "Descrizione");
+  cxGridIntestTS = MakeGrid("cxGridIntestTS", model, this);
+  cxGridIntestTS->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  cxDBCheckBox14 = new QCheckBox(
+      "Abilita gestione del Sistema TS e Accetta lo scarico responsabilità della Quor Software", this);
+  cxDBCheckBox14->setObjectName("cxDBCheckBox14");
+  CheckInvioTS = new QCheckBox("Invia fattura contestualmente al pagamento", this);
+  CheckInvioTS->setObjectName("CheckInvioTS");
+  Button20 = MakeButton("Button20", "Configura Sistema TS  per la Intestatazione Selezionata",
+                        "Dati per la spedizione Telematica", this);
+  Button22 = MakeButton("Button22", QString::fromUtf8("Leggi lo Scarico Responsabilità"), QString(), this);
+  Button23 = MakeButton("Button23", "HELP On Line", QString(), this);
+  auto* l = new QVBoxLayout(this);
+  l->addWidget(new QLabel("Elenco intestazioni fiscali soggette a SistemaTS", this));
+  l->addWidget(cxGridIntestTS, 1);
+  l->addWidget(cxDBCheckBox14);
+  l->addWidget(CheckInvioTS);
+  auto* b = new QHBoxLayout;
+  for (QPushButton* p : {Button20, Button22, Button23}) b->addWidget(p);
+  b->addStretch();
+  l->addLayout(b);
+  ds::FieldBinder::bind(cxDBCheckBox14, dm.IBImpCont, "SISTEMATS");
+  ds::FieldBinder::bind(CheckInvioTS, dm.IBImpCont, "SISTEMATS_INVIO");
+  connect(cxDBCheckBox14, &QCheckBox::clicked, this, [this] { cxDBCheckBox14Click(); });
+  connect(cxGridIntestTS, &QTableView::doubleClicked, this, [this] { Button20Click(); });
+  connect(Button20, &QPushButton::clicked, this, [this] { Button20Click(); });
+  connect(Button22, &QPushButton::clicked, this, [this] { Button22Click(); });
+  connect(Button23, &QPushButton::clicked, this, [this] { Button23Click(); });
+}
+
+void TPageSistemaTS::Load() {
+  for (auto* b : findChildren<ds::FieldBinder*>()) b->refresh();
+  ds::SqlDataSet* row = m_dm.IBImpCont;
+  Button20->setEnabled(row->active() && row->fieldByName("SISTEMATS").asInteger() == 1);
+}
+
+void TPageSistemaTS::cxDBCheckBox14Click() {
+  Button20->setEnabled(cxDBCheckBox14->isChecked());
+  if (cxDBCheckBox14->isChecked()) Button22Click();
+}
+
+void TPageSistemaTS::Button20Click() { waiting(QStringLiteral("Sistema TS")); }
+
+void TPageSistemaTS::Button22Click() { waiting(QString::fromUtf8("Accettazione Scarico Respondabilità")); }
+
+void TPageSistemaTS::Button23Click() { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHelpSistemaTS))); }

@@ -1,0 +1,114 @@
+// The fiscal-headings page: logo limits, the counter reset with and without the
+// year, the heading text shown read-only.
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include "IniFile.h"
+#include "dbNameUtils.h"
+#include "PageIntestazioni.h"
+#include "SettingsPageFixture.h"
+#include "SqlDataSet.h"
+
+namespace {
+
+class Intestazioni : public settest::SettingsPage {
+protected:
+  void prepare() override {
+    exec("delete from INTESTAZIONI");
+    exec("insert into INTESTAZIONI (SIGLA, DESCRIZIONE, PROGRESSIVO, APICE, TESTATA) values "
+         "('A1', 'Studio', 41, '/2020', '{\\rtf1\\ansi Dott. Rossi\\par}')");
+    exec("insert into INTESTAZIONI (SIGLA, DESCRIZIONE, PROGRESSIVO, APICE) values ('B2', 'Societa', 7, 'X')");
+  }
+  TPageIntestazioni* page() { return dlg->PageIntestazioni; }
+  QString file(const QString& name, qint64 size) {
+    const QString path = tmp.file(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(QByteArray(size, 'x'));
+    return path;
+  }
+  int logoBytes() {
+    return cfgtest::Conn(configPath()).scalar("select octet_length(LOGO) from INTESTAZIONI where SIGLA = 'A1'").toInt();
+  }
+};
+
+TEST_F(Intestazioni, LogoLimits) {
+  open(settingsdlg::pgIntestazioni);
+  struct Case {
+    const char* name;
+    qint64 size;
+    const char* refusal;  // empty: accepted
+  } cases[] = {{"logo.png", 1024000, ""},
+               {"grande.png", 1024001, "Immagine superiore ad 1 MB"},
+               {"logo.GIF", 10, "Formato gif non supporato"},
+               {"logo.gif", 10, "Formato gif non supporato"}};
+  for (const Case& c : cases) {
+    prompter.clear();
+    const QString path = file(QString::fromLatin1(c.name), c.size);
+    page()->ChooseLogo = [path] { return path; };
+    page()->ButtonLogo->click();
+    if (*c.refusal) {
+      EXPECT_TRUE(shown(QString::fromLatin1(c.refusal))) << c.name << promptTexts();
+    } else {
+      EXPECT_TRUE(prompter.texts().isEmpty()) << c.name << promptTexts();
+    }
+    EXPECT_EQ(dm->IBIntestazioni->fieldByName("LOGO").asBytes().size(), *c.refusal ? 1024000 : c.size) << c.name;
+  }
+  ok();
+  EXPECT_EQ(logoBytes(), 1024000);
+}
+
+TEST_F(Intestazioni, LogoCleared) {
+  {
+    cfgtest::Conn c(configPath());
+    db::Query q(&c.db, &c.tr);
+    q.setSQL("update INTESTAZIONI set LOGO = :L where SIGLA = 'A1'");
+    q.bind("L", QByteArray("abc"));
+    q.execute();
+    c.tr.commitRetaining();
+  }
+  open(settingsdlg::pgIntestazioni);
+  page()->ButtonLogoDel->click();
+  EXPECT_TRUE(dm->IBIntestazioni->fieldByName("LOGO").isNull());
+  ok();
+  EXPECT_EQ(logoBytes(), 0);
+}
+
+TEST_F(Intestazioni, CounterReset) {
+  const int year = QDate::currentDate().year();
+  for (bool noAnno : {false, true}) {
+    exec("update INTESTAZIONI set PROGRESSIVO = 41, APICE = '/2020' where SIGLA = 'A1'");
+    exec("update INTESTAZIONI set PROGRESSIVO = 7, APICE = 'X' where SIGLA = 'B2'");
+    OpenConfigIni()->WriteBool("Fatturazione", "NoAnno", noAnno);
+    open(settingsdlg::pgIntestazioni);
+    prompter.answer(ui::Button::No);
+    page()->ButtonAzzeraNum->click();
+    EXPECT_EQ(dm->IBIntestazioni->fieldByName("PROGRESSIVO").asInteger(), 41) << "No keeps the counters";
+    prompter.answer(ui::Button::Yes);
+    page()->ButtonAzzeraNum->click();
+    ok();
+    const QStringList expected = noAnno ? QStringList{"A1|0|/2020", "B2|0|X"}
+                                        : QStringList{QString("A1|0|/%1").arg(year), QString("B2|0|/%1").arg(year)};
+    EXPECT_EQ(committed("select SIGLA, PROGRESSIVO, APICE from INTESTAZIONI order by SIGLA"), expected) << noAnno;
+  }
+}
+
+TEST_F(Intestazioni, HeadingShownReadOnlyAndResetHeldAtOnce) {
+  open(settingsdlg::pgIntestazioni);
+  EXPECT_TRUE(page()->RichTestata->isReadOnly());
+  EXPECT_EQ(page()->RichTestata->toPlainText().trimmed(), "Dott. Rossi");
+  dm->IBIntestazioni->locate("SIGLA", "B2");
+  EXPECT_TRUE(page()->RichTestata->toPlainText().trimmed().isEmpty());
+  // The letter editor is not there yet: "Modifica" changes nothing.
+  dm->IBIntestazioni->locate("SIGLA", "A1");
+  page()->ButtonModIntest->click();
+  EXPECT_TRUE(shown("servizio non ancora disponibile"));
+  // The counters are shared with every workstation's invoicing: a reset holds at once.
+  prompter.answer(ui::Button::Yes);
+  page()->ButtonAzzeraNum->click();
+  EXPECT_EQ(committed("select PROGRESSIVO from INTESTAZIONI order by SIGLA"), (QStringList{"0", "0"}));
+}
+
+}  // namespace
