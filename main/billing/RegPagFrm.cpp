@@ -238,6 +238,14 @@ void TRegPagFrm::CalcTotale() { LabelTotale->setText(RowTotal(m_payments).toStri
 void TRegPagFrm::VerificaConti() {
   Currency sum;
   ds::DataSet* split = DMClt ? DMClt->IBDetPag : nullptr;
+  // The split rows follow the payment; an existing payment's are read when first needed.
+  if (split && !split->active() && IntOf(m_payments, QStringLiteral("AUTOID")) > 0) {
+    try {
+      split->open();
+    } catch (const std::exception& e) {
+      ui::error(ds::errorText(e));
+    }
+  }
   if (split && split->active() && !split->isEmpty()) {
     if (const ds::Field* p = split->findField(QStringLiteral("PREZZO"))) {
       split->fetchAll();

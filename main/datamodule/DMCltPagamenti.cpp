@@ -9,6 +9,7 @@
 #include "DMClt.h"
 #include "DMCltMoney.h"
 #include "DMDialogs.h"
+#include "DMTableSql.h"
 #include "DataSetModel.h"
 #include "DocumentWindows.h"
 #include "LmError.h"
@@ -80,6 +81,9 @@ void TDMClt::WireMoneyFlows() {
 
   if (FMoneyFlowsBound) return;
   FMoneyFlowsBound = true;
+  // The split editor and the split from invoice lines write the split rows (once: the
+  // statements are made at the first open).
+  MakeTableWritable(*IBDetPag, QStringLiteral("DETTAGLIOFAT"));
   auto bind = [this](const char* name, const char* caption, const char* category, int tag, std::function<void()> fn) {
     QAction* a = Action(QString::fromLatin1(name));
     a->setText(QString::fromUtf8(caption));

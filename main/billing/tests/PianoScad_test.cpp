@@ -63,7 +63,7 @@ TEST_F(PianoScad, ThePlanAddsUpToTheQuoteAndIsStoredWithYesNoAndCancel) {
   EXPECT_EQ(sum, "100,00");
   EXPECT_EQ(stored(), three) << promptTexts();
   EXPECT_TRUE(shown(LoadLocalizedString(45063)));
-  EXPECT_EQ(one("select CLIN_SCAD from CARTELLE"), "1");
+  EXPECT_EQ(one("select CLIN_SCAD from CARTELLE where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 1"), "1");
 
   // Stored again: No adds the plan after the due dates there, Yes replaces them,
   // Cancel stores nothing and says nothing was stored.
@@ -82,7 +82,7 @@ TEST_F(PianoScad, ThePlanAddsUpToTheQuoteAndIsStoredWithYesNoAndCancel) {
     EXPECT_EQ(prompter.pending(), 0);
   }
   // The last plan stored (Yes) computes the balance from the treatments.
-  EXPECT_EQ(one("select CLIN_SCAD from CARTELLE"), "0");
+  EXPECT_EQ(one("select CLIN_SCAD from CARTELLE where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 1"), "0");
 }
 
 TEST_F(PianoScad, ATypedInstalmentStaysAndAnAdvanceComesFirst) {

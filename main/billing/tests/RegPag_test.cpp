@@ -225,7 +225,7 @@ TEST_F(RegPag, PayingAnInvoiceSplitsThePaymentOverTheAccountsOfItsLines) {
   });
   ASSERT_TRUE(dm->IBContabFat->locate("AUTOID", 5));
   dm->Action("ActionPagaFattura")->trigger();
-  EXPECT_EQ(button, "D");
+  EXPECT_EQ(button, "D") << promptTexts();
   EXPECT_EQ(listedRows, QStringList{"501:1"});  // the invoice's treatments
   EXPECT_FALSE(includeShown);
   const QString id = one("select AUTOID from CONTAB where TIPO = 0");
