@@ -185,7 +185,7 @@ void TScadNewDlg::CalcTotale() { LabelTotale->setText(RowTotal(m_rows).toString(
 
 int TScadNewDlg::exec() {
   Label2->setText(LoadLocalizedString(45123).arg(cont));
-  Label2->setVisible(ButtonNuova->isVisible() || !ButtonNuova->isHidden());
+  Label2->setVisible(!ButtonNuova->isHidden());
   LabelConv->setVisible(!cxDBComboBoxConv->isHidden());
   DBCheckBoxPagato->setVisible(!m_rows->isEditing());
   isloading = false;
