@@ -271,6 +271,28 @@ TEST_F(RegPag, TheSplitEditorProposesTheRestAndCancelsARowLeftPending) {
             (QStringList{"1|A|60|-1||", "2|B|40|-1|22|22"}));
 }
 
+// A split payment: on the supplier side it is booked to no account of its own
+// ("-1", stored) and its account box is locked; on the patient side it keeps both.
+TEST_F(RegPag, ASplitPaymentIsBookedToNoAccountOnlyOnTheSupplierSide) {
+  money(57, 0, "100", today(), "CONTO", "'A'");
+  money(58, 0, "100", today(), "CONTO", "'A'");
+  for (int id : {57, 58})
+    sql(QString("insert into DETTAGLIOFAT (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, PREZZO, CONTO, "
+                "SIGLACONV) values (12, 1, %1, 1, 100, 'B', 'B')")
+            .arg(id));
+  start();
+  for (auto [id, patient, conto] : {std::tuple{57, false, "-1"}, std::tuple{58, true, "A"}}) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(dm->IBContabPag->locate("AUTOID", id));
+    TRegPagFrm f(dm->IBContabPag);
+    f.SetIsCliente(patient);
+    f.VerificaConti();
+    EXPECT_EQ(f.ButtonConti->text(), "D");
+    EXPECT_EQ(f.DBLookupComboBoxConto->isEnabled(), patient);
+    EXPECT_EQ(one(QString("select CONTO from CONTAB where AUTOID = %1").arg(id)), conto);
+  }
+}
+
 TEST_F(RegPag, WithoutLinkingTreatmentsArePaidByHand) {
   cfg("update IMP_CLINICA set IDLE_TIMER = 0");
   chart(501, "11", "1", "100", "100");
