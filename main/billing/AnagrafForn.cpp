@@ -3,6 +3,7 @@
 #include "DMDialogs.h"
 #include "DepositoDati.h"
 #include "MainContab.h"
+#include "RegPagDlg.h"
 
 TAnagrafFornDlg::TAnagrafFornDlg(QWidget* parent) : TAnagrafDlg(parent) {
   setObjectName(QStringLiteral("AnagrafFornDlg"));
@@ -29,4 +30,5 @@ void RegisterBillingDialogs() {
   DMDialogs().AnagrafForn = [] { return std::make_unique<AnagrafFornDialog>(); };
   RegisterDepositDialogs();
   RegisterContabWindow();
+  RegisterPaymentDialogs();
 }

@@ -954,7 +954,10 @@ public:
   bool EditPayment(bool show, int fromInvoice);
   bool EditCompensation(ds::DataSet* dataset);
   bool PagamentoDaIncassi(int autoid, int idpaz, int idfile, int idTipo, int numCart);
-  void MettiPagatoClin(int idPag, ds::DataSet* Source, const QDate& date);
+  // The AutoId of each listed row it could not write (that row keeps its old link).
+  QList<int> MettiPagatoClin(int idPag, ds::DataSet* Source, const QDate& date);
+  // Tells the user which rows of the list (AutoId, Dente, Descrizione) stay unlinked.
+  void TellUnlinkedTreatments(ds::DataSet& list, const QList<int>& autoIds);
   void IBContabPagBeforeDelete(ds::DataSet& d);
   void IBContabPagAfterOpen(ds::DataSet& d);
   void ActionPagNewUpdate();
@@ -989,7 +992,7 @@ public:
   void ActionPagaScadenzaUpdate();
   void ActionScadenzaParziale(bool isEnte, Currency amount);
   void ActionScadPianificaExecute();
-  void MemorizzaScadenze(ds::DataSet& Dataset, bool cli_scad);
+  bool MemorizzaScadenze(ds::DataSet& Dataset, bool cli_scad);  // false: nothing stored (Cancel, no folder)
   void IBContabScadBeforeDelete(ds::DataSet& d);
   void ActionScadenzeAvvioExecute();
   void ActionScadenzeRicordaExecute();
@@ -1088,6 +1091,16 @@ private:
   bool FOperatingBeforeFolderPost = false;  // IsOperating as a folder post found it
   void BindFolderCommands();
   // (end of folders' private state)
+
+public:
+  // --- payment and due-date dialogs (main/billing RegPag*, ScadNew*, PianoScad*)
+  // An account the payment split needs ("RBolli"), made on first use.
+  void EnsureAccount(const QString& sigla, const QString& tipo, const QString& descrizione, const QString& escluso) {
+    EnsureConto(sigla, tipo, descrizione, escluso);
+  }
+  // The logged operator may not touch movements dated before today.
+  bool NoContOld() { return MoneyRightRefused(TOpState::noContOld); }
+  // (end of payment and due-date dialogs)
 };
 
 // Another workstation holds the patient being loaded (also called

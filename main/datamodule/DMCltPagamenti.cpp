@@ -9,6 +9,7 @@
 #include "DMClt.h"
 #include "DMCltMoney.h"
 #include "DMDialogs.h"
+#include "DMTableSql.h"
 #include "DataSetModel.h"
 #include "DocumentWindows.h"
 #include "LmError.h"
@@ -80,6 +81,9 @@ void TDMClt::WireMoneyFlows() {
 
   if (FMoneyFlowsBound) return;
   FMoneyFlowsBound = true;
+  // The split editor and the split from invoice lines write the split rows (once: the
+  // statements are made at the first open).
+  MakeTableWritable(*IBDetPag, QStringLiteral("DETTAGLIOFAT"));
   auto bind = [this](const char* name, const char* caption, const char* category, int tag, std::function<void()> fn) {
     QAction* a = Action(QString::fromLatin1(name));
     a->setText(QString::fromUtf8(caption));
@@ -356,8 +360,10 @@ bool TDMClt::EditPayment(bool show, int fromInvoice) {
         if (accepted && dlg->StampaDeposito()) sendToAccountWindow(MsgStampaRicevuta, 2);
       }
       if (!accepted) DropEdit(*IBContabPag);
-      if (accepted && patient && folder && !dlg->NonAssociare())
-        MettiPagatoClin(FieldInt(IBContabPag, "AUTOID"), dlg->MemClin(), DateOf(IBContabPag));
+      if (accepted && patient && folder && !dlg->NonAssociare()) {
+        const QList<int> unlinked = MettiPagatoClin(FieldInt(IBContabPag, "AUTOID"), dlg->MemClin(), DateOf(IBContabPag));
+        if (!unlinked.isEmpty()) TellUnlinkedTreatments(*dlg->MemClin(), unlinked);
+      }
     } catch (...) {
       EditNextInvoicePayment = false;
       DropEdit(*IBContabPag);
@@ -400,8 +406,9 @@ bool TDMClt::EditPayment(bool show, int fromInvoice) {
   return accepted;
 }
 
-void TDMClt::MettiPagatoClin(int idPag, ds::DataSet* Source, const QDate& date) {
-  if (!Source || !Source->active()) return;
+QList<int> TDMClt::MettiPagatoClin(int idPag, ds::DataSet* Source, const QDate& date) {
+  QList<int> failed;
+  if (!Source || !Source->active()) return failed;
   db::Database* file = IBContabPag->database();
   const QVariant code = IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).value();
   const QVariant folder = IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value();
@@ -424,8 +431,9 @@ void TDMClt::MettiPagatoClin(int idPag, ds::DataSet* Source, const QDate& date) 
       q.execute();
       tr.commit();
     } catch (const std::exception& e) {
-      // This row keeps its previous link; the others are written.
+      // This row keeps its previous link; the others are written and the caller says which stayed.
       if (tr.inTransaction()) tr.rollback();
+      failed << Source->valueAt(i, cId).toInt();
       WriteLogLine(QStringLiteral("Collegamento prestazione al pagamento %1: %2").arg(idPag).arg(ds::errorText(e)),
                    QStringLiteral("messaggi"));
     }
@@ -435,6 +443,25 @@ void TDMClt::MettiPagatoClin(int idPag, ds::DataSet* Source, const QDate& date) 
       d->close();
       d->open();
     }
+  return failed;
+}
+
+void TDMClt::TellUnlinkedTreatments(ds::DataSet& list, const QList<int>& autoIds) {
+  QStringList names;
+  const ds::Field* zone = list.findField(QStringLiteral("Dente"));
+  const ds::Field* text = list.findField(QStringLiteral("Descrizione"));
+  const int cId = list.fieldByName(QStringLiteral("AutoId")).index();
+  for (int i = 0; i < list.fetchedCount(); ++i) {
+    const int id = list.valueAt(i, cId).toInt();
+    if (!autoIds.contains(id)) continue;
+    QString name = text ? list.valueAt(i, text->index()).toString().trimmed() : QString();
+    if (zone && !list.valueAt(i, zone->index()).toString().trimmed().isEmpty())
+      name = list.valueAt(i, zone->index()).toString().trimmed() + QStringLiteral(" ") + name;
+    names << (name.trimmed().isEmpty() ? QStringLiteral("n. %1").arg(id) : name.trimmed());
+  }
+  ui::warning(QStringLiteral("Il pagamento è stato registrato, ma queste prestazioni non sono state associate al "
+                             "pagamento e restano come erano:\n") +
+              names.join(QStringLiteral("\n")));
 }
 
 void TDMClt::ActionPagDelExecute(int tag) {

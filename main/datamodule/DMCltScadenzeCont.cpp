@@ -308,8 +308,8 @@ void TDMClt::ActionScadPianificaExecute() {
   dlg->Execute();
 }
 
-void TDMClt::MemorizzaScadenze(ds::DataSet& Dataset, bool cli_scad) {
-  if (!IBCart->active() || IBCart->isEmpty() || !IBContabScad->active()) return;
+bool TDMClt::MemorizzaScadenze(ds::DataSet& Dataset, bool cli_scad) {
+  if (!IBCart->active() || IBCart->isEmpty() || !IBContabScad->active()) return false;
   const bool wasOperating = IsOperating;
   struct Back {
     TDMClt* dm;
@@ -320,7 +320,7 @@ void TDMClt::MemorizzaScadenze(ds::DataSet& Dataset, bool cli_scad) {
   if (!IBContabScad->isEmpty()) {
     const ui::Button b = ui::messageDlg(LoadLocalizedString(45019), ui::Kind::Confirmation,
                                         {ui::Button::Yes, ui::Button::No, ui::Button::Cancel}, ui::Button::Cancel);
-    if (b != ui::Button::Yes && b != ui::Button::No) return;
+    if (b != ui::Button::Yes && b != ui::Button::No) return false;
     if (b == ui::Button::Yes) {
       IBContabScad->first();
       while (!IBContabScad->isEmpty()) IBContabScad->remove();
@@ -342,6 +342,7 @@ void TDMClt::MemorizzaScadenze(ds::DataSet& Dataset, bool cli_scad) {
   }
   if (IBCart->isEditing() && !wasEditing) PostOrCancel(*IBCart);
   MoneyTotals();
+  return true;
 }
 
 // --- start-up reminder
