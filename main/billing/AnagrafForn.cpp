@@ -2,6 +2,7 @@
 
 #include "DMDialogs.h"
 #include "DepositoDati.h"
+#include "RegFat.h"
 
 TAnagrafFornDlg::TAnagrafFornDlg(QWidget* parent) : TAnagrafDlg(parent) {
   setObjectName(QStringLiteral("AnagrafFornDlg"));
@@ -27,4 +28,5 @@ public:
 void RegisterBillingDialogs() {
   DMDialogs().AnagrafForn = [] { return std::make_unique<AnagrafFornDialog>(); };
   RegisterDepositDialogs();
+  RegisterRegFatDialog();
 }
