@@ -241,23 +241,150 @@ TEST_F(RegFat, HeadingChangeGivesTheNumberBackAndSplitsVatInclusivePrices) {
   EXPECT_EQ(one("select sum(PREZZO) from DETTAGLIOFAT"), "147.54");
 }
 
-TEST_F(RegFat, InsurerAndPatientDueDatesWithoutAPayment) {
+// The insurer-share choices with "Registra pag." ticked: what is paid, what falls due.
+struct InsurerCase {
+  int choice;
+  const char* payments;  // amounts of the payments made
+  const char* dueDates;  // amounts of the due dates made
+};
+class RegFatInsurer : public RegFat, public ::testing::WithParamInterface<InsurerCase> {};
+
+TEST_P(RegFatInsurer, PaymentsAndDueDatesFollowTheInsurerShareChoice) {
+  const InsurerCase c = GetParam();
   sql("update CLINICA set PREZZO_CONV = 40 where AUTOID = 501");
   start();
   const bool ok = newInvoice([&](TRegFatDlg& d) {
     ASSERT_TRUE(d.ComboBoxScadConv->isVisibleTo(&d));
     EXPECT_TRUE(d.CheckBoxPag->isChecked());
-    d.ComboBoxScadConv->setCurrentIndex(3);  // "Metti in scadenza ente e paziente"
-    emit d.ComboBoxScadConv->activated(3);
+    d.ComboBoxScadConv->setCurrentIndex(c.choice);
+    emit d.ComboBoxScadConv->activated(c.choice);
     d.ButtonOk->click();
   });
   ASSERT_TRUE(ok) << promptTexts();
-  EXPECT_EQ(one("select IMPORTOCONV from CONTAB where TIPO = 1 and INTESTAZIONE = 'H1'"), "40");
-  EXPECT_EQ(one("select count(*) from CONTAB where TIPO = 0"), "0");
-  EXPECT_EQ(rows("select IMPORTO from CONTAB where TIPO = 2 order by IMPORTO"), (QStringList{"40", "140"}));
+  EXPECT_EQ(rows("select IMPORTO, IMPORTOCONV from CONTAB where TIPO = 1 and INTESTAZIONE = 'H1'"), QStringList{"180|40"});
+  EXPECT_EQ(rows("select IMPORTO from CONTAB where TIPO = 0 order by IMPORTO").join(" "), c.payments);
+  EXPECT_EQ(rows("select IMPORTO from CONTAB where TIPO = 2 order by IMPORTO").join(" "), c.dueDates);
   settings::UserRegistry r;
   ASSERT_TRUE(r.OpenKey("\\software\\quor software\\lumetra", false));
-  EXPECT_EQ(r.ReadInteger("ScadConv"), 3);
+  EXPECT_EQ(r.ReadInteger("ScadConv"), c.choice);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, RegFatInsurer,
+                         ::testing::Values(InsurerCase{0, "140", "40"},  // the patient pays his part, the insurer owes
+                                           InsurerCase{1, "180", ""},    // the whole invoice paid
+                                           InsurerCase{2, "140", ""},    // the insurer's part left out
+                                           InsurerCase{3, "", "40 140"}  // both parts fall due, nothing paid
+                                           ));
+
+TEST_F(RegFat, ListVariantsAfterABalanceInvoiceFromAQuoteDateAndBelowTheMinimumDate) {
+  // A balance invoice of the heading on the 5th: only treatments done after it.
+  sql("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, TIPOFAT, DATA, NUMERO, INTESTAZIONE) values "
+      "(12, 1, 91, 1, 'S', '" + moneytest::thisYear(5) + "', '1', 'H1')");
+  cfg("update INTESTAZIONI set PROGRESSIVO = 1 where SIGLA = 'H1'");
+  treatment(510, 1, "17", "OTT", "Otturazione", "1", "0", "60", "null");
+  sql("update CLINICA set DATA = '" + moneytest::thisYear(3) + "', DATAFATTO = '" + moneytest::thisYear(10) +
+      "' where AUTOID = 510");
+  // A treatment dated before the quote start, another without price under an agreement
+  // with an invoice template of its own (zero-price treatments are then invoiced).
+  treatment(511, 1, "18", "VIS", "Visita", "1", "0", "0", "null");
+  sql("update CLINICA set DATAFATTO = '" + moneytest::thisYear(11) + "' where AUTOID = 511");
+  treatment(512, 1, "19", "OTT", "Otturazione", "1", "0", "70", "null");
+  sql("update CLINICA set DATA = '" + QString::number(QDate::currentDate().year() - 1) + "-06-01', DATAFATTO = '" +
+      moneytest::thisYear(12) + "' where AUTOID = 512");
+  sql("update CARTELLE set DATA_PREVENTIVO = '" + QString::number(QDate::currentDate().year()) + "-01-01' where "
+      "NUMERO_CARTELLA = 1");
+  cfg("insert into CONVENZIONI (SIGLA, DESCRIZIONE, REPORT_FATT) values ('ENT', 'Ente', 'FattEnte')");
+  sql("update ANAGRAFICA set CONVENZIONATO = 'Ente' where CODICE_CLIENTE = 12");
+  cfg("update IMP_CONTAB set DATAMIN_PREST_FAT = '" + moneytest::thisYear(20) + "'");
+  start();
+  QStringList listed, atOpening;
+  int minMessages = 0;
+  const bool ok = newInvoice([&](TRegFatDlg& d) {
+    // One message per build, however many treatments are below the minimum date.
+    minMessages = prompter.texts().filter("data minina").size();
+    atOpening = lines(d);
+    const int saldo = d.dxDBImageTipoFat->findData("S");
+    d.dxDBImageTipoFat->setCurrentIndex(saldo);
+    prompter.answer(ui::Button::Yes);  // only the treatments done so far, when asked
+    emit d.dxDBImageTipoFat->activated(saldo);
+    listed = lines(d);
+    EXPECT_TRUE(d.foundSaldo);
+    // Manual kind: no lines at all.
+    const int m = d.dxDBImageTipoFat->findData("M");
+    d.dxDBImageTipoFat->setCurrentIndex(m);
+    emit d.dxDBImageTipoFat->activated(m);
+    EXPECT_TRUE(lines(d).isEmpty());
+    prompter.answer(ui::Button::Yes);
+    d.ButtonAnnulla->click();
+  });
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(listed, (QStringList{"Otturazione su 17|60,00", "Visita su 18|0,00"}));
+  EXPECT_EQ(atOpening, listed);
+  EXPECT_EQ(minMessages, 1) << promptTexts();
+  EXPECT_EQ(counterOf("H1"), 1);
+}
+
+TEST_F(RegFat, AnInvoiceFromAPaymentBillsThatPaymentsTreatments) {
+  sql("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO, INTESTAZIONE) values "
+      "(12, 1, 60, 0, '" + today() + "', 150, 'H1')");
+  sql("update CLINICA set IDPAG = 60 where AUTOID in (501, 502)");
+  cfg("update IMP_CLINICA set IDLE_TIMER = 1");
+  start();
+  ASSERT_TRUE(dm->IBContabPag->locate("AUTOID", 60));
+  QStringList listed;
+  bool payBoxes = true;
+  dmtest::whenShown<TRegFatDlg>([&](TRegFatDlg& d) {
+    listed = lines(d);
+    payBoxes = d.CheckBoxPag->isVisibleTo(&d) || d.CheckBoxPag->isChecked();
+    d.ButtonOk->click();
+  });
+  dm->ActionFatturaPagamentoExecute();
+  EXPECT_EQ(listed, (QStringList{"Otturazione su 16|100,00", "Igiene su 21|50,00"}));
+  EXPECT_FALSE(payBoxes);
+  const QString id = one("select AUTOID from CONTAB where TIPO = 1 and INTESTAZIONE = 'H1'");
+  EXPECT_EQ(rows("select NUMERO, TIPOFAT, PAGATO, IMPORTO from CONTAB where AUTOID = " + id), QStringList{"1|P|1|150"});
+  EXPECT_EQ(rows("select AUTOID, NUMERO from CONTAB where TIPO = 0"), QStringList{"60|1"});
+}
+
+TEST_F(RegFat, NumbersDrawnAtTheSaveAreGivenBackWhenTheSaveFails) {
+  cfg("update IMP_CONTAB set NUMFATT_BEFOREPOST = '1'");
+  sql("create exception E_RIFIUTO 'salvataggio rifiutato'");
+  sql("create trigger T_RIFIUTO for CONTAB before insert as begin if (new.DESCRIZIONE = 'BOOM') then exception "
+      "E_RIFIUTO; end");
+  start();
+  const bool ok = newInvoice([&](TRegFatDlg& d) {
+    d.CheckBoxPag->setChecked(false);
+    EXPECT_EQ(edit(d, "NUMERO")->text(), "");
+    type(d, "DESCRIZIONE", "BOOM");
+    d.ButtonOk->click();
+    EXPECT_TRUE(d.isVisible());
+    type(d, "DESCRIZIONE", "Cure");
+    d.ButtonOk->click();
+  });
+  ASSERT_TRUE(ok) << promptTexts();
+  EXPECT_EQ(rows("select NUMERO, DESCRIZIONE from CONTAB where TIPO = 1 and INTESTAZIONE = 'H1'"), QStringList{"1|Cure"});
+  EXPECT_EQ(counterOf("H1"), 1);
+  EXPECT_EQ(one("select count(*) from DETTAGLIOFAT"), "3");
+}
+
+TEST_F(RegFat, ManualCorrectionKeepsTheTypedAmounts) {
+  start();
+  ASSERT_TRUE(newInvoice([&](TRegFatDlg& d) {
+    d.CheckBoxPag->setChecked(false);
+    d.ButtonOk->click();
+  }));
+  const int id = one("select AUTOID from CONTAB where TIPO = 1 and INTESTAZIONE = 'H1'").toInt();
+  EXPECT_TRUE(editInvoice(id, [&](TRegFatDlg& d) {
+    EXPECT_TRUE(edit(d, "IMPORTO")->isReadOnly());
+    prompter.answer(ui::Button::Yes);
+    d.ButtonModificaManuale->click();
+    EXPECT_FALSE(edit(d, "IMPORTO")->isReadOnly());
+    EXPECT_FALSE(d.LabelTot->isVisibleTo(&d));
+    type(d, "IMPORTO", "175");
+    d.ButtonOk->click();
+  })) << promptTexts();
+  EXPECT_EQ(rows("select IMPORTO, IMPORTO_TASSE from CONTAB where AUTOID = " + QString::number(id)), QStringList{"175|2"});
+  EXPECT_EQ(one("select count(*) from DETTAGLIOFAT where AUTOID = " + QString::number(id)), "3");
 }
 
 TEST_F(RegFat, ReissueDeletesTheOldLinesAndLinksOnlyWhenSaved) {
