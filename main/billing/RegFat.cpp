@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDomDocument>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -21,6 +22,8 @@
 #include "DMDialogs.h"
 #include "DataSetModel.h"
 #include "FieldBinder.h"
+#include "dbNameUtils.h"
+#include "PropertyGrid.h"
 #include "LogFile.h"
 #include "MemDataSet.h"
 #include "Prompter.h"
@@ -126,7 +129,18 @@ void TRegFatDlg::BuildTables() {
   BindLinesEvents();
 }
 
-QWidget* TRegFatDlg::RowEditor(const QString& column) const { return m_rows.value(column.toUpper()); }
+QWidget* TRegFatDlg::RowEditor(const QString& column) const {
+  if (QWidget* e = cxDBVerticalGrid1->editor(cxDBVerticalGrid1->rowNameOf(column.toUpper()))) return e;
+  return m_rows.value(column.toUpper());
+}
+
+void TRegFatDlg::SetRowReadOnly(const char* column, bool readOnly) {
+  cxDBVerticalGrid1->setRowReadOnly(cxDBVerticalGrid1->rowNameOf(QString::fromLatin1(column)), readOnly);
+}
+
+void TRegFatDlg::SetRowCaption(const char* column, const QString& caption) {
+  cxDBVerticalGrid1->setCaption(cxDBVerticalGrid1->rowNameOf(QString::fromLatin1(column)), caption);
+}
 
 void TRegFatDlg::BuildWindow() {
   auto* top = new QVBoxLayout(this);
@@ -196,60 +210,51 @@ void TRegFatDlg::BuildWindow() {
   // Pages: the invoice row, the holder.
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
-  cxDBVerticalGrid1 = new QWidget(PageControl1);
-  cxDBVerticalGrid1->setObjectName(QStringLiteral("cxDBVerticalGrid1"));
-  auto* form = new QFormLayout(cxDBVerticalGrid1);
-  auto addRow = [&](const QString& caption, const char* column, QWidget* editor) {
-    editor->setObjectName(QString::fromLatin1(column));
-    auto* label = new QLabel(caption, cxDBVerticalGrid1);
-    form->addRow(label, editor);
-    m_rows.insert(QString::fromLatin1(column), editor);
-    m_captions.insert(QString::fromLatin1(column), label);
-    return editor;
+  cxDBVerticalGrid1 = new ui::PropertyGrid(m_fat, PageControl1);
+  using ui::PropertyEditor;
+  auto row = [&](const char* column, const QString& caption, PropertyEditor kind = PropertyEditor::Text) {
+    return cxDBVerticalGrid1->addRow(QString::fromLatin1(column), caption, kind);
   };
-  auto line = [&](const QString& caption, const char* column, bool bound = true) {
-    auto* e = new QLineEdit(cxDBVerticalGrid1);
-    addRow(caption, column, e);
-    if (bound) ds::FieldBinder::bind(e, m_fat, QString::fromLatin1(column));
-    if (ds::Field* f = m_fat->findField(QString::fromLatin1(column)); f && f->size() > 0) e->setMaxLength(f->size());
-    return e;
-  };
-  auto box = [&](const QString& caption, const char* column) {
-    auto* c = new QCheckBox(cxDBVerticalGrid1);
-    addRow(caption, column, c);
-    ds::FieldBinder::bind(c, m_fat, QString::fromLatin1(column));
-    return c;
-  };
-  auto* date = new QDateEdit(cxDBVerticalGrid1);
-  date->setCalendarPopup(true);
-  date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-  addRow(QStringLiteral("Data"), "DATA", date);
-  ds::FieldBinder::bind(date, m_fat, QStringLiteral("DATA"));
-  line(QStringLiteral("Num."), "NUMERO");
-  line(QString(), "APICE");
+  row("DATA", QStringLiteral("Data"), PropertyEditor::Date);
+  row("NUMERO", QStringLiteral("Num."));
+  row("APICE", QString());
   for (auto [caption, column] : {std::pair{"Importo", "IMPORTO"}, {"Bollo", "IMPORTO_TASSE"},
-                                 {"Arrotondamento imponibile", "IMPORTO_ARROT"}, {"R.A.", "IMPORTORA"}, {"Iva", "IMPORTOIVA"}})
-    static_cast<QLineEdit*>(line(QString::fromLatin1(caption), column))->setReadOnly(true);
-  CheckBoxConIva = new QCheckBox(cxDBVerticalGrid1);
-  CheckBoxConIva->setObjectName(QStringLiteral("CheckBoxConIva"));
-  addRow(QStringLiteral("con Iva"), "CONIVA", CheckBoxConIva);
-  CheckBoxConIva->setObjectName(QStringLiteral("CheckBoxConIva"));
-  CheckBoxConRa = new QCheckBox(cxDBVerticalGrid1);
-  addRow(QStringLiteral("con R.A."), "CONRA", CheckBoxConRa);
-  CheckBoxConRa->setObjectName(QStringLiteral("CheckBoxConRa"));
-  m_rows.insert(QStringLiteral("CONIVA"), CheckBoxConIva);
-  m_rows.insert(QStringLiteral("CONRA"), CheckBoxConRa);
-  box(QStringLiteral("Pagata"), "PAGATO");
-  box(QStringLiteral("In scadenza"), "INSCADENZA");
-  line(QStringLiteral("Note"), "DESCRIZIONE");
-  line(QStringLiteral("Dottore"), "DOTTORE");
-  line(QStringLiteral("Tipo di pagamento"), "TIPOPAG");
-  line(QStringLiteral("Descrizione pagamento"), "DESCRPAG");
-  line(QStringLiteral("Saldata Stesso Anno"), "SALDATA_STESSO_ANNO");
-  line(QStringLiteral("Banca/Cassa"), "CASSA_BANCA");
-  line(QStringLiteral("Convenzione"), "CONVENZIONATO");
-  static_cast<QLineEdit*>(line(QStringLiteral("Importo convenzionato"), "IMPORTOCONV"))->setReadOnly(true);
-  for (const char* f : {"FLAG1", "FLAG2", "FLAG3"}) box(QString::fromLatin1(f), f);
+                                 {"Arrotondamento imponibile", "IMPORTO_ARROT"}, {"R.A.", "IMPORTORA"}, {"Iva", "IMPORTOIVA"}}) {
+    row(column, QString::fromLatin1(caption), PropertyEditor::Currency);
+    SetRowReadOnly(column, true);
+  }
+  // "con Iva" has three states and "con R.A." recomputes: both are written by their handlers.
+  CheckBoxConIva = qobject_cast<QCheckBox*>(row("CONIVA", QStringLiteral("con Iva"), PropertyEditor::Check));
+  CheckBoxConRa = qobject_cast<QCheckBox*>(row("CONRA", QStringLiteral("con R.A."), PropertyEditor::Check));
+  for (QCheckBox* c : {CheckBoxConIva, CheckBoxConRa}) delete c->findChild<ds::FieldBinder*>();
+  row("PAGATO", QStringLiteral("Pagata"), PropertyEditor::Check);
+  row("INSCADENZA", QStringLiteral("In scadenza"), PropertyEditor::Check);
+  row("DESCRIZIONE", QStringLiteral("Note"));
+  row("DOTTORE", QStringLiteral("Dottore"));
+  row("TIPOPAG", QStringLiteral("Tipo di pagamento"));
+  row("DESCRPAG", QStringLiteral("Descrizione pagamento"));
+  row("SALDATA_STESSO_ANNO", QStringLiteral("Saldata Stesso Anno"));
+  row("CASSA_BANCA", QStringLiteral("Banca/Cassa"));
+  row("CONVENZIONATO", QStringLiteral("Convenzione"));
+  row("IMPORTOCONV", QStringLiteral("Importo convenzionato"), PropertyEditor::Currency);
+  SetRowReadOnly("IMPORTOCONV", true);
+  // The flags' captions are the practice's own.
+  QHash<QString, QString> flagCaptions;
+  std::unique_ptr<QDomDocument> labels;
+  try {
+    if (dm->IBIMP_CLIN->active()) labels = LoadInvoiceLabels(*dm->IBIMP_CLIN);
+  } catch (const std::exception&) {
+  }
+  if (labels) {
+    const QDomElement root = labels->documentElement();
+    const QDomElement node = root.tagName() == QLatin1String("RegFatDlg") ? root : root.firstChildElement(QStringLiteral("RegFatDlg"));
+    for (const char* f : {"FLAG1", "FLAG2", "FLAG3"})
+      flagCaptions.insert(QString::fromLatin1(f), node.firstChildElement(QString::fromLatin1(f)).text());
+  }
+  for (const char* f : {"FLAG1", "FLAG2", "FLAG3"}) {
+    const QString caption = flagCaptions.value(QString::fromLatin1(f));
+    row(f, caption.isEmpty() ? QString::fromLatin1(f) : caption, PropertyEditor::Check);
+  }
   PageControl1->addTab(cxDBVerticalGrid1, QStringLiteral("Generale"));
 
   auto* holder = new QWidget(PageControl1);
@@ -413,16 +418,15 @@ void TRegFatDlg::FillPrevGen() {
 
 void TRegFatDlg::ShowConIvaCaption() {
   const QString v = FieldText(m_fat, "CONIVA");
-  QLabel* label = m_captions.value(QStringLiteral("CONIVA"));
   QSignalBlocker b(CheckBoxConIva);
   if (v == QLatin1String("1")) {
-    label->setText(QStringLiteral(" Iva (Normale)"));
+    CheckBoxConIva->setText(QStringLiteral(" Iva (Normale)"));
     CheckBoxConIva->setCheckState(Qt::Checked);
   } else if (v == QLatin1String("2")) {
-    label->setText(QStringLiteral(" Iva (Scorporata)"));
+    CheckBoxConIva->setText(QStringLiteral(" Iva (Scorporata)"));
     CheckBoxConIva->setCheckState(Qt::PartiallyChecked);
   } else {
-    label->setText(QStringLiteral("Iva (Esente)"));
+    CheckBoxConIva->setText(QStringLiteral("Iva (Esente)"));
     CheckBoxConIva->setCheckState(Qt::Unchecked);
   }
   QSignalBlocker c(CheckBoxConRa);
@@ -471,7 +475,7 @@ void TRegFatDlg::Opening() {
   isAvviso = FieldInt(m_fat, "TIPO") == 6;
   // 3. numbering right
   if (dm->OPAv() && dm->RecOpState().State.contains(TOpState::noNumFtMod))
-    for (const char* c : {"NUMERO", "APICE"}) static_cast<QLineEdit*>(RowEditor(QString::fromLatin1(c)))->setReadOnly(true);
+    for (const char* c : {"NUMERO", "APICE"}) SetRowReadOnly(c, true);
   // 4. pro-forma
   if (isAvviso) {
     setWindowTitle(QStringLiteral("Fattura ProForma"));
@@ -642,10 +646,9 @@ int TRegFatDlg::exec() {
   if (!isNuova) {
     CheckBoxConIva->setEnabled(false);
     if (!FieldText(m_fat, "TS_PROTINVIO").isEmpty()) {
-      for (const char* c : {"NUMERO", "APICE"}) static_cast<QLineEdit*>(RowEditor(QString::fromLatin1(c)))->setReadOnly(true);
-      RowEditor(QStringLiteral("DATA"))->setEnabled(false);
-      m_captions.value(QStringLiteral("DATA"))->setText(QStringLiteral("Data (non modif. inviata a STS)"));
-      m_captions.value(QStringLiteral("NUMERO"))->setText(QStringLiteral("Num.(non modif. inviata a STS)"));
+      for (const char* c : {"NUMERO", "APICE", "DATA"}) SetRowReadOnly(c, true);
+      SetRowCaption("DATA", QStringLiteral("Data (non modif. inviata a STS)"));
+      SetRowCaption("NUMERO", QStringLiteral("Num.(non modif. inviata a STS)"));
     }
   }
   if (isNuova && kbmMemTable1->recordCount() > 0) {

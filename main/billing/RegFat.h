@@ -31,6 +31,9 @@ namespace db {
 class Database;
 class Transaction;
 }  // namespace db
+namespace ui {
+class PropertyGrid;
+}  // namespace ui
 namespace ds {
 class DataSet;
 class DataSetModel;
@@ -71,7 +74,7 @@ public:
 
   // --- controls (objectName = the name given here)
   QTabWidget* PageControl1;
-  QWidget* cxDBVerticalGrid1;        // the invoice row's editors, each named by its column
+  ui::PropertyGrid* cxDBVerticalGrid1;  // the invoice row's editors (rows named by field)
   QComboBox* cxDBLookupComboBox1;    // "Intestazione fiscale"
   QComboBox* dxDBImageTipoFat;       // "Tipo di fattura"
   QComboBox* cxDBLookupComboBoxConto;
@@ -93,7 +96,7 @@ public:
       *ButtonModificaManuale, *ButtonPercOp, *ButtonImportiOp, *ButtonImpConv, *ButtonImportoDaFatturare,
       *ButtonMarcaBollo, *ButtonSelIntest;
 
-  // The editor of one invoice column in cxDBVerticalGrid1.
+  // The editor of one invoice column (cxDBVerticalGrid1's row, or the holder page's).
   QWidget* RowEditor(const QString& column) const;
 
   // --- called from outside
@@ -140,7 +143,6 @@ private:
   ds::SqlDataSet* m_fat;
   ds::DataSetModel* m_linesModel;
   QHash<QString, QWidget*> m_rows;
-  QHash<QString, QLabel*> m_captions;
   std::optional<Currency> m_lordo;  // VAT-inclusive: the gross the program split
   bool m_readOnly = false, m_noModCont = false, m_manuale = false;
   bool m_riemetti = false, m_riemettiDelPag = false;  // a reissue, its deletions done at save
@@ -159,6 +161,8 @@ private:
   void LoadRowEditors();
   void SetLinesEditable(bool on);
   void SetStampBoxes(bool fromSettings);
+  void SetRowReadOnly(const char* column, bool readOnly);
+  void SetRowCaption(const char* column, const QString& caption);
   void ShowPagataRule();
   bool NumeroValido();
   void SalvaLineeDiDettaglio(class TRegFatUnit& unit);

@@ -421,7 +421,7 @@ void TRegFatDlg::ModificaManuale() {
   if (!ui::confirm(LoadLocalizedString(45101), ui::Button::No)) return;
   m_manuale = true;
   for (const char* c : {"IMPORTO", "IMPORTO_TASSE", "IMPORTORA", "IMPORTOIVA", "IMPORTO_ARROT"})
-    static_cast<QLineEdit*>(RowEditor(QString::fromLatin1(c)))->setReadOnly(false);
+    SetRowReadOnly(c, false);
   CheckBoxBollo->setEnabled(false);
   CheckBoxScontaBollo->setEnabled(false);
   CheckBoxBollo->setVisible(false);

@@ -5,12 +5,14 @@
 // "Riemetti", the insurer share with its due dates, the refusals.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "../../datamodule/tests/MoneyFixture.h"
 #include "MemDataSet.h"
+#include "PropertyGrid.h"
 #include "RegFat.h"
 
 namespace {
@@ -77,6 +79,9 @@ protected:
     return out;
   }
   static QLineEdit* edit(TRegFatDlg& d, const char* column) { return qobject_cast<QLineEdit*>(d.RowEditor(column)); }
+  static bool readOnly(TRegFatDlg& d, const char* column) {
+    return d.cxDBVerticalGrid1->rowReadOnly(d.cxDBVerticalGrid1->rowNameOf(column));
+  }
   static void type(TRegFatDlg& d, const char* column, const QString& text) {
     QLineEdit* e = edit(d, column);
     e->setText(text);
@@ -375,12 +380,15 @@ TEST_F(RegFat, ManualCorrectionKeepsTheTypedAmounts) {
   }));
   const int id = one("select AUTOID from CONTAB where TIPO = 1 and INTESTAZIONE = 'H1'").toInt();
   EXPECT_TRUE(editInvoice(id, [&](TRegFatDlg& d) {
-    EXPECT_TRUE(edit(d, "IMPORTO")->isReadOnly());
+    EXPECT_TRUE(readOnly(d, "IMPORTO"));
     prompter.answer(ui::Button::Yes);
     d.ButtonModificaManuale->click();
-    EXPECT_FALSE(edit(d, "IMPORTO")->isReadOnly());
+    EXPECT_FALSE(readOnly(d, "IMPORTO"));
     EXPECT_FALSE(d.LabelTot->isVisibleTo(&d));
-    type(d, "IMPORTO", "175");
+    auto* importo = qobject_cast<QDoubleSpinBox*>(d.RowEditor("IMPORTO"));
+    ASSERT_TRUE(importo);
+    importo->setValue(175);
+    emit importo->editingFinished();
     d.ButtonOk->click();
   })) << promptTexts();
   EXPECT_EQ(rows("select IMPORTO, IMPORTO_TASSE from CONTAB where AUTOID = " + QString::number(id)), QStringList{"175|2"});
@@ -438,11 +446,10 @@ TEST_F(RegFat, RightsAndAHealthServiceTransmissionLockTheEditor) {
   op.State.include(TOpState::noModCont);
   bool numberLocked = false, okEnabled = true, riemetti = true, stsCaption = false;
   editInvoice(90, [&](TRegFatDlg& d) {
-    numberLocked = edit(d, "NUMERO")->isReadOnly() && edit(d, "APICE")->isReadOnly();
+    numberLocked = readOnly(d, "NUMERO") && readOnly(d, "APICE");
     okEnabled = d.ButtonOk->isEnabled();
     riemetti = d.ButtonRiemetti->isVisibleTo(&d);
-    for (QLabel* l : d.findChildren<QLabel*>())
-      if (l->text() == "Num.(non modif. inviata a STS)") stsCaption = true;
+    stsCaption = d.cxDBVerticalGrid1->caption(d.cxDBVerticalGrid1->rowNameOf("NUMERO")) == "Num.(non modif. inviata a STS)";
     d.ButtonAnnulla->click();
   });
   EXPECT_TRUE(numberLocked);
