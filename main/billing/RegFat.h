@@ -11,6 +11,7 @@
 // "Modifica Manuale").
 #include <QDate>
 #include <QDialog>
+#include <QHash>
 #include <functional>
 #include <optional>
 
@@ -171,7 +172,11 @@ private:
   void WriteRegistry(const char* value, int v);
   int ReadRegistry(const char* value, int def) const;
   void BindLinesEvents();
-  void TypeColumns(fattura::TListRow& r) const;
+  void TypeColumns(fattura::TListRow& r);
+  struct TTypeColumns {
+    QString studioSettore, conto, descrizione;
+  };
+  QHash<QString, TTypeColumns> m_types;  // TIPOLOGIE by SIGLA, read once
   void ReadTreatments(const std::function<void(db::Database*, db::Transaction*)>& work);
   void Rebuild();  // the list and lines again, as at opening
 };

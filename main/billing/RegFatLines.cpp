@@ -27,43 +27,52 @@ Currency amountOf(const ds::DataSet* d, const char* column) {
   return f && !f->isNull() ? f->asCurrency() : Currency();
 }
 
-QString text(const db::Query& q, const char* column) {
-  const int i = q.columnIndex(QString::fromLatin1(column));
-  return i < 0 ? QString() : q.value(i).asString().trimmed();
-}
-Currency money(const db::Query& q, const char* column) {
-  const int i = q.columnIndex(QString::fromLatin1(column));
-  return i < 0 || q.value(i).isNull() ? Currency() : q.value(i).asCurrency();
-}
-int integer(const db::Query& q, const char* column) {
-  const int i = q.columnIndex(QString::fromLatin1(column));
-  return i < 0 ? 0 : q.value(i).asInteger();
-}
-QDate dateOf(const db::Query& q, const char* column) {
-  const int i = q.columnIndex(QString::fromLatin1(column));
-  return i < 0 || q.value(i).isNull() ? QDate() : q.value(i).asDate();
-}
+// The columns of the treatment query, looked up once per query.
+struct ClinicaColumns {
+  int dente, terapia, descrizione, prezzo, prezzosc, autoid, progressivo, tipo, dottore, convenzione, siglaconv,
+      prezzoConv, fatto, cartella, idfatt, data;
+  explicit ClinicaColumns(const db::Query& q) {
+    auto c = [&q](const char* n) { return q.columnIndex(QString::fromLatin1(n)); };
+    dente = c("DENTE"), terapia = c("TERAPIA"), descrizione = c("DESCRIZIONE"), prezzo = c("PREZZO"),
+    prezzosc = c("PREZZOSC"), autoid = c("AUTOID"), progressivo = c("PROGRESSIVO"), tipo = c("TIPO"),
+    dottore = c("DOTTORE"), convenzione = c("CONVENZIONE"), siglaconv = c("SIGLACONV"), prezzoConv = c("PREZZO_CONV"),
+    fatto = c("FATTO"), cartella = c("NUMERO_CARTELLA"), idfatt = c("IDFATT"), data = c("DATA");
+  }
+};
+
+QString text(const db::Query& q, int i) { return i < 0 ? QString() : q.value(i).asString().trimmed(); }
+Currency money(const db::Query& q, int i) { return i < 0 || q.value(i).isNull() ? Currency() : q.value(i).asCurrency(); }
+int integer(const db::Query& q, int i) { return i < 0 ? 0 : q.value(i).asInteger(); }
+QDate dateOf(const db::Query& q, int i) { return i < 0 || q.value(i).isNull() ? QDate() : q.value(i).asDate(); }
 
 // A treatment query's row as a list row.
-TListRow listRow(const db::Query& q) {
+TListRow listRow(const db::Query& q, const ClinicaColumns& c) {
   TListRow r;
-  r.Dente = text(q, "DENTE");
-  r.Terapia = text(q, "TERAPIA");
-  r.Descrizione = text(q, "DESCRIZIONE");
-  r.Prezzo = money(q, "PREZZO");
-  r.PrezzoSC = money(q, "PREZZOSC");
-  r.IDTer = integer(q, "AUTOID");
-  r.Progressivo = integer(q, "PROGRESSIVO");
-  r.Tipo = text(q, "TIPO");
-  r.Dottore = text(q, "DOTTORE");
-  r.Convenzione = text(q, "CONVENZIONE");
-  r.SIGLACONV = text(q, "SIGLACONV");
-  r.IMP_CONV = money(q, "PREZZO_CONV");
-  r.Fatto = text(q, "FATTO");
-  r.Cartella = integer(q, "NUMERO_CARTELLA");
-  r.IdFatt = integer(q, "IDFATT");
+  r.Dente = text(q, c.dente);
+  r.Terapia = text(q, c.terapia);
+  r.Descrizione = text(q, c.descrizione);
+  r.Prezzo = money(q, c.prezzo);
+  r.PrezzoSC = money(q, c.prezzosc);
+  r.IDTer = integer(q, c.autoid);
+  r.Progressivo = integer(q, c.progressivo);
+  r.Tipo = text(q, c.tipo);
+  r.Dottore = text(q, c.dottore);
+  r.Convenzione = text(q, c.convenzione);
+  r.SIGLACONV = text(q, c.siglaconv);
+  r.IMP_CONV = money(q, c.prezzoConv);
+  r.Fatto = text(q, c.fatto);
+  r.Cartella = integer(q, c.cartella);
+  r.IdFatt = integer(q, c.idfatt);
   return r;
 }
+
+// The fields of an in-memory table, looked up once per pass.
+struct Fields {
+  const ds::DataSet* d;
+  ds::Field& operator[](const char* n) const { return d->fieldByName(QString::fromLatin1(n)); }
+};
+QString trimmed(const ds::Field& f) { return f.asString().trimmed(); }
+Currency amount(const ds::Field& f) { return f.isNull() ? Currency() : f.asCurrency(); }
 
 }  // namespace
 
@@ -72,74 +81,99 @@ TListRow listRow(const db::Query& q) {
 QList<TListRow> TRegFatDlg::ListRows() const {
   QList<TListRow> out;
   ds::MemDataSet* t = kbmMemTableList;
+  const Fields f{t};
+  ds::Field &dente = f["Dente"], &terapia = f["Terapia"], &descr = f["Descrizione"], &prezzo = f["Prezzo"],
+            &prezzoSc = f["PrezzoSC"], &idTer = f["IDTer"], &prog = f["Progressivo"], &tipo = f["Tipo"],
+            &dottore = f["Dottore"], &conv = f["Convenzione"], &siglaConv = f["SIGLACONV"], &impConv = f["IMP_CONV"],
+            &fatto = f["Fatto"], &fatturare = f["Fatturare"], &studi = f["STUDISETT"], &conto = f["CONTO"],
+            &cartella = f["Cartella"], &idFatt = f["IdFatt"];
   for (t->first(); !t->eof(); t->next()) {
     TListRow r;
-    r.Dente = FieldText(t, "Dente");
-    r.Terapia = FieldText(t, "Terapia");
-    r.Descrizione = FieldText(t, "Descrizione");
-    r.Prezzo = amountOf(t, "Prezzo");
-    r.PrezzoSC = amountOf(t, "PrezzoSC");
-    r.IDTer = FieldInt(t, "IDTer");
-    r.Progressivo = FieldInt(t, "Progressivo");
-    r.Tipo = FieldText(t, "Tipo");
-    r.Dottore = FieldText(t, "Dottore");
-    r.Convenzione = FieldText(t, "Convenzione");
-    r.SIGLACONV = FieldText(t, "SIGLACONV");
-    r.IMP_CONV = amountOf(t, "IMP_CONV");
-    r.Fatto = FieldText(t, "Fatto");
-    r.Fatturare = FieldInt(t, "Fatturare");
-    r.STUDISETT = FieldText(t, "STUDISETT");
-    r.CONTO = FieldText(t, "CONTO");
-    r.Cartella = FieldInt(t, "Cartella");
-    r.IdFatt = FieldInt(t, "IdFatt");
+    r.Dente = trimmed(dente);
+    r.Terapia = trimmed(terapia);
+    r.Descrizione = trimmed(descr);
+    r.Prezzo = amount(prezzo);
+    r.PrezzoSC = amount(prezzoSc);
+    r.IDTer = idTer.asInteger();
+    r.Progressivo = prog.asInteger();
+    r.Tipo = trimmed(tipo);
+    r.Dottore = trimmed(dottore);
+    r.Convenzione = trimmed(conv);
+    r.SIGLACONV = trimmed(siglaConv);
+    r.IMP_CONV = amount(impConv);
+    r.Fatto = trimmed(fatto);
+    r.Fatturare = fatturare.asInteger();
+    r.STUDISETT = trimmed(studi);
+    r.CONTO = trimmed(conto);
+    r.Cartella = cartella.asInteger();
+    r.IdFatt = idFatt.asInteger();
     out << r;
   }
   return out;
 }
 
-static void appendListRow(ds::MemDataSet* t, const TListRow& r) {
-  t->append();
-  auto set = [t](const char* c, const QVariant& v) { t->fieldByName(QString::fromLatin1(c)).setValue(v); };
-  set("Dente", r.Dente);
-  set("Terapia", r.Terapia);
-  set("Descrizione", r.Descrizione);
-  set("Prezzo", QVariant::fromValue(r.Prezzo));
-  set("PrezzoSC", QVariant::fromValue(r.PrezzoSC));
-  set("IDTer", r.IDTer);
-  if (r.Progressivo != 0) set("Progressivo", r.Progressivo);
-  set("Tipo", r.Tipo);
-  set("Dottore", r.Dottore);
-  set("Convenzione", r.Convenzione);
-  set("SIGLACONV", r.SIGLACONV);
-  set("IMP_CONV", QVariant::fromValue(r.IMP_CONV));
-  set("Fatto", r.Fatto);
-  set("Fatturare", r.Fatturare);
-  set("STUDISETT", r.STUDISETT);
-  set("CONTO", r.CONTO);
-  set("Cartella", r.Cartella);
-  set("IdFatt", int(r.IdFatt));
-  t->post();
+static void appendListRows(ds::MemDataSet* t, const QList<TListRow>& rows) {
+  const Fields f{t};
+  ds::Field &dente = f["Dente"], &terapia = f["Terapia"], &descr = f["Descrizione"], &prezzo = f["Prezzo"],
+            &prezzoSc = f["PrezzoSC"], &idTer = f["IDTer"], &prog = f["Progressivo"], &tipo = f["Tipo"],
+            &dottore = f["Dottore"], &conv = f["Convenzione"], &siglaConv = f["SIGLACONV"], &impConv = f["IMP_CONV"],
+            &fatto = f["Fatto"], &fatturare = f["Fatturare"], &studi = f["STUDISETT"], &conto = f["CONTO"],
+            &cartella = f["Cartella"], &idFatt = f["IdFatt"];
+  t->disableControls();
+  for (const TListRow& r : rows) {
+    t->append();
+    dente.setAsString(r.Dente);
+    terapia.setAsString(r.Terapia);
+    descr.setAsString(r.Descrizione);
+    prezzo.setAsCurrency(r.Prezzo);
+    prezzoSc.setAsCurrency(r.PrezzoSC);
+    idTer.setAsInteger(r.IDTer);
+    if (r.Progressivo != 0) prog.setAsInteger(r.Progressivo);
+    tipo.setAsString(r.Tipo);
+    dottore.setAsString(r.Dottore);
+    conv.setAsString(r.Convenzione);
+    siglaConv.setAsString(r.SIGLACONV);
+    impConv.setAsCurrency(r.IMP_CONV);
+    fatto.setAsString(r.Fatto);
+    fatturare.setAsInteger(r.Fatturare);
+    studi.setAsString(r.STUDISETT);
+    conto.setAsString(r.CONTO);
+    cartella.setAsInteger(r.Cartella);
+    idFatt.setAsInteger(int(r.IdFatt));
+    t->post();
+  }
+  t->enableControls();
 }
+
+struct LineFields {
+  ds::Field &q, &terapia, &descr, &prezzo, &prInternal, &manual, &idTer, &prog, &dottore, &siglaConv, &conv, &studi,
+      &conto, &prezzoConv;
+  explicit LineFields(const Fields& f)
+      : q(f["Q"]), terapia(f["Terapia"]), descr(f["Descrizione"]), prezzo(f["Prezzo"]), prInternal(f["PrInternal"]),
+        manual(f["Manual"]), idTer(f["IDTer"]), prog(f["Progressivo"]), dottore(f["DOTTORE"]), siglaConv(f["SIGLACONV"]),
+        conv(f["Convenzione"]), studi(f["STUDISETT"]), conto(f["CONTO"]), prezzoConv(f["prezzo_conv"]) {}
+};
 
 QList<TLine> TRegFatDlg::Lines() const {
   QList<TLine> out;
   ds::MemDataSet* t = kbmMemTable1;
+  const LineFields f(Fields{t});
   for (t->first(); !t->eof(); t->next()) {
     TLine l;
-    if (!t->fieldByName(QStringLiteral("Q")).isNull()) l.Q = FieldInt(t, "Q");
-    l.Terapia = FieldText(t, "Terapia");
-    l.Descrizione = t->fieldByName(QStringLiteral("Descrizione")).asString();
-    if (!t->fieldByName(QStringLiteral("Prezzo")).isNull()) l.Prezzo = amountOf(t, "Prezzo");
-    l.PrInternal = amountOf(t, "PrInternal");
-    l.Manual = FieldInt(t, "Manual");
-    l.IDTer = FieldInt(t, "IDTer");
-    l.Progressivo = FieldInt(t, "Progressivo");
-    l.DOTTORE = FieldText(t, "DOTTORE");
-    l.SIGLACONV = FieldText(t, "SIGLACONV");
-    l.Convenzione = FieldText(t, "Convenzione");
-    l.STUDISETT = FieldText(t, "STUDISETT");
-    l.CONTO = FieldText(t, "CONTO");
-    l.prezzo_conv = amountOf(t, "prezzo_conv");
+    if (!f.q.isNull()) l.Q = f.q.asInteger();
+    l.Terapia = trimmed(f.terapia);
+    l.Descrizione = f.descr.asString();
+    if (!f.prezzo.isNull()) l.Prezzo = f.prezzo.asCurrency();
+    l.PrInternal = amount(f.prInternal);
+    l.Manual = f.manual.asInteger();
+    l.IDTer = f.idTer.asInteger();
+    l.Progressivo = f.prog.asInteger();
+    l.DOTTORE = trimmed(f.dottore);
+    l.SIGLACONV = trimmed(f.siglaConv);
+    l.Convenzione = trimmed(f.conv);
+    l.STUDISETT = trimmed(f.studi);
+    l.CONTO = trimmed(f.conto);
+    l.prezzo_conv = amount(f.prezzoConv);
     out << l;
   }
   return out;
@@ -149,25 +183,25 @@ void TRegFatDlg::SetLines(const QList<TLine>& lines) {
   const bool was = isAuto;
   isAuto = true;
   ds::MemDataSet* t = kbmMemTable1;
+  const LineFields f(Fields{t});
   t->disableControls();
   t->emptyTable();
   for (const TLine& l : lines) {
     t->append();
-    auto set = [t](const char* c, const QVariant& v) { t->fieldByName(QString::fromLatin1(c)).setValue(v); };
-    set("Q", l.Q ? QVariant(*l.Q) : QVariant());
-    set("Terapia", l.Terapia.left(8));
-    set("Descrizione", l.Descrizione.left(80));  // the stored line's width
-    set("Prezzo", l.Prezzo ? QVariant::fromValue(*l.Prezzo) : QVariant());
-    set("PrInternal", QVariant::fromValue(l.PrInternal));
-    set("Manual", l.Manual);
-    set("IDTer", l.IDTer ? QVariant(l.IDTer) : QVariant());
-    set("Progressivo", l.Progressivo);
-    set("DOTTORE", l.DOTTORE);
-    set("SIGLACONV", l.SIGLACONV);
-    set("Convenzione", l.Convenzione);
-    set("STUDISETT", l.STUDISETT);
-    set("CONTO", l.CONTO);
-    set("prezzo_conv", QVariant::fromValue(l.prezzo_conv));
+    f.q.setValue(l.Q ? QVariant(*l.Q) : QVariant());
+    f.terapia.setAsString(l.Terapia.left(8));
+    f.descr.setAsString(l.Descrizione.left(80));  // the stored line's width
+    f.prezzo.setValue(l.Prezzo ? QVariant::fromValue(*l.Prezzo) : QVariant());
+    f.prInternal.setAsCurrency(l.PrInternal);
+    f.manual.setAsInteger(l.Manual);
+    f.idTer.setValue(l.IDTer ? QVariant(l.IDTer) : QVariant());
+    f.prog.setAsInteger(l.Progressivo);
+    f.dottore.setAsString(l.DOTTORE);
+    f.siglaConv.setAsString(l.SIGLACONV);
+    f.conv.setAsString(l.Convenzione);
+    f.studi.setAsString(l.STUDISETT);
+    f.conto.setAsString(l.CONTO);
+    f.prezzoConv.setAsCurrency(l.prezzo_conv);
     t->post();
   }
   t->enableControls();
@@ -196,11 +230,24 @@ void TRegFatDlg::BindLinesEvents() {
 
 // --- the treatment list
 
-void TRegFatDlg::TypeColumns(TListRow& r) const {
-  ds::SqlDataSet* types = dm->IBDSTipologie;
-  if (!types->active() || r.Tipo.isEmpty() || !types->locate(QStringLiteral("SIGLA"), r.Tipo)) return;
-  if (isStudiSett) r.STUDISETT = FieldText(types, "STUDIOSETTORE");
-  if (isSuddConti) r.CONTO = FieldText(types, "CONTO");
+void TRegFatDlg::TypeColumns(TListRow& r) {
+  if (r.Tipo.isEmpty()) return;
+  if (m_types.isEmpty()) {
+    // The treatment types, read once: sector-study code, account, description.
+    ds::SqlDataSet* types = dm->IBDSTipologie;
+    if (types->active()) {
+      const ds::Bookmark here = types->bookmark();
+      for (types->first(); !types->eof(); types->next())
+        m_types.insert(FieldText(types, "SIGLA"),
+                       {FieldText(types, "STUDIOSETTORE"), FieldText(types, "CONTO"), FieldText(types, "DESCRIZIONE")});
+      if (types->bookmarkValid(here)) types->gotoBookmark(here);
+    }
+    if (m_types.isEmpty()) m_types.insert(QString(), {});  // read, none found
+  }
+  const auto it = m_types.constFind(r.Tipo);
+  if (it == m_types.constEnd()) return;
+  if (isStudiSett) r.STUDISETT = it->studioSettore;
+  if (isSuddConti) r.CONTO = it->conto;
 }
 
 void TRegFatDlg::ReadTreatments(const std::function<void(db::Database*, db::Transaction*)>& work) {
@@ -232,6 +279,7 @@ void TRegFatDlg::CreaElenco() {
   }
   const int folder = FieldInt(dm->IBCart, "NUMERO_CARTELLA");
   const int patient = FieldInt(dm->IBCart, "CODICE_CLIENTE");
+  QList<TListRow> read;
   ReadTreatments([&](db::Database* database, db::Transaction* trp) {
     db::Transaction& tr = *trp;
     // The folder's last balance invoice of this heading.
@@ -248,7 +296,7 @@ void TRegFatDlg::CreaElenco() {
       q.execute();
       if (q.next()) {
         foundSaldo = true;
-        dataLastSaldo = dateOf(q, "DATA");
+        dataLastSaldo = dateOf(q, q.columnIndex(QStringLiteral("DATA")));
         MemTablePrevGen->edit();
         MemTablePrevGen->fieldByName(QStringLiteral("Importo")).setAsCurrency(amountOf(dm->IBCart, "SALDOPARZIALE"));
         MemTablePrevGen->post();
@@ -285,10 +333,12 @@ void TRegFatDlg::CreaElenco() {
                               ? dm->IBImpCont->fieldByName(QStringLiteral("DATAMIN_PREST_FAT")).asDate()
                               : QDate();
     bool minTold = false;
+    const ClinicaColumns cols(q);
+    const int self = FieldInt(m_fat, "AUTOID");
     while (q.next()) {
-      const QDate data = dateOf(q, "DATA");
+      const QDate data = dateOf(q, cols.data);
       if (dm->ps.datainit.isValid() && data.isValid() && data < dm->ps.datainit.date()) continue;
-      TListRow r = listRow(q);
+      TListRow r = listRow(q, cols);
       if (r.IdFatt == -10000) ui::showMessage(r.Terapia + QStringLiteral(" da fatturare con Iva"));
       if (minDate.isValid() && data.isValid() && data < minDate && !minTold) {
         minTold = true;
@@ -296,13 +346,14 @@ void TRegFatDlg::CreaElenco() {
                         minDate.toString(QStringLiteral("dd/MM/yyyy")));
       }
       r.Fatturare = showAllPrest == 2 && r.IdFatt != 0 && r.IdFatt != -10000 &&
-                            !(m_riemetti && r.IdFatt == FieldInt(m_fat, "AUTOID"))
+                            !(m_riemetti && r.IdFatt == self)
                         ? 0
                         : 1;
       TypeColumns(r);
-      appendListRow(kbmMemTableList, r);
+      read << r;
     }
   });
+  appendListRows(kbmMemTableList, read);  // also the rows read before a failure
   if (kind == QLatin1String("M")) {
     SetLines({});
     DBSumListEx1SumListChanged();
@@ -332,6 +383,7 @@ void TRegFatDlg::CreaDaPagamento() {
     dxDBImageTipoFat->setCurrentIndex(dxDBImageTipoFat->findData(QStringLiteral("P")));
   }
   kbmMemTableList->emptyTable();
+  QList<TListRow> read;
   ReadTreatments([&](db::Database* database, db::Transaction* tr) {
     db::Query q(database, tr);
     q.setSQL(QStringLiteral("select * from CLINICA where CODICE_CLIENTE = :CODICE_CLIENTE and NUMERO_CARTELLA = "
@@ -340,17 +392,19 @@ void TRegFatDlg::CreaDaPagamento() {
     q.bind(QStringLiteral("NUMERO_CARTELLA"), FieldInt(dm->IBCart, "NUMERO_CARTELLA"));
     q.bind(QStringLiteral("IDPag"), FieldInt(pag, "AUTOID"));
     q.execute();
+    const ClinicaColumns cols(q);
     while (q.next()) {
-      TListRow r = listRow(q);
-      const QDate data = dateOf(q, "DATA");
+      TListRow r = listRow(q, cols);
+      const QDate data = dateOf(q, cols.data);
       if (PRESTNULLE != QLatin1String("1") && r.Prezzo.isZero()) continue;
       if (dm->ps.datainit.isValid() && data.isValid() && data < dm->ps.datainit.date()) continue;
       r.Progressivo = 0;
       r.Fatturare = 1;
       TypeColumns(r);
-      appendListRow(kbmMemTableList, r);
+      read << r;
     }
   });
+  appendListRows(kbmMemTableList, read);
   CreaLinee();
 }
 
@@ -373,9 +427,11 @@ void TRegFatDlg::CreaLinee() {
   s.studiSett = isStudiSett;
   s.suddConti = isSuddConti;
   s.discountText = LoadLocalizedString(45023);
-  ds::SqlDataSet* types = dm->IBDSTipologie;
-  if (types->active())
-    for (types->first(); !types->eof(); types->next()) s.typeDescr.insert(FieldText(types, "SIGLA"), FieldText(types, "DESCRIZIONE"));
+  TListRow probe;
+  probe.Tipo = QStringLiteral(" ");
+  TypeColumns(probe);  // the types read
+  for (auto it = m_types.constBegin(); it != m_types.constEnd(); ++it)
+    if (!it.key().isEmpty()) s.typeDescr.insert(it.key(), it->descrizione);
   s.suddivisiPerc = suddivisiPerc;
   s.opIntest = OpIntest;
   s.opPerc = opPerc;
