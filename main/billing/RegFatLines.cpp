@@ -78,68 +78,68 @@ Currency amount(const ds::Field& f) { return f.isNull() ? Currency() : f.asCurre
 
 // --- the tables as rule values
 
+struct ListFields {
+  ds::Field &dente, &terapia, &descr, &prezzo, &prezzoSc, &idTer, &prog, &tipo, &dottore, &conv, &siglaConv, &impConv,
+      &fatto, &fatturare, &studi, &conto, &cartella, &idFatt;
+  explicit ListFields(const Fields& f)
+      : dente(f["Dente"]), terapia(f["Terapia"]), descr(f["Descrizione"]), prezzo(f["Prezzo"]), prezzoSc(f["PrezzoSC"]),
+        idTer(f["IDTer"]), prog(f["Progressivo"]), tipo(f["Tipo"]), dottore(f["Dottore"]), conv(f["Convenzione"]),
+        siglaConv(f["SIGLACONV"]), impConv(f["IMP_CONV"]), fatto(f["Fatto"]), fatturare(f["Fatturare"]),
+        studi(f["STUDISETT"]), conto(f["CONTO"]), cartella(f["Cartella"]), idFatt(f["IdFatt"]) {}
+};
+
 QList<TListRow> TRegFatDlg::ListRows() const {
   QList<TListRow> out;
   ds::MemDataSet* t = kbmMemTableList;
-  const Fields f{t};
-  ds::Field &dente = f["Dente"], &terapia = f["Terapia"], &descr = f["Descrizione"], &prezzo = f["Prezzo"],
-            &prezzoSc = f["PrezzoSC"], &idTer = f["IDTer"], &prog = f["Progressivo"], &tipo = f["Tipo"],
-            &dottore = f["Dottore"], &conv = f["Convenzione"], &siglaConv = f["SIGLACONV"], &impConv = f["IMP_CONV"],
-            &fatto = f["Fatto"], &fatturare = f["Fatturare"], &studi = f["STUDISETT"], &conto = f["CONTO"],
-            &cartella = f["Cartella"], &idFatt = f["IdFatt"];
+  const ListFields f(Fields{t});
   for (t->first(); !t->eof(); t->next()) {
     TListRow r;
-    r.Dente = trimmed(dente);
-    r.Terapia = trimmed(terapia);
-    r.Descrizione = trimmed(descr);
-    r.Prezzo = amount(prezzo);
-    r.PrezzoSC = amount(prezzoSc);
-    r.IDTer = idTer.asInteger();
-    r.Progressivo = prog.asInteger();
-    r.Tipo = trimmed(tipo);
-    r.Dottore = trimmed(dottore);
-    r.Convenzione = trimmed(conv);
-    r.SIGLACONV = trimmed(siglaConv);
-    r.IMP_CONV = amount(impConv);
-    r.Fatto = trimmed(fatto);
-    r.Fatturare = fatturare.asInteger();
-    r.STUDISETT = trimmed(studi);
-    r.CONTO = trimmed(conto);
-    r.Cartella = cartella.asInteger();
-    r.IdFatt = idFatt.asInteger();
+    r.Dente = trimmed(f.dente);
+    r.Terapia = trimmed(f.terapia);
+    r.Descrizione = trimmed(f.descr);
+    r.Prezzo = amount(f.prezzo);
+    r.PrezzoSC = amount(f.prezzoSc);
+    r.IDTer = f.idTer.asInteger();
+    r.Progressivo = f.prog.asInteger();
+    r.Tipo = trimmed(f.tipo);
+    r.Dottore = trimmed(f.dottore);
+    r.Convenzione = trimmed(f.conv);
+    r.SIGLACONV = trimmed(f.siglaConv);
+    r.IMP_CONV = amount(f.impConv);
+    r.Fatto = trimmed(f.fatto);
+    r.Fatturare = f.fatturare.asInteger();
+    r.STUDISETT = trimmed(f.studi);
+    r.CONTO = trimmed(f.conto);
+    r.Cartella = f.cartella.asInteger();
+    r.IdFatt = f.idFatt.asInteger();
     out << r;
   }
   return out;
 }
 
 static void appendListRows(ds::MemDataSet* t, const QList<TListRow>& rows) {
-  const Fields f{t};
-  ds::Field &dente = f["Dente"], &terapia = f["Terapia"], &descr = f["Descrizione"], &prezzo = f["Prezzo"],
-            &prezzoSc = f["PrezzoSC"], &idTer = f["IDTer"], &prog = f["Progressivo"], &tipo = f["Tipo"],
-            &dottore = f["Dottore"], &conv = f["Convenzione"], &siglaConv = f["SIGLACONV"], &impConv = f["IMP_CONV"],
-            &fatto = f["Fatto"], &fatturare = f["Fatturare"], &studi = f["STUDISETT"], &conto = f["CONTO"],
-            &cartella = f["Cartella"], &idFatt = f["IdFatt"];
+  const ListFields f(Fields{t});
   t->disableControls();
   for (const TListRow& r : rows) {
     t->append();
-    dente.setAsString(r.Dente);
-    terapia.setAsString(r.Terapia);
-    descr.setAsString(r.Descrizione);
-    prezzo.setAsCurrency(r.Prezzo);
-    prezzoSc.setAsCurrency(r.PrezzoSC);
-    idTer.setAsInteger(r.IDTer);
-    if (r.Progressivo != 0) prog.setAsInteger(r.Progressivo);
-    tipo.setAsString(r.Tipo);
-    dottore.setAsString(r.Dottore);
-    conv.setAsString(r.Convenzione);
-    siglaConv.setAsString(r.SIGLACONV);
-    impConv.setAsCurrency(r.IMP_CONV);
-    fatto.setAsString(r.Fatto);
-    fatturare.setAsInteger(r.Fatturare);
-    studi.setAsString(r.STUDISETT);
-    conto.setAsString(r.CONTO);
-    cartella.setAsInteger(r.Cartella);
-    idFatt.setAsInteger(int(r.IdFatt));
+    f.dente.setAsString(r.Dente);
+    f.terapia.setAsString(r.Terapia);
+    f.descr.setAsString(r.Descrizione);
+    f.prezzo.setAsCurrency(r.Prezzo);
+    f.prezzoSc.setAsCurrency(r.PrezzoSC);
+    f.idTer.setAsInteger(r.IDTer);
+    if (r.Progressivo != 0) f.prog.setAsInteger(r.Progressivo);
+    f.tipo.setAsString(r.Tipo);
+    f.dottore.setAsString(r.Dottore);
+    f.conv.setAsString(r.Convenzione);
+    f.siglaConv.setAsString(r.SIGLACONV);
+    f.impConv.setAsCurrency(r.IMP_CONV);
+    f.fatto.setAsString(r.Fatto);
+    f.fatturare.setAsInteger(r.Fatturare);
+    f.studi.setAsString(r.STUDISETT);
+    f.conto.setAsString(r.CONTO);
+    f.cartella.setAsInteger(r.Cartella);
+    f.idFatt.setAsInteger(int(r.IdFatt));
     t->post();
   }
   t->enableControls();
