@@ -21,6 +21,7 @@
 #include "DMCltFields.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"
+#include "FbDatabase.h"
 #include "FieldBinder.h"
 #include "dbNameUtils.h"
 #include "PropertyGrid.h"
@@ -319,12 +320,13 @@ void TRegFatDlg::BuildWindow() {
   // dialog, the settings dialog, treatment selection, price-list lines, multiple
   // invoicing, the insurer-share dialog, advance amounts, stamp identifier, holder search).
   m_waiting = {ButtonImpostazioni, ButtonSeleziona, ButtonListino, ButtonPercOp, ButtonImpConv,
-               ButtonImportoDaFatturare, ButtonMarcaBollo, ButtonSelIntest, cxDBConvManuale};
+               ButtonImportoDaFatturare, ButtonMarcaBollo, cxDBConvManuale};
   for (QWidget* w : m_waiting) w->setVisible(false);
 
   connect(ButtonOk, &QPushButton::clicked, this, &TRegFatDlg::Ok);
   connect(ButtonAnnulla, &QPushButton::clicked, this, &TRegFatDlg::Annulla);
   connect(ButtonRiemetti, &QPushButton::clicked, this, &TRegFatDlg::Riemetti);
+  connect(ButtonSelIntest, &QPushButton::clicked, this, &TRegFatDlg::SelezionaIntestatario);
   connect(ButtonModificaManuale, &QPushButton::clicked, this, &TRegFatDlg::ModificaManuale);
   connect(ButtonAggiungi, &QPushButton::clicked, this, [this] { AggiungiLinea(false); });
   connect(ButtonInserisci, &QPushButton::clicked, this, [this] { AggiungiLinea(true); });
@@ -669,6 +671,52 @@ void TRegFatDlg::closeEvent(QCloseEvent* e) {
   // The window's close box is "Annulla".
   e->ignore();
   Annulla();
+}
+
+void TRegFatDlg::reject() { Annulla(); }
+
+void TRegFatDlg::SelezionaIntestatario() {
+  if (!DMDialogs().SearchAn) {
+    WriteLogLine(QStringLiteral("Ricerca anagrafica: servizio non ancora disponibile"), QStringLiteral("messaggi"));
+    return;
+  }
+  auto search = DMDialogs().SearchAn();
+  search->HideApplica();
+  if (!search->Execute()) return;
+  const int id = search->ID(), file = search->IDFile();
+  if (id < 0 || file < 0 || file >= int(dm->listDB.size()) || !dm->listDB[file]) return;
+  // The patient's own data file, opened for the read when it was closed.
+  db::Database& d = *dm->listDB[file];
+  const bool wasOpen = d.connected();
+  QStringList values;
+  static const char* const Columns[] = {"COGNOME", "NOME", "INDIRIZZO", "CAP", "CITTA", "PROVINCIA", "CF"};
+  try {
+    if (!wasOpen) d.open();
+    db::Transaction tr(&d);
+    tr.setParams({"read_committed", "rec_version", "nowait", "read"});
+    tr.start();
+    db::Query q(&d, &tr);
+    q.setSQL(QStringLiteral("select COGNOME, NOME, INDIRIZZO, CAP, CITTA, PROVINCIA, CF from ANAGRAFICA where "
+                            "CODICE_CLIENTE = :ID"));
+    q.bind(QStringLiteral("ID"), id);
+    q.execute();
+    if (q.next())
+      for (int i = 0; i < 7; ++i) values << q.value(i).asString().trimmed();
+    q.close();
+    tr.commit();
+  } catch (const std::exception& e) {
+    ui::error(ds::errorText(e));
+  }
+  if (!wasOpen && d.connected()) d.close();
+  if (values.size() != 7) return;
+  if (!m_fat->isEditing()) m_fat->edit();
+  for (int i = 0; i < 7; ++i) {
+    ds::Field* f = m_fat->findField(QString::fromLatin1(Columns[i]));
+    if (!f) continue;
+    const QString v = i == 6 ? values[i].toUpper() : values[i];
+    f->setAsString(f->size() > 0 ? v.left(f->size()) : v);
+  }
+  if (FieldText(m_fat, "PARENTELA").isEmpty()) SetColumn(*m_fat, "PARENTELA", QStringLiteral(" "));
 }
 
 // --- heading and kind

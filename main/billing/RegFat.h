@@ -133,11 +133,13 @@ public:
   void Annulla();
   void Riemetti();
   void ModificaManuale();
+  void SelezionaIntestatario();  // holder "Seleziona": the holder taken from another patient
   // Treatments that could not be linked at the last save (invoiced elsewhere meanwhile).
   QStringList NonCollegate;
 
 protected:
   void closeEvent(class QCloseEvent* e) override;
+  void reject() override;  // Esc: as "Annulla"
 
 private:
   TDMClt* dm;

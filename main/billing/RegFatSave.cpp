@@ -377,7 +377,7 @@ void TRegFatDlg::Annulla() {
     dm->ActivateReport(QString(), 0, nullptr, nullptr, nullptr);
   } catch (const std::exception&) {
   }
-  reject();
+  QDialog::reject();
 }
 
 void TRegFatDlg::Riemetti() {

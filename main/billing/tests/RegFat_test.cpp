@@ -458,4 +458,29 @@ TEST_F(RegFat, RightsAndAHealthServiceTransmissionLockTheEditor) {
   EXPECT_TRUE(stsCaption);
 }
 
+TEST_F(RegFat, TheHolderIsTakenFromAnotherPatient) {
+  sql("insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, CF, INDIRIZZO, CAP, CITTA, PROVINCIA) "
+      "values (13, 'VERDI', 'ANNA', 'B13', 0, 'vrdnna80a41h501x', 'Via Roma 1', '00100', 'Roma', 'RM')");
+  struct Search : ISearchAnDialog {
+    void HideApplica() override {}
+    void AppendCaption(const QString&) override {}
+    void SetVisual(bool) override {}
+    void ShowTutti() override {}
+    bool Execute() override { return true; }
+    int ID() const override { return 13; }
+    int IDFile() const override { return 0; }
+    QString CurNom() const override { return "VERDI ANNA"; }
+  };
+  DMDialogs().SearchAn = [] { return std::make_unique<Search>(); };
+  start();
+  ASSERT_TRUE(newInvoice([&](TRegFatDlg& d) {
+    d.CheckBoxPag->setChecked(false);
+    d.ButtonSelIntest->click();
+    d.ButtonOk->click();
+  })) << promptTexts();
+  EXPECT_EQ(rows("select COGNOME, NOME, INDIRIZZO, CAP, CITTA, PROVINCIA, CF, '[' || PARENTELA || ']' from CONTAB where "
+                 "TIPO = 1 and INTESTAZIONE = 'H1'"),
+            QStringList{"VERDI|ANNA|Via Roma 1|00100|Roma|RM|VRDNNA80A41H501X|[ ]"});
+}
+
 }  // namespace
