@@ -601,9 +601,8 @@ void TRegFatDlg::BolloClicked() {
 }
 
 void TRegFatDlg::ScontaBolloClicked() {
-  const int price = m_linesModel->columnOf(QStringLiteral("Prezzo"));
+  // Prices are typed only while no stamp is absorbed into them.
   if (ds::Field* f = kbmMemTable1->findField(QStringLiteral("Prezzo"))) f->setReadOnly(CheckBoxScontaBollo->isChecked());
-  Q_UNUSED(price);
   DBSumListEx1SumListChanged();  // an absorbed stamp goes back first, then is taken again or not
 }
 

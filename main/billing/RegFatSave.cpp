@@ -258,9 +258,8 @@ bool TRegFatDlg::SalvaFattura() {
 void TRegFatDlg::Ok() {
   if (FieldText(dm->IBImpCont, "NUMFATT_BEFOREPOST") == QLatin1String("1"))
     WriteNumberingLog(QStringLiteral("Cliccato Ok da ") + dm->RecOpState().Sigla, QStringLiteral("numfatt"));
-  const bool wasNew = isNuova;
   // 2. multiple invoicing under way
-  if (wasNew && !isAvviso && ApriMulti && kbmMemTableIntest->active() &&
+  if (isNuova && !isAvviso && ApriMulti && kbmMemTableIntest->active() &&
       kbmMemTableIntest->locate(QStringLiteral("SIGLA"), curIntest) && !amountOf(kbmMemTableIntest, "Importo").isZero() &&
       !ui::confirm(QStringLiteral("Attenzione: c'è una fatturazione multipla. Per emettere tutte le fatture cliccare sul "
                                   "bottone Salva di Multifatturazione.\r\nVuoi Continuare emettendo solo una fattura?")))
@@ -276,7 +275,6 @@ void TRegFatDlg::Ok() {
     } catch (const std::exception& e) {
       ui::error(ds::errorText(e));
     }
-    Q_UNUSED(wasNew);
   }
   try {
     dm->ActivateReport(QString(), 0, nullptr, nullptr, nullptr);
