@@ -438,6 +438,8 @@ void TRegFatDlg::ShowConIvaCaption() {
 void TRegFatDlg::SetStampBoxes(bool) {
   CheckBoxBollo->setChecked(FieldInt(dm->IBImpCont, "NOBOLLO") == 0);
   CheckBoxScontaBollo->setChecked(FieldText(dm->IBImpCont, "SCONTABOLLO") == QLatin1String("1"));
+  // Prices are typed only while no stamp is absorbed into them.
+  kbmMemTable1->fieldByName(QStringLiteral("Prezzo")).setReadOnly(CheckBoxScontaBollo->isChecked());
 }
 
 void TRegFatDlg::ShowPagataRule() {
@@ -799,7 +801,10 @@ void TRegFatDlg::CambiaTipoFat(const QString& kind) {
   SetColumn(*m_fat, "IMPORTO_ARROT", QVariant());
   const bool manual = kind == QLatin1String("M");
   CheckBoxScontaBollo->setEnabled(!manual);
-  if (manual) CheckBoxScontaBollo->setChecked(false);
+  if (manual) {
+    CheckBoxScontaBollo->setChecked(false);
+    kbmMemTable1->fieldByName(QStringLiteral("Prezzo")).setReadOnly(false);
+  }
   if (kind == QLatin1String("S") && amountOf(dm->IBCart, "CUREMATURATE") != amountOf(dm->IBCart, "PREVENTIVO")) {
     const ui::Button b = ui::messageDlg(
         QStringLiteral("Fatturazione a saldo\nSì: Solo le prestazioni fatte fino ad ora\nNo: Tutte le prestazioni, anche "
