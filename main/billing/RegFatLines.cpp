@@ -184,6 +184,9 @@ void TRegFatDlg::SetLines(const QList<TLine>& lines) {
   isAuto = true;
   ds::MemDataSet* t = kbmMemTable1;
   const LineFields f(Fields{t});
+  // The program writes prices also while the user may not (the stamp absorbed).
+  const bool priceLocked = f.prezzo.isReadOnly();
+  f.prezzo.setReadOnly(false);
   t->disableControls();
   t->emptyTable();
   for (const TLine& l : lines) {
@@ -205,6 +208,7 @@ void TRegFatDlg::SetLines(const QList<TLine>& lines) {
     t->post();
   }
   t->enableControls();
+  f.prezzo.setReadOnly(priceLocked);
   t->first();
   isAuto = was;
 }

@@ -126,6 +126,22 @@ TEST_F(RegFat, ANewInvoiceBillsTheDoneTreatmentsLinksThemInTheirFoldersAndIsPaid
   EXPECT_EQ(rows("select IMPORTO, IMPORTO_TASSE, NUMERO from CONTAB where TIPO = 0"), QStringList{"270|2|1"});
 }
 
+TEST_F(RegFat, TheStampAbsorbedIntoTheFirstLineIsStoredWithTheInvoice) {
+  cfg("update IMP_CONTAB set SCONTABOLLO = '1'");
+  start();
+  QStringList shownLines;
+  ASSERT_TRUE(newInvoice([&](TRegFatDlg& d) {
+    d.CheckBoxPag->setChecked(false);
+    shownLines = lines(d);
+    EXPECT_EQ(d.LabelTot->text(), "180,00");
+    d.ButtonOk->click();
+  })) << promptTexts();
+  EXPECT_EQ(shownLines, (QStringList{"Otturazione su 16|98,00", "Igiene su 21|50,00", "Sbiancamento|30,00"}));
+  EXPECT_EQ(rows("select IMPORTO, IMPORTO_TASSE, IMPORTO_ARROT from CONTAB where TIPO = 1 and INTESTAZIONE = 'H1'"),
+            QStringList{"178|2|-2"});
+  EXPECT_EQ(one("select PREZZO from DETTAGLIOFAT where PROGRESSIVO = 1"), "98");
+}
+
 TEST_F(RegFat, ATreatmentInvoicedMeanwhileElsewhereIsNamedAndKeepsItsInvoice) {
   start();
   const bool ok = newInvoice([&](TRegFatDlg& d) {
