@@ -4,6 +4,7 @@
 #include "DepositoDati.h"
 #include "MainContab.h"
 #include "RegPagDlg.h"
+#include "RegFat.h"
 
 TAnagrafFornDlg::TAnagrafFornDlg(QWidget* parent) : TAnagrafDlg(parent) {
   setObjectName(QStringLiteral("AnagrafFornDlg"));
@@ -31,4 +32,5 @@ void RegisterBillingDialogs() {
   RegisterDepositDialogs();
   RegisterContabWindow();
   RegisterPaymentDialogs();
+  RegisterRegFatDialog();
 }

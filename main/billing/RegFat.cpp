@@ -1,0 +1,850 @@
+// The invoice editor's window: its controls, the opening steps, the fiscal heading
+// and the invoice kind. Lines and totals: RegFatLines.cpp; closing: RegFatSave.cpp.
+#include "RegFat.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDomDocument>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "DMClt.h"
+#include "DMCltFields.h"
+#include "DMDialogs.h"
+#include "DataSetModel.h"
+#include "FbDatabase.h"
+#include "FieldBinder.h"
+#include "dbNameUtils.h"
+#include "PropertyGrid.h"
+#include "LogFile.h"
+#include "MemDataSet.h"
+#include "Prompter.h"
+#include "QsLocale.h"
+#include "RecOp.h"
+#include "SqlDataSet.h"
+#include "UserRegistry.h"
+
+namespace {
+
+const QString LumetraKey = QStringLiteral("\\software\\quor software\\lumetra");
+
+Currency amountOf(const ds::DataSet* d, const char* column) {
+  ds::Field* f = d && d->active() ? d->findField(QString::fromLatin1(column)) : nullptr;
+  return f && !f->isNull() ? f->asCurrency() : Currency();
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setAutoDefault(false);
+  return b;
+}
+
+QCheckBox* check(QWidget* parent, const char* name, const QString& caption) {
+  auto* c = new QCheckBox(caption, parent);
+  c->setObjectName(QString::fromLatin1(name));
+  return c;
+}
+
+QComboBox* combo(QWidget* parent, const char* name, const QStringList& items) {
+  auto* c = new QComboBox(parent);
+  c->setObjectName(QString::fromLatin1(name));
+  c->addItems(items);
+  return c;
+}
+
+}  // namespace
+
+TRegFatDlg::TRegFatDlg(ds::SqlDataSet* invoices, QWidget* parent) : QDialog(parent), dm(DMClt), m_fat(invoices) {
+  setObjectName(QStringLiteral("RegFatDlg"));
+  setWindowTitle(QStringLiteral("Fattura"));
+  BuildTables();
+  BuildWindow();
+  Opening();
+}
+
+TRegFatDlg::~TRegFatDlg() = default;
+
+void TRegFatDlg::BuildTables() {
+  auto mem = [this](const char* name) {
+    auto* m = new ds::MemDataSet(this);
+    m->setName(QString::fromLatin1(name));
+    return m;
+  };
+  using ds::FieldType;
+  kbmMemTableList = mem("kbmMemTableList");
+  for (auto [n, t] : {std::pair{"Dente", FieldType::String}, {"Terapia", FieldType::String}, {"Descrizione", FieldType::String},
+                      {"Prezzo", FieldType::Currency}, {"PrezzoSC", FieldType::Currency}, {"IDTer", FieldType::Integer},
+                      {"Progressivo", FieldType::Integer}, {"Tipo", FieldType::String}, {"Dottore", FieldType::String},
+                      {"Convenzione", FieldType::String}, {"SIGLACONV", FieldType::String}, {"IMP_CONV", FieldType::Currency},
+                      {"Fatto", FieldType::String}, {"Fatturare", FieldType::SmallInt}, {"STUDISETT", FieldType::String},
+                      {"CONTO", FieldType::String}, {"Cartella", FieldType::Integer}, {"IdFatt", FieldType::Integer}})
+    kbmMemTableList->addField(QString::fromLatin1(n), t);
+  kbmMemTableList->open();
+
+  kbmMemTable1 = mem("kbmMemTable1");
+  kbmMemTable1->addField(QStringLiteral("Q"), FieldType::SmallInt);
+  kbmMemTable1->addField(QStringLiteral("Terapia"), FieldType::String, 8);
+  kbmMemTable1->addField(QStringLiteral("Descrizione"), FieldType::String, 80);
+  for (auto [n, t] : {std::pair{"Prezzo", FieldType::Currency}, {"PrInternal", FieldType::Currency}, {"Manual", FieldType::SmallInt},
+                      {"IDTer", FieldType::Integer}, {"Progressivo", FieldType::Integer}, {"DOTTORE", FieldType::String},
+                      {"SIGLACONV", FieldType::String}, {"Convenzione", FieldType::String}, {"STUDISETT", FieldType::String},
+                      {"CONTO", FieldType::String}, {"prezzo_conv", FieldType::Currency}})
+    kbmMemTable1->addField(QString::fromLatin1(n), t);
+  kbmMemTable1->addCalcField(QStringLiteral("PrezzoPaz"), FieldType::String);
+  kbmMemTable1->onCalcFields = [](ds::DataSet& d) {
+    fattura::TLine l;
+    ds::Field& p = d.fieldByName(QStringLiteral("Prezzo"));
+    if (!p.isNull()) l.Prezzo = p.asCurrency();
+    l.prezzo_conv = d.fieldByName(QStringLiteral("prezzo_conv")).asCurrency();
+    d.fieldByName(QStringLiteral("PrezzoPaz")).setAsString(fattura::PrezzoPaz(l));
+  };
+  kbmMemTable1->open();
+
+  MemTablePrevGen = mem("MemTablePrevGen");
+  for (const char* n : {"Importo", "ScontoPerc", "ScontoImp", "ImportoScontato", "ImpConv"})
+    MemTablePrevGen->addField(QString::fromLatin1(n), FieldType::Currency);
+  MemTablePrevGen->addField(QStringLiteral("PREZZO_CONV_MANUALE"), FieldType::SmallInt);
+  MemTablePrevGen->open();
+
+  kbmOpImporti = mem("kbmOpImporti");
+  kbmOpImporti->addField(QStringLiteral("SIGLA"), FieldType::String);
+  kbmOpImporti->addField(QStringLiteral("NOMEOP"), FieldType::String);
+  kbmOpImporti->addField(QStringLiteral("Importo"), FieldType::Currency);
+  kbmOpImporti->open();
+
+  kbmMemTableIntest = mem("kbmMemTableIntest");
+  for (const char* n : {"SIGLA", "DESCRIZIONE", "OP", "APPLPERCOP"})
+    kbmMemTableIntest->addField(QString::fromLatin1(n), FieldType::String);
+  kbmMemTableIntest->addField(QStringLiteral("percentuale"), FieldType::Currency);
+  kbmMemTableIntest->addField(QStringLiteral("Importo"), FieldType::Currency);
+  BindLinesEvents();
+}
+
+QWidget* TRegFatDlg::RowEditor(const QString& column) const {
+  if (QWidget* e = cxDBVerticalGrid1->editor(cxDBVerticalGrid1->rowNameOf(column.toUpper()))) return e;
+  return m_rows.value(column.toUpper());
+}
+
+void TRegFatDlg::SetRowReadOnly(const char* column, bool readOnly) {
+  cxDBVerticalGrid1->setRowReadOnly(cxDBVerticalGrid1->rowNameOf(QString::fromLatin1(column)), readOnly);
+}
+
+void TRegFatDlg::SetRowCaption(const char* column, const QString& caption) {
+  cxDBVerticalGrid1->setCaption(cxDBVerticalGrid1->rowNameOf(QString::fromLatin1(column)), caption);
+}
+
+void TRegFatDlg::BuildWindow() {
+  auto* top = new QVBoxLayout(this);
+
+  // Heading, kind, account.
+  auto* head = new QHBoxLayout;
+  cxDBLookupComboBox1 = combo(this, "cxDBLookupComboBox1", {});
+  dxDBImageTipoFat = combo(this, "dxDBImageTipoFat", {});
+  for (auto [k, caption] : {std::pair{"S", "Fattura a saldo"}, {"A", "Fattura acconto"},
+                            {"P", "Fattura ultime prestazioni fatte"}, {"M", "Manuale"}})
+    dxDBImageTipoFat->addItem(QString::fromUtf8(caption), QString::fromLatin1(k));
+  cxDBLookupComboBoxConto = combo(this, "cxDBLookupComboBoxConto", {});
+  auto* labelTipo = new QLabel(QStringLiteral("Tipo di fattura"), this);
+  labelTipo->setObjectName(QStringLiteral("LabelTipoFat"));
+  head->addWidget(new QLabel(QStringLiteral("Intestazione fiscale"), this));
+  head->addWidget(cxDBLookupComboBox1, 1);
+  head->addWidget(labelTipo);
+  head->addWidget(dxDBImageTipoFat, 1);
+  auto* labelConto = new QLabel(QStringLiteral("Conto"), this);
+  labelConto->setObjectName(QStringLiteral("LabelConto"));
+  head->addWidget(labelConto);
+  head->addWidget(cxDBLookupComboBoxConto);
+  top->addLayout(head);
+
+  // Line grid with the filters and the line commands.
+  auto* filters = new QHBoxLayout;
+  ComboBoxPrestConv = combo(this, "ComboBoxPrestConv", {"Tutte le prest.", "Prest. non conv.", "Prest. conv."});
+  ComboBoxImporti = combo(this, "ComboBoxImporti", {"Tuti gli importi", "Importi Ente", "Importi Paziente"});
+  filters->addWidget(ComboBoxPrestConv);
+  filters->addWidget(ComboBoxImporti);
+  filters->addStretch();
+  top->addLayout(filters);
+  cxGrid1DBRegFat = new QTableView(this);
+  cxGrid1DBRegFat->setObjectName(QStringLiteral("cxGrid1DBRegFat"));
+  m_linesModel = new ds::DataSetModel(kbmMemTable1, this);
+  cxGrid1DBRegFat->setModel(m_linesModel);
+  cxGrid1DBRegFat->setSelectionBehavior(QAbstractItemView::SelectRows);
+  top->addWidget(cxGrid1DBRegFat, 2);
+  connect(cxGrid1DBRegFat->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& i) {
+            if (i.isValid()) m_linesModel->setCurrentRow(i.row());
+          });
+
+  PanelOp = new QWidget(this);
+  PanelOp->setObjectName(QStringLiteral("PanelOp"));
+  auto* ops = new QHBoxLayout(PanelOp);
+  ButtonSeleziona = button(PanelOp, "ButtonSeleziona", QStringLiteral("Seleziona"));
+  ButtonSeleziona->setToolTip(QStringLiteral("Seleziona le prestazioni dai dati clinici"));
+  ButtonListino = button(PanelOp, "ButtonListino", QStringLiteral("Listino"));
+  ButtonListino->setToolTip(QStringLiteral("Aggiungi una prestazione da listino"));
+  ButtonAggiungi = button(PanelOp, "ButtonAggiungi", QStringLiteral("Aggiungi linea"));
+  ButtonInserisci = button(PanelOp, "ButtonInserisci", QStringLiteral("Inserisci linea"));
+  ButtonElimina = button(PanelOp, "ButtonElimina", QStringLiteral("Elimina"));
+  ButtonElimina->setToolTip(QStringLiteral("Elimina la linea selezionata"));
+  ButtonSalvaLinea = button(PanelOp, "ButtonSalvaLinea", QStringLiteral("Salva"));
+  ButtonAnnullaLinea = button(PanelOp, "ButtonAnnullaLinea", QStringLiteral("Annulla"));
+  ButtonAnnullaLinea->setToolTip(QStringLiteral("Annulla l'operazione in corso"));
+  ButtonPercOp = button(PanelOp, "ButtonPercOp", QStringLiteral("Percent. Op."));
+  ButtonImportiOp = button(PanelOp, "ButtonImportiOp", QStringLiteral("Importi per Op."));
+  ButtonImportoDaFatturare = button(PanelOp, "ButtonImportoDaFatturare", QStringLiteral("Importo da fatturare"));
+  for (QWidget* w : {ButtonSeleziona, ButtonListino, ButtonAggiungi, ButtonInserisci, ButtonElimina, ButtonSalvaLinea,
+                     ButtonAnnullaLinea, ButtonPercOp, ButtonImportiOp, ButtonImportoDaFatturare})
+    ops->addWidget(w);
+  ops->addStretch();
+  top->addWidget(PanelOp);
+
+  // Pages: the invoice row, the holder.
+  PageControl1 = new QTabWidget(this);
+  PageControl1->setObjectName(QStringLiteral("PageControl1"));
+  cxDBVerticalGrid1 = new ui::PropertyGrid(m_fat, PageControl1);
+  using ui::PropertyEditor;
+  auto row = [&](const char* column, const QString& caption, PropertyEditor kind = PropertyEditor::Text) {
+    return cxDBVerticalGrid1->addRow(QString::fromLatin1(column), caption, kind);
+  };
+  row("DATA", QStringLiteral("Data"), PropertyEditor::Date);
+  row("NUMERO", QStringLiteral("Num."));
+  row("APICE", QString());
+  for (auto [caption, column] : {std::pair{"Importo", "IMPORTO"}, {"Bollo", "IMPORTO_TASSE"},
+                                 {"Arrotondamento imponibile", "IMPORTO_ARROT"}, {"R.A.", "IMPORTORA"}, {"Iva", "IMPORTOIVA"}}) {
+    row(column, QString::fromLatin1(caption), PropertyEditor::Currency);
+    SetRowReadOnly(column, true);
+  }
+  // "con Iva" has three states and "con R.A." recomputes: both are written by their handlers.
+  CheckBoxConIva = qobject_cast<QCheckBox*>(row("CONIVA", QStringLiteral("con Iva"), PropertyEditor::Check));
+  CheckBoxConRa = qobject_cast<QCheckBox*>(row("CONRA", QStringLiteral("con R.A."), PropertyEditor::Check));
+  for (QCheckBox* c : {CheckBoxConIva, CheckBoxConRa}) delete c->findChild<ds::FieldBinder*>();
+  row("PAGATO", QStringLiteral("Pagata"), PropertyEditor::Check);
+  row("INSCADENZA", QStringLiteral("In scadenza"), PropertyEditor::Check);
+  row("DESCRIZIONE", QStringLiteral("Note"));
+  row("DOTTORE", QStringLiteral("Dottore"));
+  row("TIPOPAG", QStringLiteral("Tipo di pagamento"));
+  row("DESCRPAG", QStringLiteral("Descrizione pagamento"));
+  row("SALDATA_STESSO_ANNO", QStringLiteral("Saldata Stesso Anno"));
+  row("CASSA_BANCA", QStringLiteral("Banca/Cassa"));
+  row("CONVENZIONATO", QStringLiteral("Convenzione"));
+  row("IMPORTOCONV", QStringLiteral("Importo convenzionato"), PropertyEditor::Currency);
+  SetRowReadOnly("IMPORTOCONV", true);
+  // The flags' captions are the practice's own.
+  QHash<QString, QString> flagCaptions;
+  std::unique_ptr<QDomDocument> labels;
+  try {
+    if (dm->IBIMP_CLIN->active()) labels = LoadInvoiceLabels(*dm->IBIMP_CLIN);
+  } catch (const std::exception&) {
+  }
+  if (labels) {
+    const QDomElement root = labels->documentElement();
+    const QDomElement node = root.tagName() == QLatin1String("RegFatDlg") ? root : root.firstChildElement(QStringLiteral("RegFatDlg"));
+    for (const char* f : {"FLAG1", "FLAG2", "FLAG3"})
+      flagCaptions.insert(QString::fromLatin1(f), node.firstChildElement(QString::fromLatin1(f)).text());
+  }
+  for (const char* f : {"FLAG1", "FLAG2", "FLAG3"}) {
+    const QString caption = flagCaptions.value(QString::fromLatin1(f));
+    row(f, caption.isEmpty() ? QString::fromLatin1(f) : caption, PropertyEditor::Check);
+  }
+  PageControl1->addTab(cxDBVerticalGrid1, QStringLiteral("Generale"));
+
+  auto* holder = new QWidget(PageControl1);
+  holder->setObjectName(QStringLiteral("PageIntestazione"));
+  auto* hform = new QFormLayout(holder);
+  for (auto [caption, column] : {std::pair{"Cognome", "COGNOME"}, {"Nome", "NOME"}, {"Indirizzo", "INDIRIZZO"}, {"CAP", "CAP"},
+                                 {"Città", "CITTA"}, {"Provincia", "PROVINCIA"}, {"Codice fiscale", "CF"},
+                                 {"Parentela", "PARENTELA"}, {"Nato a", "NATO_A"}, {"Sesso", "SESSO"}}) {
+    auto* e = new QLineEdit(holder);
+    e->setObjectName(QString::fromLatin1(column));
+    if (ds::Field* f = m_fat->findField(QString::fromLatin1(column)); f && f->size() > 0) e->setMaxLength(f->size());
+    hform->addRow(QString::fromUtf8(caption), e);
+    ds::FieldBinder::bind(e, m_fat, QString::fromLatin1(column));
+    m_rows.insert(QString::fromLatin1(column), e);
+  }
+  ButtonSelIntest = button(holder, "ButtonSelIntest", QStringLiteral("Seleziona"));
+  hform->addRow(QString(), ButtonSelIntest);
+  PageControl1->addTab(holder, QStringLiteral("Intestazione cliente"));
+  top->addWidget(PageControl1, 1);
+
+  // Stamp, payment and insurer controls.
+  auto* money = new QHBoxLayout;
+  CheckBoxBollo = check(this, "CheckBoxBollo", QStringLiteral("Applica il bollo"));
+  CheckBoxScontaBollo = check(this, "CheckBoxScontaBollo", QStringLiteral("Sconta Bollo"));
+  ButtonMarcaBollo = button(this, "ButtonMarcaBollo", QStringLiteral("ID &Marca bollo"));
+  CheckBoxPag = check(this, "CheckBoxPag", QStringLiteral("Registra pag."));
+  CheckBoxPagMod = check(this, "CheckBoxPagMod", QStringLiteral("Modifica pag."));
+  ComboBoxScadConv = combo(this, "ComboBoxScadConv", {"Metti in scadenza la quota ente", "Metti la fattura tutta pagata",
+                                                      "Non mettere la quota ente in scadenza",
+                                                      "Metti in scadenza ente e paziente"});
+  cxDBConvManuale = combo(this, "cxDBConvManuale", {"Prezzo convenzione calcolato dalle prestazioni",
+                                                    "Prezzo convenzione inserito manualmente"});
+  cxDBConvManuale->setEnabled(false);  // set by the insurer-share dialog
+  ButtonImpConv = button(this, "ButtonImpConv", QStringLiteral("Imp. Conven."));
+  for (QWidget* w : {static_cast<QWidget*>(CheckBoxBollo), static_cast<QWidget*>(CheckBoxScontaBollo),
+                     static_cast<QWidget*>(ButtonMarcaBollo), static_cast<QWidget*>(CheckBoxPag),
+                     static_cast<QWidget*>(CheckBoxPagMod), static_cast<QWidget*>(ComboBoxScadConv),
+                     static_cast<QWidget*>(cxDBConvManuale), static_cast<QWidget*>(ButtonImpConv)})
+    money->addWidget(w);
+  money->addStretch();
+  top->addLayout(money);
+
+  auto* bottom = new QHBoxLayout;
+  ButtonRiemetti = button(this, "ButtonRiemetti", QStringLiteral("Riemetti"));
+  ButtonModificaManuale = button(this, "ButtonModificaManuale", QStringLiteral("Modifica Manuale"));
+  ButtonImpostazioni = button(this, "ButtonImpostazioni", QStringLiteral("Impostazioni"));
+  bottom->addWidget(ButtonRiemetti);
+  bottom->addWidget(ButtonModificaManuale);
+  bottom->addWidget(ButtonImpostazioni);
+  bottom->addStretch();
+  bottom->addWidget(new QLabel(QStringLiteral("Totale"), this));
+  LabelTot = new QLabel(this);
+  LabelTot->setObjectName(QStringLiteral("LabelTot"));
+  bottom->addWidget(LabelTot);
+  ButtonOk = button(this, "ButtonOk", QStringLiteral("Ok"));
+  ButtonAnnulla = button(this, "ButtonAnnulla", QStringLiteral("Annulla"));
+  bottom->addWidget(ButtonOk);
+  bottom->addWidget(ButtonAnnulla);
+  top->addLayout(bottom);
+
+  // Dialogs and services built by later work: these controls stay hidden (the number
+  // dialog, the settings dialog, treatment selection, price-list lines, multiple
+  // invoicing, the insurer-share dialog, advance amounts, stamp identifier, holder search).
+  m_waiting = {ButtonImpostazioni, ButtonSeleziona, ButtonListino, ButtonPercOp, ButtonImpConv,
+               ButtonImportoDaFatturare, ButtonMarcaBollo, cxDBConvManuale};
+  for (QWidget* w : m_waiting) w->setVisible(false);
+
+  connect(ButtonOk, &QPushButton::clicked, this, &TRegFatDlg::Ok);
+  connect(ButtonAnnulla, &QPushButton::clicked, this, &TRegFatDlg::Annulla);
+  connect(ButtonRiemetti, &QPushButton::clicked, this, &TRegFatDlg::Riemetti);
+  connect(ButtonSelIntest, &QPushButton::clicked, this, &TRegFatDlg::SelezionaIntestatario);
+  connect(ButtonModificaManuale, &QPushButton::clicked, this, &TRegFatDlg::ModificaManuale);
+  connect(ButtonAggiungi, &QPushButton::clicked, this, [this] { AggiungiLinea(false); });
+  connect(ButtonInserisci, &QPushButton::clicked, this, [this] { AggiungiLinea(true); });
+  connect(ButtonElimina, &QPushButton::clicked, this, &TRegFatDlg::EliminaLinea);
+  connect(ButtonSalvaLinea, &QPushButton::clicked, this, [this] {
+    ds::DataSet* d = m_linesModel->dataSet();
+    if (d && d->isEditing()) d->post();
+  });
+  connect(ButtonAnnullaLinea, &QPushButton::clicked, this, [this] {
+    ds::DataSet* d = m_linesModel->dataSet();
+    if (d && d->isEditing()) d->cancel();
+  });
+  connect(cxDBLookupComboBox1, &QComboBox::activated, this,
+          [this](int i) { CambiaIntestazione(cxDBLookupComboBox1->itemData(i).toString()); });
+  connect(dxDBImageTipoFat, &QComboBox::activated, this,
+          [this](int i) { CambiaTipoFat(dxDBImageTipoFat->itemData(i).toString()); });
+  connect(ComboBoxPrestConv, &QComboBox::activated, this, &TRegFatDlg::PrestConvChanged);
+  connect(ComboBoxImporti, &QComboBox::activated, this, &TRegFatDlg::ImportiChanged);
+  connect(ComboBoxScadConv, &QComboBox::activated, this, [this](int i) { WriteRegistry("ScadConv", i); });
+  connect(CheckBoxPagMod, &QCheckBox::clicked, this, [this](bool on) {
+    if (!isAvviso) WriteRegistry("ModPagFat", on ? 1 : 0);
+  });
+  connect(CheckBoxConIva, &QCheckBox::clicked, this, [this] {
+    const Qt::CheckState s = CheckBoxConIva->checkState();
+    ConIvaChanged(s == Qt::Checked ? QStringLiteral("1") : s == Qt::PartiallyChecked ? QStringLiteral("2") : QStringLiteral("0"));
+  });
+  connect(CheckBoxConRa, &QCheckBox::clicked, this, &TRegFatDlg::ConRaChanged);
+  connect(CheckBoxBollo, &QCheckBox::clicked, this, &TRegFatDlg::BolloClicked);
+  connect(CheckBoxScontaBollo, &QCheckBox::clicked, this, &TRegFatDlg::ScontaBolloClicked);
+  if (auto* pagato = qobject_cast<QCheckBox*>(RowEditor(QStringLiteral("PAGATO"))))
+    connect(pagato, &QCheckBox::clicked, this, [this] { ShowPagataRule(); });
+}
+
+int TRegFatDlg::ReadRegistry(const char* value, int def) const {
+  settings::UserRegistry r;
+  if (!r.OpenKey(LumetraKey, false) || !r.ValueExists(QString::fromLatin1(value))) return def;
+  return r.ReadInteger(QString::fromLatin1(value), def);
+}
+
+void TRegFatDlg::WriteRegistry(const char* value, int v) {
+  if (isOpening || isAuto) return;  // only the operator's own choices are remembered
+  settings::UserRegistry r;
+  if (r.OpenKey(LumetraKey, true)) r.WriteInteger(QString::fromLatin1(value), v);
+}
+
+void TRegFatDlg::LocateHeading(const QString& sigla) {
+  ds::SqlDataSet* h = dm->IBIntestazioni;
+  if (!h->active() && dm->IBDatabaseConfig->connected()) h->open();
+  if (h->active()) h->locate(QStringLiteral("SIGLA"), sigla);
+}
+
+// The controls that follow the heading: the account lookup and the stamp boxes.
+void TRegFatDlg::ApplyHeadingControls() {
+  const QString scorporo = FieldText(dm->IBIntestazioni, "SCORPOROIVA");
+  isscorporoiva = scorporo == QLatin1String("2") || FieldText(m_fat, "CONIVA") == QLatin1String("2");
+  const bool own = scorporo == QLatin1String("1") || scorporo == QLatin1String("2");
+  cxDBLookupComboBoxConto->setVisible(own);
+  findChild<QLabel*>(QStringLiteral("LabelConto"))->setVisible(own);
+  CheckBoxBollo->setVisible(!own);
+  CheckBoxScontaBollo->setVisible(!own);
+}
+
+void TRegFatDlg::ComputeOperatorHeading(bool hasIntestTable) {
+  OpIntest.clear();
+  opPerc = Currency::fromInt(100);
+  suddivisiPerc = hasIntestTable ? 1 : 0;
+  const QString op = FieldText(dm->IBIntestazioni, "OP");
+  if (isAvviso || op.isEmpty()) return;
+  OpIntest = op;
+  if (dm->IBDSOperatori->active() || dm->IBDatabaseConfig->connected()) {
+    if (!dm->IBDSOperatori->active()) dm->IBDSOperatori->open();
+    if (dm->IBDSOperatori->locate(QStringLiteral("SIGLA"), op)) {
+      const int perc = FieldInt(dm->IBDSOperatori, "PERCENTUALE");
+      if (perc != 0) opPerc = Currency::fromInt(perc);
+    }
+  }
+  suddivisiPerc = FieldText(dm->IBIntestazioni, "APPLPERCOP") == QLatin1String("1") ? 4 : 3;
+}
+
+void TRegFatDlg::FillPrevGen() {
+  MemTablePrevGen->emptyTable();
+  MemTablePrevGen->append();
+  MemTablePrevGen->fieldByName(QStringLiteral("Importo")).setAsCurrency(amountOf(dm->IBCart, "PREVENTIVO"));
+  MemTablePrevGen->fieldByName(QStringLiteral("ScontoPerc")).setAsCurrency(amountOf(dm->IBCart, "SCONTO"));
+  MemTablePrevGen->fieldByName(QStringLiteral("ScontoImp")).setAsCurrency(amountOf(dm->IBCart, "SCONTOIMPORTO"));
+  MemTablePrevGen->fieldByName(QStringLiteral("ImportoScontato")).setAsCurrency(amountOf(dm->IBCart, "PREVTOTSCONT"));
+  MemTablePrevGen->fieldByName(QStringLiteral("ImpConv")).setAsCurrency(amountOf(m_fat, "IMPORTOCONV"));
+  MemTablePrevGen->fieldByName(QStringLiteral("PREZZO_CONV_MANUALE")).setAsInteger(FieldInt(dm->IBCart, "PREZZO_CONV_MANUALE"));
+  MemTablePrevGen->post();
+}
+
+void TRegFatDlg::ShowConIvaCaption() {
+  const QString v = FieldText(m_fat, "CONIVA");
+  QSignalBlocker b(CheckBoxConIva);
+  if (v == QLatin1String("1")) {
+    CheckBoxConIva->setText(QStringLiteral(" Iva (Normale)"));
+    CheckBoxConIva->setCheckState(Qt::Checked);
+  } else if (v == QLatin1String("2")) {
+    CheckBoxConIva->setText(QStringLiteral(" Iva (Scorporata)"));
+    CheckBoxConIva->setCheckState(Qt::PartiallyChecked);
+  } else {
+    CheckBoxConIva->setText(QStringLiteral("Iva (Esente)"));
+    CheckBoxConIva->setCheckState(Qt::Unchecked);
+  }
+  QSignalBlocker c(CheckBoxConRa);
+  CheckBoxConRa->setChecked(FieldText(m_fat, "CONRA") == QLatin1String("1"));
+}
+
+void TRegFatDlg::SetStampBoxes(bool) {
+  CheckBoxBollo->setChecked(FieldInt(dm->IBImpCont, "NOBOLLO") == 0);
+  CheckBoxScontaBollo->setChecked(FieldText(dm->IBImpCont, "SCONTABOLLO") == QLatin1String("1"));
+  // Prices are typed only while no stamp is absorbed into them.
+  kbmMemTable1->fieldByName(QStringLiteral("Prezzo")).setReadOnly(CheckBoxScontaBollo->isChecked());
+}
+
+void TRegFatDlg::ShowPagataRule() {
+  if (isAvviso) return;
+  const bool unpaid = FieldText(m_fat, "PAGATO") != QLatin1String("1");
+  CheckBoxPag->setVisible(unpaid);
+  CheckBoxPagMod->setVisible(unpaid);
+}
+
+void TRegFatDlg::ShowInsurerControls(bool show) {
+  ComboBoxPrestConv->setVisible(show);
+  ComboBoxImporti->setVisible(show);
+  ComboBoxScadConv->setVisible(show && isNuova);
+  if (show && isNuova) {
+    QSignalBlocker b(ComboBoxScadConv);
+    ComboBoxScadConv->setCurrentIndex(qBound(0, ReadRegistry("ScadConv", 0), 3));
+  }
+  for (const char* c : {"prezzo_conv", "PREZZO_CONV", "PrezzoPaz"}) {
+    const int col = m_linesModel->columnOf(QString::fromLatin1(c));
+    if (col >= 0) cxGrid1DBRegFat->setColumnHidden(col, !show);
+  }
+}
+
+void TRegFatDlg::SetLinesEditable(bool on) {
+  cxGrid1DBRegFat->setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                            QAbstractItemView::AnyKeyPressed
+                                      : QAbstractItemView::NoEditTriggers);
+}
+
+void TRegFatDlg::Opening() {
+  isOperating = isOpening = true;
+  // 1-2
+  copyfromid = -1;
+  IsSaveWindow = true;
+  ButtonRiemetti->setVisible(false);
+  ButtonModificaManuale->setVisible(false);
+  isAvviso = FieldInt(m_fat, "TIPO") == 6;
+  // 3. numbering right
+  if (dm->OPAv() && dm->RecOpState().State.contains(TOpState::noNumFtMod))
+    for (const char* c : {"NUMERO", "APICE"}) SetRowReadOnly(c, true);
+  // 4. pro-forma
+  if (isAvviso) {
+    setWindowTitle(QStringLiteral("Fattura ProForma"));
+    findChild<QLabel*>(QStringLiteral("LabelTipoFat"))->setText(QStringLiteral("Fattura ProForma tipo"));
+    CheckBoxPag->setChecked(false);
+    CheckBoxPagMod->setChecked(false);
+    CheckBoxPag->setEnabled(false);
+    CheckBoxPagMod->setEnabled(false);
+    reportGroup = QStringLiteral("FatturazionePF");
+  } else {
+    reportGroup = QStringLiteral("Fatturazione");
+  }
+  // 5. settings
+  tipoTesto = FieldInt(dm->IBImpCont, "TESTO");
+  PRESTNULLE = FieldText(dm->IBImpCont, "PRESTNULLE");
+  isStudiSett = FieldText(dm->IBImpCont, "NO_STUDISETT") != QLatin1String("1");
+  isSuddConti = FieldText(dm->IBImpCont, "NO_SUDDCONTI") != QLatin1String("1");
+  if (!dm->IBDSTipologie->active() && dm->IBDatabaseConfig->connected()) dm->IBDSTipologie->open();
+  // 6. an agreement with an invoice template of its own invoices zero-price treatments
+  const QString conv = FieldText(dm->IBAn, "CONVENZIONATO");
+  if (!conv.isEmpty() && dm->IBDatabaseConfig->connected()) {
+    if (!dm->IBConv->active()) dm->IBConv->open();
+    if (dm->IBConv->locate(QStringLiteral("DESCRIZIONE"), conv) && !FieldText(dm->IBConv, "REPORT_FATT").isEmpty())
+      PRESTNULLE = QStringLiteral("1");
+  }
+  // 7
+  PageControl1->setCurrentIndex(0);
+  SetStampBoxes(true);
+  // Headings in the lookup.
+  ds::SqlDataSet* heads = dm->IBIntestazioni;
+  if (!heads->active() && dm->IBDatabaseConfig->connected()) heads->open();
+  int headingCount = 0;
+  if (heads->active()) {
+    for (heads->first(); !heads->eof(); heads->next()) {
+      ++headingCount;
+      cxDBLookupComboBox1->addItem(FieldText(heads, "DESCRIZIONE"), FieldText(heads, "SIGLA"));
+    }
+  }
+  // 8. operator headings
+  const bool multi = !isAvviso && headingCount > 1;
+  if (multi) {
+    kbmMemTableIntest->open();
+    for (heads->first(); !heads->eof(); heads->next()) {
+      if (FieldText(heads, "OP").isEmpty()) continue;
+      const QString op = FieldText(heads, "OP");
+      Currency perc = Currency::fromInt(100);
+      if (!dm->IBDSOperatori->active() && dm->IBDatabaseConfig->connected()) dm->IBDSOperatori->open();
+      if (dm->IBDSOperatori->active() && dm->IBDSOperatori->locate(QStringLiteral("SIGLA"), op) &&
+          FieldInt(dm->IBDSOperatori, "PERCENTUALE") != 0)
+        perc = Currency::fromInt(FieldInt(dm->IBDSOperatori, "PERCENTUALE"));
+      kbmMemTableIntest->append();
+      for (const char* c : {"SIGLA", "DESCRIZIONE", "OP", "APPLPERCOP"})
+        kbmMemTableIntest->fieldByName(QString::fromLatin1(c)).setAsString(FieldText(heads, c));
+      kbmMemTableIntest->fieldByName(QStringLiteral("percentuale")).setAsCurrency(perc);
+      kbmMemTableIntest->fieldByName(QStringLiteral("Importo")).setAsCurrency(Currency());
+      kbmMemTableIntest->post();
+    }
+    suddivisiPerc = 1;
+  }
+  // 9. the heading
+  const QString numero = FieldText(m_fat, "NUMERO");
+  AssignedNumFat = numero.isEmpty() ? -1 : numero.toInt();
+  curIntest = FieldText(m_fat, "INTESTAZIONE");
+  LocateHeading(curIntest);
+  curIntestDescr = FieldText(heads, "DESCRIZIONE");
+  cxDBLookupComboBox1->setCurrentIndex(cxDBLookupComboBox1->findData(curIntest));
+  cxDBLookupComboBox1->setVisible(headingCount > 1 || curIntest.isEmpty());
+  ApplyHeadingControls();
+  FirstIntest = curIntest;
+  if (!isAvviso && !FieldText(heads, "OP").isEmpty()) ComputeOperatorHeading(kbmMemTableIntest->active());
+  dxDBImageTipoFat->setCurrentIndex(dxDBImageTipoFat->findData(FieldText(m_fat, "TIPOFAT")));
+  ShowConIvaCaption();
+  CheckBoxConIva->setTristate(FieldText(dm->IBImpCont, "NOPREZZI") != QLatin1String("1"));
+
+  const int tipo = FieldInt(m_fat, "TIPO");
+  isNuova = m_fat->state() == ds::State::Insert;
+  FillPrevGen();
+  if (isNuova) {
+    // 10. a new invoice: list, lines, totals
+    m_linesModel->setDataSet(kbmMemTable1);
+    m_linesModel->setColumns({"Q", "Terapia", "Descrizione", "Prezzo", "prezzo_conv", "SIGLACONV", "DOTTORE", "STUDISETT",
+                              "CONTO", "PrezzoPaz", "IDTer"});
+    try {
+      CreaElenco();
+    } catch (const std::exception& e) {
+      ui::error(ds::errorText(e));
+    }
+  } else {
+    // 11. an existing invoice: its stored lines, its amounts locked
+    if (!dm->ReadOnly() && tipo != -1) {
+      ButtonRiemetti->setVisible(true);
+      ButtonModificaManuale->setVisible(true);
+    }
+    ShowPagataRule();
+    m_linesModel->setDataSet(dm->IBDetFat);
+    m_linesModel->setColumns({"Q", "TERAPIA", "DESCRIZIONE", "PREZZO", "PREZZO_CONV", "SIGLACONV", "DOTTORE", "STUDISETT",
+                              "CONTO", "IDTER"});
+    PanelOp->setVisible(false);
+    SetLinesEditable(false);
+    dxDBImageTipoFat->setEnabled(false);
+    if (tipo != -1) {
+      CheckBoxConIva->setEnabled(false);
+      CheckBoxConRa->setEnabled(false);
+      CheckBoxBollo->setEnabled(false);
+      CheckBoxScontaBollo->setEnabled(false);
+    }
+    const Currency tot = amountOf(m_fat, "IMPORTO") + amountOf(m_fat, "IMPORTO_TASSE") + amountOf(m_fat, "IMPORTORA") +
+                         amountOf(m_fat, "IMPORTOIVA");
+    LabelTot->setText(tot.toString(2, true));
+  }
+  for (auto [c, label] : {std::pair{"Q", "Q"}, {"Terapia", "Sigla"}, {"TERAPIA", "Sigla"}, {"Prezzo", "Prezzo "},
+                          {"PREZZO", "Prezzo "}, {"prezzo_conv", "Prezzo Conv."}, {"PREZZO_CONV", "Prezzo Conv."},
+                          {"SIGLACONV", "Sigla Conv"}, {"STUDISETT", "St. Sett"}, {"CONTO", "Conto"},
+                          {"PrezzoPaz", "Prezzo Paz."}, {"IDTer", "ID Prest."}, {"IDTER", "ID Prest."}})
+    m_linesModel->setColumnLabel(QString::fromLatin1(c), QString::fromLatin1(label));
+  if (int col = m_linesModel->columnOf(QStringLiteral("STUDISETT")); col >= 0) cxGrid1DBRegFat->setColumnHidden(col, !isStudiSett);
+  if (int col = m_linesModel->columnOf(QStringLiteral("CONTO")); col >= 0) cxGrid1DBRegFat->setColumnHidden(col, !isSuddConti);
+  // 12. payment boxes
+  if ((isNuova || tipo == -1) && !isAvviso) {
+    CheckBoxPag->setChecked(true);
+    CheckBoxPagMod->setChecked(ReadRegistry("ModPagFat", 0) != 0);
+  }
+  // 14. insurer controls
+  const bool insurer = !amountOf(dm->IBCart, "PREVCONV").isZero() || (isNuova && !amountOf(m_fat, "IMPORTOCONV").isZero());
+  ShowInsurerControls(insurer);
+  ButtonImportiOp->setVisible(false);
+  isOperating = false;
+}
+
+void TRegFatDlg::SetReadOnlyFolder(bool readOnly) {
+  m_readOnly = readOnly;
+  ButtonOk->setEnabled(!readOnly);
+  ButtonImpostazioni->setEnabled(!readOnly);
+  if (readOnly) {
+    ButtonRiemetti->setVisible(false);
+    ButtonModificaManuale->setVisible(false);
+  }
+}
+
+void TRegFatDlg::SetNoModCont() {
+  m_noModCont = true;
+  ButtonOk->setEnabled(false);
+  PanelOp->setVisible(false);
+  SetLinesEditable(false);
+  cxDBVerticalGrid1->setEnabled(false);
+  ButtonRiemetti->setVisible(false);
+  ButtonModificaManuale->setVisible(false);
+}
+
+void TRegFatDlg::AddLine(const QString& descrizione, Currency prezzo) {
+  fattura::TLine l;
+  l.Descrizione = descrizione;
+  l.Prezzo = prezzo;
+  l.PrInternal = prezzo;
+  l.Q = 1;
+  l.Manual = 1;
+  QList<fattura::TLine> lines = Lines();
+  lines << l;
+  SetLines(lines);
+  DBSumListEx1SumListChanged();
+}
+
+int TRegFatDlg::exec() {
+  // Showing the window.
+  if (FieldText(dm->IBImpCont, "NUMFATT_BEFOREPOST") == QLatin1String("1"))
+    WriteNumberingLog(QStringLiteral("Entrato in fattura ") + dm->RecOpState().Sigla, QStringLiteral("numfatt"));
+  ShowConIvaCaption();
+  if (!isNuova) {
+    CheckBoxConIva->setEnabled(false);
+    if (!FieldText(m_fat, "TS_PROTINVIO").isEmpty()) {
+      for (const char* c : {"NUMERO", "APICE", "DATA"}) SetRowReadOnly(c, true);
+      SetRowCaption("DATA", QStringLiteral("Data (non modif. inviata a STS)"));
+      SetRowCaption("NUMERO", QStringLiteral("Num.(non modif. inviata a STS)"));
+    }
+  }
+  if (isNuova && kbmMemTable1->recordCount() > 0) {
+    isOpening = true;
+    DBSumListEx1SumListChanged();
+  }
+  try {
+    dm->ActivateReport(reportGroup, 0, nullptr, nullptr, nullptr);
+  } catch (const std::exception& e) {
+    WriteLogLine(QStringLiteral("Stampe della fattura non attivate: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
+  }
+  isOpening = false;
+  fisnuova = isNuova;
+  return QDialog::exec();
+}
+
+void TRegFatDlg::closeEvent(QCloseEvent* e) {
+  // The window's close box is "Annulla".
+  e->ignore();
+  Annulla();
+}
+
+void TRegFatDlg::reject() { Annulla(); }
+
+void TRegFatDlg::SelezionaIntestatario() {
+  if (!DMDialogs().SearchAn) {
+    WriteLogLine(QStringLiteral("Ricerca anagrafica: servizio non ancora disponibile"), QStringLiteral("messaggi"));
+    return;
+  }
+  auto search = DMDialogs().SearchAn();
+  search->HideApplica();
+  if (!search->Execute()) return;
+  const int id = search->ID(), file = search->IDFile();
+  if (id < 0 || file < 0 || file >= int(dm->listDB.size()) || !dm->listDB[file]) return;
+  // The patient's own data file, opened for the read when it was closed.
+  db::Database& d = *dm->listDB[file];
+  const bool wasOpen = d.connected();
+  QStringList values;
+  static const char* const Columns[] = {"COGNOME", "NOME", "INDIRIZZO", "CAP", "CITTA", "PROVINCIA", "CF"};
+  try {
+    if (!wasOpen) d.open();
+    db::Transaction tr(&d);
+    tr.setParams({"read_committed", "rec_version", "nowait", "read"});
+    tr.start();
+    db::Query q(&d, &tr);
+    q.setSQL(QStringLiteral("select COGNOME, NOME, INDIRIZZO, CAP, CITTA, PROVINCIA, CF from ANAGRAFICA where "
+                            "CODICE_CLIENTE = :ID"));
+    q.bind(QStringLiteral("ID"), id);
+    q.execute();
+    if (q.next())
+      for (int i = 0; i < 7; ++i) values << q.value(i).asString().trimmed();
+    q.close();
+    tr.commit();
+  } catch (const std::exception& e) {
+    ui::error(ds::errorText(e));
+  }
+  if (!wasOpen && d.connected()) d.close();
+  if (values.size() != 7) return;
+  if (!m_fat->isEditing()) m_fat->edit();
+  for (int i = 0; i < 7; ++i) {
+    ds::Field* f = m_fat->findField(QString::fromLatin1(Columns[i]));
+    if (!f) continue;
+    const QString v = i == 6 ? values[i].toUpper() : values[i];
+    f->setAsString(f->size() > 0 ? v.left(f->size()) : v);
+  }
+  if (FieldText(m_fat, "PARENTELA").isEmpty()) SetColumn(*m_fat, "PARENTELA", QStringLiteral(" "));
+}
+
+// --- heading and kind
+
+void TRegFatDlg::CambiaIntestazione(const QString& sigla) {
+  if (sigla.isEmpty() || sigla == curIntest) return;
+  const QString oldSigla = curIntest, oldDescr = curIntestDescr;
+  const QString numero = FieldText(m_fat, "NUMERO");
+  auto back = [&] {
+    QSignalBlocker b(cxDBLookupComboBox1);
+    cxDBLookupComboBox1->setCurrentIndex(cxDBLookupComboBox1->findData(oldSigla));
+    LocateHeading(oldSigla);
+  };
+  if (!FieldText(m_fat, "TS_PROTINVIO").isEmpty()) {
+    ui::showMessage(QStringLiteral("La fattura è stata spedita al SistemaTS. Prima di cambiare data o numero effetuare la "
+                                   "cancellazione al SistemaTS."));
+    back();
+    return;
+  }
+  bool giveBack = true;
+  if (!isNuova && !numero.isEmpty()) {
+    if (!ui::confirm(LoadLocalizedString(45103))) {
+      back();
+      return;
+    }
+    giveBack = ui::confirm(LoadLocalizedString(45100).arg(numero, oldSigla));
+  }
+  LocateHeading(sigla);
+  const QString newDescr = FieldText(dm->IBIntestazioni, "DESCRIZIONE");
+  const bool wasScorporo = isscorporoiva;
+  isOperating = true;
+  try {
+    if (!m_fat->isEditing()) m_fat->edit();
+    if (!numero.isEmpty()) {
+      if (giveBack) dm->AnnullaNuovoNumeroFatt(m_fat, oldSigla, true, numero.toInt(), oldDescr);
+      m_fat->fieldByName(QStringLiteral("NUMERO")).clear();
+      m_fat->fieldByName(QStringLiteral("INTESTAZIONE")).setAsString(sigla);
+      if (ds::Field* a = m_fat->findField(QStringLiteral("APICE"))) a->clear();
+      LocateHeading(sigla);
+      dm->NuovoNumeroFatt(sigla, m_fat);
+      const QString n = FieldText(m_fat, "NUMERO");
+      AssignedNumFat = n.isEmpty() ? -1 : n.toInt();
+    } else {
+      m_fat->fieldByName(QStringLiteral("INTESTAZIONE")).setAsString(sigla);
+      LocateHeading(sigla);
+      if (ds::Field* a = m_fat->findField(QStringLiteral("APICE"))) a->setAsString(FieldText(dm->IBIntestazioni, "APICE"));
+    }
+  } catch (...) {
+    isOperating = false;
+    throw;
+  }
+  isOperating = false;
+  curIntest = sigla;
+  curIntestDescr = newDescr;
+  LocateHeading(sigla);
+  if (isNuova) {
+    const QString scorporo = FieldText(dm->IBIntestazioni, "SCORPOROIVA");
+    m_fat->fieldByName(QStringLiteral("CONIVA")).setAsString(scorporo.isEmpty() ? QStringLiteral("0") : scorporo);
+  }
+  ApplyHeadingControls();
+  ShowConIvaCaption();
+  if (FieldInt(dm->IBImpCont, "LOCAL_INTEST") == 1) {
+    settings::UserRegistry r;
+    if (r.OpenKey(LumetraKey, true)) r.WriteString(QStringLiteral("LastIntestFat"), sigla);
+  }
+  if (!isNuova) return;
+  const int oldMode = suddivisiPerc;
+  const QString oldOp = OpIntest;
+  ComputeOperatorHeading(kbmMemTableIntest->active());
+  if (oldMode != suddivisiPerc || oldOp != OpIntest || wasScorporo != isscorporoiva)
+    CreaElenco();
+  else
+    DBSumListEx1SumListChanged();
+}
+
+void TRegFatDlg::CambiaTipoFat(const QString& kind) {
+  if (!isNuova || kind.isEmpty()) return;
+  if (!m_fat->isEditing()) m_fat->edit();
+  m_fat->fieldByName(QStringLiteral("TIPOFAT")).setAsString(kind);
+  SetColumn(*m_fat, "IMPORTO_ARROT", QVariant());
+  const bool manual = kind == QLatin1String("M");
+  CheckBoxScontaBollo->setEnabled(!manual);
+  if (manual) {
+    CheckBoxScontaBollo->setChecked(false);
+    kbmMemTable1->fieldByName(QStringLiteral("Prezzo")).setReadOnly(false);
+  }
+  if (kind == QLatin1String("S") && amountOf(dm->IBCart, "CUREMATURATE") != amountOf(dm->IBCart, "PREVENTIVO")) {
+    const ui::Button b = ui::messageDlg(
+        QStringLiteral("Fatturazione a saldo\nSì: Solo le prestazioni fatte fino ad ora\nNo: Tutte le prestazioni, anche "
+                       "quelle non ancora fatte"),
+        ui::Kind::Confirmation, {ui::Button::Yes, ui::Button::No}, ui::Button::Yes, QStringLiteral("Fatturazione a saldo"));
+    showAllPrest = b == ui::Button::No ? 1 : 0;
+  }
+  Rebuild();
+}
+
+void TRegFatDlg::Rebuild() {
+  isOpening = true;
+  struct Off {
+    bool& f;
+    ~Off() { f = false; }
+  } off{isOpening};
+  CreaElenco();
+}
+
+// --- registration
+
+namespace {
+
+class RegFatDialog : public IRegFatDialog {
+public:
+  explicit RegFatDialog(ds::DataSet* invoices) : dlg(qobject_cast<ds::SqlDataSet*>(invoices)) {}
+  TRegFatDlg dlg;
+  void SetCopyFromId(int id) override { dlg.copyfromid = id; }
+  void SetReadOnly(bool readOnly) override { dlg.SetReadOnlyFolder(readOnly); }
+  void SetNoModCont() override { dlg.SetNoModCont(); }
+  void CreaDaPagamento() override { dlg.CreaDaPagamento(); }
+  void AddLine(const QString& d, Currency p) override { dlg.AddLine(d, p); }
+  void HideEditor() override { dlg.hide(); }
+  bool Execute() override { return dlg.exec() == QDialog::Accepted; }
+  bool ForceReloadClin() const override { return dlg.ForceReloadClin; }
+  bool ModificaPag() const override { return dlg.CheckBoxPagMod->isChecked() && dlg.CheckBoxPagMod->isVisibleTo(&dlg); }
+};
+
+}  // namespace
+
+void RegisterRegFatDialog() {
+  DMDialogs().RegFat = [](ds::DataSet* invoices) { return std::make_unique<RegFatDialog>(invoices); };
+}

@@ -1,0 +1,187 @@
+#pragma once
+// TRegFatDlg "Fattura": the invoice editor on the current row of the data module's
+// invoices dataset (IBContabFat). A new invoice gathers the folder's done, not yet
+// invoiced treatments (kbmMemTableList), composes its lines (kbmMemTable1) and its
+// totals with the rules of InvoiceRules.h; "Ok" saves row, lines and chart links as
+// one unit and registers the payment or due dates asked for; "Annulla" withdraws a
+// new invoice and gives its number back. An existing invoice shows its stored lines.
+//
+// Files: RegFat.cpp (window, opening, heading and kind), RegFatLines.cpp (treatment
+// list, lines, totals), RegFatSave.cpp (Ok, Annulla, saving, "Riemetti",
+// "Modifica Manuale").
+#include <QDate>
+#include <QDialog>
+#include <QHash>
+#include <functional>
+#include <optional>
+
+#include "Currency.h"
+#include "InvoiceRules.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class QWidget;
+class TDMClt;
+namespace db {
+class Database;
+class Transaction;
+}  // namespace db
+namespace ui {
+class PropertyGrid;
+}  // namespace ui
+namespace ds {
+class DataSet;
+class DataSetModel;
+class MemDataSet;
+class SqlDataSet;
+}  // namespace ds
+
+class TRegFatDlg : public QDialog {
+  Q_OBJECT
+public:
+  explicit TRegFatDlg(ds::SqlDataSet* invoices, QWidget* parent = nullptr);
+  ~TRegFatDlg() override;
+
+  // --- state (what the Part calls the editor's fields)
+  bool isNuova = false, fisnuova = false, isAvviso = false;
+  int copyfromid = -1;
+  int AssignedNumFat = -1;
+  QString curIntest, curIntestDescr, FirstIntest, OpIntest;
+  Currency opPerc;
+  int suddivisiPerc = 0;
+  bool isscorporoiva = false;
+  int tipoTesto = 0;
+  QString PRESTNULLE;
+  bool isStudiSett = false, isSuddConti = false;
+  int showAllPrest = 0, showCurCiclo = 0, PrestConv = 0;
+  bool foundSaldo = false;
+  QDate dataLastSaldo;
+  bool isAuto = false, isOperating = false, isOpening = false;
+  bool ApriMulti = false, ForceReloadClin = false, IsSaveWindow = true;
+  QString reportGroup;  // "Fatturazione" or "FatturazionePF"
+
+  // --- in-memory tables
+  ds::MemDataSet* kbmMemTableList;
+  ds::MemDataSet* kbmMemTable1;
+  ds::MemDataSet* MemTablePrevGen;
+  ds::MemDataSet* kbmOpImporti;
+  ds::MemDataSet* kbmMemTableIntest;
+
+  // --- controls (objectName = the name given here)
+  QTabWidget* PageControl1;
+  ui::PropertyGrid* cxDBVerticalGrid1;  // the invoice row's editors (rows named by field)
+  QComboBox* cxDBLookupComboBox1;    // "Intestazione fiscale"
+  QComboBox* dxDBImageTipoFat;       // "Tipo di fattura"
+  QComboBox* cxDBLookupComboBoxConto;
+  QTableView* cxGrid1DBRegFat;
+  QLabel* LabelTot;
+  QCheckBox* CheckBoxConIva;         // "con Iva", three states
+  QCheckBox* CheckBoxConRa;          // "con R.A."
+  QCheckBox* CheckBoxBollo;          // "Applica il bollo"
+  QCheckBox* CheckBoxScontaBollo;    // "Sconta Bollo"
+  QCheckBox* CheckBoxPag;            // "Registra pag."
+  QCheckBox* CheckBoxPagMod;         // "Modifica pag."
+  QComboBox* ComboBoxPrestConv;      // "Tutte le prest." / "Prest. non conv." / "Prest. conv."
+  QComboBox* ComboBoxImporti;        // "Tuti gli importi" / "Importi Ente" / "Importi Paziente"
+  QComboBox* ComboBoxScadConv;       // the insurer share: "Metti in scadenza la quota ente" ...
+  QComboBox* cxDBConvManuale;
+  QWidget* PanelOp;                  // the line commands
+  QPushButton *ButtonOk, *ButtonAnnulla, *ButtonImpostazioni, *ButtonSeleziona, *ButtonListino, *ButtonAggiungi,
+      *ButtonInserisci, *ButtonElimina, *ButtonSalvaLinea, *ButtonAnnullaLinea, *ButtonRiemetti,
+      *ButtonModificaManuale, *ButtonPercOp, *ButtonImportiOp, *ButtonImpConv, *ButtonImportoDaFatturare,
+      *ButtonMarcaBollo, *ButtonSelIntest;
+
+  // The editor of one invoice column (cxDBVerticalGrid1's row, or the holder page's).
+  QWidget* RowEditor(const QString& column) const;
+
+  // --- called from outside
+  void SetReadOnlyFolder(bool readOnly);  // "Ok" and "Impostazioni" disabled
+  void SetNoModCont();
+  void CreaDaPagamento();
+  void AddLine(const QString& descrizione, Currency prezzo);
+  int exec() override;  // the steps of showing the window, then modal
+
+  // --- the treatment list and the lines (RegFatLines.cpp)
+  void CreaElenco();
+  void CreaLinee();
+  void DBSumListEx1SumListChanged();  // the totals
+  QList<fattura::TListRow> ListRows() const;
+  QList<fattura::TLine> Lines() const;
+  void SetLines(const QList<fattura::TLine>& lines);
+  void PrestConvChanged(int index);
+  void ImportiChanged(int index);
+  void ConIvaChanged(const QString& value);
+  void ConRaChanged(bool on);
+  void BolloClicked();
+  void ScontaBolloClicked();
+  void AggiungiLinea(bool insertHere);
+  void EliminaLinea();
+
+  // --- heading and kind (RegFat.cpp)
+  void CambiaIntestazione(const QString& sigla);
+  void CambiaTipoFat(const QString& kind);
+
+  // --- closing (RegFatSave.cpp)
+  bool SalvaFattura();  // false: refused or failed, the window stays open
+  void Ok();
+  void Annulla();
+  void Riemetti();
+  void ModificaManuale();
+  void SelezionaIntestatario();  // holder "Seleziona": the holder taken from another patient
+  // Treatments that could not be linked at the last save (invoiced elsewhere meanwhile).
+  QStringList NonCollegate;
+
+protected:
+  void closeEvent(class QCloseEvent* e) override;
+  void reject() override;  // Esc: as "Annulla"
+
+private:
+  TDMClt* dm;
+  ds::SqlDataSet* m_fat;
+  ds::DataSetModel* m_linesModel;
+  QHash<QString, QWidget*> m_rows;
+  std::optional<Currency> m_lordo;  // VAT-inclusive: the gross the program split
+  bool m_readOnly = false, m_noModCont = false, m_manuale = false;
+  bool m_riemetti = false, m_riemettiDelPag = false;  // a reissue, its deletions done at save
+  int m_riemettiPag = 0;                              // the payment to delete then
+  QList<QWidget*> m_waiting;                          // controls of features not built here
+
+  void BuildWindow();
+  void BuildTables();
+  void Opening();
+  void LocateHeading(const QString& sigla);
+  void ApplyHeadingControls();
+  void ComputeOperatorHeading(bool hasIntestTable);
+  void FillPrevGen();
+  void ShowInsurerControls(bool show);
+  void ShowConIvaCaption();
+  void LoadRowEditors();
+  void SetLinesEditable(bool on);
+  void SetStampBoxes(bool fromSettings);
+  void SetRowReadOnly(const char* column, bool readOnly);
+  void SetRowCaption(const char* column, const QString& caption);
+  void ShowPagataRule();
+  bool NumeroValido();
+  void SalvaLineeDiDettaglio(class TRegFatUnit& unit);
+  void SalvakbmMemList(class TRegFatUnit& unit);
+  void PagamentiEScadenze();
+  void WriteRegistry(const char* value, int v);
+  int ReadRegistry(const char* value, int def) const;
+  void BindLinesEvents();
+  void TypeColumns(fattura::TListRow& r);
+  struct TTypeColumns {
+    QString studioSettore, conto, descrizione;
+  };
+  QHash<QString, TTypeColumns> m_types;  // TIPOLOGIE by SIGLA, read once
+  void ReadTreatments(const std::function<void(db::Database*, db::Transaction*)>& work);
+  void Rebuild();  // the list and lines again, as at opening
+};
+
+// Registers the invoice editor with the data module's dialog table.
+void RegisterRegFatDialog();

@@ -1,0 +1,652 @@
+// The invoice editor's treatment list, lines and totals: the window side of the
+// rules in InvoiceRules.h (the in-memory tables in, the computed lines and
+// amounts back into the tables and the invoice row).
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+
+#include "DMClt.h"
+#include "DMCltFields.h"
+#include "DataSetModel.h"
+#include "LogFile.h"
+#include "MemDataSet.h"
+#include "Prompter.h"
+#include "QsLocale.h"
+#include "RegFat.h"
+#include "SqlDataSet.h"
+
+using fattura::TLine;
+using fattura::TListRow;
+
+namespace {
+
+Currency amountOf(const ds::DataSet* d, const char* column) {
+  ds::Field* f = d && d->active() ? d->findField(QString::fromLatin1(column)) : nullptr;
+  return f && !f->isNull() ? f->asCurrency() : Currency();
+}
+
+// The columns of the treatment query, looked up once per query.
+struct ClinicaColumns {
+  int dente, terapia, descrizione, prezzo, prezzosc, autoid, progressivo, tipo, dottore, convenzione, siglaconv,
+      prezzoConv, fatto, cartella, idfatt, data;
+  explicit ClinicaColumns(const db::Query& q) {
+    auto c = [&q](const char* n) { return q.columnIndex(QString::fromLatin1(n)); };
+    dente = c("DENTE"), terapia = c("TERAPIA"), descrizione = c("DESCRIZIONE"), prezzo = c("PREZZO"),
+    prezzosc = c("PREZZOSC"), autoid = c("AUTOID"), progressivo = c("PROGRESSIVO"), tipo = c("TIPO"),
+    dottore = c("DOTTORE"), convenzione = c("CONVENZIONE"), siglaconv = c("SIGLACONV"), prezzoConv = c("PREZZO_CONV"),
+    fatto = c("FATTO"), cartella = c("NUMERO_CARTELLA"), idfatt = c("IDFATT"), data = c("DATA");
+  }
+};
+
+QString text(const db::Query& q, int i) { return i < 0 ? QString() : q.value(i).asString().trimmed(); }
+Currency money(const db::Query& q, int i) { return i < 0 || q.value(i).isNull() ? Currency() : q.value(i).asCurrency(); }
+int integer(const db::Query& q, int i) { return i < 0 ? 0 : q.value(i).asInteger(); }
+QDate dateOf(const db::Query& q, int i) { return i < 0 || q.value(i).isNull() ? QDate() : q.value(i).asDate(); }
+
+// A treatment query's row as a list row.
+TListRow listRow(const db::Query& q, const ClinicaColumns& c) {
+  TListRow r;
+  r.Dente = text(q, c.dente);
+  r.Terapia = text(q, c.terapia);
+  r.Descrizione = text(q, c.descrizione);
+  r.Prezzo = money(q, c.prezzo);
+  r.PrezzoSC = money(q, c.prezzosc);
+  r.IDTer = integer(q, c.autoid);
+  r.Progressivo = integer(q, c.progressivo);
+  r.Tipo = text(q, c.tipo);
+  r.Dottore = text(q, c.dottore);
+  r.Convenzione = text(q, c.convenzione);
+  r.SIGLACONV = text(q, c.siglaconv);
+  r.IMP_CONV = money(q, c.prezzoConv);
+  r.Fatto = text(q, c.fatto);
+  r.Cartella = integer(q, c.cartella);
+  r.IdFatt = integer(q, c.idfatt);
+  return r;
+}
+
+// The fields of an in-memory table, looked up once per pass.
+struct Fields {
+  const ds::DataSet* d;
+  ds::Field& operator[](const char* n) const { return d->fieldByName(QString::fromLatin1(n)); }
+};
+QString trimmed(const ds::Field& f) { return f.asString().trimmed(); }
+Currency amount(const ds::Field& f) { return f.isNull() ? Currency() : f.asCurrency(); }
+
+}  // namespace
+
+// --- the tables as rule values
+
+struct ListFields {
+  ds::Field &dente, &terapia, &descr, &prezzo, &prezzoSc, &idTer, &prog, &tipo, &dottore, &conv, &siglaConv, &impConv,
+      &fatto, &fatturare, &studi, &conto, &cartella, &idFatt;
+  explicit ListFields(const Fields& f)
+      : dente(f["Dente"]), terapia(f["Terapia"]), descr(f["Descrizione"]), prezzo(f["Prezzo"]), prezzoSc(f["PrezzoSC"]),
+        idTer(f["IDTer"]), prog(f["Progressivo"]), tipo(f["Tipo"]), dottore(f["Dottore"]), conv(f["Convenzione"]),
+        siglaConv(f["SIGLACONV"]), impConv(f["IMP_CONV"]), fatto(f["Fatto"]), fatturare(f["Fatturare"]),
+        studi(f["STUDISETT"]), conto(f["CONTO"]), cartella(f["Cartella"]), idFatt(f["IdFatt"]) {}
+};
+
+QList<TListRow> TRegFatDlg::ListRows() const {
+  QList<TListRow> out;
+  ds::MemDataSet* t = kbmMemTableList;
+  const ListFields f(Fields{t});
+  for (t->first(); !t->eof(); t->next()) {
+    TListRow r;
+    r.Dente = trimmed(f.dente);
+    r.Terapia = trimmed(f.terapia);
+    r.Descrizione = trimmed(f.descr);
+    r.Prezzo = amount(f.prezzo);
+    r.PrezzoSC = amount(f.prezzoSc);
+    r.IDTer = f.idTer.asInteger();
+    r.Progressivo = f.prog.asInteger();
+    r.Tipo = trimmed(f.tipo);
+    r.Dottore = trimmed(f.dottore);
+    r.Convenzione = trimmed(f.conv);
+    r.SIGLACONV = trimmed(f.siglaConv);
+    r.IMP_CONV = amount(f.impConv);
+    r.Fatto = trimmed(f.fatto);
+    r.Fatturare = f.fatturare.asInteger();
+    r.STUDISETT = trimmed(f.studi);
+    r.CONTO = trimmed(f.conto);
+    r.Cartella = f.cartella.asInteger();
+    r.IdFatt = f.idFatt.asInteger();
+    out << r;
+  }
+  return out;
+}
+
+static void appendListRows(ds::MemDataSet* t, const QList<TListRow>& rows) {
+  const ListFields f(Fields{t});
+  t->disableControls();
+  for (const TListRow& r : rows) {
+    t->append();
+    f.dente.setAsString(r.Dente);
+    f.terapia.setAsString(r.Terapia);
+    f.descr.setAsString(r.Descrizione);
+    f.prezzo.setAsCurrency(r.Prezzo);
+    f.prezzoSc.setAsCurrency(r.PrezzoSC);
+    f.idTer.setAsInteger(r.IDTer);
+    if (r.Progressivo != 0) f.prog.setAsInteger(r.Progressivo);
+    f.tipo.setAsString(r.Tipo);
+    f.dottore.setAsString(r.Dottore);
+    f.conv.setAsString(r.Convenzione);
+    f.siglaConv.setAsString(r.SIGLACONV);
+    f.impConv.setAsCurrency(r.IMP_CONV);
+    f.fatto.setAsString(r.Fatto);
+    f.fatturare.setAsInteger(r.Fatturare);
+    f.studi.setAsString(r.STUDISETT);
+    f.conto.setAsString(r.CONTO);
+    f.cartella.setAsInteger(r.Cartella);
+    f.idFatt.setAsInteger(int(r.IdFatt));
+    t->post();
+  }
+  t->enableControls();
+}
+
+struct LineFields {
+  ds::Field &q, &terapia, &descr, &prezzo, &prInternal, &manual, &idTer, &prog, &dottore, &siglaConv, &conv, &studi,
+      &conto, &prezzoConv;
+  explicit LineFields(const Fields& f)
+      : q(f["Q"]), terapia(f["Terapia"]), descr(f["Descrizione"]), prezzo(f["Prezzo"]), prInternal(f["PrInternal"]),
+        manual(f["Manual"]), idTer(f["IDTer"]), prog(f["Progressivo"]), dottore(f["DOTTORE"]), siglaConv(f["SIGLACONV"]),
+        conv(f["Convenzione"]), studi(f["STUDISETT"]), conto(f["CONTO"]), prezzoConv(f["prezzo_conv"]) {}
+};
+
+QList<TLine> TRegFatDlg::Lines() const {
+  QList<TLine> out;
+  ds::MemDataSet* t = kbmMemTable1;
+  const LineFields f(Fields{t});
+  for (t->first(); !t->eof(); t->next()) {
+    TLine l;
+    if (!f.q.isNull()) l.Q = f.q.asInteger();
+    l.Terapia = trimmed(f.terapia);
+    l.Descrizione = f.descr.asString();
+    if (!f.prezzo.isNull()) l.Prezzo = f.prezzo.asCurrency();
+    l.PrInternal = amount(f.prInternal);
+    l.Manual = f.manual.asInteger();
+    l.IDTer = f.idTer.asInteger();
+    l.Progressivo = f.prog.asInteger();
+    l.DOTTORE = trimmed(f.dottore);
+    l.SIGLACONV = trimmed(f.siglaConv);
+    l.Convenzione = trimmed(f.conv);
+    l.STUDISETT = trimmed(f.studi);
+    l.CONTO = trimmed(f.conto);
+    l.prezzo_conv = amount(f.prezzoConv);
+    out << l;
+  }
+  return out;
+}
+
+void TRegFatDlg::SetLines(const QList<TLine>& lines) {
+  const bool was = isAuto;
+  isAuto = true;
+  ds::MemDataSet* t = kbmMemTable1;
+  const LineFields f(Fields{t});
+  // The program writes prices also while the user may not (the stamp absorbed).
+  const bool priceLocked = f.prezzo.isReadOnly();
+  f.prezzo.setReadOnly(false);
+  t->disableControls();
+  t->emptyTable();
+  for (const TLine& l : lines) {
+    t->append();
+    f.q.setValue(l.Q ? QVariant(*l.Q) : QVariant());
+    f.terapia.setAsString(l.Terapia.left(8));
+    f.descr.setAsString(l.Descrizione.left(80));  // the stored line's width
+    f.prezzo.setValue(l.Prezzo ? QVariant::fromValue(*l.Prezzo) : QVariant());
+    f.prInternal.setAsCurrency(l.PrInternal);
+    f.manual.setAsInteger(l.Manual);
+    f.idTer.setValue(l.IDTer ? QVariant(l.IDTer) : QVariant());
+    f.prog.setAsInteger(l.Progressivo);
+    f.dottore.setAsString(l.DOTTORE);
+    f.siglaConv.setAsString(l.SIGLACONV);
+    f.conv.setAsString(l.Convenzione);
+    f.studi.setAsString(l.STUDISETT);
+    f.conto.setAsString(l.CONTO);
+    f.prezzoConv.setAsCurrency(l.prezzo_conv);
+    t->post();
+  }
+  t->enableControls();
+  f.prezzo.setReadOnly(priceLocked);
+  t->first();
+  isAuto = was;
+}
+
+void TRegFatDlg::BindLinesEvents() {
+  ds::MemDataSet* t = kbmMemTable1;
+  // A price typed by the user is the amount counted.
+  t->beforePost = [this](ds::DataSet& d) {
+    if (isAuto) return;
+    ds::Field& p = d.fieldByName(QStringLiteral("Prezzo"));
+    ds::Field& in = d.fieldByName(QStringLiteral("PrInternal"));
+    if (p.asCurrency() != in.asCurrency()) in.setAsCurrency(p.asCurrency());
+    if (d.fieldByName(QStringLiteral("Manual")).isNull()) d.fieldByName(QStringLiteral("Manual")).setAsInteger(1);
+  };
+  auto changed = [this](ds::DataSet&) {
+    if (isAuto) return;
+    m_lordo.reset();  // typed amounts: VAT on what was typed
+    DBSumListEx1SumListChanged();
+  };
+  t->afterPost = changed;
+  t->afterDelete = changed;
+}
+
+// --- the treatment list
+
+void TRegFatDlg::TypeColumns(TListRow& r) {
+  if (r.Tipo.isEmpty()) return;
+  if (m_types.isEmpty()) {
+    // The treatment types, read once: sector-study code, account, description.
+    ds::SqlDataSet* types = dm->IBDSTipologie;
+    if (types->active()) {
+      const ds::Bookmark here = types->bookmark();
+      for (types->first(); !types->eof(); types->next())
+        m_types.insert(FieldText(types, "SIGLA"),
+                       {FieldText(types, "STUDIOSETTORE"), FieldText(types, "CONTO"), FieldText(types, "DESCRIZIONE")});
+      if (types->bookmarkValid(here)) types->gotoBookmark(here);
+    }
+    if (m_types.isEmpty()) m_types.insert(QString(), {});  // read, none found
+  }
+  const auto it = m_types.constFind(r.Tipo);
+  if (it == m_types.constEnd()) return;
+  if (isStudiSett) r.STUDISETT = it->studioSettore;
+  if (isSuddConti) r.CONTO = it->conto;
+}
+
+void TRegFatDlg::ReadTreatments(const std::function<void(db::Database*, db::Transaction*)>& work) {
+  // The editor's own read transaction on the current data file; committed at the end
+  // even when the read fails, the rows read so far kept.
+  db::Database* database = m_fat->database();
+  db::Transaction tr(database);
+  tr.setParams({"read_committed", "rec_version", "nowait", "read"});
+  tr.setDefaultAction(db::TxAction::Commit);
+  QString failure;
+  try {
+    tr.start();
+    work(database, &tr);
+  } catch (const std::exception& e) {
+    failure = ds::errorText(e);
+  }
+  if (tr.inTransaction()) tr.commit();
+  if (!failure.isEmpty()) ui::error(failure);
+}
+
+void TRegFatDlg::CreaElenco() {
+  kbmMemTableList->emptyTable();
+  const QString kind = FieldText(m_fat, "TIPOFAT");
+  ButtonImportoDaFatturare->setVisible(false);  // advance amounts are not built here
+  if (kind == QLatin1String("A")) {
+    // An advance invoice lists no treatments; its line is typed.
+    CreaLinee();
+    return;
+  }
+  const int folder = FieldInt(dm->IBCart, "NUMERO_CARTELLA");
+  const int patient = FieldInt(dm->IBCart, "CODICE_CLIENTE");
+  QList<TListRow> read;
+  ReadTreatments([&](db::Database* database, db::Transaction* trp) {
+    db::Transaction& tr = *trp;
+    // The folder's last balance invoice of this heading.
+    foundSaldo = false;
+    dataLastSaldo = QDate();
+    {
+      db::Query q(database, &tr);
+      q.setSQL(QStringLiteral("select DATA from CONTAB where CODICE_CLIENTE = :CODICE_CLIENTE and NUMERO_CARTELLA = "
+                              ":NUMERO_CARTELLA and Tipo = 1 And TipoFat ='S' and Intestazione = :Intestazione "
+                              "order by data desc"));
+      q.bind(QStringLiteral("CODICE_CLIENTE"), patient);
+      q.bind(QStringLiteral("NUMERO_CARTELLA"), folder);
+      q.bind(QStringLiteral("Intestazione"), curIntest);
+      q.execute();
+      if (q.next()) {
+        foundSaldo = true;
+        dataLastSaldo = dateOf(q, q.columnIndex(QStringLiteral("DATA")));
+        MemTablePrevGen->edit();
+        MemTablePrevGen->fieldByName(QStringLiteral("Importo")).setAsCurrency(amountOf(dm->IBCart, "SALDOPARZIALE"));
+        MemTablePrevGen->post();
+      }
+    }
+    QString sql;
+    const QString notInvoiced = m_riemetti
+                                    ? QStringLiteral("((idfatt is null) or (idfatt = 0) or (idfatt = -10000) or (idfatt = :self))")
+                                    : QStringLiteral("((idfatt is null) or (idfatt = 0) or (idfatt = -10000))");
+    if (showAllPrest == 0)
+      sql = QStringLiteral("select * from CLINICA where CODICE_CLIENTE = :CODICE_CLIENTE and fatto = 1 and ((stato = 0) or "
+                           "(stato is null)) and ") + notInvoiced;
+    else if (showAllPrest == 1)
+      sql = QStringLiteral("select * from CLINICA where CODICE_CLIENTE = :CODICE_CLIENTE and ( (stato = 0) or (stato is "
+                           "null)) and ") + notInvoiced;
+    else
+      sql = QStringLiteral("select * from CLINICA where CODICE_CLIENTE = :CODICE_CLIENTE and ( (stato = 0) or (stato is null))");
+    if (showCurCiclo == 0)
+      sql += QStringLiteral(" and NUMERO_CARTELLA = :NUMERO_CARTELLA");
+    else
+      sql += QStringLiteral(" and (select disattiva from cartelle where clinica.codice_cliente = cartelle.codice_cliente and "
+                            "clinica.numero_cartella = cartelle.numero_cartella) = '0'");
+    if (foundSaldo) sql += showAllPrest == 0 ? QStringLiteral(" and datafatto > :datasaldo") : QStringLiteral(" and data > :datasaldo");
+    sql += QStringLiteral(" order by dente,autoid");
+    db::Query q(database, &tr);
+    q.setSQL(sql);
+    q.bind(QStringLiteral("CODICE_CLIENTE"), patient);
+    if (showCurCiclo == 0) q.bind(QStringLiteral("NUMERO_CARTELLA"), folder);
+    if (foundSaldo) q.bind(QStringLiteral("datasaldo"), dataLastSaldo);
+    if (m_riemetti && showAllPrest != 2) q.bind(QStringLiteral("self"), FieldInt(m_fat, "AUTOID"));
+    q.execute();
+    const QDate minDate = dm->IBImpCont->active() && dm->IBImpCont->findField(QStringLiteral("DATAMIN_PREST_FAT")) &&
+                                  !dm->IBImpCont->fieldByName(QStringLiteral("DATAMIN_PREST_FAT")).isNull()
+                              ? dm->IBImpCont->fieldByName(QStringLiteral("DATAMIN_PREST_FAT")).asDate()
+                              : QDate();
+    bool minTold = false;
+    const ClinicaColumns cols(q);
+    const int self = FieldInt(m_fat, "AUTOID");
+    while (q.next()) {
+      const QDate data = dateOf(q, cols.data);
+      if (dm->ps.datainit.isValid() && data.isValid() && data < dm->ps.datainit.date()) continue;
+      TListRow r = listRow(q, cols);
+      if (r.IdFatt == -10000) ui::showMessage(r.Terapia + QStringLiteral(" da fatturare con Iva"));
+      if (minDate.isValid() && data.isValid() && data < minDate && !minTold) {
+        minTold = true;
+        ui::showMessage(QStringLiteral("Attenzione ci sono prestazioni in fatturazione inferiori alla data minina del ") +
+                        minDate.toString(QStringLiteral("dd/MM/yyyy")));
+      }
+      r.Fatturare = showAllPrest == 2 && r.IdFatt != 0 && r.IdFatt != -10000 &&
+                            !(m_riemetti && r.IdFatt == self)
+                        ? 0
+                        : 1;
+      TypeColumns(r);
+      read << r;
+    }
+  });
+  appendListRows(kbmMemTableList, read);  // also the rows read before a failure
+  if (kind == QLatin1String("M")) {
+    SetLines({});
+    DBSumListEx1SumListChanged();
+  } else {
+    CreaLinee();
+  }
+}
+
+void TRegFatDlg::CreaDaPagamento() {
+  PanelOp->setVisible(false);
+  CheckBoxPag->setChecked(false);
+  CheckBoxPagMod->setChecked(false);
+  CheckBoxPag->setVisible(false);
+  CheckBoxPagMod->setVisible(false);
+  dxDBImageTipoFat->setEnabled(false);
+  ds::SqlDataSet* pag = dm->IBContabPag;
+  if (!m_fat->isEditing()) m_fat->edit();
+  m_fat->fieldByName(QStringLiteral("TIPOFAT")).setAsString(QStringLiteral("P"));
+  m_fat->fieldByName(QStringLiteral("PAGATO")).setAsString(QStringLiteral("1"));
+  m_fat->fieldByName(QStringLiteral("IMPORTO")).setAsCurrency(amountOf(pag, "IMPORTO"));
+  if (!FieldText(pag, "INTESTAZIONE").isEmpty()) {
+    m_fat->fieldByName(QStringLiteral("INTESTAZIONE")).setAsString(FieldText(pag, "INTESTAZIONE"));
+    curIntest = FieldText(pag, "INTESTAZIONE");
+  }
+  {
+    QSignalBlocker b(dxDBImageTipoFat);
+    dxDBImageTipoFat->setCurrentIndex(dxDBImageTipoFat->findData(QStringLiteral("P")));
+  }
+  kbmMemTableList->emptyTable();
+  QList<TListRow> read;
+  ReadTreatments([&](db::Database* database, db::Transaction* tr) {
+    db::Query q(database, tr);
+    q.setSQL(QStringLiteral("select * from CLINICA where CODICE_CLIENTE = :CODICE_CLIENTE and NUMERO_CARTELLA = "
+                            ":NUMERO_CARTELLA and IDPag = :IDPag order by dente,autoid"));
+    q.bind(QStringLiteral("CODICE_CLIENTE"), FieldInt(dm->IBCart, "CODICE_CLIENTE"));
+    q.bind(QStringLiteral("NUMERO_CARTELLA"), FieldInt(dm->IBCart, "NUMERO_CARTELLA"));
+    q.bind(QStringLiteral("IDPag"), FieldInt(pag, "AUTOID"));
+    q.execute();
+    const ClinicaColumns cols(q);
+    while (q.next()) {
+      TListRow r = listRow(q, cols);
+      const QDate data = dateOf(q, cols.data);
+      if (PRESTNULLE != QLatin1String("1") && r.Prezzo.isZero()) continue;
+      if (dm->ps.datainit.isValid() && data.isValid() && data < dm->ps.datainit.date()) continue;
+      r.Progressivo = 0;
+      r.Fatturare = 1;
+      TypeColumns(r);
+      read << r;
+    }
+  });
+  appendListRows(kbmMemTableList, read);
+  CreaLinee();
+}
+
+// --- the lines
+
+void TRegFatDlg::CreaLinee() {
+  fattura::TLineSettings s;
+  s.tipoTesto = tipoTesto;
+  s.noPrezzi = FieldText(dm->IBImpCont, "NOPREZZI") == QLatin1String("1");
+  s.noSconto = FieldText(dm->IBImpCont, "NOSCONTO");
+  s.descrFt = FieldText(dm->IBImpCont, "DESCRFT");
+  s.prestNulle = PRESTNULLE == QLatin1String("1");
+  s.tipoFat = FieldText(m_fat, "TIPOFAT");
+  s.modSconto = FieldText(dm->IBCart, "MOD_SCONTO");
+  s.cureMaturate = amountOf(dm->IBCart, "CUREMATURATE");
+  s.importoScontato = amountOf(MemTablePrevGen, "ImportoScontato");
+  s.amountFilter = ComboBoxImporti->isVisibleTo(this) ? ComboBoxImporti->currentIndex() : 0;
+  s.scorporoIva = isscorporoiva;
+  s.iva = amountOf(dm->IBImpCont, "IVA");
+  s.studiSett = isStudiSett;
+  s.suddConti = isSuddConti;
+  s.discountText = LoadLocalizedString(45023);
+  TListRow probe;
+  probe.Tipo = QStringLiteral(" ");
+  TypeColumns(probe);  // the types read
+  for (auto it = m_types.constBegin(); it != m_types.constEnd(); ++it)
+    if (!it.key().isEmpty()) s.typeDescr.insert(it.key(), it->descrizione);
+  s.suddivisiPerc = suddivisiPerc;
+  s.opIntest = OpIntest;
+  s.opPerc = opPerc;
+  if (isscorporoiva && dm->IBCart->active()) s.saldoParziale = amountOf(dm->IBCart, "SALDOPARZIALE");
+  CheckBoxConIva->setTristate(!s.noPrezzi);
+
+  QList<fattura::THeadingOp> heads;
+  if (kbmMemTableIntest->active())
+    for (kbmMemTableIntest->first(); !kbmMemTableIntest->eof(); kbmMemTableIntest->next())
+      heads << fattura::THeadingOp{FieldText(kbmMemTableIntest, "SIGLA"), FieldText(kbmMemTableIntest, "DESCRIZIONE"),
+                                   FieldText(kbmMemTableIntest, "OP"), FieldText(kbmMemTableIntest, "APPLPERCOP"),
+                                   amountOf(kbmMemTableIntest, "percentuale"), {}};
+  const fattura::TLineResult r = fattura::CreaLinee(ListRows(), heads, s);
+  if (r.filterRefused) {
+    ui::showMessage(fattura::FilterRefusedText());
+    QSignalBlocker b(ComboBoxImporti);
+    ComboBoxImporti->setCurrentIndex(0);
+  }
+  ApriMulti = r.apriMulti;
+  // The operator headings' amounts and the operator table.
+  if (kbmMemTableIntest->active()) {
+    int i = 0;
+    for (kbmMemTableIntest->first(); !kbmMemTableIntest->eof() && i < r.headings.size(); kbmMemTableIntest->next(), ++i) {
+      kbmMemTableIntest->edit();
+      kbmMemTableIntest->fieldByName(QStringLiteral("Importo")).setAsCurrency(r.headings[i].Importo);
+      kbmMemTableIntest->post();
+    }
+  }
+  kbmOpImporti->emptyTable();
+  for (auto it = r.opImporti.begin(); it != r.opImporti.end(); ++it) {
+    kbmOpImporti->append();
+    kbmOpImporti->fieldByName(QStringLiteral("SIGLA")).setAsString(it.key());
+    if (dm->IBDSOperatori->active() && dm->IBDSOperatori->locate(QStringLiteral("SIGLA"), it.key()))
+      kbmOpImporti->fieldByName(QStringLiteral("NOMEOP")).setAsString(FieldText(dm->IBDSOperatori, "DESCRIZIONE"));
+    kbmOpImporti->fieldByName(QStringLiteral("Importo")).setAsCurrency(it.value());
+    kbmOpImporti->post();
+  }
+  SetLines(r.lines);
+  m_lordo = r.lordo;
+  // Fresh lines carry no absorbed stamp.
+  if (!m_fat->isEditing()) m_fat->edit();
+  SetColumn(*m_fat, "IMPORTO_ARROT", QVariant());
+  if (!r.r.isZero()) {
+    MemTablePrevGen->edit();
+    MemTablePrevGen->fieldByName(QStringLiteral("ImpConv")).setAsCurrency(r.r);
+    MemTablePrevGen->post();
+    m_fat->fieldByName(QStringLiteral("IMPORTOCONV")).setAsCurrency(r.r);
+  }
+  kbmMemTable1->first();
+  DBSumListEx1SumListChanged();
+}
+
+// --- totals
+
+void TRegFatDlg::DBSumListEx1SumListChanged() {
+  if (isOperating) return;
+  if (FieldText(dm->IBImpCont, "NOPREZZI") == QLatin1String("1") && !isOpening) return;
+  if (!isNuova && !m_manuale && FieldInt(m_fat, "TIPO") != -1) return;  // stored amounts stay
+  if (m_manuale) return;
+  isOperating = true;
+  struct Off {
+    bool& f;
+    ~Off() { f = false; }
+  } off{isOperating};
+  fattura::TTotalsInput in;
+  in.prezzoConvManuale = FieldInt(MemTablePrevGen, "PREZZO_CONV_MANUALE") == 1;
+  in.importoConv = amountOf(m_fat, "IMPORTOCONV");
+  in.importoArrot = amountOf(m_fat, "IMPORTO_ARROT");
+  in.conRa = FieldText(m_fat, "CONRA") == QLatin1String("1");
+  in.conIva = FieldText(m_fat, "CONIVA");
+  if (in.conIva.isEmpty()) in.conIva = QStringLiteral("0");
+  in.applicaBollo = CheckBoxBollo->isChecked() && CheckBoxBollo->isVisibleTo(this);
+  in.scontaBollo = CheckBoxScontaBollo->isChecked() && CheckBoxScontaBollo->isVisibleTo(this);
+  in.ra = amountOf(dm->IBImpCont, "RA");
+  in.iva = amountOf(dm->IBImpCont, "IVA");
+  in.bollo = amountOf(dm->IBImpCont, "BOLLO");
+  in.impMinBollo = amountOf(dm->IBImpCont, "IMPMINBOLLO");
+  in.lordo = m_lordo;
+  QList<TLine> lines = Lines();
+  const QList<TLine> before = lines;
+  const fattura::TTotals t = fattura::CalcolaTotali(in, lines);
+  // 1. the insurer share, and its controls once there is one
+  if (!in.prezzoConvManuale && t.importoConv != in.importoConv) {
+    if (!m_fat->isEditing()) m_fat->edit();
+    m_fat->fieldByName(QStringLiteral("IMPORTOCONV")).setAsCurrency(t.importoConv);
+    MemTablePrevGen->edit();
+    MemTablePrevGen->fieldByName(QStringLiteral("ImpConv")).setAsCurrency(t.importoConv);
+    MemTablePrevGen->post();
+  }
+  if (!t.importoConv.isZero() && !ComboBoxPrestConv->isVisibleTo(this)) ShowInsurerControls(true);
+  if (!m_fat->isEditing()) m_fat->edit();
+  auto put = [this](const char* c, bool set, Currency v) {
+    ds::Field& f = m_fat->fieldByName(QString::fromLatin1(c));
+    if (!set) {
+      if (!f.isNull()) f.clear();
+    } else if (f.isNull() || f.asCurrency() != v) {
+      f.setAsCurrency(v);
+    }
+  };
+  put("IMPORTO", true, t.importo);
+  put("IMPORTORA", t.raSet, t.importoRa);
+  put("IMPORTOIVA", t.ivaSet, t.importoIva);
+  put("IMPORTO_TASSE", t.tasseSet, t.importoTasse);
+  put("IMPORTO_ARROT", !t.importoArrot.isZero(), t.importoArrot);
+  if (FieldText(m_fat, "CONIVA") != t.conIva) m_fat->fieldByName(QStringLiteral("CONIVA")).setAsString(t.conIva);
+  CheckBoxBollo->setChecked(t.applicaBollo || (CheckBoxBollo->isChecked() && !in.applicaBollo && !t.ivaSet));
+  CheckBoxScontaBollo->setChecked(t.scontaBollo && in.scontaBollo);
+  bool linesChanged = false;
+  for (int i = 0; i < lines.size(); ++i)
+    if (lines[i].PrInternal != before[i].PrInternal || lines[i].Prezzo != before[i].Prezzo) linesChanged = true;
+  if (linesChanged) {
+    const int row = kbmMemTable1->recNo();
+    SetLines(lines);
+    if (row > 0) kbmMemTable1->setRecNo(row);
+  }
+  LabelTot->setText(t.totale.toString(2, true));
+}
+
+// --- filters and boxes
+
+void TRegFatDlg::PrestConvChanged(int index) {
+  PrestConv = index;
+  const bool was = isAuto;
+  isAuto = true;
+  const QList<TListRow> rows = ListRows();
+  int i = 0;
+  for (kbmMemTableList->first(); !kbmMemTableList->eof() && i < rows.size(); kbmMemTableList->next(), ++i) {
+    kbmMemTableList->edit();
+    kbmMemTableList->fieldByName(QStringLiteral("Fatturare")).setAsInteger(fattura::FatturareForFilter(rows[i], index));
+    kbmMemTableList->post();
+  }
+  isAuto = was;
+  ComboBoxImporti->setVisible(index == 0);
+  CreaLinee();
+}
+
+void TRegFatDlg::ImportiChanged(int) { CreaLinee(); }
+
+void TRegFatDlg::ConIvaChanged(const QString& value) {
+  if (!isNuova && FieldInt(m_fat, "TIPO") != -1) return;
+  const bool wasScorporo = isscorporoiva;
+  if (!m_fat->isEditing()) m_fat->edit();
+  m_fat->fieldByName(QStringLiteral("CONIVA")).setAsString(value);
+  isscorporoiva = value == QLatin1String("2") || FieldText(dm->IBIntestazioni, "SCORPOROIVA") == QLatin1String("2");
+  ShowConIvaCaption();
+  isOpening = true;
+  if (wasScorporo == isscorporoiva) {
+    SetStampBoxes(true);
+    DBSumListEx1SumListChanged();
+  } else {
+    CreaLinee();
+  }
+  isOpening = false;
+}
+
+void TRegFatDlg::ConRaChanged(bool on) {
+  if (!isNuova && FieldInt(m_fat, "TIPO") != -1) return;
+  if (!m_fat->isEditing()) m_fat->edit();
+  m_fat->fieldByName(QStringLiteral("CONRA")).setAsString(on ? QStringLiteral("1") : QStringLiteral("0"));
+  isOpening = true;
+  DBSumListEx1SumListChanged();
+  isOpening = false;
+}
+
+void TRegFatDlg::BolloClicked() {
+  DBSumListEx1SumListChanged();
+}
+
+void TRegFatDlg::ScontaBolloClicked() {
+  // Prices are typed only while no stamp is absorbed into them.
+  if (ds::Field* f = kbmMemTable1->findField(QStringLiteral("Prezzo"))) f->setReadOnly(CheckBoxScontaBollo->isChecked());
+  DBSumListEx1SumListChanged();  // an absorbed stamp goes back first, then is taken again or not
+}
+
+// --- line commands
+
+void TRegFatDlg::AggiungiLinea(bool insertHere) {
+  ds::DataSet* d = m_linesModel->dataSet();
+  if (!d) return;
+  if (d == dm->IBDetFat) {
+    // A stored line: the next line number.
+    int last = 0;
+    for (d->first(); !d->eof(); d->next()) last = std::max(last, FieldInt(d, "PROGRESSIVO"));
+    d->append();
+    d->fieldByName(QStringLiteral("PROGRESSIVO")).setAsInteger(last + 1);
+  } else {
+    insertHere ? d->insert() : d->append();
+    d->fieldByName(QStringLiteral("Manual")).setAsInteger(1);
+    d->fieldByName(QStringLiteral("Q")).setAsInteger(1);
+  }
+  const int col = m_linesModel->columnOf(d == dm->IBDetFat ? QStringLiteral("DESCRIZIONE") : QStringLiteral("Descrizione"));
+  cxGrid1DBRegFat->setCurrentIndex(m_linesModel->index(std::max(0, d->recNo() - 1), std::max(0, col)));
+}
+
+void TRegFatDlg::EliminaLinea() {
+  ds::DataSet* d = m_linesModel->dataSet();
+  if (!d || d->isEmpty()) return;
+  if (!ui::confirm(QStringLiteral("Eliminare la linea di fattura?"))) return;
+  if (d == kbmMemTable1) {
+    const int id = FieldInt(d, "IDTer");
+    if (id != 0 && kbmMemTableList->locate(QStringLiteral("IDTer"), id)) {
+      const bool was = isAuto;
+      isAuto = true;
+      kbmMemTableList->edit();
+      kbmMemTableList->fieldByName(QStringLiteral("Fatturare")).setAsInteger(0);
+      kbmMemTableList->post();
+      isAuto = was;
+    }
+    d->remove();
+  } else {
+    d->remove();
+    ui::showMessage(QStringLiteral("Reintrodurre l'importo totale di fattura manualmente"));
+  }
+}

@@ -1,0 +1,436 @@
+// Closing the invoice editor: "Ok" saves the invoice row, its lines and the links of
+// the invoiced treatments as one unit, then registers the payment or the due dates
+// asked for; "Annulla" withdraws a new invoice and gives its number back;
+// "Riemetti" reissues a saved invoice (its old lines and links go at the save);
+// "Modifica Manuale" corrects a saved invoice by hand.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include "DMClt.h"
+#include "DMCltFields.h"
+#include "DataSetModel.h"
+#include "LogFile.h"
+#include "MemDataSet.h"
+#include "Prompter.h"
+#include "QsLocale.h"
+#include "RegFat.h"
+#include "SqlDataSet.h"
+
+namespace {
+
+Currency amountOf(const ds::DataSet* d, const char* column) {
+  ds::Field* f = d && d->active() ? d->findField(QString::fromLatin1(column)) : nullptr;
+  return f && !f->isNull() ? f->asCurrency() : Currency();
+}
+
+QVariant textOrNull(const QString& s, int width) { return s.isEmpty() ? QVariant() : QVariant(s.left(width)); }
+
+struct WaitCursor {
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+// The statements of one save, in the invoice dataset's transaction: they become
+// final with the invoice row's post (which commits) or go with a rollback.
+class TRegFatUnit {
+public:
+  explicit TRegFatUnit(ds::SqlDataSet* fat) : db(fat->database()), tr(fat->transaction()) { tr->startIfNeeded(); }
+  db::Database* db;
+  db::Transaction* tr;
+  void rollback() {
+    if (tr->inTransaction()) tr->rollbackRetaining();
+  }
+};
+
+bool TRegFatDlg::NumeroValido() {
+  const QString numero = FieldText(m_fat, "NUMERO");
+  const QString apice = FieldText(m_fat, "APICE");
+  ds::Field& fn = m_fat->fieldByName(QStringLiteral("NUMERO"));
+  if (!numero.isEmpty()) {
+    bool ok = false;
+    const int n = numero.toInt(&ok);
+    if (!ok || n <= 0 || (fn.size() > 0 && numero.size() > fn.size())) {
+      ui::error(QStringLiteral("Il numero di fattura '%1' non è valido: indicare un numero intero positivo.").arg(numero));
+      return false;
+    }
+  }
+  if (ds::Field* fa = m_fat->findField(QStringLiteral("APICE")); fa && fa->size() > 0 && apice.size() > fa->size()) {
+    ui::error(QStringLiteral("Il suffisso '%1' supera i %2 caratteri ammessi.").arg(apice).arg(fa->size()));
+    return false;
+  }
+  // An invoice sent to the health-expense service keeps its date and number.
+  if (!isNuova && !FieldText(m_fat, "TS_PROTINVIO").isEmpty() && m_fat->isEditing()) {
+    for (const char* c : {"NUMERO", "APICE", "DATA"}) {
+      ds::Field& f = m_fat->fieldByName(QString::fromLatin1(c));
+      if (f.value() != f.oldValue()) {
+        ui::showMessage(QStringLiteral("La fattura è stata spedita al SistemaTS. Prima di cambiare data o numero "
+                                       "effetuare la cancellazione al SistemaTS."));
+        return false;
+      }
+    }
+  }
+  // A number typed by hand gets the duplicate check a drawn number gets.
+  if (!numero.isEmpty() && numero != QString::number(AssignedNumFat)) {
+    const QDate date = m_fat->fieldByName(QStringLiteral("DATA")).asDate();
+    const int tipo = FieldInt(m_fat, "TIPO") == 6 ? 6 : 1;
+    db::Query q(m_fat->database(), m_fat->transaction());
+    q.setSQL(QStringLiteral("select count(*) from CONTAB where NUMERO = :NUMERO and INTESTAZIONE = :INTESTAZIONE and TIPO = "
+                            ":TIPO and extract(year from DATA) = :ANNO and coalesce(APICE, '') = :APICE and AUTOID <> :AUTOID"));
+    q.bind(QStringLiteral("NUMERO"), numero);
+    q.bind(QStringLiteral("INTESTAZIONE"), curIntest);
+    q.bind(QStringLiteral("TIPO"), tipo);
+    q.bind(QStringLiteral("ANNO"), (date.isValid() ? date : QDate::currentDate()).year());
+    q.bind(QStringLiteral("APICE"), apice);
+    q.bind(QStringLiteral("AUTOID"), FieldInt(m_fat, "AUTOID"));
+    q.execute();
+    if (q.next() && q.value(0).asInteger() > 0) {
+      ui::error(QStringLiteral("Attenzione! La fattura numero %1 è già esistente per l'intestazione %2 nell'anno %3.\r\n"
+                               "Indicare un altro numero o un suffisso.")
+                    .arg(apice.isEmpty() ? numero : numero + QLatin1Char(' ') + apice, curIntest)
+                    .arg((date.isValid() ? date : QDate::currentDate()).year()));
+      return false;
+    }
+  }
+  return true;
+}
+
+void TRegFatDlg::SalvaLineeDiDettaglio(TRegFatUnit& unit) {
+  db::Query q(unit.db, unit.tr);
+  q.setSQL(QStringLiteral("insert into DETTAGLIOFAT (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DESCRIZIONE, "
+                          "PREZZO, Q, DOTTORE, CONVENZIONE, SIGLACONV, TERAPIA, STUDISETT, CONTO, PREZZO_CONV, IDTER) values "
+                          "(:CODICE_CLIENTE, :NUMERO_CARTELLA, :AUTOID, :PROGRESSIVO, :DESCRIZIONE, :PREZZO, :Q, :DOTTORE, "
+                          ":CONVENZIONE, :SIGLACONV, :TERAPIA, :STUDISETT, :CONTO, :PREZZO_CONV, :IDTER)"));
+  int progressivo = 0;
+  for (const fattura::TLine& l : Lines()) {
+    q.bind(QStringLiteral("CODICE_CLIENTE"), FieldInt(m_fat, "CODICE_CLIENTE"));
+    q.bind(QStringLiteral("NUMERO_CARTELLA"), FieldInt(m_fat, "NUMERO_CARTELLA"));
+    q.bind(QStringLiteral("AUTOID"), FieldInt(m_fat, "AUTOID"));
+    q.bind(QStringLiteral("PROGRESSIVO"), ++progressivo);
+    q.bind(QStringLiteral("DESCRIZIONE"), l.Descrizione.left(80));
+    q.bind(QStringLiteral("PREZZO"), l.Prezzo && !l.Prezzo->isZero() ? QVariant::fromValue(*l.Prezzo) : QVariant());
+    q.bind(QStringLiteral("Q"), l.Q && *l.Q != 0 ? QVariant(*l.Q) : QVariant());
+    q.bind(QStringLiteral("DOTTORE"), textOrNull(l.DOTTORE, 2));
+    q.bind(QStringLiteral("CONVENZIONE"), textOrNull(l.Convenzione, 1));
+    q.bind(QStringLiteral("SIGLACONV"), textOrNull(l.SIGLACONV, 8));
+    q.bind(QStringLiteral("TERAPIA"), textOrNull(l.Terapia, 8));
+    q.bind(QStringLiteral("STUDISETT"), textOrNull(l.STUDISETT, 4));
+    q.bind(QStringLiteral("CONTO"), textOrNull(l.CONTO, 6));
+    q.bind(QStringLiteral("PREZZO_CONV"), QVariant::fromValue(l.prezzo_conv));
+    q.bind(QStringLiteral("IDTER"), l.IDTer != 0 ? QVariant(l.IDTer) : QVariant());
+    q.execute();
+  }
+}
+
+void TRegFatDlg::SalvakbmMemList(TRegFatUnit& unit) {
+  // Each treatment in its own folder; a treatment invoiced meanwhile elsewhere is not
+  // taken over, and is named afterwards.
+  db::Query q(unit.db, unit.tr);
+  const int self = FieldInt(m_fat, "AUTOID");
+  q.setSQL(QStringLiteral("update CLINICA set PREZZO = :PREZZO, PREZZOSC = :PREZZOSC, IDFATT = :IDFATT, DATA_FATT = "
+                          ":DATA_FATT where CODICE_CLIENTE = :CODICE_CLIENTE and NUMERO_CARTELLA = :NUMERO_CARTELLA and "
+                          "AUTOID = :OLD_AUTOID and ((IDFATT is null) or (IDFATT = 0) or (IDFATT = -10000) or (IDFATT = "
+                          ":SELF))"));
+  QSet<QString> toOtherHeadings;
+  if (kbmMemTableIntest->active() && suddivisiPerc == 1)
+    for (kbmMemTableIntest->first(); !kbmMemTableIntest->eof(); kbmMemTableIntest->next())
+      if (FieldText(kbmMemTableIntest, "APPLPERCOP") == QLatin1String("1")) toOtherHeadings << FieldText(kbmMemTableIntest, "OP");
+  const QDate date = m_fat->fieldByName(QStringLiteral("DATA")).asDate();
+  NonCollegate.clear();
+  for (const fattura::TListRow& r : ListRows()) {
+    if (r.Fatturare == 0) continue;
+    // Treatments this invoice does not bill (another operator's heading) stay free.
+    if ((suddivisiPerc == 3 || suddivisiPerc == 4) && r.Dottore != OpIntest) continue;
+    if (!r.Dottore.isEmpty() && toOtherHeadings.contains(r.Dottore)) continue;
+    q.bind(QStringLiteral("PREZZO"), QVariant::fromValue(r.Prezzo));
+    q.bind(QStringLiteral("PREZZOSC"), QVariant::fromValue(r.PrezzoSC));
+    q.bind(QStringLiteral("IDFATT"), self);
+    q.bind(QStringLiteral("DATA_FATT"), date.isValid() ? QVariant(date) : QVariant(QDate::currentDate()));
+    q.bind(QStringLiteral("CODICE_CLIENTE"), FieldInt(m_fat, "CODICE_CLIENTE"));
+    q.bind(QStringLiteral("NUMERO_CARTELLA"), r.Cartella != 0 ? r.Cartella : FieldInt(m_fat, "NUMERO_CARTELLA"));
+    q.bind(QStringLiteral("OLD_AUTOID"), r.IDTer);
+    q.bind(QStringLiteral("SELF"), self);
+    q.execute();
+    if (q.rowsAffected() == 0)
+      NonCollegate << (r.Dente.isEmpty() ? r.Terapia + QStringLiteral(" ") + r.Descrizione
+                                         : r.Terapia + QStringLiteral(" ") + r.Descrizione + QStringLiteral(" (") + r.Dente +
+                                               QStringLiteral(")"));
+    else
+      ForceReloadClin = true;
+  }
+}
+
+bool TRegFatDlg::SalvaFattura() {
+  const bool nuova = isNuova;
+  // 1. an existing invoice left as it was
+  if (!nuova && !m_fat->isEditing()) return true;
+  // 2. the editor being typed in gives its value to the row
+  if (QWidget* w = QApplication::focusWidget()) w->clearFocus();
+  if (kbmMemTable1->isEditing()) kbmMemTable1->post();
+  if (!NumeroValido()) return false;
+  // 3. a number changed by hand
+  const QString numero = FieldText(m_fat, "NUMERO");
+  if (AssignedNumFat != -1 && !numero.isEmpty() && numero != QString::number(AssignedNumFat)) {
+    const ui::Button b = ui::messageDlg(LoadLocalizedString(45102).arg(numero), ui::Kind::Confirmation,
+                                        {ui::Button::Yes, ui::Button::No, ui::Button::Abort}, ui::Button::Yes);
+    if (b != ui::Button::Yes && b != ui::Button::No) return false;
+    if (b == ui::Button::Yes)
+      dm->ResetNumeroFatt(curIntest, numero.toInt());
+    else if (nuova && !m_riemetti)
+      dm->AnnullaNuovoNumeroFatt(m_fat, curIntest, true, AssignedNumFat, curIntestDescr);
+    AssignedNumFat = numero.toInt();
+  }
+  // 4. a provisional row becomes an invoice
+  const bool provisional = FieldInt(m_fat, "TIPO") == -1;
+  if (provisional) {
+    if (!m_fat->isEditing()) m_fat->edit();
+    m_fat->fieldByName(QStringLiteral("TIPO")).setAsInteger(1);
+  }
+  const bool linking = nuova && !isAvviso && !provisional && copyfromid == -1;
+  // 5-6. row, lines and links as one unit
+  TRegFatUnit unit(m_fat);
+  const int self = FieldInt(m_fat, "AUTOID");
+  try {
+    if (m_riemetti) {
+      // The reissued invoice's old lines and links go now, with the new ones.
+      db::Query del(unit.db, unit.tr);
+      del.setSQL(QStringLiteral("delete from DETTAGLIOFAT where CODICE_CLIENTE = :C and NUMERO_CARTELLA = :N and AUTOID = :ID"));
+      del.bind(QStringLiteral("C"), FieldInt(m_fat, "CODICE_CLIENTE"));
+      del.bind(QStringLiteral("N"), FieldInt(m_fat, "NUMERO_CARTELLA"));
+      del.bind(QStringLiteral("ID"), self);
+      del.execute();
+      if (!isAvviso) {
+        db::Query un(unit.db, unit.tr);
+        un.setSQL(QStringLiteral("update CLINICA set IDFATT = null, DATA_FATT = null where CODICE_CLIENTE = :C and IDFATT = :ID"));
+        un.bind(QStringLiteral("C"), FieldInt(m_fat, "CODICE_CLIENTE"));
+        un.bind(QStringLiteral("ID"), self);
+        un.execute();
+      }
+    }
+    if (nuova) SalvaLineeDiDettaglio(unit);
+    if (linking || (m_riemetti && !isAvviso)) SalvakbmMemList(unit);
+    if (m_fat->isEditing())
+      m_fat->post();  // draws the number when it is drawn at the save; commits the unit
+    else
+      unit.tr->commitRetaining();
+  } catch (const ds::Abort&) {
+    unit.rollback();
+    NonCollegate.clear();
+    return false;
+  } catch (const std::exception& e) {
+    unit.rollback();
+    NonCollegate.clear();
+    ui::error(QStringLiteral("La fattura non è stata salvata: ") + ds::errorText(e));
+    return false;
+  }
+  if (dm->IBDetFat->active()) {
+    dm->IBDetFat->close();
+    dm->IBDetFat->open();
+  }
+  if (m_riemetti && m_riemettiDelPag && dm->IBContabPag->active() &&
+      dm->IBContabPag->locate(QStringLiteral("AUTOID"), m_riemettiPag)) {
+    try {
+      dm->IBContabPag->remove();
+    } catch (const ds::Abort&) {
+    } catch (const std::exception& e) {
+      ui::error(ds::errorText(e));
+    }
+    dm->IBContabFat->locate(QStringLiteral("AUTOID"), self);
+  }
+  if (!NonCollegate.isEmpty())
+    ui::warning(QStringLiteral("Le prestazioni seguenti sono già state fatturate con un'altra fattura e non sono state "
+                               "collegate a questa:\r\n") +
+                NonCollegate.join(QStringLiteral("\r\n")));
+  if (linking || m_riemetti) ForceReloadClin = true;
+  const QString n = FieldText(m_fat, "NUMERO");
+  AssignedNumFat = n.isEmpty() ? -1 : n.toInt();
+  isNuova = false;
+  m_riemetti = m_riemettiDelPag = false;
+  return true;
+}
+
+void TRegFatDlg::Ok() {
+  if (FieldText(dm->IBImpCont, "NUMFATT_BEFOREPOST") == QLatin1String("1"))
+    WriteNumberingLog(QStringLiteral("Cliccato Ok da ") + dm->RecOpState().Sigla, QStringLiteral("numfatt"));
+  // 2. multiple invoicing under way
+  if (isNuova && !isAvviso && ApriMulti && kbmMemTableIntest->active() &&
+      kbmMemTableIntest->locate(QStringLiteral("SIGLA"), curIntest) && !amountOf(kbmMemTableIntest, "Importo").isZero() &&
+      !ui::confirm(QStringLiteral("Attenzione: c'è una fatturazione multipla. Per emettere tutte le fatture cliccare sul "
+                                  "bottone Salva di Multifatturazione.\r\nVuoi Continuare emettendo solo una fattura?")))
+    return;
+  {
+    WaitCursor wait;
+    if (!SalvaFattura()) return;
+  }
+  if (!isAvviso) {
+    try {
+      PagamentiEScadenze();
+    } catch (const ds::Abort&) {
+    } catch (const std::exception& e) {
+      ui::error(ds::errorText(e));
+    }
+  }
+  try {
+    dm->ActivateReport(QString(), 0, nullptr, nullptr, nullptr);
+  } catch (const std::exception&) {
+  }
+  accept();
+}
+
+void TRegFatDlg::PagamentiEScadenze() {
+  ds::SqlDataSet* fat = m_fat;
+  const int self = FieldInt(fat, "AUTOID");
+  auto back = [&] { fat->locate(QStringLiteral("AUTOID"), self); };
+  auto payments = [&] { return dm->RowsOfInvoice(dm->IBContabPag, *fat); };
+  auto dueDates = [&] { return dm->RowsOfInvoice(dm->IBContabScad, *fat); };
+  const bool registra = CheckBoxPag->isChecked() && CheckBoxPag->isVisibleTo(this);
+  const bool modPag = CheckBoxPagMod->isChecked() && CheckBoxPagMod->isVisibleTo(this);
+  const bool wasNew = fisnuova;
+  auto prepare = [&] { TDMClt::EditNextInvoicePayment = modPag && payments().isEmpty(); };
+  const Currency importo = amountOf(fat, "IMPORTO");
+  if (ComboBoxScadConv->isVisibleTo(this)) {
+    const int E = ComboBoxScadConv->currentIndex();
+    const Currency I = amountOf(MemTablePrevGen, "ImpConv");
+    const int filter = ComboBoxImporti->isVisibleTo(this) ? ComboBoxImporti->currentIndex() : 0;
+    if (registra && (E == 1 || I.isZero())) {
+      prepare();
+      dm->ActionPagaFatturaImmediataExecute();
+      back();
+    } else if (registra && E != 3 && !(importo - I).isZero()) {
+      prepare();
+      dm->ActionPagaFatturaParziale(importo - I);
+      back();
+    }
+    const bool inScadenza = FieldText(fat, "INSCADENZA") == QLatin1String("1");
+    if (E == 0 && !I.isZero() && (wasNew || inScadenza) && dueDates().isEmpty()) {
+      if (filter == 1)
+        dm->ActionScadenzaParziale(false, importo);
+      else if (filter == 0)
+        dm->ActionScadenzaParziale(true, I);
+      back();
+    } else if (E == 3 && (wasNew || inScadenza) && dueDates().isEmpty()) {
+      if (!I.isZero()) {
+        dm->ActionScadenzaParziale(true, I);
+        back();
+      }
+      dm->ActionScadenzaParziale(false, importo - I);
+      back();
+    }
+    return;
+  }
+  if (registra) {
+    bool paid = false;
+    const QDate date = fat->fieldByName(QStringLiteral("DATA")).asDate();
+    for (int id : payments()) {
+      if (!wasNew) {
+        paid = true;
+        break;
+      }
+      const ds::Bookmark here = dm->IBContabPag->bookmark();
+      if (dm->IBContabPag->locate(QStringLiteral("AUTOID"), id) &&
+          dm->IBContabPag->fieldByName(QStringLiteral("DATA")).asDate() == date)
+        paid = true;
+      if (dm->IBContabPag->bookmarkValid(here)) dm->IBContabPag->gotoBookmark(here);
+    }
+    if (!paid) {
+      prepare();
+      dm->ActionPagaFatturaImmediataExecute();
+      back();
+    }
+  }
+  if (FieldText(fat, "INSCADENZA") == QLatin1String("1") && dueDates().isEmpty()) {
+    dm->ActionScadFatExecute();
+    back();
+  }
+}
+
+void TRegFatDlg::Annulla() {
+  const bool nuova = (isNuova && !m_riemetti) || FieldInt(m_fat, "TIPO") == -1;
+  if (nuova) {
+    const QString q = isAvviso ? QStringLiteral("Hai scelto di uscire annullando l'introduzione di una nuova Fattura ProForma. "
+                                                "Vuoi Continuare?")
+                               : QStringLiteral("Hai scelto di uscire annullando l'introduzione di una nuova fattura. Vuoi "
+                                                "Continuare?");
+    if (!ui::confirm(q)) return;
+  }
+  if (FieldText(dm->IBImpCont, "NUMFATT_BEFOREPOST") == QLatin1String("1"))
+    WriteNumberingLog(QStringLiteral("Cliccato Annulla da ") + dm->RecOpState().Sigla, QStringLiteral("numfatt"));
+  try {
+    if (kbmMemTable1->isEditing()) kbmMemTable1->cancel();
+    if (dm->IBDetFat->active() && dm->IBDetFat->isEditing()) dm->IBDetFat->cancel();
+    const QString numero = FieldText(m_fat, "NUMERO");
+    if (nuova && !numero.isEmpty()) dm->AnnullaNuovoNumeroFatt(m_fat, curIntest, true, numero.toInt(), curIntestDescr);
+    if (m_fat->isEditing()) m_fat->cancel();
+  } catch (const std::exception& e) {
+    WriteLogLine(QStringLiteral("Annullamento della fattura: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
+  }
+  m_riemetti = false;
+  try {
+    dm->ActivateReport(QString(), 0, nullptr, nullptr, nullptr);
+  } catch (const std::exception&) {
+  }
+  QDialog::reject();
+}
+
+void TRegFatDlg::Riemetti() {
+  if (!ui::confirm(LoadLocalizedString(45104), ui::Button::No)) return;
+  m_riemettiDelPag = false;
+  if (!isAvviso) {
+    const QList<int> pays = dm->RowsOfInvoice(dm->IBContabPag, *m_fat);
+    if (!pays.isEmpty() && ui::confirm(LoadLocalizedString(45009).arg(FieldText(m_fat, "NUMERO")), ui::Button::No)) {
+      m_riemettiDelPag = true;
+      m_riemettiPag = pays.first();
+    }
+  }
+  m_riemetti = true;
+  isNuova = true;
+  ButtonRiemetti->setVisible(false);
+  ButtonModificaManuale->setVisible(false);
+  PanelOp->setVisible(true);
+  CheckBoxBollo->setEnabled(true);
+  CheckBoxScontaBollo->setEnabled(true);
+  dxDBImageTipoFat->setEnabled(true);
+  CheckBoxConIva->setEnabled(true);
+  CheckBoxConRa->setEnabled(true);
+  if (!isAvviso) {
+    CheckBoxPag->setVisible(true);
+    CheckBoxPagMod->setVisible(true);
+    CheckBoxPag->setChecked(true);
+    CheckBoxPagMod->setChecked(ReadRegistry("ModPagFat", 0) != 0);
+  }
+  if (!m_fat->isEditing()) m_fat->edit();
+  for (const char* c : {"IMPORTO", "IMPORTO_TASSE", "IMPORTORA", "IMPORTOIVA", "IMPORTO_ARROT"})
+    m_fat->fieldByName(QString::fromLatin1(c)).clear();
+  m_linesModel->setDataSet(kbmMemTable1);
+  m_linesModel->setColumns({"Q", "Terapia", "Descrizione", "Prezzo", "prezzo_conv", "SIGLACONV", "DOTTORE", "STUDISETT",
+                            "CONTO", "PrezzoPaz", "IDTer"});
+  SetLinesEditable(true);
+  SetStampBoxes(true);
+  Rebuild();
+}
+
+void TRegFatDlg::ModificaManuale() {
+  if (!ui::confirm(LoadLocalizedString(45101), ui::Button::No)) return;
+  m_manuale = true;
+  for (const char* c : {"IMPORTO", "IMPORTO_TASSE", "IMPORTORA", "IMPORTOIVA", "IMPORTO_ARROT"})
+    SetRowReadOnly(c, false);
+  CheckBoxBollo->setEnabled(false);
+  CheckBoxScontaBollo->setEnabled(false);
+  CheckBoxBollo->setVisible(false);
+  CheckBoxScontaBollo->setVisible(false);
+  CheckBoxConIva->setEnabled(false);
+  CheckBoxConRa->setEnabled(false);
+  PanelOp->setVisible(true);
+  ButtonSeleziona->setVisible(false);
+  LabelTot->setVisible(false);
+  ButtonRiemetti->setVisible(false);
+  ButtonModificaManuale->setVisible(false);
+  ButtonImportoDaFatturare->setVisible(false);
+  SetLinesEditable(true);
+}

@@ -1,0 +1,238 @@
+// The invoice editor on a folder with 200 done treatments:
+//   opening: treatment list, lines and totals (BM_OpenList; BM_OpenEditor adds
+//            building the window) against the bare select of the same rows (goal
+//            at most 1.5x);
+//   saving:  row, 200 lines and 200 chart links as one unit against the same
+//            statements run bare in one transaction (goal at most 1.5x);
+//   totals:  one computation on the 200 lines (goal under 20 ms).
+//
+//   build/bin/regfat_bench [--benchmark_repetitions=3]
+#include "../../datamodule/bench/BenchProgram.h"
+#include <QCheckBox>
+
+#include "FbDatabase.h"
+#include "MemDataSet.h"
+#include "RegFat.h"
+#include "SqlDataSet.h"
+
+namespace {
+
+constexpr int Rows = 200;
+
+QString patientFile() {
+  return bench::patientFile("lmbilling_bench_regfat_v1.fdb", [](db::Database& d) {
+    d.executeImmediate("insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, CF, CITTA) values "
+                       "(1, 'ROSSI', 'MARIO', 'B1', 0, 'RSSMRA80A01H501U', 'Roma')");
+    d.executeImmediate("insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, DATA_APERTURA, "
+                       "INTESTAZIONE) values (1, 1, 1, '0', '2024-01-01', 'H1')");
+    d.executeImmediate(QString(R"(EXECUTE BLOCK AS
+DECLARE I INTEGER = 0;
+BEGIN
+  WHILE (I < %1) DO
+  BEGIN
+    INSERT INTO CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, DENTE, TERAPIA, DESCRIZIONE, FATTO, STATO, PREZZO,
+                         PREZZOSC, DATA, DATAFATTO, PROGRESSIVO, VIEWID)
+      VALUES (1, 1, :I + 1, CAST(CAST(11 + MOD(:I, 38) AS INTEGER) AS VARCHAR(3)), 'OTT', 'Otturazione', '1', 0, 80, 72,
+              '2024-02-01', '2024-02-01', 0, :I + 1);
+    I = I + 1;
+  END
+END)")
+                           .arg(Rows));
+    d.executeImmediate("SET GENERATOR COD_CONTAB_GEN TO 10000");
+  });
+}
+
+bench::Program& program() {
+  static bench::Program p(patientFile(), 1);
+  static bool ready = [] {
+    TDMClt& dm = *p.dm;
+    dm.IBDatabaseConfig->executeImmediate("insert into INTESTAZIONI (SIGLA, PROGRESSIVO, PROGRESSIVOV) values ('H1', 0, 0)");
+    dm.IBDatabaseConfig->executeImmediate("update IMP_CONTAB set INTESTAZIONE = 'H1', TIPO = 1, TESTO = 0, NOSCONTO = '0', "
+                                          "BOLLO = 2, IMPMINBOLLO = 77.47, NOBOLLO = '0', IVA = 22, RA = 20, "
+                                          "NOCHECKNUMFATT = 1");
+    for (ds::SqlDataSet* d : {dm.IBIntestazioni, dm.IBImpCont}) {
+      d->close();
+      d->open();
+    }
+    dm.CaricaPaziente(1);
+    return true;
+  }();
+  Q_UNUSED(ready);
+  return p;
+}
+
+// The select the editor runs for a balance-free folder.
+const char* ListSql =
+    "select * from CLINICA where CODICE_CLIENTE = :CODICE_CLIENTE and fatto = 1 and ((stato = 0) or (stato is null)) "
+    "and ((idfatt is null) or (idfatt = 0) or (idfatt = -10000)) and NUMERO_CARTELLA = :NUMERO_CARTELLA order by "
+    "dente,autoid";
+
+// Back to no invoice: rows, lines and links gone, the counter at 0.
+void reset(TDMClt& dm) {
+  db::Database* d = dm.IBContabFat->database();
+  db::Transaction tr(d);
+  tr.start();
+  for (const char* sql : {"delete from DETTAGLIOFAT", "delete from CONTAB",
+                          "update CLINICA set IDFATT = null, DATA_FATT = null where IDFATT is not null"}) {
+    db::Query q(d, &tr);
+    q.setSQL(QString::fromLatin1(sql));
+    q.execute();
+  }
+  tr.commit();
+  dm.IBDatabaseConfig->executeImmediate("update INTESTAZIONI set PROGRESSIVO = 0 where SIGLA = 'H1'");
+  dm.IBContabFat->close();
+  dm.IBContabFat->open();
+}
+
+void BM_OpenEditor(benchmark::State& state) {
+  TDMClt& dm = *program().dm;
+  for (auto _ : state) {
+    state.PauseTiming();
+    dm.IBContabFat->append();
+    state.ResumeTiming();
+    {
+      TRegFatDlg d(dm.IBContabFat);
+      d.DBSumListEx1SumListChanged();  // the totals, as the window does when it is shown
+      state.PauseTiming();
+      if (d.kbmMemTable1->recordCount() < Rows) {
+        state.SkipWithError("the lines were not composed");
+        break;
+      }
+    }
+    dm.IBContabFat->cancel();
+    dm.AnnullaNuovoNumeroFatt(dm.IBContabFat, "H1", false, 1);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenEditor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The opening's own work on a window already built: list, lines, totals.
+void BM_OpenList(benchmark::State& state) {
+  TDMClt& dm = *program().dm;
+  dm.IBContabFat->append();
+  {
+    TRegFatDlg d(dm.IBContabFat);
+    for (auto _ : state) {
+      d.CreaElenco();
+      d.DBSumListEx1SumListChanged();
+    }
+    if (d.kbmMemTable1->recordCount() < Rows) state.SkipWithError("the lines were not composed");
+  }
+  dm.IBContabFat->cancel();
+  dm.AnnullaNuovoNumeroFatt(dm.IBContabFat, "H1", false, 1);
+}
+BENCHMARK(BM_OpenList)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_OpenBareSelect(benchmark::State& state) {
+  TDMClt& dm = *program().dm;
+  db::Database* d = dm.IBContabFat->database();
+  for (auto _ : state) {
+    db::Transaction tr(d);
+    tr.setParams({"read_committed", "rec_version", "nowait", "read"});
+    tr.start();
+    db::Query q(d, &tr);
+    q.setSQL(QString::fromLatin1(ListSql));
+    q.bind("CODICE_CLIENTE", 1);
+    q.bind("NUMERO_CARTELLA", 1);
+    q.execute();
+    int n = 0;
+    while (q.next()) {
+      benchmark::DoNotOptimize(q.value(0).asString());
+      ++n;
+    }
+    tr.commit();
+    if (n != Rows) {
+      state.SkipWithError("rows missing");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_OpenBareSelect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_SaveEditor(benchmark::State& state) {
+  TDMClt& dm = *program().dm;
+  for (auto _ : state) {
+    state.PauseTiming();
+    reset(dm);
+    dm.IBContabFat->append();
+    auto d = std::make_unique<TRegFatDlg>(dm.IBContabFat);
+    d->DBSumListEx1SumListChanged();
+    state.ResumeTiming();
+    const bool ok = d->SalvaFattura();
+    if (!ok) {
+      state.SkipWithError(("not saved: " + program().prompter->texts().join(" | ")).toUtf8().constData());
+      break;
+    }
+    state.PauseTiming();
+    d.reset();
+    state.ResumeTiming();
+  }
+  reset(dm);
+}
+BENCHMARK(BM_SaveEditor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_SaveBare(benchmark::State& state) {
+  TDMClt& dm = *program().dm;
+  db::Database* d = dm.IBContabFat->database();
+  int id = 50000;
+  for (auto _ : state) {
+    state.PauseTiming();
+    reset(dm);
+    ++id;
+    state.ResumeTiming();
+    db::Transaction tr(d);
+    tr.start();
+    db::Query row(d, &tr);
+    row.setSQL("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, TIPOFAT, DATA, NUMERO, INTESTAZIONE, "
+               "IMPORTO, IMPORTO_TASSE) values (1, 1, :ID, 1, 'P', :D, '1', 'H1', 14400, 2)");
+    row.bind("ID", id);
+    row.bind("D", QDate::currentDate());
+    row.execute();
+    db::Query line(d, &tr);
+    line.setSQL("insert into DETTAGLIOFAT (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DESCRIZIONE, PREZZO, Q, "
+                "DOTTORE, CONVENZIONE, SIGLACONV, TERAPIA, STUDISETT, CONTO, PREZZO_CONV, IDTER) values (1, 1, :ID, :P, "
+                ":DESCR, :PREZZO, 1, null, null, null, 'OTT', null, null, 0, :IDTER)");
+    db::Query link(d, &tr);
+    link.setSQL("update CLINICA set PREZZO = :PREZZO, PREZZOSC = :PREZZOSC, IDFATT = :IDFATT, DATA_FATT = :D where "
+                "CODICE_CLIENTE = 1 and NUMERO_CARTELLA = 1 and AUTOID = :OLD_AUTOID and ((IDFATT is null) or (IDFATT = "
+                "0) or (IDFATT = -10000) or (IDFATT = :SELF))");
+    for (int i = 1; i <= Rows; ++i) {
+      line.bind("ID", id);
+      line.bind("P", i);
+      line.bind("DESCR", QString("Otturazione su %1").arg(11 + (i - 1) % 38));
+      line.bind("PREZZO", QVariant::fromValue(Currency::fromInt(80)));
+      line.bind("IDTER", i);
+      line.execute();
+    }
+    for (int i = 1; i <= Rows; ++i) {
+      link.bind("PREZZO", QVariant::fromValue(Currency::fromInt(80)));
+      link.bind("PREZZOSC", QVariant::fromValue(Currency::fromInt(72)));
+      link.bind("IDFATT", id);
+      link.bind("D", QDate::currentDate());
+      link.bind("OLD_AUTOID", i);
+      link.bind("SELF", id);
+      link.execute();
+    }
+    tr.commit();
+  }
+  reset(dm);
+}
+BENCHMARK(BM_SaveBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_Totals(benchmark::State& state) {
+  TDMClt& dm = *program().dm;
+  dm.IBContabFat->append();
+  {
+    TRegFatDlg d(dm.IBContabFat);
+    if (d.kbmMemTable1->recordCount() < Rows) state.SkipWithError("the lines were not composed");
+    d.CheckBoxScontaBollo->setChecked(true);  // the stamp absorbed: lines written back each time
+    for (auto _ : state) d.DBSumListEx1SumListChanged();
+  }
+  dm.IBContabFat->cancel();
+  dm.AnnullaNuovoNumeroFatt(dm.IBContabFat, "H1", false, 1);
+}
+BENCHMARK(BM_Totals)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
+
+int main(int argc, char** argv) { return bench::run(argc, argv); }

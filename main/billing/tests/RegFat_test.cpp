@@ -1,0 +1,502 @@
+// The invoice editor driven as a user would, through the data module's invoice
+// routine (EditInvoice) on an embedded patient file: treatments listed and linked
+// (also those with IDFATT 0 or -10000 and those of another open folder), totals,
+// numbers drawn, typed, given back, a failing save that leaves nothing behind,
+// "Riemetti", the insurer share with its due dates, the refusals.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "../../datamodule/tests/MoneyFixture.h"
+#include "MemDataSet.h"
+#include "PropertyGrid.h"
+#include "RegFat.h"
+
+namespace {
+
+QString today() { return QDate::currentDate().toString(Qt::ISODate); }
+
+class RegFat : public moneytest::MoneyTest {
+protected:
+  moneytest::RecordingCloud cloud;
+
+  void SetUp() override {
+    MoneyTest::SetUp();
+    RegisterRegFatDialog();
+    SetCloudLink(&cloud);
+    cfg("update IMP_CONTAB set TIPO = 1, TESTO = 0, NOSCONTO = '1', BOLLO = 2, IMPMINBOLLO = 77.47, NOBOLLO = '0', "
+        "IVA = 22, RA = 20, SCONTABOLLO = '0', NUMFATT_BEFOREPOST = null, NOCHECKNUMFATT = 1");
+    cfg("insert into INTESTAZIONI (SIGLA, DESCRIZIONE, PROGRESSIVO, PROGRESSIVOV, SCORPOROIVA) values "
+        "('H3', 'Iva inclusa', 10, 0, '2')");
+    sql("update CARTELLE set INTESTAZIONE = 'H1'");
+    // A second open folder of the patient.
+    sql("insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, "
+        "INTESTAZIONE) values (12, 2, 1, '0', 2, '2024-01-01', 'H1')");
+    // Done, done with IDFATT 0, done "to invoice with VAT", planned, excluded, invoiced,
+    // and a done treatment of folder 2.
+    treatment(501, 1, "16", "OTT", "Otturazione", "1", "0", "100", "null");
+    treatment(502, 1, "21", "IGI", "Igiene", "1", "0", "50", "0");
+    treatment(503, 1, "GL", "SBI", "Sbiancamento", "1", "0", "30", "-10000");
+    treatment(504, 1, "11", "COR", "Corona", "0", "0", "400", "null");
+    treatment(505, 1, "12", "EST", "Estrazione", "1", "1", "80", "null");
+    treatment(506, 1, "13", "DEV", "Devitalizzazione", "1", "0", "200", "7");
+    treatment(507, 2, "36", "OTT", "Otturazione", "1", "0", "90", "null");
+  }
+  void TearDown() override {
+    SetCloudLink(nullptr);
+    DMDialogs() = TDMDialogs();
+    MoneyTest::TearDown();
+  }
+  void treatment(int id, int folder, const char* tooth, const char* code, const char* descr, const char* done,
+                 const char* stato, const char* price, const char* idfatt) {
+    sql(QString("insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, DENTE, TERAPIA, DESCRIZIONE, FATTO, STATO, "
+                "PREZZO, PREZZOSC, DATA, DATAFATTO, IDFATT, PROGRESSIVO, VIEWID) values (12, %1, %2, '%3', '%4', '%5', "
+                "'%6', %7, %8, %8, '%9', '%9', %10, 0, %2)")
+            .arg(folder)
+            .arg(id)
+            .arg(tooth, code, descr, done, stato, price, moneytest::thisYear(2), idfatt));
+  }
+  QString one(const QString& q) { return rows(q).value(0); }
+  int counterOf(const char* sigla) { return counter(sigla); }
+
+  // Opens a new invoice in the editor and runs act on the shown window.
+  bool newInvoice(std::function<void(TRegFatDlg&)> act) {
+    dmtest::whenShown<TRegFatDlg>(act);
+    dm->IBContabFat->append();
+    return dm->EditInvoice(-1);
+  }
+  bool editInvoice(int autoid, std::function<void(TRegFatDlg&)> act) {
+    EXPECT_TRUE(dm->IBContabFat->locate("AUTOID", autoid));
+    dmtest::whenShown<TRegFatDlg>(act);
+    return dm->EditInvoice(-1);
+  }
+  static QStringList lines(TRegFatDlg& d) {
+    QStringList out;
+    for (const fattura::TLine& l : d.Lines()) out << l.Descrizione + "|" + l.PrInternal.toString(2);
+    return out;
+  }
+  static QLineEdit* edit(TRegFatDlg& d, const char* column) { return qobject_cast<QLineEdit*>(d.RowEditor(column)); }
+  static bool readOnly(TRegFatDlg& d, const char* column) {
+    return d.cxDBVerticalGrid1->rowReadOnly(d.cxDBVerticalGrid1->rowNameOf(column));
+  }
+  static void type(TRegFatDlg& d, const char* column, const QString& text) {
+    QLineEdit* e = edit(d, column);
+    e->setText(text);
+    emit e->textEdited(text);
+    emit e->editingFinished();
+  }
+};
+
+TEST_F(RegFat, ANewInvoiceBillsTheDoneTreatmentsLinksThemInTheirFoldersAndIsPaid) {
+  start();
+  QStringList shownLines;
+  QString total;
+  const bool ok = newInvoice([&](TRegFatDlg& d) {
+    shownLines = lines(d);
+    // Every open folder of the patient.
+    d.showCurCiclo = 1;
+    d.CreaElenco();
+    total = d.LabelTot->text();
+    EXPECT_TRUE(d.CheckBoxPag->isChecked());
+    d.ButtonOk->click();
+  });
+  ASSERT_TRUE(ok) << promptTexts();
+  // Planned, excluded and invoiced treatments are not listed; IDFATT 0 and -10000 are.
+  EXPECT_EQ(shownLines, (QStringList{"Otturazione su 16|100,00", "Igiene su 21|50,00", "Sbiancamento|30,00"}));
+  EXPECT_TRUE(shown("SBI da fatturare con Iva"));
+  EXPECT_EQ(total, "272,00");  // 270 and the stamp
+  const QString id = one("select AUTOID from CONTAB where TIPO = 1 and INTESTAZIONE = 'H1'");
+  ASSERT_FALSE(id.isEmpty());
+  const QString on = "|" + today() + "T00:00:00";
+  EXPECT_EQ(rows("select NUMERO, IMPORTO, IMPORTO_TASSE, PAGATO, TIPOFAT from CONTAB where AUTOID = " + id),
+            QStringList{"1|270|2|1|P"});
+  EXPECT_EQ(counterOf("H1"), 1);
+  EXPECT_EQ(rows("select PROGRESSIVO, DESCRIZIONE, PREZZO, Q, IDTER from DETTAGLIOFAT where AUTOID = " + id +
+                 " order by PROGRESSIVO"),
+            (QStringList{"1|Otturazione su 16|100|1|501", "2|Igiene su 21|50|1|502", "3|Otturazione su 36|90|1|507",
+                         "4|Sbiancamento|30|1|503"}));
+  // Each treatment linked in its own folder, with the invoice's date.
+  EXPECT_EQ(rows("select AUTOID, NUMERO_CARTELLA, IDFATT, DATA_FATT from CLINICA where IDFATT = " + id + " order by AUTOID"),
+            (QStringList{"501|1|" + id + on, "502|1|" + id + on, "503|1|" + id + on, "507|2|" + id + on}));
+  EXPECT_EQ(one("select IDFATT from CLINICA where AUTOID = 506"), "7");
+  // "Registra pag.": the whole invoice paid.
+  EXPECT_EQ(rows("select IMPORTO, IMPORTO_TASSE, NUMERO from CONTAB where TIPO = 0"), QStringList{"270|2|1"});
+}
+
+TEST_F(RegFat, TheStampAbsorbedIntoTheFirstLineIsStoredWithTheInvoice) {
+  cfg("update IMP_CONTAB set SCONTABOLLO = '1'");
+  start();
+  QStringList shownLines;
+  ASSERT_TRUE(newInvoice([&](TRegFatDlg& d) {
+    d.CheckBoxPag->setChecked(false);
+    shownLines = lines(d);
+    EXPECT_EQ(d.LabelTot->text(), "180,00");
+    d.ButtonOk->click();
+  })) << promptTexts();
+  EXPECT_EQ(shownLines, (QStringList{"Otturazione su 16|98,00", "Igiene su 21|50,00", "Sbiancamento|30,00"}));
+  EXPECT_EQ(rows("select IMPORTO, IMPORTO_TASSE, IMPORTO_ARROT from CONTAB where TIPO = 1 and INTESTAZIONE = 'H1'"),
+            QStringList{"178|2|-2"});
+  EXPECT_EQ(one("select PREZZO from DETTAGLIOFAT where PROGRESSIVO = 1"), "98");
+}
+
+TEST_F(RegFat, ATreatmentInvoicedMeanwhileElsewhereIsNamedAndKeepsItsInvoice) {
+  start();
+  const bool ok = newInvoice([&](TRegFatDlg& d) {
+    sql("update CLINICA set IDFATT = 99 where AUTOID = 502");  // another workstation
+    d.CheckBoxPag->setChecked(false);
+    d.ButtonOk->click();
+  });
+  ASSERT_TRUE(ok);
+  EXPECT_TRUE(shown("Igiene (21)")) << promptTexts();
+  EXPECT_EQ(one("select IDFATT from CLINICA where AUTOID = 502"), "99");
+  const QString id = one("select AUTOID from CONTAB where TIPO = 1 and INTESTAZIONE = 'H1'");
+  EXPECT_EQ(one("select IDFATT from CLINICA where AUTOID = 501"), id);
+  EXPECT_EQ(one("select count(*) from CONTAB where TIPO = 0"), "0");
+}
+
+TEST_F(RegFat, AFailingSaveLeavesNeitherRowNorLinesNorLinksAndCancelGivesTheNumberBack) {
+  sql("create exception E_RIFIUTO 'salvataggio rifiutato'");
+  sql("create trigger T_RIFIUTO for CONTAB before insert as begin if (new.DESCRIZIONE = 'BOOM') then exception "
+      "E_RIFIUTO; end");
+  start();
+  bool stayedOpen = false;
+  const bool ok = newInvoice([&](TRegFatDlg& d) {
+    type(d, "DESCRIZIONE", "BOOM");
+    d.ButtonOk->click();
+    stayedOpen = d.isVisible();
+    prompter.answer(ui::Button::Yes);  // "Hai scelto di uscire annullando ..."
+    d.ButtonAnnulla->click();
+  });
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_TRUE(shown("salvataggio rifiutato")) << promptTexts();
+  EXPECT_EQ(one("select count(*) from CONTAB where TIPO = 1 and INTESTAZIONE = 'H1'"), "0");
+  EXPECT_EQ(one("select count(*) from DETTAGLIOFAT"), "0");
+  EXPECT_EQ(one("select count(*) from CLINICA where IDFATT > 0 and IDFATT <> 7"), "0");
+  EXPECT_EQ(counterOf("H1"), 0);
+}
+
+TEST_F(RegFat, CancelAnsweredNoKeepsTheEditorAndANumberNoLongerLastStays) {
+  start();
+  bool open = false;
+  const bool ok = newInvoice([&](TRegFatDlg& d) {
+    prompter.answer(ui::Button::No);
+    d.ButtonAnnulla->click();
+    open = d.isVisible();
+    cfg("update INTESTAZIONI set PROGRESSIVO = 5 where SIGLA = 'H1'");  // others drew meanwhile
+    prompter.answer(ui::Button::Yes);
+    d.ButtonAnnulla->click();
+  });
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(open);
+  EXPECT_EQ(counterOf("H1"), 5);
+  EXPECT_TRUE(shown("Il numero 1 non è l'ultimo emesso")) << promptTexts();
+}
+
+TEST_F(RegFat, TypedNumbersAreCheckedAndMayResetTheCounter) {
+  sql("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, INTESTAZIONE) values "
+      "(12, 1, 90, 1, '" + moneytest::thisYear(1) + "', '3', 'H1')");
+  cfg("update INTESTAZIONI set PROGRESSIVO = 3 where SIGLA = 'H1'");
+  start();
+  QStringList refusals;
+  const bool ok = newInvoice([&](TRegFatDlg& d) {
+    d.CheckBoxPag->setChecked(false);
+    EXPECT_EQ(edit(d, "NUMERO")->text(), "4");
+    struct Case { const char* typed; const char* message; };
+    for (const Case& c : {Case{"3", "è già esistente"}, Case{"4a", "non è valido"}, Case{"-2", "non è valido"},
+                          Case{"1234567890123456", "non è valido"}}) {
+      type(d, "NUMERO", c.typed);
+      prompter.clear();
+      d.ButtonOk->click();
+      EXPECT_TRUE(d.isVisible()) << c.typed;
+      EXPECT_TRUE(shown(c.message)) << c.typed << promptTexts();
+    }
+    // A free number: the question; abort keeps the window, yes resets the counter.
+    type(d, "NUMERO", "8");
+    prompter.answer(ui::Button::Abort);
+    d.ButtonOk->click();
+    EXPECT_TRUE(d.isVisible());
+    prompter.answer(ui::Button::Yes);
+    d.ButtonOk->click();
+  });
+  ASSERT_TRUE(ok) << promptTexts();
+  EXPECT_EQ(one("select NUMERO from CONTAB where TIPO = 1 and AUTOID <> 90 and INTESTAZIONE = 'H1'"), "8");
+  EXPECT_EQ(counterOf("H1"), 8);
+}
+
+TEST_F(RegFat, ANumberTypedAndKeptAsNotTheCounterGivesTheDrawnOneBack) {
+  start();
+  const bool ok = newInvoice([&](TRegFatDlg& d) {
+    d.CheckBoxPag->setChecked(false);
+    type(d, "NUMERO", "7");
+    prompter.answer(ui::Button::No);
+    d.ButtonOk->click();
+  });
+  ASSERT_TRUE(ok) << promptTexts();
+  EXPECT_EQ(one("select NUMERO from CONTAB where TIPO = 1 and INTESTAZIONE = 'H1'"), "7");
+  EXPECT_EQ(counterOf("H1"), 0);
+}
+
+TEST_F(RegFat, HeadingChangeGivesTheNumberBackAndSplitsVatInclusivePrices) {
+  start();
+  const bool ok = newInvoice([&](TRegFatDlg& d) {
+    d.CheckBoxPag->setChecked(false);
+    EXPECT_EQ(edit(d, "NUMERO")->text(), "1");
+    const int i = d.cxDBLookupComboBox1->findData("H3");
+    d.cxDBLookupComboBox1->setCurrentIndex(i);
+    emit d.cxDBLookupComboBox1->activated(i);
+    EXPECT_EQ(edit(d, "NUMERO")->text(), "11");
+    EXPECT_FALSE(d.CheckBoxBollo->isVisibleTo(&d));
+    EXPECT_TRUE(d.cxDBLookupComboBoxConto->isVisibleTo(&d));
+    EXPECT_EQ(d.LabelTot->text(), "180,00");  // the gross: net and VAT add up to it
+    d.ButtonOk->click();
+  });
+  ASSERT_TRUE(ok) << promptTexts();
+  EXPECT_EQ(counterOf("H1"), 0);
+  EXPECT_EQ(counterOf("H3"), 11);
+  EXPECT_EQ(rows("select NUMERO, CONIVA, IMPORTO, IMPORTOIVA, IMPORTO_TASSE from CONTAB where TIPO = 1 and INTESTAZIONE = 'H3'"),
+            QStringList{"11|2|147.54|32.46|"});
+  EXPECT_EQ(one("select sum(PREZZO) from DETTAGLIOFAT"), "147.54");
+}
+
+// The insurer-share choices with "Registra pag." ticked: what is paid, what falls due.
+struct InsurerCase {
+  int choice;
+  const char* payments;  // amounts of the payments made
+  const char* dueDates;  // amounts of the due dates made
+};
+class RegFatInsurer : public RegFat, public ::testing::WithParamInterface<InsurerCase> {};
+
+TEST_P(RegFatInsurer, PaymentsAndDueDatesFollowTheInsurerShareChoice) {
+  const InsurerCase c = GetParam();
+  sql("update CLINICA set PREZZO_CONV = 40 where AUTOID = 501");
+  start();
+  const bool ok = newInvoice([&](TRegFatDlg& d) {
+    ASSERT_TRUE(d.ComboBoxScadConv->isVisibleTo(&d));
+    EXPECT_TRUE(d.CheckBoxPag->isChecked());
+    d.ComboBoxScadConv->setCurrentIndex(c.choice);
+    emit d.ComboBoxScadConv->activated(c.choice);
+    d.ButtonOk->click();
+  });
+  ASSERT_TRUE(ok) << promptTexts();
+  EXPECT_EQ(rows("select IMPORTO, IMPORTOCONV from CONTAB where TIPO = 1 and INTESTAZIONE = 'H1'"), QStringList{"180|40"});
+  EXPECT_EQ(rows("select IMPORTO from CONTAB where TIPO = 0 order by IMPORTO").join(" "), c.payments);
+  EXPECT_EQ(rows("select IMPORTO from CONTAB where TIPO = 2 order by IMPORTO").join(" "), c.dueDates);
+  settings::UserRegistry r;
+  ASSERT_TRUE(r.OpenKey("\\software\\quor software\\lumetra", false));
+  EXPECT_EQ(r.ReadInteger("ScadConv"), c.choice);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, RegFatInsurer,
+                         ::testing::Values(InsurerCase{0, "140", "40"},  // the patient pays his part, the insurer owes
+                                           InsurerCase{1, "180", ""},    // the whole invoice paid
+                                           InsurerCase{2, "140", ""},    // the insurer's part left out
+                                           InsurerCase{3, "", "40 140"}  // both parts fall due, nothing paid
+                                           ));
+
+TEST_F(RegFat, ListVariantsAfterABalanceInvoiceFromAQuoteDateAndBelowTheMinimumDate) {
+  // A balance invoice of the heading on the 5th: only treatments done after it.
+  sql("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, TIPOFAT, DATA, NUMERO, INTESTAZIONE) values "
+      "(12, 1, 91, 1, 'S', '" + moneytest::thisYear(5) + "', '1', 'H1')");
+  cfg("update INTESTAZIONI set PROGRESSIVO = 1 where SIGLA = 'H1'");
+  treatment(510, 1, "17", "OTT", "Otturazione", "1", "0", "60", "null");
+  sql("update CLINICA set DATA = '" + moneytest::thisYear(3) + "', DATAFATTO = '" + moneytest::thisYear(10) +
+      "' where AUTOID = 510");
+  // A treatment dated before the quote start, another without price under an agreement
+  // with an invoice template of its own (zero-price treatments are then invoiced).
+  treatment(511, 1, "18", "VIS", "Visita", "1", "0", "0", "null");
+  sql("update CLINICA set DATAFATTO = '" + moneytest::thisYear(11) + "' where AUTOID = 511");
+  treatment(512, 1, "19", "OTT", "Otturazione", "1", "0", "70", "null");
+  sql("update CLINICA set DATA = '" + QString::number(QDate::currentDate().year() - 1) + "-06-01', DATAFATTO = '" +
+      moneytest::thisYear(12) + "' where AUTOID = 512");
+  sql("update CARTELLE set DATA_PREVENTIVO = '" + QString::number(QDate::currentDate().year()) + "-01-01' where "
+      "NUMERO_CARTELLA = 1");
+  cfg("insert into CONVENZIONI (SIGLA, DESCRIZIONE, REPORT_FATT) values ('ENT', 'Ente', 'FattEnte')");
+  sql("update ANAGRAFICA set CONVENZIONATO = 'Ente' where CODICE_CLIENTE = 12");
+  cfg("update IMP_CONTAB set DATAMIN_PREST_FAT = '" + moneytest::thisYear(20) + "'");
+  start();
+  QStringList listed, atOpening;
+  int minMessages = 0;
+  const bool ok = newInvoice([&](TRegFatDlg& d) {
+    // One message per build, however many treatments are below the minimum date.
+    minMessages = prompter.texts().filter("data minina").size();
+    atOpening = lines(d);
+    const int saldo = d.dxDBImageTipoFat->findData("S");
+    d.dxDBImageTipoFat->setCurrentIndex(saldo);
+    prompter.answer(ui::Button::Yes);  // only the treatments done so far, when asked
+    emit d.dxDBImageTipoFat->activated(saldo);
+    listed = lines(d);
+    EXPECT_TRUE(d.foundSaldo);
+    // Manual kind: no lines at all.
+    const int m = d.dxDBImageTipoFat->findData("M");
+    d.dxDBImageTipoFat->setCurrentIndex(m);
+    emit d.dxDBImageTipoFat->activated(m);
+    EXPECT_TRUE(lines(d).isEmpty());
+    prompter.answer(ui::Button::Yes);
+    d.ButtonAnnulla->click();
+  });
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(listed, (QStringList{"Otturazione su 17|60,00", "Visita su 18|0,00"}));
+  EXPECT_EQ(atOpening, listed);
+  EXPECT_EQ(minMessages, 1) << promptTexts();
+  EXPECT_EQ(counterOf("H1"), 1);
+}
+
+TEST_F(RegFat, AnInvoiceFromAPaymentBillsThatPaymentsTreatments) {
+  sql("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO, INTESTAZIONE) values "
+      "(12, 1, 60, 0, '" + today() + "', 150, 'H1')");
+  sql("update CLINICA set IDPAG = 60 where AUTOID in (501, 502)");
+  cfg("update IMP_CLINICA set IDLE_TIMER = 1");
+  start();
+  ASSERT_TRUE(dm->IBContabPag->locate("AUTOID", 60));
+  QStringList listed;
+  bool payBoxes = true;
+  dmtest::whenShown<TRegFatDlg>([&](TRegFatDlg& d) {
+    listed = lines(d);
+    payBoxes = d.CheckBoxPag->isVisibleTo(&d) || d.CheckBoxPag->isChecked();
+    d.ButtonOk->click();
+  });
+  dm->ActionFatturaPagamentoExecute();
+  EXPECT_EQ(listed, (QStringList{"Otturazione su 16|100,00", "Igiene su 21|50,00"}));
+  EXPECT_FALSE(payBoxes);
+  const QString id = one("select AUTOID from CONTAB where TIPO = 1 and INTESTAZIONE = 'H1'");
+  EXPECT_EQ(rows("select NUMERO, TIPOFAT, PAGATO, IMPORTO from CONTAB where AUTOID = " + id), QStringList{"1|P|1|150"});
+  EXPECT_EQ(rows("select AUTOID, NUMERO from CONTAB where TIPO = 0"), QStringList{"60|1"});
+}
+
+TEST_F(RegFat, NumbersDrawnAtTheSaveAreGivenBackWhenTheSaveFails) {
+  cfg("update IMP_CONTAB set NUMFATT_BEFOREPOST = '1'");
+  sql("create exception E_RIFIUTO 'salvataggio rifiutato'");
+  sql("create trigger T_RIFIUTO for CONTAB before insert as begin if (new.DESCRIZIONE = 'BOOM') then exception "
+      "E_RIFIUTO; end");
+  start();
+  const bool ok = newInvoice([&](TRegFatDlg& d) {
+    d.CheckBoxPag->setChecked(false);
+    EXPECT_EQ(edit(d, "NUMERO")->text(), "");
+    type(d, "DESCRIZIONE", "BOOM");
+    d.ButtonOk->click();
+    EXPECT_TRUE(d.isVisible());
+    type(d, "DESCRIZIONE", "Cure");
+    d.ButtonOk->click();
+  });
+  ASSERT_TRUE(ok) << promptTexts();
+  EXPECT_EQ(rows("select NUMERO, DESCRIZIONE from CONTAB where TIPO = 1 and INTESTAZIONE = 'H1'"), QStringList{"1|Cure"});
+  EXPECT_EQ(counterOf("H1"), 1);
+  EXPECT_EQ(one("select count(*) from DETTAGLIOFAT"), "3");
+}
+
+TEST_F(RegFat, ManualCorrectionKeepsTheTypedAmounts) {
+  start();
+  ASSERT_TRUE(newInvoice([&](TRegFatDlg& d) {
+    d.CheckBoxPag->setChecked(false);
+    d.ButtonOk->click();
+  }));
+  const int id = one("select AUTOID from CONTAB where TIPO = 1 and INTESTAZIONE = 'H1'").toInt();
+  EXPECT_TRUE(editInvoice(id, [&](TRegFatDlg& d) {
+    EXPECT_TRUE(readOnly(d, "IMPORTO"));
+    prompter.answer(ui::Button::Yes);
+    d.ButtonModificaManuale->click();
+    EXPECT_FALSE(readOnly(d, "IMPORTO"));
+    EXPECT_FALSE(d.LabelTot->isVisibleTo(&d));
+    auto* importo = qobject_cast<QDoubleSpinBox*>(d.RowEditor("IMPORTO"));
+    ASSERT_TRUE(importo);
+    importo->setValue(175);
+    emit importo->editingFinished();
+    d.ButtonOk->click();
+  })) << promptTexts();
+  EXPECT_EQ(rows("select IMPORTO, IMPORTO_TASSE from CONTAB where AUTOID = " + QString::number(id)), QStringList{"175|2"});
+  EXPECT_EQ(one("select count(*) from DETTAGLIOFAT where AUTOID = " + QString::number(id)), "3");
+}
+
+TEST_F(RegFat, ReissueDeletesTheOldLinesAndLinksOnlyWhenSaved) {
+  start();
+  ASSERT_TRUE(newInvoice([&](TRegFatDlg& d) {
+    d.CheckBoxPag->setChecked(false);
+    d.ButtonOk->click();
+  }));
+  const int id = one("select AUTOID from CONTAB where TIPO = 1 and INTESTAZIONE = 'H1'").toInt();
+  const QStringList linked = rows("select AUTOID from CLINICA where IDFATT = " + QString::number(id) + " order by AUTOID");
+  ASSERT_EQ(linked, (QStringList{"501", "502", "503"}));
+
+  // "Riemetti", then "Annulla": the saved invoice keeps its lines and links.
+  EXPECT_FALSE(editInvoice(id, [&](TRegFatDlg& d) {
+    ASSERT_TRUE(d.ButtonRiemetti->isVisibleTo(&d));
+    prompter.answer(ui::Button::Yes);
+    d.ButtonRiemetti->click();
+    EXPECT_EQ(lines(d).size(), 3);
+    d.ButtonAnnulla->click();
+  }));
+  EXPECT_EQ(one("select count(*) from DETTAGLIOFAT where AUTOID = " + QString::number(id)), "3");
+  EXPECT_EQ(rows("select AUTOID from CLINICA where IDFATT = " + QString::number(id) + " order by AUTOID"), linked);
+  EXPECT_EQ(counterOf("H1"), 1);
+
+  // "Riemetti" and "Ok" without one treatment: that one is free again, the number stays.
+  EXPECT_TRUE(editInvoice(id, [&](TRegFatDlg& d) {
+    prompter.answer(ui::Button::Yes);
+    d.ButtonRiemetti->click();
+    d.CheckBoxPag->setChecked(false);
+    d.kbmMemTable1->locate("IDTer", 502);
+    prompter.answer(ui::Button::Yes);
+    d.EliminaLinea();
+    d.ButtonOk->click();
+  })) << promptTexts();
+  EXPECT_EQ(rows("select IDTER from DETTAGLIOFAT where AUTOID = " + QString::number(id) + " order by PROGRESSIVO"),
+            (QStringList{"501", "503"}));
+  EXPECT_EQ(rows("select AUTOID from CLINICA where IDFATT = " + QString::number(id) + " order by AUTOID"),
+            (QStringList{"501", "503"}));
+  EXPECT_EQ(one("select IDFATT from CLINICA where AUTOID = 502"), "");
+  EXPECT_EQ(rows("select NUMERO, IMPORTO from CONTAB where AUTOID = " + QString::number(id)), QStringList{"1|130"});
+  EXPECT_EQ(counterOf("H1"), 1);
+}
+
+TEST_F(RegFat, RightsAndAHealthServiceTransmissionLockTheEditor) {
+  sql("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, INTESTAZIONE, IMPORTO, "
+      "TS_PROTINVIO) values (12, 1, 90, 1, '" + today() + "', '3', 'H1', 100, 'P123')");
+  start();
+  TRecOp& op = dm->RecOpState();
+  op.FOPAv = true;
+  op.State.include(TOpState::noNumFtMod);
+  op.State.include(TOpState::noModCont);
+  bool numberLocked = false, okEnabled = true, riemetti = true, stsCaption = false;
+  editInvoice(90, [&](TRegFatDlg& d) {
+    numberLocked = readOnly(d, "NUMERO") && readOnly(d, "APICE");
+    okEnabled = d.ButtonOk->isEnabled();
+    riemetti = d.ButtonRiemetti->isVisibleTo(&d);
+    stsCaption = d.cxDBVerticalGrid1->caption(d.cxDBVerticalGrid1->rowNameOf("NUMERO")) == "Num.(non modif. inviata a STS)";
+    d.ButtonAnnulla->click();
+  });
+  EXPECT_TRUE(numberLocked);
+  EXPECT_FALSE(okEnabled);
+  EXPECT_FALSE(riemetti);
+  EXPECT_TRUE(stsCaption);
+}
+
+TEST_F(RegFat, TheHolderIsTakenFromAnotherPatient) {
+  sql("insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, CF, INDIRIZZO, CAP, CITTA, PROVINCIA) "
+      "values (13, 'VERDI', 'ANNA', 'B13', 0, 'vrdnna80a41h501x', 'Via Roma 1', '00100', 'Roma', 'RM')");
+  struct Search : ISearchAnDialog {
+    void HideApplica() override {}
+    void AppendCaption(const QString&) override {}
+    void SetVisual(bool) override {}
+    void ShowTutti() override {}
+    bool Execute() override { return true; }
+    int ID() const override { return 13; }
+    int IDFile() const override { return 0; }
+    QString CurNom() const override { return "VERDI ANNA"; }
+  };
+  DMDialogs().SearchAn = [] { return std::make_unique<Search>(); };
+  start();
+  ASSERT_TRUE(newInvoice([&](TRegFatDlg& d) {
+    d.CheckBoxPag->setChecked(false);
+    d.ButtonSelIntest->click();
+    d.ButtonOk->click();
+  })) << promptTexts();
+  EXPECT_EQ(rows("select COGNOME, NOME, INDIRIZZO, CAP, CITTA, PROVINCIA, CF, '[' || PARENTELA || ']' from CONTAB where "
+                 "TIPO = 1 and INTESTAZIONE = 'H1'"),
+            QStringList{"VERDI|ANNA|Via Roma 1|00100|Roma|RM|VRDNNA80A41H501X|[ ]"});
+}
+
+}  // namespace
