@@ -20,6 +20,12 @@
 #include "PageOperatori.h"
 #include "PagePassword.h"
 #include "PageGenerale.h"
+#include "PageAltro.h"
+#include "PageAnagrafiche.h"
+#include "PageCartelle.h"
+#include "PageConvenzioni.h"
+#include "PageDocumenti.h"
+#include "PagePrestazioni.h"
 #include "Prompter.h"
 #include "SettingsRules.h"
 #include "SqlDataSet.h"
@@ -45,6 +51,13 @@ TImpostazioniDlg::TImpostazioniDlg(TDMClt& dm, QWidget* parent) : QDialog(parent
     QWidget* page = i == pgOperatori   ? (PageOperatori = new TPageOperatori(dm, this))
                     : i == pgPassword  ? (PagePassword = new TPagePassword(dm, this))
                     : i == pgGenerale  ? (PageGenerale = new TPageGenerale(dm, reOpendataset, reOpenconfig, this))
+                    : i == pgAnagrafiche ? (PageAnagrafiche = new TPageAnagrafiche(dm, this))
+                    : i == pgCartelle    ? (PageCartelle = new TPageCartelle(dm, this))
+                    : i == pgConvenzioni ? (PageConvenzioni = new TPageConvenzioni(dm, this))
+                    : i == pgDocumenti   ? (PageDocumenti = new TPageDocumenti(dm, this))
+                    : i == pgPrestazioni ? (PagePrestazioni = new TPagePrestazioni(dm, this))
+                    : i == pgEmail       ? (PageEmail = new TPageEmail(dm, this))
+                    : i == pgAltro       ? (PageAltro = new TPageAltro(dm, this))
                                        : new QWidget(this);
     if (page->objectName().isEmpty()) page->setObjectName(QStringLiteral("TabSheet%1").arg(i));
     Pages[i] = page;
@@ -58,6 +71,7 @@ TImpostazioniDlg::TImpostazioniDlg(TDMClt& dm, QWidget* parent) : QDialog(parent
     m_dm.ListaReportFromTable(QStringLiteral("Fatturazione"), l);
     return l;
   };
+  PagePrestazioni->CurrentPage = [this] { return m_shown ? PageControl1->currentIndex() : int(pgGenerale); };
   buildFrameControls();
   BtnOk = new QPushButton("OK", this);
   BtnOk->setObjectName("BtnOk");
@@ -92,7 +106,8 @@ TImpostazioniDlg::TImpostazioniDlg(TDMClt& dm, QWidget* parent) : QDialog(parent
     m_restoreDbStatements = true;
   }
   FormCreate();
-  connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+  for (QTabWidget* tabs : {PageControl1, PageAltro->PageControl2})
+  connect(tabs, &QTabWidget::currentChanged, this, [this] {
     if (!m_shown) return;
     try {
       PageControl1Change();
@@ -256,6 +271,13 @@ void TImpostazioniDlg::PageControl1Change() {
       PagePassword->Load();
       break;
     }
+    case pgAnagrafiche: PageAnagrafiche->Load(); break;
+    case pgCartelle: PageCartelle->Load(); break;
+    case pgConvenzioni: PageConvenzioni->Load(); break;
+    case pgDocumenti: PageDocumenti->Load(); break;
+    case pgPrestazioni: PagePrestazioni->Load(); break;
+    case pgEmail: PageEmail->Load(); break;
+    case pgAltro: PageAltro->Load(); break;
     default: break;
   }
 }

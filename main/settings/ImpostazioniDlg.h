@@ -19,6 +19,13 @@ class TDMClt;
 class TPageOperatori;
 class TPagePassword;
 class TPageGenerale;
+class TPageAnagrafiche;
+class TPageCartelle;
+class TPageConvenzioni;
+class TPageDocumenti;
+class TPageEmail;
+class TPagePrestazioni;
+class TPageAltro;
 namespace ds {
 class SqlDataSet;
 }
@@ -39,6 +46,13 @@ public:
   TPageOperatori* PageOperatori;
   TPagePassword* PagePassword;
   TPageGenerale* PageGenerale;
+  TPageAnagrafiche* PageAnagrafiche;
+  TPageCartelle* PageCartelle;
+  TPageConvenzioni* PageConvenzioni;
+  TPageDocumenti* PageDocumenti;
+  TPageEmail* PageEmail;
+  TPagePrestazioni* PagePrestazioni;
+  TPageAltro* PageAltro;
   QPushButton *BtnOk, *BtnCancel;
   // Frame controls the dialog reads and writes itself.
   QLineEdit* EditDbConfig;          // the configuration database's connection string (read only)
