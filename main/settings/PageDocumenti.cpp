@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include "DMClt.h"
-#include "DMTableSql.h"
 #include "DataSetModel.h"
 #include "FieldBinder.h"
 #include "MemDataSet.h"
@@ -30,7 +29,15 @@ TPageDocumenti::TPageDocumenti(TDMClt& dm, QWidget* parent) : QWidget(parent), m
   ComboBoxStampa->addItems(ReportSectionItems());
   connect(ComboBoxStampa, &QComboBox::activated, this, [this] { Guarded([this] { ComboBoxStampaCloseUp(); }); });
 
-  ModelStampe = new TPickListModel(dm.IBStampe, this);
+  IBStampeSett = new ds::SqlDataSet(dm.IBDatabaseConfig, dm.IBTransactionConfig, this);
+  IBStampeSett->setObjectName("IBStampeSett");
+  IBStampeSett->setCommitOnPost(false);
+  IBStampeSett->setSelectSQL(
+      "select ID, TIPO, NOME_REPORT, NO_TRACE, SAVEPDF, ADDTODIARIO, FIRMA from STAMPE order by TIPO, NOME_REPORT");
+  IBStampeSett->setModifySQL(
+      "update STAMPE set NO_TRACE = :NO_TRACE, SAVEPDF = :SAVEPDF, ADDTODIARIO = :ADDTODIARIO, FIRMA = :FIRMA "
+      "where ID = :OLD_ID");
+  ModelStampe = new TPickListModel(IBStampeSett, this);
   ModelStampe->setColumns({"TIPO", "NOME_REPORT", "NO_TRACE", "SAVEPDF", "ADDTODIARIO", "FIRMA"});
   for (auto [f, l] : {std::pair{"TIPO", "Sezione"}, {"NOME_REPORT", "Nome Report"},
                       {"NO_TRACE", "Escludi dalla gestione documenti"}, {"SAVEPDF", "Salva in Pdf"},
@@ -77,22 +84,10 @@ TPageDocumenti::TPageDocumenti(TDMClt& dm, QWidget* parent) : QWidget(parent), m
   l->addWidget(CheckNoGenDoc);
   l->addLayout(privacy);
   l->addLayout(sign);
-
-  // The page filters STAMPE by section while the dialog lives.
-  m_filter = dm.IBStampe->onFilterRecord;
-  m_filtered = dm.IBStampe->filtered();
-  if (dm.IBStampe->insertSQL().isEmpty()) MakeTableWritable(*dm.IBStampe, QStringLiteral("STAMPE"));
-}
-
-TPageDocumenti::~TPageDocumenti() {
-  ds::SqlDataSet* d = m_dm.IBStampe;
-  d->onFilterRecord = m_filter;
-  d->setFiltered(false);
-  if (m_filtered) d->setFiltered(true);
 }
 
 void TPageDocumenti::ComboBoxStampaCloseUp() {
-  ds::SqlDataSet* d = m_dm.IBStampe;
+  ds::SqlDataSet* d = IBStampeSett;
   if (d->isEditing()) d->post();
   const QStringList groups = ReportSectionGroups(ComboBoxStampa->currentIndex());
   d->onFilterRecord = [groups](ds::DataSet& r) { return groups.contains(r.fieldByName("TIPO").asString().trimmed()); };
@@ -102,7 +97,8 @@ void TPageDocumenti::ComboBoxStampaCloseUp() {
 
 void TPageDocumenti::Load() {
   if (ComboBoxStampa->currentIndex() < 0) ComboBoxStampa->setCurrentIndex(0);
-  if (!m_dm.IBStampe->active()) m_dm.IBStampe->open();
+  IBStampeSett->close();
+  IBStampeSett->open();
   ComboBoxStampaCloseUp();
   for (auto* b : findChildren<ds::FieldBinder*>()) b->refresh();
 }

@@ -16,6 +16,7 @@ class TDMClt;
 namespace ds {
 class DataSet;
 class DataSetModel;
+class SqlDataSet;
 }
 namespace settingsdlg {
 class TPickListModel;
@@ -25,9 +26,13 @@ class TPageDocumenti : public QWidget {
   Q_OBJECT
 public:
   TPageDocumenti(TDMClt& dm, QWidget* parent = nullptr);
-  ~TPageDocumenti() override;
   QComboBox* ComboBoxStampa;  // the section filter
   QTableView* cxGridStampe;
+  // The report rows of the page: the switches of every report, sorted by section,
+  // in the dialog's transaction. Only the switches are written: the templates
+  // themselves are never read or rewritten here, and the data module's own
+  // report list keeps its filter.
+  ds::SqlDataSet* IBStampeSett;
   settingsdlg::TPickListModel* ModelStampe;
   QCheckBox* CheckNoGenDoc;   // IMP_CLINICA.NO_GEN_DOC
   QLineEdit* EditPrivacy;     // IMP_CLINICA.ID_PRIVACY (a document template)
@@ -37,8 +42,6 @@ public:
 
 private:
   TDMClt& m_dm;
-  std::function<bool(ds::DataSet&)> m_filter;  // the data module's filter of STAMPE, put back at the end
-  bool m_filtered = false;
 };
 
 class TPageEmail : public QWidget {

@@ -209,21 +209,30 @@ void TPagePrestazioni::SpeedButtonCodDelFileClick() {
     return;
   }
   if (!ui::confirm(LoadLocalizedString(45084).arg(name))) return;
-  // Nothing may hold the table while it is dropped.
+  // Nothing of this connection may hold the table while it is dropped: the codes
+  // dataset is closed and its prepared statement released, then attached again.
+  ds::SqlDataSet* codes = m_dm.IBDSCodici;
   m_dm.SetPrezzario(QString());
-  m_dm.IBDSCodici->close();
+  codes->close();
+  const QString codesSql = codes->selectSQL();
+  codes->setSelectSQL(QString());
   db::Transaction* tr = m_dm.IBTransactionConfig;
   if (tr->inTransaction()) tr->commitRetaining();
   QCoreApplication::processEvents();
+  QString failure;
   try {
     m_dm.execcommandconfig(sql);
   } catch (const std::exception& e) {
+    failure = ds::errorText(e);
     // Everything before the drop was committed: undoing it touches nothing else.
     try {
       if (tr->inTransaction()) tr->rollbackRetaining();
     } catch (const std::exception&) {
     }
-    ui::error(QStringLiteral("Impossibile eliminare il listino %1:\n%2").arg(name, ds::errorText(e)));
+  }
+  codes->setSelectSQL(codesSql);
+  if (!failure.isEmpty()) {
+    ui::error(QStringLiteral("Impossibile eliminare il listino %1:\n%2").arg(name, failure));
     m_dm.RiempiMemDBCod(name);
     return;
   }
