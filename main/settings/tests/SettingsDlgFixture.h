@@ -3,6 +3,8 @@
 // module, with operator log-in in force unless a test says otherwise; a second
 // attachment shows what is committed when.
 #include <QCheckBox>
+#include <QPushButton>
+#include <QTabWidget>
 
 #include "../../datamodule/tests/OperatorFixture.h"
 #include "DMDialogs.h"
