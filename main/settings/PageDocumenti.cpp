@@ -93,6 +93,7 @@ void TPageDocumenti::ComboBoxStampaCloseUp() {
   d->onFilterRecord = [groups](ds::DataSet& r) { return groups.contains(r.fieldByName("TIPO").asString().trimmed()); };
   d->setFiltered(false);
   if (!groups.isEmpty()) d->setFiltered(true);
+  d->fetchAll();  // a few rows: the grid shows them all at once
 }
 
 void TPageDocumenti::Load() {
