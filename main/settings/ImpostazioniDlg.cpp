@@ -72,6 +72,9 @@ TImpostazioniDlg::TImpostazioniDlg(TDMClt& dm, QWidget* parent) : QDialog(parent
     return l;
   };
   PagePrestazioni->CurrentPage = [this] { return m_shown ? PageControl1->currentIndex() : int(pgGenerale); };
+  // A sub-page of "...Altro" loads like a page.
+  connect(PageAltro->PageControl2, &QTabWidget::currentChanged, PageControl1,
+          [this] { emit PageControl1->currentChanged(PageControl1->currentIndex()); });
   buildFrameControls();
   BtnOk = new QPushButton("OK", this);
   BtnOk->setObjectName("BtnOk");
@@ -106,8 +109,7 @@ TImpostazioniDlg::TImpostazioniDlg(TDMClt& dm, QWidget* parent) : QDialog(parent
     m_restoreDbStatements = true;
   }
   FormCreate();
-  for (QTabWidget* tabs : {PageControl1, PageAltro->PageControl2})
-  connect(tabs, &QTabWidget::currentChanged, this, [this] {
+  connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
     if (!m_shown) return;
     try {
       PageControl1Change();
