@@ -46,6 +46,17 @@ public:
   }
 };
 
+// The rows of a list with the captions of the page.
+class CodesTreeModel : public ds::DataSetTreeModel {
+public:
+  using ds::DataSetTreeModel::DataSetTreeModel;
+  QVariant headerData(int section, Qt::Orientation o, int role) const override {
+    static const char* const captions[] = {"Sigla", "Descrizione", "Prezzo"};
+    if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 3) return QString(captions[section]);
+    return ds::DataSetTreeModel::headerData(section, o, role);
+  }
+};
+
 }  // namespace
 
 TPagePrestazioni::TPagePrestazioni(TDMClt& dm, QWidget* parent) : QWidget(parent), m_dm(dm) {
@@ -56,7 +67,7 @@ TPagePrestazioni::TPagePrestazioni(TDMClt& dm, QWidget* parent) : QWidget(parent
   cxGrid2 = MakeGrid("cxGrid2", ModelCod, this);
   cxGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-  ModelRows = new ds::DataSetTreeModel(dm.IBDSCodici, this);
+  ModelRows = new CodesTreeModel(dm.IBDSCodici, this);
   ModelRows->setTreeFields("ID_COD", "PROGRESSIVO", QString());
   ModelRows->setColumns({"TERAPIA", "DESCRIZIONE", "PREZZO"});
   cxDBTreeList1 = new QTreeView(this);
