@@ -1,0 +1,241 @@
+#include "PropertyGrid.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <limits>
+
+#include "DataSet.h"
+#include "FieldBinder.h"
+
+namespace ui {
+
+namespace {
+
+constexpr int kCaptionColumn = 0, kEditorColumn = 1;
+
+QWidget* makeEditor(PropertyEditor kind, const PropertyRowOptions& o, QWidget* parent) {
+  switch (kind) {
+    case PropertyEditor::Text:
+      return new QLineEdit(parent);
+    case PropertyEditor::Memo: {
+      auto* e = new QPlainTextEdit(parent);
+      e->setTabChangesFocus(true);
+      e->setMaximumHeight(e->fontMetrics().lineSpacing() * 4 + 8);
+      return e;
+    }
+    case PropertyEditor::Integer: {
+      auto* e = new QSpinBox(parent);
+      e->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+      return e;
+    }
+    case PropertyEditor::Number:
+    case PropertyEditor::Currency: {
+      auto* e = new QDoubleSpinBox(parent);
+      e->setDecimals(kind == PropertyEditor::Currency ? 2 : o.decimals);
+      e->setRange(-1e12, 1e12);
+      e->setButtonSymbols(QAbstractSpinBox::NoButtons);
+      return e;
+    }
+    case PropertyEditor::Date: {
+      auto* e = new QDateEdit(parent);
+      e->setCalendarPopup(true);
+      e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+      // The minimum date with a blank special text stands for an empty field.
+      e->setMinimumDate(QDate(1899, 12, 30));
+      e->setSpecialValueText(QStringLiteral(" "));
+      return e;
+    }
+    case PropertyEditor::Check:
+      return new QCheckBox(parent);
+    case PropertyEditor::PickList: {
+      auto* e = new QComboBox(parent);
+      e->setEditable(o.editableList);
+      for (const auto& [text, value] : o.items) e->addItem(text, value);
+      return e;
+    }
+  }
+  return new QLineEdit(parent);
+}
+
+}  // namespace
+
+PropertyGrid::PropertyGrid(ds::DataSet* dataSet, QWidget* parent, const QString& name)
+    : QWidget(parent), m_ds(dataSet), m_tree(new QTreeWidget(this)) {
+  setObjectName(name);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(m_tree);
+  m_tree->setObjectName(name + QStringLiteral("Tree"));
+  m_tree->setColumnCount(2);
+  m_tree->setHeaderHidden(true);
+  m_tree->setRootIsDecorated(true);
+  m_tree->setSelectionMode(QAbstractItemView::NoSelection);
+  m_tree->setFocusPolicy(Qt::NoFocus);
+  m_tree->setAlternatingRowColors(true);
+  m_tree->header()->setStretchLastSection(true);
+  m_tree->header()->setSectionResizeMode(kCaptionColumn, QHeaderView::ResizeToContents);
+}
+
+PropertyGrid::~PropertyGrid() = default;
+
+ds::DataSet* PropertyGrid::dataSet() const { return m_ds; }
+
+QString PropertyGrid::rowNameOf(const QString& field) const {
+  return objectName() + field + QLatin1Char('1');
+}
+
+void PropertyGrid::addCategory(const QString& name, const QString& caption) {
+  auto* item = new QTreeWidgetItem(m_tree);
+  item->setText(kCaptionColumn, caption);
+  QFont f = item->font(kCaptionColumn);
+  f.setBold(true);
+  item->setFont(kCaptionColumn, f);
+  item->setFirstColumnSpanned(true);
+  item->setFlags(Qt::ItemIsEnabled);
+  item->setExpanded(true);
+  m_rows.insert(name.toUpper(), Row{item, nullptr, QString(), false});
+}
+
+QWidget* PropertyGrid::addRow(const QString& field, const QString& caption, PropertyEditor kind,
+                              const PropertyRowOptions& options) {
+  const QString name = options.name.isEmpty() ? rowNameOf(field) : options.name;
+  QTreeWidgetItem* parent = nullptr;
+  if (!options.category.isEmpty()) {
+    const Row* c = find(options.category);
+    if (c && !c->editor) parent = c->item;
+  }
+  auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
+  item->setText(kCaptionColumn, caption);
+  item->setFlags(Qt::ItemIsEnabled);
+  QWidget* e = makeEditor(kind, options, m_tree);
+  e->setObjectName(name);
+  e->setProperty("Tag", options.tag);
+  if (!options.hint.isEmpty()) {
+    item->setToolTip(kCaptionColumn, options.hint);
+    e->setToolTip(options.hint);
+  }
+  if (auto* line = qobject_cast<QLineEdit*>(e); line && m_ds && m_ds->active())
+    if (ds::Field* f = m_ds->findField(field); f && f->size() > 0) line->setMaxLength(f->size());
+  m_tree->setItemWidget(item, kEditorColumn, e);
+  if (m_ds) {
+    ds::FieldBinder* b = ds::FieldBinder::bind(e, m_ds, field);
+    if (kind == PropertyEditor::Check) b->setCheckValues(options.checkValues.first, options.checkValues.second);
+    // The binder shows the field's own read-only state again after each of these
+    // signals; a row the owner made read-only is put back right after (slots run in
+    // the order they were connected, the binder's first).
+    const QString key = name.toUpper();
+    auto again = [this, key] {
+      if (Row* r = find(key); r && r->editor) applyReadOnly(*r);
+    };
+    for (auto sig : {&ds::DataSet::dataSetChanged, &ds::DataSet::stateChanged}) connect(m_ds, sig, e, again);
+    connect(m_ds, &ds::DataSet::scrolled, e, again);
+    connect(m_ds, &ds::DataSet::rowChanged, e, again);
+  }
+  m_rows.insert(name.toUpper(), Row{item, e, field, false});
+  m_order << name;
+  return e;
+}
+
+PropertyGrid::Row* PropertyGrid::find(const QString& name) {
+  auto it = m_rows.find(name.toUpper());
+  return it == m_rows.end() ? nullptr : &it.value();
+}
+
+const PropertyGrid::Row* PropertyGrid::find(const QString& name) const {
+  auto it = m_rows.constFind(name.toUpper());
+  return it == m_rows.constEnd() ? nullptr : &it.value();
+}
+
+QStringList PropertyGrid::rowNames() const { return m_order; }
+
+bool PropertyGrid::hasRow(const QString& name) const { return find(name) != nullptr; }
+
+QWidget* PropertyGrid::editor(const QString& name) const {
+  const Row* r = find(name);
+  return r ? r->editor.data() : nullptr;
+}
+
+QString PropertyGrid::field(const QString& name) const {
+  const Row* r = find(name);
+  return r ? r->field : QString();
+}
+
+int PropertyGrid::tag(const QString& name) const {
+  const Row* r = find(name);
+  return r && r->editor ? r->editor->property("Tag").toInt() : -1;
+}
+
+void PropertyGrid::setRowVisible(const QString& name, bool visible) {
+  if (Row* r = find(name)) r->item->setHidden(!visible);
+}
+
+bool PropertyGrid::rowVisible(const QString& name) const {
+  const Row* r = find(name);
+  return r && !r->item->isHidden();
+}
+
+bool PropertyGrid::rowShown(const QString& name) const {
+  const Row* r = find(name);
+  if (!r || r->item->isHidden()) return false;
+  for (QTreeWidgetItem* p = r->item->parent(); p; p = p->parent())
+    if (p->isHidden() || !p->isExpanded()) return false;
+  return true;
+}
+
+void PropertyGrid::setRowReadOnly(const QString& name, bool readOnly) {
+  Row* r = find(name);
+  if (!r || !r->editor) return;
+  r->readOnly = readOnly;
+  applyReadOnly(*r);
+}
+
+bool PropertyGrid::rowReadOnly(const QString& name) const {
+  const Row* r = find(name);
+  return r && r->readOnly;
+}
+
+void PropertyGrid::setCategoryExpanded(const QString& name, bool expanded) {
+  if (Row* r = find(name); r && !r->editor) r->item->setExpanded(expanded);
+}
+
+bool PropertyGrid::categoryExpanded(const QString& name) const {
+  const Row* r = find(name);
+  return r && !r->editor && r->item->isExpanded();
+}
+
+void PropertyGrid::setCaption(const QString& name, const QString& caption) {
+  if (Row* r = find(name)) r->item->setText(kCaptionColumn, caption);
+}
+
+QString PropertyGrid::caption(const QString& name) const {
+  const Row* r = find(name);
+  return r ? r->item->text(kCaptionColumn) : QString();
+}
+
+void PropertyGrid::applyReadOnly(Row& row) {
+  QWidget* e = row.editor;
+  ds::Field* f = m_ds && m_ds->active() ? m_ds->findField(row.field) : nullptr;
+  const bool ro = row.readOnly || (f && (f->isReadOnly() || f->isCalculated()));
+  if (auto* x = qobject_cast<QLineEdit*>(e)) {
+    x->setReadOnly(ro);
+  } else if (auto* x = qobject_cast<QPlainTextEdit*>(e)) {
+    x->setReadOnly(ro);
+  } else if (auto* x = qobject_cast<QAbstractSpinBox*>(e)) {
+    x->setReadOnly(ro);
+  } else if (auto* x = qobject_cast<QCheckBox*>(e)) {
+    x->setAttribute(Qt::WA_TransparentForMouseEvents, ro);
+    x->setFocusPolicy(ro ? Qt::NoFocus : Qt::StrongFocus);
+  } else if (auto* x = qobject_cast<QComboBox*>(e)) {
+    x->setEnabled(!ro);
+  }
+}
+
+}  // namespace ui

@@ -1,0 +1,139 @@
+// The vertical property grid: editors write their fields, rows are found by name,
+// hidden, made read-only (and stay so while the dataset moves), categories fold.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "MemDataSet.h"
+#include "PropertyGrid.h"
+
+namespace {
+
+struct Rows {
+  ds::MemDataSet t;
+  Rows() {
+    t.addField("DESCRIZIONE", ds::FieldType::String, 10);
+    t.addField("PREZZO", ds::FieldType::Currency);
+    t.addField("STATO", ds::FieldType::String, 1);
+    t.addField("DOTTORE", ds::FieldType::String, 2);
+    t.addField("DATA", ds::FieldType::Date);
+    t.open();
+    for (const char* d : {"Otturaz.", "Corona"}) {
+      t.append();
+      t.fieldByName("DESCRIZIONE").setAsString(d);
+      t.fieldByName("STATO").setAsString("0");
+      t.post();
+    }
+    t.first();
+  }
+};
+
+struct Grid {
+  Rows rows;
+  ui::PropertyGrid grid{&rows.t};
+  Grid() {
+    grid.addCategory("CatPrest", "Prestazione");
+    grid.addRow("DESCRIZIONE", "Descrizione", ui::PropertyEditor::Text, {.category = "CatPrest"});
+    grid.addRow("PREZZO", "Prezzo", ui::PropertyEditor::Currency, {.category = "CatPrest"});
+    grid.addCategory("CatAltro", "Altro");
+    grid.addRow("STATO", "Esclusa", ui::PropertyEditor::Check, {.category = "CatAltro", .checkValues = {"1", "0"}});
+    grid.addRow("DOTTORE", "Operatore", ui::PropertyEditor::PickList,
+                {.name = "cxDBVerticalGrid1LKDottore", .category = "CatAltro",
+                 .items = {{"AB - Bianchi", "AB"}, {"CD - Rossi", "CD"}}, .tag = 3});
+    grid.addRow("DATA", "Data", ui::PropertyEditor::Date);
+    grid.resize(300, 400);
+    grid.show();
+  }
+  template <class T>
+  T* at(const char* name) {
+    return qobject_cast<T*>(grid.editor(name));
+  }
+};
+
+}  // namespace
+
+TEST(lmui_PropertyGrid, EditorsAreNamedAfterTheirFieldsAndWriteThemIntoTheRow) {
+  Grid g;
+  EXPECT_EQ(g.grid.rowNames(), (QStringList{"cxDBVerticalGrid1DESCRIZIONE1", "cxDBVerticalGrid1PREZZO1",
+                                            "cxDBVerticalGrid1STATO1", "cxDBVerticalGrid1LKDottore",
+                                            "cxDBVerticalGrid1DATA1"}));
+  // Found by objectName as well, and without regard to case.
+  EXPECT_EQ(g.grid.findChild<QLineEdit*>("cxDBVerticalGrid1DESCRIZIONE1"), g.grid.editor("CXDBVERTICALGRID1descrizione1"));
+  EXPECT_EQ(g.grid.tag("cxDBVerticalGrid1LKDottore"), 3);
+  EXPECT_EQ(g.grid.tag("nessuna"), -1);
+  EXPECT_EQ(g.at<QLineEdit>("cxDBVerticalGrid1DESCRIZIONE1")->text(), "Otturaz.");
+  EXPECT_EQ(g.at<QLineEdit>("cxDBVerticalGrid1DESCRIZIONE1")->maxLength(), 10);
+
+  QTest::keyClicks(g.at<QLineEdit>("cxDBVerticalGrid1DESCRIZIONE1"), "2");
+  g.at<QDoubleSpinBox>("cxDBVerticalGrid1PREZZO1")->setValue(80.5);
+  g.at<QCheckBox>("cxDBVerticalGrid1STATO1")->click();
+  g.at<QComboBox>("cxDBVerticalGrid1LKDottore")->setCurrentIndex(1);
+  g.at<QDateEdit>("cxDBVerticalGrid1DATA1")->setDate(QDate(2026, 3, 4));
+  EXPECT_EQ(g.rows.t.state(), ds::State::Edit);
+  g.rows.t.post();
+  EXPECT_EQ(g.rows.t.fieldByName("DESCRIZIONE").asString(), "Otturaz.2");
+  EXPECT_EQ(g.rows.t.fieldByName("PREZZO").asCurrency(), Currency::fromString("80,5"));
+  EXPECT_EQ(g.rows.t.fieldByName("STATO").asString(), "1");
+  EXPECT_EQ(g.rows.t.fieldByName("DOTTORE").asString(), "CD");
+  EXPECT_EQ(g.rows.t.fieldByName("DATA").asDate(), QDate(2026, 3, 4));
+
+  // The editors follow the dataset; an empty date shows blank.
+  g.rows.t.next();
+  EXPECT_EQ(g.at<QLineEdit>("cxDBVerticalGrid1DESCRIZIONE1")->text(), "Corona");
+  EXPECT_FALSE(g.at<QCheckBox>("cxDBVerticalGrid1STATO1")->isChecked());
+  EXPECT_EQ(g.at<QComboBox>("cxDBVerticalGrid1LKDottore")->currentIndex(), -1);
+  EXPECT_EQ(g.at<QDateEdit>("cxDBVerticalGrid1DATA1")->text().trimmed(), "");
+}
+
+TEST(lmui_PropertyGrid, HiddenAndReadOnlyRowsStaySoWhileTheDataSetMoves) {
+  Grid g;
+  g.grid.setRowVisible("cxDBVerticalGrid1PREZZO1", false);
+  g.grid.setRowVisible("sconosciuta", false);  // ignored
+  EXPECT_FALSE(g.grid.rowVisible("cxDBVerticalGrid1PREZZO1"));
+  EXPECT_FALSE(g.grid.rowShown("cxDBVerticalGrid1PREZZO1"));
+  EXPECT_TRUE(g.grid.rowShown("cxDBVerticalGrid1DESCRIZIONE1"));
+
+  g.grid.setRowReadOnly("cxDBVerticalGrid1DESCRIZIONE1", true);
+  g.grid.setRowReadOnly("cxDBVerticalGrid1STATO1", true);
+  // The binder shows each row again after a move, an edit and a cancel: the owner's
+  // read-only state must survive them.
+  g.rows.t.next();
+  g.rows.t.edit();
+  g.rows.t.cancel();
+  auto* descr = g.at<QLineEdit>("cxDBVerticalGrid1DESCRIZIONE1");
+  EXPECT_TRUE(descr->isReadOnly());
+  QTest::keyClicks(descr, "X");
+  g.at<QCheckBox>("cxDBVerticalGrid1STATO1")->setFocus();
+  QTest::mouseClick(g.at<QCheckBox>("cxDBVerticalGrid1STATO1"), Qt::LeftButton);
+  EXPECT_EQ(g.rows.t.state(), ds::State::Browse);
+  EXPECT_EQ(g.rows.t.fieldByName("DESCRIZIONE").asString(), "Corona");
+
+  g.grid.setRowReadOnly("cxDBVerticalGrid1DESCRIZIONE1", false);
+  QTest::keyClicks(descr, "X");
+  EXPECT_EQ(g.rows.t.fieldByName("DESCRIZIONE").asString(), "CoronaX");
+}
+
+TEST(lmui_PropertyGrid, AFoldedCategoryHidesItsRows) {
+  Grid g;
+  EXPECT_TRUE(g.grid.categoryExpanded("CatAltro"));
+  g.grid.setCategoryExpanded("CatAltro", false);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(g.grid.categoryExpanded("CatAltro"));
+  EXPECT_FALSE(g.grid.rowShown("cxDBVerticalGrid1STATO1"));
+  EXPECT_TRUE(g.grid.rowVisible("cxDBVerticalGrid1STATO1"));  // its own state is kept
+  EXPECT_FALSE(g.grid.editor("cxDBVerticalGrid1STATO1")->isVisible());
+  EXPECT_TRUE(g.grid.rowShown("cxDBVerticalGrid1PREZZO1"));
+  EXPECT_TRUE(g.grid.rowShown("cxDBVerticalGrid1DATA1"));  // top level
+  // A click on the category's title folds and unfolds it the way the user does.
+  QTreeWidget* tree = g.grid.tree();
+  QTreeWidgetItem* cat = tree->topLevelItem(1);
+  ASSERT_EQ(cat->text(0), "Altro");
+  tree->expandItem(cat);
+  EXPECT_TRUE(g.grid.rowShown("cxDBVerticalGrid1LKDottore"));
+}
