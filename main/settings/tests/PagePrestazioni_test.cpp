@@ -47,6 +47,7 @@ TEST_F(PriceLists, TypedNamesBecomeTablesOrAreRefused) {
                {"listino\"x", ""},
                {"perché", ""}};
   run([&](TImpostazioniDlg& d) {
+    tickSuddConti(d);  // posted before the lists are created
     TPagePrestazioni& p = open(d);
     for (const auto& c : cases) {
       const QString before = codTables();
@@ -77,6 +78,7 @@ TEST_F(PriceLists, TypedNamesBecomeTablesOrAreRefused) {
     d.BtnCancel->click();
   });
   EXPECT_EQ(tables("COD_LISTINO_BASE"), "1");  // "Annulla" does not undo a created table
+  EXPECT_EQ(committed("select NO_SUDDCONTI from IMP_CONTAB"), "0");  // nor what the creation committed with it
 }
 
 TEST_F(PriceLists, DuplicateAndDrop) {
