@@ -29,6 +29,12 @@
 #include "PageAgenda.h"
 #include "PageAgendaCalendar.h"
 #include "PageImmagini.h"
+#include "PageAltro.h"
+#include "PageAnagrafiche.h"
+#include "PageCartelle.h"
+#include "PageConvenzioni.h"
+#include "PageDocumenti.h"
+#include "PagePrestazioni.h"
 #include "Prompter.h"
 #include "SettingsRules.h"
 #include "SqlDataSet.h"
@@ -60,6 +66,13 @@ TImpostazioniDlg::TImpostazioniDlg(TDMClt& dm, QWidget* parent) : QDialog(parent
                     : i == pgModDigitale   ? (PageModDigitale = new TPageModDigitale(dm, this))
                     : i == pgCloud         ? (PageCloud = new TPageCloud(dm, this))
                     : i == pgAgenda    ? (PageAgenda = new TPageAgenda(dm, this))
+                    : i == pgAnagrafiche ? (PageAnagrafiche = new TPageAnagrafiche(dm, this))
+                    : i == pgCartelle    ? (PageCartelle = new TPageCartelle(dm, this))
+                    : i == pgConvenzioni ? (PageConvenzioni = new TPageConvenzioni(dm, this))
+                    : i == pgDocumenti   ? (PageDocumenti = new TPageDocumenti(dm, this))
+                    : i == pgPrestazioni ? (PagePrestazioni = new TPagePrestazioni(dm, this))
+                    : i == pgEmail       ? (PageEmail = new TPageEmail(dm, this))
+                    : i == pgAltro       ? (PageAltro = new TPageAltro(dm, this))
                                        : new QWidget(this);
     if (page->objectName().isEmpty()) page->setObjectName(QStringLiteral("TabSheet%1").arg(i));
     Pages[i] = page;
@@ -74,6 +87,10 @@ TImpostazioniDlg::TImpostazioniDlg(TDMClt& dm, QWidget* parent) : QDialog(parent
     m_dm.ListaReportFromTable(QStringLiteral("Fatturazione"), l);
     return l;
   };
+  PagePrestazioni->CurrentPage = [this] { return m_shown ? PageControl1->currentIndex() : int(pgGenerale); };
+  // A sub-page of "...Altro" loads like a page.
+  connect(PageAltro->PageControl2, &QTabWidget::currentChanged, PageControl1,
+          [this] { emit PageControl1->currentChanged(PageControl1->currentIndex()); });
   buildFrameControls();
   // "Contatti Google" drives the calendar connector from the registry page.
   QWidget* an = Pages[pgAnagrafiche];
@@ -300,6 +317,13 @@ void TImpostazioniDlg::PageControl1Change() {
       if (!PageCloud->Loaded()) PageCloud->LoadCloudPage();
       break;
     case pgAgenda: PageAgenda->TabSheet2AgMainShow(); break;
+    case pgAnagrafiche: PageAnagrafiche->Load(); break;
+    case pgCartelle: PageCartelle->Load(); break;
+    case pgConvenzioni: PageConvenzioni->Load(); break;
+    case pgDocumenti: PageDocumenti->Load(); break;
+    case pgPrestazioni: PagePrestazioni->Load(); break;
+    case pgEmail: PageEmail->Load(); break;
+    case pgAltro: PageAltro->Load(); break;
     default: break;
   }
 }

@@ -26,6 +26,13 @@ class TPageModDigitale;
 class TPageCloud;
 class TPageAgenda;
 class TPageImmagini;
+class TPageAnagrafiche;
+class TPageCartelle;
+class TPageConvenzioni;
+class TPageDocumenti;
+class TPageEmail;
+class TPagePrestazioni;
+class TPageAltro;
 namespace ds {
 class SqlDataSet;
 }
@@ -53,6 +60,13 @@ public:
   TPageCloud* PageCloud;
   TPageAgenda* PageAgenda;
   TPageImmagini* PageImmagini;  // device settings beside the device combos
+  TPageAnagrafiche* PageAnagrafiche;
+  TPageCartelle* PageCartelle;
+  TPageConvenzioni* PageConvenzioni;
+  TPageDocumenti* PageDocumenti;
+  TPageEmail* PageEmail;
+  TPagePrestazioni* PagePrestazioni;
+  TPageAltro* PageAltro;
   QPushButton *BtnOk, *BtnCancel;
   // Frame controls the dialog reads and writes itself.
   QLineEdit* EditDbConfig;          // the configuration database's connection string (read only)

@@ -17,10 +17,12 @@
 #include "DMClt.h"
 #include "DataSetModel.h"
 #include "LmError.h"
+#include "LogFile.h"
 #include "FieldBinder.h"
 #include "FontText.h"
 #include "OperatorRules.h"
 #include "OperatorSettingsDlgs.h"
+#include "PageTools.h"
 #include "Prompter.h"
 #include "QsLocale.h"
 #include "SettingsWidgets.h"
@@ -110,7 +112,8 @@ TPageOperatori::TPageOperatori(TDMClt& dm, QWidget* parent) : QWidget(parent), m
   connect(SpeedButtonTipDel, &QPushButton::clicked, this, [this] { SpeedButton2Click(1); });
   connect(BtAvanzOp, &QPushButton::clicked, this, [this] { BtAvanzOpClick(); });
   connect(SpeedButton9, &QPushButton::clicked, this, [this] { SpeedButton9Click(); });
-  connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+  // "Evidenzia >>" opens the chart's highlight-styles dialog, not built yet.
+  settingsdlg::WaitingService(Button3, "TAspettoPrestazioniDlg");
 
   ComboColoreTer = combo("ComboColoreTer", {"Colore Operatore", "Colore Tipologia", "Non cambiare"}, this);
   ComboFontTer = combo("ComboFontTer", {"Font dell'operatore", "Font dell Tipologia", "Non cambiare"}, this);
@@ -266,8 +269,8 @@ void TPageOperatori::SpeedButton9Click() {
 }
 
 void TPageOperatori::Button3Click() {
-  // The highlight styles belong to the chart's windows, not built yet.
-  ui::showMessage(QStringLiteral("Stili di evidenziazione delle prestazioni: servizio non ancora disponibile"));
+  // The highlight styles belong to the chart's windows, not built yet (the button is disabled).
+  WriteLogLine(QStringLiteral("TAspettoPrestazioniDlg: servizio non ancora disponibile"), QStringLiteral("messaggi"));
   ds::DataSet* row = m_dm.IBIMP_CLIN;
   if (row->active() && (row->state() == ds::State::Edit || row->state() == ds::State::Insert))
     row->post();

@@ -132,16 +132,90 @@ void SetDataFileRowStatements(ds::SqlDataSet& d) {
 
 namespace settingsdlg {
 
-const char* const kBadPriceListName =
-    "Nome di elenco prestazioni non valido: usare solo lettere senza accenti, cifre, spazi o _ (al massimo 31 "
-    "caratteri).";
+QString SelectedPriceListTable(const QString& listed) { return dbcheck::CheckedTableName(listed.trimmed()); }
 
-QString NewPriceListName(const QString& typed) {
-  QString name = typed.trimmed().toUpper();
-  if (name.isEmpty()) return QString();
-  if (!name.startsWith(QLatin1String("COD"))) name.prepend(QLatin1String("COD_"));
-  name.replace(QLatin1Char(' '), QLatin1Char('_'));
-  return dbcheck::CheckedTableName(name.left(31));
+QString CopyPriceListSql(const QString& to, const QString& from) {
+  const QString t = SelectedPriceListTable(to), f = SelectedPriceListTable(from);
+  if (t.isEmpty() || f.isEmpty()) return QString();
+  return QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(t, f);
+}
+
+QString DropPriceListSql(const QString& name) {
+  const QString t = SelectedPriceListTable(name);
+  return t.isEmpty() ? QString() : QStringLiteral("DROP TABLE %1").arg(t);
+}
+
+QString BadListedPriceListName(const QString& listed) {
+  return QStringLiteral("Il listino \"%1\" ha un nome che non si può usare nei comandi del database (solo lettere "
+                        "maiuscole senza accenti, cifre e _, al massimo 31 caratteri): operazione non eseguita.")
+      .arg(listed.trimmed());
+}
+
+void DiagnosisFont(const QString& text, QFont& font, TColor& color) {
+  try {
+    StringToFont(text, font, color);
+  } catch (const EConvertError&) {
+    font = QFont(QStringLiteral("Arial"));
+    font.setPointSize(12);
+    color = clRed;
+  }
+}
+
+QStringList ReportSectionItems() {
+  return {"Documenti", "Fatture", "Preventivi", "Cartelle cliniche", "Immagini", "Riepiloghi e statistiche",
+          "<Mostra Tutto>"};
+}
+
+QStringList ReportSectionGroups(int item) {
+  switch (item) {
+    case 0: return {"Lettere"};
+    case 1: return {"Fatturazione"};
+    case 2: return {"Preventivi", "Avanzamento_cure"};
+    case 3: return {"Cartella_clinica", "Cartella_ortodontica", "Estetica_dettaglio"};
+    case 4: return {"Immagini"};
+    case 5:
+      return {"Prima_Nota", "Estratto_Conto", "Fatture",   "Scadenziario", "Sospesi",   "Previsioni",
+              "Bilancio_Medici", "Statistiche cliniche", "Compensi_Operatori", "Richiami", "Compleanni", "Anagrafiche"};
+    default: return {};
+  }
+}
+
+QString EmailPreviewHtml(const QString& text) {
+  QString html = text;
+  return html.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
+}
+
+QString SecondChartCaption(const QString& modulo) {
+  const QString m = modulo.trimmed();
+  bool ok = true;
+  const int value = m.isEmpty() ? 1 : m.toInt(&ok);
+  if (!ok) return QString();
+  if (value == 1) return QStringLiteral("Sf. Grafico Decidui (automatico per eta < 6)");
+  if (value == 7) return QStringLiteral("Sf. Grafico Uomo");
+  return QStringLiteral("Sf. Grafico 2");
+}
+
+void SetDepartmentLinkStatements(ds::SqlDataSet& d) {
+  auto where = [](const QString& p) {
+    return QStringLiteral(" where ID_REPARTO = :%1ID_REPARTO and SIGLA_ELEMENTO = :%1SIGLA_ELEMENTO and TIPO = "
+                          ":%1TIPO and coalesce(PREF, -1) = coalesce(cast(:%1PREF as smallint), -1)")
+        .arg(p);
+  };
+  d.setInsertSQL(QStringLiteral("insert into REPARTO_ASSOC (ID_REPARTO, SIGLA_ELEMENTO, TIPO, PREF) values "
+                                "(:ID_REPARTO, :SIGLA_ELEMENTO, :TIPO, :PREF)"));
+  d.setModifySQL(QStringLiteral("update REPARTO_ASSOC set ID_REPARTO = :ID_REPARTO, SIGLA_ELEMENTO = :SIGLA_ELEMENTO, "
+                                "TIPO = :TIPO, PREF = :PREF") +
+                 where(QStringLiteral("OLD_")));
+  d.setDeleteSQL(QStringLiteral("delete from REPARTO_ASSOC") + where(QString()));
+}
+
+void SetFolderDefaultsStatements(ds::SqlDataSet& d) {
+  d.setInsertSQL(QStringLiteral("insert into LISTINODEF (MODULO, DESCR, PREZZIARIO, GRAFICO, GRAFICO1, DESCRFTACC) "
+                                "values (:MODULO, :DESCR, :PREZZIARIO, :GRAFICO, :GRAFICO1, :DESCRFTACC)"));
+  d.setModifySQL(QStringLiteral("update LISTINODEF set MODULO = :MODULO, DESCR = :DESCR, PREZZIARIO = :PREZZIARIO, "
+                                "GRAFICO = :GRAFICO, GRAFICO1 = :GRAFICO1, DESCRFTACC = :DESCRFTACC where MODULO = "
+                                ":OLD_MODULO"));
+  d.setDeleteSQL(QStringLiteral("delete from LISTINODEF where MODULO = :MODULO"));
 }
 
 }  // namespace settingsdlg

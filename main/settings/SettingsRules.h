@@ -62,13 +62,48 @@ void SetDataFileRowStatements(ds::SqlDataSet& dataSet);
 
 }  // namespace settingsdlg
 
+#include <QFont>
+
+#include "FontText.h"
+
 namespace settingsdlg {
 
-// The table name of a new price list from the typed name: upper case, "COD_" in
-// front unless it starts with "COD", blanks as "_", cut to 31 characters; then
-// checked against [A-Z0-9_] (the configuration database is dialect 1, so the name
-// goes into CREATE TABLE bare). Empty when the typed name is empty or refused.
-QString NewPriceListName(const QString& typed);
-extern const char* const kBadPriceListName;  // the message for a refused name
+// --- price lists, agreements, departments, documents, e-mail (the pages of the
+//     registry, folders, documents, e-mail, agreements, departments and price lists)
+
+// The configuration database is dialect 1: a table name cannot be quoted there, so
+// a price-list name goes into a statement only as a plain name ([A-Z0-9_], at most
+// 31 characters). The table a listed name stands for, taken as read (trimmed);
+// empty when it is not such a name.
+QString SelectedPriceListTable(const QString& listed);
+// "INSERT INTO to SELECT * FROM from" / "DROP TABLE name" for checked names; empty
+// when a name is refused.
+QString CopyPriceListSql(const QString& to, const QString& from);
+QString DropPriceListSql(const QString& name);
+// The message for a listed name that is refused.
+QString BadListedPriceListName(const QString& listed);
+
+// The diagnosis font of the chart from its stored text; a malformed text gives
+// red Arial 12.
+void DiagnosisFont(const QString& text, QFont& font, TColor& color);
+
+// The section filter of the document grid: its items in order and the report
+// groups (STAMPE.TIPO) each shows; an empty list is every group (filter off).
+QStringList ReportSectionItems();
+QStringList ReportSectionGroups(int item);
+
+// The e-mail preview: the message text with every CR LF as "<br>".
+QString EmailPreviewHtml(const QString& text);
+
+// The caption of the folder-defaults column GRAFICO1 for a module value: 1 (also
+// empty) the deciduous chart, 7 the male chart, otherwise "Sf. Grafico 2"; empty
+// when the value is no number (the column is hidden then).
+QString SecondChartCaption(const QString& modulo);
+
+// Write statements for the department links (REPARTO_ASSOC has no key): a row is
+// found by its department, element, kind and order as read.
+void SetDepartmentLinkStatements(ds::SqlDataSet& dataSet);
+// Write statements for the folder defaults (LISTINODEF has no key; one row per module).
+void SetFolderDefaultsStatements(ds::SqlDataSet& dataSet);
 
 }  // namespace settingsdlg

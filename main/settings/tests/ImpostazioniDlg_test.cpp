@@ -11,7 +11,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
-#include "../../datamodule/tests/OperatorFixture.h"
+#include "SettingsDlgFixture.h"
 #include "DMDialogs.h"
 #include "ImpostazioniDlg.h"
 #include "IniFile.h"
@@ -28,51 +28,7 @@
 
 namespace {
 
-class SettingsDlg : public optest::OperatorFixture {
-protected:
-  void SetUp() override {
-    OperatorFixture::SetUp();
-    exec("delete from OP_VAR");
-    exec("delete from OPERATORI");
-    exec("delete from PWD where SEZIONE = 14");
-    exec("update IMP_CONTAB set NO_SUDDCONTI = 1");
-    addOperator("AA", "anna", {"OP_ADMIN"});
-    addOperator("BB", "bruno", {});
-    start("anna");
-    RegisterSettingsDialog();
-  }
-  void TearDown() override {
-    DMDialogs().Impostazioni = nullptr;
-    OperatorFixture::TearDown();
-  }
-  // What another workstation sees (committed rows only).
-  QString committed(const QString& sql) { return cfgtest::Conn(configPath()).scalar(sql).toString().trimmed(); }
-  // Opens the dialog through its command and runs act on it while it is shown.
-  void run(std::function<void(TImpostazioniDlg&)> act, const char* action = "ActionImpostazioni") {
-    bool ran = false;
-    dmtest::whenShown<TImpostazioniDlg>([&](TImpostazioniDlg& d) {
-      ran = true;
-      try {
-        act(d);
-      } catch (const std::exception& e) {
-        ADD_FAILURE() << ds::errorText(e).toStdString();
-      } catch (const ui::UnansweredQuestion& q) {
-        ADD_FAILURE() << "unanswered: " << q.question.text.toStdString();
-      }
-      if (d.isVisible()) d.reject();
-    });
-    dm->Action(action)->trigger();
-    EXPECT_TRUE(ran);
-  }
-  // Ticks "Abilita suddivisione in conti dei pagamenti" and leaves the page (posted).
-  void tickSuddConti(TImpostazioniDlg& d) {
-    d.PageControl1->setCurrentIndex(settingsdlg::pgOperatori);
-    d.PageOperatori->CheckSuddConti->click();
-    EXPECT_EQ(dm->IBImpCont->fieldByName("NO_SUDDCONTI").asInteger(), 0);
-    d.PageControl1->setCurrentIndex(settingsdlg::pgAnagrafiche);
-    EXPECT_NE(dm->IBImpCont->state(), ds::State::Edit);
-  }
-};
+using settingstest::SettingsDlg;
 
 TEST_F(SettingsDlg, PostedRowsWaitForOkOrAnnulla) {
   EXPECT_TRUE(dm->IBImpCont->commitOnPost());

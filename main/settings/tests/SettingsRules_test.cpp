@@ -20,20 +20,68 @@ TEST(SettingsRules, EveryPageHasItsCaptionInOrder) {
   EXPECT_TRUE(settingsdlg::PageDatasets(settingsdlg::pgPassword).contains("IBPwd"));
 }
 
-TEST(SettingsRules, NewPriceListNames) {
+// A listed price-list name reaches DROP TABLE or INSERT ... SELECT only as read
+// and only when it is a plain table name; the database is dialect 1, names go bare.
+TEST(SettingsRules, ListedPriceListNamesInStatements) {
   const struct {
-    const char* typed;
-    const char* table;  // "" = refused
-  } cases[] = {{"listino base", "COD_LISTINO_BASE"},
-               {"codice 2024", "CODICE_2024"},
-               {"Cod_extra", "COD_EXTRA"},
-               {"abcdefghijklmnopqrstuvwxyz0123456789", "COD_ABCDEFGHIJKLMNOPQRSTUVWXYZ0"},
-               {"", ""},
-               {"   ", ""},
-               {"prezzi'; drop table DB", ""},
-               {"listino;", ""},
-               {"listino\"x", ""},
-               {"perché", ""}};
-  for (const auto& c : cases)
-    EXPECT_EQ(settingsdlg::NewPriceListName(QString::fromUtf8(c.typed)), QString::fromUtf8(c.table)) << c.typed;
+    const char* listed;
+    const char* drop;  // "" = refused
+  } cases[] = {{"COD_BASE", "DROP TABLE COD_BASE"},
+               {" COD_BASE  ", "DROP TABLE COD_BASE"},
+               {"CODICI", "DROP TABLE CODICI"},
+               {"cod_minuscolo", ""},  // a quoted name in the catalogue: never pasted
+               {"COD_X; DROP TABLE IVA", ""},
+               {"COD\"X", ""},
+               {"COD'X", ""},
+               {"COD_PERCHÉ", ""},
+               {"*COD_ESTERNO", ""},  // a list of the external database
+               {"COD_ABCDEFGHIJKLMNOPQRSTUVWXYZ01", ""},  // 32 characters
+               {"", ""}};
+  for (const auto& c : cases) {
+    const QString listed = QString::fromUtf8(c.listed);
+    EXPECT_EQ(settingsdlg::DropPriceListSql(listed), QString::fromUtf8(c.drop)) << c.listed;
+    const bool ok = *c.drop != 0;
+    EXPECT_EQ(settingsdlg::CopyPriceListSql("COD_NUOVO", listed).isEmpty(), !ok) << c.listed;
+    EXPECT_EQ(settingsdlg::CopyPriceListSql(listed, "COD_BASE").isEmpty(), !ok) << c.listed;
+  }
+  EXPECT_EQ(settingsdlg::CopyPriceListSql("COD_NUOVO", "COD_BASE"), "INSERT INTO COD_NUOVO SELECT * FROM COD_BASE");
+}
+
+TEST(SettingsRules, DiagnosisFontFallsBackToRedArial12) {
+  const struct {
+    const char* text;
+    const char* family;
+    int size;
+    TColor color;
+  } cases[] = {{"Tahoma,9,1000,clBlue", "Tahoma", 9, clBlue},
+               {"", "Arial", 12, clRed},
+               {"Tahoma", "Arial", 12, clRed},
+               {"Tahoma,nove,0000,clBlack", "Arial", 12, clRed},
+               {"Tahoma,9,0000,nessuncolore", "Arial", 12, clRed}};
+  for (const auto& c : cases) {
+    QFont font("Courier");
+    font.setPointSize(20);
+    TColor color = clGreen;
+    settingsdlg::DiagnosisFont(c.text, font, color);
+    EXPECT_EQ(font.family(), c.family) << c.text;
+    EXPECT_EQ(font.pointSize(), c.size) << c.text;
+    EXPECT_EQ(color, c.color) << c.text;
+  }
+}
+
+TEST(SettingsRules, SecondChartColumnFollowsTheModule) {
+  EXPECT_EQ(settingsdlg::SecondChartCaption("1"), "Sf. Grafico Decidui (automatico per eta < 6)");
+  EXPECT_EQ(settingsdlg::SecondChartCaption(""), "Sf. Grafico Decidui (automatico per eta < 6)");
+  EXPECT_EQ(settingsdlg::SecondChartCaption("7"), "Sf. Grafico Uomo");
+  EXPECT_EQ(settingsdlg::SecondChartCaption("4"), "Sf. Grafico 2");
+  EXPECT_EQ(settingsdlg::SecondChartCaption("x"), "");  // unreadable: the column is hidden
+}
+
+TEST(SettingsRules, EmailPreviewAndReportSections) {
+  EXPECT_EQ(settingsdlg::EmailPreviewHtml("Gentile paziente,\r\nla aspettiamo.\r\n"),
+            "Gentile paziente,<br>la aspettiamo.<br>");
+  const QStringList items = settingsdlg::ReportSectionItems();
+  ASSERT_EQ(items.size(), 7);
+  EXPECT_EQ(settingsdlg::ReportSectionGroups(items.indexOf("Preventivi")), QStringList({"Preventivi", "Avanzamento_cure"}));
+  EXPECT_TRUE(settingsdlg::ReportSectionGroups(items.indexOf("<Mostra Tutto>")).isEmpty());  // filter off
 }

@@ -1,0 +1,148 @@
+#include "PageAnagrafiche.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "CodeSettingsDlgs.h"
+#include "DMClt.h"
+#include "DMTableSql.h"
+#include "DataSetModel.h"
+#include "FieldBinder.h"
+#include "NumberingDlgs.h"
+#include "PageTools.h"
+#include "Prompter.h"
+#include "SettingsWidgets.h"
+#include "SqlDataSet.h"
+
+using namespace settingsdlg;
+
+TPageAnagrafiche::TPageAnagrafiche(TDMClt& dm, QWidget* parent) : QWidget(parent), m_dm(dm) {
+  setObjectName("TabSheetAnagrafiche");
+  ds::DataSet* clin = dm.IBIMP_CLIN;
+  CheckNoAnagrafica = BoundCheck("CheckNoAnagrafica", "Non mostrare l'anagrafica completa", clin, "NO_ANAGRAFICA", this);
+  CheckNoBarraPrezzi = BoundCheck("CheckNoBarraPrezzi", "Non mostrare la  barra dei prezzi", clin, "NO_BARRA_PREZZI", this);
+  CheckDialChiusura = BoundCheck("CheckDialChiusura", "Dialogo chiusura cartella a saldo cura", dm.IBImpCont,
+                                 "DIALCHIUSURACARTELLA", this);
+  CheckIconaAg = BoundCheck("CheckIconaAg", "Icona della categoria in agenda", clin, "ICONA_AG", this);
+  CheckAutocomplete = BoundCheck("CheckAutocomplete", "Autocompletamento del comune", clin, "AUTOCOMPLETE_AN", this);
+  CheckAutocomplete->setToolTip("Un nuovo paziente prende CAP, comune e provincia dell'ultimo paziente aperto");
+  CheckNoPathFile =
+      BoundCheck("CheckNoPathFile", "Nascondi i percorsi dei file in Ricerca Pazienti", clin, "NO_PATH_FILE", this);
+  CheckListinoPrezzi = BoundCheck("CheckListinoPrezzi", "Mostra prezzo di Listino nella Barra dei prezzi", clin,
+                                  "NO_LISTINOPREZZI", this);
+  PostOnChange(CheckNoPathFile, clin);
+  PostOnChange(CheckListinoPrezzi, clin);
+  EditAnamAvviso = BoundSpin("EditAnamAvviso", 999, clin, "ANAM_AVVISO", this);
+  ComboBarraMsg = BoundChoice("ComboBarraMsg",
+                              {{"0", "Cognome Nome"},
+                               {"1", "Cognome Nome - Nascita"},
+                               {"2", "Cognome Nome - CF"},
+                               {"3", "Cognome Nome - Cod Pers"},
+                               {"4", "Cognome Nome - Cod Pers - CF"},
+                               {"5", "CF"},
+                               {"6", "Cod Pers - CF"},
+                               {"7", "Non riportare Cognome Nome"}},
+                              clin, "BARRA_MSG", this);
+
+  // CATEGORY_AN is written by this page only.
+  if (dm.IBCat->insertSQL().isEmpty()) MakeTableWritable(*dm.IBCat, QStringLiteral("CATEGORY_AN"));
+  ModelCat = new ds::DataSetModel(dm.IBCat, this);
+  ModelCat->setColumns({"SIGLA", "DESCRIZIONE", "ICONA"});
+  ModelCat->setColumnLabel("SIGLA", "Sigla");
+  ModelCat->setColumnLabel("DESCRIZIONE", "Descrizione");
+  ModelCat->setColumnLabel("ICONA", "Icona");
+  ModelSuff = new ds::DataSetModel(dm.IBSuff_an, this);
+  ModelSuff->setColumns({"SIGLA", "SUFFISSO"});
+  ModelSuff->setColumnLabel("SIGLA", "Sigla");
+  ModelSuff->setColumnLabel("SUFFISSO", "Suffisso");
+  cxGridCat = MakeGrid("cxGridCat", ModelCat, this);
+  cxGridSuff = MakeGrid("cxGridSuff", ModelSuff, this);
+  BtnCatAdd = MakeButton("BtnCatAdd", "+", "Aggiungi categoria", this);
+  BtnCatDel = MakeButton("BtnCatDel", "-", "Elimina categoria", this);
+  BtnSuffAdd = MakeButton("BtnSuffAdd", "+", "Aggiungi suffisso", this);
+  BtnSuffDel = MakeButton("BtnSuffDel", "-", "Elimina suffisso", this);
+  const std::pair<QPushButton*, ds::DataSet*> adds[] = {{BtnCatAdd, dm.IBCat}, {BtnSuffAdd, dm.IBSuff_an}};
+  for (auto [b, d] : adds)
+    connect(b, &QPushButton::clicked, this, [d = d] {
+      Guarded([d] {
+        if (!d->active()) return;
+        if (d->isEditing()) d->post();
+        d->last();
+        d->append();
+      });
+    });
+  const std::pair<QPushButton*, ds::DataSet*> dels[] = {{BtnCatDel, dm.IBCat}, {BtnSuffDel, dm.IBSuff_an}};
+  for (auto [b, d] : dels)
+    connect(b, &QPushButton::clicked, this, [d = d] {
+      Guarded([d] {
+        if (d->active() && !d->isEmpty() && ui::confirm(QStringLiteral("Eliminare la riga selezionata?"))) d->remove();
+      });
+    });
+  for (auto* m : {ModelCat, ModelSuff})
+    connect(m, &ds::DataSetModel::errorOccurred, this, [](const QString& e) { ui::error(e); });
+
+  SpeedButton8 = MakeButton("SpeedButton8", "Personalizza icone", QString(), this);
+  SpeedButton8->setProperty("tag", 1);
+  WaitingService(SpeedButton8, "TIconeImpDlg");  // the chart's icon dialog, not built yet
+  Comuni = MakeButton("Comuni", "Comuni", "Lista dei comuni per la personalizzazione dei CAP", this);
+  ButtonCodPers = MakeButton("ButtonCodPers", "Cod Pers.", "Modalita di generazione del codice personale", this);
+  connect(Comuni, &QPushButton::clicked, this, [this] { Guarded([this] { ComuniClick(); }); });
+  connect(ButtonCodPers, &QPushButton::clicked, this, [this] { Guarded([this] { ButtonCodPersClick(); }); });
+
+  auto* form = new QFormLayout;
+  for (QCheckBox* c : {CheckNoAnagrafica, CheckNoBarraPrezzi, CheckDialChiusura, CheckIconaAg, CheckAutocomplete,
+                       CheckNoPathFile, CheckListinoPrezzi})
+    form->addRow(c);
+  form->addRow(QString::fromUtf8("Avviso su anamnesi più vecchie di mesi"), EditAnamAvviso);
+  form->addRow("Barra Messaggi", ComboBarraMsg);
+  auto* tools = new QHBoxLayout;
+  for (QPushButton* b : {Comuni, ButtonCodPers}) tools->addWidget(b);
+  tools->addStretch();
+  auto* cat = new QVBoxLayout;
+  cat->addWidget(new QLabel("Categorie di anagrafiche", this));
+  cat->addWidget(cxGridCat, 1);
+  auto* cb = new QHBoxLayout;
+  for (QPushButton* b : {BtnCatAdd, BtnCatDel, SpeedButton8}) cb->addWidget(b);
+  cb->addStretch();
+  cat->addLayout(cb);
+  auto* suf = new QVBoxLayout;
+  suf->addWidget(new QLabel("Suffissi", this));
+  suf->addWidget(cxGridSuff, 1);
+  auto* sb = new QHBoxLayout;
+  for (QPushButton* b : {BtnSuffAdd, BtnSuffDel}) sb->addWidget(b);
+  sb->addStretch();
+  suf->addLayout(sb);
+  auto* grids = new QHBoxLayout;
+  grids->addLayout(cat, 2);
+  grids->addLayout(suf, 1);
+  auto* l = new QVBoxLayout(this);
+  l->addLayout(form);
+  l->addLayout(tools);
+  l->addLayout(grids, 1);
+}
+
+void TPageAnagrafiche::Load() {
+  for (auto* b : findChildren<ds::FieldBinder*>()) b->refresh();
+}
+
+void TPageAnagrafiche::ComuniClick() {
+  ds::SqlDataSet* comuni = m_dm.IBDataSetComuni;
+  if (!comuni) return;
+  comuni->close();
+  comuni->open();
+  TComuniPopFrm dlg(comuni, this);
+  dlg.exec();
+}
+
+void TPageAnagrafiche::ButtonCodPersClick() {
+  if (!m_dm.IBIMP_CLIN->active()) m_dm.IBIMP_CLIN->open();
+  TCodPersImpDlg dlg(m_dm.IBDatabaseConfig, m_dm.IBTransactionConfig, m_dm.IBIMP_CLIN, this);
+  dlg.exec();
+}

@@ -1,0 +1,65 @@
+// The folder page driven through the settings dialog: the second background
+// column's caption follows the module, a background chosen through the chart's
+// chooser, the same one chosen again changes nothing.
+#include <QTableView>
+
+#include "PageCartelle.h"
+#include "PageTools.h"
+#include "SettingsDlgFixture.h"
+
+namespace {
+
+using settingstest::SettingsDlg;
+
+struct FakeSelGraf : ISelGrafClinDialog {
+  QString* answer;
+  int* shown;
+  explicit FakeSelGraf(QString* a, int* s) : answer(a), shown(s) {}
+  QString current;
+  void NascondiBtnEdit(bool) override {}
+  void SetModulo(int) override {}
+  void SetGrafico(const QString& g) override { current = g; }
+  void ShowPanel3() override {}
+  bool Execute() override {
+    ++*shown;
+    return true;
+  }
+  QString Nome() const override { return *answer; }
+};
+
+TEST_F(SettingsDlg, FolderDefaultsAndBackgrounds) {
+  exec("update LISTINODEF set GRAFICO = 'ADULTO' where MODULO = 1");
+  exec("insert into LISTINODEF (MODULO, DESCR) values (7, 'Estetica')");
+  QString answer = "ADULTO";
+  int shown = 0;
+  DMDialogs().SelGrafClin = [&] { return std::make_unique<FakeSelGraf>(&answer, &shown); };
+  run([&](TImpostazioniDlg& d) {
+    d.PageControl1->setCurrentIndex(settingsdlg::pgCartelle);
+    TPageCartelle& p = *d.PageCartelle;
+    settingsdlg::TPickListModel& m = *p.ModelDef;
+    const int col = m.columnOf("GRAFICO1");
+    const struct {
+      int module;
+      const char* caption;
+    } cases[] = {{1, "Sf. Grafico Decidui (automatico per eta < 6)"}, {7, "Sf. Grafico Uomo"}, {4, "Sf. Grafico 2"}};
+    for (const auto& c : cases) {
+      ASSERT_TRUE(dm->IBModuliDef->locate("MODULO", c.module));
+      EXPECT_EQ(m.headerData(col, Qt::Horizontal).toString(), c.caption) << c.module;
+    }
+
+    ASSERT_TRUE(dm->IBModuliDef->locate("MODULO", 1));
+    p.BackgroundButtonClick(0);  // the same background: nothing changes
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(dm->IBModuliDef->state(), ds::State::Browse);
+    answer = "BAMBINO";
+    p.BackgroundButtonClick(0);
+    EXPECT_EQ(dm->IBModuliDef->fieldByName("GRAFICO").asString(), "BAMBINO");
+    EXPECT_EQ(dm->IBLocalSfondi1->paramByName("nome").value().toString(), "BAMBINO");
+    d.BtnOk->click();
+  });
+  EXPECT_EQ(committed("select GRAFICO from LISTINODEF where MODULO = 1"), "BAMBINO");
+  EXPECT_EQ(committed("select DESCRFTACC from LISTINODEF where MODULO = 1"), "Acconto prestazione odontoiatrica");
+  DMDialogs().SelGrafClin = nullptr;
+}
+
+}  // namespace
