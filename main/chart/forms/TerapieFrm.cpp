@@ -26,7 +26,6 @@
 #include "DentalChartAdapter.h"
 #include "FieldBinder.h"
 #include "FormSaver.h"
-#include "LmError.h"
 #include "LogFile.h"
 #include "MemDataSet.h"
 #include "PropertyGrid.h"

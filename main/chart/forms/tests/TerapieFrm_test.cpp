@@ -288,17 +288,39 @@ TEST_F(NewTreatment, AFolderThatMayNotBeChangedIsBrowsedOnly) {
   EXPECT_TRUE(added().isEmpty());
 }
 
-TEST_F(NewTreatment, ThePriceRowIsHiddenForOperatorsWithoutPriceRights) {
+TEST_F(NewTreatment, PricesAndListChoiceFollowTheOperatorsRights) {
   load();
   whenShown<TTerapieFrm>([](TTerapieFrm& f) {
     EXPECT_FALSE(f.cxDBVerticalGrid1->rowVisible("cxDBVerticalGrid1PREZZO1"));
     EXPECT_TRUE(f.cxDBVerticalGrid1->rowVisible("cxDBVerticalGrid1DESCRIZIONE1"));
+    EXPECT_FALSE(f.cxDBVerticalGrid1->rowVisible("cxDBVerticalGrid1INSERITA_DA1"));  // under log-in
+    EXPECT_TRUE(f.EditPrezzoTot->isHidden());
+    EXPECT_TRUE(f.cxDBTreeList1->isColumnHidden(3));
+    EXPECT_FALSE(f.CBListino->isEnabled());
     f.BtnEsci->click();
   });
   dm->RecOpState().FOPAv = true;
-  dm->RecOpState().State = {TOpState::noTerPrez};
+  dm->RecOpState().State = {TOpState::noTerPrez, TOpState::noCod};
   dm->Terapie("11");
   dm->RecOpState().FOPAv = false;
+}
+
+TEST_F(NewTreatment, AnotherPriceListChosenGivesItsCodes) {
+  cfg("CREATE TABLE COD_ORTO (TERAPIA VARCHAR(10) NOT NULL, PROGRESSIVO SMALLINT DEFAULT 0 NOT NULL, "
+      "ID_COD INTEGER NOT NULL, DESCRIZIONE VARCHAR(60), PREZZO DOUBLE PRECISION, TIPO VARCHAR(2))");
+  cfg("insert into COD_ORTO (TERAPIA, PROGRESSIVO, ID_COD, DESCRIZIONE, PREZZO) values ('APP', 0, 1, 'Apparecchio', 1500)");
+  load();
+  TTerapieFrm f;
+  ASSERT_EQ(f.CBListino->currentText(), "CODICI");
+  f.CBListino->setCurrentIndex(f.CBListino->findText("COD_ORTO"));
+  emit f.CBListino->activated(f.CBListino->currentIndex());
+  EXPECT_EQ(dm->Prezzario(), "COD_ORTO");
+  EXPECT_FALSE(dm->MemCurPrezz->isEditing());
+  EXPECT_EQ(f.CodeTree()->nodeCount(), 1);
+  f.SetZona("11");
+  ASSERT_TRUE(f.SelectCode(1));
+  f.BtnOk->click();
+  EXPECT_EQ(added(), QStringList{"11 APP Apparecchio 1500 AB main"});
 }
 
 }  // namespace
