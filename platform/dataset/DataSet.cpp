@@ -777,19 +777,22 @@ void DataSet::cancel() {
   if (!isEditing()) return;
   if (beforeCancel) beforeCancel(*this);
   if (!isEditing()) return;
-  if (m_state == State::Insert) {
-    const int pos = m_cur;
-    m_view.erase(m_view.begin() + pos);
-    if (!silent()) emit rowRemoved(pos);
+  const bool inserting = m_state == State::Insert;
+  const int removedPos = m_cur;
+  if (inserting) {
+    m_view.erase(m_view.begin() + removedPos);
     if (m_cur >= int(m_view.size())) m_cur = int(m_view.size()) - 1;
     if (m_view.empty()) m_bof = m_eof = true;
   }
+  // Back in browse before anyone hears of the removed row: a view that follows
+  // the removal by moving the cursor must not post the row being cancelled.
   m_state = State::Browse;
   m_buf.clear();
   m_old.clear();
   m_modified = false;
   calcCurrent();
   if (!silent()) {
+    if (inserting) emit rowRemoved(removedPos);
     emit stateChanged();
     if (m_cur >= 0) emit rowChanged(m_cur);
     emit scrolled(m_cur);

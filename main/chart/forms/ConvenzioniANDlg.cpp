@@ -366,14 +366,8 @@ void TConvenzioniANDlg::accept() {
 }
 
 void TConvenzioniANDlg::reject() {
-  // Silent while cancelling: the grid following the removed row would move the
-  // dataset, and a move posts the row being cancelled.
   for (ds::DataSet* d : {static_cast<ds::DataSet*>(DMClt->IBConv), static_cast<ds::DataSet*>(DMClt->IBConvAnEnte)})
-    if (d->isEditing()) {
-      d->disableControls();
-      d->cancel();
-      d->enableControls();
-    }
+    if (d->isEditing()) d->cancel();
   QDialog::reject();
 }
 

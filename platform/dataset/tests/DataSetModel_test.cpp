@@ -167,3 +167,25 @@ TEST(lmdataset_FieldBinder, EditorsShowTheRowAndWriteBack) {
   EXPECT_TRUE(disattiva.isChecked());
   EXPECT_EQ(stato.currentText(), "Chiusa");
 }
+
+TEST(lmdataset_DataSetModel, CancelledInsertIsGoneBeforeTheViewMovesTheCursor) {
+  Folders x;
+  DataSetModel m(&x.t);
+  m.setColumns({"NUMERO", "TIPO"});
+  int posts = 0;
+  x.t.beforePost = [&posts](DataSet&) { ++posts; };
+  // A view that answers a removed row by moving to its neighbour, as a grid
+  // keeping its current row in step does.
+  QObject::connect(&x.t, &DataSet::rowRemoved, [&x](int pos) {
+    EXPECT_EQ(x.t.state(), State::Browse);
+    x.t.setRecNo(std::max(1, pos));
+  });
+  x.t.last();
+  x.t.append();
+  x.t.fieldByName("NUMERO").setAsInteger(4);
+  x.t.cancel();
+  EXPECT_EQ(posts, 0);
+  EXPECT_EQ(x.t.recordCount(), 3);
+  EXPECT_EQ(m.rowCount(), 3);
+  EXPECT_EQ(x.t.fieldByName("NUMERO").asInteger(), 3);
+}
