@@ -14,6 +14,7 @@
 #include "../../../datamodule/tests/FolderFixture.h"
 #include "ChartDialogs.h"
 #include "DataSetTreeModel.h"
+#include "MemDataSet.h"
 #include "PropertyGrid.h"
 #include "QsLocale.h"
 #include "TFrameZone_panel.h"
