@@ -8,17 +8,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "ConfigUpgrade.h"
 #include "DMClt.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"
-#include "FbDatabase.h"
 #include "FieldBinder.h"
-#include "LogFile.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
 #include "TerapieFrm.h"
