@@ -623,10 +623,11 @@ public:
   // of zona (blank-separated; empty: "GL") with the code's linked codes as attached
   // rows, into DataSource1 (nullptr: IBClin; a row the caller holds in insert is the
   // first main row). Returns the notice the caller shows, empty when none. A "No" to
-  // the duplicate question adds nothing on that zone.
+  // the duplicate question adds nothing on that zone. With listaUnica the whole zone list
+  // is the zone of one main row.
   QString AggiungiPrestazione(const QString& zona, ds::DataSet& DSDCod, ds::DataSet* DataSource1 = nullptr,
                               bool msg = true, const QString& defOp = QString(), bool Esclusa = false,
-                              const QString& inserita = QString());
+                              const QString& inserita = QString(), bool listaUnica = false);
   void CopiaRecord(ds::DataSet& DSDCod, ds::DataSet& DataSource1);  // failures leave the fields copied so far
   void AggiungiSimbolo(ds::DataSet& DSDCod, ds::DataSet& DataSource1);
   // Where the next row's symbol goes on the chart drawing (x 0: none); set by the chart
@@ -1048,6 +1049,11 @@ public:
   void ContabWindowCall(const char* method);
 
   // (end of accounting folder window)
+  // --- new-treatment dialog (DMCltNuovaTerapia.cpp; the dialog is main/chart/forms/TherapyForms.*)
+  // The operator of the patient's most recently done row of that code (DATAFATTO last
+  // first); empty when none or when no patient is loaded.
+  QString UltimoOperatorePrestazione(const QString& code);
+  // (end of the new-treatment dialog)
 
 signals:
   // The start-up continuation has run to its end (or stopped early: completed false).

@@ -95,7 +95,7 @@ void TDMClt::AggiungiSimbolo(ds::DataSet& DSDCod, ds::DataSet& DataSource1) {
 }
 
 QString TDMClt::AggiungiPrestazione(const QString& zona, ds::DataSet& DSDCod, ds::DataSet* DataSource1, bool msg,
-                                    const QString& defOp, bool Esclusa, const QString& inserita) {
+                                    const QString& defOp, bool Esclusa, const QString& inserita, bool listaUnica) {
   ds::DataSet& rows = DataSource1 ? *DataSource1 : *IBClin;
   auto cancelPending = [&rows] {
     if (rows.state() == ds::State::Insert) rows.cancel();
@@ -120,7 +120,8 @@ QString TDMClt::AggiungiPrestazione(const QString& zona, ds::DataSet& DSDCod, ds
   QList<int> posted;
   int lastMain = 0;
   try {
-    for (const QString& zone : zoneCodes(zona)) {
+    const QStringList zones = listaUnica ? QStringList{zoneCodes(zona).join(QLatin1Char(' '))} : zoneCodes(zona);
+    for (const QString& zone : zones) {
       if (msg && zone != QLatin1String("GL") && ChartHoldsCode(rows, zone, storedCode(rows, code)) &&
           ui::messageDlg(LoadLocalizedString(45109).arg(zone, code), ui::Kind::Confirmation,
                          {ui::Button::Yes, ui::Button::No}, ui::Button::No) != ui::Button::Yes) {

@@ -8,146 +8,22 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "ConfigUpgrade.h"
 #include "DMClt.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"
-#include "FbDatabase.h"
 #include "FieldBinder.h"
-#include "LogFile.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
+#include "TerapieFrm.h"
 
 namespace {
 
 void showError(const std::exception& e) { ui::error(ds::errorText(e)); }
 
 }  // namespace
-
-// --- TTerapieFrm
-
-TTerapieFrm::TTerapieFrm(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("TTerapieFrm"));
-  setWindowTitle(QStringLiteral("Nuova prestazione"));
-  auto* layout = new QVBoxLayout(this);
-  auto* zoneRow = new QHBoxLayout;
-  zoneRow->addWidget(new QLabel(QStringLiteral("Zona"), this));
-  EditZona = new QLineEdit(m_zone, this);
-  EditZona->setObjectName(QStringLiteral("EditZona"));
-  BtnZona = new QPushButton(QStringLiteral("Imposta"), this);
-  BtnZona->setObjectName(QStringLiteral("BtnZona"));
-  zoneRow->addWidget(EditZona);
-  zoneRow->addWidget(BtnZona);
-  layout->addLayout(zoneRow);
-  connect(BtnZona, &QPushButton::clicked, this, [this] {
-    // A zone list is its codes separated by single blanks.
-    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
-    const QString z = EditZona->text().toUpper().split(separators, Qt::SkipEmptyParts).join(QLatin1Char(' '));
-    m_zone = z.isEmpty() ? QStringLiteral("GL") : z;
-    EditZona->setText(m_zone);
-  });
-
-  GridCodici = new QTableView(this);
-  GridCodici->setObjectName(QStringLiteral("GridCodici"));
-  GridCodici->setSelectionBehavior(QAbstractItemView::SelectRows);
-  GridCodici->setSelectionMode(QAbstractItemView::SingleSelection);
-  GridCodici->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  GridCodici->verticalHeader()->hide();
-  layout->addWidget(GridCodici);
-
-  auto* form = new QFormLayout;
-  cxDBVerticalGrid1PREZZO1 = new QLineEdit(this);
-  cxDBVerticalGrid1PREZZO1->setObjectName(QStringLiteral("cxDBVerticalGrid1PREZZO1"));
-  cxDBVerticalGrid1PREZZO1->setReadOnly(true);
-  form->addRow(QStringLiteral("Prezzo"), cxDBVerticalGrid1PREZZO1);
-  layout->addLayout(form);
-
-  auto* buttons = new QHBoxLayout;
-  BtnAggiungi = new QPushButton(QStringLiteral("&Aggiungi"), this);
-  BtnAggiungi->setObjectName(QStringLiteral("BtnAggiungi"));
-  auto* close = new QPushButton(QStringLiteral("&Chiudi"), this);
-  close->setObjectName(QStringLiteral("BtnChiudi"));
-  buttons->addStretch();
-  buttons->addWidget(BtnAggiungi);
-  buttons->addWidget(close);
-  layout->addLayout(buttons);
-  connect(BtnAggiungi, &QPushButton::clicked, this, [this] { Aggiungi(); });
-  connect(close, &QPushButton::clicked, this, &QDialog::accept);
-
-  // The price list the data module chose; a name no statement can carry opens nothing.
-  const QString list = DMClt->Prezzario();
-  const bool external = list.startsWith(QLatin1Char('*'));
-  const QString table = dbcheck::CheckedTableName(external ? list.mid(1) : list);
-  db::Database* database = external ? DMClt->IBDatabaseExtCod : DMClt->IBDatabaseConfig;
-  if (table.isEmpty() || !database || !database->connected()) {
-    if (!list.isEmpty()) ui::error(QStringLiteral("Listino %1 non disponibile").arg(list));
-    return;
-  }
-  m_codes = std::make_unique<ds::SqlDataSet>(database, database->defaultTransaction());
-  m_codes->setObjectName(QStringLiteral("IBDSCodiciNuova"));
-  m_codes->setSelectSQL(QStringLiteral("select * from %1 order by Terapia,Progressivo,Id_cod").arg(table));
-  try {
-    m_codes->open();
-  } catch (const std::exception& e) {
-    WriteLogLine(QStringLiteral("Listino %1 non aperto: %2").arg(list, ds::errorText(e)), QStringLiteral("messaggi"));
-    ui::error(QStringLiteral("Listino %1 non disponibile").arg(list));
-    m_codes.reset();
-    return;
-  }
-  m_model = new ds::DataSetModel(m_codes.get(), this);
-  m_model->setColumns({QStringLiteral("TERAPIA"), QStringLiteral("DESCRIZIONE"), QStringLiteral("PREZZO")});
-  m_model->setColumnLabel(QStringLiteral("TERAPIA"), QStringLiteral("Sigla"));
-  m_model->setColumnLabel(QStringLiteral("DESCRIZIONE"), QStringLiteral("Descrizione"));
-  m_model->setColumnLabel(QStringLiteral("PREZZO"), QStringLiteral("Prezzo"));
-  GridCodici->setModel(m_model);
-  connect(GridCodici->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex& i) {
-            if (i.isValid()) m_model->setCurrentRow(i.row());
-            showPrice();
-          });
-  connect(m_codes.get(), &ds::DataSet::scrolled, this, [this] { showPrice(); });
-  showPrice();
-}
-
-TTerapieFrm::~TTerapieFrm() = default;
-
-ds::DataSet* TTerapieFrm::Codes() const { return m_codes.get(); }
-
-void TTerapieFrm::showPrice() {
-  if (!m_codes || m_codes->isEmpty()) {
-    cxDBVerticalGrid1PREZZO1->clear();
-    return;
-  }
-  cxDBVerticalGrid1PREZZO1->setText(m_codes->fieldByName(QStringLiteral("PREZZO")).displayText());
-}
-
-void TTerapieFrm::SetZona(const QString& zone) {
-  EditZona->setText(zone);
-  BtnZona->click();
-}
-
-bool TTerapieFrm::Aggiungi() {
-  if (!m_codes || m_codes->isEmpty()) return false;
-  // A further row of a code is added with its code, never alone.
-  if (m_codes->fieldByName(QStringLiteral("PROGRESSIVO")).asInteger() != 0) {
-    const QString code = m_codes->fieldByName(QStringLiteral("TERAPIA")).asString();
-    if (!m_codes->locate(QStringLiteral("TERAPIA;PROGRESSIVO"), QVariantList{code, 0})) return false;
-  }
-  try {
-    const int before = DMClt->IBClin->active() ? DMClt->IBClin->recordCount() : 0;
-    const QString notice = DMClt->AggiungiPrestazione(m_zone, *m_codes);
-    if (!notice.isEmpty()) ui::showMessage(notice);
-    return DMClt->IBClin->active() && DMClt->IBClin->recordCount() > before;
-  } catch (const ds::Abort&) {
-  } catch (const std::exception& e) {
-    showError(e);
-  }
-  return false;
-}
 
 // --- TModTerapieDlg
 
@@ -288,7 +164,7 @@ class TerapieForm : public ITerapieForm {
 public:
   TTerapieFrm frm;
   void SetZona(const QString& zone) override { frm.SetZona(zone); }
-  void HidePriceRow() override { frm.cxDBVerticalGrid1PREZZO1->setVisible(false); }
+  void HidePriceRow() override { frm.HidePriceRow(); }
   bool Execute() override { return frm.exec() == QDialog::Accepted; }
 };
 

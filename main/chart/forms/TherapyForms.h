@@ -1,6 +1,6 @@
 #pragma once
-// The treatment windows the data module opens: the new-treatment form, the
-// treatment editor and the list of a treatment's attached rows. They bind to the
+// The treatment windows the data module opens: the new-treatment form (TerapieFrm.h),
+// the treatment editor and the list of a treatment's attached rows. They bind to the
 // data module's chart datasets; the rules of a row (defaults, prices, done date,
 // rights) are the data module's.
 #include <QDialog>
@@ -16,33 +16,7 @@ class DataSetModel;
 class SqlDataSet;
 }  // namespace ds
 
-// TTerapieFrm "Nuova prestazione": the codes of the price list in use; "Aggiungi"
-// adds the current code on every tooth of the zone.
-class TTerapieFrm : public QDialog {
-  Q_OBJECT
-public:
-  explicit TTerapieFrm(QWidget* parent = nullptr);
-  ~TTerapieFrm() override;
-
-  void SetZona(const QString& zone);  // writes the zone box and presses its button
-  QString Zona() const { return m_zone; }
-  // The price list's codes (main rows and their further rows), nullptr when the
-  // list could not be opened.
-  ds::DataSet* Codes() const;
-  bool Aggiungi();  // the current code on the zone; false when nothing was added
-
-  QLineEdit* EditZona;
-  QPushButton* BtnZona;
-  QLineEdit* cxDBVerticalGrid1PREZZO1;  // price of the current code
-  QTableView* GridCodici;
-  QPushButton* BtnAggiungi;
-
-private:
-  std::unique_ptr<ds::SqlDataSet> m_codes;
-  ds::DataSetModel* m_model = nullptr;
-  QString m_zone = QStringLiteral("GL");
-  void showPrice();
-};
+// TTerapieFrm "Nuova prestazione": TerapieFrm.h.
 
 // TModTerapieDlg "Modifica prestazione" on the current row of IBClin.
 class TModTerapieDlg : public QDialog {

@@ -23,6 +23,7 @@
 #include "RtfBinder.h"
 #include "SqlDataSet.h"
 #include "TestFrame.h"
+#include "TerapieFrm.h"
 #include "TherapyForms.h"
 
 namespace {
@@ -456,14 +457,14 @@ TEST_F(DMTherapies, TheNewTreatmentFormAddsACodeOnEveryToothOfTheZone) {
   cfg("insert into CODICI (TERAPIA, PROGRESSIVO, ID_COD, DESCRIZIONE, PREZZO) values ('SIG', 1, 2, 'Lucidatura', 5)");
   cfg("insert into CODICI (TERAPIA, PROGRESSIVO, ID_COD, DESCRIZIONE, PREZZO) values ('ZZZ', 0, 3, 'Altro', 1)");
   load();
+  prompter.answer(ui::Button::Yes);  // "Vuoi inserire 2 prestazioni di SIG?"
   whenShown<TTerapieFrm>([](TTerapieFrm& f) {
-    EXPECT_EQ(f.Zona(), "11 12");  // typed separators make a zone list
-    ASSERT_NE(f.Codes(), nullptr);
-    ASSERT_TRUE(f.Codes()->locate("TERAPIA;PROGRESSIVO", QVariantList{"SIG", 1}));
-    f.BtnAggiungi->click();  // a further row brings its code
+    EXPECT_EQ(f.EditZona->text(), "11 12");
+    ASSERT_TRUE(f.SelectCode(2));  // a further row brings its code
+    f.BtnAggiungi->click();
     f.close();
   });
-  dm->ActionNewTerExecute("11,12");
+  dm->ActionNewTerExecute("11 12");
   EXPECT_EQ(rows("select DENTE, TERAPIA, DESCRIZIONE, cast(PREZZO as integer), cast(PREZZOSC as integer), "
                  "iif(PROGRESSIVO = 0, 'P', 'A') from CLINICA where AUTOID > 100 order by AUTOID"),
             (QStringList{"11|SIG|Sigillatura|40|36|P", "11|SIG|Lucidatura|5|5|A", "12|SIG|Sigillatura|40|36|P",
