@@ -11,6 +11,7 @@
 #include "SqlDataSet.h"
 #include "DataSet.h"
 #include "DataSetModel.h"
+#include "DialogButtons.h"
 #include "PaymentRules.h"
 #include "Prompter.h"
 #include "RegPagWidgets.h"
@@ -100,10 +101,9 @@ TContiDetPagDlg::TContiDetPagDlg(ds::DataSet* split, ds::DataSet* payment, bool 
   BtnInserisci->setObjectName(QStringLiteral("BtnInserisci"));
   BtnElimina = new QPushButton(QStringLiteral("Elimina"), this);
   BtnElimina->setObjectName(QStringLiteral("BtnElimina"));
-  BtnOk = new QPushButton(QStringLiteral("OK"), this);
-  BtnOk->setObjectName(QStringLiteral("BtnOk"));
-  BtnCancel = new QPushButton(QStringLiteral("Annulla"), this);
-  BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+  const ui::OkCancelButtons ok = ui::MakeOkCancel(this, false);
+  BtnOk = ok.ok;
+  BtnCancel = ok.cancel;
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(BtnInserisci);
   buttons->addWidget(BtnElimina);

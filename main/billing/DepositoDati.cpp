@@ -10,6 +10,7 @@
 #include "DMDialogs.h"
 #include "DataSet.h"
 #include "DataSetModel.h"
+#include "DialogButtons.h"
 #include "Prompter.h"
 
 TDepositoDatiDlg::TDepositoDatiDlg(ds::DataSet* deposits, QWidget* parent) : QDialog(parent), m_deposits(deposits) {
@@ -28,18 +29,12 @@ TDepositoDatiDlg::TDepositoDatiDlg(ds::DataSet* deposits, QWidget* parent) : QDi
   form->addRow(QStringLiteral("Data"), cxDBDateEditData);
   form->addRow(QStringLiteral("Importo"), cxDBCurrencyEditImporto);
   form->addRow(QStringLiteral("Descrizione"), DBEditDescrizione);
-  BtnOk = new QPushButton(QStringLiteral("OK"), this);
-  BtnOk->setObjectName(QStringLiteral("BtnOk"));
-  BtnOk->setDefault(true);
-  BtnCancel = new QPushButton(QStringLiteral("Annulla"), this);
-  BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(BtnOk);
-  buttons->addWidget(BtnCancel);
+  const ui::OkCancelButtons ok = ui::MakeOkCancel(this);
+  BtnOk = ok.ok;
+  BtnCancel = ok.cancel;
   auto* lay = new QVBoxLayout(this);
   lay->addLayout(form);
-  lay->addLayout(buttons);
+  lay->addLayout(ui::OkCancelRow(ok));
   connect(BtnOk, &QPushButton::clicked, this, &TDepositoDatiDlg::Conferma);
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -13,6 +13,7 @@
 #include "DataSet.h"
 #include "DataSetModel.h"
 #include "DataSetTreeModel.h"
+#include "DialogButtons.h"
 #include "Prompter.h"
 #include "RegPagWidgets.h"
 
@@ -99,17 +100,12 @@ TPagPrestazioniDlg::TPagPrestazioniDlg(ds::DataSet* chartRows, QWidget* parent) 
     const int c = m_model->columnOf(QString::fromLatin1(field));
     if (c >= 0) model->labels.insert(c, QString::fromLatin1(label));
   }
-  BtnOk = new QPushButton(QStringLiteral("OK"), this);
-  BtnOk->setObjectName(QStringLiteral("BtnOk"));
-  BtnCancel = new QPushButton(QStringLiteral("Annulla"), this);
-  BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(BtnOk);
-  buttons->addWidget(BtnCancel);
+  const ui::OkCancelButtons ok = ui::MakeOkCancel(this, false);
+  BtnOk = ok.ok;
+  BtnCancel = ok.cancel;
   auto* lay = new QVBoxLayout(this);
   lay->addWidget(cxDBTreeList1);
-  lay->addLayout(buttons);
+  lay->addLayout(ui::OkCancelRow(ok));
   resize(800, 420);
   connect(BtnOk, &QPushButton::clicked, this, &TPagPrestazioniDlg::Conferma);
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -18,6 +18,7 @@
 #include "DMClt.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"
+#include "DialogButtons.h"
 #include "FbDatabase.h"
 #include "FieldBinder.h"
 #include "MemDataSet.h"
@@ -132,11 +133,9 @@ TRegPagDlg::TRegPagDlg(ds::DataSet* payments, QWidget* parent)
   Button1->setObjectName(QStringLiteral("Button1"));
   Button1->setToolTip(QStringLiteral("Stampa rivevuta di pagamento\n(Report Pagamento della Cartella Contabile)"));
   Button1->setVisible(false);
-  BtnOk = new QPushButton(QStringLiteral("OK"), this);
-  BtnOk->setObjectName(QStringLiteral("BtnOk"));
-  BtnOk->setDefault(true);
-  BtnCancel = new QPushButton(QStringLiteral("Annulla"), this);
-  BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+  const ui::OkCancelButtons ok = ui::MakeOkCancel(this);
+  BtnOk = ok.ok;
+  BtnCancel = ok.cancel;
 
   auto* body = new QHBoxLayout;
   body->addWidget(PageControl1, 1);

@@ -16,6 +16,7 @@
 #include "DMDialogs.h"
 #include "DataSet.h"
 #include "DataSetModel.h"
+#include "DialogButtons.h"
 #include "FieldBinder.h"
 #include "PaymentRules.h"
 #include "PianoScadDlg.h"
@@ -72,11 +73,9 @@ TScadNewDlg::TScadNewDlg(ds::DataSet* dueDates, ds::DataSet* accounts, QWidget* 
   ButtonNuova->setVisible(false);
   Label2 = new QLabel(this);
   Label2->setObjectName(QStringLiteral("Label2"));
-  BtnOk = new QPushButton(QStringLiteral("OK"), this);
-  BtnOk->setObjectName(QStringLiteral("BtnOk"));
-  BtnOk->setDefault(true);
-  BtnCancel = new QPushButton(QStringLiteral("Annulla"), this);
-  BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+  const ui::OkCancelButtons ok = ui::MakeOkCancel(this);
+  BtnOk = ok.ok;
+  BtnCancel = ok.cancel;
 
   auto* g = new QGridLayout;
   int r = 0;

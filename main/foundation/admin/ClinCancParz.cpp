@@ -1,4 +1,5 @@
 #include "ClinCancParz.h"
+#include "DialogButtons.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -19,18 +20,12 @@ TClinCancParzDlg::TClinCancParzDlg(QWidget* parent) : QDialog(parent) {
   }
   // Shown in the order the deletion runs them.
   for (int n : {1, 2, 3, 5, 6, 7, 8, 4, 9}) l->addWidget(m_boxes[n - 1]);
-  BtnOk = new QPushButton(QStringLiteral("OK"), this);
-  BtnOk->setObjectName(QStringLiteral("BtnOk"));
-  BtnOk->setDefault(true);
-  BtnCancel = new QPushButton(QStringLiteral("Annulla"), this);
-  BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+  const ui::OkCancelButtons ok = ui::MakeOkCancel(this);
+  BtnOk = ok.ok;
+  BtnCancel = ok.cancel;
   connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* b = new QHBoxLayout;
-  b->addStretch();
-  b->addWidget(BtnOk);
-  b->addWidget(BtnCancel);
-  l->addLayout(b);
+  l->addLayout(ui::OkCancelRow(ok));
 }
 
 QCheckBox* TClinCancParzDlg::CheckBox(int n) const { return n >= 1 && n <= 9 ? m_boxes[n - 1] : nullptr; }
