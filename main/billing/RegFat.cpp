@@ -101,14 +101,16 @@ void TRegFatDlg::BuildTables() {
                       {"CONTO", FieldType::String}, {"prezzo_conv", FieldType::Currency}})
     kbmMemTable1->addField(QString::fromLatin1(n), t);
   kbmMemTable1->addCalcField(QStringLiteral("PrezzoPaz"), FieldType::String);
-  kbmMemTable1->onCalcFields = [](ds::DataSet& d) {
-    fattura::TLine l;
-    ds::Field& p = d.fieldByName(QStringLiteral("Prezzo"));
-    if (!p.isNull()) l.Prezzo = p.asCurrency();
-    l.prezzo_conv = d.fieldByName(QStringLiteral("prezzo_conv")).asCurrency();
-    d.fieldByName(QStringLiteral("PrezzoPaz")).setAsString(fattura::PrezzoPaz(l));
-  };
   kbmMemTable1->open();
+  // Runs at every write of a line: the three fields are looked up once.
+  kbmMemTable1->onCalcFields = [p = &kbmMemTable1->fieldByName(QStringLiteral("Prezzo")),
+                                conv = &kbmMemTable1->fieldByName(QStringLiteral("prezzo_conv")),
+                                paz = &kbmMemTable1->fieldByName(QStringLiteral("PrezzoPaz"))](ds::DataSet&) {
+    fattura::TLine l;
+    if (!p->isNull()) l.Prezzo = p->asCurrency();
+    l.prezzo_conv = conv->asCurrency();
+    paz->setAsString(fattura::PrezzoPaz(l));
+  };
 
   MemTablePrevGen = mem("MemTablePrevGen");
   for (const char* n : {"Importo", "ScontoPerc", "ScontoImp", "ImportoScontato", "ImpConv"})

@@ -291,14 +291,16 @@ void TRegFatDlg::CreaElenco() {
     dataLastSaldo = QDate();
     {
       db::Query q(database, &tr);
-      q.setSQL(QStringLiteral("select DATA from CONTAB where CODICE_CLIENTE = :CODICE_CLIENTE and NUMERO_CARTELLA = "
-                              ":NUMERO_CARTELLA and Tipo = 1 And TipoFat ='S' and Intestazione = :Intestazione "
-                              "order by data desc"));
+      // The latest date by an aggregate: a sort would cost the engine a sort
+      // buffer at every opening of the list.
+      q.setSQL(QStringLiteral("select count(*) as N, max(DATA) as DATA from CONTAB where CODICE_CLIENTE = :CODICE_CLIENTE "
+                              "and NUMERO_CARTELLA = :NUMERO_CARTELLA and Tipo = 1 And TipoFat ='S' and Intestazione = "
+                              ":Intestazione"));
       q.bind(QStringLiteral("CODICE_CLIENTE"), patient);
       q.bind(QStringLiteral("NUMERO_CARTELLA"), folder);
       q.bind(QStringLiteral("Intestazione"), curIntest);
       q.execute();
-      if (q.next()) {
+      if (q.next() && q.value(0).asInteger() > 0) {
         foundSaldo = true;
         dataLastSaldo = dateOf(q, q.columnIndex(QStringLiteral("DATA")));
         MemTablePrevGen->edit();
