@@ -23,7 +23,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QDir>
 #include <QDomDocument>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
@@ -36,8 +38,10 @@
 #include "DataSetModel.h"
 #include "FontText.h"
 #include "dbNameUtils.h"
+#include "Folders.h"
 #include "FormSaver.h"
 #include "LMCommon.h"
+#include "LmError.h"
 #include "LogFile.h"
 #include "MainFrame.h"
 #include "MainMessages.h"
@@ -724,11 +728,23 @@ void TMainContabFrm::BuildToolbars() {
   TBXToolbarCont->addWidget(fatButton);
   for (const char* a : {"ActionScadNew", "ActionPreventivo", "ActionSceltaCartella"})
     TBXToolbarCont->addAction(DMClt->Action(QString::fromLatin1(a)));
-  // the print menu waits for the window's report set
-  TBXComboReport = new QMenu(QStringLiteral("Stampa"), this);
-  TBXComboReport->setObjectName(QStringLiteral("TBXSubmenuStampa"));
-  TBXComboReport->setEnabled(false);
-  TBXToolbarCont->addAction(TBXComboReport->menuAction());
+  // the print menu: the group's report list (filled by the data module) and its print commands
+  frxReport = new rpt::Report(this);
+  frxReport->setObjectName(QStringLiteral("frxReport"));
+  TBXSubmenuStampa = new QMenu(QStringLiteral("Stampa"), this);
+  TBXSubmenuStampa->setObjectName(QStringLiteral("TBXSubmenuStampa"));
+  TBXComboReport = new QMenu(QStringLiteral("Report"), TBXSubmenuStampa);
+  TBXComboReport->setObjectName(QStringLiteral("TBXComboReport"));
+  TBXSubmenuStampa->addMenu(TBXComboReport);
+  TBXSubmenuStampa->addSeparator();
+  for (const char* a : {"ActionStampa", "ActionPreview", "ActionStampaPdf", "ActionStampeImpMemPdf", "ActionStampeFirma"})
+    TBXSubmenuStampa->addAction(DMClt->Action(QString::fromLatin1(a)));
+  QMenu* custom = TBXSubmenuStampa->addMenu(QStringLiteral("Personalizzazione report"));
+  custom->setObjectName(QStringLiteral("TBXSubmenuPersReport"));
+  for (const char* a : {"ActionDesign", "ActionStampeNuovoReport", "ActionStampaRenReport", "ActionStampeDelReport",
+                        "ActionStampaEsporta", "ActionStampaImport"})
+    custom->addAction(DMClt->Action(QString::fromLatin1(a)));
+  TBXToolbarCont->addAction(TBXSubmenuStampa->menuAction());
   // reopening the panels closed by their buttons
   auto* view = new QMenu(QStringLiteral("Visualizza"), this);
   view->setObjectName(QStringLiteral("TBXSubmenuVisualizza"));
@@ -883,6 +899,7 @@ void TMainContabFrm::FormShow() {
 void TMainContabFrm::SendActivation(bool active) {
   TLMVarCommon rec;
   rec.BXComboReport = TBXComboReport;
+  rec.frxReport = frxReport;
   rec.Tag = kWindowTag;
   if (active) rec.nrep = kReportGroup;
   toMain(active ? MsgFiglioAttivato : MsgFiglioDisattivato, 0, ipc::LPARAM(&rec));
@@ -1084,8 +1101,45 @@ void TMainContabFrm::OpenRecord(int gridCode, qint64 autoId) {
 }
 
 void TMainContabFrm::PrintOne(int what) {
-  const char* name = what == 3 ? "Riep_Ente_Paziente" : what == 2 ? "Pagamento" : "Deposito";
-  pending(QStringLiteral("stampa %1").arg(QString::fromLatin1(name)));
+  const QString name = QString::fromLatin1(what == 3 ? "Riep_Ente_Paziente" : what == 2 ? "Pagamento" : "Deposito");
+  // The receipt prints from this window's report set, also when the message comes
+  // while another window's set is current.
+  if (DMClt->TBXComboReport != TBXComboReport || DMClt->frxReport != frxReport)
+    DMClt->ActivateReport(kReportGroup, 0, frxReport, TBXComboReport, nullptr);
+  const int previous = TBXComboReport->property("Tag").toInt();
+  const auto find = [this, &name]() -> QAction* {
+    for (QAction* a : TBXComboReport->actions())
+      if (a->text() == name) return a;
+    return nullptr;
+  };
+  QAction* item = find();
+  if (!item) {
+    // A file beside the program is a one-off delivery (imported, then deleted); the
+    // stock template of the group stays where it is.
+    bool imported = DMClt->ImportReportFile(QString(), name, false, false);
+    const QString stock =
+        QDir(settings::programFolder()).filePath(QStringLiteral("report/%1/%2.fr3").arg(kReportGroup, name));
+    if (!imported && QFileInfo::exists(stock)) imported = DMClt->ImportReportFile(stock, name, false, false);
+    if (imported) {
+      DMClt->CaricaReportFromTable(kReportGroup, nullptr, nullptr, TBXComboReport, frxReport);
+      item = find();
+    }
+  }
+  if (!item)
+    throw lm::Error(QStringLiteral("Report %1 non trovato. Inserirlo come nuovo e riprovare.").arg(name));
+  // Whatever happens to the print, the user's choice in the menu comes back.
+  const auto restore = [this, previous] {
+    const QList<QAction*> items = TBXComboReport->actions();
+    if (previous >= 1 && previous <= items.size()) items[previous - 1]->trigger();
+  };
+  try {
+    item->trigger();  // the data module loads it into frxReport
+    DMClt->ActionStampaExecute(0);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
 }
 
 ipc::LRESULT TMainContabFrm::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) {
@@ -1106,7 +1160,7 @@ ipc::LRESULT TMainContabFrm::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, 
         }
         return 0;
       }
-      case MsgAttivaReport: DMClt->ActivateReport(kReportGroup, 0, nullptr, TBXComboReport, nullptr); return 0;
+      case MsgAttivaReport: DMClt->ActivateReport(kReportGroup, 0, frxReport, TBXComboReport, nullptr); return 0;
       case MsgModoEtichette:
         applyLabels(TBXToolbarAn);
         applyLabels(TBXToolbarCont);

@@ -24,6 +24,9 @@ class QComboBox;
 namespace ds {
 class DataSetModel;
 }
+namespace rpt {
+class Report;
+}
 namespace ipc {
 class Window;
 }
@@ -50,7 +53,11 @@ public:
 
   bool IsSaveWindow = true;  // store the grid layouts at destruction
   bool FUpdating = true;     // the notes editor is being set up
+  // The print menu (the data module's print commands) and, inside it, the
+  // group's report list, which the data module fills and chooses from.
+  QMenu* TBXSubmenuStampa = nullptr;
   QMenu* TBXComboReport = nullptr;
+  rpt::Report* frxReport = nullptr;  // the report the print commands run while the window is active
 
   // Grids by their component names.
   QTableView *cxGridCartContab1 = nullptr, *cxGrid1DBViewPag = nullptr, *cxGrid1DBViewPagDet = nullptr,
@@ -88,6 +95,8 @@ private:
   void CBAvvisiClick(bool on);
   void PostDoubleClick(int gridCode, qint64 lParam = 0);
   void OpenRecord(int gridCode, qint64 autoId);
+  // Prints the group's receipt at once (message 1190): wParam 3 "Riep_Ente_Paziente",
+  // 2 "Pagamento", else "Deposito"; imports a missing one from the program's folder.
   void PrintOne(int what);
   void RestoreLayouts();
   void SaveLayouts();

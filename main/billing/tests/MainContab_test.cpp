@@ -14,6 +14,9 @@
 #include <QImage>
 #include <QStyledItemDelegate>
 #include <QMenu>
+#include <QStandardPaths>
+#include <QProcess>
+#include <QPrinter>
 
 #include "../../datamodule/tests/FolderFixture.h"
 #include "../../datamodule/tests/MoneyFixture.h"
@@ -28,6 +31,7 @@
 #include "MainContab.h"
 #include "MainMessages.h"
 #include "MemDataSet.h"
+#include "Report.h"
 #include "UserRegistry.h"
 #include "Window.h"
 
@@ -83,6 +87,9 @@ struct MainWindowStandIn {
           if ((msg == MsgFiglioAttivato || msg == MsgFiglioDisattivato) && l) {
             const auto& rec = *reinterpret_cast<const TLMVarCommon*>(l);
             activations.push_back({msg, rec.nrep});
+            // as the main window does: the window's reports become the print target
+            if (msg == MsgFiglioAttivato)
+              DMClt->ActivateReport(rec.nrep, rec.ComboReport, rec.frxReport, rec.BXComboReport, rec.frReport);
             return ipc::LRESULT(0);
           }
           if (msg == MsgCambiaModulo) return moduleChanges.append({int(w), int(l)}), ipc::LRESULT(0);
@@ -409,6 +416,122 @@ TEST_F(ContabWindow, GridsDrawByTheRules) {
   EXPECT_EQ(o.text, "7 A");
   EXPECT_TRUE(o.font.bold());
   EXPECT_EQ(o.palette.color(QPalette::Text), contab::colors::Navy);
+}
+
+// Receipts (message 1190) print at once from the group's report set, printed to PDF
+// files; the program folder holds a copy of the stock templates of the group.
+class ContabPrint : public ContabWindow {
+protected:
+  QStringList printed;
+  std::function<bool(QPrinter&, QWidget*)> savedDialog;
+  QString stockFolder;
+  void SetUp() override {
+    ContabWindow::SetUp();
+    stockFolder = bin + "/report/Cartella_contabile";
+    QDir().mkpath(stockFolder);
+    for (const QFileInfo& f : QDir(realBin + "/report/Cartella_contabile").entryInfoList(QDir::Files))
+      QFile::copy(f.absoluteFilePath(), stockFolder + "/" + f.fileName());
+    savedDialog = rpt::Report::PrintDialog;
+    rpt::Report::PrintDialog = [this](QPrinter& p, QWidget*) {
+      printed << tmp.file(QString("ricevuta%1.pdf").arg(printed.size()));
+      p.setOutputFormat(QPrinter::PdfFormat);
+      p.setOutputFileName(printed.last());
+      return true;
+    };
+  }
+  void TearDown() override {
+    rpt::Report::PrintDialog = savedDialog;
+    ContabWindow::TearDown();
+  }
+  QStringList menuItems() {
+    QStringList out;
+    for (QAction* a : window()->TBXComboReport->actions()) out << a->text();
+    return out;
+  }
+  QString chosen() {
+    for (QAction* a : window()->TBXComboReport->actions())
+      if (a->isChecked()) return a->text();
+    return {};
+  }
+  static QString pdfText(const QString& file) {
+    QProcess p;
+    p.start("pdftotext", {"-layout", file, "-"});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+  }
+};
+
+// The payment and the deposit receipt: imported from the stock templates on first
+// use (which stay), printed on the current row, and the user's choice in the print
+// menu comes back afterwards; a second print imports nothing again.
+TEST_F(ContabPrint, ReceiptsPrintFromTheStockTemplates) {
+  if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "poppler-utils missing";
+  open();
+  TMainContabFrm* w = window();
+  ASSERT_TRUE(w);
+  EXPECT_TRUE(w->TBXSubmenuStampa->isEnabled());
+  ASSERT_EQ(menuItems(), QStringList{"Cartella_contabile"});  // the group's own stock template
+  ASSERT_EQ(chosen(), "Cartella_contabile");
+  ASSERT_TRUE(dm->IBContabPag->locate("AUTOID", 201));
+  ASSERT_TRUE(dm->IBContabDep->locate("AUTOID", 208));
+
+  const struct {
+    int what;
+    const char* report;
+    QStringList texts;
+  } cases[] = {
+      {2, "Pagamento", {"Ricevuta di pagamento", "Ricevuto da ROSSI MARIO", "01/02/2024", "€ 300,00", "Causale: Acconto"}},
+      {0, "Deposito", {"Ricevuta di deposito", "Ricevuto da ROSSI MARIO", "15/01/2024", "€ 80,00"}},
+      {2, "Pagamento", {"Ricevuta di pagamento", "€ 300,00"}},  // already in the table
+  };
+  QStringList expectedMenu{"Cartella_contabile"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.report);
+    const int before = int(printed.size());
+    ipc::SendMessage(DocumentWindowHandle(w), 1190, c.what, 0);
+    ASSERT_EQ(printed.size(), before + 1) << prompter.texts().join("\n").toStdString();
+    const QString text = pdfText(printed.last());
+    for (const QString& t : c.texts) EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+    if (!expectedMenu.contains(c.report)) expectedMenu << c.report;
+    EXPECT_EQ(menuItems(), expectedMenu);
+    EXPECT_EQ(chosen(), "Cartella_contabile");
+    EXPECT_EQ(w->frxReport->FileName, "Cartella_contabile");
+    EXPECT_TRUE(QFileInfo::exists(stockFolder + "/" + c.report + ".fr3"));
+  }
+  EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join("\n").toStdString();
+}
+
+// A report neither in the table nor beside the program: the error names it and
+// nothing prints. A file dropped beside the program is imported, printed and deleted.
+TEST_F(ContabPrint, MissingReportOrOneDroppedBesideTheProgram) {
+  open();
+  TMainContabFrm* w = window();
+  ASSERT_TRUE(w);
+  ipc::SendMessage(DocumentWindowHandle(w), 1190, 3, 0);
+  EXPECT_TRUE(printed.isEmpty());
+  EXPECT_EQ(prompter.texts(),
+            QStringList{"Report Riep_Ente_Paziente non trovato. Inserirlo come nuovo e riprovare."});
+  EXPECT_EQ(menuItems(), QStringList{"Cartella_contabile"});
+  EXPECT_EQ(w->frxReport->FileName, "Cartella_contabile");
+
+  const QString dropped = bin + "/Riep_Ente_Paziente.fr3";
+  {
+    QFile f(dropped);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("LMREPORT 1\n"
+            "page paper=A5 width=148 height=210 orientation=portrait left=12 top=12 right=12 bottom=12 copies=1\n"
+            "band type=ReportTitle name=ReportTitle1 height=20 dataset=\"\" newpage=0\n"
+            "object kind=text name=Titolo left=0 top=0 width=120 height=6 text=\"Riepilogo di [DMClt.IBAn.\\\"COGNOME\\\"]\"\n"
+            "end\n");
+  }
+  prompter.clear();
+  ipc::SendMessage(DocumentWindowHandle(w), 1190, 3, 0);
+  ASSERT_EQ(printed.size(), 1) << prompter.texts().join("\n").toStdString();
+  EXPECT_FALSE(QFileInfo::exists(dropped));
+  EXPECT_EQ(menuItems(), (QStringList{"Cartella_contabile", "Riep_Ente_Paziente"}));
+  EXPECT_EQ(chosen(), "Cartella_contabile");
+  if (!QStandardPaths::findExecutable("pdftotext").isEmpty())
+    EXPECT_TRUE(pdfText(printed[0]).contains("Riepilogo di ROSSI")) << pdfText(printed[0]).toStdString();
 }
 
 }  // namespace
