@@ -4,6 +4,7 @@
 // test run across the test processes and handed out as fresh copies; plus small
 // helpers to open them and run SQL.
 #include <QDir>
+#include <QPair>
 #include <QStringList>
 
 #include <functional>
@@ -90,6 +91,17 @@ inline QStringList rows(db::Database* d, const QString& sql) {
 inline void execCommitted(db::Database* d, const QString& sql) {
   exec(d, sql);
   d->defaultTransaction()->commitRetaining();
+}
+
+// A fresh copy of a new file holding what `statements` write (run in order,
+// then committed), with each named generator set to its value.
+inline QString newFileWith(const QStringList& statements, const QList<QPair<QString, qint64>>& generators = {}) {
+  const QString f = newFile();
+  auto d = open(f);
+  for (const QString& sql : statements) exec(d.get(), sql);
+  for (const auto& [name, value] : generators) db::setGenerator(d.get(), d->defaultTransaction(), name, value);
+  d->defaultTransaction()->commit();
+  return f;
 }
 
 inline QString version(db::Database* d) { return dbcheck::readPatientFileVersion(d, d->defaultTransaction()); }

@@ -48,7 +48,7 @@ public:
   explicit TRegFatDlg(ds::SqlDataSet* invoices, QWidget* parent = nullptr);
   ~TRegFatDlg() override;
 
-  // --- state (what the Part calls the editor's fields)
+  // --- state: the editor's fields
   bool isNuova = false, fisnuova = false, isAvviso = false;
   int copyfromid = -1;
   int AssignedNumFat = -1;

@@ -38,42 +38,34 @@
 namespace {
 
 const QString& patientFile() {
-  static const QString file = [] {
-    const QString f = pattest::newFile();
-    auto d = pattest::open(f);
-    for (const char* sql : {
-             "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (12, 'ROSSI', 'MARIO', 'B12', 0)",
-             "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
-             "values (12, 1, 1, '0', 1, '2024-01-01', 'Conti')",
-             "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
-             "values (12, 2, 1, '0', 2, '2024-05-01', 'Vuota')",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
-             "VIEWID, PREZZO, PREZZOSC, DATA) values (12, 1, 101, 0, '11', 'OTT', '1', 0, 1, 600, 600, '2024-01-10')",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
-             "VIEWID, PREZZO, PREZZOSC, DATA) values (12, 1, 102, 0, '21', 'DEV', '1', 0, 2, 400, 400, '2024-01-10')",
-             "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO, CONTO, DESCRIZIONE) "
-             "values (12, 1, 201, 0, '2024-02-01', 300, 'R1', 'Acconto')",
-             "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO, CONTO, DESCRIZIONE) "
-             "values (12, 1, 202, 0, '2024-03-01', 200, 'REnte', 'Ente')",
-             "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO, DESCRIZIONE) "
-             "values (12, 1, 203, 101, '2024-04-01', 50, 'Compensazione')",
-             "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO, DESCRIZIONE, PARENTELA) "
-             "values (12, 1, 204, 102, '2024-04-02', 2, 'Bollo', '201')",
-             "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO, NUMERO, APICE, PAGATO, CF) "
-             "values (12, 1, 205, 1, '2024-02-01', 500, '7', 'A', '0', 'X')",
-             "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO, NUMERO, CF) "
-             "values (12, 1, 206, 6, '2024-02-05', 100, '1', 'X')",
-             "insert into DETTAGLIOFAT (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, TERAPIA, DESCRIZIONE, PREZZO) "
-             "values (12, 1, 205, 1, 'OTT', 'Otturazione', 500)",
-             "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO, PAGATO, DESCRIZIONE) "
-             "values (12, 1, 207, 2, '2024-06-01', 250, '0', 'Rata 1')",
-             "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO, DESCRIZIONE) "
-             "values (12, 1, 208, 12, '2024-01-15', 80, 'Deposito')"})
-      pattest::exec(d.get(), sql);
-    db::setGenerator(d.get(), d->defaultTransaction(), "COD_CONTAB_GEN", 1000);
-    d->defaultTransaction()->commit();
-    return f;
-  }();
+  static const QString file = pattest::newFileWith({
+         "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (12, 'ROSSI', 'MARIO', 'B12', 0)",
+         "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
+         "values (12, 1, 1, '0', 1, '2024-01-01', 'Conti')",
+         "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
+         "values (12, 2, 1, '0', 2, '2024-05-01', 'Vuota')",
+         "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
+         "VIEWID, PREZZO, PREZZOSC, DATA) values (12, 1, 101, 0, '11', 'OTT', '1', 0, 1, 600, 600, '2024-01-10')",
+         "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
+         "VIEWID, PREZZO, PREZZOSC, DATA) values (12, 1, 102, 0, '21', 'DEV', '1', 0, 2, 400, 400, '2024-01-10')",
+         "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO, CONTO, DESCRIZIONE) "
+         "values (12, 1, 201, 0, '2024-02-01', 300, 'R1', 'Acconto')",
+         "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO, CONTO, DESCRIZIONE) "
+         "values (12, 1, 202, 0, '2024-03-01', 200, 'REnte', 'Ente')",
+         "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO, DESCRIZIONE) "
+         "values (12, 1, 203, 101, '2024-04-01', 50, 'Compensazione')",
+         "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO, DESCRIZIONE, PARENTELA) "
+         "values (12, 1, 204, 102, '2024-04-02', 2, 'Bollo', '201')",
+         "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO, NUMERO, APICE, PAGATO, CF) "
+         "values (12, 1, 205, 1, '2024-02-01', 500, '7', 'A', '0', 'X')",
+         "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO, NUMERO, CF) "
+         "values (12, 1, 206, 6, '2024-02-05', 100, '1', 'X')",
+         "insert into DETTAGLIOFAT (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, TERAPIA, DESCRIZIONE, PREZZO) "
+         "values (12, 1, 205, 1, 'OTT', 'Otturazione', 500)",
+         "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO, PAGATO, DESCRIZIONE) "
+         "values (12, 1, 207, 2, '2024-06-01', 250, '0', 'Rata 1')",
+         "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO, DESCRIZIONE) "
+         "values (12, 1, 208, 12, '2024-01-15', 80, 'Deposito')"}, {{"COD_CONTAB_GEN", 1000}});
   return file;
 }
 

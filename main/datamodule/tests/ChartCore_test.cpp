@@ -34,29 +34,21 @@ using dmtest::whenShown;
 //  3: 13, 2, 4, null, 7, 80, null     (not on the printed chart)
 //  4: 21, 4, 1, 0, 9, 20, 20
 const QString& patientFile() {
-  static const QString file = [] {
-    const QString f = pattest::newFile();
-    auto d = pattest::open(f);
-    for (const char* sql : {
-             "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (12, 'ROSSI', 'MARIO', 'B12', 0)",
-             "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, "
-             "DOTTORE) values (12, 1, 1, '0', 1, '2024-01-01', 'D1')",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
-             "IDPAG, PREZZO, PREZZOSC, PREZZO_CONV, DATA, VIEWID) values (12, 1, 1, 0, '11', 'EST', '1', 0, 5, 100, 100, 30, "
-             "'2024-02-01', 3)",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
-             "IDFATT, PREZZO, PREZZOSC, DATA, VIEWID) values (12, 1, 2, 0, '12', 'OTT', '1', 0, -10000, 50, 50, "
-             "'2024-02-01', 1)",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
-             "IDFATT, PREZZO, PREZZOSC, DATA, VIEWID) values (12, 1, 3, 0, '13', 'IMP', '0', 4, 7, 80, 80, '2024-02-01', 2)",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
-             "IDPAG, IDFATT, PREZZO, PREZZOSC, PREZZO_CONV, DATA, VIEWID) values (12, 1, 4, 0, '21', 'DEV', '0', 1, 0, 9, "
-             "20, 20, 20, '2024-02-01', 4)"})
-      pattest::exec(d.get(), sql);
-    db::setGenerator(d.get(), d->defaultTransaction(), "COD_CLIN_GEN", 100);
-    d->defaultTransaction()->commit();
-    return f;
-  }();
+  static const QString file = pattest::newFileWith({
+         "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (12, 'ROSSI', 'MARIO', 'B12', 0)",
+         "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, "
+         "DOTTORE) values (12, 1, 1, '0', 1, '2024-01-01', 'D1')",
+         "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
+         "IDPAG, PREZZO, PREZZOSC, PREZZO_CONV, DATA, VIEWID) values (12, 1, 1, 0, '11', 'EST', '1', 0, 5, 100, 100, 30, "
+         "'2024-02-01', 3)",
+         "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
+         "IDFATT, PREZZO, PREZZOSC, DATA, VIEWID) values (12, 1, 2, 0, '12', 'OTT', '1', 0, -10000, 50, 50, "
+         "'2024-02-01', 1)",
+         "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
+         "IDFATT, PREZZO, PREZZOSC, DATA, VIEWID) values (12, 1, 3, 0, '13', 'IMP', '0', 4, 7, 80, 80, '2024-02-01', 2)",
+         "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
+         "IDPAG, IDFATT, PREZZO, PREZZOSC, PREZZO_CONV, DATA, VIEWID) values (12, 1, 4, 0, '21', 'DEV', '0', 1, 0, 9, "
+         "20, 20, 20, '2024-02-01', 4)"}, {{"COD_CLIN_GEN", 100}});
   return file;
 }
 

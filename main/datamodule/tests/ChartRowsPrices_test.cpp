@@ -32,27 +32,19 @@ using dmtest::whenShown;
 // Patient 12, folder 1 (dental, operator AB, heading "A"): a main row XYZ on 11
 // with a linked row, a done row, an excluded row. Generator of chart rows at 100.
 QString pricesFile() {
-  static const QString file = [] {
-    const QString f = pattest::newFile();
-    auto d = pattest::open(f);
-    for (const char* sql : {
-             "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, SESSO, DATA_DI_NASCITA) "
-             "values (12, 'ROSSI', 'MARIO', 'B12', 0, 'M', '1980-01-01')",
-             "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, "
-             "DOTTORE, INTESTAZIONE, CLIN_SCAD) values (12, 1, 1, '0', 1, '2024-01-01', 'AB', 'A', '0')",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
-             "PREZZO, PREZZOSC, VIEWID) values (12, 1, 1, 0, '11', 'XYZ', '0', 0, 100, 100, 1)",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
-             "PREZZO, PREZZOSC, VIEWID) values (12, 1, 2, 1, '11', 'XYZ', '0', 0, 50, 50, 2)",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
-             "PREZZO, PREZZOSC, VIEWID) values (12, 1, 3, 0, '21', 'DON', '1', 0, 70, 70, 3)",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
-             "PREZZO, PREZZOSC, VIEWID) values (12, 1, 4, 0, '31', 'EXC', '0', 1, 30, 30, 4)"})
-      pattest::exec(d.get(), sql);
-    db::setGenerator(d.get(), d->defaultTransaction(), "COD_CLIN_GEN", 100);
-    d->defaultTransaction()->commit();
-    return f;
-  }();
+  static const QString file = pattest::newFileWith({
+         "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, SESSO, DATA_DI_NASCITA) "
+         "values (12, 'ROSSI', 'MARIO', 'B12', 0, 'M', '1980-01-01')",
+         "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, "
+         "DOTTORE, INTESTAZIONE, CLIN_SCAD) values (12, 1, 1, '0', 1, '2024-01-01', 'AB', 'A', '0')",
+         "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
+         "PREZZO, PREZZOSC, VIEWID) values (12, 1, 1, 0, '11', 'XYZ', '0', 0, 100, 100, 1)",
+         "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
+         "PREZZO, PREZZOSC, VIEWID) values (12, 1, 2, 1, '11', 'XYZ', '0', 0, 50, 50, 2)",
+         "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
+         "PREZZO, PREZZOSC, VIEWID) values (12, 1, 3, 0, '21', 'DON', '1', 0, 70, 70, 3)",
+         "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
+         "PREZZO, PREZZOSC, VIEWID) values (12, 1, 4, 0, '31', 'EXC', '0', 1, 30, 30, 4)"}, {{"COD_CLIN_GEN", 100}});
   return file;
 }
 

@@ -34,32 +34,24 @@ using dmtest::whenShown;
 // Patient 12, folder 1 (dental) with main therapies A (children a1, a2), B, C;
 // folder 2 (aesthetic of the main program). VIEWIDs out of step on purpose.
 QString chartFile() {
-  static const QString file = [] {
-    const QString f = pattest::newFile();
-    auto d = pattest::open(f);
-    for (const char* sql : {
-             "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, SESSO, DATA_DI_NASCITA) "
-             "values (12, 'ROSSI', 'MARIO', 'B12', 0, 'M', '1980-01-01')",
-             "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA) "
-             "values (12, 1, 1, '0', 1, '2024-01-01')",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, DESCRIZIONE, VIEWID) "
-             "values (12, 1, 1, 0, '11', 'A', 10)",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, DESCRIZIONE, VIEWID) "
-             "values (12, 1, 2, 1, '11', 'a1', 11)",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, DESCRIZIONE, VIEWID) "
-             "values (12, 1, 3, 1, '11', 'a2', 12)",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, DESCRIZIONE, VIEWID) "
-             "values (12, 1, 4, 0, '21', 'B', 20)",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, DESCRIZIONE, VIEWID) "
-             "values (12, 1, 5, 0, '31', 'C', 30)",
-             "insert into NOTE (ID_NOTE, CODICE_CLIENTE, TESTO, FINACTIVE, DATA) values (1, 12, 'Allergico', '0', '2024-02-01')",
-             "insert into NOTE (ID_NOTE, CODICE_CLIENTE, TESTO, FINACTIVE, DATA) values (2, 12, 'Spenta', '1', '2024-02-02')",
-             "insert into NOTE (ID_NOTE, CODICE_CLIENTE, TESTO, FINACTIVE, DATA) values (3, 12, '', '0', '2024-02-03')"})
-      pattest::exec(d.get(), sql);
-    db::setGenerator(d.get(), d->defaultTransaction(), "COD_ID_NOTE", 10);
-    d->defaultTransaction()->commit();
-    return f;
-  }();
+  static const QString file = pattest::newFileWith({
+         "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, SESSO, DATA_DI_NASCITA) "
+         "values (12, 'ROSSI', 'MARIO', 'B12', 0, 'M', '1980-01-01')",
+         "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA) "
+         "values (12, 1, 1, '0', 1, '2024-01-01')",
+         "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, DESCRIZIONE, VIEWID) "
+         "values (12, 1, 1, 0, '11', 'A', 10)",
+         "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, DESCRIZIONE, VIEWID) "
+         "values (12, 1, 2, 1, '11', 'a1', 11)",
+         "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, DESCRIZIONE, VIEWID) "
+         "values (12, 1, 3, 1, '11', 'a2', 12)",
+         "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, DESCRIZIONE, VIEWID) "
+         "values (12, 1, 4, 0, '21', 'B', 20)",
+         "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, DESCRIZIONE, VIEWID) "
+         "values (12, 1, 5, 0, '31', 'C', 30)",
+         "insert into NOTE (ID_NOTE, CODICE_CLIENTE, TESTO, FINACTIVE, DATA) values (1, 12, 'Allergico', '0', '2024-02-01')",
+         "insert into NOTE (ID_NOTE, CODICE_CLIENTE, TESTO, FINACTIVE, DATA) values (2, 12, 'Spenta', '1', '2024-02-02')",
+         "insert into NOTE (ID_NOTE, CODICE_CLIENTE, TESTO, FINACTIVE, DATA) values (3, 12, '', '0', '2024-02-03')"}, {{"COD_ID_NOTE", 10}});
   return file;
 }
 

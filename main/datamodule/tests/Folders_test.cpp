@@ -70,26 +70,19 @@ TEST(FolderRules, BalanceBackgroundPriceListAndStripCount) {
 // A: 12 ROSSI MARIO (folders 1 and 2, module 1; images in both; a document, a
 // template link), 13 BIANCHI ANNA (one folder, no image), 15 NERI PIA (for the lock).
 const QString& patientFile() {
-  static const QString file = [] {
-    const QString a = pattest::newFile();
-    auto fa = pattest::open(a);
-    for (const char* sql : {
-             "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, INCURA, GRAFICO, PREZZIARIO, "
-             "DOTTORE) values (12, 'ROSSI', 'MARIO', 'B12', 0, '1', 'SfondoPaz', 'LISTINO2', 'DR')",
-             "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (13, 'BIANCHI', 'ANNA', 'B13', 0)",
-             "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (15, 'NERI', 'PIA', 'B15', 0)",
-             "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO, "
-             "MANCANTI) values (12, 1, 1, '0', 1, '2024-01-01', 'Prima', '18;28')",
-             "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
-             "values (12, 2, 1, '0', 2, '2024-02-01', 'Seconda')",
-             "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
-             "values (13, 1, 1, '0', 1, '2024-01-01', 'Unica')",
-             "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
-             "values (15, 1, 1, '0', 1, '2024-01-01', 'Unica')"})
-      pattest::exec(fa.get(), sql);
-    fa->defaultTransaction()->commit();
-    return a;
-  }();
+  static const QString file = pattest::newFileWith({
+         "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, INCURA, GRAFICO, PREZZIARIO, "
+         "DOTTORE) values (12, 'ROSSI', 'MARIO', 'B12', 0, '1', 'SfondoPaz', 'LISTINO2', 'DR')",
+         "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (13, 'BIANCHI', 'ANNA', 'B13', 0)",
+         "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (15, 'NERI', 'PIA', 'B15', 0)",
+         "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO, "
+         "MANCANTI) values (12, 1, 1, '0', 1, '2024-01-01', 'Prima', '18;28')",
+         "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
+         "values (12, 2, 1, '0', 2, '2024-02-01', 'Seconda')",
+         "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
+         "values (13, 1, 1, '0', 1, '2024-01-01', 'Unica')",
+         "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
+         "values (15, 1, 1, '0', 1, '2024-01-01', 'Unica')"});
   return file;
 }
 

@@ -19,20 +19,12 @@ namespace {
 
 // One patient file: 12 D'ANGELO MARIO (badge B12), folder 1, invoice 12 "A/2" of 3 March 2015.
 QString patientFile() {
-  static const QString file = [] {
-    const QString f = pattest::newFile();
-    auto d = pattest::open(f);
-    for (const char* sql :
-         {"insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, CITTA, DATA_DI_NASCITA) values "
-          "(12, 'D''ANGELO', 'MARIO', 'B12', 0, 'Torino', '1970-05-04')",
-          "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, DOTTORE) "
-          "values (12, 1, 1, '0', 1, '2024-01-01', 'DR')",
-          "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, NUMERO, DATA, APICE, IMPORTO, COGNOME, NOME) "
-          "values (12, 1, 1, 1, '12', '2015-03-03', 'A/2', 100, 'D''ANGELO', 'MARIO')"})
-      pattest::exec(d.get(), sql);
-    d->defaultTransaction()->commit();
-    return f;
-  }();
+  static const QString file = pattest::newFileWith({"insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, CITTA, DATA_DI_NASCITA) values "
+      "(12, 'D''ANGELO', 'MARIO', 'B12', 0, 'Torino', '1970-05-04')",
+      "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, DOTTORE) "
+      "values (12, 1, 1, '0', 1, '2024-01-01', 'DR')",
+      "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, NUMERO, DATA, APICE, IMPORTO, COGNOME, NOME) "
+      "values (12, 1, 1, 1, '12', '2015-03-03', 'A/2', 100, 'D''ANGELO', 'MARIO')"});
   return file;
 }
 

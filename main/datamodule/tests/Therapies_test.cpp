@@ -37,40 +37,32 @@ using dmtest::whenShown;
 //  6 DEV on 14, to do but excluded (STATO 1)
 //  7 COR on 15, in progress, 30
 const QString& patientFile() {
-  static const QString file = [] {
-    const QString f = pattest::newFile();
-    auto d = pattest::open(f);
-    for (const char* sql : {
-             "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, CF, CITTA, CAP, PROVINCIA, "
-             "INDIRIZZO) values (12, 'ROSSI', 'MARIO', 'B12', 0, 'RSSMRA70A01L219X', 'Torino', '10100', 'TO', 'Via Po 1')",
-             "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, "
-             "DOTTORE, SCONTO) values (12, 1, 1, '0', 1, '2024-01-01', 'D1', 10)",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, "
-             "FATTO, STATO, PREZZO, PREZZOSC, DATA, DOTTORE, VIEWID) values (12, 1, 1, 0, '11', 'EST', 'Estrazione', "
-             "'0', 0, 100, 90, '2024-02-01', 'D1', 1)",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, "
-             "FATTO, STATO, PREZZO, PREZZOSC, DATA, DOTTORE) values (12, 1, 2, 1, '11', 'EST', 'Sutura', '0', 0, 20, 20, "
-             "'2024-02-01', 'D1')",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, "
-             "FATTO, STATO, PREZZO, PREZZOSC, DATA, DOTTORE) values (12, 1, 3, 1, '11', 'EST', 'Controllo', '0', 0, 10, "
-             "10, '2024-02-01', 'D1')",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, "
-             "FATTO, STATO, PREZZO, PREZZOSC, DATA, DATAFATTO, DOTTORE, VIEWID) values (12, 1, 4, 0, '12', 'OTT', "
-             "'Otturazione', '1', 0, 50, 45, '2024-02-01', '2024-03-01', 'D1', 2)",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, "
-             "FATTO, STATO, PREZZO, PREZZOSC, DATA, DOTTORE, VIEWID) values (12, 1, 5, 0, '13', 'IMP', 'Impianto', '0', "
-             "2, 900, 810, '2024-02-01', 'D1', 3)",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, "
-             "FATTO, STATO, PREZZO, PREZZOSC, DATA, DOTTORE, VIEWID) values (12, 1, 6, 0, '14', 'DEV', "
-             "'Devitalizzazione', '0', 1, 200, 180, '2024-02-01', 'D1', 4)",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, "
-             "FATTO, STATO, PREZZO, PREZZOSC, DATA, DOTTORE, VIEWID) values (12, 1, 7, 0, '15', 'COR', 'Corona', '2', 0, "
-             "30, 27, '2024-02-01', 'D1', 5)"})
-      pattest::exec(d.get(), sql);
-    db::setGenerator(d.get(), d->defaultTransaction(), "COD_CLIN_GEN", 100);
-    d->defaultTransaction()->commit();
-    return f;
-  }();
+  static const QString file = pattest::newFileWith({
+         "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, CF, CITTA, CAP, PROVINCIA, "
+         "INDIRIZZO) values (12, 'ROSSI', 'MARIO', 'B12', 0, 'RSSMRA70A01L219X', 'Torino', '10100', 'TO', 'Via Po 1')",
+         "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, "
+         "DOTTORE, SCONTO) values (12, 1, 1, '0', 1, '2024-01-01', 'D1', 10)",
+         "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, "
+         "FATTO, STATO, PREZZO, PREZZOSC, DATA, DOTTORE, VIEWID) values (12, 1, 1, 0, '11', 'EST', 'Estrazione', "
+         "'0', 0, 100, 90, '2024-02-01', 'D1', 1)",
+         "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, "
+         "FATTO, STATO, PREZZO, PREZZOSC, DATA, DOTTORE) values (12, 1, 2, 1, '11', 'EST', 'Sutura', '0', 0, 20, 20, "
+         "'2024-02-01', 'D1')",
+         "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, "
+         "FATTO, STATO, PREZZO, PREZZOSC, DATA, DOTTORE) values (12, 1, 3, 1, '11', 'EST', 'Controllo', '0', 0, 10, "
+         "10, '2024-02-01', 'D1')",
+         "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, "
+         "FATTO, STATO, PREZZO, PREZZOSC, DATA, DATAFATTO, DOTTORE, VIEWID) values (12, 1, 4, 0, '12', 'OTT', "
+         "'Otturazione', '1', 0, 50, 45, '2024-02-01', '2024-03-01', 'D1', 2)",
+         "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, "
+         "FATTO, STATO, PREZZO, PREZZOSC, DATA, DOTTORE, VIEWID) values (12, 1, 5, 0, '13', 'IMP', 'Impianto', '0', "
+         "2, 900, 810, '2024-02-01', 'D1', 3)",
+         "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, "
+         "FATTO, STATO, PREZZO, PREZZOSC, DATA, DOTTORE, VIEWID) values (12, 1, 6, 0, '14', 'DEV', "
+         "'Devitalizzazione', '0', 1, 200, 180, '2024-02-01', 'D1', 4)",
+         "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, "
+         "FATTO, STATO, PREZZO, PREZZOSC, DATA, DOTTORE, VIEWID) values (12, 1, 7, 0, '15', 'COR', 'Corona', '2', 0, "
+         "30, 27, '2024-02-01', 'D1', 5)"}, {{"COD_CLIN_GEN", 100}});
   return file;
 }
 

@@ -25,27 +25,20 @@
 namespace chartwin {
 
 inline const QString& patientFile() {
-  static const QString file = [] {
-    const QString a = pattest::newFile();
-    auto fa = pattest::open(a);
-    for (const char* sql : {
-             "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (12, 'ROSSI', 'MARIO', 'B12', 0)",
-             "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
-             "values (12, 1, 1, '0', 1, '2024-01-01', 'Prima')",
-             "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
-             "values (12, 2, 2, '0', 2, '2024-02-01', 'Orto')",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
-             "VIEWID, DESCRIZIONE, PREZZO, TIPO, DOTTORE) values (12, 1, 101, 0, '11', 'OTT', '1', 0, 2, 'Otturazione', 90, 'CO', 'DR')",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
-             "VIEWID, DESCRIZIONE, PREZZO) values (12, 1, 102, 0, '21', 'PONTE', '0', 0, 1, 'Ponte in ceramica', 700)",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
-             "VIEWID, DESCRIZIONE, PREZZO) values (12, 1, 103, 102, '21', 'PERNO', '0', 0, 1, 'Perno moncone', 0)",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
-             "VIEWID, DESCRIZIONE, PREZZO) values (12, 1, 104, 0, '36', 'SIG', '0', 4, 3, 'Sigillatura', 40)"})
-      pattest::exec(fa.get(), sql);
-    fa->defaultTransaction()->commit();
-    return a;
-  }();
+  static const QString file = pattest::newFileWith({
+         "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (12, 'ROSSI', 'MARIO', 'B12', 0)",
+         "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
+         "values (12, 1, 1, '0', 1, '2024-01-01', 'Prima')",
+         "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
+         "values (12, 2, 2, '0', 2, '2024-02-01', 'Orto')",
+         "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
+         "VIEWID, DESCRIZIONE, PREZZO, TIPO, DOTTORE) values (12, 1, 101, 0, '11', 'OTT', '1', 0, 2, 'Otturazione', 90, 'CO', 'DR')",
+         "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
+         "VIEWID, DESCRIZIONE, PREZZO) values (12, 1, 102, 0, '21', 'PONTE', '0', 0, 1, 'Ponte in ceramica', 700)",
+         "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
+         "VIEWID, DESCRIZIONE, PREZZO) values (12, 1, 103, 102, '21', 'PERNO', '0', 0, 1, 'Perno moncone', 0)",
+         "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
+         "VIEWID, DESCRIZIONE, PREZZO) values (12, 1, 104, 0, '36', 'SIG', '0', 4, 3, 'Sigillatura', 40)"});
   return file;
 }
 

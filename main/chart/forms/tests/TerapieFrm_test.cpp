@@ -27,20 +27,12 @@ using dmtest::whenShown;
 // Patient 12 with one dental folder (operator AB) holding one row; generator of chart
 // rows at 100.
 const QString& patientFile() {
-  static const QString file = [] {
-    const QString f = pattest::newFile();
-    auto d = pattest::open(f);
-    for (const char* sql : {
-             "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (12, 'ROSSI', 'MARIO', 'B12', 0)",
-             "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, "
-             "DOTTORE, CLIN_SCAD) values (12, 1, 1, '0', 1, '2024-01-01', 'AB', '0')",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
-             "DOTTORE, DATAFATTO, VIEWID) values (12, 1, 1, 0, '36', 'OTT', '1', 0, 'EF', '2024-02-01', 1)"})
-      pattest::exec(d.get(), sql);
-    db::setGenerator(d.get(), d->defaultTransaction(), "COD_CLIN_GEN", 100);
-    d->defaultTransaction()->commit();
-    return f;
-  }();
+  static const QString file = pattest::newFileWith({
+         "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (12, 'ROSSI', 'MARIO', 'B12', 0)",
+         "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, "
+         "DOTTORE, CLIN_SCAD) values (12, 1, 1, '0', 1, '2024-01-01', 'AB', '0')",
+         "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
+         "DOTTORE, DATAFATTO, VIEWID) values (12, 1, 1, 0, '36', 'OTT', '1', 0, 'EF', '2024-02-01', 1)"}, {{"COD_CLIN_GEN", 100}});
   return file;
 }
 

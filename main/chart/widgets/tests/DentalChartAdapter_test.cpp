@@ -10,23 +10,16 @@
 namespace {
 
 const QString& patientFile() {
-  static const QString file = [] {
-    const QString a = pattest::newFile();
-    auto fa = pattest::open(a);
-    for (const char* sql : {
-             "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (12, 'ROSSI', 'MARIO', 'B12', 0)",
-             "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO, "
-             "MANCANTI) values (12, 1, 1, '0', 1, '2024-01-01', 'Prima', '36')",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO) "
-             "values (12, 1, 1, 0, '11', 'OTT', '1', 0)",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO) "
-             "values (12, 1, 2, 0, '21 22', 'PONTE', '0', 0)",
-             "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO) "
-             "values (12, 1, 3, 0, '21', 'NASC', '0', 4)"})
-      pattest::exec(fa.get(), sql);
-    fa->defaultTransaction()->commit();
-    return a;
-  }();
+  static const QString file = pattest::newFileWith({
+         "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (12, 'ROSSI', 'MARIO', 'B12', 0)",
+         "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO, "
+         "MANCANTI) values (12, 1, 1, '0', 1, '2024-01-01', 'Prima', '36')",
+         "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO) "
+         "values (12, 1, 1, 0, '11', 'OTT', '1', 0)",
+         "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO) "
+         "values (12, 1, 2, 0, '21 22', 'PONTE', '0', 0)",
+         "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO) "
+         "values (12, 1, 3, 0, '21', 'NASC', '0', 4)"});
   return file;
 }
 
