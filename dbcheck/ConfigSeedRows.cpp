@@ -79,8 +79,64 @@ void ConfigUpgrader::seed(const QString& table) {
   for (const SeedRow& r : t.rows) once(insertIfMissing(t.table, r));
 }
 
+bool ConfigUpgrader::seedRowsComplete() {
+  try {
+    // Which of the tables exist (a file may predate some of them).
+    QStringList names{"'OP_VAR_DEFINE'"};
+    for (const SeedTable& t : seedTables()) names << QString("'%1'").arg(QLatin1String(t.table));
+    QStringList present;
+    {
+      db::Query q(&m_db, m_tr);
+      q.setSQL(QString("select RDB$RELATION_NAME from RDB$RELATIONS where RDB$RELATION_NAME in (%1)")
+                   .arg(names.join(", ")));
+      q.execute();
+      while (q.next()) present << q.value(0).asString().trimmed();
+      q.close();
+    }
+    // Every count the table-by-table check would ask, in one statement. The
+    // names and conditions are constants of this file.
+    QStringList counts;
+    for (const SeedTable& t : seedTables()) {
+      if (!present.contains(QLatin1String(t.table))) continue;
+      if (!t.eachRow) counts << QString("(select count(*) from %1)").arg(QLatin1String(t.table));
+      for (const SeedRow& r : t.rows)
+        counts << QString("(select count(*) from %1 where %2)").arg(QLatin1String(t.table), QLatin1String(r.presentWhen));
+    }
+    if (!counts.isEmpty()) {
+      db::Query q(&m_db, m_tr);
+      q.setSQL("select " + counts.join(", ") + " from RDB$DATABASE");
+      q.execute();
+      if (!q.next()) return false;
+      int column = 0;
+      for (const SeedTable& t : seedTables()) {
+        if (!present.contains(QLatin1String(t.table))) continue;
+        // A table with rows is left as it is when its rows are added only to an empty table.
+        const bool filled = !t.eachRow && q.value(column++).asInteger() > 0;
+        for (size_t i = 0; i < t.rows.size(); ++i)
+          if (q.value(column++).asInteger() == 0 && !filled) return false;
+      }
+      q.close();
+    }
+    if (!present.contains("OP_VAR_DEFINE")) return false;
+    QStringList defined;
+    db::Query q(&m_db, m_tr);
+    q.setSQL("select SIGLA from OP_VAR_DEFINE");
+    q.execute();
+    while (q.next()) defined << q.value(0).asString().trimmed();
+    q.close();
+    for (const QString& sigla : rightSiglas())
+      if (!defined.contains(sigla)) return false;
+    return true;
+  } catch (const db::Error&) {
+    rollback();
+    return false;
+  }
+}
+
 int ConfigUpgrader::completeSeedRows() {
   m_repeated = false;
+  // A start of the program asks this of a file that almost always has them all.
+  if (seedRowsComplete()) return 0;
   setStepName("controllo");
   int added = 0;
   auto count = [&](const QString& sql) {

@@ -23,6 +23,10 @@ public:
   ConfigUpgradeResult run(const QString& startVersion);
   // The start-up check of a file at the current version: see CompleteConfigSeedRows.
   int completeSeedRows();
+  // True when the file has every seed row and every right the check would add,
+  // asked in three statements; false when one may be missing or a statement
+  // failed (completeSeedRows then goes table by table).
+  bool seedRowsComplete();
 
   // Runs the step whose statements lead from version n to n + 1 (102..153).
   // repeated: the file has already passed this step.

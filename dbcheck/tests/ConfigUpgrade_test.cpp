@@ -317,6 +317,34 @@ TEST(ConfigUpgrade, StartUpCheckAddsTheSeedRowsAFileAt154Lacks) {
   EXPECT_EQ(cfgtest::dataDump(c), repaired);
 }
 
+// The check first asks all its counts at once and goes table by table only when
+// something may be missing: each omission alone is still found and mended, and
+// a table whose rows are added only when it is empty keeps what a user left.
+TEST(ConfigUpgrade, StartUpCheckFindsEachOmissionAlone) {
+  struct Case {
+    const char* remove;
+    const char* count;  // counted again after the check
+    int expected;
+    int added;
+  } cases[] = {
+      {"DELETE FROM LISTINODEF WHERE MODULO = 3", "select count(*) from LISTINODEF where MODULO = 3", 1, 1},
+      {"DELETE FROM TIPICARTELLE WHERE SIGLA = 'GE'", "select count(*) from TIPICARTELLE where SIGLA = 'GE'", 1, 1},
+      {"DELETE FROM SUFFISSIAN", "select count(*) from SUFFISSIAN", 3, 3},
+      {"DELETE FROM IMP_PARODONTALE", "select count(*) from IMP_PARODONTALE where ID = 0", 1, 1},
+      {"DELETE FROM OP_VAR_DEFINE WHERE SIGLA = 'OP_NO_ORTO'",
+       "select count(*) from OP_VAR_DEFINE where SIGLA = 'OP_NO_ORTO'", 1, 1},
+      // rows a user deleted from a table that still has others stay deleted
+      {"DELETE FROM ASPETTO WHERE ID = 'B'", "select count(*) from ASPETTO where ID = 'B'", 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.remove);
+    Conn c(cfgtest::newDatabase());
+    c.exec(k.remove);
+    EXPECT_EQ(CompleteConfigSeedRows(c.db, &c.tr), k.added);
+    EXPECT_EQ(c.scalar(k.count).toInt(), k.expected);
+  }
+}
+
 // Which definitions may wait for a shared commit: only those the engine cannot
 // refuse when it commits them.
 TEST(UpgradeStatements, PlainAdditions) {

@@ -27,6 +27,7 @@
 #include "SmallDialogs.h"
 #include "SqlDataSet.h"
 #include "Window.h"
+#include "ImageData.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ QByteArray IconStream(const QImage& image) {
 QImage ReadIconStream(const QByteArray& bytes) {
   if (bytes.isEmpty()) return {};
   QImage image;
-  if (!image.loadFromData(bytes)) return {};
+  if (!ui::LoadImageData(image, bytes)) return {};
   return image;
 }
 

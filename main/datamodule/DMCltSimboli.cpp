@@ -17,6 +17,7 @@
 #include "DMCltMenu.h"
 #include "DataSetModel.h"
 #include "SqlDataSet.h"
+#include "ImageData.h"
 
 int StoredBitDepth(const QByteArray& b) {
   const auto* p = reinterpret_cast<const uchar*>(b.constData());
@@ -31,14 +32,14 @@ int StoredBitDepth(const QByteArray& b) {
     }
   }
   QImage img;
-  if (!img.loadFromData(b)) return 0;
+  if (!ui::LoadImageData(img, b)) return 0;
   if (img.format() == QImage::Format_RGB32 || img.format() == QImage::Format_RGB888) return 24;
   return img.depth();
 }
 
 QByteArray TransparentPng(const QByteArray& stored, bool symbol) {
   QImage img;
-  if (stored.isEmpty() || !img.loadFromData(stored)) return {};
+  if (stored.isEmpty() || !ui::LoadImageData(img, stored)) return {};
   img = img.convertToFormat(QImage::Format_ARGB32);
   QRgb key = qRgb(0, 0, 0);
   if (symbol && StoredBitDepth(stored) == 24) key = img.pixel(0, 0);

@@ -5,6 +5,7 @@
 #include "IniFile.h"
 #include "SplashHttp.h"
 #include "ThreadGdb.h"
+#include "ImageData.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -326,7 +327,7 @@ bool TSplashForm::LoadSplashPicture(const QString& file) {
   TEncryption cipher(QString::fromLatin1(SplashPictureKey), SplashPictureBlockSize);
   if (!cipher.DecryptStream(in, plain, in.size())) return false;
   QImage image;
-  if (!image.loadFromData(plain.data(), "JPEG") && !image.loadFromData(plain.data())) return false;
+  if (!ui::LoadImageData(image, plain.data())) return false;
 
   // The delivered picture covers everything above the status lines.
   Image1->setGeometry(0, 0, FormWidth, StatusTop);

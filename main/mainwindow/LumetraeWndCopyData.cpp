@@ -21,6 +21,7 @@
 #include "LumetraeWnd.h"
 #include "Prompter.h"
 #include "UserRegistry.h"
+#include "ImageData.h"
 
 namespace {
 
@@ -50,7 +51,9 @@ QImage dibToImage(const QByteArray& dib) {
       }
     }
   }
-  return QImage::fromData(dib);  // a program that sends a whole picture file
+  QImage whole;  // a program that sends a whole picture file
+  ui::LoadImageData(whole, dib);
+  return whole;
 }
 
 // A picture as the acquisition stores it: JPEG with its EXIF block (date-time,
@@ -102,7 +105,8 @@ qint64 TLumetraeWnd::WMCopyData(quint64 sender, const ipc::CopyDataRecord& rec) 
     case CdPromemoriaSms: PromemoriaSms(rec); return 0;
     case CdImmagineFile: {
       if (DMClt->CurId() <= 0 || rec.data.isEmpty()) return 0;
-      const QImage img = QImage::fromData(rec.data);
+      QImage img;
+      ui::LoadImageData(img, rec.data);
       if (img.isNull()) {
         logRequest(QStringLiteral("WM_COPYDATA 510: immagine non leggibile (%1 byte)").arg(rec.data.size()));
         return 0;

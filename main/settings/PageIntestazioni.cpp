@@ -29,6 +29,7 @@
 #include "RichText.h"
 #include "SettingsWidgets.h"
 #include "SqlDataSet.h"
+#include "ImageData.h"
 
 using namespace settingsdlg;
 
@@ -139,7 +140,7 @@ void TPageIntestazioni::ShowHeading() {
   if (!d->active() || d->isEmpty()) return;
   richtext::ReadRtf(d->fieldByName(QStringLiteral("TESTATA")).asString(), RichTestata->document());
   QPixmap logo;
-  if (logo.loadFromData(d->fieldByName(QStringLiteral("LOGO")).asBytes()))
+  if (ui::LoadImageData(logo, d->fieldByName(QStringLiteral("LOGO")).asBytes()))
     ImageLogo->setPixmap(logo.scaled(ImageLogo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 

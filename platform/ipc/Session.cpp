@@ -7,8 +7,10 @@
 #include <QClipboard>
 #include <QHash>
 #include <QLockFile>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QUrl>
+
+#include <cstdio>
 
 #include <mutex>
 
@@ -45,12 +47,6 @@ private:
   bool m_ok = false;
 };
 
-bool writeWhole(const QString& path, const QByteArray& bytes) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  f.write(bytes);
-  return f.commit();
-}
 
 bool systemClipboard() {
   auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
@@ -140,7 +136,7 @@ UINT RegisterWindowMessage(const QString& name) {
   const UINT id = last + 1;
   if (!table.isEmpty() && !table.endsWith('\n')) table.append('\n');
   table.append(QByteArray::number(id, 16).toUpper() + '\t' + key + '\n');
-  if (!writeWhole(path, table)) {
+  if (!ReplaceSessionFile(path, table)) {
     Log(QStringLiteral("IPC: impossibile scrivere %1").arg(path));
     return 0;
   }
@@ -153,7 +149,7 @@ void SetClipboardText(const QString& text) {
     return;
   }
   SessionLock lock(QStringLiteral("clipboard.lock"));
-  if (!lock.ok() || !writeWhole(SessionFolder() + QStringLiteral("/clipboard.txt"), text.toUtf8()))
+  if (!lock.ok() || !ReplaceSessionFile(SessionFolder() + QStringLiteral("/clipboard.txt"), text.toUtf8()))
     Log(QStringLiteral("IPC: impossibile scrivere gli appunti"));
 }
 
@@ -180,6 +176,15 @@ void Log(const QString& line) {
     sink(line);
   else
     qWarning().noquote() << line;
+}
+
+bool ReplaceSessionFile(const QString& path, const QByteArray& bytes) {
+  QTemporaryFile f(path + QStringLiteral(".XXXXXX"));
+  if (!f.open() || f.write(bytes) != bytes.size() || !f.flush()) return false;
+  // rename() replaces the old file in one step; QFile::rename would refuse it.
+  if (::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(path).constData()) != 0) return false;
+  f.setAutoRemove(false);  // its name is the file's now
+  return true;
 }
 
 }  // namespace ipc

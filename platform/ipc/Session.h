@@ -30,6 +30,11 @@ UINT RegisterWindowMessage(const QString& name);
 void SetClipboardText(const QString& text);
 QString ClipboardText();
 
+// Replaces a file of the session folder as one piece: readers see the old
+// content or the new, never a part of it. The folder's files describe running
+// programs only and mean nothing after a crash, so nothing waits for the disk.
+bool ReplaceSessionFile(const QString& path, const QByteArray& bytes);
+
 // Where refused records, dead peers and other failures of the layer are
 // written. The default writes with qWarning; an empty sink restores it.
 using LogSink = std::function<void(const QString& line)>;

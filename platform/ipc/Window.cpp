@@ -13,7 +13,6 @@
 #include <QMetaMethod>
 #include <QMutex>
 #include <QPointer>
-#include <QSaveFile>
 #include <QThread>
 #include <QThreadStorage>
 #include <QUrl>
@@ -452,9 +451,8 @@ void Router::writeDirectory() {
     for (auto it = m_windows.cbegin(); it != m_windows.cend(); ++it)
       out += QByteArray::number(MakeHandle(ownPid(), it.key()), 16) + '\t' + QUrl::toPercentEncoding(it->cls) + '\n';
   }
-  QSaveFile f(directoryPath(m_folder, ownPid()));
-  if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit())
-    Log(QStringLiteral("IPC: impossibile aggiornare l'elenco delle finestre: %1").arg(f.errorString()));
+  if (!ReplaceSessionFile(directoryPath(m_folder, ownPid()), out))
+    Log(QStringLiteral("IPC: impossibile aggiornare l'elenco delle finestre"));
 }
 
 HWND Router::add(Window* w, const QString& cls, WndProc proc) {

@@ -17,6 +17,7 @@
 
 #include "Prompter.h"
 #include "Report.h"
+#include "ImageData.h"
 
 namespace rpt {
 
@@ -418,7 +419,7 @@ bool TReportDesigner::LoadObjectFile(const QString& file) {
     return false;
   }
   const QByteArray data = f.readAll();
-  if (o->kind == ObjectKind::Picture && QImage::fromData(data).isNull()) {
+  if (QImage probe; o->kind == ObjectKind::Picture && !ui::LoadImageData(probe, data)) {
     ui::error(QStringLiteral("Il file %1 non è un'immagine").arg(file));
     return false;
   }

@@ -14,6 +14,7 @@
 #include "DataSet.h"
 #include "Expression.h"
 #include "RichText.h"
+#include "ImageData.h"
 
 namespace rpt {
 
@@ -293,7 +294,7 @@ private:
     auto it = m_pictures.find(key);
     if (it != m_pictures.end()) return *it;
     QImage img;
-    if (!data.isEmpty() && !img.loadFromData(data)) Log(QStringLiteral("Stampa: immagine non leggibile"));
+    if (!data.isEmpty() && !ui::LoadImageData(img, data)) Log(QStringLiteral("Stampa: immagine non leggibile"));
     return *m_pictures.insert(key, img);
   }
 

@@ -13,6 +13,7 @@
 #include "DataSet.h"
 #include "FontText.h"
 #include "TSymbolPalette.h"
+#include "ImageData.h"
 
 namespace {
 
@@ -279,7 +280,7 @@ void TClinIEDBTerList::ActiveChangedSfondi() {
       const QByteArray zoneText = m_sfondi->fieldByName(QStringLiteral("ZONE")).asBytes();
       // DIALOGHI (the zones' dialogues of older graphics) is kept in the row, not read.
       QImage img;
-      if (png.isEmpty() || !img.loadFromData(png)) {
+      if (png.isEmpty() || !ui::LoadImageData(img, png)) {
         qWarning().noquote() << QStringLiteral("Grafico %1: immagine non leggibile, uso la dentatura standard").arg(name);
       } else {
         QString why;
@@ -475,7 +476,7 @@ const QImage* TClinIEDBTerList::symbolPicture(int symbolId) {
     if (m_symbolPictures.contains(sid)) continue;
     QImage img;
     const QByteArray bytes = c.at(i, pic).toByteArray();
-    if (bytes.isEmpty() || !img.loadFromData(bytes)) {
+    if (bytes.isEmpty() || !ui::LoadImageData(img, bytes)) {
       qWarning().noquote() << QStringLiteral("Simbolo %1: immagine mancante o non leggibile").arg(sid);
       img = QImage();
     } else {

@@ -9,6 +9,7 @@
 
 #include "DataSet.h"
 #include "TClinIEDBTerList.h"
+#include "ImageData.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void TSymbolPalette::Fill(ds::DataSet& simboli) {
   if (!id || !pic) return;
   for (int i = 0; i < simboli.fetchedCount(); ++i) {
     QImage img;
-    if (!img.loadFromData(simboli.valueAt(i, pic->index()).toByteArray())) continue;
+    if (!ui::LoadImageData(img, simboli.valueAt(i, pic->index()).toByteArray())) continue;
     auto* item = new QListWidgetItem(thumbnail(img), QString(), this);
     item->setData(Qt::UserRole, simboli.valueAt(i, id->index()).toInt());
     if (nome) item->setToolTip(simboli.valueAt(i, nome->index()).toString());

@@ -34,6 +34,7 @@
 #include "QuorDevice.h"
 #include "QsLocale.h"
 #include "SqlDataSet.h"
+#include "ImageData.h"
 
 namespace {
 
@@ -302,7 +303,7 @@ void TOperatoriDlg::FormShow() {
   ImageFirma->clear();
   if (!ds()->fieldByName("FIRMA").isNull()) {
     QImage img;
-    if (img.loadFromData(ds()->fieldByName("FIRMA").asBytes()))
+    if (ui::LoadImageData(img, ds()->fieldByName("FIRMA").asBytes()))
       ImageFirma->setPixmap(QPixmap::fromImage(img).scaled(ImageFirma->size(), Qt::KeepAspectRatio));
   }
   EditShowAgenda->setVisible(opav);

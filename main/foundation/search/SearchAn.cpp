@@ -30,6 +30,7 @@
 #include "SearchGrid.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
+#include "ImageData.h"
 
 const char* const TSearchAnDlg::LayoutName = "SearchAnDlg.cxGrid1DBTableView1";
 
@@ -247,7 +248,7 @@ TSearchAnDlg::TSearchAnDlg(QWidget* parent) : QDialog(parent) {
   if (DMClt->IBIcone_AN->active())
     for (DMClt->IBIcone_AN->first(); !DMClt->IBIcone_AN->eof(); DMClt->IBIcone_AN->next()) {
       QPixmap p;
-      p.loadFromData(DMClt->IBIcone_AN->fieldByName(QStringLiteral("IMMAGINE")).asBytes());
+      ui::LoadImageData(p, DMClt->IBIcone_AN->fieldByName(QStringLiteral("IMMAGINE")).asBytes());
       model->icons << p;
     }
   BtnSearch->setDefault(true);
@@ -461,7 +462,7 @@ QPixmap TSearchAnDlg::photo(int file, int code) {
     db::Database* database = DMClt->listDB[size_t(file - 1)].get();
     try {
       const QByteArray bytes = ReadPatientPhoto(*database, *database->defaultTransaction(), code);
-      if (!bytes.isEmpty() && p.loadFromData(bytes)) p = p.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+      if (!bytes.isEmpty() && ui::LoadImageData(p, bytes)) p = p.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     } catch (const std::exception&) {
       // No photo for a row of a file that cannot be read now.
     }
