@@ -107,8 +107,8 @@ void makeNonce(quint64 counter, unsigned char nonce[NonceSize]) {
 }
 
 // One block: encipher (enc) or decipher-and-verify (!enc). For deciphering `in` ends with the tag.
-bool sealBlock(const OpenSsl& ssl, bool enc, const unsigned char key[32], quint64 counter, const QByteArray& header, bool last,
-               const QByteArray& in, QByteArray& out) {
+bool sealBlock(const OpenSsl& ssl, bool enc, const unsigned char key[32], quint64 counter, const QByteArray& header,
+               bool last, const QByteArray& in, QByteArray& out) {
   std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(ssl.cipherCtxNew(), CtxFree{&ssl});
   if (!ctx)
     return false;
