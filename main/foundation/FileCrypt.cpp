@@ -41,7 +41,8 @@ void TFileCrypt::ScriviFile(const QString& fileName, QIODevice& stream) {
     stream.seek(0);
   TEncryption cipher(QString::fromLatin1(Key), BlockSize);
   if (!cipher.EncryptStream(stream, f)) {
-    const QString why = f.errorString();
+    // The cipher library that could not be opened, else the file's own fault.
+    const QString why = cipher.ErrorText().isEmpty() ? f.errorString() : cipher.ErrorText();
     f.cancelWriting();
     throw EFileCryptError(QStringLiteral("Impossibile scrivere il file %1: %2").arg(fileName, why));
   }

@@ -3,12 +3,42 @@
 #include <sodium.h>
 
 #include "FoundationError.h"
+#include "OnDemandLibrary.h"
 
 namespace {
 
-void ensureSodium() {
-  static const int rc = sodium_init();
-  if (rc < 0) throw EFoundationError("Impossibile inizializzare la libreria crittografica (libsodium).");
+// libsodium is opened by the first hash or check, not when a program starts:
+// its functions are reached through this table.
+struct Sodium {
+  decltype(&::sodium_init) init;
+  decltype(&::crypto_pwhash_str_alg) strAlg;
+  decltype(&::crypto_pwhash_str_verify) strVerify;
+  decltype(&::crypto_pwhash_str_needs_rehash) strNeedsRehash;
+};
+
+struct LoadedSodium {
+  Sodium api{};
+  QString error;  // empty when opened and set up
+};
+
+// Opened and set up (sodium_init) once per process; throws when it cannot be,
+// so that no check ever passes without the library.
+const Sodium& sodium() {
+  static const LoadedSodium loaded = [] {
+    // The run-time name comes from the library the build found (LM_SODIUM_SONAME).
+    static loader::OnDemandLibrary lib(LM_SODIUM_SONAME, loader::OnDemandLibrary::System);
+    LoadedSodium l;
+    Sodium& a = l.api;
+    if (!(lib.resolve("sodium_init", a.init) && lib.resolve("crypto_pwhash_str_alg", a.strAlg) &&
+          lib.resolve("crypto_pwhash_str_verify", a.strVerify) &&
+          lib.resolve("crypto_pwhash_str_needs_rehash", a.strNeedsRehash)))
+      l.error = lib.error();
+    else if (a.init() < 0)
+      l.error = QStringLiteral("Impossibile inizializzare la libreria crittografica (libsodium).");
+    return l;
+  }();
+  if (!loaded.error.isEmpty()) throw EFoundationError(loaded.error);
+  return loaded.api;
 }
 
 // Interactive limits: a log-in waits for one hash, and the change dialog checks one.
@@ -26,10 +56,10 @@ bool IsPasswordHash(const QString& stored) {
 namespace {
 
 QString hashOf(const QString& text) {
-  ensureSodium();
+  const Sodium& na = sodium();
   const QByteArray clear = text.toUtf8();
   char out[crypto_pwhash_STRBYTES];
-  if (crypto_pwhash_str_alg(out, clear.constData(), size_t(clear.size()), kOps, kMem,
+  if (na.strAlg(out, clear.constData(), size_t(clear.size()), kOps, kMem,
                             crypto_pwhash_ALG_ARGON2ID13) != 0)
     throw EFoundationError("Memoria insufficiente per cifrare la password.");
   return QString::fromLatin1(out);
@@ -37,10 +67,10 @@ QString hashOf(const QString& text) {
 
 // typed against a stored hash (already trimmed), both in the form that was hashed.
 bool verify(const QString& hashText, const QString& typed) {
-  ensureSodium();
+  const Sodium& na = sodium();
   const QByteArray clear = typed.toUtf8();
   const QByteArray hash = hashText.toLatin1();
-  return crypto_pwhash_str_verify(hash.constData(), clear.constData(), size_t(clear.size())) == 0;
+  return na.strVerify(hash.constData(), clear.constData(), size_t(clear.size())) == 0;
 }
 
 }  // namespace
@@ -67,7 +97,6 @@ bool PasswordNeedsRehash(const QString& stored) {
   const QString s = stored.trimmed();
   if (s.isEmpty()) return false;
   if (!IsPasswordHash(s)) return true;
-  ensureSodium();
   const QByteArray hash = s.toLatin1();
-  return crypto_pwhash_str_needs_rehash(hash.constData(), kOps, kMem) != 0;
+  return sodium().strNeedsRehash(hash.constData(), kOps, kMem) != 0;
 }

@@ -36,7 +36,12 @@ public:
   QByteArray Encrypt(const QByteArray& plain);
   bool Decrypt(const QByteArray& cipher, QByteArray& plain);
 
+  // Why the last call failed when the cause was not the data: the cipher
+  // library could not be opened (an Italian text); empty otherwise.
+  QString ErrorText() const { return m_error; }
+
 private:
   QByteArray m_key;
   int m_blockSize;
+  QString m_error;
 };

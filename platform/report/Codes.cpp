@@ -5,9 +5,62 @@
 
 #include <memory>
 
+#include "OnDemandLibrary.h"
+
 namespace rpt {
 
 namespace {
+
+// libzint and libqrencode are opened when the first code is drawn, not when a
+// program starts: their functions are reached through these tables, each
+// resolved once per process (the run-time names come from the libraries the
+// build found).
+struct Zint {
+  decltype(&::ZBarcode_Create) create;
+  decltype(&::ZBarcode_Delete) destroy;
+  decltype(&::ZBarcode_Encode_and_Buffer_Vector) encodeVector;
+};
+struct QrEncode {
+  decltype(&::QRcode_encodeData) encodeData;
+  decltype(&::QRcode_free) freeCode;
+};
+
+template <class Api>
+struct Loaded {
+  Api api{};
+  QString error;  // empty when the library could be opened
+};
+
+// The table, or nullptr with *error telling why the library could not be opened.
+template <class Api>
+const Api* available(const Loaded<Api>& l, QString* error) {
+  if (l.error.isEmpty()) return &l.api;
+  if (error) *error = l.error;
+  return nullptr;
+}
+
+const Zint* zint(QString* error) {
+  static const Loaded<Zint> loaded = [] {
+    static loader::OnDemandLibrary lib(LM_ZINT_SONAME, loader::OnDemandLibrary::System);
+    Loaded<Zint> l;
+    if (!(lib.resolve("ZBarcode_Create", l.api.create) && lib.resolve("ZBarcode_Delete", l.api.destroy) &&
+          lib.resolve("ZBarcode_Encode_and_Buffer_Vector", l.api.encodeVector)))
+      l.error = lib.error();
+    return l;
+  }();
+  return available(loaded, error);
+}
+
+const QrEncode* qrencode(QString* error) {
+  static const Loaded<QrEncode> loaded = [] {
+    static loader::OnDemandLibrary lib(LM_QRENCODE_SONAME, loader::OnDemandLibrary::System);
+    Loaded<QrEncode> l;
+    if (!(lib.resolve("QRcode_encodeData", l.api.encodeData) && lib.resolve("QRcode_free", l.api.freeCode)))
+      l.error = lib.error();
+    return l;
+  }();
+  return available(loaded, error);
+}
 
 int zintSymbology(const QString& name) {
   if (name == QLatin1String("code39")) return BARCODE_CODE39;
@@ -17,7 +70,8 @@ int zintSymbology(const QString& name) {
 }
 
 struct ZintDeleter {
-  void operator()(zint_symbol* s) const { ZBarcode_Delete(s); }
+  const Zint* z;
+  void operator()(zint_symbol* s) const { z->destroy(s); }
 };
 
 }  // namespace
@@ -27,7 +81,9 @@ bool MakeBarcode(const QString& symbology, const QString& data, bool showText, c
   item.kind = PreparedItem::Bars;
   item.rect = rect;
   if (data.isEmpty()) return true;  // nothing to encode: nothing drawn
-  std::unique_ptr<zint_symbol, ZintDeleter> s(ZBarcode_Create());
+  const Zint* z = zint(error);
+  if (!z) return false;
+  std::unique_ptr<zint_symbol, ZintDeleter> s(z->create(), ZintDeleter{z});
   if (!s) {
     if (error) *error = QStringLiteral("memoria insufficiente per il codice a barre");
     return false;
@@ -36,7 +92,7 @@ bool MakeBarcode(const QString& symbology, const QString& data, bool showText, c
   s->input_mode = UNICODE_MODE;
   s->show_hrt = showText ? 1 : 0;
   const QByteArray utf8 = data.toUtf8();
-  const int rc = ZBarcode_Encode_and_Buffer_Vector(s.get(), reinterpret_cast<const unsigned char*>(utf8.constData()),
+  const int rc = z->encodeVector(s.get(), reinterpret_cast<const unsigned char*>(utf8.constData()),
                                                    int(utf8.size()), 0);
   if (rc >= ZINT_ERROR || !s->vector || s->vector->width <= 0 || s->vector->height <= 0) {
     if (error)
@@ -65,12 +121,14 @@ bool MakeQrCode(const QString& level, const QString& data, const QRectF& rect, P
   item.kind = PreparedItem::Bars;
   item.rect = rect;
   if (data.isEmpty()) return true;
+  const QrEncode* qr = qrencode(error);
+  if (!qr) return false;
   QRecLevel l = QR_ECLEVEL_M;
   if (level == QLatin1String("L")) l = QR_ECLEVEL_L;
   else if (level == QLatin1String("Q")) l = QR_ECLEVEL_Q;
   else if (level == QLatin1String("H")) l = QR_ECLEVEL_H;
   const QByteArray utf8 = data.toUtf8();
-  QRcode* code = QRcode_encodeData(int(utf8.size()), reinterpret_cast<const unsigned char*>(utf8.constData()), 0, l);
+  QRcode* code = qr->encodeData(int(utf8.size()), reinterpret_cast<const unsigned char*>(utf8.constData()), 0, l);
   if (!code) {
     if (error) *error = QStringLiteral("il dato è troppo lungo per un codice QR");
     return false;
@@ -92,7 +150,7 @@ bool MakeQrCode(const QString& level, const QString& data, const QRectF& rect, P
       item.bars.emplace_back(origin.x() + x0 * module, origin.y() + y * module, (x - x0) * module, module);
     }
   }
-  QRcode_free(code);
+  qr->freeCode(code);
   return true;
 }
 

@@ -4,9 +4,24 @@
 
 #include "LoginOp.h"
 #include "LoginOpConfermaPassword.h"
+#include "OnDemandLibrary.h"
 #include "PasswordHash.h"
 #include "ScriptedPrompter.h"
 #include "TestSupport.h"
+
+// First in the file: no earlier test of a whole run has hashed anything.
+TEST(lmfoundation_PasswordHash, LibsodiumIsOpenedByTheFirstHashNotByTheStart) {
+  ASSERT_FALSE(loader::OnDemandLibrary::isMapped("libsodium.so"));
+  // Values in clear need no hashing library.
+  EXPECT_TRUE(PasswordMatches(" Vecchia ", "vecchia"));
+  EXPECT_FALSE(IsPasswordHash("vecchia"));
+  EXPECT_FALSE(loader::OnDemandLibrary::isMapped("libsodium.so"));
+  const QString h = PasswordHash("Nuova123");
+  EXPECT_TRUE(loader::OnDemandLibrary::isMapped("libsodium.so"));
+  EXPECT_TRUE(PasswordMatches("nuova123", h));
+  EXPECT_FALSE(PasswordMatches("nuova124", h));
+  EXPECT_FALSE(PasswordNeedsRehash(h));
+}
 
 TEST(lmfoundation_PasswordHash, HashIgnoresCaseAndBlanksAndIsSalted) {
   const QString h = PasswordHash("Segreta1");

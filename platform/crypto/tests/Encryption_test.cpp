@@ -4,6 +4,8 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+#include "OnDemandLibrary.h"
+
 namespace {
 
 QByteArray randomBytes(int n) {
@@ -14,6 +16,20 @@ QByteArray randomBytes(int n) {
 }
 
 }  // namespace
+
+// First in the file: no earlier test of a whole run has enciphered anything.
+TEST(lmcrypto_Encryption, TheCipherLibraryIsOpenedByTheFirstUseNotByTheStart) {
+  ASSERT_FALSE(loader::OnDemandLibrary::isMapped("libcrypto.so"));
+  TEncryption cipher("chiave", 64);
+  const QByteArray plain = randomBytes(200);
+  const QByteArray sealed = cipher.Encrypt(plain);
+  EXPECT_TRUE(loader::OnDemandLibrary::isMapped("libcrypto.so"));
+  EXPECT_EQ(sealed.size(), TEncryption::HeaderSize + 200 + 4 * TEncryption::TagSize);
+  QByteArray back;
+  EXPECT_TRUE(TEncryption("chiave", 64).Decrypt(sealed, back));
+  EXPECT_EQ(back, plain);
+  EXPECT_TRUE(cipher.ErrorText().isEmpty());
+}
 
 TEST(lmcrypto_Encryption, RoundTripAcrossBlockBoundaries) {
   const int bs = 16;

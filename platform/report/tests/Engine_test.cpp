@@ -4,6 +4,7 @@
 #include <QTextDocument>
 
 #include "Expression.h"
+#include "OnDemandLibrary.h"
 #include "ReportTestUtil.h"
 #include "RichText.h"
 
@@ -36,6 +37,33 @@ protected:
 };
 
 }  // namespace
+
+// First in the file: no earlier test of a whole run has drawn a code.
+TEST_F(Engine, CodeLibrariesAreOpenedByTheFirstCodeNotByTheStart) {
+  using loader::OnDemandLibrary;
+  ASSERT_FALSE(OnDemandLibrary::isMapped("libzint.so"));
+  ASSERT_FALSE(OnDemandLibrary::isMapped("libqrencode.so"));
+  Band title = band(BandType::ReportTitle, "ReportTitle1", 40);
+  title.objects.push_back(text("Memo1", "senza codici", 0, 0, 60));
+  r.Model().bands = {title};
+  ASSERT_TRUE(r.PrepareReport()) << r.ErrorText().toStdString();
+  EXPECT_FALSE(OnDemandLibrary::isMapped("libzint.so"));
+  EXPECT_FALSE(OnDemandLibrary::isMapped("libqrencode.so"));
+
+  r.Model().bands[0].objects = {object(ObjectKind::Barcode, "Barcode1", "LM1X", 0, 0, 60, 20),
+                                 object(ObjectKind::QrCode, "QR1", "LM1X", 80, 0, 30, 30)};
+  ASSERT_TRUE(r.PrepareReport()) << r.ErrorText().toStdString();
+  EXPECT_TRUE(OnDemandLibrary::isMapped("libzint.so"));
+  EXPECT_TRUE(OnDemandLibrary::isMapped("libqrencode.so"));
+  int drawn = 0;
+  for (const PreparedItem& i : r.Prepared().pages[0].items)
+    if (i.name == "Barcode1" || i.name == "QR1") {
+      EXPECT_FALSE(i.bars.empty()) << i.name.toStdString();
+      ++drawn;
+    }
+  EXPECT_EQ(drawn, 2);
+  EXPECT_TRUE(logged.isEmpty()) << logged.join('\n').toStdString();
+}
 
 TEST_F(Engine, ExpressionsPrintAsTheTemplatesExpect) {
   r.SetVariable("Cognome", "'D''Angelo'");

@@ -33,23 +33,9 @@ protected:
     head.fontSize = 14;
     head.bold = true;
     title.objects.push_back(head);
-    ReportObject bar;
-    bar.kind = ObjectKind::Barcode;
-    bar.name = "Barcode1";
-    bar.text = "LM[DMClt.IBContabFat.\"NUMERO\"]X";
-    bar.left = 0;
-    bar.top = 12;
-    bar.width = 60;
-    bar.height = 20;
-    title.objects.push_back(bar);
-    ReportObject qr;
-    qr.kind = ObjectKind::QrCode;
-    qr.name = "QR1";
-    qr.text = "https://lumetra.example/doc?n=[DMClt.IBContabFat.\"NUMERO\"]";
-    qr.left = 80;
-    qr.top = 10;
-    qr.width = qr.height = 30;
-    title.objects.push_back(qr);
+    title.objects.push_back(object(ObjectKind::Barcode, "Barcode1", "LM[DMClt.IBContabFat.\"NUMERO\"]X", 0, 12, 60, 20));
+    title.objects.push_back(
+        object(ObjectKind::QrCode, "QR1", "https://lumetra.example/doc?n=[DMClt.IBContabFat.\"NUMERO\"]", 80, 10, 30, 30));
     Band rows = band(BandType::MasterData, "MasterData1", 7, "DMClt.IBContabFat");
     ReportObject box;
     box.kind = ObjectKind::Rectangle;

@@ -83,10 +83,11 @@ inline rpt::Band band(rpt::BandType type, const QString& name, double height, co
   return b;
 }
 
-inline rpt::ReportObject text(const QString& name, const QString& value, double left, double top, double width,
-                              double height = 5) {
+// An object of any kind whose text is value (a text, a bar or a QR code).
+inline rpt::ReportObject object(rpt::ObjectKind kind, const QString& name, const QString& value, double left, double top,
+                                double width, double height) {
   rpt::ReportObject o;
-  o.kind = rpt::ObjectKind::Text;
+  o.kind = kind;
   o.name = name;
   o.text = value;
   o.left = left;
@@ -94,6 +95,11 @@ inline rpt::ReportObject text(const QString& name, const QString& value, double 
   o.width = width;
   o.height = height;
   return o;
+}
+
+inline rpt::ReportObject text(const QString& name, const QString& value, double left, double top, double width,
+                              double height = 5) {
+  return object(rpt::ObjectKind::Text, name, value, left, top, width, height);
 }
 
 }  // namespace rpttest
