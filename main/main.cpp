@@ -23,11 +23,6 @@ int main(int argc, char** argv) {
   // SIGTERM and SIGINT wait until the window can close the program with them;
   // every thread made from here on keeps them held.
   TLumetraeWnd::HoldCloseSignals();
-  // The engine loads on a thread of its own while the application, the data
-  // module and the window are made: its own SIGTERM and SIGINT handlers go in
-  // then, and the window's, installed below once the load has ended, take their
-  // place. The configuration database's attachment waits for the load too.
-  TLumetraeWnd::LoadDatabaseEngine();
   QElapsedTimer clock;
   clock.start();
   QApplication app(argc, argv);
@@ -57,6 +52,9 @@ int main(int argc, char** argv) {
   // The cloud link, made by the data module at its first settings load.
   RegisterCloudLink();
   RegisterSettingsDialog();
+  // Loaded before anything uses it: the engine's own SIGTERM and SIGINT handlers go
+  // in now, and the window's, installed below, take their place.
+  TLumetraeWnd::LoadDatabaseEngine();
   int rc = 0;
   {
     auto* dm = new TDMClt;  // first: the window's creation already uses it

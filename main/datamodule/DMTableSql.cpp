@@ -1,5 +1,6 @@
 #include "DMTableSql.h"
 
+#include <QMap>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -26,22 +27,25 @@ void buildStatements(ds::SqlDataSet& d, const QString& table) {
   if (!database || !database->connected()) return;
   db::Transaction* tr = d.transaction();
   tr->startIfNeeded();
+  // The columns and, for those in the primary key, their place in it: one
+  // statement (a start opens some twenty tables, each asking this once).
   db::Query q(database, tr);
-  q.setSQL("select trim(RDB$FIELD_NAME) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = :T order by RDB$FIELD_POSITION");
+  q.setSQL(
+      "select trim(RF.RDB$FIELD_NAME), S.RDB$FIELD_POSITION from RDB$RELATION_FIELDS RF "
+      "left join RDB$RELATION_CONSTRAINTS C on C.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
+      "and C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
+      "left join RDB$INDEX_SEGMENTS S on S.RDB$INDEX_NAME = C.RDB$INDEX_NAME and S.RDB$FIELD_NAME = RF.RDB$FIELD_NAME "
+      "where RF.RDB$RELATION_NAME = :T order by RF.RDB$FIELD_POSITION");
   q.bind("T", table);
   q.execute();
   QStringList cols;
-  while (q.next()) cols << q.value(0).asString();
+  QMap<int, QString> keyAt;  // place in the key -> column
+  while (q.next()) {
+    cols << q.value(0).asString();
+    if (!q.value(1).isNull()) keyAt.insert(q.value(1).asInteger(), cols.last());
+  }
   q.close();
-  q.setSQL(
-      "select trim(s.RDB$FIELD_NAME) from RDB$RELATION_CONSTRAINTS c join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = "
-      "c.RDB$INDEX_NAME where c.RDB$RELATION_NAME = :T and c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' order by "
-      "s.RDB$FIELD_POSITION");
-  q.bind("T", table);
-  q.execute();
-  QStringList keys;
-  while (q.next()) keys << q.value(0).asString();
-  q.close();
+  const QStringList keys = keyAt.values();
   if (cols.isEmpty() || keys.isEmpty()) return;
 
   const bool quote = database->sqlDialect() == 3 && database->info().sqlDialect == 3;

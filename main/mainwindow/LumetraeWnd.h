@@ -130,10 +130,9 @@ public:
 
   // --- SIGTERM and SIGINT (LumetraeWndSignals.cpp) close the program the way
   //     File > Esci does. The program calls HoldCloseSignals first thing in main
-  //     (before any thread exists), LoadDatabaseEngine next (the engine loads on a
-  //     thread of its own and puts in handlers of its own), and CloseOnSignals once
-  //     the window exists: it waits for the load, so a signal held meanwhile is
-  //     taken by the window's handlers.
+  //     (before any thread exists), LoadDatabaseEngine before the data module (the
+  //     engine puts in handlers of its own when it loads), and CloseOnSignals once
+  //     the window exists: a signal held meanwhile is taken then.
   static void HoldCloseSignals();
   static void LoadDatabaseEngine();
   void CloseOnSignals();

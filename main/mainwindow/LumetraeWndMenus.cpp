@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -33,8 +34,7 @@ enum class Pic {
   Folder, FolderOpen, Print, Sms, Mail, Star, Lock, Bell, Shield, Cloud, Camera, Paste, Scanner, Help, Exit,
 };
 
-QIcon pictogram(Pic p) {
-  if (p == Pic::None) return {};
+QPixmap drawPictogram(Pic p) {
   QPixmap pm(32, 32);
   pm.fill(Qt::transparent);
   QPainter g(&pm);
@@ -276,7 +276,20 @@ QIcon pictogram(Pic p) {
       break;
     case Pic::None: break;
   }
-  return QIcon(pm);
+  g.end();
+  return pm;
+}
+
+// Each picture is drawn once: the commands, menus and tool bars of a window ask
+// for the same few dozen, several times each.
+using PictogramCache = QHash<int, QIcon>;
+Q_GLOBAL_STATIC(PictogramCache, g_pictograms)
+
+QIcon pictogram(Pic p) {
+  if (p == Pic::None) return {};
+  auto it = g_pictograms->constFind(int(p));
+  if (it == g_pictograms->constEnd()) it = g_pictograms->insert(int(p), QIcon(drawPictogram(p)));
+  return *it;
 }
 
 struct CommandText {

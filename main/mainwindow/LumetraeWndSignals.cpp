@@ -55,15 +55,10 @@ void TLumetraeWnd::HoldCloseSignals() {
 void TLumetraeWnd::LoadDatabaseEngine() {
   // A file that cannot exist, asked of the embedded engine alone: the attempt
   // loads the engine and fails harmlessly, without a log-in to a server here.
-  // It runs on a thread of its own while the application, the data module and
-  // the window are made; the configuration database's attachment and
-  // CloseOnSignals wait for it.
-  db::loadEmbeddedEngineInBackground();
+  db::loadEmbeddedEngine();
 }
 
 void TLumetraeWnd::CloseOnSignals() {
-  // The engine puts in handlers of its own when it loads: ours come after them.
-  db::awaitEmbeddedEngine();
   if (g_pipe[0] < 0) {
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
       WriteLogLine(QStringLiteral("Chiusura da segnale non disponibile: %1").arg(QString::fromLocal8Bit(strerror(errno))),

@@ -30,8 +30,6 @@ IUtil* util() { return master()->getUtilInterface(); }
 
 IProvider* provider() {
   static IProvider* p = master()->getDispatcher();
-  // Every attachment comes after an engine load started in the background.
-  awaitEmbeddedEngine();
   return p;
 }
 

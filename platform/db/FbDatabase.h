@@ -47,13 +47,6 @@ void ensureFirebirdEnvironment();
 // server answers, after a few, with a delay of seconds).
 void loadEmbeddedEngine();
 
-// The same on a thread of its own: returns at once. Every attachment of the
-// process (databases, service manager) and awaitEmbeddedEngine() wait until
-// the load has ended, so what the engine installs at its first use is in place
-// before them. Calling it again does nothing.
-void loadEmbeddedEngineInBackground();
-void awaitEmbeddedEngine();
-
 struct DatabaseInfo {
   QString serverVersion;   // e.g. "LI-V3.0.11.33703 Firebird 3.0"
   int odsMajor = 0;

@@ -10,7 +10,6 @@
 #include <QUuid>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <mutex>
 
 #include <ibase.h>
@@ -126,35 +125,5 @@ void attachNowhere(const QByteArray& config) {
 }
 
 void loadEmbeddedEngine() { attachNowhere("Providers = Engine12"); }
-
-namespace {
-
-std::mutex g_loadMutex;
-std::shared_future<void> g_load;
-thread_local bool t_loadingEngine = false;
-
-}  // namespace
-
-void loadEmbeddedEngineInBackground() {
-  // The environment is set here, on the caller's thread: setting a variable
-  // while another thread reads the environment is not safe.
-  ensureFirebirdEnvironment();
-  std::lock_guard<std::mutex> lock(g_loadMutex);
-  if (g_load.valid()) return;
-  g_load = std::async(std::launch::async, [] {
-             t_loadingEngine = true;
-             loadEmbeddedEngine();
-           }).share();
-}
-
-void awaitEmbeddedEngine() {
-  if (t_loadingEngine) return;  // the load's own attachment
-  std::shared_future<void> load;
-  {
-    std::lock_guard<std::mutex> lock(g_loadMutex);
-    load = g_load;
-  }
-  if (load.valid()) load.wait();
-}
 
 }  // namespace db

@@ -13,7 +13,7 @@ using namespace Firebird;
 
 IMaster* master();   // sets up the environment on first use
 IUtil* util();
-IProvider* provider();  // waits for a background engine load (awaitEmbeddedEngine)
+IProvider* provider();
 
 // A status vector for one call sequence; check() turns a failure into db::Error.
 class Status {

@@ -15,9 +15,10 @@
 namespace {
 
 QString settingsDatabase() {
-  return lmtest::cachedDatabase("lmdatamodule_tablesql", "v1", [](db::Database& d) {
+  return lmtest::cachedDatabase("lmdatamodule_tablesql", "v2", [](db::Database& d) {
     d.executeImmediate("CREATE TABLE IMPOSTA (ID INTEGER NOT NULL PRIMARY KEY, \"ORDER\" INTEGER, \"Nota\" VARCHAR(20))");
     d.executeImmediate("CREATE TABLE STRANA (ID INTEGER NOT NULL PRIMARY KEY, \"Nota libera\" VARCHAR(20))");
+    d.executeImmediate("CREATE TABLE DOPPIA (A INTEGER NOT NULL, B INTEGER NOT NULL, V VARCHAR(10), PRIMARY KEY (B, A))");
   });
 }
 
@@ -75,3 +76,29 @@ TEST_F(DMTableSql, NameNoStatementCanCarryLeavesTheTableReadOnly) {
 }
 
 }  // namespace
+
+// A key of two columns, declared in another order than the table's: each row is
+// written and deleted by both, so rows sharing one of them stay apart.
+TEST_F(DMTableSql, KeyOfTwoColumnsInItsOwnOrder) {
+  ds::SqlDataSet s(&d, tr.get());
+  s.setSelectSQL("select * from DOPPIA order by A, B");
+  MakeTableWritable(s, "DOPPIA");
+  s.open();
+  EXPECT_TRUE(s.deleteSQL().endsWith("where \"B\" = :OLD_B and \"A\" = :OLD_A")) << s.deleteSQL().toStdString();
+  for (int b : {1, 2}) {
+    s.append();
+    s.fieldByName("A").setAsInteger(7);
+    s.fieldByName("B").setAsInteger(b);
+    s.fieldByName("V").setAsString(QString::number(b));
+    s.post();
+  }
+  s.first();
+  s.edit();
+  s.fieldByName("V").setAsString("uno");
+  s.post();
+  s.last();
+  s.remove();
+  db::Query q(&d, tr.get());
+  q.setSQL("select list(B || '=' || V) from DOPPIA");
+  EXPECT_EQ(q.scalar().toString(), "1=uno");
+}

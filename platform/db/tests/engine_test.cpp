@@ -12,7 +12,6 @@
 
 #include "FbDatabase.h"
 #include "FbInternal.h"
-#include "DbFixtures.h"
 
 namespace {
 
@@ -73,20 +72,4 @@ TEST(EmbeddedEngine, LoadingItNeverAsksAServerOnThisComputer) {
   const int before = server.connections();
   db::attachNowhere("Providers = Engine12" + port);  // what loadEmbeddedEngine() asks
   EXPECT_EQ(server.connections(), before);
-}
-
-// Loaded on a thread of its own at start: an attachment asked at once waits for
-// the load and opens; asking for the load again starts nothing more.
-TEST(EmbeddedEngine, AttachmentAskedDuringABackgroundLoad) {
-  const QString path = lmtest::cachedDatabase("lmdb-one-table", "1", [](db::Database& d) {
-    d.executeImmediate("CREATE TABLE T (ID INTEGER)");
-  });
-  db::loadEmbeddedEngineInBackground();
-  db::loadEmbeddedEngineInBackground();
-  db::Database d;
-  d.setDatabaseName(path);
-  d.open();
-  EXPECT_TRUE(d.connected());
-  db::awaitEmbeddedEngine();
-  d.close();
 }
