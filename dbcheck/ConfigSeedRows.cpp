@@ -79,6 +79,16 @@ void ConfigUpgrader::seed(const QString& table) {
   for (const SeedRow& r : t.rows) once(insertIfMissing(t.table, r));
 }
 
+QStringList ConfigUpgrader::definedRights() {
+  QStringList defined;
+  db::Query q(&m_db, m_tr);
+  q.setSQL("select SIGLA from OP_VAR_DEFINE");
+  q.execute();
+  while (q.next()) defined << q.value(0).asString().trimmed();
+  q.close();
+  return defined;
+}
+
 bool ConfigUpgrader::seedRowsComplete() {
   try {
     // Which of the tables exist (a file may predate some of them).
@@ -118,12 +128,7 @@ bool ConfigUpgrader::seedRowsComplete() {
       q.close();
     }
     if (!present.contains("OP_VAR_DEFINE")) return false;
-    QStringList defined;
-    db::Query q(&m_db, m_tr);
-    q.setSQL("select SIGLA from OP_VAR_DEFINE");
-    q.execute();
-    while (q.next()) defined << q.value(0).asString().trimmed();
-    q.close();
+    const QStringList defined = definedRights();
     for (const QString& sigla : rightSiglas())
       if (!defined.contains(sigla)) return false;
     return true;
@@ -164,14 +169,7 @@ int ConfigUpgrader::completeSeedRows() {
   // Rights whose column exists but whose definition is missing: an upgrade
   // stopped between the two. Rights already defined are left as they are.
   try {
-    QStringList defined;
-    {
-      db::Query q(&m_db, m_tr);
-      q.setSQL("select SIGLA from OP_VAR_DEFINE");
-      q.execute();
-      while (q.next()) defined << q.value(0).asString().trimmed();
-      q.close();
-    }
+    const QStringList defined = definedRights();
     for (const QString& sigla : rightSiglas()) {
       if (defined.contains(sigla)) continue;
       // The profile group has no column of its own: it goes with OP_PROFILO.

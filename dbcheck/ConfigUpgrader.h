@@ -27,6 +27,7 @@ public:
   // asked in three statements; false when one may be missing or a statement
   // failed (completeSeedRows then goes table by table).
   bool seedRowsComplete();
+  QStringList definedRights();  // the SIGLA of every OP_VAR_DEFINE row
 
   // Runs the step whose statements lead from version n to n + 1 (102..153).
   // repeated: the file has already passed this step.
