@@ -27,24 +27,12 @@ void buildStatements(ds::SqlDataSet& d, const QString& table) {
   if (!database || !database->connected()) return;
   db::Transaction* tr = d.transaction();
   tr->startIfNeeded();
-  // The columns and, for those in the primary key, their place in it: one
-  // statement (a start opens some twenty tables, each asking this once).
-  db::Query q(database, tr);
-  q.setSQL(
-      "select trim(RF.RDB$FIELD_NAME), S.RDB$FIELD_POSITION from RDB$RELATION_FIELDS RF "
-      "left join RDB$RELATION_CONSTRAINTS C on C.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
-      "and C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
-      "left join RDB$INDEX_SEGMENTS S on S.RDB$INDEX_NAME = C.RDB$INDEX_NAME and S.RDB$FIELD_NAME = RF.RDB$FIELD_NAME "
-      "where RF.RDB$RELATION_NAME = :T order by RF.RDB$FIELD_POSITION");
-  q.bind("T", table);
-  q.execute();
   QStringList cols;
   QMap<int, QString> keyAt;  // place in the key -> column
-  while (q.next()) {
-    cols << q.value(0).asString();
-    if (!q.value(1).isNull()) keyAt.insert(q.value(1).asInteger(), cols.last());
+  for (const db::Database::TableColumn& c : database->tableColumns(table, tr)) {
+    cols << c.name;
+    if (c.keyPosition >= 0) keyAt.insert(c.keyPosition, c.name);
   }
-  q.close();
   const QStringList keys = keyAt.values();
   if (cols.isEmpty() || keys.isEmpty()) return;
 

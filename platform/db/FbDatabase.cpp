@@ -208,6 +208,7 @@ void Database::Impl::releaseStatements() {
 Database::Database() : d(std::make_unique<Impl>()) { d->self = this; }
 
 Database::~Database() {
+  d->columnsQuery.reset();
   try {
     close();
   } catch (...) {
@@ -288,6 +289,7 @@ void Database::close() {
       }
     }
   }
+  d->columnsQuery.reset();
   d->releaseStatements();
   Status st;
   d->att->detach(&st);
@@ -405,6 +407,34 @@ bool catalogueHas(Database* db, Transaction* given, const char* sql, const QStri
 
 bool Database::tableExists(const QString& table, Transaction* tr) {
   return catalogueHas(this, tr, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :T", {table});
+}
+
+std::vector<Database::TableColumn> Database::tableColumns(const QString& table, Transaction* tr) {
+  if (!d->columnsQuery) {
+    d->columnsQuery = std::make_unique<Query>(this);
+    d->columnsQuery->setSQL(
+        "select trim(RF.RDB$FIELD_NAME), S.RDB$FIELD_POSITION from RDB$RELATION_FIELDS RF "
+        "left join RDB$RELATION_CONSTRAINTS C on C.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
+        "and C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
+        "left join RDB$INDEX_SEGMENTS S on S.RDB$INDEX_NAME = C.RDB$INDEX_NAME and S.RDB$FIELD_NAME = RF.RDB$FIELD_NAME "
+        "where RF.RDB$RELATION_NAME = :T order by RF.RDB$FIELD_POSITION");
+  }
+  Query& q = *d->columnsQuery;
+  q.setTransaction(tr);
+  std::vector<TableColumn> out;
+  try {
+    q.bind("T", table.trimmed().toUpper());
+    q.execute();
+    while (q.next()) out.push_back({q.value(0).asString(), q.value(1).isNull() ? -1 : q.value(1).asInteger()});
+    q.close();
+  } catch (...) {
+    q.close();
+    q.setTransaction(nullptr);
+    throw;
+  }
+  // The transaction may end before the next call: the statement keeps none.
+  q.setTransaction(nullptr);
+  return out;
 }
 
 bool Database::columnExists(const QString& table, const QString& column, Transaction* tr) {

@@ -105,6 +105,15 @@ public:
   // page writes, so a caller that has one open passes it.
   bool tableExists(const QString& table, Transaction* tr = nullptr);
   bool columnExists(const QString& table, const QString& column, Transaction* tr = nullptr);
+  // A table's columns in their order, each with its place in the primary key
+  // (0 for the key's first column, -1 outside it); empty for no such table. In
+  // tr, or the default transaction. The catalogue statement stays prepared
+  // while the connection lasts: programs ask this for many tables in a row.
+  struct TableColumn {
+    QString name;
+    int keyPosition = -1;
+  };
+  std::vector<TableColumn> tableColumns(const QString& table, Transaction* tr = nullptr);
   QString charsetName() const;             // lc_ctype in use, "UTF8" by default
 
   // Runs one statement without result in its own short transaction (or the

@@ -72,6 +72,8 @@ struct Database::Impl {
   // Forced writes asked of the next attachment: -1 none (open() turns them back
   // on for a local file found without them), 0 off, 1 on (ForcedWrites.cpp).
   int forcedWrites = -1;
+  // The catalogue statement of tableColumns(), prepared once per connection.
+  std::unique_ptr<Query> columnsQuery;
 
   QByteArray buildDpb(bool forCreate) const;
   QString charset() const;

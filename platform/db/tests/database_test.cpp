@@ -230,3 +230,28 @@ TEST(Transaction, LockTimeoutBoundsTheWait) {
     bad.start();
   }, db::Error);
 }
+
+// A table's columns with their place in the key, asked again after the
+// connection was closed and opened (the statement kept for it is prepared anew)
+// and in a transaction that has ended since.
+TEST(Database, TableColumnsAcrossReconnects) {
+  const QString path = lmtest::cachedDatabase("lmdb-two-keys", "1", [](db::Database& d) {
+    d.executeImmediate("CREATE TABLE K2 (A INTEGER NOT NULL, B INTEGER NOT NULL, V VARCHAR(5), PRIMARY KEY (B, A))");
+  });
+  db::Database d;
+  d.setDatabaseName(path);
+  for (int round = 0; round < 2; ++round) {
+    d.open();
+    {
+      db::Transaction t(&d);
+      const auto cols = d.tableColumns("k2", &t);
+      ASSERT_EQ(cols.size(), 3u);
+      EXPECT_EQ(cols[0].name, "A");
+      EXPECT_EQ(cols[0].keyPosition, 1);
+      EXPECT_EQ(cols[1].keyPosition, 0);
+      EXPECT_EQ(cols[2].keyPosition, -1);
+    }
+    EXPECT_TRUE(d.tableColumns("NESSUNA").empty());
+    d.close();
+  }
+}
