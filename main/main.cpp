@@ -18,6 +18,7 @@
 #include "ReportDialogs.h"
 #include "StandardIcons.h"
 #include "SearchDialogs.h"
+#include "SplashHttp.h"
 
 int main(int argc, char** argv) {
   // SIGTERM and SIGINT wait until the window can close the program with them;
@@ -71,6 +72,15 @@ int main(int argc, char** argv) {
       if (!dm->ConfigThreadRunning() && !dm->StartupCompleted()) QTimer::singleShot(0, wnd, &QWidget::close);
     }
     wnd->show();
+    // Drawn while the configuration thread still works and this thread would only
+    // wait: the start window and the promotion window at the end show them.
+    QTimer::singleShot(0, dm, [dm] {
+      PrepareChartPictures();
+      // Once the thread has ended the continuation comes first.
+      QTimer::singleShot(0, dm, [dm] {
+        if (dm->ConfigThreadRunning()) PrepareCloudAdvertPictures();
+      });
+    });
     if (!dm->TerminateRequested()) rc = app.exec();
     // Windows and data modules go in the reverse order of their creation.
     delete wnd;

@@ -115,6 +115,22 @@ QWidget* makePage(QWidget* parent, const char* name, const QRect& at, const QPix
   return page;
 }
 
+// The pictures of the two pages and their small versions: drawn once.
+struct AdvertPictures {
+  QPixmap cloud, mobile, smallCloud, smallMobile;
+};
+const AdvertPictures& advertPictures() {
+  static const AdvertPictures pictures = [] {
+    AdvertPictures p;
+    p.cloud = splashart::CloudPicture(PagePicture);
+    p.mobile = splashart::MobilePicture(PagePicture);
+    p.smallCloud = smallPicture(p.cloud, QStringLiteral("Curanimbus"));
+    p.smallMobile = smallPicture(p.mobile, QStringLiteral("Compilazione Mobile"));
+    return p;
+  }();
+  return pictures;
+}
+
 void openPage(const QString& address) {
   if (!address.isEmpty()) QDesktopServices::openUrl(QUrl(address));
 }
@@ -130,6 +146,10 @@ bool CloudAdvertSuppressed() {
   } catch (...) {
     return false;
   }
+}
+
+void PrepareCloudAdvertPictures() {
+  if (!CloudAdvertSuppressed()) advertPictures();
 }
 
 TSplashHttpFrm* ShowCloudAdvertWindow() {
@@ -198,8 +218,9 @@ TSplashHttpFrm::TSplashHttpFrm(QWidget* parent) : QDialog(parent) {
   hl->addWidget(BtnClose);
 
   // the two pages
-  const QPixmap cloudPicture = splashart::CloudPicture(PagePicture);
-  const QPixmap mobilePicture = splashart::MobilePicture(PagePicture);
+  const AdvertPictures& pictures = advertPictures();
+  const QPixmap& cloudPicture = pictures.cloud;
+  const QPixmap& mobilePicture = pictures.mobile;
   const QRect pageRect(0, HeaderHeight, FormWidth, FormHeight - HeaderHeight - FooterHeight);
 
   QVBoxLayout* c1 = nullptr;
@@ -242,12 +263,12 @@ TSplashHttpFrm::TSplashHttpFrm(QWidget* parent) : QDialog(parent) {
   ImageSmall1 = new QLabel(this);
   ImageSmall1->setObjectName(QStringLiteral("ImageSmall1"));
   ImageSmall1->setGeometry(QRect(smallAt, SmallPicture));
-  ImageSmall1->setPixmap(smallPicture(cloudPicture, QStringLiteral("Curanimbus")));
+  ImageSmall1->setPixmap(pictures.smallCloud);
   ImageSmall1->setToolTip(QStringLiteral("Curanimbus"));
   ImageSmall2 = new QLabel(this);
   ImageSmall2->setObjectName(QStringLiteral("ImageSmall2"));
   ImageSmall2->setGeometry(QRect(smallAt, SmallPicture));
-  ImageSmall2->setPixmap(smallPicture(mobilePicture, QStringLiteral("Compilazione Mobile")));
+  ImageSmall2->setPixmap(pictures.smallMobile);
   ImageSmall2->setToolTip(QStringLiteral("Compilazione Mobile"));
 
   Timer1 = new QTimer(this);

@@ -82,3 +82,6 @@ bool CloudAdvertSuppressed();
 // The start-up showing: unless suppressed, a new window on its first page with
 // both timers on, shown without waiting. None when suppressed.
 TSplashHttpFrm* ShowCloudAdvertWindow();
+// Draws the promotion window's pictures ahead of it (none when it is not to be
+// shown): the program calls it while the configuration thread still works.
+void PrepareCloudAdvertPictures();

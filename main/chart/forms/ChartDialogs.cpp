@@ -1,6 +1,7 @@
 #include "ChartDialogs.h"
 
 #include "CartelleDlg.h"
+#include "ChartZones.h"
 #include "ChartRowDialogs.h"
 #include "ConvenzioniANDlg.h"
 #include "DMDialogs.h"
@@ -16,3 +17,5 @@ void RegisterChartDialogs() {
   RegisterChartRowDialogs();
   RegisterClinicaWindows();
 }
+
+void PrepareChartPictures() { chartzones::StandardPicture(); }

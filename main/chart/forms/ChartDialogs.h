@@ -1,3 +1,8 @@
 #pragma once
 // Fills the data module's dialog table with the chart windows of this folder.
 void RegisterChartDialogs();
+
+// Draws the pictures every clinical chart window shows (the standard teeth
+// background) ahead of the first window. The program calls it while the
+// configuration thread still works and the main thread would only wait.
+void PrepareChartPictures();
