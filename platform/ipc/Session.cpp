@@ -47,7 +47,6 @@ private:
   bool m_ok = false;
 };
 
-
 bool systemClipboard() {
   auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
   if (!app) return false;
