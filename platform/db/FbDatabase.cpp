@@ -289,7 +289,10 @@ void Database::close() {
       }
     }
   }
-  d->columnsQuery.reset();
+  {
+    std::lock_guard<std::mutex> lock(d->columnsLock);
+    d->columnsQuery.reset();
+  }
   d->releaseStatements();
   Status st;
   d->att->detach(&st);
@@ -410,6 +413,7 @@ bool Database::tableExists(const QString& table, Transaction* tr) {
 }
 
 std::vector<Database::TableColumn> Database::tableColumns(const QString& table, Transaction* tr) {
+  std::lock_guard<std::mutex> lock(d->columnsLock);
   if (!d->columnsQuery) {
     d->columnsQuery = std::make_unique<Query>(this);
     d->columnsQuery->setSQL(

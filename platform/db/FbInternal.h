@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <mutex>
+
 #include "FbDatabase.h"
 
 namespace db::fb {
@@ -72,8 +74,10 @@ struct Database::Impl {
   // Forced writes asked of the next attachment: -1 none (open() turns them back
   // on for a local file found without them), 0 off, 1 on (ForcedWrites.cpp).
   int forcedWrites = -1;
-  // The catalogue statement of tableColumns(), prepared once per connection.
+  // The catalogue statement of tableColumns(), prepared once per connection;
+  // the lock keeps two threads asking at once from sharing it.
   std::unique_ptr<Query> columnsQuery;
+  std::mutex columnsLock;
 
   QByteArray buildDpb(bool forCreate) const;
   QString charset() const;
