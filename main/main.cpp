@@ -12,6 +12,7 @@
 #include "DMCltWeb.h"
 #include "DMClt.h"
 #include "DMMain.h"
+#include "FbDatabase.h"
 #include "LumetraeWnd.h"
 #include "RegisterAdminDialogs.h"
 #include "RegisterSettingsDialog.h"
@@ -24,6 +25,10 @@ int main(int argc, char** argv) {
   // SIGTERM and SIGINT wait until the window can close the program with them;
   // every thread made from here on keeps them held.
   TLumetraeWnd::HoldCloseSignals();
+  // The database engine's environment variable is set before any thread exists
+  // (the application's own, the image plug-ins', the data module's): a variable
+  // set while another thread reads the environment can crash that thread.
+  db::ensureFirebirdEnvironment();
   QElapsedTimer clock;
   clock.start();
   QApplication app(argc, argv);

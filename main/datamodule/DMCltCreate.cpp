@@ -78,6 +78,10 @@ db::Database* newDatabase(db::Transaction*& tr) {
 TDMClt::TDMClt(QObject* parent) : QObject(parent) {
   setObjectName(QStringLiteral("DMClt"));
   DMClt = this;
+  // The engine's environment variable is set before this module starts its
+  // threads (printer list, configuration): a variable set while another thread
+  // reads the environment can crash that thread.
+  db::ensureFirebirdEnvironment();
 
   // --- components, as the module's form declares them
   IBDatabaseConfig = newDatabase(IBTransactionConfig);
