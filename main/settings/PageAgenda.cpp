@@ -39,6 +39,7 @@
 #include "SqlDataSet.h"
 #include "TimeUtils.h"
 #include "dbNameUtils.h"
+#include "PageTools.h"
 
 using namespace settingsdlg;
 
@@ -990,13 +991,9 @@ void TPageAgenda::saveGroup(const QString& name) {
 // ---------------------------------------------------------------- groups of files
 
 void TPageAgenda::BtAddGrAgClick() {
-  if (!DMDialogs().OpenDatabase) {
-    DialogMissing("TOpenDatabaseDlg");
-    return;
-  }
   TDatabaseDlgData d;
   d.hideLoginBoxes = true;
-  if (!DMDialogs().OpenDatabase(d)) return;
+  if (!AskDatabase(d)) return;
   const int row = ValueListFileGruppi->rowCount();
   ValueListFileGruppi->insertRow(row);
   ValueListFileGruppi->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));

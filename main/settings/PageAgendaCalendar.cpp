@@ -23,6 +23,7 @@
 #include "SettingsWidgets.h"
 #include "TimeUtils.h"
 #include "dbNameUtils.h"
+#include "PageTools.h"
 
 using namespace settingsdlg;
 
@@ -232,13 +233,9 @@ void TPageAgendaCalendar::Label44Click() {
 }
 
 void TPageAgendaCalendar::BtAddGrAgClick() {
-  if (!DMDialogs().OpenDatabase) {
-    DialogMissing("TOpenDatabaseDlg");
-    return;
-  }
   TDatabaseDlgData d;
   d.hideLoginBoxes = true;
-  if (!DMDialogs().OpenDatabase(d)) return;
+  if (!AskDatabase(d)) return;
   ListFileSync->addItem(BuildDatabaseName(d.host, d.file, d.protocol));
   SaveCalendarSyncSettings();
 }

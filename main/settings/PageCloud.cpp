@@ -31,6 +31,7 @@
 #include "SettingsWidgets.h"
 #include "SqlDataSet.h"
 #include "dbNameUtils.h"
+#include "PageTools.h"
 
 using namespace settingsdlg;
 
@@ -495,13 +496,9 @@ void TPageCloud::storeAgende() {
 
 void TPageCloud::SPCloudAddClick() {
   if (!record()) return;
-  if (!DMDialogs().OpenDatabase) {
-    DialogMissing("TOpenDatabaseDlg");
-    return;
-  }
   TDatabaseDlgData data;
   data.protocol = 0;
-  if (!DMDialogs().OpenDatabase(data)) return;
+  if (!AskDatabase(data)) return;
   ListAgende->addItem(BuildDatabaseName(data.host, data.file, data.protocol));
   storeAgende();
   SaveCuranimbus(SPCloudAdd);

@@ -22,6 +22,7 @@
 #include "FbDatabase.h"
 #include "SqlDataSet.h"
 #include "dbNameUtils.h"
+#include "PageTools.h"
 
 using namespace settingsdlg;
 
@@ -106,10 +107,6 @@ void TPageGenerale::DSDbStateChange() {
 }
 
 void TPageGenerale::EditDataFileRow(bool isNew) {
-  if (!DMDialogs().OpenDatabase) {
-    DialogMissing("TOpenDatabaseDlg");
-    return;
-  }
   ds::SqlDataSet* d = m_dm.IBSQLDB;
   TDatabaseDlgData data;
   if (isNew || d->isEmpty()) {
@@ -128,7 +125,7 @@ void TPageGenerale::EditDataFileRow(bool isNew) {
     data.pwdfile.clear();  // the stored file password is never shown; left empty it stays
     data.loginfile = text(d, "LOGINFILEPROMPT") == QLatin1String("1");
   }
-  if (!DMDialogs().OpenDatabase(data)) return;
+  if (!AskDatabase(data)) return;
   const QString name = BuildDatabaseName(data.host, data.file, data.protocol);
   if (!DatabaseHasTable(name, data.user, data.pwd, QStringLiteral("ANAGRAFICA"))) {
     ui::showMessage(QString::fromUtf8("il file non è un file pazienti"));
@@ -203,10 +200,6 @@ void TPageGenerale::SpeedButton15Click() {
 }
 
 void TPageGenerale::SpeedButtonDbConfClick() {
-  if (!DMDialogs().OpenDatabase) {
-    DialogMissing("TOpenDatabaseDlg");
-    return;
-  }
   auto ini = OpenConfigIni();
   TDatabaseDlgData data;
   data.host = ini->ReadString("Database", "host");
@@ -217,7 +210,7 @@ void TPageGenerale::SpeedButtonDbConfClick() {
   data.role = ini->ReadString("Database", "ruolo");
   data.protocol = ini->ReadInteger("Database", "protocollo", 0);
   data.hideLoginBoxes = true;
-  if (!DMDialogs().OpenDatabase(data)) return;
+  if (!AskDatabase(data)) return;
   const QString name = BuildDatabaseName(data.host, data.file, data.protocol);
   if (!DatabaseHasTable(name, data.user, data.pwd, QStringLiteral("CASSA_BANCHE"))) {
     ui::showMessage(QString::fromUtf8("il file non è un file di configurazione"));

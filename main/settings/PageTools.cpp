@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include "DMDialogs.h"
 #include "FieldBinder.h"
 #include "LogFile.h"
 #include "Prompter.h"
@@ -133,6 +134,14 @@ void WaitingService(QPushButton* button, const QString& service) {
   QObject::connect(button, &QPushButton::clicked, button, [service] {
     WriteLogLine(QStringLiteral("%1: servizio non ancora disponibile").arg(service), QStringLiteral("messaggi"));
   });
+}
+
+bool AskDatabase(TDatabaseDlgData& data) {
+  if (!DMDialogs().OpenDatabase) {
+    DialogMissing("TOpenDatabaseDlg");
+    return false;
+  }
+  return DMDialogs().OpenDatabase(data);
 }
 
 }  // namespace settingsdlg

@@ -9,6 +9,7 @@
 
 #include "DataSetModel.h"
 
+struct TDatabaseDlgData;
 class QCheckBox;
 class QComboBox;
 class QPushButton;
@@ -67,5 +68,9 @@ void PostOnChange(QComboBox* box, ds::DataSet* row);
 // A button of a service not available yet: disabled, its hint says so; if pressed
 // anyway it logs "servizio non ancora disponibile" and does nothing.
 void WaitingService(QPushButton* button, const QString& service);
+
+// The data module's database dialog on data: false when the user cancelled it,
+// or when no dialog is registered (logged as missing).
+bool AskDatabase(TDatabaseDlgData& data);
 
 }  // namespace settingsdlg
