@@ -1,6 +1,8 @@
 // Typed access to one column: conversions between the stored value and the
 // forms the callers read and write.
 #include "DataSet.h"
+#include "FieldBinder.h"
+#include "SqlDataSet.h"
 #include "TypedText.h"
 
 #include <climits>
@@ -52,6 +54,10 @@ QString fieldTypeName(FieldType t) {
     case FieldType::Memo: return "Memo";
   }
   return {};
+}
+
+QString textTooLongMessage(const QString& caption, int size) {
+  return QString::fromUtf8("Il campo \u00ab%1\u00bb può contenere al massimo %2 caratteri").arg(caption).arg(size);
 }
 
 QMetaType storageType(FieldType t) {
@@ -284,13 +290,20 @@ QVariant Field::convert(const QVariant& v) const {
   };
   switch (m_def.type) {
     case FieldType::String:
-    case FieldType::Memo:
-      if (id == QMetaType::QByteArray) return QString::fromUtf8(v.toByteArray());
-      if (isCurrency(v)) return formatCurrency(v.value<Currency>());
-      if (id == QMetaType::Bool) return QString(v.toBool() ? "1" : "0");
-      if (id == QMetaType::Double) return formatFloat(v.toDouble());
-      if (id == QMetaType::QDate) return v.toDate().toString("dd/MM/yyyy");
-      return v.toString();
+    case FieldType::Memo: {
+      QString s;
+      if (id == QMetaType::QByteArray) s = QString::fromUtf8(v.toByteArray());
+      else if (isCurrency(v)) s = formatCurrency(v.value<Currency>());
+      else if (id == QMetaType::Bool) s = QString(v.toBool() ? "1" : "0");
+      else if (id == QMetaType::Double) s = formatFloat(v.toDouble());
+      else if (id == QMetaType::QDate) s = v.toDate().toString("dd/MM/yyyy");
+      else s = v.toString();
+      // A table column's length: refused here in plain words rather than by
+      // the database at the post.
+      if (m_def.size > 0 && s.size() > m_def.size && dynamic_cast<const SqlDataSet*>(m_ds))
+        throw Error(textTooLongMessage(displayLabel(), m_def.size));
+      return s;
+    }
     case FieldType::SmallInt:
     case FieldType::Integer:
     case FieldType::Int64: {

@@ -7,12 +7,18 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QTextCursor>
 
 #include "DataSetModel.h"
 
 namespace ds {
 
 namespace {
+// Characters a text editor of the field may hold; 0 for no limit.
+int maxChars(const Field* f) {
+  return f && f->dataType() == FieldType::String && f->size() > 0 ? f->size() : 0;
+}
+
 struct Busy {
   bool& b;
   bool saved;
@@ -49,7 +55,16 @@ FieldBinder::FieldBinder(QWidget* editor, DataSet* dataSet, const QString& field
         write(t);
     });
   } else if (auto* e = qobject_cast<QPlainTextEdit*>(editor)) {
-    connect(e, &QPlainTextEdit::textChanged, this, [this, e] { write(e->toPlainText()); });
+    connect(e, &QPlainTextEdit::textChanged, this, [this, e] {
+      // No maximum length of its own: a longer text is cut back to the field's.
+      const int max = maxChars(field());
+      if (!m_busy && max > 0 && e->toPlainText().size() > max) {
+        const QSignalBlocker quiet(e);
+        e->setPlainText(e->toPlainText().left(max));
+        e->moveCursor(QTextCursor::End);
+      }
+      write(e->toPlainText());
+    });
   } else if (auto* e = qobject_cast<QCheckBox*>(editor)) {
     connect(e, &QCheckBox::toggled, this, [this](bool on) {
       Field* f = field();
@@ -97,6 +112,9 @@ void FieldBinder::write(const QVariant& v) {
   try {
     Field* f = field();
     if (!f) throw Error(QString("campo '%1' non trovato").arg(m_field));
+    const int max = maxChars(f);
+    if (max > 0 && v.typeId() == QMetaType::QString && v.toString().size() > max)
+      throw Error(textTooLongMessage(m_caption.isEmpty() ? f->displayLabel() : m_caption, max));
     if (!m_ds->isEditing()) m_ds->edit();
     f->setValue(v);
     m_lastError.clear();
@@ -123,6 +141,8 @@ void FieldBinder::show(Field* f) {
   QWidget* w = m_editor;
   if (auto* e = qobject_cast<QLineEdit*>(w)) {
     const QString t = f ? f->asString() : QString();
+    const int max = maxChars(f);
+    e->setMaxLength(max > 0 ? max : 32767);
     if (e->text() != t) e->setText(t);
     e->setReadOnly(f && (f->isReadOnly() || f->isCalculated()));
   } else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
@@ -134,6 +154,7 @@ void FieldBinder::show(Field* f) {
       on = f->dataType() == FieldType::Boolean ? f->asBoolean() : f->asString().trimmed() == m_checked;
     e->setChecked(on);
   } else if (auto* e = qobject_cast<QComboBox*>(w)) {
+    if (QLineEdit* line = e->lineEdit()) line->setMaxLength(maxChars(f) > 0 ? maxChars(f) : 32767);
     if (!f || f->isNull()) {
       e->setCurrentIndex(-1);
       return;

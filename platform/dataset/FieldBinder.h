@@ -5,7 +5,10 @@
 // QPlainTextEdit, QCheckBox (text fields hold "1"/"0" unless told otherwise),
 // QComboBox (item data when set, else item text), QDateEdit (the minimum date
 // stands for an empty field when the editor has a special value text),
-// QSpinBox and QDoubleSpinBox.
+// QSpinBox and QDoubleSpinBox. Text editors of a sized text field stop at its
+// length (a line edit's maximum length; a longer paste into a plain-text edit
+// is cut back), and a longer text written anyway is refused with the message
+// that names the editor's caption.
 #include <QPointer>
 #include <QWidget>
 
@@ -20,6 +23,8 @@ public:
   static FieldBinder* bind(QWidget* editor, DataSet* dataSet, const QString& fieldName);
 
   void setCheckValues(const QString& checked, const QString& unchecked);
+  // The caption of the editor on its form, for messages (the field's label when unset).
+  void setCaption(const QString& caption) { m_caption = caption; }
   Field* field() const;
   QWidget* editor() const { return m_editor; }
   QString lastError() const { return m_lastError; }
@@ -37,8 +42,13 @@ private:
   QPointer<DataSet> m_ds;
   QString m_field;
   QString m_checked = "1", m_unchecked = "0";
+  QString m_caption;
   bool m_busy = false;
   QString m_lastError;
 };
+
+// The plain message for a text longer than its field, naming it by its caption
+// (a dataset over a table refuses such a text with it when it is set).
+QString textTooLongMessage(const QString& caption, int size);
 
 }  // namespace ds

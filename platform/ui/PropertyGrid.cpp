@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <limits>
 
+#include "DateEdit.h"
 #include "DataSet.h"
 #include "FieldBinder.h"
 
@@ -45,13 +46,8 @@ QWidget* makeEditor(PropertyEditor kind, const PropertyRowOptions& o, QWidget* p
       return e;
     }
     case PropertyEditor::Date: {
-      auto* e = new QDateEdit(parent);
-      e->setCalendarPopup(true);
-      e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-      // The minimum date with a blank special text stands for an empty field.
-      e->setMinimumDate(QDate(1899, 12, 30));
-      e->setSpecialValueText(QStringLiteral(" "));
-      return e;
+      // The minimum date shown blank stands for an empty field.
+      return new DateEdit(parent);
     }
     case PropertyEditor::Check:
       return new QCheckBox(parent);

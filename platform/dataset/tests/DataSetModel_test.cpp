@@ -168,6 +168,46 @@ TEST(lmdataset_FieldBinder, EditorsShowTheRowAndWriteBack) {
   EXPECT_EQ(stato.currentText(), "Chiusa");
 }
 
+// Text editors stop at the field's length: typing and pasting into a line
+// edit or an editable list, pasting into a plain-text edit. A longer text
+// written anyway is refused with the editor's caption.
+TEST(lmdataset_FieldBinder, TextEditorsStopAtTheFieldsLength) {
+  Folders x;
+  QLineEdit tipo;
+  QComboBox tipoList;
+  tipoList.setEditable(true);
+  QPlainTextEdit tipoMemo;
+  FieldBinder::bind(&tipo, &x.t, "TIPO");
+  FieldBinder::bind(&tipoList, &x.t, "TIPO");
+  auto* memoBinder = FieldBinder::bind(&tipoMemo, &x.t, "TIPO");
+  memoBinder->setCaption("Tipo cartella");
+  EXPECT_EQ(tipo.maxLength(), 30);
+  EXPECT_EQ(tipoList.lineEdit()->maxLength(), 30);
+
+  tipo.clear();
+  QTest::keyClicks(&tipo, QString(35, 'a'));
+  EXPECT_EQ(x.t.fieldByName("TIPO").asString(), QString(30, 'a'));
+  tipoMemo.setPlainText(QString(40, 'b'));
+  EXPECT_EQ(tipoMemo.toPlainText(), QString(30, 'b'));
+  EXPECT_EQ(x.t.fieldByName("TIPO").asString(), QString(30, 'b'));
+
+  // A list item longer than the field: refused, naming the editor's caption.
+  QComboBox fixed;
+  auto* fixedBinder = FieldBinder::bind(&fixed, &x.t, "TIPO");
+  fixedBinder->setCaption("Tipo cartella");
+  fixed.addItem(QString(31, 'c'));
+  fixed.setCurrentIndex(0);
+  EXPECT_EQ(fixedBinder->lastError(), QString::fromUtf8("Il campo «Tipo cartella» può contenere al massimo 30 caratteri"));
+  EXPECT_EQ(x.t.fieldByName("TIPO").asString(), QString(30, 'b'));
+
+  // Memo fields have no length.
+  QPlainTextEdit note;
+  FieldBinder::bind(&note, &x.t, "NOTE");
+  note.setPlainText(QString(500, 'n'));
+  EXPECT_EQ(x.t.fieldByName("NOTE").asString().size(), 500);
+  x.t.cancel();
+}
+
 TEST(lmdataset_DataSetModel, CancelledInsertIsGoneBeforeTheViewMovesTheCursor) {
   Folders x;
   DataSetModel m(&x.t);
