@@ -54,6 +54,9 @@ const std::vector<SeedTable>& seedTables() {
        {{"ID, DESCRIZIONE, COLOREFONDO, BOLD", "'A', 'Evidenzia 1', 65535, '1'", "ID = 'A'"},
         {"ID, DESCRIZIONE, COLOREFONDO, BOLD", "'B', 'Evidenzia 2', 16776960, '1'", "ID = 'B'"},
         {"ID, DESCRIZIONE, COLOREFONDO, BOLD", "'C', 'Evidenzia 3', 4116545, '1'", "ID = 'C'"}}},
+      // The ordinary VAT rate since 2013. The older rates stay for old invoices;
+      // any row at 22% (a practice's own code for it) counts as the rate.
+      {"IVA", true, {{"SIGLA, DESCR, VALORE", "'22', 'Iva 22%', 22", "SIGLA = '22' or VALORE = 22"}}},
   };
   return tables;
 }

@@ -109,6 +109,7 @@ void ConfigUpgrader::step111() {
   for (const auto& r : rows)
     once("INSERT INTO IVA (SIGLA, DESCR, VALORE) VALUES (:S, :D, :V)",
          {{"S", r[0]}, {"D", QString::fromUtf8(r[1])}, {"V", QString(r[2]).toInt()}});
+  seed("IVA");
 }
 
 void ConfigUpgrader::step112() {

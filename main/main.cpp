@@ -20,6 +20,7 @@
 #include "StandardIcons.h"
 #include "SearchDialogs.h"
 #include "SplashHttp.h"
+#include "Translations.h"
 
 int main(int argc, char** argv) {
   // SIGTERM and SIGINT wait until the window can close the program with them;
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Lumetra Zirc"));
   QApplication::setApplicationDisplayName(QStringLiteral("Lumetra Zirc"));
+  ui::LoadQtTranslations();
   // Every tool bar asks the style for the same few icons, each read from its file.
   ui::CacheStandardIcons();
   // The image-format plug-ins load on a thread of their own while the data

@@ -59,8 +59,10 @@ TEST(ConfigUpgrade, OldestFileReachesTheSchemaOfANewDatabase) {
   EXPECT_EQ(oldDb.scalar("select count(*) from LISTINODEF").toInt(), 4);
   EXPECT_EQ(oldDb.rows("select SIGLA, MODULO from TIPICARTELLE order by MODULO"),
             QStringList({"OR|2", "GH|3", "GE|4"}));
-  EXPECT_EQ(oldDb.scalar("select count(*) from IVA").toInt(), 6);
+  EXPECT_EQ(oldDb.scalar("select count(*) from IVA").toInt(), 7);
   EXPECT_EQ(oldDb.scalar("select VALORE from IVA where SIGLA = '10'").toInt(), 10);
+  EXPECT_EQ(oldDb.rows("select DESCR, VALORE from IVA where SIGLA in ('20', '22') order by SIGLA"),
+            QStringList({"Iva 20%|20", "Iva 22%|22"}));
   // Only the statements meant to fail on a fresh file were skipped: the
   // second tries of step 130, the repeated department step and its twins.
   for (const auto& n : log.notes) EXPECT_FALSE(n.step == "pre-102") << n.text().toStdString();
@@ -295,6 +297,7 @@ TEST(ConfigUpgrade, StartUpCheckAddsTheSeedRowsAFileAt154Lacks) {
   c.exec("DELETE FROM TIPICARTELLE WHERE SIGLA = 'GH'");
   c.exec("INSERT INTO TIPICARTELLE (SIGLA, DESCRIZIONE, MODULO) VALUES ('G2', 'Gnatologia adulti', 3)");
   c.exec("DELETE FROM IVA WHERE SIGLA = '20'");
+  c.exec("DELETE FROM IVA WHERE SIGLA = '22'");  // a file made before the rate was seeded
   c.exec("DELETE FROM ASPETTO WHERE ID = 'A'");
 
   {
@@ -310,6 +313,8 @@ TEST(ConfigUpgrade, StartUpCheckAddsTheSeedRowsAFileAt154Lacks) {
   EXPECT_EQ(c.rows("select SIGLA from OP_VAR_DEFINE where SIGLA in ('OP_NO_ORTO', 'F3', 'OP_PROFILO') order by SIGLA"),
             QStringList({"F3", "OP_NO_ORTO", "OP_PROFILO"}));
   EXPECT_EQ(c.scalar("select count(*) from IVA where SIGLA = '20'").toInt(), 0);
+  EXPECT_EQ(c.rows("select SIGLA, DESCR, VALORE from IVA where VALORE >= 20 order by SIGLA"),
+            QStringList({"22|Iva 22%|22"}));
   EXPECT_EQ(c.rows("select ID from ASPETTO order by ID"), QStringList({"B", "C"}));
 
   const QStringList repaired = cfgtest::dataDump(c);
@@ -331,6 +336,10 @@ TEST(ConfigUpgrade, StartUpCheckFindsEachOmissionAlone) {
       {"DELETE FROM TIPICARTELLE WHERE SIGLA = 'GE'", "select count(*) from TIPICARTELLE where SIGLA = 'GE'", 1, 1},
       {"DELETE FROM SUFFISSIAN", "select count(*) from SUFFISSIAN", 3, 3},
       {"DELETE FROM IMP_PARODONTALE", "select count(*) from IMP_PARODONTALE where ID = 0", 1, 1},
+      // the ordinary VAT rate, missing from files made before it was seeded
+      {"DELETE FROM IVA WHERE SIGLA = '22'", "select count(*) from IVA where SIGLA = '22' and VALORE = 22", 1, 1},
+      // a rate at 22% under a practice's own code is the rate: no second row
+      {"UPDATE IVA SET SIGLA = 'N2' WHERE SIGLA = '22'", "select count(*) from IVA where VALORE = 22", 1, 0},
       {"DELETE FROM OP_VAR_DEFINE WHERE SIGLA = 'OP_NO_ORTO'",
        "select count(*) from OP_VAR_DEFINE where SIGLA = 'OP_NO_ORTO'", 1, 1},
       // rows a user deleted from a table that still has others stay deleted

@@ -45,11 +45,13 @@ void ApplyToolbarLabels(bool labelsOn, QObject* toolbar) {
   auto* bar = qobject_cast<QToolBar*>(toolbar);
   if (!bar) return;
   if (labelsOn && !bar->property(ToolbarCaptionProperty).toBool()) return;
-  // One repaint for the whole change.
-  const bool updates = bar->updatesEnabled();
+  // One repaint for the whole change. Only the toolbar's own hold is put back:
+  // a toolbar whose window holds its updates off reads as disabled too, and
+  // holding it itself would keep it unpainted once the window lets go.
+  const bool heldItself = bar->testAttribute(Qt::WA_ForceUpdatesDisabled);
   bar->setUpdatesEnabled(false);
   bar->setToolButtonStyle(labelsOn ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
-  bar->setUpdatesEnabled(updates);
+  bar->setUpdatesEnabled(!heldItself);
 }
 
 void SetMainWindowPoster(TMainWindowPoster poster) {

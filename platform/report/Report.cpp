@@ -3,12 +3,16 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QStandardPaths>
+#include <QDir>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -151,8 +155,21 @@ bool Report::Print(QWidget* parent) {
   printer.setFullPage(true);
   printer.setCopyCount(m_prepared.setup.copies);
   printer.setDocName(FileName);
+  // No printer queue (a desktop without one): the dialog opens on a PDF file.
+  if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(DefaultPdfFileName());
+  }
   if (!PrintDialog || !PrintDialog(printer, parent)) return false;
   return PrintOn(printer);
+}
+
+QString Report::DefaultPdfFileName() const {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+  QString name = QFileInfo(FileName).completeBaseName().trimmed();
+  if (name.isEmpty()) name = QStringLiteral("stampa");
+  return QDir(folder).filePath(name + QStringLiteral(".pdf"));
 }
 
 bool Report::ExportPdf(const QString& file) {

@@ -82,6 +82,9 @@ public:
   // The prepared pages (prepared first when there are none) on a printer chosen
   // in the printer dialog; false when cancelled or when printing failed.
   bool Print(QWidget* parent = nullptr);
+  // Where "Stampa" proposes the PDF file on a computer without a printer queue:
+  // the template's name in the user's documents folder (home when none).
+  QString DefaultPdfFileName() const;
   // The prepared pages as a PDF file (author, subject and creator below);
   // false with ErrorText() when the file cannot be written.
   bool ExportPdf(const QString& file);

@@ -4,11 +4,13 @@
 #include <QApplication>
 
 #include "FixForms.h"
+#include "Translations.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("LMFixFormato"));
   QApplication::setApplicationDisplayName(QStringLiteral("Lumetra - Utility verifica file"));
+  ui::LoadQtTranslations();
   fixformato::TForm1 form;
   form.show();
   return app.exec();

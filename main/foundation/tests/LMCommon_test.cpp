@@ -64,4 +64,14 @@ TEST_F(lmfoundation_LMCommon, LabelsChangeOnlyExtendedToolbarsAndOnlyFlaggedOnes
   ApplyToolbarLabels(false, other);
   ApplyToolbarLabels(true, nullptr);
   EXPECT_TRUE(other->updatesEnabled());
+
+  // Styled while its window holds updates off: painted again once the window
+  // lets go; a toolbar that held its own updates keeps holding them.
+  window.setUpdatesEnabled(false);
+  ApplyToolbarLabels(true, flagged);
+  window.setUpdatesEnabled(true);
+  EXPECT_TRUE(flagged->updatesEnabled());
+  plain->setUpdatesEnabled(false);
+  ApplyToolbarLabels(false, plain);
+  EXPECT_FALSE(plain->updatesEnabled());
 }

@@ -2,6 +2,7 @@
 // information (poppler), the page as a picture against a control image, bar and
 // QR codes (zbar), JPEG pages, and printing through the printer dialog's hook.
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QRegularExpression>
 
 #include "Expression.h"
@@ -148,6 +149,26 @@ TEST_F(Export, PrintingGoesThroughTheDialogHook) {
   };
   EXPECT_TRUE(r.Print());
   Report::PrintDialog = saved;
+  EXPECT_TRUE(pdfText(out).contains("Fattura n. 1"));
+}
+
+// Without a printer queue the dialog opens on a PDF file named after the
+// template, and accepting it writes that file.
+TEST_F(Export, PrintingWithoutAPrinterQueueOffersAPdfFile) {
+  if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this computer has a printer queue";
+  const auto saved = Report::PrintDialog;
+  r.FileName = "Fattura.fr3";
+  QString offered;
+  const QString out = tmp.file("fattura.pdf");
+  Report::PrintDialog = [&](QPrinter& p, QWidget*) {
+    EXPECT_EQ(p.outputFormat(), QPrinter::PdfFormat);
+    offered = p.outputFileName();
+    p.setOutputFileName(out);
+    return true;
+  };
+  EXPECT_TRUE(r.Print());
+  Report::PrintDialog = saved;
+  EXPECT_TRUE(offered.endsWith("/Fattura.pdf")) << offered.toStdString();
   EXPECT_TRUE(pdfText(out).contains("Fattura n. 1"));
 }
 
