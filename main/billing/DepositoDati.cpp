@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "DateEdit.h"
 #include "DMDialogs.h"
 #include "DataSet.h"
 #include "DataSetModel.h"
@@ -17,7 +18,7 @@ TDepositoDatiDlg::TDepositoDatiDlg(ds::DataSet* deposits, QWidget* parent) : QDi
   setObjectName(QStringLiteral("DepositoDatiDlg"));
   setWindowTitle(QStringLiteral("Deposito"));
   auto* form = new QFormLayout;
-  cxDBDateEditData = new QDateEdit(this);
+  cxDBDateEditData = new ui::DateEdit(this, false);
   cxDBDateEditData->setObjectName(QStringLiteral("cxDBDateEditData"));
   cxDBDateEditData->setCalendarPopup(true);
   cxDBDateEditData->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));

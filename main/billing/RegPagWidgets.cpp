@@ -4,6 +4,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 
+#include "DateEdit.h"
 #include "DataSet.h"
 #include "DataSetModel.h"
 #include "Prompter.h"
@@ -15,7 +16,7 @@ const QDate blankDate(1899, 12, 30);
 }
 
 QDateEdit* MakeDateEdit(QWidget* parent, const QString& name) {
-  auto* e = new QDateEdit(parent);
+  auto* e = new ui::DateEdit(parent);
   e->setObjectName(name);
   e->setCalendarPopup(true);
   e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));

@@ -151,6 +151,7 @@ json::Object TDMCltWeb::InserisciSpesaSincrono(ds::DataSet& dataset, QString ope
     ts->ReadExpenseLog(req, result);
     if (result) {
       TSistemaTS_LogFrm frm;
+      frm.OnEsito = [this, intest = ColumnText(dataset, "INTESTAZIONE")](const QString& prot) { EsitoInvio(prot, intest); };
       frm.ParseRecord(result.A(K("dati")));
     }
     return result;

@@ -4,12 +4,14 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "Currency.h"
 #include "DataSetModel.h"
 #include "FormSaver.h"
 #include "MemDataSet.h"
+#include "Prompter.h"
 #include "WebClientUtils.h"
 
 namespace {
@@ -37,6 +39,7 @@ const Column kColumns[] = {
     {"descrizione_risposta_ts", ds::FieldType::String, ""},
     {"id", ds::FieldType::Integer, ""},
     {"protocollo", ds::FieldType::String, ""},
+    {"esito", ds::FieldType::String, "Esito"},  // the button column
 };
 
 // The zero date of the original for an empty text.
@@ -114,6 +117,32 @@ void TSistemaTS_LogFrm::Fill(const json::Array& obj) {
   }
   // 5.
   dxMemSpese->first();
+  // An ellipsis button on every row of the "Esito" column.
+  const int column = FModel->columnOf(QStringLiteral("esito"));
+  for (int row = 0; row < FModel->rowCount(); ++row) {
+    auto* button = new QToolButton;
+    button->setObjectName(QStringLiteral("BtnEsito%1").arg(row));
+    button->setText(QStringLiteral("..."));
+    button->setToolTip(QStringLiteral("Esito dell'invio"));
+    connect(button, &QToolButton::clicked, this, [this, row] { EsitoClick(row); });
+    cxGrid1DBTableView1->setIndexWidget(FModel->index(row, column), button);
+  }
+}
+
+void TSistemaTS_LogFrm::EsitoClick(int row) {
+  if (row < 0 || row >= dxMemSpese->recordCount()) return;
+  dxMemSpese->setRecNo(row + 1);
+  const QString prot = dxMemSpese->fieldByName(QStringLiteral("protocollo")).asString().trimmed();
+  if (prot.isEmpty()) {
+    ui::showMessage(QStringLiteral("Nessun protocollo per questo invio: l'esito non è disponibile"));
+    return;
+  }
+  if (!OnEsito) return;
+  try {
+    OnEsito(prot);
+  } catch (const std::exception& e) {
+    ui::error(ds::errorText(e));
+  }
 }
 
 int TSistemaTS_LogFrm::ParseRecord(const json::Array& obj) {

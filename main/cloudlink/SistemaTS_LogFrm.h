@@ -3,6 +3,7 @@
 // with the national service's answer, in a read-only grid. Modal, freed on close;
 // the grid's column order and widths are kept per user.
 #include <QDialog>
+#include <functional>
 
 #include "Json.h"
 
@@ -25,6 +26,10 @@ public:
   // Fills the table only (the first step of ParseRecord).
   void Fill(const json::Array& obj);
   void done(int r) override;  // FormClose: the grid's layout is stored
+  // The "Esito" button of a row: the outcome of that row's protocol, asked by
+  // the caller (TDMCltWeb::EsitoInvio for the invoice's heading).
+  std::function<void(const QString& protocollo)> OnEsito;
+  void EsitoClick(int row);
 
 protected:
   void closeEvent(QCloseEvent* e) override;

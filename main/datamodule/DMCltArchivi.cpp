@@ -29,6 +29,7 @@
 #include "SmallDialogs.h"
 #include "SqlDataSet.h"
 #include "dbNameUtils.h"
+#include "NewDataFile.h"
 
 namespace {
 
@@ -343,7 +344,7 @@ bool TDMClt::DataFileBusy(const QString& path) {
 void TDMClt::ActionFileApriSempliceExecute(bool nuovo) {
   if (refusedFileRight(*this, TOpState::noApriFile)) return;
   if (!ImpostazioniOpen) ActionChiudiAnExecute();
-  const QString path = nuovo ? SaveDialogFile(configFolder()) : OpenDialogFile(configFolder());
+  const QString path = nuovo ? DataFileNameWithSuffix(SaveDialogFile(configFolder())) : OpenDialogFile(configFolder());
   if (path.isEmpty()) return;
   TRecDatabase rec;
   SplitUncPath(path, rec.fgdb, rec.host);
@@ -369,7 +370,7 @@ void TDMClt::ActionFileApriSempliceExecute(bool nuovo) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   auto* wait = new TWaitAnimateDlg;
   wait->setWindowTitle(QStringLiteral("Nuovo File"));
-  if (auto* text = wait->findChild<QLabel*>()) text->setText(QStringLiteral("Attendere. La creazione file su USB può durare minuti"));
+  if (auto* text = wait->findChild<QLabel*>()) text->setText(QString::fromUtf8(kNewDataFileWaitText));
   wait->show();
   FNewFileWait = wait;
   auto* thread = new TCreaFileThread(rec, true);

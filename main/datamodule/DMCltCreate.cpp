@@ -19,6 +19,7 @@
 #include "FbDatabase.h"
 #include "Folders.h"
 #include "Ipc.h"
+#include "LogFile.h"
 #include "MemDataSet.h"
 #include "QsLocale.h"
 #include "SqlDataSet.h"
@@ -145,7 +146,7 @@ TDMClt::TDMClt(QObject* parent) : QObject(parent) {
   IBDocServer = makeSql("IBDocServer", "select * from DOCUMENTI", cfg);
   IBFarmPref = makeSql("IBFarmPref", "select first 1 GUID  from FARM_PREF", cfg);
   IBRepFound = makeSql("IBRepFound", "select * from REPARTO_ASSOC where TIPO = :TIPO and SIGLA_ELEMENTO = :SIGLA", cfg);
-  IBLisFound = makeSql("IBLisFound", "select * from REPARTO_ASSOC where TIPO = 'LIS' and ID_REPARTO = :ID_REPARTO", cfg);
+  IBLisFound = makeSql("IBLisFound", "select * from REPARTO_ASSOC where TIPO = 'LIS' and ID_REPARTO = :ID_REPARTO order by PREF", cfg);
   IBEmailImp = makeSql("IBEmailImp", "select * from IMP_MODULE where ID=22", cfg);
   MakeTableWritable(*IBDSTipologie, "TIPOLOGIE");
   MakeTableWritable(*IBStudiSettore, "STUDISETT");
@@ -351,10 +352,11 @@ void TDMClt::ApplyPrinterCheck() {
   if (!FPrinterCheck) return;
   const bool none = FPrinterCheck->noPrinters.get();
   FPrinterCheck.reset();
+  // The printing commands stay: a computer without a printer queue can still
+  // preview, design and write PDF files, and "Stampa" opens the print dialog on
+  // a PDF file (rpt::Report::Print).
   if (none)
-    for (const char* a : {"ActionStampa", "ActionPreview", "ActionDesign", "ActionStampeDelReport",
-                          "ActionStampaRenReport", "ActionStampaImport", "ActionStampaEsporta"})
-      Action(QString::fromLatin1(a))->setVisible(false);
+    WriteLogLine(QStringLiteral("Nessuna coda di stampa: la stampa propone un file PDF"), QStringLiteral("messaggi"));
 }
 
 TDMClt::~TDMClt() {

@@ -135,9 +135,11 @@ void TDMClt::CaricaSensori() {
       listSensori = ini.ReadSection(QStringLiteral("Sensori"));
       Sensore1 = ini.ReadInteger(QStringLiteral("Selected"), QStringLiteral("Sensore1"), 0);
       Sensore2 = ini.ReadInteger(QStringLiteral("Selected"), QStringLiteral("Sensore2"), 0);
+      // Per-device sections are keyed by the device's position in [Sensori],
+      // as the images settings page writes them (a renamed device keeps them).
       auto vaiA = [&](int index) {
         return index >= 0 && index < listSensori.size() &&
-               ini.ReadBool(QStringLiteral("VaiA"), listSensori[index], false);
+               ini.ReadBool(QStringLiteral("VaiA"), QString::number(index), false);
       };
       show1 = Sensore1 != -1 && vaiA(Sensore1);
       show2 = Sensore2 != -1 && vaiA(Sensore2);

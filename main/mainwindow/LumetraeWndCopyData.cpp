@@ -15,6 +15,8 @@
 #include <QtEndian>
 
 #include "DMClt.h"
+#include "DataSet.h"
+#include "DataSetModel.h"
 #include "DMMain.h"
 #include "Exif.h"
 #include "Ipc.h"
@@ -396,12 +398,16 @@ void TLumetraeWnd::MenuVeloceClick(QAction* item) {
   const QString code = line.mid(line.indexOf(QLatin1Char('=')) + 1);
   SpTBXComboMenuVeloce->setText(item->text());
   SpTBXComboMenuVeloce->setProperty("Tag", tag);
+  // A Qt slot: nothing may leave it. A refusal that has spoken (ds::Abort)
+  // stays silent; any other failure is logged and told.
   try {
     DMClt->CaricaPazientePerCodice(code, true, nullptr);
     if (DMClt->listDB.size() > 1) DMClt->StartBadgeSearch(code);
-  } catch (...) {
-    FMenuVeloceLoading = false;
-    throw;
+  } catch (const ds::Abort&) {
+  } catch (const std::exception& e) {
+    const QString why = ds::errorText(e);
+    logRequest(QStringLiteral("Pazienti del giorno: apertura di %1 non riuscita: %2").arg(code, why));
+    ui::error(QStringLiteral("Impossibile aprire il paziente scelto dai pazienti del giorno.\n%1").arg(why));
   }
   FMenuVeloceLoading = false;
 }

@@ -1,7 +1,6 @@
 #include "Anagraf.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -10,6 +9,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "DateEdit.h"
 #include "DMClt.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"
@@ -30,11 +30,7 @@ TAnagrafDlg::TAnagrafDlg(QWidget* parent) : QDialog(parent) {
   sex->addItem(QStringLiteral("M"), QStringLiteral("M"));
   sex->addItem(QStringLiteral("F"), QStringLiteral("F"));
   addRow(QStringLiteral("SESSO"), QStringLiteral("Sesso"), sex);
-  auto* born = new QDateEdit;
-  born->setCalendarPopup(true);
-  born->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-  born->setMinimumDate(QDate(1800, 1, 1));
-  born->setSpecialValueText(QStringLiteral(" "));
+  auto* born = new ui::DateEdit;
   addRow(QStringLiteral("DATA_DI_NASCITA"), QStringLiteral("Nato il"), born);
   addRow(QStringLiteral("NATO_A"), QStringLiteral("Nato a"), line());
   addRow(QStringLiteral("CF"), QStringLiteral("Codice Fiscale"), line());
@@ -75,7 +71,7 @@ void TAnagrafDlg::addRow(const QString& field, const QString& label, QWidget* ed
   editor->setObjectName(QStringLiteral("cxDBVerticalGrid1%11").arg(field));
   m_form->addRow(label, editor);
   m_editors.insert(field, editor);
-  ds::FieldBinder::bind(editor, DMClt->IBAn, field);
+  ds::FieldBinder::bind(editor, DMClt->IBAn, field)->setCaption(label);
 }
 
 void TAnagrafDlg::showEvent(QShowEvent* e) {
@@ -117,6 +113,7 @@ void TAnagrafDlg::IBConvAnEnteNewRecord(ds::DataSet& d) {
 void TAnagrafDlg::done(int r) {
   ds::SqlDataSet* an = DMClt->IBAn;
   if (r == QDialog::Accepted) {
+    if (!ui::DateEdit::CheckTypedDates(this)) return;  // a typed date that names no day
     if (an->isEditing()) {
       if (an->fieldByName(QStringLiteral("COGNOME")).asString().trimmed().isEmpty()) {
         ui::warning(QStringLiteral("Inserire il cognome"));

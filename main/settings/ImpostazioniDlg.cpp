@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "DateEdit.h"
 #include "DMClt.h"
 #include "DMTableSql.h"
 #include "DataSet.h"
@@ -48,6 +49,13 @@ using namespace settingsdlg;
 
 namespace {
 QString sensoriIni() { return settings::programFolder() + "/sensori.ini"; }
+
+// A refusal that has already said why (ds::Abort) stays silent; anything else
+// is shown.
+void ShowFailure(const std::exception& e) {
+  if (dynamic_cast<const ds::Abort*>(&e)) return;
+  ui::error(ds::errorText(e));
+}
 }  // namespace
 
 TImpostazioniDlg::TImpostazioniDlg(TDMClt& dm, QWidget* parent) : QDialog(parent), m_dm(dm) {
@@ -134,7 +142,7 @@ TImpostazioniDlg::TImpostazioniDlg(TDMClt& dm, QWidget* parent) : QDialog(parent
     try {
       PageControl1Change();
     } catch (const std::exception& e) {
-      ui::error(ds::errorText(e));  // the dialog stays open, posted rows stay pending
+      ShowFailure(e);  // the dialog stays open, posted rows stay pending
     }
   });
 }
@@ -200,10 +208,8 @@ void TImpostazioniDlg::buildFrameControls() {
   LabelDataCons->setObjectName("LabelDataCons");
   LabelDataCons->setToolTip(QString::fromUtf8(
       "Le prestazioni eseguite prima di questa data possono essere modificate solo da un amministratore"));
-  EditDataCons = new QDateEdit(cont);
+  EditDataCons = new ui::DateEdit(cont);
   EditDataCons->setObjectName("EditDataCons");
-  EditDataCons->setSpecialValueText(" ");
-  EditDataCons->setMinimumDate(QDate(1899, 12, 30));
   ds::FieldBinder::bind(EditDataCons, m_dm.IBImpCont, "DATA_CONSOLID");
   PageContabilita->FormCassa->insertRow(1, LabelDataCons, EditDataCons);
 
@@ -267,7 +273,7 @@ void TImpostazioniDlg::showEvent(QShowEvent* e) {
   try {
     FormShow();
   } catch (const std::exception& ex) {
-    ui::error(ds::errorText(ex));
+    ShowFailure(ex);
   }
 }
 
@@ -346,7 +352,7 @@ bool TImpostazioniDlg::FormCloseQuery() {
       CloseSettingsDatasets(ok);
     } catch (const std::exception& e) {
       // A row that cannot be posted is dropped with the close; the rest is kept.
-      ui::error(ds::errorText(e));
+      ShowFailure(e);
       CloseSettingsDatasets(false);
     }
   }
@@ -368,7 +374,7 @@ bool TImpostazioniDlg::FormCloseQuery() {
     try {
       PageAgenda->SaveAgendaSettings();
     } catch (const std::exception& e) {
-      ui::error(ds::errorText(e));  // the agenda configuration stays as stored
+      ShowFailure(e);  // the agenda configuration stays as stored
     }
   } else if (m_dm.IBTransactionConfig->inTransaction()) {
     m_dm.IBTransactionConfig->rollbackRetaining();

@@ -23,6 +23,34 @@
 
 using namespace settingsdlg;
 
+namespace {
+
+// The categories grid: the "Icona" column shows the data module's category icon
+// at the stored position; the number stays the value edited.
+class CategoryModel : public ds::DataSetModel {
+public:
+  CategoryModel(TDMClt& dm, QObject* parent) : ds::DataSetModel(dm.IBCat, parent), m_dm(dm) {}
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (index.isValid() && index.column() == columnOf(QStringLiteral("ICONA"))) {
+      if (role == Qt::DisplayRole) return QVariant();
+      if (role == Qt::DecorationRole) {
+        const QVariant raw = ds::DataSetModel::data(index, Qt::EditRole);
+        bool ok = false;
+        const int i = raw.toInt(&ok);
+        if (!raw.isNull() && ok && i >= 0 && i < int(m_dm.ImageListAg.size()) && !m_dm.ImageListAg[size_t(i)].isNull())
+          return m_dm.ImageListAg[size_t(i)].scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return QVariant();
+      }
+    }
+    return ds::DataSetModel::data(index, role);
+  }
+
+private:
+  TDMClt& m_dm;
+};
+
+}  // namespace
+
 TPageAnagrafiche::TPageAnagrafiche(TDMClt& dm, QWidget* parent) : QWidget(parent), m_dm(dm) {
   setObjectName("TabSheetAnagrafiche");
   ds::DataSet* clin = dm.IBIMP_CLIN;
@@ -53,7 +81,7 @@ TPageAnagrafiche::TPageAnagrafiche(TDMClt& dm, QWidget* parent) : QWidget(parent
 
   // CATEGORY_AN is written by this page only.
   if (dm.IBCat->insertSQL().isEmpty()) MakeTableWritable(*dm.IBCat, QStringLiteral("CATEGORY_AN"));
-  ModelCat = new ds::DataSetModel(dm.IBCat, this);
+  ModelCat = new CategoryModel(dm, this);
   ModelCat->setColumns({"SIGLA", "DESCRIZIONE", "ICONA"});
   ModelCat->setColumnLabel("SIGLA", "Sigla");
   ModelCat->setColumnLabel("DESCRIZIONE", "Descrizione");

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "DateEdit.h"
 #include "DMClt.h"
 #include "DMCltFields.h"
 #include "DMDialogs.h"
@@ -48,7 +49,7 @@ TCartelleDlg::TCartelleDlg(ds::DataSet& folder, QWidget* parent) : QDialog(paren
   EditTipo->setEditable(true);
   EditTipo->addItems(folderTypes());
   EditTipo->setCurrentText(ColumnText(folder, "TIPO"));
-  EditData = new QDateEdit(this);
+  EditData = new ui::DateEdit(this, false);
   EditData->setObjectName(QStringLiteral("DATA_APERTURA"));
   EditData->setCalendarPopup(true);
   EditData->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));

@@ -3,6 +3,7 @@
 // the write-back with the dataset's Tag restored, the log window.
 #include <QHeaderView>
 #include <QTableView>
+#include <QToolButton>
 
 #include "CloudLinkFixture.h"
 #include "CloudLinkUtils.h"
@@ -261,6 +262,19 @@ TEST_F(SistemaTS, LogWindow) {
     for (m->first(); !m->eof(); m->next())
       seen << m->fieldByName("tipo_spesa").asString() + "|" + m->fieldByName("importo").asCurrency().toString(2) + "|" +
                   m->fieldByName("created").asDateTime().toString("yyyy-MM-dd") + "|" + m->fieldByName("protocollo").asString();
+    // "Esito" of a row: the outcome of its protocol for the invoice's heading;
+    // a row without a protocol says so.
+    auto* model = f.cxGrid1DBTableView1->model();
+    const int last = model->columnCount() - 1;
+    EXPECT_EQ(model->headerData(last, Qt::Horizontal).toString(), "Esito");
+    auto* esito = qobject_cast<QToolButton*>(f.cxGrid1DBTableView1->indexWidget(model->index(0, last)));
+    ASSERT_TRUE(esito);
+    esito->click();
+    EXPECT_EQ(lastBody("/ts/esito.json").S("protocollo_ts"), "P1");
+    EXPECT_EQ(lastBody("/ts/esito.json").S("user_studio"), "u1");
+    prompter.clear();
+    qobject_cast<QToolButton*>(f.cxGrid1DBTableView1->indexWidget(model->index(1, last)))->click();
+    EXPECT_TRUE(prompter.texts().join('\n').contains("Nessun protocollo")) << prompter.texts().join('\n').toStdString();
     f.accept();
   });
   json::Object result;

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -400,11 +401,16 @@ TEST_F(DMArchivi, NewRefusesAFileInUseAndCreatesAFreeOne) {
   }
   other.reset();
 
-  // A free name: made on the worker, then opened and kept as the last record.
-  const QString fresh = tmp.file("nuovo.fdb");
-  dm->SaveDialogFile = [&](const QString&) { return fresh; };
+  // A free name typed without an extension: made on the worker with the
+  // extension the open dialog lists, then opened and kept as the last record.
+  const QString fresh = tmp.file("nuovo.gdb");
+  dm->SaveDialogFile = [&](const QString&) { return tmp.file("nuovo"); };
   prompter.clear();
   trigger("ActionFileNuovoSemplice");
+  ASSERT_TRUE(dm->FNewFileWait);
+  ASSERT_TRUE(dm->FNewFileWait->findChild<QLabel*>());
+  EXPECT_EQ(dm->FNewFileWait->findChild<QLabel*>()->text(),
+            QString::fromUtf8("Attendere: creazione del nuovo file dati in corso. L'operazione può durare alcuni minuti."));
   QElapsedTimer t;
   t.start();
   while (dm->FNewFileThread && t.elapsed() < 120000) QApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -7,10 +7,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
@@ -385,6 +387,52 @@ TEST_F(DMPatient, NewPatientGetsItsDefaultsAndCodeThenIsEditedAndSaved) {
   dm->Salva(false);
   dm->ActionChiudiAnExecute();
   EXPECT_EQ(rows(0, "select TELCELL, BADGE from ANAGRAFICA where CODICE_CLIENTE = 102"), QStringList{"333111|P124"});
+}
+
+// The record as a new user fills it: a birth date typed into the empty field
+// is taken and Tab moves on; an impossible one is refused with a message and
+// keeps the text (OK refused too); a surname stops at its column's length.
+TEST_F(DMPatient, RecordTakesTypedBirthDateAndStopsLongSurname) {
+  start();
+  whenShown<TAnagrafDlg>([&](TAnagrafDlg& d) {
+    d.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+    auto* born = qobject_cast<QDateEdit*>(d.Editor("DATA_DI_NASCITA"));
+    auto* cognome = qobject_cast<QLineEdit*>(d.Editor("COGNOME"));
+    if (!born || !cognome) {
+      ADD_FAILURE() << "editors missing";
+      d.reject();
+      return;
+    }
+    cognome->setFocus();
+    QTest::keyClicks(cognome, QString(30, 'R'));
+    const int column = dm->IBAn->fieldByName("COGNOME").size();
+    EXPECT_EQ(cognome->text().size(), column);
+    EXPECT_EQ(dm->IBAn->fieldByName("COGNOME").asString(), QString(column, 'R'));
+    EXPECT_FALSE(shown("troppo lungo")) << promptTexts();
+
+    born->setFocus();
+    QTest::keyClicks(born, "15/03/1985");
+    QTest::keyClick(born, Qt::Key_Tab);
+    EXPECT_FALSE(born->hasFocus());
+    EXPECT_EQ(dm->IBAn->fieldByName("DATA_DI_NASCITA").asDate(), QDate(1985, 3, 15));
+
+    born->setFocus();
+    born->findChild<QLineEdit*>()->selectAll();
+    QTest::keyClicks(born, "31/02/1985");
+    prompter.clear();
+    QTest::keyClick(born, Qt::Key_Tab);
+    EXPECT_TRUE(born->hasFocus());
+    EXPECT_EQ(born->findChild<QLineEdit*>()->text(), "31/02/1985");
+    EXPECT_TRUE(shown("Data non valida: 31/02/1985")) << promptTexts();
+    EXPECT_EQ(dm->IBAn->fieldByName("DATA_DI_NASCITA").asDate(), QDate(1985, 3, 15));
+    d.accept();  // refused while the date names no day
+    EXPECT_TRUE(d.isVisible());
+    d.reject();
+  });
+  dm->SetCurIdFile(0);
+  dm->Action("ActionNuovaAn")->trigger();
+  EXPECT_EQ(dm->CurId(), 0);
 }
 
 TEST_F(DMPatient, GeneratedCodesUseTheNameAndARealRandomNumber) {

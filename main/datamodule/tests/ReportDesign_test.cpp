@@ -1,6 +1,7 @@
 // Template maintenance through the data module: the designer and its save
 // handler, new (empty, copy, file), rename, delete, import, export and reimport.
 #include <QLineEdit>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -193,4 +194,15 @@ TEST_F(ReportDesign, ImportExportAndReimport) {
   dm->ActionStampaReportReimportExecute();
   EXPECT_TRUE(prompter.texts().last().startsWith("Importare il report "));
   EXPECT_EQ(w->report->Model().findObject("Memo1")->text, "originale");
+}
+
+// A computer without a printer queue keeps every printing command: preview,
+// PDF and design work without one, and "Stampa" offers a PDF file.
+TEST_F(ReportDesign, PrintingCommandsStayWithoutAPrinterQueue) {
+  open();
+  dm->ApplyPrinterCheck();  // waits for the start's printer list: the printer system is asked by one thread at a time
+  if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this computer has a printer queue";
+  for (const char* a : {"ActionStampa", "ActionPreview", "ActionDesign", "ActionStampeDelReport", "ActionStampaRenReport",
+                        "ActionStampaImport", "ActionStampaEsporta"})
+    EXPECT_TRUE(dm->Action(QString::fromLatin1(a))->isVisible()) << a;
 }

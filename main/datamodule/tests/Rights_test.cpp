@@ -40,13 +40,14 @@ TEST_F(Rights, ProfileRightsAreInForceAfterLogIn) {
 TEST_F(Rights, DepartmentsAndTheirPriceLists) {
   addOperator("MR", "MARIO");
   addOperator("AD", "ADMIN", {"OP_ADMIN"});
-  for (const char* row : {"('3', 'MR', 'OP', 0)", "('7', 'MR', 'OP', 0)", "('3', 'L1', 'LIS', 1)",
+  // A department's price lists come in their order of preference, whatever the order they were added in.
+  for (const char* row : {"('3', 'MR', 'OP', 0)", "('7', 'MR', 'OP', 0)", "('3', 'L1', 'LIS', 1)", "('7', 'L3', 'LIS', 3)",
                           "('7', 'L1', 'LIS', 1)", "('7', 'L2', 'LIS', 2)", "('9', 'AD', 'OP', 0)"})
     exec(QString("insert into REPARTO_ASSOC (ID_REPARTO, SIGLA_ELEMENTO, TIPO, PREF) values %1").arg(row));
   exec("update IMP_CLINICA set MOD_REPARTO = '1'");
   start("MARIO");
   EXPECT_EQ(dm->RecOpState().reparto, ";3;7;");
-  EXPECT_EQ(dm->RecOpState().listini, ";L1;L1;L2;");  // a list of two departments is listed twice
+  EXPECT_EQ(dm->RecOpState().listini, ";L1;L1;L2;L3;");  // a list of two departments is listed twice
   EXPECT_EQ(dm->RecOpState().repdef, "3");
   login("ADMIN");  // an administrator has no department limits
   EXPECT_EQ(dm->RecOpState().reparto, "");

@@ -29,6 +29,7 @@
 #include "SmallDialogs.h"
 #include "ThreadGdb.h"
 #include "dbNameUtils.h"
+#include "NewDataFile.h"
 
 namespace {
 
@@ -529,11 +530,12 @@ void TCreaDatabaseDlg::ButtonCreaClick() {
     rec.user = ini->ReadString(QStringLiteral("Database"), QStringLiteral("User"), QStringLiteral("SYSDBA"));
     rec.pwd = ini->ReadString(QStringLiteral("Database"), QStringLiteral("pwd"), QString::fromLatin1(kDefaultDbPassword));
     rec.host = EditHost->text().trimmed();
+    EditFile->setText(DataFileNameWithSuffix(EditFile->text()));
     rec.fgdb = EditFile->text();
     rec.local = rec.host.isEmpty();
     auto* wait = new TWaitAnimateDlg(this);
     wait->setWindowTitle(QStringLiteral("Nuovo File"));
-    if (auto* text = wait->findChild<QLabel*>()) text->setText(QStringLiteral("Attendere. La creazione file su USB può durare minuti"));
+    if (auto* text = wait->findChild<QLabel*>()) text->setText(QString::fromUtf8(kNewDataFileWaitText));
     wait->show();
     wait->repaint();
     m_wait = wait;

@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "DateEdit.h"
 #include "DataSetModel.h"
 #include "FbDatabase.h"
 #include "FieldBinder.h"
@@ -216,7 +217,7 @@ TOperatoriDlg::TOperatoriDlg(const TOperatorData& data, QWidget* parent) : QDial
   for (int i = 0; i < 4; ++i) ComboNoScadPass->addItem(QString::fromLatin1(scad[i]), QString::number(i));
   ds::FieldBinder::bind(ComboNoScadPass, ds(), "NOSCADPASS");
   form->addRow(QStringLiteral("Scad. password"), ComboNoScadPass);
-  EditDataScadPass = named(new QDateEdit, "EditDataScadPass");
+  EditDataScadPass = named(new ui::DateEdit, "EditDataScadPass");
   ds::FieldBinder::bind(EditDataScadPass, ds(), "DATASCADPASS");
   form->addRow(QStringLiteral("Data scad Password"), EditDataScadPass);
   EditIscrOrdine = edit("EditIscrOrdine", "ISCR_ORDINE", "Num Iscr. Ordine");

@@ -15,6 +15,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "DateEdit.h"
 #include "DataSetModel.h"
 #include "FieldBinder.h"
 #include "IniFile.h"
@@ -117,7 +118,7 @@ TFrameImpFattFr::TFrameImpFattFr(ds::DataSet* impContab, ds::DataSet* listinoDef
   CheckNoCheckNumFatt = check(f, m_row, "CheckNoCheckNumFatt", "NOCHECKNUMFATT", QStringLiteral("Disabilita controllo numerazione fatture"));
   CheckNumFattBeforePost = check(f, m_row, "CheckNumFattBeforePost", "NUMFATT_BEFOREPOST", QStringLiteral("Numero di Fattura Assegnato al Salvataggio Fattura"));
   for (QCheckBox* c : {CheckBloccaNoCF, CheckBloccaClinNoCF, CheckNoCheckNumFatt, CheckNumFattBeforePost}) postAtOnce(c, m_row);
-  EditDataMinPrest = new QDateEdit;
+  EditDataMinPrest = new ui::DateEdit;
   EditDataMinPrest->setObjectName("EditDataMinPrest");
   ds::FieldBinder::bind(EditDataMinPrest, m_row, "DATAMIN_PREST_FAT");
   f->addRow(QStringLiteral("Avverti quando si fattura prest minori del"), EditDataMinPrest);

@@ -54,6 +54,21 @@ TEST_F(SettingsDlg, PostedRowsWaitForOkOrAnnulla) {
   EXPECT_EQ(committed("select NO_SUDDCONTI from IMP_CONTAB"), "0");
 }
 
+// A row refused silently (its rule has already spoken) changes page and
+// closes with no error box.
+TEST_F(SettingsDlg, SilentRefusalShowsNoErrorBox) {
+  dm->IBImpCont->beforePost = [](ds::DataSet&) { throw ds::Abort(); };
+  run([&](TImpostazioniDlg& d) {
+    prompter.clear();
+    d.PageControl1->setCurrentIndex(settingsdlg::pgOperatori);
+    d.PageOperatori->CheckSuddConti->click();
+    d.PageControl1->setCurrentIndex(settingsdlg::pgAnagrafiche);
+    d.BtnOk->click();
+  });
+  dm->IBImpCont->beforePost = nullptr;
+  EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join(" | ").toStdString();
+}
+
 TEST_F(SettingsDlg, PasswordPageCommitsItsRowAndWhatWasPostedBefore) {
   run([&](TImpostazioniDlg& d) {
     tickSuddConti(d);

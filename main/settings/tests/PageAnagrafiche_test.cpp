@@ -2,6 +2,7 @@
 // the code rule of the suffixes, and a database error in a grid that leaves the
 // dialog open with the posted rows pending until OK or "Annulla".
 #include <QCheckBox>
+#include <QImage>
 #include <QTableView>
 
 #include "DataSetModel.h"
@@ -15,7 +16,7 @@ using settingstest::SettingsDlg;
 
 TEST_F(SettingsDlg, RegistryPageRowsAndErrors) {
   exec("update IMP_CLINICA set NO_LISTINOPREZZI = 0");
-  exec("insert into CATEGORY_AN (SIGLA, DESCRIZIONE) values ('VI', 'Vip')");
+  exec("insert into CATEGORY_AN (SIGLA, DESCRIZIONE, ICONA) values ('VI', 'Vip', 1)");
   for (bool ok : {false, true}) {
     run([&](TImpostazioniDlg& d) {
       d.PageControl1->setCurrentIndex(settingsdlg::pgAnagrafiche);
@@ -35,6 +36,13 @@ TEST_F(SettingsDlg, RegistryPageRowsAndErrors) {
       prompter.clear();
       p.BtnCatAdd->click();
       ds::DataSetModel& cat = *p.ModelCat;
+      // The category's icon is shown in its column, in place of its number.
+      ASSERT_GT(dm->ImageListAg.size(), 1u);
+      const QModelIndex icon = cat.index(0, cat.columnOf("ICONA"));
+      EXPECT_EQ(cat.data(icon, Qt::DisplayRole), QVariant());
+      const QImage shownIcon = cat.data(icon, Qt::DecorationRole).value<QImage>();
+      EXPECT_FALSE(shownIcon.isNull());
+      EXPECT_EQ(shownIcon, dm->ImageListAg[1].scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
       const int row = cat.rowCount() - 1;
       EXPECT_FALSE(cat.setData(cat.index(row, cat.columnOf("SIGLA")), "VI"));
       EXPECT_FALSE(prompter.asked().isEmpty());  // the database's message was shown

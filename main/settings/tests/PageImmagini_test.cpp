@@ -93,6 +93,7 @@ TEST_F(ImagesPage, RenamedDeviceKeepsItsPositionAndValues) {
       s.EditDpi->setText("1200");
       s.CheckSaveToJpeg->setChecked(true);
       s.CheckExParam->setChecked(true);
+      s.CheckVaiA->setChecked(true);
       s.BtnOk->click();
     });
     d.PageImmagini->SpeedButton16->click();
@@ -109,6 +110,13 @@ TEST_F(ImagesPage, RenamedDeviceKeepsItsPositionAndValues) {
   EXPECT_EQ(s.ReadString("ExParam", "1"), "Si");
   EXPECT_EQ(s.ReadInteger("Selected", "Sensore1"), 1);
   EXPECT_EQ(s.ReadInteger("Selected", "Sensore2"), 2);
+  // The data module reads [VaiA] by the same position: the renamed device's
+  // toolbar item shows, the other device (never ticked) stays hidden.
+  EXPECT_TRUE(s.ReadBool("VaiA", "1", false));
+  dm->CaricaSensori();
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->sensors[0], "Vista Scan PSP");
+  EXPECT_EQ(frame->sensors[1], "");
 }
 
 TEST_F(ImagesPage, NoDeviceAtPositionZeroAndVixWinTurnsPerPatientFoldersOn) {
