@@ -2,7 +2,6 @@
 // forms the callers read and write.
 #include "DataSet.h"
 #include "FieldBinder.h"
-#include "SqlDataSet.h"
 #include "TypedText.h"
 
 #include <climits>
@@ -298,10 +297,6 @@ QVariant Field::convert(const QVariant& v) const {
       else if (id == QMetaType::Double) s = formatFloat(v.toDouble());
       else if (id == QMetaType::QDate) s = v.toDate().toString("dd/MM/yyyy");
       else s = v.toString();
-      // A table column's length: refused here in plain words rather than by
-      // the database at the post.
-      if (m_def.size > 0 && s.size() > m_def.size && dynamic_cast<const SqlDataSet*>(m_ds))
-        throw Error(textTooLongMessage(displayLabel(), m_def.size));
       return s;
     }
     case FieldType::SmallInt:

@@ -47,8 +47,7 @@ private:
   QString m_lastError;
 };
 
-// The plain message for a text longer than its field, naming it by its caption
-// (a dataset over a table refuses such a text with it when it is set).
+// The plain message for a text longer than its field, naming it by its caption.
 QString textTooLongMessage(const QString& caption, int size);
 
 }  // namespace ds

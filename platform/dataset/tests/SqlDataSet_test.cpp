@@ -3,7 +3,6 @@
 #include "DbFixtures.h"
 #include "FbDatabase.h"
 #include "MemDataSet.h"
-#include "DataSetModel.h"
 #include "SqlDataSet.h"
 
 using namespace ds;
@@ -92,27 +91,6 @@ TEST(lmdataset_SqlDataSet, ReadsTypedColumns) {
   EXPECT_EQ(an->recordCount(), 2);
   EXPECT_TRUE(an->locate("COGNOME", "bia", LocatePartialKey | LocateCaseInsensitive));
   EXPECT_EQ(an->fieldByName("ID").asInteger(), 2);
-}
-
-// A text longer than its column is refused when it is set, in plain words that
-// name the field by its caption, and the row keeps its value; one that fits
-// goes through.
-TEST(lmdataset_SqlDataSet, TextLongerThanItsColumnIsRefusedInPlainWords) {
-  Db x;
-  auto an = x.patients();
-  an->open();
-  an->fieldByName("COGNOME").setDisplayLabel("Cognome");
-  an->edit();
-  try {
-    an->fieldByName("COGNOME").setAsString(QString(41, 'x'));
-    ADD_FAILURE() << "a 41-character surname was taken";
-  } catch (const Error& e) {
-    EXPECT_EQ(errorText(e), QString::fromUtf8("Il campo «Cognome» può contenere al massimo 40 caratteri"));
-  }
-  EXPECT_EQ(an->fieldByName("COGNOME").asString(), "Rossi");
-  an->fieldByName("COGNOME").setAsString(QString(40, 'y'));
-  an->post();
-  EXPECT_EQ(an->fieldByName("COGNOME").asString(), QString(40, 'y'));
 }
 
 // The typed getters read stored rows without a QVariant; they must still see
