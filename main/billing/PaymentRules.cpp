@@ -5,18 +5,6 @@
 
 namespace billing {
 
-QString PastMovementText() { return QStringLiteral("Modifiche non consentite per movimenti contabili passati"); }
-
-CheckFailure CheckPayment(const PaymentCheckInput& in) {
-  if (!in.date.isValid()) return {LoadLocalizedString(45128), QStringLiteral("DATA")};
-  if (in.amountEmpty) return {LoadLocalizedString(45129), QStringLiteral("IMPORTO")};
-  if (in.cassaBanca.trimmed().isEmpty()) return {LoadLocalizedString(45127), QStringLiteral("CASSA_BANCA")};
-  if (in.obbligaModPag && in.tipoPag.trimmed().isEmpty())
-    return {QStringLiteral("Inserire la modalità di pagamento"), QStringLiteral("TIPOPAG")};
-  if (in.noContOld && in.date < in.today) return {PastMovementText(), QStringLiteral("DATA")};
-  return {};
-}
-
 CheckFailure CheckDueDate(const DueDateCheckInput& in) {
   if (!in.date.isValid()) return {LoadLocalizedString(45124), QStringLiteral("DATA")};
   if (in.amountEmpty) return {LoadLocalizedString(45125), QStringLiteral("IMPORTO")};

@@ -10,32 +10,19 @@
 #include <QVariantMap>
 
 #include "Currency.h"
+#include "PaymentCheck.h"
 
 namespace billing {
 
 // --- checks at "OK"
 
-// The first failed check: the message to show and the column whose editor takes
-// the focus; an empty message when the row may be stored.
-struct CheckFailure {
-  QString message;
-  QString field;
-  bool failed() const { return !message.isEmpty(); }
-};
-
-// What the payment dialog checks: date, amount (empty or zero), cash desk, the
-// payment type when required, and a date before today for an operator who may not
-// touch past movements (noContOld).
-struct PaymentCheckInput {
-  QDate date;
-  bool amountEmpty = true;
-  QString cassaBanca;
-  QString tipoPag;
-  bool obbligaModPag = false;
-  bool noContOld = false;
-  QDate today = QDate::currentDate();
-};
-CheckFailure CheckPayment(const PaymentCheckInput& in);
+// The payment's checks are the data module's, so that a payment stored without
+// its dialog passes the same ones (PaymentCheck.h).
+using money::CheckFailure;
+using money::CheckPayment;
+using money::PastMovementText;
+using money::PaymentCheckOf;
+using money::PaymentCheckInput;
 
 // What the due-date dialog checks: date, amount, description, and the past date
 // for an operator with noContOld (patient side only: the caller passes false for
@@ -49,8 +36,6 @@ struct DueDateCheckInput {
 };
 CheckFailure CheckDueDate(const DueDateCheckInput& in);
 
-// The refusal of a past movement for an operator with noContOld.
-QString PastMovementText();
 
 // --- treatments a payment covers
 

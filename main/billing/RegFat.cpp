@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QDomDocument>
 #include <QComboBox>
 #include <QDateEdit>
@@ -15,12 +16,14 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "DMClt.h"
 #include "DMCltFields.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"
+#include "FormSaver.h"
 #include "FbDatabase.h"
 #include "FieldBinder.h"
 #include "dbNameUtils.h"
@@ -36,6 +39,7 @@
 namespace {
 
 const QString LumetraKey = QStringLiteral("\\software\\quor software\\lumetra");
+const char* const InspectorKey = "\\software\\quor software\\lumetra\\inspector\\RegFatDlg";
 
 Currency amountOf(const ds::DataSet* d, const char* column) {
   ds::Field* f = d && d->active() ? d->findField(QString::fromLatin1(column)) : nullptr;
@@ -328,6 +332,7 @@ void TRegFatDlg::BuildWindow() {
   connect(ButtonOk, &QPushButton::clicked, this, &TRegFatDlg::Ok);
   connect(ButtonAnnulla, &QPushButton::clicked, this, &TRegFatDlg::Annulla);
   connect(ButtonRiemetti, &QPushButton::clicked, this, &TRegFatDlg::Riemetti);
+  connect(ButtonImportiOp, &QPushButton::clicked, this, &TRegFatDlg::ImportiPerOperatore);
   connect(ButtonSelIntest, &QPushButton::clicked, this, &TRegFatDlg::SelezionaIntestatario);
   connect(ButtonModificaManuale, &QPushButton::clicked, this, &TRegFatDlg::ModificaManuale);
   connect(ButtonAggiungi, &QPushButton::clicked, this, [this] { AggiungiLinea(false); });
@@ -608,6 +613,8 @@ void TRegFatDlg::Opening() {
   const bool insurer = !amountOf(dm->IBCart, "PREVCONV").isZero() || (isNuova && !amountOf(m_fat, "IMPORTOCONV").isZero());
   ShowInsurerControls(insurer);
   ButtonImportiOp->setVisible(false);
+  // 13. the grid layouts of this user
+  RestoreLayouts();
   isOperating = false;
 }
 
@@ -661,6 +668,8 @@ int TRegFatDlg::exec() {
     isOpening = true;
     DBSumListEx1SumListChanged();
   }
+  // 5. the amounts per operator of the lines (filled with them)
+  ButtonImportiOp->setVisible(isNuova);
   try {
     dm->ActivateReport(reportGroup, 0, nullptr, nullptr, nullptr);
   } catch (const std::exception& e) {
@@ -678,6 +687,56 @@ void TRegFatDlg::closeEvent(QCloseEvent* e) {
 }
 
 void TRegFatDlg::reject() { Annulla(); }
+
+void TRegFatDlg::done(int r) {
+  if (IsSaveWindow) SaveLayouts();
+  QDialog::done(r);
+}
+
+QString TRegFatDlg::LinesLayoutName() const {
+  // New lines and stored lines have columns of their own: a layout each.
+  return m_linesModel->dataSet() == kbmMemTable1 ? QStringLiteral("RegFatDlg.cxGrid1DBRegFat")
+                                                 : QStringLiteral("RegFatDlg.cxGrid1DBRegFatDet");
+}
+
+void TRegFatDlg::RestoreLayouts() {
+  ui::RestoreGridLayout(cxGrid1DBRegFat->horizontalHeader(), LinesLayoutName());
+  ui::RestoreGridLayout(cxDBVerticalGrid1->tree()->header(), QStringLiteral("cxDBVerticalGrid1"), InspectorKey);
+  // The practice's settings still decide which of these columns exist.
+  if (int col = m_linesModel->columnOf(QStringLiteral("STUDISETT")); col >= 0) cxGrid1DBRegFat->setColumnHidden(col, !isStudiSett);
+  if (int col = m_linesModel->columnOf(QStringLiteral("CONTO")); col >= 0) cxGrid1DBRegFat->setColumnHidden(col, !isSuddConti);
+}
+
+void TRegFatDlg::SaveLayouts() {
+  ui::SaveGridLayout(cxGrid1DBRegFat->horizontalHeader(), LinesLayoutName());
+  ui::SaveGridLayout(cxDBVerticalGrid1->tree()->header(), QStringLiteral("cxDBVerticalGrid1"), InspectorKey);
+}
+
+void TRegFatDlg::ImportiPerOperatore() {
+  // kbmOpImporti: what each operator's treatments bring to the invoice, kept with the lines.
+  QDialog dlg(this);
+  dlg.setObjectName(QStringLiteral("ImportiOpDlg"));
+  dlg.setWindowTitle(QStringLiteral("Importi per operatore"));
+  auto* grid = new QTableView(&dlg);
+  grid->setObjectName(QStringLiteral("cxGridImportiOp"));
+  auto* model = new ds::DataSetModel(kbmOpImporti, &dlg);
+  model->setColumns({QStringLiteral("SIGLA"), QStringLiteral("NOMEOP"), QStringLiteral("Importo")});
+  model->setColumnLabel(QStringLiteral("SIGLA"), QStringLiteral("Sigla"));
+  model->setColumnLabel(QStringLiteral("NOMEOP"), QStringLiteral("Operatore"));
+  model->setColumnLabel(QStringLiteral("Importo"), QStringLiteral("Importo"));
+  grid->setModel(model);
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->horizontalHeader()->setStretchLastSection(true);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dlg);
+  buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Chiudi"));
+  connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+  auto* layout = new QVBoxLayout(&dlg);
+  layout->addWidget(grid);
+  layout->addWidget(buttons);
+  dlg.resize(420, 260);
+  dlg.exec();
+}
 
 void TRegFatDlg::SelezionaIntestatario() {
   if (!DMDialogs().SearchAn) {
@@ -728,7 +787,12 @@ void TRegFatDlg::SelezionaIntestatario() {
 void TRegFatDlg::CambiaIntestazione(const QString& sigla) {
   if (sigla.isEmpty() || sigla == curIntest) return;
   const QString oldSigla = curIntest, oldDescr = curIntestDescr;
-  const QString numero = FieldText(m_fat, "NUMERO");
+  // The number this invoice holds: the one shown, or the drawn one emptied by hand.
+  const QString shown = FieldText(m_fat, "NUMERO");
+  const QString numero = !shown.isEmpty() ? shown : isNuova && AssignedNumFat > 0 ? QString::number(AssignedNumFat) : QString();
+  // A new invoice numbered at creation whose heading gave no number draws on the new one.
+  const bool draw =
+      !numero.isEmpty() || (isNuova && FieldText(dm->IBImpCont, "NUMFATT_BEFOREPOST") != QLatin1String("1"));
   auto back = [&] {
     QSignalBlocker b(cxDBLookupComboBox1);
     cxDBLookupComboBox1->setCurrentIndex(cxDBLookupComboBox1->findData(oldSigla));
@@ -754,8 +818,8 @@ void TRegFatDlg::CambiaIntestazione(const QString& sigla) {
   isOperating = true;
   try {
     if (!m_fat->isEditing()) m_fat->edit();
-    if (!numero.isEmpty()) {
-      if (giveBack) dm->AnnullaNuovoNumeroFatt(m_fat, oldSigla, true, numero.toInt(), oldDescr);
+    if (draw) {
+      if (giveBack && !numero.isEmpty()) dm->AnnullaNuovoNumeroFatt(m_fat, oldSigla, true, numero.toInt(), oldDescr);
       m_fat->fieldByName(QStringLiteral("NUMERO")).clear();
       m_fat->fieldByName(QStringLiteral("INTESTAZIONE")).setAsString(sigla);
       if (ds::Field* a = m_fat->findField(QStringLiteral("APICE"))) a->clear();

@@ -134,12 +134,14 @@ public:
   void Riemetti();
   void ModificaManuale();
   void SelezionaIntestatario();  // holder "Seleziona": the holder taken from another patient
+  void ImportiPerOperatore();    // "Importi per Op.": the dialog "Importi per operatore" on kbmOpImporti
   // Treatments that could not be linked at the last save (invoiced elsewhere meanwhile).
   QStringList NonCollegate;
 
 protected:
   void closeEvent(class QCloseEvent* e) override;
   void reject() override;  // Esc: as "Annulla"
+  void done(int r) override;  // the grid layouts stored while IsSaveWindow
 
 private:
   TDMClt* dm;
@@ -152,6 +154,9 @@ private:
   int m_riemettiPag = 0;                              // the payment to delete then
   QList<QWidget*> m_waiting;                          // controls of features not built here
 
+  QString LinesLayoutName() const;
+  void RestoreLayouts();
+  void SaveLayouts();
   void BuildWindow();
   void BuildTables();
   void Opening();

@@ -52,6 +52,20 @@ public:
 bool TRegFatDlg::NumeroValido() {
   const QString numero = FieldText(m_fat, "NUMERO");
   const QString apice = FieldText(m_fat, "APICE");
+  // Never stored without a number: a number emptied by hand, a heading that gave none.
+  const bool nuova = isNuova || FieldInt(m_fat, "TIPO") == -1;
+  if (numero.isEmpty() && (nuova || AssignedNumFat != -1)) {
+    QString why;
+    if (AssignedNumFat != -1)
+      why = QStringLiteral("Manca il numero della fattura: indicarlo nella riga \"Num.\" (il numero assegnato è %1).")
+                .arg(AssignedNumFat);
+    else if (FieldText(dm->IBImpCont, "NUMFATT_BEFOREPOST") != QLatin1String("1") || !dm->IntestazioneEsiste(curIntest))
+      why = dm->NumeroFattMancante(curIntest);  // drawn at the save otherwise
+    if (!why.isEmpty()) {
+      ui::error(why);
+      return false;
+    }
+  }
   ds::Field& fn = m_fat->fieldByName(QStringLiteral("NUMERO"));
   if (!numero.isEmpty()) {
     bool ok = false;
@@ -364,8 +378,10 @@ void TRegFatDlg::Annulla() {
   try {
     if (kbmMemTable1->isEditing()) kbmMemTable1->cancel();
     if (dm->IBDetFat->active() && dm->IBDetFat->isEditing()) dm->IBDetFat->cancel();
+    // A drawn number emptied by hand goes back all the same.
     const QString numero = FieldText(m_fat, "NUMERO");
-    if (nuova && !numero.isEmpty()) dm->AnnullaNuovoNumeroFatt(m_fat, curIntest, true, numero.toInt(), curIntestDescr);
+    const int held = !numero.isEmpty() ? numero.toInt() : AssignedNumFat;
+    if (nuova && held > 0) dm->AnnullaNuovoNumeroFatt(m_fat, curIntest, true, held, curIntestDescr);
     if (m_fat->isEditing()) m_fat->cancel();
   } catch (const std::exception& e) {
     WriteLogLine(QStringLiteral("Annullamento della fattura: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
@@ -412,6 +428,7 @@ void TRegFatDlg::Riemetti() {
                             "CONTO", "PrezzoPaz", "IDTer"});
   SetLinesEditable(true);
   SetStampBoxes(true);
+  RestoreLayouts();
   Rebuild();
 }
 

@@ -270,14 +270,7 @@ void TRegPagDlg::Ricalcola() {
 
 void TRegPagDlg::Conferma() {
   if (m_memClin->active() && m_memClin->isEditing()) m_memClin->post();
-  PaymentCheckInput in;
-  in.date = DateOfField(m_payments, QStringLiteral("DATA"));
-  in.amountEmpty = IsNullOrZero(m_payments, QStringLiteral("IMPORTO"));
-  in.cassaBanca = TextOf(m_payments, QStringLiteral("CASSA_BANCA"));
-  in.tipoPag = TextOf(m_payments, QStringLiteral("TIPOPAG"));
-  in.obbligaModPag = obbligaModPag;
-  in.noContOld = DMClt && DMClt->NoContOld();
-  const CheckFailure failure = CheckPayment(in);
+  const CheckFailure failure = CheckPayment(PaymentCheckOf(*m_payments, obbligaModPag, DMClt && DMClt->NoContOld()));
   if (failure.failed()) {
     ui::showMessage(failure.message);
     QWidget* focus = FrameRegPag->DBLookupComboBoxTipoPag;

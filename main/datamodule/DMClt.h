@@ -244,6 +244,9 @@ public:
   void OpenArchiveList(const QString& vista);
   void AddCentralArchives();
   void SelezionaConti(int tipo) override;
+  // IBConti limited to one kind of account: "R" revenues, "C" costs (reopened only
+  // when the kind changes). The payment and due-date dialogs each set their own.
+  void ContiDelTipo(const QString& type);
 
   // --- the current data file of the view (DMCltFiles.cpp)
   // Makes a listed file current and points the patient datasets at it; the first
@@ -598,7 +601,8 @@ public:
   // The operator in force may not delete (noCanc) or change (noModPrest): said, true.
   bool DeletionRefused();
   // The right to change the current chart row; a refusal is shown before it answers false.
-  bool CanModPrestazione();
+  bool CanModPrestazione();  // the current row of IBClin
+  bool CanModPrestazione(ds::DataSet& row);  // that row (the one being posted)
   void AssegnaOpNewTer(ds::DataSet& row);
   void AssegnaOpATerAll(const QString& op, const QString& previousOp, int rowId);
   // The clinical-diary line of the current row of rows when it became done.
@@ -646,6 +650,7 @@ public:
   bool LettereOpen = false;  // the letters dialog is up (it shows the note itself)
   void BindTherapyCommands();  // safe to call more than once
   QString EditingTer_IsFatto, EditingTer_Op;
+  int EditingTer_Id = 0;  // AUTOID of the row whose edit set EditingTer_Op
   QPointer<QTextEdit> EditorClin;  // the chart window's diary editor, registered by it
   bool NoteChangeToClinicalNotes = false;  // the chart's "ActionNoteChange" is checked
   bool IsFattoToggling = false;            // the done command is running
@@ -911,6 +916,10 @@ public:
   void IBIntestazioniAfterPost(ds::DataSet& d);
   void ConfermaNumeroFatt();  // the held number's invoice is stored: the number is final
   void RilasciaNumeroFatt();  // the held number's invoice was abandoned: the number goes back
+  // What keeps an invoice of heading sigla from being numbered, told to the user:
+  // the fiscal heading (none set, unknown, none configured) or the number itself.
+  QString NumeroFattMancante(const QString& sigla);
+  bool IntestazioneEsiste(const QString& sigla);  // a row of INTESTAZIONI has that SIGLA
   // Settings rows (DMCltImpostazioniRighe.cpp).
   void WireImpostazioniRighe();
   void IBCassaBancheBeforePost(ds::DataSet& d);  // codes of the settings rows before post
@@ -956,6 +965,9 @@ public:
   bool EditCompensation(ds::DataSet* dataset);
   bool PagamentoDaIncassi(int autoid, int idpaz, int idfile, int idTipo, int numCart);
   // The AutoId of each listed row it could not write (that row keeps its old link).
+  // Takes back a new payment stored before its dialog was accepted (the split over
+  // the invoice's accounts stores it first): row and split rows, as one.
+  void WithdrawNewPayment(int id);
   QList<int> MettiPagatoClin(int idPag, ds::DataSet* Source, const QDate& date);
   // Tells the user which rows of the list (AutoId, Dente, Descrizione) stay unlinked.
   void TellUnlinkedTreatments(ds::DataSet& list, const QList<int>& autoIds);

@@ -49,10 +49,10 @@ void TDMClt::OpenArchiveList(const QString& vista) {
   AddCentralArchives();
 }
 
-void TDMClt::SelezionaConti(int tipo) {
+void TDMClt::ContiDelTipo(const QString& type) {
   // Revenue ("R") or cost ("C") accounts; a new account takes the type shown.
   static const QString select = QStringLiteral("select *  from Conti where Tipo = :Tipo order by Tipo,Sigla");
-  const QString type = tipo == 0 ? QStringLiteral("R") : QStringLiteral("C");
+  if (!IBDatabaseConfig->connected()) return;
   if (IBConti->selectSQL() != select) {
     IBConti->close();
     IBConti->setSelectSQL(select);
@@ -63,6 +63,10 @@ void TDMClt::SelezionaConti(int tipo) {
     IBConti->open();
     IBConti->fetchAll();
   }
+}
+
+void TDMClt::SelezionaConti(int tipo) {
+  ContiDelTipo(tipo == 0 ? QStringLiteral("R") : QStringLiteral("C"));
   if (!IBImpCont->active()) IBImpCont->open();
   if (FieldText(IBImpCont, "NO_STUDISETT") != QLatin1String("1")) {
     if (!IBStudiSettore->active()) IBStudiSettore->open();

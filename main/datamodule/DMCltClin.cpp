@@ -96,10 +96,20 @@ int TDMClt::NextClinId(ds::SqlDataSet& rows) {
   return FClinIdQuery->scalar().toInt();
 }
 
-bool TDMClt::CanModPrestazione() {
+bool TDMClt::CanModPrestazione() { return CanModPrestazione(*IBClin); }
+
+bool TDMClt::CanModPrestazione(ds::DataSet& row) {
   if (!OPAv() || !FRecOp.State.contains(TOpState::noModPrest) || IsFattoToggling) return true;
-  if (!IBClin->active() || IBClin->isEmpty() || ColumnText(*IBClin, "FATTO") != QLatin1String("1")) return true;
-  const QString rowOp = IBClin->state() == ds::State::Edit ? EditingTer_Op : ColumnText(*IBClin, "DOTTORE");
+  if (!row.active() || (row.isEmpty() && row.state() != ds::State::Insert) ||
+      ColumnText(row, "FATTO") != QLatin1String("1"))
+    return true;
+  // The operator the row had before this edit (a change of operator inside the edit
+  // does not count): the one remembered when the edit began, else the stored one.
+  QString rowOp = ColumnText(row, "DOTTORE");
+  if (row.state() == ds::State::Edit) {
+    if (&row == IBClin && EditingTer_Id == FieldInt(&row, "AUTOID")) rowOp = EditingTer_Op;
+    else if (const ds::Field* f = row.findField(QStringLiteral("DOTTORE"))) rowOp = f->oldValue().toString().trimmed();
+  }
   if (rowOp == FRecOp.Sigla) return true;
   ui::messageDlg(LoadLocalizedString(45031), ui::Kind::Information, {ui::Button::Ok}, ui::Button::Ok,
                  QStringLiteral("Errore"));
@@ -107,9 +117,13 @@ bool TDMClt::CanModPrestazione() {
 }
 
 void TDMClt::IBClinBeforeEdit(ds::DataSet& row) {
-  if (row.tag() < 0) return;
+  if (row.tag() < 0) {
+    EditingTer_Id = 0;  // an internal edit: the rules judge the row itself
+    return;
+  }
   EditingTer_IsFatto = ColumnText(row, "FATTO");
   EditingTer_Op = ColumnText(row, "DOTTORE");
+  EditingTer_Id = FieldInt(&row, "AUTOID");
 }
 
 void TDMClt::IBClinAfterEdit(ds::DataSet& row) {
@@ -125,7 +139,7 @@ void TDMClt::IBClinAfterEdit(ds::DataSet& row) {
 }
 
 void TDMClt::IBClinBeforePost(ds::DataSet& row) {
-  if (!CanModPrestazione()) {
+  if (!CanModPrestazione(row)) {
     row.cancel();
     throw ds::Abort();
   }

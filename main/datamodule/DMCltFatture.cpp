@@ -457,13 +457,15 @@ void TDMClt::ActionPagaFatturaImmediataExecute() {
     return;
   }
   const int invoice = FieldInt(IBContabFat, "AUTOID");
-  for (int row : RowsOfInvoice(IBContabScad, *IBContabFat))
-    if (IBContabScad->locate(QStringLiteral("AUTOID"), row)) IBContabScad->remove();
-  if (!IBContabFat->locate(QStringLiteral("AUTOID"), invoice)) return;
   IBContabPag->append();
   FillPaymentFromInvoice(1, Currency());
   if (!EditPayment(false, 1)) return;
   const QDate paidOn = DateOf(IBContabPag);
+  // Its due dates go once the payment is stored (a payment left to complete and
+  // then cancelled keeps them).
+  if (!IBContabFat->locate(QStringLiteral("AUTOID"), invoice)) return;
+  for (int row : RowsOfInvoice(IBContabScad, *IBContabFat))
+    if (IBContabScad->locate(QStringLiteral("AUTOID"), row)) IBContabScad->remove();
   if (IBContabFat->locate(QStringLiteral("AUTOID"), invoice) && FieldText(IBContabFat, "PAGATO") != QLatin1String("1")) {
     IBContabFat->edit();
     SetColumn(*IBContabFat, "PAGATO", QStringLiteral("1"));

@@ -250,6 +250,30 @@ void TDMClt::RilasciaNumeroFatt() {
   hold->Rollback();
 }
 
+bool TDMClt::IntestazioneEsiste(const QString& sigla) {
+  return !sigla.trimmed().isEmpty() && IBDatabaseConfig->connected() &&
+         ReadCounter(*IBDatabaseConfig, sigla, TCounterKind::Invoice).has_value();
+}
+
+QString TDMClt::NumeroFattMancante(const QString& sigla) {
+  if (IntestazioneEsiste(sigla)) return QStringLiteral("Manca il numero della fattura: indicarlo nella riga \"Num.\".");
+  bool any = false;
+  if (IBDatabaseConfig->connected()) {
+    db::Transaction tr(IBDatabaseConfig);
+    tr.setParams({"read_committed", "rec_version", "nowait", "read"});
+    tr.setDefaultAction(db::TxAction::Commit);
+    db::Query q(IBDatabaseConfig, &tr);
+    q.setSQL(QStringLiteral("select count(*) from INTESTAZIONI"));
+    any = q.scalar().toInt() > 0;
+  }
+  const QString what = sigla.trimmed().isEmpty()
+                           ? QStringLiteral("Manca l'intestazione fiscale della fattura")
+                           : QStringLiteral("L'intestazione fiscale \"%1\" della fattura non esiste").arg(sigla.trimmed());
+  return what + QStringLiteral(": la fattura non può essere numerata. ") +
+         (any ? QStringLiteral("Scegliere l'intestazione in \"Intestazione fiscale\".")
+              : QStringLiteral("Aggiungere un'intestazione fiscale in Configurazione generale, pagina \"Intestazioni fiscali\"."));
+}
+
 void TDMClt::AnnullaNuovoNumeroFatt(ds::DataSet* Dataset, const QString& siglaIntest, bool showmsg, int num,
                                     const QString& curIntestDescr) {
   const QString sigla = siglaIntest.isEmpty() ? QStringLiteral("00") : siglaIntest;

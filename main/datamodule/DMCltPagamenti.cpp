@@ -15,6 +15,7 @@
 #include "LmError.h"
 #include "LogFile.h"
 #include "MainFrame.h"
+#include "PaymentCheck.h"
 #include "Prompter.h"
 #include "QsLocale.h"
 
@@ -146,7 +147,7 @@ bool TDMClt::PastMovementRefused(ds::DataSet& d) {
     return false;
   const QDate date = DateOf(&d);
   if (!date.isValid() || date >= QDate::currentDate()) return false;
-  throw lm::Error(QStringLiteral("Modifiche non consentite per movimenti contabili passati"));
+  throw lm::Error(PastMovementText());
 }
 
 void TDMClt::MoneyTotals() { RecalcAccountTotals(); }
@@ -305,16 +306,27 @@ bool TDMClt::EditPayment(bool show, int fromInvoice) {
     throw;
   }
   if (!IBIva->active() && IBDatabaseConfig->connected()) IBIva->open();
-  if (!IBConti->active() && IBDatabaseConfig->connected()) IBConti->open();
+  ContiDelTipo(IsContabForn ? QStringLiteral("C") : QStringLiteral("R"));
   const QDate oldDate = DateOf(IBContabPag);
   const bool patient = !IsContabForn;
   const bool folder = folderOpen(IBCart);
+  // A payment stored without its dialog passes the dialog's checks; one that does not
+  // (no cash desk or bank, no payment type where one is required ...) is completed
+  // in the dialog, never stored incomplete.
+  CheckFailure incomplete;
+  if (IBContabPag->isEditing())
+    incomplete = CheckPayment(PaymentCheckOf(*IBContabPag, FieldText(IBImpCont, "MOD_PAG_NEED") == QLatin1String("1"),
+                                             MoneyRightRefused(TOpState::noContOld)));
+  // A new payment the split over the invoice's accounts stored before the dialog:
+  // withdrawn when the dialog does not end with it accepted.
+  const int newPayment = inserting ? FieldInt(IBContabPag, "AUTOID") : 0;
 
   bool accepted = false;
-  if (!show && !EditNextInvoicePayment) {
+  if (!show && !EditNextInvoicePayment && !incomplete.failed()) {
     if (IBContabPag->isEditing()) PostOrCancel(*IBContabPag);
     accepted = true;
   } else {
+    const bool prePosted = EditNextInvoicePayment && !incomplete.failed();
     if (!DMDialogs().RegPag) {
       DialogMissing("TRegPagDlg");
       DropEdit(*IBContabPag);
@@ -336,14 +348,15 @@ bool TDMClt::EditPayment(bool show, int fromInvoice) {
     } else {
       dlg->VericaPrestazioni(!patient, fromInvoice ? FieldInt(IBContabFat, "AUTOID") : 0);
     }
-    if (fromInvoice && patient && FieldText(IBImpCont, "NO_SUDDCONTI") != QLatin1String("1") && IBDetFat->active()) {
-      IBDetFat->first();
-      dlg->SuddividiConti(*IBDetFat);
-    }
     if (!patient) dlg->SetPrestazioniVisible(false);
     const bool stampa = patient && accountWindowOpen();
     try {
-      if (EditNextInvoicePayment) {
+      if (fromInvoice && patient && FieldText(IBImpCont, "NO_SUDDCONTI") != QLatin1String("1") && IBDetFat->active()) {
+        IBDetFat->first();
+        dlg->SuddividiConti(*IBDetFat);
+      }
+      if (!show && incomplete.failed()) ui::showMessage(QStringLiteral("Pagamento da completare: ") + incomplete.message);
+      if (prePosted) {
         if (IBContabPag->isEditing()) PostOrCancel(*IBContabPag);
         if (FRegFat) FRegFat->HideEditor();
         dlg->SetStampaVisible(stampa);
@@ -357,9 +370,13 @@ bool TDMClt::EditPayment(bool show, int fromInvoice) {
           dlg->SetOperatorLocked(true);
         dlg->SetStampaVisible(stampa);
         accepted = dlg->Execute();
+        EditNextInvoicePayment = false;
         if (accepted && dlg->StampaDeposito()) sendToAccountWindow(MsgStampaRicevuta, 2);
       }
-      if (!accepted) DropEdit(*IBContabPag);
+      if (!accepted) {
+        DropEdit(*IBContabPag);
+        WithdrawNewPayment(newPayment);
+      }
       if (accepted && patient && folder && !dlg->NonAssociare()) {
         const QList<int> unlinked = MettiPagatoClin(FieldInt(IBContabPag, "AUTOID"), dlg->MemClin(), DateOf(IBContabPag));
         if (!unlinked.isEmpty()) TellUnlinkedTreatments(*dlg->MemClin(), unlinked);
@@ -367,6 +384,7 @@ bool TDMClt::EditPayment(bool show, int fromInvoice) {
     } catch (...) {
       EditNextInvoicePayment = false;
       DropEdit(*IBContabPag);
+      if (!accepted) WithdrawNewPayment(newPayment);
       throw;
     }
   }
@@ -404,6 +422,39 @@ bool TDMClt::EditPayment(bool show, int fromInvoice) {
     if (patient && !IsModPagdaFattura) ProponiChiusuraCartella();
   }
   return accepted;
+}
+
+void TDMClt::WithdrawNewPayment(int id) {
+  if (id <= 0 || !IBContabPag->active() || !IBContabPag->locate(QStringLiteral("AUTOID"), id)) return;  // never stored
+  // The payment and its split rows go as one; the folder's totals follow.
+  db::Database* file = IBContabPag->database();
+  db::Transaction* tr = IBContabPag->transaction();
+  try {
+    if (IsAreaWeb) CloudLink().AggiornaPag(*IBContabPag, 1, false);
+    const QVariant code = IBContabPag->fieldByName(QStringLiteral("CODICE_CLIENTE")).value();
+    const QVariant folder = IBContabPag->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value();
+    if (IBDetPag->active()) IBDetPag->close();
+    for (const char* table : {"DETTAGLIOFAT", "CONTAB"}) {
+      db::Query q(file, tr);
+      q.setSQL(QStringLiteral("delete from %1 where CODICE_CLIENTE = :C and NUMERO_CARTELLA = :N and AUTOID = :A")
+                   .arg(QLatin1String(table)));
+      q.bind(QStringLiteral("C"), code);
+      q.bind(QStringLiteral("N"), folder);
+      q.bind(QStringLiteral("A"), id);
+      q.execute();
+    }
+    tr->commitRetaining();
+  } catch (const std::exception& e) {
+    if (tr->inTransaction()) tr->rollbackRetaining();
+    WriteLogLine(QStringLiteral("Pagamento %1 non ritirato: %2").arg(id).arg(ds::errorText(e)), QStringLiteral("messaggi"));
+    ui::error(QStringLiteral("Il pagamento non è stato completato ma è rimasto registrato: eliminarlo dalla cartella "
+                             "contabile.\r\n") +
+              ds::errorText(e));
+    return;
+  }
+  IBContabPag->close();
+  IBContabPag->open();
+  MoneyTotals();
 }
 
 QList<int> TDMClt::MettiPagatoClin(int idPag, ds::DataSet* Source, const QDate& date) {

@@ -62,7 +62,7 @@ bool TDMClt::EditDueDate(bool withNewButton) {
     DropEdit(*IBContabScad);
     throw;
   }
-  if (!IBConti->active() && IBDatabaseConfig->connected()) IBConti->open();
+  ContiDelTipo(IsContabForn ? QStringLiteral("C") : QStringLiteral("R"));
   if (!DMDialogs().ScadNew) {
     DialogMissing("TScadNewDlg");
     DropEdit(*IBContabScad);

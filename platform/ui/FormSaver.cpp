@@ -32,12 +32,14 @@ void RestoreFormPlacement(QWidget* window, const QString& name) {
 
 void SaveFormPlacement(const QWidget* window, const QString& name) { write(FormPosKey, name, window->saveGeometry()); }
 
-bool RestoreGridLayout(QHeaderView* header, const QString& name) {
-  const QByteArray state = read(DBViewKey, name);
+bool RestoreGridLayout(QHeaderView* header, const QString& name, const char* key) {
+  const QByteArray state = read(key, name);
   return !state.isEmpty() && header->restoreState(state);
 }
 
-void SaveGridLayout(const QHeaderView* header, const QString& name) { write(DBViewKey, name, header->saveState()); }
+void SaveGridLayout(const QHeaderView* header, const QString& name, const char* key) {
+  write(key, name, header->saveState());
+}
 
 bool DeleteGridLayout(const QString& name) {
   settings::UserRegistry r;

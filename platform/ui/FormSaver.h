@@ -20,8 +20,10 @@ void SaveFormPlacement(const QWidget* window, const QString& name);
 
 // A grid's stored layout; false (nothing changed) when none is stored or it no
 // longer fits the grid.
-bool RestoreGridLayout(QHeaderView* header, const QString& name);
-void SaveGridLayout(const QHeaderView* header, const QString& name);
+// key: the settings key the layout lives under (a window's own "inspector\..." key
+// for its property grid).
+bool RestoreGridLayout(QHeaderView* header, const QString& name, const char* key = DBViewKey);
+void SaveGridLayout(const QHeaderView* header, const QString& name, const char* key = DBViewKey);
 // Removes a stored layout with every sub-key of its name; true when one was there.
 bool DeleteGridLayout(const QString& name);
 

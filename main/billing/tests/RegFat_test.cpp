@@ -8,12 +8,17 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QTableView>
 
 #include "../../datamodule/tests/MoneyFixture.h"
 #include "MemDataSet.h"
 #include "PropertyGrid.h"
+#include "QsLocale.h"
 #include "RegFat.h"
+#include "RegPagDlg.h"
+#include "RegPagFrm.h"
 
 namespace {
 
@@ -32,6 +37,7 @@ protected:
     cfg("insert into INTESTAZIONI (SIGLA, DESCRIZIONE, PROGRESSIVO, PROGRESSIVOV, SCORPOROIVA) values "
         "('H3', 'Iva inclusa', 10, 0, '2')");
     sql("update CARTELLE set INTESTAZIONE = 'H1'");
+    sql("update ANAGRAFICA set CASSA = 'C1'");  // the automatic payment has its cash desk
     // A second open folder of the patient.
     sql("insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, "
         "INTESTAZIONE) values (12, 2, 1, '0', 2, '2024-01-01', 'H1')");
@@ -177,6 +183,129 @@ TEST_F(RegFat, AFailingSaveLeavesNeitherRowNorLinesNorLinksAndCancelGivesTheNumb
   EXPECT_EQ(one("select count(*) from DETTAGLIOFAT"), "0");
   EXPECT_EQ(one("select count(*) from CLINICA where IDFATT > 0 and IDFATT <> 7"), "0");
   EXPECT_EQ(counterOf("H1"), 0);
+}
+
+TEST_F(RegFat, OkIsRefusedWithoutAHeadingOrWithTheNumberEmptiedAndNoNumberIsLost) {
+  sql("update CARTELLE set INTESTAZIONE = null");  // and the practice names none: nothing drawn
+  start();
+  const QString unnumbered = "select count(*) from CONTAB where TIPO in (1, 6) and coalesce(NUMERO, '') = ''";
+  QString number;
+  bool refusedOpen = false;
+  const bool ok = newInvoice([&](TRegFatDlg& d) {
+    d.CheckBoxPag->setChecked(false);
+    EXPECT_EQ(edit(d, "NUMERO")->text(), "");
+    d.ButtonOk->click();
+    refusedOpen = d.isVisible();
+    // The heading chosen now gives the number.
+    const int i = d.cxDBLookupComboBox1->findData("H1");
+    d.cxDBLookupComboBox1->setCurrentIndex(i);
+    emit d.cxDBLookupComboBox1->activated(i);
+    number = edit(d, "NUMERO")->text();
+    d.ButtonOk->click();
+  });
+  EXPECT_TRUE(refusedOpen);
+  EXPECT_TRUE(shown("Manca l'intestazione fiscale della fattura: la fattura non può essere numerata. Scegliere "
+                    "l'intestazione in \"Intestazione fiscale\".")) << promptTexts();
+  ASSERT_TRUE(ok) << promptTexts();
+  EXPECT_EQ(number, "1");
+  EXPECT_EQ(one(unnumbered), "0");
+  EXPECT_EQ(one("select NUMERO from CONTAB where TIPO = 1 and INTESTAZIONE = 'H1'"), "1");
+
+  // A drawn number emptied by hand: refused, naming it; cancelled, it goes back.
+  prompter.clear();
+  const bool second = newInvoice([&](TRegFatDlg& d) {
+    d.CheckBoxPag->setChecked(false);
+    const int i = d.cxDBLookupComboBox1->findData("H1");
+    d.cxDBLookupComboBox1->setCurrentIndex(i);
+    emit d.cxDBLookupComboBox1->activated(i);
+    EXPECT_EQ(edit(d, "NUMERO")->text(), "2");
+    type(d, "NUMERO", "");
+    d.ButtonOk->click();
+    refusedOpen = d.isVisible();
+    prompter.answer(ui::Button::Yes);  // "Hai scelto di uscire annullando ..."
+    d.ButtonAnnulla->click();
+  });
+  EXPECT_FALSE(second);
+  EXPECT_TRUE(refusedOpen);
+  EXPECT_TRUE(shown("Manca il numero della fattura: indicarlo nella riga \"Num.\" (il numero assegnato è 2).")) << promptTexts();
+  EXPECT_EQ(one(unnumbered), "0");
+  EXPECT_EQ(counterOf("H1"), 1);
+}
+
+TEST_F(RegFat, NoFiscalHeadingAtAllIsNamedAndNothingIsStored) {
+  cfg("delete from INTESTAZIONI");
+  sql("update CARTELLE set INTESTAZIONE = null");
+  start();
+  const bool ok = newInvoice([&](TRegFatDlg& d) {
+    d.ButtonOk->click();
+    prompter.answer(ui::Button::Yes);
+    d.ButtonAnnulla->click();
+  });
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(shown("Aggiungere un'intestazione fiscale in Configurazione generale, pagina \"Intestazioni fiscali\"."))
+      << promptTexts();
+  EXPECT_EQ(one("select count(*) from CONTAB where TIPO in (0, 1, 6) and AUTOID > 100"), "0");
+}
+
+TEST_F(RegFat, AmountsPerOperatorAndTheUsersGridLayouts) {
+  sql("update CLINICA set DOTTORE = 'D1' where AUTOID in (501, 502)");
+  sql("update CLINICA set DOTTORE = 'D2' where AUTOID = 503");
+  start();
+  QStringList perOperator;
+  int width = 0;
+  ASSERT_TRUE(newInvoice([&](TRegFatDlg& d) {
+    d.CheckBoxPag->setChecked(false);
+    EXPECT_TRUE(d.ButtonImportiOp->isVisibleTo(&d));
+    dmtest::whenShown<QDialog>([&](QDialog& op) {
+      EXPECT_EQ(op.windowTitle(), "Importi per operatore");
+      auto* grid = op.findChild<QTableView*>("cxGridImportiOp");
+      for (int r = 0; grid && r < grid->model()->rowCount(); ++r)
+        perOperator << grid->model()->index(r, 0).data().toString();
+      op.reject();
+    });
+    d.ButtonImportiOp->click();
+    d.cxGrid1DBRegFat->horizontalHeader()->resizeSection(2, 333);
+    d.ButtonOk->click();
+  })) << promptTexts();
+  perOperator.sort();
+  EXPECT_EQ(perOperator, (QStringList{"D1", "D2"}));
+  // The next invoice opens with the widths the user left.
+  ASSERT_TRUE(newInvoice([&](TRegFatDlg& d) {
+    d.CheckBoxPag->setChecked(false);
+    width = d.cxGrid1DBRegFat->horizontalHeader()->sectionSize(2);
+    d.ButtonOk->click();
+  })) << promptTexts();
+  EXPECT_EQ(width, 333);
+  // A stored invoice shows no per-operator amounts.
+  const int id = one("select max(AUTOID) from CONTAB where TIPO = 1").toInt();
+  bool shownOnStored = true;
+  editInvoice(id, [&](TRegFatDlg& d) {
+    shownOnStored = d.ButtonImportiOp->isVisibleTo(&d);
+    d.ButtonAnnulla->click();
+  });
+  EXPECT_FALSE(shownOnStored);
+}
+
+TEST_F(RegFat, TheAutomaticPaymentWithoutACashDeskIsCompletedInThePaymentDialog) {
+  RegisterPaymentDialogs();
+  cfg("insert into CASSA_BANCHE (SIGLA, DESCRIZIONE) values ('CA', 'Cassa')");
+  sql("update ANAGRAFICA set CASSA = null");
+  start();
+  dmtest::whenShown<TRegPagDlg>([&](TRegPagDlg& p) {
+    QComboBox* cassa = p.FrameRegPag->DBLookupComboBoxCassa;
+    cassa->setCurrentIndex(cassa->findData("CA"));
+    p.BtnOk->click();
+  });
+  ASSERT_TRUE(newInvoice([&](TRegFatDlg& d) {
+    EXPECT_TRUE(d.CheckBoxPag->isChecked());
+    d.ButtonOk->click();
+  })) << promptTexts();
+  EXPECT_TRUE(shown("Pagamento da completare: " + LoadLocalizedString(45127))) << promptTexts();
+  // The invoice of 180.00 and 2.00 of stamp duty, paid in full, the stamp duty with it.
+  EXPECT_EQ(rows("select NUMERO, IMPORTO, IMPORTO_TASSE, PAGATO from CONTAB where TIPO = 1 and INTESTAZIONE = 'H1'"),
+            QStringList{"1|180|2|1"});
+  EXPECT_EQ(rows("select NUMERO, IMPORTO, IMPORTO_TASSE, CASSA_BANCA from CONTAB where TIPO = 0"),
+            QStringList{"1|180|2|CA"});
 }
 
 TEST_F(RegFat, CancelAnsweredNoKeepsTheEditorAndANumberNoLongerLastStays) {

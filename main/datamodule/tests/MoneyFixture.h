@@ -107,6 +107,7 @@ protected:
 struct MoneyDialogs {
   bool ok = true;
   std::function<void(ds::DataSet&)> edit;
+  std::function<void(ds::DataSet&)> split;  // the payment dialog's split over the invoice's accounts
   QStringList opened;                 // class names, in order
   int copyFromId = 0, invoiceId = -1; // TRegFatDlg's copyfromid, VericaPrestazioni's invoice
   bool receipt = false, nonAssociare = false, totVers = false, stornoTicked = true;
@@ -140,7 +141,9 @@ struct MoneyDialogs {
       void SetNonAssociare(bool on) override { m->nonAssociare = on; }
       void SetPrestazioniVisible(bool) override {}
       void VericaPrestazioni(bool, int invoice) override { m->invoiceId = invoice; }
-      void SuddividiConti(ds::DataSet&) override {}
+      void SuddividiConti(ds::DataSet&) override {
+        if (m->split) m->split(*d);
+      }
       bool Execute() override { return m->finish(d, "TRegPagDlg"); }
       bool StampaDeposito() const override { return m->receipt; }
       bool NonAssociare() const override { return m->nonAssociare; }
@@ -214,7 +217,9 @@ struct RecordingCloud : ICloudLink {
   void AggiornaAn(int) override {}
   void DeleteAn(const QString&) override {}
   void AggiornaApp(const QString&) override {}
-  void AggiornaCartella(bool, const QString&, const QString&, bool, bool) override {}
+  void AggiornaCartella(bool deleted, const QString&, const QString&, bool, bool) override {
+    calls << QString("AggiornaCartella %1").arg(deleted);
+  }
   void AggiornaDoc(ds::DataSet&, int, const QString&, bool) override {}
   void AggiornaPag(ds::DataSet& d, int deleted, bool) override {
     calls << QString("AggiornaPag %1 %2").arg(d.fieldByName("AUTOID").asInteger()).arg(deleted);

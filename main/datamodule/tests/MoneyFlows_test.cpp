@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "LmError.h"
 #include "MoneyFixture.h"
 #include "QsLocale.h"
 
@@ -161,6 +162,7 @@ TEST_F(MoneyFlows, DeletingAnInvoiceTakesItsNumberLinksPaymentDueDatesAndScanIns
 }
 
 TEST_F(MoneyFlows, PayingAnInvoiceInFullAutomaticallyAndInPart) {
+  sql("update ANAGRAFICA set CASSA = 'C1'");  // the patient's cash desk: nothing to complete
   sql("update CONTAB set IMPORTO = 200 where AUTOID in (30, 32)");
   sql("update CONTAB set IMPORTO = 100 where AUTOID = 31");
   money(91, 2, "31", "50", moneytest::thisYear(5));
@@ -191,6 +193,130 @@ TEST_F(MoneyFlows, PayingAnInvoiceInFullAutomaticallyAndInPart) {
   dm->ActionPagaFatturaParziale(C("50"));
   EXPECT_EQ(one("select coalesce(PAGATO, '0') from CONTAB where AUTOID = 32"), "0");
   EXPECT_EQ(one("select DESCRIZIONE from CONTAB where TIPO = 0 and NUMERO = '32'"), "Acconto ft 32");
+}
+
+TEST_F(MoneyFlows, TheAutomaticPaymentTakesTheStampDutyAndPassesTheManualPaymentsChecks) {
+  sql("update ANAGRAFICA set CASSA = 'C1'");
+  cfg("update IMP_CONTAB set MOD_PAG_NEED = '1'");  // a payment type is required
+  sql("update CONTAB set IMPORTO = 120, IMPORTO_TASSE = 2 where AUTOID in (30, 31)");
+  sql("update CONTAB set TIPOPAG = 'BO' where AUTOID = 30");
+  start();
+  auto payment = [&](const char* numero) {
+    return rows(QString("select IMPORTO, IMPORTO_TASSE, CASSA_BANCA, TIPOPAG from CONTAB where TIPO = 0 and NUMERO = '%1'")
+                    .arg(numero));
+  };
+  // Complete: stored at once, the stamp duty with the amount (122.00 in all).
+  at(dm->IBContabFat, 30);
+  dm->Action("ActionPagaFatturaImmediata")->trigger();
+  EXPECT_TRUE(dialogs.opened.isEmpty()) << dialogs.opened.join(", ").toStdString();
+  EXPECT_EQ(payment("30"), QStringList{"120|2|C1|BO"});
+  EXPECT_EQ(one("select PAGATO from CONTAB where AUTOID = 30"), "1");
+  // No payment type: completed in the payment dialog, never stored without one.
+  at(dm->IBContabFat, 31);
+  dialogs.ok = false;
+  dm->Action("ActionPagaFatturaImmediata")->trigger();
+  EXPECT_EQ(dialogs.opened, QStringList{"TRegPagDlg"});
+  EXPECT_TRUE(shown("Pagamento da completare: Inserire la modalità di pagamento")) << promptTexts();
+  EXPECT_TRUE(payment("31").isEmpty());
+  EXPECT_EQ(one("select coalesce(PAGATO, '0') from CONTAB where AUTOID = 31"), "0");
+  dialogs.ok = true;
+  dialogs.edit = [](ds::DataSet& d) { d.fieldByName("TIPOPAG").setAsString("BO"); };
+  at(dm->IBContabFat, 31);
+  dm->Action("ActionPagaFatturaImmediata")->trigger();
+  EXPECT_EQ(payment("31"), QStringList{"120|2|C1|BO"});
+  EXPECT_EQ(one("select PAGATO from CONTAB where AUTOID = 31"), "1");
+}
+
+TEST_F(MoneyFlows, PayInvoiceLeavesNoPaymentWhenItsSplitFailsOrItsDialogIsCancelled) {
+  sql("update ANAGRAFICA set CASSA = 'C1'");
+  sql("update CONTAB set IMPORTO = 100 where AUTOID = 30");
+  sql("insert into DETTAGLIOFAT (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DESCRIZIONE, PREZZO, CONTO) "
+      "values (12, 1, 30, 1, 'Otturazione', 100, 'RC')");
+  start();
+  const int before = contabRows();
+  // The split stores the payment first, then fails: the payment goes too.
+  dialogs.split = [](ds::DataSet& p) {
+    p.post();
+    throw lm::Error("Suddivisione non riuscita");
+  };
+  at(dm->IBContabFat, 30);
+  dm->Action("ActionPagaFattura")->trigger();
+  EXPECT_EQ(contabRows(), before);
+  EXPECT_TRUE(dialogs.opened.isEmpty());
+  EXPECT_EQ(one("select coalesce(PAGATO, '0') from CONTAB where AUTOID = 30"), "0");
+  // The split stores it, the user cancels the dialog: nothing stays either.
+  dialogs.split = [](ds::DataSet& p) { p.post(); };
+  dialogs.ok = false;
+  at(dm->IBContabFat, 30);
+  dm->Action("ActionPagaFattura")->trigger();
+  EXPECT_EQ(dialogs.opened, QStringList{"TRegPagDlg"});
+  EXPECT_EQ(contabRows(), before);
+  EXPECT_EQ(one("select count(*) from DETTAGLIOFAT where AUTOID > 100"), "0");
+  // Accepted: stored, and the invoice paid.
+  dialogs.ok = true;
+  at(dm->IBContabFat, 30);
+  dm->Action("ActionPagaFattura")->trigger();
+  EXPECT_EQ(contabRows(), before + 1);
+  EXPECT_EQ(one("select PAGATO from CONTAB where AUTOID = 30"), "1");
+}
+
+TEST_F(MoneyFlows, ThePaymentAndDueDateDialogsSeeTheirOwnKindOfAccounts) {
+  cfg("insert into CONTI (SIGLA, TIPO, DESCRIZIONE) values ('RV', 'R', 'Ricavi')");
+  cfg("insert into CONTI (SIGLA, TIPO, DESCRIZIONE) values ('CS', 'C', 'Costi')");
+  start();
+  QStringList seen;
+  auto kinds = [&](ds::DataSet&) {
+    QStringList k;
+    dm->IBConti->fetchAll();
+    const int c = dm->IBConti->fieldByName("TIPO").index();
+    for (int i = 0; i < dm->IBConti->fetchedCount(); ++i) k << dm->IBConti->valueAt(i, c).toString().trimmed();
+    k.removeDuplicates();
+    seen << k.join("+");
+  };
+  dialogs.edit = kinds;
+  dm->SelezionaConti(1);  // the settings page showed the costs last
+  dm->Action("ActionPagNew")->trigger();
+  dm->SelezionaConti(1);
+  dm->Action("ActionScadNew")->trigger();
+  EXPECT_EQ(seen, (QStringList{"R", "R"})) << dialogs.opened.join(", ").toStdString();
+}
+
+TEST_F(MoneyFlows, LoadingAPatientAgainPostsNothingAndQueuesNothing) {
+  sql("update CARTELLE set ID_WEB = 'w1'");
+  sql("update CONTAB set IMPORTO = 100, PAGATO = '1' where AUTOID = 12");
+  money(901, 0, "12", "100", moneytest::thisYear(3), "H2", "CASSA_BANCA", "'C1'");
+  start();
+  dm->IsAreaWeb = true;
+  dm->CaricaPaziente(12);  // the first load may bring the stored totals up to date
+  cloud.calls.clear();
+  int posts = 0;
+  auto after = dm->IBCart->afterPost;
+  dm->IBCart->afterPost = [&](ds::DataSet& d) {
+    ++posts;
+    if (after) after(d);
+  };
+  dm->CaricaPaziente(12);
+  dm->CaricaPaziente(12);
+  EXPECT_EQ(posts, 0);
+  EXPECT_TRUE(cloud.calls.isEmpty()) << cloud.calls.join(", ").toStdString();
+  // The program started again: its first load finds the totals as stored.
+  frame.reset();
+  dm.reset();
+  dm = std::make_unique<TDMClt>();
+  frame = std::make_unique<dmtest::TestFrame>(*dm);
+  waitForStartup(*dm);
+  dm->SetCurIdFile(0);
+  dm->IsAreaWeb = true;
+  posts = 0;
+  after = dm->IBCart->afterPost;
+  dm->IBCart->afterPost = [&](ds::DataSet& d) {
+    ++posts;
+    if (after) after(d);
+  };
+  dm->CaricaPaziente(12);
+  dm->CaricaPaziente(12);
+  EXPECT_EQ(posts, 0);
+  EXPECT_TRUE(cloud.calls.isEmpty()) << cloud.calls.join(", ").toStdString();
 }
 
 TEST_F(MoneyFlows, InstalmentsSettleTheirInvoiceOnlyWithPaymentsOfItsYear) {

@@ -208,6 +208,41 @@ TEST_F(DMTherapies, AnotherOperatorsDoneRowCannotBeChangedNorDeletedWithoutTheRi
   EXPECT_EQ(rows("select count(*) from CLINICA").first(), "7");
 }
 
+TEST_F(DMTherapies, TheRightJudgesTheRowBeingPostedNotAnEarlierEdit) {
+  load();
+  // Row 7 done by AA, row 4 done by D1.
+  at(7);
+  dm->IBClin->setTag(-1);
+  dm->IBClin->edit();
+  dm->IBClin->fieldByName("FATTO").setAsString("1");
+  dm->IBClin->fieldByName("DOTTORE").setAsString("AA");
+  dm->IBClin->post();
+  dm->IBClin->setTag(0);
+  login("AA", {TOpState::noModPrest});
+  at(4);
+  dm->IBClin->edit();  // D1's row: refused at the post
+  dm->IBClin->fieldByName("DESCRIZIONE").setAsString("Cambiata");
+  EXPECT_THROW(dm->IBClin->post(), ds::Abort);
+  prompter.clear();
+  // An internal edit of AA's own row afterwards is judged on that row.
+  at(7);
+  dm->IBClin->setTag(-1);
+  dm->IBClin->edit();
+  dm->IBClin->fieldByName("DESCRIZIONE").setAsString("Corona provvisoria");
+  EXPECT_NO_THROW(dm->IBClin->post());
+  dm->IBClin->setTag(0);
+  EXPECT_FALSE(shown(LoadLocalizedString(45031))) << promptTexts();
+  EXPECT_EQ(row(7, "DESCRIZIONE"), "Corona provvisoria");
+  // And D1's row stays refused under an internal edit too, whatever edit came before.
+  at(4);
+  dm->IBClin->setTag(-1);
+  dm->IBClin->edit();
+  dm->IBClin->fieldByName("DESCRIZIONE").setAsString("Cambiata");
+  EXPECT_THROW(dm->IBClin->post(), ds::Abort);
+  dm->IBClin->setTag(0);
+  EXPECT_EQ(row(4, "DESCRIZIONE"), "Otturazione");
+}
+
 TEST_F(DMTherapies, DoneFollowsOnAttachedRowsAndTheFolderTotals) {
   load();
   auto cureFatte = [&] {
