@@ -361,7 +361,12 @@ public:
   void execcommand(const QString& sql, db::Database* database);
   void execcommandconfig(const QString& sql);
   void UpdateActionStates();  // the update handlers of the commands, run when a state changes
+  // UpdateActionStates once the event loop is idle again; every change of the
+  // patient's rows, folders and money records asks for it (WireActionStates).
+  void ScheduleActionStates();
+  void WireActionStates();
   QPointer<TClinList> cxDBTreeListClin;
+  bool FActionStatesPending = false;
   int LastModuleCode = 0;  // the start-window code OpenModuleByCode opened last (0 = none)
   // --- what the main window's messages ask of the data module (DMCltMessages.cpp);
   //     each does the least its service asks until its own rules land
@@ -974,6 +979,7 @@ public:
   void IBContabPagBeforeDelete(ds::DataSet& d);
   void IBContabPagAfterOpen(ds::DataSet& d);
   void ActionPagNewUpdate();
+  void UpdateMoneyCommands();  // every update handler of the money commands
   // Invoices (DMCltFatture.cpp). kind: 0 "Nuova Fattura", 1 "Nuova Ft ProForma",
   // 2 "Nuova Nota di Credito", 3 "Nuova Nota di Credito da Fattura".
   void ActionFatNewExecute(int kind = 0);

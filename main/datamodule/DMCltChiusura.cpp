@@ -111,12 +111,14 @@ void TDMClt::ActionCartelleElencoExecute() {
     DialogMissing("TElencoCartelleDlg");
     return;
   }
-  // The chart stays still while folders change under it; its module's start turns it on again.
+  // The chart stays still while folders change under it, and follows its rows
+  // again once the list closes (a chart left off would never redraw).
   if (FDentalChart) FDentalChart->SetRefresh(false);
   sendToWindows(MsgStatoPaziente, 0, 1);
   IsOperating = true;
   const auto end = qScopeGuard([this] {
     IsOperating = false;
+    if (FDentalChart) FDentalChart->SetRefresh(true);
     sendToWindows(MsgStatoPaziente, 1, 1000);
   });
   DMDialogs().ElencoCartelle();

@@ -288,6 +288,7 @@ TDMClt::TDMClt(QObject* parent) : QObject(parent) {
   WireChartCore();
   WireClinica();
   WireContab();
+  WireActionStates();
   Action("ActionTerSu")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
   Action("ActionTerGiu")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
 

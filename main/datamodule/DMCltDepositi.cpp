@@ -2,10 +2,13 @@
 // payment and the e-mail to the patient.
 #include <QAction>
 #include <QMdiSubWindow>
+#include <QTextEdit>
 
 #include "DMClt.h"
 #include "DMCltFields.h"
+#include "DMCltMenu.h"
 #include "DMCltMoney.h"
+#include "DiaryLine.h"
 #include "DMDialogs.h"
 #include "FbDatabase.h"
 #include "DataSetModel.h"
@@ -292,6 +295,11 @@ void TDMClt::ActionEmailExecute(bool withPdf) {
 }
 
 void TDMClt::NotaDiarioEmail(const QString& line) {
-  // The diary editor comes with the chart rows' diary; until then the line is logged.
-  WriteLogLine(QStringLiteral("Diario: servizio non ancora disponibile (%1)").arg(line), QStringLiteral("messaggi"));
+  // The registered diary editor, else the open chart window's own (a mail sent from
+  // another window while the chart stays open behind it).
+  QTextEdit* editor = EditorClin;
+  if (!editor)
+    if (QWidget* chart = FindDocumentWindow("TMainClinica"))
+      editor = chart->findChild<QTextEdit*>(QStringLiteral("EditorClin"));
+  AppendDiaryLine(editor, line, true);
 }

@@ -4,11 +4,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QMdiSubWindow>
+#include <QTimer>
 
 #include "DMClt.h"
 #include "DMCltMenu.h"
 #include "FbDatabase.h"
 #include "IniFile.h"
+#include "LogFile.h"
 #include "MainFrame.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
@@ -323,11 +325,42 @@ void TDMClt::StatoActionListContabForn() {
   if (s.contains(TOpState::noSms)) hideForRight(*this, QStringLiteral("ActionSms"));
 }
 
+void TDMClt::ScheduleActionStates() {
+  if (FActionStatesPending) return;
+  FActionStatesPending = true;
+  QTimer::singleShot(0, this, [this] {
+    FActionStatesPending = false;
+    try {
+      UpdateActionStates();
+    } catch (const std::exception& e) {  // never out of the event loop
+      WriteLogLine(QStringLiteral("Stato dei comandi: %1").arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
+    }
+  });
+}
+
+void TDMClt::WireActionStates() {
+  // The commands follow the rows as the original action lists did on idle: a
+  // treatment just added can be modified at once, a payment just stored deleted.
+  for (ds::DataSet* d : {static_cast<ds::DataSet*>(IBClin), static_cast<ds::DataSet*>(IBCart),
+                         static_cast<ds::DataSet*>(IBContabPag), static_cast<ds::DataSet*>(IBContabFat),
+                         static_cast<ds::DataSet*>(IBContabScad), static_cast<ds::DataSet*>(IBContabDep)}) {
+    if (!d) continue;
+    const auto schedule = [this] { ScheduleActionStates(); };
+    connect(d, &ds::DataSet::dataSetChanged, this, schedule);
+    connect(d, &ds::DataSet::rowInserted, this, schedule);
+    connect(d, &ds::DataSet::rowRemoved, this, schedule);
+    connect(d, &ds::DataSet::rowChanged, this, schedule);
+    connect(d, &ds::DataSet::scrolled, this, schedule);
+    connect(d, &ds::DataSet::stateChanged, this, schedule);
+  }
+}
+
 void TDMClt::UpdateActionStates() {
   ActionSearchAnUpdate();
   ActionChiudiAnUpdate();
   ReportActionsUpdate();
   UpdateChartCommands();
+  UpdateMoneyCommands();
   ActionImmagineUpdate();
   ActionAttivaAnUpdate();
   const bool patient = FCurId > 0;

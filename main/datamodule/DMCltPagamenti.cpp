@@ -616,6 +616,16 @@ bool TDMClt::PagamentoDaIncassi(int autoid, int idpaz, int idfile, int idTipo, i
   return result;
 }
 
+void TDMClt::UpdateMoneyCommands() {
+  ActionPagNewUpdate();
+  ActionFatturaPagamentoUpdate();
+  ActionPagaFatturaUpdate();
+  ActionScadNewUpdate();
+  ActionScadFatUpdate();
+  ActionPagaScadenzaUpdate();
+  ActionContRelinkUpdate();
+}
+
 void TDMClt::ActionPagNewUpdate() {
   const bool enabled = CurId() > 0 && !ReadOnly() && !IsLoadingData;
   const bool noModCont = !IsContabForn && MoneyRightRefused(TOpState::noModCont);

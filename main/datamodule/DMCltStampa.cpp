@@ -2,12 +2,14 @@
 // commands, their enabling, the conversation with the window that owns the
 // report, and the record a print leaves (document row, stored PDF, diary line).
 #include <QAction>
+#include <QTextEdit>
 #include <QWidget>
 
 #include "DMClt.h"
 #include "DMCltFields.h"
 #include "DMCltReport.h"
 #include "DMDialogs.h"
+#include "DiaryLine.h"
 #include "FbDatabase.h"
 #include "Ipc.h"
 #include "LogFile.h"
@@ -181,8 +183,10 @@ bool TDMClt::ActionStampaExecute(int mode) {
     SendReportOwner(MsgDocumentoEmesso, 0, 0);
     return true;
   }
-  // "Prescrizioni" writes its diary line only while a chart window's diary editor
-  // exists; there is none yet, so it is recorded as any other print.
+  if (tipoStampe == QLatin1String("Prescrizioni") && EditorClin) {
+    AppendDiaryLine(EditorClin, QStringLiteral("Emessa prescrizione"), true);
+    return true;
+  }
   // 9.
   if (!printDocBozza) RegistraDocumentoStampato();
   SendReportOwner(MsgFineStampa, 0, 0);
@@ -266,9 +270,8 @@ void TDMClt::NotaDiarioStampa(bool emesso) {
   const QString title = emesso && IBDoc->active() ? FieldText(IBDoc, "TITOLO") : QString();
   const QString text = PrintDiaryText(emesso, title, FieldText(IBStampe, "NOME_REPORT"),
                                       loggedIn(*this) ? FRecOp.Sigla : QString());
-  // The line goes into the diary editor of the open chart window, which comes with
-  // the chart; until then it is logged and written nowhere.
-  WriteLogLine(QStringLiteral("AddDiaryLine: servizio non ancora disponibile (%1)").arg(text), QStringLiteral("messaggi"));
+  // The diary editor of the open chart window; none open: no line.
+  AppendDiaryLine(EditorClin, text, true);
 }
 
 void TDMClt::ActionPreviewExecute() {

@@ -9,6 +9,7 @@
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollArea>
 #include <QMenu>
 #include <QTableView>
 #include <QTextEdit>
@@ -105,7 +106,14 @@ void TMainClinica::BuildChartPanel() {
   ClinDBTerList1->SetDataSourceTipi(DMClt->IBDSTipologie);
   ClinDBTerList1->SetIconList(QList<QImage>(DMClt->ImageListIcoClin.begin(), DMClt->ImageListIcoClin.end()));
   FAdapter = new TDentalChartAdapter(ClinDBTerList1);
-  DockClin = AddDock("DockClin", "Grafico clinico", ClinDBTerList1, Qt::TopDockWidgetArea);
+  // The chart keeps its drawn size and scrolls in a small window, so that the
+  // treatments list under it keeps its rows.
+  auto* chartScroll = new QScrollArea;
+  chartScroll->setObjectName(QStringLiteral("ScrollClin"));
+  chartScroll->setWidgetResizable(true);
+  chartScroll->setFrameShape(QFrame::NoFrame);
+  chartScroll->setWidget(ClinDBTerList1);
+  DockClin = AddDock("DockClin", "Grafico clinico", chartScroll, Qt::TopDockWidgetArea);
   connect(ClinDBTerList1, &TClinIEDBTerList::OnSingleSelect, this, [this](int id) { SyncListFromChart(id, false); });
   connect(ClinDBTerList1, &TClinIEDBTerList::OnMultipleSelect, this, [this](int id) { SyncListFromChart(id, true); });
   connect(ClinDBTerList1, &TClinIEDBTerList::OnBackgroundClick, this, [this] {
@@ -350,8 +358,23 @@ void TMainClinica::showEvent(QShowEvent* e) {
   FormShow();
 }
 
+// The arrangement before any stored layout: the side panels as tabs on the left,
+// the diary on the right, the chart on top and the treatments list under it with
+// room for a dozen rows.
+void TMainClinica::DefaultDockLayout() {
+  for (QDockWidget* d : {DockAn, DockPalette, DockFoto, DockImmagini, DockFamiglia})
+    if (d && DockCart) tabifyDockWidget(DockCart, d);
+  if (DockCart) DockCart->raise();
+  if (DockCart && DockNote) resizeDocks({DockCart, DockNote}, {230, 280}, Qt::Horizontal);
+  if (DockClin && DockTer && !GeneralMedicine()) {
+    const int list = qMax(280, height() * 2 / 5);
+    resizeDocks({DockClin, DockTer}, {qMax(200, height() - list), list}, Qt::Vertical);
+  }
+}
+
 void TMainClinica::FormShow() {
   const bool general = GeneralMedicine();
+  DefaultDockLayout();
   // 2.
   try {
     if (general) {

@@ -133,6 +133,7 @@ private:
   void FormCreate();
   void FormShow();
   void BuildChartPanel();
+  void DefaultDockLayout();
   void BuildTreatmentsPanel();
   void BuildFolderList();
   QDockWidget* AddDock(const char* name, const char* caption, QWidget* content, Qt::DockWidgetArea area);

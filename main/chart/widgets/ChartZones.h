@@ -16,6 +16,9 @@ struct TZone {
   QString name;     // zone code as stored in CLINICA.DENTE ("18", "GL", ...)
   QPolygon polygon; // in pixels of the background picture
   int index = 0;    // place in the graphic's zone order, from 0
+  // Drawn teeth of the standard dentition only (empty for a background's zones):
+  QPolygon crown;   // the crown, tinted by the state of the tooth's treatments
+  QRect markArea;   // where the treatment marks stack (the roots, so the crown stays seen)
   QRect bounds() const { return polygon.boundingRect(); }
   bool contains(const QPoint& p) const { return polygon.containsPoint(p, Qt::OddEvenFill); }
 };
@@ -32,7 +35,11 @@ std::optional<std::vector<TZone>> ParseZoneText(const QByteArray& text, QString*
 QByteArray WriteZoneText(const std::vector<TZone>& zones);
 
 // The standard dentition: permanent and deciduous teeth by FDI number, "GL",
-// "AS", "AI", in the 55-code order; the picture it is drawn on.
+// "AS", "AI", in the 55-code order; the picture it is drawn on. Teeth are seen
+// from the front as a practice charts them: crowns and roots by tooth type
+// (incisors, canines, premolars, molars with two or three roots), upper roots
+// up and lower roots down, the two arches meeting at the occlusal line, milk
+// teeth smaller below them, FDI numbers outside each arch.
 const std::vector<TZone>& StandardZones();
 QSize StandardSize();
 const QImage& StandardPicture();  // zones outlined and named (Liberation Sans), transparent ground

@@ -29,6 +29,7 @@ public:
     m_chart->AddSimbolo(symbolId, zone, code, rowId, point);
   }
   void CreaCollection() override { m_chart->CreaCollection(); }
+  void SetRefresh(bool on) override { m_chart->SetRefresh(on); }
   void SetDataPreventivo(const QDate& quoteDate) override {
     m_chart->SetQuoteDate(quoteDate);
     m_chart->Reload();

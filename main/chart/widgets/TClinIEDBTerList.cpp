@@ -161,7 +161,13 @@ void TClinIEDBTerList::follow(ds::DataSet* d, std::vector<QMetaObject::Connectio
 void TClinIEDBTerList::dirty() {
   if (m_dragSimb) return;  // our own write of a dragged item
   m_dirty = true;
-  redraw();
+  if (m_refresh) redraw();
+}
+
+void TClinIEDBTerList::SetRefresh(bool on) {
+  if (m_refresh == on) return;
+  m_refresh = on;
+  if (on && m_dirty) redraw();
 }
 
 void TClinIEDBTerList::redraw() {
@@ -454,8 +460,9 @@ void TClinIEDBTerList::buildMarks() {
   for (size_t zi = 0; zi < perZone.size(); ++zi) {
     const auto& list = perZone[zi];
     if (list.empty()) continue;
-    const QRect b = m_zones[zi].bounds();
-    const int top = b.top() + (b.height() > 40 ? 16 : 2);
+    const TZone& z = m_zones[zi];
+    const QRect b = z.markArea.isEmpty() ? z.bounds() : z.markArea;
+    const int top = z.markArea.isEmpty() ? b.top() + (b.height() > 40 ? 16 : 2) : b.top();
     const int avail = qMax(MarkH, b.bottom() - 2 - top);
     const int step = qMin(MarkH + 1, qMax(3, (avail - MarkH) / qMax<int>(1, int(list.size()) - 1)));
     const int w = qMin(b.width() - 6, 120);
@@ -539,7 +546,7 @@ void TClinIEDBTerList::CreaCollection() {
 void TClinIEDBTerList::Reload() { CreaCollection(); }
 
 void TClinIEDBTerList::ensureBuilt() const {
-  if (m_dirty) const_cast<TClinIEDBTerList*>(this)->CreaCollection();
+  if (m_dirty && m_refresh) const_cast<TClinIEDBTerList*>(this)->CreaCollection();
 }
 
 bool TClinIEDBTerList::FindRecord(const QString& zone, const QString& code) const {
@@ -737,6 +744,49 @@ void TClinIEDBTerList::drawMark(QPainter& p, const TChartMark& m, bool selected)
   }
 }
 
+void TClinIEDBTerList::drawCrowns(QPainter& p) const {
+  // A drawn tooth takes the look of its latest treatment on its crown, so the
+  // state of the mouth reads at a glance; the marks on the roots name each row.
+  QHash<QString, const TChartMark*> latest;
+  for (const TChartMark& m : m_marks)
+    if (!m.zone.isEmpty()) latest.insert(m.zone, &m);
+  if (latest.isEmpty()) return;
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  for (const TZone& z : m_zones) {
+    if (z.crown.isEmpty() || m_missing.contains(z.name)) continue;
+    const TChartMark* m = latest.value(z.name);
+    if (!m) continue;
+    const TMarkLook& l = m->look;
+    QColor fill = l.fill;
+    fill.setAlpha(l.halfFill || fill.lightnessF() > 0.9 ? 255 : 200);
+    p.setPen(Qt::NoPen);
+    if (l.halfFill) {  // in progress: the occlusal half of the crown
+      const QRect b = z.crown.boundingRect();
+      const bool upper = z.markArea.top() < b.top();
+      p.save();
+      p.setClipRect(upper ? QRect(b.left(), b.center().y(), b.width(), b.height()) : QRect(b.left(), b.top(), b.width(), b.height() / 2),
+                    Qt::IntersectClip);
+      p.setBrush(fill);
+      p.drawPolygon(z.crown);
+      p.restore();
+    } else {
+      p.setBrush(QBrush(fill, l.fillPattern));
+      p.drawPolygon(z.crown);
+    }
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(l.border, 1.6, l.borderStyle));
+    p.drawPolygon(z.crown);
+    if (l.crossed) {
+      const QRect b = z.crown.boundingRect().adjusted(4, 4, -4, -4);
+      p.setPen(QPen(QColor(200, 0, 0), 2));
+      p.drawLine(b.topLeft(), b.bottomRight());
+      p.drawLine(b.topRight(), b.bottomLeft());
+    }
+  }
+  p.restore();
+}
+
 void TClinIEDBTerList::drawDiagnosis(QPainter& p) const {
   QFont f = m_settings.hasDiagnosisFont ? m_settings.diagnosisFont : markFont(false);
   if (!m_settings.hasDiagnosisFont) f.setPixelSize(11);
@@ -780,10 +830,12 @@ void TClinIEDBTerList::paintChart(QPainter& p, bool forPrint) const {
     }
     p.setRenderHint(QPainter::Antialiasing, false);
   }
-  if (m_enabledImg)
+  if (m_enabledImg) {
+    drawCrowns(p);
     for (const TChartMark& m : m_marks) {
       drawMark(p, m, !forPrint && m_selected.contains(m.autoId));
     }
+  }
   if (m_enabledDib) {
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     for (const TChartSymbol& s : m_symbols) {

@@ -117,6 +117,10 @@ public:
   bool EnabledImg() const { return m_enabledImg; }
   void SetEnabledDib(bool on); // the graphic items drawn
   bool EnabledDib() const { return m_enabledDib; }
+  // Off: the chart stops following its rows and items (it keeps what it drew);
+  // on: a change made meanwhile rebuilds it.
+  void SetRefresh(bool on);
+  bool Refresh() const { return m_refresh; }
   void BeginUpdate() { ++m_updating; }
   void EndUpdate();
   void ActiveChangedSfondi();  // the background dataset was (re)opened
@@ -171,6 +175,8 @@ public:
   TDRLabel* Label() const { return m_label; }
 
   QSize sizeHint() const override { return m_background.size(); }
+  // A scroll area around the chart scrolls rather than cut the drawing.
+  QSize minimumSizeHint() const override { return m_background.size(); }
 
   // The mime type of a palette symbol dragged onto the chart: its SIMB_ID as text.
   static QString SymbolMimeType() { return QStringLiteral("application/x-lumetra-simbolo"); }
@@ -199,6 +205,7 @@ protected:
 private:
   void paintChart(QPainter& p, bool forPrint) const;
   void drawMark(QPainter& p, const TChartMark& m, bool selected) const;
+  void drawCrowns(QPainter& p) const;
   void drawDiagnosis(QPainter& p) const;
   void buildDiagnosis(const QStringList& codes);
   void follow(ds::DataSet* d, std::vector<QMetaObject::Connection>& conns);
@@ -244,6 +251,7 @@ private:
   QHash<QString, TSiglaLook> m_opLooks, m_typeLooks;
   TChartDisplaySettings m_settings;
   bool m_dirty = false;
+  bool m_refresh = true;
 
   bool m_enabledImg = true, m_enabledDib = true;
   int m_updating = 0;

@@ -529,12 +529,16 @@ TEST_F(DMChartRowsPrices, FolderListRegistryMenusAndImageCommands) {
   RecordingChart chart;
   dm->RegisterDentalChart(&chart);
   load();
-  bool operating = false;
-  DMDialogs().ElencoCartelle = [&] { operating = dm->Operating(); };
+  bool operating = false, refreshWhileOpen = true;
+  DMDialogs().ElencoCartelle = [&] {
+    operating = dm->Operating();
+    refreshWhileOpen = chart.refresh;
+  };
   dm->ActionCartelleElencoExecute();
   EXPECT_TRUE(operating);
   EXPECT_FALSE(dm->Operating());
-  EXPECT_FALSE(chart.refresh);  // the module's start turns it on again
+  EXPECT_FALSE(refreshWhileOpen);  // still while the folders change
+  EXPECT_TRUE(chart.refresh);      // and following its rows again afterwards
   frame->SetSubmenuVisible("TBXSubmenuItemPaz", false);
   frame->SetSubmenuVisible("TBXSubmenuItemCartelle", false);
   dm->ActionAttivaAnUpdate();

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTextEdit>
 
 #include "Alias.h"
 #include "Json.h"
@@ -103,7 +104,11 @@ TEST_F(ReportPrint, EachTemplateLeavesTheRecordItAsks) {
   addTemplate(3, "Lettere", "Lettera", t, {"1", "1", "", ""});
   addTemplate(4, "Registro_Incassi", "Incassi", t, {"1", "1", "", ""});
   addTemplate(5, "Prescr_farmaci", "Ricetta", t);
+  addTemplate(6, "Prescrizioni", "Prescrizione", t, {"", "1", "", ""});
   open("Cartella_contabile");
+  QTextEdit diary;  // the chart window's diary editor
+  dm->EditorClin = &diary;
+  const QString today = QDate::currentDate().toString("dd/MM/yyyy") + "\t";
 
   // plain: a document row without a file, no diary line
   ASSERT_TRUE(dm->ActionStampaExecute(0));
@@ -117,7 +122,7 @@ TEST_F(ReportPrint, EachTemplateLeavesTheRecordItAsks) {
   anam.activate(*dm, "Anamnesi");
   ASSERT_TRUE(dm->ActionStampaExecute(0));
   EXPECT_EQ(documents().size(), 1);
-  EXPECT_TRUE(log().contains("AddDiaryLine: servizio non ancora disponibile (Stampato report Anamnesi)")) << log().toStdString();
+  EXPECT_EQ(diary.toPlainText(), today + "Stampato report Anamnesi");
   EXPECT_EQ(anam.messages(), QList<quint32>({MsgPrimaDiStampa, MsgFineStampa}));
 
   // stored as PDF, with the diary: the row holds the file
@@ -134,7 +139,7 @@ TEST_F(ReportPrint, EachTemplateLeavesTheRecordItAsks) {
   EXPECT_EQ(row[4], QFileInfo(stored[0]).fileName());
   EXPECT_EQ(settings::nativePath(dm->Alias->AliasToPath(row[3])), stored[0]);
   EXPECT_TRUE(pdfText(stored[0]).contains("Paziente D'ANGELO"));
-  EXPECT_TRUE(log().contains("(Emesso documento Lettera)"));
+  EXPECT_EQ(diary.toPlainText().split('\n').last(), today + "Emesso documento Lettera");
   EXPECT_EQ(letter.messages(), QList<quint32>({MsgPrimaDiStampa, MsgDocumentoEmesso, MsgFineStampa}));
 
   // the cash register records nothing and sends no end; drug prescriptions only say so
@@ -146,6 +151,26 @@ TEST_F(ReportPrint, EachTemplateLeavesTheRecordItAsks) {
   EXPECT_EQ(documents().size(), 2);
   EXPECT_EQ(cash.messages(), QList<quint32>{MsgPrimaDiStampa});
   EXPECT_EQ(drugs.messages(), QList<quint32>({MsgPrimaDiStampa, MsgDocumentoEmesso}));
+
+  // a prescription with the chart's diary open: only the diary line, no document row
+  DocWindow presc;
+  presc.activate(*dm, "Prescrizioni");
+  ASSERT_TRUE(dm->ActionStampaExecute(0));
+  EXPECT_EQ(documents().size(), 2);
+  EXPECT_EQ(diary.toPlainText().split('\n').last(), today + "Emessa prescrizione");
+  EXPECT_EQ(presc.messages(), QList<quint32>{MsgPrimaDiStampa});
+  // without a chart window it is recorded as any other print, and no diary line is written
+  dm->EditorClin = nullptr;
+  const QString before = diary.toPlainText();
+  ASSERT_TRUE(dm->ActionStampaExecute(0));
+  EXPECT_EQ(documents().size(), 3);
+  EXPECT_EQ(diary.toPlainText(), before);
+
+  // the mail's line goes to the same diary
+  dm->EditorClin = &diary;
+  dm->NotaDiarioEmail("Inviata email Documento: Referto Op. DR");
+  EXPECT_EQ(diary.toPlainText().split('\n').last(), today + "Inviata email Documento: Referto Op. DR");
+  dm->EditorClin = nullptr;
 }
 
 TEST_F(ReportPrint, RefusalsVetoesDraftsAndFailures) {

@@ -62,7 +62,11 @@ const QString& patientFile() {
          "'Devitalizzazione', '0', 1, 200, 180, '2024-02-01', 'D1', 4)",
          "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, "
          "FATTO, STATO, PREZZO, PREZZOSC, DATA, DOTTORE, VIEWID) values (12, 1, 7, 0, '15', 'COR', 'Corona', '2', 0, "
-         "30, 27, '2024-02-01', 'D1', 5)"}, {{"COD_CLIN_GEN", 100}});
+         "30, 27, '2024-02-01', 'D1', 5)",
+         "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (13, 'BIANCHI', 'ANNA', "
+         "'B13', 0)",
+         "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, "
+         "DOTTORE) values (13, 1, 1, '0', 1, '2024-01-01', 'D1')"}, {{"COD_CLIN_GEN", 100}});
   return file;
 }
 
@@ -75,13 +79,13 @@ protected:
     RegisterChartDialogs();
   }
   // The data module started with the patient loaded in his dental folder and a chart window open.
-  void load(const char* window = "TMainClinica") {
+  void load(const char* window = "TMainClinica", int patient = 12) {
     start();
     auto* w = new QWidget;
     w->setObjectName(window);
     w->setProperty("Tag", 1);
     frame->area->addSubWindow(w)->show();
-    dm->CaricaPaziente(12);
+    dm->CaricaPaziente(patient);
     ASSERT_TRUE(dm->IBClin->active());
     ASSERT_FALSE(dm->ReadOnly());
     prompter.clear();
@@ -499,6 +503,35 @@ TEST_F(DMTherapies, TheNewTreatmentFormAddsACodeOnEveryToothOfTheZone) {
   EXPECT_EQ(rows("select count(*) from CLINICA a join CLINICA m on a.PROGRESSIVO = m.AUTOID where a.AUTOID > 100 "
                  "and a.DENTE = m.DENTE"),
             QStringList{"2"});
+}
+
+TEST_F(DMTherapies, ATreatmentJustAddedCanBeChangedAtOnceAndAPaymentJustStoredToo) {
+  cfg("insert into CODICI (TERAPIA, PROGRESSIVO, ID_COD, DESCRIZIONE, PREZZO) values ('SIG', 0, 1, 'Sigillatura', 40)");
+  load("TMainClinica", 13);  // an empty folder
+  const char* rowCommands[] = {"ActionModTerapie", "ActionFattoTer", "ActionDelTer", "ActionInCorsoTer"};
+  for (const char* a : rowCommands) EXPECT_FALSE(dm->Action(a)->isEnabled()) << a;
+  whenShown<TTerapieFrm>([](TTerapieFrm& f) {
+    ASSERT_TRUE(f.SelectCode(1));
+    f.BtnAggiungi->click();
+    f.close();
+  });
+  dm->ActionNewTerExecute("11");
+  ASSERT_EQ(rows("select DENTE, TERAPIA from CLINICA where CODICE_CLIENTE = 13"), QStringList{"11|SIG"});
+  QApplication::processEvents();  // the commands follow on idle, as the user meets them
+  for (const char* a : rowCommands) EXPECT_TRUE(dm->Action(a)->isEnabled()) << a;
+
+  // The money commands follow their rows the same way.
+  dm->OpenFolderDetails();
+  QApplication::processEvents();
+  EXPECT_FALSE(dm->Action("ActionPagMod")->isEnabled());
+  EXPECT_FALSE(dm->Action("ActionPagDel")->isEnabled());
+  dm->IBContabPag->append();
+  dm->IBContabPag->fieldByName("IMPORTO").setAsString("40");
+  dm->IBContabPag->fieldByName("TIPO").setAsInteger(0);
+  dm->IBContabPag->post();
+  QApplication::processEvents();
+  EXPECT_TRUE(dm->Action("ActionPagMod")->isEnabled());
+  EXPECT_TRUE(dm->Action("ActionPagDel")->isEnabled());
 }
 
 TEST_F(DMTherapies, TheTreatmentEditorLocksRowsByRightsAndRecomputesOnChange) {

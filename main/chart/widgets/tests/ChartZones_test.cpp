@@ -60,4 +60,15 @@ TEST(ChartZones, StandardDentitionFollowsTheFixedCodes) {
   EXPECT_LT(at("11").y(), at("41").y());
   EXPECT_LT(at("55").x(), at("61").x());
   EXPECT_LT(at("41").y(), at("55").y());
+  // Drawn by tooth type: upper roots up, lower roots down, molars wider than
+  // incisors, milk teeth smaller than their successors.
+  auto zone = [&](const char* n) -> const TZone& { return zones[size_t(chart::FixedZoneCodes().indexOf(n))]; };
+  for (const char* n : {"11", "16", "55", "21"}) EXPECT_LT(zone(n).markArea.bottom(), zone(n).crown.boundingRect().bottom()) << n;
+  for (const char* n : {"41", "36", "85", "31"}) EXPECT_GT(zone(n).markArea.bottom(), zone(n).crown.boundingRect().bottom()) << n;
+  EXPECT_GT(zone("16").crown.boundingRect().width(), zone("11").crown.boundingRect().width());
+  EXPECT_GT(zone("46").crown.boundingRect().width(), zone("42").crown.boundingRect().width());
+  EXPECT_GT(zone("13").bounds().height(), zone("12").bounds().height());  // the canine's long root
+  EXPECT_LT(zone("55").bounds().height(), zone("15").bounds().height());
+  EXPECT_LT(zone("75").crown.boundingRect().width(), zone("36").crown.boundingRect().width());
+  for (const char* n : {"GL", "AS", "AI"}) EXPECT_TRUE(zone(n).crown.isEmpty()) << n;
 }

@@ -5,6 +5,7 @@
 
 #include "../../../datamodule/tests/FolderFixture.h"
 #include "ChartData.h"
+#include "DMDialogs.h"
 #include "DentalChartAdapter.h"
 
 namespace {
@@ -66,6 +67,23 @@ TEST_F(ChartOnTheDataModule, DrawsTheLoadedFolderOnItsBackground) {
   dm->Action("ActionClinVisImg")->trigger();
   EXPECT_FALSE(chart.EnabledImg());
   EXPECT_FALSE(chart.EnabledDib());
+
+  // The folder list holds the chart still while rows change under it.
+  bool drawnWhileOpen = false, oldWhileOpen = false;
+  DMDialogs().ElencoCartelle = [&] {
+    ASSERT_TRUE(dm->IBClin->locate("AUTOID", 1));
+    dm->IBClin->edit();
+    dm->IBClin->fieldByName("TERAPIA").setValue("OTT2");
+    dm->IBClin->post();
+    drawnWhileOpen = chart.FindRecord("11", "OTT2");
+    oldWhileOpen = chart.FindRecord("11", "OTT");
+  };
+  dm->ActionCartelleElencoExecute();
+  DMDialogs().ElencoCartelle = nullptr;
+  EXPECT_FALSE(drawnWhileOpen);
+  EXPECT_TRUE(oldWhileOpen);
+  EXPECT_TRUE(chart.Refresh());
+  EXPECT_TRUE(chart.FindRecord("11", "OTT2"));
   dm->RegisterDentalChart(nullptr);
 }
 

@@ -104,6 +104,13 @@ TEST(ChartControl, RowsInEachStateStyleAndColourMode) {
   EXPECT_TRUE(c.FindRecord("45", "PONTE"));
   EXPECT_FALSE(c.FindRecord("47", "PONTE"));
   EXPECT_EQ(c.MissingZones(), QStringList({"36", "37"}));
+  // On a drawn tooth the marks sit on the roots and leave the crown to show the state.
+  for (const TZone& z : c.ZoneList())
+    if (z.name == "11") {
+      ASSERT_NE(markOf(c, 8), nullptr);
+      EXPECT_TRUE(z.markArea.contains(markOf(c, 8)->rect.topLeft()));
+      EXPECT_FALSE(markOf(c, 8)->rect.intersects(z.crown.boundingRect()));
+    }
   // A row placed at a point sits there, whatever its zone.
   ASSERT_NE(markOf(c, 64), nullptr);
   EXPECT_EQ(markOf(c, 64)->rect.center(), QPoint(599, 289));
@@ -208,14 +215,14 @@ TEST(ChartControl, HitTestingTable) {
       {centreOf(c, "55"), TChartHit::Zone, "55", 0, 0},
       {centreOf(c, "75"), TChartHit::Zone, "75", 0, 0},
       {{400, 15}, TChartHit::Zone, "AS", 0, 0},
-      {{400, 225}, TChartHit::Zone, "AI", 0, 0},
-      {{60, 300}, TChartHit::Zone, "GL", 0, 0},
-      {{70, 80}, TChartHit::None, "", 0, 0},    // between teeth 18 and 17
+      {{400, 345}, TChartHit::Zone, "AI", 0, 0},
+      {{60, 480}, TChartHit::Zone, "GL", 0, 0},
+      {{80, 120}, TChartHit::None, "", 0, 0},   // between teeth 18 and 17
       {{5, 5}, TChartHit::None, "", 0, 0},      // margin
       {{-3, 50}, TChartHit::None, "", 0, 0},    // off the picture
       {m->rect.center(), TChartHit::Mark, "36", 9, 0},
       {{300, 312}, TChartHit::Symbol, "", 0, 1},  // rotated: now tall
-      {{313, 300}, TChartHit::Zone, "53", 0, 0},  // inside the unrotated box only
+      {{313, 300}, TChartHit::Zone, "43", 0, 0},  // inside the unrotated box only
   };
   for (const Case& k : cases) {
     const TChartHit h = c.HitTest(k.at);
