@@ -19,6 +19,7 @@
 #include "ReportDialogs.h"
 #include "StandardIcons.h"
 #include "SearchDialogs.h"
+#include "Splash.h"
 #include "SplashHttp.h"
 
 int main(int argc, char** argv) {
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Lumetra Zirc"));
   QApplication::setApplicationDisplayName(QStringLiteral("Lumetra Zirc"));
+  QApplication::setWindowIcon(SuiteIcon());  // every window of the program
   // Every tool bar asks the style for the same few icons, each read from its file.
   ui::CacheStandardIcons();
   // The image-format plug-ins load on a thread of their own while the data

@@ -4,11 +4,13 @@
 #include <QApplication>
 
 #include "FixForms.h"
+#include "Splash.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("LMFixFormato"));
   QApplication::setApplicationDisplayName(QStringLiteral("Lumetra - Utility verifica file"));
+  QApplication::setWindowIcon(SuiteIcon());
   fixformato::TForm1 form;
   form.show();
   return app.exec();
