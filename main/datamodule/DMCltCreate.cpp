@@ -287,6 +287,7 @@ TDMClt::TDMClt(QObject* parent) : QObject(parent) {
   WireChartCore();
   WireClinica();
   WireContab();
+  WirePending();
   Action("ActionTerSu")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
   Action("ActionTerGiu")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
 
