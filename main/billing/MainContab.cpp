@@ -46,6 +46,7 @@
 #include "MainFrame.h"
 #include "MainMessages.h"
 #include "MemDataSet.h"
+#include "NotAvailable.h"
 #include "Prompter.h"
 #include "Report.h"
 #include "RtfBinder.h"
@@ -682,6 +683,7 @@ void TMainContabFrm::BuildGrids() {
   // moving a deposit to another folder and the cloud commands wait for their services
   QAction* sposta = depMenu->addAction(QStringLiteral("Sposta deposito su altra cartella clinica"));
   sposta->setObjectName(QStringLiteral("ActionDepSposta"));
+  connect(sposta, &QAction::triggered, this, [sposta] { RefuseNotAvailable(CommandCaption(sposta)); });
   sposta->setEnabled(false);
   QMenu* cloud = pagMenu->addMenu(QStringLiteral("Cloud"));
   cloud->setObjectName(QStringLiteral("TBXSubmenuCloudPag"));

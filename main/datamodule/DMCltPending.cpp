@@ -21,7 +21,19 @@ namespace {
 // Commands placed on the main window, the chart host and the accounting window
 // whose service is not built yet.
 const char* const kNotYetBuilt[] = {
-    nullptr,
+    "ActionUtilUnisciFile", "ActionUtilFormatoFile", "ActionManut", "ActionAnamnesi", "ActionAnLettera",
+    "ActionSms", "ActionCompleanni", "ActionCopiaSposta", "ActionCercaFraFile", "ActionCartelDuplica",
+    "ActionCartUnisci", "ActionMostraUnione", "ActionCasoAdd", "ActionCasoImporta", "ActionClinInsertData",
+    "ActionInsDataOp", "ActionClinLineaDiario", "ActionClinSostPrest", "ActionPrescrizioni",
+    "ActionImgFileAdd", "ActionImgFileAddVeloce", "ActionImgPaste", "ActionImgTwainScan", "ActionImgVideo",
+    "ActionImgRx2", "ActionTwainSource", "ActionRegistraImmaginiTag", "ActionCartellaOrtod",
+    "ActionCartellaPerio", "ActionCartellaImpl", "ActionMedEstetica", "ActionImmagine", "ActionAgenda",
+    "ActionFornitori", "ActionMagazzino", "ActionRubrica", "ActionRiepCont", "ActionStatAn", "ActionStFisc",
+    "ActionRegistroDocEmessi", "ActionRegistroVarie", "ActionRegistroQueryLibere",
+    "ActionRegistroSterilizazioni", "ActionRegistroIncassi", "ActionIntest", "ActionSimboliGrafici",
+    "ActionAnLettereImp", "ActionClinImpPannReg", "ActionHttpStart", "ActionGoto", "WinReferti",
+    "ActionManualiIndice", "ActionOnLine", "ActionLiveUpdate", "ActionLiveUpdateHistory",
+    "ActionMenuVeloceAgenda", "ActionMenuVeloceAgenda1", "ActionMenuVeloceAgenda2", "ActionAgPrest",
 };
 
 // Closes the document window that holds w (its Close: the window's own closing runs).
@@ -39,8 +51,7 @@ void TDMClt::BindNotAvailable(const char* name) {
 }
 
 void TDMClt::WirePending() {
-  for (const char* name : kNotYetBuilt)
-    if (name) BindNotAvailable(name);
+  for (const char* name : kNotYetBuilt) BindNotAvailable(name);
 
   BindCommand("ActionInfo", [] { ShowSplashModal(QApplication::activeWindow()); });
   // "Chiudi tutto": every document window closes, the last first, and the rights record is cleared.

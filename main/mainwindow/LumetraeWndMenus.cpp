@@ -25,6 +25,7 @@
 #include "LMCommon.h"
 #include "Ipc.h"
 #include "LumetraeWnd.h"
+#include "NotAvailable.h"
 
 namespace {
 
@@ -595,6 +596,9 @@ void TLumetraeWnd::CreateMenus() {
   TBXItemSensore2 = item(this, "TBXItemSensore2", QStringLiteral("Sensore 2"), Pic::Scanner);
   TBXItemSensore1->setVisible(false);
   TBXItemSensore2->setVisible(false);
+  // Acquisition from a configured sensor comes with the image archive.
+  for (QAction* sensor : {TBXItemSensore1, TBXItemSensore2})
+    connect(sensor, &QAction::triggered, this, [sensor] { RefuseNotAvailable(CommandCaption(sensor)); });
   addAll(TBXSubmenuVaiA, {"ActionAgenda", "ActionImmagine", "ActionRubrica", nullptr});
   TBXSubmenuVaiA->addAction(TBXItemSensore1);
   TBXSubmenuVaiA->addAction(TBXItemSensore2);

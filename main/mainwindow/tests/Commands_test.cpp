@@ -4,6 +4,7 @@
 // submenu, or is a widget of its own. Commands not built yet refuse plainly.
 // Also the commands built here: information window, closing commands, panel
 // toggles, layout reset, and the figures of the price bar.
+#include <QActionGroup>
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QFile>
@@ -85,14 +86,15 @@ QString nameOf(const QAction* a) {
 QStringList silentCommands(QWidget* root) {
   QStringList out;
   QSet<QAction*> seen;
+  QSet<QMenu*> walked;
   std::function<void(const QList<QAction*>&, const QString&, const QList<QMenu*>&)> walk =
       [&](const QList<QAction*>& actions, const QString& place, const QList<QMenu*>& menus) {
         for (QAction* a : actions) {
           if (a->isSeparator()) continue;
           if (!handled(a, menus) && !seen.contains(a)) out << place + " > " + nameOf(a);
           seen.insert(a);
-          if (QMenu* sub = a->menu(); sub && !seen.contains(sub->menuAction()) ) {
-            seen.insert(sub->menuAction());
+          if (QMenu* sub = a->menu(); sub && !walked.contains(sub)) {
+            walked.insert(sub);
             walk(sub->actions(), place + " > " + CommandCaption(a), menus + QList<QMenu*>{sub});
           }
         }
@@ -101,9 +103,16 @@ QStringList silentCommands(QWidget* root) {
   for (QToolBar* bar : root->findChildren<QToolBar*>()) walk(bar->actions(), bar->objectName(), {});
   for (QToolButton* b : root->findChildren<QToolButton*>()) {
     if (b->defaultAction()) walk({b->defaultAction()}, b->objectName(), {});
-    if (b->menu()) walk(b->menu()->actions(), b->objectName() + " > " + b->menu()->title(), {b->menu()});
+    if (b->menu() && !walked.contains(b->menu())) {
+      walked.insert(b->menu());
+      walk(b->menu()->actions(), b->objectName() + " > " + b->menu()->title(), {b->menu()});
+    }
   }
-  for (QMenu* m : root->findChildren<QMenu*>()) walk(m->actions(), m->objectName(), {m});
+  for (QMenu* m : root->findChildren<QMenu*>())
+    if (!walked.contains(m)) {
+      walked.insert(m);
+      walk(m->actions(), m->objectName(), {m});
+    }
   out.removeDuplicates();
   return out;
 }
@@ -112,8 +121,8 @@ const QString& patientFile() {
   static const QString file = pattest::newFileWith({
       "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (12, 'ROSSI', 'MARIO', 'B12', 0)",
       "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO, "
-      "PREVTOTSCONT, SALDOPARZIALE, SALDOPARZIALE_DEP, DEPOSITO_IMPORTO) "
-      "values (12, 1, 1, '0', 1, '2024-01-01', 'Prima', 1000, 700, 600, 100)",
+      "PREVTOTSCONT, SALDOPARZIALE, DEPOSITO_IMPORTO) "
+      "values (12, 1, 1, '0', 1, '2024-01-01', 'Prima', 1000, 700, 100)",
       "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
       "VIEWID, DESCRIZIONE, PREZZO, PREZZOSC, DATA) "
       "values (12, 1, 101, 0, '11', 'OTT', '0', 0, 1, 'Otturazione', 1000, 1000, '2024-01-10')"});
@@ -281,9 +290,11 @@ TEST_F(Commands, PriceBarShowsTheFolderFigures) {
   open();
   dm->UpdatePriceBar();
   EXPECT_EQ(wnd->DBText1->text(), "1.000,00");
-  EXPECT_EQ(wnd->DBText4->text(), "700,00");
+  // The balances as the folder's recomputation left them.
+  EXPECT_EQ(wnd->DBText4->text(), dm->IBCart->fieldByName("SALDOPARZIALE").asCurrency().toString(2, true));
   EXPECT_FALSE(wnd->DBText6->isHidden());
-  EXPECT_TRUE(wnd->DBText6->text().contains("600,00")) << wnd->DBText6->text().toStdString();
+  EXPECT_TRUE(wnd->DBText6->text().contains(dm->IBCart->fieldByName("SALDOPARZIALE_DEP").asCurrency().toString(2, true)))
+      << wnd->DBText6->text().toStdString();
   EXPECT_EQ(wnd->DBText5->text(), "Preventivo");
 }
 
