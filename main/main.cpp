@@ -19,6 +19,7 @@
 #include "ReportDialogs.h"
 #include "StandardIcons.h"
 #include "SearchDialogs.h"
+#include "Splash.h"
 #include "SplashHttp.h"
 #include "Translations.h"
 
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Lumetra Zirc"));
   QApplication::setApplicationDisplayName(QStringLiteral("Lumetra Zirc"));
   ui::LoadQtTranslations();
+  QApplication::setWindowIcon(SuiteIcon());  // every window of the program
   // Every tool bar asks the style for the same few icons, each read from its file.
   ui::CacheStandardIcons();
   // The image-format plug-ins load on a thread of their own while the data

@@ -46,6 +46,7 @@
 #include "MainFrame.h"
 #include "MainMessages.h"
 #include "MemDataSet.h"
+#include "NotAvailable.h"
 #include "Prompter.h"
 #include "Report.h"
 #include "RtfBinder.h"
@@ -682,6 +683,7 @@ void TMainContabFrm::BuildGrids() {
   // moving a deposit to another folder and the cloud commands wait for their services
   QAction* sposta = depMenu->addAction(QStringLiteral("Sposta deposito su altra cartella clinica"));
   sposta->setObjectName(QStringLiteral("ActionDepSposta"));
+  connect(sposta, &QAction::triggered, this, [sposta] { RefuseNotAvailable(CommandCaption(sposta)); });
   sposta->setEnabled(false);
   QMenu* cloud = pagMenu->addMenu(QStringLiteral("Cloud"));
   cloud->setObjectName(QStringLiteral("TBXSubmenuCloudPag"));
@@ -714,7 +716,7 @@ void TMainContabFrm::BuildToolbars() {
     for (const char* a : actions) t->addAction(DMClt->Action(QString::fromLatin1(a)));
     return t;
   };
-  TBXToolbarAn = bar("TBXToolbarAn", "Anagrafica", {"ActionSearchAn", "ActionNewAn", "ActionAnagrafica", "ActionChiudiAn"});
+  TBXToolbarAn = bar("TBXToolbarAn", "Anagrafica", {"ActionSearchAn", "ActionNuovaAn", "ActionAnagr", "ActionChiudiAn"});
   TBXToolbarCont = bar("TBXToolbarCont", "Contabilità", {"ActionPagNew"});
   // new invoice with its variants
   auto* fat = new QMenu(QStringLiteral("Nuova Fattura"), this);
@@ -750,8 +752,19 @@ void TMainContabFrm::BuildToolbars() {
   view->setObjectName(QStringLiteral("TBXSubmenuVisualizza"));
   for (auto [panel, caption] : {std::pair{PanelDep, "Depositi"}, {PanelFat, "Fatture"}, {PanelScad, "Scadenze"}}) {
     QAction* a = view->addAction(QString::fromUtf8(caption));
-    connect(a, &QAction::triggered, panel, [panel] { panel->show(); });
+    connect(a, &QAction::triggered, panel, [this, panel] {
+      panel->show();
+      SyncDepositsCommand();
+    });
   }
+  // "Finestra depositi" of the main window's "Visualizza" shows and hides the deposits.
+  QAction* winDep = DMClt->Action(QStringLiteral("WinDep"));
+  winDep->setCheckable(true);
+  connect(winDep, &QAction::triggered, PanelDep, [this](bool on) {
+    PanelDep->setVisible(on);
+    SyncDepositsCommand();
+  });
+  SyncDepositsCommand();
   TBXToolbarCont->addAction(view->menuAction());
   TBXToolbarCart = new QToolBar(QStringLiteral("Cartelle"));
   TBXToolbarCart->setObjectName(QStringLiteral("TBXToolbarCart"));
@@ -1229,7 +1242,10 @@ void TMainContabFrm::ClosePanel(QWidget* panel) {
   if (ui::confirm(QStringLiteral("Chiudere la griglia?\r\nE' possibile riaprirla dal menù Contabilità>Visualizza"),
                   ui::Button::Yes))
     panel->hide();
+  SyncDepositsCommand();
 }
+
+void TMainContabFrm::SyncDepositsCommand() { DMClt->Action(QStringLiteral("WinDep"))->setChecked(!PanelDep->isHidden()); }
 
 void TMainContabFrm::closeEvent(QCloseEvent* e) {
   if (FClosed) return e->accept();

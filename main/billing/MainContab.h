@@ -72,6 +72,7 @@ public:
   QComboBox* cxFontSizeComboBox1 = nullptr;
   QToolBar *TBXToolbarAn = nullptr, *TBXToolbarCont = nullptr, *TBXToolbarCart = nullptr, *TBXToolbarNote = nullptr;
   QWidget *PanelDep = nullptr, *PanelFat = nullptr, *PanelScad = nullptr;
+  void SyncDepositsCommand();  // the check mark of "Finestra depositi" follows the deposits panel
 
 protected:
   void showEvent(QShowEvent* e) override;

@@ -127,7 +127,12 @@ void TDMClt::WireCartelle() {
 }
 
 void TDMClt::BindCommand(const char* name, std::function<void()> fn) {
-  connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, [fn = std::move(fn)] {
+  QAction* a = Action(QString::fromLatin1(name));
+  if (auto refusal = m_refusals.find(a); refusal != m_refusals.end()) {
+    disconnect(*refusal);
+    m_refusals.erase(refusal);
+  }
+  connect(a, &QAction::triggered, this, [fn = std::move(fn)] {
     try {
       fn();
     } catch (const ds::Abort&) {

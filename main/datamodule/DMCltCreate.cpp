@@ -289,6 +289,7 @@ TDMClt::TDMClt(QObject* parent) : QObject(parent) {
   WireClinica();
   WireContab();
   WireActionStates();
+  WirePending();
   Action("ActionTerSu")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
   Action("ActionTerGiu")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
 

@@ -136,9 +136,11 @@ void TDMClt::BindPatientCommands() {
   bind("ActionAnagr1", [this] { ActionAnagrExecute(); });
   bind("ActionAnReload", [this] { ReloadPaziente(); });
   bind("ActionDelLock", [this] { ActionDelLockExecute(); });
-  bind("ActionClientClose", [this] { ActionClientCloseExecute(); });
-  bind("ActionFileCentralizzati", [this] { ActionFileCentralizzatiExecute(0); });
-  bind("ActionFileCentralizzatiPulisci", [this] { ActionFileCentralizzatiExecute(1); });
+  // Until the close countdown window and the centralised-files dialog exist these
+  // commands refuse: asking and broadcasting would end in nothing the user sees.
+  // ActionClientCloseExecute and ActionFileCentralizzatiExecute are their bodies then.
+  for (const char* name : {"ActionClientClose", "ActionFileCentralizzati", "ActionFileCentralizzatiPulisci"})
+    BindNotAvailable(name);
   Action(QStringLiteral("ActionFileCentralizzati"))->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F3));
   Action(QStringLiteral("ActionFileCentralizzatiPulisci"))->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F10));
   Action(QStringLiteral("ActionFileCentralizzatiPulisci"))->setProperty("Tag", 1);

@@ -436,11 +436,22 @@ void TDMClt::UpdatePriceBar() {
     w->setVisible(showList);
     w->setText(folder ? IBCart->fieldByName(QStringLiteral("PREVENTIVO")).asCurrency().toString(2, true) : QString());
   }
+  auto amount = [this, folder](const char* column) {
+    return folder ? IBCart->fieldByName(QString::fromLatin1(column)).asCurrency().toString(2, true) : QString();
+  };
   // The quote description turns yellow under a quote date.
-  if (QWidget* w = frame->FramePart(QStringLiteral("DBText5")))
+  if (auto* w = qobject_cast<QLabel*>(frame->FramePart(QStringLiteral("DBText5")))) {
     w->setStyleSheet(ps.datainit.isValid() ? QStringLiteral("background-color: yellow") : QString());
-  if (QWidget* w = frame->FramePart(QStringLiteral("DBText6")))
+    w->setText(folder && ps.datainit.isValid()
+                   ? QStringLiteral("Preventivo dal %1").arg(ps.datainit.toString(QStringLiteral("dd/MM/yyyy")))
+                   : QStringLiteral("Preventivo"));
+  }
+  if (auto* w = qobject_cast<QLabel*>(frame->FramePart(QStringLiteral("DBText1")))) w->setText(amount("PREVTOTSCONT"));
+  if (auto* w = qobject_cast<QLabel*>(frame->FramePart(QStringLiteral("DBText4")))) w->setText(amount("SALDOPARZIALE"));
+  if (auto* w = qobject_cast<QLabel*>(frame->FramePart(QStringLiteral("DBText6")))) {
     w->setVisible(folder && !IBCart->fieldByName(QStringLiteral("DEPOSITO_IMPORTO")).asCurrency().isZero());
+    w->setText(QStringLiteral("(netto deposito %1)").arg(amount("SALDOPARZIALE_DEP")));
+  }
 }
 
 // --- money records

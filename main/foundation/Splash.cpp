@@ -638,4 +638,31 @@ QPixmap MobilePicture(const QSize& size) {
   return pm;
 }
 
+// The suite's window icon: a white tooth on a rounded square shaded in blue.
+QPixmap SuiteIconPicture(int size) {
+  QPixmap pm = blank(QSize(size, size));
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  const qreal s = size / 128.0;
+  p.scale(s, s);
+  QLinearGradient back(0, 0, 0, 128);
+  back.setColorAt(0, QColor(70, 140, 215));
+  back.setColorAt(1, QColor(20, 70, 150));
+  p.setPen(Qt::NoPen);
+  p.setBrush(back);
+  p.drawRoundedRect(QRectF(4, 4, 120, 120), 26, 26);
+  p.translate(24, 10);
+  p.scale(0.8, 0.9);
+  p.setBrush(QColor(252, 252, 246));
+  p.setPen(QPen(QColor(15, 45, 100), size < 32 ? 6 : 3));
+  p.drawPath(toothPath());
+  return pm;
+}
+
 }  // namespace splashart
+
+QIcon SuiteIcon() {
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) icon.addPixmap(splashart::SuiteIconPicture(size));
+  return icon;
+}

@@ -4,6 +4,7 @@
 // Shown at start-up and modally by the information command; it frees itself
 // when closed.
 #include <QDialog>
+#include <QIcon>
 #include <QPixmap>
 #include <QString>
 #include <functional>
@@ -106,4 +107,9 @@ QPixmap InfoPicture(const QSize& size, bool aesthetic);
 QPixmap CloudPicture(const QSize& size);
 QPixmap MobilePicture(const QSize& size);
 QPixmap CloudIcon(const QSize& size);
+QPixmap SuiteIconPicture(int size);  // the suite's icon, size x size pixels
 }  // namespace splashart
+
+// The window icon of every program of the suite (QApplication::setWindowIcon), drawn
+// at the usual icon sizes.
+QIcon SuiteIcon();

@@ -73,6 +73,10 @@ public:
   // --- price bar of the current folder
   QToolBar* PanelPrezzi;
   QLabel *LabelLis, *DBTextLis;
+  // The folder's figures: the quote (DBText5, yellow under a quote date), its discounted
+  // total (DBText1), the partial balance (DBText4) and the balance net of the deposit
+  // (DBText6, only with a deposit); the data module fills them (UpdatePriceBar).
+  QLabel *DBText5, *DBText1, *LabelSaldo, *DBText4, *DBText6;
   // --- status icons of the loaded patient (a click runs the command bound to the icon)
   QToolButton *DbImgListImage1, *DbImgListImage2, *DbImgListImage5, *DbImgListImageSms, *DbImgListImageEmail,
       *DbImgListImagePrivacy;

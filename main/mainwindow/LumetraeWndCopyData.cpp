@@ -78,7 +78,9 @@ bool isImageFile(const QString& path) {
 }  // namespace
 
 bool TLumetraeWnd::EnsurePatientForImage() {
-  if (!FImageWindow) DMClt->Action(QStringLiteral("ActionImmagine"))->trigger();
+  // Without an image archive the image command only refuses: the request's own
+  // refusal is logged once by ImageStoreReady, with no box shown to the user.
+  if (!FImageWindow && DMClt->ImageStoreAvailable()) DMClt->Action(QStringLiteral("ActionImmagine"))->trigger();
   if (DMClt->CurId() > 0) return true;
   BringToFront();
   DMClt->Action(QStringLiteral("ActionSearchAn"))->trigger();

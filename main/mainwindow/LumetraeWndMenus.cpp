@@ -25,6 +25,7 @@
 #include "LMCommon.h"
 #include "Ipc.h"
 #include "LumetraeWnd.h"
+#include "NotAvailable.h"
 
 namespace {
 
@@ -427,6 +428,15 @@ const CommandText kCommands[] = {
     {"ActionStampaImport", "Importa report da file", Pic::None, {}},
     {"ActionStampaRenReport", "Rinomina Report", Pic::None, {}},
     {"ActionStampeDelReport", "Elimina Report", Pic::None, {}},
+    {"WinAn", "Finestra Anagrafica", Pic::None, {}},
+    {"WinTer", "Finestra Prestazioni", Pic::None, {}},
+    {"WinCart", "Finestra elenco cartelle", Pic::None, {}},
+    {"WinNote", "Finestra note cliniche", Pic::None, {}},
+    {"WinFoto", "Finestra foto paziente", Pic::None, {}},
+    {"WinImmagini", "Finestra Immagini", Pic::None, {}},
+    {"WinPalette", "Finestra simboli", Pic::None, {}},
+    {"WinClin", "Finestra grafico clinica", Pic::None, {}},
+    {"WinReferti", "Finestra Referti", Pic::None, {}},
     {"WinEtchTesto", "Etichette toolbar", Pic::None, {}},
     {"WinRestore", "Ripristina visual. originali", Pic::None, {}},
     // help
@@ -573,7 +583,9 @@ void TLumetraeWnd::CreateMenus() {
   TBXSubmenuFinestre->addAction(TBXItemAffiancaV);
   TBXSubmenuFinestre->addAction(TBXItemAffiancaO);
   TBXSubmenuFinestre->addSeparator();
-  addAll(TBXSubmenuFinestre, {"WinEtchTesto", "WinRestore"});
+  // the chart window's panels (shown only while it is open), then the layout commands
+  addAll(TBXSubmenuFinestre, {"WinAn", "WinTer", "WinCart", "WinNote", "WinFoto", "WinImmagini", "WinPalette",
+                              "WinClin", "WinReferti", nullptr, "WinEtchTesto", "WinRestore"});
   QAction* etichette = cmd("WinEtchTesto");
   etichette->setCheckable(true);
   etichette->setChecked(ToolbarLabelsOn());
@@ -584,6 +596,9 @@ void TLumetraeWnd::CreateMenus() {
   TBXItemSensore2 = item(this, "TBXItemSensore2", QStringLiteral("Sensore 2"), Pic::Scanner);
   TBXItemSensore1->setVisible(false);
   TBXItemSensore2->setVisible(false);
+  // Acquisition from a configured sensor comes with the image archive.
+  for (QAction* sensor : {TBXItemSensore1, TBXItemSensore2})
+    connect(sensor, &QAction::triggered, this, [sensor] { RefuseNotAvailable(CommandCaption(sensor)); });
   addAll(TBXSubmenuVaiA, {"ActionAgenda", "ActionImmagine", "ActionRubrica", nullptr});
   TBXSubmenuVaiA->addAction(TBXItemSensore1);
   TBXSubmenuVaiA->addAction(TBXItemSensore2);
@@ -662,16 +677,26 @@ void TLumetraeWnd::CreateToolbars() {
   PanelPrezzi = new QToolBar(QStringLiteral("Prezzi"), this);
   PanelPrezzi->setObjectName(QStringLiteral("PanelPrezzi"));
   PanelPrezzi->setMovable(false);
-  LabelLis = new QLabel(QStringLiteral(" Listino: "), PanelPrezzi);
-  LabelLis->setObjectName(QStringLiteral("LabelLis"));
-  DBTextLis = new QLabel(PanelPrezzi);
-  DBTextLis->setObjectName(QStringLiteral("DBTextLis"));
-  DBTextLis->setMinimumWidth(160);
+  auto label = [this](const char* name, const QString& text = QString()) {
+    auto* l = new QLabel(text, PanelPrezzi);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setContentsMargins(4, 0, 4, 0);
+    return l;
+  };
+  DBText5 = label("DBText5", QStringLiteral("Preventivo"));
+  DBText1 = label("DBText1");
+  LabelLis = label("LabelLis", QStringLiteral(" Listino: "));
+  DBTextLis = label("DBTextLis");
+  LabelSaldo = label("LabelSaldo", QStringLiteral(" Saldo: "));
+  DBText4 = label("DBText4");
+  DBText6 = label("DBText6");
   QFont bold = DBTextLis->font();
   bold.setBold(true);
-  DBTextLis->setFont(bold);
-  PanelPrezzi->addWidget(LabelLis);
-  PanelPrezzi->addWidget(DBTextLis);
+  for (QLabel* l : {DBText1, DBTextLis, DBText4, DBText6}) {
+    l->setFont(bold);
+    l->setMinimumWidth(90);
+  }
+  for (QLabel* l : {DBText5, DBText1, LabelLis, DBTextLis, LabelSaldo, DBText4, DBText6}) PanelPrezzi->addWidget(l);
   addToolBar(Qt::TopToolBarArea, PanelPrezzi);
   PanelPrezzi->setVisible(false);
 
@@ -714,6 +739,15 @@ void TLumetraeWnd::CreateToolWindows() {
   agenda->addAction(cmd("ActionMenuVeloceAgenda1"));
   agenda->addAction(cmd("ActionMenuVeloceAgenda2"));
   agenda->addAction(cmd("ActionMenuVeloceSvuota"));
+  // "Svuota elenco": the quick list and its menu are emptied.
+  connect(cmd("ActionMenuVeloceSvuota"), &QAction::triggered, this, [this] {
+    qDeleteAll(SpTBXComboMenuVeloceMenu->actions());
+    SpTBXComboMenuVeloceMenu->clear();
+    SpTBXComboMenuVeloce->setProperty("Tag", -1);
+    SpTBXComboMenuVeloce->setText(QString());
+    DMClt->listLastPaz.clear();
+    DMClt->IndexLastPazSelected = -1;
+  });
   SpTBXComboMenuVeloce = new QToolButton(body);
   SpTBXComboMenuVeloce->setObjectName(QStringLiteral("SpTBXComboMenuVeloce"));
   SpTBXComboMenuVeloce->setPopupMode(QToolButton::InstantPopup);

@@ -5,12 +5,14 @@
 
 #include "FixForms.h"
 #include "Translations.h"
+#include "Splash.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("LMFixFormato"));
   QApplication::setApplicationDisplayName(QStringLiteral("Lumetra - Utility verifica file"));
   ui::LoadQtTranslations();
+  QApplication::setWindowIcon(SuiteIcon());
   fixformato::TForm1 form;
   form.show();
   return app.exec();

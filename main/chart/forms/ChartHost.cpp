@@ -45,7 +45,7 @@ TtestMdiFrm::TtestMdiFrm(QWidget* parent) : QWidget(parent) {
   auto* dock = new QHBoxLayout(TBDock1);
   dock->setContentsMargins(0, 0, 0, 0);
   TBMdiClient1 = toolbar(TBDock1, "TBMdiClient1", "Anagrafica",
-                         {"ActionSearchAn", "ActionNewAn", "ActionAnagrafica", "ActionChiudiAn", "ActionLettere",
+                         {"ActionSearchAn", "ActionNuovaAn", "ActionAnagr", "ActionChiudiAn", "ActionAnLettera",
                           "ActionPrescrizioni", "ActionAgenda"});
   TBMdiClient3 = toolbar(TBDock1, "TBMdiClient3", "Prestazioni",
                          {"ActionPreventivo", "ActionStampa", "ActionCartellaContabile", "ActionImmagine",

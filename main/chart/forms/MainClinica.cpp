@@ -251,6 +251,7 @@ void TMainClinica::FormCreate() {
   DockFamiglia = later("DockFamiglia", "Famiglia");
   pending(QStringLiteral("pannelli Anagrafica, Foto, Immagini, Famiglia, registrazioni, audio"));
   BuildLayoutMenu();
+  BindPanelCommands();
 
   // 3.
   FModalitaCompatta = true;
@@ -288,6 +289,22 @@ void TMainClinica::FormCreate() {
       if (auto* menu = f->FramePart(QStringLiteral("TBXSubmenuItemClinica")); menu && qobject_cast<QMenu*>(menu))
         static_cast<QMenu*>(menu)->popup(ClinDBTerList1->mapToGlobal(p));
   });
+}
+
+// The data module's panel commands show and hide the panels of this window; their
+// check marks follow the panels however they are shown or closed.
+void TMainClinica::BindPanelCommands() {
+  const std::pair<const char*, QDockWidget*> panels[] = {
+      {"WinAn", DockAn},         {"WinTer", DockTer},         {"WinCart", DockCart},       {"WinNote", DockNote},
+      {"WinFoto", DockFoto},     {"WinImmagini", DockImmagini}, {"WinPalette", DockPalette}, {"WinClin", DockClin}};
+  for (const auto& [name, dock] : panels) {
+    QAction* a = DMClt->Action(QString::fromLatin1(name));
+    a->setCheckable(true);
+    QAction* view = dock->toggleViewAction();
+    a->setChecked(view->isChecked());
+    connect(a, &QAction::triggered, dock, [dock](bool on) { dock->setVisible(on); });
+    connect(view, &QAction::toggled, a, &QAction::setChecked);
+  }
 }
 
 // "Visualizzazioni": the stored docking layouts as one radio group, the current one
@@ -561,7 +578,7 @@ void TMainClinica::closeEvent(QCloseEvent* e) {
   IsLoading = true;
   DMClt->IsClinica = false;
   try {
-    FLayouts->SaveLayouts();
+    if (!FUseDefaultLayout) FLayouts->SaveLayouts();
   } catch (...) {
   }
   if (MainFrame()) {

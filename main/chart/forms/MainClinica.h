@@ -58,6 +58,9 @@ public:
   // symbol dropped on a zone adds its code's row, then the item tied to that row.
   // Errors are logged; a drop that adds no row leaves no item.
   Q_INVOKABLE bool AddTerFromSimbolo(int symbolId, const QString& zone, const QPoint& point);
+  // "Ripristina visual. originali": the panel layouts are not stored at close, so the
+  // next chart window starts from the designed layout.
+  Q_INVOKABLE void UseDefaultLayout() { FUseDefaultLayout = true; }
   // The report group of the window.
   QString ReportName() const;
   bool GeneralMedicine() const;  // the window's or the application's Tag is 4
@@ -149,6 +152,8 @@ private:
   void BuildInsertionPanel();
   void BuildSymbolPalettes();
   void BuildLayoutMenu();
+  void BindPanelCommands();  // the data module's panel toggles WinAn ... WinClin
+  bool FUseDefaultLayout = false;
   void RebuildLayoutMenu();
   void LayoutApplied();
   void RestoreGridLayouts();

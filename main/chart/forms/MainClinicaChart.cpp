@@ -14,6 +14,7 @@
 #include "FbDatabase.h"
 #include "LogFile.h"
 #include "MainClinica.h"
+#include "NotAvailable.h"
 #include "MainMessages.h"
 #include "SqlDataSet.h"
 #include "TClinIEDBTerList.h"
@@ -102,7 +103,7 @@ void TMainClinica::InsertionPanelAddTreatment() {
 
 // The chart widgets are data-module commands still to come: nothing is created.
 void TMainClinica::InsertionPanelWidget(const QString& actionName) {
-  WriteLogLine(QStringLiteral("%1: servizio non ancora disponibile").arg(actionName), QStringLiteral("messaggi"));
+  if (QAction* a = PopupMenuWidget->findChild<QAction*>(actionName)) RefuseNotAvailable(CommandCaption(a));
   if (actionName != QLatin1String("ActionRxClinAddEndo")) sendMain(MsgCambiaPtInsPrest, 0, 0);
 }
 

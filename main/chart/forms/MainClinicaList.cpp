@@ -31,6 +31,7 @@
 #include "LayoutMan.h"
 #include "LogFile.h"
 #include "MainClinica.h"
+#include "NotAvailable.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
 #include "TClinIEDBTerList.h"
@@ -302,10 +303,7 @@ void TMainClinica::BuildListMenus() {
                                std::pair{"ActionClinEliminaXYAll", "Riposiziona tutte le prestazioni sulle zone sensibili"}}) {
     auto* a = position->addAction(QString::fromUtf8(caption));
     a->setObjectName(QString::fromLatin1(name));
-    const QString n = QString::fromLatin1(name);
-    connect(a, &QAction::triggered, this, [n] {
-      WriteLogLine(QStringLiteral("%1: servizio non ancora disponibile").arg(n), QStringLiteral("messaggi"));
-    });
+    connect(a, &QAction::triggered, this, [a] { RefuseNotAvailable(CommandCaption(a)); });
   }
 
   PopupMenuTer = new QMenu(this);

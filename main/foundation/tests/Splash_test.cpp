@@ -390,4 +390,19 @@ TEST_F(lmfoundation_Splash, PromotionLinksOpenPagesOrTheCloudSettings) {
   EXPECT_EQ(posted.size(), 1);
 }
 
+// The suite's window icon: drawn at every usual size, opaque in the middle and
+// transparent in the rounded corners at each of them.
+TEST(SuiteIcon, DrawnAtTheUsualSizes) {
+  const QIcon icon = SuiteIcon();
+  ASSERT_FALSE(icon.isNull());
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    SCOPED_TRACE(size);
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
+    const QImage img = icon.pixmap(QSize(size, size)).toImage();
+    ASSERT_EQ(img.size(), QSize(size, size));
+    EXPECT_EQ(qAlpha(img.pixel(size / 2, size / 2)), 255);
+    EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0);
+  }
+}
+
 #include "Splash_test.moc"

@@ -1,0 +1,88 @@
+// Commands of the menus and toolbars whose windows come later refuse plainly
+// ("<caption>: servizio non ancora disponibile", shown and logged) until their
+// issue binds them (BindCommand replaces the refusal); the information window,
+// the commands that close the chart and accounting windows and the reset of the
+// chart's panel layouts.
+#include <QAction>
+#include <QApplication>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+#include "DMClt.h"
+#include "DMCltMenu.h"
+#include "NotAvailable.h"
+#include "Prompter.h"
+#include "QsLocale.h"
+#include "Splash.h"
+#include "UserRegistry.h"
+
+namespace {
+
+// Commands placed on the main window, the chart host and the accounting window
+// whose service is not built yet.
+const char* const kNotYetBuilt[] = {
+    "ActionUtilUnisciFile", "ActionUtilFormatoFile", "ActionManut", "ActionAnamnesi", "ActionAnLettera",
+    "ActionSms", "ActionCompleanni", "ActionCopiaSposta", "ActionCercaFraFile", "ActionCartelDuplica",
+    "ActionCartUnisci", "ActionMostraUnione", "ActionCasoAdd", "ActionCasoImporta", "ActionClinInsertData",
+    "ActionInsDataOp", "ActionClinLineaDiario", "ActionClinSostPrest", "ActionPrescrizioni",
+    "ActionImgFileAdd", "ActionImgFileAddVeloce", "ActionImgPaste", "ActionImgTwainScan", "ActionImgVideo",
+    "ActionImgRx2", "ActionTwainSource", "ActionRegistraImmaginiTag", "ActionCartellaOrtod",
+    "ActionCartellaPerio", "ActionCartellaImpl", "ActionMedEstetica", "ActionImmagine", "ActionAgenda",
+    "ActionFornitori", "ActionMagazzino", "ActionRubrica", "ActionRiepCont", "ActionStatAn", "ActionStFisc",
+    "ActionRegistroDocEmessi", "ActionRegistroVarie", "ActionRegistroQueryLibere",
+    "ActionRegistroSterilizazioni", "ActionRegistroIncassi", "ActionIntest", "ActionSimboliGrafici",
+    "ActionAnLettereImp", "ActionClinImpPannReg", "ActionHttpStart", "ActionGoto", "WinReferti",
+    "ActionManualiIndice", "ActionOnLine", "ActionLiveUpdate", "ActionLiveUpdateHistory",
+    "ActionMenuVeloceAgenda", "ActionMenuVeloceAgenda1", "ActionMenuVeloceAgenda2", "ActionAgPrest",
+};
+
+// Closes the document window that holds w (its Close: the window's own closing runs).
+void closeDocument(QWidget* w) {
+  while (w && !qobject_cast<QMdiSubWindow*>(w)) w = w->parentWidget();
+  if (w) w->close();
+}
+
+}  // namespace
+
+void TDMClt::BindNotAvailable(const char* name) {
+  QAction* a = Action(QString::fromLatin1(name));
+  if (m_refusals.contains(a)) return;
+  m_refusals.insert(a, connect(a, &QAction::triggered, this, [a] { RefuseNotAvailable(CommandCaption(a)); }));
+}
+
+void TDMClt::WirePending() {
+  for (const char* name : kNotYetBuilt) BindNotAvailable(name);
+
+  BindCommand("ActionInfo", [] { ShowSplashModal(QApplication::activeWindow()); });
+  // "Chiudi tutto": every document window closes, the last first, and the rights record is cleared.
+  BindCommand("ActionCartelleCloseAll", [this] { CloseAllChildren(true); });
+  // "Chiudi file aperti manualmente": back to the data files of view "0".
+  BindCommand("ActionFileOpenDefault", [this] {
+    ActionChiudiAnExecute();
+    OpenArchiveList(QStringLiteral("0"));
+    Action(QStringLiteral("ActionVaiA"))->setEnabled(true);
+  });
+
+  // The closing commands; each is visible only while its window exists.
+  auto closing = [this](const char* command, const char* window) {
+    BindCommand(command, [this, window] {
+      closeDocument(FindDocumentWindow(window));
+      QTimer::singleShot(0, this, [this] { UpdateActionStates(); });
+    });
+  };
+  closing("ActionCartellaCloseClinica", "TtestMdiFrm");
+  closing("ActionCartellaCloseContab", "TMainContabFrm");
+
+  // "Ripristina visual. originali": the stored panel layouts of the chart go; the chart
+  // window open now does not store its own at close, so the next one starts from the
+  // designed layout.
+  BindCommand("WinRestore", [] {
+    const bool general = qApp->property("Tag").toInt() == 4;
+    settings::UserRegistry reg;
+    reg.DeleteKey(general ? QStringLiteral("\\software\\quor software\\lumetra\\Gen_Docks")
+                          : QStringLiteral("\\software\\quor software\\lumetra\\OD_Docks"));
+    ui::information(LoadLocalizedString(45069));
+    if (QWidget* chart = FindDocumentWindow("TMainClinica"))
+      QMetaObject::invokeMethod(chart, "UseDefaultLayout");
+  });
+}

@@ -1,0 +1,301 @@
+// Every command a user can reach on the main window, the chart host with its chart
+// window and the accounting window does something: it has a handler (a slot or
+// function on its triggered or toggled signal, its group's or its menu's), opens a
+// submenu, or is a widget of its own. Commands not built yet refuse plainly.
+// Also the commands built here: information window, closing commands, panel
+// toggles, layout reset, and the figures of the price bar.
+#include <QActionGroup>
+#include <QCoreApplication>
+#include <QDockWidget>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
+
+#include "../../datamodule/tests/FolderFixture.h"
+#include "AnagrafForn.h"
+#include "ChartDialogs.h"
+#include "DMCltMenu.h"
+#include "LumetraeWnd.h"
+#include "MainContab.h"
+#include "NotAvailable.h"
+#include "QsLocale.h"
+#include "Splash.h"
+#include "UserRegistry.h"
+
+
+namespace {
+
+// How many connections of the action's signal were made by someone other than Qt's
+// own containers (menus, menu bars and tool buttons connect every action they show
+// to a private slot "_q_actionTriggered()", an action group one function).
+int ownConnections(QAction* a, const char* signal) {
+  static QStringList* lines = nullptr;
+  QStringList captured;
+  lines = &captured;
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+    if (lines) lines->append(m);
+  });
+  a->dumpObjectInfo();
+  qInstallMessageHandler(previous);
+  lines = nullptr;
+  int n = 0;
+  bool inSignal = false;
+  for (const QString& l : captured) {
+    const QString t = l.trimmed();
+    if (t.startsWith("signal:")) {
+      inSignal = t == QStringLiteral("signal: ") + QLatin1String(signal);
+      continue;
+    }
+    if (!inSignal || t.startsWith("SIGNALS IN")) {
+      if (t.startsWith("SIGNALS IN")) break;
+      continue;
+    }
+    if (t.contains("_q_actionTriggered") || t.contains("<Disconnected receiver>")) continue;
+    ++n;
+  }
+  if (QString(signal) == "triggered(bool)" && a->actionGroup()) --n;
+  return n;
+}
+
+struct Peek : QObject {
+  static int receiversOf(const QObject* o, const char* s) { return (o->*(&Peek::receivers))(s); }
+};
+
+bool handled(QAction* a, const QList<QMenu*>& menusHolding) {
+  if (a->isSeparator() || a->menu() || qobject_cast<QWidgetAction*>(a)) return true;
+  if (ownConnections(a, "triggered(bool)") > 0 || ownConnections(a, "toggled(bool)") > 0) return true;
+  if (a->actionGroup() && Peek::receiversOf(a->actionGroup(), SIGNAL(triggered(QAction*))) > 0) return true;
+  for (QMenu* m : menusHolding)
+    if (Peek::receiversOf(m, SIGNAL(triggered(QAction*))) > 0) return true;
+  return false;
+}
+
+QString nameOf(const QAction* a) {
+  const QString caption = CommandCaption(a);
+  return a->objectName().isEmpty() ? caption : QStringLiteral("%1 (%2)").arg(caption, a->objectName());
+}
+
+// Every action reachable in the window's menu bars, tool bars, menus (context menus
+// and tool-button menus among them) and their submenus, each with the place it
+// was found; the places of an action lacking a handler are listed.
+QStringList silentCommands(QWidget* root) {
+  QStringList out;
+  QSet<QAction*> seen;
+  QSet<QMenu*> walked;
+  std::function<void(const QList<QAction*>&, const QString&, const QList<QMenu*>&)> walk =
+      [&](const QList<QAction*>& actions, const QString& place, const QList<QMenu*>& menus) {
+        for (QAction* a : actions) {
+          if (a->isSeparator()) continue;
+          if (!handled(a, menus) && !seen.contains(a)) out << place + " > " + nameOf(a);
+          seen.insert(a);
+          if (QMenu* sub = a->menu(); sub && !walked.contains(sub)) {
+            walked.insert(sub);
+            walk(sub->actions(), place + " > " + CommandCaption(a), menus + QList<QMenu*>{sub});
+          }
+        }
+      };
+  for (QMenuBar* bar : root->findChildren<QMenuBar*>()) walk(bar->actions(), bar->objectName(), {});
+  for (QToolBar* bar : root->findChildren<QToolBar*>()) walk(bar->actions(), bar->objectName(), {});
+  for (QToolButton* b : root->findChildren<QToolButton*>()) {
+    if (b->defaultAction()) walk({b->defaultAction()}, b->objectName(), {});
+    if (b->menu() && !walked.contains(b->menu())) {
+      walked.insert(b->menu());
+      walk(b->menu()->actions(), b->objectName() + " > " + b->menu()->title(), {b->menu()});
+    }
+  }
+  for (QMenu* m : root->findChildren<QMenu*>())
+    if (!walked.contains(m)) {
+      walked.insert(m);
+      walk(m->actions(), m->objectName(), {m});
+    }
+  out.removeDuplicates();
+  return out;
+}
+
+const QString& patientFile() {
+  static const QString file = pattest::newFileWith({
+      "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (12, 'ROSSI', 'MARIO', 'B12', 0)",
+      "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO, "
+      "PREVTOTSCONT, SALDOPARZIALE, DEPOSITO_IMPORTO) "
+      "values (12, 1, 1, '0', 1, '2024-01-01', 'Prima', 1000, 700, 100)",
+      "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, "
+      "VIEWID, DESCRIZIONE, PREZZO, PREZZOSC, DATA) "
+      "values (12, 1, 101, 0, '11', 'OTT', '0', 0, 1, 'Otturazione', 1000, 1000, '2024-01-10')"});
+  return file;
+}
+
+// The program's main window on a started data module with patient 12 loaded, the
+// dental chart and the accounting window open.
+class Commands : public dmtest::FolderTest {
+protected:
+  QString fixtureFile() override { return patientFile(); }
+  std::unique_ptr<TLumetraeWnd> wnd;
+
+  void SetUp() override {
+    FolderTest::SetUp();
+    RegisterChartDialogs();
+    RegisterBillingDialogs();
+  }
+  void TearDown() override {
+    if (wnd) wnd->MDIClient->closeAllSubWindows();
+    QCoreApplication::processEvents();
+    wnd.reset();
+    FolderTest::TearDown();
+  }
+  void open() {
+    dm = std::make_unique<TDMClt>();
+    wnd = std::make_unique<TLumetraeWnd>();
+    waitForStartup(*dm);
+    ASSERT_TRUE(dm->StartupCompleted()) << promptTexts();
+    dm->SetCurIdFile(0);
+    wnd->show();
+    dm->CaricaPaziente(12);
+    dm->Action("ActionCartellaClinica")->trigger();
+    pump();
+    dm->Action("ActionCartellaContabile")->trigger();
+    pump();
+    dm->UpdateActionStates();
+  }
+  static void pump() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  QWidget* chart() { return FindDocumentWindow("TMainClinica"); }
+  QWidget* contab() { return FindDocumentWindow("TMainContabFrm"); }
+  QString log() {
+    QFile f(bin + "/messaggi.log");
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
+};
+
+TEST_F(Commands, EveryCommandOfTheThreeWindowsHasAHandler) {
+  open();
+  ASSERT_TRUE(chart());
+  ASSERT_TRUE(contab());
+  const QStringList silent = silentCommands(wnd.get());
+  EXPECT_TRUE(silent.isEmpty()) << "commands without a handler:\n" << silent.join("\n").toStdString();
+}
+
+// The walk itself: a command with no handler is named, one with a handler, a
+// submenu or a group handler is not.
+TEST(CommandWalk, NamesACommandWithoutHandler) {
+  QWidget root;
+  auto* bar = new QMenuBar(&root);
+  bar->setObjectName("bar");
+  QMenu* file = bar->addMenu("&File");
+  file->setObjectName("file");
+  QAction* silent = file->addAction("&Muto");
+  silent->setObjectName("ActionMuto");
+  QObject::connect(file->addAction("Vivo"), &QAction::triggered, [] {});
+  QMenu* sub = file->addMenu("Altro");
+  auto* group = new QActionGroup(&root);
+  group->addAction(sub->addAction("Primo"));
+  QObject::connect(group, &QActionGroup::triggered, [](QAction*) {});
+  auto* tools = new QToolBar(&root);
+  tools->setObjectName("tools");
+  tools->addAction(silent);
+  QAction* toggle = tools->addAction("Pannello");
+  toggle->setCheckable(true);
+  QObject::connect(toggle, &QAction::toggled, [](bool) {});
+  EXPECT_EQ(silentCommands(&root), QStringList({"bar > File > Muto (ActionMuto)"}));
+}
+
+TEST_F(Commands, NotYetBuiltCommandsRefuseShownAndLogged) {
+  open();
+  const struct {
+    const char* action;
+    const char* caption;
+  } cases[] = {{"ActionSms", "Invia Sms"}, {"ActionAgenda", "Agenda"}, {"ActionMagazzino", "Magazzino"},
+               {"ActionClientClose", "Chiudi Lumetra sui PC in rete"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    QAction* a = dm->Action(c.action);
+    a->setVisible(true);
+    a->setEnabled(true);
+    a->trigger();
+    const QString text = QString::fromUtf8(c.caption) + ": servizio non ancora disponibile";
+    EXPECT_TRUE(shown(text)) << promptTexts();
+    EXPECT_TRUE(log().contains(text)) << log().toStdString();
+  }
+  // A command bound later replaces its refusal.
+  int runs = 0;
+  dm->BindCommand("ActionMagazzino", [&runs] { ++runs; });
+  const int asked = prompter.texts().size();
+  dm->Action("ActionMagazzino")->trigger();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(prompter.texts().size(), asked);
+}
+
+TEST_F(Commands, InformationWindowClosingCommandsAndPanels) {
+  open();
+  // "? > Informazioni su Lumetra Zirc" shows the information window modally.
+  bool seen = false;
+  dmtest::whenShown<TSplashForm>([&seen](TSplashForm& d) {
+    seen = true;
+    d.close();
+  });
+  dm->Action("ActionInfo")->trigger();
+  EXPECT_TRUE(seen);
+
+  // Panel toggles of the chart window follow and set its panels.
+  auto* dock = chart()->findChild<QDockWidget*>("DockTer");
+  ASSERT_TRUE(dock);
+  QAction* winTer = dm->Action("WinTer");
+  EXPECT_TRUE(winTer->isVisible());
+  EXPECT_TRUE(winTer->isChecked());
+  winTer->trigger();
+  pump();
+  EXPECT_TRUE(dock->isHidden());
+  EXPECT_FALSE(winTer->isChecked());
+  dock->show();
+  pump();
+  EXPECT_TRUE(winTer->isChecked());
+
+  // "Finestra depositi" toggles the deposits panel of the accounting window.
+  QWidget* deposits = contab()->findChild<QWidget*>("PanelDep");
+  ASSERT_TRUE(deposits);
+  QAction* winDep = dm->Action("WinDep");
+  EXPECT_TRUE(winDep->isChecked());
+  winDep->trigger();
+  EXPECT_TRUE(deposits->isHidden());
+  winDep->trigger();
+  EXPECT_FALSE(deposits->isHidden());
+
+  // "Ripristina visual. originali": the stored layouts go and are not written again at close.
+  settings::UserRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("\\software\\quor software\\lumetra\\OD_Docks\\Prova", true));
+  reg.WriteString("x", "1");
+  dm->Action("WinRestore")->trigger();
+  EXPECT_TRUE(shown(LoadLocalizedString(45069)));
+
+  // The closing commands close their windows and then hide.
+  dm->Action("ActionCartellaCloseContab")->trigger();
+  pump();
+  EXPECT_FALSE(contab());
+  EXPECT_FALSE(dm->Action("ActionCartellaCloseContab")->isVisible());
+  dm->Action("ActionCartellaCloseClinica")->trigger();
+  pump();
+  EXPECT_FALSE(chart());
+  EXPECT_FALSE(FindDocumentWindow("TtestMdiFrm"));
+  EXPECT_FALSE(dm->Action("ActionCartellaCloseClinica")->isVisible());
+  EXPECT_FALSE(dm->Action("WinTer")->isVisible());
+  EXPECT_FALSE(settings::UserRegistry().KeyExists("\\software\\quor software\\lumetra\\OD_Docks"));
+}
+
+TEST_F(Commands, PriceBarShowsTheFolderFigures) {
+  open();
+  dm->UpdatePriceBar();
+  EXPECT_EQ(wnd->DBText1->text(), "1.000,00");
+  // The balances as the folder's recomputation left them.
+  EXPECT_EQ(wnd->DBText4->text(), dm->IBCart->fieldByName("SALDOPARZIALE").asCurrency().toString(2, true));
+  EXPECT_FALSE(wnd->DBText6->isHidden());
+  EXPECT_TRUE(wnd->DBText6->text().contains(dm->IBCart->fieldByName("SALDOPARZIALE_DEP").asCurrency().toString(2, true)))
+      << wnd->DBText6->text().toStdString();
+  EXPECT_EQ(wnd->DBText5->text(), "Preventivo");
+}
+
+}  // namespace
