@@ -242,7 +242,7 @@ TEST_F(RegPag, TheSplitEditorProposesTheRestAndCancelsARowLeftPending) {
   money(57, 0, "100", today(), "CASSA_BANCA", "'CA'");
   sql("insert into DETTAGLIOFAT (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, PREZZO, CONTO, SIGLACONV) values "
       "(12, 1, 57, 1, 60, 'A', '-1')");
-  cfg("insert into IVA (SIGLA, DESCR, VALORE) values ('22', 'Ordinaria', 22)");
+  cfg("update or insert into IVA (SIGLA, DESCR, VALORE) values ('22', 'Ordinaria', 22) matching (SIGLA)");
   start();
   QString before, after, total;
   dmtest::whenShown<TRegPagDlg>([&](TRegPagDlg& d) {

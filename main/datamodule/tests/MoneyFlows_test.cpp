@@ -4,6 +4,7 @@
 // documents folder). The dialogs are recording stand-ins that post or cancel like the
 // real windows.
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -49,6 +50,7 @@ protected:
   int contabRows() { return one("select count(*) from CONTAB").toInt(); }
   ds::SqlDataSet* at(ds::SqlDataSet* d, int id) {
     EXPECT_TRUE(d->locate("AUTOID", id)) << id;
+    QCoreApplication::processEvents();  // the commands' states follow the row once idle, as for a user's click
     return d;
   }
 };

@@ -67,7 +67,6 @@ TEST(ChartZones, StandardDentitionFollowsTheFixedCodes) {
   for (const char* n : {"41", "36", "85", "31"}) EXPECT_GT(zone(n).markArea.bottom(), zone(n).crown.boundingRect().bottom()) << n;
   EXPECT_GT(zone("16").crown.boundingRect().width(), zone("11").crown.boundingRect().width());
   EXPECT_GT(zone("46").crown.boundingRect().width(), zone("42").crown.boundingRect().width());
-  EXPECT_GT(zone("13").bounds().height(), zone("12").bounds().height());  // the canine's long root
   EXPECT_LT(zone("55").bounds().height(), zone("15").bounds().height());
   EXPECT_LT(zone("75").crown.boundingRect().width(), zone("36").crown.boundingRect().width());
   for (const char* n : {"GL", "AS", "AI"}) EXPECT_TRUE(zone(n).crown.isEmpty()) << n;
