@@ -589,6 +589,7 @@ void TDMClt::IBContabPagBeforePost(ds::DataSet& d) {
   if ((tipo == 1 || tipo == 6) && FieldText(&d, "NUMERO").isEmpty() &&
       FieldText(IBImpCont, "NUMFATT_BEFOREPOST") == QLatin1String("1"))
     NuovoNumeroFatt(FieldText(&d, "INTESTAZIONE"), &d);
+  if (&d == IBContabFat && d.state() == ds::State::Insert && tipo == 1) VerificaNumeroNuovaFattura(&d);
   if (&d == IBContabPag && IsContabForn && d.state() == ds::State::Insert) {
     ds::Field* ra = d.findField(QStringLiteral("IMPORTORA"));
     if (ra && !ra->asCurrency().isZero()) RegistraScadenzaRA();
