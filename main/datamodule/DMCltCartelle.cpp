@@ -308,7 +308,6 @@ QString TDMClt::FolderFiscalRecords(int code, int folder) {
   q.bind(QStringLiteral("N"), folder);
   q.execute();
   struct Kind {
-    QString one, many;
     QStringList numbers;
     int count = 0;
   };

@@ -217,7 +217,7 @@ bool TDMClt::FatturaEsistente(const QString& sigla, ds::DataSet* Dataset) {
   auto* sql = qobject_cast<ds::SqlDataSet*>(Dataset);
   const QString numero = FieldText(Dataset, "NUMERO");
   if (numero.isEmpty() || !sql || !sql->database() || !sql->database()->connected()) return false;
-  if (sql->transaction() && !sql->transaction()->inTransaction()) sql->transaction()->start();
+  if (sql->transaction()) sql->transaction()->startIfNeeded();
   return countInvoices(*sql->database(), sql->transaction(), numero, sigla, recordYear(Dataset), FieldText(Dataset, "APICE")) > 0;
 }
 

@@ -14,6 +14,7 @@
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "AlertWindow.h"
 #include "CartelleDlg.h"
+#include "DataSetModel.h"
 #include "ChartDialogs.h"
 #include "DMCltCartelle.h"
 #include "DMDialogs.h"
