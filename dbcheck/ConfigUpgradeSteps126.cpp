@@ -354,4 +354,18 @@ void ConfigUpgrader::step152() {
 
 void ConfigUpgrader::step153() { add("TIPICARTELLE", "COMPENSI_OP SMALLINT"); }
 
+void ConfigUpgrader::step154() {
+  // The invoice counter drawn by one statement: the body before read the counter,
+  // then wrote it, and two callers could both read the same value. The same text
+  // as the creation script's.
+  exec(QStringLiteral(
+      "CREATE OR ALTER PROCEDURE PR_NUM_FAT (SIGLA VARCHAR(6)) RETURNS (NUMERO INTEGER) AS\n"
+      "BEGIN\n"
+      "  /* One statement: the update holds the heading's row before it reads the\n"
+      "     counter, so two callers never get the same number. */\n"
+      "  UPDATE INTESTAZIONI SET PROGRESSIVO = COALESCE(PROGRESSIVO, 0) + 1 WHERE SIGLA = :SIGLA\n"
+      "    RETURNING PROGRESSIVO INTO :NUMERO;\n"
+      "END"));
+}
+
 }  // namespace dbcheck

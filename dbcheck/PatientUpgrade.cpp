@@ -308,6 +308,7 @@ void TPatientUpgrade::runStep(int to) {
     case 143: step143(); break;  case 144: step144(); break;  case 145: step145(); break;
     case 146: step146(); break;  case 147: step147(); break;  case 148: step148(); break;
     case 149: step149(); break;  case 150: step150(); break;  case 151: step151(); break;
+    case 152: step152(); break;
     default:
       throw PatientUpgradeError(QString("Passo di aggiornamento sconosciuto: %1").arg(to));
   }
@@ -859,6 +860,57 @@ void TPatientUpgrade::step151() {
   one("CREATE INDEX IX_IMMAGINI_DATA ON IMMAGINI (DATA)");
   one("CREATE INDEX IX_NOTE_VIS_CLINICA ON NOTE (CODICE_CLIENTE, VIS_CLINICA)");
   writeVersion(151);
+}
+
+// Version 152: a folder's number is never given twice (the highest number a
+// patient's folders ever had is kept when one is deleted), and deleting a folder
+// deletes its chart rows, attached rows, symbols, tracings, diagnosis and due
+// dates in the same transaction. The same statements close newgdbfile.txt.
+void TPatientUpgrade::step152() {
+  beginStep(152);
+  one(QStringLiteral(
+      "CREATE TABLE CARTELLE_NUMERI (\n"
+      "  CODICE_CLIENTE CUSTNO NOT NULL,\n"
+      "  ULTIMA SMALLINT NOT NULL,\n"
+      "  CONSTRAINT PK_CARTELLE_NUMERI PRIMARY KEY (CODICE_CLIENTE)\n"
+      ")"));
+  one(QStringLiteral(
+      "CREATE OR ALTER PROCEDURE NEW_PROGR_CART (\n"
+      "  CUST_NO INTEGER)\n"
+      "RETURNS (\n"
+      "  CART_NO SMALLINT)\n"
+      "AS\n"
+      "BEGIN\n"
+      "  /* Above every folder the patient has or had: a deleted folder's number is\n"
+      "     never given again. */\n"
+      "  SELECT MAXVALUE(COALESCE(MAX(NUMERO_CARTELLA), 0),\n"
+      "      COALESCE((SELECT ULTIMA FROM CARTELLE_NUMERI WHERE CODICE_CLIENTE = :CUST_NO), 0)) + 1\n"
+      "    FROM CARTELLE WHERE CODICE_CLIENTE = :CUST_NO\n"
+      "    INTO :CART_NO;\n"
+      "  SUSPEND;\n"
+      "END"));
+  one(QStringLiteral(
+      "CREATE OR ALTER TRIGGER CARTELLE_ELIMINATA FOR CARTELLE\n"
+      "ACTIVE AFTER DELETE POSITION 0\n"
+      "AS\n"
+      "BEGIN\n"
+      "  /* The folder's number is remembered, and the rows that belong to the folder\n"
+      "     alone go with it in the same transaction. Money rows other than due dates\n"
+      "     stay: the program refuses to delete a folder that has them. */\n"
+      "  UPDATE OR INSERT INTO CARTELLE_NUMERI (CODICE_CLIENTE, ULTIMA)\n"
+      "    VALUES (OLD.CODICE_CLIENTE, MAXVALUE(OLD.NUMERO_CARTELLA,\n"
+      "      COALESCE((SELECT ULTIMA FROM CARTELLE_NUMERI WHERE CODICE_CLIENTE = OLD.CODICE_CLIENTE), 0)))\n"
+      "    MATCHING (CODICE_CLIENTE);\n"
+      "  DELETE FROM CLINICA WHERE CODICE_CLIENTE = OLD.CODICE_CLIENTE AND NUMERO_CARTELLA = OLD.NUMERO_CARTELLA;\n"
+      "  DELETE FROM SCLINICA WHERE CODICE_CLIENTE = OLD.CODICE_CLIENTE AND NUMERO_CARTELLA = OLD.NUMERO_CARTELLA;\n"
+      "  DELETE FROM ORTO_TRACC WHERE CODICE_CLIENTE = OLD.CODICE_CLIENTE AND NUMERO_CARTELLA = OLD.NUMERO_CARTELLA;\n"
+      "  DELETE FROM DIAGNOSI WHERE CODICE_CLIENTE = OLD.CODICE_CLIENTE AND NUMERO_CARTELLA = OLD.NUMERO_CARTELLA;\n"
+      "  DELETE FROM DETTAGLIOFAT WHERE CODICE_CLIENTE = OLD.CODICE_CLIENTE AND NUMERO_CARTELLA = OLD.NUMERO_CARTELLA\n"
+      "    AND AUTOID IN (SELECT AUTOID FROM CONTAB WHERE CODICE_CLIENTE = OLD.CODICE_CLIENTE\n"
+      "                   AND NUMERO_CARTELLA = OLD.NUMERO_CARTELLA AND TIPO = 2);\n"
+      "  DELETE FROM CONTAB WHERE CODICE_CLIENTE = OLD.CODICE_CLIENTE AND NUMERO_CARTELLA = OLD.NUMERO_CARTELLA AND TIPO = 2;\n"
+      "END"));
+  writeVersion(152);
 }
 
 // ------------------------------------------------------------------ entry

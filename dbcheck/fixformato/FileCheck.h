@@ -47,7 +47,7 @@ public:
                                 const std::function<void(int startVersion)>& upgradeStarts = {});
 
   // The configuration check, with the login of config.ini [Database] and the
-  // start version chosen in the window ("100" ... "154", empty = none).
+  // start version chosen in the window ("100" ... "155", empty = none).
   CheckOutcome CheckConfigFile(const QString& name, const QString& startVersion);
 
 private:

@@ -39,10 +39,10 @@ TEST(ConfigUpgrade, OldestFileReachesTheSchemaOfANewDatabase) {
   Logged log;
   const auto r = UpgradeConfigDatabase(oldDb.db, &oldDb.tr, QString(), log.options());
   EXPECT_EQ(r.outcome, ConfigUpgradeResult::Outcome::Upgraded);
-  EXPECT_EQ(r.finalVersion, "154");
+  EXPECT_EQ(r.finalVersion, "155");
 
   Conn newDb(cfgtest::newDatabase());
-  EXPECT_EQ(newDb.version(), "154");
+  EXPECT_EQ(newDb.version(), "155");
   const QStringList oldMeta = cfgtest::metadataDump(oldDb), newMeta = cfgtest::metadataDump(newDb);
   for (const QString& l : oldMeta)
     EXPECT_TRUE(newMeta.contains(l)) << "only after the upgrade: " << l.toStdString();
@@ -86,7 +86,7 @@ TEST(ConfigUpgrade, RepeatedStepsLeaveDataAndSchemaAlone) {
   Logged log;
   const auto r = UpgradeConfigDatabase(c.db, &c.tr, "114", log.options());
   EXPECT_EQ(r.outcome, ConfigUpgradeResult::Outcome::Upgraded);
-  EXPECT_EQ(c.version(), "154");
+  EXPECT_EQ(c.version(), "155");
   EXPECT_EQ(cfgtest::dataDump(c), data);
   EXPECT_EQ(cfgtest::metadataDump(c), meta);
   EXPECT_GT(r.skippedStatements, 0);  // the adding statements found their objects
@@ -97,7 +97,7 @@ TEST(ConfigUpgrade, ChosenStartOnACurrentFileRepeatsOnlyThatStep) {
   Logged log;
   const auto r = UpgradeConfigDatabase(c.db, &c.tr, "153", log.options());
   EXPECT_EQ(r.outcome, ConfigUpgradeResult::Outcome::Upgraded);
-  EXPECT_EQ(c.version(), "154");
+  EXPECT_EQ(c.version(), "155");
   ASSERT_EQ(log.notes.size(), 1);
   const ConfigUpgradeNote& n = log.notes.first();
   EXPECT_EQ(n.step, "153");
@@ -118,7 +118,7 @@ TEST(ConfigUpgrade, StartTextsThatMatchNoStepLeaveTheFileAlone) {
   const Case cases[] = {
       {"120", "100", ConfigUpgradeResult::Outcome::Unchanged, false},
       {"120", "101", ConfigUpgradeResult::Outcome::Unchanged, false},
-      {"154", "", ConfigUpgradeResult::Outcome::Unchanged, false},
+      {"155", "", ConfigUpgradeResult::Outcome::Unchanged, false},
       {"160", "", ConfigUpgradeResult::Outcome::Newer, false},
       {"160", "114", ConfigUpgradeResult::Outcome::Newer, false},
       {"12a", "", ConfigUpgradeResult::Outcome::NotANumber, false},
@@ -157,7 +157,7 @@ TEST(ConfigUpgrade, Step131CompletesAMissingStep130) {
       c.exec("DELETE FROM OP_VAR_DEFINE WHERE SIGLA IN ('OP_NO_MODPRES', 'OP_NO_MODAGENDA', 'OP_NO_MODLETTER', "
              "'OP_NO_FIRMADIG', 'OP_CLIN_BLOCCA', 'OP_CLIN_NODATE', 'F3', 'OP_PROFILO')");
     UpgradeConfigDatabase(c.db, &c.tr);
-    EXPECT_EQ(c.version(), "154");
+    EXPECT_EQ(c.version(), "155");
     EXPECT_EQ(c.scalar("select count(*) from OP_VAR_DEFINE where SIGLA in ('OP_NO_FIRMADIG', 'F3', 'OP_PROFILO')").toInt(),
               3);
     EXPECT_EQ(c.scalar("select SAVEPDF from STAMPE where ID = 1").toString(), missing ? "1" : "0");
@@ -214,7 +214,7 @@ TEST(ConfigUpgrade, Step125TotalsTimesAndMovesCosts) {
                  .arg(tempo));
   }
   UpgradeConfigDatabase(c.db, &c.tr);
-  EXPECT_EQ(c.version(), "154");
+  EXPECT_EQ(c.version(), "155");
   for (const char* t : {"CODICI", "COD_PROVA"}) {
     SCOPED_TRACE(t);
     EXPECT_EQ(c.rows(QString("select PROGRESSIVO, TEMPOTOT, COSTOLAB, TIPOPERCOP from %1 order by PROGRESSIVO").arg(t)),
@@ -253,7 +253,7 @@ TEST(ConfigUpgrade, OptionalFilesOfTheProgramFolder) {
   Conn c(cfgtest::oldDatabase(109));
   Logged log;
   const auto r = UpgradeConfigDatabase(c.db, &c.tr, QString(), log.options(dir.path()));
-  EXPECT_EQ(r.finalVersion, "154");
+  EXPECT_EQ(r.finalVersion, "155");
   EXPECT_TRUE(log.has("110", "newConfigImplant.txt"));
   EXPECT_FALSE(c.db.tableExists("IMPIANTI"));
   db::Query q(&c.db, &c.tr);

@@ -716,6 +716,9 @@ public:
   void IBCartBeforePost(ds::DataSet& d);
   void IBCartAfterPost(ds::DataSet& d);
   void IBCartBeforeDelete(ds::DataSet& d);
+  // The folder's money records that keep it from being deleted (all but due
+  // dates), named for the refusal; empty when none.
+  QString FolderFiscalRecords(int code, int folder);
   void IBCartAfterDelete(ds::DataSet& d);
   void IBCartBeforeScroll(ds::DataSet& d);
   void IBCartAfterScroll(ds::DataSet& d);
@@ -954,6 +957,11 @@ private:
   void ReopenIntestazioni(const QString& sigla);
   void ControllaNumeroFatt(const QString& sigla, ds::DataSet* Dataset, TNumberDraw& draw);
   bool NumeroInAltriFile(const QString& numero, const QString& sigla, int year, const QString& apice);
+  // An invoice of the record's heading, year, suffix and number is stored already.
+  bool FatturaEsistente(const QString& sigla, ds::DataSet* Dataset);
+  static QString FatturaEsistenteText(const QString& numero);
+  // Before a new invoice is stored: a number stored already is told and drawn anew.
+  void VerificaNumeroNuovaFattura(ds::DataSet* Dataset);
   void RecuperaNumeroFatt(const QString& sigla, ds::DataSet* Dataset, TNumberDraw& draw, int N, int p);
   std::unique_ptr<TNumberDraw> FNumberHold;
 public:

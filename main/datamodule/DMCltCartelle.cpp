@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QMdiSubWindow>
 #include <QScopeGuard>
+#include <map>
 
 #include "ConfigUpgrade.h"
 #include "CloudLink.h"
@@ -15,6 +16,7 @@
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
 #include "DMDialogs.h"
+#include "LmError.h"
 #include "DMTableSql.h"
 #include "DataSetModel.h"
 #include "DocumentWindows.h"
@@ -277,6 +279,11 @@ void TDMClt::IBCartAfterPost(ds::DataSet& d) {
 void TDMClt::IBCartBeforeDelete(ds::DataSet& d) {
   // 1.
   if (OPAv() && FRecOp.State.contains(TOpState::noCanc)) throw ds::Abort();
+  // Fiscal records are kept: a folder that has them stays, and says which.
+  const QString fiscal = FolderFiscalRecords(FieldInt(&d, "CODICE_CLIENTE"), FieldInt(&d, "NUMERO_CARTELLA"));
+  if (!fiscal.isEmpty())
+    throw lm::Error(QStringLiteral("La cartella non può essere eliminata: contiene ") + fiscal +
+                    QStringLiteral(". I documenti fiscali si conservano."));
   // 2.
   CloseFolderDetails();
   try {
@@ -291,6 +298,50 @@ void TDMClt::IBCartBeforeDelete(ds::DataSet& d) {
     OpenFolderDetails();
     throw ds::Abort();
   }
+}
+
+QString TDMClt::FolderFiscalRecords(int code, int folder) {
+  db::Database* database = IBCart->database();
+  db::Transaction* tr = IBCart->transaction();
+  if (!database || !database->connected()) return QString();
+  tr->startIfNeeded();
+  // Everything of the folder's money but its due dates (a plan, deleted with it).
+  db::Query q(database, tr);
+  q.setSQL(QStringLiteral("select TIPO, NUMERO from CONTAB where CODICE_CLIENTE = :C and NUMERO_CARTELLA = :N "
+                          "and TIPO is distinct from 2 order by TIPO, DATA, AUTOID"));
+  q.bind(QStringLiteral("C"), code);
+  q.bind(QStringLiteral("N"), folder);
+  q.execute();
+  struct Kind {
+    QStringList numbers;
+    int count = 0;
+  };
+  std::map<int, Kind> kinds;
+  while (q.next()) {
+    const int tipo = q.value(0).isNull() ? -1 : q.value(0).asInteger();
+    Kind& k = kinds[tipo];
+    ++k.count;
+    const QString n = q.value(1).asString().trimmed();
+    if (!n.isEmpty()) k.numbers << n;
+  }
+  q.close();
+  QStringList parts;
+  for (auto& [tipo, k] : kinds) {
+    QString one, many;
+    switch (tipo) {
+      case 0: one = QStringLiteral("pagamento"); many = QStringLiteral("pagamenti"); break;
+      case 1: one = QStringLiteral("fattura"); many = QStringLiteral("fatture"); break;
+      case 6: one = QStringLiteral("fattura proforma"); many = QStringLiteral("fatture proforma"); break;
+      case 7: one = QStringLiteral("fattura di fornitore"); many = QStringLiteral("fatture di fornitori"); break;
+      case 12: one = QStringLiteral("deposito"); many = QStringLiteral("depositi"); break;
+      default: one = QStringLiteral("movimento contabile"); many = QStringLiteral("movimenti contabili"); break;
+    }
+    QString text = QStringLiteral("%1 %2").arg(k.count).arg(k.count == 1 ? one : many);
+    if ((tipo == 1 || tipo == 6 || tipo == 7 || tipo == 12) && !k.numbers.isEmpty())
+      text += QStringLiteral(" (n. %1)").arg(k.numbers.join(QStringLiteral(", ")));
+    parts << text;
+  }
+  return parts.join(QStringLiteral(", "));
 }
 
 void TDMClt::IBCartAfterDelete(ds::DataSet& d) {

@@ -21,6 +21,9 @@ namespace {
 const QString NumberingError =
     QStringLiteral("Errore nella numerazione fatture. Chiudere e riaprire Lumetra e Verificare la numerazione fatture");
 
+// Stored numbers passed over in one draw before the numbering is declared broken.
+constexpr int MaxNumeriEsistenti = 10000;
+
 QString notFound(const QString& sigla) { return QStringLiteral("Intestazione ") + sigla + QStringLiteral(" non trovata"); }
 
 QString suffixTest(const QString& apice) {
@@ -64,17 +67,18 @@ void TDMClt::WireNumerazione() {
     d->afterPost = [this](ds::DataSet& r) { IBIntestazioniAfterPost(r); };
     d->afterDelete = [this](ds::DataSet& r) { IBIntestazioniAfterPost(r); };
   }
-  // A number held from its draw becomes final once the invoice row is stored, and
-  // goes back when the new invoice is abandoned.
+  // A number held from its draw becomes final once the invoice row is written and
+  // before that row is committed (the after-post handler commits it): a crash in
+  // between leaves a gap, never a stored invoice with the counter below it (whose
+  // number the next invoice would take again). It goes back when the new invoice
+  // is abandoned.
   auto post = IBContabFat->afterPost;
   IBContabFat->afterPost = [this, post](ds::DataSet& r) {
-    try {
-      if (post) post(r);
-    } catch (...) {
-      ConfermaNumeroFatt();
-      throw;
-    }
+    const bool held = FNumberHold != nullptr;
     ConfermaNumeroFatt();
+    if (held) InvoiceSaveMoment(QStringLiteral("numero confermato"));
+    if (post) post(r);
+    if (held) InvoiceSaveMoment(QStringLiteral("fattura salvata"));
   };
   auto cancel = IBContabFat->afterCancel;
   IBContabFat->afterCancel = [this, cancel](ds::DataSet& r) {
@@ -152,15 +156,20 @@ void TDMClt::ControllaNumeroFatt(const QString& sigla, ds::DataSet* Dataset, TNu
     ui::showMessage(QStringLiteral("Attenzione: il paziente ha fatto opposizione alla trasmissione telematica"));
   auto* sql = qobject_cast<ds::SqlDataSet*>(Dataset);
   if (!sql || !sql->database() || !sql->database()->connected()) return;
+  // A number already stored in this numbering space is never given again: told
+  // once, and the counter moves past it (the stored invoice holds it).
+  for (int passed = 0; FatturaEsistente(sigla, Dataset); ++passed) {
+    if (passed == 0) ui::showMessage(FatturaEsistenteText(FieldText(Dataset, "NUMERO")));
+    if (passed >= MaxNumeriEsistenti) throw lm::Error(NumberingError);
+    if (draw.Holding()) draw.Commit();
+    const std::optional<int> n = draw.Draw(sigla, TCounterKind::Invoice);
+    if (!n) throw lm::Error(notFound(sigla));
+    if (!NumberingLogOn()) draw.Commit();
+    Dataset->fieldByName(QStringLiteral("NUMERO")).setAsString(QString::number(*n));
+  }
   const QString numero = FieldText(Dataset, "NUMERO");
   const QString apice = FieldText(Dataset, "APICE");
   const int year = recordYear(Dataset);
-  if (countInvoices(*sql->database(), sql->transaction(), numero, sigla, year, apice) > 0) {
-    ui::showMessage(QStringLiteral("Attenzione! La fattura numero ") + numero +
-                    QStringLiteral(" è già esistente\r\nLa numerazione è stata modificata dall'utente in modo non corretto.\r\n"
-                                   "Reimpostare il corretto progressivo o emettere questa fattura con numerazione Bis"));
-    return;
-  }
   if (FieldInt(IBImpCont, "NOCHECKNUMFATT") == 1) return;
   bool ok = false;
   const int N = numero.toInt(&ok);
@@ -196,6 +205,33 @@ void TDMClt::ControllaNumeroFatt(const QString& sigla, ds::DataSet* Dataset, TNu
   } catch (const lm::Error&) {
   } catch (const std::exception&) {
   }
+}
+
+QString TDMClt::FatturaEsistenteText(const QString& numero) {
+  return QStringLiteral("Attenzione! La fattura numero ") + numero +
+         QStringLiteral(" è già esistente\r\nLa numerazione è stata modificata dall'utente in modo non corretto.\r\n"
+                        "Reimpostare il corretto progressivo o emettere questa fattura con numerazione Bis");
+}
+
+bool TDMClt::FatturaEsistente(const QString& sigla, ds::DataSet* Dataset) {
+  auto* sql = qobject_cast<ds::SqlDataSet*>(Dataset);
+  const QString numero = FieldText(Dataset, "NUMERO");
+  if (numero.isEmpty() || !sql || !sql->database() || !sql->database()->connected()) return false;
+  if (sql->transaction()) sql->transaction()->startIfNeeded();
+  return countInvoices(*sql->database(), sql->transaction(), numero, sigla, recordYear(Dataset), FieldText(Dataset, "APICE")) > 0;
+}
+
+void TDMClt::VerificaNumeroNuovaFattura(ds::DataSet* Dataset) {
+  const QString sigla = FieldText(Dataset, "INTESTAZIONE");
+  if (!FatturaEsistente(sigla, Dataset)) return;
+  // Typed, or taken by another file meanwhile: this number is not saved again;
+  // the invoice takes the next free one.
+  ui::showMessage(FatturaEsistenteText(FieldText(Dataset, "NUMERO")));
+  RilasciaNumeroFatt();
+  Dataset->fieldByName(QStringLiteral("NUMERO")).clear();
+  NuovoNumeroFatt(sigla, Dataset);
+  if (FieldText(Dataset, "NUMERO").isEmpty() || FatturaEsistente(sigla, Dataset))
+    throw lm::Error(QStringLiteral("La fattura non è stata salvata: nessun numero libero per l'intestazione ") + sigla);
 }
 
 bool TDMClt::NumeroInAltriFile(const QString& numero, const QString& sigla, int year, const QString& apice) {

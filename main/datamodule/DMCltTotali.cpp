@@ -604,6 +604,7 @@ void TDMClt::IBContabPagBeforePost(ds::DataSet& d) {
   if (&d == IBContabFat && d.state() == ds::State::Insert && !IsContabForn && (tipo == 1 || tipo == 6) &&
       FieldText(&d, "NUMERO").isEmpty())
     throw lm::Error(NumeroFattMancante(FieldText(&d, "INTESTAZIONE")));
+  if (&d == IBContabFat && d.state() == ds::State::Insert && tipo == 1) VerificaNumeroNuovaFattura(&d);
   if (&d == IBContabPag && IsContabForn && d.state() == ds::State::Insert) {
     ds::Field* ra = d.findField(QStringLiteral("IMPORTORA"));
     if (ra && !ra->asCurrency().isZero()) RegistraScadenzaRA();

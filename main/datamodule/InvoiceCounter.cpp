@@ -208,3 +208,16 @@ bool OtherWorkstationsAttached(db::Database& config) {
     return true;
   }
 }
+
+namespace {
+std::function<void(const QString&)>& invoiceSaveHook() {
+  static std::function<void(const QString&)> hook;
+  return hook;
+}
+}  // namespace
+
+void SetInvoiceSaveHook(std::function<void(const QString& moment)> hook) { invoiceSaveHook() = std::move(hook); }
+
+void InvoiceSaveMoment(const QString& moment) {
+  if (invoiceSaveHook()) invoiceSaveHook()(moment);
+}

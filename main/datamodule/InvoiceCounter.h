@@ -6,6 +6,7 @@
 // give-backs by one conditional statement. A draw waits for another workstation's
 // open draw a bounded time, retrying a conflict, then gives up with an error.
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -70,3 +71,9 @@ bool SetCounter(db::Database& config, const QString& sigla, TCounterKind kind, i
 // True when the database has user attachments besides this one, or when that
 // cannot be told.
 bool OtherWorkstationsAttached(db::Database& config);
+
+// Test hook: called at the moments of saving a new invoice whose number was held
+// from its draw ("numero confermato": the counter committed, the invoice row not
+// yet; "fattura salvata": both committed). Only tests set it.
+void SetInvoiceSaveHook(std::function<void(const QString& moment)> hook);
+void InvoiceSaveMoment(const QString& moment);

@@ -289,8 +289,8 @@ bool CheckPatientFileVersion(db::Database& db, ds::DataSet& clinicSettings, ds::
   }
   if (version > kPatientFileVersion) {
     ui::showMessage(QStringLiteral(
-        "Il file pazienti è aggiornato alla nuova versione n. 151. Si può continuare a lavorare, ma è "
-        "consigliabile aggiornare anche questa installazione di Lumetra"));
+        "Il file pazienti è aggiornato alla nuova versione n. %1. Si può continuare a lavorare, ma è "
+        "consigliabile aggiornare anche questa installazione di Lumetra").arg(kPatientFileVersion));
     return true;
   }
 

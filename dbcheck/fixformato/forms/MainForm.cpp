@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "ConfigUpgrade.h"
+#include "PatientUpgrade.h"
 #include "AppError.h"
 #include "FbDatabase.h"
 #include "FixForms.h"
@@ -183,8 +185,8 @@ TForm1::TForm1(QWidget* parent)
 TForm1::~TForm1() = default;
 
 void TForm1::FormCreate() {
-  for (int v = 151; v >= 104; --v) ComboRel->addItem(QString::number(v));
-  for (int v = 154; v >= 100; --v) ComboRelCfg->addItem(QString::number(v));
+  for (int v = dbcheck::CurrentPatientFileVersion; v >= 104; --v) ComboRel->addItem(QString::number(v));
+  for (int v = dbcheck::ConfigCurrentVersion; v >= 100; --v) ComboRelCfg->addItem(QString::number(v));
   ComboRel->setCurrentIndex(1);     // "150": every check re-runs at least the last step
   ComboRelCfg->setCurrentIndex(1);  // "153"
   for (QPushButton* b : {Button2, ButtonCfg, Button7, Button8, Button5}) b->setEnabled(false);

@@ -133,14 +133,14 @@ TEST_F(DMStartup, OlderConfigurationIsConvertedAndImportedNewerIsLeftAlone) {
     const char* after;
     bool imported;
     bool warned;
-  } cases[] = {{119, "154", true, false}, {155, "155", false, true}};
+  } cases[] = {{119, "155", true, false}, {156, "156", false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     prompter.clear();
     QFile::remove(configPath());
-    if (c.version == 155) {
+    if (c.version == 156) {
       installConfig(cfgtest::newDatabase());
-      cfgtest::Conn(configPath()).exec("COMMENT ON TABLE DB IS '155'");
+      cfgtest::Conn(configPath()).exec("COMMENT ON TABLE DB IS '156'");
     } else {
       installConfig(cfgtest::oldDatabase(c.version));
     }

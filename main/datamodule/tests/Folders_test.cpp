@@ -14,6 +14,7 @@
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "AlertWindow.h"
 #include "CartelleDlg.h"
+#include "DataSetModel.h"
 #include "ChartDialogs.h"
 #include "DMCltCartelle.h"
 #include "DMDialogs.h"
@@ -220,9 +221,75 @@ TEST_F(DMFolders, DeletingFoldersMovesOrRemovesTheirImages) {
   EXPECT_EQ(rows("select count(*) from IMMAGINI where CODICE_CLIENTE = 12"), QStringList{"0"});
   EXPECT_FALSE(QFile::exists(first));
   EXPECT_FALSE(QFile::exists(second));
-  EXPECT_EQ(rows("select NUMERO_CARTELLA, DISATTIVA from CARTELLE where CODICE_CLIENTE = 12"), QStringList{"1|0"});
+  // Its number is above every folder the patient ever had.
+  EXPECT_EQ(rows("select NUMERO_CARTELLA, DISATTIVA from CARTELLE where CODICE_CLIENTE = 12"), QStringList{"3|0"});
   EXPECT_EQ(dm->CurId(), 12);
-  EXPECT_EQ(dm->IBCart->fieldByName("NUMERO_CARTELLA").asInteger(), 1);
+  EXPECT_EQ(dm->IBCart->fieldByName("NUMERO_CARTELLA").asInteger(), 3);
+}
+
+// A folder goes with its own rows, in one transaction; while money records other
+// than due dates hang on it, it stays and the refusal names them. A new folder
+// never takes a deleted folder's number (nor its rows).
+TEST_F(DMFolders, DeletingAFolderTakesItsRowsOrIsRefusedForItsFiscalRecords) {
+  struct Case {
+    const char* name;
+    QStringList contab;    // TIPO|NUMERO of the folder's money rows
+    const char* refusal;   // empty: deleted
+  };
+  const Case cases[] = {
+      {"chart rows only", {}, ""},
+      {"a due date", {"2|"}, ""},
+      {"an invoice", {"1|5", "2|"}, "contiene 1 fattura (n. 5)"},
+      {"a payment", {"0|"}, "contiene 1 pagamento"},
+      {"invoices and payments", {"0|", "0|", "1|7", "1|8", "12|3"}, "contiene 2 pagamenti, 2 fatture (n. 7, 8), 1 deposito (n. 3)"},
+  };
+  start();
+  chartWindow(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* t : {"CLINICA", "SCLINICA", "DIAGNOSI", "DETTAGLIOFAT", "CONTAB", "CARTELLE", "CARTELLE_NUMERI"})
+      paz(QString("delete from %1 where CODICE_CLIENTE = 15").arg(t));
+    paz("insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
+        "values (15, 4, 1, '0', 1, '2024-01-01', 'Unica')");
+    // A treatment, its attached row, a symbol and the diagnosis.
+    paz("insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, TERAPIA) values (15, 4, 501, 0, 'T1')");
+    paz("insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, TERAPIA) values (15, 4, 502, 501, 'T2')");
+    paz("insert into SCLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, SIMB_ID) values (15, 4, 1)");
+    paz("insert into DIAGNOSI (CODICE_CLIENTE, NUMERO_CARTELLA) values (15, 4)");
+    int id = 600;
+    for (const QString& m : c.contab) {
+      const QStringList f = m.split('|');
+      paz(QString("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, NUMERO, DATA) values "
+                  "(15, 4, %1, %2, %3, '2024-03-01')")
+              .arg(++id)
+              .arg(f[0])
+              .arg(f[1].isEmpty() ? QString("null") : "'" + f[1] + "'"));
+      paz(QString("insert into DETTAGLIOFAT (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO) values (15, 4, %1, 1)").arg(id));
+    }
+    load(15);
+    prompter.clear();
+    prompter.answer(ui::Button::Yes);
+    QString error;
+    try {
+      dm->Action("ActionDelCartella")->trigger();
+    } catch (const std::exception& e) {
+      error = ds::errorText(e);
+    }
+    const QString where = " where CODICE_CLIENTE = 15";
+    if (*c.refusal) {
+      EXPECT_TRUE(error.contains(c.refusal) || shown(c.refusal)) << error.toStdString() << promptTexts();
+      EXPECT_EQ(rows("select NUMERO_CARTELLA from CARTELLE" + where), QStringList{"4"});
+      EXPECT_EQ(rows("select count(*) from CLINICA" + where), QStringList{"2"});
+      EXPECT_EQ(rows("select count(*) from CONTAB" + where), QStringList{QString::number(c.contab.size())});
+      continue;
+    }
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    for (const char* t : {"CLINICA", "SCLINICA", "DIAGNOSI", "DETTAGLIOFAT", "CONTAB"})
+      EXPECT_EQ(rows(QString("select count(*) from %1").arg(t) + where), QStringList{"0"}) << t;
+    // The replacement folder is new and empty: number 5, not the deleted 4.
+    EXPECT_EQ(rows("select NUMERO_CARTELLA from CARTELLE" + where), QStringList{"5"});
+    EXPECT_EQ(dm->IBClin->recordCount(), 0);
+  }
 }
 
 TEST_F(DMFolders, APriceListNameIsCheckedBeforeItReachesTheStatement) {

@@ -3,6 +3,7 @@
 // once); the duplicate and gap checks of a new invoice; renumbering an invoice.
 #include <QAction>
 #include <QFile>
+#include <QProcess>
 #include <atomic>
 #include <set>
 #include <thread>
@@ -143,6 +144,50 @@ TEST(InvoiceCounter, FourWorkstationsDrawDistinctConsecutiveNumbers) {
   d.dropDatabase();
 }
 
+// The schema's procedure called bare (no lock taken first), as any program of the
+// suite may: two attachments drawing at once never get the same number.
+TEST(InvoiceCounter, BareProcedureCallsFromTwoAttachmentsNeverRepeatANumber) {
+  ConfigCopy cfg;
+  constexpr int Draws = 100;
+  std::vector<std::vector<int>> drawn(2);
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int w = 0; w < 2; ++w)
+    threads.emplace_back([&, w] {
+      try {
+        auto d = cfg.open();
+        for (int i = 0; i < Draws;) {
+          db::Transaction tr(d.get());
+          tr.setParams({"read_committed", "rec_version", "write", "wait", "lock_timeout=10"});
+          tr.setDefaultAction(db::TxAction::Rollback);
+          try {
+            tr.start();
+            db::Query q(d.get(), &tr);
+            q.setSQL("EXECUTE PROCEDURE PR_NUM_FAT(:SIGLA)");
+            q.bind("SIGLA", QString("H1"));
+            q.execute();
+            const int n = q.next() ? q.value(0).asInteger() : 0;
+            q.close();
+            tr.commit();
+            drawn[w].push_back(n);
+            ++i;
+          } catch (const db::Error&) {
+            if (tr.inTransaction()) tr.rollback();  // a conflict: drawn again
+          }
+        }
+      } catch (const std::exception&) {
+        ++failures;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  std::set<int> all;
+  for (const auto& v : drawn) all.insert(v.begin(), v.end());
+  EXPECT_EQ(all.size(), size_t(2 * Draws));
+  EXPECT_EQ(*all.begin(), 1);
+  EXPECT_EQ(*all.rbegin(), 2 * Draws);
+}
+
 class MoneyNumbering : public moneytest::MoneyTest {};
 
 TEST_F(MoneyNumbering, DuplicatesAndGapsOfANewInvoice) {
@@ -153,15 +198,15 @@ TEST_F(MoneyNumbering, DuplicatesAndGapsOfANewInvoice) {
       << promptTexts();
   EXPECT_EQ(counter("H2"), 40);
   dm->IBContabFat->post();
-  // Counter 41 while 42 is stored: 42 is drawn and reported as already existing.
   sql(QString("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, INTESTAZIONE) values "
               "(12, 1, 90, 1, '%1', '42', 'H2')").arg(moneytest::thisYear(3)));
   cfg("update INTESTAZIONI set PROGRESSIVO = 41 where SIGLA = 'H2'");
   prompter.clear();
-  EXPECT_EQ(newInvoice(), "42");
+  // Counter 41 while 42 is stored: 42 is told as already existing and passed over.
+  EXPECT_EQ(newInvoice(), "43");
   EXPECT_TRUE(shown("Attenzione! La fattura numero 42 è già esistente")) << promptTexts();
   dm->IBContabFat->cancel();
-  EXPECT_EQ(counter("H2"), 42);  // drawn at creation: the editor gives it back, not the cancel
+  EXPECT_EQ(counter("H2"), 43);  // drawn at creation: the editor gives it back, not the cancel
   // A heading's first number: the gap check finds nothing and is silent.
   ds::SqlDataSet* f = dm->IBContabFat;
   f->append();
@@ -225,6 +270,71 @@ TEST_F(MoneyNumbering, NumberDrawnAtThePostIsHeldUntilTheRowIsStored) {
   f->post();
   EXPECT_EQ(f->fieldByName("NUMERO").asString(), "41");
   EXPECT_EQ(counter("H2"), 41);
+}
+
+// A workstation killed while it saves an invoice whose number it holds, then the
+// practice goes on: a gap at most, never a number given twice.
+TEST_F(MoneyNumbering, AWorkstationKilledWhileSavingAnInvoiceNeverLeavesADuplicate) {
+  cfg("update IMP_CONTAB set NUMFATT_BEFOREPOST = '1', NOCHECKNUMFATT = 1");
+  struct Kill {
+    const char* moment;
+    const char* stored41;  // invoices numbered 41 after the kill
+  };
+  const QString invoices41 = "select count(*) from CONTAB where NUMERO = '41' and TIPO = 1";
+  const QString original = tmp.file("paz-before.gdb");
+  ASSERT_TRUE(QFile::copy(file, original));
+  for (const Kill& k : {Kill{"numero confermato", "0"}, Kill{"fattura salvata", "1"}}) {
+    SCOPED_TRACE(k.moment);
+    QFile::remove(file);
+    ASSERT_TRUE(QFile::copy(original, file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    cfg("update INTESTAZIONI set PROGRESSIVO = 40 where SIGLA = 'H2'");
+    QProcess p;
+    p.setProgram(realBin + "/lmdatamodule_InvoiceChild");
+    p.setArguments({bin, tmp.file("home"), tmp.file("data"), tmp.file("ipc"), k.moment});
+    p.start();
+    ASSERT_TRUE(p.waitForFinished(180000));
+    ASSERT_EQ(p.exitStatus(), QProcess::CrashExit) << p.readAllStandardError().toStdString();
+    // The number was final before its invoice: the counter never lags behind it.
+    EXPECT_EQ(counter("H2"), 41);
+    EXPECT_EQ(rows(invoices41).value(0), k.stored41);
+
+    // Another save after the restart takes the next number.
+    QProcess again;
+    again.setProgram(realBin + "/lmdatamodule_InvoiceChild");
+    again.setArguments({bin, tmp.file("home"), tmp.file("data"), tmp.file("ipc"), ""});
+    again.start();
+    ASSERT_TRUE(again.waitForFinished(180000));
+    EXPECT_EQ(again.exitCode(), 0) << again.readAllStandardError().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(again.readAllStandardOutput()).contains("numero 42"));
+    EXPECT_EQ(rows("select count(*) from (select NUMERO from CONTAB where TIPO = 1 and INTESTAZIONE = 'H2' "
+                   "group by NUMERO having count(*) > 1)").value(0), "0");
+  }
+}
+
+// A number stored already is never saved again: a new invoice whose number is
+// taken (typed, or stored by another file) is told and takes the next free one.
+TEST_F(MoneyNumbering, ANewInvoiceIsNeverSavedWithANumberStoredAlready) {
+  cfg("update IMP_CONTAB set NUMFATT_BEFOREPOST = '1', NOCHECKNUMFATT = 1");
+  // A crash left invoice 41 stored with the counter at 40.
+  sql(QString("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, INTESTAZIONE) values "
+              "(12, 1, 90, 1, '%1', '41', 'H2')").arg(moneytest::thisYear(3)));
+  start();
+  ds::SqlDataSet* f = dm->IBContabFat;
+  f->append();
+  f->post();
+  EXPECT_EQ(f->fieldByName("NUMERO").asString(), "42");
+  EXPECT_TRUE(shown("Attenzione! La fattura numero 41 è già esistente")) << promptTexts();
+  EXPECT_EQ(counter("H2"), 42);
+  // Typed over a stored number: told, and the next free number is saved.
+  prompter.clear();
+  f->append();
+  f->fieldByName("NUMERO").setAsString("12");
+  f->post();
+  EXPECT_EQ(f->fieldByName("NUMERO").asString(), "43");
+  EXPECT_TRUE(shown("Attenzione! La fattura numero 12 è già esistente")) << promptTexts();
+  EXPECT_EQ(rows("select count(*) from CONTAB where TIPO = 1 and NUMERO in ('12', '41')").value(0), "2");
+  EXPECT_EQ(counter("H2"), 43);
 }
 
 TEST_F(MoneyNumbering, RenumberingChangesTheInvoiceAndItsPaymentsOnly) {

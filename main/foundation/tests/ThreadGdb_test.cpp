@@ -228,17 +228,17 @@ public:
   std::unique_ptr<ds::SqlDataSet> operators;
 };
 
-QString configAt154() {
-  return lmtest::cachedDatabase("threadgdb-config-154", "1", [](db::Database& d) {
+QString configCurrent() {
+  return lmtest::cachedDatabase("threadgdb-config-155", "1", [](db::Database& d) {
     d.executeImmediate("CREATE TABLE DB (DB_ID INTEGER)");
-    d.executeImmediate("COMMENT ON TABLE DB IS '154'");
+    d.executeImmediate("COMMENT ON TABLE DB IS '155'");
   }, 1);
 }
 
 }  // namespace
 
 TEST_F(ThreadGdb, ConfigThreadTellsWhatItCouldNotReadAndGoesOn) {
-  ConfigThreadModule dm(configAt154());
+  ConfigThreadModule dm(configCurrent());
   dm.append("IBIMP_CLIN", {{"USE_GDB_COD_EXTERNAL", "1"}, {"GDB_COD_EXTERNAL", tmp.file("manca/CODICI.GDB")}});
   auto* t = new TConfigGdbThread(dm);
   runToEnd(t);
