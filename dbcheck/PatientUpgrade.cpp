@@ -308,6 +308,7 @@ void TPatientUpgrade::runStep(int to) {
     case 143: step143(); break;  case 144: step144(); break;  case 145: step145(); break;
     case 146: step146(); break;  case 147: step147(); break;  case 148: step148(); break;
     case 149: step149(); break;  case 150: step150(); break;  case 151: step151(); break;
+    case 152: step152(); break;
     default:
       throw PatientUpgradeError(QString("Passo di aggiornamento sconosciuto: %1").arg(to));
   }

@@ -22,7 +22,7 @@ namespace dbcheck {
 
 class UpgradeStatementRunner;
 
-constexpr int CurrentPatientFileVersion = 151;
+constexpr int CurrentPatientFileVersion = 152;
 
 // Transaction-level context variable that switches the done propagation of
 // trigger CLIN_FATTO_ALLEGATI off for the transaction that sets it to "1".
@@ -88,7 +88,7 @@ public:
   void DropOpColumns();
   void DropEntryIdColumns();
 
-  // Runs the step whose target version is `to` (101..151).
+  // Runs the step whose target version is `to` (101..152).
   void runStep(int to);
 
   // Analysis views in the form they have at that version.
@@ -138,6 +138,7 @@ private:
   void step141(); void step142(); void step143(); void step144(); void step145();
   void step146(); void step147(); void step148(); void step149(); void step150();
   void step151();
+  void step152();  // PatientUpgradeLockHolder.cpp
 
   db::Database* m_db;
   db::Transaction* m_tr;

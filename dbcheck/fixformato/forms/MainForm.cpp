@@ -24,6 +24,7 @@
 #include "FixForms.h"
 #include "FixPaths.h"
 #include "Folders.h"
+#include "PatientUpgrade.h"
 #include "Prompter.h"
 #include "SmallDialogs.h"
 
@@ -183,9 +184,9 @@ TForm1::TForm1(QWidget* parent)
 TForm1::~TForm1() = default;
 
 void TForm1::FormCreate() {
-  for (int v = 151; v >= 104; --v) ComboRel->addItem(QString::number(v));
+  for (int v = dbcheck::CurrentPatientFileVersion; v >= 104; --v) ComboRel->addItem(QString::number(v));
   for (int v = 154; v >= 100; --v) ComboRelCfg->addItem(QString::number(v));
-  ComboRel->setCurrentIndex(1);     // "150": every check re-runs at least the last step
+  ComboRel->setCurrentText(QStringLiteral("150"));  // every check re-runs at least the last steps
   ComboRelCfg->setCurrentIndex(1);  // "153"
   for (QPushButton* b : {Button2, ButtonCfg, Button7, Button8, Button5}) b->setEnabled(false);
   adjustSize();
