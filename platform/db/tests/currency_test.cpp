@@ -99,7 +99,7 @@ TEST(Currency, SumsCheckTheirRange) {
   EXPECT_THROW(total += big, std::overflow_error);
   EXPECT_EQ(total, big);  // left as it was
   EXPECT_THROW(total -= -big, std::overflow_error);
-  EXPECT_THROW(big * 2, std::overflow_error);
+  EXPECT_THROW(big * qint64(2), std::overflow_error);
   EXPECT_THROW(-Currency::fromRaw(std::numeric_limits<qint64>::min()), std::overflow_error);
   EXPECT_EQ((big - big + Currency::fromInt(1)).toPlainString(), "1.0000");
 }
