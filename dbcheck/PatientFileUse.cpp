@@ -22,7 +22,7 @@ QString bodyOf(const QString& statement) {
 
 }  // namespace
 
-QString LockProcedureStatement(const QString& scriptFolder) {
+QString ProcedureStatement(const QString& name, const QString& scriptFolder) {
   const QString folder = scriptFolder.isEmpty() ? settings::programFolder() : scriptFolder;
   db::Database none;
   db::ScriptRunner runner(&none, nullptr);
@@ -31,13 +31,38 @@ QString LockProcedureStatement(const QString& scriptFolder) {
   } catch (const db::Error&) {
     return {};
   }
-  static const QRegularExpression head(QStringLiteral("\\bCREATE\\s+PROCEDURE\\s+PR_LOCKREC\\b"),
-                                       QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpression head(QStringLiteral("\\bCREATE\\s+PROCEDURE\\s+%1\\b").arg(name),
+                                QRegularExpression::CaseInsensitiveOption);
   for (const QString& s : runner.statements()) {
     const QRegularExpressionMatch m = head.match(s);
-    if (m.hasMatch()) return QStringLiteral("CREATE OR ALTER PROCEDURE PR_LOCKREC") + s.mid(m.capturedEnd());
+    if (m.hasMatch()) return QStringLiteral("CREATE OR ALTER PROCEDURE ") + name + s.mid(m.capturedEnd());
   }
   return {};
+}
+
+QString LockProcedureStatement(const QString& scriptFolder) {
+  return ProcedureStatement(QStringLiteral("PR_LOCKREC"), scriptFolder);
+}
+
+QStringList FreeStaleLocks(db::Database& database, const QString& identifier, int patientCode) {
+  QStringList freed;
+  db::Transaction tr(&database);
+  tr.setParams({"read_committed", "rec_version", "nowait"});
+  tr.start();
+  try {
+    db::Query q(&database, &tr);
+    q.setSQL(QStringLiteral("select PC from PR_LOCKREC_STALE(:IDENTIFIER, :ID_AN)"));
+    q.bind(QStringLiteral("IDENTIFIER"), identifier);
+    q.bind(QStringLiteral("ID_AN"), patientCode);
+    q.execute();
+    while (q.next()) freed << q.value(0).asString().trimmed();
+    q.close();
+    tr.commit();
+  } catch (...) {
+    if (tr.inTransaction()) tr.rollback();
+    throw;
+  }
+  return freed;
 }
 
 bool EnsureLockProcedure(db::Database& database, const QString& scriptFolder) {

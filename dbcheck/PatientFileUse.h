@@ -4,6 +4,7 @@
 // procedure PR_LOCKREC that does not tell the other holders when a patient is
 // released, and an access-password column too short for a password hash.
 #include <QString>
+#include <QStringList>
 
 namespace db {
 class Database;
@@ -11,9 +12,19 @@ class Database;
 
 namespace dbcheck {
 
-// The script's PR_LOCKREC as a CREATE OR ALTER statement; empty when the script
-// cannot be read or holds no such procedure. scriptFolder empty = the program's folder.
+// The new-file script's procedure `name` as a CREATE OR ALTER statement; empty
+// when the script cannot be read or holds no such procedure. scriptFolder
+// empty = the program's folder.
+QString ProcedureStatement(const QString& name, const QString& scriptFolder = QString());
+// The script's PR_LOCKREC.
 QString LockProcedureStatement(const QString& scriptFolder = QString());
+
+// Frees the locks of LOCKREC whose holder's connection has ended (procedure
+// PR_LOCKREC_STALE, in a transaction of its own): those of patient
+// `patientCode` (0: none) and the one of `identifier` (a restarted program's
+// own row). Returns the workstation codes of the freed holders of the patient
+// other than `identifier`. Database errors reach the caller.
+QStringList FreeStaleLocks(db::Database& database, const QString& identifier, int patientCode);
 
 // Replaces the file's PR_LOCKREC when its body differs from the script's
 // (blanks and line ends aside). True when it was replaced. Database errors reach

@@ -309,6 +309,7 @@ void TPatientUpgrade::runStep(int to) {
     case 146: step146(); break;  case 147: step147(); break;  case 148: step148(); break;
     case 149: step149(); break;  case 150: step150(); break;  case 151: step151(); break;
     case 152: step152(); break;
+    case 153: step153(); break;
     default:
       throw PatientUpgradeError(QString("Passo di aggiornamento sconosciuto: %1").arg(to));
   }

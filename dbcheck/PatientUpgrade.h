@@ -22,7 +22,7 @@ namespace dbcheck {
 
 class UpgradeStatementRunner;
 
-constexpr int CurrentPatientFileVersion = 152;
+constexpr int CurrentPatientFileVersion = 153;
 
 // Transaction-level context variable that switches the done propagation of
 // trigger CLIN_FATTO_ALLEGATI off for the transaction that sets it to "1".
@@ -88,7 +88,7 @@ public:
   void DropOpColumns();
   void DropEntryIdColumns();
 
-  // Runs the step whose target version is `to` (101..152).
+  // Runs the step whose target version is `to` (101..153).
   void runStep(int to);
 
   // Analysis views in the form they have at that version.
@@ -139,6 +139,7 @@ private:
   void step146(); void step147(); void step148(); void step149(); void step150();
   void step151();
   void step152();  // folder numbers and deletion
+  void step153();  // PatientUpgradeLockHolder.cpp
 
   db::Database* m_db;
   db::Transaction* m_tr;

@@ -132,7 +132,7 @@ TEST(ConfigFirstStart, ProgramsStartedTogetherAgreeOnOneDatabase) {
       const Ended e = waitEnd(*p);
       ASSERT_FALSE(e.crashed) << e.err.toStdString();
       ASSERT_EQ(e.code, 0) << e.err.toStdString() << e.out.toStdString();
-      EXPECT_TRUE(e.out.contains("config=155 patient=152")) << e.out.toStdString();
+      EXPECT_TRUE(e.out.contains("config=155 patient=153")) << e.out.toStdString();
       if (e.out.contains("created=1")) ++creators;
     }
     EXPECT_EQ(creators, 1);
@@ -165,7 +165,7 @@ TEST(ConfigFirstStart, AStartAfterACreatorKilledHoldingTheLockCompletes) {
     auto next = startProgram({"first-start", folder.dir.path()});
     const Ended e = waitEnd(*next);
     ASSERT_EQ(e.code, 0) << e.err.toStdString();
-    EXPECT_TRUE(e.out.contains("created=1 config=155 patient=152")) << e.out.toStdString();
+    EXPECT_TRUE(e.out.contains("created=1 config=155 patient=153")) << e.out.toStdString();
     EXPECT_EQ(databaseFolderFiles(folder), QStringList({"CONFIG.GDB", "pazienti.gdb"}));
     EXPECT_FALSE(QFile::exists(lock));
   }

@@ -12,7 +12,7 @@ TEST(PatientSchema, NewFileSeedRows) {
   auto d = pattest::open(pattest::newFile());
   EXPECT_EQ(rows(d.get(), "select cognome || '/' || cli_for from anagrafica"), QStringList{"Dato Anagrafico/-1"});
   EXPECT_EQ(rows(d.get(), "select codice_cliente || '/' || numero_cartella from cartelle"), QStringList{"0/0"});
-  EXPECT_EQ(rows(d.get(), "select versione from impostazioni where id = 0"), QStringList{"152"});
+  EXPECT_EQ(rows(d.get(), "select versione from impostazioni where id = 0"), QStringList{"153"});
 }
 
 // Changing a main row's FATTO carries it to its attached rows without a done date.
@@ -118,7 +118,7 @@ TEST(PatientSchema, ConversionModuleUpgradesOlderFiles) {
     db::Query stmt(d.get(), d->defaultTransaction());
     convert(&stmt);
   }
-  EXPECT_EQ(rows(d.get(), "select versione from impostazioni"), QStringList{"152"});
+  EXPECT_EQ(rows(d.get(), "select versione from impostazioni"), QStringList{"153"});
   EXPECT_TRUE(d->columnExists("CARTELLE", "COMPENSI_OP"));
 
   // No settings row: refused with the file named.

@@ -88,7 +88,7 @@ struct Collect {
 TEST(PatientUpgrade, From100ReachesTheNewFileSchema) {
   auto old = pattest::open(pattest::fileAt(100));
   auto created = pattest::open(pattest::newFile());
-  EXPECT_EQ(version(created.get()), "152");
+  EXPECT_EQ(version(created.get()), "153");
 
   Collect log;
   QList<int> steps;
@@ -97,15 +97,15 @@ TEST(PatientUpgrade, From100ReachesTheNewFileSchema) {
   o.log = log.sink();
   o.progress = [&](int s) { steps << s; };
   UpgradePatientFile(old.get(), nullptr, o);
-  EXPECT_EQ(version(old.get()), "152");
-  ASSERT_EQ(steps.size(), 51);
+  EXPECT_EQ(version(old.get()), "153");
+  ASSERT_EQ(steps.size(), 52);
   EXPECT_EQ(steps.first(), 101);
-  EXPECT_EQ(steps.last(), 152);
+  EXPECT_EQ(steps.last(), 153);
   expectSameSchema(old.get(), created.get());
 }
 
 // Forcing an earlier start re-runs steps harmlessly and ends at the same schema.
-TEST(PatientUpgrade, RerunFrom120OnA140FileEndsAt151) {
+TEST(PatientUpgrade, RerunFrom120OnA140FileEndsAt153) {
   auto file = pattest::open(pattest::fileAt(140));
   auto created = pattest::open(pattest::newFile());
   EXPECT_EQ(version(file.get()), "140");
@@ -114,7 +114,7 @@ TEST(PatientUpgrade, RerunFrom120OnA140FileEndsAt151) {
   o.chosenStart = 120;
   o.log = [](const UpgradeLogEntry&) {};
   UpgradePatientFile(file.get(), nullptr, o);
-  EXPECT_EQ(version(file.get()), "152");
+  EXPECT_EQ(version(file.get()), "153");
   expectSameSchema(file.get(), created.get());
 }
 
@@ -128,14 +128,14 @@ TEST(PatientUpgrade, StartVersionErrors) {
   // Default start "150" on a current file: the last step runs again harmlessly.
   o.chosenStart = 150;
   EXPECT_NO_THROW(UpgradePatientFile(file.get(), nullptr, o));
-  EXPECT_EQ(version(file.get()), "152");
+  EXPECT_EQ(version(file.get()), "153");
 
-  o.chosenStart = 152;
+  o.chosenStart = 153;
   try {
     UpgradePatientFile(file.get(), nullptr, o);
     FAIL() << "no error";
   } catch (const PatientUpgradeError& e) {
-    EXPECT_EQ(e.message(), name + " Versione file non corretta: Corrente 152 Richiesta 152");
+    EXPECT_EQ(e.message(), name + " Versione file non corretta: Corrente 153 Richiesta 153");
   }
 
   // A version that is not a number: refused before any change with a chosen
@@ -148,7 +148,7 @@ TEST(PatientUpgrade, StartVersionErrors) {
     UpgradePatientFile(file.get(), nullptr, o);
     FAIL() << "no error";
   } catch (const PatientUpgradeError& e) {
-    EXPECT_EQ(e.message(), name + " Versione file non corretta: Corrente abc Richiesta 152");
+    EXPECT_EQ(e.message(), name + " Versione file non corretta: Corrente abc Richiesta 153");
   }
   EXPECT_EQ(version(file.get()), "abc");
 }
@@ -189,7 +189,7 @@ TEST(PatientUpgrade, RepairOfAFileStamped126) {
   o.scriptFolder = scripts();
   o.log = [](const UpgradeLogEntry&) {};
   UpgradePatientFile(file.get(), nullptr, o);
-  EXPECT_EQ(version(file.get()), "152");
+  EXPECT_EQ(version(file.get()), "153");
   EXPECT_TRUE(file->columnExists("SONDAGGI", "DATIXML"));
   EXPECT_TRUE(file->columnExists("CLINICA", "DIAGNOSI"));
 }
@@ -223,7 +223,7 @@ TEST(PatientUpgrade, DataFixesOnRowsOfAnOldFile) {
   o.scriptFolder = scripts();
   o.log = [](const UpgradeLogEntry&) {};
   UpgradePatientFile(file.get(), nullptr, o);
-  ASSERT_EQ(version(file.get()), "152");
+  ASSERT_EQ(version(file.get()), "153");
   EXPECT_EQ(rows(file.get(), "select incura, privacy from anagrafica where codice_cliente = 1"), QStringList{"0|1"});
   EXPECT_EQ(rows(file.get(), "select imp_escluse, mod_sconto, view_order from cartelle where codice_cliente = 1"),
             QStringList{"42|0|0"});

@@ -7,6 +7,7 @@
 #include "DMClt.h"
 #include "DMCltFields.h"
 #include "DMCltUnit.h"
+#include "DMMain.h"
 #include "FbDatabase.h"
 #include "LogFile.h"
 #include "PasswordHash.h"
@@ -21,20 +22,30 @@ namespace {
 
 // The first check of a data file in this run: the version check (and conversion)
 // of the connection helpers, then what an older file lacks for this program (the
-// lock procedure's release event, room for a password hash). False when the file may not be used; the reason was shown or logged.
+// lock procedure's release event, room for a password hash), and this
+// program's own lock left behind by a run that was killed. False when the file
+// may not be used; the reason was shown or logged.
 bool checkDataFile(db::Database& database, ds::DataSet& clinic, ds::DataSet& headings, bool& converted) {
   converted = false;
   try {
     if (!CheckPatientFileVersion(database, clinic, headings, converted)) return false;
     dbcheck::EnsureLockProcedure(database);
     dbcheck::EnsureFilePasswordColumn(database);
-    return true;
   } catch (const std::exception& e) {
     WriteLogLine(QStringLiteral("Controllo del file %1 non riuscito: %2")
                      .arg(database.databaseName(), QString::fromUtf8(e.what())),
                  QStringLiteral("messaggi"));
     return false;
   }
+  // This program's own lock left by its run that was killed.
+  try {
+    dbcheck::FreeStaleLocks(database, LockIdentifier, 0);
+  } catch (const std::exception& e) {
+    WriteLogLine(QStringLiteral("Lock rimasti nel file %1 non liberati: %2")
+                     .arg(database.databaseName(), QString::fromUtf8(e.what())),
+                 QStringLiteral("messaggi"));
+  }
+  return true;
 }
 
 void attach(ds::SqlDataSet* d, db::Database* database) {

@@ -14,6 +14,7 @@
 #include "DMMain.h"
 #include "FbDatabase.h"
 #include "LogFile.h"
+#include "PatientFileUse.h"
 #include "Prompter.h"
 #include "QsLocale.h"
 #include "SqlDataSet.h"
@@ -67,6 +68,13 @@ void TDMClt::AcquireLock(db::Database* database, int patientCode) {
   db::Transaction* tr = database->defaultTransaction();
   tr->startIfNeeded();
   FLockDatabase = database;
+  // Holders whose program was killed (their connection is gone) give the patient up.
+  QStringList freed;
+  if (patientCode != 0) try {
+      freed = dbcheck::FreeStaleLocks(*database, LockIdentifier, patientCode);
+    } catch (const std::exception& e) {
+      logLine(QStringLiteral("Lock del paziente %1 non controllati: %2").arg(patientCode).arg(QString::fromUtf8(e.what())));
+    }
   int others = 0;
   {
     db::Query q(database, tr);
@@ -81,6 +89,13 @@ void TDMClt::AcquireLock(db::Database* database, int patientCode) {
   }
   tr->commitRetaining();
   if (patientCode == 0) return;
+  for (const QString& pc : freed) {
+    const QString text = QStringLiteral("Il paziente era rimasto aperto sulla postazione %1, che non è più collegata: "
+                                        "il blocco è stato rilasciato.")
+                             .arg(WorkstationName(pc));
+    logLine(text);
+    dxAlertWindowManager1->Show(QStringLiteral("Lock"), text, 2)->RemoveButtons();
+  }
   if (others > 0) ShowLockHolders(patientCode);
   auto* listener = new db::EventListener(database, this);
   listener->setObjectName(QStringLiteral("IBEventsLock"));

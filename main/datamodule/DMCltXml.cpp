@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include "DMClt.h"
+#include "DMCltXml.h"
 #include "FbDatabase.h"
 #include "SqlDataSet.h"
 
@@ -66,9 +67,14 @@ bool TDMClt::ExportDataSetXml(ds::DataSet& dataSet, const QString& file, bool si
 bool TDMClt::ImportDataSetXml(ds::DataSet& dataSet, const QString& path, bool single, bool clear) {
   QFile f(path);
   if (!f.exists()) throw ds::Error("File " + path + " non trovato");
+  if (!f.open(QIODevice::ReadOnly)) throw ds::Error(QStringLiteral("File xml errato"));
+  ImportXmlRows(dataSet, f, single, clear);
+  return true;
+}
+
+void ImportXmlRows(ds::DataSet& dataSet, QIODevice& source, bool single, bool clear) {
   QDomDocument doc;
-  if (!f.open(QIODevice::ReadOnly) || !doc.setContent(&f) || doc.documentElement().isNull())
-    throw ds::Error(QStringLiteral("File xml errato"));
+  if (!doc.setContent(&source) || doc.documentElement().isNull()) throw ds::Error(QStringLiteral("File xml errato"));
   const QDomElement root = doc.documentElement();
   if (root.tagName() != dataSet.name())
     throw ds::Error("File xml relativo alla tabella" + root.tagName() + " e non a" + dataSet.name());
@@ -127,5 +133,4 @@ bool TDMClt::ImportDataSetXml(ds::DataSet& dataSet, const QString& path, bool si
     }
     throw;
   }
-  return true;
 }

@@ -41,7 +41,7 @@ struct TRecDatabase {
 };
 
 // The patient-file version this program works with.
-constexpr int kPatientFileVersion = 152;
+constexpr int kPatientFileVersion = 153;
 // Default password of the administrator account in config.ini.
 extern const char* const kDefaultDbPassword;
 

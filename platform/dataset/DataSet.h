@@ -52,6 +52,10 @@ struct FieldDef {
   QString name;
   FieldType type = FieldType::String;
   int size = 0;            // characters for strings, 0 otherwise
+  // A NUMERIC/DECIMAL column: its decimals and the digits it holds in all
+  // (0: not such a column). Values beyond it are refused before they reach the row.
+  int scale = 0;
+  int precision = 0;
   bool required = false;
   bool readOnly = false;
   bool calculated = false;
@@ -115,6 +119,8 @@ public:
   // Converts any value to this field's storage type; throws ds::Error on text
   // that is no valid number or date.
   QVariant convert(const QVariant& v) const;
+  // A value for a NUMERIC column within what the column holds; ds::Error "Importo non valido" otherwise.
+  Currency checkedAmount(const QVariant& v) const;
 
 private:
   friend class DataSet;

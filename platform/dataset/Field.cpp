@@ -4,8 +4,10 @@
 #include "FieldBinder.h"
 #include "TypedText.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <stdexcept>
 
 namespace ds {
 
@@ -34,6 +36,11 @@ QString formatCurrency(Currency c) {
 }
 
 const QDate kZeroDay(1899, 12, 30);
+
+constexpr qint64 kPow10Field[] = {1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL, 100000000LL,
+                                   1000000000LL, 10000000000LL, 100000000000LL, 1000000000000LL,
+                                   10000000000000LL, 100000000000000LL, 1000000000000000LL,
+                                   10000000000000000LL, 100000000000000000LL, 1000000000000000000LL};
 
 }  // namespace
 
@@ -280,6 +287,42 @@ QByteArray Field::asBytes() const {
   return asString().toUtf8();
 }
 
+Currency Field::checkedAmount(const QVariant& v) const {
+  const int scale = std::min(m_def.scale, 4);
+  const int precision = std::min(m_def.precision > 0 ? m_def.precision : 18, 18);
+  const auto refused = [&] { return Error(QString("Importo non valido: %1").arg(v.toString().trimmed())); };
+  const int id = v.metaType().id();
+  if (id == QMetaType::QString || id == QMetaType::QByteArray) {
+    // Typed text: no exponent, no more decimals than the column keeps.
+    const auto n = settings::parseFixed(v.toString(), m_def.scale, precision);
+    if (!n || m_def.scale > 4) throw refused();
+    return Currency::fromRaw(*n * kPow10Field[4 - scale]);
+  }
+  Currency c;
+  try {
+    if (isCurrency(v)) c = v.value<Currency>();
+    else if (id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::Short ||
+             id == QMetaType::UInt || id == QMetaType::ULongLong)
+      c = Currency::fromRaw(v.toLongLong()) * Currency::Scale;
+    else {
+      bool ok = false;
+      const double d = v.toDouble(&ok);
+      if (!ok) throw refused();
+      c = Currency::fromDouble(d);
+    }
+  } catch (const std::overflow_error&) {
+    throw refused();
+  } catch (const std::domain_error&) {
+    throw refused();
+  }
+  // Computed values keep their decimals (the column rounds them); only the
+  // whole part must fit.
+  const qint64 limit = kPow10Field[precision - scale];
+  const qint64 whole = c.raw() / Currency::Scale;
+  if (whole >= limit || whole <= -limit) throw refused();
+  return c;
+}
+
 QVariant Field::convert(const QVariant& v) const {
   if (isNullValue(v)) return {};
   const int id = v.metaType().id();
@@ -324,6 +367,7 @@ QVariant Field::convert(const QVariant& v) const {
       return QVariant(int(n));
     }
     case FieldType::Float: {
+      if (m_def.scale > 0) return checkedAmount(v).toDouble();
       if (isCurrency(v)) return v.value<Currency>().toDouble();
       if (text) {
         const auto d = settings::parseNumber(v.toString());
@@ -336,6 +380,7 @@ QVariant Field::convert(const QVariant& v) const {
       return d;
     }
     case FieldType::Currency: {
+      if (m_def.scale > 0) return QVariant::fromValue(checkedAmount(v));
       if (isCurrency(v)) return v;
       if (text) {
         bool ok = false;

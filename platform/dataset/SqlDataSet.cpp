@@ -184,6 +184,14 @@ void SqlDataSet::doOpen() {
     d.name = c.name;
     d.type = fieldTypeOf(c);
     if (d.type == FieldType::String) d.size = c.length / bpc;
+    if (c.scale < 0) {
+      // SQL dialect 1 keeps a NUMERIC of more than 9 digits as a double: 15 digits.
+      d.scale = -c.scale;
+      d.precision = c.type == db::SqlType::Short ? 4
+                    : c.type == db::SqlType::Long ? 9
+                    : c.type == db::SqlType::Int64 ? 18
+                                                   : 15;
+    }
     defs.push_back(d);
     m_colOf.push_back(i);
     m_storage.push_back(storageType(d.type));

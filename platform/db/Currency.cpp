@@ -75,7 +75,7 @@ i128 roundDivEven(i128 num, i128 den) {
 
 qint64 checked(i128 v) {
   if (v > i128(std::numeric_limits<qint64>::max()) || v < i128(std::numeric_limits<qint64>::min()))
-    throw std::overflow_error("Currency overflow");
+    throw std::overflow_error("Importo fuori dai limiti");
   return qint64(v);
 }
 
@@ -83,7 +83,7 @@ qint64 checked(i128 v) {
 qint64 scaleToRaw(i128 mant, int exp10) {
   const int shift = exp10 + 4;
   if (shift >= 0) {
-    if (shift > 30) throw std::overflow_error("Currency overflow");
+    if (shift > 30) throw std::overflow_error("Importo fuori dai limiti");
     return checked(mant * pow10(shift));
   }
   if (-shift > 36) return 0;

@@ -3,6 +3,7 @@
 #include <QMetaType>
 #include <QString>
 #include <QtGlobal>
+#include <stdexcept>
 
 class Currency {
 public:
@@ -29,18 +30,24 @@ public:
   Currency mulDiv(Currency factor, Currency divisor) const;
   Currency mulDiv(qint64 factor, qint64 divisor) const;
 
-  constexpr Currency operator+(Currency o) const { return fromRaw(m_v + o.m_v); }
-  constexpr Currency operator-(Currency o) const { return fromRaw(m_v - o.m_v); }
-  constexpr Currency operator-() const { return fromRaw(-m_v); }
+  // Sums, differences and products beyond 64 bits throw std::overflow_error
+  // (as mulDiv does) instead of wrapping round to the other sign.
+  constexpr Currency operator+(Currency o) const { return fromRaw(checkedRaw(__builtin_add_overflow(m_v, o.m_v, &o.m_v), o.m_v)); }
+  constexpr Currency operator-(Currency o) const { return fromRaw(checkedRaw(__builtin_sub_overflow(m_v, o.m_v, &o.m_v), o.m_v)); }
+  constexpr Currency operator-() const { return Currency() - *this; }
   Currency operator*(double f) const;   // rounded to 4 decimals
   Currency operator/(double f) const;   // rounded to 4 decimals; division by zero throws std::domain_error
-  constexpr Currency operator*(qint64 n) const { return fromRaw(m_v * n); }
-  Currency& operator+=(Currency o) { m_v += o.m_v; return *this; }
-  Currency& operator-=(Currency o) { m_v -= o.m_v; return *this; }
+  constexpr Currency operator*(qint64 n) const { qint64 r = 0; return fromRaw(checkedRaw(__builtin_mul_overflow(m_v, n, &r), r)); }
+  Currency& operator+=(Currency o) { return *this = *this + o; }
+  Currency& operator-=(Currency o) { return *this = *this - o; }
   constexpr auto operator<=>(const Currency&) const = default;
   constexpr bool isZero() const { return m_v == 0; }
 
 private:
+  static constexpr qint64 checkedRaw(bool overflowed, qint64 v) {
+    if (overflowed) throw std::overflow_error("Importo fuori dai limiti");
+    return v;
+  }
   qint64 m_v = 0;
 };
 

@@ -71,6 +71,53 @@ std::optional<double> parseNumber(const QString& text) {
   return v;
 }
 
+std::optional<qint64> parseFixed(const QString& text, int decimals, int digits) {
+  if (decimals < 0 || digits > 18 || decimals > digits) return std::nullopt;
+  QString s;
+  for (const QChar c : text)
+    if (!c.isSpace() && c != QChar(0x20AC)) s += c;
+  bool negative = false;
+  if (s.startsWith(QLatin1Char('-')) || s.startsWith(QLatin1Char('+'))) {
+    negative = s.startsWith(QLatin1Char('-'));
+    s.remove(0, 1);
+  }
+  // The decimal separator: the last of "," and "." when both stand; one alone
+  // once is the separator, several times it only groups thousands.
+  const qsizetype comma = s.lastIndexOf(QLatin1Char(',')), dot = s.lastIndexOf(QLatin1Char('.'));
+  QChar dec, group;
+  if (comma >= 0 && dot >= 0) {
+    dec = comma > dot ? QLatin1Char(',') : QLatin1Char('.');
+    group = comma > dot ? QLatin1Char('.') : QLatin1Char(',');
+  } else if (comma >= 0 || dot >= 0) {
+    const QChar c = comma >= 0 ? QLatin1Char(',') : QLatin1Char('.');
+    (s.count(c) > 1 ? group : dec) = c;
+  }
+  const qsizetype at = dec.isNull() ? -1 : s.lastIndexOf(dec);
+  QString whole = at < 0 ? s : s.left(at);
+  QString frac = at < 0 ? QString() : s.mid(at + 1);
+  if (!group.isNull() && whole.contains(group)) {
+    const QStringList groups = whole.split(group);
+    for (qsizetype i = 0; i < groups.size(); ++i)
+      if ((i == 0 && (groups[i].isEmpty() || groups[i].size() > 3)) || (i > 0 && groups[i].size() != 3))
+        return std::nullopt;
+    whole = groups.join(QString());
+  }
+  if (whole.isEmpty() && frac.isEmpty()) return std::nullopt;
+  const auto allDigits = [](const QString& t) {
+    for (const QChar c : t)
+      if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return true;
+  };
+  if (!allDigits(whole) || !allDigits(frac)) return std::nullopt;
+  while (frac.size() > decimals && frac.endsWith(QLatin1Char('0'))) frac.chop(1);
+  while (whole.size() > 1 && whole.startsWith(QLatin1Char('0'))) whole.remove(0, 1);
+  if (frac.size() > decimals || (whole != QLatin1String("0") && whole.size() > digits - decimals))
+    return std::nullopt;
+  qint64 v = 0;
+  for (const QChar c : whole + frac.leftJustified(decimals, QLatin1Char('0'))) v = v * 10 + (c.unicode() - '0');
+  return negative ? -v : v;
+}
+
 std::optional<bool> parseBoolean(const QString& text) {
   const QString s = text.trimmed().toUpper();
   for (const char* yes : {"1", "T", "TRUE", "S", "SI", "SÌ", "Y", "YES"})

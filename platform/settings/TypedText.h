@@ -35,6 +35,15 @@ QDateTime parseDateTime(const QString& text, const QDate& today = QDate::current
 // The C form is tried first, so "1.234" is one point two three four.
 std::optional<double> parseNumber(const QString& text);
 
+// A number typed for a column of `decimals` fixed decimals holding `digits`
+// digits in all (a NUMERIC(digits, decimals); digits at most 18): Italian
+// ("1.234,56", "-0,5") or C ("1234.56") form as parseNumber reads them, blanks
+// and a euro sign ignored, never an exponent. The value in units of
+// 10^-decimals; nullopt when the text is no such number, carries more decimals
+// than the column (zeros aside) or more digits before the decimal separator
+// than digits - decimals.
+std::optional<qint64> parseFixed(const QString& text, int decimals, int digits);
+
 // "1", "T", "TRUE", "S", "SI", "SÌ", "Y", "YES" and "0", "F", "FALSE", "N",
 // "NO" in any case, blanks around ignored; nullopt for anything else.
 std::optional<bool> parseBoolean(const QString& text);

@@ -26,6 +26,7 @@
 #include "FixForms.h"
 #include "FixPaths.h"
 #include "Folders.h"
+#include "PatientUpgrade.h"
 #include "Prompter.h"
 #include "SmallDialogs.h"
 

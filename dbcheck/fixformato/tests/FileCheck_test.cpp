@@ -58,7 +58,7 @@ TEST(lmfixformato_FileCheck, PatientFileInUseOnTheServerWithTheLoginOfConfigIni)
   d.setParams({"user_name=SYSDBA", "password=" + server.password});
   d.setSqlDialect(1);
   d.open();
-  EXPECT_EQ(dbcheck::readPatientFileVersion(&d, d.defaultTransaction()), "152");
+  EXPECT_EQ(dbcheck::readPatientFileVersion(&d, d.defaultTransaction()), "153");
   d.dropDatabase();
 }
 
@@ -96,7 +96,7 @@ TEST(lmfixformato_FileCheck, OldPatientFileFromAChosenStart) {
   EXPECT_EQ(starts, QList<int>({146}));  // told once, before the first step
   EXPECT_FALSE(check.connection().connected());
   auto d = pattest::open(file);
-  EXPECT_EQ(pattest::version(d.get()), "152");
+  EXPECT_EQ(pattest::version(d.get()), "153");
   EXPECT_TRUE(d->columnExists("CARTELLE", "COMPENSI_OP"));
 }
 
@@ -104,10 +104,10 @@ TEST(lmfixformato_FileCheck, VersionTheUpgradeRefuses) {
   const QString file = pattest::newFile();
   TFileCheck check;
   try {
-    check.CheckPatientFile(file, 152);
+    check.CheckPatientFile(file, 153);
     FAIL() << "no error";
   } catch (const dbcheck::PatientUpgradeError& e) {
-    EXPECT_EQ(e.message(), file + " Versione file non corretta: Corrente 152 Richiesta 152");
+    EXPECT_EQ(e.message(), file + " Versione file non corretta: Corrente 153 Richiesta 153");
   }
   EXPECT_FALSE(check.connection().connected());
 }

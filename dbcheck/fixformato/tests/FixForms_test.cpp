@@ -71,7 +71,7 @@ TEST(lmfixformato_FixForms, ListsFileChoiceAndButtonStates) {
   TForm1 f;
   EXPECT_EQ(f.windowTitle(), "Lumetra - Utility verifica file");
   EXPECT_EQ(f.ComboRel->count(), 48);
-  EXPECT_EQ(f.ComboRel->itemText(0), "152");
+  EXPECT_EQ(f.ComboRel->itemText(0), "153");
   EXPECT_EQ(f.ComboRel->itemText(47), "104");
   EXPECT_EQ(f.ComboRel->currentText(), "150");
   EXPECT_EQ(f.ComboRelCfg->count(), 55);
@@ -126,11 +126,11 @@ TEST(lmfixformato_FixForms, PatientCheckShowsItsOutcomeAndCleansUp) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
   // A start the upgrade refuses: the application's error box, after the clean-up.
-  f.ComboRel->setCurrentText("152");
+  f.ComboRel->setCurrentText("153");
   f.Button2->click();
   ASSERT_EQ(p.asked().size(), 2);
   EXPECT_EQ(p.asked()[1].kind, ui::Kind::Error);
-  EXPECT_EQ(p.asked()[1].text, file + " Versione file non corretta: Corrente 152 Richiesta 152");
+  EXPECT_EQ(p.asked()[1].text, file + " Versione file non corretta: Corrente 153 Richiesta 153");
   EXPECT_EQ(f.findChildren<TWaitAnimateDlg*>().size(), 0);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

@@ -4,8 +4,8 @@
 //
 // Arguments: program folder, per-user configuration folder, per-user data
 // folder, ipc folder, lock identifier, workstation code.
-// Commands: "open FILE CODE", "close", "codes N", "reload", "quit".
-// Output: "ready", "opened CODE ro=0|1", "closed", "code X" ... "done",
+// Commands: "file FILE", "open FILE CODE", "close", "codes N", "reload", "quit".
+// Output: "ready", "file FILE", "opened CODE ro=0|1", "closed", "code X" ... "done",
 // "reloaded", "alert CAPTION|TEXT" for every alert shown, "event NAME" for
 // every event of the configuration database, "error TEXT".
 #include <QApplication>
@@ -75,7 +75,10 @@ int main(int argc, char** argv) {
     const QStringList w = line.split(' ', Qt::SkipEmptyParts);
     if (w.isEmpty()) return;
     try {
-      if (w[0] == "open") {
+      if (w[0] == "file") {
+        dm->SetCurIdFile(w.value(1).toInt());
+        say(QString("file %1").arg(dm->CurIdFile()));
+      } else if (w[0] == "open") {
         dm->SetCurIdFile(w.value(1).toInt());
         dm->CaricaPaziente(w.value(2).toInt());
         say(QString("opened %1 ro=%2").arg(dm->CurId()).arg(dm->ReadOnly() ? 1 : 0));

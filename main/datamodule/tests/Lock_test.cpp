@@ -2,7 +2,8 @@
 // identity. On the loopback server they see each other's patient lock, the
 // full lock makes the second one's folder read-only, a release is heard, and
 // the configuration database's events reach both. On an embedded file the two
-// take progressive personal codes at the same time without a repeat.
+// take progressive personal codes at the same time without a repeat, and the
+// lock of a workstation that was killed is freed.
 #include <QProcess>
 #include <QSet>
 
@@ -200,6 +201,68 @@ TEST_F(DMLock, TwoWorkstationsSeeEachOthersLockAndTheEvents) {
   EXPECT_FALSE(log(bin).contains("\nclientclose") || log(bin).contains(" clientclose:"));
   EXPECT_TRUE(waitFor([&] { return log(bin).contains("ActionClientClose: servizio non ancora disponibile"); }));
   dm->ActionChiudiAnExecute();
+}
+
+// A workstation killed while it holds a patient: under the full lock the next
+// one that opens him gets him (told who held him), and the killed one, started
+// again, clears its own row before it opens anyone.
+TEST_F(DMLock, TheLockOfAKilledWorkstationIsFreed) {
+  installConfig(cfgtest::newDatabase());
+  const QString file = tmp.file("paz.gdb");
+  ASSERT_TRUE(QFile::copy(pattest::newFile(), file));
+  QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+  {
+    auto d = pattest::open(file);
+    pattest::exec(d.get(), "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values "
+                           "(12, 'ROSSI', 'MARIO', 'B12', 0)");
+    d->defaultTransaction()->commit();
+  }
+  listFiles({file});
+  {
+    cfgtest::Conn c(configPath());
+    c.exec("update IMP_CLINICA set LOCK_FULL = 1");
+    c.exec("insert into POSTAZIONI (SIGLA, DESCRIZIONE, NETBIOSNAME) values ('02', 'Sala 2', 'sala2')");
+  }
+  auto lockRows = [&] {
+    auto d = pattest::open(file);
+    return pattest::rows(d.get(), "select IDENTIFIER, ID_AN from LOCKREC order by 1");
+  };
+  auto killedHolding = [&](int code) {
+    Peer peer(realBin, bin, tmp, "PEER@sala2", "02");
+    ASSERT_FALSE(peer.expect("ready").isEmpty()) << peer.lines.join("\n").toStdString();
+    peer.send(QString("open 0 %1").arg(code));
+    ASSERT_EQ(peer.expect("opened"), QString("opened %1 ro=0").arg(code)) << peer.lines.join("\n").toStdString();
+    peer.p.kill();
+    peer.p.waitForFinished(10000);
+  };
+  killedHolding(12);
+  ASSERT_EQ(lockRows(), QStringList{"PEER@sala2|12"});
+
+  start();
+  dm->SetCurIdFile(0);
+  dm->CaricaPaziente(12);
+  EXPECT_FALSE(PatientHeldElsewhere);
+  EXPECT_FALSE(dm->ReadOnly());
+  EXPECT_EQ(alerts(), QStringList{"Lock|Il paziente era rimasto aperto sulla postazione Sala 2, che non è più "
+                                  "collegata: il blocco è stato rilasciato."});
+  EXPECT_EQ(lockRows(), QStringList{LockIdentifier + "|12"});
+  dm->ActionChiudiAnExecute();
+
+  // Killed again; started again, its first use of the file clears its row.
+  killedHolding(12);
+  Peer again(realBin, bin, tmp, "PEER@sala2", "02");
+  ASSERT_FALSE(again.expect("ready").isEmpty());
+  again.send("file 0");
+  EXPECT_EQ(again.expect("file"), "file 0") << again.lines.join("\n").toStdString();
+  EXPECT_TRUE(lockRows().isEmpty());
+
+  // A live holder keeps his lock: the patient stays read-only here.
+  again.send("open 0 12");
+  EXPECT_EQ(again.expect("opened"), "opened 12 ro=0");
+  dm->CaricaPaziente(12);
+  EXPECT_TRUE(PatientHeldElsewhere);
+  EXPECT_TRUE(dm->ReadOnly());
+  EXPECT_EQ(lockRows().size(), 2);
 }
 
 TEST_F(DMLock, ProgressiveCodesTakenByTwoProgramsAtOnceNeverRepeat) {

@@ -265,7 +265,7 @@ TEST_F(DMPatient, AnOldFileUpgradedFirstChecksTheOthers) {
   EXPECT_EQ(dm->listDB[0]->tag(), 1);
   EXPECT_EQ(dm->listDB[1]->tag(), 1);
   auto d = pattest::open(files[0]);
-  EXPECT_EQ(pattest::version(d.get()), "151");
+  EXPECT_EQ(pattest::version(d.get()), "153");
 }
 
 TEST_F(DMPatient, ImagesStayOnTheFileUnlessASeparateDatabaseIsNamed) {

@@ -184,7 +184,7 @@ QString smallPatientFile(const QString& version) {
   const QString path = lmtest::cachedDatabase("dbNameUtils-patient", "2", [](db::Database& d) {
     for (const char* sql : kSmallPatientSchema)
       d.executeImmediate(sql);
-    d.executeImmediate("INSERT INTO IMPOSTAZIONI (ID, VERSIONE) VALUES (0, '152')");
+    d.executeImmediate("INSERT INTO IMPOSTAZIONI (ID, VERSIONE) VALUES (0, '153')");
     d.executeImmediate("INSERT INTO INTESTAZIONI (SIGLA) VALUES ('ZZ')");
     d.executeImmediate("INSERT INTO INTESTAZIONI (SIGLA) VALUES ('AB')");
     d.executeImmediate("INSERT INTO CONTAB (AUTOID, INTESTAZIONE) VALUES (1, NULL)");
@@ -229,7 +229,7 @@ protected:
     prompter.setAcknowledgeBoxes(true);
     clinic.addField("LABEL_FATTURE", ds::FieldType::Memo);
     g_convert = [](db::Query* q) {
-      q->setSQL("UPDATE IMPOSTAZIONI SET VERSIONE = '152'");
+      q->setSQL("UPDATE IMPOSTAZIONI SET VERSIONE = '153'");
       q->execute();
     };
   }
@@ -257,7 +257,7 @@ protected:
 
 TEST_F(PatientFileCheck, CurrentNewerWrongAndEmptyFiles) {
   bool converted = true;
-  EXPECT_TRUE(check(smallPatientFile("152"), converted));
+  EXPECT_TRUE(check(smallPatientFile("153"), converted));
   EXPECT_FALSE(converted);
   EXPECT_FALSE(d.connected());  // put back as it was
   EXPECT_TRUE(prompter.asked().isEmpty());
@@ -266,7 +266,7 @@ TEST_F(PatientFileCheck, CurrentNewerWrongAndEmptyFiles) {
   EXPECT_FALSE(converted);
   EXPECT_TRUE(d.connected());
   ASSERT_EQ(prompter.asked().size(), 1);
-  EXPECT_TRUE(prompter.texts()[0].startsWith("Il file pazienti è aggiornato alla nuova versione n. 152."));
+  EXPECT_TRUE(prompter.texts()[0].startsWith("Il file pazienti è aggiornato alla nuova versione n. 153."));
   d.close();
 
   const QString empty = smallPatientFile(QString());
@@ -313,7 +313,7 @@ TEST_F(PatientFileCheck, ConverterBringsOldFilesUpAndHeadingsFillOldRows) {
   EXPECT_TRUE(check(at150, converted));
   EXPECT_TRUE(converted);
   EXPECT_TRUE(prompter.asked().isEmpty());
-  EXPECT_EQ(versionOf(at150), "152");
+  EXPECT_EQ(versionOf(at150), "153");
   {
     db::Database v;
     v.setDatabaseName(at150);
@@ -403,7 +403,7 @@ TEST_F(NewPatientFile, ScriptsRunInOrderThenTheFirstRows) {
   EXPECT_EQ(scalar(d, "SELECT COGNOME || '/' || CODICE_CLIENTE || '/' || CLI_FOR FROM ANAGRAFICA"),
             "Dato Anagrafico/0/-1");
   EXPECT_EQ(scalar(d, "SELECT COUNT(*) FROM CARTELLE WHERE CODICE_CLIENTE = 0 AND NUMERO_CARTELLA = 0"), "1");
-  EXPECT_EQ(scalar(d, "SELECT ID || '/' || VERSIONE FROM IMPOSTAZIONI"), "0/152");
+  EXPECT_EQ(scalar(d, "SELECT ID || '/' || VERSIONE FROM IMPOSTAZIONI"), "0/153");
   EXPECT_EQ(scalar(d, "SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$DATABASE"), "UTF8");
   const db::DatabaseInfo info = d.info();
   EXPECT_EQ(info.sqlDialect, 1);
@@ -429,7 +429,7 @@ TEST_F(NewPatientFile, MissingScriptStopsBeforeAnyFileIsMade) {
 
 TEST(SchemaHelpers, ImageMeasureColumnAndGenerator) {
   db::Database d;
-  d.setDatabaseName(smallPatientFile("152"));
+  d.setDatabaseName(smallPatientFile("153"));
   d.open();
   AddImageMeasureColumn(d);
   EXPECT_TRUE(d.columnExists("IMMAGINI", "MISURE"));

@@ -357,3 +357,62 @@ TEST(lmdataset_SqlDataSet, TypedTextMeansTheSameInAFieldAndAsAParameter) {
     EXPECT_EQ(asField, c.expected) << c.text << " through a field: " << asField.toString().toStdString();
   }
 }
+
+// Amounts typed into NUMERIC(15,2) columns: what the column holds is taken,
+// anything else refused in Italian before it reaches the row. Dialect 1 keeps
+// the column as a double (15 digits), dialect 3 as a 64-bit integer.
+TEST(lmdataset_SqlDataSet, AmountsWithinTheirColumn) {
+  struct Case {
+    const char* typed;
+    const char* stored;  // empty: refused
+  };
+  const Case cases[] = {
+      {"1234,56", "1234.56"},           {"1.234,56", "1234.56"},       {"1234.5", "1234.5"},
+      {"-0,5", "-0.5"},                 {"€ 12,00", "12"},             {"-0,010", "-0.01"},
+      {"9999999999999,99", "9999999999999.99"},
+      {"10000000000000", ""},           {"900000000000000", ""},       {"999999999999999999", ""},
+      {"1e5", ""},                      {"-0,001", ""},                {"1,2,3", ""},
+      {"12a", ""},                      {"--1", ""},                   {"1.23.4", ""},
+  };
+  for (int dialect : {1, 3}) {
+    const QString path = lmtest::cachedDatabase(
+        "lmdataset_amounts", QString("d%1").arg(dialect),
+        [](db::Database& d) { d.executeImmediate("CREATE TABLE MONEY (ID INTEGER NOT NULL PRIMARY KEY, IMPORTO NUMERIC(15,2))"); },
+        dialect);
+    db::Database d;
+    d.setDatabaseName(path);
+    d.setParams({"user_name=SYSDBA", "password=masterkey"});
+    d.setSqlDialect(dialect);
+    d.open();
+    db::Transaction tr(&d);
+    SqlDataSet s(&d, &tr);
+    s.setSelectSQL("SELECT * FROM MONEY");
+    s.setInsertSQL("INSERT INTO MONEY (ID, IMPORTO) VALUES (:ID, :IMPORTO)");
+    s.open();
+    int id = 0;
+    for (const Case& k : cases) {
+      s.append();
+      s.fieldByName("ID").setAsInteger(++id);
+      const QString typed = QString::fromUtf8(k.typed);
+      try {
+        s.fieldByName("IMPORTO").setAsString(typed);
+        EXPECT_NE(*k.stored, 0) << "dialect " << dialect << ": taken " << k.typed;
+        s.post();
+        EXPECT_EQ(s.fieldByName("IMPORTO").asCurrency(), Currency::fromString(k.stored))
+            << "dialect " << dialect << ": " << k.typed;
+      } catch (const Error& e) {
+        EXPECT_EQ(*k.stored, 0) << "dialect " << dialect << ": refused " << k.typed;
+        EXPECT_EQ(e.message(), "Importo non valido: " + typed.trimmed());
+        EXPECT_TRUE(s.fieldByName("IMPORTO").isNull()) << k.typed;  // the row never got it
+        s.cancel();
+      }
+    }
+    // Values computed beyond the column are refused too; their decimals are the column's to round.
+    s.append();
+    s.fieldByName("ID").setAsInteger(++id);
+    EXPECT_THROW(s.fieldByName("IMPORTO").setValue(QVariant::fromValue(Currency::fromInt(10000000000000LL))), Error);
+    EXPECT_NO_THROW(s.fieldByName("IMPORTO").setValue(1.005));
+    s.cancel();
+    tr.rollback();
+  }
+}

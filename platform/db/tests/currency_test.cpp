@@ -2,6 +2,8 @@
 
 #include "Currency.h"
 
+#include <limits>
+
 TEST(Currency, FromDoubleRoundsHalfAwayFromZero) {
   struct Case { double in; qint64 raw; };
   const Case cases[] = {
@@ -85,4 +87,19 @@ TEST(Currency, MulDivRoundsOnceToTheNearestTenThousandthTiesToEven) {
   EXPECT_THROW(Currency::fromInt(1).mulDiv(1, 0), std::domain_error);
   EXPECT_THROW(Currency::fromInt(900000000000000LL / 10000).mulDiv(Currency::fromInt(100000), Currency::fromInt(1)),
                std::overflow_error);
+}
+
+// Sums and differences beyond 64 bits throw instead of turning negative: two
+// payments of 900.000.000.000.000 never make a negative total.
+TEST(Currency, SumsCheckTheirRange) {
+  const Currency big = Currency::fromInt(900000000000000LL);
+  EXPECT_THROW(big + big, std::overflow_error);
+  EXPECT_THROW(-big - big, std::overflow_error);
+  Currency total = big;
+  EXPECT_THROW(total += big, std::overflow_error);
+  EXPECT_EQ(total, big);  // left as it was
+  EXPECT_THROW(total -= -big, std::overflow_error);
+  EXPECT_THROW(big * qint64(2), std::overflow_error);
+  EXPECT_THROW(-Currency::fromRaw(std::numeric_limits<qint64>::min()), std::overflow_error);
+  EXPECT_EQ((big - big + Currency::fromInt(1)).toPlainString(), "1.0000");
 }
