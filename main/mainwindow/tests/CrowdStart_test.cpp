@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <algorithm>
 
 #include "../../../dbcheck/tests/ConfigFixtures.h"
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
@@ -61,9 +62,10 @@ TEST_F(CrowdStart, FourProgramsOnNewFilesAllReachTheEndOfTheStartUp) {
                                  "('%1', 0, '%2', 'SYSDBA', '%3', '0', 1, '0')")
                              .arg(host, patients, s.password));
     }
-    // Offsets 0 to 2 s, in a different order each round.
-    QList<int> offsets{0, 600, 1300, 2000};
-    for (int i = offsets.size() - 1; i > 0; --i) offsets.swapItemsAt(i, int(QRandomGenerator::global()->bounded(i + 1)));
+    // Offsets 0 to 2 s, drawn anew each round (some rounds start them nearly together).
+    QList<int> offsets{0};
+    for (int i = 1; i < 4; ++i) offsets << int(QRandomGenerator::global()->bounded(2001));
+    std::sort(offsets.begin(), offsets.end());
 
     std::vector<std::unique_ptr<QProcess>> programs;
     QElapsedTimer clock;
@@ -98,7 +100,8 @@ TEST_F(CrowdStart, FourProgramsOnNewFilesAllReachTheEndOfTheStartUp) {
     }
     for (int w = 0; w < 4; ++w) {
       QProcess& p = *programs[size_t(w)];
-      const bool ended = p.waitForFinished(180000);
+      // A program may have ended while the others were being started.
+      const bool ended = p.state() == QProcess::NotRunning || p.waitForFinished(120000);
       if (!ended) p.kill();
       p.waitForFinished(5000);
       const QString out = QString::fromLocal8Bit(p.readAll());
