@@ -101,7 +101,7 @@ TEST(PatientUpgrade, From100ReachesTheNewFileSchema) {
   o.progress = [&](int s) { steps << s; };
   UpgradePatientFile(old.get(), nullptr, o);
   EXPECT_EQ(version(old.get()), "153");
-  ASSERT_EQ(steps.size(), 52);
+  ASSERT_EQ(steps.size(), 53);
   EXPECT_EQ(steps.first(), 101);
   EXPECT_EQ(steps.last(), 153);
   expectSameSchema(old.get(), created.get());

@@ -32,12 +32,24 @@ public:
 
   // Sums, differences and products beyond 64 bits throw std::overflow_error
   // (as mulDiv does) instead of wrapping round to the other sign.
-  constexpr Currency operator+(Currency o) const { return fromRaw(checkedRaw(__builtin_add_overflow(m_v, o.m_v, &o.m_v), o.m_v)); }
-  constexpr Currency operator-(Currency o) const { return fromRaw(checkedRaw(__builtin_sub_overflow(m_v, o.m_v, &o.m_v), o.m_v)); }
+  constexpr Currency operator+(Currency o) const {
+    qint64 r = 0;
+    const bool overflowed = __builtin_add_overflow(m_v, o.m_v, &r);
+    return fromRaw(checkedRaw(overflowed, r));
+  }
+  constexpr Currency operator-(Currency o) const {
+    qint64 r = 0;
+    const bool overflowed = __builtin_sub_overflow(m_v, o.m_v, &r);
+    return fromRaw(checkedRaw(overflowed, r));
+  }
   constexpr Currency operator-() const { return Currency() - *this; }
   Currency operator*(double f) const;   // rounded to 4 decimals
   Currency operator/(double f) const;   // rounded to 4 decimals; division by zero throws std::domain_error
-  constexpr Currency operator*(qint64 n) const { qint64 r = 0; return fromRaw(checkedRaw(__builtin_mul_overflow(m_v, n, &r), r)); }
+  constexpr Currency operator*(qint64 n) const {
+    qint64 r = 0;
+    const bool overflowed = __builtin_mul_overflow(m_v, n, &r);
+    return fromRaw(checkedRaw(overflowed, r));
+  }
   Currency& operator+=(Currency o) { return *this = *this + o; }
   Currency& operator-=(Currency o) { return *this = *this - o; }
   constexpr auto operator<=>(const Currency&) const = default;

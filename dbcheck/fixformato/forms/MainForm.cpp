@@ -188,7 +188,7 @@ TForm1::~TForm1() = default;
 void TForm1::FormCreate() {
   for (int v = dbcheck::CurrentPatientFileVersion; v >= 104; --v) ComboRel->addItem(QString::number(v));
   for (int v = dbcheck::ConfigCurrentVersion; v >= 100; --v) ComboRelCfg->addItem(QString::number(v));
-  ComboRel->setCurrentIndex(1);     // "150": every check re-runs at least the last step
+  ComboRel->setCurrentText(QStringLiteral("150"));  // every check re-runs at least the last steps
   ComboRelCfg->setCurrentIndex(1);  // "153"
   for (QPushButton* b : {Button2, ButtonCfg, Button7, Button8, Button5}) b->setEnabled(false);
   adjustSize();

@@ -70,9 +70,9 @@ TEST(lmfixformato_FixForms, ListsFileChoiceAndButtonStates) {
   program.config("Database", "File", "/dati/CONFIG.GDB");
   TForm1 f;
   EXPECT_EQ(f.windowTitle(), "Lumetra - Utility verifica file");
-  EXPECT_EQ(f.ComboRel->count(), 48);
+  EXPECT_EQ(f.ComboRel->count(), 50);
   EXPECT_EQ(f.ComboRel->itemText(0), "153");
-  EXPECT_EQ(f.ComboRel->itemText(47), "104");
+  EXPECT_EQ(f.ComboRel->itemText(49), "104");
   EXPECT_EQ(f.ComboRel->currentText(), "150");
   EXPECT_EQ(f.ComboRelCfg->count(), 55);
   EXPECT_EQ(f.ComboRelCfg->itemText(54), "100");

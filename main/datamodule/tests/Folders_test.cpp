@@ -247,15 +247,14 @@ TEST_F(DMFolders, DeletingAFolderTakesItsRowsOrIsRefusedForItsFiscalRecords) {
   chartWindow(1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const char* t : {"CLINICA", "SCLINICA", "DIAGNOSI", "DETTAGLIOFAT", "CONTAB", "CARTELLE", "CARTELLE_NUMERI"})
+    for (const char* t : {"CLINICA", "SCLINICA", "DETTAGLIOFAT", "CONTAB", "CARTELLE", "CARTELLE_NUMERI"})
       paz(QString("delete from %1 where CODICE_CLIENTE = 15").arg(t));
     paz("insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
         "values (15, 4, 1, '0', 1, '2024-01-01', 'Unica')");
-    // A treatment, its attached row, a symbol and the diagnosis.
+    // A treatment, its attached row and a symbol.
     paz("insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, TERAPIA) values (15, 4, 501, 0, 'T1')");
     paz("insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, TERAPIA) values (15, 4, 502, 501, 'T2')");
     paz("insert into SCLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, SIMB_ID) values (15, 4, 1)");
-    paz("insert into DIAGNOSI (CODICE_CLIENTE, NUMERO_CARTELLA) values (15, 4)");
     int id = 600;
     for (const QString& m : c.contab) {
       const QStringList f = m.split('|');
@@ -284,7 +283,7 @@ TEST_F(DMFolders, DeletingAFolderTakesItsRowsOrIsRefusedForItsFiscalRecords) {
       continue;
     }
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-    for (const char* t : {"CLINICA", "SCLINICA", "DIAGNOSI", "DETTAGLIOFAT", "CONTAB"})
+    for (const char* t : {"CLINICA", "SCLINICA", "DETTAGLIOFAT", "CONTAB"})
       EXPECT_EQ(rows(QString("select count(*) from %1").arg(t) + where), QStringList{"0"}) << t;
     // The replacement folder is new and empty: number 5, not the deleted 4.
     EXPECT_EQ(rows("select NUMERO_CARTELLA from CARTELLE" + where), QStringList{"5"});

@@ -262,7 +262,7 @@ TEST_F(PatientFileCheck, CurrentNewerWrongAndEmptyFiles) {
   EXPECT_FALSE(d.connected());  // put back as it was
   EXPECT_TRUE(prompter.asked().isEmpty());
 
-  EXPECT_TRUE(check(smallPatientFile("153"), converted, /*keepOpen*/ true));
+  EXPECT_TRUE(check(smallPatientFile("154"), converted, /*keepOpen*/ true));
   EXPECT_FALSE(converted);
   EXPECT_TRUE(d.connected());
   ASSERT_EQ(prompter.asked().size(), 1);
