@@ -145,6 +145,24 @@ int ConfigUpgrader::completeSeedRows() {
   m_repeated = false;
   // A start of the program asks this of a file that almost always has them all.
   if (seedRowsComplete()) return 0;
+  // Programs starting together may all find the same rows missing, and some
+  // tables have no key that would refuse a second copy: they take turns on the
+  // clinic settings row (held by a transaction of its own, given up by a program
+  // that dies) and each looks again once its turn comes. Without that row, no turn.
+  db::Transaction turn(&m_db);
+  turn.setDefaultAction(db::TxAction::Rollback);
+  turn.setParams({"read_committed", "rec_version", "write", "wait", "lock_timeout=300"});
+  turn.start();
+  try {
+    db::Query q(&m_db, &turn);
+    q.setSQL("select ID from IMP_CLINICA where ID = 1 with lock");
+    q.execute();
+    q.next();
+    q.close();
+  } catch (const db::Error& e) {
+    note(QString(), "controllo delle righe senza turno: " + e.message());
+  }
+  if (seedRowsComplete()) return 0;
   setStepName("controllo");
   int added = 0;
   auto count = [&](const QString& sql) {

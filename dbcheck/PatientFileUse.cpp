@@ -5,6 +5,8 @@
 
 #include "FbDatabase.h"
 #include "Folders.h"
+#include "FbWriteOnce.h"
+#include "LmError.h"
 
 namespace dbcheck {
 
@@ -99,6 +101,34 @@ bool EnsureFilePasswordColumn(db::Database& database) {
   }
   if (!wasConnected) database.close();
   return widened;
+}
+
+void EnsureFileForUse(db::Database& database, const QString& scriptFolder, int waitSeconds) {
+  const bool wasConnected = database.connected();
+  database.open();
+  {
+    db::Transaction turn(&database);
+    turn.setDefaultAction(db::TxAction::Rollback);
+    turn.setParams({"read_committed", "rec_version", "write", "wait", QStringLiteral("lock_timeout=%1").arg(qMax(1, waitSeconds))});
+    turn.start();
+    try {
+      db::Query q(&database, &turn);
+      q.setSQL(QStringLiteral("select ID from IMPOSTAZIONI where ID = 0 with lock"));
+      q.execute();
+      q.next();
+      q.close();
+    } catch (const db::Error& e) {
+      if (!db::isRowConflict(e)) throw;
+      throw lm::Error(QStringLiteral("Il file %1 è in preparazione su un'altra postazione da più di %2 secondi: "
+                                     "riprovare più tardi.")
+                          .arg(database.databaseName())
+                          .arg(waitSeconds));
+    }
+    EnsureLockProcedure(database, scriptFolder);
+    EnsureFilePasswordColumn(database);
+    turn.rollback();
+  }
+  if (!wasConnected) database.close();
 }
 
 }  // namespace dbcheck

@@ -24,4 +24,13 @@ bool EnsureLockProcedure(db::Database& database, const QString& scriptFolder = Q
 // is shorter. True when it was widened.
 bool EnsureFilePasswordColumn(db::Database& database);
 
+// What the program brings a file to at its first use in a run (the two above),
+// one program at a time: programs meeting a file they have not used yet (a new
+// file, a new release) take turns on the file's settings row (IMPOSTAZIONI, ID
+// 0, held by a transaction of its own, so a program that dies gives its turn
+// up), and each checks again once its turn has come: what the first one did,
+// the others find done. After `waitSeconds` without a turn: an lm::Error in
+// Italian naming the file. Database errors reach the caller.
+void EnsureFileForUse(db::Database& database, const QString& scriptFolder = QString(), int waitSeconds = 300);
+
 }  // namespace dbcheck

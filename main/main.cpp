@@ -18,6 +18,8 @@
 #include "RegisterSettingsDialog.h"
 #include "ReportDialogs.h"
 #include "StandardIcons.h"
+#include "UnhandledError.h"
+#include "LogFile.h"
 #include "SearchDialogs.h"
 #include "Splash.h"
 #include "SplashHttp.h"
@@ -33,7 +35,10 @@ int main(int argc, char** argv) {
   db::ensureFirebirdEnvironment();
   QElapsedTimer clock;
   clock.start();
-  QApplication app(argc, argv);
+  // Its notify() catches what a slot, timer or queued call throws: logged and
+  // shown in Italian, and the program goes on.
+  ui::Application app(argc, argv);
+  ui::SetUnhandledErrorLog([](const QString& line) { WriteLogLine(line, QStringLiteral("messaggi")); });
   QApplication::setApplicationName(QStringLiteral("Lumetra Zirc"));
   QApplication::setApplicationDisplayName(QStringLiteral("Lumetra Zirc"));
   ui::LoadQtTranslations();

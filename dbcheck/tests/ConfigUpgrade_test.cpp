@@ -1,6 +1,9 @@
 // Upgrade of the configuration database on real embedded databases.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
@@ -352,6 +355,37 @@ TEST(ConfigUpgrade, StartUpCheckFindsEachOmissionAlone) {
     EXPECT_EQ(CompleteConfigSeedRows(c.db, &c.tr), k.added);
     EXPECT_EQ(c.scalar(k.count).toInt(), k.expected);
   }
+}
+
+// Four programs starting together on a file that lacks seed rows, two of them in
+// tables without a key: the rows are added once.
+TEST(ConfigUpgrade, StartUpCheckByProgramsTogetherAddsEachRowOnce) {
+  const QString path = cfgtest::newDatabase();
+  {
+    Conn c(path);
+    c.exec("DELETE FROM LISTINODEF");
+    c.exec("DELETE FROM IMP_PARODONTALE");
+    c.exec("DELETE FROM SUFFISSIAN");
+  }
+  std::vector<std::unique_ptr<Conn>> programs;
+  for (int i = 0; i < 4; ++i) programs.push_back(std::make_unique<Conn>(path));
+  std::atomic<int> added{0};
+  std::vector<std::thread> threads;
+  for (auto& p : programs)
+    threads.emplace_back([&added, c = p.get()] {
+      try {
+        added += CompleteConfigSeedRows(c->db, &c->tr);
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  programs.clear();
+  Conn c(path);
+  EXPECT_EQ(added.load(), 8);
+  EXPECT_EQ(c.rows("select MODULO from LISTINODEF order by MODULO"), QStringList({"1", "2", "3", "4"}));
+  EXPECT_EQ(c.scalar("select count(*) from IMP_PARODONTALE").toInt(), 1);
+  EXPECT_EQ(c.scalar("select count(*) from SUFFISSIAN").toInt(), 3);
 }
 
 // Which definitions may wait for a shared commit: only those the engine cannot

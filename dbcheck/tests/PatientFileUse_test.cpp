@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <atomic>
+#include <thread>
 
 #include "PatientFileUse.h"
 #include "PatientTestFixtures.h"
@@ -108,8 +110,12 @@ TEST(PatientFileUse, ReleaseTellsTheOtherHoldersAndAnOldFileIsBroughtToIt) {
 
 }  // namespace
 
+// A new file is made with room for the hash; an older one is widened at its
+// first use, once, keeping its value.
 TEST(PatientFileUse, PasswordColumnIsWidenedOnceAndKeepsItsValue) {
-  const QString path = pattest::newFile();
+  auto created = pattest::open(pattest::newFile());
+  EXPECT_FALSE(dbcheck::EnsureFilePasswordColumn(*created));
+  const QString path = pattest::fileAt(151);
   auto d = pattest::open(path);
   pattest::execCommitted(d.get(), "update IMPOSTAZIONI set PASSWD = 'Vecchia'");
   d->close();
@@ -118,4 +124,37 @@ TEST(PatientFileUse, PasswordColumnIsWidenedOnceAndKeepsItsValue) {
   d->open();
   EXPECT_EQ(pattest::rows(d.get(), "select PASSWD from IMPOSTAZIONI"), QStringList{"Vecchia"});
   pattest::execCommitted(d.get(), "update IMPOSTAZIONI set PASSWD = '" + QString(120, 'x') + "'");
+}
+
+// Four programs meeting an older file at the same moment take turns: each gets
+// through, and the file ends with the wide column and the current procedure.
+TEST(PatientFileUse, ProgramsMeetingAnOlderFileTogetherTakeTurns) {
+  const QString path = pattest::fileAt(151);
+  {
+    auto d = pattest::open(path);
+    db::Transaction ddl(d.get());
+    ddl.setParams({"concurrency", "wait"});
+    db::Query q(d.get(), &ddl);
+    q.setSQL(kOldProcedure);
+    q.execute();
+    ddl.commit();
+  }
+  std::vector<std::unique_ptr<db::Database>> programs;
+  for (int i = 0; i < 4; ++i) programs.push_back(pattest::open(path));
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (auto& p : programs)
+    threads.emplace_back([&failures, d = p.get()] {
+      try {
+        dbcheck::EnsureFileForUse(*d, pattest::scripts(), 60);
+      } catch (const std::exception& e) {
+        ++failures;
+        ADD_FAILURE() << e.what();
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  auto d = pattest::open(path);
+  EXPECT_FALSE(dbcheck::EnsureFilePasswordColumn(*d));
+  EXPECT_FALSE(dbcheck::EnsureLockProcedure(*d, pattest::scripts()));
 }

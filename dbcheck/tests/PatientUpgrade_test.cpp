@@ -1,4 +1,5 @@
 #include "PatientTestFixtures.h"
+#include "PatientFileUse.h"
 
 #include <TestSupport.h>
 
@@ -65,6 +66,8 @@ QStringList metadata(db::Database* d) {
 }
 
 void expectSameSchema(db::Database* upgraded, db::Database* created) {
+  // What the program adds at an upgraded file's first use (a new file is made with it).
+  dbcheck::EnsureFileForUse(*upgraded, scripts());
   const QStringList a = metadata(upgraded);
   const QStringList b = metadata(created);
   QStringList onlyUpgraded, onlyNew;

@@ -26,8 +26,7 @@ bool checkDataFile(db::Database& database, ds::DataSet& clinic, ds::DataSet& hea
   converted = false;
   try {
     if (!CheckPatientFileVersion(database, clinic, headings, converted)) return false;
-    dbcheck::EnsureLockProcedure(database);
-    dbcheck::EnsureFilePasswordColumn(database);
+    dbcheck::EnsureFileForUse(database);
     return true;
   } catch (const std::exception& e) {
     WriteLogLine(QStringLiteral("Controllo del file %1 non riuscito: %2")

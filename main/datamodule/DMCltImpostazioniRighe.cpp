@@ -7,6 +7,7 @@
 #include "DMCltFields.h"
 #include "DMTableSql.h"
 #include "FbDatabase.h"
+#include "FbWriteOnce.h"
 #include "MemDataSet.h"
 #include "Prompter.h"
 #include "QsLocale.h"
@@ -118,13 +119,15 @@ void TDMClt::IBContiNewRecord(ds::DataSet& d) {
 
 void TDMClt::IBModulDigAfterOpen(ds::DataSet& d) {
   if (FieldInt(&d, "ID") != 0) return;
-  d.append();
-  d.fieldByName(QStringLiteral("ID")).setAsInteger(27);
-  d.fieldByName(QStringLiteral("TIPO1")).setAsString(QStringLiteral("ModDigitale"));
-  setIfPresent(d, "PROGRESSIVO", 0);  // required by the table
-  d.post();
-  if (auto* s = qobject_cast<ds::SqlDataSet*>(&d); s && s->transaction() && s->transaction()->inTransaction())
-    s->transaction()->commitRetaining();
+  // Inserted only when absent, in a transaction of its own: programs starting
+  // together on a new database each find it missing, and the first one's row stands.
+  db::writeOnce(*IBDatabaseConfig, [this](db::Transaction& tr) {
+    db::Query q(IBDatabaseConfig, &tr);
+    q.setSQL(QStringLiteral("insert into IMP_MODULE (ID, PROGRESSIVO, TIPO1) select 27, 0, 'ModDigitale' from "
+                            "RDB$DATABASE where not exists (select 1 from IMP_MODULE where ID = 27)"));
+    q.execute();
+  });
+  d.refresh();
 }
 
 void TDMClt::IBSIGLA_BeforeInsert(ds::DataSet& d) {

@@ -19,6 +19,7 @@
 #include "DataSetTreeModel.h"
 #include "DocumentWindows.h"
 #include "FbDatabase.h"
+#include "FbWriteOnce.h"
 #include "LmError.h"
 #include "LogFile.h"
 #include "MainFrame.h"
@@ -308,14 +309,23 @@ void TDMClt::CaricaIcone() {
   IBIcone->close();
   IBIcone->open();
   if (!IBIcone->isEmpty() && IBIcone->fieldByName(QStringLiteral("IMMAGINE")).isNull()) {
-    // First run on this table: its rows get the built-in pictures, in order.
+    // First run on this table: its rows get the built-in pictures, in order;
+    // a row another program filled meanwhile keeps its picture.
     const std::vector<QImage> builtin = BuiltinChartIcons();
-    size_t i = 0;
-    for (IBIcone->first(); !IBIcone->eof() && i < builtin.size(); IBIcone->next(), ++i) {
-      IBIcone->edit();
-      IBIcone->fieldByName(QStringLiteral("IMMAGINE")).setAsBytes(IconStream(builtin[i]));
-      IBIcone->post();
-    }
+    QList<QVariant> codes;
+    for (IBIcone->first(); !IBIcone->eof() && codes.size() < qsizetype(builtin.size()); IBIcone->next())
+      codes << IBIcone->fieldByName(QStringLiteral("SIGLA")).value();
+    db::writeOnce(*IBDatabaseConfig, [&](db::Transaction& tr) {
+      db::Query q(IBDatabaseConfig, &tr);
+      q.setSQL(QStringLiteral("update ICONE set IMMAGINE = :IMMAGINE where SIGLA = :SIGLA and IMMAGINE is null"));
+      for (int i = 0; i < int(codes.size()); ++i) {
+        q.bind(QStringLiteral("SIGLA"), codes[i]);
+        q.bind(QStringLiteral("IMMAGINE"), IconStream(builtin[size_t(i)]));
+        q.execute();
+      }
+    });
+    IBIcone->close();
+    IBIcone->open();
   }
   ImageListIcoClin.clear();
   for (IBIcone->first(); !IBIcone->eof(); IBIcone->next()) {
@@ -332,14 +342,20 @@ void TDMClt::CaricaIconeAn() {
   IBIcone_AN->close();
   IBIcone_AN->open();
   if (IBIcone_AN->isEmpty()) {
+    // Programs starting together on a new database all find the table empty:
+    // the first to commit seeds it, the others take its rows.
     const std::vector<QImage> builtin = BuiltinCategoryIcons();
-    for (int i = 0; i < int(builtin.size()); ++i) {
-      IBIcone_AN->append();
-      IBIcone_AN->fieldByName(QStringLiteral("SIGLA")).setAsString(QString::number(i));
-      IBIcone_AN->fieldByName(QStringLiteral("IMMAGINE")).setAsBytes(IconStream(builtin[i]));
-      IBIcone_AN->post();
-    }
-    if (IBTransactionConfig->inTransaction()) IBTransactionConfig->commitRetaining();
+    db::writeOnce(*IBDatabaseConfig, [&](db::Transaction& tr) {
+      db::Query q(IBDatabaseConfig, &tr);
+      q.setSQL(QStringLiteral("insert into ICONE_AN (SIGLA, IMMAGINE) values (:SIGLA, :IMMAGINE)"));
+      for (int i = 0; i < int(builtin.size()); ++i) {
+        q.bind(QStringLiteral("SIGLA"), i);
+        q.bind(QStringLiteral("IMMAGINE"), IconStream(builtin[i]));
+        q.execute();
+      }
+    });
+    IBIcone_AN->close();
+    IBIcone_AN->open();
   }
   ImageListAg.clear();
   for (IBIcone_AN->first(); !IBIcone_AN->eof(); IBIcone_AN->next()) {

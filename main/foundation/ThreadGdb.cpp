@@ -18,6 +18,7 @@
 #include "MemDataSet.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
+#include "UnhandledError.h"
 #include "dbNameUtils.h"
 
 namespace {
@@ -121,6 +122,7 @@ void TExceptThread::HandleException(std::exception_ptr e) {
   } catch (...) {
   }
   FExceptionText = ThreadErrorText(e);
+  ui::LogUnhandledError(e, QString::fromLatin1(metaObject()->className()));
   const QString text = FExceptionText;
   onMainThread([text] { ShowThreadException(text); }, true);
 }

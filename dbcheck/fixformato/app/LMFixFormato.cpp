@@ -4,11 +4,12 @@
 #include <QApplication>
 
 #include "FixForms.h"
-#include "Translations.h"
 #include "Splash.h"
+#include "Translations.h"
+#include "UnhandledError.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);  // what a slot throws is logged and shown in Italian
   QApplication::setApplicationName(QStringLiteral("LMFixFormato"));
   QApplication::setApplicationDisplayName(QStringLiteral("Lumetra - Utility verifica file"));
   ui::LoadQtTranslations();

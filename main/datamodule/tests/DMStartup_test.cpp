@@ -4,6 +4,7 @@
 // identity and what the data module releases when it goes.
 #include <QCheckBox>
 #include <QTimer>
+#include <thread>
 
 #include "DataModuleFixture.h"
 #include "FbDatabase.h"
@@ -315,6 +316,63 @@ TEST_F(DMStartup, StopReleasesConnectionsAndTemporaryFiles) {
     cfgtest::Conn conn(path);
     EXPECT_EQ(conn.scalar("select count(*) from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0").toInt(), 1) << path.toStdString();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Programs starting together on a new database each find the seed rows missing.
+// Rows another program is writing meanwhile (not yet committed) are waited for
+// and taken, never inserted a second time or reported as an error.
+TEST_F(DMStartup, SeedRowsAnotherProgramIsWritingAreWaitedForAndTakenOnce) {
+  installConfig(cfgtest::newDatabase());
+  auto dm = start();
+  ASSERT_TRUE(dm->StartupCompleted()) << promptTexts();
+  {
+    cfgtest::Conn c(configPath());
+    c.exec("delete from ICONE_AN");
+    c.exec("delete from IMP_MODULE where ID = 27");
+  }
+  const int shownBefore = int(prompter.texts().size());
+  struct Case {
+    const char* name;
+    const char* insert;
+    std::function<void()> load;
+  };
+  const Case cases[] = {
+      {"IMP_MODULE", "insert into IMP_MODULE (ID, PROGRESSIVO, TIPO1) values (27, 0, 'Altro programma')",
+       [&] {
+         dm->IBModulDig->close();
+         dm->IBModulDig->open();
+       }},
+      {"ICONE_AN", "insert into ICONE_AN (SIGLA) values (0)", [&] { dm->CaricaIconeAn(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cfgtest::Conn other(configPath());
+    db::Query q(&other.db, &other.tr);
+    q.setSQL(c.insert);
+    q.execute();
+    std::thread commitLater([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(800));
+      other.tr.commit();
+    });
+    EXPECT_NO_THROW(c.load());
+    commitLater.join();
+  }
+  EXPECT_EQ(int(prompter.texts().size()), shownBefore) << promptTexts();
+  cfgtest::Conn c(configPath());
+  EXPECT_EQ(c.rows("select TIPO1 from IMP_MODULE where ID = 27"), QStringList{"Altro programma"});
+  EXPECT_EQ(dm->IBModulDig->fieldByName("TIPO1").asString(), "Altro programma");
+  EXPECT_EQ(c.rows("select SIGLA from ICONE_AN"), QStringList{"0"});
+  // With nobody else at it, an empty table is seeded by this program, once.
+  c.exec("delete from ICONE_AN");
+  dm->CaricaIconeAn();
+  const int seeded = c.scalar("select count(*) from ICONE_AN").toInt();
+  EXPECT_GT(seeded, 1);
+  dm->CaricaIconeAn();
+  EXPECT_EQ(c.scalar("select count(*) from ICONE_AN").toInt(), seeded);
 }
 
 }  // namespace
