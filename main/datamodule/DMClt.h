@@ -460,15 +460,8 @@ public:
   static std::function<void()> ApplicationTerminate;
   // The main window, when it exists (handle of its ipc window, 0 when none).
   static quint64 MainWindowHandle;
-  // Hides the printing commands when the system lists no printer. The list is
-  // asked on a thread of its own from the creation on (the print system's
-  // plug-in and libraries cost a tenth of the start-up) and applied as soon as
-  // it is known, at the latest when the start-up continuation begins.
-  void ApplyPrinterCheck();
 
  private:
-  struct PrinterCheck;
-  std::shared_ptr<PrinterCheck> FPrinterCheck;
 
  public:
 

@@ -5,11 +5,9 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <QLocale>
-#include <QPrinterInfo>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
-#include <future>
 
 #include "Alias.h"
 #include "DMClt.h"
@@ -24,10 +22,6 @@
 #include "QsLocale.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
-
-struct TDMClt::PrinterCheck {
-  std::future<bool> noPrinters;
-};
 
 TDMClt* DMClt = nullptr;
 
@@ -239,14 +233,8 @@ TDMClt::TDMClt(QObject* parent) : QObject(parent) {
 
   fillGroups();  // 10
 
-  // 11. the printer list, on a thread of its own
-  FPrinterCheck = std::make_shared<PrinterCheck>();
-  FPrinterCheck->noPrinters = std::async(std::launch::async, [this] {
-    const bool none = QPrinterInfo::availablePrinterNames().isEmpty();
-    // Dropped when the data module is gone (its destructor waits for this thread first).
-    QMetaObject::invokeMethod(this, [this] { ApplyPrinterCheck(); }, Qt::QueuedConnection);
-    return none;
-  });
+  // 11. (printers) nothing to ask: no printing command is hidden for want of a printer
+  // queue; "Stampa" offers a PDF file when there is none (rpt::Report::Print).
 
   // 12. the one-shot reminder timer
   FTimerRic = new QTimer(this);
@@ -350,22 +338,10 @@ void TDMClt::fillGroups() {
   LoadDatasetsSupplier = {IBAn, IBCart, IBNote};
 }
 
-void TDMClt::ApplyPrinterCheck() {
-  if (!FPrinterCheck) return;
-  const bool none = FPrinterCheck->noPrinters.get();
-  FPrinterCheck.reset();
-  // The printing commands stay: a computer without a printer queue can still
-  // preview, design and write PDF files, and "Stampa" opens the print dialog on
-  // a PDF file (rpt::Report::Print).
-  if (none)
-    WriteLogLine(QStringLiteral("Nessuna coda di stampa: la stampa propone un file PDF"), QStringLiteral("messaggi"));
-}
-
 TDMClt::~TDMClt() {
   DMCltWeb.reset();  // made last, it goes first (its pending folder changes are processed)
   FNumberHold.reset();  // a number still held goes back while its connection is open
   FDestroying = true;
-  if (FPrinterCheck) FPrinterCheck->noPrinters.wait();
   // A configuration thread still at work ends first; its end no longer continues the start.
   if (TConfigGdbThread* t = FConfigThread.data()) {
     t->OnTerminate = nullptr;

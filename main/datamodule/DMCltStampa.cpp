@@ -157,7 +157,6 @@ void TDMClt::PublishReportDataSets(rpt::Report& report) {
 }
 
 bool TDMClt::ActionStampaExecute(int mode) {
-  ApplyPrinterCheck();  // the printer system is never asked from two threads at once
   // 1, 2. refusals of the direct PDF
   if (mode == 1 && printDocBozza) throw lm::Error(QStringLiteral("Operazione non consentita in Stampa Bozza"));
   if (mode == 1 && savePdfReport == 0)
@@ -275,7 +274,6 @@ void TDMClt::NotaDiarioStampa(bool emesso) {
 }
 
 void TDMClt::ActionPreviewExecute() {
-  ApplyPrinterCheck();
   PostFolderQuietly();
   SendReportOwner(MsgPrimaDiStampa, 0, 1);
   if (frxReport) {

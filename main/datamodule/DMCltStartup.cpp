@@ -106,7 +106,6 @@ void TDMClt::ApriDatabaseConfig(bool NotOpenDataset, bool onlyStartThread) {
 void TDMClt::ContinueStartup(TExceptThread* /*sender*/) {
   FConfigThread = nullptr;
   if (FDestroying) return;
-  ApplyPrinterCheck();  // before the settings show or hide any printing command
   // 1. the thread has told why when the database is not open
   if (!IBDatabaseConfig->connected()) {
     startupLog("database di configurazione non disponibile");

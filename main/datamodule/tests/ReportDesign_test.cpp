@@ -200,7 +200,6 @@ TEST_F(ReportDesign, ImportExportAndReimport) {
 // PDF and design work without one, and "Stampa" offers a PDF file.
 TEST_F(ReportDesign, PrintingCommandsStayWithoutAPrinterQueue) {
   open();
-  dm->ApplyPrinterCheck();  // waits for the start's printer list: the printer system is asked by one thread at a time
   if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this computer has a printer queue";
   for (const char* a : {"ActionStampa", "ActionPreview", "ActionDesign", "ActionStampeDelReport", "ActionStampaRenReport",
                         "ActionStampaImport", "ActionStampaEsporta"})
