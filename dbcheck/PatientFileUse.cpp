@@ -1,3 +1,4 @@
+#include <QScopeGuard>
 #include "PatientFileUse.h"
 
 #include <QDir>
@@ -48,6 +49,11 @@ QString LockProcedureStatement(const QString& scriptFolder) {
 
 QStringList FreeStaleLocks(db::Database& database, const QString& identifier, int patientCode) {
   QStringList freed;
+  const bool wasConnected = database.connected();
+  database.open();
+  const auto restore = qScopeGuard([&] {
+    if (!wasConnected) database.close();
+  });
   db::Transaction tr(&database);
   tr.setParams({"read_committed", "rec_version", "nowait"});
   tr.start();

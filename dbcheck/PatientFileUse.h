@@ -23,7 +23,8 @@ QString LockProcedureStatement(const QString& scriptFolder = QString());
 // PR_LOCKREC_STALE, in a transaction of its own): those of patient
 // `patientCode` (0: none) and the one of `identifier` (a restarted program's
 // own row). Returns the workstation codes of the freed holders of the patient
-// other than `identifier`. Database errors reach the caller.
+// other than `identifier`. A closed database is opened for it and closed again.
+// Database errors reach the caller.
 QStringList FreeStaleLocks(db::Database& database, const QString& identifier, int patientCode);
 
 // Replaces the file's PR_LOCKREC when its body differs from the script's

@@ -189,7 +189,7 @@ void TForm1::FormCreate() {
   for (int v = dbcheck::CurrentPatientFileVersion; v >= 104; --v) ComboRel->addItem(QString::number(v));
   for (int v = dbcheck::ConfigCurrentVersion; v >= 100; --v) ComboRelCfg->addItem(QString::number(v));
   ComboRel->setCurrentText(QStringLiteral("150"));  // every check re-runs at least the last steps
-  ComboRelCfg->setCurrentIndex(1);  // "153"
+  ComboRelCfg->setCurrentText(QStringLiteral("153"));
   for (QPushButton* b : {Button2, ButtonCfg, Button7, Button8, Button5}) b->setEnabled(false);
   adjustSize();
   if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());

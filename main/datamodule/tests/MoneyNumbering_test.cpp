@@ -202,11 +202,14 @@ TEST_F(MoneyNumbering, DuplicatesAndGapsOfANewInvoice) {
               "(12, 1, 90, 1, '%1', '42', 'H2')").arg(moneytest::thisYear(3)));
   cfg("update INTESTAZIONI set PROGRESSIVO = 41 where SIGLA = 'H2'");
   prompter.clear();
-  // Counter 41 while 42 is stored: 42 is told as already existing and passed over.
-  EXPECT_EQ(newInvoice(), "43");
+  // Counter 41 while 42 is stored: 42 is told as already existing and passed over;
+  // 43 then finds 41 missing (given up when 38 was recovered) and takes it instead.
+  EXPECT_EQ(newInvoice(), "41");
   EXPECT_TRUE(shown("Attenzione! La fattura numero 42 è già esistente")) << promptTexts();
+  EXPECT_TRUE(shown("N.B: il numero 41 è stato recuperato da una numerazione annullata al posto del numero 43."))
+      << promptTexts();
   dm->IBContabFat->cancel();
-  EXPECT_EQ(counter("H2"), 43);  // drawn at creation: the editor gives it back, not the cancel
+  EXPECT_EQ(counter("H2"), 42);  // drawn at creation: the editor gives it back, not the cancel
   // A heading's first number: the gap check finds nothing and is silent.
   ds::SqlDataSet* f = dm->IBContabFat;
   f->append();

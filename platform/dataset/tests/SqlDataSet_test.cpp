@@ -360,17 +360,19 @@ TEST(lmdataset_SqlDataSet, TypedTextMeansTheSameInAFieldAndAsAParameter) {
 
 // Amounts typed into NUMERIC(15,2) columns: what the column holds is taken,
 // anything else refused in Italian before it reaches the row. Dialect 1 keeps
-// the column as a double (15 digits), dialect 3 as a 64-bit integer.
+// the column as a double (15 digits), dialect 3 as a 64-bit integer, which holds
+// 18 digits whatever the declared precision (the engine stores them all).
 TEST(lmdataset_SqlDataSet, AmountsWithinTheirColumn) {
   struct Case {
     const char* typed;
-    const char* stored;  // empty: refused
+    const char* stored;   // empty: refused
+    const char* stored3;  // in dialect 3 when it differs
   };
   const Case cases[] = {
       {"1234,56", "1234.56"},           {"1.234,56", "1234.56"},       {"1234.5", "1234.5"},
       {"-0,5", "-0.5"},                 {"€ 12,00", "12"},             {"-0,010", "-0.01"},
       {"9999999999999,99", "9999999999999.99"},
-      {"10000000000000", ""},           {"900000000000000", ""},       {"999999999999999999", ""},
+      {"10000000000000", "", "10000000000000"}, {"900000000000000", "", "900000000000000"},       {"999999999999999999", ""},
       {"1e5", ""},                      {"-0,001", ""},                {"1,2,3", ""},
       {"12a", ""},                      {"--1", ""},                   {"1.23.4", ""},
   };
@@ -390,7 +392,8 @@ TEST(lmdataset_SqlDataSet, AmountsWithinTheirColumn) {
     s.setInsertSQL("INSERT INTO MONEY (ID, IMPORTO) VALUES (:ID, :IMPORTO)");
     s.open();
     int id = 0;
-    for (const Case& k : cases) {
+    for (Case k : cases) {
+      if (dialect == 3 && k.stored3) k.stored = k.stored3;
       s.append();
       s.fieldByName("ID").setAsInteger(++id);
       const QString typed = QString::fromUtf8(k.typed);
@@ -410,7 +413,8 @@ TEST(lmdataset_SqlDataSet, AmountsWithinTheirColumn) {
     // Values computed beyond the column are refused too; their decimals are the column's to round.
     s.append();
     s.fieldByName("ID").setAsInteger(++id);
-    EXPECT_THROW(s.fieldByName("IMPORTO").setValue(QVariant::fromValue(Currency::fromInt(10000000000000LL))), Error);
+    if (dialect == 1)
+      EXPECT_THROW(s.fieldByName("IMPORTO").setValue(QVariant::fromValue(Currency::fromInt(10000000000000LL))), Error);
     EXPECT_NO_THROW(s.fieldByName("IMPORTO").setValue(1.005));
     s.cancel();
     tr.rollback();
