@@ -11,6 +11,7 @@
 
 #include "ConfigUpgrader.h"
 #include "FbDatabase.h"
+#include "TableName.h"
 #include "Folders.h"
 
 namespace dbcheck {
@@ -109,12 +110,6 @@ QString ConfigUpgradeNote::text() const {
 }
 
 ConfigUpgradeError::ConfigUpgradeError(const QString& message) : lm::Error(message) {}
-
-QString CheckedTableName(const QString& name) {
-  static const QRegularExpression re("^[A-Z0-9_]{1,31}$");
-  const QString n = name.trimmed();
-  return re.match(n).hasMatch() ? n : QString();
-}
 
 QString ReadConfigVersion(db::Database& db, db::Transaction* tr) {
   TxFor t(db, tr);
@@ -363,7 +358,7 @@ QStringList ConfigUpgrader::priceLists() {
     q.execute();
     while (q.next()) {
       const QString raw = q.value(0).asString().trimmed();
-      const QString name = CheckedTableName(raw);
+      const QString name = db::CheckedTableName(raw);
       if (name.isEmpty()) {
         note(QString(), QString("listino \"%1\" ignorato: nome di tabella non valido").arg(raw));
         continue;

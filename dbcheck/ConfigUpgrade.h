@@ -92,8 +92,4 @@ int CompleteConfigSeedRows(db::Database& db, db::Transaction* tr, const ConfigUp
 // The SQL that reads the stored version.
 extern const char* const ConfigVersionSql;
 
-// A table name taken from the database or from typed text, checked before it is
-// put into a statement: [A-Z0-9_], at most 31 characters. Empty when refused.
-QString CheckedTableName(const QString& name);
-
 }  // namespace dbcheck

@@ -267,14 +267,6 @@ TEST(ConfigUpgrade, OptionalFilesOfTheProgramFolder) {
   q.close();
 }
 
-TEST(ConfigUpgrade, TableNamesAreCheckedBeforeUse) {
-  EXPECT_EQ(CheckedTableName("COD_PROVA"), "COD_PROVA");
-  EXPECT_EQ(CheckedTableName("COD_IMPLANTOLOGIA_AVANZATA_CHIR"), "COD_IMPLANTOLOGIA_AVANZATA_CHIR");
-  EXPECT_EQ(CheckedTableName("COD_IMPLANTOLOGIA_AVANZATA_CHIRU"), "");
-  EXPECT_EQ(CheckedTableName("COD X; DROP TABLE IVA"), "");
-  EXPECT_EQ(CheckedTableName("cod_prova"), "");
-}
-
 // The start-up check of a file at 154 (the conversion module's entry the
 // configuration thread calls): a stopped upgrade of an older release may have
 // left out seed rows, which it adds; rows a user removed or changed stay as

@@ -1,6 +1,6 @@
 #include "PriceList.h"
 
-#include "ConfigUpgrade.h"
+#include "TableName.h"
 #include "DataSet.h"
 
 #include <cmath>
@@ -44,7 +44,7 @@ QString NewPriceListName(const QString& typed, QString* error) {
   if (!name.startsWith(QLatin1String("COD"))) name.prepend(QLatin1String("COD_"));
   name.replace(QLatin1Char(' '), QLatin1Char('_'));
   name = name.left(31);
-  const QString checked = dbcheck::CheckedTableName(name);
+  const QString checked = db::CheckedTableName(name);
   if (checked.isEmpty())
     return refuse(QStringLiteral("Nome del listino non valido: \"%1\".\nSono ammessi solo lettere senza accenti, "
                                  "cifre, spazi e il carattere _.")

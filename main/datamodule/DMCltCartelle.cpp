@@ -10,7 +10,7 @@
 #include <QScopeGuard>
 #include <map>
 
-#include "ConfigUpgrade.h"
+#include "TableName.h"
 #include "CloudLink.h"
 #include "DMClt.h"
 #include "DMCltFields.h"
@@ -55,7 +55,7 @@ const char* DefaultBackgroundColumn(int modulo, const QString& sesso, int eta, b
 
 int ThumbOpenCount(int command) { return command == 0 || command == 4 ? -1 : command - 4; }
 
-QString PriceListTable(const QString& name) { return dbcheck::CheckedTableName(name.trimmed().toUpper()); }
+QString PriceListTable(const QString& name) { return db::CheckedTableName(name.trimmed().toUpper()); }
 
 }  // namespace folders
 

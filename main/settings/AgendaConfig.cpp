@@ -1,7 +1,7 @@
 #include "AgendaConfig.h"
 
 #include "AgendaRules.h"
-#include "ConfigUpgrade.h"
+#include "TableName.h"
 #include "TypedText.h"
 #include "dbNameUtils.h"
 
@@ -119,7 +119,7 @@ QString NewAgendaTableName(const QString& typed) {
   QString name = typed.trimmed().toUpper();
   name.replace(QLatin1Char(' '), QLatin1Char('_'));
   if (name.size() > 31) return QString();
-  name = dbcheck::CheckedTableName(name);
+  name = db::CheckedTableName(name);
   if (name == QLatin1String("IMPOSTAZIONI") || name == QLatin1String("NOTE") || name.startsWith(QLatin1String("GEST_")) ||
       name.startsWith(QLatin1String("LOG")))
     return QString();

@@ -128,11 +128,11 @@ void SetDataFileRowStatements(ds::SqlDataSet& d) {
 
 }  // namespace settingsdlg
 
-#include "ConfigUpgrade.h"
+#include "TableName.h"
 
 namespace settingsdlg {
 
-QString SelectedPriceListTable(const QString& listed) { return dbcheck::CheckedTableName(listed.trimmed()); }
+QString SelectedPriceListTable(const QString& listed) { return db::CheckedTableName(listed.trimmed()); }
 
 QString CopyPriceListSql(const QString& to, const QString& from) {
   const QString t = SelectedPriceListTable(to), f = SelectedPriceListTable(from);
