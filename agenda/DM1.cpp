@@ -379,7 +379,9 @@ void TDM1::clearAgende() {
   listAg.clear();
   listNumAg.clear();
   try {
+    // Its statements belong to the first database: let them go before it does.
     IBDSAttesa.close();
+    IBDSAttesa.setDatabase(nullptr);
   } catch (...) {
   }
   for (size_t i = listDB.size(); i-- > 0;) {

@@ -21,8 +21,10 @@ void TDM1::setupConfigDatasets() {
       QStringLiteral("select ID, TIPO, NOME_REPORT, REPORT, REPORT_FR4 from STAMPE where ID = :ID"));
   IBStampe.onNewRecord = [this](ds::DataSet& d) {
     d.fieldByName(QStringLiteral("TIPO")).setAsString(QStringLiteral("Agenda"));
-    d.fieldByName(QStringLiteral("ID"))
-        .setAsInt64(db::generatorValue(&IBDatabaseConfig, &IBTransactionConfig, QStringLiteral("STAMPE_ID_GEN"), 1));
+    // STAMPE has no generator in this schema (as for the main program): the next key.
+    db::Query q(&IBDatabaseConfig, &IBTransactionConfig);
+    q.setSQL(QStringLiteral("select coalesce(max(ID), 0) + 1 from STAMPE"));
+    d.fieldByName(QStringLiteral("ID")).setValue(q.scalar());
   };
   IBStampe.onFilterRecord = [](ds::DataSet& d) {
     return d.fieldByName(QStringLiteral("TIPO")).asString() == QLatin1String("Agenda");
