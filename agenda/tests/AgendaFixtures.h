@@ -6,6 +6,7 @@
 // run SQL on a file.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <memory>
@@ -26,8 +27,24 @@ namespace agtest {
 inline QString user() { return dbcheck::fixtureUser(); }
 inline QString password() { return dbcheck::fixturePassword(); }
 
+// The build's program folder (the tests' own may be elsewhere meanwhile).
+inline QString binFolder() { return QCoreApplication::applicationDirPath(); }
+
+// CreateAuxDatabase reads its script from the program folder.
+inline void createAgendaDb(db::Database& d, db::Transaction& tr, const QString& p) {
+  const QString was = settings::programFolder();
+  settings::setProgramFolder(binFolder());
+  try {
+    CreateAuxDatabase(d, tr, ndbAgenda, p, user(), password());
+  } catch (...) {
+    settings::setProgramFolder(was);
+    throw;
+  }
+  settings::setProgramFolder(was);
+}
+
 inline QString fingerprint() {
-  const QDir bin(settings::programFolder());
+  const QDir bin(binFolder());
   return lmtest::filesFingerprint({bin.filePath("newGdbAgenda.txt"), bin.filePath("liblmadmin.so")});
 }
 
@@ -83,7 +100,7 @@ inline QString newAgendaDb() {
   return lmtest::cachedDatabase("agenda-109", fingerprint(), [](const QString& p) {
     db::Database d;
     db::Transaction tr(&d);
-    CreateAuxDatabase(d, tr, ndbAgenda, p, user(), password());
+    createAgendaDb(d, tr, p);
     exec(p, {agenda::CreateAgendaTableSql("ROSSI"), agenda::CreateAgendaTableSql("BIANCHI")});
   });
 }
@@ -105,7 +122,7 @@ inline QString oldAgendaDb(int version) {
   return lmtest::cachedDatabase(QString("agenda-old-%1").arg(version), fingerprint(), [version](const QString& p) {
     db::Database d;
     db::Transaction tr(&d);
-    CreateAuxDatabase(d, tr, ndbAgenda, p, user(), password());
+    createAgendaDb(d, tr, p);
     QStringList s;
     if (version == 110) {
       s << agenda::CreateAgendaTableSql("ROSSI") << agenda::CreateAgendaTableSql("BIANCHI")
