@@ -14,7 +14,7 @@
 #include "FontText.h"
 #include "IniFile.h"
 
-namespace settingsdlg {
+namespace agenda {
 
 // --- the agenda database and its document
 
@@ -40,6 +40,10 @@ public:
   void Close();  // commits an open transaction
 };
 
+// Writes the settings text into the first row of IMPOSTAZIONI (a row "Generale"
+// when the table is empty) and commits; rolled back on failure.
+void StoreAgendaDocument(db::Database& database, db::Transaction& tr, const QString& text);
+
 // The agenda database's connection string from config.ini [Database Ag].
 QString AgendaDatabaseName();
 
@@ -51,6 +55,12 @@ QString AgendaDatabaseName();
 // too. Empty when refused.
 QString NewAgendaTableName(const QString& typed);
 extern const char* const kBadAgendaName;  // the message for a refused name
+// The identifier of an agenda table in a statement: the stored name upper-cased
+// (as the engine keeps an unquoted name), checked ([A-Z0-9_], 31 characters) and
+// quoted. Empty when refused: such a table is never put into a statement.
+QString AgendaTableIdentifier(const QString& file);
+// The message for an agenda whose table name is refused.
+QString BadAgendaTableMessage(const QString& agenda, const QString& file);
 // CREATE TABLE of an agenda (the name as NewAgendaTableName gives it), quoted.
 QString CreateAgendaTableSql(const QString& table);
 // The table an agenda row names, when the agenda database holds it among the
@@ -96,4 +106,4 @@ QString GroupNameRefusal(const QString& name);
 QString GroupDaysSection(const QString& group);
 QString GroupHoursSection(const QString& group);
 
-}  // namespace settingsdlg
+}  // namespace agenda

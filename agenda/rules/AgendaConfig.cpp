@@ -5,7 +5,7 @@
 #include "TypedText.h"
 #include "dbNameUtils.h"
 
-namespace settingsdlg {
+namespace agenda {
 
 namespace {
 const QString kAg = QStringLiteral("Database Ag");
@@ -86,25 +86,29 @@ bool TAgendaDatabase::OpenAgendaDatabase() {
 
 void TAgendaDatabase::StoreAgendaSettings() {
   if (!Connected()) return;
-  IBTransactionAg.startIfNeeded();
+  StoreAgendaDocument(IBDatabaseAg, IBTransactionAg, iniLocal.Text());
+}
+
+void StoreAgendaDocument(db::Database& database, db::Transaction& tr, const QString& text) {
+  tr.startIfNeeded();
   try {
-    db::Query sel(&IBDatabaseAg, &IBTransactionAg);
+    db::Query sel(&database, &tr);
     sel.setSQL(QStringLiteral("Select * from impostazioni"));
     sel.execute();
     const bool found = sel.next();
     const QString vista = found ? sel.value(QStringLiteral("VISTA")).asString() : QStringLiteral("Generale");
     sel.close();
-    db::Query w(&IBDatabaseAg, &IBTransactionAg);
+    db::Query w(&database, &tr);
     w.setSQL(found ? QStringLiteral("update IMPOSTAZIONI set IMPOSTAZIONI = :IMPOSTAZIONI, VISTA = :VISTA where VISTA = "
                                     ":OLD_VISTA")
                    : QStringLiteral("insert into IMPOSTAZIONI (VISTA, IMPOSTAZIONI) values (:VISTA, :IMPOSTAZIONI)"));
-    w.bind(QStringLiteral("IMPOSTAZIONI"), iniLocal.Text());
+    w.bind(QStringLiteral("IMPOSTAZIONI"), text);
     w.bind(QStringLiteral("VISTA"), vista);
     if (found) w.bind(QStringLiteral("OLD_VISTA"), vista);
     w.execute();
-    IBTransactionAg.commit();
+    tr.commit();
   } catch (...) {
-    if (IBTransactionAg.inTransaction()) IBTransactionAg.rollback();
+    if (tr.inTransaction()) tr.rollback();
     throw;
   }
 }
@@ -124,6 +128,17 @@ QString NewAgendaTableName(const QString& typed) {
       name.startsWith(QLatin1String("LOG")))
     return QString();
   return name;
+}
+
+QString AgendaTableIdentifier(const QString& file) {
+  const QString name = db::CheckedTableName(file.toUpper());
+  return name.isEmpty() ? QString() : '"' + name + '"';
+}
+
+QString BadAgendaTableMessage(const QString& agenda, const QString& file) {
+  return QStringLiteral("Agenda %1: nome di tabella non valido (%2). Sono ammessi lettere senza accenti, cifre e _ "
+                        "(al massimo 31 caratteri).")
+      .arg(agenda, file);
 }
 
 QString CreateAgendaTableSql(const QString& table) {
@@ -243,4 +258,4 @@ QString GroupHoursSection(const QString& group) {
   return same(group, kSecAgenda) ? QStringLiteral("Orari") : QStringLiteral("Orari ") + group;
 }
 
-}  // namespace settingsdlg
+}  // namespace agenda
