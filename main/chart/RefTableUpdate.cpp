@@ -1,9 +1,11 @@
 #include "RefTableUpdate.h"
 
 #include <QDomDocument>
+#include <QFile>
 #include <algorithm>
 
 #include "Cp1252.h"
+#include "Http.h"
 #include "FbDatabase.h"
 #include "SqlDataSet.h"
 #include "TableName.h"
@@ -271,6 +273,35 @@ bool TRefTableUpdate::ImportaRecord(Table& t, const QDomElement& record, int num
     t.failedRows << QStringLiteral("riga %1 (%2) non registrata: %3").arg(number).arg(rowLabel, e.message());
     return false;
   }
+}
+
+bool IsWebAddress(const QString& address) { return address.trimmed().startsWith("http", Qt::CaseInsensitive); }
+
+TAggiornamentoFile ScaricaAggiornamento(const QString& address) {
+  TAggiornamentoFile out;
+  if (!IsWebAddress(address)) {
+    out.file = address.trimmed();
+    return out;
+  }
+  const net::HttpReply r = net::httpGet(address.trimmed());
+  if (!r.ok) {
+    out.error = r.error;
+    return out;
+  }
+  if (r.status != 200) {
+    out.error = QStringLiteral("Il server ha risposto con l'errore HTTP %1 (%2)").arg(r.status).arg(address.trimmed());
+    return out;
+  }
+  const QString temp = TempFileName();
+  QFile f(temp);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(r.body) != r.body.size()) {
+    out.error = QStringLiteral("Impossibile scrivere il file temporaneo %1: %2").arg(temp, f.errorString());
+    f.remove();
+    return out;
+  }
+  out.file = temp;
+  out.downloaded = true;
+  return out;
 }
 
 QDomDocument EsportaSezione(db::Database& db, const TRefSection& section, const QString& notes) {

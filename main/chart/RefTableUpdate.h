@@ -50,6 +50,18 @@ private:
   QHash<QString, std::shared_ptr<db::Query>> m_statements;
 };
 
+// The file to read for an address of the update: an address beginning with
+// "http" (any case) is downloaded into a new temporary file (TempFileName);
+// anything else is a local path, used as it stands. error: the Italian text of
+// a failed download (unreachable, an HTTP error status, a cut or too large answer).
+struct TAggiornamentoFile {
+  QString file;
+  bool downloaded = false;
+  QString error;
+};
+bool IsWebAddress(const QString& address);
+TAggiornamentoFile ScaricaAggiornamento(const QString& address);
+
 // The section's tables of the configuration database as one exchange
 // document (price lists: every "COD" relation, one "TableName" each).
 QDomDocument EsportaSezione(db::Database& db, const TRefSection& section, const QString& notes);
