@@ -98,6 +98,9 @@ class Report;
 namespace json {
 class Object;
 }
+namespace chart {
+class TPatologie;
+}
 namespace ds {
 class DataSet;
 class SqlDataSet;
@@ -165,6 +168,14 @@ public:
   QObject* FindComponent(const QString& name) const;
   // The command of that name; made (visible, enabled) on first use.
   QAction* Action(const QString& name);
+
+  // --- pathologies and the reference-table update (DMCltPatologie.cpp)
+  ds::SqlDataSet* IBPatologieImp = nullptr;       // "select * from IMP_MODULE where ID=21"
+  std::shared_ptr<chart::TPatologie> Patologie;   // made at creation, lives for the run
+  // mode 1: shows the pathology of the current chart row's DIAGNOSI.
+  void InfoDiagnosi(int mode, const QVariant& value = QVariant());
+  // "Importa Configurazione da Web o da File": TXmlDaUrlDlg on the configuration database.
+  void ActionAggiornaDaWebExecute();
 
   // --- properties
   int CurId() const { return FCurId; }

@@ -12,6 +12,7 @@
 #include "Alias.h"
 #include "DMClt.h"
 #include "InvoiceCounter.h"
+#include "DMCltPatologie.h"
 #include "DMMain.h"
 #include "DMTableSql.h"
 #include "FbDatabase.h"
@@ -189,6 +190,9 @@ TDMClt::TDMClt(QObject* parent) : QObject(parent) {
   kbmMemTipoSconto->addField("CODICE", ds::FieldType::String, 1);
   kbmMemTipoSconto->addField("DESCRIZIONE", ds::FieldType::String, 60);
   kbmPatologie = makeMem("kbmPatologie");
+  IBPatologieImp = makeSql("IBPatologieImp", "select * from IMP_MODULE where ID=21", cfg);
+  MakeTableWritable(*IBPatologieImp, "IMP_MODULE");
+  Patologie = MakePatologie(IBPatologieImp, IBDSElencoCod, kbmPatologie);
   kbmEmailMsg = makeMem("kbmEmailMsg");
   kbmMemTablePrintClin = makeMem("kbmMemTablePrintClin");
   kbmQuadroPaz = makeMem("kbmQuadroPaz");

@@ -54,6 +54,10 @@ void TDMClt::WirePending() {
   for (const char* name : kNotYetBuilt) BindNotAvailable(name);
 
   BindCommand("ActionInfo", [] { ShowSplashModal(QApplication::activeWindow()); });
+  // Hidden in the menus (SetAdminActionsVisible); the aesthetic chart's menu carries it.
+  if (Action("ActionAggiornaDaWeb")->text().isEmpty())
+    Action("ActionAggiornaDaWeb")->setText(QStringLiteral("Importa Configurazione da Web o da File"));
+  BindCommand("ActionAggiornaDaWeb", [this] { ActionAggiornaDaWebExecute(); });
   // "Chiudi tutto": every document window closes, the last first, and the rights record is cleared.
   BindCommand("ActionCartelleCloseAll", [this] { CloseAllChildren(true); });
   // "Chiudi file aperti manualmente": back to the data files of view "0".

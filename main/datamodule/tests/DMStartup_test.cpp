@@ -134,7 +134,7 @@ TEST_F(DMStartup, OlderConfigurationIsConvertedAndImportedNewerIsLeftAlone) {
     const char* after;
     bool imported;
     bool warned;
-  } cases[] = {{119, "155", true, false}, {156, "156", false, true}};
+  } cases[] = {{119, "156", true, false}, {157, "157", false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     prompter.clear();
