@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QTreeView>
 
-#include "../../../datamodule/tests/FolderFixture.h"
+#include "FolderFixture.h"
 #include "ChartDialogs.h"
 #include "DataSetTreeModel.h"
 #include "MemDataSet.h"
