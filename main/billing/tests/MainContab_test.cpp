@@ -18,8 +18,8 @@
 #include <QProcess>
 #include <QPrinter>
 
-#include "../../datamodule/tests/FolderFixture.h"
-#include "../../datamodule/tests/MoneyFixture.h"
+#include "FolderFixture.h"
+#include "MoneyFixture.h"
 #include "AnagrafForn.h"
 #include "ContabRules.h"
 #include "DMCltMenu.h"

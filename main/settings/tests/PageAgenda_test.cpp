@@ -17,7 +17,7 @@
 #include <QTimeEdit>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
-#include "../../datamodule/tests/OperatorFixture.h"
+#include "OperatorFixture.h"
 #include "AdminDb.h"
 #include "AgendaDlgs.h"
 #include "DMDialogs.h"

@@ -12,7 +12,7 @@
 #include <QTableView>
 #include <QTreeView>
 
-#include "../../../datamodule/tests/FolderFixture.h"
+#include "FolderFixture.h"
 #include "ChartDialogs.h"
 #include "DataSetTreeModel.h"
 #include "MemDataSet.h"

@@ -3,8 +3,8 @@
 // slots, the invoice template's year suffix and the last administrator.
 #include <gtest/gtest.h>
 
-#include "../../../../dbcheck/tests/ConfigFixtures.h"
-#include "../../../../dbcheck/tests/PatientTestFixtures.h"
+#include "../../../../../dbcheck/tests/ConfigFixtures.h"
+#include "../../../../../dbcheck/tests/PatientTestFixtures.h"
 #include "AgendaRules.h"
 #include "CodeNumbering.h"
 #include "IniFile.h"

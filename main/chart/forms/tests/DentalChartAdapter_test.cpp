@@ -3,8 +3,8 @@
 // missing teeth, the display switches of the data module.
 #include <QAction>
 
-#include "../../../datamodule/tests/FolderFixture.h"
-#include "ChartData.h"
+#include "FolderFixture.h"
+#include "../../widgets/tests/ChartData.h"
 #include "DMDialogs.h"
 #include "DentalChartAdapter.h"
 

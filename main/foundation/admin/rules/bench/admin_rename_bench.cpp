@@ -9,8 +9,8 @@
 #include <QDir>
 #include <QFile>
 
-#include "../../../../dbcheck/tests/ConfigFixtures.h"
-#include "../../../../dbcheck/tests/PatientTestFixtures.h"
+#include "../../../../../dbcheck/tests/ConfigFixtures.h"
+#include "../../../../../dbcheck/tests/PatientTestFixtures.h"
 #include "CodeRename.h"
 #include "FbDatabase.h"
 
