@@ -306,7 +306,7 @@ void TRegFatDlg::PagamentiEScadenze() {
   const bool registra = CheckBoxPag->isChecked() && CheckBoxPag->isVisibleTo(this);
   const bool modPag = CheckBoxPagMod->isChecked() && CheckBoxPagMod->isVisibleTo(this);
   const bool wasNew = fisnuova;
-  auto prepare = [&] { TDMClt::EditNextInvoicePayment = modPag && payments().isEmpty(); };
+  auto prepare = [&] { TMoney::EditNextInvoicePayment = modPag && payments().isEmpty(); };
   const Currency importo = amountOf(fat, "IMPORTO");
   if (ComboBoxScadConv->isVisibleTo(this)) {
     const int E = ComboBoxScadConv->currentIndex();
