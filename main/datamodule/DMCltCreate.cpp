@@ -272,6 +272,7 @@ TDMClt::TDMClt(QObject* parent) : QObject(parent) {
   BindPatientCommands();
   BindReportCommands();
   WireTotali();
+  BindEmailCommands();
   WireClin();
   WireCartelle();
   WireArchivi();
@@ -344,7 +345,7 @@ void TDMClt::fillGroups() {
 
 TDMClt::~TDMClt() {
   DMCltWeb.reset();  // made last, it goes first (its pending folder changes are processed)
-  FNumberHold.reset();  // a number still held goes back while its connection is open
+  FMoney->ReleaseHeldNumber();  // a number still held goes back while its connection is open
   FDestroying = true;
   // A configuration thread still at work ends first; its end no longer continues the start.
   if (TConfigGdbThread* t = FConfigThread.data()) {

@@ -4,6 +4,7 @@
 #include <QAction>
 
 #include "DMClt.h"
+#include "Money.h"
 #include "DMCltMoney.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"
@@ -25,18 +26,18 @@ QString dateText(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy"
 }  // namespace
 
 // An account the due dates need ("_RA_", "REnte"), made on first use.
-void TDMClt::EnsureConto(const QString& sigla, const QString& tipo, const QString& descrizione, const QString& escluso) {
-  if (!IBDatabaseConfig->connected()) return;
-  db::Transaction tr(IBDatabaseConfig);
+void TMoney::EnsureConto(const QString& sigla, const QString& tipo, const QString& descrizione, const QString& escluso) {
+  if (!dm.IBDatabaseConfig->connected()) return;
+  db::Transaction tr(dm.IBDatabaseConfig);
   tr.start();
-  db::Query q(IBDatabaseConfig, &tr);
+  db::Query q(dm.IBDatabaseConfig, &tr);
   q.setSQL(QStringLiteral("select count(*) from CONTI where SIGLA = :SIGLA"));
   q.bind(QStringLiteral("SIGLA"), sigla);
   if (q.scalar().toInt() > 0) {
     tr.commit();
     return;
   }
-  db::Query ins(IBDatabaseConfig, &tr);
+  db::Query ins(dm.IBDatabaseConfig, &tr);
   ins.setSQL(escluso.isEmpty()
                  ? QStringLiteral("insert into CONTI (SIGLA, TIPO, DESCRIZIONE) values (:SIGLA, :TIPO, :DESCRIZIONE)")
                  : QStringLiteral("insert into CONTI (SIGLA, TIPO, DESCRIZIONE, ESCLUSO_RED) values "
@@ -47,30 +48,30 @@ void TDMClt::EnsureConto(const QString& sigla, const QString& tipo, const QStrin
   if (!escluso.isEmpty()) ins.bind(QStringLiteral("ESCLUSO"), escluso);
   ins.execute();
   tr.commit();
-  if (IBConti->active()) {
-    IBConti->close();
-    IBConti->open();
+  if (dm.IBConti->active()) {
+    dm.IBConti->close();
+    dm.IBConti->open();
   }
 }
 
-bool TDMClt::EditDueDate(bool withNewButton) {
+bool TMoney::EditDueDate(bool withNewButton) {
   try {
-    if (!IsContabForn) PastMovementRefused(*IBContabScad);
+    if (!dm.IsContabForn) PastMovementRefused(*IBContabScad);
     if (FieldText(IBContabScad, "CONTO") == QLatin1String("_RA_"))
       EnsureConto(QStringLiteral("_RA_"), QStringLiteral("C"), QStringLiteral("Scadenza Rit Acc."), QStringLiteral("1"));
   } catch (...) {
     DropEdit(*IBContabScad);
     throw;
   }
-  ContiDelTipo(IsContabForn ? QStringLiteral("C") : QStringLiteral("R"));
+  dm.ContiDelTipo(dm.IsContabForn ? QStringLiteral("C") : QStringLiteral("R"));
   if (!DMDialogs().ScadNew) {
     DialogMissing("TScadNewDlg");
     DropEdit(*IBContabScad);
     return false;
   }
-  auto dlg = DMDialogs().ScadNew(IBContabScad, IBConti);
-  if (IsContabForn) dlg->HideReminder();
-  else dlg->SetConvenzioniVisible(!FieldText(IBCart, "CONVENZIONATO").isEmpty() || !FieldText(IBAn, "CONVENZIONATO").isEmpty());
+  auto dlg = DMDialogs().ScadNew(IBContabScad, dm.IBConti);
+  if (dm.IsContabForn) dlg->HideReminder();
+  else dlg->SetConvenzioniVisible(!FieldText(dm.IBCart, "CONVENZIONATO").isEmpty() || !FieldText(dm.IBAn, "CONVENZIONATO").isEmpty());
   dlg->SetNuovaVisible(withNewButton);
   if (withNewButton)
     dlg->SetTotImporto(Amount(IBContabScad, "IMPORTO") + Amount(IBContabScad, "IMPORTO_TASSE") +
@@ -96,13 +97,13 @@ bool TDMClt::EditDueDate(bool withNewButton) {
   return true;
 }
 
-void TDMClt::ActionScadNewExecute() {
-  if (!Action(QStringLiteral("ActionCartellaContabile"))->isVisible()) return;
+void TMoney::ActionScadNewExecute() {
+  if (!dm.Action(QStringLiteral("ActionCartellaContabile"))->isVisible()) return;
   if (MoneyReadOnlyRefused()) return;
-  if (IsUnione) throw lm::Error(QStringLiteral("Uscire dalla modalità unione cartelle per emettere una nuova scadenza"));
+  if (dm.IsUnione) throw lm::Error(QStringLiteral("Uscire dalla modalità unione cartelle per emettere una nuova scadenza"));
   if (MoneyRightRefused(TOpState::noPagScad)) return;  // the command is disabled for him
-  if (!IBCart->active() || IBCart->isEmpty() || !IBContabScad->active()) return;
-  Salva(false);
+  if (!dm.IBCart->active() || dm.IBCart->isEmpty() || !IBContabScad->active()) return;
+  dm.Salva(false);
   if (!DMDialogs().ScadNew) {
     DialogMissing("TScadNewDlg");
     return;
@@ -111,28 +112,28 @@ void TDMClt::ActionScadNewExecute() {
   EditDueDate(false);
 }
 
-void TDMClt::ActionScadNewUpdate() {
-  const bool on = !MoneyRightRefused(TOpState::noPagScad) && CurId() > 0 && !ReadOnly() && !IsLoadingData;
-  Action(QStringLiteral("ActionScadNew"))->setEnabled(on);
-  QAction* dep = Action(QStringLiteral("ActionContabDeposito"));
+void TMoney::ActionScadNewUpdate() {
+  const bool on = !MoneyRightRefused(TOpState::noPagScad) && dm.CurId() > 0 && !dm.ReadOnly() && !dm.IsLoadingData;
+  dm.Action(QStringLiteral("ActionScadNew"))->setEnabled(on);
+  QAction* dep = dm.Action(QStringLiteral("ActionContabDeposito"));
   dep->setEnabled(on);
   if (on) dep->setVisible(IBContabPag->active() && !IBContabPag->isEmpty() && Amount(IBContabPag, "IMPORTO") < Currency());
 }
 
-void TDMClt::ActionScadModExecute() {
-  if (!IsContabForn && MoneyRightRefused(TOpState::noModCont)) return;
+void TMoney::ActionScadModExecute() {
+  if (!dm.IsContabForn && MoneyRightRefused(TOpState::noModCont)) return;
   if (MoneyReadOnlyRefused()) return;
   if (!IBContabScad->active() || IBContabScad->isEmpty()) return;
-  Salva(false);
+  dm.Salva(false);
   EditDueDate(false);
 }
 
-void TDMClt::ActionScadDelExecute() {
-  if (DeleteConfirmed(FRecOp, ReadOnly(), IBContabScad, 45014)) IBContabScad->remove();
+void TMoney::ActionScadDelExecute() {
+  if (DeleteConfirmed(dm.FRecOp, dm.ReadOnly(), IBContabScad, 45014)) IBContabScad->remove();
 }
 
-void TDMClt::IBContabScadBeforeDelete(ds::DataSet& d) {
-  RefuseDeletion(FRecOp);
+void TMoney::IBContabScadBeforeDelete(ds::DataSet& d) {
+  RefuseDeletion(dm.FRecOp);
   if (FieldText(&d, "CONTO") == QLatin1String("_RA_")) return;
   const int invoice = FolderInvoiceOf(FieldText(&d, "NUMERO"), FieldText(&d, "INTESTAZIONE"), FieldText(&d, "APICE"), DateOf(&d));
   if (!invoice || invoice == FDeletingInvoice || !IBContabFat->locate(QStringLiteral("AUTOID"), invoice)) return;
@@ -145,7 +146,7 @@ void TDMClt::IBContabScadBeforeDelete(ds::DataSet& d) {
 
 // --- from an invoice
 
-void TDMClt::DueDateFromInvoiceRow(bool supplier, bool withNewButton) {
+void TMoney::DueDateFromInvoiceRow(bool supplier, bool withNewButton) {
   if (!IBContabFat->active() || IBContabFat->isEmpty() || !IBContabScad->active()) return;
   if (!DMDialogs().ScadNew) {
     DialogMissing("TScadNewDlg");
@@ -169,22 +170,22 @@ void TDMClt::DueDateFromInvoiceRow(bool supplier, bool withNewButton) {
   }
 }
 
-void TDMClt::ActionScadFatExecute() { DueDateFromInvoiceRow(IsContabForn, false); }
+void TMoney::ActionScadFatExecute() { DueDateFromInvoiceRow(dm.IsContabForn, false); }
 
-void TDMClt::DueDateFromInvoice() {
-  if (IsContabForn) DueDateFromInvoiceRow(true, true);
+void TMoney::DueDateFromInvoice() {
+  if (dm.IsContabForn) DueDateFromInvoiceRow(true, true);
   else ActionScadFatExecute();
 }
 
-void TDMClt::ActionScadFatUpdate() {
-  Action(QStringLiteral("ActionScadFat"))
-      ->setEnabled(!ReadOnly() && IBContabFat->active() && !IBContabFat->isEmpty() &&
+void TMoney::ActionScadFatUpdate() {
+  dm.Action(QStringLiteral("ActionScadFat"))
+      ->setEnabled(!dm.ReadOnly() && IBContabFat->active() && !IBContabFat->isEmpty() &&
                    FieldText(IBContabFat, "INSCADENZA") != QLatin1String("1"));
 }
 
 // --- paid
 
-void TDMClt::ActionPagaScadenzaExecute() {
+void TMoney::ActionPagaScadenzaExecute() {
   if (!IBContabScad->active() || IBContabScad->isEmpty() || !IBContabPag->active()) return;
   if (!DMDialogs().RegPag) {
     DialogMissing("TRegPagDlg");
@@ -195,7 +196,7 @@ void TDMClt::ActionPagaScadenzaExecute() {
   SetAmount(*IBContabPag, "IMPORTO", Amount(IBContabScad, "IMPORTO"));
   CopyNonZero(*IBContabPag, *IBContabScad, {"IMPORTO_TASSE", "IMPORTORA", "IMPORTOIVA"});
   const QString descr = FieldText(IBContabScad, "DESCRIZIONE");
-  SetColumn(*IBContabPag, "DESCRIZIONE", IsContabForn ? QStringLiteral("Pagamento ") + descr : descr);
+  SetColumn(*IBContabPag, "DESCRIZIONE", dm.IsContabForn ? QStringLiteral("Pagamento ") + descr : descr);
   CopyColumns(*IBContabPag, *IBContabScad, {"NUMERO"});
   // Heading and suffix of the invoice go with its number.
   CopyNonEmpty(*IBContabPag, *IBContabScad, {"INTESTAZIONE", "APICE", "CONTO"});
@@ -244,30 +245,30 @@ void TDMClt::ActionPagaScadenzaExecute() {
   MoneyTotals();
 }
 
-void TDMClt::ActionPagaScadenzaUpdate() {
-  const bool on = !ReadOnly() && IBContabScad->active() && !IBContabScad->isEmpty() &&
+void TMoney::ActionPagaScadenzaUpdate() {
+  const bool on = !dm.ReadOnly() && IBContabScad->active() && !IBContabScad->isEmpty() &&
                   FieldText(IBContabScad, "PAGATO") != QLatin1String("1");
-  Action(QStringLiteral("ActionPagaScadenza"))->setEnabled(on);
-  QAction* fat = Action(QStringLiteral("ActionFatturaScadenza"));
+  dm.Action(QStringLiteral("ActionPagaScadenza"))->setEnabled(on);
+  QAction* fat = dm.Action(QStringLiteral("ActionFatturaScadenza"));
   fat->setEnabled(on);
-  fat->setVisible(!IsContabForn);
+  fat->setVisible(!dm.IsContabForn);
 }
 
 // --- partial due dates of the invoice being closed by its editor
 
-void TDMClt::ActionScadenzaParziale(bool isEnte, Currency amount) {
+void TMoney::ActionScadenzaParziale(bool isEnte, Currency amount) {
   if (!IBContabFat->active() || IBContabFat->isEmpty() || !IBContabScad->active()) return;
   const int invoice = FieldInt(IBContabFat, "AUTOID");
   const QString numero = FieldText(IBContabFat, "NUMERO");
   const QString body = FieldText(IBContabFat, "CONVENZIONATO");
   bool bodyPaysStamp = false;
   bool bodyWithholds = false;
-  if (!body.isEmpty() && (IBConv->active() || IBDatabaseConfig->connected())) {
-    if (!IBConv->active()) IBConv->open();
-    if (IBConv->locate(QStringLiteral("DESCRIZIONE"), body)) {
-      const ds::Field* stamp = IBConv->findField(QStringLiteral("BOLLO_CONV"));  // "1" or a Boolean column
+  if (!body.isEmpty() && (dm.IBConv->active() || dm.IBDatabaseConfig->connected())) {
+    if (!dm.IBConv->active()) dm.IBConv->open();
+    if (dm.IBConv->locate(QStringLiteral("DESCRIZIONE"), body)) {
+      const ds::Field* stamp = dm.IBConv->findField(QStringLiteral("BOLLO_CONV"));  // "1" or a Boolean column
       bodyPaysStamp = stamp && !stamp->isNull() && stamp->asBoolean();
-      bodyWithholds = FieldInt(IBConv, "RA") == 1;
+      bodyWithholds = FieldInt(dm.IBConv, "RA") == 1;
     }
   }
   const bool toBody = amount == Amount(IBContabFat, "IMPORTOCONV");
@@ -278,7 +279,7 @@ void TDMClt::ActionScadenzaParziale(bool isEnte, Currency amount) {
   if (isEnte) {
     if (bodyWithholds) {
       const Currency abs = amount < Currency() ? -amount : amount;
-      SetAmount(*IBContabScad, "IMPORTORA", -abs.mulDiv(Amount(IBImpCont, "RA"), Currency::fromInt(100)).roundedCents());
+      SetAmount(*IBContabScad, "IMPORTORA", -abs.mulDiv(Amount(dm.IBImpCont, "RA"), Currency::fromInt(100)).roundedCents());
     }
     SetColumn(*IBContabScad, "DESCRIZIONE", QStringLiteral("ft n. %1 Ente %2").arg(numero, body));
     if (bodyPaysStamp) SetAmount(*IBContabScad, "IMPORTO_TASSE", Amount(IBContabFat, "IMPORTO_TASSE"));
@@ -298,25 +299,25 @@ void TDMClt::ActionScadenzaParziale(bool isEnte, Currency amount) {
 
 // --- planned series
 
-void TDMClt::ActionScadPianificaExecute() {
+void TMoney::ActionScadPianificaExecute() {
   if (!DMDialogs().PianoScad) {
     DialogMissing("TPianoScadDlg");
     return;
   }
   auto dlg = DMDialogs().PianoScad();
-  if (!curPrev.isZero()) dlg->SetImporto(curPrev);
+  if (!dm.curPrev.isZero()) dlg->SetImporto(dm.curPrev);
   dlg->Execute();
 }
 
-bool TDMClt::MemorizzaScadenze(ds::DataSet& Dataset, bool cli_scad) {
-  if (!IBCart->active() || IBCart->isEmpty() || !IBContabScad->active()) return false;
-  const bool wasOperating = IsOperating;
+bool TMoney::MemorizzaScadenze(ds::DataSet& Dataset, bool cli_scad) {
+  if (!dm.IBCart->active() || dm.IBCart->isEmpty() || !IBContabScad->active()) return false;
+  const bool wasOperating = dm.Operating();
   struct Back {
     TDMClt* dm;
     bool old;
-    ~Back() { dm->IsOperating = old; }
-  } back{this, wasOperating};
-  IsOperating = true;
+    ~Back() { dm->SetOperating(old); }
+  } back{&dm, wasOperating};
+  dm.SetOperating(true);
   if (!IBContabScad->isEmpty()) {
     const ui::Button b = ui::messageDlg(LoadLocalizedString(45019), ui::Kind::Confirmation,
                                         {ui::Button::Yes, ui::Button::No, ui::Button::Cancel}, ui::Button::Cancel);
@@ -331,37 +332,37 @@ bool TDMClt::MemorizzaScadenze(ds::DataSet& Dataset, bool cli_scad) {
     CopyColumns(*IBContabScad, Dataset, {"DATA", "DESCRIZIONE", "IMPORTO", "NUMERO", "INTESTAZIONE"});
     PostOrCancel(*IBContabScad);
   }
-  const QString flag = FieldText(IBCart, "CLIN_SCAD");
-  const bool wasEditing = IBCart->isEditing();
+  const QString flag = FieldText(dm.IBCart, "CLIN_SCAD");
+  const bool wasEditing = dm.IBCart->isEditing();
   if (cli_scad && flag != QLatin1String("1")) {
-    if (!wasEditing) IBCart->edit();
-    SetColumn(*IBCart, "CLIN_SCAD", QStringLiteral("1"));
+    if (!wasEditing) dm.IBCart->edit();
+    SetColumn(*dm.IBCart, "CLIN_SCAD", QStringLiteral("1"));
   } else if (!cli_scad && flag == QLatin1String("1")) {
-    if (!wasEditing) IBCart->edit();
-    SetColumn(*IBCart, "CLIN_SCAD", QStringLiteral("0"));
+    if (!wasEditing) dm.IBCart->edit();
+    SetColumn(*dm.IBCart, "CLIN_SCAD", QStringLiteral("0"));
   }
-  if (IBCart->isEditing() && !wasEditing) PostOrCancel(*IBCart);
+  if (dm.IBCart->isEditing() && !wasEditing) PostOrCancel(*dm.IBCart);
   MoneyTotals();
   return true;
 }
 
 // --- start-up reminder
 
-void TDMClt::ActionScadenzeRicordaExecute() {
-  const QString key = OPAv() && FRecOp.Logged() ? FRecOp.Sigla : QStringLiteral("00");
+void TMoney::ActionScadenzeRicordaExecute() {
+  const QString key = dm.OPAv() && dm.FRecOp.Logged() ? dm.FRecOp.Sigla : QStringLiteral("00");
   settings::IniFile ini(UserIniPath(QStringLiteral("Setup")));
   const bool now = !ini.ReadBool(QStringLiteral("Scadenze"), key, true);
   ini.WriteBool(QStringLiteral("Scadenze"), key, now);
-  Action(QStringLiteral("ActionScadenzeRicorda"))->setChecked(now);
-  if (now) RicercaScadenze(true);
+  dm.Action(QStringLiteral("ActionScadenzeRicorda"))->setChecked(now);
+  if (now) dm.RicercaScadenze(true);
 }
 
-void TDMClt::ActionScadenzeAvvioExecute() {
-  for (ui::AlertWindow* w : dxAlertWindowManager1->Windows())
+void TMoney::ActionScadenzeAvvioExecute() {
+  for (ui::AlertWindow* w : dm.dxAlertWindowManager1->Windows())
     if (w->HasCaption(QStringLiteral("Scadenze"))) {
       w->close();
-      Action(QStringLiteral("ActionScadenzeAvvio"))->setVisible(false);
+      dm.Action(QStringLiteral("ActionScadenzeAvvio"))->setVisible(false);
       return;
     }
-  RicercaScadenze(true);
+  dm.RicercaScadenze(true);
 }

@@ -7,6 +7,7 @@
 
 #include "CloudLink.h"
 #include "DMClt.h"
+#include "Money.h"
 #include "DMCltMoney.h"
 #include "DMDialogs.h"
 #include "DMTableSql.h"
@@ -21,7 +22,7 @@
 
 using namespace money;
 
-bool TDMClt::EditNextInvoicePayment = false;
+bool TMoney::EditNextInvoicePayment = false;
 
 namespace {
 
@@ -46,13 +47,13 @@ bool accountWindowOpen() {
 
 // --- wiring
 
-void TDMClt::WireMoneyFlows() {
+void TMoney::WireMoneyFlows() {
   // The compensation rows: a patient-file dataset of its own, re-pointed with the others.
-  IBDetPagCompensati = makeSql("IBDetPagCompensati",
+  IBDetPagCompensati = dm.makeSql("IBDetPagCompensati",
                                QStringLiteral("select CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID,Data,Descrizione,Importo,"
                                               "Parentela,TIPO from CONTAB\nwhere CODICE_CLIENTE = :CODICE_CLIENTE\n"
                                               "and NUMERO_CARTELLA = :NUMERO_CARTELLA\nand TIPO = 102"),
-                               IBDatabasePaz);
+                               dm.IBDatabasePaz);
   IBDetPagCompensati->setModifySQL(QStringLiteral(
       "update CONTAB set DATA = :DATA, DESCRIZIONE = :DESCRIZIONE, IMPORTO = :IMPORTO, PARENTELA = :PARENTELA "
       "where CODICE_CLIENTE = :OLD_CODICE_CLIENTE and NUMERO_CARTELLA = :OLD_NUMERO_CARTELLA and AUTOID = :OLD_AUTOID"));
@@ -62,7 +63,7 @@ void TDMClt::WireMoneyFlows() {
   IBDetPagCompensati->setCommitOnPost(false);
   IBDetPagCompensati->afterPost = [](ds::DataSet& d) { CommitRetaining(&d); };
   IBDetPagCompensati->afterDelete = [](ds::DataSet& d) { CommitRetaining(&d); };
-  for (auto it = PatientFileDatasets.rbegin(); it != PatientFileDatasets.rend(); ++it)
+  for (auto it = dm.PatientFileDatasets.rbegin(); it != dm.PatientFileDatasets.rend(); ++it)
     if (!*it) {
       *it = IBDetPagCompensati;
       break;
@@ -86,24 +87,24 @@ void TDMClt::WireMoneyFlows() {
   // statements are made at the first open).
   MakeTableWritable(*IBDetPag, QStringLiteral("DETTAGLIOFAT"));
   auto bind = [this](const char* name, const char* caption, const char* category, int tag, std::function<void()> fn) {
-    QAction* a = Action(QString::fromLatin1(name));
+    QAction* a = dm.Action(QString::fromLatin1(name));
     a->setText(QString::fromUtf8(caption));
     a->setProperty("Category", QString::fromLatin1(category));
     if (tag) a->setProperty("Tag", tag);
-    BindCommand(name, std::move(fn));
+    dm.BindCommand(name, std::move(fn));
   };
   const char* cc = "ContabClienti";
   bind("ActionPagNew", "Nuovo Pagamento", cc, 0, [this] { ActionPagNewExecute(0); });
-  Action(QStringLiteral("ActionPagNew"))
+  dm.Action(QStringLiteral("ActionPagNew"))
       ->setToolTip(QStringLiteral("Registra un nuovo movimento finanziario\r\n(incasso o pagamento)"));
   bind("ActionPagCompensNew", "Nuovo Pagamento di compensazione", cc, 101, [this] { ActionPagNewExecute(101); });
   bind("ActionPagCompensCollegatoNew", "Nuovo pag.  compensazione bollo", cc, 102, [this] { ActionPagNewExecute(102); });
   bind("ActionPagMod", "Modifica Pagamento", cc, 0, [this] { ActionPagModExecute(0); });
   bind("ActionPagDel", "Elimina pagamento", cc, 0, [this] { ActionPagDelExecute(0); });
   bind("ActionFatNew", "Nuova Fattura", cc, 0, [this] { ActionFatNewExecute(0); });
-  Action(QStringLiteral("ActionFatNew"))->setToolTip(QStringLiteral("Registra una nuova fattura"));
+  dm.Action(QStringLiteral("ActionFatNew"))->setToolTip(QStringLiteral("Registra una nuova fattura"));
   bind("ActionFatAV", "Nuova Ft ProForma", cc, 0, [this] { ActionFatNewExecute(1); });
-  Action(QStringLiteral("ActionFatAV"))->setToolTip(QStringLiteral("Emetti una nuova Fattura ProForma"));
+  dm.Action(QStringLiteral("ActionFatAV"))->setToolTip(QStringLiteral("Emetti una nuova Fattura ProForma"));
   bind("ActionNotaCredito", "Nuova Nota di Credito", cc, 0, [this] { ActionFatNewExecute(2); });
   bind("ActionNotaCreditoDaFatt", "Nuova Nota di Credito da Fattura", cc, 0, [this] { ActionFatNewExecute(3); });
   bind("ActionFatMod", "Modifica", cc, 0, [this] { ActionFatModExecute(); });
@@ -114,7 +115,7 @@ void TDMClt::WireMoneyFlows() {
   bind("ActionPagaFattura", "Paga Fattura", cc, 0, [this] { ActionPagaFatturaExecute(); });
   bind("ActionPagaFatturaImmediata", "Pagamento automatico", cc, 0, [this] { ActionPagaFatturaImmediataExecute(); });
   bind("ActionScadNew", "Nuova scadenza", cc, 0, [this] { ActionScadNewExecute(); });
-  Action(QStringLiteral("ActionScadNew"))->setToolTip(QStringLiteral("Imposta delle scadenze di pagamento"));
+  dm.Action(QStringLiteral("ActionScadNew"))->setToolTip(QStringLiteral("Imposta delle scadenze di pagamento"));
   bind("ActionScadMod", "Modifica scadenza", cc, 0, [this] { ActionScadModExecute(); });
   bind("ActionScadDel", "Elimina scadenza", cc, 0, [this] { ActionScadDelExecute(); });
   bind("ActionScadFat", "Crea scadenza da fattura", cc, 0, [this] { ActionScadFatExecute(); });
@@ -122,7 +123,7 @@ void TDMClt::WireMoneyFlows() {
   bind("ActionScadPianifica", "Pianifica scadenze di pagamento", cc, 0, [this] { ActionScadPianificaExecute(); });
   bind("ActionScadenzeAvvio", "Scadenze", cc, 0, [this] { ActionScadenzeAvvioExecute(); });
   bind("ActionScadenzeRicorda", "Ricorda Scadenze all'avvio", cc, 0, [this] { ActionScadenzeRicordaExecute(); });
-  Action(QStringLiteral("ActionScadenzeRicorda"))->setCheckable(true);
+  dm.Action(QStringLiteral("ActionScadenzeRicorda"))->setCheckable(true);
   bind("ActionContabDeposito", "Pagamento in Deposito", cc, 0, [this] { ActionContabDepositoExecute(); });
   bind("ActionContabDepositoScala", "Deposito Scala", cc, 0, [this] { ActionContabDepositoExecute(); });
   bind("ActionContabCompensiOp", "Nuovo Compenso Operatore", cc, 0, [this] { ActionContabCompensiOpExecute(); });
@@ -134,27 +135,29 @@ void TDMClt::WireMoneyFlows() {
 
 // --- shared refusals and lookups
 
-bool TDMClt::MoneyReadOnlyRefused(int text) {
-  if (!ReadOnly()) return false;
+bool TMoney::MoneyReadOnlyRefused(int text) {
+  if (!dm.ReadOnly()) return false;
   ui::showMessage(LoadLocalizedString(text));
   return true;
 }
 
-bool TDMClt::MoneyRightRefused(TOpState right) { return OPAv() && FRecOp.State.contains(right); }
+bool TMoney::MoneyRightRefused(TOpState right) { return dm.OPAv() && dm.FRecOp.State.contains(right); }
 
-bool TDMClt::PastMovementRefused(ds::DataSet& d) {
-  if (!OPAv() || !FRecOp.State.contains(TOpState::noContOld) || d.state() == ds::State::Insert || d.isEmpty())
+bool TMoney::NoContOld() { return MoneyRightRefused(TOpState::noContOld); }
+
+bool TMoney::PastMovementRefused(ds::DataSet& d) {
+  if (!dm.OPAv() || !dm.FRecOp.State.contains(TOpState::noContOld) || d.state() == ds::State::Insert || d.isEmpty())
     return false;
   const QDate date = DateOf(&d);
   if (!date.isValid() || date >= QDate::currentDate()) return false;
   throw lm::Error(PastMovementText());
 }
 
-void TDMClt::MoneyTotals() { RecalcAccountTotals(); }
+void TMoney::MoneyTotals() { RecalcAccountTotals(); }
 
-int TDMClt::FolderInvoiceOf(const QString& numero, const QString& heading, const QString& apice, const QDate& date) {
+int TMoney::FolderInvoiceOf(const QString& numero, const QString& heading, const QString& apice, const QDate& date) {
   if (numero.trimmed().isEmpty() || !IBContabFat->active()) return 0;
-  const int kind = IsContabForn ? 7 : 1;
+  const int kind = dm.IsContabForn ? 7 : 1;
   IBContabFat->fetchAll();
   auto col = [](ds::DataSet* d, const char* c) {
     ds::Field* f = d->findField(QString::fromLatin1(c));
@@ -183,7 +186,7 @@ int TDMClt::FolderInvoiceOf(const QString& numero, const QString& heading, const
   return sameYear ? sameYear : before;
 }
 
-QList<int> TDMClt::RowsOfInvoice(ds::SqlDataSet* rows, ds::DataSet& invoice) {
+QList<int> TMoney::RowsOfInvoice(ds::SqlDataSet* rows, ds::DataSet& invoice) {
   QList<int> ids;
   const QString numero = ColumnText(invoice, "NUMERO");
   if (numero.isEmpty() || !rows->active()) return ids;
@@ -208,13 +211,13 @@ QList<int> TDMClt::RowsOfInvoice(ds::SqlDataSet* rows, ds::DataSet& invoice) {
 
 // --- payments
 
-void TDMClt::ActionPagNewExecute(int tag) {
-  if (IsUnione) throw lm::Error(QStringLiteral("Uscire dalla modalità unione cartelle per emettere un nuovo pagameto"));
-  if (!Action(QStringLiteral("ActionCartellaContabile"))->isVisible()) return;
+void TMoney::ActionPagNewExecute(int tag) {
+  if (dm.IsUnione) throw lm::Error(QStringLiteral("Uscire dalla modalità unione cartelle per emettere un nuovo pagameto"));
+  if (!dm.Action(QStringLiteral("ActionCartellaContabile"))->isVisible()) return;
   // The command is disabled for an operator without new payments; called anyway, it does nothing.
   if (MoneyRightRefused(TOpState::noPagScad)) return;
-  if (!folderOpen(IBCart) || !IBContabPag->active()) return;
-  Salva(false);
+  if (!folderOpen(dm.IBCart) || !IBContabPag->active()) return;
+  dm.Salva(false);
   if (MoneyReadOnlyRefused(45044)) return;
   int compensated = 0;
   QString numero;
@@ -228,10 +231,10 @@ void TDMClt::ActionPagNewExecute(int tag) {
     SetColumn(*IBContabPag, "TIPO", tag);
     SetColumn(*IBContabPag, "CASSA_BANCA", QVariant());
     SetColumn(*IBContabPag, "CONTO", QVariant());
-    SetAmount(*IBContabPag, "IMPORTO", Amount(IBCart, "SALDOPARZIALE"));
+    SetAmount(*IBContabPag, "IMPORTO", Amount(dm.IBCart, "SALDOPARZIALE"));
     SetColumn(*IBContabPag, "DESCRIZIONE", QStringLiteral("importo di compensazione"));
     if (tag == 102) {
-      SetAmount(*IBContabPag, "IMPORTO", Amount(IBImpCont, "BOLLO"));
+      SetAmount(*IBContabPag, "IMPORTO", Amount(dm.IBImpCont, "BOLLO"));
       SetColumn(*IBContabPag, "DESCRIZIONE", QStringLiteral("compensazione bollo ft ") + numero);
       SetColumn(*IBContabPag, "PARENTELA", QString::number(compensated));
     }
@@ -249,7 +252,7 @@ void TDMClt::ActionPagNewExecute(int tag) {
   EditPayment(true, 0);
 }
 
-bool TDMClt::EditCompensation(ds::DataSet* dataset) {
+bool TMoney::EditCompensation(ds::DataSet* dataset) {
   if (!DMDialogs().RegPagCompensazione) {
     DialogMissing("TRegPagCompensazioneDlg");
     DropEdit(*dataset);
@@ -276,13 +279,13 @@ bool TDMClt::EditCompensation(ds::DataSet* dataset) {
     other->locate(QStringLiteral("AUTOID"), here);
   }
   MoneyTotals();
-  if (!IsContabForn) ProponiChiusuraCartella();
+  if (!dm.IsContabForn) dm.ProponiChiusuraCartella();
   return true;
 }
 
-void TDMClt::ActionPagModExecute(int tag) {
-  if (!IsContabForn && MoneyRightRefused(TOpState::noModCont)) return;
-  Salva(false);
+void TMoney::ActionPagModExecute(int tag) {
+  if (!dm.IsContabForn && MoneyRightRefused(TOpState::noModCont)) return;
+  dm.Salva(false);
   if (tag == 1000) {
     if (IBDetPagCompensati->active() && !IBDetPagCompensati->isEmpty()) EditCompensation(IBDetPagCompensati);
     return;
@@ -293,29 +296,29 @@ void TDMClt::ActionPagModExecute(int tag) {
   else EditPayment(true, 0);
 }
 
-bool TDMClt::EditPayment(bool show, int fromInvoice) {
+bool TMoney::EditPayment(bool show, int fromInvoice) {
   const bool inserting = IBContabPag->state() == ds::State::Insert;
   struct Clear {
     TDMClt* dm;
     ~Clear() { dm->IsModPagdaFattura = false; }
-  } clearFlag{this};
+  } clearFlag{&dm};
   try {
     PastMovementRefused(*IBContabPag);
   } catch (...) {
     DropEdit(*IBContabPag);
     throw;
   }
-  if (!IBIva->active() && IBDatabaseConfig->connected()) IBIva->open();
-  ContiDelTipo(IsContabForn ? QStringLiteral("C") : QStringLiteral("R"));
+  if (!dm.IBIva->active() && dm.IBDatabaseConfig->connected()) dm.IBIva->open();
+  dm.ContiDelTipo(dm.IsContabForn ? QStringLiteral("C") : QStringLiteral("R"));
   const QDate oldDate = DateOf(IBContabPag);
-  const bool patient = !IsContabForn;
-  const bool folder = folderOpen(IBCart);
+  const bool patient = !dm.IsContabForn;
+  const bool folder = folderOpen(dm.IBCart);
   // A payment stored without its dialog passes the dialog's checks; one that does not
   // (no cash desk or bank, no payment type where one is required ...) is completed
   // in the dialog, never stored incomplete.
   CheckFailure incomplete;
   if (IBContabPag->isEditing())
-    incomplete = CheckPayment(PaymentCheckOf(*IBContabPag, FieldText(IBImpCont, "MOD_PAG_NEED") == QLatin1String("1"),
+    incomplete = CheckPayment(PaymentCheckOf(*IBContabPag, FieldText(dm.IBImpCont, "MOD_PAG_NEED") == QLatin1String("1"),
                                              MoneyRightRefused(TOpState::noContOld)));
   // A new payment the split over the invoice's accounts stored before the dialog:
   // withdrawn when the dialog does not end with it accepted.
@@ -334,13 +337,13 @@ bool TDMClt::EditPayment(bool show, int fromInvoice) {
       return false;
     }
     std::unique_ptr<IRegPagDialog> dlg = DMDialogs().RegPag(IBContabPag);
-    dlg->SetReadOnly(ReadOnly());
-    dlg->SetNavigatorVisible(!ReadOnly() && !inserting && folder);
-    dlg->SetObbligaModPag(FieldText(IBImpCont, "MOD_PAG_NEED") == QLatin1String("1"));
-    dlg->SetLabelDepositoVisible(inserting && Currency() < Amount(IBCart, "DEPOSITO_IMPORTO"));
+    dlg->SetReadOnly(dm.ReadOnly());
+    dlg->SetNavigatorVisible(!dm.ReadOnly() && !inserting && folder);
+    dlg->SetObbligaModPag(FieldText(dm.IBImpCont, "MOD_PAG_NEED") == QLatin1String("1"));
+    dlg->SetLabelDepositoVisible(inserting && Currency() < Amount(dm.IBCart, "DEPOSITO_IMPORTO"));
     dlg->SetDateEnabled(!MoneyRightRefused(TOpState::noData));
     dlg->SetIsCliente(patient);
-    const int idle = FieldInt(IBIMP_CLIN, "IDLE_TIMER");
+    const int idle = FieldInt(dm.IBIMP_CLIN, "IDLE_TIMER");
     dlg->SetServicesTag(idle);
     if (idle < 1) {
       dlg->SetNonAssociare(true);
@@ -351,7 +354,7 @@ bool TDMClt::EditPayment(bool show, int fromInvoice) {
     if (!patient) dlg->SetPrestazioniVisible(false);
     const bool stampa = patient && accountWindowOpen();
     try {
-      if (fromInvoice && patient && FieldText(IBImpCont, "NO_SUDDCONTI") != QLatin1String("1") && IBDetFat->active()) {
+      if (fromInvoice && patient && FieldText(dm.IBImpCont, "NO_SUDDCONTI") != QLatin1String("1") && IBDetFat->active()) {
         IBDetFat->first();
         dlg->SuddividiConti(*IBDetFat);
       }
@@ -365,8 +368,8 @@ bool TDMClt::EditPayment(bool show, int fromInvoice) {
         EditNextInvoicePayment = false;
         if (dlg->StampaDeposito()) sendToAccountWindow(MsgStampaRicevuta, 2);
       } else {
-        const int opMode = FieldInt(IBIMP_CLIN, "OP_NEWPAG");
-        if (patient && OPAv() && !FRecOp.State.contains(TOpState::admin) && (opMode == 1 || opMode == 2))
+        const int opMode = FieldInt(dm.IBIMP_CLIN, "OP_NEWPAG");
+        if (patient && dm.OPAv() && !dm.FRecOp.State.contains(TOpState::admin) && (opMode == 1 || opMode == 2))
           dlg->SetOperatorLocked(true);
         dlg->SetStampaVisible(stampa);
         accepted = dlg->Execute();
@@ -392,7 +395,7 @@ bool TDMClt::EditPayment(bool show, int fromInvoice) {
   // What follows an accepted payment.
   if (accepted && folder && IBContabPag->state() == ds::State::Browse) {
     const int id = FieldInt(IBContabPag, "AUTOID");
-    if (inserting && FieldInt(IBCart, "COMPENSI_OP") == 1) ActionContabCompensiOpExecute();
+    if (inserting && FieldInt(dm.IBCart, "COMPENSI_OP") == 1) ActionContabCompensiOpExecute();
     const QDate newDate = DateOf(IBContabPag);
     const QString numero = FieldText(IBContabPag, "NUMERO");
     if (patient && !inserting && newDate != oldDate && !numero.isEmpty()) {
@@ -415,22 +418,22 @@ bool TDMClt::EditPayment(bool show, int fromInvoice) {
     }
     MoneyTotals();
     IBContabPag->locate(QStringLiteral("AUTOID"), id);
-    if (inserting && !Amount(IBCart, "DEPOSITO_IMPORTO").isZero()) {
+    if (inserting && !Amount(dm.IBCart, "DEPOSITO_IMPORTO").isZero()) {
       if (FRegFat) FRegFat->HideEditor();
       ActionContabDepositoExecute();
     }
-    if (patient && !IsModPagdaFattura) ProponiChiusuraCartella();
+    if (patient && !dm.IsModPagdaFattura) dm.ProponiChiusuraCartella();
   }
   return accepted;
 }
 
-void TDMClt::WithdrawNewPayment(int id) {
+void TMoney::WithdrawNewPayment(int id) {
   if (id <= 0 || !IBContabPag->active() || !IBContabPag->locate(QStringLiteral("AUTOID"), id)) return;  // never stored
   // The payment and its split rows go as one; the folder's totals follow.
   db::Database* file = IBContabPag->database();
   db::Transaction* tr = IBContabPag->transaction();
   try {
-    if (IsAreaWeb) CloudLink().AggiornaPag(*IBContabPag, 1, false);
+    if (dm.IsAreaWeb) CloudLink().AggiornaPag(*IBContabPag, 1, false);
     const QVariant code = IBContabPag->fieldByName(QStringLiteral("CODICE_CLIENTE")).value();
     const QVariant folder = IBContabPag->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value();
     if (IBDetPag->active()) IBDetPag->close();
@@ -457,12 +460,12 @@ void TDMClt::WithdrawNewPayment(int id) {
   MoneyTotals();
 }
 
-QList<int> TDMClt::MettiPagatoClin(int idPag, ds::DataSet* Source, const QDate& date) {
+QList<int> TMoney::MettiPagatoClin(int idPag, ds::DataSet* Source, const QDate& date) {
   QList<int> failed;
   if (!Source || !Source->active()) return failed;
   db::Database* file = IBContabPag->database();
-  const QVariant code = IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).value();
-  const QVariant folder = IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value();
+  const QVariant code = dm.IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).value();
+  const QVariant folder = dm.IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value();
   Source->fetchAll();
   const int cId = Source->fieldByName(QStringLiteral("AutoId")).index();
   const int cIn = Source->fieldByName(QStringLiteral("Includi")).index();
@@ -489,7 +492,7 @@ QList<int> TDMClt::MettiPagatoClin(int idPag, ds::DataSet* Source, const QDate& 
                    QStringLiteral("messaggi"));
     }
   }
-  for (ds::SqlDataSet* d : {IBClin, IBSClin})
+  for (ds::SqlDataSet* d : {dm.IBClin, dm.IBSClin})
     if (d->active()) {
       d->close();
       d->open();
@@ -497,7 +500,7 @@ QList<int> TDMClt::MettiPagatoClin(int idPag, ds::DataSet* Source, const QDate& 
   return failed;
 }
 
-void TDMClt::TellUnlinkedTreatments(ds::DataSet& list, const QList<int>& autoIds) {
+void TMoney::TellUnlinkedTreatments(ds::DataSet& list, const QList<int>& autoIds) {
   QStringList names;
   const ds::Field* zone = list.findField(QStringLiteral("Dente"));
   const ds::Field* text = list.findField(QStringLiteral("Descrizione"));
@@ -515,11 +518,11 @@ void TDMClt::TellUnlinkedTreatments(ds::DataSet& list, const QList<int>& autoIds
               names.join(QStringLiteral("\n")));
 }
 
-void TDMClt::ActionPagDelExecute(int tag) {
+void TMoney::ActionPagDelExecute(int tag) {
   // A positive tag names a payment; not among the payments, the current compensation row goes.
   const bool payment = tag <= 0 || (IBContabPag->active() && IBContabPag->locate(QStringLiteral("AUTOID"), tag));
   ds::SqlDataSet* rows = payment ? IBContabPag : IBDetPagCompensati;
-  if (!DeleteConfirmed(FRecOp, ReadOnly(), rows, 45012)) return;
+  if (!DeleteConfirmed(dm.FRecOp, dm.ReadOnly(), rows, 45012)) return;
   rows->remove();
   if (tag <= 0) return;
   ds::SqlDataSet* other = payment ? IBDetPagCompensati : IBContabPag;
@@ -530,8 +533,8 @@ void TDMClt::ActionPagDelExecute(int tag) {
   if (!payment) MoneyTotals();
 }
 
-void TDMClt::IBContabPagBeforeDelete(ds::DataSet& d) {
-  RefuseDeletion(FRecOp);
+void TMoney::IBContabPagBeforeDelete(ds::DataSet& d) {
+  RefuseDeletion(dm.FRecOp);
   Hourglass wait;
   const int id = FieldInt(&d, "AUTOID");
   const QString numero = FieldText(&d, "NUMERO");
@@ -551,9 +554,9 @@ void TDMClt::IBContabPagBeforeDelete(ds::DataSet& d) {
     }
   }
   // 4. the chart rows it paid
-  if (!IsContabForn) {
-    ClearChartLinks(IBClin, "IDPAG", "DATA_PAGATO", id);
-    if (IsAreaWeb) CloudLink().AggiornaPag(d, 1, false);
+  if (!dm.IsContabForn) {
+    ClearChartLinks(dm.IBClin, "IDPAG", "DATA_PAGATO", id);
+    if (dm.IsAreaWeb) CloudLink().AggiornaPag(d, 1, false);
   }
   // 5. its split lines
   if (IBDetPag->active()) IBDetPag->close();
@@ -575,7 +578,7 @@ void TDMClt::IBContabPagBeforeDelete(ds::DataSet& d) {
   }
 }
 
-void TDMClt::IBContabPagAfterOpen(ds::DataSet&) {
+void TMoney::IBContabPagAfterOpen(ds::DataSet&) {
   if (IBDetPagCompensati->database() != IBContabPag->database() ||
       IBDetPagCompensati->transaction() != IBContabPag->transaction()) {
     IBDetPagCompensati->close();
@@ -588,16 +591,16 @@ void TDMClt::IBContabPagAfterOpen(ds::DataSet&) {
   IBDetPagCompensati->open();
 }
 
-bool TDMClt::PagamentoDaIncassi(int autoid, int idpaz, int idfile, int idTipo, int numCart) {
-  if (idfile != CurIdFile()) SetCurIdFile(idfile);
-  ActionChiudiAnExecute();
-  const bool wasReadOnly = ReadOnly();
+bool TMoney::PagamentoDaIncassi(int autoid, int idpaz, int idfile, int idTipo, int numCart) {
+  if (idfile != dm.CurIdFile()) dm.SetCurIdFile(idfile);
+  dm.ActionChiudiAnExecute();
+  const bool wasReadOnly = dm.ReadOnly();
   struct Restore {
     TDMClt* dm;
     bool ro;
     ~Restore() { dm->FReadOnly = ro; }
-  } restore{this, wasReadOnly};
-  FReadOnly = false;  // the receipts list edits the row whatever the folder's state
+  } restore{&dm, wasReadOnly};
+  dm.FReadOnly = false;  // the receipts list edits the row whatever the folder's state
   bool result = false;
   ds::SqlDataSet* d = idTipo == 12 ? IBContabDep : IBContabPag;
   d->close();
@@ -607,7 +610,7 @@ bool TDMClt::PagamentoDaIncassi(int autoid, int idpaz, int idfile, int idTipo, i
   try {
     TagScope t(d, idTipo == 12 ? d->tag() : -1);
     d->open();
-    if (d->locate(QStringLiteral("AUTOID"), autoid)) result = idTipo == 12 ? EditDeposit(Currency()) : EditPayment(true, 0);
+    if (d->locate(QStringLiteral("AUTOID"), autoid)) result = idTipo == 12 ? EditDepositRow(Currency()) : EditPayment(true, 0);
   } catch (...) {
     d->close();
     throw;
@@ -616,7 +619,7 @@ bool TDMClt::PagamentoDaIncassi(int autoid, int idpaz, int idfile, int idTipo, i
   return result;
 }
 
-void TDMClt::UpdateMoneyCommands() {
+void TMoney::UpdateMoneyCommands() {
   ActionPagNewUpdate();
   ActionFatturaPagamentoUpdate();
   ActionPagaFatturaUpdate();
@@ -626,9 +629,9 @@ void TDMClt::UpdateMoneyCommands() {
   ActionContRelinkUpdate();
 }
 
-void TDMClt::ActionPagNewUpdate() {
-  const bool enabled = CurId() > 0 && !ReadOnly() && !IsLoadingData;
-  const bool noModCont = !IsContabForn && MoneyRightRefused(TOpState::noModCont);
+void TMoney::ActionPagNewUpdate() {
+  const bool enabled = dm.CurId() > 0 && !dm.ReadOnly() && !dm.IsLoadingData;
+  const bool noModCont = !dm.IsContabForn && MoneyRightRefused(TOpState::noModCont);
   auto hasRow = [](ds::DataSet* d) { return d->active() && !d->isEmpty() && FieldInt(d, "AUTOID") > 0; };
   const std::pair<const char*, ds::DataSet*> actions[] = {
       {"ActionPagNew", nullptr},      {"ActionPagMod", IBContabPag},      {"ActionFatNew", nullptr},
@@ -646,6 +649,6 @@ void TDMClt::ActionPagNewUpdate() {
     if (QLatin1String(name) == QLatin1String("ActionPagNew") && MoneyRightRefused(TOpState::noPagScad)) on = false;
     if (on && noModCont && lockedByNoModCont.contains(QLatin1String(name))) on = false;
     if (on && rows) on = hasRow(rows);
-    Action(QString::fromLatin1(name))->setEnabled(on);
+    dm.Action(QString::fromLatin1(name))->setEnabled(on);
   }
 }

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "DMClt.h"
+#include "Money.h"
 #include "DMCltMenu.h"
 #include "DMCltMoney.h"
 #include "DMDialogs.h"
@@ -14,8 +15,8 @@
 
 using namespace money;
 
-void TDMClt::ActionContabCompensiOpExecute() {
-  if (!IBContabPag->active() || IBContabPag->isEmpty() || !IBCart->active() || IBCart->isEmpty()) return;
+void TMoney::ActionContabCompensiOpExecute() {
+  if (!IBContabPag->active() || IBContabPag->isEmpty() || !dm.IBCart->active() || dm.IBCart->isEmpty()) return;
   if (!DMDialogs().CompensoOp) {
     DialogMissing("TCompensoOpDlg");
     return;
@@ -23,7 +24,7 @@ void TDMClt::ActionContabCompensiOpExecute() {
   auto dlg = DMDialogs().CompensoOp();
   dlg->SetPagPaz(Amount(IBContabPag, "IMPORTO"));
   dlg->SetDescrizione(FieldText(IBContabPag, "DESCRIZIONE"));
-  dlg->SetOperatore(FieldText(IBCart, "DOTTORE"));
+  dlg->SetOperatore(FieldText(dm.IBCart, "DOTTORE"));
   if (!dlg->Execute()) return;
   // The open cost dialog's rows, else the folder's cost rows read for this purpose.
   std::unique_ptr<ds::SqlDataSet> own;
@@ -34,8 +35,8 @@ void TDMClt::ActionContabCompensiOpExecute() {
                                      ":NUMERO_CARTELLA and Tipo = 11 order by data"));
     MakeTableWritable(*own, QStringLiteral("CONTAB"));
     own->setCommitOnPost(false);
-    own->setParam(QStringLiteral("CODICE_CLIENTE"), IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
-    own->setParam(QStringLiteral("NUMERO_CARTELLA"), IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
+    own->setParam(QStringLiteral("CODICE_CLIENTE"), dm.IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
+    own->setParam(QStringLiteral("NUMERO_CARTELLA"), dm.IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
     own->open();
     costs = own.get();
   }
@@ -44,8 +45,8 @@ void TDMClt::ActionContabCompensiOpExecute() {
     if (auto* s = qobject_cast<ds::SqlDataSet*>(costs); s && s->database())
       SetColumn(*costs, "AUTOID", db::generatorValue(s->database(), s->transaction(), QStringLiteral("COD_CONTAB_GEN"), 1));
   if (FieldInt(costs, "CODICE_CLIENTE") == 0) {
-    SetColumn(*costs, "CODICE_CLIENTE", IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
-    SetColumn(*costs, "NUMERO_CARTELLA", IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
+    SetColumn(*costs, "CODICE_CLIENTE", dm.IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
+    SetColumn(*costs, "NUMERO_CARTELLA", dm.IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
   }
   SetColumn(*costs, "TIPO", 11);
   SetColumn(*costs, "INSCADENZA", QStringLiteral("1"));
@@ -58,8 +59,8 @@ void TDMClt::ActionContabCompensiOpExecute() {
   CommitRetaining(costs);
 }
 
-void TDMClt::ActionContCostiClinicaExecute() {
-  if (!IBCart->active() || IBCart->isEmpty()) return;
+void TMoney::ActionContCostiClinicaExecute() {
+  if (!dm.IBCart->active() || dm.IBCart->isEmpty()) return;
   if (!DMDialogs().CostiCartella) {
     DialogMissing("TCostiCartellaClinicaDlg");
     return;
@@ -67,28 +68,28 @@ void TDMClt::ActionContCostiClinicaExecute() {
   auto dlg = DMDialogs().CostiCartella();
   FCostiOpen = dlg.get();
   struct Gone {
-    TDMClt* dm;
+    TMoney* dm;
     ~Gone() { dm->FCostiOpen = nullptr; }
   } gone{this};
   dlg->Execute();
 }
 
-void TDMClt::ActionStornoOpExecute() {
-  if (!IBClin->active() || IBClin->isEmpty() || ReadOnly()) return;
+void TMoney::ActionStornoOpExecute() {
+  if (!dm.IBClin->active() || dm.IBClin->isEmpty() || dm.ReadOnly()) return;
   if (!DMDialogs().StornoOp) {
     DialogMissing("TStornoOpDlg");
     return;
   }
-  const QString previous = FieldText(IBClin, "DOTTORE");
-  const int rowId = FieldInt(IBClin, "AUTOID");
-  if (IBImpCont->active()) {
-    IBImpCont->close();
-    IBImpCont->open();
+  const QString previous = FieldText(dm.IBClin, "DOTTORE");
+  const int rowId = FieldInt(dm.IBClin, "AUTOID");
+  if (dm.IBImpCont->active()) {
+    dm.IBImpCont->close();
+    dm.IBImpCont->open();
   }
-  const QDate consolid = DateOf(IBImpCont, "DATA_CONSOLID");
+  const QDate consolid = DateOf(dm.IBImpCont, "DATA_CONSOLID");
   // The dialog edits a one-row copy of the chart row.
   ds::MemDataSet copy;
-  for (ds::FieldDef def : IBClin->fieldDefs()) {
+  for (ds::FieldDef def : dm.IBClin->fieldDefs()) {
     if (def.calculated) continue;
     def.readOnly = def.required = false;
     copy.addFieldDef(def);
@@ -96,11 +97,11 @@ void TDMClt::ActionStornoOpExecute() {
   copy.open();
   copy.append();
   for (int i = 0; i < copy.fieldCount(); ++i)
-    copy.field(i).setValue(IBClin->fieldByName(copy.field(i).fieldName()).value());
+    copy.field(i).setValue(dm.IBClin->fieldByName(copy.field(i).fieldName()).value());
   copy.post();
 
-  const bool done = FieldText(IBClin, "FATTO") == QLatin1String("1");
-  const QDate doneOn = DateOf(IBClin, "DATAFATTO");
+  const bool done = FieldText(dm.IBClin, "FATTO") == QLatin1String("1");
+  const QDate doneOn = DateOf(dm.IBClin, "DATAFATTO");
   const QDate today = QDate::currentDate();
   bool shown, locked;
   if (!consolid.isValid()) {
@@ -119,57 +120,57 @@ void TDMClt::ActionStornoOpExecute() {
   if (chosen == previous) throw lm::Error(QStringLiteral("Selezionare un operatore diverso"));
   const QDate when = dlg->DataCambio().isValid() ? dlg->DataCambio() : today;
 
-  TagScope internal(IBClin, -1);  // rows written by the data module itself: no price or edit rules
+  TagScope internal(dm.IBClin, -1);  // rows written by the data module itself: no price or edit rules
   if (dlg->Storno()) {
     for (int pass = 0; pass < 2; ++pass) {
-      IBClin->append();
+      dm.IBClin->append();
       for (int i = 0; i < copy.fieldCount(); ++i) {
         const QString name = copy.field(i).fieldName();
         if (name.compare(QLatin1String("AUTOID"), Qt::CaseInsensitive) == 0) continue;
-        if (ds::Field* f = IBClin->findField(name)) f->setValue(copy.field(i).value());
+        if (ds::Field* f = dm.IBClin->findField(name)) f->setValue(copy.field(i).value());
       }
-      SetColumn(*IBClin, "PROGRESSIVO", rowId);
+      SetColumn(*dm.IBClin, "PROGRESSIVO", rowId);
       if (pass == 0) {
         for (const char* c : {"PREZZO", "PREZZOSC", "PREZZO_CONV"})
-          if (ds::Field* f = IBClin->findField(QString::fromLatin1(c)); f && !f->isNull()) f->setAsCurrency(-f->asCurrency());
-        SetColumn(*IBClin, "DOTTORE", previous);
+          if (ds::Field* f = dm.IBClin->findField(QString::fromLatin1(c)); f && !f->isNull()) f->setAsCurrency(-f->asCurrency());
+        SetColumn(*dm.IBClin, "DOTTORE", previous);
       } else {
-        SetColumn(*IBClin, "DOTTORE", chosen);
+        SetColumn(*dm.IBClin, "DOTTORE", chosen);
       }
-      SetColumn(*IBClin, "STATO", QStringLiteral("4"));
-      SetDate(*IBClin, "DATA", when);
-      SetDate(*IBClin, "DATAFATTO", when);
-      PostOrCancel(*IBClin);
+      SetColumn(*dm.IBClin, "STATO", QStringLiteral("4"));
+      SetDate(*dm.IBClin, "DATA", when);
+      SetDate(*dm.IBClin, "DATAFATTO", when);
+      PostOrCancel(*dm.IBClin);
     }
-    IBClin->locate(QStringLiteral("AUTOID"), rowId);
+    dm.IBClin->locate(QStringLiteral("AUTOID"), rowId);
   } else {
-    IBClin->edit();
-    SetColumn(*IBClin, "DOTTORE", chosen);
-    PostOrCancel(*IBClin);
+    dm.IBClin->edit();
+    SetColumn(*dm.IBClin, "DOTTORE", chosen);
+    PostOrCancel(*dm.IBClin);
   }
-  if (cxDBTreeListClin && FindDocumentWindow("TMainClinica")) emit cxDBTreeListClin->ChartRebuildRequested();
+  if (dm.cxDBTreeListClin && FindDocumentWindow("TMainClinica")) emit dm.cxDBTreeListClin->ChartRebuildRequested();
 }
 
-void TDMClt::ActionContRelinkExecute() {
-  if (!IBCart->active() || IBCart->isEmpty()) return;
-  Salva(false);
+void TMoney::ActionContRelinkExecute() {
+  if (!dm.IBCart->active() || dm.IBCart->isEmpty()) return;
+  dm.Salva(false);
   if (!DMDialogs().RelinkClinCont) {
     DialogMissing("TRelinkClinContFrm");
     return;
   }
-  if (DMDialogs().RelinkClinCont(FieldInt(IBCart, "CODICE_CLIENTE"), FieldInt(IBCart, "NUMERO_CARTELLA"), ReadOnly()))
-    ReloadPaziente();
+  if (DMDialogs().RelinkClinCont(FieldInt(dm.IBCart, "CODICE_CLIENTE"), FieldInt(dm.IBCart, "NUMERO_CARTELLA"), dm.ReadOnly()))
+    dm.ReloadPaziente();
 }
 
-void TDMClt::ActionContRelinkUpdate() {
+void TMoney::ActionContRelinkUpdate() {
   for (const char* name : {"ActionContRelink", "ActionContCostiClinica"}) {
-    QAction* a = Action(QString::fromLatin1(name));
-    a->setVisible(!IsContabForn);
-    a->setEnabled(CurId() > 0);
+    QAction* a = dm.Action(QString::fromLatin1(name));
+    a->setVisible(!dm.IsContabForn);
+    a->setEnabled(dm.CurId() > 0);
   }
 }
 
-void TDMClt::ActionContRelinkContoExecute() {
+void TMoney::ActionContRelinkContoExecute() {
   if (!DMDialogs().RelinkConti) {
     DialogMissing("TRelinkContiDlg");
     return;

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include "DMClt.h"
+#include "Money.h"
 #include "DMCltFields.h"
 #include "DataSetModel.h"
 #include "FbDatabase.h"
@@ -15,6 +16,7 @@
 #include "Prompter.h"
 #include "QsLocale.h"
 #include "SqlDataSet.h"
+#include "UserRegistry.h"
 
 namespace {
 
@@ -60,10 +62,16 @@ QString replaceWholeNumber(const QString& text, const QString& from, const QStri
 
 }  // namespace
 
-void TDMClt::WireNumerazione() {
-  WireImpostazioniRighe();
+TMoney::TMoney(TDMClt& dm) : dm(dm) {}
+
+TMoney::~TMoney() = default;
+
+void TMoney::ReleaseHeldNumber() { FNumberHold.reset(); }
+
+void TMoney::WireNumerazione() {
+  dm.WireImpostazioniRighe();
   WireMoneyFlows();
-  for (ds::SqlDataSet* d : {IBIntestazioni}) {
+  for (ds::SqlDataSet* d : {dm.IBIntestazioni}) {
     d->afterPost = [this](ds::DataSet& r) { IBIntestazioniAfterPost(r); };
     d->afterDelete = [this](ds::DataSet& r) { IBIntestazioniAfterPost(r); };
   }
@@ -85,44 +93,68 @@ void TDMClt::WireNumerazione() {
     RilasciaNumeroFatt();
     if (cancel) cancel(r);
   };
-  BindCommand("ActionFatCambiaNumero", [this] { ActionFatCambiaNumeroExecute(); });
-  QAction* a = Action(QStringLiteral("ActionFatCambiaNumero"));
+  dm.BindCommand("ActionFatCambiaNumero", [this] { ActionFatCambiaNumeroExecute(); });
+  QAction* a = dm.Action(QStringLiteral("ActionFatCambiaNumero"));
   a->setText(QStringLiteral("Cambia Numero Fattura"));
   a->setProperty("Category", QStringLiteral("ContabClienti"));
 }
 
-void TDMClt::IBIntestazioniAfterPost(ds::DataSet& d) {
+// The heading of a new invoice row (the folder's, else the one used last on this
+// computer, else the practice's) and its number, drawn now unless the number waits
+// for the row's post (NUMFATT_BEFOREPOST "1").
+void TMoney::NumeraNuovaRiga(ds::DataSet& d, const QString& heading) {
+  QString h = FieldText(dm.IBCart, "INTESTAZIONE");
+  if (h.isEmpty()) h = heading;
+  if (FieldInt(&d, "TIPO") != 6 && FieldInt(dm.IBImpCont, "LOCAL_INTEST") == 1) {
+    settings::UserRegistry r;
+    if (r.OpenKey(QStringLiteral("\\software\\quor software\\lumetra"), false) && r.ValueExists(QStringLiteral("LastIntestFat")))
+      h = r.ReadString(QStringLiteral("LastIntestFat"));
+  }
+  if (!dm.IBIntestazioni->active() || !dm.IBIntestazioni->locate(QStringLiteral("SIGLA"), h)) {
+    h = heading;
+    if (dm.IBIntestazioni->active()) dm.IBIntestazioni->locate(QStringLiteral("SIGLA"), h);
+  }
+  SetColumn(d, "INTESTAZIONE", h);
+  if (FieldText(dm.IBImpCont, "NUMFATT_BEFOREPOST") != QLatin1String("1")) {
+    NuovoNumeroFatt(h, &d);
+    if (dm.IBIntestazioni->active()) dm.IBIntestazioni->locate(QStringLiteral("SIGLA"), h);
+  } else if (!FieldText(dm.IBIntestazioni, "APICE").isEmpty()) {
+    SetColumn(d, "APICE", FieldText(dm.IBIntestazioni, "APICE"));
+  }
+}
+
+void TMoney::IBIntestazioniAfterPost(ds::DataSet& d) {
   if (auto* s = qobject_cast<ds::SqlDataSet*>(&d); s && s->transaction() && s->transaction()->inTransaction())
     s->transaction()->commitRetaining();
 }
 
-bool TDMClt::NumberingLogOn() const { return FieldText(IBImpCont, "NUMFATT_BEFOREPOST") == QLatin1String("1"); }
+bool TMoney::NumberingLogOn() const { return FieldText(dm.IBImpCont, "NUMFATT_BEFOREPOST") == QLatin1String("1"); }
 
-void TDMClt::ReopenIntestazioni(const QString& sigla) {
-  if (!IBDatabaseConfig->connected()) return;
-  if (IBIntestazioni->active()) IBIntestazioni->close();
-  IBIntestazioni->open();
-  if (!sigla.isEmpty()) IBIntestazioni->locate(QStringLiteral("SIGLA"), sigla);
+void TMoney::ReopenIntestazioni(const QString& sigla) {
+  if (!dm.IBDatabaseConfig->connected()) return;
+  if (dm.IBIntestazioni->active()) dm.IBIntestazioni->close();
+  dm.IBIntestazioni->open();
+  if (!sigla.isEmpty()) dm.IBIntestazioni->locate(QStringLiteral("SIGLA"), sigla);
 }
 
-void TDMClt::NuovoNumeroFatt(const QString& siglaIntest, ds::DataSet* Dataset) {
+void TMoney::NuovoNumeroFatt(const QString& siglaIntest, ds::DataSet* Dataset) {
   const int tipo = FieldInt(Dataset, "TIPO");
   const TCounterKind kind = tipo == 6 ? TCounterKind::ProForma : TCounterKind::Invoice;
   const bool hold = NumberingLogOn();
   auto log = [hold](const QString& text) {
     if (hold) WriteNumberingLog(text, QStringLiteral("numfatt"));
   };
-  const QString op = FRecOp.Sigla;
+  const QString op = dm.FRecOp.Sigla;
 
   RilasciaNumeroFatt();  // a number still held by an abandoned record goes back first
-  const std::optional<int> before = ReadCounter(*IBDatabaseConfig, siglaIntest, kind);
+  const std::optional<int> before = ReadCounter(*dm.IBDatabaseConfig, siglaIntest, kind);
   if (!before) {
     ui::showMessage(notFound(siglaIntest));
     return;
   }
   if (kind == TCounterKind::Invoice)
     log(QStringLiteral("prima di emettere nuova fattura: numero %1 fatta da %2").arg(*before).arg(op));
-  auto draw = std::make_unique<TNumberDraw>(*IBDatabaseConfig);
+  auto draw = std::make_unique<TNumberDraw>(*dm.IBDatabaseConfig);
   const std::optional<int> n = draw->Draw(siglaIntest, kind);  // busy or failing: the record stays unnumbered
   if (!n) {
     ui::showMessage(notFound(siglaIntest));
@@ -137,20 +169,20 @@ void TDMClt::NuovoNumeroFatt(const QString& siglaIntest, ds::DataSet* Dataset) {
   try {
     Dataset->fieldByName(QStringLiteral("NUMERO")).setAsString(QString::number(*n));
     ReopenIntestazioni(siglaIntest);
-    const QString apice = FieldText(IBIntestazioni, "APICE");
+    const QString apice = FieldText(dm.IBIntestazioni, "APICE");
     if (!apice.isEmpty()) Dataset->fieldByName(QStringLiteral("APICE")).setAsString(apice);
     if (kind == TCounterKind::Invoice) ControllaNumeroFatt(siglaIntest, Dataset, *draw);
   } catch (...) {
     // A number that no record will carry goes back when it still can.
     if (draw->Holding()) draw->Rollback();
-    else GiveBackNumber(*IBDatabaseConfig, siglaIntest, kind, *n);
+    else GiveBackNumber(*dm.IBDatabaseConfig, siglaIntest, kind, *n);
     Dataset->fieldByName(QStringLiteral("NUMERO")).clear();
     throw;
   }
   if (draw->Holding()) FNumberHold = std::move(draw);
 }
 
-void TDMClt::ControllaNumeroFatt(const QString& sigla, ds::DataSet* Dataset, TNumberDraw& draw) {
+void TMoney::ControllaNumeroFatt(const QString& sigla, ds::DataSet* Dataset, TNumberDraw& draw) {
   if (FieldText(Dataset, "CF").isEmpty()) ui::showMessage(QStringLiteral("Attenzione: il cliente non ha codice fiscale"));
   if (FieldText(Dataset, "NO_TS") == QLatin1String("1"))
     ui::showMessage(QStringLiteral("Attenzione: il paziente ha fatto opposizione alla trasmissione telematica"));
@@ -170,7 +202,7 @@ void TDMClt::ControllaNumeroFatt(const QString& sigla, ds::DataSet* Dataset, TNu
   const QString numero = FieldText(Dataset, "NUMERO");
   const QString apice = FieldText(Dataset, "APICE");
   const int year = recordYear(Dataset);
-  if (FieldInt(IBImpCont, "NOCHECKNUMFATT") == 1) return;
+  if (FieldInt(dm.IBImpCont, "NOCHECKNUMFATT") == 1) return;
   bool ok = false;
   const int N = numero.toInt(&ok);
   if (!ok) throw lm::Error(QStringLiteral("'%1' non è un numero di fattura valido").arg(numero));
@@ -207,13 +239,13 @@ void TDMClt::ControllaNumeroFatt(const QString& sigla, ds::DataSet* Dataset, TNu
   }
 }
 
-QString TDMClt::FatturaEsistenteText(const QString& numero) {
+QString TMoney::FatturaEsistenteText(const QString& numero) {
   return QStringLiteral("Attenzione! La fattura numero ") + numero +
          QStringLiteral(" è già esistente\r\nLa numerazione è stata modificata dall'utente in modo non corretto.\r\n"
                         "Reimpostare il corretto progressivo o emettere questa fattura con numerazione Bis");
 }
 
-bool TDMClt::FatturaEsistente(const QString& sigla, ds::DataSet* Dataset) {
+bool TMoney::FatturaEsistente(const QString& sigla, ds::DataSet* Dataset) {
   auto* sql = qobject_cast<ds::SqlDataSet*>(Dataset);
   const QString numero = FieldText(Dataset, "NUMERO");
   if (numero.isEmpty() || !sql || !sql->database() || !sql->database()->connected()) return false;
@@ -221,7 +253,7 @@ bool TDMClt::FatturaEsistente(const QString& sigla, ds::DataSet* Dataset) {
   return countInvoices(*sql->database(), sql->transaction(), numero, sigla, recordYear(Dataset), FieldText(Dataset, "APICE")) > 0;
 }
 
-void TDMClt::VerificaNumeroNuovaFattura(ds::DataSet* Dataset) {
+void TMoney::VerificaNumeroNuovaFattura(ds::DataSet* Dataset) {
   const QString sigla = FieldText(Dataset, "INTESTAZIONE");
   if (!FatturaEsistente(sigla, Dataset)) return;
   // Typed, or taken by another file meanwhile: this number is not saved again;
@@ -234,10 +266,10 @@ void TDMClt::VerificaNumeroNuovaFattura(ds::DataSet* Dataset) {
     throw lm::Error(QStringLiteral("La fattura non è stata salvata: nessun numero libero per l'intestazione ") + sigla);
 }
 
-bool TDMClt::NumeroInAltriFile(const QString& numero, const QString& sigla, int year, const QString& apice) {
-  for (int i = 0; i < int(listDB.size()); ++i) {
-    if (i == FCurIDFile || !listDB[i]) continue;
-    db::Database& d = *listDB[i];
+bool TMoney::NumeroInAltriFile(const QString& numero, const QString& sigla, int year, const QString& apice) {
+  for (int i = 0; i < int(dm.listDB.size()); ++i) {
+    if (i == dm.FCurIDFile || !dm.listDB[i]) continue;
+    db::Database& d = *dm.listDB[i];
     const bool wasOpen = d.connected();
     if (!wasOpen) d.open();
     int found = 0;
@@ -254,15 +286,15 @@ bool TDMClt::NumeroInAltriFile(const QString& numero, const QString& sigla, int 
   return false;
 }
 
-void TDMClt::RecuperaNumeroFatt(const QString& sigla, ds::DataSet* Dataset, TNumberDraw& draw, int N, int p) {
+void TMoney::RecuperaNumeroFatt(const QString& sigla, ds::DataSet* Dataset, TNumberDraw& draw, int N, int p) {
   const QString missing = QStringLiteral("N.B: il numero %1 è mancante.").arg(p);
   bool taken = false;
   if (draw.Holding()) {
     // Nobody drew meanwhile: the counter is ours until the row is stored.
     taken = draw.StepBack();
-  } else if (!OtherWorkstationsAttached(*IBDatabaseConfig)) {
+  } else if (!OtherWorkstationsAttached(*dm.IBDatabaseConfig)) {
     // Drawn at creation, another workstation could hold p on an unsaved invoice.
-    taken = GiveBackNumber(*IBDatabaseConfig, sigla, TCounterKind::Invoice, N);
+    taken = GiveBackNumber(*dm.IBDatabaseConfig, sigla, TCounterKind::Invoice, N);
   }
   if (!taken) {
     ui::showMessage(missing);
@@ -274,31 +306,31 @@ void TDMClt::RecuperaNumeroFatt(const QString& sigla, ds::DataSet* Dataset, TNum
   Dataset->fieldByName(QStringLiteral("NUMERO")).setAsString(QString::number(p));
 }
 
-void TDMClt::ConfermaNumeroFatt() {
+void TMoney::ConfermaNumeroFatt() {
   if (!FNumberHold) return;
   auto hold = std::move(FNumberHold);
   hold->Commit();
 }
 
-void TDMClt::RilasciaNumeroFatt() {
+void TMoney::RilasciaNumeroFatt() {
   if (!FNumberHold) return;
   auto hold = std::move(FNumberHold);
   hold->Rollback();
 }
 
-bool TDMClt::IntestazioneEsiste(const QString& sigla) {
-  return !sigla.trimmed().isEmpty() && IBDatabaseConfig->connected() &&
-         ReadCounter(*IBDatabaseConfig, sigla, TCounterKind::Invoice).has_value();
+bool TMoney::IntestazioneEsiste(const QString& sigla) {
+  return !sigla.trimmed().isEmpty() && dm.IBDatabaseConfig->connected() &&
+         ReadCounter(*dm.IBDatabaseConfig, sigla, TCounterKind::Invoice).has_value();
 }
 
-QString TDMClt::NumeroFattMancante(const QString& sigla) {
+QString TMoney::NumeroFattMancante(const QString& sigla) {
   if (IntestazioneEsiste(sigla)) return QStringLiteral("Manca il numero della fattura: indicarlo nella riga \"Num.\".");
   bool any = false;
-  if (IBDatabaseConfig->connected()) {
-    db::Transaction tr(IBDatabaseConfig);
+  if (dm.IBDatabaseConfig->connected()) {
+    db::Transaction tr(dm.IBDatabaseConfig);
     tr.setParams({"read_committed", "rec_version", "nowait", "read"});
     tr.setDefaultAction(db::TxAction::Commit);
-    db::Query q(IBDatabaseConfig, &tr);
+    db::Query q(dm.IBDatabaseConfig, &tr);
     q.setSQL(QStringLiteral("select count(*) from INTESTAZIONI"));
     any = q.scalar().toInt() > 0;
   }
@@ -310,7 +342,7 @@ QString TDMClt::NumeroFattMancante(const QString& sigla) {
               : QStringLiteral("Aggiungere un'intestazione fiscale in Configurazione generale, pagina \"Intestazioni fiscali\"."));
 }
 
-void TDMClt::AnnullaNuovoNumeroFatt(ds::DataSet* Dataset, const QString& siglaIntest, bool showmsg, int num,
+void TMoney::AnnullaNuovoNumeroFatt(ds::DataSet* Dataset, const QString& siglaIntest, bool showmsg, int num,
                                     const QString& curIntestDescr) {
   const QString sigla = siglaIntest.isEmpty() ? QStringLiteral("00") : siglaIntest;
   const TCounterKind kind = CounterKindForTipo(FieldInt(Dataset, "TIPO"));
@@ -321,11 +353,11 @@ void TDMClt::AnnullaNuovoNumeroFatt(ds::DataSet* Dataset, const QString& siglaIn
     return;
   }
   const bool logOn = kind == TCounterKind::Invoice && NumberingLogOn();
-  const bool given = GiveBackNumber(*IBDatabaseConfig, sigla, kind, num);
+  const bool given = GiveBackNumber(*dm.IBDatabaseConfig, sigla, kind, num);
   if (given && logOn) {
-    WriteNumberingLog(QStringLiteral("Annullamento numero fattura: numero %1 fatto da %2").arg(num).arg(FRecOp.Sigla),
+    WriteNumberingLog(QStringLiteral("Annullamento numero fattura: numero %1 fatto da %2").arg(num).arg(dm.FRecOp.Sigla),
                       QStringLiteral("numfatt"));
-    WriteNumberingLog(QStringLiteral("Il nuovo progressivo è il numero %1 fatto da %2").arg(num - 1).arg(FRecOp.Sigla),
+    WriteNumberingLog(QStringLiteral("Il nuovo progressivo è il numero %1 fatto da %2").arg(num - 1).arg(dm.FRecOp.Sigla),
                       QStringLiteral("numfatt"));
   }
   ReopenIntestazioni(sigla);
@@ -335,24 +367,24 @@ void TDMClt::AnnullaNuovoNumeroFatt(ds::DataSet* Dataset, const QString& siglaIn
   }
 }
 
-void TDMClt::ResetNumeroFatt(const QString& siglaIntest, int num) {
+void TMoney::ResetNumeroFatt(const QString& siglaIntest, int num) {
   const TCounterKind kind = FieldInt(IBContabFat, "TIPO") == 6 ? TCounterKind::ProForma : TCounterKind::Invoice;
-  if (!ReadCounter(*IBDatabaseConfig, siglaIntest, kind)) {
+  if (!ReadCounter(*dm.IBDatabaseConfig, siglaIntest, kind)) {
     ui::showMessage(notFound(siglaIntest));
     return;
   }
   if (NumberingLogOn())
-    WriteNumberingLog(QStringLiteral("reset numero fattura; numero %1 fatto da %2").arg(num).arg(FRecOp.Sigla),
+    WriteNumberingLog(QStringLiteral("reset numero fattura; numero %1 fatto da %2").arg(num).arg(dm.FRecOp.Sigla),
                       QStringLiteral("numfatt"));
-  SetCounter(*IBDatabaseConfig, siglaIntest, kind, num);
+  SetCounter(*dm.IBDatabaseConfig, siglaIntest, kind, num);
   ReopenIntestazioni(siglaIntest);
 }
 
-void TDMClt::ActionFatCambiaNumeroExecute() {
-  if (OPAv() && !FRecOp.State.contains(TOpState::admin))
+void TMoney::ActionFatCambiaNumeroExecute() {
+  if (dm.OPAv() && !dm.FRecOp.State.contains(TOpState::admin))
     throw lm::Error(QStringLiteral("Operatore non amministratore. Operazione non consentita"));
   if (!IBContabFat->active() || IBContabFat->isEmpty()) return;
-  if (ReadOnly()) throw lm::Error(QStringLiteral("La cartella è in sola lettura: il numero non può essere cambiato."));
+  if (dm.ReadOnly()) throw lm::Error(QStringLiteral("La cartella è in sola lettura: il numero non può essere cambiato."));
   QString typed;
   if (!ui::inputQuery(QStringLiteral("Cambia Numero"), QStringLiteral("Nuovo Numero"), typed)) return;
   bool ok = false;
@@ -413,7 +445,7 @@ void TDMClt::ActionFatCambiaNumeroExecute() {
     if (s->active()) s->locate(QStringLiteral("NUMERO"), newStr);
   QCoreApplication::processEvents();
   if (ui::confirm(QStringLiteral("Vuoi impostare il nuovo numero come progressivo?"))) {
-    SetCounter(*IBDatabaseConfig, heading, TCounterKind::Invoice, newNum);
+    SetCounter(*dm.IBDatabaseConfig, heading, TCounterKind::Invoice, newNum);
     ReopenIntestazioni(heading);
   }
 }

@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 
 #include "DMClt.h"
+#include "Money.h"
 #include "DMCltMoney.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"
@@ -53,13 +54,13 @@ QString scanFileInside(const QString& documents, const QString& relative) {
 
 // --- new, modify, delete
 
-void TDMClt::ActionFatNewExecute(int kind) {
-  if (!Action(QStringLiteral("ActionCartellaContabile"))->isVisible()) return;
+void TMoney::ActionFatNewExecute(int kind) {
+  if (!dm.Action(QStringLiteral("ActionCartellaContabile"))->isVisible()) return;
   if (MoneyReadOnlyRefused()) return;
-  if (!IsContabForn && !CanOpenSection(6)) return;
-  if (IsUnione) throw lm::Error(QStringLiteral("Uscire dalla modalità unione cartelle per emettere una nuova fattura"));
+  if (!dm.IsContabForn && !dm.CanOpenSection(6)) return;
+  if (dm.IsUnione) throw lm::Error(QStringLiteral("Uscire dalla modalità unione cartelle per emettere una nuova fattura"));
   if (!folderOpenForMoney()) return;
-  Salva(false);
+  dm.Salva(false);
   int copyFrom = -1;
   if (kind == 3) {
     copyFrom = IBContabFat->isEmpty() ? 0 : FieldInt(IBContabFat, "AUTOID");
@@ -68,8 +69,8 @@ void TDMClt::ActionFatNewExecute(int kind) {
     copyFrom = -2;
   }
   // Refused before the row is made: a number drawn for it would be lost.
-  if (IsContabForn ? !DMDialogs().FatForn : !DMDialogs().RegFat) {
-    DialogMissing(IsContabForn ? "TFatFornDlg" : "TRegFatDlg");
+  if (dm.IsContabForn ? !DMDialogs().FatForn : !DMDialogs().RegFat) {
+    DialogMissing(dm.IsContabForn ? "TFatFornDlg" : "TRegFatDlg");
     return;
   }
   {
@@ -77,7 +78,7 @@ void TDMClt::ActionFatNewExecute(int kind) {
     IBContabFat->append();
   }
   if (kind >= 2) SetColumn(*IBContabFat, "TIPOFAT", QStringLiteral("M"));
-  if (!EditInvoice(copyFrom) || !IsContabForn) return;
+  if (!EditInvoice(copyFrom) || !dm.IsContabForn) return;
   if (FieldText(IBContabFat, "PAGATO") == QLatin1String("1")) {
     if (!HasPaymentOf(*IBContabFat)) ActionPagaFatturaExecute();
   } else if (FieldText(IBContabFat, "INSCADENZA") == QLatin1String("1") && RowsOfInvoice(IBContabScad, *IBContabFat).isEmpty()) {
@@ -85,9 +86,9 @@ void TDMClt::ActionFatNewExecute(int kind) {
   }
 }
 
-bool TDMClt::folderOpenForMoney() { return IBCart->active() && !IBCart->isEmpty() && IBContabFat->active(); }
+bool TMoney::folderOpenForMoney() { return dm.IBCart->active() && !dm.IBCart->isEmpty() && IBContabFat->active(); }
 
-bool TDMClt::HasPaymentOf(ds::DataSet& invoice) {
+bool TMoney::HasPaymentOf(ds::DataSet& invoice) {
   const Currency amount = Amount(&invoice, "IMPORTO");
   for (int id : RowsOfInvoice(IBContabPag, invoice)) {
     const ds::Bookmark here = IBContabPag->bookmark();
@@ -98,24 +99,24 @@ bool TDMClt::HasPaymentOf(ds::DataSet& invoice) {
   return false;
 }
 
-void TDMClt::ActionFatModExecute() {
+void TMoney::ActionFatModExecute() {
   if (!IBContabFat->active() || IBContabFat->isEmpty()) return;
-  Salva(false);
+  dm.Salva(false);
   if (!EditInvoice(-1)) return;
-  if (IsContabForn && FieldText(IBContabFat, "PAGATO") == QLatin1String("1") && !HasPaymentOf(*IBContabFat) &&
+  if (dm.IsContabForn && FieldText(IBContabFat, "PAGATO") == QLatin1String("1") && !HasPaymentOf(*IBContabFat) &&
       ui::confirm(QStringLiteral("Vuoi generare il pagamento per la fattura?")))
     ActionPagaFatturaExecute();
 }
 
-bool TDMClt::EditInvoice(int copyfromid) {
-  if (!IBStudiSettore->active() && IBDatabaseConfig->connected()) IBStudiSettore->open();
-  IsModPagdaFattura = false;
-  pdfDocName = QStringLiteral("Fattura");
+bool TMoney::EditInvoice(int copyfromid) {
+  if (!dm.IBStudiSettore->active() && dm.IBDatabaseConfig->connected()) dm.IBStudiSettore->open();
+  dm.IsModPagdaFattura = false;
+  dm.pdfDocName = QStringLiteral("Fattura");
   struct End {
-    TDMClt* dm;
+    TMoney* m;
     ~End() {
-      dm->FRegFat.reset();
-      dm->pdfDocName.clear();
+      m->FRegFat.reset();
+      m->dm.pdfDocName.clear();
     }
   } end{this};
   const bool inserting = IBContabFat->state() == ds::State::Insert;
@@ -125,32 +126,32 @@ bool TDMClt::EditInvoice(int copyfromid) {
     const QString numero = FieldText(IBContabFat, "NUMERO");
     const QString heading = FieldText(IBContabFat, "INTESTAZIONE");
     IBContabFat->cancel();
-    if (!numero.isEmpty() && FieldText(IBImpCont, "NUMFATT_BEFOREPOST") != QLatin1String("1"))
+    if (!numero.isEmpty() && FieldText(dm.IBImpCont, "NUMFATT_BEFOREPOST") != QLatin1String("1"))
       AnnullaNuovoNumeroFatt(IBContabFat, heading, false, numero.toInt());
   };
   bool ok = false, reload = false;
-  if (IsContabForn) {
+  if (dm.IsContabForn) {
     if (!DMDialogs().FatForn) {
       DialogMissing("TFatFornDlg");
       abandon();
       return false;
     }
     auto dlg = DMDialogs().FatForn(IBContabFat);
-    if (IBStudiSettore->active()) IBStudiSettore->locate(QStringLiteral("CLIFOR"), QStringLiteral("1"));
+    if (dm.IBStudiSettore->active()) dm.IBStudiSettore->locate(QStringLiteral("CLIFOR"), QStringLiteral("1"));
     TFatFornDefaults def;
-    def.percRa = Amount(IBCart, "SCONTO");
-    def.calcIva = FieldText(IBCart, "SC_COMPLESSO") == QLatin1String("1");
-    def.stSettore = FieldText(IBCart, "GRAFICO");
-    if (const int vat = FieldInt(IBCart, "MODULO"); vat != 0) {
+    def.percRa = Amount(dm.IBCart, "SCONTO");
+    def.calcIva = FieldText(dm.IBCart, "SC_COMPLESSO") == QLatin1String("1");
+    def.stSettore = FieldText(dm.IBCart, "GRAFICO");
+    if (const int vat = FieldInt(dm.IBCart, "MODULO"); vat != 0) {
       def.codIva = vat;
-      if (IBIva->active() || IBDatabaseConfig->connected()) {
-        if (!IBIva->active()) IBIva->open();
-        if (IBIva->locate(QStringLiteral("CODICE"), vat)) def.percIva = Amount(IBIva, "VALORE");
+      if (dm.IBIva->active() || dm.IBDatabaseConfig->connected()) {
+        if (!dm.IBIva->active()) dm.IBIva->open();
+        if (dm.IBIva->locate(QStringLiteral("CODICE"), vat)) def.percIva = Amount(dm.IBIva, "VALORE");
       }
     }
     dlg->SetDefaults(def);
-    if (inserting) SetAmount(*IBContabFat, "IMPORTO_TASSE", Amount(IBCart, "SCONTOIMPORTO"));
-    dlg->SetReadOnly(ReadOnly());
+    if (inserting) SetAmount(*IBContabFat, "IMPORTO_TASSE", Amount(dm.IBCart, "SCONTOIMPORTO"));
+    dlg->SetReadOnly(dm.ReadOnly());
     try {
       ok = dlg->Execute();
     } catch (...) {
@@ -176,7 +177,7 @@ bool TDMClt::EditInvoice(int copyfromid) {
       }
       FRegFat = DMDialogs().RegFat(IBContabFat);
     }
-    FRegFat->SetReadOnly(ReadOnly());
+    FRegFat->SetReadOnly(dm.ReadOnly());
     if (!inserting && MoneyRightRefused(TOpState::noModCont)) FRegFat->SetNoModCont();
     FRegFat->SetCopyFromId(copyfromid);
     try {
@@ -186,7 +187,7 @@ bool TDMClt::EditInvoice(int copyfromid) {
       throw;
     }
     reload = FRegFat->ForceReloadClin();
-    IsModPagdaFattura = ok && FRegFat->ModificaPag();
+    dm.IsModPagdaFattura = ok && FRegFat->ModificaPag();
     FRegFat.reset();
     if (!ok) abandon();
     if (newInvoice && ok) {
@@ -202,48 +203,48 @@ bool TDMClt::EditInvoice(int copyfromid) {
     }
   }
   if (ok || reload) {
-    if (!IsContabForn) {
-      for (ds::SqlDataSet* d : {IBClin, IBSClin})
+    if (!dm.IsContabForn) {
+      for (ds::SqlDataSet* d : {dm.IBClin, dm.IBSClin})
         if (d->active()) {
           d->close();
           d->open();
         }
-      if (folderOpenForMoney()) ps.SetPrezziCartella(*IBCart);
+      if (folderOpenForMoney()) dm.ps.SetPrezziCartella(*dm.IBCart);
       RecalcChartTotals();
     }
     const int invoice = FieldInt(IBContabFat, "AUTOID");
     MoneyTotals();
     IBContabFat->locate(QStringLiteral("AUTOID"), invoice);
-  } else if (IBCart->active() && !IBCart->isEmpty()) {
-    ps.SetPrezziCartella(*IBCart);
+  } else if (dm.IBCart->active() && !dm.IBCart->isEmpty()) {
+    dm.ps.SetPrezziCartella(*dm.IBCart);
   }
-  SalvaUltimoReport(false);
+  dm.SalvaUltimoReport(false);
   sendToActiveWindow(MsgAttivaReport);
   return ok;
 }
 
-void TDMClt::ActionFatDelExecute() {
-  if (DeleteConfirmed(FRecOp, ReadOnly(), IBContabFat, 45011)) IBContabFat->remove();
+void TMoney::ActionFatDelExecute() {
+  if (DeleteConfirmed(dm.FRecOp, dm.ReadOnly(), IBContabFat, 45011)) IBContabFat->remove();
 }
 
-void TDMClt::IBContabFatBeforeDelete(ds::DataSet& d) {
-  RefuseDeletion(FRecOp);
+void TMoney::IBContabFatBeforeDelete(ds::DataSet& d) {
+  RefuseDeletion(dm.FRecOp);
   Hourglass wait;
   const int id = FieldInt(&d, "AUTOID");
   const bool proForma = FieldInt(&d, "TIPO") == 6;
   const QDate date = DateOf(&d);
   // The rows removed with it find the invoice again, but must not write to it.
   struct Guard {
-    TDMClt* dm;
+    TMoney* dm;
     int old;
     ~Guard() { dm->FDeletingInvoice = old; }
   } guard{this, FDeletingInvoice};
   FDeletingInvoice = id;
-  if (!IsContabForn) {
-    WriteNumberingLog(QStringLiteral("Cancellazione fattura ") + FRecOp.Sigla, QStringLiteral("numfatt"));
+  if (!dm.IsContabForn) {
+    WriteNumberingLog(QStringLiteral("Cancellazione fattura ") + dm.FRecOp.Sigla, QStringLiteral("numfatt"));
     const QString numero = FieldText(&d, "NUMERO");
     if (!numero.isEmpty()) AnnullaNuovoNumeroFatt(&d, FieldText(&d, "INTESTAZIONE"), false, numero.toInt());
-    if (!proForma) ClearChartLinks(IBClin, "IDFATT", "DATA_FATT", id);
+    if (!proForma) ClearChartLinks(dm.IBClin, "IDFATT", "DATA_FATT", id);
     if (IBDetFat->active()) {
       IBDetFat->first();
       while (!IBDetFat->isEmpty()) IBDetFat->remove();
@@ -266,7 +267,7 @@ void TDMClt::IBContabFatBeforeDelete(ds::DataSet& d) {
   const QString text = scan && !scan->isNull() ? scan->asString() : QString();
   if (!text.isEmpty() && text.toUtf8().size() < 256) {
     if (text.startsWith(QLatin1String("file"))) {
-      const QString docs = DocumentsFolder();
+      const QString docs = dm.DocumentsFolder();
       const QString file = scanFileInside(docs, text.mid(5));
       if (file.isEmpty()) {
         WriteLogLine(QStringLiteral("Scansione della fattura fuori dalla cartella dei documenti, non eliminata: ") + text,
@@ -276,8 +277,8 @@ void TDMClt::IBContabFatBeforeDelete(ds::DataSet& d) {
         const QString folder = QFileInfo(file).absolutePath();
         if (folder != QDir(docs).canonicalPath()) QDir().rmdir(folder);  // only when empty
       }
-    } else if (IBDoc->active() && IBDoc->locate(QStringLiteral("GUID_DOC"), text)) {
-      IBDoc->remove();
+    } else if (dm.IBDoc->active() && dm.IBDoc->locate(QStringLiteral("GUID_DOC"), text)) {
+      dm.IBDoc->remove();
     }
   }
   // The deletion goes on with the invoice current again.
@@ -291,11 +292,11 @@ void TDMClt::IBContabFatBeforeDelete(ds::DataSet& d) {
   }
 }
 
-void TDMClt::IBContabFatBeforeInsert(ds::DataSet&) { sendToActiveWindow(MsgComprimiFatture); }
+void TMoney::IBContabFatBeforeInsert(ds::DataSet&) { sendToActiveWindow(MsgComprimiFatture); }
 
-bool TDMClt::IBContabFatFilterRecord(ds::DataSet& d) { return FieldInt(&d, "TIPO") != 6; }
+bool TMoney::IBContabFatFilterRecord(ds::DataSet& d) { return FieldInt(&d, "TIPO") != 6; }
 
-void TDMClt::ActionFatElencoPagExecute() {
+void TMoney::ActionFatElencoPagExecute() {
   if (!IBContabFat->active() || IBContabFat->isEmpty()) return;
   if (!DMDialogs().ElencoPagamenti) {
     DialogMissing("TElencoPagamentiDlg");
@@ -304,7 +305,7 @@ void TDMClt::ActionFatElencoPagExecute() {
   ds::SqlDataSet pag(IBContabPag->database(), IBContabPag->transaction());
   pag.setSelectSQL(QStringLiteral("select data, numero, apice, importo,importo_tasse, conto, autoid from contab where "
                                   "tipo = 0\nand codice_cliente=:cod\norder by data"));
-  pag.setParam(QStringLiteral("cod"), IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
+  pag.setParam(QStringLiteral("cod"), dm.IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
   pag.open();
   if (!DMDialogs().ElencoPagamenti(pag) || pag.isEmpty()) return;
   IBContabFat->edit();
@@ -314,7 +315,7 @@ void TDMClt::ActionFatElencoPagExecute() {
 
 // --- invoice from a payment, from a due date
 
-void TDMClt::ActionFatturaPagamentoExecute() {
+void TMoney::ActionFatturaPagamentoExecute() {
   if (!IBContabPag->active() || IBContabPag->isEmpty() || !folderOpenForMoney()) return;
   if (!DMDialogs().RegFat) {
     DialogMissing("TRegFatDlg");
@@ -334,14 +335,14 @@ void TDMClt::ActionFatturaPagamentoExecute() {
   }
 }
 
-void TDMClt::ActionFatturaPagamentoUpdate() {
-  QAction* a = Action(QStringLiteral("ActionFatturaPagamento"));
-  a->setVisible(!IsContabForn && FieldInt(IBIMP_CLIN, "IDLE_TIMER") > 0);
-  a->setEnabled(!ReadOnly() && IBContabPag->active() && !IBContabPag->isEmpty() &&
+void TMoney::ActionFatturaPagamentoUpdate() {
+  QAction* a = dm.Action(QStringLiteral("ActionFatturaPagamento"));
+  a->setVisible(!dm.IsContabForn && FieldInt(dm.IBIMP_CLIN, "IDLE_TIMER") > 0);
+  a->setEnabled(!dm.ReadOnly() && IBContabPag->active() && !IBContabPag->isEmpty() &&
                 FieldText(IBContabPag, "NUMERO").isEmpty());
 }
 
-void TDMClt::ActionFatturaScadenzaExecute() {
+void TMoney::ActionFatturaScadenzaExecute() {
   if (!IBContabScad->active() || IBContabScad->isEmpty() || !folderOpenForMoney()) return;
   const QString numero = FieldText(IBContabScad, "NUMERO");
   if (!numero.isEmpty()) {
@@ -380,7 +381,7 @@ void TDMClt::ActionFatturaScadenzaExecute() {
 
 // --- paying an invoice
 
-void TDMClt::FillPaymentFromInvoice(int how, Currency amount) {
+void TMoney::FillPaymentFromInvoice(int how, Currency amount) {
   // how: 0 "Paga Fattura", 1 "Pagamento automatico", 2 partial payment.
   ds::DataSet& p = *IBContabPag;
   ds::DataSet& f = *IBContabFat;
@@ -392,17 +393,17 @@ void TDMClt::FillPaymentFromInvoice(int how, Currency amount) {
   CopyNonEmpty(p, f, {"TIPOPAG", "DESCRPAG", "CASSA_BANCA"});
   if (how != 2) {
     QString scorporo;
-    if (IBIntestazioni->active() && IBIntestazioni->locate(QStringLiteral("SIGLA"), FieldText(&f, "INTESTAZIONE")))
-      scorporo = FieldText(IBIntestazioni, "SCORPOROIVA");
-    if (scorporo.isEmpty() || scorporo == QLatin1String("0")) SetColumn(p, "CONTO", FieldText(IBAn, "CONTO"));
+    if (dm.IBIntestazioni->active() && dm.IBIntestazioni->locate(QStringLiteral("SIGLA"), FieldText(&f, "INTESTAZIONE")))
+      scorporo = FieldText(dm.IBIntestazioni, "SCORPOROIVA");
+    if (scorporo.isEmpty() || scorporo == QLatin1String("0")) SetColumn(p, "CONTO", FieldText(dm.IBAn, "CONTO"));
   }
   if (how == 1 && EditNextInvoicePayment) SetDate(p, "DATA", DateOf(&f));
   const QString numero = FieldText(&f, "NUMERO");
   const QString date = dateText(DateOf(&f));
   QString descr;
   if (how == 2)
-    descr = IsContabForn ? QStringLiteral("Acconto ft %1 del %2").arg(numero, date) : QStringLiteral("Acconto ft %1").arg(numero);
-  else if (IsContabForn)
+    descr = dm.IsContabForn ? QStringLiteral("Acconto ft %1 del %2").arg(numero, date) : QStringLiteral("Acconto ft %1").arg(numero);
+  else if (dm.IsContabForn)
     descr = LoadLocalizedString(45046).arg(numero) + QStringLiteral(" del ") + date;
   else {
     descr = LoadLocalizedString(45045).arg(numero);
@@ -411,7 +412,7 @@ void TDMClt::FillPaymentFromInvoice(int how, Currency amount) {
   SetColumn(p, "DESCRIZIONE", descr);
 }
 
-void TDMClt::ActionPagaFatturaExecute() {
+void TMoney::ActionPagaFatturaExecute() {
   if (!IBContabFat->active() || IBContabFat->isEmpty() || !IBContabPag->active()) return;
   if (!DMDialogs().RegPag) {
     DialogMissing("TRegPagDlg");
@@ -449,7 +450,7 @@ void TDMClt::ActionPagaFatturaExecute() {
   IBContabFat->locate(QStringLiteral("AUTOID"), invoice);
 }
 
-void TDMClt::ActionPagaFatturaImmediataExecute() {
+void TMoney::ActionPagaFatturaImmediataExecute() {
   if (!IBContabFat->active() || IBContabFat->isEmpty() || !IBContabPag->active()) return;
   if (EditNextInvoicePayment && !DMDialogs().RegPag) {
     DialogMissing("TRegPagDlg");
@@ -475,7 +476,7 @@ void TDMClt::ActionPagaFatturaImmediataExecute() {
   }
 }
 
-void TDMClt::ActionPagaFatturaParziale(Currency amount) {
+void TMoney::ActionPagaFatturaParziale(Currency amount) {
   if (!IBContabFat->active() || IBContabFat->isEmpty() || !IBContabPag->active()) return;
   if (EditNextInvoicePayment && !DMDialogs().RegPag) {
     DialogMissing("TRegPagDlg");
@@ -487,10 +488,10 @@ void TDMClt::ActionPagaFatturaParziale(Currency amount) {
   EditPayment(false, 1);
 }
 
-void TDMClt::ActionPagaFatturaUpdate() {
-  const bool any = !ReadOnly() && IBContabFat->active() && !IBContabFat->isEmpty();
-  Action(QStringLiteral("ActionNotaCreditoDaFatt"))->setEnabled(any);
+void TMoney::ActionPagaFatturaUpdate() {
+  const bool any = !dm.ReadOnly() && IBContabFat->active() && !IBContabFat->isEmpty();
+  dm.Action(QStringLiteral("ActionNotaCreditoDaFatt"))->setEnabled(any);
   const bool unpaid = any && FieldText(IBContabFat, "PAGATO") != QLatin1String("1");
-  Action(QStringLiteral("ActionPagaFattura"))->setEnabled(unpaid);
-  Action(QStringLiteral("ActionPagaFatturaImmediata"))->setEnabled(unpaid);
+  dm.Action(QStringLiteral("ActionPagaFattura"))->setEnabled(unpaid);
+  dm.Action(QStringLiteral("ActionPagaFatturaImmediata"))->setEnabled(unpaid);
 }

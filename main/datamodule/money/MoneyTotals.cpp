@@ -12,6 +12,7 @@
 
 #include "CloudLink.h"
 #include "DMClt.h"
+#include "Money.h"
 #include "DMCltFields.h"
 #include "DocumentWindows.h"
 #include "DataSetModel.h"
@@ -20,7 +21,6 @@
 #include "MainFrame.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
-#include "UserRegistry.h"
 #include "LmError.h"
 
 namespace {
@@ -121,25 +121,25 @@ void commitRetaining(ds::DataSet* d) {
 
 }  // namespace
 
-void TDMClt::WireTotali() {
-  ps.DefaultModSconto = [this] {
-    if (!IBIMP_CLIN->active()) return 0;
+void TMoney::WireTotali() {
+  dm.ps.DefaultModSconto = [this] {
+    if (!dm.IBIMP_CLIN->active()) return 0;
     bool ok = false;
-    const int v = FieldText(IBIMP_CLIN, "MOD_SCONTO").toInt(&ok);
+    const int v = FieldText(dm.IBIMP_CLIN, "MOD_SCONTO").toInt(&ok);
     return ok ? v : 0;
   };
-  ps.SaldoScadenze = [this] {
-    db::Query q(IBCart->database(), IBCart->transaction());
+  dm.ps.SaldoScadenze = [this] {
+    db::Query q(dm.IBCart->database(), dm.IBCart->transaction());
     q.setSQL(QStringLiteral("select TOT_SALDO from SALDO_DA_SCADENZE(:CUST_NO, :CART_NO)"));
-    q.bind(QStringLiteral("CUST_NO"), IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).asInteger());
-    q.bind(QStringLiteral("CART_NO"), IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).asInteger());
+    q.bind(QStringLiteral("CUST_NO"), dm.IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).asInteger());
+    q.bind(QStringLiteral("CART_NO"), dm.IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).asInteger());
     return toMoney(q.scalar());  // the cursor is closed by the query, also on failure
   };
-  ps.Changed = [this] { UpdatePriceBar(); };
-  ps.Clear();
+  dm.ps.Changed = [this] { UpdatePriceBar(); };
+  dm.ps.Clear();
   BindTotaliCommands();
 
-  for (ds::SqlDataSet* d : {IBContabPag, IBContabFat, IBContabScad, IBContabDep, IBContabPrev})
+  for (ds::SqlDataSet* d : {IBContabPag, IBContabFat, IBContabScad, IBContabDep, dm.IBContabPrev})
     d->onNewRecord = [this](ds::DataSet& r) { IBContabPagNewRecord(r); };
   for (ds::SqlDataSet* d : {IBContabPag, IBContabFat, IBContabScad, IBContabDep}) {
     d->beforePost = [this](ds::DataSet& r) { IBContabPagBeforePost(r); };
@@ -149,8 +149,8 @@ void TDMClt::WireTotali() {
       d->addCalcField(QStringLiteral("totale"), ds::FieldType::Currency);
     }
   }
-  for (ds::SqlDataSet* d : {IBDetFat, IBDetPrev, IBDetPag}) d->onNewRecord = [this](ds::DataSet& r) { IBDetFatNewRecord(r); };
-  IBDetPrev->setTag(1);
+  for (ds::SqlDataSet* d : {IBDetFat, dm.IBDetPrev, IBDetPag}) d->onNewRecord = [this](ds::DataSet& r) { IBDetFatNewRecord(r); };
+  dm.IBDetPrev->setTag(1);
   IBDetPag->setTag(2);
   IBDetPag->beforePost = [this](ds::DataSet& r) { IBDetPagBeforePost(r); };
   for (ds::SqlDataSet* d : {IBContabPag, IBContabFat, IBContabScad}) {
@@ -159,44 +159,44 @@ void TDMClt::WireTotali() {
   }
   IBContabDep->setTag(12);
   IBContabScad->setTag(2);
-  IBContabPrev->setTag(20);
+  dm.IBContabPrev->setTag(20);
   IBContabDep->afterPost = [this](ds::DataSet& r) { IBContabDepAfterPost(r); };
   IBContabDep->afterDelete = [this](ds::DataSet& r) { IBContabDepAfterDelete(r); };
 }
 
-void TDMClt::RicalcoloTotali(bool chart, bool account) {
-  if (ReadOnly()) return;
+void TMoney::RicalcoloTotali(bool chart, bool account) {
+  if (dm.ReadOnly()) return;
   if (chart) RecalcChartTotals();
   if (account) RecalcAccountTotals();
 }
 
-void TDMClt::CaricaTotaliCartella() {
-  if (!IBCart->active() || IBCart->isEmpty()) {
-    ps.Clear();
+void TMoney::CaricaTotaliCartella() {
+  if (!dm.IBCart->active() || dm.IBCart->isEmpty()) {
+    dm.ps.Clear();
     return;
   }
-  ps.SetPrezziCartella(*IBCart);
-  if (!IsContabForn) RecalcChartTotals();
+  dm.ps.SetPrezziCartella(*dm.IBCart);
+  if (!dm.IsContabForn) RecalcChartTotals();
   RecalcAccountTotals();
   RecalcDepositTotals();
 }
 
-void TDMClt::RecalcChartTotals() {
-  if (ReadOnly() || !IBClin->active() || !IBCart->active() || IBCart->isEmpty()) return;
+void TMoney::RecalcChartTotals() {
+  if (dm.ReadOnly() || !dm.IBClin->active() || !dm.IBCart->active() || dm.IBCart->isEmpty()) return;
   Currency q, qs, qc, done, doneSc, doneConv, excluded, notAccepted;
-  ps.lastViewId = 0;
-  const int folder = FieldInt(IBCart, "NUMERO_CARTELLA");
+  dm.ps.lastViewId = 0;
+  const int folder = FieldInt(dm.IBCart, "NUMERO_CARTELLA");
   {
-    ControlsOff off(IBClin);
+    ControlsOff off(dm.IBClin);
     try {
-      Rows r(*IBClin);
+      Rows r(*dm.IBClin);
       const int cView = r.column("VIEWID"), cFolder = r.column("NUMERO_CARTELLA"), cData = r.column("DATA"),
                 cStato = r.column("STATO"), cPrezzo = r.column("PREZZO"), cPrezzoSc = r.column("PREZZOSC"),
                 cConv = r.column("CONVENZIONE"), cPrezzoConv = r.column("PREZZO_CONV"), cFatto = r.column("FATTO");
       for (int i = 0; i < r.count(); ++i) {
-        ps.lastViewId = qMax(ps.lastViewId, r.integer(i, cView));
+        dm.ps.lastViewId = qMax(dm.ps.lastViewId, r.integer(i, cView));
         if (r.integer(i, cFolder) != folder) continue;
-        if (ps.BeforeQuoteDate(r.date(i, cData))) continue;
+        if (dm.ps.BeforeQuoteDate(r.date(i, cData))) continue;
         const Currency prezzo = r.money(i, cPrezzo), prezzoSc = r.money(i, cPrezzoSc);
         const Currency prezzoConv = r.money(i, cPrezzoConv);
         const bool byConvention = r.text(i, cConv) == QLatin1String("1");
@@ -227,65 +227,65 @@ void TDMClt::RecalcChartTotals() {
     }
 
     // Rows of a folder made before view numbers existed get theirs, in order.
-    if (!q.isZero() && ps.lastViewId == 0 && !IBClin->isEditing()) {
-      const ds::Bookmark here = IBClin->bookmark();
-      const int oldTag = IBClin->tag();
+    if (!q.isZero() && dm.ps.lastViewId == 0 && !dm.IBClin->isEditing()) {
+      const ds::Bookmark here = dm.IBClin->bookmark();
+      const int oldTag = dm.IBClin->tag();
       try {
-        IBClin->setTag(-100);
+        dm.IBClin->setTag(-100);
         int n = 0;
-        for (IBClin->first(); !IBClin->eof(); IBClin->next()) {
-          IBClin->edit();
-          IBClin->fieldByName(QStringLiteral("VIEWID")).setAsInteger(++n);
-          IBClin->post();
+        for (dm.IBClin->first(); !dm.IBClin->eof(); dm.IBClin->next()) {
+          dm.IBClin->edit();
+          dm.IBClin->fieldByName(QStringLiteral("VIEWID")).setAsInteger(++n);
+          dm.IBClin->post();
         }
-        IBClin->setTag(0);
-        commitRetaining(IBClin);
-        ps.lastViewId = n;  // the next new row follows the numbered ones
+        dm.IBClin->setTag(0);
+        commitRetaining(dm.IBClin);
+        dm.ps.lastViewId = n;  // the next new row follows the numbered ones
       } catch (const std::exception& e) {
-        if (IBClin->isEditing()) IBClin->cancel();
-        IBClin->setTag(oldTag);
+        if (dm.IBClin->isEditing()) dm.IBClin->cancel();
+        dm.IBClin->setTag(oldTag);
         WriteLogLine(QStringLiteral("Numerazione prestazioni: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
       }
-      if (IBClin->bookmarkValid(here)) IBClin->gotoBookmark(here);
+      if (dm.IBClin->bookmarkValid(here)) dm.IBClin->gotoBookmark(here);
     }
   }
 
-  ps.CureFatteSC = doneSc;
-  ps.CureFattenosc = done;
-  ps.prestfatteconv = doneConv;
-  const bool wasEditing = IBCart->isEditing();
+  dm.ps.CureFatteSC = doneSc;
+  dm.ps.CureFattenosc = done;
+  dm.ps.prestfatteconv = doneConv;
+  const bool wasEditing = dm.IBCart->isEditing();
   try {
-    if (FieldText(IBCart, "PREZZO_CONV_MANUALE") != QLatin1String("1")) {
-      setMoney(*IBCart, "PREVCONV", qc);
-      ps.PrevConv = qc;
+    if (FieldText(dm.IBCart, "PREZZO_CONV_MANUALE") != QLatin1String("1")) {
+      setMoney(*dm.IBCart, "PREVCONV", qc);
+      dm.ps.PrevConv = qc;
     }
-    setMoney(*IBCart, "PREVENTIVO", q);
-    ps.Preventivo = q;
-    setMoney(*IBCart, "CUREFATTE", done);
-    setMoney(*IBCart, "PREVTOTSCONT", qs);
-    ps.PreventivoSC = qs;
-    const Currency matured = ps.CureMaturate();
-    setMoney(*IBCart, "CUREMATURATE", matured);
-    ps.CureFatteSC = matured;
-    setMoney(*IBCart, "IMP_ESCLUSE", excluded);
-    setMoney(*IBCart, "IMP_NONACCETTATE", notAccepted);
-    if (IBCart->isEditing()) {
-      postFolder(*IBCart, wasEditing);
-      commitRetaining(IBCart);
+    setMoney(*dm.IBCart, "PREVENTIVO", q);
+    dm.ps.Preventivo = q;
+    setMoney(*dm.IBCart, "CUREFATTE", done);
+    setMoney(*dm.IBCart, "PREVTOTSCONT", qs);
+    dm.ps.PreventivoSC = qs;
+    const Currency matured = dm.ps.CureMaturate();
+    setMoney(*dm.IBCart, "CUREMATURATE", matured);
+    dm.ps.CureFatteSC = matured;
+    setMoney(*dm.IBCart, "IMP_ESCLUSE", excluded);
+    setMoney(*dm.IBCart, "IMP_NONACCETTATE", notAccepted);
+    if (dm.IBCart->isEditing()) {
+      postFolder(*dm.IBCart, wasEditing);
+      commitRetaining(dm.IBCart);
     }
   } catch (const std::exception& e) {
     // The totals stay as stored; the next recalculation writes them.
     WriteLogLine(QStringLiteral("Totali cartella: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
   }
   UpdatePriceBar();
-  ContabWindowCall("CalcolaSaldoTot");
+  dm.ContabWindowCall("CalcolaSaldoTot");
 }
 
-void TDMClt::RecalcAccountTotals() {
-  if (ReadOnly() || !IBContabPag->active() || !IBCart->active() || IBCart->isEmpty()) return;
-  ps.impArrot = ps.fattconv = ps.pagatoconv = Currency();
-  const bool supplier = IsContabForn;
-  const bool wasEditing = IBCart->isEditing();
+void TMoney::RecalcAccountTotals() {
+  if (dm.ReadOnly() || !IBContabPag->active() || !dm.IBCart->active() || dm.IBCart->isEmpty()) return;
+  dm.ps.impArrot = dm.ps.fattconv = dm.ps.pagatoconv = Currency();
+  const bool supplier = dm.IsContabForn;
+  const bool wasEditing = dm.IBCart->isEditing();
   ControlsOff offPag(IBContabPag), offFat(IBContabFat), offScad(IBContabScad);
   try {
     // 1. payments
@@ -298,17 +298,17 @@ void TDMClt::RecalcAccountTotals() {
                 cRa = r.column("IMPORTORA"), cConIva = r.column("CONIVA"), cConto = r.column("CONTO");
       for (int i = 0; i < r.count(); ++i) {
         const QDate date = r.date(i, cData);
-        if (ps.BeforeQuoteDate(date) || r.integer(i, cTipo) == 102) continue;
+        if (dm.ps.BeforeQuoteDate(date) || r.integer(i, cTipo) == 102) continue;
         const Currency net = r.money(i, cImp) - r.money(i, cArrot);
         paid += net;
         if (supplier) paid += r.money(i, cTasse) + r.money(i, cIva) + r.money(i, cRa);
         else if (r.text(i, cConIva) == QLatin1String("2")) paid += r.money(i, cIva);
-        if (r.text(i, cConto) == QLatin1String("REnte")) ps.pagatoconv += net;
+        if (r.text(i, cConto) == QLatin1String("REnte")) dm.ps.pagatoconv += net;
         if (date.isValid() && (!latest.isValid() || date > latest)) latest = date;
       }
     }
-    raiseDate(*IBCart, "DATA_ACCONTO", latest);
-    setMoney(*IBCart, "ACCONTI", paid);
+    raiseDate(*dm.IBCart, "DATA_ACCONTO", latest);
+    setMoney(*dm.IBCart, "ACCONTI", paid);
 
     // 2. invoices (pro-forma ones count nowhere)
     Currency invoiced, roundings;
@@ -318,34 +318,34 @@ void TDMClt::RecalcAccountTotals() {
                 cArrot = r.column("IMPORTO_ARROT"), cTasse = r.column("IMPORTO_TASSE"), cIva = r.column("IMPORTOIVA"),
                 cRa = r.column("IMPORTORA"), cConIva = r.column("CONIVA"), cConv = r.column("IMPORTOCONV");
       for (int i = 0; i < r.count(); ++i) {
-        if (ps.BeforeQuoteDate(r.date(i, cData)) || r.integer(i, cTipo) == 6) continue;
+        if (dm.ps.BeforeQuoteDate(r.date(i, cData)) || r.integer(i, cTipo) == 6) continue;
         const Currency arrot = r.money(i, cArrot);
         roundings -= arrot;
         invoiced += r.money(i, cImp) - arrot;
         if (supplier) invoiced += r.money(i, cTasse) + r.money(i, cIva) + r.money(i, cRa);
         else if (r.text(i, cConIva) == QLatin1String("2")) invoiced += r.money(i, cIva);
-        ps.fattconv += r.money(i, cConv);
+        dm.ps.fattconv += r.money(i, cConv);
       }
     }
-    setMoney(*IBCart, "FATTURATO", invoiced);
+    setMoney(*dm.IBCart, "FATTURATO", invoiced);
 
     // 3. the summary as the folder row now stands
-    ps.SetPrezziCartella(*IBCart);
+    dm.ps.SetPrezziCartella(*dm.IBCart);
 
     // 4. balance due
     Currency balance;
     if (supplier) {
       balance = invoiced - paid;
     } else {
-      ps.impArrot = -roundings;
-      if (ps.Clin_Scad == QLatin1String("1")) {
-        balance = ps.SaldoDaScadenze();
+      dm.ps.impArrot = -roundings;
+      if (dm.ps.Clin_Scad == QLatin1String("1")) {
+        balance = dm.ps.SaldoDaScadenze();
       } else {
-        balance = ps.CureMaturate() - IBCart->fieldByName(QStringLiteral("ACCONTI")).asCurrency();
-        if (ps.Preventivo.isZero() && ps.PreventivoSC.isZero() && ps.CureFatteSC.isZero()) balance = Currency();
+        balance = dm.ps.CureMaturate() - dm.IBCart->fieldByName(QStringLiteral("ACCONTI")).asCurrency();
+        if (dm.ps.Preventivo.isZero() && dm.ps.PreventivoSC.isZero() && dm.ps.CureFatteSC.isZero()) balance = Currency();
       }
     }
-    setMoney(*IBCart, "SALDOPARZIALE", balance);
+    setMoney(*dm.IBCart, "SALDOPARZIALE", balance);
 
     // 5. supplier folders keep paid, invoiced and their difference in the quote columns
     if (supplier) {
@@ -360,40 +360,40 @@ void TDMClt::RecalcAccountTotals() {
         d->setFiltered(true);
         return sum;
       };
-      if (IBCart->fieldByName(QStringLiteral("PREVTOTSCONT")).asCurrency() != paid) {
+      if (dm.IBCart->fieldByName(QStringLiteral("PREVTOTSCONT")).asCurrency() != paid) {
         if (IBContabPag->filtered()) paid = everyRow(IBContabPag);
-        setMoney(*IBCart, "PREVTOTSCONT", paid);
+        setMoney(*dm.IBCart, "PREVTOTSCONT", paid);
       }
-      if (IBContabFat->active() && IBCart->fieldByName(QStringLiteral("PREVCONV")).asCurrency() != invoiced) {
+      if (IBContabFat->active() && dm.IBCart->fieldByName(QStringLiteral("PREVCONV")).asCurrency() != invoiced) {
         if (IBContabFat->filtered()) invoiced = everyRow(IBContabFat);
-        setMoney(*IBCart, "PREVCONV", invoiced);
+        setMoney(*dm.IBCart, "PREVCONV", invoiced);
       }
-      setMoney(*IBCart, "PREVENTIVO", invoiced - paid);
+      setMoney(*dm.IBCart, "PREVENTIVO", invoiced - paid);
     }
 
     // 6. the folder row, when changed (its after-post commits)
-    postFolder(*IBCart, wasEditing);
+    postFolder(*dm.IBCart, wasEditing);
   } catch (const std::exception& e) {
     WriteLogLine(QStringLiteral("Totali contabili: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
   }
   UpdatePriceBar();
-  ContabWindowCall("CalcolaSaldoTot");
+  dm.ContabWindowCall("CalcolaSaldoTot");
 }
 
-void TDMClt::RecalcDepositTotals() {
-  if (ReadOnly() || !IBContabDep->active() || !IBCart->active() || IBCart->isEmpty()) return;
+void TMoney::RecalcDepositTotals() {
+  if (dm.ReadOnly() || !IBContabDep->active() || !dm.IBCart->active() || dm.IBCart->isEmpty()) return;
   // Appending the legacy row below posts it, and its after-post comes back here.
   if (FDepositTotalsRunning) return;
   FDepositTotalsRunning = true;
-  const bool wasEditing = IBCart->isEditing();
+  const bool wasEditing = dm.IBCart->isEditing();
   const ds::Bookmark here = IBContabDep->bookmark();
   try {
     ControlsOff off(IBContabDep);
     Rows r(*IBContabDep);
-    const Currency stored = IBCart->fieldByName(QStringLiteral("DEPOSITO_IMPORTO")).asCurrency();
+    const Currency stored = dm.IBCart->fieldByName(QStringLiteral("DEPOSITO_IMPORTO")).asCurrency();
     if (r.count() == 0 && !stored.isZero()) {
       // A deposit kept only on the folder (older files) becomes a deposit row.
-      ds::Field& when = IBCart->fieldByName(QStringLiteral("DEPOSITO_DATA"));
+      ds::Field& when = dm.IBCart->fieldByName(QStringLiteral("DEPOSITO_DATA"));
       const QDate date = when.isNull() ? QDate() : when.asDate();
       IBContabDep->append();
       if (date.isValid()) IBContabDep->fieldByName(QStringLiteral("DATA")).setAsDate(date);
@@ -406,13 +406,13 @@ void TDMClt::RecalcDepositTotals() {
       const int cData = r.column("DATA"), cImp = r.column("IMPORTO");
       for (int i = 0; i < r.count(); ++i) {
         const QDate date = r.date(i, cData);
-        if (ps.BeforeQuoteDate(date)) continue;
+        if (dm.ps.BeforeQuoteDate(date)) continue;
         sum += r.money(i, cImp);
         if (date.isValid() && (!latest.isValid() || date > latest)) latest = date;
       }
-      raiseDate(*IBCart, "DEPOSITO_DATA", latest);
-      setMoney(*IBCart, "DEPOSITO_IMPORTO", sum);
-      postFolder(*IBCart, wasEditing);
+      raiseDate(*dm.IBCart, "DEPOSITO_DATA", latest);
+      setMoney(*dm.IBCart, "DEPOSITO_IMPORTO", sum);
+      postFolder(*dm.IBCart, wasEditing);
     }
   } catch (const std::exception& e) {
     if (IBContabDep->isEditing()) IBContabDep->cancel();
@@ -425,46 +425,46 @@ void TDMClt::RecalcDepositTotals() {
   FDepositTotalsRunning = false;
 }
 
-void TDMClt::UpdatePriceBar() {
+void TMoney::UpdatePriceBar() {
   IMainFrame* frame = MainFrame();
   if (!frame) return;
-  const bool folder = IBCart->active() && !IBCart->isEmpty();
+  const bool folder = dm.IBCart->active() && !dm.IBCart->isEmpty();
   // The list total beside the discounted one, when the practice shows it and they differ.
-  const bool showList = folder && ps.PreventivoSC != ps.Preventivo && FieldInt(IBIMP_CLIN, "NO_LISTINOPREZZI") == 1;
+  const bool showList = folder && dm.ps.PreventivoSC != dm.ps.Preventivo && FieldInt(dm.IBIMP_CLIN, "NO_LISTINOPREZZI") == 1;
   if (QWidget* w = frame->FramePart(QStringLiteral("LabelLis"))) w->setVisible(showList);
   if (auto* w = qobject_cast<QLabel*>(frame->FramePart(QStringLiteral("DBTextLis")))) {
     w->setVisible(showList);
-    w->setText(folder ? IBCart->fieldByName(QStringLiteral("PREVENTIVO")).asCurrency().toString(2, true) : QString());
+    w->setText(folder ? dm.IBCart->fieldByName(QStringLiteral("PREVENTIVO")).asCurrency().toString(2, true) : QString());
   }
   auto amount = [this, folder](const char* column) {
-    return folder ? IBCart->fieldByName(QString::fromLatin1(column)).asCurrency().toString(2, true) : QString();
+    return folder ? dm.IBCart->fieldByName(QString::fromLatin1(column)).asCurrency().toString(2, true) : QString();
   };
   // The quote description turns yellow under a quote date.
   if (auto* w = qobject_cast<QLabel*>(frame->FramePart(QStringLiteral("DBText5")))) {
-    w->setStyleSheet(ps.datainit.isValid() ? QStringLiteral("background-color: yellow") : QString());
-    w->setText(folder && ps.datainit.isValid()
-                   ? QStringLiteral("Preventivo dal %1").arg(ps.datainit.toString(QStringLiteral("dd/MM/yyyy")))
+    w->setStyleSheet(dm.ps.datainit.isValid() ? QStringLiteral("background-color: yellow") : QString());
+    w->setText(folder && dm.ps.datainit.isValid()
+                   ? QStringLiteral("Preventivo dal %1").arg(dm.ps.datainit.toString(QStringLiteral("dd/MM/yyyy")))
                    : QStringLiteral("Preventivo"));
   }
   if (auto* w = qobject_cast<QLabel*>(frame->FramePart(QStringLiteral("DBText1")))) w->setText(amount("PREVTOTSCONT"));
   if (auto* w = qobject_cast<QLabel*>(frame->FramePart(QStringLiteral("DBText4")))) w->setText(amount("SALDOPARZIALE"));
   if (auto* w = qobject_cast<QLabel*>(frame->FramePart(QStringLiteral("DBText6")))) {
-    w->setVisible(folder && !IBCart->fieldByName(QStringLiteral("DEPOSITO_IMPORTO")).asCurrency().isZero());
+    w->setVisible(folder && !dm.IBCart->fieldByName(QStringLiteral("DEPOSITO_IMPORTO")).asCurrency().isZero());
     w->setText(QStringLiteral("(netto deposito %1)").arg(amount("SALDOPARZIALE_DEP")));
   }
 }
 
 // --- money records
 
-void TDMClt::IBContabPagNewRecord(ds::DataSet& d) {
+void TMoney::IBContabPagNewRecord(ds::DataSet& d) {
   auto set = [&d](const char* column, const QVariant& v) {
     if (ds::Field* f = d.findField(QString::fromLatin1(column))) f->setValue(v);
   };
-  auto an = [this](const char* column) { return FieldText(IBAn, column); };
-  if (!IBIntestazioni->active() && IBDatabaseConfig->connected()) IBIntestazioni->open();
+  auto an = [this](const char* column) { return FieldText(dm.IBAn, column); };
+  if (!dm.IBIntestazioni->active() && dm.IBDatabaseConfig->connected()) dm.IBIntestazioni->open();
   // 2. the folder's key, a new record number, today
-  set("CODICE_CLIENTE", IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
-  set("NUMERO_CARTELLA", IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
+  set("CODICE_CLIENTE", dm.IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
+  set("NUMERO_CARTELLA", dm.IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
   if (auto* s = qobject_cast<ds::SqlDataSet*>(&d); s && s->database() && s->database()->connected())
     set("AUTOID", db::generatorValue(s->database(), s->transaction(), QStringLiteral("COD_CONTAB_GEN"), 1));
   set("DATA", QDate::currentDate());
@@ -474,24 +474,24 @@ void TDMClt::IBContabPagNewRecord(ds::DataSet& d) {
   // 3. the patient
   for (const char* c : {"COGNOME", "NOME", "INDIRIZZO", "CITTA", "CAP", "PROVINCIA", "CF"}) set(c, an(c));
   // 4. the agreement of the folder, else of the patient
-  const QString conv = FieldText(IBCart, "CONVENZIONATO");
+  const QString conv = FieldText(dm.IBCart, "CONVENZIONATO");
   if (!conv.isEmpty()) set("CONVENZIONATO", conv);
   else if (!an("CONVENZIONATO").isEmpty()) set("CONVENZIONATO", an("CONVENZIONATO"));
   // 5. the practice's fiscal heading
-  const QString heading = FieldText(IBImpCont, "INTESTAZIONE");
+  const QString heading = FieldText(dm.IBImpCont, "INTESTAZIONE");
   set("INTESTAZIONE", heading);
-  if (IBIntestazioni->active() && !heading.isEmpty()) IBIntestazioni->locate(QStringLiteral("SIGLA"), heading);
+  if (dm.IBIntestazioni->active() && !heading.isEmpty()) dm.IBIntestazioni->locate(QStringLiteral("SIGLA"), heading);
   // 6. the revenue account: on invoices when the heading separates VAT, else on payments
-  const QString scorporo = FieldText(IBIntestazioni, "SCORPOROIVA");
+  const QString scorporo = FieldText(dm.IBIntestazioni, "SCORPOROIVA");
   const bool vatApart = !scorporo.isEmpty() && scorporo != QLatin1String("0");
   if ((vatApart && &d == IBContabFat) || (!vatApart && &d == IBContabPag)) set("CONTO", an("CONTO"));
   // 7. payments and deposits
   if (&d == IBContabPag || &d == IBContabDep) {
     if (&d == IBContabPag) set("TIPO", IBContabPag->paramByName(QStringLiteral("TipoDoc")).value());
     set("CASSA_BANCA", an("CASSA"));
-    set("DOTTORE", FieldText(IBCart, "DOTTORE"));
-    if (!IsContabForn) {
-      const Currency due = IBCart->fieldByName(QStringLiteral("SALDOPARZIALE")).asCurrency();
+    set("DOTTORE", FieldText(dm.IBCart, "DOTTORE"));
+    if (!dm.IsContabForn) {
+      const Currency due = dm.IBCart->fieldByName(QStringLiteral("SALDOPARZIALE")).asCurrency();
       if (Currency() < due) set("IMPORTO", QVariant::fromValue(due));
       if (!an("COGNOMEF").isEmpty()) {
         const char* holder[][2] = {{"COGNOME", "COGNOMEF"}, {"NOME", "NOMEF"},       {"INDIRIZZO", "INDIRIZZOF"},
@@ -503,31 +503,31 @@ void TDMClt::IBContabPagNewRecord(ds::DataSet& d) {
     const QString tipoPag = an("TIP_PAG");
     if (!tipoPag.isEmpty()) {
       set("TIPOPAG", tipoPag);
-      if (IBTipoPag->active() || IBDatabaseConfig->connected()) {
-        if (!IBTipoPag->active()) IBTipoPag->open();
-        if (IBTipoPag->locate(QStringLiteral("SIGLA"), tipoPag) && !FieldText(IBTipoPag, "CASSABANCA").isEmpty())
-          set("CASSA_BANCA", FieldText(IBTipoPag, "CASSABANCA"));
+      if (dm.IBTipoPag->active() || dm.IBDatabaseConfig->connected()) {
+        if (!dm.IBTipoPag->active()) dm.IBTipoPag->open();
+        if (dm.IBTipoPag->locate(QStringLiteral("SIGLA"), tipoPag) && !FieldText(dm.IBTipoPag, "CASSABANCA").isEmpty())
+          set("CASSA_BANCA", FieldText(dm.IBTipoPag, "CASSABANCA"));
       }
     }
   }
   // 8. invoices
   if (&d == IBContabFat) {
-    set("TIPO", IsContabForn ? 7 : 1);
+    set("TIPO", dm.IsContabForn ? 7 : 1);
     const bool holderSet = !an("COGNOMEF").isEmpty();
     set("SESSO", !an("SESSOF").isEmpty() ? an("SESSOF") : an("SESSO"));
-    const ds::Field& bornF = IBAn->fieldByName(QStringLiteral("DATA_DI_NASCITAF"));
-    set("DATA_DI_NASCITA", !bornF.isNull() ? bornF.value() : IBAn->fieldByName(QStringLiteral("DATA_DI_NASCITA")).value());
+    const ds::Field& bornF = dm.IBAn->fieldByName(QStringLiteral("DATA_DI_NASCITAF"));
+    set("DATA_DI_NASCITA", !bornF.isNull() ? bornF.value() : dm.IBAn->fieldByName(QStringLiteral("DATA_DI_NASCITA")).value());
     set("NATO_A", !an("NATO_AF").isEmpty() ? an("NATO_AF") : an("NATO_A"));
     set("NO_TS", an("NO_TS").isEmpty() ? QStringLiteral("0") : an("NO_TS"));
-    if (IsContabForn) {
+    if (dm.IsContabForn) {
       set("DATASCAD", QDate::currentDate());
     } else {
       if (d.tag() == 6) set("TIPO", 6);
-      const QString kind = FieldText(IBImpCont, "TIPO");
+      const QString kind = FieldText(dm.IBImpCont, "TIPO");
       if (kind == QLatin1String("2")) set("TIPOFAT", QStringLiteral("M"));
       else if (kind == QLatin1String("0"))
-        set("TIPOFAT", IBCart->fieldByName(QStringLiteral("PREVTOTSCONT")).asCurrency().raw() / Currency::Scale ==
-                                   IBCart->fieldByName(QStringLiteral("CUREMATURATE")).asCurrency().raw() / Currency::Scale
+        set("TIPOFAT", dm.IBCart->fieldByName(QStringLiteral("PREVTOTSCONT")).asCurrency().raw() / Currency::Scale ==
+                                   dm.IBCart->fieldByName(QStringLiteral("CUREMATURATE")).asCurrency().raw() / Currency::Scale
                                ? QStringLiteral("S")
                                : QStringLiteral("A"));
       else set("TIPOFAT", QStringLiteral("P"));
@@ -536,7 +536,7 @@ void TDMClt::IBContabPagNewRecord(ds::DataSet& d) {
                                  {"CF", "CFF"}};
       for (auto& h : holder) set(h[0], an(holderSet ? h[1] : h[0]));
       if (holderSet) set("PARENTELA", an("PARENTELA"));
-      if (FieldInt(IBImpCont, "BLOCCANOCF") == 1) {
+      if (FieldInt(dm.IBImpCont, "BLOCCANOCF") == 1) {
         // The first empty one, named as it is tested.
         const char* needed[][2] = {{"NOME", "Nome"}, {"CF", "Codice Fiscale"}, {"CITTA", "Città"},
                                    {"PROVINCIA", "PROVINCIA"}, {"CAP", "CAP"}, {"INDIRIZZO", "Indirizzo"}};
@@ -547,40 +547,23 @@ void TDMClt::IBContabPagNewRecord(ds::DataSet& d) {
                             QStringLiteral(". Impossibile fatturare"));
           }
       }
-      QString h = FieldText(IBCart, "INTESTAZIONE");
-      if (h.isEmpty()) h = heading;
-      if (FieldInt(&d, "TIPO") != 6 && FieldInt(IBImpCont, "LOCAL_INTEST") == 1) {
-        settings::UserRegistry r;
-        if (r.OpenKey(QStringLiteral("\\software\\quor software\\lumetra"), false) && r.ValueExists(QStringLiteral("LastIntestFat")))
-          h = r.ReadString(QStringLiteral("LastIntestFat"));
-      }
-      if (!IBIntestazioni->active() || !IBIntestazioni->locate(QStringLiteral("SIGLA"), h)) {
-        h = heading;
-        if (IBIntestazioni->active()) IBIntestazioni->locate(QStringLiteral("SIGLA"), h);
-      }
-      set("INTESTAZIONE", h);
-      if (FieldText(IBImpCont, "NUMFATT_BEFOREPOST") != QLatin1String("1")) {
-        NuovoNumeroFatt(h, &d);
-        if (IBIntestazioni->active()) IBIntestazioni->locate(QStringLiteral("SIGLA"), h);
-      } else if (!FieldText(IBIntestazioni, "APICE").isEmpty()) {
-        set("APICE", FieldText(IBIntestazioni, "APICE"));
-      }
-      const QString coniva = FieldText(IBIntestazioni, "SCORPOROIVA");
+      NumeraNuovaRiga(d, heading);
+      const QString coniva = FieldText(dm.IBIntestazioni, "SCORPOROIVA");
       set("CONIVA", coniva.isEmpty() ? QStringLiteral("0") : coniva);
     }
   }
   // 9. the operator, by the practice's rule, under operator log-in
-  if (!IsContabForn && OPAv()) {
-    switch (FieldInt(IBIMP_CLIN, "OP_NEWPAG")) {
-      case 0: set("DOTTORE", FieldText(IBCart, "DOTTORE")); break;
-      case 1: set("DOTTORE", FRecOp.Sigla); break;
-      case 2: set("DOTTORE", FieldText(IBIMP_CLIN, "OP_PAG")); break;
+  if (!dm.IsContabForn && dm.OPAv()) {
+    switch (FieldInt(dm.IBIMP_CLIN, "OP_NEWPAG")) {
+      case 0: set("DOTTORE", FieldText(dm.IBCart, "DOTTORE")); break;
+      case 1: set("DOTTORE", dm.FRecOp.Sigla); break;
+      case 2: set("DOTTORE", FieldText(dm.IBIMP_CLIN, "OP_PAG")); break;
       default: break;
     }
   }
 }
 
-void TDMClt::IBContabPagCalcFields(ds::DataSet& d) {
+void TMoney::IBContabPagCalcFields(ds::DataSet& d) {
   auto money = [&d](const char* c) {
     ds::Field* f = d.findField(QString::fromLatin1(c));
     return f ? f->asCurrency() : Currency();
@@ -591,28 +574,28 @@ void TDMClt::IBContabPagCalcFields(ds::DataSet& d) {
       .setValue(QVariant::fromValue(imptot + money("IMPORTO_TASSE") + money("IMPORTOIVA") + money("IMPORTORA")));
 }
 
-void TDMClt::IBContabPagBeforePost(ds::DataSet& d) {
-  if (&d == IBContabFat && d.state() == ds::State::Insert && IsContab && FieldInt(&d, "TIPO") != 6)
+void TMoney::IBContabPagBeforePost(ds::DataSet& d) {
+  if (&d == IBContabFat && d.state() == ds::State::Insert && dm.IsContab && FieldInt(&d, "TIPO") != 6)
     d.fieldByName(QStringLiteral("TIPO")).setAsInteger(1);
   if (FieldText(&d, "INTESTAZIONE").isEmpty() && d.findField(QStringLiteral("INTESTAZIONE")))
-    d.fieldByName(QStringLiteral("INTESTAZIONE")).setAsString(FieldText(IBIntestazioni, "SIGLA"));
+    d.fieldByName(QStringLiteral("INTESTAZIONE")).setAsString(FieldText(dm.IBIntestazioni, "SIGLA"));
   const int tipo = FieldInt(&d, "TIPO");
   if ((tipo == 1 || tipo == 6) && FieldText(&d, "NUMERO").isEmpty() &&
-      FieldText(IBImpCont, "NUMFATT_BEFOREPOST") == QLatin1String("1"))
+      FieldText(dm.IBImpCont, "NUMFATT_BEFOREPOST") == QLatin1String("1"))
     NuovoNumeroFatt(FieldText(&d, "INTESTAZIONE"), &d);
   // A new patient invoice is never stored without its number.
-  if (&d == IBContabFat && d.state() == ds::State::Insert && !IsContabForn && (tipo == 1 || tipo == 6) &&
+  if (&d == IBContabFat && d.state() == ds::State::Insert && !dm.IsContabForn && (tipo == 1 || tipo == 6) &&
       FieldText(&d, "NUMERO").isEmpty())
     throw lm::Error(NumeroFattMancante(FieldText(&d, "INTESTAZIONE")));
   if (&d == IBContabFat && d.state() == ds::State::Insert && tipo == 1) VerificaNumeroNuovaFattura(&d);
-  if (&d == IBContabPag && IsContabForn && d.state() == ds::State::Insert) {
+  if (&d == IBContabPag && dm.IsContabForn && d.state() == ds::State::Insert) {
     ds::Field* ra = d.findField(QStringLiteral("IMPORTORA"));
     if (ra && !ra->asCurrency().isZero()) RegistraScadenzaRA();
   }
 }
 
-void TDMClt::IBDetFatNewRecord(ds::DataSet& d) {
-  ds::SqlDataSet* parent = d.tag() == 0 ? IBContabFat : d.tag() == 1 ? IBContabPrev : IBContabPag;
+void TMoney::IBDetFatNewRecord(ds::DataSet& d) {
+  ds::SqlDataSet* parent = d.tag() == 0 ? IBContabFat : d.tag() == 1 ? dm.IBContabPrev : IBContabPag;
   for (const char* c : {"CODICE_CLIENTE", "NUMERO_CARTELLA", "AUTOID"})
     if (ds::Field* f = d.findField(QString::fromLatin1(c))) f->setValue(parent->fieldByName(QString::fromLatin1(c)).value());
   if (d.tag() != 0 && d.tag() != 1)
@@ -620,7 +603,7 @@ void TDMClt::IBDetFatNewRecord(ds::DataSet& d) {
   if (ds::Field* p = d.findField(QStringLiteral("PROGRESSIVO"))) p->setAsInteger(1);
 }
 
-void TDMClt::IBDetPagBeforePost(ds::DataSet& d) {
+void TMoney::IBDetPagBeforePost(ds::DataSet& d) {
   try {
     if (!FieldText(&d, "TERAPIA").isEmpty()) {
       const Currency vat = (d.fieldByName(QStringLiteral("PREZZO")).asCurrency() *
@@ -636,15 +619,15 @@ void TDMClt::IBDetPagBeforePost(ds::DataSet& d) {
   }
 }
 
-void TDMClt::IBContabPagAfterPost(ds::DataSet& d) {
+void TMoney::IBContabPagAfterPost(ds::DataSet& d) {
   if (d.tag() == -100) return;
   commitRetaining(&d);
   // The follow-ups run after the commit; a failure there never undoes the post.
   if (d.tag() != -1000) {
     try {
-      if (&d == IBContabPag && IsAreaWeb) CloudLink().AggiornaPag(d, 0, false);
+      if (&d == IBContabPag && dm.IsAreaWeb) CloudLink().AggiornaPag(d, 0, false);
       const ds::Field* idInvio = d.findField(QStringLiteral("TS_IDINVIO"));
-      if (FieldInt(&d, "TIPO") == 1 && FieldInt(IBImpCont, "SISTEMATS") == 1 && FieldInt(IBImpCont, "SISTEMATS_INVIO") == 1 &&
+      if (FieldInt(&d, "TIPO") == 1 && FieldInt(dm.IBImpCont, "SISTEMATS") == 1 && FieldInt(dm.IBImpCont, "SISTEMATS_INVIO") == 1 &&
           FieldText(&d, "PAGATO") == QLatin1String("1") && FieldText(&d, "NO_TS") == QLatin1String("0") &&
           (!idInvio || idInvio->isNull()) && FieldText(&d, "TS_PROTINVIO").isEmpty()) {
         QString result;
@@ -658,7 +641,7 @@ void TDMClt::IBContabPagAfterPost(ds::DataSet& d) {
   RecalcAccountTotals();
 }
 
-void TDMClt::IBContabPagAfterDelete(ds::DataSet& d) {
+void TMoney::IBContabPagAfterDelete(ds::DataSet& d) {
   commitRetaining(&d);
   if (&d == IBContabPag && d.tag() == 10000) {
     d.setTag(0);
@@ -668,13 +651,13 @@ void TDMClt::IBContabPagAfterDelete(ds::DataSet& d) {
   RecalcAccountTotals();
 }
 
-void TDMClt::IBContabDepAfterPost(ds::DataSet& d) {
+void TMoney::IBContabDepAfterPost(ds::DataSet& d) {
   if (d.tag() == -100) return;
   commitRetaining(&d);
   RecalcDepositTotals();
 }
 
-void TDMClt::IBContabDepAfterDelete(ds::DataSet& d) {
+void TMoney::IBContabDepAfterDelete(ds::DataSet& d) {
   commitRetaining(&d);
   if (!d.isEmpty()) {
     RecalcDepositTotals();
@@ -683,11 +666,11 @@ void TDMClt::IBContabDepAfterDelete(ds::DataSet& d) {
   // The last deposit gone: the folder's balance is cleared here, or the
   // recalculation would take the stored amount for an older file's deposit
   // and make the row again.
-  if (ReadOnly() || !IBCart->active() || IBCart->isEmpty()) return;
-  const bool wasEditing = IBCart->isEditing();
+  if (dm.ReadOnly() || !dm.IBCart->active() || dm.IBCart->isEmpty()) return;
+  const bool wasEditing = dm.IBCart->isEditing();
   try {
-    setMoney(*IBCart, "DEPOSITO_IMPORTO", Currency());
-    postFolder(*IBCart, wasEditing);
+    setMoney(*dm.IBCart, "DEPOSITO_IMPORTO", Currency());
+    postFolder(*dm.IBCart, wasEditing);
   } catch (const std::exception& e) {
     WriteLogLine(QStringLiteral("Totali depositi: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
   }

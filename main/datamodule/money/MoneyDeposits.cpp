@@ -1,10 +1,11 @@
-// Deposits of the current folder, the withholding-tax due date of a supplier
-// payment and the e-mail to the patient.
+// Deposits of the current folder and the withholding-tax due date of a supplier
+// payment.
 #include <QAction>
 #include <QMdiSubWindow>
 #include <QTextEdit>
 
 #include "DMClt.h"
+#include "Money.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
 #include "DMCltMoney.h"
@@ -28,38 +29,28 @@ bool folderOpen(ds::DataSet* cart) { return cart->active() && !cart->isEmpty(); 
 
 }  // namespace
 
-void TDMClt::BindTotaliCommands() {
+void TMoney::BindTotaliCommands() {
   if (FTotalsBound) return;
   FTotalsBound = true;
   auto bind = [this](const char* name, const char* caption, const char* hint, const char* category,
                      std::function<void()> fn) {
-    QAction* a = Action(QString::fromLatin1(name));
+    QAction* a = dm.Action(QString::fromLatin1(name));
     a->setText(QString::fromUtf8(caption));
     if (*hint) a->setToolTip(QString::fromUtf8(hint));
     a->setProperty("Category", QString::fromLatin1(category));
-    connect(a, &QAction::triggered, this, [fn] {
-      try {
-        fn();
-      } catch (const ds::Abort&) {
-      } catch (const std::exception& e) {
-        ui::error(ds::errorText(e));
-      }
-    });
+    dm.BindCommand(name, std::move(fn));
   };
   bind("ActionDepNew", "Nuovo Deposito", "Registra un nuovo Deposito", "ContabClienti", [this] { ActionDepNewExecute(true); });
   bind("ActionDepMod", "Modifica Deposito", "Modifica dati Deposito", "ContabClienti", [this] { ActionDepNewExecute(false); });
   bind("ActionDepDel", "Elimina Deposito", "", "ContabClienti", [this] { ActionDepDelExecute(); });
-  bind("ActionEmail", "Invia Email", "Invia un email al paziente selezionato", "Anagrafica", [this] { ActionEmailExecute(false); });
-  bind("ActionEmailDoc", "Invia pdf per Email", "Invia un email con il pdf selezionato", "Anagrafica",
-       [this] { ActionEmailExecute(true); });
 }
 
 // --- deposits
 
-void TDMClt::ActionDepNewExecute(bool isNew) {
-  if (!folderOpen(IBCart) || !IBContabDep->active()) return;
+void TMoney::ActionDepNewExecute(bool isNew) {
+  if (!folderOpen(dm.IBCart) || !IBContabDep->active()) return;
   if (isNew) {
-    if (ReadOnly()) {
+    if (dm.ReadOnly()) {
       ui::showMessage(QStringLiteral("La cartella è in sola lettura: il deposito non può essere registrato."));
       return;
     }
@@ -72,9 +63,9 @@ void TDMClt::ActionDepNewExecute(bool isNew) {
   EditDepositRow();
 }
 
-void TDMClt::ActionDepositoDaNotaCredito(Currency amount) {
-  if (!folderOpen(IBCart) || !IBContabDep->active()) return;
-  if (ReadOnly()) {
+void TMoney::ActionDepositoDaNotaCredito(Currency amount) {
+  if (!folderOpen(dm.IBCart) || !IBContabDep->active()) return;
+  if (dm.ReadOnly()) {
     ui::showMessage(QStringLiteral("La cartella è in sola lettura: il deposito non può essere registrato."));
     return;
   }
@@ -84,12 +75,12 @@ void TDMClt::ActionDepositoDaNotaCredito(Currency amount) {
   EditDepositRow(amount);
 }
 
-bool TDMClt::EditDepositRow(Currency amount) {
+bool TMoney::EditDepositRow(Currency amount) {
   // A row appended for the dialog never stays half-made.
   auto dropNew = [this] {
     if (IBContabDep->isEditing()) IBContabDep->cancel();
   };
-  if (OPAv() && FRecOp.State.contains(TOpState::noContOld) && IBContabDep->state() == ds::State::Browse &&
+  if (dm.OPAv() && dm.FRecOp.State.contains(TOpState::noContOld) && IBContabDep->state() == ds::State::Browse &&
       !IBContabDep->isEmpty()) {
     const QDate date = IBContabDep->fieldByName(QStringLiteral("DATA")).asDate();
     if (date.isValid() && date < QDate::currentDate()) {
@@ -104,11 +95,11 @@ bool TDMClt::EditDepositRow(Currency amount) {
   }
   std::unique_ptr<IDepositoDialog> dlg = DMDialogs().DepositoDati(IBContabDep);
   dlg->SetImpPag(amount);
-  dlg->SetReadOnly(ReadOnly());
-  dlg->SetDateEnabled(!(OPAv() && FRecOp.State.contains(TOpState::noData)));
-  if (OPAv() && !FRecOp.State.contains(TOpState::admin)) {
+  dlg->SetReadOnly(dm.ReadOnly());
+  dlg->SetDateEnabled(!(dm.OPAv() && dm.FRecOp.State.contains(TOpState::noData)));
+  if (dm.OPAv() && !dm.FRecOp.State.contains(TOpState::admin)) {
     dlg->SetNumDepEnabled(false);
-    const int opMode = FieldInt(IBIMP_CLIN, "OP_NEWPAG");
+    const int opMode = FieldInt(dm.IBIMP_CLIN, "OP_NEWPAG");
     if (opMode == 1 || opMode == 2) dlg->SetOperatorLocked(true);
   }
   bool accepted = false;
@@ -126,7 +117,7 @@ bool TDMClt::EditDepositRow(Currency amount) {
       if (DocumentWindowTag(w) == 10) account = w;
   if (dlg->StampaDeposito() && account) SendToDocumentWindow(account, MsgStampaRicevutaDep, amount.isZero() ? 0 : 1, 0);
   if (accepted && account) {
-    QAction* panel = Action(QStringLiteral("WinDep"));
+    QAction* panel = dm.Action(QStringLiteral("WinDep"));
     if (panel->isCheckable() && !panel->isChecked()) panel->trigger();
   }
   dlg.reset();
@@ -137,7 +128,7 @@ bool TDMClt::EditDepositRow(Currency amount) {
 
 // "Genera pag. separati per il Tot. Deposito e da Versare": the current payment keeps the
 // part taken from the deposit, a second payment carries the rest and opens in its dialog.
-void TDMClt::SplitPaymentOnDeposit() {
+void TMoney::SplitPaymentOnDeposit() {
   if (!IBContabPag->active() || IBContabPag->isEmpty()) return;
   db::Query q(IBContabPag->database(), IBContabPag->transaction());
   q.setSQL(QStringLiteral("select * from contab where codice_cliente = :cod and numero_cartella = :num and autoid = :id"));
@@ -180,14 +171,14 @@ void TDMClt::SplitPaymentOnDeposit() {
     if (IBContabPag->isEditing()) IBContabPag->cancel();
     throw;
   }
-  IsModPagdaFattura = true;
+  dm.IsModPagdaFattura = true;
   EditPayment(true, 0);
 }
 
 // "Pagamento in Deposito" and "Deposito Scala": the current payment's total onto (or from)
 // the deposit, never more than the deposit holds.
-void TDMClt::ActionContabDepositoExecute() {
-  if (!folderOpen(IBCart) || !IBContabDep->active() || !IBContabPag->active() || IBContabPag->isEmpty()) return;
+void TMoney::ActionContabDepositoExecute() {
+  if (!folderOpen(dm.IBCart) || !IBContabDep->active() || !IBContabPag->active() || IBContabPag->isEmpty()) return;
   auto amount = [this](const char* c) { return IBContabPag->fieldByName(QString::fromLatin1(c)).asCurrency(); };
   const Currency t = amount("IMPORTO") + amount("IMPORTO_TASSE") + amount("IMPORTORA") + amount("IMPORTOIVA");
   const QString numero = FieldText(IBContabPag, "NUMERO");
@@ -198,26 +189,26 @@ void TDMClt::ActionContabDepositoExecute() {
   }
   IBContabDep->append();
   Currency take = -t;
-  const Currency held = IBCart->fieldByName(QStringLiteral("DEPOSITO_IMPORTO")).asCurrency();
+  const Currency held = dm.IBCart->fieldByName(QStringLiteral("DEPOSITO_IMPORTO")).asCurrency();
   if (Currency() < t && held < t) take = -held;
   IBContabDep->fieldByName(QStringLiteral("IMPORTO")).setAsCurrency(take);
   QString descr = QStringLiteral("Deposito");
   if (!numero.isEmpty()) descr = QStringLiteral("Deposito - Ft ") + numero + QStringLiteral(" del ") + date.toString(QStringLiteral("dd/MM/yyyy"));
   else if (take < Currency()) descr = QStringLiteral("Deposito - Detrai");
   IBContabDep->fieldByName(QStringLiteral("DESCRIZIONE")).setAsString(descr);
-  EditDeposit(t);
+  EditDepositRow(t);
 }
 
-void TDMClt::IBContabDepBeforeDelete(ds::DataSet& d) {
-  money::RefuseDeletion(FRecOp);
+void TMoney::IBContabDepBeforeDelete(ds::DataSet& d) {
+  money::RefuseDeletion(dm.FRecOp);
   const QString numero = FieldText(&d, "NUMERO");
   if (!numero.isEmpty()) AnnullaNuovoNumeroFatt(&d, FieldText(&d, "INTESTAZIONE"), false, numero.toInt());
 }
 
-void TDMClt::ActionDepDelExecute() {
-  if (!folderOpen(IBCart) || !IBContabDep->active() || IBContabDep->isEmpty()) return;
-  if (OPAv() && FRecOp.State.contains(TOpState::noCanc)) return;
-  if (ReadOnly()) {
+void TMoney::ActionDepDelExecute() {
+  if (!folderOpen(dm.IBCart) || !IBContabDep->active() || IBContabDep->isEmpty()) return;
+  if (dm.OPAv() && dm.FRecOp.State.contains(TOpState::noCanc)) return;
+  if (dm.ReadOnly()) {
     ui::showMessage(LoadLocalizedString(45015));
     return;
   }
@@ -227,7 +218,7 @@ void TDMClt::ActionDepDelExecute() {
 
 // --- withholding-tax due date
 
-QDate TDMClt::ScadenzaRA(const QDate& paymentDate) {
+QDate TMoney::ScadenzaRA(const QDate& paymentDate) {
   const QDate next = paymentDate.addMonths(1);
   QDate due(next.year(), next.month(), 15);
   if (due.dayOfWeek() == Qt::Saturday) due = due.addDays(2);
@@ -235,8 +226,8 @@ QDate TDMClt::ScadenzaRA(const QDate& paymentDate) {
   return due;
 }
 
-void TDMClt::RegistraScadenzaRA() {
-  if (!IsContabForn || !IBContabScad->active()) return;
+void TMoney::RegistraScadenzaRA() {
+  if (!dm.IsContabForn || !IBContabScad->active()) return;
   if (!ui::confirm(QStringLiteral("Registrare la scadenza per il pagamento della RA?"))) return;
   const QDate paid = IBContabPag->fieldByName(QStringLiteral("DATA")).asDate();
   const QString number = FieldText(IBContabPag, "NUMERO");
@@ -260,46 +251,4 @@ void TDMClt::RegistraScadenzaRA() {
   if (IMainFrame* frame = MainFrame())
     for (QWidget* w : frame->DocumentWindows())
       if (DocumentWindowTag(w) == 12) SendToDocumentWindow(w, MsgScadenzeFornitore, 2, 0);
-}
-
-// --- e-mail to the patient
-
-void TDMClt::ActionEmailExecute(bool withPdf) {
-  if (!IBAn->active() || IBAn->isEmpty()) return;
-  QString address = FieldText(IBAn, "EMAIL");
-  if (address.isEmpty()) {
-    if (!ui::inputQuery(QStringLiteral("Invio Email"), QStringLiteral("Indirizzo email"), address)) return;
-    address = address.trimmed();
-    if (address.isEmpty()) return;
-  }
-  const QString recipient = FieldText(IBAn, "COGNOME") + QLatin1Char(',') + FieldText(IBAn, "NOME") +
-                            QLatin1Char(',') + address;
-  QStringList attachments;
-  QString name = QStringLiteral("Anagrafica");
-  if (withPdf) {
-    if (!IBDoc->active() || IBDoc->isEmpty()) return;
-    QString path;
-    if (!ApriFilePdf(FieldText(IBDoc, "LINK"), false, path) || path.isEmpty()) return;
-    attachments << path;
-    name = QStringLiteral("Documenti");
-  }
-  if (!InviaEmailSingola) {
-    WriteLogLine(QStringLiteral("Invio email: servizio non ancora disponibile"), QStringLiteral("messaggi"));
-    return;
-  }
-  const QString subject = InviaEmailSingola(recipient, name, attachments);
-  if (!isNotificaDiario || subject.isEmpty()) return;
-  QString line = QStringLiteral("Inviata email Documento: ") + subject;
-  if (OPAv() && !FRecOp.Sigla.isEmpty()) line += QStringLiteral(" Op. ") + FRecOp.Sigla;
-  NotaDiarioEmail(line);
-}
-
-void TDMClt::NotaDiarioEmail(const QString& line) {
-  // The registered diary editor, else the open chart window's own (a mail sent from
-  // another window while the chart stays open behind it).
-  QTextEdit* editor = EditorClin;
-  if (!editor)
-    if (QWidget* chart = FindDocumentWindow("TMainClinica"))
-      editor = chart->findChild<QTextEdit*>(QStringLiteral("EditorClin"));
-  AppendDiaryLine(editor, line, true);
 }
