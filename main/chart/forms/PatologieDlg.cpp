@@ -332,6 +332,7 @@ void TImpPatologieSelCodDlg::loadCodes() {
   m_codes->setSelectSQL("Select Terapia,Descrizione, Tipo from " + list + " where progressivo = 0 order by terapia");
   try {
     m_codes->open();
+    m_codes->fetchAll();  // main codes only: the whole list, so that every row can be chosen
   } catch (const lm::Error& e) {
     ui::error(e.message());
   }
