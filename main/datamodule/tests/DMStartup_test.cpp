@@ -139,9 +139,9 @@ TEST_F(DMStartup, OlderConfigurationIsConvertedAndImportedNewerIsLeftAlone) {
     SCOPED_TRACE(c.version);
     prompter.clear();
     QFile::remove(configPath());
-    if (c.version == 156) {
+    if (c.version == 157) {
       installConfig(cfgtest::newDatabase());
-      cfgtest::Conn(configPath()).exec("COMMENT ON TABLE DB IS '156'");
+      cfgtest::Conn(configPath()).exec("COMMENT ON TABLE DB IS '157'");
     } else {
       installConfig(cfgtest::oldDatabase(c.version));
     }

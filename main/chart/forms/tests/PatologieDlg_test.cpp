@@ -11,7 +11,7 @@
 #include <QTimer>
 
 #include "../../../../dbcheck/tests/ConfigFixtures.h"
-#include "../../../datamodule/tests/DataModuleFixture.h"
+#include "DataModuleFixture.h"
 #include "DMDialogs.h"
 #include "MemDataSet.h"
 #include "PatologieDlg.h"
