@@ -352,6 +352,8 @@ bool CheckPatientFileVersion(db::Database& db, ds::DataSet& clinicSettings, ds::
       return false;
     }
     converted = true;
+    // Committed while the turn is held: the next program must find the file done.
+    tr->commitRetaining();
   }
 
   // The module must have brought the file to the current version.
