@@ -292,6 +292,8 @@ TImpPatologieSelCodDlg::TImpPatologieSelCodDlg(ds::DataSet& priceLists, QWidget*
   cxGridCodici->setSelectionMode(QAbstractItemView::ExtendedSelection);
   cxGridCodici->setEditTriggers(QAbstractItemView::NoEditTriggers);
   cxGridCodici->verticalHeader()->hide();
+  // The view keeps its selection model for the dialog's life: the chosen codes follow it.
+  connect(cxGridCodici->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { showChosen(); });
   grids->addWidget(cxGridListini, 1);
   grids->addWidget(cxGridCodici, 2);
   layout->addLayout(grids);
@@ -337,8 +339,6 @@ void TImpPatologieSelCodDlg::loadCodes() {
     ui::error(e.message());
   }
   m_codeModel->setDataSet(m_codes.get());
-  connect(cxGridCodici->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { showChosen(); },
-          Qt::UniqueConnection);
   showChosen();
 }
 

@@ -68,8 +68,7 @@ protected:
 
 }  // namespace
 
-// Disabled: the code grid of the selection dialog shows no rows to select offscreen yet (under study).
-TEST_F(PatologieDlg, DISABLED_APathologyWithItsTreatmentsIsKeptOnOk) {
+TEST_F(PatologieDlg, APathologyWithItsTreatmentsIsKeptOnOk) {
   dmtest::whenShown<TImpPatologieEditDlg>([](TImpPatologieEditDlg& d) {
     EXPECT_EQ(d.windowTitle(), "Impostazioni Patologie");
     d.BtnAggiungi->click();
