@@ -456,6 +456,7 @@ public:
   // --- XML tables (DMCltXml.cpp)
   bool ExportDataSetXml(ds::DataSet& dataSet, const QString& file, bool single);
   bool ImportDataSetXml(ds::DataSet& dataSet, const QString& path, bool single, bool clear) override;
+  int ConfigSchemaVersion() const override;
 
   // --- IConfigDataModule
   db::Database& ConfigDatabase() override { return *IBDatabaseConfig; }

@@ -17,6 +17,7 @@
 #include "Splash.h"
 #include "SplashHttp.h"
 #include "ConfigFirstStart.h"
+#include "ConfigUpgrade.h"
 #include "CloudLink.h"
 #include "DMClt.h"
 #include "DMMain.h"
@@ -59,6 +60,8 @@ void TDMClt::terminateApplication() {
   else if (QCoreApplication* app = QCoreApplication::instance())
     QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
 }
+
+int TDMClt::ConfigSchemaVersion() const { return dbcheck::ConfigCurrentVersion; }
 
 void TDMClt::ApriDatabaseConfig(bool NotOpenDataset, bool onlyStartThread) {
   if (!onlyStartThread) {

@@ -232,14 +232,14 @@ bool TGdbThread::RepairCharset(db::Database& database) {
   return true;
 }
 
-void TGdbThread::UpgradeConfigSchema() {
+void TGdbThread::UpgradeConfigSchema(int currentVersion) {
   db::Transaction* tr = ibdb->defaultTransaction();
   tr->startIfNeeded();
   db::Query q(ibdb, tr);
   q.setSQL("select RDB$DESCRIPTION from RDB$RELATIONS where RDB$RELATION_NAME = 'DB'");
   const QString text = q.scalar().toString().trimmed();
-  if (text == QString::number(kConfigSchemaVersion)) {
-    FStartVersion = kConfigSchemaVersion;
+  if (text == QString::number(currentVersion)) {
+    FStartVersion = currentVersion;
     CompleteConfigRows();
     return;
   }
@@ -253,12 +253,12 @@ void TGdbThread::UpgradeConfigSchema() {
             .arg(text));
   }
   FStartVersion = version;
-  if (version > kConfigSchemaVersion) {
+  if (version > currentVersion) {
     ShowOnMainThread(QStringLiteral("Il database di configurazione è alla versione %1, più recente di quella di questo "
                                     "programma (%2). Si può continuare a lavorare, ma è consigliabile aggiornare "
                                     "Lumetra su questa postazione.")
                          .arg(version)
-                         .arg(kConfigSchemaVersion),
+                         .arg(currentVersion),
                      QStringLiteral("Attenzione"), 1);
     return;
   }
@@ -281,7 +281,7 @@ void TGdbThread::UpgradeConfigSchema() {
     throw EFoundationError(QStringLiteral("Il database di configurazione è alla versione %1 e il modulo di conversione non "
                                           "può aggiornarlo alla versione %2: il database non viene usato.")
                                .arg(version)
-                               .arg(kConfigSchemaVersion));
+                               .arg(currentVersion));
   }
   try {
     db::Query stmt(ibdb, tr);
@@ -294,11 +294,11 @@ void TGdbThread::UpgradeConfigSchema() {
   lib.unload();
   tr->startIfNeeded();
   const QString after = q.scalar().toString().trimmed();
-  if (after != QString::number(kConfigSchemaVersion)) {
+  if (after != QString::number(currentVersion)) {
     ibdb->close();
     throw EFoundationError(QStringLiteral("Il database di configurazione non è stato aggiornato alla versione %1 (versione "
                                           "raggiunta: %2): il database non viene usato.")
-                               .arg(kConfigSchemaVersion)
+                               .arg(currentVersion)
                                .arg(after.isEmpty() ? QStringLiteral("nessuna") : after));
   }
 }
@@ -359,7 +359,7 @@ void TConfigGdbThread::Execute() {
   }
   TGdbThread::Execute();
   if (Terminated() || !ibdb->connected()) return;
-  UpgradeConfigSchema();
+  UpgradeConfigSchema(FDm.ConfigSchemaVersion());
   if (!ibdb->connected()) return;
   if (FStartVersion < 120) {
     try {

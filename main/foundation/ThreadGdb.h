@@ -35,6 +35,8 @@ public:
   virtual void SelezionaConti(int tipo) = 0;
   // The XML table import of the data module; failures raise.
   virtual bool ImportDataSetXml(ds::DataSet& dataSet, const QString& path, bool single, bool clear) = 0;
+  // The configuration schema version the program works with (the schema's owner keeps it).
+  virtual int ConfigSchemaVersion() const = 0;
 };
 
 // An Italian text for any error a thread or a start-up step can meet.
@@ -99,7 +101,7 @@ protected:
   void Execute() override;
   // Brings the configuration schema to the current version through the
   // conversion module beside the program (entry "ModificaVersioneConfig").
-  void UpgradeConfigSchema();
+  void UpgradeConfigSchema(int currentVersion);
   // Has the conversion module add the seed rows a database at the current
   // version lacks (entry "CompletaRigheConfig"); a failure is shown, the start goes on.
   void CompleteConfigRows();
@@ -129,9 +131,6 @@ private:
   void OpenSettings();
   IConfigDataModule& FDm;
 };
-
-// The configuration schema version the program works with.
-constexpr int kConfigSchemaVersion = 156;
 
 // One patient data file for the searches: connection string and login lines.
 // Each search thread opens its own attachments from these.

@@ -222,6 +222,7 @@ public:
   }
   void SelezionaConti(int) override {}
   bool ImportDataSetXml(ds::DataSet&, const QString&, bool, bool) override { return true; }
+  int ConfigSchemaVersion() const override { return 156; }
 
   db::Database config, extCod;
   std::map<QString, std::unique_ptr<ds::DataSet>> sets;
