@@ -25,6 +25,19 @@ QString busyMessage(const QString& sigla) {
       .arg(sigla);
 }
 
+// Thrown inside a draw that gave no number for an existing heading: drawn again.
+struct EmptyDraw {};
+
+bool headingExists(db::Database& d, db::Transaction& tr, const QString& sigla) {
+  db::Query q(&d, &tr);
+  q.setSQL(QStringLiteral("SELECT 1 FROM INTESTAZIONI WHERE SIGLA = :SIGLA"));
+  q.bind(QStringLiteral("SIGLA"), sigla);
+  q.execute();
+  const bool found = q.next();
+  q.close();
+  return found;
+}
+
 // Runs fn in fresh write transactions until it goes through without a conflict
 // or the wait is over. fn leaves the transaction open; the caller decides its end.
 template <class Fn>
@@ -42,6 +55,10 @@ void withRetry(db::Database& d, std::unique_ptr<db::Transaction>& tr, int waitSe
       tr->start();
       fn(*tr);
       return;
+    } catch (const EmptyDraw&) {
+      if (tr->inTransaction()) tr->rollback();
+      tr.reset();
+      if (t.elapsed() >= limit) throw lm::Error(busyMessage(sigla));
     } catch (const db::Error& e) {
       if (tr->inTransaction()) tr->rollback();
       tr.reset();
@@ -88,6 +105,7 @@ std::optional<int> TNumberDraw::Draw(const QString& sigla, TCounterKind kind) {
   m_kind = kind;
   m_number = 0;
   std::optional<int> drawn;
+  int emptyDraws = 0;
   withRetry(m_db, m_tr, m_wait, sigla, [&](db::Transaction& tr) {
     drawn.reset();
     db::Query q(&m_db, &tr);
@@ -116,6 +134,13 @@ std::optional<int> TNumberDraw::Draw(const QString& sigla, TCounterKind kind) {
     q.close();
     if (drawn && counter != drawn)
       throw lm::Error(QStringLiteral("Errore nella numerazione fatture. Chiudere e riaprire Lumetra e Verificare la numerazione fatture"));
+    if (!drawn && headingExists(m_db, tr, sigla)) {
+      // An existing heading always gives a number: a draw that gave none met the
+      // heading's row at a bad moment, and is drawn again as after a conflict.
+      ++emptyDraws;
+      if (emptyDraws > 20) throw lm::Error(busyMessage(sigla));
+      throw EmptyDraw();
+    }
   });
   if (!drawn) {
     Rollback();

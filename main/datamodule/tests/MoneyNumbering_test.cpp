@@ -110,7 +110,7 @@ TEST(InvoiceCounter, FourWorkstationsDrawDistinctConsecutiveNumbers) {
   }
   for (TCounterKind kind : {TCounterKind::Invoice, TCounterKind::ProForma}) {
     std::vector<std::vector<int>> drawn(4);
-    std::atomic<int> failures{0};
+    std::atomic<int> failures{0}, empty{0};
     std::vector<std::thread> threads;
     for (int w = 0; w < 4; ++w)
       threads.emplace_back([&, w] {
@@ -123,6 +123,7 @@ TEST(InvoiceCounter, FourWorkstationsDrawDistinctConsecutiveNumbers) {
           TNumberDraw draw(d, 30);
           for (int i = 0; i < 250; ++i) {
             if (auto n = draw.Draw("H1", kind)) drawn[w].push_back(*n);
+            else ++empty;
             draw.Commit();
           }
         } catch (const std::exception&) {
@@ -131,9 +132,15 @@ TEST(InvoiceCounter, FourWorkstationsDrawDistinctConsecutiveNumbers) {
       });
     for (auto& t : threads) t.join();
     EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(empty.load(), 0) << "draws that gave no number";
     std::set<int> all;
-    for (const auto& v : drawn) all.insert(v.begin(), v.end());
-    ASSERT_EQ(all.size(), 1000u);
+    std::vector<int> twice;
+    for (const auto& v : drawn)
+      for (int n : v)
+        if (!all.insert(n).second) twice.push_back(n);
+    EXPECT_TRUE(twice.empty()) << "counter " << CounterColumn(kind).toStdString() << ": " << twice.size()
+                               << " numbers issued twice, the first " << (twice.empty() ? 0 : twice.front());
+    ASSERT_EQ(all.size(), 1000u) << "counter " << CounterColumn(kind).toStdString();
     EXPECT_EQ(*all.begin(), 1);
     EXPECT_EQ(*all.rbegin(), 1000);
   }
