@@ -7,7 +7,10 @@
 #include <QTabWidget>
 #include <QTableView>
 
+#include "DMDialogs.h"
 #include "FontText.h"
+#include "MemDataSet.h"
+#include "Patologie.h"
 #include "PageAltro.h"
 #include "PageTools.h"
 #include "SettingsDlgFixture.h"
@@ -112,6 +115,34 @@ TEST_F(SettingsDlg, DiagnosisFont) {
   StringToFont(committed("select DIAGNOSI_FONT from IMP_CLINICA"), stored, color);
   EXPECT_EQ(stored.pointSize(), 9);
   EXPECT_EQ(color, clRed);  // the colour shown is kept
+}
+
+// "Imposta" on the pathologies tab opens the pathology editor; what it keeps on OK
+// is stored and listed in the tab's grid.
+TEST_F(SettingsDlg, PathologiesEditedFromTheTab) {
+  int opened = 0;
+  auto previous = DMDialogs().ImpPatologieEdit;
+  DMDialogs().ImpPatologieEdit = [&](chart::TPatologie& pat, QWidget*, int mode) {
+    ++opened;
+    EXPECT_EQ(mode, int(chart::TPatologie::DlgMode::Edit));
+    ds::MemDataSet& t = pat.table();
+    t.append();
+    t.fieldByName("C0").setValue("PUL");
+    t.fieldByName("C1").setValue("Pulpite");
+    t.post();
+    return true;
+  };
+  run([&](TImpostazioniDlg& d) {
+    d.PageControl1->setCurrentIndex(settingsdlg::pgAltro);
+    TPageAltro& p = *d.PageAltro;
+    p.SPPatologie->click();
+    EXPECT_EQ(opened, 1);
+    ASSERT_EQ(p.cxGridDBPatologie->model()->rowCount(), 1);
+    EXPECT_EQ(p.cxGridDBPatologie->model()->index(0, 0).data().toString(), "PUL");
+    d.BtnOk->click();
+  });
+  DMDialogs().ImpPatologieEdit = previous;
+  EXPECT_TRUE(committed("select STRUCT_2 from IMP_MODULE where ID = 21").contains("<C0>PUL</C0>"));
 }
 
 }  // namespace
