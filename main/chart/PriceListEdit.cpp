@@ -30,21 +30,19 @@ Currency moneyOf(const ds::DataSet& d, const char* name) {
 // Writes PREZZOTOT and TEMPOTOT of the current main code when they differ.
 void writeTotals(ds::DataSet& codes, const TGroupTotals& t) {
   ds::Field& tot = codes.fieldByName(QStringLiteral("PREZZOTOT"));
+  ds::Field& minutes = codes.fieldByName(QStringLiteral("TEMPOTOT"));
   const bool priceDiffers = tot.asCurrency() != t.prezzo || (t.prezzo.isZero() && !tot.isNull());
+  const bool timeDiffers = minutes.isNull() || minutes.asInteger() != t.minutes;
+  if (!priceDiffers && !timeDiffers) return;
+  codes.edit();  // one write for both
   if (priceDiffers) {
-    codes.edit();
     if (t.prezzo.isZero())
       tot.clear();
     else
       tot.setAsCurrency(t.prezzo);
-    codes.post();
   }
-  ds::Field& minutes = codes.fieldByName(QStringLiteral("TEMPOTOT"));
-  if (minutes.isNull() || minutes.asInteger() != t.minutes) {
-    codes.edit();
-    codes.fieldByName(QStringLiteral("TEMPOTOT")).setAsInteger(t.minutes);
-    codes.post();
-  }
+  if (timeDiffers) minutes.setAsInteger(t.minutes);
+  codes.post();
 }
 
 }  // namespace

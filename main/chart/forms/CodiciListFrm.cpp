@@ -89,6 +89,21 @@ public:
   }
 };
 
+// The "Icona" cell: the picture at the stored position of the treatment icons.
+class TIconaDelegate : public QStyledItemDelegate {
+public:
+  TIconaDelegate(const std::vector<QImage>& icons, QObject* parent) : QStyledItemDelegate(parent), m_icons(icons) {}
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QVariant v = index.data(Qt::EditRole);
+    if (v.isNull() || v.toInt() < 0 || v.toInt() >= int(m_icons.size())) return;
+    const QRect r(option.rect.left() + 2, option.rect.top() + (option.rect.height() - 16) / 2, 16, 16);
+    p->drawImage(r, m_icons[size_t(v.toInt())]);
+  }
+
+private:
+  const std::vector<QImage>& m_icons;
+};
+
 }  // namespace
 
 // ------------------------------------------------------------------ price change
@@ -248,10 +263,11 @@ void TCodiciListFrm::buildTrees() {
     t->setUniformRowHeights(true);
     const int g = cols.indexOf(QStringLiteral("GRAFICO"));
     if (g >= 0) t->setItemDelegateForColumn(g, new TGraficoDelegate(t));
+    const int ic = cols.indexOf(QStringLiteral("ICONA"));
+    if (ic >= 0) t->setItemDelegateForColumn(ic, new TIconaDelegate(m_dm.ImageListIcoClin, t));
     connect(model, &ds::DataSetTreeModel::errorOccurred, this, [](const QString& e) {
       if (!e.isEmpty()) ui::error(e);  // a refusal that has spoken stays silent
     });
-    connect(model, &ds::DataSetTreeModel::rebuilt, t, [t] { t->expandAll(); });
     connect(t, &QTreeView::doubleClicked, this, [this, t] { Modifica(t); });
     connect(t, &QTreeView::customContextMenuRequested, this, [this, t](const QPoint& p) {
       m_popupTree = t;
@@ -499,7 +515,6 @@ void TCodiciListFrm::bindPage(int page) {
   if (page >= 0 && page < 4) {
     models[size_t(page)]->setDataSet(IBTableCod);
     QTreeView* t = TreeOfPage(page);
-    t->expandAll();
     if (IBTableCod->active() && !IBTableCod->isEmpty()) t->setCurrentIndex(models[size_t(page)]->currentIndex());
   }
   ActionEliminaMulti->setVisible(page == 0);
@@ -807,9 +822,24 @@ void TCodiciListFrm::DoVariaPrezzi(int percent, int rounding) {
   try {
     {
       Flag busy(isElaborating);
-      chart::VariaPrezzi(
-          *IBTableCod, percent, [](Currency c) { return RoundCents(c); },
-          [rounding](Currency c) { return ArrotondaPrezzo(rounding, c); });
+      // The trees are drawn once at the end, not after each of thousands of writes;
+      // the rows written are not read back one by one (the lists have no triggers).
+      for (ds::DataSetTreeModel* m : {TreeModelDati, TreeModelConv, TreeModelDoc, TreeModelAnalisi}) m->beginUpdate();
+      const QString refresh = IBTableCod->refreshSQL();
+      IBTableCod->setRefreshSQL(QString());
+      auto restore = [&] {
+        IBTableCod->setRefreshSQL(refresh);
+        for (ds::DataSetTreeModel* m : {TreeModelDati, TreeModelConv, TreeModelDoc, TreeModelAnalisi}) m->endUpdate();
+      };
+      try {
+        chart::VariaPrezzi(
+            *IBTableCod, percent, [](Currency c) { return RoundCents(c); },
+            [rounding](Currency c) { return ArrotondaPrezzo(rounding, c); });
+      } catch (...) {
+        restore();
+        throw;
+      }
+      restore();
       IBTableCod->first();
     }
     if (ui::confirm(QStringLiteral("Confermi la modifica dei prezzi?"))) {

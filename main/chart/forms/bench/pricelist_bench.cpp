@@ -55,6 +55,19 @@ void BM_OpenWindow(benchmark::State& state) {
   if (nodes != kMains * 3) state.SkipWithError("tree not as built");
 }
 
+// Where the opening goes: the window's dataset and the tree over it, no widgets.
+void BM_DataSetAndTree(benchmark::State& state) {
+  bench::Program& p = program();
+  for (auto _ : state) {
+    ds::SqlDataSet d(p.dm->IBDatabaseConfig, p.dm->IBTransactionConfig);
+    d.setSelectSQL("select * from CODICI order by terapia,progressivo");
+    ds::DataSetTreeModel tree(&d);
+    tree.setTreeFields("ID_COD", "PROGRESSIVO", QString());
+    d.open();
+    benchmark::DoNotOptimize(tree.rowCount());
+  }
+}
+
 void BM_BareSelect(benchmark::State& state) {
   bench::Program& p = program();
   auto d = bench::openFile(settings::programFolder() + "/database/CONFIG.GDB");
@@ -89,25 +102,32 @@ void BM_PreparedUpdates(benchmark::State& state) {
   db::Transaction tr(d.get());
   for (auto _ : state) {
     tr.start();
-    struct Row { int id, prog, minutes; Currency price; };
+    struct Row { int id, prog, minutes; Currency price; };  // written by the whole key, as the window writes
     std::vector<Row> rows;
+    std::vector<QString> letters;
     db::Query q(d.get(), &tr);
-    q.setSQL("select ID_COD, PROGRESSIVO, PREZZO, TEMPO from CODICI order by terapia,progressivo");
+    q.setSQL("select ID_COD, PROGRESSIVO, PREZZO, TEMPO, TERAPIA from CODICI order by terapia,progressivo");
     q.execute();
-    while (q.next()) rows.push_back({q.value(0).asInteger(), q.value(1).asInteger(), q.value(3).asString().toInt(),
-                                     Currency::fromString(q.value(2).asString())});
+    while (q.next()) {
+      rows.push_back({q.value(0).asInteger(), q.value(1).asInteger(), q.value(3).asString().toInt(),
+                      Currency::fromString(q.value(2).asString())});
+      letters.push_back(q.value(4).asString());
+    }
     q.close();
     db::Query u(d.get(), &tr);
-    u.setSQL("update CODICI set PREZZO = :P where ID_COD = :ID");
-    for (Row& r : rows) {
+    u.setSQL("update CODICI set PREZZO = :P where TERAPIA = :T and PROGRESSIVO = :G and ID_COD = :ID");
+    for (size_t i = 0; i < rows.size(); ++i) {
+      Row& r = rows[i];
       if (r.price.isZero()) continue;
       r.price = ArrotondaPrezzo(1, RoundCents(r.price.mulDiv(110, 100)));
       u.bind("P", QVariant::fromValue(r.price));
+      u.bind("T", letters[i]);
+      u.bind("G", r.prog);
       u.bind("ID", r.id);
       u.execute();
     }
     db::Query t(d.get(), &tr);
-    t.setSQL("update CODICI set PREZZOTOT = :P, TEMPOTOT = :T where ID_COD = :ID");
+    t.setSQL("update CODICI set PREZZOTOT = :P, TEMPOTOT = :M where TERAPIA = :T and PROGRESSIVO = 0 and ID_COD = :ID");
     for (size_t i = 0; i < rows.size(); ++i) {
       if (rows[i].prog != 0) continue;
       Currency total = rows[i].price;
@@ -117,7 +137,8 @@ void BM_PreparedUpdates(benchmark::State& state) {
         minutes += rows[k].minutes;
       }
       t.bind("P", QVariant::fromValue(total));
-      t.bind("T", minutes);
+      t.bind("M", minutes);
+      t.bind("T", letters[i]);
       t.bind("ID", rows[i].id);
       t.execute();
     }
@@ -126,6 +147,7 @@ void BM_PreparedUpdates(benchmark::State& state) {
 }
 
 BENCHMARK(BM_OpenWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DataSetAndTree)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareSelect)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_VariaPrezzi)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PreparedUpdates)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
