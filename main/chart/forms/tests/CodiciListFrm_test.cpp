@@ -11,9 +11,13 @@
 #include <QTabWidget>
 #include <QTreeView>
 
+#include <set>
+
+#include "ChartDialogs.h"
 #include "CodiciDlg.h"
 #include "CodiciListFrm.h"
 #include "ControlImage.h"
+#include "DbFixtures.h"
 #include "DataSetTreeModel.h"
 #include "FbDatabase.h"
 #include "FolderFixture.h"
@@ -259,6 +263,25 @@ TEST_F(PriceListWindow, ShortenedLettersAndNewNumbers) {
   }
 }
 
+TEST_F(PriceListWindow, OpenedByTheDataModule) {
+  w.reset();
+  RegisterChartDialogs();
+  QString caption;
+  int curId = 0;
+  dmtest::whenShown<TCodiciListFrm>([&](TCodiciListFrm& f) {
+    caption = f.windowTitle();
+    curId = dm->CurId();
+    f.close();
+  });
+  dm->ModificaListino("COD_LUNGHI");
+  EXPECT_EQ(caption, "Elenco prestazioni - Listino COD_LUNGHI");
+  EXPECT_EQ(curId, -1);  // no patient while the list changes
+  EXPECT_EQ(dm->CurId(), 0);
+  // A name that is not a plain table name never reaches a statement.
+  dm->ModificaListino("CODICI; drop table X");
+  EXPECT_TRUE(shown("Nome del listino non valido"));
+}
+
 TEST_F(PriceListWindow, GraficoBars) {
   QImage img(120, 40, QImage::Format_ARGB32);
   img.fill(Qt::white);
@@ -270,6 +293,56 @@ TEST_F(PriceListWindow, GraficoBars) {
   EXPECT_EQ(img.pixelColor(40, 5), QColor(0, 0, 255));
   EXPECT_EQ(img.pixelColor(110, 5), QColor(0, 128, 0));
   lmtest::ExpectMatchesControl(img, "main/chart/forms/tests/images/grafico_bars.png", 0.001, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Two workstations on one server adding codes to one list: each draws numbers on
+// its own attachment, the list already holding codes above the generator.
+TEST(PriceListServer, TwoWorkstationsNeverShareANumber) {
+  const lmtest::TestServer s = lmtest::testServer();
+  if (!s.available()) GTEST_SKIP() << "no Firebird server on loopback (LM_TEST_FB_HOST)";
+  const QString name = s.connectionString(QString("lmprices-%1.fdb").arg(QCoreApplication::applicationPid()));
+  db::Database create;
+  create.setDatabaseName(name);
+  create.setSqlDialect(1);
+  create.setParams({QString("USER \"SYSDBA\" PASSWORD \"%1\" PAGE_SIZE 4096").arg(s.password)});
+  create.createDatabase();
+  create.executeImmediate("CREATE GENERATOR COD_ID_GEN");
+  create.executeImmediate("CREATE TABLE CODICI (TERAPIA VARCHAR(10) NOT NULL, PROGRESSIVO SMALLINT DEFAULT 0 NOT NULL, "
+                          "ID_COD INTEGER NOT NULL, PRIMARY KEY (TERAPIA, PROGRESSIVO, ID_COD))");
+  create.defaultTransaction()->commit();
+  create.executeImmediate("INSERT INTO CODICI (TERAPIA, PROGRESSIVO, ID_COD) VALUES ('A', 0, 40)");
+  create.defaultTransaction()->commit();
+  std::vector<std::unique_ptr<db::Database>> stations;
+  std::vector<std::unique_ptr<db::Transaction>> trs;
+  for (int i = 0; i < 2; ++i) {
+    auto d = std::make_unique<db::Database>();
+    d->setDatabaseName(name);
+    d->setSqlDialect(1);
+    d->setParams({"user_name=SYSDBA", "password=" + s.password});
+    d->open();
+    trs.push_back(std::make_unique<db::Transaction>(d.get()));
+    stations.push_back(std::move(d));
+  }
+  std::set<int> seen;
+  for (int round = 0; round < 5; ++round)
+    for (int i = 0; i < 2; ++i) {
+      trs[size_t(i)]->startIfNeeded();
+      const int id = chart::NewCodeId(*stations[size_t(i)], trs[size_t(i)].get(), "CODICI");
+      db::Query q(stations[size_t(i)].get(), trs[size_t(i)].get());
+      q.setSQL("INSERT INTO CODICI (TERAPIA, PROGRESSIVO, ID_COD) VALUES ('B', 0, :ID)");
+      q.bind("ID", id);
+      q.execute();  // the key would refuse a number given twice
+      trs[size_t(i)]->commit();
+      EXPECT_GT(id, 40);
+      EXPECT_TRUE(seen.insert(id).second) << id;
+    }
+  for (auto& t : trs) t.reset();
+  for (auto& d : stations) d->close();
+  create.dropDatabase();
 }
 
 }  // namespace
