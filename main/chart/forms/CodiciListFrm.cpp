@@ -480,9 +480,12 @@ void TCodiciListFrm::closeEvent(QCloseEvent* e) {
 
 void TCodiciListFrm::saveLayouts() {
   settings::UserRegistry r;
-  for (QTreeView* t : {cxDBTreeList1, cxDBTreeList11, cxDBTreeList2, cxDBTreeList22})
-    if (r.OpenKey(kLayoutKey + '\\' + t->objectName() + '.' + t->objectName(), true))
-      r.WriteBinaryData(QStringLiteral("State"), t->header()->saveState());
+  for (QTreeView* t : {cxDBTreeList1, cxDBTreeList11, cxDBTreeList2, cxDBTreeList22}) {
+    const QByteArray state = t->header()->saveState();
+    const QString key = kLayoutKey + '\\' + t->objectName() + '.' + t->objectName();
+    if (r.OpenKeyReadOnly(key) && r.ReadBinaryData(QStringLiteral("State")) == state) continue;  // unchanged
+    if (r.OpenKey(key, true)) r.WriteBinaryData(QStringLiteral("State"), state);
+  }
 }
 
 void TCodiciListFrm::restoreLayouts() {
