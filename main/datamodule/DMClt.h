@@ -142,7 +142,7 @@ public:
   ds::SqlDataSet *IBPwd, *IBDSAllSfondi, *IBDSElencoCod, *IBDSElencoCodExt, *IBPost, *IBDSTipologie, *IBSQLDB,
       *IBIMP_CLIN, *IB_IMPIMG, *IBModuliDef, *IBOP_VAR, *IBCassaBanche, *IBSaldi, *IBImpCont, *IBTipoPag,
       *IBIntestazioni, *IBConv, *IBCat, *IBDSOperatori, *IBTIPI_CART, *IBSuff_an, *IBIcone, *IBIva,
-      *IBDSOperatoriClin, *IBStudiSettore, *IBStudiSettQuery, *IBImpAnamnesiAll, *IBIcone_AN, *IBConvAnEnte,
+      *IBDSOperatoriClin, *IBStudiSettore, *IBStudiSettQuery, *IBImpAnamnesiAll, *IBIcone_AN, *IBConvAnEnte, *IBAspetto,
       *IBReparti, *IBRepOp, *IBRepLis, *IBControlloGestione, *IBModulDig, *IBStampe, *IBOpLogged, *IBOPProfili,
       *IBConti, *IBDocServer, *IBFarmPref, *IBEmailImp, *IBRepFound, *IBLisFound;
   // --- datasets of the current patient data file (their statements come with
@@ -769,6 +769,9 @@ public:
   void ActionAnConvExecute();
   // The agreements dialog for editing (settings dialog): page 0 the bodies, 1 the agreements.
   bool ConvenzioniAN(int page);
+  // The price-list editor on a list (empty: the current folder's, assigned first);
+  // the open patient is closed first. Modal.
+  void ModificaListino(const QString& NomeListino);
   void IBConvAnEnteBeforePost(ds::DataSet& d);  // CODICE_ENTE from CODICE_ENTE_GEN
 private:
   bool FChartCoreBound = false;

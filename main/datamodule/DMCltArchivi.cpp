@@ -518,10 +518,7 @@ void TDMClt::ActionImpDevWirelessExecute() {
   placeholder("TQuorDevice.ImpostaServer");
 }
 
-void TDMClt::ActionImpListinoPrefedefinitoExecute() {
-  // The price-list editor comes with the price lists.
-  placeholder("ModificaListino");
-}
+void TDMClt::ActionImpListinoPrefedefinitoExecute() { ModificaListino(QString()); }
 
 // ------------------------------------------------------------------ partial deletion
 

@@ -119,7 +119,9 @@ TDMClt::TDMClt(QObject* parent) : QObject(parent) {
   IBStudiSettore = makeSql("IBStudiSettore", "select * from STUDISETT order by QUADRO,SIGLA", cfg);
   IBStudiSettQuery = makeSql("IBStudiSettQuery", "select * from STUDISETT_QUERY", cfg);
   IBImpAnamnesiAll = makeSql("IBImpAnamnesiAll", "select * from IMP_MODULE where Tipo1='Anamnesi'", cfg);
-  IBIcone_AN = makeSql("IBIcone_AN", "select * from ICONE_AN", cfg);
+  // Category codes are numbers kept as text: "10" after "9".
+  IBIcone_AN = makeSql("IBIcone_AN", "select * from ICONE_AN order by char_length(SIGLA), SIGLA", cfg);
+  IBAspetto = makeSql("IBAspetto", "select * from ASPETTO order by ID", cfg);
   IBConvAnEnte = makeSql("IBConvAnEnte", "select *  from ANAGRAFICA_ENTE", cfg);
   IBReparti = makeSql("IBReparti", "select * from REPARTO order by ID_REPARTO", cfg);
   IBRepOp = makeSql("IBRepOp", "select * from REPARTO_ASSOC where TIPO <> 'LIS'", cfg);

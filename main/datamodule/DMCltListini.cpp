@@ -2,6 +2,7 @@
 // (MemDBCod). The naming rule and the table's layout are main/chart's (PriceList.h).
 #include "DMClt.h"
 #include "DMCltFields.h"
+#include "DMDialogs.h"
 #include "FbDatabase.h"
 #include "LogFile.h"
 #include "MemDataSet.h"
@@ -64,4 +65,26 @@ void TDMClt::RiempiMemDBCod(const QString& positionOn) {
   MemDBCod->setFiltered(filtered);
   MemDBCod->first();
   if (!positionOn.isEmpty()) MemDBCod->locate(QStringLiteral("NOME"), positionOn);
+}
+
+void TDMClt::ModificaListino(const QString& NomeListino) {
+  QString name = NomeListino.trimmed();
+  if (name.isEmpty()) {
+    if (FPrezzario.isEmpty()) AssegnaPrezziario();
+    name = FPrezzario;
+  }
+  if (!DMDialogs().CodiciList) return DialogMissing("TCodiciListFrm");
+  if (name.isEmpty()) return;
+  ActionChiudiAnExecute();
+  // No patient may be loaded while the list changes under the chart's codes; the
+  // settings dialog, which holds -1 already, gets its value back.
+  const int previous = FCurId;
+  FCurId = -1;
+  try {
+    DMDialogs().CodiciList(name, nullptr);
+  } catch (...) {
+    FCurId = previous < 0 ? previous : 0;
+    throw;
+  }
+  FCurId = previous < 0 ? previous : 0;
 }

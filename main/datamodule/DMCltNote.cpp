@@ -151,6 +151,7 @@ void TDMClt::WireNote() {
   }
   MakeTableWritable(*IBIcone, QStringLiteral("ICONE"));
   MakeTableWritable(*IBIcone_AN, QStringLiteral("ICONE_AN"));
+  MakeTableWritable(*IBAspetto, QStringLiteral("ASPETTO"));
 
   IBSimboliServer = makeSql("IBSimboliServer", QStringLiteral("select * from SIMBOLI order by view_order"),
                             IBDatabaseConfig);

@@ -431,6 +431,16 @@ struct TDMDialogs {
 
   // Chart core dialogs (registered by main/chart/forms).
   std::function<std::unique_ptr<IConvenzioniANDialog>()> ConvenzioniAN;
+  // TCodiciListFrm "Elenco prestazioni" on a price list (a name of MemDBCod), modal.
+  std::function<void(const QString& list, QWidget* parent)> CodiciList;
+  // TIconeImpDlg "Personalizzione Icone": 0 treatment icons, 1 patient category icons; modal.
+  std::function<void(int mode, QWidget* parent)> IconeImp;
+  // TAspettoPrestazioniDlg "Stili di evidenziazione delle prestazioni" on IBAspetto and the
+  // settings row IBIMP_CLIN; true on OK.
+  std::function<bool(QWidget* parent)> AspettoPrestazioni;
+  // TCostiCalcoloDlg "Calcolo Costo Orario" on IBImpCont: true on OK, after storing the
+  // history; costoOrario is the hourly cost of the row chosen.
+  std::function<bool(QWidget* parent, Currency& costoOrario)> CostiCalcolo;
 
   // (end of chart core dialogs)
 

@@ -12,10 +12,14 @@ Currency ArrotondaPrezzo(int type, Currency x) {
     case 1: step = 1; break;
     case 2: step = 5; break;
     case 3: step = 10; break;
+    case 4: step = 50; break;
     default: return x;
   }
-  const qint64 whole = x.raw() / Currency::Scale;  // drops the fraction, towards zero
-  return Currency::fromInt(step * (whole / step + 1));
+  // Up to the next whole step; an amount already on a step stays as it is.
+  const qint64 unit = step * Currency::Scale;
+  qint64 q = x.raw() / unit;
+  if (x.raw() % unit != 0 && x.raw() > 0) ++q;
+  return Currency::fromRaw(q * unit);
 }
 
 namespace {

@@ -23,9 +23,9 @@ class Object;
 
 // An amount to cents, half away from zero (2.345 gives 2.35, -2.345 gives -2.35).
 Currency RoundCents(Currency x);
-// A price to steps: type 1 step 1, type 2 step 5, type 3 step 10, the next step
-// above the whole steps in x (12.30 with step 5 gives 15, 15.00 gives 20);
-// other types give x unchanged.
+// A price up to steps: type 1 step 1, type 2 step 5, type 3 step 10, type 4 step
+// 50; 12.30 with step 5 gives 15, an amount already on a step (15.00) stays; other
+// types give x unchanged.
 Currency ArrotondaPrezzo(int type, Currency x);
 
 class TPrezziStruct {

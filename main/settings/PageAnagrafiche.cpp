@@ -12,6 +12,7 @@
 
 #include "CodeSettingsDlgs.h"
 #include "DMClt.h"
+#include "DMDialogs.h"
 #include "DMTableSql.h"
 #include "DataSetModel.h"
 #include "FieldBinder.h"
@@ -118,7 +119,13 @@ TPageAnagrafiche::TPageAnagrafiche(TDMClt& dm, QWidget* parent) : QWidget(parent
 
   SpeedButton8 = MakeButton("SpeedButton8", "Personalizza icone", QString(), this);
   SpeedButton8->setProperty("tag", 1);
-  WaitingService(SpeedButton8, "TIconeImpDlg");  // the chart's icon dialog, not built yet
+  connect(SpeedButton8, &QPushButton::clicked, this, [this] {
+    Guarded([this] {
+      if (!DMDialogs().IconeImp) return DialogMissing("TIconeImpDlg");
+      DMDialogs().IconeImp(1, this);
+      m_dm.CaricaIconeAn();
+    });
+  });
   Comuni = MakeButton("Comuni", "Comuni", "Lista dei comuni per la personalizzazione dei CAP", this);
   ButtonCodPers = MakeButton("ButtonCodPers", "Cod Pers.", "Modalita di generazione del codice personale", this);
   connect(Comuni, &QPushButton::clicked, this, [this] { Guarded([this] { ComuniClick(); }); });

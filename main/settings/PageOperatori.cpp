@@ -15,6 +15,7 @@
 
 #include "CodeSettingsDlgs.h"
 #include "DMClt.h"
+#include "DMDialogs.h"
 #include "DataSetModel.h"
 #include "LmError.h"
 #include "LogFile.h"
@@ -112,8 +113,7 @@ TPageOperatori::TPageOperatori(TDMClt& dm, QWidget* parent) : QWidget(parent), m
   connect(SpeedButtonTipDel, &QPushButton::clicked, this, [this] { SpeedButton2Click(1); });
   connect(BtAvanzOp, &QPushButton::clicked, this, [this] { BtAvanzOpClick(); });
   connect(SpeedButton9, &QPushButton::clicked, this, [this] { SpeedButton9Click(); });
-  // "Evidenzia >>" opens the chart's highlight-styles dialog, not built yet.
-  settingsdlg::WaitingService(Button3, "TAspettoPrestazioniDlg");
+  connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
 
   ComboColoreTer = combo("ComboColoreTer", {"Colore Operatore", "Colore Tipologia", "Non cambiare"}, this);
   ComboFontTer = combo("ComboFontTer", {"Font dell'operatore", "Font dell Tipologia", "Non cambiare"}, this);
@@ -269,8 +269,15 @@ void TPageOperatori::SpeedButton9Click() {
 }
 
 void TPageOperatori::Button3Click() {
-  // The highlight styles belong to the chart's windows, not built yet (the button is disabled).
-  WriteLogLine(QStringLiteral("TAspettoPrestazioniDlg: servizio non ancora disponibile"), QStringLiteral("messaggi"));
+  if (!DMDialogs().AspettoPrestazioni) {
+    DialogMissing("TAspettoPrestazioniDlg");
+  } else {
+    try {
+      DMDialogs().AspettoPrestazioni(this);
+    } catch (const std::exception& e) {
+      ui::error(QString::fromUtf8(e.what()));
+    }
+  }
   ds::DataSet* row = m_dm.IBIMP_CLIN;
   if (row->active() && (row->state() == ds::State::Edit || row->state() == ds::State::Insert))
     row->post();

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "DMClt.h"
+#include "DMDialogs.h"
 #include "DataSetModel.h"
 #include "DataSetTreeModel.h"
 #include "FbDatabase.h"
@@ -90,9 +91,8 @@ TPagePrestazioni::TPagePrestazioni(TDMClt& dm, QWidget* parent) : QWidget(parent
   connect(SpeedButtonApriCod, &QPushButton::clicked, this, [this] { Guarded([this] { SpeedButtonApriCodClick(); }); });
   connect(cxGrid2, &QTableView::doubleClicked, this, [this] { Guarded([this] { SpeedButtonApriCodClick(); }); });
   connect(cxDBTreeList1, &QTreeView::doubleClicked, this, [this] { Guarded([this] { SpeedButtonApriCodClick(); }); });
-  // The icon dialog and the hourly-cost calculator are the chart's windows, not built yet.
-  WaitingService(SpeedButton8, "TIconeImpDlg");
-  WaitingService(Button6, "TCostiCalcoloDlg");
+  connect(SpeedButton8, &QPushButton::clicked, this, [this] { Guarded([this] { IconeClick(); }); });
+  connect(Button6, &QPushButton::clicked, this, [this] { Guarded([this] { CostoOrarioClick(); }); });
 
   EditCostoOrario = new QDoubleSpinBox(this);
   EditCostoOrario->setObjectName("EditCostoOrario");
@@ -254,8 +254,23 @@ void TPagePrestazioni::SpeedButtonApriCodClick() {
   if (selected().isEmpty()) return;
   ds::DataSet* cont = m_dm.IBImpCont;
   if (cont->active() && cont->isEditing()) cont->post();
-  // The price-list editor belongs to the chart's windows, not built yet.
-  WriteLogLine(QStringLiteral("ModificaListino: servizio non ancora disponibile"), QStringLiteral("messaggi"));
-  ui::showMessage(QStringLiteral("Elenco prestazioni: servizio non ancora disponibile"));
+  m_dm.ModificaListino(selected());
   reopenRows();
+}
+
+void TPagePrestazioni::IconeClick() {
+  if (!DMDialogs().IconeImp) return DialogMissing("TIconeImpDlg");
+  DMDialogs().IconeImp(0, this);
+  m_dm.CaricaIcone();
+}
+
+void TPagePrestazioni::CostoOrarioClick() {
+  if (!DMDialogs().CostiCalcolo) return DialogMissing("TCostiCalcoloDlg");
+  Currency cost;
+  if (!DMDialogs().CostiCalcolo(this, cost)) return;
+  ds::DataSet* cont = m_dm.IBImpCont;
+  if (cont->fieldByName(QStringLiteral("COSTO_ORARIO")).asCurrency() == cost) return;
+  if (!cont->isEditing()) cont->edit();
+  cont->fieldByName(QStringLiteral("COSTO_ORARIO")).setAsCurrency(cost);
+  cont->post();
 }

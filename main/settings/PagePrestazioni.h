@@ -43,6 +43,8 @@ public:
   bool CreatePriceListTable(QString& name);
   void SpeedButtonCodNewFileClick();  // new list
   void SpeedButton6Click();           // duplicate the selected list
+  void IconeClick();                  // "Personalizza icone": the treatment icons
+  void CostoOrarioClick();            // "Calcola Costo Orario"
   void SpeedButtonCodDelFileClick();  // drop the selected list
   void SpeedButtonApriCodClick();     // the price-list editor
   void DSAllCodDataChange();

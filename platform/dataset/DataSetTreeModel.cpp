@@ -305,7 +305,31 @@ QVariant DataSetTreeModel::headerData(int section, Qt::Orientation o, int role) 
 
 Qt::ItemFlags DataSetTreeModel::flags(const QModelIndex& index) const {
   if (!node(index)) return Qt::NoItemFlags;
-  return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  if (m_editable && m_editable(index)) {
+    Field* field = columnField(index.column());
+    if (field && !field->isCalculated() && !field->isReadOnly()) f |= Qt::ItemIsEditable;
+  }
+  return f;
+}
+
+bool DataSetTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  const Node* n = node(index);
+  if (!n || !m_ds || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
+  Field* f = columnField(index.column());
+  if (!f) return false;
+  const int pos = n->pos;
+  try {
+    if (m_ds->recNo() != pos + 1) m_ds->setRecNo(pos + 1);
+    if (m_ds->field(f->index()).value() == value) return true;
+    if (!m_ds->isEditing()) m_ds->edit();
+    m_ds->field(f->index()).setValue(value);
+    m_ds->post();
+    return true;
+  } catch (const std::exception& e) {
+    emit errorOccurred(errorText(e));
+    return false;
+  }
 }
 
 }  // namespace ds

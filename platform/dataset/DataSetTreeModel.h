@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "DataSet.h"
@@ -30,6 +31,12 @@ public:
   void setColumns(const QStringList& fieldNames);
   Field* columnField(int column) const;
   int columnOf(const QString& fieldName) const;  // -1 when not shown
+
+  // Editing in place (off by default): a cell is editable when the predicate says
+  // so; a change moves the dataset to the row, edits, writes and posts it. A
+  // refused post leaves the row in edit and is reported by errorOccurred.
+  void setCellEditable(std::function<bool(const QModelIndex&)> editable) { m_editable = std::move(editable); }
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
   void beginUpdate() { ++m_updating; }
   void endUpdate();
@@ -60,6 +67,7 @@ public:
 
 signals:
   void rebuilt();
+  void errorOccurred(const QString& message);
 
 private:
   struct Node {
@@ -85,6 +93,7 @@ private:
   std::vector<int> m_roots;
   std::vector<int> m_nodeOfPos;  // dataset position -> node
   QHash<qint64, int> m_byKey;    // key -> node (the first row of a key)
+  std::function<bool(const QModelIndex&)> m_editable;
   int m_updating = 0;
   bool m_dirty = false;
   bool m_building = false;

@@ -7,6 +7,7 @@
 #include "DMDialogs.h"
 #include "MainClinica.h"
 #include "PatologieDlg.h"
+#include "PriceListForms.h"
 #include "XmlDaUrlDlg.h"
 #include "TherapyForms.h"
 #include "TerapieDialogs.h"
@@ -20,6 +21,7 @@ void RegisterChartDialogs() {
   RegisterClinicaWindows();
   RegisterPatologieDialogs();
   RegisterXmlDaUrlDialog();
+  RegisterPriceListDialogs();
 }
 
 void PrepareChartPictures() { chartzones::StandardPicture(); }

@@ -174,7 +174,6 @@ private:
   int FFolderRow = -1;
   bool FDiarioAtStart = false;
   class QSortFilterProxyModel* FTreeProxy = nullptr;
-  ds::SqlDataSet* FAspetto = nullptr;  // highlight styles (ASPETTO) on the configuration database
   QPoint FInsPoint;  // the chart point of the insertion panel (of the widget)
   QByteArray FPrintPicture;  // the chart drawn once per print (PNG), empty until needed
   bool FGridStorePending = false, FRestoringGrid = false, FLayoutsLoaded = false;

@@ -349,13 +349,9 @@ void TMainClinica::BuildHighlightMenus() {
   ds::SqlDataSet* styles = nullptr;
   try {
     if (!GeneralMedicine() && DMClt->IBDatabaseConfig && DMClt->IBDatabaseConfig->connected()) {
-      if (!FAspetto) {
-        FAspetto = new ds::SqlDataSet(DMClt->IBDatabaseConfig, nullptr, this);
-        FAspetto->setName(QStringLiteral("IBAspetto"));
-        FAspetto->setSelectSQL(QStringLiteral("select * from ASPETTO order by ID"));
-      }
-      if (!FAspetto->active()) FAspetto->open();
-      styles = FAspetto;
+      // The data module's styles, as the styles dialog keeps them.
+      styles = DMClt->IBAspetto;
+      if (!styles->active()) styles->open();
     }
   } catch (const std::exception& e) {
     WriteLogLine(QStringLiteral("Stili di evidenziazione: %1").arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));

@@ -21,8 +21,9 @@ TEST(PrezziStruct, RoundCentsAndPriceSteps) {
   for (const Case& k : cents) EXPECT_EQ(RoundCents(C(k.in)), C(k.cents)) << k.in;
 
   struct Step { int type; const char* in; const char* out; };
-  const Step steps[] = {{2, "12.30", "15"},  {2, "15.00", "20"},  {3, "123.45", "130"}, {1, "12.00", "13"},
-                        {1, "12.30", "13"},  {0, "12.30", "12.30"}, {4, "12.30", "12.30"}, {3, "0.99", "10"}};
+  const Step steps[] = {{2, "12.30", "15"},  {2, "15.00", "15"},  {3, "123.45", "130"}, {1, "12.00", "12"},
+                        {1, "12.30", "13"},  {0, "12.30", "12.30"}, {4, "12.30", "50"},    {4, "150", "150"},
+                        {4, "150.01", "200"}, {3, "0.99", "10"},   {1, "52.03", "53"}};
   for (const Step& s : steps) EXPECT_EQ(ArrotondaPrezzo(s.type, C(s.in)), C(s.out)) << s.type << " " << s.in;
 }
 
