@@ -114,6 +114,9 @@ public:
 
   QDate dArrivi;
   bool FisAdmin = true;
+  bool ReadOnly = false;       // the operator may not change appointments
+  QString FOpLogged;           // initials of the logged operator
+  bool IsRefreshing = false;   // a reload of the shown period is under way
   bool VisNomi = false;
   QStringList DayCaptions;
   int indexCurAg = 0, indexCurOp = 0, indexCurGr = 0;
