@@ -11,7 +11,7 @@
 #include "AgAccoppia.h"
 #include "AgGridPaint.h"
 #include "AgMain.h"
-#include "AgendaFixtures.h"
+#include "AgBook.h"
 #include "ControlImage.h"
 #include "Report.h"
 #include "UserRegistry.h"
@@ -20,40 +20,6 @@ using namespace agtest;
 
 namespace {
 
-using ShowFn = void (*)(int, bool, const char16_t*, const char16_t*, bool);
-const QDate kMonday(2026, 12, 14);
-
-struct Book {
-  ProgramFolder folder;
-  ui::ScriptedPrompter prompter;
-  QString file;
-  QLibrary lib{binFolder() + "/libLMAgenda.so"};
-  ShowFn show = nullptr;
-  explicit Book(const QString& settings = twoAgendas()) {
-    file = newAgendaDb();
-    writeSettings(file, settings);
-    folder.setAgenda(file);
-    prompter.setAcknowledgeBoxes(true);
-    settings::IniFile(TDM1::CartellaDatiUtente() + "/SyncOutLook/setup").WriteInteger("Visione", "VisAcc", 1);
-    EXPECT_TRUE(lib.load());
-    show = reinterpret_cast<ShowFn>(lib.resolve("ShowAgenda"));
-    show(1, false, u"", u"AB", true);
-    IsDragMessage = false;
-  }
-  ~Book() { show(3, false, u"", u"", false); }
-  TAgAccForm& view() const { return *qobject_cast<TAgAccForm*>(VistaCorrente.data()); }
-  void reload() {
-    view().CurData = kMonday;
-    view().Avanza(100);
-  }
-  // Focus on the cell of a row (09.00 = 0) and agenda column.
-  void focus(int row, int n) {
-    view().cxDBGrid->setCurrentIndex(view().model.index(row, view().ModelColumnOf(n)));
-  }
-};
-
-void exec1(const QString& file, const QString& sql) { exec(file, {sql}); }
-
 QString at(const QString& table, const QTime& t) {
   return QString("select APPUNT from %1 where DATA = '2026-12-14' and ORA = '%2'").arg(table, t.toString("hh:mm"));
 }
@@ -61,11 +27,13 @@ QString at(const QString& table, const QTime& t) {
 }  // namespace
 
 TEST(AgViews, CellsAgainstTheControlImage) {
-  // Rossi: an activity colour on Monday's 10.00 slot and a closed 12.00 slot;
+  // Rossi: an activity colour on Monday's 10.30 slot and a closed 12.00 slot;
   // the operator AB is absent at 12.30 (shown when he is selected).
-  Book b(twoAgendas(30) +
+  AgBook b(twoAgendas(30) +
          settingsText({"[Attivita]", "Igiene=65280", "[Attivita 0]", "Rossi=0001000", "[0]", "Rossi=111111011", "Orario AB=11111110",
-                       "[Operatori]", "AB=Rossi", "[Setup]", "Testo protetto=Riservato", "Colore Caselle=14811135"}));
+                       "[Operatori]", "AB=Rossi", "[Setup]", "Testo protetto=Riservato", "Colore Caselle=14811135"}), true);
+  b.call(1, {}, "AB");
+  IsDragMessage = false;
   exec(b.file, {"insert into ROSSI (DATA, ORA, APPUNT, TEMPO, COLORE, STATO, NOTE) values ('2026-12-14', '09:00', "
                 "'Verdi Anna', 2, 255, '1', 'porta le lastre')",
                 "insert into ROSSI (DATA, ORA, APPUNT, TEMPO, P) values ('2026-12-14', '11:30', 'Neri', 0, 1)",
@@ -76,7 +44,7 @@ TEST(AgViews, CellsAgainstTheControlImage) {
   DM1->indexCurOp = 1;
   DM1->ModProtetta = true;  // the reserved appointment shows with its mark
   b.reload();
-  TAgAccForm& v = b.view();
+  TAgAccForm& v = *b.view();
   EXPECT_EQ(v.CellValue(3, "C", 1).toInt(), 65280);  // the activity slot
   EXPECT_EQ(v.CellValue(6, "B", 1).toString(), "0");
   EXPECT_EQ(v.CellValue(7, "B", 1).toString(), "2");
@@ -109,7 +77,9 @@ TEST(AgViews, ContrastAndHintText) {
   EXPECT_EQ(AgHintLines("", when, "SMS"), "Confermato SMS: sab 12/12/2026");
   EXPECT_EQ(AgHintLines("a", QVariant(), "CON"), "Memo: a");
 
-  Book b;
+  AgBook b(twoAgendas(), true);
+  b.call(1, {}, "AB");
+  IsDragMessage = false;
   exec(b.file, {"insert into ROSSI (DATA, ORA, APPUNT, TEMPO, P, NOTE) values ('2026-12-14', '09:00', 'Neri', 0, 1, "
                 "'segreto')",
                 "insert into ROSSI (DATA, ORA, APPUNT, TEMPO, P, NOTE) values ('2026-12-14', '10:00', 'Rosa', 0, 0, "
@@ -122,11 +92,13 @@ TEST(AgViews, ContrastAndHintText) {
 }
 
 TEST(AgViews, DragWithinAnAgendaAndToAnother) {
-  Book b;
+  AgBook b(twoAgendas(), true);
+  b.call(1, {}, "AB");
+  IsDragMessage = false;
   exec(b.file, {"insert into ROSSI (DATA, ORA, APPUNT, TEMPO) values ('2026-12-14', '09:00', 'Verdi', 0)",
                 "insert into ROSSI (DATA, ORA, APPUNT, TEMPO) values ('2026-12-14', '10:00', 'Neri', 0)"});
   b.reload();
-  TAgAccForm& v = b.view();
+  TAgAccForm& v = *b.view();
   b.focus(0, 1);
   // Onto a cell with text: refused while dragging; onto a free one: accepted.
   EXPECT_FALSE(v.AccettaDrag(2, 1));
@@ -145,10 +117,12 @@ TEST(AgViews, DragWithinAnAgendaAndToAnother) {
 }
 
 TEST(AgViews, DropOntoASlotTakenMeanwhileKeepsTheSource) {
-  Book b;
+  AgBook b(twoAgendas(), true);
+  b.call(1, {}, "AB");
+  IsDragMessage = false;
   exec(b.file, {"insert into ROSSI (DATA, ORA, APPUNT, TEMPO) values ('2026-12-14', '09:00', 'Verdi', 0)"});
   b.reload();
-  TAgAccForm& v = b.view();
+  TAgAccForm& v = *b.view();
   b.focus(0, 1);
   ASSERT_TRUE(v.AccettaDrag(1, 2));
   // Another workstation books Bianchi 09.30 before the drop lands.
@@ -171,11 +145,13 @@ TEST(AgViews, DropOntoASlotTakenMeanwhileKeepsTheSource) {
 }
 
 TEST(AgViews, PrintTableOptionsAndBadSizes) {
-  Book b;
+  AgBook b(twoAgendas(), true);
+  b.call(1, {}, "AB");
+  IsDragMessage = false;
   exec(b.file, {"insert into ROSSI (DATA, ORA, APPUNT, TEMPO, COLORE) values ('2026-12-14', '09:00', 'Verdi', 1, 255)",
                 "insert into BIANCHI (DATA, ORA, APPUNT, TEMPO) values ('2026-12-14', '10:00', 'Rosa', 0)"});
   b.reload();
-  TAgAccForm& v = b.view();
+  TAgAccForm& v = *b.view();
   int pages = 0;
   QString pdf = b.folder.file("giorno.pdf");
   v.OutputHook = [&](rpt::Report& r, int azione) {

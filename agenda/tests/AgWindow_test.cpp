@@ -8,7 +8,7 @@
 
 #include "AgAccoppia.h"
 #include "AgMain.h"
-#include "AgendaFixtures.h"
+#include "AgBook.h"
 #include "Ipc.h"
 #include "LmError.h"
 #include "ShortCommands.h"
@@ -16,34 +16,6 @@
 using namespace agtest;
 
 namespace {
-
-using ShowFn = void (*)(int, bool, const char16_t*, const char16_t*, bool);
-
-const QDate kMonday(2026, 12, 14);
-
-struct Book {
-  ProgramFolder folder;
-  ui::ScriptedPrompter prompter;
-  QString file;
-  QLibrary lib{binFolder() + "/libLMAgenda.so"};
-  ShowFn show = nullptr;
-  Book(const QString& settings = twoAgendas()) {
-    file = newAgendaDb();
-    writeSettings(file, settings);
-    folder.setAgenda(file);
-    prompter.setAcknowledgeBoxes(true);
-    EXPECT_TRUE(lib.load()) << lib.errorString().toStdString();
-    show = reinterpret_cast<ShowFn>(lib.resolve("ShowAgenda"));
-  }
-  ~Book() {
-    if (show) show(3, false, u"", u"", false);
-  }
-  void call(int kind, const QString& agenda = {}, const QString& sigla = {}, bool admin = true, bool ro = false) {
-    show(kind, ro, reinterpret_cast<const char16_t*>(agenda.utf16()), reinterpret_cast<const char16_t*>(sigla.utf16()),
-         admin);
-  }
-  TAgAccForm* view() const { return qobject_cast<TAgAccForm*>(VistaCorrente.data()); }
-};
 
 void book(const QString& file, const QString& table, const QDate& d, const QTime& t, const QString& who, int tempo = 0,
           int p = 0, const QString& note = {}) {
@@ -63,7 +35,7 @@ QStringList times(TAgAbs& v) {
 }  // namespace
 
 TEST(AgWindow, KindsInAnyOrderAndTheOperatorOnEveryShow) {
-  Book b;
+  AgBook b;
   ASSERT_TRUE(b.show);
   b.call(3);  // no window: nothing to free
   EXPECT_EQ(UltimoTipo, 3);
@@ -104,7 +76,7 @@ TEST(AgWindow, KindsInAnyOrderAndTheOperatorOnEveryShow) {
 }
 
 TEST(AgWindow, FirstShowFallsBackToTheDayViewAndRemembersTheKind) {
-  Book b;
+  AgBook b;
   // A stored side-by-side kind with two agendas: the side-by-side view.
   settings::IniFile(TDM1::CartellaDatiUtente() + "/SyncOutLook/setup").WriteInteger("Visione", "VisAcc", 1);
   b.call(1);
@@ -123,7 +95,7 @@ TEST(AgWindow, FirstShowFallsBackToTheDayViewAndRemembersTheKind) {
 }
 
 TEST(AgWindow, RowsFromHoursAndIntervalsAndTheAppointmentsOfTheDay) {
-  Book b(twoAgendas(30));
+  AgBook b(twoAgendas(30));
   book(b.file, "ROSSI", kMonday, QTime(11, 0), "Verdi Anna", 3, 0, "controllo");
   book(b.file, "ROSSI", kMonday, QTime(9, 0), "Neri Paolo", 0, 1);
   book(b.file, "BIANCHI", kMonday, QTime(9, 30), "Gialli Ugo");
@@ -151,7 +123,7 @@ TEST(AgWindow, RowsFromHoursAndIntervalsAndTheAppointmentsOfTheDay) {
 }
 
 TEST(AgWindow, HiddenWeekdaysHalfDaysAndAGroupWithoutDays) {
-  Book b(twoAgendas() + settingsText({"[Giorni]", "5=0", "6=0"}));
+  AgBook b(twoAgendas() + settingsText({"[Giorni]", "5=0", "6=0"}));
   b.call(1);
   TAgAccForm& v = *b.view();
   const QDate friday = kMonday.addDays(4);
@@ -176,7 +148,7 @@ TEST(AgWindow, HiddenWeekdaysHalfDaysAndAGroupWithoutDays) {
 }
 
 TEST(AgWindow, AgendaLockGroupsOperatorsAndTheRefreshGuard) {
-  Book b;
+  AgBook b;
   b.call(1, "Bianchi");
   TQUOR_AGENDA& w = *AgendaWindow();
   EXPECT_EQ(DM1->indexCurAg, 1);
@@ -204,7 +176,7 @@ TEST(AgWindow, AgendaLockGroupsOperatorsAndTheRefreshGuard) {
 }
 
 TEST(AgWindow, OtherAgendaFiles) {
-  Book b;
+  AgBook b;
   b.call(1);
   TQUOR_AGENDA& w = *AgendaWindow();
   // A patient data file is refused and nothing changes.
