@@ -191,9 +191,27 @@ int TAgAbs::CurrentRow() const { return kbmMemTable1.active() ? kbmMemTable1.rec
 
 QVariant TAgAbs::CellValue(int row, const QString& field, int n) const {
   auto& t = const_cast<ds::MemDataSet&>(kbmMemTable1);
-  ds::Field* f = t.findField(field + QString::number(n));
-  if (!f || row < 0 || !t.active()) return QVariant();
-  return t.valueAt(row, f->index());
+  if (row < 0 || !t.active()) return QVariant();
+  const TColFields& c = const_cast<TAgAbs*>(this)->Col(n);
+  int i = -1;
+  switch (field.isEmpty() ? 0 : int(field.at(0).unicode())) {
+    case 'A': i = c.A; break;
+    case 'T': i = field.size() == 1 ? c.T : c.Tel; break;
+    case 'S': i = c.S; break;
+    case 'C': i = c.C; break;
+    case 'I': i = c.I; break;
+    case 'B': i = field.size() == 1 ? c.B : c.Badge; break;
+    case 'M': i = c.M; break;
+    case 'P': i = c.P; break;
+    case 'O': i = c.O; break;
+    case 'N': i = c.N; break;
+    case 'D': i = c.D; break;
+    default: {
+      ds::Field* f = t.findField(field + QString::number(n));
+      i = f ? f->index() : -1;
+    }
+  }
+  return i < 0 ? QVariant() : t.valueAt(row, i);
 }
 
 QString TAgAbs::CellText(int row, int n) const { return CellValue(row, QStringLiteral("A"), n).toString(); }
@@ -224,12 +242,40 @@ void TAgAbs::onCurrentChanged(const QModelIndex& cur, const QModelIndex& prev) {
 
 // ---------------------------------------------------------------- writing the view table
 
+const TAgAbs::TColFields& TAgAbs::Col(int n) {
+  auto it = m_cols.find(n);
+  if (it != m_cols.end()) return *it;
+  TColFields c;
+  const auto idx = [&](const char* f) {
+    ds::Field* x = kbmMemTable1.findField(nf(f, n));
+    return x ? x->index() : -1;
+  };
+  c.A = idx("A"), c.T = idx("T"), c.S = idx("S"), c.C = idx("C"), c.I = idx("I"), c.B = idx("B"), c.M = idx("M");
+  c.P = idx("P"), c.O = idx("O"), c.N = idx("N"), c.D = idx("D"), c.Badge = idx("Badge"), c.Tel = idx("Tel");
+  return *m_cols.insert(n, c);
+}
+
+void TAgAbs::ColonneCambiate() {
+  m_cols.clear();
+  RigaDiOra.clear();
+}
+
 void TAgAbs::CaricaAppuntamento(ds::DataSet& dataset, int n, bool showNotes, bool showConfirm, bool showBadge) {
   ds::DataSet& t = kbmMemTable1;
+  const TColFields& c = Col(n);
+  const auto set = [&t](int i, const QVariant& v) {
+    if (i >= 0) t.field(i).setValue(v);
+  };
   const int tempo = dataset.fieldByName(QStringLiteral("TEMPO")).asInteger();
   const int p = dataset.fieldByName(QStringLiteral("P")).asInteger();
   const bool visible = p == 0 || (p == 1 && DM1 && DM1->ModProtetta);
-  if (!t.locate(QStringLiteral("Ora"), dataset.fieldByName(QStringLiteral("ORA")).asTime())) return;
+  const QTime ora = dataset.fieldByName(QStringLiteral("ORA")).asTime();
+  // The row of the slot: straight from the rows just built, else looked for.
+  const auto r = RigaDiOra.constFind(ora.msecsSinceStartOfDay() / 60000);
+  if (r != RigaDiOra.constEnd() && *r < t.recordCount() && OraRiga(*r) == ora)
+    t.setRecNo(*r + 1);
+  else if (!t.locate(QStringLiteral("Ora"), ora))
+    return;
   int conferma = 0, web = 0;
   if (showConfirm) {
     if (!dataset.fieldByName(QStringLiteral("OR_NOTIFICA")).isNull()) {
@@ -246,21 +292,20 @@ void TAgAbs::CaricaAppuntamento(ds::DataSet& dataset, int n, bool showNotes, boo
     QString a = DM1 && DM1->VisNomi ? dataset.fieldByName(QStringLiteral("APPUNT")).asString() : QStringLiteral("***");
     const QString note = dataset.fieldByName(QStringLiteral("NOTE")).asString();
     if (showNotes && !note.isEmpty()) a += QStringLiteral(" -- ") + note;
-    t.fieldByName(nf("A", n)).setAsString(a);
-    t.fieldByName(nf("M", n)).setAsString(note);
-    t.fieldByName(nf("C", n)).setValue(colore);
-    t.fieldByName(nf("I", n)).setAsString(dataset.fieldByName(QStringLiteral("STATO")).asString().left(1));
-    t.fieldByName(nf("T", n)).setAsInteger(tempo);
-    if (ds::Field* o = t.findField(nf("O", n))) o->setAsString(dataset.fieldByName(QStringLiteral("OP")).asString());
+    set(c.A, a);
+    set(c.M, note);
+    set(c.C, colore);
+    set(c.I, dataset.fieldByName(QStringLiteral("STATO")).asString().left(1));
+    set(c.T, tempo);
+    set(c.O, dataset.fieldByName(QStringLiteral("OP")).asString());
   } else {
-    t.fieldByName(nf("A", n)).setAsString(txtProtect);
+    set(c.A, txtProtect);
   }
-  t.fieldByName(nf("P", n)).setAsInteger(p);
-  if (showBadge)
-    if (ds::Field* b = t.findField(nf("Badge", n))) b->setAsString(dataset.fieldByName(QStringLiteral("BADGE")).asString());
+  set(c.P, p);
+  if (showBadge) set(c.Badge, dataset.fieldByName(QStringLiteral("BADGE")).asString());
   if (showConfirm) {
-    if (ds::Field* f = t.findField(nf("N", n))) f->setAsInteger(conferma);
-    if (ds::Field* f = t.findField(nf("D", n))) f->setAsInteger(web);
+    set(c.N, conferma);
+    set(c.D, web);
   }
   t.post();
   for (int k = tempo; k >= 1; --k) {
@@ -268,16 +313,16 @@ void TAgAbs::CaricaAppuntamento(ds::DataSet& dataset, int n, bool showNotes, boo
     if (t.eof()) break;
     t.edit();
     if (visible) {
-      t.fieldByName(nf("S", n)).setAsInteger(1);
-      t.fieldByName(nf("T", n)).setAsInteger(k);
-      t.fieldByName(nf("C", n)).setValue(colore);
+      set(c.S, 1);
+      set(c.T, k);
+      set(c.C, colore);
     } else {
-      t.fieldByName(nf("A", n)).setAsString(txtProtect);
+      set(c.A, txtProtect);
     }
-    t.fieldByName(nf("P", n)).setAsInteger(p);
+    set(c.P, p);
     if (showConfirm) {
-      if (ds::Field* f = t.findField(nf("N", n))) f->setAsInteger(conferma);
-      if (ds::Field* f = t.findField(nf("D", n))) f->setAsInteger(web);
+      set(c.N, conferma);
+      set(c.D, web);
     }
     t.post();
   }

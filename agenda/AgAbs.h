@@ -5,6 +5,7 @@
 // The grid is a QTableView over the view table; the cells are painted by
 // TAgGridDelegate (AgGridPaint.h).
 #include <QDate>
+#include <QHash>
 #include <QPointer>
 #include <QTableView>
 #include <QTimer>
@@ -108,6 +109,16 @@ public:
   // nothing was moved.
   bool EseguiDrop(int targetRow, int targetTag);
 
+  // Field indexes of view column n in the view table (-1 for a field it lacks);
+  // forgotten when the table's fields are made again (ColonneCambiate).
+  struct TColFields {
+    int A = -1, T = -1, S = -1, C = -1, I = -1, B = -1, M = -1, P = -1, O = -1, N = -1, D = -1, Badge = -1, Tel = -1;
+  };
+  const TColFields& Col(int n);
+  void ColonneCambiate();
+  // The row of each slot start (minutes of the day), kept by the view while it builds its rows.
+  QHash<int, int> RigaDiOra;
+
   // The slot time of a view row.
   QTime OraRiga(int row) const;
   // The interval of the current agenda in minutes (Finterv).
@@ -123,6 +134,7 @@ protected:
 private:
   void onCurrentChanged(const QModelIndex& cur, const QModelIndex& prev);
   void showHint();
+  QHash<int, TColFields> m_cols;
 };
 
 // The library's view lock, taken by the views while they rebuild the shown period.

@@ -19,6 +19,7 @@
 
 #include "AgMain.h"
 #include "DM1.h"
+#include "FbDatabase.h"
 #include "DialogButtons.h"
 #include "FontText.h"
 #include "Ipc.h"
@@ -216,6 +217,7 @@ int TAgAccForm::AgendeGruppo() const {
 }
 
 void TAgAccForm::CreaTabella() {
+  ColonneCambiate();
   kbmMemTable1.close();
   kbmMemTable1.clearFields();
   kbmMemTable1.addField(QStringLiteral("Ora"), ds::FieldType::Time);
@@ -341,9 +343,12 @@ void TAgAccForm::CreaOrari() {
     const int last = oraFin.msecsSinceStartOfDay() / 60000 + interv;
     const int attSel = AgendaWindow() ? AgendaWindow()->AttivitaSelezionata : 0;
     int pos = 0;
+    RigaDiOra.clear();
+    const int oraField = t.fieldByName(QStringLiteral("Ora")).index();
     for (int m = oraIn.msecsSinceStartOfDay() / 60000; m <= last && m < 24 * 60; m += interv, ++pos) {
       t.append();
-      t.fieldByName(QStringLiteral("Ora")).setAsTime(QTime(0, 0).addSecs(m * 60));
+      t.field(oraField).setAsTime(QTime(0, 0).addSecs(m * 60));
+      RigaDiOra.insert(m, pos);
       try {
         for (int n = 1; n <= k; ++n) {
           const size_t a = size_t(g + n - 1);
@@ -353,11 +358,11 @@ void TAgAccForm::CreaOrari() {
             const QString om = DM1->OrariOperatore[size_t(DM1->indexCurOp - 1)][size_t(wd)];
             if (pos < om.size() && om.at(pos) == QLatin1Char('0')) b = QStringLiteral("2");
           }
-          t.fieldByName(nf("B", n)).setAsString(b);
+          t.field(Col(n).B).setAsString(b);
           if (a < DM1->ColoriAttivita.size() && size_t(pos) < DM1->ColoriAttivita[a].size()) {
             const QVariant c = DM1->ColoriAttivita[a][size_t(pos)][size_t(wd)];
             const int num = DM1->NumeriAttivita[a][size_t(pos)][size_t(wd)];
-            if (c.isValid() && !c.isNull() && (attSel == 0 || num == attSel)) t.fieldByName(nf("C", n)).setValue(c);
+            if (c.isValid() && !c.isNull() && (attSel == 0 || num == attSel)) t.field(Col(n).C).setValue(c);
           }
         }
       } catch (const std::exception&) {
@@ -365,10 +370,19 @@ void TAgAccForm::CreaOrari() {
       }
       t.post();
     }
+    // One read transaction per database for the whole day, committed at the end.
+    std::vector<db::Transaction*> used;
+    const auto useTransaction = [&used](db::Transaction* tr) {
+      if (!tr || std::find(used.begin(), used.end(), tr) != used.end()) return;
+      tr->startIfNeeded();
+      used.push_back(tr);
+    };
+    if (!DM1->listTR.empty()) useTransaction(DM1->listTR.front().get());
     for (int n = 1; n <= k; ++n) {
       const size_t a = size_t(g + n - 1);
       DM1->dxOrari.setRecNo(int(a) + 1);
       ds::SqlDataSet* d = DM1->listAg[a].dataset;
+      if (d) useTransaction(d->transaction());
       DM1->DSAg = d;
       paramD1 = paramD2 = CurData;
       DM1->Gest_Attivita_Spostate(CurData, CurData, DM1->listAg[a].file, t, n);
@@ -378,8 +392,10 @@ void TAgAccForm::CreaOrari() {
       d->setParam(QStringLiteral("D2"), CurData);
       d->open();
       for (d->first(); !d->eof(); d->next()) CaricaAppuntamento(*d, n, m_dayView || ShowMemo, true, m_dayView);
-      ChiudiDataSet(d);
+      d->close();
     }
+    for (db::Transaction* tr : used)
+      if (tr->inTransaction()) tr->commit();
     DM1->Gest_OreVisibili(&t);
   } catch (...) {
     t.enableControls();

@@ -237,6 +237,8 @@ private:
   QHash<ds::DataSet*, TPendingCloud> m_pendingCloud;
   QHash<ds::DataSet*, QString> m_tableOf, m_agendaOf;
   bool m_attesaInserted = false;
+  // The re-planned activities of a day, prepared once per first database.
+  std::unique_ptr<db::Query> m_attSpostate;
 };
 
 // The one data module of the appointment book (null until the library entry makes it).
