@@ -24,6 +24,7 @@
 #include "FontText.h"
 #include "Ipc.h"
 #include "Prompter.h"
+#include "AgGridPaint.h"
 #include "AgLocale.h"
 #include <QGroupBox>
 #include <QRegularExpression>
@@ -263,11 +264,7 @@ void TAgAccForm::CreatedxDBGridColumns(TAgGrid* grid, ds::MemDataSet& dataset) {
   if (m_dayView) grid->setColumnHidden(2, true);
   if (m_dayView && DM1 && g < int(DM1->listAg.size())) {
     DM1->dxOrari.setRecNo(g + 1);
-    const QColor c = ColorToQColor(DM1->dxOrari.fieldByName(QStringLiteral("Colore")).asInteger());
-    QPalette p = Panel2->palette();
-    p.setColor(QPalette::Window, c);
-    Panel2->setPalette(p);
-    Shape1->setPalette(p);
+    ColoraTestata(DM1->dxOrari.fieldByName(QStringLiteral("Colore")).asInteger());
   }
 }
 
@@ -308,10 +305,7 @@ void TAgAccForm::Avanza(int step) {
     if (a < int(DM1->listAg.size())) {
       model.setColumnLabel(QStringLiteral("A1"), DM1->listAg[size_t(a)].agenda);
       DM1->dxOrari.setRecNo(a + 1);
-      QPalette p = Panel2->palette();
-      p.setColor(QPalette::Window, ColorToQColor(DM1->dxOrari.fieldByName(QStringLiteral("Colore")).asInteger()));
-      Panel2->setPalette(p);
-      Shape1->setPalette(p);
+      ColoraTestata(DM1->dxOrari.fieldByName(QStringLiteral("Colore")).asInteger());
     }
     if (cxDBGrid) cxDBGrid->setColumnHidden(2, true);
   }
@@ -431,6 +425,15 @@ void TAgAccForm::onFocusedColumnChanged(int n) {
   if (!m_dayView) ChangeColumn(n);
 }
 
+void TAgAccForm::ColoraTestata(TColor colour) {
+  QPalette p = Panel2->palette();
+  p.setColor(QPalette::Window, ColorToQColor(colour));
+  p.setColor(QPalette::WindowText, ColorToQColor(ColoreTestoContrasto(colour)));
+  Panel2->setPalette(p);
+  Panel2Text->setPalette(p);
+  Shape1->setPalette(p);
+}
+
 void TAgAccForm::ChangeColumn(int column) {
   if (!DM1) return;
   DM1->indexCurAg = column - 1;
@@ -439,10 +442,7 @@ void TAgAccForm::ChangeColumn(int column) {
   DM1->CurFocusedAbsAg = a;
   if (a < 0 || a >= int(DM1->listAg.size())) return;
   DM1->dxOrari.setRecNo(a + 1);
-  QPalette p = Panel2->palette();
-  p.setColor(QPalette::Window, ColorToQColor(DM1->dxOrari.fieldByName(QStringLiteral("Colore")).asInteger()));
-  Panel2->setPalette(p);
-  Shape1->setPalette(p);
+  ColoraTestata(DM1->dxOrari.fieldByName(QStringLiteral("Colore")).asInteger());
 }
 
 // ---------------------------------------------------------------- phone numbers (day view)

@@ -73,6 +73,8 @@ public:
   bool IsSideBySide() const override { return !m_dayView; }
   bool IsDayView() const override { return m_dayView; }
   void ChangeColumn(int column);
+  // The header panel in an agenda's colour, its text readable on it.
+  void ColoraTestata(int colour);
   // A day the group shows, from d stepping by step (1, -1); d itself when step is 0.
   // Without any shown weekday the day stays as it is.
   QDate GiornoVisibile(const QDate& d, int step) const;

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QStatusBar>
+#include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -130,6 +131,8 @@ extern "C" Q_DECL_EXPORT void ShowAgenda(int kind, bool readOnly, const char16_t
   if (w->TrayIcon) w->TrayIcon->hide();
   w->Timer1.setProperty("Tag", 0);
   if (!w->Timer1.isActive()) w->ActionRefreshExecute();
+  // Without a window manager a maximised window keeps its size: take the screen's.
+  if (QScreen* sc = w->screen()) w->setGeometry(sc->availableGeometry());
   w->showMaximized();
   w->raise();
   w->activateWindow();

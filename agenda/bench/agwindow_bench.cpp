@@ -11,7 +11,7 @@
 #include <QFile>
 #include <QPixmap>
 
-#include "AdminDb.h"
+#include "AgendaBenchFile.h"
 #include "AgAccoppia.h"
 #include "AgMain.h"
 #include "AgendaConfig.h"
@@ -26,71 +26,14 @@
 namespace {
 
 const QString kDir = QStringLiteral("/tmp/lmagenda_bench_win_v1");
-const int kAgende = 10, kAppuntamenti = 5000, kPerDay = 20;
+const int kAgende = 10, kAppuntamenti = 5000;
 const QDate kFirst(2026, 1, 5);
 const QDate kDay = kFirst.addDays(100);
 
-std::unique_ptr<db::Database> connection(const QString& path) {
-  auto d = std::make_unique<db::Database>();
-  d->setDatabaseName(path);
-  d->setParams({"user_name=" + dbcheck::fixtureUser(), "password=" + dbcheck::fixturePassword()});
-  d->setSqlDialect(3);
-  return d;
-}
-
-QString table(int i) { return QStringLiteral("AGENDA%1").arg(i, 2, 10, QLatin1Char('0')); }
-
 const QString& agendaFile() {
-  static const QString path = [] {
-    const QString p = kDir + "/agende.fdb";
-    if (QFile::exists(p)) return p;
-    QDir().mkpath(kDir);
-    {
-      db::Database d;
-      db::Transaction tr(&d);
-      CreateAuxDatabase(d, tr, ndbAgenda, p + ".tmp", dbcheck::fixtureUser(), dbcheck::fixturePassword());
-    }
-    auto d = connection(p + ".tmp");
-    d->open();
-    QString text = "[Agenda]\r\n";
-    for (int i = 0; i < kAgende; ++i) {
-      {
-        db::Transaction tr(d.get());
-        tr.start();
-        db::Query c(d.get(), &tr);
-        c.setSQL(agenda::CreateAgendaTableSql(table(i)));
-        c.execute();
-        tr.commit();
-      }
-      text += QStringLiteral("Agenda %1=%2\r\n").arg(i).arg(table(i));
-      db::Transaction tr(d.get());
-      tr.start();
-      db::Query q(d.get(), &tr);
-      q.setSQL("insert into " + table(i) +
-               " (DATA, ORA, APPUNT, TEMPO, OP, COLORE, NOTE, STATO) values (:D, :O, :A, :T, 'AB', :C, :N, '1')");
-      for (int k = 0; k < kAppuntamenti; ++k) {
-        q.bind("D", kFirst.addDays(k / kPerDay));
-        q.bind("O", QTime(8, 0).addSecs((k % kPerDay) * 1800));
-        q.bind("A", QStringLiteral("Paziente %1").arg(k));
-        q.bind("T", 0);
-        q.bind("C", k % 4 == 0 ? QVariant(0x80C0FF) : QVariant());
-        q.bind("N", k % 5 == 0 ? QVariant(QStringLiteral("nota")) : QVariant());
-        q.execute();
-      }
-      tr.commit();
-    }
-    text += "[Orari]\r\nOra Iniziale=08.00\r\nOra Finale=19.45\r\nIntervallo=15\r\n";
-    db::Transaction tr(d.get());
-    tr.start();
-    db::Query q(d.get(), &tr);
-    q.setSQL("insert into IMPOSTAZIONI (VISTA, IMPOSTAZIONI) values ('Generale', :I)");
-    q.bind("I", text);
-    q.execute();
-    tr.commit();
-    d->close();
-    QFile::rename(p + ".tmp", p);
-    return p;
-  }();
+  static const QString path =
+      agbench::agendaFile(kDir + "/agende.fdb", kAgende, kAppuntamenti, kFirst, QTime(8, 0),
+                          "[Orari]\r\nOra Iniziale=08.00\r\nOra Finale=19.45\r\nIntervallo=15\r\n", true);
   return path;
 }
 
@@ -139,7 +82,7 @@ void BM_AvanzaBare(benchmark::State& state) {
   tr.start();
   for (int i = 0; i < kAgende; ++i) {
     selects.push_back(std::make_unique<db::Query>(&d, &tr));
-    selects.back()->setSQL("select * from \"" + table(i) + "\" where DATA between :D1 and :D2 order by DATA,ORA;");
+    selects.back()->setSQL("select * from \"" + agbench::table(i) + "\" where DATA between :D1 and :D2 order by DATA,ORA;");
     selects.back()->prepare();
   }
   tr.commit();
