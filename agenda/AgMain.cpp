@@ -494,8 +494,11 @@ void TQUOR_AGENDA::ShowFirst(QObject* sender) {
     FillGruppi(sender);
     DM1->dArrivi = QDate::currentDate();
     if (VisAcc == 1) {
+      const int keep = TipoVis;
       ImpostaVista(-1, true);
+      TipoVis = keep;
       VisAcc = 1;
+      if (m_accButton) m_accButton->setChecked(true);
     } else {
       ImpostaVista(TipoVis, true);
     }
