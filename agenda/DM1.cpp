@@ -367,6 +367,7 @@ ds::SqlDataSet* TDM1::CreaDataSetAgenda(const QString& agenda, const QString& ta
 }
 
 void TDM1::clearAgende() {
+  m_attSpostate.reset();
   for (TAgendaLine& l : listAg) {
     if (l.dataset) {
       m_pendingCloud.remove(l.dataset);

@@ -114,6 +114,9 @@ public:
 
   QDate dArrivi;
   bool FisAdmin = true;
+  bool ReadOnly = false;       // the operator may not change appointments
+  QString FOpLogged;           // initials of the logged operator
+  bool IsRefreshing = false;   // a reload of the shown period is under way
   bool VisNomi = false;
   QStringList DayCaptions;
   int indexCurAg = 0, indexCurOp = 0, indexCurGr = 0;
@@ -234,6 +237,8 @@ private:
   QHash<ds::DataSet*, TPendingCloud> m_pendingCloud;
   QHash<ds::DataSet*, QString> m_tableOf, m_agendaOf;
   bool m_attesaInserted = false;
+  // The re-planned activities of a day, prepared once per first database.
+  std::unique_ptr<db::Query> m_attSpostate;
 };
 
 // The one data module of the appointment book (null until the library entry makes it).

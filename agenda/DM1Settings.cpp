@@ -310,11 +310,17 @@ void TDM1::Gest_Attivita_Spostate(const QDate& GiornoIn, const QDate& GiornoEnd,
   if (listDB.empty()) return;
   db::Database& d = agendaDb(0);
   db::Transaction& tr = agendaTr(0);
-  db::Query q(&d, &tr);
+  // The views read a day agenda by agenda: one statement serves them all, and
+  // only a transaction started here is committed here.
+  const bool started = !tr.inTransaction();
   try {
     tr.startIfNeeded();
-    q.setSQL(QStringLiteral("select * from gest_attivita\nwhere data between :D1 and :D2\nand UPPER(TBAGENDA) = "
-                            ":TBAGENDA"));
+    if (!m_attSpostate) {
+      m_attSpostate = std::make_unique<db::Query>(&d, &tr);
+      m_attSpostate->setSQL(QStringLiteral("select * from gest_attivita\nwhere data between :D1 and :D2\nand "
+                                           "UPPER(TBAGENDA) = :TBAGENDA"));
+    }
+    db::Query& q = *m_attSpostate;
     q.bind(QStringLiteral("D1"), GiornoIn);
     q.bind(QStringLiteral("D2"), GiornoEnd);
     q.bind(QStringLiteral("TBAGENDA"), fileag.toUpper());
@@ -338,10 +344,11 @@ void TDM1::Gest_Attivita_Spostate(const QDate& GiornoIn, const QDate& GiornoEnd,
     }
   } catch (const std::exception&) {
     // The painting stops; the grid keeps what it shows.
+    m_attSpostate.reset();
   }
   try {
-    q.close();
-    if (tr.inTransaction()) tr.commit();
+    if (m_attSpostate) m_attSpostate->close();
+    if (started && tr.inTransaction()) tr.commit();
   } catch (...) {
   }
 }

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QGuiApplication>
 
+#include "AgendaBenchFile.h"
 #include "AdminDb.h"
 #include "AgendaConfig.h"
 #include "DM1.h"
@@ -21,70 +22,15 @@
 
 namespace {
 
+using namespace agbench;
+
 const QString kDir = QStringLiteral("/tmp/lmagenda_bench_v1");
 const int kAgende = 20, kAppuntamenti = 5000, kOldTables = 50;
 
-std::unique_ptr<db::Database> connection(const QString& path) {
-  auto d = std::make_unique<db::Database>();
-  d->setDatabaseName(path);
-  d->setParams({"user_name=" + dbcheck::fixtureUser(), "password=" + dbcheck::fixturePassword()});
-  d->setSqlDialect(3);
-  return d;
-}
-
-void run(db::Database* d, const QString& sql) {
-  db::Transaction tr(d);
-  tr.start();
-  db::Query q(d, &tr);
-  q.setSQL(sql);
-  q.execute();
-  tr.commit();
-}
-
-QString table(int i) { return QStringLiteral("AGENDA%1").arg(i, 2, 10, QLatin1Char('0')); }
-
-void create(const QString& path) {
-  db::Database d;
-  db::Transaction tr(&d);
-  CreateAuxDatabase(d, tr, ndbAgenda, path, dbcheck::fixtureUser(), dbcheck::fixturePassword());
-}
-
 const QString& settingsFile() {
-  static const QString path = [] {
-    const QString p = kDir + "/agende.fdb";
-    if (QFile::exists(p)) return p;
-    QDir().mkpath(kDir);
-    create(p + ".tmp");
-    auto d = connection(p + ".tmp");
-    d->open();
-    QString text = "[Agenda]\r\n";
-    for (int i = 0; i < kAgende; ++i) {
-      run(d.get(), agenda::CreateAgendaTableSql(table(i)));
-      text += QStringLiteral("Agenda %1=%2\r\n").arg(i).arg(table(i));
-      db::Transaction tr(d.get());
-      tr.start();
-      db::Query q(d.get(), &tr);
-      q.setSQL("insert into " + table(i) + " (DATA, ORA, APPUNT, TEMPO, OP) values (:D, :O, :A, 0, 'AB')");
-      for (int k = 0; k < kAppuntamenti; ++k) {
-        q.bind("D", QDate(2026, 1, 1).addDays(k / 20));
-        q.bind("O", QTime(9, 0).addSecs((k % 20) * 1800));
-        q.bind("A", QStringLiteral("Paziente %1").arg(k));
-        q.execute();
-      }
-      tr.commit();
-    }
-    text += "[Orari]\r\nOra Iniziale=09.00\r\nOra Finale=19.00\r\nIntervallo=30\r\n";
-    db::Transaction tr(d.get());
-    tr.start();
-    db::Query q(d.get(), &tr);
-    q.setSQL("insert into IMPOSTAZIONI (VISTA, IMPOSTAZIONI) values ('Generale', :I)");
-    q.bind("I", text);
-    q.execute();
-    tr.commit();
-    d->close();
-    QFile::rename(p + ".tmp", p);
-    return p;
-  }();
+  static const QString path =
+      agbench::agendaFile(kDir + "/agende.fdb", kAgende, kAppuntamenti, QDate(2026, 1, 1), QTime(9, 0),
+                          "[Orari]\r\nOra Iniziale=09.00\r\nOra Finale=19.00\r\nIntervallo=30\r\n", false);
   return path;
 }
 

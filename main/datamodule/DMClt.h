@@ -59,6 +59,7 @@
 #include <QVariant>
 
 #include "FiscalCode.h"
+#include "agenda/AgendaGateway.h"
 #include "money/Money.h"
 #include "PrezziStruct.h"
 #include "RecOp.h"
@@ -399,7 +400,8 @@ public:
   void Salva(bool destroying);
   void ImpostaControlliClinica(TMessage& m);
   void ImpostaCaricaImmagine(TMessage& m);
-  void AvviaAgenda(int mode);
+  void AvviaAgenda(int mode);  // the appointment book: forwards to its gateway (Agenda())
+  TAgendaGateway& Agenda() { return *FAgenda; }
   void ProntuarioLiberaRisorse();
   void RecuperaFromCard(const Pazdata& data);
   void ActionCloudConfiguraExecute();
@@ -909,6 +911,7 @@ public:
   //     forward to it for the callers that use them. New code takes Money().
   TMoney& Money() { return *FMoney; }
 private:
+  std::unique_ptr<TAgendaGateway> FAgenda = std::make_unique<TAgendaGateway>(*this);
   friend class TMoney;  // the gateway sets the facade's state flags (FReadOnly) as the code it came from did
   std::unique_ptr<TMoney> FMoney = std::make_unique<TMoney>(*this);
 public:

@@ -114,7 +114,7 @@ void TDMClt::ImpostaControlliClinica(TMessage& m) {
 }
 
 void TDMClt::ImpostaCaricaImmagine(TMessage& m) { pending("ImpostaCaricaImmagine", messageDetail(m)); }
-void TDMClt::AvviaAgenda(int mode) { pending("AvviaAgenda", QString::number(mode)); }
+void TDMClt::AvviaAgenda(int mode) { FAgenda->AvviaAgenda(mode); }
 void TDMClt::ProntuarioLiberaRisorse() {}
 void TDMClt::RecuperaFromCard(const Pazdata& data) {
   // Somebody is at the reader: the idle log-off starts counting again.

@@ -27,7 +27,7 @@ const char* const kNotYetBuilt[] = {
     "ActionInsDataOp", "ActionClinLineaDiario", "ActionClinSostPrest", "ActionPrescrizioni",
     "ActionImgFileAdd", "ActionImgFileAddVeloce", "ActionImgPaste", "ActionImgTwainScan", "ActionImgVideo",
     "ActionImgRx2", "ActionTwainSource", "ActionRegistraImmaginiTag", "ActionCartellaOrtod",
-    "ActionCartellaPerio", "ActionCartellaImpl", "ActionMedEstetica", "ActionImmagine", "ActionAgenda",
+    "ActionCartellaPerio", "ActionCartellaImpl", "ActionMedEstetica", "ActionImmagine",
     "ActionFornitori", "ActionMagazzino", "ActionRubrica", "ActionRiepCont", "ActionStatAn", "ActionStFisc",
     "ActionRegistroDocEmessi", "ActionRegistroVarie", "ActionRegistroQueryLibere",
     "ActionRegistroSterilizazioni", "ActionRegistroIncassi", "ActionIntest", "ActionSimboliGrafici",
@@ -53,6 +53,7 @@ void TDMClt::BindNotAvailable(const char* name) {
 void TDMClt::WirePending() {
   for (const char* name : kNotYetBuilt) BindNotAvailable(name);
 
+  BindCommand("ActionAgenda", [this] { AvviaAgenda(1); });
   BindCommand("ActionInfo", [] { ShowSplashModal(QApplication::activeWindow()); });
   // Hidden in the menus (SetAdminActionsVisible); the aesthetic chart's menu carries it.
   if (Action("ActionAggiornaDaWeb")->text().isEmpty())

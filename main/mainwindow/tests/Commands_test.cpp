@@ -209,7 +209,7 @@ TEST_F(Commands, NotYetBuiltCommandsRefuseShownAndLogged) {
   const struct {
     const char* action;
     const char* caption;
-  } cases[] = {{"ActionSms", "Invia Sms"}, {"ActionAgenda", "Agenda"}, {"ActionMagazzino", "Magazzino"},
+  } cases[] = {{"ActionSms", "Invia Sms"}, {"ActionRubrica", "Rubrica"}, {"ActionMagazzino", "Magazzino"},
                {"ActionClientClose", "Chiudi Lumetra sui PC in rete"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.action);

@@ -1,0 +1,699 @@
+// TAgAbs: the view table, the current cell and the appointment operations of every view.
+#include "AgAbs.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QToolButton>
+#include <QToolTip>
+#include <cmath>
+
+#include "AgGridPaint.h"
+#include "AgMain.h"
+#include "DM1.h"
+#include "FbDatabase.h"
+#include "LmError.h"
+#include "Prompter.h"
+
+namespace {
+const char* const kDragMime = "application/x-lumetra-agenda-cell";
+QString nf(const char* f, int n) { return QLatin1String(f) + QString::number(n); }
+
+void refuseAgenda(const QString& caption) {
+  const QString text = caption + QStringLiteral(": servizio non ancora disponibile");
+  qWarning().noquote() << text;
+  ui::warning(text);
+}
+
+struct CursorWait {
+  CursorWait() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~CursorWait() { QApplication::restoreOverrideCursor(); }
+};
+}  // namespace
+
+void LockViews() { ViewLock().lock(); }
+void UnlockViews() { ViewLock().unlock(); }
+
+// ---------------------------------------------------------------- the grid
+
+TAgGrid::TAgGrid(TAgAbs* view) : QTableView(view), m_view(view) {
+  setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectItems);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setMouseTracking(true);
+  setAcceptDrops(true);
+  setDragDropMode(QAbstractItemView::DragDrop);
+  verticalHeader()->hide();
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  setSortingEnabled(false);
+  setStyleSheet(QStringLiteral("QTableView { gridline-color: silver; }"));
+}
+
+void TAgGrid::mousePressEvent(QMouseEvent* e) {
+  QTableView::mousePressEvent(e);
+  m_pressed = e->button() == Qt::LeftButton;
+  m_pressPos = e->pos();
+}
+
+void TAgGrid::mouseMoveEvent(QMouseEvent* e) {
+  if (m_pressed && (e->buttons() & Qt::LeftButton) &&
+      (e->pos() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+    m_pressed = false;
+    const QModelIndex src = indexAt(m_pressPos);
+    if (src.isValid() && m_view->ColumnTag(src.column()) > 0 && !m_view->CellText(src.row(), m_view->ColumnTag(src.column())).isEmpty()) {
+      auto* mime = new QMimeData;
+      mime->setData(kDragMime, QByteArray::number(quintptr(m_view)));
+      auto* drag = new QDrag(this);
+      drag->setMimeData(mime);
+      drag->exec(Qt::MoveAction);
+    }
+    return;
+  }
+  // Hints: only the strip at the cell's right where the memo icon is drawn counts.
+  const QModelIndex idx = indexAt(e->pos());
+  static QPersistentModelIndex last;
+  const int n = idx.isValid() ? m_view->ColumnTag(idx.column()) : 0;
+  const QRect r = idx.isValid() ? visualRect(idx) : QRect();
+  if (n <= 0 || e->pos().x() < r.right() - TAgGridDelegate::IconSize) {
+    m_view->DisattivaTimerHint();
+    last = QPersistentModelIndex();
+    return;
+  }
+  if (QModelIndex(last) == idx) return;
+  last = idx;
+  const bool hasMemo = !m_view->CellValue(idx.row(), QStringLiteral("M"), n).toString().isEmpty();
+  const bool hasConfirm = !m_view->CellValue(idx.row(), QStringLiteral("N"), n).isNull();
+  if (!hasMemo && !hasConfirm) {
+    m_view->DisattivaTimerHint();
+    return;
+  }
+  const QPoint g = viewport()->mapToGlobal(e->pos());
+  m_view->AHintX = g.x() + 16;
+  m_view->AHintY = g.y();
+  m_view->AHintOra = m_view->OraRiga(idx.row()).toString(QStringLiteral("hh:mm"));
+  m_view->GetEditParam(n);
+  m_view->AttivaTimerHint();
+}
+
+void TAgGrid::mouseDoubleClickEvent(QMouseEvent* e) {
+  const QModelIndex idx = indexAt(e->pos());
+  if (idx.isValid() && m_view->ColumnTag(idx.column()) > 0) m_view->ApriAppuntamento(this);
+}
+
+void TAgGrid::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    m_view->ApriAppuntamento(this);
+    return;
+  }
+  QTableView::keyPressEvent(e);
+}
+
+void TAgGrid::dragEnterEvent(QDragEnterEvent* e) {
+  if (e->mimeData()->hasFormat(kDragMime) && e->mimeData()->data(kDragMime) == QByteArray::number(quintptr(m_view)))
+    e->acceptProposedAction();
+  else
+    e->ignore();
+}
+
+void TAgGrid::dragMoveEvent(QDragMoveEvent* e) {
+  const QModelIndex idx = indexAt(e->position().toPoint());
+  if (e->mimeData()->data(kDragMime) == QByteArray::number(quintptr(m_view)) && idx.isValid() &&
+      m_view->AccettaDrag(idx.row(), m_view->ColumnTag(idx.column())))
+    e->acceptProposedAction();
+  else
+    e->ignore();
+}
+
+void TAgGrid::dropEvent(QDropEvent* e) {
+  const QModelIndex idx = indexAt(e->position().toPoint());
+  if (!idx.isValid() || !m_view->AccettaDrag(idx.row(), m_view->ColumnTag(idx.column()))) {
+    e->ignore();
+    return;
+  }
+  e->acceptProposedAction();
+  m_view->EseguiDrop(idx.row(), m_view->ColumnTag(idx.column()));
+}
+
+void TAgGrid::leaveEvent(QEvent* e) {
+  m_view->DisattivaTimerHint();
+  QTableView::leaveEvent(e);
+}
+
+// ---------------------------------------------------------------- the view
+
+TAgAbs::TAgAbs(QWidget* parent) : QWidget(parent), model(&kbmMemTable1) {
+  Timer2.setInterval(500);
+  Timer2.setSingleShot(true);
+  connect(&Timer2, &QTimer::timeout, this, &TAgAbs::showHint);
+  // A row deleted from the view table deletes its appointment, unless the data
+  // module is cutting a hidden half day (tag -1).
+  kbmMemTable1.beforeDelete = [this](ds::DataSet& t) {
+    if (t.tag() == -1) return;
+    if (!DeleteAppunt(true)) throw ds::Abort();
+  };
+}
+
+TAgAbs::~TAgAbs() {
+  if (DM1 && DM1->CurMemTable == &kbmMemTable1) DM1->CurMemTable = nullptr;
+}
+
+int TAgAbs::ColumnTag(int modelColumn) const {
+  ds::Field* f = model.columnField(modelColumn);
+  if (!f || f->fieldName().size() < 2 || f->fieldName().at(0) != QLatin1Char('A')) return 0;
+  return f->fieldName().mid(1).toInt();
+}
+
+int TAgAbs::ModelColumnOf(int n) const { return model.columnOf(nf("A", n)); }
+
+int TAgAbs::FocusedTag() const {
+  if (!cxDBGrid) return 0;
+  const QModelIndex i = cxDBGrid->currentIndex();
+  return i.isValid() ? ColumnTag(i.column()) : 0;
+}
+
+void TAgAbs::FocusColumn(int n) {
+  const int c = ModelColumnOf(n);
+  if (!cxDBGrid || c < 0) return;
+  int row = std::max(0, kbmMemTable1.recNo() - 1);
+  cxDBGrid->setCurrentIndex(model.index(row, c));
+}
+
+void TAgAbs::FocusRow(int row) {
+  if (!cxDBGrid) return;
+  const int c = std::max(1, cxDBGrid->currentIndex().column());
+  if (row >= 0 && row < model.rowCount()) cxDBGrid->setCurrentIndex(model.index(row, c));
+}
+
+int TAgAbs::CurrentRow() const { return kbmMemTable1.active() ? kbmMemTable1.recNo() - 1 : -1; }
+
+QVariant TAgAbs::CellValue(int row, const QString& field, int n) const {
+  auto& t = const_cast<ds::MemDataSet&>(kbmMemTable1);
+  if (row < 0 || !t.active()) return QVariant();
+  const TColFields& c = const_cast<TAgAbs*>(this)->Col(n);
+  int i = -1;
+  switch (field.isEmpty() ? 0 : int(field.at(0).unicode())) {
+    case 'A': i = c.A; break;
+    case 'T': i = field.size() == 1 ? c.T : c.Tel; break;
+    case 'S': i = c.S; break;
+    case 'C': i = c.C; break;
+    case 'I': i = c.I; break;
+    case 'B': i = field.size() == 1 ? c.B : c.Badge; break;
+    case 'M': i = c.M; break;
+    case 'P': i = c.P; break;
+    case 'O': i = c.O; break;
+    case 'N': i = c.N; break;
+    case 'D': i = c.D; break;
+    default: {
+      ds::Field* f = t.findField(field + QString::number(n));
+      i = f ? f->index() : -1;
+    }
+  }
+  return i < 0 ? QVariant() : t.valueAt(row, i);
+}
+
+QString TAgAbs::CellText(int row, int n) const { return CellValue(row, QStringLiteral("A"), n).toString(); }
+
+QTime TAgAbs::OraRiga(int row) const {
+  auto& t = const_cast<ds::MemDataSet&>(kbmMemTable1);
+  ds::Field* f = t.findField(QStringLiteral("Ora"));
+  if (!f || row < 0 || row >= t.recordCount()) return QTime();
+  return t.valueAt(row, f->index()).toTime();
+}
+
+int TAgAbs::IntervalloMinuti() const {
+  return DM1 ? int(std::lround(DM1->Finterv * 1440.0)) : 0;
+}
+
+void TAgAbs::onCurrentChanged(const QModelIndex& cur, const QModelIndex& prev) {
+  if (!cur.isValid()) return;
+  if (kbmMemTable1.active() && !kbmMemTable1.isEditing() && kbmMemTable1.recNo() != cur.row() + 1)
+    kbmMemTable1.setRecNo(cur.row() + 1);
+  const int n = ColumnTag(cur.column());
+  if (n > 0 && (!prev.isValid() || prev.column() != cur.column())) {
+    GetEditParam(-1);
+    if (auto* w = AgendaWindow()) w->MostraData(CurDataEdit);
+    onFocusedColumnChanged(n);
+    if (cxDBGrid) cxDBGrid->horizontalHeader()->viewport()->update();
+  }
+}
+
+// ---------------------------------------------------------------- writing the view table
+
+const TAgAbs::TColFields& TAgAbs::Col(int n) {
+  auto it = m_cols.find(n);
+  if (it != m_cols.end()) return *it;
+  TColFields c;
+  const auto idx = [&](const char* f) {
+    ds::Field* x = kbmMemTable1.findField(nf(f, n));
+    return x ? x->index() : -1;
+  };
+  c.A = idx("A"), c.T = idx("T"), c.S = idx("S"), c.C = idx("C"), c.I = idx("I"), c.B = idx("B"), c.M = idx("M");
+  c.P = idx("P"), c.O = idx("O"), c.N = idx("N"), c.D = idx("D"), c.Badge = idx("Badge"), c.Tel = idx("Tel");
+  return *m_cols.insert(n, c);
+}
+
+void TAgAbs::ColonneCambiate() {
+  m_cols.clear();
+  RigaDiOra.clear();
+}
+
+void TAgAbs::CaricaAppuntamento(ds::DataSet& dataset, int n, bool showNotes, bool showConfirm, bool showBadge) {
+  ds::DataSet& t = kbmMemTable1;
+  const TColFields& c = Col(n);
+  const auto set = [&t](int i, const QVariant& v) {
+    if (i >= 0) t.field(i).setValue(v);
+  };
+  const int tempo = dataset.fieldByName(QStringLiteral("TEMPO")).asInteger();
+  const int p = dataset.fieldByName(QStringLiteral("P")).asInteger();
+  const bool visible = p == 0 || (p == 1 && DM1 && DM1->ModProtetta);
+  const QTime ora = dataset.fieldByName(QStringLiteral("ORA")).asTime();
+  // The row of the slot: straight from the rows just built, else looked for.
+  const auto r = RigaDiOra.constFind(ora.msecsSinceStartOfDay() / 60000);
+  if (r != RigaDiOra.constEnd() && *r < t.recordCount() && OraRiga(*r) == ora)
+    t.setRecNo(*r + 1);
+  else if (!t.locate(QStringLiteral("Ora"), ora))
+    return;
+  int conferma = 0, web = 0;
+  if (showConfirm) {
+    if (!dataset.fieldByName(QStringLiteral("OR_NOTIFICA")).isNull()) {
+      const QString cod = dataset.fieldByName(QStringLiteral("COD_NOTIFICA")).asString().trimmed();
+      conferma = cod == QLatin1String("ANN") ? 2 : cod == QLatin1String("NOT") ? 3 : 1;
+    }
+    ds::Field* idWeb = dataset.findField(QStringLiteral("ID_WEB"));
+    web = idWeb && !idWeb->asString().isEmpty() ? 1 : 0;
+  }
+  const QString txtProtect = DM1 ? DM1->TxtProtect : QString();
+  const QVariant colore = dataset.fieldByName(QStringLiteral("COLORE")).value();
+  t.edit();
+  if (visible) {
+    QString a = DM1 && DM1->VisNomi ? dataset.fieldByName(QStringLiteral("APPUNT")).asString() : QStringLiteral("***");
+    const QString note = dataset.fieldByName(QStringLiteral("NOTE")).asString();
+    if (showNotes && !note.isEmpty()) a += QStringLiteral(" -- ") + note;
+    set(c.A, a);
+    set(c.M, note);
+    set(c.C, colore);
+    set(c.I, dataset.fieldByName(QStringLiteral("STATO")).asString().left(1));
+    set(c.T, tempo);
+    set(c.O, dataset.fieldByName(QStringLiteral("OP")).asString());
+  } else {
+    set(c.A, txtProtect);
+  }
+  set(c.P, p);
+  if (showBadge) set(c.Badge, dataset.fieldByName(QStringLiteral("BADGE")).asString());
+  if (showConfirm) {
+    set(c.N, conferma);
+    set(c.D, web);
+  }
+  t.post();
+  for (int k = tempo; k >= 1; --k) {
+    t.next();
+    if (t.eof()) break;
+    t.edit();
+    if (visible) {
+      set(c.S, 1);
+      set(c.T, k);
+      set(c.C, colore);
+    } else {
+      set(c.A, txtProtect);
+    }
+    set(c.P, p);
+    if (showConfirm) {
+      set(c.N, conferma);
+      set(c.D, web);
+    }
+    t.post();
+  }
+}
+
+void TAgAbs::SvuotaCella(int n) {
+  ds::DataSet& t = kbmMemTable1;
+  const int rec = t.recNo();
+  const int tempo = t.fieldByName(nf("T", n)).asInteger();
+  t.edit();
+  for (const char* f : {"A", "T", "C", "I", "M", "P", "O"})
+    if (ds::Field* x = t.findField(nf(f, n))) x->clear();
+  t.post();
+  for (int k = 0; k < tempo; ++k) {
+    t.next();
+    if (t.eof()) break;
+    t.edit();
+    for (const char* f : {"T", "S", "C", "P", "O"})
+      if (ds::Field* x = t.findField(nf(f, n))) x->clear();
+    t.post();
+  }
+  t.setRecNo(rec);
+}
+
+bool TAgAbs::VerificaSlotLiberi(int count) {
+  if (count <= 0) return true;
+  const int n = FocusedTag();
+  const int row = CurrentRow();
+  const int rows = kbmMemTable1.recordCount();
+  for (int i = 1; i <= count; ++i) {
+    if (row + i >= rows || !CellText(row + i, n).isEmpty()) {
+      ui::warning(QStringLiteral("Tempo non disponibile per un appuntamento di %1 minuti")
+                      .arg(int((count + 1) * IntervalloMinuti())));
+      return false;
+    }
+  }
+  return true;
+}
+
+void TAgAbs::VerificaSovrapposizione(ds::DataSet& dataset, int /*n*/) {
+  const int tempo = dataset.fieldByName(QStringLiteral("TEMPO")).asInteger();
+  const QTime ora = dataset.fieldByName(QStringLiteral("ORA")).asTime();
+  const QDate data = dataset.fieldByName(QStringLiteral("DATA")).asDate();
+  const int step = IntervalloMinuti();
+  dataset.close();
+  dataset.open();
+  if (!dataset.locate(QStringLiteral("DATA;ORA"), QVariantList{data, ora})) return;
+  const auto warn = [](const QTime& t) {
+    QApplication::beep();
+    ui::warning(QStringLiteral("Attenzione. L'appuntamento introdotto ricopre uno delle ") +
+                t.toString(QStringLiteral("hh.mm")) + QStringLiteral("\n\r") +
+                QStringLiteral("Effettuando un refresh di rete e verificare l'introduzione"));
+  };
+  const QTime last = ora.addSecs(tempo * step * 60);
+  if (tempo > 0) {
+    dataset.next();
+    if (!dataset.eof() && dataset.fieldByName(QStringLiteral("DATA")).asDate() == data &&
+        dataset.fieldByName(QStringLiteral("ORA")).asTime() <= last) {
+      warn(dataset.fieldByName(QStringLiteral("ORA")).asTime());
+      return;
+    }
+    dataset.locate(QStringLiteral("DATA;ORA"), QVariantList{data, ora});
+  }
+  dataset.prior();
+  if (!dataset.bof() && dataset.fieldByName(QStringLiteral("DATA")).asDate() == data &&
+      dataset.fieldByName(QStringLiteral("ORA")).asTime() != ora) {
+    const int pt = dataset.fieldByName(QStringLiteral("TEMPO")).asInteger();
+    if (dataset.fieldByName(QStringLiteral("ORA")).asTime().addSecs(pt * step * 60) >= ora) warn(ora);
+  }
+}
+
+// ---------------------------------------------------------------- the agenda dataset of the current cell
+
+ds::DataSet* TAgAbs::ApriDataSetGiorno(const QDate& day) {
+  if (!DM1 || !DM1->DSAg) return nullptr;
+  auto* d = qobject_cast<ds::SqlDataSet*>(DM1->DSAg);
+  if (d) {
+    d->close();
+    d->setParam(QStringLiteral("D1"), day);
+    d->setParam(QStringLiteral("D2"), day);
+  }
+  DM1->DSAg->open();
+  return DM1->DSAg;
+}
+
+bool TAgAbs::LocalizzaAppuntamento(ds::DataSet& d, const QDate& day, const QTime& ora) {
+  return d.locate(QStringLiteral("DATA;ORA"), QVariantList{day, ora});
+}
+
+void TAgAbs::ChiudiDataSet(ds::DataSet* d) {
+  if (!d) return;
+  d->close();
+  if (auto* s = qobject_cast<ds::SqlDataSet*>(d))
+    if (s->transaction() && s->transaction()->inTransaction()) s->transaction()->commit();
+}
+
+// ---------------------------------------------------------------- opening, deleting, colour, confirmation
+
+void TAgAbs::ModificaAppuntamento() {
+  if (!DM1 || DM1->IsRefreshing) return;
+  TQUOR_AGENDA* w = AgendaWindow();
+  if (w) w->Timer1.stop();
+  const auto restart = [w] {
+    if (w) w->Timer1.start();
+  };
+  GetEditParam(-1);
+  const int n = CurFocusedAg;
+  const int row = CurrentRow();
+  if (CellValue(row, QStringLiteral("P"), n).toInt() == 1 && !DM1->ModProtetta) {
+    restart();
+    return;
+  }
+  // The appointment editor is not built yet.
+  refuseAgenda(QStringLiteral("Modifica"));
+  restart();
+}
+
+void TAgAbs::ApriAppuntamento(TAgGrid* grid) {
+  if (!grid) grid = cxDBGrid;
+  if (!grid) return;
+  try {
+    const int n = FocusedTag();
+    if (n > 0 && !CellValue(CurrentRow(), QStringLiteral("S"), n).isNull()) {
+      if (ui::messageDlg(QStringLiteral("L'appuntamento è già occupato. Vuoi forzare l'intriduzione"),
+                         ui::Kind::Confirmation, {ui::Button::Yes, ui::Button::No}, ui::Button::No,
+                         QStringLiteral("Conferma")) != ui::Button::Yes)
+        return;
+    }
+  } catch (const ds::Error&) {
+  }
+  ModificaAppuntamento();
+}
+
+void TAgAbs::ModificaClick() { ApriAppuntamento(nullptr); }
+
+bool TAgAbs::DeleteAppunt(bool ask) {
+  if (!DM1 || DM1->IsRefreshing) return false;
+  GetEditParam(-1);
+  if (!cxDBGrid) return false;
+  const int n = CurFocusedAg;
+  const QString text = CellText(CurrentRow(), n);
+  if (text.isEmpty()) return false;
+  if (ask) {
+    QApplication::beep();
+    const QString q = text.size() == 1 ? QStringLiteral("Cancellare l'appuntamento selezionato")
+                                       : QStringLiteral("Cancellare l'appuntamento di ") + text;
+    if (ui::messageDlg(q, ui::Kind::Confirmation, {ui::Button::Yes, ui::Button::No}) != ui::Button::Yes) return false;
+  }
+  const QTime ora = OraRiga(CurrentRow());
+  ds::DataSet* d = nullptr;
+  if (DM1->DSAg) {
+    d = DM1->DSAg;
+    if (auto* s = qobject_cast<ds::SqlDataSet*>(d)) {
+      s->close();
+      s->setParam(QStringLiteral("D1"), paramD1);
+      s->setParam(QStringLiteral("D2"), paramD2);
+    }
+    d->open();
+    if (LocalizzaAppuntamento(*d, CurDataEdit, ora)) {
+      d->remove();
+      if (auto* s = qobject_cast<ds::SqlDataSet*>(d))
+        if (s->transaction() && s->transaction()->inTransaction()) s->transaction()->commit();
+    }
+  }
+  const int tag = kbmMemTable1.tag();
+  kbmMemTable1.setTag(-1);
+  SvuotaCella(n);
+  kbmMemTable1.setTag(tag);
+  ChiudiDataSet(d);
+  return true;
+}
+
+void TAgAbs::CambiaColore(int colour) {
+  if (!DM1 || DM1->IsRefreshing) return;
+  GetEditParam(-1);
+  const int n = CurFocusedAg;
+  const int row = CurrentRow();
+  if (n <= 0 || row < 0 || CellValue(row, QStringLiteral("S"), n).toInt() == 1 || !DM1->DSAg) return;
+  ds::DataSet* d = DM1->DSAg;
+  if (auto* s = qobject_cast<ds::SqlDataSet*>(d)) {
+    s->close();
+    s->setParam(QStringLiteral("D1"), paramD1);
+    s->setParam(QStringLiteral("D2"), paramD2);
+  }
+  d->open();
+  if (LocalizzaAppuntamento(*d, CurDataEdit, OraRiga(row))) {
+    d->edit();
+    d->fieldByName(QStringLiteral("COLORE")).setAsInteger(colour);
+    if (DM1->PostAppuntamento(*d)) {
+      const int tempo = d->fieldByName(QStringLiteral("TEMPO")).asInteger();
+      ds::DataSet& t = kbmMemTable1;
+      for (int k = 0; k <= tempo; ++k) {
+        if (k > 0) t.next();
+        if (t.eof()) break;
+        t.edit();
+        t.fieldByName(nf("C", n)).setAsInteger(colour);
+        t.post();
+      }
+      t.setRecNo(row + 1);
+    } else {
+      d->cancel();
+    }
+  }
+  ChiudiDataSet(d);
+}
+
+void TAgAbs::ConfermaOra() {
+  if (!DM1 || DM1->IsRefreshing) return;
+  GetEditParam(-1);
+  const int n = CurFocusedAg;
+  const int row = CurrentRow();
+  if (n <= 0 || row < 0 || CellValue(row, QStringLiteral("S"), n).toInt() == 1 || !DM1->DSAg) return;
+  ds::DataSet* d = ApriDataSetGiorno(CurDataEdit);
+  if (d && LocalizzaAppuntamento(*d, CurDataEdit, OraRiga(row))) {
+    d->edit();
+    d->fieldByName(QStringLiteral("OR_NOTIFICA")).setAsDateTime(QDateTime::currentDateTime());
+    if (DM1->PostAppuntamento(*d)) {
+      if (ds::Field* f = kbmMemTable1.findField(nf("N", n))) {
+        kbmMemTable1.edit();
+        f->setAsInteger(1);
+        kbmMemTable1.post();
+      }
+    } else {
+      d->cancel();
+    }
+  }
+  ChiudiDataSet(d);
+}
+
+// ---------------------------------------------------------------- grid set-up and hints
+
+void TAgAbs::ImpostaGriglia(TAgGrid* grid, QToolButton* marker) {
+  DisattivaTimerHint();
+  SpeedButtonP = marker;
+  if (marker) marker->setVisible(DM1 && DM1->ModProtetta);
+  loadData = true;
+  CurFocusedAg = 0;
+  IsEdit = false;
+  CurData = QDate::currentDate();
+  cxDBGrid = grid;
+  grid->setModel(&model);
+  grid->setItemDelegate(new TAgGridDelegate(this, grid));
+  grid->setShowGrid(true);
+  if (DM1) grid->verticalHeader()->setDefaultSectionSize(DM1->DefaultRowHeight);
+  grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  if (auto* w = AgendaWindow()) {
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    if (QAction* m = w->Action(QStringLiteral("ActionModifica"))) {
+      disconnect(m, &QAction::triggered, nullptr, nullptr);
+      connect(m, &QAction::triggered, this, &TAgAbs::ModificaClick);
+    }
+  }
+  const bool readOnly = DM1 && DM1->ReadOnly;
+  grid->setAcceptDrops(!readOnly);
+  grid->setDragEnabled(!readOnly);
+  grid->setToolTipDuration(0);
+  connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, &TAgAbs::onCurrentChanged);
+  connect(&model, &QAbstractItemModel::modelReset, this, [this] {
+    if (cxDBGrid) connect(cxDBGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                          &TAgAbs::onCurrentChanged, Qt::UniqueConnection);
+  });
+}
+
+void TAgAbs::AttivaTimerHint() { Timer2.start(); }
+
+void TAgAbs::DisattivaTimerHint() {
+  Timer2.stop();
+  FHintDisplayed = false;
+  QToolTip::hideText();
+}
+
+QString TAgAbs::TestoHintCella() {
+  if (!DM1 || !DM1->DSAg) return QString();
+  auto* s = qobject_cast<ds::SqlDataSet*>(DM1->DSAg);
+  if (!s || DM1->CurFocusedAbsAg < 0 || DM1->CurFocusedAbsAg >= int(DM1->listAg.size())) return QString();
+  return AgHintText(*s->database(), DM1->listAg[size_t(DM1->CurFocusedAbsAg)].file, CurDataEdit,
+                    QTime::fromString(QString(AHintOra).replace(QLatin1Char(':'), QLatin1Char('.')),
+                                      QStringLiteral("hh.mm")),
+                    DM1->ModProtetta);
+}
+
+void TAgAbs::showHint() {
+  Timer2.stop();
+  const QString text = TestoHintCella();
+  FHintDisplayed = true;
+  if (!text.isEmpty())
+    QToolTip::showText(QPoint(AHintX, AHintY), QStringLiteral("<b>Info</b><br>") + text.toHtmlEscaped().replace("\n", "<br>"),
+                       cxDBGrid);
+}
+
+// ---------------------------------------------------------------- drag and drop
+
+bool TAgAbs::AccettaDrag(int targetRow, int targetTag) const {
+  if (!IsDrag || targetTag <= 0 || (DM1 && DM1->ReadOnly)) return false;
+  const int src = const_cast<TAgAbs*>(this)->FocusedTag();
+  if (src <= 0) return false;
+  return CellText(targetRow, targetTag).isEmpty() && !CellText(CurrentRow(), src).isEmpty();
+}
+
+bool TAgAbs::EseguiDrop(int targetRow, int targetTag) {
+  if (!DM1) return false;
+  const int srcTag = FocusedTag();
+  const int srcRow = CurrentRow();
+  GetEditParam(-1);
+  const QDate srcDay = CurDataEdit;
+  const int srcAbs = CurFocusedAbsAg;
+  GetEditParam(targetTag);
+  const QDate dstDay = CurDataEdit;
+  const int dstAbs = CurFocusedAbsAg;
+  GetEditParam(-1);
+  if (IsDragMessage &&
+      ui::messageDlg(QStringLiteral("Sei sicuro di voler spostare l'appuntamento?"), ui::Kind::Confirmation,
+                     {ui::Button::Yes, ui::Button::No}) != ui::Button::Yes)
+    return false;
+  CursorWait wait;
+  const QTime srcOra = OraRiga(srcRow);
+  const QTime dstOra = OraRiga(targetRow);
+  bool moved = false;
+  const bool sameAgenda = !IsSideBySide() || targetTag == srcTag;
+  if (sameAgenda) {
+    ds::DataSet* d = ApriDataSetGiorno(srcDay);
+    if (d && LocalizzaAppuntamento(*d, srcDay, srcOra)) {
+      d->edit();
+      d->fieldByName(QStringLiteral("DATA")).setAsDate(dstDay);
+      d->fieldByName(QStringLiteral("ORA")).setAsTime(dstOra);
+      moved = DM1->PostAppuntamento(*d);
+      if (!moved) d->cancel();
+    }
+    ChiudiDataSet(d);
+  } else if (srcAbs >= 0 && dstAbs >= 0 && srcAbs < int(DM1->listAg.size()) && dstAbs < int(DM1->listAg.size())) {
+    ds::SqlDataSet* src = DM1->listAg[size_t(srcAbs)].dataset;
+    ds::SqlDataSet* dst = DM1->listAg[size_t(dstAbs)].dataset;
+    if (src && dst) {
+      // The copy is inserted first: when the target slot was taken meanwhile the
+      // source stays where it was.
+      DM1->DSAg = src;
+      ds::DataSet* s = ApriDataSetGiorno(srcDay);
+      if (s && LocalizzaAppuntamento(*s, srcDay, srcOra)) {
+        QVariantMap values;
+        for (int i = 0; i < s->fieldCount(); ++i) values.insert(s->field(i).fieldName(), s->field(i).value());
+        GetEditParam(targetTag);
+        DM1->DSAg = dst;
+        ds::DataSet* t = ApriDataSetGiorno(srcDay);
+        t->append();
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+          if (ds::Field* f = t->findField(it.key())) f->setValue(it.value());
+        t->fieldByName(QStringLiteral("DATA")).setAsDate(dstDay);
+        t->fieldByName(QStringLiteral("ORA")).setAsTime(dstOra);
+        if (ds::Field* f = t->findField(QStringLiteral("ENTRYID"))) f->clear();
+        if (ds::Field* f = t->findField(QStringLiteral("LASTMODIFICATIONTIME"))) f->clear();
+        if (DM1->PostAppuntamento(*t)) {
+          ChiudiDataSet(t);
+          DM1->DSAg = src;
+          if (LocalizzaAppuntamento(*s, srcDay, srcOra) || (s->close(), ApriDataSetGiorno(srcDay),
+                                                            LocalizzaAppuntamento(*s, srcDay, srcOra))) {
+            s->remove();
+            if (src->transaction() && src->transaction()->inTransaction()) src->transaction()->commit();
+          }
+          moved = true;
+        } else {
+          t->cancel();
+          ChiudiDataSet(t);
+        }
+      }
+      ChiudiDataSet(s);
+      GetEditParam(-1);
+    }
+  }
+  if (auto* w = AgendaWindow())
+    w->RefreshKeepRow();
+  else
+    Avanza(100);
+  return moved;
+}

@@ -1,0 +1,142 @@
+#pragma once
+// TAgAbs, the common base of the appointment views: the view table (one row per
+// slot, a group of fields per view column), how an agenda row is written into it
+// and cleared from it, the current cell, and the operations the window runs on it.
+// The grid is a QTableView over the view table; the cells are painted by
+// TAgGridDelegate (AgGridPaint.h).
+#include <QDate>
+#include <QHash>
+#include <QPointer>
+#include <QTableView>
+#include <QTimer>
+#include <QWidget>
+
+#include "DataSetModel.h"
+#include "MemDataSet.h"
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QFrame;
+class TAgAbs;
+
+// The view's grid: drags an appointment to a free cell and reports where the
+// mouse rests (hints).
+class TAgGrid : public QTableView {
+  Q_OBJECT
+public:
+  explicit TAgGrid(TAgAbs* view);
+  // Model column of a view column n (1..k), and back: 0 is the time column.
+  TAgAbs* view() const { return m_view; }
+
+protected:
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dragMoveEvent(QDragMoveEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+  void leaveEvent(QEvent* e) override;
+
+private:
+  TAgAbs* m_view;
+  QPoint m_pressPos;
+  bool m_pressed = false;
+};
+
+class TAgAbs : public QWidget {
+  Q_OBJECT
+public:
+  explicit TAgAbs(QWidget* parent = nullptr);
+  ~TAgAbs() override;
+
+  // --- state shared by every view
+  bool FHintDisplayed = false;
+  QString AHintOra;
+  int AHintX = 0, AHintY = 0;
+  QString curDay;
+  bool loadData = false;
+  QDate paramD1, paramD2;
+  QDate CurData;
+  QDate CurDataEdit;
+  int CurFocusedAg = 0;
+  int CurFocusedAbsAg = 0;
+  QToolButton* SpeedButtonP = nullptr;
+  bool IsEdit = false;
+  TAgGrid* cxDBGrid = nullptr;
+  ds::MemDataSet kbmMemTable1;  // the view table
+  ds::DataSetModel model;
+  QTimer Timer2;  // the cell hint (500 ms)
+
+  // --- the operations of every view
+  void CaricaAppuntamento(ds::DataSet& dataset, int n, bool showNotes, bool showConfirm, bool showBadge);
+  virtual void GetEditParam(int column) = 0;
+  virtual void Avanza(int step) = 0;
+  virtual void SelectCursoreData(const QDate& date) = 0;
+  virtual bool IsMonthView() const { return false; }
+  virtual bool IsDayView() const { return false; }
+  virtual bool IsSideBySide() const { return false; }
+
+  void SvuotaCella(int n);
+  bool VerificaSlotLiberi(int count);
+  void VerificaSovrapposizione(ds::DataSet& dataset, int n);
+  void ModificaAppuntamento();
+  void ApriAppuntamento(TAgGrid* grid = nullptr);
+  void ModificaClick();
+  bool DeleteAppunt(bool ask);
+  void CambiaColore(int colour);
+  void ConfermaOra();
+  void ImpostaGriglia(TAgGrid* grid, QToolButton* marker);
+  void AttivaTimerHint();
+  void DisattivaTimerHint();
+  // The hint text of the cell under the mouse (AHintOra of CurDataEdit); shown by Timer2.
+  QString TestoHintCella();
+
+  // --- the grid's cells: view column n of a model column, current cell
+  int ColumnTag(int modelColumn) const;         // 0 for the time column
+  int ModelColumnOf(int n) const;               // -1 when not shown
+  int FocusedTag() const;                       // view column of the focused cell, 0 none
+  void FocusColumn(int n);
+  void FocusRow(int row);
+  QVariant CellValue(int row, const QString& field, int n) const;
+  QString CellText(int row, int n) const;
+  int CurrentRow() const;
+
+  // --- drag and drop of an appointment (the grid's events call these)
+  bool AccettaDrag(int targetRow, int targetTag) const;
+  // Moves the appointment of the focused cell to the target cell; false when
+  // nothing was moved.
+  bool EseguiDrop(int targetRow, int targetTag);
+
+  // Field indexes of view column n in the view table (-1 for a field it lacks);
+  // forgotten when the table's fields are made again (ColonneCambiate).
+  struct TColFields {
+    int A = -1, T = -1, S = -1, C = -1, I = -1, B = -1, M = -1, P = -1, O = -1, N = -1, D = -1, Badge = -1, Tel = -1;
+  };
+  const TColFields& Col(int n);
+  void ColonneCambiate();
+  // The row of each slot start (minutes of the day), kept by the view while it builds its rows.
+  QHash<int, int> RigaDiOra;
+
+  // The slot time of a view row.
+  QTime OraRiga(int row) const;
+  // The interval of the current agenda in minutes (Finterv).
+  int IntervalloMinuti() const;
+
+protected:
+  // Opens the current agenda's dataset on one day; null when there is none.
+  ds::DataSet* ApriDataSetGiorno(const QDate& day);
+  bool LocalizzaAppuntamento(ds::DataSet& d, const QDate& day, const QTime& ora);
+  void ChiudiDataSet(ds::DataSet* d);
+  virtual void onFocusedColumnChanged(int /*n*/) {}
+
+private:
+  void onCurrentChanged(const QModelIndex& cur, const QModelIndex& prev);
+  void showHint();
+  QHash<int, TColFields> m_cols;
+};
+
+// The library's view lock, taken by the views while they rebuild the shown period.
+void LockViews();
+void UnlockViews();

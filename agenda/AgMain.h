@@ -1,0 +1,143 @@
+#pragma once
+// The appointment-book window TQUOR_AGENDA and the library's entry ShowAgenda:
+// the window hosts one view at a time, the toolbars of groups, operators,
+// activities, agendas and colours, and the command set; it hides to the tray
+// when closed and is freed only by ShowAgenda kind 3.
+#include <QAction>
+#include <QDate>
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <mutex>
+
+#include "IpcTypes.h"
+
+class QComboBox;
+class QToolBar;
+class QMenu;
+class QActionGroup;
+class QLabel;
+class QSplitter;
+class TAgAbs;
+namespace ipc {
+class Window;
+}
+namespace ui {
+class DateEdit;
+}
+
+extern "C" void ShowAgenda(int kind, bool readOnly, const char16_t* agenda, const char16_t* initials, bool isAdmin);
+
+// Library-wide state.
+extern int UltimoTipo;
+extern QPointer<TAgAbs> VistaCorrente;
+extern bool IsDrag, IsDragMessage;
+std::recursive_mutex& ViewLock();
+
+// The registry key of the window's options.
+extern const char* const kAgendaKey;
+
+class TQUOR_AGENDA : public QMainWindow {
+  Q_OBJECT
+public:
+  explicit TQUOR_AGENDA(QWidget* parent = nullptr);
+  ~TQUOR_AGENDA() override;
+
+  int TipoVis = -1;
+  int VisAcc = 0;
+  bool IsSaveWindow = true;
+  bool gridColorize = true;
+  bool IsTimerRitardi = false;
+  bool FreadOnly = false;
+  QString fNomeAgVis;
+  int fsuoni = 1;
+  QString fsuonifile, curFiltroAgArrivi;
+  int AttivitaSelezionata = 0;  // the activity box's index
+  QSystemTrayIcon* TrayIcon = nullptr;
+  QTimer Timer1, TimerRitardi;
+  ipc::Window* FWindow = nullptr;
+
+  // Components by region.
+  QToolBar* TBXToolbar1 = nullptr;
+  QComboBox* TBXComboListGr = nullptr;
+  QComboBox* TBXOp = nullptr;
+  QComboBox* TBXAttivita = nullptr;
+  QAction* TBXAttColor = nullptr;
+  QAction *ToolbarButtonSett = nullptr, *ToolbarButtonGiorno = nullptr, *ToolbarButtonMese = nullptr;
+  QToolBar* TBXToolbarAg = nullptr;
+  QToolBar* TBXColori = nullptr;
+  QWidget* ClientPanel = nullptr;
+  QWidget* PanelArrivi = nullptr;
+  ui::DateEdit* cxDateGoto = nullptr;
+  QMenu *MenuAgenda = nullptr, *MenuGruppo = nullptr, *MenuColoreDaAgenda = nullptr, *PopupMenuGridApp = nullptr;
+  QHash<QString, QAction*> ActionList1;
+
+  QAction* Action(const QString& name) const;
+
+  // --- entry, first show, refresh
+  void ShowFirst(QObject* sender);
+  void Timer1Timer();
+  void ActionRefreshExecute();
+  // The refresh tick keeping the grid's current row (drops, network changes).
+  void RefreshKeepRow();
+  void TornaAlProgramma();
+
+  // --- selection
+  void CaricaAgendeGruppo(int group);
+  void CaricaBarraColori();
+  void SelectAgenda(int i);
+  void ComboBoxGrChange(QObject* sender);
+  void CambiaGruppo();
+  void CambiaOperatore();
+  void VisibilitaCBAttivita();
+  void AbilitaAgenda(const QString& name);
+  void ImpostaVista(int kind, bool show);
+  void SelectDataOra(const QDate& date, const QTime& time);
+  void MostraData(const QDate& date);  // the go-to-date box
+  void ApriFileAgenda(const QString& name, bool clearGroups);
+  bool LeggiComandiBrevi(QStringList& list, const QString& location);
+  void FillOperatori();
+  void FillGruppi(QObject* sender);
+
+  // --- file commands
+  void ApriFile(bool add);
+  void ApriFileBreve(bool add);
+  void ApriFileDefault();
+  // The patient-file test of a chosen database: false (message shown) for a patient data file.
+  static bool VerificaFileAgenda(const QString& dbName, const QString& user, const QString& pwd);
+
+  // --- views and commands
+  void VisioneKind(int kind);
+  void VisioneAccoppiata();
+  void Print();
+
+  int AgendeNelToolbar() const { return int(m_agButtons.size()); }
+  QList<QAction*> AgendaButtons() const { return m_agButtons; }
+
+protected:
+  void closeEvent(QCloseEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+private:
+  void createActions();
+  void createToolbars();
+  void readRegistry();
+  void saveState();
+  void hideToTray();
+  void restoreFromTray();
+  void refuse(QAction* a);
+  qint64 wndProc(ipc::HWND, ipc::UINT msg, ipc::WPARAM, ipc::LPARAM);
+
+  QList<QAction*> m_agButtons;
+  QActionGroup* m_agGroup = nullptr;
+  QAction* m_accButton = nullptr;
+  QActionGroup* m_viewGroup = nullptr;
+  bool m_filling = false;
+};
+
+// The window while it exists.
+TQUOR_AGENDA* AgendaWindow();
+// The main program's window ("CLASS_WINDOW", then TLumetraeWnd), 0 when there is none.
+ipc::HWND AgMainProgramWindow();

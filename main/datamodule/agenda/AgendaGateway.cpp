@@ -1,0 +1,79 @@
+#include "AgendaGateway.h"
+
+#include <QCoreApplication>
+#include <QLibrary>
+
+#include "DMClt.h"
+#include "Folders.h"
+#include "Prompter.h"
+#include "SqlDataSet.h"
+
+TAgendaGateway::TAgendaGateway(TDMClt& dm) : m_dm(dm) {}
+
+TAgendaGateway::~TAgendaGateway() {
+  if (m_show && QCoreApplication::instance()) {
+    try {
+      AvviaAgenda(3);
+    } catch (...) {
+    }
+  }
+}
+
+QString TAgendaGateway::LibraryPath() { return settings::programFolder() + QStringLiteral("/libLMAgenda.so"); }
+
+bool TAgendaGateway::load() {
+  if (m_show) return true;
+  auto lib = std::make_unique<QLibrary>(LibraryPath());
+  if (!lib->load()) {
+    ui::error(QStringLiteral("Impossibile caricare la libreria ") + LibraryPath() + QStringLiteral("\n") +
+              lib->errorString());
+    return false;
+  }
+  auto fn = reinterpret_cast<ShowAgendaFn>(lib->resolve("ShowAgenda"));
+  if (!fn) {
+    ui::error(QStringLiteral("Funzione ShowAgenda non trovata in ") + LibraryPath());
+    lib->unload();
+    return false;
+  }
+  m_lib = std::move(lib);
+  m_show = fn;
+  return true;
+}
+
+void TAgendaGateway::unload() {
+  m_show = nullptr;
+  if (m_lib) {
+    m_lib->unload();
+    m_lib.reset();
+  }
+}
+
+TAgendaGateway::TOperatorValues TAgendaGateway::OperatorValues() const {
+  TOperatorValues v;
+  const TRecOp& op = m_dm.RecOpState();
+  if (!op.FOPAv) return v;
+  v.readOnly = op.State.contains(TOpState::nomodagenda);
+  v.isAdmin = op.State.contains(TOpState::admin);
+  v.initials = op.Sigla;
+  if (ds::DataSet* ops = m_dm.IBDSOperatori; ops && ops->active() && !op.Sigla.isEmpty()) {
+    const int rec = ops->recNo();
+    if (ops->locate(QStringLiteral("SIGLA"), op.Sigla))
+      if (ds::Field* f = ops->findField(QStringLiteral("SHOW_AGENDA"))) v.agenda = f->asString().trimmed();
+    if (rec > 0) ops->setRecNo(rec);
+  }
+  return v;
+}
+
+void TAgendaGateway::AvviaAgenda(int kind) {
+  if (kind == 3) {
+    if (!m_show) return;
+    m_show(3, false, u"", u"", false);
+    unload();
+    return;
+  }
+  if (!m_dm.CanOpenSection(8)) return;
+  if (!load()) return;
+  const TOperatorValues v = OperatorValues();
+  m_show(kind, v.readOnly, reinterpret_cast<const char16_t*>(v.agenda.utf16()),
+         reinterpret_cast<const char16_t*>(v.initials.utf16()), v.isAdmin);
+}
