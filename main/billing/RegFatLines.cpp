@@ -8,6 +8,7 @@
 #include <QTableView>
 
 #include "DMClt.h"
+#include "PrezziStruct.h"
 #include "DMCltFields.h"
 #include "DataSetModel.h"
 #include "LogFile.h"

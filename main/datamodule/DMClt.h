@@ -25,7 +25,10 @@
 //                       fields, the new-patient and record commands
 //   DMCltPatientData.cpp statements and handlers of the patient datasets, entry notes,
 //                       the patient commands
-//   DMCltLock.cpp       patient lock, database events, centralised data files
+//   patient/PatientSession.h/.cpp the patient session (TPatientSession): current data
+//                       file, patient and folder, the patient lock and its event
+//   DMCltLock.cpp       the lock's alerts, database events, centralised data files
+//   Commands.h          the command names (cmd::ActionSearchAn ...)
 //   DMCltUnit.h/.cpp    free functions of the unit (OpenProgramIni, CopyFileOver ...)
 //   DMDialogs.h/.cpp    the dialogs the data module opens, without their headers
 //   DocumentWindows.h/.cpp the document windows' Tag and messages
@@ -58,10 +61,18 @@
 #include <QPoint>
 #include <QVariant>
 
-#include "FiscalCode.h"
-#include "PrezziStruct.h"
-#include "RecOp.h"
-#include "ThreadGdb.h"
+// The header names its types without their headers where it can (RecOp.h,
+// PrezziStruct.h, FiscalCode.h, ThreadGdb.h): a file that uses them includes them.
+#include "ConfigDataModule.h"
+#include "Currency.h"
+#include "patient/PatientSession.h"
+
+class TRecOp;
+enum class TOpState : quint8;
+class TPrezziStruct;
+class TExceptThread;
+class TConfigGdbThread;
+struct TGdbConnection;
 
 class QAction;
 struct TRecDatabase;
@@ -163,13 +174,14 @@ public:
   // A component by name (datasets, databases' listeners, timers), as module
   // libraries find them; nullptr when none.
   QObject* FindComponent(const QString& name) const;
-  // The command of that name; made (visible, enabled) on first use.
+  // The command of that name (a constant of Commands.h); made (visible, enabled) on
+  // first use. A name that is no command throws lm::Error.
   QAction* Action(const QString& name);
 
   // --- properties
-  int CurId() const { return FCurId; }
-  int CurIdFile() const { return FCurIDFile; }
-  int CurOpenCart() const { return FCurOpenCart; }
+  int CurId() const { return FPatient->CurId(); }
+  int CurIdFile() const { return FPatient->CurIdFile(); }
+  int CurOpenCart() const { return FPatient->CurOpenCart(); }
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool value);
   QString Prezzario() const { return FPrezzario; }
@@ -177,7 +189,7 @@ public:
   // search's operator button clears it and fills it for another operator.
   const TRecOp& RecOpState() const { return FRecOp; }
   TRecOp& RecOpState() { return FRecOp; }
-  bool OPAv() const { return FRecOp.FOPAv; }  // GetOPAv
+  bool OPAv() const;  // GetOPAv
   // Set while the data module itself fills or moves datasets.
   bool Operating() const { return IsOperating; }
   void SetOperating(bool value) { IsOperating = value; }
@@ -313,25 +325,34 @@ public:
   int newCod = -1;                            // code of the patient stored by the last new-patient command
   QString strCuranimbs;                       // cloud-registration JSON of the registry dialog
 
+  // --- the patient session (patient/PatientSession.h): current data file, patient and
+  //     folder, the patient lock and its event; the old names forward to it
+  TPatientSession& Patient() { return *FPatient; }
+  void AcquireLock(db::Database* database, int patientCode) { FPatient->AcquireLock(database, patientCode); }
+  void DropLockListener() { FPatient->DropLockListener(); }  // the current patient's event listener goes
+  QStringList LockHolders(db::Database* database, db::Transaction* tr, int patientCode) {
+    return FPatient->LockHolders(database, tr, patientCode);
+  }
+  bool ClientCloseInitiator() const { return FPatient->ClientCloseInitiator(); }
+  // This workstation's code for the lock table: its POSTAZIONI row, else the computer's name.
+  QString WorkstationCode() const { return FPatient->WorkstationCode(); }
+private:
+  std::unique_ptr<TPatientSession> FPatient = std::make_unique<TPatientSession>();
+  void WirePatientSession();  // the session's signals to the alerts, set once by the constructor
+public:
+  QString& PostazioneSigla = FPatient->PostazioneSigla;              // SIGLA of this workstation's row (empty: none)
+  db::EventListener*& IBEventsLock = FPatient->LockListener();      // the current patient's event
   // --- patient lock, database events, centralised files (DMCltLock.cpp)
-  void AcquireLock(db::Database* database, int patientCode);
-  void DropLockListener();  // the current patient's event listener goes
   void ShowLockHolders(int patientCode);
-  QStringList LockHolders(db::Database* database, db::Transaction* tr, int patientCode);
   void IBEventsLock1EventAlert(const QString& eventName);
   void IBEventsReloadEventAlert(const QString& eventName);
   void CentralFilesChanged();
   void ReleaseFileDatasets(db::Database* database);
   void ShowNewCloudMessage();
-  bool ClientCloseInitiator() const;
   void ActionDelLockExecute();
   void ActionClientCloseExecute();
   void ActionFileCentralizzatiExecute(int tag);
-  // This workstation's code for the lock table: its POSTAZIONI row, else the computer's name.
-  QString WorkstationCode() const;
   QString WorkstationName(const QString& code);  // POSTAZIONI.DESCRIZIONE, else the code
-  QString PostazioneSigla;                     // SIGLA of this workstation's row (empty: none)
-  db::EventListener* IBEventsLock = nullptr;   // the current patient's event
 
   // --- operator log-in and log-off, idle log-off (DMCltOperator.cpp)
   bool IsOpLoggedIn();
@@ -540,8 +561,9 @@ public:
   // Recomputes the stored totals of the current folder: the chart side and/or the
   // money side; nothing while the folder is read-only.
   void RicalcoloTotali(bool chart = true, bool account = true);
-  // The price summary of the current folder.
-  TPrezziStruct ps;
+  // The price summary of the current folder (made out of line: the header needs no PrezziStruct.h).
+  std::unique_ptr<TPrezziStruct> FPrezziStore;  // made by the constructor
+  TPrezziStruct& ps = *FPrezziStore;
   // The three recalculations of the folder's stored totals; columns are written
   // only when their value changes, a read-only folder keeps its own.
   void RecalcChartTotals();
@@ -1084,12 +1106,10 @@ signals:
   void StartupFinished(bool completed);
 
 private:
-  int FCurId = 0;
-  int FCurIDFile = -1;
-  int FCurOpenCart = 0;
   bool FReadOnly = true;
   QString FPrezzario;
-  TRecOp FRecOp;
+  std::unique_ptr<TRecOp> FRecOpStore;  // made by the constructor: the header needs no RecOp.h
+  TRecOp& FRecOp = *FRecOpStore;
   bool IsOperating = false, IsAgendaSql = false;
   TThreadedTimer* ThreadedTimer1 = nullptr;
 
@@ -1113,8 +1133,6 @@ private:
   bool FPatientCommandsBound = false;
   bool FPatientControlsDisabled = false;
   void SetPatientControlsEnabled(bool enabled);
-  db::Database* FLockDatabase = nullptr;  // the file of the last AcquireLock
-  QDateTime FClientCloseUntil;            // this workstation asked the others to close
   QHash<QString, QVariant> FCategoryIcons;  // CATEGORY_AN: SIGLA -> ICONA
   // folders: the registered dental-chart control and the image store's client
   IDentalChart* FDentalChart = nullptr;
@@ -1131,7 +1149,7 @@ public:
     EnsureConto(sigla, tipo, descrizione, escluso);
   }
   // The logged operator may not touch movements dated before today.
-  bool NoContOld() { return MoneyRightRefused(TOpState::noContOld); }
+  bool NoContOld();
   // (end of payment and due-date dialogs)
 };
 

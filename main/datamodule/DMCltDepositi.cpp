@@ -5,6 +5,7 @@
 #include <QTextEdit>
 
 #include "DMClt.h"
+#include "RecOp.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
 #include "DMCltMoney.h"

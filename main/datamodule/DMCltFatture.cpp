@@ -7,6 +7,8 @@
 #include <QMdiSubWindow>
 
 #include "DMClt.h"
+#include "RecOp.h"
+#include "PrezziStruct.h"
 #include "DMCltMoney.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"

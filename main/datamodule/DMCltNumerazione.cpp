@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include "DMClt.h"
+#include "RecOp.h"
 #include "DMCltFields.h"
 #include "DataSetModel.h"
 #include "FbDatabase.h"
@@ -236,7 +237,7 @@ void TDMClt::VerificaNumeroNuovaFattura(ds::DataSet* Dataset) {
 
 bool TDMClt::NumeroInAltriFile(const QString& numero, const QString& sigla, int year, const QString& apice) {
   for (int i = 0; i < int(listDB.size()); ++i) {
-    if (i == FCurIDFile || !listDB[i]) continue;
+    if (i == CurIdFile() || !listDB[i]) continue;
     db::Database& d = *listDB[i];
     const bool wasOpen = d.connected();
     if (!wasOpen) d.open();

@@ -7,6 +7,7 @@
 
 #include "CloudLink.h"
 #include "DMClt.h"
+#include "RecOp.h"
 #include "DMCltMoney.h"
 #include "DMDialogs.h"
 #include "DMTableSql.h"

@@ -10,8 +10,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "Commands.h"
 #include "AlertWindow.h"
 #include "DMClt.h"
+#include "RecOp.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
 #include "DMDialogs.h"
@@ -65,10 +67,10 @@ void TDMClt::ActionSearchAnExecute() {
   if (!IsImmagini && OPAv() && s.contains(TOpState::noClin) && s.contains(TOpState::noCont) &&
       s.contains(TOpState::noOrto) && s.contains(TOpState::noPerio))
     return;
-  if (FCurIDFile == -1 && !listDB.empty()) SetCurIdFile(0);
-  const int oldId = FCurId, oldFile = FCurIDFile;
+  if (CurIdFile() == -1 && !listDB.empty()) SetCurIdFile(0);
+  const int oldId = CurId(), oldFile = CurIdFile();
   SearchPatient(false);
-  if (FCurId <= 0 && oldId > 0) {
+  if (CurId() <= 0 && oldId > 0) {
     // A cancelled search gives the previous patient back; the search closed him.
     PatientHeldElsewhere = false;
     WaitCursor wait;
@@ -80,7 +82,7 @@ void TDMClt::ActionSearchAnExecute() {
 int TDMClt::SearchPatient(bool forDelete) {
   int code = 0, file = -1;
   bool chosen = false;
-  if (forDelete && FCurId > 0) {
+  if (forDelete && CurId() > 0) {
     if (!DMDialogs().AnagrafDelConfirm) {
       DialogMissing("TAnagrafDelConfirmDlg");
       return 0;
@@ -88,8 +90,8 @@ int TDMClt::SearchPatient(bool forDelete) {
     switch (DMDialogs().AnagrafDelConfirm(FieldText(IBAn, "ALL_COG"))) {
       case TDelConfirmChoice::Cancel: return 0;
       case TDelConfirmChoice::CurrentPatient:
-        code = FCurId;
-        file = FCurIDFile;
+        code = CurId();
+        file = CurIdFile();
         chosen = true;
         break;
       case TDelConfirmChoice::SearchAnother: break;
@@ -122,7 +124,7 @@ int TDMClt::SearchPatient(bool forDelete) {
 // --- loading a patient
 
 void TDMClt::CaricaPaziente(int id) {
-  if (FCurIDFile < 0) SetCurIdFile(0);
+  if (CurIdFile() < 0) SetCurIdFile(0);
   IsOperating = true;
   const bool deptFilter = OPAv() && FieldText(IBIMP_CLIN, "MOD_REPARTO") == QLatin1String("1") && !FRecOp.reparto.isEmpty();
   IBCart->setFiltered(deptFilter);
@@ -142,7 +144,7 @@ void TDMClt::CaricaPaziente(int id) {
       IBOpLogged->open();
     }
     FCurModulo = -1;
-    FCurOpenCart = -1;
+    FPatient->SetCurOpenCart(-1);
     if (!IsContabForn) {
       IMainFrame* frame = MainFrame();
       if (!frame) {
@@ -252,7 +254,7 @@ int TDMClt::PosizionaCartella(int id) {
   if (in.deptMode) in.deptModule = DepartmentModule(FRecOp.repdef);
   const TFolderChoice choice = ChooseFolder(in);
   FCurModulo = choice.curModulo;
-  FCurOpenCart = choice.curOpenCart;
+  FPatient->SetCurOpenCart(choice.curOpenCart);
   if (choice.result == 2) return 2;
 
   // 6. what the patient has, for the windows' commands
@@ -277,7 +279,7 @@ int TDMClt::PosizionaCartella(int id) {
                                      ":codice_cliente and evidenzia = '1'"),
                       id);
   if (pazHasDocEv > 0) {
-    QAction* a = Action(QStringLiteral("ActionAnLettera"));
+    QAction* a = Action(cmd::ActionAnLettera);
     a->setProperty("ImageIndex", 62);
     a->setToolTip(QStringLiteral("Ci sono %1 documenti in evidenza").arg(pazHasDocEv));
   }
@@ -323,13 +325,13 @@ void TDMClt::LoadFolder() {
   QCoreApplication::processEvents();
   try {
     // 2. this workstation holds the patient; the others holding him are announced
-    AcquireLock(IBAn->database(), FCurId);
+    AcquireLock(IBAn->database(), CurId());
     // 3. the folder to show
-    if (FCurOpenCart == -100) {
+    if (CurOpenCart() == -100) {
       if (!IBCart->active()) IBCart->open();
       IBCart->append();
       IBCart->post();
-      FCurOpenCart = IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).asInteger();
+      FPatient->SetCurOpenCart(IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).asInteger());
       IsOperating = true;
       const int privacy = FieldInt(IBIMP_CLIN, "ID_PRIVACY");
       if (!IsContabForn && privacy > 0) AggiungiDocEmettere(privacy, true);
@@ -386,10 +388,10 @@ void TDMClt::LoadFolder() {
 
 void TDMClt::PositionFolder() {
   if (!IBCart->active()) return;
-  if (FCurOpenCart == -1) {
+  if (CurOpenCart() == -1) {
     if (FCurModulo != -1) IBCart->locate(QStringLiteral("MODULO"), FCurModulo);
-  } else if (FCurOpenCart >= 0) {
-    IBCart->locate(QStringLiteral("CODICE_CLIENTE;NUMERO_CARTELLA"), QVariantList{FCurId, FCurOpenCart});
+  } else if (CurOpenCart() >= 0) {
+    IBCart->locate(QStringLiteral("CODICE_CLIENTE;NUMERO_CARTELLA"), QVariantList{CurId(), CurOpenCart()});
   }
 }
 
@@ -492,7 +494,7 @@ void TDMClt::ShowPatientStatusText() {
   p.cf = FieldText(IBAn, "CF");
   p.badge = FieldText(IBAn, "BADGE");
   p.convenzionato = FieldText(IBAn, "CONVENZIONATO");
-  frame->SetPatientStatusText(PatientStatusText(FieldInt(IBIMP_CLIN, "BARRA_MSG"), FCurIDFile, p));
+  frame->SetPatientStatusText(PatientStatusText(FieldInt(IBIMP_CLIN, "BARRA_MSG"), CurIdFile(), p));
 }
 
 bool TDMClt::ControllaModulo() {
@@ -516,13 +518,13 @@ void TDMClt::Timer1Timer() {
   // The folder choice runs with no patient current, so it only chooses; the patient
   // comes back whatever the choice does (until the chart window's choice exists the
   // command does nothing and the folder stays).
-  const int patient = FCurId;
+  const int patient = CurId();
   {
-    const auto back = qScopeGuard([this, patient] { FCurId = patient; });
-    FCurId = 0;
-    Action(QStringLiteral("ActionSceltaCartella"))->trigger();
+    const auto back = qScopeGuard([this, patient] { FPatient->SetCurId(patient); });
+    FPatient->SetCurId(0);
+    Action(cmd::ActionSceltaCartella)->trigger();
   }
-  if (FCurId <= 0) return;
+  if (CurId() <= 0) return;
   IsOperating = true;
   const auto end = qScopeGuard([this] { IsOperating = false; });
   if (FDentalChart) ScegliSfondo();  // the folder's own background, else its module's default

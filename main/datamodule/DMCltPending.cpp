@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 
+#include "Commands.h"
 #include "DMClt.h"
 #include "DMCltMenu.h"
 #include "NotAvailable.h"
@@ -53,14 +54,14 @@ void TDMClt::BindNotAvailable(const char* name) {
 void TDMClt::WirePending() {
   for (const char* name : kNotYetBuilt) BindNotAvailable(name);
 
-  BindCommand("ActionInfo", [] { ShowSplashModal(QApplication::activeWindow()); });
+  BindCommand(cmd::ActionInfo, [] { ShowSplashModal(QApplication::activeWindow()); });
   // "Chiudi tutto": every document window closes, the last first, and the rights record is cleared.
-  BindCommand("ActionCartelleCloseAll", [this] { CloseAllChildren(true); });
+  BindCommand(cmd::ActionCartelleCloseAll, [this] { CloseAllChildren(true); });
   // "Chiudi file aperti manualmente": back to the data files of view "0".
-  BindCommand("ActionFileOpenDefault", [this] {
+  BindCommand(cmd::ActionFileOpenDefault, [this] {
     ActionChiudiAnExecute();
     OpenArchiveList(QStringLiteral("0"));
-    Action(QStringLiteral("ActionVaiA"))->setEnabled(true);
+    Action(cmd::ActionVaiA)->setEnabled(true);
   });
 
   // The closing commands; each is visible only while its window exists.
@@ -76,7 +77,7 @@ void TDMClt::WirePending() {
   // "Ripristina visual. originali": the stored panel layouts of the chart go; the chart
   // window open now does not store its own at close, so the next one starts from the
   // designed layout.
-  BindCommand("WinRestore", [] {
+  BindCommand(cmd::WinRestore, [] {
     const bool general = qApp->property("Tag").toInt() == 4;
     settings::UserRegistry reg;
     reg.DeleteKey(general ? QStringLiteral("\\software\\quor software\\lumetra\\Gen_Docks")

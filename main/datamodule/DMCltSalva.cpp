@@ -5,8 +5,10 @@
 #include <QMdiSubWindow>
 #include <QWidget>
 
+#include "Commands.h"
 #include "AlertWindow.h"
 #include "DMClt.h"
+#include "PrezziStruct.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
 #include "DocumentWindows.h"
@@ -60,11 +62,11 @@ void TDMClt::SaveFolderWidgets() {
 }
 
 void TDMClt::ActionChiudiAnExecute() {
-  QAction* recording = Action(QStringLiteral("ActionAudioRegistra"));
+  QAction* recording = Action(cmd::ActionAudioRegistra);
   if (recording->isChecked()) {
     // The recording itself comes with the voice notes; the commands go back to rest.
     recording->setChecked(false);
-    Action(QStringLiteral("ActionAudioPausa"))->setChecked(false);
+    Action(cmd::ActionAudioPausa)->setChecked(false);
     recording->setToolTip(QStringLiteral("Registra"));
   }
   std::exception_ptr failure;
@@ -110,7 +112,7 @@ void TDMClt::ClosePatientData(bool destroying) {
     } catch (const std::exception& e) {
       // A lost connection must not keep the patient open; the stale row is cleared
       // by "Elimina lock pendenti".
-      WriteLogLine(QStringLiteral("Rilascio del paziente %1 non riuscito: %2").arg(FCurId).arg(QString::fromUtf8(e.what())),
+      WriteLogLine(QStringLiteral("Rilascio del paziente %1 non riuscito: %2").arg(CurId()).arg(QString::fromUtf8(e.what())),
                    QStringLiteral("messaggi"));
     }
     const bool wasOperating = IsOperating;
@@ -119,7 +121,7 @@ void TDMClt::ClosePatientData(bool destroying) {
       if (database->connected())
         if (db::Transaction* tr = database->defaultTransaction(); tr && tr->inTransaction()) tr->commit();
     } catch (const std::exception& e) {
-      WriteLogLine(QStringLiteral("Chiusura del paziente %1: %2").arg(FCurId).arg(QString::fromUtf8(e.what())),
+      WriteLogLine(QStringLiteral("Chiusura del paziente %1: %2").arg(CurId()).arg(QString::fromUtf8(e.what())),
                    QStringLiteral("messaggi"));
     }
     // A commit that failed leaves rows to be dropped: every patient dataset is closed.
@@ -147,7 +149,7 @@ void TDMClt::ClosePatientData(bool destroying) {
       if (!w->Pinned() || w->Tag != 0) w->close();
   }
   if (destroying) return;
-  FCurId = 0;
+  FPatient->SetCurId(0);
   SetReadOnly(true);
   ps.Clear();
   if (IsUnione) {
@@ -169,7 +171,7 @@ void TDMClt::RestoreFolderStatements() {
 
 void TDMClt::ResetDocumentsHint() {
   pazHasDocEv = 0;
-  QAction* a = Action(QStringLiteral("ActionAnLettera"));
+  QAction* a = Action(cmd::ActionAnLettera);
   if (a->property("ImageIndex").toInt() == 62) {
     a->setProperty("ImageIndex", 48);
     a->setToolTip(QStringLiteral("Stampa lettere, consensi, documenti"));
@@ -177,7 +179,7 @@ void TDMClt::ResetDocumentsHint() {
 }
 
 void TDMClt::ReloadPaziente() {
-  const int code = FCurId;
+  const int code = CurId();
   const int folder = FieldInt(IBCart, "NUMERO_CARTELLA");
   const int module = FieldInt(IBCart, "MODULO");
   ClosePatientData(false);
@@ -201,8 +203,8 @@ void TDMClt::ActionSearchAnUpdate() {
   const bool on = !listDB.empty() && !IsLoadingData;
   for (const char* n : {"ActionSearchAn", "ActionAnLastPaz", "ActionSearchBadge", "ActionTagSearch"})
     Action(QString::fromLatin1(n))->setEnabled(on);
-  Action(QStringLiteral("ActionSearchBadge"))->setVisible(!IsContabForn);
-  Action(QStringLiteral("ActionAnLastPaz"))->setVisible(!IsContabForn);
+  Action(cmd::ActionSearchBadge)->setVisible(!IsContabForn);
+  Action(cmd::ActionAnLastPaz)->setVisible(!IsContabForn);
 }
 
 void TDMClt::ActionChiudiAnUpdate() {
@@ -213,7 +215,7 @@ void TDMClt::ActionChiudiAnUpdate() {
       "ActionTerFatteAll",    "ActionSkype",      "ActionNoteAn",         "ActionRefertiImg",  "ActionAudioRegistra"};
   IMainFrame* frame = MainFrame();
   const bool generalChart = frame && DocumentWindowTag(frame->ActiveDocumentWindow()) == 4;
-  const bool on = FCurId > 0 && !IsLoadingData;
+  const bool on = CurId() > 0 && !IsLoadingData;
   for (const char* n : names) {
     QAction* a = Action(QString::fromLatin1(n));
     if (generalChart) {
@@ -226,5 +228,5 @@ void TDMClt::ActionChiudiAnUpdate() {
   for (const char* n : {"ActionAnReload", "ActionOmonimi", "ActionNote"})
     if (IsContabForn) Action(QString::fromLatin1(n))->setVisible(false);
   if (frame && FindDocumentWindow("TMainImgFrm"))
-    Action(QStringLiteral("ActionImgModRecord"))->setEnabled(FindDocumentWindow("TMainImgFrm")->property("SingleImageSelected").toBool());
+    Action(cmd::ActionImgModRecord)->setEnabled(FindDocumentWindow("TMainImgFrm")->property("SingleImageSelected").toBool());
 }

@@ -8,6 +8,8 @@
 
 #include "AlertWindow.h"
 #include "DMClt.h"
+#include "RecOp.h"
+#include "ThreadGdb.h"
 #include "FbDatabase.h"
 #include "IniFile.h"
 #include "LogFile.h"

@@ -4,6 +4,7 @@
 #include <QAction>
 
 #include "DMClt.h"
+#include "RecOp.h"
 #include "DMCltMoney.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"

@@ -1,5 +1,6 @@
 // The therapy list: order (renumbering, moving a main therapy with its linked
 // rows), saving the focused row, row height, typical notes, and its drawing.
+#include "Commands.h"
 #include "DMCltTerList.h"
 
 #include <QAction>
@@ -9,6 +10,7 @@
 #include <QPalette>
 
 #include "DMClt.h"
+#include "PrezziStruct.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
 #include "DMDialogs.h"
@@ -234,19 +236,19 @@ void TDMClt::ActionTerGiuExecute(int tag) {
 }
 
 void TDMClt::ActionTerGiuUpdate() {
-  bool on = FCurId > 0 && !ReadOnly() && IBClin->active() && !IBClin->isEmpty();
+  bool on = CurId() > 0 && !ReadOnly() && IBClin->active() && !IBClin->isEmpty();
   if (on) {
     on = IBClin->fieldByName(kProgressivo).asInt64() == 0 && IBClin->fieldByName(kViewId).asInteger() != 0;
   }
-  Action(QStringLiteral("ActionTerGiu"))->setEnabled(on);
-  Action(QStringLiteral("ActionTerSu"))->setEnabled(on);
+  Action(cmd::ActionTerGiu)->setEnabled(on);
+  Action(cmd::ActionTerSu)->setEnabled(on);
 }
 
 void TDMClt::ActionTerSaveExecute() {
   if (IBClin->isEditing()) IBClin->post();
 }
 
-void TDMClt::ActionTerSaveUpdate() { Action(QStringLiteral("ActionTerSave"))->setEnabled(IBClin->state() == ds::State::Edit); }
+void TDMClt::ActionTerSaveUpdate() { Action(cmd::ActionTerSave)->setEnabled(IBClin->state() == ds::State::Edit); }
 
 void TDMClt::AltezzaCelleCambiata(int height) {
   heightcxClin = height;

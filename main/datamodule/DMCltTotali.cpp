@@ -12,6 +12,8 @@
 
 #include "CloudLink.h"
 #include "DMClt.h"
+#include "RecOp.h"
+#include "PrezziStruct.h"
 #include "DMCltFields.h"
 #include "DocumentWindows.h"
 #include "DataSetModel.h"

@@ -19,6 +19,8 @@
 #include <QPrinter>
 
 #include "../../datamodule/tests/FolderFixture.h"
+#include "RecOp.h"
+#include "PrezziStruct.h"
 #include "../../datamodule/tests/MoneyFixture.h"
 #include "AnagrafForn.h"
 #include "ContabRules.h"

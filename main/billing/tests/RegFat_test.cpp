@@ -13,6 +13,7 @@
 #include <QTableView>
 
 #include "../../datamodule/tests/MoneyFixture.h"
+#include "RecOp.h"
 #include "MemDataSet.h"
 #include "PropertyGrid.h"
 #include "QsLocale.h"

@@ -10,6 +10,8 @@
 #include <QTreeView>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "RecOp.h"
+#include "PrezziStruct.h"
 #include "AlertWindow.h"
 #include "ChartDialogs.h"
 #include "DMCltMenu.h"

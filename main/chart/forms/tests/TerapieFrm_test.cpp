@@ -12,6 +12,7 @@
 #include <QTreeView>
 
 #include "../../../datamodule/tests/FolderFixture.h"
+#include "RecOp.h"
 #include "ChartDialogs.h"
 #include "DataSetTreeModel.h"
 #include "MemDataSet.h"
