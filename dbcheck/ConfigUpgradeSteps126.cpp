@@ -368,4 +368,44 @@ void ConfigUpgrader::step154() {
       "END"));
 }
 
+void ConfigUpgrader::step155() {
+  // The generators of the reference-table exchange: document templates, report
+  // templates and the rows of every price list. Each starts at the highest key
+  // present, so that a row added by an update never takes a used key.
+  // A generator already there is left alone (a repeated step notes nothing).
+  m_runner->flush();
+  const auto exists = [this](const QString& gen) {
+    try {
+      db::Query q(&m_db, m_tr);
+      q.setSQL("select count(*) from RDB$GENERATORS where RDB$GENERATOR_NAME = :G");
+      q.bind("G", gen);
+      return q.scalar().toInt() > 0;
+    } catch (const db::Error&) {
+      rollback();
+      return false;
+    }
+  };
+  for (const char* gen : {"COD_ID_GEN", "DOC_ID_GEN", "STAMPE_ID_GEN"})
+    if (!exists(gen)) exec(QStringLiteral("CREATE GENERATOR %1").arg(gen));
+  if (m_repeated) return;
+  m_runner->flush();
+  const auto highest = [this](const QString& table, const QString& key) -> qint64 {
+    try {
+      db::Query q(&m_db, m_tr);
+      q.setSQL("select max(" + key + ") from " + table);
+      return q.scalar().toLongLong();
+    } catch (const db::Error& e) {
+      rollback();
+      note(QString(), "chiave massima di " + table + " non leggibile: " + e.message());
+      return 0;
+    }
+  };
+  qint64 cod = 0;
+  for (const QString& t : priceLists()) cod = std::max(cod, highest(t, "ID_COD"));
+  const std::pair<QString, qint64> values[] = {
+      {"COD_ID_GEN", cod}, {"DOC_ID_GEN", highest("DOCUMENTI", "ID")}, {"STAMPE_ID_GEN", highest("STAMPE", "ID")}};
+  for (const auto& [gen, value] : values)
+    if (value > 0) exec(QStringLiteral("SET GENERATOR %1 TO %2").arg(gen).arg(value), Kind::FirstRun);
+}
+
 }  // namespace dbcheck

@@ -29,7 +29,7 @@ public:
   bool seedRowsComplete();
   QStringList definedRights();  // the SIGLA of every OP_VAR_DEFINE row
 
-  // Runs the step whose statements lead from version n to n + 1 (102..153).
+  // Runs the step whose statements lead from version n to n + 1 (102..155).
   // repeated: the file has already passed this step.
   void runStep(int n, bool repeated);
 
@@ -98,7 +98,7 @@ private:
   void step137(); void step138(); void step139(); void step140(); void step141();
   void step142(); void step143(); void step144(); void step145(); void step146();
   void step147(); void step148(); void step149(); void step150(); void step151();
-  void step152(); void step153(); void step154();
+  void step152(); void step153(); void step154(); void step155();
   // Helpers shared by several steps.
   void renumberSymbols();
   void iniValueUpdate(const QString& column, const QString& key);

@@ -173,8 +173,8 @@ private:
   void SetRowCaption(const char* column, const QString& caption);
   void ShowPagataRule();
   bool NumeroValido();
-  void SalvaLineeDiDettaglio(class TRegFatUnit& unit);
-  void SalvakbmMemList(class TRegFatUnit& unit);
+  void SalvaLineeDiDettaglio(class TInvoiceStore& store);
+  void SalvakbmMemList(class TInvoiceStore& store);
   void PagamentiEScadenze();
   void WriteRegistry(const char* value, int v);
   int ReadRegistry(const char* value, int def) const;

@@ -10,6 +10,7 @@
 #include "DMClt.h"
 #include "PrezziStruct.h"
 #include "DMCltFields.h"
+#include "InvoiceStore.h"
 #include "DataSetModel.h"
 #include "LogFile.h"
 #include "MemDataSet.h"
@@ -26,45 +27,6 @@ namespace {
 Currency amountOf(const ds::DataSet* d, const char* column) {
   ds::Field* f = d && d->active() ? d->findField(QString::fromLatin1(column)) : nullptr;
   return f && !f->isNull() ? f->asCurrency() : Currency();
-}
-
-// The columns of the treatment query, looked up once per query.
-struct ClinicaColumns {
-  int dente, terapia, descrizione, prezzo, prezzosc, autoid, progressivo, tipo, dottore, convenzione, siglaconv,
-      prezzoConv, fatto, cartella, idfatt, data;
-  explicit ClinicaColumns(const db::Query& q) {
-    auto c = [&q](const char* n) { return q.columnIndex(QString::fromLatin1(n)); };
-    dente = c("DENTE"), terapia = c("TERAPIA"), descrizione = c("DESCRIZIONE"), prezzo = c("PREZZO"),
-    prezzosc = c("PREZZOSC"), autoid = c("AUTOID"), progressivo = c("PROGRESSIVO"), tipo = c("TIPO"),
-    dottore = c("DOTTORE"), convenzione = c("CONVENZIONE"), siglaconv = c("SIGLACONV"), prezzoConv = c("PREZZO_CONV"),
-    fatto = c("FATTO"), cartella = c("NUMERO_CARTELLA"), idfatt = c("IDFATT"), data = c("DATA");
-  }
-};
-
-QString text(const db::Query& q, int i) { return i < 0 ? QString() : q.value(i).asString().trimmed(); }
-Currency money(const db::Query& q, int i) { return i < 0 || q.value(i).isNull() ? Currency() : q.value(i).asCurrency(); }
-int integer(const db::Query& q, int i) { return i < 0 ? 0 : q.value(i).asInteger(); }
-QDate dateOf(const db::Query& q, int i) { return i < 0 || q.value(i).isNull() ? QDate() : q.value(i).asDate(); }
-
-// A treatment query's row as a list row.
-TListRow listRow(const db::Query& q, const ClinicaColumns& c) {
-  TListRow r;
-  r.Dente = text(q, c.dente);
-  r.Terapia = text(q, c.terapia);
-  r.Descrizione = text(q, c.descrizione);
-  r.Prezzo = money(q, c.prezzo);
-  r.PrezzoSC = money(q, c.prezzosc);
-  r.IDTer = integer(q, c.autoid);
-  r.Progressivo = integer(q, c.progressivo);
-  r.Tipo = text(q, c.tipo);
-  r.Dottore = text(q, c.dottore);
-  r.Convenzione = text(q, c.convenzione);
-  r.SIGLACONV = text(q, c.siglaconv);
-  r.IMP_CONV = money(q, c.prezzoConv);
-  r.Fatto = text(q, c.fatto);
-  r.Cartella = integer(q, c.cartella);
-  r.IdFatt = integer(q, c.idfatt);
-  return r;
 }
 
 // The fields of an in-memory table, looked up once per pass.
@@ -285,67 +247,32 @@ void TRegFatDlg::CreaElenco() {
   const int folder = FieldInt(dm->IBCart, "NUMERO_CARTELLA");
   const int patient = FieldInt(dm->IBCart, "CODICE_CLIENTE");
   QList<TListRow> read;
-  ReadTreatments([&](db::Database* database, db::Transaction* trp) {
-    db::Transaction& tr = *trp;
+  ReadTreatments([&](db::Database* database, db::Transaction* tr) {
+    TInvoiceStore store(database, tr);
     // The folder's last balance invoice of this heading.
-    foundSaldo = false;
-    dataLastSaldo = QDate();
-    {
-      db::Query q(database, &tr);
-      // The latest date by an aggregate: a sort would cost the engine a sort
-      // buffer at every opening of the list.
-      q.setSQL(QStringLiteral("select count(*) as N, max(DATA) as DATA from CONTAB where CODICE_CLIENTE = :CODICE_CLIENTE "
-                              "and NUMERO_CARTELLA = :NUMERO_CARTELLA and Tipo = 1 And TipoFat ='S' and Intestazione = "
-                              ":Intestazione"));
-      q.bind(QStringLiteral("CODICE_CLIENTE"), patient);
-      q.bind(QStringLiteral("NUMERO_CARTELLA"), folder);
-      q.bind(QStringLiteral("Intestazione"), curIntest);
-      q.execute();
-      if (q.next() && q.value(0).asInteger() > 0) {
-        foundSaldo = true;
-        dataLastSaldo = dateOf(q, q.columnIndex(QStringLiteral("DATA")));
-        MemTablePrevGen->edit();
-        MemTablePrevGen->fieldByName(QStringLiteral("Importo")).setAsCurrency(amountOf(dm->IBCart, "SALDOPARZIALE"));
-        MemTablePrevGen->post();
-      }
+    const std::optional<QDate> saldo = store.UltimaFatturaSaldo(patient, folder, curIntest);
+    foundSaldo = saldo.has_value();
+    dataLastSaldo = saldo.value_or(QDate());
+    if (foundSaldo) {
+      MemTablePrevGen->edit();
+      MemTablePrevGen->fieldByName(QStringLiteral("Importo")).setAsCurrency(amountOf(dm->IBCart, "SALDOPARZIALE"));
+      MemTablePrevGen->post();
     }
-    QString sql;
-    const QString notInvoiced = m_riemetti
-                                    ? QStringLiteral("((idfatt is null) or (idfatt = 0) or (idfatt = -10000) or (idfatt = :self))")
-                                    : QStringLiteral("((idfatt is null) or (idfatt = 0) or (idfatt = -10000))");
-    if (showAllPrest == 0)
-      sql = QStringLiteral("select * from CLINICA where CODICE_CLIENTE = :CODICE_CLIENTE and fatto = 1 and ((stato = 0) or "
-                           "(stato is null)) and ") + notInvoiced;
-    else if (showAllPrest == 1)
-      sql = QStringLiteral("select * from CLINICA where CODICE_CLIENTE = :CODICE_CLIENTE and ( (stato = 0) or (stato is "
-                           "null)) and ") + notInvoiced;
-    else
-      sql = QStringLiteral("select * from CLINICA where CODICE_CLIENTE = :CODICE_CLIENTE and ( (stato = 0) or (stato is null))");
-    if (showCurCiclo == 0)
-      sql += QStringLiteral(" and NUMERO_CARTELLA = :NUMERO_CARTELLA");
-    else
-      sql += QStringLiteral(" and (select disattiva from cartelle where clinica.codice_cliente = cartelle.codice_cliente and "
-                            "clinica.numero_cartella = cartelle.numero_cartella) = '0'");
-    if (foundSaldo) sql += showAllPrest == 0 ? QStringLiteral(" and datafatto > :datasaldo") : QStringLiteral(" and data > :datasaldo");
-    sql += QStringLiteral(" order by dente,autoid");
-    db::Query q(database, &tr);
-    q.setSQL(sql);
-    q.bind(QStringLiteral("CODICE_CLIENTE"), patient);
-    if (showCurCiclo == 0) q.bind(QStringLiteral("NUMERO_CARTELLA"), folder);
-    if (foundSaldo) q.bind(QStringLiteral("datasaldo"), dataLastSaldo);
-    if (m_riemetti && showAllPrest != 2) q.bind(QStringLiteral("self"), FieldInt(m_fat, "AUTOID"));
-    q.execute();
+    TElencoFiltro filtro;
+    filtro.Cliente = patient;
+    filtro.Cartella = folder;
+    filtro.ShowAllPrest = showAllPrest;
+    filtro.ShowCurCiclo = showCurCiclo;
+    filtro.DataSaldo = saldo;
+    const int self = FieldInt(m_fat, "AUTOID");
+    filtro.Riemetti = m_riemetti ? self : 0;
     const QDate minDate = dm->IBImpCont->active() && dm->IBImpCont->findField(QStringLiteral("DATAMIN_PREST_FAT")) &&
                                   !dm->IBImpCont->fieldByName(QStringLiteral("DATAMIN_PREST_FAT")).isNull()
                               ? dm->IBImpCont->fieldByName(QStringLiteral("DATAMIN_PREST_FAT")).asDate()
                               : QDate();
     bool minTold = false;
-    const ClinicaColumns cols(q);
-    const int self = FieldInt(m_fat, "AUTOID");
-    while (q.next()) {
-      const QDate data = dateOf(q, cols.data);
-      if (dm->ps.datainit.isValid() && data.isValid() && data < dm->ps.datainit.date()) continue;
-      TListRow r = listRow(q, cols);
+    store.PrestazioniDaFatturare(filtro, [&](TListRow& r, const QDate& data) {
+      if (dm->ps.datainit.isValid() && data.isValid() && data < dm->ps.datainit.date()) return;
       if (r.IdFatt == -10000) ui::showMessage(r.Terapia + QStringLiteral(" da fatturare con Iva"));
       if (minDate.isValid() && data.isValid() && data < minDate && !minTold) {
         minTold = true;
@@ -358,7 +285,7 @@ void TRegFatDlg::CreaElenco() {
                         : 1;
       TypeColumns(r);
       read << r;
-    }
+    });
   });
   appendListRows(kbmMemTableList, read);  // also the rows read before a failure
   if (kind == QLatin1String("M")) {
@@ -392,24 +319,16 @@ void TRegFatDlg::CreaDaPagamento() {
   kbmMemTableList->emptyTable();
   QList<TListRow> read;
   ReadTreatments([&](db::Database* database, db::Transaction* tr) {
-    db::Query q(database, tr);
-    q.setSQL(QStringLiteral("select * from CLINICA where CODICE_CLIENTE = :CODICE_CLIENTE and NUMERO_CARTELLA = "
-                            ":NUMERO_CARTELLA and IDPag = :IDPag order by dente,autoid"));
-    q.bind(QStringLiteral("CODICE_CLIENTE"), FieldInt(dm->IBCart, "CODICE_CLIENTE"));
-    q.bind(QStringLiteral("NUMERO_CARTELLA"), FieldInt(dm->IBCart, "NUMERO_CARTELLA"));
-    q.bind(QStringLiteral("IDPag"), FieldInt(pag, "AUTOID"));
-    q.execute();
-    const ClinicaColumns cols(q);
-    while (q.next()) {
-      TListRow r = listRow(q, cols);
-      const QDate data = dateOf(q, cols.data);
-      if (PRESTNULLE != QLatin1String("1") && r.Prezzo.isZero()) continue;
-      if (dm->ps.datainit.isValid() && data.isValid() && data < dm->ps.datainit.date()) continue;
-      r.Progressivo = 0;
-      r.Fatturare = 1;
-      TypeColumns(r);
-      read << r;
-    }
+    TInvoiceStore(database, tr).PrestazioniDelPagamento(
+        FieldInt(dm->IBCart, "CODICE_CLIENTE"), FieldInt(dm->IBCart, "NUMERO_CARTELLA"), FieldInt(pag, "AUTOID"),
+        [&](TListRow& r, const QDate& data) {
+          if (PRESTNULLE != QLatin1String("1") && r.Prezzo.isZero()) return;
+          if (dm->ps.datainit.isValid() && data.isValid() && data < dm->ps.datainit.date()) return;
+          r.Progressivo = 0;
+          r.Fatturare = 1;
+          TypeColumns(r);
+          read << r;
+        });
   });
   appendListRows(kbmMemTableList, read);
   CreaLinee();

@@ -14,6 +14,7 @@
 #include "DMClt.h"
 #include "RecOp.h"
 #include "DMCltFields.h"
+#include "InvoiceStore.h"
 #include "DataSetModel.h"
 #include "LogFile.h"
 #include "MemDataSet.h"
@@ -29,8 +30,6 @@ Currency amountOf(const ds::DataSet* d, const char* column) {
   return f && !f->isNull() ? f->asCurrency() : Currency();
 }
 
-QVariant textOrNull(const QString& s, int width) { return s.isEmpty() ? QVariant() : QVariant(s.left(width)); }
-
 struct WaitCursor {
   WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
   ~WaitCursor() { QApplication::restoreOverrideCursor(); }
@@ -38,17 +37,12 @@ struct WaitCursor {
 
 }  // namespace
 
-// The statements of one save, in the invoice dataset's transaction: they become
-// final with the invoice row's post (which commits) or go with a rollback.
-class TRegFatUnit {
-public:
-  explicit TRegFatUnit(ds::SqlDataSet* fat) : db(fat->database()), tr(fat->transaction()) { tr->startIfNeeded(); }
-  db::Database* db;
-  db::Transaction* tr;
-  void rollback() {
-    if (tr->inTransaction()) tr->rollbackRetaining();
-  }
-};
+// The store of the invoice row's file, in the invoice dataset's transaction.
+static TInvoiceStore StoreOf(ds::SqlDataSet* fat) { return TInvoiceStore(fat->database(), fat->transaction()); }
+
+static TInvoiceKey KeyOf(ds::DataSet* fat) {
+  return {FieldInt(fat, "CODICE_CLIENTE"), FieldInt(fat, "NUMERO_CARTELLA"), FieldInt(fat, "AUTOID")};
+}
 
 bool TRegFatDlg::NumeroValido() {
   const QString numero = FieldText(m_fat, "NUMERO");
@@ -95,17 +89,8 @@ bool TRegFatDlg::NumeroValido() {
   if (!numero.isEmpty() && numero != QString::number(AssignedNumFat)) {
     const QDate date = m_fat->fieldByName(QStringLiteral("DATA")).asDate();
     const int tipo = FieldInt(m_fat, "TIPO") == 6 ? 6 : 1;
-    db::Query q(m_fat->database(), m_fat->transaction());
-    q.setSQL(QStringLiteral("select count(*) from CONTAB where NUMERO = :NUMERO and INTESTAZIONE = :INTESTAZIONE and TIPO = "
-                            ":TIPO and extract(year from DATA) = :ANNO and coalesce(APICE, '') = :APICE and AUTOID <> :AUTOID"));
-    q.bind(QStringLiteral("NUMERO"), numero);
-    q.bind(QStringLiteral("INTESTAZIONE"), curIntest);
-    q.bind(QStringLiteral("TIPO"), tipo);
-    q.bind(QStringLiteral("ANNO"), (date.isValid() ? date : QDate::currentDate()).year());
-    q.bind(QStringLiteral("APICE"), apice);
-    q.bind(QStringLiteral("AUTOID"), FieldInt(m_fat, "AUTOID"));
-    q.execute();
-    if (q.next() && q.value(0).asInteger() > 0) {
+    if (StoreOf(m_fat).NumeroEsistente(numero, curIntest, tipo, (date.isValid() ? date : QDate::currentDate()).year(),
+                                       apice, FieldInt(m_fat, "AUTOID"))) {
       ui::error(QStringLiteral("Attenzione! La fattura numero %1 è già esistente per l'intestazione %2 nell'anno %3.\r\n"
                                "Indicare un altro numero o un suffisso.")
                     .arg(apice.isEmpty() ? numero : numero + QLatin1Char(' ') + apice, curIntest)
@@ -116,69 +101,31 @@ bool TRegFatDlg::NumeroValido() {
   return true;
 }
 
-void TRegFatDlg::SalvaLineeDiDettaglio(TRegFatUnit& unit) {
-  db::Query q(unit.db, unit.tr);
-  q.setSQL(QStringLiteral("insert into DETTAGLIOFAT (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DESCRIZIONE, "
-                          "PREZZO, Q, DOTTORE, CONVENZIONE, SIGLACONV, TERAPIA, STUDISETT, CONTO, PREZZO_CONV, IDTER) values "
-                          "(:CODICE_CLIENTE, :NUMERO_CARTELLA, :AUTOID, :PROGRESSIVO, :DESCRIZIONE, :PREZZO, :Q, :DOTTORE, "
-                          ":CONVENZIONE, :SIGLACONV, :TERAPIA, :STUDISETT, :CONTO, :PREZZO_CONV, :IDTER)"));
-  int progressivo = 0;
-  for (const fattura::TLine& l : Lines()) {
-    q.bind(QStringLiteral("CODICE_CLIENTE"), FieldInt(m_fat, "CODICE_CLIENTE"));
-    q.bind(QStringLiteral("NUMERO_CARTELLA"), FieldInt(m_fat, "NUMERO_CARTELLA"));
-    q.bind(QStringLiteral("AUTOID"), FieldInt(m_fat, "AUTOID"));
-    q.bind(QStringLiteral("PROGRESSIVO"), ++progressivo);
-    q.bind(QStringLiteral("DESCRIZIONE"), l.Descrizione.left(80));
-    q.bind(QStringLiteral("PREZZO"), l.Prezzo && !l.Prezzo->isZero() ? QVariant::fromValue(*l.Prezzo) : QVariant());
-    q.bind(QStringLiteral("Q"), l.Q && *l.Q != 0 ? QVariant(*l.Q) : QVariant());
-    q.bind(QStringLiteral("DOTTORE"), textOrNull(l.DOTTORE, 2));
-    q.bind(QStringLiteral("CONVENZIONE"), textOrNull(l.Convenzione, 1));
-    q.bind(QStringLiteral("SIGLACONV"), textOrNull(l.SIGLACONV, 8));
-    q.bind(QStringLiteral("TERAPIA"), textOrNull(l.Terapia, 8));
-    q.bind(QStringLiteral("STUDISETT"), textOrNull(l.STUDISETT, 4));
-    q.bind(QStringLiteral("CONTO"), textOrNull(l.CONTO, 6));
-    q.bind(QStringLiteral("PREZZO_CONV"), QVariant::fromValue(l.prezzo_conv));
-    q.bind(QStringLiteral("IDTER"), l.IDTer != 0 ? QVariant(l.IDTer) : QVariant());
-    q.execute();
-  }
-}
+void TRegFatDlg::SalvaLineeDiDettaglio(TInvoiceStore& store) { store.SalvaLineeDiDettaglio(KeyOf(m_fat), Lines()); }
 
-void TRegFatDlg::SalvakbmMemList(TRegFatUnit& unit) {
+void TRegFatDlg::SalvakbmMemList(TInvoiceStore& store) {
   // Each treatment in its own folder; a treatment invoiced meanwhile elsewhere is not
   // taken over, and is named afterwards.
-  db::Query q(unit.db, unit.tr);
-  const int self = FieldInt(m_fat, "AUTOID");
-  q.setSQL(QStringLiteral("update CLINICA set PREZZO = :PREZZO, PREZZOSC = :PREZZOSC, IDFATT = :IDFATT, DATA_FATT = "
-                          ":DATA_FATT where CODICE_CLIENTE = :CODICE_CLIENTE and NUMERO_CARTELLA = :NUMERO_CARTELLA and "
-                          "AUTOID = :OLD_AUTOID and ((IDFATT is null) or (IDFATT = 0) or (IDFATT = -10000) or (IDFATT = "
-                          ":SELF))"));
   QSet<QString> toOtherHeadings;
   if (kbmMemTableIntest->active() && suddivisiPerc == 1)
     for (kbmMemTableIntest->first(); !kbmMemTableIntest->eof(); kbmMemTableIntest->next())
       if (FieldText(kbmMemTableIntest, "APPLPERCOP") == QLatin1String("1")) toOtherHeadings << FieldText(kbmMemTableIntest, "OP");
   const QDate date = m_fat->fieldByName(QStringLiteral("DATA")).asDate();
   NonCollegate.clear();
+  QList<fattura::TListRow> rows;
   for (const fattura::TListRow& r : ListRows()) {
     if (r.Fatturare == 0) continue;
     // Treatments this invoice does not bill (another operator's heading) stay free.
     if ((suddivisiPerc == 3 || suddivisiPerc == 4) && r.Dottore != OpIntest) continue;
     if (!r.Dottore.isEmpty() && toOtherHeadings.contains(r.Dottore)) continue;
-    q.bind(QStringLiteral("PREZZO"), QVariant::fromValue(r.Prezzo));
-    q.bind(QStringLiteral("PREZZOSC"), QVariant::fromValue(r.PrezzoSC));
-    q.bind(QStringLiteral("IDFATT"), self);
-    q.bind(QStringLiteral("DATA_FATT"), date.isValid() ? QVariant(date) : QVariant(QDate::currentDate()));
-    q.bind(QStringLiteral("CODICE_CLIENTE"), FieldInt(m_fat, "CODICE_CLIENTE"));
-    q.bind(QStringLiteral("NUMERO_CARTELLA"), r.Cartella != 0 ? r.Cartella : FieldInt(m_fat, "NUMERO_CARTELLA"));
-    q.bind(QStringLiteral("OLD_AUTOID"), r.IDTer);
-    q.bind(QStringLiteral("SELF"), self);
-    q.execute();
-    if (q.rowsAffected() == 0)
-      NonCollegate << (r.Dente.isEmpty() ? r.Terapia + QStringLiteral(" ") + r.Descrizione
-                                         : r.Terapia + QStringLiteral(" ") + r.Descrizione + QStringLiteral(" (") + r.Dente +
-                                               QStringLiteral(")"));
-    else
-      ForceReloadClin = true;
+    rows << r;
   }
+  const QList<fattura::TListRow> notLinked = store.SalvakbmMemList(KeyOf(m_fat), rows, date);
+  for (const fattura::TListRow& r : notLinked)
+    NonCollegate << (r.Dente.isEmpty() ? r.Terapia + QStringLiteral(" ") + r.Descrizione
+                                       : r.Terapia + QStringLiteral(" ") + r.Descrizione + QStringLiteral(" (") + r.Dente +
+                                             QStringLiteral(")"));
+  if (notLinked.size() < rows.size()) ForceReloadClin = true;
 }
 
 bool TRegFatDlg::SalvaFattura() {
@@ -209,37 +156,24 @@ bool TRegFatDlg::SalvaFattura() {
   }
   const bool linking = nuova && !isAvviso && !provisional && copyfromid == -1;
   // 5-6. row, lines and links as one unit
-  TRegFatUnit unit(m_fat);
+  TInvoiceStore unit = StoreOf(m_fat);
+  unit.Begin();
   const int self = FieldInt(m_fat, "AUTOID");
   try {
-    if (m_riemetti) {
-      // The reissued invoice's old lines and links go now, with the new ones.
-      db::Query del(unit.db, unit.tr);
-      del.setSQL(QStringLiteral("delete from DETTAGLIOFAT where CODICE_CLIENTE = :C and NUMERO_CARTELLA = :N and AUTOID = :ID"));
-      del.bind(QStringLiteral("C"), FieldInt(m_fat, "CODICE_CLIENTE"));
-      del.bind(QStringLiteral("N"), FieldInt(m_fat, "NUMERO_CARTELLA"));
-      del.bind(QStringLiteral("ID"), self);
-      del.execute();
-      if (!isAvviso) {
-        db::Query un(unit.db, unit.tr);
-        un.setSQL(QStringLiteral("update CLINICA set IDFATT = null, DATA_FATT = null where CODICE_CLIENTE = :C and IDFATT = :ID"));
-        un.bind(QStringLiteral("C"), FieldInt(m_fat, "CODICE_CLIENTE"));
-        un.bind(QStringLiteral("ID"), self);
-        un.execute();
-      }
-    }
+    // The reissued invoice's old lines and links go now, with the new ones.
+    if (m_riemetti) unit.TogliLineeECollegamenti(KeyOf(m_fat), !isAvviso);
     if (nuova) SalvaLineeDiDettaglio(unit);
     if (linking || (m_riemetti && !isAvviso)) SalvakbmMemList(unit);
     if (m_fat->isEditing())
       m_fat->post();  // draws the number when it is drawn at the save; commits the unit
     else
-      unit.tr->commitRetaining();
+      unit.CommitRetaining();
   } catch (const ds::Abort&) {
-    unit.rollback();
+    unit.Rollback();
     NonCollegate.clear();
     return false;
   } catch (const std::exception& e) {
-    unit.rollback();
+    unit.Rollback();
     NonCollegate.clear();
     ui::error(QStringLiteral("La fattura non è stata salvata: ") + ds::errorText(e));
     return false;
@@ -307,7 +241,7 @@ void TRegFatDlg::PagamentiEScadenze() {
   const bool registra = CheckBoxPag->isChecked() && CheckBoxPag->isVisibleTo(this);
   const bool modPag = CheckBoxPagMod->isChecked() && CheckBoxPagMod->isVisibleTo(this);
   const bool wasNew = fisnuova;
-  auto prepare = [&] { TDMClt::EditNextInvoicePayment = modPag && payments().isEmpty(); };
+  auto prepare = [&] { TMoney::EditNextInvoicePayment = modPag && payments().isEmpty(); };
   const Currency importo = amountOf(fat, "IMPORTO");
   if (ComboBoxScadConv->isVisibleTo(this)) {
     const int E = ComboBoxScadConv->currentIndex();

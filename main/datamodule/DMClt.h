@@ -65,6 +65,7 @@
 // PrezziStruct.h, FiscalCode.h, ThreadGdb.h): a file that uses them includes them.
 #include "ConfigDataModule.h"
 #include "Currency.h"
+#include "money/Money.h"
 #include "patient/PatientSession.h"
 
 class TRecOp;
@@ -108,6 +109,9 @@ class Report;
 }
 namespace json {
 class Object;
+}
+namespace chart {
+class TPatologie;
 }
 namespace ds {
 class DataSet;
@@ -155,8 +159,7 @@ public:
   // --- datasets of the current patient data file (their statements come with
   //     the patient, folder and money rules)
   ds::SqlDataSet *IBAn, *IBCart, *IBSClin, *IBClin, *IBClinAll, *IBImmagini, *IBDoc, *IBAnmnesi, *IBFile,
-      *IBContabPag, *IBContabDep, *IBContabFat, *IBDetFat, *IBContabScad, *IBContabPrev, *IBDetPrev,
-      *IBQueryNewCodAn, *IBNote, *IBDetPag, *IBImmaginiDet, *IBRichiami, *IBCartNoteCont, *IBCartNote,
+      *IBContabPrev, *IBDetPrev, *IBQueryNewCodAn, *IBNote, *IBImmaginiDet, *IBRichiami, *IBCartNoteCont, *IBCartNote,
       *IBRichiamiAttivi, *IBNoteClinGen, *IBDocTemp, *IBDocAudio;
   // --- in-memory tables
   ds::MemDataSet *MemDBCod, *MemCurPrezz, *kbmMemStCart, *kbmMemTipoSconto, *kbmPatologie, *kbmEmailMsg,
@@ -177,6 +180,14 @@ public:
   // The command of that name (a constant of Commands.h); made (visible, enabled) on
   // first use. A name that is no command throws lm::Error.
   QAction* Action(const QString& name);
+
+  // --- pathologies and the reference-table update (DMCltPatologie.cpp)
+  ds::SqlDataSet* IBPatologieImp = nullptr;       // "select * from IMP_MODULE where ID=21"
+  std::shared_ptr<chart::TPatologie> Patologie;   // made at creation, lives for the run
+  // mode 1: shows the pathology of the current chart row's DIAGNOSI.
+  void InfoDiagnosi(int mode, const QVariant& value = QVariant());
+  // "Importa Configurazione da Web o da File": TXmlDaUrlDlg on the configuration database.
+  void ActionAggiornaDaWebExecute();
 
   // --- properties
   int CurId() const { return FPatient->CurId(); }
@@ -555,42 +566,11 @@ public:
   void ImpostaPwdDatabase(int index, const QString& fileDB, bool confirm, ds::DataSet* datasetDB);
   void ActionFilePasswordExecute();
 
-  // --- folder totals, money helpers, deposits, withholding due date, e-mail (DMCltTotali.cpp,
-  //     DMCltDepositi.cpp)
-  void WireTotali();  // dataset handlers of this concern, set once by the constructor
-  // Recomputes the stored totals of the current folder: the chart side and/or the
-  // money side; nothing while the folder is read-only.
-  void RicalcoloTotali(bool chart = true, bool account = true);
-  // The price summary of the current folder (made out of line: the header needs no PrezziStruct.h).
+  // --- the price summary of the current folder (the money gateway keeps its totals; made
+  //     out of line: the header needs no PrezziStruct.h)
   std::unique_ptr<TPrezziStruct> FPrezziStore;  // made by the constructor
   TPrezziStruct& ps = *FPrezziStore;
-  // The three recalculations of the folder's stored totals; columns are written
-  // only when their value changes, a read-only folder keeps its own.
-  void RecalcChartTotals();
-  void RecalcAccountTotals();
-  void RecalcDepositTotals();
-  // At a folder load or change: the summary read, then the totals of the folder's side.
-  void CaricaTotaliCartella();
-  void UpdatePriceBar();
-  // Money records: defaults and the after-post/after-delete rules (deposits apart).
-  void IBContabPagNewRecord(ds::DataSet& d);
-  void IBContabPagCalcFields(ds::DataSet& d);
-  void IBContabPagBeforePost(ds::DataSet& d);
-  void IBDetFatNewRecord(ds::DataSet& d);
-  void IBDetPagBeforePost(ds::DataSet& d);
-  void IBContabPagAfterPost(ds::DataSet& d);
-  void IBContabPagAfterDelete(ds::DataSet& d);
-  void IBContabDepAfterPost(ds::DataSet& d);
-  void IBContabDepAfterDelete(ds::DataSet& d);
-  // Deposits (DMCltDepositi.cpp).
-  void ActionDepNewExecute(bool isNew);  // "Nuovo Deposito" / "Modifica Deposito"
-  void ActionDepDelExecute();
-  void ActionDepositoDaNotaCredito(Currency amount);
-  // The deposit dialog on the current deposit row, starting from amount; true when posted.
-  bool EditDepositRow(Currency amount = Currency());
-  static QDate ScadenzaRA(const QDate& paymentDate);  // the 15th of the next month, off the weekend
-  // Supplier payments with withholding tax: offers its due date (from the payment's before-post).
-  void RegistraScadenzaRA();
+  // --- e-mail to the patient (DMCltEmail.cpp)
   // The patient e-mail, with (ActionEmailDoc) or without the selected document.
   void ActionEmailExecute(bool withPdf);
   // The mail sender of the e-mail commands: (recipient line, name, attachments) ->
@@ -598,12 +578,7 @@ public:
   std::function<QString(const QString&, const QString&, const QStringList&)> InviaEmailSingola;
   bool isNotificaDiario = false;  // the mailer notes sent mails in the diary
   void NotaDiarioEmail(const QString& line);  // the sent mail's line in the clinical diary
-  void BindTotaliCommands();      // safe to call more than once
-
-private:
-  bool FTotalsBound = false, FDepositTotalsRunning = false;
-public:
-  // (end of totals and deposits)
+  void BindEmailCommands();
 
 
   // --- chart rows and therapies (DMCltClin.cpp, DMCltTerapie.cpp)
@@ -928,27 +903,7 @@ private:
 public:
   // (end of therapy list, notes, recalls, icons, symbol pictures)
 
-  // --- invoice numbering, settings rows (DMCltNumerazione.cpp, DMCltImpostazioniRighe.cpp)
-  void WireNumerazione();  // dataset handlers of this concern, set once by the constructor
-  // Numbers the record Dataset stands on for that heading (NUMERO, APICE), with the
-  // duplicate and gap checks. Throws when the counter cannot be drawn: the record
-  // stays unnumbered. With NUMFATT_BEFOREPOST "1" the number stays held (no other
-  // workstation draws on the heading) until the invoice row is stored.
-  void NuovoNumeroFatt(const QString& siglaIntest, ds::DataSet* Dataset);
-  // Gives num back while it is still the last number issued; otherwise, with
-  // showmsg, tells that it is not.
-  void AnnullaNuovoNumeroFatt(ds::DataSet* Dataset, const QString& siglaIntest, bool showmsg, int num,
-                              const QString& curIntestDescr = QString());
-  void ResetNumeroFatt(const QString& siglaIntest, int num);
-  void ActionFatCambiaNumeroExecute();
-  void IBIntestazioniAfterPost(ds::DataSet& d);
-  void ConfermaNumeroFatt();  // the held number's invoice is stored: the number is final
-  void RilasciaNumeroFatt();  // the held number's invoice was abandoned: the number goes back
-  // What keeps an invoice of heading sigla from being numbered, told to the user:
-  // the fiscal heading (none set, unknown, none configured) or the number itself.
-  QString NumeroFattMancante(const QString& sigla);
-  bool IntestazioneEsiste(const QString& sigla);  // a row of INTESTAZIONI has that SIGLA
-  // Settings rows (DMCltImpostazioniRighe.cpp).
+  // --- settings rows (DMCltImpostazioniRighe.cpp)
   void WireImpostazioniRighe();
   void IBCassaBancheBeforePost(ds::DataSet& d);  // codes of the settings rows before post
   void IBCassaBancheNewRecord(ds::DataSet& d);
@@ -967,125 +922,66 @@ public:
   QString NuovaSigla(const QString& firstLetter);
   static QString NuovaSiglaDa(const QStringList& used, const QString& firstLetter);
 
+
+  // --- money: payments, invoices and their numbering, due dates, deposits, operator fees,
+  //     folder totals. The gateway TMoney (money/Money.h) owns them; the names below
+  //     forward to it for the callers that use them. New code takes Money().
+  TMoney& Money() { return *FMoney; }
 private:
-  bool NumberingLogOn() const;
-  void ReopenIntestazioni(const QString& sigla);
-  void ControllaNumeroFatt(const QString& sigla, ds::DataSet* Dataset, TNumberDraw& draw);
-  bool NumeroInAltriFile(const QString& numero, const QString& sigla, int year, const QString& apice);
-  // An invoice of the record's heading, year, suffix and number is stored already.
-  bool FatturaEsistente(const QString& sigla, ds::DataSet* Dataset);
-  static QString FatturaEsistenteText(const QString& numero);
-  // Before a new invoice is stored: a number stored already is told and drawn anew.
-  void VerificaNumeroNuovaFattura(ds::DataSet* Dataset);
-  void RecuperaNumeroFatt(const QString& sigla, ds::DataSet* Dataset, TNumberDraw& draw, int N, int p);
-  std::unique_ptr<TNumberDraw> FNumberHold;
+  friend class TMoney;  // the gateway sets the facade's state flags (FReadOnly) as the code it came from did
+  std::unique_ptr<TMoney> FMoney = std::make_unique<TMoney>(*this);
 public:
-
-  // (end of invoice numbering)
-
-  // --- money flows: payments, invoices, paying invoices, due dates, deposits, operator
-  //     fees and change (DMCltPagamenti.cpp, DMCltFatture.cpp, DMCltScadenzeCont.cpp,
-  //     DMCltOperatoriCont.cpp; deposits in DMCltDepositi.cpp)
-  void WireMoneyFlows();  // dataset handlers and commands of this concern, set once
-  // The folder's stamp-duty compensation payments (TIPO 102), on IBContabPag's file.
-  ds::SqlDataSet* IBDetPagCompensati = nullptr;
-  // Payments (DMCltPagamenti.cpp). tag: the sender's Tag (0, 101, 102; 1000 for the
-  // compensation rows' grid; for deletion the AUTOID of a compensation row).
-  void ActionPagNewExecute(int tag = 0);
-  void ActionPagModExecute(int tag = 0);
-  void ActionPagDelExecute(int tag = 0);
-  bool EditPayment(bool show, int fromInvoice);
-  bool EditCompensation(ds::DataSet* dataset);
-  bool PagamentoDaIncassi(int autoid, int idpaz, int idfile, int idTipo, int numCart);
-  // The AutoId of each listed row it could not write (that row keeps its old link).
-  // Takes back a new payment stored before its dialog was accepted (the split over
-  // the invoice's accounts stores it first): row and split rows, as one.
-  void WithdrawNewPayment(int id);
-  QList<int> MettiPagatoClin(int idPag, ds::DataSet* Source, const QDate& date);
-  // Tells the user which rows of the list (AutoId, Dente, Descrizione) stay unlinked.
-  void TellUnlinkedTreatments(ds::DataSet& list, const QList<int>& autoIds);
-  void IBContabPagBeforeDelete(ds::DataSet& d);
-  void IBContabPagAfterOpen(ds::DataSet& d);
-  void ActionPagNewUpdate();
-  void UpdateMoneyCommands();  // every update handler of the money commands
-  // Invoices (DMCltFatture.cpp). kind: 0 "Nuova Fattura", 1 "Nuova Ft ProForma",
-  // 2 "Nuova Nota di Credito", 3 "Nuova Nota di Credito da Fattura".
-  void ActionFatNewExecute(int kind = 0);
-  void ActionFatModExecute();
-  void ActionFatDelExecute();
-  void ActionFatElencoPagExecute();
-  void ActionFatturaPagamentoExecute();
-  void ActionFatturaPagamentoUpdate();
-  void ActionFatturaScadenzaExecute();
-  bool EditInvoice(int copyfromid);
-  void IBContabFatBeforeDelete(ds::DataSet& d);
-  void IBContabFatBeforeInsert(ds::DataSet& d);
-  bool IBContabFatFilterRecord(ds::DataSet& d);
-  // Paying invoices (DMCltFatture.cpp).
-  void ActionPagaFatturaExecute();
-  void ActionPagaFatturaImmediataExecute();
-  void ActionPagaFatturaParziale(Currency amount);
-  void ActionPagaFatturaUpdate();
-  // Due dates (DMCltScadenzeCont.cpp).
-  bool EditDueDate(bool withNewButton);
-  void ActionScadNewExecute();
-  void ActionScadNewUpdate();
-  void ActionScadModExecute();
-  void ActionScadDelExecute();
-  void ActionScadFatExecute();
-  void ActionScadFatUpdate();
-  void DueDateFromInvoice();
-  void ActionPagaScadenzaExecute();
-  void ActionPagaScadenzaUpdate();
-  void ActionScadenzaParziale(bool isEnte, Currency amount);
-  void ActionScadPianificaExecute();
-  bool MemorizzaScadenze(ds::DataSet& Dataset, bool cli_scad);  // false: nothing stored (Cancel, no folder)
-  void IBContabScadBeforeDelete(ds::DataSet& d);
-  void ActionScadenzeAvvioExecute();
-  void ActionScadenzeRicordaExecute();
+  ds::SqlDataSet*& IBContabPag = FMoney->IBContabPag;
+  ds::SqlDataSet*& IBContabDep = FMoney->IBContabDep;
+  ds::SqlDataSet*& IBContabFat = FMoney->IBContabFat;
+  ds::SqlDataSet*& IBDetFat = FMoney->IBDetFat;
+  ds::SqlDataSet*& IBContabScad = FMoney->IBContabScad;
+  ds::SqlDataSet*& IBDetPag = FMoney->IBDetPag;
+  ds::SqlDataSet*& IBDetPagCompensati = FMoney->IBDetPagCompensati;
   Currency curPrev;  // the quote total the quote editor computed last
-  // Set by the invoice editor's "Modifica pag.": the next payment made from that invoice
-  // opens in the payment dialog after its post; cleared when that dialog closes.
-  static bool EditNextInvoicePayment;
-  // Deposits (DMCltDepositi.cpp): the deposit routine is EditDepositRow.
-  bool EditDeposit(Currency amount) { return EditDepositRow(amount); }
-  void ActionContabDepositoExecute();
-  void IBContabDepBeforeDelete(ds::DataSet& d);
-  // Operator fees, operator change, relinking (DMCltOperatoriCont.cpp).
-  void ActionContabCompensiOpExecute();
-  void ActionContCostiClinicaExecute();
-  void ActionStornoOpExecute();
-  void ActionContRelinkExecute();
-  void ActionContRelinkUpdate();
-  void ActionContRelinkContoExecute();
-  // The invoice of the folder a payment or due date belongs to: same number, heading
-  // and suffix, an invoice (not a pro-forma) of the record's year, else the latest one
-  // dated before it. Its AUTOID, 0 when none.
-  int FolderInvoiceOf(const QString& numero, const QString& heading, const QString& apice, const QDate& date);
-  // The money rows of a dataset (payments, due dates) that carry the invoice's number,
-  // heading and suffix: their AUTOIDs in dataset order.
-  QList<int> RowsOfInvoice(ds::SqlDataSet* rows, ds::DataSet& invoice);
-
-private:
-  std::shared_ptr<class IRegFatDialog> FRegFat;      // the invoice editor while one is prepared or open
-  class ICostiCartellaDialog* FCostiOpen = nullptr;  // the cost dialog while it is open
-  bool FMoneyFlowsBound = false;
-  int FDeletingInvoice = 0;                   // the invoice whose deletion is running
-  bool folderOpenForMoney();                  // a folder current with its invoices open
-  bool HasPaymentOf(ds::DataSet& invoice);    // a payment with its number and amount
-  // The new payment from the current invoice: 0 "Paga Fattura", 1 automatic, 2 partial.
-  void FillPaymentFromInvoice(int how, Currency amount);
-  void DueDateFromInvoiceRow(bool supplier, bool withNewButton);
-  void SplitPaymentOnDeposit();
-  void EnsureConto(const QString& sigla, const QString& tipo, const QString& descrizione, const QString& escluso);
-  // The money refusals shared by the commands: said when refused.
-  bool MoneyReadOnlyRefused(int text = 45015);
-  bool MoneyRightRefused(TOpState right);
-  bool PastMovementRefused(ds::DataSet& d);  // noContOld on an existing row dated before today
-  void MoneyTotals();                        // the folder's money totals (CalcolaTotaliContab)
-public:
-
-  // (end of money flows)
+  void WireTotali() { FMoney->WireTotali(); }
+  void WireNumerazione() { FMoney->WireNumerazione(); }
+  void RicalcoloTotali(bool chart = true, bool account = true) { FMoney->RicalcoloTotali(chart, account); }
+  void RecalcChartTotals() { FMoney->RecalcChartTotals(); }
+  void RecalcAccountTotals() { FMoney->RecalcAccountTotals(); }
+  void RecalcDepositTotals() { FMoney->RecalcDepositTotals(); }
+  void CaricaTotaliCartella() { FMoney->CaricaTotaliCartella(); }
+  void UpdatePriceBar() { FMoney->UpdatePriceBar(); }
+  void UpdateMoneyCommands() { FMoney->UpdateMoneyCommands(); }
+  void NuovoNumeroFatt(const QString& siglaIntest, ds::DataSet* Dataset) { FMoney->NuovoNumeroFatt(siglaIntest, Dataset); }
+  void AnnullaNuovoNumeroFatt(ds::DataSet* Dataset, const QString& siglaIntest, bool showmsg, int num,
+                              const QString& curIntestDescr = QString()) {
+    FMoney->AnnullaNuovoNumeroFatt(Dataset, siglaIntest, showmsg, num, curIntestDescr);
+  }
+  void ResetNumeroFatt(const QString& siglaIntest, int num) { FMoney->ResetNumeroFatt(siglaIntest, num); }
+  QString NumeroFattMancante(const QString& sigla) { return FMoney->NumeroFattMancante(sigla); }
+  bool IntestazioneEsiste(const QString& sigla) { return FMoney->IntestazioneEsiste(sigla); }
+  void ActionPagNewExecute(int tag = 0) { FMoney->ActionPagNewExecute(tag); }
+  void ActionPagModExecute(int tag = 0) { FMoney->ActionPagModExecute(tag); }
+  void ActionPagDelExecute(int tag = 0) { FMoney->ActionPagDelExecute(tag); }
+  void ActionFatNewExecute(int kind = 0) { FMoney->ActionFatNewExecute(kind); }
+  void ActionFatturaPagamentoExecute() { FMoney->ActionFatturaPagamentoExecute(); }
+  bool EditInvoice(int copyfromid) { return FMoney->EditInvoice(copyfromid); }
+  void ActionPagaFatturaImmediataExecute() { FMoney->ActionPagaFatturaImmediataExecute(); }
+  void ActionPagaFatturaParziale(Currency amount) { FMoney->ActionPagaFatturaParziale(amount); }
+  QList<int> RowsOfInvoice(ds::SqlDataSet* rows, ds::DataSet& invoice) { return FMoney->RowsOfInvoice(rows, invoice); }
+  bool EditDueDate(bool withNewButton) { return FMoney->EditDueDate(withNewButton); }
+  void ActionScadNewExecute() { FMoney->ActionScadNewExecute(); }
+  void ActionScadFatExecute() { FMoney->ActionScadFatExecute(); }
+  void ActionScadenzaParziale(bool isEnte, Currency amount) { FMoney->ActionScadenzaParziale(isEnte, amount); }
+  bool MemorizzaScadenze(ds::DataSet& Dataset, bool cli_scad) { return FMoney->MemorizzaScadenze(Dataset, cli_scad); }
+  void ActionDepositoDaNotaCredito(Currency amount) { FMoney->ActionDepositoDaNotaCredito(amount); }
+  bool EditDeposit(Currency amount) { return FMoney->EditDepositRow(amount); }
+  static QDate ScadenzaRA(const QDate& paymentDate) { return TMoney::ScadenzaRA(paymentDate); }
+  void RegistraScadenzaRA() { FMoney->RegistraScadenzaRA(); }
+  void ActionStornoOpExecute() { FMoney->ActionStornoOpExecute(); }
+  // An account the payment split needs ("RBolli"), made on first use.
+  void EnsureAccount(const QString& sigla, const QString& tipo, const QString& descrizione, const QString& escluso) {
+    FMoney->EnsureConto(sigla, tipo, descrizione, escluso);
+  }
+  // The logged operator may not touch movements dated before today.
+  bool NoContOld() { return FMoney->NoContOld(); }
+  // (end of money)
 
   // --- accounting folder window (DMCltContab.cpp)
   void WireContab();                       // binds ActionCartellaContabile
@@ -1143,14 +1039,6 @@ private:
   // (end of folders' private state)
 
 public:
-  // --- payment and due-date dialogs (main/billing RegPag*, ScadNew*, PianoScad*)
-  // An account the payment split needs ("RBolli"), made on first use.
-  void EnsureAccount(const QString& sigla, const QString& tipo, const QString& descrizione, const QString& escluso) {
-    EnsureConto(sigla, tipo, descrizione, escluso);
-  }
-  // The logged operator may not touch movements dated before today.
-  bool NoContOld();
-  // (end of payment and due-date dialogs)
 };
 
 // Another workstation holds the patient being loaded (also called

@@ -13,6 +13,7 @@
 #include "Commands.h"
 #include "DMClt.h"
 #include "InvoiceCounter.h"
+#include "DMCltPatologie.h"
 #include "DMMain.h"
 #include "DMTableSql.h"
 #include "FbDatabase.h"
@@ -197,6 +198,9 @@ TDMClt::TDMClt(QObject* parent)
   kbmMemTipoSconto->addField("CODICE", ds::FieldType::String, 1);
   kbmMemTipoSconto->addField("DESCRIZIONE", ds::FieldType::String, 60);
   kbmPatologie = makeMem("kbmPatologie");
+  IBPatologieImp = makeSql("IBPatologieImp", "select * from IMP_MODULE where ID=21", cfg);
+  MakeTableWritable(*IBPatologieImp, "IMP_MODULE");
+  Patologie = MakePatologie(IBPatologieImp, IBDSElencoCod, kbmPatologie);
   kbmEmailMsg = makeMem("kbmEmailMsg");
   kbmMemTablePrintClin = makeMem("kbmMemTablePrintClin");
   kbmQuadroPaz = makeMem("kbmQuadroPaz");
@@ -277,6 +281,7 @@ TDMClt::TDMClt(QObject* parent)
   BindReportCommands();
   WirePatientSession();
   WireTotali();
+  BindEmailCommands();
   WireClin();
   WireCartelle();
   WireArchivi();
@@ -349,7 +354,7 @@ void TDMClt::fillGroups() {
 
 TDMClt::~TDMClt() {
   DMCltWeb.reset();  // made last, it goes first (its pending folder changes are processed)
-  FNumberHold.reset();  // a number still held goes back while its connection is open
+  FMoney->ReleaseHeldNumber();  // a number still held goes back while its connection is open
   FDestroying = true;
   // A configuration thread still at work ends first; its end no longer continues the start.
   if (TConfigGdbThread* t = FConfigThread.data()) {

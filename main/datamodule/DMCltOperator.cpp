@@ -322,4 +322,3 @@ void TDMClt::IBDSOperatoriAfterPost(ds::DataSet& dataSet) {
 
 bool TDMClt::OPAv() const { return FRecOp.FOPAv; }
 
-bool TDMClt::NoContOld() { return MoneyRightRefused(TOpState::noContOld); }

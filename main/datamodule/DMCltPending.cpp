@@ -55,6 +55,10 @@ void TDMClt::WirePending() {
   for (const char* name : kNotYetBuilt) BindNotAvailable(name);
 
   BindCommand(cmd::ActionInfo, [] { ShowSplashModal(QApplication::activeWindow()); });
+  // Hidden in the menus (SetAdminActionsVisible); the aesthetic chart's menu carries it.
+  if (Action(cmd::ActionAggiornaDaWeb)->text().isEmpty())
+    Action(cmd::ActionAggiornaDaWeb)->setText(QStringLiteral("Importa Configurazione da Web o da File"));
+  BindCommand(cmd::ActionAggiornaDaWeb, [this] { ActionAggiornaDaWebExecute(); });
   // "Chiudi tutto": every document window closes, the last first, and the rights record is cleared.
   BindCommand(cmd::ActionCartelleCloseAll, [this] { CloseAllChildren(true); });
   // "Chiudi file aperti manualmente": back to the data files of view "0".

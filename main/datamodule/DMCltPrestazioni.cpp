@@ -362,7 +362,7 @@ void TDMClt::cxEditRepository1NUMERO_PREVPropertiesButtonClick() {
     throw lm::Error(QStringLiteral("Intestazione fiscale \"%1\" della cartella non trovata: impossibile emettere il numero del preventivo")
                         .arg(heading));
   draw.Commit();
-  ReopenIntestazioni(heading);
+  Money().ReopenIntestazioni(heading);
   const QString text = QString::number(*number);
   if (IBCart->state() == ds::State::Browse) IBCart->edit();
   SetColumn(*IBCart, "NUMERO_PREV", text);

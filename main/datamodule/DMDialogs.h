@@ -22,6 +22,12 @@
 namespace ds {
 class DataSet;
 }
+namespace db {
+class Database;
+}
+namespace chart {
+class TPatologie;
+}
 class QWidget;
 
 // TSearchAnDlg "Ricerca anagrafica".
@@ -473,6 +479,18 @@ struct TDMDialogs {
   std::function<QWidget*()> MainContab;
 
   // (end of the accounting folder window)
+
+  // --- pathologies and the reference-table update (registered by main/chart/forms:
+  //     RegisterRefTableDialogs()).
+  // TImpPatologieEditDlg on the pathology table; mode: chart::TPatologie::DlgMode
+  // (0 edit, 1 pick, 2 show). True on OK.
+  std::function<bool(chart::TPatologie& pathologies, QWidget* parent, int mode)> ImpPatologieEdit;
+  // TImpPatologieSelCodDlg "SelezionaPrestazioni": the chosen codes joined by ", "; true on OK.
+  std::function<bool(ds::DataSet& priceLists, QWidget* parent, QString& codes)> ImpPatologieSelCod;
+  // TXmlDaUrlDlg "Aggiorna Da Web" on the configuration database, modal.
+  std::function<void(db::Database& config, QWidget* parent)> XmlDaUrl;
+
+  // (end of pathologies and the reference-table update)
 };
 
 // The table of the program's dialogs (empty entries until registered).

@@ -118,7 +118,7 @@ private:
 };
 
 // The configuration schema version the program works with.
-constexpr int kConfigSchemaVersion = 155;
+constexpr int kConfigSchemaVersion = 156;
 
 // One patient data file for the searches: connection string and login lines.
 // Each search thread opens its own attachments from these.

@@ -2,12 +2,14 @@
 
 #include "DataSet.h"
 #include "FbDatabase.h"
+#include "FbWriteOnce.h"
 #include "Folders.h"
 #include "IniFile.h"
 #include "Prompter.h"
 
 #include <QButtonGroup>
 #include <QAbstractButton>
+#include <QDebug>
 #include <QDir>
 #include <QDomDocument>
 #include <QFileInfo>
@@ -295,6 +297,25 @@ bool CheckPatientFileVersion(db::Database& db, ds::DataSet& clinicSettings, ds::
   }
 
   // Below the current version: the conversion module brings the file up to date.
+  // Programs meeting the old file together (workstations started after a new
+  // release) take turns: the first converts it, the others find it done.
+  db::DatabaseTurn turn;
+  try {
+    if (!turn.take(db, kConversionWaitSeconds)) {
+      ui::showMessage(QStringLiteral("Il file pazienti %1 è in aggiornamento su un'altra postazione da più di %2 "
+                                     "secondi: riprovare più tardi.")
+                          .arg(db.databaseName())
+                          .arg(kConversionWaitSeconds));
+      return false;
+    }
+  } catch (const db::Error& e) {
+    // A user who may not write the database's comment converts without a turn, as before.
+    qWarning().noquote() << QStringLiteral("Aggiornamento del file %1 senza turno: %2").arg(db.databaseName(), e.message());
+  }
+  if (turn.held()) {
+    QString now;
+    if (readVersion(q, now) && now.toInt() >= kPatientFileVersion) return true;
+  }
   {
     QLibrary lib(convertModulePath());
     if (!lib.load())
@@ -331,6 +352,8 @@ bool CheckPatientFileVersion(db::Database& db, ds::DataSet& clinicSettings, ds::
       return false;
     }
     converted = true;
+    // Committed while the turn is held: the next program must find the file done.
+    tr->commitRetaining();
   }
 
   // The module must have brought the file to the current version.

@@ -42,6 +42,8 @@ struct TRecDatabase {
 
 // The patient-file version this program works with.
 constexpr int kPatientFileVersion = 153;
+// How long a program waits while another converts the same old patient file.
+constexpr int kConversionWaitSeconds = 600;
 // Default password of the administrator account in config.ini.
 extern const char* const kDefaultDbPassword;
 

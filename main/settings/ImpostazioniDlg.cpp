@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "DateEdit.h"
+#include "DialogButtons.h"
 #include "DMClt.h"
 #include "DMTableSql.h"
 #include "DataSet.h"
@@ -104,20 +105,14 @@ TImpostazioniDlg::TImpostazioniDlg(TDMClt& dm, QWidget* parent) : QDialog(parent
   QWidget* an = Pages[pgAnagrafiche];
   if (!an->layout()) new QVBoxLayout(an);
   an->layout()->addWidget(PageAgenda->Calendar->Button11);
-  BtnOk = new QPushButton("OK", this);
-  BtnOk->setObjectName("BtnOk");
-  BtnOk->setDefault(true);
-  BtnCancel = new QPushButton("Annulla", this);
-  BtnCancel->setObjectName("BtnCancel");
+  const ui::OkCancelButtons okCancel = ui::MakeOkCancel(this);
+  BtnOk = okCancel.ok;
+  BtnCancel = okCancel.cancel;
   connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* bottom = new QHBoxLayout;
-  bottom->addStretch();
-  bottom->addWidget(BtnOk);
-  bottom->addWidget(BtnCancel);
   auto* l = new QVBoxLayout(this);
   l->addWidget(PageControl1, 1);
-  l->addLayout(bottom);
+  l->addLayout(ui::OkCancelRow(okCancel));
   resize(1000, 720);
 
   // While the dialog lives its settings datasets post into the configuration

@@ -25,6 +25,11 @@ class QTabWidget;
 class QTableView;
 class QTableWidget;
 class QTimeEdit;
+// The agenda document's rules live with the appointment book (one copy).
+namespace settingsdlg {
+using namespace agenda;
+}
+
 class TDMClt;
 class TPageAgendaCalendar;
 namespace ds {

@@ -15,6 +15,7 @@
 #include "DMClt.h"
 #include "FieldBinder.h"
 #include "MemDataSet.h"
+#include "Patologie.h"
 #include "PageTools.h"
 #include "Prompter.h"
 #include "SettingsRules.h"
@@ -143,8 +144,13 @@ TPageAltro::TPageAltro(TDMClt& dm, QWidget* parent) : QWidget(parent), m_dm(dm) 
   cxGridDBPatologie = MakeGrid("cxGridDBPatologie", pat, patologie);
   cxGridDBPatologie->setEditTriggers(QAbstractItemView::NoEditTriggers);
   SPPatologie = MakeButton("SPPatologie", "Imposta", "Finestra modifica Patologie", patologie);
-  // The pathology editor belongs to the chart's clinical records, not built yet.
-  WaitingService(SPPatologie, "TPatologie.Imposta");
+  // The list shows the practice's pathologies; "Imposta" and a double click edit them.
+  if (dm.Patologie) Guarded([&dm] { dm.Patologie->EnsureLoaded(); });
+  auto imposta = [this, &dm] {
+    if (dm.Patologie) Guarded([this, &dm] { dm.Patologie->Imposta(this); });
+  };
+  connect(SPPatologie, &QPushButton::clicked, this, imposta);
+  connect(cxGridDBPatologie, &QTableView::doubleClicked, this, imposta);
   auto* pl = new QFormLayout(patologie);
   pl->addRow("Mostra Diagnosi sul grafico clinico", ComboDiagnosiShow);
   pl->addRow(Panel8);

@@ -16,6 +16,7 @@
 #include "DMClt.h"
 #include "DMMain.h"
 #include "DataSet.h"
+#include "DialogButtons.h"
 #include "IniFile.h"
 #include "Prompter.h"
 #include "PropertyGrid.h"
@@ -65,13 +66,9 @@ TImpSensoreDlg::TImpSensoreDlg(QWidget* parent) : QDialog(parent) {
   f->addRow("Parametri inviati", EditExchangeParam);
   f->addRow("Comando da eseguire", EditExchangeCommand);
   f->addRow("Formata Data (vuoto usa sistema)", EditFmtData);
-  auto* b = new QHBoxLayout;
-  b->addStretch();
-  b->addWidget(BtnOk);
-  b->addWidget(BtnCancel);
   auto* v = new QVBoxLayout(this);
   v->addLayout(f);
-  v->addLayout(b);
+  v->addLayout(ui::OkCancelRow({BtnOk, BtnCancel}));
 }
 
 void TImpSensoreDlg::SetValues(const TSensoreSettings& s) {

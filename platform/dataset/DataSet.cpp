@@ -102,6 +102,14 @@ void DataSet::addCalcField(const QString& name, FieldType type, int size) {
   setFieldDefs(data);
 }
 
+void DataSet::clearCalcFields() {
+  if (active()) fail("i campi calcolati si tolgono a dataset chiuso");
+  m_calcDefs.clear();
+  std::vector<FieldDef> data;
+  for (int i = 0; i < m_dataFields; ++i) data.push_back(m_fields[i]->def());
+  setFieldDefs(data);
+}
+
 void DataSet::setFieldDefs(const std::vector<FieldDef>& defs) {
   // Field objects are kept by name so that references taken before a reopen stay good.
   std::map<QString, std::unique_ptr<Field>> old;

@@ -172,6 +172,7 @@ public:
   QStringList fieldNames() const;
   // Calculated fields are declared in code and filled by onCalcFields.
   void addCalcField(const QString& name, FieldType type, int size = 0);
+  void clearCalcFields();  // while closed (tables whose fields are rebuilt from a stored structure)
   bool autoCalcFields() const { return m_autoCalc; }
   void setAutoCalcFields(bool on) { m_autoCalc = on; }  // recalc on each field change while editing
 

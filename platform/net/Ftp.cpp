@@ -121,6 +121,9 @@ void FtpClient::setUsername(const QString& user) { d->user = user; }
 void FtpClient::setPassword(const QString& password) { d->password = password; }
 void FtpClient::setTimeouts(const Timeouts& t) { d->timeouts = t; }
 QString FtpClient::host() const { return d->host; }
+int FtpClient::port() const { return d->port > 0 ? d->port : 21; }
+QString FtpClient::username() const { return d->user; }
+QString FtpClient::password() const { return d->password; }
 void FtpClient::setProgress(std::function<bool(qint64, qint64)> fn) { d->progress = std::move(fn); }
 
 void FtpClient::connect() {

@@ -23,6 +23,9 @@ public:
   void setPassword(const QString& password);
   void setTimeouts(const Timeouts& t);
   QString host() const;
+  int port() const;                        // 21 when none was set
+  QString username() const;
+  QString password() const;
   // Called while a file moves, with the bytes moved and the size (0 when
   // unknown); returning false aborts the transfer (net::Error, code 42).
   void setProgress(std::function<bool(qint64 done, qint64 total)> fn);

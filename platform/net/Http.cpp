@@ -13,7 +13,78 @@ size_t collect(char* data, size_t size, size_t n, void* user) {
   return size * n;
 }
 
+struct Capped {
+  QByteArray* body;
+  qint64 max;
+  bool over = false;
+};
+
+size_t collectCapped(char* data, size_t size, size_t n, void* user) {
+  auto* c = static_cast<Capped*>(user);
+  if (c->body->size() + qint64(size * n) > c->max) {
+    c->over = true;
+    return 0;  // stops the transfer
+  }
+  c->body->append(data, qsizetype(size * n));
+  return size * n;
+}
+
 }  // namespace
+
+HttpReply httpGet(const QString& url, qint64 maxBytes, const Timeouts& timeouts) {
+  HttpReply reply;
+  const QUrl u(url.trimmed(), QUrl::StrictMode);
+  const QString scheme = u.scheme().toLower();
+  if (!u.isValid() || u.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    reply.curlCode = CURLE_URL_MALFORMAT;
+    reply.error = errorText(reply.curlCode, url);
+    return reply;
+  }
+  const detail::CurlApi* api = nullptr;
+  try {
+    api = &detail::curl();
+  } catch (const Error& e) {
+    reply.error = e.message();
+    reply.curlCode = e.code();
+    return reply;
+  }
+  CURL* h = api->easy_init();
+  if (!h) {
+    reply.error = errorText(CURLE_FAILED_INIT, QString());
+    reply.curlCode = CURLE_FAILED_INIT;
+    return reply;
+  }
+  curl_slist* list = api->slist_append(nullptr, "Accept: text/html, */*");
+  curl_slist* connectTo = nullptr;
+  char errbuf[CURL_ERROR_SIZE] = {};
+  Capped sink{&reply.body, maxBytes};
+  const QByteArray address = u.toEncoded();
+  api->easy_setopt(h, CURLOPT_URL, address.constData());
+  api->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  api->easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  api->easy_setopt(h, CURLOPT_USERAGENT, "LumetraZirc");
+  api->easy_setopt(h, CURLOPT_HTTPHEADER, list);
+  api->easy_setopt(h, CURLOPT_WRITEFUNCTION, collectCapped);
+  api->easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+  api->easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+  detail::applyCommon(h, timeouts, false, u.host(), &connectTo);
+
+  const CURLcode rc = api->easy_perform(h);
+  long status = 0;
+  api->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  reply.status = int(status);
+  reply.curlCode = int(rc);
+  reply.ok = rc == CURLE_OK;
+  if (!reply.ok) {
+    reply.error = sink.over ? QStringLiteral("Risposta troppo grande (oltre %1 byte) da %2").arg(maxBytes).arg(url)
+                            : errorText(rc, QString::fromUtf8(errbuf));
+    reply.body.clear();  // a cut answer is no answer
+  }
+  api->easy_cleanup(h);
+  api->slist_free_all(list);
+  api->slist_free_all(connectTo);
+  return reply;
+}
 
 HttpReply httpsPost(const QString& url, const QByteArray& body, const Headers& headers, const Timeouts& timeouts) {
   HttpReply reply;

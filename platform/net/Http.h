@@ -1,5 +1,5 @@
 #pragma once
-// HTTPS requests.
+// HTTP(S) requests.
 #include "Net.h"
 
 namespace net {
@@ -20,5 +20,11 @@ struct HttpReply {
 // would end the headers early. Never throws: failures come back in the reply.
 HttpReply httpsPost(const QString& url, const QByteArray& body, const Headers& headers,
                     const Timeouts& timeouts = Timeouts());
+
+// One GET of an http or https address (certificates checked), as it stands:
+// Accept "text/html, */*", no proxy, no authentication, no redirect followed.
+// An answer larger than maxBytes is cut off and reported as an error. ok: a
+// whole answer arrived (any status). Never throws.
+HttpReply httpGet(const QString& url, qint64 maxBytes = 64 * 1024 * 1024, const Timeouts& timeouts = Timeouts());
 
 }  // namespace net

@@ -60,7 +60,8 @@ bool writePem(const QString& path, X509* cert, EVP_PKEY* key) {
 struct FakeHttpsServer::Impl {
   QString hostName;
   QTemporaryDir dir{QDir::tempPath() + "/lmtest-https-XXXXXX"};
-  std::unique_ptr<httplib::SSLServer> server;
+  bool plain = false;  // plain HTTP: no certificates, no TLS
+  std::unique_ptr<httplib::Server> server;
   std::thread thread;
   int port = 0;
   QString error;
@@ -104,6 +105,15 @@ struct FakeHttpsServer::Impl {
     if (h) reply = h(r);
     else reply.status = 404;
     res.status = reply.status;
+    if (reply.endless) {
+      // A body that never ends: chunks until the client gives up.
+      res.set_chunked_content_provider(reply.contentType.toStdString(), [](size_t, httplib::DataSink& sink) {
+        static const std::string chunk(16 * 1024, 'x');
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return sink.write(chunk.data(), chunk.size());
+      });
+      return;
+    }
     if (reply.closeWithoutBody) {
       // Headers promise a body that never comes: the client sees the
       // connection drop with nothing read.
@@ -116,18 +126,25 @@ struct FakeHttpsServer::Impl {
   }
 };
 
-FakeHttpsServer::FakeHttpsServer(const QString& hostName) : d(std::make_unique<Impl>()) { d->hostName = hostName; }
+FakeHttpsServer::FakeHttpsServer(const QString& hostName, Scheme scheme) : d(std::make_unique<Impl>()) {
+  d->hostName = hostName;
+  d->plain = scheme == Scheme::Http;
+}
 
 FakeHttpsServer::~FakeHttpsServer() { stop(); }
 
 bool FakeHttpsServer::start() {
   stop();
-  if (!d->dir.isValid() || !d->makeCertificates()) {
-    d->error = QStringLiteral("certificati di prova non creati");
-    return false;
+  if (d->plain) {
+    d->server = std::make_unique<httplib::Server>();
+  } else {
+    if (!d->dir.isValid() || !d->makeCertificates()) {
+      d->error = QStringLiteral("certificati di prova non creati");
+      return false;
+    }
+    d->server = std::make_unique<httplib::SSLServer>(QFile::encodeName(d->dir.filePath("server.pem")).constData(),
+                                                     QFile::encodeName(d->dir.filePath("server.key")).constData());
   }
-  d->server = std::make_unique<httplib::SSLServer>(QFile::encodeName(d->dir.filePath("server.pem")).constData(),
-                                                   QFile::encodeName(d->dir.filePath("server.key")).constData());
   if (!d->server->is_valid()) {
     d->error = QStringLiteral("server HTTPS non valido");
     return false;

@@ -1,5 +1,5 @@
 #pragma once
-// A scriptable HTTPS server on a loopback port for tests of network paths.
+// A scriptable HTTPS (or, on request, plain HTTP) server on a loopback port for tests of network paths.
 // It makes its own certificate authority and a server certificate for a host
 // name (and 127.0.0.1) at start, answers through a handler of the test and
 // records every request. Point the suite's client at it with
@@ -28,15 +28,19 @@ struct FakeReply {
   QByteArray body;
   QByteArray contentType = "application/json";
   bool closeWithoutBody = false;        // headers, then the connection drops
+  bool endless = false;                 // a chunked body that never ends
   static FakeReply json(const QByteArray& text) { FakeReply r; r.body = text; return r; }
   static FakeReply drop() { FakeReply r; r.closeWithoutBody = true; return r; }
+  static FakeReply endlessBody() { FakeReply r; r.endless = true; return r; }
 };
 
 class FakeHttpsServer {
 public:
   using Handler = std::function<FakeReply(const FakeRequest&)>;
 
-  explicit FakeHttpsServer(const QString& hostName = QStringLiteral("localhost"));
+  // Scheme::Http: the same server without TLS (no certificates; caFile() unused).
+  enum class Scheme { Https, Http };
+  explicit FakeHttpsServer(const QString& hostName = QStringLiteral("localhost"), Scheme scheme = Scheme::Https);
   ~FakeHttpsServer();  // stops
   FakeHttpsServer(const FakeHttpsServer&) = delete;
   FakeHttpsServer& operator=(const FakeHttpsServer&) = delete;

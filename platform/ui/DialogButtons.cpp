@@ -15,8 +15,9 @@ OkCancelButtons MakeOkCancel(QWidget* parent, bool okDefault) {
   return b;
 }
 
-QHBoxLayout* OkCancelRow(const OkCancelButtons& buttons) {
+QHBoxLayout* OkCancelRow(const OkCancelButtons& buttons, std::initializer_list<QWidget*> leading) {
   auto* row = new QHBoxLayout;
+  for (QWidget* w : leading) row->addWidget(w);
   row->addStretch();
   row->addWidget(buttons.ok);
   row->addWidget(buttons.cancel);

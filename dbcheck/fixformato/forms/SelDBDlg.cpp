@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "DialogButtons.h"
 #include "FixForms.h"
 
 namespace fixformato {
@@ -17,13 +18,9 @@ TMainFixImgSelDBDlg::TMainFixImgSelDBDlg(QWidget* parent) : QDialog(parent) {
   OKBtn->setDefault(true);
   CancelBtn = new QPushButton(QStringLiteral("Annulla"));
   CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-  auto* row = new QHBoxLayout;
-  row->addStretch(1);
-  row->addWidget(OKBtn);
-  row->addWidget(CancelBtn);
   auto* v = new QVBoxLayout(this);
   v->addWidget(ListBox1);
-  v->addLayout(row);
+  v->addLayout(ui::OkCancelRow({OKBtn, CancelBtn}));
   resize(420, 300);
   connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);

@@ -21,18 +21,10 @@ QString patientFile() {
         "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (1, 'ROSSI', 'MARIO', 'B1', 0)");
     d.executeImmediate(
         "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, DATA_APERTURA) values (1, 1, 1, '0', '2024-01-01')");
+    bench::addChartRows(d, {.count = 500, .date = "2024-03-01"});
     d.executeImmediate(R"(EXECUTE BLOCK AS
 DECLARE I INTEGER = 0;
 BEGIN
-  WHILE (I < 500) DO
-  BEGIN
-    INSERT INTO CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, FATTO,
-                         PREZZO, PREZZOSC, DATA, STATO, DOTTORE, VIEWID)
-      VALUES (1, 1, :I + 1, 0, '1' || MOD(:I, 8) + 1, 'T' || MOD(:I, 40), 'Terapia ' || :I, MOD(:I, 2), 100, 90,
-              '2024-03-01', 0, 'AB', :I + 1);
-    I = I + 1;
-  END
-  I = 0;
   WHILE (I < 1000) DO
   BEGIN
     INSERT INTO CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, NUMERO, DATA, IMPORTO, DESCRIZIONE, PAGATO, CONTO)

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "../../datamodule/tests/MoneyFixture.h"
+#include "MoneyFixture.h"
 #include "RegPagDlg.h"
 
 namespace billingtest {

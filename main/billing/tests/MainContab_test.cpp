@@ -18,10 +18,10 @@
 #include <QProcess>
 #include <QPrinter>
 
-#include "../../datamodule/tests/FolderFixture.h"
+#include "FolderFixture.h"
+#include "MoneyFixture.h"
 #include "RecOp.h"
 #include "PrezziStruct.h"
-#include "../../datamodule/tests/MoneyFixture.h"
 #include "AnagrafForn.h"
 #include "ContabRules.h"
 #include "DMCltMenu.h"

@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QTableView>
 
-#include "../../datamodule/tests/MoneyFixture.h"
+#include "MoneyFixture.h"
 #include "RecOp.h"
 #include "MemDataSet.h"
 #include "PropertyGrid.h"

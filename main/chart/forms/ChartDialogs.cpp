@@ -6,6 +6,8 @@
 #include "ConvenzioniANDlg.h"
 #include "DMDialogs.h"
 #include "MainClinica.h"
+#include "PatologieDlg.h"
+#include "XmlDaUrlDlg.h"
 #include "TherapyForms.h"
 #include "TerapieDialogs.h"
 
@@ -16,6 +18,8 @@ void RegisterChartDialogs() {
   RegisterConvenzioniDialogs();
   RegisterChartRowDialogs();
   RegisterClinicaWindows();
+  RegisterPatologieDialogs();
+  RegisterXmlDaUrlDialog();
 }
 
 void PrepareChartPictures() { chartzones::StandardPicture(); }

@@ -68,7 +68,9 @@ const char* const kEntiFields[][2] = {
     {"REF_TELEFONO", "Telefono"}, {"RAG_SOC1F", "Riga 1"}, {"RAG_SOC2F", "Riga 2"}, {"INDIRIZZOF", "Indirizzo"},
     {"CAPF", "CAP"}, {"CITTAF", "Città"}, {"PROVINCIAF", "Prov"}, {"IVAF", "Part. IVA"}, {"CFF", "Cod. Fisc"}};
 
-QTableView* makeGrid(QWidget* parent, const char* name, ds::DataSetModel* model) {
+}  // namespace
+
+QTableView* MakeChartGrid(QWidget* parent, const char* name, ds::DataSetModel* model) {
   auto* v = new QTableView(parent);
   v->setObjectName(QString::fromLatin1(name));
   v->setModel(model);
@@ -90,7 +92,6 @@ QTableView* makeGrid(QWidget* parent, const char* name, ds::DataSetModel* model)
   return v;
 }
 
-}  // namespace
 
 TConvenzioniANDlg::TConvenzioniANDlg(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("TConvenzioniANDlg"));
@@ -136,7 +137,7 @@ QWidget* TConvenzioniANDlg::makeEntiPage() {
   for (const char* f : {"RAG_SOC", "CITTA", "TELUFFICIO", "REFERENTE"})
     for (const auto& pair : kEntiFields)
       if (qstrcmp(pair[0], f) == 0) m_enti->setColumnLabel(QString::fromLatin1(f), QString::fromUtf8(pair[1]));
-  cxGridEnti = makeGrid(page, "cxGridEnti", m_enti);
+  cxGridEnti = MakeChartGrid(page, "cxGridEnti", m_enti);
   cxGridEnti->setEditTriggers(QAbstractItemView::NoEditTriggers);  // edited in the record editor
   BtnEntiInsert = new QPushButton(QStringLiteral("+"), page);
   BtnEntiInsert->setObjectName(QStringLiteral("BtnEntiInsert"));
@@ -204,7 +205,7 @@ QWidget* TConvenzioniANDlg::makeConvPage() {
   for (const auto& c : columns) names << QString::fromLatin1(c[0]);
   m_conv->setColumns(names);
   for (const auto& c : columns) m_conv->setColumnLabel(QString::fromLatin1(c[0]), QString::fromUtf8(c[1]));
-  cxGridConv = makeGrid(page, "cxGridConv", m_conv);
+  cxGridConv = MakeChartGrid(page, "cxGridConv", m_conv);
   cxGridConv->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                               QAbstractItemView::AnyKeyPressed);
   DelegateEnte = new TFixedChoiceDelegate(this);

@@ -19,6 +19,10 @@ namespace ds {
 class DataSetModel;
 }
 
+// A grid over a dataset model that shares the dataset's current row (single
+// selection, rows selected whole); model errors are shown.
+QTableView* MakeChartGrid(QWidget* parent, const char* name, ds::DataSetModel* model);
+
 // A grid column that accepts only listed values: (stored value, text shown).
 class TFixedChoiceDelegate : public QStyledItemDelegate {
   Q_OBJECT

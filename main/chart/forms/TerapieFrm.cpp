@@ -29,6 +29,7 @@
 #include "FormSaver.h"
 #include "LogFile.h"
 #include "MemDataSet.h"
+#include "Patologie.h"
 #include "PropertyGrid.h"
 #include "Prompter.h"
 #include "QsLocale.h"
@@ -118,7 +119,6 @@ TTerapieFrm::TTerapieFrm(QWidget* parent) : QDialog(parent) {
   ActionFiltroPrest->setObjectName(QStringLiteral("ActionFiltroPrest"));
   ActionFiltroPrest->setCheckable(true);
   ActionFiltroPrest->setEnabled(false);
-  ActionFiltroPrest->setVisible(false);  // the pathology filter is not offered yet
   BtnFiltri->setMenu(filters);
   top->addWidget(CBTipo, 1, 3);
   top->addWidget(BtnFiltri, 1, 4);
@@ -150,7 +150,8 @@ TTerapieFrm::TTerapieFrm(QWidget* parent) : QDialog(parent) {
   DBEditDiagnosi = namedEdit("DBEditDiagnosi", this);
   BtnDiagnosi = new QPushButton(QStringLiteral("Diagnosi"), this);
   BtnDiagnosi->setObjectName(QStringLiteral("BtnDiagnosi"));
-  BtnDiagnosi->setVisible(false);  // pathologies are not offered yet
+  BtnDiagnosi->setToolTip(QStringLiteral("Scegli la patologia"));
+  BtnDiagnosi->setEnabled(false);  // only while a row is being entered
   LabelPrezzoTot = new QLabel(QStringLiteral("Prezzo totale"), this);
   LabelPrezzoTot->setObjectName(QStringLiteral("LabelPrezzoTot"));
   EditPrezzoTot = namedEdit("EditPrezzoTot", this);
@@ -319,6 +320,20 @@ TTerapieFrm::TTerapieFrm(QWidget* parent) : QDialog(parent) {
   });
   connect(CBTipo, &QComboBox::currentIndexChanged, this, [this] { applyTypeFilter(); });
   connect(ActionFiltroTipo, &QAction::triggered, this, [this](bool on) { setTypeFilterOn(on); });
+  connect(ActionFiltroPrest, &QAction::triggered, this, [this](bool on) {
+    m_pathologyOn = on;
+    applyCodeFilter();
+  });
+  connect(BtnDiagnosi, &QPushButton::clicked, this, [this] { scegliDiagnosi(); });
+  connect(DBEditDiagnosi, &QLineEdit::textEdited, this, [this](const QString& text) {
+    // A diagnosis emptied by hand takes its filter with it.
+    chart::TPatologie* p = DMClt->Patologie.get();
+    if (text.trimmed().isEmpty() && p && p->IsFiltroAttivo()) {
+      p->ResetFiltro();
+      applyCodeFilter();
+    }
+  });
+  connect(clin, &ds::DataSet::stateChanged, this, [this, clin] { BtnDiagnosi->setEnabled(inserting(clin)); });
   connect(CBListino, &QComboBox::activated, this, [] {
     ds::MemDataSet* cur = DMClt->MemCurPrezz;
     if (cur->active() && cur->isEditing()) cur->post();
@@ -336,10 +351,17 @@ TTerapieFrm::TTerapieFrm(QWidget* parent) : QDialog(parent) {
                                : QString());
   });
   connect(BtnAggiungi, &QPushButton::clicked, this, [this] {
+    const QString diagnosi = DBEditDiagnosi->text();
     if (!Aggiungi()) return;
-    // 6. Ready for the next code.
+    // 6. Ready for the next code; under a pathology's filter the code's row is
+    // begun again with the same diagnosis.
     EditTrova->clear();
     cxDBVerticalGrid1->setEnabled(false);
+    chart::TPatologie* p = DMClt->Patologie.get();
+    if (p && p->IsFiltroAttivo() && !diagnosi.trimmed().isEmpty()) {
+      pick();
+      if (inserting(DMClt->IBClin)) SetColumn(*DMClt->IBClin, "DIAGNOSI", diagnosi);
+    }
   });
   connect(BtnOk, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
   connect(BtnEsci, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
@@ -348,7 +370,7 @@ TTerapieFrm::TTerapieFrm(QWidget* parent) : QDialog(parent) {
 
 TTerapieFrm::~TTerapieFrm() {
   // A dialog freed without closing leaves no filter of its own on the shared codes.
-  if (!m_type.isEmpty() && DMClt && DMClt->IBDSCodici) {
+  if (DMClt && DMClt->IBDSCodici && DMClt->IBDSCodici->filtered()) {
     DMClt->IBDSCodici->setFiltered(false);
     DMClt->IBDSCodici->onFilterRecord = nullptr;
   }
@@ -457,8 +479,38 @@ void TTerapieFrm::applyTypeFilter() {
 }
 
 void TTerapieFrm::setTypeFilterOn(bool on) {
+  m_typeOn = on;
+  applyCodeFilter();
+}
+
+void TTerapieFrm::scegliDiagnosi() {
+  chart::TPatologie* p = DMClt->Patologie.get();
+  ds::SqlDataSet* clin = DMClt->IBClin;
+  if (!p || !inserting(clin)) return;
+  QString code;
+  try {
+    if (!p->Seleziona(this, code)) return;
+    SetColumn(*clin, "DIAGNOSI", code);
+  } catch (const std::exception& e) {
+    ui::error(ds::errorText(e));
+    return;
+  }
+  if (p->IsFiltroAttivo()) {
+    // The pathology decides alone: the type filter goes.
+    CBTipo->setCurrentIndex(0);
+    m_pathologyOn = true;
+  }
+  applyCodeFilter();
+}
+
+void TTerapieFrm::applyCodeFilter() {
   ds::SqlDataSet* codes = DMClt->IBDSCodici;
-  if (on && !m_type.isEmpty()) {
+  chart::TPatologie* p = DMClt->Patologie.get();
+  const bool pathologyActive = p && p->IsFiltroAttivo();
+  const bool byPathology = pathologyActive && m_pathologyOn;
+  const bool byType = !pathologyActive && m_typeOn && !m_type.isEmpty();
+  ActionFiltroPrest->setEnabled(pathologyActive && !DBEditDiagnosi->text().trimmed().isEmpty());
+  if (byPathology || byType) {
     // A linked code goes with its main code: the birth of a row walks the rows the
     // filter lets through, and a linked row of another type must not be lost.
     if (codes->filtered()) codes->setFiltered(false);
@@ -468,10 +520,12 @@ void TTerapieFrm::setTypeFilterOn(bool on) {
       ds::Field* id = codes->findField(QStringLiteral("ID_COD"));
       ds::Field* parent = codes->findField(QStringLiteral("PROGRESSIVO"));
       ds::Field* tipo = codes->findField(QStringLiteral("TIPO"));
-      if (id && parent && tipo)
+      ds::Field* terapia = codes->findField(QStringLiteral("TERAPIA"));
+      if (id && parent && tipo && terapia)
         for (int i = 0, n = codes->fetchedCount(); i < n; ++i)
           if (codes->valueAt(i, parent->index()).toInt() == 0 &&
-              codes->valueAt(i, tipo->index()).toString().trimmed() == m_type)
+              (byPathology ? p->AcceptPrestazione(codes->valueAt(i, terapia->index()).toString())
+                           : codes->valueAt(i, tipo->index()).toString().trimmed() == m_type))
             mains.insert(codes->valueAt(i, id->index()).toInt());
     }
     codes->onFilterRecord = [mains](ds::DataSet& d) {
@@ -483,7 +537,8 @@ void TTerapieFrm::setTypeFilterOn(bool on) {
     codes->setFiltered(false);
     codes->onFilterRecord = nullptr;
   }
-  ActionFiltroTipo->setChecked(codes->filtered());
+  ActionFiltroTipo->setChecked(byType && codes->filtered());
+  ActionFiltroPrest->setChecked(byPathology && codes->filtered());
   cxDBTreeList1->expandAll();
 }
 
@@ -665,4 +720,5 @@ void TTerapieFrm::cleanUp() {
   if (codes->filtered()) codes->setFiltered(false);
   codes->onFilterRecord = nullptr;
   m_type.clear();
+  if (chart::TPatologie* p = DMClt->Patologie.get()) p->ResetFiltro();
 }

@@ -51,7 +51,7 @@ public:
   ui::PropertyGrid* cxDBVerticalGrid1;   // the new row
   QLineEdit* DBEditTerapia;              // "&Prest." (TERAPIA of the new row)
   QLineEdit* DBEditDiagnosi;             // "Diagn." (DIAGNOSI)
-  QPushButton* BtnDiagnosi;              // "Diagnosi": pathologies, not offered yet
+  QPushButton* BtnDiagnosi;              // "Diagnosi": a pathology as the diagnosis (TPatologie.Seleziona)
   QLineEdit* EditPrezzoTot;              // "Prezzo totale" of the code
   QLabel* LabelPrezzoTot;
   QLabel* LabelZona;
@@ -63,7 +63,7 @@ public:
   QComboBox* CBTipo;                     // type filter: empty, then each type
   QToolButton* BtnFiltri;
   QAction* ActionFiltroTipo;             // "Disabilita fitro tipologia"
-  QAction* ActionFiltroPrest;            // "Disabilita fitro prestazioni" (pathologies, not offered yet)
+  QAction* ActionFiltroPrest;            // "Disabilita fitro prestazioni" (the pathology's codes)
   QComboBox* CBListino;                  // "&Listino"
   QCheckBox* CheckOp;                    // "Controlla Op."
   QPushButton* BtnAggiungi;              // "&Aggiungi"
@@ -80,6 +80,10 @@ private:
   void setSearchKind(int index);
   void applyTypeFilter();
   void setTypeFilterOn(bool on);
+  // The one code filter: the pathology's codes when its filter is active and
+  // on, else the chosen type.
+  void applyCodeFilter();
+  void scegliDiagnosi();        // "Diagnosi"
   void bindZonePicker();
   bool zoneLess() const;
   void cleanUp();               // on closing: layout stored, filter removed
@@ -91,6 +95,8 @@ private:
   ds::DataSetTreeModel* m_tree = nullptr;
   QSortFilterProxyModel* m_sorted = nullptr;
   QString m_type;               // the type the codes are filtered by
+  bool m_typeOn = false;        // "Disabilita fitro tipologia" not ticked off
+  bool m_pathologyOn = false;   // "Disabilita fitro prestazioni" not ticked off
   int m_copiedMain = 0;         // ID_COD of the main code last copied into the new row
   bool m_working = false, m_loading = true;
   QByteArray m_layout;          // the code list's layout as restored

@@ -11,8 +11,8 @@
 #include <QScopeGuard>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
-#include "../../datamodule/tests/DataModuleFixture.h"
-#include "../../datamodule/tests/TestFrame.h"
+#include "DataModuleFixture.h"
+#include "TestFrame.h"
 #include "DMCltWeb.h"
 #include "FakeHttpsServer.h"
 #include "Http.h"

@@ -60,6 +60,37 @@ inline QString patientFile(const QString& name, const std::function<void(db::Dat
   return path;
 }
 
+// The chart rows the benchmarks load: `count` rows of patient 1, folder 1, tooth 11 to 18
+// in turn, 40 treatments, price 100 discounted to 90, doctor "AB", state 0, on `date`;
+// the other columns are expressions of the row number :I (from 0).
+struct ChartRows {
+  int count = 1000;
+  const char* date = "2021-03-01";
+  const char* done = "MOD(:I, 2)";  // FATTO
+  const char* group = "0";          // PROGRESSIVO
+  const char* viewId = ":I + 1";
+  const char* moreColumns = "";     // ", COLORE, ICONA"
+  const char* moreValues = "";      // ", 0, MOD(:I, 3)"
+};
+
+inline void addChartRows(db::Database& d, const ChartRows& r) {
+  d.executeImmediate(QString(R"(EXECUTE BLOCK AS
+DECLARE I INTEGER = 0;
+BEGIN
+  WHILE (I < %1) DO
+  BEGIN
+    INSERT INTO CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, FATTO,
+                         PREZZO, PREZZOSC, DATA, STATO, DOTTORE, VIEWID%6)
+      VALUES (1, 1, :I + 1, %4, '1' || MOD(:I, 8) + 1, 'T' || MOD(:I, 40), 'Terapia ' || :I, %3, 100, 90,
+              '%2', 0, 'AB', %5%7);
+    I = I + 1;
+  END
+END)")
+                         .arg(r.count)
+                         .arg(QLatin1String(r.date), QLatin1String(r.done), QLatin1String(r.group),
+                              QLatin1String(r.viewId), QLatin1String(r.moreColumns), QLatin1String(r.moreValues)));
+}
+
 // A program folder of its own, as the tests make it, and a started data module.
 struct Program {
   QTemporaryDir tmp;

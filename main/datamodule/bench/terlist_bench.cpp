@@ -21,18 +21,13 @@ QString patientFile() {
         "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (1, 'ROSSI', 'MARIO', 'B1', 0)");
     d.executeImmediate("insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, DATA_APERTURA) "
                        "values (1, 1, 1, '0', '2024-01-01')");
-    d.executeImmediate(R"(EXECUTE BLOCK AS
-DECLARE I INTEGER = 0;
-BEGIN
-  WHILE (I < 1000) DO
-  BEGIN
-    INSERT INTO CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, FATTO,
-                         PREZZO, PREZZOSC, DATA, STATO, DOTTORE, COLORE, ICONA, VIEWID)
-      VALUES (1, 1, :I + 1, IIF(MOD(:I, 4) = 0, 0, :I - MOD(:I, 4) + 1), '1' || MOD(:I, 8) + 1, 'T' || MOD(:I, 40),
-              'Terapia ' || :I, MOD(:I, 2), 100, 90, '2021-03-01', 0, 'AB', 0, MOD(:I, 3), MOD(:I * 7919, 1000) + 1);
-    I = I + 1;
-  END
-END)");
+    // groups of four rows, shown in a scrambled order
+    bench::addChartRows(d, {.count = 1000,
+                            .date = "2021-03-01",
+                            .group = "IIF(MOD(:I, 4) = 0, 0, :I - MOD(:I, 4) + 1)",
+                            .viewId = "MOD(:I * 7919, 1000) + 1",
+                            .moreColumns = ", COLORE, ICONA",
+                            .moreValues = ", 0, MOD(:I, 3)"});
   });
 }
 

@@ -24,18 +24,7 @@ QString patientFile() {
     d.executeImmediate(
         "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, DATA_APERTURA, DOTTORE) values (1, 1, "
         "1, '0', '2024-01-01', 'AB')");
-    d.executeImmediate(R"(EXECUTE BLOCK AS
-DECLARE I INTEGER = 0;
-BEGIN
-  WHILE (I < 1000) DO
-  BEGIN
-    INSERT INTO CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, FATTO,
-                         PREZZO, PREZZOSC, DATA, STATO, DOTTORE, VIEWID)
-      VALUES (1, 1, :I + 1, 0, '1' || MOD(:I, 8) + 1, 'T' || MOD(:I, 40), 'Terapia ' || :I, '0', 100, 90,
-              '2024-03-01', 0, 'AB', :I + 1);
-    I = I + 1;
-  END
-END)");
+    bench::addChartRows(d, {.count = 1000, .date = "2024-03-01", .done = "'0'"});
   });
 }
 

@@ -134,14 +134,14 @@ TEST_F(DMStartup, OlderConfigurationIsConvertedAndImportedNewerIsLeftAlone) {
     const char* after;
     bool imported;
     bool warned;
-  } cases[] = {{119, "155", true, false}, {156, "156", false, true}};
+  } cases[] = {{119, "156", true, false}, {157, "157", false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     prompter.clear();
     QFile::remove(configPath());
-    if (c.version == 156) {
+    if (c.version == 157) {
       installConfig(cfgtest::newDatabase());
-      cfgtest::Conn(configPath()).exec("COMMENT ON TABLE DB IS '156'");
+      cfgtest::Conn(configPath()).exec("COMMENT ON TABLE DB IS '157'");
     } else {
       installConfig(cfgtest::oldDatabase(c.version));
     }

@@ -14,6 +14,7 @@
 #include <QListWidget>
 
 #include "DataSet.h"
+#include "DialogButtons.h"
 #include "FieldBinder.h"
 #include "FontText.h"
 #include "QsLocale.h"
@@ -28,20 +29,14 @@ TAgOrariDlg::TAgOrariDlg(IAgendaPage& page, QWidget* parent) : QDialog(parent), 
   cxGrid1->setObjectName("cxGrid1");
   cxGrid1->verticalHeader()->hide();
   v->addWidget(cxGrid1);
-  auto* h = new QHBoxLayout;
   ButtonCheckAll = new QPushButton(QStringLiteral("Check tutto"));
   ButtonCheckAll->setObjectName("ButtonCheckAll");
   ButtonInverti = new QPushButton(QStringLiteral("Inverti check"));
   ButtonInverti->setObjectName("ButtonInverti");
-  BtnOk = new QPushButton(QStringLiteral("OK"));
-  BtnOk->setObjectName("BtnOk");
-  BtnCancel = new QPushButton(QStringLiteral("Annulla"));
-  BtnCancel->setObjectName("BtnCancel");
-  for (QPushButton* b : {ButtonCheckAll, ButtonInverti}) h->addWidget(b);
-  h->addStretch();
-  h->addWidget(BtnOk);
-  h->addWidget(BtnCancel);
-  v->addLayout(h);
+  const ui::OkCancelButtons okCancel = ui::MakeOkCancel(nullptr, false);  // parented by the layout, in order
+  BtnOk = okCancel.ok;
+  BtnCancel = okCancel.cancel;
+  v->addLayout(ui::OkCancelRow(okCancel, {ButtonCheckAll, ButtonInverti}));
   connect(ButtonCheckAll, &QPushButton::clicked, this, [this] { CheckAll(); });
   connect(ButtonInverti, &QPushButton::clicked, this, [this] { Invert(); });
   connect(BtnOk, &QPushButton::clicked, this, [this] {
@@ -143,15 +138,10 @@ TAgModifcaDlg::TAgModifcaDlg(IAgendaPage& page, QWidget* parent) : QDialog(paren
   f->addRow(QString(), ButtonOrari);
   auto* v = new QVBoxLayout(this);
   v->addLayout(f);
-  BtnOk = new QPushButton(QStringLiteral("OK"));
-  BtnOk->setObjectName("BtnOk");
-  BtnCancel = new QPushButton(QStringLiteral("Annulla"));
-  BtnCancel->setObjectName("BtnCancel");
-  auto* h = new QHBoxLayout;
-  h->addStretch();
-  h->addWidget(BtnOk);
-  h->addWidget(BtnCancel);
-  v->addLayout(h);
+  const ui::OkCancelButtons okCancel = ui::MakeOkCancel(nullptr, false);  // parented by the layout, in order
+  BtnOk = okCancel.ok;
+  BtnCancel = okCancel.cancel;
+  v->addLayout(ui::OkCancelRow(okCancel));
   connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(ComboFile, &QComboBox::activated, this, [this] { FileChange(ComboFile->currentText()); });

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "DataSetModel.h"
+#include "DialogButtons.h"
 #include "FieldBinder.h"
 #include "LmError.h"
 #include "Prompter.h"
@@ -27,13 +28,10 @@ QPushButton* button(const QString& caption, const char* name) {
 }
 
 void okCancel(QDialog* d, QVBoxLayout* v, QPushButton*& ok, QPushButton*& cancel) {
-  ok = button(QStringLiteral("OK"), "BtnOk");
-  cancel = button(QStringLiteral("Annulla"), "BtnCancel");
-  auto* h = new QHBoxLayout;
-  h->addStretch();
-  h->addWidget(ok);
-  h->addWidget(cancel);
-  v->addLayout(h);
+  const ui::OkCancelButtons b = ui::MakeOkCancel(nullptr, false);  // parented by the layout, in order
+  ok = b.ok;
+  cancel = b.cancel;
+  v->addLayout(ui::OkCancelRow(b));
   QObject::connect(ok, &QPushButton::clicked, d, &QDialog::accept);
   QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
 }

@@ -11,6 +11,7 @@
 
 #include "CodeNumbering.h"
 #include "DataSet.h"
+#include "DialogButtons.h"
 #include "IniFile.h"
 #include "LmError.h"
 #include "Prompter.h"
@@ -19,15 +20,10 @@
 namespace {
 
 void okCancel(QDialog* d, QVBoxLayout* v, QPushButton*& ok, QPushButton*& cancel) {
-  ok = new QPushButton(QStringLiteral("OK"));
-  ok->setObjectName("BtnOk");
-  cancel = new QPushButton(QStringLiteral("Annulla"));
-  cancel->setObjectName("BtnCancel");
-  auto* h = new QHBoxLayout;
-  h->addStretch();
-  h->addWidget(ok);
-  h->addWidget(cancel);
-  v->addLayout(h);
+  const ui::OkCancelButtons b = ui::MakeOkCancel(nullptr, false);  // parented by the layout, in order
+  ok = b.ok;
+  cancel = b.cancel;
+  v->addLayout(ui::OkCancelRow(b));
   QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
 }
 

@@ -24,6 +24,7 @@
 
 #include "DateEdit.h"
 #include "DataSetModel.h"
+#include "DialogButtons.h"
 #include "FbDatabase.h"
 #include "FieldBinder.h"
 #include "LmError.h"
@@ -263,15 +264,12 @@ TOperatoriDlg::TOperatoriDlg(const TOperatorData& data, QWidget* parent) : QDial
   ButtonPerc = button("...", "ButtonPerc");
   ButtonPerc->setToolTip(QStringLiteral("Gestione percentuali dell'operatore"));
   form->addRow(QString(), ButtonPerc);
-  BtnOk = button("OK", "BtnOk");
-  BtnCancel = button("Annulla", "BtnCancel");
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(BtnOk);
-  buttons->addWidget(BtnCancel);
+  const ui::OkCancelButtons okCancel = ui::MakeOkCancel(nullptr, false);
+  BtnOk = okCancel.ok;
+  BtnCancel = okCancel.cancel;
   auto* v = new QVBoxLayout(this);
   v->addLayout(form);
-  v->addLayout(buttons);
+  v->addLayout(ui::OkCancelRow(okCancel));
 
   connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -407,13 +405,10 @@ TImpCampiClinDlg::TImpCampiClinDlg(ds::DataSet* opVar, QWidget* parent) : QDialo
   }
   sync();
   v->addWidget(cxCheckListBox1);
-  BtnOk = button("OK", "BtnOk");
-  BtnCancel = button("Annulla", "BtnCancel");
-  auto* h = new QHBoxLayout;
-  h->addStretch();
-  h->addWidget(BtnOk);
-  h->addWidget(BtnCancel);
-  v->addLayout(h);
+  const ui::OkCancelButtons okCancel = ui::MakeOkCancel(nullptr, false);
+  BtnOk = okCancel.ok;
+  BtnCancel = okCancel.cancel;
+  v->addLayout(ui::OkCancelRow(okCancel));
   connect(cxCheckListBox1, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
     if (m_sync) return;
     m_text = ClinBloccaSet(m_text, cxCheckListBox1->row(item), item->checkState() == Qt::Checked);
@@ -458,15 +453,10 @@ TImpProfiliDlg::TImpProfiliDlg(const TOperatorData& data, bool picking, QWidget*
   ButtonAdd->setToolTip(QStringLiteral("Nuovo Profilo Operatore"));
   ButtonDel = button("-", "ButtonDel");
   ButtonDel->setToolTip(QStringLiteral("Elimina Profilo Operatore"));
-  BtnOk = button("OK", "BtnOk");
-  BtnCancel = button("Annulla", "BtnCancel");
-  auto* h = new QHBoxLayout;
-  h->addWidget(ButtonAdd);
-  h->addWidget(ButtonDel);
-  h->addStretch();
-  h->addWidget(BtnOk);
-  h->addWidget(BtnCancel);
-  v->addLayout(h);
+  const ui::OkCancelButtons okCancel = ui::MakeOkCancel(nullptr, false);
+  BtnOk = okCancel.ok;
+  BtnCancel = okCancel.cancel;
+  v->addLayout(ui::OkCancelRow(okCancel, {ButtonAdd, ButtonDel}));
   ButtonAdd->setVisible(!picking);
   ButtonDel->setVisible(!picking);
   ds::SqlDataSet* r = m_d.IBOP_VAR;
@@ -660,19 +650,15 @@ TGestAvOpDlg::TGestAvOpDlg(const TOperatorData& data, QWidget* parent) : QDialog
   cxDBVerticalGrid1->setHeaderHidden(true);
   h->addWidget(cxDBVerticalGrid1, 1);
   v->addLayout(h);
-  auto* b = new QHBoxLayout;
   ButtonProfiloAdd = button("+", "ButtonProfiloAdd");
   ButtonProfiloDel = button("-", "ButtonProfiloDel");
   ButtonClinBlocca = button("...", "ButtonClinBlocca");
   ButtonProfili = button("Profili", "ButtonProfili");
   ButtonProfili->setToolTip(QStringLiteral("Gestione profili operatore predefiniti"));
-  BtnOk = button("OK", "BtnOk");
-  BtnCancel = button("Annulla", "BtnCancel");
-  for (QPushButton* x : {ButtonProfiloAdd, ButtonProfiloDel, ButtonClinBlocca, ButtonProfili}) b->addWidget(x);
-  b->addStretch();
-  b->addWidget(BtnOk);
-  b->addWidget(BtnCancel);
-  v->addLayout(b);
+  const ui::OkCancelButtons okCancel = ui::MakeOkCancel(nullptr, false);  // parented by the layout, in order
+  BtnOk = okCancel.ok;
+  BtnCancel = okCancel.cancel;
+  v->addLayout(ui::OkCancelRow(okCancel, {ButtonProfiloAdd, ButtonProfiloDel, ButtonClinBlocca, ButtonProfili}));
 
   PickProfile = [this] {
     TImpProfiliDlg d(m_d, true, this);

@@ -19,6 +19,7 @@
 #include "AdminDb.h"
 #include "DataSetModel.h"
 #include "DatabaseDlg.h"
+#include "DialogButtons.h"
 #include "FbDatabase.h"
 #include "Folders.h"
 #include "LmError.h"
@@ -68,18 +69,14 @@ TOpdatabaseDlg::TOpdatabaseDlg(db::Database* config, db::Transaction* tr, ds::Sq
   cxGrid1->setModel(m_model);
   cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
   v->addWidget(cxGrid1);
-  auto* h = new QHBoxLayout;
   ButtonAdd = button(QString(), "ButtonAdd");
   ButtonDel = button(QString(), "ButtonDel");
   ButtonMod = button(QString(), "ButtonMod");
   ButtonNew = button(QString(), "ButtonNew");
-  BtnOk = button(QStringLiteral("OK"), "BtnOk");
-  BtnCancel = button(QStringLiteral("Annulla"), "BtnCancel");
-  for (QPushButton* b : {ButtonAdd, ButtonDel, ButtonMod, ButtonNew}) h->addWidget(b);
-  h->addStretch();
-  h->addWidget(BtnOk);
-  h->addWidget(BtnCancel);
-  v->addLayout(h);
+  const ui::OkCancelButtons okCancel = ui::MakeOkCancel(nullptr, false);  // parented by the layout, in order
+  BtnOk = okCancel.ok;
+  BtnCancel = okCancel.cancel;
+  v->addLayout(ui::OkCancelRow(okCancel, {ButtonAdd, ButtonDel, ButtonMod, ButtonNew}));
   connect(ButtonAdd, &QPushButton::clicked, this, [this] { ButtonAddClick(); });
   connect(ButtonDel, &QPushButton::clicked, this, [this] { ButtonDelClick(); });
   connect(ButtonMod, &QPushButton::clicked, this, [this] { ButtonModClick(); });

@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "DialogButtons.h"
 #include "FieldBinder.h"
 #include "IniFile.h"
 #include "LmError.h"
@@ -64,20 +65,16 @@ TOperatoriPercentualiDlg::TOperatoriPercentualiDlg(const TOperatorData& data, ds
   h->addWidget(cxGridPerc, 1);
   h->addWidget(cxGridFissi, 1);
   v->addLayout(h);
-  auto* b = new QHBoxLayout;
   ButtonAddFisso = button("+", "ButtonAddFisso");
   ButtonDelFisso = button("-", "ButtonDelFisso");
   ButtonCopia = button("C", "ButtonCopia", QStringLiteral("Copia Impostazioni"));
   ButtonIncolla = button("I", "ButtonIncolla", QStringLiteral("Incolla Impostazioni"));
   ButtonSvuota = button("S", "ButtonSvuota", QStringLiteral("Svuota impostazioni operatore"));
   ButtonIncolla->setEnabled(false);
-  BtnOk = button("OK", "BtnOk");
-  BtnCancel = button("Annulla", "BtnCancel");
-  for (QPushButton* x : {ButtonAddFisso, ButtonDelFisso, ButtonCopia, ButtonIncolla, ButtonSvuota}) b->addWidget(x);
-  b->addStretch();
-  b->addWidget(BtnOk);
-  b->addWidget(BtnCancel);
-  v->addLayout(b);
+  const ui::OkCancelButtons okCancel = ui::MakeOkCancel(nullptr, false);  // parented by the layout, in order
+  BtnOk = okCancel.ok;
+  BtnCancel = okCancel.cancel;
+  v->addLayout(ui::OkCancelRow(okCancel, {ButtonAddFisso, ButtonDelFisso, ButtonCopia, ButtonIncolla, ButtonSvuota}));
   ButtonAddFisso->hide();
   ButtonDelFisso->hide();
 
@@ -324,13 +321,10 @@ TTipologieDlg::TTipologieDlg(ds::DataSet* row, QWidget* parent) : QDialog(parent
   f->addRow(LabelColore, ShapeColore);
   auto* v = new QVBoxLayout(this);
   v->addLayout(f);
-  BtnOk = button(QStringLiteral("OK"), "BtnOk");
-  BtnCancel = button(QStringLiteral("Annulla"), "BtnCancel");
-  auto* h = new QHBoxLayout;
-  h->addStretch();
-  h->addWidget(BtnOk);
-  h->addWidget(BtnCancel);
-  v->addLayout(h);
+  const ui::OkCancelButtons okCancel = ui::MakeOkCancel(nullptr, false);  // parented by the layout, in order
+  BtnOk = okCancel.ok;
+  BtnCancel = okCancel.cancel;
+  v->addLayout(ui::OkCancelRow(okCancel));
   ColorFont = new TColorFontBinder(ShapeColore, SampleFont, row, this);
   connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -17,6 +17,7 @@
 
 #include "DateEdit.h"
 #include "DataSetModel.h"
+#include "DialogButtons.h"
 #include "FieldBinder.h"
 #include "IniFile.h"
 #include "LmError.h"
@@ -243,15 +244,10 @@ TimptestatahtmDlg::TimptestatahtmDlg(ds::DataSet* headings, QWidget* parent) : Q
   v->addWidget(Memo1);
   v->addWidget(hint);
   v->addWidget(LabelPreview);
-  BtnOk = new QPushButton(QStringLiteral("OK"));
-  BtnOk->setObjectName("BtnOk");
-  BtnCancel = new QPushButton(QStringLiteral("Annulla"));
-  BtnCancel->setObjectName("BtnCancel");
-  auto* h = new QHBoxLayout;
-  h->addStretch();
-  h->addWidget(BtnOk);
-  h->addWidget(BtnCancel);
-  v->addLayout(h);
+  const ui::OkCancelButtons okCancel = ui::MakeOkCancel(nullptr, false);  // parented by the layout, in order
+  BtnOk = okCancel.ok;
+  BtnCancel = okCancel.cancel;
+  v->addLayout(ui::OkCancelRow(okCancel));
   connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { UpdatePreview(); });

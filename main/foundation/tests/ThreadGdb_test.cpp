@@ -229,9 +229,9 @@ public:
 };
 
 QString configCurrent() {
-  return lmtest::cachedDatabase("threadgdb-config-155", "1", [](db::Database& d) {
+  return lmtest::cachedDatabase("threadgdb-config-156", "1", [](db::Database& d) {
     d.executeImmediate("CREATE TABLE DB (DB_ID INTEGER)");
-    d.executeImmediate("COMMENT ON TABLE DB IS '155'");
+    d.executeImmediate("COMMENT ON TABLE DB IS '156'");
   }, 1);
 }
 

@@ -17,7 +17,9 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QThread>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -361,6 +363,39 @@ TEST_F(PatientFileCheck, ConverterFailuresRefuseTheFile) {
     else
       EXPECT_TRUE(prompter.texts()[0].contains("non è stato aggiornato")) << prompter.texts()[0].toStdString();
   }
+}
+
+// Two programs meeting one old file at once: one converts it while the other
+// waits its turn and then finds the file current; the conversion runs once.
+TEST_F(PatientFileCheck, TwoProgramsMeetingAnOldFileConvertItOnce) {
+  installModule(prog.path(), true);
+  std::atomic<int> conversions{0};
+  g_convert = [&](db::Query* q) {
+    ++conversions;
+    QThread::msleep(700);
+    q->setSQL("UPDATE IMPOSTAZIONI SET VERSIONE = '153'");
+    q->execute();
+  };
+  const QString path = smallPatientFile("150");
+  bool ok[2] = {false, false}, converted[2] = {false, false};
+  std::vector<std::thread> programs;
+  for (int i = 0; i < 2; ++i)
+    programs.emplace_back([&, i] {
+      QThread::msleep(i * 150);
+      db::Database own;
+      own.setDatabaseName(path);
+      ds::MemDataSet ownClinic;
+      ownClinic.addField("LABEL_FATTURE", ds::FieldType::Memo);
+      ds::SqlDataSet ownHeadings(&own, nullptr);
+      ownHeadings.setSelectSQL("SELECT SIGLA FROM INTESTAZIONI ORDER BY SIGLA");
+      ok[i] = CheckPatientFileVersion(own, ownClinic, ownHeadings, converted[i]);
+    });
+  for (auto& t : programs) t.join();
+  EXPECT_TRUE(ok[0] && ok[1]);
+  EXPECT_EQ(conversions.load(), 1);
+  EXPECT_NE(converted[0], converted[1]);
+  EXPECT_EQ(versionOf(path), "153");
+  EXPECT_TRUE(prompter.asked().isEmpty()) << prompter.texts().join("\n").toStdString();
 }
 
 // ---------------------------------------------------------------- new patient file

@@ -8,7 +8,7 @@
 #include <QProcess>
 #include <csignal>
 
-#include "../../datamodule/tests/DataModuleFixture.h"
+#include "DataModuleFixture.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
-#include "../../datamodule/tests/FolderFixture.h"
+#include "FolderFixture.h"
 #include "AnagrafForn.h"
 #include "ChartDialogs.h"
 #include "DMCltMenu.h"

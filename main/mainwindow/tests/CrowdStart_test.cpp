@@ -14,7 +14,7 @@
 
 #include "../../../dbcheck/tests/ConfigFixtures.h"
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
-#include "../../datamodule/tests/DataModuleFixture.h"
+#include "DataModuleFixture.h"
 #include "FbDatabase.h"
 #include "dbNameUtils.h"
 

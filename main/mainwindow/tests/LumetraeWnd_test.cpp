@@ -17,7 +17,7 @@
 #include "AlertWindow.h"
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
-#include "../../datamodule/tests/DataModuleFixture.h"
+#include "DataModuleFixture.h"
 #include "FbDatabase.h"
 #include "LMCommon.h"
 #include "LumetraeWnd.h"

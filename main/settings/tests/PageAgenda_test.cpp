@@ -17,7 +17,7 @@
 #include <QTimeEdit>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
-#include "../../datamodule/tests/OperatorFixture.h"
+#include "OperatorFixture.h"
 #include "AdminDb.h"
 #include "AgendaDlgs.h"
 #include "DMDialogs.h"
@@ -45,7 +45,7 @@ QString agendaFixture() {
     d.open();
     for (const char* sql : {"create table ROSSI (DATA date not null, ORA time not null, primary key (DATA, ORA))",
                             "create table BIANCHI (DATA date not null, ORA time not null, primary key (DATA, ORA))",
-                            "create table LOG_GOOGLE (ID integer)", "create table NOTE (ID integer)"}) {
+                            "create table LOG_GOOGLE (ID integer)"}) {
       db::Query q(&d);
       q.setSQL(sql);
       q.execute();

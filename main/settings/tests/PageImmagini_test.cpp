@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "../../datamodule/tests/OperatorFixture.h"
+#include "OperatorFixture.h"
 #include "DMDialogs.h"
 #include "DMMain.h"
 #include "ImpostazioniDlg.h"

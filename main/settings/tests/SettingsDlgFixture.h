@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "../../datamodule/tests/OperatorFixture.h"
+#include "OperatorFixture.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"
 #include "ImpostazioniDlg.h"

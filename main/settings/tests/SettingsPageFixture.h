@@ -3,7 +3,7 @@
 // administrator logged in), shown and moved to one page.
 #include <QTabWidget>
 
-#include "../../datamodule/tests/OperatorFixture.h"
+#include "OperatorFixture.h"
 #include "ImpostazioniDlg.h"
 #include "SettingsRules.h"
 

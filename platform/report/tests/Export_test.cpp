@@ -5,6 +5,7 @@
 #include <QPrinterInfo>
 #include <QRegularExpression>
 
+#include "ControlImage.h"
 #include "Expression.h"
 
 #include "ReportTestUtil.h"
@@ -89,10 +90,8 @@ TEST_F(Export, ThePageMatchesItsControlImage) {
   const QString pdf = tmp.file("fattura.pdf");
   ASSERT_TRUE(r.ExportPdf(pdf));
   const QImage page = pdfPage(pdf, 40);
-  const QString control = lmtest::sourceDir() + "/platform/report/tests/data/fattura_a5_40dpi.png";
-  if (qEnvironmentVariableIsSet("LM_UPDATE_CONTROL_IMAGES")) page.save(control);
-  const QImage expected(control);
-  ASSERT_FALSE(expected.isNull()) << control.toStdString();
+  const QImage expected = lmtest::ControlImage(page, "platform/report/tests/data/fattura_a5_40dpi.png");
+  ASSERT_FALSE(expected.isNull());
   EXPECT_LT(difference(page, expected), 0.5);
   // a moved object is noticed
   r.Model().findObject("Box")->left = 30;

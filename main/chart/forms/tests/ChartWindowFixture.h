@@ -10,7 +10,7 @@
 #include <QCoreApplication>
 #include <QMdiArea>
 
-#include "../../../datamodule/tests/FolderFixture.h"
+#include "FolderFixture.h"
 #include "ChartDialogs.h"
 #include "ChartHost.h"
 #include "DMCltMenu.h"

@@ -10,6 +10,7 @@
 #include <QTreeView>
 
 #include "ChartWindowFixture.h"
+#include "ControlImage.h"
 #include "MemDataSet.h"
 #include "Report.h"
 #include "TClinIEDBTerList.h"
@@ -98,18 +99,7 @@ TEST_F(ChartPrint, PrintedChartRowsAndPicture) {
   run("pdftoppm", {"-r", "40", "-f", "1", "-l", "1", "-png", "-singlefile", printed[0], base});
   const QImage page(base + ".png");
   ASSERT_FALSE(page.isNull());
-  const QString control = lmtest::sourceDir() + "/main/chart/forms/tests/images/cartella_clinica_40dpi.png";
-  if (qEnvironmentVariableIsSet("LM_UPDATE_CONTROL_IMAGES")) ASSERT_TRUE(page.save(control));
-  const QImage expected(control);
-  ASSERT_FALSE(expected.isNull()) << control.toStdString();
-  ASSERT_EQ(page.size(), expected.size());
-  int differ = 0;
-  for (int y = 0; y < page.height(); ++y)
-    for (int x = 0; x < page.width(); ++x) {
-      const QColor a = page.pixelColor(x, y), b = expected.pixelColor(x, y);
-      if (qMax(qMax(qAbs(a.red() - b.red()), qAbs(a.green() - b.green())), qAbs(a.blue() - b.blue())) > 32) ++differ;
-    }
-  EXPECT_LT(double(differ) / (page.width() * page.height()), 0.005) << differ;
+  lmtest::ExpectMatchesControl(page, "main/chart/forms/tests/images/cartella_clinica_40dpi.png", 0.005, 32);
   // the chart is on the page: the page differs from a print whose picture is empty
   int ink = 0;
   for (int y = page.height() * 8 / 100; y < page.height() * 40 / 100; ++y)

@@ -9,13 +9,16 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTreeView>
 
-#include "../../../datamodule/tests/FolderFixture.h"
+#include "FolderFixture.h"
 #include "RecOp.h"
 #include "ChartDialogs.h"
 #include "DataSetTreeModel.h"
 #include "MemDataSet.h"
+#include "Patologie.h"
+#include "PatologieDlg.h"
 #include "PropertyGrid.h"
 #include "QsLocale.h"
 #include "TFrameZone_panel.h"
@@ -318,3 +321,63 @@ TEST_F(NewTreatment, AnotherPriceListChosenGivesItsCodes) {
 }
 
 }  // namespace
+
+// A pathology chosen as the diagnosis offers only its treatments (patterns in any
+// case, "*" for a beginning); its filter can be switched off and on, goes when
+// the diagnosis is emptied by hand, and the pathology of a row can be shown.
+TEST_F(NewTreatment, APathologyAsDiagnosisOffersOnlyItsTreatments) {
+  cfg("insert into IMP_MODULE (ID, PROGRESSIVO, TIPO1, TIPO2, STRUCT_2) values (21, 0, 'PatologieImp', "
+      "'PatologieDati', '<Patologie><PatologieDati>"
+      "<Record><C0>CAR</C0><C1>Carie</C1><C4>0</C4><C5>OTT</C5></Record>"
+      "<Record><C0>PUL</C0><C1>Pulpite</C1><C4>1</C4><C5>imp*, Sig</C5></Record>"
+      "</PatologieDati></Patologie>')");
+  load();
+  TTerapieFrm f;
+  f.SetZona("46");
+  EXPECT_FALSE(f.BtnDiagnosi->isHidden());
+  EXPECT_FALSE(f.BtnDiagnosi->isEnabled());  // no row being entered
+  ASSERT_TRUE(f.SelectCode(1));
+  ASSERT_TRUE(f.BtnDiagnosi->isEnabled());
+  whenShown<TImpPatologieEditDlg>([](TImpPatologieEditDlg& d) {
+    EXPECT_EQ(d.windowTitle(), "Seleziona Patologia");
+    EXPECT_TRUE(d.BtnStruttura->isHidden());
+    EXPECT_TRUE(d.BtnGestioneDati->isHidden());
+    d.cxGridPatologie->setCurrentIndex(d.cxGridPatologie->model()->index(1, 0));  // PUL
+    d.BtnOk->click();
+  });
+  f.BtnDiagnosi->click();
+  EXPECT_EQ(f.DBEditDiagnosi->text(), "PUL");
+  EXPECT_EQ(f.CodeTree()->keysInTreeOrder(), (std::vector<qint64>{2, 3, 4}));  // IMP with its linked code, SIG
+  EXPECT_TRUE(f.ActionFiltroPrest->isEnabled());
+  EXPECT_TRUE(f.ActionFiltroPrest->isChecked());
+  f.ActionFiltroPrest->trigger();
+  EXPECT_EQ(f.CodeTree()->nodeCount(), 4);
+  f.ActionFiltroPrest->trigger();
+  EXPECT_EQ(f.CodeTree()->nodeCount(), 3);
+
+  f.DBEditDiagnosi->setText(QString());
+  emit f.DBEditDiagnosi->textEdited(QString());
+  EXPECT_EQ(f.CodeTree()->nodeCount(), 4);
+  EXPECT_FALSE(dm->Patologie->IsFiltroAttivo());
+
+  // A pathology that does not filter: the diagnosis only.
+  whenShown<TImpPatologieEditDlg>([](TImpPatologieEditDlg& d) {
+    d.cxGridPatologie->setCurrentIndex(d.cxGridPatologie->model()->index(0, 0));  // CAR
+    d.BtnOk->click();
+  });
+  f.BtnDiagnosi->click();
+  EXPECT_EQ(f.DBEditDiagnosi->text(), "CAR");
+  EXPECT_EQ(f.CodeTree()->nodeCount(), 4);
+  f.BtnOk->click();
+  EXPECT_EQ(rows("select distinct DIAGNOSI from CLINICA where AUTOID > 100"), QStringList{"CAR"});
+
+  // The pathology of the current chart row, shown read-only.
+  ASSERT_TRUE(dm->IBClin->locate("AUTOID", 101));
+  QString shown;
+  whenShown<TImpPatologieEditDlg>([&shown](TImpPatologieEditDlg& d) {
+    shown = d.cxGridPatologie->isHidden() && d.BtnAnnulla->isHidden() ? "info" : "other";
+    d.BtnOk->click();
+  });
+  dm->InfoDiagnosi(1);
+  EXPECT_EQ(shown, "info");
+}

@@ -87,7 +87,7 @@ QString agendaFile() {
     d.setParams({"user_name=SYSDBA", "password=x"});
     d.open();
     for (const char* sql : {"create table ROSSI (DATA date, ORA time)", "create table BIANCHI (DATA date, ORA time)",
-                            "create table LOGGOOGLE (ID integer)", "create table NOTE (ID integer)",
+                            "create table LOGGOOGLE (ID integer)",
                             "create view VISTA1 as select * from ROSSI"}) {
       db::Query q(&d);
       q.setSQL(sql);

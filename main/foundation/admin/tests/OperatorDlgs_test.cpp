@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "../../../datamodule/tests/OperatorFixture.h"
+#include "OperatorFixture.h"
 #include "OperatorDlgs.h"
 #include "PasswordHash.h"
 #include "QsLocale.h"

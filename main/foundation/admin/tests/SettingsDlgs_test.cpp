@@ -15,7 +15,7 @@
 #include <QTableView>
 #include <QTableWidget>
 
-#include "../../../datamodule/tests/OperatorFixture.h"
+#include "OperatorFixture.h"
 #include "CodeSettingsDlgs.h"
 #include "DatabaseDlg.h"
 #include "NumberingDlgs.h"

@@ -1,0 +1,67 @@
+// The e-mail to the patient, with or without the selected document, and the sent
+// mail's line in the clinical diary.
+#include <QAction>
+#include <QTextEdit>
+
+#include "DMClt.h"
+#include "RecOp.h"
+#include "DMCltFields.h"
+#include "DMCltMenu.h"
+#include "DiaryLine.h"
+#include "DocumentWindows.h"
+#include "LogFile.h"
+#include "MainFrame.h"
+#include "Prompter.h"
+#include "SqlDataSet.h"
+
+void TDMClt::BindEmailCommands() {
+  auto bind = [this](const char* name, const char* caption, const char* hint, bool withPdf) {
+    QAction* a = Action(QString::fromLatin1(name));
+    a->setText(QString::fromUtf8(caption));
+    a->setToolTip(QString::fromUtf8(hint));
+    a->setProperty("Category", QStringLiteral("Anagrafica"));
+    BindCommand(name, [this, withPdf] { ActionEmailExecute(withPdf); });
+  };
+  bind("ActionEmail", "Invia Email", "Invia un email al paziente selezionato", false);
+  bind("ActionEmailDoc", "Invia pdf per Email", "Invia un email con il pdf selezionato", true);
+}
+
+void TDMClt::ActionEmailExecute(bool withPdf) {
+  if (!IBAn->active() || IBAn->isEmpty()) return;
+  QString address = FieldText(IBAn, "EMAIL");
+  if (address.isEmpty()) {
+    if (!ui::inputQuery(QStringLiteral("Invio Email"), QStringLiteral("Indirizzo email"), address)) return;
+    address = address.trimmed();
+    if (address.isEmpty()) return;
+  }
+  const QString recipient = FieldText(IBAn, "COGNOME") + QLatin1Char(',') + FieldText(IBAn, "NOME") +
+                            QLatin1Char(',') + address;
+  QStringList attachments;
+  QString name = QStringLiteral("Anagrafica");
+  if (withPdf) {
+    if (!IBDoc->active() || IBDoc->isEmpty()) return;
+    QString path;
+    if (!ApriFilePdf(FieldText(IBDoc, "LINK"), false, path) || path.isEmpty()) return;
+    attachments << path;
+    name = QStringLiteral("Documenti");
+  }
+  if (!InviaEmailSingola) {
+    WriteLogLine(QStringLiteral("Invio email: servizio non ancora disponibile"), QStringLiteral("messaggi"));
+    return;
+  }
+  const QString subject = InviaEmailSingola(recipient, name, attachments);
+  if (!isNotificaDiario || subject.isEmpty()) return;
+  QString line = QStringLiteral("Inviata email Documento: ") + subject;
+  if (OPAv() && !FRecOp.Sigla.isEmpty()) line += QStringLiteral(" Op. ") + FRecOp.Sigla;
+  NotaDiarioEmail(line);
+}
+
+void TDMClt::NotaDiarioEmail(const QString& line) {
+  // The registered diary editor, else the open chart window's own (a mail sent from
+  // another window while the chart stays open behind it).
+  QTextEdit* editor = EditorClin;
+  if (!editor)
+    if (QWidget* chart = FindDocumentWindow("TMainClinica"))
+      editor = chart->findChild<QTextEdit*>(QStringLiteral("EditorClin"));
+  AppendDiaryLine(editor, line, true);
+}

@@ -1,0 +1,47 @@
+#include "DMCltPatologie.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include "DMClt.h"
+#include "DMDialogs.h"
+#include "NotAvailable.h"
+#include "Patologie.h"
+#include "SqlDataSet.h"
+
+std::shared_ptr<chart::TPatologie> MakePatologie(ds::DataSet* settings, ds::DataSet* priceLists,
+                                                 ds::MemDataSet* table) {
+  auto p = std::make_shared<chart::TPatologie>(settings, priceLists, table);
+  p->hooks.EditDlg = [](chart::TPatologie& pat, QWidget* parent, chart::TPatologie::DlgMode mode) {
+    const auto& dlg = DMDialogs().ImpPatologieEdit;
+    if (!dlg) {
+      DialogMissing("TImpPatologieEditDlg");
+      return false;
+    }
+    return dlg(pat, parent, int(mode));
+  };
+  p->hooks.SelCodDlg = [](ds::DataSet& lists, QWidget* parent, QString& codes) {
+    const auto& dlg = DMDialogs().ImpPatologieSelCod;
+    if (!dlg) {
+      DialogMissing("TImpPatologieSelCodDlg");
+      return false;
+    }
+    return dlg(lists, parent, codes);
+  };
+  return p;
+}
+
+void TDMClt::InfoDiagnosi(int mode, const QVariant&) {
+  if (mode != 1 || !Patologie || !IBClin || !IBClin->active() || IBClin->isEmpty()) return;
+  ds::Field* f = IBClin->findField(QStringLiteral("DIAGNOSI"));
+  if (f) Patologie->MostraInfo(QApplication::activeWindow(), f->asString().trimmed());
+}
+
+void TDMClt::ActionAggiornaDaWebExecute() {
+  const auto& dlg = DMDialogs().XmlDaUrl;
+  if (!dlg) {
+    RefuseNotAvailable(QStringLiteral("Importa Configurazione da Web o da File"));
+    return;
+  }
+  dlg(*IBDatabaseConfig, QApplication::activeWindow());
+}

@@ -1,0 +1,179 @@
+// Operator fees on a patient payment, the folder's cost dialog, the change of a chart
+// row's operator (with the reversal between operators) and the relinking commands.
+#include <QAction>
+#include <QPointer>
+
+#include "DMClt.h"
+#include "Money.h"
+#include "DMCltMenu.h"
+#include "DMCltMoney.h"
+#include "DMDialogs.h"
+#include "DMTableSql.h"
+#include "LmError.h"
+#include "MemDataSet.h"
+#include "Prompter.h"
+
+using namespace money;
+
+void TMoney::ActionContabCompensiOpExecute() {
+  if (!IBContabPag->active() || IBContabPag->isEmpty() || !dm.IBCart->active() || dm.IBCart->isEmpty()) return;
+  if (!DMDialogs().CompensoOp) {
+    DialogMissing("TCompensoOpDlg");
+    return;
+  }
+  auto dlg = DMDialogs().CompensoOp();
+  dlg->SetPagPaz(Amount(IBContabPag, "IMPORTO"));
+  dlg->SetDescrizione(FieldText(IBContabPag, "DESCRIZIONE"));
+  dlg->SetOperatore(FieldText(dm.IBCart, "DOTTORE"));
+  if (!dlg->Execute()) return;
+  // The open cost dialog's rows, else the folder's cost rows read for this purpose.
+  std::unique_ptr<ds::SqlDataSet> own;
+  ds::DataSet* costs = FCostiOpen ? &FCostiOpen->IBContabCosti() : nullptr;
+  if (!costs) {
+    own = std::make_unique<ds::SqlDataSet>(IBContabPag->database(), IBContabPag->transaction());
+    own->setSelectSQL(QStringLiteral("select * from CONTAB where CODICE_CLIENTE = :CODICE_CLIENTE and NUMERO_CARTELLA = "
+                                     ":NUMERO_CARTELLA and Tipo = 11 order by data"));
+    MakeTableWritable(*own, QStringLiteral("CONTAB"));
+    own->setCommitOnPost(false);
+    own->setParam(QStringLiteral("CODICE_CLIENTE"), dm.IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
+    own->setParam(QStringLiteral("NUMERO_CARTELLA"), dm.IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
+    own->open();
+    costs = own.get();
+  }
+  costs->append();
+  if (FieldInt(costs, "AUTOID") == 0)
+    if (auto* s = qobject_cast<ds::SqlDataSet*>(costs); s && s->database())
+      SetColumn(*costs, "AUTOID", db::generatorValue(s->database(), s->transaction(), QStringLiteral("COD_CONTAB_GEN"), 1));
+  if (FieldInt(costs, "CODICE_CLIENTE") == 0) {
+    SetColumn(*costs, "CODICE_CLIENTE", dm.IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
+    SetColumn(*costs, "NUMERO_CARTELLA", dm.IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
+  }
+  SetColumn(*costs, "TIPO", 11);
+  SetColumn(*costs, "INSCADENZA", QStringLiteral("1"));
+  SetColumn(*costs, "DESCRIZIONE", dlg->Descrizione());
+  SetDate(*costs, "DATA", dlg->Data());
+  SetAmount(*costs, "IMPORTO", dlg->Importo());
+  SetColumn(*costs, "DOTTORE", dlg->Operatore());
+  SetColumn(*costs, "PAGATO", dlg->PagatoOperatore() ? QStringLiteral("1") : QStringLiteral("0"));
+  PostOrCancel(*costs);
+  CommitRetaining(costs);
+}
+
+void TMoney::ActionContCostiClinicaExecute() {
+  if (!dm.IBCart->active() || dm.IBCart->isEmpty()) return;
+  if (!DMDialogs().CostiCartella) {
+    DialogMissing("TCostiCartellaClinicaDlg");
+    return;
+  }
+  auto dlg = DMDialogs().CostiCartella();
+  FCostiOpen = dlg.get();
+  struct Gone {
+    TMoney* dm;
+    ~Gone() { dm->FCostiOpen = nullptr; }
+  } gone{this};
+  dlg->Execute();
+}
+
+void TMoney::ActionStornoOpExecute() {
+  if (!dm.IBClin->active() || dm.IBClin->isEmpty() || dm.ReadOnly()) return;
+  if (!DMDialogs().StornoOp) {
+    DialogMissing("TStornoOpDlg");
+    return;
+  }
+  const QString previous = FieldText(dm.IBClin, "DOTTORE");
+  const int rowId = FieldInt(dm.IBClin, "AUTOID");
+  if (dm.IBImpCont->active()) {
+    dm.IBImpCont->close();
+    dm.IBImpCont->open();
+  }
+  const QDate consolid = DateOf(dm.IBImpCont, "DATA_CONSOLID");
+  // The dialog edits a one-row copy of the chart row.
+  ds::MemDataSet copy;
+  for (ds::FieldDef def : dm.IBClin->fieldDefs()) {
+    if (def.calculated) continue;
+    def.readOnly = def.required = false;
+    copy.addFieldDef(def);
+  }
+  copy.open();
+  copy.append();
+  for (int i = 0; i < copy.fieldCount(); ++i)
+    copy.field(i).setValue(dm.IBClin->fieldByName(copy.field(i).fieldName()).value());
+  copy.post();
+
+  const bool done = FieldText(dm.IBClin, "FATTO") == QLatin1String("1");
+  const QDate doneOn = DateOf(dm.IBClin, "DATAFATTO");
+  const QDate today = QDate::currentDate();
+  bool shown, locked;
+  if (!consolid.isValid()) {
+    shown = done && doneOn.isValid() && (doneOn.year() != today.year() || doneOn.month() != today.month());
+    locked = false;
+  } else {
+    shown = done && doneOn.isValid() && doneOn <= consolid;
+    locked = true;
+  }
+  auto dlg = DMDialogs().StornoOp(copy);
+  dlg->SetDataConsolid(consolid);
+  dlg->SetStorno(shown, locked);
+  if (!dlg->Execute()) return;
+  if (copy.isEditing()) copy.post();
+  const QString chosen = ColumnText(copy, "DOTTORE");
+  if (chosen == previous) throw lm::Error(QStringLiteral("Selezionare un operatore diverso"));
+  const QDate when = dlg->DataCambio().isValid() ? dlg->DataCambio() : today;
+
+  TagScope internal(dm.IBClin, -1);  // rows written by the data module itself: no price or edit rules
+  if (dlg->Storno()) {
+    for (int pass = 0; pass < 2; ++pass) {
+      dm.IBClin->append();
+      for (int i = 0; i < copy.fieldCount(); ++i) {
+        const QString name = copy.field(i).fieldName();
+        if (name.compare(QLatin1String("AUTOID"), Qt::CaseInsensitive) == 0) continue;
+        if (ds::Field* f = dm.IBClin->findField(name)) f->setValue(copy.field(i).value());
+      }
+      SetColumn(*dm.IBClin, "PROGRESSIVO", rowId);
+      if (pass == 0) {
+        for (const char* c : {"PREZZO", "PREZZOSC", "PREZZO_CONV"})
+          if (ds::Field* f = dm.IBClin->findField(QString::fromLatin1(c)); f && !f->isNull()) f->setAsCurrency(-f->asCurrency());
+        SetColumn(*dm.IBClin, "DOTTORE", previous);
+      } else {
+        SetColumn(*dm.IBClin, "DOTTORE", chosen);
+      }
+      SetColumn(*dm.IBClin, "STATO", QStringLiteral("4"));
+      SetDate(*dm.IBClin, "DATA", when);
+      SetDate(*dm.IBClin, "DATAFATTO", when);
+      PostOrCancel(*dm.IBClin);
+    }
+    dm.IBClin->locate(QStringLiteral("AUTOID"), rowId);
+  } else {
+    dm.IBClin->edit();
+    SetColumn(*dm.IBClin, "DOTTORE", chosen);
+    PostOrCancel(*dm.IBClin);
+  }
+  if (dm.cxDBTreeListClin && FindDocumentWindow("TMainClinica")) emit dm.cxDBTreeListClin->ChartRebuildRequested();
+}
+
+void TMoney::ActionContRelinkExecute() {
+  if (!dm.IBCart->active() || dm.IBCart->isEmpty()) return;
+  dm.Salva(false);
+  if (!DMDialogs().RelinkClinCont) {
+    DialogMissing("TRelinkClinContFrm");
+    return;
+  }
+  if (DMDialogs().RelinkClinCont(FieldInt(dm.IBCart, "CODICE_CLIENTE"), FieldInt(dm.IBCart, "NUMERO_CARTELLA"), dm.ReadOnly()))
+    dm.ReloadPaziente();
+}
+
+void TMoney::ActionContRelinkUpdate() {
+  for (const char* name : {"ActionContRelink", "ActionContCostiClinica"}) {
+    QAction* a = dm.Action(QString::fromLatin1(name));
+    a->setVisible(!dm.IsContabForn);
+    a->setEnabled(dm.CurId() > 0);
+  }
+}
+
+void TMoney::ActionContRelinkContoExecute() {
+  if (!DMDialogs().RelinkConti) {
+    DialogMissing("TRelinkContiDlg");
+    return;
+  }
+  DMDialogs().RelinkConti();
+}
