@@ -18,15 +18,14 @@
 //   DMCltScadenze.cpp   due-date count and the alert windows
 //   DMCltXml.cpp        XML export and import of a table
 //   DMCltFiles.cpp      the current data file of the view, image database, file password
-//   DMCltPaziente.cpp   the search command, patient and folder load, read-only rule,
-//                       medical-history warnings, status line, quick list
-//   DMCltSalva.cpp      save, close and reload of the patient; the commands' update handlers
 //   DMCltAnagrafica.cpp the patient row: defaults, personal code, checks, calculated
 //                       fields, the new-patient and record commands
 //   DMCltPatientData.cpp statements and handlers of the patient datasets, entry notes,
 //                       the patient commands
-//   patient/PatientSession.h/.cpp the patient session (TPatientSession): current data
-//                       file, patient and folder, the patient lock and its event
+//   patient/            the patient session (TPatientSession): current data file,
+//                       patient and folder, the patient lock and its event; search,
+//                       load, read-only rule, status line, quick list (PatientLoad.cpp);
+//                       save, close and reload, their update handlers (PatientSave.cpp)
 //   DMCltLock.cpp       the lock's alerts, database events, centralised data files
 //   Commands.h          the command names (cmd::ActionSearchAn ...)
 //   DMCltUnit.h/.cpp    free functions of the unit (OpenProgramIni, CopyFileOver ...)
@@ -47,7 +46,7 @@
 //   DMMain.h/.cpp       unit start-up values (registered messages, locks, per-user folder)
 //   MainFrame.h/.cpp    IMainFrame: what the data module asks of the main window
 //   MainMessages.h      the main window's message numbers, WM_COPYDATA codes, TMessage
-//   LogFile.h/.cpp      the text logs, DrawGradient, AverageCharWidth
+//   LogFile.h/.cpp      the text logs
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -280,37 +279,39 @@ public:
   void ConnectImageDatabase(const QString& name, ds::SqlDataSet* images);
   bool OpenDataFileWithPassword(db::Database& database, const TRecDatabase& rec);
 
-  // --- the current patient: search and load (DMCltPaziente.cpp)
-  void ActionSearchAnExecute();
-  int SearchPatient(bool forDelete);  // the code chosen, 0 when none
-  void CaricaPaziente(int id);
-  int PosizionaCartella(int id);      // 0, 1 or 2
-  void LoadFolder();
-  void PositionFolder();
-  void OpenFolderDetails();
-  void CloseFolderDetails();
-  void ApplyReadOnlyState();
-  void CheckMedicalHistory();
-  void SyncAnamnesisTable();
-  void ShowPatientStatusText();
-  bool ControllaModulo();
-  void Timer1Timer();  // the deferred folder reload
-  void MostraWidegt();
+  // --- the current patient: search, load, save, close and reload. The patient session
+  //     (patient/PatientLoad.cpp, patient/PatientSave.cpp) does them; the names below
+  //     forward to it for the callers that use them. New code takes Patient().
+  void ActionSearchAnExecute() { FPatient->ActionSearchAnExecute(); }
+  int SearchPatient(bool forDelete) { return FPatient->SearchPatient(forDelete); }  // the code chosen, 0 when none
+  void CaricaPaziente(int id) { FPatient->CaricaPaziente(id); }
+  int PosizionaCartella(int id) { return FPatient->PosizionaCartella(id); }  // 0, 1 or 2
+  void LoadFolder() { FPatient->LoadFolder(); }
+  void PositionFolder() { FPatient->PositionFolder(); }
+  void OpenFolderDetails() { FPatient->OpenFolderDetails(); }
+  void CloseFolderDetails() { FPatient->CloseFolderDetails(); }
+  void ApplyReadOnlyState() { FPatient->ApplyReadOnlyState(); }
+  void CheckMedicalHistory() { FPatient->CheckMedicalHistory(); }
+  void SyncAnamnesisTable() { FPatient->SyncAnamnesisTable(); }
+  void ShowPatientStatusText() { FPatient->ShowPatientStatusText(); }
+  bool ControllaModulo() { return FPatient->ControllaModulo(); }
+  void Timer1Timer() { FPatient->Timer1Timer(); }  // the deferred folder reload
+  void MostraWidegt() { FPatient->MostraWidegt(); }
   void MostraNote();
-  void UpdateQuickList();
-  static const char* ModuleAction(int module);  // the command that opens a module's window
-  int FrontChartWindowTag() const;              // -1 without a chart window
-  int DepartmentModule(const QString& department);
-
-  // --- save, close and reload (DMCltSalva.cpp); Salva is above
-  void SaveFolderWidgets();
-  void ActionChiudiAnExecute();
-  void ClosePatientData(bool destroying);
-  void ReloadPaziente();
-  void ResetDocumentsHint();
-  void RestoreFolderStatements();
-  void ActionSearchAnUpdate();
-  void ActionChiudiAnUpdate();
+  void UpdateQuickList() { FPatient->UpdateQuickList(); }
+  // the command that opens a module's window
+  static const char* ModuleAction(int module) { return TPatientSession::ModuleAction(module); }
+  int FrontChartWindowTag() const { return FPatient->FrontChartWindowTag(); }  // -1 without a chart window
+  int DepartmentModule(const QString& department) { return FPatient->DepartmentModule(department); }
+  void Salva(bool destroying) { FPatient->Salva(destroying); }
+  void SaveFolderWidgets() { FPatient->SaveFolderWidgets(); }
+  void ActionChiudiAnExecute() { FPatient->ActionChiudiAnExecute(); }
+  void ClosePatientData(bool destroying) { FPatient->ClosePatientData(destroying); }
+  void ReloadPaziente() { FPatient->ReloadPaziente(); }
+  void ResetDocumentsHint() { FPatient->ResetDocumentsHint(); }
+  void RestoreFolderStatements() { FPatient->RestoreFolderStatements(); }
+  void ActionSearchAnUpdate() { FPatient->ActionSearchAnUpdate(); }
+  void ActionChiudiAnUpdate() { FPatient->ActionChiudiAnUpdate(); }
 
   // --- the patient row (DMCltAnagrafica.cpp, DMCltPatientData.cpp)
   void SetupPatientDatasets();
@@ -348,7 +349,8 @@ public:
   // This workstation's code for the lock table: its POSTAZIONI row, else the computer's name.
   QString WorkstationCode() const { return FPatient->WorkstationCode(); }
 private:
-  std::unique_ptr<TPatientSession> FPatient = std::make_unique<TPatientSession>();
+  friend class TPatientSession;  // the session's steps use the operator's record and the facade's state as before
+  std::unique_ptr<TPatientSession> FPatient = std::make_unique<TPatientSession>(*this);
   void WirePatientSession();  // the session's signals to the alerts, set once by the constructor
 public:
   QString& PostazioneSigla = FPatient->PostazioneSigla;              // SIGLA of this workstation's row (empty: none)
@@ -417,7 +419,6 @@ public:
   void AssegnaPrezziario();
   void CambiaModulo(int folder, int module);
   void CambiaPtInsPrest(int w, int lo, int hi);
-  void Salva(bool destroying);
   void ImpostaControlliClinica(TMessage& m);
   void ImpostaCaricaImmagine(TMessage& m);
   void AvviaAgenda(int mode);
@@ -856,7 +857,7 @@ public:
 
 
   // --- therapy list, notes, recalls, icons, symbol pictures (DMCltTerList.cpp, DMCltNote.cpp,
-  //     DMCltSimboli.cpp; rules and the therapy delegate in DMCltTerList.h, DMCltNote.h)
+  //     DMCltSimboli.cpp; rules in DMCltTerList.h, DMCltNote.h)
   void WireNote();  // dataset handlers and commands of this concern, set once by the constructor
   // The chart rows as a tree: main therapies on top, their linked rows (PROGRESSIVO =
   // the main row's AUTOID) below, in VIEWID order. The chart window shows it.
@@ -1028,7 +1029,7 @@ private:
   bool FReportCommandsBound = false, FStampeReady = false;  // report commands bound, IBStampe set up
   bool FPatientCommandsBound = false;
   bool FPatientControlsDisabled = false;
-  void SetPatientControlsEnabled(bool enabled);
+  void SetPatientControlsEnabled(bool enabled) { FPatient->SetPatientControlsEnabled(enabled); }
   QHash<QString, QVariant> FCategoryIcons;  // CATEGORY_AN: SIGLA -> ICONA
   // folders: the registered dental-chart control and the image store's client
   IDentalChart* FDentalChart = nullptr;

@@ -5,6 +5,7 @@
 #include "DMMain.h"
 #include "DataSet.h"
 #include "FbDatabase.h"
+#include "LmError.h"
 #include "LogFile.h"
 #include "PatientFileUse.h"
 #include "dbNameUtils.h"
@@ -18,6 +19,13 @@ const char* kHolders = "Select PC from LOCKREC where ID_AN = :ID_AN and IDENTIFI
 }  // namespace
 
 TPatientSession::TPatientSession(QObject* parent) : QObject(parent) { setObjectName(QStringLiteral("PatientSession")); }
+
+TPatientSession::TPatientSession(TDMClt& facade) : TPatientSession() { FFacade = &facade; }
+
+TDMClt& TPatientSession::Facade() const {
+  if (!FFacade) throw lm::Error(QStringLiteral("Sessione del paziente senza modulo dati"));
+  return *FFacade;
+}
 
 TPatientSession::~TPatientSession() { DropLockListener(); }
 

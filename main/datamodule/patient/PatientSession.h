@@ -2,9 +2,11 @@
 // TPatientSession: the patient session of the data module. Which listed data file
 // is current, which patient and folder are loaded, a data file's first use, this
 // workstation's lock on the loaded patient and the event through which the other
-// workstations' locks are heard. The data module (TDMClt) holds one, binds its
-// signals to the alert windows and forwards the old names (CurId(), SetCurIdFile,
-// AcquireLock ...) to it; it has no window and can be used on its own.
+// workstations' locks are heard; and, made on the data module (TDMClt), the steps
+// on the current patient: search, load and folder choice, save, close and reload.
+// The data module holds one, binds its signals to the alert windows and forwards the
+// old names (CurId(), CaricaPaziente, Salva, AcquireLock ...) to it. The lock and
+// file part has no window and can be used on its own.
 #include <QDateTime>
 #include <QObject>
 #include <QStringList>
@@ -20,10 +22,13 @@ namespace ds {
 class DataSet;
 }
 
+class TDMClt;
+
 class TPatientSession : public QObject {
   Q_OBJECT
 public:
-  explicit TPatientSession(QObject* parent = nullptr);
+  explicit TPatientSession(QObject* parent = nullptr);  // the lock and the current file alone
+  explicit TPatientSession(TDMClt& facade);  // also the patient steps, on the data module's datasets
   ~TPatientSession() override;
 
   // --- what is current
@@ -71,6 +76,40 @@ public:
   bool ClientCloseInitiator() const;
   void SetClientCloseUntil(const QDateTime& until) { FClientCloseUntil = until; }
 
+  // --- search and load (PatientLoad.cpp); each throws without the data module
+  void ActionSearchAnExecute();
+  int SearchPatient(bool forDelete);  // the code chosen, 0 when none
+  // Loads patient id of the current file on the folder the windows and the folders choose.
+  void CaricaPaziente(int id);
+  int PosizionaCartella(int id);  // 0, 1 or 2
+  void LoadFolder();
+  void PositionFolder();
+  void OpenFolderDetails();
+  void CloseFolderDetails();
+  void ApplyReadOnlyState();
+  void CheckMedicalHistory();
+  void SyncAnamnesisTable();
+  void ShowPatientStatusText();
+  bool ControllaModulo();
+  void Timer1Timer();  // the deferred folder reload
+  void MostraWidegt();
+  void UpdateQuickList();
+  static const char* ModuleAction(int module);  // the command that opens a module's window
+  int FrontChartWindowTag() const;              // -1 without a chart window
+  int DepartmentModule(const QString& department);
+  void SetPatientControlsEnabled(bool enabled);
+
+  // --- save, close and reload (PatientSave.cpp)
+  void Salva(bool destroying);  // every pending edit of the patient posted, then committed
+  void SaveFolderWidgets();
+  void ActionChiudiAnExecute();
+  void ClosePatientData(bool destroying);
+  void ReloadPaziente();
+  void ResetDocumentsHint();
+  void RestoreFolderStatements();
+  void ActionSearchAnUpdate();
+  void ActionChiudiAnUpdate();
+
 signals:
   // A holder whose program is gone was freed from the patient's lock.
   void StaleLockFreed(const QString& workstationCode, int patientCode);
@@ -80,6 +119,8 @@ signals:
   void LockEvent(const QString& eventName);
 
 private:
+  TDMClt* FFacade = nullptr;
+  TDMClt& Facade() const;
   int FCurId = 0;
   int FCurIDFile = -1;
   int FCurOpenCart = 0;
