@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLibrary>
@@ -69,12 +68,10 @@ void placeholder(const char* what) {
 void TDMClt::WireArchivi() {
   ArecOpen = std::make_shared<TRecDatabase>();
   OpenDialogFile = [](const QString& folder) {
-    return QFileDialog::getOpenFileName(nullptr, QString(), folder,
-                                        QStringLiteral("Tutti i file (*.fdb *.gdb);;File Firebird (*.fdb)"));
+    return ui::openFileName(folder, QStringLiteral("Tutti i file (*.fdb *.gdb);;File Firebird (*.fdb)"));
   };
   SaveDialogFile = [](const QString& folder) {
-    return QFileDialog::getSaveFileName(nullptr, QString(), folder,
-                                        QStringLiteral("Tutti i file (*.fdb *.gdb);;File Firebird (*.fdb)"));
+    return ui::saveFileName(folder, QStringLiteral("Tutti i file (*.fdb *.gdb);;File Firebird (*.fdb)"));
   };
   auto bind = [this](const char* name, const char* caption, std::function<void()> fn) {
     QAction* a = Action(QString::fromLatin1(name));

@@ -12,6 +12,7 @@
 #include "ThreadGdb.h"
 #include "FbDatabase.h"
 #include "IniFile.h"
+#include "Drawing.h"
 #include "LogFile.h"
 #include "MainFrame.h"
 #include "SqlDataSet.h"

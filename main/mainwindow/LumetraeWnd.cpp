@@ -26,6 +26,7 @@
 #include "DMClt.h"
 #include "RecOp.h"
 #include "DMMain.h"
+#include "Drawing.h"
 #include "FbDatabase.h"
 #include "Folders.h"
 #include "Ipc.h"

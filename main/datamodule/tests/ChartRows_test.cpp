@@ -18,6 +18,7 @@
 #include "DMCltNote.h"
 #include "DMCltSimboli.h"
 #include "DMCltTerList.h"
+#include "TerapieDelegate.h"
 #include "DMDialogs.h"
 #include "FolderFixture.h"
 #include "DataSetTreeModel.h"
