@@ -9,7 +9,6 @@ class TDMClt;
 
 // DisegnaCellaTerapie and AltezzaRigaTerapie for a view over TDMClt::TreeTerapie.
 class TTerapieDelegate : public QStyledItemDelegate {
-  Q_OBJECT
 public:
   explicit TTerapieDelegate(TDMClt& dm, QObject* parent = nullptr) : QStyledItemDelegate(parent), m_dm(dm) {}
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
