@@ -1,6 +1,7 @@
 #include "InvoiceStore.h"
 
 #include "FbDatabase.h"
+#include "money/InvoiceNumbers.h"
 
 using fattura::TLine;
 using fattura::TListRow;
@@ -69,17 +70,7 @@ void TInvoiceStore::CommitRetaining() { m_tr->commitRetaining(); }
 
 bool TInvoiceStore::NumeroEsistente(const QString& numero, const QString& intestazione, int tipo, int anno,
                                     const QString& apice, int autoid) {
-  db::Query q(m_db, m_tr);
-  q.setSQL(QStringLiteral("select count(*) from CONTAB where NUMERO = :NUMERO and INTESTAZIONE = :INTESTAZIONE and TIPO = "
-                          ":TIPO and extract(year from DATA) = :ANNO and coalesce(APICE, '') = :APICE and AUTOID <> :AUTOID"));
-  q.bind(QStringLiteral("NUMERO"), numero);
-  q.bind(QStringLiteral("INTESTAZIONE"), intestazione);
-  q.bind(QStringLiteral("TIPO"), tipo);
-  q.bind(QStringLiteral("ANNO"), anno);
-  q.bind(QStringLiteral("APICE"), apice);
-  q.bind(QStringLiteral("AUTOID"), autoid);
-  q.execute();
-  return q.next() && q.value(0).asInteger() > 0;
+  return money::CountInvoiceNumber(*m_db, m_tr, numero, intestazione, tipo, anno, apice, autoid) > 0;
 }
 
 void TInvoiceStore::SalvaLineeDiDettaglio(const TInvoiceKey& key, const QList<TLine>& lines) {

@@ -32,6 +32,8 @@
 
 #include "ContabRules.h"
 #include "DMClt.h"
+#include "RecOp.h"
+#include "PrezziStruct.h"
 #include "DMCltMenu.h"
 #include "DMCltReport.h"
 #include "DMDialogs.h"

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "DMClt.h"
+#include "RecOp.h"
 #include "SqlDataSet.h"
 #include "DataSet.h"
 #include "DataSetModel.h"

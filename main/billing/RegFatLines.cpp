@@ -8,6 +8,7 @@
 #include <QTableView>
 
 #include "DMClt.h"
+#include "PrezziStruct.h"
 #include "DMCltFields.h"
 #include "InvoiceStore.h"
 #include "DataSetModel.h"

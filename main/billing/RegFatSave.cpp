@@ -12,6 +12,7 @@
 #include <QTableView>
 
 #include "DMClt.h"
+#include "RecOp.h"
 #include "DMCltFields.h"
 #include "InvoiceStore.h"
 #include "DataSetModel.h"

@@ -9,6 +9,7 @@
 
 #include "CloudLinkUtils.h"
 #include "DMClt.h"
+#include "ThreadGdb.h"
 #include "DMCltFields.h"
 #include "DMCltWeb.h"
 #include "DMMain.h"

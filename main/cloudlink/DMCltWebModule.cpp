@@ -9,6 +9,8 @@
 #include <QWidget>
 
 #include "DMClt.h"
+#include "RecOp.h"
+#include "ThreadGdb.h"
 #include "DMCltFields.h"
 #include "DMCltWeb.h"
 #include "DMMain.h"

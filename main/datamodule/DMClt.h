@@ -18,14 +18,16 @@
 //   DMCltScadenze.cpp   due-date count and the alert windows
 //   DMCltXml.cpp        XML export and import of a table
 //   DMCltFiles.cpp      the current data file of the view, image database, file password
-//   DMCltPaziente.cpp   the search command, patient and folder load, read-only rule,
-//                       medical-history warnings, status line, quick list
-//   DMCltSalva.cpp      save, close and reload of the patient; the commands' update handlers
 //   DMCltAnagrafica.cpp the patient row: defaults, personal code, checks, calculated
 //                       fields, the new-patient and record commands
 //   DMCltPatientData.cpp statements and handlers of the patient datasets, entry notes,
 //                       the patient commands
-//   DMCltLock.cpp       patient lock, database events, centralised data files
+//   patient/            the patient session (TPatientSession): current data file,
+//                       patient and folder, the patient lock and its event; search,
+//                       load, read-only rule, status line, quick list (PatientLoad.cpp);
+//                       save, close and reload, their update handlers (PatientSave.cpp)
+//   DMCltLock.cpp       the lock's alerts, database events, centralised data files
+//   Commands.h          the command names (cmd::ActionSearchAn ...)
 //   DMCltUnit.h/.cpp    free functions of the unit (OpenProgramIni, CopyFileOver ...)
 //   DMDialogs.h/.cpp    the dialogs the data module opens, without their headers
 //   DocumentWindows.h/.cpp the document windows' Tag and messages
@@ -44,7 +46,7 @@
 //   DMMain.h/.cpp       unit start-up values (registered messages, locks, per-user folder)
 //   MainFrame.h/.cpp    IMainFrame: what the data module asks of the main window
 //   MainMessages.h      the main window's message numbers, WM_COPYDATA codes, TMessage
-//   LogFile.h/.cpp      the text logs, DrawGradient, AverageCharWidth
+//   LogFile.h/.cpp      the text logs
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -58,12 +60,20 @@
 #include <QPoint>
 #include <QVariant>
 
-#include "FiscalCode.h"
+// The header names its types without their headers where it can (RecOp.h,
+// PrezziStruct.h, FiscalCode.h, ThreadGdb.h): a file that uses them includes them.
+#include "ConfigDataModule.h"
+#include "Currency.h"
 #include "agenda/AgendaGateway.h"
 #include "money/Money.h"
-#include "PrezziStruct.h"
-#include "RecOp.h"
-#include "ThreadGdb.h"
+#include "patient/PatientSession.h"
+
+class TRecOp;
+enum class TOpState : quint8;
+class TPrezziStruct;
+class TExceptThread;
+class TConfigGdbThread;
+struct TGdbConnection;
 
 class QAction;
 struct TRecDatabase;
@@ -167,7 +177,8 @@ public:
   // A component by name (datasets, databases' listeners, timers), as module
   // libraries find them; nullptr when none.
   QObject* FindComponent(const QString& name) const;
-  // The command of that name; made (visible, enabled) on first use.
+  // The command of that name (a constant of Commands.h); made (visible, enabled) on
+  // first use. A name that is no command throws lm::Error.
   QAction* Action(const QString& name);
 
   // --- pathologies and the reference-table update (DMCltPatologie.cpp)
@@ -179,9 +190,9 @@ public:
   void ActionAggiornaDaWebExecute();
 
   // --- properties
-  int CurId() const { return FCurId; }
-  int CurIdFile() const { return FCurIDFile; }
-  int CurOpenCart() const { return FCurOpenCart; }
+  int CurId() const { return FPatient->CurId(); }
+  int CurIdFile() const { return FPatient->CurIdFile(); }
+  int CurOpenCart() const { return FPatient->CurOpenCart(); }
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool value);
   QString Prezzario() const { return FPrezzario; }
@@ -189,7 +200,7 @@ public:
   // search's operator button clears it and fills it for another operator.
   const TRecOp& RecOpState() const { return FRecOp; }
   TRecOp& RecOpState() { return FRecOp; }
-  bool OPAv() const { return FRecOp.FOPAv; }  // GetOPAv
+  bool OPAv() const;  // GetOPAv
   // Set while the data module itself fills or moves datasets.
   bool Operating() const { return IsOperating; }
   void SetOperating(bool value) { IsOperating = value; }
@@ -269,37 +280,39 @@ public:
   void ConnectImageDatabase(const QString& name, ds::SqlDataSet* images);
   bool OpenDataFileWithPassword(db::Database& database, const TRecDatabase& rec);
 
-  // --- the current patient: search and load (DMCltPaziente.cpp)
-  void ActionSearchAnExecute();
-  int SearchPatient(bool forDelete);  // the code chosen, 0 when none
-  void CaricaPaziente(int id);
-  int PosizionaCartella(int id);      // 0, 1 or 2
-  void LoadFolder();
-  void PositionFolder();
-  void OpenFolderDetails();
-  void CloseFolderDetails();
-  void ApplyReadOnlyState();
-  void CheckMedicalHistory();
-  void SyncAnamnesisTable();
-  void ShowPatientStatusText();
-  bool ControllaModulo();
-  void Timer1Timer();  // the deferred folder reload
-  void MostraWidegt();
+  // --- the current patient: search, load, save, close and reload. The patient session
+  //     (patient/PatientLoad.cpp, patient/PatientSave.cpp) does them; the names below
+  //     forward to it for the callers that use them. New code takes Patient().
+  void ActionSearchAnExecute() { FPatient->ActionSearchAnExecute(); }
+  int SearchPatient(bool forDelete) { return FPatient->SearchPatient(forDelete); }  // the code chosen, 0 when none
+  void CaricaPaziente(int id) { FPatient->CaricaPaziente(id); }
+  int PosizionaCartella(int id) { return FPatient->PosizionaCartella(id); }  // 0, 1 or 2
+  void LoadFolder() { FPatient->LoadFolder(); }
+  void PositionFolder() { FPatient->PositionFolder(); }
+  void OpenFolderDetails() { FPatient->OpenFolderDetails(); }
+  void CloseFolderDetails() { FPatient->CloseFolderDetails(); }
+  void ApplyReadOnlyState() { FPatient->ApplyReadOnlyState(); }
+  void CheckMedicalHistory() { FPatient->CheckMedicalHistory(); }
+  void SyncAnamnesisTable() { FPatient->SyncAnamnesisTable(); }
+  void ShowPatientStatusText() { FPatient->ShowPatientStatusText(); }
+  bool ControllaModulo() { return FPatient->ControllaModulo(); }
+  void Timer1Timer() { FPatient->Timer1Timer(); }  // the deferred folder reload
+  void MostraWidegt() { FPatient->MostraWidegt(); }
   void MostraNote();
-  void UpdateQuickList();
-  static const char* ModuleAction(int module);  // the command that opens a module's window
-  int FrontChartWindowTag() const;              // -1 without a chart window
-  int DepartmentModule(const QString& department);
-
-  // --- save, close and reload (DMCltSalva.cpp); Salva is above
-  void SaveFolderWidgets();
-  void ActionChiudiAnExecute();
-  void ClosePatientData(bool destroying);
-  void ReloadPaziente();
-  void ResetDocumentsHint();
-  void RestoreFolderStatements();
-  void ActionSearchAnUpdate();
-  void ActionChiudiAnUpdate();
+  void UpdateQuickList() { FPatient->UpdateQuickList(); }
+  // the command that opens a module's window
+  static const char* ModuleAction(int module) { return TPatientSession::ModuleAction(module); }
+  int FrontChartWindowTag() const { return FPatient->FrontChartWindowTag(); }  // -1 without a chart window
+  int DepartmentModule(const QString& department) { return FPatient->DepartmentModule(department); }
+  void Salva(bool destroying) { FPatient->Salva(destroying); }
+  void SaveFolderWidgets() { FPatient->SaveFolderWidgets(); }
+  void ActionChiudiAnExecute() { FPatient->ActionChiudiAnExecute(); }
+  void ClosePatientData(bool destroying) { FPatient->ClosePatientData(destroying); }
+  void ReloadPaziente() { FPatient->ReloadPaziente(); }
+  void ResetDocumentsHint() { FPatient->ResetDocumentsHint(); }
+  void RestoreFolderStatements() { FPatient->RestoreFolderStatements(); }
+  void ActionSearchAnUpdate() { FPatient->ActionSearchAnUpdate(); }
+  void ActionChiudiAnUpdate() { FPatient->ActionChiudiAnUpdate(); }
 
   // --- the patient row (DMCltAnagrafica.cpp, DMCltPatientData.cpp)
   void SetupPatientDatasets();
@@ -325,25 +338,35 @@ public:
   int newCod = -1;                            // code of the patient stored by the last new-patient command
   QString strCuranimbs;                       // cloud-registration JSON of the registry dialog
 
+  // --- the patient session (patient/PatientSession.h): current data file, patient and
+  //     folder, the patient lock and its event; the old names forward to it
+  TPatientSession& Patient() { return *FPatient; }
+  void AcquireLock(db::Database* database, int patientCode) { FPatient->AcquireLock(database, patientCode); }
+  void DropLockListener() { FPatient->DropLockListener(); }  // the current patient's event listener goes
+  QStringList LockHolders(db::Database* database, db::Transaction* tr, int patientCode) {
+    return FPatient->LockHolders(database, tr, patientCode);
+  }
+  bool ClientCloseInitiator() const { return FPatient->ClientCloseInitiator(); }
+  // This workstation's code for the lock table: its POSTAZIONI row, else the computer's name.
+  QString WorkstationCode() const { return FPatient->WorkstationCode(); }
+private:
+  friend class TPatientSession;  // the session's steps use the operator's record and the facade's state as before
+  std::unique_ptr<TPatientSession> FPatient = std::make_unique<TPatientSession>(*this);
+  void WirePatientSession();  // the session's signals to the alerts, set once by the constructor
+public:
+  QString& PostazioneSigla = FPatient->PostazioneSigla;              // SIGLA of this workstation's row (empty: none)
+  db::EventListener*& IBEventsLock = FPatient->LockListener();      // the current patient's event
   // --- patient lock, database events, centralised files (DMCltLock.cpp)
-  void AcquireLock(db::Database* database, int patientCode);
-  void DropLockListener();  // the current patient's event listener goes
   void ShowLockHolders(int patientCode);
-  QStringList LockHolders(db::Database* database, db::Transaction* tr, int patientCode);
   void IBEventsLock1EventAlert(const QString& eventName);
   void IBEventsReloadEventAlert(const QString& eventName);
   void CentralFilesChanged();
   void ReleaseFileDatasets(db::Database* database);
   void ShowNewCloudMessage();
-  bool ClientCloseInitiator() const;
   void ActionDelLockExecute();
   void ActionClientCloseExecute();
   void ActionFileCentralizzatiExecute(int tag);
-  // This workstation's code for the lock table: its POSTAZIONI row, else the computer's name.
-  QString WorkstationCode() const;
   QString WorkstationName(const QString& code);  // POSTAZIONI.DESCRIZIONE, else the code
-  QString PostazioneSigla;                     // SIGLA of this workstation's row (empty: none)
-  db::EventListener* IBEventsLock = nullptr;   // the current patient's event
 
   // --- operator log-in and log-off, idle log-off (DMCltOperator.cpp)
   bool IsOpLoggedIn();
@@ -397,7 +420,6 @@ public:
   void AssegnaPrezziario();
   void CambiaModulo(int folder, int module);
   void CambiaPtInsPrest(int w, int lo, int hi);
-  void Salva(bool destroying);
   void ImpostaControlliClinica(TMessage& m);
   void ImpostaCaricaImmagine(TMessage& m);
   void AvviaAgenda(int mode);  // the appointment book: forwards to its gateway (Agenda())
@@ -548,8 +570,10 @@ public:
   void ImpostaPwdDatabase(int index, const QString& fileDB, bool confirm, ds::DataSet* datasetDB);
   void ActionFilePasswordExecute();
 
-  // --- the price summary of the current folder (the money gateway keeps its totals)
-  TPrezziStruct ps;
+  // --- the price summary of the current folder (the money gateway keeps its totals; made
+  //     out of line: the header needs no PrezziStruct.h)
+  std::unique_ptr<TPrezziStruct> FPrezziStore;  // made by the constructor
+  TPrezziStruct& ps = *FPrezziStore;
   // --- e-mail to the patient (DMCltEmail.cpp)
   // The patient e-mail, with (ActionEmailDoc) or without the selected document.
   void ActionEmailExecute(bool withPdf);
@@ -839,7 +863,7 @@ public:
 
 
   // --- therapy list, notes, recalls, icons, symbol pictures (DMCltTerList.cpp, DMCltNote.cpp,
-  //     DMCltSimboli.cpp; rules and the therapy delegate in DMCltTerList.h, DMCltNote.h)
+  //     DMCltSimboli.cpp; rules in DMCltTerList.h, DMCltNote.h)
   void WireNote();  // dataset handlers and commands of this concern, set once by the constructor
   // The chart rows as a tree: main therapies on top, their linked rows (PROGRESSIVO =
   // the main row's AUTOID) below, in VIEWID order. The chart window shows it.
@@ -986,12 +1010,10 @@ signals:
   void StartupFinished(bool completed);
 
 private:
-  int FCurId = 0;
-  int FCurIDFile = -1;
-  int FCurOpenCart = 0;
   bool FReadOnly = true;
   QString FPrezzario;
-  TRecOp FRecOp;
+  std::unique_ptr<TRecOp> FRecOpStore;  // made by the constructor: the header needs no RecOp.h
+  TRecOp& FRecOp = *FRecOpStore;
   bool IsOperating = false, IsAgendaSql = false;
   TThreadedTimer* ThreadedTimer1 = nullptr;
 
@@ -1014,9 +1036,7 @@ private:
   bool FReportCommandsBound = false, FStampeReady = false;  // report commands bound, IBStampe set up
   bool FPatientCommandsBound = false;
   bool FPatientControlsDisabled = false;
-  void SetPatientControlsEnabled(bool enabled);
-  db::Database* FLockDatabase = nullptr;  // the file of the last AcquireLock
-  QDateTime FClientCloseUntil;            // this workstation asked the others to close
+  void SetPatientControlsEnabled(bool enabled) { FPatient->SetPatientControlsEnabled(enabled); }
   QHash<QString, QVariant> FCategoryIcons;  // CATEGORY_AN: SIGLA -> ICONA
   // folders: the registered dental-chart control and the image store's client
   IDentalChart* FDentalChart = nullptr;

@@ -10,6 +10,8 @@
 
 #include "AlertWindow.h"
 #include "DMClt.h"
+#include "RecOp.h"
+#include "ThreadGdb.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
 #include "DMCltUnit.h"
@@ -179,7 +181,7 @@ QString TDMClt::MakePersonalCode() {
 }
 
 void TDMClt::SetCurrentPatient(int id) {
-  FCurId = id;
+  FPatient->SetCurId(id);
   if (db::Database* d = IBAn->database(); d && !d->connected()) d->open();
   IBAn->setParam(QStringLiteral("Codice_Cliente"), id);
   IBContabPag->setParam(QStringLiteral("TipoDoc"), IsContabForn ? 8 : 0);
@@ -256,7 +258,7 @@ bool TDMClt::EditPatientRecord(bool isNew, int fileIndex) {
     } else {
       if (!isNew) UpdatePatientAge();
       if (IBDatabaseConfig->connected() && !IBDataSetComuni->active()) IBDataSetComuni->open();
-      if (isNew && FCurIDFile < 0) SetCurIdFile(0);
+      if (isNew && CurIdFile() < 0) SetCurIdFile(0);
       if (!DMDialogs().Anagraf) {
         DialogMissing("TAnagrafDlg");
       } else {
@@ -294,7 +296,7 @@ bool TDMClt::EditPatientRecord(bool isNew, int fileIndex) {
 
 void TDMClt::ActionNuovaAnExecute() {
   if (!IsOpLoggedIn() || (OPAv() && FRecOp.State.contains(TOpState::noNewPaz))) return;
-  if (FCurIDFile < 0) {
+  if (CurIdFile() < 0) {
     if (listDB.empty()) return;
     SetCurIdFile(0);
   }
@@ -313,12 +315,12 @@ void TDMClt::ActionNuovaAnExecute() {
 }
 
 void TDMClt::ActionAnagrExecute() {
-  if (FCurId <= 0 || (OPAv() && FRecOp.State.contains(TOpState::noAn))) return;
+  if (CurId() <= 0 || (OPAv() && FRecOp.State.contains(TOpState::noAn))) return;
   EditPatientRecord(false, -1);
 }
 
 void TDMClt::AggiungiDocEmettere(int templateId, bool showAlert, int patientCode) {
-  const int code = patientCode == -1 ? FCurId : patientCode;
+  const int code = patientCode == -1 ? CurId() : patientCode;
   db::Database* database = IBAn->database();
   if (code <= 0 || !database || !database->connected() || !IBDatabaseConfig->connected()) return;
   db::Transaction* tr = database->defaultTransaction();

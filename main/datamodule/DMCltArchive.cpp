@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "Commands.h"
 #include "UserRegistry.h"
 
 #include "DMClt.h"
@@ -14,7 +15,7 @@
 #include "dbNameUtils.h"
 
 void TDMClt::OpenArchiveList(const QString& vista) {
-  Action("ActionVaiA")->setEnabled(false);
+  Action(cmd::ActionVaiA)->setEnabled(false);
   FreeDataFileLists();
 
   IBSQLDB->close();

@@ -4,15 +4,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLibrary>
 #include <QTimer>
 
+#include "Commands.h"
 #include "AdminDb.h"
 #include "Alias.h"
 #include "DMClt.h"
+#include "RecOp.h"
+#include "ThreadGdb.h"
 #include "DMCltFields.h"
 #include "DMCltUnit.h"
 #include "DMDialogs.h"
@@ -66,12 +68,10 @@ void placeholder(const char* what) {
 void TDMClt::WireArchivi() {
   ArecOpen = std::make_shared<TRecDatabase>();
   OpenDialogFile = [](const QString& folder) {
-    return QFileDialog::getOpenFileName(nullptr, QString(), folder,
-                                        QStringLiteral("Tutti i file (*.fdb *.gdb);;File Firebird (*.fdb)"));
+    return ui::openFileName(folder, QStringLiteral("Tutti i file (*.fdb *.gdb);;File Firebird (*.fdb)"));
   };
   SaveDialogFile = [](const QString& folder) {
-    return QFileDialog::getSaveFileName(nullptr, QString(), folder,
-                                        QStringLiteral("Tutti i file (*.fdb *.gdb);;File Firebird (*.fdb)"));
+    return ui::saveFileName(folder, QStringLiteral("Tutti i file (*.fdb *.gdb);;File Firebird (*.fdb)"));
   };
   auto bind = [this](const char* name, const char* caption, std::function<void()> fn) {
     QAction* a = Action(QString::fromLatin1(name));
@@ -88,7 +88,7 @@ void TDMClt::WireArchivi() {
   bind("ActionCloudConfigura", nullptr, [this] { ActionImpostazioniExecute(true); });
   bind("ActionImpDevWireless", "Configura Device Acquisizione Firma", [this] { ActionImpDevWirelessExecute(); });
   bind("ActionImpListinoPrefedefinito", "Elenco Prestazioni", [this] { ActionImpListinoPrefedefinitoExecute(); });
-  Action(QStringLiteral("ActionImpListinoPrefedefinito"))->setToolTip(QStringLiteral("Configura Elenco Prestazioni Predefinito"));
+  Action(cmd::ActionImpListinoPrefedefinito)->setToolTip(QStringLiteral("Configura Elenco Prestazioni Predefinito"));
   bind("ActionClinCancParz", "Cancellazione parziale", [this] { ActionClinCancParzExecute(); });
 
   // The settings datasets commit each change at once.
@@ -166,7 +166,7 @@ bool TDMClt::AddArchiveConnection(const QString& name) {
       ReleaseFileDatasets(listDB.back().get());
       listDB.pop_back();
       listTR.pop_back();
-      if (CurIdFile() == last) FCurIDFile = -1;
+      if (CurIdFile() == last) FPatient->SetCurIdFileIndex(-1);
     }
     return false;
   }
@@ -304,7 +304,7 @@ void TDMClt::FreeDataFileLists() {
   listTR.clear();
   listDBIMG.clear();
   listTRIMG.clear();
-  FCurIDFile = -1;
+  FPatient->SetCurIdFileIndex(-1);
 }
 
 net::FtpClient& TDMClt::FtpStoreClient() {
@@ -324,8 +324,7 @@ void TDMClt::RemoveDataFile(int index) {
   ReleaseFileDatasets(listDB[size_t(index)].get());
   listDB.erase(listDB.begin() + index);
   listTR.erase(listTR.begin() + index);
-  if (FCurIDFile == index) FCurIDFile = -1;
-  else if (FCurIDFile > index) --FCurIDFile;
+  FPatient->FileRemoved(index);
 }
 
 bool TDMClt::DataFileBusy(const QString& path) {
@@ -447,7 +446,7 @@ void TDMClt::ActionImpostazioniExecute(bool cloudPage) {
     FTimerRic = nullptr;
   }
   IBStudiSettore->setFiltered(false);
-  FCurId = -1;
+  FPatient->SetCurId(-1);
   std::vector<ds::DataSet*> reopen;
   for (ds::DataSet* d : ConfigDatasets)
     if (d && d->active()) {
@@ -472,11 +471,11 @@ void TDMClt::ActionImpostazioniExecute(bool cloudPage) {
     ok = dlg->Execute();
   } catch (...) {
     ImpostazioniOpen = false;
-    FCurId = 0;
+    FPatient->SetCurId(0);
     throw;
   }
   ImpostazioniOpen = false;
-  FCurId = 0;
+  FPatient->SetCurId(0);
   if (IBDatabaseConfig->connected())
     for (ds::DataSet* d : reopen) {
       try {
@@ -505,7 +504,7 @@ void TDMClt::ActionImpostazioniExecute(bool cloudPage) {
   } else if (reOpendataset) {
     OpenArchiveList(QStringLiteral("0"));
   }
-  Action(QStringLiteral("ActionVaiA"))->setEnabled(true);
+  Action(cmd::ActionVaiA)->setEnabled(true);
   try {
     if (!IBStampe->active() && IBDatabaseConfig->connected()) IBStampe->open();
   } catch (...) {

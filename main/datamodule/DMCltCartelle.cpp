@@ -1,6 +1,7 @@
 // Folders: dataset handlers, calculated fields and chart background; the folder
 // commands, the price list in use, the chart display switches and the chart
 // commands' update handlers.
+#include "Commands.h"
 #include "DMCltCartelle.h"
 
 #include <QAction>
@@ -13,6 +14,8 @@
 #include "TableName.h"
 #include "CloudLink.h"
 #include "DMClt.h"
+#include "RecOp.h"
+#include "PrezziStruct.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
 #include "DMDialogs.h"
@@ -60,6 +63,23 @@ QString PriceListTable(const QString& name) { return db::CheckedTableName(name.t
 }  // namespace folders
 
 namespace {
+
+// The folder types of the configuration database, offered by the folder dialog.
+QStringList FolderTypes(db::Database& config, db::Transaction& tr) {
+  QStringList types;
+  if (!config.connected()) return types;
+  try {
+    tr.startIfNeeded();
+    db::Query q(&config, &tr);
+    q.setSQL(QStringLiteral("select DESCRIZIONE from TIPICARTELLE order by DESCRIZIONE"));
+    q.execute();
+    while (q.next()) types << q.value(0).asString().trimmed();
+    q.close();
+  } catch (...) {
+    // the type can still be typed
+  }
+  return types;
+}
 
 const char* kClinicaKey = "\\software\\quor software\\lumetra\\clinica";
 
@@ -155,7 +175,7 @@ void TDMClt::BindFolderCommands() {
   bind("ActionClinVisTer", [this] { ActionClinVisTerExecute(); });
   bind("ActionClinVisImg", [this] { ActionClinVisImgExecute(); });
   bind("ActionClinVisPannReg", [this] { ActionClinVisPannRegExecute(); });
-  Action(QStringLiteral("ActionModCartelle"))->setToolTip(QStringLiteral("Modfica la cartella selezionata"));
+  Action(cmd::ActionModCartelle)->setToolTip(QStringLiteral("Modfica la cartella selezionata"));
   for (const char* a : {"ActionClinVisTer", "ActionClinVisImg"}) Action(QString::fromLatin1(a))->setCheckable(true);
 }
 
@@ -165,7 +185,7 @@ void TDMClt::IBCartNewRecord(ds::DataSet& d) {
   // 1. the number comes from the patient's data file
   db::Database* database = IBCart->database();
   db::Transaction* tr = IBCart->transaction();
-  const int code = IBAn->active() && !IBAn->isEmpty() ? FieldInt(IBAn, "CODICE_CLIENTE") : FCurId;
+  const int code = IBAn->active() && !IBAn->isEmpty() ? FieldInt(IBAn, "CODICE_CLIENTE") : CurId();
   if (!database->connected()) database->open();
   tr->startIfNeeded();
   {
@@ -432,7 +452,7 @@ void TDMClt::IBCartNoteAfterPost(ds::DataSet& d) {
   if (IsAreaWeb && fieldSet(&d, "ID_WEB")) CloudLink().AggiornaDoc(d, 0, QString(), false);
   if (FieldText(&d, "EVIDENZIA") == QLatin1String("1")) {
     ++pazHasDocEv;
-    QAction* a = Action(QStringLiteral("ActionAnLettera"));
+    QAction* a = Action(cmd::ActionAnLettera);
     a->setProperty("ImageIndex", 62);
     a->setToolTip(QStringLiteral("Ci sono %1 documenti in evidenza").arg(pazHasDocEv));
   }
@@ -526,7 +546,7 @@ void TDMClt::ScegliSfondo(const QString& name, int modulo) {
 // --- folder commands
 
 void TDMClt::ActionModCartelleExecute() {
-  if (!Action(QStringLiteral("ActionModCartelle"))->isEnabled() && !IBCart->active()) return;
+  if (!Action(cmd::ActionModCartelle)->isEnabled() && !IBCart->active()) return;
   if (!IBCart->active() || IBCart->isEmpty()) return;
   if (!DMDialogs().Cartelle) {
     DialogMissing("TCartelleDlg");
@@ -537,7 +557,7 @@ void TDMClt::ActionModCartelleExecute() {
   std::exception_ptr failure;
   try {
     IBCart->edit();
-    if (DMDialogs().Cartelle(*IBCart)) ApplyReadOnlyState();
+    if (DMDialogs().Cartelle(*IBCart, FolderTypes(*IBDatabaseConfig, *IBTransactionConfig))) ApplyReadOnlyState();
   } catch (...) {
     failure = std::current_exception();
   }
@@ -556,7 +576,7 @@ void TDMClt::ActionModCartelleExecute() {
 }
 
 void TDMClt::ActionNewCartellaExecute() {
-  if (FCurId <= 0 || !IBCart->active()) return;
+  if (CurId() <= 0 || !IBCart->active()) return;
   if (!DMDialogs().Cartelle) {
     DialogMissing("TCartelleDlg");
     return;
@@ -578,7 +598,7 @@ void TDMClt::ActionNewCartellaExecute() {
   try {
     IBCart->append();
     setField(*IBCart, "MANCANTI", mancanti);
-    stored = DMDialogs().Cartelle(*IBCart);
+    stored = DMDialogs().Cartelle(*IBCart, FolderTypes(*IBDatabaseConfig, *IBTransactionConfig));
   } catch (...) {
     failure = std::current_exception();
   }
@@ -620,7 +640,7 @@ void TDMClt::ActionNewCartellaExecute() {
 }
 
 void TDMClt::ActionDelCartellaExecute() {
-  if (FCurId <= 0 || !IBCart->active() || IBCart->isEmpty()) return;
+  if (CurId() <= 0 || !IBCart->active() || IBCart->isEmpty()) return;
   const QDate opened = IBCart->fieldByName(QStringLiteral("DATA_APERTURA")).asDate();
   if (!ui::confirm(LoadLocalizedString(45005).arg(FieldText(IBCart, "TIPO"), opened.toString(QStringLiteral("dd/MM/yyyy"))),
                    ui::Button::No))
@@ -718,7 +738,7 @@ void TDMClt::ActionClinVisPannRegExecute() {
   // The chart window keeps its panel of miscellaneous records in a dynamic property.
   const bool shown = !chart->property("PannRegVisible").toBool();
   chart->setProperty("PannRegVisible", shown);
-  Action(QStringLiteral("ActionClinImpPannReg"))->setVisible(shown);
+  Action(cmd::ActionClinImpPannReg)->setVisible(shown);
 }
 
 // --- update handlers of the chart commands
@@ -730,8 +750,8 @@ bool rowHas(ds::DataSet* d, const char* column, const QString& value) { return F
 }  // namespace
 
 void TDMClt::ActionInCorsoTerUpdate() {
-  const bool editable = FCurId > 0 && !ReadOnly();
-  Action(QStringLiteral("ActionInCorsoTer"))->setEnabled(editable && rowHas(IBClin, "FATTO", QStringLiteral("0")));
+  const bool editable = CurId() > 0 && !ReadOnly();
+  Action(cmd::ActionInCorsoTer)->setEnabled(editable && rowHas(IBClin, "FATTO", QStringLiteral("0")));
 }
 
 void TDMClt::ActionModTerapieUpdate() {
@@ -740,7 +760,7 @@ void TDMClt::ActionModTerapieUpdate() {
       "ActionClinSostPrest", "ActionPrezziAzzera",    "ActionAgPrest",      "ActionClinPrezzo",    "ActionTerNonAccettata",
       "ActionClinPrezzoConv", "ActionClinAnalisiPrev", "ActionTerEscNonAccet", "ActionTerEscNonVisibile",
       "ActionStornoOp",     "ActionModTerEstet",      "ActionTerDel"};
-  const bool editable = FCurId > 0 && !ReadOnly();
+  const bool editable = CurId() > 0 && !ReadOnly();
   const bool row = editable && IBClin->active() && !IBClin->isEmpty() && FieldInt(IBClin, "AUTOID") != 0;
   const int front = DocumentWindowTag(ActiveDocumentWindow());
   const int host = DocumentWindowTag(FindDocumentWindow("TtestMdiFrm"));
@@ -771,7 +791,7 @@ void TDMClt::ActionModTerapieUpdate() {
 }
 
 void TDMClt::ActionNewTerUpdate() {
-  const bool editable = FCurId > 0 && !ReadOnly();
+  const bool editable = CurId() > 0 && !ReadOnly();
   const int host = DocumentWindowTag(FindDocumentWindow("TtestMdiFrm"));
   for (const char* n : {"ActionNewTer", "ActionClinInsertData", "ActionZoneMancanti", "ActionSelGraf", "ActionClinLineaDiario",
                         "ActionInsDataOp", "ActionNewTerEstet", "ActionTerRinumera", "ActionTerNew"})
@@ -782,7 +802,7 @@ void TDMClt::ActionNewTerUpdate() {
 }
 
 void TDMClt::ActionAddAllegatoUpdate() {
-  const bool editable = FCurId > 0 && !ReadOnly();
+  const bool editable = CurId() > 0 && !ReadOnly();
   const bool on = SelectedClinRows(cxDBTreeListClin) <= 1 && editable && IBClin->active() && !IBClin->isEmpty() &&
                   FieldInt(IBClin, "AUTOID") != 0 && FieldInt(IBClin, "PROGRESSIVO") == 0;
   for (const char* n : {"ActionAddAllegato", "ActionElencoAllegati"}) Action(QString::fromLatin1(n))->setEnabled(on);
@@ -790,15 +810,15 @@ void TDMClt::ActionAddAllegatoUpdate() {
 
 void TDMClt::ActionClinVisTerUpdate() {
   if (!FDentalChart) return;
-  QAction* a = Action(QStringLiteral("ActionClinVisTer"));
-  a->setEnabled(FCurId > 0 && !ReadOnly());
+  QAction* a = Action(cmd::ActionClinVisTer);
+  a->setEnabled(CurId() > 0 && !ReadOnly());
   a->setChecked(FDentalChart->EnabledImg());
 }
 
 void TDMClt::ActionClinVisImgUpdate() {
   if (!FDentalChart || !FindDocumentWindow("TMainClinica")) return;
-  QAction* a = Action(QStringLiteral("ActionClinVisImg"));
-  a->setEnabled(FCurId > 0 && !ReadOnly());
+  QAction* a = Action(cmd::ActionClinVisImg);
+  a->setEnabled(CurId() > 0 && !ReadOnly());
   a->setChecked(FDentalChart->EnabledDib());
 }
 

@@ -3,6 +3,7 @@
 // agreement rules (DMCltListini.cpp, DMCltConvenzioni.cpp).
 #include <QAction>
 
+#include "Commands.h"
 #include "ChartRows.h"
 #include "DMClt.h"
 #include "DMCltCartelle.h"
@@ -35,8 +36,8 @@ void TDMClt::WireChartCore() {
   if (IBConvAnEnte->insertSQL().isEmpty()) MakeTableWritable(*IBConvAnEnte, QStringLiteral("ANAGRAFICA_ENTE"));
   IBConvAnEnte->beforePost = [this](ds::DataSet& d) { IBConvAnEnteBeforePost(d); };
 
-  BindCommand("ActionAnConv", [this] { ActionAnConvExecute(); });
-  QAction* conv = Action(QStringLiteral("ActionAnConv"));
+  BindCommand(cmd::ActionAnConv, [this] { ActionAnConvExecute(); });
+  QAction* conv = Action(cmd::ActionAnConv);
   if (conv->text().isEmpty() || conv->text() == QLatin1String("ActionAnConv")) conv->setText(QStringLiteral("Convenzione"));
   conv->setToolTip(QStringLiteral("Assegna Convenzione"));
 }

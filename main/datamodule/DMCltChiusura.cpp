@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QScopeGuard>
 
+#include "Commands.h"
 #include "DMClt.h"
 #include "DMCltCartelle.h"
 #include "DMCltClinSteps.h"
@@ -73,7 +74,7 @@ void TDMClt::BindChartRowCommands() {
     a->setProperty("Tag", c.tag);
     BindCommand(c.name, c.run);
   }
-  Action(QStringLiteral("ActionClinPrezzoConv"))->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+  Action(cmd::ActionClinPrezzoConv)->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
 }
 
 // --- end of a treatment cycle
@@ -159,7 +160,7 @@ void TDMClt::ActionAttivaAnExecute() {
 }
 
 void TDMClt::ActionAttivaAnUpdate() {
-  Action(QStringLiteral("ActionAttivaAn"))->setVisible(!submenuVisible("TBXSubmenuItemPaz"));
+  Action(cmd::ActionAttivaAn)->setVisible(!submenuVisible("TBXSubmenuItemPaz"));
 }
 
 void TDMClt::ActionImmagineUpdate() {

@@ -8,6 +8,8 @@
 
 #include "CloudLink.h"
 #include "DMClt.h"
+#include "RecOp.h"
+#include "PrezziStruct.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
 #include "DiaryLine.h"
@@ -321,7 +323,7 @@ void TDMClt::AggiornaNoteCliniche(ds::DataSet& rows, int fatto) {
       IBNoteClinGen->append();
       SetColumn(*IBNoteClinGen, "ID_NOTE", db::generatorValue(IBNoteClinGen->database(), IBNoteClinGen->transaction(),
                                                         QStringLiteral("COD_ID_NOTE"), 1));
-      SetColumn(*IBNoteClinGen, "CODICE_CLIENTE", FCurId);
+      SetColumn(*IBNoteClinGen, "CODICE_CLIENTE", CurId());
       SetColumn(*IBNoteClinGen, "VIS_CLINICA", QStringLiteral("1"));
       SetColumn(*IBNoteClinGen, "DATA", QDate::currentDate());
     } else {

@@ -10,7 +10,9 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include "Commands.h"
 #include "DMClt.h"
+#include "RecOp.h"
 #include "DMCltCartelle.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
@@ -60,7 +62,7 @@ void TDMClt::WireClinica() {
       ActionCartellaClinicaExecute(tag > 0 ? tag : 1);
     });
   }
-  BindCommand("ActionSceltaCartella", [this] { ActionSceltaCartellaExecute(); });
+  BindCommand(cmd::ActionSceltaCartella, [this] { ActionSceltaCartellaExecute(); });
 }
 
 void TDMClt::ActionCartellaClinicaExecute(int kind) {
@@ -159,7 +161,7 @@ void TDMClt::ActionCartellaClinicaExecute(int kind) {
 }
 
 void TDMClt::ActionSceltaCartellaExecute() {
-  QAction* self = Action(QStringLiteral("ActionSceltaCartella"));
+  QAction* self = Action(cmd::ActionSceltaCartella);
   int module = 1;
   if (IBCart->active() && !IBCart->isEmpty())
     module = FieldInt(IBCart, "MODULO");
@@ -177,7 +179,7 @@ void TDMClt::ApplyChartDisplaySettings() {
   if (!IBDatabaseConfig->connected() || !FDentalChart) return;
   if (!IBIMP_CLIN->active()) IBIMP_CLIN->open();
   FDentalChart->ApplyDisplaySettings(*IBIMP_CLIN);
-  if (!IBIMP_CLIN->isEmpty()) Action(QStringLiteral("WinAn"))->setVisible(FieldInt(IBIMP_CLIN, "NO_ANAGRAFICA") == 0);
+  if (!IBIMP_CLIN->isEmpty()) Action(cmd::WinAn)->setVisible(FieldInt(IBIMP_CLIN, "NO_ANAGRAFICA") == 0);
 }
 
 void TDMClt::CaricaSfondi() {

@@ -6,7 +6,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "Commands.h"
 #include "DMClt.h"
+#include "RecOp.h"
 #include "DMCltMenu.h"
 #include "DMDialogs.h"
 #include "LogFile.h"
@@ -22,11 +24,11 @@ void invoke(QWidget* w, const char* method) {
 }  // namespace
 
 void TDMClt::WireContab() {
-  BindCommand("ActionCartellaContabile", [this] { ActionCartellaContabileExecute(); });
+  BindCommand(cmd::ActionCartellaContabile, [this] { ActionCartellaContabileExecute(); });
 }
 
 void TDMClt::ActionCartellaContabileExecute() {
-  if (!Action(QStringLiteral("ActionCartellaContabile"))->isVisible()) return;
+  if (!Action(cmd::ActionCartellaContabile)->isVisible()) return;
   if (!IsOpLoggedIn()) return;
   if (OPAv() && FRecOp.State.contains(TOpState::noCont)) return;
   QWidget* w = contabWindow();

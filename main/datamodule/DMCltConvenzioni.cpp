@@ -36,7 +36,7 @@ bool TDMClt::ConvenzioniAN(int page) {
 }
 
 void TDMClt::ActionAnConvExecute() {
-  if (FCurId <= 0 || !IBAn->active() || IBAn->isEmpty()) return;
+  if (CurId() <= 0 || !IBAn->active() || IBAn->isEmpty()) return;
   if (!DMDialogs().ConvenzioniAN) return DialogMissing("TConvenzioniANDlg");
   openIfClosed(IBConvAnEnte);
   openIfClosed(IBConv);

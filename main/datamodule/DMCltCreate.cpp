@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "Alias.h"
+#include "Commands.h"
 #include "DMClt.h"
 #include "InvoiceCounter.h"
 #include "DMCltPatologie.h"
@@ -18,9 +19,13 @@
 #include "FbDatabase.h"
 #include "Folders.h"
 #include "Ipc.h"
+#include "LmError.h"
 #include "LogFile.h"
 #include "MemDataSet.h"
+#include "PrezziStruct.h"
 #include "QsLocale.h"
+#include "RecOp.h"
+#include "ThreadGdb.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
 
@@ -48,11 +53,13 @@ ds::DataSet* TDMClt::ConfigDataSet(const QString& name) {
 }
 
 QAction* TDMClt::Action(const QString& name) {
-  QAction*& a = m_actions[name.toUpper()];
-  if (!a) {
-    a = new QAction(this);
-    a->setObjectName(name);
-  }
+  const QString key = name.toUpper();
+  if (QAction* a = m_actions.value(key)) return a;
+  // Only the listed commands are made: a misspelt name is a fault of the caller.
+  if (!cmd::IsCommand(name)) throw lm::Error(QStringLiteral("Comando sconosciuto: %1").arg(name));
+  auto* a = new QAction(this);
+  a->setObjectName(name);
+  m_actions.insert(key, a);
   return a;
 }
 
@@ -71,7 +78,8 @@ db::Database* newDatabase(db::Transaction*& tr) {
 
 }  // namespace
 
-TDMClt::TDMClt(QObject* parent) : QObject(parent) {
+TDMClt::TDMClt(QObject* parent)
+    : QObject(parent), FPrezziStore(std::make_unique<TPrezziStruct>()), FRecOpStore(std::make_unique<TRecOp>()) {
   setObjectName(QStringLiteral("DMClt"));
   DMClt = this;
   // The engine's environment variable is set before this module starts its
@@ -266,13 +274,14 @@ TDMClt::TDMClt(QObject* parent) : QObject(parent) {
     }
   }
 
-  Action("ActionImgVideo")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));  // 13
+  Action(cmd::ActionImgVideo)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));  // 13
   // The log-in commands and the operators' save handlers work from the start,
   // not only once the menus are configured or somebody logs in.
   BindOperatorCommands();
   SetupPatientDatasets();
   BindPatientCommands();
   BindReportCommands();
+  WirePatientSession();
   WireTotali();
   BindEmailCommands();
   WireClin();
@@ -285,8 +294,8 @@ TDMClt::TDMClt(QObject* parent) : QObject(parent) {
   WireContab();
   WireActionStates();
   WirePending();
-  Action("ActionTerSu")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
-  Action("ActionTerGiu")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
+  Action(cmd::ActionTerSu)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+  Action(cmd::ActionTerGiu)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
 
   IsOperating = true;  // 14
   try {

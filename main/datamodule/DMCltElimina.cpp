@@ -14,8 +14,10 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include "Commands.h"
 #include "Alias.h"
 #include "DMClt.h"
+#include "RecOp.h"
 #include "DMCltCartelle.h"
 #include "DMCltFields.h"
 #include "Ftp.h"
@@ -302,7 +304,7 @@ void TDMClt::ActionDelAnExecute() {
   if (code <= 0) return;
   // 3.
   std::exception_ptr failure;
-  FCurId = code;
+  FPatient->SetCurId(code);
   SetPatientControlsEnabled(false);
   std::unique_ptr<TWaitAnimateDlg> wait;
   try {
@@ -421,7 +423,7 @@ void TDMClt::ChiudiConnessioniDB() {
   // 1.
   AvviaAgenda(3);
   // 2.
-  if (FCurId > 0) ActionChiudiAnExecute();
+  if (CurId() > 0) ActionChiudiAnExecute();
   // 3.
   if (OPAv() && FRecOp.Logged()) ActionLogoffOpExecute();
   // 4. the lists own the connections
@@ -442,5 +444,5 @@ void TDMClt::ApriConnessioniDB() {
   ApriDatabaseConfig(true, true);
   if (!ConfigThreadRunning() && !IBDatabaseConfig->connected())
     throw std::runtime_error("database di configurazione non riaperto");
-  if (OPAv()) Action(QStringLiteral("ActionLoginOp"))->trigger();
+  if (OPAv()) Action(cmd::ActionLoginOp)->trigger();
 }

@@ -4,6 +4,7 @@
 #include <QTextEdit>
 
 #include "DMClt.h"
+#include "RecOp.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
 #include "DiaryLine.h"

@@ -20,33 +20,6 @@
 
 namespace {
 
-// The first check of a data file in this run: the version check (and conversion)
-// of the connection helpers, then what an older file lacks for this program (the
-// lock procedure's release event, room for a password hash), and this
-// program's own lock left behind by a run that was killed. False when the file
-// may not be used; the reason was shown or logged.
-bool checkDataFile(db::Database& database, ds::DataSet& clinic, ds::DataSet& headings, bool& converted) {
-  converted = false;
-  try {
-    if (!CheckPatientFileVersion(database, clinic, headings, converted)) return false;
-    dbcheck::EnsureFileForUse(database);
-  } catch (const std::exception& e) {
-    WriteLogLine(QStringLiteral("Controllo del file %1 non riuscito: %2")
-                     .arg(database.databaseName(), QString::fromUtf8(e.what())),
-                 QStringLiteral("messaggi"));
-    return false;
-  }
-  // This program's own lock left by its run that was killed.
-  try {
-    dbcheck::FreeStaleLocks(database, LockIdentifier, 0);
-  } catch (const std::exception& e) {
-    WriteLogLine(QStringLiteral("Lock rimasti nel file %1 non liberati: %2")
-                     .arg(database.databaseName(), QString::fromUtf8(e.what())),
-                 QStringLiteral("messaggi"));
-  }
-  return true;
-}
-
 void attach(ds::SqlDataSet* d, db::Database* database) {
   if (d->database() == database && d->transaction() == database->defaultTransaction()) return;
   if (d->active()) d->close();
@@ -64,23 +37,8 @@ void TDMClt::SetCurIdFile(int index) {
     ClosePatientData(false);
   }
   db::Database* database = listDB[size_t(index)].get();
-  if (database->tag() != 0) {
-    FCurIDFile = index;
-  } else {
-    bool converted = false;
-    if (!checkDataFile(*database, *IBIMP_CLIN, *IBIntestazioni, converted))
-      throw lm::Error(LoadLocalizedString(45075));
-    // An old file upgraded while none was current: the others are checked now too,
-    // so the first patient search does not meet an unconverted file.
-    if (converted && FCurIDFile == -1)
-      for (size_t i = 0; i < listDB.size(); ++i) {
-        if (int(i) == index || listDB[i]->tag() != 0) continue;
-        bool c = false;
-        if (checkDataFile(*listDB[i], *IBIMP_CLIN, *IBIntestazioni, c)) listDB[i]->setTag(1);
-      }
-    FCurIDFile = index;
-    database->setTag(1);
-  }
+  if (!FPatient->MakeFileCurrent(listDB, index, *IBIMP_CLIN, *IBIntestazioni))
+    throw lm::Error(LoadLocalizedString(45075));
   // 5. the file's settings row
   if (IBFile->database() != database) attach(IBFile, database);
   // 6.
@@ -167,7 +125,7 @@ bool TDMClt::OpenDataFileWithPassword(db::Database& database, const TRecDatabase
       attach(IBFile, &database);
     }
     bool converted = false;
-    if (!checkDataFile(database, *IBIMP_CLIN, *IBIntestazioni, converted)) {
+    if (!TPatientSession::CheckDataFile(database, *IBIMP_CLIN, *IBIntestazioni, converted)) {
       try {
         database.close();
       } catch (...) {

@@ -78,13 +78,13 @@ void TDMClt::ModificaListino(const QString& NomeListino) {
   ActionChiudiAnExecute();
   // No patient may be loaded while the list changes under the chart's codes; the
   // settings dialog, which holds -1 already, gets its value back.
-  const int previous = FCurId;
-  FCurId = -1;
+  const int previous = CurId();
+  FPatient->SetCurId(-1);
   try {
     DMDialogs().CodiciList(name, nullptr);
   } catch (...) {
-    FCurId = previous < 0 ? previous : 0;
+    FPatient->SetCurId(previous < 0 ? previous : 0);
     throw;
   }
-  FCurId = previous < 0 ? previous : 0;
+  FPatient->SetCurId(previous < 0 ? previous : 0);
 }

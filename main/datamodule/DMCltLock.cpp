@@ -1,13 +1,16 @@
-// The patient lock between workstations, the configuration database's events,
+// What the data module does around the patient session's lock (patient/PatientSession.cpp):
+// the alerts of the lock, the configuration database's events,
 // the centralised data files and the commands that clear locks and close the
 // other workstations.
 #include <QAction>
 #include <QCoreApplication>
 #include <QDateTime>
 
+#include "Commands.h"
 #include "AlertWindow.h"
 #include "CentralFiles.h"
 #include "DMClt.h"
+#include "RecOp.h"
 #include "DMCltFields.h"
 #include "DMCltUnit.h"
 #include "DataSetModel.h"
@@ -26,13 +29,7 @@ namespace {
 
 void logLine(const QString& text) { WriteLogLine(text, QStringLiteral("messaggi")); }
 
-const char* kHolders = "Select PC from LOCKREC where ID_AN = :ID_AN and IDENTIFIER <> :IDENTIFIER";
-
 }  // namespace
-
-QString TDMClt::WorkstationCode() const {
-  return PostazioneSigla.isEmpty() ? GetComputerNameText() : PostazioneSigla;
-}
 
 QString TDMClt::WorkstationName(const QString& code) {
   if (IBDatabaseConfig->connected()) {
@@ -52,80 +49,21 @@ QString TDMClt::WorkstationName(const QString& code) {
   return code;
 }
 
-void TDMClt::DropLockListener() {
-  if (!IBEventsLock) return;
-  try {
-    if (IBEventsLock->registered()) IBEventsLock->unregisterEvents();
-  } catch (...) {
-  }
-  delete IBEventsLock;
-  IBEventsLock = nullptr;
-}
-
-void TDMClt::AcquireLock(db::Database* database, int patientCode) {
-  DropLockListener();
-  if (!database->connected()) database->open();
-  db::Transaction* tr = database->defaultTransaction();
-  tr->startIfNeeded();
-  FLockDatabase = database;
-  // Holders whose program was killed (their connection is gone) give the patient up.
-  QStringList freed;
-  if (patientCode != 0) try {
-      freed = dbcheck::FreeStaleLocks(*database, LockIdentifier, patientCode);
-    } catch (const std::exception& e) {
-      logLine(QStringLiteral("Lock del paziente %1 non controllati: %2").arg(patientCode).arg(QString::fromUtf8(e.what())));
-    }
-  int others = 0;
-  {
-    db::Query q(database, tr);
-    q.setSQL(QStringLiteral("execute procedure PR_LOCKREC(:IDENTIFIER, :ID_AN, :EVENT, :PC)"));
-    q.bind(QStringLiteral("IDENTIFIER"), LockIdentifier);
-    q.bind(QStringLiteral("ID_AN"), patientCode);
-    q.bind(QStringLiteral("EVENT"), QString::number(patientCode));
-    q.bind(QStringLiteral("PC"), WorkstationCode().left(60));
-    q.execute();
-    if (q.next()) others = q.value(0).asInteger();
-    q.close();
-  }
-  tr->commitRetaining();
-  if (patientCode == 0) return;
-  for (const QString& pc : freed) {
+void TDMClt::WirePatientSession() {
+  connect(FPatient.get(), &TPatientSession::StaleLockFreed, this, [this](const QString& pc, int) {
     const QString text = QStringLiteral("Il paziente era rimasto aperto sulla postazione %1, che non è più collegata: "
                                         "il blocco è stato rilasciato.")
                              .arg(WorkstationName(pc));
     logLine(text);
     dxAlertWindowManager1->Show(QStringLiteral("Lock"), text, 2)->RemoveButtons();
-  }
-  if (others > 0) ShowLockHolders(patientCode);
-  auto* listener = new db::EventListener(database, this);
-  listener->setObjectName(QStringLiteral("IBEventsLock"));
-  try {
-    listener->registerEvents({QString::number(patientCode)});
-    connect(listener, &db::EventListener::eventAlert, this,
-            [this](const QString& name, int) { IBEventsLock1EventAlert(name); });
-    IBEventsLock = listener;
-  } catch (const std::exception& e) {
-    // No alerts for this patient; the lock itself is taken.
-    logLine(QStringLiteral("Evento del paziente %1 non registrato: %2").arg(patientCode).arg(QString::fromUtf8(e.what())));
-    delete listener;
-  }
-}
-
-QStringList TDMClt::LockHolders(db::Database* database, db::Transaction* tr, int patientCode) {
-  QStringList codes;
-  db::Query q(database, tr);
-  q.setSQL(QString::fromLatin1(kHolders));
-  q.bind(QStringLiteral("ID_AN"), patientCode);
-  q.bind(QStringLiteral("IDENTIFIER"), LockIdentifier);
-  q.execute();
-  while (q.next()) codes << q.value(0).asString().trimmed();
-  q.close();
-  return codes;
+  });
+  connect(FPatient.get(), &TPatientSession::HeldElsewhere, this, &TDMClt::ShowLockHolders);
+  connect(FPatient.get(), &TPatientSession::LockEvent, this, &TDMClt::IBEventsLock1EventAlert);
 }
 
 void TDMClt::ShowLockHolders(int patientCode) {
   PatientHeldElsewhere = true;
-  db::Database* database = FLockDatabase ? FLockDatabase : IBAn->database();
+  db::Database* database = FPatient->LockDatabase() ? FPatient->LockDatabase() : IBAn->database();
   for (const QString& pc : LockHolders(database, database->defaultTransaction(), patientCode))
     dxAlertWindowManager1->Show(QStringLiteral("Lock"), LoadLocalizedString(45066).arg(WorkstationName(pc)), 2)
         ->RemoveButtons();
@@ -133,13 +71,13 @@ void TDMClt::ShowLockHolders(int patientCode) {
 
 void TDMClt::IBEventsLock1EventAlert(const QString& /*eventName*/) {
   db::Database* database = IBAn->database();
-  if (FCurId <= 0 || !database || !database->connected()) return;
+  if (CurId() <= 0 || !database || !database->connected()) return;
   // A transaction of its own: the patient's transaction is never disturbed.
   db::Transaction tr(database);
   tr.setParams({"read_committed", "rec_version", "nowait"});
   try {
     tr.start();
-    for (const QString& pc : LockHolders(database, &tr, FCurId))
+    for (const QString& pc : LockHolders(database, &tr, CurId()))
       dxAlertWindowManager1->Show(QStringLiteral("Lock"), LoadLocalizedString(45067).arg(WorkstationName(pc)), 2)
           ->RemoveButtons();
   } catch (const std::exception& e) {
@@ -168,12 +106,8 @@ void TDMClt::IBEventsReloadEventAlert(const QString& eventName) {
   }
 }
 
-bool TDMClt::ClientCloseInitiator() const {
-  return FClientCloseUntil.isValid() && QDateTime::currentDateTime() < FClientCloseUntil;
-}
-
 void TDMClt::ShowNewCloudMessage() {
-  Action(QStringLiteral("ActionMessNew"))->setVisible(true);
+  Action(cmd::ActionMessNew)->setVisible(true);
   db::Query q(IBDatabaseConfig, IBTransactionConfig);
   IBTransactionConfig->startIfNeeded();
   q.setSQL(QStringLiteral("select first 1 *  from WEBMSG order by DATA desc"));
@@ -210,7 +144,7 @@ void TDMClt::CentralFilesChanged() {
     const int tag = listTR[size_t(i)]->tag();
     if (tag >= 0 || listed.contains(tag)) continue;
     // The patient is closed while its file is still there.
-    if (i == FCurIDFile) ActionChiudiAnExecute();
+    if (i == CurIdFile()) ActionChiudiAnExecute();
     RemoveDataFile(i);
     removed = true;
   }
@@ -226,10 +160,7 @@ void TDMClt::ReleaseFileDatasets(db::Database* database) {
       s->setDatabase(IBDatabasePaz);
       s->setTransaction(nullptr);
     }
-  if (FLockDatabase == database) {
-    DropLockListener();
-    FLockDatabase = nullptr;
-  }
+  FPatient->ForgetFile(database);
 }
 
 namespace {
@@ -290,9 +221,9 @@ void TDMClt::AddCentralArchives() {
       }
       if (found >= 0) {
         // Replaced in place: indexes, and the current file with them, stay where they are.
-        if (found == FCurIDFile && FCurId > 0) ActionChiudiAnExecute();
+        if (found == CurIdFile() && CurId() > 0) ActionChiudiAnExecute();
         ReleaseFileDatasets(listDB[size_t(found)].get());
-        if (found == FCurIDFile) {
+        if (found == CurIdFile()) {
           // The new connection is checked at its first use like any other file.
           listDB[size_t(found)] = std::move(database);
           listTR[size_t(found)] = std::move(tr);
@@ -335,7 +266,7 @@ void TDMClt::ActionClientCloseExecute() {
   if (ClientCloseInitiator()) return;
   if (!ui::confirm(QStringLiteral("Forzare la chiusura in 30 sec dei client Lumetra in rete?"), ui::Button::No))
     return;
-  FClientCloseUntil = QDateTime::currentDateTime().addSecs(30);
+  FPatient->SetClientCloseUntil(QDateTime::currentDateTime().addSecs(30));
   try {
     db::Query q(IBDatabaseConfig, IBTransactionConfig);
     IBTransactionConfig->startIfNeeded();
@@ -344,7 +275,7 @@ void TDMClt::ActionClientCloseExecute() {
     q.close();
     IBTransactionConfig->commitRetaining();
   } catch (...) {
-    FClientCloseUntil = QDateTime();
+    FPatient->SetClientCloseUntil(QDateTime());
     throw;
   }
   // The countdown window comes with the small registry dialogs.

@@ -6,7 +6,9 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 
+#include "Commands.h"
 #include "DMClt.h"
+#include "RecOp.h"
 #include "DMCltMenu.h"
 #include "FbDatabase.h"
 #include "IniFile.h"
@@ -221,10 +223,10 @@ void TDMClt::ConfigureMenus(bool /*refresh*/) {
                         "ActionCartellaOrtod", "ActionCartellaPerio", "ActionCartellaContabile", "ActionMagazzino",
                         "ActionCartellaImpl", "ActionAgenda", "ActionRiepCont"})
     Action(QString::fromLatin1(a))->setVisible(true);
-  Action("ActionImpostazioni")->setVisible(!settingsMenuOff);
-  Action("ActionMedEstetica")->setVisible(nodontoiatria);
-  Action("ActionCartellaEstetica")->setVisible(false);
-  Action("ActionStFisc")->setVisible(false);
+  Action(cmd::ActionImpostazioni)->setVisible(!settingsMenuOff);
+  Action(cmd::ActionMedEstetica)->setVisible(nodontoiatria);
+  Action(cmd::ActionCartellaEstetica)->setVisible(false);
+  Action(cmd::ActionStFisc)->setVisible(false);
   // The file commands follow the practice's settings as the general settings left them.
   if (text(IBIMP_CLIN, "NO_MENUAPRI").toInt() != 0)
     for (const char* a : {"ActionFileApri", "ActionFileBreve", "ActionFileNuovo", "ActionFileCentralizzati"})
@@ -244,20 +246,20 @@ void TDMClt::ConfigureMenus(bool /*refresh*/) {
           hideForRight(*this, n);
       }
     }
-    if (!settingsMenuOff) Action("ActionImpostazioni")->setVisible(s.contains(TOpState::admin));
+    if (!settingsMenuOff) Action(cmd::ActionImpostazioni)->setVisible(s.contains(TOpState::admin));
     if (s.contains(TOpState::noCont)) priceBar = false;
-    Action("ActionSceltaCartella")->setEnabled(!s.contains(TOpState::noClin));
+    Action(cmd::ActionSceltaCartella)->setEnabled(!s.contains(TOpState::noClin));
   } else {
-    Action("ActionSceltaCartella")->setEnabled(true);
+    Action(cmd::ActionSceltaCartella)->setEnabled(true);
   }
-  const bool agenda = Action("ActionAgenda")->isVisible();
+  const bool agenda = Action(cmd::ActionAgenda)->isVisible();
   for (const char* a : {"ActionAgPrest", "ActionAgendaApp", "ActionAgendaMedico"})
     Action(QString::fromLatin1(a))->setVisible(agenda);
   if (!priceBar) showWidget("PanelPrezzi", false);
   if (IMainFrame* f = MainFrame()) f->SetOperatorPanel(logged ? FRecOp.Sigla : QString());
 
   // 3.
-  Action("ActionPazWeb")->setVisible(false);
+  Action(cmd::ActionPazWeb)->setVisible(false);
   SetAdminActionsVisible();
   ApplyChartGridRights();
   UpdateActionStates();
@@ -267,7 +269,7 @@ void TDMClt::StatoActionListClinica() {
   const bool logged = OPAv() && FRecOp.Logged();
   const TOpStateSet& s = FRecOp.State;
   if (FindDocumentWindow("TMainContabFrm")) {
-    Action("ActionDelTer")->setVisible(!(logged && s.contains(TOpState::noCanc)));
+    Action(cmd::ActionDelTer)->setVisible(!(logged && s.contains(TOpState::noCanc)));
     return;
   }
   showSubmenu("TBXSubmenuItemCartelle", true);
@@ -316,7 +318,7 @@ void TDMClt::StatoActionListContabForn() {
   showSubmenu("TBXSubmenuItemCartelle", false);
   for (const char* a : {"ActionDelAn", "ActionAnagr", "ActionAnagr1", "ActionCopiaSposta", "ActionSms"})
     Action(QString::fromLatin1(a))->setVisible(true);
-  Action("ActionPreventivo")->setVisible(false);
+  Action(cmd::ActionPreventivo)->setVisible(false);
   if (!(OPAv() && FRecOp.Logged())) return;
   const TOpStateSet& s = FRecOp.State;
   if (s.contains(TOpState::noCanc))
@@ -363,7 +365,7 @@ void TDMClt::UpdateActionStates() {
   UpdateMoneyCommands();
   ActionImmagineUpdate();
   ActionAttivaAnUpdate();
-  const bool patient = FCurId > 0;
+  const bool patient = CurId() > 0;
   // ActionCartellaClinicaUpdate: modules 1, 2, 4, 6 and 7, by the current folder's module
   // (the module chosen at load when no folder is open).
   ds::Field* folderModule =
@@ -375,15 +377,15 @@ void TDMClt::UpdateActionStates() {
     a->setEnabled(!IsLoadingData && (!patient || curModule == module));
   }
   if (OPAv())
-    Action("ActionSceltaCartella")
+    Action(cmd::ActionSceltaCartella)
         ->setEnabled(!FRecOp.State.contains(TOpState::noClin) && IBCart && IBCart->active());
   QWidget* contab = FindDocumentWindow("TMainContabFrm");
-  QAction* cont = Action("ActionCartellaContabile");
+  QAction* cont = Action(cmd::ActionCartellaContabile);
   cont->setCheckable(true);
   cont->setChecked(contab && ActiveDocumentWindow() == contab && !IsLoadingData);
   QWidget* chart = FindDocumentWindow("TMainClinica");
-  Action("ActionCartellaCloseClinica")->setVisible(chart != nullptr);
-  Action("ActionCartellaCloseContab")->setVisible(contab != nullptr);
+  Action(cmd::ActionCartellaCloseClinica)->setVisible(chart != nullptr);
+  Action(cmd::ActionCartellaCloseContab)->setVisible(contab != nullptr);
   // Dock panels of the chart window; symbols and chart graphic never in the general clinic.
   const bool general = QCoreApplication::instance() && QCoreApplication::instance()->property("Tag").toInt() == 4;
   for (const char* a : {"WinAn", "WinTer", "WinCart", "WinNote", "WinFoto", "WinImmagini", "WinReferti"})

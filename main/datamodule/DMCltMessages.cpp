@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "Commands.h"
 #include "CloudLink.h"
 #include "DMClt.h"
 #include "DMCltCartelle.h"
@@ -94,7 +95,7 @@ void TDMClt::ImpostaControlliClinica(TMessage& m) {
       return;
     }
     case 110: {
-      QAction* a = Action(QStringLiteral("ActionImgStatusAdd"));
+      QAction* a = Action(cmd::ActionImgStatusAdd);
       a->setProperty("Tag", m.LParam == 1 ? 1 : 0);
       a->trigger();
       a->setProperty("Tag", 0);
@@ -104,7 +105,7 @@ void TDMClt::ImpostaControlliClinica(TMessage& m) {
       // An image strip of a chart window: the record lives in the sender's memory.
       if (m.LParam) ThumbStripCommand(*reinterpret_cast<TThumbStripCommand*>(m.LParam));
       return;
-    case 1007: FCurId = FCurId != -1 ? -1 : 0; return;
+    case 1007: FPatient->SetCurId(CurId() != -1 ? -1 : 0); return;
     case 0:
     case 1003:
     case 1004:
@@ -122,7 +123,7 @@ void TDMClt::RecuperaFromCard(const Pazdata& data) {
   pending("RecuperaFromCard", data.FCodiceFiscale.left(16));
 }
 // The settings command, opened on its cloud page.
-void TDMClt::ActionCloudConfiguraExecute() { Action(QStringLiteral("ActionCloudConfigura"))->trigger(); }
+void TDMClt::ActionCloudConfiguraExecute() { Action(cmd::ActionCloudConfigura)->trigger(); }
 
 void TDMClt::CaricaSensori() {
   listSensori.clear();
@@ -149,14 +150,14 @@ void TDMClt::CaricaSensori() {
   if (IMainFrame* f = MainFrame())
     f->SetSensorItems(show1 ? listSensori.value(Sensore1) : QString(), show2 ? listSensori.value(Sensore2) : QString());
   const bool any = !listSensori.isEmpty();
-  Action(QStringLiteral("ActionImgRx1"))->setVisible(any && Sensore1 > 0);
-  Action(QStringLiteral("ActionImgRx2"))->setVisible(any && Sensore2 > 0);
-  if (any && Sensore1 > 0) Action(QStringLiteral("ActionImgRx1"))->setText(listSensori.value(Sensore1));
-  if (any && Sensore2 > 0) Action(QStringLiteral("ActionImgRx2"))->setText(listSensori.value(Sensore2));
+  Action(cmd::ActionImgRx1)->setVisible(any && Sensore1 > 0);
+  Action(cmd::ActionImgRx2)->setVisible(any && Sensore2 > 0);
+  if (any && Sensore1 > 0) Action(cmd::ActionImgRx1)->setText(listSensori.value(Sensore1));
+  if (any && Sensore2 > 0) Action(cmd::ActionImgRx2)->setText(listSensori.value(Sensore2));
 }
 
 void TDMClt::ConfermaPrivacy() {
-  if (!IBAn || !IBAn->active() || FCurId <= 0) return;
+  if (!IBAn || !IBAn->active() || CurId() <= 0) return;
   ds::Field* f = IBAn->findField(QStringLiteral("PRIVACY"));
   if (!f || f->asString() == QLatin1String("1")) return;
   if (!ui::confirm(QStringLiteral("Il paziente ha dato il consenso al trattamento dei dati personali?"),
@@ -211,7 +212,7 @@ bool TDMClt::CaricaPazientePerCodice(const QString& code, bool load, QString* co
 void TDMClt::StartBadgeSearch(const QString& code) { pending("StartBadgeSearch", code); }
 
 void TDMClt::MakeFirstFileCurrent() {
-  if (FCurIDFile < 0 && !listDB.empty()) SetCurIdFile(0);
+  if (CurIdFile() < 0 && !listDB.empty()) SetCurIdFile(0);
 }
 
 // --- documents and images

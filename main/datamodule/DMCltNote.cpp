@@ -7,8 +7,10 @@
 #include <QPainter>
 #include <iterator>
 
+#include "Commands.h"
 #include "CloudLink.h"
 #include "DMClt.h"
+#include "RecOp.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
 #include "DMCltNote.h"
@@ -176,7 +178,7 @@ void TDMClt::BindNoteCommands() {
   bind("ActionTerRinumera", [this] { ActionTerRinumeraExecute(); });
   bind("ActionTerGiu", [this] { ActionTerGiuExecute(0); });
   bind("ActionTerSu", [this] { ActionTerGiuExecute(1); });
-  Action(QStringLiteral("ActionTerSu"))->setProperty("Tag", 1);
+  Action(cmd::ActionTerSu)->setProperty("Tag", 1);
   bind("ActionTerSave", [this] { ActionTerSaveExecute(); });
   bind("ActionClinAltezzaCelle", [this] { ActionClinAltezzaCelleExecute(); });
   bind("ActionRichiamo", [this] { ActionRichiamoExecute(); });
@@ -209,7 +211,7 @@ void TDMClt::ActionRichiamoExecute() {
     dlg->SetCloudColumn(IsAreaWeb);
     dlg->SetCanDelete(!(OPAv() && FRecOp.State.contains(TOpState::noCanc)));
     dlg->SetDataSet(IBRichiami);
-    dlg->SetCurIdPaz(FCurId);
+    dlg->SetCurIdPaz(CurId());
     if (!IBRichiami->active() && IBRichiami->database()) IBRichiami->open();
     dlg->Execute();
   } catch (...) {
@@ -229,7 +231,7 @@ void TDMClt::ActionRichiamoExecute() {
 
 void TDMClt::IBRichiamiNewRecord(ds::DataSet& d) {
   const QDate today = QDate::currentDate();
-  d.fieldByName(QStringLiteral("CODICE_CLIENTE")).setAsInteger(FCurId);
+  d.fieldByName(QStringLiteral("CODICE_CLIENTE")).setAsInteger(CurId());
   d.fieldByName(QStringLiteral("DATA")).setAsDate(today);
   d.fieldByName(QStringLiteral("MESE")).setAsInteger(today.month() - 1);
   d.fieldByName(QStringLiteral("ANNO")).setAsInteger(today.year());
@@ -247,7 +249,7 @@ void TDMClt::IBPazCommit(ds::DataSet& d) { commitRetaining(d); }
 // --- notes
 
 void TDMClt::IBNoteNewRecord(ds::DataSet& d) {
-  d.fieldByName(QStringLiteral("CODICE_CLIENTE")).setAsInteger(FCurId);
+  d.fieldByName(QStringLiteral("CODICE_CLIENTE")).setAsInteger(CurId());
   d.fieldByName(QStringLiteral("DATA")).setAsDate(QDate::currentDate());
   d.fieldByName(QStringLiteral("FINACTIVE")).setAsString(QStringLiteral("1"));
   // Without a tag the kind is the dataset's own: an entry note ("0") stays one, where
@@ -258,7 +260,7 @@ void TDMClt::IBNoteNewRecord(ds::DataSet& d) {
 }
 
 void TDMClt::ActionNoteAnExecute() {
-  if (FCurId <= 0 || !IBAn->active()) return;
+  if (CurId() <= 0 || !IBAn->active()) return;
   if (DocumentWindowTag(FindDocumentWindow("TtestMdiFrm")) == 7) {
     // The aesthetic module keeps the general note as rich text, edited in the letter editor.
     WriteLogLine(QStringLiteral("Editor delle note in formato RTF: servizio non ancora disponibile"),

@@ -8,6 +8,7 @@
 #include <QSpinBox>
 #include <QToolBar>
 
+#include "Commands.h"
 #include "DMClt.h"
 #include "Splash.h"
 #include "DMCltOperator.h"
@@ -15,6 +16,7 @@
 #include "LoginOp.h"
 #include "MainFrame.h"
 #include "Prompter.h"
+#include "RecOp.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
 
@@ -150,7 +152,7 @@ void TDMClt::AbilitaLogoutOp(int minutes) {
 void TDMClt::ThreadedTimer1Timer() {
   QApplication::beep();
   ThreadedTimer1->SetEnabled(false);
-  if (ThreadedTimer1->Tag == 1 && OPAv() && FRecOp.Logged()) Action("ActionLogoffOp")->trigger();
+  if (ThreadedTimer1->Tag == 1 && OPAv() && FRecOp.Logged()) Action(cmd::ActionLogoffOp)->trigger();
 }
 
 // --- commands
@@ -181,7 +183,7 @@ bool TDMClt::LoginOperator() {
   // Until a log-in is confirmed the previous operator's rights stay in force: an
   // empty rights set would forbid nothing.
   TRecOpKeeper keep(FRecOp);
-  Action("ActionChiudiAn")->trigger();
+  Action(cmd::ActionChiudiAn)->trigger();
   if (!nodontoiatria) CloseAllChildren(true);
   FRecOp.ClearState();
 
@@ -223,7 +225,7 @@ bool TDMClt::LoginOperator() {
   IBOpLogged->close();
   IBOpLogged->setParam("Sigla", sigla);
   IBOpLogged->open();
-  Action("ActionScadenzeRicorda")->setVisible(!FRecOp.State.contains(TOpState::noCont));
+  Action(cmd::ActionScadenzeRicorda)->setVisible(!FRecOp.State.contains(TOpState::noCont));
   return true;
 }
 
@@ -235,20 +237,20 @@ void TDMClt::ActionLoginOpExecute() {
     OpenArchiveList(FRecOp.Sigla);
   else if (hadOwnFiles)
     OpenArchiveList(QStringLiteral("0"));
-  Action("ActionVaiA")->setEnabled(true);
+  Action(cmd::ActionVaiA)->setEnabled(true);
   if (!MainFrame() || MainFrame()->DocumentWindows().isEmpty()) OpenStartModule(-1);
 }
 
 void TDMClt::ActionLogoffOpExecute() {
   const bool hadOwnFiles = FRecOp.State.contains(TOpState::file_pers);
-  Action("ActionChiudiAn")->trigger();
+  Action(cmd::ActionChiudiAn)->trigger();
   if (!nodontoiatria) CloseAllChildren(true);
   if (hadOwnFiles) OpenArchiveList(QStringLiteral("0"));
   FRecOp.ClearState();
   ConfigureMenus(true);
   IBOpLogged->close();
   if (IMainFrame* f = MainFrame()) f->SetOperatorPanel(QString());
-  Action("ActionVaiA")->setEnabled(false);
+  Action(cmd::ActionVaiA)->setEnabled(false);
 }
 
 void TDMClt::CloseAllChildren(bool clearRights) {
@@ -317,3 +319,6 @@ void TDMClt::IBDSOperatoriAfterPost(ds::DataSet& dataSet) {
   }
   tr->commitRetaining();
 }
+
+bool TDMClt::OPAv() const { return FRecOp.FOPAv; }
+

@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "Commands.h"
 #include "DMClt.h"
+#include "RecOp.h"
 #include "DMCltFields.h"
 #include "DMDialogs.h"
 #include "FbDatabase.h"
@@ -72,8 +74,8 @@ void TDMClt::CanReadImpoStampePdf() {
   savePdfReport = -1;
   GeneraClientFirma = -1;
   no_tracedoc = 0;
-  Action(QStringLiteral("ActionMemorizzaPdf"))->setProperty("Tag", -1);
-  Action(QStringLiteral("ActionStampeFirma"))->setProperty("Tag", -1);
+  Action(cmd::ActionMemorizzaPdf)->setProperty("Tag", -1);
+  Action(cmd::ActionStampeFirma)->setProperty("Tag", -1);
   if (!IBIMP_CLIN->active()) return;
   try {
     const bool stampe = IBStampe->active() && !IBStampe->isEmpty();
@@ -86,8 +88,8 @@ void TDMClt::CanReadImpoStampePdf() {
   } catch (...) {
     // never fails: the flags keep what they could be read as
   }
-  Action(QStringLiteral("ActionMemorizzaPdf"))->setProperty("Tag", savePdfReport);
-  Action(QStringLiteral("ActionStampeFirma"))->setProperty("Tag", GeneraClientFirma);
+  Action(cmd::ActionMemorizzaPdf)->setProperty("Tag", savePdfReport);
+  Action(cmd::ActionStampeFirma)->setProperty("Tag", GeneraClientFirma);
 }
 
 namespace {

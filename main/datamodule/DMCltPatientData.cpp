@@ -3,9 +3,11 @@
 #include <QAction>
 #include <QTimer>
 
+#include "Commands.h"
 #include "AlertWindow.h"
 #include "CloudLink.h"
 #include "DMClt.h"
+#include "RecOp.h"
 #include "DMCltFields.h"
 #include "DataSetModel.h"
 #include "DMTableSql.h"
@@ -141,9 +143,9 @@ void TDMClt::BindPatientCommands() {
   // ActionClientCloseExecute and ActionFileCentralizzatiExecute are their bodies then.
   for (const char* name : {"ActionClientClose", "ActionFileCentralizzati", "ActionFileCentralizzatiPulisci"})
     BindNotAvailable(name);
-  Action(QStringLiteral("ActionFileCentralizzati"))->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F3));
-  Action(QStringLiteral("ActionFileCentralizzatiPulisci"))->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F10));
-  Action(QStringLiteral("ActionFileCentralizzatiPulisci"))->setProperty("Tag", 1);
+  Action(cmd::ActionFileCentralizzati)->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F3));
+  Action(cmd::ActionFileCentralizzatiPulisci)->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F10));
+  Action(cmd::ActionFileCentralizzatiPulisci)->setProperty("Tag", 1);
   connect(Timer1, &QTimer::timeout, this, [this] {
     try {
       Timer1Timer();

@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 
+#include "Commands.h"
 #include "DMClt.h"
 #include "DMCltMenu.h"
 #include "NotAvailable.h"
@@ -53,19 +54,19 @@ void TDMClt::BindNotAvailable(const char* name) {
 void TDMClt::WirePending() {
   for (const char* name : kNotYetBuilt) BindNotAvailable(name);
 
-  BindCommand("ActionAgenda", [this] { AvviaAgenda(1); });
-  BindCommand("ActionInfo", [] { ShowSplashModal(QApplication::activeWindow()); });
+  BindCommand(cmd::ActionAgenda, [this] { AvviaAgenda(1); });
+  BindCommand(cmd::ActionInfo, [] { ShowSplashModal(QApplication::activeWindow()); });
   // Hidden in the menus (SetAdminActionsVisible); the aesthetic chart's menu carries it.
-  if (Action("ActionAggiornaDaWeb")->text().isEmpty())
-    Action("ActionAggiornaDaWeb")->setText(QStringLiteral("Importa Configurazione da Web o da File"));
-  BindCommand("ActionAggiornaDaWeb", [this] { ActionAggiornaDaWebExecute(); });
+  if (Action(cmd::ActionAggiornaDaWeb)->text().isEmpty())
+    Action(cmd::ActionAggiornaDaWeb)->setText(QStringLiteral("Importa Configurazione da Web o da File"));
+  BindCommand(cmd::ActionAggiornaDaWeb, [this] { ActionAggiornaDaWebExecute(); });
   // "Chiudi tutto": every document window closes, the last first, and the rights record is cleared.
-  BindCommand("ActionCartelleCloseAll", [this] { CloseAllChildren(true); });
+  BindCommand(cmd::ActionCartelleCloseAll, [this] { CloseAllChildren(true); });
   // "Chiudi file aperti manualmente": back to the data files of view "0".
-  BindCommand("ActionFileOpenDefault", [this] {
+  BindCommand(cmd::ActionFileOpenDefault, [this] {
     ActionChiudiAnExecute();
     OpenArchiveList(QStringLiteral("0"));
-    Action(QStringLiteral("ActionVaiA"))->setEnabled(true);
+    Action(cmd::ActionVaiA)->setEnabled(true);
   });
 
   // The closing commands; each is visible only while its window exists.
@@ -81,7 +82,7 @@ void TDMClt::WirePending() {
   // "Ripristina visual. originali": the stored panel layouts of the chart go; the chart
   // window open now does not store its own at close, so the next one starts from the
   // designed layout.
-  BindCommand("WinRestore", [] {
+  BindCommand(cmd::WinRestore, [] {
     const bool general = qApp->property("Tag").toInt() == 4;
     settings::UserRegistry reg;
     reg.DeleteKey(general ? QStringLiteral("\\software\\quor software\\lumetra\\Gen_Docks")

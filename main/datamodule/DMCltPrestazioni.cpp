@@ -9,6 +9,8 @@
 
 #include "AlertWindow.h"
 #include "DMClt.h"
+#include "RecOp.h"
+#include "PrezziStruct.h"
 #include "DMCltCartelle.h"
 #include "DMCltClinSteps.h"
 #include "DMCltFields.h"
@@ -371,14 +373,14 @@ void TDMClt::cxEditRepository1NUMERO_PREVPropertiesButtonClick() {
 
 void TDMClt::AggiungiRisEsterna(int IDDOC) {
   db::Database* database = IBAn->database();
-  if (FCurId <= 0 || !database || !database->connected() || !IBDatabaseConfig->connected()) return;
+  if (CurId() <= 0 || !database || !database->connected() || !IBDatabaseConfig->connected()) return;
   db::Transaction* tr = database->defaultTransaction();
   tr->startIfNeeded();
   {
     db::Query q(database, tr);
     q.setSQL(QStringLiteral("select count(*) from DOCUMENTI where CODICE_CLIENTE = :C and ID_ORIG = :ID and "
                             "(ICONA is null or ICONA not in (-1, -3, -5))"));
-    q.bind(QStringLiteral("C"), FCurId);
+    q.bind(QStringLiteral("C"), CurId());
     q.bind(QStringLiteral("ID"), IDDOC);
     if (q.scalar().toInt() > 0) return;
   }
@@ -404,7 +406,7 @@ void TDMClt::AggiungiRisEsterna(int IDDOC) {
   db::Query ins(database, tr);
   ins.setSQL(QStringLiteral("insert into DOCUMENTI (CODICE_CLIENTE, IDDOC, DATA, TITOLO, ID_ORIG, TIPO, ICONA, IDTIPO, LINK) "
                             "values (:C, -1, :DATA, :TITOLO, :ID_ORIG, :TIPO, -4, '0', :LINK)"));
-  ins.bind(QStringLiteral("C"), FCurId);
+  ins.bind(QStringLiteral("C"), CurId());
   ins.bind(QStringLiteral("DATA"), QDate::currentDate());
   ins.bind(QStringLiteral("TITOLO"), description.left(60));
   ins.bind(QStringLiteral("ID_ORIG"), guid);

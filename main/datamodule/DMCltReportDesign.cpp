@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QSaveFile>
@@ -260,8 +259,7 @@ void TDMClt::ActionStampaImportExecute() {
   const QString folder = groupFolder(tipoStampe);
   const QString file = OpenDialogReport
                            ? OpenDialogReport(folder)
-                           : QFileDialog::getOpenFileName(nullptr, QString(), folder,
-                                                          QStringLiteral("*.fr3 (*.fr3);;Report versione 2 (*.frf)"));
+                           : ui::openFileName(folder, QStringLiteral("*.fr3 (*.fr3);;Report versione 2 (*.frf)"));
   if (file.isEmpty()) return;
   OpenStampe();
   CaricaFileReport(file);
@@ -272,8 +270,7 @@ void TDMClt::ActionStampaEsportaExecute() {
   const QString folder = groupFolder(tipoStampe);
   const QString name = FieldText(IBStampe, "NOME_REPORT");
   QString file = SaveDialogReport ? SaveDialogReport(folder, name)
-                                  : QFileDialog::getSaveFileName(nullptr, QString(), QDir(folder).filePath(name),
-                                                                 QStringLiteral("*.fr3 (*.fr3)"));
+                                  : ui::saveFileName(QDir(folder).filePath(name), QStringLiteral("*.fr3 (*.fr3)"));
   if (file.isEmpty()) return;
   if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".fr3");
   // Always the current format, written beside the target and renamed over it.

@@ -8,8 +8,11 @@
 
 #include "AlertWindow.h"
 #include "DMClt.h"
+#include "RecOp.h"
+#include "ThreadGdb.h"
 #include "FbDatabase.h"
 #include "IniFile.h"
+#include "Drawing.h"
 #include "LogFile.h"
 #include "MainFrame.h"
 #include "SqlDataSet.h"

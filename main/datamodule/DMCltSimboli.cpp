@@ -99,7 +99,7 @@ bool TDMClt::IBSimboliServerFilterRecord(ds::DataSet& d) {
 }
 
 void TDMClt::ActionSelGrafExecute() {
-  if (FCurId <= 0 || !IBCart->active() || IBCart->isEmpty()) return;
+  if (CurId() <= 0 || !IBCart->active() || IBCart->isEmpty()) return;
   if (!DMDialogs().SelGrafClin) return DialogMissing("TSelGrafClinDlg");
   const int modulo = FieldInt(IBCart, "MODULO");
   if (IBModuliDef->active() && FieldInt(IBModuliDef, "MODULO") != modulo)

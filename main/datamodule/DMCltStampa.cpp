@@ -5,7 +5,9 @@
 #include <QTextEdit>
 #include <QWidget>
 
+#include "Commands.h"
 #include "DMClt.h"
+#include "RecOp.h"
 #include "DMCltFields.h"
 #include "DMCltReport.h"
 #include "DMDialogs.h"
@@ -59,7 +61,7 @@ void TDMClt::BindReportCommands() {
   sign->setCheckable(true);
   connect(sign, &QAction::triggered, this, [this] {
     if (GeneraClientFirma != -1) GeneraClientFirma = GeneraClientFirma == 1 ? 0 : 1;
-    Action(QStringLiteral("ActionStampeFirma"))->setProperty("Tag", GeneraClientFirma);
+    Action(cmd::ActionStampeFirma)->setProperty("Tag", GeneraClientFirma);
     ReportActionsUpdate();
   });
   connect(command(this, "ActionStampeImpMemPdf", "Impostazioni di memorizzazione stampe"), &QAction::triggered, this,
@@ -90,18 +92,18 @@ void TDMClt::ReportActionsUpdate() {
   if (loggedIn(*this))
     enabled = !FRecOp.State.contains(TOpState::noStamp);
   else
-    enabled = frxReport && FCurId > 0;
+    enabled = frxReport && CurId() > 0;
   for (const char* a : {"ActionStampa", "ActionPreview", "ActionPdf", "ActionPdfEmail", "ActionStampaReportReimport"})
     Action(QString::fromLatin1(a))->setEnabled(enabled);
-  Action(QStringLiteral("ActionStampaPdf"))->setEnabled(enabled && FieldText(IBIMP_CLIN, "NO_GEN_DOC") != QLatin1String("1"));
+  Action(cmd::ActionStampaPdf)->setEnabled(enabled && FieldText(IBIMP_CLIN, "NO_GEN_DOC") != QLatin1String("1"));
   // ActionStampeFirmaUpdate
-  QAction* sign = Action(QStringLiteral("ActionStampeFirma"));
+  QAction* sign = Action(cmd::ActionStampeFirma);
   sign->setEnabled(GeneraClientFirma != -1);
   sign->setChecked(GeneraClientFirma != -1 && GeneraClientFirma == 1);
   // ActionStampeImpMemPdfUpdate
-  Action(QStringLiteral("ActionStampeImpMemPdf"))->setEnabled(IBStampe->active());
+  Action(cmd::ActionStampeImpMemPdf)->setEnabled(IBStampe->active());
   // ActionDesignUpdate: the template commands, for a report that comes from a list.
-  const bool design = frxReport && FCurId > 0 && isDesignReport;
+  const bool design = frxReport && CurId() > 0 && isDesignReport;
   for (const char* a : {"ActionDesign", "ActionStampeNuovoReport", "ActionStampeDelReport", "ActionStampaRenReport",
                         "ActionStampaImport", "ActionStampaEsporta"}) {
     QAction* act = Action(QString::fromLatin1(a));

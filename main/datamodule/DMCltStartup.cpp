@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "Commands.h"
 #include "Alias.h"
 #include "AlertWindow.h"
 #include "Splash.h"
@@ -20,6 +21,8 @@
 #include "ConfigUpgrade.h"
 #include "CloudLink.h"
 #include "DMClt.h"
+#include "RecOp.h"
+#include "ThreadGdb.h"
 #include "DMMain.h"
 #include "DataSetModel.h"
 #include "FbDatabase.h"
@@ -164,7 +167,7 @@ void TDMClt::ContinueStartup(TExceptThread* /*sender*/) {
   if (!postazione) IBPost->first();
   // 7.
   if (medicinagenerale) {
-    Action("ActionContCostiClinica")->setVisible(false);
+    Action(cmd::ActionContCostiClinica)->setVisible(false);
     IBModuliDef->onFilterRecord = [](ds::DataSet& d) { return d.fieldByName("MODULO").asInteger() == 4; };
     IBModuliDef->setFiltered(true);
     IBTIPI_CART->onFilterRecord = [](ds::DataSet& d) { return d.fieldByName("MODULO").asInteger() == 4; };
@@ -178,8 +181,8 @@ void TDMClt::ContinueStartup(TExceptThread* /*sender*/) {
   if (FDestroying) return;
   // 10.
   FRecOp.FOPAv = integer(IBIMP_CLIN, "POST_OP_FISSO") == 1;
-  Action("ActionLoginOp")->setVisible(OPAv());
-  Action("ActionLogoffOp")->setVisible(OPAv());
+  Action(cmd::ActionLoginOp)->setVisible(OPAv());
+  Action(cmd::ActionLogoffOp)->setVisible(OPAv());
   // 11. program password
   if (!CanOpenSection(0)) {
     for (QObject* c : m_components)
@@ -205,7 +208,7 @@ void TDMClt::ContinueStartup(TExceptThread* /*sender*/) {
   // 14.
   Alias->SetAlias();
   ConfigureMenus(true);
-  Action("ActionVaiA")->setEnabled(true);
+  Action(cmd::ActionVaiA)->setEnabled(true);
   // 15. start window
   {
     settings::UserRegistry r;
@@ -266,7 +269,7 @@ void TDMClt::LoadGeneralSettings() {
   // 4.
   heightcxClin = ReadSetupInt(QStringLiteral("Setup"), QStringLiteral("heightcxClin"), 19);
   // 5.
-  Action("ActionImpostazioni")->setVisible(integer(IBIMP_CLIN, "MO_MENU_CONFIG") == 0);
+  Action(cmd::ActionImpostazioni)->setVisible(integer(IBIMP_CLIN, "MO_MENU_CONFIG") == 0);
   SetAdminActionsVisible();
   // 6.
   const bool hideFile = integer(IBIMP_CLIN, "NO_MENUAPRI") != 0;
@@ -285,7 +288,7 @@ void TDMClt::LoadGeneralSettings() {
     IBImmagini->setSelectSQL("select * from IMMAGINI where Codice_Cliente = :Codice_Cliente order by data desc,autoid");
   // 9.
   ImpostaServerFtp();
-  Action("ActionTracelon")->setVisible(false);
+  Action(cmd::ActionTracelon)->setVisible(false);
   // 10.
   const int note = integer(IBIMP_CLIN, "TIMER_NOTE") * 1000;
   AlertDisplayTime = note > 7000 ? note : 7000;
@@ -302,7 +305,7 @@ void TDMClt::CreateCloudLink() {
 
 void TDMClt::SetAdminActionsVisible() {
   const bool value =
-      OPAv() ? !FRecOp.State.contains(TOpState::noConfig) : Action("ActionImpostazioni")->isVisible();
+      OPAv() ? !FRecOp.State.contains(TOpState::noConfig) : Action(cmd::ActionImpostazioni)->isVisible();
   for (const char* a :
        {"ActionUtilUnisciFile", "ActionIntest", "ActionSfondiGraficiImp", "ActionUtilFormatoFile",
         "ActionStampeImpMemPdf", "ActionAnLettereImp", "ActionManut", "ActionFilePassword", "ActionClinImpPannReg",
@@ -310,7 +313,7 @@ void TDMClt::SetAdminActionsVisible() {
         "ActionStampaEsporta", "ActionStampaImport", "ActionStampaRenReport", "ActionStampeDelReport",
         "ActionImpDevWireless", "ActionLiveUpdate"})
     Action(QString::fromLatin1(a))->setVisible(value);
-  Action("ActionAggiornaDaWeb")->setVisible(false);
+  Action(cmd::ActionAggiornaDaWeb)->setVisible(false);
 }
 
 void TDMClt::ShowCloudAdvert() {

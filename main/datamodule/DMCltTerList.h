@@ -1,12 +1,9 @@
 #pragma once
-// The therapy list's drawing: the pure rule of a cell's look, and the delegate
-// the chart window sets on its tree view of TDMClt::TreeTerapie.
+// The therapy list's drawing: the pure rule of a cell's look (the delegate that
+// draws it, TTerapieDelegate, is the chart window's: main/chart/forms/TerapieDelegate.h).
 #include <QColor>
 #include <QStringList>
-#include <QStyledItemDelegate>
 #include <QVariant>
-
-class TDMClt;
 
 // The columns the drawing reads, by the CLINICA field they show.
 namespace terlist {
@@ -43,17 +40,3 @@ TTerapieCellLook TerapieCellLook(const TTerapieCell& cell, const QStringList& co
 QColor ListColour(const QStringList& list, const QString& code);
 // A node's picture index as the tree wants it: 0 is no picture (-1).
 int IndiceImmagineTerapie(int index);
-
-// DisegnaCellaTerapie and AltezzaRigaTerapie for a view over TDMClt::TreeTerapie.
-class TTerapieDelegate : public QStyledItemDelegate {
-  Q_OBJECT
-public:
-  explicit TTerapieDelegate(TDMClt& dm, QObject* parent = nullptr) : QStyledItemDelegate(parent), m_dm(dm) {}
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-  // The cell's inputs read from the tree's node.
-  TTerapieCell CellOf(const QModelIndex& index, bool selectedInFocus) const;
-
-private:
-  TDMClt& m_dm;
-};

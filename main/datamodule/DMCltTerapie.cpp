@@ -7,6 +7,8 @@
 #include <QScopeGuard>
 
 #include "DMClt.h"
+#include "RecOp.h"
+#include "PrezziStruct.h"
 #include "DMCltClinSteps.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"

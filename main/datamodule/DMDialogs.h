@@ -422,9 +422,10 @@ struct TDMDialogs {
 
 
   // Folder dialogs (registered by main/chart/forms).
-  // TCartelleDlg "Dati cartella", modal on the folder row being inserted or edited:
-  // true when it posted the row, false when it cancelled.
-  std::function<bool(ds::DataSet& folder)> Cartelle;
+  // TCartelleDlg "Dati cartella", modal on the folder row being inserted or edited,
+  // with the folder types offered (TIPICARTELLE): true when it posted the row,
+  // false when it cancelled.
+  std::function<bool(ds::DataSet& folder, const QStringList& types)> Cartelle;
 
   // (end of folder dialogs)
 

@@ -1,11 +1,7 @@
 #pragma once
-// The program's text logs ("messaggi", "sospensione", "lumetra" ...) and two
-// drawing helpers shared by the data module and the windows.
+// The program's text logs ("messaggi", "sospensione", "lumetra" ...).
 #include <QtGlobal>
 
-class QColor;
-class QPainter;
-class QRect;
 class QString;
 
 // Appends "date time text" to <folder>/<name>.log, where the folder is config.ini
@@ -20,9 +16,3 @@ void WriteLogLine(const QString& text, const QString& logName);
 // The invoice numbering calls it; it accepts and ignores its arguments.
 void WriteNumberingLog(const QString& text, const QString& category);
 constexpr qint64 LogRotateSize = 2048000;
-
-// Stripes of colours going linearly from the first to the last colour.
-void DrawGradient(QPainter& canvas, const QRect& rect, const QColor& first, bool vertical, int bands,
-                  const QColor& last);
-// Width of the 52 letters A..Z, a..z in the painter's font divided by 52.
-int AverageCharWidth(const QPainter& canvas);

@@ -1,4 +1,5 @@
 // The main window's creation, showing, painting, closing and destruction.
+#include "Commands.h"
 #include "LumetraeWnd.h"
 
 #include <QApplication>
@@ -23,7 +24,9 @@
 #include <QToolButton>
 
 #include "DMClt.h"
+#include "RecOp.h"
 #include "DMMain.h"
+#include "Drawing.h"
 #include "FbDatabase.h"
 #include "Folders.h"
 #include "Ipc.h"
@@ -99,7 +102,7 @@ TLumetraeWnd::TLumetraeWnd(QWidget* parent) : QMainWindow(parent) {
   // 3. F1 opens the online manual; Shift+F1 is a different key and is left alone.
   auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
   help->setContext(Qt::ApplicationShortcut);
-  connect(help, &QShortcut::activated, this, [] { DMClt->Action(QStringLiteral("ActionManualiIndice"))->trigger(); });
+  connect(help, &QShortcut::activated, this, [] { DMClt->Action(cmd::ActionManualiIndice)->trigger(); });
   // 4. Tool windows float; the cloud window stays hidden.
   // 5., 6. Quick list and placement.
   ApplyMenuVeloceSettings();

@@ -14,7 +14,10 @@
 #include <QToolButton>
 #include <QtEndian>
 
+#include "Commands.h"
 #include "DMClt.h"
+#include "FiscalCode.h"
+#include "ThreadGdb.h"
 #include "DataSet.h"
 #include "DataSetModel.h"
 #include "DMMain.h"
@@ -80,10 +83,10 @@ bool isImageFile(const QString& path) {
 bool TLumetraeWnd::EnsurePatientForImage() {
   // Without an image archive the image command only refuses: the request's own
   // refusal is logged once by ImageStoreReady, with no box shown to the user.
-  if (!FImageWindow && DMClt->ImageStoreAvailable()) DMClt->Action(QStringLiteral("ActionImmagine"))->trigger();
+  if (!FImageWindow && DMClt->ImageStoreAvailable()) DMClt->Action(cmd::ActionImmagine)->trigger();
   if (DMClt->CurId() > 0) return true;
   BringToFront();
-  DMClt->Action(QStringLiteral("ActionSearchAn"))->trigger();
+  DMClt->Action(cmd::ActionSearchAn)->trigger();
   return DMClt->CurId() > 0;
 }
 
@@ -143,7 +146,7 @@ qint64 TLumetraeWnd::WMCopyData(quint64 sender, const ipc::CopyDataRecord& rec) 
       AcquireDpi = rec.dpi() ? rec.dpi() : 96;
       if (DMClt->isFotoPaz || DMClt->isFotoOrto) {
         if (DMClt->isFotoImg) {
-          if (FImageWindow) DMClt->Action(QStringLiteral("ActionImgPaste"))->trigger();
+          if (FImageWindow) DMClt->Action(cmd::ActionImgPaste)->trigger();
           return 0;
         }
         const QImage img = QApplication::clipboard()->image();
@@ -418,7 +421,7 @@ void TLumetraeWnd::WMDropFiles(const QStringList& files) {
   if (files.isEmpty()) return;
   if (DMClt->CurId() <= 0) {
     BringToFront();
-    DMClt->Action(QStringLiteral("ActionSearchAn"))->trigger();
+    DMClt->Action(cmd::ActionSearchAn)->trigger();
     if (DMClt->CurId() <= 0) return;
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -432,7 +435,7 @@ void TLumetraeWnd::WMDropFiles(const QStringList& files) {
     }
     try {
       if (isImageFile(f)) {
-        if (!DMClt->Action(QStringLiteral("ActionImmagine"))->isVisible()) {
+        if (!DMClt->Action(cmd::ActionImmagine)->isVisible()) {
           failure = QStringLiteral("Modulo immagini non presente");
           break;
         }

@@ -16,7 +16,10 @@
 #include <QFile>
 #include <QLabel>
 
+#include "Commands.h"
 #include "DMClt.h"
+#include "RecOp.h"
+#include "FiscalCode.h"
 #include "FbDatabase.h"
 #include "Folders.h"
 #include "SqlDataSet.h"
@@ -56,7 +59,7 @@ bool accountingWindowOpen() {
 
 // Accounting follows the command's visibility and the operator's rights.
 bool accountingAllowed() {
-  return DMClt->Action(QStringLiteral("ActionCartellaContabile"))->isVisible() && !restricted(TOpState::noCont);
+  return DMClt->Action(cmd::ActionCartellaContabile)->isVisible() && !restricted(TOpState::noCont);
 }
 
 }  // namespace
@@ -117,7 +120,7 @@ qint64 TLumetraeWnd::WndProc(quint64 hwnd, quint32 msg, quint64 wParam, qint64 l
       case MsgSalva: DMClt->Salva(false); return 0;
       case MsgImpostaControlliClinica: DMClt->ImpostaControlliClinica(m); return m.Result;
       case MsgRicercaPaziente: {
-        QAction* search = DMClt->Action(QStringLiteral("ActionSearchAn"));
+        QAction* search = DMClt->Action(cmd::ActionSearchAn);
         if (search->isEnabled()) search->trigger();
         return 0;
       }

@@ -94,6 +94,27 @@ bool passwordQuery(const QString& caption, const QString& prompt, QString& value
   return query(Kind::Password, caption, prompt, value);
 }
 
+namespace {
+QString fileName(Kind kind, const QString& start, const QString& filter, const QString& caption) {
+  Question q;
+  q.kind = kind;
+  q.caption = caption;
+  q.defaultText = start;
+  q.filter = filter;
+  q.buttons = {Button::Ok, Button::Cancel};
+  const Answer a = prompter().ask(q);
+  return a.button == Button::Ok ? a.text : QString();
+}
+}  // namespace
+
+QString openFileName(const QString& start, const QString& filter, const QString& caption) {
+  return fileName(Kind::OpenFile, start, filter, caption);
+}
+
+QString saveFileName(const QString& start, const QString& filter, const QString& caption) {
+  return fileName(Kind::SaveFile, start, filter, caption);
+}
+
 QString inputBox(const QString& caption, const QString& prompt, const QString& defaultText) {
   QString v = defaultText;
   return inputQuery(caption, prompt, v) ? v : defaultText;

@@ -1,6 +1,6 @@
 #pragma once
 // The one replaceable prompter through which every message box, confirmation,
-// input line and password prompt of the suite goes. Programs use the Qt
+// input line, password prompt and file choice of the suite goes. Programs use the Qt
 // prompter (the default); tests install a ScriptedPrompter that answers from a
 // queue and records what the user was shown.
 #include <QList>
@@ -20,7 +20,9 @@ enum class Kind {
   Error,
   Confirmation,  // question mark
   Input,         // one line of text
-  Password       // one line of hidden text
+  Password,      // one line of hidden text
+  OpenFile,      // an existing file to read
+  SaveFile       // a file to write
 };
 
 struct Question {
@@ -29,13 +31,14 @@ struct Question {
   QString text;      // message or prompt
   Buttons buttons;   // boxes only
   Button defaultButton = Button::None;
-  QString defaultText;  // input and password prompts
+  QString defaultText;  // input and password prompts; the folder or file a file choice starts from
+  QString filter;       // file choices: "Descrizione (*.ext);;..."
   bool offerRemember = false;  // show "don't ask again"
 };
 
 struct Answer {
   Button button = Button::None;  // Ok or Cancel for input prompts
-  QString text;                  // input and password prompts
+  QString text;                  // input and password prompts; the file chosen
   bool remember = false;         // the user ticked "don't ask again"
 };
 
@@ -81,6 +84,11 @@ bool inputQuery(const QString& caption, const QString& prompt, QString& value);
 bool passwordQuery(const QString& caption, const QString& prompt, QString& value);
 // InputBox: the typed text, or the default when cancelled.
 QString inputBox(const QString& caption, const QString& prompt, const QString& defaultText);
+
+// A file to open or to save, starting from a folder or file, with a filter
+// ("Descrizione (*.ext);;..."): the path chosen, empty when cancelled.
+QString openFileName(const QString& start, const QString& filter, const QString& caption = QString());
+QString saveFileName(const QString& start, const QString& filter, const QString& caption = QString());
 
 // Forgets a remembered answer, so the question is asked again.
 void forgetAnswer(const Remember& remember);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -52,6 +53,12 @@ QString caption(const Question& q) {
 Answer QtPrompter::ask(const Question& q) {
   Answer a;
   QWidget* parent = QApplication::activeWindow();
+  if (q.kind == Kind::OpenFile || q.kind == Kind::SaveFile) {
+    a.text = q.kind == Kind::OpenFile ? QFileDialog::getOpenFileName(parent, q.caption, q.defaultText, q.filter)
+                                      : QFileDialog::getSaveFileName(parent, q.caption, q.defaultText, q.filter);
+    a.button = a.text.isEmpty() ? Button::Cancel : Button::Ok;
+    return a;
+  }
   if (q.kind == Kind::Input || q.kind == Kind::Password) {
     bool ok = false;
     a.text = QInputDialog::getText(parent, caption(q), q.text,

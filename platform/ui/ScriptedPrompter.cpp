@@ -15,12 +15,15 @@ const char* kindName(Kind k) {
     case Kind::Confirmation: return "confirmation";
     case Kind::Input: return "input";
     case Kind::Password: return "password";
+    case Kind::OpenFile: return "open file";
+    case Kind::SaveFile: return "save file";
   }
   return "?";
 }
 
 bool isPlainBox(const Question& q) {
   return q.kind != Kind::Input && q.kind != Kind::Password && q.kind != Kind::Confirmation &&
+         q.kind != Kind::OpenFile && q.kind != Kind::SaveFile &&
          (q.buttons.isEmpty() || q.buttons == Buttons{Button::Ok});
 }
 }  // namespace

@@ -20,6 +20,8 @@
 
 #include "FolderFixture.h"
 #include "MoneyFixture.h"
+#include "RecOp.h"
+#include "PrezziStruct.h"
 #include "AnagrafForn.h"
 #include "ContabRules.h"
 #include "DMCltMenu.h"

@@ -13,6 +13,7 @@
 #include <QTableView>
 
 #include "MoneyFixture.h"
+#include "RecOp.h"
 #include "MemDataSet.h"
 #include "PropertyGrid.h"
 #include "QsLocale.h"

@@ -7,6 +7,7 @@
 #include <QLabel>
 
 #include "BillingDialogFixture.h"
+#include "RecOp.h"
 #include "QsLocale.h"
 #include "ScadNewDlg.h"
 

@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 
 #include "DateEdit.h"
-#include "DMClt.h"
 #include "DMCltFields.h"
 #include "DMDialogs.h"
 #include "DataSet.h"
@@ -19,35 +18,15 @@
 #include "Prompter.h"
 #include "SqlDataSet.h"
 
-namespace {
-
-// The folder types of the configuration database, for the type box.
-QStringList folderTypes() {
-  QStringList types;
-  if (!DMClt || !DMClt->IBDatabaseConfig->connected()) return types;
-  try {
-    DMClt->IBTransactionConfig->startIfNeeded();
-    db::Query q(DMClt->IBDatabaseConfig, DMClt->IBTransactionConfig);
-    q.setSQL(QStringLiteral("select DESCRIZIONE from TIPICARTELLE order by DESCRIZIONE"));
-    q.execute();
-    while (q.next()) types << q.value(0).asString().trimmed();
-    q.close();
-  } catch (...) {
-    // the type can still be typed
-  }
-  return types;
-}
-
-}  // namespace
-
-TCartelleDlg::TCartelleDlg(ds::DataSet& folder, QWidget* parent) : QDialog(parent), m_folder(folder) {
+TCartelleDlg::TCartelleDlg(ds::DataSet& folder, const QStringList& types, QWidget* parent)
+    : QDialog(parent), m_folder(folder) {
   setObjectName(QStringLiteral("TCartelleDlg"));
   setWindowTitle(QStringLiteral("Dati cartella"));
   auto* form = new QFormLayout;
   EditTipo = new QComboBox(this);
   EditTipo->setObjectName(QStringLiteral("TIPO"));
   EditTipo->setEditable(true);
-  EditTipo->addItems(folderTypes());
+  EditTipo->addItems(types);
   EditTipo->setCurrentText(ColumnText(folder, "TIPO"));
   EditData = new ui::DateEdit(this, false);
   EditData->setObjectName(QStringLiteral("DATA_APERTURA"));
@@ -111,8 +90,8 @@ void TCartelleDlg::reject() {
 }
 
 void RegisterFolderDialogs() {
-  DMDialogs().Cartelle = [](ds::DataSet& folder) {
-    TCartelleDlg dlg(folder);
+  DMDialogs().Cartelle = [](ds::DataSet& folder, const QStringList& types) {
+    TCartelleDlg dlg(folder, types);
     return dlg.exec() == QDialog::Accepted;
   };
 }

@@ -3,6 +3,7 @@
 // modally. OK stores the row (a refused post keeps the dialog open with the
 // reason); Cancel leaves the row as it was.
 #include <QDialog>
+#include <QStringList>
 
 class QCheckBox;
 class QComboBox;
@@ -16,7 +17,7 @@ class DataSet;
 class TCartelleDlg : public QDialog {
   Q_OBJECT
 public:
-  explicit TCartelleDlg(ds::DataSet& folder, QWidget* parent = nullptr);
+  TCartelleDlg(ds::DataSet& folder, const QStringList& types, QWidget* parent = nullptr);
 
   QComboBox* EditTipo;        // TIPO, the folder types of the configuration
   QDateEdit* EditData;        // DATA_APERTURA

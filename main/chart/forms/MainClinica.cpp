@@ -18,6 +18,7 @@
 
 #include "ChartHost.h"
 #include "DMClt.h"
+#include "RecOp.h"
 #include "DMCltCartelle.h"
 #include "DMCltMenu.h"
 #include "DMCltReport.h"

@@ -24,6 +24,7 @@
 #include "ChartMarks.h"
 #include "Currency.h"
 #include "DMClt.h"
+#include "RecOp.h"
 #include "DMCltMenu.h"
 #include "DataSetModel.h"
 #include "DataSetTreeModel.h"

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "DMClt.h"
+#include "RecOp.h"
 #include "DMCltCartelle.h"
 #include "DMCltFields.h"
 #include "DataSetModel.h"

@@ -5,6 +5,7 @@
 #include <QToolBar>
 
 #include "CloudLinkFixture.h"
+#include "RecOp.h"
 #include "UserRegistry.h"
 
 using namespace cltest;

@@ -4,6 +4,7 @@
 #include <QLibrary>
 
 #include "DMClt.h"
+#include "RecOp.h"
 #include "Folders.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"

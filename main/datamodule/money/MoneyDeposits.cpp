@@ -6,6 +6,7 @@
 
 #include "DMClt.h"
 #include "Money.h"
+#include "RecOp.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
 #include "DMCltMoney.h"

@@ -5,6 +5,7 @@
 
 #include "DMClt.h"
 #include "Money.h"
+#include "RecOp.h"
 #include "DMCltMoney.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"

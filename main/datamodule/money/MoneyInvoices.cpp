@@ -8,6 +8,8 @@
 
 #include "DMClt.h"
 #include "Money.h"
+#include "RecOp.h"
+#include "PrezziStruct.h"
 #include "DMCltMoney.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"

@@ -6,7 +6,9 @@
 #include <QRegularExpression>
 
 #include "DMClt.h"
+#include "InvoiceNumbers.h"
 #include "Money.h"
+#include "RecOp.h"
 #include "DMCltFields.h"
 #include "DataSetModel.h"
 #include "FbDatabase.h"
@@ -32,20 +34,6 @@ QString suffixTest(const QString& apice) {
   return apice.isEmpty() ? QStringLiteral("((apice is null) or (apice=''))") : QStringLiteral("apice = :apice");
 }
 
-// Invoices (TIPO 1) of one numbering space with that number, on one data file.
-int countInvoices(db::Database& d, db::Transaction* tr, const QString& numero, const QString& heading, int year,
-                  const QString& apice) {
-  db::Query q(&d, tr);
-  q.setSQL(QStringLiteral("select count(*) from contab where numero=:numero and INTESTAZIONE = :INTESTAZIONE and tipo = 1 "
-                          "and Extract( Year from data) = :anno and ") +
-           suffixTest(apice));
-  q.bind(QStringLiteral("numero"), numero);
-  q.bind(QStringLiteral("INTESTAZIONE"), heading);
-  q.bind(QStringLiteral("anno"), year);
-  if (!apice.isEmpty()) q.bind(QStringLiteral("apice"), apice);
-  return q.scalar().toInt();
-}
-
 int recordYear(const ds::DataSet* d) {
   const QDate date = d->fieldByName(QStringLiteral("DATA")).asDate();
   return date.isValid() ? date.year() : QDate::currentDate().year();
@@ -61,6 +49,21 @@ QString replaceWholeNumber(const QString& text, const QString& from, const QStri
 }
 
 }  // namespace
+
+int money::CountInvoiceNumber(db::Database& database, db::Transaction* tr, const QString& numero,
+                              const QString& heading, int tipo, int year, const QString& apice, int exceptAutoId) {
+  db::Query q(&database, tr);
+  q.setSQL(QStringLiteral("select count(*) from contab where numero=:numero and INTESTAZIONE = :INTESTAZIONE and tipo = "
+                          ":tipo and Extract( Year from data) = :anno and ") +
+           suffixTest(apice) + (exceptAutoId ? QStringLiteral(" and AUTOID <> :autoid") : QString()));
+  q.bind(QStringLiteral("numero"), numero);
+  q.bind(QStringLiteral("INTESTAZIONE"), heading);
+  q.bind(QStringLiteral("tipo"), tipo);
+  q.bind(QStringLiteral("anno"), year);
+  if (!apice.isEmpty()) q.bind(QStringLiteral("apice"), apice);
+  if (exceptAutoId) q.bind(QStringLiteral("autoid"), exceptAutoId);
+  return q.scalar().toInt();
+}
 
 TMoney::TMoney(TDMClt& dm) : dm(dm) {}
 
@@ -250,7 +253,8 @@ bool TMoney::FatturaEsistente(const QString& sigla, ds::DataSet* Dataset) {
   const QString numero = FieldText(Dataset, "NUMERO");
   if (numero.isEmpty() || !sql || !sql->database() || !sql->database()->connected()) return false;
   if (sql->transaction()) sql->transaction()->startIfNeeded();
-  return countInvoices(*sql->database(), sql->transaction(), numero, sigla, recordYear(Dataset), FieldText(Dataset, "APICE")) > 0;
+  return money::CountInvoiceNumber(*sql->database(), sql->transaction(), numero, sigla, 1, recordYear(Dataset),
+                                   FieldText(Dataset, "APICE")) > 0;
 }
 
 void TMoney::VerificaNumeroNuovaFattura(ds::DataSet* Dataset) {
@@ -268,7 +272,7 @@ void TMoney::VerificaNumeroNuovaFattura(ds::DataSet* Dataset) {
 
 bool TMoney::NumeroInAltriFile(const QString& numero, const QString& sigla, int year, const QString& apice) {
   for (int i = 0; i < int(dm.listDB.size()); ++i) {
-    if (i == dm.FCurIDFile || !dm.listDB[i]) continue;
+    if (i == dm.CurIdFile() || !dm.listDB[i]) continue;
     db::Database& d = *dm.listDB[i];
     const bool wasOpen = d.connected();
     if (!wasOpen) d.open();
@@ -277,7 +281,7 @@ bool TMoney::NumeroInAltriFile(const QString& numero, const QString& sigla, int 
       db::Transaction tr(&d);
       tr.setParams({"read_committed", "rec_version", "nowait", "read"});
       tr.setDefaultAction(db::TxAction::Commit);
-      found = countInvoices(d, &tr, numero, sigla, year, apice);
+      found = money::CountInvoiceNumber(d, &tr, numero, sigla, 1, year, apice);
       tr.commit();
     }
     if (!wasOpen) d.close();
@@ -400,7 +404,7 @@ void TMoney::ActionFatCambiaNumeroExecute() {
   const int cart = FieldInt(IBContabFat, "NUMERO_CARTELLA");
   db::Database* d = IBContabFat->database();
   db::Transaction* tr = IBContabFat->transaction();
-  if (countInvoices(*d, tr, newStr, heading, recordYear(IBContabFat), apice) > 0)
+  if (money::CountInvoiceNumber(*d, tr, newStr, heading, 1, recordYear(IBContabFat), apice) > 0)
     throw lm::Error(QStringLiteral("La fattura numero %1 è già esistente").arg(newStr));
 
   // The invoice, and the payments and due dates that carry its number, heading and suffix.

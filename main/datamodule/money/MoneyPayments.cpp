@@ -8,6 +8,7 @@
 #include "CloudLink.h"
 #include "DMClt.h"
 #include "Money.h"
+#include "RecOp.h"
 #include "DMCltMoney.h"
 #include "DMDialogs.h"
 #include "DMTableSql.h"

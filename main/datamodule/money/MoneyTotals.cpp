@@ -13,6 +13,8 @@
 #include "CloudLink.h"
 #include "DMClt.h"
 #include "Money.h"
+#include "RecOp.h"
+#include "PrezziStruct.h"
 #include "DMCltFields.h"
 #include "DocumentWindows.h"
 #include "DataSetModel.h"

@@ -10,12 +10,15 @@
 #include <QTreeView>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "RecOp.h"
+#include "PrezziStruct.h"
 #include "AlertWindow.h"
 #include "ChartDialogs.h"
 #include "DMCltMenu.h"
 #include "DMCltNote.h"
 #include "DMCltSimboli.h"
 #include "DMCltTerList.h"
+#include "TerapieDelegate.h"
 #include "DMDialogs.h"
 #include "FolderFixture.h"
 #include "DataSetTreeModel.h"

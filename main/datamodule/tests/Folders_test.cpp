@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "RecOp.h"
 #include "AlertWindow.h"
 #include "CartelleDlg.h"
 #include "DataSetModel.h"

@@ -6,7 +6,9 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "Commands.h"
 #include "DMCltMenu.h"
+#include "LmError.h"
 #include "FbDatabase.h"
 #include "RecOp.h"
 #include "SqlDataSet.h"
@@ -99,6 +101,25 @@ TEST_F(Menu, NoClinHidesTheChartCommandsAndTheNextOperatorGetsThemBack) {
     EXPECT_TRUE(visible(a)) << a;
   EXPECT_FALSE(visible("ActionCartellaEstetica"));
   EXPECT_EQ(frame->operatorPanel, "AD");
+}
+
+TEST_F(Menu, CommandsAreAskedByTheirListedNames) {
+  addOperator("AD", "ADMIN", {"OP_ADMIN"});
+  start("ADMIN");
+  // Every listed name gives its command, one per name whatever the letter case.
+  for (const char* name : cmd::kAll) {
+    QAction* a = dm->Action(name);
+    ASSERT_TRUE(a) << name;
+    EXPECT_EQ(a->objectName().toUpper(), QString(name).toUpper());
+  }
+  EXPECT_EQ(dm->Action(cmd::ActionSearchAn), dm->Action("actionsearchan"));
+  // A name that is no command fails, and makes nothing: asked again, it fails again.
+  const qsizetype commands = dm->findChildren<QAction*>(Qt::FindDirectChildrenOnly).size();
+  for (const char* wrong : {"ActionSerchAn", "ActionSearchAn ", "", "Search"}) {
+    EXPECT_THROW(dm->Action(wrong), lm::Error) << wrong;
+    EXPECT_THROW(dm->Action(wrong), lm::Error) << wrong;
+  }
+  EXPECT_EQ(dm->findChildren<QAction*>(Qt::FindDirectChildrenOnly).size(), commands);
 }
 
 TEST_F(Menu, ClosedSettingsMenuStaysClosedForAdministrators) {

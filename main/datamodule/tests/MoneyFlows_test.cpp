@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include "LmError.h"
+#include "RecOp.h"
 #include "MoneyFixture.h"
 #include "QsLocale.h"
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "ConfigSchema.h"
+#include "RecOp.h"
 #include "MoneyFixture.h"
 #include "DbFixtures.h"
 #include "FbDatabase.h"

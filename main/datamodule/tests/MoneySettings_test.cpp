@@ -3,6 +3,7 @@
 #include <QAction>
 
 #include "MoneyFixture.h"
+#include "RecOp.h"
 #include "QsLocale.h"
 
 namespace {

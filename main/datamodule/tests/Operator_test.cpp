@@ -2,6 +2,7 @@
 // through a cancelled log-in, own data files, log-off, the idle log-off and the
 // rights row made for a saved operator.
 #include "OperatorFixture.h"
+#include "RecOp.h"
 
 #include <QKeyEvent>
 #include <QLabel>

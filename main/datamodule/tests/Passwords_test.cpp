@@ -2,6 +2,7 @@
 // access password of a patient data file: letter case counts, typed text is
 // never trimmed, and only hashes are stored.
 #include "MemDataSet.h"
+#include "RecOp.h"
 #include "PasswordHash.h"
 #include "QsLocale.h"
 #include "ReportFixture.h"

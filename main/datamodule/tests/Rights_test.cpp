@@ -3,6 +3,7 @@
 // force, departments and their price lists, a missing rights row refused, and the
 // module toolbar shown again after the log-in.
 #include "OperatorFixture.h"
+#include "RecOp.h"
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include <QToolButton>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "RecOp.h"
+#include "ThreadGdb.h"
 #include "AlertWindow.h"
 #include "DataModuleFixture.h"
 #include "FbDatabase.h"

@@ -11,6 +11,8 @@
 #include <QTextEdit>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "RecOp.h"
+#include "PrezziStruct.h"
 #include "ChartDialogs.h"
 #include "DMCltMenu.h"
 #include "DMDialogs.h"

@@ -8,6 +8,8 @@
 #include <QPushButton>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "RecOp.h"
+#include "PrezziStruct.h"
 #include "AnagrafForn.h"
 #include "DMDialogs.h"
 #include "FolderFixture.h"

@@ -47,6 +47,23 @@ TEST_F(PrompterTest, RecordsEveryQuestionAndAnswersInOrder) {
   EXPECT_EQ(p.pending(), 0);
 }
 
+// File choices are questions too: the test answers with a path or cancels; a
+// prompter that acknowledges plain boxes still waits for a file's answer.
+TEST_F(PrompterTest, FileChoicesAreAnsweredOrCancelled) {
+  ScriptedPrompter p;
+  p.setAcknowledgeBoxes(true);
+  p.answerText("/tmp/archivio.fdb").cancel();
+  EXPECT_EQ(openFileName("/tmp", "File Firebird (*.fdb)"), "/tmp/archivio.fdb");
+  EXPECT_EQ(saveFileName("/tmp/modello.fr3", "*.fr3 (*.fr3)"), "");
+  ASSERT_EQ(p.asked().size(), 2);
+  EXPECT_EQ(p.asked()[0].kind, Kind::OpenFile);
+  EXPECT_EQ(p.asked()[0].defaultText, "/tmp");
+  EXPECT_EQ(p.asked()[0].filter, "File Firebird (*.fdb)");
+  EXPECT_EQ(p.asked()[1].kind, Kind::SaveFile);
+  EXPECT_EQ(p.asked()[1].defaultText, "/tmp/modello.fr3");
+  EXPECT_THROW(openFileName("/tmp", "*.fdb"), UnansweredQuestion);
+}
+
 TEST_F(PrompterTest, UnansweredQuestionFailsLoudlyInsteadOfBlocking) {
   ScriptedPrompter p;
   bool swallowed = false;

@@ -13,6 +13,7 @@
 #include <QTreeView>
 
 #include "FolderFixture.h"
+#include "RecOp.h"
 #include "ChartDialogs.h"
 #include "DataSetTreeModel.h"
 #include "MemDataSet.h"

@@ -1,12 +1,16 @@
-// Leaving the current patient: every pending edit posted, the patient closed,
-// or closed and loaded again on the same folder; the commands' update handlers.
+// The patient session's steps on leaving the current patient: every pending edit
+// posted, the patient closed, or closed and loaded again on the same folder; the
+// commands' update handlers.
 #include <QAction>
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QWidget>
 
+#include "Commands.h"
 #include "AlertWindow.h"
 #include "DMClt.h"
+#include "PatientSession.h"
+#include "PrezziStruct.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
 #include "DocumentWindows.h"
@@ -22,49 +26,51 @@ bool editing(const ds::DataSet* d) { return d && d->active() && d->isEditing(); 
 
 }  // namespace
 
-void TDMClt::Salva(bool destroying) {
+void TPatientSession::Salva(bool destroying) {
+  TDMClt& dm = Facade();
   if (!destroying) SendToDocumentWindows(MsgStatoPaziente, 0, 1);
   SaveFolderWidgets();
-  if (IBCart->state() == ds::State::Edit && !ReadOnly()) IBCart->post();
-  for (ds::DataSet* d : {static_cast<ds::DataSet*>(IBCartNote), static_cast<ds::DataSet*>(IBCartNoteCont)})
+  if (dm.IBCart->state() == ds::State::Edit && !dm.ReadOnly()) dm.IBCart->post();
+  for (ds::DataSet* d : {static_cast<ds::DataSet*>(dm.IBCartNote), static_cast<ds::DataSet*>(dm.IBCartNoteCont)})
     if (d->state() == ds::State::Edit) d->post();
-  for (ds::DataSet* d : {static_cast<ds::DataSet*>(IBDoc), static_cast<ds::DataSet*>(IBNote),
-                         static_cast<ds::DataSet*>(IBNoteClinGen)})
+  for (ds::DataSet* d : {static_cast<ds::DataSet*>(dm.IBDoc), static_cast<ds::DataSet*>(dm.IBNote),
+                         static_cast<ds::DataSet*>(dm.IBNoteClinGen)})
     if (editing(d)) d->post();
-  if (editing(IBClin)) {
+  if (editing(dm.IBClin)) {
     // Stored as it is, without the price rules of a typed row.
-    IBClin->setTag(-1);
-    IBClin->disableControls();
+    dm.IBClin->setTag(-1);
+    dm.IBClin->disableControls();
     try {
-      IBClin->post();
+      dm.IBClin->post();
     } catch (...) {
-      IBClin->setTag(0);
-      IBClin->enableControls();
+      dm.IBClin->setTag(0);
+      dm.IBClin->enableControls();
       throw;
     }
-    IBClin->setTag(0);
-    IBClin->enableControls();
+    dm.IBClin->setTag(0);
+    dm.IBClin->enableControls();
   }
-  if (IBAn->state() == ds::State::Edit) IBAn->post();
+  if (dm.IBAn->state() == ds::State::Edit) dm.IBAn->post();
   if (IMainFrame* frame = MainFrame()) {
     QMdiSubWindow* active = frame->ActiveDocumentWindow();
     if (active && DocumentWindowTag(active) != 11) SendToDocumentWindow(active, MsgSalvaFinestra, 0, 0);
   }
-  if (db::Database* d = IBAn->database(); d && d->connected())
+  if (db::Database* d = dm.IBAn->database(); d && d->connected())
     if (db::Transaction* tr = d->defaultTransaction(); tr && tr->inTransaction()) tr->commitRetaining();
 }
 
-void TDMClt::SaveFolderWidgets() {
+void TPatientSession::SaveFolderWidgets() {
   // The chart widgets of the folder come with the chart window's widget container,
   // which tells whether they changed; nothing to store until then.
 }
 
-void TDMClt::ActionChiudiAnExecute() {
-  QAction* recording = Action(QStringLiteral("ActionAudioRegistra"));
+void TPatientSession::ActionChiudiAnExecute() {
+  TDMClt& dm = Facade();
+  QAction* recording = dm.Action(cmd::ActionAudioRegistra);
   if (recording->isChecked()) {
     // The recording itself comes with the voice notes; the commands go back to rest.
     recording->setChecked(false);
-    Action(QStringLiteral("ActionAudioPausa"))->setChecked(false);
+    dm.Action(cmd::ActionAudioPausa)->setChecked(false);
     recording->setToolTip(QStringLiteral("Registra"));
   }
   std::exception_ptr failure;
@@ -75,55 +81,56 @@ void TDMClt::ActionChiudiAnExecute() {
     failure = std::current_exception();
   }
   ClosePatientData(false);
-  if (listOpenDoc) {
-    for (const QString& f : *listOpenDoc) QFile::remove(f);
-    listOpenDoc.reset();
+  if (dm.listOpenDoc) {
+    for (const QString& f : *dm.listOpenDoc) QFile::remove(f);
+    dm.listOpenDoc.reset();
   }
   PatientHeldElsewhere = false;
   if (IMainFrame* frame = MainFrame()) {
     frame->SetPatientStatusText(QString());
     if (QWidget* bar = frame->FramePart(QStringLiteral("PanelPrezzi"))) bar->hide();
-    frame->SetQuickList(listLastPaz, -1);
+    frame->SetQuickList(dm.listLastPaz, -1);
     for (QMdiSubWindow* w : frame->DocumentWindows()) {
       const int tag = DocumentWindowTag(w);
       if (tag == 99 || tag == 100) w->close();
     }
   }
-  UpdateActionStates();
+  dm.UpdateActionStates();
   if (failure) std::rethrow_exception(failure);
 }
 
-void TDMClt::ClosePatientData(bool destroying) {
+void TPatientSession::ClosePatientData(bool destroying) {
+  TDMClt& dm = Facade();
   if (!destroying) {
     if (IMainFrame* frame = MainFrame())
       for (const char* n : {"LabelLis", "DBTextLis"})
         if (QWidget* w = frame->FramePart(QString::fromLatin1(n))) w->hide();
     SendToDocumentWindows(MsgStatoPaziente, 0, 0);
   }
-  pazHasImg = pazHasPerio = pazHasPresc = pazHasImplant = pazHasCeph = false;
+  dm.pazHasImg = dm.pazHasPerio = dm.pazHasPresc = dm.pazHasImplant = dm.pazHasCeph = false;
   ResetDocumentsHint();
-  if (IBAn->active()) {
-    IBCart->close();
-    db::Database* database = IBAn->database();
+  if (dm.IBAn->active()) {
+    dm.IBCart->close();
+    db::Database* database = dm.IBAn->database();
     try {
       AcquireLock(database, 0);
     } catch (const std::exception& e) {
       // A lost connection must not keep the patient open; the stale row is cleared
       // by "Elimina lock pendenti".
-      WriteLogLine(QStringLiteral("Rilascio del paziente %1 non riuscito: %2").arg(FCurId).arg(QString::fromUtf8(e.what())),
+      WriteLogLine(QStringLiteral("Rilascio del paziente %1 non riuscito: %2").arg(CurId()).arg(QString::fromUtf8(e.what())),
                    QStringLiteral("messaggi"));
     }
-    const bool wasOperating = IsOperating;
-    IsOperating = true;
+    const bool wasOperating = dm.IsOperating;
+    dm.IsOperating = true;
     try {
       if (database->connected())
         if (db::Transaction* tr = database->defaultTransaction(); tr && tr->inTransaction()) tr->commit();
     } catch (const std::exception& e) {
-      WriteLogLine(QStringLiteral("Chiusura del paziente %1: %2").arg(FCurId).arg(QString::fromUtf8(e.what())),
+      WriteLogLine(QStringLiteral("Chiusura del paziente %1: %2").arg(CurId()).arg(QString::fromUtf8(e.what())),
                    QStringLiteral("messaggi"));
     }
     // A commit that failed leaves rows to be dropped: every patient dataset is closed.
-    for (ds::DataSet* d : PatientFileDatasets)
+    for (ds::DataSet* d : dm.PatientFileDatasets)
       if (d && d->active()) {
         try {
           if (d->isEditing()) d->cancel();
@@ -131,81 +138,86 @@ void TDMClt::ClosePatientData(bool destroying) {
         } catch (...) {
         }
       }
-    IsOperating = wasOperating;
+    dm.IsOperating = wasOperating;
     try {
-      if (AlwaysDBClosed) {
+      if (dm.AlwaysDBClosed) {
         if (database->connected()) database->close();
-        if (db::Database* images = IBImmagini->database(); images && images != database && images->connected())
+        if (db::Database* images = dm.IBImmagini->database(); images && images != database && images->connected())
           images->close();
-      } else if (IBImmagini->active()) {
-        IBImmagini->close();
+      } else if (dm.IBImmagini->active()) {
+        dm.IBImmagini->close();
       }
     } catch (const std::exception& e) {
       WriteLogLine(QStringLiteral("Chiusura del file: %1").arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
     }
-    for (ui::AlertWindow* w : dxAlertWindowManager1->Windows())
+    for (ui::AlertWindow* w : dm.dxAlertWindowManager1->Windows())
       if (!w->Pinned() || w->Tag != 0) w->close();
   }
   if (destroying) return;
-  FCurId = 0;
-  SetReadOnly(true);
-  ps.Clear();
-  if (IsUnione) {
-    IsUnione = false;
+  SetCurId(0);
+  dm.SetReadOnly(true);
+  dm.ps.Clear();
+  if (dm.IsUnione) {
+    dm.IsUnione = false;
     RestoreFolderStatements();
   }
 }
 
-void TDMClt::RestoreFolderStatements() {
-  IBClin->setSelectSQL(QStringLiteral("select * from Clinica where codice_cliente = :codice_cliente\n"
+void TPatientSession::RestoreFolderStatements() {
+  TDMClt& dm = Facade();
+  dm.IBClin->setSelectSQL(QStringLiteral("select * from Clinica where codice_cliente = :codice_cliente\n"
                                       "and numero_cartella = :numero_cartella\norder by dente,autoid,terapia"));
   const QString pag = QStringLiteral("select * from CONTAB where CODICE_CLIENTE = :CODICE_CLIENTE\n"
                                      "and NUMERO_CARTELLA = :NUMERO_CARTELLA\n");
-  IBContabPag->setSelectSQL(pag + QStringLiteral("and Tipo in (:TipoDoc,101,102) order by data,numero"));
-  IBContabFat->setSelectSQL(pag + QStringLiteral("and Tipo in (:TipoDoc,6) order by data,Numero"));
-  IBContabScad->setSelectSQL(pag + QStringLiteral("and Tipo = 2 order by data,autoid"));
-  IBContabDep->setSelectSQL(pag + QStringLiteral("and Tipo = 12 order by data"));
+  dm.IBContabPag->setSelectSQL(pag + QStringLiteral("and Tipo in (:TipoDoc,101,102) order by data,numero"));
+  dm.IBContabFat->setSelectSQL(pag + QStringLiteral("and Tipo in (:TipoDoc,6) order by data,Numero"));
+  dm.IBContabScad->setSelectSQL(pag + QStringLiteral("and Tipo = 2 order by data,autoid"));
+  dm.IBContabDep->setSelectSQL(pag + QStringLiteral("and Tipo = 12 order by data"));
 }
 
-void TDMClt::ResetDocumentsHint() {
-  pazHasDocEv = 0;
-  QAction* a = Action(QStringLiteral("ActionAnLettera"));
+void TPatientSession::ResetDocumentsHint() {
+  TDMClt& dm = Facade();
+  dm.pazHasDocEv = 0;
+  QAction* a = dm.Action(cmd::ActionAnLettera);
   if (a->property("ImageIndex").toInt() == 62) {
     a->setProperty("ImageIndex", 48);
     a->setToolTip(QStringLiteral("Stampa lettere, consensi, documenti"));
   }
 }
 
-void TDMClt::ReloadPaziente() {
-  const int code = FCurId;
-  const int folder = FieldInt(IBCart, "NUMERO_CARTELLA");
-  const int module = FieldInt(IBCart, "MODULO");
+void TPatientSession::ReloadPaziente() {
+  TDMClt& dm = Facade();
+  const int code = CurId();
+  const int folder = FieldInt(dm.IBCart, "NUMERO_CARTELLA");
+  const int module = FieldInt(dm.IBCart, "MODULO");
   ClosePatientData(false);
   CaricaPaziente(code);
-  if (!IBCart->active() || FieldInt(IBCart, "NUMERO_CARTELLA") == folder) return;
-  IsOperating = true;
-  IBCart->locate(QStringLiteral("NUMERO_CARTELLA"), folder);
+  if (!dm.IBCart->active() || FieldInt(dm.IBCart, "NUMERO_CARTELLA") == folder) return;
+  dm.IsOperating = true;
+  dm.IBCart->locate(QStringLiteral("NUMERO_CARTELLA"), folder);
   CloseFolderDetails();
   IMainFrame* frame = MainFrame();
-  isChangeFromContab = frame && DocumentWindowTag(frame->ActiveDocumentWindow()) == 10;
-  if (IBModuliDef->active() && IBModuliDef->locate(QStringLiteral("MODULO"), module))
-    defSfondo = FieldText(IBModuliDef, "GRAFICO");
-  IsOperating = true;
+  dm.isChangeFromContab = frame && DocumentWindowTag(frame->ActiveDocumentWindow()) == 10;
+  if (dm.IBModuliDef->active() && dm.IBModuliDef->locate(QStringLiteral("MODULO"), module))
+    dm.defSfondo = FieldText(dm.IBModuliDef, "GRAFICO");
+  dm.IsOperating = true;
   Timer1Timer();
-  isChangeFromContab = false;
+  dm.isChangeFromContab = false;
 }
 
 // --- update handlers
 
-void TDMClt::ActionSearchAnUpdate() {
-  const bool on = !listDB.empty() && !IsLoadingData;
+void TPatientSession::ActionSearchAnUpdate() {
+  TDMClt& dm = Facade();
+  const bool on = !dm.listDB.empty() && !dm.IsLoadingData;
   for (const char* n : {"ActionSearchAn", "ActionAnLastPaz", "ActionSearchBadge", "ActionTagSearch"})
-    Action(QString::fromLatin1(n))->setEnabled(on);
-  Action(QStringLiteral("ActionSearchBadge"))->setVisible(!IsContabForn);
-  Action(QStringLiteral("ActionAnLastPaz"))->setVisible(!IsContabForn);
+    dm.Action(QString::fromLatin1(n))->setEnabled(on);
+  dm.Action(cmd::ActionSearchBadge)->setVisible(!dm.IsContabForn);
+  dm.Action(cmd::ActionAnLastPaz)->setVisible(!dm.IsContabForn);
 }
 
-void TDMClt::ActionChiudiAnUpdate() {
+void TPatientSession::ActionChiudiAnUpdate() {
+  TDMClt& dm = Facade();
   static const char* const names[] = {
       "ActionAnagr",          "ActionChiudiAn",   "ActionPreventivo",     "ActionCasoAdd",     "ActionCasoImporta",
       "ActionZoomClinica",    "ActionTabella",    "ActionImgModRecord",   "ActionNote",        "ActionContRelinkConto",
@@ -213,9 +225,9 @@ void TDMClt::ActionChiudiAnUpdate() {
       "ActionTerFatteAll",    "ActionSkype",      "ActionNoteAn",         "ActionRefertiImg",  "ActionAudioRegistra"};
   IMainFrame* frame = MainFrame();
   const bool generalChart = frame && DocumentWindowTag(frame->ActiveDocumentWindow()) == 4;
-  const bool on = FCurId > 0 && !IsLoadingData;
+  const bool on = CurId() > 0 && !dm.IsLoadingData;
   for (const char* n : names) {
-    QAction* a = Action(QString::fromLatin1(n));
+    QAction* a = dm.Action(QString::fromLatin1(n));
     if (generalChart) {
       if (qstrcmp(n, "ActionTabella") == 0) a->setVisible(false);
     } else {
@@ -224,7 +236,7 @@ void TDMClt::ActionChiudiAnUpdate() {
     a->setEnabled(on);
   }
   for (const char* n : {"ActionAnReload", "ActionOmonimi", "ActionNote"})
-    if (IsContabForn) Action(QString::fromLatin1(n))->setVisible(false);
+    if (dm.IsContabForn) dm.Action(QString::fromLatin1(n))->setVisible(false);
   if (frame && FindDocumentWindow("TMainImgFrm"))
-    Action(QStringLiteral("ActionImgModRecord"))->setEnabled(FindDocumentWindow("TMainImgFrm")->property("SingleImageSelected").toBool());
+    dm.Action(cmd::ActionImgModRecord)->setEnabled(FindDocumentWindow("TMainImgFrm")->property("SingleImageSelected").toBool());
 }

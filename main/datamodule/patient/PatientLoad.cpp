@@ -1,6 +1,7 @@
-// The current patient: the search command, the load of a patient and of his
-// folder, the read-only decision, the medical-history warnings, the status-bar
-// line and the quick list of the day's patients.
+// The patient session's steps on the current patient: the search command, the load
+// of a patient and of his folder, the read-only decision, the medical-history
+// warnings, the status-bar line and the quick list of the day's patients. They work
+// on the data module's patient datasets (TDMClt forwards its old names here).
 #include <QAction>
 #include <QScopeGuard>
 #include <QApplication>
@@ -10,8 +11,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "Commands.h"
 #include "AlertWindow.h"
 #include "DMClt.h"
+#include "PatientSession.h"
+#include "RecOp.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
 #include "DMDialogs.h"
@@ -58,38 +62,40 @@ QList<TFolderRow> folderRows(db::Database* database, db::Transaction* tr, const 
 
 // --- the search command
 
-void TDMClt::ActionSearchAnExecute() {
-  if (!IsOpLoggedIn()) return;
+void TPatientSession::ActionSearchAnExecute() {
+  TDMClt& dm = Facade();
+  if (!dm.IsOpLoggedIn()) return;
   // An operator kept out of every chart and account window searches from the image window only.
-  const TOpStateSet& s = FRecOp.State;
-  if (!IsImmagini && OPAv() && s.contains(TOpState::noClin) && s.contains(TOpState::noCont) &&
+  const TOpStateSet& s = dm.FRecOp.State;
+  if (!dm.IsImmagini && dm.OPAv() && s.contains(TOpState::noClin) && s.contains(TOpState::noCont) &&
       s.contains(TOpState::noOrto) && s.contains(TOpState::noPerio))
     return;
-  if (FCurIDFile == -1 && !listDB.empty()) SetCurIdFile(0);
-  const int oldId = FCurId, oldFile = FCurIDFile;
+  if (CurIdFile() == -1 && !dm.listDB.empty()) dm.SetCurIdFile(0);
+  const int oldId = CurId(), oldFile = CurIdFile();
   SearchPatient(false);
-  if (FCurId <= 0 && oldId > 0) {
+  if (CurId() <= 0 && oldId > 0) {
     // A cancelled search gives the previous patient back; the search closed him.
     PatientHeldElsewhere = false;
     WaitCursor wait;
-    SetCurIdFile(oldFile);
+    dm.SetCurIdFile(oldFile);
     CaricaPaziente(oldId);
   }
 }
 
-int TDMClt::SearchPatient(bool forDelete) {
+int TPatientSession::SearchPatient(bool forDelete) {
+  TDMClt& dm = Facade();
   int code = 0, file = -1;
   bool chosen = false;
-  if (forDelete && FCurId > 0) {
+  if (forDelete && CurId() > 0) {
     if (!DMDialogs().AnagrafDelConfirm) {
       DialogMissing("TAnagrafDelConfirmDlg");
       return 0;
     }
-    switch (DMDialogs().AnagrafDelConfirm(FieldText(IBAn, "ALL_COG"))) {
+    switch (DMDialogs().AnagrafDelConfirm(FieldText(dm.IBAn, "ALL_COG"))) {
       case TDelConfirmChoice::Cancel: return 0;
       case TDelConfirmChoice::CurrentPatient:
-        code = FCurId;
-        file = FCurIDFile;
+        code = CurId();
+        file = CurIdFile();
         chosen = true;
         break;
       case TDelConfirmChoice::SearchAnother: break;
@@ -114,44 +120,45 @@ int TDMClt::SearchPatient(bool forDelete) {
   }
   QCoreApplication::processEvents();
   if (!chosen) return 0;
-  SetCurIdFile(file);
+  dm.SetCurIdFile(file);
   if (!forDelete) CaricaPaziente(code);
   return code;
 }
 
 // --- loading a patient
 
-void TDMClt::CaricaPaziente(int id) {
-  if (FCurIDFile < 0) SetCurIdFile(0);
-  IsOperating = true;
-  const bool deptFilter = OPAv() && FieldText(IBIMP_CLIN, "MOD_REPARTO") == QLatin1String("1") && !FRecOp.reparto.isEmpty();
-  IBCart->setFiltered(deptFilter);
-  if (MemDBCod->filtered() != deptFilter) {
-    MemDBCod->setFiltered(deptFilter);
-    if (MemDBCod->active()) MemDBCod->first();
+void TPatientSession::CaricaPaziente(int id) {
+  TDMClt& dm = Facade();
+  if (CurIdFile() < 0) dm.SetCurIdFile(0);
+  dm.IsOperating = true;
+  const bool deptFilter = dm.OPAv() && FieldText(dm.IBIMP_CLIN, "MOD_REPARTO") == QLatin1String("1") && !dm.FRecOp.reparto.isEmpty();
+  dm.IBCart->setFiltered(deptFilter);
+  if (dm.MemDBCod->filtered() != deptFilter) {
+    dm.MemDBCod->setFiltered(deptFilter);
+    if (dm.MemDBCod->active()) dm.MemDBCod->first();
   }
   bool hidden = false;
   std::exception_ptr failure;
   try {
     // 5. the operator the load works for
-    if (!IBOpLogged->active() && IBDatabaseConfig->connected()) {
-      QString sigla = FieldText(IBIMP_CLIN, "OP_PRINC");
-      if (OPAv()) sigla = FRecOp.Sigla;
-      else if (sigla.isEmpty()) sigla = FieldText(IBDSOperatori, "SIGLA");
-      IBOpLogged->setParam(QStringLiteral("Sigla"), sigla);
-      IBOpLogged->open();
+    if (!dm.IBOpLogged->active() && dm.IBDatabaseConfig->connected()) {
+      QString sigla = FieldText(dm.IBIMP_CLIN, "OP_PRINC");
+      if (dm.OPAv()) sigla = dm.FRecOp.Sigla;
+      else if (sigla.isEmpty()) sigla = FieldText(dm.IBDSOperatori, "SIGLA");
+      dm.IBOpLogged->setParam(QStringLiteral("Sigla"), sigla);
+      dm.IBOpLogged->open();
     }
-    FCurModulo = -1;
-    FCurOpenCart = -1;
-    if (!IsContabForn) {
+    dm.FCurModulo = -1;
+    SetCurOpenCart(-1);
+    if (!dm.IsContabForn) {
       IMainFrame* frame = MainFrame();
       if (!frame) {
-        if (PosizionaCartella(id) == 2) FCurModulo = qApp->property("Tag").toInt();
+        if (PosizionaCartella(id) == 2) dm.FCurModulo = qApp->property("Tag").toInt();
       } else if (!frame->DocumentWindows().isEmpty()) {
         const int r = PosizionaCartella(id);
         if (r == 2) {
           const int host = DocumentWindowTag(FindDocumentWindow("TtestMdiFrm"));
-          FCurModulo = host > 0 ? host : 1;
+          dm.FCurModulo = host > 0 ? host : 1;
         }
         if (r == 0 || r == 2) {
           const QList<QMdiSubWindow*> windows = frame->DocumentWindows();
@@ -159,34 +166,34 @@ void TDMClt::CaricaPaziente(int id) {
             const int tag = DocumentWindowTag(*it);
             if (tag < 1 || tag > 7) continue;
             QCoreApplication::processEvents();
-            if (const char* action = ModuleAction(FCurModulo)) Action(QString::fromLatin1(action))->trigger();
+            if (const char* action = ModuleAction(dm.FCurModulo)) dm.Action(QString::fromLatin1(action))->trigger();
             break;
           }
         }
-        auto invisible = [this](const char* a) { return !Action(QString::fromLatin1(a))->isVisible(); };
-        hidden = ((FCurModulo == 1 || FCurModulo == 4) && invisible("ActionCartellaClinica")) ||
-                 (FCurModulo == 2 && invisible("ActionCartellaOrtod")) ||
-                 (FCurModulo == 5 && invisible("ActionCartellaPerio")) ||
-                 (FCurModulo == 7 && invisible("ActionMedEstetica"));
+        auto invisible = [&dm](const char* a) { return !dm.Action(QString::fromLatin1(a))->isVisible(); };
+        hidden = ((dm.FCurModulo == 1 || dm.FCurModulo == 4) && invisible("ActionCartellaClinica")) ||
+                 (dm.FCurModulo == 2 && invisible("ActionCartellaOrtod")) ||
+                 (dm.FCurModulo == 5 && invisible("ActionCartellaPerio")) ||
+                 (dm.FCurModulo == 7 && invisible("ActionMedEstetica"));
       }
     }
     // 8. nothing redraws while the patient's datasets open
     SetPatientControlsEnabled(false);
-    SetCurrentPatient(id);
-    IsOperating = true;
-    IsLoadingData = true;
-    UpdateActionStates();
+    dm.SetCurrentPatient(id);
+    dm.IsOperating = true;
+    dm.IsLoadingData = true;
+    dm.UpdateActionStates();
     QCoreApplication::processEvents();
     const std::vector<ds::DataSet*>& list =
-        IsContabForn ? LoadDatasetsSupplier : (IsImmagini ? LoadDatasetsImages : LoadDatasetsDefault);
+        dm.IsContabForn ? dm.LoadDatasetsSupplier : (dm.IsImmagini ? dm.LoadDatasetsImages : dm.LoadDatasetsDefault);
     for (ds::DataSet* d : list) {
       auto* s = qobject_cast<ds::SqlDataSet*>(d);
       if (s && s->database() && !s->selectSQL().isEmpty() && !s->active()) s->open();
     }
     // 11. the price bar and the privacy picture of the main window
-    if (!IsContabForn)
+    if (!dm.IsContabForn)
       if (IMainFrame* frame = MainFrame()) {
-        const bool prices = !(OPAv() && FRecOp.State.contains(TOpState::noCont)) && FieldInt(IBIMP_CLIN, "NO_BARRA_PREZZI") == 0;
+        const bool prices = !(dm.OPAv() && dm.FRecOp.State.contains(TOpState::noCont)) && FieldInt(dm.IBIMP_CLIN, "NO_BARRA_PREZZI") == 0;
         if (QWidget* bar = frame->FramePart(QStringLiteral("PanelPrezzi"))) bar->setVisible(prices);
         if (QWidget* privacy = frame->FramePart(QStringLiteral("DbImgListImagePrivacy"))) privacy->show();
       }
@@ -194,21 +201,21 @@ void TDMClt::CaricaPaziente(int id) {
     failure = std::current_exception();
   }
   // 12. whatever happened above
-  IsLoadingData = false;
+  dm.IsLoadingData = false;
   try {
     LoadFolder();
   } catch (...) {
     if (!failure) failure = std::current_exception();
   }
   SetPatientControlsEnabled(true);
-  IsLoadingData = false;
-  IsOperating = false;
-  if (hidden) SetReadOnly(true);
-  UpdateActionStates();
+  dm.IsLoadingData = false;
+  dm.IsOperating = false;
+  if (hidden) dm.SetReadOnly(true);
+  dm.UpdateActionStates();
   if (failure) std::rethrow_exception(failure);
 }
 
-const char* TDMClt::ModuleAction(int module) {
+const char* TPatientSession::ModuleAction(int module) {
   switch (module) {
     case 1: return "ActionCartellaClinica";
     case 2: return "ActionCartellaOrtod";
@@ -221,17 +228,19 @@ const char* TDMClt::ModuleAction(int module) {
   }
 }
 
-void TDMClt::SetPatientControlsEnabled(bool enabled) {
-  if (enabled == !FPatientControlsDisabled) return;
-  FPatientControlsDisabled = !enabled;
-  for (ds::DataSet* d : PatientFileDatasets)
+void TPatientSession::SetPatientControlsEnabled(bool enabled) {
+  TDMClt& dm = Facade();
+  if (enabled == !dm.FPatientControlsDisabled) return;
+  dm.FPatientControlsDisabled = !enabled;
+  for (ds::DataSet* d : dm.PatientFileDatasets)
     if (d) enabled ? d->enableControls() : d->disableControls();
 }
 
-int TDMClt::PosizionaCartella(int id) {
-  pazHasImg = pazHasPerio = pazHasPresc = pazHasImplant = pazHasCeph = false;
+int TPatientSession::PosizionaCartella(int id) {
+  TDMClt& dm = Facade();
+  dm.pazHasImg = dm.pazHasPerio = dm.pazHasPresc = dm.pazHasImplant = dm.pazHasCeph = false;
   ResetDocumentsHint();
-  db::Database* database = IBAn->database();
+  db::Database* database = dm.IBAn->database();
   db::Transaction* tr = database->defaultTransaction();
   if (!database->connected()) database->open();
   tr->startIfNeeded();
@@ -248,53 +257,54 @@ int TDMClt::PosizionaCartella(int id) {
                             id);
   in.frontChartTag = FrontChartWindowTag();
   in.hostTag = DocumentWindowTag(FindDocumentWindow("TtestMdiFrm"));
-  in.deptMode = OPAv() && FieldText(IBIMP_CLIN, "MOD_REPARTO") == QLatin1String("1");
-  if (in.deptMode) in.deptModule = DepartmentModule(FRecOp.repdef);
+  in.deptMode = dm.OPAv() && FieldText(dm.IBIMP_CLIN, "MOD_REPARTO") == QLatin1String("1");
+  if (in.deptMode) in.deptModule = DepartmentModule(dm.FRecOp.repdef);
   const TFolderChoice choice = ChooseFolder(in);
-  FCurModulo = choice.curModulo;
-  FCurOpenCart = choice.curOpenCart;
+  dm.FCurModulo = choice.curModulo;
+  SetCurOpenCart(choice.curOpenCart);
   if (choice.result == 2) return 2;
 
   // 6. what the patient has, for the windows' commands
-  pazHasPresc = count(database, tr,
+  dm.pazHasPresc = count(database, tr,
                       QStringLiteral("select count(codice_cliente) from prescrizioni where codice_cliente = "
                                      ":codice_cliente and IDTIPO <= 2"),
                       id) > 0;
-  db::Database* images = IBImmagini->database() ? IBImmagini->database() : database;
+  db::Database* images = dm.IBImmagini->database() ? dm.IBImmagini->database() : database;
   if (!images->connected()) images->open();
   images->defaultTransaction()->startIfNeeded();
-  pazHasImg = count(images, images->defaultTransaction(),
+  dm.pazHasImg = count(images, images->defaultTransaction(),
                     QStringLiteral("select count(codice_cliente) from immagini where codice_cliente = :codice_cliente"),
                     id) > 0;
-  pazHasImplant = count(database, tr,
+  dm.pazHasImplant = count(database, tr,
                         QStringLiteral("select count(codice_cliente) from implant where codice_cliente = :codice_cliente"),
                         id) > 0;
-  pazHasPerio = count(database, tr,
+  dm.pazHasPerio = count(database, tr,
                       QStringLiteral("select count(codice_cliente) from sondaggi where codice_cliente = :codice_cliente"),
                       id) > 0;
-  pazHasDocEv = count(database, tr,
+  dm.pazHasDocEv = count(database, tr,
                       QStringLiteral("select count(codice_cliente) from documenti where codice_cliente = "
                                      ":codice_cliente and evidenzia = '1'"),
                       id);
-  if (pazHasDocEv > 0) {
-    QAction* a = Action(QStringLiteral("ActionAnLettera"));
+  if (dm.pazHasDocEv > 0) {
+    QAction* a = dm.Action(cmd::ActionAnLettera);
     a->setProperty("ImageIndex", 62);
-    a->setToolTip(QStringLiteral("Ci sono %1 documenti in evidenza").arg(pazHasDocEv));
+    a->setToolTip(QStringLiteral("Ci sono %1 documenti in evidenza").arg(dm.pazHasDocEv));
   }
   const int toIssue = count(database, tr,
                             QStringLiteral("select count(codice_cliente) from documenti where codice_cliente = "
                                            ":codice_cliente and icona = -1"),
                             id);
   if (toIssue > 0)
-    dxAlertWindowManager1->Show(QStringLiteral("Documenti"), QStringLiteral("Ci sono %1 documenti da emettere").arg(toIssue), 6);
-  pazHasCeph = false;
+    dm.dxAlertWindowManager1->Show(QStringLiteral("Documenti"), QStringLiteral("Ci sono %1 documenti da emettere").arg(toIssue), 6);
+  dm.pazHasCeph = false;
   return choice.result;
 }
 
-int TDMClt::DepartmentModule(const QString& department) {
-  if (department.isEmpty() || !IBDatabaseConfig->connected()) return 0;
-  db::Query q(IBDatabaseConfig, IBTransactionConfig);
-  IBTransactionConfig->startIfNeeded();
+int TPatientSession::DepartmentModule(const QString& department) {
+  TDMClt& dm = Facade();
+  if (department.isEmpty() || !dm.IBDatabaseConfig->connected()) return 0;
+  db::Query q(dm.IBDatabaseConfig, dm.IBTransactionConfig);
+  dm.IBTransactionConfig->startIfNeeded();
   q.setSQL(QStringLiteral("select MODULO from REPARTO where ID_REPARTO = :ID"));
   q.bind(QStringLiteral("ID"), department);
   q.execute();
@@ -303,7 +313,7 @@ int TDMClt::DepartmentModule(const QString& department) {
   return module;
 }
 
-int TDMClt::FrontChartWindowTag() const {
+int TPatientSession::FrontChartWindowTag() const {
   IMainFrame* frame = MainFrame();
   if (!frame) return -1;
   const QList<QMdiSubWindow*> windows = frame->DocumentWindows();
@@ -319,26 +329,27 @@ int TDMClt::FrontChartWindowTag() const {
 
 // --- the folder
 
-void TDMClt::LoadFolder() {
+void TPatientSession::LoadFolder() {
+  TDMClt& dm = Facade();
   QCoreApplication::processEvents();
   try {
     // 2. this workstation holds the patient; the others holding him are announced
-    AcquireLock(IBAn->database(), FCurId);
+    AcquireLock(dm.IBAn->database(), CurId());
     // 3. the folder to show
-    if (FCurOpenCart == -100) {
-      if (!IBCart->active()) IBCart->open();
-      IBCart->append();
-      IBCart->post();
-      FCurOpenCart = IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).asInteger();
-      IsOperating = true;
-      const int privacy = FieldInt(IBIMP_CLIN, "ID_PRIVACY");
-      if (!IsContabForn && privacy > 0) AggiungiDocEmettere(privacy, true);
+    if (CurOpenCart() == -100) {
+      if (!dm.IBCart->active()) dm.IBCart->open();
+      dm.IBCart->append();
+      dm.IBCart->post();
+      SetCurOpenCart(dm.IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).asInteger());
+      dm.IsOperating = true;
+      const int privacy = FieldInt(dm.IBIMP_CLIN, "ID_PRIVACY");
+      if (!dm.IsContabForn && privacy > 0) dm.AggiungiDocEmettere(privacy, true);
     } else {
       PositionFolder();
     }
     // 5. a closed folder of another doctor stays shut for an operator without that right
-    if (OPAv() && FRecOp.State.contains(TOpState::no_cartchiuse) && FieldText(IBCart, "DISATTIVA") == QLatin1String("1") &&
-        FieldText(IBCart, "DOTTORE") != FRecOp.Sigla) {
+    if (dm.OPAv() && dm.FRecOp.State.contains(TOpState::no_cartchiuse) && FieldText(dm.IBCart, "DISATTIVA") == QLatin1String("1") &&
+        FieldText(dm.IBCart, "DOTTORE") != dm.FRecOp.Sigla) {
       ui::showMessage(
           QStringLiteral("Cartella clinica chiusa non visionabile perchè l'operatore non è abilitato nella cartella clinica"));
       CloseFolderDetails();
@@ -347,69 +358,71 @@ void TDMClt::LoadFolder() {
     }
     SetPatientControlsEnabled(true);
     PositionFolder();
-    IsOperating = false;
+    dm.IsOperating = false;
     ShowPatientStatusText();
     ApplyReadOnlyState();
-    CaricaTotaliCartella();
-    if (!IsContabForn && IBClin->active()) IBClin->locate(QStringLiteral("VIEWID"), 1);
-    MostraNote();
-    if (!IsContabForn) {
-      if (!ReadOnly()) {
-        const Currency fido = IBCart->active() && IBCart->findField(QStringLiteral("FIDO_PAZ"))
-                                  ? IBCart->fieldByName(QStringLiteral("FIDO_PAZ")).asCurrency()
+    dm.CaricaTotaliCartella();
+    if (!dm.IsContabForn && dm.IBClin->active()) dm.IBClin->locate(QStringLiteral("VIEWID"), 1);
+    dm.MostraNote();
+    if (!dm.IsContabForn) {
+      if (!dm.ReadOnly()) {
+        const Currency fido = dm.IBCart->active() && dm.IBCart->findField(QStringLiteral("FIDO_PAZ"))
+                                  ? dm.IBCart->fieldByName(QStringLiteral("FIDO_PAZ")).asCurrency()
                                   : Currency();
-        const Currency saldo = IBCart->active() && IBCart->findField(QStringLiteral("SALDOPARZIALE"))
-                                   ? IBCart->fieldByName(QStringLiteral("SALDOPARZIALE")).asCurrency()
+        const Currency saldo = dm.IBCart->active() && dm.IBCart->findField(QStringLiteral("SALDOPARZIALE"))
+                                   ? dm.IBCart->fieldByName(QStringLiteral("SALDOPARZIALE")).asCurrency()
                                    : Currency();
         if (Currency() < fido && fido < saldo)
-          dxAlertWindowManager1->Show(QStringLiteral("Avviso"), QStringLiteral("Paziente evidenziato contabilmente"), 4)
+          dm.dxAlertWindowManager1->Show(QStringLiteral("Avviso"), QStringLiteral("Paziente evidenziato contabilmente"), 4)
               ->RemoveButtons();
       }
-      if (!IBDSOperatoriClin->active() && IBDatabaseConfig->connected()) IBDSOperatoriClin->open();
+      if (!dm.IBDSOperatoriClin->active() && dm.IBDatabaseConfig->connected()) dm.IBDSOperatoriClin->open();
       CheckMedicalHistory();
       UpdateQuickList();
     }
   } catch (const std::exception& e) {
-    IsLoadingData = false;
-    IsOperating = false;
+    dm.IsLoadingData = false;
+    dm.IsOperating = false;
     if (QString::fromUtf8(e.what()).startsWith(QLatin1String("Canvas"), Qt::CaseInsensitive)) {
       ui::showMessage(QStringLiteral("Errore di memoria. Lumetra verrà chiuso ed è necessario riaprirlo e ricercare "
                                      "nuovamente il paziente"));
-      terminateApplication();
+      dm.terminateApplication();
       return;
     }
     throw;
   }
-  IsLoadingData = false;
-  IsOperating = false;
+  dm.IsLoadingData = false;
+  dm.IsOperating = false;
 }
 
-void TDMClt::PositionFolder() {
-  if (!IBCart->active()) return;
-  if (FCurOpenCart == -1) {
-    if (FCurModulo != -1) IBCart->locate(QStringLiteral("MODULO"), FCurModulo);
-  } else if (FCurOpenCart >= 0) {
-    IBCart->locate(QStringLiteral("CODICE_CLIENTE;NUMERO_CARTELLA"), QVariantList{FCurId, FCurOpenCart});
+void TPatientSession::PositionFolder() {
+  TDMClt& dm = Facade();
+  if (!dm.IBCart->active()) return;
+  if (CurOpenCart() == -1) {
+    if (dm.FCurModulo != -1) dm.IBCart->locate(QStringLiteral("MODULO"), dm.FCurModulo);
+  } else if (CurOpenCart() >= 0) {
+    dm.IBCart->locate(QStringLiteral("CODICE_CLIENTE;NUMERO_CARTELLA"), QVariantList{CurId(), CurOpenCart()});
   }
 }
 
-void TDMClt::OpenFolderDetails() {
+void TPatientSession::OpenFolderDetails() {
+  TDMClt& dm = Facade();
   WaitCursor wait;
-  if (!IBCart->active() || IBCart->isEmpty()) return;
-  const QVariant code = IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).value();
-  const QVariant folder = IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value();
-  for (ds::SqlDataSet* d : {IBClin, IBSClin, IBContabPag, IBContabDep, IBContabFat, IBContabScad, IBContabPrev})
+  if (!dm.IBCart->active() || dm.IBCart->isEmpty()) return;
+  const QVariant code = dm.IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).value();
+  const QVariant folder = dm.IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value();
+  for (ds::SqlDataSet* d : {dm.IBClin, dm.IBSClin, dm.IBContabPag, dm.IBContabDep, dm.IBContabFat, dm.IBContabScad, dm.IBContabPrev})
     d->setParam(QStringLiteral("codice_cliente"), code);
-  IBSClin->setParam(QStringLiteral("numero_cartella"), folder);
-  IBContabPrev->setParam(QStringLiteral("numero_cartella"), folder);
-  if (!IsUnione)
-    for (ds::SqlDataSet* d : {IBClin, IBContabPag, IBContabDep, IBContabFat, IBContabScad})
+  dm.IBSClin->setParam(QStringLiteral("numero_cartella"), folder);
+  dm.IBContabPrev->setParam(QStringLiteral("numero_cartella"), folder);
+  if (!dm.IsUnione)
+    for (ds::SqlDataSet* d : {dm.IBClin, dm.IBContabPag, dm.IBContabDep, dm.IBContabFat, dm.IBContabScad})
       d->setParam(QStringLiteral("numero_cartella"), folder);
   try {
-    IBClin->close();
-    IBClin->open();
-    IBSClin->close();
-    IBSClin->open();
+    dm.IBClin->close();
+    dm.IBClin->open();
+    dm.IBSClin->close();
+    dm.IBSClin->open();
     SendToDocumentWindows(MsgStatoPaziente, 1, 0);
   } catch (const std::exception& e) {
     // The chart rows stay closed; the folder is shown without them.
@@ -418,7 +431,7 @@ void TDMClt::OpenFolderDetails() {
   }
   MostraWidegt();
   try {
-    for (ds::SqlDataSet* d : {IBContabPag, IBContabFat, IBDetFat, IBContabScad, IBContabDep}) {
+    for (ds::SqlDataSet* d : {dm.IBContabPag, dm.IBContabFat, dm.IBDetFat, dm.IBContabScad, dm.IBContabDep}) {
       d->close();
       d->open();
     }
@@ -428,43 +441,46 @@ void TDMClt::OpenFolderDetails() {
   }
 }
 
-void TDMClt::CloseFolderDetails() {
+void TPatientSession::CloseFolderDetails() {
+  TDMClt& dm = Facade();
   SendToDocumentWindows(MsgStatoPaziente, 0, 0);
   SaveFolderWidgets();
-  for (ds::SqlDataSet* d : {IBDetFat, IBSClin, IBClin, IBContabPag, IBContabFat, IBContabScad, IBContabDep}) d->close();
+  for (ds::SqlDataSet* d : {dm.IBDetFat, dm.IBSClin, dm.IBClin, dm.IBContabPag, dm.IBContabFat, dm.IBContabScad, dm.IBContabDep}) d->close();
 }
 
-void TDMClt::MostraWidegt() {
+void TPatientSession::MostraWidegt() {
   // The chart widgets come with the chart window's widget container.
 }
 
-void TDMClt::ApplyReadOnlyState() {
+void TPatientSession::ApplyReadOnlyState() {
+  TDMClt& dm = Facade();
   TReadOnlyInputs in;
-  in.opAv = OPAv();
-  in.cartReadonly = FRecOp.State.contains(TOpState::cart_readonly);
-  if (IBCart->active() && !IBCart->isEmpty()) in.disattiva = IBCart->fieldByName(QStringLiteral("DISATTIVA")).value();
+  in.opAv = dm.OPAv();
+  in.cartReadonly = dm.FRecOp.State.contains(TOpState::cart_readonly);
+  if (dm.IBCart->active() && !dm.IBCart->isEmpty()) in.disattiva = dm.IBCart->fieldByName(QStringLiteral("DISATTIVA")).value();
   in.heldElsewhere = PatientHeldElsewhere;
-  in.fullLock = IsFullLock;
-  SetReadOnly(FolderReadOnly(in));
+  in.fullLock = dm.IsFullLock;
+  dm.SetReadOnly(FolderReadOnly(in));
 }
 
-void TDMClt::CheckMedicalHistory() {
-  if (!IBAn->active()) return;
+void TPatientSession::CheckMedicalHistory() {
+  TDMClt& dm = Facade();
+  if (!dm.IBAn->active()) return;
   try {
-    if (!IBAnmnesi->active()) IBAnmnesi->open();
+    if (!dm.IBAnmnesi->active()) dm.IBAnmnesi->open();
     SyncAnamnesisTable();
-    const int months = FieldInt(IBIMP_CLIN, "ANAM_AVVISO");
-    if (months > 0 && !IBAnmnesi->isEmpty()) {
-      const QDate date = IBAnmnesi->findField(QStringLiteral("DATA")) ? IBAnmnesi->fieldByName(QStringLiteral("DATA")).asDate()
+    const int months = FieldInt(dm.IBIMP_CLIN, "ANAM_AVVISO");
+    if (months > 0 && !dm.IBAnmnesi->isEmpty()) {
+      const QDate date = dm.IBAnmnesi->findField(QStringLiteral("DATA")) ? dm.IBAnmnesi->fieldByName(QStringLiteral("DATA")).asDate()
                                                                       : QDate();
       if (date.isValid() && QDate::currentDate() > date.addMonths(months))
-        dxAlertWindowManager1
+        dm.dxAlertWindowManager1
             ->Show(QStringLiteral("Anamnesi"),
                    QStringLiteral("Paziente con anamnesi risalente al ") + date.toString(QStringLiteral("dd/MM/yyyy")), 1)
             ->RemoveButtons();
     }
     // Without a breakpoint query (the questionnaire's alert fields) only the block flag speaks.
-    if (FieldInt(IBAnmnesi, "BLOCCA_INTRO") == 1) {
+    if (FieldInt(dm.IBAnmnesi, "BLOCCA_INTRO") == 1) {
       QCoreApplication::processEvents();
       ui::showMessage(QStringLiteral("Paziente con Anamnesi da controllare"));
     }
@@ -475,77 +491,81 @@ void TDMClt::CheckMedicalHistory() {
   }
 }
 
-void TDMClt::SyncAnamnesisTable() {
+void TPatientSession::SyncAnamnesisTable() {
   // The questionnaire's own columns and its breakpoint query come with the
   // medical-history questionnaire; until then ANAMNESI keeps its fixed columns.
 }
 
-void TDMClt::ShowPatientStatusText() {
+void TPatientSession::ShowPatientStatusText() {
+  TDMClt& dm = Facade();
   IMainFrame* frame = MainFrame();
   if (!frame) return;
   TPatientStatusFields p;
-  p.allCog = IBAn->active() ? IBAn->fieldByName(QStringLiteral("ALL_COG")).asString() : QString();
-  const QDate born = IBAn->active() && IBAn->findField(QStringLiteral("DATA_DI_NASCITA"))
-                         ? IBAn->fieldByName(QStringLiteral("DATA_DI_NASCITA")).asDate()
+  p.allCog = dm.IBAn->active() ? dm.IBAn->fieldByName(QStringLiteral("ALL_COG")).asString() : QString();
+  const QDate born = dm.IBAn->active() && dm.IBAn->findField(QStringLiteral("DATA_DI_NASCITA"))
+                         ? dm.IBAn->fieldByName(QStringLiteral("DATA_DI_NASCITA")).asDate()
                          : QDate();
   p.dataDiNascita = born.isValid() ? born.toString(QStringLiteral("dd/MM/yyyy")) : QString();
-  p.cf = FieldText(IBAn, "CF");
-  p.badge = FieldText(IBAn, "BADGE");
-  p.convenzionato = FieldText(IBAn, "CONVENZIONATO");
-  frame->SetPatientStatusText(PatientStatusText(FieldInt(IBIMP_CLIN, "BARRA_MSG"), FCurIDFile, p));
+  p.cf = FieldText(dm.IBAn, "CF");
+  p.badge = FieldText(dm.IBAn, "BADGE");
+  p.convenzionato = FieldText(dm.IBAn, "CONVENZIONATO");
+  frame->SetPatientStatusText(PatientStatusText(FieldInt(dm.IBIMP_CLIN, "BARRA_MSG"), CurIdFile(), p));
 }
 
-bool TDMClt::ControllaModulo() {
-  if (IsContabForn || !IBCart->active()) return true;
+bool TPatientSession::ControllaModulo() {
+  TDMClt& dm = Facade();
+  if (dm.IsContabForn || !dm.IBCart->active()) return true;
   IMainFrame* frame = MainFrame();
   if (!frame || !frame->ActiveDocumentWindow()) return true;
-  const int module = FieldInt(IBCart, "MODULO");
+  const int module = FieldInt(dm.IBCart, "MODULO");
   const QList<QMdiSubWindow*> windows = frame->DocumentWindows();
   for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
     const int tag = DocumentWindowTag(*it);
     if (tag >= 1 && tag <= 7 && tag != module) {
-      Timer1->start();
+      dm.Timer1->start();
       return false;
     }
   }
   return true;
 }
 
-void TDMClt::Timer1Timer() {
-  Timer1->stop();
+void TPatientSession::Timer1Timer() {
+  TDMClt& dm = Facade();
+  dm.Timer1->stop();
   // The folder choice runs with no patient current, so it only chooses; the patient
   // comes back whatever the choice does (until the chart window's choice exists the
   // command does nothing and the folder stays).
-  const int patient = FCurId;
+  const int patient = CurId();
   {
-    const auto back = qScopeGuard([this, patient] { FCurId = patient; });
-    FCurId = 0;
-    Action(QStringLiteral("ActionSceltaCartella"))->trigger();
+    const auto back = qScopeGuard([this, patient] { SetCurId(patient); });
+    SetCurId(0);
+    dm.Action(cmd::ActionSceltaCartella)->trigger();
   }
-  if (FCurId <= 0) return;
-  IsOperating = true;
-  const auto end = qScopeGuard([this] { IsOperating = false; });
-  if (FDentalChart) ScegliSfondo();  // the folder's own background, else its module's default
+  if (CurId() <= 0) return;
+  dm.IsOperating = true;
+  const auto end = qScopeGuard([&dm] { dm.IsOperating = false; });
+  if (dm.FDentalChart) dm.ScegliSfondo();  // the folder's own background, else its module's default
   OpenFolderDetails();
   ApplyReadOnlyState();
-  CaricaTotaliCartella();
-  if (IsImmagini && FieldInt(IB_IMPIMG, "SEPARATE_IMAGE") == 0) {
+  dm.CaricaTotaliCartella();
+  if (dm.IsImmagini && FieldInt(dm.IB_IMPIMG, "SEPARATE_IMAGE") == 0) {
     // The image window shows the current folder's images.
-    if (!IBImmagini->active()) IBImmagini->open();
+    if (!dm.IBImmagini->active()) dm.IBImmagini->open();
   }
 }
 
 // --- the quick list of the day's patients
 
-void TDMClt::UpdateQuickList() {
+void TPatientSession::UpdateQuickList() {
+  TDMClt& dm = Facade();
   IMainFrame* frame = MainFrame();
-  if (!IsMenuVeloce || !frame || !IBAn->active()) return;
-  const QString badge = FieldText(IBAn, "BADGE");
-  int at = IndexOfListValue(listLastPaz, badge);
+  if (!dm.IsMenuVeloce || !frame || !dm.IBAn->active()) return;
+  const QString badge = FieldText(dm.IBAn, "BADGE");
+  int at = IndexOfListValue(dm.listLastPaz, badge);
   if (at < 0) {
-    listLastPaz << QuickListLine(FieldText(IBAn, "COGNOME"), FieldText(IBAn, "NOME"), badge);
-    at = int(listLastPaz.size()) - 1;
+    dm.listLastPaz << QuickListLine(FieldText(dm.IBAn, "COGNOME"), FieldText(dm.IBAn, "NOME"), badge);
+    at = int(dm.listLastPaz.size()) - 1;
   }
-  IndexLastPazSelected = at;
-  frame->SetQuickList(listLastPaz, IndexLastPazSelected);
+  dm.IndexLastPazSelected = at;
+  frame->SetQuickList(dm.listLastPaz, dm.IndexLastPazSelected);
 }

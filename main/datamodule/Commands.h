@@ -1,0 +1,260 @@
+#pragma once
+// The names of the program's commands (the QActions of TDMClt::Action), one
+// constant each: code names a command as DMClt->Action(cmd::ActionSearchAn).
+// TDMClt::Action refuses a name missing from this list (lm::Error), so a typo
+// fails at once instead of making a new command nobody binds. A new command is
+// added here first.
+#include <QString>
+
+#define LM_COMMANDS(X) \
+  X(ActionAddAllegato) \
+  X(ActionAgPrest) \
+  X(ActionAgenda) \
+  X(ActionAgendaApp) \
+  X(ActionAgendaMedico) \
+  X(ActionAggiornaDaWeb) \
+  X(ActionAnConv) \
+  X(ActionAnLastPaz) \
+  X(ActionAnLettera) \
+  X(ActionAnLettereImp) \
+  X(ActionAnReload) \
+  X(ActionAnagr) \
+  X(ActionAnagr1) \
+  X(ActionAnamnesi) \
+  X(ActionAttivaAn) \
+  X(ActionAudioPausa) \
+  X(ActionAudioRegistra) \
+  X(ActionCartUnisci) \
+  X(ActionCartelDuplica) \
+  X(ActionCartellaClinica) \
+  X(ActionCartellaCloseClinica) \
+  X(ActionCartellaCloseContab) \
+  X(ActionCartellaContabile) \
+  X(ActionCartellaEstetica) \
+  X(ActionCartellaGen) \
+  X(ActionCartellaGnat) \
+  X(ActionCartellaImpl) \
+  X(ActionCartellaOrtod) \
+  X(ActionCartellaPerio) \
+  X(ActionCartelleCloseAll) \
+  X(ActionCartelleElenco) \
+  X(ActionCartelleElenco1) \
+  X(ActionCasoAdd) \
+  X(ActionCasoImporta) \
+  X(ActionCercaFraFile) \
+  X(ActionChiudiAn) \
+  X(ActionClientClose) \
+  X(ActionClinAltezzaCelle) \
+  X(ActionClinAnalisiPrev) \
+  X(ActionClinCancParz) \
+  X(ActionClinEliminaXY) \
+  X(ActionClinEliminaXYAll) \
+  X(ActionClinImpPannReg) \
+  X(ActionClinInsertData) \
+  X(ActionClinLineaDiario) \
+  X(ActionClinNoteGen) \
+  X(ActionClinPrezzo) \
+  X(ActionClinPrezzoConv) \
+  X(ActionClinSostPrest) \
+  X(ActionClinVisImg) \
+  X(ActionClinVisPannReg) \
+  X(ActionClinVisTer) \
+  X(ActionCloudConfigura) \
+  X(ActionCompleanni) \
+  X(ActionContCostiClinica) \
+  X(ActionContRelink) \
+  X(ActionContRelinkConto) \
+  X(ActionContabCompensiOp) \
+  X(ActionContabDeposito) \
+  X(ActionContabDepositoScala) \
+  X(ActionCopiaSposta) \
+  X(ActionDelAn) \
+  X(ActionDelCartella) \
+  X(ActionDelLock) \
+  X(ActionDelTer) \
+  X(ActionDepDel) \
+  X(ActionDepMod) \
+  X(ActionDepNew) \
+  X(ActionDesign) \
+  X(ActionElencoAllegati) \
+  X(ActionEmail) \
+  X(ActionEmailDoc) \
+  X(ActionEscludi) \
+  X(ActionFatAV) \
+  X(ActionFatCambiaNumero) \
+  X(ActionFatDel) \
+  X(ActionFatElencoPag) \
+  X(ActionFatMod) \
+  X(ActionFatNew) \
+  X(ActionFattoTer) \
+  X(ActionFatturaPagamento) \
+  X(ActionFatturaScadenza) \
+  X(ActionFileApri) \
+  X(ActionFileApriSemplice) \
+  X(ActionFileBreve) \
+  X(ActionFileCentralizzati) \
+  X(ActionFileCentralizzatiPulisci) \
+  X(ActionFileChiudi) \
+  X(ActionFileNuovo) \
+  X(ActionFileNuovoSemplice) \
+  X(ActionFileOpenDefault) \
+  X(ActionFilePassword) \
+  X(ActionFornitori) \
+  X(ActionGoto) \
+  X(ActionHttpStart) \
+  X(ActionImgFileAdd) \
+  X(ActionImgFileAddVeloce) \
+  X(ActionImgFirmaPaz) \
+  X(ActionImgModRecord) \
+  X(ActionImgPaste) \
+  X(ActionImgRx1) \
+  X(ActionImgRx2) \
+  X(ActionImgSelect) \
+  X(ActionImgStatusAdd) \
+  X(ActionImgTwainScan) \
+  X(ActionImgVideo) \
+  X(ActionImmagine) \
+  X(ActionImpDevWireless) \
+  X(ActionImpListinoPrefedefinito) \
+  X(ActionImpostazioni) \
+  X(ActionInCorsoTer) \
+  X(ActionInfo) \
+  X(ActionInsDataOp) \
+  X(ActionIntest) \
+  X(ActionLiveUpdate) \
+  X(ActionLiveUpdateHistory) \
+  X(ActionLoginOp) \
+  X(ActionLogoffOp) \
+  X(ActionMagazzino) \
+  X(ActionManualiIndice) \
+  X(ActionManut) \
+  X(ActionMedEstetica) \
+  X(ActionMemorizzaPdf) \
+  X(ActionMenuVeloceAgenda) \
+  X(ActionMenuVeloceAgenda1) \
+  X(ActionMenuVeloceAgenda2) \
+  X(ActionMenuVeloceNext) \
+  X(ActionMenuVelocePrior) \
+  X(ActionMenuVeloceSvuota) \
+  X(ActionMessNew) \
+  X(ActionModCartelle) \
+  X(ActionModTerEstet) \
+  X(ActionModTerapie) \
+  X(ActionModuleElenco) \
+  X(ActionMostraUnione) \
+  X(ActionNewCartella) \
+  X(ActionNewTer) \
+  X(ActionNewTerEstet) \
+  X(ActionNotaCredito) \
+  X(ActionNotaCreditoDaFatt) \
+  X(ActionNote) \
+  X(ActionNoteAn) \
+  X(ActionNuovaAn) \
+  X(ActionOmonimi) \
+  X(ActionOnLine) \
+  X(ActionPagCompensCollegatoNew) \
+  X(ActionPagCompensNew) \
+  X(ActionPagDel) \
+  X(ActionPagMod) \
+  X(ActionPagNew) \
+  X(ActionPagaFattura) \
+  X(ActionPagaFatturaImmediata) \
+  X(ActionPagaScadenza) \
+  X(ActionPazWeb) \
+  X(ActionPdf) \
+  X(ActionPdfEmail) \
+  X(ActionPrescrizioni) \
+  X(ActionPreventivo) \
+  X(ActionPreview) \
+  X(ActionPrezziAzzera) \
+  X(ActionRefertiImg) \
+  X(ActionRegistraImmaginiTag) \
+  X(ActionRegistroDocEmessi) \
+  X(ActionRegistroIncassi) \
+  X(ActionRegistroQueryLibere) \
+  X(ActionRegistroSterilizazioni) \
+  X(ActionRegistroVarie) \
+  X(ActionRichiamo) \
+  X(ActionRiepCont) \
+  X(ActionRubrica) \
+  X(ActionRxAddTesto) \
+  X(ActionRxClinAddEndo) \
+  X(ActionRxClinAddImg) \
+  X(ActionScadDel) \
+  X(ActionScadFat) \
+  X(ActionScadMod) \
+  X(ActionScadNew) \
+  X(ActionScadPianifica) \
+  X(ActionScadenzeAvvio) \
+  X(ActionScadenzeRicorda) \
+  X(ActionSceltaCartella) \
+  X(ActionSearchAn) \
+  X(ActionSearchBadge) \
+  X(ActionSelGraf) \
+  X(ActionSfondiGraficiImp) \
+  X(ActionSimboliGrafici) \
+  X(ActionSkype) \
+  X(ActionSms) \
+  X(ActionStFisc) \
+  X(ActionStampa) \
+  X(ActionStampaEsporta) \
+  X(ActionStampaImport) \
+  X(ActionStampaPdf) \
+  X(ActionStampaRenReport) \
+  X(ActionStampaReportReimport) \
+  X(ActionStampeDelReport) \
+  X(ActionStampeFirma) \
+  X(ActionStampeImpMemPdf) \
+  X(ActionStampeNuovoReport) \
+  X(ActionStatAn) \
+  X(ActionStornoOp) \
+  X(ActionTabella) \
+  X(ActionTagSearch) \
+  X(ActionTerDel) \
+  X(ActionTerEsc) \
+  X(ActionTerEscNonAccet) \
+  X(ActionTerEscNonVisibile) \
+  X(ActionTerFatteAll) \
+  X(ActionTerGiu) \
+  X(ActionTerNew) \
+  X(ActionTerNonAccettata) \
+  X(ActionTerRinumera) \
+  X(ActionTerSave) \
+  X(ActionTerSu) \
+  X(ActionTracelon) \
+  X(ActionTwainSource) \
+  X(ActionUtilFormatoFile) \
+  X(ActionUtilUnisciFile) \
+  X(ActionVaiA) \
+  X(ActionZoneMancanti) \
+  X(ActionZoomClinica) \
+  X(WinAn) \
+  X(WinCart) \
+  X(WinClin) \
+  X(WinDep) \
+  X(WinEtchTesto) \
+  X(WinFoto) \
+  X(WinImmagini) \
+  X(WinNote) \
+  X(WinPalette) \
+  X(WinReferti) \
+  X(WinRestore) \
+  X(WinTer)
+
+namespace cmd {
+
+#define LM_COMMAND_NAME(name) inline constexpr char name[] = #name;
+LM_COMMANDS(LM_COMMAND_NAME)
+#undef LM_COMMAND_NAME
+
+// Every command name, in the order of the list.
+inline constexpr const char* kAll[] = {
+#define LM_COMMAND_ENTRY(name) name,
+    LM_COMMANDS(LM_COMMAND_ENTRY)
+#undef LM_COMMAND_ENTRY
+};
+
+// A listed command name; letter case aside, as TDMClt::Action finds commands.
+bool IsCommand(const QString& name);
+
+}  // namespace cmd

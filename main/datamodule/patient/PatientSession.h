@@ -1,0 +1,131 @@
+#pragma once
+// TPatientSession: the patient session of the data module. Which listed data file
+// is current, which patient and folder are loaded, a data file's first use, this
+// workstation's lock on the loaded patient and the event through which the other
+// workstations' locks are heard; and, made on the data module (TDMClt), the steps
+// on the current patient: search, load and folder choice, save, close and reload.
+// The data module holds one, binds its signals to the alert windows and forwards the
+// old names (CurId(), CaricaPaziente, Salva, AcquireLock ...) to it. The lock and
+// file part has no window and can be used on its own.
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace db {
+class Database;
+class Transaction;
+class EventListener;
+}  // namespace db
+namespace ds {
+class DataSet;
+}
+
+class TDMClt;
+
+class TPatientSession : public QObject {
+  Q_OBJECT
+public:
+  explicit TPatientSession(QObject* parent = nullptr);  // the lock and the current file alone
+  explicit TPatientSession(TDMClt& facade);  // also the patient steps, on the data module's datasets
+  ~TPatientSession() override;
+
+  // --- what is current
+  int CurIdFile() const { return FCurIDFile; }      // index of the listed files, -1 none
+  int CurId() const { return FCurId; }              // patient code, 0 none
+  int CurOpenCart() const { return FCurOpenCart; }  // folder number, -1 / 0 none
+  void SetCurIdFileIndex(int index) { FCurIDFile = index; }
+  void SetCurId(int id) { FCurId = id; }
+  void SetCurOpenCart(int folder) { FCurOpenCart = folder; }
+  // A listed file goes: the current index follows the list (none when it was this one).
+  void FileRemoved(int index);
+
+  // --- a data file's first use
+  // The checks of a file's first use in this run: the version check and conversion,
+  // what an older file lacks, this program's own locks left by a killed run. False
+  // when the file may not be used (the reason was shown or logged).
+  static bool CheckDataFile(db::Database& database, ds::DataSet& clinic, ds::DataSet& headings, bool& converted);
+  // Makes files[index] current; a file not used yet in this run is checked first
+  // (its tag set once passed). The first file converted while none was current
+  // has the other listed files checked too. False: the file may not be used, the
+  // current file stays.
+  bool MakeFileCurrent(const std::vector<std::unique_ptr<db::Database>>& files, int index, ds::DataSet& clinic,
+                       ds::DataSet& headings);
+
+  // --- this workstation and its lock on the patient
+  // The identity written in the lock table (LockIdentifier unless set).
+  QString Identity() const;
+  void SetIdentity(const QString& identity) { FIdentity = identity; }
+  QString PostazioneSigla;  // SIGLA of this workstation's row (empty: none)
+  // This workstation's code for the lock table: its POSTAZIONI row, else the computer's name.
+  QString WorkstationCode() const;
+  // Takes this workstation's lock on patientCode in database (0: the row without a
+  // patient). Stale holders are freed first (StaleLockFreed for each), live ones
+  // reported (HeldElsewhere), then the patient's event is listened to (LockEvent).
+  void AcquireLock(db::Database* database, int patientCode);
+  // The workstation codes of the other holders of the patient's lock.
+  QStringList LockHolders(db::Database* database, db::Transaction* tr, int patientCode) const;
+  void DropLockListener();  // the current patient's event listener goes
+  // The file leaves the list: its listener goes with it.
+  void ForgetFile(db::Database* database);
+  db::Database* LockDatabase() const { return FLockDatabase; }  // the file of the last AcquireLock
+  db::EventListener*& LockListener() { return FLockListener; }
+
+  // --- "clientclose": this workstation asked the others to close
+  bool ClientCloseInitiator() const;
+  void SetClientCloseUntil(const QDateTime& until) { FClientCloseUntil = until; }
+
+  // --- search and load (PatientLoad.cpp); each throws without the data module
+  void ActionSearchAnExecute();
+  int SearchPatient(bool forDelete);  // the code chosen, 0 when none
+  // Loads patient id of the current file on the folder the windows and the folders choose.
+  void CaricaPaziente(int id);
+  int PosizionaCartella(int id);  // 0, 1 or 2
+  void LoadFolder();
+  void PositionFolder();
+  void OpenFolderDetails();
+  void CloseFolderDetails();
+  void ApplyReadOnlyState();
+  void CheckMedicalHistory();
+  void SyncAnamnesisTable();
+  void ShowPatientStatusText();
+  bool ControllaModulo();
+  void Timer1Timer();  // the deferred folder reload
+  void MostraWidegt();
+  void UpdateQuickList();
+  static const char* ModuleAction(int module);  // the command that opens a module's window
+  int FrontChartWindowTag() const;              // -1 without a chart window
+  int DepartmentModule(const QString& department);
+  void SetPatientControlsEnabled(bool enabled);
+
+  // --- save, close and reload (PatientSave.cpp)
+  void Salva(bool destroying);  // every pending edit of the patient posted, then committed
+  void SaveFolderWidgets();
+  void ActionChiudiAnExecute();
+  void ClosePatientData(bool destroying);
+  void ReloadPaziente();
+  void ResetDocumentsHint();
+  void RestoreFolderStatements();
+  void ActionSearchAnUpdate();
+  void ActionChiudiAnUpdate();
+
+signals:
+  // A holder whose program is gone was freed from the patient's lock.
+  void StaleLockFreed(const QString& workstationCode, int patientCode);
+  // Other workstations hold the patient being locked.
+  void HeldElsewhere(int patientCode);
+  // The event of the locked patient fired (another workstation took or left it).
+  void LockEvent(const QString& eventName);
+
+private:
+  TDMClt* FFacade = nullptr;
+  TDMClt& Facade() const;
+  int FCurId = 0;
+  int FCurIDFile = -1;
+  int FCurOpenCart = 0;
+  QString FIdentity;
+  db::Database* FLockDatabase = nullptr;
+  db::EventListener* FLockListener = nullptr;
+  QDateTime FClientCloseUntil;
+};
