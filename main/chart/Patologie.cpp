@@ -30,6 +30,18 @@ QByteArray readFile(const QString& path, bool* ok) {
   return *ok ? f.readAll() : QByteArray();
 }
 
+// Reads a file of pathologies with its structure ("Patologie" root holding "Struttura"); the error text, or
+// empty when `doc` holds it.
+QString readStructureFile(const QString& path, QByteArray& bytes, QDomDocument& doc) {
+  bool ok = false;
+  bytes = readFile(path, &ok);
+  if (!ok || !parse(bytes, doc) || doc.documentElement().tagName() != QLatin1String("Patologie"))
+    return QString::fromLatin1(kFileErrato);
+  if (doc.documentElement().firstChildElement("Struttura").isNull())
+    return QStringLiteral("il file non contiene la struttura xml");
+  return {};
+}
+
 }  // namespace
 
 TPatologie::TPatologie(ds::DataSet* settings, ds::DataSet* priceLists, ds::MemDataSet* table)
@@ -407,13 +419,9 @@ QString TPatologie::ImpAggiungiDatiDaFile(const QString& path) {
 }
 
 QString TPatologie::ImportaDatieStruttura(const QString& path) {
-  bool ok = false;
-  const QByteArray bytes = readFile(path, &ok);
+  QByteArray bytes;
   QDomDocument doc;
-  if (!ok || !parse(bytes, doc) || doc.documentElement().tagName() != QLatin1String("Patologie"))
-    return QString::fromLatin1(kFileErrato);
-  if (doc.documentElement().firstChildElement("Struttura").isNull())
-    return QStringLiteral("il file non contiene la struttura xml");
+  if (const QString error = readStructureFile(path, bytes, doc); !error.isEmpty()) return error;
   QDomDocument structure = doc.cloneNode(true).toDocument();
   QDomElement sd = structure.documentElement().firstChildElement("PatologieDati");
   if (!sd.isNull()) structure.documentElement().removeChild(sd);
@@ -427,13 +435,9 @@ QString TPatologie::ImportaDatieStruttura(const QString& path) {
 }
 
 QString TPatologie::ImportaStruttura(const QString& path) {
-  bool ok = false;
-  const QByteArray bytes = readFile(path, &ok);
+  QByteArray bytes;
   QDomDocument doc;
-  if (!ok || !parse(bytes, doc) || doc.documentElement().tagName() != QLatin1String("Patologie"))
-    return QString::fromLatin1(kFileErrato);
-  if (doc.documentElement().firstChildElement("Struttura").isNull())
-    return QStringLiteral("il file non contiene la struttura xml");
+  if (const QString error = readStructureFile(path, bytes, doc); !error.isEmpty()) return error;
   SalvaDati();
   SetStruttura(bytes);
   LeggiImpostazioniPatologie();
