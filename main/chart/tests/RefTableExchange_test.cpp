@@ -5,11 +5,8 @@
 #include <QDir>
 #include <QDomDocument>
 
+#include "../../../dbcheck/tests/ConfigFixtures.h"
 #include "Cp1252.h"
-#include "ConfigSchema.h"
-#include "DbFixtures.h"
-#include "FbDatabase.h"
-#include "Folders.h"
 #include "RefTableUpdate.h"
 #include "RefTableXml.h"
 
@@ -19,50 +16,16 @@ using namespace chart;
 
 namespace {
 
-QString configDatabase() {
-  QStringList files;
-  const QDir bin(settings::programFolder());
-  for (const QString& n : dbcheck::ConfigNewDatabaseScripts()) files << bin.filePath(n);
-  files << bin.filePath("liblmdbcheck.so");
-  return lmtest::cachedDatabase(
-      "refx-config", lmtest::filesFingerprint(files), [](db::Database& d) { dbcheck::BuildConfigSchema(d); }, 1, 4096);
-}
-
-struct Conn {
-  db::Database db;
-  db::Transaction tr;
-  Conn() {
-    db.setDatabaseName(configDatabase());
-    db.setSqlDialect(1);
-    db.setParams({"user_name=SYSDBA", "password=x"});
-    db.open();
-    tr.setDatabase(&db);
-    db.setDefaultTransaction(&tr);
-  }
-  ~Conn() {
-    if (tr.inTransaction()) tr.commit();
-    db.close();
-  }
-  void exec(const QString& sql, const QVariantMap& p = {}) {
+// A configuration database at the current version with helpers for the exchange.
+struct Conn : cfgtest::Conn {
+  Conn() : cfgtest::Conn(cfgtest::newDatabase()) {}
+  using cfgtest::Conn::exec;
+  void exec(const QString& sql, const QVariantMap& p) {
     db::Query q(&db, &tr);
     q.setSQL(sql);
     for (auto it = p.begin(); it != p.end(); ++it) q.bind(it.key(), it.value());
     q.execute();
     tr.commitRetaining();
-  }
-  QStringList rows(const QString& sql) {
-    QStringList out;
-    db::Query q(&db, &tr);
-    q.setSQL(sql);
-    q.execute();
-    while (q.next()) {
-      QStringList cells;
-      for (int i = 0; i < q.columnCount(); ++i)
-        cells << (q.value(i).isNull() ? "<null>" : q.value(i).asString().trimmed());
-      out << cells.join('|');
-    }
-    q.close();
-    return out;
   }
   qint64 gen(const QString& g) { return db::generatorValue(&db, &tr, g, 0); }
   QStringList update(const QString& section, const QDomDocument& doc, bool replace = false) {
