@@ -46,6 +46,35 @@ CURL* openHandle(HttpReply& reply, const detail::CurlApi*& api) {
   return h;
 }
 
+
+// Sends the prepared request with `headers`, writing the answer through `write` into `sink`, then frees
+// the handle and the lists. The reply gets the status and the library's code; on a failure its body is
+// cleared (a cut answer is no answer) and its error is `overText` when `*over` is set, else the library's.
+void perform(const detail::CurlApi* api, CURL* h, curl_slist* headers, curl_write_callback write, void* sink,
+             const QString& host, const Timeouts& timeouts, HttpReply& reply, const bool* over = nullptr,
+             const QString& overText = QString()) {
+  char errbuf[CURL_ERROR_SIZE] = {};
+  curl_slist* connectTo = nullptr;
+  api->easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+  api->easy_setopt(h, CURLOPT_WRITEFUNCTION, write);
+  api->easy_setopt(h, CURLOPT_WRITEDATA, sink);
+  api->easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+  detail::applyCommon(h, timeouts, false, host, &connectTo);
+
+  const CURLcode rc = api->easy_perform(h);
+  long status = 0;
+  api->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  reply.status = int(status);
+  reply.curlCode = int(rc);
+  reply.ok = rc == CURLE_OK;
+  if (!reply.ok) {
+    reply.error = over && *over ? overText : errorText(rc, QString::fromUtf8(errbuf));
+    reply.body.clear();
+  }
+  api->easy_cleanup(h);
+  api->slist_free_all(headers);
+  api->slist_free_all(connectTo);
+}
 }  // namespace
 
 HttpReply httpGet(const QString& url, qint64 maxBytes, const Timeouts& timeouts) {
@@ -61,34 +90,14 @@ HttpReply httpGet(const QString& url, qint64 maxBytes, const Timeouts& timeouts)
   CURL* h = openHandle(reply, api);
   if (!h) return reply;
   curl_slist* list = api->slist_append(nullptr, "Accept: text/html, */*");
-  curl_slist* connectTo = nullptr;
-  char errbuf[CURL_ERROR_SIZE] = {};
   Capped sink{&reply.body, maxBytes};
   const QByteArray address = u.toEncoded();
   api->easy_setopt(h, CURLOPT_URL, address.constData());
   api->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   api->easy_setopt(h, CURLOPT_HTTPGET, 1L);
   api->easy_setopt(h, CURLOPT_USERAGENT, "LumetraZirc");
-  api->easy_setopt(h, CURLOPT_HTTPHEADER, list);
-  api->easy_setopt(h, CURLOPT_WRITEFUNCTION, collectCapped);
-  api->easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-  api->easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
-  detail::applyCommon(h, timeouts, false, u.host(), &connectTo);
-
-  const CURLcode rc = api->easy_perform(h);
-  long status = 0;
-  api->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  reply.status = int(status);
-  reply.curlCode = int(rc);
-  reply.ok = rc == CURLE_OK;
-  if (!reply.ok) {
-    reply.error = sink.over ? QStringLiteral("Risposta troppo grande (oltre %1 byte) da %2").arg(maxBytes).arg(url)
-                            : errorText(rc, QString::fromUtf8(errbuf));
-    reply.body.clear();  // a cut answer is no answer
-  }
-  api->easy_cleanup(h);
-  api->slist_free_all(list);
-  api->slist_free_all(connectTo);
+  perform(api, h, list, collectCapped, &sink, u.host(), timeouts, reply, &sink.over,
+          QStringLiteral("Risposta troppo grande (oltre %1 byte) da %2").arg(maxBytes).arg(url));
   return reply;
 }
 
@@ -116,10 +125,8 @@ HttpReply httpsPost(const QString& url, const QByteArray& body, const Headers& h
   CURL* h = openHandle(reply, api);
   if (!h) return reply;
   curl_slist* list = nullptr;
-  curl_slist* connectTo = nullptr;
   for (const auto& hv : headers) list = api->slist_append(list, (hv.first + ": " + hv.second).constData());
   list = api->slist_append(list, "Expect:");  // no 100-continue round trip
-  char errbuf[CURL_ERROR_SIZE] = {};
   const QByteArray address = u.toEncoded();
   api->easy_setopt(h, CURLOPT_URL, address.constData());
   api->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
@@ -127,25 +134,7 @@ HttpReply httpsPost(const QString& url, const QByteArray& body, const Headers& h
   api->easy_setopt(h, CURLOPT_POST, 1L);
   api->easy_setopt(h, CURLOPT_POSTFIELDS, body.constData());
   api->easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
-  api->easy_setopt(h, CURLOPT_HTTPHEADER, list);
-  api->easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
-  api->easy_setopt(h, CURLOPT_WRITEDATA, &reply.body);
-  api->easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
-  detail::applyCommon(h, timeouts, false, u.host(), &connectTo);
-
-  const CURLcode rc = api->easy_perform(h);
-  long status = 0;
-  api->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  reply.status = int(status);
-  reply.curlCode = int(rc);
-  reply.ok = rc == CURLE_OK;
-  if (!reply.ok) {
-    reply.error = errorText(rc, QString::fromUtf8(errbuf));
-    reply.body.clear();  // a cut answer is no answer
-  }
-  api->easy_cleanup(h);
-  api->slist_free_all(list);
-  api->slist_free_all(connectTo);
+  perform(api, h, list, collect, &reply.body, u.host(), timeouts, reply);
   return reply;
 }
 
