@@ -17,10 +17,7 @@ constexpr int kPatient = 1;
 
 QString patientFile() {
   return bench::patientFile("lmbilling_bench_contab_v1.fdb", [](db::Database& d) {
-    d.executeImmediate(
-        "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (1, 'ROSSI', 'MARIO', 'B1', 0)");
-    d.executeImmediate(
-        "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, DATA_APERTURA) values (1, 1, 1, '0', '2024-01-01')");
+    bench::addPatientWithFolder(d);
     bench::addChartRows(d, {.count = 500, .date = "2024-03-01"});
     d.executeImmediate(R"(EXECUTE BLOCK AS
 DECLARE I INTEGER = 0;

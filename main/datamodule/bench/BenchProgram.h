@@ -60,6 +60,14 @@ inline QString patientFile(const QString& name, const std::function<void(db::Dat
   return path;
 }
 
+// Patient 1 (ROSSI MARIO of Roma, badge B1) with his folder 1, opened on 2024-01-01.
+inline void addPatientWithFolder(db::Database& d) {
+  d.executeImmediate(
+      "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, CITTA) values (1, 'ROSSI', 'MARIO', 'B1', 0, 'Roma')");
+  d.executeImmediate(
+      "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, DATA_APERTURA) values (1, 1, 1, '0', '2024-01-01')");
+}
+
 // The chart rows the benchmarks load: `count` rows of patient 1, folder 1, tooth 11 to 18
 // in turn, 40 treatments, price 100 discounted to 90, doctor "AB", state 0, on `date`;
 // the other columns are expressions of the row number :I (from 0).

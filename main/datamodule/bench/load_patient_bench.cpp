@@ -14,10 +14,7 @@ constexpr int kPatient = 1;
 
 QString patientFile() {
   return bench::patientFile("lmdatamodule_bench_patient_v1.fdb", [](db::Database& d) {
-    d.executeImmediate(
-        "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, CITTA) values (1, 'ROSSI', 'MARIO', 'B1', 0, 'Roma')");
-    d.executeImmediate(
-        "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, DATA_APERTURA) values (1, 1, 1, '0', '2024-01-01')");
+    bench::addPatientWithFolder(d);
     bench::addChartRows(d, {.count = 1000, .date = "2021-03-01"});
     d.executeImmediate(R"(EXECUTE BLOCK AS
 DECLARE I INTEGER = 0;
