@@ -1,0 +1,113 @@
+#pragma once
+// TRegPrevDlg "Preventivo": the quote of the current folder. The folder's chart
+// rows form the treatment list (kbmMemTableList), discounted by the rules of
+// QuoteRules.h into the printed lines (kbmMemTable1) and the progress lists
+// (kbTBFatte, kbTBNoFatte); the header (MemTablePrevGen) holds the folder's quote
+// columns. "Ok" writes folder row and chart rows as one unit through the money
+// gateway; nothing else writes.
+//
+// Files: RegPrev.cpp (window, loading, closing), RegPrevCalc.cpp (list, totals,
+// discounts, lines).
+#include <QDialog>
+#include <QList>
+
+#include "Currency.h"
+#include "QuoteRules.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTableView;
+class TDMClt;
+namespace ds {
+class DataSet;
+class DataSetModel;
+class MemDataSet;
+}  // namespace ds
+namespace ui {
+class PropertyGrid;
+}  // namespace ui
+
+class TRegPrevDlg : public QDialog {
+  Q_OBJECT
+public:
+  explicit TRegPrevDlg(QWidget* parent = nullptr);
+  ~TRegPrevDlg() override;
+
+  // --- state
+  bool isAuto = false, isDirty = false, RicalcolaPrev = false, IsChanging = false;
+  int tipoTesto = 0;
+  QString PRESTNULLEP;
+  int PrestConv = 0;
+  Currency impTot, impTotSC, impTotSCGen, impTotConv, impTotConvSC;
+  int TempoTotale = 0;
+
+  // --- in-memory tables
+  ds::MemDataSet* MemTablePrevGen;
+  ds::MemDataSet* kbmMemTableList;
+  ds::MemDataSet* kbmMemTable1;
+  ds::MemDataSet* kbTBFatte;
+  ds::MemDataSet* kbTBNoFatte;
+
+  // --- controls
+  QTabWidget* cxPageControl1;
+  ui::PropertyGrid* cxDBVerticalGrid1;
+  QTableView* cxGrid1DBTableView1;  // the lines
+  QTableView* cxGridFatte;
+  QTableView* cxGridNoFatte;
+  QLabel *LabelTot, *LabelTotSC, *LabelDataInizio, *LabelAvanzamento;
+  QPushButton *ButtonOk, *ButtonAnnulla, *ButtonPev, *ButtonPianifica, *ButtonImpostazioni, *ButtonSeleziona,
+      *ButtonElimina;
+  QComboBox *ComboBoxPrestConv, *ComboBoxImporti;
+  QSpinBox *SpinScontoPaz, *SpinScontoEnte;
+  QCheckBox *CheckBoxDoppio, *CBLavAsFatte;
+  QWidget* PanelOp;
+
+  // --- called from outside
+  void LockDiscounts();
+  void SetNumeroPrev(const QString& number);
+  int exec() override;
+
+  // --- list, totals, lines (RegPrevCalc.cpp)
+  void CaricaDatiPreventivo();
+  void CreaElenco();
+  void CreaLinee();
+  void ImpostaModoSconto();
+  void ScontoPercChanged(const QString& text);
+  void ScontoImpChanged(const QString& text);
+  void ImportoFinale(Currency desired, int method, bool percentuale);
+  void DoppioScontoChanged();
+  void DoppioScontoBoxClicked(bool on);
+  void PrestConvChanged(int index);
+  void ImportiChanged(int index);
+  void EliminaLinea();
+  QList<preventivo::TRow> Rows() const { return m_rows; }
+
+  // --- closing (RegPrev.cpp)
+  bool Salva();  // false: the save failed, the window stays open
+  void Ok();
+  void Annulla();
+  void Pianifica();
+
+protected:
+  void reject() override;
+
+private:
+  TDMClt* dm;
+  QList<preventivo::TRow> m_rows;
+  preventivo::TComposizione m_comp;
+  ds::DataSetModel *m_linesModel, *m_fatteModel, *m_noFatteModel;
+  QString modSconto() const;
+  bool convManuale() const;
+  bool totalsChanged() const;
+  void showTotals();
+  void fillList();
+  void fillLines();
+  void setHeader(const char* field, const QVariant& value);
+  QString header(const char* field) const;
+};
+
+void RegisterRegPrevDialog();
