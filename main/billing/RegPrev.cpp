@@ -260,13 +260,13 @@ TRegPrevDlg::TRegPrevDlg(QWidget* parent) : QDialog(parent), dm(DMClt) {
   bar->addWidget(ButtonOk);
   bar->addWidget(ButtonAnnulla);
   root->addLayout(bar);
-  ButtonPev->setEnabled(false);      // the final-amount dialog comes later
   ButtonSeleziona->setEnabled(false);  // the selection dialog comes later
 
   connect(ButtonOk, &QPushButton::clicked, this, &TRegPrevDlg::Ok);
   connect(ButtonAnnulla, &QPushButton::clicked, this, &TRegPrevDlg::Annulla);
   connect(ButtonPianifica, &QPushButton::clicked, this, &TRegPrevDlg::Pianifica);
   connect(ButtonElimina, &QPushButton::clicked, this, &TRegPrevDlg::EliminaLinea);
+  connect(ButtonPev, &QPushButton::clicked, this, &TRegPrevDlg::ApriImportoFinale);
   connect(ComboBoxPrestConv, &QComboBox::currentIndexChanged, this, &TRegPrevDlg::PrestConvChanged);
   connect(ComboBoxImporti, &QComboBox::currentIndexChanged, this, &TRegPrevDlg::ImportiChanged);
   connect(CheckBoxDoppio, &QCheckBox::clicked, this, &TRegPrevDlg::DoppioScontoBoxClicked);
@@ -289,6 +289,7 @@ TRegPrevDlg::TRegPrevDlg(QWidget* parent) : QDialog(parent), dm(DMClt) {
 TRegPrevDlg::~TRegPrevDlg() = default;
 
 void TRegPrevDlg::LockDiscounts() {
+  m_lockDiscounts = true;
   PanelOp->hide();
   ButtonPev->hide();
   cxDBVerticalGrid1->setRowReadOnly(cxDBVerticalGrid1->rowNameOf(QStringLiteral("ScontoPerc")), true);

@@ -8,6 +8,7 @@
 //
 // Files: RegPrev.cpp (window, loading, closing), RegPrevCalc.cpp (list, totals,
 // discounts, lines).
+#include <QDate>
 #include <QDialog>
 #include <QList>
 
@@ -79,6 +80,8 @@ public:
   void ScontoPercChanged(const QString& text);
   void ScontoImpChanged(const QString& text);
   void ImportoFinale(Currency desired, int method, bool percentuale);
+  void ApriImportoFinale();             // "&Importo finale": the dialog, then ImportoFinale
+  void RicalcolaDaData(const QDate& d);  // the start date set (invalid: cleared), the list rebuilt
   void DoppioScontoChanged();
   void DoppioScontoBoxClicked(bool on);
   void PrestConvChanged(int index);
@@ -97,6 +100,7 @@ protected:
 
 private:
   TDMClt* dm;
+  bool m_lockDiscounts = false;
   QList<preventivo::TRow> m_rows;
   preventivo::TComposizione m_comp;
   ds::DataSetModel *m_linesModel, *m_fatteModel, *m_noFatteModel;

@@ -1,6 +1,9 @@
 // The quote editor's treatment list, totals, discounts and lines, on the rules
 // of QuoteRules.h; the in-memory tables mirror the rules' results.
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QLabel>
 #include <QSpinBox>
 #include <QCheckBox>
@@ -11,6 +14,7 @@
 #include "DMCltFields.h"
 #include "FbDatabase.h"
 #include "MemDataSet.h"
+#include "PrevImportoFinale.h"
 #include "PrezziStruct.h"
 #include "PropertyGrid.h"
 #include "Prompter.h"
@@ -467,4 +471,53 @@ void TRegPrevDlg::EliminaLinea() {
   impTotSCGen = Currency();
   isDirty = true;
   CreaLinee();
+}
+
+void TRegPrevDlg::RicalcolaDaData(const QDate& d) {
+  {
+    Guard g(isAuto);
+    setHeader("Data_preventivo", d.isValid() ? QVariant(QDateTime(d, QTime())) : QVariant());
+    MemTablePrevGen->post();
+  }
+  LabelDataInizio->setVisible(d.isValid());
+  if (d.isValid())
+    LabelDataInizio->setText(QStringLiteral(" Inizio prestazioni il \n") + d.toString(QStringLiteral("dd/MM/yyyy")));
+  isDirty = true;
+  CreaElenco();
+}
+
+void TRegPrevDlg::ApriImportoFinale() {
+  TprevimportofinaleDlg d(this);
+  const QString mod = modSconto();
+  const int method = mod == QLatin1String("0") ? 0 : mod == QLatin1String("2") ? 2 : 1;
+  const Currency importo = MemTablePrevGen->fieldByName(QStringLiteral("Importo")).asCurrency();
+  d.SetListino(importo);
+  d.SetImporto(impTotSCGen);
+  d.SetMetodo(method);
+  if (method != 2) {
+    const bool perc = dm->ps.Sconto != 0 || dm->ps.ScontoImporto.isZero();
+    (perc ? d.RBPercentuale : d.RBForfettario)->setChecked(true);
+  }
+  if (m_lockDiscounts && dm->OPAv()) d.LockAmount();
+  ds::Field& start = MemTablePrevGen->fieldByName(QStringLiteral("Data_preventivo"));
+  const QDate oldDate = start.isNull() ? QDate() : start.asDate();
+  d.SetData(oldDate);
+  d.saldo = !dm->IBCart->fieldByName(QStringLiteral("SALDOPARZIALE")).asCurrency().isZero() ||
+            !dm->IBCart->fieldByName(QStringLiteral("CUREMATURATE")).asCurrency().isZero();
+  bool calcolato = false;
+  d.onCalcola = [&] {
+    RicalcolaDaData(d.Data());
+    const Currency total = MemTablePrevGen->fieldByName(QStringLiteral("Importo")).asCurrency();
+    d.SetListino(total);
+    d.SetImporto(total);
+    calcolato = true;
+    QApplication::beep();
+  };
+  if (d.exec() != QDialog::Accepted) {
+    if (calcolato) RicalcolaDaData(oldDate);
+    return;
+  }
+  const QDate current = start.isNull() ? QDate() : start.asDate();
+  if (d.Data() != current) RicalcolaDaData(d.Data());
+  ImportoFinale(d.Importo(), d.Metodo(), d.RBPercentuale->isChecked());
 }

@@ -4,7 +4,11 @@
 #include "BillingDialogFixture.h"
 #include "DMClt.h"
 #include "MemDataSet.h"
+#include "PrevImportoFinale.h"
 #include "RegPrev.h"
+
+#include <QLineEdit>
+#include <QRadioButton>
 
 namespace {
 
@@ -89,6 +93,26 @@ TEST_F(RegPrev, ATypedPercentageWithDecimalsIsRefused) {
     d.ButtonOk->click();
   }));
   EXPECT_NE(promptTexts().find("numero intero"), std::string::npos) << promptTexts();
+}
+
+TEST_F(RegPrev, AFinalAmountAsPercentageLeavesTheRowsAddingUpToIt) {
+  start();
+  ASSERT_TRUE(open([&](TRegPrevDlg& d) {
+    dmtest::whenShown<TprevimportofinaleDlg>([](TprevimportofinaleDlg& f) {
+      EXPECT_TRUE(f.RBPercentuale->isChecked());
+      f.EditImporto->setText("900,00");
+      f.ButtonOk->click();
+    });
+    d.ButtonPev->click();
+    EXPECT_EQ(d.LabelTotSC->text(), "900,00");
+    d.ButtonOk->click();
+  })) << promptTexts();
+  // 14 per cent (the integer part of 14.28) and 3.00 lump sum; the cents left go to the last unpaid row.
+  EXPECT_EQ(one("select SCONTO || '|' || SCONTOIMPORTO || '|' || PREVTOTSCONT || '|' || MOD_SCONTO from CARTELLE "
+                "where CODICE_CLIENTE = 12"),
+            "14|3.00|900.00|1");
+  EXPECT_EQ(rows("select PREZZOSC from CLINICA where AUTOID in (1, 2, 3, 6) order by AUTOID"),
+            (QStringList{"285.71", "285.71", "278.58", "50"}));
 }
 
 }  // namespace
