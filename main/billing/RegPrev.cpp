@@ -2,17 +2,22 @@
 // scadenze di pagamento". List, totals and lines: RegPrevCalc.cpp.
 #include "RegPrev.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "AgreementReport.h"
 #include "DMClt.h"
 #include "DMCltFields.h"
 #include "DMDialogs.h"
@@ -24,10 +29,13 @@
 #include "PropertyGrid.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
+#include "UserRegistry.h"
 
 using ds::FieldType;
 
 namespace {
+
+const char* const kLumetraKey = "\\software\\quor software\\lumetra";
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
   auto* b = new QPushButton(caption, parent);
@@ -60,6 +68,34 @@ void lineFields(ds::MemDataSet* m, bool progress) {
   if (progress) m->addField(QStringLiteral("prezzolistino"), FieldType::Currency);
 }
 
+// The lines as shown: sorted by a header click (on the values, not their text),
+// editable where the editor allows.
+class LinesView : public QSortFilterProxyModel {
+public:
+  std::function<bool(const QString& field)> editable;
+  LinesView(ds::DataSetModel* source, QObject* parent) : QSortFilterProxyModel(parent), m_src(source) {
+    setSourceModel(source);
+    setSortRole(Qt::EditRole);
+  }
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    Qt::ItemFlags f = QSortFilterProxyModel::flags(index);
+    ds::Field* field = m_src->columnField(mapToSource(index).column());
+    if (!field || !editable || !editable(field->fieldName().toUpper())) f &= ~Qt::ItemIsEditable;
+    return f;
+  }
+
+private:
+  ds::DataSetModel* m_src;
+};
+
+// The grid's row is the dataset's current row, both ways.
+void followCurrent(QTableView* g, ds::DataSetModel* model, QSortFilterProxyModel* proxy) {
+  QObject::connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, g, [model, proxy](const QModelIndex& now) {
+    const QModelIndex src = proxy ? proxy->mapToSource(now) : now;
+    if (src.isValid() && src.row() != model->currentRow()) model->setCurrentRow(src.row());
+  });
+}
+
 }  // namespace
 
 TRegPrevDlg::TRegPrevDlg(QWidget* parent) : QDialog(parent), dm(DMClt) {
@@ -81,6 +117,7 @@ TRegPrevDlg::TRegPrevDlg(QWidget* parent) : QDialog(parent), dm(DMClt) {
     MemTablePrevGen->addField(QString::fromLatin1(n), FieldType::String, 60);
   MemTablePrevGen->addField(QStringLiteral("Data_st_preventivo"), FieldType::DateTime);
   MemTablePrevGen->addField(QStringLiteral("Data_preventivo"), FieldType::DateTime);
+  MemTablePrevGen->addField(QStringLiteral("LkMod_sconto"), FieldType::String, 60);
 
   kbmMemTableList = table(this, "kbmMemTableList");
   kbmMemTableList->addField(QStringLiteral("IDTer"), FieldType::Integer);
@@ -119,6 +156,10 @@ TRegPrevDlg::TRegPrevDlg(QWidget* parent) : QDialog(parent), dm(DMClt) {
   cxDBVerticalGrid1->addRow(QStringLiteral("ScontoPerc"), QStringLiteral("Sconto perc."));
   cxDBVerticalGrid1->addRow(QStringLiteral("ScontoImp"), QStringLiteral("Sconto forfettario"), PropertyEditor::Currency);
   cxDBVerticalGrid1->addRow(QStringLiteral("Descrizione"), QStringLiteral("Note"));
+  ui::PropertyRowOptions withButton;
+  withButton.ellipsis = true;
+  cxDBVerticalGrid1->addRow(QStringLiteral("LkMod_sconto"), QStringLiteral("Applica lo sconto"), PropertyEditor::Text,
+                            withButton);
   cxDBVerticalGrid1->addCategory(QStringLiteral("Varie"), QStringLiteral("Varie"));
   ui::PropertyRowOptions varie;
   varie.category = QStringLiteral("Varie");
@@ -135,12 +176,15 @@ TRegPrevDlg::TRegPrevDlg(QWidget* parent) : QDialog(parent), dm(DMClt) {
   cxDBVerticalGrid1->addCategory(QStringLiteral("Convenzione"), QStringLiteral("Convenzione"));
   ui::PropertyRowOptions conv;
   conv.category = QStringLiteral("Convenzione");
-  cxDBVerticalGrid1->addRow(QStringLiteral("ImpConv"), QStringLiteral("Importo Rimborsato"), PropertyEditor::Currency, conv);
+  ui::PropertyRowOptions convButton = conv;
+  convButton.ellipsis = true;
+  cxDBVerticalGrid1->addRow(QStringLiteral("ImpConv"), QStringLiteral("Importo Rimborsato"), PropertyEditor::Currency,
+                            convButton);
   ui::PropertyRowOptions manual = conv;
   manual.items = {{QStringLiteral("Importo calcolato automaticamente"), QStringLiteral("0")},
                   {QStringLiteral("Importo totale rimborso inserito manualmente"), QStringLiteral("1")}};
   cxDBVerticalGrid1->addRow(QStringLiteral("PREZZO_CONV_MANUALE"), QStringLiteral("Rimborso"), PropertyEditor::PickList, manual);
-  for (const char* ro : {"Importo", "Imp_Escluse", "Imp_NonAccettate", "OPLogged", "Data_st_preventivo"})
+  for (const char* ro : {"Importo", "Imp_Escluse", "Imp_NonAccettate", "OPLogged", "Data_st_preventivo", "LkMod_sconto"})
     cxDBVerticalGrid1->setRowReadOnly(cxDBVerticalGrid1->rowNameOf(QString::fromLatin1(ro)), true);
   pl->addWidget(cxDBVerticalGrid1, 1);
 
@@ -169,8 +213,13 @@ TRegPrevDlg::TRegPrevDlg(QWidget* parent) : QDialog(parent), dm(DMClt) {
   ops->setContentsMargins(0, 0, 0, 0);
   ButtonSeleziona = button(PanelOp, "ButtonSeleziona", QStringLiteral("Seleziona"));
   ButtonElimina = button(PanelOp, "ButtonElimina", QStringLiteral("Elimina la linea selezionata"));
-  ops->addWidget(ButtonSeleziona);
-  ops->addWidget(ButtonElimina);
+  ButtonAggiungi = button(PanelOp, "ButtonAggiungi", QStringLiteral("Aggiungi linea"));
+  ButtonInserisci = button(PanelOp, "ButtonInserisci", QStringLiteral("Inserisci linea"));
+  ButtonSalvaLinea = button(PanelOp, "ButtonSalvaLinea", QStringLiteral("Salva"));
+  ButtonAnnullaLinea = button(PanelOp, "ButtonAnnullaLinea", QStringLiteral("Annulla l'operazione in corso"));
+  for (QPushButton* b : {ButtonAggiungi, ButtonInserisci, ButtonSalvaLinea, ButtonAnnullaLinea, ButtonElimina,
+                         ButtonSeleziona})
+    ops->addWidget(b);
   ops->addStretch();
   right->addWidget(PanelOp);
   cxGrid1DBTableView1 = new QTableView(page);
@@ -181,8 +230,25 @@ TRegPrevDlg::TRegPrevDlg(QWidget* parent) : QDialog(parent), dm(DMClt) {
   m_linesModel->setColumnLabel(QStringLiteral("PREZZO_LISTINO"), QStringLiteral("Listino"));
   m_linesModel->setColumnLabel(QStringLiteral("PREZZO_CONV"), QStringLiteral("Quota Ente"));
   m_linesModel->setColumnLabel(QStringLiteral("PREZZO_PAZ"), QStringLiteral("Quota Paziente"));
-  cxGrid1DBTableView1->setModel(m_linesModel);
+  auto* lines = new LinesView(m_linesModel, this);
+  lines->editable = [this](const QString& f) {
+    return f == QLatin1String("DESCRIZIONE") || f == QLatin1String("Q") || (f == QLatin1String("PREZZO") && m_liveSum);
+  };
+  LinesProxy = lines;
+  cxGrid1DBTableView1->setModel(LinesProxy);
+  cxGrid1DBTableView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  cxGrid1DBTableView1->setSelectionMode(QAbstractItemView::SingleSelection);
   cxGrid1DBTableView1->horizontalHeader()->setStretchLastSection(true);
+  cxGrid1DBTableView1->horizontalHeader()->setSectionsMovable(true);
+  cxGrid1DBTableView1->setSortingEnabled(true);  // each header click alternates the direction
+  followCurrent(cxGrid1DBTableView1, m_linesModel, LinesProxy);
+  ActionExportExcel = new QAction(QStringLiteral("Export to Excel"), cxGrid1DBTableView1);
+  ActionExportExcel->setObjectName(QStringLiteral("ActionExportExcel"));
+  ActionPersonalizza = new QAction(QStringLiteral("Personalizza campi"), cxGrid1DBTableView1);
+  ActionPersonalizza->setObjectName(QStringLiteral("ActionPersonalizza"));
+  cxGrid1DBTableView1->addAction(ActionExportExcel);
+  cxGrid1DBTableView1->addAction(ActionPersonalizza);
+  cxGrid1DBTableView1->setContextMenuPolicy(Qt::ActionsContextMenu);
   right->addWidget(cxGrid1DBTableView1, 1);
   pl->addLayout(right, 2);
   auto* bottomFilters = new QHBoxLayout;
@@ -250,7 +316,6 @@ TRegPrevDlg::TRegPrevDlg(QWidget* parent) : QDialog(parent), dm(DMClt) {
   // --- bottom bar
   auto* bar = new QHBoxLayout;
   ButtonImpostazioni = button(this, "ButtonImpostazioni", QStringLiteral("Impostazioni"));
-  ButtonImpostazioni->setEnabled(false);  // the settings dialog comes later
   ButtonPianifica = button(this, "ButtonPianifica", QStringLiteral("Pianifica scadenze di pagamento"));
   ButtonOk = button(this, "ButtonOk", QStringLiteral("Ok"));
   ButtonAnnulla = button(this, "ButtonAnnulla", QStringLiteral("Annulla"));
@@ -260,20 +325,51 @@ TRegPrevDlg::TRegPrevDlg(QWidget* parent) : QDialog(parent), dm(DMClt) {
   bar->addWidget(ButtonOk);
   bar->addWidget(ButtonAnnulla);
   root->addLayout(bar);
-  ButtonSeleziona->setEnabled(false);  // the selection dialog comes later
 
   connect(ButtonOk, &QPushButton::clicked, this, &TRegPrevDlg::Ok);
   connect(ButtonAnnulla, &QPushButton::clicked, this, &TRegPrevDlg::Annulla);
   connect(ButtonPianifica, &QPushButton::clicked, this, &TRegPrevDlg::Pianifica);
   connect(ButtonElimina, &QPushButton::clicked, this, &TRegPrevDlg::EliminaLinea);
+  connect(ButtonAggiungi, &QPushButton::clicked, this, &TRegPrevDlg::AggiungiLinea);
+  connect(ButtonInserisci, &QPushButton::clicked, this, &TRegPrevDlg::InserisciLinea);
+  connect(ButtonSalvaLinea, &QPushButton::clicked, this, &TRegPrevDlg::SalvaLinea);
+  connect(ButtonAnnullaLinea, &QPushButton::clicked, this, &TRegPrevDlg::AnnullaLinea);
+  connect(ButtonSeleziona, &QPushButton::clicked, this, &TRegPrevDlg::Seleziona);
+  connect(ButtonImpostazioni, &QPushButton::clicked, this, &TRegPrevDlg::Impostazioni);
+  connect(ActionExportExcel, &QAction::triggered, this, [this] {
+    QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Export to Excel"), QString(),
+                                                QStringLiteral("Excel (*.xlsx)"));
+    if (name.isEmpty()) return;
+    if (!name.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) name += QStringLiteral(".xlsx");
+    EsportaExcel(name);
+  });
+  connect(ActionPersonalizza, &QAction::triggered, this, &TRegPrevDlg::PersonalizzaCampi);
+  connect(cxDBVerticalGrid1, &ui::PropertyGrid::ellipsisClicked, this, [this](const QString& row) {
+    if (row.compare(cxDBVerticalGrid1->rowNameOf(QStringLiteral("ImpConv")), Qt::CaseInsensitive) == 0)
+      ApriConvManuale();
+    else if (row.compare(cxDBVerticalGrid1->rowNameOf(QStringLiteral("LkMod_sconto")), Qt::CaseInsensitive) == 0)
+      ApriImportoFinale();
+  });
+  LabelDataInizio->installEventFilter(this);
+  kbmMemTableList->beforePost = [this](ds::DataSet&) { listBeforePost(); };
+  kbmMemTableList->afterPost = [this](ds::DataSet&) { listAfterPost(); };
+  kbmMemTable1->afterPost = [this](ds::DataSet&) { lineAfterPost(); };
+  kbmMemTable1->open();
+  for (auto sig : {&ds::DataSet::stateChanged, &ds::DataSet::dataSetChanged})
+    connect(kbmMemTable1, sig, this, [this] { updateLineTools(); });
+  connect(kbmMemTable1, &ds::DataSet::rowRemoved, this, [this] { updateLineTools(); });
+  connect(kbmMemTable1, &ds::DataSet::rowInserted, this, [this] { updateLineTools(); });
   connect(ButtonPev, &QPushButton::clicked, this, &TRegPrevDlg::ApriImportoFinale);
   connect(ComboBoxPrestConv, &QComboBox::currentIndexChanged, this, &TRegPrevDlg::PrestConvChanged);
   connect(ComboBoxImporti, &QComboBox::currentIndexChanged, this, &TRegPrevDlg::ImportiChanged);
   connect(CheckBoxDoppio, &QCheckBox::clicked, this, &TRegPrevDlg::DoppioScontoBoxClicked);
   connect(SpinScontoPaz, &QSpinBox::valueChanged, this, [this] { DoppioScontoChanged(); });
   connect(SpinScontoEnte, &QSpinBox::valueChanged, this, [this] { DoppioScontoChanged(); });
-  connect(CBLavAsFatte, &QCheckBox::toggled, this, [this] {
-    if (!isAuto) CreaLinee();
+  connect(CBLavAsFatte, &QCheckBox::toggled, this, [this](bool on) {
+    if (isAuto) return;
+    CreaLinee();
+    settings::UserRegistry reg;
+    if (reg.OpenKey(QString::fromLatin1(kLumetraKey), true)) reg.WriteBool(QStringLiteral("CBLavAsFatte"), on);
   });
   MemTablePrevGen->setFieldChangeHandler(QStringLiteral("ScontoPerc"), [this](ds::Field& f) {
     if (!isAuto) ScontoPercChanged(f.asString());
@@ -322,9 +418,20 @@ int TRegPrevDlg::exec() {
     tipoTesto = FieldInt(dm->IBImpCont, "TESTOP");
     PRESTNULLEP = FieldText(dm->IBImpCont, "PRESTNULLEP");
   }
+  // An agreement with a quote report of its own prints the rows without price too.
+  ReportPrev = AgreementReport(*dm, "REPORT_PREV");
+  if (!ReportPrev.isEmpty()) PRESTNULLEP = QStringLiteral("1");
+  restoreLayouts();
+  {
+    settings::UserRegistry reg;
+    if (reg.OpenKeyReadOnly(QString::fromLatin1(kLumetraKey)))
+      CBLavAsFatte->setChecked(reg.ReadBool(QStringLiteral("CBLavAsFatte")));  // isAuto: no recomputation
+  }
   CaricaDatiPreventivo();
   CreaElenco();
+  m_cartHook = connect(dm->IBCart, &ds::DataSet::rowChanged, this, &TRegPrevDlg::CartDataChange);
   isAuto = false;
+  updateLineTools();
   return QDialog::exec();
 }
 
@@ -336,7 +443,9 @@ bool TRegPrevDlg::totalsChanged() const {
 
 bool TRegPrevDlg::Salva() {
   if (kbmMemTable1->isEditing()) kbmMemTable1->post();
+  storeLayouts();
   isAuto = true;
+  disconnect(m_cartHook);
   if (!isDirty && totalsChanged()) isDirty = true;
   if (MemTablePrevGen->isEditing()) MemTablePrevGen->post();
   ds::DataSet* h = MemTablePrevGen;
@@ -376,6 +485,7 @@ bool TRegPrevDlg::Salva() {
     dm->Money().SalvaPreventivo(f, rows);
   } catch (const std::exception& e) {
     isAuto = false;
+    m_cartHook = connect(dm->IBCart, &ds::DataSet::rowChanged, this, &TRegPrevDlg::CartDataChange);
     WriteLogLine(QStringLiteral("Preventivo non salvato: %1").arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
     ui::error(QStringLiteral("Il preventivo non è stato salvato: nulla è stato modificato.\r\n") +
               QString::fromUtf8(e.what()));
@@ -404,6 +514,16 @@ void TRegPrevDlg::Annulla() {
 }
 
 void TRegPrevDlg::reject() { Annulla(); }
+
+bool TRegPrevDlg::eventFilter(QObject* o, QEvent* e) {
+  // A click on the yellow start-date label opens the final amount.
+  if (o == LabelDataInizio && e->type() == QEvent::MouseButtonRelease && ButtonPev->isEnabled() &&
+      !ButtonPev->isHidden()) {
+    ApriImportoFinale();
+    return true;
+  }
+  return QDialog::eventFilter(o, e);
+}
 
 // --- registration
 

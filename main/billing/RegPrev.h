@@ -7,7 +7,7 @@
 // gateway; nothing else writes.
 //
 // Files: RegPrev.cpp (window, loading, closing), RegPrevCalc.cpp (list, totals,
-// discounts, lines).
+// discounts, lines), RegPrevTools.cpp (side dialogs, line tools, export, layouts).
 #include <QDate>
 #include <QDialog>
 #include <QList>
@@ -15,10 +15,12 @@
 #include "Currency.h"
 #include "QuoteRules.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QSortFilterProxyModel;
 class QSpinBox;
 class QTabWidget;
 class QTableView;
@@ -43,6 +45,7 @@ public:
   int tipoTesto = 0;
   QString PRESTNULLEP;
   int PrestConv = 0;
+  QString ReportPrev;  // the agreement's own quote report (REPORT_PREV), empty when none
   Currency impTot, impTotSC, impTotSCGen, impTotConv, impTotConvSC;
   int TempoTotale = 0;
 
@@ -61,7 +64,9 @@ public:
   QTableView* cxGridNoFatte;
   QLabel *LabelTot, *LabelTotSC, *LabelDataInizio, *LabelAvanzamento;
   QPushButton *ButtonOk, *ButtonAnnulla, *ButtonPev, *ButtonPianifica, *ButtonImpostazioni, *ButtonSeleziona,
-      *ButtonElimina;
+      *ButtonElimina, *ButtonAggiungi, *ButtonInserisci, *ButtonSalvaLinea, *ButtonAnnullaLinea;
+  QAction *ActionExportExcel, *ActionPersonalizza;  // pop-up of the lines grid
+  QSortFilterProxyModel* LinesProxy;                // header clicks sort the lines as shown
   QComboBox *ComboBoxPrestConv, *ComboBoxImporti;
   QSpinBox *SpinScontoPaz, *SpinScontoEnte;
   QCheckBox *CheckBoxDoppio, *CBLavAsFatte;
@@ -89,6 +94,18 @@ public:
   void EliminaLinea();
   QList<preventivo::TRow> Rows() const { return m_rows; }
 
+  // --- side dialogs, line tools, export, layouts (RegPrevTools.cpp)
+  void Seleziona();        // "Seleziona": TRegPrevSelectPrestDlg on the treatment list
+  void Impostazioni();     // "Impostazioni": TPrevImpDlg, then rebuild or recompose
+  void ApriConvManuale();  // ImpConv's "...": TconvimpmanualeDlg
+  void AggiungiLinea();
+  void InserisciLinea();
+  void SalvaLinea();
+  void AnnullaLinea();
+  bool EsportaExcel(const QString& fileName);
+  void PersonalizzaCampi();
+  void CartDataChange();   // the folder row changed: CLIN_SCAD follows into the header
+
   // --- closing (RegPrev.cpp)
   bool Salva();  // false: the save failed, the window stays open
   void Ok();
@@ -97,6 +114,7 @@ public:
 
 protected:
   void reject() override;
+  bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
   TDMClt* dm;
@@ -111,6 +129,15 @@ private:
   void fillList();
   void fillLines();
   void setHeader(const char* field, const QVariant& value);
+  bool m_liveSum = false;  // manual method: the line prices make the discounted total
+  QMetaObject::Connection m_cartHook;
+  void listBeforePost();
+  void listAfterPost();
+  void lineAfterPost();
+  void sommaLinee();
+  void updateLineTools();
+  void restoreLayouts();
+  void storeLayouts();
   QString header(const char* field) const;
 };
 

@@ -6,12 +6,15 @@
 #include <QRadioButton>
 #include <QLabel>
 #include <QSpinBox>
+#include <QTableView>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <stdexcept>
 
 #include "DMClt.h"
 #include "DMCltFields.h"
+#include "DataSetModel.h"
 #include "FbDatabase.h"
 #include "MemDataSet.h"
 #include "PrevImportoFinale.h"
@@ -27,12 +30,7 @@ using namespace preventivo;
 
 namespace {
 
-struct Guard {
-  bool& flag;
-  bool was;
-  explicit Guard(bool& f) : flag(f), was(f) { flag = true; }
-  ~Guard() { flag = was; }
-};
+using Guard = QScopedValueRollback<bool>;
 
 QVariant money(Currency c) { return QVariant::fromValue(c); }
 
@@ -51,7 +49,7 @@ QString TRegPrevDlg::modSconto() const { return header("MOD_SCONTO").trimmed(); 
 bool TRegPrevDlg::convManuale() const { return header("PREZZO_CONV_MANUALE").trimmed() == QLatin1String("1"); }
 
 void TRegPrevDlg::CaricaDatiPreventivo() {
-  Guard g(isAuto);
+  Guard g(isAuto, true);
   ds::MemDataSet* h = MemTablePrevGen;
   if (!h->active()) {
     h->open();
@@ -122,15 +120,27 @@ void TRegPrevDlg::ImpostaModoSconto() {
                                 manual ? QStringLiteral("*Sconto perc manuale") : QStringLiteral("Sconto perc."));
   cxDBVerticalGrid1->setCaption(cxDBVerticalGrid1->rowNameOf(QStringLiteral("ScontoImp")),
                                 manual ? QStringLiteral("*Sconto forfettario manuale") : QStringLiteral("Sconto forfettario"));
-  if (!dm->ReadOnly() && !PanelOp->isHidden()) {
-    const bool ro = manual && tipoTesto != 1 && tipoTesto != 2;
-    cxDBVerticalGrid1->setRowReadOnly(cxDBVerticalGrid1->rowNameOf(QStringLiteral("ScontoPerc")), ro);
-    cxDBVerticalGrid1->setRowReadOnly(cxDBVerticalGrid1->rowNameOf(QStringLiteral("ScontoImp")), ro);
+  m_liveSum = manual && tipoTesto != 1 && tipoTesto != 2 && !dm->ReadOnly();
+  if (!dm->ReadOnly() && !m_lockDiscounts) {
+    cxDBVerticalGrid1->setRowReadOnly(cxDBVerticalGrid1->rowNameOf(QStringLiteral("ScontoPerc")), m_liveSum);
+    cxDBVerticalGrid1->setRowReadOnly(cxDBVerticalGrid1->rowNameOf(QStringLiteral("ScontoImp")), m_liveSum);
+  }
+  cxGrid1DBTableView1->setColumnHidden(m_linesModel->columnOf(QStringLiteral("PREZZO_LISTINO")), !manual);
+  // "Applica lo sconto": the method's description
+  QString descr;
+  ds::DataSet* kinds = dm->kbmMemTipoSconto;
+  if (kinds->active() && kinds->locate(QStringLiteral("CODICE"), modSconto()))
+    descr = kinds->fieldByName(QStringLiteral("DESCRIZIONE")).asString();
+  if (header("LkMod_sconto") != descr) {
+    Guard g(isAuto, true);
+    const bool editing = MemTablePrevGen->isEditing();
+    setHeader("LkMod_sconto", descr);
+    if (!editing) MemTablePrevGen->post();
   }
 }
 
 void TRegPrevDlg::CreaElenco() {
-  Guard g(isAuto);
+  Guard g(isAuto, true);
   QList<TChartRow> chart;
   db::Query q(dm->IBCart->database(), dm->IBCart->transaction());
   q.setSQL(QStringLiteral("select * from CLINICA where CODICE_CLIENTE = :CODICE_CLIENTE and NUMERO_CARTELLA = "
@@ -260,7 +270,7 @@ void TRegPrevDlg::fillLines() {
 }
 
 void TRegPrevDlg::CreaLinee() {
-  Guard g(isAuto);
+  Guard g(isAuto, true);
   const bool userEdit = MemTablePrevGen->isEditing();  // a typed change: its own post follows
   const bool doppio = MemTablePrevGen->fieldByName(QStringLiteral("Sc_Complesso")).asBoolean();
   const int scontoConv = dm->ps.ScontoConv;
@@ -330,7 +340,7 @@ void TRegPrevDlg::ScontoPercChanged(const QString& text) {
   QString message;
   if (!LeggiPercentuale(text, v, message)) {
     {
-      Guard g(isAuto);  // the value stays as it was
+      Guard g(isAuto, true);  // the value stays as it was
       MemTablePrevGen->fieldByName(QStringLiteral("ScontoPerc")).setValue(QString::number(dm->ps.Sconto));
     }
     ui::error(message);
@@ -357,7 +367,7 @@ void TRegPrevDlg::ImportoFinale(Currency desired, int method, bool percentuale) 
   impTotSCGen = desired;
   dm->curPrev = desired;
   {
-    Guard g(isAuto);
+    Guard g(isAuto, true);
     setHeader("MOD_SCONTO", QString::number(method));
     if (method != 2) {
       const TScontoFinale s = ScontoPerImportoFinale(MemTablePrevGen->fieldByName(QStringLiteral("Importo")).asCurrency(),
@@ -380,7 +390,7 @@ void TRegPrevDlg::DoppioScontoChanged() {
     ui::error(RefusedInsurerPercentText());
     return;
   }
-  Guard g(IsChanging);
+  Guard g(IsChanging, true);
   CreaLinee();
   isDirty = true;
 }
@@ -388,14 +398,14 @@ void TRegPrevDlg::DoppioScontoChanged() {
 void TRegPrevDlg::DoppioScontoBoxClicked(bool on) {
   if (isAuto || IsChanging) return;
   if (convManuale()) {
-    Guard g(IsChanging);
+    Guard g(IsChanging, true);
     CheckBoxDoppio->setChecked(!on);
     ui::error(RefusedDoubleDiscountBoxText());
     return;
   }
-  Guard g(IsChanging);
+  Guard g(IsChanging, true);
   {
-    Guard a(isAuto);
+    Guard a(isAuto, true);
     setHeader("Sc_Complesso", on);
     MemTablePrevGen->post();
   }
@@ -406,7 +416,7 @@ void TRegPrevDlg::DoppioScontoBoxClicked(bool on) {
   SpinScontoEnte->setEnabled(on);
   if (!on) {
     {
-      Guard a(isAuto);
+      Guard a(isAuto, true);
       setHeader("ScontoConv", 0);
       MemTablePrevGen->post();
       SpinScontoEnte->setValue(0);
@@ -456,7 +466,7 @@ void TRegPrevDlg::EliminaLinea() {
   }
   const int id = kbmMemTable1->fieldByName(QStringLiteral("IDTer")).asInteger();
   if (id == 0) {
-    Guard g(isAuto);
+    Guard g(isAuto, true);
     kbmMemTable1->remove();
     return;
   }
@@ -475,7 +485,7 @@ void TRegPrevDlg::EliminaLinea() {
 
 void TRegPrevDlg::RicalcolaDaData(const QDate& d) {
   {
-    Guard g(isAuto);
+    Guard g(isAuto, true);
     setHeader("Data_preventivo", d.isValid() ? QVariant(QDateTime(d, QTime())) : QVariant());
     MemTablePrevGen->post();
   }

@@ -5,10 +5,24 @@
 #include "DMClt.h"
 #include "MemDataSet.h"
 #include "PrevImportoFinale.h"
+#include "ConvImpManuale.h"
+#include "PrevImp.h"
+#include "PrintFrames.h"
+#include "PropertyGrid.h"
 #include "RegPrev.h"
+#include "RegPrevSelectPrest.h"
 
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTest>
 
 namespace {
 
@@ -36,6 +50,15 @@ protected:
     });
     dm->ActionPreventivoExecute();
     return shown;
+  }
+  // The lines as the grid shows them: description and amount.
+  static QStringList lines(TRegPrevDlg& d) {
+    QStringList out;
+    QAbstractItemModel* m = d.cxGrid1DBTableView1->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+      out << m->index(r, 1).data().toString() + "|" + m->index(r, 0).data().toString() + "|" +
+                 m->index(r, 2).data().toString();
+    return out;
   }
   static void typePercent(TRegPrevDlg& d, const QString& text) {
     d.MemTablePrevGen->edit();
@@ -113,6 +136,169 @@ TEST_F(RegPrev, AFinalAmountAsPercentageLeavesTheRowsAddingUpToIt) {
             "14|3.00|900.00|1");
   EXPECT_EQ(rows("select PREZZOSC from CLINICA where AUTOID in (1, 2, 3, 6) order by AUTOID"),
             (QStringList{"285.71", "285.71", "278.58", "50"}));
+}
+
+TEST_F(RegPrev, TheTreatmentChoiceExcludesRowsAndPutsBackChangesToPaidRows) {
+  start();
+  prompter.setAcknowledgeBoxes(true);
+  QString liveSum, paidPrice;
+  ASSERT_TRUE(open([&](TRegPrevDlg& d) {
+    dmtest::whenShown<TRegPrevSelectPrestDlg>([&](TRegPrevSelectPrestDlg& s) {
+      QAbstractItemModel* m = s.cxGrid1DBTableView1->model();
+      ASSERT_EQ(m->rowCount(), 5);  // rows 1, 2, 3, 4 (excluded) and 6 (paid); 5 was not accepted
+      EXPECT_FALSE(m->flags(m->index(0, 3)) & Qt::ItemIsEditable);  // "Zona"
+      EXPECT_TRUE(m->setData(m->index(1, 0), Qt::Unchecked, Qt::CheckStateRole));  // row 2 out
+      m->setData(m->index(4, 1), 70.0, Qt::EditRole);                              // the paid row's price
+      m->setData(m->index(4, 0), Qt::Unchecked, Qt::CheckStateRole);               // and its inclusion
+      liveSum = s.LabelImporto->text();
+      paidPrice = m->index(4, 1).data().toString() + "/" + QString::number(m->index(4, 0).data(Qt::CheckStateRole).toInt());
+      s.ButtonEsci->click();
+    });
+    d.ButtonSeleziona->click();
+    EXPECT_EQ(d.LabelTot->text(), "716,67");
+    d.ButtonOk->click();
+  })) << promptTexts();
+  EXPECT_EQ(liveSum, "716,67");
+  EXPECT_EQ(paidPrice, "50,00/2");
+  EXPECT_EQ(prompter.texts().filter("già pagata").size(), 2) << promptTexts();
+  EXPECT_EQ(rows("select AUTOID || '|' || PREZZO || '|' || STATO from CLINICA where AUTOID in (2, 6) order by AUTOID"),
+            (QStringList{"2|333.33|1", "6|50.00|0"}));
+  EXPECT_EQ(one("select PREVENTIVO || '|' || PREVTOTSCONT from CARTELLE where CODICE_CLIENTE = 12"), "716.67|716.67");
+}
+
+TEST_F(RegPrev, PrintSettingsCommittedAndTheLinesComposedAgain) {
+  cfg("update IMP_CONTAB set TESTOP = 0, PRESTNULLEP = '0'");
+  start();
+  QStringList before, after;
+  ASSERT_TRUE(open([&](TRegPrevDlg& d) {
+    before = lines(d);
+    dmtest::whenShown<TPrevImpDlg>([](TPrevImpDlg& s) {
+      s.Frame->ComboTestoP->setCurrentIndex(s.Frame->ComboTestoP->findData("1"));  // "Raggruppa per prestazione"
+      s.ButtonOk->click();
+    });
+    d.ButtonImpostazioni->click();
+    EXPECT_EQ(d.tipoTesto, 1);
+    after = lines(d);
+    d.ButtonAnnulla->click();
+  })) << promptTexts();
+  EXPECT_EQ(before.size(), 4) << before.join(" / ").toStdString();
+  EXPECT_EQ(after, (QStringList{"Otturazione|4|1.050,00"})) << after.join(" / ").toStdString();
+  EXPECT_EQ(cfgtest::Conn(configPath()).rows("select TESTOP from IMP_CONTAB"), QStringList{"1"});
+}
+
+TEST_F(RegPrev, TheManualReimbursementIsSplitBetweenInsurerAndPatient) {
+  // The dialog on its own: typing one share gives the other.
+  TconvimpmanualeDlg c;
+  c.IMPORTOFAT = Currency::fromString("100");
+  c.IMPORTOCONV = Currency::fromString("20");
+  c.show();
+  EXPECT_EQ(c.EditImportoPaz->text(), "80,00");
+  type(c.EditImportoPaz, "30");
+  EXPECT_EQ(c.IMPORTOCONV.toString(2), "70,00");
+  EXPECT_EQ(c.EditImportoEnte->text(), "70,00");
+  type(c.EditImportoEnte, "");
+  EXPECT_EQ(c.EditImportoPaz->text(), "100,00");
+  c.close();
+
+  sql("update CARTELLE set PREZZO_CONV_MANUALE = '1' where CODICE_CLIENTE = 12");
+  start();
+  ASSERT_TRUE(open([&](TRegPrevDlg& d) {
+    dmtest::whenShown<TconvimpmanualeDlg>([](TconvimpmanualeDlg& m) {
+      EXPECT_EQ(m.LabelImportoFt->text(), "1.050,00");
+      type(m.EditImportoEnte, "400");
+      m.ButtonOk->click();
+    });
+    auto* button = d.cxDBVerticalGrid1->findChild<QToolButton*>(d.cxDBVerticalGrid1->rowNameOf("ImpConv") + "Button");
+    ASSERT_TRUE(button);
+    button->click();
+    d.ButtonOk->click();
+  })) << promptTexts();
+  EXPECT_EQ(one("select PREVCONV || '|' || PREZZO_CONV_MANUALE from CARTELLE where CODICE_CLIENTE = 12"), "400.00|1");
+}
+
+TEST_F(RegPrev, ManualMethodLinePricesMakeTheDiscountedTotal) {
+  sql("update CARTELLE set MOD_SCONTO = '2' where CODICE_CLIENTE = 12");
+  start();
+  QString header;
+  ASSERT_TRUE(open([&](TRegPrevDlg& d) {
+    QAbstractItemModel* m = d.cxGrid1DBTableView1->model();
+    ASSERT_TRUE(m->flags(m->index(0, 2)) & Qt::ItemIsEditable);  // the price of a line
+    EXPECT_TRUE(m->setData(m->index(0, 2), 300.0, Qt::EditRole));  // row 1: 333.33 -> 300
+    EXPECT_EQ(d.LabelTotSC->text(), "1.016,67");
+    header = d.MemTablePrevGen->fieldByName("ScontoPerc").asString() + "|" +
+             d.MemTablePrevGen->fieldByName("ScontoImp").asCurrency().toString(2);
+    d.ButtonOk->click();
+  })) << promptTexts();
+  EXPECT_EQ(header, "0|33,33");
+  EXPECT_EQ(one("select PREVTOTSCONT || '|' || SCONTOIMPORTO || '|' || coalesce(SCONTO, -1) from CARTELLE where "
+                "CODICE_CLIENTE = 12"),
+            "1016.67|33.33|-1");
+  EXPECT_EQ(rows("select PREZZOSC from CLINICA where AUTOID in (1, 2) order by AUTOID"), (QStringList{"300", "333.33"}));
+}
+
+TEST_F(RegPrev, LineToolsRefusedDeletionsSortAndExport) {
+  start();
+  prompter.setAcknowledgeBoxes(true);
+  QTemporaryDir dir;
+  const QString file = dir.filePath("preventivo.xlsx");
+  ASSERT_TRUE(open([&](TRegPrevDlg& d) {
+    typePercent(d, "10");  // a discount line
+    EXPECT_FALSE(d.ButtonSalvaLinea->isEnabled());
+    d.ButtonAggiungi->click();
+    EXPECT_TRUE(d.ButtonSalvaLinea->isEnabled());
+    d.kbmMemTable1->fieldByName("Descrizione").setAsString("Controllo annuale");
+    d.ButtonSalvaLinea->click();
+    EXPECT_FALSE(d.ButtonAnnullaLinea->isEnabled());
+    // The discount line is not deleted.
+    QAbstractItemModel* m = d.cxGrid1DBTableView1->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+      if (m->index(r, 1).data().toString() == "Sconto") d.cxGrid1DBTableView1->setCurrentIndex(m->index(r, 1));
+    d.ButtonElimina->click();
+    EXPECT_EQ(lines(d).size(), 6);
+    // A click on the price header sorts the lines as shown, not as printed.
+    QHeaderView* h = d.cxGrid1DBTableView1->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(2) + 5, h->height() / 2));
+    if (h->sortIndicatorOrder() != Qt::AscendingOrder)
+      QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(2) + 5, h->height() / 2));
+    EXPECT_TRUE(lines(d).first().startsWith("Sconto|")) << lines(d).join(" / ").toStdString();
+    EXPECT_EQ(d.kbmMemTable1->recordCount(), 6);
+    EXPECT_TRUE(d.EsportaExcel(file));
+    prompter.answer(ui::Button::Yes);  // leave the changed quote
+    d.ButtonAnnulla->click();
+  })) << promptTexts();
+  EXPECT_NE(promptTexts().find("La linea dello sconto"), std::string::npos) << promptTexts();
+  QFile x(file);
+  ASSERT_TRUE(x.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(x.read(2) == "PK");  // a workbook
+}
+
+TEST_F(RegPrev, AnAgreementWithItsOwnQuoteReportListsRowsWithoutPrice) {
+  chart(7, "12", "0", "0", "0");
+  cfg("update IMP_CONTAB set TESTOP = 0, PRESTNULLEP = '0'");  // the practice lists no row without price
+  cfg("insert into CONVENZIONI (SIGLA, DESCRIZIONE, REPORT_PREV) values ('ENT', 'Ente', 'PrevEnte')");
+  sql("update ANAGRAFICA set CONVENZIONATO = 'Ente' where CODICE_CLIENTE = 12");
+  start();
+  QStringList agreement;
+  ASSERT_TRUE(open([&](TRegPrevDlg& d) {
+    EXPECT_EQ(d.PRESTNULLEP, "1");
+    EXPECT_EQ(d.ReportPrev, "PrevEnte");
+    agreement = lines(d);
+    d.ButtonAnnulla->click();
+  }));
+  EXPECT_EQ(agreement.filter("su 12").size(), 1) << agreement.join(" / ").toStdString();
+}
+
+TEST_F(RegPrev, TheFolderBalanceModeFollowsIntoTheHeader) {
+  start();
+  QString seen;
+  ASSERT_TRUE(open([&](TRegPrevDlg& d) {
+    dm->IBCart->edit();
+    dm->IBCart->fieldByName("CLIN_SCAD").setAsString("1");
+    dm->IBCart->post();
+    seen = d.MemTablePrevGen->fieldByName("Clin_Scad").asString();
+    d.ButtonAnnulla->click();
+  }));
+  EXPECT_EQ(seen, "1");
 }
 
 }  // namespace
