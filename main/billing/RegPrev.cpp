@@ -443,7 +443,6 @@ bool TRegPrevDlg::totalsChanged() const {
 
 bool TRegPrevDlg::Salva() {
   if (kbmMemTable1->isEditing()) kbmMemTable1->post();
-  storeLayouts();
   isAuto = true;
   disconnect(m_cartHook);
   if (!isDirty && totalsChanged()) isDirty = true;
@@ -495,11 +494,13 @@ bool TRegPrevDlg::Salva() {
 }
 
 void TRegPrevDlg::Ok() {
+  storeLayouts();
   if (!Salva()) return;
   accept();
 }
 
 void TRegPrevDlg::Pianifica() {
+  storeLayouts();
   if (!Salva()) return;
   accept();
   dm->Money().ActionScadPianificaExecute();

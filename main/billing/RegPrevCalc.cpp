@@ -196,13 +196,41 @@ void TRegPrevDlg::CreaElenco() {
   CreaLinee();
 }
 
+namespace {
+
+// Grids hear of a refilled table once, at the end, not row by row.
+struct Quiet {
+  ds::DataSet* d;
+  explicit Quiet(ds::DataSet* x) : d(x) { d->disableControls(); }
+  ~Quiet() { d->enableControls(); }
+};
+
+// A table's fields looked up once per fill, not once per row.
+class FieldCache {
+public:
+  explicit FieldCache(ds::DataSet* d) : m_d(d) {}
+  void set(const char* name, const QVariant& v) {
+    auto it = m_f.find(name);
+    if (it == m_f.end()) it = m_f.insert(name, &m_d->fieldByName(QString::fromLatin1(name)));
+    (*it)->setValue(v);
+  }
+
+private:
+  ds::DataSet* m_d;
+  QHash<const char*, ds::Field*> m_f;
+};
+
+}  // namespace
+
 void TRegPrevDlg::fillList() {
   ds::MemDataSet* l = kbmMemTableList;
   if (!l->active()) l->open();
+  Quiet quiet(l);
   l->emptyTable();
+  FieldCache fields(l);
+  auto set = [&fields](const char* f, const QVariant& v) { fields.set(f, v); };
   for (const TRow& r : m_rows) {
     l->append();
-    auto set = [l](const char* f, const QVariant& v) { l->fieldByName(QString::fromLatin1(f)).setValue(v); };
     set("IDTer", r.IDTer);
     set("Progressivo", r.Progressivo);
     set("Dente", r.Dente);
@@ -233,10 +261,12 @@ namespace {
 
 void fillTable(ds::MemDataSet* d, const QList<TLine>& lines, bool progress) {
   if (!d->active()) d->open();
+  Quiet quiet(d);
   d->emptyTable();
+  FieldCache fields(d);
+  auto set = [&fields](const char* f, const QVariant& v) { fields.set(f, v); };
   for (const TLine& x : lines) {
     d->append();
-    auto set = [d](const char* f, const QVariant& v) { d->fieldByName(QString::fromLatin1(f)).setValue(v); };
     set("Q", x.Q);
     set("Descrizione", x.Descrizione);
     set("Prezzo", x.Prezzo ? money(*x.Prezzo) : QVariant());
