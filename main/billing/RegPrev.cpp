@@ -158,6 +158,7 @@ TRegPrevDlg::TRegPrevDlg(QWidget* parent) : QDialog(parent), dm(DMClt) {
   cxDBVerticalGrid1->addRow(QStringLiteral("Descrizione"), QStringLiteral("Note"));
   ui::PropertyRowOptions withButton;
   withButton.ellipsis = true;
+  withButton.ellipsisOnReadOnly = true;  // the method is shown only and chosen through "&Importo finale"
   cxDBVerticalGrid1->addRow(QStringLiteral("LkMod_sconto"), QStringLiteral("Applica lo sconto"), PropertyEditor::Text,
                             withButton);
   cxDBVerticalGrid1->addCategory(QStringLiteral("Varie"), QStringLiteral("Varie"));
@@ -186,6 +187,7 @@ TRegPrevDlg::TRegPrevDlg(QWidget* parent) : QDialog(parent), dm(DMClt) {
   cxDBVerticalGrid1->addRow(QStringLiteral("PREZZO_CONV_MANUALE"), QStringLiteral("Rimborso"), PropertyEditor::PickList, manual);
   for (const char* ro : {"Importo", "Imp_Escluse", "Imp_NonAccettate", "OPLogged", "Data_st_preventivo", "LkMod_sconto"})
     cxDBVerticalGrid1->setRowReadOnly(cxDBVerticalGrid1->rowNameOf(QString::fromLatin1(ro)), true);
+  cxDBVerticalGrid1->setMinimumWidth(380);
   pl->addWidget(cxDBVerticalGrid1, 1);
 
   auto* right = new QVBoxLayout;
@@ -347,7 +349,8 @@ TRegPrevDlg::TRegPrevDlg(QWidget* parent) : QDialog(parent), dm(DMClt) {
   connect(cxDBVerticalGrid1, &ui::PropertyGrid::ellipsisClicked, this, [this](const QString& row) {
     if (row.compare(cxDBVerticalGrid1->rowNameOf(QStringLiteral("ImpConv")), Qt::CaseInsensitive) == 0)
       ApriConvManuale();
-    else if (row.compare(cxDBVerticalGrid1->rowNameOf(QStringLiteral("LkMod_sconto")), Qt::CaseInsensitive) == 0)
+    else if (row.compare(cxDBVerticalGrid1->rowNameOf(QStringLiteral("LkMod_sconto")), Qt::CaseInsensitive) == 0 &&
+             ButtonPev->isEnabled() && !ButtonPev->isHidden())
       ApriImportoFinale();
   });
   LabelDataInizio->installEventFilter(this);

@@ -193,6 +193,9 @@ void TRegPrevDlg::CreaElenco() {
   const TElenco e = preventivo::CreaElenco(chart, start.isNull() ? QDate() : start.asDate(), modSconto(), dm->ps, costo);
   m_rows = e.rows;
   TempoTotale = e.tempoTotale;
+  // The share columns of the lines only when some row has an insurer share.
+  for (const char* c : {"PREZZO_CONV", "PREZZO_PAZ"})
+    cxGrid1DBTableView1->setColumnHidden(m_linesModel->columnOf(QString::fromLatin1(c)), !e.hasConv);
   CreaLinee();
 }
 

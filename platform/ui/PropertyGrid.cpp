@@ -99,7 +99,7 @@ void PropertyGrid::addCategory(const QString& name, const QString& caption) {
   item->setFirstColumnSpanned(true);
   item->setFlags(Qt::ItemIsEnabled);
   item->setExpanded(true);
-  m_rows.insert(name.toUpper(), Row{item, nullptr, nullptr, QString(), false});
+  m_rows.insert(name.toUpper(), Row{item, nullptr, nullptr, false, QString(), false});
 }
 
 QWidget* PropertyGrid::addRow(const QString& field, const QString& caption, PropertyEditor kind,
@@ -152,7 +152,7 @@ QWidget* PropertyGrid::addRow(const QString& field, const QString& caption, Prop
     connect(m_ds, &ds::DataSet::scrolled, e, again);
     connect(m_ds, &ds::DataSet::rowChanged, e, again);
   }
-  m_rows.insert(name.toUpper(), Row{item, e, button, field, false});
+  m_rows.insert(name.toUpper(), Row{item, e, button, options.ellipsisOnReadOnly, field, false});
   m_order << name;
   return e;
 }
@@ -237,7 +237,7 @@ void PropertyGrid::applyReadOnly(Row& row) {
   QWidget* e = row.editor;
   ds::Field* f = m_ds && m_ds->active() ? m_ds->findField(row.field) : nullptr;
   const bool ro = row.readOnly || (f && (f->isReadOnly() || f->isCalculated()));
-  if (row.button) row.button->setEnabled(!ro);
+  if (row.button) row.button->setEnabled(!ro || row.buttonOnReadOnly);
   if (auto* x = qobject_cast<QLineEdit*>(e)) {
     x->setReadOnly(ro);
   } else if (auto* x = qobject_cast<QPlainTextEdit*>(e)) {

@@ -46,6 +46,7 @@ struct PropertyRowOptions {
   QString hint;                                // tool tip of caption and editor
   bool ellipsis = false;                       // a "..." button beside the editor (ellipsisClicked),
                                                // named as the row + "Button", off while the row is read-only
+  bool ellipsisOnReadOnly = false;             // the button stays on for a row shown only (chosen through it)
 };
 
 class PropertyGrid : public QWidget {
@@ -92,6 +93,7 @@ private:
     QTreeWidgetItem* item = nullptr;
     QPointer<QWidget> editor;  // nullptr for a category
     QPointer<QWidget> button;  // the row's "..." button, when it has one
+    bool buttonOnReadOnly = false;
     QString field;
     bool readOnly = false;
   };
