@@ -301,4 +301,38 @@ TEST_F(RegPrev, TheFolderBalanceModeFollowsIntoTheHeader) {
   EXPECT_EQ(seen, "1");
 }
 
+// A crown with two attached rows on 16 (type "PR", in TIPOLOGIE) and a filling on 26
+// whose type "XX" is missing there, composed by the modes chosen in the settings dialog.
+TEST_F(RegPrev, TheSettingsModesComposeAttachedRowsAndTypes) {
+  cfg("insert into TIPOLOGIE (SIGLA, DESCRIZIONE) values ('PR', 'Protesi')");
+  cfg("update IMP_CONTAB set TESTOP = 0, PRESTNULLEP = '0', NOPREZZIP = '0', NOSCONTOP = '0'");
+  sql("delete from CLINICA");
+  const char* rowsSql[] = {"10, '16', 'COR', 'Corona', 'PR', 500, 0, 1", "11, '16', 'PER', 'Perno', 'PR', 100, 10, 2",
+                           "12, '16', 'RIC', 'Ricostruzione', 'PR', 50, 10, 3",
+                           "13, '26', 'OTT', 'Otturazione', 'XX', 80, 0, 4"};
+  for (const char* v : rowsSql)
+    sql(QString("insert into CLINICA (AUTOID, DENTE, TERAPIA, DESCRIZIONE, TIPO, PREZZO, PROGRESSIVO, VIEWID, "
+                "CODICE_CLIENTE, NUMERO_CARTELLA, FATTO, PREZZOSC, STATO) values (%1, 12, 1, '0', 0, 0)")
+            .arg(v));
+  start();
+  QMap<int, QStringList> composed;
+  ASSERT_TRUE(open([&](TRegPrevDlg& d) {
+    composed[0] = lines(d);
+    for (int mode : {3, 2}) {
+      dmtest::whenShown<TPrevImpDlg>([mode](TPrevImpDlg& s) {
+        s.Frame->ComboTestoP->setCurrentIndex(s.Frame->ComboTestoP->findData(QString::number(mode)));
+        s.ButtonOk->click();
+      });
+      d.ButtonImpostazioni->click();
+      composed[mode] = lines(d);
+    }
+    prompter.answer(ui::Button::Yes);  // the folder never had a quote: leaving asks
+    d.ButtonAnnulla->click();
+  })) << promptTexts();
+  EXPECT_EQ(composed[0], (QStringList{"Corona su 16|1|500,00", "Perno su 16|1|100,00", "Ricostruzione su 16|1|50,00",
+                                      "Otturazione su 26|1|80,00"}));
+  EXPECT_EQ(composed[3], (QStringList{"Corona su 16|1|650,00", "Otturazione su 26|1|80,00"}));
+  EXPECT_EQ(composed[2], (QStringList{"Prestazioni di Protesi|3|650,00", "|1|80,00"}));
+}
+
 }  // namespace
