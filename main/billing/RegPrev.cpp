@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -354,6 +356,18 @@ TRegPrevDlg::TRegPrevDlg(QWidget* parent) : QDialog(parent), dm(DMClt) {
       ApriImportoFinale();
   });
   LabelDataInizio->installEventFilter(this);
+  if (QWidget* perc = cxDBVerticalGrid1->editor(cxDBVerticalGrid1->rowNameOf(QStringLiteral("ScontoPerc"))))
+    perc->installEventFilter(this);  // Delete: no percentage
+  connect(cxPageControl1, &QTabWidget::currentChanged, this, [this](int page) {
+    ButtonImpostazioni->setVisible(page == 0);
+    if (page == 1) {
+      AggiornaAvanzamento();
+    } else if (page == 2) {
+      QScopedValueRollback g(IsChanging, true);  // the spin edits take the header's percentages
+      SpinScontoPaz->setValue(MemTablePrevGen->fieldByName(QStringLiteral("ScontoPerc")).asString().toInt());
+      SpinScontoEnte->setValue(MemTablePrevGen->fieldByName(QStringLiteral("ScontoConv")).asInteger());
+    }
+  });
   kbmMemTableList->beforePost = [this](ds::DataSet&) { listBeforePost(); };
   kbmMemTableList->afterPost = [this](ds::DataSet&) { listAfterPost(); };
   kbmMemTable1->afterPost = [this](ds::DataSet&) { lineAfterPost(); };
@@ -412,7 +426,8 @@ int TRegPrevDlg::exec() {
   PrestConv = 0;
   if (dm->ReadOnly()) {
     for (QWidget* w : {static_cast<QWidget*>(ButtonOk), static_cast<QWidget*>(ButtonPianifica),
-                       static_cast<QWidget*>(PanelOp), static_cast<QWidget*>(ButtonPev)})
+                       static_cast<QWidget*>(PanelOp), static_cast<QWidget*>(ButtonPev),
+                       static_cast<QWidget*>(ButtonImpostazioni)})
       w->setEnabled(false);
     for (const QString& r : cxDBVerticalGrid1->rowNames()) cxDBVerticalGrid1->setRowReadOnly(r, true);
   }
@@ -524,6 +539,14 @@ bool TRegPrevDlg::eventFilter(QObject* o, QEvent* e) {
   if (o == LabelDataInizio && e->type() == QEvent::MouseButtonRelease && ButtonPev->isEnabled() &&
       !ButtonPev->isHidden()) {
     ApriImportoFinale();
+    return true;
+  }
+  if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete && !isAuto &&
+      o == cxDBVerticalGrid1->editor(cxDBVerticalGrid1->rowNameOf(QStringLiteral("ScontoPerc"))) &&
+      !cxDBVerticalGrid1->rowReadOnly(cxDBVerticalGrid1->rowNameOf(QStringLiteral("ScontoPerc")))) {
+    if (!MemTablePrevGen->isEditing()) MemTablePrevGen->edit();
+    MemTablePrevGen->fieldByName(QStringLiteral("ScontoPerc")).setAsString(QStringLiteral("0"));
+    MemTablePrevGen->post();
     return true;
   }
   return QDialog::eventFilter(o, e);

@@ -81,6 +81,7 @@ public:
   void CaricaDatiPreventivo();
   void CreaElenco();
   void CreaLinee();
+  void AggiornaAvanzamento();  // progress totals of the header ("Avanzamento cure")
   void ImpostaModoSconto();
   void ScontoPercChanged(const QString& text);
   void ScontoImpChanged(const QString& text);

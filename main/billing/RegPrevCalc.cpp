@@ -564,3 +564,21 @@ void TRegPrevDlg::ApriImportoFinale() {
   if (d.Data() != current) RicalcolaDaData(d.Data());
   ImportoFinale(d.Importo(), d.Metodo(), d.RBPercentuale->isChecked());
 }
+
+// Progress totals of the header (entering "Avanzamento cure"): records without an
+// amount leave the lists, the others lose their quantity and add up.
+void TRegPrevDlg::AggiornaAvanzamento() {
+  if (modSconto() == QLatin1String("2")) return;
+  const TAvanzamento a = TotaliAvanzamento(m_comp.fatte, m_comp.noFatte);
+  {
+    Guard g(isAuto, true);
+    setHeader("ImpFatte", money(a.ImpFatte));
+    setHeader("ImpFatteListino", money(a.ImpFatteListino));
+    setHeader("ImpNoFatte", money(a.ImpNoFatte));
+    setHeader("ImpNoFatteListino", money(a.ImpNoFatteListino));
+    MemTablePrevGen->post();
+    fillTable(kbTBFatte, m_comp.fatte, true);
+    fillTable(kbTBNoFatte, m_comp.noFatte, true);
+  }
+}
+

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSortFilterProxyModel>
+#include <QTabWidget>
 #include <QTableView>
 #include <QComboBox>
 #include <QLabel>
@@ -115,6 +116,7 @@ void TRegPrevDlg::Impostazioni() {
     CreaElenco();
   else
     CreaLinee();
+  if (cxPageControl1->currentIndex() == 1) AggiornaAvanzamento();
 }
 
 // --- manual reimbursement

@@ -335,4 +335,27 @@ TEST_F(RegPrev, TheSettingsModesComposeAttachedRowsAndTypes) {
   EXPECT_EQ(composed[2], (QStringList{"Prestazioni di Protesi|3|650,00", "|1|80,00"}));
 }
 
+TEST_F(RegPrev, TheProgressPageTotalsTheHeaderAndDeleteClearsThePercentage) {
+  start();
+  QString progress, afterDelete;
+  ASSERT_TRUE(open([&](TRegPrevDlg& d) {
+    typePercent(d, "10");
+    d.cxPageControl1->setCurrentIndex(1);  // "Avanzamento cure"
+    ds::DataSet* h = d.MemTablePrevGen;
+    progress = h->fieldByName("ImpFatte").asCurrency().toString(2) + "|" +
+               h->fieldByName("ImpFatteListino").asCurrency().toString(2) + "|" +
+               h->fieldByName("ImpNoFatte").asCurrency().toString(2) + "|" +
+               h->fieldByName("ImpNoFatteListino").asCurrency().toString(2);
+    EXPECT_FALSE(d.ButtonImpostazioni->isVisible());
+    d.cxPageControl1->setCurrentIndex(0);
+    QWidget* perc = d.cxDBVerticalGrid1->editor(d.cxDBVerticalGrid1->rowNameOf("ScontoPerc"));
+    QTest::keyClick(perc, Qt::Key_Delete);
+    afterDelete = d.LabelTotSC->text();
+    d.ButtonAnnulla->click();
+  })) << promptTexts();
+  // Done: rows 1 (300.00 of 333.33) and 6 (paid, 50.00); to do: rows 2 and 3 (300.00 + 295.00).
+  EXPECT_EQ(progress, "350,00|383,33|595,00|666,67");
+  EXPECT_EQ(afterDelete, "1.050,00");
+}
+
 }  // namespace
