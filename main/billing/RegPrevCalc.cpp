@@ -341,7 +341,7 @@ void TRegPrevDlg::CreaLinee() {
     s.noSconto = FieldText(dm->IBImpCont, "NOSCONTOP") == QLatin1String("1");
   }
   s.prestNulle = PRESTNULLEP == QLatin1String("1");
-  s.amountFilter = ComboBoxImporti->isVisible() ? ComboBoxImporti->currentIndex() : 0;
+  s.amountFilter = !ComboBoxImporti->isHidden() ? ComboBoxImporti->currentIndex() : 0;
   s.lavAsFatte = CBLavAsFatte->isChecked();
   s.discountText = LoadLocalizedString(45023);
   if (tipoTesto == 2) {

@@ -93,7 +93,7 @@ void TRegPrevDlg::Seleziona() {
       const QSignalBlocker b(ComboBoxPrestConv);
       ComboBoxPrestConv->setCurrentIndex(index);
     }
-    ComboBoxImporti->setVisible(ComboBoxPrestConv->isVisible() && index == 0);
+    ComboBoxImporti->setVisible(!ComboBoxPrestConv->isHidden() && index == 0);
     impTotSCGen = Currency();
     isDirty = true;
     RicalcolaPrev = false;
