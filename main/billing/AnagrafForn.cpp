@@ -1,4 +1,5 @@
 #include "AnagrafForn.h"
+#include "RegPrev.h"
 
 #include "DMDialogs.h"
 #include "DepositoDati.h"
@@ -33,4 +34,5 @@ void RegisterBillingDialogs() {
   RegisterContabWindow();
   RegisterPaymentDialogs();
   RegisterRegFatDialog();
+  RegisterRegPrevDialog();
 }

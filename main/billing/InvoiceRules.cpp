@@ -47,8 +47,7 @@ void addAmount(TLine& l, Currency m, bool printed) {
 TLine lineFrom(const TListRow& row, bool toothInText) {
   TLine l;
   l.Terapia = row.Terapia;
-  const bool tooth = toothInText && !row.Dente.isEmpty() && !isLetter(row.Dente.at(0));
-  l.Descrizione = tooth ? QStringLiteral("%1 su %2").arg(row.Descrizione, row.Dente) : row.Descrizione;
+  l.Descrizione = toothInText ? DescrizioneSuZona(row.Descrizione, row.Dente) : row.Descrizione;
   l.IDTer = row.IDTer;
   l.Q = 1;
   l.Manual = 0;
@@ -76,6 +75,11 @@ TLine groupLine(const TListRow& row, const QString& code, const QString& text, C
 }
 
 }  // namespace
+
+QString DescrizioneSuZona(const QString& descrizione, const QString& zona) {
+  const bool tooth = !zona.isEmpty() && !isLetter(zona.at(0));
+  return tooth ? QStringLiteral("%1 su %2").arg(descrizione, zona) : descrizione;
+}
 
 Currency PercentOf(Currency value, Currency percent) {
   // value.raw × percent.raw is in 1e-8 units; / 100 for the per cent, to cents (1e-2): / 1e8.

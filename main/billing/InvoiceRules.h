@@ -14,6 +14,10 @@
 
 namespace fattura {
 
+// A line's text: the description + " su " + the zone when the zone is a tooth
+// (it does not start with a capital letter), else the description alone.
+QString DescrizioneSuZona(const QString& descrizione, const QString& zona);
+
 // Round2 of value × numerator / denominator, exact (no intermediate rounding).
 Currency PercentOf(Currency value, Currency percent);  // Round2(value × percent / 100)
 

@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "AgreementReport.h"
 #include "DMClt.h"
 #include "DMCltFields.h"
 #include "DMDialogs.h"
@@ -506,12 +507,7 @@ void TRegFatDlg::Opening() {
   isSuddConti = FieldText(dm->IBImpCont, "NO_SUDDCONTI") != QLatin1String("1");
   if (!dm->IBDSTipologie->active() && dm->IBDatabaseConfig->connected()) dm->IBDSTipologie->open();
   // 6. an agreement with an invoice template of its own invoices zero-price treatments
-  const QString conv = FieldText(dm->IBAn, "CONVENZIONATO");
-  if (!conv.isEmpty() && dm->IBDatabaseConfig->connected()) {
-    if (!dm->IBConv->active()) dm->IBConv->open();
-    if (dm->IBConv->locate(QStringLiteral("DESCRIZIONE"), conv) && !FieldText(dm->IBConv, "REPORT_FATT").isEmpty())
-      PRESTNULLE = QStringLiteral("1");
-  }
+  if (!AgreementReport(*dm, "REPORT_FATT").isEmpty()) PRESTNULLE = QStringLiteral("1");
   // 7
   PageControl1->setCurrentIndex(0);
   SetStampBoxes(true);

@@ -407,6 +407,7 @@ struct TDMDialogs {
   std::function<std::unique_ptr<IModTerapieDialog>()> ModTerapie;
   std::function<std::unique_ptr<ITerAllegateDialog>()> TerAllegate;
   std::function<std::unique_ptr<ICambiaPrezzoDialog>()> CambiaPrezzo;
+  // The quote editor (registered by main/billing, RegisterBillingDialogs).
   std::function<std::unique_ptr<IRegPrevDialog>()> RegPrev;
   // TclinicaAnalisiPrevFrm: the quick quote analysis, LabelPrevScont shown or not.
   std::function<void(bool showDiscounted)> ClinicaAnalisiPrev;

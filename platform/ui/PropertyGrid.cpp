@@ -4,10 +4,12 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <limits>
@@ -97,7 +99,7 @@ void PropertyGrid::addCategory(const QString& name, const QString& caption) {
   item->setFirstColumnSpanned(true);
   item->setFlags(Qt::ItemIsEnabled);
   item->setExpanded(true);
-  m_rows.insert(name.toUpper(), Row{item, nullptr, QString(), false});
+  m_rows.insert(name.toUpper(), Row{item, nullptr, nullptr, false, QString(), false});
 }
 
 QWidget* PropertyGrid::addRow(const QString& field, const QString& caption, PropertyEditor kind,
@@ -120,7 +122,22 @@ QWidget* PropertyGrid::addRow(const QString& field, const QString& caption, Prop
   }
   if (auto* line = qobject_cast<QLineEdit*>(e); line && m_ds && m_ds->active())
     if (ds::Field* f = m_ds->findField(field); f && f->size() > 0) line->setMaxLength(f->size());
-  m_tree->setItemWidget(item, kEditorColumn, e);
+  QToolButton* button = nullptr;
+  if (options.ellipsis) {
+    auto* box = new QWidget(m_tree);
+    auto* h = new QHBoxLayout(box);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    h->addWidget(e, 1);
+    button = new QToolButton(box);
+    button->setObjectName(name + QStringLiteral("Button"));
+    button->setText(QStringLiteral("..."));
+    h->addWidget(button);
+    connect(button, &QToolButton::clicked, this, [this, name] { emit ellipsisClicked(name); });
+    m_tree->setItemWidget(item, kEditorColumn, box);
+  } else {
+    m_tree->setItemWidget(item, kEditorColumn, e);
+  }
   if (m_ds) {
     ds::FieldBinder* b = ds::FieldBinder::bind(e, m_ds, field);
     if (kind == PropertyEditor::Check) b->setCheckValues(options.checkValues.first, options.checkValues.second);
@@ -135,7 +152,7 @@ QWidget* PropertyGrid::addRow(const QString& field, const QString& caption, Prop
     connect(m_ds, &ds::DataSet::scrolled, e, again);
     connect(m_ds, &ds::DataSet::rowChanged, e, again);
   }
-  m_rows.insert(name.toUpper(), Row{item, e, field, false});
+  m_rows.insert(name.toUpper(), Row{item, e, button, options.ellipsisOnReadOnly, field, false});
   m_order << name;
   return e;
 }
@@ -220,6 +237,7 @@ void PropertyGrid::applyReadOnly(Row& row) {
   QWidget* e = row.editor;
   ds::Field* f = m_ds && m_ds->active() ? m_ds->findField(row.field) : nullptr;
   const bool ro = row.readOnly || (f && (f->isReadOnly() || f->isCalculated()));
+  if (row.button) row.button->setEnabled(!ro || row.buttonOnReadOnly);
   if (auto* x = qobject_cast<QLineEdit*>(e)) {
     x->setReadOnly(ro);
   } else if (auto* x = qobject_cast<QPlainTextEdit*>(e)) {

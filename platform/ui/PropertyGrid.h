@@ -44,6 +44,9 @@ struct PropertyRowOptions {
   int decimals = 4;                            // Number
   int tag = 0;                                 // the row's Tag (property "Tag" of the editor)
   QString hint;                                // tool tip of caption and editor
+  bool ellipsis = false;                       // a "..." button beside the editor (ellipsisClicked),
+                                               // named as the row + "Button", off while the row is read-only
+  bool ellipsisOnReadOnly = false;             // the button stays on for a row shown only (chosen through it)
 };
 
 class PropertyGrid : public QWidget {
@@ -82,10 +85,15 @@ public:
 
   QTreeWidget* tree() const { return m_tree; }
 
+signals:
+  void ellipsisClicked(const QString& name);  // the row's "..." button
+
 private:
   struct Row {
     QTreeWidgetItem* item = nullptr;
     QPointer<QWidget> editor;  // nullptr for a category
+    QPointer<QWidget> button;  // the row's "..." button, when it has one
+    bool buttonOnReadOnly = false;
     QString field;
     bool readOnly = false;
   };

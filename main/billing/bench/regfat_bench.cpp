@@ -21,10 +21,7 @@ constexpr int Rows = 200;
 
 QString patientFile() {
   return bench::patientFile("lmbilling_bench_regfat_v1.fdb", [](db::Database& d) {
-    d.executeImmediate("insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, CF, CITTA) values "
-                       "(1, 'ROSSI', 'MARIO', 'B1', 0, 'RSSMRA80A01H501U', 'Roma')");
-    d.executeImmediate("insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, DATA_APERTURA, "
-                       "INTESTAZIONE) values (1, 1, 1, '0', '2024-01-01', 'H1')");
+    bench::addPatientFolder(d);
     d.executeImmediate(QString(R"(EXECUTE BLOCK AS
 DECLARE I INTEGER = 0;
 BEGIN
@@ -45,16 +42,8 @@ END)")
 bench::Program& program() {
   static bench::Program p(patientFile(), 1);
   static bool ready = [] {
-    TDMClt& dm = *p.dm;
-    dm.IBDatabaseConfig->executeImmediate("insert into INTESTAZIONI (SIGLA, PROGRESSIVO, PROGRESSIVOV) values ('H1', 0, 0)");
-    dm.IBDatabaseConfig->executeImmediate("update IMP_CONTAB set INTESTAZIONE = 'H1', TIPO = 1, TESTO = 0, NOSCONTO = '0', "
-                                          "BOLLO = 2, IMPMINBOLLO = 77.47, NOBOLLO = '0', IVA = 22, RA = 20, "
-                                          "NOCHECKNUMFATT = 1");
-    for (ds::SqlDataSet* d : {dm.IBIntestazioni, dm.IBImpCont}) {
-      d->close();
-      d->open();
-    }
-    dm.CaricaPaziente(1);
+    bench::loadPatientOnH1(*p.dm, "update IMP_CONTAB set INTESTAZIONE = 'H1', TIPO = 1, TESTO = 0, NOSCONTO = '0', "
+                                  "BOLLO = 2, IMPMINBOLLO = 77.47, NOBOLLO = '0', IVA = 22, RA = 20, NOCHECKNUMFATT = 1");
     return true;
   }();
   Q_UNUSED(ready);

@@ -21,6 +21,7 @@
 #include "PatientFixture.h"
 #include "PatientSchema.h"
 #include "ScriptedPrompter.h"
+#include "SqlDataSet.h"
 
 namespace bench {
 
@@ -40,6 +41,29 @@ inline QString configFile() {
   d.close();
   QFile::rename(part, path);
   return path;
+}
+
+// Patient 1 (ROSSI MARIO) and its folder 1 on heading H1; extra folder columns
+// and their values (SQL literals) are added to the folder row.
+inline void addPatientFolder(db::Database& d, const QString& folderColumns = {}, const QString& folderValues = {}) {
+  d.executeImmediate("insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, CF, CITTA) values "
+                     "(1, 'ROSSI', 'MARIO', 'B1', 0, 'RSSMRA80A01H501U', 'Roma')");
+  d.executeImmediate(QString("insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, DATA_APERTURA, "
+                             "INTESTAZIONE%1) values (1, 1, 1, '0', '2024-01-01', 'H1'%2)")
+                         .arg(folderColumns.isEmpty() ? QString() : ", " + folderColumns,
+                              folderValues.isEmpty() ? QString() : ", " + folderValues));
+}
+
+// Heading H1 in the configuration, IMP_CONTAB set by `impContab` (an update
+// statement), both datasets reopened and patient 1 loaded.
+inline void loadPatientOnH1(TDMClt& dm, const QString& impContab) {
+  dm.IBDatabaseConfig->executeImmediate("insert into INTESTAZIONI (SIGLA, PROGRESSIVO, PROGRESSIVOV) values ('H1', 0, 0)");
+  dm.IBDatabaseConfig->executeImmediate(impContab);
+  for (ds::SqlDataSet* d : {dm.IBIntestazioni, dm.IBImpCont}) {
+    d->close();
+    d->open();
+  }
+  dm.CaricaPaziente(1);
 }
 
 // A new patient file at `name` in /tmp, filled once by fill.

@@ -12,6 +12,7 @@
 //   MoneyDeposits.cpp     deposits, the withholding-tax due date
 //   MoneyOperatorFees.cpp operator fees, operator change, relinking
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <memory>
@@ -27,6 +28,27 @@ namespace ds {
 class DataSet;
 class SqlDataSet;
 }  // namespace ds
+
+// The quote columns of a folder row as the quote editor writes them on "Ok".
+struct TQuoteFolder {
+  int Cliente = 0, Cartella = 0;
+  Currency Preventivo, PrevTotScont;         // always written
+  int Sconto = 0, ScontoConv = 0;            // NULL when 0
+  Currency ScontoImporto, PrevConv, PrevConvScont;  // NULL when 0
+  QString ModSconto, ClinScad, DescrPrev, Dottore, Intestazione;  // always written
+  Currency FidoPaz;                          // always written
+  bool ScComplesso = false;                  // "1" or NULL
+  QDateTime DataStPreventivo, DataPreventivo;  // NULL when invalid
+  QString TempoPrev, GradoDiff, PrezzoConvManuale, NumeroPrev;  // NULL when empty
+};
+
+// A chart row of the quote: an included row takes its list and discounted prices
+// (STATO "0"), an excluded one its list price twice (STATO "1").
+struct TQuoteRowPrice {
+  int AutoId = 0;
+  Currency Prezzo, PrezzoSC;
+  bool Inclusa = true;
+};
 
 class TMoney {
 public:
@@ -183,6 +205,12 @@ public:
   void ActionContRelinkExecute();
   void ActionContRelinkUpdate();
   void ActionContRelinkContoExecute();
+
+  // --- the quote of a folder (MoneyQuotes.cpp)
+  // Writes the folder row and, when given, the chart rows' prices and states as
+  // one unit in a transaction of its own on the current patient file; on any
+  // failure nothing is written and the error propagates.
+  void SalvaPreventivo(const TQuoteFolder& folder, const QList<TQuoteRowPrice>& rows);
 
   // The logged operator may not touch movements dated before today.
   bool NoContOld();

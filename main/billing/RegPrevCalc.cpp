@@ -1,0 +1,584 @@
+// The quote editor's treatment list, totals, discounts and lines, on the rules
+// of QuoteRules.h; the in-memory tables mirror the rules' results.
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTableView>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <stdexcept>
+
+#include "DMClt.h"
+#include "DMCltFields.h"
+#include "DataSetModel.h"
+#include "FbDatabase.h"
+#include "MemDataSet.h"
+#include "PrevImportoFinale.h"
+#include "PrezziStruct.h"
+#include "PropertyGrid.h"
+#include "Prompter.h"
+#include "QsLocale.h"
+#include "RecOp.h"
+#include "RegPrev.h"
+#include "SqlDataSet.h"
+
+using namespace preventivo;
+
+namespace {
+
+using Guard = QScopedValueRollback<bool>;
+
+QVariant money(Currency c) { return QVariant::fromValue(c); }
+
+}  // namespace
+
+QString TRegPrevDlg::header(const char* field) const {
+  return MemTablePrevGen->fieldByName(QString::fromLatin1(field)).asString();
+}
+
+void TRegPrevDlg::setHeader(const char* field, const QVariant& value) {
+  if (!MemTablePrevGen->isEditing()) MemTablePrevGen->edit();
+  MemTablePrevGen->fieldByName(QString::fromLatin1(field)).setValue(value);
+}
+
+QString TRegPrevDlg::modSconto() const { return header("MOD_SCONTO").trimmed(); }
+bool TRegPrevDlg::convManuale() const { return header("PREZZO_CONV_MANUALE").trimmed() == QLatin1String("1"); }
+
+void TRegPrevDlg::CaricaDatiPreventivo() {
+  Guard g(isAuto, true);
+  ds::MemDataSet* h = MemTablePrevGen;
+  if (!h->active()) {
+    h->open();
+    h->append();
+    h->fieldByName(QStringLiteral("Data")).setAsDateTime(QDateTime(QDate::currentDate(), QTime()));
+  } else if (!h->isEditing()) {
+    h->edit();
+  }
+  ds::SqlDataSet* c = dm->IBCart;
+  auto cur = [c](const char* f) { return c->fieldByName(QString::fromLatin1(f)).asCurrency(); };
+  auto txt = [c](const char* f) { return FieldText(c, f); };
+  const QString dottore = txt("DOTTORE");
+  setHeader("OPLogged", dm->OPAv() ? dm->RecOpState().Sigla : dottore);
+  setHeader("ScontoImp", money(cur("SCONTOIMPORTO")));
+  setHeader("ScontoPerc", QString::number(FieldInt(c, "SCONTO")));
+  impTot = cur("PREVENTIVO");
+  setHeader("Importo", money(impTot));
+  impTotSCGen = cur("PREVTOTSCONT");
+  setHeader("ImportoScontato", money(impTotSCGen));
+  setHeader("Intestazione", txt("INTESTAZIONE"));
+  setHeader("NUMERO_PREV", txt("NUMERO_PREV"));
+  setHeader("Dottore", dottore);
+  setHeader("Descrizione", txt("DESCR_PREV"));
+  setHeader("Clin_Scad", txt("CLIN_SCAD"));
+  setHeader("Fido_Paz", money(cur("FIDO_PAZ")));
+  setHeader("MOD_SCONTO", txt("MOD_SCONTO"));
+  setHeader("ImpConv", money(cur("PREVCONV")));
+  setHeader("PrevConvScont", money(cur("PREVCONVSCONT").isZero() ? cur("PREVCONV") : cur("PREVCONVSCONT")));
+  setHeader("ScontoConv", FieldInt(c, "SCONTOCONV"));
+  setHeader("Sc_Complesso", txt("SC_COMPLESSO") == QLatin1String("1"));
+  ds::Field& st = c->fieldByName(QStringLiteral("DATA_ST_PREVENTIVO"));
+  if (!st.isNull()) setHeader("Data_st_preventivo", st.asDateTime());
+  setHeader("Imp_Escluse", money(cur("IMP_ESCLUSE")));
+  setHeader("Imp_NonAccettate", money(cur("IMP_NONACCETTATE")));
+  setHeader("GRADO_DIFF", txt("GRADO_DIFF"));
+  setHeader("TEMPO_PREV", txt("TEMPO_PREV"));
+  const QString manual = txt("PREZZO_CONV_MANUALE");
+  setHeader("PREZZO_CONV_MANUALE", manual.isEmpty() ? QStringLiteral("0") : manual);
+  ds::Field& start = c->fieldByName(QStringLiteral("DATA_PREVENTIVO"));
+  if (!start.isNull()) setHeader("Data_preventivo", start.asDateTime());
+  if (!start.isNull()) {
+    LabelDataInizio->setText(QStringLiteral(" Inizio prestazioni il \n") + start.asDate().toString(QStringLiteral("dd/MM/yyyy")));
+    LabelDataInizio->show();
+  } else {
+    LabelDataInizio->hide();
+  }
+  h->post();
+  LabelTotSC->setText(impTotSCGen.toString(2, true));
+  const bool conv = !cur("PREVCONV").isZero();
+  ComboBoxPrestConv->setVisible(conv);
+  ComboBoxImporti->setVisible(conv);
+  cxPageControl1->setTabVisible(2, conv);
+  const bool doppio = txt("SC_COMPLESSO") == QLatin1String("1");
+  SpinScontoPaz->setValue(FieldInt(c, "SCONTO"));
+  SpinScontoEnte->setValue(FieldInt(c, "SCONTOCONV"));
+  CheckBoxDoppio->setChecked(doppio);
+  SpinScontoPaz->setEnabled(doppio);
+  SpinScontoEnte->setEnabled(doppio);
+  for (const char* r : {"ScontoPerc", "ScontoImp"})
+    cxDBVerticalGrid1->setRowVisible(cxDBVerticalGrid1->rowNameOf(QString::fromLatin1(r)), !doppio);
+  ButtonPev->setVisible(!doppio);
+  ImpostaModoSconto();
+}
+
+void TRegPrevDlg::ImpostaModoSconto() {
+  const bool manual = modSconto() == QLatin1String("2");
+  cxDBVerticalGrid1->setCaption(cxDBVerticalGrid1->rowNameOf(QStringLiteral("ScontoPerc")),
+                                manual ? QStringLiteral("*Sconto perc manuale") : QStringLiteral("Sconto perc."));
+  cxDBVerticalGrid1->setCaption(cxDBVerticalGrid1->rowNameOf(QStringLiteral("ScontoImp")),
+                                manual ? QStringLiteral("*Sconto forfettario manuale") : QStringLiteral("Sconto forfettario"));
+  m_liveSum = manual && tipoTesto != 1 && tipoTesto != 2 && !dm->ReadOnly();
+  if (!dm->ReadOnly() && !m_lockDiscounts) {
+    cxDBVerticalGrid1->setRowReadOnly(cxDBVerticalGrid1->rowNameOf(QStringLiteral("ScontoPerc")), m_liveSum);
+    cxDBVerticalGrid1->setRowReadOnly(cxDBVerticalGrid1->rowNameOf(QStringLiteral("ScontoImp")), m_liveSum);
+  }
+  cxGrid1DBTableView1->setColumnHidden(m_linesModel->columnOf(QStringLiteral("PREZZO_LISTINO")), !manual);
+  // "Applica lo sconto": the method's description
+  QString descr;
+  ds::DataSet* kinds = dm->kbmMemTipoSconto;
+  if (kinds->active() && kinds->locate(QStringLiteral("CODICE"), modSconto()))
+    descr = kinds->fieldByName(QStringLiteral("DESCRIZIONE")).asString();
+  if (header("LkMod_sconto") != descr) {
+    Guard g(isAuto, true);
+    const bool editing = MemTablePrevGen->isEditing();
+    setHeader("LkMod_sconto", descr);
+    if (!editing) MemTablePrevGen->post();
+  }
+}
+
+void TRegPrevDlg::CreaElenco() {
+  Guard g(isAuto, true);
+  QList<TChartRow> chart;
+  db::Query q(dm->IBCart->database(), dm->IBCart->transaction());
+  q.setSQL(QStringLiteral("select * from CLINICA where CODICE_CLIENTE = :CODICE_CLIENTE and NUMERO_CARTELLA = "
+                          ":NUMERO_CARTELLA order by  autoid,progressivo"));
+  q.bind(QStringLiteral("CODICE_CLIENTE"), FieldInt(dm->IBCart, "CODICE_CLIENTE"));
+  q.bind(QStringLiteral("NUMERO_CARTELLA"), FieldInt(dm->IBCart, "NUMERO_CARTELLA"));
+  q.execute();
+  auto col = [&q](const char* n) { return q.columnIndex(QString::fromLatin1(n)); };
+  const int cId = col("AUTOID"), cData = col("DATA"), cStato = col("STATO"), cDente = col("DENTE"),
+            cTer = col("TERAPIA"), cDescr = col("DESCRIZIONE"), cTipo = col("TIPO"), cDott = col("DOTTORE"),
+            cConv = col("CONVENZIONE"), cSigla = col("SIGLACONV"), cNote = col("NOTE"), cTempo = col("TEMPO"),
+            cFatto = col("FATTO"), cPrezzo = col("PREZZO"), cSc = col("PREZZOSC"), cPc = col("PREZZO_CONV"),
+            cProg = col("PROGRESSIVO"), cPag = col("IDPAG"), cView = col("VIEWID");
+  auto text = [&q](int i) { return i < 0 ? QString() : q.variant(i).toString().trimmed(); };
+  auto cur = [&q](int i) {
+    if (i < 0) return Currency();
+    const QVariant v = q.variant(i);
+    return v.isNull() ? Currency() : v.canConvert<Currency>() && v.userType() == qMetaTypeId<Currency>()
+                                         ? v.value<Currency>()
+                                         : Currency::fromDouble(v.toDouble());
+  };
+  while (q.next()) {
+    TChartRow r;
+    r.AUTOID = q.variant(cId).toInt();
+    r.DATA = cData < 0 ? QDate() : q.variant(cData).toDate();
+    r.STATO = text(cStato).toInt();
+    r.DENTE = text(cDente);
+    r.TERAPIA = text(cTer);
+    r.DESCRIZIONE = text(cDescr);
+    r.TIPO = text(cTipo);
+    r.DOTTORE = text(cDott);
+    r.CONVENZIONE = text(cConv);
+    r.SIGLACONV = text(cSigla);
+    r.NOTE = text(cNote);
+    r.TEMPO = text(cTempo);
+    r.FATTO = text(cFatto);
+    r.PREZZO = cur(cPrezzo);
+    r.PREZZOSC = cur(cSc);
+    r.PREZZO_CONV = cur(cPc);
+    r.PROGRESSIVO = text(cProg).toInt();
+    r.IDPAG = text(cPag).toLongLong();
+    r.VIEWID = text(cView).toInt();
+    chart.append(r);
+  }
+  q.close();
+  ds::Field& start = MemTablePrevGen->fieldByName(QStringLiteral("Data_preventivo"));
+  Currency costo;
+  if (dm->IBImpCont->active())
+    if (ds::Field* f = dm->IBImpCont->findField(QStringLiteral("COSTO_ORARIO")); f && !f->isNull()) costo = f->asCurrency();
+  const TElenco e = preventivo::CreaElenco(chart, start.isNull() ? QDate() : start.asDate(), modSconto(), dm->ps, costo);
+  m_rows = e.rows;
+  TempoTotale = e.tempoTotale;
+  // The share columns of the lines only when some row has an insurer share.
+  for (const char* c : {"PREZZO_CONV", "PREZZO_PAZ"})
+    cxGrid1DBTableView1->setColumnHidden(m_linesModel->columnOf(QString::fromLatin1(c)), !e.hasConv);
+  CreaLinee();
+}
+
+namespace {
+
+// Grids hear of a refilled table once, at the end, not row by row.
+struct Quiet {
+  ds::DataSet* d;
+  explicit Quiet(ds::DataSet* x) : d(x) { d->disableControls(); }
+  ~Quiet() { d->enableControls(); }
+};
+
+// A table's fields looked up once per fill, not once per row.
+class FieldCache {
+public:
+  explicit FieldCache(ds::DataSet* d) : m_d(d) {}
+  void set(const char* name, const QVariant& v) {
+    auto it = m_f.find(name);
+    if (it == m_f.end()) it = m_f.insert(name, &m_d->fieldByName(QString::fromLatin1(name)));
+    (*it)->setValue(v);
+  }
+
+private:
+  ds::DataSet* m_d;
+  QHash<const char*, ds::Field*> m_f;
+};
+
+}  // namespace
+
+void TRegPrevDlg::fillList() {
+  ds::MemDataSet* l = kbmMemTableList;
+  if (!l->active()) l->open();
+  Quiet quiet(l);
+  l->emptyTable();
+  FieldCache fields(l);
+  auto set = [&fields](const char* f, const QVariant& v) { fields.set(f, v); };
+  for (const TRow& r : m_rows) {
+    l->append();
+    set("IDTer", r.IDTer);
+    set("Progressivo", r.Progressivo);
+    set("Dente", r.Dente);
+    set("ARCATA", r.ARCATA);
+    set("Terapia", r.Terapia);
+    set("Descrizione", r.Descrizione);
+    set("Tipo", r.Tipo);
+    set("Convenzione", r.Convenzione);
+    set("SIGLACONV", r.SIGLACONV);
+    set("Fatto", r.Fatto);
+    set("Dottore", r.Dottore);
+    set("Note", r.Note);
+    set("Prezzo", money(r.Prezzo));
+    set("PREZZO_LISTINO", money(r.PREZZO_LISTINO));
+    set("PrezzoTot", money(r.PrezzoTot));
+    set("PrezzoSC", money(r.PrezzoSC));
+    set("PREZZO_CONV", money(r.PREZZO_CONV));
+    set("costoorario", money(r.costoorario));
+    set("IDFatt", r.IDFatt);
+    set("Fatturare", r.Fatturare);
+    set("VIEWID", r.VIEWID);
+    if (r.Tempo) set("Tempo", *r.Tempo);
+    l->post();
+  }
+}
+
+namespace {
+
+void fillTable(ds::MemDataSet* d, const QList<TLine>& lines, bool progress) {
+  if (!d->active()) d->open();
+  Quiet quiet(d);
+  d->emptyTable();
+  FieldCache fields(d);
+  auto set = [&fields](const char* f, const QVariant& v) { fields.set(f, v); };
+  for (const TLine& x : lines) {
+    d->append();
+    set("Q", x.Q);
+    set("Descrizione", x.Descrizione);
+    set("Prezzo", x.Prezzo ? money(*x.Prezzo) : QVariant());
+    set("Terapia", x.Terapia);
+    set("PrInternal", money(x.PrInternal));
+    set("Manual", x.Manual);
+    set("IDTer", x.IDTer);
+    set("Progressivo", x.Progressivo);
+    set("VIEWID", x.VIEWID);
+    set("Note", x.Note);
+    set("SIGLACONV", x.SIGLACONV);
+    set("DOTTORE", x.DOTTORE);
+    set("Convenzione", x.Convenzione);
+    set("ARCATA", x.ARCATA);
+    set("Dente", x.Dente);
+    set("PREZZO_CONV", x.PREZZO_CONV ? money(*x.PREZZO_CONV) : QVariant());
+    set("PREZZO_PAZ", x.PREZZO_PAZ ? money(*x.PREZZO_PAZ) : QVariant());
+    set("PREZZO_LISTINO", money(x.PREZZO_LISTINO));
+    if (progress) set("prezzolistino", money(x.prezzolistino));
+    d->post();
+  }
+  d->first();
+}
+
+}  // namespace
+
+void TRegPrevDlg::fillLines() {
+  fillTable(kbmMemTable1, m_comp.lines, false);
+  fillTable(kbTBFatte, m_comp.fatte, true);
+  fillTable(kbTBNoFatte, m_comp.noFatte, true);
+}
+
+void TRegPrevDlg::CreaLinee() {
+  Guard g(isAuto, true);
+  const bool userEdit = MemTablePrevGen->isEditing();  // a typed change: its own post follows
+  const bool doppio = MemTablePrevGen->fieldByName(QStringLiteral("Sc_Complesso")).asBoolean();
+  const int scontoConv = dm->ps.ScontoConv;
+  if (UsaDoppioSconto(convManuale(), scontoConv, doppio)) {
+    const TTotali t = CalcolaDoppioSconto(m_rows, dm->ps, SpinScontoPaz->value(), SpinScontoEnte->value(), false, impTotSCGen);
+    impTot = t.impTot;
+    impTotSC = t.impTotSC;
+    impTotConv = t.impTotConv;
+    impTotConvSC = t.impTotConvSC;
+    setHeader("ScontoImp", money(Currency()));
+    setHeader("ScontoPerc", QString::number(SpinScontoPaz->value()));
+    setHeader("ScontoConv", SpinScontoEnte->value());
+    setHeader("Importo", money(impTot));
+    setHeader("ImpConv", money(impTotConv));
+    setHeader("ImportoScontato", money(impTotSC));
+    setHeader("PrevConvScont", money(impTotConvSC));
+  } else {
+    std::optional<Currency> manual;
+    if (convManuale()) manual = MemTablePrevGen->fieldByName(QStringLiteral("ImpConv")).asCurrency();
+    const TTotali t = CalcolaTotali(m_rows, dm->ps, modSconto(), manual, impTotSCGen);
+    impTot = t.impTot;
+    impTotSC = t.impTotSC;
+    impTotConv = t.impTotConv;
+    if (MemTablePrevGen->fieldByName(QStringLiteral("Importo")).asCurrency() != impTot) setHeader("Importo", money(impTot));
+    if (MemTablePrevGen->fieldByName(QStringLiteral("ImpConv")).asCurrency() != impTotConv)
+      setHeader("ImpConv", money(impTotConv));
+    if (doppio) setHeader("ImportoScontato", money(impTotSC));
+  }
+  if (!userEdit && MemTablePrevGen->isEditing()) MemTablePrevGen->post();
+  dm->curPrev = impTotSC;
+  TComponiSettings s;
+  s.tipoTesto = tipoTesto;
+  if (dm->IBImpCont->active()) {
+    s.noPrezzi = FieldText(dm->IBImpCont, "NOPREZZIP") == QLatin1String("1");
+    s.noSconto = FieldText(dm->IBImpCont, "NOSCONTOP") == QLatin1String("1");
+  }
+  s.prestNulle = PRESTNULLEP == QLatin1String("1");
+  s.amountFilter = !ComboBoxImporti->isHidden() ? ComboBoxImporti->currentIndex() : 0;
+  s.lavAsFatte = CBLavAsFatte->isChecked();
+  s.discountText = LoadLocalizedString(45023);
+  if (tipoTesto == 2) {
+    db::Query t(dm->IBDatabaseConfig);
+    t.setSQL(QStringLiteral("select SIGLA, DESCRIZIONE from TIPOLOGIE"));
+    t.execute();
+    while (t.next()) s.typeDescr.insert(t.variant(0).toString().trimmed(), t.variant(1).toString());
+    t.close();
+  }
+  m_comp = ComponiLinee(m_rows, impTot, impTotSC, s);
+  fillList();
+  fillLines();
+  showTotals();
+}
+
+void TRegPrevDlg::showTotals() {
+  LabelTot->setText(impTot.toString(2, true));
+  LabelTotSC->setText(impTotSC.toString(2, true));
+  if (modSconto() != QLatin1String("2")) {
+    const TAvanzamento a = TotaliAvanzamento(m_comp.fatte, m_comp.noFatte);
+    LabelAvanzamento->setText(QStringLiteral("Eseguite: %1 (listino %2)   Da eseguire: %3 (listino %4)")
+                                  .arg(a.ImpFatte.toString(2, true), a.ImpFatteListino.toString(2, true),
+                                       a.ImpNoFatte.toString(2, true), a.ImpNoFatteListino.toString(2, true)));
+  }
+}
+
+void TRegPrevDlg::ScontoPercChanged(const QString& text) {
+  int v = 0;
+  QString message;
+  if (!LeggiPercentuale(text, v, message)) {
+    {
+      Guard g(isAuto, true);  // the value stays as it was
+      MemTablePrevGen->fieldByName(QStringLiteral("ScontoPerc")).setValue(QString::number(dm->ps.Sconto));
+    }
+    ui::error(message);
+    return;
+  }
+  if (v == dm->ps.Sconto) return;
+  dm->ps.Sconto = v;
+  dm->ps.PreventivoSC = Currency();
+  impTotSCGen = dm->ps.PrezzoFinale();
+  CreaLinee();
+}
+
+void TRegPrevDlg::ScontoImpChanged(const QString& text) {
+  bool ok = true;
+  const Currency v = text.trimmed().isEmpty() ? Currency() : Currency::fromString(text, &ok);
+  if (!ok) return;
+  dm->ps.ScontoImporto = v;
+  dm->ps.PreventivoSC = Currency();
+  impTotSCGen = dm->ps.PrezzoFinale();
+  CreaLinee();
+}
+
+void TRegPrevDlg::ImportoFinale(Currency desired, int method, bool percentuale) {
+  impTotSCGen = desired;
+  dm->curPrev = desired;
+  {
+    Guard g(isAuto, true);
+    setHeader("MOD_SCONTO", QString::number(method));
+    if (method != 2) {
+      const TScontoFinale s = ScontoPerImportoFinale(MemTablePrevGen->fieldByName(QStringLiteral("Importo")).asCurrency(),
+                                                     desired, percentuale);
+      setHeader("ScontoPerc", QString::number(s.ScontoPerc));
+      setHeader("ScontoImp", money(s.ScontoImp));
+      dm->ps.Sconto = s.ScontoPerc;
+      dm->ps.ScontoImporto = s.ScontoImp;
+    }
+    MemTablePrevGen->post();
+  }
+  ImpostaModoSconto();
+  isDirty = true;
+  CreaLinee();
+}
+
+void TRegPrevDlg::DoppioScontoChanged() {
+  if (isAuto || IsChanging) return;
+  if (convManuale()) {
+    ui::error(RefusedInsurerPercentText());
+    return;
+  }
+  Guard g(IsChanging, true);
+  CreaLinee();
+  isDirty = true;
+}
+
+void TRegPrevDlg::DoppioScontoBoxClicked(bool on) {
+  if (isAuto || IsChanging) return;
+  if (convManuale()) {
+    Guard g(IsChanging, true);
+    CheckBoxDoppio->setChecked(!on);
+    ui::error(RefusedDoubleDiscountBoxText());
+    return;
+  }
+  Guard g(IsChanging, true);
+  {
+    Guard a(isAuto, true);
+    setHeader("Sc_Complesso", on);
+    MemTablePrevGen->post();
+  }
+  for (const char* r : {"ScontoPerc", "ScontoImp"})
+    cxDBVerticalGrid1->setRowVisible(cxDBVerticalGrid1->rowNameOf(QString::fromLatin1(r)), !on);
+  ButtonPev->setVisible(!on);
+  SpinScontoPaz->setEnabled(on);
+  SpinScontoEnte->setEnabled(on);
+  if (!on) {
+    {
+      Guard a(isAuto, true);
+      setHeader("ScontoConv", 0);
+      MemTablePrevGen->post();
+      SpinScontoEnte->setValue(0);
+    }
+    dm->ps.ScontoConv = 0;
+    dm->ps.ScontoImporto = Currency();
+    dm->ps.PreventivoSC = Currency();
+    impTotSCGen = dm->ps.PrezzoFinale();
+  } else {
+    dm->ps.ScontoConv = SpinScontoEnte->value();
+  }
+  CreaLinee();
+  isDirty = true;
+}
+
+void TRegPrevDlg::PrestConvChanged(int index) {
+  if (isAuto) return;
+  PrestConv = index;
+  for (TRow& r : m_rows) {
+    if (r.IDFatt) continue;  // paid rows keep their inclusion
+    const bool conv = r.Convenzione.trimmed() != QLatin1String("0") && !r.Convenzione.trimmed().isEmpty();
+    switch (index) {
+      case 1: r.Fatturare = (conv || !r.PREZZO_CONV.isZero()) ? 0 : 1; break;
+      case 2: r.Fatturare = (r.agreement() || !r.PREZZO_CONV.isZero()) ? 1 : 0; break;
+      default: r.Fatturare = 1; break;
+    }
+  }
+  ComboBoxImporti->setVisible(index == 0);
+  impTotSCGen = Currency();
+  isDirty = true;
+  CreaLinee();
+}
+
+void TRegPrevDlg::ImportiChanged(int index) {
+  if (isAuto) return;
+  if (index != 0 && tipoTesto != 0 && tipoTesto != 4) ui::information(FilterRefusedText());
+  CreaLinee();
+}
+
+void TRegPrevDlg::EliminaLinea() {
+  if (kbmMemTable1->isEmpty()) return;
+  const int manual = kbmMemTable1->fieldByName(QStringLiteral("Manual")).asInteger();
+  if (manual == 1) {
+    const bool discount = kbmMemTable1->fieldByName(QStringLiteral("Descrizione")).asString() == QLatin1String("Sconto");
+    ui::error(LoadLocalizedString(discount ? 45024 : 45025));
+    return;
+  }
+  const int id = kbmMemTable1->fieldByName(QStringLiteral("IDTer")).asInteger();
+  if (id == 0) {
+    Guard g(isAuto, true);
+    kbmMemTable1->remove();
+    return;
+  }
+  for (TRow& r : m_rows)
+    if (r.IDTer == id) {
+      if (r.IDFatt) {
+        ui::error(LoadLocalizedString(45043));
+        return;
+      }
+      r.Fatturare = 0;
+    }
+  impTotSCGen = Currency();
+  isDirty = true;
+  CreaLinee();
+}
+
+void TRegPrevDlg::RicalcolaDaData(const QDate& d) {
+  {
+    Guard g(isAuto, true);
+    setHeader("Data_preventivo", d.isValid() ? QVariant(QDateTime(d, QTime())) : QVariant());
+    MemTablePrevGen->post();
+  }
+  LabelDataInizio->setVisible(d.isValid());
+  if (d.isValid())
+    LabelDataInizio->setText(QStringLiteral(" Inizio prestazioni il \n") + d.toString(QStringLiteral("dd/MM/yyyy")));
+  isDirty = true;
+  CreaElenco();
+}
+
+void TRegPrevDlg::ApriImportoFinale() {
+  TprevimportofinaleDlg d(this);
+  const QString mod = modSconto();
+  const int method = mod == QLatin1String("0") ? 0 : mod == QLatin1String("2") ? 2 : 1;
+  const Currency importo = MemTablePrevGen->fieldByName(QStringLiteral("Importo")).asCurrency();
+  d.SetListino(importo);
+  d.SetImporto(impTotSCGen);
+  d.SetMetodo(method);
+  if (method != 2) {
+    const bool perc = dm->ps.Sconto != 0 || dm->ps.ScontoImporto.isZero();
+    (perc ? d.RBPercentuale : d.RBForfettario)->setChecked(true);
+  }
+  if (m_lockDiscounts && dm->OPAv()) d.LockAmount();
+  ds::Field& start = MemTablePrevGen->fieldByName(QStringLiteral("Data_preventivo"));
+  const QDate oldDate = start.isNull() ? QDate() : start.asDate();
+  d.SetData(oldDate);
+  d.saldo = !dm->IBCart->fieldByName(QStringLiteral("SALDOPARZIALE")).asCurrency().isZero() ||
+            !dm->IBCart->fieldByName(QStringLiteral("CUREMATURATE")).asCurrency().isZero();
+  bool calcolato = false;
+  d.onCalcola = [&] {
+    RicalcolaDaData(d.Data());
+    const Currency total = MemTablePrevGen->fieldByName(QStringLiteral("Importo")).asCurrency();
+    d.SetListino(total);
+    d.SetImporto(total);
+    calcolato = true;
+    QApplication::beep();
+  };
+  if (d.exec() != QDialog::Accepted) {
+    if (calcolato) RicalcolaDaData(oldDate);
+    return;
+  }
+  const QDate current = start.isNull() ? QDate() : start.asDate();
+  if (d.Data() != current) RicalcolaDaData(d.Data());
+  ImportoFinale(d.Importo(), d.Metodo(), d.RBPercentuale->isChecked());
+}
+
+// Progress totals of the header (entering "Avanzamento cure"): records without an
+// amount leave the lists, the others lose their quantity and add up.
+void TRegPrevDlg::AggiornaAvanzamento() {
+  if (modSconto() == QLatin1String("2")) return;
+  const TAvanzamento a = TotaliAvanzamento(m_comp.fatte, m_comp.noFatte);
+  {
+    Guard g(isAuto, true);
+    setHeader("ImpFatte", money(a.ImpFatte));
+    setHeader("ImpFatteListino", money(a.ImpFatteListino));
+    setHeader("ImpNoFatte", money(a.ImpNoFatte));
+    setHeader("ImpNoFatteListino", money(a.ImpNoFatteListino));
+    MemTablePrevGen->post();
+    fillTable(kbTBFatte, m_comp.fatte, true);
+    fillTable(kbTBNoFatte, m_comp.noFatte, true);
+  }
+}
+

@@ -1,0 +1,167 @@
+// The quote's treatment choice.
+#include "RegPrevSelectPrest.h"
+
+#include <QComboBox>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "DataSetModel.h"
+#include "FormSaver.h"
+#include "MemDataSet.h"
+
+namespace {
+
+const char* const kLayout = "RegPrevSelectPrestDlg.cxGrid1DBTableView1";
+
+// Text and small-integer flags ("1"/"0") shown as check boxes; only Fatturare
+// can be ticked. The headers of the editable columns are bold.
+// Only the include check, the list price and (manual method) the applied price are editable.
+class CheckColumns : public QIdentityProxyModel {
+public:
+  CheckColumns(ds::DataSetModel* source, bool manuale, QObject* parent)
+      : QIdentityProxyModel(parent), m_src(source), m_manuale(manuale) {
+    setSourceModel(source);
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (isCheck(index.column())) {
+      const QString v = QIdentityProxyModel::data(index, Qt::EditRole).toString().trimmed();
+      if (role == Qt::CheckStateRole) return v == QLatin1String("1") ? Qt::Checked : Qt::Unchecked;
+      if (role == Qt::DisplayRole || role == Qt::EditRole) return {};
+    }
+    return QIdentityProxyModel::data(index, role);
+  }
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    Qt::ItemFlags f = QIdentityProxyModel::flags(index);
+    const QString n = name(index.column());
+    if (n != QLatin1String("PREZZO") && !(m_manuale && n == QLatin1String("PREZZOSC"))) f &= ~Qt::ItemIsEditable;
+    if (n != QLatin1String("FATTURARE")) f &= ~Qt::ItemIsUserCheckable;  // "Pag." is shown only
+    if (isCheck(index.column())) {
+      f &= ~Qt::ItemIsEditable;
+      if (name(index.column()) == QLatin1String("FATTURARE")) f |= Qt::ItemIsUserCheckable;
+    }
+    return f;
+  }
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    if (role == Qt::CheckStateRole && name(index.column()) == QLatin1String("FATTURARE"))
+      return QIdentityProxyModel::setData(index, value.toInt() == Qt::Checked ? 1 : 0, Qt::EditRole);
+    return QIdentityProxyModel::setData(index, value, role);
+  }
+  QVariant headerData(int section, Qt::Orientation o, int role) const override {
+    if (o == Qt::Horizontal && role == Qt::FontRole &&
+        (name(section) == QLatin1String("FATTURARE") || name(section) == QLatin1String("PREZZO"))) {
+      QFont f;
+      f.setBold(true);
+      return f;
+    }
+    return QIdentityProxyModel::headerData(section, o, role);
+  }
+
+private:
+  ds::DataSetModel* m_src;
+  bool m_manuale;
+  QString name(int column) const {
+    ds::Field* f = m_src->columnField(column);
+    return f ? f->fieldName().toUpper() : QString();
+  }
+  bool isCheck(int column) const {
+    const QString n = name(column);
+    return n == QLatin1String("FATTURARE") || n == QLatin1String("FATTO") || n == QLatin1String("CONVENZIONE");
+  }
+};
+
+}  // namespace
+
+TRegPrevSelectPrestDlg::TRegPrevSelectPrestDlg(ds::MemDataSet* list, bool manuale, QWidget* parent)
+    : QDialog(parent), m_list(list) {
+  setObjectName(QStringLiteral("RegPrevSelectPrestDlg"));
+  setWindowTitle(QStringLiteral("Dati economici cartella clinica"));
+  resize(900, 500);
+  auto* root = new QVBoxLayout(this);
+  root->addWidget(new QLabel(QStringLiteral("E' possibile includere/escludere e modificare il prezzo di listino"), this));
+  root->addWidget(new QLabel(QStringLiteral("delle sole prestazioni non ancora fatturate o pagate"), this));
+  auto* sum = new QHBoxLayout;
+  sum->addWidget(new QLabel(QStringLiteral("Importo di listino"), this));
+  LabelImporto = new QLabel(this);
+  LabelImporto->setObjectName(QStringLiteral("LabelImporto"));
+  sum->addWidget(LabelImporto);
+  sum->addStretch();
+  ComboSelezione = new QComboBox(this);
+  ComboSelezione->setObjectName(QStringLiteral("ComboSelezione"));
+  ComboSelezione->addItems({QStringLiteral("Seleziona tutte le prestazioni"),
+                            QStringLiteral("Selezione prest. non convenzionate"),
+                            QStringLiteral("Selezione prest. convenzionate")});
+  ComboSelezione->hide();
+  sum->addWidget(ComboSelezione);
+  root->addLayout(sum);
+
+  m_model = new ds::DataSetModel(m_list, this);
+  const QStringList cols{QStringLiteral("Fatturare"), QStringLiteral("Prezzo"),  QStringLiteral("PrezzoSC"),
+                         QStringLiteral("Dente"),     QStringLiteral("Terapia"), QStringLiteral("Descrizione"),
+                         QStringLiteral("Fatto"),     QStringLiteral("Tipo"),    QStringLiteral("Dottore"),
+                         QStringLiteral("Convenzione"), QStringLiteral("IDFatt"), QStringLiteral("IDTer"),
+                         QStringLiteral("VIEWID")};
+  m_model->setColumns(cols);
+  m_model->setColumnLabel(QStringLiteral("Prezzo"), QStringLiteral("Pr.Listino"));
+  m_model->setColumnLabel(QStringLiteral("PrezzoSC"), QStringLiteral("Pr. Applicato"));
+  m_model->setColumnLabel(QStringLiteral("Dente"), QStringLiteral("Zona"));
+  m_model->setColumnLabel(QStringLiteral("Dottore"), QStringLiteral("Op."));
+  m_model->setColumnLabel(QStringLiteral("Convenzione"), QStringLiteral("Conv."));
+  m_model->setColumnLabel(QStringLiteral("IDFatt"), QStringLiteral("Pag."));
+  m_model->setColumnLabel(QStringLiteral("VIEWID"), QStringLiteral("Or. St."));
+  cxGrid1DBTableView1 = new QTableView(this);
+  cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+  cxGrid1DBTableView1->setModel(new CheckColumns(m_model, manuale, this));
+  cxGrid1DBTableView1->horizontalHeader()->setSectionsMovable(true);
+  cxGrid1DBTableView1->setColumnHidden(int(cols.indexOf(QStringLiteral("IDTer"))), true);
+  cxGrid1DBTableView1->setColumnHidden(int(cols.indexOf(QStringLiteral("VIEWID"))), true);
+  ui::RestoreGridLayout(cxGrid1DBTableView1->horizontalHeader(), QString::fromLatin1(kLayout));
+  root->addWidget(cxGrid1DBTableView1, 1);
+  auto* bar = new QHBoxLayout;
+  ButtonEsci = new QPushButton(QStringLiteral("&Esci"), this);
+  ButtonEsci->setObjectName(QStringLiteral("ButtonEsci"));
+  bar->addStretch();
+  bar->addWidget(ButtonEsci);
+  root->addLayout(bar);
+  connect(ButtonEsci, &QPushButton::clicked, this, &TRegPrevSelectPrestDlg::accept);
+  connect(ComboSelezione, &QComboBox::currentIndexChanged, this, [this](int i) {
+    if (!m_setting && onSelezione) onSelezione(i);
+  });
+  for (auto sig : {&ds::DataSet::dataSetChanged, &ds::DataSet::stateChanged}) connect(m_list, sig, this, [this] { updateSum(); });
+  connect(m_list, &ds::DataSet::rowChanged, this, [this] { updateSum(); });
+  updateSum();
+}
+
+TRegPrevSelectPrestDlg::~TRegPrevSelectPrestDlg() = default;
+
+void TRegPrevSelectPrestDlg::SetSelezione(int index) {
+  m_setting = true;
+  ComboSelezione->setCurrentIndex(index);
+  m_setting = false;
+}
+
+void TRegPrevSelectPrestDlg::updateSum() {
+  if (!m_list->active() || m_list->isEditing()) return;
+  Currency sum;
+  const int cF = m_list->fieldByName(QStringLiteral("Fatturare")).index();
+  const int cP = m_list->fieldByName(QStringLiteral("Prezzo")).index();
+  for (int i = 0; i < m_list->fetchedCount(); ++i)
+    if (m_list->valueAt(i, cF).toInt() == 1) sum += m_list->valueAt(i, cP).value<Currency>();
+  LabelImporto->setText(sum.toString(2, true));
+}
+
+void TRegPrevSelectPrestDlg::accept() {
+  ui::SaveGridLayout(cxGrid1DBTableView1->horizontalHeader(), QString::fromLatin1(kLayout));
+  if (m_list->isEditing()) m_list->post();
+  QDialog::accept();
+}
+
+void TRegPrevSelectPrestDlg::reject() {
+  if (m_list->isEditing()) m_list->cancel();
+  QDialog::reject();
+}

@@ -1,0 +1,226 @@
+// The quote editor on a folder of 300 chart rows (main rows on teeth, attached
+// rows, a few paid and excluded):
+//   opening: header, treatment list, totals and lines (BM_OpenEditor with the
+//            window built; BM_OpenList on a built window) against the bare select
+//            of the same rows (goal at most 1.5x);
+//   saving:  folder row and 300 chart rows as one unit (BM_SaveEditor) against the
+//            same statements run bare in one transaction (goal at most 1.3x);
+//   rules:   totals, residual and lines of 300 rows, no database (goal under 50 ms).
+//
+//   build/bin/regprev_bench [--benchmark_repetitions=3]
+#include "../../datamodule/bench/BenchProgram.h"
+
+#include "FbDatabase.h"
+#include "MemDataSet.h"
+#include "PrezziStruct.h"
+#include "QuoteRules.h"
+#include "RegPrev.h"
+#include "SqlDataSet.h"
+
+namespace {
+
+constexpr int Rows = 300;
+
+QString patientFile() {
+  return bench::patientFile("lmbilling_bench_regprev_v1.fdb", [](db::Database& d) {
+    bench::addPatientFolder(d, "SCONTO, MOD_SCONTO", "10, '0'");
+    // Every third row is attached to the row before it; every 25th is paid, every 40th excluded.
+    d.executeImmediate(QString(R"(EXECUTE BLOCK AS
+DECLARE I INTEGER = 0;
+BEGIN
+  WHILE (I < %1) DO
+  BEGIN
+    INSERT INTO CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, DENTE, TERAPIA, DESCRIZIONE, TIPO, FATTO, STATO,
+                         PREZZO, PREZZOSC, DATA, PROGRESSIVO, IDPAG, TEMPO, VIEWID)
+      VALUES (1, 1, :I + 1, CAST(CAST(11 + MOD(:I, 38) AS INTEGER) AS VARCHAR(3)),
+              IIF(MOD(:I, 3) = 2, 'PER', 'OTT'), IIF(MOD(:I, 3) = 2, 'Perno', 'Otturazione'), 'CO', MOD(:I, 2),
+              IIF(MOD(:I, 40) = 39, 1, 0), 80 + MOD(:I, 7), IIF(MOD(:I, 25) = 24, 70, 0), '2024-02-01',
+              IIF(MOD(:I, 3) = 2, :I, 0), IIF(MOD(:I, 25) = 24, 1, NULL), '30', :I + 1);
+    I = I + 1;
+  END
+END)")
+                           .arg(Rows));
+  });
+}
+
+bench::Program& program() {
+  static bench::Program p(patientFile(), 1);
+  static bool ready = [] {
+    bench::loadPatientOnH1(*p.dm, "update IMP_CONTAB set TESTOP = 0, PRESTNULLEP = '0', NOPREZZIP = '0', NOSCONTOP = '0'");
+    return true;
+  }();
+  Q_UNUSED(ready);
+  return p;
+}
+
+const char* ListSql =
+    "select * from CLINICA where CODICE_CLIENTE = :CODICE_CLIENTE and NUMERO_CARTELLA = :NUMERO_CARTELLA order by  "
+    "autoid,progressivo";
+
+// What the editor does when it opens, without showing the window.
+void load(TRegPrevDlg& d, TDMClt& dm) {
+  dm.ps.SetPrezziCartella(*dm.IBCart);
+  d.CaricaDatiPreventivo();
+  d.CreaElenco();
+}
+
+void BM_OpenEditor(benchmark::State& state) {
+  TDMClt& dm = *program().dm;
+  for (auto _ : state) {
+    TRegPrevDlg d;
+    load(d, dm);
+    state.PauseTiming();
+    if (d.kbmMemTableList->recordCount() != Rows) {
+      state.SkipWithError("the list is not complete");
+      break;
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenEditor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_OpenList(benchmark::State& state) {
+  TDMClt& dm = *program().dm;
+  TRegPrevDlg d;
+  load(d, dm);
+  for (auto _ : state) d.CreaElenco();
+  if (d.kbmMemTableList->recordCount() != Rows) state.SkipWithError("the list is not complete");
+}
+BENCHMARK(BM_OpenList)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The recomputation alone (every discount change): totals, lines, tables.
+void BM_CreaLinee(benchmark::State& state) {
+  TDMClt& dm = *program().dm;
+  TRegPrevDlg d;
+  load(d, dm);
+  for (auto _ : state) d.CreaLinee();
+}
+BENCHMARK(BM_CreaLinee)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_OpenBareSelect(benchmark::State& state) {
+  TDMClt& dm = *program().dm;
+  db::Database* d = dm.IBCart->database();
+  for (auto _ : state) {
+    db::Query q(d, dm.IBCart->transaction());
+    q.setSQL(QString::fromLatin1(ListSql));
+    q.bind("CODICE_CLIENTE", 1);
+    q.bind("NUMERO_CARTELLA", 1);
+    q.execute();
+    int n = 0;
+    const int columns = q.columnCount();
+    while (q.next()) {
+      for (int c = 0; c < columns; ++c) benchmark::DoNotOptimize(q.variant(c));  // every column read once
+      ++n;
+    }
+    q.close();
+    if (n != Rows) {
+      state.SkipWithError("rows missing");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_OpenBareSelect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_SaveEditor(benchmark::State& state) {
+  TDMClt& dm = *program().dm;
+  TRegPrevDlg d;
+  load(d, dm);
+  for (auto _ : state) {
+    d.isDirty = true;  // every row written
+    if (!d.Salva()) {
+      state.SkipWithError(("not saved: " + program().prompter->texts().join(" | ")).toUtf8().constData());
+      break;
+    }
+  }
+}
+BENCHMARK(BM_SaveEditor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_SaveBare(benchmark::State& state) {
+  TDMClt& dm = *program().dm;
+  db::Database* file = dm.IBCart->database();
+  for (auto _ : state) {
+    db::Transaction tr(file);
+    tr.start();
+    db::Query q(file, &tr);
+    q.setSQL("update CARTELLE set PREVENTIVO = :PREVENTIVO, SCONTO = :SCONTO, SCONTOIMPORTO = :SCONTOIMPORTO, "
+             "CLIN_SCAD = :CLIN_SCAD, DESCR_PREV = :DESCR_PREV, PREVTOTSCONT = :PREVTOTSCONT, DOTTORE = :DOTTORE, "
+             "FIDO_PAZ = :FIDO_PAZ, SCONTOCONV = :SCONTOCONV, PREVCONVSCONT = :PREVCONVSCONT, PREVCONV = :PREVCONV, "
+             "SC_COMPLESSO = :SC_COMPLESSO, INTESTAZIONE = :INTESTAZIONE, MOD_SCONTO = :MOD_SCONTO, "
+             "DATA_ST_PREVENTIVO = :DATA_ST_PREVENTIVO, DATA_PREVENTIVO = :DATA_PREVENTIVO, TEMPO_PREV = :TEMPO_PREV, "
+             "GRADO_DIFF = :GRADO_DIFF, PREZZO_CONV_MANUALE = :PREZZO_CONV_MANUALE, NUMERO_PREV = :NUMERO_PREV "
+             "where CODICE_CLIENTE = :OLD_CODICE_CLIENTE and NUMERO_CARTELLA = :OLD_NUMERO_CARTELLA");
+    for (const char* n : {"SCONTOIMPORTO", "SCONTOCONV", "PREVCONVSCONT", "PREVCONV", "SC_COMPLESSO", "DATA_ST_PREVENTIVO",
+                          "DATA_PREVENTIVO", "TEMPO_PREV", "GRADO_DIFF", "NUMERO_PREV"})
+      q.bind(n, QVariant());
+    q.bind("PREVENTIVO", QVariant::fromValue(Currency::fromInt(24000)));
+    q.bind("SCONTO", 10);
+    q.bind("CLIN_SCAD", "0");
+    q.bind("DESCR_PREV", "");
+    q.bind("PREVTOTSCONT", QVariant::fromValue(Currency::fromInt(21600)));
+    q.bind("DOTTORE", "");
+    q.bind("FIDO_PAZ", QVariant::fromValue(Currency()));
+    q.bind("INTESTAZIONE", "H1");
+    q.bind("MOD_SCONTO", "0");
+    q.bind("PREZZO_CONV_MANUALE", "0");
+    q.bind("OLD_CODICE_CLIENTE", 1);
+    q.bind("OLD_NUMERO_CARTELLA", 1);
+    q.execute();
+    db::Query r(file, &tr);
+    r.setSQL("update Clinica set PREZZO = :PREZZO, PREZZOSC = :PREZZOSC, STATO = :STATO where CODICE_CLIENTE = "
+             ":OLD_CODICE_CLIENTE and NUMERO_CARTELLA = :OLD_NUMERO_CARTELLA and AUTOID = :OLD_AUTOID");
+    for (int i = 1; i <= Rows; ++i) {
+      r.bind("PREZZO", QVariant::fromValue(Currency::fromInt(80)));
+      r.bind("PREZZOSC", QVariant::fromValue(Currency::fromInt(72)));
+      r.bind("STATO", 0);
+      r.bind("OLD_CODICE_CLIENTE", 1);
+      r.bind("OLD_NUMERO_CARTELLA", 1);
+      r.bind("OLD_AUTOID", i);
+      r.execute();
+    }
+    tr.commit();
+  }
+}
+BENCHMARK(BM_SaveBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The rules of CreaLinee alone: totals with the residual, then the lines in
+// mode 3 (attached rows merged), on 300 rows.
+void BM_CreaLineeRules(benchmark::State& state) {
+  using namespace preventivo;
+  QList<TChartRow> chart;
+  for (int i = 0; i < Rows; ++i) {
+    TChartRow r;
+    r.AUTOID = i + 1;
+    r.DATA = QDate(2024, 2, 1);
+    r.DENTE = QString::number(11 + i % 38);
+    r.TERAPIA = i % 3 == 2 ? "PER" : "OTT";
+    r.DESCRIZIONE = i % 3 == 2 ? "Perno" : "Otturazione";
+    r.TIPO = "CO";
+    r.FATTO = QString::number(i % 2);
+    r.PREZZO = Currency::fromInt(80 + i % 7);
+    r.PROGRESSIVO = i % 3 == 2 ? i : 0;
+    r.IDPAG = i % 25 == 24 ? 1 : 0;
+    r.PREZZOSC = i % 25 == 24 ? Currency::fromInt(70) : Currency();
+    r.TEMPO = "30";
+    r.VIEWID = i + 1;
+    chart.append(r);
+  }
+  TPrezziStruct ps;
+  ps.Sconto = 10;
+  const TElenco e = CreaElenco(chart, QDate(), "0", ps, Currency::fromInt(60));
+  TComponiSettings s;
+  s.tipoTesto = 3;
+  s.discountText = "Sconto";
+  for (auto _ : state) {
+    QList<TRow> rows = e.rows;
+    Currency gen = Currency::fromString("21000");
+    ps.PreventivoSC = Currency();
+    const TTotali t = CalcolaTotali(rows, ps, "0", std::nullopt, gen);
+    const TComposizione c = ComponiLinee(rows, t.impTot, t.impTotSC, s);
+    benchmark::DoNotOptimize(c.lines.size());
+  }
+}
+BENCHMARK(BM_CreaLineeRules)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
+
+int main(int argc, char** argv) { return bench::run(argc, argv); }
