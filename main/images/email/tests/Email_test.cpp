@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTextEdit>
 
 #include "../../../../dbcheck/tests/PatientTestFixtures.h"
 #include "FolderFixture.h"
@@ -320,6 +321,29 @@ TEST_F(Mailer, PatientEmailComposedInTheDialogWhileTheMarkerIsHeld) {
   EXPECT_EQ(sink.messages().size(), 1);
   EXPECT_TRUE(sink.messages().at(0).data.contains("Subject: Ciao ANNA"));
   EXPECT_EQ(sink.messages().at(0).rcptTo.value(0), "anna@example.it");
+}
+
+TEST_F(Mailer, TheDiaryNotesOnlyAMailThatLeft) {
+  sink.refuseAt(lmtest::SmtpSink::Stage::Data, "554 5.6.0 Messaggio rifiutato");
+  smtpSettings();  // diary notes on
+  dm->CaricaPaziente(12);
+  QTextEdit diary;
+  dm->EditorClin = &diary;
+  auto send = [&] {
+    whenShown<TImpEmailDlg>([](TImpEmailDlg& d) { d.OKBtn->click(); });
+    dm->Action("ActionEmail")->trigger();
+    waitIdle();
+  };
+  send();
+  EXPECT_TRUE(shown("Invio email non riuscito")) << promptTexts();
+  EXPECT_TRUE(diary.toPlainText().isEmpty());
+  sink.stop();
+  sink.refuseAt(lmtest::SmtpSink::Stage::None);
+  smtpSettings();
+  send();
+  EXPECT_TRUE(diary.toPlainText().contains("Inviata email Documento: Invio generico predefinito"))
+      << diary.toPlainText().toStdString();
+  dm->EditorClin = nullptr;
 }
 
 TEST_F(Mailer, ServerPageWithPresetEmptyPortAndAnAddressBookThatRefusesBadAddresses) {
