@@ -348,6 +348,8 @@ TEST_F(Mailer, TheDiaryNotesOnlyAMailThatLeft) {
 
 TEST_F(Mailer, ServerPageWithPresetEmptyPortAndAnAddressBookThatRefusesBadAddresses) {
   whenShown<TImpEmailDlg>([&](TImpEmailDlg& d) {
+    const QImage drawn = d.grab().toImage();  // the page is painted (host box, labels)
+    EXPECT_NE(drawn.pixelColor(drawn.width() / 2, 20), QColor(Qt::black));
     d.editSMTPPort->clear();
     d.ApplicaPreset(1);  // GMAIL
     EXPECT_EQ(d.editSMTPPort->text(), "465");
