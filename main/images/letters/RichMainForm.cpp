@@ -276,7 +276,15 @@ bool TRichMainForm::LoadRtf(const QByteArray& rtf) {
   if (rtf.isEmpty()) {
     Editor->clear();
   } else if (richtext::IsRtf(rtf)) {
-    richtext::ReadRtf(rtf, Editor->document());
+    // Read into a document without a layout, then hand it to the editor: laid out once,
+    // not after every inserted run.
+    auto* doc = new QTextDocument(Editor);
+    richtext::ReadRtf(rtf, doc);
+    QTextDocument* old = Editor->document();
+    const bool ours = old->parent() == Editor;  // a document of an earlier load (the first belongs to the editor)
+    Editor->setDocument(doc);
+    if (ours) delete old;
+    connect(doc, &QTextDocument::modificationChanged, this, [this](bool m) { SetModified(m); });
   } else {
     Editor->setPlainText(QString::fromUtf8(rtf));
   }
