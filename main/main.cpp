@@ -16,6 +16,8 @@
 #include "LumetraeWnd.h"
 #include "RegisterAdminDialogs.h"
 #include "RegisterSettingsDialog.h"
+#include "ImpEmailDlg.h"
+#include "RichMainForm.h"
 #include "ReportDialogs.h"
 #include "StandardIcons.h"
 #include "UnhandledError.h"
@@ -66,6 +68,8 @@ int main(int argc, char** argv) {
   RegisterAdminDialogs();
   // The cloud link, made by the data module at its first settings load.
   RegisterCloudLink();
+  RegisterEmail();
+  RegisterRichTextEditor();
   RegisterSettingsDialog();
   // Loaded before anything uses it: the engine's own SIGTERM and SIGINT handlers go
   // in now, and the window's, installed below, take their place.

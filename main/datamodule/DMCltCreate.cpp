@@ -28,6 +28,7 @@
 #include "ThreadGdb.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
+#include "mail/DMCltMail.h"
 
 TDMClt* DMClt = nullptr;
 
@@ -356,6 +357,7 @@ void TDMClt::fillGroups() {
 
 TDMClt::~TDMClt() {
   DMCltWeb.reset();  // made last, it goes first (its pending folder changes are processed)
+  ReleaseEmail(*this);  // waits for a background send; its datasets are ours
   FMoney->ReleaseHeldNumber();  // a number still held goes back while its connection is open
   FDestroying = true;
   // A configuration thread still at work ends first; its end no longer continues the start.

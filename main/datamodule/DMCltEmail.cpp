@@ -11,6 +11,9 @@
 #include "DocumentWindows.h"
 #include "LogFile.h"
 #include "MainFrame.h"
+#include "NotAvailable.h"
+#include "mail/DMCltMail.h"
+#include "mail/QuorEmail.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
 
@@ -45,15 +48,30 @@ void TDMClt::ActionEmailExecute(bool withPdf) {
     attachments << path;
     name = QStringLiteral("Documenti");
   }
-  if (!InviaEmailSingola) {
-    WriteLogLine(QStringLiteral("Invio email: servizio non ancora disponibile"), QStringLiteral("messaggi"));
+  TQuorEmail* mailer = QuorEmailOf(*this);
+  if (!mailer && !InviaEmailSingola) {
+    RefuseNotAvailable(QStringLiteral("Invio email"));
     return;
   }
-  const QString subject = InviaEmailSingola(recipient, name, attachments);
-  if (!isNotificaDiario || subject.isEmpty()) return;
-  QString line = QStringLiteral("Inviata email Documento: ") + subject;
-  if (OPAv() && !FRecOp.Sigla.isEmpty()) line += QStringLiteral(" Op. ") + FRecOp.Sigla;
-  NotaDiarioEmail(line);
+  // The diary line follows a send that really left, for the patient it was sent to
+  // (a background send ends later, maybe with another patient loaded).
+  const QString patient = FieldText(IBAn, "BADGE");
+  auto sent = [this, patient](const QString& subject) {
+    const TQuorEmail* m = QuorEmailOf(*this);
+    if (!(m ? m->isNotificaDiario : isNotificaDiario) || subject.isEmpty()) return;
+    QString line = QStringLiteral("Inviata email Documento: ") + subject;
+    if (OPAv() && !FRecOp.Sigla.isEmpty()) line += QStringLiteral(" Op. ") + FRecOp.Sigla;
+    if (!IBAn->active() || FieldText(IBAn, "BADGE") != patient) {
+      WriteLogLine(QStringLiteral("Nota di diario non scritta (paziente cambiato): ") + line, QStringLiteral("messaggi"));
+      return;
+    }
+    NotaDiarioEmail(line);
+  };
+  if (!mailer) {  // a sender set in place of the mailer: its answer is the send
+    sent(InviaEmailSingola(recipient, name, attachments));
+    return;
+  }
+  mailer->InviaEmailSingola(recipient, name, attachments, true, true, false, sent);
 }
 
 void TDMClt::NotaDiarioEmail(const QString& line) {

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <iterator>
 
+#include "RichTextEditor.h"
 #include "Commands.h"
 #include "CloudLink.h"
 #include "DMClt.h"
@@ -263,8 +264,11 @@ void TDMClt::ActionNoteAnExecute() {
   if (CurId() <= 0 || !IBAn->active()) return;
   if (DocumentWindowTag(FindDocumentWindow("TtestMdiFrm")) == 7) {
     // The aesthetic module keeps the general note as rich text, edited in the letter editor.
-    WriteLogLine(QStringLiteral("Editor delle note in formato RTF: servizio non ancora disponibile"),
-                 QStringLiteral("messaggi"));
+    QByteArray rtf = IBAn->fieldByName(QStringLiteral("NOTE_AN")).asBytes();
+    if (!::EditRichText(rtf, {}, nullptr, QStringLiteral("Editor delle note in formato RTF"))) return;
+    if (!IBAn->isEditing()) IBAn->edit();
+    IBAn->fieldByName(QStringLiteral("NOTE_AN")).setAsBytes(rtf);
+    IBAn->post();
     return;
   }
   if (!DBInputMemo(QStringLiteral("Note"), QStringLiteral("Note anagrafiche su ") + FieldText(IBAn, "ALL_COG"),

@@ -9,6 +9,7 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include "letters/LetterVariables.h"
 #include "Alias.h"
 #include "CloudLink.h"
 #include "DMClt.h"
@@ -176,10 +177,7 @@ void TDMClt::ImpostaVariabiliPaziente(rpt::Report& report, ds::DataSet* dsAn, co
   for (const char* f : fields) {
     ds::Field* field = dsAn && dsAn->active() ? dsAn->findField(QString::fromLatin1(f)) : nullptr;
     if (!field) continue;
-    const QString name = QString::fromLatin1(f), quoted = QLatin1Char('"') + name + QLatin1Char('"');
-    const QString value = rpt::Report::QuotedString(field->asString());
-    report.SetVariable(name, value);
-    report.SetVariable(quoted, value);
+    SetLetterVariable(report, QString::fromLatin1(f), field->asString());
   }
   if (opCode.isEmpty()) return;
   report.AddVariable(QStringLiteral("\"Dottore\""));

@@ -1,5 +1,6 @@
 // Opening the configuration database and the start-up continuation that runs
 // on the main thread once the configuration thread has ended.
+#include "mail/DMCltMail.h"
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -256,6 +257,7 @@ void TDMClt::LoadGeneralSettings() {
   if (!IBDatabaseConfig->connected()) return;
   // 2.
   CreateCloudLink();
+  CreateEmail(*this);
   // 3. colours of operators and treatment types
   listColoriOp.clear();
   listColoriTip.clear();

@@ -14,6 +14,9 @@
 #include "DataSetModel.h"
 #include "FieldBinder.h"
 #include "MemDataSet.h"
+#include "NotAvailable.h"
+#include "mail/DMCltMail.h"
+#include "mail/QuorEmail.h"
 #include "PageTools.h"
 #include "Prompter.h"
 #include "SettingsRules.h"
@@ -122,10 +125,22 @@ TPageEmail::TPageEmail(TDMClt& dm, QWidget* parent) : QWidget(parent), m_dm(dm) 
   SPEmailMod = MakeButton("SPEmailMod", "Modifica", "Finestra modifica Messaggio", this);
   BtnServer = MakeButton("BtnServer", "Configurazione Server Invio Email", "Parametri per l'invio delle email", this);
   BtnRubrica = MakeButton("BtnRubrica", "Rubrica Email", QString(), this);
-  // The mail object and its settings dialogs belong to the documents subsystem, not built yet.
-  WaitingService(SPEmailMod, "TQuorEmail.ModificaMsg");
-  WaitingService(BtnServer, "TQuorEmail.ImpostaServer");
-  WaitingService(BtnRubrica, "TQuorEmail.ImpostaRubrica");
+  // The mailer (made by the data module when the program registered it) opens its own dialog.
+  auto mailer = [this](QPushButton* b, const char* caption, std::function<void(TQuorEmail&)> run) {
+    connect(b, &QPushButton::clicked, this, [this, caption, run] {
+      TQuorEmail* m = QuorEmailOf(m_dm);
+      if (!m) {
+        RefuseNotAvailable(QString::fromUtf8(caption));
+        return;
+      }
+      run(*m);
+    });
+  };
+  mailer(SPEmailMod, "Modifica", [this](TQuorEmail& m) {
+    if (m.DS_MSG && m.DS_MSG->active() && !m.DS_MSG->isEmpty()) m.ModificaMsg(this);
+  });
+  mailer(BtnServer, "Configurazione Server Invio Email", [this](TQuorEmail& m) { m.ImpostaServer(this); });
+  mailer(BtnRubrica, "Rubrica Email", [this](TQuorEmail& m) { m.ImpostaRubrica(this); });
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {SPEmailMod, BtnServer, BtnRubrica}) buttons->addWidget(b);
   buttons->addStretch();

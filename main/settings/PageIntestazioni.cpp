@@ -1,3 +1,4 @@
+#include "RichTextEditor.h"
 #include "PageIntestazioni.h"
 
 #include <QDate>
@@ -121,11 +122,7 @@ TPageIntestazioni::TPageIntestazioni(TDMClt& dm, QWidget* parent) : QWidget(pare
     return QFileDialog::getOpenFileName(this, QStringLiteral("Inserisci Immagine"), QString(),
                                         QStringLiteral("Immagini (*.jpg *.jpeg *.png *.bmp *.gif)"));
   };
-  EditRichText = [](QByteArray&) {
-    WriteLogLine(QStringLiteral("Mini Word: servizio non ancora disponibile"), QStringLiteral("messaggi"));
-    ui::showMessage(QStringLiteral("Mini Word: servizio non ancora disponibile"));
-    return false;
-  };
+  EditRichText = [this](QByteArray& rtf) { return ::EditRichText(rtf, {}, this, QStringLiteral("Mini Word")); };
 }
 
 void TPageIntestazioni::Load() {

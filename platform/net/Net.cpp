@@ -30,6 +30,7 @@ QString errorText(int code, const QString& detail) {
     case CURLE_WRITE_ERROR: text = QStringLiteral("Impossibile scrivere il file locale"); break;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE: text = QStringLiteral("Certificato del server non valido"); break;
+    case CURLE_USE_SSL_FAILED: text = QStringLiteral("Il server non offre la connessione sicura (STARTTLS)"); break;
     case CURLE_SSL_CONNECT_ERROR: text = QStringLiteral("Connessione sicura non riuscita"); break;
     case CURLE_GOT_NOTHING: text = QStringLiteral("Il server ha chiuso la connessione senza rispondere"); break;
     case CURLE_PARTIAL_FILE:

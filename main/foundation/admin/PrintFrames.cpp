@@ -1,3 +1,4 @@
+#include "RichTextEditor.h"
 #include "PrintFrames.h"
 
 #include <QCheckBox>
@@ -194,10 +195,7 @@ TFrameImpPrevFrm::TFrameImpPrevFrm(ds::DataSet* impContab, ds::DataSet* impClini
   ButtonModificaTesto->setToolTip(QStringLiteral("Modifica il testo da inserire nella stampa del preventivo"));
   v->addWidget(ButtonModificaTesto);
   connect(ButtonModificaTesto, &QPushButton::clicked, this, [this] { ModificaTesto(); });
-  EditRichText = [](QByteArray&) {
-    qWarning("Modifica testo: servizio non ancora disponibile");
-    return false;
-  };
+  EditRichText = [this](QByteArray& rtf) { return ::EditRichText(rtf, {}, this, QStringLiteral("Modifica testo")); };
 }
 
 void TFrameImpPrevFrm::showText() {
