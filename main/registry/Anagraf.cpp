@@ -110,6 +110,29 @@ void TAnagrafDlg::IBConvAnEnteNewRecord(ds::DataSet& d) {
     f->setValue(DMClt->IBAn->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
 }
 
+void TAnagrafDlg::StartAgainWithTyped() {
+  // The refused row is dropped (its drawn code with it), so that a second "Ok" stores one
+  // patient only; a fresh row takes what was typed, without the rules running again.
+  ds::SqlDataSet* an = DMClt->IBAn;
+  if (an->state() != ds::State::Insert) return;
+  QList<std::pair<int, QVariant>> typed;
+  for (int i = 0; i < an->fieldCount(); ++i) {
+    const ds::Field& f = an->field(i);
+    if (!f.isCalculated() && !f.isNull() && f.fieldName().compare(QLatin1String("CODICE_CLIENTE"), Qt::CaseInsensitive))
+      typed.append({i, f.value()});
+  }
+  an->cancel();
+  an->disableControls();
+  try {
+    an->append();
+    for (const auto& [i, v] : typed) an->field(i).setValue(v);
+  } catch (...) {
+    an->enableControls();
+    throw;
+  }
+  an->enableControls();
+}
+
 void TAnagrafDlg::done(int r) {
   ds::SqlDataSet* an = DMClt->IBAn;
   if (r == QDialog::Accepted) {
@@ -122,8 +145,10 @@ void TAnagrafDlg::done(int r) {
       try {
         an->post();
       } catch (const ds::Abort&) {
+        if (m_new) StartAgainWithTyped();
         return;
       } catch (const std::exception& e) {
+        if (m_new) StartAgainWithTyped();
         ui::error(ds::errorText(e));
         return;
       }

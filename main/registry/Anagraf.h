@@ -45,6 +45,7 @@ protected:
 
 private:
   void addRow(const QString& field, const QString& label, QWidget* editor);
+  void StartAgainWithTyped();  // after a refused post of a new patient
   QFormLayout* m_form;
   QHash<QString, QWidget*> m_editors;  // field -> editor
   bool m_new = false;

@@ -8,6 +8,9 @@
 // old names (CurId(), CaricaPaziente, Salva, AcquireLock ...) to it. The lock and
 // file part has no window and can be used on its own.
 #include <QDateTime>
+#include <QList>
+
+#include "PatientRules.h"
 #include <QObject>
 #include <QStringList>
 #include <memory>
@@ -30,6 +33,36 @@ public:
   explicit TPatientSession(QObject* parent = nullptr);  // the lock and the current file alone
   explicit TPatientSession(TDMClt& facade);  // also the patient steps, on the data module's datasets
   ~TPatientSession() override;
+
+  // --- the patient record's rules (PatientRecordRules.cpp), on IBAn or on a form's own record
+  // The field-change rules on a patient record; withMoney adds those that reach other rows
+  // (cash desk, account, convention, chart graphic): IBAn's, not a new patient's form record.
+  void BindRecordRules(ds::DataSet& record, bool withMoney);
+  void BindFolderRules();  // IBCart's closing date and department filter, the new history row
+  void ComputeCodiceFiscalePaz(ds::DataSet* record = nullptr);
+  void ComputeCodiceFiscaleIntest(ds::DataSet* record = nullptr);
+  void AggiornaEta(ds::DataSet* record = nullptr);
+  void IBANDATA_DI_NASCITAChange(ds::DataSet& record);
+  void IBAnNOMEChange(ds::DataSet& record);
+  void IBAnCITTAChange(ds::DataSet& record);
+  void IBAnCAPChange(ds::DataSet& record);
+  void IBAnCASSAChange(ds::DataSet& record);
+  void IBAnCONTOChange(ds::DataSet& record);
+  void IBAnCONVENZIONATOChange(ds::DataSet& record);
+  void IBAnGRAFICOChange(ds::DataSet& record);
+  void IBAnBeforeEdit();
+  void IBAnAfterPost(ds::DataSet& record);
+  void ActionAnReloadExecute();
+  bool MemDBCodFilterRecord(ds::DataSet& lists) const;
+  // The patients of every listed data file with that surname (a LIKE pattern as typed, case
+  // ignored) and, when given, that name; the record's own code is left out; the loaded
+  // patient of the current file is marked. A file that cannot be read ends with its error.
+  QList<TNamesake> SearchNamesakes(const QString& cognome, const QString& nome, int ownCode);
+  // Makes the namesake's file current and loads him; nothing for an empty choice or the
+  // patient already loaded.
+  void OpenNamesake(int file, int code);
+  // The namesake search in the other data files is running (HomonymSearchLock held).
+  bool HomonymSearchRunning() const { return FHomonymLocks > 0; }
 
   // --- what is current
   int CurIdFile() const { return FCurIDFile; }      // index of the listed files, -1 none
@@ -128,4 +161,9 @@ private:
   db::Database* FLockDatabase = nullptr;
   db::EventListener* FLockListener = nullptr;
   QDateTime FClientCloseUntil;
+  int FHomonymLocks = 0;
+  bool FCancellingEdit = false;
+  void HomonymSearchTerminate();
+  // Writes of payment rows of the patient (cash desk or account) after a confirmation.
+  void SetPaymentColumn(const char* column, const QString& value);
 };
