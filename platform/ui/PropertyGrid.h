@@ -15,11 +15,13 @@
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
+#include <functional>
 
 class QTreeWidget;
 class QTreeWidgetItem;
 namespace ds {
 class DataSet;
+class FieldBinder;
 }
 
 namespace ui {
@@ -44,6 +46,9 @@ struct PropertyRowOptions {
   int decimals = 4;                            // Number
   int tag = 0;                                 // the row's Tag (property "Tag" of the editor)
   QString hint;                                // tool tip of caption and editor
+  bool ellipsis = false;                       // a "..." button beside the editor (buttonClicked)
+  // Runs on a value the user gave before it is written; returns what is written.
+  std::function<QVariant(const QVariant&)> validate;
 };
 
 class PropertyGrid : public QWidget {
@@ -82,6 +87,23 @@ public:
 
   QTreeWidget* tree() const { return m_tree; }
 
+  // Text rows added from now on write their field when the user leaves them (or presses
+  // Enter), not at every key: for records whose field rules are costly.
+  void setWriteOnLeave(bool on) { m_writeOnLeave = on; }
+  ds::FieldBinder* binder(const QString& name) const;
+  void commitPending();  // writes a text still being typed (a form's OK)
+  QWidget* button(const QString& name) const;  // the row's "..." button; nullptr when none
+
+  // The user's layout: hidden rows, folded categories, caption width (a small JSON text).
+  QByteArray layout() const;
+  void restoreLayout(const QByteArray& layout);
+  // Lets the user choose the rows shown ("Riordina campi"); true when the choice changed.
+  bool customize();
+
+signals:
+  void buttonClicked(const QString& name);
+  void layoutChanged();  // by the user: a category folded, the rows chosen, the caption resized
+
 private:
   struct Row {
     QTreeWidgetItem* item = nullptr;
@@ -97,6 +119,8 @@ private:
   QTreeWidget* m_tree;
   QHash<QString, Row> m_rows;  // upper-case name -> row
   QStringList m_order;         // editor rows, as added
+  bool m_writeOnLeave = false;
+  bool m_restoring = false;
 };
 
 }  // namespace ui

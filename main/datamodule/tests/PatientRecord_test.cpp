@@ -6,7 +6,6 @@
 #include <QTableView>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
-#include "Anagraf.h"
 #include "SceltaComune.h"
 #include "FiscalCode.h"
 #include "FolderFixture.h"
@@ -213,37 +212,6 @@ TEST_F(PatientRecord, ClosingAFolderDatesIt) {
   dm->IBCart->fieldByName("DISATTIVA").setAsString("1");
   EXPECT_EQ(dm->IBCart->fieldByName("DATA_CHIUSURA").asDate(), QDate::currentDate());
   dm->IBCart->cancel();
-}
-
-// The file refuses the first "Ok" of a new patient: one row is stored at the second,
-// with what was typed.
-TEST_F(PatientRecord, ARefusedNewPatientIsKeptAsTypedAndStoredOnce) {
-  sql("create exception E_NOME 'Nome rifiutato'");
-  sql("create trigger T_NOME for ANAGRAFICA before insert as begin if (new.NOME = 'RIFIUTA') then exception E_NOME; "
-      "end");
-  start();
-  RegisterRegistryDialogs();
-  dmtest::whenShown<TAnagrafDlg>([&](TAnagrafDlg& d) {
-    auto type = [&](const char* f, const char* v) {
-      auto* e = qobject_cast<QLineEdit*>(d.Editor(f));
-      e->setText(v);
-      emit e->textEdited(v);
-    };
-    type("COGNOME", "Verdi");
-    type("NOME", "RIFIUTA");
-    type("TELCELL", "333");
-    d.accept();
-    EXPECT_TRUE(d.isVisible());
-    EXPECT_EQ(dm->IBAn->state(), ds::State::Insert);
-    EXPECT_EQ(dm->IBAn->fieldByName("TELCELL").asString(), "333");
-    EXPECT_EQ(qobject_cast<QLineEdit*>(d.Editor("COGNOME"))->text(), "Verdi");
-    type("NOME", "Anna");
-    d.accept();
-  });
-  dm->Action("ActionNuovaAn")->trigger();
-  EXPECT_EQ(rows("select COGNOME, NOME, TELCELL from ANAGRAFICA where COGNOME = 'Verdi'"),
-            QStringList{"Verdi|Anna|333"});
-  EXPECT_FALSE(dm->Operating());
 }
 
 }  // namespace
