@@ -132,6 +132,7 @@ void TDMClt::BindPatientCommands() {
   bind("ActionAnagr", [this] { ActionAnagrExecute(); });
   bind("ActionAnagr1", [this] { ActionAnagrExecute(); });
   bind("ActionAnReload", [this] { FPatient->ActionAnReloadExecute(); });
+  FPatient->BindGroupCommands();
   bind("ActionDelLock", [this] { ActionDelLockExecute(); });
   // Until the close countdown window and the centralised-files dialog exist these
   // commands refuse: asking and broadcasting would end in nothing the user sees.

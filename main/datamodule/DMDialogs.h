@@ -487,6 +487,7 @@ struct TDMDialogs {
   std::function<std::unique_ptr<IRichiamiDialog>()> Richiami;
   std::function<std::unique_ptr<IGruppoFamDialog>()> GruppoFam;
   std::function<std::unique_ptr<IGruppoAzDialog>()> GruppoAz;
+  std::function<void()> ShowAnagraf;  // TShowAnagrafDlg "Omonimi" of the current patient, modal
   std::function<void()> Note;          // TNoteDlg "Note": the entry notes of the patient, modal
   std::function<void()> NoteClinica;   // TNoteClinicaDlg "Note cliniche generali", modal
   std::function<std::unique_ptr<ISelGrafClinDialog>()> SelGrafClin;

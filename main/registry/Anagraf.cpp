@@ -16,12 +16,15 @@
 
 #include "CloudLink.h"
 #include "DMClt.h"
+#include "DateEdit.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"
 #include "LogFile.h"
 #include "RecOp.h"
 #include "FieldBinder.h"
 #include "FormSaver.h"
+#include "Gruppi.h"
+#include "Richiami.h"
 #include "MemDataSet.h"
 #include "NotAvailable.h"
 #include "patient/PatientSession.h"
@@ -222,6 +225,9 @@ void TAnagrafDlg::BindRecord(ds::DataSet* record) {
   cxDBVerticalGrid1->setWriteOnLeave(true);
   FGridPlace->addWidget(cxDBVerticalGrid1);
   BuildRows();
+  const auto visibility = FVisibility;
+  FVisibility.clear();
+  for (const auto& [name, visible] : visibility) SetRowVisible(name, visible);
   if (FReadOnly)
     for (const QString& n : cxDBVerticalGrid1->rowNames()) cxDBVerticalGrid1->setRowReadOnly(n, true);
   settings::UserRegistry r;
@@ -250,7 +256,12 @@ void TAnagrafDlg::BindRecord(ds::DataSet* record) {
   }
 }
 
+QWidget* TAnagrafDlg::Editor(const QString& field) const {
+  return cxDBVerticalGrid1 ? cxDBVerticalGrid1->editor(cxDBVerticalGrid1->rowNameOf(field.toUpper())) : nullptr;
+}
+
 void TAnagrafDlg::SetRowVisible(const QString& name, bool visible) {
+  FVisibility.append({name, visible});
   if (!cxDBVerticalGrid1) return;
   if (cxDBVerticalGrid1->hasRow(name)) return cxDBVerticalGrid1->setRowVisible(name, visible);
   // A column: the rows that edit it, and the group rows follow the group columns.
@@ -302,6 +313,7 @@ void TAnagrafDlg::Ripristina() {
 
 void TAnagrafDlg::done(int r) {
   if (FReadOnly) return QDialog::done(r);
+  if (r == QDialog::Accepted && !ui::DateEdit::CheckTypedDates(this)) return;  // a typed date that names no day
   if (cxDBVerticalGrid1) cxDBVerticalGrid1->commitPending();  // the field with the caret
   ds::DataSet* rec = FRecord;
   if (r == QDialog::Accepted && !IsNuova) {
@@ -440,4 +452,6 @@ public:
 
 void RegisterRegistryDialogs() {
   DMDialogs().Anagraf = [] { return std::make_unique<AnagrafDialog>(); };
+  RegisterGroupDialogs();
+  RegisterRecallDialogs();
 }

@@ -35,7 +35,10 @@ public:
   // selects that entry of the file list.
   void SetNuova(int idx, bool isNew);
   void IBConvAnEnteNewRecord(ds::DataSet& d);  // a new family doctor, named by the user
-  void SetRowVisible(const QString& name, bool visible);  // a row name or a column name
+  // A row name or a column name; before SetNuova the choice waits for the rows.
+  void SetRowVisible(const QString& name, bool visible);
+  bool IsNew() const { return IsNuova; }
+  QWidget* Editor(const QString& field) const;  // the editor of a column's row; nullptr when none
 
   ds::DataSet* Record() const { return FRecord; }  // IBAn, kbmMemTableAn or the read-only row
 
@@ -86,6 +89,7 @@ private:
   ds::DataSet* FRecord = nullptr;
   QVBoxLayout* FGridPlace = nullptr;
   bool FReadOnly = false;
+  QList<std::pair<QString, bool>> FVisibility;  // SetRowVisible calls, applied to every grid built
 };
 
 // n digits, each from 0 to 9, from the system's random source (a first cloud password).

@@ -64,6 +64,26 @@ public:
   // The namesake search in the other data files is running (HomonymSearchLock held).
   bool HomonymSearchRunning() const { return FHomonymLocks > 0; }
 
+  // --- family and company groups (PatientGroups.cpp), on the current patient's data file
+  struct TGroupMember {
+    QString badge, cognome, nome, capofamiglia;
+  };
+  // Badge, names and head flag of a patient; "Errore nella query, operazione non effettuata."
+  // when the row cannot be read.
+  TGroupMember ReadGroupMember(int code);
+  void SetFamilyKey(int code, const QString& key);  // GRUPP_FAM, committed at once
+  void SetHeadOfFamily(int code);                   // CAPOFAMIGLIA = '1', committed at once
+  // A field of the patient row (GRUPP_FAM, CAPOFAMIGLIA): only set while the row is being
+  // edited (the edit stays pending); otherwise edited, set, posted and committed. A refused
+  // post cancels the edit and clears Operating again before the error goes on.
+  void WriteOwnGroupField(const QString& field, const QVariant& value);
+  // "Famiglia/Gruppo", "Gruppo Aziendale", "Omonimi".
+  void BindGroupCommands();
+  void ActionAnGruppoExecute();
+  void ActionAnAziendaExecute();
+  void ActionOmonimiExecute();
+  void GroupCommandsUpdate();  // visible exactly without noGruppoFamAz, enabled with a patient
+
   // --- what is current
   int CurIdFile() const { return FCurIDFile; }      // index of the listed files, -1 none
   int CurId() const { return FCurId; }              // patient code, 0 none
