@@ -251,3 +251,37 @@ TEST_F(Registry, NamesakesOfTheTypedRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// The read-only use on a private row: "Omonimi" and "Ok" disabled, nothing editable.
+TEST_F(Registry, ReadOnlyOnAPrivateRow) {
+  start();
+  load(1, 1);
+  ds::MemDataSet row;
+  row.loadFromDataSet(*dm->IBAn, true);
+  TAnagrafDlg d(nullptr, &row);
+  EXPECT_FALSE(d.Button1->isEnabled());
+  EXPECT_FALSE(d.OKBtn->isEnabled());
+  EXPECT_EQ(shown(d, "COGNOME"), "ROSSI");
+  EXPECT_TRUE(qobject_cast<QLineEdit*>(editor(d, "COGNOME"))->isReadOnly());
+}
+
+// Esc in new mode closes the form and the current patient; Enter closes with Ok.
+TEST_F(Registry, KeysCloseTheForm) {
+  start();
+  load(1, 1);
+  RegisterRegistryDialogs();
+  dmtest::whenShown<TAnagrafDlg>([](TAnagrafDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); });
+  dm->Action("ActionNuovaAn")->trigger();
+  EXPECT_EQ(dm->CurId(), 0);
+  EXPECT_EQ(rows("select count(*) from ANAGRAFICA where CODICE_CLIENTE > 0"), QStringList{"2"});
+  dmtest::whenShown<TAnagrafDlg>([](TAnagrafDlg& d) {
+    type(d, "COGNOME", "neri");
+    QTest::keyClick(&d, Qt::Key_Return);
+  });
+  dm->Action("ActionNuovaAn")->trigger();
+  EXPECT_EQ(rows("select COGNOME from ANAGRAFICA where COGNOME = 'Neri'"), QStringList{"Neri"});
+}
+
+}  // namespace
