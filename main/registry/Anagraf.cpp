@@ -106,7 +106,8 @@ TAnagrafDlg::TAnagrafDlg(QWidget* parent, ds::DataSet* readOnlyRecord) : QDialog
   auto* sms = new QMenu(Button2);
   sms->addAction(QStringLiteral("Invia SMS"), this, command("ActionSms"));
   sms->addAction(QStringLiteral("Invia Email"), this, command("ActionEmail"));
-  sms->addAction(QStringLiteral("Chiama contatto Skype"), this, command("ActionSkype"));
+  sms->addAction(QStringLiteral("Chiama contatto Skype"), this,
+                 [] { RefuseNotAvailable(QStringLiteral("Chiama contatto Skype")); });
   Button2->setMenu(sms);
   connect(Button2, &QToolButton::clicked, this, command("ActionSms"));
   cxButton2 = new QPushButton(QStringLiteral("Convenzione"), this);
@@ -131,7 +132,8 @@ TAnagrafDlg::TAnagrafDlg(QWidget* parent, ds::DataSet* readOnlyRecord) : QDialog
   BtnStampa->setPopupMode(QToolButton::MenuButtonPopup);
   auto* print = new QMenu(BtnStampa);
   print->addAction(QStringLiteral("Stampa"), this, command("ActionStampa"));
-  for (const char* c : {"Anteprima", "Genera Pdf", "Pdf via email", "Design", "Nuovo Report"})
+  print->addAction(QStringLiteral("Anteprima"), this, command("ActionPreview"));
+  for (const char* c : {"Genera Pdf", "Pdf via email", "Design", "Nuovo Report"})
     print->addAction(QString::fromUtf8(c), this, refusal(c));
   BtnStampa->setMenu(print);
   connect(BtnStampa, &QToolButton::clicked, this, command("ActionStampa"));

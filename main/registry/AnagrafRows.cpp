@@ -339,7 +339,7 @@ void TAnagrafDlg::Company() {
 }
 
 void TAnagrafDlg::ChartBackground() {
-  if (!DMDialogs().SelGrafClin) return DialogMissing("TSelGrafClinDlg");
+  if (!DMDialogs().SelGrafClin) return RefuseNotAvailable(QStringLiteral("Seleziona Grafico Cartella Clinica Corrente"));
   std::unique_ptr<ISelGrafClinDialog> dlg = DMDialogs().SelGrafClin();
   dlg->NascondiBtnEdit(false);
   dlg->SetModulo(0);

@@ -13,6 +13,7 @@
 #include "DMDialogs.h"
 #include "DataSetModel.h"
 #include "FormSaver.h"
+#include "NotAvailable.h"
 #include "Prompter.h"
 #include "ShowAnagraf.h"
 #include "SqlDataSet.h"
@@ -68,7 +69,7 @@ void layOut(QDialog* d, QLabel* header, QTableView* grid, QLabel* footer, std::i
 // The patient chosen in the search dialog, on the group's data file; -1 when none.
 int searchPartner(const char* otherFileMessage) {
   if (!DMDialogs().SearchAn) {
-    DialogMissing("TSearchAnDlg");
+    RefuseNotAvailable(QStringLiteral("Ricerca anagrafica"));
     return -1;
   }
   std::unique_ptr<ISearchAnDialog> s = DMDialogs().SearchAn();
