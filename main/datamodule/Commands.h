@@ -13,7 +13,9 @@
   X(ActionAgendaApp) \
   X(ActionAgendaMedico) \
   X(ActionAggiornaDaWeb) \
+  X(ActionAnAzienda) \
   X(ActionAnConv) \
+  X(ActionAnGruppo) \
   X(ActionAnLastPaz) \
   X(ActionAnLettera) \
   X(ActionAnLettereImp) \

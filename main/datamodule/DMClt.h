@@ -332,7 +332,7 @@ public:
   void ActionAnagrExecute();
   // A document template to issue for the patient (the current one for -1).
   void AggiungiDocEmettere(int templateId, bool showAlert, int patientCode = -1);
-  void UpdatePatientAge(ds::DataSet* d = nullptr);
+  void AggiornaEta(ds::DataSet* d = nullptr);  // the patient session's rule
   ds::SqlDataSet* IBDataSetComuni = nullptr;  // "select * from comuni order by comune"
   QString lastCitta, lastCap, lastProv;       // residence of the patient opened last
   int newCod = -1;                            // code of the patient stored by the last new-patient command

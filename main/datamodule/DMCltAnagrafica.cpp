@@ -227,19 +227,7 @@ void TDMClt::IBANCalcFields(ds::DataSet& d) {
   }
 }
 
-void TDMClt::UpdatePatientAge(ds::DataSet* d) {
-  ds::DataSet* row = d ? d : IBAn;
-  if (!row->active() || row->isEmpty()) return;
-  ds::Field* born = row->findField(QStringLiteral("DATA_DI_NASCITA"));
-  ds::Field* age = row->findField(QStringLiteral("ETA"));
-  if (!born || !age || born->isNull()) return;
-  const QDate b = born->asDate(), today = QDate::currentDate();
-  int years = today.year() - b.year();
-  if (today.month() < b.month() || (today.month() == b.month() && today.day() < b.day())) --years;
-  if (age->asInteger() == years && !age->isNull()) return;
-  if (!row->isEditing()) row->edit();
-  age->setValue(years);
-}
+void TDMClt::AggiornaEta(ds::DataSet* d) { FPatient->AggiornaEta(d); }
 
 bool TDMClt::EditPatientRecord(bool isNew, int fileIndex) {
   IsOperating = true;
@@ -256,7 +244,7 @@ bool TDMClt::EditPatientRecord(bool isNew, int fileIndex) {
         ok = dlg->Execute();
       }
     } else {
-      if (!isNew) UpdatePatientAge();
+      if (!isNew) AggiornaEta();
       if (IBDatabaseConfig->connected() && !IBDataSetComuni->active()) IBDataSetComuni->open();
       if (isNew && CurIdFile() < 0) SetCurIdFile(0);
       if (!DMDialogs().Anagraf) {

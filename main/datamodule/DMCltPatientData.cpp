@@ -40,10 +40,8 @@ void TDMClt::SetupPatientDatasets() {
   IBDataSetComuni = makeSql("IBDataSetComuni", QStringLiteral("select * from comuni order by comune"), IBDatabaseConfig);
 
   writable(IBAn, "ANAGRAFICA", QStringLiteral("select * from anagrafica where codice_cliente = :Codice_Cliente"));
-  IBAn->afterPost = [this](ds::DataSet& d) {
-    commitAfterPost(d);
-    if (IsAreaWeb && d.tag() != -100) CloudLink().AggiornaAn(0);  // nothing for a patient not on the cloud
-  };
+  IBAn->afterPost = [this](ds::DataSet& d) { FPatient->IBAnAfterPost(d); };
+  FPatient->BindRecordRules(*IBAn, true);
   for (const char* f : {"ALL_COG", "ALL_IND", "ALL_TEL"}) IBAn->addCalcField(QString::fromLatin1(f), ds::FieldType::String, 200);
   for (const char* f : {"Icona", "Icona1", "Icona2", "Icona3", "Icona4"})
     IBAn->addCalcField(QString::fromLatin1(f), ds::FieldType::SmallInt);
@@ -56,11 +54,6 @@ void TDMClt::SetupPatientDatasets() {
            QStringLiteral("select * from CARTELLE\nwhere codice_cliente = :codice_cliente\n"
                           "order by View_order, Data_Apertura desc"));
   IBCart->setMasterSource(IBAn);
-  IBCart->onFilterRecord = [this](ds::DataSet& d) {
-    ds::Field* f = d.findField(QStringLiteral("ID_REPARTO"));
-    const QString id = f ? f->asString().trimmed() : QString();
-    return id.isEmpty() || FRecOp.reparto.isEmpty() || FRecOp.reparto.contains(id + QLatin1Char(';'));
-  };
 
   for (auto [d, sql] : {std::pair{IBAnmnesi, "select * from ANAMNESI where codice_cliente = :codice_cliente"},
                         std::pair{IBDoc, "select * from  DOCUMENTI where codice_cliente = :codice_cliente \n"
@@ -78,6 +71,8 @@ void TDMClt::SetupPatientDatasets() {
     writable(d, tables.value(d->name()), QString::fromLatin1(sql));
     d->setMasterSource(IBAn);
   }
+  FPatient->BindFolderRules();
+  if (MemDBCod) MemDBCod->onFilterRecord = [this](ds::DataSet& d) { return FPatient->MemDBCodFilterRecord(d); };
   IBRichiamiAttivi->setSelectSQL(QStringLiteral("select count(in_richiamo) as IN_RICHIAMO from richiami\n"
                                                 "where in_richiamo = 1 and codice_cliente= :codice_cliente"));
   IBRichiamiAttivi->setMasterSource(IBAn);
@@ -136,7 +131,8 @@ void TDMClt::BindPatientCommands() {
   bind("ActionNuovaAn", [this] { ActionNuovaAnExecute(); });
   bind("ActionAnagr", [this] { ActionAnagrExecute(); });
   bind("ActionAnagr1", [this] { ActionAnagrExecute(); });
-  bind("ActionAnReload", [this] { ReloadPaziente(); });
+  bind("ActionAnReload", [this] { FPatient->ActionAnReloadExecute(); });
+  FPatient->BindGroupCommands();
   bind("ActionDelLock", [this] { ActionDelLockExecute(); });
   // Until the close countdown window and the centralised-files dialog exist these
   // commands refuse: asking and broadcasting would end in nothing the user sees.

@@ -356,6 +356,26 @@ public:
   virtual void Execute() = 0;                   // modal
 };
 
+// TGruppo_FamDlg "Famiglia/Gruppo d'appartenenza": the current patient's family.
+class IGruppoFamDialog {
+public:
+  virtual ~IGruppoFamDialog() = default;
+  virtual void ShowInvoiceHolderChoice() = 0;      // "Seleziona anagrafica di Fatt." shown and ticked
+  virtual bool Execute() = 0;                      // modal; true on OK
+  virtual bool InvoiceHolderChosen() const = 0;    // the box still ticked at OK
+  virtual ds::DataSet* Members() = 0;              // the member row it stands on
+};
+
+// TGruppo_AzDlg "Azienda": the current patient's company group.
+class IGruppoAzDialog {
+public:
+  virtual ~IGruppoAzDialog() = default;
+  virtual bool Execute() = 0;                 // modal; true on OK
+  virtual QString Key() const = 0;            // strRic: the chosen company's key, empty for none
+  virtual QString CompanyName() const = 0;    // the company row's COGNOME
+  virtual ds::DataSet* Members() = 0;         // the member row it stands on
+};
+
 // TSelGrafClinDlg: the chart backgrounds; in choose mode it returns the chosen name.
 class ISelGrafClinDialog {
 public:
@@ -466,6 +486,9 @@ struct TDMDialogs {
   // out; true on OK.
   std::function<bool(int tipo, int maxLength, QString& text)> MemoTipiciClin;
   std::function<std::unique_ptr<IRichiamiDialog>()> Richiami;
+  std::function<std::unique_ptr<IGruppoFamDialog>()> GruppoFam;
+  std::function<std::unique_ptr<IGruppoAzDialog>()> GruppoAz;
+  std::function<void()> ShowAnagraf;  // TShowAnagrafDlg "Omonimi" of the current patient, modal
   std::function<void()> Note;          // TNoteDlg "Note": the entry notes of the patient, modal
   std::function<void()> NoteClinica;   // TNoteClinicaDlg "Note cliniche generali", modal
   std::function<std::unique_ptr<ISelGrafClinDialog>()> SelGrafClin;

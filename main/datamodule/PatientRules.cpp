@@ -1,5 +1,6 @@
 #include "PatientRules.h"
 
+#include <QLocale>
 #include <algorithm>
 
 #include "DMCltMenu.h"
@@ -115,4 +116,53 @@ TFolderChoice ChooseFolder(const TFolderChoiceInput& in) {
     }
   }
   return c;
+}
+
+QString CapitalizeWords(const QString& text) {
+  QString out = text;
+  for (int i = 0; i < out.size(); ++i) {
+    const QChar c = out.at(i);
+    if ((i == 0 || out.at(i - 1) == QLatin1Char(' ')) && c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+      out[i] = QChar(c.unicode() - 'a' + 'A');
+  }
+  return out;
+}
+
+QString GeneralPostcode(const QString& cap) {
+  if (cap.size() != 5) return cap;
+  return cap.left(3) + QStringLiteral("00");
+}
+
+bool ShortDateHasTwoDigitYears() { return QLocale::system().dateFormat(QLocale::ShortFormat).size() < 9; }
+
+int AgeInYears(const QDate& birth, const QDate& today, bool twoDigitYears) {
+  if (!birth.isValid() || !today.isValid()) return -1;
+  const QDate b = twoDigitYears && birth > today ? birth.addYears(-100) : birth;
+  int years = today.year() - b.year();
+  if (today.month() < b.month() || (today.month() == b.month() && today.day() < b.day())) --years;
+  return years;
+}
+
+QDate NextRecallDate(const QDate& visit, int frequency) {
+  if (!visit.isValid() || frequency <= 0) return QDate();
+  if (frequency == 12) return visit.addYears(1);
+  return visit.addMonths(frequency);
+}
+
+bool OperatorListAdmits(const QString& list, const QString& code) {
+  return list.isEmpty() || list.contains(code + QLatin1Char(';'));
+}
+
+QString NamesakeDescription(const QString& cognome, const QString& nome, const QDate& nascita, const QString& cf,
+                            int file) {
+  QString out = cognome + QLatin1Char(' ') + nome;
+  if (nascita.isValid()) out += QStringLiteral(" Nato il ") + nascita.toString(QStringLiteral("dd/MM/yyyy"));
+  if (!cf.isEmpty()) out += QStringLiteral(" CF ") + cf;
+  return out + QStringLiteral(" sul file ") + QString::number(file);
+}
+
+QString NamesakeBirth(const QString& natoA, const QDate& nascita) {
+  const QString date = nascita.isValid() ? nascita.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+  if (natoA.isEmpty()) return date;
+  return date.isEmpty() ? natoA : natoA + QStringLiteral(" il ") + date;
 }

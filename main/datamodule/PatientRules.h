@@ -1,6 +1,7 @@
 #pragma once
 // The rules of the current patient that need no dataset, window or database:
 // the data module applies them to its rows, tests check them by tables of cases.
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -81,3 +82,37 @@ struct TFolderChoice {
   int curOpenCart = -1;  // folder number, -100 = create one during the load
 };
 TFolderChoice ChooseFolder(const TFolderChoiceInput& in);
+
+// --- the patient record's field rules
+
+// Each word's initial raised: the first character and every character after a
+// blank; only the letters a to z change, anything else stays as typed.
+QString CapitalizeWords(const QString& text);
+// The town's general postcode: the 4th and 5th characters turned into "0"
+// (a postcode of other than 5 characters is given back unchanged).
+QString GeneralPostcode(const QString& cap);
+// True when the system's short date format writes two-digit years.
+bool ShortDateHasTwoDigitYears();
+// Whole years from birth to today; with two-digit years a birth date after
+// today is read 100 years earlier. -1 for an invalid date.
+int AgeInYears(const QDate& birth, const QDate& today, bool twoDigitYears);
+// The next recall after a visit on `visit` every `frequency` months (12 one
+// year, 0 none: an invalid date); the day stays or becomes a shorter month's last.
+QDate NextRecallDate(const QDate& visit, int frequency);
+// The operator's list of codes ("A1;B2;") admits `code`: an empty list admits every code.
+bool OperatorListAdmits(const QString& list, const QString& code);
+
+// --- namesakes of a patient record in the open data files
+
+struct TNamesake {
+  QString cognome, nome, indirizzo, citta, telefono, cf, badge, natoA, telcell;
+  int codice = 0;
+  int file = 0;  // data file number counted from 1
+  QDate nascita;
+  bool current = false;  // the loaded patient of the current file
+};
+// "Surname Name", then " Nato il " date and " CF " code when given, then " sul file " n.
+QString NamesakeDescription(const QString& cognome, const QString& nome, const QDate& nascita, const QString& cf,
+                            int file);
+// Birthplace, " il " and the date; the date alone without a birthplace; empty without both.
+QString NamesakeBirth(const QString& natoA, const QDate& nascita);

@@ -328,6 +328,9 @@ const CommandText kCommands[] = {
     {"ActionDelAn", "Elimina", Pic::None, {}},
     {"ActionCopiaSposta", "Copia/Sposta/Cancella Paziente corrente", Pic::None, {}},
     {"ActionCercaFraFile", "Cerca il paziente su altri file", Pic::None, {}},
+    {"ActionAnGruppo", "Famiglia/Gruppo", Pic::None, {}},
+    {"ActionAnAzienda", "Gruppo Aziendale", Pic::None, {}},
+    {"ActionOmonimi", "Omonimi", Pic::None, {}},
     {"ActionAnamnesi", "Anamnesi", Pic::Shield, {}},
     {"ActionRichiamo", "Richiami", Pic::Bell, {}},
     {"ActionSms", "Invia Sms", Pic::Sms, {}},
@@ -519,8 +522,8 @@ void TLumetraeWnd::CreateMenus() {
   TBXSubmenuItemPaz = submenu(this, bar, "TBXSubmenuItemPaz", QStringLiteral("&Anagrafiche"));
   addAll(TBXSubmenuItemPaz, {"ActionSearchAn", "ActionNuovaAn", "ActionAnagr", "ActionChiudiAn", "ActionDelAn",
                              nullptr, "ActionAnConv", "ActionAnamnesi", "ActionRichiamo", "ActionAnLettera", nullptr, "ActionSms",
-                             "ActionEmail", "ActionCompleanni", nullptr, "ActionCopiaSposta",
-                             "ActionCercaFraFile"});
+                             "ActionEmail", "ActionCompleanni", nullptr, "ActionAnGruppo", "ActionAnAzienda",
+                             "ActionOmonimi", nullptr, "ActionCopiaSposta", "ActionCercaFraFile"});
 
   TBXSubmenuItemCartelle = submenu(this, bar, "TBXSubmenuItemCartelle", QStringLiteral("Car&telle"));
   addAll(TBXSubmenuItemCartelle, {"ActionNewCartella", "ActionModCartelle", "ActionDelCartella", nullptr,

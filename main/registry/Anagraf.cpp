@@ -1,137 +1,437 @@
 #include "Anagraf.h"
 
+#include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
-#include <QFormLayout>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "DateEdit.h"
+#include "CloudLink.h"
 #include "DMClt.h"
+#include "DateEdit.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"
+#include "LogFile.h"
+#include "RecOp.h"
 #include "FieldBinder.h"
+#include "FormSaver.h"
+#include "Gruppi.h"
+#include "Richiami.h"
+#include "MemDataSet.h"
+#include "NotAvailable.h"
+#include "patient/PatientSession.h"
 #include "Prompter.h"
+#include "PropertyGrid.h"
 #include "SqlDataSet.h"
+#include "UserRegistry.h"
 
-TAnagrafDlg::TAnagrafDlg(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("AnagrafDlg"));
-  setWindowTitle(QStringLiteral("Anagrafica"));
-  auto* body = new QWidget;
-  m_form = new QFormLayout(body);
-  auto line = [] { return new QLineEdit; };
-  addRow(QStringLiteral("COGNOME"), QStringLiteral("Cognome"), line());
-  addRow(QStringLiteral("NOME"), QStringLiteral("Nome"), line());
-  auto* sex = new QComboBox;
-  sex->addItem(QString(), QString());
-  sex->addItem(QStringLiteral("M"), QStringLiteral("M"));
-  sex->addItem(QStringLiteral("F"), QStringLiteral("F"));
-  addRow(QStringLiteral("SESSO"), QStringLiteral("Sesso"), sex);
-  auto* born = new ui::DateEdit;
-  addRow(QStringLiteral("DATA_DI_NASCITA"), QStringLiteral("Nato il"), born);
-  addRow(QStringLiteral("NATO_A"), QStringLiteral("Nato a"), line());
-  addRow(QStringLiteral("CF"), QStringLiteral("Codice Fiscale"), line());
-  addRow(QStringLiteral("INDIRIZZO"), QStringLiteral("Indirizzo"), line());
-  addRow(QStringLiteral("CITTA"), QStringLiteral("Città"), line());
-  addRow(QStringLiteral("CAP"), QStringLiteral("CAP"), line());
-  addRow(QStringLiteral("PROVINCIA"), QStringLiteral("Provincia"), line());
-  addRow(QStringLiteral("TELEFONO"), QStringLiteral("Telefono"), line());
-  addRow(QStringLiteral("TELCELL"), QStringLiteral("Cellulare"), line());
-  addRow(QStringLiteral("EMAIL"), QStringLiteral("E-mail"), line());
-  addRow(QStringLiteral("BADGE"), QStringLiteral("Cod. Personale"), line());
-  auto* care = new QComboBox;
-  care->addItem(QStringLiteral("In Cura"), QStringLiteral("0"));
-  care->addItem(QStringLiteral("Non in Cura"), QStringLiteral("1"));
-  care->addItem(QStringLiteral("Non Paziente"), QStringLiteral("2"));
-  addRow(QStringLiteral("INCURA"), QStringLiteral("Rapporto"), care);
-  addRow(QStringLiteral("DOTTORE"), QStringLiteral("Dottore"), line());
-  addRow(QStringLiteral("GRUPP_FAM"), QStringLiteral("Gruppo familiare"), line());
-  addRow(QStringLiteral("GRUPP_AZ"), QStringLiteral("Gruppo aziendale"), line());
-  addRow(QStringLiteral("COLPROTESI"), QStringLiteral("Colore protesi"), line());
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidget(body);
-  scroll->setWidgetResizable(true);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
-  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BtnOk"));
-  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Annulla"));
-  buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("BtnCancel"));
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  auto* l = new QVBoxLayout(this);
-  l->addWidget(scroll, 1);
-  l->addWidget(buttons);
-  resize(460, 620);
+const char* const TAnagrafDlg::LayoutKey = "Software\\quor software\\lumetra\\inspector\\anagrafica7";
+const char* const TAnagrafDlg::PanelKey = "\\software\\quor software\\lumetra\\AnagrafDlg";
+
+namespace {
+const QString kLayoutValue = QStringLiteral("Layout");
 }
 
-void TAnagrafDlg::addRow(const QString& field, const QString& label, QWidget* editor) {
-  editor->setObjectName(QStringLiteral("cxDBVerticalGrid1%11").arg(field));
-  m_form->addRow(label, editor);
-  m_editors.insert(field, editor);
-  ds::FieldBinder::bind(editor, DMClt->IBAn, field)->setCaption(label);
+TAnagrafDlg::TAnagrafDlg(QWidget* parent, ds::DataSet* readOnlyRecord) : QDialog(parent) {
+  setObjectName(QStringLiteral("AnagrafDlg"));
+  setWindowTitle(QStringLiteral("Anagrafica"));
+  auto* all = new QVBoxLayout(this);
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(new QLabel(QStringLiteral("File"), this));
+  dxPickEditFile = new QComboBox(this);
+  dxPickEditFile->setObjectName(QStringLiteral("dxPickEditFile"));
+  top->addWidget(dxPickEditFile, 1);
+  CBPnlCuranimbus = new QCheckBox(QStringLiteral("Curanimbus"), this);
+  CBPnlCuranimbus->setObjectName(QStringLiteral("CBPnlCuranimbus"));
+  CBPnlCuranimbus->setToolTip(QStringLiteral("Panello Registrazione Curanimbus"));
+  CBPnlCuranimbus->hide();
+  top->addWidget(CBPnlCuranimbus);
+  all->addLayout(top);
+
+  FGridPlace = new QVBoxLayout;
+  all->addLayout(FGridPlace, 1);
+
+  // The cloud registration of a new patient.
+  PanelQR = new QWidget(this);
+  PanelQR->setObjectName(QStringLiteral("PanelQR"));
+  PanelQR->setToolTip(QStringLiteral("Registrazione Su CUranimbus"));
+  auto* qr = new QHBoxLayout(PanelQR);
+  qr->setContentsMargins(0, 0, 0, 0);
+  EditUsername = new QLineEdit(PanelQR);
+  EditUsername->setObjectName(QStringLiteral("EditUsername"));
+  EditUsername->setPlaceholderText(QStringLiteral("Username"));
+  EditPassword = new QLineEdit(PanelQR);
+  EditPassword->setObjectName(QStringLiteral("EditPassword"));
+  EditPassword->setPlaceholderText(QStringLiteral("Password"));
+  CBAbilita = new QCheckBox(QStringLiteral("Abilita"), PanelQR);
+  CBAbilita->setObjectName(QStringLiteral("CBAbilita"));
+  CBAbilita->setEnabled(false);
+  CBStCuranimbus = new QCheckBox(QStringLiteral("Stampa dati di login"), PanelQR);
+  CBStCuranimbus->setObjectName(QStringLiteral("CBStCuranimbus"));
+  CBStCuranimbus->setEnabled(false);
+  LabelHint = new QLabel(PanelQR);
+  LabelHint->setObjectName(QStringLiteral("LabelHint"));
+  for (QWidget* w : {static_cast<QWidget*>(EditUsername), static_cast<QWidget*>(EditPassword),
+                     static_cast<QWidget*>(CBAbilita), static_cast<QWidget*>(CBStCuranimbus),
+                     static_cast<QWidget*>(LabelHint)})
+    qr->addWidget(w);
+  PanelQR->hide();
+  all->addWidget(PanelQR);
+  connect(CBPnlCuranimbus, &QCheckBox::clicked, this, &TAnagrafDlg::SavePanelState);
+  connect(CBStCuranimbus, &QCheckBox::clicked, this, &TAnagrafDlg::SavePanelState);
+
+  auto* buttons = new QHBoxLayout;
+  Button1 = new QPushButton(QStringLiteral("O&monimi"), this);
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Button1->setAutoDefault(false);
+  connect(Button1, &QPushButton::clicked, this, &TAnagrafDlg::Namesakes);
+  auto command = [](const char* name) {
+    return [name] {
+      if (QAction* a = DMClt->Action(QString::fromLatin1(name))) a->trigger();
+    };
+  };
+  Button2 = new QToolButton(this);
+  Button2->setObjectName(QStringLiteral("Button2"));
+  Button2->setText(QStringLiteral("Sms/Email"));
+  Button2->setPopupMode(QToolButton::MenuButtonPopup);
+  auto* sms = new QMenu(Button2);
+  sms->addAction(QStringLiteral("Invia SMS"), this, command("ActionSms"));
+  sms->addAction(QStringLiteral("Invia Email"), this, command("ActionEmail"));
+  sms->addAction(QStringLiteral("Chiama contatto Skype"), this,
+                 [] { RefuseNotAvailable(QStringLiteral("Chiama contatto Skype")); });
+  Button2->setMenu(sms);
+  connect(Button2, &QToolButton::clicked, this, command("ActionSms"));
+  cxButton2 = new QPushButton(QStringLiteral("Convenzione"), this);
+  cxButton2->setObjectName(QStringLiteral("cxButton2"));
+  cxButton2->setToolTip(QStringLiteral("Assegna Convenzione"));
+  cxButton2->setAutoDefault(false);
+  connect(cxButton2, &QPushButton::clicked, this, command("ActionAnConv"));
+  // Photo commands and the report toolbar's own commands come with their services.
+  auto refusal = [](const char* caption) { return [caption] { RefuseNotAvailable(QString::fromUtf8(caption)); }; };
+  cxButton1 = new QToolButton(this);
+  cxButton1->setObjectName(QStringLiteral("cxButton1"));
+  cxButton1->setText(QStringLiteral("Foto"));
+  cxButton1->setPopupMode(QToolButton::InstantPopup);
+  auto* photo = new QMenu(cxButton1);
+  for (const char* c : {"Acquisisci da Scanner", "Acquisisci da Webcam", "Carica da Jpeg", "Elimina foto",
+                        "Seleziona Scanner twain"})
+    photo->addAction(QString::fromUtf8(c), this, refusal(c));
+  cxButton1->setMenu(photo);
+  BtnStampa = new QToolButton(this);
+  BtnStampa->setObjectName(QStringLiteral("BtnStampa"));
+  BtnStampa->setText(QStringLiteral("Stampa"));
+  BtnStampa->setPopupMode(QToolButton::MenuButtonPopup);
+  auto* print = new QMenu(BtnStampa);
+  print->addAction(QStringLiteral("Stampa"), this, command("ActionStampa"));
+  print->addAction(QStringLiteral("Anteprima"), this, command("ActionPreview"));
+  for (const char* c : {"Genera Pdf", "Pdf via email", "Design", "Nuovo Report"})
+    print->addAction(QString::fromUtf8(c), this, refusal(c));
+  BtnStampa->setMenu(print);
+  connect(BtnStampa, &QToolButton::clicked, this, command("ActionStampa"));
+  OKBtn = new QPushButton(QStringLiteral("&Ok"), this);
+  OKBtn->setObjectName(QStringLiteral("OKBtn"));
+  OKBtn->setDefault(true);
+  BtnCancel = new QPushButton(QStringLiteral("Annulla"), this);
+  BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+  BtnCancel->setAutoDefault(false);
+  connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+  connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  for (QWidget* w : {static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2), static_cast<QWidget*>(cxButton2),
+                     static_cast<QWidget*>(cxButton1), static_cast<QWidget*>(BtnStampa)})
+    buttons->addWidget(w);
+  buttons->addStretch();
+  buttons->addWidget(OKBtn);
+  buttons->addWidget(BtnCancel);
+  all->addLayout(buttons);
+  resize(560, 720);
+
+  FillFileList();
+  if (DMClt->IBDatabaseConfig->connected() && !DMClt->IBDataSetComuni->active()) DMClt->IBDataSetComuni->open();
+  if (readOnlyRecord) {
+    FReadOnly = true;
+    dxPickEditFile->setEnabled(false);
+    Button1->setEnabled(false);
+    OKBtn->setEnabled(false);
+    BindRecord(readOnlyRecord);
+  }
+}
+
+TAnagrafDlg::~TAnagrafDlg() {
+  // The invoice holder's rules of this form leave IBAn with it.
+  if (FRecord && !FReadOnly)
+    for (const char* c : {"COGNOMEF", "NOMEF", "NATO_AF", "CF", "TELCELL", "EMAIL"})
+      FRecord->setFieldChangeHandler(QString::fromLatin1(c), nullptr);
+}
+
+void TAnagrafDlg::FillFileList() {
+  const bool numbersOnly = DMClt->OPAv() && DMClt->RecOpState().State.contains(TOpState::noApriFile);
+  const bool noPath = DMClt->IBIMP_CLIN && DMClt->IBIMP_CLIN->active() &&
+                      DMClt->IBIMP_CLIN->fieldByName(QStringLiteral("NO_PATH_FILE")).asString() == QLatin1String("1");
+  for (size_t i = 0; i < DMClt->listDB.size(); ++i) {
+    const QString n = QString::number(i + 1);
+    const QString name = DMClt->listDB[i]->databaseName();
+    dxPickEditFile->addItem(numbersOnly ? n : n + QStringLiteral(" - ") + (noPath ? QFileInfo(name).fileName() : name));
+  }
+  if (DMClt->CurIdFile() < 0 && !DMClt->listDB.empty()) DMClt->SetCurIdFile(0);
+  dxPickEditFile->setCurrentIndex(DMClt->CurIdFile());
+  connect(dxPickEditFile, &QComboBox::activated, this, [](int i) {
+    if (i >= 0 && i != DMClt->CurIdFile()) DMClt->SetCurIdFile(i);
+  });
+}
+
+void TAnagrafDlg::SetNuova(int idx, bool isNew) {
+  IsNuova = isNew;
+  Button2->setEnabled(!isNew);
+  if (idx != -1 && idx < dxPickEditFile->count()) {
+    const QSignalBlocker quiet(dxPickEditFile);
+    dxPickEditFile->setCurrentIndex(idx);
+  }
+  ds::SqlDataSet* an = DMClt->IBAn;
+  if (!isNew) {
+    dxPickEditFile->setEnabled(false);
+    BindRecord(an);
+    return;
+  }
+  dxPickEditFile->setEnabled(dxPickEditFile->count() > 1);
+  CBPnlCuranimbus->setVisible(DMClt->IsWebEnabled);
+  // The new record takes the patient row's columns.
+  if (!an->active()) {
+    if (db::Database* d = an->database(); d && !d->connected()) d->open();
+    an->setParam(QStringLiteral("Codice_Cliente"), -1);
+    an->open();
+  }
+  kbmMemTableAn = new ds::MemDataSet(this);
+  kbmMemTableAn->setName(QStringLiteral("kbmMemTableAn"));
+  kbmMemTableAn->onNewRecord = [](ds::DataSet& d) { DMClt->IBANNewRecord(d); };
+  DMClt->Patient().BindRecordRules(*kbmMemTableAn, false);
+  kbmMemTableAn->loadFromDataSet(*an, true);  // the structure (the source keeps its place)
+  kbmMemTableAn->emptyTable();
+  BindRecord(kbmMemTableAn);
+  kbmMemTableAn->append();  // the data module's defaults of a new patient
+}
+
+void TAnagrafDlg::BindRecord(ds::DataSet* record) {
+  FRecord = record;
+  isLoading = true;
+  delete cxDBVerticalGrid1;
+  cxDBVerticalGrid1 = new ui::PropertyGrid(record, this);
+  cxDBVerticalGrid1->setWriteOnLeave(true);
+  FGridPlace->addWidget(cxDBVerticalGrid1);
+  BuildRows();
+  const auto visibility = FVisibility;
+  FVisibility.clear();
+  for (const auto& [name, visible] : visibility) SetRowVisible(name, visible);
+  if (FReadOnly)
+    for (const QString& n : cxDBVerticalGrid1->rowNames()) cxDBVerticalGrid1->setRowReadOnly(n, true);
+  settings::UserRegistry r;
+  if (r.OpenKeyReadOnly(QString::fromLatin1(LayoutKey)))
+    cxDBVerticalGrid1->restoreLayout(r.ReadBinaryData(kLayoutValue));
+  IsRipristino = IsSaveLayout = false;
+  connect(cxDBVerticalGrid1, &ui::PropertyGrid::layoutChanged, this, [this] {
+    if (!isLoading) IsSaveLayout = true;
+  });
+  connect(cxDBVerticalGrid1, &ui::PropertyGrid::ellipsisClicked, this, &TAnagrafDlg::OnRowButton);
+  QTreeWidget* tree = cxDBVerticalGrid1->tree();
+  tree->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(tree, &QWidget::customContextMenuRequested, this, [this, tree](const QPoint& at) {
+    QMenu m(this);
+    m.addAction(QStringLiteral("Riordina campi"), this, [this] {
+      if (cxDBVerticalGrid1->customize()) IsSaveLayout = true;
+    });
+    m.addAction(QStringLiteral("Ripristina"), this, &TAnagrafDlg::Ripristina);
+    m.exec(tree->viewport()->mapToGlobal(at));
+  });
+  if (!FReadOnly) {
+    auto holder = [this](ds::Field& f) { DMClt->Patient().ComputeCodiceFiscaleIntest(f.dataSet()); };
+    for (const char* c : {"COGNOMEF", "NOMEF", "NATO_AF"}) record->setFieldChangeHandler(QString::fromLatin1(c), holder);
+    for (const char* c : {"CF", "TELCELL", "EMAIL"})
+      record->setFieldChangeHandler(QString::fromLatin1(c), [this](ds::Field&) { FillCredentials(); });
+  }
+}
+
+QWidget* TAnagrafDlg::Editor(const QString& field) const {
+  return cxDBVerticalGrid1 ? cxDBVerticalGrid1->editor(cxDBVerticalGrid1->rowNameOf(field.toUpper())) : nullptr;
+}
+
+void TAnagrafDlg::SetRowVisible(const QString& name, bool visible) {
+  FVisibility.append({name, visible});
+  if (!cxDBVerticalGrid1) return;
+  if (cxDBVerticalGrid1->hasRow(name)) return cxDBVerticalGrid1->setRowVisible(name, visible);
+  // A column: the rows that edit it, and the group rows follow the group columns.
+  for (const QString& n : cxDBVerticalGrid1->rowNames())
+    if (cxDBVerticalGrid1->field(n).compare(name, Qt::CaseInsensitive) == 0) cxDBVerticalGrid1->setRowVisible(n, visible);
+  if (name.compare(QLatin1String("GRUPP_AZ"), Qt::CaseInsensitive) == 0)
+    cxDBVerticalGrid1->setRowReadOnly(cxDBVerticalGrid1->rowNameOf(QStringLiteral("AZIENDA")), !visible);
+  if (name.compare(QLatin1String("GRUPP_FAM"), Qt::CaseInsensitive) == 0)
+    cxDBVerticalGrid1->setRowReadOnly(QStringLiteral("cxDBVerticalGrid1COGNOMEF1"), !visible);
 }
 
 void TAnagrafDlg::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
-  if (QWidget* first = Editor(QStringLiteral("COGNOME"))) first->setFocus(Qt::OtherFocusReason);
-}
-
-QWidget* TAnagrafDlg::Row(const QString& name) const {
-  for (QWidget* e : m_editors)
-    if (e->objectName().compare(name, Qt::CaseInsensitive) == 0) return e;
-  return m_editors.value(name.toUpper());
-}
-
-void TAnagrafDlg::SetRowVisible(const QString& name, bool visible) {
-  if (QWidget* e = Row(name)) m_form->setRowVisible(e, visible);
-}
-
-void TAnagrafDlg::SetNuova(int fileIndex, bool isNew) {
-  m_new = isNew;
-  ds::SqlDataSet* an = DMClt->IBAn;
-  if (fileIndex >= 0) DMClt->SetCurIdFile(fileIndex);
-  if (!an->active()) {
-    if (db::Database* d = an->database(); d && !d->connected()) d->open();
-    if (isNew) an->setParam(QStringLiteral("Codice_Cliente"), -1);
-    an->open();
+  if (!isLoading) return;
+  ui::RestoreFormPlacement(this, objectName());
+  if (IsNuova && cxDBVerticalGrid1)
+    if (QWidget* first = cxDBVerticalGrid1->editor(cxDBVerticalGrid1->rowNameOf(QStringLiteral("COGNOME"))))
+      first->setFocus(Qt::OtherFocusReason);
+  isLoading = false;
+  if (IsNuova && DMClt->IsWebEnabled) {
+    settings::UserRegistry r;
+    if (r.OpenKeyReadOnly(QString::fromLatin1(PanelKey))) {
+      CBPnlCuranimbus->setChecked(r.ReadBool(QStringLiteral("CBCuranimbus")));
+      CBStCuranimbus->setChecked(r.ReadBool(QStringLiteral("CBStCuranimbus")));
+    }
+    PanelQR->setVisible(CBPnlCuranimbus->isChecked());
   }
-  if (isNew)
-    an->append();
-  else if (!an->isEmpty() && !an->isEditing())
-    an->edit();
-  setWindowTitle(isNew ? QStringLiteral("Anagrafica - Nuovo paziente") : QStringLiteral("Anagrafica"));
 }
 
-void TAnagrafDlg::IBConvAnEnteNewRecord(ds::DataSet& d) {
-  if (ds::Field* f = d.findField(QStringLiteral("CODICE_CLIENTE")))
-    f->setValue(DMClt->IBAn->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
+void TAnagrafDlg::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape) {
+    if (IsNuova) DMClt->ActionChiudiAnExecute();
+    reject();
+    return;
+  }
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    accept();
+    return;
+  }
+  QDialog::keyPressEvent(e);
+}
+
+void TAnagrafDlg::Ripristina() {
+  settings::UserRegistry r;
+  r.DeleteKey(QString::fromLatin1(LayoutKey));
+  ui::information(QStringLiteral("Chiudere l'anagrafica e riaprirla per attivare la visualizzazione predefinita"));
+  IsRipristino = true;
 }
 
 void TAnagrafDlg::done(int r) {
-  ds::SqlDataSet* an = DMClt->IBAn;
-  if (r == QDialog::Accepted) {
-    if (!ui::DateEdit::CheckTypedDates(this)) return;  // a typed date that names no day
-    if (an->isEditing()) {
-      if (an->fieldByName(QStringLiteral("COGNOME")).asString().trimmed().isEmpty()) {
-        ui::warning(QStringLiteral("Inserire il cognome"));
-        return;
-      }
-      try {
-        an->post();
-      } catch (const ds::Abort&) {
-        return;
-      } catch (const std::exception& e) {
-        ui::error(ds::errorText(e));
-        return;
+  if (FReadOnly) return QDialog::done(r);
+  if (r == QDialog::Accepted && !ui::DateEdit::CheckTypedDates(this)) return;  // a typed date that names no day
+  if (cxDBVerticalGrid1) cxDBVerticalGrid1->commitPending();  // the field with the caret
+  ds::DataSet* rec = FRecord;
+  if (r == QDialog::Accepted && !IsNuova) {
+    if (rec && rec->active() && rec->isEditing()) {
+      const ui::Button b =
+          ui::messageDlg(QStringLiteral("I dati anagrafici sono stati variati. Vuoi salvare le variazioni?"),
+                         ui::Kind::Confirmation, {ui::Button::Yes, ui::Button::No, ui::Button::Abort});
+      if (b == ui::Button::Abort || b == ui::Button::Cancel || b == ui::Button::None) return;
+      if (b == ui::Button::Yes) {
+        try {
+          rec->post();
+        } catch (const ds::Abort&) {
+          return;
+        } catch (const std::exception& e) {
+          ui::error(ds::errorText(e));
+          return;
+        }
+      } else {
+        rec->cancel();
       }
     }
-  } else if (an->active() && an->isEditing()) {
-    an->cancel();
+  } else if (r == QDialog::Accepted) {
+    if (!SaveNew()) return;
+  } else if (rec && rec->active() && rec->isEditing()) {
+    rec->cancel();
   }
+  if (IsSaveLayout && !IsRipristino && cxDBVerticalGrid1) {
+    settings::UserRegistry reg;
+    if (reg.OpenKey(QString::fromLatin1(LayoutKey), true)) reg.WriteBinaryData(kLayoutValue, cxDBVerticalGrid1->layout());
+  }
+  ui::SaveFormPlacement(this, objectName());
   QDialog::done(r);
+}
+
+bool TAnagrafDlg::SaveNew() {
+  ds::MemDataSet* mem = kbmMemTableAn;
+  if (mem->fieldByName(QStringLiteral("COGNOME")).asString().trimmed().isEmpty()) {
+    ui::warning(QStringLiteral("Inserire almeno il cognome"));
+    return false;
+  }
+  if (mem->isEditing()) mem->post();
+  ds::SqlDataSet* an = DMClt->IBAn;
+  int code = 0;
+  an->disableControls();
+  try {
+    if (!an->active()) an->open();
+    an->append();  // the code drawn at once, the data module's defaults
+    code = an->fieldByName(QStringLiteral("CODICE_CLIENTE")).asInteger();
+    mem->edit();
+    mem->fieldByName(QStringLiteral("CODICE_CLIENTE")).setAsInteger(code);
+    mem->post();
+    for (int i = 0; i < mem->fieldCount(); ++i) {
+      const ds::Field& f = mem->field(i);
+      if (f.isNull() || f.isCalculated() || (f.dataType() == ds::FieldType::String && f.asString().isEmpty())) continue;
+      if (ds::Field* to = an->findField(f.fieldName()); to && !to->isCalculated() && !to->isReadOnly())
+        to->setValue(f.value());
+    }
+    an->post();
+  } catch (const std::exception& e) {
+    // Nothing half-stored: the refused row goes with its drawn code; the form keeps what was typed.
+    if (an->state() == ds::State::Insert) an->cancel();
+    an->enableControls();
+    if (!dynamic_cast<const ds::Abort*>(&e)) ui::error(ds::errorText(e));
+    return false;
+  } catch (...) {
+    if (an->state() == ds::State::Insert) an->cancel();
+    an->enableControls();
+    return false;
+  }
+  an->enableControls();
+  if (CBAbilita->isEnabled() && CBAbilita->isChecked()) Register(code);
+  return true;
+}
+
+void TAnagrafDlg::Register(int code) {
+  // A failing registration is not the patient's: he stays stored, without the print.
+  try {
+    QJsonObject o = CloudLink().RegistraDaModDig(code, *DMClt->IBAn, EditUsername->text(), EditPassword->text());
+    if (o.isEmpty()) return;
+    o.insert(QStringLiteral("usr"), EditUsername->text());
+    o.insert(QStringLiteral("pwd"), EditPassword->text());
+    if (CBStCuranimbus->isChecked()) objPaz = o;
+  } catch (const std::exception& e) {
+    WriteLogLine(QStringLiteral("Registrazione Curanimbus non riuscita: %1").arg(ds::errorText(e)),
+                 QStringLiteral("messaggi"));
+  }
+}
+
+void TAnagrafDlg::SavePanelState() {
+  settings::UserRegistry r;
+  if (r.OpenKey(QString::fromLatin1(PanelKey), true)) {
+    r.WriteBool(QStringLiteral("CBCuranimbus"), CBPnlCuranimbus->isChecked());
+    r.WriteBool(QStringLiteral("CBStCuranimbus"), CBStCuranimbus->isChecked());
+  }
+  PanelQR->setVisible(CBPnlCuranimbus->isChecked());
+  FillCredentials();
+}
+
+void TAnagrafDlg::FillCredentials() {
+  if (!IsNuova || !CBPnlCuranimbus->isChecked() || !FRecord) return;
+  auto text = [this](const char* c) { return FRecord->fieldByName(QString::fromLatin1(c)).asString().trimmed(); };
+  const QString cell = text("TELCELL"), mail = text("EMAIL"), cf = text("CF");
+  if (!cell.isEmpty())
+    EditUsername->setText(cell.toLower());
+  else if (!mail.isEmpty())
+    EditUsername->setText(mail.toLower());
+  QStringList hints;
+  if (mail.isEmpty()) hints << QStringLiteral("Inserire email");
+  if (cf.isEmpty()) hints << QStringLiteral("Inserire codice fiscale");
+  LabelHint->setText(hints.join(QLatin1Char(' ')));
+  if (!EditUsername->text().isEmpty() && !CBAbilita->isEnabled() && hints.isEmpty()) {
+    CBAbilita->setEnabled(true);
+    CBAbilita->setChecked(true);
+    CBStCuranimbus->setEnabled(true);
+    if (EditPassword->text().isEmpty()) EditPassword->setText(RandomDigits(5));
+  }
 }
 
 namespace {
@@ -154,4 +454,6 @@ public:
 
 void RegisterRegistryDialogs() {
   DMDialogs().Anagraf = [] { return std::make_unique<AnagrafDialog>(); };
+  RegisterGroupDialogs();
+  RegisterRecallDialogs();
 }

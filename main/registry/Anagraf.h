@@ -1,54 +1,99 @@
 #pragma once
-// TAnagrafDlg "Anagrafica": the patient registry record of the data module's
-// IBAn, new or edited. What is here is the record's main fields bound to the
-// row; OK posts the row (the data module's rules give the code, the personal
-// code and the checks), Annulla drops the edit.
+// TAnagrafDlg "Anagrafica": the patient's registry record as a vertical property
+// grid. Edit mode works on the data module's IBAn; new mode on a record of its own
+// (kbmMemTableAn) copied into IBAn and posted only at "Ok". The record's field rules
+// are the patient session's; the grid's text rows write their field when the user
+// leaves them, so the rules (namesake query, fiscal code) run once per field, not
+// at every key.
 #include <QDialog>
-#include <QHash>
-#include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 
+class QCheckBox;
 class QComboBox;
-class QDateEdit;
-class QFormLayout;
+class QLabel;
 class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
 namespace ds {
 class DataSet;
+class MemDataSet;
+}  // namespace ds
+namespace ui {
+class PropertyGrid;
 }
 
 class TAnagrafDlg : public QDialog {
   Q_OBJECT
 public:
-  explicit TAnagrafDlg(QWidget* parent = nullptr);
+  // With readOnlyRecord the form shows that row only: "Omonimi" and "Ok" disabled.
+  explicit TAnagrafDlg(QWidget* parent = nullptr, ds::DataSet* readOnlyRecord = nullptr);
+  ~TAnagrafDlg() override;
 
-  // New patient (IBAn appended) or the current one (IBAn in edit); a file index
-  // other than -1 makes that data file current first.
-  void SetNuova(int fileIndex, bool isNew);
-  bool IsNew() const { return m_new; }
-
-  // Defaults of a new agreement row for this patient.
-  void IBConvAnEnteNewRecord(ds::DataSet& d);
-
-  // The cloud-registration object after OK; empty when none.
-  QJsonObject objPaz;
-
-  // Rows by name: "cxDBVerticalGrid1" + field + "1" (e.g. cxDBVerticalGrid1COLPROTESI1).
-  QWidget* Row(const QString& name) const;
+  // New patient (the form's own record) or the current one (IBAn); idx other than -1
+  // selects that entry of the file list.
+  void SetNuova(int idx, bool isNew);
+  void IBConvAnEnteNewRecord(ds::DataSet& d);  // a new family doctor, named by the user
+  // A row name or a column name; before SetNuova the choice waits for the rows.
   void SetRowVisible(const QString& name, bool visible);
-  // The editor of a field (COGNOME, NOME ...); nullptr when the dialog has none.
-  QWidget* Editor(const QString& field) const { return m_editors.value(field.toUpper()); }
+  bool IsNew() const { return IsNuova; }
+  QWidget* Editor(const QString& field) const;  // the editor of a column's row; nullptr when none
 
-  void done(int r) override;  // OK posts IBAn; a refused post keeps the dialog open
+  ds::DataSet* Record() const { return FRecord; }  // IBAn, kbmMemTableAn or the read-only row
+
+  bool IsNuova = false;
+  bool IsRipristino = false;  // the default layout was asked: the layout is not saved
+  bool IsSaveLayout = false;  // the user changed the layout: saved at close
+  bool isLoading = true;      // until shown
+  QJsonObject objPaz;         // cloud registration to print; empty when none
+
+  ui::PropertyGrid* cxDBVerticalGrid1 = nullptr;
+  ds::MemDataSet* kbmMemTableAn = nullptr;
+  QComboBox* dxPickEditFile = nullptr;
+  QPushButton *OKBtn = nullptr, *BtnCancel = nullptr, *Button1 = nullptr, *cxButton2 = nullptr;
+  QToolButton *Button2 = nullptr, *cxButton1 = nullptr, *BtnStampa = nullptr;
+  QCheckBox* CBPnlCuranimbus = nullptr;
+  QWidget* PanelQR = nullptr;
+  QLineEdit *EditUsername = nullptr, *EditPassword = nullptr;
+  QCheckBox *CBAbilita = nullptr, *CBStCuranimbus = nullptr;
+  QLabel* LabelHint = nullptr;
+
+  // The registry key of the grid layout and of the cloud panel's check boxes.
+  static const char* const LayoutKey;  // "Software\quor software\lumetra\inspector\anagrafica7"
+  static const char* const PanelKey;   // "\software\quor software\lumetra\AnagrafDlg"
+
+  void done(int r) override;  // the close rules
+  void Ripristina();           // "Ripristina": the default layout at the next opening
 
 protected:
-  void showEvent(QShowEvent* e) override;  // typing starts in the surname
+  void showEvent(QShowEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
 private:
-  void addRow(const QString& field, const QString& label, QWidget* editor);
-  QFormLayout* m_form;
-  QHash<QString, QWidget*> m_editors;  // field -> editor
-  bool m_new = false;
+  void BindRecord(ds::DataSet* record);
+  void BuildRows();
+  void FillFileList();
+  void OnRowButton(const QString& row);
+  QVariant PostcodeRule(const QVariant& typed);
+  QVariant BirthplaceRule(const QVariant& typed, bool holder);
+  void InvoiceHolderCopy();
+  void Company();
+  void ChartBackground();
+  void Namesakes();
+  void SavePanelState();
+  void FillCredentials();
+  bool SaveNew();  // new mode: the record into IBAn; false keeps the form open
+  void Register(int code);
+
+  ds::DataSet* FRecord = nullptr;
+  QVBoxLayout* FGridPlace = nullptr;
+  bool FReadOnly = false;
+  QList<std::pair<QString, bool>> FVisibility;  // SetRowVisible calls, applied to every grid built
 };
+
+// n digits, each from 0 to 9, from the system's random source (a first cloud password).
+QString RandomDigits(int n);
 
 // Fills the data module's dialog table with the registry dialogs.
 void RegisterRegistryDialogs();

@@ -43,17 +43,18 @@ FieldBinder::FieldBinder(QWidget* editor, DataSet* dataSet, const QString& field
   connect(dataSet, &DataSet::scrolled, this, &FieldBinder::refresh);
   connect(dataSet, &DataSet::stateChanged, this, &FieldBinder::refresh);
   connect(dataSet, &DataSet::rowChanged, this, [this](int pos) {
-    if (m_ds && pos == m_ds->recNo() - 1) refresh();
+    // Another field of the row changed: a text still being typed here stays.
+    if (m_ds && pos == m_ds->recNo() - 1 && !m_pending) refresh();
   });
 
   if (auto* e = qobject_cast<QLineEdit*>(editor)) {
-    connect(e, &QLineEdit::textEdited, this, [this](const QString& t) {
-      Field* f = field();
-      if (f && f->dataType() != FieldType::String && f->dataType() != FieldType::Memo && t.trimmed().isEmpty())
-        write(QVariant());
+    connect(e, &QLineEdit::textEdited, this, [this] {
+      if (m_writeOnLeave)
+        m_pending = true;
       else
-        write(t);
+        write(typed());
     });
+    connect(e, &QLineEdit::editingFinished, this, &FieldBinder::commit);
   } else if (auto* e = qobject_cast<QPlainTextEdit*>(editor)) {
     connect(e, &QPlainTextEdit::textChanged, this, [this, e] {
       // No maximum length of its own: a longer text is cut back to the field's.
@@ -106,28 +107,49 @@ void FieldBinder::setCheckValues(const QString& checked, const QString& unchecke
 
 Field* FieldBinder::field() const { return m_ds ? m_ds->findField(m_field) : nullptr; }
 
-void FieldBinder::write(const QVariant& v) {
+QVariant FieldBinder::typed() const {
+  const auto* e = qobject_cast<QLineEdit*>(m_editor);
+  if (!e) return {};
+  const QString t = e->text();
+  const Field* f = field();
+  if (f && f->dataType() != FieldType::String && f->dataType() != FieldType::Memo && t.trimmed().isEmpty()) return {};
+  return t;
+}
+
+void FieldBinder::commit() {
+  if (!m_pending) return;
+  m_pending = false;  // first: a validator's dialog takes the focus and ends the editing again
+  write(typed());
+}
+
+void FieldBinder::write(const QVariant& given) {
   if (m_busy || !m_ds || !m_ds->active()) return;
-  Busy busy(m_busy);
-  try {
-    Field* f = field();
-    if (!f) throw Error(QString("campo '%1' non trovato").arg(m_field));
-    const int max = maxChars(f);
-    if (max > 0 && v.typeId() == QMetaType::QString && v.toString().size() > max)
-      throw Error(textTooLongMessage(m_caption.isEmpty() ? f->displayLabel() : m_caption, max));
-    if (!m_ds->isEditing()) m_ds->edit();
-    f->setValue(v);
-    m_lastError.clear();
-  } catch (const std::exception& e) {
-    m_lastError = errorText(e);
-    emit errorOccurred(m_lastError);
-    m_busy = false;
-    refresh();  // show what the field really holds
+  bool reshow = false;  // the editor shows what the field really holds
+  {
+    Busy busy(m_busy);
+    try {
+      const QVariant v = m_validator ? m_validator(given) : given;
+      reshow = v != given;
+      Field* f = field();
+      if (!f) throw Error(QString("campo '%1' non trovato").arg(m_field));
+      const int max = maxChars(f);
+      if (max > 0 && v.typeId() == QMetaType::QString && v.toString().size() > max)
+        throw Error(textTooLongMessage(m_caption.isEmpty() ? f->displayLabel() : m_caption, max));
+      if (!m_ds->isEditing()) m_ds->edit();
+      f->setValue(v);
+      m_lastError.clear();
+    } catch (const std::exception& e) {
+      m_lastError = errorText(e);
+      emit errorOccurred(m_lastError);
+      reshow = true;
+    }
   }
+  if (reshow) refresh();
 }
 
 void FieldBinder::refresh() {
   if (m_busy || !m_editor) return;
+  m_pending = false;
   Busy busy(m_busy);
   Field* f = (m_ds && m_ds->active()) ? field() : nullptr;
   try {

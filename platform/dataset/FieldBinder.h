@@ -11,6 +11,7 @@
 // that names the editor's caption.
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 #include "DataSet.h"
 
@@ -30,12 +31,23 @@ public:
   QString lastError() const { return m_lastError; }
   void refresh();  // shows the current value again
 
+  // Line edits write when the user leaves them (or presses Enter) rather than at every key,
+  // for records whose field rules are costly (queries, a search thread); commit() writes a
+  // text still pending (a form's OK does, for the field that has the caret).
+  void setWriteOnLeave(bool on) { m_writeOnLeave = on; }
+  bool pending() const { return m_pending; }
+  void commit();
+  // Runs on a value the user gave before it is written and returns what is written; it may
+  // set other fields of the row first (a postcode filling the town).
+  void setValidator(std::function<QVariant(const QVariant&)> validator) { m_validator = std::move(validator); }
+
 signals:
   void errorOccurred(const QString& message);
 
 private:
   FieldBinder(QWidget* editor, DataSet* dataSet, const QString& fieldName);
   void write(const QVariant& v);
+  QVariant typed() const;  // a line edit's text as the field takes it
   void show(Field* f);
 
   QPointer<QWidget> m_editor;
@@ -44,6 +56,8 @@ private:
   QString m_checked = "1", m_unchecked = "0";
   QString m_caption;
   bool m_busy = false;
+  bool m_writeOnLeave = false, m_pending = false;
+  std::function<QVariant(const QVariant&)> m_validator;
   QString m_lastError;
 };
 

@@ -4,12 +4,18 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
-#include <QHBoxLayout>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
 #include <QPlainTextEdit>
 #include <QSpinBox>
-#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <limits>
@@ -80,6 +86,15 @@ PropertyGrid::PropertyGrid(ds::DataSet* dataSet, QWidget* parent, const QString&
   m_tree->setAlternatingRowColors(true);
   m_tree->header()->setStretchLastSection(true);
   m_tree->header()->setSectionResizeMode(kCaptionColumn, QHeaderView::ResizeToContents);
+  auto user = [this] {
+    if (!m_restoring) emit layoutChanged();
+  };
+  connect(m_tree, &QTreeWidget::itemExpanded, this, user);
+  connect(m_tree, &QTreeWidget::itemCollapsed, this, user);
+  connect(m_tree->header(), &QHeaderView::sectionResized, this, [this, user](int section) {
+    if (section == kCaptionColumn && m_tree->header()->sectionResizeMode(kCaptionColumn) == QHeaderView::Interactive)
+      user();
+  });
 }
 
 PropertyGrid::~PropertyGrid() = default;
@@ -132,6 +147,7 @@ QWidget* PropertyGrid::addRow(const QString& field, const QString& caption, Prop
     button = new QToolButton(box);
     button->setObjectName(name + QStringLiteral("Button"));
     button->setText(QStringLiteral("..."));
+    button->setFocusPolicy(Qt::NoFocus);
     h->addWidget(button);
     connect(button, &QToolButton::clicked, this, [this, name] { emit ellipsisClicked(name); });
     m_tree->setItemWidget(item, kEditorColumn, box);
@@ -140,6 +156,8 @@ QWidget* PropertyGrid::addRow(const QString& field, const QString& caption, Prop
   }
   if (m_ds) {
     ds::FieldBinder* b = ds::FieldBinder::bind(e, m_ds, field);
+    b->setWriteOnLeave(m_writeOnLeave);
+    if (options.validate) b->setValidator(options.validate);
     if (kind == PropertyEditor::Check) b->setCheckValues(options.checkValues.first, options.checkValues.second);
     // The binder shows the field's own read-only state again after each of these
     // signals; a row the owner made read-only is put back right after (slots run in
@@ -250,6 +268,78 @@ void PropertyGrid::applyReadOnly(Row& row) {
   } else if (auto* x = qobject_cast<QComboBox*>(e)) {
     x->setEnabled(!ro);
   }
+}
+
+ds::FieldBinder* PropertyGrid::binder(const QString& name) const {
+  const Row* r = find(name);
+  return r && r->editor ? r->editor->findChild<ds::FieldBinder*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void PropertyGrid::commitPending() {
+  for (const QString& n : m_order)
+    if (ds::FieldBinder* b = binder(n); b && b->pending()) b->commit();
+}
+
+QWidget* PropertyGrid::button(const QString& name) const {
+  const Row* r = find(name);
+  return r ? r->button.data() : nullptr;
+}
+
+QByteArray PropertyGrid::layout() const {
+  QJsonArray hidden, folded;
+  for (auto it = m_rows.constBegin(); it != m_rows.constEnd(); ++it) {
+    if (it->item->isHidden()) hidden.append(it.key());
+    if (!it->editor && !it->item->isExpanded()) folded.append(it.key());
+  }
+  QJsonObject o{{"hidden", hidden}, {"folded", folded}};
+  if (m_tree->header()->sectionResizeMode(kCaptionColumn) == QHeaderView::Interactive)
+    o.insert("captionWidth", m_tree->header()->sectionSize(kCaptionColumn));
+  return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+void PropertyGrid::restoreLayout(const QByteArray& layout) {
+  const QJsonObject o = QJsonDocument::fromJson(layout).object();
+  if (o.isEmpty()) return;
+  m_restoring = true;
+  for (const QJsonValue& v : o.value("hidden").toArray()) setRowVisible(v.toString(), false);
+  for (const QJsonValue& v : o.value("folded").toArray()) setCategoryExpanded(v.toString(), false);
+  if (const int w = o.value("captionWidth").toInt(); w > 0) {
+    m_tree->header()->setSectionResizeMode(kCaptionColumn, QHeaderView::Interactive);
+    m_tree->header()->resizeSection(kCaptionColumn, w);
+  }
+  m_restoring = false;
+}
+
+bool PropertyGrid::customize() {
+  QDialog d(this);
+  d.setObjectName(objectName() + QStringLiteral("Customize"));
+  d.setWindowTitle(QStringLiteral("Personalizzazione"));
+  auto* list = new QListWidget(&d);
+  list->setObjectName(QStringLiteral("Rows"));
+  for (const QString& n : m_order) {
+    const Row* r = find(n);
+    auto* it = new QListWidgetItem(r->item->text(kCaptionColumn), list);
+    it->setData(Qt::UserRole, n);
+    it->setCheckState(r->item->isHidden() ? Qt::Unchecked : Qt::Checked);
+  }
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+  connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+  auto* l = new QVBoxLayout(&d);
+  l->addWidget(list);
+  l->addWidget(buttons);
+  if (d.exec() != QDialog::Accepted) return false;
+  bool changed = false;
+  for (int i = 0; i < list->count(); ++i) {
+    const QString n = list->item(i)->data(Qt::UserRole).toString();
+    const bool shown = list->item(i)->checkState() == Qt::Checked;
+    if (rowVisible(n) != shown) {
+      setRowVisible(n, shown);
+      changed = true;
+    }
+  }
+  if (changed) emit layoutChanged();
+  return changed;
 }
 
 }  // namespace ui

@@ -15,11 +15,13 @@
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
+#include <functional>
 
 class QTreeWidget;
 class QTreeWidgetItem;
 namespace ds {
 class DataSet;
+class FieldBinder;
 }
 
 namespace ui {
@@ -47,6 +49,8 @@ struct PropertyRowOptions {
   bool ellipsis = false;                       // a "..." button beside the editor (ellipsisClicked),
                                                // named as the row + "Button", off while the row is read-only
   bool ellipsisOnReadOnly = false;             // the button stays on for a row shown only (chosen through it)
+  // Runs on a value the user gave before it is written; returns what is written.
+  std::function<QVariant(const QVariant&)> validate;
 };
 
 class PropertyGrid : public QWidget {
@@ -85,8 +89,22 @@ public:
 
   QTreeWidget* tree() const { return m_tree; }
 
+  // Text rows added from now on write their field when the user leaves them (or presses
+  // Enter), not at every key: for records whose field rules are costly.
+  void setWriteOnLeave(bool on) { m_writeOnLeave = on; }
+  ds::FieldBinder* binder(const QString& name) const;
+  void commitPending();  // writes a text still being typed (a form's OK)
+  QWidget* button(const QString& name) const;  // the row's "..." button; nullptr when none
+
+  // The user's layout: hidden rows, folded categories, caption width (a small JSON text).
+  QByteArray layout() const;
+  void restoreLayout(const QByteArray& layout);
+  // Lets the user choose the rows shown ("Riordina campi"); true when the choice changed.
+  bool customize();
+
 signals:
   void ellipsisClicked(const QString& name);  // the row's "..." button
+  void layoutChanged();  // by the user: a category folded, the rows chosen, the caption resized
 
 private:
   struct Row {
@@ -105,6 +123,8 @@ private:
   QTreeWidget* m_tree;
   QHash<QString, Row> m_rows;  // upper-case name -> row
   QStringList m_order;         // editor rows, as added
+  bool m_writeOnLeave = false;
+  bool m_restoring = false;
 };
 
 }  // namespace ui

@@ -239,4 +239,5 @@ void TPatientSession::ActionChiudiAnUpdate() {
     if (dm.IsContabForn) dm.Action(QString::fromLatin1(n))->setVisible(false);
   if (frame && FindDocumentWindow("TMainImgFrm"))
     dm.Action(cmd::ActionImgModRecord)->setEnabled(FindDocumentWindow("TMainImgFrm")->property("SingleImageSelected").toBool());
+  GroupCommandsUpdate();
 }

@@ -8,6 +8,9 @@
 // old names (CurId(), CaricaPaziente, Salva, AcquireLock ...) to it. The lock and
 // file part has no window and can be used on its own.
 #include <QDateTime>
+#include <QList>
+
+#include "PatientRules.h"
 #include <QObject>
 #include <QStringList>
 #include <memory>
@@ -30,6 +33,56 @@ public:
   explicit TPatientSession(QObject* parent = nullptr);  // the lock and the current file alone
   explicit TPatientSession(TDMClt& facade);  // also the patient steps, on the data module's datasets
   ~TPatientSession() override;
+
+  // --- the patient record's rules (PatientRecordRules.cpp), on IBAn or on a form's own record
+  // The field-change rules on a patient record; withMoney adds those that reach other rows
+  // (cash desk, account, convention, chart graphic): IBAn's, not a new patient's form record.
+  void BindRecordRules(ds::DataSet& record, bool withMoney);
+  void BindFolderRules();  // IBCart's closing date and department filter, the new history row
+  void ComputeCodiceFiscalePaz(ds::DataSet* record = nullptr);
+  void ComputeCodiceFiscaleIntest(ds::DataSet* record = nullptr);
+  void AggiornaEta(ds::DataSet* record = nullptr);
+  void IBANDATA_DI_NASCITAChange(ds::DataSet& record);
+  void IBAnNOMEChange(ds::DataSet& record);
+  void IBAnCITTAChange(ds::DataSet& record);
+  void IBAnCAPChange(ds::DataSet& record);
+  void IBAnCASSAChange(ds::DataSet& record);
+  void IBAnCONTOChange(ds::DataSet& record);
+  void IBAnCONVENZIONATOChange(ds::DataSet& record);
+  void IBAnGRAFICOChange(ds::DataSet& record);
+  void IBAnBeforeEdit();
+  void IBAnAfterPost(ds::DataSet& record);
+  void ActionAnReloadExecute();
+  bool MemDBCodFilterRecord(ds::DataSet& lists) const;
+  // The patients of every listed data file with that surname (a LIKE pattern as typed, case
+  // ignored) and, when given, that name; the record's own code is left out; the loaded
+  // patient of the current file is marked. A file that cannot be read ends with its error.
+  QList<TNamesake> SearchNamesakes(const QString& cognome, const QString& nome, int ownCode);
+  // Makes the namesake's file current and loads him; nothing for an empty choice or the
+  // patient already loaded.
+  void OpenNamesake(int file, int code);
+  // The namesake search in the other data files is running (HomonymSearchLock held).
+  bool HomonymSearchRunning() const { return FHomonymLocks > 0; }
+
+  // --- family and company groups (PatientGroups.cpp), on the current patient's data file
+  struct TGroupMember {
+    QString badge, cognome, nome, capofamiglia;
+  };
+  // Badge, names and head flag of a patient; "Errore nella query, operazione non effettuata."
+  // when the row cannot be read.
+  TGroupMember ReadGroupMember(int code);
+  void SetFamilyKey(int code, const QString& key);  // GRUPP_FAM, committed at once
+  void SetHeadOfFamily(int code);                   // CAPOFAMIGLIA = '1', committed at once
+  // A field of the patient row (GRUPP_FAM, CAPOFAMIGLIA): only set while the row is being
+  // edited (the edit stays pending); otherwise edited, set, posted and committed. A refused
+  // post cancels the edit and clears Operating again before the error goes on.
+  void WriteOwnGroupField(const QString& field, const QVariant& value);
+  // "Famiglia/Gruppo", "Gruppo Aziendale", "Omonimi".
+  void BindGroupCommands();
+  void ActionAnGruppoExecute();
+  void ActionAnAziendaExecute();
+  void ActionOmonimiExecute();
+  void GroupCommandsUpdate();  // visible exactly without noGruppoFamAz, enabled with a patient
 
   // --- what is current
   int CurIdFile() const { return FCurIDFile; }      // index of the listed files, -1 none
@@ -128,4 +181,9 @@ private:
   db::Database* FLockDatabase = nullptr;
   db::EventListener* FLockListener = nullptr;
   QDateTime FClientCloseUntil;
+  int FHomonymLocks = 0;
+  bool FCancellingEdit = false;
+  void HomonymSearchTerminate();
+  // Writes of payment rows of the patient (cash desk or account) after a confirmation.
+  void SetPaymentColumn(const char* column, const QString& value);
 };

@@ -25,6 +25,7 @@
 #include "FbDatabase.h"
 #include "IniFile.h"
 #include "SqlDataSet.h"
+#include "Richiami.h"
 #include "TerapieDialogs.h"
 #include "TestFrame.h"
 #include "Window.h"
@@ -64,6 +65,7 @@ protected:
   void SetUp() override {
     FolderTest::SetUp();
     RegisterChartDialogs();
+    RegisterRecallDialogs();
   }
   // "description=VIEWID" of the folder's rows, by AUTOID.
   QStringList order() {
@@ -310,10 +312,10 @@ TEST_F(DMChartRows, RecallsDialogCountsTheActiveRecallsAfterwards) {
   start();
   load();
   whenShown<TRichiamiDlg>([](TRichiamiDlg& d) {
-    EXPECT_TRUE(d.BtnCancella->isEnabled());
+    EXPECT_TRUE(d.CanDelete);
     EXPECT_EQ(d.curIdPaz, 12);
-    d.BtnNuovo->click();
-    d.BtnChiudi->click();  // the new recall is kept
+    d.BtnAggiungi->click();
+    d.OKBtn->click();  // the new recall is kept
   });
   dm->ActionRichiamoExecute();
   EXPECT_FALSE(dm->Operating());

@@ -120,3 +120,63 @@ TEST(QuickList, LinesAreFoundByTheirCodeIgnoringCase) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PatientRecordRules, CapitalisationRaisesEachWordsInitial) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"san giovanni rotondo", "San Giovanni Rotondo"},  // two words and more
+      {"d'amico", "D'amico"},                            // an apostrophe starts no word
+      {"via roma n", "Via Roma N"},                      // a one-letter last word too
+      {"èrba", "èrba"},                                  // an accented initial stays
+      {"  de luca", "  De Luca"},                        // leading blanks
+      {"MARIO rossi", "MARIO Rossi"},                    // nothing lowered
+      {"", ""},
+  };
+  for (const auto& [typed, shown] : cases) EXPECT_EQ(CapitalizeWords(QString::fromUtf8(typed)), QString::fromUtf8(shown));
+}
+
+TEST(PatientRecordRules, GeneralPostcodeAndOperatorLists) {
+  EXPECT_EQ(GeneralPostcode("10138"), "10100");
+  EXPECT_EQ(GeneralPostcode("1013"), "1013");  // not 5 characters: as typed
+  EXPECT_TRUE(OperatorListAdmits("", "B2"));
+  EXPECT_TRUE(OperatorListAdmits("A1;B2;", "B2"));
+  EXPECT_FALSE(OperatorListAdmits("A1;B2;", "B"));
+  EXPECT_FALSE(OperatorListAdmits("A1;B2;", "C3"));
+}
+
+TEST(PatientRecordRules, AgeReadsTwoDigitYearsInThePast) {
+  const QDate today(2026, 12, 13);
+  struct Case {
+    QDate birth;
+    bool twoDigits;
+    int age;
+  } cases[] = {
+      {{1985, 12, 13}, false, 41},  // birthday today
+      {{1985, 12, 14}, false, 40},  // tomorrow
+      {{2030, 1, 1}, true, 96},     // "1/1/30" read as 2030: born in 1930
+      {{2030, 1, 1}, false, -4},    // four-digit years: taken as typed
+      {{2000, 2, 29}, false, 26},
+      {{}, true, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AgeInYears(c.birth, today, c.twoDigits), c.age) << c.birth.toString().toStdString();
+}
+
+TEST(PatientRecordRules, NextRecallKeepsTheDayOrTakesTheMonthsLast) {
+  struct Case {
+    QDate visit;
+    int frequency;
+    QDate next;
+  } cases[] = {
+      {{2024, 2, 29}, 12, {2025, 2, 28}},  // annual from a leap day
+      {{2025, 1, 31}, 1, {2025, 2, 28}},   // monthly from a month's end
+      {{2024, 1, 31}, 1, {2024, 2, 29}},
+      {{2025, 8, 31}, 6, {2026, 2, 28}},
+      {{2025, 11, 15}, 3, {2026, 2, 15}},  // across the year
+      {{2025, 5, 10}, 0, {}},              // single recall: none
+      {{}, 6, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NextRecallDate(c.visit, c.frequency), c.next) << c.visit.toString().toStdString();
+}
+
+}  // namespace

@@ -367,27 +367,29 @@ TEST_F(DMPatient, NewPatientGetsItsDefaultsAndCodeThenIsEditedAndSaved) {
     emit qobject_cast<QLineEdit*>(d.Editor("COGNOME"))->textEdited("Bianchi");
     qobject_cast<QLineEdit*>(d.Editor("NOME"))->setText("Anna");
     emit qobject_cast<QLineEdit*>(d.Editor("NOME"))->textEdited("Anna");
-    d.accept();
+    d.accept();  // the text being typed is written first
   });
   dm->Action("ActionNuovaAn")->trigger();
-  ASSERT_EQ(dm->CurId(), 102);  // the cancelled one drew 101
-  EXPECT_EQ(dm->newCod, 102);
+  ASSERT_EQ(dm->CurId(), 101);  // the cancelled one drew no code
+  EXPECT_EQ(dm->newCod, 101);
   EXPECT_EQ(rows(0, "select COGNOME, NOME, BADGE, SMS, INCURA, CLI_FOR, DOTTORE, CITTA, CASSA, INTRO_DATE from ANAGRAFICA "
-                    "where CODICE_CLIENTE = 102"),
+                    "where CODICE_CLIENTE = 101"),
             QStringList{"Bianchi|Anna|P124|3|0|0|AA|Torino|CA|" + QDate::currentDate().toString(Qt::ISODate) + "T00:00:00"});
   EXPECT_EQ(cfgtest::Conn(configPath()).scalar("select PROGRESSIVO_COD_PERS from IMP_CLINICA").toInt(), 124);
 
   // The record of the current patient: edited and stored, the code kept.
   whenShown<TAnagrafDlg>([](TAnagrafDlg& d) {
     EXPECT_FALSE(d.IsNew());
+    qobject_cast<QLineEdit*>(d.Editor("TELCELL"))->setText("333111");
     emit qobject_cast<QLineEdit*>(d.Editor("TELCELL"))->textEdited("333111");
-    d.accept();
+    d.accept();  // asks whether to save: Yes
   });
+  prompter.answer(ui::Button::Yes);
   dm->Action("ActionAnagr")->trigger();
   EXPECT_EQ(dm->IBAn->fieldByName("ALL_TEL").asString(), " Cell. 333111");
   dm->Salva(false);
   dm->ActionChiudiAnExecute();
-  EXPECT_EQ(rows(0, "select TELCELL, BADGE from ANAGRAFICA where CODICE_CLIENTE = 102"), QStringList{"333111|P124"});
+  EXPECT_EQ(rows(0, "select TELCELL, BADGE from ANAGRAFICA where CODICE_CLIENTE = 101"), QStringList{"333111|P124"});
 }
 
 // The record as a new user fills it: a birth date typed into the empty field
@@ -407,16 +409,17 @@ TEST_F(DMPatient, RecordTakesTypedBirthDateAndStopsLongSurname) {
     }
     cognome->setFocus();
     QTest::keyClicks(cognome, QString(30, 'R'));
-    const int column = dm->IBAn->fieldByName("COGNOME").size();
+    emit cognome->editingFinished();  // the row left
+    const int column = d.Record()->fieldByName("COGNOME").size();
     EXPECT_EQ(cognome->text().size(), column);
-    EXPECT_EQ(dm->IBAn->fieldByName("COGNOME").asString(), QString(column, 'R'));
+    EXPECT_EQ(d.Record()->fieldByName("COGNOME").asString(), QString(column, 'R'));
     EXPECT_FALSE(shown("troppo lungo")) << promptTexts();
 
     born->setFocus();
     QTest::keyClicks(born, "15/03/1985");
     QTest::keyClick(born, Qt::Key_Tab);
     EXPECT_FALSE(born->hasFocus());
-    EXPECT_EQ(dm->IBAn->fieldByName("DATA_DI_NASCITA").asDate(), QDate(1985, 3, 15));
+    EXPECT_EQ(d.Record()->fieldByName("DATA_DI_NASCITA").asDate(), QDate(1985, 3, 15));
 
     born->setFocus();
     born->findChild<QLineEdit*>()->selectAll();
@@ -426,7 +429,7 @@ TEST_F(DMPatient, RecordTakesTypedBirthDateAndStopsLongSurname) {
     EXPECT_TRUE(born->hasFocus());
     EXPECT_EQ(born->findChild<QLineEdit*>()->text(), "31/02/1985");
     EXPECT_TRUE(shown("Data non valida: 31/02/1985")) << promptTexts();
-    EXPECT_EQ(dm->IBAn->fieldByName("DATA_DI_NASCITA").asDate(), QDate(1985, 3, 15));
+    EXPECT_EQ(d.Record()->fieldByName("DATA_DI_NASCITA").asDate(), QDate(1985, 3, 15));
     d.accept();  // refused while the date names no day
     EXPECT_TRUE(d.isVisible());
     d.reject();

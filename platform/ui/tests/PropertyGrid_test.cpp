@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
@@ -137,3 +138,69 @@ TEST(lmui_PropertyGrid, AFoldedCategoryHidesItsRows) {
   tree->expandItem(cat);
   EXPECT_TRUE(g.grid.rowShown("cxDBVerticalGrid1LKDottore"));
 }
+
+namespace {
+
+// A grid that writes on leaving: keys leave the field alone until the row is left; the
+// validator's value is stored and shown; a "..." button tells its row; commitPending
+// writes the text being typed.
+TEST(PropertyGrid, WriteOnLeaveValidatorAndButton) {
+  Rows rows;
+  ui::PropertyGrid grid(&rows.t);
+  grid.setWriteOnLeave(true);
+  int validated = 0;
+  ui::PropertyRowOptions o;
+  o.ellipsis = true;
+  o.validate = [&validated](const QVariant& v) {
+    ++validated;
+    return QVariant(v.toString().toUpper());
+  };
+  grid.addRow("DESCRIZIONE", "Descrizione", ui::PropertyEditor::Text, o);
+  grid.show();
+  auto* e = qobject_cast<QLineEdit*>(grid.editor("cxDBVerticalGrid1DESCRIZIONE1"));
+  ASSERT_NE(e, nullptr);
+  e->selectAll();
+  QTest::keyClicks(e, "ponte");
+  EXPECT_EQ(rows.t.fieldByName("DESCRIZIONE").asString(), "Otturaz.");
+  EXPECT_EQ(validated, 0);
+  emit e->editingFinished();
+  EXPECT_EQ(rows.t.fieldByName("DESCRIZIONE").asString(), "PONTE");
+  EXPECT_EQ(e->text(), "PONTE");
+  EXPECT_EQ(validated, 1);
+  emit e->editingFinished();  // nothing typed since: nothing written again
+  EXPECT_EQ(validated, 1);
+  QTest::keyClicks(e, "x");
+  grid.commitPending();
+  EXPECT_EQ(rows.t.fieldByName("DESCRIZIONE").asString(), "PONTEX");
+  QString clicked;
+  QObject::connect(&grid, &ui::PropertyGrid::ellipsisClicked, [&clicked](const QString& n) { clicked = n; });
+  auto* b = qobject_cast<QAbstractButton*>(grid.button("cxDBVerticalGrid1DESCRIZIONE1"));
+  ASSERT_NE(b, nullptr);
+  b->click();
+  EXPECT_EQ(clicked, "cxDBVerticalGrid1DESCRIZIONE1");
+  rows.t.cancel();
+}
+
+// The user's layout (hidden rows, folded categories) comes back on another grid.
+TEST(PropertyGrid, LayoutRoundTrip) {
+  QByteArray saved;
+  {
+    Grid g;
+    int changes = 0;
+    QObject::connect(&g.grid, &ui::PropertyGrid::layoutChanged, [&changes] { ++changes; });
+    g.grid.setCategoryExpanded("CatAltro", false);
+    EXPECT_EQ(changes, 1);
+    g.grid.setRowVisible("cxDBVerticalGrid1DATA1", false);
+    saved = g.grid.layout();
+  }
+  Grid g;
+  int changes = 0;
+  QObject::connect(&g.grid, &ui::PropertyGrid::layoutChanged, [&changes] { ++changes; });
+  g.grid.restoreLayout(saved);
+  EXPECT_EQ(changes, 0);  // restoring is not the user's change
+  EXPECT_FALSE(g.grid.categoryExpanded("CatAltro"));
+  EXPECT_FALSE(g.grid.rowVisible("cxDBVerticalGrid1DATA1"));
+  EXPECT_TRUE(g.grid.rowVisible("cxDBVerticalGrid1PREZZO1"));
+}
+
+}  // namespace

@@ -1,0 +1,287 @@
+// The registry form through its real dialog: a new patient typed and stored once, the
+// rows' rules (capitals, postcode, birthplace), the close rules, the layout kept and reset,
+// the namesakes' list.
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "Anagraf.h"
+#include "FieldBinder.h"
+#include "FolderFixture.h"
+#include "MemDataSet.h"
+#include "PropertyGrid.h"
+#include "SceltaComune.h"
+#include "ShowAnagraf.h"
+#include "SqlDataSet.h"
+#include "UserRegistry.h"
+
+namespace {
+
+// 12 ROSSI MARIO; 13 ROSSI ANNA.
+const QString& registryFile() {
+  static const QString file = pattest::newFileWith({
+      "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, SESSO, DATA_DI_NASCITA, NATO_A, TELEFONO) "
+      "values (12, 'ROSSI', 'MARIO', 'B12', 0, 'M', '1985-12-10', 'Torino', '011')",
+      "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (13, 'ROSSI', 'ANNA', 'B13', 0)",
+      "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
+      "values (12, 1, 1, '0', 1, '2024-01-01', 'Prima')",
+  });
+  return file;
+}
+
+class Registry : public dmtest::FolderTest {
+protected:
+  QString fixtureFile() override { return registryFile(); }
+  void SetUp() override {
+    FolderTest::SetUp();
+    cfg("delete from COMUNI");
+    cfg("insert into COMUNI (CODICE, PROVINCIA, COMUNE, CAP) values ('L219', 'TO', 'TORINO', '10100')");
+    cfg("insert into COMUNI (CODICE, PROVINCIA, COMUNE, CAP) values ('A001', 'AT', 'ALFA', '14010')");
+    cfg("insert into COMUNI (CODICE, PROVINCIA, COMUNE, CAP) values ('A002', 'AT', 'BETA', '14010')");
+    cfg("insert into COMUNI (CODICE, PROVINCIA, COMUNE, CAP) values ('B001', 'MI', 'SAN DONATO MILANESE', '20097')");
+  }
+  void TearDown() override {
+    settings::UserRegistry().DeleteKey(QString::fromLatin1(TAnagrafDlg::LayoutKey));
+    FolderTest::TearDown();
+  }
+  static QWidget* editor(TAnagrafDlg& d, const char* field) {
+    return d.cxDBVerticalGrid1->editor(d.cxDBVerticalGrid1->rowNameOf(QString::fromLatin1(field)));
+  }
+  // Keys typed into a text row, then the row left.
+  static void type(TAnagrafDlg& d, const char* field, const QString& text) {
+    auto* e = qobject_cast<QLineEdit*>(editor(d, field));
+    ASSERT_NE(e, nullptr) << field;
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    QTest::keyClicks(e, text);
+    emit e->editingFinished();
+  }
+  static QString shown(TAnagrafDlg& d, const char* field) {
+    QWidget* e = editor(d, field);
+    if (auto* l = qobject_cast<QLineEdit*>(e)) return l->text();
+    if (auto* c = qobject_cast<QComboBox*>(e)) return c->currentText();
+    return {};
+  }
+  static QString value(TAnagrafDlg& d, const char* field) {
+    return d.Record()->fieldByName(QString::fromLatin1(field)).asString();
+  }
+};
+
+// A new patient: the rows write when left, with capitals; the postcode of two towns asks
+// which; the stored row carries what was typed and the data module's defaults.
+TEST_F(Registry, NewPatientIsTypedAndStoredOnce) {
+  start();
+  RegisterRegistryDialogs();
+  bool shownOnce = false;
+  dmtest::whenShown<TAnagrafDlg>([&](TAnagrafDlg& d) {
+    shownOnce = true;
+    EXPECT_TRUE(d.IsNuova);
+    EXPECT_FALSE(d.Button2->isEnabled());
+    auto* surname = qobject_cast<QLineEdit*>(editor(d, "COGNOME"));
+    QTest::keyClicks(surname, "de luca");
+    EXPECT_EQ(value(d, "COGNOME"), "");  // nothing written while typing
+    emit surname->editingFinished();
+    EXPECT_EQ(value(d, "COGNOME"), "De Luca");
+    EXPECT_EQ(surname->text(), "De Luca");
+    type(d, "NOME", "anna");
+    type(d, "INDIRIZZO", "via dell'orto 3");
+    EXPECT_EQ(value(d, "INDIRIZZO"), "Via Dell'orto 3");  // an apostrophe starts no word
+    dmtest::whenShown<TsceltaComuneDlg>([](TsceltaComuneDlg& c) {
+      ASSERT_EQ(c.Grid->model()->rowCount(), 2);
+      emit c.Grid->clicked(c.Grid->model()->index(1, 0));
+      c.accept();
+    });
+    type(d, "CAP", "14010");
+    EXPECT_EQ(value(d, "CITTA") + "|" + value(d, "PROVINCIA") + "|" + value(d, "CAP"), "BETA|AT|14010");
+    type(d, "NATO_A", "torino");
+    EXPECT_EQ(value(d, "NATO_A"), "TORINO");
+    type(d, "TELCELL", "333");
+    d.OKBtn->click();
+  });
+  dm->Action("ActionNuovaAn")->trigger();
+  ASSERT_TRUE(shownOnce);
+  EXPECT_EQ(rows("select COGNOME, NOME, CITTA, PROVINCIA, CAP, NATO_A, TELCELL, INCURA, SMS from ANAGRAFICA "
+                 "where COGNOME = 'De Luca'"),
+            QStringList{"De Luca|Anna|BETA|AT|14010|TORINO|333|0|3"});
+  EXPECT_EQ(dm->IBAn->fieldByName("COGNOME").asString(), "De Luca");  // loaded
+  EXPECT_FALSE(dm->Operating());
+}
+
+// Postcodes: one town, the town's general postcode, unknown, not of 5 characters.
+TEST_F(Registry, PostcodeFillsTheTownWhenKnown) {
+  start();
+  RegisterRegistryDialogs();
+  TAnagrafDlg d;
+  d.SetNuova(-1, true);
+  const struct {
+    const char* cap;
+    const char* expected;
+  } cases[] = {
+      {"10100", "TORINO|TO"}, {"10123", "TORINO|TO"}, {"99999", "|"}, {"1010", "|"}, {"20097", "SAN DONATO MILANESE|MI"},
+  };
+  for (const auto& c : cases) {
+    d.Record()->fieldByName("CITTA").setValue(QVariant());
+    d.Record()->fieldByName("PROVINCIA").setValue(QVariant());
+    type(d, "CAP", c.cap);
+    EXPECT_EQ(value(d, "CITTA") + "|" + value(d, "PROVINCIA"), c.expected) << c.cap;
+    EXPECT_EQ(value(d, "CAP"), c.cap);
+  }
+  d.reject();
+}
+
+// "Ok" without a surname keeps the form open; a post the file refuses keeps what was
+// typed, leaves no half row, and the second "Ok" stores one patient.
+TEST_F(Registry, RefusedNewPatientIsKeptAsTypedAndStoredOnce) {
+  sql("create exception E_NOME 'Nome rifiutato'");
+  sql("create trigger T_NOME for ANAGRAFICA before insert as begin if (new.NOME = 'Rifiuta') then exception E_NOME; "
+      "end");
+  start();
+  RegisterRegistryDialogs();
+  prompter.setAcknowledgeBoxes(true);
+  dmtest::whenShown<TAnagrafDlg>([&](TAnagrafDlg& d) {
+    type(d, "TELCELL", "333");
+    d.OKBtn->click();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(prompter.texts().contains("Inserire almeno il cognome"));
+    type(d, "COGNOME", "verdi");
+    type(d, "NOME", "rifiuta");
+    d.OKBtn->click();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_NE(dm->IBAn->state(), ds::State::Insert);
+    EXPECT_EQ(shown(d, "COGNOME"), "Verdi");
+    EXPECT_EQ(value(d, "TELCELL"), "333");
+    type(d, "NOME", "anna");
+    d.OKBtn->click();
+  });
+  dm->Action("ActionNuovaAn")->trigger();
+  EXPECT_EQ(rows("select COGNOME, NOME, TELCELL from ANAGRAFICA where COGNOME = 'Verdi'"),
+            QStringList{"Verdi|Anna|333"});
+  EXPECT_FALSE(dm->Operating());
+}
+
+// Edit mode: "Ok" asks whether to save a change: Abort keeps the form, No drops the
+// change, Yes stores it; without a change nothing is asked.
+TEST_F(Registry, SaveQuestionOfAnEditedPatient) {
+  start();
+  load(1, 1);
+  RegisterRegistryDialogs();
+  auto edit = [&](ui::Button first, ui::Button second, const char* phone) {
+    dmtest::whenShown<TAnagrafDlg>([&, first, second, phone](TAnagrafDlg& d) {
+      EXPECT_FALSE(d.IsNuova);
+      EXPECT_FALSE(d.dxPickEditFile->isEnabled());
+      type(d, "TELEFONO", phone);
+      prompter.answer(first);
+      d.OKBtn->click();
+      if (first == ui::Button::Abort) {
+        EXPECT_TRUE(d.isVisible());
+        prompter.answer(second);
+        d.OKBtn->click();
+      }
+    });
+    dm->Action("ActionAnagr")->trigger();
+  };
+  edit(ui::Button::Abort, ui::Button::No, "999");
+  EXPECT_EQ(rows("select TELEFONO from ANAGRAFICA where CODICE_CLIENTE = 12"), QStringList{"011"});
+  edit(ui::Button::Yes, ui::Button::Yes, "012");
+  EXPECT_EQ(rows("select TELEFONO from ANAGRAFICA where CODICE_CLIENTE = 12"), QStringList{"012"});
+  const int asked = prompter.asked().size();
+  dmtest::whenShown<TAnagrafDlg>([](TAnagrafDlg& d) { d.OKBtn->click(); });
+  dm->Action("ActionAnagr")->trigger();
+  EXPECT_EQ(prompter.asked().size(), asked);
+  EXPECT_FALSE(dm->Operating());
+}
+
+// A folded category is kept for the next opening; "Ripristina" forgets it.
+TEST_F(Registry, LayoutIsKeptAndReset) {
+  start();
+  load(1, 1);
+  RegisterRegistryDialogs();
+  {
+    TAnagrafDlg d;
+    d.SetNuova(-1, false);
+    d.show();
+    d.cxDBVerticalGrid1->setCategoryExpanded("Marketing", false);
+    EXPECT_TRUE(d.IsSaveLayout);
+    d.reject();
+  }
+  {
+    TAnagrafDlg d;
+    d.SetNuova(-1, false);
+    EXPECT_FALSE(d.cxDBVerticalGrid1->categoryExpanded("Marketing"));
+    d.show();
+    d.cxDBVerticalGrid1->setCategoryExpanded("Recapiti", false);
+    d.Ripristina();
+    EXPECT_EQ(prompter.texts().last(), "Chiudere l'anagrafica e riaprirla per attivare la visualizzazione predefinita");
+    d.reject();
+  }
+  TAnagrafDlg d;
+  d.SetNuova(-1, false);
+  EXPECT_TRUE(d.cxDBVerticalGrid1->categoryExpanded("Marketing"));
+  EXPECT_TRUE(d.cxDBVerticalGrid1->categoryExpanded("Recapiti"));
+  d.reject();
+}
+
+// "Omonimi" of the form's own record lists the file's namesakes; "Seleziona" on another
+// patient loads him and closes the form.
+TEST_F(Registry, NamesakesOfTheTypedRecord) {
+  start();
+  RegisterRegistryDialogs();
+  bool listed = false;
+  dmtest::whenShown<TAnagrafDlg>([&](TAnagrafDlg& d) {
+    type(d, "COGNOME", "rossi");
+    dmtest::whenShown<TShowAnagrafDlg>([&](TShowAnagrafDlg& s) {
+      listed = true;
+      EXPECT_EQ(s.kbmMemTable1->recordCount(), 2);
+      EXPECT_TRUE(s.LabelHeader->text().startsWith("Omonimi di \nRossi"));
+      s.kbmMemTable1->locate("CODICE_CLIENTE", 13);
+      s.BtnSeleziona->click();
+    });
+    d.Button1->click();
+  });
+  dm->Action("ActionNuovaAn")->trigger();
+  EXPECT_TRUE(listed);
+  EXPECT_EQ(dm->CurId(), 13);
+  EXPECT_EQ(rows("select CODICE_CLIENTE, COGNOME from ANAGRAFICA where CODICE_CLIENTE > 0 order by 1"), (QStringList{"12|ROSSI", "13|ROSSI"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The read-only use on a private row: "Omonimi" and "Ok" disabled, nothing editable.
+TEST_F(Registry, ReadOnlyOnAPrivateRow) {
+  start();
+  load(1, 1);
+  ds::MemDataSet row;
+  row.loadFromDataSet(*dm->IBAn, true);
+  TAnagrafDlg d(nullptr, &row);
+  EXPECT_FALSE(d.Button1->isEnabled());
+  EXPECT_FALSE(d.OKBtn->isEnabled());
+  EXPECT_EQ(shown(d, "COGNOME"), "ROSSI");
+  EXPECT_TRUE(qobject_cast<QLineEdit*>(editor(d, "COGNOME"))->isReadOnly());
+}
+
+// Esc in new mode closes the form and the current patient; Enter closes with Ok.
+TEST_F(Registry, KeysCloseTheForm) {
+  start();
+  load(1, 1);
+  RegisterRegistryDialogs();
+  dmtest::whenShown<TAnagrafDlg>([](TAnagrafDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); });
+  dm->Action("ActionNuovaAn")->trigger();
+  EXPECT_EQ(dm->CurId(), 0);
+  EXPECT_EQ(rows("select count(*) from ANAGRAFICA where CODICE_CLIENTE > 0"), QStringList{"2"});
+  dmtest::whenShown<TAnagrafDlg>([](TAnagrafDlg& d) {
+    type(d, "COGNOME", "neri");
+    QTest::keyClick(&d, Qt::Key_Return);
+  });
+  dm->Action("ActionNuovaAn")->trigger();
+  EXPECT_EQ(rows("select COGNOME from ANAGRAFICA where COGNOME = 'Neri'"), QStringList{"Neri"});
+}
+
+}  // namespace
