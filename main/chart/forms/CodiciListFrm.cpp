@@ -31,6 +31,7 @@
 #include "CodiciDlg.h"
 #include "DMClt.h"
 #include "DMCltFields.h"
+#include "DMCltReport.h"
 #include "DataSetModel.h"
 #include "DataSetTreeModel.h"
 #include "FbDatabase.h"
@@ -48,6 +49,7 @@
 #include "TSymbolPalette.h"
 #include "TableName.h"
 #include "UserRegistry.h"
+#include "Window.h"
 #include "XlsxExport.h"
 
 void PaintGrafico(QPainter& p, const QRect& r, double percOrario, double percCosti) {
@@ -340,6 +342,23 @@ void TCodiciListFrm::buildDataSet() {
   frxReport->setObjectName(QStringLiteral("frxReport"));
   frxReport->SetDataSet(QStringLiteral("frDBCod"), IBTableCod);
   frxReport->SetDataSet(QStringLiteral("IBTableCod"), IBTableCod);
+  // The report's owner: before a print, preview or design the data module asks it
+  // (a template loaded since brought its own variables).
+  new ipc::Window(
+      QStringLiteral("TCodiciListFrm"),
+      [this](ipc::HWND h, ipc::UINT m, ipc::WPARAM w, ipc::LPARAM l) -> ipc::LRESULT {
+        if (m == MsgPrimaDiStampa) {
+          ReportBind();
+          return 0;
+        }
+        return ipc::DefWindowProc(h, m, w, l);
+      },
+      this);
+}
+
+void TCodiciListFrm::ReportBind() {
+  frxReport->SetVariable(QStringLiteral("Periodo"), rpt::Report::QuotedString(m_listino));
+  frxReport->SetVariable(QStringLiteral("Listino"), rpt::Report::QuotedString(m_listino));
 }
 
 void TCodiciListFrm::buildTrees() {
@@ -536,8 +555,7 @@ bool TCodiciListFrm::SetListino(const QString& name) {
   IBTableCod->setDeleteSQL(s.remove);
   IBTableCod->setRefreshSQL(s.refresh);
   m_maxIdSql = s.maxId;
-  frxReport->SetVariable(QStringLiteral("Periodo"), rpt::Report::QuotedString(m_listino));
-  frxReport->SetVariable(QStringLiteral("Listino"), rpt::Report::QuotedString(m_listino));
+  ReportBind();
   try {
     IBTableCod->open();
   } catch (const std::exception& e) {

@@ -126,7 +126,7 @@ private:
   void buildActions();
   void bindPage(int page);
   void updateActions();
-  void ReportBind();
+  void ReportBind();  // the list name into "Periodo" and "Listino"
   void IBTableCodNewRecord(ds::DataSet& d);
   void IBTableCodBeforePost(ds::DataSet& d);
   void IBTableCodAfterPost(ds::DataSet& d);

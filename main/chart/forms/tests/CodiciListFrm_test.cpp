@@ -10,6 +10,10 @@
 #include <QDoubleSpinBox>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QApplication>
 #include <QPushButton>
 #include <QStyleOptionViewItem>
 #include <QTest>
@@ -28,6 +32,7 @@
 #include "FbDatabase.h"
 #include "FolderFixture.h"
 #include "PriceListEdit.h"
+#include "Report.h"
 #include "SqlDataSet.h"
 
 namespace {
@@ -336,6 +341,54 @@ TEST_F(PriceListWindow, ReportMenuLoadedWhenFirstOpened) {
   // A second opening loads nothing twice.
   emit w->MenuStampa->aboutToShow();
   EXPECT_EQ(reports->actions().size(), names.size());
+}
+
+TEST_F(PriceListWindow, PreviewOfBothTemplates) {
+  // Opened as the user opens it (no patient: CurId -1), "Stampa" previews both
+  // stock templates on the list.
+  QFile::link(realBin + "/report", bin + "/report");  // the stock templates of the build
+  if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext missing";
+  w.reset();
+  RegisterChartDialogs();
+  const struct {
+    const char* heading;
+    const char* value;  // a value of the list as the template prints it
+  } expected[] = {{"Elenco prestazioni - Listino CODICI", "47,30"}, {"Analisi Economica - Listino CODICI", "Impianto"}};
+  QStringList texts;
+  int previews = 0;
+  bool enabled = false;
+  dmtest::whenShown<TCodiciListFrm>([&](TCodiciListFrm& f) {
+    emit f.MenuStampa->aboutToShow();
+    auto* reports = f.MenuStampa->findChild<QMenu*>("TBXComboReport");
+    QAction* preview = dm->Action("ActionPreview");
+    enabled = preview->isEnabled() && reports->actions().size() == 2;
+    for (int i = 0; enabled && i < 2; ++i) {
+      reports->actions()[i]->trigger();
+      QTimer::singleShot(0, [&, i] {
+        if (QWidget* m = QApplication::activeModalWidget(); m && m != &f) {
+          ++previews;
+          if (!qEnvironmentVariableIsEmpty("P2SHOT")) m->grab().save(QString("/tmp/p2preview_%1.png").arg(i));
+          m->close();
+        }
+      });
+      preview->trigger();
+      const QString pdf = tmp.file(QString("stampa%1.pdf").arg(i));
+      if (!f.frxReport->ExportPdf(pdf)) continue;
+      QProcess p;
+      p.start("pdftotext", {"-layout", pdf, "-"});
+      p.waitForFinished(20000);
+      texts << QString::fromUtf8(p.readAllStandardOutput());
+    }
+    f.close();
+  });
+  dm->ModificaListino("CODICI");
+  ASSERT_TRUE(enabled);
+  EXPECT_EQ(previews, 2);
+  ASSERT_EQ(texts.size(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(texts[i].contains(expected[i].heading)) << texts[i].toStdString();
+    EXPECT_TRUE(texts[i].contains(expected[i].value)) << texts[i].toStdString();
+  }
 }
 
 TEST_F(PriceListWindow, XmlRoundTripAndRefusals) {
