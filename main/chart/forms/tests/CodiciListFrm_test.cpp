@@ -459,6 +459,14 @@ TEST_F(PriceListWindow, OpenedByTheDataModule) {
   EXPECT_EQ(caption, "Elenco prestazioni - Listino COD_LUNGHI");
   EXPECT_EQ(curId, -1);  // no patient while the list changes
   EXPECT_EQ(dm->CurId(), 0);
+  // "Elenco Prestazioni" with no patient loaded opens a list all the same.
+  caption.clear();
+  dmtest::whenShown<TCodiciListFrm>([&](TCodiciListFrm& f) {
+    caption = f.windowTitle();
+    f.close();
+  });
+  dm->ModificaListino(QString());
+  EXPECT_TRUE(caption.startsWith("Elenco prestazioni - Listino COD")) << caption.toStdString();
   // A name that is not a plain table name never reaches a statement.
   dm->ModificaListino("CODICI; drop table X");
   EXPECT_TRUE(shown("Nome del listino non valido"));
