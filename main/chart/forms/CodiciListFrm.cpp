@@ -63,7 +63,20 @@ void PaintGrafico(QPainter& p, const QRect& r, double percOrario, double percCos
 namespace {
 
 const QString kLayoutKey = QStringLiteral("\\software\\quor software\\lumetra\\DBViewCod");
-const QString kMoneyFormat = QStringLiteral("€ ,0.00;-€ ,0.00; ");
+// Money columns as "€ ,0.00;-€ ,0.00; ": euro sign, thousands, two decimals, 0 empty.
+QString moneyText(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return {};
+  const double x = v.typeId() == qMetaTypeId<Currency>() ? v.value<Currency>().toDouble() : v.toDouble();
+  if (qRound64(x * 100) == 0) return {};
+  const QString n = QLocale(QLocale::Italian).toString(std::abs(x), 'f', 2);
+  return (x < 0 ? QStringLiteral("-€ ") : QStringLiteral("€ ")) + n;
+}
+bool isMoney(const QString& field) {
+  static const QSet<QString> money{"PREZZO",   "PREZZOTOT",   "PREZZO_CONV", "PREZZOCONVPAZ", "PREZZO1",
+                                   "PREZZO2",  "COSTOLAB",    "COSTOMAT",    "TOTORARIO",     "TOTOP",
+                                   "TOTCOSTIVAR", "TOTCOSTI", "MDC",         "TOTMARGINE",    "UTILEORARIO"};
+  return money.contains(field.toUpper());
+}
 
 int intOf(const ds::DataSet& d, const char* name) {
   const ds::Field* f = d.findField(QString::fromLatin1(name));
@@ -123,6 +136,9 @@ public:
                                                                                                              : Qt::Unchecked;
       if (role == Qt::DisplayRole) return {};
     }
+    if (role == Qt::DisplayRole)
+      if (const ds::Field* f = columnField(index.column()); f && isMoney(f->fieldName()))
+        return moneyText(ds::DataSetTreeModel::data(index, Qt::EditRole));
     return ds::DataSetTreeModel::data(index, role);
   }
   Qt::ItemFlags flags(const QModelIndex& index) const override {

@@ -261,6 +261,11 @@ TEST_F(PriceListWindow, ChecksAndSymbolInTheTree) {
     EXPECT_EQ(db(QString("select %1 from CODICI where ID_COD = 7").arg(fieldName)), QStringList{"0"});
   }
 
+  // Money as "€ ,0.00", nothing for 0 or none.
+  EXPECT_EQ(w->TreeModelDati->data(cell(7, "PREZZO"), Qt::DisplayRole).toString(), "€ 47,30");
+  EXPECT_EQ(w->TreeModelDati->data(cell(8, "PREZZO"), Qt::DisplayRole).toString(), "");
+  EXPECT_EQ(w->TreeModelDati->data(cell(2, "PREZZOTOT"), Qt::DisplayRole).toString(), "€ 999,00");
+
   // The "..." of the symbol column opens the picker on its row; a choice is stored.
   int offered = -1;
   w->PickSymbol = [&](int& id, ds::DataSet&, QWidget*) {
