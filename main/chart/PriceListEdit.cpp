@@ -150,25 +150,86 @@ int AggiornaSigleAllegati(ds::DataSet& codes, const std::function<void()>& after
   return changed;
 }
 
-void VariaPrezzi(ds::DataSet& codes, int percent, const std::function<Currency(Currency)>& roundCents,
-                 const std::function<Currency(Currency)>& round) {
-  codes.disableControls();
-  try {
-    for (codes.first(); !codes.eof(); codes.next()) {
-      const Currency price = moneyOf(codes, "PREZZO");
-      if (price.isZero()) continue;
-      const Currency changed = round(roundCents(price.mulDiv(percent + 100, 100)));
-      if (changed == price) continue;
-      codes.edit();
-      codes.fieldByName(QStringLiteral("PREZZO")).setAsCurrency(changed);
-      codes.post();
+int VariaPrezziListino(db::Database& db, db::Transaction* tr, const QString& table, int percent,
+                       const std::function<Currency(Currency)>& roundCents,
+                       const std::function<Currency(Currency)>& round) {
+  const QString t = db::CheckedTableName(table);
+  if (t.isEmpty()) throw ds::Error(QStringLiteral("Nome del listino non valido: %1").arg(table));
+  struct Row {
+    QString terapia;
+    int prog = 0, id = 0, minutes = 0;
+    Currency prezzo, prezzoTot;
+    bool prezzoNull = true, totNull = true, tempoTotNull = true, changed = false;
+    int tempoTot = 0;
+  };
+  std::vector<Row> rows;
+  {
+    db::Query q(&db, tr);
+    q.setSQL("select TERAPIA, PROGRESSIVO, ID_COD, PREZZO, TEMPO, PREZZOTOT, TEMPOTOT from " + t +
+             " order by terapia,progressivo");
+    q.execute();
+    while (q.next()) {
+      Row r;
+      r.terapia = q.value(0).asString();
+      r.prog = q.value(1).asInteger();
+      r.id = q.value(2).asInteger();
+      r.prezzoNull = q.value(3).isNull();
+      r.prezzo = q.value(3).asCurrency();
+      r.minutes = TempoMinutes(q.value(4).asString());
+      r.totNull = q.value(5).isNull();
+      r.prezzoTot = q.value(5).asCurrency();
+      r.tempoTotNull = q.value(6).isNull();
+      r.tempoTot = q.value(6).asInteger();
+      rows.push_back(std::move(r));
     }
-    RicalcolaTuttiTotali(codes);
-  } catch (...) {
-    codes.enableControls();
-    throw;
   }
-  codes.enableControls();
+  for (Row& r : rows) {
+    if (r.prezzo.isZero()) continue;
+    const Currency changed = round(roundCents(r.prezzo.mulDiv(percent + 100, 100)));
+    if (changed == r.prezzo) continue;
+    r.prezzo = changed;
+    r.prezzoNull = changed.isZero();
+    r.changed = true;
+  }
+  // Groups as the editor walks them: the main code and the rows right after it
+  // whose PROGRESSIVO is its ID_COD.
+  for (size_t i = 0; i < rows.size(); ++i) {
+    Row& m = rows[i];
+    if (m.prog != 0) continue;
+    Currency total = m.prezzo;
+    int minutes = m.minutes;
+    for (size_t k = i + 1; k < rows.size() && rows[k].prog == m.id; ++k) {
+      total = total + rows[k].prezzo;
+      minutes += rows[k].minutes;
+    }
+    if (m.prezzoTot != total || (total.isZero() && !m.totNull)) {
+      m.prezzoTot = total;
+      m.totNull = total.isZero();
+      m.changed = true;
+    }
+    if (m.tempoTotNull || m.tempoTot != minutes) {
+      m.tempoTot = minutes;
+      m.tempoTotNull = false;
+      m.changed = true;
+    }
+  }
+  db::Query u(&db, tr);
+  u.setSQL("update " + t +
+           " set PREZZO = :PREZZO, PREZZOTOT = :PREZZOTOT, TEMPOTOT = :TEMPOTOT "
+           "where TERAPIA = :TERAPIA and PROGRESSIVO = :PROGRESSIVO and ID_COD = :ID_COD");
+  int written = 0;
+  for (const Row& r : rows) {
+    if (!r.changed) continue;
+    u.bind(QStringLiteral("PREZZO"), r.prezzoNull ? QVariant() : QVariant::fromValue(r.prezzo));
+    u.bind(QStringLiteral("PREZZOTOT"), r.totNull ? QVariant() : QVariant::fromValue(r.prezzoTot));
+    u.bind(QStringLiteral("TEMPOTOT"), r.tempoTotNull ? QVariant() : QVariant(r.tempoTot));
+    u.bind(QStringLiteral("TERAPIA"), r.terapia);
+    u.bind(QStringLiteral("PROGRESSIVO"), r.prog);
+    u.bind(QStringLiteral("ID_COD"), r.id);
+    u.execute();
+    ++written;
+  }
+  return written;
 }
 
 int NewCodeId(db::Database& db, db::Transaction* tr, const QString& table) {

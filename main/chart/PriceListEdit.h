@@ -57,11 +57,17 @@ int RicalcolaTuttiTotali(ds::DataSet& codes);
 // cursor returns to the main code. Returns the rows changed.
 int AggiornaSigleAllegati(ds::DataSet& codes, const std::function<void()>& afterEach = {});
 
-// The price change: every PREZZO not 0 becomes round(RoundCents(PREZZO × (percent +
-// 100) / 100)), posted row by row; then every group's totals. PREZZO1, PREZZO2 and
-// PREZZO_CONV stay. roundCents and round are the data module's rules.
-void VariaPrezzi(ds::DataSet& codes, int percent, const std::function<Currency(Currency)>& roundCents,
-                 const std::function<Currency(Currency)>& round);
+// The price change on the stored list, in the transaction given (the caller
+// commits or rolls back): the rows read in the editor's order, every PREZZO not 0
+// becomes round(roundCents(PREZZO × (percent + 100) / 100)) (0 written as null),
+// then every group's PREZZOTOT (null for 0) and TEMPOTOT follow the new prices.
+// Each row whose values change is written once, by one prepared statement keyed
+// on TERAPIA, PROGRESSIVO and ID_COD. PREZZO1, PREZZO2 and PREZZO_CONV stay.
+// With percent 0 and no rounding it only puts the totals in step. table: a
+// checked name. Returns the rows written.
+int VariaPrezziListino(db::Database& db, db::Transaction* tr, const QString& table, int percent,
+                       const std::function<Currency(Currency)>& roundCents,
+                       const std::function<Currency(Currency)>& round);
 
 // A new ID_COD: the generator COD_ID_GEN is first raised above the list's highest
 // ID_COD (by increments, never lowered), then drawn; two workstations never get

@@ -73,8 +73,23 @@ void TDMClt::ModificaListino(const QString& NomeListino) {
     if (FPrezzario.isEmpty()) AssegnaPrezziario();
     name = FPrezzario;
   }
+  if (name.isEmpty()) {
+    // No folder loaded gives no list: the default list of the module shown, else
+    // the first list of the practice.
+    if (!IBModuliDef->active()) IBModuliDef->open();
+    if (FCurModulo > 0 && IBModuliDef->locate(QStringLiteral("MODULO"), FCurModulo))
+      name = FieldText(IBModuliDef, "PREZZIARIO").trimmed();
+    if (name.isEmpty() || name.startsWith(QLatin1Char('*'))) {
+      if (!MemDBCod->active() || MemDBCod->isEmpty()) RiempiMemDBCod(QString());
+      MemDBCod->first();
+      name = MemDBCod->isEmpty() ? QString() : FieldText(MemDBCod, "NOME").trimmed();
+    }
+  }
   if (!DMDialogs().CodiciList) return DialogMissing("TCodiciListFrm");
-  if (name.isEmpty()) return;
+  if (name.isEmpty()) {
+    ui::showMessage(QStringLiteral("Nessun listino prestazioni: crearne uno in Configurazione generale"));
+    return;
+  }
   ActionChiudiAnExecute();
   // No patient may be loaded while the list changes under the chart's codes; the
   // settings dialog, which holds -1 already, gets its value back.

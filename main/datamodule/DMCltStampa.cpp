@@ -91,8 +91,8 @@ void TDMClt::ReportActionsUpdate() {
   bool enabled;
   if (loggedIn(*this))
     enabled = !FRecOp.State.contains(TOpState::noStamp);
-  else
-    enabled = frxReport && CurId() > 0;
+  else  // a patient loaded, or -1: the price-list and register windows print without one
+    enabled = frxReport && CurId() != 0;
   for (const char* a : {"ActionStampa", "ActionPreview", "ActionPdf", "ActionPdfEmail", "ActionStampaReportReimport"})
     Action(QString::fromLatin1(a))->setEnabled(enabled);
   Action(cmd::ActionStampaPdf)->setEnabled(enabled && FieldText(IBIMP_CLIN, "NO_GEN_DOC") != QLatin1String("1"));
@@ -103,7 +103,7 @@ void TDMClt::ReportActionsUpdate() {
   // ActionStampeImpMemPdfUpdate
   Action(cmd::ActionStampeImpMemPdf)->setEnabled(IBStampe->active());
   // ActionDesignUpdate: the template commands, for a report that comes from a list.
-  const bool design = frxReport && CurId() > 0 && isDesignReport;
+  const bool design = frxReport && CurId() != 0 && isDesignReport;
   for (const char* a : {"ActionDesign", "ActionStampeNuovoReport", "ActionStampeDelReport", "ActionStampaRenReport",
                         "ActionStampaImport", "ActionStampaEsporta"}) {
     QAction* act = Action(QString::fromLatin1(a));

@@ -60,9 +60,10 @@ std::vector<int> FieldColumns::indexes(const DataSet* ds) const {
 }
 
 Field* FieldColumns::field(const DataSet* ds, int column) const {
-  const auto idx = indexes(ds);
-  if (column < 0 || column >= int(idx.size()) || idx[column] < 0) return nullptr;
-  return &ds->field(idx[column]);
+  // One name looked up: models ask this for every cell they show.
+  if (!ds || column < 0) return nullptr;
+  if (names.isEmpty()) return column < ds->fieldCount() ? &ds->field(column) : nullptr;
+  return column < int(names.size()) ? ds->findField(names[column]) : nullptr;
 }
 
 int FieldColumns::columnOf(const DataSet* ds, const QString& fieldName) const {

@@ -268,22 +268,21 @@ int DataSetTreeModel::rowCount(const QModelIndex& parent) const {
 }
 
 int DataSetTreeModel::columnCount(const QModelIndex&) const {
-  if (!m_ds || !m_ds->active()) return int(m_columns.size());
-  return int(fieldIndexes().size());
+  if (!m_ds || !m_ds->active() || !m_columns.isEmpty()) return int(m_columns.size());
+  return m_ds->fieldCount();
 }
 
 QVariant DataSetTreeModel::data(const QModelIndex& index, int role) const {
   const Node* n = node(index);
   if (!n || !m_ds) return {};
-  const auto idx = fieldIndexes();
-  if (index.column() >= int(idx.size()) || idx[index.column()] < 0) return {};
-  Field& f = m_ds->field(idx[index.column()]);
-  const QVariant v = m_ds->valueAt(n->pos, f.index());
+  Field* column = columnField(index.column());
+  if (!column) return {};
+  Field& f = *column;
   switch (role) {
     case Qt::DisplayRole:
-      return formatValue(f.dataType(), v, true);
+      return formatValue(f.dataType(), m_ds->valueAt(n->pos, f.index()), true);
     case Qt::EditRole:
-      return v;
+      return m_ds->valueAt(n->pos, f.index());
     case Qt::TextAlignmentRole:
       switch (f.dataType()) {
         case FieldType::SmallInt: case FieldType::Integer: case FieldType::Int64:

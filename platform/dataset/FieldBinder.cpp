@@ -58,7 +58,7 @@ FieldBinder::FieldBinder(QWidget* editor, DataSet* dataSet, const QString& field
   } else if (auto* e = qobject_cast<QPlainTextEdit*>(editor)) {
     connect(e, &QPlainTextEdit::textChanged, this, [this, e] {
       // No maximum length of its own: a longer text is cut back to the field's.
-      const int max = maxChars(field());
+      const int max = limit(field());
       if (!m_busy && max > 0 && e->toPlainText().size() > max) {
         const QSignalBlocker quiet(e);
         e->setPlainText(e->toPlainText().left(max));
@@ -102,6 +102,16 @@ FieldBinder::FieldBinder(QWidget* editor, DataSet* dataSet, const QString& field
 void FieldBinder::setCheckValues(const QString& checked, const QString& unchecked) {
   m_checked = checked;
   m_unchecked = unchecked;
+  refresh();
+}
+
+int FieldBinder::limit(const Field* f) const {
+  const int width = maxChars(f);
+  return m_maxLength > 0 && (width <= 0 || m_maxLength < width) ? m_maxLength : width;
+}
+
+void FieldBinder::setMaxLength(int chars) {
+  m_maxLength = chars;
   refresh();
 }
 
@@ -163,7 +173,7 @@ void FieldBinder::show(Field* f) {
   QWidget* w = m_editor;
   if (auto* e = qobject_cast<QLineEdit*>(w)) {
     const QString t = f ? f->asString() : QString();
-    const int max = maxChars(f);
+    const int max = limit(f);
     e->setMaxLength(max > 0 ? max : 32767);
     if (e->text() != t) e->setText(t);
     e->setReadOnly(f && (f->isReadOnly() || f->isCalculated()));
@@ -176,7 +186,7 @@ void FieldBinder::show(Field* f) {
       on = f->dataType() == FieldType::Boolean ? f->asBoolean() : f->asString().trimmed() == m_checked;
     e->setChecked(on);
   } else if (auto* e = qobject_cast<QComboBox*>(w)) {
-    if (QLineEdit* line = e->lineEdit()) line->setMaxLength(maxChars(f) > 0 ? maxChars(f) : 32767);
+    if (QLineEdit* line = e->lineEdit()) line->setMaxLength(limit(f) > 0 ? limit(f) : 32767);
     if (!f || f->isNull()) {
       e->setCurrentIndex(-1);
       return;

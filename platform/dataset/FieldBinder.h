@@ -24,6 +24,9 @@ public:
   static FieldBinder* bind(QWidget* editor, DataSet* dataSet, const QString& fieldName);
 
   void setCheckValues(const QString& checked, const QString& unchecked);
+  // The form's own limit of a text editor (0: none), kept over the field's width
+  // when it is the tighter one.
+  void setMaxLength(int chars);
   // The caption of the editor on its form, for messages (the field's label when unset).
   void setCaption(const QString& caption) { m_caption = caption; }
   Field* field() const;
@@ -49,12 +52,14 @@ private:
   void write(const QVariant& v);
   QVariant typed() const;  // a line edit's text as the field takes it
   void show(Field* f);
+  int limit(const Field* f) const;  // characters the editor takes; 0: no limit
 
   QPointer<QWidget> m_editor;
   QPointer<DataSet> m_ds;
   QString m_field;
   QString m_checked = "1", m_unchecked = "0";
   QString m_caption;
+  int m_maxLength = 0;
   bool m_busy = false;
   bool m_writeOnLeave = false, m_pending = false;
   std::function<QVariant(const QVariant&)> m_validator;

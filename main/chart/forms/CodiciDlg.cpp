@@ -31,7 +31,6 @@
 #include "PriceListEdit.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
-#include "TSymbolPalette.h"
 
 namespace {
 
@@ -88,7 +87,8 @@ TCodiciDlg::TCodiciDlg(TDMClt& dm, TCodiciListFrm& list, QWidget* parent)
   auto* dati = new QWidget;
   auto* f1 = new QFormLayout(dati);
   DBEditSigla = bound(dati, "DBEditSigla", d, "TERAPIA");
-  DBEditSigla->setMaxLength(8);
+  // At most 8 letters typed, whatever the list's column holds.
+  DBEditSigla->findChild<ds::FieldBinder*>()->setMaxLength(8);
   DBEditDescrizione = bound(dati, "DBEditDescrizione", d, "DESCRIZIONE");
   DBEditPrezzo = bound(dati, "DBEditPrezzo", d, "PREZZO");
   DBLookupTipologia = lookup(dati, "DBLookupTipologia", dm.IBDSTipologie, "SIGLA", "DESCRIZIONE");
@@ -287,7 +287,14 @@ TCodiciDlg::TCodiciDlg(TDMClt& dm, TCodiciListFrm& list, QWidget* parent)
     connect(e, &QLineEdit::editingFinished, this, [this] { RicalcolaPrezzo(); });
   }
   connect(DBEditTempo, &QLineEdit::editingFinished, this, [this] { RicalcolaTempo(); });
-  connect(BtnSimbolo, &QToolButton::clicked, this, [this] { Simbolo(); });
+  connect(BtnSimbolo, &QToolButton::clicked, this, [this] {
+    try {
+      Simbolo();
+    } catch (const ds::Abort&) {
+    } catch (const std::exception& e) {
+      ui::error(QString::fromUtf8(e.what()));
+    }
+  });
   connect(BtnConvenzione, &QToolButton::clicked, this, [this] { Convenzione(); });
   connect(DBImageIcona, &QComboBox::activated, this, [this](int index) {
     if (!m_ds.isEditing()) m_ds.edit();
@@ -438,16 +445,9 @@ void TCodiciDlg::AggiornaGrafico() {
 }
 
 void TCodiciDlg::Simbolo() {
-  if (!m_dm.IBSimboliServer) return;
-  if (!m_dm.IBSimboliServer->active()) m_dm.IBSimboliServer->open();
-  int id = m_ds.fieldByName(QStringLiteral("ID_SIMB")).asInteger();
-  if (!SelezionaSimbolo(id, *m_dm.IBSimboliServer, this)) return;
-  if (id == m_ds.fieldByName(QStringLiteral("ID_SIMB")).asInteger()) return;
-  if (!m_ds.isEditing()) m_ds.edit();
-  m_ds.fieldByName(QStringLiteral("ID_SIMB")).setAsInteger(id);
-  m_posting = true;
+  m_posting = true;  // a post of the dialog's own: no recomputation by the window
   try {
-    m_ds.post();
+    m_list.SceltaSimbolo(this);
   } catch (...) {
     m_posting = false;
     throw;

@@ -1,6 +1,9 @@
 #include "CodiciListFrm.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QStyleOptionButton>
 #include <QCloseEvent>
 #include <QDomDocument>
 #include <QFileInfo>
@@ -17,7 +20,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSaveFile>
-#include <QSpinBox>
+#include <QDoubleSpinBox>
+#include <cmath>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolBar>
@@ -27,6 +31,7 @@
 #include "CodiciDlg.h"
 #include "DMClt.h"
 #include "DMCltFields.h"
+#include "DMCltReport.h"
 #include "DataSetModel.h"
 #include "DataSetTreeModel.h"
 #include "FbDatabase.h"
@@ -41,8 +46,10 @@
 #include "RefTableXml.h"
 #include "Report.h"
 #include "SqlDataSet.h"
+#include "TSymbolPalette.h"
 #include "TableName.h"
 #include "UserRegistry.h"
+#include "Window.h"
 #include "XlsxExport.h"
 
 void PaintGrafico(QPainter& p, const QRect& r, double percOrario, double percCosti) {
@@ -56,7 +63,20 @@ void PaintGrafico(QPainter& p, const QRect& r, double percOrario, double percCos
 namespace {
 
 const QString kLayoutKey = QStringLiteral("\\software\\quor software\\lumetra\\DBViewCod");
-const QString kMoneyFormat = QStringLiteral("€ ,0.00;-€ ,0.00; ");
+// Money columns as "€ ,0.00;-€ ,0.00; ": euro sign, thousands, two decimals, 0 empty.
+QString moneyText(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return {};
+  const double x = v.typeId() == qMetaTypeId<Currency>() ? v.value<Currency>().toDouble() : v.toDouble();
+  if (qRound64(x * 100) == 0) return {};
+  const QString n = QLocale(QLocale::Italian).toString(std::abs(x), 'f', 2);
+  return (x < 0 ? QStringLiteral("-€ ") : QStringLiteral("€ ")) + n;
+}
+bool isMoney(const QString& field) {
+  static const QSet<QString> money{"PREZZO",   "PREZZOTOT",   "PREZZO_CONV", "PREZZOCONVPAZ", "PREZZO1",
+                                   "PREZZO2",  "COSTOLAB",    "COSTOMAT",    "TOTORARIO",     "TOTOP",
+                                   "TOTCOSTIVAR", "TOTCOSTI", "MDC",         "TOTMARGINE",    "UTILEORARIO"};
+  return money.contains(field.toUpper());
+}
 
 int intOf(const ds::DataSet& d, const char* name) {
   const ds::Field* f = d.findField(QString::fromLatin1(name));
@@ -104,16 +124,111 @@ private:
   const std::vector<QImage>& m_icons;
 };
 
+// The trees' model: "Conv." (CONVENZIONE) and "Iva" (FTIVA) as check boxes,
+// ticked for "1", written "1"/"0" where the cell may be edited.
+class TCodiciTreeModel : public ds::DataSetTreeModel {
+public:
+  using ds::DataSetTreeModel::DataSetTreeModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (isCheck(index.column())) {
+      if (role == Qt::CheckStateRole)
+        return ds::DataSetTreeModel::data(index, Qt::EditRole).toString().trimmed() == QLatin1String("1") ? Qt::Checked
+                                                                                                             : Qt::Unchecked;
+      if (role == Qt::DisplayRole) return {};
+    }
+    if (role == Qt::DisplayRole)
+      if (const ds::Field* f = columnField(index.column()); f && isMoney(f->fieldName()))
+        return moneyText(ds::DataSetTreeModel::data(index, Qt::EditRole));
+    return ds::DataSetTreeModel::data(index, role);
+  }
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    Qt::ItemFlags f = ds::DataSetTreeModel::flags(index);
+    if (!isCheck(index.column()) || m_checking) return f;
+    // Ticked, never typed.
+    return f & Qt::ItemIsEditable ? (f & ~Qt::ItemIsEditable) | Qt::ItemIsUserCheckable : f;
+  }
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    if (!isCheck(index.column())) return ds::DataSetTreeModel::setData(index, value, role);
+    if (role != Qt::CheckStateRole || !(flags(index) & Qt::ItemIsUserCheckable)) return false;
+    const Flag writing(m_checking);
+    return ds::DataSetTreeModel::setData(
+        index, value.toInt() == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0"), Qt::EditRole);
+  }
+
+private:
+  bool isCheck(int column) const {
+    const ds::Field* f = columnField(column);
+    return f && (f->fieldName().compare(QLatin1String("CONVENZIONE"), Qt::CaseInsensitive) == 0 ||
+                 f->fieldName().compare(QLatin1String("FTIVA"), Qt::CaseInsensitive) == 0);
+  }
+  mutable bool m_checking = false;
+};
+
+// The symbol cell: its number and a "..." button at the right that opens the
+// symbol picker on the row (where the cell may be edited).
+class TSimboloDelegate : public QStyledItemDelegate {
+public:
+  TSimboloDelegate(std::function<void(const QModelIndex&)> choose, QObject* parent)
+      : QStyledItemDelegate(parent), m_choose(std::move(choose)) {}
+  static QRect buttonRect(const QRect& cell) {
+    const int w = std::min(22, cell.width());
+    return QRect(cell.right() - w + 1, cell.top(), w, cell.height());
+  }
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(p, option, index);
+    if (!(index.flags() & Qt::ItemIsEditable)) return;
+    QStyleOptionButton b;
+    b.rect = buttonRect(option.rect);
+    b.text = QStringLiteral("...");
+    b.state = QStyle::State_Enabled | QStyle::State_Raised;
+    const QWidget* w = option.widget;
+    (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_PushButton, &b, p, w);
+  }
+  bool editorEvent(QEvent* e, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+    if (e->type() == QEvent::MouseButtonRelease && (index.flags() & Qt::ItemIsEditable) &&
+        buttonRect(option.rect).contains(static_cast<QMouseEvent*>(e)->position().toPoint())) {
+      m_choose(index);
+      return true;
+    }
+    return QStyledItemDelegate::editorEvent(e, model, option, index);
+  }
+
+private:
+  std::function<void(const QModelIndex&)> m_choose;
+};
+
 }  // namespace
 
 // ------------------------------------------------------------------ price change
 
+namespace {
+// The percentage with its arrows: a fraction can be typed (the dialog then says
+// it is no whole number); shown without decimals when it has none.
+class TPercentualeSpin : public QDoubleSpinBox {
+public:
+  using QDoubleSpinBox::QDoubleSpinBox;
+  QString textFromValue(double v) const override {
+    QString t = locale().toString(v, 'f', decimals());
+    t.remove(locale().groupSeparator());
+    const QString point = locale().decimalPoint();
+    if (t.contains(point)) {
+      while (t.endsWith('0')) t.chop(1);
+      if (t.endsWith(point)) t.chop(point.size());
+    }
+    return t;
+  }
+};
+}  // namespace
+
 TCodVariaPrezziDlg::TCodVariaPrezziDlg(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("TCodVariaPrezziDlg"));
   setWindowTitle(QStringLiteral("Variazione prezzi prestazioni"));
-  SpinPercentuale = new QSpinBox(this);
+  SpinPercentuale = new TPercentualeSpin(this);
   SpinPercentuale->setObjectName(QStringLiteral("SpinPercentuale"));
+  SpinPercentuale->setDecimals(2);
   SpinPercentuale->setRange(-99, 1000);
+  SpinPercentuale->setSingleStep(1);
   SpinPercentuale->setValue(0);
   ComboArrotondamento = new QComboBox(this);
   ComboArrotondamento->setObjectName(QStringLiteral("ComboArrotondamento"));
@@ -140,6 +255,7 @@ TCodiciListFrm::TCodiciListFrm(TDMClt& dm, QWidget* parent) : QDialog(parent), m
   setWindowTitle(QStringLiteral("Elenco prestazioni"));
   resize(1100, 650);
   RunDialog = [](QDialog& d) { return d.exec(); };
+  PickSymbol = [](int& id, ds::DataSet& simboli, QWidget* owner) { return SelezionaSimbolo(id, simboli, owner); };
   ChooseFile = [this](const QString& filter, const QString& proposed, bool save) { return ask(filter, proposed, save); };
   isElaborating = true;
   buildDataSet();
@@ -167,9 +283,9 @@ TCodiciListFrm::TCodiciListFrm(TDMClt& dm, QWidget* parent) : QDialog(parent), m
   restoreLayouts();
   PageControl1->setCurrentIndex(0);
   bindPage(0);
-  // 3. document lists
-  IBDocumenti->open();
-  IBDocumentiPdf->open();
+  // 3. The document lists open with the code dialog that shows them, the report
+  // menu when "Stampa" is first opened: neither slows the window's opening.
+  connect(MenuStampa, &QMenu::aboutToShow, this, [this] { CaricaReport(); });
 }
 
 TCodiciListFrm::~TCodiciListFrm() {
@@ -242,6 +358,23 @@ void TCodiciListFrm::buildDataSet() {
   frxReport->setObjectName(QStringLiteral("frxReport"));
   frxReport->SetDataSet(QStringLiteral("frDBCod"), IBTableCod);
   frxReport->SetDataSet(QStringLiteral("IBTableCod"), IBTableCod);
+  // The report's owner: before a print, preview or design the data module asks it
+  // (a template loaded since brought its own variables).
+  new ipc::Window(
+      QStringLiteral("TCodiciListFrm"),
+      [this](ipc::HWND h, ipc::UINT m, ipc::WPARAM w, ipc::LPARAM l) -> ipc::LRESULT {
+        if (m == MsgPrimaDiStampa) {
+          ReportBind();
+          return 0;
+        }
+        return ipc::DefWindowProc(h, m, w, l);
+      },
+      this);
+}
+
+void TCodiciListFrm::ReportBind() {
+  frxReport->SetVariable(QStringLiteral("Periodo"), rpt::Report::QuotedString(m_listino));
+  frxReport->SetVariable(QStringLiteral("Listino"), rpt::Report::QuotedString(m_listino));
 }
 
 void TCodiciListFrm::buildTrees() {
@@ -252,7 +385,7 @@ void TCodiciListFrm::buildTrees() {
   auto makeTree = [this](const char* name, const QStringList& cols, ds::DataSetTreeModel*& model, const QString& page) {
     auto* t = new QTreeView;
     t->setObjectName(QString::fromLatin1(name));
-    model = new ds::DataSetTreeModel(nullptr, t);
+    model = new TCodiciTreeModel(nullptr, t);
     model->setTreeFields(QStringLiteral("ID_COD"), QStringLiteral("PROGRESSIVO"), QString());
     model->setColumns(cols);
     t->setModel(model);
@@ -263,6 +396,19 @@ void TCodiciListFrm::buildTrees() {
     t->setUniformRowHeights(true);
     const int g = cols.indexOf(QStringLiteral("GRAFICO"));
     if (g >= 0) t->setItemDelegateForColumn(g, new TGraficoDelegate(t));
+    const int sb = cols.indexOf(QStringLiteral("ID_SIMB"));
+    if (sb >= 0)
+      t->setItemDelegateForColumn(sb, new TSimboloDelegate(
+                                          [this, t](const QModelIndex& i) {
+                                            try {
+                                              static_cast<ds::DataSetTreeModel*>(t->model())->setCurrentIndex(i);
+                                              SceltaSimbolo(this);
+                                            } catch (const ds::Abort&) {
+                                            } catch (const std::exception& e) {
+                                              ui::error(QString::fromUtf8(e.what()));
+                                            }
+                                          },
+                                          t));
     const int ic = cols.indexOf(QStringLiteral("ICONA"));
     if (ic >= 0) t->setItemDelegateForColumn(ic, new TIconaDelegate(m_dm.ImageListIcoClin, t));
     connect(model, &ds::DataSetTreeModel::errorOccurred, this, [](const QString& e) {
@@ -425,8 +571,7 @@ bool TCodiciListFrm::SetListino(const QString& name) {
   IBTableCod->setDeleteSQL(s.remove);
   IBTableCod->setRefreshSQL(s.refresh);
   m_maxIdSql = s.maxId;
-  frxReport->SetVariable(QStringLiteral("Periodo"), rpt::Report::QuotedString(m_listino));
-  frxReport->SetVariable(QStringLiteral("Listino"), rpt::Report::QuotedString(m_listino));
+  ReportBind();
   try {
     IBTableCod->open();
   } catch (const std::exception& e) {
@@ -443,6 +588,13 @@ void TCodiciListFrm::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   const int at = ComboListino->findText(m_listino);
   if (at >= 0) ComboListino->setCurrentIndex(at);
+  isElaborating = false;
+  updateActions();
+}
+
+void TCodiciListFrm::CaricaReport() {
+  if (m_reportsLoaded) return;
+  m_reportsLoaded = true;
   try {
     auto* reports = MenuStampa->findChild<QMenu*>(QStringLiteral("TBXComboReport"));
     m_dm.ActivateReport(QStringLiteral("ElencoPrestazioni"), 0, frxReport, reports, nullptr);
@@ -454,8 +606,6 @@ void TCodiciListFrm::showEvent(QShowEvent* e) {
   } catch (const std::exception& ex) {
     WriteLogLine(QStringLiteral("Report ElencoPrestazioni: %1").arg(QString::fromUtf8(ex.what())), QStringLiteral("messaggi"));
   }
-  isElaborating = false;
-  updateActions();
 }
 
 void TCodiciListFrm::closeEvent(QCloseEvent* e) {
@@ -470,10 +620,11 @@ void TCodiciListFrm::closeEvent(QCloseEvent* e) {
     return;
   }
   IBTableCod->close();
-  try {
-    m_dm.ActivateReport(QString(), 0, nullptr, nullptr, nullptr);
-  } catch (...) {
-  }
+  if (m_reportsLoaded) try {
+      m_dm.ActivateReport(QString(), 0, nullptr, nullptr, nullptr);
+      m_reportsLoaded = false;
+    } catch (...) {
+    }
   if (!IsRestoringGrid) saveLayouts();
   QDialog::closeEvent(e);
 }
@@ -811,49 +962,50 @@ void TCodiciListFrm::NuovoAllegato() {
   IBTableCod->setTag(0);
 }
 
+bool TCodVariaPrezziDlg::Percentuale(int& percent, QString* error) const {
+  const double v = SpinPercentuale->value();
+  if (v != std::trunc(v)) {
+    if (error) *error = QStringLiteral("'%1' non è un valore intero valido").arg(SpinPercentuale->text());
+    return false;
+  }
+  percent = int(v);
+  return true;
+}
+
 void TCodiciListFrm::VariaPrezzi() {
   TCodVariaPrezziDlg dlg(this);
   if (RunDialog(dlg) != QDialog::Accepted) return;
-  DoVariaPrezzi(dlg.SpinPercentuale->value(), dlg.ComboArrotondamento->currentIndex());
+  int percent = 0;
+  QString why;
+  if (!dlg.Percentuale(percent, &why)) {
+    ui::error(why);  // nothing changed
+    return;
+  }
+  DoVariaPrezzi(percent, dlg.ComboArrotondamento->currentIndex());
 }
 
 void TCodiciListFrm::DoVariaPrezzi(int percent, int rounding) {
   if (IBTableCod->isEditing()) IBTableCod->post();
   // Nothing else may be pending when the change is taken back.
   m_dm.IBTransactionConfig->commitRetaining();
+  // Written by one prepared statement in the window's transaction, then the
+  // dataset (and the tree shown) read again once.
+  const auto cents = [](Currency c) { return RoundCents(c); };
+  const auto same = [](Currency c) { return c; };
   isVariaPrezzi = true;
   try {
-    {
-      Flag busy(isElaborating);
-      // The trees are drawn once at the end, not after each of thousands of writes;
-      // the rows written are not read back one by one (the lists have no triggers).
-      for (ds::DataSetTreeModel* m : {TreeModelDati, TreeModelConv, TreeModelDoc, TreeModelAnalisi}) m->beginUpdate();
-      const QString refresh = IBTableCod->refreshSQL();
-      IBTableCod->setRefreshSQL(QString());
-      auto restore = [&] {
-        IBTableCod->setRefreshSQL(refresh);
-        for (ds::DataSetTreeModel* m : {TreeModelDati, TreeModelConv, TreeModelDoc, TreeModelAnalisi}) m->endUpdate();
-      };
-      try {
-        chart::VariaPrezzi(
-            *IBTableCod, percent, [](Currency c) { return RoundCents(c); },
-            [rounding](Currency c) { return ArrotondaPrezzo(rounding, c); });
-      } catch (...) {
-        restore();
-        throw;
-      }
-      restore();
-      IBTableCod->first();
-    }
+    chart::VariaPrezziListino(*m_dm.IBDatabaseConfig, m_dm.IBTransactionConfig, m_listino, percent, cents,
+                              [rounding](Currency c) { return ArrotondaPrezzo(rounding, c); });
+    reopen();
+    IBTableCod->first();
     if (ui::confirm(QStringLiteral("Confermi la modifica dei prezzi?"))) {
       m_dm.IBTransactionConfig->commitRetaining();
     } else {
       m_dm.IBTransactionConfig->rollbackRetaining();
+      // Every group's totals in step again, as the list is read back.
+      chart::VariaPrezziListino(*m_dm.IBDatabaseConfig, m_dm.IBTransactionConfig, m_listino, 0, same, same);
+      m_dm.IBTransactionConfig->commitRetaining();
       reopen();
-      isVariaPrezzi = false;
-      Flag busy(isElaborating);
-      chart::RicalcolaTuttiTotali(*IBTableCod);
-      Commit();
     }
   } catch (...) {
     isVariaPrezzi = false;
@@ -1012,6 +1164,18 @@ void TCodiciListFrm::EsportaExcel() {
   flat.setDataSet(nullptr);
   if (id) IBTableCod->locate(QStringLiteral("ID_COD"), id);
   if (!ok) ui::error(why);
+}
+
+bool TCodiciListFrm::SceltaSimbolo(QWidget* owner) {
+  if (!IBTableCod->active() || IBTableCod->isEmpty() || !m_dm.IBSimboliServer) return false;
+  if (!m_dm.IBSimboliServer->active()) m_dm.IBSimboliServer->open();
+  int id = IBTableCod->fieldByName(QStringLiteral("ID_SIMB")).asInteger();
+  if (!PickSymbol(id, *m_dm.IBSimboliServer, owner)) return false;
+  if (id == IBTableCod->fieldByName(QStringLiteral("ID_SIMB")).asInteger()) return false;
+  if (!IBTableCod->isEditing()) IBTableCod->edit();
+  IBTableCod->fieldByName(QStringLiteral("ID_SIMB")).setAsInteger(id);
+  IBTableCod->post();
+  return true;
 }
 
 void TCodiciListFrm::RiduciSigla() {

@@ -14,7 +14,7 @@
 class QAction;
 class QComboBox;
 class QMenu;
-class QSpinBox;
+class QDoubleSpinBox;
 class QTabWidget;
 class QToolBar;
 class QTreeView;
@@ -35,13 +35,16 @@ class QRect;
 // edge, then a blue bar of percCosti % (widths truncated to whole pixels).
 void PaintGrafico(QPainter& p, const QRect& r, double percOrario, double percCosti);
 
-// "Variazione prezzi prestazioni": a whole percentage and a rounding entry.
+// "Variazione prezzi prestazioni": a whole percentage (a fraction may be typed and
+// is refused) and a rounding entry.
 class TCodVariaPrezziDlg : public QDialog {
   Q_OBJECT
 public:
   explicit TCodVariaPrezziDlg(QWidget* parent = nullptr);
-  QSpinBox* SpinPercentuale;      // "Applica percentuale di aumento o  diminuzione"
-  QComboBox* ComboArrotondamento;  // "Nessuna arrotondamento", "Arrotonda 1€" (default), "5€", "10€"
+  QDoubleSpinBox* SpinPercentuale;  // "Applica percentuale di aumento o  diminuzione"
+  QComboBox* ComboArrotondamento;   // "Nessuna arrotondamento", "Arrotonda 1€" (default), "5€", "10€"
+  // The percentage as a whole number; false, with the reason, for a fraction.
+  bool Percentuale(int& percent, QString* error = nullptr) const;
 };
 
 class TCodiciListFrm : public QDialog {
@@ -81,6 +84,8 @@ public:
   std::function<QString(const QString& filter, const QString& proposed, bool save)> ChooseFile;
   // Runs a modal dialog; exec by default (tests drive it).
   std::function<int(QDialog&)> RunDialog;
+  // The symbol picker (SelezionaSimbolo by default): id changes on a choice, true then.
+  std::function<bool(int& id, ds::DataSet& simboli, QWidget* owner)> PickSymbol;
 
   // Commands.
   void Nuova();
@@ -96,6 +101,11 @@ public:
   void ImportaDaAltroConfig();
   void EsportaExcel();
   void RiduciSigla();
+  // "..." of the symbol (tree column or code dialog): the picker on the current
+  // row's ID_SIMB; a different choice is written and posted. True when it changed.
+  bool SceltaSimbolo(QWidget* owner);
+  // The report menu of group "ElencoPrestazioni", loaded when "Stampa" is first opened.
+  void CaricaReport();
 
   bool RicalcolaTotali(int group, int backTo, bool reopen);
   void AggiornaSigleAllegati();
@@ -116,7 +126,7 @@ private:
   void buildActions();
   void bindPage(int page);
   void updateActions();
-  void ReportBind();
+  void ReportBind();  // the list name into "Periodo" and "Listino"
   void IBTableCodNewRecord(ds::DataSet& d);
   void IBTableCodBeforePost(ds::DataSet& d);
   void IBTableCodAfterPost(ds::DataSet& d);
@@ -134,4 +144,5 @@ private:
   QTreeView* m_popupTree = nullptr;
   double m_hourlyCost = 0;
   QHash<QString, QString> m_operators, m_types;
+  bool m_reportsLoaded = false;
 };

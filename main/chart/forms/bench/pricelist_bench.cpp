@@ -1,9 +1,9 @@
 // The price-list window on 3,000 codes (1,000 main codes with two attachments
 // each): opened (dataset, derived values, the tree of the first page) against the
 // bare select of the same rows fetched to the end; and "Varia Prezzi" (+10 %,
-// rounding to 1 euro, totals of every group, one transaction) against the same
-// updates done by one prepared statement in one transaction. Goal for both: at
-// most 1.5 times the plain work.
+// rounding to 1 euro, totals of every group, one transaction) against the
+// same rows read, computed and written by one prepared statement in one
+// transaction. Goal for both: at most 1.5 times the plain work.
 //
 //   build/bin/pricelist_bench [--benchmark_repetitions=6]
 #include "../../../datamodule/bench/BenchProgram.h"
@@ -96,38 +96,33 @@ void BM_VariaPrezzi(benchmark::State& state) {
   }
 }
 
+// The same rows written by hand: the list read in the editor's order, the prices
+// changed, the groups' totals computed, each changed row written once by one
+// prepared statement, committed. The window does this and reads its dataset and
+// tree again.
 void BM_PreparedUpdates(benchmark::State& state) {
   bench::Program& p = program();
   auto d = bench::openFile(settings::programFolder() + "/database/CONFIG.GDB");
   db::Transaction tr(d.get());
   for (auto _ : state) {
     tr.start();
-    struct Row { int id, prog, minutes; Currency price; };  // written by the whole key, as the window writes
+    struct Row {
+      QString letters;
+      int id, prog, minutes;
+      Currency price, total;
+      int totalMinutes;
+    };
     std::vector<Row> rows;
-    std::vector<QString> letters;
     db::Query q(d.get(), &tr);
-    q.setSQL("select ID_COD, PROGRESSIVO, PREZZO, TEMPO, TERAPIA from CODICI order by terapia,progressivo");
+    q.setSQL("select TERAPIA, PROGRESSIVO, ID_COD, PREZZO, TEMPO, PREZZOTOT, TEMPOTOT from CODICI "
+             "order by terapia,progressivo");
     q.execute();
-    while (q.next()) {
-      rows.push_back({q.value(0).asInteger(), q.value(1).asInteger(), q.value(3).asString().toInt(),
-                      Currency::fromString(q.value(2).asString())});
-      letters.push_back(q.value(4).asString());
-    }
+    while (q.next())
+      rows.push_back({q.value(0).asString(), q.value(2).asInteger(), q.value(1).asInteger(), q.value(4).asString().toInt(),
+                      q.value(3).asCurrency(), q.value(5).asCurrency(), q.value(6).asInteger()});
     q.close();
-    db::Query u(d.get(), &tr);
-    u.setSQL("update CODICI set PREZZO = :P where TERAPIA = :T and PROGRESSIVO = :G and ID_COD = :ID");
-    for (size_t i = 0; i < rows.size(); ++i) {
-      Row& r = rows[i];
-      if (r.price.isZero()) continue;
-      r.price = ArrotondaPrezzo(1, RoundCents(r.price.mulDiv(110, 100)));
-      u.bind("P", QVariant::fromValue(r.price));
-      u.bind("T", letters[i]);
-      u.bind("G", r.prog);
-      u.bind("ID", r.id);
-      u.execute();
-    }
-    db::Query t(d.get(), &tr);
-    t.setSQL("update CODICI set PREZZOTOT = :P, TEMPOTOT = :M where TERAPIA = :T and PROGRESSIVO = 0 and ID_COD = :ID");
+    for (Row& r : rows)
+      if (!r.price.isZero()) r.price = ArrotondaPrezzo(1, RoundCents(r.price.mulDiv(110, 100)));
     for (size_t i = 0; i < rows.size(); ++i) {
       if (rows[i].prog != 0) continue;
       Currency total = rows[i].price;
@@ -136,11 +131,20 @@ void BM_PreparedUpdates(benchmark::State& state) {
         total = total + rows[k].price;
         minutes += rows[k].minutes;
       }
-      t.bind("P", QVariant::fromValue(total));
-      t.bind("M", minutes);
-      t.bind("T", letters[i]);
-      t.bind("ID", rows[i].id);
-      t.execute();
+      rows[i].total = total;
+      rows[i].totalMinutes = minutes;
+    }
+    db::Query u(d.get(), &tr);
+    u.setSQL("update CODICI set PREZZO = :P, PREZZOTOT = :PT, TEMPOTOT = :M "
+             "where TERAPIA = :T and PROGRESSIVO = :G and ID_COD = :ID");
+    for (const Row& r : rows) {
+      u.bind("P", QVariant::fromValue(r.price));
+      u.bind("PT", r.prog == 0 ? QVariant::fromValue(r.total) : QVariant());
+      u.bind("M", r.prog == 0 ? QVariant(r.totalMinutes) : QVariant());
+      u.bind("T", r.letters);
+      u.bind("G", r.prog);
+      u.bind("ID", r.id);
+      u.execute();
     }
     tr.commit();
   }

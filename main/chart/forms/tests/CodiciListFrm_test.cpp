@@ -7,7 +7,17 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
-#include <QSpinBox>
+#include <QDoubleSpinBox>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QApplication>
+#include <QPushButton>
+#include <QStyleOptionViewItem>
+#include <QTest>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QTreeView>
 
@@ -22,6 +32,7 @@
 #include "FbDatabase.h"
 #include "FolderFixture.h"
 #include "PriceListEdit.h"
+#include "Report.h"
 #include "SqlDataSet.h"
 
 namespace {
@@ -209,6 +220,182 @@ TEST_F(PriceListWindow, PriceChangeBothAnswers) {
             (QStringList{"2|110|165", "3|22|<null>", "4|33|<null>", "7|53|53", "8|<null>|<null>"}));
 }
 
+TEST_F(PriceListWindow, PercentageTypedInTheDialog) {
+  // A fraction is refused with nothing changed; a whole number typed is applied.
+  const struct {
+    QString typed;
+    QString message;
+    QString prezzo;
+  } cases[] = {{QString("10") + QLocale().decimalPoint() + "5", "non è un valore intero valido", "47.3"},
+               {"-10", "", "43"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    w->RunDialog = [&](QDialog& d) {
+      auto& v = static_cast<TCodVariaPrezziDlg&>(d);
+      d.show();
+      QLineEdit* line = v.SpinPercentuale->findChild<QLineEdit*>();
+      line->selectAll();
+      QTest::keyClicks(line, c.typed);
+      v.accept();
+      return d.result();
+    };
+    if (c.message.isEmpty()) prompter.answer(ui::Button::Yes);
+    w->VariaPrezzi();
+    if (!c.message.isEmpty()) EXPECT_TRUE(shown(c.message)) << promptTexts();
+    EXPECT_EQ(db("select PREZZO from CODICI where ID_COD = 7"), QStringList{c.prezzo});
+  }
+}
+
+TEST_F(PriceListWindow, ChecksAndSymbolInTheTree) {
+  // "Conv." and "Iva" are check boxes, ticked for "1", written "1"/"0".
+  for (const char* fieldName : {"CONVENZIONE", "FTIVA"}) {
+    SCOPED_TRACE(fieldName);
+    const QModelIndex i = cell(7, fieldName);
+    EXPECT_TRUE(w->TreeModelDati->flags(i) & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(w->TreeModelDati->flags(i) & Qt::ItemIsEditable);
+    EXPECT_FALSE(w->TreeModelDati->data(i, Qt::DisplayRole).isValid());
+    ASSERT_TRUE(w->TreeModelDati->setData(i, Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(db(QString("select %1 from CODICI where ID_COD = 7").arg(fieldName)), QStringList{"1"});
+    EXPECT_EQ(w->TreeModelDati->data(cell(7, fieldName), Qt::CheckStateRole).toInt(), Qt::Checked);
+    ASSERT_TRUE(w->TreeModelDati->setData(cell(7, fieldName), Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_EQ(db(QString("select %1 from CODICI where ID_COD = 7").arg(fieldName)), QStringList{"0"});
+  }
+
+  // Money as "€ ,0.00", nothing for 0 or none.
+  EXPECT_EQ(w->TreeModelDati->data(cell(7, "PREZZO"), Qt::DisplayRole).toString(), "€ 47,30");
+  EXPECT_EQ(w->TreeModelDati->data(cell(8, "PREZZO"), Qt::DisplayRole).toString(), "");
+  EXPECT_EQ(w->TreeModelDati->data(cell(2, "PREZZOTOT"), Qt::DisplayRole).toString(), "€ 999,00");
+
+  // The "..." of the symbol column opens the picker on its row; a choice is stored.
+  int offered = -1;
+  w->PickSymbol = [&](int& id, ds::DataSet&, QWidget*) {
+    offered = id;
+    id = 12;
+    return true;
+  };
+  const QModelIndex simb = cell(3, "ID_SIMB");
+  QAbstractItemDelegate* del = w->cxDBTreeList1->itemDelegateForColumn(simb.column());
+  QStyleOptionViewItem opt;
+  opt.rect = QRect(0, 0, 100, 20);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(95, 10), QPointF(95, 10), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  EXPECT_TRUE(del->editorEvent(&release, w->TreeModelDati, opt, simb));
+  EXPECT_EQ(offered, 0);
+  EXPECT_EQ(w->CurrentIdCod(), 3);
+  EXPECT_EQ(db("select ID_SIMB from CODICI where ID_COD = 3"), QStringList{"12"});
+  // A click on the number itself opens nothing.
+  offered = -1;
+  QMouseEvent left(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+  del->editorEvent(&left, w->TreeModelDati, opt, cell(7, "ID_SIMB"));
+  EXPECT_EQ(offered, -1);
+
+  // The code dialog's "..." is the same picker.
+  ASSERT_TRUE(go(7));
+  w->RunDialog = [&](QDialog& d) {
+    auto& c = static_cast<TCodiciDlg&>(d);
+    d.show();
+    c.BtnSimbolo->click();
+    c.accept();
+    return d.result();
+  };
+  w->Modifica(w->cxDBTreeList1);
+  EXPECT_EQ(db("select ID_SIMB from CODICI where ID_COD = 7"), QStringList{"12"});
+}
+
+TEST_F(PriceListWindow, LettersStopAtEightWhateverTheColumn) {
+  // COD_LUNGHI holds ten letters: the dialog's limit of eight wins over the
+  // column's width, also after the row changes.
+  ASSERT_TRUE(w->SetListino("COD_LUNGHI"));
+  QString typed, afterMove;
+  w->RunDialog = [&](QDialog& d) {
+    auto& c = static_cast<TCodiciDlg&>(d);
+    d.show();
+    c.DBEditSigla->selectAll();
+    QTest::keyClicks(c.DBEditSigla, "ABCDEFGHIJKL");
+    typed = c.DBEditSigla->text();
+    c.reject();
+    return d.result();
+  };
+  w->Nuova();
+  EXPECT_EQ(typed, "ABCDEFGH");
+  ASSERT_TRUE(w->IBTableCod->locate("ID_COD", 1));
+  w->RunDialog = [&](QDialog& d) {
+    auto& c = static_cast<TCodiciDlg&>(d);
+    d.show();
+    c.NavNext->click();
+    c.NavFirst->click();
+    afterMove = QString::number(c.DBEditSigla->maxLength());
+    c.reject();
+    return d.result();
+  };
+  w->Modifica(w->cxDBTreeList1);
+  EXPECT_EQ(afterMove, "8");
+}
+
+TEST_F(PriceListWindow, ReportMenuLoadedWhenFirstOpened) {
+  QFile::link(realBin + "/report", bin + "/report");  // the stock templates of the build
+  auto* reports = w->MenuStampa->findChild<QMenu*>("TBXComboReport");
+  ASSERT_NE(reports, nullptr);
+  EXPECT_TRUE(reports->actions().isEmpty());
+  emit w->MenuStampa->aboutToShow();
+  QStringList names;
+  for (QAction* a : reports->actions()) names << a->text();
+  EXPECT_TRUE(names.contains("ElencoPrestazioni")) << names.join(", ").toStdString();
+  EXPECT_TRUE(names.contains("Analisi Economica")) << names.join(", ").toStdString();
+  // A second opening loads nothing twice.
+  emit w->MenuStampa->aboutToShow();
+  EXPECT_EQ(reports->actions().size(), names.size());
+}
+
+TEST_F(PriceListWindow, PreviewOfBothTemplates) {
+  // Opened as the user opens it (no patient: CurId -1), "Stampa" previews both
+  // stock templates on the list.
+  QFile::link(realBin + "/report", bin + "/report");  // the stock templates of the build
+  if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext missing";
+  w.reset();
+  RegisterChartDialogs();
+  const struct {
+    const char* heading;
+    const char* value;  // a value of the list as the template prints it
+  } expected[] = {{"Elenco prestazioni - Listino CODICI", "47,30"}, {"Analisi Economica - Listino CODICI", "Impianto"}};
+  QStringList texts;
+  int previews = 0;
+  bool enabled = false;
+  dmtest::whenShown<TCodiciListFrm>([&](TCodiciListFrm& f) {
+    emit f.MenuStampa->aboutToShow();
+    auto* reports = f.MenuStampa->findChild<QMenu*>("TBXComboReport");
+    QAction* preview = dm->Action("ActionPreview");
+    enabled = preview->isEnabled() && reports->actions().size() == 2;
+    for (int i = 0; enabled && i < 2; ++i) {
+      reports->actions()[i]->trigger();
+      QTimer::singleShot(0, [&, i] {
+        if (QWidget* m = QApplication::activeModalWidget(); m && m != &f) {
+          ++previews;
+          if (!qEnvironmentVariableIsEmpty("P2SHOT")) m->grab().save(QString("/tmp/p2preview_%1.png").arg(i));
+          m->close();
+        }
+      });
+      preview->trigger();
+      const QString pdf = tmp.file(QString("stampa%1.pdf").arg(i));
+      if (!f.frxReport->ExportPdf(pdf)) continue;
+      QProcess p;
+      p.start("pdftotext", {"-layout", pdf, "-"});
+      p.waitForFinished(20000);
+      texts << QString::fromUtf8(p.readAllStandardOutput());
+    }
+    f.close();
+  });
+  dm->ModificaListino("CODICI");
+  ASSERT_TRUE(enabled);
+  EXPECT_EQ(previews, 2);
+  ASSERT_EQ(texts.size(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(texts[i].contains(expected[i].heading)) << texts[i].toStdString();
+    EXPECT_TRUE(texts[i].contains(expected[i].value)) << texts[i].toStdString();
+  }
+}
+
 TEST_F(PriceListWindow, XmlRoundTripAndRefusals) {
   const QString file = tmp.file("listino.xml");
   w->ChooseFile = [&](const QString&, const QString&, bool) { return file; };
@@ -277,6 +464,14 @@ TEST_F(PriceListWindow, OpenedByTheDataModule) {
   EXPECT_EQ(caption, "Elenco prestazioni - Listino COD_LUNGHI");
   EXPECT_EQ(curId, -1);  // no patient while the list changes
   EXPECT_EQ(dm->CurId(), 0);
+  // "Elenco Prestazioni" with no patient loaded opens a list all the same.
+  caption.clear();
+  dmtest::whenShown<TCodiciListFrm>([&](TCodiciListFrm& f) {
+    caption = f.windowTitle();
+    f.close();
+  });
+  dm->ModificaListino(QString());
+  EXPECT_TRUE(caption.startsWith("Elenco prestazioni - Listino COD")) << caption.toStdString();
   // A name that is not a plain table name never reaches a statement.
   dm->ModificaListino("CODICI; drop table X");
   EXPECT_TRUE(shown("Nome del listino non valido"));
