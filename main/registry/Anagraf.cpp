@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "DateEdit.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"
 #include "FieldBinder.h"
@@ -71,7 +71,7 @@ void TAnagrafDlg::addRow(const QString& field, const QString& label, QWidget* ed
   editor->setObjectName(QStringLiteral("cxDBVerticalGrid1%11").arg(field));
   m_form->addRow(label, editor);
   m_editors.insert(field, editor);
-  ds::FieldBinder::bind(editor, DMClt->IBAn, field)->setCaption(label);
+  ds::FieldBinder::bind(editor, dmshared::IBAn(*DMClt), field)->setCaption(label);
 }
 
 void TAnagrafDlg::showEvent(QShowEvent* e) {
@@ -91,8 +91,8 @@ void TAnagrafDlg::SetRowVisible(const QString& name, bool visible) {
 
 void TAnagrafDlg::SetNuova(int fileIndex, bool isNew) {
   m_new = isNew;
-  ds::SqlDataSet* an = DMClt->IBAn;
-  if (fileIndex >= 0) DMClt->SetCurIdFile(fileIndex);
+  ds::SqlDataSet* an = dmshared::IBAn(*DMClt);
+  if (fileIndex >= 0) dmshared::SetCurIdFile(*DMClt, fileIndex);
   if (!an->active()) {
     if (db::Database* d = an->database(); d && !d->connected()) d->open();
     if (isNew) an->setParam(QStringLiteral("Codice_Cliente"), -1);
@@ -107,11 +107,11 @@ void TAnagrafDlg::SetNuova(int fileIndex, bool isNew) {
 
 void TAnagrafDlg::IBConvAnEnteNewRecord(ds::DataSet& d) {
   if (ds::Field* f = d.findField(QStringLiteral("CODICE_CLIENTE")))
-    f->setValue(DMClt->IBAn->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
+    f->setValue(dmshared::IBAn(*DMClt)->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
 }
 
 void TAnagrafDlg::done(int r) {
-  ds::SqlDataSet* an = DMClt->IBAn;
+  ds::SqlDataSet* an = dmshared::IBAn(*DMClt);
   if (r == QDialog::Accepted) {
     if (!ui::DateEdit::CheckTypedDates(this)) return;  // a typed date that names no day
     if (an->isEditing()) {
