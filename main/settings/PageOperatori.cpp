@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "CodeSettingsDlgs.h"
-#include "DMShared.h"
+#include "DMClt.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"
 #include "LmError.h"
@@ -77,12 +77,12 @@ QComboBox* combo(const QString& name, const QStringList& items, QWidget* parent)
 
 TPageOperatori::TPageOperatori(TDMClt& dm, QWidget* parent) : QWidget(parent), m_dm(dm) {
   setObjectName("TabSheetOperatori");
-  ModelOp = new ds::DataSetModel(dmshared::IBDSOperatori(dm), this);
+  ModelOp = new ds::DataSetModel(dm.IBDSOperatori, this);
   ModelOp->setColumns({"SIGLA", "DESCRIZIONE", "PERCENTUALE", "COLORE", "FONT", "INDEX_VIS"});
   for (auto [f, l] : {std::pair{"SIGLA", "Sigla"}, {"DESCRIZIONE", "Nome"}, {"PERCENTUALE", "Percent."},
                       {"COLORE", "Colore"}, {"FONT", "Font"}, {"INDEX_VIS", "Ordine"}})
     ModelOp->setColumnLabel(f, l);
-  ModelTip = new ds::DataSetModel(dmshared::IBDSTipologie(dm), this);
+  ModelTip = new ds::DataSetModel(dm.IBDSTipologie, this);
   ModelTip->setColumns({"SIGLA", "DESCRIZIONE", "COLORE", "FONT", "STUDIOSETTORE", "CONTO"});
   for (auto [f, l] : {std::pair{"SIGLA", "Sigla"}, {"DESCRIZIONE", "Nome"}, {"COLORE", "Colore"}, {"FONT", "Font"},
                       {"STUDIOSETTORE", "St. Settore"}, {"CONTO", "Conto"}})
@@ -131,12 +131,12 @@ TPageOperatori::TPageOperatori(TDMClt& dm, QWidget* parent) : QWidget(parent), m
   EditPercRa->setObjectName("EditPercRa");
   for (QDoubleSpinBox* s : {EditPercInps, EditPercRa}) s->setRange(0, 100);
 
-  ds::FieldBinder::bind(ComboColoreTer, dmshared::IBIMP_CLIN(dm), "COLORE_TER");
-  ds::FieldBinder::bind(ComboFontTer, dmshared::IBIMP_CLIN(dm), "FONT_TER");
-  ds::FieldBinder::bind(CheckNoStudiSett, dmshared::IBImpCont(dm), "NO_STUDISETT");
-  ds::FieldBinder::bind(CheckSuddConti, dmshared::IBImpCont(dm), "NO_SUDDCONTI")->setCheckValues("0", "1");
-  ds::FieldBinder::bind(EditPercInps, dmshared::IBImpCont(dm), "PERC_INPS");
-  ds::FieldBinder::bind(EditPercRa, dmshared::IBImpCont(dm), "PERC_RA");
+  ds::FieldBinder::bind(ComboColoreTer, dm.IBIMP_CLIN, "COLORE_TER");
+  ds::FieldBinder::bind(ComboFontTer, dm.IBIMP_CLIN, "FONT_TER");
+  ds::FieldBinder::bind(CheckNoStudiSett, dm.IBImpCont, "NO_STUDISETT");
+  ds::FieldBinder::bind(CheckSuddConti, dm.IBImpCont, "NO_SUDDCONTI")->setCheckValues("0", "1");
+  ds::FieldBinder::bind(EditPercInps, dm.IBImpCont, "PERC_INPS");
+  ds::FieldBinder::bind(EditPercRa, dm.IBImpCont, "PERC_RA");
 
   auto* opButtons = new QHBoxLayout;
   for (QPushButton* b : {SpeedButton4, SpeedButtonOpMod, SpeedButton2, SpeedButton9, BtAvanzOp}) opButtons->addWidget(b);
@@ -164,7 +164,7 @@ TPageOperatori::TPageOperatori(TDMClt& dm, QWidget* parent) : QWidget(parent), m
 
   // The main operator: stored by code, shown by name.
   connect(ComboOpPrinc, &QComboBox::activated, this, [this](int i) {
-    ds::DataSet* row = dmshared::IBIMP_CLIN(m_dm);
+    ds::DataSet* row = m_dm.IBIMP_CLIN;
     if (!row->active() || row->isEmpty()) return;
     if (row->state() == ds::State::Browse) row->edit();
     row->fieldByName("OP_PRINC").setAsString(ComboOpPrinc->itemData(i).toString());
@@ -173,7 +173,7 @@ TPageOperatori::TPageOperatori(TDMClt& dm, QWidget* parent) : QWidget(parent), m
 
 void TPageOperatori::Load() {
   ComboOpPrinc->clear();
-  ds::SqlDataSet* ops = dmshared::IBDSOperatori(m_dm);
+  ds::SqlDataSet* ops = m_dm.IBDSOperatori;
   if (ops->active()) {
     const int keep = ModelOp->currentRow();
     for (ops->first(); !ops->eof(); ops->next())
@@ -181,8 +181,8 @@ void TPageOperatori::Load() {
     if (keep >= 0) ModelOp->setCurrentRow(keep);
     else ops->first();
   }
-  if (dmshared::IBIMP_CLIN(m_dm)->active())
-    ComboOpPrinc->setCurrentIndex(ComboOpPrinc->findData(dmshared::IBIMP_CLIN(m_dm)->fieldByName("OP_PRINC").asString().trimmed()));
+  if (m_dm.IBIMP_CLIN->active())
+    ComboOpPrinc->setCurrentIndex(ComboOpPrinc->findData(m_dm.IBIMP_CLIN->fieldByName("OP_PRINC").asString().trimmed()));
   for (auto* b : findChildren<ds::FieldBinder*>()) b->refresh();
 }
 
@@ -191,24 +191,24 @@ TOperatorData TPageOperatori::Data() const {
 }
 
 ds::SqlDataSet* TPageOperatori::Target(int tag) const {
-  return tag == 0 ? dmshared::IBDSOperatori(m_dm) : tag == 1 ? dmshared::IBDSTipologie(m_dm) : tag == 3 ? dmshared::IBIntestazioni(m_dm) : nullptr;
+  return tag == 0 ? m_dm.IBDSOperatori : tag == 1 ? m_dm.IBDSTipologie : tag == 3 ? m_dm.IBIntestazioni : nullptr;
 }
 
 void TPageOperatori::OpenRowDialog(int tag) {
   switch (tag) {
     case 0: {
       TOperatoriDlg dlg(Data(), this);
-      dlg.opav = dmshared::OPAv(m_dm);
+      dlg.opav = m_dm.OPAv();
       dlg.exec();
       break;
     }
     case 1: {
-      TTipologieDlg dlg(dmshared::IBDSTipologie(m_dm), this);
+      TTipologieDlg dlg(m_dm.IBDSTipologie, this);
       dlg.exec();
       break;
     }
     case 3: {
-      TIntestazioniDlg dlg(dmshared::IBIntestazioni(m_dm), dmshared::IBDSOperatori(m_dm), InvoiceReports ? InvoiceReports() : QStringList(), this);
+      TIntestazioniDlg dlg(m_dm.IBIntestazioni, m_dm.IBDSOperatori, InvoiceReports ? InvoiceReports() : QStringList(), this);
       dlg.exec();
       break;
     }
@@ -244,8 +244,8 @@ void TPageOperatori::SpeedButton2Click(int tag) {
   if (tag == 0) {
     // Nobody would reach this dialog under log-in once the last active administrator is gone.
     const QString sigla = d->fieldByName("SIGLA").asString().trimmed();
-    const int all = ActiveAdministrators(dmshared::ConfigDatabase(m_dm), dmshared::ConfigTransaction(m_dm));
-    if (all > 0 && ActiveAdministrators(dmshared::ConfigDatabase(m_dm), dmshared::ConfigTransaction(m_dm), sigla) == 0)
+    const int all = ActiveAdministrators(m_dm.IBDatabaseConfig, m_dm.IBTransactionConfig);
+    if (all > 0 && ActiveAdministrators(m_dm.IBDatabaseConfig, m_dm.IBTransactionConfig, sigla) == 0)
       throw lm::Error(QString::fromUtf8(kLastAdminMessage));
   }
   d->remove();
@@ -259,11 +259,11 @@ void TPageOperatori::BtAvanzOpClick() {
 }
 
 void TPageOperatori::SpeedButton9Click() {
-  ds::SqlDataSet* ops = dmshared::IBDSOperatori(m_dm);
+  ds::SqlDataSet* ops = m_dm.IBDSOperatori;
   if (!ops->active() || ops->isEmpty()) return;
   if (ops->fieldByName("OP_NO_CLINICO").asInteger() == 1)
     throw lm::Error(QStringLiteral("Operatare amministrativo. Percentuali non impostabili"));
-  TOperatoriPercentualiDlg dlg(Data(), dmshared::IBDSTipologie(m_dm), this);
+  TOperatoriPercentualiDlg dlg(Data(), m_dm.IBDSTipologie, this);
   dlg.curOp = ops->fieldByName("SIGLA").asString().trimmed();
   dlg.exec();
 }
@@ -278,7 +278,7 @@ void TPageOperatori::Button3Click() {
       ui::error(QString::fromUtf8(e.what()));
     }
   }
-  ds::DataSet* row = dmshared::IBIMP_CLIN(m_dm);
+  ds::DataSet* row = m_dm.IBIMP_CLIN;
   if (row->active() && (row->state() == ds::State::Edit || row->state() == ds::State::Insert))
     row->post();
 }
