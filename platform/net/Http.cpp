@@ -29,6 +29,23 @@ size_t collectCapped(char* data, size_t size, size_t n, void* user) {
   return size * n;
 }
 
+// The library and a fresh handle; nullptr with the reply's error set when either fails.
+CURL* openHandle(HttpReply& reply, const detail::CurlApi*& api) {
+  try {
+    api = &detail::curl();
+  } catch (const Error& e) {
+    reply.error = e.message();
+    reply.curlCode = e.code();
+    return nullptr;
+  }
+  CURL* h = api->easy_init();
+  if (!h) {
+    reply.error = errorText(CURLE_FAILED_INIT, QString());
+    reply.curlCode = CURLE_FAILED_INIT;
+  }
+  return h;
+}
+
 }  // namespace
 
 HttpReply httpGet(const QString& url, qint64 maxBytes, const Timeouts& timeouts) {
@@ -41,19 +58,8 @@ HttpReply httpGet(const QString& url, qint64 maxBytes, const Timeouts& timeouts)
     return reply;
   }
   const detail::CurlApi* api = nullptr;
-  try {
-    api = &detail::curl();
-  } catch (const Error& e) {
-    reply.error = e.message();
-    reply.curlCode = e.code();
-    return reply;
-  }
-  CURL* h = api->easy_init();
-  if (!h) {
-    reply.error = errorText(CURLE_FAILED_INIT, QString());
-    reply.curlCode = CURLE_FAILED_INIT;
-    return reply;
-  }
+  CURL* h = openHandle(reply, api);
+  if (!h) return reply;
   curl_slist* list = api->slist_append(nullptr, "Accept: text/html, */*");
   curl_slist* connectTo = nullptr;
   char errbuf[CURL_ERROR_SIZE] = {};
@@ -107,19 +113,8 @@ HttpReply httpsPost(const QString& url, const QByteArray& body, const Headers& h
   }
 
   const detail::CurlApi* api = nullptr;
-  try {
-    api = &detail::curl();
-  } catch (const Error& e) {
-    reply.error = e.message();
-    reply.curlCode = e.code();
-    return reply;
-  }
-  CURL* h = api->easy_init();
-  if (!h) {
-    reply.error = errorText(CURLE_FAILED_INIT, QString());
-    reply.curlCode = CURLE_FAILED_INIT;
-    return reply;
-  }
+  CURL* h = openHandle(reply, api);
+  if (!h) return reply;
   curl_slist* list = nullptr;
   curl_slist* connectTo = nullptr;
   for (const auto& hv : headers) list = api->slist_append(list, (hv.first + ": " + hv.second).constData());

@@ -51,6 +51,11 @@ TEST(StockTemplates, EachPrints) {
                          {{"11", "OTT", "Otturazione", QVariant::fromValue(Currency::fromInt(90))}});
   auto payments = table({"DATA", "DESCRIZIONE", "IMPORTO"},
                         {{QDate(2024, 3, 1), "Acconto", QVariant::fromValue(Currency::fromInt(150))}});
+  auto codes = table({"TERAPIA", "DESCRIZIONE", "TEMPO", "PREZZO", "PREZZOTOT", "TotCostiVar", "TotMargine", "TotOrario",
+                      "PercMargine"},
+                     {{"DEV", "Devitalizzazione", 60, QVariant::fromValue(Currency::fromInt(300)),
+                       QVariant::fromValue(Currency::fromInt(300)), QVariant::fromValue(Currency::fromInt(40)),
+                       QVariant::fromValue(Currency::fromInt(210)), QVariant::fromValue(Currency::fromInt(50)), 70}});
   struct Expect {
     const char* file;
     QStringList texts;
@@ -68,6 +73,8 @@ TEST(StockTemplates, EachPrints) {
       {"Lettere/Lettere.fr3", {"Gentile Cognome paziente"}},
       {"Lettere/Consenso.fr3", {"Gentile Cognome paziente", "Firma del medico"}},
       {"Lettere/Tablet.fr3", {"Gentile Cognome paziente", "Firma del paziente"}},
+      {"ElencoPrestazioni/ElencoPrestazioni.fr3", {"Elenco prestazioni - Listino", "Devitalizzazione", "300,00"}},
+      {"ElencoPrestazioni/Analisi Economica.fr3", {"Analisi Economica - Listino", "Devitalizzazione", "210,00"}},
   };
   int seen = 0;
   for (const Expect& c : cases) {
@@ -78,6 +85,7 @@ TEST(StockTemplates, EachPrints) {
     r.SetDataSet("frDBPrev", quote.get());
     r.SetDataSet("DMclt.IBContabPag", payments.get());
     r.SetDataSet("frDBDClin", chartRows.get());
+    r.SetDataSet("frDBCod", codes.get());
     if (rpt::ReportObject* rich = r.FindObject("RtfTesto")) rich->data = "{\\rtf1\\ansi Gentile [\"Cognome\"]\\par}";
     ASSERT_TRUE(r.PrepareReport()) << c.file << ": " << r.ErrorText().toStdString();
     const QString pdf = tmp.file(QString("stock%1.pdf").arg(seen++));
