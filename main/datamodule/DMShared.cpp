@@ -28,7 +28,6 @@ QStringList OpenDataFileNames(TDMClt& dm) {
   return names;
 }
 int DataFileCount(TDMClt& dm) { return int(dm.listDB.size()); }
-int CurIdFile(TDMClt& dm) { return dm.CurIdFile(); }
 db::Database* DataFile(TDMClt& dm, int index) {
   return index >= 0 && index < int(dm.listDB.size()) ? dm.listDB[size_t(index)].get() : nullptr;
 }
@@ -36,7 +35,6 @@ void execcommand(TDMClt& dm, const QString& sql, db::Database* database) { dm.ex
 bool IsContabForn(TDMClt& dm) { return dm.IsContabForn; }
 bool NoContOld(TDMClt& dm) { return dm.NoContOld(); }
 bool OPAv(TDMClt& dm) { return dm.OPAv(); }
-int CurId(TDMClt& dm) { return dm.CurId(); }
 bool ReadOnly(TDMClt& dm) { return dm.ReadOnly(); }
 bool IsAreaWeb(TDMClt& dm) { return dm.IsAreaWeb; }
 const QString& strSincroWeb(TDMClt& dm) { return dm.strSincroWeb; }

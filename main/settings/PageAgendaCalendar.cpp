@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "DMShared.h"
+#include "patient/PatientSession.h"
 #include "DMDialogs.h"
 #include "GoggleSync.h"
 #include "PageAgenda.h"
@@ -199,7 +200,7 @@ void TPageAgendaCalendar::BtnAuthClick(QPushButton* sender) {
 void TPageAgendaCalendar::Button11Click() {
   Lib.Load();
   const int files = dmshared::DataFileCount(m_dm);
-  if (dmshared::CurIdFile(m_dm) < 0 && files > 0) {
+  if (dmshared::Patient(m_dm).CurIdFile() < 0 && files > 0) {
     for (int i = 0; i < files; ++i) dmshared::SetCurIdFile(m_dm, i);
     dmshared::SetCurIdFile(m_dm, 0);
   }

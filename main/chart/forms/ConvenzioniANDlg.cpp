@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "DMShared.h"
+#include "patient/PatientSession.h"
 #include "DMCltFields.h"
 #include "DataSetModel.h"
 #include "FieldBinder.h"
@@ -325,7 +326,7 @@ void TConvenzioniANDlg::DisabilitaModifiche() {
   for (QPushButton* b : {BtnEntiInsert, BtnEntiDelete, BtnConvDelete, BtnNuova}) b->hide();
   for (QLineEdit* e : m_editors) e->setReadOnly(true);
   NOTE_AN->setReadOnly(true);
-  CheckNonPiuConv->setVisible(dmshared::CurId(*DMClt) > 0 && !FieldText(dmshared::IBAn(*DMClt), "CONVENZIONATO").isEmpty());
+  CheckNonPiuConv->setVisible(dmshared::Patient(*DMClt).CurId() > 0 && !FieldText(dmshared::IBAn(*DMClt), "CONVENZIONATO").isEmpty());
 }
 
 void TConvenzioniANDlg::showCurrentRows() {

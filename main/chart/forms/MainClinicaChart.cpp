@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "DMShared.h"
+#include "patient/PatientSession.h"
 #include "FbDatabase.h"
 #include "LogFile.h"
 #include "MainClinica.h"
@@ -75,7 +76,7 @@ void TMainClinica::BuildInsertionPanel() {
 }
 
 void TMainClinica::ShowInsertionPanel(const QPoint& widgetPoint) {
-  if (dmshared::CurId(*DMClt) <= 0 || dmshared::ReadOnly(*DMClt)) return;
+  if (dmshared::Patient(*DMClt).CurId() <= 0 || dmshared::ReadOnly(*DMClt)) return;
   PanelInsPrest->adjustSize();
   // The panel stays inside the chart; the point clicked is where new rows go.
   FInsPoint = widgetPoint;
