@@ -138,7 +138,7 @@ void TtestMdiFrm::closeEvent(QCloseEvent* e) {
 
 TtestMdiFrm* NewChartHost() {
   IMainFrame* frame = MainFrame();
-  auto* area = frame ? qobject_cast<QMdiArea*>(frame->FramePart(QStringLiteral("MDIClient"))) : nullptr;
+  auto* area = frame ? frame->DocumentArea() : nullptr;
   if (!area) return nullptr;
   auto* host = new TtestMdiFrm;
   QMdiSubWindow* sub = area->addSubWindow(host);
