@@ -7,7 +7,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "SqlDataSet.h"
 #include "DataSet.h"
 #include "DataSetModel.h"
@@ -55,7 +55,7 @@ public:
     const QString code = value.toString().trimmed();
     QString rate;
     if (DMClt && !code.isEmpty()) {
-      ds::DataSet* iva = DMClt->IBIva;
+      ds::DataSet* iva = dmshared::IBIva(*DMClt);
       if (!iva->active()) iva->open();
       iva->fetchAll();
       const int cS = iva->fieldByName(QStringLiteral("SIGLA")).index(), cV = iva->fieldByName(QStringLiteral("VALORE")).index();

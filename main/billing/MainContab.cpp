@@ -1263,7 +1263,7 @@ void TMainContabFrm::closeEvent(QCloseEvent* e) {
 void RegisterContabWindow() {
   DMDialogs().MainContab = []() -> QWidget* {
     IMainFrame* frame = MainFrame();
-    auto* area = frame ? qobject_cast<QMdiArea*>(frame->FramePart(QStringLiteral("MDIClient"))) : nullptr;
+    auto* area = frame ? frame->DocumentArea() : nullptr;
     if (!area) return nullptr;
     auto* w = new TMainContabFrm;
     QMdiSubWindow* sub = area->addSubWindow(w);

@@ -9,7 +9,7 @@
 #include <QTextList>
 #include <QToolBar>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DataSetModel.h"
 #include "FontText.h"
 #include "LogFile.h"
@@ -30,7 +30,7 @@ void TMainContabFrm::BuildNotes() {
   RichEditNote->setObjectName(QStringLiteral("RichEditNote"));
   RichEditNote->setFont(QFont(QStringLiteral("Tahoma"), 10));
   try {
-    richtext::RtfBinder::bind(RichEditNote, DMClt->IBCartNoteCont, QStringLiteral("NOTE_CONTABILI"));
+    richtext::RtfBinder::bind(RichEditNote, dmshared::IBCartNoteCont(*DMClt), QStringLiteral("NOTE_CONTABILI"));
   } catch (const std::exception& e) {
     WriteLogLine(QStringLiteral("Note contabili: %1").arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
   }
@@ -126,7 +126,7 @@ void TMainContabFrm::SetEditorFont() {
 }
 
 void TMainContabFrm::PostNotes() {
-  ds::SqlDataSet* n = DMClt->IBCartNoteCont;
+  ds::SqlDataSet* n = dmshared::IBCartNoteCont(*DMClt);
   if (!n->isEditing()) return;
   try {
     n->post();

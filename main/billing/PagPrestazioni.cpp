@@ -8,7 +8,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "RecOp.h"
 #include "SqlDataSet.h"
 #include "DataSet.h"
@@ -85,7 +85,7 @@ TPagPrestazioniDlg::TPagPrestazioniDlg(ds::DataSet* chartRows, QWidget* parent) 
                       QStringLiteral("STATO"),    QStringLiteral("CONVENZIONE"), QStringLiteral("DOTTORE"),
                       QStringLiteral("TIPO"),     QStringLiteral("IDPAG")};
   // The price stays hidden from an operator who may not see prices.
-  if (DMClt && DMClt->OPAv() && DMClt->RecOpState().State.contains(TOpState::noTerPrez)) columns.removeAll(QStringLiteral("PREZZO"));
+  if (DMClt && dmshared::OPAv(*DMClt) && dmshared::RecOpState(*DMClt).State.contains(TOpState::noTerPrez)) columns.removeAll(QStringLiteral("PREZZO"));
   model->setColumns(columns);
   model->paidColumn = model->columnOf(QStringLiteral("IDPAG"));
   m_model = model;

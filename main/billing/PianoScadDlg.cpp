@@ -14,7 +14,8 @@
 #include <QVBoxLayout>
 #include <iterator>
 
-#include "DMClt.h"
+#include "DMShared.h"
+#include "money/Money.h"
 #include "SqlDataSet.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"
@@ -105,7 +106,7 @@ TFramePianScad::TFramePianScad(QWidget* parent) : QWidget(parent), m_plan(std::m
   lay->addWidget(cxGridPiano, 1);
   lay->addLayout(footer);
 
-  if (DMClt) FillCombo(cxComboBoxIntest, DMClt->IBIntestazioni, QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), false);
+  if (DMClt) FillCombo(cxComboBoxIntest, dmshared::IBIntestazioni(*DMClt), QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), false);
   const bool several = cxComboBoxIntest->count() > 1;
   LabelIntest->setVisible(several);
   cxComboBoxIntest->setVisible(several);
@@ -221,7 +222,7 @@ void TFramePianScad::Memorizza() {
   if (m_plan->isEditing()) m_plan->post();
   bool stored = false;
   try {
-    stored = DMClt->MemorizzaScadenze(*m_plan, RadioButtonRate->isChecked());
+    stored = dmshared::Money(*DMClt).MemorizzaScadenze(*m_plan, RadioButtonRate->isChecked());
   } catch (const ds::Abort&) {
   } catch (const std::exception& e) {
     ui::error(ds::errorText(e));

@@ -15,7 +15,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"
 #include "DialogButtons.h"
@@ -180,7 +180,7 @@ void TRegPagDlg::MoveGrid(QWidget* into) {
 
 void TRegPagDlg::FillMemClin(const TreatmentQuery& query, bool includeDoneOnly) {
   auto* file = qobject_cast<ds::SqlDataSet*>(m_payments);
-  db::Database* database = file ? file->database() : (DMClt ? DMClt->IBContabPag->database() : nullptr);
+  db::Database* database = file ? file->database() : (DMClt ? dmshared::IBContabPag(*DMClt)->database() : nullptr);
   if (!database) return;
   m_memClin->open();
   db::Transaction tr(database);
@@ -270,7 +270,7 @@ void TRegPagDlg::Ricalcola() {
 
 void TRegPagDlg::Conferma() {
   if (m_memClin->active() && m_memClin->isEditing()) m_memClin->post();
-  const CheckFailure failure = CheckPayment(PaymentCheckOf(*m_payments, obbligaModPag, DMClt && DMClt->NoContOld()));
+  const CheckFailure failure = CheckPayment(PaymentCheckOf(*m_payments, obbligaModPag, DMClt && dmshared::NoContOld(*DMClt)));
   if (failure.failed()) {
     ui::showMessage(failure.message);
     QWidget* focus = FrameRegPag->DBLookupComboBoxTipoPag;
@@ -293,7 +293,7 @@ void TRegPagDlg::Stampa() {
 
 void TRegPagDlg::ApriPrestazioni() {
   if (!DMClt) return;
-  TPagPrestazioniDlg dlg(DMClt->IBClin, this);
+  TPagPrestazioniDlg dlg(dmshared::IBClin(*DMClt), this);
   dlg.exec();
 }
 
@@ -304,7 +304,7 @@ int TRegPagDlg::exec() {
   FrameRegPag->HeadingChanged();
   FrameRegPag->CalcTotale();
   int headings = 0;
-  if (DMClt && DMClt->IBIntestazioni->active()) headings = DMClt->IBIntestazioni->recordCount();
+  if (DMClt && dmshared::IBIntestazioni(*DMClt)->active()) headings = dmshared::IBIntestazioni(*DMClt)->recordCount();
   FrameRegPag->SetHeadingsVisible(headings > 1);
   if (!FrameRegPag->cxDBDateEditData->isEnabled()) FrameRegPag->cxDBCurrencyEditImporto->setFocus();
   if (m_tabTag > 0 && m_payments->state() != ds::State::Insert) {

@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "SqlDataSet.h"
 #include "DMDialogs.h"
 #include "DataSet.h"
@@ -120,8 +120,8 @@ TScadNewDlg::TScadNewDlg(ds::DataSet* dueDates, ds::DataSet* accounts, QWidget* 
   lay->addLayout(buttons);
 
   if (DMClt) {
-    FillCombo(DBLookupComboBoxInt, DMClt->IBIntestazioni, QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
-    FillCombo(cxDBComboBoxConv, DMClt->IBConv, QStringLiteral("DESCRIZIONE"), QStringLiteral("DESCRIZIONE"), true);
+    FillCombo(DBLookupComboBoxInt, dmshared::IBIntestazioni(*DMClt), QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
+    FillCombo(cxDBComboBoxConv, dmshared::IBConv(*DMClt), QStringLiteral("DESCRIZIONE"), QStringLiteral("DESCRIZIONE"), true);
   }
   FillCombo(DBLookupComboBoxConto, m_accounts, QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
   auto bind = [this](QWidget* w, const char* field) {
@@ -202,7 +202,7 @@ bool TScadNewDlg::Checked() {
   in.date = DateOfField(m_rows, QStringLiteral("DATA"));
   in.amountEmpty = IsNullOrZero(m_rows, QStringLiteral("IMPORTO"));
   in.descrizione = TextOf(m_rows, QStringLiteral("DESCRIZIONE"));
-  in.noContOld = DMClt && !DMClt->IsContabForn && DMClt->NoContOld();
+  in.noContOld = DMClt && !dmshared::IsContabForn(*DMClt) && dmshared::NoContOld(*DMClt);
   const CheckFailure failure = CheckDueDate(in);
   if (!failure.failed()) return true;
   ui::showMessage(failure.message);

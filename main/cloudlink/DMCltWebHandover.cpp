@@ -8,7 +8,7 @@
 #include <QThread>
 
 #include "CloudLinkUtils.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "ThreadGdb.h"
 #include "DMCltFields.h"
 #include "DMCltWeb.h"
@@ -61,7 +61,7 @@ QString describe(ds::DataSet* list, const QString& sigla) {
 // --- the patient-file datasets, bound to the current patient file and read afresh
 
 void TDMCltWeb::RefreshPazWebAccount() {
-  ds::SqlDataSet* an = DM.IBAn;
+  ds::SqlDataSet* an = dmshared::IBAn(DM);
   PAZWEBACCOUNT->close();
   if (!an->active() || an->isEmpty() || !an->database() || !an->database()->connected()) return;
   PAZWEBACCOUNT->setDatabase(an->database());
@@ -71,7 +71,7 @@ void TDMCltWeb::RefreshPazWebAccount() {
 }
 
 void TDMCltWeb::RefreshCartWebAccount() {
-  ds::SqlDataSet* cart = DM.IBCart;
+  ds::SqlDataSet* cart = dmshared::IBCart(DM);
   CARTWEBACCOUNT->close();
   if (!cart->active() || cart->isEmpty() || !cart->database() || !cart->database()->connected()) return;
   CARTWEBACCOUNT->setDatabase(cart->database());
@@ -86,12 +86,12 @@ QString TDMCltWeb::PazIdWeb() const { return FieldText(PAZWEBACCOUNT, "ID_WEB");
 bool TDMCltWeb::PazNotOnCloud() const { return PAZWEBACCOUNT->active() && PazIdWeb().isEmpty(); }
 
 QString TDMCltWeb::DbPath() const {
-  db::Database* d = PAZWEBACCOUNT->database() ? PAZWEBACCOUNT->database() : DM.IBAn->database();
+  db::Database* d = PAZWEBACCOUNT->database() ? PAZWEBACCOUNT->database() : dmshared::IBAn(DM)->database();
   return d ? d->databaseName() : QString();
 }
 
 QChar TDMCltWeb::Switch(int position) const {
-  return position <= DM.strSincroWeb.size() ? DM.strSincroWeb.at(position - 1) : QChar('1');
+  return position <= dmshared::strSincroWeb(DM).size() ? dmshared::strSincroWeb(DM).at(position - 1) : QChar('1');
 }
 
 // --- the thread of a hand-over
@@ -126,10 +126,10 @@ void TDMCltWeb::WaitForHandovers() {
 
 void TDMCltWeb::AggiornaAn(int deleted) {
   // 1.
-  if (!DM.IsAreaWeb) return;
+  if (!dmshared::IsAreaWeb(DM)) return;
   RefreshPazWebAccount();
   if (!PAZWEBACCOUNT->active() || PazIdWeb().isEmpty()) return;
-  const ds::DataSet& an = *DM.IBAn;
+  const ds::DataSet& an = *dmshared::IBAn(DM);
   // 2.
   json::Object o = json::Object::New();
   o.set(K("id_web"), PazIdWeb());
@@ -156,7 +156,7 @@ void TDMCltWeb::AggiornaAn(int deleted) {
 }
 
 void TDMCltWeb::DeleteAn(const QString& idWebPaz) {
-  if (!DM.IsAreaWeb || idWebPaz.isEmpty()) return;
+  if (!dmshared::IsAreaWeb(DM) || idWebPaz.isEmpty()) return;
   json::Object o = json::Object::New();
   o.set(K("id_web_paz"), idWebPaz);
   o.set(K("delete"), true);
@@ -166,7 +166,7 @@ void TDMCltWeb::DeleteAn(const QString& idWebPaz) {
 // --- appointments
 
 void TDMCltWeb::AggiornaApp(const QString& strapp) {
-  if (!DM.IsAreaWeb) return;
+  if (!dmshared::IsAreaWeb(DM)) return;
   json::Object o = json::parseObject(strapp);
   if (!o) {
     WriteLogLine(QStringLiteral("Cloud: appuntamento non leggibile: %1").arg(strapp.left(200)), QStringLiteral("messaggi"));
@@ -184,7 +184,7 @@ void TDMCltWeb::NotifyAgendaRefresh() {
 void TDMCltWeb::AggiornaCartella(bool deleted, const QString& descrizioneDett, const QString& descrizione,
                                  bool controllaIdWeb, bool force) {
   // 1.
-  if (!DM.IsAreaWeb) return;
+  if (!dmshared::IsAreaWeb(DM)) return;
   // 2.
   RefreshPazWebAccount();
   RefreshCartWebAccount();
@@ -193,13 +193,13 @@ void TDMCltWeb::AggiornaCartella(bool deleted, const QString& descrizioneDett, c
   const QString idWeb = FieldText(CARTWEBACCOUNT, "ID_WEB");
   // 4.
   if (controllaIdWeb && idWeb.isEmpty()) return;
-  const ds::DataSet& cart = *DM.IBCart;
+  const ds::DataSet& cart = *dmshared::IBCart(DM);
   // 5.
   const QString stato = ColumnText(cart, "DISATTIVA");
   if (idWeb.isEmpty() && stato != QLatin1String("0") && stato != QLatin1String("2")) return;
   // 6.
   json::Object o = json::Object::New();
-  o.set(K("codice_cliente"), FieldInt(DM.IBAn, "CODICE_CLIENTE"));
+  o.set(K("codice_cliente"), FieldInt(dmshared::IBAn(DM), "CODICE_CLIENTE"));
   o.set(K("db_path"), DbPath());
   o.set(K("id_web_paz"), PazIdWeb());
   o.set(K("numero_cartella"), FieldInt(&cart, "NUMERO_CARTELLA"));
@@ -214,7 +214,7 @@ void TDMCltWeb::AggiornaCartella(bool deleted, const QString& descrizioneDett, c
   o.set(K("data_apertura"), isoDate(cart, "DATA_APERTURA"));
   o.set(K("stato_ciclo"), stato);
   const QString medico = cart.findField(K("LKDottore")) ? ColumnText(cart, "LKDottore")
-                                                        : describe(DM.IBDSOperatori, ColumnText(cart, "DOTTORE"));
+                                                        : describe(dmshared::IBDSOperatori(DM), ColumnText(cart, "DOTTORE"));
   o.set(K("medico"), medico);
   if (!descrizione.isEmpty()) o.set(K("descrizione"), FolderDescription(descrizione, !idWeb.isEmpty()));
   if (!descrizioneDett.isEmpty()) o.set(K("descrizione_dettagliata"), descrizioneDett);
@@ -237,8 +237,8 @@ void TDMCltWeb::AggiornaCartella(bool deleted, const QString& descrizioneDett, c
 
 void TDMCltWeb::FolderUploadTerminate() {
   RefreshFolderAfterUpload();
-  if (inviapag && DM.IBContabPag->active()) {
-    ds::SqlDataSet* pag = DM.IBContabPag;
+  if (inviapag && dmshared::IBContabPag(DM)->active()) {
+    ds::SqlDataSet* pag = dmshared::IBContabPag(DM);
     for (pag->first(); !pag->eof(); pag->next()) AggiornaPag(*pag, 0, false);
   }
   inviapag = false;
@@ -247,7 +247,7 @@ void TDMCltWeb::FolderUploadTerminate() {
 void TDMCltWeb::RefreshFolderAfterUpload() {
   RefreshPazWebAccount();
   RefreshCartWebAccount();
-  ds::SqlDataSet* cart = DM.IBCart;
+  ds::SqlDataSet* cart = dmshared::IBCart(DM);
   if (cart->active() && !cart->isEmpty() && !cart->isEditing() &&
       FieldText(CARTWEBACCOUNT, "ID_WEB") != FieldText(cart, "ID_WEB"))
     cart->refresh();
@@ -259,7 +259,7 @@ void TDMCltWeb::Setisscrivilogcartella(bool value) {
 }
 
 void TDMCltWeb::SpedisciCartellaLog() {
-  if (!DM.IsAreaWeb) return;
+  if (!dmshared::IsAreaWeb(DM)) return;
   if (web_tipoinvio == 0 && Felaboralog) {
     QThread* t = QThread::create([this] {
       try {
@@ -283,7 +283,7 @@ void TDMCltWeb::SpedisciCartellaLog() {
 
 void TDMCltWeb::AggiornaDoc(ds::DataSet& dsDoc, int deleted, const QString& pathDoc, bool forceAgg) {
   // 1.
-  if (!DM.IsAreaWeb) return;
+  if (!dmshared::IsAreaWeb(DM)) return;
   RefreshPazWebAccount();
   if (PazNotOnCloud()) return;
   const QString idWeb = ColumnText(dsDoc, "ID_WEB");
@@ -292,7 +292,7 @@ void TDMCltWeb::AggiornaDoc(ds::DataSet& dsDoc, int deleted, const QString& path
   const bool documents = dsDoc.findField(K("IDDOC")) != nullptr;
   // 2.
   json::Object o = json::Object::New();
-  o.set(K("codice_cliente"), FieldInt(DM.IBAn, "CODICE_CLIENTE"));
+  o.set(K("codice_cliente"), FieldInt(dmshared::IBAn(DM), "CODICE_CLIENTE"));
   o.set(K("id_web_paz"), PazIdWeb());
   o.set(K("id_web"), idWeb);
   o.set(K("tabella"), documents ? K("documenti") : K("immagini"));
@@ -334,16 +334,16 @@ void TDMCltWeb::DocumentUploadTerminate() {
     const json::Object s = strSped;
     if (!s) return;
     const int cliente = int(s.I(K("codice_cliente")));
-    ds::SqlDataSet* doc = DM.IBDoc;
-    if (s.I(K("iddoc")) != 0 && doc->active() && FieldInt(DM.IBAn, "CODICE_CLIENTE") == cliente) {
+    ds::SqlDataSet* doc = dmshared::IBDoc(DM);
+    if (s.I(K("iddoc")) != 0 && doc->active() && FieldInt(dmshared::IBAn(DM), "CODICE_CLIENTE") == cliente) {
       const int iddoc = FieldInt(doc, "IDDOC");
       doc->disableControls();
       doc->close();
       doc->open();
       doc->locate(K("IDDOC"), iddoc);
       doc->enableControls();
-    } else if (const qint64 autoid = s.I(K("autoid")); autoid != 0 && DM.IBImmagini->active() &&
-                                                        FieldInt(DM.IBAn, "CODICE_CLIENTE") == cliente) {
+    } else if (const qint64 autoid = s.I(K("autoid")); autoid != 0 && dmshared::IBImmagini(DM)->active() &&
+                                                        FieldInt(dmshared::IBAn(DM), "CODICE_CLIENTE") == cliente) {
       SendToDocumentWindows(0x84C, 2, ipc::LPARAM(autoid));
     }
   } catch (const std::exception& e) {
@@ -355,12 +355,12 @@ void TDMCltWeb::DocumentUploadTerminate() {
 
 void TDMCltWeb::AggiornaPag(ds::DataSet& dsPag, int deleted, bool forceAgg) {
   // 1.
-  if (!DM.IsAreaWeb) return;
+  if (!dmshared::IsAreaWeb(DM)) return;
   RefreshPazWebAccount();
   if (PazNotOnCloud()) return;
   const QString idWeb = ColumnText(dsPag, "ID_WEB");
   if (deleted > 0 && idWeb.isEmpty()) return;
-  const QString cartella = FieldText(DM.IBCart, "ID_WEB");
+  const QString cartella = FieldText(dmshared::IBCart(DM), "ID_WEB");
   if (cartella.isEmpty()) return;
   if (!forceAgg && idWeb.isEmpty() && Switch(5) == '0') return;
   // 2.
@@ -379,8 +379,8 @@ void TDMCltWeb::AggiornaPag(ds::DataSet& dsPag, int deleted, bool forceAgg) {
                          money(dsPag, "IMPORTORA"))
                             .toDouble());
     setText(o, "descrizione", dsPag, "DESCRIZIONE");
-    if (const QString t = ColumnText(dsPag, "TIPOPAG"); !t.isEmpty()) o.set(K("tipo_pagamento"), describe(DM.IBTipoPag, t));
-    if (const QString d = ColumnText(dsPag, "DOTTORE"); !d.isEmpty()) o.set(K("medico"), describe(DM.IBDSOperatori, d));
+    if (const QString t = ColumnText(dsPag, "TIPOPAG"); !t.isEmpty()) o.set(K("tipo_pagamento"), describe(dmshared::IBTipoPag(DM), t));
+    if (const QString d = ColumnText(dsPag, "DOTTORE"); !d.isEmpty()) o.set(K("medico"), describe(dmshared::IBDSOperatori(DM), d));
   } else {
     // 4.
     o.set(K("delete"), true);
@@ -392,12 +392,12 @@ void TDMCltWeb::AggiornaPag(ds::DataSet& dsPag, int deleted, bool forceAgg) {
 
 void TDMCltWeb::ReopenKeeping(ds::SqlDataSet* d) {
   if (!d->active()) return;
-  const QVariant key = d->isEmpty() ? QVariant() : d->fieldByName(d == DM.IBRichiami ? K("ID_RICHIAMO") : K("AUTOID")).value();
+  const QVariant key = d->isEmpty() ? QVariant() : d->fieldByName(d == dmshared::IBRichiami(DM) ? K("ID_RICHIAMO") : K("AUTOID")).value();
   d->disableControls();
   try {
     d->close();
     d->open();
-    if (key.isValid()) d->locate(d == DM.IBRichiami ? K("ID_RICHIAMO") : K("AUTOID"), key);
+    if (key.isValid()) d->locate(d == dmshared::IBRichiami(DM) ? K("ID_RICHIAMO") : K("AUTOID"), key);
   } catch (...) {
     d->enableControls();
     throw;
@@ -406,14 +406,14 @@ void TDMCltWeb::ReopenKeeping(ds::SqlDataSet* d) {
 }
 
 void TDMCltWeb::PaymentUploadTerminate() {
-  if (!DM.IBContabPag->isEditing()) ReopenKeeping(DM.IBContabPag);
+  if (!dmshared::IBContabPag(DM)->isEditing()) ReopenKeeping(dmshared::IBContabPag(DM));
 }
 
 // --- recalls
 
 void TDMCltWeb::AggiornaRich(ds::DataSet& dsRich, int deleted, bool) {
   // 1. (a forced hand-over does not bypass switch 6: every caller passes false)
-  if (!DM.IsAreaWeb) return;
+  if (!dmshared::IsAreaWeb(DM)) return;
   RefreshPazWebAccount();
   if (PazNotOnCloud()) return;
   const QString idWeb = ColumnText(dsRich, "ID_WEB");
@@ -441,7 +441,7 @@ void TDMCltWeb::AggiornaRich(ds::DataSet& dsRich, int deleted, bool) {
 }
 
 void TDMCltWeb::RecallUploadTerminate() {
-  if (!DM.IBRichiami->isEditing()) ReopenKeeping(DM.IBRichiami);
+  if (!dmshared::IBRichiami(DM)->isEditing()) ReopenKeeping(dmshared::IBRichiami(DM));
 }
 
 // --- registration without a dialog
@@ -449,11 +449,11 @@ void TDMCltWeb::RecallUploadTerminate() {
 json::Object TDMCltWeb::RegistraDaModDigJson(int codCliente, ds::DataSet& dban, const QString& usr, const QString& pwd) {
   json::Object result;
   auto* an = qobject_cast<ds::SqlDataSet*>(&dban);
-  db::Database* database = an ? an->database() : DM.IBAn->database();
+  db::Database* database = an ? an->database() : dmshared::IBAn(DM)->database();
   // 1.
   IBRegModDig->close();
   IBRegModDig->setDatabase(database);
-  IBRegModDig->setTransaction(an ? an->transaction() : DM.IBAn->transaction());
+  IBRegModDig->setTransaction(an ? an->transaction() : dmshared::IBAn(DM)->transaction());
   const auto unbind = qScopeGuard([this] {
     IBRegModDig->close();
     IBRegModDig->setDatabase(nullptr);

@@ -40,8 +40,8 @@ bool onMainThread() { return QCoreApplication::instance() && QThread::currentThr
 
 void hideCloudBars() {
   if (IMainFrame* f = MainFrame())
-    for (const char* n : {"SpTBXToolbarCloud", "TBXToolWindowCloud"})
-      if (QWidget* w = f->FramePart(QString::fromLatin1(n))) w->setVisible(false);
+    for (QWidget* w : {f->CloudToolbar(), f->CloudPanel()})
+      if (w) w->setVisible(false);
 }
 
 }  // namespace
@@ -335,8 +335,8 @@ void TDMCltWeb::LeggiimpostazioniCloud() {
   }
   // 4.
   IMainFrame* frame = MainFrame();
-  QWidget* toolbar = frame ? frame->FramePart(QStringLiteral("SpTBXToolbarCloud")) : nullptr;
-  QWidget* panel = frame ? frame->FramePart(QStringLiteral("TBXToolWindowCloud")) : nullptr;
+  QWidget* toolbar = frame ? frame->CloudToolbar() : nullptr;
+  QWidget* panel = frame ? frame->CloudPanel() : nullptr;
   if (DM.RecOpState().State.contains(TOpState::noCloudPnl)) {
     hideCloudBars();
   } else {

@@ -8,7 +8,7 @@
 #include <QThread>
 
 #include "CloudLinkUtils.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "ThreadGdb.h"
 #include "DMCltFields.h"
 #include "DMCltWeb.h"
@@ -108,7 +108,7 @@ ISistemaTS* TDMCltWeb::SistemaTS() { return LoadSistemaTSLibrary() > 0 ? g_getSi
 
 // The heading's relay account; its tax-card settings into *sistemats.
 json::Object TDMCltWeb::AccountOf(const QString& sigla, json::Object* sistemats) {
-  ds::SqlDataSet* h = DM.IBIntestazioni;
+  ds::SqlDataSet* h = dmshared::IBIntestazioni(DM);
   if (!h->active()) h->open();
   ds::Field* s = h->findField(K("SIGLA"));
   ds::Field* ts = h->findField(K("SISTEMATS"));

@@ -321,7 +321,7 @@ public:
   void IBANNewRecord(ds::DataSet& d);
   void IBANBeforePost(ds::DataSet& d);
   void IBANCalcFields(ds::DataSet& d);
-  void IBCartNewRecord(ds::DataSet& d);
+  void IBCartNewRecord(ds::DataSet& d) { FPatient->IBCartNewRecord(d); }
   QString MakePersonalCode();
   int NextProgressiveCode();                     // taken atomically in the configuration database
   bool PersonalCodeInUse(const QString& code);   // in any listed data file
@@ -706,28 +706,26 @@ public:
   // --- folders, chart background, image store, patient deletion (DMCltCartelle.cpp,
   //     DMCltElimina.cpp)
   void WireCartelle();  // dataset handlers of this concern, set once by the constructor
-  // Folder rows (DMCltCartelle.cpp). The new-record rule is IBCartNewRecord above.
-  void IBCartBeforePost(ds::DataSet& d);
-  void IBCartAfterPost(ds::DataSet& d);
-  void IBCartBeforeDelete(ds::DataSet& d);
-  // The folder's money records that keep it from being deleted (all but due
-  // dates), named for the refusal; empty when none.
-  QString FolderFiscalRecords(int code, int folder);
-  void IBCartAfterDelete(ds::DataSet& d);
-  void IBCartBeforeScroll(ds::DataSet& d);
-  void IBCartAfterScroll(ds::DataSet& d);
-  void IBCartAfterOpen(ds::DataSet& d);
-  void IBCartBeforeClose(ds::DataSet& d);
-  void IBCartCalcFields(ds::DataSet& d);
-  void IBCartNoteBeforeClose(ds::DataSet& d);
-  // Common commit of the note, document and image datasets.
-  void IBCartNoteAfterPost(ds::DataSet& d);
+  // Folder rows and folder commands: the patient session's (patient/PatientFolders.cpp);
+  // the old names forward to it. The new-record rule is IBCartNewRecord above.
+  void IBCartBeforePost(ds::DataSet& d) { FPatient->IBCartBeforePost(d); }
+  void IBCartAfterPost(ds::DataSet& d) { FPatient->IBCartAfterPost(d); }
+  void IBCartBeforeDelete(ds::DataSet& d) { FPatient->IBCartBeforeDelete(d); }
+  QString FolderFiscalRecords(int code, int folder) { return FPatient->FolderFiscalRecords(code, folder); }
+  void IBCartAfterDelete(ds::DataSet& d) { FPatient->IBCartAfterDelete(d); }
+  void IBCartBeforeScroll(ds::DataSet& d) { FPatient->IBCartBeforeScroll(d); }
+  void IBCartAfterScroll(ds::DataSet& d) { FPatient->IBCartAfterScroll(d); }
+  void IBCartAfterOpen(ds::DataSet& d) { FPatient->IBCartAfterOpen(d); }
+  void IBCartBeforeClose(ds::DataSet& d) { FPatient->IBCartBeforeClose(d); }
+  void IBCartCalcFields(ds::DataSet& d) { FPatient->IBCartCalcFields(d); }
+  void IBCartNoteBeforeClose(ds::DataSet& d) { FPatient->IBCartNoteBeforeClose(d); }
+  void IBCartNoteAfterPost(ds::DataSet& d) { FPatient->IBCartNoteAfterPost(d); }
   // Chooses and opens the chart background: no name and module 0 = the folder's own choice.
   void ScegliSfondo(const QString& name = QString(), int modulo = 0);
   void LoadFolderBackground();
-  void ActionModCartelleExecute();
-  void ActionNewCartellaExecute();
-  void ActionDelCartellaExecute();
+  void ActionModCartelleExecute() { FPatient->ActionModCartelleExecute(); }
+  void ActionNewCartellaExecute() { FPatient->ActionNewCartellaExecute(); }
+  void ActionDelCartellaExecute() { FPatient->ActionDelCartellaExecute(); }
   // The price list in use; a name that is no valid table name never reaches the SQL.
   void SetPrezzario(const QString& name);
   // Chart display switches and the chart commands' update handlers.
@@ -1042,7 +1040,6 @@ private:
   IDentalChart* FDentalChart = nullptr;
   std::shared_ptr<net::FtpClient> FFtpStore;
   bool FFolderCommandsBound = false;
-  bool FOperatingBeforeFolderPost = false;  // IsOperating as a folder post found it
   void BindFolderCommands();
   // (end of folders' private state)
 

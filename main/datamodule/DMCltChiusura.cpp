@@ -37,9 +37,9 @@ void sendToWindows(unsigned msg, ipc::WPARAM w, ipc::LPARAM l) {
     ipc::SendMessage(TDMClt::MainWindowHandle, msg, w, l);
 }
 
-bool submenuVisible(const char* name) {
+bool patientMenuVisible() {
   IMainFrame* frame = MainFrame();
-  auto* menu = frame ? qobject_cast<QMenu*>(frame->FramePart(QString::fromLatin1(name))) : nullptr;
+  QMenu* menu = frame ? frame->PatientMenu() : nullptr;
   return menu && menu->menuAction()->isVisible();
 }
 
@@ -160,7 +160,7 @@ void TDMClt::ActionAttivaAnExecute() {
 }
 
 void TDMClt::ActionAttivaAnUpdate() {
-  Action(cmd::ActionAttivaAn)->setVisible(!submenuVisible("TBXSubmenuItemPaz"));
+  Action(cmd::ActionAttivaAn)->setVisible(!patientMenuVisible());
 }
 
 void TDMClt::ActionImmagineUpdate() {

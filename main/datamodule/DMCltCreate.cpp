@@ -422,7 +422,9 @@ TDMClt::~TDMClt() {
   if (ipc::HWND h = ipc::FindWindow(QStringLiteral("TQUOR_AGENDA"))) ipc::PostMessage(h, ipc::WM_CLOSE);
   if (ipc::HWND h = ipc::FindWindow(QStringLiteral("TQuorMSRFrm"))) ipc::PostMessage(h, ipc::WM_CLOSE);
 
-  // The components go before the connections they are bound to.
+  // The components go before the connections they are bound to; what holds handlers on
+  // one of them (the pathology table on kbmPatologie) goes before it.
+  Patologie.reset();
   for (QObject* c : m_components.values())
     if (auto* d = qobject_cast<ds::DataSet*>(c)) {
       try {

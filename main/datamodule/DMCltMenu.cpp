@@ -188,9 +188,10 @@ void showSubmenu(const char* name, bool visible) {
   if (IMainFrame* f = MainFrame()) f->SetSubmenuVisible(QString::fromLatin1(name), visible);
 }
 
-void showWidget(const char* name, bool visible) {
+// A part of the main window shown or hidden (nothing without the window or the part).
+void showWidget(QWidget* (IMainFrame::*part)() const, bool visible) {
   if (IMainFrame* f = MainFrame())
-    if (QWidget* w = f->FramePart(QString::fromLatin1(name))) w->setVisible(visible);
+    if (QWidget* w = (f->*part)()) w->setVisible(visible);
 }
 
 }  // namespace
@@ -255,7 +256,7 @@ void TDMClt::ConfigureMenus(bool /*refresh*/) {
   const bool agenda = Action(cmd::ActionAgenda)->isVisible();
   for (const char* a : {"ActionAgPrest", "ActionAgendaApp", "ActionAgendaMedico"})
     Action(QString::fromLatin1(a))->setVisible(agenda);
-  if (!priceBar) showWidget("PanelPrezzi", false);
+  if (!priceBar) showWidget(&IMainFrame::PriceBar, false);
   if (IMainFrame* f = MainFrame()) f->SetOperatorPanel(logged ? FRecOp.Sigla : QString());
 
   // 3.
@@ -313,8 +314,8 @@ void TDMClt::StatoActionListContab() {
 void TDMClt::StatoActionListContabForn() {
   showSubmenu("TBXSubmenuItemPaz", true);
   showSubmenu("TBXSubmenuItemCont", true);
-  showWidget("PanelPrezzi", false);
-  showWidget("DbImgListImagePrivacy", false);
+  showWidget(&IMainFrame::PriceBar, false);
+  showWidget(&IMainFrame::PrivacyIcon, false);
   showSubmenu("TBXSubmenuItemCartelle", false);
   for (const char* a : {"ActionDelAn", "ActionAnagr", "ActionAnagr1", "ActionCopiaSposta", "ActionSms"})
     Action(QString::fromLatin1(a))->setVisible(true);

@@ -257,7 +257,7 @@ void TDMClt::CloseAllChildren(bool clearRights) {
   pazHasImg = pazHasPerio = pazHasPresc = pazHasImplant = pazHasCeph = false;
   // The documents mark goes with the patient's documents (reset by the patient close).
   IMainFrame* frame = MainFrame();
-  if (QWidget* modules = frame ? frame->FramePart(QStringLiteral("TBXToolbar1")) : nullptr) modules->hide();
+  if (QWidget* modules = frame ? frame->ModulesToolbar() : nullptr) modules->hide();
   if (clearRights) FRecOp.ClearState();
   if (!frame) return;
   const QList<QMdiSubWindow*> windows = frame->DocumentWindows();
@@ -267,7 +267,7 @@ void TDMClt::CloseAllChildren(bool clearRights) {
 void TDMClt::ShowModulesToolbar() {
   // CloseAllChildren hid it for the log-in; the general-medicine edition has none.
   IMainFrame* frame = MainFrame();
-  QWidget* bar = frame ? frame->FramePart(QStringLiteral("TBXToolbar1")) : nullptr;
+  QWidget* bar = frame ? frame->ModulesToolbar() : nullptr;
   if (!bar) return;
   // Its buttons are the module commands: a bar whose every command the rights hid stays hidden.
   bool any = false;

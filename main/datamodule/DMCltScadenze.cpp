@@ -58,8 +58,10 @@ const char* const kCountSql =
     " and coalesce(c.PAGATO, '0') <> '1') as CLIES "
     "from CONTAB";
 
-QWidget* mainWindowPart(const char* name) {
-  return MainFrame() ? MainFrame()->FramePart(QString::fromLatin1(name)) : nullptr;
+// A part of the main window (nullptr without the window or the part).
+template <typename Get>
+QWidget* mainWindowPart(Get part) {
+  return MainFrame() ? (MainFrame()->*part)() : nullptr;
 }
 
 }  // namespace
@@ -206,26 +208,26 @@ bool TDMClt::dxAlertWindowManager1CustomDrawBackground(ui::AlertWindow* window, 
 void TDMClt::dxAlertWindowManager1BeforeShow(ui::AlertWindow* window) {
   if (window->Message(0).caption == kScadenze) {
     // Just under the module toolbar.
-    if (QWidget* bar = mainWindowPart("TBXToolbar1"); bar && bar->isVisible()) {
+    if (QWidget* bar = mainWindowPart(&IMainFrame::ModulesToolbar); bar && bar->isVisible()) {
       const QPoint at = bar->mapToGlobal(QPoint(0, 0));
       window->SetPlacement(QPoint(at.x() + 5, at.y() + bar->height()));
     }
     return;
   }
   // Clear of the main window's status bar.
-  if (QWidget* status = mainWindowPart("dxStatusBar1"); status && status->isVisible())
+  if (QWidget* status = mainWindowPart(&IMainFrame::StatusBar); status && status->isVisible())
     window->SetPlacement(window->Placement() - QPoint(0, status->height()));
 }
 
 void TDMClt::dxAlertWindowManagerMsgBeforeShow(ui::AlertWindow* window) {
-  if (QWidget* bar = mainWindowPart("SpTBXToolbarCloud"); bar && bar->isVisible()) {
+  if (QWidget* bar = mainWindowPart(&IMainFrame::CloudToolbar); bar && bar->isVisible()) {
     const QPoint at = bar->mapToGlobal(QPoint(0, 0));
     window->SetPlacement(QPoint(at.x() + bar->width(), at.y()));
     return;
   }
-  if (QWidget* cloud = mainWindowPart("TBXToolWindowCloud")) {
+  if (QWidget* cloud = mainWindowPart(&IMainFrame::CloudPanel)) {
     const QPoint at = cloud->mapToGlobal(QPoint(0, 0));
-    const QWidget* menu = mainWindowPart("TBToolbarMenu");
+    const QWidget* menu = mainWindowPart(&IMainFrame::MenuToolbar);
     window->SetPlacement(QPoint(at.x(), at.y() + cloud->height() + (menu ? menu->height() : 0)));
   }
 }

@@ -10,6 +10,9 @@
 #include <QStringList>
 
 class QByteArray;
+class QLabel;
+class QMdiArea;
+class QMenu;
 class QMdiSubWindow;
 class QWidget;
 
@@ -27,9 +30,25 @@ public:
 class IMainFrame {
 public:
   virtual ~IMainFrame() = default;
-  // A part of the frame by its component name ("TBXToolbar1", "dxStatusBar1",
-  // "PanelPrezzi", "DbImgListImagePrivacy", "TBToolbarMenu", ...); nullptr when none.
-  virtual QWidget* FramePart(const QString& name) const = 0;
+  // The parts of the frame the data module and the windows reach; nullptr when the
+  // frame has none.
+  QWidget* ModulesToolbar() const { return Part("TBXToolbar1"); }
+  QWidget* MenuToolbar() const { return Part("TBToolbarMenu"); }
+  QWidget* StatusBar() const { return Part("dxStatusBar1"); }
+  QWidget* CloudToolbar() const { return Part("SpTBXToolbarCloud"); }
+  QWidget* CloudPanel() const { return Part("TBXToolWindowCloud"); }
+  QWidget* PrivacyIcon() const { return Part("DbImgListImagePrivacy"); }
+  QMdiArea* DocumentArea() const;                                     // the document windows' area
+  QMenu* PatientMenu() const;                                         // "Paziente" of the menu bar
+  QMenu* ClinicaMenu() const;                                         // "&Clinica": the chart's context menu
+  // The price bar of the loaded folder and its labels.
+  QWidget* PriceBar() const { return Part("PanelPrezzi"); }
+  QWidget* PriceListCaption() const { return Part("LabelLis"); }      // before the list total
+  QLabel* PriceListTotal() const { return Label("DBTextLis"); }        // the list total
+  QLabel* QuoteCaption() const { return Label("DBText5"); }            // "Preventivo" / "Preventivo dal ..."
+  QLabel* QuoteTotal() const { return Label("DBText1"); }              // the discounted quote
+  QLabel* PartialBalance() const { return Label("DBText4"); }          // the partial balance
+  QLabel* BalanceNetOfDeposit() const { return Label("DBText6"); }     // "(netto deposito ...)"
   // Shows or hides a submenu of the menu bar by its component name.
   virtual void SetSubmenuVisible(const QString& name, bool visible) = 0;
   // The document windows, oldest first, and the one in front (nullptr when none).
@@ -46,6 +65,13 @@ public:
   // The quick list of the day's patients: one item per "SURNAME NAME=CODE" line,
   // the selected one checked and shown as the list's caption (-1: none).
   virtual void SetQuickList(const QStringList& lines, int selected) = 0;
+
+protected:
+  // A part of the frame by its component name; nullptr when none.
+  virtual QWidget* Part(const char* name) const = 0;
+
+private:
+  QLabel* Label(const char* name) const;
 };
 
 // The main window, or nullptr while there is none.

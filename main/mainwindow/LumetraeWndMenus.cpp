@@ -21,7 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "LMCommon.h"
 #include "Ipc.h"
 #include "LumetraeWnd.h"
@@ -459,7 +459,7 @@ const CommandText kCommands[] = {
 };
 
 QAction* cmd(const char* name) {
-  QAction* a = DMClt->Action(QString::fromLatin1(name));
+  QAction* a = dmshared::Command(*DMClt, QString::fromLatin1(name));
   for (const CommandText& c : kCommands)
     if (qstrcmp(c.name, name) == 0) {
       if (a->text().isEmpty()) a->setText(QString::fromUtf8(c.caption));
@@ -622,7 +622,7 @@ void TLumetraeWnd::CreateMenus() {
   // The "Chiudi" item of the due-dates button hides the due-dates command.
   TBXItemScadenzeChiudi = item(this, "TBXItemScadenzeChiudi", QStringLiteral("Chiudi"));
   connect(TBXItemScadenzeChiudi, &QAction::triggered, this,
-          [] { DMClt->Action(QStringLiteral("ActionScadenzeAvvio"))->setVisible(false); });
+          [] { dmshared::Command(*DMClt, QStringLiteral("ActionScadenzeAvvio"))->setVisible(false); });
 }
 
 void TLumetraeWnd::CreateToolbars() {
@@ -665,7 +665,7 @@ void TLumetraeWnd::CreateToolbars() {
     TBXToolbarStato->addWidget(b);
     return b;
   };
-  auto run = [](const char* action) { return [action] { DMClt->Action(QString::fromLatin1(action))->trigger(); }; };
+  auto run = [](const char* action) { return [action] { dmshared::Command(*DMClt, QString::fromLatin1(action))->trigger(); }; };
   DbImgListImage1 = icon("DbImgListImage1", Pic::Folder, QStringLiteral("Stato cartella"), run("ActionModCartelle"));
   DbImgListImage2 = icon("DbImgListImage2", Pic::Bell, QStringLiteral("In richiamo"), run("ActionRichiamo"));
   DbImgListImage5 = icon("DbImgListImage5", Pic::Star, QStringLiteral("Evidenzia"), run("ActionAnamnesi"));
@@ -748,8 +748,7 @@ void TLumetraeWnd::CreateToolWindows() {
     SpTBXComboMenuVeloceMenu->clear();
     SpTBXComboMenuVeloce->setProperty("Tag", -1);
     SpTBXComboMenuVeloce->setText(QString());
-    DMClt->listLastPaz.clear();
-    DMClt->IndexLastPazSelected = -1;
+    dmshared::ForgetLastPatients(*DMClt);
   });
   SpTBXComboMenuVeloce = new QToolButton(body);
   SpTBXComboMenuVeloce->setObjectName(QStringLiteral("SpTBXComboMenuVeloce"));

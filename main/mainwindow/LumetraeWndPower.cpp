@@ -4,7 +4,7 @@
 #include <QDBusConnection>
 #include <QTimer>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "LumetraeWnd.h"
 
 namespace {
@@ -34,7 +34,7 @@ void TLumetraeWnd::PowerSuspend() {
   ThreadedTimerSuspedResume->stop();
   powerLog(QStringLiteral("Risparmio energetico Sospensione PC - Chiusura Connessioni"));
   try {
-    DMClt->ChiudiConnessioniDB();
+    dmshared::ChiudiConnessioniDB(*DMClt);
   } catch (const std::exception& e) {
     powerLog(QStringLiteral("Risparmio energetico Sospensione PC - Errore Chiusura Connessioni: %1")
                  .arg(QString::fromUtf8(e.what())));
@@ -50,7 +50,7 @@ void TLumetraeWnd::ThreadedTimerSuspedResumeTimer() {
   ThreadedTimerSuspedResume->stop();
   powerLog(QStringLiteral("Risparmio energetico Sospensione PC - Apertura Connessioni"));
   try {
-    DMClt->ApriConnessioniDB();
+    dmshared::ApriConnessioniDB(*DMClt);
   } catch (const std::exception& e) {
     powerLog(QStringLiteral("Risparmio energetico Sospensione PC - Errore Riapertura Connessioni riavvio timer (%1)")
                  .arg(QString::fromUtf8(e.what())));

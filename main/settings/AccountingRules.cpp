@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DataSet.h"
 #include "Folders.h"
 #include "SqlDataSet.h"
@@ -44,17 +44,17 @@ struct Unfiltered {
 }  // namespace
 
 bool EsportaStudiSettore(TDMClt& dm) {
-  Unfiltered all(*dm.IBStudiSettore);
-  for (ds::DataSet* d : {static_cast<ds::DataSet*>(dm.IBStudiSettore), static_cast<ds::DataSet*>(dm.IBStudiSettQuery)})
+  Unfiltered all(*dmshared::IBStudiSettore(dm));
+  for (ds::DataSet* d : {static_cast<ds::DataSet*>(dmshared::IBStudiSettore(dm)), static_cast<ds::DataSet*>(dmshared::IBStudiSettQuery(dm))})
     if (!d->active()) d->open();
-  return dm.ExportDataSetXml(*dm.IBStudiSettore, StudiSettoreXml(), false) &&
-         dm.ExportDataSetXml(*dm.IBStudiSettQuery, StudiSettoreQueryXml(), false);
+  return dmshared::ExportDataSetXml(dm, *dmshared::IBStudiSettore(dm), StudiSettoreXml(), false) &&
+         dmshared::ExportDataSetXml(dm, *dmshared::IBStudiSettQuery(dm), StudiSettoreQueryXml(), false);
 }
 
 bool ImportaStudiSettore(TDMClt& dm) {
-  Unfiltered all(*dm.IBStudiSettore);
-  return dm.ImportDataSetXml(*dm.IBStudiSettore, StudiSettoreXml(), false, true) &&
-         dm.ImportDataSetXml(*dm.IBStudiSettQuery, StudiSettoreQueryXml(), false, true);
+  Unfiltered all(*dmshared::IBStudiSettore(dm));
+  return dmshared::ImportDataSetXml(dm, *dmshared::IBStudiSettore(dm), StudiSettoreXml(), false, true) &&
+         dmshared::ImportDataSetXml(dm, *dmshared::IBStudiSettQuery(dm), StudiSettoreQueryXml(), false, true);
 }
 
 bool IsStudiSettoreTitle(const QString& clifor) { return clifor.trimmed() == QLatin1String("T"); }

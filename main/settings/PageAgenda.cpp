@@ -27,7 +27,7 @@
 
 #include "AgendaDlgs.h"
 #include "Cp1252.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"
 #include "IniFile.h"
@@ -444,7 +444,7 @@ void TPageAgenda::buildGruppi(QWidget* page) {
 
 // ---------------------------------------------------------------- IAgendaPage
 
-ds::DataSet* TPageAgenda::Operatori() { return m_dm.IBDSOperatori; }
+ds::DataSet* TPageAgenda::Operatori() { return dmshared::IBDSOperatori(m_dm); }
 
 bool TPageAgenda::SettingExists(const QString& section, const QString& key) const {
   return Ag.iniLocal.ValueExists(section, key);
@@ -729,7 +729,7 @@ void TPageAgenda::ButtonNewAgClick() {
     ui::error(QStringLiteral("Impossibile collegarsi al database delle agende %1").arg(Ag.DatabaseName));
     return;
   }
-  m_dm.execcommand(CreateAgendaTableSql(table), &Ag.IBDatabaseAg);
+  dmshared::execcommand(m_dm, CreateAgendaTableSql(table), &Ag.IBDatabaseAg);
   appendAgenda(name.trimmed(), table);
 }
 
@@ -744,7 +744,7 @@ void TPageAgenda::ButtonDropAgClick() {
     return;
   }
   if (!ui::confirm(LoadLocalizedString(45086).arg(name), ui::Button::No)) return;
-  m_dm.execcommand(QStringLiteral("DROP TABLE \"%1\"").arg(table), &Ag.IBDatabaseAg);
+  dmshared::execcommand(m_dm, QStringLiteral("DROP TABLE \"%1\"").arg(table), &Ag.IBDatabaseAg);
   dxOrari.remove();
 }
 

@@ -15,7 +15,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
+#include "patient/PatientSession.h"
 #include "DMDialogs.h"
 #include "GoggleSync.h"
 #include "PageAgenda.h"
@@ -198,13 +199,14 @@ void TPageAgendaCalendar::BtnAuthClick(QPushButton* sender) {
 
 void TPageAgendaCalendar::Button11Click() {
   Lib.Load();
-  if (m_dm.CurIdFile() < 0 && !m_dm.listDB.empty()) {
-    for (int i = 0; i < int(m_dm.listDB.size()); ++i) m_dm.SetCurIdFile(i);
-    m_dm.SetCurIdFile(0);
+  const int files = dmshared::DataFileCount(m_dm);
+  if (dmshared::Patient(m_dm).CurIdFile() < 0 && files > 0) {
+    for (int i = 0; i < files; ++i) dmshared::SetCurIdFile(m_dm, i);
+    dmshared::SetCurIdFile(m_dm, 0);
   }
   QStringList names;
-  for (const auto& d : m_dm.listDB)
-    if (d && d->connected()) names << d->databaseName();
+  for (int i = 0; i < files; ++i)
+    if (db::Database* d = dmshared::DataFile(m_dm, i); d && d->connected()) names << d->databaseName();
   Lib.Call("SyncContattiConfig", names.join(QStringLiteral("\r\n")));
 }
 

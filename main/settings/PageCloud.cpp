@@ -18,7 +18,7 @@
 #include <QVBoxLayout>
 
 #include "CloudRules.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMCltWeb.h"
 #include "DMDialogs.h"
 #include "FbDatabase.h"
@@ -41,7 +41,7 @@ const char* const kNoPracticeId = "Prima di salvare eseguire un Verifica Stato";
 const char* const kServiceHint = "Il servizio di invio dal server non è disponibile su questo sistema";
 
 void exec(TDMClt& dm, const QString& sql) {
-  db::Query q(dm.IBDatabaseConfig, dm.IBTransactionConfig);
+  db::Query q(dmshared::ConfigDatabase(dm), dmshared::ConfigTransaction(dm));
   q.setSQL(sql);
   q.execute();
   q.close();
@@ -224,7 +224,7 @@ TPageCloud::TPageCloud(TDMClt& dm, QWidget* parent) : QWidget(parent), m_dm(dm) 
   });
 }
 
-TDMCltWeb* TPageCloud::web() const { return qobject_cast<TDMCltWeb*>(m_dm.DMCltWeb.get()); }
+TDMCltWeb* TPageCloud::web() const { return qobject_cast<TDMCltWeb*>(dmshared::CloudLinkObject(m_dm)); }
 
 TRecordStudio* TPageCloud::record() const {
   TDMCltWeb* w = web();
@@ -237,7 +237,7 @@ void TPageCloud::LoadCloudPage() {
     m_guard = 1;
     m_loaded = true;
   });
-  CBAbilita->setChecked(m_dm.IsAreaWeb);
+  CBAbilita->setChecked(dmshared::IsAreaWeb(m_dm));
   GroupDati->setEnabled(false);
   TDMCltWeb* w = web();
   if (!w) {
@@ -298,7 +298,7 @@ void TPageCloud::SaveCuranimbus(QObject* sender) {
   m_guard = 2;
   const auto ready = qScopeGuard([this] { m_guard = 1; });
   writeRow(sender);
-  m_dm.IBTransactionConfig->commitRetaining();
+  dmshared::ConfigTransaction(m_dm)->commitRetaining();
   refreshLoginLabels();
 }
 
@@ -484,7 +484,7 @@ void TPageCloud::LabelCancLoginClick(bool closeAccount) {
     CBAbilita->setChecked(enabled);
     throw;
   }
-  m_dm.IBTransactionConfig->commitRetaining();
+  dmshared::ConfigTransaction(m_dm)->commitRetaining();
   refreshLoginLabels();
 }
 

@@ -5,7 +5,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "MemDataSet.h"
 #include "PageTools.h"
 #include "Prompter.h"
@@ -16,12 +16,12 @@ using namespace settingsdlg;
 
 TPageConvenzioni::TPageConvenzioni(TDMClt& dm, QWidget* parent) : QWidget(parent), m_dm(dm) {
   setObjectName("TabSheetConvenzioni");
-  ModelConv = new TPickListModel(dm.IBConv, this);
+  ModelConv = new TPickListModel(dmshared::IBConv(dm), this);
   ModelConv->setColumns({"SIGLA", "DESCRIZIONE", "PREZZIARIO", "REPORT_PREV", "REPORT_FATT"});
   for (auto [f, l] : {std::pair{"SIGLA", "Sigla"}, {"DESCRIZIONE", "Nome Convenz."}, {"PREZZIARIO", "Prezzario"},
                       {"REPORT_PREV", "Preventivo"}, {"REPORT_FATT", "Fattura"}})
     ModelConv->setColumnLabel(f, l);
-  ModelEnti = new ds::DataSetModel(dm.IBConvAnEnte, this);
+  ModelEnti = new ds::DataSetModel(dmshared::IBConvAnEnte(dm), this);
   ModelEnti->setColumns({"RAG_SOC", "REFERENTE", "REF_TELEFONO", "REF_TELCELL", "REF_EMAIL"});
   for (auto [f, l] : {std::pair{"RAG_SOC", "Rag. Soc"}, {"REFERENTE", "Referente"}, {"REF_TELEFONO", "Ref. Tel"},
                       {"REF_TELCELL", "Ref Cell"}, {"REF_EMAIL", "Ref Email"}})
@@ -58,21 +58,21 @@ bool TPageConvenzioni::eventFilter(QObject* o, QEvent* e) {
 
 void TPageConvenzioni::cxGridDBTableView5DblClick(int page) {
   Guarded([&] {
-    m_dm.ConvenzioniAN(page);
+    dmshared::ConvenzioniAN(m_dm, page);
     Load();
   });
 }
 
 void TPageConvenzioni::Load() {
   QStringList lists;
-  ds::DataSet* cod = m_dm.MemDBCod;
-  if (!cod->active() || cod->isEmpty()) m_dm.RiempiMemDBCod();
+  ds::DataSet* cod = dmshared::MemDBCod(m_dm);
+  if (!cod->active() || cod->isEmpty()) dmshared::RiempiMemDBCod(m_dm);
   const int f = cod->fieldByName("NOME").index();
   cod->fetchAll();
   for (int i = 0; i < cod->fetchedCount(); ++i) lists << cod->valueAt(i, f).toString().trimmed();
   QStringList quotes, invoices;
-  m_dm.ListaReportFromTable(QStringLiteral("Preventivi"), quotes);
-  m_dm.ListaReportFromTable(QStringLiteral("Fatturazione"), invoices);
+  dmshared::ListaReportFromTable(m_dm, QStringLiteral("Preventivi"), quotes);
+  dmshared::ListaReportFromTable(m_dm, QStringLiteral("Fatturazione"), invoices);
   ModelConv->setPickList("PREZZIARIO", lists);
   ModelConv->setPickList("REPORT_PREV", quotes);
   ModelConv->setPickList("REPORT_FATT", invoices);

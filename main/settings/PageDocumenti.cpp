@@ -10,7 +10,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DataSetModel.h"
 #include "FieldBinder.h"
 #include "MemDataSet.h"
@@ -32,7 +32,7 @@ TPageDocumenti::TPageDocumenti(TDMClt& dm, QWidget* parent) : QWidget(parent), m
   ComboBoxStampa->addItems(ReportSectionItems());
   connect(ComboBoxStampa, &QComboBox::activated, this, [this] { Guarded([this] { ComboBoxStampaCloseUp(); }); });
 
-  IBStampeSett = new ds::SqlDataSet(dm.IBDatabaseConfig, dm.IBTransactionConfig, this);
+  IBStampeSett = new ds::SqlDataSet(dmshared::ConfigDatabase(dm), dmshared::ConfigTransaction(dm), this);
   IBStampeSett->setObjectName("IBStampeSett");
   IBStampeSett->setCommitOnPost(false);
   IBStampeSett->setSelectSQL(
@@ -54,11 +54,11 @@ TPageDocumenti::TPageDocumenti(TDMClt& dm, QWidget* parent) : QWidget(parent), m
   connect(ModelStampe, &ds::DataSetModel::errorOccurred, this, [](const QString& e) { ui::error(e); });
 
   CheckNoGenDoc = BoundCheck("CheckNoGenDoc", "Non effettuare la memorizzazione in PDF dei documenti emessi",
-                             dm.IBIMP_CLIN, "NO_GEN_DOC", this);
+                             dmshared::IBIMP_CLIN(dm), "NO_GEN_DOC", this);
   EditPrivacy = new QLineEdit(this);
   EditPrivacy->setObjectName("EditPrivacy");
   EditPrivacy->setReadOnly(true);
-  ds::FieldBinder::bind(EditPrivacy, dm.IBIMP_CLIN, "ID_PRIVACY");
+  ds::FieldBinder::bind(EditPrivacy, dmshared::IBIMP_CLIN(dm), "ID_PRIVACY");
   BtnPrivacy = MakeButton("BtnPrivacy", "...", "Scelta documento da collegare", this);
   Button8 = MakeButton("Button8", "Imposta", "FIRMA DIGITALE E ARCHIVIAZIONE SOSTISTUTIVA", this);
   SpeedButton22 = MakeButton("SpeedButton22", "Imposta gestione documenti per singolo file pazienti", QString(), this);
@@ -113,15 +113,15 @@ TPageEmail::TPageEmail(TDMClt& dm, QWidget* parent) : QWidget(parent), m_dm(dm) 
   LabelAnteprima->setObjectName("LabelAnteprima");
   LabelAnteprima->setTextFormat(Qt::RichText);
   LabelAnteprima->setWordWrap(true);
-  ModelEmail = new ds::DataSetModel(dm.kbmEmailMsg, this);
+  ModelEmail = new ds::DataSetModel(dmshared::kbmEmailMsg(dm), this);
   ModelEmail->setColumns({"C0", "C2", "C1"});
   ModelEmail->setColumnLabel("C0", "Nome");
   ModelEmail->setColumnLabel("C2", "Soggetto");
   ModelEmail->setColumnLabel("C1", "Testo Messaggio");
   cxGridDBTableImpEmail = MakeGrid("cxGridDBTableImpEmail", ModelEmail, this);
   cxGridDBTableImpEmail->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  connect(dm.kbmEmailMsg, &ds::DataSet::scrolled, this, [this] { cxGridDBTableImpEmailFocusedRecordChanged(); });
-  connect(dm.kbmEmailMsg, &ds::DataSet::dataSetChanged, this, [this] { cxGridDBTableImpEmailFocusedRecordChanged(); });
+  connect(dmshared::kbmEmailMsg(dm), &ds::DataSet::scrolled, this, [this] { cxGridDBTableImpEmailFocusedRecordChanged(); });
+  connect(dmshared::kbmEmailMsg(dm), &ds::DataSet::dataSetChanged, this, [this] { cxGridDBTableImpEmailFocusedRecordChanged(); });
   SPEmailMod = MakeButton("SPEmailMod", "Modifica", "Finestra modifica Messaggio", this);
   BtnServer = MakeButton("BtnServer", "Configurazione Server Invio Email", "Parametri per l'invio delle email", this);
   BtnRubrica = MakeButton("BtnRubrica", "Rubrica Email", QString(), this);
@@ -152,7 +152,7 @@ TPageEmail::TPageEmail(TDMClt& dm, QWidget* parent) : QWidget(parent), m_dm(dm) 
 }
 
 void TPageEmail::cxGridDBTableImpEmailFocusedRecordChanged() {
-  ds::DataSet* d = m_dm.kbmEmailMsg;
+  ds::DataSet* d = dmshared::kbmEmailMsg(m_dm);
   ds::Field* text = d->active() && !d->isEmpty() ? d->findField("C1") : nullptr;
   LabelAnteprima->setText(text ? EmailPreviewHtml(text->asString()) : QString());
 }

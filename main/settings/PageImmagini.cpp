@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMMain.h"
 #include "DataSet.h"
 #include "DialogButtons.h"
@@ -120,7 +120,7 @@ TPageImmagini::TPageImmagini(TDMClt& dm, QComboBox* sensore1, QComboBox* sensore
     return QFileDialog::getExistingDirectory(this, "Cartella immagini", current);
   };
   using ui::PropertyEditor;
-  auto* g = cxDBVerticalGrid1 = new ui::PropertyGrid(dm.IB_IMPIMG, this);
+  auto* g = cxDBVerticalGrid1 = new ui::PropertyGrid(dmshared::IB_IMPIMG(dm), this);
   auto pick = [](std::initializer_list<std::pair<const char*, int>> items, const char* category) {
     ui::PropertyRowOptions o;
     o.category = category;
@@ -196,7 +196,7 @@ TPageImmagini::TPageImmagini(TDMClt& dm, QComboBox* sensore1, QComboBox* sensore
 }
 
 void TPageImmagini::cxDBVerticalGrid1EXTERNAL_FOLDER1EditPropertiesButtonClick() {
-  ds::DataSet* img = m_dm.IB_IMPIMG;
+  ds::DataSet* img = dmshared::IB_IMPIMG(m_dm);
   if (!img->active()) return;
   const QString chosen = ChooseFolder ? ChooseFolder(img->fieldByName("EXTERNAL_FOLDER").asString()) : QString();
   if (chosen.isEmpty()) return;
@@ -208,7 +208,7 @@ void TPageImmagini::cxDBVerticalGrid1EXTERNAL_FOLDER1EditPropertiesButtonClick()
 
 void TPageImmagini::CBSensore1CloseUp(QComboBox* combo) {
   if (combo->currentText().compare("vixwin", Qt::CaseInsensitive) != 0) return;
-  ds::DataSet* img = m_dm.IB_IMPIMG;
+  ds::DataSet* img = dmshared::IB_IMPIMG(m_dm);
   if (!img->active()) img->open();
   if (img->fieldByName("UNIQUE_DIR").asString().trimmed() == QLatin1String("1")) return;
   if (!img->isEditing()) img->edit();
@@ -219,18 +219,18 @@ void TPageImmagini::CBSensore1CloseUp(QComboBox* combo) {
 
 void TPageImmagini::SpeedButton16Click(int tag) {
   QComboBox* combo = tag == 0 ? m_sensore1 : m_sensore2;
-  const int index = m_dm.listSensori.indexOf(combo->currentText());
+  const int index = dmshared::Sensori(m_dm).indexOf(combo->currentText());
   if (index <= 0) return;  // position 0 stands for no device
   settings::IniFile ini(SensoriIniPath());
   TImpSensoreDlg d(this);
-  d.Devices = m_dm.listSensori;
+  d.Devices = dmshared::Sensori(m_dm);
   d.Index = index;
   d.SetValues(ReadSensore(ini, index, combo->currentText()));
   if (d.exec() != QDialog::Accepted) return;
   const TSensoreSettings s = d.Values();
   for (QComboBox* c : {m_sensore1, m_sensore2}) c->setItemText(index, s.name);
   combo->setCurrentIndex(index);
-  WriteSensore(ini, m_dm.listSensori, index, s, m_sensore1->currentIndex(), m_sensore2->currentIndex());
+  WriteSensore(ini, dmshared::Sensori(m_dm), index, s, m_sensore1->currentIndex(), m_sensore2->currentIndex());
   AcqCollegaSubito = s.collegaSubito;
   AcqSaveToJpeg = s.saveToJpeg;
 }

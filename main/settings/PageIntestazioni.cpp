@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "AccountingRules.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMMain.h"
 #include "dbNameUtils.h"
 #include "DataSetModel.h"
@@ -44,7 +44,7 @@ auto guarded(Fn fn) {
 
 TPageIntestazioni::TPageIntestazioni(TDMClt& dm, QWidget* parent) : QWidget(parent), m_dm(dm) {
   setObjectName("TabSheetIntestazioni");
-  ModelIntest = new ds::DataSetModel(dm.IBIntestazioni, this);
+  ModelIntest = new ds::DataSetModel(dmshared::IBIntestazioni(dm), this);
   ModelIntest->setColumns({"SIGLA", "DESCRIZIONE", "PROGRESSIVO", "APICE", "OP", "SCORPOROIVA"});
   for (auto [f, l] : {std::pair{"SIGLA", "Sigla"}, {"DESCRIZIONE", "Descrizione"}, {"PROGRESSIVO", "Progr. di fattura"},
                       {"APICE", "Apice"}, {"OP", "Op."}, {"SCORPOROIVA", "Iva"}})
@@ -95,8 +95,8 @@ TPageIntestazioni::TPageIntestazioni(TDMClt& dm, QWidget* parent) : QWidget(pare
   form->addRow("Logho di stampa", logo);
   l->addLayout(form, 1);
 
-  ds::FieldBinder::bind(EditLineaSingola, dm.IBIntestazioni, "LINEASINGOLA");
-  ds::FieldBinder::bind(EditIban, dm.IBIntestazioni, "IBAN");
+  ds::FieldBinder::bind(EditLineaSingola, dmshared::IBIntestazioni(dm), "LINEASINGOLA");
+  ds::FieldBinder::bind(EditIban, dmshared::IBIntestazioni(dm), "IBAN");
 
   connect(SpeedButtonIntAdd, &QPushButton::clicked, this, guarded([this] {
             if (Operatori) Operatori->SpeedButton4Click(3);
@@ -116,8 +116,8 @@ TPageIntestazioni::TPageIntestazioni(TDMClt& dm, QWidget* parent) : QWidget(pare
   connect(Button13, &QPushButton::clicked, this, guarded([this] { Button13Click(); }));
   connect(ButtonLogo, &QPushButton::clicked, this, guarded([this] { Button24Click(false); }));
   connect(ButtonLogoDel, &QPushButton::clicked, this, guarded([this] { Button24Click(true); }));
-  connect(dm.IBIntestazioni, &ds::DataSet::scrolled, this, [this] { ShowHeading(); });
-  connect(dm.IBIntestazioni, &ds::DataSet::dataSetChanged, this, [this] { ShowHeading(); });
+  connect(dmshared::IBIntestazioni(dm), &ds::DataSet::scrolled, this, [this] { ShowHeading(); });
+  connect(dmshared::IBIntestazioni(dm), &ds::DataSet::dataSetChanged, this, [this] { ShowHeading(); });
   ChooseLogo = [this] {
     return QFileDialog::getOpenFileName(this, QStringLiteral("Inserisci Immagine"), QString(),
                                         QStringLiteral("Immagini (*.jpg *.jpeg *.png *.bmp *.gif)"));
@@ -131,7 +131,7 @@ void TPageIntestazioni::Load() {
 }
 
 void TPageIntestazioni::ShowHeading() {
-  ds::SqlDataSet* d = m_dm.IBIntestazioni;
+  ds::SqlDataSet* d = dmshared::IBIntestazioni(m_dm);
   RichTestata->clear();
   ImageLogo->clear();
   if (!d->active() || d->isEmpty()) return;
@@ -142,7 +142,7 @@ void TPageIntestazioni::ShowHeading() {
 }
 
 void TPageIntestazioni::ButtonModIntestClick() {
-  ds::SqlDataSet* d = m_dm.IBIntestazioni;
+  ds::SqlDataSet* d = dmshared::IBIntestazioni(m_dm);
   if (!d->active() || d->isEmpty()) return;
   QByteArray rtf = d->fieldByName(QStringLiteral("TESTATA")).asString().toUtf8();
   if (!EditRichText || !EditRichText(rtf)) return;
@@ -153,7 +153,7 @@ void TPageIntestazioni::ButtonModIntestClick() {
 }
 
 void TPageIntestazioni::ButtonAzzeraNumClick() {
-  ds::SqlDataSet* d = m_dm.IBIntestazioni;
+  ds::SqlDataSet* d = dmshared::IBIntestazioni(m_dm);
   if (!d->active() || d->isEmpty()) return;
   if (!ui::confirm(LoadLocalizedString(45092))) return;
   d->checkBrowseMode();
@@ -162,13 +162,13 @@ void TPageIntestazioni::ButtonAzzeraNumClick() {
 }
 
 void TPageIntestazioni::Button10Click() {
-  ds::SqlDataSet* d = m_dm.IBIntestazioni;
+  ds::SqlDataSet* d = dmshared::IBIntestazioni(m_dm);
   d->checkBrowseMode();
-  ShowImpApiceFatture(m_dm.IBDatabaseConfig, m_dm.IBTransactionConfig, d, &FatturazioneNoAnno, false);
+  ShowImpApiceFatture(dmshared::ConfigDatabase(m_dm), dmshared::ConfigTransaction(m_dm), d, &FatturazioneNoAnno, false);
 }
 
 void TPageIntestazioni::Button13Click() {
-  ds::SqlDataSet* d = m_dm.IBIntestazioni;
+  ds::SqlDataSet* d = dmshared::IBIntestazioni(m_dm);
   if (!d->active() || d->isEmpty()) return;
   TimptestatahtmDlg dlg(d, this);
   if (dlg.exec() == QDialog::Accepted) {
@@ -179,7 +179,7 @@ void TPageIntestazioni::Button13Click() {
 }
 
 void TPageIntestazioni::Button24Click(bool clear) {
-  ds::SqlDataSet* d = m_dm.IBIntestazioni;
+  ds::SqlDataSet* d = dmshared::IBIntestazioni(m_dm);
   if (!d->active() || d->isEmpty()) return;
   if (clear) {
     if (!d->isEditing()) d->edit();
@@ -203,7 +203,7 @@ bool TPageIntestazioni::LoadLogo(const QString& path) {
     return false;
   }
   const QByteArray bytes = f.readAll();
-  ds::SqlDataSet* d = m_dm.IBIntestazioni;
+  ds::SqlDataSet* d = dmshared::IBIntestazioni(m_dm);
   if (!d->isEditing()) d->edit();
   d->fieldByName(QStringLiteral("LOGO")).setAsBytes(bytes);
   ShowHeading();

@@ -16,7 +16,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMCltFirma.h"
 #include "DataSetModel.h"
 #include "DigitalFormsRules.h"
@@ -136,17 +136,17 @@ void TPageModDigitale::setCertName(const QString& name, bool bold) {
 }
 
 void TPageModDigitale::LoadDigitalFormsPage() {
-  ds::SqlDataSet* row = m_dm.IBModulDig;
+  ds::SqlDataSet* row = dmshared::IBModulDig(m_dm);
   if (row->active()) return;
   ++m_loading;
   const auto done = qScopeGuard([this] { --m_loading; });
   ListDoc->clear();
   ComboReport->clear();
   QStringList reports;
-  m_dm.ListaReportFromTable(QStringLiteral("Lettere"), reports);
+  dmshared::ListaReportFromTable(m_dm, QStringLiteral("Lettere"), reports);
   ComboReport->addItems(reports);
   if (!reports.contains(QStringLiteral("Tablet")) &&
-      m_dm.ImportReportFile(QDir(settings::programFolder()).filePath(QStringLiteral("report/Lettere/Tablet.fr3")),
+      dmshared::ImportReportFile(m_dm, QDir(settings::programFolder()).filePath(QStringLiteral("report/Lettere/Tablet.fr3")),
                             QStringLiteral("Tablet"), true, true))
     ComboReport->addItem(QStringLiteral("Tablet"));
   row->open();
@@ -176,10 +176,10 @@ void TPageModDigitale::LoadDigitalFormsPage() {
 
 void TPageModDigitale::SaveModDigitale(QObject* sender) {
   if (m_loading) return;
-  ds::SqlDataSet* row = m_dm.IBModulDig;
+  ds::SqlDataSet* row = dmshared::IBModulDig(m_dm);
   if (!row->active()) row->open();
   if (CBFirmaAnamnesi->isChecked()) {
-    db::Query q(m_dm.IBDatabaseConfig, m_dm.IBTransactionConfig);
+    db::Query q(dmshared::ConfigDatabase(m_dm), dmshared::ConfigTransaction(m_dm));
     q.setSQL(QStringLiteral("Update stampe set savepdf = 1 where (tipo = 'Anamnesi') or (tipo = 'Lettere') or "
                             "(tipo = 'Preventivo')"));
     q.execute();
@@ -206,7 +206,7 @@ void TPageModDigitale::SaveModDigitale(QObject* sender) {
     row->cancel();
     throw;
   }
-  m_dm.IBTransactionConfig->commitRetaining();
+  dmshared::ConfigTransaction(m_dm)->commitRetaining();
   settings::UserRegistry r;
   if (r.OpenKey(QString::fromLatin1(kHttpKey), true)) r.WriteBool("runlocalhttp", CBRunLocalHttp->isChecked());
   if (sender == CBFirmaAnamnesi)
@@ -216,7 +216,7 @@ void TPageModDigitale::SaveModDigitale(QObject* sender) {
 }
 
 void TPageModDigitale::storeCertificate(const QString& id) {
-  ds::SqlDataSet* row = m_dm.IBModulDig;
+  ds::SqlDataSet* row = dmshared::IBModulDig(m_dm);
   if (!row->active()) row->open();
   row->edit();
   if (!doSaveCertPfx(m_dm, id, row, QStringLiteral("STRUCT_2"))) {
@@ -224,7 +224,7 @@ void TPageModDigitale::storeCertificate(const QString& id) {
     return;
   }
   row->post();
-  m_dm.IBTransactionConfig->commitRetaining();
+  dmshared::ConfigTransaction(m_dm)->commitRetaining();
 }
 
 void TPageModDigitale::Button15Click() {
@@ -250,19 +250,19 @@ void TPageModDigitale::ButtonCertClick() {
 
 void TPageModDigitale::Button16Click() {
   if (!ui::confirm(QStringLiteral("Vuoi rimuovere il certificato dalla configurazione di Lumetra?"))) return;
-  ds::SqlDataSet* row = m_dm.IBModulDig;
+  ds::SqlDataSet* row = dmshared::IBModulDig(m_dm);
   if (!row->active()) row->open();
   row->edit();
   row->fieldByName("STRUCT_2").clear();
   row->post();
-  m_dm.IBTransactionConfig->commitRetaining();
+  dmshared::ConfigTransaction(m_dm)->commitRetaining();
   setCertName(QString(), false);
   CBFirmaDigitale->setChecked(false);
   SaveModDigitale(Button16);
 }
 
 void TPageModDigitale::BtnTestPdfClick() {
-  ds::SqlDataSet* row = m_dm.IBModulDig;
+  ds::SqlDataSet* row = dmshared::IBModulDig(m_dm);
   if (!row->active()) row->open();
   if (row->fieldByName("STRUCT_2").asBytes().isEmpty()) {
     ui::showMessage(QStringLiteral("Certificato non presente"));

@@ -8,7 +8,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "FieldBinder.h"
 #include "PasswordHash.h"
 #include "SqlDataSet.h"
@@ -64,10 +64,10 @@ TPagePassword::TPagePassword(TDMClt& dm, QWidget* parent) : QWidget(parent), m_d
   auto* ml = new QVBoxLayout(menus);
   ml->addWidget(CheckNoMenuApri);
   ml->addWidget(CheckMenuConfig);
-  ds::FieldBinder::bind(CheckNoMenuApri, dm.IBIMP_CLIN, "NO_MENUAPRI");
-  ds::FieldBinder::bind(CheckMenuConfig, dm.IBIMP_CLIN, "MO_MENU_CONFIG");
+  ds::FieldBinder::bind(CheckNoMenuApri, dmshared::IBIMP_CLIN(dm), "NO_MENUAPRI");
+  ds::FieldBinder::bind(CheckMenuConfig, dmshared::IBIMP_CLIN(dm), "MO_MENU_CONFIG");
 
-  ModelPwd = new TPwdModel(dm.IBPwd, this);
+  ModelPwd = new TPwdModel(dmshared::IBPwd(dm), this);
   ModelPwd->setColumns({"DESCRIZIONE", "PWD", "ATTIVA"});
   ModelPwd->setColumnLabel("DESCRIZIONE", "Sezione");
   ModelPwd->setColumnLabel("PWD", "Password");

@@ -9,7 +9,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DataSetModel.h"
 #include "FieldBinder.h"
 #include "LogFile.h"
@@ -31,7 +31,7 @@ void waiting(const QString& what) {
 
 TPageSistemaTS::TPageSistemaTS(TDMClt& dm, QWidget* parent) : QWidget(parent), m_dm(dm) {
   setObjectName("TabSheetSistemaTS");
-  auto* model = new ds::DataSetModel(dm.IBIntestazioni, this);
+  auto* model = new ds::DataSetModel(dmshared::IBIntestazioni(dm), this);
   model->setColumns({"SIGLA", "DESCRIZIONE"});
   model->setColumnLabel("SIGLA", "Sigla");
   model->setColumnLabel("DESCRIZIONE", "Descrizione");
@@ -55,8 +55,8 @@ TPageSistemaTS::TPageSistemaTS(TDMClt& dm, QWidget* parent) : QWidget(parent), m
   for (QPushButton* p : {Button20, Button22, Button23}) b->addWidget(p);
   b->addStretch();
   l->addLayout(b);
-  ds::FieldBinder::bind(cxDBCheckBox14, dm.IBImpCont, "SISTEMATS");
-  ds::FieldBinder::bind(CheckInvioTS, dm.IBImpCont, "SISTEMATS_INVIO");
+  ds::FieldBinder::bind(cxDBCheckBox14, dmshared::IBImpCont(dm), "SISTEMATS");
+  ds::FieldBinder::bind(CheckInvioTS, dmshared::IBImpCont(dm), "SISTEMATS_INVIO");
   connect(cxDBCheckBox14, &QCheckBox::clicked, this, [this] { cxDBCheckBox14Click(); });
   connect(cxGridIntestTS, &QTableView::doubleClicked, this, [this] { Button20Click(); });
   connect(Button20, &QPushButton::clicked, this, [this] { Button20Click(); });
@@ -66,7 +66,7 @@ TPageSistemaTS::TPageSistemaTS(TDMClt& dm, QWidget* parent) : QWidget(parent), m
 
 void TPageSistemaTS::Load() {
   for (auto* b : findChildren<ds::FieldBinder*>()) b->refresh();
-  ds::SqlDataSet* row = m_dm.IBImpCont;
+  ds::SqlDataSet* row = dmshared::IBImpCont(m_dm);
   Button20->setEnabled(row->active() && row->fieldByName("SISTEMATS").asInteger() == 1);
 }
 

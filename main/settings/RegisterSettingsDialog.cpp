@@ -1,6 +1,6 @@
 #include "RegisterSettingsDialog.h"
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMDialogs.h"
 #include "ImpostazioniDlg.h"
 #include <QApplication>

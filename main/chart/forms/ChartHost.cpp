@@ -8,7 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DocumentWindows.h"
 #include "LMCommon.h"
 #include "MainFrame.h"
@@ -24,7 +24,7 @@ QToolBar* toolbar(QWidget* parent, const char* name, const char* caption, std::i
   t->setMovable(false);
   t->setProperty(ToolbarCaptionProperty, true);
   if (DMClt)
-    for (const char* a : actions) t->addAction(DMClt->Action(QString::fromLatin1(a)));
+    for (const char* a : actions) t->addAction(dmshared::Command(*DMClt, QString::fromLatin1(a)));
   return t;
 }
 
@@ -138,7 +138,7 @@ void TtestMdiFrm::closeEvent(QCloseEvent* e) {
 
 TtestMdiFrm* NewChartHost() {
   IMainFrame* frame = MainFrame();
-  auto* area = frame ? qobject_cast<QMdiArea*>(frame->FramePart(QStringLiteral("MDIClient"))) : nullptr;
+  auto* area = frame ? frame->DocumentArea() : nullptr;
   if (!area) return nullptr;
   auto* host = new TtestMdiFrm;
   QMdiSubWindow* sub = area->addSubWindow(host);

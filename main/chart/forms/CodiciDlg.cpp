@@ -22,7 +22,7 @@
 #include <cmath>
 
 #include "CodiciListFrm.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMDialogs.h"
 #include "DataSetTreeModel.h"
 #include "FieldBinder.h"
@@ -91,9 +91,9 @@ TCodiciDlg::TCodiciDlg(TDMClt& dm, TCodiciListFrm& list, QWidget* parent)
   DBEditSigla->findChild<ds::FieldBinder*>()->setMaxLength(8);
   DBEditDescrizione = bound(dati, "DBEditDescrizione", d, "DESCRIZIONE");
   DBEditPrezzo = bound(dati, "DBEditPrezzo", d, "PREZZO");
-  DBLookupTipologia = lookup(dati, "DBLookupTipologia", dm.IBDSTipologie, "SIGLA", "DESCRIZIONE");
+  DBLookupTipologia = lookup(dati, "DBLookupTipologia", dmshared::IBDSTipologie(dm), "SIGLA", "DESCRIZIONE");
   ds::FieldBinder::bind(DBLookupTipologia, d, QStringLiteral("TIPO"));
-  DBLookupOperatore = lookup(dati, "DBLookupOperatore", dm.IBDSOperatori, "SIGLA", "DESCRIZIONE");
+  DBLookupOperatore = lookup(dati, "DBLookupOperatore", dmshared::IBDSOperatori(dm), "SIGLA", "DESCRIZIONE");
   ds::FieldBinder::bind(DBLookupOperatore, d, QStringLiteral("DOTTORE"));
   DBImageIcona = new QComboBox(dati);
   DBImageIcona->setObjectName(QStringLiteral("DBImageIcona"));
@@ -325,8 +325,8 @@ void TCodiciDlg::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   DBImageIcona->clear();
   DBImageIcona->addItem(QString(), QVariant());
-  for (int k = 0; k < int(m_dm.ImageListIcoClin.size()); ++k)
-    DBImageIcona->addItem(QIcon(QPixmap::fromImage(m_dm.ImageListIcoClin[size_t(k)])), QString(), k);
+  for (int k = 0; k < int(dmshared::ImageListIcoClin(m_dm).size()); ++k)
+    DBImageIcona->addItem(QIcon(QPixmap::fromImage(dmshared::ImageListIcoClin(m_dm)[size_t(k)])), QString(), k);
   SeguiCursore();
   if (m_ds.fieldByName(QStringLiteral("TERAPIA")).asString().isEmpty()) DBEditSigla->setFocus();
 }
@@ -408,11 +408,11 @@ void TCodiciDlg::SeguiCursore() {
 void TCodiciDlg::aggiornaNomeConvenzione() {
   QString name;
   const QString sigla = m_ds.fieldByName(QStringLiteral("SCONV")).asString().trimmed();
-  if (!sigla.isEmpty() && m_dm.IBConv && m_dm.IBConv->active()) {
-    const ds::Bookmark b = m_dm.IBConv->bookmark();
-    if (m_dm.IBConv->locate(QStringLiteral("SIGLA"), sigla))
-      name = m_dm.IBConv->fieldByName(QStringLiteral("DESCRIZIONE")).asString();
-    if (m_dm.IBConv->bookmarkValid(b)) m_dm.IBConv->gotoBookmark(b);
+  if (!sigla.isEmpty() && dmshared::IBConv(m_dm) && dmshared::IBConv(m_dm)->active()) {
+    const ds::Bookmark b = dmshared::IBConv(m_dm)->bookmark();
+    if (dmshared::IBConv(m_dm)->locate(QStringLiteral("SIGLA"), sigla))
+      name = dmshared::IBConv(m_dm)->fieldByName(QStringLiteral("DESCRIZIONE")).asString();
+    if (dmshared::IBConv(m_dm)->bookmarkValid(b)) dmshared::IBConv(m_dm)->gotoBookmark(b);
   }
   DBEditNomeConv->setText(name);
 }
@@ -461,16 +461,16 @@ void TCodiciDlg::Convenzione() {
     ui::showMessage(QStringLiteral("Anagrafiche Enti Convenzionanti: servizio non ancora disponibile"));
     return;
   }
-  if (!m_dm.IBConvAnEnte->active()) m_dm.IBConvAnEnte->open();
-  if (!m_dm.IBConv->active()) m_dm.IBConv->open();
+  if (!dmshared::IBConvAnEnte(m_dm)->active()) dmshared::IBConvAnEnte(m_dm)->open();
+  if (!dmshared::IBConv(m_dm)->active()) dmshared::IBConv(m_dm)->open();
   const QString sigla = m_ds.fieldByName(QStringLiteral("SCONV")).asString().trimmed();
-  if (!sigla.isEmpty()) m_dm.IBConv->locate(QStringLiteral("SIGLA"), sigla);
+  if (!sigla.isEmpty()) dmshared::IBConv(m_dm)->locate(QStringLiteral("SIGLA"), sigla);
   const std::unique_ptr<IConvenzioniANDialog> dlg = DMDialogs().ConvenzioniAN();
   dlg->DisabilitaModifiche();
   dlg->SetPage(1);
-  if (!dlg->Execute() || m_dm.IBConv->isEmpty()) return;
+  if (!dlg->Execute() || dmshared::IBConv(m_dm)->isEmpty()) return;
   if (!m_ds.isEditing()) m_ds.edit();
-  m_ds.fieldByName(QStringLiteral("SCONV")).setAsString(m_dm.IBConv->fieldByName(QStringLiteral("SIGLA")).asString());
+  m_ds.fieldByName(QStringLiteral("SCONV")).setAsString(dmshared::IBConv(m_dm)->fieldByName(QStringLiteral("SIGLA")).asString());
   aggiornaNomeConvenzione();
 }
 

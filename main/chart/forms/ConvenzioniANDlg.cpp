@@ -15,7 +15,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
+#include "patient/PatientSession.h"
 #include "DMCltFields.h"
 #include "DataSetModel.h"
 #include "FieldBinder.h"
@@ -96,7 +97,7 @@ QTableView* MakeChartGrid(QWidget* parent, const char* name, ds::DataSetModel* m
 TConvenzioniANDlg::TConvenzioniANDlg(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("TConvenzioniANDlg"));
   setWindowTitle(QStringLiteral("Anagrafiche Enti Convenzionanti"));
-  for (ds::DataSet* d : {static_cast<ds::DataSet*>(DMClt->IBConvAnEnte), static_cast<ds::DataSet*>(DMClt->IBConv)})
+  for (ds::DataSet* d : {static_cast<ds::DataSet*>(dmshared::IBConvAnEnte(*DMClt)), static_cast<ds::DataSet*>(dmshared::IBConv(*DMClt))})
     if (!d->active()) d->open();
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -132,7 +133,7 @@ TConvenzioniANDlg::TConvenzioniANDlg(QWidget* parent) : QDialog(parent) {
 QWidget* TConvenzioniANDlg::makeEntiPage() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("TabSheetEnti"));
-  m_enti = new ds::DataSetModel(DMClt->IBConvAnEnte, this);
+  m_enti = new ds::DataSetModel(dmshared::IBConvAnEnte(*DMClt), this);
   m_enti->setColumns({"RAG_SOC", "CITTA", "TELUFFICIO", "REFERENTE"});
   for (const char* f : {"RAG_SOC", "CITTA", "TELUFFICIO", "REFERENTE"})
     for (const auto& pair : kEntiFields)
@@ -155,7 +156,7 @@ QWidget* TConvenzioniANDlg::makeEntiPage() {
     for (int i = from; i < to; ++i) {
       auto* e = new QLineEdit(g);
       e->setObjectName(QString::fromLatin1(kEntiFields[i][0]));
-      ds::FieldBinder::bind(e, DMClt->IBConvAnEnte, e->objectName());
+      ds::FieldBinder::bind(e, dmshared::IBConvAnEnte(*DMClt), e->objectName());
       form->addRow(QString::fromUtf8(kEntiFields[i][1]), e);
       m_editors << e;
     }
@@ -166,7 +167,7 @@ QWidget* TConvenzioniANDlg::makeEntiPage() {
   GroupIntestazione = group("GroupIntestazione", QStringLiteral("Intestazione Fattura"), 12, 20);
   NOTE_AN = new QPlainTextEdit(page);
   NOTE_AN->setObjectName(QStringLiteral("NOTE_AN"));
-  ds::FieldBinder::bind(NOTE_AN, DMClt->IBConvAnEnte, QStringLiteral("NOTE_AN"));
+  ds::FieldBinder::bind(NOTE_AN, dmshared::IBConvAnEnte(*DMClt), QStringLiteral("NOTE_AN"));
 
   auto* gridButtons = new QHBoxLayout;
   gridButtons->addWidget(BtnEntiInsert);
@@ -195,7 +196,7 @@ QWidget* TConvenzioniANDlg::makeEntiPage() {
 QWidget* TConvenzioniANDlg::makeConvPage() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("TabSheetConv"));
-  m_conv = new ds::DataSetModel(DMClt->IBConv, this);
+  m_conv = new ds::DataSetModel(dmshared::IBConv(*DMClt), this);
   const char* const columns[][2] = {
       {"SIGLA", "Sigla"}, {"DESCRIZIONE", "Nome Convenz."}, {"CODICE_ENTE", "Ragione Sociale Ente"},
       {"PREZZIARIO", "Prezzario"}, {"REPORT_PREV", "Preventivo"}, {"REPORT_FATT", "Fattura"},
@@ -243,12 +244,12 @@ void TConvenzioniANDlg::fillChoices() {
   };
   QStringList quotes, invoices, lists;
   try {
-    DMClt->ListaReportFromTable(QStringLiteral("Preventivi"), quotes);
-    DMClt->ListaReportFromTable(QStringLiteral("Fatturazione"), invoices);
+    dmshared::ListaReportFromTable(*DMClt, QStringLiteral("Preventivi"), quotes);
+    dmshared::ListaReportFromTable(*DMClt, QStringLiteral("Fatturazione"), invoices);
   } catch (const std::exception& e) {
     ui::error(ds::errorText(e));  // the columns then offer nothing new
   }
-  ds::MemDataSet* cod = DMClt->MemDBCod;
+  ds::MemDataSet* cod = dmshared::MemDBCod(*DMClt);
   if (cod->active())
     for (int pos = 0; pos < cod->fetchedCount(); ++pos) lists << cod->valueAt(pos, cod->fieldByName("NOME").index()).toString();
   DelegatePreventivo->SetChoices(texts(quotes));
@@ -258,7 +259,7 @@ void TConvenzioniANDlg::fillChoices() {
 }
 
 void TConvenzioniANDlg::RefreshEnti() {
-  ds::DataSet* enti = DMClt->IBConvAnEnte;
+  ds::DataSet* enti = dmshared::IBConvAnEnte(*DMClt);
   QList<QPair<QVariant, QString>> choices;
   if (enti->active()) {
     enti->fetchAll();
@@ -283,12 +284,12 @@ void TConvenzioniANDlg::Nuova() {
   if (m_readOnly) return;
   try {
     if (PageControl1->currentIndex() == 0) {
-      DMClt->IBConvAnEnte->append();
+      dmshared::IBConvAnEnte(*DMClt)->append();
       QLineEdit* name = Editor(QStringLiteral("RAG_SOC"));
       name->setFocus();
       name->selectAll();
     } else {
-      DMClt->IBConv->append();
+      dmshared::IBConv(*DMClt)->append();
       const int row = m_conv->currentRow();
       const QModelIndex sigla = m_conv->index(row, m_conv->columnOf(QStringLiteral("SIGLA")));
       cxGridConv->setFocus();
@@ -325,7 +326,7 @@ void TConvenzioniANDlg::DisabilitaModifiche() {
   for (QPushButton* b : {BtnEntiInsert, BtnEntiDelete, BtnConvDelete, BtnNuova}) b->hide();
   for (QLineEdit* e : m_editors) e->setReadOnly(true);
   NOTE_AN->setReadOnly(true);
-  CheckNonPiuConv->setVisible(DMClt->CurId() > 0 && !FieldText(DMClt->IBAn, "CONVENZIONATO").isEmpty());
+  CheckNonPiuConv->setVisible(dmshared::Patient(*DMClt).CurId() > 0 && !FieldText(dmshared::IBAn(*DMClt), "CONVENZIONATO").isEmpty());
 }
 
 void TConvenzioniANDlg::showCurrentRows() {
@@ -346,8 +347,8 @@ bool TConvenzioniANDlg::NonPiuConvenzionato() const {
 
 void TConvenzioniANDlg::accept() {
   try {
-    ds::SqlDataSet* conv = DMClt->IBConv;
-    ds::SqlDataSet* enti = DMClt->IBConvAnEnte;
+    ds::SqlDataSet* conv = dmshared::IBConv(*DMClt);
+    ds::SqlDataSet* enti = dmshared::IBConvAnEnte(*DMClt);
     if (conv->isEditing()) conv->post();
     if (enti->isEditing()) {
       enti->post();
@@ -367,7 +368,7 @@ void TConvenzioniANDlg::accept() {
 }
 
 void TConvenzioniANDlg::reject() {
-  for (ds::DataSet* d : {static_cast<ds::DataSet*>(DMClt->IBConv), static_cast<ds::DataSet*>(DMClt->IBConvAnEnte)})
+  for (ds::DataSet* d : {static_cast<ds::DataSet*>(dmshared::IBConv(*DMClt)), static_cast<ds::DataSet*>(dmshared::IBConvAnEnte(*DMClt))})
     if (d->isEditing()) d->cancel();
   QDialog::reject();
 }

@@ -16,7 +16,7 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "LogFile.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
@@ -162,7 +162,7 @@ TCostiCalcoloDlg::TCostiCalcoloDlg(TDMClt& dm, QWidget* parent) : QDialog(parent
   resize(900, 640);
 
   // The stored history; what cannot be read is left behind and overwritten on OK.
-  ds::SqlDataSet* cont = m_dm.IBImpCont;
+  ds::SqlDataSet* cont = dmshared::IBImpCont(m_dm);
   if (!cont->active()) cont->open();
   bool ok = true;
   if (ds::Field* f = cont->findField(QStringLiteral("COSTO_ORARIO_DETT")); f && !f->isNull())
@@ -280,7 +280,7 @@ bool TCostiCalcoloDlg::Esporta(const QString& file) {
 
 void TCostiCalcoloDlg::accept() {
   read();
-  ds::SqlDataSet* cont = m_dm.IBImpCont;
+  ds::SqlDataSet* cont = dmshared::IBImpCont(m_dm);
   try {
     if (!cont->isEditing()) cont->edit();
     cont->fieldByName(QStringLiteral("COSTO_ORARIO_DETT")).setAsBytes(chart::WriteCostoOrario(m_rows));

@@ -15,7 +15,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMCltNote.h"
 #include "DataSetModel.h"
 #include "FbDatabase.h"
@@ -65,7 +65,7 @@ int WinFromColor(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue(
 TIconeImpDlg::TIconeImpDlg(TDMClt& dm, int mode, QWidget* parent) : QDialog(parent), m_dm(dm), m_mode(mode) {
   setObjectName(QStringLiteral("TIconeImpDlg"));
   setWindowTitle(QStringLiteral("Personalizzione Icone"));
-  IBIcone = mode == 1 ? dm.IBIcone_AN : dm.IBIcone;
+  IBIcone = mode == 1 ? dmshared::IBIcone_AN(dm) : dmshared::IBIcone(dm);
   if (IBIcone->active() && !IBIcone->isEditing()) IBIcone->close();  // read afresh
   if (!IBIcone->active()) IBIcone->open();
   m_model = new ds::DataSetModel(IBIcone, this);
@@ -142,7 +142,7 @@ bool TIconeImpDlg::store(const QString& file, bool append) {
     }
     IBIcone->fieldByName(QStringLiteral("IMMAGINE")).setAsBytes(bytes);
     IBIcone->post();
-    m_dm.IBTransactionConfig->commitRetaining();
+    dmshared::ConfigTransaction(m_dm)->commitRetaining();
   } catch (const ds::Abort&) {
     if (IBIcone->isEditing()) IBIcone->cancel();
     return false;
@@ -175,7 +175,7 @@ bool TIconeImpDlg::Elimina() {
       for (IBIcone->first(); !IBIcone->eof(); IBIcone->next())
         codes << IBIcone->fieldByName(QStringLiteral("SIGLA")).asString().trimmed();
       const QStringList wanted = chart::CategoryIconCodes(int(codes.size()));
-      db::Query q(m_dm.IBDatabaseConfig, m_dm.IBTransactionConfig);
+      db::Query q(dmshared::ConfigDatabase(m_dm), dmshared::ConfigTransaction(m_dm));
       q.setSQL(QStringLiteral("update ICONE_AN set SIGLA = :NUOVA where SIGLA = :VECCHIA"));
       for (int i = 0; i < codes.size(); ++i) {
         if (codes[i] == wanted[i]) continue;
@@ -186,9 +186,9 @@ bool TIconeImpDlg::Elimina() {
       IBIcone->close();
       IBIcone->open();
     }
-    m_dm.IBTransactionConfig->commitRetaining();
+    dmshared::ConfigTransaction(m_dm)->commitRetaining();
   } catch (const std::exception& e) {
-    m_dm.IBTransactionConfig->rollbackRetaining();
+    dmshared::ConfigTransaction(m_dm)->rollbackRetaining();
     IBIcone->close();
     IBIcone->open();
     ui::error(QString::fromUtf8(e.what()));
@@ -203,10 +203,10 @@ bool TIconeImpDlg::Elimina() {
 TAspettoPrestazioniDlg::TAspettoPrestazioniDlg(TDMClt& dm, QWidget* parent) : QDialog(parent), m_dm(dm) {
   setObjectName(QStringLiteral("TAspettoPrestazioniDlg"));
   setWindowTitle(QStringLiteral("Stili di evidenziazione delle prestazioni"));
-  ds::SqlDataSet* styles = dm.IBAspetto;
+  ds::SqlDataSet* styles = dmshared::IBAspetto(dm);
   if (styles->active() && !styles->isEditing()) styles->close();  // read afresh
   if (!styles->active()) styles->open();
-  if (!dm.IBIMP_CLIN->active()) dm.IBIMP_CLIN->open();
+  if (!dmshared::IBIMP_CLIN(dm)->active()) dmshared::IBIMP_CLIN(dm)->open();
   m_model = new ds::DataSetModel(styles, this);
   m_model->setColumns({QStringLiteral("DESCRIZIONE"), QStringLiteral("COLOREFONDO"), QStringLiteral("COLORETESTO"),
                        QStringLiteral("BOLD")});
@@ -247,9 +247,9 @@ TAspettoPrestazioniDlg::TAspettoPrestazioniDlg(TDMClt& dm, QWidget* parent) : QD
   ComboNonAccettate = new QComboBox(this);
   ComboNonAccettate->setObjectName(QStringLiteral("ComboNonAccettate"));
   fillPickers();
-  ds::FieldBinder::bind(ComboEsclusa, dm.IBIMP_CLIN, QStringLiteral("ID_ESCLUSA"));
-  ds::FieldBinder::bind(ComboFatte, dm.IBIMP_CLIN, QStringLiteral("ID_STILEFATTE"));
-  ds::FieldBinder::bind(ComboNonAccettate, dm.IBIMP_CLIN, QStringLiteral("ID_NONACCETTATA"));
+  ds::FieldBinder::bind(ComboEsclusa, dmshared::IBIMP_CLIN(dm), QStringLiteral("ID_ESCLUSA"));
+  ds::FieldBinder::bind(ComboFatte, dmshared::IBIMP_CLIN(dm), QStringLiteral("ID_STILEFATTE"));
+  ds::FieldBinder::bind(ComboNonAccettate, dmshared::IBIMP_CLIN(dm), QStringLiteral("ID_NONACCETTATA"));
   BtnOk = button(this, "BtnOk", QStringLiteral("&OK"));
   BtnCancel = button(this, "BtnCancel", QStringLiteral("&Annulla"));
   ChooseColour = [this](QColor& c) {
@@ -270,7 +270,7 @@ TAspettoPrestazioniDlg::TAspettoPrestazioniDlg(TDMClt& dm, QWidget* parent) : QD
   };
   connect(BtnInsert, &QPushButton::clicked, this, guarded([this] { Nuovo(); }));
   connect(BtnDelete, &QPushButton::clicked, this, guarded([this] {
-            if (!m_dm.IBAspetto->isEmpty()) m_dm.IBAspetto->remove();
+            if (!dmshared::IBAspetto(m_dm)->isEmpty()) dmshared::IBAspetto(m_dm)->remove();
             fillPickers();
           }));
   connect(BtnSfondo, &QPushButton::clicked, this, guarded([this] { ScegliColore(true); }));
@@ -305,7 +305,7 @@ TAspettoPrestazioniDlg::TAspettoPrestazioniDlg(TDMClt& dm, QWidget* parent) : QD
 TAspettoPrestazioniDlg::~TAspettoPrestazioniDlg() { m_model->setDataSet(nullptr); }
 
 void TAspettoPrestazioniDlg::fillPickers() {
-  ds::SqlDataSet* styles = m_dm.IBAspetto;
+  ds::SqlDataSet* styles = dmshared::IBAspetto(m_dm);
   const ds::Bookmark b = styles->bookmark();
   for (QComboBox* c : {ComboEsclusa, ComboFatte, ComboNonAccettate}) {
     const QVariant current = c->currentData();
@@ -324,7 +324,7 @@ void TAspettoPrestazioniDlg::fillPickers() {
 }
 
 void TAspettoPrestazioniDlg::Nuovo() {
-  ds::SqlDataSet* styles = m_dm.IBAspetto;
+  ds::SqlDataSet* styles = dmshared::IBAspetto(m_dm);
   if (styles->isEditing()) styles->post();
   QStringList used;
   for (styles->first(); !styles->eof(); styles->next()) used << styles->fieldByName(QStringLiteral("ID")).asString();
@@ -341,7 +341,7 @@ void TAspettoPrestazioniDlg::Nuovo() {
 }
 
 void TAspettoPrestazioniDlg::ScegliColore(bool sfondo) {
-  ds::SqlDataSet* styles = m_dm.IBAspetto;
+  ds::SqlDataSet* styles = dmshared::IBAspetto(m_dm);
   if (!styles->active() || styles->isEmpty()) return;
   const QString field = sfondo ? QStringLiteral("COLOREFONDO") : QStringLiteral("COLORETESTO");
   QColor c = ColorFromWin(styles->fieldByName(field).asInteger());
@@ -357,7 +357,7 @@ void TAspettoPrestazioniDlg::AggiornaEsempio() {
   QPalette pal = palette();
   QFont font = this->font();
   font.setBold(false);
-  ds::SqlDataSet* styles = m_dm.IBAspetto;
+  ds::SqlDataSet* styles = dmshared::IBAspetto(m_dm);
   if (styles->active() && !styles->isEmpty()) {
     const int back = styles->fieldByName(QStringLiteral("COLOREFONDO")).asInteger();
     const int text = styles->fieldByName(QStringLiteral("COLORETESTO")).asInteger();
@@ -372,8 +372,8 @@ void TAspettoPrestazioniDlg::AggiornaEsempio() {
 
 void TAspettoPrestazioniDlg::accept() {
   try {
-    if (m_dm.IBAspetto->isEditing()) m_dm.IBAspetto->post();
-    if (m_dm.IBIMP_CLIN->isEditing()) m_dm.IBIMP_CLIN->post();
+    if (dmshared::IBAspetto(m_dm)->isEditing()) dmshared::IBAspetto(m_dm)->post();
+    if (dmshared::IBIMP_CLIN(m_dm)->isEditing()) dmshared::IBIMP_CLIN(m_dm)->post();
   } catch (const ds::Abort&) {
     return;
   } catch (const std::exception& e) {
@@ -384,7 +384,7 @@ void TAspettoPrestazioniDlg::accept() {
 }
 
 void TAspettoPrestazioniDlg::reject() {
-  if (m_dm.IBAspetto->isEditing()) m_dm.IBAspetto->cancel();
-  if (m_dm.IBIMP_CLIN->isEditing()) m_dm.IBIMP_CLIN->post();  // the settings row is kept in any case
+  if (dmshared::IBAspetto(m_dm)->isEditing()) dmshared::IBAspetto(m_dm)->cancel();
+  if (dmshared::IBIMP_CLIN(m_dm)->isEditing()) dmshared::IBIMP_CLIN(m_dm)->post();  // the settings row is kept in any case
   QDialog::reject();
 }

@@ -287,8 +287,7 @@ void TMainClinica::FormCreate() {
   ClinDBTerList1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(ClinDBTerList1, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
     if (IMainFrame* f = MainFrame())
-      if (auto* menu = f->FramePart(QStringLiteral("TBXSubmenuItemClinica")); menu && qobject_cast<QMenu*>(menu))
-        static_cast<QMenu*>(menu)->popup(ClinDBTerList1->mapToGlobal(p));
+      if (QMenu* menu = f->ClinicaMenu()) menu->popup(ClinDBTerList1->mapToGlobal(p));
   });
 }
 

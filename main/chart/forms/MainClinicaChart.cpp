@@ -10,7 +10,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
+#include "patient/PatientSession.h"
 #include "FbDatabase.h"
 #include "LogFile.h"
 #include "MainClinica.h"
@@ -26,7 +27,7 @@ namespace {
 ipc::LPARAM pointParam(const QPoint& p) { return ipc::LPARAM((quint32(quint16(p.y())) << 16) | quint16(p.x())); }
 
 void sendMain(ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) {
-  if (TDMClt::MainWindowHandle) ipc::SendMessage(TDMClt::MainWindowHandle, msg, w, l);
+  if (const quint64 h = dmshared::MainWindowHandle()) ipc::SendMessage(h, msg, w, l);
 }
 
 }  // namespace
@@ -75,7 +76,7 @@ void TMainClinica::BuildInsertionPanel() {
 }
 
 void TMainClinica::ShowInsertionPanel(const QPoint& widgetPoint) {
-  if (DMClt->CurId() <= 0 || DMClt->ReadOnly()) return;
+  if (dmshared::Patient(*DMClt).CurId() <= 0 || dmshared::ReadOnly(*DMClt)) return;
   PanelInsPrest->adjustSize();
   // The panel stays inside the chart; the point clicked is where new rows go.
   FInsPoint = widgetPoint;
@@ -93,7 +94,7 @@ void TMainClinica::InsertionPanelAddTreatment() {
   TimerInsPrest->stop();
   sendMain(MsgCambiaPtInsPrest, ipc::WPARAM(FWindow->handle()), pointParam(FInsPoint + ClinDBTerList1->Offset()));
   try {
-    QAction* add = DMClt->Action(QStringLiteral("ActionNewTer"));
+    QAction* add = dmshared::Command(*DMClt, QStringLiteral("ActionNewTer"));
     if (add->isEnabled()) add->trigger();
   } catch (const std::exception& e) {
     WriteLogLine(QStringLiteral("Nuova prestazione dal grafico: %1").arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
@@ -111,13 +112,13 @@ void TMainClinica::InsertionPanelWidget(const QString& actionName) {
 // symbols filtered on its palette id.
 void TMainClinica::BuildSymbolPalettes() {
   PageControlSimboli->clear();
-  ds::SqlDataSet* simboli = DMClt->IBSimboliServer;
-  if (!simboli || !DMClt->IBDatabaseConfig || !DMClt->IBDatabaseConfig->connected()) return;
+  ds::SqlDataSet* simboli = dmshared::IBSimboliServer(*DMClt);
+  if (!simboli || !dmshared::ConfigDatabase(*DMClt) || !dmshared::ConfigDatabase(*DMClt)->connected()) return;
   const int tag = simboli->tag();
   const bool filtered = simboli->filtered();
   try {
     if (!simboli->active()) simboli->open();
-    db::Query q(DMClt->IBDatabaseConfig, simboli->transaction());
+    db::Query q(dmshared::ConfigDatabase(*DMClt), simboli->transaction());
     q.setSQL(QStringLiteral("select distinct palette,idpalette from simboli order by idpalette"));
     q.execute();
     QList<QPair<QString, int>> palettes;

@@ -23,7 +23,7 @@
 
 #include "ChartMarks.h"
 #include "Currency.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "RecOp.h"
 #include "DMCltMenu.h"
 #include "DataSetModel.h"
@@ -126,8 +126,9 @@ public:
       if (role == Qt::DisplayRole) return QVariant();
       if (role == Qt::DecorationRole && !raw.isNull()) {
         const int i = raw.toInt();
-        if (DMClt && i >= 0 && i < int(DMClt->ImageListIcoClin.size()) && !DMClt->ImageListIcoClin[size_t(i)].isNull())
-          return DMClt->ImageListIcoClin[size_t(i)].scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const std::vector<QImage>* icons = DMClt ? &dmshared::ImageListIcoClin(*DMClt) : nullptr;
+        if (icons && i >= 0 && i < int(icons->size()) && !(*icons)[size_t(i)].isNull())
+          return (*icons)[size_t(i)].scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation);
       }
     } else if (field == QLatin1String("TIPO")) {
       if (role == Qt::DisplayRole) return TypeDescription(raw.toString().trimmed());
@@ -149,8 +150,8 @@ public:
   Qt::DropActions supportedDropActions() const override { return Qt::IgnoreAction; }
 
   static QString TypeDescription(const QString& sigla) {
-    if (sigla.isEmpty() || !DMClt || !DMClt->IBDSTipologie || !DMClt->IBDSTipologie->active()) return sigla;
-    ds::DataSet* t = DMClt->IBDSTipologie;
+    if (sigla.isEmpty() || !DMClt || !dmshared::IBDSTipologie(*DMClt) || !dmshared::IBDSTipologie(*DMClt)->active()) return sigla;
+    ds::DataSet* t = dmshared::IBDSTipologie(*DMClt);
     const ds::Field* s = t->findField(QStringLiteral("SIGLA"));
     const ds::Field* d = t->findField(QStringLiteral("DESCRIZIONE"));
     if (!s || !d) return sigla;
@@ -179,7 +180,7 @@ protected:
 };
 
 QAction* dmAction(const char* name, const char* caption = nullptr) {
-  QAction* a = DMClt->Action(QString::fromLatin1(name));
+  QAction* a = dmshared::Command(*DMClt, QString::fromLatin1(name));
   if (caption && a->text().isEmpty()) a->setText(QString::fromUtf8(caption));
   return a;
 }
@@ -222,7 +223,7 @@ void TMainClinica::BuildTreatmentsPanel() {
   cxDBTreeListClin->setAcceptDrops(false);
   cxDBTreeListClin->setDragEnabled(true);  // rows dragged to the diary are marked done there
   cxDBTreeListClin->setDragDropMode(QAbstractItemView::DragOnly);
-  FTreeModel = new TerTreeModel(DMClt->IBClin, this);
+  FTreeModel = new TerTreeModel(dmshared::IBClin(*DMClt), this);
   FTreeModel->setTreeFields(QStringLiteral("AUTOID"), QStringLiteral("PROGRESSIVO"), QStringLiteral("VIEWID"));
   QStringList fields;
   for (const TerColumn& c : kTerColumns) fields << QString::fromLatin1(c.field);
@@ -349,9 +350,9 @@ void TMainClinica::BuildListMenus() {
 void TMainClinica::BuildHighlightMenus() {
   ds::SqlDataSet* styles = nullptr;
   try {
-    if (!GeneralMedicine() && DMClt->IBDatabaseConfig && DMClt->IBDatabaseConfig->connected()) {
+    if (!GeneralMedicine() && dmshared::ConfigDatabase(*DMClt) && dmshared::ConfigDatabase(*DMClt)->connected()) {
       // The data module's styles, as the styles dialog keeps them.
-      styles = DMClt->IBAspetto;
+      styles = dmshared::IBAspetto(*DMClt);
       if (!styles->active()) styles->open();
     }
   } catch (const std::exception& e) {
@@ -383,24 +384,24 @@ void TMainClinica::BuildHighlightMenus() {
 }
 
 void TMainClinica::StatoMenuAboutToShow() {
-  const int stato = DMClt->IBClin->active() && !DMClt->IBClin->isEmpty()
-                        ? DMClt->IBClin->fieldByName(QStringLiteral("STATO")).asInteger()
+  const int stato = dmshared::IBClin(*DMClt)->active() && !dmshared::IBClin(*DMClt)->isEmpty()
+                        ? dmshared::IBClin(*DMClt)->fieldByName(QStringLiteral("STATO")).asInteger()
                         : 0;
   const char* const stati[] = {"ActionEscludi", "ActionTerNonAccettata", "ActionTerEscNonAccet", "ActionTerEscNonVisibile"};
   for (QAction* a : TBXSubmenuStato->actions()) {
     const int n = a->data().toInt();
     a->setChecked(n == stato);
-    a->setEnabled(DMClt->Action(QString::fromLatin1(stati[n - 1]))->isEnabled());
+    a->setEnabled(dmshared::Command(*DMClt, QString::fromLatin1(stati[n - 1]))->isEnabled());
   }
 }
 
 int TMainClinica::CurrentAutoId() const {
-  ds::DataSet* clin = DMClt->IBClin;
+  ds::DataSet* clin = dmshared::IBClin(*DMClt);
   return clin->active() && !clin->isEmpty() ? clin->fieldByName(QStringLiteral("AUTOID")).asInteger() : 0;
 }
 
 void TMainClinica::ApplyHighlight(const QVariant& styleId) {
-  ds::SqlDataSet* clin = DMClt->IBClin;
+  ds::SqlDataSet* clin = dmshared::IBClin(*DMClt);
   if (!clin->active() || clin->isEmpty()) return;
   QList<int> ids = ClinList->SelectedIds;
   if (ids.isEmpty() && CurrentAutoId() > 0) ids << CurrentAutoId();
@@ -439,12 +440,12 @@ void TMainClinica::ApplyHighlight(const QVariant& styleId) {
 }
 
 QColor TMainClinica::InitialRowColour() const {
-  ds::DataSet* clin = DMClt->IBClin;
+  ds::DataSet* clin = dmshared::IBClin(*DMClt);
   if (!clin->active() || clin->isEmpty()) return {};
   const QColor own = ColourFromStored(clin->fieldByName(QStringLiteral("COLORE")).value());
   if (own.isValid()) return own;
   const bool byOperator = ClinDBTerList1->ColourMode() == 1;
-  ds::DataSet* table = byOperator ? static_cast<ds::DataSet*>(DMClt->IBDSOperatori) : DMClt->IBDSTipologie;
+  ds::DataSet* table = byOperator ? static_cast<ds::DataSet*>(dmshared::IBDSOperatori(*DMClt)) : dmshared::IBDSTipologie(*DMClt);
   const QString key = clin->fieldByName(QString::fromLatin1(byOperator ? "DOTTORE" : "TIPO")).asString().trimmed();
   if (!table || key.isEmpty()) return {};
   if (!table->active()) table->open();
@@ -458,7 +459,7 @@ QColor TMainClinica::InitialRowColour() const {
 }
 
 void TMainClinica::ChooseRowColour() {
-  ds::SqlDataSet* clin = DMClt->IBClin;
+  ds::SqlDataSet* clin = dmshared::IBClin(*DMClt);
   if (!clin->active() || clin->isEmpty()) return;
   QColor colour = InitialRowColour();
   if (!colour.isValid()) colour = Qt::white;
@@ -476,11 +477,11 @@ void TMainClinica::ChooseRowColour() {
 
 void TMainClinica::ListDoubleClick(const QString& field) {
   if (field == QLatin1String("PREZZO_CONV") || field == QLatin1String("PREZZO_PAZ")) {
-    QAction* conv = DMClt->Action(QStringLiteral("ActionClinPrezzoConv"));
+    QAction* conv = dmshared::Command(*DMClt, QStringLiteral("ActionClinPrezzoConv"));
     if (conv->isEnabled()) conv->trigger();
     return;
   }
-  QAction* edit = DMClt->Action(QStringLiteral("ActionModTerapie"));
+  QAction* edit = dmshared::Command(*DMClt, QStringLiteral("ActionModTerapie"));
   if (edit->isEnabled()) edit->trigger();
 }
 
@@ -617,7 +618,7 @@ void TMainClinica::OpenFieldChooser(bool treatments) {
 }
 
 void TMainClinica::FieldChooserClosed() {
-  if (DMClt->OPAv() && DMClt->RecOpState().State.contains(TOpState::noTerPrez))
+  if (dmshared::OPAv(*DMClt) && dmshared::RecOpState(*DMClt).State.contains(TOpState::noTerPrez))
     cxDBTreeListClin->setColumnHidden(columnOf("PREZZO"), true);
   ApplyListRights();
   StoreGridLayouts();

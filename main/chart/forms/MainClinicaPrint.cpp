@@ -2,7 +2,7 @@
 // chart picture handed to the template's "Picture1".
 #include <QBuffer>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "LogFile.h"
 #include "MainClinica.h"
 #include "Report.h"
@@ -12,7 +12,7 @@
 void TMainClinica::PreparaStampa() {
   FPrintPicture.clear();
   const QString sort = SortField();
-  DMClt->RiempiStampaClinica(sort.isEmpty() ? QStringLiteral("viewid") : sort);
+  dmshared::RiempiStampaClinica(*DMClt, sort.isEmpty() ? QStringLiteral("viewid") : sort);
 }
 
 void TMainClinica::ReportBeforePrint(rpt::ReportObject& object) {

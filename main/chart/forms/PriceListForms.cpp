@@ -1,7 +1,7 @@
 // The price-list windows in the data module's dialog table.
 #include "CodiciListFrm.h"
 #include "CostiCalcoloDlg.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMDialogs.h"
 #include "IconeDlgs.h"
 #include "PriceListForms.h"

@@ -11,7 +11,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"
 #include "FieldBinder.h"
@@ -45,7 +45,7 @@ TModTerapieDlg::TModTerapieDlg(QWidget* parent) : QDialog(parent) {
       {"DATAFATTO", "DATAFATTO", "Data fatto"},
       {"Diagnosi", "DIAGNOSI", "Diagnosi"}, {"Prezzo", "PREZZO", "Prezzo"},
       {"PrezzoSc", "PREZZOSC", "Prezzo scontato"}};
-  ds::DataSet* clin = DMClt->IBClin;
+  ds::DataSet* clin = dmshared::IBClin(*DMClt);
   for (const auto& r : rows) {
     auto* edit = new QLineEdit(grid);
     const QString name = QStringLiteral("cxDBVerticalGrid1") + QString::fromLatin1(r[0]);
@@ -67,7 +67,7 @@ TModTerapieDlg::TModTerapieDlg(QWidget* parent) : QDialog(parent) {
 QStringList TModTerapieDlg::RowNames() const { return m_names; }
 
 void TModTerapieDlg::done(int r) {
-  ds::DataSet* clin = DMClt->IBClin;
+  ds::DataSet* clin = dmshared::IBClin(*DMClt);
   if (r == QDialog::Accepted) {
     if (clin->active() && clin->isEditing()) {
       try {
@@ -95,7 +95,7 @@ TTerAllegateDlg::TTerAllegateDlg(QWidget* parent) : QDialog(parent) {
   Grid->setObjectName(QStringLiteral("cxGrid1"));
   Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  auto* model = new ds::DataSetModel(DMClt->IBClinAll, this);
+  auto* model = new ds::DataSetModel(dmshared::IBClinAll(*DMClt), this);
   model->setColumns({QStringLiteral("TERAPIA"), QStringLiteral("DESCRIZIONE"), QStringLiteral("DOTTORE"),
                      QStringLiteral("FATTO"), QStringLiteral("DATAFATTO"), QStringLiteral("PREZZO")});
   // A main row has a handful of attached rows: list them all at once rather than
@@ -123,7 +123,7 @@ TTerAllegateDlg::TTerAllegateDlg(QWidget* parent) : QDialog(parent) {
 }
 
 void TTerAllegateDlg::elimina() {
-  ds::DataSet* all = DMClt->IBClinAll;
+  ds::DataSet* all = dmshared::IBClinAll(*DMClt);
   if (!all->active() || all->isEmpty()) return;
   if (!ui::confirm(QStringLiteral("Eliminare l'allegato ") + all->fieldByName(QStringLiteral("DESCRIZIONE")).asString() +
                    QLatin1Char('?')))
@@ -137,7 +137,7 @@ void TTerAllegateDlg::elimina() {
 }
 
 void TTerAllegateDlg::fattoDaFare() {
-  ds::DataSet* all = DMClt->IBClinAll;
+  ds::DataSet* all = dmshared::IBClinAll(*DMClt);
   if (!all->active() || all->isEmpty()) return;
   try {
     const bool done = all->fieldByName(QStringLiteral("FATTO")).asString().trimmed() == QLatin1String("1");

@@ -433,8 +433,8 @@ void TMoney::UpdatePriceBar() {
   const bool folder = dm.IBCart->active() && !dm.IBCart->isEmpty();
   // The list total beside the discounted one, when the practice shows it and they differ.
   const bool showList = folder && dm.ps.PreventivoSC != dm.ps.Preventivo && FieldInt(dm.IBIMP_CLIN, "NO_LISTINOPREZZI") == 1;
-  if (QWidget* w = frame->FramePart(QStringLiteral("LabelLis"))) w->setVisible(showList);
-  if (auto* w = qobject_cast<QLabel*>(frame->FramePart(QStringLiteral("DBTextLis")))) {
+  if (QWidget* w = frame->PriceListCaption()) w->setVisible(showList);
+  if (auto* w = frame->PriceListTotal()) {
     w->setVisible(showList);
     w->setText(folder ? dm.IBCart->fieldByName(QStringLiteral("PREVENTIVO")).asCurrency().toString(2, true) : QString());
   }
@@ -442,15 +442,15 @@ void TMoney::UpdatePriceBar() {
     return folder ? dm.IBCart->fieldByName(QString::fromLatin1(column)).asCurrency().toString(2, true) : QString();
   };
   // The quote description turns yellow under a quote date.
-  if (auto* w = qobject_cast<QLabel*>(frame->FramePart(QStringLiteral("DBText5")))) {
+  if (auto* w = frame->QuoteCaption()) {
     w->setStyleSheet(dm.ps.datainit.isValid() ? QStringLiteral("background-color: yellow") : QString());
     w->setText(folder && dm.ps.datainit.isValid()
                    ? QStringLiteral("Preventivo dal %1").arg(dm.ps.datainit.toString(QStringLiteral("dd/MM/yyyy")))
                    : QStringLiteral("Preventivo"));
   }
-  if (auto* w = qobject_cast<QLabel*>(frame->FramePart(QStringLiteral("DBText1")))) w->setText(amount("PREVTOTSCONT"));
-  if (auto* w = qobject_cast<QLabel*>(frame->FramePart(QStringLiteral("DBText4")))) w->setText(amount("SALDOPARZIALE"));
-  if (auto* w = qobject_cast<QLabel*>(frame->FramePart(QStringLiteral("DBText6")))) {
+  if (auto* w = frame->QuoteTotal()) w->setText(amount("PREVTOTSCONT"));
+  if (auto* w = frame->PartialBalance()) w->setText(amount("SALDOPARZIALE"));
+  if (auto* w = frame->BalanceNetOfDeposit()) {
     w->setVisible(folder && !dm.IBCart->fieldByName(QStringLiteral("DEPOSITO_IMPORTO")).asCurrency().isZero());
     w->setText(QStringLiteral("(netto deposito %1)").arg(amount("SALDOPARZIALE_DEP")));
   }

@@ -194,8 +194,8 @@ void TPatientSession::CaricaPaziente(int id) {
     if (!dm.IsContabForn)
       if (IMainFrame* frame = MainFrame()) {
         const bool prices = !(dm.OPAv() && dm.FRecOp.State.contains(TOpState::noCont)) && FieldInt(dm.IBIMP_CLIN, "NO_BARRA_PREZZI") == 0;
-        if (QWidget* bar = frame->FramePart(QStringLiteral("PanelPrezzi"))) bar->setVisible(prices);
-        if (QWidget* privacy = frame->FramePart(QStringLiteral("DbImgListImagePrivacy"))) privacy->show();
+        if (QWidget* bar = frame->PriceBar()) bar->setVisible(prices);
+        if (QWidget* privacy = frame->PrivacyIcon()) privacy->show();
       }
   } catch (...) {
     failure = std::current_exception();

@@ -1,6 +1,7 @@
 // The patient session's steps on leaving the current patient: every pending edit
 // posted, the patient closed, or closed and loaded again on the same folder; the
 // commands' update handlers.
+#include <QLabel>
 #include <QAction>
 #include <QFile>
 #include <QMdiSubWindow>
@@ -88,7 +89,7 @@ void TPatientSession::ActionChiudiAnExecute() {
   PatientHeldElsewhere = false;
   if (IMainFrame* frame = MainFrame()) {
     frame->SetPatientStatusText(QString());
-    if (QWidget* bar = frame->FramePart(QStringLiteral("PanelPrezzi"))) bar->hide();
+    if (QWidget* bar = frame->PriceBar()) bar->hide();
     frame->SetQuickList(dm.listLastPaz, -1);
     for (QMdiSubWindow* w : frame->DocumentWindows()) {
       const int tag = DocumentWindowTag(w);
@@ -103,8 +104,8 @@ void TPatientSession::ClosePatientData(bool destroying) {
   TDMClt& dm = Facade();
   if (!destroying) {
     if (IMainFrame* frame = MainFrame())
-      for (const char* n : {"LabelLis", "DBTextLis"})
-        if (QWidget* w = frame->FramePart(QString::fromLatin1(n))) w->hide();
+      for (QWidget* w : std::initializer_list<QWidget*>{frame->PriceListCaption(), frame->PriceListTotal()})
+        if (w) w->hide();
     SendToDocumentWindows(MsgStatoPaziente, 0, 0);
   }
   dm.pazHasImg = dm.pazHasPerio = dm.pazHasPresc = dm.pazHasImplant = dm.pazHasCeph = false;

@@ -163,6 +163,27 @@ public:
   void ActionSearchAnUpdate();
   void ActionChiudiAnUpdate();
 
+  // --- the folder rows and the folder commands (PatientFolders.cpp)
+  void WireFolders();  // the handlers of IBCart and its notes, set once by the data module
+  void IBCartNewRecord(ds::DataSet& d);  // a new folder's number and defaults
+  void IBCartBeforePost(ds::DataSet& d);  // a number taken meanwhile is refused
+  void IBCartAfterPost(ds::DataSet& d);
+  void IBCartBeforeDelete(ds::DataSet& d);  // refused for fiscal records
+  // The folder's money records that keep it from being deleted (all but due
+  // dates), named for the refusal; empty when none.
+  QString FolderFiscalRecords(int code, int folder);
+  void IBCartAfterDelete(ds::DataSet& d);  // a patient always keeps one folder
+  void IBCartBeforeScroll(ds::DataSet& d);
+  void IBCartAfterScroll(ds::DataSet& d);  // the folder's details, background and totals
+  void IBCartAfterOpen(ds::DataSet& d);
+  void IBCartBeforeClose(ds::DataSet& d);
+  void IBCartCalcFields(ds::DataSet& d);
+  void IBCartNoteBeforeClose(ds::DataSet& d);
+  void IBCartNoteAfterPost(ds::DataSet& d);  // common commit of notes, documents and images
+  void ActionModCartelleExecute();
+  void ActionNewCartellaExecute();
+  void ActionDelCartellaExecute();
+
 signals:
   // A holder whose program is gone was freed from the patient's lock.
   void StaleLockFreed(const QString& workstationCode, int patientCode);
@@ -186,4 +207,5 @@ private:
   void HomonymSearchTerminate();
   // Writes of payment rows of the patient (cash desk or account) after a confirmation.
   void SetPaymentColumn(const char* column, const QString& value);
+  bool FOperatingBeforeFolderPost = false;  // IsOperating as a folder post found it
 };

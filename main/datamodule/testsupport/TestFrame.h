@@ -48,7 +48,7 @@ public:
     if (MainFrame() == this) SetMainFrame(nullptr);
   }
 
-  QWidget* FramePart(const QString& name) const override { return findChild<QWidget*>(name); }
+  QWidget* Part(const char* name) const override { return findChild<QWidget*>(QString::fromLatin1(name)); }
   void SetSubmenuVisible(const QString& name, bool visible) override {
     if (QMenu* m = findChild<QMenu*>(name)) m->menuAction()->setVisible(visible);
   }

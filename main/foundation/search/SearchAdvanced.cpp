@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DataSetModel.h"
 #include "FbDatabase.h"
 #include "FormSaver.h"
@@ -118,14 +118,14 @@ void TSearchAdvancedDlg::done(int r) {
 
 QString TSearchAdvancedDlg::Statement() const {
   QString sql = QString::fromLatin1(BaseStatement);
-  sql += DMClt->IsContabForn ? QStringLiteral("Where  CLI_FOR = 1 ") : QStringLiteral("Where  CLI_FOR = 0 ");
+  sql += dmshared::IsContabForn(*DMClt) ? QStringLiteral("Where  CLI_FOR = 1 ") : QStringLiteral("Where  CLI_FOR = 0 ");
   switch (ComboStato->currentIndex()) {
     case 1: sql += QStringLiteral("AND ( (INCURA = '0') or (INCURA Is Null)) "); break;
     case 2: sql += QStringLiteral("AND INCURA = '1' "); break;
     case 3: sql += QStringLiteral("AND INCURA = '2' "); break;
     default: break;
   }
-  const TRecOp& rec = DMClt->RecOpState();
+  const TRecOp& rec = dmshared::RecOpState(*DMClt);
   if (rec.FOPAv && rec.State.contains(TOpState::noSearch)) sql += QStringLiteral("AND DOTTORE = :DOTTORE ");
   return sql + QStringLiteral("order by cognome,nome");
 }
@@ -134,15 +134,15 @@ void TSearchAdvancedDlg::Reload() {
   Timer1->stop();
   Query->close();
   const int i = FileIndex();
-  if (i < 0 || i >= int(DMClt->listDB.size())) return;
-  db::Database* database = DMClt->listDB[size_t(i)].get();
+  db::Database* database = dmshared::DataFile(*DMClt, i);
+  if (!database) return;
   try {
     if (!database->connected()) database->open();
     Query->setDatabase(database);
     Query->setTransaction(nullptr);
     Query->setSelectSQL(Statement());
     if (Query->paramNames().contains(QStringLiteral("DOTTORE")))
-      Query->setParam(QStringLiteral("DOTTORE"), DMClt->RecOpState().Sigla);
+      Query->setParam(QStringLiteral("DOTTORE"), dmshared::RecOpState(*DMClt).Sigla);
     Query->open();
     if (DBGrid1->horizontalHeader()->count() > 0)
       ui::RestoreGridLayout(DBGrid1->horizontalHeader(), QString::fromLatin1(LayoutName));

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 
 #include "ClinCancParz.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMDialogs.h"
 #include "DatabaseDlg.h"
 #include "FbDatabase.h"
@@ -30,7 +30,7 @@ void fill(TOpenDatabaseDlg& d, const TDatabaseDlgData& data) {
     d.CheckBoxFileLogin->hide();
   }
   if (DMClt)
-    for (const auto& db : DMClt->listDB) d.OpenFiles << db->databaseName();
+    d.OpenFiles << dmshared::OpenDataFileNames(*DMClt);
 }
 
 void readBack(const TOpenDatabaseDlg& d, TDatabaseDlgData& data) {
@@ -53,7 +53,7 @@ void RegisterAdminDialogs() {
   t.ChiudiDatabase = [] {
     QStringList files;
     if (DMClt)
-      for (const auto& db : DMClt->listDB) files << db->databaseName();
+      files << dmshared::OpenDataFileNames(*DMClt);
     TChiudiDatabaseDlg dlg(files);
     return dlg.exec() == QDialog::Accepted ? dlg.ChosenIndex() : -1;
   };

@@ -1,0 +1,62 @@
+#include "DMShared.h"
+
+#include "DMClt.h"
+#include "FbDatabase.h"
+
+namespace dmshared {
+#define LM_DEFINE_SHARED_DATASET(name) \
+  ds::SqlDataSet* name(TDMClt& dm) { return dm.name; }
+LM_SHARED_DATASETS(LM_DEFINE_SHARED_DATASET)
+#undef LM_DEFINE_SHARED_DATASET
+
+ds::MemDataSet* kbmEmailMsg(TDMClt& dm) { return dm.kbmEmailMsg; }
+ds::MemDataSet* MemDBCod(TDMClt& dm) { return dm.MemDBCod; }
+void RiempiMemDBCod(TDMClt& dm, const QString& positionOn) { dm.RiempiMemDBCod(positionOn); }
+std::vector<QImage>& ImageListIcoClin(TDMClt& dm) { return dm.ImageListIcoClin; }
+QStringList& Sensori(TDMClt& dm) { return dm.listSensori; }
+
+db::Database* ConfigDatabase(TDMClt& dm) { return dm.IBDatabaseConfig; }
+db::Transaction* ConfigTransaction(TDMClt& dm) { return dm.IBTransactionConfig; }
+quint64 MainWindowHandle() { return TDMClt::MainWindowHandle; }
+QAction* Command(TDMClt& dm, const QString& name) { return dm.Action(name); }
+TMoney& Money(TDMClt& dm) { return dm.Money(); }
+TPatientSession& Patient(TDMClt& dm) { return dm.Patient(); }
+const TRecOp& RecOpState(TDMClt& dm) { return dm.RecOpState(); }
+QStringList OpenDataFileNames(TDMClt& dm) {
+  QStringList names;
+  for (const auto& d : dm.listDB) names << d->databaseName();
+  return names;
+}
+int DataFileCount(TDMClt& dm) { return int(dm.listDB.size()); }
+db::Database* DataFile(TDMClt& dm, int index) {
+  return index >= 0 && index < int(dm.listDB.size()) ? dm.listDB[size_t(index)].get() : nullptr;
+}
+void execcommand(TDMClt& dm, const QString& sql, db::Database* database) { dm.execcommand(sql, database); }
+bool IsContabForn(TDMClt& dm) { return dm.IsContabForn; }
+bool NoContOld(TDMClt& dm) { return dm.NoContOld(); }
+bool OPAv(TDMClt& dm) { return dm.OPAv(); }
+bool ReadOnly(TDMClt& dm) { return dm.ReadOnly(); }
+bool IsAreaWeb(TDMClt& dm) { return dm.IsAreaWeb; }
+const QString& strSincroWeb(TDMClt& dm) { return dm.strSincroWeb; }
+QObject* CloudLinkObject(TDMClt& dm) { return dm.DMCltWeb.get(); }
+void ForgetLastPatients(TDMClt& dm) {
+  dm.listLastPaz.clear();
+  dm.IndexLastPazSelected = -1;
+}
+
+void ListaReportFromTable(TDMClt& dm, const QString& tipo, QStringList& list) { dm.ListaReportFromTable(tipo, list); }
+bool ImportReportFile(TDMClt& dm, const QString& file, const QString& reportName, bool savePdf, bool addToDiario) {
+  return dm.ImportReportFile(file, reportName, savePdf, addToDiario);
+}
+void RiempiStampaClinica(TDMClt& dm, const QString& sortField) { dm.RiempiStampaClinica(sortField); }
+bool ConvenzioniAN(TDMClt& dm, int page) { return dm.ConvenzioniAN(page); }
+bool ExportDataSetXml(TDMClt& dm, ds::DataSet& dataSet, const QString& file, bool single) {
+  return dm.ExportDataSetXml(dataSet, file, single);
+}
+bool ImportDataSetXml(TDMClt& dm, ds::DataSet& dataSet, const QString& path, bool single, bool clear) {
+  return dm.ImportDataSetXml(dataSet, path, single, clear);
+}
+void SetCurIdFile(TDMClt& dm, int index) { dm.SetCurIdFile(index); }
+void ChiudiConnessioniDB(TDMClt& dm) { dm.ChiudiConnessioniDB(); }
+void ApriConnessioniDB(TDMClt& dm) { dm.ApriConnessioniDB(); }
+}  // namespace dmshared

@@ -1,0 +1,112 @@
+#pragma once
+// What a small window asks of the data module, without the facade's header
+// (DMClt.h): the shared datasets by their component names, the gateways, the
+// commands and a few switches. A file that includes only this header is not
+// rebuilt when the facade changes. Code that already holds the data module
+// passes it (`dmshared::IBIva(dm)`); code reaching the global writes
+// `if (DMClt) dmshared::IBIva(*DMClt)`.
+// This is no second facade: what a concern does is asked of its gateway
+// (`dmshared::Money(dm).MemorizzaScadenze(...)`), and a window that needs a
+// gateway takes it by reference. A forwarder is added here only for a shared
+// dataset or a switch of the facade a small window reads, under its group.
+#include <QStringList>
+#include <vector>
+
+class QAction;
+class QImage;
+class QObject;
+class TDMClt;
+class TMoney;
+class TPatientSession;
+class TRecOp;
+namespace db {
+class Database;
+class Transaction;
+}  // namespace db
+namespace ds {
+class DataSet;
+class MemDataSet;
+class SqlDataSet;
+}  // namespace ds
+
+extern TDMClt* DMClt;
+
+#define LM_SHARED_DATASETS(X) \
+  X(IBAn)                     \
+  X(IBAspetto)                \
+  X(IBCart)                   \
+  X(IBCartNoteCont)           \
+  X(IBClin)                   \
+  X(IBClinAll)                \
+  X(IBContabPag)              \
+  X(IBConv)                   \
+  X(IBConvAnEnte)             \
+  X(IBDSOperatori)            \
+  X(IBDSTipologie)            \
+  X(IBDoc)                    \
+  X(IBIMP_CLIN)               \
+  X(IBIcone)                  \
+  X(IBIcone_AN)               \
+  X(IBImmagini)               \
+  X(IBImpCont)                \
+  X(IBIntestazioni)           \
+  X(IBIva)                    \
+  X(IBModulDig)               \
+  X(IBPwd)                    \
+  X(IBRichiami)               \
+  X(IBSimboliServer)          \
+  X(IBStudiSettQuery)         \
+  X(IBStudiSettore)           \
+  X(IBTipoPag)                \
+  X(IB_IMPIMG)
+
+namespace dmshared {
+// --- the shared datasets above, the lists and the picture lists
+#define LM_DECLARE_SHARED_DATASET(name) ds::SqlDataSet* name(TDMClt& dm);
+LM_SHARED_DATASETS(LM_DECLARE_SHARED_DATASET)
+#undef LM_DECLARE_SHARED_DATASET
+ds::MemDataSet* kbmEmailMsg(TDMClt& dm);
+ds::MemDataSet* MemDBCod(TDMClt& dm);  // the price lists ("COD" relations)
+void RiempiMemDBCod(TDMClt& dm, const QString& positionOn = QString());
+std::vector<QImage>& ImageListIcoClin(TDMClt& dm);
+QStringList& Sensori(TDMClt& dm);  // listSensori: the acquisition devices
+
+// --- the gateways (money/Money.h, patient/PatientSession.h): the current patient and
+//     file are the session's (Patient(dm).CurId(), .CurIdFile())
+TMoney& Money(TDMClt& dm);
+TPatientSession& Patient(TDMClt& dm);
+void ForgetLastPatients(TDMClt& dm);  // empties the quick list of the last patients
+
+// --- the configuration database and the listed data files
+db::Database* ConfigDatabase(TDMClt& dm);        // IBDatabaseConfig
+db::Transaction* ConfigTransaction(TDMClt& dm);  // IBTransactionConfig
+QStringList OpenDataFileNames(TDMClt& dm);       // the listed data files (listDB), in order
+int DataFileCount(TDMClt& dm);
+db::Database* DataFile(TDMClt& dm, int index);  // listDB[index]; nullptr out of range
+void SetCurIdFile(TDMClt& dm, int index);       // makes a listed data file current
+void execcommand(TDMClt& dm, const QString& sql, db::Database* database);
+void ChiudiConnessioniDB(TDMClt& dm);
+void ApriConnessioniDB(TDMClt& dm);  // throws when the reopening fails
+
+// --- commands, the logged operator and the facade's switches
+QAction* Command(TDMClt& dm, const QString& name);  // TDMClt::Action (Commands.h names)
+quint64 MainWindowHandle();                          // TDMClt::MainWindowHandle: the main window, 0 none
+const TRecOp& RecOpState(TDMClt& dm);               // the logged operator's rights (RecOp.h)
+bool OPAv(TDMClt& dm);
+bool NoContOld(TDMClt& dm);
+bool ReadOnly(TDMClt& dm);
+bool IsContabForn(TDMClt& dm);  // the accounting window shows a supplier
+
+// --- the cloud service
+bool IsAreaWeb(TDMClt& dm);                // switched on
+const QString& strSincroWeb(TDMClt& dm);  // its switches (WEB_SINCRONIZZA)
+QObject* CloudLinkObject(TDMClt& dm);     // the cloud link (DMCltWeb), nullptr until made
+
+// --- reports, agreements, the chart print and XML settings files
+void ListaReportFromTable(TDMClt& dm, const QString& tipo, QStringList& list);
+bool ImportReportFile(TDMClt& dm, const QString& file, const QString& reportName, bool savePdf, bool addToDiario);
+void RiempiStampaClinica(TDMClt& dm, const QString& sortField = QString());
+bool ConvenzioniAN(TDMClt& dm, int page);
+bool ExportDataSetXml(TDMClt& dm, ds::DataSet& dataSet, const QString& file, bool single);
+bool ImportDataSetXml(TDMClt& dm, ds::DataSet& dataSet, const QString& path, bool single, bool clear);
+}  // namespace dmshared
