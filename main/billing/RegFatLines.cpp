@@ -459,7 +459,10 @@ void TRegFatDlg::DBSumListEx1SumListChanged() {
   in.impMinBollo = amountOf(dm->IBImpCont, "IMPMINBOLLO");
   in.lordo = m_lordo;
   QList<TLine> lines = Lines();
-  const QList<TLine> before = lines;
+  // Only the two amounts the totals may rewrite are kept to compare (not a copy of every line).
+  std::vector<std::pair<Currency, std::optional<Currency>>> before;
+  before.reserve(size_t(lines.size()));
+  for (const TLine& l : lines) before.emplace_back(l.PrInternal, l.Prezzo);
   const fattura::TTotals t = fattura::CalcolaTotali(in, lines);
   // 1. the insurer share, and its controls once there is one
   if (!in.prezzoConvManuale && t.importoConv != in.importoConv) {
@@ -489,7 +492,7 @@ void TRegFatDlg::DBSumListEx1SumListChanged() {
   CheckBoxScontaBollo->setChecked(t.scontaBollo && in.scontaBollo);
   bool linesChanged = false;
   for (int i = 0; i < lines.size(); ++i)
-    if (lines[i].PrInternal != before[i].PrInternal || lines[i].Prezzo != before[i].Prezzo) linesChanged = true;
+    if (lines[i].PrInternal != before[size_t(i)].first || lines[i].Prezzo != before[size_t(i)].second) linesChanged = true;
   if (linesChanged) {
     const int row = kbmMemTable1->recNo();
     SetLines(lines);
