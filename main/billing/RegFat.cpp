@@ -107,7 +107,8 @@ void TRegFatDlg::BuildTables() {
     kbmMemTable1->addField(QString::fromLatin1(n), t);
   kbmMemTable1->addCalcField(QStringLiteral("PrezzoPaz"), FieldType::String);
   kbmMemTable1->open();
-  // Runs at every write of a line: the three fields are looked up once.
+  // Runs when a line is posted or reached (and at each write of a line the user edits);
+  // the three fields are looked up once.
   kbmMemTable1->onCalcFields = [p = &kbmMemTable1->fieldByName(QStringLiteral("Prezzo")),
                                 conv = &kbmMemTable1->fieldByName(QStringLiteral("prezzo_conv")),
                                 paz = &kbmMemTable1->fieldByName(QStringLiteral("PrezzoPaz"))](ds::DataSet&) {

@@ -37,6 +37,26 @@ struct Fields {
 QString trimmed(const ds::Field& f) { return f.asString().trimmed(); }
 Currency amount(const ds::Field& f) { return f.isNull() ? Currency() : f.asCurrency(); }
 
+// A table filled by the program: calculated fields computed once per row, at its
+// post (not at each field written), and the views told once at the end.
+class Filling {
+ public:
+  explicit Filling(ds::DataSet* t) : m_t(t), m_auto(t->autoCalcFields()) {
+    m_t->setAutoCalcFields(false);
+    m_t->disableControls();
+  }
+  ~Filling() {
+    m_t->setAutoCalcFields(m_auto);
+    m_t->enableControls();
+  }
+  Filling(const Filling&) = delete;
+  Filling& operator=(const Filling&) = delete;
+
+ private:
+  ds::DataSet* m_t;
+  bool m_auto;
+};
+
 }  // namespace
 
 // --- the tables as rule values
@@ -54,6 +74,7 @@ struct ListFields {
 QList<TListRow> TRegFatDlg::ListRows() const {
   QList<TListRow> out;
   ds::MemDataSet* t = kbmMemTableList;
+  out.reserve(t->recordCount());
   const ListFields f(Fields{t});
   for (t->first(); !t->eof(); t->next()) {
     TListRow r;
@@ -82,7 +103,7 @@ QList<TListRow> TRegFatDlg::ListRows() const {
 
 static void appendListRows(ds::MemDataSet* t, const QList<TListRow>& rows) {
   const ListFields f(Fields{t});
-  t->disableControls();
+  const Filling filling(t);
   for (const TListRow& r : rows) {
     t->append();
     f.dente.setAsString(r.Dente);
@@ -105,7 +126,6 @@ static void appendListRows(ds::MemDataSet* t, const QList<TListRow>& rows) {
     f.idFatt.setAsInteger(int(r.IdFatt));
     t->post();
   }
-  t->enableControls();
 }
 
 struct LineFields {
@@ -120,6 +140,7 @@ struct LineFields {
 QList<TLine> TRegFatDlg::Lines() const {
   QList<TLine> out;
   ds::MemDataSet* t = kbmMemTable1;
+  out.reserve(t->recordCount());
   const LineFields f(Fields{t});
   for (t->first(); !t->eof(); t->next()) {
     TLine l;
@@ -150,27 +171,28 @@ void TRegFatDlg::SetLines(const QList<TLine>& lines) {
   // The program writes prices also while the user may not (the stamp absorbed).
   const bool priceLocked = f.prezzo.isReadOnly();
   f.prezzo.setReadOnly(false);
-  t->disableControls();
-  t->emptyTable();
-  for (const TLine& l : lines) {
-    t->append();
-    f.q.setValue(l.Q ? QVariant(*l.Q) : QVariant());
-    f.terapia.setAsString(l.Terapia.left(8));
-    f.descr.setAsString(l.Descrizione.left(80));  // the stored line's width
-    f.prezzo.setValue(l.Prezzo ? QVariant::fromValue(*l.Prezzo) : QVariant());
-    f.prInternal.setAsCurrency(l.PrInternal);
-    f.manual.setAsInteger(l.Manual);
-    f.idTer.setValue(l.IDTer ? QVariant(l.IDTer) : QVariant());
-    f.prog.setAsInteger(l.Progressivo);
-    f.dottore.setAsString(l.DOTTORE);
-    f.siglaConv.setAsString(l.SIGLACONV);
-    f.conv.setAsString(l.Convenzione);
-    f.studi.setAsString(l.STUDISETT);
-    f.conto.setAsString(l.CONTO);
-    f.prezzoConv.setAsCurrency(l.prezzo_conv);
-    t->post();
+  {
+    const Filling filling(t);
+    t->emptyTable();
+    for (const TLine& l : lines) {
+      t->append();
+      f.q.setValue(l.Q ? QVariant(*l.Q) : QVariant());
+      f.terapia.setAsString(l.Terapia.left(8));
+      f.descr.setAsString(l.Descrizione.left(80));  // the stored line's width
+      f.prezzo.setValue(l.Prezzo ? QVariant::fromValue(*l.Prezzo) : QVariant());
+      f.prInternal.setAsCurrency(l.PrInternal);
+      f.manual.setAsInteger(l.Manual);
+      f.idTer.setValue(l.IDTer ? QVariant(l.IDTer) : QVariant());
+      f.prog.setAsInteger(l.Progressivo);
+      f.dottore.setAsString(l.DOTTORE);
+      f.siglaConv.setAsString(l.SIGLACONV);
+      f.conv.setAsString(l.Convenzione);
+      f.studi.setAsString(l.STUDISETT);
+      f.conto.setAsString(l.CONTO);
+      f.prezzoConv.setAsCurrency(l.prezzo_conv);
+      t->post();
+    }
   }
-  t->enableControls();
   f.prezzo.setReadOnly(priceLocked);
   t->first();
   isAuto = was;
@@ -437,7 +459,10 @@ void TRegFatDlg::DBSumListEx1SumListChanged() {
   in.impMinBollo = amountOf(dm->IBImpCont, "IMPMINBOLLO");
   in.lordo = m_lordo;
   QList<TLine> lines = Lines();
-  const QList<TLine> before = lines;
+  // Only the two amounts the totals may rewrite are kept to compare (not a copy of every line).
+  std::vector<std::pair<Currency, std::optional<Currency>>> before;
+  before.reserve(size_t(lines.size()));
+  for (const TLine& l : lines) before.emplace_back(l.PrInternal, l.Prezzo);
   const fattura::TTotals t = fattura::CalcolaTotali(in, lines);
   // 1. the insurer share, and its controls once there is one
   if (!in.prezzoConvManuale && t.importoConv != in.importoConv) {
@@ -467,7 +492,7 @@ void TRegFatDlg::DBSumListEx1SumListChanged() {
   CheckBoxScontaBollo->setChecked(t.scontaBollo && in.scontaBollo);
   bool linesChanged = false;
   for (int i = 0; i < lines.size(); ++i)
-    if (lines[i].PrInternal != before[i].PrInternal || lines[i].Prezzo != before[i].Prezzo) linesChanged = true;
+    if (lines[i].PrInternal != before[size_t(i)].first || lines[i].Prezzo != before[size_t(i)].second) linesChanged = true;
   if (linesChanged) {
     const int row = kbmMemTable1->recNo();
     SetLines(lines);

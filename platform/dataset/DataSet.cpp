@@ -717,7 +717,9 @@ void DataSet::beginInsertAppend(bool atEnd) {
   m_bof = m_eof = false;
   if (!silent()) emit rowInserted(pos);
   try {
-    calcCurrent();
+    // Without autoCalcFields a new row's calculated fields wait for its post: a
+    // table filled by the program computes them once per row.
+    if (m_autoCalc) calcCurrent();
     if (onNewRecord) onNewRecord(*this);
   } catch (...) {
     m_view.erase(m_view.begin() + pos);

@@ -28,6 +28,7 @@
 #include "PasswordHash.h"
 #include "PatientFileUse.h"
 #include "QsLocale.h"
+#include "PatientSearch.h"
 #include "SearchAn.h"
 #include "SearchDialogs.h"
 #include "SqlDataSet.h"
@@ -166,6 +167,43 @@ TEST_F(DMPatient, SearchOpensThePatientUnderTheLockAndACancelGivesHimBack) {
   EXPECT_TRUE(rows(1, "select ID_AN from LOCKREC").isEmpty());
   EXPECT_FALSE(dm->Action("ActionChiudiAn")->isEnabled());
   EXPECT_TRUE(dm->Action("ActionSearchAn")->isEnabled());
+}
+
+TEST_F(DMPatient, TypingOnStopsTheRunningSearchAndANewOneFollows) {
+  {  // enough ROSSETTI in file A for the search to ask between rows
+    auto d = pattest::open(files[0]);
+    pattest::exec(d.get(), QString(R"(EXECUTE BLOCK AS
+DECLARE I INTEGER = 0;
+BEGIN
+  WHILE (I < %1) DO
+  BEGIN
+    INSERT INTO ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, CLI_FOR) VALUES (1000 + :I, 'ROSSETTI', 'N' || :I, 0);
+    I = I + 1;
+  END
+END)").arg(2 * SearchCheckRows));
+    d->defaultTransaction()->commit();
+  }
+  start();
+  int asked = 0, stoppedRows = -1, again = -1;
+  bool okAfterStop = true;
+  whenShown<TSearchAnDlg>([&](TSearchAnDlg& d) {
+    d.OnSearchProgress = [&] {
+      if (++asked == 1) d.Edit1->setText("rossin");  // the user types on
+    };
+    d.Edit1->setText("ross");
+    d.BtnSearch->click();
+    stoppedRows = d.RowCount();
+    okAfterStop = d.BtnOk->isEnabled();
+    d.OnSearchProgress = nullptr;
+    d.BtnSearch->click();  // the search of what was typed
+    again = d.RowCount();
+    d.BtnCancel->click();
+  });
+  dm->Action("ActionSearchAn")->trigger();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(stoppedRows, 0);  // nothing half-found is shown
+  EXPECT_FALSE(okAfterStop);
+  EXPECT_EQ(again, 1);  // ROSSINI
 }
 
 TEST_F(DMPatient, TheFolderShownDependsOnTheWindowsAndFolders) {

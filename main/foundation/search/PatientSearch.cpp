@@ -67,7 +67,9 @@ void DefinePatientSearchTable(ds::MemDataSet& t) {
 }
 
 int SearchPatientFile(db::Database& database, db::Transaction& tr, const TPatientSearchFilter& filter,
-                      const TCategoryIcons& icons, int fileIndex, std::vector<TSearchRow>& rows, int& cid) {
+                      const TCategoryIcons& icons, int fileIndex, std::vector<TSearchRow>& rows, int& cid,
+                      const std::function<bool()>& goOn, bool* stopped) {
+  if (stopped) *stopped = false;
   if (!database.connected()) database.open();
   tr.startIfNeeded();
   const TSearchStatement st = PatientSearchStatement(filter);
@@ -82,7 +84,14 @@ int SearchPatientFile(db::Database& database, db::Transaction& tr, const TPatien
   };
   const int flagCols[] = {4, 6, 7, 8, 9};  // FFLAG, FFLAG1..4 in the statement
   int added = 0;
-  while (q.next()) {
+  for (int sinceCheck = 0; q.next();) {
+    if (goOn && ++sinceCheck >= SearchCheckRows) {
+      sinceCheck = 0;
+      if (!goOn()) {
+        if (stopped) *stopped = true;
+        break;
+      }
+    }
     TSearchRow r;
     r.cog = q.value(0).asString();
     r.nom = q.value(1).asString();

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QDate>
 #include <QVariant>
+#include <functional>
 #include <vector>
 
 namespace db {
@@ -66,8 +67,14 @@ struct TSearchRow {
 // connection as they are. Photos are not read here (ReadPatientPhoto, for the
 // rows shown). Returns the rows added; database errors reach the caller with
 // the rows of this file added so far.
+//
+// goOn, when given, is asked between rows (at most every SearchCheckRows rows): false
+// stops the file's search there (its cursor is closed, the rows read so far stay)
+// and sets *stopped. The dialog lets the user type on through it.
+constexpr int SearchCheckRows = 256;
 int SearchPatientFile(db::Database& database, db::Transaction& transaction, const TPatientSearchFilter& filter,
-                      const TCategoryIcons& icons, int fileIndex, std::vector<TSearchRow>& rows, int& cid);
+                      const TCategoryIcons& icons, int fileIndex, std::vector<TSearchRow>& rows, int& cid,
+                      const std::function<bool()>& goOn = {}, bool* stopped = nullptr);
 
 // The rows found, sorted by surname, name (letter case aside) and file, into the
 // open result table (emptied first), which is left on its first row.

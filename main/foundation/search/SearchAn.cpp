@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,7 +13,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
+#include <QTimer>
+#include <utility>
 #include <QVBoxLayout>
 
 #include "DMClt.h"
@@ -97,7 +101,10 @@ TSearchAnDlg::TSearchAnDlg(QWidget* parent) : QDialog(parent) {
     l->setBuddy(e);
     grid->addWidget(l, row, col);
     grid->addWidget(e, row, col + 1);
-    connect(e, &QLineEdit::textChanged, this, [this] { BtnSearch->setDefault(true); });  // Edit1Change
+    connect(e, &QLineEdit::textChanged, this, [this] {  // Edit1Change
+      BtnSearch->setDefault(true);
+      if (m_searching) m_stop = true;  // typed on: the running search is no longer wanted
+    });
     return e;
   };
   auto* grid = new QGridLayout;
@@ -293,9 +300,34 @@ TPatientSearchFilter TSearchAnDlg::Filter() const {
 int TSearchAnDlg::RowCount() const { return Results->active() ? Results->recordCount() : 0; }
 
 void TSearchAnDlg::SearchClick() {
+  if (m_searching) {  // asked again while one runs: that one stops, this one follows
+    m_stop = m_again = true;
+    return;
+  }
+  m_searching = true;
+  m_stop = false;
+  const auto done = qScopeGuard([this] {
+    m_searching = false;
+    if (std::exchange(m_again, false)) QTimer::singleShot(0, this, &TSearchAnDlg::SearchClick);
+  });
+  // Between rows the dialog handles typing and clicks, at most every 40 ms.
+  QElapsedTimer sinceEvents;
+  sinceEvents.start();
+  const auto goOn = [this, &sinceEvents] {
+    if (OnSearchProgress) OnSearchProgress();
+    if (sinceEvents.elapsed() >= 40 || OnSearchProgress) {
+      QCoreApplication::processEvents();
+      sinceEvents.restart();
+    }
+    return !m_stop && isVisible();
+  };
+  bool stopped = false;
   cid = 0;
   std::vector<TSearchRow> found;
   m_photos.clear();
+  // Emptied first: no row of the last search can be taken while this one runs.
+  Results->emptyTable();
+  for (QPushButton* b : {BtnOk, Applica, BtnTutti}) b->setEnabled(false);
   const TPatientSearchFilter filter = Filter();
   TCategoryIcons icons;
   {
@@ -310,17 +342,19 @@ void TSearchAnDlg::SearchClick() {
     db::Database* database = DMClt->listDB[size_t(i)].get();
     db::Transaction* tr = database->defaultTransaction();
     try {
-      SearchPatientFile(*database, *tr, filter, icons, i, found, cid);
+      SearchPatientFile(*database, *tr, filter, icons, i, found, cid, goOn, &stopped);
       if (visual) {
         if (tr->inTransaction()) tr->commit();
         if (DMClt->AlwaysDBClosed && database->connected() && database != DMClt->IBAn->database()) database->close();
       }
+      if (stopped) break;
     } catch (const std::exception& e) {
       // The rows of the files searched so far stay.
       failure = ds::errorText(e);
       break;
     }
   }
+  if (stopped) found.clear();  // a search stopped half-way shows nothing rather than part of a result
   FillSearchResults(found, *Results);
   const int rows = RowCount();
   LabelCount->setText(QString::number(rows));

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // TSearchAnDlg "Ricerca anagrafica": patients (or suppliers, while the supplier
 // folder is open) by surname, name, fiscal code, personal code, category and
 // care state over the checked data files of the data module's list; the chosen
@@ -70,6 +71,10 @@ public:
 
   // Searches done and rows found, for tests and the status line.
   int RowCount() const;
+  bool Searching() const { return m_searching; }
+  // Asked between rows of a running search, before the dialog handles what the user
+  // did meanwhile (tests: type on at that point).
+  std::function<void()> OnSearchProgress;
 
   // The grid's layout name in the per-user store.
   static const char* const LayoutName;  // "SearchAnDlg.cxGrid1DBTableView1"
@@ -85,4 +90,6 @@ private:
   QPixmap photo(int file, int code);
   QHash<QPair<int, int>, QPixmap> m_photos;
   bool m_restoring = false;
+  // A search running lets the user type on; typing, another search or closing stops it.
+  bool m_searching = false, m_stop = false, m_again = false;
 };

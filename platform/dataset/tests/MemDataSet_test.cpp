@@ -262,6 +262,36 @@ TEST(lmdataset_MemDataSet, FieldChangeHandlersAndCalculatedFields) {
   EXPECT_GT(calcRuns, 0);
 }
 
+TEST(lmdataset_MemDataSet, WithoutAutoCalcFieldsAFilledRowIsCalculatedOnceAtItsPost) {
+  MemDataSet t;
+  t.addField("PREZZO", FieldType::Currency);
+  t.addField("QTA", FieldType::Integer);
+  t.addCalcField("TOTALE", FieldType::Currency);
+  int calcRuns = 0;
+  t.onCalcFields = [&](DataSet& d) {
+    ++calcRuns;
+    d.fieldByName("TOTALE").setAsCurrency(d.fieldByName("PREZZO").asCurrency() * qint64(d.fieldByName("QTA").asInteger()));
+  };
+  t.open();
+  t.setAutoCalcFields(false);
+  for (int i = 1; i <= 3; ++i) {
+    calcRuns = 0;
+    t.append();
+    t.fieldByName("PREZZO").setAsInteger(i);
+    t.fieldByName("QTA").setAsInteger(2);
+    EXPECT_TRUE(t.fieldByName("TOTALE").isNull());  // not while the program writes
+    t.post();
+    EXPECT_EQ(calcRuns, 1);
+    EXPECT_EQ(t.fieldByName("TOTALE").asCurrency(), Currency::fromInt(2 * i));
+  }
+  t.setAutoCalcFields(true);
+  EXPECT_EQ(t.valueAt(0, 2).value<Currency>(), Currency::fromInt(2));
+  t.edit();
+  t.fieldByName("QTA").setAsInteger(5);
+  EXPECT_EQ(t.fieldByName("TOTALE").asCurrency(), Currency::fromInt(15));  // typed: recalculated again
+  t.cancel();
+}
+
 TEST(lmdataset_MemDataSet, FilterHidesRowsAndFollowsItsInputs) {
   Table x;
   int minCode = 2;

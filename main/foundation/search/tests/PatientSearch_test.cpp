@@ -132,4 +132,48 @@ TEST_F(FileSearch, RowsCarryFileNumberIconsBirthDateAndCloudState) {
   EXPECT_EQ(cid, 1);
 }
 
+// A file with more matches than one check of a running search reads.
+TEST(lmsearch_FileSearchStop, ASearchAskedToStopEndsThereAndOneLetThroughReadsAsBefore) {
+  const int many = 3 * SearchCheckRows;
+  const QString file = pattest::newFileWith({QString(R"(EXECUTE BLOCK AS
+DECLARE I INTEGER = 0;
+BEGIN
+  WHILE (I < %1) DO
+  BEGIN
+    INSERT INTO ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, CLI_FOR) VALUES (:I + 1, 'ROSSI', 'N' || (:I * 7919 - (:I * 7919 / 1000) * 1000), 0);
+    I = I + 1;
+  END
+END)").arg(many)});
+  auto d = pattest::open(file);
+  TPatientSearchFilter f;
+  f.Cognome = "ss";
+  auto search = [&](const std::function<bool()>& goOn, bool* stopped) {
+    std::vector<TSearchRow> rows;
+    int cid = 0;
+    SearchPatientFile(*d, *d->defaultTransaction(), f, {}, 0, rows, cid, goOn, stopped);
+    return rows;
+  };
+  const std::vector<TSearchRow> plain = search({}, nullptr);
+  ASSERT_EQ(int(plain.size()), many);
+
+  // Let through: the same rows in the same order, asked once per check.
+  int asked = 0;
+  bool stopped = true;
+  std::vector<TSearchRow> through = search([&] { return ++asked > 0; }, &stopped);
+  EXPECT_FALSE(stopped);
+  EXPECT_EQ(asked, many / SearchCheckRows);
+  ASSERT_EQ(through.size(), plain.size());
+  for (size_t i = 0; i < plain.size(); ++i) {
+    EXPECT_EQ(through[i].custId, plain[i].custId);
+    EXPECT_EQ(through[i].id, plain[i].id);
+  }
+  // Stopped at the second check: the rows read before it stay, the rest is not read.
+  asked = 0;
+  const std::vector<TSearchRow> part = search([&] { return ++asked < 2; }, &stopped);
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(int(part.size()), 2 * SearchCheckRows - 1);
+  // The file stays usable: its transaction goes on and a new search reads everything.
+  EXPECT_EQ(search({}, nullptr).size(), plain.size());
+}
+
 }  // namespace
