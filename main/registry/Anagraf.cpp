@@ -115,7 +115,7 @@ TAnagrafDlg::TAnagrafDlg(QWidget* parent, ds::DataSet* readOnlyRecord) : QDialog
   cxButton2->setToolTip(QStringLiteral("Assegna Convenzione"));
   cxButton2->setAutoDefault(false);
   connect(cxButton2, &QPushButton::clicked, this, command("ActionAnConv"));
-  // Photo commands and the report toolbar's own commands come with their services.
+  // The photo commands come with their service.
   auto refusal = [](const char* caption) { return [caption] { RefuseNotAvailable(QString::fromUtf8(caption)); }; };
   cxButton1 = new QToolButton(this);
   cxButton1->setObjectName(QStringLiteral("cxButton1"));
@@ -130,11 +130,25 @@ TAnagrafDlg::TAnagrafDlg(QWidget* parent, ds::DataSet* readOnlyRecord) : QDialog
   BtnStampa->setObjectName(QStringLiteral("BtnStampa"));
   BtnStampa->setText(QStringLiteral("Stampa"));
   BtnStampa->setPopupMode(QToolButton::MenuButtonPopup);
+  // The data module's report commands themselves: their state (a report to print, the
+  // operator's rights) is the data module's.
   auto* print = new QMenu(BtnStampa);
-  print->addAction(QStringLiteral("Stampa"), this, command("ActionStampa"));
-  print->addAction(QStringLiteral("Anteprima"), this, command("ActionPreview"));
-  for (const char* c : {"Genera Pdf", "Pdf via email", "Design", "Nuovo Report"})
-    print->addAction(QString::fromUtf8(c), this, refusal(c));
+  auto report = [](QMenu* menu, const char* name, const char* caption) {
+    QAction* a = DMClt->Action(QString::fromLatin1(name));
+    if (a->text().isEmpty()) a->setText(QString::fromUtf8(caption));
+    menu->addAction(a);
+  };
+  report(print, "ActionStampa", "Stampa");
+  report(print, "ActionPreview", "Anteprima");
+  report(print, "ActionPdf", "Genera Pdf");
+  report(print, "ActionPdfEmail", "Pdf via email");
+  QMenu* custom = print->addMenu(QStringLiteral("Personalizzazione report"));
+  report(custom, "ActionDesign", "Design");
+  report(custom, "ActionStampeNuovoReport", "Nuovo Report");
+  report(custom, "ActionStampaRenReport", "Rinomina Report");
+  report(custom, "ActionStampeDelReport", "Elimina Report");
+  report(custom, "ActionStampaImport", "Importa report da file");
+  report(custom, "ActionStampaEsporta", "Esporta report su file");
   BtnStampa->setMenu(print);
   connect(BtnStampa, &QToolButton::clicked, this, command("ActionStampa"));
   OKBtn = new QPushButton(QStringLiteral("&Ok"), this);

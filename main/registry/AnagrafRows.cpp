@@ -8,6 +8,7 @@
 
 #include "Anagraf.h"
 #include "DMClt.h"
+#include "DateEdit.h"
 #include "DMDialogs.h"
 #include "FieldBinder.h"
 #include "MemDataSet.h"
@@ -51,6 +52,11 @@ Items lookup(ds::DataSet* d, const char* code, const char* shown) {
     // A list that cannot be read offers the empty choice only.
   }
   return out;
+}
+
+// A date row whose text naming no day becomes today or the blank when left.
+void onInvalidDate(QWidget* row, ui::DateEdit::InvalidText how) {
+  if (auto* e = qobject_cast<ui::DateEdit*>(row)) e->setInvalidText(how);
 }
 
 QVariant capitals(const QVariant& v) {
@@ -165,7 +171,7 @@ void TAnagrafDlg::BuildRows() {
   row("CONVENZIONATO", "Convenzione", "Altre", PropertyEditor::PickList,
       list(lookup(dm.IBConv, "DESCRIZIONE", "DESCRIZIONE")));
   row("ALTRO", "Varie", "Altre");
-  row("INTRO_DATE", "Introdotto il", "Altre", PropertyEditor::Date);
+  onInvalidDate(row("INTRO_DATE", "Introdotto il", "Altre", PropertyEditor::Date), ui::DateEdit::InvalidText::Today);
   row("CF_BERSANI", "(Soggetto Iva)", "Altre");
   row("NO_TS", "Trasm. 730", "Altre", PropertyEditor::PickList,
       list(fixed({{"Trasmissione Normale", "0"},
@@ -195,7 +201,8 @@ void TAnagrafDlg::BuildRows() {
   ui::PropertyRowOptions bornF;
   bornF.validate = [this](const QVariant& v) { return BirthplaceRule(v, true); };
   row("NATO_AF", "Nato a", "Fattura", PropertyEditor::Text, bornF);
-  row("DATA_DI_NASCITAF", "Data di Nascita", "Fattura", PropertyEditor::Date);
+  onInvalidDate(row("DATA_DI_NASCITAF", "Data di Nascita", "Fattura", PropertyEditor::Date),
+                ui::DateEdit::InvalidText::Blank);
   row("CFF", "Cod.Fisc. o P. IVA", "Fattura", PropertyEditor::Text, button());
   row("PARENTELA", "Relazione con il paz.", "Fattura", PropertyEditor::PickList,
       list(fixed({{"", ""}, {"il figlio", "il figlio"}, {"la figlia", "la figlia"}, {"la moglie", "la moglie"},
@@ -212,7 +219,7 @@ void TAnagrafDlg::BuildRows() {
                   {"Altro", "Altro"}}),
            true));
   row("DOC_RIL", "Rilasciato da", "Documento");
-  row("DOC_DATA", "In data", "Documento", PropertyEditor::Date);
+  onInvalidDate(row("DOC_DATA", "In data", "Documento", PropertyEditor::Date), ui::DateEdit::InvalidText::Today);
   row("DOC_NUM", "Numero doc.", "Documento");
 
   cat("Note", "Note");

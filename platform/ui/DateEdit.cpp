@@ -83,7 +83,7 @@ void DateEdit::keyPressEvent(QKeyEvent* e) {
       return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      if (!typedTextValid()) {
+      if (!settleTypedText()) {
         refuse();
         return;
       }
@@ -96,7 +96,7 @@ void DateEdit::keyPressEvent(QKeyEvent* e) {
 }
 
 bool DateEdit::focusNextPrevChild(bool next) {
-  if (!typedTextValid()) {
+  if (!settleTypedText()) {
     refuse();
     return true;
   }
@@ -104,7 +104,7 @@ bool DateEdit::focusNextPrevChild(bool next) {
 }
 
 void DateEdit::focusOutEvent(QFocusEvent* e) {
-  if (typedTextValid()) {
+  if (settleTypedText()) {
     QDateEdit::focusOutEvent(e);
     return;
   }
@@ -117,6 +117,16 @@ void DateEdit::focusOutEvent(QFocusEvent* e) {
     QTimer::singleShot(0, this, [this] {
       if (isVisible() && !hasFocus() && !typedTextValid()) refuse();
     });
+}
+
+bool DateEdit::settleTypedText() {
+  if (typedTextValid()) return true;
+  if (m_invalidText == InvalidText::Refuse || (m_invalidText == InvalidText::Blank && !m_allowBlank)) return false;
+  const QDate d = m_invalidText == InvalidText::Today ? QDate::currentDate() : blankDate();
+  setDate(d);
+  // The same date as before changes nothing: the text is put back all the same.
+  lineEdit()->setText(m_invalidText == InvalidText::Blank ? specialValueText() : textFromDateTime(QDateTime(d, QTime(0, 0))));
+  return true;
 }
 
 void DateEdit::refuse() {
@@ -132,7 +142,7 @@ void DateEdit::refuse() {
 bool DateEdit::CheckTypedDates(QWidget* form) {
   if (!form) return true;
   for (DateEdit* e : form->findChildren<DateEdit*>())
-    if (e->isEnabled() && !e->typedTextValid()) {
+    if (e->isEnabled() && !e->settleTypedText()) {
       e->refuse();
       return false;
     }

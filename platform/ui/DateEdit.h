@@ -11,6 +11,8 @@
 //   blank stands for an empty field (as ds::FieldBinder expects); an emptied
 //   text empties the date.
 // - The calendar opens at the field's date, or at today when it is empty.
+// - A form may instead have such a text become today or the blank when the
+//   field is left (setInvalidText): no message, the new date is taken.
 #include <QDateEdit>
 
 namespace ui {
@@ -19,6 +21,13 @@ class DateEdit : public QDateEdit {
   Q_OBJECT
 public:
   explicit DateEdit(QWidget* parent = nullptr, bool allowBlank = true);
+
+  // What a text that names no day becomes when the field is left, on Enter
+  // and at CheckTypedDates: Refuse (the default) keeps it and says why; Today
+  // and Blank put that date in its place (Blank needs blanks allowed).
+  enum class InvalidText { Refuse, Today, Blank };
+  void setInvalidText(InvalidText how) { m_invalidText = how; }
+  InvalidText invalidText() const { return m_invalidText; }
 
   // The day that stands for an empty field.
   static QDate blankDate();
@@ -44,7 +53,9 @@ protected:
 
 private:
   void refuse();
+  bool settleTypedText();  // valid, or made valid by the InvalidText rule
   bool m_allowBlank;
+  InvalidText m_invalidText = InvalidText::Refuse;
   bool m_refusing = false;
 };
 

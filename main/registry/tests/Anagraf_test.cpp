@@ -1,7 +1,10 @@
 // The registry form through its real dialog: a new patient typed and stored once, the
 // rows' rules (capitals, postcode, birthplace), the close rules, the layout kept and reset,
 // the namesakes' list.
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -12,6 +15,7 @@
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "Anagraf.h"
+#include "DateEdit.h"
 #include "FieldBinder.h"
 #include "FolderFixture.h"
 #include "MemDataSet.h"
@@ -195,6 +199,114 @@ TEST_F(Registry, SaveQuestionOfAnEditedPatient) {
   dm->Action("ActionAnagr")->trigger();
   EXPECT_EQ(prompter.asked().size(), asked);
   EXPECT_FALSE(dm->Operating());
+}
+
+// A date that names no day: "Introdotto il" and "In data" become today and the invoice
+// holder's birth date becomes empty at "Ok", without a word; the patient's own birth
+// date is still refused and keeps the form open.
+TEST_F(Registry, ImpossibleDatesOfTheRows) {
+  start();
+  load(1, 1);
+  RegisterRegistryDialogs();
+  const QString today = QDate::currentDate().toString("yyyyMMdd");
+  const struct {
+    const char* field;
+    const char* typed;
+    QString stored;
+  } cases[] = {
+      {"INTRO_DATE", "31/02/2020", today},
+      {"DOC_DATA", "15/13/2020", today},
+      {"DATA_DI_NASCITAF", "31/02/1985", "0"},
+  };
+  auto typeDate = [](TAnagrafDlg& d, const char* field, const char* text) {
+    auto* e = qobject_cast<ui::DateEdit*>(editor(d, field));
+    ASSERT_NE(e, nullptr) << field;
+    e->findChild<QLineEdit*>()->selectAll();
+    QTest::keyClicks(e, QString::fromLatin1(text));
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    prompter.clear();
+    dmtest::whenShown<TAnagrafDlg>([&](TAnagrafDlg& d) {
+      d.Record()->edit();
+      d.Record()->fieldByName(c.field).setValue(QDate(1970, 1, 1));
+      typeDate(d, c.field, c.typed);
+      prompter.answer(ui::Button::Yes);
+      d.OKBtn->click();
+      EXPECT_FALSE(d.isVisible());
+    });
+    dm->Action("ActionAnagr")->trigger();
+    EXPECT_EQ(rows(QString("select coalesce(extract(year from %1) * 10000 + extract(month from %1) * 100 + "
+                           "extract(day from %1), 0) from ANAGRAFICA where CODICE_CLIENTE = 12")
+                       .arg(c.field)),
+              QStringList{c.stored});
+    EXPECT_EQ(prompter.texts().size(), 1);  // the save question only
+  }
+  // The patient's own birth date: refused, the form stays open with the text.
+  prompter.clear();
+  dmtest::whenShown<TAnagrafDlg>([&](TAnagrafDlg& d) {
+    typeDate(d, "DATA_DI_NASCITA", "31/02/1985");
+    d.OKBtn->click();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(editor(d, "DATA_DI_NASCITA")->findChild<QLineEdit*>()->text(), "31/02/1985");
+    d.BtnCancel->click();
+  });
+  dm->Action("ActionAnagr")->trigger();
+  ASSERT_FALSE(prompter.texts().isEmpty());
+  EXPECT_TRUE(prompter.texts()[0].startsWith("Data non valida: 31/02/1985"));
+  EXPECT_EQ(rows("select extract(year from DATA_DI_NASCITA) from ANAGRAFICA where CODICE_CLIENTE = 12"),
+            QStringList{"1985"});
+}
+
+// The print button's menu holds the data module's report commands themselves (their state
+// is the data module's), "Design" and the template commands under "Personalizzazione
+// report"; the PDF commands say plainly that their service is not there yet.
+TEST_F(Registry, PrintMenuCarriesTheReportCommands) {
+  start();
+  load(1, 1);
+  RegisterRegistryDialogs();
+  TAnagrafDlg d;
+  d.SetNuova(-1, false);
+  QHash<QString, QAction*> entries;  // "submenu/caption" -> entry
+  std::function<void(QMenu*, const QString&)> walk = [&](QMenu* m, const QString& path) {
+    for (QAction* a : m->actions())
+      if (a->menu())
+        walk(a->menu(), path + a->text() + "/");
+      else if (!a->isSeparator())
+        entries.insert(path + a->text(), a);
+  };
+  walk(d.BtnStampa->menu(), "");
+  const struct {
+    const char* entry;
+    const char* command;
+  } cases[] = {
+      {"Stampa", "ActionStampa"},
+      {"Anteprima", "ActionPreview"},
+      {"Genera Pdf", "ActionPdf"},
+      {"Pdf via email", "ActionPdfEmail"},
+      {"Personalizzazione report/Design", "ActionDesign"},
+      {"Personalizzazione report/Nuovo Report", "ActionStampeNuovoReport"},
+      {"Personalizzazione report/Rinomina Report", "ActionStampaRenReport"},
+      {"Personalizzazione report/Elimina Report", "ActionStampeDelReport"},
+      {"Personalizzazione report/Importa report da file", "ActionStampaImport"},
+      {"Personalizzazione report/Esporta report su file", "ActionStampaEsporta"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    ASSERT_TRUE(entries.contains(c.entry));
+    EXPECT_EQ(entries.value(c.entry), dm->Action(c.command));
+  }
+  EXPECT_EQ(entries.size(), int(std::size(cases)));
+  prompter.clear();
+  for (const char* pdf : {"ActionPdf", "ActionPdfEmail"}) {
+    QAction* a = dm->Action(pdf);
+    a->setEnabled(true);
+    QSignalSpy fired(a, &QAction::triggered);
+    a->trigger();
+    EXPECT_EQ(fired.count(), 1);
+  }
+  EXPECT_EQ(prompter.texts(), (QStringList{"Genera Pdf: servizio non ancora disponibile",
+                                           "Pdf via email: servizio non ancora disponibile"}));
 }
 
 // A folded category is kept for the next opening; "Ripristina" forgets it.

@@ -129,3 +129,43 @@ TEST(DateEdit, CalendarOpensAtTheDateOrToday) {
   f.date->setDate(QDate(1985, 3, 15));
   EXPECT_EQ(open(), QPoint(1985, 3));
 }
+
+// A field set to put today or the blank in place of a text that names no day
+// does so, without a message, however it is left (Tab, Enter, a form's OK); a
+// real day is taken as typed.
+TEST(DateEdit, ImpossibleDatesBecomeTodayOrBlankWhereAsked) {
+  ui::ScriptedPrompter prompter;
+  prompter.setAcknowledgeBoxes(true);
+  using How = ui::DateEdit::InvalidText;
+  const QDate today = QDate::currentDate();
+  const struct {
+    How how;
+    const char* typed;
+    int leave;  // 0 Tab, 1 Enter, 2 the form's check
+    QDate expected;
+  } cases[] = {
+      {How::Today, "31/02/1985", 0, today},          {How::Today, "15/13/1985", 1, today},
+      {How::Today, "15/03/198", 2, today},           {How::Blank, "31/02/1985", 0, QDate()},
+      {How::Blank, "15/13/1985", 2, QDate()},        {How::Today, "15/03/1985", 0, QDate(1985, 3, 15)},
+      {How::Blank, "15/03/1985", 1, QDate(1985, 3, 15)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " leave " + std::to_string(c.leave));
+    Form f;
+    f.date->setInvalidText(c.how);
+    f.date->setDate(c.how == How::Today ? today : QDate(1970, 1, 1));  // an unchanged date is shown again too
+    f.date->setFocus();
+    f.type(QString::fromLatin1(c.typed));
+    if (c.leave == 0)
+      QTest::keyClick(f.date, Qt::Key_Tab);
+    else if (c.leave == 1)
+      QTest::keyClick(f.date, Qt::Key_Return);
+    else
+      EXPECT_TRUE(ui::DateEdit::CheckTypedDates(&f.w));
+    EXPECT_EQ(f.date->dateOrNull(), c.expected);
+    EXPECT_TRUE(f.date->typedTextValid());
+    EXPECT_EQ(f.edit()->text().trimmed(), c.expected.isValid() ? c.expected.toString("dd/MM/yyyy") : QString());
+    if (c.leave == 0) EXPECT_TRUE(f.next->hasFocus());
+  }
+  EXPECT_TRUE(prompter.texts().isEmpty());
+}
