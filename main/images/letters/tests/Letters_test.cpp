@@ -27,6 +27,7 @@
 #include "RichMainForm.h"
 #include "RichText.h"
 #include "RichTextEditor.h"
+#include "ReportTestUtil.h"
 #include "ScriptedPrompter.h"
 #include "TestSupport.h"
 #include "letters/LetterVariables.h"
@@ -231,27 +232,35 @@ TEST_F(Letters, PicturesAndTheEditorEntry) {
   RichTextEditor() = nullptr;
 }
 
-TEST(LetterVariables, ValuesForPatientFolderAndWithout) {
+// A patient "Mario D'Angelo" whose folder names the doctor "BI" (Dott. Bianchi).
+struct LetterData {
   ds::MemDataSet an, cart, op;
-  for (const QString& n : LetterVariableNames())
-    if (!an.findField(n)) an.addField(n.toUpper(), ds::FieldType::String, 60);
-  an.open();
-  an.append();
-  an.fieldByName("COGNOME").setAsString("D'Angelo");
-  an.post();
-  cart.addField("DOTTORE", ds::FieldType::String, 4);
-  cart.open();
-  cart.append();
-  cart.fieldByName("DOTTORE").setAsString("BI");
-  cart.post();
-  op.addField("SIGLA", ds::FieldType::String, 4);
-  op.addField("NOME_COMPLETO", ds::FieldType::String, 60);
-  op.open();
-  op.append();
-  op.fieldByName("SIGLA").setAsString("BI");
-  op.fieldByName("NOME_COMPLETO").setAsString("Dott. Bianchi");
-  op.post();
+  LetterData() {
+    for (const QString& n : LetterVariableNames())
+      if (!an.findField(n.toUpper())) an.addField(n.toUpper(), ds::FieldType::String, 60);
+    an.open();
+    an.append();
+    an.fieldByName("COGNOME").setAsString("D'Angelo");
+    an.fieldByName("NOME").setAsString("Mario");
+    an.post();
+    cart.addField("DOTTORE", ds::FieldType::String, 4);
+    cart.open();
+    cart.append();
+    cart.fieldByName("DOTTORE").setAsString("BI");
+    cart.post();
+    op.addField("SIGLA", ds::FieldType::String, 4);
+    op.addField("NOME_COMPLETO", ds::FieldType::String, 60);
+    op.open();
+    op.append();
+    op.fieldByName("SIGLA").setAsString("BI");
+    op.fieldByName("NOME_COMPLETO").setAsString("Dott. Bianchi");
+    op.post();
+  }
+};
 
+TEST(LetterVariables, ValuesForPatientFolderAndWithout) {
+  LetterData d;
+  ds::MemDataSet &an = d.an, &cart = d.cart, &op = d.op;
   rpt::Report r;
   CaricaVariabiliLettera(r, &an, &cart, &op);
   EXPECT_EQ(r.Variable("Cognome"), "'D''Angelo'");
@@ -270,6 +279,50 @@ TEST(LetterVariables, ValuesForPatientFolderAndWithout) {
   EXPECT_EQ(r.Variable("\"Dottore\""), "\"Nome Dottore curante\"");
   EXPECT_EQ(LetterVariableToken("DATE"), "[DATE]");
   EXPECT_EQ(LetterVariableToken("Nome"), "[\"Nome\"]");
+}
+
+// A letter written in "Mini Word" with merge variables, printed to PDF by the report engine.
+TEST_F(Letters, LetterWithVariablesPrintedToPdf) {
+  if (!rpttest::haveTool("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+  TRichMainForm f;
+  f.Editor->insertPlainText("Gentile ");
+  InsertTextAroundSelection(f.Editor, QString(), LetterVariableToken("Nome"));
+  f.Editor->insertPlainText(" ");
+  InsertTextAroundSelection(f.Editor, QString(), LetterVariableToken("Cognome"));
+  f.Editor->insertPlainText("\nMedico curante: ");
+  InsertTextAroundSelection(f.Editor, QString(), LetterVariableToken("Dottore"));
+  f.Editor->insertPlainText("\nData: ");
+  InsertTextAroundSelection(f.Editor, QString(), LetterVariableToken("DATE"));
+  const QByteArray letter = f.SaveRtf();
+
+  LetterData d;
+  const QString today = QDate::currentDate().toString("dd/MM/yyyy");
+  // {patient, folder, what the PDF reads}; without a folder the doctor prints as "Nome Dottore curante", quotes included.
+  const struct {
+    bool patient, folder;
+    QStringList lines;
+  } cases[] = {
+      {true, true, {"Gentile Mario D'Angelo", "Medico curante: Dott. Bianchi", "Data: " + today}},
+      {true, false, {"Gentile Mario D'Angelo", "Medico curante: \"Nome Dottore curante\""}},
+      {false, false, {"Gentile Nome paziente Cognome paziente", "Medico curante: \"Nome Dottore curante\""}},
+  };
+  for (const auto& k : cases) {
+    if (!k.patient) d.an.close();
+    rpt::Report r;
+    rpt::ReportObject rich = rpttest::object(rpt::ObjectKind::RichText, "Rich1", QString(), 10, 10, 180, 20);
+    rich.data = letter;
+    rich.stretch = true;
+    rpt::Band title = rpttest::band(rpt::BandType::ReportTitle, "ReportTitle1", 40);
+    title.objects.push_back(rich);
+    r.Model().bands = {title};
+    CaricaVariabiliLettera(r, &d.an, k.folder ? &d.cart : nullptr, &d.op);
+    ASSERT_TRUE(r.PrepareReport()) << r.ErrorText().toStdString();
+    const QString pdf = tmp.path() + QStringLiteral("/lettera%1%2.pdf").arg(k.patient).arg(k.folder);
+    ASSERT_TRUE(r.ExportPdf(pdf));
+    const QString text = rpttest::pdfText(pdf).simplified();
+    for (const QString& line : k.lines) EXPECT_TRUE(text.contains(line)) << line.toStdString() << " in " << text.toStdString();
+    EXPECT_FALSE(text.contains('[')) << text.toStdString();
+  }
 }
 
 }  // namespace
