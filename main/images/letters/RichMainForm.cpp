@@ -118,9 +118,13 @@ TRichMainForm::TRichMainForm(QWidget* parent) : QDialog(parent) {
   FontSize->setToolTip(QStringLiteral("Dim"));
   bar->addWidget(FontName);
   bar->addWidget(FontSize);
-  bar->addActions({BoldAct, ItalicAct, UnderlineAct, AlignLeft, AlignCenter, AlignRight});
+  bar->addActions({BoldAct, ItalicAct, UnderlineAct});
+  // Second row (one row overflowed at the window's width): colours, "Pulisci Tutto", the host's items.
+  auto* bar2 = new QToolBar(this);
+  bar2->setObjectName(QStringLiteral("ToolBar2"));
+  bar2->addActions({AlignLeft, AlignCenter, AlignRight});
   // Each colour menu: "Default", a few colours, "Palette"; the button shows the palette's colour.
-  auto colourButton = [this, bar](const char* name, const QString& hint, bool background) {
+  auto colourButton = [this, bar = bar2](const char* name, const QString& hint, bool background) {
     auto* b = new QToolButton(bar);
     b->setObjectName(QLatin1String(name));
     b->setToolTip(hint);
@@ -150,7 +154,7 @@ TRichMainForm::TRichMainForm(QWidget* parent) : QDialog(parent) {
   ColorComboText = colourButton("ColorComboText", QStringLiteral("Colore testo"), false);
   ColorComboBack = colourButton("ColorComboBack", QStringLiteral("Colore sfondo"), true);
   PaintColourButtons();
-  bar->addActions({PulisciTutto, TBXItemVar, TBXItemDoc, TBXItem37, TBXItemDATA, ActionDataOp});
+  bar2->addActions({PulisciTutto, TBXItemVar, TBXItemDoc, TBXItem37, TBXItemDATA, ActionDataOp});
 
   auto* status = new QHBoxLayout;
   const int widths[3] = {120, 60, 50};
@@ -166,6 +170,7 @@ TRichMainForm::TRichMainForm(QWidget* parent) : QDialog(parent) {
   auto* l = new QVBoxLayout(this);
   l->setMenuBar(menus);
   l->addWidget(bar);
+  l->addWidget(bar2);
   l->addWidget(Editor, 1);
   l->addLayout(status);
   resize(760, 560);
