@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
@@ -35,6 +36,7 @@
 #include "DiaryLine.h"
 #include "Prompter.h"
 #include "ReMainVarDlg.h"
+#include "RichEditRoutines.h"
 #include "RichText.h"
 #include "RichTextEditor.h"
 
@@ -116,40 +118,33 @@ TRichMainForm::TRichMainForm(QWidget* parent) : QDialog(parent) {
   FontSize->setToolTip(QStringLiteral("Dim"));
   bar->addWidget(FontName);
   bar->addWidget(FontSize);
-  bar->addActions({BoldAct, ItalicAct, UnderlineAct, AlignLeft, AlignCenter, AlignRight});
-  auto colourButton = [this, bar](const char* name, const QString& hint, bool background) {
+  bar->addActions({BoldAct, ItalicAct, UnderlineAct});
+  // Second row (one row overflowed at the window's width): colours, "Pulisci Tutto", the host's items.
+  auto* bar2 = new QToolBar(this);
+  bar2->setObjectName(QStringLiteral("ToolBar2"));
+  bar2->addActions({AlignLeft, AlignCenter, AlignRight});
+  // Each colour menu: "Default", a few colours, "Palette"; the button shows the palette's colour.
+  auto colourButton = [this, bar = bar2](const char* name, const QString& hint, bool background) {
     auto* b = new QToolButton(bar);
     b->setObjectName(QLatin1String(name));
-    b->setText(background ? QStringLiteral("Sfondo") : QStringLiteral("Colore"));
     b->setToolTip(hint);
     auto* m = new QMenu(b);
     QAction* def = m->addAction(QStringLiteral("Default"));
     def->setCheckable(true);
-    connect(def, &QAction::triggered, this, [this, background] {
-      if (FUpdating) return;
-      ApplyFormat([background](QTextCharFormat& f) {
-        if (background) f.clearBackground();
-        else f.clearForeground();
-      });
-    });
+    (background ? BackDefault : TextDefault) = def;
+    connect(def, &QAction::triggered, this, [this, background] { PickColour(background, QColor()); });
     for (const QColor& c : {QColor(Qt::black), QColor(Qt::red), QColor(Qt::darkGreen), QColor(Qt::blue),
-                            QColor(0, 0, 128), QColor(Qt::yellow), QColor(Qt::gray)}) {
-      QAction* a = m->addAction(c.name());
-      connect(a, &QAction::triggered, this, [this, c, background] {
-        if (FUpdating) return;
-        ApplyFormat([c, background](QTextCharFormat& f) {
-          if (background) f.setBackground(c);
-          else f.setForeground(c);
-        });
-      });
+                            QColor(0, 0, 128), QColor(Qt::yellow), QColor(Qt::gray), QColor(Qt::white)}) {
+      QPixmap swatch(16, 16);
+      swatch.fill(c);
+      QAction* a = m->addAction(QIcon(swatch), c.name());
+      connect(a, &QAction::triggered, this, [this, c, background] { PickColour(background, c); });
     }
     connect(m->addAction(QStringLiteral("Palette")), &QAction::triggered, this, [this, background] {
-      const QColor c = QColorDialog::getColor(Qt::black, this);
-      if (!c.isValid()) return;
-      ApplyFormat([c, background](QTextCharFormat& f) {
-        if (background) f.setBackground(c);
-        else f.setForeground(c);
-      });
+      const QColor start = background ? BackColor : TextColor;
+      const QColor c = QColorDialog::getColor(start.isValid() ? start : QColor(background ? Qt::white : Qt::black),
+                                              this, QStringLiteral("Palette"));
+      if (c.isValid()) PickColour(background, c);
     });
     b->setMenu(m);
     b->setPopupMode(QToolButton::InstantPopup);
@@ -158,7 +153,8 @@ TRichMainForm::TRichMainForm(QWidget* parent) : QDialog(parent) {
   };
   ColorComboText = colourButton("ColorComboText", QStringLiteral("Colore testo"), false);
   ColorComboBack = colourButton("ColorComboBack", QStringLiteral("Colore sfondo"), true);
-  bar->addActions({PulisciTutto, TBXItemVar, TBXItemDoc, TBXItem37, TBXItemDATA, ActionDataOp});
+  PaintColourButtons();
+  bar2->addActions({PulisciTutto, TBXItemVar, TBXItemDoc, TBXItem37, TBXItemDATA, ActionDataOp});
 
   auto* status = new QHBoxLayout;
   const int widths[3] = {120, 60, 50};
@@ -174,6 +170,7 @@ TRichMainForm::TRichMainForm(QWidget* parent) : QDialog(parent) {
   auto* l = new QVBoxLayout(this);
   l->setMenuBar(menus);
   l->addWidget(bar);
+  l->addWidget(bar2);
   l->addWidget(Editor, 1);
   l->addLayout(status);
   resize(760, 560);
@@ -323,20 +320,60 @@ void TRichMainForm::InsertDateLine(bool withOp) {
   QString text = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
   if (withOp) text += QLatin1Char(' ') + OP;
   text += QLatin1Char('\t');
-  Editor->setFocus();
-  QTextCursor c = Editor->textCursor();
-  c.movePosition(QTextCursor::End);
-  Editor->setTextCursor(c);
+  MoveCaretToEnd(Editor, true);
   SetRichEditDefaultFont(Editor);
-  c = Editor->textCursor();
-  if (c.positionInBlock() > 0) {
+  if (GetCaretColumn(Editor) > 0) {
+    QTextCursor c = Editor->textCursor();
     c.insertBlock();
     Editor->setTextCursor(c);
   }
   InsertTextAroundSelection(Editor, QString(), text);
-  c = Editor->textCursor();
-  c.movePosition(QTextCursor::End);
-  Editor->setTextCursor(c);
+  MoveCaretToEnd(Editor, false);
+}
+
+void TRichMainForm::PickColour(bool background, const QColor& colour) {
+  if (FUpdating) return;
+  if (background) {
+    FUpdating = true;
+    SetRichEditSelBackColor(Editor, colour);
+    FUpdating = false;
+    SelectionChange();
+  } else {
+    // An invalid colour is the automatic text colour: a brush with no style, never written as \cf.
+    ApplyFormat([&colour](QTextCharFormat& f) { f.setForeground(colour.isValid() ? QBrush(colour) : QBrush(Qt::NoBrush)); });
+  }
+  // SelectionChange brought the palettes in line with the text; a picked default shows as such.
+  (background ? BackColor : TextColor) = colour;
+  PaintColourButtons();
+}
+
+void TRichMainForm::PaintColourButtons() {
+  const QPalette pal = palette();
+  auto paint = [&pal](QToolButton* b, const QColor& colour, bool background, QAction* def) {
+    if (!b) return;
+    def->setChecked(!colour.isValid());
+    QPixmap pm(24, 22);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    QFont font = p.font();
+    font.setBold(true);
+    font.setPixelSize(14);
+    p.setFont(font);
+    p.setPen(pal.color(QPalette::ButtonText));
+    p.drawText(QRect(0, 0, 24, 17), Qt::AlignCenter, background ? QStringLiteral("ab") : QStringLiteral("A"));
+    QRect bar(2, 18, 20, 4);  // 4 pixels under the glyph in the palette's colour
+    if (background && !colour.isValid()) {
+      FrameColorRect(p, bar, pal.color(QPalette::Dark), true);
+      FillPatternRect(p, bar, pal.color(QPalette::Button), pal.color(QPalette::Dark));
+    } else {
+      p.fillRect(bar, colour.isValid() ? colour : pal.color(QPalette::WindowText));
+    }
+    p.end();
+    b->setIcon(QIcon(pm));
+    b->setIconSize(pm.size());
+  };
+  paint(ColorComboText, TextColor, false, TextDefault);
+  paint(ColorComboBack, BackColor, true, BackDefault);
 }
 
 void TRichMainForm::ApplyFormat(const std::function<void(QTextCharFormat&)>& change) {
@@ -369,21 +406,21 @@ void TRichMainForm::SelectionChange() {
   AlignCenter->setChecked(al & Qt::AlignHCenter);
   AlignRight->setChecked(al & Qt::AlignRight);
   AlignLeft->setChecked(!(al & (Qt::AlignHCenter | Qt::AlignRight)));
+  TextColor = f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush
+                  ? f.foreground().color()
+                  : QColor();
+  BackColor = GetRichEditSelBackColor(Editor);
+  PaintColourButtons();
   FUpdating = false;
-  const QTextCursor c = Editor->textCursor();
-  StatusPanels[0]->setText(QString::asprintf("Line: %3d  Col: %3d", c.blockNumber() + 1, c.positionInBlock() + 1));
+  StatusPanels[0]->setText(
+      QString::asprintf("Line: %3d  Col: %3d", GetCaretLine(Editor) + 1, GetCaretColumn(Editor) + 1));
 }
 
 void TRichMainForm::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   SelectionChange();
   Editor->setFocus();
-  if (gotolast) {
-    QTextCursor c = Editor->textCursor();
-    c.movePosition(QTextCursor::End);
-    Editor->setTextCursor(c);
-    Editor->ensureCursorVisible();
-  }
+  if (gotolast) MoveCaretToEnd(Editor, true);
   SetModified(false);
   m_asked = false;
   QTimer::singleShot(100, this, [this] {

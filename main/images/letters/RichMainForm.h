@@ -3,6 +3,7 @@
 // QTextEdit and platform/richtext (RTF in, RTF out). The host loads the RTF
 // (LoadRtf), shows it modally and, when Modified(), reads it back (SaveRtf).
 // RegisterRichTextEditor() makes it the process-wide editor (main/foundation).
+#include <QColor>
 #include <QDialog>
 
 class QAction;
@@ -42,6 +43,10 @@ public:
   QFontComboBox* FontName = nullptr;
   QSpinBox* FontSize = nullptr;
   QToolButton *ColorComboText = nullptr, *ColorComboBack = nullptr;
+  // The palettes' colours (invalid: "Default", the automatic text colour / no highlight)
+  // and their "Default" items.
+  QColor TextColor, BackColor;
+  QAction *TextDefault = nullptr, *BackDefault = nullptr;
   QLabel* StatusPanels[3] = {};
 
 protected:
@@ -54,6 +59,8 @@ private:
   void ApplyFormat(const std::function<void(class QTextCharFormat&)>& change);
   bool TouchesProtected(int key) const;
   void PasteSpecial();
+  void PickColour(bool background, const QColor& colour);
+  void PaintColourButtons();
   bool m_asked = false;
 };
 
