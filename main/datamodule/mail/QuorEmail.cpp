@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "DMTableSql.h"
+#include "FbWriteOnce.h"
 #include "LmError.h"
 #include "LogFile.h"
 #include "MemDataSet.h"
@@ -93,13 +94,20 @@ void TQuorEmail::LeggiImpostazioni() {
   } done{isLoading};
   if (!DS_IMP) return;
   if (!DS_IMP->active()) DS_IMP->open();
-  if (DS_IMP->isEmpty()) {
-    DS_IMP->append();
-    DS_IMP->fieldByName(QStringLiteral("TIPO1")).setAsString(QStringLiteral("EmailImp"));
-    DS_IMP->fieldByName(QStringLiteral("TIPO2")).setAsString(QStringLiteral("EmailMsg"));
-    DS_IMP->fieldByName(QStringLiteral("ID")).setAsString(QStringLiteral("22"));
-    if (ds::Field* p = DS_IMP->findField(QStringLiteral("PROGRESSIVO"))) p->setAsString(QStringLiteral("0"));
-    DS_IMP->post();
+  if (DS_IMP->isEmpty() && DS_IMP->database()) {
+    // Inserted only when absent, with the typical e-mails, in a transaction of its own:
+    // programs starting together on a new configuration database each find it missing,
+    // and the first one's row stands.
+    db::Database* database = DS_IMP->database();
+    db::writeOnce(*database, [database](db::Transaction& tr) {
+      db::Query q(database, &tr);
+      q.setSQL(QStringLiteral("insert into IMP_MODULE (ID, PROGRESSIVO, TIPO1, TIPO2, STRUCT_2) "
+                              "select 22, 0, 'EmailImp', 'EmailMsg', :TIPICHE from RDB$DATABASE "
+                              "where not exists (select 1 from IMP_MODULE where ID = 22)"));
+      q.bind(QStringLiteral("TIPICHE"), EmailTipicheToXml(EmailTipichePredefinite()));
+      q.execute();
+    });
+    DS_IMP->refresh();
   }
   const QString xml = ConfigXml();
   if (!xml.isEmpty()) {
@@ -130,11 +138,21 @@ void TQuorEmail::LeggiDati() {
   DS_MSG->open();
   DS_MSG->emptyTable();
   if (records.isEmpty()) {
+    // An older row without typical e-mails gets the defaults once, whichever program
+    // starting with it writes them first.
     const QString defaults = EmailTipicheToXml(EmailTipichePredefinite());
-    DS_IMP->edit();
-    DS_IMP->fieldByName(QStringLiteral("STRUCT_2")).setAsString(defaults);
-    DS_IMP->post();
-    records = EmailTipicheFromXml(defaults);
+    if (db::Database* database = DS_IMP->database()) {
+      db::writeOnce(*database, [database, &defaults](db::Transaction& tr) {
+        db::Query q(database, &tr);
+        q.setSQL(QStringLiteral("update IMP_MODULE set STRUCT_2 = :TIPICHE where ID = 22 "
+                                "and (STRUCT_2 is null or char_length(STRUCT_2) = 0)"));
+        q.bind(QStringLiteral("TIPICHE"), defaults);
+        q.execute();
+      });
+      DS_IMP->refresh();
+    }
+    records = EmailTipicheFromXml(text(DS_IMP, "STRUCT_2"));
+    if (records.isEmpty()) records = EmailTipicheFromXml(defaults);
   }
   for (const auto& rec : records) {
     DS_MSG->append();
