@@ -143,7 +143,10 @@ void TPageIntestazioni::ShowHeading() {
 
 void TPageIntestazioni::ButtonModIntestClick() {
   ds::SqlDataSet* d = dmshared::IBIntestazioni(m_dm);
-  if (!d->active() || d->isEmpty()) return;
+  if (!d->active() || d->isEmpty()) {
+    ui::information(QStringLiteral("Nessuna intestazione fiscale: aggiungerne una con \"+\""));
+    return;
+  }
   QByteArray rtf = d->fieldByName(QStringLiteral("TESTATA")).asString().toUtf8();
   if (!EditRichText || !EditRichText(rtf)) return;
   if (!d->isEditing()) d->edit();
