@@ -32,18 +32,18 @@ public:
   virtual ~IMainFrame() = default;
   // The parts of the frame the data module and the windows reach; nullptr when the
   // frame has none.
-  QWidget* ModulesToolbar() const { return Part("TBXToolbar1"); }
-  QWidget* MenuToolbar() const { return Part("TBToolbarMenu"); }
-  QWidget* StatusBar() const { return Part("dxStatusBar1"); }
-  QWidget* CloudToolbar() const { return Part("SpTBXToolbarCloud"); }
-  QWidget* CloudPanel() const { return Part("TBXToolWindowCloud"); }
-  QWidget* PrivacyIcon() const { return Part("DbImgListImagePrivacy"); }
+  QWidget* ModulesToolbar() const { return Component("TBXToolbar1"); }
+  QWidget* MenuToolbar() const { return Component("TBToolbarMenu"); }
+  QWidget* StatusBar() const { return Component("dxStatusBar1"); }
+  QWidget* CloudToolbar() const { return Component("SpTBXToolbarCloud"); }
+  QWidget* CloudPanel() const { return Component("TBXToolWindowCloud"); }
+  QWidget* PrivacyIcon() const { return Component("DbImgListImagePrivacy"); }
   QMdiArea* DocumentArea() const;                                     // the document windows' area
   QMenu* PatientMenu() const;                                         // "Paziente" of the menu bar
   QMenu* ClinicaMenu() const;                                         // "&Clinica": the chart's context menu
   // The price bar of the loaded folder and its labels.
-  QWidget* PriceBar() const { return Part("PanelPrezzi"); }
-  QWidget* PriceListCaption() const { return Part("LabelLis"); }      // before the list total
+  QWidget* PriceBar() const { return Component("PanelPrezzi"); }
+  QWidget* PriceListCaption() const { return Component("LabelLis"); }      // before the list total
   QLabel* PriceListTotal() const { return Label("DBTextLis"); }        // the list total
   QLabel* QuoteCaption() const { return Label("DBText5"); }            // "Preventivo" / "Preventivo dal ..."
   QLabel* QuoteTotal() const { return Label("DBText1"); }              // the discounted quote
@@ -68,7 +68,7 @@ public:
 
 protected:
   // A part of the frame by its component name; nullptr when none.
-  virtual QWidget* Part(const char* name) const = 0;
+  virtual QWidget* Component(const char* name) const = 0;
 
 private:
   QLabel* Label(const char* name) const;

@@ -147,7 +147,7 @@ TLumetraeWnd::~TLumetraeWnd() {
 
 // --- IMainFrame
 
-QWidget* TLumetraeWnd::Part(const char* name) const { return findChild<QWidget*>(QString::fromLatin1(name)); }
+QWidget* TLumetraeWnd::Component(const char* name) const { return findChild<QWidget*>(QString::fromLatin1(name)); }
 
 void TLumetraeWnd::SetSubmenuVisible(const QString& name, bool visible) {
   SetSubmenuVisible(findChild<QMenu*>(name), visible);

@@ -120,7 +120,7 @@ public:
   static bool SubmenuVisible(const QMenu* menu);
 
   // --- IMainFrame: what the data module asks of the frame
-  QWidget* Part(const char* name) const override;
+  QWidget* Component(const char* name) const override;
   void SetSubmenuVisible(const QString& name, bool visible) override;
   QList<QMdiSubWindow*> DocumentWindows() const override;
   QMdiSubWindow* ActiveDocumentWindow() const override;

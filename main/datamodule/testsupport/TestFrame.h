@@ -48,7 +48,7 @@ public:
     if (MainFrame() == this) SetMainFrame(nullptr);
   }
 
-  QWidget* Part(const char* name) const override { return findChild<QWidget*>(QString::fromLatin1(name)); }
+  QWidget* Component(const char* name) const override { return findChild<QWidget*>(QString::fromLatin1(name)); }
   void SetSubmenuVisible(const QString& name, bool visible) override {
     if (QMenu* m = findChild<QMenu*>(name)) m->menuAction()->setVisible(visible);
   }
