@@ -339,6 +339,17 @@ TEST_F(SistemaTSDlgTest, RecoveryForgettingAndClosing) {
   EXPECT_TRUE(dlg->Panel4->isVisible());
 }
 
+TEST_F(SistemaTSDlgTest, RelayThatDoesNotAnswerAPingFillsNothing) {
+  ini("SeverRestTS", "IP", "192.0.2.1");  // a documentation address: no echo comes back
+  start();
+  open("A1");
+  dlg->BtnConfig->click();
+  EXPECT_TRUE(dlg->Panel1->isVisible());
+  EXPECT_EQ(dlg->UserTS->text(), "");
+  EXPECT_TRUE(server.requests("/ts/dati_account.json").isEmpty());
+  EXPECT_TRUE(prompter.texts().isEmpty());
+}
+
 TEST_F(SistemaTSDlgTest, WithoutTheLibraryNothingIsStored) {
   withLibraries = false;
   start();

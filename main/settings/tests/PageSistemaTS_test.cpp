@@ -36,8 +36,8 @@ protected:
     start();
     dm->ImpostazioniOpen = true;
     dlg = std::make_unique<TImpostazioniDlg>(*dm);
-    dlg->openpage = settingsdlg::pgSistemaTS;
     dlg->show();
+    dlg->PageControl1->setCurrentIndex(settingsdlg::pgSistemaTS);
     ASSERT_EQ(dlg->PageControl1->currentIndex(), settingsdlg::pgSistemaTS);
     page = dlg->PageSistemaTS;
     prompter.clear();
@@ -52,7 +52,7 @@ TEST_F(SistemaTSPage, ConfiguraOpensTheAccountDialogForTheChosenHeading) {
   withAccount = false;
   addHeading("A1", QVariant(), R"({"user_studio":"ua","pwd_studio":"p"})");
   addHeading("B2", R"({"abilita":false,"spesa":"SR","piva":""})", R"({"user_studio":"ub","pwd_studio":"p"})");
-  open(1);
+  ASSERT_NO_FATAL_FAILURE(open(1));
   ASSERT_TRUE(page->Button20->isEnabled());
   ASSERT_TRUE(dm->IBIntestazioni->locate("SIGLA", "B2"));
   QString user;
@@ -73,7 +73,7 @@ TEST_F(SistemaTSPage, ConfiguraOpensTheAccountDialogForTheChosenHeading) {
 }
 
 TEST_F(SistemaTSPage, DisclaimerFromTheButtonAndFromTheSwitch) {
-  open(0);
+  ASSERT_NO_FATAL_FAILURE(open(0));
   EXPECT_FALSE(page->Button20->isEnabled());
   int shown = 0;
   const auto answer = [&] {
