@@ -240,6 +240,13 @@ void TSistemaTSDlg::ShowAccountState() {
   Panel3->setVisible(s.panel3);
   Panel4->setVisible(s.panel4);
   BtnConfig->setEnabled(s.configura);
+  fitPanels();
+}
+
+// The panels shown decide the size: hidden ones took no room when the dialog was laid out.
+void TSistemaTSDlg::fitPanels() {
+  layout()->activate();
+  resize(size().expandedTo(sizeHint()));
 }
 
 json::Object TSistemaTSDlg::account() const {
@@ -318,6 +325,7 @@ void TSistemaTSDlg::TipoTSCloseUp() {
 void TSistemaTSDlg::BtnConfigClick() {
   Panel1->show();
   Panel1->raise();
+  fitPanels();
   setDirty(false);
   if (!EditUsr->text().isEmpty()) {
     const json::Object acc = account();

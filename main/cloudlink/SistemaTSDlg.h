@@ -74,6 +74,7 @@ private:
   json::Object account() const;  // objTSStr parsed, an empty object when none
   sistemats::TCredentialsTS typedCredentials() const;
   void setDirty(bool on);
+  void fitPanels();
   void forget(bool commit);
   void takeAccount(const QString& text);
 };
