@@ -32,6 +32,7 @@ struct FakeHttpsServer::Impl {
     r.method = QString::fromStdString(req.method);
     r.path = QString::fromStdString(req.path);
     r.version = QString::fromStdString(req.version);
+    for (const auto& [k, v] : req.params) r.query.insert(QString::fromStdString(k), QString::fromStdString(v));
     for (const auto& [k, v] : req.headers) r.headers.insert(QByteArray::fromStdString(k).toLower(), QByteArray::fromStdString(v));
     r.body = QByteArray::fromStdString(req.body);
     Handler h;
