@@ -178,7 +178,8 @@ bool TSyncGoogle::apriImpostazioni(const QString& path, const QString& user, con
 }
 
 void TSyncGoogle::SalvaImpostazioni(bool LSync, bool Force) {
-  if (!Force && m_changes.isEmpty()) return;
+  // The start of a completed run is always worth storing: without it the next run reads the same changes again.
+  if (!Force && !LSync && m_changes.isEmpty()) return;
   if (LSync) {
     if (FInitSync.isValid()) {
       FLastSync = FInitSync;

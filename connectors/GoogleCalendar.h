@@ -118,7 +118,7 @@ public:
   QString LeggiImpostazione(const QString& section, const QString& key, const QString& def = QString()) const;
   void ScriviImpostazione(const QString& section, const QString& key, const QString& value);
   void CancellaImpostazione(const QString& section, const QString& key);
-  bool ImpostazioniModificate() const { return !m_changes.isEmpty(); }
+  bool ImpostazioniModificate() const { return !m_changes.isEmpty(); }  // written since the last save
 
   // State (read by callers and tests).
   QString FAccessToken, FAccessTokenExpire, FAccessTokenRequest, FRefreshToken, FAuthorizationCode;

@@ -94,6 +94,7 @@ bool FakeHttpsServer::start() {
   d->server->Get(".*", serve);
   d->server->Put(".*", serve);
   d->server->Delete(".*", serve);
+  d->server->Patch(".*", serve);
   d->port = d->server->bind_to_any_port("127.0.0.1");
   if (d->port <= 0) {
     d->error = QStringLiteral("nessuna porta libera su 127.0.0.1");
