@@ -3,7 +3,14 @@
 #include <QSet>
 #include <QTest>
 
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
 #include "GoogleCalendar.h"
+#include "GoogleDialogs.h"
 #include "SyncFixture.h"
 
 using namespace synctest;
@@ -211,8 +218,13 @@ TEST_F(Engine, PagesTokensAndPushOnly) {
   for (int i = 0; i < 5; ++i)
     google.addEvent(rossi, QString("G%1").arg(i), utc(day, QTime(7 + i, 0)), utc(day, QTime(7 + i, 30)));
   appointment("ROSSI", day, QTime(18, 0), "Locale", QDateTime::currentDateTimeUtc());
-  ASSERT_TRUE(engine()->Sincronizza(list(), false));
+  auto e = engine();
+  QStringList hints;
+  e->OnProgress = [&](const QString& h) { hints << h; };
+  ASSERT_TRUE(e->Sincronizza(list(), false));
   EXPECT_EQ(scalar(db, "select count(*) from ROSSI").toInt(), 6);
+  EXPECT_TRUE(hints.contains("Sincronia con Google - Attendere...\r\nRossi App 1/1")) << hints.join('|').toStdString();
+  EXPECT_TRUE(hints.contains("Sincronia con Google - Attendere...\r\nGoogle App 5/5"));
   // The token stored is the one of the read, taken before this run's own writes.
   const QString token = setting("nextSyncToken", rossi);
   EXPECT_EQ(token, "t5") << "five events read before the push";
@@ -313,4 +325,43 @@ TEST_F(Engine, LogIsArchivedPastItsLimit) {
   EXPECT_EQ(QFileInfo(dir.file(archives[0])).size(), TSyncGoogle::LogLimit + 1);
   EXPECT_TRUE(log().endsWith(" dopo\n"));
   EXPECT_LT(log().size(), 100);
+}
+
+TEST_F(Engine, PairingByHandAndUnpairing) {
+  const QString rossi = pair();
+  const QString bianchi = setting("Googleid", "Bianchi");
+  appointment("ROSSI", QDate::currentDate(), QTime(9, 0), "Legato", QDateTime::currentDateTimeUtc(), "ev-x");
+  const auto answer = [](std::function<void(gcal::TGoogleListaAgDlg*)> act) {
+    QTimer::singleShot(0, [act] {
+      auto* d = qobject_cast<gcal::TGoogleListaAgDlg*>(QApplication::activeModalWidget());
+      ASSERT_NE(d, nullptr);
+      act(d);
+    });
+  };
+  // "Disassocia" on the paired agenda: unpaired, links cleared.
+  answer([&](gcal::TGoogleListaAgDlg* d) {
+    EXPECT_EQ(d->windowTitle(), "Agende Google");
+    EXPECT_EQ(d->Label1->text(), "rossi");
+    EXPECT_EQ(d->Label2->text(), rossi);
+    EXPECT_FALSE(d->Button1->isHidden());
+    ASSERT_EQ(d->ListBox1->count(), 2);
+    EXPECT_EQ(d->ListBox1->item(0)->text(), "Rossi    (id: " + rossi + ")");
+    d->Button1->click();
+  });
+  auto e = engine();
+  gcal::InstallGoogleDialogs(*e);
+  e->doAssocia(list(), "rossi");
+  EXPECT_TRUE(setting("Googleid", "Rossi").isEmpty());
+  EXPECT_TRUE(scalar(db, "select ENTRYID from ROSSI").isNull());
+  // "Associa" with a chosen calendar; "Cancel" changes nothing.
+  answer([](gcal::TGoogleListaAgDlg* d) {
+    EXPECT_TRUE(d->Button1->isHidden());
+    d->ListBox1->setCurrentRow(1);
+    d->OKBtn->click();
+  });
+  e->doAssocia(list(), "Rossi");
+  EXPECT_EQ(setting("Googleid", "Rossi"), bianchi);
+  answer([](gcal::TGoogleListaAgDlg* d) { d->CancelBtn->click(); });
+  e->doAssocia(list(), "Rossi");
+  EXPECT_EQ(setting("Googleid", "Rossi"), bianchi);
 }
