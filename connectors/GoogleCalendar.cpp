@@ -326,9 +326,11 @@ bool TSyncGoogle::Sincronizza(const QString& json, bool OnlyCopy) {
       if (FForceOralegale) CancellaAppGoogleDaData(QDate(2015, 3, 29));
       m_readToken = false;
       if (!OnlyCopy) {
+        m_readFailed = false;
         ListaAppuntamenti();
-        // The token of this read: what changes at Google from now on is read next time.
-        if (!m_readToken) richiediNuovoSyncToken();
+        // The token of this read: what changes at Google from now on is read next time. A failed
+        // read keeps the old token, so that the same changes are read again.
+        if (!m_readToken && !m_readFailed) richiediNuovoSyncToken();
       }
       ListaAppuntamentiLumetra();
       if (!OnlyCopy) ControllaDoppioAppuntamenti();
@@ -366,6 +368,7 @@ void TSyncGoogle::ListaAppuntamenti(const QString& PageToken, const QDateTime& F
   TCalendar* cal = FCalendarList.FCurCalendar;
   if (!cal) return;
   QString page = PageToken;
+  bool byToken = false;
   for (;;) {
     QStringList query;
     if (!page.isEmpty()) query << QStringLiteral("pageToken=") + enc(page);
@@ -378,18 +381,21 @@ void TSyncGoogle::ListaAppuntamenti(const QString& PageToken, const QDateTime& F
                    QStringLiteral(".000z")
             << QStringLiteral("showDeleted=false");
     } else {
-      if (!cal->nextSyncToken().isEmpty()) query << QStringLiteral("syncToken=") + enc(cal->nextSyncToken());
+      byToken = !cal->nextSyncToken().isEmpty();
+      if (byToken) query << QStringLiteral("syncToken=") + enc(cal->nextSyncToken());
       if (!ScriviForceOralegale) query << QStringLiteral("showDeleted=True");
     }
     const net::HttpReply r =
         api("GET", QStringLiteral("calendar/v3/calendars/%1/events?").arg(enc(cal->Fid)) + query.join(QLatin1Char('&')));
     if (!r.ok) {
       ScriviLog(QStringLiteral("Errore in ListaAppuntamenti: ") + r.error);
+      m_readFailed = true;
       return;
     }
     const json::Object o = json::parseObject(QString::fromUtf8(r.body));
     if (!o || o.has(QStringLiteral("error"))) {
       ScriviLog(QStringLiteral("Errore in ListaAppuntamenti ") + QString::fromUtf8(r.body));
+      m_readFailed = true;
       return;
     }
     const json::Array items = o.A(QStringLiteral("items"));
@@ -400,7 +406,9 @@ void TSyncGoogle::ListaAppuntamenti(const QString& PageToken, const QDateTime& F
         ScriviLog(QStringLiteral("Evento di un giorno intero non sincronizzato: ") + e.summary);
         continue;
       }
-      if (!(FFirstSync || FForceDate || FromDate.isValid()) && e.comparaDateUpdate(FLastSync) <= 0) continue;
+      // A sync token already gives only what changed since it was taken (possibly before the last run,
+      // when that run's read failed): the time filter serves reads without one.
+      if (!(FFirstSync || FForceDate || FromDate.isValid() || byToken) && e.comparaDateUpdate(FLastSync) <= 0) continue;
       e.Tempo = CalcolaTempo(e.startdateTime, e.enddateTime, Fintervallo);
       cal->Add(std::move(e));
     }

@@ -145,7 +145,8 @@ private:
   void cancellaEntryId(const QString& table, const QString& where);
   int m_loginDepth = 0;
   bool m_primaryDue = false;
-  bool m_readToken = false;  // this run's read gave the calendar a fresh sync token
+  bool m_readToken = false;
+  bool m_readFailed = false;  // this run's read gave the calendar a fresh sync token
   settings::IniFile m_ini;   // the settings text of the database
   QString m_vista;
   struct Change {

@@ -266,11 +266,18 @@ TEST_F(Engine, CalendarsGoneAtTheServiceRemovedAndFailedRequests) {
   EXPECT_EQ(google.liveEvents(again), 1);
 
   // Failed reads are logged and nothing is lost.
+  const QString token = setting("nextSyncToken", again);
+  ASSERT_FALSE(token.isEmpty());
   google.dropEvents = true;
+  google.addEvent(again, "Letto dopo", utc(QDate::currentDate().addDays(3), QTime(9, 0)),
+                  utc(QDate::currentDate().addDays(3), QTime(9, 30)));
   ASSERT_TRUE(engine()->Sincronizza(list(), false));
+  EXPECT_EQ(setting("nextSyncToken", again), token) << "the changes are read again next time";
   EXPECT_TRUE(log().contains("Errore in ListaAppuntamenti")) << log().toStdString();
   EXPECT_EQ(scalar(db, "select count(*) from ROSSI").toInt(), 1);
   google.dropEvents = false;
+  ASSERT_TRUE(engine()->Sincronizza(list(), false));
+  EXPECT_EQ(scalar(db, "select count(*) from ROSSI where APPUNT = 'Letto dopo'").toInt(), 1);
 
   // Removing the calendars unpairs every agenda and the next run is a first one.
   engine()->SincronizzaCreaAgende(list(), true);
@@ -364,4 +371,63 @@ TEST_F(Engine, PairingByHandAndUnpairing) {
   answer([](gcal::TGoogleListaAgDlg* d) { d->CancelBtn->click(); });
   e->doAssocia(list(), "Rossi");
   EXPECT_EQ(setting("Googleid", "Rossi"), bianchi);
+}
+
+// Two workstations store their keys into one settings text on the practice's server: neither undoes the other.
+TEST_F(Engine, TwoWorkstationsWriteOneSettingsTextOnTheServer) {
+  const lmtest::TestServer s = lmtest::testServer();
+  if (!s.available()) GTEST_SKIP() << "no Firebird server on loopback (LM_TEST_FB_HOST)";
+  const QString name = s.connectionString(QString("lmconn-%1.fdb").arg(QCoreApplication::applicationPid()));
+  const QStringList login{"user_name=SYSDBA", "password=" + s.password};
+  {
+    const QString was = settings::programFolder();
+    settings::setProgramFolder(QCoreApplication::applicationDirPath());
+    db::Database d;
+    db::Transaction tr(&d);
+    CreateAuxDatabase(d, tr, ndbAgenda, name, "SYSDBA", s.password);
+    settings::setProgramFolder(was);
+  }
+  {
+    db::Database d;
+    d.setDatabaseName(name);
+    d.setParams(login);
+    d.open();
+    for (const QString& sql : {agenda::CreateAgendaTableSql("ROSSI"), QString("delete from IMPOSTAZIONI"),
+                               QString("insert into IMPOSTAZIONI (VISTA, IMPOSTAZIONI) values ('Generale', "
+                                       "'[Agenda]\r\nRossi=ROSSI\r\n')")}) {
+      db::Transaction tr(&d);
+      tr.start();
+      db::Query q(&d, &tr);
+      q.setSQL(sql);
+      q.execute();
+      tr.commit();
+    }
+  }
+  {
+    auto a = engine(), b = engine();
+    ASSERT_TRUE(a->leggiImpostazioni(name, "SYSDBA", s.password));
+    ASSERT_TRUE(b->leggiImpostazioni(name, "SYSDBA", s.password));
+    a->ScriviImpostazione("nextSyncToken", "a@x", "ta");
+    b->ScriviImpostazione("nextSyncToken", "b@x", "tb");
+    a->SalvaImpostazioni(false, false);
+    b->SalvaImpostazioni(true, false);
+  }
+  db::Database d;
+  d.setDatabaseName(name);
+  d.setParams(login);
+  d.open();
+  {
+    db::Transaction tr(&d);
+    tr.start();
+    db::Query q(&d, &tr);
+    q.setSQL("select IMPOSTAZIONI from IMPOSTAZIONI");
+    settings::IniFile ini;
+    ini.SetText(QString::fromUtf8(q.scalar().toByteArray()));
+    tr.commit();
+    EXPECT_EQ(ini.ReadString("nextSyncToken", "a@x"), "ta");
+    EXPECT_EQ(ini.ReadString("nextSyncToken", "b@x"), "tb");
+    EXPECT_FALSE(ini.ReadString("LoginGoogle", "LastSync2").isEmpty());
+    EXPECT_EQ(ini.ReadString("Agenda", "Rossi"), "ROSSI");
+  }
+  d.dropDatabase();
 }
