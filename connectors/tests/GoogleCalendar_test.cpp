@@ -262,6 +262,9 @@ TEST_F(Engine, CalendarsGoneAtTheServiceRemovedAndFailedRequests) {
   engine()->SincronizzaCreaAgende(list(), false);
   const QString again = setting("Googleid", "Rossi");
   EXPECT_NE(again, rossi);
+  // Appointments changed since the last run go as new events.
+  const QDateTime later = QDateTime::currentDateTimeUtc().addSecs(2);
+  exec(db, "update ROSSI set LASTMODIFICATIONTIME = :M", {{"M", QDateTime(later.date(), later.time())}});
   ASSERT_TRUE(engine()->Sincronizza(list(), false));
   EXPECT_EQ(google.liveEvents(again), 1);
 

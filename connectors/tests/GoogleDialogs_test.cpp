@@ -31,7 +31,8 @@ protected:
     port = probe.serverPort();
     probe.close();
     settings::IniFile ini(dir.file("config.ini"));
-    ini.WriteString("Google Calendar", "auth_host", "signin.example.test");
+    // Nobody listens there: the exchange that follows a code fails at once.
+    ini.WriteString("Google Calendar", "auth_host", "127.0.0.1:9");
     ini.WriteString("Google Calendar", "api_host", "api.example.test");
     ini.WriteString("Google Calendar", "client_id", "cid-test");
     ini.WriteString("Google Calendar", "redirect", QString("http://127.0.0.1:%1/").arg(port));
@@ -74,7 +75,7 @@ TEST_F(Dialogs, SignInWindowTakesTheCodeFromTheLoopbackRedirect) {
   guard.start(10000);
   EXPECT_TRUE(engine.getAuthCode());
   EXPECT_EQ(engine.FAuthorizationCode, "4/abc");
-  EXPECT_TRUE(opened.startsWith("https://signin.example.test/o/oauth2/auth?response_type=code&client_id=cid-test"
+  EXPECT_TRUE(opened.startsWith("https://127.0.0.1:9/o/oauth2/auth?response_type=code&client_id=cid-test"
                                 "&redirect_uri=http%3A%2F%2F127.0.0.1%3A" + QString::number(port)))
       << opened.toStdString();
   EXPECT_TRUE(opened.contains("scope=https%3A%2F%2Fapi.example.test%2Fauth%2Fcalendar"));
@@ -87,9 +88,8 @@ TEST_F(Dialogs, SignInWindowTakesTheCodeFromTheLoopbackRedirect) {
   engine.Revoca();
   TOAuthWebForm::OpenUrl = [](const QString&) {
     QTimer::singleShot(0, [] {
-      auto* w = qobject_cast<TOAuthWebForm*>(QApplication::activeModalWidget());
-      ASSERT_NE(w, nullptr);
-      w->CloseBtn->click();
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<TOAuthWebForm*>(w); f && f->isVisible()) f->CloseBtn->click();
     });
   };
   EXPECT_FALSE(engine.getAuthCode());
