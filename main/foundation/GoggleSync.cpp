@@ -109,15 +109,17 @@ void TGoggleSync::SetLock(bool on) {
 }
 
 QString TGoggleSync::FOAth() const {
-  const QString ini = QDir::current().filePath(TokenFileName);
+  const QString ini = QDir(settings::programFolder()).filePath(TokenFileName);
   if (!QFile::exists(ini))
     return {};
-  const QString computer = QSysInfo::machineHostName().left(31);
+  const QString computer = ComputerSection();
   settings::IniFile f(ini);
   if (computer.isEmpty() || !f.SectionExists(computer))
     return {};
   return QStringLiteral("Autorizzazione richiesta per ") + f.ReadString(computer, QStringLiteral("Utente"));
 }
+
+QString TGoggleSync::ComputerSection() { return QSysInfo::machineHostName().left(31); }
 
 void TGoggleSync::ScriviFile() {
   TFileCrypt::ScriviFile(m_fileName, m_doc.toByteArray(1));

@@ -39,9 +39,11 @@ public:
   bool Lock() const;
   void SetLock(bool on);
 
-  // "Autorizzazione richiesta per <Utente>" from ".\SyncGoogle.ini", section named after
-  // this computer; empty when there is none.
+  // "Autorizzazione richiesta per <Utente>" from SyncGoogle.ini beside the program (the
+  // calendar engine writes it there), section named after this computer; empty when there is none.
   QString FOAth() const;
+  // The section of this computer in SyncGoogle.ini: its name, at most 31 characters.
+  static QString ComputerSection();
 
   // Writes the whole document; throws EFileCryptError.
   void ScriviFile();

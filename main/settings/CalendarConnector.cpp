@@ -2,6 +2,7 @@
 
 #include <QLibrary>
 
+#include "CalendarSync.h"
 #include "Folders.h"
 #include "IniFile.h"
 #include "LmError.h"
@@ -44,7 +45,7 @@ bool TAgGoogleLib::Call(const char* entry, const QString& text) {
   return true;
 }
 
-QString SyncDateText(const QDateTime& dt) { return dt.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")); }
+QString SyncDateText(const QDateTime& dt) { return agenda::SyncDateText(dt); }
 
 QString TSyncStart::Label() const {
   return (first ? QStringLiteral("Prima sincronizzazione: dal ") : QStringLiteral("Prossima sincronizzazione: dal ")) +
@@ -53,22 +54,21 @@ QString TSyncStart::Label() const {
 
 TSyncStart SyncStart(const settings::IniFile& ini, const QDateTime& nowUtc) {
   TSyncStart s;
-  const QString text = ini.ReadString(QStringLiteral("LoginGoogle"), QStringLiteral("LastSync2"));
-  if (!ini.ValueExists(QStringLiteral("LoginGoogle"), QStringLiteral("LastSync2"))) {
+  QDateTime v;
+  const agenda::LastSyncState state = agenda::ReadLastSync2(ini, v);
+  if (state == agenda::LastSyncState::Absent) {
     s.first = true;
     s.utc = nowUtc.addDays(-7);
     return s;
   }
-  QDateTime v = settings::parseDateTime(text);
-  if (!v.isValid()) v = nowUtc;
-  v.setTimeZone(QTimeZone::utc());
+  if (state == agenda::LastSyncState::Unreadable) v = nowUtc;
   if (v.date() < nowUtc.date().addYears(-1)) v = nowUtc.addDays(-7);
   s.utc = v;
   return s;
 }
 
 void WriteSyncStart(settings::IniFile& ini, const QDateTime& local) {
-  ini.WriteString(QStringLiteral("LoginGoogle"), QStringLiteral("LastSync2"), SyncDateText(LocalToUTC(local)));
+  agenda::WriteLastSync2(ini, LocalToUTC(local));
   ini.WriteString(QStringLiteral("LoginGoogle"), QStringLiteral("ForceDate"), QStringLiteral("1"));
 }
 

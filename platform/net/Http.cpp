@@ -75,6 +75,17 @@ void perform(const detail::CurlApi* api, CURL* h, curl_slist* headers, curl_writ
   api->slist_free_all(headers);
   api->slist_free_all(connectTo);
 }
+// A header value with a line break would end the headers early: refused.
+bool headersValid(const Headers& headers, HttpReply& reply) {
+  for (const auto& h : headers) {
+    if (h.first.contains('\r') || h.first.contains('\n') || h.second.contains('\r') || h.second.contains('\n')) {
+      reply.curlCode = CURLE_BAD_FUNCTION_ARGUMENT;
+      reply.error = QStringLiteral("Intestazione HTTP non valida: %1").arg(QString::fromLatin1(h.first));
+      return false;
+    }
+  }
+  return true;
+}
 }  // namespace
 
 HttpReply httpGet(const QString& url, qint64 maxBytes, const Timeouts& timeouts) {
@@ -101,6 +112,46 @@ HttpReply httpGet(const QString& url, qint64 maxBytes, const Timeouts& timeouts)
   return reply;
 }
 
+HttpReply httpRequest(const QByteArray& method, const QString& url, const Headers& headers, const QByteArray& body,
+                      const Timeouts& timeouts, qint64 maxBytes) {
+  HttpReply reply;
+  const QUrl u(url.trimmed(), QUrl::StrictMode);
+  const QString scheme = u.scheme().toLower();
+  const QByteArray verb = method.trimmed().toUpper();
+  if (!u.isValid() || u.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+      verb.isEmpty() || verb.contains(' ')) {
+    reply.curlCode = CURLE_URL_MALFORMAT;
+    reply.error = errorText(reply.curlCode, url);
+    return reply;
+  }
+  if (!headersValid(headers, reply)) return reply;
+  const detail::CurlApi* api = nullptr;
+  CURL* h = openHandle(reply, api);
+  if (!h) return reply;
+  curl_slist* list = nullptr;
+  for (const auto& hv : headers) list = api->slist_append(list, (hv.first + ": " + hv.second).constData());
+  list = api->slist_append(list, "Expect:");
+  Capped sink{&reply.body, maxBytes};
+  const QByteArray address = u.toEncoded();
+  api->easy_setopt(h, CURLOPT_URL, address.constData());
+  api->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  api->easy_setopt(h, CURLOPT_USERAGENT, "LumetraZirc");
+  const bool sendsBody = !body.isEmpty() || verb == "POST" || verb == "PATCH" || verb == "PUT";
+  if (verb == "GET" && !sendsBody) {
+    api->easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  } else {
+    if (sendsBody) {
+      api->easy_setopt(h, CURLOPT_POST, 1L);
+      api->easy_setopt(h, CURLOPT_POSTFIELDS, body.constData());
+      api->easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+    }
+    if (verb != "POST") api->easy_setopt(h, CURLOPT_CUSTOMREQUEST, verb.constData());
+  }
+  perform(api, h, list, collectCapped, &sink, u.host(), timeouts, reply, &sink.over,
+          QStringLiteral("Risposta troppo grande (oltre %1 byte) da %2").arg(maxBytes).arg(url));
+  return reply;
+}
+
 HttpReply httpsPost(const QString& url, const QByteArray& body, const Headers& headers, const Timeouts& timeouts) {
   HttpReply reply;
   QUrl u(url, QUrl::StrictMode);
@@ -113,13 +164,7 @@ HttpReply httpsPost(const QString& url, const QByteArray& body, const Headers& h
   // address says.
   u.setScheme(QStringLiteral("https"));
   u.setPort(443);
-  for (const auto& h : headers) {
-    if (h.first.contains('\r') || h.first.contains('\n') || h.second.contains('\r') || h.second.contains('\n')) {
-      reply.curlCode = CURLE_BAD_FUNCTION_ARGUMENT;
-      reply.error = QStringLiteral("Intestazione HTTP non valida: %1").arg(QString::fromLatin1(h.first));
-      return reply;
-    }
-  }
+  if (!headersValid(headers, reply)) return reply;
 
   const detail::CurlApi* api = nullptr;
   CURL* h = openHandle(reply, api);

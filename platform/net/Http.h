@@ -27,4 +27,13 @@ HttpReply httpsPost(const QString& url, const QByteArray& body, const Headers& h
 // whole answer arrived (any status). Never throws.
 HttpReply httpGet(const QString& url, qint64 maxBytes = 64 * 1024 * 1024, const Timeouts& timeouts = Timeouts());
 
+// One request of any method ("GET", "POST", "PATCH", "DELETE" ...) to an http or
+// https address as it stands (certificates checked, no proxy, no redirect
+// followed), with headers and a body (sent when not empty, and always with POST,
+// PATCH and PUT). ok: a whole answer arrived (any status); an answer larger than
+// maxBytes is an error. Header values with line breaks are refused. Never throws.
+HttpReply httpRequest(const QByteArray& method, const QString& url, const Headers& headers,
+                      const QByteArray& body = QByteArray(), const Timeouts& timeouts = Timeouts(),
+                      qint64 maxBytes = 64 * 1024 * 1024);
+
 }  // namespace net

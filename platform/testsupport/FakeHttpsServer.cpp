@@ -32,6 +32,7 @@ struct FakeHttpsServer::Impl {
     r.method = QString::fromStdString(req.method);
     r.path = QString::fromStdString(req.path);
     r.version = QString::fromStdString(req.version);
+    for (const auto& [k, v] : req.params) r.query.insert(QString::fromStdString(k), QString::fromStdString(v));
     for (const auto& [k, v] : req.headers) r.headers.insert(QByteArray::fromStdString(k).toLower(), QByteArray::fromStdString(v));
     r.body = QByteArray::fromStdString(req.body);
     Handler h;
@@ -93,6 +94,7 @@ bool FakeHttpsServer::start() {
   d->server->Get(".*", serve);
   d->server->Put(".*", serve);
   d->server->Delete(".*", serve);
+  d->server->Patch(".*", serve);
   d->port = d->server->bind_to_any_port("127.0.0.1");
   if (d->port <= 0) {
     d->error = QStringLiteral("nessuna porta libera su 127.0.0.1");

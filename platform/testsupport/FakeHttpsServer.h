@@ -16,7 +16,8 @@ namespace lmtest {
 
 struct FakeRequest {
   QString method;
-  QString path;
+  QString path;                         // without the query
+  QMap<QString, QString> query;         // the query's fields, decoded
   QString version;                      // "HTTP/1.0", "HTTP/1.1"
   QMap<QByteArray, QByteArray> headers; // names in lower case
   QByteArray body;

@@ -1,6 +1,7 @@
 #include "GoggleSync.h"
 
 #include "FileCrypt.h"
+#include "Folders.h"
 #include "IniFile.h"
 #include "TestSupport.h"
 
@@ -104,12 +105,18 @@ TEST_F(lmfoundation_GoggleSync, LockFileInTheCurrentFolder) {
   EXPECT_FALSE(QFile::exists(f.fileName()));
 }
 
+// The token file is the one beside the program, which the calendar engine writes, not the current folder's.
 TEST_F(lmfoundation_GoggleSync, AuthorisationTextFromTheTokenFile) {
+  lmtest::TempDir program;
+  settings::setProgramFolder(program.path());
   TGoggleSync s(file());
   EXPECT_TRUE(s.FOAth().isEmpty());
-  settings::IniFile ini(QDir::current().filePath("SyncGoogle.ini"));
+  settings::IniFile(QDir::current().filePath("SyncGoogle.ini")).WriteString(TGoggleSync::ComputerSection(), "Utente", "x");
+  EXPECT_TRUE(s.FOAth().isEmpty());
+  settings::IniFile ini(program.file("SyncGoogle.ini"));
   ini.WriteString("ALTRO-PC", "Utente", "altro@example.com");
   EXPECT_TRUE(s.FOAth().isEmpty());
   ini.WriteString(QSysInfo::machineHostName().left(31), "Utente", "studio@example.com");
   EXPECT_EQ(s.FOAth(), "Autorizzazione richiesta per studio@example.com");
+  settings::setProgramFolder(QString());
 }

@@ -84,4 +84,45 @@ TEST_F(HttpsPost, ASilentServerEndsAtTheTotalTimeOut) {
   EXPECT_TRUE(r.error.startsWith("Tempo di attesa scaduto")) << r.error.toStdString();
 }
 
+// The general request: every method with its headers and body, status and body back as they came.
+TEST_F(HttpsPost, GeneralRequestSendsEveryMethodAndGivesStatusAndBody) {
+  server.setHandler([](const lmtest::FakeRequest& r) {
+    lmtest::FakeReply a = lmtest::FakeReply::json(r.method.toUtf8() + ":" + r.body);
+    if (r.path == "/missing") a.status = 404;
+    return a;
+  });
+  const struct {
+    const char* method;
+    QByteArray body;
+  } cases[] = {{"GET", ""}, {"POST", "{\"a\":1}"}, {"POST", ""}, {"PATCH", "{\"b\":2}"}, {"DELETE", ""}, {"delete", ""}};
+  for (const auto& c : cases) {
+    server.clearRequests();
+    const net::HttpReply r =
+        net::httpRequest(c.method, "https://cloud.example.test/calendar/v3/x?a=1", {{"Authorization", "Bearer T"}}, c.body);
+    ASSERT_TRUE(r.ok) << c.method << " " << r.error.toStdString();
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, QByteArray(c.method).toUpper() + ":" + c.body);
+    const auto reqs = server.requests();
+    ASSERT_EQ(reqs.size(), 1);
+    EXPECT_EQ(reqs[0].method, QString(c.method).toUpper());
+    EXPECT_EQ(reqs[0].path, "/calendar/v3/x");
+    EXPECT_EQ(reqs[0].header("authorization"), "Bearer T");
+  }
+  // a refusal is an answer: ok, with its status and body
+  net::HttpReply r = net::httpRequest("GET", "https://cloud.example.test/missing", {});
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.status, 404);
+  // refused before sending: a header with a line break, an address of another scheme
+  r = net::httpRequest("GET", "https://cloud.example.test/x", {{"X", "a\r\nHost: evil"}});
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.error.startsWith("Intestazione HTTP non valida")) << r.error.toStdString();
+  r = net::httpRequest("GET", "ftp://cloud.example.test/x", {});
+  EXPECT_FALSE(r.ok);
+  // a dropped answer is a failure without a body
+  server.setHandler([](const lmtest::FakeRequest&) { return lmtest::FakeReply::drop(); });
+  r = net::httpRequest("PATCH", "https://cloud.example.test/x", {}, "{}");
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.body.isEmpty());
+}
+
 }  // namespace

@@ -1,0 +1,288 @@
+#pragma once
+// What the engine's tests share: agenda databases at version 109 with agendas
+// ROSSI and BIANCHI, a program folder with config.ini, and a calendar service of
+// our own on a loopback port (tokens, calendar list, calendars, events with sync
+// tokens and pages).
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMutex>
+#include <QTimeZone>
+#include <QUrl>
+#include <map>
+
+#include "AdminDb.h"
+#include "AgendaConfig.h"
+#include "DbFixtures.h"
+#include "FakeHttpsServer.h"
+#include "FbDatabase.h"
+#include "Folders.h"
+#include "GoogleEvent.h"
+#include "Http.h"
+#include "IniFile.h"
+#include "Json.h"
+#include "PatientFixture.h"
+#include "TestSupport.h"
+
+namespace synctest {
+
+inline QString user() { return dbcheck::fixtureUser(); }
+inline QString password() { return dbcheck::fixturePassword(); }
+
+inline QString agendaDb() {
+  const QDir bin(QCoreApplication::applicationDirPath());
+  return lmtest::cachedDatabase(
+      "connectors-agenda-109", lmtest::filesFingerprint({bin.filePath("newGdbAgenda.txt")}), [bin](const QString& p) {
+        const QString was = settings::programFolder();
+        settings::setProgramFolder(bin.path());
+        {
+          db::Database d;
+          db::Transaction tr(&d);
+          CreateAuxDatabase(d, tr, ndbAgenda, p, user(), password());
+        }
+        settings::setProgramFolder(was);
+        db::Database d;
+        d.setDatabaseName(p);
+        d.setParams({"user_name=" + user(), "password=" + password()});
+        d.open();
+        for (const QString& s : {agenda::CreateAgendaTableSql("ROSSI"), agenda::CreateAgendaTableSql("BIANCHI"),
+                                 QString("delete from IMPOSTAZIONI"),
+                                 QString("insert into IMPOSTAZIONI (VISTA, IMPOSTAZIONI) values ('Generale', "
+                                         "'[Agenda]\r\nRossi=ROSSI\r\nBianchi=BIANCHI\r\n[Orari]\r\nintervallo=30\r\n')")}) {
+          db::Transaction tr(&d);
+          tr.start();
+          db::Query q(&d, &tr);
+          q.setSQL(s);
+          q.execute();
+          tr.commit();
+        }
+      });
+}
+
+inline std::unique_ptr<db::Database> open(const QString& path) {
+  auto d = std::make_unique<db::Database>();
+  d->setDatabaseName(path);
+  d->setParams({"user_name=" + user(), "password=" + password()});
+  d->open();
+  return d;
+}
+
+inline void exec(const QString& path, const QString& sql, const QVariantMap& params = {}) {
+  auto d = open(path);
+  db::Transaction tr(d.get());
+  tr.start();
+  db::Query q(d.get(), &tr);
+  q.setSQL(sql);
+  for (auto it = params.begin(); it != params.end(); ++it) q.bind(it.key(), it.value());
+  q.execute();
+  tr.commit();
+}
+
+inline QVariant scalar(const QString& path, const QString& sql, const QVariantMap& params = {}) {
+  auto d = open(path);
+  db::Transaction tr(d.get());
+  tr.start();
+  db::Query q(d.get(), &tr);
+  q.setSQL(sql);
+  for (auto it = params.begin(); it != params.end(); ++it) q.bind(it.key(), it.value());
+  const QVariant v = q.scalar();
+  tr.commit();
+  return v;
+}
+
+inline QString settingsText(const QString& path) {
+  return QString::fromUtf8(scalar(path, "select IMPOSTAZIONI from IMPOSTAZIONI").toByteArray());
+}
+
+// The calendar service: events keep a change number; a sync token names the last
+// change read; lists come in pages of pageSize.
+class FakeGoogle {
+public:
+  struct Event {
+    json::Object o;
+    qint64 seq = 0;
+  };
+  struct Calendar {
+    QString summary, location;
+    std::map<QString, Event> events;
+  };
+  QMutex mutex;
+  std::map<QString, Calendar> calendars;
+  qint64 seq = 0;
+  int pageSize = 2;
+  int refreshStatus = 200;
+  QByteArray tokenAnswer = R"({"access_token":"AT1","refresh_token":"RT1","expires_in":3600,"token_type":"Bearer"})";
+  QSet<QString> spentCodes;
+  int nextId = 1;
+  bool dropEvents = false;
+
+  static QString rome(const QString& text) {
+    const QDateTime u = gcal::IsoToUtc(text);
+    if (!u.isValid()) return text;
+    const QDateTime r = u.toTimeZone(QTimeZone("Europe/Rome"));
+    const int off = r.offsetFromUtc() / 60;
+    return r.toString("yyyy-MM-dd'T'HH:mm:ss") + QString::asprintf("+%02d:%02d", off / 60, off % 60);
+  }
+  QString now() { return QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"); }
+
+  // An event made at the service (as a user of the calendar would).
+  QString addEvent(const QString& cal, const QString& summary, const QString& startUtc, const QString& endUtc) {
+    QMutexLocker l(&mutex);
+    json::Object o = json::Object::New();
+    const QString id = QString("ev%1").arg(nextId++);
+    o.set("kind", "calendar#event");
+    o.set("id", id);
+    o.set("status", "confirmed");
+    o.set("summary", summary);
+    json::Object s = json::Object::New(), e = json::Object::New();
+    s.set("dateTime", rome(startUtc));
+    e.set("dateTime", rome(endUtc));
+    o.set("start", s);
+    o.set("end", e);
+    o.set("updated", now());
+    calendars[cal].events[id] = {o, ++seq};
+    return id;
+  }
+  void change(const QString& cal, const QString& id, const QString& key, const QString& value) {
+    QMutexLocker l(&mutex);
+    Event& e = calendars[cal].events[id];
+    e.o.set(key, value);
+    e.o.set("updated", now());
+    e.seq = ++seq;
+  }
+  json::Object event(const QString& cal, const QString& id) {
+    QMutexLocker l(&mutex);
+    auto& evs = calendars[cal].events;
+    return evs.count(id) ? evs[id].o : json::Object();
+  }
+  int liveEvents(const QString& cal) {
+    QMutexLocker l(&mutex);
+    int n = 0;
+    for (auto& [id, e] : calendars[cal].events) n += e.o.S("status") != "cancelled";
+    return n;
+  }
+
+  lmtest::FakeReply handle(const lmtest::FakeRequest& r) {
+    QMutexLocker l(&mutex);
+    const QString path = QUrl::fromPercentEncoding(r.path.toUtf8());
+    const QStringList parts = path.split('/', Qt::SkipEmptyParts);
+    const auto err = [](int status, const char* text) {
+      lmtest::FakeReply a = lmtest::FakeReply::json(QByteArray("{\"error\":{\"message\":\"") + text + "\"}}");
+      a.status = status;
+      return a;
+    };
+    if (path == "/o/oauth2/token") {
+      const QString body = QString::fromUtf8(r.body);
+      QMap<QString, QString> f;
+      for (const QString& kv : body.split('&')) f[kv.section('=', 0, 0)] = QUrl::fromPercentEncoding(kv.section('=', 1).toUtf8());
+      if (f["grant_type"] == "refresh_token") {
+        if (refreshStatus != 200) return err(refreshStatus, "refused");
+        return lmtest::FakeReply::json(R"({"access_token":"AT2","expires_in":3600})");
+      }
+      if (spentCodes.contains(f["code"])) return err(400, "invalid_grant");
+      spentCodes.insert(f["code"]);
+      return lmtest::FakeReply::json(tokenAnswer);
+    }
+    if (r.header("authorization") != "Bearer AT1" && r.header("authorization") != "Bearer AT2")
+      return err(401, "unauthorised");
+    if (path == "/calendar/v3/users/me/calendarList" && r.method == "GET") {
+      json::Array items = json::Array::New();
+      const auto add = [&](const QString& id, const QString& summary, bool primary) {
+        json::Object c = json::Object::New();
+        c.set("id", id);
+        c.set("summary", summary);
+        c.set("etag", "\"e1\"");
+        if (primary) c.set("primary", true);
+        items.append(c);
+      };
+      add("studio@example.test", "Studio", true);
+      add("it.italian#holiday@group.v.calendar.example.test", "Festività", false);
+      for (auto& [id, c] : calendars) add(id, c.summary, false);
+      json::Object o = json::Object::New();
+      o.set("items", items);
+      return lmtest::FakeReply::json(json::write(o).toUtf8());
+    }
+    if (parts.size() == 6 && path.startsWith("/calendar/v3/users/me/calendarList/") && r.method == "DELETE") {
+      calendars.erase(parts[5]);
+      lmtest::FakeReply a;
+      a.status = 204;
+      return a;
+    }
+    if (path == "/calendar/v3/calendars" && r.method == "POST") {
+      const json::Object b = json::parseObject(QString::fromUtf8(r.body));
+      if (b.S("summary").isEmpty()) return err(400, "no summary");
+      const QString id = QString("cal%1@group.example.test").arg(nextId++);
+      calendars[id] = Calendar{b.S("summary"), b.S("location"), {}};
+      json::Object o = json::Object::New();
+      o.set("kind", "calendar#calendar");
+      o.set("id", id);
+      o.set("summary", b.S("summary"));
+      o.set("timeZone", b.S("timeZone"));
+      o.set("location", b.S("location"));
+      return lmtest::FakeReply::json(json::write(o).toUtf8());
+    }
+    if (parts.size() >= 5 && parts[2] == "calendars" && parts[4] == "events") {
+      if (!calendars.count(parts[3])) return err(404, "notFound");
+      Calendar& cal = calendars[parts[3]];
+      if (parts.size() == 5 && r.method == "GET") {
+        if (dropEvents) return lmtest::FakeReply::drop();
+        json::Object o = json::Object::New();
+        json::Array items = json::Array::New();
+        if (!r.query.contains("updatedMin")) {
+          const qint64 since = r.query.value("syncToken").mid(1).toLongLong();
+          std::vector<const Event*> list;
+          for (auto& [id, e] : cal.events)
+            if (r.query.contains("syncToken") ? e.seq > since : e.o.S("status") != "cancelled") list.push_back(&e);
+          const int from = r.query.value("pageToken").mid(1).toInt();
+          for (int i = from; i < int(list.size()) && i < from + pageSize; ++i) items.append(list[size_t(i)]->o);
+          if (from + pageSize < int(list.size())) o.set("nextPageToken", QString("p%1").arg(from + pageSize));
+        }
+        o.set("items", items);
+        if (!o.has("nextPageToken")) o.set("nextSyncToken", QString("t%1").arg(seq));
+        return lmtest::FakeReply::json(json::write(o).toUtf8());
+      }
+      if (parts.size() == 5 && r.method == "POST") {
+        json::Object o = json::parseObject(QString::fromUtf8(r.body));
+        const QString id = QString("ev%1").arg(nextId++);
+        o.set("id", id);
+        o.set("kind", "calendar#event");
+        o.set("status", "confirmed");
+        o.set("updated", now());
+        json::Object s = json::Object::New(), e = json::Object::New();
+        s.set("dateTime", rome(o.O("start").S("dateTime")));
+        e.set("dateTime", rome(o.O("end").S("dateTime")));
+        o.set("start", s);
+        o.set("end", e);
+        cal.events[id] = {o, ++seq};
+        return lmtest::FakeReply::json(json::write(o).toUtf8());
+      }
+      if (parts.size() == 6) {
+        auto it = cal.events.find(parts[5]);
+        if (it == cal.events.end() || it->second.o.S("status") == "cancelled") return err(404, "notFound");
+        Event& e = it->second;
+        if (r.method == "DELETE") {
+          e.o = json::parseObject(QString("{\"id\":\"%1\",\"status\":\"cancelled\"}").arg(parts[5]));
+          e.o.set("updated", now());
+          e.seq = ++seq;
+          lmtest::FakeReply a;
+          a.status = 204;
+          return a;
+        }
+        if (r.method == "PATCH") {
+          const json::Object b = json::parseObject(QString::fromUtf8(r.body));
+          for (const QString& k : b.keys()) e.o.set(k, b.get(k));
+          json::Object s = json::Object::New();
+          s.set("dateTime", rome(b.O("start").S("dateTime")));
+          if (b.has("start")) e.o.set("start", s);
+          e.o.set("updated", now());
+          e.seq = ++seq;
+          return lmtest::FakeReply::json(json::write(e.o).toUtf8());
+        }
+      }
+    }
+    return err(404, "notFound");
+  }
+};
+
+}  // namespace synctest
