@@ -67,6 +67,7 @@ struct FtpClient::Impl {
   }
   QByteArray fileUrl(const QString& abs) const { return base() + "/%2F" + encode(abs.mid(1)); }
 
+  static size_t discard(char*, size_t size, size_t n, void*) { return size * n; }
   static int onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
     auto* self = static_cast<Impl*>(user);
     if (!self->progress) return 0;
@@ -88,6 +89,10 @@ struct FtpClient::Impl {
     api->easy_setopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
     api->easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);  // binary
     api->easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    // Nothing reaches standard output: what a command answers is dropped unless a
+    // transfer sets its own writer.
+    api->easy_setopt(h, CURLOPT_WRITEFUNCTION, &Impl::discard);
+    api->easy_setopt(h, CURLOPT_HEADERFUNCTION, &Impl::discard);
     api->easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, long((timeouts.totalMs + 999) / 1000));
     api->easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, long(timeouts.connectMs));
     if (!passive) api->easy_setopt(h, CURLOPT_FTPPORT, "-");  // active: the control connection's address
