@@ -16,6 +16,7 @@
 #include "ControlImage.h"
 #include "DMCltFields.h"
 #include "FolderFixture.h"
+#include "MoneyFixture.h"
 #include "Ftp.h"
 #include "FtpTestServer.h"
 #include "Ipc.h"
@@ -368,8 +369,16 @@ TEST_F(DMStoredFiles, TemplatesToIssueAndTheirLinks) {
   EXPECT_EQ(dm->TrovaDocumento("NESSUNO", "ID_DOC3"), -1);
 }
 
+// The cloud link's document hand-overs, recorded.
+struct DocCloud : moneytest::RecordingCloud {
+  void AggiornaDoc(ds::DataSet& d, int deleted, const QString&, bool) override {
+    calls << QString("AggiornaDoc %1 %2").arg(d.fieldByName("IDDOC").asInteger()).arg(deleted);
+  }
+};
+
 // Deleting a document: a refused delete keeps row and file silently; a delete
-// removes the file once committed; a template's file that a row links stays.
+// removes the file once committed (the cloud is told); a template's file that a
+// row links stays.
 TEST_F(DMStoredFiles, DeletingADocumentRemovesOnlyItsOwnFileAfterTheRow) {
   const QString own = tmp.file("immagini/R/ROSMAR/doc/d1.pdf"), tpl = tmp.file("modelli/t.pdf");
   writeFile(own, "1");
@@ -394,6 +403,9 @@ TEST_F(DMStoredFiles, DeletingADocumentRemovesOnlyItsOwnFileAfterTheRow) {
   EXPECT_EQ(docRows(), 2);
   EXPECT_TRUE(QFile::exists(own));
   rec.State.exclude(TOpState::noCanc);
+  DocCloud cloud;
+  SetCloudLink(&cloud);
+  dm->IsAreaWeb = true;
   ASSERT_TRUE(dm->IBDoc->locate("IDDOC", 1));
   dm->IBDoc->remove();
   ASSERT_TRUE(dm->IBDoc->locate("IDDOC", 2));
@@ -402,6 +414,8 @@ TEST_F(DMStoredFiles, DeletingADocumentRemovesOnlyItsOwnFileAfterTheRow) {
   EXPECT_FALSE(QFile::exists(own));
   EXPECT_FALSE(QFile::exists(own + ".p7s"));
   EXPECT_TRUE(QFile::exists(tpl));
+  SetCloudLink(nullptr);
+  EXPECT_EQ(cloud.calls, (QStringList{"AggiornaDoc 1 1", "AggiornaDoc 2 1"}));
 }
 
 // Thumbnails: the cap counts every matching row, the zone filter, the texts and
