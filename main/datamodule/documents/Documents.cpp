@@ -354,7 +354,7 @@ void TDMClt::AggiungiDocEmettere(int templateId, bool showAlert, int patientCode
   auto alert = [&](const QString& description) {
     if (!showAlert || LettereOpen) return;
     ui::AlertWindow* w = dxAlertWindowManager1->Show(
-        QStringLiteral("Documenti"), QStringLiteral("Aggiunto nuovo documento da Emettere\r\n") + description, 5);
+        QStringLiteral("Documenti"), QStringLiteral("Aggiunto nuovo documento da Emettere\n") + description, 5);
     if (w && w->ButtonCount() > 0) w->Button(0)->setToolTip(QStringLiteral("Apri Documenti"));
   };
   auto letter = [&](const Template& t, int patient, const QByteArray* rtf) {
