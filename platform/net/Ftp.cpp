@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -247,6 +248,19 @@ void FtpClient::getResumed(const QString& remoteName, const QString& localFile) 
     throw Error(QStringLiteral("Impossibile scrivere il file %1").arg(localFile), CURLE_WRITE_ERROR);
   if (!QFile::rename(partial, localFile))
     throw Error(QStringLiteral("Impossibile scrivere il file %1").arg(localFile), CURLE_WRITE_ERROR);
+}
+
+bool FtpClient::getResumedIfThere(const QString& remoteName, const QString& localFile) {
+  try {
+    getResumed(remoteName, localFile);
+  } catch (const Error& e) {
+    if (e.code() != CURLE_REMOTE_FILE_NOT_FOUND) throw;
+    QFile::remove(PartialName(localFile));
+    return false;
+  }
+  if (QFileInfo(localFile).size() > 0) return true;
+  QFile::remove(localFile);
+  return false;
 }
 
 void FtpClient::noop() { d->command("NOOP"); }

@@ -49,6 +49,10 @@ public:
   // keeps the partial file (so nothing half-written ever has the final name).
   void getResumed(const QString& remoteName, const QString& localFile);
   static QString PartialName(const QString& localFile);  // localFile + ".part"
+  // getResumed of a file that may be missing: false (nothing left behind) when the
+  // server has no such file or it is empty. Cheaper than size() then getResumed():
+  // one command less before the transfer.
+  bool getResumedIfThere(const QString& remoteName, const QString& localFile);
   void noop();                             // keeps the control connection alive
   // Makes every missing folder of an absolute or relative path ("a/b/c").
   void makeDirs(const QString& folder);

@@ -97,6 +97,22 @@ void BM_BareGet_50MB(benchmark::State& state) {
 }
 BENCHMARK(BM_BareGet_50MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The client's own steps of a fetch (size, then a resumable get), without the data module.
+void BM_BareSizeAndResumedGet_50MB(benchmark::State& state) {
+  Store& s = store();
+  const QString target = s.local.filePath("grande2.pdf");
+  for (auto _ : state) {
+    QFile::remove(target);
+    net::FtpClient ftp;
+    s.bare(ftp);
+    ftp.connect();
+    if (state.range(0) && ftp.size("/doc/grande.pdf") <= 0) state.SkipWithError("size");
+    ftp.getResumed("/doc/grande.pdf", target);
+    ftp.disconnect();
+  }
+}
+BENCHMARK(BM_BareSizeAndResumedGet_50MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_FillThumbView2_Cap20(benchmark::State& state) {
   Store& s = store();
   TDMClt& dm = *s.program.dm;

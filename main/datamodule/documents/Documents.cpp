@@ -293,22 +293,17 @@ QString TDMClt::RecuperaFileImgDoc(const QString& storedPath, ds::DataSet* setti
     return local;
   }
   if (!ftp.connected()) throw lm::Error(QStringLiteral("Impossibile connettere il server ftp"));
-  const QString remote = stored::RemotePath(storedPath);
-  qint64 size = 0;
+  // Not there or empty on the server: an empty path.
+  bool there = false;
   try {
-    size = ftp.size(remote);
-  } catch (const net::Error&) {
-    size = 0;
-  }
-  if (size <= 0) {
-    DisconnettiServerFtp();
-    return QString();
-  }
-  try {
-    ftp.getResumed(remote, local);
+    there = ftp.getResumedIfThere(stored::RemotePath(storedPath), local);
   } catch (...) {
     DisconnettiServerFtp();
     throw;
+  }
+  if (!there) {
+    DisconnettiServerFtp();
+    return QString();
   }
   if (!listOpenDoc) listOpenDoc = std::make_unique<QStringList>();
   if (!listOpenDoc->contains(local)) listOpenDoc->append(local);

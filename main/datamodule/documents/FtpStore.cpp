@@ -229,26 +229,28 @@ void TDMClt::FtpScaricaFile(const QString& remote, const QString& local, const T
   const QString path = stored::RemotePath(remote);
   addTemporary(*this, local);
   try {
-    qint64 size = 0;
-    try {
-      size = ftp.size(path);
-    } catch (const net::Error&) {
-      size = 0;  // not on the server
-    }
     if (!onDone) {
-      // 4.
-      if (size > 0) ftp.getResumed(path, local);
-    } else if (size > 0) {
-      // 5. one tracked transfer at a time: an untracked one could draw into a closed window
-      StopFtpThumbLoading();
-      auto* thread = new TFtpThread(TFtpServer{ftp.host(), ftp.username(), ftp.password(), ftp.port(), true}, path,
-                                    local, display);
-      if (display.ProgressBarSpeed) display.ProgressBarSpeed->setProperty("value", 0);
-      thread->OnEnd = std::move(onDone);
-      FFtpThread = thread;
-      thread->start(QThread::HighPriority);
+      // 4. (nothing when the server has no such file)
+      ftp.getResumedIfThere(path, local);
     } else {
-      onDone(nullptr);
+      qint64 size = 0;
+      try {
+        size = ftp.size(path);
+      } catch (const net::Error&) {
+        size = 0;  // not on the server
+      }
+      if (size > 0) {
+        // 5. one tracked transfer at a time: an untracked one could draw into a closed window
+        StopFtpThumbLoading();
+        auto* thread = new TFtpThread(TFtpServer{ftp.host(), ftp.username(), ftp.password(), ftp.port(), true}, path,
+                                      local, display);
+        if (display.ProgressBarSpeed) display.ProgressBarSpeed->setProperty("value", 0);
+        thread->OnEnd = std::move(onDone);
+        FFtpThread = thread;
+        thread->start(QThread::HighPriority);
+      } else {
+        onDone(nullptr);
+      }
     }
   } catch (...) {
     DisconnettiServerFtp();

@@ -246,28 +246,17 @@ void TDMClt::LoadThumbnail(int index, IThumbStrip& view, bool details) {
     try {
       const QString thumb = stored::ThumbRemotePath(info->FPath);
       info->FPathCacheThumb = stored::CachePath(FtpCacheFolder(), thumb);
-      qint64 size = 0;
-      try {
-        size = ftp.size(thumb);
-      } catch (const net::Error&) {
-      }
-      if (size > 0) {
-        if (!QFileInfo::exists(info->FPathCacheThumb)) ftp.getResumed(thumb, info->FPathCacheThumb);
+      // The small "_thb.jpg" first; the full picture only when the server has none.
+      if (QFileInfo::exists(info->FPathCacheThumb) || ftp.getResumedIfThere(thumb, info->FPathCacheThumb)) {
         view.SetThumbPicture(index, thumbPicture(QImage(info->FPathCacheThumb), view.ThumbSize()));
       } else {
         const QString remote = stored::RemotePath(info->FPath);
         info->FPathCache = stored::CachePath(FtpCacheFolder(), remote);
-        size = 0;
-        try {
-          size = ftp.size(remote);
-        } catch (const net::Error&) {
-        }
-        if (size <= 0) {
+        if (!QFileInfo::exists(info->FPathCache) && !ftp.getResumedIfThere(remote, info->FPathCache)) {
           view.SetThumbTexts(index, missingB, info->FComment);
           info->FHint = QStringLiteral("File non trovato ") + info->FPath;
           return;
         }
-        if (!QFileInfo::exists(info->FPathCache)) ftp.getResumed(remote, info->FPathCache);
         view.SetThumbPicture(index, thumbPicture(QImage(info->FPathCache), view.ThumbSize()));
       }
     } catch (const std::exception& e) {
