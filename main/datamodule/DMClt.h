@@ -125,6 +125,8 @@ class FtpClient;
 }
 class IDentalChart;
 struct TThumbStripCommand;
+class IThumbStrip;
+#include "documents/FtpStore.h"
 // Therapy list, notes and icons (DMCltTerList.cpp, DMCltNote.cpp).
 #include <QImage>
 // An item of an image combo: shown text, stored value (null: none) and picture index (-1: none).
@@ -330,8 +332,6 @@ public:
   bool EditPatientRecord(bool isNew, int fileIndex);
   void ActionNuovaAnExecute();
   void ActionAnagrExecute();
-  // A document template to issue for the patient (the current one for -1).
-  void AggiungiDocEmettere(int templateId, bool showAlert, int patientCode = -1);
   void AggiornaEta(ds::DataSet* d = nullptr);  // the patient session's rule
   ds::SqlDataSet* IBDataSetComuni = nullptr;  // "select * from comuni order by comune"
   QString lastCitta, lastCap, lastProv;       // residence of the patient opened last
@@ -436,7 +436,6 @@ public:
   void MakeFirstFileCurrent();
   bool ApriFilePdf(const QString& link, bool open, QString& path);
   bool DeleteFilePdf(const QString& file, bool flag);
-  bool salvadocumento(const QString& file, bool save, quint64 sender);
   // Whether the image archive can store pictures. False until the image archive
   // exists: the requests that need it are refused, never accepted and lost.
   bool ImageStoreAvailable() const { return false; }
@@ -656,7 +655,6 @@ public:
   // Stock unloading of a done treatment and the document a code links: services of
   // later subsystems, logged as not available yet.
   void ScaricaMagazzino(const QString& therapy, const QString& op, int phase);
-  void TrovaDocumento(const QString& therapy, const QString& field);
   // Folder-level commands (DMCltChiusura.cpp): the end-of-cycle offer after a payment
   // or compensation, the folder list, missing teeth, the registry menus, SCLINICA rows.
   void ProponiChiusuraCartella();
@@ -749,14 +747,82 @@ public:
   void ActionDelAnExecute();
   void EliminaImmagini(int cod, db::Database* ibd, db::Transaction* ibt, int codCart, bool confimDelete);
   void EliminaDocumenti(int cod, db::Database* database, db::Transaction* tr);
-  // Connects the image store's client; false when images are not kept on FTP
-  // (nothing done) — a store that cannot be reached throws.
+  // Connects the image store's client when images are kept on FTP (the data
+  // file's own server first, else the practice's); false when they are not (nothing
+  // done) — a store that cannot be reached throws.
   bool ConnettiServerFtp();
-  void DisconnettiServerFtp();
+  void DisconnettiServerFtp();  // also stops the keep-alive and clears IdFTP1.Tag
   // Removes a stored file of the FTP store ("-folder\\name"), with its thumbnail and
   // the folder's Thumbs.db for an image, its ".p7s" for a document; throws on failure.
   void DeleteStoreFile(const QString& stored, bool image);
   std::shared_ptr<net::FtpClient> FtpStore() const { return FFtpStore; }
+
+  // --- stored files: the FTP image store, the patient's documents, thumbnails
+  //     (documents/: FtpStore.cpp, Documents.cpp, Thumbnails.cpp; pure rules in
+  //     documents/StoredNames.h; the transfer thread in documents/FtpStore.h)
+  void WireStoredFiles();  // dataset events and the keep-alive, bound once by the constructor
+  // Prepares the cache folder; with a client, points it at the settings row's own
+  // server (none: the current data file's IMPOSTAZIONI row), else at the practice's,
+  // and connects it when it is not. A failure to connect throws.
+  void ConnettiServerFtp(net::FtpClient* client, ds::DataSet* settings);
+  QString FtpCacheFolder();  // with a trailing "/"; made on first use
+  void IdFtpTimerNoopTimer();
+  // Downloads a stored file ("-\..." or a remote path) into local. Without onDone
+  // at once (resuming a partial file; nothing when the server has no such file),
+  // with it in a transfer thread that stops a running one first. The server down:
+  // "Impossibile connettere il server ftp" shown, onDone run with no sender.
+  void FtpScaricaFile(const QString& remote, const QString& local, const TFtpDisplay& display = {},
+                      TFtpDone onDone = {});
+  // Stops the tracked transfer thread: its end event dropped, waited for, whatever
+  // it left unfinished deleted, freed. StopThumbLoading is the thumbnails' name.
+  void StopFtpThumbLoading();
+  void StopThumbLoading() { StopFtpThumbLoading(); }
+  TFtpThread* RunningFtpThread() const { return FFtpThread; }
+  // Uploads local to the stored path's remote path, making its folders; with
+  // makeThumb also its "_thb.jpg" of 80 pixels, with a signature file that too,
+  // with deleteLocal the local files go once the upload is confirmed. The client
+  // is connected when needed and disconnected at the end. Background uploads
+  // come with the image store: asked for, they are refused.
+  void PutFileOnFtpStore(const QString& stored, const QString& local, net::FtpClient* client, bool makeThumb = false,
+                         bool inBackground = false, bool deleteLocal = false, const QString& signatureFile = QString());
+
+  // Documents (Documents.cpp). Stores a copy of path among the current patient's
+  // documents (his folder's "doc", or the FTP store). With save a DOCUMENTI row is
+  // appended and its IDDOC returned; without, path becomes the stored path and the
+  // result is 1. A sender gets WM_COPYDATA 804 with the result. A missing file
+  // throws "File errato: "; nothing is left stored when the row cannot be posted.
+  int salvadocumento(QString& path, bool save, quint64 sender);
+  QString RecuperaNomeFile(int autoid);  // real path of IMMAGINI.AUTOID's file, empty when none
+  // A local path of a stored file: the real path of an alias form, the cache copy of
+  // an FTP file (fetched now, or in the background with onDone); empty when the
+  // server has no such file.
+  QString RecuperaFileImgDoc(const QString& stored, ds::DataSet* settings, const TFtpDisplay& display = {},
+                             TFtpDone onDone = {});
+  QString RecuperaFileImgDoc(int autoid, ds::DataSet* settings, const TFtpDisplay& display = {}, TFtpDone onDone = {});
+  // A document template to issue for the patient (the current one for -1), with
+  // the letters it links; target none: IBDocTemp; text replaces a letter's RTF.
+  void AggiungiDocEmettere(int templateId, bool showAlert, int patientCode = -1, ds::DataSet* target = nullptr,
+                           const QByteArray* text = nullptr);
+  // The template id in that column of the current price list's row of the code;
+  // -1 when none. Any column but ID_DOC2 adds the template to issue.
+  int TrovaDocumento(const QString& therapy, const QString& field);
+  void IBDocNewRecord(ds::DataSet& d);
+  void IBDocBeforeDelete(ds::DataSet& d);  // noCanc: silent abort; the row's file is noted
+  void IBDocAfterDelete(ds::DataSet& d);   // commit, then the noted file goes
+  ds::SqlDataSet *&DSDoc = IBDoc, *&DSDocAudio = IBDocAudio;
+
+  // Thumbnails (Thumbnails.cpp; TAddListInfo and IThumbStrip in DMCltCartelle.h).
+  void AggiungiThumb2(IThumbStrip& view, ds::DataSet& images);
+  void AggiungiThumb2i(IThumbStrip& view, ds::DataSet& images, const QString& extra);
+  int FillThumbView2(IThumbStrip& view, ds::DataSet& images, int limitCode, const QStringList* zones = nullptr);
+  void LoadThumbnail(int index, IThumbStrip& view, bool details);
+  void VerificaImpronta(int index, IThumbStrip& view);
+  void ImageEnMViewImageDraw2(IThumbStrip& view, int index, int left, int top, QPainter& canvas);
+  // The state icons (cloud, measures, fingerprint, annotations) at the indexes of TAddListInfo.
+  std::vector<QImage> ImageListImmagini;
+  // SHA-256 of a file as the signature library computes it; empty while that
+  // library is not loaded (no fingerprint check then).
+  std::function<QString(const QString& file)> GetHashFileSHA256;
   // Runs fn when the command is triggered; a failure is told to the user, a
   // silent refusal (ds::Abort) is not. For the commands of any concern.
   void BindCommand(const char* name, std::function<void()> fn);
@@ -1039,6 +1105,9 @@ private:
   // folders: the registered dental-chart control and the image store's client
   IDentalChart* FDentalChart = nullptr;
   std::shared_ptr<net::FtpClient> FFtpStore;
+  TFtpThread* FFtpThread = nullptr;  // the tracked transfer thread
+  QList<QPair<QString, bool>> FDocFilesToRemove;  // noted by IBDocBeforeDelete: stored path, signed
+  bool FStoredFilesBound = false;
   bool FFolderCommandsBound = false;
   void BindFolderCommands();
   // (end of folders' private state)

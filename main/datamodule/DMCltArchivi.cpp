@@ -310,12 +310,15 @@ void TDMClt::FreeDataFileLists() {
 net::FtpClient& TDMClt::FtpStoreClient() {
   if (!FFtpStore) FFtpStore = std::make_shared<net::FtpClient>();
   net::FtpClient& ftp = *FFtpStore;
-  if (ftp.connected() && ftp.host() == IdFTP1.host) return ftp;
-  if (ftp.connected()) ftp.disconnect();
+  const bool same = ftp.host() == IdFTP1.host && ftp.username() == IdFTP1.user && ftp.password() == IdFTP1.password &&
+                    ftp.port() == (IdFTP1.port > 0 ? IdFTP1.port : 21) && ftp.passive() == IdFTP1.passive;
+  if (same) return ftp;
+  if (ftp.connected()) DisconnettiServerFtp();
   ftp.setHost(IdFTP1.host);
   ftp.setPort(IdFTP1.port);
   ftp.setUsername(IdFTP1.user);
   ftp.setPassword(IdFTP1.password);
+  ftp.setPassive(IdFTP1.passive);
   return ftp;
 }
 

@@ -2,7 +2,11 @@
 // Folders: what the data module asks of the chart window's dental-chart control,
 // the image-strip command record, and the pure rules of the folder rows.
 #include <QDate>
+#include <QDateTime>
+#include <QImage>
 #include <QPoint>
+#include <QSize>
+#include <memory>
 #include <QString>
 #include <QStringList>
 
@@ -51,14 +55,64 @@ struct TThumbInfo {
   QString file;
 };
 
-// An image strip of a chart window (a multi-view of thumbnails).
+// The facts of one thumbnail's image row (TDMClt::AggiungiThumb2). Released with
+// its thumbnail by FreeThumbInfo, which deletes the cache copies it names.
+struct TAddListInfo {
+  QString FPath;            // real path, or the FTP form "-..."; empty: picture in the row
+  QString FPathCache;       // local copy of an FTP picture
+  QString FPathCacheThumb;  // local copy of its "_thb.jpg"
+  qint64 FSize = 0;         // bytes of a picture held in the row
+  int ID = 0;               // AUTOID
+  QDateTime FDate;
+  QString FComment, Zona, Hash, signed_, FHint, FTAG;
+  bool isCloud = false;
+  QByteArray FStream;       // GRAPHICS; empty: none
+  int FIndexImage = -1;        // 10: measures
+  int FIndexImageSigned = -1;  // 11 valid, 12 signed and valid, 13 changed, 14 on FTP
+  int FIndexAnnot = -1;        // 16: annotations
+  int DPI = 0;
+  int FCurImgFile = 1;  // the data file of the image
+};
+
+// An image strip (a multi-view of thumbnails): the chart windows' strips, the
+// image archive's view. Each thumbnail carries a picture, its TAddListInfo,
+// the image's id, a text under it (B) and an info text (I); its hint is the
+// record's FHint.
 class IThumbStrip {
 public:
   virtual ~IThumbStrip() = default;
   virtual bool HasSelection() const = 0;
   virtual TThumbInfo Selected() const = 0;
-  virtual void Clear() = 0;  // every thumbnail and its info record go
+  virtual void Clear() = 0;  // every thumbnail goes, its record through FreeThumbInfo
+  // A new thumbnail (a null picture: an empty one); its index.
+  virtual int AppendThumb(const QImage& picture, std::shared_ptr<TAddListInfo> info) = 0;
+  virtual int ThumbCount() const = 0;
+  virtual TAddListInfo* ThumbInfo(int index) const = 0;
+  // The record leaves the thumbnail (FreeThumbInfo), which keeps its picture.
+  virtual std::shared_ptr<TAddListInfo> TakeThumbInfo(int index) = 0;
+  virtual void SetThumbPicture(int index, const QImage& picture) = 0;
+  virtual void SetThumbTexts(int index, const QString& bottom, const QString& info) = 0;
+  virtual void LockUpdate() = 0;  // held repaints while filling
+  virtual void UnlockUpdate() = 0;
+  virtual void SelectThumb(int index) = 0;
+  virtual void Repaint() = 0;
+  virtual QSize ThumbSize() const = 0;  // a thumbnail's width and height
 };
+
+// The vector layer of a picture view (the view of a picture being worked on):
+// it reads the stored annotations (ANNOTATION bytes).
+class IVectorView {
+public:
+  virtual ~IVectorView() = default;
+  virtual void LoadAnnotations(const QByteArray& annotations) = 0;
+};
+
+// Releases a thumbnail's record: its stream and the cache copies it names go.
+void FreeThumbInfo(int index, IThumbStrip& view);
+// When the record is marked as annotated: the non-empty ANNOTATION of its image row
+// (AUTOID = ID; the dataset opened when closed, and closed again) into the view.
+// Errors are ignored; true when annotations were loaded.
+bool LoadImageAnnotations(const TAddListInfo& info, IVectorView& view, ds::DataSet& images);
 
 // The record a chart window passes with MsgImpostaControlliClinica, sub-code 1006.
 struct TThumbStripCommand {

@@ -288,6 +288,7 @@ TDMClt::TDMClt(QObject* parent)
   WireClin();
   WireCartelle();
   WireArchivi();
+  WireStoredFiles();
   WireNote();
   WireNumerazione();
   WireChartCore();
@@ -409,7 +410,8 @@ TDMClt::~TDMClt() {
   }
   // 5. every patient data file connection
   FreeDataFileLists();
-  // 6. the temporary files recorded for viewing
+  // 6. the temporary files recorded for viewing (a running download first stops)
+  StopFtpThumbLoading();
   for (auto* list : {listOpenDoc.get(), listOpenJpeg.get()})
     if (list)
       for (const QString& f : *list) QFile::remove(f);

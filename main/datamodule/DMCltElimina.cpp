@@ -30,6 +30,7 @@
 #include "QsLocale.h"
 #include "SmallDialogs.h"
 #include "SqlDataSet.h"
+#include "documents/StoredNames.h"
 
 namespace {
 
@@ -49,19 +50,6 @@ TStoredFile storedFile(const QString& stored) {
   f.name = f.store ? QString(stored.mid(1)).replace(QLatin1Char('\\'), QLatin1Char('/')) : stored;
   return f;
 }
-
-QString folderOf(const QString& storePath) {
-  const int cut = int(storePath.lastIndexOf(QLatin1Char('/')));
-  return cut <= 0 ? QStringLiteral("/") : storePath.left(cut);
-}
-
-QString thumbnailOf(const QString& path) {
-  const QFileInfo fi(path);
-  const int dot = int(path.lastIndexOf(QLatin1Char('.')));
-  return (dot > int(path.lastIndexOf(QLatin1Char('/'))) ? path.left(dot) : path) + QStringLiteral("_thb.jpg");
-}
-
-QString absoluteStorePath(const QString& p) { return p.startsWith(QLatin1Char('/')) ? p : QLatin1Char('/') + p; }
 
 // The stored files named by the first column of a query's rows (empty names skipped).
 QList<TStoredFile> filesOf(db::Query& q) {
@@ -85,13 +73,25 @@ QList<TStoredFile> imageFiles(db::Database* database, db::Transaction* tr, int c
   return filesOf(q);
 }
 
-// The document files of a patient. A row that only links a template of the
-// practice (ICONA -4) does not own its file, which stays.
+// The document files of a patient. A row that only links a template's file
+// (ICONA -4, or an information sheet -5 whose path is not one stored by us) does
+// not own it: it stays.
 QList<TStoredFile> documentFiles(db::Database* database, db::Transaction* tr, int cod) {
   db::Query q(database, tr);
-  q.setSQL(QStringLiteral("select LINK from DOCUMENTI where CODICE_CLIENTE = :C and (ICONA is null or ICONA <> -4)"));
+  q.setSQL(QStringLiteral("select LINK, ICONA from DOCUMENTI where CODICE_CLIENTE = :C and (ICONA is null or ICONA <> -4)"));
   q.bind(QStringLiteral("C"), cod);
-  return filesOf(q);
+  QList<TStoredFile> files;
+  q.execute();
+  while (q.next()) {
+    const QString name = q.value(0).asString().trimmed();
+    if (name.isEmpty()) continue;
+    if (!q.value(1).isNull() && q.value(1).asInteger() == -5 && !name.startsWith(QLatin1Char('-')) &&
+        !name.startsWith(QLatin1Char('+')))
+      continue;
+    files << storedFile(name);
+  }
+  q.close();
+  return files;
 }
 
 void exec(db::Database* database, db::Transaction* tr, const QString& sql, int cod, int codCart = -1) {
@@ -125,7 +125,7 @@ db::Database* imageDatabase(TDMClt& dm, db::Database* ibd) {
 void removeFromStore(TDMClt& dm, const QString& path, bool images) {
   if (!dm.ConnettiServerFtp()) throw lm::Error(QStringLiteral("Archivio FTP non impostato: file %1 lasciato").arg(path));
   std::shared_ptr<net::FtpClient> ftp = dm.FtpStore();
-  const QString file = absoluteStorePath(path), folder = folderOf(file);
+  const QString file = stored::RemotePath(path), folder = stored::RemoteFolder(file);
   auto removeWhenThere = [&](const QString& name) {
     try {
       if (ftp->size(name) > 0) ftp->remove(name);
@@ -136,7 +136,7 @@ void removeFromStore(TDMClt& dm, const QString& path, bool images) {
   try {
     removeWhenThere(file);
     if (images) {
-      removeWhenThere(thumbnailOf(file));
+      removeWhenThere(stored::ThumbRemotePath(file));
       removeWhenThere(folder + QStringLiteral("/Thumbs.db"));
     } else {
       removeWhenThere(file + QStringLiteral(".p7s"));
@@ -190,28 +190,8 @@ void commitImages(TDMClt& dm, db::Database* images, db::Database* ibd) {
 
 // --- the image store
 
-bool TDMClt::ConnettiServerFtp() {
-  if (!FtpStoreMode()) return false;
-  if (IdFTP1.host.isEmpty()) ImpostaServerFtp();
-  if (IdFTP1.host.isEmpty()) return false;
-  net::FtpClient& ftp = FtpStoreClient();
-  if (ftp.connected()) return true;
-  ftp.connect();
-  if (fileCacheFtp.isEmpty()) fileCacheFtp = QDir::temp().filePath(QStringLiteral("LumetraFtpCache"));
-  QDir().mkpath(fileCacheFtp);
-  return true;
-}
-
 void TDMClt::DeleteStoreFile(const QString& stored, bool image) {
   removeFromStore(*this, storedFile(stored).name, image);
-}
-
-void TDMClt::DisconnettiServerFtp() {
-  if (!FFtpStore) return;
-  try {
-    FFtpStore->disconnect();
-  } catch (...) {
-  }
 }
 
 // --- images and documents of a patient or folder
@@ -291,6 +271,7 @@ void TDMClt::EliminaDocumenti(int cod, db::Database* database, db::Transaction* 
   db::Transaction* t = tr ? tr : database->defaultTransaction();
   t->startIfNeeded();
   removeFiles(*this, documentFiles(database, t, cod), false);
+  if (t->inTransaction()) t->commitRetaining();
 }
 
 // --- patient deletion
@@ -409,9 +390,8 @@ void TDMClt::ThumbStripCommand(TThumbStripCommand& cmd) {
     default: {
       cmd.strip->Clear();
       if (!cmd.source) return;
-      // The strip is filled by the image archive's thumbnail filler, not built yet.
-      logLine(QStringLiteral("FillThumbView2: servizio non ancora disponibile (%1 immagini)")
-                  .arg(folders::ThumbOpenCount(cmd.command)));
+      if (!cmd.source->active()) cmd.source->open();
+      FillThumbView2(*cmd.strip, *cmd.source, folders::ThumbOpenCount(cmd.command), &cmd.zones);
       return;
     }
   }

@@ -216,10 +216,6 @@ void TDMClt::MakeFirstFileCurrent() {
 }
 
 // --- documents and images
-bool TDMClt::salvadocumento(const QString& file, bool, quint64) {
-  pending("salvadocumento", file);
-  return false;
-}
 bool TDMClt::InsertImgFromStream(const QByteArray& jpeg, const QString& file, bool, bool) {
   pending("InsertImgFromStream", file.isEmpty() ? QStringLiteral("%1 byte").arg(jpeg.size()) : file);
   return false;

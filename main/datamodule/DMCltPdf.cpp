@@ -266,8 +266,19 @@ bool TDMClt::ApriFilePdf(const QString& filename, bool doShellExecute, QString& 
   if (name.isEmpty()) return false;
   if (!IBImmagini->database() || !IBImmagini->database()->connected()) MakeFirstFileCurrent();
   if (name.startsWith(QLatin1Char('-'))) {
-    notYet(QStringLiteral("Archivio FTP"), name);
-    return false;
+    // A file of the FTP store: its local copy in the cache, fetched now.
+    try {
+      path = RecuperaFileImgDoc(name, nullptr);
+    } catch (const std::exception& e) {
+      ui::error(QString::fromUtf8(e.what()));
+      return false;
+    }
+    if (path.isEmpty()) {
+      ui::showMessage(QStringLiteral("File non trovato ") + name);
+      return false;
+    }
+    if (doShellExecute) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return true;
   }
   bool aliased = false;
   try {

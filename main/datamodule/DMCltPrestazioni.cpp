@@ -395,14 +395,19 @@ void TDMClt::AggiungiRisEsterna(int IDDOC) {
   const bool linked = t.value(4).asString().trimmed() == QLatin1String("1");
   const QString file = t.value(5).asString().trimmed();
   t.close();
+  // A template's file that is not linked becomes a stored document of the patient,
+  // whose stored path the row links.
+  QString link = file;
   if (!linked) {
-    // The template's file must first become a stored document of the patient, whose
-    // path the row links; the document store does not hand a stored path back yet.
-    WriteLogLine(QStringLiteral("AggiungiRisEsterna %1: servizio non ancora disponibile").arg(file),
-                 QStringLiteral("messaggi"));
-    throw lm::Error(QStringLiteral("Impossibile salvare il file"));
+    int stored = 0;
+    try {
+      stored = salvadocumento(link, false, 0);
+    } catch (const std::exception& e) {
+      WriteLogLine(QStringLiteral("AggiungiRisEsterna %1: %2").arg(file, QString::fromUtf8(e.what())),
+                   QStringLiteral("messaggi"));
+    }
+    if (stored < 1) throw lm::Error(QStringLiteral("Impossibile salvare il file"));
   }
-  const QString link = file;
   db::Query ins(database, tr);
   ins.setSQL(QStringLiteral("insert into DOCUMENTI (CODICE_CLIENTE, IDDOC, DATA, TITOLO, ID_ORIG, TIPO, ICONA, IDTIPO, LINK) "
                             "values (:C, -1, :DATA, :TITOLO, :ID_ORIG, :TIPO, -4, '0', :LINK)"));

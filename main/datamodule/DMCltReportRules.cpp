@@ -4,6 +4,7 @@
 #include "DMCltReport.h"
 #include "Window.h"
 #include "dbNameUtils.h"
+#include "documents/StoredNames.h"
 
 ipc::HWND OwnerWindowOf(const QObject* object) {
   for (const QObject* o = object ? object->parent() : nullptr; o; o = o->parent()) {
@@ -42,8 +43,9 @@ QString PrintDiaryText(bool issued, const QString& title, const QString& reportN
 }
 
 QString AutoSaveName(const TAutoNameInput& in, qint32 number) {
+  // Parts from typed text never climb out of the folder nor carry a refused character.
   QString letters = in.cognome.left(3) + in.nome.left(3);
-  letters.replace(QLatin1Char(' '), QLatin1Char('_')).replace(QLatin1Char('\''), QLatin1Char('_'));
+  letters = stored::SafeNamePart(letters.replace(QLatin1Char(' '), QLatin1Char('_')).replace(QLatin1Char('\''), QLatin1Char('_')));
   const QString s = in.pathDelim.isEmpty() ? QStringLiteral("\\") : in.pathDelim;
   QString base = in.ftp ? QString() : in.externalFolder;
   if (base.isEmpty()) {
@@ -57,12 +59,14 @@ QString AutoSaveName(const TAutoNameInput& in, qint32 number) {
     base = folder + QStringLiteral("immagini");
   }
   if (base.endsWith(QLatin1Char('\\')) || base.endsWith(QLatin1Char('/'))) base.chop(1);
-  QString patient = in.badge;
-  if (patient.isEmpty()) patient = QString(in.cognome.left(3) + in.nome.left(3)).replace(QLatin1Char(' '), QLatin1Char('_'));
+  const QString badge = stored::SafeNamePart(in.badge);
+  QString patient = badge;
+  if (patient.isEmpty())
+    patient = stored::SafeNamePart(QString(in.cognome.left(3) + in.nome.left(3)).replace(QLatin1Char(' '), QLatin1Char('_')));
   const QString n = QString::number(number);
   QString name;
   if (in.uniqueDir)
-    name = base + s + in.badge + s + in.badge + n;
+    name = base + s + badge + s + badge + n;
   else if (in.noSubDir)
     name = base + s + patient + n;
   else

@@ -206,16 +206,8 @@ void appendDocumentRow(TDMClt& dm, const QString& group) {
   if (!doc->active()) doc->open();
   doc->append();
   auto set = [doc](const char* column, const QVariant& v) { doc->fieldByName(QString::fromLatin1(column)).setValue(v); };
-  // The defaults of a new document row (code, date, key) come with the documents'
-  // own rules; until then the row gets what its key and list need.
-  if (doc->fieldByName(QStringLiteral("CODICE_CLIENTE")).isNull()) set("CODICE_CLIENTE", dm.CurId());
-  if (doc->fieldByName(QStringLiteral("DATA")).isNull()) set("DATA", QDate::currentDate());
-  if (doc->fieldByName(QStringLiteral("IDDOC")).isNull()) {
-    db::Query q(doc->database(), doc->transaction());
-    q.setSQL(QStringLiteral("select gen_id(DOC_ID_GEN, 1) from rdb$database"));
-    set("IDDOC", q.scalar());
-  }
-  if (doc->fieldByName(QStringLiteral("OP")).isNull() && dm.OPAv()) set("OP", dm.RecOpState().Sigla);
+  // The new-row rules (date, operator, patient) and the key on post are the
+  // documents dataset's own events.
   set("TIPO", group.left(20));
   set("IDTIPO", DocumentKindCode(group));
   // The letters dialog gives the title of its chosen document; it is not built yet,

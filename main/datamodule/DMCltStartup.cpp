@@ -127,6 +127,11 @@ void TDMClt::ContinueStartup(TExceptThread* /*sender*/) {
   nodontoiatria = ini->ReadBool("moduli", "nodontoiatria", false);
   medicinagenerale = ini->ReadBool("moduli", "medicinagenerale", false);
   IdFTP1.passive = ini->ReadBool("Ftp", "Passive", true);
+  try {
+    ConnettiServerFtp(nullptr, nullptr);  // the cache folder of the image store
+  } catch (const std::exception& e) {
+    startupLog(QStringLiteral("cartella cache ftp: %1").arg(QString::fromUtf8(e.what())));
+  }
   // 3.
   if (notOpenGdb) {
     CloseSplashWindow();
@@ -355,6 +360,7 @@ void TDMClt::RestartLocalHttpServer() {
 }
 
 void TDMClt::ImpostaServerFtp() {
+  if (!IB_IMPIMG->active() && IBDatabaseConfig->connected()) IB_IMPIMG->open();
   if (!IB_IMPIMG->active() || IB_IMPIMG->isEmpty()) return;
   const QString host = text(IB_IMPIMG, "HOSTFTP");
   if (!host.isEmpty()) {

@@ -581,6 +581,3 @@ void TDMClt::ScaricaMagazzino(const QString& therapy, const QString& op, int pha
   pending(QStringLiteral("ScaricaMagazzino (%1, %2, %3)").arg(therapy, op).arg(phase));
 }
 
-void TDMClt::TrovaDocumento(const QString& therapy, const QString& field) {
-  pending(QStringLiteral("TrovaDocumento (%1, %2)").arg(therapy, field));
-}

@@ -213,9 +213,19 @@ qint64 TLumetraeWnd::WMCopyData(quint64 sender, const ipc::CopyDataRecord& rec) 
       return DMClt->DeleteFilePdf(file, false) ? 1 : 0;
     }
     case CdSalvaDocumento: {
-      const QString file = rec.text.trimmed();
+      QString file = rec.text.trimmed();
       if (file.isEmpty()) return 0;
-      return DMClt->salvadocumento(file, true, sender) ? 1 : 0;
+      // The answer goes to the sender as WM_COPYDATA 804; a failure answers 0 and is told.
+      try {
+        return DMClt->salvadocumento(file, true, sender);
+      } catch (const ds::Abort&) {
+      } catch (const std::exception& e) {
+        logRequest(QStringLiteral("Documento %1 non salvato: %2").arg(file, ds::errorText(e)));
+        ui::error(QStringLiteral("Documento %1 non salvato:\n%2").arg(file, ds::errorText(e)));
+      }
+      if (sender)
+        ipc::SendCopyDataRecord(sender, FWindow ? FWindow->handle() : 0, ipc::EncodeCopyDataValue(CdDocumentoSalvato, 0));
+      return 0;
     }
     default:
       logRequest(QStringLiteral("WM_COPYDATA con codice %1 sconosciuto ignorato (programma %2)")
@@ -441,15 +451,20 @@ void TLumetraeWnd::WMDropFiles(const QStringList& files) {
         }
         if (DMClt->InsertImgFromStream(QByteArray(), f, AcquireNoFront, false))
           ui::information(QStringLiteral("Immagine importata con successo"), QStringLiteral("Immagini"));
-      } else if (DMClt->salvadocumento(f, true, 0)) {
-        documents = true;
+      } else {
+        QString path = f;
+        if (DMClt->salvadocumento(path, true, 0) > 0) documents = true;
       }
+    } catch (const ds::Abort&) {
     } catch (const std::exception& e) {
       logRequest(QStringLiteral("File trascinato %1: %2").arg(f, QString::fromUtf8(e.what())));
+      if (failure.isEmpty()) failure = QStringLiteral("File %1 non importato:\n%2").arg(fi.fileName(), ds::errorText(e));
     }
   }
   QApplication::restoreOverrideCursor();
   if (!failure.isEmpty()) {
+    if (documents)
+      failure += QStringLiteral("\n\nGli altri documenti sono stati importati.");
     ui::error(failure);
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -17,6 +18,7 @@ struct FtpClient::Impl {
   Timeouts timeouts;
   std::function<bool(qint64, qint64)> progress;
   QString cwd = QStringLiteral("/");
+  bool passive = true;
   char errbuf[CURL_ERROR_SIZE] = {};
   curl_slist* quote = nullptr;
   curl_slist* connectTo = nullptr;
@@ -66,6 +68,7 @@ struct FtpClient::Impl {
   }
   QByteArray fileUrl(const QString& abs) const { return base() + "/%2F" + encode(abs.mid(1)); }
 
+  static size_t discard(char*, size_t size, size_t n, void*) { return size * n; }
   static int onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
     auto* self = static_cast<Impl*>(user);
     if (!self->progress) return 0;
@@ -87,8 +90,13 @@ struct FtpClient::Impl {
     api->easy_setopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
     api->easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);  // binary
     api->easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    // Nothing reaches standard output: what a command answers is dropped unless a
+    // transfer sets its own writer.
+    api->easy_setopt(h, CURLOPT_WRITEFUNCTION, &Impl::discard);
+    api->easy_setopt(h, CURLOPT_HEADERFUNCTION, &Impl::discard);
     api->easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, long((timeouts.totalMs + 999) / 1000));
     api->easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, long(timeouts.connectMs));
+    if (!passive) api->easy_setopt(h, CURLOPT_FTPPORT, "-");  // active: the control connection's address
     if (transfer) {
       api->easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
       api->easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
@@ -120,6 +128,8 @@ void FtpClient::setPort(int port) { d->port = port; }
 void FtpClient::setUsername(const QString& user) { d->user = user; }
 void FtpClient::setPassword(const QString& password) { d->password = password; }
 void FtpClient::setTimeouts(const Timeouts& t) { d->timeouts = t; }
+void FtpClient::setPassive(bool on) { d->passive = on; }
+bool FtpClient::passive() const { return d->passive; }
 QString FtpClient::host() const { return d->host; }
 int FtpClient::port() const { return d->port > 0 ? d->port : 21; }
 QString FtpClient::username() const { return d->user; }
@@ -167,6 +177,10 @@ size_t writeFile(char* buf, size_t size, size_t n, void* user) {
   auto* f = static_cast<QSaveFile*>(user);
   return f->write(buf, qint64(size * n)) == qint64(size * n) ? size * n : 0;
 }
+size_t appendFile(char* buf, size_t size, size_t n, void* user) {
+  auto* f = static_cast<QFile*>(user);
+  return f->write(buf, qint64(size * n)) == qint64(size * n) ? size * n : 0;
+}
 size_t collect(char* data, size_t size, size_t n, void* user) {
   static_cast<QByteArray*>(user)->append(data, qsizetype(size * n));
   return size * n;
@@ -200,6 +214,74 @@ void FtpClient::get(const QString& remoteName, const QString& localFile) {
   }
   if (!f.commit())
     throw Error(QStringLiteral("Impossibile scrivere il file %1: %2").arg(localFile, f.errorString()), CURLE_WRITE_ERROR);
+}
+
+QString FtpClient::PartialName(const QString& localFile) { return localFile + QStringLiteral(".part"); }
+
+void FtpClient::getResumed(const QString& remoteName, const QString& localFile) {
+  const QString partial = PartialName(localFile);
+  for (int attempt = 0;; ++attempt) {
+    QFile f(partial);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+      throw Error(QStringLiteral("Impossibile scrivere il file %1: %2").arg(partial, f.errorString()), CURLE_WRITE_ERROR);
+    const qint64 from = f.size();
+    d->begin(d->fileUrl(d->absolute(remoteName)), true);
+    d->api->easy_setopt(d->h, CURLOPT_WRITEFUNCTION, appendFile);
+    d->api->easy_setopt(d->h, CURLOPT_WRITEDATA, &f);
+    if (from > 0) d->api->easy_setopt(d->h, CURLOPT_RESUME_FROM_LARGE, curl_off_t(from));
+    try {
+      d->perform();
+    } catch (const Error& e) {
+      // A partial file longer than the server's file is not a part of it: start again.
+      if (from > 0 && attempt == 0 && e.code() == CURLE_BAD_DOWNLOAD_RESUME) {
+        f.close();
+        QFile::remove(partial);
+        continue;
+      }
+      throw;
+    }
+    if (!f.flush()) throw Error(QStringLiteral("Impossibile scrivere il file %1: %2").arg(partial, f.errorString()), CURLE_WRITE_ERROR);
+    f.close();
+    break;
+  }
+  if (QFile::exists(localFile) && !QFile::remove(localFile))
+    throw Error(QStringLiteral("Impossibile scrivere il file %1").arg(localFile), CURLE_WRITE_ERROR);
+  if (!QFile::rename(partial, localFile))
+    throw Error(QStringLiteral("Impossibile scrivere il file %1").arg(localFile), CURLE_WRITE_ERROR);
+}
+
+bool FtpClient::getResumedIfThere(const QString& remoteName, const QString& localFile) {
+  try {
+    getResumed(remoteName, localFile);
+  } catch (const Error& e) {
+    if (e.code() != CURLE_REMOTE_FILE_NOT_FOUND) throw;
+    QFile::remove(PartialName(localFile));
+    return false;
+  }
+  if (QFileInfo(localFile).size() > 0) return true;
+  QFile::remove(localFile);
+  return false;
+}
+
+void FtpClient::noop() { d->command("NOOP"); }
+
+void FtpClient::makeDirs(const QString& folder) {
+  const QString abs = d->absolute(folder);
+  if (abs == QLatin1String("/")) return;
+  d->begin(d->dirUrl(QStringLiteral("/")), false);
+  QString path;
+  // "*": a folder that exists already is no failure.
+  for (const QString& part : abs.mid(1).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    path += QLatin1Char('/') + part;
+    d->quote = d->api->slist_append(d->quote, ("*MKD " + path.toUtf8()).constData());
+  }
+  d->api->easy_setopt(d->h, CURLOPT_QUOTE, d->quote);
+  d->api->easy_setopt(d->h, CURLOPT_NOBODY, 1L);
+  d->perform();
+  // Checked afterwards: the folder must now be there; the current folder stays.
+  const QString was = d->cwd;
+  changeDir(abs);
+  d->cwd = was;
 }
 
 void FtpClient::remove(const QString& remoteName) {

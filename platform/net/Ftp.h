@@ -22,6 +22,9 @@ public:
   void setUsername(const QString& user);
   void setPassword(const QString& password);
   void setTimeouts(const Timeouts& t);
+  // Passive mode (the default); off: active mode, the server connects back (PORT).
+  void setPassive(bool on);
+  bool passive() const;
   QString host() const;
   int port() const;                        // 21 when none was set
   QString username() const;
@@ -41,6 +44,18 @@ public:
   // Names are relative to the current folder unless they start with "/".
   void put(const QString& localFile, const QString& remoteName);  // replaces a file of that name
   void get(const QString& remoteName, const QString& localFile);  // written whole or not at all
+  // Resumable download: the bytes go to PartialName(localFile), which a later call
+  // continues from where it stopped; renamed to localFile once whole. A failure
+  // keeps the partial file (so nothing half-written ever has the final name).
+  void getResumed(const QString& remoteName, const QString& localFile);
+  static QString PartialName(const QString& localFile);  // localFile + ".part"
+  // getResumed of a file that may be missing: false (nothing left behind) when the
+  // server has no such file or it is empty. Cheaper than size() then getResumed():
+  // one command less before the transfer.
+  bool getResumedIfThere(const QString& remoteName, const QString& localFile);
+  void noop();                             // keeps the control connection alive
+  // Makes every missing folder of an absolute or relative path ("a/b/c").
+  void makeDirs(const QString& folder);
   void remove(const QString& remoteName);
   qint64 size(const QString& remoteName);  // throws when the file is not there
   QStringList list(const QString& folder = QString());  // names in the folder

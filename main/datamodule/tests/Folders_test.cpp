@@ -26,6 +26,7 @@
 #include "QsLocale.h"
 #include "SqlDataSet.h"
 #include "TestFrame.h"
+#include "TestStrip.h"
 #include "UserRegistry.h"
 
 namespace {
@@ -317,13 +318,7 @@ TEST_F(DMFolders, APriceListNameIsCheckedBeforeItReachesTheStatement) {
 // The chart window's dental chart and image strip, as the data module sees them.
 using FakeChart = dmtest::RecordingDentalChart;
 
-struct FakeStrip : IThumbStrip {
-  TThumbInfo selected;
-  int cleared = 0;
-  bool HasSelection() const override { return selected.id != 0; }
-  TThumbInfo Selected() const override { return selected; }
-  void Clear() override { ++cleared; }
-};
+using FakeStrip = dmtest::TestStrip;
 
 TEST_F(DMFolders, TheBackgroundFollowsTheFolderAndThePatientsAge) {
   cfg("delete from LISTINODEF where MODULO = 1");

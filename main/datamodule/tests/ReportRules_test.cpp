@@ -73,6 +73,22 @@ TEST(ReportRules, AutomaticNamesOfStoredFiles) {
          i.databaseName = "/srv/lumetra/pazienti.gdb";
        },
        "/srv/lumetra/immagini/L/LIWU/LIWU42.jpg"},
+      {"a typed badge never climbs out of the folder",
+       [](TAutoNameInput& i) {
+         i.badge = "../..";
+         i.uniqueDir = true;
+         i.pathDelim = "/";
+         i.databaseName = "/srv/pazienti.gdb";
+       },
+       "/srv/immagini/.._../.._..42.jpg"},
+      {"separators and refused characters in names become _",
+       [](TAutoNameInput& i) {
+         i.cognome = "A/B";
+         i.nome = "C:*";
+         i.pathDelim = "/";
+         i.databaseName = "/srv/pazienti.gdb";
+       },
+       "/srv/immagini/A/A_BC__/A_BC__42.jpg"},
   };
   for (const Case& c : cases) {
     TAutoNameInput in = damico;

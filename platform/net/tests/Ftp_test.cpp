@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "Ftp.h"
 #include "FtpTestServer.h"
@@ -135,6 +136,64 @@ TEST_F(Ftp, ProgressCanAbortATransfer) {
   ftp.setProgress({});
   ftp.put(local("small.bin", "ok"), "small.bin");  // the client is still usable
   EXPECT_EQ(ftp.size("small.bin"), 2);
+}
+
+// A download stopped half-way never leaves a file under the final name; the next
+// call continues from the partial file and the result is whole.
+TEST_F(Ftp, ResumedDownloadKeepsPartialApartAndContinues) {
+  QByteArray content;
+  for (int i = 0; i < (3 << 20); ++i) content += char(i % 253);
+  QDir(server.root()).mkpath("img");
+  QFile big(server.root() + "/img/pano.jpg");
+  ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+  big.write(content);
+  big.close();
+  ftp.connect();
+  const QString target = tmp.file("cache/pano.jpg");
+  QDir().mkpath(tmp.file("cache"));
+  ftp.setProgress([](qint64 done, qint64) { return done < (1 << 20); });
+  EXPECT_THROW(ftp.getResumed("/img/pano.jpg", target), net::Error);
+  EXPECT_FALSE(QFile::exists(target));
+  const qint64 part = QFileInfo(net::FtpClient::PartialName(target)).size();
+  EXPECT_GT(part, 0);
+  EXPECT_LT(part, content.size());
+  qint64 firstSeen = -1;
+  ftp.setProgress([&](qint64 done, qint64) {
+    if (firstSeen < 0 && done > 0) firstSeen = done;
+    return true;
+  });
+  ftp.getResumed("/img/pano.jpg", target);
+  QFile back(target);
+  ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+  EXPECT_EQ(back.readAll(), content);
+  EXPECT_FALSE(QFile::exists(net::FtpClient::PartialName(target)));
+  EXPECT_LT(firstSeen, content.size() - part + 1) << "started again from zero";
+  // a partial file longer than the server's file is dropped, not appended to
+  QFile stale(net::FtpClient::PartialName(tmp.file("cache/small.txt")));
+  ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+  stale.write(QByteArray(100, 'z'));
+  stale.close();
+  ftp.put(local("s.txt", "abc"), "/img/small.txt");
+  ftp.getResumed("/img/small.txt", tmp.file("cache/small.txt"));
+  QFile s(tmp.file("cache/small.txt"));
+  ASSERT_TRUE(s.open(QIODevice::ReadOnly));
+  EXPECT_EQ(s.readAll(), "abc");
+}
+
+TEST_F(Ftp, FoldersNoopAndActiveMode) {
+  ftp.connect();
+  ftp.changeDir("/");
+  ftp.makeDirs("/immagini/R/ROSMAR/doc");
+  ftp.makeDirs("/immagini/R/ROSMAR/doc");  // already there: no failure
+  EXPECT_TRUE(QDir(server.root() + "/immagini/R/ROSMAR/doc").exists());
+  EXPECT_EQ(ftp.currentDir(), "/");
+  ftp.noop();
+  ftp.setPassive(false);
+  ftp.put(local("a.txt", "attivo"), "/immagini/R/ROSMAR/doc/a.txt");
+  ftp.get("/immagini/R/ROSMAR/doc/a.txt", tmp.file("a-back.txt"));
+  QFile back(tmp.file("a-back.txt"));
+  ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+  EXPECT_EQ(back.readAll(), "attivo");
 }
 
 }  // namespace
