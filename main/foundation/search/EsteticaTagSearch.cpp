@@ -99,6 +99,7 @@ TEsteticaTagSearchDlg::TEsteticaTagSearchDlg(TDMClt& dm, QWidget* parent) : QDia
   l->addLayout(top);
   l->addWidget(cxGrid1DBTableView1, 1);
   l->addLayout(foot);
+  Edit1->setFocus();  // the tag is typed first
 }
 
 void TEsteticaTagSearchDlg::Search() {
