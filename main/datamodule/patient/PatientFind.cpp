@@ -205,14 +205,15 @@ QString TPatientSession::CercaPazienteCompleanni(const QDate& today) {
       q.bind(QStringLiteral("d"), day.day());
       q.bind(QStringLiteral("m"), day.month());
       q.execute();
+      // Columns by position: cognome, nome, data_di_nascita, telcell, badge, anno.
       while (q.next()) {
         json::Object o = json::Object::New();
-        o.set(QStringLiteral("cognome"), text(q, "COGNOME"));
-        o.set(QStringLiteral("nome"), text(q, "NOME"));
-        o.set(QStringLiteral("data_di_nascita"), DelphiDate(q.value(QStringLiteral("DATA_DI_NASCITA")).asDate()));
-        o.set(QStringLiteral("anni"), day.year() - q.value(QStringLiteral("ANNO")).asInteger());
-        o.set(QStringLiteral("badge"), text(q, "BADGE"));
-        o.set(QStringLiteral("cell"), text(q, "TELCELL"));
+        o.set(QStringLiteral("cognome"), q.value(0).asString());
+        o.set(QStringLiteral("nome"), q.value(1).asString());
+        o.set(QStringLiteral("data_di_nascita"), DelphiDate(q.value(2).asDate()));
+        o.set(QStringLiteral("anni"), day.year() - q.value(5).asInteger());
+        o.set(QStringLiteral("badge"), q.value(4).asString());
+        o.set(QStringLiteral("cell"), q.value(3).asString());
         list.append(o);
       }
       q.close();
