@@ -136,7 +136,9 @@
   X(ActionMenuVeloceAgenda1) \
   X(ActionMenuVeloceAgenda2) \
   X(ActionMenuVeloceNext) \
+  X(ActionMenuVeloceOption) \
   X(ActionMenuVelocePrior) \
+  X(ActionMenuVeloceSelAgenda) \
   X(ActionMenuVeloceSvuota) \
   X(ActionMessNew) \
   X(ActionModCartelle) \
@@ -194,6 +196,7 @@
   X(ActionSearchBadge) \
   X(ActionSelGraf) \
   X(ActionSfondiGraficiImp) \
+  X(ActionSibilla) \
   X(ActionSimboliGrafici) \
   X(ActionSkype) \
   X(ActionSms) \

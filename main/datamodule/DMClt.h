@@ -433,6 +433,12 @@ public:
   // Patient by personal code (BADGE) over the listed data files, first match wins.
   bool CaricaPazientePerCodice(const QString& code, bool load, QString* contacts);
   void StartBadgeSearch(const QString& code);
+  bool CercaPazientePerCodiceFiscale(const QString& cf, bool load, QString* aldati) {
+    return FPatient->CercaPazientePerCodiceFiscale(cf, load, aldati);
+  }
+  QString CercaPazienteTelefoni(const QString& badge, int t) { return FPatient->CercaPazienteTelefoni(badge, t); }
+  QString CercaPazienteCompleanni() { return FPatient->CercaPazienteCompleanni(); }
+  void ExportToCephalometryProgram() { FPatient->ExportToCephalometryProgram(); }
   void MakeFirstFileCurrent();
   bool ApriFilePdf(const QString& link, bool open, QString& path);
   bool DeleteFilePdf(const QString& file, bool flag);

@@ -168,48 +168,12 @@ void TDMClt::ConfermaPrivacy() {
   IBAn->post();
 }
 
-// --- patients by personal code
+// --- patients by personal code (the patient session searches the listed files)
 bool TDMClt::CaricaPazientePerCodice(const QString& code, bool load, QString* contacts) {
-  const QString badge = code.trimmed();
-  if (badge.isEmpty()) return false;
-  for (size_t i = 0; i < listDB.size(); ++i) {
-    db::Database* d = listDB[i].get();
-    if (!d) continue;
-    try {
-      if (!d->connected()) d->open();
-      db::Query q(d, listTR.size() > i ? listTR[i].get() : nullptr);
-      q.setSQL(QStringLiteral("select CODICE_CLIENTE, COGNOME, NOME, TELCELL, EMAIL, SMS from ANAGRAFICA "
-                              "where BADGE = :BADGE and CODICE_CLIENTE > 0"));
-      q.bind(QStringLiteral("BADGE"), badge);
-      q.execute();
-      if (!q.next()) {
-        q.close();
-        continue;
-      }
-      const int id = q.value(0).asInteger();
-      const QString cog = q.value(1).asString().trimmed(), nom = q.value(2).asString().trimmed(),
-                    cell = q.value(3).asString().trimmed(), mail = q.value(4).asString().trimmed();
-      const int sms = q.value(5).asString().trimmed().toInt();
-      q.close();
-      if (load) {
-        ActionChiudiAnExecute();
-        SetCurIdFile(int(i));
-        CaricaPaziente(id);
-      } else if (contacts) {
-        QStringList lines;
-        if ((sms == 1 || sms == 3) && !cell.isEmpty()) lines << QStringLiteral("%1,%2,%3").arg(cog, nom, cell);
-        if ((sms == 2 || sms == 3) && !mail.isEmpty()) lines << QStringLiteral("%1,%2,%3").arg(cog, nom, mail);
-        *contacts = lines.join(QLatin1Char('\n'));
-      }
-      return true;
-    } catch (const std::exception& e) {
-      pending("CaricaPazientePerCodice", QString::fromUtf8(e.what()));
-    }
-  }
-  return false;
+  return FPatient->CaricaPazientePerCodice(code, load, contacts);
 }
 
-void TDMClt::StartBadgeSearch(const QString& code) { pending("StartBadgeSearch", code); }
+void TDMClt::StartBadgeSearch(const QString& code) { FPatient->StartBadgeSearch(code); }
 
 void TDMClt::MakeFirstFileCurrent() {
   if (CurIdFile() < 0 && !listDB.empty()) SetCurIdFile(0);

@@ -133,6 +133,7 @@ void TDMClt::BindPatientCommands() {
   bind("ActionAnagr1", [this] { ActionAnagrExecute(); });
   bind("ActionAnReload", [this] { FPatient->ActionAnReloadExecute(); });
   FPatient->BindGroupCommands();
+  FPatient->BindFindCommands();
   bind("ActionDelLock", [this] { ActionDelLockExecute(); });
   // Until the close countdown window and the centralised-files dialog exist these
   // commands refuse: asking and broadcasting would end in nothing the user sees.

@@ -23,7 +23,7 @@ namespace {
 // whose service is not built yet.
 const char* const kNotYetBuilt[] = {
     "ActionUtilUnisciFile", "ActionUtilFormatoFile", "ActionManut", "ActionAnamnesi", "ActionAnLettera",
-    "ActionSms", "ActionCompleanni", "ActionCopiaSposta", "ActionCercaFraFile", "ActionCartelDuplica",
+    "ActionSms", "ActionCompleanni", "ActionCopiaSposta", "ActionCartelDuplica",
     "ActionCartUnisci", "ActionMostraUnione", "ActionCasoAdd", "ActionCasoImporta", "ActionClinInsertData",
     "ActionInsDataOp", "ActionClinLineaDiario", "ActionClinSostPrest", "ActionPrescrizioni",
     "ActionImgFileAdd", "ActionImgFileAddVeloce", "ActionImgPaste", "ActionImgTwainScan", "ActionImgVideo",
@@ -34,7 +34,7 @@ const char* const kNotYetBuilt[] = {
     "ActionRegistroSterilizazioni", "ActionRegistroIncassi", "ActionIntest", "ActionSimboliGrafici",
     "ActionAnLettereImp", "ActionClinImpPannReg", "ActionHttpStart", "ActionGoto", "WinReferti",
     "ActionManualiIndice", "ActionOnLine", "ActionLiveUpdate", "ActionLiveUpdateHistory",
-    "ActionMenuVeloceAgenda", "ActionMenuVeloceAgenda1", "ActionMenuVeloceAgenda2", "ActionAgPrest",
+    "ActionAgPrest",
     "ActionPdf", "ActionPdfEmail",
 };
 

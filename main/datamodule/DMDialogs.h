@@ -388,6 +388,27 @@ public:
   virtual QString Nome() const = 0;             // the chosen background
 };
 
+// TSearchFromFileDlg "Cerca tra i file aperti" and TEsteticaTagSearchDlg "Ricerche per TAG":
+// a patient of a listed data file.
+class IPatientChoiceDialog {
+public:
+  virtual ~IPatientChoiceDialog() = default;
+  virtual bool Execute() = 0;      // modal; true on OK
+  virtual int ID() const = 0;      // patient code, -1 when none was chosen
+  virtual int IDFile() const = 0;  // index in listDB, -1 when none was chosen
+};
+
+// TApriListPazDlg "Apri da pazienti recenti" on the quick list (listLastPaz), which
+// it extends with the appointment book's answers.
+class IApriListPazDialog {
+public:
+  virtual ~IApriListPazDialog() = default;
+  virtual bool Execute() = 0;           // modal; true on OK
+  virtual int Count() const = 0;        // names in the list box when it closed
+  virtual int Chosen() const = 0;       // the chosen name's row, -1 none
+  virtual bool ShowWindow() const = 0;  // both boxes ticked: the tool window is shown
+};
+
 struct TDMDialogs {
   std::function<std::unique_ptr<ISearchAnDialog>()> SearchAn;
   std::function<TDelConfirmChoice(const QString& fullName)> AnagrafDelConfirm;
@@ -489,6 +510,13 @@ struct TDMDialogs {
   std::function<std::unique_ptr<IGruppoFamDialog>()> GruppoFam;
   std::function<std::unique_ptr<IGruppoAzDialog>()> GruppoAz;
   std::function<void()> ShowAnagraf;  // TShowAnagrafDlg "Omonimi" of the current patient, modal
+  // TAnagrafDlg on a row of another file, read-only ("Ok" and "Omonimi" disabled), modal.
+  std::function<void(ds::DataSet& row)> AnagrafReadOnly;
+  std::function<std::unique_ptr<IPatientChoiceDialog>()> SearchFromFile;
+  std::function<std::unique_ptr<IPatientChoiceDialog>()> EsteticaTagSearch;
+  // startAgenda makes the appointment book when its window is missing (AvviaAgenda(2)).
+  std::function<std::unique_ptr<IApriListPazDialog>(QStringList& lastPaz, std::function<void()> startAgenda)>
+      ApriListPaz;
   std::function<void()> Note;          // TNoteDlg "Note": the entry notes of the patient, modal
   std::function<void()> NoteClinica;   // TNoteClinicaDlg "Note cliniche generali", modal
   std::function<std::unique_ptr<ISelGrafClinDialog>()> SelGrafClin;

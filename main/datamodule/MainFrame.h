@@ -37,6 +37,7 @@ public:
   QWidget* StatusBar() const { return Component("dxStatusBar1"); }
   QWidget* CloudToolbar() const { return Component("SpTBXToolbarCloud"); }
   QWidget* CloudPanel() const { return Component("TBXToolWindowCloud"); }
+  QWidget* QuickListWindow() const { return Component("TBXToolWindowPazg"); }  // "Pazienti del giorno"
   QWidget* PrivacyIcon() const { return Component("DbImgListImagePrivacy"); }
   QMdiArea* DocumentArea() const;                                     // the document windows' area
   QMenu* PatientMenu() const;                                         // "Paziente" of the menu bar

@@ -24,6 +24,7 @@
 #include "Exif.h"
 #include "Ipc.h"
 #include "LumetraeWnd.h"
+#include "PatientRules.h"
 #include "Prompter.h"
 #include "UserRegistry.h"
 #include "ImageData.h"
@@ -349,12 +350,8 @@ void TLumetraeWnd::AggiornaMenuVeloce(const QStringList& lines) {
     const int eq = line.indexOf(QLatin1Char('='));
     if (line.isEmpty() || eq < 0) continue;
     const QString name = line.left(eq), code = line.mid(eq + 1);
-    int at = -1;
-    for (int i = 0; i < DMClt->listLastPaz.size(); ++i)
-      if (DMClt->listLastPaz[i].mid(DMClt->listLastPaz[i].indexOf(QLatin1Char('=')) + 1) == code) {
-        at = i;
-        break;
-      }
+    // The same code in another letter case is the same patient.
+    const int at = IndexOfListValue(DMClt->listLastPaz, code);
     if (at < 0) {
       DMClt->listLastPaz << line;
       auto* item = new QAction(name, SpTBXComboMenuVeloceMenu);

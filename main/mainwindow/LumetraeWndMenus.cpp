@@ -328,6 +328,11 @@ const CommandText kCommands[] = {
     {"ActionDelAn", "Elimina", Pic::None, {}},
     {"ActionCopiaSposta", "Copia/Sposta/Cancella Paziente corrente", Pic::None, {}},
     {"ActionCercaFraFile", "Cerca il paziente su altri file", Pic::None, {}},
+    {"ActionSearchBadge", "Ricerca per codice", Pic::Search, {}},
+    {"ActionTagSearch", "Ricerca per Tag", Pic::None, {}},
+    {"ActionAnLastPaz", "Riapri da pazienti recenti (Pazienti del giorno)", Pic::None,
+     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F2)},
+    {"ActionSibilla", "An. Cefalometrica Sibilla", Pic::None, {}},
     {"ActionAnGruppo", "Famiglia/Gruppo", Pic::None, {}},
     {"ActionAnAzienda", "Gruppo Aziendale", Pic::None, {}},
     {"ActionOmonimi", "Omonimi", Pic::None, {}},
@@ -454,6 +459,8 @@ const CommandText kCommands[] = {
     {"ActionMenuVeloceAgenda1", "Dall'ora corrente", Pic::Bell, {}},
     {"ActionMenuVeloceAgenda2", "Le prossime due ore", Pic::Star, {}},
     {"ActionMenuVeloceSvuota", "Svuota elenco", Pic::Close, {}},
+    {"ActionMenuVeloceSelAgenda", "Seleziona Agende", Pic::Calendar, {}},
+    {"ActionMenuVeloceOption", "Impostazioni", Pic::Gear, {}},
     {"ActionMenuVelocePrior", "Prior", Pic::None, {}},
     {"ActionMenuVeloceNext", "Next", Pic::None, {}},
 };
@@ -520,10 +527,10 @@ void TLumetraeWnd::CreateMenus() {
   TBXSubmenuFile->addAction(TBXItemEsci);
 
   TBXSubmenuItemPaz = submenu(this, bar, "TBXSubmenuItemPaz", QStringLiteral("&Anagrafiche"));
-  addAll(TBXSubmenuItemPaz, {"ActionSearchAn", "ActionNuovaAn", "ActionAnagr", "ActionChiudiAn", "ActionDelAn",
+  addAll(TBXSubmenuItemPaz, {"ActionSearchAn", "ActionSearchBadge", "ActionTagSearch", "ActionAnLastPaz", "ActionNuovaAn", "ActionAnagr", "ActionChiudiAn", "ActionDelAn",
                              nullptr, "ActionAnConv", "ActionAnamnesi", "ActionRichiamo", "ActionAnLettera", nullptr, "ActionSms",
                              "ActionEmail", "ActionCompleanni", nullptr, "ActionAnGruppo", "ActionAnAzienda",
-                             "ActionOmonimi", nullptr, "ActionCopiaSposta", "ActionCercaFraFile"});
+                             "ActionOmonimi", nullptr, "ActionCopiaSposta", "ActionCercaFraFile", "ActionSibilla"});
 
   TBXSubmenuItemCartelle = submenu(this, bar, "TBXSubmenuItemCartelle", QStringLiteral("Car&telle"));
   addAll(TBXSubmenuItemCartelle, {"ActionNewCartella", "ActionModCartelle", "ActionDelCartella", nullptr,
@@ -742,6 +749,11 @@ void TLumetraeWnd::CreateToolWindows() {
   agenda->addAction(cmd("ActionMenuVeloceAgenda1"));
   agenda->addAction(cmd("ActionMenuVeloceAgenda2"));
   agenda->addAction(cmd("ActionMenuVeloceSvuota"));
+  agenda->addAction(cmd("ActionMenuVeloceSelAgenda"));
+  agenda->addAction(cmd("ActionMenuVeloceOption"));
+  agenda->addSeparator();
+  agenda->addAction(cmd("ActionMenuVelocePrior"));
+  agenda->addAction(cmd("ActionMenuVeloceNext"));
   // "Svuota elenco": the quick list and its menu are emptied.
   connect(cmd("ActionMenuVeloceSvuota"), &QAction::triggered, this, [this] {
     qDeleteAll(SpTBXComboMenuVeloceMenu->actions());

@@ -1,4 +1,7 @@
 #include "Anagraf.h"
+#include "ApriListPaz.h"
+
+#include <QApplication>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -468,6 +471,12 @@ public:
 
 void RegisterRegistryDialogs() {
   DMDialogs().Anagraf = [] { return std::make_unique<AnagrafDialog>(); };
+  // A patient of another file shown as it is stored: nothing can be changed.
+  DMDialogs().AnagrafReadOnly = [](ds::DataSet& row) {
+    TAnagrafDlg dlg(QApplication::activeWindow(), &row);
+    dlg.exec();
+  };
   RegisterGroupDialogs();
   RegisterRecallDialogs();
+  RegisterApriListPazDialog();
 }

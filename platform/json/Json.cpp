@@ -263,38 +263,51 @@ void writeString(const QString& s, QString& out) {
   out += QLatin1Char('"');
 }
 
-void writeValue(const Value& v, QString& out);
+void writeValue(const Value& v, QString& out, int indent = -1);
 
-void writeObject(const Object& o, QString& out) {
+// indent < 0: compact; otherwise the depth of the value being written.
+void newLine(QString& out, int indent) {
+  if (indent < 0) return;
+  out += QLatin1Char('\n');
+  out += QString(indent * 2, QLatin1Char(' '));
+}
+
+void writeObject(const Object& o, QString& out, int indent) {
   out += QLatin1Char('{');
   bool first = true;
+  const int inner = indent < 0 ? -1 : indent + 1;
   for (const QString& k : o.keys()) {
     const Value v = o.get(k);
     if (v.type() == Type::Procedure) continue;  // callbacks stay in the process
     if (!first) out += QLatin1Char(',');
     first = false;
+    newLine(out, inner);
     writeString(k, out);
-    out += QLatin1Char(':');
-    writeValue(v, out);
+    out += indent < 0 ? QLatin1String(":") : QLatin1String(": ");
+    writeValue(v, out, inner);
   }
+  if (!first) newLine(out, indent);
   out += QLatin1Char('}');
 }
 
-void writeValue(const Value& v, QString& out) {
+void writeValue(const Value& v, QString& out, int indent) {
   switch (v.type()) {
     case Type::Boolean: out += v.asBoolean() ? QLatin1String("true") : QLatin1String("false"); break;
     case Type::Integer: out += QString::number(v.asInteger()); break;
     case Type::Double: out += numberText(v.asDouble()); break;
     case Type::String: writeString(v.asString(), out); break;
-    case Type::Object: writeObject(v.asObject(), out); break;
+    case Type::Object: writeObject(v.asObject(), out, indent); break;
     case Type::Array: {
       const Array a = v.asArray();
+      const int inner = indent < 0 ? -1 : indent + 1;
       out += QLatin1Char('[');
       for (int i = 0; i < a.size(); ++i) {
         if (i) out += QLatin1Char(',');
+        newLine(out, inner);
         const Value item = a.at(i);
-        writeValue(item.type() == Type::Procedure ? Value() : item, out);
+        writeValue(item.type() == Type::Procedure ? Value() : item, out, inner);
       }
+      if (a.size()) newLine(out, indent);
       out += QLatin1Char(']');
       break;
     }
@@ -479,6 +492,12 @@ private:
 QString write(const Value& v) {
   QString out;
   writeValue(v, out);
+  return out;
+}
+
+QString writeIndented(const Value& v) {
+  QString out;
+  writeValue(v, out, 0);
   return out;
 }
 

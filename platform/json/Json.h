@@ -119,6 +119,8 @@ private:
 
 // Compact ASCII text of a value (see the top of this file).
 QString write(const Value& v);
+// The same text laid out on lines, members indented by two blanks per level.
+QString writeIndented(const Value& v);
 // Parses text; on failure returns a Null value and, when given, sets *error
 // to an Italian description with the position.
 Value parse(const QString& text, QString* error = nullptr);

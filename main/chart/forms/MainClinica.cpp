@@ -320,7 +320,16 @@ void TMainClinica::BuildLayoutMenu() {
   button->setMenu(TBXSubmenuVisualizzazioni);
   button->setPopupMode(QToolButton::InstantPopup);
   bar->addWidget(button);
+  // The number of the data file the patient was found in ("Cerca il paziente su altri file").
+  LabelNFile = new QLabel;
+  LabelNFile->setObjectName(QStringLiteral("LabelNFile"));
+  LabelNFile->setContentsMargins(8, 0, 8, 0);
+  bar->addWidget(LabelNFile);
   RebuildLayoutMenu();
+}
+
+void TMainClinica::SetFileNumber(int number) {
+  if (LabelNFile) LabelNFile->setText(QStringLiteral("File %1").arg(number));
 }
 
 void TMainClinica::RebuildLayoutMenu() {

@@ -15,6 +15,7 @@
 class QDockWidget;
 class QFrame;
 class QMdiSubWindow;
+class QLabel;
 class QMenu;
 class QModelIndex;
 class QTabWidget;
@@ -61,6 +62,9 @@ public:
   // "Ripristina visual. originali": the panel layouts are not stored at close, so the
   // next chart window starts from the designed layout.
   Q_INVOKABLE void UseDefaultLayout() { FUseDefaultLayout = true; }
+  // LabelNFile: the number (from 1) of the data file the patient was opened from.
+  Q_INVOKABLE void SetFileNumber(int number);
+  QLabel* LabelNFile = nullptr;
   // The report group of the window.
   QString ReportName() const;
   bool GeneralMedicine() const;  // the window's or the application's Tag is 4

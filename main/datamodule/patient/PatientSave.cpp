@@ -241,4 +241,5 @@ void TPatientSession::ActionChiudiAnUpdate() {
   if (frame && FindDocumentWindow("TMainImgFrm"))
     dm.Action(cmd::ActionImgModRecord)->setEnabled(FindDocumentWindow("TMainImgFrm")->property("SingleImageSelected").toBool());
   GroupCommandsUpdate();
+  FindCommandsUpdate();
 }

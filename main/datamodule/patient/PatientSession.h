@@ -13,6 +13,7 @@
 #include "PatientRules.h"
 #include <QObject>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -183,6 +184,42 @@ public:
   void ActionModCartelleExecute();
   void ActionNewCartellaExecute();
   void ActionDelCartellaExecute();
+
+  // --- patients across the listed data files (PatientFind.cpp)
+  // visit runs on each listed file from index 0 (skip excepted), each on a read
+  // transaction of its own; a file found closed is closed again unless visit sets
+  // keepOpen. The scan stops at the first visit that answers true: its index, -1
+  // when none. An error puts the file back as it was and goes on to the caller.
+  using FileVisit = std::function<bool(int index, db::Database& file, db::Transaction& tr, bool& keepOpen)>;
+  int ScanDataFiles(const FileVisit& visit, int skip = -1);
+  // The operator holds all four chart rights: no search for him.
+  bool SearchRefused() const;
+  bool CaricaPazientePerCodice(const QString& badge, bool load, QString* aldati);
+  bool CercaPazientePerCodiceFiscale(const QString& cf, bool load, QString* aldati);
+  QString CercaPazienteTelefoni(const QString& badge, int t);
+  QString CercaPazienteCompleanni(const QDate& today = QDate::currentDate());
+  void ActionSearchBadgeExecute();  // "Ricerca per codice"
+  // The other listed files holding the badge are named in a box (TRicercaBadgeThread).
+  void StartBadgeSearch(const QString& badge);
+  // The listed files, the current one skipped, with a patient of that badge (the
+  // text as given: an empty one matches empty badges, never null ones).
+  QList<int> FilesHoldingBadge(const QString& badge);
+  int PatientCodeByBadge(int file, const QString& badge);  // the first one; -1 when none
+  struct TFolderTagRow {
+    int code = 0, file = 0;  // file counted from 1
+    QString tag, eta, sesso, cf, paziente, tipo;
+    QDate apertura;
+  };
+  // The folders whose tag contains text (case ignored) in the files given (indexes).
+  QList<TFolderTagRow> SearchFolderTags(const QList<int>& files, const QString& text);
+  void ActionCercaFraFileExecute();  // "Cerca il paziente su altri file"
+  void ActionTagSearchExecute();     // "Ricerca per Tag"
+  void ActionAnLastPazExecute(int tag);  // 0 "Riapri da pazienti recenti", 1 "Impostazioni"
+  void MenuVeloceStep(int tag);          // Next (0) and Prior (1)
+  void MenuVeloceRequest(int tag);       // 0, 1, 2 the day's lists, 10 the agendas
+  void ExportToCephalometryProgram();
+  void BindFindCommands();
+  void FindCommandsUpdate();
 
 signals:
   // A holder whose program is gone was freed from the patient's lock.

@@ -4,6 +4,9 @@
 
 #include "AnagrafDelConfirm.h"
 #include "DMDialogs.h"
+#include "DMShared.h"
+#include "EsteticaTagSearch.h"
+#include "SearchFromFile.h"
 #include "SearchAn.h"
 
 namespace {
@@ -24,9 +27,20 @@ public:
   QString CurNom() const override { return dlg.CurNom; }
 };
 
+template <class Dlg>
+class PatientChoiceDialog : public IPatientChoiceDialog {
+public:
+  Dlg dlg{*DMClt};
+  bool Execute() override { return dlg.exec() == QDialog::Accepted; }
+  int ID() const override { return dlg.ID; }
+  int IDFile() const override { return dlg.IDFile; }
+};
+
 }  // namespace
 
 void RegisterSearchDialogs() {
+  DMDialogs().SearchFromFile = [] { return std::make_unique<PatientChoiceDialog<TSearchFromFileDlg>>(); };
+  DMDialogs().EsteticaTagSearch = [] { return std::make_unique<PatientChoiceDialog<TEsteticaTagSearchDlg>>(); };
   DMDialogs().SearchAn = [] { return std::make_unique<SearchAnDialog>(); };
   DMDialogs().AnagrafDelConfirm = [](const QString& fullName) {
     TAnagrafDelConfirmDlg dlg(fullName);

@@ -279,9 +279,16 @@ TEST_F(LumetraeWndTest, StatusIconsFollowTheLoadedPatient) {
   dm->IBDatabasePaz->close();
 }
 
-TEST_F(LumetraeWndTest, QuickListWithoutLinesSaysSo) {
+TEST_F(LumetraeWndTest, QuickListFillsInPlaceAndWithoutLinesSaysSo) {
   wnd->AggiornaMenuVeloce({""});
   EXPECT_TRUE(prompter.texts().join('\n').contains("Nessun Appuntamento aggiunto"));
+  // A second answer renames a listed patient in place; the code's letter case does not matter.
+  wnd->AggiornaMenuVeloce({"ROSSI MARIO=B42", "VERDI LUCA=B7"});
+  wnd->AggiornaMenuVeloce({"ROSSI MARIO ANTONIO=b42", "", "NERI ADA=B9"});
+  EXPECT_EQ(dm->listLastPaz, (QStringList{"ROSSI MARIO ANTONIO=b42", "VERDI LUCA=B7", "NERI ADA=B9"}));
+  QStringList captions;
+  for (QAction* a : wnd->SpTBXComboMenuVeloceMenu->actions()) captions << a->text();
+  EXPECT_EQ(captions, (QStringList{"ROSSI MARIO ANTONIO", "VERDI LUCA", "NERI ADA"}));
 }
 
 TEST_F(LumetraeWndTest, LogIsRotatedOnlyAboveTheLimit) {

@@ -78,6 +78,19 @@ TEST(Json, WriterIsCompactAsciiWithEscapes) {
   EXPECT_EQ(back.A("a").size(), 2);
 }
 
+TEST(Json, IndentedWriterLaysOutTheSameText) {
+  Object o = Object::New();
+  o.set("t", QString::fromUtf8("è"));
+  o.set("l", Array::New());
+  o.set("e", Object::New());
+  Array a = Array::New();
+  a.append(o);
+  a.append(qint64(2));
+  EXPECT_EQ(json::writeIndented(a), "[\n  {\n    \"t\": \"\\u00e8\",\n    \"l\": [],\n    \"e\": {}\n  },\n  2\n]");
+  EXPECT_EQ(json::write(json::parse(json::writeIndented(a))), json::write(a));
+  EXPECT_EQ(json::writeIndented(Array::New()), "[]");
+}
+
 TEST(Json, LenientParserAndItsErrors) {
   const Object o = json::parseObject("{ // comment\n key: 'one', \"dati\": [{\"id_web\": \"A1\"},], /* c */ }");
   ASSERT_FALSE(o.isNull());
