@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "CloudLinkUtils.h"
 #include "DMShared.h"
 #include "DataSetModel.h"
 #include "FieldBinder.h"
@@ -19,7 +20,6 @@
 
 using namespace settingsdlg;
 
-const char* const kHelpSistemaTS = "https://www.lumetrazirc.it/manuale/impostazioni/sistema-ts";
 
 namespace {
 // The health-expense dialogs come with the tax-card link's windows.
@@ -79,4 +79,4 @@ void TPageSistemaTS::Button20Click() { waiting(QStringLiteral("Sistema TS")); }
 
 void TPageSistemaTS::Button22Click() { waiting(QString::fromUtf8("Accettazione Scarico Respondabilità")); }
 
-void TPageSistemaTS::Button23Click() { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHelpSistemaTS))); }
+void TPageSistemaTS::Button23Click() { QDesktopServices::openUrl(QUrl(SistemaTSHelpUrl())); }
