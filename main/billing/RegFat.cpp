@@ -356,8 +356,9 @@ void TRegFatDlg::BuildWindow() {
   // Printing and the stored PDF.
   BuildPrint(bottom);
   // Windows of other work: shown, each says it is not available yet.
-  for (auto [b, caption] : {std::pair{ButtonImpostazioni, "Impostazioni"}, {ButtonSeleziona, "Seleziona"},
-                            {ButtonListino, "Listino"}})
+  connect(ButtonImpostazioni, &QPushButton::clicked, this, &TRegFatDlg::Impostazioni);
+  connect(ButtonSeleziona, &QPushButton::clicked, this, &TRegFatDlg::Seleziona);
+  for (auto [b, caption] : {std::pair{ButtonListino, "Listino"}})
     connect(b, &QPushButton::clicked, this, [caption] { RefuseNotAvailable(QString::fromUtf8(caption)); });
   connect(ButtonImpConv, &QPushButton::clicked, this, &TRegFatDlg::ImportoConvenzionato);
   connect(ButtonPercOp, &QPushButton::clicked, this, &TRegFatDlg::PercentualiOperatori);

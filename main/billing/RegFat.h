@@ -168,6 +168,8 @@ public:
   void NoteTipiche();         // "Note" ellipsis: "Dati fattura"
   void ImportoConvenzionato();  // "Imp. Conven.": the insurer share typed
   void CambiaNumero();          // the number's "...": "Cambia Numero di Fattura"
+  void Impostazioni();          // "Impostazioni di fatturazione"
+  void Seleziona();             // "Seleziona le prestazioni da fatturare"
 
   // --- page "Firma paziente" (RegFatFirma.cpp)
   // The tablet signature: the JSON handed in, or (empty) the patient's queued one.

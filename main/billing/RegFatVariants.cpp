@@ -11,6 +11,8 @@
 #include "ChangeNum.h"
 #include "RecOp.h"
 #include "ConvImpManuale.h"
+#include "FatImp.h"
+#include "RegFatSelectPrest.h"
 #include "DMClt.h"
 #include "DataSetModel.h"
 #include "DMCltFields.h"
@@ -227,4 +229,30 @@ void TRegFatDlg::CambiaNumero() {
     WriteNumberingLog(QStringLiteral("numero fattura variato manualmente da ") + dm->RecOpState().Sigla +
                           QStringLiteral(" numero ") + numero,
                       QStringLiteral("numfatt"));
+}
+
+// --- the invoicing settings
+
+void TRegFatDlg::Impostazioni() {
+  TFatImpDlg dlg(dm->IBImpCont, dm->IBModuliDef, dm->IBIntestazioni, this);
+  if (dlg.exec() != QDialog::Accepted || !isNuova) return;
+  // A new invoice follows the settings just made.
+  tipoTesto = FieldInt(dm->IBImpCont, "TESTO");
+  PRESTNULLE = FieldText(dm->IBImpCont, "PRESTNULLE");
+  SetStampBoxes(true);
+  CreaLinee();
+}
+
+// --- the treatments to invoice
+
+void TRegFatDlg::Seleziona() {
+  TRegFatSelectPrestDlg dlg(*this);
+  dlg.RicalcolaLinee = dlg.RicalcolaPrev = false;
+  dlg.exec();
+  if (dlg.RicalcolaPrev) {
+    if (dm->IBCart->active() && !dm->IBCart->isEmpty()) dm->ps.SetPrezziCartella(*dm->IBCart);
+    CreaLinee();
+  } else if (dlg.RicalcolaLinee) {
+    CreaLinee();
+  }
 }

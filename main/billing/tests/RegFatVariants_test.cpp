@@ -2,7 +2,10 @@
 // data module's commands on an embedded patient file: credit notes from an invoice
 // and typed freely, pro-forma invoices and their template, advance and balance
 // invoices, printing to a stored PDF and reprinting, the stamp identifier.
+#include <QAbstractItemModel>
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QTableView>
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QDir>
@@ -20,6 +23,8 @@
 #include "DMCltFields.h"
 #include "MoneyFixture.h"
 #include "AccontoDlg.h"
+#include "FatImp.h"
+#include "RegFatSelectPrest.h"
 #include "ChangeNum.h"
 #include "NotaCredito.h"
 #include "QsLocale.h"
@@ -483,6 +488,45 @@ TEST_F(RegFatVariants, TypicalDescriptionsTakeTheFirstFreeCodeAndFillTheNote) {
   const QStringList texts = cfgtest::Conn(configPath()).rows("select SIGLA, TIPO, DESCRFTACC from FTACCONTO order by SIGLA");
   EXPECT_TRUE(texts.filter("Prestazioni di igiene").size() == 1) << texts.join("\n").toStdString();
   EXPECT_EQ(one("select DESCRIZIONE from CONTAB where AUTOID = 60"), "Prestazioni di igiene");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RegFatVariants, TheTreatmentChoiceAndTheSettingsRebuildTheLines) {
+  treatment(502, "IGI", "Igiene", "50", "null");
+  treatment(503, "SBI", "Sbiancamento", "30", "null");
+  sql("update CONTAB set TIPOFAT = 'M' where AUTOID = 60");  // no balance invoice before the treatments
+  start();
+  QStringList before, after;
+  QString listino;
+  openNew(0, [&](TRegFatDlg& d) {
+    d.CheckBoxPag->setChecked(false);
+    before = lines(d);
+    dmtest::whenShown<TRegFatSelectPrestDlg>([&](TRegFatSelectPrestDlg& s) {
+      QAbstractItemModel* m = s.cxGrid1->model();
+      m->setData(m->index(1, 5), Qt::Unchecked, Qt::CheckStateRole);  // "Fatturare" of the second treatment
+      QCoreApplication::processEvents();
+      listino = s.LabelListino->text();
+      s.ButtonEsci->click();
+    });
+    d.ButtonSeleziona->click();
+    after = lines(d);
+    dmtest::whenShown<TFatImpDlg>([&](TFatImpDlg& f) {
+      dm->IBImpCont->edit();
+      dm->IBImpCont->fieldByName("TESTO").setAsInteger(1);  // "Raggruppa per prestazione"
+      dm->IBImpCont->fieldByName("PRESTNULLE").setAsString("1");
+      f.ButtonOk->click();
+    });
+    d.ButtonImpostazioni->click();
+    prompter.answer(ui::Button::Yes);
+    d.ButtonAnnulla->click();
+  });
+  EXPECT_EQ(before, (QStringList{"Igiene su 16|50,00", "Sbiancamento su 16|30,00"})) << promptTexts();
+  EXPECT_EQ(listino, "50,00");
+  EXPECT_EQ(after, QStringList{"Igiene su 16|50,00"});
+  EXPECT_EQ(cfgtest::Conn(configPath()).rows("select TESTO, PRESTNULLE from IMP_CONTAB"), QStringList{"1|0"});
 }
 
 }  // namespace
