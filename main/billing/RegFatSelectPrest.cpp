@@ -110,11 +110,7 @@ TRegFatSelectPrestDlg::TRegFatSelectPrestDlg(TRegFatDlg& editor) : QDialog(&edit
 void TRegFatSelectPrestDlg::UpdateSums() {
   ds::MemDataSet* list = m_editor.kbmMemTableList;
   if (!list->active() || list->isEditing()) return;
-  Currency sum;
-  const int cF = list->fieldByName(QStringLiteral("Fatturare")).index();
-  const int cP = list->fieldByName(QStringLiteral("Prezzo")).index();
-  for (int i = 0; i < list->fetchedCount(); ++i)
-    if (list->valueAt(i, cF).toInt() == 1) sum += list->valueAt(i, cP).value<Currency>();
+  const Currency sum = SommaDaFatturare(list);
   if (sum == prev) return;
   prev = sum;
   LabelListino->setText(prev.toString(2, true));

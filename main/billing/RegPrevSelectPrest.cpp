@@ -92,11 +92,7 @@ void TRegPrevSelectPrestDlg::SetSelezione(int index) {
 
 void TRegPrevSelectPrestDlg::updateSum() {
   if (!m_list->active() || m_list->isEditing()) return;
-  Currency sum;
-  const int cF = m_list->fieldByName(QStringLiteral("Fatturare")).index();
-  const int cP = m_list->fieldByName(QStringLiteral("Prezzo")).index();
-  for (int i = 0; i < m_list->fetchedCount(); ++i)
-    if (m_list->valueAt(i, cF).toInt() == 1) sum += m_list->valueAt(i, cP).value<Currency>();
+  const Currency sum = SommaDaFatturare(m_list);
   LabelImporto->setText(sum.toString(2, true));
 }
 

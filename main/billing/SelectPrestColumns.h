@@ -7,7 +7,19 @@
 #include <QIdentityProxyModel>
 #include <QStringList>
 
+#include "Currency.h"
+#include "DataSet.h"
 #include "DataSetModel.h"
+
+// The total of "Prezzo" over the rows whose "Fatturare" is 1.
+inline Currency SommaDaFatturare(ds::DataSet* list) {
+  Currency sum;
+  const int cF = list->fieldByName(QStringLiteral("Fatturare")).index();
+  const int cP = list->fieldByName(QStringLiteral("Prezzo")).index();
+  for (int i = 0; i < list->fetchedCount(); ++i)
+    if (list->valueAt(i, cF).toInt() == 1) sum += list->valueAt(i, cP).value<Currency>();
+  return sum;
+}
 
 class TSelectPrestColumns : public QIdentityProxyModel {
 public:
