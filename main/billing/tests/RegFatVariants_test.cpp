@@ -530,3 +530,43 @@ TEST_F(RegFatVariants, TheTreatmentChoiceAndTheSettingsRebuildTheLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MultiInvoicing, SaveAndPrintPrintsEachInvoiceWithItsHeadingsTemplate) {
+  linkStockTemplates();
+  cfg("update INTESTAZIONI set NOME_REPORT = 'Fatturazione' where SIGLA = 'H3'");
+  start();
+  openNew(0, [&](TRegFatDlg& d) {
+    d.CheckBoxPag->setChecked(false);
+    d.CambiaTipoFat("P");
+    d.ButtonPercOp->click();
+    d.findChild<TregfattpercentualiFrm*>()->ButtonSalvaStampa->click();
+  });
+  EXPECT_EQ(rows("select INTESTAZIONE, IMPORTO from CONTAB where TIPO = 1 and AUTOID > 60 order by AUTOID"),
+            (QStringList{"H1|90", "H3|40", "H4|50"}))
+      << promptTexts();
+  EXPECT_EQ(printed.size(), 3);
+}
+
+TEST_F(MultiInvoicing, AFailingInvoiceStopsTheSaveNamesTheStoredOnesAndLosesNothing) {
+  sql("create exception E_PROVA 'Intestazione bloccata'");
+  sql("create trigger T_PROVA for CONTAB before insert as begin if (new.INTESTAZIONE = 'H4') then exception E_PROVA; end");
+  start();
+  openNew(0, [&](TRegFatDlg& d) {
+    d.CheckBoxPag->setChecked(false);
+    d.CambiaTipoFat("P");
+    d.ButtonPercOp->click();
+    d.findChild<TregfattpercentualiFrm*>()->ButtonSalva->click();
+  });
+  EXPECT_EQ(rows("select INTESTAZIONE, IMPORTO from CONTAB where TIPO = 1 and AUTOID > 60 order by AUTOID"),
+            (QStringList{"H1|90", "H3|40"}));
+  EXPECT_TRUE(shown("La fattura dell'intestazione H4 non è stata salvata.\r\nFatture salvate: n. 1 H1, n. 1 H3"))
+      << promptTexts();
+  // The stored invoices keep their treatments; the failed one's stays free and its number goes back.
+  EXPECT_EQ(rows("select AUTOID, coalesce(IDFATT, 0) from CLINICA where AUTOID > 501 order by AUTOID").size(), 3);
+  EXPECT_EQ(one("select coalesce(IDFATT, 0) from CLINICA where AUTOID = 503"), "0");
+  EXPECT_EQ(counter("H4"), 0);
+}
+
+}  // namespace
