@@ -358,8 +358,7 @@ void TRegFatDlg::BuildWindow() {
   // Windows of other work: shown, each says it is not available yet.
   connect(ButtonImpostazioni, &QPushButton::clicked, this, &TRegFatDlg::Impostazioni);
   connect(ButtonSeleziona, &QPushButton::clicked, this, &TRegFatDlg::Seleziona);
-  for (auto [b, caption] : {std::pair{ButtonListino, "Listino"}})
-    connect(b, &QPushButton::clicked, this, [caption] { RefuseNotAvailable(QString::fromUtf8(caption)); });
+  connect(ButtonListino, &QPushButton::clicked, this, &TRegFatDlg::Listino);
   connect(ButtonImpConv, &QPushButton::clicked, this, &TRegFatDlg::ImportoConvenzionato);
   connect(ButtonPercOp, &QPushButton::clicked, this, &TRegFatDlg::PercentualiOperatori);
   connect(cxDBVerticalGrid1, &ui::PropertyGrid::ellipsisClicked, this, [this](const QString& name) {

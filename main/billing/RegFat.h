@@ -170,6 +170,7 @@ public:
   void CambiaNumero();          // the number's "...": "Cambia Numero di Fattura"
   void Impostazioni();          // "Impostazioni di fatturazione"
   void Seleziona();             // "Seleziona le prestazioni da fatturare"
+  void Listino();               // a line from the price list ("Prestazioni")
 
   // --- page "Firma paziente" (RegFatFirma.cpp)
   // The tablet signature: the JSON handed in, or (empty) the patient's queued one.

@@ -11,6 +11,7 @@
 #include "ChangeNum.h"
 #include "RecOp.h"
 #include "ConvImpManuale.h"
+#include "FatAddPrest.h"
 #include "FatImp.h"
 #include "RegFatSelectPrest.h"
 #include "DMClt.h"
@@ -255,4 +256,36 @@ void TRegFatDlg::Seleziona() {
   } else if (dlg.RicalcolaLinee) {
     CreaLinee();
   }
+}
+
+// --- a line from the price list
+
+void TRegFatDlg::Listino() {
+  // The folder's price list (the defaults of its module) is made current first.
+  ds::SqlDataSet* defs = dm->IBModuliDef;
+  if (defs && !defs->active() && dm->IBDatabaseConfig->connected()) defs->open();
+  if (defs && defs->active() && defs->locate(QStringLiteral("MODULO"), FieldInt(dm->IBCart, "MODULO")) &&
+      !FieldText(defs, "PREZZIARIO").isEmpty())
+    dm->SetPrezzario(FieldText(defs, "PREZZIARIO"));
+  TFatAddPrestDlg dlg(*dm, false, this);
+  if (dlg.exec() != QDialog::Accepted) return;
+  ds::SqlDataSet* c = dm->IBDSCodici;
+  fattura::TListRow probe;
+  probe.Tipo = FieldText(c, "TIPO");
+  TypeColumns(probe);
+  fattura::TLine l;
+  l.Q = 1;
+  l.Terapia = FieldText(c, "TERAPIA");
+  l.Descrizione = FieldText(c, "DESCRIZIONE");
+  l.Prezzo = amountOf(c, "PREZZOTOT");
+  l.PrInternal = *l.Prezzo;
+  l.prezzo_conv = amountOf(c, "PREZZO_CONV");
+  l.STUDISETT = probe.STUDISETT;
+  l.CONTO = probe.CONTO;
+  l.Manual = 1;
+  QList<fattura::TLine> lines = Lines();
+  lines << l;
+  SetLines(lines);
+  m_lordo.reset();
+  DBSumListEx1SumListChanged();
 }

@@ -23,6 +23,7 @@
 #include "DMCltFields.h"
 #include "MoneyFixture.h"
 #include "AccontoDlg.h"
+#include "FatAddPrest.h"
 #include "FatImp.h"
 #include "RegFatSelectPrest.h"
 #include "ChangeNum.h"
@@ -567,6 +568,34 @@ TEST_F(MultiInvoicing, AFailingInvoiceStopsTheSaveNamesTheStoredOnesAndLosesNoth
   EXPECT_EQ(rows("select AUTOID, coalesce(IDFATT, 0) from CLINICA where AUTOID > 501 order by AUTOID").size(), 3);
   EXPECT_EQ(one("select coalesce(IDFATT, 0) from CLINICA where AUTOID = 503"), "0");
   EXPECT_EQ(counter("H4"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RegFatVariants, ListinoAddsTheChosenPriceListTreatment) {
+  cfg("create table COD_PROVA (TERAPIA varchar(10) not null, PROGRESSIVO smallint default 0 not null, ID_COD integer not "
+      "null, DESCRIZIONE varchar(60), TEMPO varchar(3), TIPO varchar(4), CONVENZIONE char(1), PREZZOTOT numeric(15,4), "
+      "PREZZO_CONV numeric(15,4), primary key (TERAPIA, PROGRESSIVO, ID_COD))");
+  cfg("insert into COD_PROVA (TERAPIA, PROGRESSIVO, ID_COD, DESCRIZIONE, PREZZOTOT) values ('ABL', 0, 1, 'Ablazione', 70)");
+  cfg("insert into COD_PROVA (TERAPIA, PROGRESSIVO, ID_COD, DESCRIZIONE, PREZZOTOT) values ('IMP', 0, 2, 'Impianto', 1200)");
+  cfg("update or insert into LISTINODEF (MODULO, DESCR, PREZZIARIO) values (1, 'Odontoiatria', 'COD_PROVA') matching (MODULO)");
+  start();
+  QStringList shown;
+  openNew(0, [&](TRegFatDlg& d) {
+    d.CambiaTipoFat("M");
+    dmtest::whenShown<TFatAddPrestDlg>([](TFatAddPrestDlg& p) {
+      p.EditTrova->setText("IM");
+      p.Trova("IM");
+      p.ButtonOk->click();
+    });
+    d.ButtonListino->click();
+    shown = lines(d);
+    prompter.answer(ui::Button::Yes);
+    d.ButtonAnnulla->click();
+  });
+  EXPECT_EQ(shown, QStringList{"Impianto|1200,00"}) << promptTexts();
 }
 
 }  // namespace
