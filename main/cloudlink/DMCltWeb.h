@@ -124,6 +124,9 @@ public:
   json::Object SalvaDatiTS(const json::Object& str);
   json::Object RecuperaLoginTS();
   json::Object CancellaLoginTS(const json::Object& obj);
+  // The practice's sign-up on the relay portal ("Registrazione Utente", modal): the
+  // account object on OK, else empty.
+  json::Object DialogoRegistraStudioTS();
 
   // --- the practice's cloud account as the settings dialog's cloud page reads and
   //     writes it (main/settings/PageCloud.cpp); kept for the whole run

@@ -20,6 +20,8 @@
 #include "LogFile.h"
 #include "Prompter.h"
 #include "SistemaTS_LogFrm.h"
+#include "SistemaTSRules.h"
+#include "StudioRegistraTSDlg.h"
 #include "SqlDataSet.h"
 #include "WebClientUtils.h"
 
@@ -47,9 +49,7 @@ QDate date(const ds::DataSet& d, const char* column) {
 
 // An enciphered JSON text of a heading, deciphered; an empty object when unreadable.
 json::Object decipher(const QVariant& stored) {
-  const QByteArray bytes = stored.toByteArray();
-  if (bytes.isEmpty()) return json::Object::New();
-  const json::Object o = json::parseObject(DecryptString(QString::fromLatin1(bytes)));
+  const json::Object o = json::parseObject(sistemats::HeadingText(stored));
   return o ? o : json::Object::New();
 }
 
@@ -354,4 +354,9 @@ json::Object TDMCltWeb::CancellaLoginTS(const json::Object& obj) {
   json::Object r;
   if (ISistemaTS* ts = SistemaTS()) ts->CloseAccount(obj, r);
   return r;
+}
+
+json::Object TDMCltWeb::DialogoRegistraStudioTS() {
+  sistemats::TStudioRegistraDlg dlg;
+  return dlg.exec() == QDialog::Accepted ? dlg.strObj : json::Object();
 }

@@ -13,21 +13,13 @@
 #include "DMShared.h"
 #include "DataSetModel.h"
 #include "FieldBinder.h"
-#include "LogFile.h"
-#include "Prompter.h"
 #include "SettingsWidgets.h"
+#include "SistemTSDisclDlg.h"
+#include "SistemaTSDlg.h"
 #include "SqlDataSet.h"
 
 using namespace settingsdlg;
 
-
-namespace {
-// The health-expense dialogs come with the tax-card link's windows.
-void waiting(const QString& what) {
-  WriteLogLine(what + QStringLiteral(": servizio non ancora disponibile"), QStringLiteral("messaggi"));
-  ui::showMessage(what + QStringLiteral(": servizio non ancora disponibile"));
-}
-}  // namespace
 
 TPageSistemaTS::TPageSistemaTS(TDMClt& dm, QWidget* parent) : QWidget(parent), m_dm(dm) {
   setObjectName("TabSheetSistemaTS");
@@ -75,8 +67,9 @@ void TPageSistemaTS::cxDBCheckBox14Click() {
   if (cxDBCheckBox14->isChecked()) Button22Click();
 }
 
-void TPageSistemaTS::Button20Click() { waiting(QStringLiteral("Sistema TS")); }
+// For the heading current in the grid.
+void TPageSistemaTS::Button20Click() { ShowSistemaTSDlg(m_dm, this); }
 
-void TPageSistemaTS::Button22Click() { waiting(QString::fromUtf8("Accettazione Scarico Respondabilità")); }
+void TPageSistemaTS::Button22Click() { ShowSistemaTSDisclaimer(this); }
 
 void TPageSistemaTS::Button23Click() { QDesktopServices::openUrl(QUrl(SistemaTSHelpUrl())); }

@@ -30,7 +30,23 @@ json::Object orEmpty(const json::Object& o) { return o ? o : json::Object::New()
 class TSistemaTS final : public ISistemaTS {
 public:
   QString ServerHost() override { return ServerTsHost(); }
-  void RecoverLogin(json::Object& result) override { result = post("/ts/recupera_login.json", json::Object::New()); }
+  // The account's log-in is asked of the user; cancelled: no answer.
+  void RecoverLogin(json::Object& result) override {
+    const QString caption = QStringLiteral("Recupero account Sistema TS");
+    QString user, pwd;
+    if (!ui::inputQuery(caption, QStringLiteral("Utente del portale"), user) || user.trimmed().isEmpty()) return;
+    if (!ui::passwordQuery(caption, QStringLiteral("Password del portale"), pwd)) return;
+    json::Object req = json::Object::New();
+    req.set("user_studio", user.trimmed());
+    req.set("pwd_studio", pwd);
+    json::Object a = post("/ts/recupera_login.json", req);
+    if (a.I("codice") <= 10) {
+      // The account keys come at the top of the answer; the log-in typed completes them.
+      if (!a.filled("user_studio")) a.set("user_studio", user.trimmed());
+      if (!a.filled("pwd_studio")) a.set("pwd_studio", pwd);
+    }
+    result = a;
+  }
   void RegisterPractice(json::Object str, json::Object& result) override {
     result = post("/ts/registra_studio.json", orEmpty(str));
   }
@@ -82,8 +98,13 @@ public:
   void ReadOutcome(json::Object str, json::Object& result) override {
     result = post("/ts/esito.json", orEmpty(str));
   }
+  // A refusal is shown here: the host only learns true or false.
   bool CheckCredentials(json::Object str) override {
-    return post("/ts/verifica_credenziali.json", orEmpty(str)).I("codice") <= 10;
+    const json::Object a = post("/ts/verifica_credenziali.json", orEmpty(str));
+    if (a.I("codice") <= 10) return true;
+    ui::error(QStringLiteral("Credenziali non verificate: codice n. %1: %2").arg(a.I("codice")).arg(a.S("response_message")),
+              QStringLiteral("Verifica credenziali Sistema TS"));
+    return false;
   }
 };
 

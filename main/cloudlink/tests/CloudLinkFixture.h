@@ -153,6 +153,21 @@ protected:
     q.execute();
     c.tr.commitRetaining();
   }
+  // A fiscal heading with its two tax-card texts: a text is stored enciphered, bytes
+  // as they are (an unreadable value), a null value as NULL.
+  void addHeading(const QString& sigla, const QVariant& ts, const QVariant& account) {
+    cfgtest::Conn c(configPath());
+    db::Query q(&c.db, &c.tr);
+    q.setSQL("insert into INTESTAZIONI (SIGLA, DESCRIZIONE, SISTEMATS, ACCOUNT_SISTEMATS) values (:S, :S, :T, :A)");
+    q.bind("S", sigla);
+    const auto stored = [](const QVariant& v) {
+      return v.typeId() == QMetaType::QString ? QVariant(EncryptString(v.toString()).toLatin1()) : v;
+    };
+    q.bind("T", stored(ts));
+    q.bind("A", stored(account));
+    q.execute();
+    c.tr.commitRetaining();
+  }
   QStringList queue() { return cfgtest::Conn(configPath()).rows("select TIPO_LOG from WEBLOG order by ID_WEBLOG"); }
 
   void start() {

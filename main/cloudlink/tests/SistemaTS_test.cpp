@@ -27,23 +27,13 @@ protected:
     CloudLinkTest::SetUp();
     withAccount = false;
     handler = [this](const lmtest::FakeRequest& r) { return relay(r); };
-    heading("H1", R"({"abilita":true,"spesa":"SR","piva":"01234567890"})", R"({"user_studio":"u1","pwd_studio":"p1"})");
-    heading("H2", R"({"abilita":false})", R"({"user_studio":"u1","pwd_studio":"p1"})");
-    heading("H3", R"({"abilita":true})", R"({"pwd_studio":"p1"})");
+    addHeading("H1", R"({"abilita":true,"spesa":"SR","piva":"01234567890"})", R"({"user_studio":"u1","pwd_studio":"p1"})");
+    addHeading("H2", R"({"abilita":false})", R"({"user_studio":"u1","pwd_studio":"p1"})");
+    addHeading("H3", R"({"abilita":true})", R"({"pwd_studio":"p1"})");
   }
   void TearDown() override {
     row.reset();
     CloudLinkTest::TearDown();
-  }
-  void heading(const char* sigla, const char* ts, const char* account) {
-    cfgtest::Conn c(configPath());
-    db::Query q(&c.db, &c.tr);
-    q.setSQL("insert into INTESTAZIONI (SIGLA, DESCRIZIONE, SISTEMATS, ACCOUNT_SISTEMATS) values (:S, :S, :T, :A)");
-    q.bind("S", QString(sigla));
-    q.bind("T", EncryptString(ts).toLatin1());
-    q.bind("A", EncryptString(account).toLatin1());
-    q.execute();
-    c.tr.commitRetaining();
   }
   lmtest::FakeReply relay(const lmtest::FakeRequest& r) {
     if (r.path == "/ts/verifica_credenziali.json") return lmtest::FakeReply::json(R"({"codice":0})");

@@ -54,6 +54,8 @@ TRichMainForm::TRichMainForm(QWidget* parent) : QDialog(parent) {
   Editor->installEventFilter(this);
   Editor->viewport()->installEventFilter(this);
   Editor->setAcceptRichText(true);
+  // The text typed into an empty editor has the size the "Dim" box starts at.
+  Editor->setFont(QFont(QStringLiteral("Tahoma"), 8));
 
   auto act = [this](const QString& caption, const QKeySequence& key = {}, const QString& hint = {}) {
     auto* a = new QAction(caption, this);
@@ -400,7 +402,9 @@ void TRichMainForm::SelectionChange() {
   ItalicAct->setChecked(f.fontItalic());
   UnderlineAct->setChecked(f.fontUnderline());
   BulletsAct->setChecked(Editor->textCursor().currentList() != nullptr);
-  if (f.fontPointSize() > 0) FontSize->setValue(qRound(f.fontPointSize()));
+  // A run without a size of its own has the document's: the box shows the size the text has.
+  const QFont shown = f.font().resolve(Editor->document()->defaultFont());
+  if (shown.pointSizeF() > 0) FontSize->setValue(qRound(shown.pointSizeF()));
   if (!f.fontFamilies().toStringList().isEmpty()) FontName->setCurrentFont(QFont(f.fontFamilies().toStringList().first()));
   const Qt::Alignment al = Editor->alignment();
   AlignCenter->setChecked(al & Qt::AlignHCenter);

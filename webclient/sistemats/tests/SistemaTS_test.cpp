@@ -80,6 +80,7 @@ TEST_F(SistemaTSPlugin, OperationsPostToTheRelay) {
       {"/ts/invia_spesa.json", [&](json::Object& r) { ts->SendExpense(req, r); }},
       {"/ts/log_spesa.json", [&](json::Object& r) { ts->ReadExpenseLog(req, r); }},
   };
+  prompter.answerText("studio1").answerText("segreta");  // the recovery's log-in
   for (const Op& op : ops) {
     SCOPED_TRACE(op.path);
     json::Object result;
@@ -90,6 +91,8 @@ TEST_F(SistemaTSPlugin, OperationsPostToTheRelay) {
     ASSERT_EQ(relay.requests(op.path).size(), 1);
   }
   EXPECT_EQ(body("/ts/crea_spese.json").S("modo"), "create");
+  EXPECT_EQ(body("/ts/recupera_login.json").S("user_studio"), "studio1");
+  EXPECT_EQ(body("/ts/recupera_login.json").S("pwd_studio"), "segreta");
   EXPECT_EQ(body("/ts/invia_spesa.json").S("user_studio"), "u");
 
   json::Object outcome;
@@ -98,6 +101,32 @@ TEST_F(SistemaTSPlugin, OperationsPostToTheRelay) {
   ts->ShowOutcome(json::parseObject(R"({"protocollo_ts":"P1"})"));
   ASSERT_FALSE(prompter.texts().isEmpty());
   EXPECT_TRUE(prompter.texts().last().contains("Descrizione TS Accolta"));
+}
+
+TEST_F(SistemaTSPlugin, RecoveryAsksTheLogInAndCompletesTheAccount) {
+  relay.setHandler([](const lmtest::FakeRequest&) {
+    return lmtest::FakeReply::json(R"({"codice":0,"response_message":"ok","user_studio":"studio1","id_web":"9"})");
+  });
+  json::Object result;
+  prompter.cancel();
+  ts->RecoverLogin(result);
+  EXPECT_TRUE(result.isNull());  // cancelled: no answer, nothing sent
+  EXPECT_TRUE(relay.requests("/ts/recupera_login.json").isEmpty());
+
+  prompter.answerText("studio1").answerText("segreta");
+  ts->RecoverLogin(result);
+  EXPECT_EQ(result.S("user_studio"), "studio1");
+  EXPECT_EQ(result.S("pwd_studio"), "segreta");  // the relay does not echo it
+  EXPECT_EQ(result.S("id_web"), "9");
+}
+
+TEST_F(SistemaTSPlugin, RefusedCredentialsAreShown) {
+  relay.setHandler([](const lmtest::FakeRequest&) {
+    return lmtest::FakeReply::json(R"({"codice":12,"response_message":"pincode scaduto"})");
+  });
+  EXPECT_FALSE(ts->CheckCredentials(json::Object::New()));
+  ASSERT_FALSE(prompter.texts().isEmpty());
+  EXPECT_EQ(prompter.texts().last(), "Credenziali non verificate: codice n. 12: pincode scaduto");
 }
 
 TEST_F(SistemaTSPlugin, UnreachableRelayIsARefusal) {

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QLocale>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -157,6 +158,20 @@ TEST_F(Letters, CaretAndColourRoutines) {
   EXPECT_EQ(img.pixelColor(1, 1), img.pixelColor(2, 2));
   for (const QPoint& pt : {QPoint(1, 1), QPoint(2, 1)})
     EXPECT_TRUE(img.pixelColor(pt) == QColor(Qt::black) || img.pixelColor(pt) == QColor(Qt::red));
+}
+
+TEST_F(Letters, TheSizeBoxShowsTheSizeOfTheText) {
+  // Typed into an empty editor (no size of its own: the editor's) and in a letter whose runs carry one.
+  TRichMainForm f;
+  f.show();
+  QTest::keyClicks(f.Editor, "abc");
+  EXPECT_EQ(f.FontSize->value(), 8);
+  EXPECT_TRUE(f.SaveRtf().contains("\\fs16")) << f.SaveRtf().toStdString();
+  f.LoadRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs28 grande\\par}");
+  QTextCursor c = f.Editor->textCursor();
+  c.setPosition(2);
+  f.Editor->setTextCursor(c);
+  EXPECT_EQ(f.FontSize->value(), 14);
 }
 
 TEST_F(Letters, CloseAnswersReadOnlyAndProtectedText) {
