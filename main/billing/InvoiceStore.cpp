@@ -156,8 +156,10 @@ void TInvoiceStore::PrestazioniDaFatturare(const TElencoFiltro& f,
                                            const std::function<void(TListRow&, const QDate&)>& each) {
   QString sql;
   const bool self = f.Riemetti != 0;
-  const QString notInvoiced = self ? QStringLiteral("((idfatt is null) or (idfatt = 0) or (idfatt = -10000) or (idfatt = :self))")
-                                   : QStringLiteral("((idfatt is null) or (idfatt = 0) or (idfatt = -10000))");
+  QString notInvoiced = QStringLiteral("((idfatt is null) or (idfatt = 0) or (idfatt = -10000)");
+  if (self) notInvoiced += QStringLiteral(" or (idfatt = :self)");
+  for (int i = 0; i < f.StessoSalvataggio.size(); ++i) notInvoiced += QStringLiteral(" or (idfatt = :same%1)").arg(i);
+  notInvoiced += QLatin1Char(')');
   if (f.ShowAllPrest == 0)
     sql = QStringLiteral("select * from CLINICA where CODICE_CLIENTE = :CODICE_CLIENTE and fatto = 1 and ((stato = 0) or "
                          "(stato is null)) and ") + notInvoiced;
@@ -180,6 +182,8 @@ void TInvoiceStore::PrestazioniDaFatturare(const TElencoFiltro& f,
   if (f.ShowCurCiclo == 0) q.bind(QStringLiteral("NUMERO_CARTELLA"), f.Cartella);
   if (afterSaldo) q.bind(QStringLiteral("datasaldo"), *f.DataSaldo);
   if (self && f.ShowAllPrest != 2) q.bind(QStringLiteral("self"), f.Riemetti);
+  if (f.ShowAllPrest != 2)
+    for (int i = 0; i < f.StessoSalvataggio.size(); ++i) q.bind(QStringLiteral("same%1").arg(i), f.StessoSalvataggio[i]);
   eachRow(q, each);
 }
 

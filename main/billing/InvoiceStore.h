@@ -30,6 +30,9 @@ struct TElencoFiltro {
   int ShowCurCiclo = 0;  // 0 the folder only, else every active folder
   std::optional<QDate> DataSaldo;  // after the last balance invoice (none: every date)
   int Riemetti = 0;      // a reissued invoice's AUTOID (0: none): its own rows count as free
+  // Invoices stored earlier by the same multiple invoicing: their rows are listed too
+  // (an operator's share of a treatment the practice's invoice carries).
+  QList<int> StessoSalvataggio;
 };
 
 class TInvoiceStore {

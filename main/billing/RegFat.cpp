@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -31,9 +32,12 @@
 #include "PropertyGrid.h"
 #include "LogFile.h"
 #include "MemDataSet.h"
+#include "NotAvailable.h"
 #include "Prompter.h"
 #include "QsLocale.h"
 #include "RecOp.h"
+#include "Report.h"
+#include "RegFatPercentuali.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
 
@@ -221,11 +225,16 @@ void TRegFatDlg::BuildWindow() {
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
   cxDBVerticalGrid1 = new ui::PropertyGrid(m_fat, PageControl1);
   using ui::PropertyEditor;
-  auto row = [&](const char* column, const QString& caption, PropertyEditor kind = PropertyEditor::Text) {
-    return cxDBVerticalGrid1->addRow(QString::fromLatin1(column), caption, kind);
+  auto row = [&](const char* column, const QString& caption, PropertyEditor kind = PropertyEditor::Text,
+                 const ui::PropertyRowOptions& options = {}) {
+    return cxDBVerticalGrid1->addRow(QString::fromLatin1(column), caption, kind, options);
   };
   row("DATA", QStringLiteral("Data"), PropertyEditor::Date);
-  row("NUMERO", QStringLiteral("Num."));
+  {
+    ui::PropertyRowOptions numero;
+    numero.ellipsis = true;  // "Cambia Numero di Fattura"
+    row("NUMERO", QStringLiteral("Num."), PropertyEditor::Text, numero);
+  }
   row("APICE", QString());
   for (auto [caption, column] : {std::pair{"Importo", "IMPORTO"}, {"Bollo", "IMPORTO_TASSE"},
                                  {"Arrotondamento imponibile", "IMPORTO_ARROT"}, {"R.A.", "IMPORTORA"}, {"Iva", "IMPORTOIVA"}}) {
@@ -282,6 +291,8 @@ void TRegFatDlg::BuildWindow() {
   ButtonSelIntest = button(holder, "ButtonSelIntest", QStringLiteral("Seleziona"));
   hform->addRow(QString(), ButtonSelIntest);
   PageControl1->addTab(holder, QStringLiteral("Intestazione cliente"));
+  BuildPageTS();
+  BuildPageFirma();
   top->addWidget(PageControl1, 1);
 
   // Stamp, payment and insurer controls.
@@ -324,12 +335,37 @@ void TRegFatDlg::BuildWindow() {
   bottom->addWidget(ButtonAnnulla);
   top->addLayout(bottom);
 
-  // Dialogs and services built by later work: these controls stay hidden (the number
-  // dialog, the settings dialog, treatment selection, price-list lines, multiple
-  // invoicing, the insurer-share dialog, advance amounts, stamp identifier, holder search).
-  m_waiting = {ButtonImpostazioni, ButtonSeleziona, ButtonListino, ButtonPercOp, ButtonImpConv,
-               ButtonImportoDaFatturare, ButtonMarcaBollo, cxDBConvManuale};
-  for (QWidget* w : m_waiting) w->setVisible(false);
+  // "Disabilita acconti" (balance invoices when no prices are printed) and the "Note" texts.
+  CheckBoxDisabilitaAcconti = check(PanelOp, "CheckBoxDisabilitaAcconti", QStringLiteral("Disabilita acconti"));
+  CheckBoxDisabilitaAcconti->setToolTip(QStringLiteral("Ricompila il testo eliminando\r\nle fatture per acconto"));
+  CheckBoxDisabilitaAcconti->setVisible(false);
+  ops->insertWidget(ops->count() - 1, CheckBoxDisabilitaAcconti);
+  connect(CheckBoxDisabilitaAcconti, &QCheckBox::clicked, this, [this] { CreaLinee(); });
+  ButtonImportoDaFatturare->setToolTip(QStringLiteral("Varia l'importo finale\r\nda fatturare"));
+  ButtonImportoDaFatturare->setVisible(false);
+  connect(ButtonImportoDaFatturare, &QPushButton::clicked, this, &TRegFatDlg::ImportoDaFatturare);
+  ButtonNoteTipiche = button(this, "ButtonNoteTipiche", QStringLiteral("Note..."));
+  ButtonNoteTipiche->setToolTip(QStringLiteral("Descrizioni tipiche della fattura"));
+  bottom->insertWidget(3, ButtonNoteTipiche);
+  connect(ButtonNoteTipiche, &QPushButton::clicked, this, &TRegFatDlg::NoteTipiche);
+  // The stamp identifier.
+  ButtonEliminaMarca = button(this, "ButtonEliminaMarca", QStringLiteral("Elimina Marca"));
+  money->insertWidget(money->indexOf(ButtonMarcaBollo) + 1, ButtonEliminaMarca);
+  connect(ButtonMarcaBollo, &QPushButton::clicked, this, [this] { MarcaBollo(); });
+  connect(ButtonEliminaMarca, &QPushButton::clicked, this, &TRegFatDlg::EliminaMarca);
+  // Printing and the stored PDF.
+  BuildPrint(bottom);
+  // Windows of other work: shown, each says it is not available yet.
+  connect(ButtonImpostazioni, &QPushButton::clicked, this, &TRegFatDlg::Impostazioni);
+  connect(ButtonSeleziona, &QPushButton::clicked, this, &TRegFatDlg::Seleziona);
+  connect(ButtonListino, &QPushButton::clicked, this, &TRegFatDlg::Listino);
+  connect(ButtonImpConv, &QPushButton::clicked, this, &TRegFatDlg::ImportoConvenzionato);
+  connect(ButtonPercOp, &QPushButton::clicked, this, &TRegFatDlg::PercentualiOperatori);
+  connect(cxDBVerticalGrid1, &ui::PropertyGrid::ellipsisClicked, this, [this](const QString& name) {
+    if (name == cxDBVerticalGrid1->rowNameOf(QStringLiteral("NUMERO"))) CambiaNumero();
+  });
+  cxDBConvManuale->setVisible(false);
+  ButtonImpConv->setVisible(false);
 
   connect(ButtonOk, &QPushButton::clicked, this, &TRegFatDlg::Ok);
   connect(ButtonAnnulla, &QPushButton::clicked, this, &TRegFatDlg::Annulla);
@@ -462,6 +498,8 @@ void TRegFatDlg::ShowInsurerControls(bool show) {
   ComboBoxPrestConv->setVisible(show);
   ComboBoxImporti->setVisible(show);
   ComboBoxScadConv->setVisible(show && isNuova);
+  ButtonImpConv->setVisible(show && isNuova && copyfromid == -1);
+  cxDBConvManuale->setVisible(show && isNuova && copyfromid == -1);
   if (show && isNuova) {
     QSignalBlocker b(ComboBoxScadConv);
     ComboBoxScadConv->setCurrentIndex(qBound(0, ReadRegistry("ScadConv", 0), 3));
@@ -667,11 +705,29 @@ int TRegFatDlg::exec() {
   }
   // 5. the amounts per operator of the lines (filled with them)
   ButtonImportiOp->setVisible(isNuova);
+  // Credit notes: made from their invoice, or typed.
+  if (isNuova && FieldText(m_fat, "TIPOFAT") == QLatin1String("M")) {
+    if (copyfromid > 0)
+      CreaDaFattura();
+    else if (copyfromid == -2)
+      NotaCreditoLibera();
+  }
+  // The stamp identifier's commands, by the practice's setting.
+  const bool marca = FieldInt(dm->IBImpCont, "MOD_BOLLO") != 0;
+  ButtonMarcaBollo->setVisible(marca);
+  ButtonEliminaMarca->setVisible(marca);
   try {
-    dm->ActivateReport(reportGroup, 0, nullptr, nullptr, nullptr);
+    if (isAvviso) PreparaReportProForma();
+  } catch (const std::exception& e) {
+    ui::error(ds::errorText(e));
+  }
+  try {
+    dm->ActivateReport(reportGroup, 0, frxReport, TBXComboReport, nullptr);
   } catch (const std::exception& e) {
     WriteLogLine(QStringLiteral("Stampe della fattura non attivate: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
   }
+  MostraLinkPdf();
+  VerificaFirmaTablet(QString());
   isOpening = false;
   fisnuova = isNuova;
   return QDialog::exec();
@@ -851,6 +907,12 @@ void TRegFatDlg::CambiaIntestazione(const QString& sigla) {
   const int oldMode = suddivisiPerc;
   const QString oldOp = OpIntest;
   ComputeOperatorHeading(kbmMemTableIntest->active());
+  if (m_multiFrm) {
+    isOperating = true;
+    m_multiFrm->SetMode(suddivisiPerc);
+    m_multiFrm->UpdateButtons();
+    isOperating = false;
+  }
   if (oldMode != suddivisiPerc || oldOp != OpIntest || wasScorporo != isscorporoiva)
     CreaElenco();
   else

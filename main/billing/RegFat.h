@@ -9,9 +9,12 @@
 // Files: RegFat.cpp (window, opening, heading and kind), RegFatLines.cpp (treatment
 // list, lines, totals), RegFatSave.cpp (Ok, Annulla, saving, "Riemetti",
 // "Modifica Manuale").
+#include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QDialog>
 #include <QHash>
+#include <QPointer>
 #include <functional>
 #include <optional>
 
@@ -23,6 +26,7 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 class QTableView;
@@ -35,6 +39,12 @@ class Transaction;
 namespace ui {
 class PropertyGrid;
 }  // namespace ui
+namespace ipc {
+class Window;
+}  // namespace ipc
+namespace rpt {
+class Report;
+}  // namespace rpt
 namespace ds {
 class DataSet;
 class DataSetModel;
@@ -65,6 +75,9 @@ public:
   bool isAuto = false, isOperating = false, isOpening = false;
   bool ApriMulti = false, ForceReloadClin = false, IsSaveWindow = true;
   QString reportGroup;  // "Fatturazione" or "FatturazionePF"
+  // Advance invoices: the amount typed, the deducted advances, the codes of the line.
+  Currency impTempManuale, ImpFtAcc;
+  QString codiceSettoreAcconto, codiceContoAcconto;
 
   // --- in-memory tables
   ds::MemDataSet* kbmMemTableList;
@@ -95,7 +108,28 @@ public:
   QPushButton *ButtonOk, *ButtonAnnulla, *ButtonImpostazioni, *ButtonSeleziona, *ButtonListino, *ButtonAggiungi,
       *ButtonInserisci, *ButtonElimina, *ButtonSalvaLinea, *ButtonAnnullaLinea, *ButtonRiemetti,
       *ButtonModificaManuale, *ButtonPercOp, *ButtonImportiOp, *ButtonImpConv, *ButtonImportoDaFatturare,
-      *ButtonMarcaBollo, *ButtonSelIntest;
+      *ButtonMarcaBollo, *ButtonSelIntest, *ButtonNoteTipiche;
+  QCheckBox* CheckBoxDisabilitaAcconti;  // "Disabilita acconti"
+  // Printing: the report the data module's print commands run while the editor is up.
+  rpt::Report* frxReport;
+  QMenu* TBXSubmenuStampa;  // the print menu
+  QMenu* TBXComboReport;    // the group's templates
+  QPushButton* ButtonStampa;
+  QLabel* LabelPdf;           // "Apri Pdf Fattura"
+  QLabel* ImageSigillo;       // the seal of a signed PDF
+  QPushButton* ButtonCartellaPdf;  // ".."
+  QPushButton* ButtonScollegaPdf;  // "-"
+  QPushButton* ButtonEliminaMarca; // "Elimina Marca"
+  // Page "Firma paziente".
+  QWidget* PageFirma;
+  QLabel *ImageFirma, *PanelQR;
+  QPushButton *ButtonFirma, *ButtonQR, *ButtonGeneraPdf, *ButtonEliminaFirma;
+  // Page "Sistema TS".
+  QWidget* PageSistemaTS;
+  QWidget* PanelTS;
+  ui::PropertyGrid* cxDBVerticalGridTS;
+  QLabel *LabelTSStato, *LabelImpSpesa, *LabelDocNum, *LabelServer, *LabelRisposta;
+  QPushButton *ButtonTSInserisci, *ButtonTSVaria, *ButtonTSCancella, *ButtonTSLog, *ButtonTSEsito, *ButtonTSHelp;
 
   // The editor of one invoice column (cxDBVerticalGrid1's row, or the holder page's).
   QWidget* RowEditor(const QString& column) const;
@@ -127,6 +161,49 @@ public:
   void CambiaIntestazione(const QString& sigla);
   void CambiaTipoFat(const QString& kind);
 
+  // --- variants (RegFatVariants.cpp)
+  void CreaDaFattura();       // a credit note from the invoice copyfromid
+  void NotaCreditoLibera();   // "Nota di credito": number, date, amount
+  void ImportoDaFatturare();  // the advance amount
+  void NoteTipiche();         // "Note" ellipsis: "Dati fattura"
+  void ImportoConvenzionato();  // "Imp. Conven.": the insurer share typed
+  void CambiaNumero();          // the number's "...": "Cambia Numero di Fattura"
+  void Impostazioni();          // "Impostazioni di fatturazione"
+  void Seleziona();             // "Seleziona le prestazioni da fatturare"
+  void Listino();               // a line from the price list ("Prestazioni")
+
+  // --- page "Firma paziente" (RegFatFirma.cpp)
+  // The tablet signature: the JSON handed in, or (empty) the patient's queued one.
+  void VerificaFirmaTablet(const QString& strfirma);
+  void EliminaFirmaTablet();  // "Elimina informazioni firma"
+  void GeneraPdfFirmato();    // "Genera Pdf"
+
+  // --- page "Sistema TS" (RegFatTS.cpp)
+  void EntraPaginaTS();
+  void InviaTS(const QString& op);  // "I", "V", "C", "L"
+  void EsitoTS();
+
+  // --- multiple invoicing (RegFatMulti.cpp, with TregfattpercentualiFrm)
+  void PercentualiOperatori();  // "Percent. Op.": the tool window
+  bool SalvaMulti(bool stampa); // stores (and prints) the current invoice, then its payment
+  bool NuovaFatturaIntestazione(const QString& sigla);  // the next invoice, of that heading
+  void ChiudiDopoMulti();       // the editor closes with OK
+  ds::DataSet* dmInvoices() const;
+
+  // --- printing (RegFatPrint.cpp)
+  qint64 PrimaDiStampa(bool preview);  // 1025: -1 cancels the print
+  void DocumentoEmesso();             // 1026
+  void FineStampa(bool preview);      // 1028
+  bool MarcaBollo();                  // "ID &Marca bollo": true when the value changed
+  void EliminaMarca();
+  void MostraLinkPdf();
+  void ApriPdf();
+  void CartellaPdf();
+  void ScollegaPdf();
+  // The pro-forma group's template, made once: the stock "ProForma" file, else a copy
+  // of the invoice template.
+  void PreparaReportProForma();
+
   // --- closing (RegFatSave.cpp)
   bool SalvaFattura();  // false: refused or failed, the window stays open
   void Ok();
@@ -152,7 +229,20 @@ private:
   bool m_readOnly = false, m_noModCont = false, m_manuale = false;
   bool m_riemetti = false, m_riemettiDelPag = false;  // a reissue, its deletions done at save
   int m_riemettiPag = 0;                              // the payment to delete then
-  QList<QWidget*> m_waiting;                          // controls of features not built here
+  QByteArray m_firma;                                 // the patient's signature (PNG) the report prints
+  ipc::Window* FWindow = nullptr;
+  QPointer<class TregfattpercentualiFrm> m_multiFrm;  // "Multifatturazione" while open
+  QList<int> m_multiSalvate;                          // invoices stored by the multiple invoicing under way
+  bool m_multi = false;                               // a multiple invoicing is being stored                     // answers the print commands' messages
+  void BuildPrint(class QBoxLayout* into);
+  void BuildPageTS();
+  void BuildPageFirma();
+  void MostraFirma(const QByteArray& png, bool decoded);
+  QDateTime m_firmaRow;  // the queued row of the signature shown (invalid: none)
+  void ImpostaVariabili();
+  void CodiciAcconto();
+  QList<fattura::TLine> LineaAcconto();
+  Currency DetrazioneAcconti(QList<fattura::TLine>& lines);
 
   QString LinesLayoutName() const;
   void RestoreLayouts();

@@ -11,12 +11,14 @@
 #include "PrezziStruct.h"
 #include "DMCltFields.h"
 #include "InvoiceStore.h"
+#include "InvoiceVariants.h"
 #include "DataSetModel.h"
 #include "LogFile.h"
 #include "MemDataSet.h"
 #include "Prompter.h"
 #include "QsLocale.h"
 #include "RegFat.h"
+#include "RegFatPercentuali.h"
 #include "SqlDataSet.h"
 
 using fattura::TLine;
@@ -260,12 +262,18 @@ void TRegFatDlg::ReadTreatments(const std::function<void(db::Database*, db::Tran
 void TRegFatDlg::CreaElenco() {
   kbmMemTableList->emptyTable();
   const QString kind = FieldText(m_fat, "TIPOFAT");
-  ButtonImportoDaFatturare->setVisible(false);  // advance amounts are not built here
-  if (kind == QLatin1String("A")) {
-    // An advance invoice lists no treatments; its line is typed.
+  const bool advance = kind == QLatin1String("A");
+  ButtonImportoDaFatturare->setVisible(advance);
+  if (advance) {
+    // An advance invoice lists no treatments: one line, the amount on account.
+    CodiciAcconto();
+    ButtonPercOp->setVisible(false);
+    ButtonSeleziona->setVisible(false);
     CreaLinee();
     return;
   }
+  ButtonSeleziona->setVisible(true);
+  ButtonPercOp->setVisible(!isAvviso && kbmMemTableIntest->active());
   const int folder = FieldInt(dm->IBCart, "NUMERO_CARTELLA");
   const int patient = FieldInt(dm->IBCart, "CODICE_CLIENTE");
   QList<TListRow> read;
@@ -288,6 +296,7 @@ void TRegFatDlg::CreaElenco() {
     filtro.DataSaldo = saldo;
     const int self = FieldInt(m_fat, "AUTOID");
     filtro.Riemetti = m_riemetti ? self : 0;
+    filtro.StessoSalvataggio = m_multiSalvate;
     const QDate minDate = dm->IBImpCont->active() && dm->IBImpCont->findField(QStringLiteral("DATAMIN_PREST_FAT")) &&
                                   !dm->IBImpCont->fieldByName(QStringLiteral("DATAMIN_PREST_FAT")).isNull()
                               ? dm->IBImpCont->fieldByName(QStringLiteral("DATAMIN_PREST_FAT")).asDate()
@@ -302,7 +311,7 @@ void TRegFatDlg::CreaElenco() {
                         minDate.toString(QStringLiteral("dd/MM/yyyy")));
       }
       r.Fatturare = showAllPrest == 2 && r.IdFatt != 0 && r.IdFatt != -10000 &&
-                            !(m_riemetti && r.IdFatt == self)
+                            !(m_riemetti && r.IdFatt == self) && !m_multiSalvate.contains(int(r.IdFatt))
                         ? 0
                         : 1;
       TypeColumns(r);
@@ -399,6 +408,15 @@ void TRegFatDlg::CreaLinee() {
     ComboBoxImporti->setCurrentIndex(0);
   }
   ApriMulti = r.apriMulti;
+  // An invoice with an insurer share is not split among operator headings.
+  if (!r.r.isZero() && ApriMulti) {
+    suddivisiPerc = 0;
+    ApriMulti = false;
+    kbmMemTableIntest->close();
+    if (m_multiFrm) m_multiFrm->close();
+    CreaElenco();
+    return;
+  }
   // The operator headings' amounts and the operator table.
   if (kbmMemTableIntest->active()) {
     int i = 0;
@@ -417,8 +435,22 @@ void TRegFatDlg::CreaLinee() {
     kbmOpImporti->fieldByName(QStringLiteral("Importo")).setAsCurrency(it.value());
     kbmOpImporti->post();
   }
-  SetLines(r.lines);
-  m_lordo = r.lordo;
+  QList<TLine> lines = r.lines;
+  ImpFtAcc = Currency();
+  if (s.tipoFat == QLatin1String("A")) {
+    lines = LineaAcconto();
+    if (!impTempManuale.isZero()) {
+      const Currency p = fattura::ImportoAcconto(impTempManuale, isscorporoiva, s.iva);
+      lines.first().Prezzo = p;
+      lines.first().PrInternal = p;
+    }
+  } else if (s.tipoFat == QLatin1String("S")) {
+    ImpFtAcc = DetrazioneAcconti(lines);
+  } else {
+    CheckBoxDisabilitaAcconti->setVisible(false);
+  }
+  SetLines(lines);
+  m_lordo = s.tipoFat == QLatin1String("A") ? std::nullopt : r.lordo;
   // Fresh lines carry no absorbed stamp.
   if (!m_fat->isEditing()) m_fat->edit();
   SetColumn(*m_fat, "IMPORTO_ARROT", QVariant());

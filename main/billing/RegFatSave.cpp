@@ -115,6 +115,8 @@ void TRegFatDlg::SalvakbmMemList(TInvoiceStore& store) {
   QList<fattura::TListRow> rows;
   for (const fattura::TListRow& r : ListRows()) {
     if (r.Fatturare == 0) continue;
+    // Already linked by an invoice stored earlier by the same multiple invoicing.
+    if (m_multiSalvate.contains(int(r.IdFatt))) continue;
     // Treatments this invoice does not bill (another operator's heading) stay free.
     if ((suddivisiPerc == 3 || suddivisiPerc == 4) && r.Dottore != OpIntest) continue;
     if (!r.Dottore.isEmpty() && toOtherHeadings.contains(r.Dottore)) continue;
@@ -313,9 +315,9 @@ void TRegFatDlg::Annulla() {
   try {
     if (kbmMemTable1->isEditing()) kbmMemTable1->cancel();
     if (dm->IBDetFat->active() && dm->IBDetFat->isEditing()) dm->IBDetFat->cancel();
-    // A drawn number emptied by hand goes back all the same.
+    // The number drawn goes back, also when it was emptied or replaced by hand.
     const QString numero = FieldText(m_fat, "NUMERO");
-    const int held = !numero.isEmpty() ? numero.toInt() : AssignedNumFat;
+    const int held = AssignedNumFat > 0 ? AssignedNumFat : numero.toInt();
     if (nuova && held > 0) dm->AnnullaNuovoNumeroFatt(m_fat, curIntest, true, held, curIntestDescr);
     if (m_fat->isEditing()) m_fat->cancel();
   } catch (const std::exception& e) {

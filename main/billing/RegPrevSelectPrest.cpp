@@ -12,68 +12,13 @@
 #include <QVBoxLayout>
 
 #include "DataSetModel.h"
+#include "SelectPrestColumns.h"
 #include "FormSaver.h"
 #include "MemDataSet.h"
 
 namespace {
 
 const char* const kLayout = "RegPrevSelectPrestDlg.cxGrid1DBTableView1";
-
-// Text and small-integer flags ("1"/"0") shown as check boxes; only Fatturare
-// can be ticked. The headers of the editable columns are bold.
-// Only the include check, the list price and (manual method) the applied price are editable.
-class CheckColumns : public QIdentityProxyModel {
-public:
-  CheckColumns(ds::DataSetModel* source, bool manuale, QObject* parent)
-      : QIdentityProxyModel(parent), m_src(source), m_manuale(manuale) {
-    setSourceModel(source);
-  }
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (isCheck(index.column())) {
-      const QString v = QIdentityProxyModel::data(index, Qt::EditRole).toString().trimmed();
-      if (role == Qt::CheckStateRole) return v == QLatin1String("1") ? Qt::Checked : Qt::Unchecked;
-      if (role == Qt::DisplayRole || role == Qt::EditRole) return {};
-    }
-    return QIdentityProxyModel::data(index, role);
-  }
-  Qt::ItemFlags flags(const QModelIndex& index) const override {
-    Qt::ItemFlags f = QIdentityProxyModel::flags(index);
-    const QString n = name(index.column());
-    if (n != QLatin1String("PREZZO") && !(m_manuale && n == QLatin1String("PREZZOSC"))) f &= ~Qt::ItemIsEditable;
-    if (n != QLatin1String("FATTURARE")) f &= ~Qt::ItemIsUserCheckable;  // "Pag." is shown only
-    if (isCheck(index.column())) {
-      f &= ~Qt::ItemIsEditable;
-      if (name(index.column()) == QLatin1String("FATTURARE")) f |= Qt::ItemIsUserCheckable;
-    }
-    return f;
-  }
-  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
-    if (role == Qt::CheckStateRole && name(index.column()) == QLatin1String("FATTURARE"))
-      return QIdentityProxyModel::setData(index, value.toInt() == Qt::Checked ? 1 : 0, Qt::EditRole);
-    return QIdentityProxyModel::setData(index, value, role);
-  }
-  QVariant headerData(int section, Qt::Orientation o, int role) const override {
-    if (o == Qt::Horizontal && role == Qt::FontRole &&
-        (name(section) == QLatin1String("FATTURARE") || name(section) == QLatin1String("PREZZO"))) {
-      QFont f;
-      f.setBold(true);
-      return f;
-    }
-    return QIdentityProxyModel::headerData(section, o, role);
-  }
-
-private:
-  ds::DataSetModel* m_src;
-  bool m_manuale;
-  QString name(int column) const {
-    ds::Field* f = m_src->columnField(column);
-    return f ? f->fieldName().toUpper() : QString();
-  }
-  bool isCheck(int column) const {
-    const QString n = name(column);
-    return n == QLatin1String("FATTURARE") || n == QLatin1String("FATTO") || n == QLatin1String("CONVENZIONE");
-  }
-};
 
 }  // namespace
 
@@ -116,7 +61,7 @@ TRegPrevSelectPrestDlg::TRegPrevSelectPrestDlg(ds::MemDataSet* list, bool manual
   m_model->setColumnLabel(QStringLiteral("VIEWID"), QStringLiteral("Or. St."));
   cxGrid1DBTableView1 = new QTableView(this);
   cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
-  cxGrid1DBTableView1->setModel(new CheckColumns(m_model, manuale, this));
+  cxGrid1DBTableView1->setModel(new TSelectPrestColumns(m_model, manuale ? QStringList{QStringLiteral("PREZZO"), QStringLiteral("PREZZOSC")} : QStringList{QStringLiteral("PREZZO")}, this));
   cxGrid1DBTableView1->horizontalHeader()->setSectionsMovable(true);
   cxGrid1DBTableView1->setColumnHidden(int(cols.indexOf(QStringLiteral("IDTer"))), true);
   cxGrid1DBTableView1->setColumnHidden(int(cols.indexOf(QStringLiteral("VIEWID"))), true);
@@ -147,11 +92,7 @@ void TRegPrevSelectPrestDlg::SetSelezione(int index) {
 
 void TRegPrevSelectPrestDlg::updateSum() {
   if (!m_list->active() || m_list->isEditing()) return;
-  Currency sum;
-  const int cF = m_list->fieldByName(QStringLiteral("Fatturare")).index();
-  const int cP = m_list->fieldByName(QStringLiteral("Prezzo")).index();
-  for (int i = 0; i < m_list->fetchedCount(); ++i)
-    if (m_list->valueAt(i, cF).toInt() == 1) sum += m_list->valueAt(i, cP).value<Currency>();
+  const Currency sum = SommaDaFatturare(m_list);
   LabelImporto->setText(sum.toString(2, true));
 }
 

@@ -21,12 +21,6 @@ QString CurrencyToDotText(Currency amount) {
   return text;
 }
 
-QString JoinDocumentNumber(const QString& numero, const QString& apice) {
-  QString out = numero;
-  if (!apice.isEmpty()) out += apice.contains('/') ? apice : QStringLiteral("_") + apice;
-  out.remove(' ');
-  return out;
-}
 
 int FolderProgress(Currency preventivo, Currency cureFatte) {
   if (preventivo.isZero()) return 0;

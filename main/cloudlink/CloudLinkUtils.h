@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "Currency.h"
+#include "HealthExpenseText.h"  // JoinDocumentNumber, SistemaTSHelpUrl
 
 // n characters (n >= 1) drawn uniformly, with repetition, from digits and unaccented
 // Latin letters of both cases, from the system's random source: two calls in the same
@@ -12,9 +13,6 @@ QString RandomDigitsAndLetters(int n);
 // The amount without thousands separators or trailing zeros, "." as decimal
 // separator whatever the locale ("1234.5").
 QString CurrencyToDotText(Currency amount);
-// The document number for the health-expense service: numero, then apice (appended
-// directly when it holds "/", else after "_"), every blank removed.
-QString JoinDocumentNumber(const QString& numero, const QString& apice);
 // Progress of a course of treatment in percent: 0 without a quote, 100 when done
 // equals the quote, else done * 100 / quote rounded half to even.
 int FolderProgress(Currency preventivo, Currency cureFatte);

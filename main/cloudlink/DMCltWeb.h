@@ -115,6 +115,8 @@ public:
   static int LoadSistemaTSLibrary();
   static ISistemaTS* SistemaTS();  // nullptr without library
   json::Object InserisciSpesaSincrono(ds::DataSet& dataset, QString operazione);
+  bool EsitoInvio(const QString& protocollo, const QString& intestazione, QString& result) override;
+  QString DescrizioneServizioTS() override;
   bool InserisciSpesaSincrono(ds::DataSet& invoice, const QString& tipo, QString& result) override;
   void EsitoInvio(const QString& prot, const QString& intest);
   bool VerificaCredenzialiTS(const json::Object& strAccount);

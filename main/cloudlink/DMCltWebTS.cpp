@@ -310,6 +310,21 @@ void TDMCltWeb::EsitoInvio(const QString& prot, const QString& intest) {
   ts->ShowOutcome(req);
 }
 
+bool TDMCltWeb::EsitoInvio(const QString& protocollo, const QString& intestazione, QString& result) {
+  try {
+    EsitoInvio(protocollo, intestazione);
+    return true;
+  } catch (const lm::Error& e) {
+    result = e.message();
+    return false;
+  }
+}
+
+QString TDMCltWeb::DescrizioneServizioTS() {
+  ISistemaTS* ts = SistemaTS();
+  return ts ? ts->ServerHost() : QString();
+}
+
 bool TDMCltWeb::VerificaCredenzialiTS(const json::Object& strAccount) {
   ISistemaTS* ts = SistemaTS();
   if (!ts || !strAccount) return false;

@@ -45,6 +45,18 @@ ICloudLink* g_link = nullptr;
 
 }  // namespace
 
+// What a link that does not transmit answers: refused, and logged.
+bool ICloudLink::EsitoInvio(const QString& protocollo, const QString&, QString& result) {
+  pending("EsitoInvio", protocollo);
+  result = QStringLiteral("Esito dell'invio al Sistema TS: servizio non ancora disponibile");
+  return false;
+}
+
+QString ICloudLink::DescrizioneServizioTS() {
+  pending("DescrizioneServizioTS");
+  return {};
+}
+
 ICloudLink& CloudLink() {
   static TNoCloudLink none;
   return g_link ? *g_link : none;

@@ -36,6 +36,11 @@ public:
   // Health-expense record of the invoice row (`tipo` "I"): true when sent and its answer stored;
   // `result` carries the outcome or the reason it was not sent.
   virtual bool InserisciSpesaSincrono(ds::DataSet& invoice, const QString& tipo, QString& result) = 0;
+  // The outcome of the transmission with that protocol for the heading, shown by the
+  // service; false with the reason in `result` when it cannot be asked.
+  virtual bool EsitoInvio(const QString& protocollo, const QString& intestazione, QString& result);
+  // The transmission service's server description; empty when it is not available.
+  virtual QString DescrizioneServizioTS();
   // True while the cloud link itself shows the retrieval of notifications.
   virtual bool MostraRecuperoNotifiche() const = 0;
   // The folder log switch around a folder hand-over.

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "CloudLinkUtils.h"
 #include "DMShared.h"
 #include "DataSetModel.h"
 #include "FieldBinder.h"
@@ -19,7 +20,6 @@
 
 using namespace settingsdlg;
 
-const char* const kHelpSistemaTS = "https://www.lumetrazirc.it/manuale/impostazioni/sistema-ts";
 
 TPageSistemaTS::TPageSistemaTS(TDMClt& dm, QWidget* parent) : QWidget(parent), m_dm(dm) {
   setObjectName("TabSheetSistemaTS");
@@ -72,4 +72,4 @@ void TPageSistemaTS::Button20Click() { ShowSistemaTSDlg(m_dm, this); }
 
 void TPageSistemaTS::Button22Click() { ShowSistemaTSDisclaimer(this); }
 
-void TPageSistemaTS::Button23Click() { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHelpSistemaTS))); }
+void TPageSistemaTS::Button23Click() { QDesktopServices::openUrl(QUrl(SistemaTSHelpUrl())); }

@@ -298,6 +298,17 @@ TEST_F(SistemaTS, MissingLibraryShownOnce) {
   EXPECT_TRUE(server.requests().isEmpty());
 }
 
+TEST_F(SistemaTS, OutcomeAndServerThroughTheInterface) {
+  start();
+  load();
+  ICloudLink& link = *web;
+  EXPECT_FALSE(link.DescrizioneServizioTS().isEmpty());  // the library's server description
+  QString why;
+  EXPECT_FALSE(link.EsitoInvio("P1", "H3", why));         // a heading without its user
+  EXPECT_TRUE(why.contains("Utente non inserito")) << why.toStdString();
+  EXPECT_TRUE(server.requests().isEmpty());
+}
+
 TEST(CloudLinkUtils, TextRules) {
   for (int n : {1, 5, 12}) {
     const QString s = RandomDigitsAndLetters(n);

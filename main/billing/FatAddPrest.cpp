@@ -1,0 +1,77 @@
+#include "FatAddPrest.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "DMClt.h"
+#include "DMCltFields.h"
+#include "DataSetTreeModel.h"
+#include "DialogButtons.h"
+#include "MemDataSet.h"
+#include "SqlDataSet.h"
+
+TFatAddPrestDlg::TFatAddPrestDlg(TDMClt& dm, bool showTempo, QWidget* parent) : QDialog(parent), m_dm(dm) {
+  setObjectName(QStringLiteral("FatAddPrestDlg"));
+  setWindowTitle(QStringLiteral("Prestazioni"));
+  resize(720, 480);
+  auto* root = new QVBoxLayout(this);
+  auto* form = new QFormLayout;
+  ComboPrezziario = new QComboBox(this);
+  ComboPrezziario->setObjectName(QStringLiteral("ComboPrezziario"));
+  if (dm.MemDBCod->active())
+    for (dm.MemDBCod->first(); !dm.MemDBCod->eof(); dm.MemDBCod->next()) ComboPrezziario->addItem(FieldText(dm.MemDBCod, "NOME"));
+  EditTrova = new QLineEdit(this);
+  EditTrova->setObjectName(QStringLiteral("EditTrova"));
+  form->addRow(QStringLiteral("&Prezziario"), ComboPrezziario);
+  form->addRow(QStringLiteral("&Trova"), EditTrova);
+  root->addLayout(form);
+  m_model = new ds::DataSetTreeModel(dm.IBDSCodici, this);
+  m_model->setTreeFields(QStringLiteral("ID_COD"), QStringLiteral("PROGRESSIVO"), QString());
+  m_model->setColumns({QStringLiteral("TERAPIA"), QStringLiteral("DESCRIZIONE"), QStringLiteral("TEMPO"),
+                       QStringLiteral("PREZZOTOT"), QStringLiteral("TIPO"), QStringLiteral("CONVENZIONE")});
+  cxDBTreeList1 = new QTreeView(this);
+  cxDBTreeList1->setObjectName(QStringLiteral("cxDBTreeList1"));
+  cxDBTreeList1->setModel(m_model);
+  cxDBTreeList1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  cxDBTreeList1->setColumnHidden(2, !showTempo);
+  root->addWidget(cxDBTreeList1, 1);
+  const ui::OkCancelButtons b = ui::MakeOkCancel(this);
+  ButtonOk = b.ok;
+  ButtonCancel = b.cancel;
+  root->addLayout(ui::OkCancelRow(b));
+  connect(ButtonOk, &QPushButton::clicked, this, &TFatAddPrestDlg::Ok);
+  connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(cxDBTreeList1, &QTreeView::doubleClicked, this, [this] { Ok(); });
+  connect(EditTrova, &QLineEdit::textEdited, this, &TFatAddPrestDlg::Trova);
+  connect(ComboPrezziario, &QComboBox::activated, this, [this](int i) {
+    m_dm.SetPrezzario(ComboPrezziario->itemText(i));
+    m_model->setDataSet(m_dm.IBDSCodici);
+    m_model->rebuild();
+  });
+}
+
+void TFatAddPrestDlg::Trova(const QString& code) {
+  if (code.isEmpty() || !m_dm.IBDSCodici->active()) return;
+  for (int n = 0; n < m_model->nodeCount(); ++n) {
+    const QModelIndex i = m_model->indexOfPosition(n);
+    if (!i.isValid()) continue;
+    if (m_model->fieldValue(i, QStringLiteral("TERAPIA")).toString().trimmed().startsWith(code, Qt::CaseInsensitive)) {
+      cxDBTreeList1->setCurrentIndex(i);
+      cxDBTreeList1->scrollTo(i);
+      return;
+    }
+  }
+}
+
+void TFatAddPrestDlg::Ok() {
+  const QModelIndex i = cxDBTreeList1->currentIndex();
+  const int pos = i.isValid() ? m_model->rowPosition(i) : -1;
+  if (pos < 0) return;  // nothing chosen
+  m_dm.IBDSCodici->setRecNo(pos + 1);
+  accept();
+}

@@ -1,0 +1,125 @@
+// The invoice editor's page "Firma paziente": the patient's signature from the
+// tablet queue (TabletSignatures.h) or handed in by the data module, drawn into the
+// report's "Firma*" pictures; "Genera Pdf" stores the signed PDF and then removes
+// the signature from the queue; "Elimina informazioni firma" removes it.
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "DMClt.h"
+#include "DataSetModel.h"
+#include "DMCltFields.h"
+#include "Json.h"
+#include "LogFile.h"
+#include "NotAvailable.h"
+#include "Prompter.h"
+#include "RegFat.h"
+#include "SqlDataSet.h"
+#include "TabletSignatures.h"
+
+void TRegFatDlg::BuildPageFirma() {
+  PageFirma = new QWidget(PageControl1);
+  PageFirma->setObjectName(QStringLiteral("PageFirma"));
+  auto* l = new QVBoxLayout(PageFirma);
+  auto* buttons = new QHBoxLayout;
+  auto button = [this, buttons](const char* name, const char* caption) {
+    auto* b = new QPushButton(QString::fromUtf8(caption), PageFirma);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    buttons->addWidget(b);
+    return b;
+  };
+  ButtonFirma = button("ButtonFirma", "Firma");
+  ButtonQR = button("ButtonQR", "QR");
+  ButtonGeneraPdf = button("ButtonGeneraPdf", "Genera Pdf");
+  ButtonEliminaFirma = button("ButtonEliminaFirma", "Elimina informazioni firma");
+  buttons->addStretch();
+  l->addLayout(buttons);
+  PanelQR = new QLabel(PageFirma);
+  PanelQR->setObjectName(QStringLiteral("PanelQR"));
+  PanelQR->setWordWrap(true);
+  PanelQR->setText(QStringLiteral("Il paziente ha  firmato tramite la Modulistica Digitale.\nUna volta generato il pdf e "
+                                  "memorizzato fra i documenti la firma del paziente viene cancellata dalla memoria."));
+  l->addWidget(PanelQR);
+  ImageFirma = new QLabel(PageFirma);
+  ImageFirma->setObjectName(QStringLiteral("ImageFirma"));
+  ImageFirma->setMinimumHeight(120);
+  l->addWidget(ImageFirma, 1);
+  PageControl1->addTab(PageFirma, QStringLiteral("Firma paziente"));
+  // The device and the QR code come with the document commands.
+  connect(ButtonFirma, &QPushButton::clicked, this, [] { RefuseNotAvailable(QStringLiteral("Firma")); });
+  connect(ButtonQR, &QPushButton::clicked, this, [] { RefuseNotAvailable(QStringLiteral("QR")); });
+  connect(ButtonGeneraPdf, &QPushButton::clicked, this, &TRegFatDlg::GeneraPdfFirmato);
+  connect(ButtonEliminaFirma, &QPushButton::clicked, this, &TRegFatDlg::EliminaFirmaTablet);
+  MostraFirma(QByteArray(), true);
+}
+
+void TRegFatDlg::MostraFirma(const QByteArray& png, bool decoded) {
+  QPixmap pic;
+  const bool shown = decoded && !png.isEmpty() && pic.loadFromData(png, "PNG");
+  m_firma = shown ? png : QByteArray();
+  ImageFirma->setPixmap(shown ? pic.scaled(ImageFirma->width() > 10 ? ImageFirma->width() : 400, 120, Qt::KeepAspectRatio)
+                              : QPixmap());
+  ImageFirma->setVisible(shown);
+  PanelQR->setVisible(shown);
+  ButtonGeneraPdf->setEnabled(shown);
+  ButtonFirma->setVisible(!shown);
+  ButtonQR->setVisible(!shown);
+  if (!shown) ButtonEliminaFirma->setVisible(false);
+}
+
+void TRegFatDlg::VerificaFirmaTablet(const QString& strfirma) {
+  m_firmaRow = QDateTime();
+  if (!strfirma.isEmpty()) {
+    // Handed in by the local tablet server: not in the queue.
+    ButtonEliminaFirma->setVisible(false);
+    const json::Object o = json::parseObject(strfirma);
+    bool decoded = false;
+    const QByteArray png = o ? PngDaFirma(o.S(QStringLiteral("firmapaziente")), &decoded) : QByteArray();
+    MostraFirma(png, decoded);
+    return;
+  }
+  std::optional<TTabletSignature> s;
+  try {
+    s = LeggiFirmaTablet(*dm->IBDatabaseConfig, FieldText(dm->IBAn, "BADGE"), -4);
+  } catch (const std::exception& e) {
+    WriteLogLine(QStringLiteral("Firma da tablet: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
+  }
+  if (!s) {
+    MostraFirma(QByteArray(), true);
+    return;
+  }
+  m_firmaRow = s->IdWebLog;
+  MostraFirma(s->Png, s->Decoded);
+  ButtonEliminaFirma->setVisible(true);
+}
+
+void TRegFatDlg::EliminaFirmaTablet() {
+  if (m_firmaRow.isValid()) {
+    try {
+      EliminaPrimaFirmaTablet(*dm->IBDatabaseConfig, m_firmaRow);
+    } catch (const std::exception& e) {
+      ui::error(ds::errorText(e));
+      return;
+    }
+    VerificaFirmaTablet(QString());  // the next one, if any
+    return;
+  }
+  MostraFirma(QByteArray(), true);
+}
+
+void TRegFatDlg::GeneraPdfFirmato() {
+  const bool was = dm->printTablet;
+  dm->printTablet = true;
+  bool printed = false;
+  try {
+    printed = dm->ActionStampaExecute(1);
+  } catch (const ds::Abort&) {
+  } catch (const std::exception& e) {
+    ui::error(ds::errorText(e));
+  }
+  dm->printTablet = was;
+  if (printed) EliminaFirmaTablet();
+}

@@ -1,0 +1,124 @@
+// The invoice editor's side of multiple invoicing: the tool window
+// "Multifatturazione" (RegFatPercentuali.h) opened by "Percent. Op.", and the
+// steps its saves take on the editor (store, print, pay; the next invoice of an
+// operator's heading). The split itself is fattura::CreaLinee's.
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+
+#include "DMClt.h"
+#include "DataSetModel.h"
+#include "DMCltFields.h"
+#include "FbDatabase.h"
+#include "LogFile.h"
+#include "MemDataSet.h"
+#include "Prompter.h"
+#include "RegFat.h"
+#include "RegFatPercentuali.h"
+#include "Report.h"
+#include "SqlDataSet.h"
+
+ds::DataSet* TRegFatDlg::dmInvoices() const { return m_fat; }
+
+void TRegFatDlg::PercentualiOperatori() {
+  if (!m_multiFrm) {
+    m_multiFrm = new TregfattpercentualiFrm(*this);
+    m_multiFrm->show();
+  }
+  m_multiFrm->SetMode(suddivisiPerc);
+  m_multiFrm->UpdateButtons();
+  m_multiFrm->raise();
+}
+
+bool TRegFatDlg::SalvaMulti(bool stampa) {
+  m_multi = true;
+  struct Off {
+    bool& f;
+    ~Off() { f = false; }
+  } off{m_multi};
+  {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool saved = SalvaFattura();
+    QApplication::restoreOverrideCursor();
+    if (!saved) return false;
+  }
+  m_multiSalvate << FieldInt(m_fat, "AUTOID");
+  if (stampa) {
+    // The heading's own template, when it names one.
+    LocateHeading(curIntest);
+    const QString nome = FieldText(dm->IBIntestazioni, "NOME_REPORT");
+    try {
+      if (!nome.isEmpty()) {
+        db::Query q(dm->IBDatabaseConfig, dm->IBStampe->transaction());
+        q.setSQL(QStringLiteral("select REPORT_FR4 from STAMPE where NOME_REPORT = :NOME_REPORT"));
+        q.bind(QStringLiteral("NOME_REPORT"), nome);
+        q.execute();
+        if (q.next() && !q.value(0).isNull() && !q.value(0).asBytes().isEmpty()) {
+          frxReport->LoadFromStream(q.value(0).asBytes());
+          frxReport->FileName = nome;
+        }
+      }
+      dm->ActionStampaExecute(0);
+    } catch (const ds::Abort&) {
+    } catch (const std::exception& e) {
+      // The invoice is stored: a failed print is told and the save goes on.
+      ui::error(ds::errorText(e));
+    }
+  }
+  try {
+    PagamentiEScadenze();
+  } catch (const ds::Abort&) {
+  } catch (const std::exception& e) {
+    ui::error(ds::errorText(e));
+  }
+  return true;
+}
+
+bool TRegFatDlg::NuovaFatturaIntestazione(const QString& sigla) {
+  const QString kind = FieldText(m_fat, "TIPOFAT");
+  const bool pay = CheckBoxPag->isChecked();
+  try {
+    m_fat->append();  // numbered from the folder's heading; the heading change gives that number back
+    if (!kind.isEmpty()) m_fat->fieldByName(QStringLiteral("TIPOFAT")).setAsString(kind);
+    isNuova = fisnuova = true;
+    const QString n = FieldText(m_fat, "NUMERO");
+    AssignedNumFat = n.isEmpty() ? -1 : n.toInt();
+    curIntest = FieldText(m_fat, "INTESTAZIONE");
+    LocateHeading(curIntest);
+    curIntestDescr = FieldText(dm->IBIntestazioni, "DESCRIZIONE");
+    CheckBoxPag->setChecked(pay);
+    if (curIntest == sigla) {
+      ComputeOperatorHeading(kbmMemTableIntest->active());
+      CreaElenco();
+    } else {
+      CambiaIntestazione(sigla);
+    }
+  } catch (const ds::Abort&) {
+    return false;
+  } catch (const std::exception& e) {
+    ui::error(ds::errorText(e));
+    return false;
+  }
+  return curIntest == sigla;
+}
+
+void TRegFatDlg::ChiudiDopoMulti() {
+  // A next invoice that could not be made or stored goes, its number given back.
+  if (m_fat->state() == ds::State::Insert) {
+    const QString numero = FieldText(m_fat, "NUMERO");
+    const int held = !numero.isEmpty() ? numero.toInt() : AssignedNumFat;
+    try {
+      if (held > 0) dm->AnnullaNuovoNumeroFatt(m_fat, curIntest, true, held, curIntestDescr);
+    } catch (const std::exception& e) {
+      WriteLogLine(QStringLiteral("Multifatturazione: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
+    }
+    m_fat->cancel();
+  }
+  m_multiSalvate.clear();
+  isNuova = false;
+  try {
+    dm->ActivateReport(QString(), 0, nullptr, nullptr, nullptr);
+  } catch (const std::exception&) {
+  }
+  accept();
+}
