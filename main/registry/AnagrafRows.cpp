@@ -73,8 +73,8 @@ QString RandomDigits(int n) {
 
 void TAnagrafDlg::BuildRows() {
   ui::PropertyGrid* g = cxDBVerticalGrid1;
-  auto cat = [g](const char* name, const char* caption) {
-    g->addCategory(QString::fromLatin1(name), QString::fromUtf8(caption));
+  auto cat = [g](const char* name, const char* caption, const char* parent = "") {
+    g->addCategory(QString::fromLatin1(name), QString::fromUtf8(caption), QString::fromLatin1(parent));
   };
   auto row = [g](const char* field, const char* caption, const char* category, PropertyEditor kind = PropertyEditor::Text,
                  ui::PropertyRowOptions o = {}) {
@@ -115,7 +115,7 @@ void TAnagrafDlg::BuildRows() {
   row("CAPOFAMIGLIA", "Capo famiglia", "Generali", PropertyEditor::Check);
   const Items categories = lookup(dm.IBCat, "SIGLA", "DESCRIZIONE");
   row("FFLAG", "Categoria", "Generali", PropertyEditor::PickList, list(categories));
-  cat("SottoCategorie", "Sotto Categorie");
+  cat("SottoCategorie", "Sotto Categorie", "Generali");
   for (const char* f : {"FFLAG1", "FFLAG2", "FFLAG3", "FFLAG4"})
     row(f, f + 5, "SottoCategorie", PropertyEditor::PickList, list(categories));
   row("SUFFISSO", "Suffisso", "Generali", PropertyEditor::PickList, list(lookup(dm.IBSuff_an, "SUFFISSO", "SUFFISSO"), true));

@@ -105,8 +105,9 @@ QString PropertyGrid::rowNameOf(const QString& field) const {
   return objectName() + field + QLatin1Char('1');
 }
 
-void PropertyGrid::addCategory(const QString& name, const QString& caption) {
-  auto* item = new QTreeWidgetItem(m_tree);
+void PropertyGrid::addCategory(const QString& name, const QString& caption, const QString& parentCategory) {
+  const Row* outer = parentCategory.isEmpty() ? nullptr : find(parentCategory);
+  auto* item = outer && !outer->editor ? new QTreeWidgetItem(outer->item) : new QTreeWidgetItem(m_tree);
   item->setText(kCaptionColumn, caption);
   QFont f = item->font(kCaptionColumn);
   f.setBold(true);
