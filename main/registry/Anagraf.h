@@ -71,6 +71,7 @@ public:
 
   void done(int r) override;  // the close rules
   void Ripristina();           // "Ripristina": the default layout at the next opening
+  void ZoomFoto();             // "Zoom..": the photo in the picture preview; nothing without one
 
 protected:
   void showEvent(QShowEvent* e) override;

@@ -35,6 +35,7 @@ enum class PropertyEditor {
   Date,      // QDateEdit; an empty field shows blank
   Check,     // QCheckBox; text fields hold checkValues ("1"/"0" by default)
   PickList,  // QComboBox of items (text shown, value stored)
+  Picture,   // QLabel showing the picture held in a blob field; shown only (set by commands)
 };
 
 struct PropertyRowOptions {

@@ -29,6 +29,7 @@
 #include "PropertyGrid.h"
 #include "Report.h"
 #include "SceltaComune.h"
+#include "SmallDialogs.h"
 #include "ShowAnagraf.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
@@ -471,6 +472,40 @@ TEST_F(Registry, SkypeCallsTheContactOfTheFormsRecord) {
   dm->Action("ActionSkype")->trigger();
   ASSERT_EQ(desktop.opened.size(), 2);
   EXPECT_EQ(desktop.opened.last().toString(QUrl::FullyEncoded), "skype:mario%20rossi%26x?call");
+}
+
+// The photo row shows the patient's picture as the row changes; "Zoom.." shows it at its
+// own size in the picture preview, and does nothing for a patient without one.
+TEST_F(Registry, PhotoRowAndZoom) {
+  start();
+  load(1, 1);
+  TAnagrafDlg d;
+  d.SetNuova(-1, false);
+  auto* photo = qobject_cast<QLabel*>(editor(d, "FOTO"));
+  ASSERT_NE(photo, nullptr);
+  EXPECT_TRUE(photo->pixmap().isNull());
+  int previews = 0;
+  QSize shownSize;
+  dmtest::whenShown<TfmPreview>([&](TfmPreview& p) {
+    ++previews;
+    shownSize = p.DisplayedPicture().size();
+    p.reject();
+  });
+  d.ZoomFoto();
+  EXPECT_EQ(previews, 0);  // no photo: nothing shown
+  QImage picture(40, 30, QImage::Format_RGB32);
+  picture.fill(Qt::blue);
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  picture.save(&buffer, "JPEG");
+  dm->IBAn->edit();
+  dm->IBAn->fieldByName("FOTO").setAsBytes(jpeg);
+  EXPECT_FALSE(photo->pixmap().isNull());
+  d.ZoomFoto();
+  EXPECT_EQ(previews, 1);
+  EXPECT_EQ(shownSize, QSize(40, 30));
+  dm->IBAn->cancel();
+  EXPECT_TRUE(photo->pixmap().isNull());
 }
 
 // "Sotto Categorie" is a category of its own inside "Dati generali", between "Categoria" and
