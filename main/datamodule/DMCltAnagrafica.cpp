@@ -10,6 +10,7 @@
 
 #include "AlertWindow.h"
 #include "DMClt.h"
+#include "NotAvailable.h"
 #include "RecOp.h"
 #include "ThreadGdb.h"
 #include "DMCltFields.h"
@@ -298,8 +299,8 @@ void TDMClt::ActionNuovaAnExecute() {
   if (IsContabForn) return;
   const int privacy = FieldInt(IBIMP_CLIN, "ID_PRIVACY");
   if (privacy > 0) AggiungiDocEmettere(privacy, true);
-  if (!strCuranimbs.isEmpty())
-    WriteLogLine(QStringLiteral("StampaRegCuranimbus: servizio non ancora disponibile"), QStringLiteral("messaggi"));
+  // The login data the user asked to print: the registration sheet comes with its dialog.
+  if (!strCuranimbs.isEmpty()) RefuseNotAvailable(QStringLiteral("Stampa Registrazione Curanimbus"));
 }
 
 void TDMClt::ActionAnagrExecute() {

@@ -12,6 +12,7 @@
 #include "Alias.h"
 #include "Commands.h"
 #include "DMClt.h"
+#include "PdfCommands.h"
 #include "InvoiceCounter.h"
 #include "DMCltPatologie.h"
 #include "DMMain.h"
@@ -285,6 +286,7 @@ TDMClt::TDMClt(QObject* parent)
   WirePatientSession();
   WireTotali();
   BindEmailCommands();
+  BindPdfCommands(*this);
   WireClin();
   WireCartelle();
   WireArchivi();

@@ -1,6 +1,7 @@
 // The e-mail to the patient, with or without the selected document, and the sent
 // mail's line in the clinical diary.
 #include <QAction>
+#include <QPointer>
 #include <QTextEdit>
 
 #include "DMClt.h"
@@ -31,14 +32,8 @@ void TDMClt::BindEmailCommands() {
 
 void TDMClt::ActionEmailExecute(bool withPdf) {
   if (!IBAn->active() || IBAn->isEmpty()) return;
-  QString address = FieldText(IBAn, "EMAIL");
-  if (address.isEmpty()) {
-    if (!ui::inputQuery(QStringLiteral("Invio Email"), QStringLiteral("Indirizzo email"), address)) return;
-    address = address.trimmed();
-    if (address.isEmpty()) return;
-  }
-  const QString recipient = FieldText(IBAn, "COGNOME") + QLatin1Char(',') + FieldText(IBAn, "NOME") +
-                            QLatin1Char(',') + address;
+  const QString recipient = PatientMailRecipient(*this);
+  if (recipient.isEmpty()) return;
   QStringList attachments;
   QString name = QStringLiteral("Anagrafica");
   if (withPdf) {
@@ -48,30 +43,49 @@ void TDMClt::ActionEmailExecute(bool withPdf) {
     attachments << path;
     name = QStringLiteral("Documenti");
   }
-  TQuorEmail* mailer = QuorEmailOf(*this);
-  if (!mailer && !InviaEmailSingola) {
+  SendPatientMail(*this, recipient, name, attachments,
+                  [](const QString& subject) { return QStringLiteral("Inviata email Documento: ") + subject; });
+}
+
+QString PatientMailRecipient(TDMClt& dm) {
+  QString address = FieldText(dm.IBAn, "EMAIL");
+  if (address.isEmpty()) {
+    if (!ui::inputQuery(QStringLiteral("Invio Email"), QStringLiteral("Indirizzo email"), address)) return {};
+    address = address.trimmed();
+    if (address.isEmpty()) return {};
+  }
+  return FieldText(dm.IBAn, "COGNOME") + QLatin1Char(',') + FieldText(dm.IBAn, "NOME") + QLatin1Char(',') + address;
+}
+
+void SendPatientMail(TDMClt& dm, const QString& recipient, const QString& typicalGroup, const QStringList& attachments,
+                     std::function<QString(const QString& subject)> diaryLine) {
+  TQuorEmail* mailer = QuorEmailOf(dm);
+  if (!mailer && !dm.InviaEmailSingola) {
     RefuseNotAvailable(QStringLiteral("Invio email"));
     return;
   }
   // The diary line follows a send that really left, for the patient it was sent to
   // (a background send ends later, maybe with another patient loaded).
-  const QString patient = FieldText(IBAn, "BADGE");
-  auto sent = [this, patient](const QString& subject) {
-    const TQuorEmail* m = QuorEmailOf(*this);
-    if (!(m ? m->isNotificaDiario : isNotificaDiario) || subject.isEmpty()) return;
-    QString line = QStringLiteral("Inviata email Documento: ") + subject;
-    if (OPAv() && !FRecOp.Sigla.isEmpty()) line += QStringLiteral(" Op. ") + FRecOp.Sigla;
-    if (!IBAn->active() || FieldText(IBAn, "BADGE") != patient) {
+  const QString patient = FieldText(dm.IBAn, "BADGE");
+  QPointer<TDMClt> guard(&dm);
+  auto sent = [guard, patient, diaryLine](const QString& subject) {
+    if (!guard || subject.isEmpty()) return;
+    TDMClt& m = *guard;
+    const TQuorEmail* mailer = QuorEmailOf(m);
+    if (!(mailer ? mailer->isNotificaDiario : m.isNotificaDiario)) return;
+    QString line = diaryLine(subject);
+    if (m.OPAv() && !m.RecOpState().Sigla.isEmpty()) line += QStringLiteral(" Op. ") + m.RecOpState().Sigla;
+    if (!m.IBAn->active() || FieldText(m.IBAn, "BADGE") != patient) {
       WriteLogLine(QStringLiteral("Nota di diario non scritta (paziente cambiato): ") + line, QStringLiteral("messaggi"));
       return;
     }
-    NotaDiarioEmail(line);
+    m.NotaDiarioEmail(line);
   };
   if (!mailer) {  // a sender set in place of the mailer: its answer is the send
-    sent(InviaEmailSingola(recipient, name, attachments));
+    sent(dm.InviaEmailSingola(recipient, typicalGroup, attachments));
     return;
   }
-  mailer->InviaEmailSingola(recipient, name, attachments, true, true, false, sent);
+  mailer->InviaEmailSingola(recipient, typicalGroup, attachments, true, true, false, sent);
 }
 
 void TDMClt::NotaDiarioEmail(const QString& line) {

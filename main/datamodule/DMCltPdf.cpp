@@ -19,6 +19,7 @@
 #include "Folders.h"
 #include "IniFile.h"
 #include "Json.h"
+#include "PdfCommands.h"
 #include "LogFile.h"
 #include "Prompter.h"
 #include "Report.h"
@@ -134,12 +135,7 @@ QString TDMClt::ReportToPdf(bool savetodoc) {
   // 5. a report that cannot be prepared leaves nothing behind
   if (!QDir().mkpath(QFileInfo(path).absolutePath()))
     throw lm::Error(QStringLiteral("Impossibile creare la cartella %1").arg(QFileInfo(path).absolutePath()));
-  PublishReportDataSets(report);
-  report.PdfAuthor = QStringLiteral("Quor Software");
-  report.PdfSubject = QStringLiteral("Esportazione Documento PDF da Lumetra");
-  if (!report.PrepareReport())
-    throw lm::Error(QStringLiteral("Impossibile preparare la stampa, nessun pdf prodotto:\n%1").arg(report.ErrorText()));
-  if (!report.ExportPdf(path)) throw lm::Error(report.ErrorText());
+  ExportReportPdf(*this, report, path);
   // 6. signing comes with the signature library: the PDF stays unsigned
   if (printTablet || GeneraClientFirma == 1) {
     notYet(QStringLiteral("Firma digitale"), path);

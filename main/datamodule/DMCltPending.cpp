@@ -35,7 +35,6 @@ const char* const kNotYetBuilt[] = {
     "ActionAnLettereImp", "ActionClinImpPannReg", "ActionHttpStart", "ActionGoto", "WinReferti",
     "ActionManualiIndice", "ActionOnLine", "ActionLiveUpdate", "ActionLiveUpdateHistory",
     "ActionAgPrest",
-    "ActionPdf", "ActionPdfEmail",
 };
 
 // Closes the document window that holds w (its Close: the window's own closing runs).

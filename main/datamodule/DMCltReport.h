@@ -51,3 +51,16 @@ struct TAutoNameInput {
 };
 // A new automatic name ending in ".jpg", with the drawn number.
 QString AutoSaveName(const TAutoNameInput& in, qint32 number);
+
+// "Genera Pdf" / "Pdf via email" of the print target.
+struct TPdfMailKind {
+  QString typicalGroup;  // the typical e-mails offered: "Documenti", "Fatturazione" ...
+  QString diaryWord;     // "Inviata email <word>: ..." in the clinical diary
+};
+TPdfMailKind PdfMailKind(const QString& group);
+// The word that names the e-mailed PDF: "Immagine" for "Immagini", "Contabile" for
+// "Cartella_contabile", else the word the printing window set (may be empty).
+QString PdfMailDocumentWord(const QString& group, const QString& windowWord);
+// The proposed name of the e-mailed PDF (also what an empty answer becomes when word is
+// empty): word + " " + surname, or "Doc_" + surname without a word.
+QString PdfMailName(const QString& word, const QString& surname);

@@ -73,3 +73,23 @@ QString AutoSaveName(const TAutoNameInput& in, qint32 number) {
     name = base + s + letters.left(1) + s + letters + s + patient + n;
   return name + QStringLiteral(".jpg");
 }
+
+TPdfMailKind PdfMailKind(const QString& group) {
+  if (group == QLatin1String("Module_1") || group == QLatin1String("Module_2") || group == QLatin1String("Module_3"))
+    return {QStringLiteral("Documenti"), QStringLiteral("Prescrizioni dipositivi")};
+  if (group == QLatin1String("Fatturazione")) return {QStringLiteral("Fatturazione"), QStringLiteral("Fattura")};
+  if (group == QLatin1String("Preventivi")) return {QStringLiteral("Preventivi"), QStringLiteral("Preventivo")};
+  if (group == QLatin1String("Immagini")) return {QStringLiteral("Immagini"), QStringLiteral("Immagine")};
+  if (group == QLatin1String("Cartella_contabile")) return {QStringLiteral("Documenti"), QStringLiteral("Contabile")};
+  return {QStringLiteral("Documenti"), QStringLiteral("Documento")};
+}
+
+QString PdfMailDocumentWord(const QString& group, const QString& windowWord) {
+  if (group == QLatin1String("Immagini")) return QStringLiteral("Immagine");
+  if (group == QLatin1String("Cartella_contabile")) return QStringLiteral("Contabile");
+  return windowWord;
+}
+
+QString PdfMailName(const QString& word, const QString& surname) {
+  return word.isEmpty() ? QStringLiteral("Doc_") + surname : word + QLatin1Char(' ') + surname;
+}

@@ -33,6 +33,7 @@
 #include "patient/PatientSession.h"
 #include "Prompter.h"
 #include "PropertyGrid.h"
+#include "Report.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
 
@@ -109,8 +110,7 @@ TAnagrafDlg::TAnagrafDlg(QWidget* parent, ds::DataSet* readOnlyRecord) : QDialog
   auto* sms = new QMenu(Button2);
   sms->addAction(QStringLiteral("Invia SMS"), this, command("ActionSms"));
   sms->addAction(QStringLiteral("Invia Email"), this, command("ActionEmail"));
-  sms->addAction(QStringLiteral("Chiama contatto Skype"), this,
-                 [] { RefuseNotAvailable(QStringLiteral("Chiama contatto Skype")); });
+  sms->addAction(QStringLiteral("Chiama contatto Skype"), this, command("ActionSkype"));
   Button2->setMenu(sms);
   connect(Button2, &QToolButton::clicked, this, command("ActionSms"));
   cxButton2 = new QPushButton(QStringLiteral("Convenzione"), this);
@@ -143,6 +143,8 @@ TAnagrafDlg::TAnagrafDlg(QWidget* parent, ds::DataSet* readOnlyRecord) : QDialog
   };
   report(print, "ActionStampa", "Stampa");
   report(print, "ActionPreview", "Anteprima");
+  TBXComboReport = print->addMenu(QStringLiteral("Report"));
+  TBXComboReport->setObjectName(QStringLiteral("TBXComboReport"));
   report(print, "ActionPdf", "Genera Pdf");
   report(print, "ActionPdfEmail", "Pdf via email");
   QMenu* custom = print->addMenu(QStringLiteral("Personalizzazione report"));
@@ -173,6 +175,7 @@ TAnagrafDlg::TAnagrafDlg(QWidget* parent, ds::DataSet* readOnlyRecord) : QDialog
 
   FillFileList();
   if (DMClt->IBDatabaseConfig->connected() && !DMClt->IBDataSetComuni->active()) DMClt->IBDataSetComuni->open();
+  LoadReports();
   if (readOnlyRecord) {
     FReadOnly = true;
     dxPickEditFile->setEnabled(false);
@@ -183,6 +186,7 @@ TAnagrafDlg::TAnagrafDlg(QWidget* parent, ds::DataSet* readOnlyRecord) : QDialog
 }
 
 TAnagrafDlg::~TAnagrafDlg() {
+  DMClt->Patient().SetRegistryRecord(nullptr);
   // The invoice holder's rules of this form leave IBAn with it.
   if (FRecord && !FReadOnly)
     for (const char* c : {"COGNOMEF", "NOMEF", "NATO_AF", "CF", "TELCELL", "EMAIL"})
@@ -203,6 +207,24 @@ void TAnagrafDlg::FillFileList() {
   connect(dxPickEditFile, &QComboBox::activated, this, [](int i) {
     if (i >= 0 && i != DMClt->CurIdFile()) DMClt->SetCurIdFile(i);
   });
+}
+
+void TAnagrafDlg::LoadReports() {
+  frxReport = new rpt::Report(this);
+  frxReport->setObjectName(QStringLiteral("frxReport"));
+  // The patient's photo in every picture of the template.
+  frxReport->OnBeforePrint = [this](rpt::ReportObject& o) {
+    if (o.kind != rpt::ObjectKind::Picture || !FRecord || !FRecord->active()) return;
+    const ds::Field* foto = FRecord->findField(QStringLiteral("FOTO"));
+    if (foto && !foto->isNull() && !foto->asBytes().isEmpty()) o.data = foto->asBytes();
+  };
+  try {
+    if (DMClt->IBDatabaseConfig->connected())
+      DMClt->ActivateReport(QStringLiteral("Anagrafica"), 0, frxReport, TBXComboReport, nullptr);
+  } catch (const std::exception& e) {
+    // The form works without its templates; the print commands then have nothing to print.
+    WriteLogLine(QStringLiteral("Report Anagrafica: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
+  }
 }
 
 void TAnagrafDlg::SetNuova(int idx, bool isNew) {
@@ -238,6 +260,7 @@ void TAnagrafDlg::SetNuova(int idx, bool isNew) {
 
 void TAnagrafDlg::BindRecord(ds::DataSet* record) {
   FRecord = record;
+  DMClt->Patient().SetRegistryRecord(record);
   isLoading = true;
   delete cxDBVerticalGrid1;
   cxDBVerticalGrid1 = new ui::PropertyGrid(record, this);
@@ -364,6 +387,7 @@ void TAnagrafDlg::done(int r) {
     if (reg.OpenKey(QString::fromLatin1(LayoutKey), true)) reg.WriteBinaryData(kLayoutValue, cxDBVerticalGrid1->layout());
   }
   ui::SaveFormPlacement(this, objectName());
+  if (DMClt->frxReport == frxReport) DMClt->ActivateReport(QString(), 0, nullptr, nullptr, nullptr);
   QDialog::done(r);
 }
 

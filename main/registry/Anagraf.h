@@ -13,6 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -22,6 +23,9 @@ class MemDataSet;
 }  // namespace ds
 namespace ui {
 class PropertyGrid;
+}
+namespace rpt {
+class Report;
 }
 
 class TAnagrafDlg : public QDialog {
@@ -58,6 +62,8 @@ public:
   QLineEdit *EditUsername = nullptr, *EditPassword = nullptr;
   QCheckBox *CBAbilita = nullptr, *CBStCuranimbus = nullptr;
   QLabel* LabelHint = nullptr;
+  rpt::Report* frxReport = nullptr;     // the templates of group "Anagrafica"
+  QMenu* TBXComboReport = nullptr;      // their menu in the print button's
 
   // The registry key of the grid layout and of the cloud panel's check boxes.
   static const char* const LayoutKey;  // "Software\quor software\lumetra\inspector\anagrafica7"
@@ -65,6 +71,7 @@ public:
 
   void done(int r) override;  // the close rules
   void Ripristina();           // "Ripristina": the default layout at the next opening
+  void ZoomFoto();             // "Zoom..": the photo in the picture preview; nothing without one
 
 protected:
   void showEvent(QShowEvent* e) override;
@@ -85,6 +92,7 @@ private:
   void FillCredentials();
   bool SaveNew();  // new mode: the record into IBAn; false keeps the form open
   void Register(int code);
+  void LoadReports();  // the group's templates into frxReport and its menu; the form becomes the print target
 
   ds::DataSet* FRecord = nullptr;
   QVBoxLayout* FGridPlace = nullptr;

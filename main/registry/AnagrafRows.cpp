@@ -3,10 +3,16 @@
 // chart background, family doctor).
 #include <QComboBox>
 #include <QCompleter>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
 #include <QRandomGenerator>
 
 #include "Anagraf.h"
+#include "ImageData.h"
+#include "SmallDialogs.h"
 #include "DMClt.h"
 #include "DateEdit.h"
 #include "DMDialogs.h"
@@ -73,8 +79,8 @@ QString RandomDigits(int n) {
 
 void TAnagrafDlg::BuildRows() {
   ui::PropertyGrid* g = cxDBVerticalGrid1;
-  auto cat = [g](const char* name, const char* caption) {
-    g->addCategory(QString::fromLatin1(name), QString::fromUtf8(caption));
+  auto cat = [g](const char* name, const char* caption, const char* parent = "") {
+    g->addCategory(QString::fromLatin1(name), QString::fromUtf8(caption), QString::fromLatin1(parent));
   };
   auto row = [g](const char* field, const char* caption, const char* category, PropertyEditor kind = PropertyEditor::Text,
                  ui::PropertyRowOptions o = {}) {
@@ -115,7 +121,7 @@ void TAnagrafDlg::BuildRows() {
   row("CAPOFAMIGLIA", "Capo famiglia", "Generali", PropertyEditor::Check);
   const Items categories = lookup(dm.IBCat, "SIGLA", "DESCRIZIONE");
   row("FFLAG", "Categoria", "Generali", PropertyEditor::PickList, list(categories));
-  cat("SottoCategorie", "Sotto Categorie");
+  cat("SottoCategorie", "Sotto Categorie", "Generali");
   for (const char* f : {"FFLAG1", "FFLAG2", "FFLAG3", "FFLAG4"})
     row(f, f + 5, "SottoCategorie", PropertyEditor::PickList, list(categories));
   row("SUFFISSO", "Suffisso", "Generali", PropertyEditor::PickList, list(lookup(dm.IBSuff_an, "SUFFISSO", "SUFFISSO"), true));
@@ -145,6 +151,16 @@ void TAnagrafDlg::BuildRows() {
       list(fixed({{"No", "0"}, {"SMS", "1"}, {"Email", "2"}, {"SMS + Email", "3"}})));
   row("EMAIL", "Email", "Recapiti");
   row("SKYPE", "Contatto Skype", "Recapiti");
+
+  cat("Foto", "Foto");
+  if (QWidget* photo = row("FOTO", "Immagine", "Foto", PropertyEditor::Picture)) {
+    photo->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(photo, &QWidget::customContextMenuRequested, this, [this, photo](const QPoint& at) {
+      QMenu m(this);
+      m.addAction(QStringLiteral("Zoom.."), this, &TAnagrafDlg::ZoomFoto);
+      m.exec(photo->mapToGlobal(at));
+    });
+  }
 
   cat("Predefiniti", "Predefiniti");
   row("DOTTORE", "Dottore", "Predefiniti", PropertyEditor::PickList, list(lookup(dm.IBDSOperatori, "SIGLA", "DESCRIZIONE")));
@@ -361,4 +377,18 @@ void TAnagrafDlg::Namesakes() {
   TShowAnagrafDlg dlg(this);
   dlg.SetRecord(FRecord);
   if (dlg.exec() == QDialog::Accepted && dlg.Chosen()) reject();
+}
+
+void TAnagrafDlg::ZoomFoto() {
+  // The patient's photo at its own size (plus a margin), never larger than the desktop.
+  const ds::Field* foto = FRecord && FRecord->active() ? FRecord->findField(QStringLiteral("FOTO")) : nullptr;
+  if (!foto || foto->isNull()) return;
+  QPixmap picture;
+  if (!ui::LoadImageData(picture, foto->asBytes())) return;
+  TfmPreview preview(this);
+  preview.GraphicEdit->setPixmap(picture);
+  QSize size = picture.size() + QSize(5, 5);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) size = size.boundedTo(screen->availableSize());
+  preview.resize(size);
+  preview.exec();
 }

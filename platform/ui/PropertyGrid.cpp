@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QJsonArray>
+#include <QLabel>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QHBoxLayout>
@@ -23,6 +24,7 @@
 #include "DateEdit.h"
 #include "DataSet.h"
 #include "FieldBinder.h"
+#include "ImageData.h"
 
 namespace ui {
 
@@ -59,6 +61,12 @@ QWidget* makeEditor(PropertyEditor kind, const PropertyRowOptions& o, QWidget* p
     }
     case PropertyEditor::Check:
       return new QCheckBox(parent);
+    case PropertyEditor::Picture: {
+      auto* e = new QLabel(parent);
+      e->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+      e->setFixedHeight(96);
+      return e;
+    }
     case PropertyEditor::PickList: {
       auto* e = new QComboBox(parent);
       e->setEditable(o.editableList);
@@ -105,8 +113,9 @@ QString PropertyGrid::rowNameOf(const QString& field) const {
   return objectName() + field + QLatin1Char('1');
 }
 
-void PropertyGrid::addCategory(const QString& name, const QString& caption) {
-  auto* item = new QTreeWidgetItem(m_tree);
+void PropertyGrid::addCategory(const QString& name, const QString& caption, const QString& parentCategory) {
+  const Row* outer = parentCategory.isEmpty() ? nullptr : find(parentCategory);
+  auto* item = outer && !outer->editor ? new QTreeWidgetItem(outer->item) : new QTreeWidgetItem(m_tree);
   item->setText(kCaptionColumn, caption);
   QFont f = item->font(kCaptionColumn);
   f.setBold(true);
@@ -154,7 +163,18 @@ QWidget* PropertyGrid::addRow(const QString& field, const QString& caption, Prop
   } else {
     m_tree->setItemWidget(item, kEditorColumn, e);
   }
-  if (m_ds) {
+  if (auto* picture = qobject_cast<QLabel*>(e); picture && m_ds) {
+    // The picture follows the row: shown again whenever the dataset moves or changes.
+    auto show = [this, picture, field] {
+      QPixmap p;
+      const ds::Field* f = m_ds && m_ds->active() ? m_ds->findField(field) : nullptr;
+      if (f && !f->isNull()) LoadImageData(p, f->asBytes());
+      picture->setPixmap(p.isNull() ? QPixmap() : p.scaledToHeight(picture->height(), Qt::SmoothTransformation));
+    };
+    for (auto sig : {&ds::DataSet::dataSetChanged, &ds::DataSet::stateChanged}) connect(m_ds, sig, picture, show);
+    for (auto sig : {&ds::DataSet::scrolled, &ds::DataSet::rowChanged}) connect(m_ds, sig, picture, show);
+    show();
+  } else if (m_ds) {
     ds::FieldBinder* b = ds::FieldBinder::bind(e, m_ds, field);
     b->setWriteOnLeave(m_writeOnLeave);
     if (options.validate) b->setValidator(options.validate);

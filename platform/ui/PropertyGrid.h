@@ -35,11 +35,12 @@ enum class PropertyEditor {
   Date,      // QDateEdit; an empty field shows blank
   Check,     // QCheckBox; text fields hold checkValues ("1"/"0" by default)
   PickList,  // QComboBox of items (text shown, value stored)
+  Picture,   // QLabel showing the picture held in a blob field; shown only (set by commands)
 };
 
 struct PropertyRowOptions {
   QString name;                                // whole row name; empty: grid name + field + "1"
-  QString category;                            // name of a category row; empty: top level
+  QString category;                            // name of a category row (nested ones too); empty: top level
   QList<QPair<QString, QVariant>> items;       // PickList: text shown and value stored
   bool editableList = false;                   // PickList: a typed text is stored as it stands
   QPair<QString, QString> checkValues{"1", "0"};  // Check on a text field
@@ -63,8 +64,9 @@ public:
 
   ds::DataSet* dataSet() const;
 
-  // A category row (a title that folds its rows); expanded at first.
-  void addCategory(const QString& name, const QString& caption);
+  // A category row (a title that folds its rows); expanded at first. With parentCategory
+  // it is nested in that category, after the rows added to it so far.
+  void addCategory(const QString& name, const QString& caption, const QString& parentCategory = QString());
   // An editor row on field; returns the editor (its type follows the kind).
   QWidget* addRow(const QString& field, const QString& caption, PropertyEditor kind = PropertyEditor::Text,
                   const PropertyRowOptions& options = {});

@@ -82,6 +82,9 @@ void TPatientSession::BindGroupCommands() {
   dm.BindCommand("ActionAnGruppo", [this] { ActionAnGruppoExecute(); });
   dm.BindCommand("ActionAnAzienda", [this] { ActionAnAziendaExecute(); });
   dm.BindCommand("ActionOmonimi", [this] { ActionOmonimiExecute(); });
+  dm.BindCommand("ActionSkype", [this] { ActionSkypeExecute(); });
+  if (dm.Action(cmd::ActionSkype)->text() == QLatin1String("ActionSkype") || dm.Action(cmd::ActionSkype)->text().isEmpty())
+    dm.Action(cmd::ActionSkype)->setText(QStringLiteral("Chiama contatto Skype"));
   dm.Action(cmd::ActionAnGruppo)->setText(QStringLiteral("Famiglia/Gruppo"));
   dm.Action(cmd::ActionAnAzienda)->setText(QStringLiteral("Gruppo Aziendale"));
   if (dm.Action(cmd::ActionOmonimi)->text().isEmpty() || dm.Action(cmd::ActionOmonimi)->text() == QLatin1String("ActionOmonimi"))

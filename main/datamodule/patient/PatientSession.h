@@ -12,6 +12,7 @@
 
 #include "PatientRules.h"
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -78,12 +79,16 @@ public:
   // edited (the edit stays pending); otherwise edited, set, posted and committed. A refused
   // post cancels the edit and clears Operating again before the error goes on.
   void WriteOwnGroupField(const QString& field, const QVariant& value);
-  // "Famiglia/Gruppo", "Gruppo Aziendale", "Omonimi".
+  // "Famiglia/Gruppo", "Gruppo Aziendale", "Omonimi", "Chiama contatto Skype".
   void BindGroupCommands();
   void ActionAnGruppoExecute();
   void ActionAnAziendaExecute();
   void ActionOmonimiExecute();
   void GroupCommandsUpdate();  // visible exactly without noGruppoFamAz, enabled with a patient
+  // The record of the open registry form (nullptr when it closes): "Chiama contatto Skype"
+  // calls its SKYPE, else the loaded patient's.
+  void SetRegistryRecord(ds::DataSet* record);
+  void ActionSkypeExecute();
 
   // --- what is current
   int CurIdFile() const { return FCurIDFile; }      // index of the listed files, -1 none
@@ -245,4 +250,5 @@ private:
   // Writes of payment rows of the patient (cash desk or account) after a confirmation.
   void SetPaymentColumn(const char* column, const QString& value);
   bool FOperatingBeforeFolderPost = false;  // IsOperating as a folder post found it
+  QPointer<QObject> FRegistryRecord;        // a ds::DataSet
 };

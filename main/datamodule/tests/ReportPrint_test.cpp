@@ -277,6 +277,59 @@ TEST_F(ReportPrint, StoringImpossibleFtpStoreAndCommandStates) {
   EXPECT_FALSE(dm->Action("ActionPdf")->isEnabled());  // without log-in: report and patient
 }
 
+// "Pdf via email": the window prepares its data, the name is asked (an empty answer gives
+// "Doc_" + surname), a temporary PDF of the report goes to the patient's address (asked
+// when he has none) with the group's typical e-mails, and the diary notes the send. The
+// address box cancelled: the PDF was written, nothing is sent. "Genera Pdf" writes the
+// file the user names; cancelled, nothing.
+TEST_F(ReportPrint, PdfByEmailAndToAFile) {
+  addTemplate(1, "Preventivi", "Preventivo", patientTemplate().toUtf8());
+  open("Preventivi");
+  QStringList sent;  // recipient|typical e-mails|attachment
+  dm->InviaEmailSingola = [&](const QString& to, const QString& group, const QStringList& files) {
+    sent << to + "|" + group + "|" + QFileInfo(files.value(0)).fileName();
+    EXPECT_TRUE(pdfText(files.value(0)).contains("Paziente D'ANGELO MARIO"));
+    return QString("Il suo preventivo");
+  };
+  dm->isNotificaDiario = true;
+  QTextEdit diary;
+  dm->EditorClin = &diary;
+  prompter.clear();
+  prompter.answerText(" ").answerText("mario@example.it");
+  dm->Action("ActionPdfEmail")->trigger();
+  EXPECT_EQ(sent, QStringList{"D'ANGELO,MARIO,mario@example.it|Preventivi|Doc_D'ANGELO.pdf"});
+  ASSERT_EQ(prompter.asked().size(), 2);
+  EXPECT_EQ(prompter.asked()[0].defaultText, "Doc_D'ANGELO");
+  EXPECT_EQ(prompter.asked()[1].text, "Indirizzo email");
+  EXPECT_TRUE(diary.toPlainText().contains("Inviata email Preventivo: D'ANGELO,MARIO,mario@example.it")) << diary.toPlainText().toStdString();
+  EXPECT_EQ(w->messages().count(MsgPrimaDiStampa), 1);
+
+  dm->pdfDocName = "Preventivo";
+  prompter.clear();
+  prompter.answerText("Preventivo 1/2").cancel();
+  dm->Action("ActionPdfEmail")->trigger();
+  EXPECT_EQ(prompter.asked().value(0).defaultText, "Preventivo D'ANGELO");
+  EXPECT_EQ(sent.size(), 1);
+  const QString written = QDir::temp().filePath("Preventivo 1_2.pdf");  // no folder through the name
+  EXPECT_TRUE(QFileInfo::exists(written));
+  ASSERT_TRUE(dm->listOpenDoc);
+  EXPECT_TRUE(dm->listOpenDoc->contains(written));  // removed with the patient
+
+  const QString file = tmp.file("copia.pdf");
+  prompter.clear();
+  prompter.answerText(file);
+  dm->Action("ActionPdf")->trigger();
+  EXPECT_EQ(QFileInfo(prompter.asked().value(0).defaultText).fileName(), "PreventiviD'ANGELO.pdf");
+  EXPECT_TRUE(pdfText(file).contains("Paziente D'ANGELO MARIO"));
+  EXPECT_FALSE(dm->listOpenDoc->contains(file));  // the user's file stays
+  prompter.clear();
+  prompter.cancel();
+  dm->Action("ActionPdf")->trigger();
+  EXPECT_EQ(prompter.asked().size(), 1);
+  EXPECT_EQ(sent.size(), 1);
+  for (const QString& f : *dm->listOpenDoc) QFile::remove(f);
+}
+
 TEST_F(ReportPrint, InvoicePdfNamesNeverOverwrite) {
   addTemplate(1, "Fatturazione", "Fattura", simpleTemplate("Fattura [DMClt.IBContabFat.\"NUMERO\"]"), {"1", "", "", ""});
   open("Fatturazione");

@@ -35,6 +35,30 @@ TEST(ReportRules, DocumentKindsAndDiaryLines) {
   EXPECT_EQ(ReportMemoryKey("Fatturazione"), "\\software\\quor software\\lumetra\\Stampe\\Fatturazione");
 }
 
+TEST(ReportRules, PdfByEmailNamesAndKinds) {
+  const struct {
+    const char* group;
+    const char* windowWord;
+    const char* name;  // for the surname "ROSSI"
+    const char* typical;
+    const char* diary;
+  } cases[] = {
+      {"Fatturazione", "Fattura", "Fattura ROSSI", "Fatturazione", "Fattura"},
+      {"Preventivi", "", "Doc_ROSSI", "Preventivi", "Preventivo"},
+      {"Immagini", "", "Immagine ROSSI", "Immagini", "Immagine"},
+      {"Cartella_contabile", "Fattura", "Contabile ROSSI", "Documenti", "Contabile"},  // the group's word wins
+      {"Module_2", "", "Doc_ROSSI", "Documenti", "Prescrizioni dipositivi"},
+      {"Anagrafica", "", "Doc_ROSSI", "Documenti", "Documento"},
+      {"preventivi", "", "Doc_ROSSI", "Documenti", "Documento"},  // exact group names
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.group);
+    EXPECT_EQ(PdfMailName(PdfMailDocumentWord(c.group, c.windowWord), "ROSSI"), c.name);
+    EXPECT_EQ(PdfMailKind(c.group).typicalGroup, c.typical);
+    EXPECT_EQ(PdfMailKind(c.group).diaryWord, c.diary);
+  }
+}
+
 TEST(ReportRules, AutomaticNamesOfStoredFiles) {
   TAutoNameInput damico;
   damico.cognome = "D'AMICO";

@@ -2,6 +2,13 @@
 // rows' rules (capitals, postcode, birthplace), the close rules, the layout kept and reset,
 // the namesakes' list.
 #include <QAction>
+#include <QDesktopServices>
+#include <QUrl>
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QComboBox>
 #include <QMenu>
 #include <QSignalSpy>
@@ -20,7 +27,9 @@
 #include "FolderFixture.h"
 #include "MemDataSet.h"
 #include "PropertyGrid.h"
+#include "Report.h"
 #include "SceltaComune.h"
+#include "SmallDialogs.h"
 #include "ShowAnagraf.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
@@ -259,54 +268,97 @@ TEST_F(Registry, ImpossibleDatesOfTheRows) {
 }
 
 // The print button's menu holds the data module's report commands themselves (their state
-// is the data module's), "Design" and the template commands under "Personalizzazione
-// report"; the PDF commands say plainly that their service is not there yet.
-TEST_F(Registry, PrintMenuCarriesTheReportCommands) {
+// is the data module's), the templates of group "Anagrafica" (the stock one on a new
+// configuration), "Design" and the template commands under "Personalizzazione report";
+// the form is the print target while it is open: preview, a PDF of the patient (his photo
+// in the template's picture) and, when it closes, no target.
+TEST_F(Registry, PrintMenuPrintsTheRegistryTemplates) {
+  QFile::link(realBin + "/report", bin + "/report");
   start();
   load(1, 1);
   RegisterRegistryDialogs();
-  TAnagrafDlg d;
-  d.SetNuova(-1, false);
-  QHash<QString, QAction*> entries;  // "submenu/caption" -> entry
-  std::function<void(QMenu*, const QString&)> walk = [&](QMenu* m, const QString& path) {
-    for (QAction* a : m->actions())
-      if (a->menu())
-        walk(a->menu(), path + a->text() + "/");
-      else if (!a->isSeparator())
-        entries.insert(path + a->text(), a);
-  };
-  walk(d.BtnStampa->menu(), "");
-  const struct {
-    const char* entry;
-    const char* command;
-  } cases[] = {
-      {"Stampa", "ActionStampa"},
-      {"Anteprima", "ActionPreview"},
-      {"Genera Pdf", "ActionPdf"},
-      {"Pdf via email", "ActionPdfEmail"},
-      {"Personalizzazione report/Design", "ActionDesign"},
-      {"Personalizzazione report/Nuovo Report", "ActionStampeNuovoReport"},
-      {"Personalizzazione report/Rinomina Report", "ActionStampaRenReport"},
-      {"Personalizzazione report/Elimina Report", "ActionStampeDelReport"},
-      {"Personalizzazione report/Importa report da file", "ActionStampaImport"},
-      {"Personalizzazione report/Esporta report su file", "ActionStampaEsporta"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.entry);
-    ASSERT_TRUE(entries.contains(c.entry));
-    EXPECT_EQ(entries.value(c.entry), dm->Action(c.command));
+  QImage photo(8, 8, QImage::Format_RGB32);
+  photo.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  photo.save(&buffer, "PNG");
+  {
+    TAnagrafDlg d;
+    d.SetNuova(-1, false);
+    QHash<QString, QAction*> entries;  // "submenu/caption" -> entry
+    std::function<void(QMenu*, const QString&)> walk = [&](QMenu* m, const QString& path) {
+      for (QAction* a : m->actions())
+        if (a->menu())
+          walk(a->menu(), path + a->text() + "/");
+        else if (!a->isSeparator())
+          entries.insert(path + a->text(), a);
+    };
+    walk(d.BtnStampa->menu(), "");
+    const struct {
+      const char* entry;
+      const char* command;
+    } cases[] = {
+        {"Stampa", "ActionStampa"},
+        {"Anteprima", "ActionPreview"},
+        {"Genera Pdf", "ActionPdf"},
+        {"Pdf via email", "ActionPdfEmail"},
+        {"Personalizzazione report/Design", "ActionDesign"},
+        {"Personalizzazione report/Nuovo Report", "ActionStampeNuovoReport"},
+        {"Personalizzazione report/Rinomina Report", "ActionStampaRenReport"},
+        {"Personalizzazione report/Elimina Report", "ActionStampeDelReport"},
+        {"Personalizzazione report/Importa report da file", "ActionStampaImport"},
+        {"Personalizzazione report/Esporta report su file", "ActionStampaEsporta"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.entry);
+      ASSERT_TRUE(entries.contains(c.entry));
+      EXPECT_EQ(entries.value(c.entry), dm->Action(c.command));
+    }
+    ASSERT_TRUE(entries.contains("Anagrafica/Anagrafica"));  // the template menu
+    EXPECT_TRUE(entries.value("Anagrafica/Anagrafica")->isChecked());
+    EXPECT_EQ(entries.size(), int(std::size(cases)) + 1);
+    EXPECT_EQ(dm->frxReport, d.frxReport);
+    EXPECT_EQ(dm->tipoStampe, "Anagrafica");
+    EXPECT_FALSE(d.frxReport->IsEmpty());
+    for (const char* c : {"ActionStampa", "ActionPreview", "ActionPdf", "ActionPdfEmail", "ActionDesign"})
+      EXPECT_TRUE(dm->Action(c)->isEnabled()) << c;
+
+    // The preview opens on the patient's sheet.
+    bool previewed = false;
+    dmtest::whenShown<QDialog>([&](QDialog& p) {
+      previewed = p.objectName() != "AnagrafDlg";
+      p.reject();
+    });
+    dm->Action("ActionPreview")->trigger();
+    EXPECT_TRUE(previewed);
+
+    // "Genera Pdf": the file the user names, with the patient and his photo.
+    dm->IBAn->edit();
+    dm->IBAn->fieldByName("FOTO").setAsBytes(png);
+    const QString pdf = tmp.file("scheda.pdf");
+    prompter.clear();
+    prompter.answerText(pdf);
+    dm->Action("ActionPdf")->trigger();
+    ASSERT_EQ(prompter.asked().size(), 1);
+    EXPECT_EQ(QFileInfo(prompter.asked().first().defaultText).fileName(), "AnagraficaROSSI.pdf");
+    EXPECT_EQ(prompter.asked().first().filter, "File Acrobat (*.pdf)");
+    ASSERT_TRUE(QFileInfo::exists(pdf)) << prompter.texts().join("\n").toStdString();
+    bool photoPrinted = false;
+    for (const rpt::PreparedPage& page : d.frxReport->Prepared().pages)
+      for (const rpt::PreparedItem& item : page.items)
+        if (item.kind == rpt::PreparedItem::Picture && !item.image.isNull()) photoPrinted = item.image.pixel(0, 0) == qRgb(255, 0, 0);
+    EXPECT_TRUE(photoPrinted);
+    if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+      QProcess text;
+      text.start("pdftotext", {pdf, "-"});
+      text.waitForFinished();
+      const QString t = QString::fromUtf8(text.readAllStandardOutput());
+      EXPECT_TRUE(t.contains("Scheda anagrafica") && t.contains("ROSSI MARIO")) << t.toStdString();
+    }
+    dm->IBAn->cancel();
+    d.reject();
   }
-  EXPECT_EQ(entries.size(), int(std::size(cases)));
-  prompter.clear();
-  for (const char* pdf : {"ActionPdf", "ActionPdfEmail"}) {
-    QAction* a = dm->Action(pdf);
-    a->setEnabled(true);
-    QSignalSpy fired(a, &QAction::triggered);
-    a->trigger();
-    EXPECT_EQ(fired.count(), 1);
-  }
-  EXPECT_EQ(prompter.texts(), (QStringList{"Genera Pdf: servizio non ancora disponibile",
-                                           "Pdf via email: servizio non ancora disponibile"}));
+  EXPECT_EQ(dm->frxReport, nullptr);  // no print target once the form has closed
 }
 
 // A folded category is kept for the next opening; "Ripristina" forgets it.
@@ -379,6 +431,105 @@ TEST_F(Registry, ReadOnlyOnAPrivateRow) {
   EXPECT_TRUE(qobject_cast<QLineEdit*>(editor(d, "COGNOME"))->isReadOnly());
 }
 
+// Catches the addresses handed to the desktop.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+public:
+  UrlCatcher() { QDesktopServices::setUrlHandler("skype", this, "open"); }
+  ~UrlCatcher() override { QDesktopServices::unsetUrlHandler("skype"); }
+  QList<QUrl> opened;
+public slots:
+  void open(const QUrl& url) { opened << url; }
+};
+
+// "Chiama contatto Skype" (the form's "Sms/Email" menu) calls the contact of the record the
+// form shows, here a row shown read-only rather than the loaded patient; once the form is
+// gone, the loaded patient's; without a contact it says so.
+TEST_F(Registry, SkypeCallsTheContactOfTheFormsRecord) {
+  start();
+  load(1, 1);
+  UrlCatcher desktop;
+  auto call = [](TAnagrafDlg& d) {
+    for (QAction* a : d.Button2->menu()->actions())
+      if (a->text() == "Chiama contatto Skype") a->trigger();
+  };
+  {
+    ds::MemDataSet row;
+    row.loadFromDataSet(*dm->IBAn, true);
+    row.edit();
+    row.fieldByName("SKYPE").setAsString("anna.rossi");
+    row.post();
+    TAnagrafDlg d(nullptr, &row);
+    call(d);
+    ASSERT_EQ(desktop.opened.size(), 1);
+    EXPECT_EQ(desktop.opened.first().toString(), "skype:anna.rossi?call");
+  }
+  prompter.clear();
+  dm->Action("ActionSkype")->trigger();  // the loaded patient has none
+  EXPECT_EQ(prompter.texts(), QStringList{"Contatto Skype non inserito"});
+  sql("update ANAGRAFICA set SKYPE = 'mario rossi&x' where CODICE_CLIENTE = 12");
+  dm->IBAn->refresh();
+  dm->Action("ActionSkype")->trigger();
+  ASSERT_EQ(desktop.opened.size(), 2);
+  EXPECT_EQ(desktop.opened.last().toString(QUrl::FullyEncoded), "skype:mario%20rossi%26x?call");
+}
+
+// The photo row shows the patient's picture as the row changes; "Zoom.." shows it at its
+// own size in the picture preview, and does nothing for a patient without one.
+TEST_F(Registry, PhotoRowAndZoom) {
+  start();
+  load(1, 1);
+  TAnagrafDlg d;
+  d.SetNuova(-1, false);
+  auto* photo = qobject_cast<QLabel*>(editor(d, "FOTO"));
+  ASSERT_NE(photo, nullptr);
+  EXPECT_TRUE(photo->pixmap().isNull());
+  int previews = 0;
+  QSize shownSize;
+  dmtest::whenShown<TfmPreview>([&](TfmPreview& p) {
+    ++previews;
+    shownSize = p.DisplayedPicture().size();
+    p.reject();
+  });
+  d.ZoomFoto();
+  EXPECT_EQ(previews, 0);  // no photo: nothing shown
+  QImage picture(40, 30, QImage::Format_RGB32);
+  picture.fill(Qt::blue);
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  picture.save(&buffer, "JPEG");
+  dm->IBAn->edit();
+  dm->IBAn->fieldByName("FOTO").setAsBytes(jpeg);
+  EXPECT_FALSE(photo->pixmap().isNull());
+  d.ZoomFoto();
+  EXPECT_EQ(previews, 1);
+  EXPECT_EQ(shownSize, QSize(40, 30));
+  dm->IBAn->cancel();
+  EXPECT_TRUE(photo->pixmap().isNull());
+}
+
+// "Sotto Categorie" is a category of its own inside "Dati generali", between "Categoria" and
+// "Suffisso", and folds by itself.
+TEST_F(Registry, SubCategoriesSitInsideTheGeneralData) {
+  start();
+  load(1, 1);
+  TAnagrafDlg d;
+  d.SetNuova(-1, false);
+  QTreeWidget* tree = d.cxDBVerticalGrid1->tree();
+  QTreeWidgetItem* general = tree->topLevelItem(0);
+  ASSERT_EQ(general->text(0), "Dati generali");
+  QStringList captions;
+  for (int i = 0; i < general->childCount(); ++i) captions << general->child(i)->text(0);
+  const int at = int(captions.indexOf("Sotto Categorie"));
+  ASSERT_GT(at, 0);
+  EXPECT_EQ(captions.value(at - 1), "Categoria");
+  EXPECT_EQ(captions.value(at + 1), "Suffisso");
+  EXPECT_EQ(general->child(at)->childCount(), 4);
+  d.cxDBVerticalGrid1->setCategoryExpanded("SottoCategorie", false);
+  EXPECT_FALSE(d.cxDBVerticalGrid1->rowShown(d.cxDBVerticalGrid1->rowNameOf("FFLAG2")));
+  EXPECT_TRUE(d.cxDBVerticalGrid1->rowShown(d.cxDBVerticalGrid1->rowNameOf("SUFFISSO")));
+}
+
 // Esc in new mode closes the form and the current patient; Enter closes with Ok.
 TEST_F(Registry, KeysCloseTheForm) {
   start();
@@ -397,3 +548,5 @@ TEST_F(Registry, KeysCloseTheForm) {
 }
 
 }  // namespace
+
+#include "Anagraf_test.moc"

@@ -56,6 +56,7 @@ TEST(StockTemplates, EachPrints) {
                      {{"DEV", "Devitalizzazione", 60, QVariant::fromValue(Currency::fromInt(300)),
                        QVariant::fromValue(Currency::fromInt(300)), QVariant::fromValue(Currency::fromInt(40)),
                        QVariant::fromValue(Currency::fromInt(210)), QVariant::fromValue(Currency::fromInt(50)), 70}});
+  auto patient = table({"COGNOME", "NOME", "CITTA", "NOTE_AN"}, {{"Rossi", "Mario", "Torino", "Allergico alla penicillina"}});
   struct Expect {
     const char* file;
     QStringList texts;
@@ -75,6 +76,7 @@ TEST(StockTemplates, EachPrints) {
       {"Lettere/Tablet.fr3", {"Gentile Cognome paziente", "Firma del paziente"}},
       {"ElencoPrestazioni/ElencoPrestazioni.fr3", {"Elenco prestazioni - Listino", "Devitalizzazione", "300,00"}},
       {"ElencoPrestazioni/Analisi Economica.fr3", {"Analisi Economica - Listino", "Devitalizzazione", "210,00"}},
+      {"Anagrafica/Anagrafica.fr3", {"Scheda anagrafica", "Rossi Mario", "Torino", "Allergico alla penicillina"}},
   };
   int seen = 0;
   for (const Expect& c : cases) {
@@ -86,6 +88,7 @@ TEST(StockTemplates, EachPrints) {
     r.SetDataSet("DMclt.IBContabPag", payments.get());
     r.SetDataSet("frDBDClin", chartRows.get());
     r.SetDataSet("frDBCod", codes.get());
+    r.SetDataSet("DMClt.IBAn", patient.get());
     if (rpt::ReportObject* rich = r.FindObject("RtfTesto")) rich->data = "{\\rtf1\\ansi Gentile [\"Cognome\"]\\par}";
     ASSERT_TRUE(r.PrepareReport()) << c.file << ": " << r.ErrorText().toStdString();
     const QString pdf = tmp.file(QString("stock%1.pdf").arg(seen++));

@@ -139,6 +139,46 @@ TEST(lmui_PropertyGrid, AFoldedCategoryHidesItsRows) {
   EXPECT_TRUE(g.grid.rowShown("cxDBVerticalGrid1LKDottore"));
 }
 
+// A category nested in another sits among the outer one's rows where it was added, folds
+// on its own, is hidden by the outer fold, and its fold is kept in the layout.
+TEST(lmui_PropertyGrid, NestedCategoryFoldsWithinItsParent) {
+  QByteArray saved;
+  {
+    Rows rows;
+    ui::PropertyGrid grid(&rows.t);
+    grid.addCategory("Generali", "Dati generali");
+    grid.addRow("DESCRIZIONE", "Descrizione", ui::PropertyEditor::Text, {.category = "Generali"});
+    grid.addCategory("Sotto", "Sotto Categorie", "Generali");
+    grid.addRow("STATO", "1", ui::PropertyEditor::Text, {.category = "Sotto"});
+    grid.addRow("DOTTORE", "Dottore", ui::PropertyEditor::Text, {.category = "Generali"});
+    grid.addCategory("Stray", "Senza padre", "NonEsiste");  // an unknown parent: top level
+    grid.show();
+    QTreeWidget* tree = grid.tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    QTreeWidgetItem* outer = tree->topLevelItem(0);
+    ASSERT_EQ(outer->childCount(), 3);
+    EXPECT_EQ(outer->child(1)->text(0), "Sotto Categorie");
+    EXPECT_EQ(outer->child(1)->child(0)->text(0), "1");
+    EXPECT_EQ(outer->child(2)->text(0), "Dottore");
+    EXPECT_TRUE(grid.rowShown("cxDBVerticalGrid1STATO1"));
+    grid.setCategoryExpanded("Generali", false);
+    EXPECT_FALSE(grid.rowShown("cxDBVerticalGrid1STATO1"));
+    grid.setCategoryExpanded("Generali", true);
+    grid.setCategoryExpanded("Sotto", false);
+    EXPECT_FALSE(grid.rowShown("cxDBVerticalGrid1STATO1"));
+    EXPECT_TRUE(grid.rowShown("cxDBVerticalGrid1DOTTORE1"));
+    saved = grid.layout();
+  }
+  Rows rows;
+  ui::PropertyGrid grid(&rows.t);
+  grid.addCategory("Generali", "Dati generali");
+  grid.addCategory("Sotto", "Sotto Categorie", "Generali");
+  grid.addRow("STATO", "1", ui::PropertyEditor::Text, {.category = "Sotto"});
+  grid.restoreLayout(saved);
+  EXPECT_FALSE(grid.categoryExpanded("Sotto"));
+  EXPECT_TRUE(grid.categoryExpanded("Generali"));
+}
+
 namespace {
 
 // A grid that writes on leaving: keys leave the field alone until the row is left; the
