@@ -8,6 +8,7 @@
 #include <QThread>
 #include <memory>
 
+#include "RegistryHousekeeping.h"
 #include "AlertWindow.h"
 #include "DMClt.h"
 #include "RecOp.h"
@@ -298,8 +299,7 @@ void TDMClt::ActionNuovaAnExecute() {
   if (IsContabForn) return;
   const int privacy = FieldInt(IBIMP_CLIN, "ID_PRIVACY");
   if (privacy > 0) AggiungiDocEmettere(privacy, true);
-  if (!strCuranimbs.isEmpty())
-    WriteLogLine(QStringLiteral("StampaRegCuranimbus: servizio non ancora disponibile"), QStringLiteral("messaggi"));
+  if (!strCuranimbs.isEmpty()) StampaRegCuranimbus(*this, strCuranimbs);
 }
 
 void TDMClt::ActionAnagrExecute() {

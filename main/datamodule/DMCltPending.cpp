@@ -32,7 +32,7 @@ const char* const kNotYetBuilt[] = {
     "ActionFornitori", "ActionMagazzino", "ActionRubrica", "ActionRiepCont", "ActionStatAn", "ActionStFisc",
     "ActionRegistroDocEmessi", "ActionRegistroVarie", "ActionRegistroQueryLibere",
     "ActionRegistroSterilizazioni", "ActionRegistroIncassi", "ActionIntest", "ActionSimboliGrafici",
-    "ActionAnLettereImp", "ActionClinImpPannReg", "ActionHttpStart", "ActionGoto", "WinReferti",
+    "ActionAnLettereImp", "ActionClinImpPannReg", "ActionHttpStart", "WinReferti",
     "ActionManualiIndice", "ActionOnLine", "ActionLiveUpdate", "ActionLiveUpdateHistory",
     "ActionMenuVeloceAgenda", "ActionMenuVeloceAgenda1", "ActionMenuVeloceAgenda2", "ActionAgPrest",
     "ActionPdf", "ActionPdfEmail",

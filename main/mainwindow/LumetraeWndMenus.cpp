@@ -440,6 +440,14 @@ const CommandText kCommands[] = {
     {"WinPalette", "Finestra simboli", Pic::None, {}},
     {"WinClin", "Finestra grafico clinica", Pic::None, {}},
     {"WinReferti", "Finestra Referti", Pic::None, {}},
+    {"WinFamiglia", "Finestra Famiglia", Pic::None, {}},
+    {"WinToolClin", "Toolbar Visualizzazioni", Pic::None, {}},
+    {"WinPag", "Finestra pagamenti", Pic::None, {}},
+    {"WinFat", "Finestra fatture", Pic::None, {}},
+    {"WinScad", "Finestra scadenze", Pic::None, {}},
+    {"WinContInfo", "Finestra quadro riassuntivo", Pic::None, {}},
+    {"TBAnCont", "Toolbar anagrafica", Pic::None, {}},
+    {"TBCont", "Toolbar contabilità", Pic::None, {}},
     {"WinEtchTesto", "Etichette toolbar", Pic::None, {}},
     {"WinRestore", "Ripristina visual. originali", Pic::None, {}},
     // help
@@ -546,7 +554,7 @@ void TLumetraeWnd::CreateMenus() {
                               "ActionScadPianifica", nullptr, "ActionCartellaCloseContab"});
 
   TBXSubmenuItemWinContab = submenu(this, bar, "TBXSubmenuItemWinContab", QStringLiteral("Visualizza"));
-  addAll(TBXSubmenuItemWinContab, {"WinDep"});
+  addAll(TBXSubmenuItemWinContab, {"WinDep", nullptr, "WinPag", "WinFat", "WinScad", "WinContInfo", "TBAnCont", "TBCont"});
 
   TBXSubmenuImg = submenu(this, bar, "TBXSubmenuImg", QStringLiteral("Immagini"));
   addAll(TBXSubmenuImg, {"ActionImgFileAdd", "ActionImgFileAddVeloce", "ActionImgPaste", nullptr,
@@ -588,7 +596,8 @@ void TLumetraeWnd::CreateMenus() {
   TBXSubmenuFinestre->addSeparator();
   // the chart window's panels (shown only while it is open), then the layout commands
   addAll(TBXSubmenuFinestre, {"WinAn", "WinTer", "WinCart", "WinNote", "WinFoto", "WinImmagini", "WinPalette",
-                              "WinClin", "WinReferti", nullptr, "WinEtchTesto", "WinRestore"});
+                              "WinClin", "WinReferti", "WinFamiglia", "WinToolClin", nullptr, "WinEtchTesto",
+                              "WinRestore"});
   QAction* etichette = cmd("WinEtchTesto");
   etichette->setCheckable(true);
   etichette->setChecked(ToolbarLabelsOn());

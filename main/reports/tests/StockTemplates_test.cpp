@@ -75,6 +75,7 @@ TEST(StockTemplates, EachPrints) {
       {"Lettere/Tablet.fr3", {"Gentile Cognome paziente", "Firma del paziente"}},
       {"ElencoPrestazioni/ElencoPrestazioni.fr3", {"Elenco prestazioni - Listino", "Devitalizzazione", "300,00"}},
       {"ElencoPrestazioni/Analisi Economica.fr3", {"Analisi Economica - Listino", "Devitalizzazione", "210,00"}},
+      {"RegCuranimbus/RegCuranimbus.fr3", {"Registrazione Curanimbus", "Gentile Nome Cognome", "Nome utente: utente"}},
   };
   int seen = 0;
   for (const Expect& c : cases) {
