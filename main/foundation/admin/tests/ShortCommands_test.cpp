@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTimer>
 #include <QApplication>
