@@ -10,6 +10,7 @@
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "AlertWindow.h"
 #include "CentralFiles.h"
+#include "DMDialogs.h"
 #include "DataModuleFixture.h"
 #include "FbDatabase.h"
 #include "QsLocale.h"
@@ -202,6 +203,7 @@ TEST_F(DMLock, TwoWorkstationsSeeEachOthersLockAndTheEvents) {
   // A forced close: the other workstation, holding the patient, counts down and
   // ends the way a SIGTERM ends it (patient closed, lock released, exit code 0);
   // this one, which asked, ignores its own event and says the clients are closed.
+  peer.lines.clear();  // the answer of this second open, not of the first
   peer.send("open 0 12");
   EXPECT_EQ(peer.expect("opened"), "opened 12 ro=1");
   prompter.answer(ui::Button::Yes);
