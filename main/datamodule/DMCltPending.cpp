@@ -35,7 +35,7 @@ const char* const kNotYetBuilt[] = {
     "ActionAnLettereImp", "ActionClinImpPannReg", "ActionHttpStart", "WinReferti",
     "ActionManualiIndice", "ActionOnLine", "ActionLiveUpdate", "ActionLiveUpdateHistory",
     "ActionMenuVeloceAgenda", "ActionMenuVeloceAgenda1", "ActionMenuVeloceAgenda2", "ActionAgPrest",
-    "ActionPdf", "ActionPdfEmail",
+    "ActionPdf", "ActionPdfEmail", "ActionSearchBadge", "ActionAgendaApp", "ActionAgendaMedico",
 };
 
 // Closes the document window that holds w (its Close: the window's own closing runs).

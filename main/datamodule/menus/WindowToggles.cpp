@@ -71,7 +71,10 @@ void bind(TDMClt& dm, const Toggle& t, const char* windowClass, bool contab) {
   dm.BindCommand(t.action, [&dm, a, action, windowClass, name = t.part, contab] {
     QWidget* window = FindDocumentWindow(windowClass);
     QWidget* w = part(window, name);
-    if (!w) return;  // window closed: nothing, the check mark stays
+    if (!w) {  // window closed: nothing, the check mark stays as it was before the trigger flipped it
+      a->setChecked(!a->isChecked());
+      return;
+    }
     const bool on = w->isHidden();
     w->setVisible(on);
     if (contab) layoutContab(window, action, on);
