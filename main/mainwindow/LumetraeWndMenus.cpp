@@ -347,6 +347,7 @@ const CommandText kCommands[] = {
     {"ActionMostraUnione", "Mostra Unione Cartelle", Pic::None, {}},
     {"ActionClinCancParz", "Cancellazione parziale", Pic::None, {}},
     {"ActionCartelleCloseAll", "Chiudi tutto", Pic::None, {}},
+    {"ActionZoneMancanti", "Denti Mancanti", Pic::None, {}},
     {"ActionCasoAdd", "Aggiungi a casi clinici", Pic::None, {}},
     {"ActionCasoImporta", "Importa da cartelle tipiche", Pic::None, {}},
     // clinic
@@ -536,7 +537,8 @@ void TLumetraeWnd::CreateMenus() {
   TBXSubmenuItemCartelle = submenu(this, bar, "TBXSubmenuItemCartelle", QStringLiteral("Car&telle"));
   addAll(TBXSubmenuItemCartelle, {"ActionNewCartella", "ActionModCartelle", "ActionDelCartella", nullptr,
                                   "ActionCartelleElenco", "ActionCartelDuplica", "ActionCartUnisci",
-                                  "ActionMostraUnione", "ActionCartelleCloseAll", nullptr, "ActionClinCancParz"});
+                                  "ActionMostraUnione", "ActionCartelleCloseAll", nullptr, "ActionZoneMancanti",
+                                  "ActionClinCancParz"});
   TBXSubmenuItemCartTip = submenu(this, nullptr, "TBXSubmenuItemCartTip", QStringLiteral("Cartelle tipiche"));
   addAll(TBXSubmenuItemCartTip, {"ActionCasoAdd", "ActionCasoImporta"});
   TBXSubmenuItemCartelle->addMenu(TBXSubmenuItemCartTip);
