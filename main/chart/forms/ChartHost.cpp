@@ -198,6 +198,7 @@ void TtestMdiFrm::closeEvent(QCloseEvent* e) {
   FEventsTaken = false;
   if (FcurClient) FcurClient->close();  // its answer does not keep the host open
   e->accept();
+  if (testMdiFrm == this) testMdiFrm = nullptr;  // closed: the next folder view gets a new host
 }
 
 TtestMdiFrm* NewChartHost() {
