@@ -23,6 +23,7 @@
 #include "UnhandledError.h"
 #include "LogFile.h"
 #include "SearchDialogs.h"
+#include "SmallRegistryDialogs.h"
 #include "Splash.h"
 #include "SplashHttp.h"
 #include "Translations.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
   // The dialogs the data module opens, from the libraries that build them.
   RegisterSearchDialogs();
   RegisterRegistryDialogs();
+  RegisterSmallRegistryDialogs();
   RegisterBillingDialogs();
   RegisterChartDialogs();
   RegisterAdminDialogs();

@@ -381,7 +381,7 @@ void TMainContabFrm::BuildFolderGrid() {
 
 void TMainContabFrm::BuildSummary() {
   auto* panel = new QWidget;
-  panel->setObjectName(QStringLiteral("PanelQuadro"));
+  panel->setObjectName(QStringLiteral("PanelContInfo"));
   auto* grid = new QGridLayout(panel);
   grid->setContentsMargins(4, 4, 4, 4);
   grid->setVerticalSpacing(1);
@@ -701,6 +701,9 @@ void TMainContabFrm::BuildGrids() {
   FGrids->addWidget(PanelDep);
   FGrids->addWidget(PanelFat);
   FGrids->addWidget(PanelScad);
+  // the handles before the invoices and the due dates follow their panels
+  FGrids->handle(2)->setObjectName(QStringLiteral("Splitter3"));
+  FGrids->handle(3)->setObjectName(QStringLiteral("Splitter2"));
 
   // the Delete key runs the data module's delete command of the grid, when the grid deletes
   const std::pair<QTableView*, const char*> deletes[] = {{cxGrid1DBViewPag, "ActionPagDel"},
@@ -718,7 +721,7 @@ void TMainContabFrm::BuildToolbars() {
     for (const char* a : actions) t->addAction(DMClt->Action(QString::fromLatin1(a)));
     return t;
   };
-  TBXToolbarAn = bar("TBXToolbarAn", "Anagrafica", {"ActionSearchAn", "ActionNuovaAn", "ActionAnagr", "ActionChiudiAn"});
+  TBToolbar1AnCont = bar("TBToolbar1AnCont", "Anagrafica", {"ActionSearchAn", "ActionNuovaAn", "ActionAnagr", "ActionChiudiAn"});
   TBXToolbarCont = bar("TBXToolbarCont", "Contabilità", {"ActionPagNew"});
   // new invoice with its variants
   auto* fat = new QMenu(QStringLiteral("Nuova Fattura"), this);
@@ -768,6 +771,12 @@ void TMainContabFrm::BuildToolbars() {
   });
   SyncDepositsCommand();
   TBXToolbarCont->addAction(view->menuAction());
+  // "Finestre": the data module's toggles of this window's panels and toolbars
+  auto* windows = new QMenu(QStringLiteral("Finestre"), this);
+  windows->setObjectName(QStringLiteral("TBXSubmenuFinestre"));
+  for (const char* a : {"WinPag", "WinFat", "WinScad", "WinContInfo", "TBAnCont", "TBCont"})
+    windows->addAction(DMClt->Action(QString::fromLatin1(a)));
+  TBXToolbarCont->addAction(windows->menuAction());
   TBXToolbarCart = new QToolBar(QStringLiteral("Cartelle"));
   TBXToolbarCart->setObjectName(QStringLiteral("TBXToolbarCart"));
   for (const char* a : {"ActionNewCartella", "ActionModCartelle", "ActionDelCartella", "ActionCartUnisci",
@@ -808,7 +817,7 @@ void TMainContabFrm::FormCreate() {
   dock->setObjectName(QStringLiteral("TBDock1"));
   auto* dl = new QHBoxLayout(dock);
   dl->setContentsMargins(0, 0, 0, 0);
-  for (QToolBar* t : {TBXToolbarAn, TBXToolbarCont}) {
+  for (QToolBar* t : {TBToolbar1AnCont, TBXToolbarCont}) {
     t->setFloatable(false);
     t->setMovable(false);
     dl->addWidget(t);
@@ -818,6 +827,7 @@ void TMainContabFrm::FormCreate() {
   auto* vertical = new QSplitter(Qt::Vertical);
   vertical->setObjectName(QStringLiteral("SplitterMain"));
   auto* folderBox = new QWidget;
+  folderBox->setObjectName(QStringLiteral("PanelCart"));
   auto* fb = new QVBoxLayout(folderBox);
   fb->setContentsMargins(0, 0, 0, 0);
   fb->addWidget(TBXToolbarCart);
@@ -833,6 +843,7 @@ void TMainContabFrm::FormCreate() {
   nl->addWidget(RichEditNote, 1);
   middle->addWidget(notes);
   middle->setStretchFactor(1, 1);
+  middle->handle(1)->setObjectName(QStringLiteral("Splitter4"));
   vertical->addWidget(middle);
   vertical->addWidget(FGrids);
   vertical->setStretchFactor(2, 1);
@@ -880,7 +891,7 @@ void TMainContabFrm::showEvent(QShowEvent* e) {
 }
 
 void TMainContabFrm::FormShow() {
-  applyLabels(TBXToolbarAn);
+  applyLabels(TBToolbar1AnCont);
   applyLabels(TBXToolbarCont);
   if (DMClt->IBContabFat->active() && !DMClt->IBDetFat->active()) {
     try {
@@ -1177,7 +1188,7 @@ ipc::LRESULT TMainContabFrm::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, 
       }
       case MsgAttivaReport: DMClt->ActivateReport(kReportGroup, 0, frxReport, TBXComboReport, nullptr); return 0;
       case MsgModoEtichette:
-        applyLabels(TBXToolbarAn);
+        applyLabels(TBToolbar1AnCont);
         applyLabels(TBXToolbarCont);
         return 0;
       case MsgChiudiRigheFattura: cxGrid2DBTableDetFat->setVisible(false); return 0;

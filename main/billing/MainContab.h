@@ -70,7 +70,7 @@ public:
   QTextEdit* RichEditNote = nullptr;
   QFontComboBox* cxFontNameComboBox1 = nullptr;
   QComboBox* cxFontSizeComboBox1 = nullptr;
-  QToolBar *TBXToolbarAn = nullptr, *TBXToolbarCont = nullptr, *TBXToolbarCart = nullptr, *TBXToolbarNote = nullptr;
+  QToolBar *TBToolbar1AnCont = nullptr, *TBXToolbarCont = nullptr, *TBXToolbarCart = nullptr, *TBXToolbarNote = nullptr;
   QWidget *PanelDep = nullptr, *PanelFat = nullptr, *PanelScad = nullptr;
   void SyncDepositsCommand();  // the check mark of "Finestra depositi" follows the deposits panel
 

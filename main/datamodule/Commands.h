@@ -233,18 +233,26 @@
   X(ActionVaiA) \
   X(ActionZoneMancanti) \
   X(ActionZoomClinica) \
+  X(TBAnCont) \
+  X(TBCont) \
   X(WinAn) \
   X(WinCart) \
   X(WinClin) \
+  X(WinContInfo) \
   X(WinDep) \
   X(WinEtchTesto) \
+  X(WinFamiglia) \
+  X(WinFat) \
   X(WinFoto) \
   X(WinImmagini) \
   X(WinNote) \
+  X(WinPag) \
   X(WinPalette) \
   X(WinReferti) \
   X(WinRestore) \
-  X(WinTer)
+  X(WinScad) \
+  X(WinTer) \
+  X(WinToolClin)
 
 namespace cmd {
 

@@ -346,7 +346,7 @@ public:
   QStringList LockHolders(db::Database* database, db::Transaction* tr, int patientCode) {
     return FPatient->LockHolders(database, tr, patientCode);
   }
-  bool ClientCloseInitiator() const { return FPatient->ClientCloseInitiator(); }
+  bool ClientCloseCounting() const { return FPatient->ClientCloseWindow() != nullptr; }
   // This workstation's code for the lock table: its POSTAZIONI row, else the computer's name.
   QString WorkstationCode() const { return FPatient->WorkstationCode(); }
 private:

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <memory>
 
+#include "RegistryHousekeeping.h"
 #include "AlertWindow.h"
 #include "DMClt.h"
 #include "NotAvailable.h"
@@ -299,8 +300,7 @@ void TDMClt::ActionNuovaAnExecute() {
   if (IsContabForn) return;
   const int privacy = FieldInt(IBIMP_CLIN, "ID_PRIVACY");
   if (privacy > 0) AggiungiDocEmettere(privacy, true);
-  // The login data the user asked to print: the registration sheet comes with its dialog.
-  if (!strCuranimbs.isEmpty()) RefuseNotAvailable(QStringLiteral("Stampa Registrazione Curanimbus"));
+  if (!strCuranimbs.isEmpty()) StampaRegCuranimbus(*this, strCuranimbs);
 }
 
 void TDMClt::ActionAnagrExecute() {

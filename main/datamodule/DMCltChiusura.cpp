@@ -6,6 +6,7 @@
 #include <QScopeGuard>
 
 #include "Commands.h"
+#include "ChartRows.h"
 #include "DMClt.h"
 #include "DMCltCartelle.h"
 #include "DMCltClinSteps.h"
@@ -134,8 +135,8 @@ void TDMClt::ActionZoneMancantiExecute() {
   }
   const QString before = FieldText(IBCart, "MANCANTI");
   QString missing = before;
-  if (!DMDialogs().ZoneMancanti(FDentalChart ? FDentalChart->ZoneNames() : QStringList(), missing)) return;
-  missing = missing.simplified();
+  const QStringList zones = chart::OfferedZoneCodes(FDentalChart ? FDentalChart->ZoneNames() : QStringList());
+  if (!DMDialogs().ZoneMancanti(zones, missing)) return;
   if (missing == before) return;
   ds::Field& f = IBCart->fieldByName(QStringLiteral("MANCANTI"));
   if (f.size() > 0 && missing.size() > f.size())

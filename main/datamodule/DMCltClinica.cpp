@@ -137,6 +137,9 @@ void TDMClt::ActionCartellaClinicaExecute(int kind) {
     }
     host->setWindowTitle(QString::fromLatin1(hostCaption(kind)));
     host->setProperty("Tag", kind);
+    // the chart shows the dock with the patient and the treatment toolbars
+    for (const char* bar : {"TBDock1", "TBMdiClient1", "TBMdiClient2"})
+      if (QWidget* w = host->findChild<QWidget*>(QString::fromLatin1(bar))) w->show();
     // 5.5
     QWidget* chart = DMDialogs().MainClinica(host, kind);
     // 5.6

@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include "RegistryHousekeeping.h"
+#include "menus/WindowToggles.h"
 #include "Alias.h"
 #include "Commands.h"
 #include "DMClt.h"
@@ -298,6 +300,8 @@ TDMClt::TDMClt(QObject* parent)
   WireContab();
   WireActionStates();
   WirePending();
+  WireRegistryHousekeeping(*this);
+  menus::WireWindowToggles(*this);
   Action(cmd::ActionTerSu)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
   Action(cmd::ActionTerGiu)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
 

@@ -5,14 +5,18 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QWidget>
 
 #include "Commands.h"
 #include "AlertWindow.h"
 #include "CentralFiles.h"
+#include "patient/CentralFileStore.h"
 #include "DMClt.h"
 #include "RecOp.h"
 #include "DMCltFields.h"
 #include "DMCltUnit.h"
+#include "DMDialogs.h"
+#include "NotAvailable.h"
 #include "DataSetModel.h"
 #include "DMMain.h"
 #include "FbDatabase.h"
@@ -91,9 +95,16 @@ void TDMClt::IBEventsLock1EventAlert(const QString& /*eventName*/) {
 
 void TDMClt::IBEventsReloadEventAlert(const QString& eventName) {
   if (eventName == QLatin1String("clientclose")) {
-    // The workstation that asked for the close hears its own event and ignores it.
-    if (ClientCloseInitiator()) return;
-    logLine(QStringLiteral("clientclose: servizio non ancora disponibile (finestra di chiusura dei client)"));
+    // One countdown at a time: the workstation that asked hears its own event,
+    // and a second request meanwhile changes nothing.
+    if (ClientCloseCounting()) return;
+    if (!DMDialogs().ClientClose) {
+      DialogMissing("Tclient_closeFrm");
+      return;
+    }
+    QWidget* w = DMDialogs().ClientClose(0);
+    FPatient->SetClientCloseWindow(w);
+    w->show();
     return;
   }
   if (eventName == QLatin1String("file_changed")) {
@@ -163,21 +174,6 @@ void TDMClt::ReleaseFileDatasets(db::Database* database) {
   FPatient->ForgetFile(database);
 }
 
-namespace {
-
-// "server:path" (or "server/port:path") into host and file; a bare path is local.
-void splitConnection(const QString& text, QString& host, QString& file) {
-  const qsizetype colon = text.indexOf(QLatin1Char(':'));
-  if (colon > 1) {  // a colon in second place is a drive letter
-    host = text.left(colon);
-    file = text.mid(colon + 1);
-  } else {
-    host.clear();
-    file = text;
-  }
-}
-
-}  // namespace
 
 void TDMClt::AddCentralArchives() {
   QCoreApplication::processEvents();
@@ -202,7 +198,7 @@ void TDMClt::AddCentralArchives() {
         logLine(QStringLiteral("File centralizzato %1: collegamento non decifrabile, saltato").arg(idf));
         continue;
       }
-      splitConnection(connection.trimmed(), rec.host, rec.fgdb);
+      centralfiles::SplitConnection(connection.trimmed(), rec.host, rec.fgdb);
       rec.local = rec.host.isEmpty();
       if (rec.fgdb.isEmpty()) continue;
       std::unique_ptr<db::Database> database;
@@ -263,10 +259,15 @@ void TDMClt::ActionDelLockExecute() {
 }
 
 void TDMClt::ActionClientCloseExecute() {
-  if (ClientCloseInitiator()) return;
+  if (ClientCloseCounting()) return;
+  if (!DMDialogs().ClientClose) {
+    RefuseNotAvailable(CommandCaption(Action(cmd::ActionClientClose)));
+    return;
+  }
   if (!ui::confirm(QStringLiteral("Forzare la chiusura in 30 sec dei client Lumetra in rete?"), ui::Button::No))
     return;
-  FPatient->SetClientCloseUntil(QDateTime::currentDateTime().addSecs(30));
+  QWidget* w = DMDialogs().ClientClose(1);
+  FPatient->SetClientCloseWindow(w);
   try {
     db::Query q(IBDatabaseConfig, IBTransactionConfig);
     IBTransactionConfig->startIfNeeded();
@@ -275,11 +276,10 @@ void TDMClt::ActionClientCloseExecute() {
     q.close();
     IBTransactionConfig->commitRetaining();
   } catch (...) {
-    FPatient->SetClientCloseUntil(QDateTime());
+    delete w;  // nobody was told: no countdown either
     throw;
   }
-  // The countdown window comes with the small registry dialogs.
-  logLine(QStringLiteral("ActionClientClose: servizio non ancora disponibile (finestra di chiusura dei client)"));
+  w->show();
 }
 
 void TDMClt::ActionFileCentralizzatiExecute(int tag) {
@@ -288,6 +288,15 @@ void TDMClt::ActionFileCentralizzatiExecute(int tag) {
   } else if (!ui::confirm(QStringLiteral("Svuotare la tabella dei file centralizzati?"), ui::Button::No)) {
     return;
   }
-  // The dialog "Gestione Centralizzata File" comes with the registry's small dialogs.
-  logLine(QStringLiteral("ActionFileCentralizzati: servizio non ancora disponibile"));
+  if (!DMDialogs().ImpFileCentralizzati) {
+    RefuseNotAvailable(QStringLiteral("Gestione Centralizzata File"));
+    return;
+  }
+  std::unique_ptr<ICentralFilesDialog> dlg = DMDialogs().ImpFileCentralizzati();
+  if (tag == 0) {
+    dlg->Execute();
+    return;
+  }
+  dlg->Button1Click();
+  ui::showMessage(QStringLiteral("Operazione effettuata con successo"));
 }

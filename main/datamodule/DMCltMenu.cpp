@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 
+#include "menus/WindowToggles.h"
 #include "Commands.h"
 #include "DMClt.h"
 #include "RecOp.h"
@@ -392,6 +393,7 @@ void TDMClt::UpdateActionStates() {
   for (const char* a : {"WinAn", "WinTer", "WinCart", "WinNote", "WinFoto", "WinImmagini", "WinReferti"})
     Action(QString::fromLatin1(a))->setVisible(chart != nullptr);
   for (const char* a : {"WinPalette", "WinClin"}) Action(QString::fromLatin1(a))->setVisible(chart && !general);
+  menus::WindowTogglesUpdate(*this);
 }
 
 // --- clinical list

@@ -135,11 +135,9 @@ void TDMClt::BindPatientCommands() {
   FPatient->BindGroupCommands();
   FPatient->BindFindCommands();
   bind("ActionDelLock", [this] { ActionDelLockExecute(); });
-  // Until the close countdown window and the centralised-files dialog exist these
-  // commands refuse: asking and broadcasting would end in nothing the user sees.
-  // ActionClientCloseExecute and ActionFileCentralizzatiExecute are their bodies then.
-  for (const char* name : {"ActionClientClose", "ActionFileCentralizzati", "ActionFileCentralizzatiPulisci"})
-    BindNotAvailable(name);
+  bind("ActionClientClose", [this] { ActionClientCloseExecute(); });
+  bind("ActionFileCentralizzati", [this] { ActionFileCentralizzatiExecute(0); });
+  bind("ActionFileCentralizzatiPulisci", [this] { ActionFileCentralizzatiExecute(1); });
   Action(cmd::ActionFileCentralizzati)->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F3));
   Action(cmd::ActionFileCentralizzatiPulisci)->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F10));
   Action(cmd::ActionFileCentralizzatiPulisci)->setProperty("Tag", 1);

@@ -32,9 +32,9 @@ const char* const kNotYetBuilt[] = {
     "ActionFornitori", "ActionMagazzino", "ActionRubrica", "ActionRiepCont", "ActionStatAn", "ActionStFisc",
     "ActionRegistroDocEmessi", "ActionRegistroVarie", "ActionRegistroQueryLibere",
     "ActionRegistroSterilizazioni", "ActionRegistroIncassi", "ActionIntest", "ActionSimboliGrafici",
-    "ActionAnLettereImp", "ActionClinImpPannReg", "ActionHttpStart", "ActionGoto", "WinReferti",
+    "ActionAnLettereImp", "ActionClinImpPannReg", "ActionHttpStart", "WinReferti",
     "ActionManualiIndice", "ActionOnLine", "ActionLiveUpdate", "ActionLiveUpdateHistory",
-    "ActionAgPrest",
+    "ActionAgPrest", "ActionAgendaApp", "ActionAgendaMedico",
 };
 
 // Closes the document window that holds w (its Close: the window's own closing runs).

@@ -11,6 +11,7 @@
 // module drives, so the data module keeps its own steps (what it sets before
 // showing, what it reads after). The dialog is freed with the interface.
 #include <QDate>
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -409,6 +410,14 @@ public:
   virtual bool ShowWindow() const = 0;  // both boxes ticked: the tool window is shown
 };
 
+// TImpFileCentralizzatiDlg "Gestione Centralizzata File" over table DBT.
+class ICentralFilesDialog {
+public:
+  virtual ~ICentralFilesDialog() = default;
+  virtual bool Execute() = 0;      // modal; true on OK
+  virtual void Button1Click() = 0; // "Svuota Elenco": empties DBT at once
+};
+
 struct TDMDialogs {
   std::function<std::unique_ptr<ISearchAnDialog>()> SearchAn;
   std::function<TDelConfirmChoice(const QString& fullName)> AnagrafDelConfirm;
@@ -553,6 +562,19 @@ struct TDMDialogs {
   std::function<void(db::Database& config, QWidget* parent)> XmlDaUrl;
 
   // (end of pathologies and the reference-table update)
+
+  // --- small registry dialogs (registered by main/registry: RegisterSmallRegistryDialogs()).
+  // TVaiADlg "All'avvio vai a": writes or deletes "AutoLogon"/"GoTo"; true on OK.
+  std::function<bool()> VaiA;
+  std::function<std::unique_ptr<ICentralFilesDialog>()> ImpFileCentralizzati;
+  // TStRegCloudDlg "Stampa Registrazione Curanimbus", modal: the registration's
+  // "usr", "pwd", "url_studio", "nome", "cognome"; sample: no patient loaded.
+  std::function<void(const QMap<QString, QString>& obj, bool sample)> StRegCloud;
+  // Tclient_closeFrm "Chiusura Lumetra": made with its tag (1 the workstation that
+  // asked, 0 the others), not shown yet; it frees itself when it closes.
+  std::function<QWidget*(int tag)> ClientClose;
+
+  // (end of small registry dialogs)
 };
 
 // The table of the program's dialogs (empty entries until registered).

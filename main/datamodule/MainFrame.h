@@ -66,6 +66,9 @@ public:
   // The quick list of the day's patients: one item per "SURNAME NAME=CODE" line,
   // the selected one checked and shown as the list's caption (-1: none).
   virtual void SetQuickList(const QStringList& lines, int selected) = 0;
+  // Ends the program asking nothing, as a SIGTERM does (pending edits posted, the
+  // patient closed, locks released). False: this frame cannot, the caller does it.
+  virtual bool CloseWithoutQuestions() { return false; }
 
 protected:
   // A part of the frame by its component name; nullptr when none.

@@ -130,6 +130,7 @@ public:
   void SetImageWindow(TImageWindowTarget* target) override { FImageWindow = target; }
   void SetPatientStatusText(const QString& text) override;
   void SetQuickList(const QStringList& lines, int selected) override;
+  bool CloseWithoutQuestions() override;  // the forced close of another workstation
   TImageWindowTarget* ImageWindow() const { return FImageWindow; }
 
   // --- SIGTERM and SIGINT (LumetraeWndSignals.cpp) close the program the way
@@ -142,6 +143,7 @@ public:
   void CloseOnSignals();
   // The close a signal asks for: open dialogs are dismissed, no question is asked.
   void CloseBySignal(int signalNumber);
+  void CloseQuietly();  // dialogs dismissed, then closed as File > Esci, no questions
 
   // --- power: called by the login manager's PrepareForSleep and by tests
   void PowerSuspend();

@@ -352,6 +352,7 @@ const CommandText kCommands[] = {
     {"ActionMostraUnione", "Mostra Unione Cartelle", Pic::None, {}},
     {"ActionClinCancParz", "Cancellazione parziale", Pic::None, {}},
     {"ActionCartelleCloseAll", "Chiudi tutto", Pic::None, {}},
+    {"ActionZoneMancanti", "Denti Mancanti", Pic::None, {}},
     {"ActionCasoAdd", "Aggiungi a casi clinici", Pic::None, {}},
     {"ActionCasoImporta", "Importa da cartelle tipiche", Pic::None, {}},
     // clinic
@@ -445,6 +446,14 @@ const CommandText kCommands[] = {
     {"WinPalette", "Finestra simboli", Pic::None, {}},
     {"WinClin", "Finestra grafico clinica", Pic::None, {}},
     {"WinReferti", "Finestra Referti", Pic::None, {}},
+    {"WinFamiglia", "Finestra Famiglia", Pic::None, {}},
+    {"WinToolClin", "Toolbar Visualizzazioni", Pic::None, {}},
+    {"WinPag", "Finestra pagamenti", Pic::None, {}},
+    {"WinFat", "Finestra fatture", Pic::None, {}},
+    {"WinScad", "Finestra scadenze", Pic::None, {}},
+    {"WinContInfo", "Finestra quadro riassuntivo", Pic::None, {}},
+    {"TBAnCont", "Toolbar anagrafica", Pic::None, {}},
+    {"TBCont", "Toolbar contabilità", Pic::None, {}},
     {"WinEtchTesto", "Etichette toolbar", Pic::None, {}},
     {"WinRestore", "Ripristina visual. originali", Pic::None, {}},
     // help
@@ -535,7 +544,8 @@ void TLumetraeWnd::CreateMenus() {
   TBXSubmenuItemCartelle = submenu(this, bar, "TBXSubmenuItemCartelle", QStringLiteral("Car&telle"));
   addAll(TBXSubmenuItemCartelle, {"ActionNewCartella", "ActionModCartelle", "ActionDelCartella", nullptr,
                                   "ActionCartelleElenco", "ActionCartelDuplica", "ActionCartUnisci",
-                                  "ActionMostraUnione", "ActionCartelleCloseAll", nullptr, "ActionClinCancParz"});
+                                  "ActionMostraUnione", "ActionCartelleCloseAll", nullptr, "ActionZoneMancanti",
+                                  "ActionClinCancParz"});
   TBXSubmenuItemCartTip = submenu(this, nullptr, "TBXSubmenuItemCartTip", QStringLiteral("Cartelle tipiche"));
   addAll(TBXSubmenuItemCartTip, {"ActionCasoAdd", "ActionCasoImporta"});
   TBXSubmenuItemCartelle->addMenu(TBXSubmenuItemCartTip);
@@ -553,7 +563,7 @@ void TLumetraeWnd::CreateMenus() {
                               "ActionScadPianifica", nullptr, "ActionCartellaCloseContab"});
 
   TBXSubmenuItemWinContab = submenu(this, bar, "TBXSubmenuItemWinContab", QStringLiteral("Visualizza"));
-  addAll(TBXSubmenuItemWinContab, {"WinDep"});
+  addAll(TBXSubmenuItemWinContab, {"WinDep", nullptr, "WinPag", "WinFat", "WinScad", "WinContInfo", "TBAnCont", "TBCont"});
 
   TBXSubmenuImg = submenu(this, bar, "TBXSubmenuImg", QStringLiteral("Immagini"));
   addAll(TBXSubmenuImg, {"ActionImgFileAdd", "ActionImgFileAddVeloce", "ActionImgPaste", nullptr,
@@ -595,7 +605,8 @@ void TLumetraeWnd::CreateMenus() {
   TBXSubmenuFinestre->addSeparator();
   // the chart window's panels (shown only while it is open), then the layout commands
   addAll(TBXSubmenuFinestre, {"WinAn", "WinTer", "WinCart", "WinNote", "WinFoto", "WinImmagini", "WinPalette",
-                              "WinClin", "WinReferti", nullptr, "WinEtchTesto", "WinRestore"});
+                              "WinClin", "WinReferti", "WinFamiglia", "WinToolClin", nullptr, "WinEtchTesto",
+                              "WinRestore"});
   QAction* etichette = cmd("WinEtchTesto");
   etichette->setCheckable(true);
   etichette->setChecked(ToolbarLabelsOn());

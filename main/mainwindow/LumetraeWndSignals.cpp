@@ -87,6 +87,18 @@ void TLumetraeWnd::CloseBySignal(int signalNumber) {
   if (FClosingBySignal) return;
   FClosingBySignal = true;
   WriteLogLine(QStringLiteral("Chiusura richiesta dal sistema (segnale %1)").arg(signalNumber), QStringLiteral("lumetra"));
+  CloseQuietly();
+}
+
+bool TLumetraeWnd::CloseWithoutQuestions() {
+  if (FClosingBySignal) return true;
+  FClosingBySignal = true;
+  WriteLogLine(QStringLiteral("Chiusura richiesta da un'altra postazione"), QStringLiteral("lumetra"));
+  CloseQuietly();
+  return true;
+}
+
+void TLumetraeWnd::CloseQuietly() {
   // A question or dialog on screen would hold the close: each is dismissed as by
   // its Cancel, and the window closes once their loops have returned.
   while (QWidget* modal = QApplication::activeModalWidget()) {

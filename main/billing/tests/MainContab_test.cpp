@@ -355,6 +355,55 @@ TEST_F(ContabWindow, ClosingAPanelAsks) {
   EXPECT_TRUE(prompter.texts().last().startsWith("Chiudere la griglia?"));
 }
 
+// The "Finestre" toggles of the data module show and hide the window's parts by
+// name; the splitter handles follow their panels and the check marks the parts.
+TEST_F(ContabWindow, FinestreTogglesPanelsToolbarsAndCheckMarks) {
+  open();
+  TMainContabFrm* w = window();
+  ASSERT_TRUE(w);
+  auto part = [w](const char* name) { return w->findChild<QWidget*>(name); };
+  auto act = [this](const char* name) { return dm->Action(name); };
+  struct Case {
+    const char* action;
+    const char* part;
+    const char* handle;  // follows the part, or nullptr
+  };
+  const Case cases[] = {{"WinPag", "PanelPag", nullptr},          {"WinFat", "PanelFat", "Splitter3"},
+                        {"WinScad", "PanelScad", "Splitter2"},    {"WinContInfo", "PanelContInfo", "Splitter4"},
+                        {"TBAnCont", "TBToolbar1AnCont", nullptr}, {"TBCont", "TBXToolbarCont", nullptr}};
+  dm->UpdateActionStates();
+  for (const Case& c : cases) {
+    ASSERT_TRUE(part(c.part)) << c.part;
+    EXPECT_TRUE(act(c.action)->isChecked()) << c.action;
+    act(c.action)->trigger();
+    EXPECT_TRUE(part(c.part)->isHidden()) << c.action;
+    EXPECT_FALSE(act(c.action)->isChecked()) << c.action;
+    if (c.handle) EXPECT_FALSE(part(c.handle)->isVisibleTo(w)) << c.handle;
+  }
+  // Due dates shown while the invoices stay hidden: their handle shows, the invoices' does not.
+  act("WinScad")->trigger();
+  EXPECT_TRUE(part("Splitter2")->isVisibleTo(w));
+  EXPECT_FALSE(part("Splitter3")->isVisibleTo(w));
+  act("WinContInfo")->trigger();
+  // A part hidden another way: the next update takes the check mark off.
+  act("WinPag")->trigger();
+  EXPECT_TRUE(act("WinPag")->isChecked());
+  part("PanelPag")->hide();
+  dm->UpdateActionStates();
+  EXPECT_FALSE(act("WinPag")->isChecked());
+  // With the window closed the commands do nothing and keep their check mark.
+  closeWindow();
+  const bool fat = act("WinFat")->isChecked();
+  act("WinFat")->trigger();
+  dm->UpdateActionStates();
+  EXPECT_EQ(act("WinFat")->isChecked(), fat);
+  // "Finestre" of the window lists them.
+  reopen();
+  auto* menu = window()->findChild<QMenu*>("TBXSubmenuFinestre");
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->actions().size(), 6);
+}
+
 // The notes' typing font: the one stored per user, else Tahoma 10 (also for a
 // stored text that is not a font).
 TEST_F(ContabWindow, NotesTypingFont) {

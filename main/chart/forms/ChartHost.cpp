@@ -15,17 +15,60 @@
 #include "MainMessages.h"
 #include "Window.h"
 
+TtestMdiFrm* testMdiFrm = nullptr;
+
 namespace {
 
-QToolBar* toolbar(QWidget* parent, const char* name, const char* caption, std::initializer_list<const char*> actions) {
+QAction* command(const char* name) { return dmshared::Command(*DMClt, QString::fromLatin1(name)); }
+
+QToolBar* toolbar(QWidget* parent, const char* name, const char* caption) {
   auto* t = new QToolBar(QString::fromUtf8(caption), parent);
   t->setObjectName(QString::fromLatin1(name));
   t->setFloatable(false);
   t->setMovable(false);
+  t->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   t->setProperty(ToolbarCaptionProperty, true);
-  if (DMClt)
-    for (const char* a : actions) t->addAction(dmshared::Command(*DMClt, QString::fromLatin1(a)));
   return t;
+}
+
+// A button of the data module's command with a drop-down of further commands.
+QToolButton* dropDown(QToolBar* bar, QAction* main, std::initializer_list<const char*> items, QMenu* extra = nullptr) {
+  auto* b = new QToolButton(bar);
+  b->setObjectName(QStringLiteral("Btn") + main->objectName());
+  b->setDefaultAction(main);
+  b->setToolButtonStyle(bar->toolButtonStyle());
+  QObject::connect(bar, &QToolBar::toolButtonStyleChanged, b, &QToolButton::setToolButtonStyle);
+  b->setPopupMode(QToolButton::MenuButtonPopup);
+  auto* menu = new QMenu(b);
+  for (const char* i : items) {
+    if (!i)
+      menu->addSeparator();
+    else if (QLatin1String(i) == QLatin1String("|") && extra)
+      menu->addMenu(extra);
+    else
+      menu->addAction(command(i));
+  }
+  b->setMenu(menu);
+  bar->addWidget(b);
+  return b;
+}
+
+// The host's own caption for a command the menus show under another: an action
+// of the host that runs the command and follows its state.
+QAction* captioned(QWidget* owner, const char* name, const QString& caption) {
+  QAction* real = command(name);
+  auto* a = new QAction(caption, owner);
+  a->setObjectName(QString::fromLatin1(name) + QStringLiteral("Host"));
+  auto sync = [a, real] {
+    a->setIcon(real->icon());
+    a->setToolTip(real->toolTip().isEmpty() ? real->text() : real->toolTip());
+    a->setEnabled(real->isEnabled());
+    a->setVisible(real->isVisible());
+  };
+  sync();
+  QObject::connect(real, &QAction::changed, a, sync);
+  QObject::connect(a, &QAction::triggered, real, [real] { real->trigger(); });
+  return a;
 }
 
 }  // namespace
@@ -44,26 +87,47 @@ TtestMdiFrm::TtestMdiFrm(QWidget* parent) : QWidget(parent) {
   TBDock1->setObjectName(QStringLiteral("TBDock1"));
   auto* dock = new QHBoxLayout(TBDock1);
   dock->setContentsMargins(0, 0, 0, 0);
-  TBMdiClient1 = toolbar(TBDock1, "TBMdiClient1", "Anagrafica",
-                         {"ActionSearchAn", "ActionNuovaAn", "ActionAnagr", "ActionChiudiAn", "ActionAnLettera",
-                          "ActionPrescrizioni", "ActionAgenda"});
-  TBMdiClient3 = toolbar(TBDock1, "TBMdiClient3", "Prestazioni",
-                         {"ActionPreventivo", "ActionStampa", "ActionCartellaContabile", "ActionImmagine",
-                          "ActionCartellaPerio"});
   TBXComboReport = new QMenu(QStringLiteral("Report"), this);
   TBXComboReport->setObjectName(QStringLiteral("TBXComboReport"));
-  TBMdiClient3->addAction(TBXComboReport->menuAction());
-  TBMdiClient2 = toolbar(TBDock1, "TBMdiClient2", "Prestazioni",
-                         {"ActionNewTer", "ActionModTerapie", "ActionFattoTer", "ActionDelTer", "ActionAddAllegato"});
+  TBMdiClient1 = toolbar(TBDock1, "TBMdiClient1", "Anagrafica");
+  TBMdiClient3 = toolbar(TBDock1, "TBMdiClient3", "Prestazioni");
+  TBMdiClient2 = toolbar(TBDock1, "TBMdiClient2", "Prestazioni");
+  if (DMClt) {
+    dropDown(TBMdiClient1, command("ActionSearchAn"), {"ActionSearchBadge"});
+    TBMdiClient1->addAction(command("ActionNuovaAn"));
+    dropDown(TBMdiClient1, command("ActionAnagr"), {"ActionAnamnesi"});
+    TBMdiClient1->addAction(command("ActionChiudiAn"));
+    TBMdiClient1->addAction(captioned(this, "ActionAnLettera", QStringLiteral("Doc.")));
+    TBMdiClient1->addAction(captioned(this, "ActionPrescrizioni", QStringLiteral("Prescr.")));
+    dropDown(TBMdiClient1, command("ActionAgenda"), {"ActionAgendaApp", "ActionAgendaMedico"});
+
+    TBMdiClient3->addAction(command("ActionPreventivo"));
+    auto* custom = new QMenu(QStringLiteral("Personalizzazione report"), this);
+    custom->setObjectName(QStringLiteral("TBXSubmenuPersReport"));
+    for (const char* a : {"ActionDesign", "ActionStampeNuovoReport", "ActionStampaRenReport", "ActionStampeDelReport",
+                          "ActionStampaEsporta", "ActionStampaImport"})
+      custom->addAction(command(a));
+    QToolButton* print = dropDown(TBMdiClient3, command("ActionStampa"),
+                                  {"ActionPreview", nullptr, "|", nullptr, "ActionPdf", "ActionPdfEmail", "ActionStampaPdf",
+                                   "ActionStampeImpMemPdf", "ActionStampeFirma", "ActionStampaReportReimport", nullptr},
+                                  TBXComboReport);
+    print->menu()->addMenu(custom);
+    for (const char* a : {"ActionCartellaContabile", "ActionImmagine", "ActionCartellaPerio"})
+      TBMdiClient3->addAction(command(a));
+    for (const char* a : {"ActionNewTer", "ActionModTerapie", "ActionFattoTer", "ActionDelTer", "ActionAddAllegato"})
+      TBMdiClient2->addAction(command(a));
+  }
   for (QToolBar* t : {TBMdiClient1, TBMdiClient3, TBMdiClient2}) dock->addWidget(t);
   dock->addStretch(1);
   FLayout->addWidget(TBDock1);
   ApplyToolbarLabels();
+  testMdiFrm = this;
 }
 
 TtestMdiFrm::~TtestMdiFrm() {
   FEventsTaken = false;
   delete FcurClient.data();
+  if (testMdiFrm == this) testMdiFrm = nullptr;
 }
 
 ipc::HWND TtestMdiFrm::Handle() const { return FWindow->handle(); }
@@ -134,9 +198,11 @@ void TtestMdiFrm::closeEvent(QCloseEvent* e) {
   FEventsTaken = false;
   if (FcurClient) FcurClient->close();  // its answer does not keep the host open
   e->accept();
+  if (testMdiFrm == this) testMdiFrm = nullptr;  // closed: the next folder view gets a new host
 }
 
 TtestMdiFrm* NewChartHost() {
+  if (testMdiFrm) return testMdiFrm;  // one host at a time
   IMainFrame* frame = MainFrame();
   auto* area = frame ? frame->DocumentArea() : nullptr;
   if (!area) return nullptr;

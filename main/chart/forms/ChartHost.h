@@ -49,6 +49,9 @@ private:
   bool FEventsTaken = false;  // the host runs the client's activation events
 };
 
-// Makes the host in the main window's document area ("MDIClient"), maximised and shown;
-// nullptr without a main window.
+// The one host while it exists (cleared when it goes).
+extern TtestMdiFrm* testMdiFrm;
+
+// Makes the host in the main window's document area ("MDIClient"), maximised and shown,
+// or gives the one that exists; nullptr without a main window.
 TtestMdiFrm* NewChartHost();

@@ -3,11 +3,11 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "DMDialogs.h"
+#include "ZoneMancantiDlg.h"
 #include "UserRegistry.h"
 
 namespace {
@@ -64,33 +64,6 @@ TCartMettiStoricoDlg::TCartMettiStoricoDlg(QWidget* parent) : QDialog(parent) {
   lay->addWidget(okCancel(this, BtnOk, BtnCancel));
 }
 
-TZoneMancantiDlg::TZoneMancantiDlg(const QStringList& zones, const QString& missing, QWidget* parent)
-    : QDialog(parent) {
-  setObjectName(QStringLiteral("TZoneMancantiDlg"));
-  setWindowTitle(QStringLiteral("Denti mancanti"));
-  auto* lay = new QVBoxLayout(this);
-  ListZone = new QListWidget(this);
-  ListZone->setObjectName(QStringLiteral("ListZone"));
-  const QStringList checked = missing.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-  QStringList all = zones;
-  for (const QString& c : checked)
-    if (!all.contains(c)) all << c;
-  for (const QString& z : all) {
-    auto* item = new QListWidgetItem(z, ListZone);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(checked.contains(z) ? Qt::Checked : Qt::Unchecked);
-  }
-  lay->addWidget(ListZone);
-  lay->addWidget(okCancel(this, BtnOk, BtnCancel));
-}
-
-QString TZoneMancantiDlg::Mancanti() const {
-  QStringList out;
-  for (int i = 0; i < ListZone->count(); ++i)
-    if (ListZone->item(i)->checkState() == Qt::Checked) out << ListZone->item(i)->text();
-  return out.join(QLatin1Char(' '));
-}
-
 void RegisterChartRowDialogs() {
   DMDialogs().CartMettiStorico = [](TMettiStoricoChoice& choice) {
     TCartMettiStoricoDlg dlg;
@@ -101,9 +74,11 @@ void RegisterChartRowDialogs() {
     return true;
   };
   DMDialogs().ZoneMancanti = [](const QStringList& zones, QString& missing) {
-    TZoneMancantiDlg dlg(zones, missing);
+    TZoneMancantiDlg dlg;
+    dlg.NomiZoneList = zones;
+    dlg.StrMancanti = missing;
     if (dlg.exec() != QDialog::Accepted) return false;
-    missing = dlg.Mancanti();
+    missing = dlg.StrMancanti;
     return true;
   };
 }

@@ -10,6 +10,7 @@
 #include <QtMath>
 
 #include "ChartRows.h"
+#include "MissingTeeth.h"
 #include "DataSet.h"
 #include "FontText.h"
 #include "TSymbolPalette.h"
@@ -403,7 +404,7 @@ void TClinIEDBTerList::buildMarks() {
   for (const TZone& z : m_zones) zoneOf.insert(z.name, z.index);
   if (m_cart && m_cart->active() && !m_cart->isEmpty()) {
     if (const ds::Field* f = m_cart->findField(QStringLiteral("MANCANTI")))
-      m_missing = chart::ParseZoneList(f->asString(), ZoneNames());
+      m_missing = chart::MissingTeethZones(f->asString(), ZoneNames());
   }
   QStringList diagnoses;
   const int n = rowCount(m_clin);

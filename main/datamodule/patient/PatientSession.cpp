@@ -157,6 +157,3 @@ QStringList TPatientSession::LockHolders(db::Database* database, db::Transaction
   return codes;
 }
 
-bool TPatientSession::ClientCloseInitiator() const {
-  return FClientCloseUntil.isValid() && QDateTime::currentDateTime() < FClientCloseUntil;
-}

@@ -7,6 +7,7 @@
 // The data module holds one, binds its signals to the alert windows and forwards the
 // old names (CurId(), CaricaPaziente, Salva, AcquireLock ...) to it. The lock and
 // file part has no window and can be used on its own.
+#include <QPointer>
 #include <QDateTime>
 #include <QList>
 
@@ -131,9 +132,10 @@ public:
   db::Database* LockDatabase() const { return FLockDatabase; }  // the file of the last AcquireLock
   db::EventListener*& LockListener() { return FLockListener; }
 
-  // --- "clientclose": this workstation asked the others to close
-  bool ClientCloseInitiator() const;
-  void SetClientCloseUntil(const QDateTime& until) { FClientCloseUntil = until; }
+  // --- "clientclose": the one countdown window of a forced close (Tclient_closeFrm),
+  // asked here or by another workstation; null once it closed
+  QObject* ClientCloseWindow() const { return FClientCloseWindow.data(); }
+  void SetClientCloseWindow(QObject* window) { FClientCloseWindow = window; }
 
   // --- search and load (PatientLoad.cpp); each throws without the data module
   void ActionSearchAnExecute();
@@ -243,7 +245,7 @@ private:
   QString FIdentity;
   db::Database* FLockDatabase = nullptr;
   db::EventListener* FLockListener = nullptr;
-  QDateTime FClientCloseUntil;
+  QPointer<QObject> FClientCloseWindow;
   int FHomonymLocks = 0;
   bool FCancellingEdit = false;
   void HomonymSearchTerminate();

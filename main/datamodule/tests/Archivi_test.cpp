@@ -189,10 +189,10 @@ protected:
   }
   // Answers "Apri Breve" with a command and its two boxes.
   void answerShortCommand(const QString& command, bool closeAuto, bool closeOthers) {
-    whenShown<TApriBreveDlg>([=](TApriBreveDlg& d) {
-      d.EditComando->setText(command);
-      d.CheckBoxAuto->setChecked(closeAuto);
-      d.CheckBoxAltri->setChecked(closeOthers);
+    whenShown<TfilebreviDlg>([=](TfilebreviDlg& d) {
+      d.Edit1->setText(command);
+      d.Ck1->setChecked(closeAuto);
+      d.Ck2->setChecked(closeOthers);
       d.BtnOk->click();
     });
   }

@@ -13,6 +13,7 @@
 #include "RecOp.h"
 #include "ChartDialogs.h"
 #include "ChartRowDialogs.h"
+#include "ZoneMancantiDlg.h"
 #include "DMCltCartelle.h"
 #include "DMDialogs.h"
 #include "FbDatabase.h"
@@ -500,19 +501,34 @@ TEST_F(DMChartRowsPrices, MissingTeethStoredOnlyWhenChangedAndGraphicItemsTakeTh
   RecordingChart chart;
   dm->RegisterDentalChart(&chart);
   load();
+  // A folder of an earlier build lists the zones: its teeth are ticked, and OK
+  // writes one character per box of the chart's four zones.
+  sql("update CARTELLE set MANCANTI = '12 21' where CODICE_CLIENTE = 12");
+  dm->IBCart->refresh();
   whenShown<TZoneMancantiDlg>([&](TZoneMancantiDlg& d) {
-    EXPECT_EQ(d.ListZone->count(), 4);
-    d.ListZone->item(1)->setCheckState(Qt::Checked);
-    d.ListZone->item(3)->setCheckState(Qt::Checked);
+    EXPECT_EQ(d.NomiZoneList, chart.zones);
+    EXPECT_TRUE(d.Box(2)->isChecked());
+    EXPECT_TRUE(d.Box(4)->isChecked());
+    EXPECT_EQ(d.Box(2)->toolTip(), "12");
+    d.Box(1)->setChecked(true);
     d.BtnOk->click();
   });
   dm->ActionZoneMancantiExecute();
-  EXPECT_EQ(rows("select MANCANTI from CARTELLE where CODICE_CLIENTE = 12"), QStringList{"12 21"});
-  // Confirming without a change writes nothing (a change made elsewhere stays).
-  sql("update CARTELLE set MANCANTI = 'altrove' where CODICE_CLIENTE = 12");
+  EXPECT_EQ(rows("select MANCANTI from CARTELLE where CODICE_CLIENTE = 12"), QStringList{"1101"});
+  // Nothing ticked stores an empty text, also over zeros.
+  sql("update CARTELLE set MANCANTI = '0000' where CODICE_CLIENTE = 12");
+  dm->IBCart->refresh();
   whenShown<TZoneMancantiDlg>([&](TZoneMancantiDlg& d) { d.BtnOk->click(); });
   dm->ActionZoneMancantiExecute();
-  EXPECT_EQ(rows("select MANCANTI from CARTELLE where CODICE_CLIENTE = 12"), QStringList{"altrove"});
+  EXPECT_EQ(rows("select coalesce(MANCANTI, '<null>') from CARTELLE where CODICE_CLIENTE = 12"), QStringList{""});
+  // Confirming without a change writes nothing (a change made elsewhere stays).
+  dm->IBCart->refresh();
+  sql("update CARTELLE set MANCANTI = '0010' where CODICE_CLIENTE = 12");
+  dm->IBCart->refresh();
+  sql("update CARTELLE set MANCANTI = '0011' where CODICE_CLIENTE = 12");
+  whenShown<TZoneMancantiDlg>([&](TZoneMancantiDlg& d) { d.BtnOk->click(); });
+  dm->ActionZoneMancantiExecute();
+  EXPECT_EQ(rows("select MANCANTI from CARTELLE where CODICE_CLIENTE = 12"), QStringList{"0011"});
   // A graphic item takes the folder's keys and is committed at once.
   dm->IBSClin->append();
   dm->IBSClin->fieldByName("ID").setAsInteger(5);

@@ -4,12 +4,15 @@
 //
 // Arguments: program folder, per-user configuration folder, per-user data
 // folder, ipc folder, lock identifier, workstation code.
-// Commands: "file FILE", "open FILE CODE", "close", "codes N", "reload", "quit".
+// Commands: "file FILE", "open FILE CODE", "close", "codes N", "reload", "files",
+// "tick N" (N seconds of the forced-close countdown), "quit".
 // Output: "ready", "file FILE", "opened CODE ro=0|1", "closed", "code X" ... "done",
-// "reloaded", "alert CAPTION|TEXT" for every alert shown, "event NAME" for
-// every event of the configuration database, "error TEXT".
+// "reloaded", "files N", "alert CAPTION|TEXT" for every alert shown, "event NAME" for
+// every event of the configuration database, "countdown TAG" when a forced-close
+// countdown starts, "error TEXT". A countdown that ends ends the program.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
@@ -25,6 +28,7 @@
 #include "Folders.h"
 #include "Ipc.h"
 #include "ScriptedPrompter.h"
+#include "SmallRegistryDialogs.h"
 
 namespace {
 
@@ -45,6 +49,7 @@ int main(int argc, char** argv) {
   ui::ScriptedPrompter prompter;
   prompter.setAcknowledgeBoxes(true);
   UnitStartup();
+  RegisterSmallRegistryDialogs();
   TDMClt::ApplicationTerminate = [] {};
   auto* dm = new TDMClt;
   QElapsedTimer t;
@@ -59,10 +64,20 @@ int main(int argc, char** argv) {
     QObject::connect(dm->IBEventsReload, &db::EventListener::eventAlert,
                      [](const QString& name, int) { say("event " + name); });
 
+  auto countdown = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == "Tclient_closeFrm") return w;
+    return static_cast<QWidget*>(nullptr);
+  };
+  QPointer<QWidget> toldCountdown;
   QHash<const void*, int> told;  // alert window -> messages already written
   QTimer alerts;
   alerts.setInterval(20);
   QObject::connect(&alerts, &QTimer::timeout, [&] {
+    if (QWidget* w = countdown(); w && w != toldCountdown) {
+      toldCountdown = w;
+      say(QString("countdown %1").arg(w->property("Tag").toInt()));
+    }
     for (ui::AlertWindow* w : dm->dxAlertWindowManager1->Windows())
       for (int i = told.value(w); i < w->MessageCount(); ++i) {
         say("alert " + w->Message(i).caption + "|" + w->Message(i).text);
@@ -95,6 +110,11 @@ int main(int argc, char** argv) {
         q.execute();
         dm->IBTransactionConfig->commitRetaining();
         say("reloaded");
+      } else if (w[0] == "files") {
+        say(QString("files %1").arg(dm->listDB.size()));
+      } else if (w[0] == "tick") {
+        for (int i = 0; i < w.value(1).toInt(); ++i)
+          if (QWidget* c = countdown()) QMetaObject::invokeMethod(c, "Timer1Timer");
       } else if (w[0] == "quit") {
         say("bye");
         QCoreApplication::quit();

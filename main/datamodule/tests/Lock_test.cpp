@@ -10,10 +10,13 @@
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "AlertWindow.h"
 #include "CentralFiles.h"
+#include "DMDialogs.h"
 #include "DataModuleFixture.h"
 #include "FbDatabase.h"
 #include "QsLocale.h"
+#include "SmallRegistryDialogs.h"
 #include "SqlDataSet.h"
+#include "patient/PatientSession.h"
 #include "dbNameUtils.h"
 
 namespace {
@@ -78,6 +81,7 @@ protected:
     return out;
   }
   void start() {
+    RegisterSmallRegistryDialogs();
     dm = std::make_unique<TDMClt>();
     waitForStartup(*dm);
     ASSERT_TRUE(dm->StartupCompleted()) << promptTexts();
@@ -85,6 +89,7 @@ protected:
   }
   void TearDown() override {
     dm.reset();
+    DMDialogs() = TDMDialogs();
     DataModuleTest::TearDown();
   }
   QByteArray log(const QString& folder) {
@@ -192,14 +197,46 @@ TEST_F(DMLock, TwoWorkstationsSeeEachOthersLockAndTheEvents) {
   EXPECT_EQ(dm->CurIdFile(), 0);
   EXPECT_EQ(dm->CurId(), 12);
 
-  // A forced close: the other workstation hears it; this one, which asked, ignores its own.
+  peer.send("files");
+  EXPECT_EQ(peer.expect("files"), "files 2");  // the announcement reached both lists
+
+  // A forced close: the other workstation, holding the patient, counts down and
+  // ends the way a SIGTERM ends it (patient closed, lock released, exit code 0);
+  // this one, which asked, ignores its own event and says the clients are closed.
+  peer.lines.clear();  // the answer of this second open, not of the first
+  peer.send("open 0 12");
+  EXPECT_EQ(peer.expect("opened"), "opened 12 ro=1");
   prompter.answer(ui::Button::Yes);
   dm->ActionClientCloseExecute();
   EXPECT_FALSE(peer.expect("event clientclose").isEmpty());
-  EXPECT_TRUE(waitFor([&] { return log(peerBin).contains("clientclose: servizio non ancora disponibile"); }));
+  EXPECT_EQ(peer.expect("countdown"), "countdown 0") << peer.lines.join("\n").toStdString();
   EXPECT_TRUE(waitFor([&] { return clientClose == 1; }));
-  EXPECT_FALSE(log(bin).contains("\nclientclose") || log(bin).contains(" clientclose:"));
-  EXPECT_TRUE(waitFor([&] { return log(bin).contains("ActionClientClose: servizio non ancora disponibile"); }));
+  auto* mine = qobject_cast<QWidget*>(dm->Patient().ClientCloseWindow());
+  ASSERT_TRUE(mine);
+  EXPECT_EQ(mine->property("Tag").toInt(), 1);
+  const int questions = int(prompter.asked().size());
+  dm->ActionClientCloseExecute();  // a second request while counting: nothing, not even the question
+  EXPECT_EQ(prompter.asked().size(), questions);
+  EXPECT_EQ(dm->Patient().ClientCloseWindow(), mine);
+  auto peerLocks = [&] {
+    db::Database p;
+    p.setDatabaseName(s.connectionString(QFileInfo(patients).fileName()));
+    p.setParams({"user_name=SYSDBA", "password=" + s.password});
+    p.setSqlDialect(1);
+    p.open();
+    db::Query q(&p);
+    q.setSQL("select count(*) from LOCKREC where IDENTIFIER = 'PEER@sala2' and ID_AN <> 0");
+    return q.scalar().toInt();
+  };
+  EXPECT_EQ(peerLocks(), 1);
+  peer.send("tick 31");
+  ASSERT_TRUE(peer.p.waitForFinished(30000)) << peer.lines.join("\n").toStdString();
+  EXPECT_EQ(peer.p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(peer.p.exitCode(), 0);
+  EXPECT_EQ(peerLocks(), 0);
+  for (int i = 0; i < 31; ++i) QMetaObject::invokeMethod(mine, "Timer1Timer");
+  EXPECT_TRUE(prompter.texts().contains("i client sono stati chiusi")) << prompter.texts().join("\n").toStdString();
+  EXPECT_TRUE(waitFor([&] { return dm->Patient().ClientCloseWindow() == nullptr; }));
   dm->ActionChiudiAnExecute();
 }
 

@@ -25,6 +25,7 @@ public:
   QString operatorPanel;
   QString sensors[2];
   TImageWindowTarget* images = nullptr;
+  int closedWithoutQuestions = 0;  // CloseWithoutQuestions asked (the frame stays)
 
   explicit TestFrame(TDMClt& dm) {
     setCentralWidget(area);
@@ -43,6 +44,10 @@ public:
       menu->setObjectName(QString::fromLatin1(m));
     }
     SetMainFrame(this);
+  }
+  bool CloseWithoutQuestions() override {
+    ++closedWithoutQuestions;
+    return true;
   }
   ~TestFrame() override {
     if (MainFrame() == this) SetMainFrame(nullptr);

@@ -20,6 +20,7 @@
 #include "FieldBinder.h"
 #include "Prompter.h"
 #include "ShortCommands.h"
+#include "UserRegistry.h"
 #include "dbNameUtils.h"
 
 namespace {
@@ -32,24 +33,36 @@ W* named(W* w, const char* name) {
 
 }  // namespace
 
-// ------------------------------------------------------------------ TApriBreveDlg
+// ------------------------------------------------------------------ TfilebreviDlg
 
-TApriBreveDlg::TApriBreveDlg(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("ApriBreveDlg"));
+namespace {
+const QString kFileBreviKey = QStringLiteral("\\software\\quor software\\lumetra\\FileBrevi");
+}
+
+TfilebreviDlg::TfilebreviDlg(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("filebreviDlg"));
   setWindowTitle(QStringLiteral("Apri Breve"));
-  EditComando = named(new QLineEdit(this), "EditComando");
-  CheckBoxAuto = named(new QCheckBox(QStringLiteral("Chiudi i file in apertura automatica"), this), "CheckBoxAuto");
-  CheckBoxAltri = named(new QCheckBox(QStringLiteral("Chiudi tutti gli altri file aperti"), this), "CheckBoxAltri");
+  Edit1 = named(new QLineEdit(this), "Edit1");
+  Ck1 = named(new QCheckBox(QStringLiteral("Chiudi i file in apertura automatica"), this), "Ck1");
+  Ck2 = named(new QCheckBox(QStringLiteral("Chiudi tutti gli altri file aperti"), this), "Ck2");
   BtnOk = named(new QPushButton(QStringLiteral("OK"), this), "BtnOk");
   BtnOk->setDefault(true);
   BtnCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "BtnCancel");
   connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  settings::UserRegistry reg;
+  if (reg.OpenKeyReadOnly(kFileBreviKey)) {
+    if (reg.ValueExists(QStringLiteral("Ck1"))) Ck1->setChecked(reg.ReadBool(QStringLiteral("Ck1")));
+    if (reg.ValueExists(QStringLiteral("Ck2"))) Ck2->setChecked(reg.ReadBool(QStringLiteral("Ck2")));
+  }
+  // clicked: the user's release of the mouse (or the space bar), not a change made here
+  connect(Ck1, &QCheckBox::clicked, this, [this] { BoxReleased(Ck1); });
+  connect(Ck2, &QCheckBox::clicked, this, [this] { BoxReleased(Ck2); });
   auto* l = new QVBoxLayout(this);
   l->addWidget(new QLabel(QStringLiteral("Comando"), this));
-  l->addWidget(EditComando);
-  l->addWidget(CheckBoxAuto);
-  l->addWidget(CheckBoxAltri);
+  l->addWidget(Edit1);
+  l->addWidget(Ck1);
+  l->addWidget(Ck2);
   auto* b = new QHBoxLayout;
   b->addStretch();
   b->addWidget(BtnOk);
@@ -57,12 +70,20 @@ TApriBreveDlg::TApriBreveDlg(QWidget* parent) : QDialog(parent) {
   l->addLayout(b);
 }
 
+void TfilebreviDlg::BoxReleased(QCheckBox* box) {
+  if (box->isChecked()) (box == Ck1 ? Ck2 : Ck1)->setChecked(false);
+  settings::UserRegistry reg;
+  if (!reg.OpenKey(kFileBreviKey, true)) return;
+  reg.WriteBool(QStringLiteral("Ck1"), Ck1->isChecked());
+  reg.WriteBool(QStringLiteral("Ck2"), Ck2->isChecked());
+}
+
 bool AskShortCommand(QString& command, bool& closeAuto, bool& closeOthers) {
-  TApriBreveDlg dlg;
+  TfilebreviDlg dlg;
   if (dlg.exec() != QDialog::Accepted) return false;
-  command = dlg.EditComando->text().trimmed();
-  closeAuto = dlg.CheckBoxAuto->isChecked();
-  closeOthers = dlg.CheckBoxAltri->isChecked();
+  command = dlg.Edit1->text().trimmed();
+  closeAuto = dlg.Ck1->isChecked();
+  closeOthers = dlg.Ck2->isChecked();
   return !command.isEmpty();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The windows of the short commands: the editor of the command file
 // (TImpAliasFileDlg, "Comandi brevi per apertura file") and the question of the
-// "Apri Breve" command (TApriBreveDlg, AskShortCommand). The file's rules are in
+// "Apri Breve" command (TfilebreviDlg, AskShortCommand). The file's rules are in
 // ShortCommands.h.
 #include <QDialog>
 #include <QStringList>
@@ -21,15 +21,20 @@ namespace net {
 class FtpClient;
 }
 
-class TApriBreveDlg : public QDialog {
+// "Apri Breve". The two boxes exclude each other; their last state is kept per
+// user under "FileBrevi" ("Ck1", "Ck2") and offered again.
+class TfilebreviDlg : public QDialog {
   Q_OBJECT
 public:
-  explicit TApriBreveDlg(QWidget* parent = nullptr);
-  QLineEdit* EditComando;        // "Comando"
-  QCheckBox* CheckBoxAuto;       // "Chiudi i file in apertura automatica"
-  QCheckBox* CheckBoxAltri;      // "Chiudi tutti gli altri file aperti"
+  explicit TfilebreviDlg(QWidget* parent = nullptr);
+  QLineEdit* Edit1;              // "Comando"
+  QCheckBox* Ck1;                // "Chiudi i file in apertura automatica"
+  QCheckBox* Ck2;                // "Chiudi tutti gli altri file aperti"
   QPushButton* BtnOk;
   QPushButton* BtnCancel;
+
+private:
+  void BoxReleased(QCheckBox* box);
 };
 
 // The command typed (trimmed) and the two boxes; true only on OK with a command.

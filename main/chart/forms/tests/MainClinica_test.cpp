@@ -194,6 +194,47 @@ TEST_F(ChartWindow, SymbolDropAddsTheRowThenItsItem) {
   EXPECT_EQ(dm->IBSClin->fieldByName("ID").asInteger(), 1);
 }
 
+// One host, its toolbars as the chart shows them with the host's own captions, and
+// the chart's two "Finestre" toggles while it is open.
+TEST_F(ChartWindow, HostToolbarsAndChartToggles) {
+  open();
+  TtestMdiFrm* h = host();
+  TMainClinica* w = chart();
+  ASSERT_TRUE(h && w);
+  EXPECT_EQ(testMdiFrm, h);
+  for (QWidget* bar : {h->TBDock1, static_cast<QWidget*>(h->TBMdiClient1), static_cast<QWidget*>(h->TBMdiClient2)})
+    EXPECT_FALSE(bar->isHidden()) << bar->objectName().toStdString();
+  QStringList captions;
+  for (QAction* a : h->TBMdiClient1->actions()) captions << a->text();
+  EXPECT_TRUE(captions.contains("Doc.")) << captions.join("|").toStdString();
+  EXPECT_TRUE(captions.contains("Prescr."));
+  auto* docs = h->findChild<QAction*>("ActionAnLetteraHost");
+  ASSERT_TRUE(docs);
+  int letters = 0;
+  QObject::connect(dm->Action("ActionAnLettera"), &QAction::triggered, [&] { ++letters; });
+  docs->trigger();
+  EXPECT_EQ(letters, 1);
+  EXPECT_EQ(NewChartHost(), h);  // never a second host
+
+  dm->UpdateActionStates();
+  for (const char* name : {"WinFamiglia", "WinToolClin"}) {
+    QAction* a = dm->Action(name);
+    EXPECT_TRUE(a->isVisible()) << name;
+    QWidget* part = w->findChild<QWidget*>(QString::fromLatin1(name) == "WinFamiglia" ? "DockFamiglia" : "TBXToolbarMiniClin");
+    ASSERT_TRUE(part);
+    const bool before = !part->isHidden();
+    a->trigger();
+    EXPECT_EQ(part->isHidden(), before) << name;
+    dm->UpdateActionStates();
+    EXPECT_EQ(a->isChecked(), !before) << name;
+  }
+  h->parentWidget()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(testMdiFrm, nullptr);
+  dm->UpdateActionStates();
+  EXPECT_FALSE(dm->Action("WinFamiglia")->isVisible());
+}
+
 // The host passes 1024..2125 but 1034 to its form; replacing the form frees it and
 // empties the report menu; a form without Tag keeps the host's.
 TEST(ChartHost, ForwardsMessagesAndReplacesItsForm) {

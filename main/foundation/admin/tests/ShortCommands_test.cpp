@@ -6,7 +6,11 @@
 #include <QTableWidget>
 #include <unistd.h>
 
+#include <QCheckBox>
+#include <QPushButton>
 #include <QLineEdit>
+#include <QTimer>
+#include <QApplication>
 
 #include "DatabaseDlg.h"
 #include "Encryption.h"
@@ -139,6 +143,44 @@ TEST(ShortCommands, EditorReadsPlainFileAddsNumberedCommandsAndSavesEnciphered) 
   again.EliminaClick();
   again.accept();
   EXPECT_FALSE(QFile::exists(name));
+}
+
+// The question of "Apri Breve": boxes exclusive, kept per user, blanks refused.
+TEST(ShortCommands, PromptBoxesExcludeEachOtherAreKeptAndBlanksAreRefused) {
+  {
+    TfilebreviDlg d;
+    d.Ck1->click();
+    EXPECT_TRUE(d.Ck1->isChecked());
+    d.Ck2->click();
+    EXPECT_TRUE(d.Ck2->isChecked());
+    EXPECT_FALSE(d.Ck1->isChecked());
+    d.Ck2->click();  // unticking leaves the other as it is
+    EXPECT_FALSE(d.Ck1->isChecked());
+    d.Ck1->click();
+  }
+  TfilebreviDlg again;  // the last state is offered again
+  EXPECT_TRUE(again.Ck1->isChecked());
+  EXPECT_FALSE(again.Ck2->isChecked());
+
+  auto answer = [](const QString& text, bool accept) {
+    QTimer::singleShot(0, [=] {
+      auto* d = qobject_cast<TfilebreviDlg*>(QApplication::activeModalWidget());
+      if (!d) return;
+      d->Edit1->setText(text);
+      accept ? d->BtnOk->click() : d->BtnCancel->click();
+    });
+  };
+  QString command = "old";
+  bool closeAuto = false, closeOthers = true;
+  answer("   ", true);
+  EXPECT_FALSE(AskShortCommand(command, closeAuto, closeOthers));
+  answer(" 7 ", false);
+  EXPECT_FALSE(AskShortCommand(command, closeAuto, closeOthers));
+  answer(" 7 ", true);
+  EXPECT_TRUE(AskShortCommand(command, closeAuto, closeOthers));
+  EXPECT_EQ(command, "7");
+  EXPECT_TRUE(closeAuto);
+  EXPECT_FALSE(closeOthers);
 }
 
 }  // namespace
