@@ -6,11 +6,7 @@
 //
 //   build/bin/patient_find_bench [--benchmark_repetitions=6]
 #include "BenchProgram.h"
-#include "EsteticaTagSearch.h"
-#include "MemDataSet.h"
-
-#include <QLineEdit>
-#include <QPushButton>
+#include "patient/PatientSession.h"
 
 namespace {
 
@@ -144,11 +140,11 @@ void BM_BirthdaysBare(benchmark::State& state) {
 
 void BM_TagSearch(benchmark::State& state) {
   bench::Program& p = folders();
-  TEsteticaTagSearchDlg d(*p.dm);
-  d.Edit1->setText("tag42");
+  QList<int> files;
+  for (int i = 0; i < int(p.dm->listDB.size()); ++i) files << i;
   for (auto _ : state) {
-    d.Search();
-    if (d.kbmMemTable1->recordCount() != 3000) state.SkipWithError("rows missing");
+    const auto rows = p.dm->Patient().SearchFolderTags(files, QStringLiteral("tag42"));
+    if (rows.size() != 3000) state.SkipWithError("rows missing");
   }
 }
 
