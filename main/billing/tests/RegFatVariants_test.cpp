@@ -3,6 +3,7 @@
 // and typed freely, pro-forma invoices and their template, advance and balance
 // invoices, printing to a stored PDF and reprinting, the stamp identifier.
 #include <QAbstractItemModel>
+#include <QTreeView>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QTableView>
@@ -582,10 +583,12 @@ TEST_F(RegFatVariants, ListinoAddsTheChosenPriceListTreatment) {
   cfg("insert into COD_PROVA (TERAPIA, PROGRESSIVO, ID_COD, DESCRIZIONE, PREZZOTOT) values ('IMP', 0, 2, 'Impianto', 1200)");
   cfg("update or insert into LISTINODEF (MODULO, DESCR, PREZZIARIO) values (1, 'Odontoiatria', 'COD_PROVA') matching (MODULO)");
   start();
-  QStringList shown;
+  QStringList shown, captions;
   openNew(0, [&](TRegFatDlg& d) {
     d.CambiaTipoFat("M");
-    dmtest::whenShown<TFatAddPrestDlg>([](TFatAddPrestDlg& p) {
+    dmtest::whenShown<TFatAddPrestDlg>([&](TFatAddPrestDlg& p) {
+      const QAbstractItemModel* m = p.cxDBTreeList1->model();
+      for (int c = 0; c < m->columnCount(); ++c) captions << m->headerData(c, Qt::Horizontal).toString();
       p.EditTrova->setText("IM");
       p.Trova("IM");
       p.ButtonOk->click();
@@ -596,6 +599,7 @@ TEST_F(RegFatVariants, ListinoAddsTheChosenPriceListTreatment) {
     d.ButtonAnnulla->click();
   });
   EXPECT_EQ(shown, QStringList{"Impianto|1200,00"}) << promptTexts();
+  EXPECT_EQ(captions, (QStringList{"Sigla", "Descrizione", "Tempo", "Prezzo totale", "Tip.", "Conv."}));
 }
 
 }  // namespace
