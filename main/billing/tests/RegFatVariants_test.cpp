@@ -10,7 +10,10 @@
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QDir>
+#include <QDesktopServices>
 #include <QDirIterator>
+#include <QFileInfo>
+#include <QScreen>
 #include <QImage>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -188,6 +191,15 @@ TEST_F(RegFatVariants, WithoutTheStockFileTheProFormaTemplateCopiesTheInvoiceTem
   EXPECT_TRUE(shown("E' stato creato un nuovo report per gli le Fatture ProForma")) << promptTexts();
 }
 
+// Takes the URLs the program hands to the system's file associations.
+class UrlSink : public QObject {
+  Q_OBJECT
+public:
+  QList<QUrl> urls;
+public slots:
+  void open(const QUrl& u) { urls << u; }
+};
+
 TEST_F(RegFatVariants, AnInvoicePrintedToAStoredPdfIsLinkedAndAReprintStoresNoSecondPdf) {
   linkStockTemplates();
   treatment(502, "IGI", "Igiene", "50", "null");
@@ -220,15 +232,26 @@ TEST_F(RegFatVariants, AnInvoicePrintedToAStoredPdfIsLinkedAndAReprintStoresNoSe
   r.WriteBool("closefattura", false);
   ASSERT_TRUE(dm->IBContabFat->locate("AUTOID", id.toInt()));
   bool linkShown = false, stillOpen = false;
+  UrlSink sink;
+  QString opened;
   prompter.answer(ui::Button::No);
   dmtest::whenShown<TRegFatDlg>([&](TRegFatDlg& d) {
     linkShown = d.LabelPdf->isVisible();
+    // "Apri Pdf Fattura" hands the stored file over; a system with no program for it says so.
+    QDesktopServices::setUrlHandler("file", &sink, "open");
+    d.ApriPdf();
+    opened = sink.urls.value(0).toLocalFile();
+    QDesktopServices::setUrlHandler("file", &sink, "missing");
+    d.ApriPdf();
+    QDesktopServices::unsetUrlHandler("file");
     dm->Action("ActionStampa")->trigger();
     stillOpen = d.isVisible();
     d.ButtonAnnulla->click();
   });
   dm->EditInvoice(-1);
   EXPECT_TRUE(linkShown);
+  EXPECT_TRUE(opened.endsWith(".pdf") && QFileInfo::exists(opened)) << opened.toStdString();
+  EXPECT_TRUE(shown("nessun programma associato")) << promptTexts();
   EXPECT_TRUE(stillOpen);
   EXPECT_TRUE(shown("La fattura viene ristampata ma non viene generato il nuovo PDF.")) << promptTexts();
   EXPECT_EQ(printed.size(), 1);
@@ -356,6 +379,7 @@ TEST_F(MultiInvoicing, SaveStoresOneInvoicePerHeadingEachLinkingItsOwnTreatments
     d.ButtonPercOp->click();
     auto* w = d.findChild<TregfattpercentualiFrm*>();
     ASSERT_TRUE(w);
+    EXPECT_LE(w->frameGeometry().right(), d.screen()->availableGeometry().right());  // wholly on the screen
     EXPECT_TRUE(w->RadioButton1->isChecked());
     EXPECT_TRUE(w->ButtonSalva->isEnabled());
     w->ButtonSalva->click();
@@ -603,3 +627,5 @@ TEST_F(RegFatVariants, ListinoAddsTheChosenPriceListTreatment) {
 }
 
 }  // namespace
+
+#include "RegFatVariants_test.moc"
