@@ -13,7 +13,25 @@
 #include "DataSetTreeModel.h"
 #include "DialogButtons.h"
 #include "MemDataSet.h"
+#include "PriceList.h"
 #include "SqlDataSet.h"
+
+namespace {
+
+// The price list's columns under the captions of the price-list windows (the fields of
+// the shared code dataset keep their own labels).
+class CodesTreeModel : public ds::DataSetTreeModel {
+public:
+  using ds::DataSetTreeModel::DataSetTreeModel;
+  QVariant headerData(int section, Qt::Orientation o, int role) const override {
+    if (o == Qt::Horizontal && role == Qt::DisplayRole)
+      if (const ds::Field* f = columnField(section))
+        if (const QString c = chart::CodeFieldCaption(f->fieldName()); !c.isEmpty()) return c;
+    return ds::DataSetTreeModel::headerData(section, o, role);
+  }
+};
+
+}  // namespace
 
 TFatAddPrestDlg::TFatAddPrestDlg(TDMClt& dm, bool showTempo, QWidget* parent) : QDialog(parent), m_dm(dm) {
   setObjectName(QStringLiteral("FatAddPrestDlg"));
@@ -30,7 +48,7 @@ TFatAddPrestDlg::TFatAddPrestDlg(TDMClt& dm, bool showTempo, QWidget* parent) : 
   form->addRow(QStringLiteral("&Prezziario"), ComboPrezziario);
   form->addRow(QStringLiteral("&Trova"), EditTrova);
   root->addLayout(form);
-  m_model = new ds::DataSetTreeModel(dm.IBDSCodici, this);
+  m_model = new CodesTreeModel(dm.IBDSCodici, this);
   m_model->setTreeFields(QStringLiteral("ID_COD"), QStringLiteral("PROGRESSIVO"), QString());
   m_model->setColumns({QStringLiteral("TERAPIA"), QStringLiteral("DESCRIZIONE"), QStringLiteral("TEMPO"),
                        QStringLiteral("PREZZOTOT"), QStringLiteral("TIPO"), QStringLiteral("CONVENZIONE")});

@@ -24,6 +24,7 @@ void TRegFatDlg::PercentualiOperatori() {
   if (!m_multiFrm) {
     m_multiFrm = new TregfattpercentualiFrm(*this);
     m_multiFrm->show();
+    m_multiFrm->Place();  // again with the frame it now has
   }
   m_multiFrm->SetMode(suddivisiPerc);
   m_multiFrm->UpdateButtons();

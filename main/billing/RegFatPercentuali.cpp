@@ -75,11 +75,7 @@ TregfattpercentualiFrm::TregfattpercentualiFrm(TRegFatDlg& editor)
   connect(ButtonSalva, &QPushButton::clicked, this, [this] { Salva(false); });
   connect(ButtonSalvaStampa, &QPushButton::clicked, this, [this] { Salva(true); });
   resize(420, 320);
-  // Beside the editor, inside the screen.
-  const QRect e = editor.frameGeometry();
-  int left = e.right() + 1;
-  if (QScreen* s = editor.screen()) left = std::min(left, s->availableGeometry().right() - width());
-  move(std::max(0, left), e.top());
+  Place();
   const bool own = !editor.OpIntest.isEmpty();
   RadioButton0->setEnabled(!own);
   RadioButton1->setEnabled(!own);
@@ -87,6 +83,17 @@ TregfattpercentualiFrm::TregfattpercentualiFrm(TRegFatDlg& editor)
   RadioButton4->setEnabled(own);
   SetMode(editor.suddivisiPerc);
   UpdateButtons();
+}
+
+void TregfattpercentualiFrm::Place() {
+  // Beside the editor, inside the screen, at the laid-out size with the frame (a
+  // window not yet shown has its default width and no frame).
+  adjustSize();
+  const int frame = frameGeometry().width() - width();
+  const QRect e = m_editor.frameGeometry();
+  int left = e.right() + 1;
+  if (QScreen* s = m_editor.screen()) left = std::min(left, s->availableGeometry().right() + 1 - width() - frame);
+  move(std::max(0, left), e.top());
 }
 
 void TregfattpercentualiFrm::SetMode(int mode) {

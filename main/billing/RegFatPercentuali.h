@@ -27,6 +27,7 @@ public:
   QTableView* cxGrid1;
   QPushButton *ButtonSalva, *ButtonSalvaStampa;
 
+  void Place();             // beside the editor, wholly on the screen
   void SetMode(int mode);   // the radio of the mode, without a rebuild
   void UpdateButtons();     // by the editor's heading
   void Salva(bool stampa);

@@ -290,6 +290,15 @@ static std::optional<QString> linkOfPdf(TDMClt& dm, const QString& scandoc) {
   return FieldText(doc, "LINK");
 }
 
+// Hands a local file or folder to the program the system associates with it; a system
+// that has none says so instead of doing nothing.
+static void openLocal(const QString& path) {
+  if (QDesktopServices::openUrl(QUrl::fromLocalFile(path))) return;
+  const QString text = QStringLiteral("Impossibile aprire %1: nessun programma associato.").arg(QDir::toNativeSeparators(path));
+  WriteLogLine(text, QStringLiteral("messaggi"));
+  ui::showMessage(text);
+}
+
 void TRegFatDlg::ApriPdf() {
   const std::optional<QString> link = linkOfPdf(*dm, FieldText(m_fat, "SCANDOC"));
   if (!link) return;
@@ -302,7 +311,7 @@ void TRegFatDlg::ApriPdf() {
     ui::showMessage(QStringLiteral("Pdf della fattura non trovato. Controllare fra i documenti emessi"));
     return;
   }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  openLocal(path);
 }
 
 void TRegFatDlg::CartellaPdf() {
@@ -312,7 +321,7 @@ void TRegFatDlg::CartellaPdf() {
     ui::showMessage(QStringLiteral("Attenzione. Il file corrente è memorizzato in Ftp.\r\nImpossibile aprire la cartella"));
     return;
   }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(dm->Alias->AliasToPath(*link)).absolutePath()));
+  openLocal(QFileInfo(dm->Alias->AliasToPath(*link)).absolutePath());
 }
 
 void TRegFatDlg::ScollegaPdf() {

@@ -1,5 +1,7 @@
 #include "PriceList.h"
 
+#include <QHash>
+
 #include "TableName.h"
 #include "DataSet.h"
 
@@ -33,6 +35,27 @@ std::optional<double> nonZero(double v) { return v == 0.0 ? std::nullopt : std::
 }  // namespace
 
 // --- names
+
+QString CodeFieldCaption(const QString& field) {
+  static const QHash<QString, QString> captions = [] {
+    const char* const labels[][2] = {
+        {"TERAPIA", "Sigla"}, {"PROGRESSIVO", "Progr."}, {"DESCRIZIONE", "Descrizione"}, {"TEMPO", "Tempo"},
+        {"TIPO", "Tip."}, {"TIPOLOOKUP", "Tip."}, {"CONVENZIONE", "Conv."}, {"OPLOOKUP", "Op."}, {"PREZZO", "Prezzo"},
+        {"PREZZOTOT", "Prezzo totale"}, {"SCONV", "Ente conv."}, {"SIGLACONV", "Sigla Conv."},
+        {"PREZZO_CONV", "Prezzo Rimborsato"}, {"PREZZOCONVPAZ", "Pagato dal paziente"}, {"NOTE", "Note"},
+        {"ICONA", "Icona"}, {"GRAFICO", "Grafico"}, {"PercCosti", "%Costi"}, {"PercMargine", "%Margine"},
+        {"PercOrario", "% Costi Fissi"}, {"PREZZO1", "Prezzo1"}, {"PREZZO2", "Prezzo2"},
+        {"ID_DOC1", "Doc. Prest Inserita"}, {"ID_DOC2", "Doc. Prest. Fatta"}, {"ID_DOC3", "Doc. Note Preventivo"},
+        {"ID_DOC4", "Doc. Note Informative"}, {"ID_SIMB", "Simbolo"}, {"FTIVA", "Iva"}, {"TEMPOTOT", "Tempo"},
+        {"COSTOLAB", "Costo Lab."}, {"COSTOMAT", "Costo Mat."}, {"TotOrario", "Costi Fissi"},
+        {"TotCostiVar", "Costi Var."}, {"MDC", "M.d.C."}, {"TotMargine", "Utile"}, {"TotCosti", "Costi"},
+        {"TotOp", "Costo Op."}, {"PERCOP", "% Op"}, {"UtileOrario", "Utile Orario"}};
+    QHash<QString, QString> h;
+    for (const auto& l : labels) h.insert(QString::fromLatin1(l[0]).toUpper(), QString::fromUtf8(l[1]));
+    return h;
+  }();
+  return captions.value(field.trimmed().toUpper());
+}
 
 QString NewPriceListName(const QString& typed, QString* error) {
   auto refuse = [error](const QString& why) {

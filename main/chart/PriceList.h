@@ -25,6 +25,10 @@ QString NewPriceListName(const QString& typed, QString* error = nullptr);
 // The one CREATE TABLE of a new list (the layout of CODICI) for a checked name.
 QString CreatePriceListSql(const QString& table);
 
+// The caption of a price-list field as the price-list windows show it; empty for a
+// field without one.
+QString CodeFieldCaption(const QString& field);
+
 // --- groups ----------------------------------------------------------------------
 
 // Codes are read "order by Terapia,Progressivo,Id_cod": a main code (PROGRESSIVO

@@ -14,8 +14,11 @@
 #include "MemDataSet.h"
 #include "RegFat.h"
 #include "SqlDataSet.h"
+#include "InvoiceBench.h"
 
 namespace {
+
+using invoicebench::reset;
 
 constexpr int Rows = 200;
 
@@ -56,22 +59,6 @@ const char* ListSql =
     "and ((idfatt is null) or (idfatt = 0) or (idfatt = -10000)) and NUMERO_CARTELLA = :NUMERO_CARTELLA order by "
     "dente,autoid";
 
-// Back to no invoice: rows, lines and links gone, the counter at 0.
-void reset(TDMClt& dm) {
-  db::Database* d = dm.IBContabFat->database();
-  db::Transaction tr(d);
-  tr.start();
-  for (const char* sql : {"delete from DETTAGLIOFAT", "delete from CONTAB",
-                          "update CLINICA set IDFATT = null, DATA_FATT = null where IDFATT is not null"}) {
-    db::Query q(d, &tr);
-    q.setSQL(QString::fromLatin1(sql));
-    q.execute();
-  }
-  tr.commit();
-  dm.IBDatabaseConfig->executeImmediate("update INTESTAZIONI set PROGRESSIVO = 0 where SIGLA = 'H1'");
-  dm.IBContabFat->close();
-  dm.IBContabFat->open();
-}
 
 void BM_OpenEditor(benchmark::State& state) {
   TDMClt& dm = *program().dm;
@@ -178,18 +165,15 @@ void BM_SaveBare(benchmark::State& state) {
     row.bind("D", QDate::currentDate());
     row.execute();
     db::Query line(d, &tr);
-    line.setSQL("insert into DETTAGLIOFAT (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DESCRIZIONE, PREZZO, Q, "
-                "DOTTORE, CONVENZIONE, SIGLACONV, TERAPIA, STUDISETT, CONTO, PREZZO_CONV, IDTER) values (1, 1, :ID, :P, "
-                ":DESCR, :PREZZO, 1, null, null, null, 'OTT', null, null, 0, :IDTER)");
+    line.setSQL(invoicebench::LineSql);
     db::Query link(d, &tr);
-    link.setSQL("update CLINICA set PREZZO = :PREZZO, PREZZOSC = :PREZZOSC, IDFATT = :IDFATT, DATA_FATT = :D where "
-                "CODICE_CLIENTE = 1 and NUMERO_CARTELLA = 1 and AUTOID = :OLD_AUTOID and ((IDFATT is null) or (IDFATT = "
-                "0) or (IDFATT = -10000) or (IDFATT = :SELF))");
+    link.setSQL(invoicebench::LinkSql);
     for (int i = 1; i <= Rows; ++i) {
       line.bind("ID", id);
       line.bind("P", i);
       line.bind("DESCR", QString("Otturazione su %1").arg(11 + (i - 1) % 38));
       line.bind("PREZZO", QVariant::fromValue(Currency::fromInt(80)));
+      line.bind("DOTTORE", QVariant());
       line.bind("IDTER", i);
       line.execute();
     }

@@ -3,13 +3,17 @@
 // and typed freely, pro-forma invoices and their template, advance and balance
 // invoices, printing to a stored PDF and reprinting, the stamp identifier.
 #include <QAbstractItemModel>
+#include <QTreeView>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QTableView>
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QDir>
+#include <QDesktopServices>
 #include <QDirIterator>
+#include <QFileInfo>
+#include <QScreen>
 #include <QImage>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -187,6 +191,15 @@ TEST_F(RegFatVariants, WithoutTheStockFileTheProFormaTemplateCopiesTheInvoiceTem
   EXPECT_TRUE(shown("E' stato creato un nuovo report per gli le Fatture ProForma")) << promptTexts();
 }
 
+// Takes the URLs the program hands to the system's file associations.
+class UrlSink : public QObject {
+  Q_OBJECT
+public:
+  QList<QUrl> urls;
+public slots:
+  void open(const QUrl& u) { urls << u; }
+};
+
 TEST_F(RegFatVariants, AnInvoicePrintedToAStoredPdfIsLinkedAndAReprintStoresNoSecondPdf) {
   linkStockTemplates();
   treatment(502, "IGI", "Igiene", "50", "null");
@@ -219,15 +232,26 @@ TEST_F(RegFatVariants, AnInvoicePrintedToAStoredPdfIsLinkedAndAReprintStoresNoSe
   r.WriteBool("closefattura", false);
   ASSERT_TRUE(dm->IBContabFat->locate("AUTOID", id.toInt()));
   bool linkShown = false, stillOpen = false;
+  UrlSink sink;
+  QString opened;
   prompter.answer(ui::Button::No);
   dmtest::whenShown<TRegFatDlg>([&](TRegFatDlg& d) {
     linkShown = d.LabelPdf->isVisible();
+    // "Apri Pdf Fattura" hands the stored file over; a system with no program for it says so.
+    QDesktopServices::setUrlHandler("file", &sink, "open");
+    d.ApriPdf();
+    opened = sink.urls.value(0).toLocalFile();
+    QDesktopServices::setUrlHandler("file", &sink, "missing");
+    d.ApriPdf();
+    QDesktopServices::unsetUrlHandler("file");
     dm->Action("ActionStampa")->trigger();
     stillOpen = d.isVisible();
     d.ButtonAnnulla->click();
   });
   dm->EditInvoice(-1);
   EXPECT_TRUE(linkShown);
+  EXPECT_TRUE(opened.endsWith(".pdf") && QFileInfo::exists(opened)) << opened.toStdString();
+  EXPECT_TRUE(shown("nessun programma associato")) << promptTexts();
   EXPECT_TRUE(stillOpen);
   EXPECT_TRUE(shown("La fattura viene ristampata ma non viene generato il nuovo PDF.")) << promptTexts();
   EXPECT_EQ(printed.size(), 1);
@@ -355,6 +379,7 @@ TEST_F(MultiInvoicing, SaveStoresOneInvoicePerHeadingEachLinkingItsOwnTreatments
     d.ButtonPercOp->click();
     auto* w = d.findChild<TregfattpercentualiFrm*>();
     ASSERT_TRUE(w);
+    EXPECT_LE(w->frameGeometry().right(), d.screen()->availableGeometry().right());  // wholly on the screen
     EXPECT_TRUE(w->RadioButton1->isChecked());
     EXPECT_TRUE(w->ButtonSalva->isEnabled());
     w->ButtonSalva->click();
@@ -582,10 +607,12 @@ TEST_F(RegFatVariants, ListinoAddsTheChosenPriceListTreatment) {
   cfg("insert into COD_PROVA (TERAPIA, PROGRESSIVO, ID_COD, DESCRIZIONE, PREZZOTOT) values ('IMP', 0, 2, 'Impianto', 1200)");
   cfg("update or insert into LISTINODEF (MODULO, DESCR, PREZZIARIO) values (1, 'Odontoiatria', 'COD_PROVA') matching (MODULO)");
   start();
-  QStringList shown;
+  QStringList shown, captions;
   openNew(0, [&](TRegFatDlg& d) {
     d.CambiaTipoFat("M");
-    dmtest::whenShown<TFatAddPrestDlg>([](TFatAddPrestDlg& p) {
+    dmtest::whenShown<TFatAddPrestDlg>([&](TFatAddPrestDlg& p) {
+      const QAbstractItemModel* m = p.cxDBTreeList1->model();
+      for (int c = 0; c < m->columnCount(); ++c) captions << m->headerData(c, Qt::Horizontal).toString();
       p.EditTrova->setText("IM");
       p.Trova("IM");
       p.ButtonOk->click();
@@ -596,6 +623,9 @@ TEST_F(RegFatVariants, ListinoAddsTheChosenPriceListTreatment) {
     d.ButtonAnnulla->click();
   });
   EXPECT_EQ(shown, QStringList{"Impianto|1200,00"}) << promptTexts();
+  EXPECT_EQ(captions, (QStringList{"Sigla", "Descrizione", "Tempo", "Prezzo totale", "Tip.", "Conv."}));
 }
 
 }  // namespace
+
+#include "RegFatVariants_test.moc"

@@ -326,20 +326,8 @@ void TCodiciListFrm::buildDataSet() {
     fill(m_dm.IBDSTipologie, m_types);
   };
   IBTableCod->afterOpen = [](ds::DataSet& d) {
-    const QList<QPair<const char*, const char*>> labels = {
-        {"TERAPIA", "Sigla"}, {"PROGRESSIVO", "Progr."}, {"DESCRIZIONE", "Descrizione"}, {"TEMPO", "Tempo"},
-        {"TIPOLOOKUP", "Tip."}, {"CONVENZIONE", "Conv."}, {"OPLOOKUP", "Op."}, {"PREZZO", "Prezzo"},
-        {"PREZZOTOT", "Prezzo totale"}, {"SCONV", "Ente conv."}, {"SIGLACONV", "Sigla Conv."},
-        {"PREZZO_CONV", "Prezzo Rimborsato"}, {"PREZZOCONVPAZ", "Pagato dal paziente"}, {"NOTE", "Note"},
-        {"ICONA", "Icona"}, {"GRAFICO", "Grafico"}, {"PercCosti", "%Costi"}, {"PercMargine", "%Margine"},
-        {"PercOrario", "% Costi Fissi"}, {"PREZZO1", "Prezzo1"}, {"PREZZO2", "Prezzo2"},
-        {"ID_DOC1", "Doc. Prest Inserita"}, {"ID_DOC2", "Doc. Prest. Fatta"}, {"ID_DOC3", "Doc. Note Preventivo"},
-        {"ID_DOC4", "Doc. Note Informative"}, {"ID_SIMB", "Simbolo"}, {"FTIVA", "Iva"}, {"TEMPOTOT", "Tempo"},
-        {"COSTOLAB", "Costo Lab."}, {"COSTOMAT", "Costo Mat."}, {"TotOrario", "Costi Fissi"},
-        {"TotCostiVar", "Costi Var."}, {"MDC", "M.d.C."}, {"TotMargine", "Utile"}, {"TotCosti", "Costi"},
-        {"TotOp", "Costo Op."}, {"PERCOP", "% Op"}, {"UtileOrario", "Utile Orario"}};
-    for (const auto& l : labels)
-      if (ds::Field* f = d.findField(QString::fromLatin1(l.first))) f->setDisplayLabel(QString::fromUtf8(l.second));
+    for (int i = 0; i < d.fieldCount(); ++i)
+      if (const QString c = chart::CodeFieldCaption(d.field(i).fieldName()); !c.isEmpty()) d.field(i).setDisplayLabel(c);
   };
   IBTableCod->onNewRecord = [this](ds::DataSet& d) { IBTableCodNewRecord(d); };
   IBTableCod->beforePost = [this](ds::DataSet& d) { IBTableCodBeforePost(d); };
