@@ -43,7 +43,7 @@ QString PrintDiaryText(bool issued, const QString& title, const QString& reportN
 }
 
 QString AutoSaveName(const TAutoNameInput& in, qint32 number) {
-  // Parts from typed text never climb out of the folder nor carry a refused character.
+  // Name pieces from typed text never climb out of the folder nor carry a refused character.
   QString letters = in.cognome.left(3) + in.nome.left(3);
   letters = stored::SafeNamePart(letters.replace(QLatin1Char(' '), QLatin1Char('_')).replace(QLatin1Char('\''), QLatin1Char('_')));
   const QString s = in.pathDelim.isEmpty() ? QStringLiteral("\\") : in.pathDelim;
