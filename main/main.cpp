@@ -18,6 +18,7 @@
 #include "RegisterSettingsDialog.h"
 #include "ImpEmailDlg.h"
 #include "RichMainForm.h"
+#include "StampaLetteraDlg1.h"
 #include "ReportDialogs.h"
 #include "StandardIcons.h"
 #include "UnhandledError.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
   RegisterCloudLink();
   RegisterEmail();
   RegisterRichTextEditor();
+  RegisterLetterWindows();
   RegisterSettingsDialog();
   // Loaded before anything uses it: the engine's own SIGTERM and SIGINT handlers go
   // in now, and the window's, installed below, take their place.

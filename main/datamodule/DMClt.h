@@ -809,6 +809,12 @@ public:
   // the letters it links; target none: IBDocTemp; text replaces a letter's RTF.
   void AggiungiDocEmettere(int templateId, bool showAlert, int patientCode = -1, ds::DataSet* target = nullptr,
                            const QByteArray* text = nullptr);
+  // The patient documents window (letters/DocumentsWindow.cpp): on its issued or to-issue
+  // page, with a typology list (consents of a quote's treatments), or from the command
+  // (its "Tag" 1: template management, the patient closed first).
+  Q_INVOKABLE void ApriGestioneDocumenti(bool showSituazione, bool showInEmissione);
+  void StampaConsensi(const QStringList& typologies);
+  void ActionAnLetteraExecute(int tag);
   // The template id in that column of the current price list's row of the code;
   // -1 when none. Any column but ID_DOC2 adds the template to issue.
   int TrovaDocumento(const QString& therapy, const QString& field);

@@ -22,7 +22,7 @@ namespace {
 // Commands placed on the main window, the chart host and the accounting window
 // whose service is not built yet.
 const char* const kNotYetBuilt[] = {
-    "ActionUtilUnisciFile", "ActionUtilFormatoFile", "ActionManut", "ActionAnamnesi", "ActionAnLettera",
+    "ActionUtilUnisciFile", "ActionUtilFormatoFile", "ActionManut", "ActionAnamnesi",
     "ActionSms", "ActionCompleanni", "ActionCopiaSposta", "ActionCartelDuplica",
     "ActionCartUnisci", "ActionMostraUnione", "ActionCasoAdd", "ActionCasoImporta", "ActionClinInsertData",
     "ActionInsDataOp", "ActionClinLineaDiario", "ActionClinSostPrest", "ActionPrescrizioni",
@@ -32,7 +32,7 @@ const char* const kNotYetBuilt[] = {
     "ActionFornitori", "ActionMagazzino", "ActionRubrica", "ActionRiepCont", "ActionStatAn", "ActionStFisc",
     "ActionRegistroDocEmessi", "ActionRegistroVarie", "ActionRegistroQueryLibere",
     "ActionRegistroSterilizazioni", "ActionRegistroIncassi", "ActionIntest", "ActionSimboliGrafici",
-    "ActionAnLettereImp", "ActionClinImpPannReg", "ActionHttpStart", "WinReferti",
+    "ActionClinImpPannReg", "ActionHttpStart", "WinReferti",
     "ActionManualiIndice", "ActionOnLine", "ActionLiveUpdate", "ActionLiveUpdateHistory",
     "ActionAgPrest", "ActionAgendaApp", "ActionAgendaMedico",
 };
@@ -55,6 +55,9 @@ void TDMClt::WirePending() {
   for (const char* name : kNotYetBuilt) BindNotAvailable(name);
 
   BindCommand(cmd::ActionAgenda, [this] { AvviaAgenda(1); });
+  // The documents window: for the patient, or (tag 1) template management.
+  BindCommand(cmd::ActionAnLettera, [this] { ActionAnLetteraExecute(Action(cmd::ActionAnLettera)->property("Tag").toInt()); });
+  BindCommand(cmd::ActionAnLettereImp, [this] { ActionAnLetteraExecute(1); });
   BindCommand(cmd::ActionInfo, [] { ShowSplashModal(QApplication::activeWindow()); });
   // Hidden in the menus (SetAdminActionsVisible); the aesthetic chart's menu carries it.
   if (Action(cmd::ActionAggiornaDaWeb)->text().isEmpty())

@@ -7,6 +7,7 @@
 
 #include "Commands.h"
 #include "DMClt.h"
+#include "letters/DocumentsWindow.h"
 #include "RecOp.h"
 #include "DMCltFields.h"
 #include "DMCltReport.h"
@@ -210,9 +211,14 @@ void appendDocumentRow(TDMClt& dm, const QString& group) {
   // documents dataset's own events.
   set("TIPO", group.left(20));
   set("IDTIPO", DocumentKindCode(group));
-  // The letters dialog gives the title of its chosen document; it is not built yet,
-  // so the title is the template's name.
-  set("TITOLO", (dm.frxReport ? dm.frxReport->FileName : QString()).left(60));
+  // The open documents window names its document (page 1 the row to issue, with its
+  // highlight; page 3 the template); otherwise the title is the layout's name.
+  QString title = dm.frxReport ? dm.frxReport->FileName : QString();
+  if (IDocumentsWindow* w = OpenDocumentsWindow(); w && (w->CurrentPage() == 1 || w->CurrentPage() == 3)) {
+    title = w->TitoloDocumento();
+    if (w->CurrentPage() == 1) set("EVIDENZIA", w->EvidenziaDocumento());
+  }
+  set("TITOLO", title.left(60));
   try {
     doc->post();
   } catch (...) {
