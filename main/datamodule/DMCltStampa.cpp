@@ -237,10 +237,14 @@ void TDMClt::RegistraDocumentoStampato() {
   }
   // 2.
   if (printDocBozza) throw lm::Error(QStringLiteral("Operazione non permessa in modalità Bozza di stampa"));
+  // The flag as the printed template had it: the window that owns the report may load
+  // another template while it handles the messages below (the next letter to issue),
+  // which recomputes the flag; read again, the print would be recorded twice.
+  const int savePdf = savePdfReport;
   // 4.
-  if (savePdfReport != 1) NotaDiarioStampa(false);
+  if (savePdf != 1) NotaDiarioStampa(false);
   // 5.
-  if (savePdfReport == 1) {
+  if (savePdf == 1) {
     if (FtpStoreMode()) {
       // Stored on the FTP image store: refused before anything is recorded.
       WriteLogLine(QStringLiteral("Archivio FTP: servizio non ancora disponibile"), QStringLiteral("messaggi"));
@@ -256,9 +260,9 @@ void TDMClt::RegistraDocumentoStampato() {
     NotaDiarioStampa(true);
   }
   // 6.
-  if (savePdfReport != 1 && GeneraClientFirma == 1) ReportToPdf(false);
+  if (savePdf != 1 && GeneraClientFirma == 1) ReportToPdf(false);
   // 7.
-  if (savePdfReport != 1) {
+  if (savePdf != 1) {
     appendDocumentRow(*this, tipoStampe);
     SendReportOwner(MsgDocumentoEmesso, 0, 0);
   }

@@ -15,6 +15,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "Commands.h"
@@ -381,7 +382,8 @@ void TStampaLetteraDlg1::DocumentoEmesso() {
       RichDaEmettere->clear();
       RtfDaEmettere.clear();
       ShownDocTemp = 0;
-      ApriDocTemp();
+      // The next row (and its layout) once the print command has ended.
+      QTimer::singleShot(0, this, [this] { ApriDocTemp(); });
     }
   } else {
     if (Store->IBDocumenti.active() && !Store->IBDocumenti.isEmpty()) {

@@ -266,7 +266,8 @@ void TStampaLetteraDlg1::GeneraPdf() {
     if (name.isEmpty() || ComboReport->findText(name) < 0)
       throw lm::Error(QStringLiteral("Impostazioni report per tablet non impostata"));
     if (name != ComboReport->currentText()) {
-      dm.CaricaTipoReport(frxReport, QStringLiteral("Lettere"), name);
+      // Chosen in the list, so that the print follows the tablet layout's own storing settings.
+      ScegliReport(ComboReport->findText(name), false);
       swapped = true;
     }
     // 3.

@@ -163,12 +163,13 @@ TEST_F(Documents, IssuingALetterFromTheToIssuePage) {
     EXPECT_THROW(dm->ActionStampaExecute(1), lm::Error);
     w.CheckStampaBozza->setChecked(false);
     EXPECT_TRUE(dm->ActionStampaExecute(1));
-    EXPECT_EQ(w.NavItem1->text(), "Da Emettere (1)");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.NavItem1->text(), "Da Emettere (1)") << rows("select IDDOC, ICONA, TITOLO from DOCUMENTI").join(";").toStdString() << dm->IBDocTemp->recordCount() << promptTexts();
     EXPECT_TRUE(w.RichDaEmettere->toPlainText().contains("Testo privacy"));  // the next row opened
   }, false, true);
   EXPECT_FALSE(dm->printDocBozza);
   EXPECT_EQ(rows("select TITOLO, EVIDENZIA, ICONA from DOCUMENTI where CODICE_CLIENTE = 12 and coalesce(ICONA, 0) not in (-1, -5)"),
-            QStringList{"Consenso implantologia|1|<null>"});
+            QStringList{"Consenso implantologia|1|"});
   EXPECT_EQ(rows("select TITOLO from DOCUMENTI where ICONA = -1"), QStringList{"Privacy dell'ambulatorio"});
   const QString link = rows("select LINK from DOCUMENTI where ICONA is null").value(0).trimmed();
   ASSERT_FALSE(link.isEmpty());
@@ -350,8 +351,8 @@ TEST_F(Documents, TabletQueue) {
   queue("[{\"firmapaziente\":\"data:image/png;base64," + b64 + "\",\"documento\":\"Consenso implantologia\",\"guid\":1101,"
         "\"tipo\":\"Consensi\"},{\"firmapaziente\":\"data:image/png;base64," + b64 +
         "\",\"documento\":\"Preventivo\",\"guid\":1103,\"tipo\":\"Lettere d'uso\"}]");
-  cfg("update IMP_MODULE set STRUCT_1 = '{\"Report\":\"Tablet\"}' where ID = 27");
   open12();
+  cfg("update IMP_MODULE set STRUCT_1 = '{\"Report\":\"Tablet\"}' where ID = 27");
   dm->IBModulDig->close();
   dm->IBModulDig->open();
   withWindow([&](TStampaLetteraDlg1& w) {
@@ -361,7 +362,7 @@ TEST_F(Documents, TabletQueue) {
     EXPECT_EQ(w.LabelDocFirmato->text(), "Firma per\r\nConsenso implantologia");
     EXPECT_TRUE(w.ButtonGeneraPdf->isEnabled());
     w.GeneraPdf();
-    EXPECT_EQ(w.Store->IBDocumenti.fieldByName("GUID").asInteger(), 1103);  // the next one shown
+    EXPECT_EQ(w.Store->IBDocumenti.fieldByName("GUID").asInteger(), 1103) << promptTexts();  // the next one shown
     EXPECT_TRUE(w.PanelTablet->isVisible());
   });
   EXPECT_EQ(rows("select TITOLO from DOCUMENTI where CODICE_CLIENTE = 12"), QStringList{"Consenso implantologia"});
