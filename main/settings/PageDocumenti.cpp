@@ -1,4 +1,5 @@
 #include "PageDocumenti.h"
+#include "CollegaDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -63,9 +64,16 @@ TPageDocumenti::TPageDocumenti(TDMClt& dm, QWidget* parent) : QWidget(parent), m
   Button8 = MakeButton("Button8", "Imposta", "FIRMA DIGITALE E ARCHIVIAZIONE SOSTISTUTIVA", this);
   SpeedButton22 = MakeButton("SpeedButton22", "Imposta gestione documenti per singolo file pazienti", QString(), this);
   SpeedButton22->setProperty("tag", 1);
-  // The template chooser, the signature devices and the per-file storage are other
-  // subsystems' windows, not built yet.
-  WaitingService(BtnPrivacy, "Tstampalettera1collegaDlg");
+  // The privacy template: chosen among every template.
+  connect(BtnPrivacy, &QPushButton::clicked, this, [this] {
+    Tstampalettera1collegaDlg d(this);
+    d.AllDoc();
+    if (d.exec() != QDialog::Accepted || d.GUID() == 0) return;
+    ds::DataSet* clin = dmshared::IBIMP_CLIN(m_dm);
+    clin->edit();
+    clin->fieldByName(QStringLiteral("ID_PRIVACY")).setAsInteger(d.GUID());
+  });
+  // The signature devices and the per-file storage are other subsystems' windows, not built yet.
   WaitingService(Button8, "TQuorDevice.ImpostaServer");
   WaitingService(SpeedButton22, "TImgImpFileDlg");
 

@@ -1,4 +1,5 @@
 #include "PageModDigitale.h"
+#include "CollegaDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -122,7 +123,17 @@ TPageModDigitale::TPageModDigitale(TDMClt& dm, QWidget* parent) : QWidget(parent
   // The medical-history tablet questionnaire, the template chooser and the tablet
   // documents' generation belong to windows not built yet.
   connect(Button14, &QPushButton::clicked, this, [] { waiting("Personalizzazione Compilazione Mobile"); });
-  connect(Button17, &QPushButton::clicked, this, [] { waiting("Scelta Documento da inviare al tablet"); });
+  connect(Button17, &QPushButton::clicked, this, guarded([this] {
+    Tstampalettera1collegaDlg d(this);
+    d.setWindowTitle(QStringLiteral("Scelta Documento da inviare al tablet"));
+    d.AllDoc();
+    if (d.exec() != QDialog::Accepted || d.GUID() == 0) return;
+    for (int i = 0; i < ListDoc->count(); ++i)
+      if (ListDoc->item(i)->data(Qt::UserRole).toInt() == d.GUID()) return;
+    auto* item = new QListWidgetItem(d.DESCRIZIONE(), ListDoc);
+    item->setData(Qt::UserRole, d.GUID());
+    SaveModDigitale(Button17);
+  }));
   connect(Button19, &QPushButton::clicked, this, [] { waiting("Test documenti tablet"); });
   ChoosePdf = [this] { return QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("*.pdf")); };
 }
