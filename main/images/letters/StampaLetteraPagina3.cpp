@@ -334,20 +334,20 @@ void TStampaLetteraDlg1::ModificaTesto(int tag) {
   editor.exec();
   if (!editor.Modified()) return;
   const QByteArray rtf = editor.SaveRtf();
-  try {
-    if (target) {
-      target->disableControls();
+  if (target) {
+    target->disableControls();  // the dataset's controls held while posting
+    try {
       target->edit();
       target->fieldByName(tag == 0 ? QStringLiteral("TESTO") : QStringLiteral("RTF")).setAsString(QString::fromUtf8(rtf));
       target->post();
-      target->enableControls();
       if (tag == 0) Store->Commit();
+    } catch (const std::exception& e) {
+      if (target->isEditing()) target->cancel();
+      target->enableControls();
+      ui::error(QString::fromUtf8(e.what()));
+      return;
     }
-  } catch (const std::exception& e) {
-    if (target->isEditing()) target->cancel();
     target->enableControls();
-    ui::error(QString::fromUtf8(e.what()));
-    return;
   }
   CaricaPreview(tag == 1 ? RichDaEmettere : RichModello, rtf);
   editor.SetModified(false);
