@@ -9,6 +9,7 @@
 
 #include "AlertWindow.h"
 #include "DMClt.h"
+#include "letters/DocumentTemplates.h"
 #include "RecOp.h"
 #include "PrezziStruct.h"
 #include "DMCltCartelle.h"
@@ -393,7 +394,7 @@ void TDMClt::AggiungiRisEsterna(int IDDOC) {
   const QString description = t.value(0).asString().trimmed(), kind = t.value(1).asString().trimmed();
   const int guid = t.value(3).asInteger();
   const bool linked = t.value(4).asString().trimmed() == QLatin1String("1");
-  const QString file = t.value(5).asString().trimmed();
+  const QString file = linked ? t.value(5).asString().trimmed() : PercorsoRisorsa(t.value(5).asString());
   t.close();
   // A template's file that is not linked becomes a stored document of the patient,
   // whose stored path the row links.

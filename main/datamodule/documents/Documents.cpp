@@ -13,6 +13,7 @@
 #include "CloudLink.h"
 #include "CopyData.h"
 #include "DMClt.h"
+#include "letters/DocumentTemplates.h"
 #include "DMCltCartelle.h"
 #include "DMTableSql.h"
 #include "DMCltFields.h"
@@ -383,7 +384,8 @@ void TDMClt::AggiungiDocEmettere(int templateId, bool showAlert, int patientCode
     }
   } else {
     // 5. an information sheet: linked where it is, or a copy among the documents
-    QString link = t.testo.trimmed();
+    // A file sheet names its file beside the program.
+    QString link = t.linked == QLatin1String("1") ? t.testo.trimmed() : PercorsoRisorsa(t.testo);
     if (t.linked != QLatin1String("1")) {
       int stored = 0;
       try {

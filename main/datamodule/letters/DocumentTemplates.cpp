@@ -1,11 +1,14 @@
 #include "DocumentTemplates.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QStringList>
 
 #include "LmError.h"
 #include "FbDatabase.h"
+#include "Folders.h"
 
 QList<int> NumeriCollegati(const QString& collegati) {
   QList<int> out;
@@ -77,6 +80,12 @@ void AllineaDocIdGen(db::Database& config) {
     if (tr.inTransaction()) tr.rollback();
     throw;
   }
+}
+
+QString PercorsoRisorsa(const QString& testo) {
+  const QString t = testo.trimmed();
+  if (t.isEmpty() || !QFileInfo(t).isRelative()) return t;
+  return QDir(settings::programFolder()).filePath(t);
 }
 
 int PaginaDaNome(const QString& objectName) {

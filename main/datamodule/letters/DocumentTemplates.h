@@ -26,6 +26,10 @@ int NuovoGuidDocumento(db::Database& config, db::Transaction* tr);
 // (ids of deleted templates do not come back, another workstation's are kept).
 void AllineaDocIdGen(db::Database& config);
 
+// The file of an external resource: TESTO is a bare file name beside the program (an
+// absolute path, as older rows hold, stays as it is).
+QString PercorsoRisorsa(const QString& testo);
+
 // The page a navigation item or task opens: the digit its name ends with.
 // Throws lm::Error "Wrong sender" when the name does not end in a digit.
 int PaginaDaNome(const QString& objectName);

@@ -135,7 +135,7 @@ void TDocumentStore::SalvaRisorsa(bool nuova, const QString& descrizione, const 
 
 QString TDocumentStore::DestinazioneRisorsa(const QString& testo, const QString& collegati) {
   if (collegati.trimmed() == QLatin1String("1")) return testo.trimmed();
-  return QDir(settings::programFolder()).filePath(testo.trimmed());
+  return PercorsoRisorsa(testo);
 }
 
 QString TDocumentStore::GetDocTesto(int guid) {

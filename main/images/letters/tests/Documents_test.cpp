@@ -336,6 +336,10 @@ TEST_F(Documents, ResourcesKeepTheirNumber) {
             QStringList{"1105|Scheda|scheda.pdf|"});
   EXPECT_TRUE(QFileInfo::exists(bin + "/scheda.pdf"));
   EXPECT_EQ(TDocumentStore::DestinazioneRisorsa("scheda.pdf", ""), QDir(bin).filePath("scheda.pdf"));
+  // Issued to a patient, the sheet beside the program is stored among his documents.
+  dm->CaricaPaziente(12);
+  dm->AggiungiDocEmettere(1105, false);
+  EXPECT_TRUE(rows("select LINK from DOCUMENTI where ICONA = -5").value(0).startsWith("+\\")) << promptTexts();
 }
 
 // Tablet signatures: a queue of two, the first generates its PDF and leaves; an
