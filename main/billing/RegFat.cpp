@@ -974,6 +974,7 @@ public:
   bool Execute() override { return dlg.exec() == QDialog::Accepted; }
   bool ForceReloadClin() const override { return dlg.ForceReloadClin; }
   bool ModificaPag() const override { return dlg.CheckBoxPagMod->isChecked() && dlg.CheckBoxPagMod->isVisibleTo(&dlg); }
+  void VerificaFirmaTablet(const QString& strfirma) override { dlg.VerificaFirmaTablet(strfirma); }
 };
 
 }  // namespace
