@@ -49,12 +49,12 @@ TListRow listRow(const db::Query& q, const ClinicaColumns& c) {
   return r;
 }
 
-void eachRow(db::Query& q, const std::function<void(TListRow&, const QDate&)>& each) {
+void eachRow(db::Query& q, const std::function<void(TListRow&, const QDate&)>& each, bool withDate = true) {
   q.execute();
   const ClinicaColumns cols(q);
   while (q.next()) {
     TListRow r = listRow(q, cols);
-    each(r, dateOf(q, cols.data));
+    each(r, withDate ? dateOf(q, cols.data) : QDate());
   }
 }
 
@@ -184,7 +184,7 @@ void TInvoiceStore::PrestazioniDaFatturare(const TElencoFiltro& f,
   if (self && f.ShowAllPrest != 2) q.bind(QStringLiteral("self"), f.Riemetti);
   if (f.ShowAllPrest != 2)
     for (int i = 0; i < f.StessoSalvataggio.size(); ++i) q.bind(QStringLiteral("same%1").arg(i), f.StessoSalvataggio[i]);
-  eachRow(q, each);
+  eachRow(q, each, f.ConData);
 }
 
 void TInvoiceStore::PrestazioniDelPagamento(int cliente, int cartella, int idPag,

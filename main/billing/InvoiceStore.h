@@ -33,6 +33,9 @@ struct TElencoFiltro {
   // Invoices stored earlier by the same multiple invoicing: their rows are listed too
   // (an operator's share of a treatment the practice's invoice carries).
   QList<int> StessoSalvataggio;
+  // Each row's DATA is handed on (else an invalid date): read only for a caller that
+  // filters by it, as a date-time column costs a time-zone lookup per row.
+  bool ConData = true;
 };
 
 class TInvoiceStore {

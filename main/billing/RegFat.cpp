@@ -601,9 +601,7 @@ void TRegFatDlg::Opening() {
   FillPrevGen();
   if (isNuova) {
     // 10. a new invoice: list, lines, totals
-    m_linesModel->setDataSet(kbmMemTable1);
-    m_linesModel->setColumns({"Q", "Terapia", "Descrizione", "Prezzo", "prezzo_conv", "SIGLACONV", "DOTTORE", "STUDISETT",
-                              "CONTO", "PrezzoPaz", "IDTer"});
+    ShowLines(false);
     try {
       CreaElenco();
     } catch (const std::exception& e) {
@@ -616,9 +614,7 @@ void TRegFatDlg::Opening() {
       ButtonModificaManuale->setVisible(true);
     }
     ShowPagataRule();
-    m_linesModel->setDataSet(dm->IBDetFat);
-    m_linesModel->setColumns({"Q", "TERAPIA", "DESCRIZIONE", "PREZZO", "PREZZO_CONV", "SIGLACONV", "DOTTORE", "STUDISETT",
-                              "CONTO", "IDTER"});
+    ShowLines(true);
     PanelOp->setVisible(false);
     SetLinesEditable(false);
     dxDBImageTipoFat->setEnabled(false);
@@ -632,13 +628,6 @@ void TRegFatDlg::Opening() {
                          amountOf(m_fat, "IMPORTOIVA");
     LabelTot->setText(tot.toString(2, true));
   }
-  for (auto [c, label] : {std::pair{"Q", "Q"}, {"Terapia", "Sigla"}, {"TERAPIA", "Sigla"}, {"Prezzo", "Prezzo "},
-                          {"PREZZO", "Prezzo "}, {"prezzo_conv", "Prezzo Conv."}, {"PREZZO_CONV", "Prezzo Conv."},
-                          {"SIGLACONV", "Sigla Conv"}, {"STUDISETT", "St. Sett"}, {"CONTO", "Conto"},
-                          {"PrezzoPaz", "Prezzo Paz."}, {"IDTer", "ID Prest."}, {"IDTER", "ID Prest."}})
-    m_linesModel->setColumnLabel(QString::fromLatin1(c), QString::fromLatin1(label));
-  if (int col = m_linesModel->columnOf(QStringLiteral("STUDISETT")); col >= 0) cxGrid1DBRegFat->setColumnHidden(col, !isStudiSett);
-  if (int col = m_linesModel->columnOf(QStringLiteral("CONTO")); col >= 0) cxGrid1DBRegFat->setColumnHidden(col, !isSuddConti);
   // 12. payment boxes
   if ((isNuova || tipo == -1) && !isAvviso) {
     CheckBoxPag->setChecked(true);
@@ -651,6 +640,25 @@ void TRegFatDlg::Opening() {
   // 13. the grid layouts of this user
   RestoreLayouts();
   isOperating = false;
+}
+
+void TRegFatDlg::ShowLines(bool stored) {
+  // Labels are kept by upper-case name: one set serves both tables.
+  if (stored) {
+    m_linesModel->setDataSet(dm->IBDetFat);
+    m_linesModel->setColumns({"Q", "TERAPIA", "DESCRIZIONE", "PREZZO", "PREZZO_CONV", "SIGLACONV", "DOTTORE", "STUDISETT",
+                              "CONTO", "IDTER"});
+  } else {
+    m_linesModel->setDataSet(kbmMemTable1);
+    m_linesModel->setColumns({"Q", "Terapia", "Descrizione", "Prezzo", "prezzo_conv", "SIGLACONV", "DOTTORE", "STUDISETT",
+                              "CONTO", "PrezzoPaz", "IDTer"});
+  }
+  for (auto [c, label] : {std::pair{"Q", "Q"}, {"Terapia", "Sigla"}, {"Descrizione", "Descrizione"}, {"Prezzo", "Prezzo "},
+                          {"prezzo_conv", "Prezzo Conv."}, {"SIGLACONV", "Sigla Conv"}, {"DOTTORE", "Op"},
+                          {"STUDISETT", "St. Sett"}, {"CONTO", "Conto"}, {"PrezzoPaz", "Prezzo Paz."}, {"IDTer", "ID Prest."}})
+    m_linesModel->setColumnLabel(QString::fromLatin1(c), QString::fromLatin1(label));
+  if (int col = m_linesModel->columnOf(QStringLiteral("STUDISETT")); col >= 0) cxGrid1DBRegFat->setColumnHidden(col, !isStudiSett);
+  if (int col = m_linesModel->columnOf(QStringLiteral("CONTO")); col >= 0) cxGrid1DBRegFat->setColumnHidden(col, !isSuddConti);
 }
 
 void TRegFatDlg::SetReadOnlyFolder(bool readOnly) {
@@ -966,6 +974,7 @@ public:
   bool Execute() override { return dlg.exec() == QDialog::Accepted; }
   bool ForceReloadClin() const override { return dlg.ForceReloadClin; }
   bool ModificaPag() const override { return dlg.CheckBoxPagMod->isChecked() && dlg.CheckBoxPagMod->isVisibleTo(&dlg); }
+  void VerificaFirmaTablet(const QString& strfirma) override { dlg.VerificaFirmaTablet(strfirma); }
 };
 
 }  // namespace

@@ -258,6 +258,9 @@ private:
   void ShowConIvaCaption();
   void LoadRowEditors();
   void SetLinesEditable(bool on);
+  // The line grid on the new lines (kbmMemTable1) or the stored ones (IBDetFat), with
+  // the same captions either way.
+  void ShowLines(bool stored);
   void SetStampBoxes(bool fromSettings);
   void SetRowReadOnly(const char* column, bool readOnly);
   void SetRowCaption(const char* column, const QString& caption);

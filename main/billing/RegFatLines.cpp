@@ -301,6 +301,7 @@ void TRegFatDlg::CreaElenco() {
                                   !dm->IBImpCont->fieldByName(QStringLiteral("DATAMIN_PREST_FAT")).isNull()
                               ? dm->IBImpCont->fieldByName(QStringLiteral("DATAMIN_PREST_FAT")).asDate()
                               : QDate();
+    filtro.ConData = dm->ps.datainit.isValid() || minDate.isValid();
     bool minTold = false;
     store.PrestazioniDaFatturare(filtro, [&](TListRow& r, const QDate& data) {
       if (dm->ps.datainit.isValid() && data.isValid() && data < dm->ps.datainit.date()) return;

@@ -4,6 +4,7 @@
 // operator's heading). The split itself is fattura::CreaLinee's.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 
 #include "DMClt.h"
@@ -12,6 +13,7 @@
 #include "FbDatabase.h"
 #include "LogFile.h"
 #include "MemDataSet.h"
+#include "money/InvoiceNumbers.h"
 #include "Prompter.h"
 #include "RegFat.h"
 #include "RegFatPercentuali.h"
@@ -79,7 +81,29 @@ bool TRegFatDlg::NuovaFatturaIntestazione(const QString& sigla) {
   const QString kind = FieldText(m_fat, "TIPOFAT");
   const bool pay = CheckBoxPag->isChecked();
   try {
-    m_fat->append();  // numbered from the folder's heading; the heading change gives that number back
+    // Numbered at once from the operator's heading (not from the folder's, given back
+    // again by a heading change).
+    money::SetNextInvoiceHeading(sigla);
+    struct Taken {
+      ~Taken() { money::TakeNextInvoiceHeading(); }
+    } taken;
+    {
+      // The stored lines follow the new row once, not at each key column it is given.
+      ds::SqlDataSet* lines = dm->IBDetFat;
+      struct Reopen {
+        ds::SqlDataSet* d;
+        bool was;
+        ~Reopen() {
+          try {
+            if (was && !d->active()) d->open();
+          } catch (const std::exception& e) {
+            WriteLogLine(QStringLiteral("Multifatturazione: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
+          }
+        }
+      } reopen{lines, lines->active()};
+      if (reopen.was) lines->close();
+      m_fat->append();
+    }
     if (!kind.isEmpty()) m_fat->fieldByName(QStringLiteral("TIPOFAT")).setAsString(kind);
     isNuova = fisnuova = true;
     const QString n = FieldText(m_fat, "NUMERO");
@@ -89,7 +113,19 @@ bool TRegFatDlg::NuovaFatturaIntestazione(const QString& sigla) {
     curIntestDescr = FieldText(dm->IBIntestazioni, "DESCRIZIONE");
     CheckBoxPag->setChecked(pay);
     if (curIntest == sigla) {
+      {
+        QSignalBlocker b(cxDBLookupComboBox1);
+        cxDBLookupComboBox1->setCurrentIndex(cxDBLookupComboBox1->findData(sigla));
+      }
+      ApplyHeadingControls();
+      ShowConIvaCaption();
       ComputeOperatorHeading(kbmMemTableIntest->active());
+      if (m_multiFrm) {
+        isOperating = true;
+        m_multiFrm->SetMode(suddivisiPerc);
+        m_multiFrm->UpdateButtons();
+        isOperating = false;
+      }
       CreaElenco();
     } else {
       CambiaIntestazione(sigla);

@@ -360,9 +360,7 @@ void TRegFatDlg::Riemetti() {
   if (!m_fat->isEditing()) m_fat->edit();
   for (const char* c : {"IMPORTO", "IMPORTO_TASSE", "IMPORTORA", "IMPORTOIVA", "IMPORTO_ARROT"})
     m_fat->fieldByName(QString::fromLatin1(c)).clear();
-  m_linesModel->setDataSet(kbmMemTable1);
-  m_linesModel->setColumns({"Q", "Terapia", "Descrizione", "Prezzo", "prezzo_conv", "SIGLACONV", "DOTTORE", "STUDISETT",
-                            "CONTO", "PrezzoPaz", "IDTer"});
+  ShowLines(false);
   SetLinesEditable(true);
   SetStampBoxes(true);
   RestoreLayouts();

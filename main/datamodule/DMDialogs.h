@@ -141,6 +141,9 @@ public:
   virtual bool Execute() = 0;                  // modal; true on OK
   virtual bool ForceReloadClin() const = 0;
   virtual bool ModificaPag() const = 0;        // CheckBoxPagMod ticked and visible
+  // A tablet signature for the open invoice: the JSON text the tablet server sent, or
+  // empty to read the patient's queue (WEBLOG).
+  virtual void VerificaFirmaTablet(const QString& strfirma) = 0;
 };
 
 // TFatFornDlg "Fattura fornitore" on the current supplier invoice; it posts it itself.

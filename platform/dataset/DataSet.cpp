@@ -194,8 +194,10 @@ void DataSet::writeValue(Field& f, const QVariant& v) {
   if (f.isCalculated() || f.isReadOnly()) fail(QString("il campo %1 non può essere modificato").arg(f.fieldName()));
   m_buf[i] = f.convert(v);
   m_modified = true;
-  const auto h = m_changeHandlers.constFind(f.fieldName().toUpper());
-  if (h != m_changeHandlers.constEnd()) (*h)(f);
+  if (!m_changeHandlers.isEmpty()) {  // most tables have none: no name folded per write
+    const auto h = m_changeHandlers.constFind(f.fieldName().toUpper());
+    if (h != m_changeHandlers.constEnd()) (*h)(f);
+  }
   if (m_autoCalc) calcCurrent();
   notifyRow(m_cur);
 }

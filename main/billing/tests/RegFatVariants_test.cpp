@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QTreeView>
 #include <QBuffer>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTableView>
 #include <QCheckBox>
@@ -438,6 +439,27 @@ TEST_F(RegFatVariants, TheTabletQueueShowsEachSignatureInTurnAndEmptiesItsRow) {
   EXPECT_EQ(shownPic, (QList<bool>{true, true, false}));
   EXPECT_EQ(removable, (QList<bool>{true, true}));
   EXPECT_EQ(pdf, (QList<bool>{true, true, false, false}));
+  EXPECT_EQ(cfgtest::Conn(configPath()).scalar("select count(*) from WEBLOG").toInt(), 0);
+}
+
+TEST_F(RegFatVariants, TheDataModuleHandsATabletSignatureToTheEditorThroughItsInterface) {
+  start();
+  ASSERT_TRUE(dm->IBContabFat->locate("AUTOID", 60));
+  std::unique_ptr<IRegFatDialog> editor = DMDialogs().RegFat(dm->IBContabFat);
+  TRegFatDlg* d = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* r = qobject_cast<TRegFatDlg*>(w)) d = r;
+  ASSERT_NE(d, nullptr);
+  // The tablet server's signature: shown, not removable (it is not queued).
+  editor->VerificaFirmaTablet(signature(Qt::green));
+  EXPECT_FALSE(d->ImageFirma->isHidden());
+  EXPECT_TRUE(d->ButtonGeneraPdf->isEnabled());
+  EXPECT_TRUE(d->ButtonEliminaFirma->isHidden());
+  // Empty: the queue is read; none queued, nothing shown.
+  editor->VerificaFirmaTablet(QString());
+  EXPECT_TRUE(d->ImageFirma->isHidden());
+  EXPECT_FALSE(d->ButtonGeneraPdf->isEnabled());
+  dm->IBContabFat->cancel();
   EXPECT_EQ(cfgtest::Conn(configPath()).scalar("select count(*) from WEBLOG").toInt(), 0);
 }
 

@@ -543,7 +543,19 @@ TEST_F(RegFat, ManualCorrectionKeepsTheTypedAmounts) {
 
 TEST_F(RegFat, ReissueDeletesTheOldLinesAndLinksOnlyWhenSaved) {
   start();
+  // The line grid's column titles: the same on new, stored and reissued lines.
+  const auto titles = [](TRegFatDlg& d) {
+    QStringList out;
+    QAbstractItemModel* m = d.cxGrid1DBRegFat->model();
+    for (int c = 0; c < m->columnCount(); ++c)
+      if (m->headerData(c, Qt::Horizontal).toString() != "Prezzo Paz.")  // new lines only
+        out << m->headerData(c, Qt::Horizontal).toString();
+    return out;
+  };
+  const QStringList expected{"Q",  "Sigla", "Descrizione", "Prezzo ", "Prezzo Conv.", "Sigla Conv", "Op", "St. Sett",
+                             "Conto", "ID Prest."};
   ASSERT_TRUE(newInvoice([&](TRegFatDlg& d) {
+    EXPECT_EQ(titles(d), expected);
     d.CheckBoxPag->setChecked(false);
     d.ButtonOk->click();
   }));
@@ -553,10 +565,12 @@ TEST_F(RegFat, ReissueDeletesTheOldLinesAndLinksOnlyWhenSaved) {
 
   // "Riemetti", then "Annulla": the saved invoice keeps its lines and links.
   EXPECT_FALSE(editInvoice(id, [&](TRegFatDlg& d) {
+    EXPECT_EQ(titles(d), expected);
     ASSERT_TRUE(d.ButtonRiemetti->isVisibleTo(&d));
     prompter.answer(ui::Button::Yes);
     d.ButtonRiemetti->click();
     EXPECT_EQ(lines(d).size(), 3);
+    EXPECT_EQ(titles(d), expected);
     d.ButtonAnnulla->click();
   }));
   EXPECT_EQ(one("select count(*) from DETTAGLIOFAT where AUTOID = " + QString::number(id)), "3");

@@ -17,4 +17,10 @@ namespace money {
 int CountInvoiceNumber(db::Database& database, db::Transaction* tr, const QString& numero, const QString& heading,
                        int tipo, int year, const QString& apice, int exceptAutoId = 0);
 
+// A multiple invoicing appends an operator heading's invoice numbered from that heading
+// (not from the folder's, to give that number back at once): set before the append,
+// taken (and cleared) by the new row's numbering.
+void SetNextInvoiceHeading(const QString& sigla);
+QString TakeNextInvoiceHeading();
+
 }  // namespace money

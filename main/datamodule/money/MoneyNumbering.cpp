@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QRegularExpression>
+#include <utility>
 
 #include "DMClt.h"
 #include "InvoiceNumbers.h"
@@ -105,10 +106,21 @@ void TMoney::WireNumerazione() {
 // The heading of a new invoice row (the folder's, else the one used last on this
 // computer, else the practice's) and its number, drawn now unless the number waits
 // for the row's post (NUMFATT_BEFOREPOST "1").
+namespace money {
+namespace {
+QString nextInvoiceHeading;
+}
+void SetNextInvoiceHeading(const QString& sigla) { nextInvoiceHeading = sigla; }
+QString TakeNextInvoiceHeading() { return std::exchange(nextInvoiceHeading, QString()); }
+}  // namespace money
+
 void TMoney::NumeraNuovaRiga(ds::DataSet& d, const QString& heading) {
   QString h = FieldText(dm.IBCart, "INTESTAZIONE");
   if (h.isEmpty()) h = heading;
-  if (FieldInt(&d, "TIPO") != 6 && FieldInt(dm.IBImpCont, "LOCAL_INTEST") == 1) {
+  const QString chosen = money::TakeNextInvoiceHeading();
+  if (!chosen.isEmpty() && FieldInt(&d, "TIPO") != 6) {
+    h = chosen;
+  } else if (FieldInt(&d, "TIPO") != 6 && FieldInt(dm.IBImpCont, "LOCAL_INTEST") == 1) {
     settings::UserRegistry r;
     if (r.OpenKey(QStringLiteral("\\software\\quor software\\lumetra"), false) && r.ValueExists(QStringLiteral("LastIntestFat")))
       h = r.ReadString(QStringLiteral("LastIntestFat"));

@@ -161,6 +161,7 @@ struct MoneyDialogs {
       bool Execute() override { return m->finish(d, "TRegFatDlg"); }
       bool ForceReloadClin() const override { return false; }
       bool ModificaPag() const override { return false; }
+      void VerificaFirmaTablet(const QString&) override {}
     };
     t.RegFat = [this](ds::DataSet* d) { auto p = std::make_unique<Fat>(); p->m = this; p->d = d; return p; };
     struct Scad : IScadNewDialog {
