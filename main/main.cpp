@@ -16,6 +16,7 @@
 #include "LumetraeWnd.h"
 #include "RegisterAdminDialogs.h"
 #include "RegisterSettingsDialog.h"
+#include "ImageDialogs.h"
 #include "ImpEmailDlg.h"
 #include "RichMainForm.h"
 #include "ReportDialogs.h"
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
   RegisterEmail();
   RegisterRichTextEditor();
   RegisterSettingsDialog();
+  // The image store and its dialogs (main/images).
+  RegisterImageDialogs();
   // Loaded before anything uses it: the engine's own SIGTERM and SIGINT handlers go
   // in now, and the window's, installed below, take their place.
   TLumetraeWnd::LoadDatabaseEngine();

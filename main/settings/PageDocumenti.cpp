@@ -63,11 +63,11 @@ TPageDocumenti::TPageDocumenti(TDMClt& dm, QWidget* parent) : QWidget(parent), m
   Button8 = MakeButton("Button8", "Imposta", "FIRMA DIGITALE E ARCHIVIAZIONE SOSTISTUTIVA", this);
   SpeedButton22 = MakeButton("SpeedButton22", "Imposta gestione documenti per singolo file pazienti", QString(), this);
   SpeedButton22->setProperty("tag", 1);
-  // The template chooser, the signature devices and the per-file storage are other
-  // subsystems' windows, not built yet.
+  // The template chooser and the signature devices are other subsystems' windows,
+  // not built yet.
   WaitingService(BtnPrivacy, "Tstampalettera1collegaDlg");
   WaitingService(Button8, "TQuorDevice.ImpostaServer");
-  WaitingService(SpeedButton22, "TImgImpFileDlg");
+  OpenImgImpFile(SpeedButton22, false);
 
   auto* top = new QHBoxLayout;
   top->addWidget(new QLabel("Salva tra i documenti del paziente in Pdf i seguenti Report di stampa", this));
