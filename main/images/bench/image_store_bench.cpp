@@ -96,7 +96,10 @@ void BM_StoreShrinkDigest_12MP(benchmark::State& state) {
   Fixture& f = fixture();
   for (auto _ : state) {
     QString stored;
-    if (!f.put(stored)) state.SkipWithError("non memorizzata");
+    if (!f.put(stored)) {
+      state.SkipWithError("non memorizzata");
+      break;
+    }
     state.PauseTiming();
     QFile::remove(stored);
     state.ResumeTiming();
@@ -153,7 +156,10 @@ void BM_FtpStoreReturns_12MP(benchmark::State& state) {
     r.fileOrig = f.source;
     r.csubito = true;
     QString stored, why;
-    if (!f.store->StoreImageInArchive(r, *dm.IBImmagini, stored, why)) state.SkipWithError(qPrintable(why));
+    if (!f.store->StoreImageInArchive(r, *dm.IBImmagini, stored, why)) {
+      state.SkipWithError(qPrintable(why));
+      break;
+    }
     state.PauseTiming();
     QElapsedTimer t;
     t.start();
