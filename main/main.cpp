@@ -16,6 +16,7 @@
 #include "LumetraeWnd.h"
 #include "RegisterAdminDialogs.h"
 #include "RegisterSettingsDialog.h"
+#include "ImageDialogs.h"
 #include "ImpEmailDlg.h"
 #include "RichMainForm.h"
 #include "StampaLetteraDlg1.h"
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
   RegisterRichTextEditor();
   RegisterLetterWindows();
   RegisterSettingsDialog();
+  // The image store and its dialogs (main/images).
+  RegisterImageDialogs();
   // Loaded before anything uses it: the engine's own SIGTERM and SIGINT handlers go
   // in now, and the window's, installed below, take their place.
   TLumetraeWnd::LoadDatabaseEngine();

@@ -80,6 +80,7 @@ struct TRecDatabase;
 class QLibrary;
 class QTimer;
 class TAlias;
+struct TStoreImageRequest;
 struct Pazdata;
 struct TMessage;
 class TClinList;
@@ -442,12 +443,14 @@ public:
   void MakeFirstFileCurrent();
   bool ApriFilePdf(const QString& link, bool open, QString& path);
   bool DeleteFilePdf(const QString& file, bool flag);
-  // Whether the image archive can store pictures. False until the image archive
-  // exists: the requests that need it are refused, never accepted and lost.
-  bool ImageStoreAvailable() const { return false; }
-  bool InsertImgFromStream(const QByteArray& jpeg, const QString& file, bool noFront, bool flag);
+  // The image store (images/ImageStoreLink.h, registered by main/images): whether
+  // one is registered; without it the requests are refused, never accepted and lost.
+  // The requests store into IBImmagini of the open patient; a failure is shown.
+  bool ImageStoreAvailable() const;
+  bool InsertImgFromStream(const QByteArray& jpeg, const QString& file, bool csubito, bool origPath);
   bool StoreImageInArchive(const QString& file, bool noFront);
   bool StoreJpegInArchive(const QByteArray& jpeg, bool noFront);
+  bool StoreImageRequest(const TStoreImageRequest& request);
   // The acquired picture as the patient's photo, or as a picture of the orthodontic
   // chart; false when it was not stored (no patient row, no chart open).
   bool StorePatientPhoto(const QByteArray& jpeg);
@@ -772,6 +775,9 @@ public:
   // and connects it when it is not. A failure to connect throws.
   void ConnettiServerFtp(net::FtpClient* client, ds::DataSet* settings);
   QString FtpCacheFolder();  // with a trailing "/"; made on first use
+  // The store's client connected on the data file's settings; throws "Impossibile
+  // connettere il server ftp" (with the reason) when it cannot be.
+  net::FtpClient& ConnectedFtpStore();
   void IdFtpTimerNoopTimer();
   // Downloads a stored file ("-\..." or a remote path) into local. Without onDone
   // at once (resuming a partial file; nothing when the server has no such file),
@@ -787,8 +793,9 @@ public:
   // Uploads local to the stored path's remote path, making its folders; with
   // makeThumb also its "_thb.jpg" of 80 pixels, with a signature file that too,
   // with deleteLocal the local files go once the upload is confirmed. The client
-  // is connected when needed and disconnected at the end. Background uploads
-  // come with the image store: asked for, they are refused.
+  // is connected when needed and disconnected at the end. In the background the
+  // folders are made now and a TFtpPutThread sends the file (its failure is
+  // reported on the main thread; the cache copy is then kept).
   void PutFileOnFtpStore(const QString& stored, const QString& local, net::FtpClient* client, bool makeThumb = false,
                          bool inBackground = false, bool deleteLocal = false, const QString& signatureFile = QString());
 

@@ -179,19 +179,7 @@ void TDMClt::MakeFirstFileCurrent() {
   if (CurIdFile() < 0 && !listDB.empty()) SetCurIdFile(0);
 }
 
-// --- documents and images
-bool TDMClt::InsertImgFromStream(const QByteArray& jpeg, const QString& file, bool, bool) {
-  pending("InsertImgFromStream", file.isEmpty() ? QStringLiteral("%1 byte").arg(jpeg.size()) : file);
-  return false;
-}
-bool TDMClt::StoreImageInArchive(const QString& file, bool) {
-  pending("StoreImageInArchive", file);
-  return false;
-}
-bool TDMClt::StoreJpegInArchive(const QByteArray& jpeg, bool) {
-  pending("StoreImageInArchive", QStringLiteral("%1 byte").arg(jpeg.size()));
-  return false;
-}
+// --- documents and images (the image store's requests: images/ImageStoreLink.cpp)
 
 bool TDMClt::StorePatientPhoto(const QByteArray& jpeg) {
   if (!IBAn || !IBAn->active() || IBAn->isEmpty() || !IBAn->findField(QStringLiteral("FOTO"))) {

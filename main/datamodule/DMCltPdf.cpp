@@ -15,6 +15,7 @@
 #include "DMClt.h"
 #include "DMCltFields.h"
 #include "DMCltReport.h"
+#include "documents/StoredNames.h"
 #include "FbDatabase.h"
 #include "Folders.h"
 #include "IniFile.h"
@@ -114,15 +115,14 @@ QString TDMClt::ReportToPdf(bool savetodoc) {
   if (printDocBozza) throw lm::Error(QStringLiteral("Operazione non permessa in modalità Bozza di stampa"));
   if (!frxReport) return {};
   rpt::Report& report = *frxReport;
-  // 2. the FTP image store comes with the image store
-  if (FtpStoreMode()) {
-    notYet(QStringLiteral("Archivio FTP"), QStringLiteral("pdf"));
-    throw lm::Error(QStringLiteral("Memorizzazione dei documenti sull'archivio FTP: servizio non ancora disponibile"));
-  }
+  // 2. the FTP image store: connected now, the PDF made in its cache and sent after the row
+  const bool ftpMode = FtpStoreMode();
+  net::FtpClient* ftp = nullptr;
+  if (ftpMode) ftp = &ConnectedFtpStore();
   // 3. the file's name; a name in use is never written over
-  QString path;
+  QString path, storeName;
   for (int attempt = 0; attempt < 100 && (path.isEmpty() || QFileInfo::exists(path)); ++attempt) {
-    const QString automatic = NomeAutoSalvataggio(false);
+    const QString automatic = NomeAutoSalvataggio(ftpMode);
     const QString name = tipoStampe == QLatin1String("Fatturazione") && IBContabFat->active() && !IBContabFat->isEmpty()
                              ? InvoicePdfName(IBContabFat->fieldByName(QStringLiteral("DATA")).asDate(),
                                               IBContabFat->fieldByName(QStringLiteral("NUMERO")).asString().trimmed().toLongLong(),
@@ -130,6 +130,11 @@ QString TDMClt::ReportToPdf(bool savetodoc) {
                              : QFileInfo(fileNameOf(automatic)).completeBaseName() + QStringLiteral(".pdf");
     path = settings::nativePath(folderOf(automatic) + QStringLiteral("doc") + QLatin1Char('/') + name);
     if (tipoStampe == QLatin1String("Fatturazione")) path = freeName(path);  // a reprint keeps the earlier copy
+    if (ftpMode && savetodoc) {
+      // 4. the store's name; the PDF is written into the cache under the same file name
+      storeName = stored::FtpForm(stored::StoredFormOf(*Alias, path));
+      path = FtpCacheFolder() + QFileInfo(path).fileName();
+    }
   }
   if (QFileInfo::exists(path)) throw lm::Error(QStringLiteral("Nessun nome libero per il pdf in %1").arg(folderOf(path)));
   // 5. a report that cannot be prepared leaves nothing behind
@@ -145,7 +150,7 @@ QString TDMClt::ReportToPdf(bool savetodoc) {
   QString result;
   if (savetodoc) {
     IBDoc->edit();
-    IBDoc->fieldByName(QStringLiteral("LINK")).setAsString(Alias->PathToAlias(path));
+    IBDoc->fieldByName(QStringLiteral("LINK")).setAsString(storeName.isEmpty() ? Alias->PathToAlias(path) : storeName);
     IBDoc->fieldByName(QStringLiteral("GUID_DOC")).setAsString(QFileInfo(path).fileName());
     try {
       IBDoc->post();
@@ -155,6 +160,16 @@ QString TDMClt::ReportToPdf(bool savetodoc) {
       throw;
     }
     result = path;
+    if (!storeName.isEmpty()) {
+      // Sent in the background; the cache copy goes once the server shows it whole.
+      try {
+        PutFileOnFtpStore(storeName, path, ftp, false, true, true);
+      } catch (const std::exception& e) {
+        WriteLogLine(QStringLiteral("Pdf %1 non inviato all'archivio FTP: %2").arg(path, QString::fromUtf8(e.what())),
+                     QStringLiteral("messaggi"));
+        ui::error(QStringLiteral("Il pdf non è stato inviato all'archivio FTP e resta in %1").arg(path));
+      }
+    }
   } else {
     QFile::remove(path);
   }

@@ -245,11 +245,6 @@ void TDMClt::RegistraDocumentoStampato() {
   if (savePdf != 1) NotaDiarioStampa(false);
   // 5.
   if (savePdf == 1) {
-    if (FtpStoreMode()) {
-      // Stored on the FTP image store: refused before anything is recorded.
-      WriteLogLine(QStringLiteral("Archivio FTP: servizio non ancora disponibile"), QStringLiteral("messaggi"));
-      throw lm::Error(QStringLiteral("Memorizzazione dei documenti sull'archivio FTP: servizio non ancora disponibile"));
-    }
     if (tipoStampe != QLatin1String("Referti")) {
       appendDocumentRow(*this, tipoStampe);
     } else if (!IBDoc->active() || IBDoc->isEmpty()) {

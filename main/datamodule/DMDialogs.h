@@ -578,6 +578,11 @@ struct TDMDialogs {
   std::function<QWidget*(int tag)> ClientClose;
 
   // (end of small registry dialogs)
+
+  // --- image store dialogs (registered by main/images/forms: RegisterImageDialogs()).
+  // TImgImpFileDlg "Salvataggio immagini per singolo file" (images true) or
+  // "Salvataggio documenti per singolo file", modal, on the active data files.
+  std::function<void(QWidget* parent, bool images)> ImgImpFile;
 };
 
 // The table of the program's dialogs (empty entries until registered).

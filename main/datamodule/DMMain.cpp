@@ -37,6 +37,7 @@ QRecursiveMutex* HomonymSearchLock = nullptr;
 bool AcqCollegaSubito = true;
 bool AcqSaveToJpeg = true;
 bool AcqImportInCorso = false;
+double AcqDpiDefault = -1;
 bool FatturazioneNoAnno = false;
 bool WindowsNT5 = true;
 

@@ -44,6 +44,8 @@ extern QRecursiveMutex* HomonymSearchLock;
 extern bool AcqCollegaSubito;
 extern bool AcqSaveToJpeg;
 extern bool AcqImportInCorso;
+// Resolution given to pictures received from acquisition programs; -1 keeps the picture's own.
+extern double AcqDpiDefault;
 extern bool FatturazioneNoAnno;
 extern bool WindowsNT5;
 

@@ -38,9 +38,7 @@
 TLumetraeWnd* LumetraeWnd = nullptr;
 
 double AcquireDpi = 96;
-double AcquireDefaultDpi = 0;
 bool AcquireNoFront = true;
-bool AcquireReceiving = false;
 
 namespace {
 const QString kToolbarsKey = QStringLiteral("software\\quor software\\lumetra\\Toolbars");

@@ -224,8 +224,6 @@ extern TLumetraeWnd* LumetraeWnd;
 
 // --- process-wide values of the window's unit
 extern double AcquireDpi;
-extern double AcquireDefaultDpi;
 extern bool AcquireNoFront;
-extern bool AcquireReceiving;
 extern Pazdata LastCardData;
 

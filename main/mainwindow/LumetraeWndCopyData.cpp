@@ -22,6 +22,7 @@
 #include "DataSetModel.h"
 #include "DMMain.h"
 #include "Exif.h"
+#include "PictureFiles.h"
 #include "Ipc.h"
 #include "LumetraeWnd.h"
 #include "PatientRules.h"
@@ -73,12 +74,6 @@ QByteArray toJpeg(const QImage& img, double dpi) {
   return imaging::EncodeJpeg(img, exif, 90);
 }
 
-bool isImageFile(const QString& path) {
-  static const QStringList ext = {QStringLiteral("jpg"), QStringLiteral("bmp"), QStringLiteral("tiff"),
-                                  QStringLiteral("jpeg"), QStringLiteral("tif")};
-  return ext.contains(QFileInfo(path).suffix().toLower());
-}
-
 }  // namespace
 
 bool TLumetraeWnd::EnsurePatientForImage() {
@@ -126,7 +121,7 @@ qint64 TLumetraeWnd::WMCopyData(quint64 sender, const ipc::CopyDataRecord& rec) 
       if (rec.data.isEmpty()) return 0;
       if (!EnsurePatientForImage()) return 0;
       if (!ImageStoreReady(code)) return 0;
-      AcquireDpi = rec.dpi() ? rec.dpi() : (AcquireDefaultDpi != 0 ? AcquireDefaultDpi : AcquireDpi);
+      AcquireDpi = rec.dpi() ? rec.dpi() : (AcqDpiDefault > 0 ? AcqDpiDefault : AcquireDpi);
       // 5111 is the acquisition program that must keep the front: this image never
       // raises the window, and the rule for later images stays as it is.
       const bool noFront = AcquireNoFront || code == CdImmagineDibNoFront;
@@ -168,18 +163,18 @@ qint64 TLumetraeWnd::WMCopyData(quint64 sender, const ipc::CopyDataRecord& rec) 
         return 0;
       }
       if (!EnsurePatientForImage()) return 0;
-      AcquireDpi = rec.dpi() ? rec.dpi() : (AcquireDefaultDpi != 0 ? AcquireDefaultDpi : 96);
-      AcquireReceiving = true;
+      AcquireDpi = rec.dpi() ? rec.dpi() : (AcqDpiDefault > 0 ? AcqDpiDefault : 96);
+      AcqImportInCorso = true;
       if (!AcquireNoFront) BringToFront();
       bool ok = false;
       try {
         ok = FImageWindow ? FImageWindow->InsertImageFile(file, AcquireNoFront)
                           : DMClt->StoreImageInArchive(file, AcquireNoFront);
       } catch (...) {
-        AcquireReceiving = false;
+        AcqImportInCorso = false;
         throw;
       }
-      AcquireReceiving = false;
+      AcqImportInCorso = false;
       return ok ? 1 : 0;
     }
     case CdTesseraSanitaria: {
@@ -278,7 +273,7 @@ void TLumetraeWnd::InsertImageMessage(qint64 lParam) {
 void TLumetraeWnd::AcqDenoptix() {
   if (DMClt->CurId() < 0 || !FImageWindow) return;
   const QStringList files = ipc::ClipboardText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  AcquireReceiving = true;
+  AcqImportInCorso = true;
   for (QString f : files) {
     f = f.trimmed();
     if (f.isEmpty()) continue;
@@ -294,7 +289,7 @@ void TLumetraeWnd::AcqDenoptix() {
     else
       logRequest(QStringLiteral("WM_ACQ_DENOPTIX: %1 non importato, il file resta").arg(f));
   }
-  AcquireReceiving = false;
+  AcqImportInCorso = false;
 }
 
 void TLumetraeWnd::PromemoriaSms(const ipc::CopyDataRecord& rec) {
@@ -441,7 +436,7 @@ void TLumetraeWnd::WMDropFiles(const QStringList& files) {
       continue;
     }
     try {
-      if (isImageFile(f)) {
+      if (imaging::IsImageFile(f)) {
         if (!DMClt->Action(cmd::ActionImmagine)->isVisible()) {
           failure = QStringLiteral("Modulo immagini non presente");
           break;

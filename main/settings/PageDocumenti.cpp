@@ -73,9 +73,9 @@ TPageDocumenti::TPageDocumenti(TDMClt& dm, QWidget* parent) : QWidget(parent), m
     clin->edit();
     clin->fieldByName(QStringLiteral("ID_PRIVACY")).setAsInteger(d.GUID());
   });
-  // The signature devices and the per-file storage are other subsystems' windows, not built yet.
+  // The signature devices are another subsystem's window, not built yet.
   WaitingService(Button8, "TQuorDevice.ImpostaServer");
-  WaitingService(SpeedButton22, "TImgImpFileDlg");
+  OpenImgImpFile(SpeedButton22, false);
 
   auto* top = new QHBoxLayout;
   top->addWidget(new QLabel("Salva tra i documenti del paziente in Pdf i seguenti Report di stampa", this));

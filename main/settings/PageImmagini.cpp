@@ -18,6 +18,7 @@
 #include "DataSet.h"
 #include "DialogButtons.h"
 #include "IniFile.h"
+#include "PageTools.h"
 #include "Prompter.h"
 #include "PropertyGrid.h"
 #include "SettingsWidgets.h"
@@ -177,6 +178,8 @@ TPageImmagini::TPageImmagini(TDMClt& dm, QComboBox* sensore1, QComboBox* sensore
             [this] { RunGuarded([&] { cxDBVerticalGrid1EXTERNAL_FOLDER1EditPropertiesButtonClick(); }); });
   }
 
+  BtnImgImpFile = MakeButton("BtnImgImpFile", "Impostazioni salvataggio immagini per singolo file dati", QString(), this);
+  OpenImgImpFile(BtnImgImpFile, true);
   SpeedButton16 = MakeButton("SpeedButton16", "...", "Impostazioni del dispositivo 1", this);
   SpeedButton16b = MakeButton("SpeedButton16b", "...", "Impostazioni del dispositivo 2", this);
   connect(SpeedButton16, &QPushButton::clicked, this, [this] { RunGuarded([&] { SpeedButton16Click(0); }); });
@@ -193,6 +196,10 @@ TPageImmagini::TPageImmagini(TDMClt& dm, QComboBox* sensore1, QComboBox* sensore
   l->addStretch();
   v->addLayout(l);
   v->addWidget(cxDBVerticalGrid1, 1);
+  auto* perFile = new QHBoxLayout;
+  perFile->addWidget(BtnImgImpFile);
+  perFile->addStretch();
+  v->addLayout(perFile);
 }
 
 void TPageImmagini::cxDBVerticalGrid1EXTERNAL_FOLDER1EditPropertiesButtonClick() {

@@ -41,6 +41,7 @@ public:
   TPageImmagini(TDMClt& dm, QComboBox* sensore1, QComboBox* sensore2, QWidget* parent = nullptr);
   QPushButton* SpeedButton16;   // "..." of "RX Digitale 1" (tag 0)
   QPushButton* SpeedButton16b;  // "..." of "RX Digitale 2" (tag 1)
+  QPushButton* BtnImgImpFile;   // "Impostazioni salvataggio immagini per singolo file dati"
   ui::PropertyGrid* cxDBVerticalGrid1;  // IMP_IMMAGINI
   // Replaceable folder chooser ("Cartella immagini"; tests answer it): the folder, empty on cancel.
   std::function<QString(const QString& current)> ChooseFolder;

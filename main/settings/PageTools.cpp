@@ -136,6 +136,21 @@ void WaitingService(QPushButton* button, const QString& service) {
   });
 }
 
+void OpenImgImpFile(QPushButton* button, bool images) {
+  QObject::connect(button, &QPushButton::clicked, button, [button, images] {
+    if (!DMDialogs().ImgImpFile) {
+      DialogMissing("TImgImpFileDlg");
+      ui::showMessage(QStringLiteral("%1: servizio non ancora disponibile").arg(button->text()));
+      return;
+    }
+    try {
+      DMDialogs().ImgImpFile(button->window(), images);
+    } catch (const std::exception& e) {
+      ui::error(ds::errorText(e));
+    }
+  });
+}
+
 bool AskDatabase(TDatabaseDlgData& data) {
   if (!DMDialogs().OpenDatabase) {
     DialogMissing("TOpenDatabaseDlg");

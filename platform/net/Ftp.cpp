@@ -284,6 +284,8 @@ void FtpClient::makeDirs(const QString& folder) {
   d->cwd = was;
 }
 
+void FtpClient::makeDir(const QString& folder) { d->command("MKD " + d->absolute(folder).toUtf8()); }
+
 void FtpClient::remove(const QString& remoteName) {
   d->command("DELE " + d->absolute(remoteName).toUtf8());
 }

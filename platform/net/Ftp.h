@@ -56,6 +56,8 @@ public:
   void noop();                             // keeps the control connection alive
   // Makes every missing folder of an absolute or relative path ("a/b/c").
   void makeDirs(const QString& folder);
+  // Makes one folder (its parent must exist); throws when the server refuses.
+  void makeDir(const QString& folder);
   void remove(const QString& remoteName);
   qint64 size(const QString& remoteName);  // throws when the file is not there
   QStringList list(const QString& folder = QString());  // names in the folder

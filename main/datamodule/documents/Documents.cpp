@@ -62,14 +62,15 @@ bool ownsFile(int icona, const QString& link) {
   return true;
 }
 
-// The stored (alias) form of a real path, Windows-style as stored paths are kept.
-QString storedFormOf(TAlias& alias, const QString& real) {
+QString storedFormOf(TAlias& alias, const QString& real) { return stored::StoredFormOf(alias, real); }
+
+}  // namespace
+
+QString stored::StoredFormOf(TAlias& alias, const QString& real) {
   QString s = alias.PathToAlias(settings::nativePath(real));
   if (s.startsWith(QLatin1Char('+')) || s.startsWith(QLatin1Char(':'))) s.replace(QLatin1Char('/'), QLatin1Char('\\'));
   return s;
 }
-
-}  // namespace
 
 // --- events
 
@@ -156,15 +157,7 @@ int TDMClt::salvadocumento(QString& path, bool save, quint64 sender) {
   // 3. the storage mode
   const bool ftpMode = FtpStoreMode();
   net::FtpClient* ftp = nullptr;
-  if (ftpMode) {
-    ftp = &FtpStoreClient();
-    try {
-      ConnettiServerFtp(ftp, IBFile);
-    } catch (const std::exception& e) {
-      throw lm::Error(QStringLiteral("Impossibile connettere il server ftp\n%1").arg(QString::fromUtf8(e.what())));
-    }
-    if (!ftp->connected()) throw lm::Error(QStringLiteral("Impossibile connettere il server ftp"));
-  }
+  if (ftpMode) ftp = &ConnectedFtpStore();
   // 2. a name not taken yet, in the folder or on the store
   QString target, storedPath;
   for (int attempt = 0; attempt < 50; ++attempt) {

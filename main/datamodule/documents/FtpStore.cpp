@@ -9,12 +9,19 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImageReader>
+#include <QMutex>
+#include <QSet>
+#include <cmath>
 
 #include "DMClt.h"
 #include "DMCltFields.h"
 #include "Folders.h"
 #include "Ftp.h"
 #include "LogFile.h"
+#include "PictureFiles.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
 #include "StoredNames.h"
@@ -180,6 +187,17 @@ void TDMClt::ConnettiServerFtp(net::FtpClient* client, ds::DataSet* settingsRow)
   }
 }
 
+net::FtpClient& TDMClt::ConnectedFtpStore() {
+  net::FtpClient& ftp = FtpStoreClient();
+  try {
+    ConnettiServerFtp(&ftp, IBFile);
+  } catch (const std::exception& e) {
+    throw lm::Error(QStringLiteral("Impossibile connettere il server ftp\n%1").arg(QString::fromUtf8(e.what())));
+  }
+  if (!ftp.connected()) throw lm::Error(QStringLiteral("Impossibile connettere il server ftp"));
+  return ftp;
+}
+
 bool TDMClt::ConnettiServerFtp() {
   if (!FtpStoreMode()) return false;
   net::FtpClient& ftp = FtpStoreClient();
@@ -278,39 +296,229 @@ void TDMClt::StopFtpThumbLoading() {
 
 // --- uploads
 
+namespace {
+
+QMutex g_putLock;
+QSet<QString> g_unconfirmed;          // local files of running or failed uploads
+QSet<TFtpPutThread*> g_running;
+
+void markUnconfirmed(const QString& f, bool on) {
+  QMutexLocker l(&g_putLock);
+  if (on)
+    g_unconfirmed.insert(f);
+  else
+    g_unconfirmed.remove(f);
+}
+
+}  // namespace
+
+QString ExcludeTrailingSlash(const QString& folder) {
+  return folder.endsWith(QLatin1Char('/')) ? folder.left(folder.size() - 1) : folder;
+}
+
+QString FtpParentDir(const QString& folder) {
+  const int slash = folder.lastIndexOf(QLatin1Char('/'));
+  return slash < 0 ? QString() : folder.left(slash + 1);
+}
+
+bool FtpDirExists(const QString& folder, net::FtpClient& client) {
+  try {
+    client.changeDir(folder);
+    return ExcludeTrailingSlash(client.currentDir()) == ExcludeTrailingSlash(folder) ||
+           client.currentDir() == folder;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool FtpMakeDir(const QString& folder, net::FtpClient& client) {
+  try {
+    client.makeDir(folder);
+    return FtpDirExists(folder, client);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool FtpForceDirectories(const QString& dir, net::FtpClient& client) {
+  if (dir.isEmpty()) return true;
+  const QString folder = ExcludeTrailingSlash(dir);
+  if (folder.size() < 3) return true;  // "/" or a drive-like root: taken as there
+  if (FtpDirExists(folder, client)) return true;
+  const QString parent = FtpParentDir(folder);
+  if (parent == folder) return true;
+  return FtpForceDirectories(parent, client) && FtpMakeDir(folder, client);
+}
+
+QString FtpThumbName(const QString& localFile) {
+  const QFileInfo fi(localFile);
+  const QString base = fi.suffix().isEmpty() ? localFile : localFile.left(localFile.size() - fi.suffix().size() - 1);
+  return base + QStringLiteral("_thb.jpg");
+}
+
+bool MakeFtpThumbnail(const QString& source, const QString& thumb) {
+  QImageReader r(source);
+  r.setAutoTransform(true);
+  const QImage picture = r.read();
+  if (picture.isNull() || picture.width() <= 0) return false;
+  const int h = std::max(1, int(std::lround(double(picture.height()) * 80 / picture.width())));
+  const QImage small = imaging::Resample(picture, QSize(80, h), imaging::Resampler::Lanczos3);
+  return !small.isNull() && small.save(thumb, "JPG", 80);
+}
+
+QString GetFtpCachedFile(net::FtpClient& client, const QString& storedPath, const QString& cacheFolder) {
+  const QString local = stored::CachePath(cacheFolder, storedPath);
+  if (local.isEmpty()) return {};
+  if (QFileInfo::exists(local)) return local;
+  if (!client.connected()) client.connect();
+  if (!client.getResumedIfThere(stored::RemotePath(storedPath), local)) return {};
+  return QFileInfo::exists(local) ? local : QString();
+}
+
+TFtpPutThread::TFtpPutThread(const QString& usr, const QString& pwd, const QString& host, int port) {
+  setObjectName(QStringLiteral("TFtpPutThread"));
+  fusr = usr;
+  fpwd = pwd;
+  fhost = host;
+  fport = port;
+  if (DMClt) {
+    if (fhost.isEmpty()) fhost = DMClt->IdFTP1.host;
+    if (fusr.isEmpty()) fusr = DMClt->IdFTP1.user;
+    if (fpwd.isEmpty()) fpwd = DMClt->IdFTP1.password;
+    if (fport == 0) fport = DMClt->IdFTP1.port;
+  }
+  {
+    QMutexLocker l(&g_putLock);
+    g_running.insert(this);
+  }
+  // On the main thread, where this object lives: the outcome is told, then it goes.
+  connect(this, &QThread::finished, this, [this] {
+    if (!ErrorText.isEmpty()) {
+      logLine(QStringLiteral("Invio all'archivio FTP non riuscito (%1): %2").arg(filelocal, ErrorText));
+      ui::error(QStringLiteral("Invio dell'immagine all'archivio FTP non riuscito:\n%1\n\nL'immagine resta solo in %2")
+                    .arg(ErrorText, filelocal));
+    }
+    deleteLater();
+  });
+}
+
+TFtpPutThread::~TFtpPutThread() {
+  wait();
+  QMutexLocker l(&g_putLock);
+  g_running.remove(this);
+}
+
+bool TFtpPutThread::Unconfirmed(const QString& localFile) {
+  QMutexLocker l(&g_putLock);
+  return g_unconfirmed.contains(localFile);
+}
+
+bool TFtpPutThread::WaitAll(int ms) {
+  QElapsedTimer t;
+  t.start();
+  for (;;) {
+    {
+      QMutexLocker l(&g_putLock);
+      if (g_running.isEmpty()) return true;
+    }
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QThread::msleep(2);
+  }
+}
+
+void TFtpPutThread::run() {
+  markUnconfirmed(filelocal, true);
+  net::FtpClient ftp;
+  ftp.setHost(fhost);
+  ftp.setPort(fport);
+  ftp.setUsername(fusr);
+  ftp.setPassword(fpwd);
+  ftp.setPassive(true);
+  const QString name = QFileInfo(filelocal).fileName();
+  QString thumb;
+  try {
+    ftp.connect();
+    if (!fileftp.isEmpty()) ftp.changeDir(fileftp);
+    ftp.put(filelocal, name);
+    if (ftp.size(name) != QFileInfo(filelocal).size())
+      throw lm::Error(QStringLiteral("il server non mostra il file intero"));
+    markUnconfirmed(filelocal, false);
+    if (FcreateThumb) {
+      thumb = FtpThumbName(filelocal);
+      if (MakeFtpThumbnail(filelocal, thumb))
+        ftp.put(thumb, QFileInfo(thumb).fileName());
+      else
+        thumb.clear();
+    }
+    if (!ffilefirma.isEmpty() && QFileInfo::exists(ffilefirma)) ftp.put(ffilefirma, QFileInfo(ffilefirma).fileName());
+  } catch (const std::exception& e) {
+    ErrorText = QString::fromUtf8(e.what());
+    if (auto* le = dynamic_cast<const lm::Error*>(&e)) ErrorText = le->message();
+  }
+  try {
+    ftp.disconnect();
+  } catch (...) {
+  }
+  // The cache copy goes only when the server has the whole picture.
+  if (deleteFileCache && !Unconfirmed(filelocal)) {
+    QFile::remove(filelocal);
+    if (!thumb.isEmpty()) QFile::remove(thumb);
+    if (!ffilefirma.isEmpty()) QFile::remove(ffilefirma);
+  }
+}
+
 void TDMClt::PutFileOnFtpStore(const QString& storedPath, const QString& local, net::FtpClient* client, bool makeThumb,
                                bool inBackground, bool deleteLocal, const QString& signatureFile) {
-  if (inBackground) {
-    logLine(QStringLiteral("TFtpPutThread: servizio non ancora disponibile (%1)").arg(local));
-    throw lm::Error(QStringLiteral("Invio in background all'archivio FTP: servizio non ancora disponibile"));
-  }
   if (!QFileInfo::exists(local)) throw lm::Error(QStringLiteral("File errato: ") + local);
   net::FtpClient& ftp = client ? *client : FtpStoreClient();
   if (!ftp.connected()) ConnettiServerFtp(&ftp, nullptr);
   if (!ftp.connected()) throw lm::Error(QStringLiteral("Impossibile connettere il server ftp"));
   const QString remote = stored::RemotePath(storedPath);
+  auto release = [&] {
+    if (&ftp == FFtpStore.get())
+      DisconnettiServerFtp();
+    else
+      ftp.disconnect();
+  };
+  if (inBackground) {
+    const QString folder = stored::RemoteFolder(remote);
+    try {
+      if (ExcludeTrailingSlash(ftp.currentDir()) != ExcludeTrailingSlash(folder)) ftp.makeDirs(folder);
+    } catch (const std::exception& e) {
+      logLine(QStringLiteral("Cartella %1 dell'archivio FTP: %2").arg(folder, QString::fromUtf8(e.what())));
+    }
+    auto* t = new TFtpPutThread(ftp.username(), ftp.password(), ftp.host(), ftp.port());
+    release();
+    t->FcreateThumb = makeThumb;
+    t->fileftp = folder;
+    t->filelocal = local;
+    t->deleteFileCache = deleteLocal;
+    t->ffilefirma = signatureFile;
+    markUnconfirmed(local, true);  // from now until the server shows it
+    t->start();
+    return;
+  }
   try {
     ftp.makeDirs(stored::RemoteFolder(remote));
     ftp.put(local, remote);
     // Confirmed by the server's size before anything local may go.
     if (ftp.size(remote) != QFileInfo(local).size())
       throw lm::Error(QStringLiteral("Invio non completo del file %1 all'archivio FTP").arg(local));
-    QString thumbFile;
-    QTemporaryDir tmp;
     if (makeThumb) {
-      const QImage picture(local);
-      if (!picture.isNull() && tmp.isValid()) {
-        thumbFile = tmp.filePath(QStringLiteral("thb.jpg"));
-        if (picture.scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(thumbFile, "JPG", 80))
-          ftp.put(thumbFile, stored::ThumbRemotePath(remote));
+      const QString thumbFile = FtpThumbName(local);
+      if (MakeFtpThumbnail(local, thumbFile)) {
+        ftp.put(thumbFile, stored::ThumbRemotePath(remote));
+        if (deleteLocal) QFile::remove(thumbFile);
       }
     }
     if (!signatureFile.isEmpty() && QFileInfo::exists(signatureFile)) ftp.put(signatureFile, remote + QStringLiteral(".p7s"));
   } catch (...) {
-    if (&ftp == FFtpStore.get()) DisconnettiServerFtp(); else ftp.disconnect();
+    release();
     throw;
   }
-  if (&ftp == FFtpStore.get()) DisconnettiServerFtp(); else ftp.disconnect();
+  release();
   if (deleteLocal) {
     QFile::remove(local);
     if (!signatureFile.isEmpty()) QFile::remove(signatureFile);

@@ -65,3 +65,54 @@ private:
   TFtpDisplay m_display;
   void showOnMainThread();
 };
+
+namespace net {
+class FtpClient;
+}
+
+// The upload of one stored file in the background, with a client of its own
+// (settings copied on the main thread before it starts). It frees itself when
+// done. A failure is reported on the main thread (logged and shown): the
+// picture then exists only in the local cache, which is kept. Local files are
+// deleted (delete flag) only after the server shows the picture's full size.
+class TFtpPutThread : public QThread {
+  Q_OBJECT
+public:
+  // Empty host, user, password or a port 0 take the data module's FTP settings.
+  TFtpPutThread(const QString& usr, const QString& pwd, const QString& host, int port);
+  ~TFtpPutThread() override;
+
+  bool deleteFileCache = false;
+  QString fileftp;    // remote folder (slash form)
+  QString filelocal;  // local file to send
+  QString ffilefirma;  // signature envelope to send, may be empty
+  QString fusr, fpwd, fhost;
+  int fport = 21;
+  bool FcreateThumb = false;
+  QString ErrorText;  // why the upload failed, empty when it did not
+
+  // Local files whose upload is running or failed: a cache copy that is the
+  // only one. Thumbnail records never delete these.
+  static bool Unconfirmed(const QString& localFile);
+  // Waits (at most ms) until every upload thread has ended; true when none runs.
+  static bool WaitAll(int ms);
+
+protected:
+  void run() override;  // Execute
+};
+
+// Folders on the FTP server (slash form), with the client left in the folder.
+bool FtpForceDirectories(const QString& folder, net::FtpClient& client);
+bool FtpDirExists(const QString& folder, net::FtpClient& client);
+bool FtpMakeDir(const QString& folder, net::FtpClient& client);
+QString FtpParentDir(const QString& folder);     // up to and including the last "/"
+QString ExcludeTrailingSlash(const QString& folder);
+// The thumbnail of a picture: 80 pixels wide, proportional height (Lanczos-3),
+// JPEG. False when the picture cannot be read or the thumbnail written.
+bool MakeFtpThumbnail(const QString& source, const QString& thumb);
+// The thumbnail file of a local picture: its extension replaced by "_thb.jpg".
+QString FtpThumbName(const QString& localFile);
+// The local copy of a stored FTP file ("-\..."), fetched into the cache folder
+// when missing (only a file the server shows larger than 0); empty when it
+// was not obtained. Throws the client's errors.
+QString GetFtpCachedFile(net::FtpClient& client, const QString& storedPath, const QString& cacheFolder);

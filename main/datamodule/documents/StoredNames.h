@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+class TAlias;
+
 namespace stored {
 
 // The FTP form: a stored path beginning with "-".
@@ -25,6 +27,8 @@ QString CachePath(const QString& cacheFolder, const QString& storedOrRemote);
 // The alias form of a target path turned into the FTP form: a leading "+" becomes
 // "-"; empty when the path is not under the data file's folder (no FTP form).
 QString FtpForm(const QString& aliasForm);
+// The stored (alias) form of a real path, Windows-style as stored paths are kept.
+QString StoredFormOf(TAlias& alias, const QString& real);
 
 // One part of a file or folder name built from typed or stored text: every
 // character a file system refuses ("/", "\", ":", "*", "?", quotes, "<", ">",

@@ -96,7 +96,8 @@ void FreeThumbInfo(int index, IThumbStrip& view) {
   std::shared_ptr<TAddListInfo> info = view.TakeThumbInfo(index);
   if (!info) return;
   info->FStream.clear();
-  if (!info->FPathCache.isEmpty()) QFile::remove(info->FPathCache);
+  // A cache copy whose upload is not confirmed may be the only one: it stays.
+  if (!info->FPathCache.isEmpty() && !TFtpPutThread::Unconfirmed(info->FPathCache)) QFile::remove(info->FPathCache);
   if (!info->FPathCacheThumb.isEmpty()) QFile::remove(info->FPathCacheThumb);
 }
 

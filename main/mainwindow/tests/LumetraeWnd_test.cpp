@@ -18,6 +18,7 @@
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "DataModuleFixture.h"
+#include "DMMain.h"
 #include "FbDatabase.h"
 #include "LMCommon.h"
 #include "LumetraeWnd.h"
@@ -472,7 +473,7 @@ TEST_F(LumetraeWndTest, AcquiredFilesAreDeletedOnlyWhenImported) {
   EXPECT_EQ(images.seen.size(), 2);
   EXPECT_FALSE(QFile::exists(tmp.file("good.jpg")));
   EXPECT_TRUE(QFile::exists(tmp.file("bad.jpg")));
-  EXPECT_FALSE(AcquireReceiving);
+  EXPECT_FALSE(AcqImportInCorso);
   wnd->SetImageWindow(nullptr);
 }
 

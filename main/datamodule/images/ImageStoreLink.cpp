@@ -1,0 +1,85 @@
+// The data module's side of the image store: the registered store and the
+// data module's image requests that go through it.
+#include "ImageStoreLink.h"
+
+#include "DMClt.h"
+#include "DMMain.h"
+#include "SqlDataSet.h"
+#include "DocumentWindows.h"
+#include "LmError.h"
+#include "LogFile.h"
+#include "MainFrame.h"
+#include "Prompter.h"
+
+#include <QMdiSubWindow>
+
+namespace {
+
+IImageStore* g_store = nullptr;
+
+void logLine(const QString& text) { WriteLogLine(text, QStringLiteral("messaggi")); }
+
+}  // namespace
+
+IImageStore* ImageStore() { return g_store; }
+void SetImageStore(IImageStore* store) { g_store = store; }
+
+bool TDMClt::ImageStoreAvailable() const { return g_store != nullptr; }
+
+bool TDMClt::StoreImageRequest(const TStoreImageRequest& request) {
+  if (!g_store) {
+    logLine(QStringLiteral("StoreImageInArchive: servizio non ancora disponibile (%1)")
+                .arg(request.fileOrig.isEmpty() && request.MStream
+                         ? QStringLiteral("%1 byte").arg(request.MStream->size())
+                         : request.fileOrig));
+    return false;
+  }
+  if (CurId() <= 0 || !IBImmagini) {
+    logLine(QStringLiteral("Immagine non memorizzata: nessun paziente aperto"));
+    ui::error(QStringLiteral("Nessun paziente aperto: immagine non memorizzata"));
+    return false;
+  }
+  QString stored, why;
+  bool ok = false;
+  try {
+    if (!IBImmagini->active()) IBImmagini->open();
+    ok = g_store->StoreImageInArchive(request, *IBImmagini, stored, why);
+  } catch (const std::exception& e) {
+    why = QString::fromUtf8(e.what());
+    if (auto* le = dynamic_cast<const lm::Error*>(&e)) why = le->message();
+  }
+  if (!ok && !why.isEmpty()) {
+    logLine(QStringLiteral("Immagine non memorizzata: %1").arg(why));
+    ui::error(QStringLiteral("Immagine non memorizzata:\n%1").arg(why));
+  }
+  return ok;
+}
+
+bool TDMClt::StoreImageInArchive(const QString& file, bool noFront) {
+  TStoreImageRequest r;
+  r.fileOrig = file;
+  r.csubito = AcqImportInCorso ? AcqCollegaSubito : noFront;
+  return StoreImageRequest(r);
+}
+
+bool TDMClt::StoreJpegInArchive(const QByteArray& jpeg, bool noFront) {
+  TStoreImageRequest r;
+  r.MStream = &jpeg;
+  r.csubito = noFront;
+  return StoreImageRequest(r);
+}
+
+bool TDMClt::InsertImgFromStream(const QByteArray& jpeg, const QString& file, bool noFront, bool origPath) {
+  // The active document window names the zone (2125 wParam 0, a 30-byte buffer).
+  QByteArray zone(30, '\0');
+  if (IMainFrame* f = MainFrame())
+    if (QMdiSubWindow* active = f->ActiveDocumentWindow())
+      SendToDocumentWindow(reinterpret_cast<QWidget*>(active), 2125, 0, reinterpret_cast<ipc::LPARAM>(zone.data()));
+  TStoreImageRequest r;
+  if (!jpeg.isEmpty()) r.MStream = &jpeg;
+  r.fileOrig = file;
+  r.csubito = noFront;
+  r.origPath = origPath;
+  r.zona = QString::fromLatin1(zone.constData()).trimmed();
+  return StoreImageRequest(r);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The calls the data module makes into the image store (main/images), reached
+// without its header. The store registers itself with SetImageStore() when the
+// program starts (RegisterImageStore); until then ImageStore() is null and the
+// data module's image requests refuse with "servizio non ancora disponibile".
+#include <QByteArray>
+#include <QString>
+#include <utility>
+#include <vector>
+
+class QObject;
+namespace ds {
+class DataSet;
+}
+
+// A folder of the patient as the archive window's folder combo offers it:
+// caption and NUMERO_CARTELLA.
+using TImgFolderEntries = std::vector<std::pair<QString, int>>;
+
+// What one store is asked to do (StoreImageInArchive's arguments).
+struct TStoreImageRequest {
+  const QByteArray* MStream = nullptr;  // the picture's bytes, or none
+  QString fileOrig;                     // the source file, or empty
+  bool csubito = false;                 // store silently, without the record dialog
+  bool origPath = false;                // link the source file where it lies
+  QString zona;                         // ZONA of the new row when not empty
+  QObject* owner = nullptr;             // the dialog's owner, told when no frame
+  const TImgFolderEntries* cartelle = nullptr;  // the archive's folders (last: all), or none
+};
+
+class IImageStore {
+public:
+  virtual ~IImageStore() = default;
+  // Appends a row to `images`, writes the picture as the settings say and
+  // commits. True when a row was stored; false with `why` set when it was not
+  // (nothing is left behind: no row without picture, sources kept). Throws
+  // lm::Error for a request that has neither stream nor file.
+  virtual bool StoreImageInArchive(const TStoreImageRequest& request, ds::DataSet& images, QString& storedFile,
+                                   QString& why) = 0;
+};
+
+// The registered store, or null.
+IImageStore* ImageStore();
+// Registers (or with nullptr unregisters) the store; the object stays the caller's.
+void SetImageStore(IImageStore* store);
