@@ -394,6 +394,7 @@ void TDMClt::UpdateActionStates() {
     Action(QString::fromLatin1(a))->setVisible(chart != nullptr);
   for (const char* a : {"WinPalette", "WinClin"}) Action(QString::fromLatin1(a))->setVisible(chart && !general);
   menus::WindowTogglesUpdate(*this);
+  FAgenda->UpdateCommands();
 }
 
 // --- clinical list

@@ -12,6 +12,7 @@
 #include "DMClt.h"
 #include "DMCltMenu.h"
 #include "NotAvailable.h"
+#include "programs/ProgramsGateway.h"
 #include "Prompter.h"
 #include "QsLocale.h"
 #include "Splash.h"
@@ -22,19 +23,18 @@ namespace {
 // Commands placed on the main window, the chart host and the accounting window
 // whose service is not built yet.
 const char* const kNotYetBuilt[] = {
-    "ActionUtilUnisciFile", "ActionUtilFormatoFile", "ActionManut", "ActionAnamnesi", "ActionAnLettera",
-    "ActionSms", "ActionCompleanni", "ActionCopiaSposta", "ActionCartelDuplica",
+    "ActionAnamnesi", "ActionAnLettera",
+    "ActionCompleanni", "ActionCopiaSposta", "ActionCartelDuplica",
     "ActionCartUnisci", "ActionMostraUnione", "ActionCasoAdd", "ActionCasoImporta", "ActionClinInsertData",
-    "ActionInsDataOp", "ActionClinLineaDiario", "ActionClinSostPrest", "ActionPrescrizioni",
+    "ActionInsDataOp", "ActionClinLineaDiario", "ActionClinSostPrest",
     "ActionImgFileAdd", "ActionImgFileAddVeloce", "ActionImgPaste", "ActionImgTwainScan", "ActionImgVideo",
     "ActionImgRx2", "ActionTwainSource", "ActionRegistraImmaginiTag", "ActionCartellaOrtod",
     "ActionCartellaPerio", "ActionCartellaImpl", "ActionMedEstetica", "ActionImmagine",
-    "ActionFornitori", "ActionMagazzino", "ActionRubrica", "ActionRiepCont", "ActionStatAn", "ActionStFisc",
+    "ActionFornitori", "ActionRubrica",
     "ActionRegistroDocEmessi", "ActionRegistroVarie", "ActionRegistroQueryLibere",
-    "ActionRegistroSterilizazioni", "ActionRegistroIncassi", "ActionIntest", "ActionSimboliGrafici",
+    "ActionRegistroSterilizazioni", "ActionRegistroIncassi", "ActionIntest",
     "ActionAnLettereImp", "ActionClinImpPannReg", "ActionHttpStart", "WinReferti",
-    "ActionManualiIndice", "ActionOnLine", "ActionLiveUpdate", "ActionLiveUpdateHistory",
-    "ActionAgPrest", "ActionAgendaApp", "ActionAgendaMedico",
+    "ActionManualiIndice",
 };
 
 // Closes the document window that holds w (its Close: the window's own closing runs).
@@ -54,7 +54,8 @@ void TDMClt::BindNotAvailable(const char* name) {
 void TDMClt::WirePending() {
   for (const char* name : kNotYetBuilt) BindNotAvailable(name);
 
-  BindCommand(cmd::ActionAgenda, [this] { AvviaAgenda(1); });
+  Agenda().BindCommands();
+  TProgramsGateway::Of(*this).BindCommands();
   BindCommand(cmd::ActionInfo, [] { ShowSplashModal(QApplication::activeWindow()); });
   // Hidden in the menus (SetAdminActionsVisible); the aesthetic chart's menu carries it.
   if (Action(cmd::ActionAggiornaDaWeb)->text().isEmpty())
