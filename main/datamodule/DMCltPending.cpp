@@ -12,6 +12,7 @@
 #include "DMClt.h"
 #include "DMCltMenu.h"
 #include "NotAvailable.h"
+#include "modules/ModuleCommands.h"
 #include "programs/ProgramsGateway.h"
 #include "Prompter.h"
 #include "QsLocale.h"
@@ -29,7 +30,7 @@ const char* const kNotYetBuilt[] = {
     "ActionInsDataOp", "ActionClinLineaDiario", "ActionClinSostPrest",
     "ActionImgFileAdd", "ActionImgFileAddVeloce", "ActionImgPaste", "ActionImgTwainScan", "ActionImgVideo",
     "ActionImgRx2", "ActionTwainSource", "ActionRegistraImmaginiTag", "ActionCartellaOrtod",
-    "ActionCartellaPerio", "ActionCartellaImpl", "ActionMedEstetica", "ActionImmagine",
+    "ActionMedEstetica", "ActionImmagine",
     "ActionFornitori", "ActionRubrica",
     "ActionRegistroDocEmessi", "ActionRegistroVarie", "ActionRegistroQueryLibere",
     "ActionRegistroSterilizazioni", "ActionRegistroIncassi", "ActionIntest",
@@ -56,6 +57,7 @@ void TDMClt::WirePending() {
 
   Agenda().BindCommands();
   TProgramsGateway::Of(*this).BindCommands();
+  modules::BindModuleCommands(*this);
   BindCommand(cmd::ActionInfo, [] { ShowSplashModal(QApplication::activeWindow()); });
   // Hidden in the menus (SetAdminActionsVisible); the aesthetic chart's menu carries it.
   if (Action(cmd::ActionAggiornaDaWeb)->text().isEmpty())

@@ -93,4 +93,15 @@ TEST_F(Programs, FileCheckUpdatesAndMissingPrograms) {
   EXPECT_TRUE(p.texts().join('\n').contains("LMPrescrizioni.dll non trovata o non valida"));
 }
 
+TEST_F(Programs, ChartLibraryMissingIsToldEachTime) {
+  start();
+  ui::ScriptedPrompter p;
+  p.setAcknowledgeBoxes(true);
+  QAction* perio = dm->Action("ActionCartellaPerio");
+  perio->setVisible(true);
+  perio->trigger();
+  perio->trigger();  // not kept as failed: tried and told again
+  EXPECT_EQ(p.texts().filter("libLMPerio.so").size(), 2) << p.texts().join('\n').toStdString();
+}
+
 }  // namespace
