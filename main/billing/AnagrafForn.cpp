@@ -2,6 +2,7 @@
 #include "RegPrev.h"
 
 #include "DMDialogs.h"
+#include "FatAddPrest.h"
 #include "DepositoDati.h"
 #include "MainContab.h"
 #include "RegPagDlg.h"
@@ -35,4 +36,5 @@ void RegisterBillingDialogs() {
   RegisterPaymentDialogs();
   RegisterRegFatDialog();
   RegisterRegPrevDialog();
+  RegisterFatAddPrestDialog();
 }

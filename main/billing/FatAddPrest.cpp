@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "DMClt.h"
+#include "DMDialogs.h"
 #include "DMCltFields.h"
 #include "DataSetTreeModel.h"
 #include "DialogButtons.h"
@@ -92,4 +93,14 @@ void TFatAddPrestDlg::Ok() {
   if (pos < 0) return;  // nothing chosen
   m_dm.IBDSCodici->setRecNo(pos + 1);
   accept();
+}
+
+// The appointment book's request for a treatment reaches the dialog through the
+// data module's dialog table.
+void RegisterFatAddPrestDialog() {
+  struct Dialog : IFatAddPrestDialog {
+    TFatAddPrestDlg dlg{*DMClt, true};
+    bool Execute() override { return dlg.exec() == QDialog::Accepted; }
+  };
+  DMDialogs().FatAddPrest = [] { return std::make_unique<Dialog>(); };
 }

@@ -32,3 +32,6 @@ private:
   TDMClt& m_dm;
   ds::DataSetTreeModel* m_model;
 };
+
+// Fills DMDialogs().FatAddPrest (called by RegisterBillingDialogs).
+void RegisterFatAddPrestDialog();

@@ -11,6 +11,7 @@
 #include "DMClt.h"
 #include "RecOp.h"
 #include "DMCltMenu.h"
+#include "modules/ModuleCommands.h"
 #include "FbDatabase.h"
 #include "IniFile.h"
 #include "LogFile.h"
@@ -394,6 +395,8 @@ void TDMClt::UpdateActionStates() {
     Action(QString::fromLatin1(a))->setVisible(chart != nullptr);
   for (const char* a : {"WinPalette", "WinClin"}) Action(QString::fromLatin1(a))->setVisible(chart && !general);
   menus::WindowTogglesUpdate(*this);
+  FAgenda->UpdateCommands();
+  modules::UpdateModuleCommands(*this);
 }
 
 // --- clinical list

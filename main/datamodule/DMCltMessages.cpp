@@ -40,22 +40,13 @@ QString messageDetail(const TMessage& m) { return QStringLiteral("wParam %1, lPa
 
 // --- requests of the appointment book and the local HTTP server library
 void TDMClt::HttpLocaleServizi(TMessage& m) { pending("HttpLocaleServizi", messageDetail(m)); }
-void TDMClt::RicercaPerAgenda(TMessage& m) { pending("RicercaPerAgenda", messageDetail(m)); }
-void TDMClt::RicercaInfoPerAgenda(TMessage& m) { pending("RicercaInfoPerAgenda", messageDetail(m)); }
-void TDMClt::NuovaPazDaAgenda(TMessage& m) { pending("NuovaPazDaAgenda", messageDetail(m)); }
-void TDMClt::NuovaPrestDaAgenda(TMessage& m) { pending("NuovaPrestDaAgenda", messageDetail(m)); }
-void TDMClt::EmailDaAgenda(TMessage& m) {
-  // Code 100: an appointment of the appointment book for the cloud, as JSON text.
-  if (m.WParam == 100) {
-    if (IsAreaWeb) CloudLink().AggiornaApp(ipc::TextOf(m.LParam));
-    return;
-  }
-  pending("EmailDaAgenda", messageDetail(m));
-}
-void TDMClt::MostraDataConsegnaLab(TMessage& m) { pending("MostraDataConsegnaLab", messageDetail(m)); }
-void TDMClt::MsgElencoPrescr(TMessage& m, bool currentPatient) {
-  pending(currentPatient ? "MsgElencoPrescrPaz" : "MsgElencoPrescr", messageDetail(m));
-}
+void TDMClt::RicercaPerAgenda(TMessage& m) { FAgenda->RicercaPerAgenda(m); }
+void TDMClt::RicercaInfoPerAgenda(TMessage& m) { FAgenda->RicercaInfoPerAgenda(m); }
+void TDMClt::NuovaPazDaAgenda(TMessage& m) { FAgenda->NuovaPazDaAgenda(m); }
+void TDMClt::NuovaPrestDaAgenda(TMessage& m) { FAgenda->NuovaPrestDaAgenda(m); }
+void TDMClt::EmailDaAgenda(TMessage& m) { FAgenda->EmailDaAgenda(m); }
+void TDMClt::MostraDataConsegnaLab(TMessage& m) { FAgenda->MostraDataConsegnaLab(m); }
+void TDMClt::MsgElencoPrescr(TMessage& m, bool currentPatient) { FAgenda->MsgElencoPrescr(m, currentPatient); }
 
 // --- chart and folder
 void TDMClt::AggiornaClinica() {

@@ -12,6 +12,8 @@
 #include "DMClt.h"
 #include "DMCltMenu.h"
 #include "NotAvailable.h"
+#include "modules/ModuleCommands.h"
+#include "programs/ProgramsGateway.h"
 #include "Prompter.h"
 #include "QsLocale.h"
 #include "Splash.h"
@@ -22,19 +24,16 @@ namespace {
 // Commands placed on the main window, the chart host and the accounting window
 // whose service is not built yet.
 const char* const kNotYetBuilt[] = {
-    "ActionUtilUnisciFile", "ActionUtilFormatoFile", "ActionManut", "ActionAnamnesi",
-    "ActionSms", "ActionCompleanni", "ActionCopiaSposta", "ActionCartelDuplica",
+    "ActionAnamnesi", "ActionCompleanni", "ActionCopiaSposta", "ActionCartelDuplica",
     "ActionCartUnisci", "ActionMostraUnione", "ActionCasoAdd", "ActionCasoImporta", "ActionClinInsertData",
-    "ActionInsDataOp", "ActionClinLineaDiario", "ActionClinSostPrest", "ActionPrescrizioni",
+    "ActionInsDataOp", "ActionClinLineaDiario", "ActionClinSostPrest",
     "ActionImgFileAdd", "ActionImgFileAddVeloce", "ActionImgPaste", "ActionImgTwainScan", "ActionImgVideo",
     "ActionImgRx2", "ActionTwainSource", "ActionRegistraImmaginiTag", "ActionCartellaOrtod",
-    "ActionCartellaPerio", "ActionCartellaImpl", "ActionMedEstetica", "ActionImmagine",
-    "ActionFornitori", "ActionMagazzino", "ActionRubrica", "ActionRiepCont", "ActionStatAn", "ActionStFisc",
+    "ActionMedEstetica", "ActionImmagine",
+    "ActionFornitori", "ActionRubrica",
     "ActionRegistroDocEmessi", "ActionRegistroVarie", "ActionRegistroQueryLibere",
-    "ActionRegistroSterilizazioni", "ActionRegistroIncassi", "ActionIntest", "ActionSimboliGrafici",
-    "ActionClinImpPannReg", "ActionHttpStart", "WinReferti",
-    "ActionManualiIndice", "ActionOnLine", "ActionLiveUpdate", "ActionLiveUpdateHistory",
-    "ActionAgPrest", "ActionAgendaApp", "ActionAgendaMedico",
+    "ActionRegistroSterilizazioni", "ActionRegistroIncassi", "ActionIntest",
+    "ActionClinImpPannReg", "ActionHttpStart", "WinReferti", "ActionManualiIndice",
 };
 
 // Closes the document window that holds w (its Close: the window's own closing runs).
@@ -54,7 +53,9 @@ void TDMClt::BindNotAvailable(const char* name) {
 void TDMClt::WirePending() {
   for (const char* name : kNotYetBuilt) BindNotAvailable(name);
 
-  BindCommand(cmd::ActionAgenda, [this] { AvviaAgenda(1); });
+  Agenda().BindCommands();
+  TProgramsGateway::Of(*this).BindCommands();
+  modules::BindModuleCommands(*this);
   // The documents window: for the patient, or (tag 1) template management.
   BindCommand(cmd::ActionAnLettera, [this] { ActionAnLetteraExecute(Action(cmd::ActionAnLettera)->property("Tag").toInt()); });
   BindCommand(cmd::ActionAnLettereImp, [this] { ActionAnLetteraExecute(1); });

@@ -421,8 +421,17 @@ public:
   virtual void Button1Click() = 0; // "Svuota Elenco": empties DBT at once
 };
 
+// TFatAddPrestDlg "Prestazioni" with its "Tempo" column: OK leaves the chosen
+// treatment current in the price list in use (IBDSCodici).
+class IFatAddPrestDialog {
+public:
+  virtual ~IFatAddPrestDialog() = default;
+  virtual bool Execute() = 0;  // modal; true on OK
+};
+
 struct TDMDialogs {
   std::function<std::unique_ptr<ISearchAnDialog>()> SearchAn;
+  std::function<std::unique_ptr<IFatAddPrestDialog>()> FatAddPrest;
   std::function<TDelConfirmChoice(const QString& fullName)> AnagrafDelConfirm;
   std::function<std::unique_ptr<IRecordDialog>()> Anagraf;
   std::function<std::unique_ptr<IRecordDialog>()> AnagrafForn;

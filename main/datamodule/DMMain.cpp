@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "Folders.h"
+#include "LmError.h"
 #include "IniFile.h"
 #include "LMCommon.h"
 #include "Session.h"
@@ -65,6 +66,21 @@ TDelayLoadLibrary* DelayLoadLibrary(const QString& fileName) {
   for (auto& l : DelayLoadLibraries())
     if (QFileInfo(l->path).fileName().compare(fileName, Qt::CaseInsensitive) == 0) return l.get();
   return nullptr;
+}
+
+void* DelayLoadEntry(const QString& fileName, const char* entry) {
+  TDelayLoadLibrary* t = DelayLoadLibrary(fileName);
+  if (!t) throw lm::Error(QStringLiteral("Libreria %1 non prevista").arg(fileName));
+  if (!t->library || !t->library->isLoaded()) {
+    auto lib = std::make_unique<QLibrary>(t->path);
+    if (!lib->load()) throw lm::Error(QStringLiteral("Impossibile caricare %1: %2").arg(t->path, lib->errorString()));
+    t->library = std::move(lib);
+  }
+  void* fn = reinterpret_cast<void*>(t->library->resolve(entry));
+  if (!fn)
+    throw lm::Error(QStringLiteral("Funzione %1 non trovata in %2: %3")
+                        .arg(QString::fromLatin1(entry), t->path, t->library->errorString()));
+  return fn;
 }
 
 QString GetUserDataFolder() {

@@ -64,6 +64,10 @@ struct TDelayLoadLibrary {
 std::vector<std::unique_ptr<TDelayLoadLibrary>>& DelayLoadLibraries();
 // The table of a library by file name ("libLMOrtod.so"); nullptr when none.
 TDelayLoadLibrary* DelayLoadLibrary(const QString& fileName);
+// An entry of a delay-loaded library: the first call of any entry loads the library
+// (kept to the end). A library or entry that cannot be had raises an error naming
+// it with the system's reason; the library stays unloaded and the next call tries again.
+void* DelayLoadEntry(const QString& fileName, const char* entry);
 
 // The per-user data folder: userDataFolder() + "/Quor Software/Lumetra", cached
 // by the unit start-up.

@@ -1,6 +1,7 @@
 // The main window's creation, showing, painting, closing and destruction.
 #include "Commands.h"
 #include "LumetraeWnd.h"
+#include "programs/ProgramStarter.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -46,11 +47,7 @@ const QString kMenuVeloceKey = QStringLiteral("\\software\\quor software\\lumetr
 }  // namespace
 
 std::function<bool(const QString&, const QStringList&)> TLumetraeWnd::StartProgram =
-    [](const QString& program, const QStringList& args) {
-      const QString path = QDir(settings::programFolder()).filePath(program);
-      if (!QFileInfo::exists(path)) return false;
-      return QProcess::startDetached(path, args, settings::programFolder());
-    };
+    [](const QString& program, const QStringList& args) { return programs::StartProgram(program, args); };
 
 TLumetraeWnd::TLumetraeWnd(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("LumetraeWnd"));

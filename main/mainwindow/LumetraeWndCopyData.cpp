@@ -25,6 +25,7 @@
 #include "PictureFiles.h"
 #include "Ipc.h"
 #include "LumetraeWnd.h"
+#include "programs/ProgramStarter.h"
 #include "PatientRules.h"
 #include "Prompter.h"
 #include "UserRegistry.h"
@@ -320,16 +321,7 @@ void TLumetraeWnd::PromemoriaSms(const ipc::CopyDataRecord& rec) {
     if (memoEmail)
       if (const QString l = first(QLatin1Char('@')); !l.isEmpty()) out << l + tail;
   }
-  ipc::HWND sms = ipc::FindWindow(QStringLiteral("TAgSmsForm"));
-  if (!sms && StartProgram(QStringLiteral("LMSMS.exe"), {})) {
-    QElapsedTimer t;
-    t.start();
-    while (!sms && t.elapsed() < 10000) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-      QThread::msleep(50);
-      sms = ipc::FindWindow(QStringLiteral("TAgSmsForm"));
-    }
-  }
+  const ipc::HWND sms = programs::WindowOfProgram(QStringLiteral("TAgSmsForm"), QStringLiteral("LMSMS.exe"));
   if (!sms) {
     logRequest(QStringLiteral("Promemoria SMS: programma SMS non disponibile"));
     return;

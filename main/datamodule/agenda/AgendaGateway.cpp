@@ -4,6 +4,7 @@
 #include <QLibrary>
 
 #include "DMClt.h"
+#include "LmError.h"
 #include "RecOp.h"
 #include "Folders.h"
 #include "Prompter.h"
@@ -22,22 +23,24 @@ TAgendaGateway::~TAgendaGateway() {
 
 QString TAgendaGateway::LibraryPath() { return settings::programFolder() + QStringLiteral("/libLMAgenda.so"); }
 
-bool TAgendaGateway::load() {
-  if (m_show) return true;
+QLibrary& TAgendaGateway::LoadAgendaLibrary() {
+  if (m_lib) return *m_lib;
   auto lib = std::make_unique<QLibrary>(LibraryPath());
-  if (!lib->load()) {
-    ui::error(QStringLiteral("Impossibile caricare la libreria ") + LibraryPath() + QStringLiteral("\n") +
-              lib->errorString());
-    return false;
-  }
-  auto fn = reinterpret_cast<ShowAgendaFn>(lib->resolve("ShowAgenda"));
-  if (!fn) {
-    ui::error(QStringLiteral("Funzione ShowAgenda non trovata in ") + LibraryPath());
-    lib->unload();
-    return false;
-  }
+  // A failed load keeps no handle: the next call tries again.
+  if (!lib->load()) throw lm::Error(lib->errorString());
   m_lib = std::move(lib);
-  m_show = fn;
+  return *m_lib;
+}
+
+void* TAgendaGateway::GetAgendaEntry(const char* name) {
+  QLibrary& lib = LoadAgendaLibrary();
+  void* fn = reinterpret_cast<void*>(lib.resolve(name));
+  if (!fn) throw lm::Error(lib.errorString());
+  return fn;
+}
+
+bool TAgendaGateway::load() {
+  if (!m_show) m_show = reinterpret_cast<ShowAgendaFn>(GetAgendaEntry("ShowAgenda"));
   return true;
 }
 

@@ -7,8 +7,11 @@
 #include <functional>
 #include <memory>
 
+#include "AgendaText.h"
+
 class TDMClt;
 class QLibrary;
+struct TMessage;
 
 class TAgendaGateway {
 public:
@@ -16,6 +19,10 @@ public:
                                 bool isAdmin);
 
   explicit TAgendaGateway(TDMClt& dm);
+  // Binds the agenda commands (ActionAgenda, ActionAgendaApp, ActionAgendaMedico,
+  // ActionAgPrest) and their update rules (AgendaCommands.cpp).
+  void BindCommands();
+  void UpdateCommands();
   ~TAgendaGateway();  // frees the window (kind 3) and unloads the library
   TAgendaGateway(const TAgendaGateway&) = delete;
   TAgendaGateway& operator=(const TAgendaGateway&) = delete;
@@ -38,10 +45,49 @@ public:
 
   // The library's file (tests point it elsewhere).
   static QString LibraryPath();
+  // The loaded library (loaded now when not yet); a failed load raises the
+  // system's reason and the next call tries again.
+  QLibrary& LoadAgendaLibrary();
+  // An entry of the library; a missing one raises.
+  void* GetAgendaEntry(const char* name);
+
+  // --- the patient and treatment texts on the clipboard (also returned)
+  QString TestoPazAgenda(const agendatext::TPaziente& paz);
+  QString CopiaTestoPazAgenda(const agendatext::TPaziente& paz, const QString& agreement);
+  // The current chart row (IBClin) proposed as an appointment.
+  QString CopiaTestoPrestAgenda(const agendatext::TPaziente& paz);
+  QString CopiaTestoPrestazioniAgenda(const agendatext::TPaziente& paz, const QString& descriptions, int minutes);
+  // The loaded patient's values (IBAn); the agreement in CONVENZIONATO.
+  agendatext::TPaziente CurrentPatient(QString* agreement = nullptr) const;
+
+  // --- the commands
+  void ActionAgendaExecute();
+  void ActionAgendaAppExecute();
+  void ActionAgendaMedicoExecute();
+  void ActionAgPrestExecute();
+  // The operator whose agenda "Agenda operatore" selects: the logged one, else the
+  // open folder's, else the practice's main operator; SELECTAGENDA's lParam of it.
+  QString AgendaOperatorCode() const;
+  static qint64 SelectAgendaParam(const QString& code);
+
+  // --- requests of the appointment book (AgendaRequests.cpp)
+  void RicercaPerAgenda(TMessage& m);
+  void RicercaInfoPerAgenda(TMessage& m);
+  void NuovaPazDaAgenda(TMessage& m);
+  void NuovaPrestDaAgenda(TMessage& m);
+  void EmailDaAgenda(TMessage& m);
+  void MostraDataConsegnaLab(TMessage& m);
+  void MsgElencoPrescr(TMessage& m, bool currentPatient);
+  // The medical-history alert of a patient of a data file: the box, when any line.
+  void AlertAnamnesi(int fileIndex, int patientCode, const QString& name);
+  // The laboratory dates of the patient with that badge, as the box shows them.
+  QString DateConsegnaLab(const QString& badge);
 
 private:
   bool load();
   void unload();
+  bool iconsInAgenda() const;
+  void sendMail(const QString& recipient, const QStringList& attachments);
 
   TDMClt& m_dm;
   std::unique_ptr<QLibrary> m_lib;

@@ -209,7 +209,7 @@ TEST_F(Commands, NotYetBuiltCommandsRefuseShownAndLogged) {
   const struct {
     const char* action;
     const char* caption;
-  } cases[] = {{"ActionSms", "Invia Sms"}, {"ActionRubrica", "Rubrica"}, {"ActionMagazzino", "Magazzino"},
+  } cases[] = {{"ActionCartellaOrtod", "Cartella Ortodontica"}, {"ActionRubrica", "Rubrica"}, {"ActionFornitori", "Schede Fornitori"},
                {"ActionClientClose", "Chiudi Lumetra sui PC in rete"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.action);
@@ -223,9 +223,9 @@ TEST_F(Commands, NotYetBuiltCommandsRefuseShownAndLogged) {
   }
   // A command bound later replaces its refusal.
   int runs = 0;
-  dm->BindCommand("ActionMagazzino", [&runs] { ++runs; });
+  dm->BindCommand("ActionFornitori", [&runs] { ++runs; });
   const int asked = prompter.texts().size();
-  dm->Action("ActionMagazzino")->trigger();
+  dm->Action("ActionFornitori")->trigger();
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(prompter.texts().size(), asked);
 }

@@ -1,0 +1,10 @@
+#pragma once
+// The commands that open the chart libraries bound through the delay-load
+// tables: the periodontal chart (libLMPerio.so, ShowPerioFrm) and the implant
+// chart (libLMImplant.so, ShowImplantFrm).
+class TDMClt;
+
+namespace modules {
+void BindModuleCommands(TDMClt& dm);
+void UpdateModuleCommands(TDMClt& dm);
+}  // namespace modules

@@ -1,0 +1,213 @@
+#include "ProgramsGateway.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QMdiSubWindow>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include "Commands.h"
+#include "DMClt.h"
+#include "DMCltFields.h"
+#include "DocumentWindows.h"
+#include "Folders.h"
+#include "Ipc.h"
+#include "LmError.h"
+#include "MainFrame.h"
+#include "MainMessages.h"
+#include "NotAvailable.h"
+#include "ProgramStarter.h"
+#include "Prompter.h"
+#include "QsLocale.h"
+#include "RecOp.h"
+#include "SqlDataSet.h"
+
+namespace {
+
+// What the summaries window does on it: shows itself and comes to the front.
+constexpr ipc::UINT kShowWindow = 0x0018;  // WM_SHOWWINDOW
+constexpr quint32 kSmsText = 0;
+
+QString operatorCode(const TDMClt& dm) {
+  const TRecOp& op = const_cast<TDMClt&>(dm).RecOpState();
+  return op.Sigla;
+}
+
+// A library beside the program loaded for one call.
+struct OneCallLibrary {
+  QLibrary lib;
+  OneCallLibrary(const char* name, const char* missing) : lib(programs::LibraryPath(QString::fromLatin1(name))) {
+    if (!lib.load()) throw lm::Error(QString::fromUtf8(missing));
+  }
+  ~OneCallLibrary() { lib.unload(); }
+  template <class F>
+  F entry(const char* name) {
+    auto fn = reinterpret_cast<F>(lib.resolve(name));
+    if (!fn) throw lm::Error(QStringLiteral("Funzione della dll non valida"));
+    return fn;
+  }
+};
+
+}  // namespace
+
+TProgramsGateway::TProgramsGateway(TDMClt& dm) : QObject(&dm), m_dm(dm) {
+  setObjectName(QStringLiteral("ProgramsGateway"));
+}
+
+TProgramsGateway& TProgramsGateway::Of(TDMClt& dm) {
+  if (auto* g = dm.findChild<TProgramsGateway*>(QStringLiteral("ProgramsGateway"), Qt::FindDirectChildrenOnly))
+    return *g;
+  return *new TProgramsGateway(dm);
+}
+
+bool TProgramsGateway::hasRight(int right) const {
+  const TRecOp& op = m_dm.RecOpState();
+  return op.FOPAv && op.State.contains(TOpState(right));
+}
+
+QStringList TProgramsGateway::RiepArguments(bool accounts, const QString& code, bool dueDates) {
+  QStringList args = accounts ? QStringList{QStringLiteral("1"), QStringLiteral("0")}
+                              : QStringList{QStringLiteral("0"), QStringLiteral("1")};
+  if (!code.isEmpty()) args << code;
+  if (accounts && dueDates) args << QStringLiteral("/scad");
+  return args;
+}
+
+QString TProgramsGateway::CleanMobile(const QString& number) {
+  QString out;
+  for (QChar c : number)
+    if (c != QLatin1Char('.') && c != QLatin1Char('/') &&
+        !((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))))
+      out += c;
+  return out;
+}
+
+void TProgramsGateway::BindCommands() {
+  auto bind = [this](const char* name, void (TProgramsGateway::*fn)()) {
+    m_dm.BindCommand(name, [this, fn] { (this->*fn)(); });
+  };
+  bind(cmd::ActionRiepCont, &TProgramsGateway::ActionRiepContExecute);
+  bind(cmd::ActionStatAn, &TProgramsGateway::ActionStatAnExecute);
+  bind(cmd::ActionMagazzino, &TProgramsGateway::ActionMagazzinoExecute);
+  bind(cmd::ActionSms, &TProgramsGateway::ActionSmsExecute);
+  bind(cmd::ActionUtilFormatoFile, &TProgramsGateway::ActionUtilFormatoFileExecute);
+  bind(cmd::ActionUtilUnisciFile, &TProgramsGateway::ActionUtilUnisciFileExecute);
+  bind(cmd::ActionLiveUpdate, &TProgramsGateway::ActionLiveUpdateExecute);
+  bind(cmd::ActionLiveUpdateHistory, &TProgramsGateway::ActionLiveUpdateHistoryExecute);
+  bind(cmd::ActionPrescrizioni, &TProgramsGateway::ActionPrescrizioniExecute);
+  m_dm.BindCommand(cmd::ActionStFisc, [this] {
+    if (hasRight(int(TOpState::noRiep)) || !m_dm.Action(cmd::ActionStFisc)->isVisible()) return;
+    programs::StartProgramOrSay(QStringLiteral("LMStFisc.exe"), {});
+  });
+  m_dm.BindCommand(cmd::ActionSimboliGrafici,
+                   [] { programs::StartProgramOrSay(QStringLiteral("LMGraph.exe"), {}); });
+  m_dm.BindCommand(cmd::ActionManut, [] {
+    if (QFileInfo::exists(programs::ProgramPath(QStringLiteral("LMManut.exe"))))
+      programs::StartProgramOrSay(QStringLiteral("LMManut.exe"), {});
+  });
+  m_dm.BindCommand(cmd::ActionOnLine, [] { programs::UrlOpener()(QUrl(QStringLiteral("https://www.quorsoftware.it"))); });
+  QAction* riep = m_dm.Action(cmd::ActionRiepCont);
+  if (riep->shortcut().isEmpty()) riep->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
+}
+
+void TProgramsGateway::UpdateCommands() {}
+
+void TProgramsGateway::startRiep(const QStringList& args) {
+  if (ipc::HWND w = ipc::FindWindow(QStringLiteral("TLMRiepMain"))) {
+    ipc::PostMessage(w, kShowWindow, 1, 0);
+    return;
+  }
+  programs::StartProgramOrSay(QStringLiteral("LMRiep.exe"), args);
+}
+
+void TProgramsGateway::ActionRiepContExecute() {
+  if (hasRight(int(TOpState::noRiep))) return;
+  m_dm.MakeFirstFileCurrent();
+  QAction* a = m_dm.Action(cmd::ActionRiepCont);
+  startRiep(RiepArguments(true, operatorCode(m_dm), a->property("Tag").toInt() > 0));
+}
+
+void TProgramsGateway::ActionStatAnExecute() {
+  if (hasRight(int(TOpState::noRiepAn))) return;
+  startRiep(RiepArguments(false, operatorCode(m_dm), false));
+}
+
+void TProgramsGateway::ActionMagazzinoExecute() {
+  if (hasRight(int(TOpState::noMag)) || !m_dm.Action(cmd::ActionMagazzino)->isVisible()) return;
+  const QString code = operatorCode(m_dm);
+  programs::StartProgramOrSay(QStringLiteral("LMMagaz.exe"),
+                              {QStringLiteral("1"), code.isEmpty() ? QStringLiteral("0") : code});
+}
+
+void TProgramsGateway::ActionSmsExecute() {
+  if (hasRight(int(TOpState::noSms))) throw lm::Error(QStringLiteral("Utente non abilitato all'invio SMS"));
+  if (m_dm.CurId() <= 0 || !m_dm.CanOpenSection(1)) return;
+  QString number = FieldText(m_dm.IBAn, "TELCELL").trimmed();
+  if (number.isEmpty()) {
+    if (!ui::inputQuery(QStringLiteral("Input"), QStringLiteral("Cellulare"), number)) return;
+    number = number.trimmed();
+    if (number.isEmpty()) return;
+  }
+  const QString text = QStringLiteral("%1, %2,%3").arg(FieldText(m_dm.IBAn, "COGNOME"), FieldText(m_dm.IBAn, "NOME"),
+                                                        CleanMobile(number));
+  const ipc::HWND sms = programs::WindowOfProgram(QStringLiteral("TAgSmsForm"), QStringLiteral("LMSMS.exe"));
+  if (!sms) {
+    // The text would be lost without a word.
+    ui::error(QStringLiteral("Il programma per l'invio degli SMS non è disponibile: messaggio non inviato"));
+    return;
+  }
+  ipc::SendCopyDataText(sms, ipc::HWND(TDMClt::MainWindowHandle), kSmsText, text);
+}
+
+void TProgramsGateway::ActionUtilFormatoFileExecute() {
+  m_dm.ActionChiudiAnExecute();
+  for (auto& d : m_dm.listDB)
+    if (d && d->connected()) d->close();
+  programs::StartProgramOrSay(QStringLiteral("LMFixFormato.exe"), {}, true);
+}
+
+void TProgramsGateway::ActionUtilUnisciFileExecute() {
+  if (!m_dm.IsOpLoggedIn()) return;
+  const TRecOp& op = m_dm.RecOpState();
+  if (op.FOPAv && !op.State.contains(TOpState::admin)) {
+    ui::information(LoadLocalizedString(45041));
+    return;
+  }
+  programs::StartProgramOrSay(QStringLiteral("LMFileUnisci.exe"), {}, true);
+}
+
+void TProgramsGateway::ActionLiveUpdateExecute() {
+  if (!QFileInfo::exists(programs::ProgramPath(QStringLiteral("LMExtract.exe")))) return;
+  if (m_dm.FTimerRic) {
+    delete m_dm.FTimerRic;
+    m_dm.FTimerRic = nullptr;
+  }
+  programs::StartProgramOrSay(QStringLiteral("LMExtract.exe"), {QString()});
+}
+
+void TProgramsGateway::ActionLiveUpdateHistoryExecute() {
+  const QString file = settings::programFolder() + QStringLiteral("/HistoryAgg.txt");
+  if (QFileInfo::exists(file)) programs::UrlOpener()(QUrl::fromLocalFile(file));
+}
+
+void TProgramsGateway::ActionPrescrizioniExecute() {
+  {
+    OneCallLibrary lib("LMPrescrizioni.dll", "LMPrescrizioni.dll non trovata o non valida");
+    using Fn = void (*)(QObject* mainForm, const char16_t* op);
+    auto prescrivi = lib.entry<Fn>("PrescriviDlg");
+    QString code = operatorCode(m_dm);
+    if (!(m_dm.OPAv() && !code.isEmpty())) code = FieldText(m_dm.IBCart, "DOTTORE");
+    QObject* mainForm = dynamic_cast<QObject*>(MainFrame());
+    prescrivi(mainForm, reinterpret_cast<const char16_t*>(code.utf16()));
+  }
+  m_dm.SalvaUltimoReport(false);
+  if (IMainFrame* frame = MainFrame()) {
+    if (QMdiSubWindow* active = frame->ActiveDocumentWindow()) SendToDocumentWindow(active, MsgAttivaReport, 0, 0);
+  } else if (TDMClt::MainWindowHandle) {
+    ipc::SendMessage(TDMClt::MainWindowHandle, MsgAttivaReport, 0, 0);
+  }
+}

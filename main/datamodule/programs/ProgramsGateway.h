@@ -1,0 +1,44 @@
+#pragma once
+// TProgramsGateway: the commands of the data module that start the suite's other
+// programs (summaries LMRiep, stock LMMagaz, file check LMFixFormato) and the
+// outside programs and libraries beside the program (SMS, maintenance, updates,
+// prescriptions ...). Made once by the data module as its child; Of(dm) finds it.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class TDMClt;
+
+class TProgramsGateway : public QObject {
+  Q_OBJECT
+public:
+  explicit TProgramsGateway(TDMClt& dm);
+  static TProgramsGateway& Of(TDMClt& dm);
+
+  void BindCommands();
+  void UpdateCommands();
+
+  // The summaries program's arguments: "1 0" (accounts, " /scad" for the due-date
+  // schedule) or "0 1" (patients), with the logged operator's code.
+  static QStringList RiepArguments(bool accounts, const QString& operatorCode, bool dueDates);
+  // The mobile number as the SMS program takes it: no ".", "/" or Latin letters.
+  static QString CleanMobile(const QString& number);
+
+  void ActionRiepContExecute();
+  void ActionStatAnExecute();
+  void ActionMagazzinoExecute();
+  void ActionSmsExecute();
+  void ActionSMSAppExecute();
+  void ActionUtilFormatoFileExecute();
+  void ActionUtilUnisciFileExecute();
+  void ActionLiveUpdateExecute();
+  void ActionLiveUpdateHistoryExecute();
+  void ActionPrescrizioniExecute();
+
+private:
+  // The summaries program is one copy: an existing window is brought forward.
+  void startRiep(const QStringList& args);
+  bool hasRight(int right) const;
+
+  TDMClt& m_dm;
+};

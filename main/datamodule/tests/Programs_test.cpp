@@ -1,0 +1,107 @@
+// The commands that start the suite's other programs and the outside programs
+// beside the program: arguments, guards, one copy of the summaries program, and
+// what a missing program does. The starter records instead of starting.
+#include <QAction>
+#include <QFile>
+
+#include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "FolderFixture.h"
+#include "Folders.h"
+#include "Ipc.h"
+#include "LmError.h"
+#include "RecOp.h"
+#include "ScriptedPrompter.h"
+#include "programs/ProgramStarter.h"
+#include "programs/ProgramsGateway.h"
+
+namespace {
+
+TEST(ProgramRules, NamesArgumentsAndNumbers) {
+  EXPECT_TRUE(programs::ProgramPath("LMFixFormato.exe").endsWith("/LMFixFormato"));
+  EXPECT_TRUE(programs::LibraryPath("LMPrescrizioni.dll").endsWith("/libLMPrescrizioni.so"));
+  struct Case {
+    bool accounts;
+    QString op;
+    bool scad;
+    QStringList args;
+  } cases[] = {
+      {true, "AB", true, {"1", "0", "AB", "/scad"}},
+      {true, "", true, {"1", "0", "/scad"}},
+      {true, "AB", false, {"1", "0", "AB"}},
+      {false, "AB", true, {"0", "1", "AB"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TProgramsGateway::RiepArguments(c.accounts, c.op, c.scad), c.args);
+  EXPECT_EQ(TProgramsGateway::CleanMobile("+39 333.12/34abcXZ"), "+39 3331234");
+}
+
+class Programs : public dmtest::FolderTest {
+protected:
+  QString fixtureFile() override { return pattest::newFile(); }
+  QStringList started;
+  programs::Starter saved;
+  void SetUp() override {
+    FolderTest::SetUp();
+    saved = programs::ProgramStarter();
+    programs::ProgramStarter() = [this](const QString& path, const QStringList& args, bool) {
+      started << QFileInfo(path).fileName() + (args.isEmpty() ? QString() : " " + args.join(' '));
+      return true;
+    };
+  }
+  void TearDown() override {
+    programs::ProgramStarter() = saved;
+    FolderTest::TearDown();
+  }
+};
+
+TEST_F(Programs, SummariesStartOnceAndFromTheDueDateAlert) {
+  start();
+  QAction* riep = dm->Action("ActionRiepCont");
+  riep->setProperty("Tag", 1);
+  riep->trigger();
+  riep->setProperty("Tag", 0);
+  dm->Action("ActionStatAn")->trigger();
+  EXPECT_EQ(started, (QStringList{"LMRiep 1 0 /scad", "LMRiep 0 1"}));
+  // Running: its window comes forward instead of a second copy.
+  int shown = 0;
+  ipc::Window riepWindow("TLMRiepMain", [&](ipc::HWND, ipc::UINT msg, ipc::WPARAM, ipc::LPARAM) {
+    if (msg == 0x0018) ++shown;
+    return ipc::LRESULT(0);
+  });
+  riep->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(started.size(), 2);
+  EXPECT_EQ(shown, 1);
+}
+
+TEST_F(Programs, FileCheckUpdatesAndMissingPrograms) {
+  start();
+  ui::ScriptedPrompter p;
+  p.setAcknowledgeBoxes(true);
+  dm->Action("ActionUtilFormatoFile")->trigger();
+  EXPECT_EQ(started, QStringList{"LMFixFormato"});
+  EXPECT_FALSE(dm->listDB[0]->connected());
+  // The maintenance and update programs do nothing when they are not beside the program.
+  dm->Action("ActionManut")->trigger();
+  dm->Action("ActionLiveUpdate")->trigger();
+  EXPECT_EQ(started.size(), 1);
+  // A program that cannot be started is told.
+  programs::ProgramStarter() = [](const QString&, const QStringList&, bool) { return false; };
+  dm->Action("ActionSimboliGrafici")->trigger();
+  EXPECT_TRUE(p.texts().join('\n').contains("Impossibile avviare il programma LMGraph")) << p.texts().join('\n').toStdString();
+  // A library missing for one call: its own text.
+  dm->Action("ActionPrescrizioni")->trigger();
+  EXPECT_TRUE(p.texts().join('\n').contains("LMPrescrizioni.dll non trovata o non valida"));
+}
+
+TEST_F(Programs, ChartLibraryMissingIsToldEachTime) {
+  start();
+  ui::ScriptedPrompter p;
+  p.setAcknowledgeBoxes(true);
+  QAction* perio = dm->Action("ActionCartellaPerio");
+  perio->setVisible(true);
+  perio->trigger();
+  perio->trigger();  // not kept as failed: tried and told again
+  EXPECT_EQ(p.texts().filter("libLMPerio.so").size(), 2) << p.texts().join('\n').toStdString();
+}
+
+}  // namespace
