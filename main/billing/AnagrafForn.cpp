@@ -3,6 +3,7 @@
 
 #include "DMDialogs.h"
 #include "DepositoDati.h"
+#include "RegPagCompensazione.h"
 #include "MainContab.h"
 #include "RegPagDlg.h"
 #include "RegFat.h"
@@ -35,4 +36,5 @@ void RegisterBillingDialogs() {
   RegisterPaymentDialogs();
   RegisterRegFatDialog();
   RegisterRegPrevDialog();
+  RegisterCostDialogs();
 }
