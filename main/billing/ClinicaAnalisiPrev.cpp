@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -163,8 +164,7 @@ TclinicaAnalisiPrevFrm::TclinicaAnalisiPrevFrm(QWidget* parent) : QDialog(parent
   kbmClin->addField(QStringLiteral("DIRTY"), ds::FieldType::Integer);
   kbmClin->addField(QStringLiteral("CONSOLIDATO"), ds::FieldType::Boolean);
   kbmClin->open();
-  for (const char* ro : {"DATA", "DENTE", "TERAPIA", "DESCRIZIONE", "CONSOLIDATO", "AUTOID"})
-    kbmClin->fieldByName(QString::fromLatin1(ro)).setReadOnly(true);
+  SolaLettura(true);
   for (const char* f : {"PREZZO", "PREZZOSC", "PREZZO_CONV", "PREZZO_PAZ", "FATTO"})
     kbmClin->setFieldChangeHandler(QString::fromLatin1(f), [this](ds::Field& field) { RegolaCampo(field); });
   kbmClin->beforeEdit = [this](ds::DataSet&) {
@@ -316,7 +316,15 @@ void TclinicaAnalisiPrevFrm::showEvent(QShowEvent* e) {
   Riempi();
 }
 
+// The columns the user may not change; the program writes them while filling.
+void TclinicaAnalisiPrevFrm::SolaLettura(bool on) {
+  for (const char* ro : {"DATA", "DENTE", "TERAPIA", "DESCRIZIONE", "CONSOLIDATO", "AUTOID"})
+    kbmClin->fieldByName(QString::fromLatin1(ro)).setReadOnly(on);
+}
+
 void TclinicaAnalisiPrevFrm::CopiaRiga(ds::DataSet& clin) {
+  SolaLettura(false);
+  const auto back = qScopeGuard([this] { SolaLettura(true); });
   kbmClin->append();
   for (const char* name : copied) {
     const QString n = QString::fromLatin1(name);
@@ -340,6 +348,7 @@ void TclinicaAnalisiPrevFrm::Riempi() {
   if (isdirty) Scrivi();
   ds::SqlDataSet* clin = DMClt->IBClin;
   isloading = true;
+  SolaLettura(false);
   kbmClin->disableControls();
   kbmClin->emptyTable();
   if (clin->active()) {
@@ -377,6 +386,7 @@ void TclinicaAnalisiPrevFrm::Riempi() {
     clin->enableControls();
   }
   kbmClin->enableControls();
+  SolaLettura(true);
   kbmClin->first();
   isloading = false;
   if (m_inQuote->rowCount() > 0) cxGrid1DBTableView1->selectRow(0);

@@ -56,6 +56,7 @@ protected:
 
 private:
   void CopiaRiga(ds::DataSet& clin);
+  void SolaLettura(bool on);
   void RegolaCampo(ds::Field& f);
   void ApplicaBlocco();
   ds::DataSetModel *m_model, *m_modelTot;

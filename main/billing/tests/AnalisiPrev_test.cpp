@@ -125,14 +125,14 @@ TEST_F(AnalisiPrev, EditsAreWrittenBackAtOkWithTheirRules) {
     }
   });
   dm->ActionClinAnalisiPrevExecute();
-  EXPECT_EQ(inQuote, 3);
+  EXPECT_EQ(inQuote, 3) << promptTexts();
   EXPECT_EQ(others, 1);
   EXPECT_TRUE(locked);
   EXPECT_FALSE(editedLocked);
   EXPECT_EQ(totals, (QStringList{"IG|200,00", "CH|120,00"}));
-  EXPECT_EQ(rows("select AUTOID, PREZZO, PREZZOSC, FATTO, coalesce(DATAFATTO, '-') from CLINICA where AUTOID in (601, 602) "
+  EXPECT_EQ(rows("select AUTOID, PREZZO, PREZZOSC, FATTO, DATAFATTO from CLINICA where AUTOID in (601, 602) "
                  "order by AUTOID"),
-            (QStringList{"601|80|80|1|" + QDate::currentDate().toString(Qt::ISODate), "602|100|90|0|-"}));
+            (QStringList{"601|80|80|1|" + QDate::currentDate().toString(Qt::ISODate) + "T00:00:00", "602|100|90|0|"}));
   EXPECT_EQ(ClinicaAnalisiPrevOpen(), nullptr);
 }
 

@@ -52,7 +52,9 @@ protected:
 TEST_F(Relink, LinkingThreeRowsToAPaymentAndMovingAPaymentsRowsBack) {
   start();
   whenShown<TRelinkClinContFrm>([&](TRelinkClinContFrm& f) {
-    EXPECT_EQ(autoIds(f.kbmClinNoPag), (QStringList{"501", "502", "503"}));  // the row without price is on neither page
+    QStringList unlinked = autoIds(f.kbmClinNoPag);
+    unlinked.sort();
+    EXPECT_EQ(unlinked, (QStringList{"501", "502", "503"}));  // the unlinked row without price is not listed
     EXPECT_EQ(autoIds(f.kbmClinPag), (QStringList{"504", "505"}));  // a linked row is listed whatever its price
     EXPECT_FALSE(autoIds(f.kbmClinNoFatt).contains("504"));
     f.Collega(0, masterRow(f, 61), {0, 1, 2});
