@@ -61,10 +61,10 @@ TCartellaSelectDlg::TCartellaSelectDlg(const QList<Folder>& folders, Currency am
 QString TCartellaSelectDlg::TipoPag() const { return cxLookupComboBoxTipoPag->currentData().toString(); }
 
 void TCartellaSelectDlg::Conferma() {
-  bool valid = false;
-  const Currency amount = Currency::fromString(cxCurrencyEditImporto->text(), &valid);
-  if (!valid || amount != amount.roundedCents() || amount.isZero()) {
-    ui::showMessage(QStringLiteral("Importo non valido: indicare un importo in euro con al massimo due decimali."));
+  Currency amount;
+  if (!billing::CentsOf(cxCurrencyEditImporto->text(), amount)) return;
+  if (amount.isZero()) {
+    ui::showMessage(QStringLiteral("Indicare l'importo da spostare."));
     return;
   }
   QListWidgetItem* item = ListBoxCartelle->currentItem();

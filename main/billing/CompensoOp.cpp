@@ -110,12 +110,8 @@ void TCompensoOpDlg::OperatoreScelto() {
 }
 
 void TCompensoOpDlg::Conferma() {
-  bool valid = false;
-  const Currency fee = Currency::fromString(cxCurrencyEditImporto->text(), &valid);
-  if (!valid || fee != fee.roundedCents()) {
-    ui::showMessage(QStringLiteral("Importo non valido: indicare un importo in euro con al massimo due decimali."));
-    return;
-  }
+  Currency fee;
+  if (!CentsOf(cxCurrencyEditImporto->text(), fee)) return;
   if (Operatore().isEmpty()) return;
   m_fee = fee;
   accept();

@@ -254,10 +254,8 @@ bool TDepositoDatiDlg::PrendiNumero() {
 void TDepositoDatiDlg::RichiestaProgressivo() { PrendiNumero(); }
 
 void TDepositoDatiDlg::Conferma() {
-  bool valid = false;
-  const Currency amount = Currency::fromString(cxDBCurrencyEditImporto->text(), &valid);
-  if (!valid || amount != amount.roundedCents()) {
-    ui::showMessage(QStringLiteral("Importo non valido: indicare un importo in euro con al massimo due decimali."));
+  Currency amount;
+  if (!CentsOf(cxDBCurrencyEditImporto->text(), amount)) {
     cxDBCurrencyEditImporto->setFocus();
     return;
   }

@@ -45,10 +45,8 @@ TRegPagCompensazioneDlg::TRegPagCompensazioneDlg(ds::DataSet* record, QWidget* p
 }
 
 void TRegPagCompensazioneDlg::Conferma() {
-  bool valid = false;
-  const Currency amount = Currency::fromString(cxDBCurrencyEditImporto->text(), &valid);
-  if (!valid || amount != amount.roundedCents()) {
-    ui::showMessage(QStringLiteral("Importo non valido: indicare un importo in euro con al massimo due decimali."));
+  Currency amount;
+  if (!CentsOf(cxDBCurrencyEditImporto->text(), amount)) {
     cxDBCurrencyEditImporto->setFocus();
     return;
   }

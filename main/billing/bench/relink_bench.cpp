@@ -50,6 +50,13 @@ struct File {
   }
 };
 
+// The odd rows back to no payment, as the fixture has them.
+void unlinkOddRows(db::Database& d) {
+  QList<money::TRelinkMove> back;
+  for (int id = 1; id <= 1000; id += 2) back << money::TRelinkMove{id, 0, {}};
+  money::ScriviRelink(d, kPatient, 1, back, {});
+}
+
 File& file() {
   static File f;
   return f;
@@ -91,11 +98,7 @@ void BM_RelinkOk(benchmark::State& state) {
     state.ResumeTiming();
     frm.Conferma();
     state.PauseTiming();
-    money::ScriviRelink(d, kPatient, 1, [] {
-      QList<money::TRelinkMove> back;
-      for (int id = 1; id <= 1000; id += 2) back << money::TRelinkMove{id, 0, {}};
-      return back;
-    }(), {});
+    unlinkOddRows(d);
     state.ResumeTiming();
   }
 }
@@ -116,11 +119,7 @@ void BM_RelinkBareUpdates(benchmark::State& state) {
     }
     tr.commit();
     state.PauseTiming();
-    money::ScriviRelink(d, kPatient, 1, [] {
-      QList<money::TRelinkMove> back;
-      for (int id = 1; id <= 1000; id += 2) back << money::TRelinkMove{id, 0, {}};
-      return back;
-    }(), {});
+    unlinkOddRows(d);
     state.ResumeTiming();
   }
 }
