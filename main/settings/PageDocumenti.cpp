@@ -1,3 +1,4 @@
+#include "QuorDevice.h"
 #include "PageDocumenti.h"
 
 #include <QCheckBox>
@@ -63,10 +64,15 @@ TPageDocumenti::TPageDocumenti(TDMClt& dm, QWidget* parent) : QWidget(parent), m
   Button8 = MakeButton("Button8", "Imposta", "FIRMA DIGITALE E ARCHIVIAZIONE SOSTISTUTIVA", this);
   SpeedButton22 = MakeButton("SpeedButton22", "Imposta gestione documenti per singolo file pazienti", QString(), this);
   SpeedButton22->setProperty("tag", 1);
-  // The template chooser, the signature devices and the per-file storage are other
-  // subsystems' windows, not built yet.
+  // The template chooser and the per-file storage are other subsystems' windows, not built yet.
   WaitingService(BtnPrivacy, "Tstampalettera1collegaDlg");
-  WaitingService(Button8, "TQuorDevice.ImpostaServer");
+  connect(Button8, &QPushButton::clicked, this, [this] {
+    try {
+      TQuorDevice::Shared().ImpostaServer(this, 0, dmshared::IBIMP_CLIN(m_dm));
+    } catch (const std::exception& e) {
+      ui::error(QString::fromUtf8(e.what()));
+    }
+  });
   WaitingService(SpeedButton22, "TImgImpFileDlg");
 
   auto* top = new QHBoxLayout;
