@@ -18,6 +18,7 @@
 #include "Commands.h"
 #include "DMCltFields.h"
 #include "FolderFixture.h"
+#include "Folders.h"
 #include "FtpTestServer.h"
 #include "QuorDevice.h"
 #include "RecOp.h"
@@ -113,8 +114,8 @@ bool verifies(const QByteArray& sigDer, const QByteArray& content, const QString
 
 const QString& signFile() {
   static const QString file = pattest::newFileWith({
-      "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, ALL_COG, CF, BADGE, CLI_FOR, DOTTORE) values (12, "
-      "'D''AMICO', 'ANNA', 'D''AMICO ANNA', 'DMCNNA80A41H501X', 'B12', 0, 'DR')",
+      "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, CF, BADGE, CLI_FOR, DOTTORE) values (12, "
+      "'D''AMICO', 'ANNA', 'DMCNNA80A41H501X', 'B12', 0, 'DR')",
       "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO, "
       "DOTTORE) values (12, 1, 1, '0', 1, '2024-01-01', 'Prima', 'DR')"});
   return file;
@@ -171,7 +172,7 @@ TEST_F(DMSignature, AStoredDocumentIsSignedAndArchivedBeforeItsRowSaysSo) {
   ASSERT_EQ(row.size(), 3);
   EXPECT_EQ(row[0].trimmed(), "1");
   EXPECT_EQ(row[1].trimmed(), sha256("contenuto del referto"));
-  const QString stored = dm->Alias->AliasToPath(row[2].trimmed());
+  const QString stored = settings::nativePath(dm->Alias->AliasToPath(row[2].trimmed()));
   EXPECT_TRUE(verifies(readAll(stored + ".p7s"), "contenuto del referto", certId));
   const QStringList archived = filesUnder(archive());
   ASSERT_EQ(archived.size(), 3) << archived.join(", ").toStdString();
@@ -191,7 +192,7 @@ TEST_F(DMSignature, NoCertificateLeavesTheRowUnsigned) {
   EXPECT_TRUE(row[0].trimmed().isEmpty());
   EXPECT_TRUE(row[1].trimmed().isEmpty());
   EXPECT_TRUE(prompter.texts().contains("Dispositivo di firma non trovato")) << prompter.texts().join("; ").toStdString();
-  EXPECT_FALSE(QFile::exists(dm->Alias->AliasToPath(row[2].trimmed()) + ".p7s"));
+  EXPECT_FALSE(QFile::exists(settings::nativePath(dm->Alias->AliasToPath(row[2].trimmed())) + ".p7s"));
   EXPECT_TRUE(filesUnder(archive()).isEmpty());
   // Sign only raises the same.
   try {
