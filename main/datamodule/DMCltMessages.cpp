@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "QuorDevice.h"
 #include "Commands.h"
 #include "CloudLink.h"
 #include "DMClt.h"
@@ -107,7 +108,10 @@ void TDMClt::ImpostaControlliClinica(TMessage& m) {
 
 void TDMClt::ImpostaCaricaImmagine(TMessage& m) { pending("ImpostaCaricaImmagine", messageDetail(m)); }
 void TDMClt::AvviaAgenda(int mode) { FAgenda->AvviaAgenda(mode); }
-void TDMClt::ProntuarioLiberaRisorse() {}
+void TDMClt::ProntuarioLiberaRisorse() {
+  // After the device settings were saved: read them again.
+  QuorDevice().LeggiDati();
+}
 void TDMClt::RecuperaFromCard(const Pazdata& data) {
   // Somebody is at the reader: the idle log-off starts counting again.
   IdleTimer()->Activity();
