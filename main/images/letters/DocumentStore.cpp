@@ -102,8 +102,36 @@ void TDocumentStore::Scollega(int guid) {
   IBDocumenti.post();
 }
 
+int TDocumentStore::NumeroLibero() {
+  // A transaction of its own: the window's retained one would not see what other workstations stored since.
+  db::Transaction fresh(&FConfig);
+  return NuovoGuidDocumento(FConfig, &fresh);
+}
+
+void TDocumentStore::ConfermaNumero(ds::SqlDataSet& d) {
+  // Of two rows stored at once with the same number, the one checked last sees the other (its
+  // check starts after both commits) and takes another number: a number never stays on two rows.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    Commit();
+    db::Transaction check(&FConfig);
+    check.start();
+    db::Query q(&FConfig, &check);
+    q.setSQL(QStringLiteral("select count(*) from DOCUMENTI where GUID = :G and ID <> :ID"));
+    q.bind(QStringLiteral("G"), d.fieldByName(QStringLiteral("GUID")).asInteger());
+    q.bind(QStringLiteral("ID"), d.fieldByName(QStringLiteral("ID")).asInteger());
+    const bool taken = q.scalar().toInt() > 0;
+    check.commit();
+    if (!taken) return;
+    const int guid = NumeroLibero();
+    d.edit();
+    d.fieldByName(QStringLiteral("GUID")).setAsInteger(guid);
+    d.post();
+  }
+  Commit();
+}
+
 void TDocumentStore::NuovoModello(int stampa) {
-  const int guid = NuovoGuidDocumento(FConfig, &FTr);
+  const int guid = NumeroLibero();
   IBDocumenti.append();
   IBDocumenti.fieldByName(QStringLiteral("GUID")).setAsInteger(guid);
   IBDocumenti.fieldByName(QStringLiteral("STAMPA")).setAsInteger(stampa);
@@ -113,7 +141,7 @@ void TDocumentStore::NuovoModello(int stampa) {
 void TDocumentStore::SalvaRisorsa(bool nuova, const QString& descrizione, const QString& indirizzo, bool link) {
   if (!IBRisorse.active()) IBRisorse.open();
   if (nuova) {
-    const int guid = NuovoGuidDocumento(FConfig, &FTr);
+    const int guid = NumeroLibero();
     IBRisorse.append();
     IBRisorse.fieldByName(QStringLiteral("GUID")).setAsInteger(guid);
   } else {
@@ -130,6 +158,7 @@ void TDocumentStore::SalvaRisorsa(bool nuova, const QString& descrizione, const 
     if (IBRisorse.isEditing()) IBRisorse.cancel();
     throw;
   }
+  if (nuova) ConfermaNumero(IBRisorse);
   Commit();
 }
 
