@@ -26,6 +26,16 @@ TDocumentStore::TDocumentStore(db::Database& config, db::Transaction& tr)
 TDocumentStore::~TDocumentStore() = default;
 
 void TDocumentStore::prepare(ds::SqlDataSet& d) {
+  // Both datasets write DOCUMENTI: the statements built from the catalogue for the first one opened serve
+  // the other (one catalogue read per window).
+  d.beforeOpen = [this](ds::DataSet& x) {
+    auto& me = static_cast<ds::SqlDataSet&>(x);
+    ds::SqlDataSet& other = &me == &IBDocumenti ? IBRisorse : IBDocumenti;
+    if (!me.insertSQL().isEmpty() || other.insertSQL().isEmpty()) return;
+    me.setInsertSQL(other.insertSQL());
+    me.setModifySQL(other.modifySQL());
+    me.setDeleteSQL(other.deleteSQL());
+  };
   MakeTableWritable(d, QStringLiteral("DOCUMENTI"));
   d.beforePost = [this](ds::DataSet& x) {
     ds::Field& id = x.fieldByName(QStringLiteral("ID"));
