@@ -248,10 +248,13 @@ TRelinkClinContFrm::TRelinkClinContFrm(QWidget* parent) : QDialog(parent) {
   resize(900, 560);
 }
 
-TRelinkClinContFrm::~TRelinkClinContFrm() { ui::SaveFormPlacement(this, formName); }
+TRelinkClinContFrm::~TRelinkClinContFrm() {
+  if (m_shown) ui::SaveFormPlacement(this, formName);
+}
 
 void TRelinkClinContFrm::showEvent(QShowEvent* e) {
-  ui::RestoreFormPlacement(this, formName);
+  if (!m_shown) ui::RestoreFormPlacement(this, formName);
+  m_shown = true;
   QDialog::showEvent(e);
 }
 
