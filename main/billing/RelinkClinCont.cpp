@@ -62,6 +62,30 @@ protected:
   }
 };
 
+// The rows of one list, by field position, into t: unordered and without signals
+// while filling (a posted row is otherwise re-placed and shown one by one), then
+// ordered once and shown with one reset. Dirty stays null: nothing moved yet.
+void fill(ds::MemDataSet& t, const QList<QVariantList>& rows) {
+  const QString order = t.indexFieldNames();
+  t.disableControls();
+  try {
+    t.emptyTable();
+    if (!order.isEmpty()) t.setIndexFieldNames(QString());
+    const int n = t.fieldCount();
+    for (const QVariantList& r : rows) {
+      t.append();
+      for (int i = 0; i < r.size() && i < n; ++i) t.field(i).setValue(r[i]);
+      t.post();
+    }
+    if (!order.isEmpty()) t.setIndexFieldNames(order);
+    t.first();
+  } catch (...) {
+    t.enableControls();
+    throw;
+  }
+  t.enableControls();
+}
+
 ds::MemDataSet* moneyTable(QObject* parent, const char* name) {
   auto* t = new ds::MemDataSet(parent);
   t->setObjectName(QString::fromLatin1(name));
@@ -88,19 +112,6 @@ ds::MemDataSet* clinTable(QObject* parent, const char* name, const QString& date
   t->addField(QStringLiteral("Dirty"), ds::FieldType::Boolean);
   t->open();
   return t;
-}
-
-void fill(ds::MemDataSet& t, const QList<QVariantList>& rows) {
-  t.emptyTable();
-  t.disableControls();
-  for (const QVariantList& r : rows) {
-    t.append();
-    for (int i = 0; i < r.size() && i < t.fieldCount(); ++i) t.field(i).setValue(r[i]);
-    if (ds::Field* d = t.findField(QStringLiteral("Dirty"))) d->setValue(false);
-    t.post();
-  }
-  t.enableControls();
-  t.first();
 }
 
 QTableView* makeGrid(QWidget* parent, const char* name, ds::DataSetModel* model, QAbstractItemModel* shown = nullptr) {
@@ -237,10 +248,13 @@ TRelinkClinContFrm::TRelinkClinContFrm(QWidget* parent) : QDialog(parent) {
   resize(900, 560);
 }
 
-TRelinkClinContFrm::~TRelinkClinContFrm() { ui::SaveFormPlacement(this, formName); }
+TRelinkClinContFrm::~TRelinkClinContFrm() {
+  if (m_shown) ui::SaveFormPlacement(this, formName);
+}
 
 void TRelinkClinContFrm::showEvent(QShowEvent* e) {
-  ui::RestoreFormPlacement(this, formName);
+  if (!m_shown) ui::RestoreFormPlacement(this, formName);
+  m_shown = true;
   QDialog::showEvent(e);
 }
 

@@ -57,6 +57,7 @@ private:
   };
   Page m_pages[2];
   db::Database* m_db = nullptr;
+  bool m_shown = false;  // a window never shown keeps the stored placement
   QPoint m_pressAt;
   QTableView* m_pressOn = nullptr;
   void Sposta(ds::MemDataSet& from, ds::MemDataSet& to, int id, const QVariant& date, const QString& dateField);

@@ -104,14 +104,18 @@ void BM_RelinkOk(benchmark::State& state) {
 }
 BENCHMARK(BM_RelinkOk)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
+// The same 500 keyed updates as "Ok" writes, in one transaction.
 void BM_RelinkBareUpdates(benchmark::State& state) {
   db::Database& d = *file().d;
   for (auto _ : state) {
     db::Transaction tr(&d);
     tr.start();
     db::Query q(&d, &tr);
-    q.setSQL("update clinica set IDPAG = :ID, DATA_PAGATO = :DATA where AUTOID = :OLD_AUTOID");
+    q.setSQL("update clinica set IDPAG = :ID, DATA_PAGATO = :DATA where CODICE_CLIENTE = :COD and "
+             "NUMERO_CARTELLA = :CART and AUTOID = :OLD_AUTOID");
     for (int id = 1; id <= 1000; id += 2) {
+      q.bind("COD", kPatient);
+      q.bind("CART", 1);
       q.bind("ID", 5000);
       q.bind("DATA", QDate(2024, 1, 1));
       q.bind("OLD_AUTOID", id);
