@@ -182,7 +182,7 @@ TEST_F(DMSignature, AStoredDocumentIsSignedAndArchivedBeforeItsRowSaysSo) {
   EXPECT_TRUE(verifies(readAll(archived[1]), "contenuto del referto", certId));
 }
 
-// No certificate: the Part's message, the row unsigned, no signature written.
+// No certificate: "Dispositivo di firma non trovato", the row unsigned, no signature written.
 TEST_F(DMSignature, NoCertificateLeavesTheRowUnsigned) {
   open12(false);
   QString path = source("Referto.pdf", "x");

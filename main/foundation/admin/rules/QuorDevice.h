@@ -47,7 +47,7 @@ public:
   void SalvaDati();  // throws settings::IniError when the file cannot be written
 
   // The library of the device kind, opened once; nullptr when no kind is on.
-  // Throws lm::Error with the Part's texts when the program or library is missing.
+  // Throws lm::Error saying which when the program or library is missing.
   loader::OnDemandLibrary* CaricaDll(QWidget* owner);
   // Captures a signature into picture (its "pixmap", shown, "tag" 1), hides
   // btnFirma; with the Wacom application hands the PDF filename to it instead.
