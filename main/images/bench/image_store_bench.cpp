@@ -137,8 +137,10 @@ void BM_FtpStoreReturns_12MP(benchmark::State& state) {
     return;
   }
   Fixture& f = fixture();
+  // One server for every run of this function: the data module keeps its FTP
+  // connection settings once read.
   static lmtest::FtpTestServer server;
-  if (!server.start()) {
+  if (server.port() <= 0 && !server.start()) {
     state.SkipWithError("server FTP non avviato");
     return;
   }
@@ -169,7 +171,6 @@ void BM_FtpStoreReturns_12MP(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["upload_after_return_ms"] = benchmark::Counter(uploadMs / double(state.iterations()));
-  server.stop();
 }
 BENCHMARK(BM_FtpStoreReturns_12MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
