@@ -1,5 +1,6 @@
 // Signatures of the documents window: the signing panel (patient and doctor, the
 // signing operator) and the tablet panel over the queue of WEBLOG (TabletSignatures.h).
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -17,6 +18,7 @@
 #include "DMClt.h"
 #include "DMCltFields.h"
 #include "Json.h"
+#include "QuorDevice.h"
 #include "LogFile.h"
 #include "NotAvailable.h"
 #include "Prompter.h"
@@ -91,8 +93,13 @@ QWidget* TStampaLetteraDlg1::BuildFirma() {
   auto patient = [] { RefuseNotAvailable(QStringLiteral("Firma paziente")); };
   connect(ButtonFirmaPaziente, &QPushButton::clicked, this, patient);
   ImageFirmaPaziente->installEventFilter(new TClickFilter(ImageFirmaPaziente, patient));
-  // The doctor's, without a device: a picture file.
+  // The doctor's: on the signature device when one is configured (its capture comes
+  // with the document commands), else a picture file.
   auto doctor = [this] {
+    if (dm.QuorDevice().isdevice()) {
+      RefuseNotAvailable(QStringLiteral("Firma medico"));
+      return;
+    }
     const QString file = ui::openFileName(QString(), QStringLiteral("Immagini (*.png *.jpg *.jpeg *.bmp)"));
     if (file.isEmpty()) return;
     QFile f(file);
@@ -176,9 +183,14 @@ void TStampaLetteraDlg1::ScegliOperatore(const QString& sigla) {
   }
   const int at = ComboOperatore->findText(sigla);
   if (at >= 0) ComboOperatore->setCurrentIndex(at);
-  // The operator's stored signature is the data module's CaricaFirmaMedico, which comes
-  // with the digital signatures: until then none is loaded and "Firma Medico" shows.
+  // The operator's stored signature: shown in place of "Firma Medico" when there is one.
   FirmaMedico.clear();
+  QImage stored;
+  if (!Sigla.isEmpty() && dm.CaricaFirmaMedico(stored, Sigla) && !stored.isNull()) {
+    QBuffer buffer(&FirmaMedico);
+    buffer.open(QIODevice::WriteOnly);
+    stored.save(&buffer, "PNG");
+  }
   ShowFirma(ImageFirmaMedico, ButtonFirmaMedico, FirmaMedico);
 }
 

@@ -390,6 +390,34 @@ TEST_F(Documents, TabletQueue) {
   EXPECT_EQ(cfgRows("select count(*) from WEBLOG"), QStringList{"0"});
 }
 
+// The doctor's stored signature takes the place of "Firma Medico"; an operator without
+// one shows the button again.
+TEST_F(Documents, TheDoctorsStoredSignatureIsShown) {
+  cfg("delete from OPERATORI");
+  {
+    cfgtest::Conn c(configPath());
+    db::Query q(&c.db, &c.tr);
+    q.setSQL("insert into OPERATORI (SIGLA, DESCRIZIONE, OP_NO_CLINICO, FIRMA) values ('DR', 'Dottore', 0, :F)");
+    q.bind("F", png());
+    q.execute();
+    c.tr.commitRetaining();
+  }
+  cfg("insert into OPERATORI (SIGLA, DESCRIZIONE, OP_NO_CLINICO) values ('AB', 'Assistente', 0)");
+  open12();
+  dm->IBDSOperatori->close();
+  dm->IBDSOperatori->open();
+  withWindow([&](TStampaLetteraDlg1& w) {
+    EXPECT_EQ(w.Sigla, "DR");
+    EXPECT_FALSE(w.ImageFirmaMedico->isHidden());
+    EXPECT_TRUE(w.ButtonFirmaMedico->isHidden());
+    EXPECT_FALSE(w.FirmaMedico.isEmpty());
+    w.ScegliOperatore("AB");
+    EXPECT_TRUE(w.ImageFirmaMedico->isHidden());
+    EXPECT_FALSE(w.ButtonFirmaMedico->isHidden());
+    EXPECT_TRUE(w.FirmaMedico.isEmpty());
+  });
+}
+
 // The issued page: kind filter, the signed-delete question, "Copia pdf", the folder.
 TEST_F(Documents, IssuedPage) {
   open12();
