@@ -91,6 +91,7 @@ void TDMClt::CanReadImpoStampePdf() {
   }
   Action(cmd::ActionMemorizzaPdf)->setProperty("Tag", savePdfReport);
   Action(cmd::ActionStampeFirma)->setProperty("Tag", GeneraClientFirma);
+  ReportActionsUpdate();  // the two switches show the template's flags
 }
 
 namespace {

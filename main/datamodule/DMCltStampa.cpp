@@ -65,6 +65,14 @@ void TDMClt::BindReportCommands() {
     Action(cmd::ActionStampeFirma)->setProperty("Tag", GeneraClientFirma);
     ReportActionsUpdate();
   });
+  QAction* store = command(this, "ActionMemorizzaPdf", "Memorizza in Pdf   la stampa tra i documenti",
+                           "Memorizza la stampa come Pdf tra i documenti");
+  store->setCheckable(true);
+  connect(store, &QAction::triggered, this, [this] {
+    if (savePdfReport != -1) savePdfReport = savePdfReport == 1 ? 0 : 1;
+    Action(cmd::ActionMemorizzaPdf)->setProperty("Tag", savePdfReport);
+    ReportActionsUpdate();
+  });
   connect(command(this, "ActionStampeImpMemPdf", "Impostazioni di memorizzazione stampe"), &QAction::triggered, this,
           [this] { guarded([this] { ActionStampeImpMemPdfExecute(); }); });
   const std::pair<const char*, void (TDMClt::*)()> design[] = {
@@ -101,6 +109,10 @@ void TDMClt::ReportActionsUpdate() {
   QAction* sign = Action(cmd::ActionStampeFirma);
   sign->setEnabled(GeneraClientFirma != -1);
   sign->setChecked(GeneraClientFirma != -1 && GeneraClientFirma == 1);
+  // The store-as-PDF switch of the current template
+  QAction* store = Action(cmd::ActionMemorizzaPdf);
+  store->setEnabled(savePdfReport != -1);
+  store->setChecked(savePdfReport == 1);
   // ActionStampeImpMemPdfUpdate
   Action(cmd::ActionStampeImpMemPdf)->setEnabled(IBStampe->active());
   // ActionDesignUpdate: the template commands, for a report that comes from a list.

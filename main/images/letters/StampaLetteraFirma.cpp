@@ -86,6 +86,8 @@ QWidget* TStampaLetteraDlg1::BuildFirma() {
   for (auto [box, name] : {std::pair{CheckMemorizzaPdf, cmd::ActionMemorizzaPdf}, std::pair{CheckFirmaDig, cmd::ActionStampeFirma}}) {
     QAction* a = dm.Action(name);
     box->setChecked(a->isChecked());
+    box->setEnabled(a->isEnabled());
+    connect(a, &QAction::enabledChanged, box, &QCheckBox::setEnabled);
     connect(box, &QCheckBox::clicked, a, [a] { a->trigger(); });
     connect(a, &QAction::toggled, box, [box](bool on) { box->setChecked(on); });
   }

@@ -390,6 +390,33 @@ TEST_F(Documents, TabletQueue) {
   EXPECT_EQ(cfgRows("select count(*) from WEBLOG"), QStringList{"0"});
 }
 
+// "Memorizza Pdf" switches the chosen template's storing for the next prints; a
+// template whose PDF cannot be stored here leaves the box disabled.
+TEST_F(Documents, TheStorePdfBoxSwitchesTheTemplatesStoring) {
+  open12();
+  withWindow([&](TStampaLetteraDlg1& w) {
+    dm->CanReadImpoStampePdf();
+    ASSERT_NE(dm->savePdfReport, -1);
+    const int before = dm->savePdfReport;
+    EXPECT_TRUE(w.CheckMemorizzaPdf->isEnabled());
+    EXPECT_EQ(w.CheckMemorizzaPdf->isChecked(), before == 1);
+    w.CheckMemorizzaPdf->click();
+    EXPECT_EQ(dm->savePdfReport, 1 - before);
+    EXPECT_EQ(w.CheckMemorizzaPdf->isChecked(), before != 1);
+    EXPECT_EQ(dm->Action("ActionMemorizzaPdf")->property("Tag").toInt(), 1 - before);
+    w.CheckMemorizzaPdf->click();
+    EXPECT_EQ(dm->savePdfReport, before);
+    cfg("update IMP_CLINICA set NO_GEN_DOC = '1'");  // no documents at this practice
+    dm->IBIMP_CLIN->close();
+    dm->IBIMP_CLIN->open();
+    dm->CanReadImpoStampePdf();
+    EXPECT_EQ(dm->savePdfReport, -1);
+    EXPECT_FALSE(w.CheckMemorizzaPdf->isEnabled());
+    dm->Action("ActionMemorizzaPdf")->trigger();
+    EXPECT_EQ(dm->savePdfReport, -1);
+  });
+}
+
 // The doctor's stored signature takes the place of "Firma Medico"; an operator without
 // one shows the button again.
 TEST_F(Documents, TheDoctorsStoredSignatureIsShown) {
