@@ -264,6 +264,10 @@ void applyLabels(QToolBar* bar) {
   for (QAction* a : bar->actions())
     if (a->icon().isNull())
       if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a))) b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  // Outside a main window's toolbar area nobody asks the toolbar for its new size:
+  // its buttons would keep the height they had without captions.
+  bar->layout()->invalidate();
+  bar->updateGeometry();
 }
 
 ds::DataSetModel* makeModel(ds::DataSetModel* m, std::initializer_list<Col> cols) {
