@@ -173,7 +173,8 @@ bool TSignEArchivia::FirmaPdf(const QString& source, const QString& destination,
   std::unique_ptr<Signer> own;
   const Signer* signer = nullptr;
   if (!certificato.isEmpty()) {
-    own = OpenPkcs12(certificato, firmatario, password, m_error);
+    // The practice's certificate, not the signer named in the PDF: the prompt names none.
+    own = OpenPkcs12(certificato, QString(), password, m_error);
     signer = own.get();
   } else if (!idCert.isEmpty()) {
     if (this->signer(idCert)) signer = m_signer.get();
