@@ -4,8 +4,13 @@
 #include <openssl/cms.h>
 #include <openssl/evp.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include "CertStore.h"
 
@@ -81,6 +86,43 @@ bool WriteFileAtomic(const QString& path, const QByteArray& data, QString& error
     error = QStringLiteral("Impossibile scrivere il file ") + path;
     return false;
   }
+  return true;
+}
+
+bool CopyFileAtomic(const QString& source, const QString& target, QString& error) {
+  error = QStringLiteral("Impossibile copiare il file ") + source;
+  QFile in(source);
+  QTemporaryFile out(QFileInfo(target).absolutePath() + QStringLiteral("/.archivio-XXXXXX"));
+  if (!in.open(QIODevice::ReadOnly) || !out.open()) return false;
+  const int from = in.handle(), to = out.handle();
+  bool inKernel = true;
+  QByteArray buf;
+  for (;;) {
+    ssize_t n = -1;
+    if (inKernel) {
+      n = ::copy_file_range(from, nullptr, to, nullptr, size_t(1) << 30, 0);
+      if (n < 0 && (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP)) {
+        inKernel = false;  // not offered here: through a buffer
+        continue;
+      }
+    } else {
+      if (buf.isEmpty()) buf.resize(1 << 20);
+      n = ::read(from, buf.data(), size_t(buf.size()));
+      for (ssize_t done = 0; n > 0 && done < n;) {
+        const ssize_t w = ::write(to, buf.constData() + done, size_t(n - done));
+        if (w <= 0) return false;
+        done += w;
+      }
+    }
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) break;
+  }
+  if (!out.rename(target)) return false;
+  out.setAutoRemove(false);
+  error.clear();
   return true;
 }
 

@@ -16,5 +16,9 @@ QByteArray SignBytesDetached(const QByteArray& data, const Signer& signer, QStri
 QString Sha256File(const QString& path);
 // Writes data to path through a temporary file renamed over it.
 bool WriteFileAtomic(const QString& path, const QByteArray& data, QString& error);
+// Copies source to a new file target (through a temporary file renamed to it), in
+// the kernel where it can (copy_file_range: a clone on file systems that share
+// blocks); false with nothing left behind on failure.
+bool CopyFileAtomic(const QString& source, const QString& target, QString& error);
 
 }  // namespace firmadigitale

@@ -83,7 +83,8 @@ bool TSignEArchivia::FirmaEArchivia(const QString& file, const QString& parametr
   }
   const QByteArray xml = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n") + parametri.toUtf8() +
                          QByteArrayLiteral("\r\n");
-  if (!QFile::copy(file, target) || !QFile::copy(file + QStringLiteral(".p7s"), target + QStringLiteral(".p7s")) ||
+  if (!CopyFileAtomic(file, target, m_error) ||
+      !CopyFileAtomic(file + QStringLiteral(".p7s"), target + QStringLiteral(".p7s"), m_error) ||
       !WriteFileAtomic(target + QStringLiteral(".xml"), xml, m_error)) {
     // An archive copy without its pieces is no archive copy.
     QFile::remove(target);

@@ -382,7 +382,8 @@ bool TSignature::CaricaFirmaMedico(QImage& image, const QString& strop) {
 
 void TSignature::ActionFirmaIBDocExecute() {
   if (!m_dm.CanMeFirm()) throw lm::Error(QStringLiteral("Utente non abilitato alla firma digitale"));
-  ds::SqlDataSet* doc = m_dm.IBDoc;
+  if (m_fatForn && !m_fatForn->HasFile()) throw lm::Error(QStringLiteral("Documento mancante"));
+  ds::SqlDataSet* doc = m_fatForn && m_fatForn->DocDataSet() ? m_fatForn->DocDataSet() : m_dm.IBDoc;
   if (!doc->active() || doc->isEmpty()) return;
   const QString link = FieldText(doc, "LINK");
   if (link.isEmpty()) return;
@@ -394,6 +395,7 @@ void TSignature::ActionFirmaIBDocExecute() {
   doc->fieldByName(QStringLiteral("SIGNED")).setAsString(QStringLiteral("1"));
   doc->fieldByName(QStringLiteral("HASH")).setValue(hash);
   doc->post();
+  if (m_fatForn) m_fatForn->DocumentoFirmato();
   if (!Wacom())
     ui::messageDlg(QStringLiteral("Operazione di Firma terminata con successo"), ui::Kind::Information, {ui::Button::Ok},
                    ui::Button::Ok, QStringLiteral("Firma digitale"));

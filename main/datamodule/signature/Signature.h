@@ -23,6 +23,17 @@ namespace loader {
 class OnDemandLibrary;
 }
 
+// What "Firma" needs of the supplier-invoice dialog (TFatFornDlg) while it is
+// open: the dialog registers itself with TSignature::SetFatForn for the time it
+// is shown and unregisters (nullptr) before it goes.
+class IFatFornFirma {
+public:
+  virtual ~IFatFornFirma() = default;
+  virtual bool HasFile() const = 0;             // its file label is not empty
+  virtual ds::SqlDataSet* DocDataSet() = 0;     // its DSDoc; nullptr: the data module's documents
+  virtual void DocumentoFirmato() = 0;          // signed mark shown, "Firma" box hidden, action refreshed
+};
+
 class TSignature {
 public:
   explicit TSignature(TDMClt& dm);
@@ -47,6 +58,7 @@ public:
   void doverificafile(const QString& ffile, bool detached);
   bool CaricaFirmaMedico(QImage& image, const QString& strop);
   void ActionFirmaIBDocExecute();
+  void SetFatForn(IFatFornFirma* dialog) { m_fatForn = dialog; }
 
   // The parameters for the current rows of the data module (invoice, patient, document).
   TParametriFirma ParametriCorrenti(const QString& tipo) const;
@@ -73,4 +85,5 @@ private:
   SelezionaCertificatoFn m_select = nullptr;
   SalvaCertificatopfxFn m_savePfx = nullptr;
   SelezionaCommonNameFn m_commonName = nullptr;
+  IFatFornFirma* m_fatForn = nullptr;
 };

@@ -10,6 +10,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
@@ -17,6 +21,7 @@
 #include "CertStore.h"
 #include "Commands.h"
 #include "DMCltFields.h"
+#include "DMCltFirma.h"
 #include "FolderFixture.h"
 #include "Folders.h"
 #include "FtpTestServer.h"
@@ -147,6 +152,17 @@ protected:
     dm->CaricaPaziente(12);
     ASSERT_EQ(dm->CurId(), 12);
   }
+  // Scans are stored unsigned; this workstation may sign (the "Firma" command).
+  void openForTheSignCommand() {
+    cfg("insert into POSTAZIONI (SIGLA, DESCRIZIONE, ALERT) values ('77', 'Firma', '1')");
+    open12();
+    cfg("update IMP_CLINICA set SIGNED_SCAN = '0'");
+    dm->IBIMP_CLIN->close();
+    dm->IBIMP_CLIN->open();
+    dm->PostazioneSigla = "77";
+    if (!dm->IBPost->active()) dm->IBPost->open();
+    dm->IBPost->refresh();
+  }
   QString source(const QString& name, const QByteArray& content) {
     const QString p = tmp.file("in/" + name);
     QDir().mkpath(QFileInfo(p).absolutePath());
@@ -223,15 +239,7 @@ TEST_F(DMSignature, OnTheFtpStoreTheSignatureLiesBesideTheStoredFile) {
 
 // "Firma": refused without the right; asked, signed and marked; the digest of the file.
 TEST_F(DMSignature, TheSignCommandAsksSignsAndMarksTheRow) {
-  cfg("insert into POSTAZIONI (SIGLA, DESCRIZIONE, ALERT) values ('77', 'Firma', '1')");
-  cfg("update IMP_CLINICA set SIGNED_SCAN = '0'");
-  open12();
-  cfg("update IMP_CLINICA set SIGNED_SCAN = '0'");
-  dm->IBIMP_CLIN->close();
-  dm->IBIMP_CLIN->open();
-  dm->PostazioneSigla = "77";
-  if (!dm->IBPost->active()) dm->IBPost->open();
-  dm->IBPost->refresh();
+  openForTheSignCommand();
   QString path = source("Lettera.pdf", "lettera");
   const int id = dm->salvadocumento(path, true, 0);
   ASSERT_TRUE(docRow(id)[0].trimmed().isEmpty());
@@ -253,6 +261,43 @@ TEST_F(DMSignature, TheSignCommandAsksSignsAndMarksTheRow) {
   prompter.clear();
   dm->Action(cmd::ActionImgSign)->trigger();
   EXPECT_TRUE(prompter.texts().join(";").contains("servizio non ancora disponibile"));
+}
+
+// "Firma" from the supplier-invoice dialog: no file attached, "Documento mancante";
+// with one, its row (a supplier invoice's document) is signed as such and the
+// dialog is told.
+TEST_F(DMSignature, FromTheSupplierInvoiceTheDocumentMustBeThere) {
+  struct FatForn : IFatFornFirma {
+    bool file = false;
+    int told = 0;
+    bool HasFile() const override { return file; }
+    ds::SqlDataSet* DocDataSet() override { return nullptr; }
+    void DocumentoFirmato() override { ++told; }
+  } dialog;
+  openForTheSignCommand();
+  dm->RecOpState().FOPAv = true;
+  QString path = source("Fattura 7.pdf", "fattura fornitore");
+  const int id = dm->salvadocumento(path, true, 0);
+  ASSERT_TRUE(docRow(id)[0].trimmed().isEmpty());
+  dm->IBDoc->refresh();
+  ASSERT_TRUE(dm->IBDoc->locate("IDDOC", id));
+  dm->IBDoc->edit();
+  dm->IBDoc->fieldByName("IDTIPO").setAsString("5");
+  dm->IBDoc->post();
+  dm->Firma().SetFatForn(&dialog);
+  dm->Action(cmd::ActionFirmaIBDoc)->trigger();
+  EXPECT_TRUE(prompter.texts().contains("Documento mancante")) << prompter.texts().join("; ").toStdString();
+  EXPECT_TRUE(docRow(id)[0].trimmed().isEmpty());
+  EXPECT_EQ(dialog.told, 0);
+  dialog.file = true;
+  prompter.answer(ui::Button::Yes);
+  dm->Action(cmd::ActionFirmaIBDoc)->trigger();
+  dm->Firma().SetFatForn(nullptr);
+  EXPECT_EQ(docRow(id)[0].trimmed(), "1");
+  EXPECT_EQ(dialog.told, 1);
+  const QStringList archived = filesUnder(archive());
+  ASSERT_FALSE(archived.isEmpty());
+  EXPECT_TRUE(archived[0].contains("/Fatture_passive/")) << archived[0].toStdString();
 }
 
 // A library that cannot be opened: said once, every signature false, no row changed.
@@ -308,6 +353,57 @@ TEST_F(DMSignature, AWacomTabletHandsThePdfToItsProgram) {
   // A PDF of the FTP store cannot go to the Wacom program.
   EXPECT_ANY_THROW(dm->dofirmafile("-\\doc\\x.pdf", "Lettere"));
   device.UseWacom = false;
+}
+
+// The practice signs a PDF (the tablet print) with the certificate of its
+// settings: the file stored in the settings row, or one of the store; with
+// signing off nothing is written.
+TEST_F(DMSignature, ThePracticeSignsInsideThePdfWithTheCertificateOfItsSettings) {
+  const QString tool = QStandardPaths::findExecutable("pdfsig");
+  if (tool.isEmpty()) GTEST_SKIP() << "pdfsig (poppler-utils) missing";
+  open12();
+  struct Case {
+    const char* name;
+    QByteArray settings;
+    bool stored;  // the certificate file in STRUCT_2
+    bool signs;
+  } cases[] = {
+      {"stored certificate", R"({"FirmaDigitale":true,"CertCA":false,"CertPassw":false})", true, true},
+      {"certificate of the store", R"({"FirmaDigitale":true,"CertCA":true,"IDCert":")" + certId.toUtf8() + "\"}", false, true},
+      {"store chosen, no id", R"({"FirmaDigitale":true,"CertCA":true,"IDCert":""})", false, false},
+      {"signing off", R"({"FirmaDigitale":false,"CertCA":false})", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ds::SqlDataSet* row = dm->IBModulDig;
+    if (!row->active()) row->open();
+    ASSERT_FALSE(row->isEmpty());
+    row->edit();
+    row->fieldByName("STRUCT_1").setAsBytes(c.settings);
+    if (c.stored) row->fieldByName("STRUCT_2").setAsBytes(firmadigitale::Pkcs12Bytes(certId));
+    else row->fieldByName("STRUCT_2").clear();
+    row->post();
+    const QString pdf = tmp.file("in/Anamnesi.pdf");
+    QDir().mkpath(tmp.file("in"));
+    QFile::remove(pdf);
+    {
+      QPdfWriter w(pdf);
+      QPainter p(&w);
+      p.drawText(100, 100, "Anamnesi");
+    }
+    const QByteArray before = readAll(pdf);
+    EXPECT_EQ(doFirmapdf(*dm, pdf, pdf, "D'AMICO ANNA", "Firma Anamnesi"), c.signs);
+    QProcess sig;
+    sig.start(tool, {pdf});
+    sig.waitForFinished(30000);
+    const QString report = QString::fromUtf8(sig.readAllStandardOutput());
+    if (c.signs) {
+      EXPECT_TRUE(report.contains("Signature Validation: Signature is Valid.")) << report.toStdString();
+      EXPECT_TRUE(report.contains("Signer Certificate Common Name: Studio Dentistico")) << report.toStdString();
+    } else {
+      EXPECT_EQ(readAll(pdf), before);
+    }
+  }
 }
 
 }  // namespace

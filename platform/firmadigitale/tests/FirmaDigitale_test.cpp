@@ -13,10 +13,15 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QDialog>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include "CertStore.h"
 #include "Cms.h"
 #include "Folders.h"
+#include "PdfSign.h"
 #include "QSFirmaDigitale.h"
 #include "ScriptedPrompter.h"
 #include "SignEArchivia.h"
@@ -206,4 +211,113 @@ TEST_F(FirmaDigitale, CertificateChoiceReturnsThePickedOneOrNothing) {
   EXPECT_TRUE(picked == a || picked == b);
   EXPECT_EQ(SelezionaCommonName(picked), picked == a ? "Alfa" : "Beta");
   EXPECT_TRUE(pick(0, false).isEmpty());
+}
+
+namespace {
+
+// A two-page PDF written by Qt, as the report engine writes them.
+void makePdf(const QString& path) {
+  QPdfWriter w(path);
+  QPainter p(&w);
+  p.drawText(200, 200, "Consenso informato");
+  w.newPage();
+  p.drawText(200, 200, "Pagina 2");
+}
+
+// pdfsig's report of a file ("" when the tool is not installed).
+QString pdfsig(const QString& file) {
+  const QString tool = QStandardPaths::findExecutable("pdfsig");
+  if (tool.isEmpty()) return {};
+  QProcess p;
+  p.start(tool, {file});
+  p.waitForFinished(30000);
+  return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+}  // namespace
+
+TEST_F(FirmaDigitale, SignedPdfValidatesAsIntactAndItsRangesCoverAllButTheSignature) {
+  if (QStandardPaths::findExecutable("pdfsig").isEmpty()) GTEST_SKIP() << "pdfsig (poppler-utils) missing";
+  const QString id = newCert("Studio Dentistico Rossi", "");
+  const QString source = work.file("consenso.pdf"), target = work.file("consenso firmato.pdf");
+  makePdf(source);
+  const QByteArray original = readFile(source);
+  ISignEArchivia* s = GetSignEArchivia();
+  ASSERT_TRUE(s->FirmaPdf(source, target, "Consenso informato", "Mario D'Amico", QByteArray(), false, id))
+      << s->UltimoErrore().toStdString();
+  s->Release();
+  EXPECT_EQ(readFile(source), original);  // the original is never touched
+
+  const QString report = pdfsig(target);
+  EXPECT_TRUE(report.contains("Signature Validation: Signature is Valid.")) << report.toStdString();
+  EXPECT_TRUE(report.contains("Total document signed")) << report.toStdString();
+  EXPECT_TRUE(report.contains("Studio Dentistico Rossi")) << report.toStdString();
+  EXPECT_TRUE(report.contains("adbe.pkcs7.detached")) << report.toStdString();
+
+  // The ranges: from the start to the hole, from its end to the end of the file;
+  // the hole holds the hexadecimal CMS signature over exactly those bytes.
+  const QByteArray pdf = readFile(target);
+  const qsizetype at = pdf.indexOf("/ByteRange [");
+  ASSERT_GT(at, 0);
+  const QList<QByteArray> n =
+      pdf.mid(at + 12, pdf.indexOf(']', at) - at - 12).simplified().split(' ');
+  ASSERT_EQ(n.size(), 4);
+  const qsizetype b = n[1].toLongLong(), c = n[2].toLongLong(), d = n[3].toLongLong();
+  EXPECT_EQ(n[0], "0");
+  EXPECT_EQ(c + d, pdf.size());
+  EXPECT_EQ(pdf.at(b), '<');
+  EXPECT_EQ(pdf.at(c - 1), '>');
+  const QByteArray sig = QByteArray::fromHex(pdf.mid(b + 1, c - b - 2));
+  EXPECT_TRUE(verifies(sig, pdf.left(b) + pdf.mid(c), id));
+
+  // One byte changed in the signed ranges: no longer intact.
+  QByteArray tampered = pdf;
+  const qsizetype textAt = tampered.indexOf("/Reason");
+  tampered[textAt + 1] = 'r';
+  writeFile(work.file("alterato.pdf"), tampered);
+  EXPECT_FALSE(pdfsig(work.file("alterato.pdf")).contains("Signature is Valid.")) << pdfsig(work.file("alterato.pdf")).toStdString();
+}
+
+TEST_F(FirmaDigitale, PdfSigningFailuresLeaveEveryFileAsItWas) {
+  const QString id = newCert("Studio", "");
+  const QString pdf = work.file("doc.pdf");
+  makePdf(pdf);
+  ui::ScriptedPrompter p;
+  struct Case {
+    const char* name;
+    QByteArray content;  // empty: a sound PDF
+    QByteArray certificato;
+    QString idCert;
+    const char* error;
+  } cases[] = {
+      {"damaged", "%PDF-1.4\n1 0 obj << /Type /Catalog", {}, id, "danneggiato"},
+      {"not a pdf", "fattura in testo", {}, id, "danneggiato"},
+      {"no certificate", {}, {}, {}, "non impostato"},
+      {"unknown certificate", {}, {}, "00FF", ""},
+      {"bad certificate file", {}, "non un p12", {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString source = work.file("sorgente.pdf");
+    if (c.content.isEmpty()) QFile::copy(pdf, source); else writeFile(source, c.content);
+    const QByteArray before = readFile(source);
+    ISignEArchivia* s = GetSignEArchivia();
+    EXPECT_FALSE(s->FirmaPdf(source, source, "Firma", "Rossi", c.certificato, false, c.idCert));
+    EXPECT_TRUE(s->UltimoErrore().contains(c.error)) << s->UltimoErrore().toStdString();
+    s->Release();
+    EXPECT_EQ(readFile(source), before);
+    QFile::remove(source);
+  }
+
+  // Signed over itself (as the print's PDF is), then a second time: refused as signed already.
+  const QByteArray p12 = firmadigitale::Pkcs12Bytes(id);
+  ISignEArchivia* s = GetSignEArchivia();
+  ASSERT_TRUE(s->FirmaPdf(pdf, pdf, "Firma", "Rossi", p12, false, QString())) << s->UltimoErrore().toStdString();
+  const QByteArray once = readFile(pdf);
+  EXPECT_FALSE(s->FirmaPdf(pdf, work.file("due.pdf"), "Firma", "Rossi", p12, false, QString()));
+  EXPECT_EQ(s->UltimoErrore(), "Il pdf è già firmato");
+  s->Release();
+  EXPECT_EQ(readFile(pdf), once);
+  EXPECT_FALSE(QFile::exists(work.file("due.pdf")));
+  EXPECT_TRUE(p.asked().isEmpty());
 }
