@@ -21,7 +21,8 @@ BEGIN
     INSERT INTO STERILIZZAZIONI (CODICE_CLIENTE, NUMERO_CARTELLA, ID_STERILIZZAZIONE, DATA, CODICE, FREQUENZA, OGGETTO,
                                  NOTE, ID_AUTOCLAVE, PROGR_AUTOCLAVE, OP, STATO_CICLO, ESITO_TEST, LOTTO_CARTINE)
       VALUES (MOD(:I, 2), MOD(:I, 2), :I + 1, DATEADD(MOD(:I, 360) DAY TO TIMESTAMP '2024-01-01 08:00'), 'KIT',
-              MOD(:I, 7), MOD(:I, 4) + 1, 'Ciclo ' || :I, '1', :I, 'AB', MOD(:I, 4) + 1, MOD(:I, 3) + 1, 'L7');
+              CAST(MOD(:I, 7) AS CHAR(1)), CAST(MOD(:I, 4) + 1 AS CHAR(1)), 'Ciclo ' || :I, '1',
+              CAST(:I AS VARCHAR(10)), 'AB', CAST(MOD(:I, 4) + 1 AS CHAR(1)), CAST(MOD(:I, 3) + 1 AS CHAR(1)), 'L7');
     I = I + 1;
   END
 END)");
