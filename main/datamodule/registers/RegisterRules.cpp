@@ -88,7 +88,8 @@ void AddPrescription(TLabWeek& week, const TPrescriptionDates& p) {
     if (dt->time() != QTime(0, 0)) entry = dt->time().toString(QStringLiteral("hh:mm")) + QLatin1Char(' ');
     entry += p.laboratorio + QString::fromLatin1(word) + p.cognome + QLatin1Char(' ') + p.nome;
     QString& cell = week.A[size_t(week.cD1.daysTo(day))];
-    cell = cell.isEmpty() ? entry : cell + QStringLiteral("\r\n") + entry;
+    if (!cell.isEmpty()) cell += QStringLiteral("\r\n");  // appended in place: a busy week stays linear
+    cell += entry;
   }
 }
 

@@ -93,6 +93,9 @@ TRunResult LeggiRegistro(ds::MemDataSet& list, const std::vector<TDataFile>& fil
                                      "FREQUENZA",      "OGGETTO",        "NOTE",              "ID_AUTOCLAVE",
                                      "PROGR_AUTOCLAVE", "OP",            "LOTTO_CARTINE"};
   for (int i = 0; i < 11; ++i) copied[i] = &list.fieldByName(QString::fromLatin1(copyNames[i]));
+  ds::Field &fPaz = list.fieldByName("PAZIENTE"), &fStato = list.fieldByName("STATO_CICLO"),
+            &fEsito = list.fieldByName("ESITO_TEST"), &fFreq = list.fieldByName("LKFrequenza"),
+            &fOgg = list.fieldByName("LKOggetto"), &fFile = list.fieldByName("nFile"), &fRec = list.fieldByName("recCont");
   for (int i = 0; i < int(files.size()); ++i) {
     if (!chosen.isEmpty() && !chosen.contains(i)) continue;
     const TDataFile& f = files[size_t(i)];
@@ -141,13 +144,13 @@ TRunResult LeggiRegistro(ds::MemDataSet& list, const std::vector<TDataFile>& fil
       list.append();
       fData.setAsDateTime(r.data);
       for (int c = 0; c < 11; ++c) copied[c]->setValue(r.v[c]);
-      list.fieldByName("PAZIENTE").setAsString(r.paz);
-      list.fieldByName("STATO_CICLO").setAsString(r.stato);
-      list.fieldByName("ESITO_TEST").setAsString(r.esito);
-      list.fieldByName("LKFrequenza").setAsString(FrequenzaText(copied[4]->asString()));
-      list.fieldByName("LKOggetto").setAsString(OggettoText(copied[5]->asString()));
-      list.fieldByName("nFile").setAsInteger(i + 1);
-      list.fieldByName("recCont").setAsInteger(recCont++);
+      fPaz.setAsString(r.paz);
+      fStato.setAsString(r.stato);
+      fEsito.setAsString(r.esito);
+      fFreq.setAsString(FrequenzaText(r.v[4].toString()));
+      fOgg.setAsString(OggettoText(r.v[5].toString()));
+      fFile.setAsInteger(i + 1);
+      fRec.setAsInteger(recCont++);
       list.post();
     }
   }
