@@ -9,6 +9,7 @@
 
 #include "AnagrafForn.h"
 #include "ChartDialogs.h"
+#include "SterilizzazioniFrm.h"
 #include "DMCltWeb.h"
 #include "DMClt.h"
 #include "DMMain.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
   RegisterSmallRegistryDialogs();
   RegisterBillingDialogs();
   RegisterChartDialogs();
+  RegisterRegistersWindows();
   RegisterAdminDialogs();
   // The cloud link, made by the data module at its first settings load.
   RegisterCloudLink();

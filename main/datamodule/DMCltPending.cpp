@@ -14,6 +14,7 @@
 #include "NotAvailable.h"
 #include "modules/ModuleCommands.h"
 #include "programs/ProgramsGateway.h"
+#include "registers/RegistersWindows.h"
 #include "Prompter.h"
 #include "QsLocale.h"
 #include "Splash.h"
@@ -32,7 +33,7 @@ const char* const kNotYetBuilt[] = {
     "ActionMedEstetica", "ActionImmagine",
     "ActionFornitori", "ActionRubrica",
     "ActionRegistroDocEmessi", "ActionRegistroVarie", "ActionRegistroQueryLibere",
-    "ActionRegistroSterilizazioni", "ActionRegistroIncassi", "ActionIntest",
+    "ActionRegistroIncassi", "ActionIntest",
     "ActionClinImpPannReg", "ActionHttpStart", "WinReferti", "ActionManualiIndice",
 };
 
@@ -54,6 +55,7 @@ void TDMClt::WirePending() {
   for (const char* name : kNotYetBuilt) BindNotAvailable(name);
 
   Agenda().BindCommands();
+  registers::BindRegisterCommands(*this);
   TProgramsGateway::Of(*this).BindCommands();
   modules::BindModuleCommands(*this);
   // The documents window: for the patient, or (tag 1) template management.

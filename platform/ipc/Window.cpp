@@ -665,6 +665,8 @@ HWND FindWindow(const QString& className) {
 
 bool IsLocalWindow(HWND hwnd) { return Router::get()->exists(hwnd); }
 
+Window* LocalWindow(HWND hwnd) { return hwnd ? Router::get()->window(hwnd).data() : nullptr; }
+
 bool IsWindow(HWND hwnd) {
   if (hwnd == 0) return false;
   if (isLocalHandle(hwnd)) return IsLocalWindow(hwnd);

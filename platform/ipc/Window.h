@@ -49,6 +49,9 @@ private:
 HWND FindWindow(const QString& className);
 bool IsWindow(HWND hwnd);
 bool IsLocalWindow(HWND hwnd);
+// The object of a window of this program (its parent is the widget that made it);
+// nullptr for another program's window or one that no longer exists.
+Window* LocalWindow(HWND hwnd);
 
 // Sent: waits for the window procedure's result. 0 when the window does not
 // exist, its program has exited or the time-out passed (each logged).

@@ -5,6 +5,7 @@
 #include <QDateTime>
 
 #include "AgendaGateway.h"
+#include "registers/RegistersWindows.h"
 #include "CloudLink.h"
 #include "DMClt.h"
 #include "DMCltFields.h"
@@ -268,10 +269,5 @@ void TAgendaGateway::MostraDataConsegnaLab(TMessage&) {
 }
 
 void TAgendaGateway::MsgElencoPrescr(TMessage& m, bool currentPatient) {
-  // The laboratory deliveries window comes with the practice registers.
-  WriteLogLine(QStringLiteral("%1: servizio non ancora disponibile (wParam %2, lParam %3)")
-                   .arg(currentPatient ? QStringLiteral("MsgElencoPrescrPaz") : QStringLiteral("MsgElencoPrescr"))
-                   .arg(m.WParam)
-                   .arg(m.LParam),
-               QStringLiteral("messaggi"));
+  registers::MsgElencoPrescr(m_dm, m, currentPatient);
 }

@@ -57,6 +57,8 @@ TEST(StockTemplates, EachPrints) {
                        QVariant::fromValue(Currency::fromInt(300)), QVariant::fromValue(Currency::fromInt(40)),
                        QVariant::fromValue(Currency::fromInt(210)), QVariant::fromValue(Currency::fromInt(50)), 70}});
   auto patient = table({"COGNOME", "NOME", "CITTA", "NOTE_AN"}, {{"Rossi", "Mario", "Torino", "Allergico alla penicillina"}});
+  auto register_ = table({"Data", "CODICE", "LKFrequenza", "PAZIENTE", "STATO_CICLO", "nFile"},
+                        {{QDateTime(QDate(2024, 5, 3), QTime(9, 30)), "KIT", "Per ciclo", "Rossi Mario", "Eseguito", 2}});
   struct Expect {
     const char* file;
     QStringList texts;
@@ -78,6 +80,7 @@ TEST(StockTemplates, EachPrints) {
       {"ElencoPrestazioni/ElencoPrestazioni.fr3", {"Elenco prestazioni - Listino", "Devitalizzazione", "300,00"}},
       {"ElencoPrestazioni/Analisi Economica.fr3", {"Analisi Economica - Listino", "Devitalizzazione", "210,00"}},
       {"Anagrafica/Anagrafica.fr3", {"Scheda anagrafica", "Rossi Mario", "Torino", "Allergico alla penicillina"}},
+      {"Sterilizzazioni/Sterilizzazioni.fr3", {"Registro Sterilizzazioni", "dal 01/05/2024 al 31/05/2024", "KIT", "Rossi Mario", "Eseguito"}},
       {"RegCuranimbus/RegCuranimbus.fr3", {"Registrazione Curanimbus", "Gentile Nome Cognome", "Nome utente: utente"}},
   };
   int seen = 0;
@@ -91,6 +94,9 @@ TEST(StockTemplates, EachPrints) {
     r.SetDataSet("frDBDClin", chartRows.get());
     r.SetDataSet("frDBCod", codes.get());
     r.SetDataSet("DMClt.IBAn", patient.get());
+    r.SetDataSet("dxMemData1", register_.get());
+    r.SetVariable("NomeElenco", rpt::Report::QuotedString("Registro Sterilizzazioni"));
+    r.SetVariable("Periodo", "'dal 01/05/2024 al 31/05/2024'");
     if (rpt::ReportObject* rich = r.FindObject("RtfTesto")) rich->data = "{\\rtf1\\ansi Gentile [\"Cognome\"]\\par}";
     ASSERT_TRUE(r.PrepareReport()) << c.file << ": " << r.ErrorText().toStdString();
     const QString pdf = tmp.file(QString("stock%1.pdf").arg(seen++));

@@ -1,0 +1,98 @@
+// The register commands of the data module and the laboratory week's requests.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+
+#include "Commands.h"
+#include "DMClt.h"
+#include "DocumentWindows.h"
+#include "Ipc.h"
+#include "LogFile.h"
+#include "MainFrame.h"
+#include "MainMessages.h"
+#include "NotAvailable.h"
+#include "RegistersWindows.h"
+#include "Session.h"
+#include "Window.h"
+#include "patient/PatientSession.h"
+
+namespace registers {
+
+namespace {
+QPointer<QWidget> g_labWeek;
+ILabWeekWindow* g_labWeekIface = nullptr;
+}  // namespace
+
+TRegistersWindows& RegistersWindows() {
+  static TRegistersWindows table;
+  return table;
+}
+
+void ActionRegistroSterilizazioniExecute(TDMClt& dm, int tag) {
+  if (tag == 5 && !dm.CanOpenSection(14)) return;
+  if (!RegistersWindows().Registers) {
+    RefuseNotAvailable(QStringLiteral("Riepilogo Sterilizazioni"));
+    return;
+  }
+  dm.Action(cmd::ActionChiudiAn)->trigger();
+  if (dm.CurId() > 0) return;  // the patient stayed (the close was refused)
+  dm.Patient().SetCurId(-1);
+  {
+    std::unique_ptr<IRegistersWindow> w = RegistersWindows().Registers(dm);
+    w->SetTipo(tag);
+    if (tag == 1) w->SetTag(20);
+    struct Restore {
+      TDMClt& dm;
+      ~Restore() { dm.Patient().SetCurId(0); }
+    } restore{dm};
+    w->Execute();
+  }
+  // The report of the active document window is current again.
+  if (IMainFrame* f = MainFrame())
+    if (QMdiSubWindow* active = f->ActiveDocumentWindow()) SendToDocumentWindow(active, MsgAttivaReport, 0, 0);
+}
+
+void BindRegisterCommands(TDMClt& dm) {
+  dm.BindCommand(cmd::ActionRegistroSterilizazioni, [&dm] { ActionRegistroSterilizazioniExecute(dm, 0); });
+}
+
+QDate DateFromWParam(quint64 wParam) { return QDate(1899, 12, 30).addDays(qint64(wParam)); }
+
+ILabWeekWindow* LabWeekWindow() { return g_labWeek ? g_labWeekIface : nullptr; }
+
+void MsgElencoPrescr(TDMClt& dm, TMessage& m, bool onePatient) {
+  if (!RegistersWindows().LabWeek) {
+    WriteLogLine(QStringLiteral("%1: servizio non ancora disponibile")
+                     .arg(onePatient ? QStringLiteral("MsgElencoPrescrPaz") : QStringLiteral("MsgElencoPrescr")),
+                 QStringLiteral("messaggi"));
+    return;
+  }
+  if (!g_labWeek) {
+    QWidget* dock = nullptr;
+    if (ipc::Window* sender = ipc::LocalWindow(ipc::HWND(m.LParam)))
+      dock = qobject_cast<QWidget*>(sender->parent());
+    const bool docked = dock && dock->isVisible() && dock->height() > 100;
+    ILabWeekWindow* w = RegistersWindows().LabWeek(dm, docked ? dock : nullptr);
+    QWidget* widget = w->Widget();
+    if (docked) {
+      widget->setGeometry(0, 0, dock->width(), dock->height());
+      widget->setProperty("AnchoredToParent", true);
+    } else {
+      const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1024, 768);
+      widget->setGeometry(screen.left(), screen.bottom() + 1 - 120, screen.width(), 120);
+    }
+    g_labWeek = widget;
+    g_labWeekIface = w;
+  }
+  g_labWeekIface->SetTipoRic(onePatient ? 1 : 0, onePatient ? ipc::ClipboardText() : QString());
+  g_labWeek->show();
+  g_labWeek->raise();
+  g_labWeekIface->CompilaElenco(DateFromWParam(m.WParam));
+}
+
+}  // namespace registers

@@ -1,0 +1,44 @@
+// The registers' entries of the data module's window table.
+#include <QApplication>
+
+#include "ConsegnaLaboratorioFrm.h"
+#include "SterilizzazioniFrm.h"
+#include "registers/RegistersWindows.h"
+
+namespace {
+
+class RegistersWindow : public registers::IRegistersWindow {
+public:
+  explicit RegistersWindow(TDMClt& dm) : w(dm, QApplication::activeWindow()) {}
+  void SetTipo(int tipo) override { w.tipo = tipo; }
+  void SetTag(int tag) override { w.setProperty("Tag", tag); }
+  int Execute() override { return w.exec(); }
+  TSterilizzazioniFrm w;
+};
+
+class LabWeekWindow : public registers::ILabWeekWindow {
+public:
+  explicit LabWeekWindow(TConsegnaLaboratorioFrm* w) : w(w) {}
+  QWidget* Widget() override { return w; }
+  void SetTipoRic(int tipoRic, const QString& badge) override {
+    w->tipoRic = tipoRic;
+    w->badge = badge;
+  }
+  void CompilaElenco(const QDate& d1) override { w->CompilaElenco(d1); }
+  TConsegnaLaboratorioFrm* w;
+};
+
+}  // namespace
+
+void RegisterRegistersWindows() {
+  registers::RegistersWindows().Registers = [](TDMClt& dm) -> std::unique_ptr<registers::IRegistersWindow> {
+    return std::make_unique<RegistersWindow>(dm);
+  };
+  registers::RegistersWindows().LabWeek = [](TDMClt& dm, QWidget* parent) -> registers::ILabWeekWindow* {
+    auto* w = new TConsegnaLaboratorioFrm(dm, parent);
+    // The interface lives as long as the window.
+    auto* iface = new LabWeekWindow(w);
+    QObject::connect(w, &QObject::destroyed, [iface] { delete iface; });
+    return iface;
+  };
+}
