@@ -89,7 +89,7 @@ protected:
     dm->ActionClinPrezzoExecute(page);
     return shown;
   }
-  QStringList prices() { return rows("select AUTOID || ':' || cast(PREZZO as numeric(15,2)) from CLINICA order by AUTOID"); }
+  QStringList prices() { return rows("select AUTOID || ':' || PREZZO from CLINICA order by AUTOID"); }
 };
 
 TEST_F(CambiaPrezzo, APriceForEveryPlannedRowOfTheCodeWithItsComponents) {

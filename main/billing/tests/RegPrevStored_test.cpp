@@ -5,6 +5,7 @@
 #include "DMClt.h"
 #include "MemDataSet.h"
 #include "PropertyGrid.h"
+#include "QsLocale.h"
 #include "RegPrev.h"
 #include "SqlDataSet.h"
 #include "StoredQuotes.h"
@@ -133,6 +134,7 @@ TEST_F(RegPrevStored, TheStoredColumnsAndAFailureThatWritesNothing) {
     d.ButtonMemorizza->click();
     prompter.answer(ui::Button::Cancel);
     d.ButtonMemorizza->click();  // not confirmed: nothing stored
+    prompter.answer(ui::Button::Yes);
     d.ButtonAnnulla->click();
   })) << promptTexts();
   EXPECT_EQ(rows("select TIPO || '|' || IMPORTO || '|' || IMPORTO_TASSE || '|' || IMPORTOIVA || '|' || PAGATO || '|' || "
