@@ -140,7 +140,7 @@ TEST_F(RegPrevStored, TheStoredColumnsAndAFailureThatWritesNothing) {
   EXPECT_EQ(rows("select TIPO || '|' || IMPORTO || '|' || IMPORTO_TASSE || '|' || IMPORTOIVA || '|' || PAGATO || '|' || "
                  "COGNOME from CONTAB where TIPO = 20"),
             QStringList{"20|440.00|500.00|12.00|0|" + one("select COGNOME from ANAGRAFICA where CODICE_CLIENTE = 12")});
-  EXPECT_EQ(rows("select PROGRESSIVO || '|' || DESCRIZIONE || '|' || coalesce(PREZZO, 0) from DETTAGLIOFAT order by "
+  EXPECT_EQ(rows("select PROGRESSIVO || '|' || DESCRIZIONE || '|' || PREZZO from DETTAGLIOFAT order by "
                  "PROGRESSIVO"),
             (QStringList{"1|Otturazione su 16|300.00", "2|Otturazione su 26|200.00", "3|" +
                                                                                     LoadLocalizedString(45023) + "|-60.00"}));
