@@ -1,5 +1,6 @@
 #include "AnagrafForn.h"
 #include "RegPrev.h"
+#include "CambiaPrezzo.h"
 
 #include "DMDialogs.h"
 #include "FatAddPrest.h"
@@ -37,6 +38,7 @@ void RegisterBillingDialogs() {
   RegisterPaymentDialogs();
   RegisterRegFatDialog();
   RegisterRegPrevDialog();
+  RegisterCambiaPrezzoDialog();
   RegisterFatAddPrestDialog();
   RegisterCostDialogs();
 }

@@ -14,6 +14,7 @@
 #include "Json.h"
 #include "LogFile.h"
 #include "NotAvailable.h"
+#include "PrintMenu.h"
 #include "Prompter.h"
 #include "RegFat.h"
 #include "SqlDataSet.h"
@@ -111,15 +112,5 @@ void TRegFatDlg::EliminaFirmaTablet() {
 }
 
 void TRegFatDlg::GeneraPdfFirmato() {
-  const bool was = dm->printTablet;
-  dm->printTablet = true;
-  bool printed = false;
-  try {
-    printed = dm->ActionStampaExecute(1);
-  } catch (const ds::Abort&) {
-  } catch (const std::exception& e) {
-    ui::error(ds::errorText(e));
-  }
-  dm->printTablet = was;
-  if (printed) EliminaFirmaTablet();
+  if (StampaPdfTablet(*dm)) EliminaFirmaTablet();
 }

@@ -25,6 +25,7 @@
 #include "MainMessages.h"
 #include "MemDataSet.h"
 #include "NotAvailable.h"
+#include "PrintMenu.h"
 #include "Prompter.h"
 #include "RegFat.h"
 #include "Report.h"
@@ -87,31 +88,9 @@ void TRegFatDlg::BuildPrint(QBoxLayout* into) {
   ButtonStampa = new QPushButton(QStringLiteral("Stampa"), this);
   ButtonStampa->setObjectName(QStringLiteral("ButtonStampa"));
   ButtonStampa->setAutoDefault(false);
-  TBXSubmenuStampa = new QMenu(QStringLiteral("Stampa"), this);
-  TBXSubmenuStampa->setObjectName(QStringLiteral("TBXSubmenuStampa"));
-  auto add = [this](QMenu* m, const char* name, const char* caption) {
-    QAction* a = dm->Action(QString::fromLatin1(name));
-    if (a->text().isEmpty()) a->setText(QString::fromUtf8(caption));
-    m->addAction(a);
-  };
-  add(TBXSubmenuStampa, "ActionStampa", "Stampa");
-  add(TBXSubmenuStampa, "ActionPreview", "Anteprima");
-  add(TBXSubmenuStampa, "ActionPdf", "Genera Pdf");
-  add(TBXSubmenuStampa, "ActionPdfEmail", "Pdf via email");
-  add(TBXSubmenuStampa, "ActionStampeFirma", "Firma digitale");
-  add(TBXSubmenuStampa, "ActionStampeImpMemPdf", "Impostazioni di memorizzazione stampe");
-  QMenu* custom = TBXSubmenuStampa->addMenu(QStringLiteral("Personalizzazione report"));
-  custom->setObjectName(QStringLiteral("TBXSubmenuPersReport"));
-  add(custom, "ActionDesign", "Design");
-  add(custom, "ActionStampeNuovoReport", "Nuovo Report");
-  add(custom, "ActionStampaRenReport", "Rinomina Report");
-  add(custom, "ActionStampeDelReport", "Elimina Report");
-  add(custom, "ActionStampaImport", "Importa report da file");
-  add(custom, "ActionStampaEsporta", "Esporta report su file");
-  TBXComboReport = TBXSubmenuStampa->addMenu(QStringLiteral("Report"));
-  TBXComboReport->setObjectName(QStringLiteral("TBXComboReport"));
-  TBXSubmenuStampa->addSeparator();
-  if (FieldText(dm->IBIMP_CLIN, "NO_GEN_DOC") != QLatin1String("1")) add(TBXSubmenuStampa, "ActionStampaPdf", "Stampa diretta su pdf");
+  QAction* directPdf = nullptr;
+  TBXSubmenuStampa = BuildPrintMenu(*dm, this, TBXComboReport, directPdf);
+  directPdf->setVisible(FieldText(dm->IBIMP_CLIN, "NO_GEN_DOC") != QLatin1String("1"));
   QAction* manuale = TBXSubmenuStampa->addAction(QStringLiteral("Manuale"));
   manuale->setObjectName(QStringLiteral("ActionManuale"));
   connect(manuale, &QAction::triggered, this, [] { RefuseNotAvailable(QStringLiteral("Manuale")); });

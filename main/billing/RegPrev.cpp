@@ -29,6 +29,7 @@
 #include "money/Money.h"
 #include "PrezziStruct.h"
 #include "PropertyGrid.h"
+#include "QuoteAnalysis.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
@@ -190,7 +191,9 @@ TRegPrevDlg::TRegPrevDlg(QWidget* parent) : QDialog(parent), dm(DMClt) {
   for (const char* ro : {"Importo", "Imp_Escluse", "Imp_NonAccettate", "OPLogged", "Data_st_preventivo", "LkMod_sconto"})
     cxDBVerticalGrid1->setRowReadOnly(cxDBVerticalGrid1->rowNameOf(QString::fromLatin1(ro)), true);
   cxDBVerticalGrid1->setMinimumWidth(380);
-  pl->addWidget(cxDBVerticalGrid1, 1);
+  auto* left = new QVBoxLayout;
+  left->addWidget(cxDBVerticalGrid1, 2);
+  pl->addLayout(left, 1);
 
   auto* right = new QVBoxLayout;
   auto* totals = new QHBoxLayout;
@@ -314,8 +317,8 @@ TRegPrevDlg::TRegPrevDlg(QWidget* parent) : QDialog(parent), dm(DMClt) {
   dl->addStretch();
   cxPageControl1->addTab(dbl, QStringLiteral("Doppio sconto paziente/ente"));
   auto* analisi = new QWidget;
+  creaAnalisi(analisi);
   cxPageControl1->addTab(analisi, QStringLiteral("Analisi economica"));
-  cxPageControl1->setTabEnabled(3, false);  // comes with the stored quotes
 
   // --- bottom bar
   auto* bar = new QHBoxLayout;
@@ -329,6 +332,9 @@ TRegPrevDlg::TRegPrevDlg(QWidget* parent) : QDialog(parent), dm(DMClt) {
   bar->addWidget(ButtonOk);
   bar->addWidget(ButtonAnnulla);
   root->addLayout(bar);
+  BuildPrint(bar);
+  left->addWidget(PanelFirma);
+  creaPreventiviMemorizzati(page, left, bar);
 
   connect(ButtonOk, &QPushButton::clicked, this, &TRegPrevDlg::Ok);
   connect(ButtonAnnulla, &QPushButton::clicked, this, &TRegPrevDlg::Annulla);
@@ -362,6 +368,8 @@ TRegPrevDlg::TRegPrevDlg(QWidget* parent) : QDialog(parent), dm(DMClt) {
     ButtonImpostazioni->setVisible(page == 0);
     if (page == 1) {
       AggiornaAvanzamento();
+    } else if (page == 3) {
+      EntraAnalisi();
     } else if (page == 2) {
       QScopedValueRollback g(IsChanging, true);  // the spin edits take the header's percentages
       SpinScontoPaz->setValue(MemTablePrevGen->fieldByName(QStringLiteral("ScontoPerc")).asString().toInt());
@@ -399,7 +407,7 @@ TRegPrevDlg::TRegPrevDlg(QWidget* parent) : QDialog(parent), dm(DMClt) {
   });
 }
 
-TRegPrevDlg::~TRegPrevDlg() = default;
+TRegPrevDlg::~TRegPrevDlg() { togliAggancioScroll(); }
 
 void TRegPrevDlg::LockDiscounts() {
   m_lockDiscounts = true;
@@ -450,6 +458,8 @@ int TRegPrevDlg::exec() {
   m_cartHook = connect(dm->IBCart, &ds::DataSet::rowChanged, this, &TRegPrevDlg::CartDataChange);
   isAuto = false;
   updateLineTools();
+  CaricaReports(QStringLiteral("Preventivi"));
+  VerificaFirmaTablet(QString());
   return QDialog::exec();
 }
 

@@ -9,16 +9,25 @@
 // Files: RegPrev.cpp (window, loading, closing), RegPrevCalc.cpp (list, totals,
 // discounts, lines), RegPrevTools.cpp (side dialogs, line tools, export, layouts).
 #include <QDate>
+#include <QDateTime>
 #include <QDialog>
 #include <QList>
+#include <memory>
+#include <QMap>
+#include <QVariantList>
 
 #include "Currency.h"
 #include "QuoteRules.h"
 
 class QAction;
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QMenu;
+class QSlider;
+class QFormLayout;
+class QChartView;
 class QPushButton;
 class QSortFilterProxyModel;
 class QSpinBox;
@@ -33,6 +42,16 @@ class MemDataSet;
 namespace ui {
 class PropertyGrid;
 }  // namespace ui
+namespace preventivo {
+struct TAnalisi;
+struct TCostiPrev;
+}  // namespace preventivo
+namespace rpt {
+class Report;
+}  // namespace rpt
+namespace ipc {
+class Window;
+}  // namespace ipc
 
 class TRegPrevDlg : public QDialog {
   Q_OBJECT
@@ -107,6 +126,50 @@ public:
   void PersonalizzaCampi();
   void CartDataChange();   // the folder row changed: CLIN_SCAD follows into the header
 
+  // --- stored quotes (RegPrevStored.cpp)
+  QTableView* cxGridPrevMem;  // "Preventivi memorizzati" on IBContabPrev
+  QPushButton *ButtonMemorizza, *ButtonTorna;
+  QAction *ActionVaiA, *ActionEliminaPrev;  // pop-up of the stored quotes
+  bool InPreventivoMemorizzato() const { return m_snapshot; }
+  void Memorizza(bool ask = true);       // false: the store after a print, which asked its own question
+  void MostraPreventivoMemorizzato();
+  void CaricaPreventivoMemorizzato();
+  void TornaAlPreventivo(bool reload);   // reload: the header and list come back from the folder
+  void EliminaPreventivoMemorizzato();
+  // --- printing and signature (RegPrevPrint.cpp)
+  rpt::Report* frxReport;
+  ds::MemDataSet* TablePrevPrint;  // one-record copy of the header made before each print
+  QPushButton *ButtonStampa, *ButtonFirma, *ButtonQR, *ButtonGeneraPdf, *ButtonEliminaFirma;
+  QMenu *TBXSubmenuStampa, *TBXComboReport;
+  QAction *ActionStampaPdf, *ActionConsensi;
+  QCheckBox* CBBozza;
+  QWidget* PanelFirma;  // "Firma acquisita"
+  QLabel *ImageFirma, *ImageFirmaBar, *PanelQR;
+  QString reportGroup;
+  void CaricaReports(const QString& group);  // the menu of a group ("Preventivi", "Avanzamento_cure")
+  void WMPreparaStampa();                    // 1025
+  void WMStampaEseguita(bool preview);       // 1028
+  void ConsensiAssociati();
+  void VerificaFirmaTablet(const QString& strfirma);  // empty: the patient's tablet queue
+  void EliminaFirmaTablet();
+  void GeneraPdfFirmato();
+  // --- "Analisi economica" (RegPrevAnalisi.cpp)
+  ds::MemDataSet* kbmMemTableCosti;       // the analysis record, while valid
+  ds::MemDataSet* kbmMemTableCostiPrest;  // the per-treatment costs ("+")
+  QComboBox* CBCostiSostenuti;
+  QSlider *TrackBarSconto, *TrackBarMargine;
+  QPushButton *ButtonAzzeraSconto, *ButtonMemorizzaAnalisi, *ButtonResetAnalisi, *ButtonCosti;
+  QTableView* cxGridCosti;
+  QLabel* LabelCostiSostenuti;
+  QChartView* ChartAnalisi;
+  const preventivo::TAnalisi& Analisi() const { return *m_analisi; }
+  void CalcolaAnalisi();   // only while the record is closed
+  void ChiudiAnalisi();    // the next visit recomputes
+  void EntraAnalisi();
+  void CaricaCostiListino(preventivo::TCostiPrev& tot);
+  void MemorizzaAnalisi();
+  static void FillTable(ds::MemDataSet* d, const QList<preventivo::TLine>& lines, bool progress);
+
   // --- closing (RegPrev.cpp)
   bool Salva();  // false: the save failed, the window stays open
   void Ok();
@@ -140,6 +203,28 @@ private:
   void restoreLayouts();
   void storeLayouts();
   QString header(const char* field) const;
+  // stored quotes
+  bool m_snapshot = false;
+  QList<preventivo::TLine> kbmMemTableTmp;  // the current lines while a snapshot shows
+  QVariantList MemTablePrevGenOld;          // the current header while a snapshot shows
+  QMap<QString, bool> m_rowsReadOnly;       // the header rows' state before the view
+  QList<QPair<QWidget*, bool>> m_shown;     // visibility of the hidden controls before the view
+  ds::DataSetModel* m_prevMemModel = nullptr;
+  bool m_scrollHooked = false;
+  ipc::Window* FWindow = nullptr;
+  QByteArray m_firma;    // the signature's PNG shown
+  QDateTime m_firmaRow;  // its WEBLOG row (invalid: handed in, not queued)
+  void BuildPrint(QBoxLayout* bar);
+  void MostraFirma(const QByteArray& png, bool decoded);
+  std::unique_ptr<preventivo::TAnalisi> m_analisi;
+  bool m_analisiValid = false;
+  QMap<QString, QLabel*> m_analisiLabels;
+  QFormLayout* m_analisiForm = nullptr;
+  void creaAnalisi(QWidget* page);
+  Currency listinoAnalisi() const;
+  void mostraAnalisi(bool discountFollows, bool marginFollows);
+  void creaPreventiviMemorizzati(QWidget* page, QBoxLayout* left, QBoxLayout* bar);
+  void togliAggancioScroll();
 };
 
 void RegisterRegPrevDialog();

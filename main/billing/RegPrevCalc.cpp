@@ -296,6 +296,10 @@ void fillTable(ds::MemDataSet* d, const QList<TLine>& lines, bool progress) {
 
 }  // namespace
 
+void TRegPrevDlg::FillTable(ds::MemDataSet* d, const QList<TLine>& lines, bool progress) {
+  fillTable(d, lines, progress);
+}
+
 void TRegPrevDlg::fillLines() {
   fillTable(kbmMemTable1, m_comp.lines, false);
   fillTable(kbTBFatte, m_comp.fatte, true);
@@ -304,6 +308,7 @@ void TRegPrevDlg::fillLines() {
 
 void TRegPrevDlg::CreaLinee() {
   Guard g(isAuto, true);
+  ChiudiAnalisi();  // the analysis follows the quote's discounts at its next visit
   const bool userEdit = MemTablePrevGen->isEditing();  // a typed change: its own post follows
   const bool doppio = MemTablePrevGen->fieldByName(QStringLiteral("Sc_Complesso")).asBoolean();
   const int scontoConv = dm->ps.ScontoConv;

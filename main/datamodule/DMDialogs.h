@@ -479,6 +479,7 @@ struct TDMDialogs {
   std::function<std::unique_ptr<ITerapieForm>()> TerapieFrm;
   std::function<std::unique_ptr<IModTerapieDialog>()> ModTerapie;
   std::function<std::unique_ptr<ITerAllegateDialog>()> TerAllegate;
+  // Repricing (registered by main/billing, RegisterBillingDialogs).
   std::function<std::unique_ptr<ICambiaPrezzoDialog>()> CambiaPrezzo;
   // The quote editor (registered by main/billing, RegisterBillingDialogs).
   std::function<std::unique_ptr<IRegPrevDialog>()> RegPrev;

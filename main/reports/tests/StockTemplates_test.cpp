@@ -68,6 +68,8 @@ TEST(StockTemplates, EachPrints) {
       {"FatturazionePF/FatturazionePF.fr3", {"Fattura ProForma n.", "Igiene orale professionale"}},
       {"FatturazionePF/ProForma.fr3", {"Fattura ProForma n."}},
       {"Preventivi/Preventivi.fr3", {"Preventivo n.", "Corona in ceramica", "650,00", "Paziente: Cognome paziente"}},
+      {"Avanzamento_cure/Avanzamento_cure.fr3", {"Avanzamento cure", "Corona in ceramica", "Eseguita", "Da eseguire € 650,00"}},
+      {"Avanzamento_cure/Avanzamento_cure_listino.fr3", {"Avanzamento cure (listino)", "Corona in ceramica", "Listino €"}},
       {"Cartella_contabile/Cartella_contabile.fr3", {"Cartella contabile di", "Acconto", "Totale pagato € 150,00"}},
       {"Cartella_contabile/Pagamento.fr3", {"Ricevuta di pagamento", "la somma di € 150,00"}},
       {"Cartella_contabile/Deposito.fr3", {"Ricevuta di deposito"}},
@@ -90,6 +92,8 @@ TEST(StockTemplates, EachPrints) {
     r.FileName = QFileInfo(c.file).completeBaseName();
     r.SetDataSet("DBLineeFatt", lines.get());
     r.SetDataSet("frDBPrev", quote.get());
+    r.SetDataSet("frDBDFatte", quote.get());
+    r.SetDataSet("frDBDNoFatte", quote.get());
     r.SetDataSet("DMclt.IBContabPag", payments.get());
     r.SetDataSet("frDBDClin", chartRows.get());
     r.SetDataSet("frDBCod", codes.get());

@@ -1,0 +1,549 @@
+// "Cambia Prezzo" and "Prezzi Convenzione" on the data module's chart rows.
+#include "CambiaPrezzo.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "DMClt.h"
+#include "DMCltFields.h"
+#include "DMDialogs.h"
+#include "DataSetModel.h"
+#include "FbDatabase.h"
+#include "LogFile.h"
+#include "MemDataSet.h"
+#include "PrezziStruct.h"
+#include "Prompter.h"
+#include "SqlDataSet.h"
+
+using money::TPrezzoListino;
+
+namespace cambiaprezzo {
+
+int TrovaPrestazione(const QList<TPrezzoListino>& list, const QString& code) {
+  const QString c = code.trimmed();
+  for (int i = 0; i < list.size(); ++i)
+    if (list[i].progressivo == 0 && list[i].terapia == c) return i;
+  return -1;
+}
+
+int PrezzoCorrispondente(const TPrezzoListino& row, Currency price) {
+  for (int k = 0; k < 3; ++k)
+    if (row.prezzo[k] == price) return k;
+  return -1;
+}
+
+std::optional<Currency> LeggiImporto(const QString& text) {
+  QString t = text.trimmed();
+  if (t.isEmpty()) return std::nullopt;
+  const int dot = t.indexOf(QLatin1Char('.'));
+  if (dot >= 0) t[dot] = QLatin1Char(',');
+  for (QChar ch : t)
+    if (!ch.isDigit() && ch != QLatin1Char(',') && ch != QLatin1Char('-')) return std::nullopt;
+  if (t.count(QLatin1Char(',')) > 1 || t.lastIndexOf(QLatin1Char('-')) > 0) return std::nullopt;
+  bool ok = false;
+  const Currency c = Currency::fromString(t, &ok);
+  if (!ok) return std::nullopt;
+  return c;
+}
+
+QList<TNuovoPrezzo> Riprezza(const QList<TRiga>& chart, int i, const QList<TPrezzoListino>& list, int li, int kind,
+                             Currency manuale) {
+  QList<TNuovoPrezzo> out;
+  if (i < 0 || i >= chart.size() || li < 0 || li >= list.size()) return out;
+  const TRiga& main = chart[i];
+  if (main.FATTO != QLatin1String("0") || main.STATO != 0) return out;
+  auto price = [&](int l) { return kind == 3 ? manuale : list[l].prezzo[kind]; };
+  out.append({i, price(li)});
+  for (int l = li + 1, c = i + 1;
+       l < list.size() && list[l].progressivo != 0 && c < chart.size() && chart[c].PROGRESSIVO == main.AUTOID; ++l, ++c)
+    out.append({c, price(l)});
+  return out;
+}
+
+}  // namespace cambiaprezzo
+
+using namespace cambiaprezzo;
+
+namespace {
+
+QString money2(Currency c) { return QString::number(double(c.raw()) / Currency::Scale, 'f', 2); }
+
+}  // namespace
+
+TCambiaPrezzoDlg::TCambiaPrezzoDlg(QWidget* parent) : QDialog(parent), dm(DMClt) {
+  setObjectName(QStringLiteral("CambiaPrezzoDlg"));
+  auto* root = new QVBoxLayout(this);
+  PageControl1 = new QStackedWidget(this);
+  PageControl1->setObjectName(QStringLiteral("PageControl1"));
+  root->addWidget(PageControl1);
+
+  // --- page 0
+  auto* p0 = new QWidget;
+  auto* l0 = new QVBoxLayout(p0);
+  LabelTerapia = new QLabel(p0);
+  LabelTerapia->setObjectName(QStringLiteral("LabelTerapia"));
+  LabelDescrizione = new QLabel(p0);
+  LabelDescrizione->setObjectName(QStringLiteral("LabelDescrizione"));
+  l0->addWidget(LabelTerapia);
+  l0->addWidget(LabelDescrizione);
+  auto* listRow = new QHBoxLayout;
+  listRow->addWidget(new QLabel(QStringLiteral("Trovata nel listino"), p0));
+  ComboListino = new QComboBox(p0);
+  ComboListino->setObjectName(QStringLiteral("ComboListino"));
+  listRow->addWidget(ComboListino, 1);
+  l0->addLayout(listRow);
+  LabelNonTrovata = new QLabel(p0);
+  LabelNonTrovata->setObjectName(QStringLiteral("LabelNonTrovata"));
+  LabelNonTrovata->setStyleSheet(QStringLiteral("color: red"));
+  LabelNonTrovata->hide();
+  l0->addWidget(LabelNonTrovata);
+  LabelPreventivo = new QLabel(QStringLiteral("Preventivo:"), p0);
+  LabelPreventivo->setObjectName(QStringLiteral("LabelPreventivo"));
+  l0->addWidget(LabelPreventivo);
+  GroupPrezzo = new QWidget(p0);
+  GroupPrezzo->setObjectName(QStringLiteral("GroupPrezzo"));
+  auto* g = new QFormLayout(GroupPrezzo);
+  g->addRow(new QLabel(QStringLiteral("Cambia con il prezzo"), GroupPrezzo));
+  const char* captions[] = {"Prezzo", "Prezzo 1", "Prezzo 2"};
+  for (int k = 0; k < 3; ++k) {
+    RBPrezzo[k] = new QRadioButton(QString::fromLatin1(captions[k]), GroupPrezzo);
+    RBPrezzo[k]->setObjectName(QStringLiteral("RBPrezzo%1").arg(k));
+    LabelPrezzo[k] = new QLabel(GroupPrezzo);
+    LabelPrezzo[k]->setObjectName(QStringLiteral("LabelPrezzo%1").arg(k));
+    g->addRow(RBPrezzo[k], LabelPrezzo[k]);
+    connect(RBPrezzo[k], &QRadioButton::clicked, this, [this, k] { ScegliPrezzo(k); });
+  }
+  ButtonManuale = new QPushButton(QStringLiteral("Importo Manuale"), GroupPrezzo);
+  ButtonManuale->setObjectName(QStringLiteral("ButtonManuale"));
+  ButtonManuale->setAutoDefault(false);
+  LabelCostoOrig = new QLabel(GroupPrezzo);
+  LabelCostoOrig->setObjectName(QStringLiteral("LabelCostoOrig"));
+  g->addRow(ButtonManuale, LabelCostoOrig);
+  l0->addWidget(GroupPrezzo);
+  CheckBoxTutte = new QCheckBox(QStringLiteral("Cambia il prezzo su tte le prestazioni da fare sulla cartella clinica"), p0);
+  CheckBoxTutte->setObjectName(QStringLiteral("CheckBoxTutte"));
+  CheckBoxTutte->setChecked(true);
+  l0->addWidget(CheckBoxTutte);
+  ButtonAltreAzioni = new QToolButton(p0);
+  ButtonAltreAzioni->setObjectName(QStringLiteral("ButtonAltreAzioni"));
+  ButtonAltreAzioni->setText(QStringLiteral("Altre Azioni"));
+  ButtonAltreAzioni->setToolTip(QStringLiteral("Azioni su tutte le prestaioni della cartella clinica"));
+  ButtonAltreAzioni->setPopupMode(QToolButton::InstantPopup);
+  auto* menu = new QMenu(ButtonAltreAzioni);
+  const char* actions[] = {"Aggiorna tutte le prestazioni con il prezzo principale",
+                           "Aggiorna tutte le prestazioni con il prezzo 1", "Aggiorna tutte le prestazioni con il prezzo 2"};
+  for (int k = 0; k < 3; ++k) {
+    QAction* a = menu->addAction(QString::fromLatin1(actions[k]));
+    a->setObjectName(QStringLiteral("ActionAltre%1").arg(k));
+    connect(a, &QAction::triggered, this, [this, k] { AltreAzioni(k); });
+  }
+  ButtonAltreAzioni->setMenu(menu);
+  l0->addWidget(ButtonAltreAzioni);
+  l0->addStretch();
+  PageControl1->addWidget(p0);
+
+  // --- page 1
+  auto* p1 = new QWidget;
+  auto* l1 = new QFormLayout(p1);
+  LabelTerapia1 = new QLabel(p1);
+  LabelDescrizione1 = new QLabel(p1);
+  LabelPrezzoSc1 = new QLabel(p1);
+  Label4 = new QLabel(p1);
+  Label4->setObjectName(QStringLiteral("Label4"));
+  auto edit = [p1](const char* name) {
+    auto* e = new QLineEdit(p1);
+    e->setObjectName(QString::fromLatin1(name));
+    return e;
+  };
+  EditPaziente = edit("EditPaziente");
+  EditEnte = edit("EditEnte");
+  EditTotale = edit("EditTotale");
+  EditSiglaConv = edit("EditSiglaConv");
+  l1->addRow(LabelTerapia1, LabelDescrizione1);
+  l1->addRow(QStringLiteral("Prezzo scontato"), LabelPrezzoSc1);
+  l1->addRow(QStringLiteral("Prezzo Paziente"), EditPaziente);
+  l1->addRow(QStringLiteral("Prezzo Ente Conv."), EditEnte);
+  l1->addRow(QStringLiteral("Totale Prezzo"), EditTotale);
+  l1->addRow(QStringLiteral("Sigla Ente Conv."), EditSiglaConv);
+  l1->addRow(Label4);
+  for (QLineEdit* e : {EditPaziente, EditEnte})
+    connect(e, &QLineEdit::textEdited, this, [this] { sommaPagina1(); });
+  PageControl1->addWidget(p1);
+
+  auto* bar = new QHBoxLayout;
+  ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
+  ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
+  ButtonAnnulla = new QPushButton(QStringLiteral("Annulla"), this);
+  ButtonAnnulla->setObjectName(QStringLiteral("ButtonAnnulla"));
+  for (QPushButton* b : {ButtonOk, ButtonAnnulla}) b->setAutoDefault(false);
+  bar->addStretch();
+  bar->addWidget(ButtonOk);
+  bar->addWidget(ButtonAnnulla);
+  root->addLayout(bar);
+  connect(ButtonOk, &QPushButton::clicked, this, &TCambiaPrezzoDlg::Ok);
+  connect(ButtonAnnulla, &QPushButton::clicked, this, &TCambiaPrezzoDlg::Annulla);
+  connect(ButtonManuale, &QPushButton::clicked, this, [this] {
+    QString typed;
+    if (ui::inputQuery(QStringLiteral("Inserire prezzo"), QStringLiteral("Prezzo"), typed)) ImportoManuale(typed);
+  });
+  connect(ComboListino, &QComboBox::currentIndexChanged, this, &TCambiaPrezzoDlg::ScegliListino);
+}
+
+void TCambiaPrezzoDlg::SetPage(int page) {
+  Pagina = page;
+  PageControl1->setCurrentIndex(page == 1 ? 1 : 0);
+}
+
+QList<TRiga> TCambiaPrezzoDlg::righe() const {
+  QList<TRiga> out;
+  auto& self = const_cast<TCambiaPrezzoDlg&>(*this);
+  self.m_positions.clear();
+  ds::SqlDataSet* c = dm->IBClin;
+  if (!c->active()) return out;
+  const int folder = FieldInt(dm->IBCart, "NUMERO_CARTELLA");
+  const int was = c->recNo();
+  c->disableControls();
+  for (c->first(); !c->eof(); c->next()) {
+    if (FieldInt(c, "NUMERO_CARTELLA") != folder) continue;
+    TRiga r;
+    r.AUTOID = FieldInt(c, "AUTOID");
+    r.PROGRESSIVO = FieldInt(c, "PROGRESSIVO");
+    r.STATO = FieldInt(c, "STATO");
+    r.TERAPIA = FieldText(c, "TERAPIA").trimmed();
+    r.FATTO = FieldText(c, "FATTO").trimmed();
+    r.PREZZO = c->fieldByName(QStringLiteral("PREZZO")).asCurrency();
+    out << r;
+    self.m_positions << c->recNo();
+  }
+  if (was > 0) c->setRecNo(was);
+  c->enableControls();
+  return out;
+}
+
+bool TCambiaPrezzoDlg::leggiListino(const QString& name) {
+  m_list = money::PrezziListino(*dm, name);
+  m_main = TrovaPrestazione(m_list, FieldText(dm->IBClin, "TERAPIA"));
+  return m_main >= 0;
+}
+
+bool TCambiaPrezzoDlg::trovaInTutti(const QString& code, bool show) {
+  if (show) {
+    QScopedValueRollback g(isLoading, true);
+    ComboListino->setCurrentIndex(-1);
+  }
+  ds::MemDataSet* lists = dm->MemDBCod;
+  QStringList names;
+  if (lists->active())
+    for (lists->first(); !lists->eof(); lists->next())
+      if (const QString n = FieldText(lists, "NOME").trimmed(); !n.isEmpty()) names << n;
+  for (const QString& n : names) {
+    m_list = money::PrezziListino(*dm, n);
+    m_main = TrovaPrestazione(m_list, code);
+    if (m_main < 0) continue;
+    QScopedValueRollback g(isLoading, true);
+    ComboListino->setCurrentIndex(ComboListino->findText(n));
+    return true;
+  }
+  m_list.clear();
+  m_main = -1;
+  return false;
+}
+
+void TCambiaPrezzoDlg::mostraTrovata(bool found) {
+  LabelNonTrovata->setText(QStringLiteral("La prestazione non è stata trovata in nessun listino"));
+  LabelNonTrovata->setVisible(!found);
+  GroupPrezzo->setEnabled(found);
+  for (int k = 0; k < 3; ++k) {
+    LabelPrezzo[k]->setText(found ? money2(m_list[m_main].prezzo[k]) : QString());
+    RBPrezzo[k]->setAutoExclusive(false);
+    RBPrezzo[k]->setChecked(false);
+    RBPrezzo[k]->setAutoExclusive(true);
+  }
+  if (!found) return;
+  const int k = PrezzoCorrispondente(m_list[m_main], dm->IBClin->fieldByName(QStringLiteral("PREZZO")).asCurrency());
+  if (k >= 0) RBPrezzo[k]->setChecked(true);
+}
+
+int TCambiaPrezzoDlg::exec() {
+  isLoading = true;
+  forceReload = false;
+  ds::SqlDataSet* c = dm->IBClin;
+  m_current = c->recNo();
+  const QString code = FieldText(c, "TERAPIA").trimmed();
+  LabelTerapia->setText(code);
+  LabelDescrizione->setText(FieldText(c, "DESCRIZIONE"));
+  LabelTerapia1->setText(code);
+  LabelDescrizione1->setText(FieldText(c, "DESCRIZIONE"));
+  if (Pagina == 1) {
+    mostraPagina1();
+    isLoading = false;
+    return QDialog::exec();
+  }
+  try {
+    dm->AssegnaPrezziario();
+    ComboListino->clear();
+    ComboListino->addItems(money::TabelleListino(*dm));
+    QString own = FieldText(dm->MemCurPrezz, "Nome").trimmed();
+    if (own.isEmpty() && ComboListino->count() > 0) own = ComboListino->itemText(0);
+    ComboListino->setCurrentIndex(ComboListino->findText(own));
+    bool found = !own.isEmpty() && leggiListino(own);
+    if (!found) found = trovaInTutti(code, true);
+    mostraTrovata(found);
+  } catch (const std::exception& e) {
+    ui::error(ds::errorText(e));
+    mostraTrovata(false);
+  }
+  prevOrig = dm->ps.Preventivo;
+  costoOrig = c->fieldByName(QStringLiteral("PREZZO")).asCurrency();
+  LabelPreventivo->setText(QStringLiteral("Preventivo %1").arg(money2(prevOrig)));
+  isLoading = false;
+  return QDialog::exec();
+}
+
+void TCambiaPrezzoDlg::ScegliListino(int index) {
+  if (isLoading || index < 0) return;
+  bool found = false;
+  try {
+    found = leggiListino(ComboListino->itemText(index));
+  } catch (const std::exception& e) {
+    ui::error(ds::errorText(e));
+  }
+  if (found) {
+    mostraTrovata(true);
+    ButtonOk->setEnabled(true);
+    return;
+  }
+  LabelNonTrovata->setText(QStringLiteral("La prestazione non è stata trovata nel listino"));
+  LabelNonTrovata->show();
+  GroupPrezzo->setEnabled(false);
+  ButtonOk->setEnabled(false);
+  m_list.clear();
+  m_main = -1;
+}
+
+void TCambiaPrezzoDlg::riprezza(int chartIndex, int kind, bool labels) {
+  QList<TRiga> rows = righe();
+  const QList<TNuovoPrezzo> prices = Riprezza(rows, chartIndex, m_list, m_main, kind, impManuale);
+  ds::SqlDataSet* c = dm->IBClin;
+  for (const TNuovoPrezzo& p : prices) {
+    if (rows[p.riga].PREZZO == p.prezzo) continue;
+    c->setRecNo(m_positions[p.riga]);
+    const Currency old = c->fieldByName(QStringLiteral("PREZZO")).asCurrency();
+    c->edit();
+    try {
+      c->fieldByName(QStringLiteral("PREZZO")).setAsCurrency(p.prezzo);
+      c->fieldByName(QStringLiteral("PREZZOSC")).setAsCurrency(dm->ps.ScontaSingoloImporto(p.prezzo));
+      c->post();
+    } catch (...) {
+      if (c->isEditing()) c->cancel();  // the row keeps both its prices
+      throw;
+    }
+    dm->ps.Preventivo += p.prezzo - old;
+    forceReload = true;
+    if (!m_orig.contains(rows[p.riga].AUTOID)) m_orig.insert(rows[p.riga].AUTOID, old);
+  }
+  if (labels) aggiornaEtichette();
+}
+
+void TCambiaPrezzoDlg::riprezzaRighe(int kind, bool labels) {
+  if (m_main < 0) return;
+  const QString code = FieldText(dm->IBClin, "TERAPIA").trimmed();
+  try {
+    if (CheckBoxTutte->isChecked()) {
+      const QList<TRiga> rows = righe();
+      for (int i = 0; i < rows.size(); ++i)
+        if (rows[i].TERAPIA == code && rows[i].PROGRESSIVO == 0) riprezza(i, kind, labels);
+    } else {
+      const QList<TRiga> rows = righe();
+      const int i = int(m_positions.indexOf(m_current));
+      if (i >= 0) riprezza(i, kind, labels);
+    }
+  } catch (const std::exception& e) {
+    ui::error(ds::errorText(e));
+  }
+  dm->IBClin->setRecNo(m_current);
+  if (labels) aggiornaEtichette();
+}
+
+void TCambiaPrezzoDlg::aggiornaEtichette() {
+  const Currency total = dm->ps.Preventivo;
+  LabelPreventivo->setText(total == prevOrig ? QString()
+                                             : QStringLiteral("Preventivo %1 (originale %2 diff.%3)")
+                                                   .arg(money2(total), money2(prevOrig), money2(prevOrig - total)));
+  const Currency now = dm->IBClin->fieldByName(QStringLiteral("PREZZO")).asCurrency();
+  LabelCostoOrig->setText(now != costoOrig ? money2(costoOrig) : QString());
+}
+
+void TCambiaPrezzoDlg::ScegliPrezzo(int kind) {
+  if (isLoading) return;
+  riprezzaRighe(kind, true);
+}
+
+void TCambiaPrezzoDlg::ImportoManuale(const QString& typed) {
+  if (typed.trimmed().isEmpty()) return;
+  const std::optional<Currency> v = LeggiImporto(typed);
+  if (!v) {
+    ui::error(QStringLiteral("\"%1\" non è un importo valido.").arg(typed.trimmed()));
+    return;
+  }
+  impManuale = *v;
+  QScopedValueRollback g(isLoading, true);
+  riprezzaRighe(3, true);
+  for (QRadioButton* rb : RBPrezzo) {
+    rb->setAutoExclusive(false);
+    rb->setChecked(false);
+    rb->setAutoExclusive(true);
+  }
+}
+
+void TCambiaPrezzoDlg::AltreAzioni(int kind) {
+  if (!ui::confirm(QStringLiteral("Vuoi aggiornare i prezzi di tutte le prestazioni\r\nsulla base dei prezzi di listino aggiornati?")))
+    return;
+  ds::SqlDataSet* c = dm->IBClin;
+  const int tag = c->tag();
+  c->setTag(-1);
+  try {
+    const QList<TRiga> rows = righe();
+    for (int i = 0; i < rows.size(); ++i) {
+      if (rows[i].PROGRESSIVO != 0) continue;
+      m_main = TrovaPrestazione(m_list, rows[i].TERAPIA);
+      if (m_main < 0 && !trovaInTutti(rows[i].TERAPIA, false)) continue;  // in no list: skipped
+      riprezza(i, kind, false);
+    }
+  } catch (const std::exception& e) {
+    ui::error(ds::errorText(e));
+  }
+  c->first();
+  c->setTag(tag);
+  forceReload = true;
+  accept();
+}
+
+void TCambiaPrezzoDlg::mostraPagina1() {
+  QScopedValueRollback g(isLoading, true);
+  ds::SqlDataSet* c = dm->IBClin;
+  const Currency sc = c->fieldByName(QStringLiteral("PREZZOSC")).asCurrency();
+  const Currency ente = c->fieldByName(QStringLiteral("PREZZO_CONV")).asCurrency();
+  LabelPrezzoSc1->setText(sc.toString(2));
+  EditTotale->setText(sc.toString(2));
+  EditEnte->setText(ente.toString(2));
+  EditPaziente->setText((sc - ente).toString(2));
+  EditSiglaConv->setText(FieldText(c, "SIGLACONV"));
+  EditPaziente->setFocus();
+}
+
+void TCambiaPrezzoDlg::sommaPagina1() {
+  if (isLoading) return;
+  const Currency paz = LeggiImporto(EditPaziente->text()).value_or(Currency());
+  const Currency ente = LeggiImporto(EditEnte->text()).value_or(Currency());
+  EditTotale->setText((paz + ente).toString(2));
+}
+
+void TCambiaPrezzoDlg::salvaPagina1() {
+  ds::SqlDataSet* c = dm->IBClin;
+  const std::optional<Currency> ente = LeggiImporto(EditEnte->text());
+  const std::optional<Currency> totale = LeggiImporto(EditTotale->text());
+  if (!ente || !totale) throw lm::Error(QStringLiteral("Importi non validi: nulla è stato modificato."));
+  bool changed = false;
+  auto begin = [&] {
+    if (!c->isEditing()) c->edit();
+    changed = true;
+  };
+  if (c->fieldByName(QStringLiteral("PREZZO_CONV")).asCurrency() != *ente) {
+    begin();
+    c->fieldByName(QStringLiteral("PREZZO_CONV")).setAsCurrency(*ente);
+  }
+  if (c->fieldByName(QStringLiteral("PREZZOSC")).asCurrency() != *totale) {
+    begin();
+    c->fieldByName(QStringLiteral("PREZZOSC")).setAsCurrency(*totale);
+    c->fieldByName(QStringLiteral("PREZZO")).setAsCurrency(*totale);
+  }
+  if (FieldText(c, "SIGLACONV") != EditSiglaConv->text().trimmed()) {
+    begin();
+    c->fieldByName(QStringLiteral("SIGLACONV")).setAsString(EditSiglaConv->text().trimmed());
+  }
+  if (!changed) return;
+  try {
+    c->post();
+  } catch (...) {
+    if (c->isEditing()) c->cancel();
+    throw;
+  }
+  forceReload = true;
+}
+
+void TCambiaPrezzoDlg::Ok() {
+  ds::SqlDataSet* c = dm->IBClin;
+  try {
+    if (Pagina == 1) salvaPagina1();
+    if (c->isEditing()) {
+      c->post();
+      forceReload = true;
+    }
+    if (db::Transaction* tr = c->transaction(); tr && tr->inTransaction()) tr->commitRetaining();
+  } catch (const std::exception& e) {
+    ui::error(ds::errorText(e));
+    return;
+  }
+  accept();
+}
+
+void TCambiaPrezzoDlg::Annulla() {
+  ds::SqlDataSet* c = dm->IBClin;
+  if (c->isEditing()) c->cancel();
+  if (Pagina == 0 && !m_orig.isEmpty()) {
+    // Every row repriced here gets back the price it had at the opening (its
+    // attached rows included, which a single amount for all would not give).
+    try {
+      const QList<TRiga> rows = righe();
+      for (int i = 0; i < rows.size(); ++i) {
+        const auto it = m_orig.constFind(rows[i].AUTOID);
+        if (it == m_orig.constEnd() || rows[i].PREZZO == *it) continue;
+        c->setRecNo(m_positions[i]);
+        c->edit();
+        try {
+          c->fieldByName(QStringLiteral("PREZZO")).setAsCurrency(*it);
+          c->fieldByName(QStringLiteral("PREZZOSC")).setAsCurrency(dm->ps.ScontaSingoloImporto(*it));
+          c->post();
+        } catch (...) {
+          if (c->isEditing()) c->cancel();
+          throw;
+        }
+        dm->ps.Preventivo += *it - rows[i].PREZZO;
+      }
+    } catch (const std::exception& e) {
+      ui::error(ds::errorText(e));
+    }
+    c->setRecNo(m_current);
+  }
+  QDialog::reject();
+}
+
+namespace {
+
+class CambiaPrezzoDialog : public ICambiaPrezzoDialog {
+public:
+  TCambiaPrezzoDlg dlg;
+  void SetPage(int page) override { dlg.SetPage(page); }
+  void SetCaption(const QString& caption) override { dlg.setWindowTitle(caption); }
+  void SetNota(const QString& text) override { dlg.Label4->setText(text); }
+  bool Execute() override { return dlg.exec() == QDialog::Accepted; }
+  bool ForceReload() const override { return dlg.forceReload; }
+};
+
+}  // namespace
+
+void RegisterCambiaPrezzoDialog() {
+  DMDialogs().CambiaPrezzo = [] { return std::make_unique<CambiaPrezzoDialog>(); };
+}

@@ -1,0 +1,336 @@
+// The quote editor's page "Analisi economica": the analysis record
+// (kbmMemTableCosti) from the rules of QuoteAnalysis.h, the costs of the price
+// lists and the booked costs through the money gateway (money/QuoteCosts.h), the
+// cost mode, both sliders, "Azzera Sconto", "Memorizza", "Reset", the per-treatment
+// cost grid and the pie chart.
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "DMClt.h"
+#include "DMCltFields.h"
+#include "DataSetModel.h"
+#include "LogFile.h"
+#include "MemDataSet.h"
+#include "Prompter.h"
+#include "QuoteAnalysis.h"
+#include "RegPrev.h"
+#include "SqlDataSet.h"
+#include "UserRegistry.h"
+#include "money/QuoteCosts.h"
+
+using namespace preventivo;
+using ds::FieldType;
+
+namespace {
+
+const char* const kPreventivoKey = "\\software\\quor software\\lumetra\\preventivo";
+
+QString eur(Currency c) { return c.toString(2, true); }
+
+}  // namespace
+
+void TRegPrevDlg::creaAnalisi(QWidget* page) {
+  m_analisi = std::make_unique<TAnalisi>();
+  kbmMemTableCosti = new ds::MemDataSet(this);
+  kbmMemTableCosti->setName(QStringLiteral("kbmMemTableCosti"));
+  for (const char* n : {"PrevScontato", "TotCostoOrario", "CostoLab", "CostoMat", "CostoOp", "CostiSostenuti",
+                        "TotCostiVar", "TotSconto", "MDC"})
+    kbmMemTableCosti->addField(QString::fromLatin1(n), FieldType::Currency);
+  kbmMemTableCosti->addField(QStringLiteral("TotTempo"), FieldType::Integer);
+  kbmMemTableCostiPrest = new ds::MemDataSet(this);
+  kbmMemTableCostiPrest->setName(QStringLiteral("kbmMemTableCostiPrest"));
+  for (const char* n : {"Dente", "Terapia", "Descrizione"})
+    kbmMemTableCostiPrest->addField(QString::fromLatin1(n), FieldType::String, 200);
+  kbmMemTableCostiPrest->addField(QStringLiteral("Tempo"), FieldType::Integer);
+  for (const char* n : {"costoorario", "costolab", "costomat", "costoop"})
+    kbmMemTableCostiPrest->addField(QString::fromLatin1(n), FieldType::Currency);
+
+  auto* l = new QHBoxLayout(page);
+  auto* left = new QVBoxLayout;
+  auto* form = new QFormLayout;
+  m_analisiForm = form;
+  auto value = [&](const char* name, const char* caption) {
+    auto* v = new QLabel(page);
+    v->setObjectName(QString::fromLatin1(name));
+    v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    form->addRow(QString::fromUtf8(caption), v);
+    m_analisiLabels.insert(QString::fromLatin1(name), v);
+    return v;
+  };
+  value("LabelPrevScontato", "Preventivo Scontato");
+  value("LabelTotSconto", "Sconto");
+  value("LabelPerSconto", "% Sconto");
+  value("LabelTotTempo", "T.");
+  value("LabelTotCostoOrario", "Costi Fissi");
+  value("LabelCostoLab", "Lab.");
+  value("LabelCostoMat", "Mat.");
+  value("LabelCostoOp", "Op.");
+  LabelCostiSostenuti = value("LabelCostiSostenuti", "Costi sostenuti");
+  value("LabelTotCostiVar", "Costi Variabili");
+  value("LabelTotaleCosti", "Tot. Costi");
+  value("LabelMDC", "M.d.C.");
+  value("LabelTotUtile", "Utile");
+  value("LabelPercCostoFisso", "% Costi Fissi");
+  value("LabelPercCostiVar", "% Costi Variabili");
+  value("LabelPercMargine", "% Utile");
+  CBCostiSostenuti = new QComboBox(page);
+  CBCostiSostenuti->setObjectName(QStringLiteral("CBCostiSostenuti"));
+  CBCostiSostenuti->addItems({QStringLiteral("Solo Costi Var."), QStringLiteral("Costi Var. + Costi Costenuti"),
+                              QStringLiteral("Solo Costi Sostenuti")});
+  left->addWidget(CBCostiSostenuti);
+  left->addLayout(form);
+  auto slider = [&](const char* name, const char* caption, int lo, int hi) {
+    auto* s = new QSlider(Qt::Horizontal, page);
+    s->setObjectName(QString::fromLatin1(name));
+    s->setRange(lo, hi);
+    left->addWidget(new QLabel(QString::fromUtf8(caption), page));
+    left->addWidget(s);
+    return s;
+  };
+  TrackBarSconto = slider("TrackBarSconto", "Sconto %", -100, 100);
+  TrackBarMargine = slider("TrackBarMargine", "Margine %", 0, 100);
+  auto* buttons = new QHBoxLayout;
+  auto button = [&](const char* name, const char* caption, const char* hint) {
+    auto* b = new QPushButton(QString::fromUtf8(caption), page);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(QString::fromUtf8(hint));
+    b->setAutoDefault(false);
+    buttons->addWidget(b);
+    return b;
+  };
+  ButtonAzzeraSconto = button("ButtonAzzeraSconto", "Azzera Sconto", "");
+  ButtonMemorizzaAnalisi = button("ButtonMemorizzaAnalisi", "Memorizza", "Memorizza il prezzo scontato");
+  ButtonResetAnalisi = button("ButtonResetAnalisi", "Reset", "Riporta al valore precedentemente\nsalvato del preventivo");
+  ButtonCosti = button("ButtonCosti", "+", "");
+  left->addLayout(buttons);
+  cxGridCosti = new QTableView(page);
+  cxGridCosti->setObjectName(QStringLiteral("cxGridCosti"));
+  auto* model = new ds::DataSetModel(kbmMemTableCostiPrest, this);
+  model->setColumns({QStringLiteral("Dente"), QStringLiteral("Terapia"), QStringLiteral("Descrizione"),
+                     QStringLiteral("Tempo"), QStringLiteral("costoorario"), QStringLiteral("costolab"),
+                     QStringLiteral("costomat"), QStringLiteral("costoop")});
+  model->setColumnLabel(QStringLiteral("costoorario"), QStringLiteral("C. Fisso"));
+  model->setColumnLabel(QStringLiteral("costolab"), QStringLiteral("C. Lab."));
+  model->setColumnLabel(QStringLiteral("costomat"), QStringLiteral("C. Mat."));
+  model->setColumnLabel(QStringLiteral("costoop"), QStringLiteral("C. Op."));
+  cxGridCosti->setModel(model);
+  cxGridCosti->setFixedSize(505, 210);
+  cxGridCosti->hide();
+  left->addWidget(cxGridCosti);
+  left->addStretch();
+  l->addLayout(left);
+  ChartAnalisi = new QChartView(page);
+  ChartAnalisi->setObjectName(QStringLiteral("ChartAnalisi"));
+  ChartAnalisi->setRenderHint(QPainter::Antialiasing);
+  ChartAnalisi->setMinimumSize(360, 300);
+  l->addWidget(ChartAnalisi, 1);
+
+  connect(CBCostiSostenuti, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (IsChanging) return;
+    ChiudiAnalisi();
+    CalcolaAnalisi();
+    settings::UserRegistry reg;
+    if (reg.OpenKey(QString::fromLatin1(kPreventivoKey), true)) reg.WriteInteger(QStringLiteral("CBCostiSostenuti"), index);
+  });
+  connect(TrackBarSconto, &QSlider::valueChanged, this, [this](int d) {
+    if (IsChanging || !m_analisiValid) return;
+    ApplicaSconto(*m_analisi, listinoAnalisi(), d);
+    mostraAnalisi(false, true);
+  });
+  connect(TrackBarMargine, &QSlider::valueChanged, this, [this](int m) {
+    if (IsChanging || !m_analisiValid || m == 100) return;
+    ApplicaMargine(*m_analisi, listinoAnalisi(), m);
+    mostraAnalisi(true, false);
+  });
+  connect(ButtonAzzeraSconto, &QPushButton::clicked, this, [this] {
+    if (!m_analisiValid || m_analisi->TotSconto.isZero()) return;
+    AzzeraSconto(*m_analisi, listinoAnalisi());
+    mostraAnalisi(true, true);
+  });
+  connect(ButtonMemorizzaAnalisi, &QPushButton::clicked, this, &TRegPrevDlg::MemorizzaAnalisi);
+  connect(ButtonResetAnalisi, &QPushButton::clicked, this, [this] {
+    ChiudiAnalisi();
+    CalcolaAnalisi();
+  });
+  connect(ButtonCosti, &QPushButton::clicked, this, [this] {
+    cxGridCosti->setVisible(cxGridCosti->isHidden());
+    ButtonCosti->setText(cxGridCosti->isHidden() ? QStringLiteral("+") : QStringLiteral("-"));
+  });
+}
+
+Currency TRegPrevDlg::listinoAnalisi() const {
+  return MemTablePrevGen->fieldByName(QStringLiteral("Importo")).asCurrency();
+}
+
+void TRegPrevDlg::ChiudiAnalisi() {
+  m_analisiValid = false;
+  kbmMemTableCosti->close();
+}
+
+void TRegPrevDlg::EntraAnalisi() {
+  {
+    QScopedValueRollback g(IsChanging, true);
+    settings::UserRegistry reg;
+    if (reg.OpenKeyReadOnly(QString::fromLatin1(kPreventivoKey)))
+      CBCostiSostenuti->setCurrentIndex(qBound(0, reg.ReadInteger(QStringLiteral("CBCostiSostenuti")), 2));
+  }
+  if (!m_analisiValid) CalcolaAnalisi();
+}
+
+void TRegPrevDlg::CaricaCostiListino(TCostiPrev& tot) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  struct Restore {
+    ~Restore() { QApplication::restoreOverrideCursor(); }
+  } restore;
+  dm->AssegnaPrezziario();
+  const QString own = FieldText(dm->MemCurPrezz, "Nome").trimmed();
+  if (own.isEmpty()) return;
+  if (AssegnaCostiPrestazioni(m_rows, money::CostiListino(*dm, own), tot)) return;
+  // Codes missing from the folder's list are looked for in the other lists, in order.
+  ds::MemDataSet* lists = dm->MemDBCod;
+  if (!lists->active()) return;
+  QStringList others;
+  for (lists->first(); !lists->eof(); lists->next()) {
+    const QString n = FieldText(lists, "NOME").trimmed();
+    if (!n.isEmpty() && n != own) others << n;
+  }
+  for (const QString& n : others)
+    if (AssegnaCostiPrestazioni(m_rows, money::CostiListino(*dm, n), tot)) return;
+}
+
+void TRegPrevDlg::CalcolaAnalisi() {
+  if (m_analisiValid) return;
+  QScopedValueRollback g(IsChanging, true);
+  for (TRow& r : m_rows) {
+    r.id_costo = 0;
+    r.costolab = r.costomat = r.costoop = Currency();
+  }
+  TCostiPrev tot;
+  try {
+    CaricaCostiListino(tot);
+  } catch (const std::exception& e) {
+    ui::error(ds::errorText(e));
+  }
+  // Booked costs, read at every computation in modes 1 and 2; their errors are ignored.
+  const auto modo = static_cast<ModoCosti>(CBCostiSostenuti->currentIndex());
+  Currency sostenuti;
+  if (modo != ModoCosti::SoloVariabili) {
+    try {
+      sostenuti = money::CostiSostenuti(*dm, FieldInt(dm->IBCart, "CODICE_CLIENTE"), FieldInt(dm->IBCart, "NUMERO_CARTELLA"));
+    } catch (const std::exception& e) {
+      WriteLogLine(QStringLiteral("Costi sostenuti non letti: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
+    }
+  }
+  Currency costoOrario;
+  if (dm->IBImpCont->active())
+    if (ds::Field* f = dm->IBImpCont->findField(QStringLiteral("COSTO_ORARIO")); f && !f->isNull()) costoOrario = f->asCurrency();
+  *m_analisi = preventivo::CalcolaAnalisi(listinoAnalisi(), impTotSCGen, TempoTotale, costoOrario, tot, modo, sostenuti);
+  m_analisiValid = true;
+  // the per-treatment costs
+  if (!kbmMemTableCostiPrest->active()) kbmMemTableCostiPrest->open();
+  kbmMemTableCostiPrest->emptyTable();
+  for (const TRow& r : m_rows) {
+    if (r.Progressivo != 0 || r.Fatturare == 0) continue;
+    kbmMemTableCostiPrest->append();
+    auto set = [this](const char* f, const QVariant& v) { kbmMemTableCostiPrest->fieldByName(QString::fromLatin1(f)).setValue(v); };
+    set("Dente", r.Dente);
+    set("Terapia", r.Terapia);
+    set("Descrizione", r.Descrizione);
+    set("Tempo", r.Tempo ? QVariant(*r.Tempo) : QVariant());
+    set("costoorario", QVariant::fromValue(r.costoorario));
+    set("costolab", QVariant::fromValue(r.costolab));
+    set("costomat", QVariant::fromValue(r.costomat));
+    set("costoop", QVariant::fromValue(r.costoop));
+    kbmMemTableCostiPrest->post();
+  }
+  mostraAnalisi(true, true);
+  m_analisiForm->setRowVisible(LabelCostiSostenuti, !m_analisi->CostiSostenuti.isZero());
+  // Nothing to store or reset until a slider or "Azzera Sconto" moves the record.
+  ButtonMemorizzaAnalisi->setEnabled(false);
+  ButtonResetAnalisi->setEnabled(false);
+}
+
+void TRegPrevDlg::mostraAnalisi(bool discountFollows, bool marginFollows) {
+  const TAnalisi& a = *m_analisi;
+  const Currency listino = listinoAnalisi();
+  // the record
+  if (!kbmMemTableCosti->active()) kbmMemTableCosti->open();
+  kbmMemTableCosti->emptyTable();
+  kbmMemTableCosti->append();
+  auto set = [this](const char* f, Currency v) {
+    kbmMemTableCosti->fieldByName(QString::fromLatin1(f)).setValue(QVariant::fromValue(v));
+  };
+  set("PrevScontato", a.PrevScontato);
+  set("TotCostoOrario", a.TotCostoOrario);
+  set("CostoLab", a.CostoLab);
+  set("CostoMat", a.CostoMat);
+  set("CostoOp", a.CostoOp);
+  set("CostiSostenuti", a.CostiSostenuti);
+  set("TotCostiVar", a.TotCostiVar);
+  set("TotSconto", a.TotSconto);
+  set("MDC", a.MDC);
+  kbmMemTableCosti->fieldByName(QStringLiteral("TotTempo")).setAsInteger(a.TotTempo);
+  kbmMemTableCosti->post();
+  auto show = [this](const char* name, const QString& text) { m_analisiLabels.value(QString::fromLatin1(name))->setText(text); };
+  show("LabelPrevScontato", eur(a.PrevScontato));
+  show("LabelTotSconto", eur(a.TotSconto));
+  show("LabelPerSconto", QString::number(a.PerSconto(listino), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')));
+  show("LabelTotTempo", QString::number(a.TotTempo));
+  show("LabelTotCostoOrario", eur(a.TotCostoOrario));
+  show("LabelCostoLab", eur(a.CostoLab));
+  show("LabelCostoMat", eur(a.CostoMat));
+  show("LabelCostoOp", eur(a.CostoOp));
+  show("LabelCostiSostenuti", eur(a.CostiSostenuti));
+  show("LabelTotCostiVar", eur(a.TotCostiVar));
+  show("LabelTotaleCosti", eur(a.TotaleCosti()));
+  show("LabelMDC", eur(a.MDC));
+  show("LabelTotUtile", eur(a.TotUtile()));
+  show("LabelPercCostoFisso", a.PercCostoFisso().toString(2));
+  show("LabelPercCostiVar", a.PercCostiVar().toString(2));
+  show("LabelPercMargine", QString::number(a.PercMargine()));
+  {
+    QScopedValueRollback g(IsChanging, true);
+    if (marginFollows) TrackBarMargine->setValue(qBound(0, a.PercMargine(), 100));
+    if (discountFollows) TrackBarSconto->setValue(qBound(-100, int(a.PerSconto(listino)), 100));
+  }
+  ButtonAzzeraSconto->setEnabled(!a.TotSconto.isZero());
+  ButtonMemorizzaAnalisi->setEnabled(true);
+  ButtonResetAnalisi->setEnabled(true);
+  // the pie
+  auto* series = new QPieSeries;
+  const QColor colours[] = {QColor(255, 0, 0), QColor(0, 0, 255), QColor(0, 128, 0)};
+  int i = 0;
+  for (const TFetta& f : FetteAnalisi(a)) {
+    QPieSlice* s = series->append(f.label, qMax(0.0, f.value));
+    s->setBrush(colours[i++]);
+    s->setLabelVisible(!f.label.isEmpty());
+  }
+  auto* chart = new QChart;
+  chart->addSeries(series);
+  chart->legend()->hide();
+  chart->setAnimationOptions(QChart::NoAnimation);
+  QChart* old = ChartAnalisi->chart();
+  ChartAnalisi->setChart(chart);
+  delete old;
+}
+
+void TRegPrevDlg::MemorizzaAnalisi() {
+  if (!m_analisiValid) return;
+  impTotSCGen = m_analisi->PrevScontato;
+  ApriImportoFinale();
+  ChiudiAnalisi();
+  CalcolaAnalisi();
+}

@@ -1,0 +1,76 @@
+// "Analisi economica" of the quote editor on the money fixture: costs from the
+// folder's price list, the hourly cost, booked costs (kind 11) per cost mode, the
+// margin slider and "Azzera Sconto".
+#include "BillingDialogFixture.h"
+#include "DMClt.h"
+#include "QuoteAnalysis.h"
+#include "RegPrev.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+
+namespace {
+
+class RegPrevAnalisi : public billingtest::BillingDialogTest {
+protected:
+  void SetUp() override {
+    BillingDialogTest::SetUp();
+    RegisterRegPrevDialog();
+    cfg("create table COD_PROVA (TERAPIA varchar(10) not null, PROGRESSIVO smallint default 0 not null, ID_COD "
+        "integer not null, DESCRIZIONE varchar(60), PREZZO numeric(15,4), COSTOLAB numeric(15,4), COSTOMAT "
+        "numeric(15,4), PERCOP smallint, TIPOPERCOP char(1), primary key (TERAPIA, PROGRESSIVO, ID_COD))");
+    cfg("insert into COD_PROVA (TERAPIA, PROGRESSIVO, ID_COD, COSTOLAB, COSTOMAT, PERCOP, TIPOPERCOP) values ('COR', "
+        "0, 1, 150, 50, 0, '0')");
+    cfg("update IMP_CONTAB set COSTO_ORARIO = 50");
+    sql("update CARTELLE set PREZZIARIO = 'COD_PROVA' where CODICE_CLIENTE = 12");
+    sql("insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, DENTE, TERAPIA, DESCRIZIONE, FATTO, PREZZO, "
+        "PREZZOSC, STATO, TEMPO, VIEWID) values (12, 1, 1, '16', 'COR', 'Corona', '0', 1000, 1000, 0, '60', 1)");
+    money(50, 11, "30", "2026-01-10");  // a booked cost
+  }
+  void TearDown() override {
+    DMDialogs().RegPrev = {};
+    BillingDialogTest::TearDown();
+  }
+  static QString label(TRegPrevDlg& d, const char* name) { return d.findChild<QLabel*>(name)->text(); }
+};
+
+TEST_F(RegPrevAnalisi, CostsMarginsModesAndSliders) {
+  start();
+  QStringList seen;
+  bool shown = false;
+  dmtest::whenShown<TRegPrevDlg>([&](TRegPrevDlg& d) {
+    shown = true;
+    d.MemTablePrevGen->edit();
+    d.MemTablePrevGen->fieldByName("ScontoPerc").setAsString("10");
+    d.MemTablePrevGen->post();
+    d.CBCostiSostenuti->setCurrentIndex(0);
+    d.cxPageControl1->setCurrentIndex(3);
+    seen << label(d, "LabelPrevScontato") + "|" + label(d, "LabelTotCostoOrario") + "|" + label(d, "LabelPercCostoFisso") +
+                "|" + label(d, "LabelPercCostiVar") + "|" + label(d, "LabelPercMargine") + "|" + label(d, "LabelTotUtile");
+    EXPECT_FALSE(d.ButtonMemorizzaAnalisi->isEnabled());
+    d.CBCostiSostenuti->setCurrentIndex(1);
+    seen << label(d, "LabelTotCostiVar");
+    d.CBCostiSostenuti->setCurrentIndex(2);
+    seen << label(d, "LabelTotCostiVar");  // read again at this computation
+    d.CBCostiSostenuti->setCurrentIndex(0);
+    d.TrackBarMargine->setValue(50);
+    seen << label(d, "LabelPrevScontato") + "|" + label(d, "LabelTotSconto");
+    EXPECT_TRUE(d.ButtonMemorizzaAnalisi->isEnabled());
+    d.ButtonAzzeraSconto->click();
+    seen << label(d, "LabelPrevScontato") + "|" + QString::number(d.TrackBarSconto->value());
+    EXPECT_FALSE(d.ButtonAzzeraSconto->isEnabled());
+    d.ButtonResetAnalisi->click();
+    seen << label(d, "LabelPrevScontato");
+    prompter.answer(ui::Button::Yes);
+    d.ButtonAnnulla->click();
+  });
+  dm->ActionPreventivoExecute();
+  ASSERT_TRUE(shown) << promptTexts();
+  EXPECT_EQ(seen, (QStringList{"900,00|50,00|5,56|22,22|72|650,00", "230,00", "30,00", "500,00|500,00", "1.000,00|0",
+                               "900,00"}));
+}
+
+}  // namespace
