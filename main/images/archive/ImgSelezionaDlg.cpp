@@ -66,7 +66,7 @@ void TImgSelezionaDlg::TerminateThread() {
 
 void TImgSelezionaDlg::done(int r) {
   if (r == QDialog::Accepted) {
-    if (CheckBox1->isVisible() && CheckBox1->isChecked()) {
+    if (!CheckBox1->isHidden() && CheckBox1->isChecked()) {
       AutoID = 0;
     } else if (const int i = ImageEnMView->selectedIndex(); i >= 0) {
       TAddListInfo* info = m_strip->ThumbInfo(i);

@@ -274,7 +274,9 @@ void TMainImgFrm::BuildControls() {
     PanelTransfert->hide();
   });
 
-  connect(ImageEnMView, &imaging::ThumbView::thumbSelected, this, [this](int i) { ImageEnMViewImageSelect(i); });
+  connect(ImageEnMView, &imaging::ThumbView::thumbSelected, this, [this](int i) {
+    if (!IsOperating) ImageEnMViewImageSelect(i);
+  });
   connect(ImageEnMView, &imaging::ThumbView::thumbDoubleClicked, this, [this](int) {
     if (ViewedIdx < 0) return;
     QTimer::singleShot(500, this, [this] { ipc::PostMessage(Handle(), MsgApri, 0, 0); });
@@ -777,7 +779,7 @@ void TMainImgFrm::SetIndexCartelle() {
 // --- choosing a thumbnail
 
 void TMainImgFrm::ImageEnMViewImageSelect(int idx) {
-  if (idx == ViewedIdx || IsOperating) return;
+  if (idx == ViewedIdx) return;
   ViewedIdx = idx;
   StopDownload();
   ImageEnView1->clear();
@@ -943,12 +945,18 @@ void TMainImgFrm::dragEnterEvent(QDragEnterEvent* e) {
 }
 
 void TMainImgFrm::dropEvent(QDropEvent* e) {
+  QStringList files;
+  for (const QUrl& u : e->mimeData()->urls())
+    if (u.isLocalFile()) files << u.toLocalFile();
+  DropFiles(files);
+  e->acceptProposedAction();  // the drop is always finished
+}
+
+void TMainImgFrm::DropFiles(const QStringList& files) {
+  if (!AcceptDrops || !DSImg || !DSImg->active()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-  if (AcceptDrops && DSImg && DSImg->active())
-    for (const QUrl& u : e->mimeData()->urls())
-      if (u.isLocalFile()) InsertImgFromStream(nullptr, u.toLocalFile().left(260), false, false);
-  e->acceptProposedAction();
+  for (const QString& f : files) InsertImgFromStream(nullptr, f.left(260), false, false);
 }
 
 void TMainImgFrm::AddThumbFromRecord(const QString& path) {
@@ -995,7 +1003,10 @@ void TMainImgFrm::AddThumbFromRecord(const QString& path) {
   if (ftp) info->FPath = stored;
   Strip->Repaint();
   if (ViewedIdx >= at) ++ViewedIdx;
-  if (!IsOnlyPreview && !IsShowStatus) ImageEnMView->selectThumb(at);
+  if (!IsOnlyPreview && !IsShowStatus) {
+    ImageEnMView->selectThumb(at);
+    ImageEnMViewImageSelect(at);
+  }
   ZonePnl->AbilitaZona(info->Zona, 1);
 }
 

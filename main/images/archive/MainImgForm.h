@@ -69,6 +69,8 @@ public:
   void FillCartelle();
   void ResetFinestre();
   void ImageEnMViewImageSelect(int idx);
+  // Files dropped on the window, stored one by one (names cut at 260 characters).
+  void DropFiles(const QStringList& files);
   void ZoneLabelClick(QLabel* label);
   Q_INVOKABLE void FormActivate();
   Q_INVOKABLE void FormDeactivate();

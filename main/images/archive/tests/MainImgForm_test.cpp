@@ -43,7 +43,7 @@ const QString& patientFile() {
       "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
       "values (12, 1, 1, '0', 1, '2024-01-01', 'Prima')",
       "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
-      "values (12, 2, 1, '0', 2, '2023-05-01', 'Seconda')"});
+      "values (12, 2, 1, '0', 2, '2023-05-01', 'Seconda')"}, {{"IMG_ID_GEN", 100}});
   return file;
 }
 
@@ -182,6 +182,7 @@ TEST_F(ImageArchive, OpensOnThePatientWithItsThumbnails) {
 TEST_F(ImageArchive, WithoutAPatientTheWindowIsEmpty) {
   start();
   frame->area->setObjectName("MDIClient");
+  frame->show();
   dm->Action("ActionImmagine")->trigger();
   TMainImgFrm* w = window();
   ASSERT_TRUE(w);
@@ -271,7 +272,7 @@ TEST_F(ImageArchive, SeparateImagesHideTheFolders) {
   frame.reset();
   TMainImgFrm* w = open();
   EXPECT_TRUE(w->PanelCart->isHidden());
-  EXPECT_EQ(w->ImageEnMView->thumbCount(), 8);
+  EXPECT_EQ(w->ImageEnMView->thumbCount(), 9);  // the patient's images, whatever the folder
 }
 
 TEST_F(ImageArchive, DroppedFilesAreStoredAndInsertedByDate) {
@@ -285,10 +286,7 @@ TEST_F(ImageArchive, DroppedFilesAreStoredAndInsertedByDate) {
   const QString good = tmp.file("in/nuova.jpg"), bad = tmp.file("in/testo.txt");
   writeFile(good, jpeg(Qt::yellow));
   writeFile(bad, "non una immagine");
-  QMimeData mime;
-  mime.setUrls({QUrl::fromLocalFile(bad), QUrl::fromLocalFile(good)});
-  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(w, &drop);
+  w->DropFiles({bad, good});
   EXPECT_TRUE(prompter.texts().join("\n").contains("Immagine non memorizzata")) << promptTexts();
   // The picture is dated today: first in the strip, and shown.
   ASSERT_EQ(w->ImageEnMView->thumbCount(), 9);
@@ -309,7 +307,8 @@ TEST_F(ImageArchive, DeleteAnsweredBothWays) {
   EXPECT_EQ(w->ImageEnMView->thumbCount(), 8);
   EXPECT_EQ(rows("select count(*) from IMMAGINI where AUTOID = 4"), QStringList{"1"});
   EXPECT_TRUE(QFile::exists(tmp.file("img/4.jpg")));
-  sql("insert into IMMAGINI_DET (CODICE_CLIENTE, AUTOID, NOME) values (12, 4, 'status')");
+  sql("insert into IMMAGINI_DET (CODICE_CLIENTE, INDEX_STATUS, PROGRESSIVO, DESCRIZIONE, AUTOID) values (12, 1, 1, "
+      "'11', 4)");
   prompter.answer(ui::Button::Yes);
   prompter.answer(ui::Button::Yes);  // the data module's own question, when it asks
   del->trigger();
