@@ -813,7 +813,7 @@ void TMainImgFrm::ShowViewed() {
         ImageEnView1->fit();
       };
       FDownloadStopped = false;
-      const QString remote = r->FPath.mid(1);
+      const QString remote = r->FPath;  // the stored form "-\\..."
       const QString local = r->FPathCache;
       QPointer<TMainImgFrm> self(this);
       m_dm.FtpScaricaFile(remote, local, display, [self](QObject* sender) {
@@ -878,7 +878,7 @@ QString TMainImgFrm::GetThumbImageFile(TAddListInfo& info) {
       name.replace(QLatin1Char('\\'), QLatin1Char('/'));
       info.FPathCache = m_dm.FtpCacheFolder() + QFileInfo(name).fileName();
       try {
-        m_dm.FtpScaricaFile(info.FPath.mid(1), info.FPathCache);
+        m_dm.FtpScaricaFile(info.FPath, info.FPathCache);
       } catch (const std::exception& e) {
         logLine(QString::fromUtf8(e.what()));
       }

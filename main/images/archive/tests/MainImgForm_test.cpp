@@ -13,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -438,4 +439,40 @@ TEST_F(ImageArchive, Picker) {
   dlg.done(QDialog::Accepted);
   EXPECT_FALSE(dlg.isVisible());
   EXPECT_EQ(dlg.AutoID, 3);
+}
+
+// A picture of the FTP store: the thumbnail from its "_thb.jpg", the picture
+// downloaded into the cache when chosen, then taken from the cache.
+TEST_F(ImageArchive, FtpPictureFetchedWhenChosen) {
+  if (!lmtest::FtpTestServer::available()) GTEST_SKIP() << "python3-pyftpdlib missing";
+  lmtest::FtpTestServer ftp;
+  ASSERT_TRUE(ftp.start()) << ftp.error().toStdString();
+  cfg("update IMP_IMMAGINI set SAVETO = '3', HOSTFTP = '" + ftp.host() + "', PORTFTP = " + QString::number(ftp.port()) +
+      ", USERFTP = '" + ftp.user() + "', PWDFTP = '" + ftp.password() + "', CACHEFTP = '" + tmp.file("cache") + "'");
+  writeFile(ftp.root() + "/img/a.jpg", jpeg(Qt::red, 800, 600));
+  writeFile(ftp.root() + "/img/a_thb.jpg", jpeg(Qt::green, 80, 60));
+  sql("insert into IMMAGINI (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, EXTFILE, ZONA, DATA) values (12, 1, 50, "
+      "'-\\img\\a.jpg', '11', '2024-07-01')");
+  TMainImgFrm* w = open();
+  const int at = w->ImageEnMView->indexOfId(50);
+  ASSERT_EQ(at, 0);
+  EXPECT_GT(w->ImageEnMView->thumbPicture(at).pixelColor(20, 20).green(), 200);  // the small copy
+  w->ImageEnMView->selectThumb(1);
+  w->ImageEnMView->selectThumb(at);
+  QTRY_VERIFY_WITH_TIMEOUT(!w->ImageEnView1->isEmpty(), 10000);
+  EXPECT_EQ(w->ImageEnView1->picture().width(), 800);
+  QTRY_VERIFY_WITH_TIMEOUT(w->PanelTransfert->isHidden(), 5000);
+  TAddListInfo* r = w->SelectThumbFromID(50);
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(QFile::exists(r->FPathCache));
+  // Chosen again: from the cache, at once.
+  w->ImageEnMView->selectThumb(1);
+  ftp.stop();
+  w->ImageEnMView->selectThumb(at);
+  EXPECT_EQ(w->ImageEnView1->picture().width(), 800);
+  // Its local file for the e-mail command is the cached copy.
+  w->ImageEnMView->selectThumb(at);
+  std::vector<char16_t> files(512, 0);
+  SendToDocumentWindow(w, 2125, 4, ipc::LPARAM(files.data()));
+  EXPECT_EQ(QString::fromUtf16(files.data()), r->FPathCache);
 }
