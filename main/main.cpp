@@ -18,6 +18,7 @@
 #include "RegisterAdminDialogs.h"
 #include "RegisterSettingsDialog.h"
 #include "ImageDialogs.h"
+#include "MainImgForm.h"
 #include "ImpEmailDlg.h"
 #include "RichMainForm.h"
 #include "StampaLetteraDlg1.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
   RegisterSettingsDialog();
   // The image store and its dialogs (main/images).
   RegisterImageDialogs();
+  RegisterImageArchive();
   // Loaded before anything uses it: the engine's own SIGTERM and SIGINT handlers go
   // in now, and the window's, installed below, take their place.
   TLumetraeWnd::LoadDatabaseEngine();

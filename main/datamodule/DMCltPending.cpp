@@ -12,6 +12,7 @@
 #include "DMClt.h"
 #include "DMCltMenu.h"
 #include "NotAvailable.h"
+#include "images/ImageWindowCommands.h"
 #include "modules/ModuleCommands.h"
 #include "programs/ProgramsGateway.h"
 #include "registers/RegistersWindows.h"
@@ -30,7 +31,7 @@ const char* const kNotYetBuilt[] = {
     "ActionInsDataOp", "ActionClinLineaDiario", "ActionClinSostPrest",
     "ActionImgFileAdd", "ActionImgFileAddVeloce", "ActionImgPaste", "ActionImgTwainScan", "ActionImgVideo",
     "ActionImgRx2", "ActionTwainSource", "ActionRegistraImmaginiTag", "ActionCartellaOrtod",
-    "ActionMedEstetica", "ActionImmagine",
+    "ActionMedEstetica",
     "ActionFornitori", "ActionRubrica",
     "ActionRegistroDocEmessi", "ActionRegistroVarie", "ActionRegistroQueryLibere",
     "ActionRegistroIncassi", "ActionIntest",
@@ -53,6 +54,7 @@ void TDMClt::BindNotAvailable(const char* name) {
 
 void TDMClt::WirePending() {
   for (const char* name : kNotYetBuilt) BindNotAvailable(name);
+  images::BindImageWindowCommands(*this);
 
   Agenda().BindCommands();
   registers::BindRegisterCommands(*this);

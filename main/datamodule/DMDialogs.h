@@ -604,6 +604,14 @@ struct TDMDialogs {
   // TImgImpFileDlg "Salvataggio immagini per singolo file" (images true) or
   // "Salvataggio documenti per singolo file", modal, on the active data files.
   std::function<void(QWidget* parent, bool images)> ImgImpFile;
+
+  // --- the image archive (registered by main/images/archive: RegisterImageArchive()).
+  // TMainImgFrm "Immagini": made in the main window's document area and shown;
+  // nullptr without a main window. Invokable FormActivate().
+  std::function<QWidget*()> MainImg;
+  // TImgSelezionaDlg "Seleziona immagine": the current patient's images; autoId in:
+  // the linked image (0 none), out: the chosen one, 0 to drop the link; true on OK.
+  std::function<bool(QWidget* parent, int& autoId, bool onlyFileImg, bool canUnlink)> ImgSeleziona;
 };
 
 // The table of the program's dialogs (empty entries until registered).

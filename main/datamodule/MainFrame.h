@@ -25,6 +25,10 @@ public:
   virtual bool InsertImageFile(const QString& file, bool noFront) = 0;
   // Adds a JPEG picture to the patient's images; false when it was not imported.
   virtual bool InsertImageJpeg(const QByteArray& jpeg, bool noFront) = 0;
+  // The data module's calls when its folder changes: the folder combo follows the
+  // current folder; the strip reloads (forceall: every thumbnail).
+  virtual void SetIndexCartelle() {}
+  virtual void FillThumbFromDataset(bool /*forceall*/) {}
 };
 
 class IMainFrame {

@@ -1,0 +1,70 @@
+#include "ImageWindowCommands.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "Commands.h"
+#include "DMClt.h"
+#include "DMCltMenu.h"
+#include "DMDialogs.h"
+#include "DocumentWindows.h"
+#include "MainFrame.h"
+#include "NotAvailable.h"
+#include "RecOp.h"
+
+namespace images {
+
+namespace {
+
+constexpr unsigned MsgImgArchivio = 2124;
+
+void invoke(QWidget* w, const char* method) {
+  if (w && w->metaObject()->indexOfMethod(QByteArray(method) + "()") >= 0) QMetaObject::invokeMethod(w, method);
+}
+
+}  // namespace
+
+void BindImageWindowCommands(TDMClt& dm) {
+  dm.BindCommand(cmd::ActionImmagine, [&dm] { ActionImmagineExecute(dm); });
+  dm.BindCommand(cmd::ActionImgSelect, [&dm] { ActionImgSelectExecute(dm); });
+}
+
+void ActionImmagineExecute(TDMClt& dm) {
+  if (!dm.Action(cmd::ActionImmagine)->isVisible()) return;
+  if (!dm.IsOpLoggedIn()) return;
+  if (dm.OPAv() && dm.RecOpState().State.contains(TOpState::noImg)) return;
+  if (!dm.CanOpenSection(11)) return;
+  QWidget* w = FindDocumentWindow("TMainImgFrm");
+  if (!w) {
+    if (!DMDialogs().MainImg) {
+      DialogMissing("TMainImgFrm");
+      RefuseNotAvailable(CommandCaption(dm.Action(cmd::ActionImmagine)));
+      return;
+    }
+    w = DMDialogs().MainImg();
+    if (!w) return;  // no main window to hold it
+  } else {
+    QWidget* top = w;
+    while (top && !qobject_cast<QMdiSubWindow*>(top)) top = top->parentWidget();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(top); sub && sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
+  }
+  if (dm.nodontoiatria)
+    if (QWidget* zone = w->findChild<QWidget*>(QStringLiteral("PZone"))) zone->hide();
+  invoke(w, "FormActivate");
+  dm.UpdateActionStates();
+}
+
+void ActionImgSelectExecute(TDMClt& dm) {
+  if (!DMDialogs().ImgSeleziona) {
+    DialogMissing("TImgSelezionaDlg");
+    RefuseNotAvailable(CommandCaption(dm.Action(cmd::ActionImgSelect)));
+    return;
+  }
+  if (dm.CurId() <= 0) return;
+  int autoId = 0;
+  if (!DMDialogs().ImgSeleziona(nullptr, autoId, false, false) || autoId == 0) return;
+  SendToDocumentWindows(MsgImgArchivio, 3, autoId);
+}
+
+}  // namespace images

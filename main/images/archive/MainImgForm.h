@@ -1,0 +1,162 @@
+#pragma once
+// TMainImgFrm "Immagini": the patient's image archive, a document window of the
+// main window (Tag 11, at most one). It shows the images of the current patient
+// as a strip of thumbnails by folder, zone and number, the chosen one in the
+// picture view; files dropped on it are stored in the archive. It owns no data:
+// it reads the data module's images (IBImmagini, or its own IBImmaginiAll for all
+// folders) and folder datasets.
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+
+#include "IpcTypes.h"
+#include "MainFrame.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QRadioButton;
+class QSplitter;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TDMClt;
+class TThumbStrip;
+class TZonePanel;
+struct TAddListInfo;
+namespace ds {
+class DataSet;
+class SqlDataSet;
+}
+namespace imaging {
+class PictureView;
+class ThumbView;
+}
+namespace ipc {
+class Window;
+}
+
+class TMainImgFrm : public QMainWindow, public TImageWindowTarget {
+  Q_OBJECT
+  Q_PROPERTY(bool SingleImageSelected READ IsSingleImgSel)
+  Q_PROPERTY(bool ImageSelected READ IsImgSel)
+
+public:
+  explicit TMainImgFrm(TDMClt& dm, QWidget* parent = nullptr);
+  ~TMainImgFrm() override;
+
+  // TImageWindowTarget: the main window's image requests.
+  bool InsertImageFile(const QString& file, bool noFront) override;
+  bool InsertImageJpeg(const QByteArray& jpeg, bool noFront) override;
+  void SetIndexCartelle() override;
+  void FillThumbFromDataset(bool forceall) override;
+
+  bool IsImgSel() const;
+  bool IsSingleImgSel() const;
+  ipc::HWND Handle() const;
+
+  // Stores a picture (bytes, or the file fileOrig) through the image store.
+  bool InsertImgFromStream(const QByteArray* MStream, const QString& fileOrig, bool csubito, bool origPath);
+  TAddListInfo* SelectThumbFromID(int id) const;
+  bool LocateViewedRecord(int id);
+  QString GetThumbImageFile(TAddListInfo& info);
+  void ClearThumbs();
+  void FillCartelle();
+  void ResetFinestre();
+  void ImageEnMViewImageSelect(int idx);
+  // Files dropped on the window, stored one by one (names cut at 260 characters).
+  void DropFiles(const QStringList& files);
+  void ZoneLabelClick(QLabel* label);
+  Q_INVOKABLE void FormActivate();
+  Q_INVOKABLE void FormDeactivate();
+
+  // Components by their program names.
+  QWidget *PanelInfo, *Panel1, *Panel2, *Panel5, *PanelNumImg, *PanelCart, *PZone, *PQR, *PanelTransfert;
+  imaging::ThumbView* ImageEnMView;
+  imaging::PictureView* ImageEnView1;
+  QWidget* ImgView321;  // the layout ("status") view: empty until the layouts come
+  QComboBox *ComboBoxNumImg, *ComboBoxEx1, *cxComboBox1;
+  QToolButton* BtnOpenAll;
+  QRadioButton *RBSingleImg, *RBStatus;
+  QCheckBox *CheckBox1, *CheckBox2;
+  QLabel* LabelSpeed;
+  QProgressBar* ProgressBar1;
+  QToolButton* SpeedButton1;
+  QTimer* TimerTransfer;
+  ds::SqlDataSet* IBImmaginiAll;
+  ds::DataSet* DSImg = nullptr;  // the images dataset the window reads
+  TZonePanel* ZonePnl;
+  QStringList ListImgZonaFilter;
+  std::unique_ptr<TThumbStrip> Strip;
+
+  bool IsOperating = false, IsOnlyPreview = false, IsFullScreen = false, IsShowStatus = false, IsShowFull = false;
+  int oldHeight = 145, oldAlign = 0;  // oldAlign: 0 bottom, 1 right
+  int OpenImg = 0, nCurCart = -1, ViewedIdx = -1, curIdImgSelected = -1;
+  bool AcceptDrops = false;
+
+protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+
+private:
+  void FormCreate();
+  void BuildControls();
+  void BuildActions();
+  void ReadSettings();
+  void LayoutControlsRight();
+  void LayoutControlsBottom();
+  void SetPanelRight(bool right, int size);
+  void ApplyViewers();
+  void DSImgStateChange(bool forced);
+  void DSCartStateChange();
+  void ComboBoxEx1Change();
+  void OpenImages();
+  void SetSource(ds::DataSet* d);
+  void ShowViewed();
+  void FtpImageLoaded();
+  void StopDownload();
+  void AddThumbFromRecord(const QString& path);
+  void RefreshViewedThumb(bool reload);
+  void ReloadImagesAndLocate(int id);
+  void UpdateZoneLabels();
+  void UpdateActions();
+  void ActionImgDelRecordExecute();
+  void ActionImgOpenExecute();
+  void ActionImgShowExecute();
+  void ActionApriCartellaExecute();
+  void ActionSpostaFileExecute();
+  void ActionRidisegnaExecute();
+  void ActionSoloAnteprimaExecute();
+  void ActionMiniatureADestraExecute();
+  ipc::LRESULT WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l);
+  void SendActivation(unsigned msg);
+  void WritePanelSize();
+
+  TDMClt& m_dm;
+  ipc::Window* FWindow;
+  QSplitter* FSplit;
+  QAction* FActionDel = nullptr;
+  QAction* FActionOpen = nullptr;
+  QAction* FActionShow = nullptr;
+  QAction* FActionSposta = nullptr;
+  QAction* FActionRidisegna = nullptr;
+  QAction* FActionSoloAnteprima = nullptr;
+  QAction* FActionADestra = nullptr;
+  QList<QAction*> FWaiting;  // commands of later work, shown disabled
+  QMenu* FStripMenu = nullptr;
+  QToolBar *TBToolbar1AnImg = nullptr, *ToolbarImg = nullptr, *TBXBatCapture = nullptr;
+  QObject* FDownload = nullptr;  // the running download of the viewed picture
+  bool FClosed = false, FActive = false, FDownloadStopped = false;
+  QList<QMetaObject::Connection> FSourceLinks;
+};
+
+// Registers the archive window and the image picker with the data module's
+// dialog table (DMDialogs().MainImg, DMDialogs().ImgSeleziona).
+void RegisterImageArchive();

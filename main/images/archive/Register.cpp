@@ -1,0 +1,39 @@
+#include <QCheckBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "DMClt.h"
+#include "DMDialogs.h"
+#include "SqlDataSet.h"
+#include "ImgSelezionaDlg.h"
+#include "MainFrame.h"
+#include "MainImgForm.h"
+
+void RegisterImageArchive() {
+  DMDialogs().MainImg = []() -> QWidget* {
+    IMainFrame* frame = MainFrame();
+    auto* area = frame ? frame->DocumentArea() : nullptr;
+    if (!area || !DMClt) return nullptr;
+    auto* w = new TMainImgFrm(*DMClt);
+    QMdiSubWindow* sub = area->addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, w, [w](Qt::WindowStates before, Qt::WindowStates now) {
+      if (now.testFlag(Qt::WindowActive) && !before.testFlag(Qt::WindowActive)) w->FormActivate();
+      else if (!now.testFlag(Qt::WindowActive) && before.testFlag(Qt::WindowActive)) w->FormDeactivate();
+    });
+    sub->showMaximized();
+    return w;
+  };
+  DMDialogs().ImgSeleziona = [](QWidget* parent, int& autoId, bool onlyFileImg, bool canUnlink) {
+    if (!DMClt || !DMClt->IBImmagini) return false;
+    TImgSelezionaDlg dlg(*DMClt, *DMClt->IBImmagini, parent);
+    dlg.AutoID = autoId;
+    dlg.onlyFileImg = onlyFileImg;
+    dlg.Fill();
+    dlg.TerminateThread();
+    if (!canUnlink) dlg.CheckBox1->hide();
+    if (dlg.exec() != QDialog::Accepted) return false;
+    autoId = dlg.AutoID;
+    return true;
+  };
+}

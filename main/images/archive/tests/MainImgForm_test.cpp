@@ -1,0 +1,478 @@
+// The image archive window on a real data file: opened by the data module's
+// "Immagini" on patient 12, whose folder 1 holds pictures in files and in the
+// database and folder 2 one more; limits, zones, folders, insertion, deletion,
+// the window messages, arrangements restored, the picker.
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+#include "../../../../dbcheck/tests/PatientTestFixtures.h"
+#include "DMCltMenu.h"
+#include "DMMain.h"
+#include "DocumentWindows.h"
+#include "FolderFixture.h"
+#include "FtpTestServer.h"
+#include "ImageStore.h"
+#include "ImgRecord.h"
+#include "ImgSelezionaDlg.h"
+#include "MainImgForm.h"
+#include "PictureView.h"
+#include "QsLocale.h"
+#include "SqlDataSet.h"
+#include "ThumbStrip.h"
+#include "ThumbView.h"
+#include "UserRegistry.h"
+#include "ZonePanel.h"
+
+namespace {
+
+const QString& patientFile() {
+  static const QString file = pattest::newFileWith({
+      "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (12, 'ROSSI', 'MARIO', 'B12', 0)",
+      "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
+      "values (12, 1, 1, '0', 1, '2024-01-01', 'Prima')",
+      "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
+      "values (12, 2, 1, '0', 2, '2023-05-01', 'Seconda')"}, {{"IMG_ID_GEN", 100}});
+  return file;
+}
+
+QByteArray jpeg(const QColor& c, int w = 64, int h = 48) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(c);
+  QByteArray out;
+  QBuffer b(&out);
+  b.open(QIODevice::WriteOnly);
+  img.save(&b, "JPG");
+  return out;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  f.open(QIODevice::WriteOnly);
+  f.write(bytes);
+}
+
+// The record dialog of the store, posting silently as OK would.
+struct PostingRecordDlg : IImgRecordDlg {
+  ds::DataSet& images;
+  explicit PostingRecordDlg(ds::DataSet& d) : images(d) {}
+  void SetPreview(const QImage&, bool) override {}
+  void SetFolders(const TImgFolderEntries&) override {}
+  bool Execute() override {
+    images.fieldByName("EXTFILE").setAsString(fileAlias);
+    images.post();
+    return true;
+  }
+  int Scale() const override { return 100; }
+  int Signing() const override { return 0; }
+  bool LinkChosen() const override { return false; }
+  bool DatabaseChosen() const override { return false; }
+  bool FtpChosen() const override { return false; }
+  bool FileChosen() const override { return true; }
+};
+
+class ImageArchive : public dmtest::FolderTest {
+protected:
+  std::unique_ptr<TImageStore> store;
+  QString fixtureFile() override { return patientFile(); }
+
+  void SetUp() override {
+    FolderTest::SetUp();
+    RegisterImageArchive();
+  }
+  void TearDown() override {
+    if (frame) frame->area->closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SetImageStore(nullptr);
+    SetImgRecordDlgFactory({});
+    store.reset();
+    FolderTest::TearDown();
+  }
+  // Rows: 1..6 files in folder 1 (zones and dates), 7 a picture in the row,
+  // 8 a file missing on disk, 9 in folder 2.
+  void addRows() {
+    const char* zones[] = {"11", "21 11", "GL", "36", "48", "11"};
+    const char* dates[] = {"2024-06-01", "2024-05-01", "2024-04-01", "2024-03-01", "2024-02-01", "2024-01-15"};
+    for (int i = 1; i <= 6; ++i) {
+      const QString f = tmp.file(QString("img/%1.jpg").arg(i));
+      writeFile(f, jpeg(QColor::fromHsv(i * 40, 200, 200)));
+      sql(QString("insert into IMMAGINI (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, EXTFILE, ZONA, DATA, COMMENTO) "
+                  "values (12, 1, %1, '%2', '%3', '%4', 'foto %1')")
+              .arg(i)
+              .arg(f, zones[i - 1], dates[i - 1]));
+    }
+    auto d = pattest::open(file);
+    db::Query q(d.get(), d->defaultTransaction());
+    q.setSQL("insert into IMMAGINI (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, GRAPHICS, ZONA, DATA) values (12, 1, 7, "
+             ":G, '38', '2024-01-10')");
+    q.bind("G", jpeg(Qt::blue));
+    q.execute();
+    d->defaultTransaction()->commit();
+    sql("insert into IMMAGINI (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, EXTFILE, ZONA, DATA) values (12, 1, 8, '" +
+        tmp.file("img/manca.jpg") + "', '18', '2024-01-05')");
+    const QString f9 = tmp.file("img/9.jpg");
+    writeFile(f9, jpeg(Qt::green));
+    sql("insert into IMMAGINI (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, EXTFILE, ZONA, DATA) values (12, 2, 9, '" + f9 +
+        "', '24', '2023-06-01')");
+  }
+  TMainImgFrm* open(bool withRows = true) {
+    if (withRows) addRows();
+    start();
+    frame->area->setObjectName("MDIClient");
+    frame->show();
+    dm->CaricaPaziente(12);
+    dm->Action("ActionImmagine")->trigger();
+    QCoreApplication::processEvents();
+    return window();
+  }
+  TMainImgFrm* window() { return qobject_cast<TMainImgFrm*>(FindDocumentWindow("TMainImgFrm")); }
+  QList<int> ids(TMainImgFrm* w) {
+    QList<int> out;
+    for (int i = 0; i < w->ImageEnMView->thumbCount(); ++i) out << w->ImageEnMView->thumbId(i);
+    return out;
+  }
+  void setLimit(TMainImgFrm* w, int index) {
+    w->ComboBoxNumImg->setCurrentIndex(index);
+    w->FillThumbFromDataset(false);
+  }
+};
+
+}  // namespace
+
+TEST_F(ImageArchive, OpensOnThePatientWithItsThumbnails) {
+  TMainImgFrm* w = open();
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->windowTitle(), "Immagini");
+  EXPECT_EQ(DocumentWindowTag(w), 11);
+  EXPECT_TRUE(dm->IsImmagini);
+  EXPECT_EQ(frame->images, static_cast<TImageWindowTarget*>(w));
+  EXPECT_EQ(w->ImageEnMView->thumbCount(), 8);
+  // The first thumbnail is shown; a picture held in the row and a missing file too.
+  EXPECT_EQ(w->ViewedIdx, 0);
+  EXPECT_FALSE(w->ImageEnView1->isEmpty());
+  EXPECT_TRUE(w->property("SingleImageSelected").toBool());
+  const int db = w->ImageEnMView->indexOfId(7);
+  w->ImageEnMView->selectThumb(db);
+  EXPECT_EQ(w->curIdImgSelected, 7);
+  EXPECT_EQ(w->ImageEnView1->picture().pixelColor(5, 5).blue() > 200, true);
+  const int missing = w->ImageEnMView->indexOfId(8);
+  EXPECT_EQ(w->ImageEnMView->thumbHint(missing), "File non trovato " + tmp.file("img/manca.jpg"));
+  // At most one: the command brings it to the front.
+  dm->Action("ActionImmagine")->trigger();
+  EXPECT_EQ(frame->area->subWindowList().size(), 1);
+  // Closing clears the flag and the registration.
+  frame->area->closeAllSubWindows();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(dm->IsImmagini);
+  EXPECT_EQ(frame->images, nullptr);
+}
+
+TEST_F(ImageArchive, WithoutAPatientTheWindowIsEmpty) {
+  start();
+  frame->area->setObjectName("MDIClient");
+  frame->show();
+  dm->Action("ActionImmagine")->trigger();
+  TMainImgFrm* w = window();
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->ImageEnMView->thumbCount(), 0);
+  EXPECT_FALSE(w->findChild<QToolBar*>("ToolbarImg")->isEnabled());
+  EXPECT_FALSE(w->findChild<QAction*>("ActionImgDelRecord")->isEnabled());
+}
+
+TEST_F(ImageArchive, LimitChoicesAndTheirHints) {
+  TMainImgFrm* w = open();
+  struct Case {
+    int index, thumbs;
+    const char* hint;
+    bool more;
+  } cases[] = {{1, 5, "Aperte 5 di 8 Immagini", true}, {2, 8, "Aperte tutte le 8 Immagini", false},
+               {0, 8, "Aperte tutte le 8 Immagini", false}};
+  for (const Case& c : cases) {
+    setLimit(w, c.index);
+    EXPECT_EQ(w->ImageEnMView->thumbCount(), c.thumbs) << c.index;
+    EXPECT_EQ(w->ComboBoxNumImg->toolTip(), c.hint);
+    EXPECT_EQ(w->BtnOpenAll->isEnabled(), c.more);
+  }
+  setLimit(w, 1);
+  w->BtnOpenAll->click();
+  EXPECT_EQ(w->ImageEnMView->thumbCount(), 8);
+  // The choice is remembered per user when the combo closes up.
+  emit w->ComboBoxNumImg->activated(3);
+  settings::UserRegistry r;
+  ASSERT_TRUE(r.OpenKeyReadOnly("\\Software\\Quor Software\\Lumetra"));
+  EXPECT_EQ(r.ReadInteger("ComboBoxNumImg"), 3);
+}
+
+TEST_F(ImageArchive, ZoneFilterAndThePanelsStates) {
+  TMainImgFrm* w = open();
+  TZonePanel& z = *w->ZonePnl;
+  auto tag = [&](const char* c) { return TZonePanel::LabelTag(z.Label(c)); };
+  EXPECT_EQ(tag("11"), 1);
+  EXPECT_EQ(tag("36"), 1);
+  EXPECT_EQ(tag("GL"), 1);
+  EXPECT_EQ(tag("24"), 0);  // in folder 2 only
+  EXPECT_EQ(tag("R"), 3);
+  w->ZoneLabelClick(z.Label("11"));
+  EXPECT_EQ(w->ListImgZonaFilter, QStringList{"11"});
+  EXPECT_EQ(ids(w), (QList<int>{1, 2, 6}));
+  EXPECT_EQ(tag("11"), 2);
+  EXPECT_EQ(tag("R"), 4);
+  EXPECT_EQ(tag("36"), 0);
+  w->ZoneLabelClick(z.Label("24"));  // a zone without images: nothing
+  EXPECT_EQ(w->ListImgZonaFilter, QStringList{"11"});
+  w->ZoneLabelClick(z.Label("R"));
+  EXPECT_TRUE(w->ListImgZonaFilter.isEmpty());
+  EXPECT_EQ(w->ImageEnMView->thumbCount(), 8);
+  EXPECT_EQ(tag("R"), 3);
+  // A filter matching nothing leaves an empty strip.
+  w->ListImgZonaFilter = QStringList{"24"};
+  w->FillThumbFromDataset(false);
+  EXPECT_EQ(w->ImageEnMView->thumbCount(), 0);
+  EXPECT_EQ(w->ComboBoxNumImg->toolTip(), "Aperte tutte le 0 Immagini");
+}
+
+TEST_F(ImageArchive, FoldersAndAllFolders) {
+  TMainImgFrm* w = open();
+  ASSERT_EQ(w->ComboBoxEx1->count(), 3);
+  EXPECT_EQ(w->ComboBoxEx1->itemText(0), "Prima - 01/01/2024");
+  EXPECT_EQ(w->ComboBoxEx1->itemData(1).toInt(), 2);
+  EXPECT_EQ(w->ComboBoxEx1->itemText(2), LoadLocalizedString(45047));
+  EXPECT_EQ(w->ComboBoxEx1->itemData(2).toInt(), -1);
+  EXPECT_TRUE(w->PanelCart->isEnabled());
+  // All folders: every image of the patient, newest first.
+  w->ComboBoxEx1->setCurrentIndex(2);
+  emit w->ComboBoxEx1->activated(2);
+  EXPECT_EQ(w->DSImg, w->IBImmaginiAll);
+  EXPECT_EQ(ids(w), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  // Folder 2.
+  w->ComboBoxEx1->setCurrentIndex(1);
+  emit w->ComboBoxEx1->activated(1);
+  EXPECT_EQ(w->DSImg, dm->IBImmagini);
+  EXPECT_EQ(w->nCurCart, 2);
+  EXPECT_EQ(dm->IBCart->fieldByName("NUMERO_CARTELLA").asInteger(), 2);
+  EXPECT_EQ(ids(w), QList<int>{9});
+}
+
+TEST_F(ImageArchive, SeparateImagesHideTheFolders) {
+  start();
+  cfg("update IMP_IMMAGINI set SEPARATE_IMAGE = 1");
+  dm.reset();
+  frame.reset();
+  TMainImgFrm* w = open();
+  EXPECT_TRUE(w->PanelCart->isHidden());
+  EXPECT_EQ(w->ImageEnMView->thumbCount(), 9);  // the patient's images, whatever the folder
+}
+
+TEST_F(ImageArchive, DroppedFilesAreStoredAndInsertedByDate) {
+  cfg("update IMP_IMMAGINI set SAVETO = '1'");
+  TMainImgFrm* w = open();
+  store = std::make_unique<TImageStore>(dm.get());
+  SetImageStore(store.get());
+  SetImgRecordDlgFactory([](QObject*, TDMClt&, ds::DataSet& d) -> std::unique_ptr<IImgRecordDlg> {
+    return std::make_unique<PostingRecordDlg>(d);
+  });
+  const QString good = tmp.file("in/nuova.jpg"), bad = tmp.file("in/testo.txt");
+  writeFile(good, jpeg(Qt::yellow));
+  writeFile(bad, "non una immagine");
+  w->DropFiles({bad, good});
+  EXPECT_TRUE(prompter.texts().join("\n").contains("Immagine non memorizzata")) << promptTexts();
+  // The picture is dated today: first in the strip, and shown.
+  ASSERT_EQ(w->ImageEnMView->thumbCount(), 9);
+  const int id = w->ImageEnMView->thumbId(0);
+  EXPECT_GT(id, 9);
+  EXPECT_EQ(w->ViewedIdx, 0);
+  EXPECT_EQ(rows("select count(*) from IMMAGINI where AUTOID = " + QString::number(id)), QStringList{"1"});
+  EXPECT_TRUE(QFile::exists(good));  // the source is kept
+}
+
+TEST_F(ImageArchive, DeleteAnsweredBothWays) {
+  TMainImgFrm* w = open();
+  const int at = w->ImageEnMView->indexOfId(4);
+  w->ImageEnMView->selectThumb(at);
+  QAction* del = w->findChild<QAction*>("ActionImgDelRecord");
+  prompter.answer(ui::Button::No);
+  del->trigger();
+  EXPECT_EQ(w->ImageEnMView->thumbCount(), 8);
+  EXPECT_EQ(rows("select count(*) from IMMAGINI where AUTOID = 4"), QStringList{"1"});
+  EXPECT_TRUE(QFile::exists(tmp.file("img/4.jpg")));
+  sql("insert into IMMAGINI_DET (CODICE_CLIENTE, INDEX_STATUS, PROGRESSIVO, DESCRIZIONE, AUTOID) values (12, 1, 1, "
+      "'11', 4)");
+  prompter.answer(ui::Button::Yes);
+  prompter.answer(ui::Button::Yes);  // the data module's own question, when it asks
+  del->trigger();
+  EXPECT_EQ(w->ImageEnMView->indexOfId(4), -1);
+  EXPECT_EQ(rows("select count(*) from IMMAGINI where AUTOID = 4"), QStringList{"0"});
+  EXPECT_EQ(rows("select count(*) from IMMAGINI_DET where AUTOID = 4"), QStringList{"0"});
+}
+
+TEST_F(ImageArchive, RequestsAnsweredIntoTheCallersBuffer) {
+  TMainImgFrm* w = open();
+  w->ImageEnMView->selectThumb(w->ImageEnMView->indexOfId(7));
+  char16_t id[15] = {};
+  EXPECT_EQ(SendToDocumentWindow(w, 2125, 1, ipc::LPARAM(id)), 1);
+  EXPECT_EQ(QString::fromUtf16(id), "7");
+  EXPECT_EQ(SendToDocumentWindow(w, 2125, 1, 0), 0);  // nothing written for a null buffer
+  // The selected files, one a line, cut to 1,024 bytes.
+  w->ImageEnMView->selectThumb(w->ImageEnMView->indexOfId(1));
+  w->ImageEnMView->item(w->ImageEnMView->indexOfId(7))->setSelected(true);
+  std::vector<char16_t> files(512, u'#');
+  EXPECT_EQ(SendToDocumentWindow(w, 2125, 4, ipc::LPARAM(files.data())), 1);
+  const QStringList lines = QString::fromUtf16(files.data()).split('\n');
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[0], tmp.file("img/1.jpg"));
+  EXPECT_TRUE(QFile::exists(lines[1]));  // the row's picture written to a temporary file
+  EXPECT_TRUE(dm->listOpenDoc && dm->listOpenDoc->contains(lines[1]));
+  EXPECT_EQ(SendToDocumentWindow(w, 2125, 4, 0), 0);
+  // 2124 wParam 3: the images dataset on the viewed row.
+  dm->IBImmagini->first();
+  EXPECT_EQ(SendToDocumentWindow(w, 2124, 3, 0), 1);
+  EXPECT_EQ(dm->IBImmagini->fieldByName("AUTOID").asInteger(), 1);
+  // A row deleted meanwhile: nothing is found.
+  sql("delete from IMMAGINI where AUTOID = 1");
+  SendToDocumentWindow(w, 2124, 2, 0);
+  EXPECT_EQ(SendToDocumentWindow(w, 2124, 3, 0), 0);
+}
+
+TEST_F(ImageArchive, ArrangementsRestored) {
+  TMainImgFrm* w = open();
+  QAction* right = w->findChild<QAction*>("ActionMiniatureADestra");
+  QAction* only = w->findChild<QAction*>("ActionSoloAnteprima");
+  right->trigger();
+  EXPECT_EQ(right->text(), "Miniature in basso");
+  EXPECT_TRUE(right->isChecked());
+  const int width = w->PanelInfo->width();
+  only->trigger();
+  EXPECT_TRUE(w->IsOnlyPreview);
+  EXPECT_FALSE(right->isVisible());
+  EXPECT_TRUE(w->Panel5->isHidden());
+  only->trigger();
+  EXPECT_FALSE(w->IsOnlyPreview);
+  EXPECT_TRUE(right->isChecked());
+  EXPECT_EQ(w->oldAlign, 1);
+  EXPECT_EQ(w->oldHeight, width);
+  settings::UserRegistry r;
+  ASSERT_TRUE(r.OpenKeyReadOnly("\\Software\\Quor Software\\Lumetra"));
+  EXPECT_TRUE(r.ReadBool("ControlliADestra"));
+  EXPECT_EQ(r.ReadInteger("Preview oldAlign"), 1);
+  // A new window comes back on the right; ResetFinestre puts it at the bottom.
+  frame->area->closeAllSubWindows();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  dm->Action("ActionImmagine")->trigger();
+  w = window();
+  EXPECT_TRUE(w->findChild<QAction*>("ActionMiniatureADestra")->isChecked());
+  w->ResetFinestre();
+  EXPECT_FALSE(w->findChild<QAction*>("ActionMiniatureADestra")->isChecked());
+  settings::UserRegistry r2;
+  ASSERT_TRUE(r2.OpenKeyReadOnly("\\Software\\Quor Software\\Lumetra"));
+  EXPECT_FALSE(r2.ValueExists("ControlliADestra"));
+}
+
+TEST_F(ImageArchive, StoredValuesOutOfRangeGiveTheDefaults) {
+  {
+    settings::UserRegistry r;
+    ASSERT_TRUE(r.OpenKey("\\Software\\Quor Software\\Lumetra", true));
+    r.WriteInteger("ComboBoxNumImg", 17);
+    r.WriteInteger("Preview oldAlign", 9);
+    r.WriteInteger("Apri Immagini", -4);
+  }
+  TMainImgFrm* w = open();
+  EXPECT_EQ(w->ComboBoxNumImg->currentIndex(), 0);
+  EXPECT_EQ(w->oldAlign, 0);
+  EXPECT_EQ(w->OpenImg, 0);
+}
+
+// The picker: entry and exit values.
+TEST_F(ImageArchive, Picker) {
+  addRows();
+  start();
+  dm->CaricaPaziente(12);
+  auto run = [&](int entry, bool onlyFile, const std::function<void(TImgSelezionaDlg&)>& act, int accept) {
+    TImgSelezionaDlg dlg(*dm, *dm->IBImmagini);
+    dlg.AutoID = entry;
+    dlg.onlyFileImg = onlyFile;
+    dlg.Fill();
+    dlg.TerminateThread();
+    act(dlg);
+    dlg.done(accept);
+    return std::make_pair(dlg.result(), dlg.AutoID);
+  };
+  // No link: box hidden, nothing preselected; OK with nothing keeps the entry.
+  run(0, false, [](TImgSelezionaDlg& d) {
+    EXPECT_TRUE(d.CheckBox1->isHidden());
+    EXPECT_EQ(d.ImageEnMView->selectedIndex(), -1);
+    EXPECT_EQ(d.ImageEnMView->thumbCount(), 8);
+  }, QDialog::Accepted);
+  EXPECT_EQ(run(0, false, [](TImgSelezionaDlg&) {}, QDialog::Accepted).second, 0);
+  // A linked image preselected; the box ticked returns 0.
+  EXPECT_EQ(run(5, false, [](TImgSelezionaDlg& d) {
+              EXPECT_FALSE(d.CheckBox1->isHidden());
+              EXPECT_EQ(d.ImageEnMView->thumbId(d.ImageEnMView->selectedIndex()), 5);
+              d.CheckBox1->setChecked(true);
+            }, QDialog::Accepted).second, 0);
+  EXPECT_EQ(run(5, false, [](TImgSelezionaDlg& d) { d.ImageEnMView->selectThumb(d.ImageEnMView->indexOfId(2)); },
+                QDialog::Accepted).second, 2);
+  EXPECT_EQ(run(5, false, [](TImgSelezionaDlg& d) { d.ImageEnMView->selectThumb(d.ImageEnMView->indexOfId(2)); },
+                QDialog::Rejected).second, 5);
+  // Only files: a picture in the row keeps the dialog open.
+  TImgSelezionaDlg dlg(*dm, *dm->IBImmagini);
+  dlg.onlyFileImg = true;
+  dlg.Fill();
+  dlg.show();
+  dlg.ImageEnMView->selectThumb(dlg.ImageEnMView->indexOfId(7));
+  dlg.done(QDialog::Accepted);
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_TRUE(prompter.texts().contains("La funzione supporta solo immagini su file non non immagini su database"));
+  dlg.ImageEnMView->selectThumb(dlg.ImageEnMView->indexOfId(3));
+  dlg.done(QDialog::Accepted);
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_EQ(dlg.AutoID, 3);
+}
+
+// A picture of the FTP store: the thumbnail from its "_thb.jpg", the picture
+// downloaded into the cache when chosen, then taken from the cache.
+TEST_F(ImageArchive, FtpPictureFetchedWhenChosen) {
+  if (!lmtest::FtpTestServer::available()) GTEST_SKIP() << "python3-pyftpdlib missing";
+  lmtest::FtpTestServer ftp;
+  ASSERT_TRUE(ftp.start()) << ftp.error().toStdString();
+  cfg("update IMP_IMMAGINI set SAVETO = '3', HOSTFTP = '" + ftp.host() + "', PORTFTP = " + QString::number(ftp.port()) +
+      ", USERFTP = '" + ftp.user() + "', PWDFTP = '" + ftp.password() + "', CACHEFTP = '" + tmp.file("cache") + "'");
+  writeFile(ftp.root() + "/img/a.jpg", jpeg(Qt::red, 800, 600));
+  writeFile(ftp.root() + "/img/a_thb.jpg", jpeg(Qt::green, 80, 60));
+  sql("insert into IMMAGINI (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, EXTFILE, ZONA, DATA) values (12, 1, 50, "
+      "'-\\img\\a.jpg', '11', '2024-07-01')");
+  TMainImgFrm* w = open();
+  const int at = w->ImageEnMView->indexOfId(50);
+  ASSERT_EQ(at, 0);
+  EXPECT_GT(w->ImageEnMView->thumbPicture(at).pixelColor(20, 20).green(), 200);  // the small copy
+  w->ImageEnMView->selectThumb(1);
+  w->ImageEnMView->selectThumb(at);
+  QTRY_VERIFY_WITH_TIMEOUT(!w->ImageEnView1->isEmpty(), 10000);
+  EXPECT_EQ(w->ImageEnView1->picture().width(), 800);
+  QTRY_VERIFY_WITH_TIMEOUT(w->PanelTransfert->isHidden(), 5000);
+  TAddListInfo* r = w->SelectThumbFromID(50);
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(QFile::exists(r->FPathCache));
+  // Chosen again: from the cache, at once.
+  w->ImageEnMView->selectThumb(1);
+  ftp.stop();
+  w->ImageEnMView->selectThumb(at);
+  EXPECT_EQ(w->ImageEnView1->picture().width(), 800);
+  // Its local file for the e-mail command is the cached copy.
+  w->ImageEnMView->selectThumb(at);
+  std::vector<char16_t> files(512, 0);
+  SendToDocumentWindow(w, 2125, 4, ipc::LPARAM(files.data()));
+  EXPECT_EQ(QString::fromUtf16(files.data()), r->FPathCache);
+}
