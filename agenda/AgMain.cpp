@@ -334,6 +334,18 @@ void TQUOR_AGENDA::createActions() {
   bind("ActionFileRipristina", [this] { ApriFileDefault(); });
   bind("ActionPrint", [this] { Print(); });
   bind("ActionEsci", [this] { close(); });
+  // The clipboard commands act on the current view's cell; a read-only operator pastes nothing.
+  bind("ActionCopy", [] {
+    if (VistaCorrente && !VistaCorrente->IsEdit) VistaCorrente->ToClipboard();
+  });
+  bind("ActionCut", [] {
+    if (!VistaCorrente || VistaCorrente->IsEdit || (DM1 && DM1->ReadOnly)) return;
+    VistaCorrente->ToClipboard();
+    VistaCorrente->DeleteAppunt(false);
+  });
+  bind("ActionPaste", [] {
+    if (VistaCorrente && !VistaCorrente->IsEdit && DM1 && !DM1->ReadOnly) VistaCorrente->FromClipboard(true, nullptr);
+  });
   // Bound by the views.
   disconnect(Action(QStringLiteral("ActionModifica")), &QAction::triggered, nullptr, nullptr);
 }
