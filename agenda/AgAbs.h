@@ -90,6 +90,11 @@ public:
   // (the editor: left in edit for it); target none = the agenda dataset.
   void FromClipboard(bool postNow, ds::DataSet* target);
   bool LeggiClipboard(agenda::TAgRec& rec);
+  // --- arrivals of the current cell (the board is DM1->kbmMemArrivi)
+  bool VerificaArrivo(bool forArrival);
+  void SetArrivato();
+  void SetRitarda();
+  void SetMancato();
   // The operator linked to the activity of a row's slot on CurDataEdit (activity operators assigned).
   QString OperatoreAttivita(int row) const;
   void ApriAppuntamento(TAgGrid* grid = nullptr);

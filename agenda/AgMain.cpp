@@ -343,6 +343,18 @@ void TQUOR_AGENDA::createActions() {
     VistaCorrente->ToClipboard();
     VistaCorrente->DeleteAppunt(false);
   });
+  // The arrival commands of the current cell, and of the board's current row.
+  const auto onView = [](void (TAgAbs::*fn)()) {
+    return [fn] {
+      if (VistaCorrente && !VistaCorrente->IsEdit) (VistaCorrente->*fn)();
+    };
+  };
+  bind("ActionArrivato", onView(&TAgAbs::SetArrivato));
+  bind("ActionRitarda", onView(&TAgAbs::SetRitarda));
+  bind("ActionArrivoMancato", onView(&TAgAbs::SetMancato));
+  bind("ActionRicevuto", [] { if (DM1) DM1->SetRicevuto(); });
+  bind("ActionArrivoAnulla", [] { if (DM1) DM1->AnnullaArrivo(); });
+  bind("ActionCompletato", [] { if (DM1) DM1->SetCompletato(); });
   bind("ActionPaste", [] {
     if (VistaCorrente && !VistaCorrente->IsEdit && DM1 && !DM1->ReadOnly) VistaCorrente->FromClipboard(true, nullptr);
   });
