@@ -157,6 +157,13 @@ TQUOR_AGENDA::TQUOR_AGENDA(QWidget* parent) : QMainWindow(parent) {
   Timer1.setProperty("Tag", 0);
   connect(&Timer1, &QTimer::timeout, this, &TQUOR_AGENDA::Timer1Timer);
   TimerRitardi.setInterval(300000);
+  connect(&TimerRitardi, &QTimer::timeout, this, [this] {
+    try {
+      if (DM1 && IsTimerRitardi) DM1->MettiRitardi();
+    } catch (...) {
+      ui::ReportUnhandledError(std::current_exception(), QStringLiteral("Agenda"));
+    }
+  });
   AgLocale();  // the numbered texts "LMAg"
   readRegistry();
   createActions();
@@ -499,6 +506,17 @@ void TQUOR_AGENDA::ShowFirst(QObject* sender) {
   if (VistaCorrente) delete VistaCorrente.data();
   VistaCorrente = nullptr;
   CaricaBarraColori();
+  DM1->fsuoni = fsuoni;
+  DM1->fsuonifile = fsuonifile;
+  DM1->curFiltroAgArrivi = curFiltroAgArrivi;
+  if (IsTimerRitardi) {
+    TimerRitardi.start();
+    try {
+      DM1->MettiRitardi();
+    } catch (...) {
+      ui::ReportUnhandledError(std::current_exception(), QStringLiteral("Agenda"));
+    }
+  }
   if (DM1->listDB.empty() || !DM1->listDB.front()->connected() || DM1->listAg.empty()) {
     TBXToolbarAg->hide();
     Action(QStringLiteral("ActionVisAccoppia"))->setVisible(false);
