@@ -100,6 +100,7 @@ TAppEditDlg::TAppEditDlg(ds::DataSet* dataSet, TAgAbs* view, QWidget* parent)
   BtnSeleziona->setVisible(hw != 0);
   BtnIncolla->setVisible(!ipc::ClipboardText().isEmpty());
   DbOp->setVisible(DM1 && (DM1->MostraOp || DM1->AgOpLoggato));
+  findChild<QLabel*>(QStringLiteral("LabelOp"))->setVisible(DbOp->isVisibleTo(this));
   BtnColoreAtt->setVisible(DM1 && DM1->AttAssColore);
   CheckRis->setVisible(DM1 && DM1->ModProtetta);
   bindAll();
@@ -194,7 +195,9 @@ void TAppEditDlg::build() {
   form->addRow(QStringLiteral("Colore"), colours);
   DbOp = new QComboBox(this);
   DbOp->setObjectName(QStringLiteral("DbOp"));
-  form->addRow(QStringLiteral("Operatore"), DbOp);
+  auto* opLabel = new QLabel(QStringLiteral("Operatore"), this);
+  opLabel->setObjectName(QStringLiteral("LabelOp"));
+  form->addRow(opLabel, DbOp);
   CheckRis = new QCheckBox(QStringLiteral("&Ris."), this);
   CheckRis->setObjectName(QStringLiteral("CheckRis"));
   form->addRow(QString(), CheckRis);

@@ -58,6 +58,7 @@ TEST(AppEdit, WriteAnAppointmentWithTheMainProgramsAnswers) {
     // The phone numbers as the main program answers them.
     ipc::SendTextMessage(d.handle(), ipc::RegisterWindowMessage("EMAILDAAGENDA"), 0, "B12\tcell 333 1234567\r\n");
     tel = d.LabelTel->text();
+    if (qEnvironmentVariableIsSet("LM_EDITOR_SHOT")) d.grab().save(qEnvironmentVariable("LM_EDITOR_SHOT"));
     ipc::SendCopyData(d.handle(), 0, 777);  // unknown and empty: ignored
   });
   b.view()->ModificaAppuntamento();
