@@ -655,7 +655,36 @@ LRESULT TQUOR_AGENDA::wndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     close();
     return 0;
   }
+  if (msg == ipc::WM_COPYDATA) {
+    WMCopyData(ipc::CopyDataOf(lp));
+    return 0;
+  }
   return ipc::DefWindowProc(h, msg, wp, lp);
+}
+
+void TQUOR_AGENDA::WMCopyData(const ipc::CopyDataRecord* r) {
+  if (!r) return;
+  QString text = r->text.isEmpty() ? QString::fromLatin1(r->data) : r->text;
+  if (const int z = text.indexOf(QChar(0)); z >= 0) text.truncate(z);  // the text ends at its zero
+  switch (r->code()) {
+    case 201:
+      if (VistaCorrente && !VistaCorrente->IsEdit) VistaCorrente->FromClipboard(true, nullptr);
+      return;
+    case 100:
+      if (!text.isEmpty()) ui::messageDlg(text, ui::Kind::Message, {ui::Button::Ok}, ui::Button::Ok, QString());
+      return;
+    case 200:
+    case 202:
+      // The appointment search and the waiting-list row come with their windows.
+      if (!text.isEmpty()) {
+        const QString t = (r->code() == 200 ? QStringLiteral("Ricerca appuntamenti paziente")
+                                            : QStringLiteral("Lista d'attesa"));
+        qWarning().noquote() << t + QStringLiteral(": servizio non ancora disponibile");
+      }
+      return;
+    default:
+      return;  // unknown codes are ignored
+  }
 }
 
 // ---------------------------------------------------------------- views

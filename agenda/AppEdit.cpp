@@ -543,7 +543,9 @@ ipc::LRESULT TAppEditDlg::WndProc(ipc::HWND h, ipc::UINT m, ipc::WPARAM wp, ipc:
   if (m == ipc::WM_COPYDATA) {
     const ipc::CopyDataRecord* r = ipc::CopyDataOf(lp);
     if (!r) return 0;
-    fromCopyData(r->code(), r->text.isEmpty() ? QString::fromLatin1(r->data) : r->text);
+    QString text = r->text.isEmpty() ? QString::fromLatin1(r->data) : r->text;
+    if (const int z = text.indexOf(QChar(0)); z >= 0) text.truncate(z);  // the text ends at its zero
+    fromCopyData(r->code(), text);
     return 1;
   }
   if (m == msg("EMAILDAAGENDA")) {

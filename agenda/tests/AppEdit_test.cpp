@@ -191,4 +191,18 @@ TEST(AppEdit, CopyCutAndPaste) {
   EXPECT_EQ(col(b.file, "ROSSI", "APPUNT", QTime(11, 30)).toString(), "Gialli");
   EXPECT_EQ(col(b.file, "ROSSI", "NOTE", QTime(11, 30)).toString(), "nota");
   EXPECT_EQ(col(b.file, "ROSSI", "P", QTime(11, 30)).toInt(), 0);
+  // The main program's 201 (a new patient on the clipboard) pastes into the current cell;
+  // 100 shows its text; an unknown or empty record does nothing.
+  const ipc::HWND book = ipc::FindWindow("TQUOR_AGENDA");
+  ASSERT_NE(book, 0u);
+  ipc::SetClipboardText("Rosa Neri,B5,0");
+  b.focus(11, 2);
+  ipc::SendCopyData(book, 0, 201);
+  EXPECT_EQ(col(b.file, "BIANCHI", "APPUNT", QTime(11, 45)).toString(), "Rosa Neri");
+  ipc::SendCopyDataText(book, 0, 100, "Messaggio dal gestionale");
+  EXPECT_EQ(b.prompter.texts().last(), "Messaggio dal gestionale");
+  const int before = b.prompter.asked().size();
+  ipc::SendCopyData(book, 0, 999);
+  ipc::SendCopyData(book, 0, 100);
+  EXPECT_EQ(b.prompter.asked().size(), before);
 }
