@@ -12,6 +12,11 @@
 
 #include "AgGridPaint.h"
 #include "AgMain.h"
+#include "AppEdit.h"
+#include <QLocale>
+#include <QLabel>
+#include <QComboBox>
+#include <QPushButton>
 #include "DM1.h"
 #include "FbDatabase.h"
 #include "LmError.h"
@@ -185,6 +190,9 @@ void TAgAbs::FocusRow(int row) {
   if (!cxDBGrid) return;
   const int c = std::max(1, cxDBGrid->currentIndex().column());
   if (row >= 0 && row < model.rowCount()) cxDBGrid->setCurrentIndex(model.index(row, c));
+  // The same grid cell does not move the view table: put its row back too.
+  if (row >= 0 && kbmMemTable1.active() && !kbmMemTable1.isEditing() && row < kbmMemTable1.recordCount())
+    kbmMemTable1.setRecNo(row + 1);
 }
 
 int TAgAbs::CurrentRow() const { return kbmMemTable1.active() ? kbmMemTable1.recNo() - 1 : -1; }
@@ -421,23 +429,122 @@ void TAgAbs::ChiudiDataSet(ds::DataSet* d) {
 
 // ---------------------------------------------------------------- opening, deleting, colour, confirmation
 
+QString TAgAbs::OperatoreAttivita(int row) const {
+  if (!DM1 || !DM1->AttAssOp) return QString();
+  const size_t a = size_t(DM1->CurFocusedAbsAg);
+  const int wd = CurDataEdit.dayOfWeek() - 1;
+  if (a >= DM1->NumeriAttivita.size() || row < 0 || size_t(row) >= DM1->NumeriAttivita[a].size() || wd < 0) return QString();
+  const int num = DM1->NumeriAttivita[a][size_t(row)][size_t(wd)];
+  if (num == 0) return QString();
+  for (const QString& l : DM1->listAttOP)
+    if (l.section(QLatin1Char('='), 0, 0).toInt() == num) return l.section(QLatin1Char('='), 1);
+  return QString();
+}
+
 void TAgAbs::ModificaAppuntamento() {
   if (!DM1 || DM1->IsRefreshing) return;
   TQUOR_AGENDA* w = AgendaWindow();
   if (w) w->Timer1.stop();
+  GetEditParam(-1);
+  int n = CurFocusedAg;
+  int row = CurrentRow();
   const auto restart = [w] {
     if (w) w->Timer1.start();
   };
-  GetEditParam(-1);
-  const int n = CurFocusedAg;
-  const int row = CurrentRow();
-  if (CellValue(row, QStringLiteral("P"), n).toInt() == 1 && !DM1->ModProtetta) {
+  if (n <= 0 || row < 0 || (CellValue(row, QStringLiteral("P"), n).toInt() == 1 && !DM1->ModProtetta)) {
     restart();
     return;
   }
-  // The appointment editor is not built yet.
-  refuseAgenda(QStringLiteral("Modifica"));
+  ds::DataSet* d = ApriDataSetGiorno(CurDataEdit);
+  if (!d) {
+    restart();
+    return;
+  }
+  bool found = LocalizzaAppuntamento(*d, CurDataEdit, OraRiga(row));
+  if (!found && DM1->ReadOnly) {
+    ChiudiDataSet(d);
+    restart();
+    return;
+  }
+  TAppEditDlg dlg(d, this, window());
+  if (DM1->ReadOnly)
+    for (QPushButton* b : {dlg.BtnOK, dlg.BtnSeleziona, dlg.BtnIncolla, dlg.BtnStampa}) b->setEnabled(false);
+  // A cell and a table that disagree: another workstation changed the appointment.
+  if (found == CellText(row, n).isEmpty()) {
+    if (w) w->RefreshKeepRow();
+    GetEditParam(-1);
+    n = CurFocusedAg;
+    row = CurrentRow();
+    d = ApriDataSetGiorno(CurDataEdit);
+    found = LocalizzaAppuntamento(*d, CurDataEdit, OraRiga(row));
+    dlg.MostraVariatoInRete();
+    QApplication::beep();
+  }
+  IsEdit = true;
+  if (cxDBGrid) cxDBGrid->setUpdatesEnabled(false);
+  int free = 0;
+  for (int r = row + 1; r < kbmMemTable1.recordCount() && CellText(r, n).isEmpty(); ++r) ++free;
+  dlg.Finterv = IntervalloMinuti() / 1440.0;
+  dlg.oraIn = OraRiga(row);
+  dlg.LabelAg->setText(DM1->dxOrari.fieldByName(QStringLiteral("Agenda")).asString());
+  dlg.LabelData->setText(QStringLiteral("%1 %2").arg(QLocale(QLocale::Italian).dayName(CurDataEdit.dayOfWeek()),
+                                                     CurDataEdit.toString(QStringLiteral("dd/MM/yyyy"))));
+  if (DM1->AgOpLoggato && !DM1->FOpLogged.isEmpty() && !DM1->FisAdmin) dlg.DbOp->setEnabled(false);
+  const QVariant cellColour = CellValue(row, QStringLiteral("C"), n);
+  if (!found) {
+    if (d->state() != ds::State::Insert) d->append();
+    d->fieldByName(QStringLiteral("DATA")).setAsDate(CurDataEdit);
+    d->fieldByName(QStringLiteral("ORA")).setAsTime(OraRiga(row));
+    d->fieldByName(QStringLiteral("TEMPO")).setAsInteger(0);
+    QString op;
+    if (DM1->AgOpLoggato && !DM1->FOpLogged.isEmpty())
+      op = DM1->FOpLogged;
+    else if (DM1->MostraOp && DM1->indexCurOp > 0 && DM1->indexCurOp - 1 < DM1->listOp.size())
+      op = DM1->listOp[DM1->indexCurOp - 1].section(QLatin1Char('='), 0, 0);
+    d->fieldByName(QStringLiteral("COLORE")).setAsInteger(DM1->AttAssColore ? cellColour.toInt() : 0);
+    if (!cellColour.isNull()) {
+      const QString actOp = OperatoreAttivita(row);
+      if (!actOp.isEmpty()) op = actOp;
+    }
+    if (!op.isEmpty()) d->fieldByName(QStringLiteral("OP")).setAsString(op.left(2));
+  }
+  dlg.ImpostaMassimoTempo(free);
+  dlg.SetColoreCampione(cellColour.isNull() ? d->fieldByName(QStringLiteral("COLORE")).asInteger() : cellColour.toInt());
+  const int oldTempo = CellValue(row, QStringLiteral("T"), n).toInt();
+  dlg.curRecordMem = n;
+  dlg.Aggiorna();
+  const bool ok = dlg.exec() == QDialog::Accepted;
+  auto* sql = qobject_cast<ds::SqlDataSet*>(d);
+  const auto rollback = [sql] {
+    if (sql && sql->transaction() && sql->transaction()->inTransaction()) sql->transaction()->rollback();
+  };
+  if (ok) {
+    if (d->fieldByName(QStringLiteral("APPUNT")).asString().isEmpty()) {
+      if (d->isEditing()) d->cancel();
+      rollback();
+    } else if (!d->isEditing() || DM1->PostAppuntamento(*d)) {
+      if (found) SvuotaCella(n);
+      const bool showNotes = IsDayView() || ShowMemo;
+      CaricaAppuntamento(*d, n, showNotes, !IsMonthView(), false);
+      const int tempo = d->fieldByName(QStringLiteral("TEMPO")).asInteger();
+      const QString op = d->fieldByName(QStringLiteral("OP")).asString().trimmed();
+      const QTime ora = d->fieldByName(QStringLiteral("ORA")).asTime();
+      if (!found || tempo > oldTempo) VerificaSovrapposizione(*d, n);
+      if (DM1->MostraOp && !op.isEmpty() && size_t(DM1->CurFocusedAbsAg) < DM1->listAg.size())
+        DM1->VerificaImpegniOP(CurDataEdit, ora, op, DM1->listAg[size_t(DM1->CurFocusedAbsAg)].file, tempo, true);
+    } else {
+      d->cancel();
+      rollback();
+    }
+  } else if (d->isEditing()) {
+    d->cancel();
+    rollback();
+  }
+  FocusRow(row);
+  if (cxDBGrid) cxDBGrid->setUpdatesEnabled(true);
+  IsEdit = false;
   restart();
+  ChiudiDataSet(d);
 }
 
 void TAgAbs::ApriAppuntamento(TAgGrid* grid) {

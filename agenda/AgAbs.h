@@ -13,6 +13,7 @@
 
 #include "DataSetModel.h"
 #include "MemDataSet.h"
+#include "AgRec.h"
 
 class QLabel;
 class QPushButton;
@@ -82,6 +83,20 @@ public:
   bool VerificaSlotLiberi(int count);
   void VerificaSovrapposizione(ds::DataSet& dataset, int n);
   void ModificaAppuntamento();
+  // --- the appointment record and the clipboard
+  bool CreaDatiRec(agenda::TAgRec& rec, bool commit);
+  void ToClipboard();
+  // Pastes into the current cell (postNow) or into the target's current row
+  // (the editor: left in edit for it); target none = the agenda dataset.
+  void FromClipboard(bool postNow, ds::DataSet* target);
+  bool LeggiClipboard(agenda::TAgRec& rec);
+  // --- arrivals of the current cell (the board is DM1->kbmMemArrivi)
+  bool VerificaArrivo(bool forArrival);
+  void SetArrivato();
+  void SetRitarda();
+  void SetMancato();
+  // The operator linked to the activity of a row's slot on CurDataEdit (activity operators assigned).
+  QString OperatoreAttivita(int row) const;
   void ApriAppuntamento(TAgGrid* grid = nullptr);
   void ModificaClick();
   bool DeleteAppunt(bool ask);

@@ -157,6 +157,13 @@ TQUOR_AGENDA::TQUOR_AGENDA(QWidget* parent) : QMainWindow(parent) {
   Timer1.setProperty("Tag", 0);
   connect(&Timer1, &QTimer::timeout, this, &TQUOR_AGENDA::Timer1Timer);
   TimerRitardi.setInterval(300000);
+  connect(&TimerRitardi, &QTimer::timeout, this, [this] {
+    try {
+      if (DM1 && IsTimerRitardi) DM1->MettiRitardi();
+    } catch (...) {
+      ui::ReportUnhandledError(std::current_exception(), QStringLiteral("Agenda"));
+    }
+  });
   AgLocale();  // the numbered texts "LMAg"
   readRegistry();
   createActions();
@@ -334,6 +341,30 @@ void TQUOR_AGENDA::createActions() {
   bind("ActionFileRipristina", [this] { ApriFileDefault(); });
   bind("ActionPrint", [this] { Print(); });
   bind("ActionEsci", [this] { close(); });
+  // The clipboard commands act on the current view's cell; a read-only operator pastes nothing.
+  bind("ActionCopy", [] {
+    if (VistaCorrente && !VistaCorrente->IsEdit) VistaCorrente->ToClipboard();
+  });
+  bind("ActionCut", [] {
+    if (!VistaCorrente || VistaCorrente->IsEdit || (DM1 && DM1->ReadOnly)) return;
+    VistaCorrente->ToClipboard();
+    VistaCorrente->DeleteAppunt(false);
+  });
+  // The arrival commands of the current cell, and of the board's current row.
+  const auto onView = [](void (TAgAbs::*fn)()) {
+    return [fn] {
+      if (VistaCorrente && !VistaCorrente->IsEdit) (VistaCorrente->*fn)();
+    };
+  };
+  bind("ActionArrivato", onView(&TAgAbs::SetArrivato));
+  bind("ActionRitarda", onView(&TAgAbs::SetRitarda));
+  bind("ActionArrivoMancato", onView(&TAgAbs::SetMancato));
+  bind("ActionRicevuto", [] { if (DM1) DM1->SetRicevuto(); });
+  bind("ActionArrivoAnulla", [] { if (DM1) DM1->AnnullaArrivo(); });
+  bind("ActionCompletato", [] { if (DM1) DM1->SetCompletato(); });
+  bind("ActionPaste", [] {
+    if (VistaCorrente && !VistaCorrente->IsEdit && DM1 && !DM1->ReadOnly) VistaCorrente->FromClipboard(true, nullptr);
+  });
   // Bound by the views.
   disconnect(Action(QStringLiteral("ActionModifica")), &QAction::triggered, nullptr, nullptr);
 }
@@ -475,6 +506,17 @@ void TQUOR_AGENDA::ShowFirst(QObject* sender) {
   if (VistaCorrente) delete VistaCorrente.data();
   VistaCorrente = nullptr;
   CaricaBarraColori();
+  DM1->fsuoni = fsuoni;
+  DM1->fsuonifile = fsuonifile;
+  DM1->curFiltroAgArrivi = curFiltroAgArrivi;
+  if (IsTimerRitardi) {
+    TimerRitardi.start();
+    try {
+      DM1->MettiRitardi();
+    } catch (...) {
+      ui::ReportUnhandledError(std::current_exception(), QStringLiteral("Agenda"));
+    }
+  }
   if (DM1->listDB.empty() || !DM1->listDB.front()->connected() || DM1->listAg.empty()) {
     TBXToolbarAg->hide();
     Action(QStringLiteral("ActionVisAccoppia"))->setVisible(false);
@@ -613,7 +655,36 @@ LRESULT TQUOR_AGENDA::wndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     close();
     return 0;
   }
+  if (msg == ipc::WM_COPYDATA) {
+    WMCopyData(ipc::CopyDataOf(lp));
+    return 0;
+  }
   return ipc::DefWindowProc(h, msg, wp, lp);
+}
+
+void TQUOR_AGENDA::WMCopyData(const ipc::CopyDataRecord* r) {
+  if (!r) return;
+  QString text = r->text.isEmpty() ? QString::fromLatin1(r->data) : r->text;
+  if (const int z = text.indexOf(QChar(0)); z >= 0) text.truncate(z);  // the text ends at its zero
+  switch (r->code()) {
+    case 201:
+      if (VistaCorrente && !VistaCorrente->IsEdit) VistaCorrente->FromClipboard(true, nullptr);
+      return;
+    case 100:
+      if (!text.isEmpty()) ui::messageDlg(text, ui::Kind::Message, {ui::Button::Ok}, ui::Button::Ok, QString());
+      return;
+    case 200:
+    case 202:
+      // The appointment search and the waiting-list row come with their windows.
+      if (!text.isEmpty()) {
+        const QString t = (r->code() == 200 ? QStringLiteral("Ricerca appuntamenti paziente")
+                                            : QStringLiteral("Lista d'attesa"));
+        qWarning().noquote() << t + QStringLiteral(": servizio non ancora disponibile");
+      }
+      return;
+    default:
+      return;  // unknown codes are ignored
+  }
 }
 
 // ---------------------------------------------------------------- views

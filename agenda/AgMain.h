@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <mutex>
 
+#include "CopyData.h"
 #include "IpcTypes.h"
 
 class QComboBox;
@@ -128,6 +129,7 @@ private:
   void hideToTray();
   void restoreFromTray();
   void refuse(QAction* a);
+  void WMCopyData(const ipc::CopyDataRecord* r);
   qint64 wndProc(ipc::HWND, ipc::UINT msg, ipc::WPARAM, ipc::LPARAM);
 
   QList<QAction*> m_agButtons;

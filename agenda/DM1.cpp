@@ -65,6 +65,7 @@ TDM1::TDM1() {
   IBImp_Online.setName(QStringLiteral("IBImp_Online"));
   IBImp_Online.setSelectSQL(QStringLiteral("select * from WEBACCOUNT"));
   setupAttesa();
+  setupArrivi();
   setupConfigDatasets();
 }
 

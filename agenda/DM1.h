@@ -190,6 +190,28 @@ public:
   int curFocusedColumnTag = 0;    // set by the views: the tag of the focused grid column
   std::function<void(const TAppCloud&)> cloudHandOver;  // the cloud link, once built
 
+  // ---------------------------------------------------------------- arrivals board
+  // Data, ora, Appunt, oraarrivo, Agenda, File, BLINK, RecId, GDB; calculated
+  // Trascorso and InAttesa; sorted by oraarrivo, filtered by curFiltroAgArrivi.
+  ds::MemDataSet kbmMemArrivi;
+  ds::DataSet* DSkbmMemArrivi = &kbmMemArrivi;
+  QString curFiltroAgArrivi;
+  int fsuoni = 1;          // arrival sound: 0 off, 1 beep, 2 the sound file
+  QString fsuonifile;
+  QString ArriviLabel;     // "Arrivi del " + the board's day
+  std::function<QTime()> oraCorrente = [] { return QTime::currentTime(); };  // tests set the clock
+  // Refills the board with day d; a change of its row count sounds.
+  void LeggiArriviSospesi(const QDate& d);
+  // Marks '2' the appointments of today that started up to five minutes ago without a state.
+  void MettiRitardi();
+  // Commands on the board's current row (one statement on its agenda table).
+  void AnnullaArrivo();
+  void SetCompletato();
+  void SetRicevuto();
+  void SetArrivatoDopoRitardo();
+  // The sound of a change: beep, or the wave file played without waiting (beep when it cannot).
+  void SuonoArrivo();
+
   // ---------------------------------------------------------------- waiting list
   void LeggiAttesa();
   ds::SqlDataSet IBDSAttesa;
@@ -218,6 +240,8 @@ private:
   bool agendaVisible(const QString& agenda) const;
   void bindAgendaEvents(ds::SqlDataSet& ds, const QString& agenda, const QString& table);
   void setupAttesa();
+  void setupArrivi();
+  void aggiornaArrivo(const QString& set, const QVariantMap& params);
   void attesaBeforePost(ds::DataSet& ds);
   void attesaAfterPost(ds::DataSet& ds);
   void attesaBeforeDelete(ds::DataSet& ds);

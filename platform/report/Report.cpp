@@ -155,6 +155,7 @@ bool Report::Print(QWidget* parent) {
   printer.setFullPage(true);
   printer.setCopyCount(m_prepared.setup.copies);
   printer.setDocName(FileName);
+  if (!PrinterName.isEmpty()) printer.setPrinterName(PrinterName);
   // No printer queue (a desktop without one): the dialog opens on a PDF file.
   if (QPrinterInfo::availablePrinterNames().isEmpty()) {
     printer.setOutputFormat(QPrinter::PdfFormat);

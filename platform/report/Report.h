@@ -101,6 +101,8 @@ public:
   void Design(QWidget* parent, std::function<bool(Report& report, bool saveAs)> onSave);
 
   QString PdfAuthor, PdfSubject, PdfCreator = QStringLiteral("Lumetra");
+  // The printer Print proposes (a queue's name); empty: the system's default.
+  QString PrinterName;
 
   // The printer dialog: true to print. Replaceable (a test points the printer at a file).
   static std::function<bool(QPrinter& printer, QWidget* parent)> PrintDialog;
