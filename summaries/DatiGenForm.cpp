@@ -29,7 +29,7 @@
 #include "QsLocale.h"
 #include "mail/QuorEmail.h"
 #include "RiepPeriods.h"
-#include "SmallDialogs.h"
+#include "SectionPassword.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
 
@@ -273,38 +273,11 @@ void TDatiGenForm::LoadAccounts() {
 }
 
 bool TDatiGenForm::CanOpenSection(int section) {
-  if (!IBPwd->active()) IBPwd->open();
-  struct Close {
-    ds::SqlDataSet* d;
-    ~Close() { d->close(); }
-  } close{IBPwd};
-  if (!IBPwd->locate(QStringLiteral("SEZIONE"), section)) return false;
-  if (IBPwd->fieldByName(QStringLiteral("ATTIVA")).asString() == QLatin1String("0")) return true;
-  const QString stored = IBPwd->fieldByName(QStringLiteral("PWD")).asString();
-  TPasswordDlg dlg;
-  dlg.setWindowTitle(QStringLiteral("Introdurre la password"));
-  dlg.ShowConfirm(false);
-  dlg.Prompt->setText(QStringLiteral("Password ") + IBPwd->fieldByName(QStringLiteral("DESCRIZIONE")).asString());
-  if (dlg.Execute() != QDialog::Accepted) return false;
-  const QString typed = dlg.Password->text();
-  if (!FilePasswordMatches(typed, stored)) {
-    ui::showMessage(LoadLocalizedString(45116));
-    return false;
-  }
-  if (FilePasswordNeedsRehash(stored)) {
-    try {
-      db::Query q(IBDatabaseConfig.get(), IBTransactionConfig.get());
-      q.setSQL(QStringLiteral("update PWD set PWD = :PWD where SEZIONE = :SEZIONE"));
-      q.bind(QStringLiteral("PWD"), FilePasswordHash(typed));
-      q.bind(QStringLiteral("SEZIONE"), section);
-      q.execute();
-      IBTransactionConfig->commitRetaining();
-    } catch (const std::exception& e) {
-      // The section opens all the same: the clear password is replaced at the next try.
-      qWarning().noquote() << QStringLiteral("Password della sezione %1 non cifrata: %2").arg(section).arg(QString::fromUtf8(e.what()));
-    }
-  }
-  return true;
+  // A section without its row refuses the program, even with no password set.
+  const bool ok = CheckSectionPassword(*IBPwd, IBDatabaseConfig.get(), IBTransactionConfig.get(), section, false,
+                                       LoadLocalizedString(45116));
+  IBPwd->close();
+  return ok;
 }
 
 // ---- period

@@ -50,6 +50,7 @@ constexpr int kDescRole = Qt::UserRole + 1;
 
 TLMRiepMain::TLMRiepMain(const TRiepArgs& args, QWidget* parent) : QMainWindow(parent), m_args(args) {
   setObjectName(QStringLiteral("LMRiepMain"));
+  resize(1024, 700);  // where no window manager maximises it
   const QString title = LoadLocalizedString(52104);
   QApplication::setApplicationDisplayName(title);
   setWindowTitle(title);
