@@ -4,6 +4,7 @@
 #include <QLibrary>
 
 #include "DM1.h"
+#include "ShortCommands.h"
 #include "Folders.h"
 #include "Ftp.h"
 #include "LmError.h"
@@ -105,22 +106,5 @@ void TDM1::ImpostaServerFtp(net::FtpClient& IdFTP) {
   IBTransactionConfig.startIfNeeded();
   IB_IMPIMG.close();
   IB_IMPIMG.open();
-  if (IB_IMPIMG.isEmpty()) return;
-  const auto take = [&](const QString& now, const char* column, const std::function<void(const QString&)>& set) {
-    const QString stored = IB_IMPIMG.fieldByName(QString::fromLatin1(column)).asString();
-    if (now != stored) {
-      if (IdFTP.connected()) IdFTP.disconnect();
-      set(stored);
-    }
-  };
-  take(IdFTP.host(), "HOSTFTP", [&](const QString& v) { IdFTP.setHost(v); });
-  take(IdFTP.username(), "USERFTP", [&](const QString& v) { IdFTP.setUsername(v); });
-  take(IdFTP.password(), "PWDFTP", [&](const QString& v) { IdFTP.setPassword(v); });
-  const int port = IB_IMPIMG.fieldByName(QStringLiteral("PORTFTP")).asInteger();
-  if (port != 0) {
-    if (IdFTP.connected()) IdFTP.disconnect();
-    IdFTP.setPort(port);
-  } else if (IdFTP.port() != 21) {
-    IdFTP.setPort(21);
-  }
+  ApplyImageStoreFtp(IB_IMPIMG, IdFTP);
 }

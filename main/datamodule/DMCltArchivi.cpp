@@ -29,6 +29,7 @@
 #include "QsLocale.h"
 #include "ShortCommands.h"
 #include "SmallDialogs.h"
+#include "WaitAnimateDlg.h"
 #include "SqlDataSet.h"
 #include "dbNameUtils.h"
 #include "NewDataFile.h"

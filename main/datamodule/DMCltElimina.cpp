@@ -29,6 +29,7 @@
 #include "Prompter.h"
 #include "QsLocale.h"
 #include "SmallDialogs.h"
+#include "WaitAnimateDlg.h"
 #include "SqlDataSet.h"
 #include "documents/StoredNames.h"
 

@@ -139,11 +139,8 @@ bool TDMClt::OpenDataFileWithPassword(db::Database& database, const TRecDatabase
       database.defaultTransaction()->startIfNeeded();
       IBFile->open();
       const QString stored = FieldText(IBFile, "PASSWD");
-      const QString listed = rec.pwdfile.trimmed();
-      // The view's row may carry the file's password (the same stored form, or the
-      // clear text of an older row): then the file opens without asking.
-      const bool known = stored.isEmpty() || stored == listed ||
-                         (!listed.isEmpty() && !IsPasswordHash(listed) && FilePasswordMatches(listed, stored));
+      // The view's row may carry the file's password: then the file opens without asking.
+      const bool known = FilePasswordKnown(rec.pwdfile, stored);
       if (known) {
         result = true;
       } else {

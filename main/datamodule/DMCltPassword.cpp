@@ -18,40 +18,15 @@
 #include "PasswordHash.h"
 #include "Prompter.h"
 #include "QsLocale.h"
+#include "SectionPassword.h"
 #include "SmallDialogs.h"
 #include "SqlDataSet.h"
 #include "dbNameUtils.h"
 
 bool TDMClt::CanOpenSection(int section) {
-  if (!IBPwd->active()) IBPwd->open();
-  // 2. a missing row: only the sterilisation registers open without one
-  if (!IBPwd->locate(QStringLiteral("SEZIONE"), section)) return section == 14;
-  // 3.
-  if (FieldText(IBPwd, "ATTIVA") == QLatin1String("0")) return true;
-  // 4. compared exactly, the typed text as typed, the stored one without its blanks
-  const QString stored = IBPwd->fieldByName(QStringLiteral("PWD")).asString();
-  TPasswordDlg dlg;
-  dlg.Prompt->setText(QStringLiteral("Password ") + FieldText(IBPwd, "DESCRIZIONE"));
-  if (dlg.Execute() != QDialog::Accepted) return false;
-  const QString typed = dlg.Password->text();
-  if (!FilePasswordMatches(typed, stored)) {
-    ui::showMessage(LoadLocalizedString(45034));
-    return false;
-  }
-  if (FilePasswordNeedsRehash(stored)) {
-    try {
-      db::Query q(IBDatabaseConfig, IBTransactionConfig);
-      q.setSQL(QStringLiteral("update PWD set PWD = :PWD where SEZIONE = :SEZIONE"));
-      q.bind(QStringLiteral("PWD"), FilePasswordHash(typed));
-      q.bind(QStringLiteral("SEZIONE"), section);
-      q.execute();
-      IBTransactionConfig->commitRetaining();
-    } catch (const std::exception& e) {
-      // The section opens all the same: the clear password is replaced at the next try.
-      qWarning().noquote() << QStringLiteral("Password della sezione %1 non cifrata: %2").arg(section).arg(QString::fromUtf8(e.what()));
-    }
-  }
-  return true;
+  // A missing row: only the sterilisation registers open without one.
+  return CheckSectionPassword(*IBPwd, IBDatabaseConfig, IBTransactionConfig, section, section == 14,
+                              LoadLocalizedString(45034));
 }
 
 bool TDMClt::CanMeSavePdf() {

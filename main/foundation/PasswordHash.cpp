@@ -100,3 +100,8 @@ bool PasswordNeedsRehash(const QString& stored) {
   const QByteArray hash = s.toLatin1();
   return sodium().strNeedsRehash(hash.constData(), kOps, kMem) != 0;
 }
+
+bool FilePasswordKnown(const QString& listed, const QString& stored) {
+  const QString l = listed.trimmed();
+  return stored.isEmpty() || stored == l || (!l.isEmpty() && !IsPasswordHash(l) && FilePasswordMatches(l, stored));
+}

@@ -32,3 +32,7 @@ bool PasswordNeedsRehash(const QString& stored);
 QString FilePasswordHash(const QString& password);
 bool FilePasswordMatches(const QString& typed, const QString& stored);
 bool FilePasswordNeedsRehash(const QString& stored);
+// Whether the password a data-file list carries for a file (table DB, "pwd file")
+// opens it without asking: the file has none, the list holds the same stored form,
+// or the list holds the clear text of an older row that matches.
+bool FilePasswordKnown(const QString& listed, const QString& stored);

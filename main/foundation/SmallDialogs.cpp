@@ -262,59 +262,6 @@ void TfmPreview::CopyToClipboard() const {
     QApplication::clipboard()->setPixmap(m_view->pixmap);
 }
 
-// ---- wait window
-
-class Spinner : public QWidget {
-public:
-  explicit Spinner(QWidget* parent) : QWidget(parent), timer(this) {
-    setFixedSize(48, 48);
-    QObject::connect(&timer, &QTimer::timeout, this, [this] {
-      angle = (angle + 30) % 360;
-      update();
-    });
-  }
-  QTimer timer;
-  int angle = 0;
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(width() / 2.0, height() / 2.0);
-    p.rotate(angle);
-    for (int i = 0; i < 12; ++i) {
-      QColor c = palette().color(QPalette::WindowText);
-      c.setAlpha(40 + i * 18);
-      p.setPen(QPen(c, 4, Qt::SolidLine, Qt::RoundCap));
-      p.drawLine(QPointF(0, -12), QPointF(0, -20));
-      p.rotate(30);
-    }
-  }
-};
-
-TWaitAnimateDlg::TWaitAnimateDlg(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
-  setObjectName(QStringLiteral("WaitAnimateDlg"));
-  m_spinner = new Spinner(this);
-  auto* text = new QLabel(QStringLiteral("Attendere. L'operazione su grossi archivi può durare minuti"), this);
-  text->setWordWrap(true);
-  auto* l = new QVBoxLayout(this);
-  l->addWidget(m_spinner, 0, Qt::AlignHCenter);
-  l->addWidget(text);
-}
-
-bool TWaitAnimateDlg::Animating() const { return m_spinner->timer.isActive(); }
-
-void TWaitAnimateDlg::showEvent(QShowEvent* e) {
-  m_spinner->timer.start(80);
-  QDialog::showEvent(e);
-}
-
-void TWaitAnimateDlg::hideEvent(QHideEvent* e) {
-  m_spinner->timer.stop();
-  QDialog::hideEvent(e);
-}
-
 // ---- input bound to a field
 
 namespace {

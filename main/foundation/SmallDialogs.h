@@ -88,20 +88,6 @@ private:
   class ScaledPicture* m_view;
 };
 
-class TWaitAnimateDlg : public QDialog {
-  Q_OBJECT
-public:
-  explicit TWaitAnimateDlg(QWidget* parent = nullptr);
-  bool Animating() const;
-
-protected:
-  void showEvent(QShowEvent* e) override;
-  void hideEvent(QHideEvent* e) override;
-
-private:
-  class Spinner* m_spinner;
-};
-
 // An input box bound to a field of the dataset: true when closed with OK. The field keeps
 // what was typed (the dataset goes into edit); posting is the caller's.
 bool DBInputQuery(const QString& caption, const QString& prompt, const QString& fieldName, ds::DataSet* dataSource);

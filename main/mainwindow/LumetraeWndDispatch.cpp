@@ -27,6 +27,7 @@
 #include "Ipc.h"
 #include "LMCommon.h"
 #include "LumetraeWnd.h"
+#include "WindowFront.h"
 #include "Splash.h"
 #include "UserRegistry.h"
 
@@ -148,6 +149,7 @@ qint64 TLumetraeWnd::WndProc(quint64 hwnd, quint32 msg, quint64 wParam, qint64 l
         return 0;
       case MsgConfiguraCloud: DMClt->ActionCloudConfiguraExecute(); return 0;
       case ipc::WM_CLOSE: close(); return 0;
+      case ipc::WM_SHOWWINDOW: ui::BringToFront(this); return 0;  // "Lumetra" of the summaries program
       default: return ipc::DefWindowProc(hwnd, msg, wParam, lParam);
     }
   } catch (const std::exception& e) {

@@ -16,6 +16,8 @@ using LPARAM = qint64;
 using LRESULT = qint64;
 
 constexpr UINT WM_CLOSE = 0x0010;
+// Asks a program's main window to show itself and come to the front (wParam 1).
+constexpr UINT WM_SHOWWINDOW = 0x0018;
 constexpr UINT WM_COPYDATA = 0x004A;
 constexpr UINT WM_USER = 0x0400;
 // Registered messages take identifiers in this range, as on Windows.

@@ -11,7 +11,7 @@ import os
 import re
 import sys
 
-ROOTS = ("platform", "main", "dbcheck", "webclient", "componenti")
+ROOTS = ("platform", "main", "dbcheck", "webclient", "componenti", "agenda", "connectors", "summaries")
 TEST_DIRS = {"tests", "bench", "fuzz", "testsupport"}
 # Test kits every test may use: the test programs' main() and temporary folders, and
 # the database fixtures of the schema's owner.

@@ -29,6 +29,7 @@
 #include "PatientUpgrade.h"
 #include "Prompter.h"
 #include "SmallDialogs.h"
+#include "WaitAnimateDlg.h"
 
 namespace fixformato {
 

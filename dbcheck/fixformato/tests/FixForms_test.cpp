@@ -19,6 +19,7 @@
 #include "PatientTestFixtures.h"
 #include "ScriptedPrompter.h"
 #include "SmallDialogs.h"
+#include "WaitAnimateDlg.h"
 #include "ZipFiles.h"
 
 #include <gtest/gtest.h>

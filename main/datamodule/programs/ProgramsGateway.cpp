@@ -28,8 +28,6 @@
 
 namespace {
 
-// What the summaries window does on it: shows itself and comes to the front.
-constexpr ipc::UINT kShowWindow = 0x0018;  // WM_SHOWWINDOW
 constexpr quint32 kSmsText = 0;
 
 QString operatorCode(const TDMClt& dm) {
@@ -118,7 +116,7 @@ void TProgramsGateway::UpdateCommands() {}
 
 void TProgramsGateway::startRiep(const QStringList& args) {
   if (ipc::HWND w = ipc::FindWindow(QStringLiteral("TLMRiepMain"))) {
-    ipc::PostMessage(w, kShowWindow, 1, 0);
+    ipc::PostMessage(w, ipc::WM_SHOWWINDOW, 1, 0);
     return;
   }
   programs::StartProgramOrSay(QStringLiteral("LMRiep.exe"), args);

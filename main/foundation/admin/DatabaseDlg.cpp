@@ -27,6 +27,7 @@
 #include "Prompter.h"
 #include "QsLocale.h"
 #include "SmallDialogs.h"
+#include "WaitAnimateDlg.h"
 #include "ThreadGdb.h"
 #include "dbNameUtils.h"
 #include "NewDataFile.h"

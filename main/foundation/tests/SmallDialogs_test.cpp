@@ -153,7 +153,7 @@ TEST_F(lmfoundation_SmallDialogs, InputBoundToAField) {
   EXPECT_EQ(p.asked()[0].defaultText, "vecchia");
 }
 
-TEST_F(lmfoundation_SmallDialogs, PreviewAndWaitWindows) {
+TEST_F(lmfoundation_SmallDialogs, PreviewWindow) {
   QPixmap pm(40, 20);
   pm.fill(Qt::blue);
   TfmPreview prev;
@@ -164,12 +164,6 @@ TEST_F(lmfoundation_SmallDialogs, PreviewAndWaitWindows) {
   prev.CopyToClipboard();
   EXPECT_EQ(QApplication::clipboard()->pixmap().size(), QSize(40, 20));
 
-  TWaitAnimateDlg wait;
-  EXPECT_FALSE(wait.Animating());
-  wait.show();
-  EXPECT_TRUE(wait.Animating());
-  wait.hide();
-  EXPECT_FALSE(wait.Animating());
 }
 
 TEST_F(lmfoundation_SmallDialogs, PasswordDialogClosesTheSplashWindow) {

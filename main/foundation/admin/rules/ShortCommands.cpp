@@ -9,6 +9,9 @@
 #include "Ftp.h"
 #include "FoundationError.h"
 #include "Net.h"
+#include "DataSet.h"
+
+#include <functional>
 
 const char* const kShortCommandKey = "k2m9wopa";
 
@@ -139,4 +142,25 @@ bool SaveShortCommands(const QString& name, net::FtpClient* ftp, const QStringLi
   if (!out.open(QIODevice::WriteOnly) || out.write(EncipherShortCommands(lines)) < 0 || !out.commit())
     throw EFoundationError(QStringLiteral("Impossibile scrivere il file %1: %2").arg(name, out.errorString()));
   return true;
+}
+
+void ApplyImageStoreFtp(ds::DataSet& impImg, net::FtpClient& ftp) {
+  if (impImg.isEmpty()) return;
+  const auto take = [&](const QString& now, const char* column, const std::function<void(const QString&)>& set) {
+    const QString stored = impImg.fieldByName(QString::fromLatin1(column)).asString();
+    if (now != stored) {
+      if (ftp.connected()) ftp.disconnect();
+      set(stored);
+    }
+  };
+  take(ftp.host(), "HOSTFTP", [&](const QString& v) { ftp.setHost(v); });
+  take(ftp.username(), "USERFTP", [&](const QString& v) { ftp.setUsername(v); });
+  take(ftp.password(), "PWDFTP", [&](const QString& v) { ftp.setPassword(v); });
+  const int port = impImg.fieldByName(QStringLiteral("PORTFTP")).asInteger();
+  if (port != 0) {
+    if (ftp.connected()) ftp.disconnect();
+    ftp.setPort(port);
+  } else if (ftp.port() != 21) {
+    ftp.setPort(21);
+  }
 }

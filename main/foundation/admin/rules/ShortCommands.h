@@ -16,6 +16,9 @@
 namespace net {
 class FtpClient;
 }
+namespace ds {
+class DataSet;
+}
 
 extern const char* const kShortCommandKey;
 constexpr int kShortCommandBlockSize = 262144;
@@ -57,3 +60,8 @@ TShortCommandLoad LoadShortCommands(const QString& name, net::FtpClient* ftp, QS
 // name. False (mismatch filled) for an FTP name on another host; failures throw.
 bool SaveShortCommands(const QString& name, net::FtpClient* ftp, const QStringList& lines,
                        QString* mismatch = nullptr);
+
+// Copies the image store's FTP settings (the open IMP_IMMAGINI row: HOSTFTP, USERFTP,
+// PWDFTP, PORTFTP) into the client, disconnecting it when one of them changes; a
+// port of 0 means 21. An empty dataset changes nothing.
+void ApplyImageStoreFtp(ds::DataSet& impImg, net::FtpClient& ftp);

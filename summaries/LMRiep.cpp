@@ -1,0 +1,50 @@
+// LMRiep: the summaries program. Started by the main program with "1 0" (accounts,
+// "/scad" for the due-date schedule) or "0 1" (patient registry) and the operator's
+// code; fewer than two arguments end it before any window.
+#include <QApplication>
+#include <QDebug>
+#include <QTextStream>
+#include <QTimer>
+
+#include "CloseSignals.h"
+#include "DatiGenForm.h"
+#include "FbDatabase.h"
+#include "LMRiepMain.h"
+#include "QsLocale.h"
+#include "RiepArgs.h"
+#include "Translations.h"
+#include "UnhandledError.h"
+
+int main(int argc, char** argv) {
+  ui::HoldCloseSignals();
+  db::ensureFirebirdEnvironment();
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  const TRiepArgs a = ParseRiepArgs(args);
+  if (!a.start) return 0;
+  ui::Application app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("LMRiep"));
+  ui::LoadQtTranslations();
+  LoadLanguageDll(QStringLiteral("LMRiep"));
+  // Loaded before the close handlers go in: the engine puts in handlers of its own.
+  db::loadEmbeddedEngine();
+  auto* wnd = new TLMRiepMain(a);
+  auto* form = new TDatiGenForm(a, wnd);
+  wnd->SetDatiGenForm(form);
+  QString why;
+  if (!form->FormCreate(&why)) {
+    QTextStream(stderr) << "LMRiep: " << why << "\n";
+    delete wnd;
+    return 1;
+  }
+  ui::CloseOnSignals(wnd, [wnd](int) { wnd->CloseQuietly(); });
+  wnd->showMaximized();
+  wnd->Start();
+  qInfo().noquote() << QStringLiteral("LMRiep: avviato");
+  // For scripted runs and tests only: close once the window is up.
+  if (qEnvironmentVariableIntValue("LM_QUIT_AFTER_STARTUP") == 1)
+    QTimer::singleShot(0, wnd, &QWidget::close);
+  const int rc = app.exec();
+  delete wnd;
+  return rc;
+}
