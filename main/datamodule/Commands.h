@@ -169,6 +169,8 @@
   X(ActionPdfEmail) \
   X(ActionPrescrizioni) \
   X(ActionPreventivo) \
+  X(ActionProntuario) \
+  X(ActionProntuario1) \
   X(ActionPreview) \
   X(ActionPrezziAzzera) \
   X(ActionRefertiImg) \

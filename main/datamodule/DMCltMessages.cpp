@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "modules/ModulesGateway.h"
 #include "Commands.h"
 #include "CloudLink.h"
 #include "DMClt.h"
@@ -55,9 +56,7 @@ void TDMClt::AggiornaClinica() {
     IBClin->open();
   }
 }
-void TDMClt::CambiaModulo(int folder, int module) {
-  pending("CambiaModulo", QStringLiteral("cartella %1, modulo %2").arg(folder).arg(module));
-}
+void TDMClt::CambiaModulo(int folder, int module) { TModulesGateway::Of(*this).CambiaModulo(folder, module); }
 // The sender's component does not survive the message's narrowing: new widgets
 // go to the chart window (FormWidgetOwner empty).
 void TDMClt::CambiaPtInsPrest(int /*w*/, int lo, int hi) {
@@ -107,7 +106,7 @@ void TDMClt::ImpostaControlliClinica(TMessage& m) {
 
 void TDMClt::ImpostaCaricaImmagine(TMessage& m) { pending("ImpostaCaricaImmagine", messageDetail(m)); }
 void TDMClt::AvviaAgenda(int mode) { FAgenda->AvviaAgenda(mode); }
-void TDMClt::ProntuarioLiberaRisorse() {}
+void TDMClt::ProntuarioLiberaRisorse() { TModulesGateway::Of(*this).ProntuarioLiberaRisorse(); }
 void TDMClt::RecuperaFromCard(const Pazdata& data) {
   // Somebody is at the reader: the idle log-off starts counting again.
   IdleTimer()->Activity();

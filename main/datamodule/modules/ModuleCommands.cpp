@@ -7,6 +7,7 @@
 #include "DMClt.h"
 #include "DMCltMenu.h"
 #include "DMMain.h"
+#include "ModulesGateway.h"
 #include "SqlDataSet.h"
 
 namespace {
@@ -35,11 +36,23 @@ void BindModuleCommands(TDMClt& dm) {
     if (dm.CurId() > 0 && dm.IBImmagini && !dm.IBImmagini->active()) dm.IBImmagini->open();
     reinterpret_cast<void (*)()>(DelayLoadEntry(QStringLiteral("libLMImplant.so"), "ShowImplantFrm"))();
   });
+  // The chart host's library modules: orthodontics (2), aesthetic medicine (7), gnathology (3).
+  for (auto [name, tag] : {std::pair{cmd::ActionCartellaOrtod, 2}, {cmd::ActionMedEstetica, 7}, {cmd::ActionCartellaGnat, 3}}) {
+    dm.Action(name)->setProperty("Tag", tag);
+    dm.BindCommand(name, [&dm, tag] { TModulesGateway::Of(dm).AvviaModuloCartella(tag); });
+  }
+  dm.BindCommand(cmd::ActionProntuario, [&dm] {
+    if (dm.Action(cmd::ActionProntuario)->isVisible()) TModulesGateway::Of(dm).ProntuarioPrescrizioni();
+  });
+  dm.BindCommand(cmd::ActionProntuario1, [&dm] {
+    if (dm.Action(cmd::ActionProntuario1)->isVisible()) TModulesGateway::Of(dm).Prontuario();
+  });
 }
 
 void UpdateModuleCommands(TDMClt& dm) {
   dm.Action(cmd::ActionCartellaPerio)->setEnabled(!dm.IsLoadingData);
   dm.Action(cmd::ActionCartellaImpl)->setEnabled(!dm.IsLoadingData);
+  dm.Action(cmd::ActionProntuario)->setEnabled(dm.CurId() > 0 && !dm.IsLoadingData);
 }
 
 }  // namespace modules
