@@ -305,7 +305,7 @@ void TModulesGateway::ProntuarioPrescrizioni() {
     db::Database* file = m_dm.CurIdFile() >= 0 && m_dm.CurIdFile() < int(m_dm.listDB.size())
                              ? m_dm.listDB[size_t(m_dm.CurIdFile())].get()
                              : nullptr;
-    show(m_dm.IBDatabaseConfig, file, qint32(FieldInt(m_dm.IBAn, "CODICE_CLIENTE")), 0,
+    show(m_dm.IBDatabaseConfig, file, qint32(m_dm.CurId()), 0,
          wide(op));
   }
   // 5.
