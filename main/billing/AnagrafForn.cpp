@@ -4,6 +4,7 @@
 #include "DMDialogs.h"
 #include "FatAddPrest.h"
 #include "DepositoDati.h"
+#include "RegPagCompensazione.h"
 #include "MainContab.h"
 #include "RegPagDlg.h"
 #include "RegFat.h"
@@ -37,4 +38,5 @@ void RegisterBillingDialogs() {
   RegisterRegFatDialog();
   RegisterRegPrevDialog();
   RegisterFatAddPrestDialog();
+  RegisterCostDialogs();
 }

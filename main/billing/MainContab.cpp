@@ -1,5 +1,9 @@
 #include "MainContab.h"
 
+#include "CartellaSelect.h"
+#include "RegFatDataSaldo.h"
+#include "RiepContEntePaz.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -50,6 +54,7 @@
 #include "MemDataSet.h"
 #include "NotAvailable.h"
 #include "Prompter.h"
+#include "QsLocale.h"
 #include "Report.h"
 #include "RtfBinder.h"
 #include "SqlDataSet.h"
@@ -66,10 +71,6 @@ constexpr unsigned MsgApriRecord = 1186;
 constexpr unsigned MsgChiudiRigheFattura = 1075;
 constexpr unsigned MsgStampaRicevuta = 1190;
 constexpr int kWindowTag = 10;
-
-void pending(const QString& what) {
-  WriteLogLine(QStringLiteral("TMainContabFrm: %1: servizio non ancora disponibile").arg(what), QStringLiteral("messaggi"));
-}
 
 ipc::LRESULT toMain(ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) {
   return TDMClt::MainWindowHandle ? ipc::SendMessage(TDMClt::MainWindowHandle, msg, w, l) : 0;
@@ -435,10 +436,12 @@ void TMainContabFrm::BuildSummary() {
   TBXLabelArrot->setObjectName(QStringLiteral("TBXLabelArrot"));
   grid->addWidget(TBXLabelArrot, r++, 0, 1, 2);
   // the agreement-body summary dialog is not built yet: the link shows, disabled
-  TBXLabel10 = new QLabel(QStringLiteral("Riepilogo Ente/Paziente"));
+  TBXLabel10 = new QLabel(QStringLiteral("<a href=\"riep\">Riepilogo Ente/Paziente</a>"));
   TBXLabel10->setObjectName(QStringLiteral("TBXLabel10"));
-  TBXLabel10->setEnabled(false);
-  TBXLabel10->setToolTip(QStringLiteral("Riepilogo Ente/Paziente: non ancora disponibile"));
+  connect(TBXLabel10, &QLabel::linkActivated, this, [this] {
+    TRiepContEntePazDlg dlg(DMClt->kbmQuadroPaz, this);
+    if (dlg.exec() == QDialog::Accepted && dlg.stampa) ipc::PostMessage(FWindow->handle(), MsgStampaRicevuta, 3, 0);
+  });
   grid->addWidget(TBXLabel10, r++, 0, 1, 2);
   CBCompensiOp = new QCheckBox(QStringLiteral("Compensi Operatore"));
   CBCompensiOp->setObjectName(QStringLiteral("CBCompensiOp"));
@@ -682,11 +685,10 @@ void TMainContabFrm::BuildGrids() {
                              cxGrid3DBTableScad, layoutName("cxGrid3DBTableScad"));
   QMenu* depMenu = GridMenu("PopupDep", 3, {"ActionDepMod", "ActionDepDel", "ActionDepNew"}, cxGrid1DBViewDep,
                             layoutName("cxGrid1DBViewDep"));
-  // moving a deposit to another folder and the cloud commands wait for their services
+  // the cloud commands wait for their services
   QAction* sposta = depMenu->addAction(QStringLiteral("Sposta deposito su altra cartella clinica"));
   sposta->setObjectName(QStringLiteral("ActionDepSposta"));
-  connect(sposta, &QAction::triggered, this, [sposta] { RefuseNotAvailable(CommandCaption(sposta)); });
-  sposta->setEnabled(false);
+  connect(sposta, &QAction::triggered, this, [this] { SpostaDepositoSuAltraCartella(this); });
   QMenu* cloud = pagMenu->addMenu(QStringLiteral("Cloud"));
   cloud->setObjectName(QStringLiteral("TBXSubmenuCloudPag"));
   cloud->menuAction()->setVisible(DMClt->IsAreaWeb);
@@ -1077,7 +1079,7 @@ bool TMainContabFrm::eventFilter(QObject* o, QEvent* e) {
     PostDoubleClick(GridPagamenti);
   } else if (grid == cxGrid2DBTableFat) {
     if (at.isValid() && at.column() == FFatModel->columnOf(QStringLiteral("DATASCAD")))
-      pending(QStringLiteral("Data Saldo"));  // the balance-date dialog is not built yet
+      DMClt->ReadOnly() ? ui::showMessage(LoadLocalizedString(45015)) : void(ApriDataSaldo(DMClt->IBContabFat, this));
     else
       PostDoubleClick(GridFatture);
   } else if (grid == cxGrid3DBTableScad) {

@@ -2,6 +2,7 @@
 // and the invoice kind. Lines and totals: RegFatLines.cpp; closing: RegFatSave.cpp.
 #include "RegFat.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
@@ -22,6 +23,7 @@
 
 #include "AgreementReport.h"
 #include "DMClt.h"
+#include "RegFatDataSaldo.h"
 #include "DMCltFields.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"
@@ -309,6 +311,17 @@ void TRegFatDlg::BuildWindow() {
                                                     "Prezzo convenzione inserito manualmente"});
   cxDBConvManuale->setEnabled(false);  // set by the insurer-share dialog
   ButtonImpConv = button(this, "ButtonImpConv", QStringLiteral("Imp. Conven."));
+  // "R" (the relinking command) and "Data Saldo" (the settlement date; the editor posts the row).
+  QPushButton* buttonRelink = button(this, "ButtonRelink", QStringLiteral("R"));
+  buttonRelink->setToolTip(QStringLiteral("Riassocia clinica/contabilità"));
+  connect(buttonRelink, &QPushButton::clicked, this, [this] {
+    if (m_fat->isEditing()) ui::showMessage(QStringLiteral("Confermare o annullare la fattura prima di riassociare le prestazioni."));
+    else DMClt->Action(QStringLiteral("ActionContRelink"))->trigger();
+  });
+  QPushButton* buttonDataSaldo = button(this, "ButtonDataSaldo", QStringLiteral("Data Saldo"));
+  connect(buttonDataSaldo, &QPushButton::clicked, this, [this] { ApriDataSaldo(m_fat, this, false); });
+  money->addWidget(buttonRelink);
+  money->addWidget(buttonDataSaldo);
   for (QWidget* w : {static_cast<QWidget*>(CheckBoxBollo), static_cast<QWidget*>(CheckBoxScontaBollo),
                      static_cast<QWidget*>(ButtonMarcaBollo), static_cast<QWidget*>(CheckBoxPag),
                      static_cast<QWidget*>(CheckBoxPagMod), static_cast<QWidget*>(ComboBoxScadConv),

@@ -93,6 +93,17 @@ Currency RowTotal(ds::DataSet* d) {
          MoneyOf(d, QStringLiteral("IMPORTORA")) + MoneyOf(d, QStringLiteral("IMPORTOIVA"));
 }
 
+bool CentsOf(const QString& text, Currency& amount) {
+  bool ok = false;
+  const Currency typed = Currency::fromString(text, &ok);
+  if (!ok || typed != typed.roundedCents()) {
+    ui::showMessage(QStringLiteral("Importo non valido: indicare un importo in euro con al massimo due decimali."));
+    return false;
+  }
+  amount = typed;
+  return true;
+}
+
 bool PostShown(ds::DataSet& d) {
   if (!d.isEditing()) return true;
   try {

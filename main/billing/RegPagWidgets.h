@@ -35,6 +35,10 @@ bool IsNullOrZero(ds::DataSet* d, const QString& field);
 // The row's IMPORTO + IMPORTO_TASSE + IMPORTORA + IMPORTOIVA.
 Currency RowTotal(ds::DataSet* d);
 
+// An amount typed by the user with at most two decimals; otherwise says so
+// ("Importo non valido ...") and returns false.
+bool CentsOf(const QString& text, Currency& amount);
+
 // Posts the row when it is being edited; a failure is shown and the row stays in
 // edit with what was typed. True when nothing was left to post.
 bool PostShown(ds::DataSet& d);

@@ -1,5 +1,7 @@
 #include "ScadNewDlg.h"
 
+#include "IntestRecCont.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -64,9 +66,7 @@ TScadNewDlg::TScadNewDlg(ds::DataSet* dueDates, ds::DataSet* accounts, QWidget* 
   ButtonPulisciConto->setToolTip(QStringLiteral("Pulisci campo conto"));
   ButtonAnagrafica = new QPushButton(QStringLiteral("Anagrafica"), this);
   ButtonAnagrafica->setObjectName(QStringLiteral("ButtonAnagrafica"));
-  // The payer's fiscal details dialog belongs to the small accounting dialogs, not built yet.
-  ButtonAnagrafica->setToolTip(QStringLiteral("Anagrafica del record contabile (non ancora disponibile)"));
-  ButtonAnagrafica->setEnabled(false);
+  ButtonAnagrafica->setToolTip(QStringLiteral("Anagrafica del record contabile"));
   ButtonNuova = new QPushButton(QStringLiteral("&Salva e Continua"), this);
   ButtonNuova->setObjectName(QStringLiteral("ButtonNuova"));
   ButtonNuova->setToolTip(QStringLiteral("Imposta un'altra scadenza per lo stesso documento"));
@@ -160,6 +160,10 @@ TScadNewDlg::TScadNewDlg(ds::DataSet* dueDates, ds::DataSet* accounts, QWidget* 
     } catch (const std::exception& e) {
       ui::error(ds::errorText(e));
     }
+  });
+  connect(ButtonAnagrafica, &QPushButton::clicked, this, [this] {
+    TintestreccontDlg dlg(m_rows, this);
+    dlg.exec();
   });
   connect(ButtonNuova, &QPushButton::clicked, this, &TScadNewDlg::SalvaEContinua);
   connect(BtnOk, &QPushButton::clicked, this, &TScadNewDlg::Conferma);

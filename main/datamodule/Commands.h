@@ -101,6 +101,7 @@
   X(ActionFileNuovoSemplice) \
   X(ActionFileOpenDefault) \
   X(ActionFilePassword) \
+  X(ActionFirmaIBDoc) \
   X(ActionFornitori) \
   X(ActionGoto) \
   X(ActionHttpStart) \
@@ -115,6 +116,7 @@
   X(ActionImgStatusAdd) \
   X(ActionImgTwainScan) \
   X(ActionImgVideo) \
+  X(ActionImgSign) \
   X(ActionImmagine) \
   X(ActionImpDevWireless) \
   X(ActionImpListinoPrefedefinito) \

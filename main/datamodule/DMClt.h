@@ -81,6 +81,9 @@ class QLibrary;
 class QTimer;
 class TAlias;
 struct TStoreImageRequest;
+class TQuorDevice;
+class TSignature;
+class QImage;
 struct Pazdata;
 struct TMessage;
 class TClinList;
@@ -1130,6 +1133,27 @@ private:
   bool FFolderCommandsBound = false;
   void BindFolderCommands();
   // (end of folders' private state)
+
+public:
+  // --- digital signatures and the signature device (signature/: the gateway TSignature)
+  TSignature& Firma() { return *FFirma; }
+  TQuorDevice& QuorDevice() { return *FQuorDevice; }  // the program's one device object
+  // libQSFirmaDigitale.so, opened once on first use: 1, or -1 when it cannot be (told once).
+  int LoadSignatureLibrary();
+  // Signs and archives a stored file (alias and FTP forms); tipo: the document kind.
+  bool dofirmafile(const QString& ffile, const QString& tipo, QObject* Label1 = nullptr);
+  bool dofirmafileSolo(const QString& ffile);  // signs without archiving
+  // The SHA-256 digest of a stored file as text; null when there is none.
+  void FileHashSha256(const QString& path, QVariant& value);
+  bool dofirmafiledaIdDoc(int iddoc, int idxdb, int Codice_Cliente, int idtipo, ds::SqlDataSet* ds,
+                          ds::SqlDataSet* dsdocupdate);
+  // The signature picture of an operator (empty: the logged one); false when none.
+  bool CaricaFirmaMedico(QImage& image, const QString& strop);
+  void ActionFirmaIBDocExecute();
+
+private:
+  std::unique_ptr<TQuorDevice> FQuorDevice;
+  std::unique_ptr<TSignature> FFirma;
 
 public:
 };

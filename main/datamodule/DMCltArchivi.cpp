@@ -58,11 +58,6 @@ QString configFolder() {
   return QFileInfo(settings::nativePath(file)).absolutePath();
 }
 
-void placeholder(const char* what) {
-  WriteLogLine(QStringLiteral("%1: servizio non ancora disponibile").arg(QString::fromLatin1(what)),
-               QStringLiteral("messaggi"));
-}
-
 }  // namespace
 
 void TDMClt::WireArchivi() {
@@ -513,11 +508,6 @@ void TDMClt::ActionImpostazioniExecute(bool cloudPage) {
   } catch (...) {
   }
   RestartLocalHttpServer();
-}
-
-void TDMClt::ActionImpDevWirelessExecute() {
-  // The external-device settings come with the signature devices.
-  placeholder("TQuorDevice.ImpostaServer");
 }
 
 void TDMClt::ActionImpListinoPrefedefinitoExecute() { ModificaListino(QString()); }

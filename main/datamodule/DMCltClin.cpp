@@ -8,6 +8,7 @@
 
 #include "CloudLink.h"
 #include "DMClt.h"
+#include "DMDialogs.h"
 #include "RecOp.h"
 #include "PrezziStruct.h"
 #include "DMCltFields.h"
@@ -176,8 +177,7 @@ void TDMClt::IBClinBeforePost(ds::DataSet& row) {
                       QStringLiteral(" è avanti nel tempo."));
   }
   if (inserting)
-    if (QWidget* analysis = FindDocumentWindow("TclinicaAnalisiPrevFrm"))
-      QMetaObject::invokeMethod(analysis, "Aggiungi");
+    if (IClinicaAnalisiPrevDialog* analysis = ClinicaAnalisiPrevOpen()) analysis->Aggiungi();
 }
 
 void TDMClt::IBClinAfterPost(ds::DataSet& row) {

@@ -1,4 +1,6 @@
 // Components, creation and destruction of the data module, and the read-only switch.
+#include "QuorDevice.h"
+#include "signature/Signature.h"
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
@@ -300,6 +302,11 @@ TDMClt::TDMClt(QObject* parent)
   WireContab();
   WireActionStates();
   WirePending();
+  // The signature device (device.ini read now) and the signature gateway.
+  FQuorDevice = std::make_unique<TQuorDevice>();
+  TQuorDevice::SetShared(FQuorDevice.get());
+  FFirma = std::make_unique<TSignature>(*this);
+  FFirma->Wire();
   WireRegistryHousekeeping(*this);
   menus::WireWindowToggles(*this);
   Action(cmd::ActionTerSu)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));

@@ -1,9 +1,9 @@
 #pragma once
-// The practice certificate that signs the PDF files coming back from the tablet.
-// The signature library is not part of this system yet: each call answers as it
-// does when that library is missing (nothing chosen, nothing stored or signed)
-// and logs "servizio non ancora disponibile". The calls take the data module
-// whose IMP_MODULE row 27 holds the certificate.
+// The certificate calls of the settings pages ("Mod. Digitale", "Firma
+// digitale"): the practice certificate of the PDF files signed on the tablet.
+// They go to the signature gateway (signature/Signature.h), which opens the
+// signature library on first use; with the library missing nothing is chosen,
+// stored or signed.
 #include <QString>
 
 class TDMClt;

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "QuorDevice.h"
 #include "modules/ModulesGateway.h"
 #include "Commands.h"
 #include "CloudLink.h"
@@ -106,7 +107,11 @@ void TDMClt::ImpostaControlliClinica(TMessage& m) {
 
 void TDMClt::ImpostaCaricaImmagine(TMessage& m) { pending("ImpostaCaricaImmagine", messageDetail(m)); }
 void TDMClt::AvviaAgenda(int mode) { FAgenda->AvviaAgenda(mode); }
-void TDMClt::ProntuarioLiberaRisorse() { TModulesGateway::Of(*this).ProntuarioLiberaRisorse(); }
+void TDMClt::ProntuarioLiberaRisorse() {
+  // The drug handbook is freed; the device settings were saved: read them again.
+  TModulesGateway::Of(*this).ProntuarioLiberaRisorse();
+  QuorDevice().LeggiDati();
+}
 void TDMClt::RecuperaFromCard(const Pazdata& data) {
   // Somebody is at the reader: the idle log-off starts counting again.
   IdleTimer()->Activity();

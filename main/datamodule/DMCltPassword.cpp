@@ -3,6 +3,7 @@
 // password of a patient data file. Section and file passwords keep letter case
 // and are stored as hashes only (a clear value of an older database is
 // accepted once, then replaced by its hash).
+#include "QuorDevice.h"
 #include <QAction>
 #include <QDebug>
 #include <QLabel>
@@ -62,8 +63,8 @@ bool TDMClt::CanMeSavePdf() {
 bool TDMClt::CanMeFirm() {
   if (!IBPost->active()) return false;
   if (!CanMeSavePdf()) return false;
-  // The signature device's Wacom switch comes with the devices; without one only the setting counts.
-  if (FieldText(IBIMP_CLIN, "SIGNED") != QLatin1String("1")) return false;
+  // A Wacom tablet signs without the practice's signature setting.
+  if (FieldText(IBIMP_CLIN, "SIGNED") != QLatin1String("1") && !QuorDevice().UseWacom) return false;
   if (OPAv() && FRecOp.State.contains(TOpState::nofirmadig)) return false;
   if (PostazioneSigla.isEmpty() || !IBPost->locate(QStringLiteral("SIGLA"), PostazioneSigla)) return false;
   return FieldText(IBPost, "ALERT") == QLatin1String("1");

@@ -14,6 +14,7 @@
 #include "CloudLink.h"
 #include "DMClt.h"
 #include "DMCltFields.h"
+#include "DMCltFirma.h"
 #include "DMCltReport.h"
 #include "documents/StoredNames.h"
 #include "FbDatabase.h"
@@ -23,6 +24,7 @@
 #include "PdfCommands.h"
 #include "LogFile.h"
 #include "Prompter.h"
+#include "QuorDevice.h"
 #include "Report.h"
 #include "SqlDataSet.h"
 
@@ -141,17 +143,35 @@ QString TDMClt::ReportToPdf(bool savetodoc) {
   if (!QDir().mkpath(QFileInfo(path).absolutePath()))
     throw lm::Error(QStringLiteral("Impossibile creare la cartella %1").arg(QFileInfo(path).absolutePath()));
   ExportReportPdf(*this, report, path);
-  // 6. signing comes with the signature library: the PDF stays unsigned
-  if (printTablet || GeneraClientFirma == 1) {
-    notYet(QStringLiteral("Firma digitale"), path);
-    ui::showMessage(QStringLiteral("Firma digitale: servizio non ancora disponibile. Il pdf non è firmato."));
+  // 6. signing; a PDF that could not be signed stays unsigned and says so
+  bool signedPdf = false;
+  if (printTablet) {
+    const QString reason = tipoStampe == QLatin1String("Anamnesi") ? QStringLiteral("Firma Anamnesi")
+                           : tipoStampe == QLatin1String("Lettere") && IBDoc->active()
+                               ? QStringLiteral("Firma ") + FieldText(IBDoc, "TITOLO")
+                               : QStringLiteral("Firma paziente");
+    signedPdf = doFirmapdf(*this, path, path, FieldText(IBAn, "ALL_COG"), reason);
+    if (!signedPdf) ui::showMessage(QStringLiteral("Il pdf non è firmato."));
+  } else if (GeneraClientFirma == 1) {
+    try {
+      signedPdf = dofirmafile(Alias->PathToAlias(path), tipoStampe);
+    } catch (const std::exception& e) {
+      ui::showMessage(QString::fromUtf8(e.what()));
+    }
+    if (!signedPdf) ui::showMessage(QStringLiteral("Il pdf non è firmato."));
   }
+  QVariant hash;
+  if (signedPdf) FileHashSha256(path, hash);
   // 7, 8.
   QString result;
   if (savetodoc) {
     IBDoc->edit();
     IBDoc->fieldByName(QStringLiteral("LINK")).setAsString(storeName.isEmpty() ? Alias->PathToAlias(path) : storeName);
     IBDoc->fieldByName(QStringLiteral("GUID_DOC")).setAsString(QFileInfo(path).fileName());
+    if (signedPdf) {
+      IBDoc->fieldByName(QStringLiteral("SIGNED")).setAsString(QStringLiteral("1"));
+      IBDoc->fieldByName(QStringLiteral("HASH")).setValue(hash);
+    }
     try {
       IBDoc->post();
     } catch (...) {
@@ -171,10 +191,12 @@ QString TDMClt::ReportToPdf(bool savetodoc) {
       }
     }
   } else {
+    // The library keeps the signed copy in its archive: the local PDF and its signature go.
     QFile::remove(path);
+    QFile::remove(path + QStringLiteral(".p7s"));
   }
   // 9.
-  if (IsAreaWeb && savetodoc && !(printTablet || GeneraClientFirma == 1))
+  if (IsAreaWeb && savetodoc && !(GeneraClientFirma == 1 && QuorDevice().UseWacom))
     CloudLink().AggiornaDoc(*IBDoc, 0, path, FieldInt(IBDoc, "ICONA") == -4);
   return result;
 }

@@ -346,7 +346,12 @@ void TDMClt::ActionClinAnalisiPrevExecute() {
   }
   ds::Field* quote = IBCart->active() ? IBCart->findField(QStringLiteral("PREVENTIVO")) : nullptr;
   ds::Field* discounted = IBCart->active() ? IBCart->findField(QStringLiteral("PREVTOTSCONT")) : nullptr;
-  DMDialogs().ClinicaAnalisiPrev(quote && discounted && quote->asCurrency() != discounted->asCurrency());
+  std::unique_ptr<IClinicaAnalisiPrevDialog> dlg = DMDialogs().ClinicaAnalisiPrev();
+  dlg->SetLabelPrevScont(quote && discounted && quote->asCurrency() != discounted->asCurrency());
+  // While it is shown, chart rows inserted through the data module join its list.
+  ClinicaAnalisiPrevOpen() = dlg.get();
+  const auto gone = qScopeGuard([] { ClinicaAnalisiPrevOpen() = nullptr; });
+  dlg->Execute();
 }
 
 void TDMClt::cxEditRepository1NUMERO_PREVPropertiesButtonClick() {

@@ -245,6 +245,8 @@ void TDMClt::RegistraDocumentoStampato() {
   if (savePdf != 1) NotaDiarioStampa(false);
   // 5.
   if (savePdf == 1) {
+    // The FTP image store is reached before anything is recorded: unreachable, no row.
+    if (FtpStoreMode()) ConnectedFtpStore();
     if (tipoStampe != QLatin1String("Referti")) {
       appendDocumentRow(*this, tipoStampe);
     } else if (!IBDoc->active() || IBDoc->isEmpty()) {

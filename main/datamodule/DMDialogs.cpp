@@ -11,3 +11,8 @@ void DialogMissing(const char* dialog) {
   WriteLogLine(QStringLiteral("%1: servizio non ancora disponibile").arg(QString::fromLatin1(dialog)),
                QStringLiteral("messaggi"));
 }
+
+IClinicaAnalisiPrevDialog*& ClinicaAnalisiPrevOpen() {
+  static IClinicaAnalisiPrevDialog* open = nullptr;
+  return open;
+}

@@ -283,6 +283,17 @@ public:
   virtual void SetNumeroPrev(const QString& number) = 0;
 };
 
+// TclinicaAnalisiPrevFrm "Analisi Preventivo" on the folder's chart rows.
+class IClinicaAnalisiPrevDialog {
+public:
+  virtual ~IClinicaAnalisiPrevDialog() = default;
+  virtual void SetLabelPrevScont(bool shown) = 0;  // the warning on a discounted quote
+  virtual void Aggiungi() = 0;                     // the current chart row joins the list
+  virtual bool Execute() = 0;                      // modal; true on OK
+};
+// The analysis window while it is shown (the data module adds new chart rows to it), else nullptr.
+IClinicaAnalisiPrevDialog*& ClinicaAnalisiPrevOpen();
+
 // TCartMettiStoricoDlg "Metti in storico": what to do at the end of a treatment cycle.
 struct TMettiStoricoChoice {
   bool chiudiCartella = false;  // the folder is closed
@@ -471,8 +482,8 @@ struct TDMDialogs {
   std::function<std::unique_ptr<ICambiaPrezzoDialog>()> CambiaPrezzo;
   // The quote editor (registered by main/billing, RegisterBillingDialogs).
   std::function<std::unique_ptr<IRegPrevDialog>()> RegPrev;
-  // TclinicaAnalisiPrevFrm: the quick quote analysis, LabelPrevScont shown or not.
-  std::function<void(bool showDiscounted)> ClinicaAnalisiPrev;
+  // TclinicaAnalisiPrevFrm "Analisi Preventivo": the quick quote analysis, modal.
+  std::function<std::unique_ptr<IClinicaAnalisiPrevDialog>()> ClinicaAnalisiPrev;
   // TCartMettiStoricoDlg: true on OK with the choices made.
   std::function<bool(TMettiStoricoChoice& choice)> CartMettiStorico;
   // TElencoCartelleDlg "Elenco Cartelle": the patient's folders, modal.

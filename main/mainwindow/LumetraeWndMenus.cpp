@@ -560,7 +560,8 @@ void TLumetraeWnd::CreateMenus() {
   TBXSubmenuItemCont = submenu(this, bar, "TBXSubmenuItemCont", QStringLiteral("Con&tabilità"));
   addAll(TBXSubmenuItemCont, {"ActionFatNew", "ActionFatAV", "ActionNotaCredito", nullptr, "ActionPagNew",
                               "ActionPagMod", "ActionPagDel", "ActionContabDeposito", nullptr, "ActionScadNew",
-                              "ActionScadPianifica", nullptr, "ActionCartellaCloseContab"});
+                              "ActionScadPianifica", nullptr, "ActionContRelink", "ActionContRelinkConto", nullptr,
+                              "ActionCartellaCloseContab"});
 
   TBXSubmenuItemWinContab = submenu(this, bar, "TBXSubmenuItemWinContab", QStringLiteral("Visualizza"));
   addAll(TBXSubmenuItemWinContab, {"WinDep", nullptr, "WinPag", "WinFat", "WinScad", "WinContInfo", "TBAnCont", "TBCont"});

@@ -1,3 +1,4 @@
+#include "QuorDevice.h"
 #include "PageDocumenti.h"
 #include "CollegaDlg.h"
 
@@ -73,8 +74,13 @@ TPageDocumenti::TPageDocumenti(TDMClt& dm, QWidget* parent) : QWidget(parent), m
     clin->edit();
     clin->fieldByName(QStringLiteral("ID_PRIVACY")).setAsInteger(d.GUID());
   });
-  // The signature devices are another subsystem's window, not built yet.
-  WaitingService(Button8, "TQuorDevice.ImpostaServer");
+  connect(Button8, &QPushButton::clicked, this, [this] {
+    try {
+      TQuorDevice::Shared().ImpostaServer(this, 0, dmshared::IBIMP_CLIN(m_dm));
+    } catch (const std::exception& e) {
+      ui::error(QString::fromUtf8(e.what()));
+    }
+  });
   OpenImgImpFile(SpeedButton22, false);
 
   auto* top = new QHBoxLayout;

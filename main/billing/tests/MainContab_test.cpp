@@ -526,6 +526,7 @@ TEST_F(ContabPrint, ReceiptsPrintFromTheStockTemplates) {
       {2, "Pagamento", {"Ricevuta di pagamento", "Ricevuto da ROSSI MARIO", "01/02/2024", "€ 300,00", "Causale: Acconto"}},
       {0, "Deposito", {"Ricevuta di deposito", "Ricevuto da ROSSI MARIO", "15/01/2024", "€ 80,00"}},
       {2, "Pagamento", {"Ricevuta di pagamento", "€ 300,00"}},  // already in the table
+      {3, "Riep_Ente_Paziente", {"Riepilogo Ente/Paziente", "ROSSI MARIO", "Saldo Prest."}},
   };
   QStringList expectedMenu{"Cartella_contabile"};
   for (const auto& c : cases) {
@@ -547,6 +548,7 @@ TEST_F(ContabPrint, ReceiptsPrintFromTheStockTemplates) {
 // A report neither in the table nor beside the program: the error names it and
 // nothing prints. A file dropped beside the program is imported, printed and deleted.
 TEST_F(ContabPrint, MissingReportOrOneDroppedBesideTheProgram) {
+  QFile::remove(stockFolder + "/Riep_Ente_Paziente.fr3");  // no stock template either
   open();
   TMainContabFrm* w = window();
   ASSERT_TRUE(w);

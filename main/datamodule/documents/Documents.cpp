@@ -221,10 +221,22 @@ int TDMClt::salvadocumento(QString& path, bool save, quint64 sender) {
       throw;
     }
     result = FieldInt(IBDoc, "IDDOC");
-    // 7. signing comes with the signature library: the document stays unsigned
+    // 7. signed when the practice asks it; a failed signature leaves the row unsigned
     if (FieldText(IBIMP_CLIN, "SIGNED_SCAN") == QLatin1String("1")) {
-      logLine(QStringLiteral("dofirmafile: servizio non ancora disponibile (%1)").arg(storedPath));
-      ui::showMessage(QStringLiteral("Firma digitale: servizio non ancora disponibile. Il documento non è firmato."));
+      bool signedNow = false;
+      try {
+        signedNow = dofirmafile(storedPath, QStringLiteral("Altro"));
+      } catch (const std::exception& e) {
+        ui::error(QString::fromUtf8(e.what()));
+      }
+      if (signedNow) {
+        QVariant hash;
+        FileHashSha256(storedPath, hash);
+        IBDoc->edit();
+        setField(*IBDoc, "SIGNED", QStringLiteral("1"));
+        IBDoc->fieldByName(QStringLiteral("HASH")).setValue(hash);
+        IBDoc->post();
+      }
     }
     if (IsAreaWeb) CloudLink().AggiornaDoc(*IBDoc, 0, ftpMode ? source : target, false);
   }

@@ -198,6 +198,29 @@ public:
   void RegistraScadenzaRA();
   void BindTotaliCommands();  // safe to call more than once
 
+  // --- deposit receipts and moving a deposit (MoneyDepositReceipts.cpp)
+  // Numbers the deposit row d stands on (NUMERO) from its heading's receipt counter,
+  // then the duplicate check and, unless NOCHECKNUMFATT is 1, the gap check. A free
+  // number right below is recovered only inside the held draw while no other program
+  // is attached to the configuration database; else it is told missing. Returns the
+  // counter value drawn, -1 when the heading does not exist. Throws lm::Error when
+  // NUMERO is set already (nothing changes).
+  int NuovoNumeroDeposito(ds::DataSet& d);
+  // "Annulla" of the deposit dialog: the drawn receipt number goes back while it is
+  // still the counter's value.
+  void AnnullaNumeroDeposito(const QString& sigla, int drawn);
+  struct TOpenFolder {
+    int numero = 0;
+    QString caption;  // DATA_APERTURA, a blank and TIPO
+  };
+  // The patient's open folders other than the current one, latest opened first.
+  QList<TOpenFolder> AltreCartelleAperte();
+  // Moves amount of the current folder's deposit to folder target: a deposit of
+  // -amount here ("Deposito spostato") and one of +amount there ("Deposito derivato"),
+  // written as one unit. False (nothing booked) when target is not another open
+  // folder of the patient or the amount is 0.
+  bool SpostaDeposito(Currency amount, int target, const QString& tipoPag);
+
   // --- operator fees, operator change, relinking (MoneyOperatorFees.cpp)
   void ActionContabCompensiOpExecute();
   void ActionContCostiClinicaExecute();

@@ -8,6 +8,7 @@
 #include "DMCltMenu.h"
 #include "DMCltMoney.h"
 #include "DMDialogs.h"
+#include "FbDatabase.h"
 #include "DMTableSql.h"
 #include "LmError.h"
 #include "MemDataSet.h"
@@ -122,6 +123,12 @@ void TMoney::ActionStornoOpExecute() {
 
   TagScope internal(dm.IBClin, -1);  // rows written by the data module itself: no price or edit rules
   if (dlg->Storno()) {
+    // The reversal and the new attribution are one unit: both stored or neither.
+    TagScope held(dm.IBClin, -100);
+    const bool commits = dm.IBClin->commitOnPost();
+    dm.IBClin->setCommitOnPost(false);
+    db::Transaction* tr = dm.IBClin->transaction();
+    try {
     for (int pass = 0; pass < 2; ++pass) {
       dm.IBClin->append();
       for (int i = 0; i < copy.fieldCount(); ++i) {
@@ -142,6 +149,17 @@ void TMoney::ActionStornoOpExecute() {
       SetDate(*dm.IBClin, "DATAFATTO", when);
       PostOrCancel(*dm.IBClin);
     }
+    if (tr && tr->inTransaction()) tr->commitRetaining();
+    } catch (...) {
+      if (dm.IBClin->isEditing()) dm.IBClin->cancel();
+      if (tr && tr->inTransaction()) tr->rollbackRetaining();
+      dm.IBClin->setCommitOnPost(commits);
+      dm.IBClin->close();
+      dm.IBClin->open();
+      dm.IBClin->locate(QStringLiteral("AUTOID"), rowId);
+      throw;
+    }
+    dm.IBClin->setCommitOnPost(commits);
     dm.IBClin->locate(QStringLiteral("AUTOID"), rowId);
   } else {
     dm.IBClin->edit();

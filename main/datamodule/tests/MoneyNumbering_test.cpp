@@ -152,6 +152,65 @@ TEST(InvoiceCounter, FourWorkstationsDrawDistinctConsecutiveNumbers) {
   d.dropDatabase();
 }
 
+// Deposit receipts drawn on one heading by this program and another one at once,
+// over the server: distinct consecutive numbers. While the other program stays
+// attached a gap is never taken back (it may hold the missing number); once it is
+// gone, it may be.
+TEST(InvoiceCounter, TwoProgramsDrawDistinctConsecutiveDepositReceipts) {
+  const lmtest::TestServer s = lmtest::testServer();
+  if (!s.available()) GTEST_SKIP() << "no Firebird server on loopback (LM_TEST_FB_HOST)";
+  const QString name = s.connectionString(QString("lmdep-%1.fdb").arg(QCoreApplication::applicationPid()));
+  {
+    db::Database d;
+    d.setDatabaseName(name);
+    d.setSqlDialect(1);
+    d.setParams({QString("USER \"SYSDBA\" PASSWORD \"%1\" PAGE_SIZE 4096").arg(s.password)});
+    d.createDatabase();
+    dbcheck::BuildConfigSchema(d);
+    d.executeImmediate("insert into INTESTAZIONI (SIGLA, PROGRESSIVO, PROGRESSIVOV) values ('H1', 0, 0)");
+    ASSERT_TRUE(SetCounter(d, "H1", TCounterKind::Deposit, 0));
+  }
+  constexpr int Draws = 150;
+  db::Database d;
+  d.setDatabaseName(name);
+  d.setSqlDialect(1);
+  d.setParams({"user_name=SYSDBA", "password=" + s.password});
+  d.open();
+  QProcess peer;
+  peer.setProgram(QCoreApplication::applicationDirPath() + "/lmdatamodule_NumberDrawPeer");
+  peer.setArguments({name, s.password, "H1", "deposito", QString::number(Draws)});
+  peer.start();
+  ASSERT_TRUE(peer.waitForStarted());
+  std::vector<int> mine;
+  {
+    TNumberDraw draw(d, 30);
+    for (int i = 0; i < Draws; ++i) {
+      if (auto n = draw.Draw("H1", TCounterKind::Deposit)) mine.push_back(*n);
+      draw.Commit();
+    }
+  }
+  QString out;
+  while (!out.contains("fatto\n") && peer.state() == QProcess::Running && peer.waitForReadyRead(60000))
+    out += QString::fromUtf8(peer.readAllStandardOutput());
+  ASSERT_TRUE(out.contains("fatto\n")) << peer.readAllStandardError().toStdString();
+  std::set<int> all(mine.begin(), mine.end());
+  std::vector<int> twice;
+  for (const QString& line : out.split('\n', Qt::SkipEmptyParts))
+    if (line != "fatto" && !all.insert(line.toInt()).second) twice.push_back(line.toInt());
+  EXPECT_TRUE(twice.empty()) << twice.size() << " receipts numbered twice, the first " << (twice.empty() ? 0 : twice.front());
+  ASSERT_EQ(all.size(), size_t(2 * Draws));
+  EXPECT_EQ(*all.begin(), 1);
+  EXPECT_EQ(*all.rbegin(), 2 * Draws);
+  EXPECT_EQ(ReadCounter(d, "H1", TCounterKind::Deposit), 2 * Draws);
+  EXPECT_TRUE(OtherWorkstationsAttached(d));  // the peer holds on: a gap stays a gap
+  peer.write("\n");
+  peer.closeWriteChannel();
+  ASSERT_TRUE(peer.waitForFinished(30000));
+  EXPECT_EQ(peer.exitCode(), 0);
+  EXPECT_FALSE(OtherWorkstationsAttached(d));
+  d.dropDatabase();
+}
+
 // The schema's procedure called bare (no lock taken first), as any program of the
 // suite may: two attachments drawing at once never get the same number.
 TEST(InvoiceCounter, BareProcedureCallsFromTwoAttachmentsNeverRepeatANumber) {

@@ -237,7 +237,7 @@ TEST_F(ReportPrint, StoringImpossibleFtpStoreAndCommandStates) {
   EXPECT_EQ(documents(), QStringList{"Lettere|0|Lettera|<null>|<null>"});
   EXPECT_TRUE(printed.isEmpty());
 
-  // the FTP image store: a stored PDF is refused before anything is recorded
+  // the FTP image store out of reach (no server configured): refused before anything is recorded
   {
     auto d = pattest::open(data);
     pattest::exec(d.get(), "update IMPOSTAZIONI set NO_GEN_DOC = '0', SAVETO = '3'");
@@ -247,9 +247,13 @@ TEST_F(ReportPrint, StoringImpossibleFtpStoreAndCommandStates) {
   dm->IBFile->open();
   dm->CaricaReportFromMemo(w->combo);
   EXPECT_EQ(dm->savePdfReport, 1);
-  EXPECT_THROW(dm->RegistraDocumentoStampato(), lm::Error);
+  try {
+    dm->RegistraDocumentoStampato();
+    ADD_FAILURE();
+  } catch (const lm::Error& e) {
+    EXPECT_TRUE(e.message().startsWith("Impossibile connettere il server ftp")) << e.message().toStdString();
+  }
   EXPECT_EQ(documents().size(), 1);
-  EXPECT_TRUE(log().contains("Archivio FTP: servizio non ancora disponibile"));
 
   // command states: report and patient, or the operator's right ("Stampa" and "Anteprima"
   // are hidden, so disabled, on a computer without printers: the PDF commands show the rule)

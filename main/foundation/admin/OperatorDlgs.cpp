@@ -243,10 +243,10 @@ TOperatoriDlg::TOperatoriDlg(const TOperatorData& data, QWidget* parent) : QDial
   ButtonFirma->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(ButtonFirma);
   QAction* device = menu->addAction(QStringLiteral("da Dispositivo Firma..."));
-  device->setVisible(TQuorDevice().Configured());
+  device->setVisible(TQuorDevice::Shared().Configured());
   connect(device, &QAction::triggered, this, [this] {
     try {
-      TQuorDevice().FirmaDocumento(this, ImageFirma);
+      TQuorDevice::Shared().FirmaDocumento(this, ImageFirma);
     } catch (const lm::Error& e) {
       ui::error(e.message());
     }

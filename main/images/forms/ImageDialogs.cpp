@@ -9,9 +9,25 @@
 #include "ImageStore.h"
 #include "ImgImpFileDlg.h"
 #include "ImgRecordDlg.h"
+#include "QuorDevice.h"
 
 void RegisterImageDialogs() {
   TImageStore& store = RegisterImageStore();
+  // Signing and digests through the program's signature gateway; the patient's
+  // signature on a picture through the signature device.
+  store.Signing.dofirmafileSolo = [](const QString& file) { return DMClt->dofirmafileSolo(file); };
+  store.Signing.dofirmafile = [](const QString& file, const QString& kind) { return DMClt->dofirmafile(file, kind); };
+  store.Signing.FileHashSha256 = [](const QString& file) -> std::optional<QString> {
+    QVariant digest;
+    DMClt->FileHashSha256(file, digest);
+    if (digest.isNull() || digest.toString().isEmpty()) return std::nullopt;
+    return digest.toString();
+  };
+  store.FirmaImmagine = [](QObject* owner, QImage& picture) {
+    QWidget* parent = qobject_cast<QWidget*>(owner);
+    if (!parent) parent = QApplication::activeWindow();
+    return TQuorDevice::Shared().FirmaImmagine(parent, picture);
+  };
   store.ChooseFolder = [](const QString& start, const QString& title) {
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, start);
   };

@@ -26,6 +26,16 @@ TDocumentStore::TDocumentStore(db::Database& config, db::Transaction& tr)
 TDocumentStore::~TDocumentStore() = default;
 
 void TDocumentStore::prepare(ds::SqlDataSet& d) {
+  // Both datasets write DOCUMENTI: the statements built from the catalogue for the first one opened serve
+  // the other (one catalogue read per window).
+  d.beforeOpen = [this](ds::DataSet& x) {
+    auto& me = static_cast<ds::SqlDataSet&>(x);
+    ds::SqlDataSet& other = &me == &IBDocumenti ? IBRisorse : IBDocumenti;
+    if (!me.insertSQL().isEmpty() || other.insertSQL().isEmpty()) return;
+    me.setInsertSQL(other.insertSQL());
+    me.setModifySQL(other.modifySQL());
+    me.setDeleteSQL(other.deleteSQL());
+  };
   MakeTableWritable(d, QStringLiteral("DOCUMENTI"));
   d.beforePost = [this](ds::DataSet& x) {
     ds::Field& id = x.fieldByName(QStringLiteral("ID"));
@@ -102,8 +112,36 @@ void TDocumentStore::Scollega(int guid) {
   IBDocumenti.post();
 }
 
+int TDocumentStore::NumeroLibero() {
+  // A transaction of its own: the window's retained one would not see what other workstations stored since.
+  db::Transaction fresh(&FConfig);
+  return NuovoGuidDocumento(FConfig, &fresh);
+}
+
+void TDocumentStore::ConfermaNumero(ds::SqlDataSet& d) {
+  // Of two rows stored at once with the same number, the one checked last sees the other (its
+  // check starts after both commits) and takes another number: a number never stays on two rows.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    Commit();
+    db::Transaction check(&FConfig);
+    check.start();
+    db::Query q(&FConfig, &check);
+    q.setSQL(QStringLiteral("select count(*) from DOCUMENTI where GUID = :G and ID <> :ID"));
+    q.bind(QStringLiteral("G"), d.fieldByName(QStringLiteral("GUID")).asInteger());
+    q.bind(QStringLiteral("ID"), d.fieldByName(QStringLiteral("ID")).asInteger());
+    const bool taken = q.scalar().toInt() > 0;
+    check.commit();
+    if (!taken) return;
+    const int guid = NumeroLibero();
+    d.edit();
+    d.fieldByName(QStringLiteral("GUID")).setAsInteger(guid);
+    d.post();
+  }
+  Commit();
+}
+
 void TDocumentStore::NuovoModello(int stampa) {
-  const int guid = NuovoGuidDocumento(FConfig, &FTr);
+  const int guid = NumeroLibero();
   IBDocumenti.append();
   IBDocumenti.fieldByName(QStringLiteral("GUID")).setAsInteger(guid);
   IBDocumenti.fieldByName(QStringLiteral("STAMPA")).setAsInteger(stampa);
@@ -113,7 +151,7 @@ void TDocumentStore::NuovoModello(int stampa) {
 void TDocumentStore::SalvaRisorsa(bool nuova, const QString& descrizione, const QString& indirizzo, bool link) {
   if (!IBRisorse.active()) IBRisorse.open();
   if (nuova) {
-    const int guid = NuovoGuidDocumento(FConfig, &FTr);
+    const int guid = NumeroLibero();
     IBRisorse.append();
     IBRisorse.fieldByName(QStringLiteral("GUID")).setAsInteger(guid);
   } else {
@@ -130,6 +168,7 @@ void TDocumentStore::SalvaRisorsa(bool nuova, const QString& descrizione, const 
     if (IBRisorse.isEditing()) IBRisorse.cancel();
     throw;
   }
+  if (nuova) ConfermaNumero(IBRisorse);
   Commit();
 }
 

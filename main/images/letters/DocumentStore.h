@@ -38,6 +38,9 @@ public:
   void Scollega(int guid);
   // A new template row (not posted): a free GUID, STAMPA = layout.
   void NuovoModello(int stampa);
+  // After a new row of d is posted: committed, and given another free GUID while another row has
+  // its number (two workstations that drew the same one at once).
+  void ConfermaNumero(ds::SqlDataSet& d);
   // Saves an external resource: a new row, or the current one (its GUID kept).
   // link: TESTO is the address, COLLEGATI "1"; otherwise TESTO is the file name.
   void SalvaRisorsa(bool nuova, const QString& descrizione, const QString& indirizzo, bool link);
@@ -53,4 +56,5 @@ private:
   QString FCategoria;
   bool FTutte = false;
   void prepare(ds::SqlDataSet& d);
+  int NumeroLibero();
 };

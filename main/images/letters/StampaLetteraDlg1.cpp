@@ -167,18 +167,7 @@ void TStampaLetteraDlg1::showEvent(QShowEvent* e) {
 
 void TStampaLetteraDlg1::FormShow() {
   isLoading = true;
-  // 1. the layouts of "Lettere", with the stock ones imported when missing
-  try {
-    dm.CaricaReportFromTable(QStringLiteral("Lettere"), ComboReport, nullptr, nullptr, frxReport);
-    for (const char* stock : {"Consenso", "Tablet"}) {
-      const QString name = QString::fromLatin1(stock);
-      if (ComboReport->findText(name) >= 0) continue;
-      const QString file = QDir(settings::programFolder()).filePath(QStringLiteral("report/Lettere/") + name + QStringLiteral(".fr3"));
-      if (QFileInfo::exists(file) && dm.ImportReportFile(file, name, true, true)) ComboReport->addItem(name);
-    }
-  } catch (const std::exception& e) {
-    WriteLogLine(QStringLiteral("Report Lettere: %1").arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
-  }
+  // 1. the layouts wait for the first page with the print bar (CaricaLayout)
   // 3. headings
   const bool patient = dm.CurId() > 0;
   ComboInt->clear();
@@ -246,6 +235,22 @@ void TStampaLetteraDlg1::FormShow() {
   }
 }
 
+void TStampaLetteraDlg1::CaricaLayout() {
+  if (FLayoutsLoaded) return;
+  FLayoutsLoaded = true;
+  try {
+    dm.CaricaReportFromTable(QStringLiteral("Lettere"), ComboReport, nullptr, nullptr, frxReport);
+    for (const char* stock : {"Consenso", "Tablet"}) {
+      const QString name = QString::fromLatin1(stock);
+      if (ComboReport->findText(name) >= 0) continue;
+      const QString file = QDir(settings::programFolder()).filePath(QStringLiteral("report/Lettere/") + name + QStringLiteral(".fr3"));
+      if (QFileInfo::exists(file) && dm.ImportReportFile(file, name, true, true)) ComboReport->addItem(name);
+    }
+  } catch (const std::exception& e) {
+    WriteLogLine(QStringLiteral("Report Lettere: %1").arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
+  }
+}
+
 void TStampaLetteraDlg1::MostraPagina(int n) {
   // 1.
   ButtonOperazioni->setVisible(isSettings);
@@ -263,6 +268,7 @@ void TStampaLetteraDlg1::MostraPagina(int n) {
   CurrentPage = n;
   // 3. top bar
   const bool print = n == 1 || n == 3;
+  if (print) CaricaLayout();
   TopBar->setVisible(print);
   const bool pdf = FieldText(dm.IBIMP_CLIN, "NO_GEN_DOC") != QLatin1String("1");
   ButtonPdf->setVisible(pdf);
@@ -338,6 +344,7 @@ void TStampaLetteraDlg1::CaricaPreview(QTextEdit* edit, const QByteArray& rtf) {
 }
 
 void TStampaLetteraDlg1::ScegliReport(int index, bool storeDefault) {
+  CaricaLayout();
   if (index < 0 || index >= ComboReport->count()) return;
   if (ComboReport->currentIndex() != index) {
     const QSignalBlocker quiet(ComboReport);

@@ -54,6 +54,9 @@ public:
   QTextEdit* CurRichEdit = nullptr;
 
   void FormShow();
+  // The layouts of "Lettere" (the stock ones imported when missing), loaded the first time a page
+  // with the print bar or a print needs them.
+  void CaricaLayout();
   void MostraPagina(int n);
   void ApriPagina3(bool settings);
   void AggiornaDocumento();    // template follow-up
@@ -165,7 +168,7 @@ private:
   TDMClt& dm;
   std::unique_ptr<db::Transaction> FTrConfig;
   ipc::Window* FWindow = nullptr;
-  bool FShown = false, FTemplatesOpen = false, FTipologieFilled = false, FHideDaEmettere = false;
+  bool FShown = false, FLayoutsLoaded = false, FTemplatesOpen = false, FTipologieFilled = false, FHideDaEmettere = false;
   ipc::LRESULT WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l);
   void BuildTopBar();
   QWidget* BuildPagina0();

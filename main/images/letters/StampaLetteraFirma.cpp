@@ -259,6 +259,7 @@ void TStampaLetteraDlg1::GeneraPdf() {
   VerificaFirmaTablet(QString());
   if (!TabletRow.isValid() || !ButtonGeneraPdf->isEnabled()) return;
   // 2. the tablet layout
+  CaricaLayout();
   const int chosen = ComboReport->currentIndex();
   bool swapped = false, stored = false;
   try {

@@ -198,6 +198,7 @@ QWidget* TStampaLetteraDlg1::BuildPagina3() {
     AggiornaDocumento();
   });
   connect(CheckTutte, &QCheckBox::toggled, this, [this](bool on) {
+    if (!FTemplatesOpen) return;  // read when the templates are first opened
     isLoading = true;
     try {
       Store->ApriModelli(ComboCategorie->currentText(), on);
@@ -423,7 +424,11 @@ void TStampaLetteraDlg1::NuovoDocumento() {
     AggiornaDocumento();
     return;
   }
-  Store->Commit();
+  try {
+    Store->ConfermaNumero(d);
+  } catch (const std::exception& e) {
+    ui::error(QString::fromUtf8(e.what()));
+  }
   const int guid = d.fieldByName(QStringLiteral("GUID")).asInteger();
   if (!CheckTutte->isChecked() && dlg.Categoria() != Store->Categoria()) {
     ApriCategorie();

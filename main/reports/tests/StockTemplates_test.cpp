@@ -69,6 +69,7 @@ TEST(StockTemplates, EachPrints) {
       {"Cartella_contabile/Cartella_contabile.fr3", {"Cartella contabile di", "Acconto", "Totale pagato € 150,00"}},
       {"Cartella_contabile/Pagamento.fr3", {"Ricevuta di pagamento", "la somma di € 150,00"}},
       {"Cartella_contabile/Deposito.fr3", {"Ricevuta di deposito"}},
+      {"Cartella_contabile/Riep_Ente_Paziente.fr3", {"Riepilogo Ente/Paziente", "Fatturato", "Saldo Prest."}},
       {"Cartella_clinica/Cartella_clinica.fr3", {"Cartella clinica di", "Otturazione", "Totale prestazioni € 90,00"}},
       {"Cartella_generale/Cartella_generale.fr3", {"Cartella clinica generale di", "OTT", "Totale prestazioni € 90,00"}},
       {"Lettere/Lettere.fr3", {"Gentile Cognome paziente"}},

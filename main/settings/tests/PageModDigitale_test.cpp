@@ -18,6 +18,7 @@
 #include "SettingsPageFixture.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
+#include "signature/Signature.h"
 
 namespace {
 
@@ -129,6 +130,13 @@ TEST_F(ModDigitale, MalformedStoredTextLoadsDefaults) {
 }
 
 TEST_F(ModDigitale, CertificatesWithoutTheSignatureLibrary) {
+  // The signature library cannot be opened on this computer.
+  const char* real = TSignature::LibraryFile;
+  TSignature::LibraryFile = "libNonEsisteFirma.so";
+  struct Restore {
+    const char* file;
+    ~Restore() { TSignature::LibraryFile = file; }
+  } restore{real};
   open(settingsdlg::pgModDigitale);
   const QJsonObject before = stored();
   // Creating or choosing a certificate answers nothing: no change.
@@ -143,7 +151,9 @@ TEST_F(ModDigitale, CertificatesWithoutTheSignatureLibrary) {
     return QString();
   };
   page()->BtnTestPdf->click();
-  EXPECT_EQ(prompter.texts(), QStringList{"Certificato non presente"});
+  // The missing library is told once, at its first use.
+  EXPECT_EQ(prompter.texts(), (QStringList{"Impossibile caricare la dll per la firma digitale (QSFirmaDigitale.dll)",
+                                           "Certificato non presente"}));
   EXPECT_FALSE(asked);
   // With a certificate stored (an older installation's), the signing is refused without writing.
   exec("update IMP_MODULE set STRUCT_2 = 'pfx' where ID = 27");

@@ -6,6 +6,10 @@
 #include <QLineEdit>
 
 #include "ClinCancParz.h"
+#include "DMClt.h"
+#include "DMCltFirma.h"
+#include "ImpFirmaDigitaleDlg.h"
+#include "QuorDevice.h"
 #include "DMShared.h"
 #include "DMDialogs.h"
 #include "DatabaseDlg.h"
@@ -80,5 +84,12 @@ void RegisterAdminDialogs() {
     if (dlg.exec() != QDialog::Accepted) return false;
     boxes = dlg.Checked();
     return true;
+  };
+  // The device settings of TQuorDevice.ImpostaServer, with the data module's certificate choice.
+  TQuorDevice::ImpostaServerDialog = [](QWidget* parent, int index, ds::DataSet* dsimpclin) {
+    TImpFirmaDigitaleDlg dlg(parent, TQuorDevice::Shared(), dsimpclin);
+    dlg.SelectCertificato = [] { return DMClt ? doselezionacert(*DMClt) : QString(); };
+    dlg.ShowPage(index);
+    dlg.exec();
   };
 }

@@ -19,6 +19,7 @@
 #include "Alias.h"
 #include "AlertWindow.h"
 #include "CollegaDlg.h"
+#include "DocumentStore.h"
 #include "DMCltFields.h"
 #include "DocumentDialogs.h"
 #include "FbDatabase.h"
@@ -29,6 +30,10 @@
 #include "RichMainForm.h"
 #include "StampaLetteraDlg1.h"
 #include "letters/DocumentTemplates.h"
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -429,6 +434,87 @@ TEST_F(Documents, IssuedPage) {
     EXPECT_EQ(w.CartellaDocumenti(&ftp), QFileInfo(pdf).absolutePath());
     EXPECT_FALSE(ftp);
   }, true);
+}
+
+// Two workstations adding templates at once on the server, with few numbers left free:
+// every template ends with its own number and id, and the id generator is only ever raised.
+TEST(DocumentTemplatesOnServer, TwoWorkstationsAddingTemplates) {
+  const lmtest::TestServer s = lmtest::testServer();
+  if (!s.available()) GTEST_SKIP() << "no Firebird server on loopback (LM_TEST_FB_HOST)";
+  const QString file = QDir(s.dir).filePath(QString("lmdoc-%1.fdb").arg(QCoreApplication::applicationPid()));
+  QFile::remove(file);
+  ASSERT_TRUE(QFile::copy(cfgtest::newDatabase(), file));
+  QFile::setPermissions(file, QFileDevice::Permissions(0x6666));
+  auto connect = [&](db::Database& d) {
+    d.setDatabaseName(s.connectionString(QFileInfo(file).fileName()));
+    d.setParams({"user_name=SYSDBA", "password=" + s.password});
+    d.setSqlDialect(1);
+    d.open();
+  };
+  {
+    // 60 numbers left free; the generator behind the highest id.
+    db::Database d;
+    connect(d);
+    d.executeImmediate("delete from DOCUMENTI");
+    db::Transaction tr(&d);
+    tr.start();
+    db::Query q(&d, &tr);
+    q.setSQL("insert into DOCUMENTI (ID, GUID, DESCRIZIONE, TIPO, STAMPA) values (:ID, :G, 'Occupato', 'Vecchi', 0)");
+    for (int n = 1000; n <= 9998; ++n)
+      if (n % 150 != 0) {
+        q.bind("ID", n);
+        q.bind("G", n);
+        q.execute();
+      }
+    tr.commit();
+    d.executeImmediate("set generator DOC_ID_GEN to 5000");
+  }
+  constexpr int PerWorkstation = 25;
+  std::atomic<int> failures{0};
+  std::vector<std::thread> workstations;
+  for (int w = 0; w < 2; ++w)
+    workstations.emplace_back([&, w] {
+      try {
+        db::Database d;
+        connect(d);
+        db::Transaction tr(&d);
+        TDocumentStore store(d, tr);
+        store.ApriModelli("Consensi", false);
+        for (int i = 0; i < PerWorkstation; ++i) {
+          AllineaDocIdGen(d);
+          store.NuovoModello(0);
+          store.IBDocumenti.fieldByName("DESCRIZIONE").setAsString(QString("Modello %1-%2").arg(w).arg(i));
+          store.IBDocumenti.post();
+          store.ConfermaNumero(store.IBDocumenti);
+        }
+        if (tr.inTransaction()) tr.commit();
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+        ++failures;
+      }
+    });
+  for (auto& t : workstations) t.join();
+  ASSERT_EQ(failures.load(), 0);
+  db::Database d;
+  connect(d);
+  auto number = [&](const char* sql) {
+    db::Transaction tr(&d);
+    tr.start();
+    db::Query q(&d, &tr);
+    q.setSQL(QString::fromLatin1(sql));
+    return q.scalar().toLongLong();
+  };
+  EXPECT_EQ(number("select count(*) from DOCUMENTI where TIPO = 'Consensi'"), 2 * PerWorkstation);
+  EXPECT_EQ(number("select count(distinct GUID) from DOCUMENTI"), number("select count(*) from DOCUMENTI"));
+  EXPECT_EQ(number("select count(distinct ID) from DOCUMENTI"), number("select count(*) from DOCUMENTI"));
+  EXPECT_GT(number("select min(ID) from DOCUMENTI where TIPO = 'Consensi'"), 9998);
+  // Deleting the newest templates leaves the generator where it is.
+  const qint64 gen = number("select gen_id(DOC_ID_GEN, 0) from RDB$DATABASE");
+  EXPECT_GE(gen, number("select max(ID) from DOCUMENTI"));
+  d.executeImmediate("delete from DOCUMENTI where TIPO = 'Consensi'");
+  AllineaDocIdGen(d);
+  EXPECT_EQ(number("select gen_id(DOC_ID_GEN, 0) from RDB$DATABASE"), gen);
+  d.dropDatabase();
 }
 
 }  // namespace
