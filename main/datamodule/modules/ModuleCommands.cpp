@@ -1,11 +1,14 @@
 #include "ModuleCommands.h"
 
+#include <QKeySequence>
+
 #include <QAction>
 #include <QMdiSubWindow>
 
 #include "Commands.h"
 #include "DMClt.h"
 #include "DMCltMenu.h"
+#include "DMCltReport.h"
 #include "DMMain.h"
 #include "ModulesGateway.h"
 #include "SqlDataSet.h"
@@ -41,6 +44,30 @@ void BindModuleCommands(TDMClt& dm) {
     dm.Action(name)->setProperty("Tag", tag);
     dm.BindCommand(name, [&dm, tag] { TModulesGateway::Of(dm).AvviaModuloCartella(tag); });
   }
+  // The prescriptions module: the patient's (operator located first) and all files' issued ones.
+  dm.BindCommand(cmd::ActionModule, [&dm] {
+    QAction* a = dm.Action(cmd::ActionModule);
+    if (!a->isVisible() || !a->isEnabled()) return;
+    bool located = false;
+    if (dm.IBDatabaseConfig->connected()) {
+      if (!dm.IBDSOperatori->active()) dm.IBDSOperatori->open();
+      located = dm.IBDSOperatori->locate(QStringLiteral("SIGLA"), TModulesGateway::OperatorCode(dm));
+    }
+    reinterpret_cast<void (*)(bool)>(DelayLoadEntry(QStringLiteral("libLMModule.so"), "ShowModule"))(located);
+    RefreshReports(dm);
+  });
+  dm.BindCommand(cmd::ActionModuleElenco, [&dm] {
+    dm.MakeFirstFileCurrent();
+    using Fn = void (*)(decltype(dm.listDB)*);
+    reinterpret_cast<Fn>(DelayLoadEntry(QStringLiteral("libLMModule.so"), "ShowModuleElenco"))(&dm.listDB);
+    RefreshReports(dm);
+  });
+  for (auto [name, caption] : {std::pair{cmd::ActionModule, "Prescrizioni del paziente"}, {cmd::ActionModuleElenco, "Prescrizioni emesse"}}) {
+    QAction* a = dm.Action(name);
+    if (a->text().isEmpty() || a->text() == QLatin1String(name)) a->setText(QString::fromUtf8(caption));
+  }
+  if (dm.Action(cmd::ActionModule)->shortcut().isEmpty())
+    dm.Action(cmd::ActionModule)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F10));
   dm.BindCommand(cmd::ActionProntuario, [&dm] {
     if (dm.Action(cmd::ActionProntuario)->isVisible()) TModulesGateway::Of(dm).ProntuarioPrescrizioni();
   });
@@ -53,6 +80,7 @@ void UpdateModuleCommands(TDMClt& dm) {
   dm.Action(cmd::ActionCartellaPerio)->setEnabled(!dm.IsLoadingData);
   dm.Action(cmd::ActionCartellaImpl)->setEnabled(!dm.IsLoadingData);
   dm.Action(cmd::ActionProntuario)->setEnabled(dm.CurId() > 0 && !dm.IsLoadingData);
+  dm.Action(cmd::ActionModule)->setEnabled(dm.CurId() > 0 && !dm.IsLoadingData);
 }
 
 }  // namespace modules

@@ -12,6 +12,7 @@
 #include "DMClt.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
+#include "DMCltReport.h"
 #include "DMDialogs.h"
 #include "DMMain.h"
 #include "DocumentWindows.h"
@@ -87,23 +88,6 @@ TModulesGateway& TModulesGateway::Of(TDMClt& dm) {
 QString TModulesGateway::OperatorCode(TDMClt& dm) {
   if (dm.OPAv() && !dm.RecOpState().Sigla.isEmpty()) return dm.RecOpState().Sigla;
   return operatorSettingsCode(dm);
-}
-
-void TModulesGateway::RefreshReports(TDMClt& dm, bool post) {
-  dm.SalvaUltimoReport(false);
-  if (IMainFrame* frame = MainFrame()) {
-    if (QMdiSubWindow* active = frame->ActiveDocumentWindow()) {
-      if (post)
-        ipc::PostMessage(DocumentWindowHandle(active), MsgAttivaReport, 0, 0);
-      else
-        SendToDocumentWindow(active, MsgAttivaReport, 0, 0);
-    }
-  } else if (TDMClt::MainWindowHandle) {
-    if (post)
-      ipc::PostMessage(TDMClt::MainWindowHandle, MsgAttivaReport, 0, 0);
-    else
-      ipc::SendMessage(TDMClt::MainWindowHandle, MsgAttivaReport, 0, 0);
-  }
 }
 
 void TModulesGateway::AvviaModuloCartella(int tag) {

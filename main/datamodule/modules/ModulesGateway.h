@@ -36,9 +36,6 @@ public:
   static bool ReplaceFromNew(const QString& library);
   // The operator code the libraries take: the logged operator's, else the practice's main one.
   static QString OperatorCode(TDMClt& dm);
-  // Forget the print target and have the active document window (the main form
-  // without main window) re-activate its reports; post or send.
-  static void RefreshReports(TDMClt& dm, bool post);
 
 private:
   void loadHandbook();

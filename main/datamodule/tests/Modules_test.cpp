@@ -56,7 +56,8 @@ protected:
   void installLibraries(const QStringList& names = {"LMOrtod", "LMMedEstetica", "LMProntuario"}) {
     for (const QString& n : names)
       ASSERT_TRUE(QFile::copy(LM_CHART_MODULES "/lib" + n + ".so", bin + "/lib" + n + ".so"));
-    if (TDelayLoadLibrary* t = DelayLoadLibrary("libLMOrtod.so")) t->path = bin + "/libLMOrtod.so";
+    for (const char* t : {"libLMOrtod.so", "libLMModule.so"})
+      if (TDelayLoadLibrary* l = DelayLoadLibrary(t)) l->path = bin + "/" + t;
   }
   void startWithHost() {
     start();
@@ -134,6 +135,22 @@ TEST_F(Modules, MissingLibrariesSayWhichAndTryAgain) {
   trigger("ActionCartellaOrtod");
   EXPECT_EQ(recorded(), QStringList{"ShowOrtod TtestMdiFrm TBXComboReport 0"});
   EXPECT_FALSE(dm->Operating());
+}
+
+TEST_F(Modules, PrescriptionsModuleOfThePatientAndOfAllFiles) {
+  installLibraries({"LMModule"});
+  start();
+  load(1, 1);
+  dm->UpdateActionStates();
+  QAction* module = dm->Action("ActionModule");
+  module->setVisible(true);
+  ASSERT_TRUE(module->isEnabled());
+  trigger("ActionModule");
+  // Without log-in the practice's main operator is looked for among the operators.
+  EXPECT_EQ(recorded(), QStringList{QString("ShowModule %1").arg(dm->IBDSOperatori->locate("SIGLA", TModulesGateway::OperatorCode(*dm)))});
+  trigger("ActionModuleElenco");
+  EXPECT_EQ(recorded(), QStringList{"ShowModuleElenco 1"});
+  EXPECT_EQ(module->text(), "Prescrizioni del paziente");
 }
 
 TEST_F(Modules, CambiaModuloOnlyForFolderModules) {

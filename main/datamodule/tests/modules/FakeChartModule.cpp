@@ -1,10 +1,12 @@
 // A chart library of the tests: each entry appends its name and arguments as a
 // line to the file named by LM_MODULE_LOG. Built as libLMOrtod.so,
-// libLMMedEstetica.so and libLMProntuario.so. ShowProntuario returns
+// libLMMedEstetica.so, libLMProntuario.so and libLMModule.so. ShowProntuario returns
 // LM_PRONTUARIO_RESULT (5: work left running).
 #include <QFile>
 #include <QMenu>
 #include <QWidget>
+#include <memory>
+#include <vector>
 
 namespace {
 void record(const QString& line) {
@@ -47,6 +49,11 @@ Q_DECL_EXPORT int ShowProntuario(bool all) {
 Q_DECL_EXPORT int ShowAvanzamentoProntuario() {
   record(QStringLiteral("ShowAvanzamentoProntuario"));
   return qEnvironmentVariableIntValue("LM_PRONTUARIO_RESULT");
+}
+Q_DECL_EXPORT void ShowModule(bool located) { record(QStringLiteral("ShowModule %1").arg(located)); }
+// The list of data-file connections: only its size is looked at.
+Q_DECL_EXPORT void ShowModuleElenco(const std::vector<std::unique_ptr<QObject>>* files) {
+  record(QStringLiteral("ShowModuleElenco %1").arg(files ? qsizetype(files->size()) : -1));
 }
 Q_DECL_EXPORT void LiberaRisorse() { record(QStringLiteral("LiberaRisorse")); }
 }
