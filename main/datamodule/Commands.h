@@ -105,6 +105,8 @@
   X(ActionFornitori) \
   X(ActionGoto) \
   X(ActionHttpStart) \
+  X(ActionImgDicom) \
+  X(ActionImgDicomCompress) \
   X(ActionImgFileAdd) \
   X(ActionImgFileAddVeloce) \
   X(ActionImgFirmaPaz) \
@@ -132,6 +134,7 @@
   X(ActionMagazzino) \
   X(ActionManualiIndice) \
   X(ActionManut) \
+  X(ActionMarketing) \
   X(ActionMedEstetica) \
   X(ActionMemorizzaPdf) \
   X(ActionMenuVeloceAgenda) \
@@ -146,6 +149,7 @@
   X(ActionModCartelle) \
   X(ActionModTerEstet) \
   X(ActionModTerapie) \
+  X(ActionModule) \
   X(ActionModuleElenco) \
   X(ActionMostraUnione) \
   X(ActionNewCartella) \
@@ -171,6 +175,8 @@
   X(ActionPdfEmail) \
   X(ActionPrescrizioni) \
   X(ActionPreventivo) \
+  X(ActionProntuario) \
+  X(ActionProntuario1) \
   X(ActionPreview) \
   X(ActionPrezziAzzera) \
   X(ActionRefertiImg) \
@@ -181,11 +187,13 @@
   X(ActionRegistroSterilizazioni) \
   X(ActionRegistroVarie) \
   X(ActionRichiamo) \
+  X(ActionRicorrenze) \
   X(ActionRiepCont) \
   X(ActionRubrica) \
   X(ActionRxAddTesto) \
   X(ActionRxClinAddEndo) \
   X(ActionRxClinAddImg) \
+  X(ActionSMSApp) \
   X(ActionScadDel) \
   X(ActionScadFat) \
   X(ActionScadMod) \
@@ -197,6 +205,7 @@
   X(ActionSearchAn) \
   X(ActionSearchBadge) \
   X(ActionSelGraf) \
+  X(ActionServerUnix) \
   X(ActionSfondiGraficiImp) \
   X(ActionSibilla) \
   X(ActionSimboliGrafici) \

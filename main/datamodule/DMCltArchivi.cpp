@@ -13,6 +13,7 @@
 #include "AdminDb.h"
 #include "Alias.h"
 #include "DMClt.h"
+#include "programs/RestServerLibrary.h"
 #include "RecOp.h"
 #include "ThreadGdb.h"
 #include "DMCltFields.h"
@@ -419,12 +420,7 @@ void TDMClt::ActionImpostazioniExecute(bool cloudPage) {
     return;
   }
   AvviaAgenda(3);
-  if (FHttpLibrary) {
-    if (auto stop = reinterpret_cast<void (*)()>(FHttpLibrary->resolve("StopServer"))) stop();
-    FHttpLibrary->unload();
-    delete FHttpLibrary;
-    FHttpLibrary = nullptr;
-  }
+  TRestServerLibrary::Of(*this).Unload();
   if (IBDatabaseConfig->connected()) {
     if (!IsOpLoggedIn()) return;
     if (OPAv() && !FRecOp.State.contains(TOpState::admin)) {

@@ -16,6 +16,7 @@
 #include "Alias.h"
 #include "Commands.h"
 #include "DMClt.h"
+#include "programs/RestServerLibrary.h"
 #include "PdfCommands.h"
 #include "InvoiceCounter.h"
 #include "DMCltPatologie.h"
@@ -382,12 +383,7 @@ TDMClt::~TDMClt() {
   }
 
   // 1. the local HTTP server
-  if (FHttpLibrary) {
-    if (auto stop = reinterpret_cast<void (*)()>(FHttpLibrary->resolve("StopServer"))) stop();
-    FHttpLibrary->unload();
-    delete FHttpLibrary;
-    FHttpLibrary = nullptr;
-  }
+  if (auto* server = findChild<TRestServerLibrary*>(QString(), Qt::FindDirectChildrenOnly)) server->Unload();
   // 2. database events
   try {
     if (IBEventsReload && IBDatabaseConfig->connected() && IBEventsReload->registered())

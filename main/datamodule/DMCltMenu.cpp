@@ -12,6 +12,7 @@
 #include "RecOp.h"
 #include "DMCltMenu.h"
 #include "modules/ModuleCommands.h"
+#include "programs/ProgramsGateway.h"
 #include "FbDatabase.h"
 #include "IniFile.h"
 #include "LogFile.h"
@@ -397,6 +398,7 @@ void TDMClt::UpdateActionStates() {
   menus::WindowTogglesUpdate(*this);
   FAgenda->UpdateCommands();
   modules::UpdateModuleCommands(*this);
+  TProgramsGateway::Of(*this).UpdateCommands();
 }
 
 // --- clinical list

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "QuorDevice.h"
+#include "modules/ModulesGateway.h"
 #include "Commands.h"
 #include "CloudLink.h"
 #include "DMClt.h"
@@ -56,9 +57,7 @@ void TDMClt::AggiornaClinica() {
     IBClin->open();
   }
 }
-void TDMClt::CambiaModulo(int folder, int module) {
-  pending("CambiaModulo", QStringLiteral("cartella %1, modulo %2").arg(folder).arg(module));
-}
+void TDMClt::CambiaModulo(int folder, int module) { TModulesGateway::Of(*this).CambiaModulo(folder, module); }
 // The sender's component does not survive the message's narrowing: new widgets
 // go to the chart window (FormWidgetOwner empty).
 void TDMClt::CambiaPtInsPrest(int /*w*/, int lo, int hi) {
@@ -109,7 +108,8 @@ void TDMClt::ImpostaControlliClinica(TMessage& m) {
 void TDMClt::ImpostaCaricaImmagine(TMessage& m) { pending("ImpostaCaricaImmagine", messageDetail(m)); }
 void TDMClt::AvviaAgenda(int mode) { FAgenda->AvviaAgenda(mode); }
 void TDMClt::ProntuarioLiberaRisorse() {
-  // After the device settings were saved: read them again.
+  // The drug handbook is freed; the device settings were saved: read them again.
+  TModulesGateway::Of(*this).ProntuarioLiberaRisorse();
   QuorDevice().LeggiDati();
 }
 void TDMClt::RecuperaFromCard(const Pazdata& data) {

@@ -9,6 +9,7 @@
 
 #include "AlertWindow.h"
 #include "DMClt.h"
+#include "DMCltReport.h"
 #include "letters/DocumentTemplates.h"
 #include "RecOp.h"
 #include "PrezziStruct.h"
@@ -305,13 +306,7 @@ void TDMClt::ActionPreventivoExecute() {
     FRegPrevOpen = nullptr;
     IBClin->enableControls();
     IBContabPrev->close();
-    SalvaUltimoReport(false);
-    if (IMainFrame* frame = MainFrame()) {
-      if (QMdiSubWindow* active = frame->ActiveDocumentWindow())
-        SendToDocumentWindow(active, MsgAttivaReport, 0, 0);
-    } else if (MainWindowHandle) {
-      ipc::SendMessage(MainWindowHandle, MsgAttivaReport, 0, 0);
-    }
+    RefreshReports(*this);
     IsOperating = false;
     pdfDocName.clear();
   });

@@ -9,12 +9,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QMdiSubWindow>
 #include <QMenu>
 
 #include "DMClt.h"
 #include "DMCltFields.h"
 #include "DMCltReport.h"
 #include "DMTableSql.h"
+#include "MainMessages.h"
+#include "MainFrame.h"
+#include "DocumentWindows.h"
 #include "FbDatabase.h"
 #include "Folders.h"
 #include "Ipc.h"
@@ -372,9 +376,31 @@ void TDMClt::ConvertOldReport() {
   using Convert = void (*)(db::Database*, rpt::Report*, int);
   if (auto convert = reinterpret_cast<Convert>(lib.resolve("ConvertiStampe"))) {
     convert(IBDatabaseConfig, frxReport, IBStampe->fieldByName(QStringLiteral("ID")).asInteger());
+    // Stored only when converted: an unconverted (empty) template in REPORT_FR4
+    // would hide the older one from every later print.
     IBStampe->edit();
     IBStampe->fieldByName(QStringLiteral("REPORT_FR4")).setAsBytes(frxReport->SaveToStream());
     IBStampe->post();
+    db::Transaction* tr = IBStampe->transaction();
+    if (!tr && IBStampe->database()) tr = IBStampe->database()->defaultTransaction();
+    if (tr && tr->inTransaction()) tr->commitRetaining();
   }
   lib.unload();
+}
+
+void RefreshReports(TDMClt& dm, bool post) {
+  dm.SalvaUltimoReport(false);
+  if (IMainFrame* frame = MainFrame()) {
+    if (QMdiSubWindow* active = frame->ActiveDocumentWindow()) {
+      if (post)
+        ipc::PostMessage(DocumentWindowHandle(active), MsgAttivaReport, 0, 0);
+      else
+        SendToDocumentWindow(active, MsgAttivaReport, 0, 0);
+    }
+  } else if (TDMClt::MainWindowHandle) {
+    if (post)
+      ipc::PostMessage(TDMClt::MainWindowHandle, MsgAttivaReport, 0, 0);
+    else
+      ipc::SendMessage(TDMClt::MainWindowHandle, MsgAttivaReport, 0, 0);
+  }
 }

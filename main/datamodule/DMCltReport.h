@@ -10,6 +10,7 @@
 #include "IpcTypes.h"
 
 class QObject;
+class TDMClt;
 
 // Messages to the window that owns the print target's report.
 constexpr unsigned MsgPrimaDiStampa = 1025;        // before printing (0, 0), preview or design (0, 1); -1 cancels a print
@@ -21,6 +22,12 @@ constexpr unsigned MsgListaReportCambiata = 1145;  // posted: the template list 
 // The window a report (or a template list) belongs to: the nearest owner that is,
 // or directly holds, an ipc window. 0 when none.
 ipc::HWND OwnerWindowOf(const QObject* object);
+
+// After a module library or an outside dialog had the print target: forget it
+// (SalvaUltimoReport(false)) and have the active document window take its
+// reports back (MsgAttivaReport); without a main window the main form. post:
+// posted instead of sent.
+void RefreshReports(TDMClt& dm, bool post = false);
 
 // Per-user key of the last template chosen in a group ("Report" under it).
 QString ReportMemoryKey(const QString& group);  // "\software\quor software\lumetra\Stampe\" + group

@@ -22,6 +22,7 @@
 #include "ConfigUpgrade.h"
 #include "CloudLink.h"
 #include "DMClt.h"
+#include "programs/RestServerLibrary.h"
 #include "RecOp.h"
 #include "ThreadGdb.h"
 #include "DMMain.h"
@@ -348,12 +349,9 @@ void TDMClt::RestartLocalHttpServer() {
     if (!r.OpenKey(QStringLiteral("\\software\\quor software\\lumetra\\http"), false) ||
         !r.ReadBool(QStringLiteral("runlocalhttp"), false))
       return;
-    if (!FHttpLibrary) {
-      auto lib = std::make_unique<QLibrary>(settings::programFolder() + QStringLiteral("/libLmRestSvr.so"));
-      if (!lib->load()) return;
-      FHttpLibrary = lib.release();
-    }
-    if (auto start = reinterpret_cast<void (*)()>(FHttpLibrary->resolve("StartServer"))) start();
+    TRestServerLibrary& server = TRestServerLibrary::Of(*this);
+    if (server.LoadRestServerLibrary() <= 0) return;
+    if (auto start = reinterpret_cast<void (*)()>(server.Entry("StartServer"))) start();
   } catch (...) {
     // the tablets' server is optional
   }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 
 #include "Commands.h"
@@ -28,6 +29,7 @@
 #include "LMCommon.h"
 #include "LumetraeWnd.h"
 #include "WindowFront.h"
+#include "programs/ProgramStarter.h"
 #include "Splash.h"
 #include "UserRegistry.h"
 
@@ -286,14 +288,17 @@ void TLumetraeWnd::TimerSibillaTimer() {
     }
     QDir dir(folder);
     if (dir.exists(QStringLiteral("LMExtract.New"))) InstallNewExtractor(folder);
-    if (dir.exists(QStringLiteral("LMExtract.Exe"))) StartProgram(QStringLiteral("LMExtract.Exe"), {QStringLiteral("1")});
+    if (QFileInfo::exists(programs::ProgramPath(QStringLiteral("LMExtract.Exe"))))
+      StartProgram(QStringLiteral("LMExtract.Exe"), {QStringLiteral("1")});
   } catch (...) {
   }
 }
 
 bool TLumetraeWnd::InstallNewExtractor(const QString& folder) {
   const QDir dir(folder);
-  const QString fresh = dir.filePath(QStringLiteral("LMExtract.New")), target = dir.filePath(QStringLiteral("LMExtract.Exe"));
+  // The extractor is found as every program of the suite is ("X.exe" is "X" beside the program).
+  const QString fresh = dir.filePath(QStringLiteral("LMExtract.New"));
+  const QString target = dir.filePath(QFileInfo(programs::ProgramPath(QStringLiteral("LMExtract.Exe"))).fileName());
   // Copied under a temporary name, then renamed over the old one in one step: a
   // copy that fails half-way never takes the place of a working extractor.
   QString failure;

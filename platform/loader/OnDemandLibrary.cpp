@@ -21,25 +21,39 @@ QString OnDemandLibrary::path() const {
 }
 
 bool OnDemandLibrary::load() {
-  std::call_once(m_once, [this] {
+  std::lock_guard lock(m_mutex);
+  if (!m_tried) {
+    m_tried = true;
     // Local: the functions are reached through their addresses only, and the
     // library's names never take the place of the program's own.
     m_handle = dlopen(path().toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
     if (!m_handle) {
       const char* why = dlerror();
-      std::lock_guard lock(m_mutex);
       m_error = QStringLiteral("Impossibile caricare la libreria %1: %2")
                     .arg(QString::fromLocal8Bit(m_file), QString::fromLocal8Bit(why ? why : ""));
     }
-  });
+  }
+  return m_handle != nullptr;
+}
+
+void OnDemandLibrary::unload() {
+  std::lock_guard lock(m_mutex);
+  if (m_handle) dlclose(m_handle);
+  m_handle = nullptr;
+  m_tried = false;
+  m_error.clear();
+}
+
+bool OnDemandLibrary::loaded() const {
+  std::lock_guard lock(m_mutex);
   return m_handle != nullptr;
 }
 
 void* OnDemandLibrary::resolve(const char* symbol) {
   if (!load()) return nullptr;
-  void* fn = dlsym(m_handle, symbol);
+  std::lock_guard lock(m_mutex);
+  void* fn = m_handle ? dlsym(m_handle, symbol) : nullptr;
   if (!fn) {
-    std::lock_guard lock(m_mutex);
     m_error = QStringLiteral("La libreria %1 non offre la funzione %2")
                   .arg(QString::fromLocal8Bit(m_file), QString::fromLatin1(symbol));
   }

@@ -3,6 +3,7 @@
 // program that never uses it never maps it, nor the libraries it brings. The
 // layers over large libraries that only some commands use (libcurl, Exiv2,
 // libxlsxwriter) reach them through this, not through the link.
+#include <QByteArray>
 #include <QString>
 #include <mutex>
 
@@ -18,9 +19,13 @@ public:
   OnDemandLibrary(const OnDemandLibrary&) = delete;
   OnDemandLibrary& operator=(const OnDemandLibrary&) = delete;
 
-  // Opens the library once (any thread); false when it cannot be opened or
-  // lacks one of the functions asked so far, with error() telling why.
+  // Opens the library once (any thread); false when it cannot be opened, with
+  // error() telling why. A failed opening is not tried again until unload().
   bool load();
+  // Closes the library when it is open and forgets a failed opening: the next
+  // load() or resolve() opens it again. Addresses taken before are void.
+  void unload();
+  bool loaded() const;
   // The address of an exported function, or nullptr (error() tells which was
   // missing). Opens the library when that has not been done yet.
   void* resolve(const char* symbol);
@@ -40,9 +45,9 @@ public:
 private:
   QString path() const;
 
-  const char* m_file;
+  QByteArray m_file;
   Origin m_origin;
-  std::once_flag m_once;
+  bool m_tried = false;
   void* m_handle = nullptr;
   mutable std::mutex m_mutex;
   QString m_error;

@@ -1,7 +1,8 @@
 #pragma once
 // The commands that open the chart libraries bound through the delay-load
 // tables: the periodontal chart (libLMPerio.so, ShowPerioFrm) and the implant
-// chart (libLMImplant.so, ShowImplantFrm).
+// chart (libLMImplant.so, ShowImplantFrm); the chart host modules and the drug
+// handbook through TModulesGateway.
 class TDMClt;
 
 namespace modules {

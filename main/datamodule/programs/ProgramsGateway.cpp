@@ -13,6 +13,7 @@
 #include "Commands.h"
 #include "DMClt.h"
 #include "DMCltFields.h"
+#include "DMCltReport.h"
 #include "DocumentWindows.h"
 #include "Folders.h"
 #include "Ipc.h"
@@ -107,12 +108,36 @@ void TProgramsGateway::BindCommands() {
     if (QFileInfo::exists(programs::ProgramPath(QStringLiteral("LMManut.exe"))))
       programs::StartProgramOrSay(QStringLiteral("LMManut.exe"), {});
   });
+  bind(cmd::ActionSMSApp, &TProgramsGateway::ActionSMSAppExecute);
+  bind(cmd::ActionMarketing, &TProgramsGateway::ActionMarketingExecute);
+  m_dm.BindCommand(cmd::ActionRicorrenze, [] {
+    if (QFileInfo::exists(programs::ProgramPath(QStringLiteral("LMRicorr.exe"))))
+      programs::StartProgramOrSay(QStringLiteral("LMRicorr.exe"), {});
+  });
+  m_dm.BindCommand(cmd::ActionServerUnix,
+                   [] { programs::StartProgramOrSay(QStringLiteral("LMGestServer.exe"), {QStringLiteral("MY")}, true); });
+  m_dm.BindCommand(cmd::ActionImgDicom, [this] { ActionImgDicomExecute(0); });
+  m_dm.Action(cmd::ActionImgDicomCompress)->setProperty("Tag", 1);
+  m_dm.BindCommand(cmd::ActionImgDicomCompress, [this] { ActionImgDicomExecute(1); });
+  for (auto [name, caption] : {std::pair{cmd::ActionSMSApp, "Invia SMS/Email"},
+                               {cmd::ActionMarketing, "Indagini Marketing"},
+                               {cmd::ActionRicorrenze, "Messaggi ricorrenti"},
+                               {cmd::ActionServerUnix, "Gestione Server Unix"},
+                               {cmd::ActionImgDicom, "Apri file Dicom"},
+                               {cmd::ActionImgDicomCompress, "Apri file Dicom Compresso"}}) {
+    QAction* a = m_dm.Action(name);
+    if (a->text().isEmpty() || a->text() == QLatin1String(name)) a->setText(QString::fromUtf8(caption));
+  }
   m_dm.BindCommand(cmd::ActionOnLine, [] { programs::UrlOpener()(QUrl(QStringLiteral("https://www.quorsoftware.it"))); });
   QAction* riep = m_dm.Action(cmd::ActionRiepCont);
   if (riep->shortcut().isEmpty()) riep->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
 }
 
-void TProgramsGateway::UpdateCommands() {}
+void TProgramsGateway::UpdateCommands() {
+  const TRecOp& op = m_dm.RecOpState();
+  m_dm.Action(cmd::ActionSMSApp)->setVisible(!hasRight(int(TOpState::noSms)));
+  m_dm.Action(cmd::ActionServerUnix)->setVisible(!op.FOPAv || op.State.contains(TOpState::admin));
+}
 
 void TProgramsGateway::startRiep(const QStringList& args) {
   if (ipc::HWND w = ipc::FindWindow(QStringLiteral("TLMRiepMain"))) {
@@ -161,6 +186,26 @@ void TProgramsGateway::ActionSmsExecute() {
   ipc::SendCopyDataText(sms, ipc::HWND(TDMClt::MainWindowHandle), kSmsText, text);
 }
 
+void TProgramsGateway::ActionSMSAppExecute() {
+  if (hasRight(int(TOpState::noSms))) throw lm::Error(QStringLiteral("Utente non abilitato all'invio SMS"));
+  programs::StartProgramOrSay(QStringLiteral("LMSMS.exe"), {});
+}
+
+void TProgramsGateway::ActionMarketingExecute() {
+  OneCallLibrary lib("LMMarketing.dll", "Dll LMMarketing non trovata o non valida");
+  lib.entry<void (*)()>("ShowMarketing")();
+}
+
+void TProgramsGateway::ActionImgDicomExecute(int tag) {
+  // The library is asked first: without it nothing else could follow. Picking the
+  // file and storing its images belong to the image archive's DICOM import.
+  {
+    OneCallLibrary lib("LMDicomDyn.dll", "LMDicomDyn.dll non trovata o non valida");
+    lib.entry<void (*)()>("ImportaDicom");
+  }
+  RefuseNotAvailable(CommandCaption(m_dm.Action(tag == 1 ? cmd::ActionImgDicomCompress : cmd::ActionImgDicom)));
+}
+
 void TProgramsGateway::ActionUtilFormatoFileExecute() {
   m_dm.ActionChiudiAnExecute();
   for (auto& d : m_dm.listDB)
@@ -202,10 +247,5 @@ void TProgramsGateway::ActionPrescrizioniExecute() {
     QObject* mainForm = dynamic_cast<QObject*>(MainFrame());
     prescrivi(mainForm, reinterpret_cast<const char16_t*>(code.utf16()));
   }
-  m_dm.SalvaUltimoReport(false);
-  if (IMainFrame* frame = MainFrame()) {
-    if (QMdiSubWindow* active = frame->ActiveDocumentWindow()) SendToDocumentWindow(active, MsgAttivaReport, 0, 0);
-  } else if (TDMClt::MainWindowHandle) {
-    ipc::SendMessage(TDMClt::MainWindowHandle, MsgAttivaReport, 0, 0);
-  }
+  RefreshReports(m_dm);
 }

@@ -34,6 +34,9 @@ public:
   void ActionLiveUpdateExecute();
   void ActionLiveUpdateHistoryExecute();
   void ActionPrescrizioniExecute();
+  void ActionMarketingExecute();
+  // ActionImgDicom (0) and ActionImgDicomCompress (1).
+  void ActionImgDicomExecute(int tag);
 
 private:
   // The summaries program is one copy: an existing window is brought forward.

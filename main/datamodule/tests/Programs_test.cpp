@@ -13,6 +13,7 @@
 #include "ScriptedPrompter.h"
 #include "programs/ProgramStarter.h"
 #include "programs/ProgramsGateway.h"
+#include "programs/RestServerLibrary.h"
 
 namespace {
 
@@ -91,6 +92,74 @@ TEST_F(Programs, FileCheckUpdatesAndMissingPrograms) {
   // A library missing for one call: its own text.
   dm->Action("ActionPrescrizioni")->trigger();
   EXPECT_TRUE(p.texts().join('\n').contains("LMPrescrizioni.dll non trovata o non valida"));
+}
+
+TEST_F(Programs, OtherProgramsAndOneCallLibraries) {
+  start();
+  ui::ScriptedPrompter p;
+  p.setAcknowledgeBoxes(true);
+  const struct {
+    const char* action;
+    QString started;  // empty: nothing started
+    QString told;     // empty: nothing said
+  } cases[] = {
+      {"ActionServerUnix", "LMGestServer MY", ""},
+      {"ActionSMSApp", "LMSMS", ""},
+      {"ActionRicorrenze", "", ""},  // not beside the program: nothing
+      {"ActionMarketing", "", "Dll LMMarketing non trovata o non valida"},
+      {"ActionImgDicom", "", "LMDicomDyn.dll non trovata o non valida"},
+      {"ActionImgDicomCompress", "", "LMDicomDyn.dll non trovata o non valida"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    started.clear();
+    const int said = p.texts().size();
+    dm->Action(c.action)->trigger();
+    EXPECT_EQ(started, c.started.isEmpty() ? QStringList() : QStringList{c.started});
+    EXPECT_EQ(p.texts().mid(said), c.told.isEmpty() ? QStringList() : QStringList{c.told}) << p.texts().join('\n').toStdString();
+  }
+  QFile ricorr(bin + "/LMRicorr");
+  ASSERT_TRUE(ricorr.open(QIODevice::WriteOnly));
+  ricorr.close();
+  started.clear();
+  dm->Action("ActionRicorrenze")->trigger();
+  EXPECT_EQ(started, QStringList{"LMRicorr"});
+  EXPECT_EQ(dm->Action("ActionImgDicomCompress")->text(), "Apri file Dicom Compresso");
+}
+
+TEST_F(Programs, LocalDataServerLibraryKeptToldOnceLoadedAgainAfterUnload) {
+  start();
+  ui::ScriptedPrompter p;
+  p.setAcknowledgeBoxes(true);
+  const QString log = tmp.file("server.log");
+  qputenv("LM_MODULE_LOG", log.toUtf8());
+  auto recorded = [&] {
+    QFile f(log);
+    const QStringList lines = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts) : QStringList();
+    f.remove();
+    return lines;
+  };
+  TRestServerLibrary& server = TRestServerLibrary::Of(*dm);
+  const QString box = "Impossibile caricare LmRestSvr.dll)";
+  EXPECT_EQ(server.LoadRestServerLibrary(), -1);
+  EXPECT_EQ(server.LoadRestServerLibrary(), -1);  // not tried again, not told again
+  EXPECT_EQ(p.texts().filter(box).size(), 1) << p.texts().join('\n').toStdString();
+  ASSERT_TRUE(QFile::copy(LM_CHART_MODULES "/libLmRestSvr.so", bin + "/libLmRestSvr.so"));
+  EXPECT_EQ(server.LoadRestServerLibrary(), -1);
+  EXPECT_EQ(server.Entry("StartServer"), nullptr);
+  // The general settings let it go: the next use loads it.
+  server.Unload();
+  EXPECT_EQ(server.LoadRestServerLibrary(), 1);
+  reinterpret_cast<void (*)()>(server.Entry("StartServer"))();
+  EXPECT_EQ(server.Entry("CancellaDati"), nullptr);  // a missing entry: skipped by the callers
+  server.Unload();
+  EXPECT_EQ(recorded(), (QStringList{"StartServer", "StopServer"}));
+  EXPECT_EQ(server.LoadRestServerLibrary(), 1);
+  // The program's end stops the server before the library goes.
+  frame.reset();
+  dm.reset();
+  EXPECT_EQ(recorded(), QStringList{"StopServer"});
+  qunsetenv("LM_MODULE_LOG");
 }
 
 TEST_F(Programs, ChartLibraryMissingIsToldEachTime) {

@@ -441,7 +441,8 @@ TEST_F(LumetraeWndTest, UpdaterReplacesTheExtractorOnlyWithAWholeCopy) {
     started << program + " " + args.join(' ');
     return true;
   };
-  const QString exe = bin + "/LMExtract.Exe", fresh = bin + "/LMExtract.New";
+  // The program-name rule: "LMExtract.Exe" is the file "LMExtract" beside the program.
+  const QString exe = bin + "/LMExtract", fresh = bin + "/LMExtract.New";
   write(exe, "vecchio");
   // A new extractor that cannot be copied (here a folder): the old one stays and runs.
   ASSERT_TRUE(QDir().mkpath(fresh));

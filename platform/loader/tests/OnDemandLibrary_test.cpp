@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 
 #include "OnDemandLibrary.h"
 
@@ -35,4 +36,27 @@ TEST(OnDemandLibrary, AMissingLibraryOrFunctionIsReportedNotFatal) {
 TEST(OnDemandLibrary, TheSuitesLibrariesLieInTheProgramsFolder) {
   // Every library and program of the build lands in one folder.
   EXPECT_EQ(QDir(OnDemandLibrary::suiteFolder()).canonicalPath(), QDir(QCoreApplication::applicationDirPath()).canonicalPath());
+}
+
+TEST(OnDemandLibrary, UnloadClosesAndTheNextUseTriesAgain) {
+  // A library put in place after a failed opening is found once the failure is forgotten.
+  const QString dir = QDir::temp().filePath(QStringLiteral("lmloader-%1").arg(QCoreApplication::applicationPid()));
+  QDir().mkpath(dir);
+  const QString file = dir + "/liblm_later.so";
+  QFile::remove(file);
+  const QByteArray path = file.toLocal8Bit();
+  OnDemandLibrary later(path.constData(), OnDemandLibrary::System);
+  EXPECT_FALSE(later.load());
+  ASSERT_TRUE(QFile::copy(QStringLiteral(LM_LOADER_TEST_LIBRARY), file));
+  EXPECT_FALSE(later.load());  // not tried again by itself
+  later.unload();
+  EXPECT_TRUE(later.error().isEmpty());
+  EXPECT_NE(later.resolve("curl_version"), nullptr) << later.error().toStdString();
+  EXPECT_TRUE(later.loaded());
+  later.unload();
+  EXPECT_FALSE(later.loaded());
+  later.unload();  // twice: nothing to close
+  QFile::remove(file);
+  EXPECT_FALSE(later.load());
+  QDir(dir).removeRecursively();
 }

@@ -1,0 +1,47 @@
+#pragma once
+// TModulesGateway: the chart libraries that run inside the chart host
+// (orthodontics libLMOrtod.so through its delay-load table, aesthetic medicine
+// libLMMedEstetica.so loaded anew at each opening), the switch of chart module a
+// library asks for (CambiaModulo) and the drug handbook libLMProntuario.so, kept
+// loaded only while it reports work in progress (5) until it posts 3474.
+// Made once by the data module as its child; Of(dm) finds it.
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QLibrary;
+class TDMClt;
+
+class TModulesGateway : public QObject {
+  Q_OBJECT
+public:
+  explicit TModulesGateway(TDMClt& dm);
+  ~TModulesGateway() override;
+  static TModulesGateway& Of(TDMClt& dm);
+
+  // ActionCartellaOrtod (2), ActionMedEstetica (7), ActionCartellaGnat (3).
+  void AvviaModuloCartella(int tag);
+  // Message 1042 of a chart library: show that folder in that module.
+  void CambiaModulo(int folder, int module);
+  // ActionProntuario: the patient's drug prescriptions; ActionProntuario1: the handbook.
+  void ProntuarioPrescrizioni();
+  void Prontuario();
+  // Message 3474: the handbook's work ended; the library goes.
+  void ProntuarioLiberaRisorse();
+  bool ProntuarioLoaded() const;
+
+  // "X.new" beside library replaces it: copied under a temporary name, renamed
+  // over it, then the ".new" file deleted. A failing copy keeps the old library
+  // and the ".new" file; false then.
+  static bool ReplaceFromNew(const QString& library);
+  // The operator code the libraries take: the logged operator's, else the practice's main one.
+  static QString OperatorCode(TDMClt& dm);
+
+private:
+  void loadHandbook();
+  void unloadHandbook();
+
+  TDMClt& m_dm;
+  std::unique_ptr<QLibrary> m_estetica;
+  std::unique_ptr<QLibrary> m_prontuario;
+};

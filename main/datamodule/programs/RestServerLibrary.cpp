@@ -1,0 +1,46 @@
+#include "RestServerLibrary.h"
+
+#include "DMClt.h"
+#include "LogFile.h"
+#include "OnDemandLibrary.h"
+#include "ProgramStarter.h"
+#include "Prompter.h"
+
+TRestServerLibrary::TRestServerLibrary(TDMClt& dm) : QObject(&dm) {
+  setObjectName(QStringLiteral("RestServerLibrary"));
+}
+
+TRestServerLibrary::~TRestServerLibrary() { Unload(); }
+
+TRestServerLibrary& TRestServerLibrary::Of(TDMClt& dm) {
+  if (auto* g = dm.findChild<TRestServerLibrary*>(QStringLiteral("RestServerLibrary"), Qt::FindDirectChildrenOnly))
+    return *g;
+  return *new TRestServerLibrary(dm);
+}
+
+int TRestServerLibrary::LoadRestServerLibrary() {
+  if (m_handle != 0) return m_handle;
+  if (!m_lib) {
+    const QByteArray path = programs::LibraryPath(QStringLiteral("LmRestSvr.dll")).toLocal8Bit();
+    m_lib = std::make_unique<loader::OnDemandLibrary>(path.constData(), loader::OnDemandLibrary::System);
+  }
+  if (!m_lib->load()) {
+    m_handle = -1;
+    WriteLogLine(m_lib->error(), QStringLiteral("messaggi"));
+    ui::messageDlg(QStringLiteral("Impossibile caricare LmRestSvr.dll)"), ui::Kind::Information, {ui::Button::Ok},
+                   ui::Button::Ok, QStringLiteral("Errore"));
+    return m_handle;
+  }
+  m_handle = 1;
+  return m_handle;
+}
+
+void* TRestServerLibrary::Entry(const char* name) { return m_handle > 0 ? m_lib->resolve(name) : nullptr; }
+
+void TRestServerLibrary::Unload() {
+  // A running server is stopped before its code goes, also when the general
+  // settings unload it: its threads would run on in unmapped code.
+  if (auto stop = reinterpret_cast<void (*)()>(Entry("StopServer"))) stop();
+  if (m_lib) m_lib->unload();
+  m_handle = 0;
+}
