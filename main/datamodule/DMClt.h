@@ -1112,7 +1112,6 @@ private:
   QHash<QAction*, QMetaObject::Connection> m_refusals;  // BindNotAvailable, undone by BindCommand
   void WirePending();  // the refusals, the information window, the closing and layout commands
   QPointer<TConfigGdbThread> FConfigThread;
-  QLibrary* FHttpLibrary = nullptr;
   bool FStartupCompleted = false;
   int FStartModule = -1;
   bool FTerminateRequested = false;
