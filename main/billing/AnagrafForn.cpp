@@ -8,6 +8,8 @@
 #include "MainContab.h"
 #include "RegPagDlg.h"
 #include "RegFat.h"
+#include "FornDialogs.h"
+#include "MainContabForn.h"
 
 TAnagrafFornDlg::TAnagrafFornDlg(QWidget* parent) : TAnagrafDlg(parent) {
   setObjectName(QStringLiteral("AnagrafFornDlg"));
@@ -39,4 +41,6 @@ void RegisterBillingDialogs() {
   RegisterRegPrevDialog();
   RegisterFatAddPrestDialog();
   RegisterCostDialogs();
+  RegisterContabFornWindow();
+  RegisterFornDialogs();
 }

@@ -30,7 +30,7 @@ const char* const kNotYetBuilt[] = {
     "ActionImgFileAdd", "ActionImgFileAddVeloce", "ActionImgPaste", "ActionImgTwainScan", "ActionImgVideo",
     "ActionImgRx2", "ActionTwainSource", "ActionRegistraImmaginiTag", "ActionCartellaOrtod",
     "ActionMedEstetica", "ActionImmagine",
-    "ActionFornitori", "ActionRubrica",
+    "ActionRubrica",
     "ActionRegistroDocEmessi", "ActionRegistroVarie", "ActionRegistroQueryLibere",
     "ActionRegistroSterilizazioni", "ActionRegistroIncassi", "ActionIntest",
     "ActionClinImpPannReg", "ActionHttpStart", "WinReferti", "ActionManualiIndice",
