@@ -26,6 +26,7 @@
 #include "LMCommon.h"
 #include "MainContabForn.h"
 #include "MoneyFixture.h"
+#include "PropertyGrid.h"
 #include "RegMov.h"
 #include "DMTableSql.h"
 #include "Window.h"
@@ -271,6 +272,49 @@ TEST_F(FornFolder, PeriodDeletionOkOnlyWithABoxTicked) {
   EXPECT_EQ(rows("select AUTOID from CONTAB where extract(year from DATA) = " +
                  QString::number(QDate::currentDate().year() - 1) + " order by AUTOID"),
             (QStringList{"303", "321"}));
+}
+
+// --- the supplier record
+
+TEST_F(FornFolder, NewSupplierIsCapitalisedAndGetsItsDefaultsAndFolder) {
+  open();
+  bool asked = false, abortKeptOpen = false;
+  auto type = [](TAnagrafFornDlg& d, const char* field, const char* text) {
+    ui::PropertyGrid* g = d.cxDBVerticalGrid1;
+    auto* e = qobject_cast<QLineEdit*>(g->editor(g->rowNameOf(field)));
+    ASSERT_TRUE(e) << field;
+    e->setText(text);
+    g->commitPending();
+  };
+  dmtest::whenShown<TAnagrafFornDlg>([&](TAnagrafFornDlg& d) {
+    // without a name the form stays open
+    d.done(QDialog::Accepted);
+    asked = d.isVisible() && shown("Inserire almeno il cognome");
+    type(d, "COGNOME", "forniture dentali srl");
+    type(d, "INDIRIZZO", "via a");
+    d.done(QDialog::Accepted);
+  });
+  dm->Action("ActionNuovaAn")->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(rows("select a.INDIRIZZO || '|' || a.CLI_FOR || '|' || coalesce(a.CASSA, '-') || '|' || count(c.NUMERO_CARTELLA) "
+                 "from ANAGRAFICA a left join CARTELLE c on c.CODICE_CLIENTE = a.CODICE_CLIENTE "
+                 "where a.COGNOME = 'Forniture Dentali Srl' group by a.INDIRIZZO, a.CLI_FOR, a.CASSA"),
+            QStringList{"Via a|1|CA|1"});
+
+  // editing: Abort on the save question keeps the form open with the change
+  dm->CaricaPaziente(5);
+  dmtest::whenShown<TAnagrafFornDlg>([&](TAnagrafFornDlg& d) {
+    type(d, "CITTA", "roma");
+    prompter.answer(ui::Button::Abort);
+    d.done(QDialog::Accepted);
+    abortKeptOpen = d.isVisible() && d.Record()->fieldByName("CITTA").asString() == "Roma";
+    d.done(QDialog::Rejected);
+  });
+  dm->Action("ActionAnagr")->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(abortKeptOpen);
+  EXPECT_EQ(rows("select coalesce(CITTA, '-') from ANAGRAFICA where CODICE_CLIENTE = 5"), QStringList{"-"});
 }
 
 // --- general movements
