@@ -460,6 +460,7 @@ void TMainContabFornFrm::BuildToolbars() {
   // print menu of the group
   frxReport = new rpt::Report(this);
   frxReport->setObjectName(QStringLiteral("frxReport"));
+  frxReport->SetDataSet(QStringLiteral("frDBGrafico"), IBQueryGrafico);  // "Grafico Fornitore"
   TBXSubmenuStampa = new QMenu(QStringLiteral("Stampa"), this);
   TBXSubmenuStampa->setObjectName(QStringLiteral("TBXSubmenuStampa"));
   TBXComboReport = new QMenu(QStringLiteral("Report"), TBXSubmenuStampa);
