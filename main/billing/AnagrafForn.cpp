@@ -28,6 +28,11 @@ TAnagrafFornDlg::TAnagrafFornDlg(QWidget* parent) : TAnagrafDlg(parent) {
   // what a supplier has not: agreements, the cloud registration
   for (QWidget* w : std::initializer_list<QWidget*>{cxButton2, CBPnlCuranimbus, PanelQR})
     if (w) w->hide();
+  // the municipalities, for the data module's city and postcode rules
+  try {
+    if (DMClt && DMClt->IBDatabaseConfig->connected() && !DMClt->IBDataSetComuni->active()) DMClt->IBDataSetComuni->open();
+  } catch (const std::exception&) {
+  }
 }
 
 namespace {

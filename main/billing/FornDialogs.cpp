@@ -168,6 +168,7 @@ void TGeneraScadenzeDlg::ShowTotal() {
 
 void TGeneraScadenzeDlg::ScegliMetodo(int index) {
   if (index < 0 || index >= cbMetodi->count()) return;
+  cbMetodi->setCurrentIndex(index);
   const QString id = QString::number(cbMetodi->itemData(index).toInt());
   QString why;
   const auto spec = LeggiRate(inif.ReadString(kRate, id), &why);

@@ -99,7 +99,7 @@ protected:
   void SetUp() override {
     FolderTest::SetUp();
     cfg("insert into CASSA_BANCHE (SIGLA, DESCRIZIONE) values ('CA', 'Cassa')");
-    cfg("insert into CASSA_BANCHE (SIGLA, DESCRIZIONE) values ('BA', 'Banca')");
+    cfg("insert into CASSA_BANCHE (SIGLA, DESCRIZIONE) values ('ZB', 'Banca')");
     RegisterBillingDialogs();
     dialogs.install();
   }
@@ -225,11 +225,12 @@ TEST_F(FornFolder, GeneratorSplitsTheInvoiceAndEditsTheMethods) {
   if (!dm->IBImpCont->active()) dm->IBImpCont->open();
   TGeneraScadenzeDlg g(*dm->IBContabFat, *dm->IBImpCont, *dm->IBContabScad);
   ASSERT_EQ(g.cbMetodi->count(), 11);
-  // "30 60 gg df": two instalments of 100
-  g.ScegliMetodo(4);
+  // "30 60 gg fm": two instalments of 100 at the ends of the months
+  g.ScegliMetodo(5);
   ASSERT_EQ(g.GridRate->rowCount(), 2);
   const int y = QDate::currentDate().year();
   EXPECT_EQ(g.GridRate->item(0, 0)->text(), QDate(y, 3, 31).toString("dd/MM/yyyy"));
+  EXPECT_EQ(g.GridRate->item(1, 0)->text(), QDate(y, 4, 30).toString("dd/MM/yyyy"));
   EXPECT_EQ(g.GridRate->item(1, 2)->text(), "100,00");
   EXPECT_TRUE(g.BtnOk->isEnabled());
   // a new method from the edited one; the edited method stays as it was
@@ -239,8 +240,8 @@ TEST_F(FornFolder, GeneratorSplitsTheInvoiceAndEditsTheMethods) {
   EXPECT_EQ(g.cbMetodi->count(), 12);
   EXPECT_EQ(g.cbMetodi->currentData().toInt(), 12);
   EXPECT_EQ(g.GridRate->rowCount(), 3);
-  EXPECT_EQ(g.inif.ReadString("Rate", "5"), "2 0 30");
-  EXPECT_TRUE(rows("select 1 from RDB$DATABASE").size() == 1);
+  EXPECT_EQ(g.inif.ReadString("Rate", "6"), "2 -1 30");
+  EXPECT_EQ(g.inif.ReadString("Rate", "12"), "3 -1 30");
   EXPECT_TRUE(dm->IBImpCont->fieldByName("MOD_SCAD").asString().contains("12=Tre rate"));
   // a method that is not integers: told, the schedule stays
   g.inif.WriteString("Rate", "12", "3 fm 30");
@@ -251,8 +252,9 @@ TEST_F(FornFolder, GeneratorSplitsTheInvoiceAndEditsTheMethods) {
   // OK appends the schedule to the supplier's due dates
   g.accept();
   EXPECT_EQ(g.result(), QDialog::Accepted);
-  EXPECT_EQ(rows("select count(*), sum(IMPORTO) from CONTAB where CODICE_CLIENTE = 5 and TIPO = 2 and NUMERO = '302'"),
-            QStringList{"3|200"});
+  EXPECT_EQ(rows("select count(*), cast(sum(IMPORTO) * 100 as integer) from CONTAB where CODICE_CLIENTE = 5 and TIPO = 2 "
+                 "and NUMERO = '302'"),
+            QStringList{"3|20000"});
 }
 
 TEST_F(FornFolder, PeriodDeletionOkOnlyWithABoxTicked) {
@@ -332,7 +334,7 @@ protected:
   }
   QStringList movements() {
     return rows("select TIPO || '/' || coalesce(CASSA_BANCA, '') || '/' || coalesce(BANCA_DI_GIRO, '') || '/' || "
-                "coalesce(DOTTORE, '') || '/' || coalesce(DESCRIZIONE, '') || '/' || coalesce(IMPORTO, 0) from CONTAB "
+                "coalesce(DOTTORE, '') || '/' || coalesce(DESCRIZIONE, '') || '/' || cast(coalesce(IMPORTO, 0) as integer) from CONTAB "
                 "where CODICE_CLIENTE = 0 order by AUTOID");
   }
 };
@@ -354,8 +356,6 @@ TEST_F(RegMov, KindsSavesAndRefusals) {
   d.cbGiro->setCurrentIndex(d.cbGiro->findData("CA"));
   d.GiroScelto();
   EXPECT_EQ(mov->fieldByName("DESCRIZIONE").asString(), "G/C da Cassa a Cassa");
-  d.EditImporto->setText("50");
-  d.EditImporto->editingFinished();
   mov->fieldByName("IMPORTO").setValue(50);
   prompter.clear();
   EXPECT_FALSE(d.Salva());
@@ -365,7 +365,7 @@ TEST_F(RegMov, KindsSavesAndRefusals) {
   EXPECT_FALSE(d.Salva());
   EXPECT_TRUE(shown("Inserire Cassa o Banca del giroconto"));
   EXPECT_TRUE(mov->isEditing());
-  d.cbGiro->setCurrentIndex(d.cbGiro->findData("BA"));
+  d.cbGiro->setCurrentIndex(d.cbGiro->findData("ZB"));
   d.GiroScelto();
   EXPECT_EQ(mov->fieldByName("DESCRIZIONE").asString(), "G/C da Cassa a Banca");
   // save and continue: the next movement keeps the kind
@@ -385,9 +385,9 @@ TEST_F(RegMov, KindsSavesAndRefusals) {
   mov->fieldByName("DOTTORE").setValue("D1");
   mov->fieldByName("IMPORTO").setValue(10);
   d.RGTipo->button(11)->click();
-  mov->fieldByName("BANCA_DI_GIRO").setValue("BA");
+  mov->fieldByName("BANCA_DI_GIRO").setValue("ZB");
   EXPECT_TRUE(d.Salva());
-  EXPECT_EQ(movements(), (QStringList{"5/CA/BA//G/C da Cassa a Banca/50", "4/CA////0", "11/////10"}));
+  EXPECT_EQ(movements(), (QStringList{"5/CA/ZB//G/C da Cassa a Banca/50", "4/CA////0", "11/////10"}));
 }
 
 TEST_F(RegMov, LinkUnlinkAndSecondDocument) {
@@ -419,7 +419,8 @@ TEST_F(RegMov, LinkUnlinkAndSecondDocument) {
   prompter.answer(ui::Button::Yes);
   d.Scollega();
   EXPECT_TRUE(rows("select IDDOC from DOCUMENTI where IDDOC = 7").isEmpty());
-  EXPECT_EQ(rows("select coalesce(SCANDOC, '-') || '/' || IMPORTO from CONTAB where CODICE_CLIENTE = 0"),
+  EXPECT_EQ(rows("select coalesce(cast(SCANDOC as varchar(40)), '-') || '/' || cast(IMPORTO as integer) from CONTAB "
+                 "where CODICE_CLIENTE = 0"),
             QStringList{"-/20"});
   EXPECT_EQ(main->copies.last(), "803:+\\docs\\g7.pdf");
   EXPECT_TRUE(d.BtnScansione->isEnabled());
