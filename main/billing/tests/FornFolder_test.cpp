@@ -181,6 +181,29 @@ TEST_F(FornFolder, OpensInSupplierModeFiltersAndGivesTheFiltersBackAtClosing) {
   EXPECT_EQ(window()->EditPeriodo->date(), QDate(QDate::currentDate().year(), 3, 1));
 }
 
+TEST_F(FornFolder, SectionPasswordGuardsTheOpeningAndTheWindowExistsOnce) {
+  cfg("update PWD set ATTIVA = '1', PWD = 'Segreta' where SEZIONE = 10");
+  start();
+  frame->area->setObjectName("MDIClient");
+  main = std::make_unique<MainWindowStandIn>();
+  frame->show();
+  prompter.answerText("Sbagliata");
+  dm->Action(cmd::ActionFornitori)->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(window());
+  EXPECT_FALSE(dm->IsContabForn);
+  EXPECT_FALSE(dm->Action(cmd::ActionFornDelAll)->isVisible());
+  for (int i = 0; i < 2; ++i) {
+    prompter.answerText("Segreta");
+    dm->Action(cmd::ActionFornitori)->trigger();
+    QCoreApplication::processEvents();
+  }
+  int windows = 0;
+  for (QMdiSubWindow* s : frame->area->subWindowList()) windows += qobject_cast<TMainContabFornFrm*>(s->widget()) ? 1 : 0;
+  EXPECT_EQ(windows, 1);
+  EXPECT_TRUE(dm->IsContabForn);
+}
+
 TEST_F(FornFolder, DoubleClickOpensNewOnEmptyGridsAndModifyOnFullOnes) {
   open();
   TMainContabFornFrm* w = window();

@@ -18,7 +18,17 @@
 
 namespace {
 
-QWidget* fornWindow() { return FindDocumentWindow("TMainContabFornFrm"); }
+QMdiSubWindow* subWindowOf(QWidget* w) {
+  while (w && !qobject_cast<QMdiSubWindow*>(w)) w = w->parentWidget();
+  return qobject_cast<QMdiSubWindow*>(w);
+}
+
+// The open folder; one closed a moment ago (waiting to be freed) counts as none.
+QWidget* fornWindow() {
+  QWidget* w = FindDocumentWindow("TMainContabFornFrm");
+  QMdiSubWindow* sub = subWindowOf(w);
+  return w && (!sub || sub->isVisible()) ? w : nullptr;
+}
 
 struct WaitCursor {
   WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -56,9 +66,7 @@ void ActionFornitoriExecute(TDMClt& dm) {
   WaitCursor wait;
   // 4.
   if (QWidget* w = fornWindow()) {
-    QWidget* top = w;
-    while (top && !qobject_cast<QMdiSubWindow*>(top)) top = top->parentWidget();
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(top); sub && sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
+    if (QMdiSubWindow* sub = subWindowOf(w); sub && sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
     return;
   }
   if (!DMDialogs().MainContabForn) {
@@ -71,7 +79,7 @@ void ActionFornitoriExecute(TDMClt& dm) {
   // "Elimina Periodo Contabile" lives as long as supplier mode
   QAction* del = dm.Action(cmd::ActionFornDelAll);
   del->setVisible(true);
-  QObject::connect(w, &QObject::destroyed, del, [del] { del->setVisible(false); });
+  QObject::connect(w, &QObject::destroyed, del, [del, &dm] { del->setVisible(dm.IsContabForn); });
   dm.UpdateActionStates();
 }
 
@@ -85,7 +93,7 @@ void ActionFornDelAllExecute(TDMClt& dm) {
 }
 
 void FornWindowCall(const char* method) {
-  QWidget* w = fornWindow();
+  QWidget* w = fornWindow();  // not on a closed one
   if (w && w->metaObject()->indexOfMethod(QByteArray(method) + "()") >= 0) QMetaObject::invokeMethod(w, method);
 }
 
