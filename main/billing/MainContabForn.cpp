@@ -282,20 +282,8 @@ void TMainContabFornFrm::BuildSummary() {
   CBCalcoloAuto = new QCheckBox(QStringLiteral("Calcolo automatico Iva ed Ra"));
   CBCalcoloAuto->setObjectName(QStringLiteral("CBCalcoloAuto"));
   // the lookups list the codes of IVA and STUDISETT, showing the description beside
-  auto fillLookup = [](QComboBox* c, ds::DataSet* d, const char* descr) {
-    c->addItem(QString(), QString());
-    if (!d || !d->active()) return;
-    ds::Field* code = d->findField(QStringLiteral("SIGLA"));
-    ds::Field* text = d->findField(QString::fromLatin1(descr));
-    if (!code) return;
-    d->fetchAll();
-    for (int i = 0; i < d->fetchedCount(); ++i) {
-      const QString s = d->valueAt(i, code->index()).toString().trimmed();
-      c->addItem(text ? s + QStringLiteral(" - ") + d->valueAt(i, text->index()).toString().trimmed() : s, s);
-    }
-  };
-  fillLookup(iva, DMClt->IBIva, "DESCR");
-  fillLookup(studi, DMClt->IBStudiSettore, "DESCRIZIONE");
+  FillLookupCombo(iva, DMClt->IBIva, "SIGLA", "DESCR");
+  FillLookupCombo(studi, DMClt->IBStudiSettore);
   iva->setEditable(false);
   studi->setEditable(false);
   f->addWidget(new QLabel(QStringLiteral("Bollo")), 0, 0);
