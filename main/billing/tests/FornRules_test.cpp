@@ -51,8 +51,10 @@ TEST(FornMetodi, DayRulesAcrossMonthEnds) {
       {day(2025, 3, 31), 1, 0, 30, day(2025, 4, 30)},    // April has no 31st: the base date
       {day(2025, 1, 20), 1, 5, 30, day(2025, 2, 5)},
       {day(2025, 1, 20), 12, 5, 30, day(2026, 1, 5)},    // base 15 Jan 2026
-      {day(2024, 1, 31), 1, 30, 30, day(2024, 3, 1)},    // February 2024 has no 30th: the base date
-      {day(2025, 1, 10), 1, 7, 30, day(2025, 2, 9)},     // a rule outside the table: the base date
+      {day(2024, 1, 20), 1, 30, 30, day(2024, 2, 19)},   // February 2024 has no 30th: the base date
+      {day(2024, 1, 31), 1, 30, 30, day(2024, 3, 30)},   // base 1 March: the 30th of March
+      {day(2025, 1, 10), 1, 7, 30, day(2025, 2, 7)},     // any day from 1 to 30
+      {day(2025, 1, 10), 1, 45, 30, day(2025, 2, 9)},    // a rule outside them: the base date
   };
   for (const Case& c : cases)
     EXPECT_EQ(DataRata(c.invoice, c.k, c.rule, c.days), c.expected) << c.invoice.toString().toStdString() << " rule " << c.rule;
