@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDomDocument>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -42,6 +43,7 @@
 #include "DataSetModel.h"
 #include "FbDatabase.h"
 #include "FieldBinder.h"
+#include "dbNameUtils.h"
 #include "FormSaver.h"
 #include "FornRules.h"
 #include "LMCommon.h"
@@ -562,6 +564,22 @@ void TMainContabFornFrm::showEvent(QShowEvent* e) {
   }
   cxGrid1DBViewPagF->setColumnHidden(FPagModel->columnOf(QStringLiteral("INTESTAZIONE")), headings <= 1);
   cxGrid2DBTableFatF->setColumnHidden(FFatModel->columnOf(QStringLiteral("INTESTAZIONE")), headings <= 1);
+  // the captions of the invoices' user flags ("FatFornDlg" of the invoice labels)
+  try {
+    if (DMClt->IBIMP_CLIN->active() && !DMClt->IBIMP_CLIN->isEmpty())
+      if (auto doc = LoadInvoiceLabels(*DMClt->IBIMP_CLIN)) {
+        const QDomElement root = doc->documentElement();
+        const QDomElement forn =
+            root.tagName() == QLatin1String("FatFornDlg") ? root : root.firstChildElement(QStringLiteral("FatFornDlg"));
+        const std::pair<const char*, const char*> flags[] = {
+            {"FLAG1", "FLAG1"}, {"FLAG2", "FLAG2"}, {"FLAG3", "FLAG3"}, {"FLAG4", "SALDATA_STESSO_ANNO"}};
+        for (const auto& [node, field] : flags) {
+          const QString text = forn.firstChildElement(QString::fromLatin1(node)).text().trimmed();
+          if (!text.isEmpty()) FFatModel->setColumnLabel(QString::fromLatin1(field), text);
+        }
+      }
+  } catch (...) {
+  }
   ApplicaFiltri();
   FormActivate();
 }
