@@ -35,6 +35,7 @@
 #include <QTimer>
 
 #include "ContabRules.h"
+#include "ContabWindowParts.h"
 #include "DMClt.h"
 #include "RecOp.h"
 #include "PrezziStruct.h"
@@ -254,21 +255,6 @@ protected:
   }
 };
 
-// The toolbars' labels setting; a command without a picture keeps its text,
-// which is all it has to show.
-// The style is set directly: the shared ApplyToolbarLabels restores the
-// toolbar's update state as it found it, and a toolbar shown while its window's
-// updates are held off would stay unpainted.
-void applyLabels(QToolBar* bar) {
-  bar->setToolButtonStyle(ToolbarLabelsOn() ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
-  for (QAction* a : bar->actions())
-    if (a->icon().isNull())
-      if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a))) b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  // Outside a main window's toolbar area nobody asks the toolbar for its new size:
-  // its buttons would keep the height they had without captions.
-  bar->layout()->invalidate();
-  bar->updateGeometry();
-}
 
 ds::DataSetModel* makeModel(ds::DataSetModel* m, std::initializer_list<Col> cols) {
   QStringList names;
@@ -511,17 +497,7 @@ QMenu* TMainContabFrm::GridMenu(const char* name, int tag, std::initializer_list
   }
   QMenu* g = m->addMenu(QStringLiteral("Griglia"));
   QAction* custom = g->addAction(QStringLiteral("Personalizza campi"));
-  connect(custom, &QAction::triggered, this, [grid] {
-    // the column chooser: every column of the grid, ticked when shown
-    QMenu chooser;
-    for (int c = 0; c < grid->model()->columnCount(); ++c) {
-      QAction* a = chooser.addAction(grid->model()->headerData(c, Qt::Horizontal).toString());
-      a->setCheckable(true);
-      a->setChecked(!grid->isColumnHidden(c));
-      QObject::connect(a, &QAction::toggled, grid, [grid, c](bool on) { grid->setColumnHidden(c, !on); });
-    }
-    chooser.exec(QCursor::pos());
-  });
+  connect(custom, &QAction::triggered, this, [grid] { ChooseColumns(grid); });
   QAction* reset = g->addAction(QStringLiteral("Ripristina default"));
   connect(reset, &QAction::triggered, this, [this, tag] { RestoreDefault(tag); });
   Q_UNUSED(layout);
@@ -897,8 +873,8 @@ void TMainContabFrm::showEvent(QShowEvent* e) {
 }
 
 void TMainContabFrm::FormShow() {
-  applyLabels(TBToolbar1AnCont);
-  applyLabels(TBXToolbarCont);
+  ApplyLabels(TBToolbar1AnCont);
+  ApplyLabels(TBXToolbarCont);
   if (DMClt->IBContabFat->active() && !DMClt->IBDetFat->active()) {
     try {
       DMClt->IBDetFat->open();
@@ -929,12 +905,7 @@ void TMainContabFrm::FormShow() {
 }
 
 void TMainContabFrm::SendActivation(bool active) {
-  TLMVarCommon rec;
-  rec.BXComboReport = TBXComboReport;
-  rec.frxReport = frxReport;
-  rec.Tag = kWindowTag;
-  if (active) rec.nrep = kReportGroup;
-  toMain(active ? MsgFiglioAttivato : MsgFiglioDisattivato, 0, ipc::LPARAM(&rec));
+  contab::SendActivation(active, TBXComboReport, frxReport, kWindowTag, kReportGroup);
 }
 
 void TMainContabFrm::FormActivate() {
@@ -1194,8 +1165,8 @@ ipc::LRESULT TMainContabFrm::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, 
       }
       case MsgAttivaReport: DMClt->ActivateReport(kReportGroup, 0, frxReport, TBXComboReport, nullptr); return 0;
       case MsgModoEtichette:
-        applyLabels(TBToolbar1AnCont);
-        applyLabels(TBXToolbarCont);
+        ApplyLabels(TBToolbar1AnCont);
+        ApplyLabels(TBXToolbarCont);
         return 0;
       case MsgChiudiRigheFattura: cxGrid2DBTableDetFat->setVisible(false); return 0;
       case MsgApriRecord: OpenRecord(int(w), qint64(l)); return 0;
@@ -1253,8 +1224,7 @@ void TMainContabFrm::RestoreDefault(int tag) {
     default: return;
   }
   IsSaveWindow = false;
-  ui::showMessage(QStringLiteral("La griglia dei dati è stata ripristinata con le impostazioni predefinite.\r\n"
-                                 "Chiudere e riavviare l'applicazione"));
+  SayGridRestored();
 }
 
 void TMainContabFrm::ClosePanel(QWidget* panel) {
@@ -1279,17 +1249,9 @@ void TMainContabFrm::closeEvent(QCloseEvent* e) {
 
 void RegisterContabWindow() {
   DMDialogs().MainContab = []() -> QWidget* {
-    IMainFrame* frame = MainFrame();
-    auto* area = frame ? frame->DocumentArea() : nullptr;
-    if (!area) return nullptr;
+    if (!MainFrame() || !MainFrame()->DocumentArea()) return nullptr;
     auto* w = new TMainContabFrm;
-    QMdiSubWindow* sub = area->addSubWindow(w);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, w, [w](Qt::WindowStates before, Qt::WindowStates now) {
-      if (now.testFlag(Qt::WindowActive) && !before.testFlag(Qt::WindowActive)) w->FormActivate();
-      else if (!now.testFlag(Qt::WindowActive) && before.testFlag(Qt::WindowActive)) w->FormDeactivate();
-    });
-    sub->showMaximized();
+    contab::PlaceDocumentWindow(w);
     return w;
   };
 }

@@ -102,6 +102,7 @@
   X(ActionFileOpenDefault) \
   X(ActionFilePassword) \
   X(ActionFirmaIBDoc) \
+  X(ActionFornDelAll) \
   X(ActionFornitori) \
   X(ActionGoto) \
   X(ActionHttpStart) \

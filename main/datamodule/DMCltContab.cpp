@@ -12,6 +12,7 @@
 #include "DMCltMenu.h"
 #include "DMDialogs.h"
 #include "LogFile.h"
+#include "money/SupplierCommands.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ void invoke(QWidget* w, const char* method) {
 
 void TDMClt::WireContab() {
   BindCommand(cmd::ActionCartellaContabile, [this] { ActionCartellaContabileExecute(); });
+  money::WireForn(*this);
 }
 
 void TDMClt::ActionCartellaContabileExecute() {

@@ -1,4 +1,5 @@
 // Components, creation and destruction of the data module, and the read-only switch.
+#include "money/SupplierCommands.h"
 #include "QuorDevice.h"
 #include "signature/Signature.h"
 #include <QAction>
@@ -464,4 +465,5 @@ void TDMClt::SetReadOnly(bool value) {
   FReadOnly = value;
   // The chart control, the document windows and the grid rules follow with their windows.
   ContabWindowCall("SetReadOnly");
+  money::FornWindowCall("SetReadOnly");
 }

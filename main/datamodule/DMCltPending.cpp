@@ -31,7 +31,7 @@ const char* const kNotYetBuilt[] = {
     "ActionInsDataOp", "ActionClinLineaDiario", "ActionClinSostPrest",
     "ActionImgFileAdd", "ActionImgFileAddVeloce", "ActionImgPaste", "ActionImgTwainScan", "ActionImgVideo",
     "ActionImgRx2", "ActionTwainSource", "ActionRegistraImmaginiTag",
-    "ActionFornitori", "ActionRubrica",
+    "ActionRubrica",
     "ActionRegistroDocEmessi", "ActionRegistroVarie", "ActionRegistroQueryLibere",
     "ActionRegistroIncassi", "ActionIntest",
     "ActionClinImpPannReg", "ActionHttpStart", "WinReferti", "ActionManualiIndice",

@@ -575,6 +575,19 @@ struct TDMDialogs {
 
   // (end of the accounting folder window)
 
+  // --- the supplier side (registered by main/billing: RegisterFornDialogs()).
+  // TMainContabFornFrm "Fornitori": made in the main window's document area and
+  // shown; nullptr without a main window. It offers the invokable SetReadOnly().
+  std::function<QWidget*()> MainContabForn;
+  // TFornDelPeriodoDlg "Eliminazione contabilità fornitori" over every open data file, modal.
+  std::function<void()> FornDelPeriodo;
+  // TGeneraScadenzeDlg "Genera Scadenze" on the current row of IBContabFat: its due
+  // dates appended to IBContabScad; true on OK (the supplier invoice dialog then
+  // marks the invoice INSCADENZA '1').
+  std::function<bool()> GeneraScadenze;
+
+  // (end of the supplier side)
+
   // --- pathologies and the reference-table update (registered by main/chart/forms:
   //     RegisterRefTableDialogs()).
   // TImpPatologieEditDlg on the pathology table; mode: chart::TPatologie::DlgMode

@@ -76,10 +76,11 @@ public:
 protected:
   void showEvent(QShowEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  // The grid's rows on the bound record (cxDBVerticalGrid1 made anew); a supplier's form has its own.
+  virtual void BuildRows();
 
 private:
   void BindRecord(ds::DataSet* record);
-  void BuildRows();
   void FillFileList();
   void OnRowButton(const QString& row);
   QVariant PostcodeRule(const QVariant& typed);

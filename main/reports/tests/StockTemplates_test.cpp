@@ -56,6 +56,10 @@ TEST(StockTemplates, EachPrints) {
                      {{"DEV", "Devitalizzazione", 60, QVariant::fromValue(Currency::fromInt(300)),
                        QVariant::fromValue(Currency::fromInt(300)), QVariant::fromValue(Currency::fromInt(40)),
                        QVariant::fromValue(Currency::fromInt(210)), QVariant::fromValue(Currency::fromInt(50)), 70}});
+  auto yearly = table({"ANNO", "IMPORTO", "IVA", "RA", "BOLLI", "TOTALE"},
+                      {{2024, QVariant::fromValue(Currency::fromInt(100)), QVariant::fromValue(Currency::fromInt(22)),
+                        QVariant::fromValue(Currency()), QVariant::fromValue(Currency::fromInt(2)),
+                        QVariant::fromValue(Currency::fromInt(124))}});
   auto patient = table({"COGNOME", "NOME", "CITTA", "NOTE_AN"}, {{"Rossi", "Mario", "Torino", "Allergico alla penicillina"}});
   auto register_ = table({"Data", "CODICE", "LKFrequenza", "PAZIENTE", "STATO_CICLO", "nFile"},
                         {{QDateTime(QDate(2024, 5, 3), QTime(9, 30)), "KIT", "Per ciclo", "Rossi Mario", "Eseguito", 2}});
@@ -81,6 +85,7 @@ TEST(StockTemplates, EachPrints) {
       {"Lettere/Tablet.fr3", {"Gentile Cognome paziente", "Firma del paziente"}},
       {"ElencoPrestazioni/ElencoPrestazioni.fr3", {"Elenco prestazioni - Listino", "Devitalizzazione", "300,00"}},
       {"ElencoPrestazioni/Analisi Economica.fr3", {"Analisi Economica - Listino", "Devitalizzazione", "210,00"}},
+      {"Cartella_fornitore/Grafico Fornitore.fr3", {"Importi per anno di Rossi", "relativi a: Fatture", "2024", "124,00"}},
       {"Anagrafica/Anagrafica.fr3", {"Scheda anagrafica", "Rossi Mario", "Torino", "Allergico alla penicillina"}},
       {"Sterilizzazioni/Sterilizzazioni.fr3", {"Registro Sterilizzazioni", "dal 01/05/2024 al 31/05/2024", "KIT", "Rossi Mario", "Eseguito"}},
       {"RegCuranimbus/RegCuranimbus.fr3", {"Registrazione Curanimbus", "Gentile Nome Cognome", "Nome utente: utente"}},
@@ -101,6 +106,7 @@ TEST(StockTemplates, EachPrints) {
     r.SetDataSet("dxMemData1", register_.get());
     r.SetVariable("NomeElenco", rpt::Report::QuotedString("Registro Sterilizzazioni"));
     r.SetVariable("Periodo", "'dal 01/05/2024 al 31/05/2024'");
+    r.SetDataSet("frDBGrafico", yearly.get());
     if (rpt::ReportObject* rich = r.FindObject("RtfTesto")) rich->data = "{\\rtf1\\ansi Gentile [\"Cognome\"]\\par}";
     ASSERT_TRUE(r.PrepareReport()) << c.file << ": " << r.ErrorText().toStdString();
     const QString pdf = tmp.file(QString("stock%1.pdf").arg(seen++));

@@ -1,0 +1,82 @@
+// The supplier folder opened offscreen through its first paint on a supplier
+// with 2,000 invoices, 2,000 payments and 2,000 due dates, against the bare
+// selects of those rows. Goal: at most 1.3x the bare selects.
+// The file is built once into /tmp (lmbilling_bench_forn_v1.fdb).
+//
+//   build/bin/forn_open_bench [--benchmark_repetitions=5]
+#include <QPixmap>
+#include <QTableView>
+
+#include "../../datamodule/bench/BenchProgram.h"
+#include "MainContabForn.h"
+#include "SqlDataSet.h"
+
+namespace {
+
+QString supplierFile() {
+  return bench::patientFile("lmbilling_bench_forn_v1.fdb", [](db::Database& d) {
+    d.executeImmediate("insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, CLI_FOR) values (1, 'FORNITORE', 1)");
+    d.executeImmediate(
+        "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, DATA_APERTURA) values (1, 1, 1, '0', '2024-01-01')");
+    d.executeImmediate(R"(EXECUTE BLOCK AS
+DECLARE I INTEGER = 0;
+BEGIN
+  WHILE (I < 6000) DO
+  BEGIN
+    INSERT INTO CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, NUMERO, DATA, IMPORTO, DESCRIZIONE, PAGATO)
+      VALUES (1, 1, :I + 1, DECODE(MOD(:I, 3), 0, 7, 1, 8, 2), :I, CAST('2022-01-01' AS DATE) + MOD(:I, 1000), 50,
+              'Movimento ' || :I, MOD(:I, 2));
+    I = I + 1;
+  END
+END)");
+  });
+}
+
+bench::Program& program() {
+  static bench::Program p(supplierFile());
+  return p;
+}
+
+void BM_OpenSupplierFolder(benchmark::State& state) {
+  bench::Program& p = program();
+  p.dm->IsContabForn = true;
+  p.dm->CaricaPaziente(1);
+  for (auto _ : state) {
+    auto* w = new TMainContabFornFrm;
+    w->resize(1280, 900);
+    w->show();
+    QCoreApplication::processEvents();
+    const QPixmap painted = w->grab();
+    benchmark::DoNotOptimize(painted.cacheKey());
+    state.PauseTiming();
+    if (w->cxGrid2DBTableFatF->model()->rowCount() == 0) state.SkipWithError("no invoices shown");
+    w->close();
+    delete w;
+    p.dm->IsContabForn = true;
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenSupplierFolder)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The three kinds of rows read by plain selects on the same connection.
+void BM_BareSelects(benchmark::State& state) {
+  bench::Program& p = program();
+  db::Database* d = p.dm->listDB[0].get();
+  for (auto _ : state) {
+    for (const char* kinds : {"7, 6", "8, 101, 102", "2"}) {
+      db::Query q(d, d->defaultTransaction());
+      q.setSQL(QString("select * from contab where codice_cliente = 1 and numero_cartella = 1 and tipo in (%1)")
+                   .arg(QLatin1String(kinds)));
+      q.execute();
+      int n = 0;
+      while (q.next()) ++n;
+      benchmark::DoNotOptimize(n);
+    }
+  }
+}
+BENCHMARK(BM_BareSelects)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+}  // namespace
+
+int main(int argc, char** argv) { return bench::run(argc, argv); }
