@@ -347,6 +347,10 @@ TEST_F(FornFolder, DISABLED_NewSupplierIsCapitalisedAndGetsItsDefaultsAndFolder)
 class RegMov : public FornFolder {
 protected:
   std::unique_ptr<ds::SqlDataSet> mov;
+  void TearDown() override {
+    mov.reset();  // before the data module's connections go
+    FornFolder::TearDown();
+  }
   void openDialog() {
     start();
     main = std::make_unique<MainWindowStandIn>();
