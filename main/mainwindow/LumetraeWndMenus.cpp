@@ -405,7 +405,7 @@ const CommandText kCommands[] = {
     {"ActionCartellaContabile", "Cart. Contabile", Pic::Money, QKeySequence(Qt::CTRL | Qt::Key_F2)},
     {"ActionImmagine", "Immagini", Pic::Images, {}},
     {"ActionAgenda", "Agenda", Pic::Calendar, {}},
-    {"ActionFornitori", "Schede Fornitori", Pic::Truck, {}},
+    {"ActionFornitori", "Schede Fornitori", Pic::Truck, QKeySequence(Qt::CTRL | Qt::Key_F9)},
     {"ActionMagazzino", "Magazzino", Pic::Box, {}},
     {"ActionRubrica", "Rubrica", Pic::Book, {}},
     // summaries
