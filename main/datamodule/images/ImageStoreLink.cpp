@@ -39,11 +39,15 @@ bool TDMClt::StoreImageRequest(const TStoreImageRequest& request) {
     ui::error(QStringLiteral("Nessun paziente aperto: immagine non memorizzata"));
     return false;
   }
+  return StoreImageReported(*g_store, request, *IBImmagini);
+}
+
+bool StoreImageReported(IImageStore& store, const TStoreImageRequest& request, ds::DataSet& images) {
   QString stored, why;
   bool ok = false;
   try {
-    if (!IBImmagini->active()) IBImmagini->open();
-    ok = g_store->StoreImageInArchive(request, *IBImmagini, stored, why);
+    if (!images.active()) images.open();
+    ok = store.StoreImageInArchive(request, images, stored, why);
   } catch (const std::exception& e) {
     why = QString::fromUtf8(e.what());
     if (auto* le = dynamic_cast<const lm::Error*>(&e)) why = le->message();

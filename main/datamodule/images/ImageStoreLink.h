@@ -43,3 +43,6 @@ public:
 IImageStore* ImageStore();
 // Registers (or with nullptr unregisters) the store; the object stays the caller's.
 void SetImageStore(IImageStore* store);
+// One store through `store` into `images` (opened when closed): true when a row was
+// stored; a failure with a reason is logged and shown ("Immagine non memorizzata").
+bool StoreImageReported(IImageStore& store, const TStoreImageRequest& request, ds::DataSet& images);

@@ -916,20 +916,7 @@ bool TMainImgFrm::InsertImgFromStream(const QByteArray* MStream, const QString& 
   r.origPath = origPath;
   r.owner = this;
   r.cartelle = folders.empty() ? nullptr : &folders;
-  QString stored, why;
-  bool ok = false;
-  try {
-    if (!DSImg->active()) DSImg->open();
-    ok = store->StoreImageInArchive(r, *DSImg, stored, why);
-  } catch (const std::exception& e) {
-    why = QString::fromUtf8(e.what());
-    if (auto* le = dynamic_cast<const lm::Error*>(&e)) why = le->message();
-  }
-  if (!ok && !why.isEmpty()) {
-    logLine(QStringLiteral("Immagine non memorizzata: %1").arg(why));
-    ui::error(QStringLiteral("Immagine non memorizzata:\n%1").arg(why));
-  }
-  return ok;
+  return StoreImageReported(*store, r, *DSImg);
 }
 
 bool TMainImgFrm::InsertImageFile(const QString& file, bool noFront) {
