@@ -42,7 +42,8 @@ void BindModuleCommands(TDMClt& dm) {
   // The chart host's library modules: orthodontics (2), aesthetic medicine (7), gnathology (3).
   for (auto [name, tag] : {std::pair{cmd::ActionCartellaOrtod, 2}, {cmd::ActionMedEstetica, 7}, {cmd::ActionCartellaGnat, 3}}) {
     dm.Action(name)->setProperty("Tag", tag);
-    dm.BindCommand(name, [&dm, tag] { TModulesGateway::Of(dm).AvviaModuloCartella(tag); });
+    const int module = tag;  // clang 14 cannot capture a structured binding
+    dm.BindCommand(name, [&dm, module] { TModulesGateway::Of(dm).AvviaModuloCartella(module); });
   }
   // The prescriptions module: the patient's (operator located first) and all files' issued ones.
   dm.BindCommand(cmd::ActionModule, [&dm] {
