@@ -246,6 +246,7 @@ void TAgAbs::onCurrentChanged(const QModelIndex& cur, const QModelIndex& prev) {
     onFocusedColumnChanged(n);
     if (cxDBGrid) cxDBGrid->horizontalHeader()->viewport()->update();
   }
+  if (auto* w = AgendaWindow(); w && VistaCorrente == this) w->AggiornaComandi();
 }
 
 // ---------------------------------------------------------------- writing the view table

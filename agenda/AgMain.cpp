@@ -175,8 +175,10 @@ TQUOR_AGENDA::TQUOR_AGENDA(QWidget* parent) : QMainWindow(parent) {
   const bool main = AgMainProgramWindow() != 0;
   Action(QStringLiteral("ActionTorna"))->setVisible(main);
   Action(QStringLiteral("ActionTornaNoSelct"))->setVisible(main);
-  Action(QStringLiteral("ActionInfo"))->setVisible(false);
+  Action(QStringLiteral("ActionInfo"))->setVisible(main);
   Action(QStringLiteral("ActionVerDataLab"))->setVisible(false);
+  bindMessageCommands();
+  bindViewCommands();
   Action(QStringLiteral("ActionSms"))->setEnabled(main);
 }
 
@@ -212,6 +214,18 @@ void TQUOR_AGENDA::refuse(QAction* a) {
   const QString text = caption + QStringLiteral(": servizio non ancora disponibile");
   qWarning().noquote() << text;
   ui::warning(text);
+}
+
+void TQUOR_AGENDA::bindAction(const char* name, std::function<void()> fn) {
+  QAction* a = Action(QString::fromLatin1(name));
+  disconnect(a, &QAction::triggered, nullptr, nullptr);
+  connect(a, &QAction::triggered, this, [fn] {
+    try {
+      fn();
+    } catch (...) {
+      ui::ReportUnhandledError(std::current_exception(), QStringLiteral("Agenda"));
+    }
+  });
 }
 
 void TQUOR_AGENDA::createActions() {
@@ -311,17 +325,7 @@ void TQUOR_AGENDA::createActions() {
     ActionList1.insert(a->objectName(), a);
     connect(a, &QAction::triggered, this, [this, a] { refuse(a); });
   }
-  const auto bind = [this](const char* name, std::function<void()> fn) {
-    QAction* a = Action(QString::fromLatin1(name));
-    disconnect(a, &QAction::triggered, nullptr, nullptr);
-    connect(a, &QAction::triggered, this, [fn] {
-      try {
-        fn();
-      } catch (...) {
-        ui::ReportUnhandledError(std::current_exception(), QStringLiteral("Agenda"));
-      }
-    });
-  };
+  const auto bind = [this](const char* name, std::function<void()> fn) { bindAction(name, std::move(fn)); };
   bind("ActionRefresh", [this] { ActionRefreshExecute(); });
   const auto step = [this](int s) {
     if (!VistaCorrente || VistaCorrente->IsEdit) return;
@@ -657,6 +661,13 @@ LRESULT TQUOR_AGENDA::wndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   }
   if (msg == ipc::WM_COPYDATA) {
     WMCopyData(ipc::CopyDataOf(lp));
+    return 0;
+  }
+  LRESULT result = 0;
+  try {
+    if (MessaggioProgramma(msg, wp, lp, result)) return result;
+  } catch (...) {
+    ui::ReportUnhandledError(std::current_exception(), QStringLiteral("Agenda"));
     return 0;
   }
   return ipc::DefWindowProc(h, msg, wp, lp);

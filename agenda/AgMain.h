@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <functional>
 #include <mutex>
 
 #include "CopyData.h"
@@ -114,6 +115,28 @@ public:
   void VisioneAccoppiata();
   void Print();
 
+  // --- the main program's messages and the commands that talk to it (AgMessaggi.cpp)
+  // The registered messages of the main program; false for any other message.
+  bool MessaggioProgramma(ipc::UINT msg, ipc::WPARAM wp, ipc::LPARAM lp, ipc::LRESULT& result);
+  ipc::LRESULT CercaAppuntamentiPazienti(ipc::HWND requester, const QString& badgeList);
+  void SelezionaAgendaOperatore(quint32 packed);
+  void ListaPazientiGiorno(int mode, ipc::HWND requester);
+  void CaricaCompleanni(const QString& jsonText);
+  // Update rules of the commands on the current cell (C) and its arrivals (R).
+  void AggiornaComandi();
+  void InfoPaziente();
+  void DateLabPaziente();
+  void ConsegneLaboratorio(bool paziente);
+  void NuovoPaziente();
+  void Torna();
+  void TornaNoSelct();
+  // --- view commands (AgComandi.cpp)
+  // Time range shown: 0 all, 1 first half, 2 second half; the range shown again returns to all.
+  void OrariVisibili(int tag);
+  // Checked states of the toggles (privacy, memo, toolbars, drag and drop).
+  void AggiornaStatiVista();
+  QList<QAction*> VaiGiornata() const { return m_vaiGiornata; }  // first and last row of the day
+
   int AgendeNelToolbar() const { return int(m_agButtons.size()); }
   QList<QAction*> AgendaButtons() const { return m_agButtons; }
 
@@ -129,6 +152,10 @@ private:
   void hideToTray();
   void restoreFromTray();
   void refuse(QAction* a);
+  // The command's handler; an exception is reported, never left to Qt.
+  void bindAction(const char* name, std::function<void()> fn);
+  void bindMessageCommands();
+  void bindViewCommands();
   void WMCopyData(const ipc::CopyDataRecord* r);
   qint64 wndProc(ipc::HWND, ipc::UINT msg, ipc::WPARAM, ipc::LPARAM);
 
@@ -137,6 +164,8 @@ private:
   QAction* m_accButton = nullptr;
   QActionGroup* m_viewGroup = nullptr;
   bool m_filling = false;
+  QList<QAction*> m_vaiGiornata;
+  QTimer m_comandi;  // the update rules of the commands
 };
 
 // The window while it exists.

@@ -66,6 +66,7 @@ TDM1::TDM1() {
   IBImp_Online.setSelectSQL(QStringLiteral("select * from WEBACCOUNT"));
   setupAttesa();
   setupArrivi();
+  setupCompleanni();
   setupConfigDatasets();
 }
 

@@ -218,6 +218,25 @@ public:
   ds::MemDataSet kbmMemAttesa;
   ds::DataSet* DSDataSetAttesa = &kbmMemAttesa;
 
+  // ---------------------------------------------------------------- the main program's requests
+  // Positions in listAg of a group's agendas: the first and how many.
+  std::pair<int, int> AgendeGruppo(int group) const;
+  // Appointments after today of the patients with these search codes, in the
+  // current group's agendas: JSON array of {"badge", "app"}. Codes are bound.
+  QString CercaAppuntamentiPazienti(const QStringList& badges, const QDate& today);
+  // The quick patient list: one "APPUNT (ora) (agenda) (memo)=Badge" line per
+  // appointment of today with a patient code in the agendas at these positions;
+  // mode 1 from the current hour, 2 the current and the next hour.
+  struct TListaPazOpzioni {
+    bool orario = false, nome = false, memo = true;
+  };
+  QStringList ListaPazientiGiorno(const QList<int>& positions, int mode, const TListaPazOpzioni& opt,
+                                  const QDate& today, const QTime& now);
+  // The birthdays sent by the main program (JSON array); a table already filled stays.
+  void CaricaCompleanni(const QString& jsonText, const QDate& today);
+  ds::MemDataSet kbmCompleanni;  // APPUNT, BADGE, DATA, NOTE, PRIORITY, ID, cell, nome, cognome
+  ds::DataSet* DSCompleanni = &kbmCompleanni;
+
   // ---------------------------------------------------------------- templates
   void SetupConfigDatabase();
   void ConnettiDBConfig();
@@ -241,6 +260,7 @@ private:
   void bindAgendaEvents(ds::SqlDataSet& ds, const QString& agenda, const QString& table);
   void setupAttesa();
   void setupArrivi();
+  void setupCompleanni();
   void aggiornaArrivo(const QString& set, const QVariantMap& params);
   void attesaBeforePost(ds::DataSet& ds);
   void attesaAfterPost(ds::DataSet& ds);
