@@ -79,6 +79,21 @@ void TDM1::LeggiArriviSospesi(const QDate& d) {
   t.setFiltered(!curFiltroAgArrivi.isEmpty());
   t.open();
   t.emptyTable();
+  // Filled unsorted, without notifying the board's grid; sorted once at the end,
+  // also when a read fails.
+  t.disableControls();
+  t.setIndexFieldNames(QString());
+  struct Ordina {
+    ds::MemDataSet& t;
+    bool fatto = false;
+    void fine() {
+      if (fatto) return;
+      fatto = true;
+      t.setIndexFieldNames(QStringLiteral("oraarrivo"));
+      t.enableControls();
+    }
+    ~Ordina() { fine(); }
+  } ordina{t};
   const int pos = dxOrari.recNo();
   const auto rows = unaVolta(agendaRows());
   int count = 0;
@@ -111,6 +126,7 @@ void TDM1::LeggiArriviSospesi(const QDate& d) {
     }
     tr.commit();
   }
+  ordina.fine();
   t.refilter();
   t.first();
   if (before >= 0 && before != count) SuonoArrivo();
