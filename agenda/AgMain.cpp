@@ -684,17 +684,37 @@ void TQUOR_AGENDA::WMCopyData(const ipc::CopyDataRecord* r) {
     case 100:
       if (!text.isEmpty()) ui::messageDlg(text, ui::Kind::Message, {ui::Button::Ok}, ui::Button::Ok, QString());
       return;
-    case 200:
     case 202:
-      // The appointment search and the waiting-list row come with their windows.
-      if (!text.isEmpty()) {
-        const QString t = (r->code() == 200 ? QStringLiteral("Ricerca appuntamenti paziente")
-                                            : QStringLiteral("Lista d'attesa"));
-        qWarning().noquote() << t + QStringLiteral(": servizio non ancora disponibile");
-      }
+      if (!text.isEmpty()) AggiungiAttesa(text);
+      return;
+    case 200:
+      // The appointment search comes with its window.
+      if (!text.isEmpty())
+        qWarning().noquote() << QStringLiteral("Ricerca appuntamenti paziente: servizio non ancora disponibile");
       return;
     default:
       return;  // unknown codes are ignored
+  }
+}
+
+void TQUOR_AGENDA::AggiungiAttesa(const QString& text) {
+  if (!DM1) return;
+  // "APPUNT" alone, or "APPUNT,Badge,..." as the main program's patient search gives it.
+  const int c = text.indexOf(QLatin1Char(','));
+  const QString appunt = c < 0 ? text : text.left(c);
+  const QString rest = c < 0 ? QString() : text.mid(c + 1);
+  const int c2 = rest.indexOf(QLatin1Char(','));
+  const QString badge = c2 < 0 ? QString() : rest.left(c2);
+  ds::DataSet& a = *DM1->DSDataSetAttesa;
+  if (!a.active()) DM1->LeggiAttesa();
+  a.append();
+  a.fieldByName(QStringLiteral("appunt")).setAsString(appunt.left(40));
+  a.fieldByName(QStringLiteral("badge")).setAsString(badge.left(15));
+  try {
+    a.post();
+  } catch (...) {
+    a.cancel();
+    ui::ReportUnhandledError(std::current_exception(), QStringLiteral("Agenda"));
   }
 }
 

@@ -130,6 +130,8 @@ public:
   void NuovoPaziente();
   void Torna();
   void TornaNoSelct();
+  // WM_COPYDATA 202: a waiting-list row from the main program's patient text.
+  void AggiungiAttesa(const QString& text);
   // --- view commands (AgComandi.cpp)
   // Time range shown: 0 all, 1 first half, 2 second half; the range shown again returns to all.
   void OrariVisibili(int tag);

@@ -45,6 +45,13 @@ struct MainWindow {
   }
 };
 
+// A session of its own: no other program's main window is found.
+struct OwnSession {
+  lmtest::TempDir dir;
+  OwnSession() { ipc::SetSessionFolder(dir.path()); }
+  ~OwnSession() { ipc::SetSessionFolder(QString()); }
+};
+
 ipc::UINT msg(const char* name) { return ipc::RegisterWindowMessage(QString::fromLatin1(name)); }
 
 void book(const QString& file, const QString& table, const QDate& d, const QString& ora, const QString& who,
@@ -194,6 +201,7 @@ TEST(AgMessaggi, BirthdaysFilledOnce) {
 }
 
 TEST(AgMessaggi, CommandsThatTalkToTheMainProgram) {
+  OwnSession session;
   MainWindow main;
   AgBook b(twoAgendas(30), true);
   b.call(1, {}, "AB");
@@ -273,6 +281,7 @@ TEST(AgMessaggi, CommandsThatTalkToTheMainProgram) {
 }
 
 TEST(AgMessaggi, ReadOnlyAndNoMainProgram) {
+  OwnSession session;
   AgBook b;
   b.call(1, {}, "AB", true, true);
   TQUOR_AGENDA& w = *AgendaWindow();
@@ -287,4 +296,18 @@ TEST(AgMessaggi, ReadOnlyAndNoMainProgram) {
   // An unknown or empty WM_COPYDATA is ignored.
   EXPECT_EQ(ipc::SendCopyData(w.FWindow->handle(), 0, 9999, "x"), 0);
   EXPECT_EQ(ipc::SendCopyData(w.FWindow->handle(), 0, 202), 0);
+}
+
+TEST(AgMessaggi, WaitingListRowFromThePatientSearch) {
+  AgBook b;
+  b.call(1, {}, "AB");
+  const ipc::HWND h = AgendaWindow()->FWindow->handle();
+  const auto rows = [&] {
+    return scalar(b.file, "select list(APPUNT || '|' || coalesce(BADGE, ''), ';') from (select * from GEST_ATTESA order by ID)")
+        .toString();
+  };
+  ipc::SendCopyDataText(h, 0, 202, "Verdi Anna");
+  ipc::SendCopyDataText(h, 0, 202, "Neri Luca,N12,via Roma 1");
+  ipc::SendCopyDataText(h, 0, 202, "Blu Ada,B3");
+  EXPECT_EQ(rows(), "Verdi Anna|;Neri Luca|N12;Blu Ada|");
 }
