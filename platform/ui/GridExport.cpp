@@ -1,6 +1,7 @@
 #include "GridExport.h"
 
 #include <QFile>
+#include <QHash>
 #include <QHeaderView>
 #include <QLocale>
 #include <QSaveFile>
@@ -105,51 +106,72 @@ QString ReplaceAll(const QString& pattern, const QString& replacement, const QSt
   return pattern.isEmpty() ? s : s.replace(pattern, replacement);
 }
 
-QString TemplateLine(const QString& format, const ds::DataSet& data, const QStringList& visibleFields) {
-  // One pass over the format line: what a value brings is never read as a placeholder.
-  QString out;
+namespace {
+
+// A format line read once: literal pieces and the fields they are followed by
+// (-1: none), so each row costs one pass without searching labels.
+struct CompiledLine {
+  QStringList literals;
+  std::vector<const ds::Field*> fields;
+};
+
+CompiledLine compile(const QString& format, const ds::DataSet& data, const QStringList& visibleFields) {
+  QHash<QString, const ds::Field*> byLabel;
+  for (const QString& n : visibleFields)
+    if (const ds::Field* f = data.findField(n)) byLabel.insert(f->displayLabel(), f);
+  CompiledLine c;
+  QString literal;
   int i = 0;
   while (i < format.size()) {
     const int open = format.indexOf(QLatin1Char('<'), i);
     const int close = open < 0 ? -1 : format.indexOf(QLatin1Char('>'), open + 1);
     if (open < 0 || close < 0) {
-      out += format.mid(i);
+      literal += format.mid(i);
       break;
     }
-    out += format.mid(i, open - i);
-    const QString label = format.mid(open + 1, close - open - 1);
-    const ds::Field* field = nullptr;
-    for (const QString& n : visibleFields) {
-      const ds::Field* f = data.findField(n);
-      if (f && f->displayLabel() == label) {
-        field = f;
-        break;
-      }
-    }
-    if (!field) {
-      out += QLatin1Char('<');  // not ours: kept, and the search goes on after '<'
+    literal += format.mid(i, open - i);
+    const ds::Field* f = byLabel.value(format.mid(open + 1, close - open - 1));
+    if (!f) {
+      literal += QLatin1Char('<');  // not ours: kept, and the search goes on after '<'
       i = open + 1;
       continue;
     }
-    if (field->dataType() == ds::FieldType::Currency) {
-      const double v = field->asFloat();
-      // Fixed notation with the Italian decimal comma, as every amount of the suite.
-      static const QLocale italian = [] {
-        QLocale l(QLocale::Italian, QLocale::Italy);
-        l.setNumberOptions(QLocale::OmitGroupSeparator);
-        return l;
-      }();
-      out += v == 0 ? QString() : italian.toString(v, 'f', 2);
-    } else {
-      out += field->asString();
-    }
+    c.literals << literal;
+    c.fields.push_back(f);
+    literal.clear();
     i = close + 1;
   }
+  c.literals << literal;
+  return c;
+}
+
+QString fieldText(const ds::Field& f) {
+  if (f.dataType() != ds::FieldType::Currency) return f.asString();
+  // Fixed notation with the Italian decimal comma, as every amount of the suite.
+  static const QLocale italian = [] {
+    QLocale l(QLocale::Italian, QLocale::Italy);
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    return l;
+  }();
+  const double v = f.asFloat();
+  return v == 0 ? QString() : italian.toString(v, 'f', 2);
+}
+
+QString line(const CompiledLine& c) {
+  QString out = c.literals.first();
+  for (size_t k = 0; k < c.fields.size(); ++k) out += fieldText(*c.fields[k]) + c.literals[int(k) + 1];
   return out;
+}
+
+}  // namespace
+
+QString TemplateLine(const QString& format, const ds::DataSet& data, const QStringList& visibleFields) {
+  return line(compile(format, data, visibleFields));
 }
 
 bool WriteTemplateExport(const QString& format, ds::DataSet& data, const QStringList& visibleFields,
                          const QString& fileName, QString* error) {
+  const CompiledLine c = compile(format, data, visibleFields);
   QString text;
   data.disableControls();
   struct Thaw {
@@ -159,7 +181,7 @@ bool WriteTemplateExport(const QString& format, ds::DataSet& data, const QString
       d.enableControls();
     }
   } thaw{data};
-  for (data.first(); !data.eof(); data.next()) text += TemplateLine(format, data, visibleFields) + QStringLiteral("\r\n");
+  for (data.first(); !data.eof(); data.next()) text += line(c) + QStringLiteral("\r\n");
   return save(fileName, settings::toWindows1252(text), error);
 }
 
