@@ -81,6 +81,7 @@ TLMRiepMain::TLMRiepMain(const TRiepArgs& args, QWidget* parent) : QMainWindow(p
 }
 
 TLMRiepMain::~TLMRiepMain() {
+  if (m_screen) m_screen->Destroy();
   delete m_screen;
   delete m_datiGen;
 }
@@ -128,9 +129,22 @@ void TLMRiepMain::buildScreenCommands() {
   ActionPdfEmal = addCommand(QStringLiteral("ActionPdfEmal"), QStringLiteral("Pdf via email"));
   ActionDesign = addCommand(QStringLiteral("ActionDesign"), QStringLiteral("Design"), QStringLiteral("Personalizza Report"));
   ActionExport = addCommand(QStringLiteral("ActionExport"), QStringLiteral("Esporta"), QStringLiteral("Esporta in formato Excel o Htm"));
-  // Printing, export and the templates come with the screens' printing.
-  for (QAction* a : {ActionPreview, ActionPrint, ActionPdf, ActionPdfEmal, ActionDesign, ActionExport})
-    connect(a, &QAction::triggered, this, [this, a] { refuse(CommandCaption(a)); });
+  // Each acts on the current screen; "Genera Pdf" is tag 0, "Pdf via email" tag 1.
+  const auto onScreen = [this](QAction* a, void (TRiepForm::*op)()) {
+    connect(a, &QAction::triggered, this, [this, op] {
+      if (m_screen) (m_screen->*op)();
+    });
+  };
+  onScreen(ActionPreview, &TRiepForm::Anteprima);
+  onScreen(ActionPrint, &TRiepForm::Stampa);
+  onScreen(ActionDesign, &TRiepForm::Design);
+  onScreen(ActionExport, &TRiepForm::ExportGrid);
+  ActionPdf->setProperty("Tag", 0);
+  ActionPdfEmal->setProperty("Tag", 1);
+  for (QAction* a : {ActionPdf, ActionPdfEmal})
+    connect(a, &QAction::triggered, this, [this, a] {
+      if (m_screen) m_screen->StampaPdf(a->property("Tag").toInt());
+    });
   ActionHome = addCommand(QStringLiteral("ActionHome"), QStringLiteral("Principale"), QStringLiteral("Pagina principale"));
   connect(ActionHome, &QAction::triggered, this, &TLMRiepMain::ActionHomeExecute);
   ActioNHelp = addCommand(QStringLiteral("ActioNHelp"), QStringLiteral("Guida"), QStringLiteral("Manuale"));
@@ -336,6 +350,7 @@ void TLMRiepMain::OpenScreen(int tag) {
     return;
   }
   if (m_screen && !m_screen->CloseQuery()) return;
+  if (m_screen) m_screen->Destroy();
   delete m_screen;
   m_screen = nullptr;
   m_screen = make(m_client);
@@ -360,6 +375,7 @@ void TLMRiepMain::SelectScreenAction(int tag) {
 void TLMRiepMain::ActionHomeExecute() {
   if (m_screen) {
     if (!m_screen->CloseQuery()) return;
+    m_screen->Destroy();
     delete m_screen;
     m_screen = nullptr;
   }
@@ -380,7 +396,7 @@ void TLMRiepMain::ActionLumetraExecute() {
 
 void TLMRiepMain::UpdateActions() {
   const bool screen = m_screen != nullptr;
-  ActionAvvia->setEnabled(screen && m_screen->isVisible() && m_screen->EnableAvvia());
+  ActionAvvia->setEnabled(screen && m_screen->isVisible() && m_screen->EnableAvvia);
   const bool report = screen && m_screen->HasReport();
   for (QAction* a : {ActionPreview, ActionPrint, ActionPdf, ActionPdfEmal}) a->setEnabled(report);
   ActionDesign->setEnabled(false);  // the templates submenu is empty until the screens print

@@ -1,21 +1,103 @@
 #pragma once
-// TRiepForm: the least every summary screen offers the main window; the screens
-// derive from it and fill the table of screens by tag (RegisterRiepScreen).
+// TRiepForm: the common base of every summary screen of LMRiep. A screen derives
+// from it and, in its constructor, in this order:
+//   1. puts its grids into cxGrid (at most three) and their names into dxDBGridReport;
+//   2. calls InitGridViews(first view, second view or nullptr);
+//   3. sets frxReport and the datasets the report reads, frxDBDS1 / frxDBDS2;
+//   4. may set EnableAvvia to false while it must not be re-run.
+// It overrides Avvia (its query over the period and the ticked files) and, when it
+// has report variables, PrepareReport (calling the base first). The main window
+// calls Avvia, Anteprima, Stampa, Design, StampaPdf and ExportGrid; it asks
+// CloseQuery before it frees the screen or opens another one.
+#include <QString>
+#include <QVariant>
 #include <QWidget>
+#include <array>
 #include <functional>
+
+namespace ds {
+class DataSet;
+}
+namespace rpt {
+class Report;
+}
+namespace ui {
+class TGridView;
+}
 
 class TRiepForm : public QWidget {
   Q_OBJECT
 public:
-  explicit TRiepForm(QWidget* parent = nullptr) : QWidget(parent) {}
+  explicit TRiepForm(QWidget* parent = nullptr);
+  ~TRiepForm() override;
+  // The main window calls it before it frees the screen (the derived screen's tables
+  // still there): the grid layouts stored. Runs once.
+  void Destroy();
+
   // Whether the screen may close now (its close query).
   virtual bool CloseQuery() { return true; }
+  // The report hook: the print filter on (ApplyGridFilter); screens add their variables.
+  virtual void PrepareReport();
   // Runs the screen's query over the period and the ticked data files.
-  virtual void Avvia() {}
-  virtual bool EnableAvvia() const { return true; }
+  virtual void Avvia() = 0;
+  virtual void Anteprima();
+  virtual void Stampa();
+  virtual void Design();
   // Whether the screen has a report to print and a grid to export.
-  virtual bool HasReport() const { return false; }
-  virtual bool HasExportGrid() const { return false; }
+  virtual bool HasReport() const { return frxReport != nullptr; }
+  virtual bool HasExportGrid() const { return cxGrid[0] != nullptr; }
+  // The health-expense screen keeps its rows as they are around a report.
+  virtual bool KeepsRowsWhenPrinting() const { return false; }
+
+  void InitGridViews(ui::TGridView* view1, ui::TGridView* view2);
+  // Header sort of a view's memory table (the view's click handler calls it).
+  void SortByColumn(ui::TGridView* view, int column);
+  // The first condition of each view's filter as the record filter of its table.
+  void ApplyGridFilter();
+  void ClearGridFilter();
+  // Prints the prepared report when the system lists a printer; nothing otherwise.
+  void PrintReport(rpt::Report* report);
+  // 0: a PDF file the user chooses; 1: "temp_lm.pdf" in the temporary folder handed
+  // to the desktop mail client, then deleted.
+  void StampaPdf(int mode);
+  // The print filter on around the export dialog (ui::TExportDlg over cxGrid).
+  void ExportGrid();
+  // The patient address-block variables of frxReport over the dataset of frxDBDS1.
+  void PopolaVariabili();
+
+  // The name a view's layout is stored under ("…\DBView").
+  QString LayoutName(const ui::TGridView* view) const;
+  // Where "Genera Pdf" and "Pdf via email" write when not asked ("temp_lm.pdf").
+  static QString TempPdfPath();
+
+  ds::DataSet* dxMemData = nullptr;
+  ds::DataSet* dxMemData1 = nullptr;
+  ui::TGridView* cxTableView1 = nullptr;
+  ui::TGridView* cxTableView2 = nullptr;
+  QString fieldnamefilter1;
+  QVariant fieldnameValue1;
+  QString fieldnamefilter2;
+  QVariant fieldnameValue2;
+  // The datasets the report reads (their controls are frozen while it prints).
+  ds::DataSet* frxDBDS1 = nullptr;
+  ds::DataSet* frxDBDS2 = nullptr;
+  // The user name the report knows frxDBDS1 by ("dxMemData1" for the patient lists).
+  QString frxDBDS1Name = QStringLiteral("dxMemData1");
+  bool IsSaveWindow = false;
+  rpt::Report* frxReport = nullptr;  // none: the screen prints nothing
+  bool EnableAvvia = true;
+  std::array<ui::TGridView*, 3> cxGrid{};
+  std::array<QString, 3> dxDBGridReport;
+
+  // Hooks the template commands fill: the designer's save (true when stored) and
+  // what runs after the designer closes (the selected template reloaded).
+  std::function<bool(rpt::Report& report, bool saveAs)> OnDesignSave;
+  std::function<void()> OnDesignClosed;
+
+private:
+  void applyViewFilter(ui::TGridView* view, ds::DataSet* table, QString& name, QVariant& value, bool skipLookups);
+  struct Frozen;
+  bool m_destroyed = false;
 };
 
 using RiepScreenFactory = std::function<TRiepForm*(QWidget* parent)>;

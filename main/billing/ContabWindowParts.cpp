@@ -16,6 +16,7 @@
 #include "Prompter.h"
 #include "Report.h"
 #include "Window.h"
+#include "WindowFront.h"
 
 namespace contab {
 
@@ -62,11 +63,8 @@ QMdiSubWindow* PlaceDocumentWindow(QWidget* w) {
   if (!area) return nullptr;
   QMdiSubWindow* sub = area->addSubWindow(w);
   sub->setAttribute(Qt::WA_DeleteOnClose);
-  QObject::connect(sub, &QMdiSubWindow::windowStateChanged, w, [w](Qt::WindowStates before, Qt::WindowStates now) {
-    if (now.testFlag(Qt::WindowActive) && !before.testFlag(Qt::WindowActive))
-      QMetaObject::invokeMethod(w, "FormActivate");
-    else if (!now.testFlag(Qt::WindowActive) && before.testFlag(Qt::WindowActive))
-      QMetaObject::invokeMethod(w, "FormDeactivate");
+  ui::OnDocumentActivation(sub, w, [w](bool active) {
+    QMetaObject::invokeMethod(w, active ? "FormActivate" : "FormDeactivate");
   });
   sub->showMaximized();
   return sub;

@@ -50,21 +50,27 @@ void MemDataSet::setIndexFieldNames(const QString& fields) {
 }
 
 void MemDataSet::resolveIndex() {
+  // A field named "X DESC" sorts descending; it is kept as ~index.
   m_index.clear();
-  for (const QString& n : m_indexNames.split(';', Qt::SkipEmptyParts)) {
+  for (QString n : m_indexNames.split(';', Qt::SkipEmptyParts)) {
+    n = n.trimmed();
+    const bool desc = n.endsWith(QLatin1String(" desc"), Qt::CaseInsensitive);
+    if (desc) n = n.left(n.size() - 5).trimmed();
     Field* f = findField(n);
-    if (!f || f->isCalculated()) fail(QString("campo d'indice '%1' non trovato").arg(n.trimmed()));
-    m_index.push_back(f->index());
+    if (!f || f->isCalculated()) fail(QString("campo d'indice '%1' non trovato").arg(n));
+    m_index.push_back(desc ? ~f->index() : f->index());
   }
 }
 
 bool MemDataSet::lessThan(int a, int b) const {
-  for (int i : m_index) {
+  for (int k : m_index) {
+    const bool desc = k < 0;
+    const int i = desc ? ~k : k;
     const QVariant& x = m_rows[a][i];
     const QVariant& y = m_rows[b][i];
     const bool xn = isNullValue(x), yn = isNullValue(y);
     if (xn || yn) {
-      if (xn != yn) return xn;
+      if (xn != yn) return desc ? yn : xn;
       continue;
     }
     int c = 0;
@@ -78,7 +84,7 @@ bool MemDataSet::lessThan(int a, int b) const {
       const auto o = QVariant::compare(x, y);
       c = o == QPartialOrdering::Less ? -1 : (o == QPartialOrdering::Greater ? 1 : 0);
     }
-    if (c != 0) return c < 0;
+    if (c != 0) return desc ? c > 0 : c < 0;
   }
   return false;
 }

@@ -1,7 +1,8 @@
 // The period form's creation with five data files listed, beside the same work run
-// bare: a connection to the configuration database that opens and fetches the
-// form's datasets and reads the list of files, and five connections configured
-// (goal: at most 1.3 times).
+// bare: a connection to the configuration database that runs every select the form
+// runs at creation (its shared datasets, the list of files, the two section rows,
+// the accounting and clinic settings, the templates, the e-mail settings) and five
+// connections configured (goal: at most 1.3 times).
 //   lmriep_datigen_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
@@ -23,7 +24,12 @@ const QStringList kSelects = {
     "select * from OPERATORI where (NO_RIEPILOGHI Is Null) or (NO_RIEPILOGHI = 0)", "select * from TIPOLOGIE",
     "select *  from CASSA_BANCHE  order by sigla", "select *  from SALDI", "select *  from Conti order by Tipo,Sigla",
     "select *  from TIPOPAG", "select * from INTESTAZIONI", "select * from PWD",
-    "select * from DB where vista = '0' and finactive <> '1' order BY IDORDER"};
+    "select * from DB where vista = '0' and finactive <> '1' order BY IDORDER",
+    "select ID,GDB_CONT,NO_STUDISETT,costo_orario,NO_SUDDCONTI,PERC_INPS,PERC_RA,IMPMINBOLLO,BOLLO,DATA_CONSOLID "
+    "from IMP_CONTAB",
+    "select * from IMP_MODULE where ID=22", "select * from PWD",
+    "select LAST_CHANGEREPORT, ALIASP,IDLE_TIMER,NO_STAMPEFR4,LABEL_FATTURE  from IMP_CLINICA",
+    "select * from STAMPE"};
 
 void prepare() {
   QDir().mkpath(kDir + "/bin/database");

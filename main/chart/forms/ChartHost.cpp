@@ -10,6 +10,7 @@
 
 #include "DMShared.h"
 #include "DocumentWindows.h"
+#include "WindowFront.h"
 #include "LMCommon.h"
 #include "MainFrame.h"
 #include "MainMessages.h"
@@ -173,12 +174,8 @@ void TtestMdiFrm::AssegnaClient(QWidget* client) {
 }
 
 void TtestMdiFrm::AttachSubWindow(QMdiSubWindow* sub) {
-  connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
-    if (!FEventsTaken) return;
-    if (now.testFlag(Qt::WindowActive) && !before.testFlag(Qt::WindowActive))
-      RunClientEvent("FormActivate");
-    else if (!now.testFlag(Qt::WindowActive) && before.testFlag(Qt::WindowActive))
-      RunClientEvent("FormDeactivate");
+  ui::OnDocumentActivation(sub, this, [this](bool active) {
+    if (FEventsTaken) RunClientEvent(active ? "FormActivate" : "FormDeactivate");
   });
 }
 

@@ -8,6 +8,7 @@
 #include "ImgSelezionaDlg.h"
 #include "MainFrame.h"
 #include "MainImgForm.h"
+#include "WindowFront.h"
 
 void RegisterImageArchive() {
   DMDialogs().MainImg = []() -> QWidget* {
@@ -17,10 +18,7 @@ void RegisterImageArchive() {
     auto* w = new TMainImgFrm(*DMClt);
     QMdiSubWindow* sub = area->addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, w, [w](Qt::WindowStates before, Qt::WindowStates now) {
-      if (now.testFlag(Qt::WindowActive) && !before.testFlag(Qt::WindowActive)) w->FormActivate();
-      else if (!now.testFlag(Qt::WindowActive) && before.testFlag(Qt::WindowActive)) w->FormDeactivate();
-    });
+    ui::OnDocumentActivation(sub, w, [w](bool active) { active ? w->FormActivate() : w->FormDeactivate(); });
     sub->showMaximized();
     return w;
   };

@@ -1,0 +1,342 @@
+#include "GridView.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "DataSet.h"
+#include "DataSetModel.h"
+#include "FormSaver.h"
+#include "Prompter.h"
+
+namespace ui {
+
+namespace {
+
+// Keeps the grid's rows that satisfy every root condition of the filter row.
+class FilterProxy : public QSortFilterProxyModel {
+public:
+  explicit FilterProxy(QObject* parent) : QSortFilterProxyModel(parent) {}
+  const QList<ds::FilterCondition>* conditions = nullptr;
+  ds::DataSetModel* source = nullptr;
+  void refresh() { invalidateFilter(); }
+
+protected:
+  bool filterAcceptsRow(int row, const QModelIndex&) const override {
+    ds::DataSet* d = source ? source->dataSet() : nullptr;
+    if (!d || !conditions) return true;
+    for (const ds::FilterCondition& c : *conditions)
+      if (!accepts(*d, row, c)) return false;
+    return true;
+  }
+
+private:
+  static bool accepts(ds::DataSet& d, int row, const ds::FilterCondition& c) {
+    if (c.isList()) {
+      for (const ds::FilterCondition& sub : c.list)
+        if (!accepts(d, row, sub)) return false;
+      return true;
+    }
+    if (c.field.isEmpty()) return true;
+    const ds::Field* f = d.findField(c.field);
+    return f && ds::FilterMatches(*f, d.valueAt(row, f->index()), c);
+  }
+};
+
+bool isTextField(const ds::Field* f) {
+  return f && (f->dataType() == ds::FieldType::String || f->dataType() == ds::FieldType::Memo);
+}
+
+}  // namespace
+
+TGridView::TGridView(QWidget* parent) : QWidget(parent) {
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(0);
+  m_filterRow = new QWidget(this);
+  m_filterRow->setObjectName(QStringLiteral("FilterRow"));
+  m_table = new QTableView(this);
+  m_footer = new QWidget(this);
+  m_footer->setObjectName(QStringLiteral("Footer"));
+  m_model = new ds::DataSetModel(nullptr, this);
+  auto* proxy = new FilterProxy(this);
+  proxy->conditions = &m_conditions;
+  proxy->source = m_model;
+  proxy->setSourceModel(m_model);
+  m_proxy = proxy;
+  m_table->setModel(m_proxy);
+  m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+  m_table->horizontalHeader()->setSectionsMovable(true);
+  m_table->horizontalHeader()->setSortIndicatorShown(false);
+  m_table->installEventFilter(this);
+  const int h = m_table->fontMetrics().height() + 8;
+  m_filterRow->setFixedHeight(h);
+  m_footer->setFixedHeight(h);
+  lay->addWidget(m_filterRow);
+  lay->addWidget(m_table, 1);
+  lay->addWidget(m_footer);
+
+  m_popup = new QMenu(this);
+  m_popup->setObjectName(QStringLiteral("TBXPopupMenuGrid"));
+  m_popup->addAction(QStringLiteral("Personalizza campi"), this, [this] { showColumnChooser(QCursor::pos()); });
+  m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(m_table, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& p) { m_popup->popup(m_table->viewport()->mapToGlobal(p)); });
+
+  QHeaderView* hv = m_table->horizontalHeader();
+  connect(hv, &QHeaderView::sectionClicked, this, [this](int c) { emit headerClicked(c); });
+  connect(hv, &QHeaderView::sectionResized, this, [this] { placeStrips(); });
+  connect(hv, &QHeaderView::sectionMoved, this, [this] { placeStrips(); });
+  connect(hv, &QHeaderView::geometriesChanged, this, [this] { placeStrips(); });
+  connect(m_table->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeStrips(); });
+  connect(m_proxy, &QAbstractItemModel::modelReset, this, [this] { updateFooter(); });
+  connect(m_proxy, &QAbstractItemModel::layoutChanged, this, [this] { updateFooter(); });
+  connect(m_proxy, &QAbstractItemModel::rowsInserted, this, [this] { updateFooter(); });
+  connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, [this] { updateFooter(); });
+  connect(m_proxy, &QAbstractItemModel::dataChanged, this, [this] { updateFooter(); });
+  connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+    if (m_filterEdits.size() != m_model->columnCount()) rebuildStrips();
+  });
+}
+
+void TGridView::setDataSet(ds::DataSet* dataSet, const QStringList& columns) {
+  m_model->setDataSet(dataSet);
+  m_model->setColumns(columns);
+  rebuildStrips();
+}
+
+ds::DataSet* TGridView::dataSet() const { return m_model->dataSet(); }
+QHeaderView* TGridView::header() const { return m_table->horizontalHeader(); }
+
+QString TGridView::fieldOfColumn(int column) const {
+  const ds::Field* f = m_model->columnField(column);
+  return f ? f->fieldName() : QString();
+}
+
+int TGridView::columnOfField(const QString& field) const { return m_model->columnOf(field); }
+
+QString TGridView::sortFieldsOf(const QString& field) const {
+  return m_lookupKeys.value(field.toUpper(), field);
+}
+
+// --- filter row
+
+void TGridView::rebuildStrips() {
+  qDeleteAll(m_filterEdits);
+  qDeleteAll(m_footerLabels);
+  m_filterEdits.clear();
+  m_footerLabels.clear();
+  for (int c = 0; c < m_model->columnCount(); ++c) {
+    auto* e = new QLineEdit(m_filterRow);
+    e->setObjectName(QStringLiteral("Filtro_") + fieldOfColumn(c));
+    e->setPlaceholderText(QStringLiteral("filtro"));
+    e->setToolTip(QStringLiteral("=, <>, <, <=, >, >=, *testo, vuoto, non vuoto"));
+    connect(e, &QLineEdit::editingFinished, this, [this, c] { onFilterEdited(c); });
+    m_filterEdits << e;
+    auto* l = new QLabel(m_footer);
+    l->setObjectName(QStringLiteral("Totale_") + fieldOfColumn(c));
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_footerLabels << l;
+  }
+  placeStrips();
+  updateFooter();
+}
+
+void TGridView::placeStrips() {
+  const QHeaderView* hv = header();
+  const int x0 = m_table->viewport()->mapTo(this, QPoint(0, 0)).x();
+  for (int c = 0; c < m_filterEdits.size(); ++c) {
+    const bool shown = !hv->isSectionHidden(c);
+    const QRect r(x0 + hv->sectionViewportPosition(c), 0, hv->sectionSize(c), m_filterRow->height());
+    m_filterEdits[c]->setGeometry(r);
+    m_filterEdits[c]->setVisible(shown);
+    m_footerLabels[c]->setGeometry(r.adjusted(0, 0, -3, 0));
+    m_footerLabels[c]->setVisible(shown);
+  }
+}
+
+void TGridView::onFilterEdited(int column) {
+  if (m_settingFilter) return;
+  const QString field = fieldOfColumn(column);
+  setColumnFilterText(field, m_filterEdits.value(column) ? m_filterEdits[column]->text() : QString());
+}
+
+void TGridView::setColumnFilterText(const QString& field, const QString& text) {
+  const ds::Field* f = dataSet() ? dataSet()->findField(field) : nullptr;
+  const ds::FilterCondition c = ds::ParseFilterText(field, text, isTextField(f));
+  QList<ds::FilterCondition> list = m_conditions;
+  // The column's condition keeps its place among the roots; a new one goes last.
+  auto it = std::find_if(list.begin(), list.end(), [&](const ds::FilterCondition& x) {
+    return !x.isList() && x.field.compare(field, Qt::CaseInsensitive) == 0;
+  });
+  if (c.field.isEmpty()) {
+    if (it != list.end()) list.erase(it);
+  } else if (it != list.end()) {
+    *it = c;
+  } else {
+    list << c;
+  }
+  setFilterConditions(list);
+}
+
+void TGridView::setFilterConditions(const QList<ds::FilterCondition>& conditions) {
+  m_conditions = conditions;
+  m_settingFilter = true;
+  for (int c = 0; c < m_filterEdits.size(); ++c) {
+    QString text;
+    for (const ds::FilterCondition& x : m_conditions)
+      if (!x.isList() && x.field.compare(fieldOfColumn(c), Qt::CaseInsensitive) == 0) text = ds::FilterText(x);
+    m_filterEdits[c]->setText(text);
+  }
+  m_settingFilter = false;
+  applyFilter();
+}
+
+void TGridView::applyFilter() {
+  static_cast<FilterProxy*>(m_proxy)->refresh();
+  updateFooter();
+  emit filterChanged();
+}
+
+int TGridView::visibleRowCount() const {
+  while (m_model->canFetchMore({})) m_model->fetchMore({});
+  return m_proxy->rowCount();
+}
+
+// --- sort indicator
+
+void TGridView::setSortIndicator(int column, Qt::SortOrder order) {
+  m_sortColumn = column;
+  m_sortOrder = order;
+  header()->setSortIndicatorShown(column >= 0);
+  header()->setSortIndicator(column, order);
+}
+
+void TGridView::clearSortIndicator() { setSortIndicator(-1, Qt::AscendingOrder); }
+
+// --- footer
+
+void TGridView::setFooterSummary(const QString& field, Summary s) {
+  m_summaries.insert(field.toUpper(), s);
+  updateFooter();
+}
+
+QString TGridView::footerText(const QString& field) const {
+  const int c = columnOfField(field);
+  return c >= 0 && c < m_footerLabels.size() ? m_footerLabels[c]->text() : QString();
+}
+
+void TGridView::updateFooter() {
+  ds::DataSet* d = dataSet();
+  m_footer->setVisible(!m_summaries.isEmpty());
+  for (int c = 0; c < m_footerLabels.size(); ++c) {
+    const Summary s = m_summaries.value(fieldOfColumn(c).toUpper(), Summary::None);
+    const ds::Field* f = m_model->columnField(c);
+    if (s == Summary::None || !d || !d->active() || !f) {
+      m_footerLabels[c]->clear();
+      continue;
+    }
+    const int rows = m_proxy->rowCount();
+    if (s == Summary::Count) {
+      m_footerLabels[c]->setText(QString::number(rows));
+      continue;
+    }
+    Currency sum;
+    double fsum = 0;
+    for (int r = 0; r < rows; ++r) {
+      const QVariant v = d->valueAt(m_proxy->mapToSource(m_proxy->index(r, 0)).row(), f->index());
+      if (!v.isValid() || v.isNull()) continue;
+      if (f->dataType() == ds::FieldType::Currency)
+        sum = sum + v.value<Currency>();
+      else
+        fsum += v.toDouble();
+    }
+    m_footerLabels[c]->setText(f->dataType() == ds::FieldType::Currency
+                                   ? ds::formatValue(ds::FieldType::Currency, QVariant::fromValue(sum), true)
+                                   : ds::formatValue(f->dataType(), fsum, true));
+  }
+}
+
+// --- selection and deletion
+
+void TGridView::setMultiSelect(bool on) {
+  m_table->setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+QList<int> TGridView::selectedRows() const {
+  QList<int> rows;
+  for (const QModelIndex& i : m_table->selectionModel()->selectedRows()) rows << m_proxy->mapToSource(i).row();
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+int TGridView::deleteSelectedRows(bool confirm) {
+  ds::DataSet* d = dataSet();
+  const QList<int> rows = selectedRows();
+  if (!m_deleting || !d || rows.isEmpty()) return 0;
+  if (confirm && !ui::confirm(rows.size() == 1 ? QStringLiteral("Eliminare la riga selezionata?")
+                                               : QStringLiteral("Eliminare le %1 righe selezionate?").arg(rows.size()),
+                              ui::Button::No))
+    return 0;
+  int done = 0;
+  for (auto it = rows.crbegin(); it != rows.crend(); ++it) {  // from the last, so positions hold
+    d->setRecNo(*it + 1);
+    d->remove();
+    ++done;
+  }
+  return done;
+}
+
+bool TGridView::eventFilter(QObject* o, QEvent* e) {
+  if (o == m_table && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete &&
+      m_deleting) {
+    deleteSelectedRows();
+    return true;
+  }
+  return QWidget::eventFilter(o, e);
+}
+
+// --- look and layout
+
+void TGridView::setRowColors(const QColor& even, const QColor& odd) {
+  m_table->setAlternatingRowColors(true);
+  QPalette p = m_table->palette();
+  p.setColor(QPalette::Base, even);
+  p.setColor(QPalette::AlternateBase, odd);
+  m_table->setPalette(p);
+}
+
+bool TGridView::restoreLayout(const QString& name) {
+  const bool done = RestoreGridLayout(header(), name);
+  placeStrips();
+  return done;
+}
+
+void TGridView::saveLayout(const QString& name) const { SaveGridLayout(header(), name); }
+
+void TGridView::showColumnChooser(const QPoint& globalPos) {
+  QMenu menu(this);
+  QHeaderView* hv = header();
+  for (int c = 0; c < m_model->columnCount(); ++c) {
+    QAction* a = menu.addAction(m_model->headerData(c, Qt::Horizontal).toString());
+    a->setCheckable(true);
+    a->setChecked(!hv->isSectionHidden(c));
+    connect(a, &QAction::toggled, this, [this, hv, c](bool on) {
+      hv->setSectionHidden(c, !on);
+      placeStrips();
+    });
+  }
+  menu.exec(globalPos);
+}
+
+}  // namespace ui
