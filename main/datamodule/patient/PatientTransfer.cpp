@@ -293,9 +293,14 @@ void DeleteFolderRows(db::Database& d, db::Transaction& tr, int codice, int cart
       run(d, tr, QStringLiteral("delete from %1 where CODICE_CLIENTE = :C and NUMERO_CARTELLA = :N").arg(*t), p);
 }
 
-void DeletePatientRows(db::Database& d, db::Transaction& tr, int codice, bool registryRow) {
+void DeletePatientRows(db::Database& d, db::Transaction& tr, int codice, bool registryRow, bool keepFiscal) {
   const QVariantMap p{{QStringLiteral("C"), codice}};
   QStringList tables = FolderTables();
+  if (keepFiscal) {
+    // Invoices and payments are kept; the folder's own trigger takes its due dates.
+    tables.removeAll(QStringLiteral("CONTAB"));
+    tables.removeAll(QStringLiteral("DETTAGLIOFAT"));
+  }
   for (const char* t : kPatientTables) tables << up(t);
   for (auto t = tables.crbegin(); t != tables.crend(); ++t)
     if (hasColumn(d, tr, *t, QStringLiteral("CODICE_CLIENTE")))

@@ -91,8 +91,10 @@ TCopyResult CopyPatient(db::Database& src, db::Database& dst, int codice, const 
 // Deletes a patient with every row of his (one transaction of its own).
 void DeletePatient(db::Database& d, int codice);
 // Deletes the rows of a patient in tr (no commit); without registryRow his
-// ANAGRAFICA row stays (the caller deletes it).
-void DeletePatientRows(db::Database& d, db::Transaction& tr, int codice, bool registryRow = true);
+// ANAGRAFICA row stays (the caller deletes it); with keepFiscal his accounting
+// rows other than due dates stay (fiscal records are kept).
+void DeletePatientRows(db::Database& d, db::Transaction& tr, int codice, bool registryRow = true,
+                       bool keepFiscal = false);
 // Deletes one folder with its rows (one transaction of its own).
 void DeleteFolder(db::Database& d, int codice, int cartella);
 void DeleteFolderRows(db::Database& d, db::Transaction& tr, int codice, int cartella, bool folderRow = true);
