@@ -17,6 +17,7 @@
 #include "Commands.h"
 #include "Alias.h"
 #include "DMClt.h"
+#include "patient/PatientTransfer.h"
 #include "RecOp.h"
 #include "DMCltCartelle.h"
 #include "DMCltFields.h"
@@ -319,6 +320,8 @@ void TDMClt::ActionDelAnExecute() {
         try {
           exec(images, itr, QStringLiteral("delete from IMMAGINI where CODICE_CLIENTE = :C"), code);
           exec(database, tr, QStringLiteral("delete from DOCUMENTI where CODICE_CLIENTE = :C"), code);
+          // His rows go with him, in this transaction; invoices and payments are fiscal records and stay.
+          transfer::DeletePatientRows(*database, *tr, code, false, true);
           IBAn->setTag(-100);  // committed below, with the rest
           IBAn->remove();
           IBAn->setTag(0);

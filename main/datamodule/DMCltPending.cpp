@@ -14,6 +14,7 @@
 #include "NotAvailable.h"
 #include "images/ImageWindowCommands.h"
 #include "modules/ModuleCommands.h"
+#include "patient/FolderTools.h"
 #include "programs/ProgramsGateway.h"
 #include "registers/RegistersWindows.h"
 #include "Prompter.h"
@@ -26,8 +27,7 @@ namespace {
 // Commands placed on the main window, the chart host and the accounting window
 // whose service is not built yet.
 const char* const kNotYetBuilt[] = {
-    "ActionAnamnesi", "ActionCompleanni", "ActionCopiaSposta", "ActionCartelDuplica",
-    "ActionCartUnisci", "ActionMostraUnione", "ActionCasoAdd", "ActionCasoImporta", "ActionClinInsertData",
+    "ActionAnamnesi", "ActionCompleanni", "ActionCopiaSposta", "ActionMostraUnione", "ActionCasoAdd", "ActionCasoImporta", "ActionClinInsertData",
     "ActionInsDataOp", "ActionClinLineaDiario", "ActionClinSostPrest",
     "ActionImgFileAdd", "ActionImgFileAddVeloce", "ActionImgPaste", "ActionImgTwainScan", "ActionImgVideo",
     "ActionImgRx2", "ActionTwainSource", "ActionRegistraImmaginiTag",
@@ -57,6 +57,7 @@ void TDMClt::WirePending() {
 
   Agenda().BindCommands();
   registers::BindRegisterCommands(*this);
+  transfer::BindFolderToolCommands(*this);
   TProgramsGateway::Of(*this).BindCommands();
   modules::BindModuleCommands(*this);
   // The documents window: for the patient, or (tag 1) template management.

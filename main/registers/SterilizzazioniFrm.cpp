@@ -169,6 +169,23 @@ TSterilizzazioniFrm::TSterilizzazioniFrm(TDMClt& dm, QWidget* parent) : QDialog(
   frxReport = new rpt::Report(this);
   frxReport->setObjectName(QStringLiteral("frxReport"));
   frxReport->SetDataSet(QStringLiteral("dxMemData1"), dxMemData1);
+  frxReport->OnBeforePrint = [this](rpt::ReportObject& o) {
+    if (o.kind != rpt::ObjectKind::CrossTab) return;
+    if (!m_cells)
+      m_cells = std::make_shared<const rpt::CrossCells>(rpt::GridCells(*m_model, cxGrid1DBTableView1->horizontalHeader()));
+    o.cells = m_cells;
+  };
+  {
+    const auto drop = [this] { m_cells.reset(); };
+    connect(m_model, &QAbstractItemModel::modelReset, this, drop);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, drop);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, drop);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, drop);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, drop);
+    QHeaderView* header = cxGrid1DBTableView1->horizontalHeader();
+    connect(header, &QHeaderView::sectionMoved, this, drop);
+    connect(header, &QHeaderView::sectionCountChanged, this, drop);
+  }
   new ipc::Window(
       QStringLiteral("TSterilizzazioniFrm"),
       [this](ipc::HWND h, ipc::UINT m, ipc::WPARAM w, ipc::LPARAM l) -> ipc::LRESULT {
@@ -388,6 +405,7 @@ bool TSterilizzazioniFrm::Esporta(const QString& fileName) {
 }
 
 void TSterilizzazioniFrm::ReportBind() {
+  m_cells.reset();
   frxReport->SetVariable(QStringLiteral("NomeElenco"), rpt::Report::QuotedString(windowTitle()));
   frxReport->SetVariable(QStringLiteral("Periodo"),
                          QStringLiteral("'dal ") + DateTimePicker1->date().toString(QStringLiteral("dd/MM/yyyy")) +

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 // TSterilizzazioniFrm, the practice registers window: a period, the data files to
 // read and the list of the mode (tipo). Mode 0 is the sterilisation register; the
 // other modes refuse until their lists are built.
@@ -23,6 +24,7 @@ class SqlDataSet;
 }  // namespace ds
 namespace rpt {
 class Report;
+struct CrossCells;
 }
 
 class TSterilizzazioniFrm : public QDialog {
@@ -70,6 +72,9 @@ private:
   QList<QAction*> m_fileItems;
   bool m_shown = false, m_reportsLoaded = false;
   QString m_lastLeftOut;
+  // The grid as the report's cross-tables print it: built at the first object
+  // of a print, dropped when the rows or the visible columns change.
+  std::shared_ptr<const rpt::CrossCells> m_cells;
   void buildFileSelector();
   void updateFileCaption();
   void CaricaReport();

@@ -1,4 +1,6 @@
 #include "Anagraf.h"
+
+#include "FolderToolDialogs.h"
 #include "ApriListPaz.h"
 
 #include <QApplication>
@@ -503,4 +505,5 @@ void RegisterRegistryDialogs() {
   RegisterGroupDialogs();
   RegisterRecallDialogs();
   RegisterApriListPazDialog();
+  RegisterFolderToolDialogs();
 }

@@ -121,6 +121,24 @@ int MemDataSet::writeRow(bool inserting, int row, std::vector<QVariant>& values,
   return row;
 }
 
+void MemDataSet::appendRows(std::vector<std::vector<QVariant>>&& rows) {
+  checkActive();
+  checkBrowseMode();
+  const size_t n = m_defs.size();
+  // Every row converted before any is kept: a refused value adds nothing.
+  for (std::vector<QVariant>& row : rows) {
+    if (row.size() > n) fail("riga con più valori dei campi della tabella");
+    row.resize(n);
+    for (size_t i = 0; i < n; ++i)
+      if (!row[i].isNull()) row[i] = field(int(i)).convert(row[i]);
+  }
+  m_rows.reserve(m_rows.size() + rows.size());
+  for (std::vector<QVariant>& row : rows) m_rows.push_back(std::move(row));
+  m_deleted.resize(m_rows.size(), false);
+  rows.clear();
+  refresh();
+}
+
 void MemDataSet::deleteRow(int row) { m_deleted[row] = true; }
 
 void MemDataSet::emptyTable() {

@@ -26,6 +26,11 @@ public:
   // source's position is kept. Opens this table.
   void loadFromDataSet(DataSet& source, bool copyStructure = false);
 
+  // Adds many rows at once, in browse mode, each value in the place of its field
+  // (a short row leaves its last fields null); the order and the view are made
+  // once at the end, where append and post per row re-sort a sorted table.
+  void appendRows(std::vector<std::vector<QVariant>>&& rows);
+
   void refresh() override;
 
 protected:

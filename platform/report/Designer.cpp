@@ -151,7 +151,7 @@ TReportDesigner::TReportDesigner(Report* report, QWidget* parent) : QDialog(pare
   BtnAddBand->setPopupMode(QToolButton::InstantPopup);
   auto* objectMenu = new QMenu(BtnAddObject);
   for (ObjectKind k : {ObjectKind::Text, ObjectKind::RichText, ObjectKind::Picture, ObjectKind::Line, ObjectKind::Rectangle,
-                       ObjectKind::Barcode, ObjectKind::QrCode})
+                       ObjectKind::Barcode, ObjectKind::QrCode, ObjectKind::CrossTab})
     objectMenu->addAction(objectKindCaption(k), this, [this, k] { AddObject(k); });
   BtnAddObject->setMenu(objectMenu);
   BtnAddObject->setPopupMode(QToolButton::InstantPopup);

@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QDate>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QSet>
 #include <QTextBlock>
@@ -334,6 +335,9 @@ private:
           item.penWidth = o->lineWidth * UnitsPerMm;
           item.fill = o->fill;
           break;
+        case ObjectKind::CrossTab:
+          crossItems(*o, rect, bl);
+          continue;
         case ObjectKind::Barcode:
         case ObjectKind::QrCode: {
           const QString data = evaluate(o->name, compiled(o->name, o->text), o->text);
@@ -354,8 +358,12 @@ private:
   }
 
   void textItem(const ReportObject& o, PreparedItem& item, BandLayout& bl) {
+    layoutText(o, evaluate(o.name, compiled(o.name, o.text), o.text), item, bl);
+  }
+
+  // A text as it stands (no expressions) laid out in the item's rectangle.
+  void layoutText(const ReportObject& o, QString text, PreparedItem& item, BandLayout& bl) {
     item.kind = PreparedItem::Text;
-    QString text = evaluate(o.name, compiled(o.name, o.text), o.text);
     item.plainText = text;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -393,6 +401,57 @@ private:
       bl.lines.push_back({top, top + l.height()});
     }
     item.layout = std::move(layout);
+  }
+
+  // A cross-table: a bold header row, then a row per entry; each cell a framed
+  // text. Columns share the object's width in proportion to their widest text
+  // (header included, at least a tenth of an even share); rows are as tall as
+  // their tallest cell, and the band grows to hold them all.
+  void crossItems(const ReportObject& o, const QRectF& rect, BandLayout& bl) {
+    if (!o.cells || o.cells->columns.isEmpty()) return;
+    const CrossCells& cells = *o.cells;
+    const int n = int(cells.columns.size());
+    ReportObject cell = o;
+    cell.kind = ObjectKind::Text;
+    cell.frame = true;
+    cell.stretch = true;
+    cell.wordWrap = true;
+    ReportObject head = cell;
+    head.bold = true;
+    std::vector<double> widest(size_t(n), 0);
+    {
+      const QFontMetricsF fb(fontOf(head), MeasureDevice()), fm(fontOf(cell), MeasureDevice());
+      for (int c = 0; c < n; ++c) widest[size_t(c)] = fb.horizontalAdvance(cells.columns[c]);
+      for (const QStringList& row : cells.rows)
+        for (int c = 0; c < n && c < row.size(); ++c)
+          widest[size_t(c)] = qMax(widest[size_t(c)], fm.horizontalAdvance(row[c]));
+    }
+    double total = 0;
+    const double floor = rect.width() / n / 10;
+    for (double& w : widest) total += (w = qMax(w + 2 * kPadX + 1, floor));
+    const double scale = rect.width() / total;
+    std::vector<double> x(size_t(n) + 1, rect.left());
+    for (int c = 0; c < n; ++c) x[size_t(c) + 1] = x[size_t(c)] + widest[size_t(c)] * scale;
+    double y = rect.top();
+    auto addRow = [&](const ReportObject& style, const QStringList& texts) {
+      const size_t first = bl.items.size();
+      double h = 0;
+      for (int c = 0; c < n; ++c) {
+        PreparedItem item;
+        item.name = o.name;
+        item.color = o.color;
+        item.rect = QRectF(x[size_t(c)], y, x[size_t(c) + 1] - x[size_t(c)], 0);
+        layoutText(style, c < texts.size() ? texts[c] : QString(), item, bl);
+        h = qMax(h, item.rect.height());
+        bl.items.push_back(std::move(item));
+      }
+      for (size_t i = first; i < bl.items.size(); ++i) bl.items[i].rect.setHeight(h);
+      bl.lines.push_back({y, y + h});  // a page break falls between rows
+      y += h;
+    };
+    addRow(head, cells.columns);
+    for (const QStringList& row : cells.rows) addRow(cell, row);
+    bl.height = qMax(bl.height, y);
   }
 
   void richItem(const ReportObject& o, PreparedItem& item, BandLayout& bl) {

@@ -1,5 +1,8 @@
 #include "Report.h"
 
+#include <QAbstractItemModel>
+#include <QHeaderView>
+
 #include <QBuffer>
 #include <QDateTime>
 #include <QFile>
@@ -25,6 +28,27 @@
 #include "ReportFormat.h"
 
 namespace rpt {
+
+CrossCells GridCells(const QAbstractItemModel& model, const QHeaderView* header) {
+  CrossCells cells;
+  std::vector<int> columns;
+  const int count = header ? header->count() : model.columnCount();
+  for (int v = 0; v < count; ++v) {
+    const int c = header ? header->logicalIndex(v) : v;
+    if (header && header->isSectionHidden(c)) continue;
+    columns.push_back(c);
+    cells.columns << model.headerData(c, Qt::Horizontal).toString();
+  }
+  const int rows = model.rowCount();
+  cells.rows.reserve(size_t(rows));
+  for (int r = 0; r < rows; ++r) {
+    QStringList row;
+    row.reserve(qsizetype(columns.size()));
+    for (int c : columns) row << model.data(model.index(r, c), Qt::DisplayRole).toString();
+    cells.rows.push_back(std::move(row));
+  }
+  return cells;
+}
 
 std::function<bool(QPrinter&, QWidget*)> Report::PrintDialog = [](QPrinter& printer, QWidget* parent) {
   QPrintDialog dlg(&printer, parent);

@@ -17,6 +17,8 @@
 #include "Engine.h"
 #include "ReportModel.h"
 
+class QAbstractItemModel;
+class QHeaderView;
 class QPrinter;
 class QWidget;
 
@@ -25,6 +27,11 @@ class DataSet;
 }
 
 namespace rpt {
+
+// A grid as a cross-table's content: one column per visible column of the
+// header (in its order, caption = the model's header text; every column when
+// header is null), one row per model row, each cell its displayed text.
+CrossCells GridCells(const QAbstractItemModel& model, const QHeaderView* header);
 
 class Report : public QObject {
   Q_OBJECT

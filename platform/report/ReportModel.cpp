@@ -16,7 +16,7 @@ constexpr KindName kKinds[] = {
     {ObjectKind::Text, "text", "Testo"},           {ObjectKind::Picture, "picture", "Immagine"},
     {ObjectKind::RichText, "rich", "Testo RTF"},   {ObjectKind::Line, "line", "Linea"},
     {ObjectKind::Rectangle, "rect", "Rettangolo"}, {ObjectKind::Barcode, "barcode", "Codice a barre"},
-    {ObjectKind::QrCode, "qr", "Codice QR"},
+    {ObjectKind::QrCode, "qr", "Codice QR"},       {ObjectKind::CrossTab, "cross", "Tabella incrociata"},
 };
 
 struct BandName {
@@ -221,6 +221,9 @@ QStringList objectPropertyNames(ObjectKind kind) {
         << QStringLiteral("color");
       break;
     case ObjectKind::QrCode: p << QStringLiteral("text") << QStringLiteral("level") << QStringLiteral("color"); break;
+    case ObjectKind::CrossTab:
+      p << QStringLiteral("font") << QStringLiteral("size") << QStringLiteral("color") << QStringLiteral("linewidth");
+      break;
   }
   return p;
 }

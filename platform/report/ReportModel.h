@@ -14,13 +14,13 @@
 namespace rpt {
 
 enum class BandType { PageHeader, PageFooter, ReportTitle, MasterData, DetailData, ReportSummary };
-enum class ObjectKind { Text, Picture, RichText, Line, Rectangle, Barcode, QrCode };
+enum class ObjectKind { Text, Picture, RichText, Line, Rectangle, Barcode, QrCode, CrossTab };
 enum class HAlign { Left, Center, Right, Justify };
 enum class VAlign { Top, Center, Bottom };
 
 QString bandTypeName(BandType t);        // "PageHeader" ...
 bool bandTypeFromName(const QString& name, BandType* t);
-QString objectKindName(ObjectKind k);    // "text", "picture", "rich", "line", "rect", "barcode", "qr"
+QString objectKindName(ObjectKind k);    // "text", "picture", "rich", "line", "rect", "barcode", "qr", "cross"
 bool objectKindFromName(const QString& name, ObjectKind* k);
 // The caption of a kind in the designer ("Testo", "Immagine" ...).
 QString objectKindCaption(ObjectKind k);
@@ -35,6 +35,14 @@ struct PageSetup {
   // The sheet as it prints (width and height swapped in landscape).
   double pageWidth() const { return landscape ? height : width; }
   double pageHeight() const { return landscape ? width : height; }
+};
+
+// The content of a cross-table object: column captions and, row by row, the
+// text of each cell. It is not part of the template: the program fills it
+// before the object prints (Report::OnBeforePrint), rows in their print order.
+struct CrossCells {
+  QStringList columns;
+  std::vector<QStringList> rows;  // a short row leaves its last cells empty
 };
 
 // One object of a band. One structure for every kind: the fields a kind does
@@ -62,6 +70,10 @@ struct ReportObject {
   QString symbology = QStringLiteral("code128");  // barcode
   bool showText = true;                           // barcode: the human-readable line
   QString level = QStringLiteral("M");            // qr: error correction L, M, Q, H
+  // cross: a grid of a header row and one row per entry, as wide as the object
+  // (columns share it by their content), as tall as its rows; rows that do not
+  // fit go on to the next pages. Font, size, colour and line width apply.
+  std::shared_ptr<const CrossCells> cells;
 };
 
 struct Band {

@@ -57,7 +57,7 @@ struct Files {
   }
 };
 
-void bareSelect(Files& f, const QString& sql, const std::function<void(db::Query&)>& bind) {
+void bareSelect(Files& f, const QString& sql, const std::function<void(db::Query&)>& bind, bool everyColumn = false) {
   for (auto& d : f.dbs) {
     db::Transaction tr(d.get());
     tr.setParams({"read_committed", "rec_version", "nowait", "read"});
@@ -67,7 +67,13 @@ void bareSelect(Files& f, const QString& sql, const std::function<void(db::Query
     bind(q);
     q.execute();
     int n = 0;
-    while (q.next()) benchmark::DoNotOptimize(q.value(0).asString()), ++n;
+    while (q.next()) {
+      if (everyColumn)
+        for (int c = 0; c < q.columnCount(); ++c) benchmark::DoNotOptimize(q.variant(c));
+      else
+        benchmark::DoNotOptimize(q.value(0).asString());
+      ++n;
+    }
     benchmark::DoNotOptimize(n);
     q.close();
     tr.commit();
@@ -83,6 +89,20 @@ void BM_RegisterBareSelects(benchmark::State& s) {
     });
 }
 BENCHMARK(BM_RegisterBareSelects)->Unit(benchmark::kMillisecond);
+
+// The same selects decoding every column of every row (what any reader of the rows pays).
+void BM_RegisterBareSelectsEveryColumn(benchmark::State& s) {
+  static Files f(cyclesFile);
+  for (auto _ : s)
+    bareSelect(
+        f, registers::RegisterSql(),
+        [](db::Query& q) {
+          q.bind("D1", QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+          q.bind("D2", QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
+        },
+        true);
+}
+BENCHMARK(BM_RegisterBareSelectsEveryColumn)->Unit(benchmark::kMillisecond);
 
 void BM_Register(benchmark::State& s) {
   static Files f(cyclesFile);
@@ -109,6 +129,19 @@ void BM_LabWeekBareSelects(benchmark::State& s) {
     });
 }
 BENCHMARK(BM_LabWeekBareSelects)->Unit(benchmark::kMillisecond);
+
+void BM_LabWeekBareSelectsEveryColumn(benchmark::State& s) {
+  static Files f(prescriptionsFile);
+  for (auto _ : s)
+    bareSelect(
+        f, registers::LabWeekSql(false),
+        [](db::Query& q) {
+          q.bind("D1", QDateTime(QDate(2024, 4, 8), QTime(0, 0)));
+          q.bind("D2", QDateTime(QDate(2024, 4, 14), QTime(0, 0)));
+        },
+        true);
+}
+BENCHMARK(BM_LabWeekBareSelectsEveryColumn)->Unit(benchmark::kMillisecond);
 
 void BM_LabWeek(benchmark::State& s) {
   static Files f(prescriptionsFile);

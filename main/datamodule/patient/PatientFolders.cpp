@@ -23,6 +23,7 @@
 #include "LogFile.h"
 #include "MainFrame.h"
 #include "PatientSession.h"
+#include "PatientTransfer.h"
 #include "PrezziStruct.h"
 #include "Prompter.h"
 #include "QsLocale.h"
@@ -215,6 +216,11 @@ void TPatientSession::IBCartAfterPost(ds::DataSet& d) {
   }
 }
 
+namespace {
+// The folder being deleted (code, number), from its before-delete to its after-delete.
+std::pair<int, int> g_deletingFolder{0, 0};
+}  // namespace
+
 void TPatientSession::IBCartBeforeDelete(ds::DataSet& d) {
   TDMClt& dm = Facade();
   // 1.
@@ -226,6 +232,7 @@ void TPatientSession::IBCartBeforeDelete(ds::DataSet& d) {
                     QStringLiteral(". I documenti fiscali si conservano."));
   // 2.
   CloseFolderDetails();
+  g_deletingFolder = {FieldInt(&d, "CODICE_CLIENTE"), FieldInt(&d, "NUMERO_CARTELLA")};
   try {
     // 3.
     db::Database* database = dm.IBAn->database();
@@ -287,6 +294,11 @@ QString TPatientSession::FolderFiscalRecords(int code, int folder) {
 
 void TPatientSession::IBCartAfterDelete(ds::DataSet& d) {
   TDMClt& dm = Facade();
+  // The folder's rows go with it, in its transaction (a failure here leaves them, never more).
+  if (g_deletingFolder.first > 0 && dm.IBCart->database())
+    transfer::DeleteFolderRows(*dm.IBCart->database(), *dm.IBCart->transaction(), g_deletingFolder.first,
+                               g_deletingFolder.second, false);
+  g_deletingFolder = {0, 0};
   commitRetaining(d);
   if (!d.isEmpty()) {
     OpenFolderDetails();

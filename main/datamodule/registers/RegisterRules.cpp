@@ -52,10 +52,23 @@ QList<QPair<QString, QString>> StatoCicloItems() {
 }
 QList<QPair<QString, QString>> EsitoTestItems() { return {{"1", "Positivo"}, {"2", "Negativo"}, {"3", "Nullo"}}; }
 
-QString StatoCicloText(const QString& code) { return textOf(StatoCicloItems(), code.trimmed()); }
-QString EsitoTestText(const QString& code) { return textOf(EsitoTestItems(), code.trimmed()); }
-QString FrequenzaText(const QString& code) { return textOf(FrequenzaItems(), code.trimmed()); }
-QString OggettoText(const QString& code) { return textOf(OggettoItems(), code.trimmed()); }
+// Registers print these for every row: the lists are built once.
+QString StatoCicloText(const QString& code) {
+  static const Items items = StatoCicloItems();
+  return textOf(items, code.trimmed());
+}
+QString EsitoTestText(const QString& code) {
+  static const Items items = EsitoTestItems();
+  return textOf(items, code.trimmed());
+}
+QString FrequenzaText(const QString& code) {
+  static const Items items = FrequenzaItems();
+  return textOf(items, code.trimmed());
+}
+QString OggettoText(const QString& code) {
+  static const Items items = OggettoItems();
+  return textOf(items, code.trimmed());
+}
 
 // --- the laboratory week
 
@@ -84,12 +97,20 @@ void AddPrescription(TLabWeek& week, const TPrescriptionDates& p) {
     if (!dt->isValid()) continue;
     const QDate day = dt->date();
     if (day < week.cD1 || day > week.cD2) continue;
-    QString entry;
-    if (dt->time() != QTime(0, 0)) entry = dt->time().toString(QStringLiteral("hh:mm")) + QLatin1Char(' ');
-    entry += p.laboratorio + QString::fromLatin1(word) + p.cognome + QLatin1Char(' ') + p.nome;
+    // Written straight into the day's text: a busy week stays linear and builds no pieces.
     QString& cell = week.A[size_t(week.cD1.daysTo(day))];
-    if (!cell.isEmpty()) cell += QStringLiteral("\r\n");  // appended in place: a busy week stays linear
-    cell += entry;
+    if (!cell.isEmpty()) cell += QLatin1String("\r\n");
+    const QTime t = dt->time();
+    if (t.hour() != 0 || t.minute() != 0 || t.second() != 0 || t.msec() != 0) {
+      const char hm[] = {char('0' + t.hour() / 10), char('0' + t.hour() % 10), ':', char('0' + t.minute() / 10),
+                         char('0' + t.minute() % 10), ' '};
+      cell += QLatin1String(hm, 6);
+    }
+    cell += p.laboratorio;
+    cell += QLatin1String(word);
+    cell += p.cognome;
+    cell += QLatin1Char(' ');
+    cell += p.nome;
   }
 }
 

@@ -87,24 +87,23 @@ TRunResult LeggiRegistro(ds::MemDataSet& list, const std::vector<TDataFile>& fil
   TRunResult result;
   if (!list.active()) list.open();
   int recCont = list.recordCount();
-  ds::Field& fData = list.fieldByName("Data");
-  ds::Field* copied[11];
+  // Each file's rows are read whole into plain rows, then added to the list at
+  // once: a file that fails half way adds nothing, and the list is ordered once.
   const char* const copyNames[11] = {"CODICE_CLIENTE", "NUMERO_CARTELLA", "ID_STERILIZZAZIONE", "CODICE",
                                      "FREQUENZA",      "OGGETTO",        "NOTE",              "ID_AUTOCLAVE",
                                      "PROGR_AUTOCLAVE", "OP",            "LOTTO_CARTINE"};
-  for (int i = 0; i < 11; ++i) copied[i] = &list.fieldByName(QString::fromLatin1(copyNames[i]));
-  ds::Field &fPaz = list.fieldByName("PAZIENTE"), &fStato = list.fieldByName("STATO_CICLO"),
-            &fEsito = list.fieldByName("ESITO_TEST"), &fFreq = list.fieldByName("LKFrequenza"),
-            &fOgg = list.fieldByName("LKOggetto"), &fFile = list.fieldByName("nFile"), &fRec = list.fieldByName("recCont");
+  int to[11];
+  for (int i = 0; i < 11; ++i) to[i] = list.fieldByName(QString::fromLatin1(copyNames[i])).index();
+  const int toData = list.fieldByName("Data").index(), toPaz = list.fieldByName("PAZIENTE").index(),
+            toStato = list.fieldByName("STATO_CICLO").index(), toEsito = list.fieldByName("ESITO_TEST").index(),
+            toFreq = list.fieldByName("LKFrequenza").index(), toOgg = list.fieldByName("LKOggetto").index(),
+            toFile = list.fieldByName("nFile").index(), toRec = list.fieldByName("recCont").index();
+  const size_t width = size_t(list.fieldCount());
+  const QString sql = RegisterSql();
   for (int i = 0; i < int(files.size()); ++i) {
     if (!chosen.isEmpty() && !chosen.contains(i)) continue;
     const TDataFile& f = files[size_t(i)];
-    struct Row {
-      QVariant v[11];
-      QDateTime data;
-      QString paz, stato, esito;
-    };
-    std::vector<Row> rows;
+    std::vector<std::vector<QVariant>> rows;
     try {
       if (!f.db) throw lm::Error(QStringLiteral("file non collegato"));
       Attach attach(*f.db);
@@ -112,7 +111,7 @@ TRunResult LeggiRegistro(ds::MemDataSet& list, const std::vector<TDataFile>& fil
       tr.setParams({"read_committed", "rec_version", "nowait", "read"});
       tr.start();
       db::Query q(f.db, &tr);
-      q.setSQL(RegisterSql());
+      q.setSQL(sql);
       q.bind(QStringLiteral("D1"), QDateTime(d1, QTime(0, 0)));
       q.bind(QStringLiteral("D2"), RegisterEndBound(d2));
       q.execute();
@@ -121,38 +120,33 @@ TRunResult LeggiRegistro(ds::MemDataSet& list, const std::vector<TDataFile>& fil
       const int iData = q.columnIndex(QStringLiteral("DATA")), iCog = q.columnIndex(QStringLiteral("COGNOME")),
                 iNome = q.columnIndex(QStringLiteral("NOME")), iStato = q.columnIndex(QStringLiteral("STATO_CICLO")),
                 iEsito = q.columnIndex(QStringLiteral("ESITO_TEST"));
+      const QVariant fileNo(i + 1);
       while (q.next()) {
-        Row r;
-        for (int c = 0; c < 11; ++c) r.v[c] = q.variant(idx[c]);
-        r.data = q.value(iData).asDateTime();
-        if (q.value(idx[0]).asInteger() != 0)
-          r.paz = q.value(iCog).asString().trimmed() + QLatin1Char(' ') + q.value(iNome).asString().trimmed();
-        r.stato = StatoCicloText(q.value(iStato).asString());
-        r.esito = EsitoTestText(q.value(iEsito).asString());
+        std::vector<QVariant> r(width);
+        for (int c = 0; c < 11; ++c) r[size_t(to[c])] = q.variant(idx[c]);
+        r[size_t(toData)] = q.variant(iData);
+        if (r[size_t(to[0])].toInt() != 0)
+          r[size_t(toPaz)] = QString(q.variant(iCog).toString().trimmed() + QLatin1Char(' ') +
+                                     q.variant(iNome).toString().trimmed());
+        r[size_t(toStato)] = StatoCicloText(q.variant(iStato).toString());
+        r[size_t(toEsito)] = EsitoTestText(q.variant(iEsito).toString());
+        r[size_t(toFreq)] = FrequenzaText(r[size_t(to[4])].toString());
+        r[size_t(toOgg)] = OggettoText(r[size_t(to[5])].toString());
+        r[size_t(toFile)] = fileNo;
+        r[size_t(toRec)] = recCont++;
         rows.push_back(std::move(r));
       }
       q.close();
       tr.commit();
     } catch (const std::exception& e) {
+      recCont -= int(rows.size());
       const QString label = fileLabel(f, i);
       result.leftOut << label;
       WriteLogLine(QStringLiteral("Registro sterilizzazioni: file %1 non letto: %2").arg(label, QString::fromUtf8(e.what())),
                    QStringLiteral("messaggi"));
       continue;
     }
-    for (Row& r : rows) {
-      list.append();
-      fData.setAsDateTime(r.data);
-      for (int c = 0; c < 11; ++c) copied[c]->setValue(r.v[c]);
-      fPaz.setAsString(r.paz);
-      fStato.setAsString(r.stato);
-      fEsito.setAsString(r.esito);
-      fFreq.setAsString(FrequenzaText(r.v[4].toString()));
-      fOgg.setAsString(OggettoText(r.v[5].toString()));
-      fFile.setAsInteger(i + 1);
-      fRec.setAsInteger(recCont++);
-      list.post();
-    }
+    list.appendRows(std::move(rows));
   }
   return result;
 }
@@ -503,16 +497,19 @@ TLabWeek CompilaSettimana(const std::vector<TDataFile>& files, const QDate& d, i
     q.bind(QStringLiteral("D2"), QDateTime(week.cD2.addDays(1), QTime(0, 0)));
     if (tipoRic == 1) q.bind(QStringLiteral("BADGE"), badge);
     q.execute();
-    auto dt = [&](int c) { return q.value(c).isNull() ? QDateTime() : q.value(c).asDateTime(); };
+    auto dt = [&](int c) {
+      const QVariant v = q.variant(c);
+      return v.isNull() ? QDateTime() : v.toDateTime();
+    };
+    TPrescriptionDates p;
     while (q.next()) {
-      TPrescriptionDates p;
-      p.cognome = q.value(0).asString().trimmed();
-      p.nome = q.value(1).asString().trimmed();
+      p.cognome = q.variant(0).toString().trimmed();
+      p.nome = q.variant(1).toString().trimmed();
       p.consegna = dt(2);
       p.prova1 = dt(3);
       p.prova2 = dt(4);
       p.prova3 = dt(5);
-      p.laboratorio = q.value(6).asString().trimmed();
+      p.laboratorio = q.variant(6).toString().trimmed();
       AddPrescription(week, p);
     }
     q.close();

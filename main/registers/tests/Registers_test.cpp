@@ -11,10 +11,12 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
@@ -173,6 +175,10 @@ TEST_F(RegistersWindows, RegisterRunsAddsEditsPrintsAndExports) {
     w.Avvia();
     const QString pdf = tmp.file("registro.pdf");
     prompter.answerText(pdf);
+    // the register prints the grid's visible columns, moved where the user moved them
+    QHeaderView* header = w.cxGrid1DBTableView1->horizontalHeader();
+    header->setSectionHidden(7, true);  // "Note"
+    header->moveSection(4, 0);          // "Paziente" first
     dm->Action("ActionPdf")->trigger();
     if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
       const QString text = pdfText(pdf);
@@ -180,6 +186,9 @@ TEST_F(RegistersWindows, RegisterRunsAddsEditsPrintsAndExports) {
       EXPECT_TRUE(text.contains("dal 01/05/2024 al 31/05/2024")) << text.toStdString();
       EXPECT_TRUE(text.contains("ROSSI MARIO")) << text.toStdString();
       EXPECT_TRUE(text.contains("Eseguito")) << text.toStdString();
+      const QString head = text.section('\n', 2, 4).simplified();
+      EXPECT_TRUE(head.contains("Paziente Data Procedura Frequenza")) << text.toStdString();
+      EXPECT_FALSE(head.contains("Note")) << text.toStdString();
     } else {
       EXPECT_TRUE(QFile::exists(pdf));
     }

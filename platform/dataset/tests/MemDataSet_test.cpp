@@ -413,3 +413,26 @@ TEST(lmdataset_MemDataSet, DisabledControlsSilenceObserversNotEvents) {
   EXPECT_EQ(resets, 1);
   EXPECT_EQ(scrolls, 1);
 }
+
+// Many rows at once into a sorted table: converted to the fields' types, short rows
+// padded with nulls, the view ordered once; a row wider than the table is refused.
+TEST(lmdataset_MemDataSet, AppendRowsFillsASortedTableAtOnce) {
+  Table tb;
+  tb.t.setIndexFieldNames("NOME");
+  int changes = 0;
+  QObject::connect(&tb.t, &DataSet::dataSetChanged, [&] { ++changes; });
+  std::vector<std::vector<QVariant>> rows;
+  rows.push_back({QString("7"), QString("alfa"), QString("1,50")});
+  rows.push_back({8, QString("Zeta")});
+  tb.t.appendRows(std::move(rows));
+  EXPECT_EQ(tb.codes(), QStringList({"7", "1", "3", "2", "8"}));  // alfa bianchi Rossi Verdi Zeta
+  EXPECT_EQ(changes, 1);
+  tb.t.first();
+  EXPECT_EQ(tb.t.fieldByName("CODICE").value().typeId(), QMetaType::Int);
+  EXPECT_EQ(tb.t.fieldByName("IMPORTO").displayText(), "1,50");
+  tb.t.last();
+  EXPECT_TRUE(tb.t.fieldByName("IMPORTO").isNull());
+  std::vector<std::vector<QVariant>> wide{std::vector<QVariant>(6, 1)};
+  EXPECT_THROW(tb.t.appendRows(std::move(wide)), Error);
+  EXPECT_EQ(tb.t.recordCount(), 5);
+}

@@ -244,3 +244,52 @@ TEST_F(Engine, TheHookChangesOnePrintOnly) {
   r.OnBeforePrint = [](ReportObject& o) { o.visible = false; };
   EXPECT_EQ(printed("nascosto"), "");
 }
+
+// A cross-table filled before it prints: a header row and a row per entry,
+// columns sharing the object's width by their content, rows kept whole across
+// pages; brackets in the cells print as they stand.
+TEST_F(Engine, CrossTableFilledBeforePrintSpreadsOverPages) {
+  Band summary = band(BandType::ReportSummary, "ReportSummary1", 10);
+  ReportObject cross = object(ObjectKind::CrossTab, "Cross1", "", 0, 2, 180, 5);
+  summary.objects.push_back(cross);
+  r.Model().bands = {summary};
+  ASSERT_TRUE(r.PrepareReport()) << r.ErrorText().toStdString();
+  EXPECT_EQ(r.Prepared().plainText(), "");  // never filled: nothing prints
+
+  auto cells = std::make_shared<CrossCells>();
+  cells->columns = {"Data", "Paziente", "Note"};
+  for (int i = 0; i < 200; ++i)
+    cells->rows.push_back({QString("%1/01/2024").arg(i % 28 + 1, 2, 10, QChar('0')), QString("Rossi [%1]").arg(i),
+                           i == 5 ? QString("una nota lunga ").repeated(12) : QString()});
+  cells->rows.push_back({"solo data"});  // a short row
+  r.OnBeforePrint = [&](ReportObject& o) {
+    if (o.kind == ObjectKind::CrossTab) o.cells = cells;
+  };
+  ASSERT_TRUE(r.PrepareReport()) << r.ErrorText().toStdString();
+  const PreparedReport& p = r.Prepared();
+  ASSERT_GT(p.pages.size(), 1u);
+  const QString all = p.plainText();
+  EXPECT_TRUE(all.startsWith("Data\nPaziente\nNote\n01/01/2024\nRossi [0]"));
+  EXPECT_TRUE(all.contains("Rossi [199]"));
+  EXPECT_TRUE(all.endsWith("Rossi [199]\nsolo data")) << all.right(40).toStdString();  // empty cells print nothing
+  EXPECT_TRUE(logged.isEmpty()) << logged.join('\n').toStdString();
+
+  // Columns: inside the object, side by side, widths by content; a row's cells share its height.
+  const auto& first = p.pages[0].items;
+  ASSERT_GE(first.size(), 6u);
+  const double left = 10 * UnitsPerMm, right = left + 180 * UnitsPerMm;
+  EXPECT_NEAR(first[0].rect.left(), left, 0.01);
+  EXPECT_NEAR(first[2].rect.right(), right, 0.01);
+  EXPECT_NEAR(first[0].rect.right(), first[1].rect.left(), 0.01);
+  EXPECT_GT(first[2].rect.width(), first[0].rect.width());  // the long note widens its column
+  for (const PreparedPage& page : p.pages)
+    for (size_t i = 0; i + 2 < page.items.size(); i += 3) {
+      EXPECT_DOUBLE_EQ(page.items[i].rect.height(), page.items[i + 2].rect.height());
+      const PreparedItem& cell = page.items[i];  // a page slice holds whole rows
+      EXPECT_TRUE(cell.clip.isNull() || cell.clip.adjusted(-0.01, -0.01, 0.01, 0.01).contains(cell.rect))
+          << "row cut at " << cell.plainText.toStdString();
+      EXPECT_LE(page.items[i].rect.bottom(), page.size.height() - 10 * UnitsPerMm + 0.01);
+    }
+  // The model keeps no cells: the next print without the hook is empty again.
+  EXPECT_FALSE(r.Model().findObject("Cross1")->cells);
+}

@@ -62,6 +62,11 @@ Template everyKind() {
   qr.text = "https://example.test/?a=1&b=2";
   qr.level = "H";
   master.objects.push_back(qr);
+  ReportObject cross;
+  cross.kind = ObjectKind::CrossTab;
+  cross.name = "Cross1";
+  cross.fontSize = 7;
+  master.objects.push_back(cross);
   t.bands.push_back(master);
   t.bands.push_back(band(BandType::ReportSummary, "ReportSummary1", 10));
   return t;
@@ -90,6 +95,8 @@ TEST(ReportFormat, EveryKindRoundTrips) {
   EXPECT_EQ(back.findObject("Rich2")->data, t.bands[1].objects[0].data);
   EXPECT_EQ(back.findObject("Barcode1")->symbology, "ean13");
   EXPECT_EQ(back.findObject("QR1")->level, "H");
+  EXPECT_EQ(back.findObject("Cross1")->kind, ObjectKind::CrossTab);
+  EXPECT_DOUBLE_EQ(back.findObject("Cross1")->fontSize, 7);
   EXPECT_EQ(back.findBand("MasterData1")->dataSet, "DMClt.IBContabFat");
   EXPECT_TRUE(back.findBand("MasterData1")->startNewPage);
 }
@@ -111,7 +118,7 @@ TEST(ReportFormat, BadStreamsAreRefusedWithTheirReason) {
   const Case cases[] = {
       {"another program's template", "<?xml version=\"1.0\"?><TfrxReport Version=\"6\"/>", "non è nel formato di Lumetra"},
       {"empty", "", "non è nel formato di Lumetra"},
-      {"truncated", good.left(good.size() / 2), "incompleto"},
+      {"truncated", good.left(good.lastIndexOf('\n', good.size() / 2) + 1), "incompleto"},
       {"cut inside a quoted text", good.left(good.indexOf("seconda")), "non chiuso"},
       {"newer version", newer, "versione più recente (7)"},
       {"no version", "LMREPORT x\nend\n", "versione del formato mancante"},

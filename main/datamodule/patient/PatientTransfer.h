@@ -1,0 +1,129 @@
+#pragma once
+// Patients and folders moved between data files, or within one, as plain
+// functions over connections: rows copied by column name, new keys drawn from
+// the destination's generators before any row is written, references between
+// rows rewritten once from an old-to-new map. Every operation runs in one
+// transaction on the file it writes and is rolled back whole on any failure;
+// a source is changed only after the destination has committed.
+//
+// The per-folder and per-patient rows are moved and deleted here, table by
+// table, rather than through cascading foreign keys: files in use hold rows
+// that such keys would refuse, and an upgrade deleting them would lose data.
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+#include <map>
+
+namespace db {
+class Database;
+class Transaction;
+}  // namespace db
+
+namespace transfer {
+
+using TKeyMap = QHash<qint64, qint64>;  // old key -> new key
+using TKeyMaps = std::map<QString, TKeyMap>;  // by name: "CONTAB.AUTOID" (entries stay in place)
+
+// One table's rows copied from a source to a destination (the same file may be both).
+struct TRowCopy {
+  QString table;
+  QString where;          // on the source, with bound :parameters
+  QVariantMap params;
+  QString orderBy;
+  QVariantMap set;        // columns given this value in every copied row (upper case)
+  // A new key for every row, drawn from the destination's generator before the
+  // first row is written; old -> new goes into maps[table.column].
+  QString newKey, generator;
+  // Columns holding keys of rows copied before (or of this table): rewritten
+  // from maps[map]; 0 and NULL stay, a key the map lacks becomes NULL.
+  QList<QPair<QString, QString>> references;
+  QStringList cleared;    // set to NULL
+};
+
+// Draws n keys from a generator in one statement: the first of n consecutive values.
+qint64 DrawKeys(db::Database& d, db::Transaction& tr, const QString& generator, int n);
+
+// The columns a row can be written to (computed ones left out), in table order; none: no such table.
+QStringList WritableColumns(db::Database& d, db::Transaction& tr, const QString& table);
+bool TableExists(db::Database& d, db::Transaction& tr, const QString& table);
+
+class TRowCopier {
+public:
+  TRowCopier(db::Database& src, db::Transaction& srcTr, db::Database& dst, db::Transaction& dstTr);
+  // Copies the rows; the count. A table missing in either file copies nothing.
+  int Copy(const TRowCopy& c);
+  TKeyMaps maps;
+  std::function<void(const QString&)> log;  // one line per table ("CLINICA: 12 righe")
+
+private:
+  db::Database &m_src, &m_dst;
+  db::Transaction &m_srcTr, &m_dstTr;
+};
+
+// --- patients between files
+
+struct TCopyOptions {
+  bool contab = true, clinica = true, immagini = true, richiami = true;
+  bool supplier = false;      // suppliers: registry and accounting only
+  QList<int> folders;         // chosen folders; empty: the whole patient
+  bool appendFolders = false; // chosen folders added to the destination patient's (else they replace his)
+};
+
+struct TCopyResult {
+  int codiceDest = 0;
+  bool replaced = false;       // the patient was already in the destination (same badge)
+  QHash<int, int> folders;     // source folder -> destination folder
+  QStringList log;
+};
+
+// Copies patient `codice` of src into dst in one transaction on dst (committed
+// at the end, rolled back on any error, which is thrown again). The patient is
+// matched by badge; one without a badge gets makeBadge() in src first (its own
+// short transaction). A patient found in dst is replaced under his code, or,
+// with chosen folders added, keeps everything and receives the folders under
+// free numbers.
+TCopyResult CopyPatient(db::Database& src, db::Database& dst, int codice, const TCopyOptions& o,
+                        const std::function<QString()>& makeBadge);
+
+// Deletes a patient with every row of his (one transaction of its own).
+void DeletePatient(db::Database& d, int codice);
+// Deletes the rows of a patient in tr (no commit); without registryRow his
+// ANAGRAFICA row stays (the caller deletes it); with keepFiscal his accounting
+// rows other than due dates stay (fiscal records are kept).
+void DeletePatientRows(db::Database& d, db::Transaction& tr, int codice, bool registryRow = true,
+                       bool keepFiscal = false);
+// Deletes one folder with its rows (one transaction of its own).
+void DeleteFolder(db::Database& d, int codice, int cartella);
+void DeleteFolderRows(db::Database& d, db::Transaction& tr, int codice, int cartella, bool folderRow = true);
+
+// Merges patients of one file into `survivor` in one transaction: their folders
+// become his folders after his last, their patient-wide rows his, their
+// registry rows are deleted. Suppliers: the accounting rows of every folder go
+// into the survivor's last folder. Nothing changes on failure (thrown).
+void MergePatients(db::Database& d, int survivor, const QList<int>& absorbed, bool supplier);
+
+// --- folders of one patient
+
+struct TDuplicateOptions {
+  bool clinica = true, prestazioni = true, simboli = true, contab = false;
+};
+// Copies a folder into a new one (NEW_PROGR_CART); the new folder's number.
+int DuplicateFolder(db::Database& d, int codice, int cartella, const TDuplicateOptions& o);
+
+struct TFolderMergeOptions {
+  bool azzeraPrezzi = true, azzeraTotali = true, chiudi = true;
+};
+// Moves every per-folder row of the other folders into target, joins the notes
+// (rich text, each under "------ caption ------"), runs the clean-ups and
+// deletes the other folders: one transaction. captions: the list text of each
+// folder (for the separators).
+void MergeFolders(db::Database& d, int codice, int target, const QList<int>& others, const TFolderMergeOptions& o,
+                  const QHash<int, QString>& captions);
+
+// The per-folder tables (rows keyed by patient and folder) in the order rows are written.
+QStringList FolderTables();
+
+}  // namespace transfer
