@@ -20,6 +20,7 @@
 #include "DocumentWindows.h"
 #include "Exif.h"
 #include "Folders.h"
+#include "ImageDatasets.h"
 #include "ImageRules.h"
 #include "ImageStoreLink.h"
 #include "ImageWindowCommands.h"
@@ -256,6 +257,7 @@ void BindImageCommands(TDMClt& dm) {
   bind(cmd::ActionInfoCuranimbus, "Informazioni su Curanimbus", [] {});
   BindScannerCommands(dm);
   BindVoiceNoteCommands(dm);
+  WireImageDatasets(dm);
   // The chart background's commands wait for the chart control's picture container.
   for (auto [name, caption] : std::initializer_list<std::pair<const char*, const char*>>{
            {cmd::ActionRxClinAddSfondo, "Scelta foto da immagini paziente"},

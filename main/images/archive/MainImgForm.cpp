@@ -365,12 +365,14 @@ void TMainImgFrm::BuildActions() {
   FStripMenu->setObjectName(QStringLiteral("TBXPopupMenuRecord"));
   FStripMenu->addAction(FActionOpen);
   FStripMenu->addAction(FActionRidisegna);
+  FStripMenu->addAction(dmAction("ActionImgCopy"));
   FStripMenu->addAction(dmAction("ActionImgPaste"));
   FStripMenu->addAction(FActionDel);
   for (QAction* a : FWaiting)
     if (!a->objectName().startsWith(QLatin1String("ActionCap"))) FStripMenu->addAction(a);
   FStripMenu->addAction(dmAction("ActionImgModRecord"));
   FStripMenu->addAction(FActionShow);
+  FStripMenu->addAction(dmAction("ActionImgEmail"));
   FStripMenu->addAction(FActionSposta);
   // The cloud sub-menu, for a practice on the cloud; its two commands are the cloud
   // link's and refuse until it offers them.
@@ -1062,6 +1064,10 @@ void TMainImgFrm::ActionImgDelRecordExecute() {
   {
     const auto end = qScopeGuard([this] { IsOperating = false; });
     const int rows = DSImg->recordCount();
+    // Asked above: the data module's delete rule removes the files without asking again.
+    const int tag = DSImg->tag();
+    DSImg->setTag(-1000);
+    const auto restore = qScopeGuard([this, tag] { DSImg->setTag(tag); });
     DSImg->remove();
     if (DSImg->recordCount() == rows) return;  // the data module's own confirmation said no
   }
