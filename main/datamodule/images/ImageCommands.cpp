@@ -203,6 +203,9 @@ void BindImageCommands(TDMClt& dm) {
   bind(cmd::ActionImgFileAdd, "Collega file", [&dm] { addFiles(dm, false); });
   bind(cmd::ActionImgFileAddVeloce, "Aggiungi File al set di foto", [&dm] { addFiles(dm, true); });
   bind(cmd::ActionImgPaste, "Incolla", [&dm] { paste(dm); });
+  if (QGuiApplication::instance())
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &dm,
+                     [&dm] { dm.Action(cmd::ActionImgPaste)->setEnabled(dm.CurId() > 0 && clipboardHasPicture()); });
   bind(cmd::ActionImgVideoAdd, "Collega Video", [&dm] {
     const QString f = ui::openFileName(QString(), QString::fromUtf8(kVideoFilter), QStringLiteral("Collega Video"));
     if (!f.isEmpty()) dm.InsertImgFromStream(QByteArray(), f, false, false);

@@ -1,6 +1,9 @@
 #include "ImageRules.h"
 
+#include <QProcess>
 #include <QStringList>
+
+#include "LmError.h"
 #include <cmath>
 
 namespace images {
@@ -48,6 +51,31 @@ int AppliedOpacity(int stored) { return stored < 50 ? 200 : stored; }
 int StepOpacity(int opacity, bool up) {
   if (up) return opacity + 5 > 250 ? 255 : opacity + 5;
   return opacity - 5 < 5 ? 0 : opacity - 5;
+}
+
+int NumericBadge(const QString& badge) {
+  QString digits;
+  for (const QChar c : badge)
+    if (!c.isLetter() && !c.isSpace() && c != QLatin1Char('-') && c != QLatin1Char('_')) digits += c;
+  bool ok = false;
+  qint64 n = digits.toLongLong(&ok);
+  if (!ok)
+    throw lm::Error(QStringLiteral("Il badge del paziente \"%1\" non contiene un numero: impossibile formare il codice "
+                                   "numerico per il dispositivo ([CodPersNumerico])")
+                        .arg(badge));
+  while (n > 99999) n -= 99999;
+  return int(n);
+}
+
+QString FillExchangeTemplate(QString text, const QList<QPair<QString, QString>>& values) {
+  for (const auto& [key, value] : values) text.replace(QLatin1Char('<') + key + QLatin1Char('>'), value);
+  return text;
+}
+
+QStringList ExchangeCommandArguments(const QString& command, const QString& exchangeText) {
+  QStringList args = QProcess::splitCommand(command);
+  for (QString& a : args) a.replace(QStringLiteral("%s"), exchangeText);
+  return args;
 }
 
 }  // namespace images

@@ -2,7 +2,10 @@
 // Pure rules of the image commands and the chart background: sizes of resized
 // copies, the folder's background text. No data, no windows.
 #include <QSize>
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 
 namespace images {
 
@@ -28,5 +31,17 @@ QString WriteSfondoCartella(const TSfondoCartella& s);
 int AppliedOpacity(int stored);
 // Opacity +/- 5 within 0..255 (above 250 -> 255, below 5 -> 0).
 int StepOpacity(int opacity, bool up);
+
+// Acquisition devices ("sensori.ini").
+// "<ID>" under [CodPersNumerico]: the badge without letters, blanks, "-" and "_",
+// read as an integer and reduced by 99999 while above 99999 ("AB-123456" -> 23457).
+// Throws lm::Error with a clear message when what is left is no number.
+int NumericBadge(const QString& badge);
+// Every occurrence of each "<KEY>" of values replaced by its text.
+QString FillExchangeTemplate(QString text, const QList<QPair<QString, QString>>& values);
+// [ExchangeCommand] split into the program and its arguments first (double quotes
+// group), then "%s" replaced by the exchange text inside each: the patient's data
+// can never start another command (no shell runs it).
+QStringList ExchangeCommandArguments(const QString& command, const QString& exchangeText);
 
 }  // namespace images

@@ -2,6 +2,7 @@
 // chart background's stored text and its opacity steps.
 #include <gtest/gtest.h>
 
+#include "LmError.h"
 #include "images/ImageRules.h"
 
 using namespace images;
@@ -48,4 +49,21 @@ TEST(ImageRules, BackgroundText) {
   for (auto [in, up, out] : {std::tuple{252, true, 255}, {250, true, 255}, {245, true, 250}, {3, false, 0},
                              {5, false, 0}, {100, false, 95}, {255, true, 255}})
     EXPECT_EQ(StepOpacity(in, up), out) << in << up;
+}
+
+TEST(ImageRules, DeviceExchange) {
+  EXPECT_EQ(NumericBadge("AB-123456"), 23457);
+  EXPECT_EQ(NumericBadge("B 12_4"), 124);
+  EXPECT_EQ(NumericBadge("300000"), 3);  // reduced three times
+  for (const char* bad : {"ROSMAR", "", "A/12"}) EXPECT_THROW(NumericBadge(bad), lm::Error) << bad;
+  EXPECT_EQ(FillExchangeTemplate("<COGNOME>;<NOME>;<COGNOME>", {{"COGNOME", "Rossi"}, {"NOME", "Mario"}}),
+            "Rossi;Mario;Rossi");
+  // quotes and ";" in the patient's data stay inside one argument
+  const QString text = FillExchangeTemplate("-n <COGNOME>", {{"COGNOME", "D'Amico\"; rm -rf /; echo \""}});
+  const QStringList args = ExchangeCommandArguments("\"/opt/rx cap/acq\" -x \"%s\" --fine", text);
+  ASSERT_EQ(args.size(), 4);
+  EXPECT_EQ(args[0], "/opt/rx cap/acq");
+  EXPECT_EQ(args[1], "-x");
+  EXPECT_EQ(args[2], text);
+  EXPECT_EQ(args[3], "--fine");
 }
