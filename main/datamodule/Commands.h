@@ -15,17 +15,28 @@
   X(ActionAggiornaDaWeb) \
   X(ActionAnAzienda) \
   X(ActionAnConv) \
+  X(ActionAnFoto) \
+  X(ActionAnFotoDel) \
+  X(ActionAnFotoFile) \
+  X(ActionAnFotoZoom) \
   X(ActionAnGruppo) \
   X(ActionAnLastPaz) \
   X(ActionAnLettera) \
   X(ActionAnLettereImp) \
   X(ActionAnReload) \
+  X(ActionAnVideo) \
   X(ActionAnagr) \
   X(ActionAnagr1) \
   X(ActionAnamnesi) \
   X(ActionAttivaAn) \
+  X(ActionAudioElimina) \
+  X(ActionAudioFile) \
+  X(ActionAudioNote) \
   X(ActionAudioPausa) \
+  X(ActionAudioPlay) \
+  X(ActionAudioPlay1) \
   X(ActionAudioRegistra) \
+  X(ActionAudioSalva) \
   X(ActionCartUnisci) \
   X(ActionCartelDuplica) \
   X(ActionCartellaClinica) \
@@ -105,27 +116,42 @@
   X(ActionFornDelAll) \
   X(ActionFornitori) \
   X(ActionGoto) \
+  X(ActionHasImg) \
   X(ActionHttpStart) \
+  X(ActionImgCopy) \
   X(ActionImgDicom) \
   X(ActionImgDicomCompress) \
+  X(ActionImgEmail) \
+  X(ActionImgExport) \
   X(ActionImgFileAdd) \
   X(ActionImgFileAddVeloce) \
   X(ActionImgFirmaPaz) \
+  X(ActionImgFolder) \
+  X(ActionImgFolderU) \
   X(ActionImgModRecord) \
   X(ActionImgPaste) \
+  X(ActionImgResetWindows) \
   X(ActionImgRx1) \
   X(ActionImgRx2) \
   X(ActionImgSelect) \
   X(ActionImgStatusAdd) \
   X(ActionImgTwainScan) \
+  X(ActionImgTwainScanMulti) \
   X(ActionImgVideo) \
   X(ActionImgSign) \
+  X(ActionImgVideoAdd) \
+  X(ActionImgZoomFit) \
+  X(ActionImgZoomIn) \
+  X(ActionImgZoomOut) \
+  X(ActionImgZoomReal) \
   X(ActionImmagine) \
   X(ActionImpDevWireless) \
   X(ActionImpListinoPrefedefinito) \
+  X(ActionImpStatus) \
   X(ActionImpostazioni) \
   X(ActionInCorsoTer) \
   X(ActionInfo) \
+  X(ActionInfoCuranimbus) \
   X(ActionInsDataOp) \
   X(ActionIntest) \
   X(ActionLiveUpdate) \
@@ -180,6 +206,7 @@
   X(ActionProntuario1) \
   X(ActionPreview) \
   X(ActionPrezziAzzera) \
+  X(ActionRXClinDiagnosi) \
   X(ActionRefertiImg) \
   X(ActionRegistraImmaginiTag) \
   X(ActionRegistroDocEmessi) \
@@ -194,6 +221,14 @@
   X(ActionRxAddTesto) \
   X(ActionRxClinAddEndo) \
   X(ActionRxClinAddImg) \
+  X(ActionRxClinAddSfondo) \
+  X(ActionRxClinAddSfondo2) \
+  X(ActionRxClinDelSfondo) \
+  X(ActionRxClinOpacitaMeno) \
+  X(ActionRxClinOpacitaPiu) \
+  X(ActionRxClinZoomMeno) \
+  X(ActionRxClinZoompiu) \
+  X(ActionRxMostraImmagine) \
   X(ActionSMSApp) \
   X(ActionScadDel) \
   X(ActionScadFat) \

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QScopeGuard>
 
+#include "images/ImageCommands.h"
 #include "Commands.h"
 #include "ChartRows.h"
 #include "DMClt.h"
@@ -167,6 +168,7 @@ void TDMClt::ActionAttivaAnUpdate() {
 void TDMClt::ActionImmagineUpdate() {
   for (const char* name : {"ActionImmagine", "ActionModuleElenco"})
     Action(QString::fromLatin1(name))->setEnabled(!IsLoadingData);
+  images::UpdateImageCommands(*this);
 }
 
 // --- graphic items of the chart

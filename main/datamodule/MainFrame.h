@@ -29,6 +29,12 @@ public:
   // current folder; the strip reloads (forceall: every thumbnail).
   virtual void SetIndexCartelle() {}
   virtual void FillThumbFromDataset(bool /*forceall*/) {}
+  // The viewer's zoom (ZoomIn, ZoomOut, ZoomReal, ZoomFit); whether it shows a picture.
+  enum ZoomStep { ZoomIn, ZoomOut, ZoomReal, ZoomFit };
+  virtual void ZoomViewer(ZoomStep /*step*/) {}
+  virtual bool ViewerHasPicture() const { return false; }
+  // "Reimposta barra miniature": the window's default arrangement.
+  virtual void ResetLayout() {}
 };
 
 class IMainFrame {

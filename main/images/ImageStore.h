@@ -53,12 +53,12 @@ public:
                            QString& why) override;
   // Edits the current row of images in the record dialog (a move between
   // database and file included); true on OK.
-  bool EditImageRecord(int autoId, ds::DataSet& images, QObject* owner, const TImgFolderEntries* cartelle);
+  bool EditImageRecord(int autoId, ds::DataSet& images, QObject* owner, const TImgFolderEntries* cartelle) override;
   // The patient signs on the stored picture of row autoId (current row of images).
-  void SignPatientImage(int autoId, ds::DataSet& images, QObject* owner);
+  void SignPatientImage(int autoId, ds::DataSet& images, QObject* owner) override;
   // The two "Recupera" actions: from a folder the user picks (copies) or from the
   // patient's own image folder (links).
-  void ImportImagesFromFolder(ds::DataSet& images, bool fromUserFolder);
+  void ImportImagesFromFolder(ds::DataSet& images, bool fromUserFolder) override;
   // Stores every picture file of one folder; returns how many were stored. With
   // copy the stored sources are offered for deletion afterwards.
   int ImportFolderImages(const QString& folder, ds::DataSet& images, bool copy);

@@ -393,6 +393,10 @@ const CommandText kCommands[] = {
     {"ActionImgVideo", "Telecamera", Pic::Camera, {}},
     {"ActionImgRx2", "Sensore", Pic::None, {}},
     {"ActionTwainSource", "Seleziona Scanner twain", Pic::None, {}},
+    {"ActionImgTwainScanMulti", "Scansione multi immagine", Pic::None, {}},
+    {"ActionImgVideoAdd", "Collega Video", Pic::None, {}},
+    {"ActionImgFolder", "Recupera da cartella paziente", Pic::None, {}},
+    {"ActionImgFolderU", "Recupera da cartella utente", Pic::None, {}},
     {"ActionRegistraImmaginiTag", "Ricerca Immagini per TAG", Pic::None, {}},
     // modules
     {"ActionCartellaClinica", "Clinica Odontoiatrica", Pic::Tooth, QKeySequence(Qt::CTRL | Qt::Key_F1)},
@@ -567,8 +571,9 @@ void TLumetraeWnd::CreateMenus() {
   addAll(TBXSubmenuItemWinContab, {"WinDep", nullptr, "WinPag", "WinFat", "WinScad", "WinContInfo", "TBAnCont", "TBCont"});
 
   TBXSubmenuImg = submenu(this, bar, "TBXSubmenuImg", QStringLiteral("Immagini"));
-  addAll(TBXSubmenuImg, {"ActionImgFileAdd", "ActionImgFileAddVeloce", "ActionImgPaste", nullptr,
-                         "ActionImgTwainScan", "ActionImgVideo", "ActionImgRx2", "ActionTwainSource", nullptr,
+  addAll(TBXSubmenuImg, {"ActionImgFileAdd", "ActionImgFileAddVeloce", "ActionImgPaste", "ActionImgVideoAdd", nullptr,
+                         "ActionImgTwainScan", "ActionImgTwainScanMulti", "ActionImgVideo", "ActionImgRx2",
+                         "ActionTwainSource", nullptr, "ActionImgFolder", "ActionImgFolderU", nullptr,
                          "ActionRegistraImmaginiTag"});
 
   TBXSubmenuModuli = submenu(this, bar, "TBXSubmenuModuli", QStringLiteral("&Moduli"));

@@ -111,6 +111,29 @@ QString openFileName(const QString& start, const QString& filter, const QString&
   return fileName(Kind::OpenFile, start, filter, caption);
 }
 
+int chooseItem(const QString& caption, const QString& prompt, const QStringList& items) {
+  Question q;
+  q.kind = Kind::Choice;
+  q.caption = caption;
+  q.text = prompt;
+  q.items = items;
+  q.buttons = {Button::Ok, Button::Cancel};
+  const Answer a = prompter().ask(q);
+  return a.button == Button::Ok ? int(items.indexOf(a.text)) : -1;
+}
+
+QStringList openFileNames(const QString& start, const QString& filter, const QString& caption) {
+  Question q;
+  q.kind = Kind::OpenFile;
+  q.caption = caption;
+  q.defaultText = start;
+  q.filter = filter;
+  q.multiple = true;
+  q.buttons = {Button::Ok, Button::Cancel};
+  const Answer a = prompter().ask(q);
+  return a.button == Button::Ok ? a.text.split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+}
+
 QString saveFileName(const QString& start, const QString& filter, const QString& caption) {
   return fileName(Kind::SaveFile, start, filter, caption);
 }

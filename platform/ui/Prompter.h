@@ -5,6 +5,7 @@
 // queue and records what the user was shown.
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace ui {
 
@@ -22,7 +23,8 @@ enum class Kind {
   Input,         // one line of text
   Password,      // one line of hidden text
   OpenFile,      // an existing file to read
-  SaveFile       // a file to write
+  SaveFile,      // a file to write
+  Choice         // one of a list (items); the answer's text is the item chosen
 };
 
 struct Question {
@@ -34,6 +36,8 @@ struct Question {
   QString defaultText;  // input and password prompts; the folder or file a file choice starts from
   QString filter;       // file choices: "Descrizione (*.ext);;..."
   bool offerRemember = false;  // show "don't ask again"
+  QStringList items;           // Choice: the entries offered, the first preselected
+  bool multiple = false;       // OpenFile: several files may be chosen (the answer: one per line)
 };
 
 struct Answer {
@@ -88,6 +92,10 @@ QString inputBox(const QString& caption, const QString& prompt, const QString& d
 // A file to open or to save, starting from a folder or file, with a filter
 // ("Descrizione (*.ext);;..."): the path chosen, empty when cancelled.
 QString openFileName(const QString& start, const QString& filter, const QString& caption = QString());
+// The index of the item chosen from items, -1 when cancelled.
+int chooseItem(const QString& caption, const QString& prompt, const QStringList& items);
+// Several existing files; empty when cancelled.
+QStringList openFileNames(const QString& start, const QString& filter, const QString& caption = QString());
 QString saveFileName(const QString& start, const QString& filter, const QString& caption = QString());
 
 // Forgets a remembered answer, so the question is asked again.

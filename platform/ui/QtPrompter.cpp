@@ -54,9 +54,18 @@ Answer QtPrompter::ask(const Question& q) {
   Answer a;
   QWidget* parent = QApplication::activeWindow();
   if (q.kind == Kind::OpenFile || q.kind == Kind::SaveFile) {
-    a.text = q.kind == Kind::OpenFile ? QFileDialog::getOpenFileName(parent, q.caption, q.defaultText, q.filter)
-                                      : QFileDialog::getSaveFileName(parent, q.caption, q.defaultText, q.filter);
+    if (q.kind == Kind::OpenFile && q.multiple)
+      a.text = QFileDialog::getOpenFileNames(parent, q.caption, q.defaultText, q.filter).join(QLatin1Char('\n'));
+    else
+      a.text = q.kind == Kind::OpenFile ? QFileDialog::getOpenFileName(parent, q.caption, q.defaultText, q.filter)
+                                        : QFileDialog::getSaveFileName(parent, q.caption, q.defaultText, q.filter);
     a.button = a.text.isEmpty() ? Button::Cancel : Button::Ok;
+    return a;
+  }
+  if (q.kind == Kind::Choice) {
+    bool ok = false;
+    a.text = QInputDialog::getItem(parent, caption(q), q.text, q.items, 0, false, &ok);
+    a.button = ok ? Button::Ok : Button::Cancel;
     return a;
   }
   if (q.kind == Kind::Input || q.kind == Kind::Password) {

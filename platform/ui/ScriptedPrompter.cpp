@@ -17,13 +17,14 @@ const char* kindName(Kind k) {
     case Kind::Password: return "password";
     case Kind::OpenFile: return "open file";
     case Kind::SaveFile: return "save file";
+    case Kind::Choice: return "choice";
   }
   return "?";
 }
 
 bool isPlainBox(const Question& q) {
   return q.kind != Kind::Input && q.kind != Kind::Password && q.kind != Kind::Confirmation &&
-         q.kind != Kind::OpenFile && q.kind != Kind::SaveFile &&
+         q.kind != Kind::OpenFile && q.kind != Kind::SaveFile && q.kind != Kind::Choice &&
          (q.buttons.isEmpty() || q.buttons == Buttons{Button::Ok});
 }
 }  // namespace

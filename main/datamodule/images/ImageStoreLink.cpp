@@ -76,9 +76,14 @@ bool TDMClt::StoreJpegInArchive(const QByteArray& jpeg, bool noFront) {
 bool TDMClt::InsertImgFromStream(const QByteArray& jpeg, const QString& file, bool noFront, bool origPath) {
   // The active document window names the zone (2125 wParam 0, a 30-byte buffer).
   QByteArray zone(30, '\0');
-  if (IMainFrame* f = MainFrame())
-    if (QMdiSubWindow* active = f->ActiveDocumentWindow())
-      SendToDocumentWindow(reinterpret_cast<QWidget*>(active), 2125, 0, reinterpret_cast<ipc::LPARAM>(zone.data()));
+  QMdiSubWindow* active = nullptr;
+  if (IMainFrame* f = MainFrame()) active = f->ActiveDocumentWindow();
+  if (active) SendToDocumentWindow(active, 2125, 0, reinterpret_cast<ipc::LPARAM>(zone.data()));
+  // The archive in front inserts the picture itself (its strip and position rules).
+  if (active && DocumentWindowTag(active) == 11)
+    if (auto* archive = dynamic_cast<TImageWindowTarget*>(active->widget())) {
+      return jpeg.isEmpty() ? archive->InsertImageFile(file, noFront) : archive->InsertImageJpeg(jpeg, noFront);
+    }
   TStoreImageRequest r;
   if (!jpeg.isEmpty()) r.MStream = &jpeg;
   r.fileOrig = file;

@@ -37,6 +37,12 @@ public:
   // lm::Error for a request that has neither stream nor file.
   virtual bool StoreImageInArchive(const TStoreImageRequest& request, ds::DataSet& images, QString& storedFile,
                                    QString& why) = 0;
+  // The image record dialog on row autoId of images (current); true on OK.
+  virtual bool EditImageRecord(int autoId, ds::DataSet& images, QObject* owner, const TImgFolderEntries* cartelle) = 0;
+  // The patient signs the stored picture of row autoId (current row of images).
+  virtual void SignPatientImage(int autoId, ds::DataSet& images, QObject* owner) = 0;
+  // "Recupera da cartella paziente" / "... utente".
+  virtual void ImportImagesFromFolder(ds::DataSet& images, bool fromUserFolder) = 0;
 };
 
 // The registered store, or null.

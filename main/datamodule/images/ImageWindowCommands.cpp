@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 
 #include "Commands.h"
+#include "ImageCommands.h"
 #include "DMClt.h"
 #include "DMCltMenu.h"
 #include "DMDialogs.h"
@@ -28,6 +29,7 @@ void invoke(QWidget* w, const char* method) {
 void BindImageWindowCommands(TDMClt& dm) {
   dm.BindCommand(cmd::ActionImmagine, [&dm] { ActionImmagineExecute(dm); });
   dm.BindCommand(cmd::ActionImgSelect, [&dm] { ActionImgSelectExecute(dm); });
+  BindImageCommands(dm);
 }
 
 void ActionImmagineExecute(TDMClt& dm) {

@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QWidget>
 
+#include "images/VoiceNotes.h"
 #include "Commands.h"
 #include "AlertWindow.h"
 #include "DMClt.h"
@@ -68,12 +69,8 @@ void TPatientSession::SaveFolderWidgets() {
 void TPatientSession::ActionChiudiAnExecute() {
   TDMClt& dm = Facade();
   QAction* recording = dm.Action(cmd::ActionAudioRegistra);
-  if (recording->isChecked()) {
-    // The recording itself comes with the voice notes; the commands go back to rest.
-    recording->setChecked(false);
-    dm.Action(cmd::ActionAudioPausa)->setChecked(false);
-    recording->setToolTip(QStringLiteral("Registra"));
-  }
+  if (recording->isChecked()) recording->setToolTip(QStringLiteral("Registra"));
+  images::ResetVoiceNotes(dm);  // a recording neither saved nor cancelled is discarded
   std::exception_ptr failure;
   try {
     Salva(false);

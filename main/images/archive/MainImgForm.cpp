@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -35,6 +36,7 @@
 #include "DocumentWindows.h"
 #include "FbDatabase.h"
 #include "documents/FtpStore.h"
+#include "images/ImageCommands.h"
 #include "images/ImageStoreLink.h"
 #include "LMCommon.h"
 #include "LmError.h"
@@ -57,6 +59,7 @@ constexpr int kWindowTag = 11;
 constexpr unsigned MsgAttivaReport = 1027;
 constexpr unsigned MsgModoEtichette = 1034;
 constexpr unsigned MsgApri = 1044;
+constexpr unsigned MsgCopiaImmagine = 2123;
 constexpr unsigned MsgImgArchivio = 2124;
 constexpr unsigned MsgImgRichiesta = 2125;
 const QString kKey = QStringLiteral("\\Software\\Quor Software\\Lumetra");
@@ -142,10 +145,14 @@ void TMainImgFrm::FormCreate() {
   m_dm.IsImmagini = true;
   IsOperating = true;
   nCurCart = -1;
-  // 7. the zoom shortcuts (on the window's own zoom commands)
-  findChild<QAction*>(QStringLiteral("ActionZoomPiu"))->setShortcut(QKeySequence(Qt::Key_PageUp));
-  findChild<QAction*>(QStringLiteral("ActionZoomMeno"))->setShortcut(QKeySequence(Qt::Key_PageDown));
-  findChild<QAction*>(QStringLiteral("ActionZoomReale"))->setShortcut(QKeySequence(Qt::Key_Home));
+  // 7. the zoom shortcuts, while this window is in front
+  for (auto [n, key] : std::initializer_list<std::pair<const char*, int>>{
+           {"ActionImgZoomIn", Qt::Key_PageUp}, {"ActionImgZoomOut", Qt::Key_PageDown}, {"ActionImgZoomReal", Qt::Key_Home}}) {
+    auto* a = m_dm.Action(QString::fromLatin1(n));
+    a->setShortcut(QKeySequence(key));
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(a);
+  }
   // 9. IBImmaginiAll writes rows as IBImmagini does.
   IBImmaginiAll = new ds::SqlDataSet(this);
   IBImmaginiAll->setName(QStringLiteral("IBImmaginiAll"));
@@ -347,28 +354,35 @@ void TMainImgFrm::BuildActions() {
   TBXBatCapture->setObjectName(QStringLiteral("TBXBatCapture"));
   for (QAction* a : FWaiting)
     if (a->objectName().startsWith(QLatin1String("ActionCap"))) TBXBatCapture->addAction(a);
+  // The zoom commands are the data module's (ActionImgZoom*), bound to ZoomViewer.
   auto* zoom = addToolBar(QStringLiteral("Zoom"));
   zoom->setObjectName(QStringLiteral("TBXToolbarZoom"));
-  auto zoomAction = [&](const char* name, const QString& caption, std::function<void()> fn) {
-    zoom->addAction(own(name, caption, std::move(fn)));
-  };
-  zoomAction("ActionZoomReale", QStringLiteral("Dimensioni reali"), [this] { ImageEnView1->zoomReal(); });
-  zoomAction("ActionZoomPiu", QStringLiteral("Zoom +"), [this] { ImageEnView1->zoomIn(); });
-  zoomAction("ActionZoomMeno", QStringLiteral("Zoom -"), [this] { ImageEnView1->zoomOut(); });
-  zoomAction("ActionZoomAdatta", QStringLiteral("Addatta alla finestra"), [this] { ImageEnView1->fit(); });
+  for (const char* n : {"ActionImgZoomReal", "ActionImgZoomIn", "ActionImgZoomOut", "ActionImgZoomFit"})
+    zoom->addAction(dmAction(n));
 
   // The strip's pop-up.
   FStripMenu = new QMenu(this);
   FStripMenu->setObjectName(QStringLiteral("TBXPopupMenuRecord"));
   FStripMenu->addAction(FActionOpen);
   FStripMenu->addAction(FActionRidisegna);
+  FStripMenu->addAction(dmAction("ActionImgCopy"));
   FStripMenu->addAction(dmAction("ActionImgPaste"));
   FStripMenu->addAction(FActionDel);
   for (QAction* a : FWaiting)
     if (!a->objectName().startsWith(QLatin1String("ActionCap"))) FStripMenu->addAction(a);
   FStripMenu->addAction(dmAction("ActionImgModRecord"));
   FStripMenu->addAction(FActionShow);
+  FStripMenu->addAction(dmAction("ActionImgEmail"));
   FStripMenu->addAction(FActionSposta);
+  // The cloud sub-menu, for a practice on the cloud; its two commands are the cloud
+  // link's and refuse until it offers them.
+  QMenu* cloud = FStripMenu->addMenu(QStringLiteral("Curanimbus"));
+  cloud->setObjectName(QStringLiteral("TBXSubmenuCuranimbus"));
+  cloud->menuAction()->setVisible(false);
+  for (const char* c : {"Immagine su Curanimbus", "Rimuovi immagine da Curanimbus"}) {
+    const QString caption = QString::fromUtf8(c);
+    connect(cloud->addAction(caption), &QAction::triggered, this, [caption] { RefuseNotAvailable(caption); });
+  }
   ImageEnMView->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(ImageEnMView, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
     if (QListWidgetItem* it = ImageEnMView->itemAt(p)) ImageEnMView->selectThumb(ImageEnMView->row(it));
@@ -498,6 +512,8 @@ void TMainImgFrm::showEvent(QShowEvent* e) {
   // 1.
   const bool labels = ToolbarLabelsOn();
   for (QToolBar* t : {TBToolbar1AnImg, ToolbarImg, TBXBatCapture}) ApplyToolbarLabels(labels, t);
+  if (auto* cloud = FStripMenu->findChild<QMenu*>(QStringLiteral("TBXSubmenuCuranimbus")))
+    cloud->menuAction()->setVisible(m_dm.IsAreaWeb);
   // 2.
   if (auto* cart = m_dm.IBCart) {
     FSourceLinks << connect(cart, &ds::DataSet::dataSetChanged, this, [this] { DSCartStateChange(); });
@@ -1048,6 +1064,10 @@ void TMainImgFrm::ActionImgDelRecordExecute() {
   {
     const auto end = qScopeGuard([this] { IsOperating = false; });
     const int rows = DSImg->recordCount();
+    // Asked above: the data module's delete rule removes the files without asking again.
+    const int tag = DSImg->tag();
+    DSImg->setTag(-1000);
+    const auto restore = qScopeGuard([this, tag] { DSImg->setTag(tag); });
     DSImg->remove();
     if (DSImg->recordCount() == rows) return;  // the data module's own confirmation said no
   }
@@ -1149,9 +1169,21 @@ void TMainImgFrm::UpdateActions() {
   const bool patient = m_dm.CurId() > 0;
   for (QAction* a : TBXBatCapture->actions()) a->setEnabled(false);
   ToolbarImg->setEnabled(patient);
+  images::UpdateImageCommands(m_dm);  // zoom follows the viewed picture
 }
 
 // --- messages
+
+void TMainImgFrm::ZoomViewer(ZoomStep step) {
+  switch (step) {
+    case ZoomIn: ImageEnView1->zoomIn(); break;
+    case ZoomOut: ImageEnView1->zoomOut(); break;
+    case ZoomReal: ImageEnView1->zoomReal(); break;
+    case ZoomFit: ImageEnView1->fit(); break;
+  }
+}
+
+bool TMainImgFrm::ViewerHasPicture() const { return ImageEnView1 && !ImageEnView1->isEmpty() && Panel5->isVisible(); }
 
 bool TMainImgFrm::IsImgSel() const { return ViewedIdx >= 0 && Panel5->isVisible(); }
 
@@ -1167,6 +1199,9 @@ ipc::LRESULT TMainImgFrm::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc
       return 0;
     case MsgApri:
       ActionImgOpenExecute();
+      return 0;
+    case MsgCopiaImmagine:  // the viewed picture to the clipboard
+      if (!ImageEnView1->isEmpty()) QApplication::clipboard()->setImage(ImageEnView1->picture());
       return 0;
     case MsgImgArchivio:
       switch (w) {

@@ -55,6 +55,9 @@ public:
   bool InsertImageJpeg(const QByteArray& jpeg, bool noFront) override;
   void SetIndexCartelle() override;
   void FillThumbFromDataset(bool forceall) override;
+  void ZoomViewer(ZoomStep step) override;
+  bool ViewerHasPicture() const override;
+  void ResetLayout() override { ResetFinestre(); }
 
   bool IsImgSel() const;
   bool IsSingleImgSel() const;

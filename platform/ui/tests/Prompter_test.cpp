@@ -151,3 +151,17 @@ TEST_F(PrompterTest, QtPrompterShowsItalianButtonsAndReturnsThePressedOne) {
   seenButtons.sort();
   EXPECT_EQ(seenButtons, QStringList({"Annulla", "No", "Sì"}));
 }
+
+TEST(Prompter, ChoiceAndSeveralFiles) {
+  ScriptedPrompter p;
+  const QStringList items{"Piccola", "Media", "Grande"};
+  p.answerText("Media").cancel().answerText("Altro").answerText("/a/x.jpg\n/b/y.jpg").cancel();
+  EXPECT_EQ(chooseItem("Dimensione File", "Dimensione", items), 1);
+  EXPECT_EQ(p.asked().last().kind, Kind::Choice);
+  EXPECT_EQ(p.asked().last().items, items);
+  EXPECT_EQ(chooseItem("Dimensione File", "Dimensione", items), -1);  // cancelled
+  EXPECT_EQ(chooseItem("Dimensione File", "Dimensione", items), -1);  // not an item
+  EXPECT_EQ(openFileNames(QString(), "*.jpg"), QStringList({"/a/x.jpg", "/b/y.jpg"}));
+  EXPECT_TRUE(p.asked().last().multiple);
+  EXPECT_TRUE(openFileNames(QString(), "*.jpg").isEmpty());
+}

@@ -1,0 +1,293 @@
+#include "ImageCommands.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QMimeData>
+#include <QWidget>
+#include <QRegularExpression>
+
+#include "Commands.h"
+#include "DMClt.h"
+#include "DMCltFields.h"
+#include "DMCltMenu.h"
+#include "DocumentWindows.h"
+#include "Exif.h"
+#include "Folders.h"
+#include "ImageDatasets.h"
+#include "ImageRules.h"
+#include "ImageStoreLink.h"
+#include "ImageWindowCommands.h"
+#include "IniFile.h"
+#include "LmError.h"
+#include "MainFrame.h"
+#include "NotAvailable.h"
+#include "PictureFiles.h"
+#include "Prompter.h"
+#include "SqlDataSet.h"
+#include "ScannerCommands.h"
+#include "VoiceNotes.h"
+#include "mail/DMCltMail.h"
+
+namespace images {
+
+namespace {
+
+constexpr unsigned MsgCopiaImmagine = 2123;
+constexpr unsigned MsgImgArchivio = 2124;
+constexpr unsigned MsgImgRichiesta = 2125;
+
+const char* const kImageFilter =
+    "Immagini e video (*.jpg *.jpeg *.bmp *.png *.tif *.tiff *.gif *.avi *.mov *.mpg *.mpeg *.wmv *.mp4);;"
+    "Tutti i file (*)";
+const char* const kVideoFilter =
+    "File Video (avi,mov,mpg,wmv,mpeg,divx) (*.avi *.mov *.mpg *.wmv *.mpeg *.divx);;Tutti i file (*)";
+
+TImageWindowTarget* archive() { return dynamic_cast<TImageWindowTarget*>(FindDocumentWindow("TMainImgFrm")); }
+
+// Asks the active document window (2125, code) for an answer of at most size bytes.
+QString askActiveWindow(int code, int size) {
+  QWidget* active = ActiveDocumentWindow();
+  if (!active) return {};
+  QByteArray buffer(size, '\0');
+  SendToDocumentWindow(active, MsgImgRichiesta, code, reinterpret_cast<ipc::LPARAM>(buffer.data()));
+  return QString::fromUtf8(buffer.constData());
+}
+
+// The selected image of the active window, as the current row of IBImmagini; 0 when none.
+int selectedImage(TDMClt& dm) {
+  bool ok = false;
+  const int id = askActiveWindow(1, 16).trimmed().toInt(&ok);
+  if (!ok || id <= 0 || !dm.IBImmagini) return 0;
+  if (!dm.IBImmagini->active()) dm.IBImmagini->open();
+  return dm.IBImmagini->locate(QStringLiteral("AUTOID"), id) ? id : 0;
+}
+
+IImageStore& store(const QAction* a) {
+  if (IImageStore* s = ImageStore()) return *s;
+  RefuseNotAvailable(CommandCaption(a));
+  throw ds::Abort();
+}
+
+int pasteDpi() {
+  settings::IniFile ini(QDir(settings::programFolder()).filePath(QStringLiteral("config.ini")));
+  const int dpi = ini.ReadInteger(QStringLiteral("Incolla"), QStringLiteral("DPI"), 96);
+  return dpi > 0 ? dpi : 96;
+}
+
+bool clipboardHasPicture() {
+  const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+  return m && m->hasImage();
+}
+
+void addFiles(TDMClt& dm, bool veloce) {
+  const QStringList files = ui::openFileNames(QString(), QString::fromUtf8(kImageFilter), QStringLiteral("Apri immagine"));
+  if (files.isEmpty()) {
+    SendToDocumentWindows(MsgImgArchivio, 2, 0);
+    return;
+  }
+  for (const QString& f : files) dm.InsertImgFromStream(QByteArray(), f, veloce, false);
+}
+
+void paste(TDMClt& dm) {
+  const QImage picture = QGuiApplication::clipboard()->image();
+  if (picture.isNull()) {
+    ui::warning(QStringLiteral("Negli appunti non c'è un'immagine"));
+    return;
+  }
+  imaging::ExifFields exif;
+  exif.dateTime = QDateTime::currentDateTime();
+  exif.software = QStringLiteral("Lumetra Sql");
+  exif.description = QStringLiteral("Immagini da appunti");
+  exif.dpi = pasteDpi();
+  const QByteArray jpeg = imaging::EncodeJpeg(picture, exif, -1);
+  dm.InsertImgFromStream(jpeg, QString(), dm.Action(cmd::ActionImgPaste)->property("Tag").toInt() == 1, false);
+}
+
+void email(TDMClt& dm) {
+  const QStringList files = askActiveWindow(4, 1024).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+  if (files.isEmpty()) return;
+  QStringList temps;
+  const QStringList sized = ResizeImmagini(files, QDir::tempPath(), temps);
+  if (dm.listOpenJpeg) *dm.listOpenJpeg << temps;
+  if (sized.isEmpty()) return;
+  QStringList attachments;
+  for (const QString& f : sized) {
+    attachments << f;
+    if (QFileInfo::exists(f + QStringLiteral(".p7s"))) attachments << f + QStringLiteral(".p7s");
+  }
+  if (!dm.IBAn || !dm.IBAn->active()) return;
+  const QString recipient = PatientMailRecipient(dm);
+  if (recipient.isEmpty()) return;
+  SendPatientMail(dm, recipient, QStringLiteral("Immagini"), attachments,
+                  [recipient](const QString&) { return QStringLiteral("Inviata email Immagine: ") + recipient; });
+}
+
+// The patient's photo from a picture: at most 640 wide (triangle filter), JPEG, posted.
+void storePhoto(TDMClt& dm, const QImage& picture) {
+  if (picture.isNull() || !dm.IBAn || !dm.IBAn->active() || dm.IBAn->isEmpty()) return;
+  const QSize size = PatientPhotoSize(picture.size());
+  const QImage photo =
+      size == picture.size() ? picture : imaging::Resample(picture, size, imaging::Resampler::Triangle);
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  photo.save(&buffer, "JPEG");
+  if (dm.IBAn->state() == ds::State::Browse) dm.IBAn->edit();
+  SetColumn(*dm.IBAn, "FOTO", jpeg);
+  dm.IBAn->post();
+}
+
+void photoFromFile(TDMClt& dm) {
+  const QString file = ui::openFileName(QString(), QString::fromUtf8(kImageFilter), QStringLiteral("Carica da Jpeg"));
+  if (file.isEmpty()) return;
+  QImageReader reader(file);
+  reader.setAutoTransform(true);
+  const QImage picture = reader.read();
+  if (picture.isNull()) {
+    ui::error(QStringLiteral("Il file non è un'immagine leggibile: ") + file);
+    return;
+  }
+  storePhoto(dm, picture);
+}
+
+}  // namespace
+
+QStringList ResizeFilesTo(const QStringList& files, int choice, const QString& tempFolder, QStringList& temps) {
+  QStringList out;
+  for (const QString& f : files) {
+    QImageReader reader(f);
+    reader.setAutoTransform(true);
+    const QImage picture = reader.read();
+    if (picture.isNull()) {
+      out << f;
+      continue;
+    }
+    const QImage sized = imaging::Resample(picture, EmailResizeTarget(picture.size(), choice), imaging::Resampler::Lanczos3);
+    const QString copy = QDir(tempFolder).filePath(QFileInfo(f).fileName());
+    if (!sized.save(copy)) throw lm::Error(QStringLiteral("Impossibile creare il file ") + copy);
+    out << copy;
+    temps << copy;
+  }
+  return out;
+}
+
+QStringList ResizeImmagini(const QStringList& files, const QString& tempFolder, QStringList& temps) {
+  const int choice = ui::chooseItem(QStringLiteral("Dimensione File"), QStringLiteral("Dimensione File"),
+                                    {QStringLiteral("Dimensione Originale...."), QStringLiteral("Dimensione media (1024x768)"),
+                                     QStringLiteral("Dimensione grande (2048x1536)"),
+                                     QStringLiteral("Dimensione piccola (640x480)")});
+  if (choice < 0) return {};
+  if (choice == 0) return files;
+  return ResizeFilesTo(files, choice, tempFolder, temps);
+}
+
+void BindImageCommands(TDMClt& dm) {
+  auto bind = [&dm](const char* name, const char* caption, std::function<void()> fn) {
+    QAction* a = dm.Action(QString::fromLatin1(name));
+    if (a->text().isEmpty()) a->setText(QString::fromUtf8(caption));
+    dm.BindCommand(name, std::move(fn));
+  };
+  auto refuse = [&dm](const char* name, const char* caption) {
+    QAction* a = dm.Action(QString::fromLatin1(name));
+    if (a->text().isEmpty()) a->setText(QString::fromUtf8(caption));
+    dm.BindCommand(name, [a] { RefuseNotAvailable(CommandCaption(a)); });
+  };
+  bind(cmd::ActionHasImg, "Presenza di immagini", [&dm] { ActionImmagineExecute(dm); });
+  bind(cmd::ActionImgFileAdd, "Collega file", [&dm] { addFiles(dm, false); });
+  bind(cmd::ActionImgFileAddVeloce, "Aggiungi File al set di foto", [&dm] { addFiles(dm, true); });
+  bind(cmd::ActionImgPaste, "Incolla", [&dm] { paste(dm); });
+  if (QGuiApplication::instance())
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &dm,
+                     [&dm] { dm.Action(cmd::ActionImgPaste)->setEnabled(dm.CurId() > 0 && clipboardHasPicture()); });
+  bind(cmd::ActionImgVideoAdd, "Collega Video", [&dm] {
+    const QString f = ui::openFileName(QString(), QString::fromUtf8(kVideoFilter), QStringLiteral("Collega Video"));
+    if (!f.isEmpty()) dm.InsertImgFromStream(QByteArray(), f, false, false);
+  });
+  bind(cmd::ActionImgCopy, "Copia", [] {
+    if (QWidget* active = ActiveDocumentWindow()) SendToDocumentWindow(active, MsgCopiaImmagine, 0, 0);
+  });
+  refuse(cmd::ActionImgExport, "Esporta immagini");
+  const std::pair<const char*, const char*> zooms[] = {{cmd::ActionImgZoomIn, "Zoom +"}, {cmd::ActionImgZoomOut, "Zoom -"},
+                                                      {cmd::ActionImgZoomReal, "Dimensioni reali"},
+                                                      {cmd::ActionImgZoomFit, "Addatta alla finestra"}};
+  for (int i = 0; i < 4; ++i)
+    bind(zooms[i].first, zooms[i].second, [i] {
+      if (TImageWindowTarget* t = archive()) t->ZoomViewer(TImageWindowTarget::ZoomStep(i));
+    });
+  bind(cmd::ActionImgResetWindows, "Reimposta barra miniature", [] {
+    if (TImageWindowTarget* t = archive()) t->ResetLayout();
+  });
+  bind(cmd::ActionImgModRecord, "Modifica record immagine", [&dm] {
+    IImageStore& s = store(dm.Action(cmd::ActionImgModRecord));
+    if (const int id = selectedImage(dm)) s.EditImageRecord(id, *dm.IBImmagini, &dm, nullptr);
+  });
+  bind(cmd::ActionImgFirmaPaz, "Sigla l'immagine con la firma del Paziente", [&dm] {
+    IImageStore& s = store(dm.Action(cmd::ActionImgFirmaPaz));
+    if (const int id = selectedImage(dm)) s.SignPatientImage(id, *dm.IBImmagini, &dm);
+  });
+  for (auto [name, caption, user] : {std::tuple{cmd::ActionImgFolder, "Recupera da cartella paziente", false},
+                                     {cmd::ActionImgFolderU, "Recupera da cartella utente", true}}) {
+    const bool fromUser = user;
+    const char* n = name;
+    bind(name, caption, [&dm, n, fromUser] {
+      IImageStore& s = store(dm.Action(QString::fromLatin1(n)));
+      if (dm.CurId() <= 0 || !dm.IBImmagini) return;
+      if (!dm.IBImmagini->active()) dm.IBImmagini->open();
+      s.ImportImagesFromFolder(*dm.IBImmagini, fromUser);
+    });
+  }
+  refuse(cmd::ActionImgStatusAdd, "Nuovo status");
+  refuse(cmd::ActionImpStatus, "Impostazioni status");
+  bind(cmd::ActionImgEmail, "Invia per Email", [&dm] { email(dm); });
+  // The patient's photo.
+  bind(cmd::ActionAnFotoFile, "Carica da Jpeg", [&dm] { photoFromFile(dm); });
+  bind(cmd::ActionAnFoto, "Acquisisci da Scanner", [&dm] { storePhoto(dm, ScanOnePicture(dm)); });
+  refuse(cmd::ActionAnVideo, "Acquisisci da Webcam");
+  refuse(cmd::ActionAnFotoZoom, "Zoom Foto");
+  bind(cmd::ActionAnFotoDel, "Elimina foto", [&dm] {
+    if (!dm.IBAn || !dm.IBAn->active() || dm.IBAn->isEmpty()) return;
+    if (dm.IBAn->state() == ds::State::Browse) dm.IBAn->edit();
+    SetColumn(*dm.IBAn, "FOTO", QVariant());
+    dm.IBAn->post();
+  });
+  bind(cmd::ActionInfoCuranimbus, "Informazioni su Curanimbus", [] {});
+  BindScannerCommands(dm);
+  BindVoiceNoteCommands(dm);
+  WireImageDatasets(dm);
+  // The chart background's commands wait for the chart control's picture container.
+  for (auto [name, caption] : std::initializer_list<std::pair<const char*, const char*>>{
+           {cmd::ActionRxClinAddSfondo, "Scelta foto da immagini paziente"},
+           {cmd::ActionRxClinAddSfondo2, "Scelta foto da file esterno"},
+           {cmd::ActionRxClinDelSfondo, "Rimuovi immagine"},
+           {cmd::ActionRxMostraImmagine, "Mostra/Nascondi Immagine"},
+           {cmd::ActionRxClinZoompiu, "Zoom +"},
+           {cmd::ActionRxClinZoomMeno, "Zoom -"},
+           {cmd::ActionRxClinOpacitaPiu, "Opacità +"},
+           {cmd::ActionRxClinOpacitaMeno, "Opacità -"},
+           {cmd::ActionRXClinDiagnosi, "Mostra/Nascondi Diagnosi"}})
+    refuse(name, caption);
+}
+
+void UpdateImageCommands(TDMClt& dm) {
+  const bool patient = dm.CurId() > 0;
+  for (const char* n : {cmd::ActionImgFileAdd, cmd::ActionImgFileAddVeloce, cmd::ActionImgVideoAdd, cmd::ActionImgFolder,
+                        cmd::ActionImgFolderU, cmd::ActionImgTwainScan, cmd::ActionImgTwainScanMulti,
+                        cmd::ActionImgExport})
+    dm.Action(QString::fromLatin1(n))->setEnabled(patient);
+  dm.Action(cmd::ActionImgPaste)->setEnabled(patient && clipboardHasPicture());
+  TImageWindowTarget* t = archive();
+  const bool picture = t && t->ViewerHasPicture();
+  for (const char* n : {cmd::ActionImgZoomIn, cmd::ActionImgZoomOut, cmd::ActionImgZoomReal, cmd::ActionImgZoomFit})
+    dm.Action(QString::fromLatin1(n))->setEnabled(picture);
+  dm.Action(cmd::ActionInfoCuranimbus)->setVisible(true);
+  UpdateVoiceNoteCommands(dm);
+}
+
+}  // namespace images

@@ -1,0 +1,113 @@
+#include "ScannerCommands.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QDir>
+#include <QCursor>
+#include <QGuiApplication>
+
+#include "Commands.h"
+#include "DMClt.h"
+#include "DMMain.h"
+#include "Exif.h"
+#include "Folders.h"
+#include "IniFile.h"
+#include "LmError.h"
+#include "LogFile.h"
+#include "Prompter.h"
+#include "Scanner.h"
+#include "UserRegistry.h"
+
+namespace images {
+
+namespace {
+
+const char* const kKey = "\\Software\\Quor Software\\Lumetra\\Scanner";
+
+// The pages of one scan; empty with the reason shown when it could not run.
+std::vector<scanner::Page> scan(bool multi) {
+  if (!scanner::Available()) {
+    ui::error(scanner::NotInstalledText());
+    return {};
+  }
+  scanner::ScanRequest r;
+  r.device = ChosenScanner();
+  r.dpi = ScannerDpi();
+  r.multi = multi;
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  std::vector<scanner::Page> pages;
+  try {
+    pages = scanner::Scan(r);
+  } catch (...) {
+    QGuiApplication::restoreOverrideCursor();
+    throw;
+  }
+  QGuiApplication::restoreOverrideCursor();
+  return pages;
+}
+
+void scanIntoImages(TDMClt& dm, bool multi) {
+  if (dm.CurId() <= 0) return;
+  QAction* single = dm.Action(cmd::ActionImgTwainScan);
+  const bool noFront = !multi && single->property("Tag").toInt() == 1;
+  single->setProperty("Tag", 0);
+  const QString product = ChosenScanner().isEmpty() ? QStringLiteral("scanner") : ChosenScanner();
+  for (const scanner::Page& page : scan(multi)) {
+    imaging::ExifFields exif;
+    exif.dateTime = QDateTime::currentDateTime();
+    exif.description = QStringLiteral("Scansione da ") + product;
+    exif.dpi = page.dpi;
+    dm.InsertImgFromStream(imaging::EncodeJpeg(page.image, exif, -1), QString(), noFront, false);
+  }
+}
+
+void chooseScanner() {
+  if (!scanner::Available()) {
+    ui::error(scanner::NotInstalledText());
+    return;
+  }
+  const auto devices = scanner::Devices();
+  if (devices.empty()) {
+    ui::information(QStringLiteral("Nessuno scanner trovato"));
+    return;
+  }
+  QStringList captions;
+  for (const auto& d : devices) captions << d.Caption();
+  const int chosen = ui::chooseItem(QStringLiteral("Seleziona Scanner twain"), QStringLiteral("Scanner"), captions);
+  if (chosen < 0) return;
+  settings::UserRegistry r;
+  if (r.OpenKey(QString::fromLatin1(kKey), true)) r.WriteString(QStringLiteral("Device"), devices[size_t(chosen)].name);
+}
+
+}  // namespace
+
+QString ChosenScanner() {
+  settings::UserRegistry r;
+  return r.OpenKeyReadOnly(QString::fromLatin1(kKey)) ? r.ReadString(QStringLiteral("Device")) : QString();
+}
+
+int ScannerDpi() {
+  settings::IniFile ini(QDir(settings::programFolder()).filePath(QStringLiteral("sensori.ini")));
+  const int dpi = ini.ReadInteger(QStringLiteral("Scanner"), QStringLiteral("Dpi"), 0);
+  return dpi > 0 ? dpi : 0;
+}
+
+QImage ScanOnePicture(TDMClt&) {
+  const auto pages = scan(false);
+  return pages.empty() ? QImage() : pages.front().image;
+}
+
+void BindScannerCommands(TDMClt& dm) {
+  auto caption = [&dm](const char* name, const char* text) {
+    QAction* a = dm.Action(QString::fromLatin1(name));
+    if (a->text().isEmpty()) a->setText(QString::fromUtf8(text));
+  };
+  caption(cmd::ActionImgTwainScan, "Scansione");
+  caption(cmd::ActionImgTwainScanMulti, "Scansione multi immagine");
+  caption(cmd::ActionTwainSource, "Seleziona Scanner twain");
+  dm.BindCommand(cmd::ActionImgTwainScan, [&dm] { scanIntoImages(dm, false); });
+  dm.BindCommand(cmd::ActionImgTwainScanMulti, [&dm] { scanIntoImages(dm, true); });
+  dm.BindCommand(cmd::ActionTwainSource, [] { chooseScanner(); });
+}
+
+}  // namespace images

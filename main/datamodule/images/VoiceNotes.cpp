@@ -1,0 +1,218 @@
+#include "VoiceNotes.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "Alias.h"
+#include "Commands.h"
+#include "DMClt.h"
+#include "DMCltFields.h"
+#include "Folders.h"
+#include "LmError.h"
+#include "Prompter.h"
+#include "SqlDataSet.h"
+#include "Sound.h"
+#include "documents/StoredNames.h"
+
+namespace images {
+
+namespace {
+
+QAction* act(TDMClt& dm, const char* name) { return dm.Action(QString::fromLatin1(name)); }
+
+void setText(TDMClt& dm, const char* name, const char* caption, const char* hint = nullptr) {
+  QAction* a = act(dm, name);
+  a->setText(QString::fromUtf8(caption));
+  if (hint) a->setToolTip(QString::fromUtf8(hint));
+}
+
+bool playing(TDMClt& dm) { return act(dm, cmd::ActionAudioRegistra)->property("Tag").toInt() == 1; }
+
+void endPlaying(TDMClt& dm) {
+  VoicePlayer().Stop();
+  act(dm, cmd::ActionAudioRegistra)->setProperty("Tag", 0);
+  dm.UpdateActionStates();
+}
+
+void startPlaying(TDMClt& dm) {
+  act(dm, cmd::ActionAudioRegistra)->setProperty("Tag", 1);
+  dm.UpdateActionStates();
+}
+
+void registra(TDMClt& dm) {
+  QAction* rec = act(dm, cmd::ActionAudioRegistra);
+  QAction* pause = act(dm, cmd::ActionAudioPausa);
+  pause->setChecked(false);
+  pause->setText(QStringLiteral("Pausa"));
+  if (!rec->isChecked()) {  // it was recording: cancel
+    rec->setToolTip(QStringLiteral("Registra"));
+    VoiceRecorder().Cancel();
+  } else {
+    QString why;
+    if (!VoiceRecorder().Start(why)) {
+      rec->setChecked(false);
+      ui::error(QStringLiteral("Registrazione non avviata: ") + why);
+    } else {
+      rec->setToolTip(QStringLiteral("Annulla"));
+    }
+  }
+  dm.UpdateActionStates();
+}
+
+void pausa(TDMClt& dm) {
+  QAction* pause = act(dm, cmd::ActionAudioPausa);
+  if (playing(dm)) {
+    pause->setChecked(false);
+    endPlaying(dm);
+    return;
+  }
+  if (pause->isChecked()) VoiceRecorder().Pause();
+  else VoiceRecorder().Resume();
+  pause->setText(pause->isChecked() ? QStringLiteral("Riprendi registrazione") : QStringLiteral("Pausa"));
+}
+
+void riascolta(TDMClt& dm) {
+  QAction* pause = act(dm, cmd::ActionAudioPausa);
+  if (pause->isChecked()) pause->trigger();  // resume
+  QString why;
+  media::SoundRecorder& r = VoiceRecorder();
+  if (!VoicePlayer().Play(r.Samples(), r.Format(), {}, why)) ui::error(QStringLiteral("Riproduzione non avviata: ") + why);
+}
+
+void salva(TDMClt& dm) {
+  act(dm, cmd::ActionAudioPausa)->setChecked(false);
+  act(dm, cmd::ActionAudioPausa)->setText(QStringLiteral("Pausa"));
+  act(dm, cmd::ActionAudioRegistra)->setChecked(false);
+  act(dm, cmd::ActionAudioRegistra)->setToolTip(QStringLiteral("Registra"));
+  if (dm.CurId() <= 0 || !dm.IBDocAudio) {
+    VoiceRecorder().Cancel();
+    dm.UpdateActionStates();
+    return;
+  }
+  const bool ftp = dm.FtpStoreMode();
+  const QString target = settings::nativePath(stored::DocumentTarget(dm.NomeAutoSalvataggio(false), QStringLiteral("x.wav")));
+  QString storedPath, local = target;
+  if (ftp) {
+    storedPath = stored::FtpForm(stored::StoredFormOf(*dm.Alias, target));
+    if (storedPath.isEmpty())
+      storedPath = stored::FtpForm(
+          stored::StoredFormOf(*dm.Alias, stored::DocumentTarget(dm.NomeAutoSalvataggio(true), QStringLiteral("x.wav"))));
+    local = stored::CachePath(dm.FtpCacheFolder(), storedPath);
+  }
+  QDir().mkpath(QFileInfo(local).absolutePath());
+  VoiceRecorder().Save(local);
+  dm.UpdateActionStates();
+  if (!QFileInfo::exists(local)) throw lm::Error(QStringLiteral("Impossibile creare il file ") + local);
+  ds::DataSet& d = *dm.IBDocAudio;
+  if (!d.active()) d.open();
+  d.append();
+  SetColumn(d, "TIPO", QStringLiteral("Audio"));
+  SetColumn(d, "LINK", ftp ? stored::RemotePath(storedPath) : stored::StoredFormOf(*dm.Alias, local));
+  d.post();
+  if (!ftp) return;
+  // The upload runs in the background; the row names the store's file once it is sent off.
+  dm.PutFileOnFtpStore(storedPath, local, &dm.ConnectedFtpStore(), false, true, true);
+  d.edit();
+  SetColumn(d, "LINK", storedPath);
+  d.post();
+}
+
+void note(TDMClt& dm) {
+  ds::DataSet* d = dm.IBDocAudio;
+  if (!d || !d->active() || d->isEmpty()) return;
+  QString title = FieldText(d, "TITOLO");
+  if (!ui::inputQuery(QStringLiteral("Note Audio"), QStringLiteral("Testo (60 car max)"), title)) return;
+  d->edit();
+  SetColumn(*d, "TITOLO", title.left(60));
+  d->post();
+}
+
+void play(TDMClt& dm, bool show) {
+  ds::DataSet* d = dm.IBDocAudio;
+  if (!d || !d->active() || d->isEmpty()) return;
+  const QString link = FieldText(d, "LINK");
+  if (link.isEmpty()) return;
+  QString path;
+  if (stored::IsStorePath(link)) {
+    path = dm.RecuperaFileImgDoc(link, nullptr);
+    if (path.isEmpty() || !QFileInfo::exists(path)) return;
+    if (dm.listOpenDoc) *dm.listOpenDoc << path;
+  } else {
+    path = settings::nativePath(dm.Alias->AliasToPath(link));
+    if (!QFileInfo::exists(path)) throw lm::Error(QStringLiteral("il file non esiste"));
+    if (show) {
+      QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+      return;
+    }
+  }
+  QString why;
+  if (!VoicePlayer().PlayFile(path, [&dm] { endPlaying(dm); }, why)) {
+    ui::error(QStringLiteral("Riproduzione non avviata: ") + why);
+    return;
+  }
+  startPlaying(dm);
+}
+
+void elimina(TDMClt& dm) {
+  ds::DataSet* d = dm.IBDocAudio;
+  if (!d || !d->active() || d->isEmpty()) return;
+  if (!ui::confirm(QStringLiteral("Eliminare la nota vocale"))) return;
+  d->remove();
+}
+
+}  // namespace
+
+media::SoundRecorder& VoiceRecorder() {
+  static media::SoundRecorder r;
+  return r;
+}
+
+media::SoundPlayer& VoicePlayer() {
+  static media::SoundPlayer p;
+  return p;
+}
+
+void BindVoiceNoteCommands(TDMClt& dm) {
+  setText(dm, cmd::ActionAudioRegistra, "Inzia a registrare", "Registra");
+  setText(dm, cmd::ActionAudioPausa, "Pausa");
+  setText(dm, cmd::ActionAudioSalva, "Salva", "Salva Registrazione");
+  setText(dm, cmd::ActionAudioPlay1, "Riascolta");
+  setText(dm, cmd::ActionAudioNote, "Note");
+  setText(dm, cmd::ActionAudioPlay, "Play");
+  setText(dm, cmd::ActionAudioFile, "Espora file audio");
+  setText(dm, cmd::ActionAudioElimina, "Elimina", "Elimina Nota vocale");
+  act(dm, cmd::ActionAudioRegistra)->setCheckable(true);
+  act(dm, cmd::ActionAudioPausa)->setCheckable(true);
+  act(dm, cmd::ActionAudioSalva)->setVisible(false);
+  act(dm, cmd::ActionAudioPlay1)->setVisible(false);
+  dm.BindCommand(cmd::ActionAudioRegistra, [&dm] { registra(dm); });
+  dm.BindCommand(cmd::ActionAudioPausa, [&dm] { pausa(dm); });
+  dm.BindCommand(cmd::ActionAudioPlay1, [&dm] { riascolta(dm); });
+  dm.BindCommand(cmd::ActionAudioSalva, [&dm] { salva(dm); });
+  dm.BindCommand(cmd::ActionAudioNote, [&dm] { note(dm); });
+  dm.BindCommand(cmd::ActionAudioPlay, [&dm] { play(dm, false); });
+  dm.BindCommand(cmd::ActionAudioFile, [&dm] { play(dm, true); });
+  dm.BindCommand(cmd::ActionAudioElimina, [&dm] { elimina(dm); });
+}
+
+void UpdateVoiceNoteCommands(TDMClt& dm) {
+  const bool recording = act(dm, cmd::ActionAudioRegistra)->isChecked();
+  act(dm, cmd::ActionAudioSalva)->setVisible(recording);
+  act(dm, cmd::ActionAudioPlay1)->setVisible(recording);
+  act(dm, cmd::ActionAudioPausa)->setEnabled(recording || playing(dm));
+  act(dm, cmd::ActionAudioRegistra)->setEnabled(dm.CurId() > 0);
+}
+
+void ResetVoiceNotes(TDMClt& dm) {
+  VoiceRecorder().Cancel();
+  VoicePlayer().Stop();
+  for (const char* n : {cmd::ActionAudioRegistra, cmd::ActionAudioPausa}) act(dm, n)->setChecked(false);
+  act(dm, cmd::ActionAudioRegistra)->setProperty("Tag", 0);
+  act(dm, cmd::ActionAudioPausa)->setText(QStringLiteral("Pausa"));
+  UpdateVoiceNoteCommands(dm);
+}
+
+}  // namespace images

@@ -1,0 +1,137 @@
+#include "Sound.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <cmath>
+
+#include "OnDemandLibrary.h"
+#include "Wav.h"
+
+namespace media {
+
+namespace {
+ISoundBackend* g_installed = nullptr;
+}
+
+ISoundBackend* SoundBackend(QString* why) {
+  if (g_installed) return g_installed;
+  static loader::OnDemandLibrary module("liblmmedia_qt.so", loader::OnDemandLibrary::Suite);
+  ISoundBackend* (*entry)() = nullptr;
+  if (module.resolve("lmMediaQtBackend", entry)) return entry();
+  if (why) *why = module.error();
+  return nullptr;
+}
+
+void SetSoundBackend(ISoundBackend* backend) { g_installed = backend; }
+
+// --- recorder
+
+SoundRecorder::SoundRecorder(SoundFormat format) : m_format(format) {}
+
+SoundRecorder::~SoundRecorder() { Cancel(); }
+
+bool SoundRecorder::Start(QString& why) {
+  Cancel();
+  ISoundBackend* backend = SoundBackend(&why);
+  if (!backend) return false;
+  auto input = backend->input();
+  if (!input) {
+    why = QStringLiteral("nessun dispositivo di registrazione");
+    return false;
+  }
+  if (!input->start(m_format, [this](const QByteArray& block) {
+        if (!m_paused) m_pcm.append(block);
+      }, why))
+    return false;
+  m_input = std::move(input);
+  return true;
+}
+
+void SoundRecorder::Pause() {
+  if (!m_input || m_paused) return;
+  m_input->suspend();
+  m_paused = true;
+}
+
+void SoundRecorder::Resume() {
+  if (!m_input || !m_paused) return;
+  m_paused = false;
+  m_input->resume();
+}
+
+void SoundRecorder::Cancel() {
+  if (m_input) m_input->stop();
+  m_input.reset();
+  m_pcm.clear();
+  m_paused = false;
+}
+
+bool SoundRecorder::Save(const QString& path) {
+  if (m_input) m_input->stop();
+  m_input.reset();
+  m_paused = false;
+  QSaveFile f(path);
+  const bool ok = f.open(QIODevice::WriteOnly) && f.write(MakeWav(m_pcm, m_format)) >= 0 && f.commit();
+  m_pcm.clear();
+  return ok;
+}
+
+// --- player
+
+SoundPlayer::~SoundPlayer() { Stop(); }
+
+bool SoundPlayer::PlayFile(const QString& path, std::function<void()> finished, QString& why) {
+  QFile f(path);
+  SoundFormat format;
+  QByteArray pcm;
+  if (!f.open(QIODevice::ReadOnly) || !ParseWav(f.readAll(), format, pcm)) {
+    why = QStringLiteral("file audio non leggibile: ") + path;
+    return false;
+  }
+  return Play(pcm, format, std::move(finished), why);
+}
+
+bool SoundPlayer::Play(const QByteArray& pcm, const SoundFormat& format, std::function<void()> finished, QString& why) {
+  Stop();
+  ISoundBackend* backend = SoundBackend(&why);
+  if (!backend) return false;
+  auto output = backend->output();
+  if (!output) {
+    why = QStringLiteral("nessun dispositivo di riproduzione");
+    return false;
+  }
+  m_output = std::move(output);
+  const int generation = ++m_generation;
+  m_playing = true;
+  auto done = [this, generation, finished = std::move(finished)] {
+    if (generation != m_generation || !m_playing) return;  // once, for the sound still current
+    m_playing = false;
+    if (finished) finished();
+  };
+  if (!m_output->play(pcm, format, done, why)) {
+    m_playing = false;
+    m_output.reset();
+    return false;
+  }
+  return true;
+}
+
+void SoundPlayer::Stop() {
+  if (m_output) m_output->stop();  // its finished call ends the playing mode
+  m_playing = false;
+  m_output.reset();
+}
+
+bool PlayAlertSound(const QString& waveFile) {
+  static SoundPlayer player;
+  QString why;
+  if (!waveFile.isEmpty() && player.PlayFile(waveFile, {}, why)) return true;
+  // 0.2 s of 880 Hz
+  SoundFormat f;
+  QByteArray pcm(f.rate / 5, '\0');
+  for (int i = 0; i < pcm.size(); ++i)
+    pcm[i] = char(128 + int(60 * std::sin(2 * M_PI * 880.0 * i / f.rate)));
+  return player.Play(pcm, f, {}, why);
+}
+
+}  // namespace media

@@ -1,0 +1,59 @@
+// The scanner layer on SANE's own test backend (SANE_CONFIG_DIR at a folder whose
+// dll.conf names only "test"): devices, one page at a chosen resolution, several pages.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "LmError.h"
+#include "Scanner.h"
+#include "TestSupport.h"
+
+namespace {
+
+// SANE reads its configuration once, at the first call of the process.
+void useTestBackend() {
+  static lmtest::TempDir dir;
+  static const bool done = [] {
+    QFile f(dir.path() + QStringLiteral("/dll.conf"));
+    f.open(QIODevice::WriteOnly);
+    f.write("test\n");
+    f.close();
+    qputenv("SANE_CONFIG_DIR", dir.path().toUtf8());
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace
+
+TEST(Scanner, TestBackendDevicesAndOnePage) {
+  useTestBackend();
+  ASSERT_TRUE(scanner::Available());
+  const auto devices = scanner::Devices();
+  ASSERT_FALSE(devices.empty());
+  EXPECT_TRUE(devices.front().name.startsWith("test:"));
+  EXPECT_TRUE(devices.front().Caption().contains(devices.front().name));
+
+  scanner::ScanRequest r;
+  r.dpi = 100;
+  const auto pages = scanner::Scan(r);  // first device
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].dpi, 100);
+  EXPECT_FALSE(pages[0].image.isNull());
+  EXPECT_NEAR(pages[0].image.dotsPerMeterX() * 0.0254, 100, 0.5);
+  // the same area at twice the resolution: twice the pixels across
+  r.dpi = 50;
+  const auto half = scanner::Scan(r);
+  ASSERT_EQ(half.size(), 1u);
+  EXPECT_NEAR(pages[0].image.width(), 2 * half[0].image.width(), 2);
+}
+
+TEST(Scanner, SeveralPagesAndUnknownDevice) {
+  useTestBackend();
+  scanner::ScanRequest r;
+  r.multi = true;
+  r.maxPages = 3;
+  EXPECT_EQ(scanner::Scan(r).size(), 3u);
+  r.device = "test:nonesuch";
+  EXPECT_THROW(scanner::Scan(r), lm::Error);
+}
