@@ -26,7 +26,7 @@ namespace {
 // Commands placed on the main window, the chart host and the accounting window
 // whose service is not built yet.
 const char* const kNotYetBuilt[] = {
-    "ActionAnamnesi", "ActionCompleanni", "ActionCopiaSposta", "ActionCartelDuplica",
+    "ActionCompleanni", "ActionCopiaSposta", "ActionCartelDuplica",
     "ActionCartUnisci", "ActionMostraUnione", "ActionCasoAdd", "ActionCasoImporta", "ActionClinInsertData",
     "ActionInsDataOp", "ActionClinLineaDiario", "ActionClinSostPrest",
     "ActionImgFileAdd", "ActionImgFileAddVeloce", "ActionImgPaste", "ActionImgTwainScan", "ActionImgVideo",

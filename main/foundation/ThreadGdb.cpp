@@ -564,6 +564,12 @@ void TConfigGdbThread::ImportConfigXmlTables() {
     try {
       ds::DataSet& d = need(im.dataset);
       if (QLatin1String(im.dataset) == QLatin1String("IBStudiSettore")) d.setFiltered(false);
+      // The stock questionnaire (also what "Esporta su file" leaves beside the program)
+      // only starts a practice that has none: added again it would clash with its row.
+      if (QLatin1String(im.dataset) == QLatin1String("IBImpAnamnesiAll")) {
+        if (!d.active()) d.open();
+        if (!d.isEmpty()) continue;
+      }
       FDm.ImportDataSetXml(d, path, false, im.clear);
     } catch (...) {
       // A damaged file must not stop the start: the table keeps its rows and the user is told.

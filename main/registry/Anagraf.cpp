@@ -1,4 +1,5 @@
 #include "Anagraf.h"
+#include "AnamnesiFrm.h"
 #include "ApriListPaz.h"
 
 #include <QApplication>
@@ -503,4 +504,5 @@ void RegisterRegistryDialogs() {
   RegisterGroupDialogs();
   RegisterRecallDialogs();
   RegisterApriListPazDialog();
+  RegisterAnamnesiDialogs();
 }
