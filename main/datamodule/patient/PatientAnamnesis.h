@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
+#include <QObject>
 #include <functional>
 
 #include "AnamnesisStructure.h"
@@ -23,7 +23,7 @@ struct TAnamnesisState {
     int Tag = -1;
   } IBSQLBreakPoint;
   // The open questionnaire window, so that tablet messages reach it; null when none.
-  QPointer<QWidget> AnamnesiFrm;
+  QPointer<QObject> AnamnesiFrm;
 };
 TAnamnesisState& AnamnesisState();
 
