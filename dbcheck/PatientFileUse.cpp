@@ -134,6 +134,33 @@ bool EnsureFilePasswordColumn(db::Database& database) {
   return widened;
 }
 
+QStringList AnamnesisBaseColumnsToAdd(db::Database& database) {
+  QStringList missing;
+  if (!database.tableExists(QStringLiteral("ANAMNESI"))) return missing;
+  for (const char* c : {"EVIDENZIA", "CURA_IGIENE", "ANTICOAGULANTI"})
+    if (!database.columnExists(QStringLiteral("ANAMNESI"), QString::fromLatin1(c))) missing << QString::fromLatin1(c);
+  return missing;
+}
+
+QStringList EnsureAnamnesisBaseColumns(db::Database& database) {
+  const bool wasConnected = database.connected();
+  database.open();
+  const QStringList missing = AnamnesisBaseColumnsToAdd(database);
+  if (!missing.isEmpty()) {
+    QStringList adds;
+    for (const QString& c : missing) adds << "ADD " + c + " SMALLINT";
+    db::Transaction ddl(&database);
+    ddl.setParams({"concurrency", "wait"});
+    ddl.start();
+    db::Query alter(&database, &ddl);
+    alter.setSQL("ALTER TABLE ANAMNESI " + adds.join(QStringLiteral(", ")));
+    alter.execute();
+    ddl.commit();
+  }
+  if (!wasConnected) database.close();
+  return missing;
+}
+
 void EnsureFileForUse(db::Database& database, const QString& scriptFolder, int waitSeconds) {
   const bool wasConnected = database.connected();
   database.open();
@@ -157,6 +184,7 @@ void EnsureFileForUse(db::Database& database, const QString& scriptFolder, int w
     }
     EnsureLockProcedure(database, scriptFolder);
     EnsureFilePasswordColumn(database);
+    EnsureAnamnesisBaseColumns(database);
     turn.rollback();
   }
   if (!wasConnected) database.close();

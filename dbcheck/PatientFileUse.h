@@ -36,7 +36,14 @@ bool EnsureLockProcedure(db::Database& database, const QString& scriptFolder = Q
 // is shorter. True when it was widened.
 bool EnsureFilePasswordColumn(db::Database& database);
 
-// What the program brings a file to at its first use in a run (the two above),
+// The medical-history table's base columns that came after the creation script
+// and the version-110 step (EVIDENZIA, CURA_IGIENE, ANTICOAGULANTI, SMALLINT),
+// added at the table's end when missing, so every data file has the 45 base
+// columns the questionnaire counts before its own. Returns the columns added.
+QStringList AnamnesisBaseColumnsToAdd(db::Database& database);
+QStringList EnsureAnamnesisBaseColumns(db::Database& database);
+
+// What the program brings a file to at its first use in a run (the three above),
 // one program at a time: programs meeting a file they have not used yet (a new
 // file, a new release) take turns on the file's settings row (IMPOSTAZIONI, ID
 // 0, held by a transaction of its own, so a program that dies gives its turn

@@ -1,5 +1,6 @@
 #include "PatientUpgrade.h"
 #include "UpgradeStatements.h"
+#include "PatientFileUse.h"
 
 #include <FbDatabase.h>
 #include <Folders.h>
@@ -988,6 +989,8 @@ void UpgradePatientFile(db::Database* db, db::Transaction* tr, const PatientUpgr
     throw;
   }
   if (t->inTransaction()) t->commit();
+  // The questionnaire's later base columns, as a new file has them.
+  EnsureAnamnesisBaseColumns(*db);
   fast.restore();
 }
 

@@ -30,6 +30,8 @@
 #include "SmallRegistryDialogs.h"
 #include "Splash.h"
 #include "SplashHttp.h"
+#include "AnamnesisStructure.h"
+#include "Sound.h"
 #include "Translations.h"
 
 int main(int argc, char** argv) {
@@ -78,6 +80,8 @@ int main(int argc, char** argv) {
   RegisterEmail();
   RegisterRichTextEditor();
   RegisterLetterWindows();
+  // The questionnaire's alert at patient load sounds through the suite's sound output.
+  anamnesis::SetAlertSoundPlayer([](const QString& wave) { media::PlayAlertSound(wave); });
   RegisterSettingsDialog();
   // The image store and its dialogs (main/images).
   RegisterImageDialogs();

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "PatientFileUse.h"
+#include "PatientUpgrade.h"
 #include "PatientTestFixtures.h"
 
 namespace {
@@ -157,4 +158,31 @@ TEST(PatientFileUse, ProgramsMeetingAnOlderFileTogetherTakeTurns) {
   auto d = pattest::open(path);
   EXPECT_FALSE(dbcheck::EnsureFilePasswordColumn(*d));
   EXPECT_FALSE(dbcheck::EnsureLockProcedure(*d, pattest::scripts()));
+}
+
+// The questionnaire counts 45 base columns before its own: a file without the
+// three later ones (made before them) gets them at its end, its answers kept;
+// an upgraded file ends as a new one.
+TEST(PatientFileUse, AnamnesisBaseColumnsAreAddedOnceAtTheEnd) {
+  const QString cols = "select trim(RDB$FIELD_NAME) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'ANAMNESI' "
+                       "order by RDB$FIELD_POSITION";
+  auto created = pattest::open(pattest::newFile());
+  const QStringList base = pattest::rows(created.get(), cols);
+  ASSERT_EQ(base.size(), 45);
+  EXPECT_EQ(base.mid(42), (QStringList{"EVIDENZIA", "CURA_IGIENE", "ANTICOAGULANTI"}));
+  EXPECT_TRUE(dbcheck::EnsureAnamnesisBaseColumns(*created).isEmpty());
+  created->close();
+
+  auto old = pattest::open(pattest::fileAt(100));
+  dbcheck::UpgradePatientFile(old.get(), old->defaultTransaction(), {});
+  EXPECT_EQ(pattest::rows(old.get(), cols), base);
+  old->close();
+
+  auto d = pattest::open(pattest::newFileWith({"ALTER TABLE ANAMNESI DROP EVIDENZIA, DROP ANTICOAGULANTI",
+                                               "INSERT INTO ANAMNESI (CODICE_CLIENTE, FUMATORE) VALUES (0, 1)"}));
+  d->close();
+  dbcheck::EnsureFileForUse(*d);
+  d->open();
+  EXPECT_EQ(pattest::rows(d.get(), cols).mid(42), (QStringList{"CURA_IGIENE", "EVIDENZIA", "ANTICOAGULANTI"}));
+  EXPECT_EQ(pattest::rows(d.get(), "select FUMATORE, EVIDENZIA from ANAMNESI"), QStringList{"1|"});
 }

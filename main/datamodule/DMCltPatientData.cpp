@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QTimer>
 
+#include "patient/PatientAnamnesis.h"
 #include "Commands.h"
 #include "AlertWindow.h"
 #include "CloudLink.h"
@@ -133,6 +134,7 @@ void TDMClt::BindPatientCommands() {
   bind("ActionAnagr1", [this] { ActionAnagrExecute(); });
   bind("ActionAnReload", [this] { FPatient->ActionAnReloadExecute(); });
   FPatient->BindGroupCommands();
+  BindAnamnesisCommands(*this, *FPatient);
   FPatient->BindFindCommands();
   bind("ActionDelLock", [this] { ActionDelLockExecute(); });
   bind("ActionClientClose", [this] { ActionClientCloseExecute(); });

@@ -27,7 +27,7 @@ namespace {
 // Commands placed on the main window, the chart host and the accounting window
 // whose service is not built yet.
 const char* const kNotYetBuilt[] = {
-    "ActionAnamnesi", "ActionCompleanni", "ActionCopiaSposta", "ActionMostraUnione", "ActionCasoAdd", "ActionCasoImporta", "ActionClinInsertData",
+    "ActionCompleanni", "ActionCopiaSposta", "ActionMostraUnione", "ActionCasoAdd", "ActionCasoImporta", "ActionClinInsertData",
     "ActionInsDataOp", "ActionClinLineaDiario", "ActionClinSostPrest",
     "ActionImgFileAdd", "ActionImgFileAddVeloce", "ActionImgPaste", "ActionImgTwainScan", "ActionImgVideo",
     "ActionImgRx2", "ActionTwainSource", "ActionRegistraImmaginiTag",

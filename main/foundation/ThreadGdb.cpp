@@ -361,12 +361,12 @@ void TConfigGdbThread::Execute() {
   if (Terminated() || !ibdb->connected()) return;
   UpgradeConfigSchema(FDm.ConfigSchemaVersion());
   if (!ibdb->connected()) return;
-  if (FStartVersion < 120) {
-    try {
-      ImportConfigXmlTables();
-    } catch (...) {
-      // the single imports report their own failures
-    }
+  try {
+    // Every start: the stock questionnaire reaches a practice that has none (a new
+    // configuration too); the other tables only when coming from before 120.
+    ImportConfigXmlTables(FStartVersion < 120);
+  } catch (...) {
+    // the single imports report their own failures
   }
   OpenSettings();
 }
@@ -548,7 +548,7 @@ void TConfigGdbThread::OpenSettings() {
   SetStepText(QString());
 }
 
-void TConfigGdbThread::ImportConfigXmlTables() {
+void TConfigGdbThread::ImportConfigXmlTables(bool oldConfiguration) {
   const QDir bin(settings::programFolder());
   struct Import {
     const char* file;
@@ -559,11 +559,19 @@ void TConfigGdbThread::ImportConfigXmlTables() {
                             {"StudiSettore_Query.xml", "IBStudiSettQuery", true},
                             {"ImpAnamnesi.xml", "IBImpAnamnesiAll", false}};
   for (const Import& im : imports) {
+    const bool stockQuestionnaire = QLatin1String(im.dataset) == QLatin1String("IBImpAnamnesiAll");
+    if (!oldConfiguration && !stockQuestionnaire) continue;
     const QString path = bin.filePath(QLatin1String(im.file));
     if (!QFileInfo::exists(path)) continue;
     try {
       ds::DataSet& d = need(im.dataset);
       if (QLatin1String(im.dataset) == QLatin1String("IBStudiSettore")) d.setFiltered(false);
+      // The stock questionnaire (also what "Esporta su file" leaves beside the program)
+      // only starts a practice that has none: added again it would clash with its row.
+      if (stockQuestionnaire) {
+        if (!d.active()) d.open();
+        if (!d.isEmpty()) continue;
+      }
       FDm.ImportDataSetXml(d, path, false, im.clear);
     } catch (...) {
       // A damaged file must not stop the start: the table keeps its rows and the user is told.
@@ -573,6 +581,7 @@ void TConfigGdbThread::ImportConfigXmlTables() {
     }
   }
 
+  if (!oldConfiguration) return;
   ds::DataSet& tip = need("IBDSTipologie");
   const bool wasActive = tip.active();
   if (!wasActive) tip.open();

@@ -105,8 +105,9 @@ public:
   // Runs one statement on the configuration database through its default
   // transaction and commits retaining; every error is swallowed.
   void ExecConfigSql(const QString& sql);
-  // The XML tables beside the program (sector studies, questionnaire).
-  void ImportConfigXmlTables();
+  // The XML tables beside the program: sector studies (from a configuration older
+  // than 120) and the stock questionnaire (at every start, to a practice without one).
+  void ImportConfigXmlTables(bool oldConfiguration);
 
 protected:
   void Execute() override;

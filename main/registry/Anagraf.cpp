@@ -1,5 +1,6 @@
 #include "Anagraf.h"
 
+#include "AnamnesiFrm.h"
 #include "FolderToolDialogs.h"
 #include "ApriListPaz.h"
 
@@ -506,4 +507,5 @@ void RegisterRegistryDialogs() {
   RegisterRecallDialogs();
   RegisterApriListPazDialog();
   RegisterFolderToolDialogs();
+  RegisterAnamnesiDialogs();
 }

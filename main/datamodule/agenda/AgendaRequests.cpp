@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDateTime>
 
+#include "patient/PatientAnamnesis.h"
 #include "AgendaGateway.h"
 #include "registers/RegistersWindows.h"
 #include "CloudLink.h"
@@ -119,12 +120,17 @@ void TAgendaGateway::RicercaPerAgenda(TMessage& m) {
   }
 }
 
-void TAgendaGateway::AlertAnamnesi(int /*fileIndex*/, int /*patientCode*/, const QString& /*name*/) {
-  // The questionnaire's alert fields come with the medical-history questionnaire:
-  // until then a structure has none and nothing is shown. Never an error.
+void TAgendaGateway::AlertAnamnesi(int fileIndex, int patientCode, const QString& name) {
+  // A structure without alert fields shows nothing; never an error.
   try {
     m_dm.SyncAnamnesisTable();
-  } catch (...) {
+    if (fileIndex < 0 || fileIndex >= int(m_dm.listDB.size())) return;
+    const QStringList lines =
+        AnamnesisAlertLines(m_dm.listDB[size_t(fileIndex)].get(), m_dm.listTR[size_t(fileIndex)].get(), patientCode);
+    QCoreApplication::processEvents();
+    if (!lines.isEmpty()) ShowAnamnesisAlert(name, lines);
+  } catch (const std::exception& e) {
+    WriteLogLine(QStringLiteral("Anamnesi: %1").arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
   }
 }
 

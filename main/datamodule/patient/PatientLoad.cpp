@@ -463,39 +463,6 @@ void TPatientSession::ApplyReadOnlyState() {
   dm.SetReadOnly(FolderReadOnly(in));
 }
 
-void TPatientSession::CheckMedicalHistory() {
-  TDMClt& dm = Facade();
-  if (!dm.IBAn->active()) return;
-  try {
-    if (!dm.IBAnmnesi->active()) dm.IBAnmnesi->open();
-    SyncAnamnesisTable();
-    const int months = FieldInt(dm.IBIMP_CLIN, "ANAM_AVVISO");
-    if (months > 0 && !dm.IBAnmnesi->isEmpty()) {
-      const QDate date = dm.IBAnmnesi->findField(QStringLiteral("DATA")) ? dm.IBAnmnesi->fieldByName(QStringLiteral("DATA")).asDate()
-                                                                      : QDate();
-      if (date.isValid() && QDate::currentDate() > date.addMonths(months))
-        dm.dxAlertWindowManager1
-            ->Show(QStringLiteral("Anamnesi"),
-                   QStringLiteral("Paziente con anamnesi risalente al ") + date.toString(QStringLiteral("dd/MM/yyyy")), 1)
-            ->RemoveButtons();
-    }
-    // Without a breakpoint query (the questionnaire's alert fields) only the block flag speaks.
-    if (FieldInt(dm.IBAnmnesi, "BLOCCA_INTRO") == 1) {
-      QCoreApplication::processEvents();
-      ui::showMessage(QStringLiteral("Paziente con Anamnesi da controllare"));
-    }
-  } catch (const std::exception& e) {
-    WriteLogLine(QStringLiteral("Anamnesi: %1").arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
-    ui::showMessage(QStringLiteral("Si è verificato un errore nella lettura della tabella Anamnesi\r\nE' possibile "
-                                   "continuare a lavorare ma far verificare la più presto il file al servizio tecnico Quor"));
-  }
-}
-
-void TPatientSession::SyncAnamnesisTable() {
-  // The questionnaire's own columns and its breakpoint query come with the
-  // medical-history questionnaire; until then ANAMNESI keeps its fixed columns.
-}
-
 void TPatientSession::ShowPatientStatusText() {
   TDMClt& dm = Facade();
   IMainFrame* frame = MainFrame();

@@ -196,6 +196,11 @@ public:
     codes->addField("GDB_EXT", ds::FieldType::Boolean);
     sets["MemDBCod"] = std::move(codes);
     append("IBDSElencoCod", {{"NOME", "CODICI"}});
+    // The practice has its questionnaire: the stock one beside the program stays out.
+    auto questionnaire = std::make_unique<ds::MemDataSet>();
+    questionnaire->addField("TIPO1", ds::FieldType::String, 30);
+    sets["IBImpAnamnesiAll"] = std::move(questionnaire);
+    append("IBImpAnamnesiAll", {{"TIPO1", "Anamnesi"}});
     auto* imp = static_cast<ds::MemDataSet*>(sets["IBIMP_CLIN"].get());
     imp->clearFields();
     imp->addField("USE_GDB_COD_EXTERNAL", ds::FieldType::String, 1);

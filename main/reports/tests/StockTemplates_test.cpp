@@ -61,6 +61,9 @@ TEST(StockTemplates, EachPrints) {
                         QVariant::fromValue(Currency()), QVariant::fromValue(Currency::fromInt(2)),
                         QVariant::fromValue(Currency::fromInt(124))}});
   auto patient = table({"COGNOME", "NOME", "CITTA", "NOTE_AN"}, {{"Rossi", "Mario", "Torino", "Allergico alla penicillina"}});
+  auto anamnesis = table({"DATA", "CARDIOPATIE", "IPERTENSIONE", "DIABETE", "ALLERGIE", "TIPO_ALLERGIE", "FUMATORE",
+                          "FARMACI_ASSUNTI", "ANTICOAGULANTI", "GRAVIDANZA", "PACE_MAKER", "ALTRE_MALATTIE", "NOTE"},
+                         {{QDate(2024, 3, 5), 0, 1, 0, 1, "penicillina", 0, "", 0, 0, 0, "", "Nessuna"}});
   auto register_ = table({"Data", "CODICE", "LKFrequenza", "PAZIENTE", "STATO_CICLO", "nFile"},
                         {{QDateTime(QDate(2024, 5, 3), QTime(9, 30)), "KIT", "Per ciclo", "Rossi Mario", "Eseguito", 2}});
   struct Expect {
@@ -88,6 +91,8 @@ TEST(StockTemplates, EachPrints) {
       {"Cartella_fornitore/Grafico Fornitore.fr3", {"Importi per anno di Rossi", "relativi a: Fatture", "2024", "124,00"}},
       {"Anagrafica/Anagrafica.fr3", {"Scheda anagrafica", "Rossi Mario", "Torino", "Allergico alla penicillina"}},
       {"Sterilizzazioni/Sterilizzazioni.fr3", {"Registro Sterilizzazioni", "dal 01/05/2024 al 31/05/2024", "KIT", "Rossi Mario", "Eseguito"}},
+      {"Anamnesi/Anamnesi.fr3", {"Questionario anamnestico", "Paziente: Rossi Mario", "Tipo di allergie", "penicillina",
+                                 "Firma del paziente"}},
       {"RegCuranimbus/RegCuranimbus.fr3", {"Registrazione Curanimbus", "Gentile Nome Cognome", "Nome utente: utente"}},
   };
   int seen = 0;
@@ -103,6 +108,7 @@ TEST(StockTemplates, EachPrints) {
     r.SetDataSet("frDBDClin", chartRows.get());
     r.SetDataSet("frDBCod", codes.get());
     r.SetDataSet("DMClt.IBAn", patient.get());
+    r.SetDataSet("DMClt.IBAnmnesi", anamnesis.get());
     r.SetDataSet("dxMemData1", register_.get());
     r.SetVariable("NomeElenco", rpt::Report::QuotedString("Registro Sterilizzazioni"));
     r.SetVariable("Periodo", "'dal 01/05/2024 al 31/05/2024'");

@@ -1,0 +1,424 @@
+#include "AnamnesiFrm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "AnamnesiLayout.h"
+#include "DMClt.h"
+#include "DMCltFields.h"
+#include "DMCltReport.h"
+#include "DMDialogs.h"
+#include "DataSet.h"
+#include "FbDatabase.h"
+#include "FieldBinder.h"
+#include "Folders.h"
+#include "FormSaver.h"
+#include "LogFile.h"
+#include "NotAvailable.h"
+#include "patient/PatientAnamnesis.h"
+#include "Prompter.h"
+#include "RecOp.h"
+#include "Report.h"
+#include "SqlDataSet.h"
+
+namespace {
+
+const char* kGroup = "Anamnesi";
+
+QPushButton* button(const char* name, const QString& text, const QString& hint, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(QString::fromLatin1(name));
+  if (!hint.isEmpty()) b->setToolTip(hint);
+  return b;
+}
+
+QLabel* link(const char* name, const QString& text, QWidget* parent) {
+  auto* l = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()), parent);
+  l->setObjectName(QString::fromLatin1(name));
+  l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+  return l;
+}
+
+// The value a control shows for marking: its field's, or none (a date counts as empty).
+QVariant markValue(QWidget* w) {
+  if (qobject_cast<QDateEdit*>(w)) return QVariant();
+  const QString field = w->property("DataField").toString();
+  if (field.isEmpty() || !DMClt->IBAnmnesi->active() || !DMClt->IBAnmnesi->findField(field)) return QVariant(QMetaType(QMetaType::QString));
+  return DMClt->IBAnmnesi->fieldByName(field).value();
+}
+
+}  // namespace
+
+TAnamnesiFrm::TAnamnesiFrm(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("AnamnesiFrm"));
+  setWindowTitle(QStringLiteral("Anamnesi"));
+  FWindow = new ipc::Window(QStringLiteral("TAnamnesiFrm"),
+                            [this](ipc::HWND h, ipc::UINT m, ipc::WPARAM w, ipc::LPARAM l) { return WndProc(h, m, w, l); },
+                            this);
+  frxReport = new rpt::Report(this);
+  frxReport->setObjectName(QStringLiteral("frxReport"));
+  PageControl1 = new QTabWidget(this);
+  PageControl1->setObjectName(QStringLiteral("PageControl1"));
+
+  // The bottom panel.
+  auto* bottom = new QWidget(this);
+  bottom->setObjectName(QStringLiteral("PanelBottom"));
+  OKBtn = button("OKBtn", QStringLiteral("&OK"), QString(), bottom);
+  CancelBtn = button("CancelBtn", QStringLiteral("&Annulla"), QString(), bottom);
+  connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+  BtnStampa = new QToolButton(bottom);
+  BtnStampa->setObjectName(QStringLiteral("BtnStampa"));
+  BtnStampa->setText(QStringLiteral("Stampa"));
+  BtnStampa->setPopupMode(QToolButton::MenuButtonPopup);
+  auto* print = new QMenu(BtnStampa);
+  auto command = [](QMenu* menu, const char* name, const char* caption) {
+    QAction* a = DMClt->Action(QString::fromLatin1(name));
+    if (a->text().isEmpty() || a->text() == QLatin1String(name)) a->setText(QString::fromUtf8(caption));
+    menu->addAction(a);
+  };
+  command(print, "ActionStampa", "Stampa");
+  command(print, "ActionPreview", "Anteprima");
+  command(print, "ActionStampaPdf", "Stampa diretta su pdf");
+  TBXComboReport = new QMenu(QStringLiteral("Report"), this);
+  TBXComboReport->setObjectName(QStringLiteral("TBXComboReport"));
+  print->addMenu(TBXComboReport);
+  QMenu* custom = print->addMenu(QStringLiteral("Personalizzazione report"));
+  command(custom, "ActionDesign", "Design");
+  command(custom, "ActionStampeNuovoReport", "Nuovo Report");
+  command(custom, "ActionStampaRenReport", "Rinomina Report");
+  command(custom, "ActionStampeDelReport", "Elimina Report");
+  command(custom, "ActionStampaImport", "Importa report da file");
+  command(custom, "ActionStampaEsporta", "Esporta report su file");
+  BtnStampa->setMenu(print);
+  connect(BtnStampa, &QToolButton::clicked, this, [] { DMClt->Action(QStringLiteral("ActionStampa"))->trigger(); });
+  BtnPdf = button("BtnPdf", QStringLiteral("Pdf"), QStringLiteral("Memorizzazione direttamente il pdf tra i documenti del paziente"), bottom);
+  connect(BtnPdf, &QPushButton::clicked, this, [] {
+    DMClt->printTablet = false;
+    DMClt->Action(QStringLiteral("ActionStampaPdf"))->trigger();
+  });
+  CheckBoxEvidenzia = new QCheckBox(QStringLiteral("Evidenzia valori inseriti"), bottom);
+  CheckBoxEvidenzia->setObjectName(QStringLiteral("CheckBoxEvidenzia"));
+  connect(CheckBoxEvidenzia, &QCheckBox::toggled, this, [this](bool on) { ApplyMarking(on); });
+  // The signature device and the tablet QR come with the document commands.
+  BtnFirma = button("BtnFirma", QStringLiteral("&Firma"), QStringLiteral("Raccogli la firma del paziente"), bottom);
+  BtnFirma->setEnabled(false);
+  ImageFirma = new QLabel(bottom);
+  ImageFirma->setObjectName(QStringLiteral("ImageFirma"));
+  ImageFirma->setToolTip(QStringLiteral("Raccogli la firma del paziente"));
+  ImageFirma->hide();
+  PanelQrRed = new QWidget(bottom);
+  PanelQrRed->setObjectName(QStringLiteral("PanelQrRed"));
+  PanelQrRed->setStyleSheet(QStringLiteral("background: #c00000"));
+  auto* red = new QHBoxLayout(PanelQrRed);
+  red->setContentsMargins(2, 2, 2, 2);
+  BtnQrAnam = button("BtnQrAnam", QStringLiteral("QR Anam"), QStringLiteral("Compilazione Guidata Anamnesi su Mobile"), PanelQrRed);
+  BtnQrAnam->setEnabled(false);
+  red->addWidget(BtnQrAnam);
+  auto* bl = new QHBoxLayout(bottom);
+  for (QWidget* w : std::initializer_list<QWidget*>{BtnStampa, BtnPdf, CheckBoxEvidenzia, BtnFirma, ImageFirma, PanelQrRed})
+    bl->addWidget(w);
+  bl->addStretch(1);
+  bl->addWidget(OKBtn);
+  bl->addWidget(CancelBtn);
+  PopupMenuFile = new QMenu(this);
+  PopupMenuFile->setObjectName(QStringLiteral("PopupMenuFile"));
+  PopupMenuFile->addAction(QStringLiteral("Importa da file"), this, [this] { ImportaDaFile(); });
+  PopupMenuFile->addAction(QStringLiteral("Esporta su file"), this, [this] { EsportaSuFile(); });
+  bottom->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(bottom, &QWidget::customContextMenuRequested, this,
+          [this, bottom](const QPoint& p) { PopupMenuFile->popup(bottom->mapToGlobal(p)); });
+
+  // The side panel: QR page and signed page.
+  PanelQr = new QWidget(this);
+  PanelQr->setObjectName(QStringLiteral("PanelQr"));
+  PanelQr->setFixedWidth(260);
+  PageControlQr = new QStackedWidget(PanelQr);
+  auto* qrPage = new QWidget;
+  auto* ql = new QVBoxLayout(qrPage);
+  ql->addWidget(link("LinkAnnullaMobile", QStringLiteral("Annulla compilazione Mobile"), qrPage));
+  ql->addWidget(link("LinkRicarica", QStringLiteral("Ricarica anamesi paziente"), qrPage));
+  auto* note = new QLabel(QStringLiteral("N.B. Lo smartphone o il tablet per accedere all'anamnesi devono essere connessi in "
+                                         "WiFi alla Lan Locale"), qrPage);
+  note->setWordWrap(true);
+  ql->addWidget(note);
+  ql->addStretch(1);
+  auto* signedPage = new QWidget;
+  auto* sl = new QVBoxLayout(signedPage);
+  auto* text = new QLabel(QStringLiteral("Il paziente ha compilato e firmato l'anamnesi tramite la Modulistica Digitale.\r\n\r\n"
+                                         "Dopo la generazione e memorizzazione del Pdf tra i documenti, la firma del paziente "
+                                         "sarà cancellata dalla memoria e si potrà modificare l'anamnesi"),
+                          signedPage);
+  text->setWordWrap(true);
+  sl->addWidget(text);
+  BtnGeneraPdf = button("BtnGeneraPdf", QStringLiteral("Genera Pdf"), QStringLiteral("Genera il pdf"), signedPage);
+  connect(BtnGeneraPdf, &QPushButton::clicked, this, [] {
+    DMClt->printTablet = true;
+    DMClt->Action(QStringLiteral("ActionStampaPdf"))->trigger();
+  });
+  sl->addWidget(BtnGeneraPdf);
+  LinkEliminaFirma = link("LinkEliminaFirma", QStringLiteral("Elimina informazioni firma"), signedPage);
+  connect(LinkEliminaFirma, &QLabel::linkActivated, this, [this] {
+    DeleteSignedRow();
+    CheckBoxEvidenzia->setChecked(false);
+    CheckBoxEvidenzia->setEnabled(true);
+    PanelQr->hide();
+    PanelQrRed->show();
+  });
+  sl->addWidget(LinkEliminaFirma);
+  ImageFirma2 = new QLabel(signedPage);
+  ImageFirma2->setObjectName(QStringLiteral("ImageFirma2"));
+  ImageFirma2->setToolTip(QStringLiteral("Firma acquisita"));
+  sl->addWidget(ImageFirma2);
+  sl->addStretch(1);
+  PageControlQr->addWidget(qrPage);
+  PageControlQr->addWidget(signedPage);
+  (new QVBoxLayout(PanelQr))->addWidget(PageControlQr);
+  PanelQr->hide();
+  connect(findChild<QLabel*>(QStringLiteral("LinkRicarica")), &QLabel::linkActivated, this, [] {
+    ds::DataSet* a = DMClt->IBAnmnesi;
+    if (a->isEditing()) a->post();
+    a->close();
+    a->open();
+  });
+  // Dropping the tablet's pending data is the local data server's.
+  connect(findChild<QLabel*>(QStringLiteral("LinkAnnullaMobile")), &QLabel::linkActivated, this, [this] {
+    RefuseNotAvailable(QStringLiteral("Annulla compilazione Mobile"));
+    PanelQr->hide();
+    PanelQrRed->show();
+  });
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(PageControl1, 1);
+  top->addWidget(PanelQr);
+  auto* l = new QVBoxLayout(this);
+  l->addLayout(top, 1);
+  l->addWidget(bottom);
+  resize(900, 640);
+
+  try {
+    DMClt->ActivateReport(QString::fromLatin1(kGroup), 0, frxReport, TBXComboReport, nullptr);
+  } catch (const std::exception& e) {
+    WriteLogLine(QStringLiteral("Stampe dell'anamnesi non attivate: %1").arg(QString::fromUtf8(e.what())),
+                 QStringLiteral("messaggi"));
+  }
+  AnamnesisState().AnamnesiFrm = this;
+}
+
+TAnamnesiFrm::~TAnamnesiFrm() {
+  if (DMClt) {
+    try {
+      DMClt->ActivateReport(QString(), 0, nullptr, nullptr, nullptr);
+    } catch (...) {
+    }
+  }
+}
+
+int TAnamnesiFrm::exec() {
+  TDMClt& dm = *DMClt;
+  const bool pdf = FieldText(dm.IBIMP_CLIN, "NO_GEN_DOC") != QLatin1String("1");
+  BtnPdf->setVisible(pdf);
+  BtnGeneraPdf->setVisible(pdf);
+  try {
+    TLayoutConstructor(dm.IBImpAnamnesiAll, PageControl1, this, dm.IBAnmnesi).CreaLayout();
+  } catch (const std::exception& e) {
+    // The stored layout stays as it is; the answers are not shown without it.
+    WriteLogLine(QStringLiteral("Anamnesi: %1").arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
+    ui::showMessage(QString::fromUtf8(e.what()));
+    if (dm.IBAnmnesi->isEditing()) dm.IBAnmnesi->cancel();
+    return QDialog::Rejected;
+  }
+  dm.IBAnmnesi->enableControls();
+  // Only the operator who filled the questionnaire may change it.
+  const QString op = FieldText(dm.IBAnmnesi, "OP").trimmed();
+  if (dm.OPAv() && !dm.IBAnmnesi->isEditing() && FieldInt(dm.IBIMP_CLIN, "NO_MOD_ANAM") == 1 && !op.isEmpty() &&
+      op != dm.RecOpState().Sigla.trimmed()) {
+    dm.IBAnmnesi->disableControls();
+    OKBtn->setEnabled(false);
+  }
+  ui::RestoreFormPlacement(this, QStringLiteral("AnamnesiFrm"));
+  VerificaFirmaTablet(QString());
+  return QDialog::exec();
+}
+
+void TAnamnesiFrm::done(int r) {
+  ds::DataSet* a = DMClt->IBAnmnesi;
+  try {
+    if (r == QDialog::Accepted) {
+      for (ds::FieldBinder* b : findChildren<ds::FieldBinder*>()) b->commit();
+      if (a->isEditing()) a->post();
+      if (auto* s = qobject_cast<ds::SqlDataSet*>(a)) s->transaction()->commitRetaining();
+    } else if (a->isEditing()) {
+      a->cancel();
+    }
+  } catch (const std::exception& e) {
+    ui::showMessage(QString::fromUtf8(e.what()));
+    return;  // the answers stay in the window
+  }
+  a->enableControls();
+  DMClt->printTablet = false;
+  ui::SaveFormPlacement(this, QStringLiteral("AnamnesiFrm"));
+  QDialog::done(r);
+}
+
+void TAnamnesiFrm::ApplyMarking(bool on) {
+  for (int i = 0; i < PageControl1->count(); ++i) {
+    for (QWidget* w : PageControl1->widget(i)->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (!w->property("LayoutClass").isValid()) continue;
+      QFont f = w->font();
+      if (!on) {
+        w->setEnabled(true);
+        f.setBold(false);
+        w->setFont(f);
+        continue;
+      }
+      const bool bound = !w->property("DataField").toString().isEmpty() || qobject_cast<QDateEdit*>(w);
+      if (!bound) continue;
+      const QVariant v = markValue(w);
+      bool answered = false;
+      if (v.isValid() && !v.isNull()) {
+        const int t = v.typeId();
+        if (t == QMetaType::Int || t == QMetaType::Short || t == QMetaType::LongLong || t == QMetaType::Double)
+          answered = v.toInt() == 1;
+        else
+          answered = !v.toString().isEmpty();
+      }
+      w->setEnabled(answered);
+      f.setBold(answered);
+      w->setFont(f);
+    }
+  }
+}
+
+void TAnamnesiFrm::VerificaFirmaTablet(const QString& strfirma) {
+  TDMClt& dm = *DMClt;
+  QString data;
+  if (!strfirma.isEmpty()) {
+    const QJsonObject o = QJsonDocument::fromJson(strfirma.toUtf8()).object();
+    LinkEliminaFirma->hide();
+    const QString f = o.value(QStringLiteral("firmapaziente")).toString();
+    data = f.mid(f.indexOf(',') + 1);
+  } else {
+    SignedRowId = QVariant();
+    const QString badge = FieldText(dm.IBAn, "BADGE").trimmed();
+    if (badge.isEmpty()) return;
+    db::Query q(dm.IBDatabaseConfig, dm.IBTransactionConfig);
+    dm.IBTransactionConfig->startIfNeeded();
+    q.setSQL(QStringLiteral("select ID_WEBLOG,campo_memo,badge from WEBLOG where TIPO_LOG=-2 and action_log=0 and "
+                            "badge = :badge"));
+    q.bind(QStringLiteral("badge"), badge);
+    q.execute();
+    if (!q.next()) return;
+    const QVariant id = q.variant(0);
+    const QString memo = q.variant(1).toString();
+    q.close();
+    if (memo.isEmpty()) return;
+    SignedRowId = id;
+    data = memo.mid(memo.indexOf(',') + 1);
+    LinkEliminaFirma->show();
+  }
+  const QByteArray bytes = QByteArray::fromBase64(data.toLatin1());
+  QPixmap picture;
+  if (bytes.isEmpty() || !picture.loadFromData(bytes, "PNG")) {
+    // The signed row is the patient's signature: kept for a program that can read it.
+    WriteLogLine(QStringLiteral("Anamnesi: firma da tablet non leggibile (riga WEBLOG %1), mostrata senza firma")
+                     .arg(SignedRowId.toString()),
+                 QStringLiteral("messaggi"));
+    SignedRowId = QVariant();
+    return;
+  }
+  ShowSignature(picture);
+}
+
+void TAnamnesiFrm::ShowSignature(const QPixmap& picture) {
+  FFirma = picture;
+  ImageFirma->setPixmap(picture.scaledToHeight(40));
+  ImageFirma2->setPixmap(picture.scaledToWidth(220));
+  ImageFirma->show();
+  BtnFirma->hide();
+  CheckBoxEvidenzia->setChecked(true);
+  ApplyMarking(true);
+  CheckBoxEvidenzia->setEnabled(false);
+  PageControlQr->setCurrentIndex(1);
+  PanelQr->show();
+  PanelQrRed->hide();
+}
+
+void TAnamnesiFrm::DeleteSignedRow() {
+  if (!SignedRowId.isValid()) return;
+  TDMClt& dm = *DMClt;
+  dm.IBTransactionConfig->startIfNeeded();
+  db::Query q(dm.IBDatabaseConfig, dm.IBTransactionConfig);
+  q.setSQL(QStringLiteral("delete from WEBLOG where ID_WEBLOG = :ID_WEBLOG and TIPO_LOG = -2 and badge = :badge"));
+  q.bind(QStringLiteral("ID_WEBLOG"), SignedRowId);
+  q.bind(QStringLiteral("badge"), FieldText(dm.IBAn, "BADGE").trimmed());
+  q.execute();
+  dm.IBTransactionConfig->commitRetaining();
+  SignedRowId = QVariant();
+}
+
+void TAnamnesiFrm::ReleaseTabletLock() {
+  DeleteSignedRow();
+  PanelQr->hide();
+  ImageFirma->hide();
+  BtnFirma->show();
+  CheckBoxEvidenzia->setEnabled(true);
+  CheckBoxEvidenzia->setChecked(false);
+  PanelQrRed->show();
+}
+
+QString TAnamnesiFrm::ImpAnamnesiPath() { return QDir(settings::programFolder()).filePath(QStringLiteral("ImpAnamnesi.xml")); }
+
+void TAnamnesiFrm::EsportaSuFile() {
+  try {
+    DMClt->ExportDataSetXml(*DMClt->IBImpAnamnesiAll, ImpAnamnesiPath(), false);
+    ui::showMessage(QStringLiteral("Esportazione teminata con successo"));
+  } catch (const std::exception& e) {
+    ui::showMessage(QString::fromUtf8(e.what()));
+  }
+}
+
+void TAnamnesiFrm::ImportaDaFile() {
+  try {
+    DMClt->ImportDataSetXml(*DMClt->IBImpAnamnesiAll, ImpAnamnesiPath(), false, true);
+    ui::showMessage(QStringLiteral("Importazione terminata"));
+  } catch (const std::exception& e) {
+    ui::showMessage(QString::fromUtf8(e.what()));
+  }
+}
+
+ipc::LRESULT TAnamnesiFrm::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) {
+  switch (msg) {
+    case MsgPrimaDiStampa:
+      for (ds::FieldBinder* b : findChildren<ds::FieldBinder*>()) b->commit();
+      if (DMClt->IBAnmnesi->isEditing()) DMClt->IBAnmnesi->post();
+      return 0;
+    case MsgFineStampa:
+      if (DMClt->printTablet && SignedRowId.isValid()) ReleaseTabletLock();
+      return 0;
+    default: return ipc::DefWindowProc(h, msg, w, l);
+  }
+}
+
+void RegisterAnamnesiDialogs() {
+  AnamnesiDialog() = [] {
+    TAnamnesiFrm frm(QApplication::activeWindow());
+    frm.exec();
+  };
+}
