@@ -16,10 +16,12 @@
 #include <QHash>
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "Currency.h"
 #include "InvoiceRules.h"
+#include "PrintMenu.h"
 
 class QCheckBox;
 class QComboBox;
@@ -238,7 +240,7 @@ private:
   void BuildPageTS();
   void BuildPageFirma();
   void MostraFirma(const QByteArray& png, bool decoded);
-  QDateTime m_firmaRow;  // the queued row of the signature shown (invalid: none)
+  std::unique_ptr<TFirmaTabletEditore> m_tablet;  // the tablet signature shown
   void ImpostaVariabili();
   void CodiciAcconto();
   QList<fattura::TLine> LineaAcconto();
