@@ -210,7 +210,15 @@ void BM_StoreSnapshotBare(benchmark::State& state) {
   load(d, dm);
   d.CreaLinee();
   const int lines = d.kbmMemTable1->recordCount();
-  int autoid = 500000;
+  int autoid = 0;
+  {
+    // Past every row a earlier run left (the benchmark's file is kept between runs).
+    db::Query top(file, dm.IBCart->transaction());
+    top.setSQL("select coalesce(max(AUTOID), 0) from CONTAB");
+    top.execute();
+    if (top.next()) autoid = qMax(500000, top.value(0).asInteger());
+    top.close();
+  }
   for (auto _ : state) {
     ++autoid;
     db::Transaction tr(file);
