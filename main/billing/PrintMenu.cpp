@@ -2,10 +2,16 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPushButton>
 
 #include "DMClt.h"
+#include "DMCltFields.h"
 #include "DataSetModel.h"
+#include "Json.h"
+#include "LogFile.h"
 #include "Prompter.h"
+#include "SqlDataSet.h"
+#include "TabletSignatures.h"
 
 QMenu* BuildPrintMenu(TDMClt& dm, QWidget* parent, QMenu*& reports, QAction*& directPdf) {
   auto* menu = new QMenu(QStringLiteral("Stampa"), parent);
@@ -49,4 +55,54 @@ bool StampaPdfTablet(TDMClt& dm) {
   }
   dm.printTablet = was;
   return printed;
+}
+
+void TFirmaTabletEditore::Verifica(const QString& strfirma) {
+  m_row = QDateTime();
+  if (!strfirma.isEmpty()) {
+    // Handed in by the local tablet server: not in the queue.
+    m_elimina->setVisible(false);
+    const json::Object o = json::parseObject(strfirma);
+    bool decoded = false;
+    const QByteArray png = o ? PngDaFirma(o.S(QStringLiteral("firmapaziente")), &decoded) : QByteArray();
+    m_show(png, decoded);
+    return;
+  }
+  std::optional<TTabletSignature> s;
+  try {
+    s = LeggiFirmaTablet(*m_dm.IBDatabaseConfig, FieldText(m_dm.IBAn, "BADGE"), -4);
+  } catch (const std::exception& e) {
+    WriteLogLine(QStringLiteral("Firma da tablet: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
+  }
+  if (!s) {
+    if (m_clearWhenNone) {
+      m_elimina->setVisible(false);
+      m_show(QByteArray(), true);
+    }
+    return;
+  }
+  m_row = s->IdWebLog;
+  m_show(s->Png, s->Decoded);
+  m_elimina->setVisible(true);  // a signature that cannot be drawn can still be removed
+}
+
+void TFirmaTabletEditore::Elimina() {
+  if (m_row.isValid() && !m_elimina->isHidden()) {
+    try {
+      EliminaPrimaFirmaTablet(*m_dm.IBDatabaseConfig, m_row);
+    } catch (const std::exception& e) {
+      ui::error(ds::errorText(e));
+      return;
+    }
+    m_row = QDateTime();
+    m_elimina->setVisible(false);
+    m_show(QByteArray(), true);
+    Verifica(QString());  // the next one, if any
+    return;
+  }
+  m_show(QByteArray(), true);
+}
+
+void TFirmaTabletEditore::GeneraPdf() {
+  if (StampaPdfTablet(m_dm)) Elimina();
 }

@@ -16,10 +16,12 @@
 #include <QHash>
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "Currency.h"
 #include "InvoiceRules.h"
+#include "PrintMenu.h"
 
 class QCheckBox;
 class QComboBox;
@@ -148,6 +150,7 @@ public:
   QList<fattura::TListRow> ListRows() const;
   QList<fattura::TLine> Lines() const;
   void SetLines(const QList<fattura::TLine>& lines);
+  static QList<fattura::TLine> Written(QList<fattura::TLine> lines);  // as SetLines stores them
   void PrestConvChanged(int index);
   void ImportiChanged(int index);
   void ConIvaChanged(const QString& value);
@@ -238,7 +241,7 @@ private:
   void BuildPageTS();
   void BuildPageFirma();
   void MostraFirma(const QByteArray& png, bool decoded);
-  QDateTime m_firmaRow;  // the queued row of the signature shown (invalid: none)
+  std::unique_ptr<TFirmaTabletEditore> m_tablet;  // the tablet signature shown
   void ImpostaVariabili();
   void CodiciAcconto();
   QList<fattura::TLine> LineaAcconto();
@@ -258,6 +261,9 @@ private:
   void ShowConIvaCaption();
   void LoadRowEditors();
   void SetLinesEditable(bool on);
+  // The lines just written by SetLines, counted by the next totals instead of being
+  // read back from the table (a credit note's 200 lines).
+  std::optional<QList<fattura::TLine>> m_linesWritten;
   // The line grid on the new lines (kbmMemTable1) or the stored ones (IBDetFat), with
   // the same captions either way.
   void ShowLines(bool stored);

@@ -9,16 +9,9 @@
 #include <QVBoxLayout>
 
 #include "DMClt.h"
-#include "DataSetModel.h"
-#include "DMCltFields.h"
-#include "Json.h"
-#include "LogFile.h"
 #include "NotAvailable.h"
 #include "PrintMenu.h"
-#include "Prompter.h"
 #include "RegFat.h"
-#include "SqlDataSet.h"
-#include "TabletSignatures.h"
 
 void TRegFatDlg::BuildPageFirma() {
   PageFirma = new QWidget(PageControl1);
@@ -54,6 +47,9 @@ void TRegFatDlg::BuildPageFirma() {
   connect(ButtonQR, &QPushButton::clicked, this, [] { RefuseNotAvailable(QStringLiteral("QR")); });
   connect(ButtonGeneraPdf, &QPushButton::clicked, this, &TRegFatDlg::GeneraPdfFirmato);
   connect(ButtonEliminaFirma, &QPushButton::clicked, this, &TRegFatDlg::EliminaFirmaTablet);
+  m_tablet = std::make_unique<TFirmaTabletEditore>(
+      *dm, ButtonEliminaFirma, [this](const QByteArray& png, bool decoded) { MostraFirma(png, decoded); }, true);
+  ButtonEliminaFirma->setVisible(false);
   MostraFirma(QByteArray(), true);
 }
 
@@ -68,49 +64,10 @@ void TRegFatDlg::MostraFirma(const QByteArray& png, bool decoded) {
   ButtonGeneraPdf->setEnabled(shown);
   ButtonFirma->setVisible(!shown);
   ButtonQR->setVisible(!shown);
-  if (!shown) ButtonEliminaFirma->setVisible(false);
 }
 
-void TRegFatDlg::VerificaFirmaTablet(const QString& strfirma) {
-  m_firmaRow = QDateTime();
-  if (!strfirma.isEmpty()) {
-    // Handed in by the local tablet server: not in the queue.
-    ButtonEliminaFirma->setVisible(false);
-    const json::Object o = json::parseObject(strfirma);
-    bool decoded = false;
-    const QByteArray png = o ? PngDaFirma(o.S(QStringLiteral("firmapaziente")), &decoded) : QByteArray();
-    MostraFirma(png, decoded);
-    return;
-  }
-  std::optional<TTabletSignature> s;
-  try {
-    s = LeggiFirmaTablet(*dm->IBDatabaseConfig, FieldText(dm->IBAn, "BADGE"), -4);
-  } catch (const std::exception& e) {
-    WriteLogLine(QStringLiteral("Firma da tablet: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
-  }
-  if (!s) {
-    MostraFirma(QByteArray(), true);
-    return;
-  }
-  m_firmaRow = s->IdWebLog;
-  MostraFirma(s->Png, s->Decoded);
-  ButtonEliminaFirma->setVisible(true);
-}
+void TRegFatDlg::VerificaFirmaTablet(const QString& strfirma) { m_tablet->Verifica(strfirma); }
 
-void TRegFatDlg::EliminaFirmaTablet() {
-  if (m_firmaRow.isValid()) {
-    try {
-      EliminaPrimaFirmaTablet(*dm->IBDatabaseConfig, m_firmaRow);
-    } catch (const std::exception& e) {
-      ui::error(ds::errorText(e));
-      return;
-    }
-    VerificaFirmaTablet(QString());  // the next one, if any
-    return;
-  }
-  MostraFirma(QByteArray(), true);
-}
+void TRegFatDlg::EliminaFirmaTablet() { m_tablet->Elimina(); }
 
-void TRegFatDlg::GeneraPdfFirmato() {
-  if (StampaPdfTablet(*dm)) EliminaFirmaTablet();
-}
+void TRegFatDlg::GeneraPdfFirmato() { m_tablet->GeneraPdf(); }

@@ -1,6 +1,7 @@
 // The invoice editor's treatment list, lines and totals: the window side of the
 // rules in InvoiceRules.h (the in-memory tables in, the computed lines and
 // amounts back into the tables and the invoice row).
+#include <utility>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -163,6 +164,16 @@ QList<TLine> TRegFatDlg::Lines() const {
     out << l;
   }
   return out;
+}
+
+QList<TLine> TRegFatDlg::Written(QList<TLine> lines) {
+  // What SetLines stores and Lines() reads back.
+  for (TLine& l : lines) {
+    l.Terapia = l.Terapia.left(8).trimmed();
+    l.Descrizione = l.Descrizione.left(80);
+    for (QString* t : {&l.DOTTORE, &l.SIGLACONV, &l.Convenzione, &l.STUDISETT, &l.CONTO}) *t = t->trimmed();
+  }
+  return lines;
 }
 
 void TRegFatDlg::SetLines(const QList<TLine>& lines) {
@@ -491,7 +502,7 @@ void TRegFatDlg::DBSumListEx1SumListChanged() {
   in.bollo = amountOf(dm->IBImpCont, "BOLLO");
   in.impMinBollo = amountOf(dm->IBImpCont, "IMPMINBOLLO");
   in.lordo = m_lordo;
-  QList<TLine> lines = Lines();
+  QList<TLine> lines = m_linesWritten ? *std::exchange(m_linesWritten, std::nullopt) : Lines();
   // Only the two amounts the totals may rewrite are kept to compare (not a copy of every line).
   std::vector<std::pair<Currency, std::optional<Currency>>> before;
   before.reserve(size_t(lines.size()));

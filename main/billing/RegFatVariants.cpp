@@ -68,9 +68,11 @@ void TRegFatDlg::CreaDaFattura() {
   }
   SetLines(n.lines);
   cxDBConvManuale->setVisible(false);
+  m_linesWritten = Written(n.lines);
   isOpening = true;
   DBSumListEx1SumListChanged();
   isOpening = false;
+  m_linesWritten.reset();  // not used when the totals returned early
 }
 
 void TRegFatDlg::NotaCreditoLibera() {

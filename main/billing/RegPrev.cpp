@@ -333,6 +333,7 @@ TRegPrevDlg::TRegPrevDlg(QWidget* parent) : QDialog(parent), dm(DMClt) {
   bar->addWidget(ButtonAnnulla);
   root->addLayout(bar);
   BuildPrint(bar);
+  BuildNote(bar);
   left->addWidget(PanelFirma);
   creaPreventiviMemorizzati(page, left, bar);
 
@@ -572,6 +573,7 @@ public:
   void LockDiscounts() override { dlg.LockDiscounts(); }
   bool Execute() override { return dlg.exec() == QDialog::Accepted; }
   void SetNumeroPrev(const QString& number) override { dlg.SetNumeroPrev(number); }
+  void VerificaFirmaTablet(const QString& strfirma) override { dlg.VerificaFirmaTablet(strfirma); }
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QVariantList>
 
 #include "Currency.h"
+#include "PrintMenu.h"
 #include "QuoteRules.h"
 
 class QAction;
@@ -29,6 +30,8 @@ class QSlider;
 class QFormLayout;
 class QChartView;
 class QPushButton;
+class TRichMainForm;
+struct TListedDocRecord;
 class QSortFilterProxyModel;
 class QSpinBox;
 class QTabWidget;
@@ -153,6 +156,15 @@ public:
   void VerificaFirmaTablet(const QString& strfirma);  // empty: the patient's tablet queue
   void EliminaFirmaTablet();
   void GeneraPdfFirmato();
+  // --- "Note sul preventivo" (RegPrevNote.cpp)
+  QPushButton* ButtonNote;  // bold while the folder has notes
+  void NoteSulPreventivo();
+  void SalvaNotePrev(const QByteArray& rtf);  // empty: NULL
+  void InserisciDocumento(TRichMainForm& editor);             // "Documenti"
+  void InserisciDocumentiPrestazioni(TRichMainForm& editor);  // "Note da Clinica"
+  // The templates linked (ID_DOC3) to the folder's distinct treatment codes, each once,
+  // described by its code.
+  QList<TListedDocRecord> DocumentiPrestazioni();
   // --- "Analisi economica" (RegPrevAnalisi.cpp)
   ds::MemDataSet* kbmMemTableCosti;       // the analysis record, while valid
   ds::MemDataSet* kbmMemTableCostiPrest;  // the per-treatment costs ("+")
@@ -213,8 +225,10 @@ private:
   bool m_scrollHooked = false;
   ipc::Window* FWindow = nullptr;
   QByteArray m_firma;    // the signature's PNG shown
-  QDateTime m_firmaRow;  // its WEBLOG row (invalid: handed in, not queued)
+  std::unique_ptr<TFirmaTabletEditore> m_tablet;  // the tablet signature shown
   void BuildPrint(QBoxLayout* bar);
+  void BuildNote(QBoxLayout* bar);
+  void MarcaNote();
   void MostraFirma(const QByteArray& png, bool decoded);
   std::unique_ptr<preventivo::TAnalisi> m_analisi;
   bool m_analisiValid = false;

@@ -146,6 +146,8 @@ void TRegPrevDlg::BuildPrint(QBoxLayout* bar) {
   pl->addLayout(buttons);
   connect(ButtonGeneraPdf, &QPushButton::clicked, this, &TRegPrevDlg::GeneraPdfFirmato);
   connect(ButtonEliminaFirma, &QPushButton::clicked, this, &TRegPrevDlg::EliminaFirmaTablet);
+  m_tablet = std::make_unique<TFirmaTabletEditore>(
+      *dm, ButtonEliminaFirma, [this](const QByteArray& png, bool decoded) { MostraFirma(png, decoded); }, false);
   MostraFirma(QByteArray(), true);
 
   connect(cxPageControl1, &QTabWidget::currentChanged, this, [this](int page) {
@@ -275,45 +277,8 @@ void TRegPrevDlg::MostraFirma(const QByteArray& png, bool decoded) {
   ButtonQR->setVisible(!shown);
 }
 
-void TRegPrevDlg::VerificaFirmaTablet(const QString& strfirma) {
-  m_firmaRow = QDateTime();
-  if (!strfirma.isEmpty()) {
-    // Handed in by the local tablet server: not in the queue.
-    ButtonEliminaFirma->setVisible(false);
-    const json::Object o = json::parseObject(strfirma);
-    bool decoded = false;
-    const QByteArray png = o ? PngDaFirma(o.S(QStringLiteral("firmapaziente")), &decoded) : QByteArray();
-    MostraFirma(png, decoded);
-    return;
-  }
-  std::optional<TTabletSignature> s;
-  try {
-    s = LeggiFirmaTablet(*dm->IBDatabaseConfig, FieldText(dm->IBAn, "BADGE"), -4);
-  } catch (const std::exception& e) {
-    WriteLogLine(QStringLiteral("Firma da tablet: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
-  }
-  if (!s) return;  // nothing queued: the editor stays as it is
-  m_firmaRow = s->IdWebLog;
-  ButtonEliminaFirma->setVisible(true);
-  MostraFirma(s->Png, s->Decoded);
-}
+void TRegPrevDlg::VerificaFirmaTablet(const QString& strfirma) { m_tablet->Verifica(strfirma); }
 
-void TRegPrevDlg::EliminaFirmaTablet() {
-  if (m_firmaRow.isValid() && !ButtonEliminaFirma->isHidden()) {
-    try {
-      EliminaPrimaFirmaTablet(*dm->IBDatabaseConfig, m_firmaRow);
-    } catch (const std::exception& e) {
-      ui::error(ds::errorText(e));
-      return;
-    }
-    m_firmaRow = QDateTime();
-    MostraFirma(QByteArray(), true);
-    VerificaFirmaTablet(QString());  // the next one, if any
-    return;
-  }
-  MostraFirma(QByteArray(), true);
-}
+void TRegPrevDlg::EliminaFirmaTablet() { m_tablet->Elimina(); }
 
-void TRegPrevDlg::GeneraPdfFirmato() {
-  if (StampaPdfTablet(*dm)) EliminaFirmaTablet();
-}
+void TRegPrevDlg::GeneraPdfFirmato() { m_tablet->GeneraPdf(); }

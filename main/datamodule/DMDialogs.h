@@ -281,6 +281,9 @@ public:
   virtual bool Execute() = 0;  // modal; true on OK
   // A quote number issued while the dialog is open: MemTablePrevGen.NUMERO_PREV, posted.
   virtual void SetNumeroPrev(const QString& number) = 0;
+  // A tablet signature for the open quote: the JSON text the tablet server sent, or
+  // empty to read the patient's queue (WEBLOG).
+  virtual void VerificaFirmaTablet(const QString& strfirma) = 0;
 };
 
 // TclinicaAnalisiPrevFrm "Analisi Preventivo" on the folder's chart rows.

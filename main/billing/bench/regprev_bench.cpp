@@ -5,7 +5,10 @@
 //            of the same rows (goal at most 1.5x);
 //   saving:  folder row and 300 chart rows as one unit (BM_SaveEditor) against the
 //            same statements run bare in one transaction (goal at most 1.3x);
-//   rules:   totals, residual and lines of 300 rows, no database (goal under 50 ms).
+//   rules:   totals, residual and lines of 300 rows, no database (goal under 50 ms);
+//   snapshot: "Memorizza" of the quote's 300 lines, header and lines as one unit
+//            (BM_StoreSnapshot) against the same inserts bare in one transaction
+//            (BM_StoreSnapshotBare; goal at most 1.3x).
 //
 //   build/bin/regprev_bench [--benchmark_repetitions=3]
 #include "../../datamodule/bench/BenchProgram.h"
@@ -181,6 +184,83 @@ void BM_SaveBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SaveBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// "Memorizza": the snapshot's header and its lines (one per chart row in mode 0).
+void BM_StoreSnapshot(benchmark::State& state) {
+  TDMClt& dm = *program().dm;
+  TRegPrevDlg d;
+  load(d, dm);
+  d.CreaLinee();
+  const int lines = d.kbmMemTable1->recordCount();
+  for (auto _ : state) d.Memorizza(false);
+  state.counters["lines"] = lines;
+  db::Query q(dm.IBCart->database(), dm.IBCart->transaction());
+  q.setSQL("select count(*) from DETTAGLIOFAT D join CONTAB C on C.CODICE_CLIENTE = D.CODICE_CLIENTE and "
+           "C.NUMERO_CARTELLA = D.NUMERO_CARTELLA and C.AUTOID = D.AUTOID where C.TIPO = 20");
+  q.execute();
+  if (!q.next() || q.value(0).asInteger() < lines) state.SkipWithError("the snapshots were not stored");
+  q.close();
+}
+BENCHMARK(BM_StoreSnapshot)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_StoreSnapshotBare(benchmark::State& state) {
+  TDMClt& dm = *program().dm;
+  db::Database* file = dm.IBCart->database();
+  TRegPrevDlg d;
+  load(d, dm);
+  d.CreaLinee();
+  const int lines = d.kbmMemTable1->recordCount();
+  int autoid = 0;
+  {
+    // Past every row a earlier run left (the benchmark's file is kept between runs).
+    db::Query top(file, dm.IBCart->transaction());
+    top.setSQL("select coalesce(max(AUTOID), 0) from CONTAB");
+    top.execute();
+    if (top.next()) autoid = qMax(500000, top.value(0).asInteger());
+    top.close();
+  }
+  for (auto _ : state) {
+    ++autoid;
+    db::Transaction tr(file);
+    tr.start();
+    db::Query h(file, &tr);
+    h.setSQL("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO, IMPORTO_TASSE, "
+             "IMPORTOIVA, IMPORTORA, DESCRIZIONE, DOTTORE, INTESTAZIONE, DESCRMOV, NUMERO, CONTO) values (:C, :N, :A, "
+             "20, :DATA, :IMPORTO, :IMPORTO_TASSE, :IMPORTOIVA, :IMPORTORA, :DESCRIZIONE, :DOTTORE, :INTESTAZIONE, "
+             ":DESCRMOV, :NUMERO, :CONTO)");
+    h.bind("C", 1);
+    h.bind("N", 1);
+    h.bind("A", autoid);
+    h.bind("DATA", QDate(2024, 2, 1));
+    for (const char* n : {"IMPORTO", "IMPORTO_TASSE", "IMPORTOIVA", "IMPORTORA"})
+      h.bind(n, QVariant::fromValue(Currency::fromInt(21600)));
+    for (const char* n : {"DESCRIZIONE", "DOTTORE", "DESCRMOV", "NUMERO"}) h.bind(n, QVariant());
+    h.bind("INTESTAZIONE", "H1");
+    h.bind("CONTO", "0");
+    h.execute();
+    db::Query q(file, &tr);
+    q.setSQL("insert into DETTAGLIOFAT (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DESCRIZIONE, PREZZO, Q, "
+             "DOTTORE, CONVENZIONE, SIGLACONV, TERAPIA, STUDISETT, CONTO, PREZZO_CONV, IDTER) values (:C, :N, :A, :P, "
+             ":DESCRIZIONE, :PREZZO, :Q, :DOTTORE, :CONVENZIONE, :SIGLACONV, :TERAPIA, :STUDISETT, :CONTO, "
+             ":PREZZO_CONV, :IDTER)");
+    for (int i = 1; i <= lines; ++i) {
+      q.bind("C", 1);
+      q.bind("N", 1);
+      q.bind("A", autoid);
+      q.bind("P", i);
+      q.bind("DESCRIZIONE", "Otturazione");
+      q.bind("PREZZO", QVariant::fromValue(Currency::fromInt(80)));
+      q.bind("Q", 1);
+      for (const char* n : {"DOTTORE", "CONVENZIONE", "SIGLACONV", "STUDISETT", "CONTO", "IDTER"}) q.bind(n, QVariant());
+      q.bind("TERAPIA", "OTT");
+      q.bind("PREZZO_CONV", QVariant::fromValue(Currency()));
+      q.execute();
+    }
+    tr.commit();
+  }
+  state.counters["lines"] = lines;
+}
+BENCHMARK(BM_StoreSnapshotBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The rules of CreaLinee alone: totals with the residual, then the lines in
 // mode 3 (attached rows merged), on 300 rows.

@@ -4,9 +4,11 @@
 // ("Banca") and payment types "CO" (no desk) and "BA" (bank BK).
 #include <QLineEdit>
 #include <QPushButton>
+#include <functional>
 
 #include "MoneyFixture.h"
 #include "RegPagDlg.h"
+#include "RegPrev.h"
 
 namespace billingtest {
 
@@ -55,6 +57,17 @@ protected:
     emit e->textEdited(text);
   }
   static void click(QPushButton* b) { b->click(); }
+  // The folder's quote editor opened as "Preventivo" opens it, act run while it is
+  // shown; false when it never showed.
+  bool openQuote(std::function<void(TRegPrevDlg&)> act) {
+    bool shown = false;
+    dmtest::whenShown<TRegPrevDlg>([&](TRegPrevDlg& d) {
+      shown = true;
+      act(d);
+    });
+    dm->ActionPreventivoExecute();
+    return shown;
+  }
   static QString today() { return QDate::currentDate().toString(Qt::ISODate); }
 };
 

@@ -2,10 +2,13 @@
 // folder's price list, the hourly cost, booked costs (kind 11) per cost mode, the
 // margin slider and "Azzera Sconto".
 #include "BillingDialogFixture.h"
+#include "ControlImage.h"
 #include "DMClt.h"
 #include "QuoteAnalysis.h"
 #include "RegPrev.h"
 
+#include <QApplication>
+#include <QChartView>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -47,9 +50,14 @@ TEST_F(RegPrevAnalisi, CostsMarginsModesAndSliders) {
     d.MemTablePrevGen->fieldByName("ScontoPerc").setAsString("10");
     d.MemTablePrevGen->post();
     d.CBCostiSostenuti->setCurrentIndex(0);
+    d.ChartAnalisi->setFixedSize(360, 300);
     d.cxPageControl1->setCurrentIndex(3);
     seen << label(d, "LabelPrevScontato") + "|" + label(d, "LabelTotCostoOrario") + "|" + label(d, "LabelPercCostoFisso") +
                 "|" + label(d, "LabelPercCostiVar") + "|" + label(d, "LabelPercMargine") + "|" + label(d, "LabelTotUtile");
+    // The pie: fixed cost, variable costs and margin in their colours.
+    QApplication::processEvents();
+    lmtest::ExpectMatchesControl(d.ChartAnalisi->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                                 "main/billing/tests/control/analisi_torta.png", 0.02, 24);
     EXPECT_FALSE(d.ButtonMemorizzaAnalisi->isEnabled());
     d.CBCostiSostenuti->setCurrentIndex(1);
     seen << label(d, "LabelTotCostiVar");
@@ -71,6 +79,44 @@ TEST_F(RegPrevAnalisi, CostsMarginsModesAndSliders) {
   ASSERT_TRUE(shown) << promptTexts();
   EXPECT_EQ(seen, (QStringList{"900,00|50,00|5,56|22,22|72|650,00", "230,00", "30,00", "500,00|500,00", "1.000,00|0",
                                "900,00"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A code missing from the folder's list is costed from the external price-list
+// database ("*" list, its own connection).
+TEST_F(RegPrevAnalisi, ACodeMissingFromTheFolderListIsCostedFromTheExternalDatabase) {
+  cfg("create table COD_EST (TERAPIA varchar(10) not null, PROGRESSIVO smallint default 0 not null, ID_COD integer "
+      "not null, COSTOLAB numeric(15,4), COSTOMAT numeric(15,4), PERCOP smallint, TIPOPERCOP char(1), primary key "
+      "(TERAPIA, PROGRESSIVO, ID_COD))");
+  cfg("insert into COD_EST (TERAPIA, PROGRESSIVO, ID_COD, COSTOLAB, COSTOMAT, PERCOP, TIPOPERCOP) values ('EST', 0, 1, "
+      "40, 10, 0, '0')");
+  sql("insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, DENTE, TERAPIA, DESCRIZIONE, FATTO, PREZZO, "
+      "PREZZOSC, STATO, TEMPO, VIEWID) values (12, 1, 2, '26', 'EST', 'Estetica', '0', 200, 200, 0, '0', 2)");
+  start();
+  // The external database: here the configuration file reached through the external connection.
+  dm->IBDatabaseExtCod->setDatabaseName(dm->IBDatabaseConfig->databaseName());
+  dm->IBDatabaseExtCod->setParams(dm->IBDatabaseConfig->params());
+  dm->IBDatabaseExtCod->setSqlDialect(dm->IBDatabaseConfig->sqlDialect());
+  dm->MemDBCod->append();
+  dm->MemDBCod->fieldByName("NOME").setAsString("*COD_EST");
+  dm->MemDBCod->fieldByName("GDB_EXT").setAsBoolean(true);
+  dm->MemDBCod->post();
+  QString costs;
+  bool shown = false;
+  dmtest::whenShown<TRegPrevDlg>([&](TRegPrevDlg& d) {
+    shown = true;
+    d.CBCostiSostenuti->setCurrentIndex(0);
+    d.cxPageControl1->setCurrentIndex(3);
+    costs = label(d, "LabelTotCostiVar");
+    prompter.answer(ui::Button::Yes);
+    d.ButtonAnnulla->click();
+  });
+  dm->ActionPreventivoExecute();
+  ASSERT_TRUE(shown) << promptTexts();
+  EXPECT_EQ(costs, "250,00");  // 150 + 50 from the folder's list, 40 + 10 from the external one
 }
 
 }  // namespace

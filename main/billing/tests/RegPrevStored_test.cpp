@@ -49,15 +49,6 @@ protected:
     DMDialogs().RegPrev = {};
     BillingDialogTest::TearDown();
   }
-  bool open(std::function<void(TRegPrevDlg&)> act) {
-    bool shown = false;
-    dmtest::whenShown<TRegPrevDlg>([&](TRegPrevDlg& d) {
-      shown = true;
-      act(d);
-    });
-    dm->ActionPreventivoExecute();
-    return shown;
-  }
   static QStringList lines(TRegPrevDlg& d) {
     QStringList out;
     ds::MemDataSet* t = d.kbmMemTable1;
@@ -80,7 +71,7 @@ TEST_F(RegPrevStored, StoreShowReturnAndDeleteTheOneShown) {
   QStringList current, shownLines, afterTorna, afterDelete;
   QString shownPerc, shownTot, percAfterDelete;
   bool okDisabled = false, tornaShown = false, okBack = false;
-  ASSERT_TRUE(open([&](TRegPrevDlg& d) {
+  ASSERT_TRUE(openQuote([&](TRegPrevDlg& d) {
     typePercent(d, "12");
     prompter.answer(ui::Button::Ok);
     d.ButtonMemorizza->click();
@@ -128,7 +119,7 @@ TEST_F(RegPrevStored, StoreShowReturnAndDeleteTheOneShown) {
 
 TEST_F(RegPrevStored, TheStoredColumnsAndAFailureThatWritesNothing) {
   start();
-  ASSERT_TRUE(open([&](TRegPrevDlg& d) {
+  ASSERT_TRUE(openQuote([&](TRegPrevDlg& d) {
     typePercent(d, "12");
     prompter.answer(ui::Button::Ok);
     d.ButtonMemorizza->click();
@@ -150,7 +141,7 @@ TEST_F(RegPrevStored, TheStoredColumnsAndAFailureThatWritesNothing) {
   sql("delete from CONTAB where TIPO = 20");
   sql("alter table DETTAGLIOFAT add constraint CK_STORED_TEST check (PREZZO < 250)");
   prompter.setAcknowledgeBoxes(true);
-  ASSERT_TRUE(open([&](TRegPrevDlg& d) {
+  ASSERT_TRUE(openQuote([&](TRegPrevDlg& d) {
     prompter.answer(ui::Button::Ok);
     d.ButtonMemorizza->click();
     EXPECT_EQ(d.cxGridPrevMem->model()->rowCount(), 0);
@@ -171,7 +162,7 @@ TEST_F(RegPrevStored, AListPriceSnapshotAndAnUnreadableInsurerTotal) {
   start();
   QStringList first, second;
   QString conv1, conv2;
-  ASSERT_TRUE(open([&](TRegPrevDlg& d) {
+  ASSERT_TRUE(openQuote([&](TRegPrevDlg& d) {
     d.cxGridPrevMem->setCurrentIndex(d.cxGridPrevMem->model()->index(0, 0));
     d.ActionVaiA->trigger();
     first = lines(d);

@@ -42,15 +42,6 @@ protected:
     DMDialogs().RegPrev = {};
     BillingDialogTest::TearDown();
   }
-  bool open(std::function<void(TRegPrevDlg&)> act) {
-    bool shown = false;
-    dmtest::whenShown<TRegPrevDlg>([&](TRegPrevDlg& d) {
-      shown = true;
-      act(d);
-    });
-    dm->ActionPreventivoExecute();
-    return shown;
-  }
   // The lines as the grid shows them: description and amount.
   static QStringList lines(TRegPrevDlg& d) {
     QStringList out;
@@ -70,7 +61,7 @@ protected:
 TEST_F(RegPrev, APercentageIsSpreadOverTheRowsAndOkWritesFolderAndRows) {
   start();
   QStringList lines;
-  ASSERT_TRUE(open([&](TRegPrevDlg& d) {
+  ASSERT_TRUE(openQuote([&](TRegPrevDlg& d) {
     EXPECT_EQ(d.LabelTot->text(), "1.050,00");
     typePercent(d, "10");
     EXPECT_EQ(d.LabelTotSC->text(), "945,00");  // 1050 less 10 per cent; the paid row keeps its 50
@@ -95,7 +86,7 @@ TEST_F(RegPrev, AFailingSaveKeepsTheWindowOpenAndChangesNothing) {
   bool stillOpen = false;
   prompter.setAcknowledgeBoxes(true);
   prompter.answer(ui::Button::Yes);
-  ASSERT_TRUE(open([&](TRegPrevDlg& d) {
+  ASSERT_TRUE(openQuote([&](TRegPrevDlg& d) {
     typePercent(d, "10");
     d.ButtonOk->click();  // 300.00 is refused by the check
     stillOpen = d.isVisible();
@@ -110,7 +101,7 @@ TEST_F(RegPrev, AFailingSaveKeepsTheWindowOpenAndChangesNothing) {
 TEST_F(RegPrev, ATypedPercentageWithDecimalsIsRefused) {
   start();
   prompter.setAcknowledgeBoxes(true);
-  ASSERT_TRUE(open([&](TRegPrevDlg& d) {
+  ASSERT_TRUE(openQuote([&](TRegPrevDlg& d) {
     typePercent(d, "10,5");
     EXPECT_EQ(d.LabelTotSC->text(), "1.050,00");
     d.ButtonOk->click();
@@ -120,7 +111,7 @@ TEST_F(RegPrev, ATypedPercentageWithDecimalsIsRefused) {
 
 TEST_F(RegPrev, AFinalAmountAsPercentageLeavesTheRowsAddingUpToIt) {
   start();
-  ASSERT_TRUE(open([&](TRegPrevDlg& d) {
+  ASSERT_TRUE(openQuote([&](TRegPrevDlg& d) {
     dmtest::whenShown<TprevimportofinaleDlg>([](TprevimportofinaleDlg& f) {
       EXPECT_TRUE(f.RBPercentuale->isChecked());
       f.EditImporto->setText("900,00");
@@ -142,7 +133,7 @@ TEST_F(RegPrev, TheTreatmentChoiceExcludesRowsAndPutsBackChangesToPaidRows) {
   start();
   prompter.setAcknowledgeBoxes(true);
   QString liveSum, paidPrice;
-  ASSERT_TRUE(open([&](TRegPrevDlg& d) {
+  ASSERT_TRUE(openQuote([&](TRegPrevDlg& d) {
     dmtest::whenShown<TRegPrevSelectPrestDlg>([&](TRegPrevSelectPrestDlg& s) {
       QAbstractItemModel* m = s.cxGrid1DBTableView1->model();
       ASSERT_EQ(m->rowCount(), 5);  // rows 1, 2, 3, 4 (excluded) and 6 (paid); 5 was not accepted
@@ -170,7 +161,7 @@ TEST_F(RegPrev, PrintSettingsCommittedAndTheLinesComposedAgain) {
   cfg("update IMP_CONTAB set TESTOP = 0, PRESTNULLEP = '0'");
   start();
   QStringList before, after;
-  ASSERT_TRUE(open([&](TRegPrevDlg& d) {
+  ASSERT_TRUE(openQuote([&](TRegPrevDlg& d) {
     before = lines(d);
     dmtest::whenShown<TPrevImpDlg>([](TPrevImpDlg& s) {
       s.Frame->ComboTestoP->setCurrentIndex(s.Frame->ComboTestoP->findData("1"));  // "Raggruppa per prestazione"
@@ -202,7 +193,7 @@ TEST_F(RegPrev, TheManualReimbursementIsSplitBetweenInsurerAndPatient) {
 
   sql("update CARTELLE set PREZZO_CONV_MANUALE = '1' where CODICE_CLIENTE = 12");
   start();
-  ASSERT_TRUE(open([&](TRegPrevDlg& d) {
+  ASSERT_TRUE(openQuote([&](TRegPrevDlg& d) {
     dmtest::whenShown<TconvimpmanualeDlg>([](TconvimpmanualeDlg& m) {
       EXPECT_EQ(m.LabelImportoFt->text(), "1.050,00");
       type(m.EditImportoEnte, "400");
@@ -220,7 +211,7 @@ TEST_F(RegPrev, ManualMethodLinePricesMakeTheDiscountedTotal) {
   sql("update CARTELLE set MOD_SCONTO = '2' where CODICE_CLIENTE = 12");
   start();
   QString header;
-  ASSERT_TRUE(open([&](TRegPrevDlg& d) {
+  ASSERT_TRUE(openQuote([&](TRegPrevDlg& d) {
     QAbstractItemModel* m = d.cxGrid1DBTableView1->model();
     ASSERT_TRUE(m->flags(m->index(0, 2)) & Qt::ItemIsEditable);  // the price of a line
     EXPECT_TRUE(m->setData(m->index(0, 2), 300.0, Qt::EditRole));  // row 1: 333.33 -> 300
@@ -241,7 +232,7 @@ TEST_F(RegPrev, LineToolsRefusedDeletionsSortAndExport) {
   prompter.setAcknowledgeBoxes(true);
   QTemporaryDir dir;
   const QString file = dir.filePath("preventivo.xlsx");
-  ASSERT_TRUE(open([&](TRegPrevDlg& d) {
+  ASSERT_TRUE(openQuote([&](TRegPrevDlg& d) {
     typePercent(d, "10");  // a discount line
     EXPECT_FALSE(d.ButtonSalvaLinea->isEnabled());
     d.ButtonAggiungi->click();
@@ -279,7 +270,7 @@ TEST_F(RegPrev, AnAgreementWithItsOwnQuoteReportListsRowsWithoutPrice) {
   sql("update ANAGRAFICA set CONVENZIONATO = 'Ente' where CODICE_CLIENTE = 12");
   start();
   QStringList agreement;
-  ASSERT_TRUE(open([&](TRegPrevDlg& d) {
+  ASSERT_TRUE(openQuote([&](TRegPrevDlg& d) {
     EXPECT_EQ(d.PRESTNULLEP, "1");
     EXPECT_EQ(d.ReportPrev, "PrevEnte");
     agreement = lines(d);
@@ -291,7 +282,7 @@ TEST_F(RegPrev, AnAgreementWithItsOwnQuoteReportListsRowsWithoutPrice) {
 TEST_F(RegPrev, TheFolderBalanceModeFollowsIntoTheHeader) {
   start();
   QString seen;
-  ASSERT_TRUE(open([&](TRegPrevDlg& d) {
+  ASSERT_TRUE(openQuote([&](TRegPrevDlg& d) {
     dm->IBCart->edit();
     dm->IBCart->fieldByName("CLIN_SCAD").setAsString("1");
     dm->IBCart->post();
@@ -316,7 +307,7 @@ TEST_F(RegPrev, TheSettingsModesComposeAttachedRowsAndTypes) {
             .arg(v));
   start();
   QMap<int, QStringList> composed;
-  ASSERT_TRUE(open([&](TRegPrevDlg& d) {
+  ASSERT_TRUE(openQuote([&](TRegPrevDlg& d) {
     composed[0] = lines(d);
     for (int mode : {3, 2}) {
       dmtest::whenShown<TPrevImpDlg>([mode](TPrevImpDlg& s) {
@@ -338,7 +329,7 @@ TEST_F(RegPrev, TheSettingsModesComposeAttachedRowsAndTypes) {
 TEST_F(RegPrev, TheProgressPageTotalsTheHeaderAndDeleteClearsThePercentage) {
   start();
   QString progress, afterDelete;
-  ASSERT_TRUE(open([&](TRegPrevDlg& d) {
+  ASSERT_TRUE(openQuote([&](TRegPrevDlg& d) {
     typePercent(d, "10");
     d.cxPageControl1->setCurrentIndex(1);  // "Avanzamento cure"
     ds::DataSet* h = d.MemTablePrevGen;

@@ -371,6 +371,7 @@ TEST_F(DMChartRowsPrices, QuoteDialogGetsTheNumberIssuedWhileOpenAndRestoresTheF
       return true;
     }
     void SetNumeroPrev(const QString& n) override { *log << "numero " + n; }
+    void VerificaFirmaTablet(const QString&) override {}
   };
   QStringList log;
   DMDialogs().RegPrev = [&] {
