@@ -4,7 +4,10 @@
 // movements: the supplier folder opened by "Schede Fornitori", its filters,
 // double-clicks and chart, the due-date generator and the general movements.
 #include <QButtonGroup>
+#include <QChartView>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSpinBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -19,6 +22,7 @@
 
 #include "AnagrafForn.h"
 #include "Commands.h"
+#include "ControlImage.h"
 #include "DMCltMenu.h"
 #include "DocumentWindows.h"
 #include "FolderFixture.h"
@@ -27,6 +31,7 @@
 #include "MainContabForn.h"
 #include "MoneyFixture.h"
 #include "PropertyGrid.h"
+#include "RecOp.h"
 #include "RegMov.h"
 #include "DMTableSql.h"
 #include "Window.h"
@@ -203,6 +208,24 @@ TEST_F(FornFolder, SectionPasswordGuardsTheOpeningAndTheWindowExistsOnce) {
   EXPECT_TRUE(dm->IsContabForn);
 }
 
+TEST_F(FornFolder, AnOperatorWithoutAccountingRightOpensNothing) {
+  start();
+  frame->area->setObjectName("MDIClient");
+  main = std::make_unique<MainWindowStandIn>();
+  frame->show();
+  dm->RecOpState().FOPAv = true;
+  dm->RecOpState().Sigla = "AA";
+  dm->RecOpState().State.include(TOpState::noCont);
+  dm->Action(cmd::ActionFornitori)->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(window());
+  EXPECT_FALSE(dm->IsContabForn);
+  dm->RecOpState().State.exclude(TOpState::noCont);
+  dm->Action(cmd::ActionFornitori)->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(window());
+}
+
 TEST_F(FornFolder, DoubleClickOpensNewOnEmptyGridsAndModifyOnFullOnes) {
   open();
   TMainContabFornFrm* w = window();
@@ -234,6 +257,13 @@ TEST_F(FornFolder, ChartTakesTheYearFiveYearsBackAndNoEarlier) {
                  w->cxGridGrafico->model()->index(r, 5).data().toString();
   EXPECT_EQ(years, (QStringList{QString("%1=1.000,00").arg(y - 5), QString("%1=300,00").arg(y - 1),
                                 QString("%1=300,00").arg(y)}));
+  // the bars as drawn; the copy puts the same picture on the clipboard
+  w->ChartView->resize(480, 300);
+  QCoreApplication::processEvents();
+  const QImage drawn = w->ChartView->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  lmtest::ExpectMatchesControl(drawn, "main/billing/tests/control/grafico_fornitore.png", 0.02, 16);
+  w->CopiaGrafico();
+  EXPECT_EQ(QGuiApplication::clipboard()->image().size(), drawn.size());
   w->RBPagamenti->setChecked(true);
   EXPECT_EQ(w->cxGridGrafico->model()->rowCount(), 1);
   w->ActionGrafico->setChecked(false);
