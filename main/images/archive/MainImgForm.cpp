@@ -330,6 +330,7 @@ void TMainImgFrm::BuildActions() {
            {"ActionCapArea", "Area"}, {"ActionCapObject", "Finestra"}, {"ActionCapActive", "Applicazione"},
            {"ActionFullScreenShot", "Cattura Schermata"}})
     waiting(n, QString::fromUtf8(c));
+  BuildPictureActions();
 
   auto dmAction = [this](const char* name) { return m_dm.Action(QString::fromLatin1(name)); };
   TBToolbar1AnImg = addToolBar(QStringLiteral("Anagrafica"));
@@ -797,6 +798,7 @@ void TMainImgFrm::ImageEnMViewImageSelect(int idx) {
 void TMainImgFrm::ShowViewed() {
   TAddListInfo* r = Strip->ThumbInfo(ViewedIdx);
   if (!r) return;
+  FUndo.clear();
   if (!r->FPathCacheThumb.isEmpty()) {
     if (r->FPathCache.isEmpty() || !QFileInfo::exists(r->FPathCache)) {
       QString name = r->FPath.mid(1);
@@ -1082,7 +1084,7 @@ void TMainImgFrm::ActionImgOpenExecute() {
     QDesktopServices::openUrl(QUrl::fromLocalFile(file));
     return;
   }
-  RefuseNotAvailable(QStringLiteral("Apri"));
+  OpenSingleWindow(*r);
 }
 
 void TMainImgFrm::ActionImgShowExecute() {
@@ -1149,6 +1151,7 @@ void TMainImgFrm::UpdateActions() {
   const bool patient = m_dm.CurId() > 0;
   for (QAction* a : TBXBatCapture->actions()) a->setEnabled(false);
   ToolbarImg->setEnabled(patient);
+  UpdatePictureActions();
 }
 
 // --- messages
