@@ -330,7 +330,8 @@ TEST_F(FornFolder, PeriodDeletionOkOnlyWithABoxTicked) {
 
 // --- the supplier record
 
-// Disabled: hangs offscreen (the record dialog is not reached by whenShown yet); to be looked at.
+// Disabled: the name typed into the grid's editor does not reach the in-memory row, so the form
+// answers "Inserire almeno il cognome" again (it used to stay open and hang; now it is closed).
 TEST_F(FornFolder, DISABLED_NewSupplierIsCapitalisedAndGetsItsDefaultsAndFolder) {
   open();
   bool asked = false, abortKeptOpen = false;
@@ -348,6 +349,8 @@ TEST_F(FornFolder, DISABLED_NewSupplierIsCapitalisedAndGetsItsDefaultsAndFolder)
     type(d, "COGNOME", "forniture dentali srl");
     type(d, "INDIRIZZO", "via a");
     d.done(QDialog::Accepted);
+    EXPECT_FALSE(d.isVisible()) << promptTexts();
+    if (d.isVisible()) d.reject();
   });
   dm->Action("ActionNuovaAn")->trigger();
   QCoreApplication::processEvents();
@@ -365,6 +368,7 @@ TEST_F(FornFolder, DISABLED_NewSupplierIsCapitalisedAndGetsItsDefaultsAndFolder)
     d.done(QDialog::Accepted);
     abortKeptOpen = d.isVisible() && d.Record()->fieldByName("CITTA").asString() == "Roma";
     d.done(QDialog::Rejected);
+    if (d.isVisible()) d.reject();
   });
   dm->Action("ActionAnagr")->trigger();
   QCoreApplication::processEvents();
@@ -447,8 +451,7 @@ TEST_F(RegMov, KindsSavesAndRefusals) {
   EXPECT_EQ(movements(), (QStringList{"5/CA/ZB//G/C da Cassa a Banca/50", "4/CA////0", "11/////10"}));
 }
 
-// Disabled: hangs offscreen (a modal step not answered yet); to be looked at.
-TEST_F(RegMov, DISABLED_LinkUnlinkAndSecondDocument) {
+TEST_F(RegMov, LinkUnlinkAndSecondDocument) {
   openDialog();
   sql("insert into DOCUMENTI (CODICE_CLIENTE, IDDOC, IDTIPO, GUID_DOC, LINK, SIGNED) values (0, 7, '6', 'G7', "
       "'+\\docs\\g7.pdf', '1')");
