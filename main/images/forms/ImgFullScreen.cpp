@@ -18,6 +18,7 @@ imaging::PictureView* blackView(const QString& name) {
   QPalette p = v->palette();
   p.setColor(QPalette::Window, Qt::black);
   p.setColor(QPalette::Base, Qt::black);
+  p.setColor(QPalette::Dark, Qt::black);  // the view's background role
   v->setPalette(p);
   v->setAutoFillBackground(true);
   v->viewport()->setPalette(p);
