@@ -25,6 +25,7 @@
 
 TAnagrafFornDlg::TAnagrafFornDlg(QWidget* parent) : TAnagrafDlg(parent) {
   setObjectName(QStringLiteral("AnagrafFornDlg"));
+  FLayoutKey = QStringLiteral("Software\\quor software\\lumetra\\inspector\\AnagrafFornDlg");
   Tipo = DMClt && DMClt->IsContabForn ? 1 : 0;
   // what a supplier has not: agreements, the cloud registration
   for (QWidget* w : std::initializer_list<QWidget*>{cxButton2, CBPnlCuranimbus, PanelQR})
@@ -100,7 +101,9 @@ void TAnagrafFornDlg::BuildRows() {
   row("TELUFFICIO", "Tel. ufficio 2", "Recapiti");
   row("TELCELL", "Cellulare", "Recapiti");
   row("FAX", "Fax", "Recapiti");
-  row("SMS", "SMS/Email", "Recapiti");
+  ui::PropertyRowOptions channels;
+  channels.items = SmsChannels();
+  row("SMS", "SMS/Email", "Recapiti", PropertyEditor::PickList, channels);
   ui::PropertyRowOptions mail;
   mail.ellipsis = true;
   mail.ellipsisOnReadOnly = true;

@@ -92,10 +92,12 @@ public:
   }
 };
 
-// Unpaid invoices and due dates bold in the highlight colour; an overdue due date on a light background.
+// Unpaid invoices and due dates bold in the highlight colour; an overdue due date on a light background;
+// compensation payments (kind 101) in the periodontal style.
 class TFornDelegate : public QStyledItemDelegate {
 public:
-  TFornDelegate(bool scadenze, QObject* parent) : QStyledItemDelegate(parent), m_scad(scadenze) {}
+  enum class Grid { Fatture, Pagamenti, Scadenze };
+  TFornDelegate(Grid grid, QObject* parent) : QStyledItemDelegate(parent), m_grid(grid) {}
 
 protected:
   void initStyleOption(QStyleOptionViewItem* o, const QModelIndex& index) const override {
@@ -103,19 +105,23 @@ protected:
     auto* m = qobject_cast<const ds::DataSetModel*>(index.model());
     ds::DataSet* d = m ? m->dataSet() : nullptr;
     if (!d) return;
+    if (m_grid == Grid::Pagamenti) {
+      if (rowValue(d, index.row(), "TIPO").toInt() == 101) o->backgroundBrush = contab::colors::MoneyGreen;
+      return;
+    }
     if (rowValue(d, index.row(), "PAGATO").toString().trimmed() == QLatin1String("1")) return;
     if (!o->state.testFlag(QStyle::State_Selected)) o->font.setBold(true);
     const QDate when = dateOf(rowValue(d, index.row(), "DATA"));
-    if (m_scad && when.isValid() && when <= QDate::currentDate()) {
-      o->palette.setColor(QPalette::Text, QColor(0x00, 0x66, 0xcc));  // hot light
-      o->backgroundBrush = QColor(0xd9, 0xea, 0xf7);                  // 16247513 as BGR
+    if (m_grid == Grid::Scadenze && when.isValid() && when <= QDate::currentDate()) {
+      o->palette.setColor(QPalette::Text, contab::colors::HotLight);
+      o->backgroundBrush = contab::colors::DueBackground;  // 16247513 as BGR
     } else {
-      o->palette.setColor(QPalette::Text, QColor(0x33, 0x99, 0xff));  // menu highlight
+      o->palette.setColor(QPalette::Text, contab::colors::MenuHighlight);
     }
   }
 
 private:
-  bool m_scad;
+  Grid m_grid;
 };
 
 ds::DataSetModel* columns(ds::DataSetModel* m, std::initializer_list<std::pair<const char*, const char*>> cols) {
@@ -344,6 +350,7 @@ void TMainContabFornFrm::BuildGrids() {
                        {"IMPORTO_TASSE", "Bolli"}, {"IMPORTOIVA", "Iva"}, {"IMPORTORA", "R.A."}, {"INTESTAZIONE", "Intest."},
                        {"TIPO", "Tipo"}, {"totale", "Totale"}});
   cxGrid1DBViewPagF = grid("cxGrid1DBViewPagF", FPagModel, 0);
+  cxGrid1DBViewPagF->setItemDelegate(new TFornDelegate(TFornDelegate::Grid::Pagamenti, this));
   FFatModel = columns(new TFornModel(DMClt->IBContabFat, this),
                       {{"DATA", "Data"}, {"NUMERO", "Numero"}, {"IMPORTO", "Imponibile"}, {"totale", "Totale"},
                        {"PAGATO", "Pagata"}, {"INSCADENZA", "In Scadenza"}, {"IMPORTO_TASSE", "Bolli"}, {"IMPORTORA", "R.A."},
@@ -351,7 +358,7 @@ void TMainContabFornFrm::BuildGrids() {
                        {"DATASCAD", "Data Reg."}, {"FLAG1", "FLAG1"}, {"FLAG2", "FLAG2"}, {"FLAG3", "FLAG3"},
                        {"SALDATA_STESSO_ANNO", "FLAG4"}});
   cxGrid2DBTableFatF = grid("cxGrid2DBTableFatF", FFatModel, 1);
-  cxGrid2DBTableFatF->setItemDelegate(new TFornDelegate(false, this));
+  cxGrid2DBTableFatF->setItemDelegate(new TFornDelegate(TFornDelegate::Grid::Fatture, this));
   FDetModel = columns(new TFornModel(DMClt->IBDetFat, this),
                       {{"DESCRIZIONE", "Descrizione"}, {"PREZZO", "Imponibile"}, {"TERAPIA", "Cod Iva"},
                        {"STUDISETT", "St Sett"}, {"CONTO", "Conto"}});
@@ -361,7 +368,7 @@ void TMainContabFornFrm::BuildGrids() {
                         {"PAGATO", "Pagata"}, {"IMPORTO_TASSE", "Bolli"}, {"IMPORTORA", "R.A."}, {"IMPORTOIVA", "Iva"},
                         {"INTESTAZIONE", "Intest"}});
   cxGrid3DBTableViewScadF = grid("cxGrid3DBTableViewScadF", FScadModel, 2);
-  cxGrid3DBTableViewScadF->setItemDelegate(new TFornDelegate(true, this));
+  cxGrid3DBTableViewScadF->setItemDelegate(new TFornDelegate(TFornDelegate::Grid::Scadenze, this));
 
   // pop-up menus: the data module's commands of each kind and "Griglia"
   auto menu = [this](QTableView* g, const char* view, std::initializer_list<const char*> actions) {

@@ -33,6 +33,7 @@
 #include "WaitAnimateDlg.h"
 #include "SqlDataSet.h"
 #include "documents/StoredNames.h"
+#include "images/FullScreenLink.h"
 
 namespace {
 
@@ -364,16 +365,18 @@ void TDMClt::ThumbStripCommand(TThumbStripCommand& cmd) {
   if (!cmd.strip) return;
   switch (cmd.command) {
     case 2: {
-      // The full-screen window comes with the image archive; a picture that cannot
-      // be read is said so.
+      // The picture full screen; one that cannot be read is said so.
       const TThumbInfo info = cmd.strip->HasSelection() ? cmd.strip->Selected() : TThumbInfo();
       QString path;
       try {
         if (!info.file.isEmpty()) path = settings::nativePath(Alias->AliasToPath(info.file));
       } catch (...) {
       }
-      if (path.isEmpty() || QImage(path).isNull())
+      const QImage picture = path.isEmpty() ? QImage() : QImage(path);
+      if (picture.isNull())
         ui::showMessage(QStringLiteral("Impossibile caricare l'immagine"));
+      else if (ImgFullScreenLink())
+        ImgFullScreenLink()({picture});
       else
         logLine(QStringLiteral("Immagine a schermo intero: servizio non ancora disponibile (%1)").arg(path));
       return;

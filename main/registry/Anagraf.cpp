@@ -276,7 +276,7 @@ void TAnagrafDlg::BindRecord(ds::DataSet* record) {
   if (FReadOnly)
     for (const QString& n : cxDBVerticalGrid1->rowNames()) cxDBVerticalGrid1->setRowReadOnly(n, true);
   settings::UserRegistry r;
-  if (r.OpenKeyReadOnly(QString::fromLatin1(LayoutKey)))
+  if (r.OpenKeyReadOnly(FLayoutKey))
     cxDBVerticalGrid1->restoreLayout(r.ReadBinaryData(kLayoutValue));
   IsRipristino = IsSaveLayout = false;
   connect(cxDBVerticalGrid1, &ui::PropertyGrid::layoutChanged, this, [this] {
@@ -351,7 +351,7 @@ void TAnagrafDlg::keyPressEvent(QKeyEvent* e) {
 
 void TAnagrafDlg::Ripristina() {
   settings::UserRegistry r;
-  r.DeleteKey(QString::fromLatin1(LayoutKey));
+  r.DeleteKey(FLayoutKey);
   ui::information(QStringLiteral("Chiudere l'anagrafica e riaprirla per attivare la visualizzazione predefinita"));
   IsRipristino = true;
 }
@@ -387,7 +387,7 @@ void TAnagrafDlg::done(int r) {
   }
   if (IsSaveLayout && !IsRipristino && cxDBVerticalGrid1) {
     settings::UserRegistry reg;
-    if (reg.OpenKey(QString::fromLatin1(LayoutKey), true)) reg.WriteBinaryData(kLayoutValue, cxDBVerticalGrid1->layout());
+    if (reg.OpenKey(FLayoutKey, true)) reg.WriteBinaryData(kLayoutValue, cxDBVerticalGrid1->layout());
   }
   ui::SaveFormPlacement(this, objectName());
   if (DMClt->frxReport == frxReport) DMClt->ActivateReport(QString(), 0, nullptr, nullptr, nullptr);

@@ -68,6 +68,8 @@ public:
   // The registry key of the grid layout and of the cloud panel's check boxes.
   static const char* const LayoutKey;  // "Software\quor software\lumetra\inspector\anagrafica7"
   static const char* const PanelKey;   // "\software\quor software\lumetra\AnagrafDlg"
+  // The key this form keeps its grid layout under (LayoutKey; a supplier's form has its own).
+  QString FLayoutKey = QString::fromLatin1(LayoutKey);
 
   void done(int r) override;  // the close rules
   void Ripristina();           // "Ripristina": the default layout at the next opening
@@ -78,6 +80,8 @@ protected:
   void keyPressEvent(QKeyEvent* e) override;
   // The grid's rows on the bound record (cxDBVerticalGrid1 made anew); a supplier's form has its own.
   virtual void BuildRows();
+  // The reminder channels the "SMS" column holds: shown text, stored value.
+  static QList<QPair<QString, QVariant>> SmsChannels();
 
 private:
   void BindRecord(ds::DataSet* record);

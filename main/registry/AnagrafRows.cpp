@@ -71,6 +71,10 @@ QVariant capitals(const QVariant& v) {
 
 }  // namespace
 
+QList<QPair<QString, QVariant>> TAnagrafDlg::SmsChannels() {
+  return fixed({{"No", "0"}, {"SMS", "1"}, {"Email", "2"}, {"SMS + Email", "3"}});
+}
+
 QString RandomDigits(int n) {
   QString s;
   for (int i = 0; i < n; ++i) s += QChar(u'0' + int(QRandomGenerator::system()->bounded(10)));
@@ -147,8 +151,7 @@ void TAnagrafDlg::BuildRows() {
   row("TELUFFICIO", "Tel. ufficio", "Recapiti");
   row("TELCELL", "Cellulare", "Recapiti");
   row("FAX", "Fax", "Recapiti");
-  row("SMS", "SMS/EMAIL", "Recapiti", PropertyEditor::PickList,
-      list(fixed({{"No", "0"}, {"SMS", "1"}, {"Email", "2"}, {"SMS + Email", "3"}})));
+  row("SMS", "SMS/EMAIL", "Recapiti", PropertyEditor::PickList, list(SmsChannels()));
   row("EMAIL", "Email", "Recapiti");
   row("SKYPE", "Contatto Skype", "Recapiti");
 

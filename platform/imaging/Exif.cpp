@@ -45,6 +45,11 @@ QByteArray EncodeJpeg(const QImage& image, const ExifFields& fields, int quality
   return c ? c->encodeJpeg(image, fields, FormatExifDateTime(fields.dateTime), quality) : QByteArray();
 }
 
+ExifTags ReadExifTags(const QByteArray& jpeg) {
+  const detail::ExifCodec* c = codec();
+  return c ? c->readTags(jpeg) : ExifTags();
+}
+
 std::optional<ExifFields> ReadExif(const QByteArray& jpeg) {
   const detail::ExifCodec* c = codec();
   return c ? c->readExif(jpeg) : std::nullopt;

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QImage>
+#include <QMap>
 #include <QString>
 #include <optional>
 
@@ -37,5 +38,12 @@ QByteArray EncodeJpeg(const QImage&, const ExifFields&, int quality);
 // outside the block) leaves its field empty. Tags this program does not write
 // are skipped.
 std::optional<ExifFields> ReadExif(const QByteArray& jpeg);
+
+// Every EXIF entry of a JPEG by its Exiv2 key ("Exif.Image.Make", "Exif.Photo.Flash" ...):
+// numbers in their plain text form (rationals as decimal numbers), texts up to
+// their first NUL, the Windows "XP" texts decoded from UTF-16. Empty when the
+// data is no JPEG or has no readable block.
+using ExifTags = QMap<QString, QString>;
+ExifTags ReadExifTags(const QByteArray& jpeg);
 
 }  // namespace imaging

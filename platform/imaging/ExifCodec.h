@@ -12,6 +12,7 @@ namespace imaging::detail {
 struct ExifCodec {
   QByteArray (*encodeJpeg)(const QImage&, const ExifFields&, const QString& dateTimeText, int quality);
   std::optional<ExifFields> (*readExif)(const QByteArray& jpeg);
+  ExifTags (*readTags)(const QByteArray& jpeg);
 };
 
 }  // namespace imaging::detail

@@ -4,7 +4,10 @@
 // movements: the supplier folder opened by "Schede Fornitori", its filters,
 // double-clicks and chart, the due-date generator and the general movements.
 #include <QButtonGroup>
+#include <QChartView>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSpinBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -19,6 +22,7 @@
 
 #include "AnagrafForn.h"
 #include "Commands.h"
+#include "ControlImage.h"
 #include "DMCltMenu.h"
 #include "DocumentWindows.h"
 #include "FolderFixture.h"
@@ -27,6 +31,7 @@
 #include "MainContabForn.h"
 #include "MoneyFixture.h"
 #include "PropertyGrid.h"
+#include "RecOp.h"
 #include "RegMov.h"
 #include "DMTableSql.h"
 #include "Window.h"
@@ -203,6 +208,24 @@ TEST_F(FornFolder, SectionPasswordGuardsTheOpeningAndTheWindowExistsOnce) {
   EXPECT_TRUE(dm->IsContabForn);
 }
 
+TEST_F(FornFolder, AnOperatorWithoutAccountingRightOpensNothing) {
+  start();
+  frame->area->setObjectName("MDIClient");
+  main = std::make_unique<MainWindowStandIn>();
+  frame->show();
+  dm->RecOpState().FOPAv = true;
+  dm->RecOpState().Sigla = "AA";
+  dm->RecOpState().State.include(TOpState::noCont);
+  dm->Action(cmd::ActionFornitori)->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(window());
+  EXPECT_FALSE(dm->IsContabForn);
+  dm->RecOpState().State.exclude(TOpState::noCont);
+  dm->Action(cmd::ActionFornitori)->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(window());
+}
+
 TEST_F(FornFolder, DoubleClickOpensNewOnEmptyGridsAndModifyOnFullOnes) {
   open();
   TMainContabFornFrm* w = window();
@@ -234,6 +257,13 @@ TEST_F(FornFolder, ChartTakesTheYearFiveYearsBackAndNoEarlier) {
                  w->cxGridGrafico->model()->index(r, 5).data().toString();
   EXPECT_EQ(years, (QStringList{QString("%1=1.000,00").arg(y - 5), QString("%1=300,00").arg(y - 1),
                                 QString("%1=300,00").arg(y)}));
+  // the bars as drawn; the copy puts the same picture on the clipboard
+  w->ChartView->resize(480, 300);
+  QCoreApplication::processEvents();
+  const QImage drawn = w->ChartView->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  lmtest::ExpectMatchesControl(drawn, "main/billing/tests/control/grafico_fornitore.png", 0.02, 16);
+  w->CopiaGrafico();
+  EXPECT_EQ(QGuiApplication::clipboard()->image().size(), drawn.size());
   w->RBPagamenti->setChecked(true);
   EXPECT_EQ(w->cxGridGrafico->model()->rowCount(), 1);
   w->ActionGrafico->setChecked(false);
@@ -300,7 +330,8 @@ TEST_F(FornFolder, PeriodDeletionOkOnlyWithABoxTicked) {
 
 // --- the supplier record
 
-// Disabled: hangs offscreen (the record dialog is not reached by whenShown yet); to be looked at.
+// Disabled: the name typed into the grid's editor does not reach the in-memory row, so the form
+// answers "Inserire almeno il cognome" again (it used to stay open and hang; now it is closed).
 TEST_F(FornFolder, DISABLED_NewSupplierIsCapitalisedAndGetsItsDefaultsAndFolder) {
   open();
   bool asked = false, abortKeptOpen = false;
@@ -318,6 +349,8 @@ TEST_F(FornFolder, DISABLED_NewSupplierIsCapitalisedAndGetsItsDefaultsAndFolder)
     type(d, "COGNOME", "forniture dentali srl");
     type(d, "INDIRIZZO", "via a");
     d.done(QDialog::Accepted);
+    EXPECT_FALSE(d.isVisible()) << promptTexts();
+    if (d.isVisible()) d.reject();
   });
   dm->Action("ActionNuovaAn")->trigger();
   QCoreApplication::processEvents();
@@ -335,6 +368,7 @@ TEST_F(FornFolder, DISABLED_NewSupplierIsCapitalisedAndGetsItsDefaultsAndFolder)
     d.done(QDialog::Accepted);
     abortKeptOpen = d.isVisible() && d.Record()->fieldByName("CITTA").asString() == "Roma";
     d.done(QDialog::Rejected);
+    if (d.isVisible()) d.reject();
   });
   dm->Action("ActionAnagr")->trigger();
   QCoreApplication::processEvents();
@@ -417,8 +451,7 @@ TEST_F(RegMov, KindsSavesAndRefusals) {
   EXPECT_EQ(movements(), (QStringList{"5/CA/ZB//G/C da Cassa a Banca/50", "4/CA////0", "11/////10"}));
 }
 
-// Disabled: hangs offscreen (a modal step not answered yet); to be looked at.
-TEST_F(RegMov, DISABLED_LinkUnlinkAndSecondDocument) {
+TEST_F(RegMov, LinkUnlinkAndSecondDocument) {
   openDialog();
   sql("insert into DOCUMENTI (CODICE_CLIENTE, IDDOC, IDTIPO, GUID_DOC, LINK, SIGNED) values (0, 7, '6', 'G7', "
       "'+\\docs\\g7.pdf', '1')");

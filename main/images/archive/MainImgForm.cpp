@@ -337,6 +337,7 @@ void TMainImgFrm::BuildActions() {
            {"ActionCapArea", "Area"}, {"ActionCapObject", "Finestra"}, {"ActionCapActive", "Applicazione"},
            {"ActionFullScreenShot", "Cattura Schermata"}})
     waiting(n, QString::fromUtf8(c));
+  BuildPictureActions();
 
   auto dmAction = [this](const char* name) { return m_dm.Action(QString::fromLatin1(name)); };
   TBToolbar1AnImg = addToolBar(QStringLiteral("Anagrafica"));
@@ -813,6 +814,7 @@ void TMainImgFrm::ImageEnMViewImageSelect(int idx) {
 void TMainImgFrm::ShowViewed() {
   TAddListInfo* r = Strip->ThumbInfo(ViewedIdx);
   if (!r) return;
+  FUndo.clear();
   if (!r->FPathCacheThumb.isEmpty()) {
     if (r->FPathCache.isEmpty() || !QFileInfo::exists(r->FPathCache)) {
       QString name = r->FPath.mid(1);
@@ -1102,7 +1104,7 @@ void TMainImgFrm::ActionImgOpenExecute() {
     QDesktopServices::openUrl(QUrl::fromLocalFile(file));
     return;
   }
-  RefuseNotAvailable(QStringLiteral("Apri"));
+  OpenSingleWindow(*r);
 }
 
 void TMainImgFrm::ActionImgShowExecute() {
@@ -1170,6 +1172,7 @@ void TMainImgFrm::UpdateActions() {
   for (QAction* a : TBXBatCapture->actions()) a->setEnabled(false);
   ToolbarImg->setEnabled(patient);
   images::UpdateImageCommands(m_dm);  // zoom follows the viewed picture
+  UpdatePictureActions();
 }
 
 // --- messages

@@ -6,6 +6,8 @@
 // it reads the data module's images (IBImmagini, or its own IBImmaginiAll for all
 // folders) and folder datasets.
 #include <QMainWindow>
+
+#include "ImageAdjust.h"
 #include <QPointer>
 #include <QStringList>
 #include <memory>
@@ -48,6 +50,12 @@ class TMainImgFrm : public QMainWindow, public TImageWindowTarget {
 
 public:
   explicit TMainImgFrm(TDMClt& dm, QWidget* parent = nullptr);
+  // Saves picture as the image of that thumbnail record (file, FTP store or
+  // database row); false when nothing was stored (a digest, No to the question,
+  // a read-only file, a failed write: said to the user).
+  bool SaveFormEnSelectedThumb(TAddListInfo& r, const QImage& picture);
+  // The single-image window's save: thumbnail thumbId shown here first, then saved.
+  bool SaveFromENBitmap(const QImage& picture, int thumbId);
   ~TMainImgFrm() override;
 
   // TImageWindowTarget: the main window's image requests.
@@ -138,6 +146,15 @@ private:
   void ActionRidisegnaExecute();
   void ActionSoloAnteprimaExecute();
   void ActionMiniatureADestraExecute();
+  // The viewed picture's commands (ArchivePictures.cpp).
+  void BuildPictureActions();
+  void UpdatePictureActions();
+  void ActionImgAdjustExecute(int tag);
+  void ActionImgCropExecute();
+  void ActionImgRevertExecute();
+  void ActionImgFullScreenExecute();
+  void OpenSingleWindow(TAddListInfo& r);
+  imaging::UndoSteps FUndo{4};
   ipc::LRESULT WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l);
   void SendActivation(unsigned msg);
   void WritePanelSize();

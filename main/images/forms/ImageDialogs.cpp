@@ -7,7 +7,9 @@
 #include "DMClt.h"
 #include "DMDialogs.h"
 #include "ImageStore.h"
+#include "ImgFullScreen.h"
 #include "ImgImpFileDlg.h"
+#include "images/FullScreenLink.h"
 #include "ImgRecordDlg.h"
 #include "QuorDevice.h"
 
@@ -36,6 +38,7 @@ void RegisterImageDialogs() {
     if (!parent) parent = QApplication::activeWindow();
     return std::make_unique<TImgRecordDlg>(parent, d, images);
   });
+  ImgFullScreenLink() = [](const QList<QImage>& pictures) { ShowFullScreen(pictures, QApplication::activeWindow()); };
   DMDialogs().ImgImpFile = [](QWidget* parent, bool images) {
     auto dlg = TImgImpFileDlg::CreateWithList(parent, *DMClt, images, TImgImpFileDlg::ActiveFiles(*DMClt));
     dlg->exec();

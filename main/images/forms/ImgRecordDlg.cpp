@@ -1,4 +1,5 @@
 #include "ImgRecordDlg.h"
+#include "ImgFullScreen.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -149,6 +150,7 @@ TImgRecordDlg::TImgRecordDlg(QWidget* owner, TDMClt& dm, ds::DataSet& images)
     m_images.fieldByName(QStringLiteral("NUMERO_CARTELLA")).setValue(m_folders[size_t(i)].second);
   });
   LabelSize->installEventFilter(this);
+  ImageEnView1->installEventFilter(this);
 }
 
 void TImgRecordDlg::SetPreview(const QImage& picture, bool thumbnail) {
@@ -366,6 +368,11 @@ void TImgRecordDlg::Finish(bool ok) {
 
 bool TImgRecordDlg::eventFilter(QObject* watched, QEvent* event) {
   if (watched == LabelSize && event->type() == QEvent::MouseButtonRelease) sbScale->show();
+  if (watched == ImageEnView1 && event->type() == QEvent::MouseButtonRelease && !m_preview.isNull()) {
+    // the whole picture: the file a thumbnail stands for, else the preview's own copy
+    const QImage whole = m_thumbnail && !fileOrig.isEmpty() ? QImage(settings::nativePath(fileOrig)) : m_preview;
+    if (!whole.isNull()) ShowFullScreen({whole}, this);
+  }
   return QDialog::eventFilter(watched, event);
 }
 

@@ -259,11 +259,59 @@ std::optional<ExifFields> readExif(const QByteArray& jpeg) {
   }
 }
 
+ExifTags readTags(const QByteArray& jpeg) {
+  ExifTags out;
+  if (jpeg.size() < 4 || quint8(jpeg[0]) != 0xFF || quint8(jpeg[1]) != 0xD8) return out;
+  setUpExiv2();
+  try {
+    const auto file = jpegInMemory(jpeg);
+    file->readMetadata();
+    for (const Exiv2::Exifdatum& d : file->exifData()) {
+      const QString key = QString::fromStdString(d.key());
+      QString value;
+      switch (d.typeId()) {
+        case Exiv2::asciiString: {
+          std::string s = d.toString();
+          value = QString::fromLatin1(s.substr(0, s.find('\0')).c_str()).trimmed();
+          break;
+        }
+        case Exiv2::unsignedRational:
+        case Exiv2::signedRational: {
+          const Exiv2::Rational r = d.toRational(0);
+          if (r.second != 0)
+            value = QString::number(d.typeId() == Exiv2::unsignedRational ? double(uint32_t(r.first)) / double(uint32_t(r.second))
+                                                                           : double(r.first) / double(r.second));
+          break;
+        }
+        case Exiv2::unsignedByte:
+          if (key.startsWith(QLatin1String("Exif.Image.XP"))) {  // UTF-16, little-endian, NUL-ended
+            QByteArray bytes(int(d.size()), Qt::Uninitialized);
+            d.copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::littleEndian);
+            value = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+            value = value.left(value.indexOf(QChar(0)) < 0 ? value.size() : value.indexOf(QChar(0))).trimmed();
+            break;
+          }
+          [[fallthrough]];
+        default:
+          if (d.count() == 1 && d.typeId() != Exiv2::undefined) value = QString::number(qlonglong(d.toLong(0)));
+          else value = QString::fromStdString(d.toString()).trimmed();
+          break;
+      }
+      out.insert(key, value);
+    }
+  } catch (const Exiv2::AnyError&) {
+    return {};
+  } catch (const std::exception&) {
+    return {};
+  }
+  return out;
+}
+
 }  // namespace
 
 }  // namespace imaging
 
 extern "C" __attribute__((visibility("default"))) const imaging::detail::ExifCodec* lmImagingExifCodec() {
-  static const imaging::detail::ExifCodec codec{&imaging::encodeJpeg, &imaging::readExif};
+  static const imaging::detail::ExifCodec codec{&imaging::encodeJpeg, &imaging::readExif, &imaging::readTags};
   return &codec;
 }

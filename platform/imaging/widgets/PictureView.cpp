@@ -3,6 +3,8 @@
 #include <QImageReader>
 #include <QBuffer>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QRubberBand>
 #include <QPixmap>
 #include <QResizeEvent>
 #include <algorithm>
@@ -16,6 +18,68 @@ PictureView::PictureView(QWidget* parent) : QScrollArea(parent), m_label(new QLa
   setWidgetResizable(false);
   setAlignment(Qt::AlignCenter);
   setBackgroundRole(QPalette::Dark);
+  m_label->installEventFilter(this);
+}
+
+void PictureView::setSmoothZoom(bool smooth) {
+  if (m_smooth == smooth) return;
+  m_smooth = smooth;
+  apply();
+}
+
+void PictureView::setSelecting(bool on) {
+  m_selecting = on;
+  m_label->setCursor(on ? Qt::CrossCursor : Qt::OpenHandCursor);
+  if (!on) clearSelection();
+}
+
+void PictureView::clearSelection() {
+  const bool had = !m_selection.isEmpty();
+  m_selection = QRect();
+  if (m_band) m_band->hide();
+  if (had) emit selectionChanged();
+}
+
+void PictureView::showBand() {
+  if (m_selection.isEmpty() || m_zoom <= 0) {
+    if (m_band) m_band->hide();
+    return;
+  }
+  if (!m_band) m_band = new QRubberBand(QRubberBand::Rectangle, m_label);
+  const QRectF r(m_selection.x() * m_zoom, m_selection.y() * m_zoom, m_selection.width() * m_zoom,
+                 m_selection.height() * m_zoom);
+  m_band->setGeometry(r.toAlignedRect());
+  m_band->show();
+}
+
+bool PictureView::eventFilter(QObject* o, QEvent* e) {
+  if (o != m_label || !m_selecting || m_picture.isNull()) return QScrollArea::eventFilter(o, e);
+  auto toPicture = [this](QPoint p) {
+    return QPoint(std::clamp(int(p.x() / m_zoom), 0, m_picture.width()), std::clamp(int(p.y() / m_zoom), 0, m_picture.height()));
+  };
+  switch (e->type()) {
+    case QEvent::MouseButtonPress: {
+      auto* m = static_cast<QMouseEvent*>(e);
+      if (m->button() != Qt::LeftButton) break;
+      m_anchor = m->position().toPoint();
+      m_selection = QRect();
+      showBand();
+      return true;
+    }
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease: {
+      auto* m = static_cast<QMouseEvent*>(e);
+      if (e->type() == QEvent::MouseMove && !(m->buttons() & Qt::LeftButton)) break;
+      const QRect r = QRect(toPicture(m_anchor), toPicture(m->position().toPoint())).normalized();
+      m_selection = QRect(r.topLeft(), QSize(r.width(), r.height())) & m_picture.rect();
+      showBand();
+      if (e->type() == QEvent::MouseButtonRelease) emit selectionChanged();
+      return true;
+    }
+    default:
+      break;
+  }
+  return QScrollArea::eventFilter(o, e);
 }
 
 void PictureView::setPicture(const QImage& picture) {
@@ -53,6 +117,8 @@ void PictureView::clear() {
 }
 
 void PictureView::fit() {
+  // already fitted to this room: the picture is not scaled a second time
+  if (m_fit && m_appliedRoom == viewport()->size() && !m_picture.isNull()) return;
   m_fit = true;
   apply();
 }
@@ -91,10 +157,12 @@ void PictureView::resizeEvent(QResizeEvent* e) {
 
 void PictureView::apply() {
   if (m_picture.isNull()) {
+    m_appliedRoom = QSize();
     m_label->clear();
     m_label->resize(0, 0);
     return;
   }
+  m_appliedRoom = viewport()->size();
   if (m_fit) {
     const QSize room = viewport()->size();
     const double zx = double(room.width()) / m_picture.width(), zy = double(room.height()) / m_picture.height();
@@ -102,8 +170,10 @@ void PictureView::apply() {
     if (m_zoom <= 0) m_zoom = 1.0;
   }
   const QSize s(std::max(1, int(m_picture.width() * m_zoom)), std::max(1, int(m_picture.height() * m_zoom)));
-  m_label->setPixmap(QPixmap::fromImage(m_picture.scaled(s, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+  m_label->setPixmap(QPixmap::fromImage(
+      m_picture.scaled(s, Qt::KeepAspectRatio, m_smooth ? Qt::SmoothTransformation : Qt::FastTransformation)));
   m_label->resize(s);
+  showBand();
 }
 
 }  // namespace imaging

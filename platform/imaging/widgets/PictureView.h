@@ -6,6 +6,7 @@
 #include <QScrollArea>
 
 class QLabel;
+class QRubberBand;
 
 namespace imaging {
 
@@ -28,12 +29,27 @@ public:
   double zoom() const { return m_zoom; }  // 1 = real size
   bool fitted() const { return m_fit; }
 
+  // Smooth (true, the default) or nearest-pixel drawing of a zoomed picture.
+  void setSmoothZoom(bool smooth);
+  bool smoothZoom() const { return m_smooth; }
+
+  // Rectangle selection with the mouse: on, the cursor is a cross and a drag
+  // marks an area; off, the area is dropped.
+  void setSelecting(bool on);
+  bool selecting() const { return m_selecting; }
+  QRect selection() const { return m_selection; }  // in picture pixels; empty: none
+  void clearSelection();
+
   void setResolution(int dpiX, int dpiY);
   int dpiX() const { return m_dpiX; }
   int dpiY() const { return m_dpiY; }
 
+signals:
+  void selectionChanged();
+
 protected:
   void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
   void apply();
@@ -42,6 +58,12 @@ private:
   double m_zoom = 1.0;
   bool m_fit = true;
   int m_dpiX = 0, m_dpiY = 0;
+  bool m_smooth = true, m_selecting = false;
+  QRect m_selection;
+  QPoint m_anchor;  // where the drag began, in label pixels
+  QRubberBand* m_band = nullptr;
+  QSize m_appliedRoom;  // the viewport size of the last drawing
+  void showBand();
 };
 
 }  // namespace imaging
