@@ -26,6 +26,7 @@
 #include "DiaryLine.h"
 #include "DiaryPanel.h"
 #include "PatientPanel.h"
+#include "FamilyPanel.h"
 #include "DataSetModel.h"
 #include "DataSetTreeModel.h"
 #include "DentalChartAdapter.h"
@@ -240,8 +241,12 @@ void TMainClinica::FormCreate() {
   DockPalette = AddDock("DockPalette", "Simboli", PageControlSimboli, Qt::LeftDockWidgetArea);
   DockFoto = later("DockFoto", "Foto");
   DockImmagini = later("DockImmagini", "Immagini");
-  DockFamiglia = later("DockFamiglia", "Famiglia");
-  pending(QStringLiteral("pannelli Foto, Immagini, Famiglia, registrazioni, audio"));
+  PanelFamiglia = new TFamilyPanel;
+  DockFamiglia = AddDock("DockFamiglia", "Famiglia", PanelFamiglia, Qt::LeftDockWidgetArea);
+  connect(DockFamiglia, &QDockWidget::visibilityChanged, this, [this](bool shown) {
+    if (shown && !IsLoading) PanelFamiglia->Refresh();
+  });
+  pending(QStringLiteral("pannelli Foto, Immagini, registrazioni, firme, audio"));
   BuildLayoutMenu();
   BindPanelCommands();
 
@@ -284,7 +289,8 @@ void TMainClinica::FormCreate() {
 void TMainClinica::BindPanelCommands() {
   const std::pair<const char*, QDockWidget*> panels[] = {
       {"WinAn", DockAn},         {"WinTer", DockTer},         {"WinCart", DockCart},       {"WinNote", DockNote},
-      {"WinFoto", DockFoto},     {"WinImmagini", DockImmagini}, {"WinPalette", DockPalette}, {"WinClin", DockClin}};
+      {"WinFoto", DockFoto},     {"WinImmagini", DockImmagini}, {"WinPalette", DockPalette}, {"WinClin", DockClin},
+      {"WinFamiglia", DockFamiglia}};
   for (const auto& [name, dock] : panels) {
     QAction* a = DMClt->Action(QString::fromLatin1(name));
     a->setCheckable(true);
@@ -466,6 +472,7 @@ void TMainClinica::SetReadOnly() {
   if (!folder) SetRichEditDefaultFont(EditorClin);
   PanelAn->ReadOnly = readOnly;
   PanelAn->Refresh();
+  if (DockFamiglia->isVisible()) PanelFamiglia->Refresh();
   // 6.
   DockAn->setVisible(patient && DMClt->Action(QStringLiteral("WinAn"))->isVisible());
   if (folder && FFolderModel->currentRow() >= 0)

@@ -132,6 +132,7 @@ public:
   QAction* ActionAggiungiLinea = nullptr; // "Aggiungi Linea" (the diary's)
   class TDiaryPanel* Diary = nullptr;     // "Diario clinico" with its toolbar
   class TPatientPanel* PanelAn = nullptr; // "Anagrafica"
+  class TFamilyPanel* PanelFamiglia = nullptr;  // "Famiglia"
 
 protected:
   void showEvent(QShowEvent* e) override;

@@ -307,65 +307,123 @@ TTerAllegateDlg::TTerAllegateDlg(QWidget* parent) : QDialog(parent) {
   Grid->setObjectName(QStringLiteral("cxGrid1"));
   Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  auto* model = new ds::DataSetModel(dmshared::IBClinAll(*DMClt), this);
-  model->setColumns({QStringLiteral("TERAPIA"), QStringLiteral("DESCRIZIONE"), QStringLiteral("DOTTORE"),
-                     QStringLiteral("FATTO"), QStringLiteral("DATAFATTO"), QStringLiteral("PREZZO")});
-  // A main row has a handful of attached rows: list them all at once rather than
-  // as the view happens to ask for more.
-  while (model->canFetchMore(QModelIndex())) model->fetchMore(QModelIndex());
-  Grid->setModel(model);
-  connect(Grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [model](const QModelIndex& i) {
-    if (i.isValid()) model->setCurrentRow(i.row());
+  m_model = new ds::DataSetModel(dmshared::IBClinAll(*DMClt), this);
+  const std::pair<const char*, const char*> columns[] = {
+      {"DESCRIZIONE", "Descrizione"}, {"DATA", "Data"},       {"FATTO", "Fatto"},      {"DATAFATTO", "Fatta il"},
+      {"PREZZO", "Prezzo"},           {"DOTTORE", "Op."},     {"CONVENZIONE", "Conv."}, {"SCONV", "Tipo Conv."},
+      {"COLORE", "Colore"},           {"TIPO", "Tipologia"},  {"DATA_PAGATO", "Pagato il"}};
+  QStringList fields;
+  for (const auto& [f, c] : columns) fields << QString::fromLatin1(f);
+  m_model->setColumns(fields);
+  for (const auto& [f, c] : columns) m_model->setColumnLabel(QString::fromLatin1(f), QString::fromUtf8(c));
+  Grid->setModel(m_model);
+  Reload();
+  connect(Grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& i) {
+    if (i.isValid()) m_model->setCurrentRow(i.row());
   });
+  connect(Grid, &QTableView::doubleClicked, this, [this] { modifica(); });
   layout->addWidget(Grid);
   auto* buttons = new QHBoxLayout;
-  Button2 = new QPushButton(QStringLiteral("&Elimina"), this);
-  Button2->setObjectName(QStringLiteral("Button2"));
-  ButtonF = new QPushButton(QStringLiteral("&Fatto/Da fare"), this);
-  ButtonF->setObjectName(QStringLiteral("ButtonF"));
-  auto* close = new QPushButton(QStringLiteral("&Chiudi"), this);
-  buttons->addWidget(Button2);
-  buttons->addWidget(ButtonF);
+  auto button = [this, buttons](const char* name, const QString& text) {
+    auto* b = new QPushButton(text, this);
+    b->setObjectName(QString::fromLatin1(name));
+    buttons->addWidget(b);
+    return b;
+  };
+  ButtonModifica = button("ButtonModifica", QStringLiteral("&Modifica"));
+  ButtonAggiungi = button("ButtonAggiungi", QStringLiteral("&Aggiungi"));
+  Button2 = button("Button2", QStringLiteral("&Elimina"));
+  ButtonF = button("ButtonF", QStringLiteral("&Fatto/Da fare"));
   buttons->addStretch();
-  buttons->addWidget(close);
+  auto* close = button("ButtonEsci", QStringLiteral("&Esci"));
   layout->addLayout(buttons);
+  connect(ButtonModifica, &QPushButton::clicked, this, [this] { modifica(); });
+  connect(ButtonAggiungi, &QPushButton::clicked, this, [this] { aggiungi(); });
   connect(Button2, &QPushButton::clicked, this, [this] { elimina(); });
   connect(ButtonF, &QPushButton::clicked, this, [this] { fattoDaFare(); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
+  ds::DataSet* clin = dmshared::IBClin(*DMClt);
+  m_mainId = clin->active() && !clin->isEmpty() ? clin->fieldByName(QStringLiteral("AUTOID")).asInteger() : 0;
+  if (DMClt->ReadOnly()) {
+    ButtonAggiungi->setEnabled(false);
+    Button2->setEnabled(false);
+  }
+}
+
+void TTerAllegateDlg::Reload(int autoId) {
+  ds::DataSet* all = dmshared::IBClinAll(*DMClt);
+  if (all->active()) all->refresh();  // the model follows the dataset's content
+  // A main row has a handful of attached rows: list them all at once.
+  while (m_model->canFetchMore(QModelIndex())) m_model->fetchMore(QModelIndex());
+  int row = 0;
+  if (autoId < 0) row = m_model->rowCount() - 1;
+  else if (autoId > 0 && all->locate(QStringLiteral("AUTOID"), autoId)) row = m_model->currentRow();
+  if (row >= 0 && row < m_model->rowCount()) {
+    Grid->setCurrentIndex(m_model->index(row, 0));
+    m_model->setCurrentRow(row);
+  }
+}
+
+// The current attached row in the chart rows, where their rules apply; 0 when none.
+int TTerAllegateDlg::locateInChart() {
+  ds::DataSet* all = dmshared::IBClinAll(*DMClt);
+  if (!all->active() || all->isEmpty()) return 0;
+  const int id = all->fieldByName(QStringLiteral("AUTOID")).asInteger();
+  return dmshared::IBClin(*DMClt)->locate(QStringLiteral("AUTOID"), id) ? id : 0;
+}
+
+void TTerAllegateDlg::backToMain() {
+  if (m_mainId) dmshared::IBClin(*DMClt)->locate(QStringLiteral("AUTOID"), m_mainId);
+}
+
+void TTerAllegateDlg::modifica() {
+  const int id = locateInChart();
+  if (!id) return;
+  if (DMClt->Action(QStringLiteral("ActionModTerapie"))->isEnabled()) DMClt->ActionModTerapieExecute();
+  Reload(id);
+  backToMain();
+}
+
+void TTerAllegateDlg::aggiungi() {
+  ds::SqlDataSet* clin = dmshared::IBClin(*DMClt);
+  if (!m_mainId || !clin->locate(QStringLiteral("AUTOID"), m_mainId)) return;
+  try {
+    DMClt->ActionAddAllegatoExecute();
+  } catch (const std::exception& e) {
+    showError(e);
+  }
+  Reload(-1);
+  backToMain();
 }
 
 void TTerAllegateDlg::elimina() {
   ds::DataSet* all = dmshared::IBClinAll(*DMClt);
   if (!all->active() || all->isEmpty()) return;
-  if (!ui::confirm(QStringLiteral("Eliminare l'allegato ") + all->fieldByName(QStringLiteral("DESCRIZIONE")).asString() +
-                   QLatin1Char('?')))
-    return;
+  if (!ui::confirm(QStringLiteral("Eliminare l'allegato"))) return;
+  if (!locateInChart()) return;
+  ds::SqlDataSet* clin = dmshared::IBClin(*DMClt);
   try {
-    all->remove();
+    clin->remove();
+    if (db::Transaction* tr = clin->transaction(); tr && tr->inTransaction()) tr->commitRetaining();
   } catch (const ds::Abort&) {
   } catch (const std::exception& e) {
     showError(e);
   }
+  DMClt->RicalcoloTotali();
+  Reload();
+  backToMain();
 }
 
 void TTerAllegateDlg::fattoDaFare() {
-  ds::DataSet* all = dmshared::IBClinAll(*DMClt);
-  if (!all->active() || all->isEmpty()) return;
+  const int id = locateInChart();
+  if (!id) return;
   try {
-    const bool done = all->fieldByName(QStringLiteral("FATTO")).asString().trimmed() == QLatin1String("1");
-    all->edit();
-    all->fieldByName(QStringLiteral("FATTO")).setAsString(done ? QStringLiteral("0") : QStringLiteral("1"));
-    ds::Field& date = all->fieldByName(QStringLiteral("DATAFATTO"));
-    if (done)
-      date.clear();
-    else if (date.isNull())
-      date.setValue(QDate::currentDate());
-    all->post();
-  } catch (const ds::Abort&) {
+    DMClt->ActionFattoTerExecute(0);
   } catch (const std::exception& e) {
-    if (all->isEditing()) all->cancel();
     showError(e);
   }
+  Reload(id);
+  backToMain();
 }
 
 // --- the dialog table

@@ -53,18 +53,30 @@ private:
   bool m_shown = false;
 };
 
-// TTerAllegateDlg "Prestazioni allegate" on IBClinAll.
+// TTerAllegateDlg "Prestazioni allegate" on IBClinAll: the attached rows of the
+// main row current when it opened. Each command works on the row in the chart rows
+// (IBClin), where their rules apply, and the list is read again.
 class TTerAllegateDlg : public QDialog {
   Q_OBJECT
 public:
   explicit TTerAllegateDlg(QWidget* parent = nullptr);
   QTableView* Grid;
-  QPushButton* Button2;  // "&Elimina"
-  QPushButton* ButtonF;  // "&Fatto/Da fare"
+  QPushButton* ButtonModifica;  // "&Modifica" (or a double click)
+  QPushButton* ButtonAggiungi;  // "&Aggiungi"
+  QPushButton* Button2;         // "&Elimina"
+  QPushButton* ButtonF;         // "&Fatto/Da fare"
 
-private:
+  void modifica();
+  void aggiungi();
   void elimina();
   void fattoDaFare();
+
+private:
+  void Reload(int autoId = 0);  // -1: the last row
+  int locateInChart();
+  void backToMain();
+  ds::DataSetModel* m_model = nullptr;
+  int m_mainId = 0;
 };
 
 // Pick-list items of a configuration table: an empty entry, then each SIGLA with its

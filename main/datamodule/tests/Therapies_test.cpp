@@ -18,6 +18,7 @@
 #include "ChartDialogs.h"
 #include "DMCltMenu.h"
 #include "DMDialogs.h"
+#include "DMShared.h"
 #include "FolderFixture.h"
 #include "DMTableSql.h"
 #include "DiaryLine.h"
@@ -703,6 +704,26 @@ TEST_F(DMTherapies, TheAttachedRowsDialogListsAndTogglesThem) {
   dm->Action("ActionElencoAllegati")->trigger();
   EXPECT_FALSE(dm->IBClinAll->active());
   EXPECT_EQ(row(2, "FATTO, DATAFATTO"), "1|" + today());
+  EXPECT_EQ(dm->IBClin->fieldByName("AUTOID").asInteger(), 1);  // back on the main row
+
+  // "&Aggiungi" through the chart rows (the editor shows the new row), "&Elimina" there too.
+  dm->RecOpState().State.exclude(TOpState::NoTogliFatto);
+  int listed = 0;
+  whenShown<TTerAllegateDlg>([&](TTerAllegateDlg& d) {
+    whenShown<TModTerapieDlg>([](TModTerapieDlg& e) {
+      dmshared::IBClin(*DMClt)->fieldByName("DESCRIZIONE").setAsString("Terza visita");
+      e.BtnOk->click();
+    });
+    d.aggiungi();
+    listed = d.Grid->model()->rowCount();
+    prompter.answer(ui::Button::Yes);
+    d.elimina();  // the new row, current as the last one
+    d.accept();
+  });
+  dm->Action("ActionElencoAllegati")->trigger();
+  EXPECT_EQ(listed, 3);
+  EXPECT_EQ(rows("select count(*) from CLINICA where PROGRESSIVO = 1"), QStringList{"2"});
+  EXPECT_EQ(rows("select count(*) from CLINICA where DESCRIZIONE = 'Terza visita'"), QStringList{"0"});
 }
 
 TEST_F(DMTherapies, ThePriceListComesFromTheFolderThePatientOrTheModule) {
