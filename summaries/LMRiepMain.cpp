@@ -1,5 +1,7 @@
 #include "LMRiepMain.h"
 
+#include "ManualPages.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -148,7 +150,8 @@ void TLMRiepMain::buildScreenCommands() {
   ActionHome = addCommand(QStringLiteral("ActionHome"), QStringLiteral("Principale"), QStringLiteral("Pagina principale"));
   connect(ActionHome, &QAction::triggered, this, &TLMRiepMain::ActionHomeExecute);
   ActioNHelp = addCommand(QStringLiteral("ActioNHelp"), QStringLiteral("Guida"), QStringLiteral("Manuale"));
-  connect(ActioNHelp, &QAction::triggered, this, [this] { refuse(QStringLiteral("Guida")); });
+  // The accounting summaries have a manual page of their own.
+  connect(ActioNHelp, &QAction::triggered, this, [this] { OpenManualPage(Contab() ? 16 : 15); });
   ActionLumetra = addCommand(QStringLiteral("ActionLumetra"), QStringLiteral("Lumetra"), QStringLiteral("Vai a Lumetra"));
   connect(ActionLumetra, &QAction::triggered, this, &TLMRiepMain::ActionLumetraExecute);
   ActionArchivia = addCommand(QStringLiteral("ActionArchivia"), QStringLiteral("Archivia"),

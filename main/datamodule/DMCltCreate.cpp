@@ -13,6 +13,9 @@
 #include <QTimer>
 
 #include "RegistryHousekeeping.h"
+#include <QWidget>
+
+#include "DMCltMenu.h"
 #include "menus/WindowToggles.h"
 #include "Alias.h"
 #include "Commands.h"
@@ -466,4 +469,6 @@ void TDMClt::SetReadOnly(bool value) {
   // The chart control, the document windows and the grid rules follow with their windows.
   ContabWindowCall("SetReadOnly");
   money::FornWindowCall("SetReadOnly");
+  // The chart window refreshes for the patient and folder now current.
+  if (QWidget* chart = FindDocumentWindow("TMainClinica")) QMetaObject::invokeMethod(chart, "SetReadOnly");
 }

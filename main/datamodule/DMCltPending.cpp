@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "Commands.h"
+#include "DiaryCommands.h"
 #include "DMClt.h"
 #include "DMCltMenu.h"
 #include "NotAvailable.h"
@@ -27,8 +28,8 @@ namespace {
 // Commands placed on the main window, the chart host and the accounting window
 // whose service is not built yet.
 const char* const kNotYetBuilt[] = {
-    "ActionCompleanni", "ActionCopiaSposta", "ActionMostraUnione", "ActionCasoAdd", "ActionCasoImporta", "ActionClinInsertData",
-    "ActionInsDataOp", "ActionClinLineaDiario", "ActionClinSostPrest",
+    "ActionCompleanni", "ActionCopiaSposta", "ActionMostraUnione", "ActionCasoAdd", "ActionCasoImporta",
+    "ActionClinSostPrest",
     "ActionImgFileAdd", "ActionImgFileAddVeloce", "ActionImgPaste", "ActionImgTwainScan", "ActionImgVideo",
     "ActionImgRx2", "ActionTwainSource", "ActionRegistraImmaginiTag",
     "ActionRubrica",
@@ -54,6 +55,7 @@ void TDMClt::BindNotAvailable(const char* name) {
 void TDMClt::WirePending() {
   for (const char* name : kNotYetBuilt) BindNotAvailable(name);
   images::BindImageWindowCommands(*this);
+  BindDiaryCommands(*this);
 
   Agenda().BindCommands();
   registers::BindRegisterCommands(*this);

@@ -229,7 +229,7 @@ void TDMClt::ModificaTerapia(bool attached) {
     ds::Field& doneField = IBClin->fieldByName(QStringLiteral("DATAFATTO"));
     const QDate done = doneField.isNull() ? zero : doneField.asDate();
     if (fatto == QLatin1String("1") && !s.contains(TOpState::admin) && until >= done)
-      for (const char* f : {"Operatore", "DATAFATTO", "Prezzo"}) dlg->SetRowEditable(grid + QString::fromLatin1(f), false);
+      for (const char* f : {"Dottore", "DataFatto", "Prezzo"}) dlg->SetRowEditable(grid + QString::fromLatin1(f), false);
   }
   {
     const auto cleanup = finally([&dlg] { dlg.reset(); });

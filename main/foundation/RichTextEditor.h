@@ -14,6 +14,7 @@ struct TRichEditRequest {
   bool dataOp = false;     // the dated-line commands shown, with op as the operator text
   QString op;
   bool gotolast = false;   // caret at the end when shown
+  QString caption;         // the editor window's caption; empty: its own
 };
 
 // (rtf in and out, request, owner) -> true when the text was changed (rtf then holds it).

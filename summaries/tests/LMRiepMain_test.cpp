@@ -2,6 +2,10 @@
 // state across runs, opening a screen, a screen not built yet, a screen that
 // refuses to close, "Principale", and "Lumetra" towards the main program.
 #include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QUrl>
 #include <QCoreApplication>
 #include <QTreeWidget>
 
@@ -12,6 +16,8 @@
 #include "RiepFixture.h"
 #include "RiepForm.h"
 #include "UserRegistry.h"
+#include "Folders.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -123,6 +129,37 @@ TEST_F(LMRiepMainTest, OpenRefuseAndPrincipale) {
   EXPECT_FALSE(w.ActionAvvia->isEnabled());
 }
 
+class UrlSink : public QObject {
+  Q_OBJECT
+public:
+  QList<QUrl> urls;
+public slots:
+  void open(const QUrl& u) { urls << u; }
+};
+
+TEST_F(LMRiepMainTest, GuidaOpensTheManualPageOfTheMode) {
+  lmtest::TempDir program;
+  settings::setProgramFolder(program.path());
+  QDir(program.path()).mkpath("help");
+  QFile map(program.path() + "/help/manual_it.conf");
+  ASSERT_TRUE(map.open(QIODevice::WriteOnly));
+  map.write("[PDF]\n15=riepiloghi\n16=riepiloghi contabili\n");
+  map.close();
+  UrlSink sink;
+  QDesktopServices::setUrlHandler("file", &sink, "open");
+  QStringList opened, expected;
+  for (const char* second : {"0", "1"}) {
+    TLMRiepMain w(ParseRiepArgs({"1", second}));
+    w.ActioNHelp->trigger();
+    expected << program.path() + (w.Contab() ? "/help/riepiloghi contabili.pdf" : "/help/riepiloghi.pdf");
+  }
+  QDesktopServices::unsetUrlHandler("file");
+  settings::setProgramFolder(QString());
+  for (const QUrl& u : sink.urls) opened << u.toLocalFile();
+  EXPECT_EQ(opened, expected);
+  EXPECT_FALSE(prompter.texts().join('\n').contains("Guida")) << prompter.texts().join('\n').toStdString();
+}
+
 TEST_F(LMRiepMainTest, LumetraBringsTheMainProgramForwardOrStartsIt) {
   QStringList started;
   programs::Starter saved = programs::ProgramStarter();
@@ -156,3 +193,5 @@ TEST_F(LMRiepMainTest, LumetraBringsTheMainProgramForwardOrStartsIt) {
 }
 
 }  // namespace
+
+#include "LMRiepMain_test.moc"

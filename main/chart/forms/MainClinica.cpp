@@ -23,6 +23,10 @@
 #include "DMCltMenu.h"
 #include "DMCltReport.h"
 #include "DMDialogs.h"
+#include "DiaryLine.h"
+#include "DiaryPanel.h"
+#include "PatientPanel.h"
+#include "FamilyPanel.h"
 #include "DataSetModel.h"
 #include "DataSetTreeModel.h"
 #include "DentalChartAdapter.h"
@@ -210,26 +214,13 @@ void TMainClinica::FormCreate() {
   // 1.
   IsLoading = true;
   FUpdating = true;
-  ActionAggiungiLinea = new QAction(QStringLiteral("Aggiungi Linea"), this);
-  ActionAggiungiLinea->setObjectName(QStringLiteral("ActionAggiungiLinea"));
-  ActionAggiungiLinea->setEnabled(false);
-  connect(ActionAggiungiLinea, &QAction::triggered, this, [] {
-    QAction* a = DMClt->Action(QStringLiteral("ActionClinLineaDiario"));
-    if (a->isEnabled()) a->trigger();
-  });
-
   BuildChartPanel();
-  EditorClin = new QTextEdit;
-  EditorClin->setObjectName(QStringLiteral("EditorClin"));
-  EditorClin->setFont(QFont(QStringLiteral("Tahoma"), 10));
-  auto* diary = new QMainWindow;  // the diary's own toolbar over the editor
-  diary->setObjectName(QStringLiteral("PanelDiario"));
-  diary->setCentralWidget(EditorClin);
-  auto* diaryBar = diary->addToolBar(QStringLiteral("Diario"));
-  diaryBar->setObjectName(QStringLiteral("TBXToolbarDiario"));
-  diaryBar->addAction(ActionAggiungiLinea);
-  diaryBar->setEnabled(false);
-  DockNote = AddDock("DockNote", "Diario clinico", diary, Qt::RightDockWidgetArea);
+  Diary = new TDiaryPanel;
+  EditorClin = Diary->EditorClin;
+  ActionAggiungiLinea = Diary->ActionAggiungiLinea;
+  // Treatment rows dropped on the diary are marked done (the diary lines follow).
+  Diary->OnTreatmentsDropped = [] { DMClt->ActionFattoTerExecute(0); };
+  DockNote = AddDock("DockNote", "Diario clinico", Diary, Qt::RightDockWidgetArea);
   try {
     richtext::RtfBinder::bind(EditorClin, DMClt->IBCartNote, QStringLiteral("NOTE_CLINICHE"));
   } catch (const std::exception& e) {
@@ -243,26 +234,28 @@ void TMainClinica::FormCreate() {
     l->setObjectName(QString::fromLatin1(name) + QStringLiteral("Content"));
     return AddDock(name, caption, l, Qt::LeftDockWidgetArea);
   };
-  DockAn = later("DockAn", "Anagrafica");
+  PanelAn = new TPatientPanel;
+  DockAn = AddDock("DockAn", "Anagrafica", PanelAn, Qt::LeftDockWidgetArea);
   PageControlSimboli = new QTabWidget;
   PageControlSimboli->setObjectName(QStringLiteral("PageControlSimboli"));
   DockPalette = AddDock("DockPalette", "Simboli", PageControlSimboli, Qt::LeftDockWidgetArea);
   DockFoto = later("DockFoto", "Foto");
   DockImmagini = later("DockImmagini", "Immagini");
-  DockFamiglia = later("DockFamiglia", "Famiglia");
-  pending(QStringLiteral("pannelli Anagrafica, Foto, Immagini, Famiglia, registrazioni, audio"));
+  PanelFamiglia = new TFamilyPanel;
+  DockFamiglia = AddDock("DockFamiglia", "Famiglia", PanelFamiglia, Qt::LeftDockWidgetArea);
+  connect(DockFamiglia, &QDockWidget::visibilityChanged, this, [this](bool shown) {
+    if (shown && !IsLoading) PanelFamiglia->Refresh();
+  });
+  pending(QStringLiteral("pannelli Foto, Immagini, registrazioni, firme, audio"));
   BuildLayoutMenu();
   BindPanelCommands();
 
   // 3.
-  FModalitaCompatta = true;
   FLayouts = new TLayoutManager(this, this);
   FLayouts->SetStoreKind(TLayoutManagerStoreKind::dskRegistry);
   // 4.
   settings::UserRegistry reg;
   if (reg.OpenKeyReadOnly(kClinicaKey)) {
-    if (reg.ValueExists(QStringLiteral("ModalitaCompatta")))
-      FModalitaCompatta = reg.ReadBool(QStringLiteral("ModalitaCompatta"), true);
     FDiarioAtStart = reg.ReadBool(QStringLiteral("Diario"), false);
     if (reg.ReadBool(QStringLiteral("CustomDocks"), false)) FLayouts->SetStoreKind(TLayoutManagerStoreKind::dskFile);
     if (!general) {
@@ -296,7 +289,8 @@ void TMainClinica::FormCreate() {
 void TMainClinica::BindPanelCommands() {
   const std::pair<const char*, QDockWidget*> panels[] = {
       {"WinAn", DockAn},         {"WinTer", DockTer},         {"WinCart", DockCart},       {"WinNote", DockNote},
-      {"WinFoto", DockFoto},     {"WinImmagini", DockImmagini}, {"WinPalette", DockPalette}, {"WinClin", DockClin}};
+      {"WinFoto", DockFoto},     {"WinImmagini", DockImmagini}, {"WinPalette", DockPalette}, {"WinClin", DockClin},
+      {"WinFamiglia", DockFamiglia}};
   for (const auto& [name, dock] : panels) {
     QAction* a = DMClt->Action(QString::fromLatin1(name));
     a->setCheckable(true);
@@ -427,7 +421,13 @@ void TMainClinica::FormShow() {
   IsLoading = false;
   FormActivate();
   if (!general) BuildSymbolPalettes();
-  if (FDiarioAtStart) pending(QStringLiteral("Note del diario all'apertura"));
+  Diary->IsLoading = false;
+  // "Diario": the diary's "Note" runs once at creation.
+  Diary->ActionNote->setChecked(FDiarioAtStart);
+  if (FDiarioAtStart) {
+    QAction* notes = DMClt->Action(QStringLiteral("ActionClinNoteGen"));
+    if (notes->isEnabled()) notes->trigger();
+  }
   FUpdating = false;
 }
 
@@ -464,15 +464,15 @@ void TMainClinica::SetReadOnly() {
   const bool folder = DMClt->IBCart->active() && !DMClt->IBCart->isEmpty();
   const bool readOnly = DMClt->ReadOnly();
   // 1.
-  if (auto* bar = findChild<QToolBar*>(QStringLiteral("TBXToolbarDiario"))) bar->setEnabled(patient);
-  // 2.
+  // 2. 3.
   const bool noLimit = DMClt->OPAv() && DMClt->RecOpState().State.contains(TOpState::noLimitNote);
-  EditorClin->setReadOnly(FModalitaCompatta || readOnly || noLimit);
+  Diary->ApplyState(patient, readOnly, noLimit);
   EditorClin->moveCursor(QTextCursor::End);
-  // 3.
-  ActionAggiungiLinea->setEnabled(patient && !readOnly);
   // 4.
-  if (!folder) EditorClin->setFont(QFont(QStringLiteral("Tahoma"), 10));
+  if (!folder) SetRichEditDefaultFont(EditorClin);
+  PanelAn->ReadOnly = readOnly;
+  PanelAn->Refresh();
+  if (DockFamiglia->isVisible()) PanelFamiglia->Refresh();
   // 6.
   DockAn->setVisible(patient && DMClt->Action(QStringLiteral("WinAn"))->isVisible());
   if (folder && FFolderModel->currentRow() >= 0)
@@ -602,7 +602,7 @@ void TMainClinica::closeEvent(QCloseEvent* e) {
   DMClt->ImpostaControlliClinicaChart(m);
   settings::UserRegistry reg;
   if (reg.OpenKey(kClinicaKey, true)) {
-    reg.WriteBool(QStringLiteral("Diario"), FDiarioAtStart);
+    reg.WriteBool(QStringLiteral("Diario"), Diary->ActionNote->isChecked());
     reg.WriteBool(QStringLiteral("TBXToolbarMiniClin"), !findChild<QToolBar*>(QStringLiteral("TBXToolbarMiniClin"))->isHidden());
   }
   FClosed = true;

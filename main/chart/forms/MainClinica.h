@@ -117,7 +117,6 @@ public:
 
   bool IsLoading = true;
   bool FUpdating = true;
-  bool FModalitaCompatta = true;
   QMenu* TBXComboReport = nullptr;
   TLayoutManager* FLayouts = nullptr;
 
@@ -130,7 +129,10 @@ public:
   TClinList* ClinList = nullptr;          // what the data module's commands read of the list
   QTextEdit* EditorClin = nullptr;        // "Diario clinico"
   QTableView* cxGridCartOdonto = nullptr; // "Elenco cartelle"
-  QAction* ActionAggiungiLinea = nullptr; // "Aggiungi Linea"
+  QAction* ActionAggiungiLinea = nullptr; // "Aggiungi Linea" (the diary's)
+  class TDiaryPanel* Diary = nullptr;     // "Diario clinico" with its toolbar
+  class TPatientPanel* PanelAn = nullptr; // "Anagrafica"
+  class TFamilyPanel* PanelFamiglia = nullptr;  // "Famiglia"
 
 protected:
   void showEvent(QShowEvent* e) override;

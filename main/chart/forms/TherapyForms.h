@@ -5,11 +5,19 @@
 // rights) are the data module's.
 #include <QDialog>
 #include <QHash>
+#include <QList>
+#include <QPair>
+#include <QVariant>
 #include <memory>
+
+#include "Currency.h"
 
 class QLineEdit;
 class QPushButton;
 class QTableView;
+namespace ui {
+class PropertyGrid;
+}
 namespace ds {
 class DataSet;
 class DataSetModel;
@@ -18,33 +26,62 @@ class SqlDataSet;
 
 // TTerapieFrm "Nuova prestazione": TerapieFrm.h.
 
-// TModTerapieDlg "Modifica prestazione" on the current row of IBClin.
+// TModTerapieDlg "Modifica prestazione" on the current row of IBClin: a property grid
+// (`cxDBVerticalGrid1`, rows "cxDBVerticalGrid1" + field) whose exempt rows (Tag 1) the
+// field rights leave alone; layout under "...\\inspector\\ModTerapieDlg".
 class TModTerapieDlg : public QDialog {
   Q_OBJECT
 public:
   explicit TModTerapieDlg(QWidget* parent = nullptr);
-  QWidget* Row(const QString& name) const { return m_rows.value(name.toUpper()); }
+  ~TModTerapieDlg() override;
+  ui::PropertyGrid* Grid;
+  QPushButton* BtnOk;
+  QWidget* Row(const QString& name) const;  // the row's editor; nullptr when none
   QStringList RowNames() const;
-  void done(int r) override;  // OK posts the row; a refused post keeps the dialog open
+  void showEvent(QShowEvent* e) override;
+  // OK: a changed price takes its discounted price, the row is posted and committed and
+  // only then does the folder's quote total move; a refused post keeps the dialog open.
+  void done(int r) override;
+  void PersonalizzaGriglia();  // "Personalizza Griglia"
+  void ResetGriglia();         // "Reset Griglia"
+  void ScegliColore();         // the colour row's button
 
 private:
-  QHash<QString, QWidget*> m_rows;  // upper-case row name -> editor
-  QStringList m_names;
+  Currency m_prezzo;  // PREZZO when the dialog was made
+  bool m_loading = true;
+  bool m_layoutChanged = false;
+  bool m_shown = false;
 };
 
-// TTerAllegateDlg "Prestazioni allegate" on IBClinAll.
+// TTerAllegateDlg "Prestazioni allegate" on IBClinAll: the attached rows of the
+// main row current when it opened. Each command works on the row in the chart rows
+// (IBClin), where their rules apply, and the list is read again.
 class TTerAllegateDlg : public QDialog {
   Q_OBJECT
 public:
   explicit TTerAllegateDlg(QWidget* parent = nullptr);
   QTableView* Grid;
-  QPushButton* Button2;  // "&Elimina"
-  QPushButton* ButtonF;  // "&Fatto/Da fare"
+  QPushButton* ButtonModifica;  // "&Modifica" (or a double click)
+  QPushButton* ButtonAggiungi;  // "&Aggiungi"
+  QPushButton* Button2;         // "&Elimina"
+  QPushButton* ButtonF;         // "&Fatto/Da fare"
 
-private:
+  void modifica();
+  void aggiungi();
   void elimina();
   void fattoDaFare();
+
+private:
+  void Reload(int autoId = 0);  // -1: the last row
+  int locateInChart();
+  void backToMain();
+  ds::DataSetModel* m_model = nullptr;
+  int m_mainId = 0;
 };
+
+// Pick-list items of a configuration table: an empty entry, then each SIGLA with its
+// DESCRIZIONE shown and the SIGLA stored (operators, types).
+QList<QPair<QString, QVariant>> SiglaLookupItems(ds::DataSet* table);
 
 // Fills the data module's dialog table with these windows.
 void RegisterTherapyDialogs();

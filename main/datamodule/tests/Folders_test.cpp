@@ -9,7 +9,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QDesktopServices>
 #include <QPushButton>
+#include <QUrl>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "RecOp.h"
@@ -28,6 +30,8 @@
 #include "TestFrame.h"
 #include "TestStrip.h"
 #include "UserRegistry.h"
+#include "Folders.h"
+#include "PropertyGrid.h"
 
 namespace {
 
@@ -171,6 +175,98 @@ TEST_F(DMFolders, ANewFolderTakesItsDefaultsAndACancelledOneLeavesNothing) {
   EXPECT_EQ(rows("select DISATTIVA from CARTELLE where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 3"), QStringList{"1"});
   EXPECT_TRUE(dm->ReadOnly());
   EXPECT_TRUE(prompter.unanswered().isEmpty());
+}
+
+class UrlSink : public QObject {
+  Q_OBJECT
+public:
+  QList<QUrl> urls;
+public slots:
+  void open(const QUrl& u) { urls << u; }
+};
+
+// The background chooser of the folder dialog, answering with a fixed choice.
+struct FakeSelGraf : ISelGrafClinDialog {
+  static inline QString started, choice;
+  void NascondiBtnEdit(bool) override {}
+  void SetModulo(int) override {}
+  void SetGrafico(const QString& current) override { started = current; }
+  void ShowPanel3() override {}
+  bool Execute() override { return true; }
+  QString Nome() const override { return choice; }
+};
+
+// "Dati cartella": the types of the folder's module, no deposit rows without a
+// deposit, a module chosen bringing its first type's defaults, the background
+// compared with the module definition's column of a child, the manual page 3.
+TEST_F(DMFolders, TheFolderDialogFollowsModuleTypeBackgroundAndHelp) {
+  cfg("delete from TIPICARTELLE");
+  cfg("insert into TIPICARTELLE (SIGLA, DESCRIZIONE, GRAFICO, PREZZIARIO, MODULO, COMPENSI_OP) values "
+      "('C', 'Conservativa', 'GrafCons', 'LISTC', 1, 1)");
+  cfg("insert into TIPICARTELLE (SIGLA, DESCRIZIONE, GRAFICO, PREZZIARIO, MODULO, COMPENSI_OP) values "
+      "('O', 'Ortodonzia', 'GrafOrto', 'LISTO', 2, 0)");
+  cfg("delete from LISTINODEF where MODULO in (1, 2)");
+  cfg("insert into LISTINODEF (MODULO, DESCR, GRAFICO, GRAFICO1) values (1, 'Odontoiatria', 'Adulto', 'Bimbo')");
+  cfg("insert into LISTINODEF (MODULO, DESCR, GRAFICO, GRAFICO1) values (2, 'Ortodonzia', 'Orto', 'Orto1')");
+  paz("update ANAGRAFICA set ETA = 5 where CODICE_CLIENTE = 12");
+  paz("update CARTELLE set GRAFICO = 'Proprio' where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 1");
+  start();
+  chartWindow(1);
+  load(12);
+  ASSERT_TRUE(dm->IBCart->locate("NUMERO_CARTELLA", 1));
+  DMDialogs().SelGrafClin = [] { return std::make_unique<FakeSelGraf>(); };
+  lmtest::TempDir program;
+  QDir(program.path()).mkpath("help");
+  {
+    QFile map(program.path() + "/help/manual_it.conf");
+    ASSERT_TRUE(map.open(QIODevice::WriteOnly));
+    map.write("[PDF]\n3=cartella\n");
+  }
+  UrlSink sink;
+  QStringList types;
+  bool depositShown = true;
+  whenShown<TCartelleDlg>([&](TCartelleDlg& d) {
+    for (int i = 0; i < d.EditTipo->count(); ++i) types << d.EditTipo->itemText(i);
+    depositShown = d.cxDBVerticalGrid1->rowVisible("cxDBVerticalGrid1DEPOSITO_IMPORTO1");
+    // a child's dental folder: the module's GRAFICO1 clears the folder's own background
+    FakeSelGraf::choice = "Bimbo";
+    d.SfondoGrafico();
+    const QString settings = program.path();
+    settings::setProgramFolder(settings);
+    QDesktopServices::setUrlHandler("file", &sink, "open");
+    d.BtnHelp->click();
+    QDesktopServices::unsetUrlHandler("file");
+    settings::setProgramFolder(QString());
+    d.BtnOk->click();
+  });
+  dm->Action("ActionModCartelle")->trigger();
+  EXPECT_EQ(types, QStringList{"Conservativa"});
+  EXPECT_FALSE(depositShown);
+  EXPECT_EQ(FakeSelGraf::started, "Proprio");
+  EXPECT_EQ(rows("select coalesce(GRAFICO, '-') from CARTELLE where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 1"),
+            QStringList{"-"});
+  ASSERT_EQ(sink.urls.size(), 1);
+  EXPECT_EQ(sink.urls[0].toLocalFile(), program.path() + "/help/cartella.pdf");
+
+  // Another module for an existing folder: its first type's background and price list,
+  // the balance method untouched; choosing the module's default then clears the background.
+  paz("update CARTELLE set CLIN_SCAD = '0' where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 1");
+  dm->IBCart->close();
+  dm->IBCart->open();
+  ASSERT_TRUE(dm->IBCart->locate("NUMERO_CARTELLA", 1));
+  whenShown<TCartelleDlg>([&](TCartelleDlg& d) {
+    d.EditModulo->setCurrentIndex(d.EditModulo->findData(2));
+    d.ModuloScelto();
+    FakeSelGraf::choice = "Orto";
+    d.SfondoGrafico();
+    d.BtnOk->click();
+  });
+  dm->Action("ActionModCartelle")->trigger();
+  EXPECT_EQ(FakeSelGraf::started, "GrafOrto");
+  EXPECT_EQ(rows("select MODULO, TIPO, coalesce(GRAFICO, '-'), PREZZIARIO, CLIN_SCAD from CARTELLE "
+                 "where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 1"),
+            QStringList{"2|Ortodonzia|-|LISTO|0"});
+  DMDialogs().SelGrafClin = {};
 }
 
 TEST_F(DMFolders, ANumberTakenMeanwhileIsRefusedWithNothingWritten) {
@@ -510,3 +606,5 @@ TEST_F(DMPatientDeletion, AStoreOutOfReachStillDeletesTheRowsAndLogsTheFiles) {
 }
 
 }  // namespace
+
+#include "Folders_test.moc"

@@ -12,10 +12,13 @@
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "RecOp.h"
+#include "Currency.h"
+#include "PropertyGrid.h"
 #include "PrezziStruct.h"
 #include "ChartDialogs.h"
 #include "DMCltMenu.h"
 #include "DMDialogs.h"
+#include "DMShared.h"
 #include "FolderFixture.h"
 #include "DMTableSql.h"
 #include "DiaryLine.h"
@@ -429,6 +432,49 @@ TEST_F(DMTherapies, ExcludingADoneRowIsRefusedExceptWhenHidden) {
   EXPECT_TRUE(shown("Impossibile escludere la prestazione OTT perchè messa in fatto o in lavorazione"));
 }
 
+// The diary's dated lines: date and tab, date and the operator (the practice's main
+// operator without log-in), a typical note; nothing on a read-only folder.
+TEST_F(DMTherapies, TheDiaryCommandsWriteTheirDatedLines) {
+  load();
+  QTextEdit editor;
+  dm->EditorClin = &editor;
+  const QString today = QDate::currentDate().toString("dd/MM/yyyy");
+  QString typical = "Controllo a sei mesi";
+  DMDialogs().MemoTipiciClin = [&](int tipo, int, QString& text) {
+    EXPECT_EQ(tipo, 2);
+    text = typical;
+    return !typical.isEmpty();
+  };
+  struct Case {
+    const char* command;
+    bool login;
+    QString expected;
+  } cases[] = {{"ActionClinInsertData", false, today + "\t"},
+               {"ActionInsDataOp", false, today + " PP\t"},
+               {"ActionInsDataOp", true, today + " AA\t"},
+               {"ActionClinLineaDiario", false, today + "\tControllo a sei mesi"},
+               {"ActionClinLineaDiario", true, today + "\tAA Controllo a sei mesi"}};
+  for (const Case& c : cases) {
+    dm->RecOpState().FOPAv = false;
+    if (c.login) login("AA", {TOpState::noLimitNote});
+    editor.clear();
+    dm->Action(c.command)->setEnabled(true);
+    dm->Action(c.command)->trigger();
+    EXPECT_EQ(editor.toPlainText(), c.expected) << c.command << c.login;
+  }
+  EXPECT_FALSE(shown("servizio non ancora disponibile")) << promptTexts();
+  // No note picked: nothing; a read-only folder: nothing.
+  editor.clear();
+  typical.clear();
+  dm->Action("ActionClinLineaDiario")->trigger();
+  dm->SetReadOnly(true);
+  dm->Action("ActionClinInsertData")->trigger();
+  EXPECT_EQ(editor.toPlainText(), "");
+  dm->SetReadOnly(false);
+  DMDialogs().MemoTipiciClin = {};
+  dm->EditorClin = nullptr;
+}
+
 TEST_F(DMTherapies, TheDiaryLineFollowsTheSettings) {
   load();
   QTextEdit editor;
@@ -543,20 +589,104 @@ TEST_F(DMTherapies, TheTreatmentEditorLocksRowsByRightsAndRecomputesOnChange) {
   whenShown<TModTerapieDlg>([](TModTerapieDlg& d) {
     for (const char* r : {"cxDBVerticalGrid1Dente", "cxDBVerticalGrid1TERAPIA", "cxDBVerticalGrid1Data",
                           "cxDBVerticalGrid1DATAFATTO"})
-      EXPECT_TRUE(qobject_cast<QLineEdit*>(d.Row(r))->isReadOnly()) << r;
-    auto* note = qobject_cast<QLineEdit*>(d.Row("cxDBVerticalGrid1Note"));
-    EXPECT_FALSE(note->isReadOnly());
-    note->setText("nota nuova");
-    emit note->textEdited(note->text());
-    d.accept();
+      EXPECT_TRUE(d.Grid->rowReadOnly(r)) << r;
+    // an attached row: zone and code are its main row's, not shown
+    EXPECT_FALSE(d.Grid->rowVisible("cxDBVerticalGrid1Dente"));
+    EXPECT_FALSE(d.Grid->rowVisible("cxDBVerticalGrid1TERAPIA"));
+    auto* descr = qobject_cast<QLineEdit*>(d.Row("cxDBVerticalGrid1Descrizione"));
+    ASSERT_TRUE(descr);
+    EXPECT_FALSE(descr->isReadOnly());
+    descr->setText("Sutura nuova");
+    emit descr->textEdited(descr->text());
+    d.BtnOk->click();
   });
   dm->Action("ActionModTerapie")->trigger();
-  EXPECT_EQ(row(2, "NOTE"), "nota nuova");
+  EXPECT_EQ(row(2, "DESCRIZIONE"), "Sutura nuova");
   // "Agg. Allegato": a new attached row of the current main row, cancelled: nothing stored.
   at(4);
-  whenShown<TModTerapieDlg>([](TModTerapieDlg& d) { d.reject(); });
-  dm->Action("ActionAddAllegato")->trigger();
+  bool attachedShown = false;
+  whenShown<TModTerapieDlg>([&](TModTerapieDlg& d) {
+    attachedShown = !d.Grid->rowVisible("cxDBVerticalGrid1Dente");
+    d.reject();
+  });
+  dm->ActionAddAllegatoExecute();
+  EXPECT_TRUE(attachedShown);
   EXPECT_EQ(rows("select count(*) from CLINICA where PROGRESSIVO = 4"), QStringList{"0"});
+  EXPECT_FALSE(dm->IBClin->isEditing());
+}
+
+// The quote total moves by a changed price only once the row is stored; the row's
+// discounted price follows the folder's discount.
+TEST_F(DMTherapies, ThePriceOfAnEditedRowMovesTheQuoteOnlyWhenStored) {
+  load();
+  login("AA", {TOpState::noModPrest});  // a row turned done under D1's name is refused at post
+  at(1);
+  Currency before, refused, stored;
+  bool stayed = false;
+  whenShown<TModTerapieDlg>([&](TModTerapieDlg& d) {
+    before = dm->ps.Preventivo;
+    dm->IBClin->edit();
+    dm->IBClin->fieldByName("PREZZO").setAsCurrency(Currency::fromString("150"));
+    dm->IBClin->fieldByName("FATTO").setAsString("1");
+    d.BtnOk->click();
+    stayed = d.isVisible();
+    refused = dm->ps.Preventivo;
+    d.reject();
+  });
+  dm->ActionModTerapieExecute();
+  EXPECT_TRUE(stayed);
+  EXPECT_TRUE(shown(LoadLocalizedString(45031)));
+  EXPECT_EQ(refused, before);
+  EXPECT_EQ(row(1, "cast(PREZZO as integer), FATTO"), "100|0");
+
+  dm->RecOpState().State.exclude(TOpState::noModPrest);
+  whenShown<TModTerapieDlg>([&](TModTerapieDlg& d) {
+    before = dm->ps.Preventivo;
+    auto* price = d.Row("cxDBVerticalGrid1Prezzo");
+    ASSERT_TRUE(price);
+    EXPECT_FALSE(d.Grid->rowReadOnly("cxDBVerticalGrid1Prezzo"));
+    dm->IBClin->edit();
+    dm->IBClin->fieldByName("PREZZO").setAsCurrency(Currency::fromString("150"));
+    d.BtnOk->click();
+    stored = dm->ps.Preventivo;
+  });
+  dm->Action("ActionModTerapie")->trigger();
+  EXPECT_EQ(stored - before, Currency::fromString("50"));
+  EXPECT_EQ(row(1, "cast(PREZZO as integer), cast(PREZZOSC as integer)"), "150|135");
+}
+
+// Which rows the editor lets change: field flags of an operator locked to his own
+// rows (exempt rows untouched), the folder's manual discount, a read-only folder.
+TEST_F(DMTherapies, TheEditorRowsFollowFieldFlagsDiscountModeAndFolderState) {
+  const QString grid = "cxDBVerticalGrid1";
+  // position 6 = operator: with "1" first every other row is locked
+  load();
+  login("AA", {TOpState::opClinBlocca});
+  dm->RecOpState().clinCampi = "100001";
+  at(1);  // to do, D1's
+  whenShown<TModTerapieDlg>([&](TModTerapieDlg& d) {
+    for (const char* r : {"Data", "Descrizione", "Note", "Tipo", "Stato", "Colore"})
+      EXPECT_TRUE(d.Grid->rowReadOnly(grid + r)) << r;
+    EXPECT_FALSE(d.Grid->rowReadOnly(grid + "Dottore"));
+    EXPECT_FALSE(d.Grid->rowReadOnly(grid + "Prezzo"));  // exempt
+    EXPECT_TRUE(d.Grid->rowReadOnly(grid + "PrezzoSc"));
+    EXPECT_TRUE(d.BtnOk->isEnabled());
+    d.reject();
+  });
+  dm->Action("ActionModTerapie")->trigger();
+
+  // manual discount per treatment: the discounted price is typed
+  dm->RecOpState().State.exclude(TOpState::opClinBlocca);
+  dm->IBCart->edit();
+  dm->IBCart->fieldByName("MOD_SCONTO").setAsString("2");
+  dm->IBCart->post();
+  whenShown<TModTerapieDlg>([&](TModTerapieDlg& d) {
+    EXPECT_FALSE(d.Grid->rowReadOnly(grid + "PrezzoSc"));
+    EXPECT_EQ(d.Grid->caption(grid + "PrezzoSc"), "Prezzo Sc.");
+    EXPECT_TRUE(d.Grid->rowVisible(grid + "Dente"));
+    d.reject();
+  });
+  dm->Action("ActionModTerapie")->trigger();
   EXPECT_FALSE(dm->IBClin->isEditing());
 }
 
@@ -574,6 +704,26 @@ TEST_F(DMTherapies, TheAttachedRowsDialogListsAndTogglesThem) {
   dm->Action("ActionElencoAllegati")->trigger();
   EXPECT_FALSE(dm->IBClinAll->active());
   EXPECT_EQ(row(2, "FATTO, DATAFATTO"), "1|" + today());
+  EXPECT_EQ(dm->IBClin->fieldByName("AUTOID").asInteger(), 1);  // back on the main row
+
+  // "&Aggiungi" through the chart rows (the editor shows the new row), "&Elimina" there too.
+  dm->RecOpState().State.exclude(TOpState::NoTogliFatto);
+  int listed = 0;
+  whenShown<TTerAllegateDlg>([&](TTerAllegateDlg& d) {
+    whenShown<TModTerapieDlg>([](TModTerapieDlg& e) {
+      dmshared::IBClin(*DMClt)->fieldByName("DESCRIZIONE").setAsString("Terza visita");
+      e.BtnOk->click();
+    });
+    d.aggiungi();
+    listed = d.Grid->model()->rowCount();
+    prompter.answer(ui::Button::Yes);
+    d.elimina();  // the new row, current as the last one
+    d.accept();
+  });
+  dm->Action("ActionElencoAllegati")->trigger();
+  EXPECT_EQ(listed, 3);
+  EXPECT_EQ(rows("select count(*) from CLINICA where PROGRESSIVO = 1"), QStringList{"2"});
+  EXPECT_EQ(rows("select count(*) from CLINICA where DESCRIZIONE = 'Terza visita'"), QStringList{"0"});
 }
 
 TEST_F(DMTherapies, ThePriceListComesFromTheFolderThePatientOrTheModule) {

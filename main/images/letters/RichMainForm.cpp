@@ -598,6 +598,7 @@ void RegisterRichTextEditor() {
     form.OP = r.op;
     form.gotolast = r.gotolast;
     form.SetReadOnly(r.readOnly);
+    if (!r.caption.isEmpty()) form.setWindowTitle(r.caption);
     form.LoadRtf(rtf);
     form.exec();
     if (!form.Modified()) return false;

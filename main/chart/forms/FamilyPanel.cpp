@@ -1,0 +1,105 @@
+#include "FamilyPanel.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "Currency.h"
+#include "DMClt.h"
+#include "DMCltFields.h"
+#include "DataSetModel.h"
+#include "LogFile.h"
+#include "NotAvailable.h"
+#include "SqlDataSet.h"
+
+namespace {
+
+const char kFamilySql[] =
+    "select AZIENDA, BADGE, CAPOFAMIGLIA, CITTA, CODICE_CLIENTE, COGNOME, CONVENZIONATO, DOTTORE, EMAIL, ETA, GRUPP_FAM, "
+    "INCURA, INDIRIZZO, CAP,INTRO_DATE, INVIATO_DA, NOME, PARENTELA, PROVINCIA, TELCELL, TELEFONO, NATO_A, "
+    "DATA_DI_NASCITA, TELUFFICIO,TESSERASSN,CF,FOTO,"
+    "(select sum(cartelle.SALDOPARZIALE) from cartelle  where cartelle.disattiva='0' and "
+    "cartelle.codice_cliente=anagrafica.codice_cliente group by codice_cliente) as saldo,"
+    "(select sum(cartelle.DEPOSITO_IMPORTO) from cartelle  where cartelle.disattiva='0' and "
+    "cartelle.codice_cliente=anagrafica.codice_cliente group by codice_cliente) as deposito "
+    "from ANAGRAFICA where (GRUPP_FAM = :GRUPP_FAM or BADGE = :GRUPP_FAM) "
+    "order by ETA desc";
+
+}  // namespace
+
+TFamilyPanel::TFamilyPanel(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("PanelFamiglia"));
+  auto* layout = new QVBoxLayout(this);
+  BtnAvviaRicerca = new QPushButton(QStringLiteral("Avvia ricerca"), this);
+  BtnAvviaRicerca->setObjectName(QStringLiteral("BtnAvviaRicerca"));
+  BtnAvviaRicerca->setToolTip(QStringLiteral("Ricerca in agenda gli appuntamenti del gruppo familiare"));
+  cxGridFamiglia = new QTableView(this);
+  cxGridFamiglia->setObjectName(QStringLiteral("cxGridFamiglia"));
+  cxGridFamiglia->setSelectionBehavior(QAbstractItemView::SelectRows);
+  cxGridFamiglia->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  LabelTotali = new QLabel(this);
+  LabelTotali->setObjectName(QStringLiteral("LabelTotali"));
+  layout->addWidget(cxGridFamiglia);
+  layout->addWidget(LabelTotali);
+  layout->addWidget(BtnAvviaRicerca);
+  IBFamiglia = new ds::SqlDataSet(DMClt->IBDatabasePaz, DMClt->IBTransactionPaz, this);
+  IBFamiglia->setObjectName(QStringLiteral("IBFamiglia"));
+  IBFamiglia->setSelectSQL(QString::fromLatin1(kFamilySql));
+  m_model = new ds::DataSetModel(IBFamiglia, this);
+  m_model->setColumns({QStringLiteral("COGNOME"), QStringLiteral("NOME"), QStringLiteral("ETA"), QStringLiteral("PARENTELA"),
+                       QStringLiteral("TELCELL"), QStringLiteral("SALDO"), QStringLiteral("DEPOSITO")});
+  m_model->setColumnLabel(QStringLiteral("COGNOME"), QStringLiteral("Cognome"));
+  m_model->setColumnLabel(QStringLiteral("NOME"), QStringLiteral("Nome"));
+  m_model->setColumnLabel(QStringLiteral("ETA"), QStringLiteral("Età"));
+  m_model->setColumnLabel(QStringLiteral("PARENTELA"), QStringLiteral("Parentela"));
+  m_model->setColumnLabel(QStringLiteral("TELCELL"), QStringLiteral("Cellulare"));
+  m_model->setColumnLabel(QStringLiteral("SALDO"), QStringLiteral("Saldo"));
+  m_model->setColumnLabel(QStringLiteral("DEPOSITO"), QStringLiteral("Deposito"));
+  cxGridFamiglia->setModel(m_model);
+  connect(cxGridFamiglia, &QTableView::doubleClicked, this, [] {
+    QAction* a = DMClt->Action(QStringLiteral("ActionAnGruppo"));
+    if (a->isEnabled()) a->trigger();
+  });
+  // Family appointments come with the appointment book's search of a group.
+  connect(BtnAvviaRicerca, &QPushButton::clicked, this, [] { RefuseNotAvailable(QStringLiteral("Avvia ricerca")); });
+}
+
+void TFamilyPanel::Refresh() {
+  IBFamiglia->close();
+  LabelTotali->clear();
+  ds::SqlDataSet* an = DMClt->IBAn;
+  if (DMClt->CurId() <= 0 || !an->active() || an->isEmpty()) return;
+  QString group = FieldText(an, "GRUPP_FAM");
+  if (group.isEmpty()) group = FieldText(an, "BADGE");
+  try {
+    // The patient's own data file.
+    if (an->database() && IBFamiglia->database() != an->database()) {
+      IBFamiglia->setDatabase(an->database());
+      IBFamiglia->setTransaction(an->transaction());
+    }
+    IBFamiglia->setParam(QStringLiteral("GRUPP_FAM"), group);
+    IBFamiglia->open();
+    IBFamiglia->fetchAll();
+  } catch (const std::exception& e) {
+    WriteLogLine(QStringLiteral("Famiglia: %1").arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
+    return;
+  }
+  Currency saldo, deposito;
+  const ds::Field* s = IBFamiglia->findField(QStringLiteral("SALDO"));
+  const ds::Field* d = IBFamiglia->findField(QStringLiteral("DEPOSITO"));
+  bool firstDeposit = false;
+  for (int i = 0; i < IBFamiglia->fetchedCount(); ++i) {
+    const Currency rowDeposit = Currency::fromDouble(IBFamiglia->valueAt(i, d->index()).toDouble());
+    if (i == 0) firstDeposit = !rowDeposit.isZero();
+    saldo += Currency::fromDouble(IBFamiglia->valueAt(i, s->index()).toDouble());
+    deposito += rowDeposit;
+  }
+  // The deposit columns only when the first member has a deposit.
+  cxGridFamiglia->setColumnHidden(m_model->columnOf(QStringLiteral("DEPOSITO")), !firstDeposit);
+  QString text = QStringLiteral("Saldo %1").arg(saldo.toString(2, true));
+  if (firstDeposit)
+    text += QStringLiteral("   Deposito %1   Saldo netto deposito %2").arg(deposito.toString(2, true), (saldo - deposito).toString(2, true));
+  LabelTotali->setText(text);
+}

@@ -1,0 +1,104 @@
+#include "PatientPanel.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "DMClt.h"
+#include "DMCltFields.h"
+#include "LogFile.h"
+#include "PatientPanelText.h"
+#include "Prompter.h"
+#include "SmallDialogs.h"
+#include "SqlDataSet.h"
+
+namespace {
+
+QLabel* htmlLabel(const char* name, QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(QString::fromLatin1(name));
+  l->setTextFormat(Qt::RichText);
+  l->setWordWrap(true);
+  l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+  return l;
+}
+
+void runCommand(const char* name) {
+  QAction* a = DMClt->Action(QString::fromLatin1(name));
+  if (a->isEnabled()) a->trigger();
+}
+
+}  // namespace
+
+TPatientPanel::TPatientPanel(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("PanelAn"));
+  auto* layout = new QVBoxLayout(this);
+  PageControl = new QTabWidget(this);
+  PageControl->setObjectName(QStringLiteral("PageControlAn"));
+  layout->addWidget(PageControl);
+  auto* data = new QWidget;
+  auto* d = new QVBoxLayout(data);
+  LabelNome = htmlLabel("LabelNome", data);
+  LabelFile = htmlLabel("LabelFile", data);
+  ImageEvidenzia = htmlLabel("ImageEvidenzia", data);
+  ImageEvidenzia->setToolTip(QStringLiteral("Paziente con Evidenzia in anamnesi"));
+  LabelTelefoni = htmlLabel("LabelTelefoni", data);
+  LabelContatti = htmlLabel("LabelContatti", data);
+  LabelAltro = htmlLabel("LabelAltro", data);
+  for (QLabel* l : {LabelNome, LabelFile, ImageEvidenzia, LabelTelefoni, LabelContatti, LabelAltro}) d->addWidget(l);
+  d->addStretch();
+  PageControl->addTab(data, QStringLiteral("Dati"));
+  auto* notes = new QWidget;
+  auto* n = new QVBoxLayout(notes);
+  LabelNote = htmlLabel("LabelNote", notes);
+  n->addWidget(LabelNote);
+  n->addStretch();
+  PageControl->addTab(notes, QStringLiteral("Note"));
+  for (QLabel* l : findChildren<QLabel*>())
+    connect(l, &QLabel::linkActivated, this, &TPatientPanel::AnchorClicked);
+}
+
+void TPatientPanel::Refresh() {
+  ds::DataSet* an = DMClt->IBAn;
+  const bool patient = DMClt->CurId() > 0 && an->active() && !an->isEmpty();
+  if (!patient) {
+    for (QLabel* l : findChildren<QLabel*>()) l->clear();
+    return;
+  }
+  auto text = [an](const char* f) { return FieldText(an, f); };
+  LabelNome->setText(QStringLiteral("<a href=\"anagrafica\"><b>%1</b></a>").arg(text("ALL_COG").toHtmlEscaped()));
+  LabelFile->setText(QStringLiteral("File %1").arg(DMClt->CurIdFile() + 1));
+  LabelTelefoni->setText(chart::PhonesLabelHtml(text("TELEFONO"), text("TELUFFICIO"), text("TELCELL")));
+  LabelContatti->setText(chart::ContactsLabelHtml(text("EMAIL"), text("SKYPE"), QString()) +
+                         QStringLiteral(" <a href=\"colprotesi\">Colore protesi</a> ") + text("COLPROTESI").toHtmlEscaped());
+  LabelAltro->setText(QStringLiteral("<a href=\"altro\">Varie</a> ") + text("ALTRO").toHtmlEscaped());
+  LabelNote->setText(QStringLiteral("<a href=\"note\">Note Generali</a><br>") + text("NOTE_AN").toHtmlEscaped());
+  ImageEvidenzia->setText(QStringLiteral("<a href=\"anamnesi\">Anamnesi</a>"));
+}
+
+void TPatientPanel::AnchorClicked(const QString& target) {
+  ds::DataSet* an = DMClt->IBAn;
+  if (target == QLatin1String("anagrafica")) return runCommand("ActionAnagr");
+  if (target == QLatin1String("anamnesi")) return runCommand("ActionAnamnesi");
+  if (target == QLatin1String("mail")) return runCommand("ActionEmail");
+  if (target == QLatin1String("note")) return runCommand("ActionNoteAn");
+  if (target.startsWith(QLatin1String("skype:"))) {
+    QDesktopServices::openUrl(QUrl(target));
+    return;
+  }
+  const bool colour = target == QLatin1String("colprotesi");
+  if ((colour || target == QLatin1String("altro")) && !ReadOnly && an->active() && !an->isEmpty()) {
+    try {
+      if (colour ? DBInputQuery(QStringLiteral("Colorazioni"), QStringLiteral("Colorazioni"), QStringLiteral("COLPROTESI"), an)
+                 : DBInputQuery(QStringLiteral("Varie"), QStringLiteral("Varie"), QStringLiteral("ALTRO"), an)) {
+        if (an->isEditing()) an->post();
+      }
+    } catch (const std::exception& e) {
+      if (an->isEditing()) an->cancel();
+      ui::error(QString::fromUtf8(e.what()));
+    }
+    Refresh();
+  }
+}

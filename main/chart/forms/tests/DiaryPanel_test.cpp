@@ -1,0 +1,143 @@
+// The chart window's diary panel and patient panel on patient 12: compact mode and
+// its toolbar, the full-screen editor (stored when changed, read-only with its caption
+// on a closed folder, opened by a double click in compact mode), the noLimitNote gate,
+// the patient's labels.
+#include <QLabel>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolBar>
+
+#include "ChartWindowFixture.h"
+#include "DiaryPanel.h"
+#include "PatientPanel.h"
+#include "RecOp.h"
+#include "RichText.h"
+#include "RichTextEditor.h"
+#include "SqlDataSet.h"
+#include "UserRegistry.h"
+
+using namespace chartwin;
+
+namespace {
+
+struct FullScreen {
+  int calls = 0;
+  QString caption;
+  bool readOnly = false;
+  QByteArray answer;  // empty: closed without changes
+  FullScreen() {
+    TDiaryPanel::FullScreenEditor = [this](QByteArray& rtf, const TRichEditRequest& r, const QString& c, QWidget*) {
+      ++calls;
+      caption = c;
+      readOnly = r.readOnly;
+      if (answer.isEmpty()) return false;
+      rtf = answer;
+      return true;
+    };
+  }
+  ~FullScreen() {
+    TDiaryPanel::FullScreenEditor = [](QByteArray& rtf, const TRichEditRequest& r, const QString& c, QWidget* p) {
+      return EditRichText(rtf, r, p, c);
+    };
+  }
+};
+
+}  // namespace
+
+class DiaryPanelTest : public ChartWindow {
+protected:
+  QString storedDiary() {
+    const QStringList r = rows("select NOTE_CLINICHE from CARTELLE where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 1");
+    return r.isEmpty() ? QString() : richtext::RtfToPlainText(r.first());
+  }
+};
+
+TEST_F(DiaryPanelTest, CompactModeFullScreenAndTheNoLimitGate) {
+  open();
+  TMainClinica* w = chart();
+  ASSERT_TRUE(w && w->Diary);
+  TDiaryPanel* d = w->Diary;
+  w->SetReadOnly();
+  // compact mode by default: read-only diary, only the editing entries on the toolbar
+  EXPECT_TRUE(d->ModalitaCompatta());
+  EXPECT_TRUE(d->EditorClin->isReadOnly());
+  EXPECT_FALSE(d->ActionGrassetto->isVisible());
+  EXPECT_FALSE(d->ActionDataOdierna->isVisible());
+  EXPECT_TRUE(d->ActionModifica->isVisible() && d->ActionModifica->isEnabled());
+  EXPECT_TRUE(d->ActionNote->isVisible() && d->ActionAggiungiLinea->isVisible());
+  d->ActionCompatta->trigger();
+  EXPECT_FALSE(d->ModalitaCompatta());
+  EXPECT_FALSE(d->EditorClin->isReadOnly());
+  EXPECT_TRUE(d->ActionGrassetto->isVisible());
+  settings::UserRegistry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly("\\software\\quor software\\lumetra\\clinica"));
+  EXPECT_FALSE(reg.ReadBool("ModalitaCompatta", true));
+
+  // bold on a selection
+  d->EditorClin->setPlainText("prima riga");
+  d->EditorClin->selectAll();
+  d->ActionGrassetto->setChecked(true);
+  emit d->ActionGrassetto->triggered(true);
+  EXPECT_GE(d->EditorClin->textCursor().charFormat().fontWeight(), QFont::Bold);
+  dm->IBCartNote->cancel();
+
+  // full screen: a changed text is stored; closing unchanged leaves the notes alone
+  FullScreen fs;
+  fs.answer = "{\\rtf1\\ansi Visita di controllo\\par}";
+  d->ActionModifica->trigger();
+  EXPECT_EQ(fs.calls, 1);
+  EXPECT_EQ(fs.caption, "Diario clinico");
+  EXPECT_FALSE(dm->IBCartNote->isEditing());
+  EXPECT_TRUE(storedDiary().contains("Visita di controllo")) << storedDiary().toStdString();
+  fs.answer.clear();
+  d->SetModalitaCompatta(true);
+  QTest::mouseDClick(d->EditorClin->viewport(), Qt::LeftButton);  // compact mode: a double click opens it
+  EXPECT_EQ(fs.calls, 2);
+  EXPECT_FALSE(dm->IBCartNote->isEditing());
+
+  // noLimitNote: no typing, no formatting, no full screen
+  dm->RecOpState().FOPAv = true;
+  dm->RecOpState().Sigla = "AA";
+  dm->RecOpState().State.include(TOpState::noLimitNote);
+  d->SetModalitaCompatta(false);
+  w->SetReadOnly();
+  EXPECT_TRUE(d->Gated());
+  EXPECT_TRUE(d->EditorClin->isReadOnly());
+  EXPECT_FALSE(d->ActionModifica->isEnabled());
+  d->EditorClin->selectAll();
+  const int weight = d->EditorClin->textCursor().charFormat().fontWeight();
+  d->ActionGrassetto->setChecked(false);
+  emit d->ActionGrassetto->triggered(false);
+  EXPECT_EQ(d->EditorClin->textCursor().charFormat().fontWeight(), weight);
+  d->ActionModifica->trigger();
+  EXPECT_EQ(fs.calls, 2);
+}
+
+TEST_F(DiaryPanelTest, AClosedFolderOpensTheFullScreenDiaryReadOnly) {
+  sql("update CARTELLE set DISATTIVA = '1' where NUMERO_CARTELLA = 1");
+  open();
+  TMainClinica* w = chart();
+  ASSERT_TRUE(w);
+  FullScreen fs;
+  fs.answer = "{\\rtf1\\ansi cambiato\\par}";
+  w->Diary->ActionModifica->trigger();
+  EXPECT_EQ(fs.calls, 1);
+  EXPECT_TRUE(fs.readOnly);
+  EXPECT_EQ(fs.caption, "Diario clinico - Diario clinico in sola lettura per cartella clinica chiusa");
+  EXPECT_FALSE(storedDiary().contains("cambiato"));
+}
+
+TEST_F(DiaryPanelTest, ThePatientPanelShowsNameAndPhones) {
+  sql("update ANAGRAFICA set TELCELL = '333 1234567', TELEFONO = null where CODICE_CLIENTE = 12");
+  open();
+  TMainClinica* w = chart();
+  ASSERT_TRUE(w && w->PanelAn);
+  w->SetReadOnly();
+  EXPECT_TRUE(w->PanelAn->LabelNome->text().contains("ROSSI"));
+  EXPECT_EQ(w->PanelAn->LabelTelefoni->text(), "Cell. <a href=\"skype:+393331234567?call\">333 1234567</a>");
+  dm->IBAn->edit();
+  dm->IBAn->fieldByName("TELCELL").clear();
+  dm->IBAn->post();
+  w->SetReadOnly();
+  EXPECT_EQ(w->PanelAn->LabelTelefoni->text(), "Nessun recapito Telefonico");
+}

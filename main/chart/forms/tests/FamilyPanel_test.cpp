@@ -1,0 +1,37 @@
+// The chart window's family panel: the group of patient 12 (by his badge), balances,
+// deposits shown only when the first member has one, the footer sums.
+#include <QDockWidget>
+#include <QLabel>
+#include <QTableView>
+
+#include "ChartWindowFixture.h"
+#include "FamilyPanel.h"
+#include "SqlDataSet.h"
+
+using namespace chartwin;
+
+TEST_F(ChartWindow, TheFamilyPanelListsTheGroupWithBalancesAndDeposits) {
+  sql("update ANAGRAFICA set ETA = 10 where CODICE_CLIENTE = 12");
+  sql("insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, GRUPP_FAM, ETA, CLI_FOR) values "
+      "(20, 'ROSSI', 'ANNA', 'B20', 'B12', 40, 0)");
+  sql("insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, ETA, CLI_FOR) values (21, 'BIANCHI', 'LUCA', 'B21', 30, 0)");
+  sql("insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, SALDOPARZIALE, DEPOSITO_IMPORTO) values "
+      "(20, 1, 1, '0', 50, 30)");
+  open();
+  // after the patient's own totals were worked out at loading
+  sql("update CARTELLE set SALDOPARZIALE = 100 where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 1");
+  TMainClinica* w = chart();
+  ASSERT_TRUE(w && w->PanelFamiglia);
+  w->DockFamiglia->show();
+  w->PanelFamiglia->Refresh();
+  TFamilyPanel* f = w->PanelFamiglia;
+  ASSERT_EQ(f->cxGridFamiglia->model()->rowCount(), 2);
+  EXPECT_EQ(f->cxGridFamiglia->model()->index(0, 1).data().toString().trimmed(), "ANNA");  // oldest first
+  EXPECT_FALSE(f->cxGridFamiglia->isColumnHidden(6));
+  EXPECT_EQ(f->LabelTotali->text(), "Saldo 150,00   Deposito 30,00   Saldo netto deposito 120,00");
+  // no deposit on the first member: the deposit column goes
+  sql("update CARTELLE set DEPOSITO_IMPORTO = 0 where CODICE_CLIENTE = 20");
+  f->Refresh();
+  EXPECT_TRUE(f->cxGridFamiglia->isColumnHidden(6));
+  EXPECT_EQ(f->LabelTotali->text(), "Saldo 150,00");
+}
