@@ -30,7 +30,7 @@
 #include "SmallRegistryDialogs.h"
 #include "Splash.h"
 #include "SplashHttp.h"
-#include "AnamnesisStructure.h"
+#include "patient/AnamnesisStructure.h"
 #include "Sound.h"
 #include "Translations.h"
 

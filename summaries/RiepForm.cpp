@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QHeaderView>
-#include <QPrinterInfo>
 #include <QTableView>
 
 #include "DataSet.h"
@@ -156,8 +155,8 @@ void TRiepForm::PrintReport(rpt::Report* report) {
     TRiepForm* f;
     ~Clear() { f->ClearGridFilter(); }
   } clear{this};
-  if (!report || QPrinterInfo::availablePrinterNames().isEmpty()) return;
-  if (report->PrepareReport()) report->Print(window());
+  // Without a printer queue the report's print dialog opens on a PDF file.
+  if (report && report->PrepareReport()) report->Print(window());
 }
 
 void TRiepForm::Design() {

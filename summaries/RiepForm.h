@@ -55,7 +55,8 @@ public:
   // The first condition of each view's filter as the record filter of its table.
   void ApplyGridFilter();
   void ClearGridFilter();
-  // Prints the prepared report when the system lists a printer; nothing otherwise.
+  // Prints the prepared report through its printer dialog (on a PDF file without a
+  // printer queue).
   void PrintReport(rpt::Report* report);
   // 0: a PDF file the user chooses; 1: "temp_lm.pdf" in the temporary folder handed
   // to the desktop mail client, then deleted.
