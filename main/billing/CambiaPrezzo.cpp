@@ -332,8 +332,7 @@ void TCambiaPrezzoDlg::ScegliListino(int index) {
   m_main = -1;
 }
 
-void TCambiaPrezzoDlg::riprezza(int chartIndex, int kind, bool labels) {
-  QList<TRiga> rows = righe();
+void TCambiaPrezzoDlg::riprezza(QList<TRiga>& rows, int chartIndex, int kind, bool labels) {
   const QList<TNuovoPrezzo> prices = Riprezza(rows, chartIndex, m_list, m_main, kind, impManuale);
   ds::SqlDataSet* c = dm->IBClin;
   for (const TNuovoPrezzo& p : prices) {
@@ -352,6 +351,7 @@ void TCambiaPrezzoDlg::riprezza(int chartIndex, int kind, bool labels) {
     dm->ps.Preventivo += p.prezzo - old;
     forceReload = true;
     if (!m_orig.contains(rows[p.riga].AUTOID)) m_orig.insert(rows[p.riga].AUTOID, old);
+    rows[p.riga].PREZZO = p.prezzo;  // the rows read once stay as stored
   }
   if (labels) aggiornaEtichette();
 }
@@ -361,13 +361,13 @@ void TCambiaPrezzoDlg::riprezzaRighe(int kind, bool labels) {
   const QString code = FieldText(dm->IBClin, "TERAPIA").trimmed();
   try {
     if (CheckBoxTutte->isChecked()) {
-      const QList<TRiga> rows = righe();
+      QList<TRiga> rows = righe();
       for (int i = 0; i < rows.size(); ++i)
-        if (rows[i].TERAPIA == code && rows[i].PROGRESSIVO == 0) riprezza(i, kind, labels);
+        if (rows[i].TERAPIA == code && rows[i].PROGRESSIVO == 0) riprezza(rows, i, kind, labels);
     } else {
-      const QList<TRiga> rows = righe();
+      QList<TRiga> rows = righe();
       const int i = int(m_positions.indexOf(m_current));
-      if (i >= 0) riprezza(i, kind, labels);
+      if (i >= 0) riprezza(rows, i, kind, labels);
     }
   } catch (const std::exception& e) {
     ui::error(ds::errorText(e));
@@ -414,12 +414,13 @@ void TCambiaPrezzoDlg::AltreAzioni(int kind) {
   const int tag = c->tag();
   c->setTag(-1);
   try {
-    const QList<TRiga> rows = righe();
+    // The chart rows are read once (a price written is kept in `rows` as well).
+    QList<TRiga> rows = righe();
     for (int i = 0; i < rows.size(); ++i) {
       if (rows[i].PROGRESSIVO != 0) continue;
       m_main = TrovaPrestazione(m_list, rows[i].TERAPIA);
       if (m_main < 0 && !trovaInTutti(rows[i].TERAPIA, false)) continue;  // in no list: skipped
-      riprezza(i, kind, false);
+      riprezza(rows, i, kind, false);
     }
   } catch (const std::exception& e) {
     ui::error(ds::errorText(e));

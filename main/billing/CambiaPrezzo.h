@@ -100,7 +100,7 @@ private:
   bool trovaInTutti(const QString& code, bool show);
   void mostraTrovata(bool found);
   void riprezzaRighe(int kind, bool labels);
-  void riprezza(int chartIndex, int kind, bool labels);
+  void riprezza(QList<cambiaprezzo::TRiga>& rows, int chartIndex, int kind, bool labels);
   void aggiornaEtichette();
   void mostraPagina1();
   void sommaPagina1();

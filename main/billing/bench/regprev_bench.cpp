@@ -8,17 +8,28 @@
 //   rules:   totals, residual and lines of 300 rows, no database (goal under 50 ms);
 //   snapshot: "Memorizza" of the quote's 300 lines, header and lines as one unit
 //            (BM_StoreSnapshot) against the same inserts bare in one transaction
-//            (BM_StoreSnapshotBare; goal at most 1.3x).
+//            (BM_StoreSnapshotBare; goal at most 1.3x);
+//   analysis: "Analisi economica" of the 300 rows with the folder's price list of
+//            3,000 codes (BM_Analisi) against the bare select of the list's cost
+//            columns (BM_AnalisiBare; goal at most 1.3x);
+//   repricing: "Altre Azioni" of "Cambia Prezzo" on the 300 rows (BM_AltreAzioni)
+//            against the same updates bare in one transaction (BM_AltreAzioniBare;
+//            goal at most 1.5x). These two run last: they set the folder's list.
 //
 //   build/bin/regprev_bench [--benchmark_repetitions=3]
 #include "../../datamodule/bench/BenchProgram.h"
 
+#include "CambiaPrezzo.h"
 #include "FbDatabase.h"
 #include "MemDataSet.h"
 #include "PrezziStruct.h"
 #include "QuoteRules.h"
 #include "RegPrev.h"
 #include "SqlDataSet.h"
+
+#include <QComboBox>
+#include <QComboBox>
+#include <QTimer>
 
 namespace {
 
@@ -300,6 +311,178 @@ void BM_CreaLineeRules(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CreaLineeRules)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+
+// The price list COD_BENCH of 3,000 codes in the configuration: the chart's OTT and
+// PER with two component rows each, the rest filler codes; three prices and the
+// cost columns. The folder takes it as its own list and the patient is reloaded.
+constexpr int ListCodes = 3000;
+constexpr const char* ListCostSql = "select terapia,COSTOLAB,COSTOMAT,PERCOP,tipopercop from COD_BENCH where progressivo = 0";
+
+void useBenchList(TDMClt& dm) {
+  static bool done = [&dm] {
+    db::Database* cfg = dm.IBDatabaseConfig;
+    cfg->executeImmediate(
+        "create table COD_BENCH (TERAPIA varchar(10) not null, PROGRESSIVO smallint default 0 not null, ID_COD "
+        "integer not null, DESCRIZIONE varchar(60), PREZZO numeric(15,4), PREZZO1 numeric(15,4), PREZZO2 "
+        "numeric(15,4), COSTOLAB numeric(15,4), COSTOMAT numeric(15,4), PERCOP smallint, TIPOPERCOP char(1), "
+        "primary key (TERAPIA, PROGRESSIVO, ID_COD))");
+    cfg->executeImmediate(QString(R"(EXECUTE BLOCK AS
+DECLARE I INTEGER = 0;
+DECLARE P INTEGER;
+DECLARE T VARCHAR(10);
+BEGIN
+  WHILE (I < %1) DO
+  BEGIN
+    T = IIF(I = 0, 'OTT', IIF(I = 1, 'PER', 'C' || LPAD(I, 5, '0')));
+    P = 0;
+    WHILE (P < IIF(I < 2, 3, 1)) DO
+    BEGIN
+      INSERT INTO COD_BENCH (TERAPIA, PROGRESSIVO, ID_COD, DESCRIZIONE, PREZZO, PREZZO1, PREZZO2, COSTOLAB, COSTOMAT,
+                             PERCOP, TIPOPERCOP)
+        VALUES (:T, :P, :I * 3 + :P + 1, 'Codice ' || :T, 90 + :P, 85 + :P, 95 + :P, 20, 5, MOD(:I, 4) * 10,
+                CAST(MOD(:I, 5) AS CHAR(1)));
+      P = P + 1;
+    END
+    I = I + 1;
+  END
+END)")
+                              .arg(ListCodes));
+    if (dm.IBTransactionConfig->inTransaction()) dm.IBTransactionConfig->commit();  // the new table seen
+    dm.RiempiMemDBCod({});
+    dm.IBCart->database()->executeImmediate("update CARTELLE set PREZZIARIO = 'COD_BENCH' where CODICE_CLIENTE = 1");
+    dm.IBDatabaseConfig->executeImmediate("update IMP_CONTAB set COSTO_ORARIO = 50");
+    dm.IBImpCont->close();
+    dm.IBImpCont->open();
+    dm.CaricaPaziente(1);
+    return true;
+  }();
+  Q_UNUSED(done);
+}
+
+// "Analisi economica" computed again: the costs of every row from the folder's list.
+void BM_Analisi(benchmark::State& state) {
+  TDMClt& dm = *program().dm;
+  useBenchList(dm);
+  TRegPrevDlg d;
+  load(d, dm);
+  d.CreaLinee();
+  d.CBCostiSostenuti->setCurrentIndex(0);  // variable costs only: no booked costs read
+  for (auto _ : state) {
+    d.ChiudiAnalisi();
+    d.CalcolaAnalisi();
+  }
+  int costed = 0;
+  for (const preventivo::TRow& r : d.Rows()) costed += r.id_costo != 0;
+  state.counters["costed"] = costed;
+  if (costed == 0) state.SkipWithError("no row costed from the list");
+}
+BENCHMARK(BM_Analisi)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_AnalisiBare(benchmark::State& state) {
+  TDMClt& dm = *program().dm;
+  useBenchList(dm);
+  for (auto _ : state) {
+    dm.IBTransactionConfig->startIfNeeded();
+    db::Query q(dm.IBDatabaseConfig, dm.IBTransactionConfig);
+    q.setSQL(QString::fromLatin1(ListCostSql));
+    q.execute();
+    int n = 0;
+    while (q.next()) {
+      for (int c = 0; c < 5; ++c) benchmark::DoNotOptimize(q.variant(c));
+      ++n;
+    }
+    q.close();
+    if (n != ListCodes) {
+      state.SkipWithError("codes missing");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_AnalisiBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+QList<int> repricedRows;  // by BM_AltreAzioni, for the bare updates
+
+QHash<int, QString> chartPrices(TDMClt& dm) {
+  QHash<int, QString> out;
+  db::Database* file = dm.IBCart->database();
+  db::Transaction tr(file);
+  tr.start();
+  db::Query q(file, &tr);
+  q.setSQL("select AUTOID, PREZZO from CLINICA where CODICE_CLIENTE = 1 and NUMERO_CARTELLA = 1");
+  q.execute();
+  while (q.next()) out.insert(q.value(0).asInteger(), q.variant(1).toString());
+  q.close();
+  tr.commit();
+  return out;
+}
+
+// "Altre Azioni": every planned main row of the folder (and its attached rows)
+// repriced from the list, prices 0 and 1 in turn so each run changes the rows.
+// Only the action is timed, not the dialog's opening.
+void BM_AltreAzioni(benchmark::State& state) {
+  TDMClt& dm = *program().dm;
+  useBenchList(dm);
+  ui::ScriptedPrompter& prompter = *program().prompter;
+  int kind = 0, changed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    dm.IBClin->first();
+    TCambiaPrezzoDlg d;
+    d.SetPage(0);
+    const QHash<int, QString> before = chartPrices(dm);
+    prompter.answer(ui::Button::Yes);
+    QTimer::singleShot(0, &d, [&] {
+      state.ResumeTiming();
+      d.AltreAzioni(kind);
+      state.PauseTiming();
+    });
+    d.exec();
+    const QHash<int, QString> after = chartPrices(dm);
+    repricedRows.clear();
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+      if (before.value(it.key()) != it.value()) repricedRows << it.key();
+    changed = int(repricedRows.size());
+    kind = 1 - kind;
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = changed;
+  if (changed == 0) state.SkipWithError(("no row repriced: " + program().prompter->texts().join(" | ")).toUtf8().constData());
+}
+BENCHMARK(BM_AltreAzioni)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same updates bare: the rows "Altre Azioni" changes, price and discounted
+// price, in one transaction.
+void BM_AltreAzioniBare(benchmark::State& state) {
+  TDMClt& dm = *program().dm;
+  useBenchList(dm);
+  db::Database* file = dm.IBCart->database();
+  const QList<int> ids = repricedRows;
+  if (ids.isEmpty()) {
+    state.SkipWithError("run with BM_AltreAzioni, which finds the rows it changes");
+    return;
+  }
+  int kind = 0;
+  for (auto _ : state) {
+    db::Transaction tr(file);
+    tr.start();
+    db::Query r(file, &tr);
+    r.setSQL("update CLINICA set PREZZO = :PREZZO, PREZZOSC = :PREZZOSC where CODICE_CLIENTE = :OLD_CODICE_CLIENTE and "
+             "NUMERO_CARTELLA = :OLD_NUMERO_CARTELLA and AUTOID = :OLD_AUTOID");
+    for (int id : ids) {
+      r.bind("PREZZO", QVariant::fromValue(Currency::fromInt(90 - 5 * kind)));
+      r.bind("PREZZOSC", QVariant::fromValue(Currency::fromInt(81 - 4 * kind)));
+      r.bind("OLD_CODICE_CLIENTE", 1);
+      r.bind("OLD_NUMERO_CARTELLA", 1);
+      r.bind("OLD_AUTOID", id);
+      r.execute();
+    }
+    tr.commit();
+    kind = 1 - kind;
+  }
+  state.counters["rows"] = ids.size();
+}
+BENCHMARK(BM_AltreAzioniBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
