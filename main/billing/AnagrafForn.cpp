@@ -7,8 +7,10 @@
 
 #include "DMClt.h"
 #include "DataSet.h"
+#include "DataSetModel.h"
 #include "FornRules.h"
 #include "PropertyGrid.h"
+#include "Prompter.h"
 #include "SqlDataSet.h"
 #include "RegPrev.h"
 #include "CambiaPrezzo.h"
@@ -125,6 +127,25 @@ void TAnagrafFornDlg::BuildRows() {
     const QString to = g->dataSet()->fieldByName(QStringLiteral("EMAIL")).asString().trimmed();
     if (!to.isEmpty()) QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + to));
   });
+}
+
+bool TAnagrafFornDlg::SaveNew() {
+  if (!TAnagrafDlg::SaveNew()) return false;
+  // The supplier is stored: his folder follows (its defaults from the data module's new-folder rule).
+  // A folder that cannot be written is said; the supplier stays, the form closes (OK again would
+  // store him twice).
+  ds::SqlDataSet* cart = DMClt->IBCart;
+  DMClt->IBAn->disableControls();
+  try {
+    if (!cart->active()) cart->open();
+    cart->append();  // the code of the registry row just posted
+    cart->post();
+  } catch (const std::exception& e) {
+    if (cart->state() == ds::State::Insert) cart->cancel();
+    if (!dynamic_cast<const ds::Abort*>(&e)) ui::error(ds::errorText(e));
+  }
+  DMClt->IBAn->enableControls();
+  return true;
 }
 
 namespace {

@@ -16,6 +16,7 @@ public:
 
 protected:
   void BuildRows() override;
+  bool SaveNew() override;  // the registry row, then the supplier's folder row
 };
 
 // Fills the data module's dialog table with the supplier record dialog.

@@ -82,6 +82,8 @@ protected:
   virtual void BuildRows();
   // The reminder channels the "SMS" column holds: shown text, stored value.
   static QList<QPair<QString, QVariant>> SmsChannels();
+  // New mode: the record into IBAn; false keeps the form open (a supplier's form adds its folder).
+  virtual bool SaveNew();
 
 private:
   void BindRecord(ds::DataSet* record);
@@ -95,7 +97,6 @@ private:
   void Namesakes();
   void SavePanelState();
   void FillCredentials();
-  bool SaveNew();  // new mode: the record into IBAn; false keeps the form open
   void Register(int code);
   void LoadReports();  // the group's templates into frxReport and its menu; the form becomes the print target
 

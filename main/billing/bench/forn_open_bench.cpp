@@ -1,5 +1,7 @@
 // The supplier folder opened offscreen through its first paint on a supplier
-// with 2,000 invoices, 2,000 payments and 2,000 due dates, against the bare
+// with 2,000 invoices, 2,000 payments and 2,000 due dates: the window shown,
+// the supplier loaded into it (closing the window closes him, so each round
+// loads him again), every row shown ("Mostra tutto"); against the bare
 // selects of those rows. Goal: at most 1.3x the bare selects.
 // The file is built once into /tmp (lmbilling_bench_forn_v1.fdb).
 //
@@ -10,6 +12,7 @@
 #include "../../datamodule/bench/BenchProgram.h"
 #include "MainContabForn.h"
 #include "SqlDataSet.h"
+#include "UserRegistry.h"
 
 namespace {
 
@@ -32,29 +35,44 @@ END)");
   });
 }
 
+// The user's folder shows every row ("Mostra tutto"), as the bare selects read them all: the
+// rows lie in 2022-2024, before the default period (this year).
 bench::Program& program() {
   static bench::Program p(supplierFile());
+  static const bool showAll = [] {
+    settings::UserRegistry reg;
+    if (!reg.OpenKey(QStringLiteral("\\software\\quor software\\lumetra\\fornitori"), true)) return false;
+    reg.WriteBool(QStringLiteral("MostraTutto"), true);
+    return true;
+  }();
+  (void)showAll;
   return p;
 }
 
 void BM_OpenSupplierFolder(benchmark::State& state) {
   bench::Program& p = program();
-  p.dm->IsContabForn = true;
-  p.dm->CaricaPaziente(1);
   for (auto _ : state) {
+    // the folder window, then the supplier loaded into it (closing the window closes him)
+    p.dm->IsContabForn = true;
     auto* w = new TMainContabFornFrm;
     w->resize(1280, 900);
     w->show();
+    p.dm->CaricaPaziente(1);
     QCoreApplication::processEvents();
     const QPixmap painted = w->grab();
     benchmark::DoNotOptimize(painted.cacheKey());
     state.PauseTiming();
-    if (w->cxGrid2DBTableFatF->model()->rowCount() == 0) state.SkipWithError("no invoices shown");
+    const int shown = w->cxGrid2DBTableFatF->model()->rowCount();
     w->close();
     delete w;
-    p.dm->IsContabForn = true;
     QCoreApplication::processEvents();
     state.ResumeTiming();
+    if (shown != 2000) {
+      static std::string why;  // the message outlives the run
+      why = QString("%1 invoices shown, not 2000").arg(shown).toStdString();
+      state.SkipWithError(why.c_str());
+      break;
+    }
   }
 }
 BENCHMARK(BM_OpenSupplierFolder)->Unit(benchmark::kMillisecond)->MinTime(3.0);

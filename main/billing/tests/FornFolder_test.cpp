@@ -330,17 +330,16 @@ TEST_F(FornFolder, PeriodDeletionOkOnlyWithABoxTicked) {
 
 // --- the supplier record
 
-// Disabled: the name typed into the grid's editor does not reach the in-memory row, so the form
-// answers "Inserire almeno il cognome" again (it used to stay open and hang; now it is closed).
-TEST_F(FornFolder, DISABLED_NewSupplierIsCapitalisedAndGetsItsDefaultsAndFolder) {
+// The names are typed as keys and OK follows at once, the caret still in the row: the form
+// itself writes the open editor before it checks the name.
+TEST_F(FornFolder, NewSupplierIsCapitalisedAndGetsItsDefaultsAndFolder) {
   open();
   bool asked = false, abortKeptOpen = false;
   auto type = [](TAnagrafFornDlg& d, const char* field, const char* text) {
     ui::PropertyGrid* g = d.cxDBVerticalGrid1;
     auto* e = qobject_cast<QLineEdit*>(g->editor(g->rowNameOf(field)));
     ASSERT_TRUE(e) << field;
-    e->setText(text);
-    g->commitPending();
+    QTest::keyClicks(e, QString::fromLatin1(text));
   };
   dmtest::whenShown<TAnagrafFornDlg>([&](TAnagrafFornDlg& d) {
     // without a name the form stays open
