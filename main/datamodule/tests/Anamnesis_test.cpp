@@ -35,6 +35,7 @@ protected:
 
   void SetUp() override {
     DataModuleTest::SetUp();
+    QFile::remove(bin + "/ImpAnamnesi.xml");  // a practice without its questionnaire row
     installConfig(cfgtest::newDatabase());
     file = tmp.file("paz.fdb");
     QFile::copy(pattest::newFile(), file);

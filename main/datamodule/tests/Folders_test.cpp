@@ -477,8 +477,10 @@ TEST_F(DMFolders, AStripDeletesTheSelectedImageAndRefills) {
   cmd.source = dm->IBImmagini;
   cmd.command = 3;
   prompter.answer(ui::Button::Yes);
+  prompter.answer(ui::Button::Yes);  // the images' delete rule: the file goes too
   dm->ThumbStripCommand(cmd);
   EXPECT_TRUE(shown(LoadLocalizedString(45007))) << promptTexts();
+  EXPECT_TRUE(shown(LoadLocalizedString(45049))) << promptTexts();
   EXPECT_EQ(rows("select count(*) from IMMAGINI where CODICE_CLIENTE = 12"), QStringList{"0"});
   EXPECT_EQ(cmd.command, 0);
   EXPECT_EQ(strip.cleared, 1);

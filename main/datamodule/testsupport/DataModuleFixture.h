@@ -59,6 +59,8 @@ protected:
     for (const QFileInfo& f : QDir(realBin).entryInfoList(QDir::Files))
       if (f.suffix() == "txt" || f.fileName() == "libLMFileConvert.so" || f.fileName().startsWith("liblm"))
         QFile::link(f.absoluteFilePath(), bin + "/" + f.fileName());
+    // The stock questionnaire a practice starts with: a copy, as tests export over it.
+    QFile::copy(realBin + "/ImpAnamnesi.xml", bin + "/ImpAnamnesi.xml");
     settings::setProgramFolder(bin);
     settings::setUserConfigFolder(tmp.file("home"));
     settings::setUserDataFolder(tmp.file("data"));

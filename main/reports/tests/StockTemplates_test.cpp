@@ -113,6 +113,14 @@ TEST(StockTemplates, EachPrints) {
     r.SetVariable("NomeElenco", rpt::Report::QuotedString("Registro Sterilizzazioni"));
     r.SetVariable("Periodo", "'dal 01/05/2024 al 31/05/2024'");
     r.SetDataSet("frDBGrafico", yearly.get());
+    // The register prints its grid as a cross-table the window fills before printing.
+    r.OnBeforePrint = [](rpt::ReportObject& o) {
+      if (o.kind != rpt::ObjectKind::CrossTab) return;
+      auto cells = std::make_shared<rpt::CrossCells>();
+      cells->columns = {"Data", "Codice", "Frequenza", "Paziente", "Stato"};
+      cells->rows = {{"03/05/2024 09:30", "KIT", "Per ciclo", "Rossi Mario", "Eseguito"}};
+      o.cells = cells;
+    };
     if (rpt::ReportObject* rich = r.FindObject("RtfTesto")) rich->data = "{\\rtf1\\ansi Gentile [\"Cognome\"]\\par}";
     ASSERT_TRUE(r.PrepareReport()) << c.file << ": " << r.ErrorText().toStdString();
     const QString pdf = tmp.file(QString("stock%1.pdf").arg(seen++));
