@@ -123,7 +123,8 @@ void SoundPlayer::Stop() {
 }
 
 bool PlayAlertSound(const QString& waveFile) {
-  static SoundPlayer player;
+  // Never destroyed: its output may belong to a backend already gone at exit.
+  static SoundPlayer& player = *new SoundPlayer;
   QString why;
   if (!waveFile.isEmpty() && player.PlayFile(waveFile, {}, why)) return true;
   // 0.2 s of 880 Hz

@@ -181,7 +181,7 @@ void BindAnamnesisCommands(TDMClt& dm, TPatientSession& session) {
 }
 
 void ActionAnamnesiExecute(TDMClt& dm, TPatientSession& session) {
-  if (session.CurId() <= 0) return;
+  if (session.CurId() <= 0) return ui::showMessage(QStringLiteral("Nessun paziente aperto"));
   if (!AnamnesiDialog()) return DialogMissing("TAnamnesiFrm");
   dm.SetOperating(true);
   auto done = qScopeGuard([&dm] { dm.SetOperating(false); });

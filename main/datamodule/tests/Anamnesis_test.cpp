@@ -195,6 +195,8 @@ TEST_F(DMAnamnesis, CommandNeedsTheQuestionnaireRowAndAppendsTodaysRow) {
     dateShown = dm->IBAnmnesi->fieldByName("DATA").asDate().toString("yyyy-MM-dd");
     dm->IBAnmnesi->post();
   };
+  dm->Action("ActionAnamnesi")->trigger();  // no patient: said, nothing opened
+  EXPECT_TRUE(shown("Nessun paziente aperto")) << promptTexts();
   dm->SetCurIdFile(0);
   dm->CaricaPaziente(12);
   dm->Action("ActionAnamnesi")->trigger();
