@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
@@ -12,6 +13,7 @@
 
 #include "DataSet.h"
 #include "FbDatabase.h"
+#include "FbWriteOnce.h"
 #include "Folders.h"
 #include "FoundationError.h"
 #include "IniFile.h"
@@ -548,6 +550,27 @@ void TConfigGdbThread::OpenSettings() {
   SetStepText(QString());
 }
 
+// Several workstations starting together on a new practice all find the table
+// empty: the first one's rows stand, the others (their insert meets a row not yet
+// committed or just committed) wait for it and leave the table as it is. The
+// import is one transaction, so a failed one leaves no row behind.
+void TConfigGdbThread::ImportStockQuestionnaire(ds::DataSet& d, const QString& path) {
+  QElapsedTimer waited;
+  waited.start();
+  for (;;) {
+    if (d.active()) d.close();
+    d.open();  // read committed: what another program committed is seen
+    if (!d.isEmpty()) return;
+    try {
+      FDm.ImportDataSetXml(d, path, false, false);
+      return;
+    } catch (const db::Error& e) {
+      if (!(db::isKeyViolation(e) || db::isRowConflict(e)) || waited.elapsed() > 60000 || Terminated()) throw;
+    }
+    QThread::msleep(200);
+  }
+}
+
 void TConfigGdbThread::ImportConfigXmlTables(bool oldConfiguration) {
   const QDir bin(settings::programFolder());
   struct Import {
@@ -569,8 +592,8 @@ void TConfigGdbThread::ImportConfigXmlTables(bool oldConfiguration) {
       // The stock questionnaire (also what "Esporta su file" leaves beside the program)
       // only starts a practice that has none: added again it would clash with its row.
       if (stockQuestionnaire) {
-        if (!d.active()) d.open();
-        if (!d.isEmpty()) continue;
+        ImportStockQuestionnaire(d, path);
+        continue;
       }
       FDm.ImportDataSetXml(d, path, false, im.clear);
     } catch (...) {

@@ -108,6 +108,7 @@ public:
   // The XML tables beside the program: sector studies (from a configuration older
   // than 120) and the stock questionnaire (at every start, to a practice without one).
   void ImportConfigXmlTables(bool oldConfiguration);
+  void ImportStockQuestionnaire(ds::DataSet& d, const QString& path);
 
 protected:
   void Execute() override;

@@ -121,6 +121,9 @@ TEST_F(CrowdStart, FourProgramsOnNewFilesAllReachTheEndOfTheStartUp) {
     }
     // What they all seeded is there once.
     EXPECT_EQ(scalar(config, "select count(*) from IMP_MODULE where ID = 27").toInt(), 1);
+    // The stock questionnaire: imported by one of them, the others waited and left it.
+    EXPECT_GT(scalar(config, "select count(*) from IMP_MODULE where TIPO1 = 'Anamnesi'").toInt(), 0);
+    EXPECT_EQ(scalar(config, "select count(*) - count(distinct ID) from IMP_MODULE").toInt(), 0);
     EXPECT_GT(scalar(config, "select count(*) from ICONE_AN").toInt(), 0);
     EXPECT_EQ(scalar(config, "select count(*) - count(distinct SIGLA) from ICONE_AN").toInt(), 0);
     EXPECT_EQ(scalar(patients, "select f.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS rf join RDB$FIELDS f on "
