@@ -859,3 +859,16 @@ void TAgAbs::SegniCella(int pos, size_t a, int n, size_t wd, int attSel) {
     if (c.isValid() && !c.isNull() && (attSel == 0 || num == attSel)) t.field(Col(n).C).setValue(c);
   }
 }
+
+void TAgAbs::ImpostaCellaCorrente(int a, int column) {
+  CurFocusedAbsAg = a;
+  DM1->CurFocusedAbsAg = a;
+  if (a >= 0 && a < int(DM1->listAg.size())) {
+    DM1->DSAg = DM1->listAg[size_t(a)].dataset;
+    DM1->dxOrari.setRecNo(a + 1);
+  } else {
+    DM1->DSAg = nullptr;
+  }
+  CurFocusedAg = column;
+  DM1->curFocusedColumnTag = column;
+}

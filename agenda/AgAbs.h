@@ -141,6 +141,10 @@ public:
   // activity colour (all activities, or only attSel).
   void SegniCella(int pos, size_t a, int n, size_t wd, int attSel);
 
+  // The edited cell is in agenda a (position in listAg) and view column `column`:
+  // the data module's current agenda dataset and settings row follow.
+  void ImpostaCellaCorrente(int a, int column);
+
   // The slot time of a view row.
   QTime OraRiga(int row) const;
   // The interval of the current agenda in minutes (Finterv).

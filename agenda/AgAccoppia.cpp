@@ -379,17 +379,7 @@ void TAgAccForm::GetEditParam(int column) {
   CurDataEdit = CurData;
   curDay = DayNames.value(CurData.dayOfWeek() - 1);
   if (column == -1) column = std::max(1, FocusedTag());
-  const int a = PrimaAgendaGruppo() + column - 1 + (m_dayView ? DM1->indexCurAg : 0);
-  CurFocusedAbsAg = a;
-  DM1->CurFocusedAbsAg = a;
-  if (a >= 0 && a < int(DM1->listAg.size())) {
-    DM1->DSAg = DM1->listAg[size_t(a)].dataset;
-    DM1->dxOrari.setRecNo(a + 1);
-  } else {
-    DM1->DSAg = nullptr;
-  }
-  CurFocusedAg = column;
-  DM1->curFocusedColumnTag = column;
+  ImpostaCellaCorrente(PrimaAgendaGruppo() + column - 1 + (m_dayView ? DM1->indexCurAg : 0), column);
 }
 
 void TAgAccForm::onFocusedColumnChanged(int n) {

@@ -44,9 +44,17 @@ TgotodataDlg::TgotodataDlg(const QDate& date, QWidget* parent) : QDialog(parent)
   lay->addLayout(ui::OkCancelRow(buttons));
   connect(buttons.ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
-  // A click on the calendar writes its date; leaving the field moves the calendar.
-  connect(MonthCalendar1, &QCalendarWidget::clicked, this,
-          [this](const QDate& d) { MaskDate->setText(d.toString(QStringLiteral("dd/MM/yy"))); });
+  // A day chosen in the calendar (mouse or keys) is written into the field; Enter
+  // or a double click there confirms; leaving the field moves the calendar.
+  connect(MonthCalendar1, &QCalendarWidget::selectionChanged, this, [this] {
+    if (MonthCalendar1->selectedDate() != DataScelta())
+      MaskDate->setText(MonthCalendar1->selectedDate().toString(QStringLiteral("dd/MM/yy")));
+  });
+  connect(MonthCalendar1, &QCalendarWidget::activated, this, [this](const QDate& d) {
+    MaskDate->setText(d.toString(QStringLiteral("dd/MM/yy")));
+    accept();
+  });
+  MaskDate->setFocus();
   connect(MaskDate, &QLineEdit::editingFinished, this, [this] {
     const QDate d = settings::parseDate(MaskDate->text());
     if (d.isValid()) MonthCalendar1->setSelectedDate(d);

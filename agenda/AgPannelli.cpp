@@ -93,6 +93,27 @@ std::function<void()> protetto(std::function<void()> fn) {
   };
 }
 
+// A panel of the right side: a header row over its content (no margins).
+struct TPannello {
+  QWidget* panel;
+  QVBoxLayout* layout;
+  QHBoxLayout* header;
+};
+TPannello pannello(const char* name, const char* headerName) {
+  TPannello p;
+  p.panel = new QWidget;
+  p.panel->setObjectName(QString::fromLatin1(name));
+  p.layout = new QVBoxLayout(p.panel);
+  p.layout->setContentsMargins(0, 0, 0, 0);
+  p.layout->setSpacing(0);
+  auto* h = new QWidget;
+  h->setObjectName(QString::fromLatin1(headerName));
+  p.header = new QHBoxLayout(h);
+  p.header->setContentsMargins(2, 1, 2, 1);
+  p.layout->addWidget(h);
+  return p;
+}
+
 // The grid's current row is the dataset's current row (the commands act on it).
 void seguiRigaCorrente(ui::TGridView* grid) {
   QTableView* t = grid->table();
@@ -172,6 +193,7 @@ TListaAttesaDlg::TListaAttesaDlg(ds::DataSet* attesa, QWidget* parent) : QDialog
   EditData = new QDateEdit;
   EditData->setObjectName(QStringLiteral("EditData"));
   EditData->setCalendarPopup(true);
+  EditData->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
   EditData->setSpecialValueText(QStringLiteral(" "));
   EditData->setMinimumDate(QDate(1899, 12, 30));
   form->addRow(QStringLiteral("Data"), EditData);
@@ -393,15 +415,10 @@ void TQUOR_AGENDA::createPanels(QWidget* client) {
   Splitter2->setObjectName(QStringLiteral("Splitter2"));
   Splitter2->setChildrenCollapsible(false);
   // --- the waiting list and the birthdays
-  PanelAttesa = new QWidget;
-  PanelAttesa->setObjectName(QStringLiteral("PanelAttesa"));
-  auto* al = new QVBoxLayout(PanelAttesa);
-  al->setContentsMargins(0, 0, 0, 0);
-  al->setSpacing(0);
-  auto* panel1 = new QWidget;
-  panel1->setObjectName(QStringLiteral("Panel1"));
-  auto* h1 = new QHBoxLayout(panel1);
-  h1->setContentsMargins(2, 1, 2, 1);
+  const TPannello attesa = pannello("PanelAttesa", "Panel1");
+  PanelAttesa = attesa.panel;
+  QVBoxLayout* al = attesa.layout;
+  QHBoxLayout* h1 = attesa.header;
   Label2 = new QLabel(QStringLiteral("Pazienti in attesa"));
   Label2->setObjectName(QStringLiteral("Label2"));
   Label21 = new QLabel(QStringLiteral("Compleanni"));
@@ -420,7 +437,6 @@ void TQUOR_AGENDA::createPanels(QWidget* client) {
   h1->addWidget(Label21);
   h1->addStretch();
   h1->addWidget(chiudiAttesa);
-  al->addWidget(panel1);
   cxGrid1DBTableViewAttesa = new ui::TGridView;
   cxGrid1DBTableViewAttesa->setObjectName(QStringLiteral("cxGrid1DBTableViewAttesa"));
   if (auto* fr = cxGrid1DBTableViewAttesa->findChild<QWidget*>(QStringLiteral("FilterRow"))) fr->hide();
@@ -451,15 +467,10 @@ void TQUOR_AGENDA::createPanels(QWidget* client) {
   nl->addStretch();
   al->addWidget(NavigatorAttesa);
   // --- the arrivals board
-  Panel3 = new QWidget;
-  Panel3->setObjectName(QStringLiteral("Panel3"));
-  auto* bl = new QVBoxLayout(Panel3);
-  bl->setContentsMargins(0, 0, 0, 0);
-  bl->setSpacing(0);
-  auto* panel2 = new QWidget;
-  panel2->setObjectName(QStringLiteral("Panel2"));
-  auto* h2 = new QHBoxLayout(panel2);
-  h2->setContentsMargins(2, 1, 2, 1);
+  const TPannello arrivi = pannello("Panel3", "Panel2");
+  Panel3 = arrivi.panel;
+  QVBoxLayout* bl = arrivi.layout;
+  QHBoxLayout* h2 = arrivi.header;
   for (auto [name, text, tag] : {std::tuple{"BtnArriviPrima", "<", -1}, std::tuple{"BtnArriviOggi", "Oggi", 0},
                                  std::tuple{"BtnArriviDopo", ">", 1}}) {
     auto* b = new QToolButton;
@@ -477,7 +488,6 @@ void TQUOR_AGENDA::createPanels(QWidget* client) {
   chiudiArrivi->setText(QStringLiteral("X"));
   connect(chiudiArrivi, &QToolButton::clicked, this, [this] { ChiudiArrivi(); });
   h2->addWidget(chiudiArrivi);
-  bl->addWidget(panel2);
   cxGrid1DBAgArrivi = new ui::TGridView;
   cxGrid1DBAgArrivi->setObjectName(QStringLiteral("cxGrid1DBAgArrivi"));
   if (auto* fr = cxGrid1DBAgArrivi->findChild<QWidget*>(QStringLiteral("FilterRow"))) fr->hide();

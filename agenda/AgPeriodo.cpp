@@ -138,16 +138,7 @@ void TAgPeriodoForm::GetEditParam(int column) {
   if (column == -1) column = std::max(1, FocusedTag());
   CurDataEdit = lunedi.addDays(column - 1);
   curDay = QString::fromLatin1(kGiorni[CurDataEdit.dayOfWeek() - 1]);
-  const int a = CurFocusedAbsAg;
-  DM1->CurFocusedAbsAg = a;
-  if (a >= 0 && a < int(DM1->listAg.size())) {
-    DM1->DSAg = DM1->listAg[size_t(a)].dataset;
-    DM1->dxOrari.setRecNo(a + 1);
-  } else {
-    DM1->DSAg = nullptr;
-  }
-  CurFocusedAg = column;
-  DM1->curFocusedColumnTag = column;
+  ImpostaCellaCorrente(CurFocusedAbsAg, column);
 }
 
 void TAgPeriodoForm::SelectCursoreData(const QDate& date) {
