@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -804,4 +805,70 @@ bool TAgAbs::EseguiDrop(int targetRow, int targetTag) {
   else
     Avanza(100);
   return moved;
+}
+
+// ---------------------------------------------------------------- shared by the views
+
+TAgTestata CreaTestata() {
+  TAgTestata t;
+  t.Panel2 = new QWidget;
+  t.Panel2->setObjectName(QStringLiteral("Panel2"));
+  t.Panel2->setAutoFillBackground(true);
+  t.layout = new QHBoxLayout(t.Panel2);
+  t.layout->setContentsMargins(4, 2, 4, 2);
+  t.Shape1 = new QFrame;
+  t.Shape1->setObjectName(QStringLiteral("Shape1"));
+  t.Shape1->setFixedSize(14, 14);
+  t.Shape1->setAutoFillBackground(true);
+  t.Panel2Text = new QLabel;
+  t.Panel2Text->setObjectName(QStringLiteral("Panel2Text"));
+  QFont bold = t.Panel2Text->font();
+  bold.setBold(true);
+  t.Panel2Text->setFont(bold);
+  t.Panel2Text->setAlignment(Qt::AlignCenter);
+  t.SpeedButton2 = new QToolButton;
+  t.SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+  t.SpeedButton2->setText(QStringLiteral("P"));
+  t.layout->addWidget(t.Shape1);
+  t.layout->addWidget(t.Panel2Text, 1);
+  t.layout->addWidget(t.SpeedButton2);
+  return t;
+}
+
+void ColoraTestata(const TAgTestata& t, int colour) {
+  QPalette p = t.Panel2->palette();
+  p.setColor(QPalette::Window, ColorToQColor(colour));
+  p.setColor(QPalette::WindowText, ColorToQColor(ColoreTestoContrasto(colour)));
+  t.Panel2->setPalette(p);
+  t.Panel2Text->setPalette(p);
+  t.Shape1->setPalette(p);
+}
+
+void TAgAbs::SegniCella(int pos, size_t a, int n, size_t wd, int attSel) {
+  ds::DataSet& t = kbmMemTable1;
+  const QString mask = a < DM1->OrariAgenda.size() ? DM1->OrariAgenda[a][wd] : QString();
+  QString b = pos < mask.size() ? QString(mask.at(pos)) : QStringLiteral("1");
+  if (DM1->indexCurOp > 0 && DM1->indexCurOp - 1 < int(DM1->OrariOperatore.size())) {
+    const QString om = DM1->OrariOperatore[size_t(DM1->indexCurOp - 1)][wd];
+    if (pos < om.size() && om.at(pos) == QLatin1Char('0')) b = QStringLiteral("2");
+  }
+  t.field(Col(n).B).setAsString(b);
+  if (a < DM1->ColoriAttivita.size() && size_t(pos) < DM1->ColoriAttivita[a].size()) {
+    const QVariant c = DM1->ColoriAttivita[a][size_t(pos)][wd];
+    const int num = DM1->NumeriAttivita[a][size_t(pos)][wd];
+    if (c.isValid() && !c.isNull() && (attSel == 0 || num == attSel)) t.field(Col(n).C).setValue(c);
+  }
+}
+
+void TAgAbs::ImpostaCellaCorrente(int a, int column) {
+  CurFocusedAbsAg = a;
+  DM1->CurFocusedAbsAg = a;
+  if (a >= 0 && a < int(DM1->listAg.size())) {
+    DM1->DSAg = DM1->listAg[size_t(a)].dataset;
+    DM1->dxOrari.setRecNo(a + 1);
+  } else {
+    DM1->DSAg = nullptr;
+  }
+  CurFocusedAg = column;
+  DM1->curFocusedColumnTag = column;
 }

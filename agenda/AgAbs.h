@@ -19,6 +19,7 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 class QFrame;
+class QHBoxLayout;
 class TAgAbs;
 
 // The view's grid: drags an appointment to a free cell and reports where the
@@ -88,7 +89,8 @@ public:
   void ToClipboard();
   // Pastes into the current cell (postNow) or into the target's current row
   // (the editor: left in edit for it); target none = the agenda dataset.
-  void FromClipboard(bool postNow, ds::DataSet* target);
+  // With postNow, true only when the appointment was stored.
+  bool FromClipboard(bool postNow, ds::DataSet* target);
   bool LeggiClipboard(agenda::TAgRec& rec);
   // --- arrivals of the current cell (the board is DM1->kbmMemArrivi)
   bool VerificaArrivo(bool forArrival);
@@ -134,6 +136,15 @@ public:
   // The row of each slot start (minutes of the day), kept by the view while it builds its rows.
   QHash<int, int> RigaDiOra;
 
+  // Marks of view column n at slot row pos for agenda a on weekday wd (0 = Monday):
+  // B, the opening (or "2" where the chosen operator is absent), and C, the
+  // activity colour (all activities, or only attSel).
+  void SegniCella(int pos, size_t a, int n, size_t wd, int attSel);
+
+  // The edited cell is in agenda a (position in listAg) and view column `column`:
+  // the data module's current agenda dataset and settings row follow.
+  void ImpostaCellaCorrente(int a, int column);
+
   // The slot time of a view row.
   QTime OraRiga(int row) const;
   // The interval of the current agenda in minutes (Finterv).
@@ -151,6 +162,18 @@ private:
   void showHint();
   QHash<int, TColFields> m_cols;
 };
+
+// The header of a one-agenda view: colour sample, bold centred text, reserved-mode marker.
+struct TAgTestata {
+  QWidget* Panel2 = nullptr;
+  QFrame* Shape1 = nullptr;
+  QLabel* Panel2Text = nullptr;
+  QToolButton* SpeedButton2 = nullptr;
+  QHBoxLayout* layout = nullptr;
+};
+TAgTestata CreaTestata();
+// The header in an agenda's colour, its text readable on it.
+void ColoraTestata(const TAgTestata& t, int colour);
 
 // The library's view lock, taken by the views while they rebuild the shown period.
 void LockViews();

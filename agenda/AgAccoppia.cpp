@@ -143,32 +143,17 @@ TAgAccForm::TAgAccForm(QWidget* parent, bool dayView) : TAgAbs(parent), m_dayVie
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(0);
-  Panel2 = new QWidget;
-  Panel2->setObjectName(QStringLiteral("Panel2"));
-  Panel2->setAutoFillBackground(true);
-  auto* pl = new QHBoxLayout(Panel2);
-  pl->setContentsMargins(4, 2, 4, 2);
-  Shape1 = new QFrame;
-  Shape1->setObjectName(QStringLiteral("Shape1"));
-  Shape1->setFixedSize(14, 14);
-  Shape1->setAutoFillBackground(true);
-  Panel2Text = new QLabel;
-  QFont bold = Panel2Text->font();
-  bold.setBold(true);
-  Panel2Text->setFont(bold);
-  Panel2Text->setAlignment(Qt::AlignCenter);
-  SpeedButton2 = new QToolButton;
-  SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-  SpeedButton2->setText(QStringLiteral("P"));
+  const TAgTestata testata = CreaTestata();
+  Panel2 = testata.Panel2;
+  Shape1 = testata.Shape1;
+  Panel2Text = testata.Panel2Text;
+  SpeedButton2 = testata.SpeedButton2;
   BtnTel = new QPushButton(QStringLiteral("Recapiti"));
   BtnTel->setObjectName(QStringLiteral("BtnTel"));
   BtnTel->setToolTip(QStringLiteral("Mostra Recapiti Telefonici"));
   BtnTel->setVisible(false);
   connect(BtnTel, &QPushButton::clicked, this, &TAgAccForm::BtnTelClick);
-  pl->addWidget(Shape1);
-  pl->addWidget(Panel2Text, 1);
-  pl->addWidget(BtnTel);
-  pl->addWidget(SpeedButton2);
+  testata.layout->insertWidget(2, BtnTel);
   lay->addWidget(Panel2);
   auto* grid = new TAgGrid(this);
   lay->addWidget(grid, 1);
@@ -344,21 +329,7 @@ void TAgAccForm::CreaOrari() {
       t.field(oraField).setAsTime(QTime(0, 0).addSecs(m * 60));
       RigaDiOra.insert(m, pos);
       try {
-        for (int n = 1; n <= k; ++n) {
-          const size_t a = size_t(g + n - 1);
-          const QString mask = a < DM1->OrariAgenda.size() ? DM1->OrariAgenda[a][size_t(wd)] : QString();
-          QString b = pos < mask.size() ? QString(mask.at(pos)) : QStringLiteral("1");
-          if (DM1->indexCurOp > 0 && DM1->indexCurOp - 1 < int(DM1->OrariOperatore.size())) {
-            const QString om = DM1->OrariOperatore[size_t(DM1->indexCurOp - 1)][size_t(wd)];
-            if (pos < om.size() && om.at(pos) == QLatin1Char('0')) b = QStringLiteral("2");
-          }
-          t.field(Col(n).B).setAsString(b);
-          if (a < DM1->ColoriAttivita.size() && size_t(pos) < DM1->ColoriAttivita[a].size()) {
-            const QVariant c = DM1->ColoriAttivita[a][size_t(pos)][size_t(wd)];
-            const int num = DM1->NumeriAttivita[a][size_t(pos)][size_t(wd)];
-            if (c.isValid() && !c.isNull() && (attSel == 0 || num == attSel)) t.field(Col(n).C).setValue(c);
-          }
-        }
+        for (int n = 1; n <= k; ++n) SegniCella(pos, size_t(g + n - 1), n, size_t(wd), attSel);
       } catch (const std::exception&) {
         // The remaining agendas of the row stay without marks.
       }
@@ -408,31 +379,14 @@ void TAgAccForm::GetEditParam(int column) {
   CurDataEdit = CurData;
   curDay = DayNames.value(CurData.dayOfWeek() - 1);
   if (column == -1) column = std::max(1, FocusedTag());
-  const int a = PrimaAgendaGruppo() + column - 1 + (m_dayView ? DM1->indexCurAg : 0);
-  CurFocusedAbsAg = a;
-  DM1->CurFocusedAbsAg = a;
-  if (a >= 0 && a < int(DM1->listAg.size())) {
-    DM1->DSAg = DM1->listAg[size_t(a)].dataset;
-    DM1->dxOrari.setRecNo(a + 1);
-  } else {
-    DM1->DSAg = nullptr;
-  }
-  CurFocusedAg = column;
-  DM1->curFocusedColumnTag = column;
+  ImpostaCellaCorrente(PrimaAgendaGruppo() + column - 1 + (m_dayView ? DM1->indexCurAg : 0), column);
 }
 
 void TAgAccForm::onFocusedColumnChanged(int n) {
   if (!m_dayView) ChangeColumn(n);
 }
 
-void TAgAccForm::ColoraTestata(TColor colour) {
-  QPalette p = Panel2->palette();
-  p.setColor(QPalette::Window, ColorToQColor(colour));
-  p.setColor(QPalette::WindowText, ColorToQColor(ColoreTestoContrasto(colour)));
-  Panel2->setPalette(p);
-  Panel2Text->setPalette(p);
-  Shape1->setPalette(p);
-}
+void TAgAccForm::ColoraTestata(TColor colour) { ::ColoraTestata({Panel2, Shape1, Panel2Text, SpeedButton2, nullptr}, colour); }
 
 void TAgAccForm::ChangeColumn(int column) {
   if (!DM1) return;

@@ -51,17 +51,17 @@ bool TAgAbs::LeggiClipboard(agenda::TAgRec& rec) {
   return agenda::LeggiTestoClipboard(ipc::ClipboardText(), rec, DM1 && DM1->ModProtetta, IntervalloMinuti());
 }
 
-void TAgAbs::FromClipboard(bool postNow, ds::DataSet* target) {
-  if (!DM1 || DM1->IsRefreshing) return;
+bool TAgAbs::FromClipboard(bool postNow, ds::DataSet* target) {
+  if (!DM1 || DM1->IsRefreshing) return false;
   GetEditParam(-1);
   if (!target) target = DM1->DSAg;
-  if (!target) return;
+  if (!target) return false;
   agenda::TAgRec rec;
-  if (!LeggiClipboard(rec)) return;
+  if (!LeggiClipboard(rec)) return false;
   rec.App = rec.App.left(40);
   const int row = CurrentRow();
   const int n = CurFocusedAg;
-  if (row < 0 || n <= 0) return;
+  if (row < 0 || n <= 0) return false;
   bool isNew = false;
   ds::DataSet* d = DM1->DSAg;
   if (postNow) {
@@ -75,7 +75,7 @@ void TAgAbs::FromClipboard(bool postNow, ds::DataSet* target) {
   }
   if ((isNew || rec.Tempo > 0) && !VerificaSlotLiberi(rec.Tempo)) {
     if (postNow) ChiudiDataSet(d);
-    return;
+    return false;
   }
   if (isNew) {
     target->append();
@@ -83,7 +83,7 @@ void TAgAbs::FromClipboard(bool postNow, ds::DataSet* target) {
     if (ui::messageDlg(QStringLiteral("Vuoi sovrascrivere l'appuntamento corrente?"), ui::Kind::Confirmation,
                        {ui::Button::Yes, ui::Button::No}) != ui::Button::Yes) {
       ChiudiDataSet(d);
-      return;
+      return false;
     }
     target->edit();
   } else if (!target->isEditing()) {
@@ -117,13 +117,13 @@ void TAgAbs::FromClipboard(bool postNow, ds::DataSet* target) {
   } else {
     target->cancel();
     if (postNow) ChiudiDataSet(d);
-    return;
+    return false;
   }
-  if (!postNow) return;
+  if (!postNow) return true;
   if (!DM1->PostAppuntamento(*target)) {
     target->cancel();
     ChiudiDataSet(d);
-    return;
+    return false;
   }
   if (target == DM1->DSAg) {
     if (isNew) {
@@ -140,4 +140,5 @@ void TAgAbs::FromClipboard(bool postNow, ds::DataSet* target) {
     if (isNew || target->fieldByName(QStringLiteral("TEMPO")).asInteger() > 0) VerificaSovrapposizione(*target, n);
   }
   ChiudiDataSet(d);
+  return true;
 }

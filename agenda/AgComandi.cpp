@@ -7,6 +7,7 @@
 
 #include "AgAbs.h"
 #include "AgMain.h"
+#include "AgPeriodo.h"
 #include "DM1.h"
 
 #include "UnhandledError.h"
@@ -116,4 +117,10 @@ void TQUOR_AGENDA::AggiornaStatiVista() {
   Action(QStringLiteral("ActionBarraColori"))->setChecked(TBXColori->isVisible());
   Action(QStringLiteral("ActionDrag"))->setChecked(IsDrag && !ro);
   Action(QStringLiteral("ActionDragMessage"))->setChecked(IsDragMessage && !ro);
+  auto* week = qobject_cast<TAgSettForm*>(VistaCorrente.data());
+  Action(QStringLiteral("ActionVisNote"))->setEnabled(week != nullptr);
+  Action(QStringLiteral("ActionVisNote"))->setChecked(week && week->NoteVisibili());
+  Action(QStringLiteral("ActionExport"))->setVisible(week != nullptr);
+  Action(QStringLiteral("ActionPrint"))->setEnabled(VistaCorrente != nullptr);
+  AggiornaArrivi();
 }

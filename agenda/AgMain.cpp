@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "AgAccoppia.h"
+#include "AgPeriodo.h"
 #include "AgLocale.h"
 #include "DM1.h"
 
@@ -171,7 +172,6 @@ TQUOR_AGENDA::TQUOR_AGENDA(QWidget* parent) : QMainWindow(parent) {
   TipoVis = -1;
   VisAcc = 0;
   VistaCorrente = nullptr;
-  ToolbarButtonSett->setChecked(true);
   const bool main = AgMainProgramWindow() != 0;
   Action(QStringLiteral("ActionTorna"))->setVisible(main);
   Action(QStringLiteral("ActionTornaNoSelct"))->setVisible(main);
@@ -336,7 +336,20 @@ void TQUOR_AGENDA::createActions() {
   bind("ActionPrevDate", [step] { step(-1); });
   bind("ActionToday", [step] { step(0); });
   bind("ActionNextDate", [step] { step(1); });
+  bind("ActionVisSett", [this] { VisioneKind(0); });
   bind("ActionVisGiorno", [this] { VisioneKind(1); });
+  bind("ActionVisMese", [this] { VisioneKind(2); });
+  bind("ActionVaiA", [this] { VaiAData(); });
+  bind("ActionCopiaGiornata", [this] { CopiaGiornata(); });
+  bind("ActionVisNote", [] {
+    if (auto* w = qobject_cast<TAgSettForm*>(VistaCorrente.data())) w->MostraNote(!w->NoteVisibili());
+  });
+  m_viewMenuGroup = new QActionGroup(this);
+  for (const char* n : {"ActionVisSett", "ActionVisGiorno", "ActionVisMese"}) {
+    Action(QString::fromLatin1(n))->setCheckable(true);
+    m_viewMenuGroup->addAction(Action(QString::fromLatin1(n)));
+  }
+  Action(QStringLiteral("ActionVisNote"))->setCheckable(true);
   bind("ActionVisAccoppia", [this] { VisioneAccoppiata(); });
   bind("ActionOpenDatabase", [this] { ApriFile(false); });
   bind("ActionAddDatabase", [this] { ApriFile(true); });
@@ -479,26 +492,12 @@ void TQUOR_AGENDA::createToolbars() {
   addToolBar(Qt::RightToolBarArea, TBXColori);
   m_agGroup = new QActionGroup(this);
 
-  auto* central = new QWidget;
-  auto* lay = new QHBoxLayout(central);
-  lay->setContentsMargins(0, 0, 0, 0);
   ClientPanel = new QWidget;
   ClientPanel->setObjectName(QStringLiteral("ClientPanel"));
   auto* cl = new QVBoxLayout(ClientPanel);
   cl->setContentsMargins(0, 0, 0, 0);
-  PanelArrivi = new QWidget;
-  PanelArrivi->setObjectName(QStringLiteral("PanelArrivi"));
-  PanelArrivi->setMinimumWidth(100);
-  PanelArrivi->setMaximumWidth(220);
-  auto* pl = new QVBoxLayout(PanelArrivi);
-  cxDateGoto = new ui::DateEdit(PanelArrivi, false);
-  cxDateGoto->setObjectName(QStringLiteral("cxDateGoto"));
-  cxDateGoto->setDate(QDate::currentDate());
-  pl->addWidget(cxDateGoto);
-  pl->addStretch();
-  lay->addWidget(ClientPanel, 1);
-  lay->addWidget(PanelArrivi);
-  setCentralWidget(central);
+  createPanels(ClientPanel);
+  setCentralWidget(Splitter1);
 }
 
 // ---------------------------------------------------------------- first show, refresh, hiding
@@ -510,6 +509,8 @@ void TQUOR_AGENDA::ShowFirst(QObject* sender) {
   if (VistaCorrente) delete VistaCorrente.data();
   VistaCorrente = nullptr;
   CaricaBarraColori();
+  CollegaPannelli();
+  LeggiPannelli();
   DM1->fsuoni = fsuoni;
   DM1->fsuonifile = fsuonifile;
   DM1->curFiltroAgArrivi = curFiltroAgArrivi;
@@ -549,8 +550,6 @@ void TQUOR_AGENDA::ShowFirst(QObject* sender) {
       ImpostaVista(TipoVis, true);
     }
     if (ag < m_agButtons.size() && VisAcc == 0) m_agButtons[ag]->setChecked(true);
-    if (TipoVis == 1) ToolbarButtonGiorno->setChecked(true);
-    if (TipoVis == 2) ToolbarButtonMese->setChecked(true);
   } catch (...) {
     ui::ReportUnhandledError(std::current_exception(), QStringLiteral("Agenda"));
     VisAcc = 0;
@@ -564,6 +563,13 @@ void TQUOR_AGENDA::ShowFirst(QObject* sender) {
   VisibilitaCBAttivita();
   if (VistaCorrente && VistaCorrente->SpeedButtonP) VistaCorrente->SpeedButtonP->setVisible(DM1->ModProtetta);
   MostraData(QDate::currentDate());
+  try {
+    if (!Panel3->isHidden()) DM1->LeggiArriviSospesi(DM1->dArrivi.isValid() ? DM1->dArrivi : QDate::currentDate());
+  } catch (...) {
+    ui::ReportUnhandledError(std::current_exception(), QStringLiteral("Agenda"));
+  }
+  MostraDataArrivi();
+  AggiornaArrivi();
 }
 
 void TQUOR_AGENDA::Timer1Timer() {
@@ -572,6 +578,7 @@ void TQUOR_AGENDA::Timer1Timer() {
   try {
     const int rec = DM1->CurMemTable ? DM1->CurMemTable->recNo() : 0;
     try {
+      if (DM1->dArrivi.isValid()) DM1->LeggiArriviSospesi(DM1->dArrivi);
       DM1->LeggiAttesa();
     } catch (...) {
     }
@@ -609,6 +616,7 @@ void TQUOR_AGENDA::MostraData(const QDate& date) {
 
 void TQUOR_AGENDA::saveState() {
   try {
+    SalvaLayoutArrivi();
     settings::UserRegistry reg;
     reg.OpenKey(QString::fromLatin1(kAgendaKey) + QStringLiteral("\\Toolbars"), true);
     reg.WriteBinaryData(QStringLiteral("State"), QMainWindow::saveState());
@@ -725,8 +733,6 @@ void TQUOR_AGENDA::ImpostaVista(int kind, bool show) {
   QDate date = QDate::currentDate();
   int rec = 1;
   const bool replaced = VistaCorrente != nullptr;
-  const bool wasDayLike = replaced && (VistaCorrente->IsSideBySide() || VistaCorrente->IsDayView());
-  Q_UNUSED(wasDayLike);
   if (replaced) {
     VistaCorrente->GetEditParam(-1);
     date = VistaCorrente->CurDataEdit;
@@ -736,25 +742,47 @@ void TQUOR_AGENDA::ImpostaVista(int kind, bool show) {
     DM1->CurMemTable = nullptr;
   }
   TipoVis = kind;
-  // The week and month views come later: their kinds show the day view meanwhile.
-  TAgAccForm* v = kind == -1 ? new TAgAccForm(ClientPanel) : new TAgGiornForm(ClientPanel);
+  TAgAbs* v = nullptr;
+  switch (kind) {
+    case -1: v = new TAgAccForm(ClientPanel); break;
+    case 0: v = new TAgSettForm(ClientPanel); break;
+    case 2: v = new TAgMensForm(ClientPanel); break;
+    default: v = new TAgGiornForm(ClientPanel); break;
+  }
   ClientPanel->layout()->addWidget(v);
   VistaCorrente = v;
+  AggiornaBottoniVista(kind);
   if (replaced) {
     v->CurData = date;
     v->show();
     if (rec > 0) v->FocusRow(rec - 1);
-    v->FocusColumn(kind == -1 ? DM1->indexCurAg + 1 : 1);
+    if (auto* p = qobject_cast<TAgPeriodoForm*>(v))
+      v->FocusColumn(int(p->lunedi.daysTo(date)) + 1);
+    else
+      v->FocusColumn(kind == -1 ? DM1->indexCurAg + 1 : 1);
   } else if (show) {
     v->show();
   }
+}
+
+void TQUOR_AGENDA::AggiornaBottoniVista(int kind) {
+  // One of the three kinds checked, none in the side-by-side view.
+  m_viewGroup->setExclusive(false);
+  m_viewMenuGroup->setExclusive(false);
+  for (auto [button, action, k] : {std::tuple{ToolbarButtonSett, "ActionVisSett", 0},
+                                   std::tuple{ToolbarButtonGiorno, "ActionVisGiorno", 1},
+                                   std::tuple{ToolbarButtonMese, "ActionVisMese", 2}}) {
+    button->setChecked(kind == k);
+    Action(QString::fromLatin1(action))->setChecked(kind == k);
+  }
+  m_viewGroup->setExclusive(true);
+  m_viewMenuGroup->setExclusive(true);
 }
 
 void TQUOR_AGENDA::VisioneKind(int kind) {
   if (VisAcc == 1 && DM1 && DM1->indexCurAg < m_agButtons.size()) m_agButtons[DM1->indexCurAg]->setChecked(true);
   VisAcc = 0;
   ImpostaVista(kind, true);
-  if (kind == 1) ToolbarButtonGiorno->setChecked(true);
 }
 
 void TQUOR_AGENDA::VisioneAccoppiata() {

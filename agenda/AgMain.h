@@ -26,8 +26,10 @@ class TAgAbs;
 namespace ipc {
 class Window;
 }
+class QDialog;
 namespace ui {
 class DateEdit;
+class TGridView;
 }
 
 extern "C" void ShowAgenda(int kind, bool readOnly, const char16_t* agenda, const char16_t* initials, bool isAdmin);
@@ -75,6 +77,20 @@ public:
   ui::DateEdit* cxDateGoto = nullptr;
   QMenu *MenuAgenda = nullptr, *MenuGruppo = nullptr, *MenuColoreDaAgenda = nullptr, *PopupMenuGridApp = nullptr;
   QHash<QString, QAction*> ActionList1;
+  // --- the right panel (AgPannelli.cpp): waiting list or birthdays over the arrivals board
+  QSplitter* Splitter1 = nullptr;  // the view | the right panel
+  QSplitter* Splitter2 = nullptr;  // the waiting list | the board
+  QWidget* PanelAttesa = nullptr;
+  QWidget* Panel3 = nullptr;
+  QWidget* NavigatorAttesa = nullptr;
+  QLabel *Label2 = nullptr, *Label21 = nullptr, *LabelArrivi = nullptr;
+  ui::TGridView* cxGrid1DBTableViewAttesa = nullptr;
+  ui::TGridView* cxGrid1DBAgArrivi = nullptr;
+  QMenu *PopupMenuArrivi = nullptr, *PopupMenuAttesa = nullptr, *MenuColoreAttesa = nullptr;
+  QHash<QString, QAction*> ActionListAttesa;  // the panel's own menu items
+  // Runs the window's modal dialogs (tests answer them); exec() otherwise.
+  std::function<int(QDialog&)> DialogHook;
+  int EseguiDialogo(QDialog& dlg);
 
   QAction* Action(const QString& name) const;
 
@@ -112,6 +128,8 @@ public:
 
   // --- views and commands
   void VisioneKind(int kind);
+  // The view kind's toolbar button and menu item checked (kind -1: none).
+  void AggiornaBottoniVista(int kind);
   void VisioneAccoppiata();
   void Print();
 
@@ -132,6 +150,38 @@ public:
   void TornaNoSelct();
   // WM_COPYDATA 202: a waiting-list row from the main program's patient text.
   void AggiungiAttesa(const QString& text);
+  // --- the right panel (AgPannelli.cpp)
+  void CollegaPannelli();  // the grids on the data module's tables
+  void LeggiPannelli();    // visibility and sizes as saved
+  void SalvaLayoutArrivi();
+  void ListaAttesaClick();
+  void FinestraArriviClick();
+  void ChiudiArrivi();
+  void ChiudiAttesa();
+  void MostraCompleanni(bool on);
+  bool CompleanniVisibili() const { return m_compleanni; }
+  void SpostaArrivi(int tag);
+  void MostraDataArrivi();
+  void DateGotoScelta();
+  void AggiornaArrivi();
+  void AggiornaAttesa();
+  void ImpostaSuono(int mode);
+  void RipristinaGrigliaArrivi();
+  void RitardiAutomatici();
+  void FiltraArrivi();
+  void TogliFiltroArrivi();
+  void AggiungiAttesaManuale();
+  void ModificaAttesa();
+  void IncollaAttesa();
+  void EliminaAttesa();
+  QString TestoRigaAttesa() const;  // the current waiting row as an appointment text
+  void CopiaAttesa(bool sposta);
+  void ColoreDaAgendaAttesa(int colour);
+  void ApriCartellaAttesa();
+  void MettiInAttesa(bool sposta);
+  // --- go to date, copy a day (AgCopia.cpp)
+  void VaiAData();
+  void CopiaGiornata();
   // --- view commands (AgComandi.cpp)
   // Time range shown: 0 all, 1 first half, 2 second half; the range shown again returns to all.
   void OrariVisibili(int tag);
@@ -143,6 +193,7 @@ public:
   QList<QAction*> AgendaButtons() const { return m_agButtons; }
 
 protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void changeEvent(QEvent* e) override;
 
@@ -158,6 +209,14 @@ private:
   void bindAction(const char* name, std::function<void()> fn);
   void bindMessageCommands();
   void bindViewCommands();
+  void createPanels(QWidget* client);
+  void createPanelMenus();
+  void DisponiPannello(int width);
+  void SalvaVisibilita(std::initializer_list<const char*> names);
+  void EvidenziaEtichette();
+  bool m_compleanni = false;
+  bool m_pannelliCaricati = false;
+  int m_hAttesa = -1;
   void WMCopyData(const ipc::CopyDataRecord* r);
   qint64 wndProc(ipc::HWND, ipc::UINT msg, ipc::WPARAM, ipc::LPARAM);
 
@@ -165,6 +224,7 @@ private:
   QActionGroup* m_agGroup = nullptr;
   QAction* m_accButton = nullptr;
   QActionGroup* m_viewGroup = nullptr;
+  QActionGroup* m_viewMenuGroup = nullptr;
   bool m_filling = false;
   QList<QAction*> m_vaiGiornata;
   QTimer m_comandi;  // the update rules of the commands

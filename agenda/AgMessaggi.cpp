@@ -99,7 +99,7 @@ LRESULT TQUOR_AGENDA::CercaAppuntamentiPazienti(HWND requester, const QString& b
 void TQUOR_AGENDA::CaricaCompleanni(const QString& jsonText) {
   if (!DM1) return;
   DM1->CaricaCompleanni(jsonText, QDate::currentDate());
-  // The waiting-list panel shows the table once it is built.
+  // The panel's grid shows the table while "Compleanni" is selected.
 }
 
 void TQUOR_AGENDA::SelezionaAgendaOperatore(quint32 packed) {

@@ -237,6 +237,31 @@ public:
   ds::MemDataSet kbmCompleanni;  // APPUNT, BADGE, DATA, NOTE, PRIORITY, ID, cell, nome, cognome
   ds::DataSet* DSCompleanni = &kbmCompleanni;
 
+  // ---------------------------------------------------------------- copy of days
+  // "Copia giornata": the days from primoSorgente to ultimoSorgente of one agenda
+  // (or of each agenda) copied to the days from primoDestinazione on.
+  struct TCopiaGiornata {
+    QDate primoSorgente, ultimoSorgente, primoDestinazione;
+    QString agSorgente, agDestinazione;  // agenda names
+    bool svuotaDestinazione = true;      // else only the free times take appointments
+    bool cancellaDopo = false;           // delete the copied source rows
+    bool tutteLeAgende = false;
+  };
+  struct TEsitoCopia {
+    int copiati = 0;
+    QStringList rimasti;  // the source rows the destination refused ("agenda gg/mm/aaaa hh.mm testo")
+  };
+  TEsitoCopia CopiaGiornata(const TCopiaGiornata& c);
+  // Deletes one day of an agenda table (only the rows at these times when given); tells the cloud.
+  void CancellaGiorno(const QString& table, int gdb, const QDate& day, const QList<QTime>* ore = nullptr);
+  // Copies the rows of day s of the source table into day d of the destination
+  // table; a row the destination refuses is skipped and described in rifiutati.
+  // Returns the times copied.
+  QList<QTime> CopiaGiorno(const QDate& d, const QDate& s, const QString& srcTable, int srcGdb, const QString& dstTable,
+                           int dstGdb, const QString& dstAgenda, QStringList& rifiutati);
+  // The names of every agenda of the book, each once, in list order.
+  QStringList NomiAgende();
+
   // ---------------------------------------------------------------- templates
   void SetupConfigDatabase();
   void ConnettiDBConfig();

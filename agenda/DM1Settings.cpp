@@ -329,7 +329,9 @@ void TDM1::Gest_Attivita_Spostate(const QDate& GiornoIn, const QDate& GiornoEnd,
     while (q.next()) {
       const int k = q.value(QStringLiteral("ID_ATTIVITA")).asInteger();
       if (k < 0 || k >= listAtt.size()) continue;
-      const int column = posc == -1 ? q.value(QStringLiteral("DATA")).asDate().dayOfWeek() : posc;
+      // -1: the column of the weekday; -2: the column of the day counted from GiornoIn.
+      const QDate day = q.value(QStringLiteral("DATA")).asDate();
+      const int column = posc == -1 ? day.dayOfWeek() : posc == -2 ? int(GiornoIn.daysTo(day)) + 1 : posc;
       const QTime from = q.value(QStringLiteral("ORAIN")).variant().toTime();
       const QTime to = q.value(QStringLiteral("ORAFIN")).variant().toTime();
       const QVariant colour = valueOf(listAtt[k]).trimmed().toInt();

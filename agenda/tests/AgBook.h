@@ -26,8 +26,10 @@ struct AgBook {
     writeSettings(file, settings);
     folder.setAgenda(file);
     prompter.setAcknowledgeBoxes(true);
-    if (sideBySide)
-      settings::IniFile(TDM1::CartellaDatiUtente() + "/SyncOutLook/setup").WriteInteger("Visione", "VisAcc", 1);
+    // The book opens on the day view (kind 1), or side by side.
+    settings::IniFile setup(TDM1::CartellaDatiUtente() + "/SyncOutLook/setup");
+    setup.WriteInteger("Visione", "TipoVis", 1);
+    if (sideBySide) setup.WriteInteger("Visione", "VisAcc", 1);
     EXPECT_TRUE(lib.load()) << lib.errorString().toStdString();
     show = reinterpret_cast<ShowFn>(lib.resolve("ShowAgenda"));
   }

@@ -9,6 +9,7 @@
 #include "AgAccoppia.h"
 #include "AgMain.h"
 #include "AgBook.h"
+#include "AgPeriodo.h"
 #include "Ipc.h"
 #include "LmError.h"
 #include "ShortCommands.h"
@@ -84,14 +85,14 @@ TEST(AgWindow, FirstShowFallsBackToTheDayViewAndRemembersTheKind) {
   EXPECT_TRUE(b.view()->IsSideBySide());
   EXPECT_EQ(b.view()->model.columnCount(), 3);  // Ora, Rossi, Bianchi
   EXPECT_EQ(b.view()->model.headerData(2, Qt::Horizontal).toString(), "Bianchi");
-  // The day view from its command; the week command refuses plainly.
+  // The day view from its command, then the week view; the kind is remembered.
   AgendaWindow()->Action("ActionVisGiorno")->trigger();
   EXPECT_TRUE(b.view()->IsDayView());
   AgendaWindow()->Action("ActionVisSett")->trigger();
-  EXPECT_TRUE(b.prompter.texts().contains("Visione Settimanale: servizio non ancora disponibile"));
+  EXPECT_TRUE(qobject_cast<TAgSettForm*>(VistaCorrente.data()));
   AgendaWindow()->close();
   EXPECT_EQ(DM1->LeggiIntVisione("Visione", "VisAcc", -1), 0);
-  EXPECT_EQ(DM1->LeggiIntVisione("Visione", "TipoVis", -1), 1);
+  EXPECT_EQ(DM1->LeggiIntVisione("Visione", "TipoVis", -1), 0);
 }
 
 TEST(AgWindow, RowsFromHoursAndIntervalsAndTheAppointmentsOfTheDay) {

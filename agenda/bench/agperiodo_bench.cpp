@@ -1,0 +1,199 @@
+// The week and month views and "Copia giornata":
+//  - Avanza(100) of the week view and of the month view on an agenda of 200,000
+//    appointments, each against the bare select of the same rows, every column
+//    read (goal: at most 1.3 times);
+//  - "Copia giornata" of every agenda of a book of 5 agendas of 40 appointments
+//    (destination cleared first) against the bare deletes and inserts of the
+//    same rows (goal: at most 1.5 times).
+// The files are built once under /tmp/lmagenda_bench_period_v1.
+//   agperiodo_bench --benchmark_repetitions=3
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+
+#include "AgendaBenchFile.h"
+#include "AgMain.h"
+#include "AgPeriodo.h"
+#include "BenchSupport.h"
+#include "DM1.h"
+#include "FbDatabase.h"
+#include "Folders.h"
+#include "IniFile.h"
+#include "PatientFixture.h"
+#include "Prompter.h"
+
+namespace {
+
+const QString kDir = QStringLiteral("/tmp/lmagenda_bench_period_v1");
+const QDate kFirst(2000, 1, 3);  // a Monday
+const QDate kDay = kFirst.addDays(5000);
+const QString kOrari = QStringLiteral("[Orari]\r\nOra Iniziale=08.00\r\nOra Finale=17.30\r\nIntervallo=30\r\n");
+
+const QString& grandeFile() {
+  static const QString path = agbench::agendaFile(kDir + "/grande.fdb", 1, 200000, kFirst, QTime(8, 0), kOrari, true);
+  return path;
+}
+
+const QString& copiaFile() {
+  static const QString path = agbench::agendaFile(kDir + "/copia.fdb", 5, 40, kFirst, QTime(8, 0), kOrari, false);
+  return path;
+}
+
+class Silent : public ui::Prompter {
+public:
+  ui::Answer ask(const ui::Question&) override { return {ui::Button::Ok, {}, false}; }
+};
+
+// The window on the large file, with the view of a kind (0 week, 2 month) on kDay.
+TAgPeriodoForm* vista(int kind) {
+  static bool aperta = [] {
+    const QString folder = kDir + "/programma";
+    QDir().mkpath(folder + "/user/Quor Software/SyncOutLook");
+    settings::setProgramFolder(folder);
+    settings::setUserConfigFolder(folder + "/user");
+    settings::IniFile ini(folder + "/config.ini");
+    ini.WriteString("Database Ag", "File", grandeFile());
+    ini.WriteString("Database Ag", "user", dbcheck::fixtureUser());
+    ini.WriteString("Database Ag", "pwd", dbcheck::fixturePassword());
+    ini.WriteString("Database", "File", folder + "/nessuno.fdb");
+    settings::IniFile(folder + "/user/Quor Software/SyncOutLook/setup").WriteInteger("Visione", "TipoVis", 0);
+    ShowAgenda(1, false, u"", u"AB", true);
+    AgendaWindow()->Timer1.stop();
+    return true;
+  }();
+  Q_UNUSED(aperta);
+  if (AgendaWindow()->TipoVis != kind) AgendaWindow()->VisioneKind(kind);
+  auto* v = qobject_cast<TAgPeriodoForm*>(VistaCorrente.data());
+  v->CurData = kDay;
+  return v;
+}
+
+void avanza(benchmark::State& state, int kind) {
+  TAgPeriodoForm* v = vista(kind);
+  v->Avanza(100);
+  for (auto _ : state) {
+    v->Avanza(100);
+    if (v->CellText(0, 1).isEmpty()) state.SkipWithError("periodo vuoto");
+  }
+}
+
+void bare(benchmark::State& state, int kind, int days) {
+  vista(kind);
+  db::Database& d = *DM1->listDB.front();
+  db::Transaction tr(&d);
+  tr.setParams({"read_committed", "rec_version", "nowait"});
+  db::Query q(&d, &tr);
+  q.setSQL("select * from " + agbench::table(0) + " where DATA between :D1 and :D2");
+  const QDate from = kDay.addDays(1 - kDay.dayOfWeek());
+  int rows = 0;
+  for (auto _ : state) {
+    tr.start();
+    q.bind("D1", from);
+    q.bind("D2", from.addDays(days - 1));
+    q.execute();
+    while (q.next()) {
+      for (int c = 0; c < q.columnCount(); ++c) benchmark::DoNotOptimize(q.value(c).variant());
+      ++rows;
+    }
+    q.close();
+    tr.commit();
+  }
+  if (rows == 0) state.SkipWithError("nessuna riga");
+}
+
+void BM_SettimanaBare(benchmark::State& state) { bare(state, 0, 7); }
+void BM_Settimana(benchmark::State& state) { avanza(state, 0); }
+void BM_MeseBare(benchmark::State& state) { bare(state, 2, 31); }
+void BM_Mese(benchmark::State& state) { avanza(state, 2); }
+
+// A data module of its own on the copy file.
+TDM1& copiaDm() {
+  static TDM1* dm = [] {
+    auto* m = new TDM1;
+    m->SetParamDatabase(0, false, false, copiaFile(), "", dbcheck::fixtureUser(), dbcheck::fixturePassword(), "", "");
+    m->SetImpostazioni(true);
+    return m;
+  }();
+  return *dm;
+}
+
+void BM_CopiaBare(benchmark::State& state) {
+  copiaDm();
+  auto d = agbench::connection(copiaFile());
+  d->open();
+  const QDate from = kFirst, to = kFirst.addDays(3);
+  for (auto _ : state) {
+    for (int i = 0; i < 5; ++i) {
+      const QString t = agbench::table(i);
+      db::Transaction tr(d.get());
+      tr.start();
+      db::Query del(d.get(), &tr);
+      del.setSQL("delete from " + t + " where data = :d1");
+      del.bind("d1", to);
+      del.execute();
+      tr.commit();
+      tr.start();
+      db::Query sel(d.get(), &tr);
+      sel.setSQL("select * from " + t + " where data = :d1");
+      sel.bind("d1", from);
+      sel.execute();
+      db::Query ins(d.get(), &tr);
+      ins.setSQL("insert into " + t +
+                 " (DATA, ORA, APPUNT, COLORE, TEMPO, NOTE, BADGE, STATO, P, LastModificationTime) values (:DATA, "
+                 ":ORA, :APPUNT, :COLORE, :TEMPO, :NOTE, :BADGE, :STATO, :P, :L)");
+      while (sel.next()) {
+        ins.bind("DATA", to);
+        for (const char* c : {"ORA", "APPUNT", "COLORE", "TEMPO", "NOTE", "BADGE", "STATO", "P"})
+          ins.bind(c, sel.value(QString::fromLatin1(c)).variant());
+        ins.bind("L", QDateTime::currentDateTime());
+        ins.execute();
+      }
+      sel.close();
+      tr.commit();
+    }
+  }
+}
+
+void BM_Copia(benchmark::State& state) {
+  TDM1& dm = copiaDm();
+  TDM1::TCopiaGiornata c;
+  c.primoSorgente = c.ultimoSorgente = kFirst;
+  c.primoDestinazione = kFirst.addDays(3);
+  c.tutteLeAgende = true;
+  for (auto _ : state) {
+    const TDM1::TEsitoCopia e = dm.CopiaGiornata(c);
+    if (e.copiati != 100) state.SkipWithError("copia incompleta");
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_SettimanaBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Settimana)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MeseBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Mese)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CopiaBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Copia)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  Silent silent;
+  ui::setPrompter(&silent);
+  benchmark::Initialize(&argc, argv);
+  grandeFile();
+  copiaFile();
+  lmbench::BestTimes reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto ratio = [&](const char* a, const char* b) {
+    return reporter.best.count(a) && reporter.best.count(b) ? reporter.best[a] / reporter.best[b] : 0.0;
+  };
+  printf("Settimana Avanza(100) / select nudo: %.2f (obiettivo <= 1.3)\n", ratio("BM_Settimana", "BM_SettimanaBare"));
+  printf("Mese Avanza(100) / select nudo: %.2f (obiettivo <= 1.3)\n", ratio("BM_Mese", "BM_MeseBare"));
+  printf("Copia giornata / delete e insert nudi: %.2f (obiettivo <= 1.5)\n", ratio("BM_Copia", "BM_CopiaBare"));
+  ShowAgenda(3, false, u"", u"", false);
+  benchmark::Shutdown();
+  ui::setPrompter(nullptr);
+  return 0;
+}
