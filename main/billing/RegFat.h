@@ -264,6 +264,9 @@ private:
   // The lines just written by SetLines, counted by the next totals instead of being
   // read back from the table (a credit note's 200 lines).
   std::optional<QList<fattura::TLine>> m_linesWritten;
+  // Writes several columns of the invoice row (put in editing first) with its views
+  // and detail datasets told once, after the last write, instead of at each one.
+  void WriteInvoiceRow(const std::function<void()>& writes);
   // The line grid on the new lines (kbmMemTable1) or the stored ones (IBDetFat), with
   // the same captions either way.
   void ShowLines(bool stored);

@@ -181,34 +181,50 @@ void TRegFatDlg::SetLines(const QList<TLine>& lines) {
   isAuto = true;
   ds::MemDataSet* t = kbmMemTable1;
   const LineFields f(Fields{t});
-  // The program writes prices also while the user may not (the stamp absorbed).
-  const bool priceLocked = f.prezzo.isReadOnly();
-  f.prezzo.setReadOnly(false);
   {
+    // One bulk append: the values go through the fields' conversions as typed ones do,
+    // without the per-row edit buffer (the lines' post handlers do nothing while isAuto).
     const Filling filling(t);
     t->emptyTable();
+    const ds::Field* cols[] = {&f.q, &f.terapia, &f.descr, &f.prezzo, &f.prInternal, &f.manual, &f.idTer,
+                               &f.prog, &f.dottore, &f.siglaConv, &f.conv, &f.studi, &f.conto, &f.prezzoConv};
+    int width = 0;
+    for (const ds::Field* c : cols) width = std::max(width, c->index() + 1);
+    std::vector<std::vector<QVariant>> rows;
+    rows.reserve(size_t(lines.size()));
     for (const TLine& l : lines) {
-      t->append();
-      f.q.setValue(l.Q ? QVariant(*l.Q) : QVariant());
-      f.terapia.setAsString(l.Terapia.left(8));
-      f.descr.setAsString(l.Descrizione.left(80));  // the stored line's width
-      f.prezzo.setValue(l.Prezzo ? QVariant::fromValue(*l.Prezzo) : QVariant());
-      f.prInternal.setAsCurrency(l.PrInternal);
-      f.manual.setAsInteger(l.Manual);
-      f.idTer.setValue(l.IDTer ? QVariant(l.IDTer) : QVariant());
-      f.prog.setAsInteger(l.Progressivo);
-      f.dottore.setAsString(l.DOTTORE);
-      f.siglaConv.setAsString(l.SIGLACONV);
-      f.conv.setAsString(l.Convenzione);
-      f.studi.setAsString(l.STUDISETT);
-      f.conto.setAsString(l.CONTO);
-      f.prezzoConv.setAsCurrency(l.prezzo_conv);
-      t->post();
+      std::vector<QVariant> r(static_cast<size_t>(width));
+      auto put = [&r](const ds::Field& c, QVariant v) { r[size_t(c.index())] = std::move(v); };
+      if (l.Q) put(f.q, *l.Q);
+      put(f.terapia, l.Terapia.left(8));
+      put(f.descr, l.Descrizione.left(80));  // the stored line's width
+      if (l.Prezzo) put(f.prezzo, QVariant::fromValue(*l.Prezzo));
+      put(f.prInternal, QVariant::fromValue(l.PrInternal));
+      put(f.manual, l.Manual);
+      if (l.IDTer) put(f.idTer, l.IDTer);
+      put(f.prog, l.Progressivo);
+      put(f.dottore, l.DOTTORE);
+      put(f.siglaConv, l.SIGLACONV);
+      put(f.conv, l.Convenzione);
+      put(f.studi, l.STUDISETT);
+      put(f.conto, l.CONTO);
+      put(f.prezzoConv, QVariant::fromValue(l.prezzo_conv));
+      rows.push_back(std::move(r));
     }
+    t->appendRows(std::move(rows));
   }
-  f.prezzo.setReadOnly(priceLocked);
   t->first();
   isAuto = was;
+}
+
+void TRegFatDlg::WriteInvoiceRow(const std::function<void()>& writes) {
+  if (!m_fat->isEditing()) m_fat->edit();
+  struct Tell {
+    ds::SqlDataSet* d;
+    ~Tell() { emit d->rowChanged(d->recNo() - 1); }
+  } tell{m_fat};
+  const QSignalBlocker quiet(m_fat);  // the column handlers still run: they are called, not signalled
+  writes();
 }
 
 void TRegFatDlg::BindLinesEvents() {
@@ -517,21 +533,22 @@ void TRegFatDlg::DBSumListEx1SumListChanged() {
     MemTablePrevGen->post();
   }
   if (!t.importoConv.isZero() && !ComboBoxPrestConv->isVisibleTo(this)) ShowInsurerControls(true);
-  if (!m_fat->isEditing()) m_fat->edit();
-  auto put = [this](const char* c, bool set, Currency v) {
-    ds::Field& f = m_fat->fieldByName(QString::fromLatin1(c));
-    if (!set) {
-      if (!f.isNull()) f.clear();
-    } else if (f.isNull() || f.asCurrency() != v) {
-      f.setAsCurrency(v);
-    }
-  };
-  put("IMPORTO", true, t.importo);
-  put("IMPORTORA", t.raSet, t.importoRa);
-  put("IMPORTOIVA", t.ivaSet, t.importoIva);
-  put("IMPORTO_TASSE", t.tasseSet, t.importoTasse);
-  put("IMPORTO_ARROT", !t.importoArrot.isZero(), t.importoArrot);
-  if (FieldText(m_fat, "CONIVA") != t.conIva) m_fat->fieldByName(QStringLiteral("CONIVA")).setAsString(t.conIva);
+  WriteInvoiceRow([&] {
+    auto put = [this](const char* c, bool set, Currency v) {
+      ds::Field& f = m_fat->fieldByName(QString::fromLatin1(c));
+      if (!set) {
+        if (!f.isNull()) f.clear();
+      } else if (f.isNull() || f.asCurrency() != v) {
+        f.setAsCurrency(v);
+      }
+    };
+    put("IMPORTO", true, t.importo);
+    put("IMPORTORA", t.raSet, t.importoRa);
+    put("IMPORTOIVA", t.ivaSet, t.importoIva);
+    put("IMPORTO_TASSE", t.tasseSet, t.importoTasse);
+    put("IMPORTO_ARROT", !t.importoArrot.isZero(), t.importoArrot);
+    if (FieldText(m_fat, "CONIVA") != t.conIva) m_fat->fieldByName(QStringLiteral("CONIVA")).setAsString(t.conIva);
+  });
   CheckBoxBollo->setChecked(t.applicaBollo || (CheckBoxBollo->isChecked() && !in.applicaBollo && !t.ivaSet));
   CheckBoxScontaBollo->setChecked(t.scontaBollo && in.scontaBollo);
   bool linesChanged = false;

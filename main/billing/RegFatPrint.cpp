@@ -22,6 +22,7 @@
 #include "DMCltReport.h"
 #include "FbDatabase.h"
 #include "LogFile.h"
+#include "ManualPages.h"
 #include "MainMessages.h"
 #include "MemDataSet.h"
 #include "NotAvailable.h"
@@ -93,7 +94,13 @@ void TRegFatDlg::BuildPrint(QBoxLayout* into) {
   directPdf->setVisible(FieldText(dm->IBIMP_CLIN, "NO_GEN_DOC") != QLatin1String("1"));
   QAction* manuale = TBXSubmenuStampa->addAction(QStringLiteral("Manuale"));
   manuale->setObjectName(QStringLiteral("ActionManuale"));
-  connect(manuale, &QAction::triggered, this, [] { RefuseNotAvailable(QStringLiteral("Manuale")); });
+  connect(manuale, &QAction::triggered, this, [] {
+    // Page 6 of the manual; without the manual's pages beside the program, said plainly.
+    if (ManualPageFile(6).isEmpty())
+      RefuseNotAvailable(QStringLiteral("Manuale"));
+    else
+      OpenManualPage(6);
+  });
   ButtonStampa->setMenu(TBXSubmenuStampa);
   into->addWidget(ButtonStampa);
 

@@ -58,14 +58,14 @@ void TRegFatDlg::CreaDaFattura() {
                  QStringLiteral("messaggi"));
   }
   const fattura::TCreditNote n = fattura::NotaDiCreditoDa(source);
-  if (!m_fat->isEditing()) m_fat->edit();
-  if (source) {
+  WriteInvoiceRow([&] {
+    if (!source) return;
     setOptAmount(*m_fat, "IMPORTO", n.importo);
     setOptAmount(*m_fat, "IMPORTORA", n.importoRa);
     setOptAmount(*m_fat, "IMPORTOIVA", n.importoIva);
     SetColumn(*m_fat, "TS_NUM_RIMB", n.tsNumRimb.isEmpty() ? QVariant() : QVariant(n.tsNumRimb));
     SetColumn(*m_fat, "TS_DATA_RIMB", n.tsDataRimb.isValid() ? QVariant(n.tsDataRimb) : QVariant());
-  }
+  });
   SetLines(n.lines);
   cxDBConvManuale->setVisible(false);
   m_linesWritten = Written(n.lines);
