@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "DMTableSql.h"
 #include "DateEdit.h"
 #include "FbDatabase.h"
 #include "FormSaver.h"
@@ -32,6 +33,7 @@
 #include "SectionPassword.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
+#include "reports/ReportStore.h"
 
 const char* const TDatiGenForm::RegistryKey = "Software\\Quor Software\\Lumetra";
 
@@ -181,6 +183,8 @@ void TDatiGenForm::buildDatasets() {
   IB_IMPIMG = make("IB_IMPIMG", QStringLiteral("select * from IMP_IMMAGINI"));
   IBEmailImp = make("IBEmailImp", QStringLiteral("select * from IMP_MODULE where ID=22"));
   IBIva = make("IBIva", QStringLiteral("select * from iva"));
+  MemLetterERicette = make("MemLetterERicette", QStringLiteral("select * from DOCUMENTI"));
+  buildPaymentDatasets();
   kbmEmailMsg = new ds::MemDataSet(this);
   kbmEmailMsg->setObjectName(QStringLiteral("kbmEmailMsg"));
   kbmEmailMsg->addField(QStringLiteral("C0"), ds::FieldType::String, 100);
@@ -190,6 +194,63 @@ void TDatiGenForm::buildDatasets() {
   IBDatabaseArch = std::make_unique<db::Database>();
   IBTransactionArch = std::make_unique<db::Transaction>(IBDatabaseArch.get());
   IBDatabaseArch->setDefaultTransaction(IBTransactionArch.get());
+}
+
+void TDatiGenForm::buildPaymentDatasets() {
+  auto make = [this](const char* name, const QString& sql, const QString& table) {
+    auto* d = new ds::SqlDataSet(this);
+    d->setObjectName(QString::fromLatin1(name));
+    d->setSelectSQL(sql);
+    MakeTableWritable(*d, table);
+    return d;
+  };
+  IBContabMov = make("IBContabMov",
+                     QStringLiteral("select * from CONTAB where AUTOID = :AUTOID and CODICE_CLIENTE = :CODICE_CLIENTE"),
+                     QStringLiteral("CONTAB"));
+  IBContabPag = make("IBContabPag",
+                     QStringLiteral("select * from CONTAB where CODICE_CLIENTE = :CODICE_CLIENTE and "
+                                    "NUMERO_CARTELLA = :NUMERO_CARTELLA order by Data"),
+                     QStringLiteral("CONTAB"));
+  IBDetPag = make("IBDetPag",
+                  QStringLiteral("select * from DETTAGLIOFAT where CODICE_CLIENTE = :CODICE_CLIENTE and "
+                                 "NUMERO_CARTELLA = :NUMERO_CARTELLA and AUTOID = :AUTOID"),
+                  QStringLiteral("DETTAGLIOFAT"));
+  IBDetPag->setMasterSource(IBContabPag);
+  const auto newKey = [](ds::DataSet& d) {
+    auto& s = static_cast<ds::SqlDataSet&>(d);
+    if (ds::Field* f = d.findField(QStringLiteral("AUTOID")); f && s.database() && s.database()->connected())
+      f->setValue(db::generatorValue(s.database(), s.transaction(), QStringLiteral("COD_CONTAB_GEN"), 1));
+  };
+  IBContabPag->onNewRecord = newKey;
+  // A movement typed from a summary: today, on the cash desk, account and heading the lists stand on.
+  IBContabMov->onNewRecord = [this, newKey](ds::DataSet& d) {
+    newKey(d);
+    const auto current = [](ds::DataSet* list) {
+      return list->active() && !list->isEmpty() ? list->fieldByName(QStringLiteral("SIGLA")).value() : QVariant();
+    };
+    const std::pair<const char*, QVariant> values[] = {{"DATA", QDate::currentDate()},
+                                                        {"CASSA_BANCA", current(IBCassaBanche)},
+                                                        {"CONTO", current(IBConti)},
+                                                        {"INTESTAZIONE", current(IBIntestazioni)}};
+    for (const auto& [column, value] : values)
+      if (ds::Field* f = d.findField(QString::fromLatin1(column)); f && value.isValid()) f->setValue(value);
+  };
+  // A detail line belongs to the payment IBContabPag stands on.
+  IBDetPag->onNewRecord = [this](ds::DataSet& d) {
+    for (const char* c : {"CODICE_CLIENTE", "NUMERO_CARTELLA", "AUTOID"})
+      if (ds::Field* f = d.findField(QString::fromLatin1(c))) f->setValue(IBContabPag->fieldByName(QString::fromLatin1(c)).value());
+    if (ds::Field* q = d.findField(QStringLiteral("Q"))) q->setValue(IBContabPag->fieldByName(QStringLiteral("TIPO")).value());
+    if (ds::Field* p = d.findField(QStringLiteral("PROGRESSIVO"))) p->setAsInteger(1);
+  };
+}
+
+void TDatiGenForm::SetPaymentDatabase(db::Database* file) {
+  for (ds::SqlDataSet* d : {IBDetPag, IBContabPag, IBContabMov}) {
+    if (d->database() == file) continue;
+    d->close();
+    d->setDatabase(file);
+    d->setTransaction(nullptr);
+  }
 }
 
 // ---- creation

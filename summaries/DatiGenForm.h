@@ -23,6 +23,13 @@ class QListWidgetItem;
 class QTabWidget;
 class QToolButton;
 class TOpenDatabaseDlg;
+class TRiepForm;
+namespace reports {
+class TReportStore;
+}
+namespace rpt {
+class Report;
+}
 class TQuorEmail;
 namespace db {
 class Database;
@@ -88,6 +95,15 @@ public:
   void ApriFileClick();          // "Apri File"
   void RimuoviFileClick();       // "Rimuovi File all'elenco"
 
+  // --- report templates (IBStampe, filtered on the current screen's group)
+  reports::TReportStore& Stampe();
+  // A template file into the current IBStampe row, loaded into the screen's report
+  // (".fr3" ours, ".frf" the older engine's, converted; anything else refused).
+  void ImportaFrf(TRiepForm* screen, const QString& file);
+  // The designer's save: plain into the row named as the report, or under a new name
+  // (asked; refused when empty or taken). True when stored.
+  bool frxDesigner1SaveReport(TRiepForm* screen, rpt::Report& report, bool saveAs);
+
   // The accounting archive, connected on first use with its schema patch.
   db::Database& ArchiveDatabase();
   void IBDatabaseArchAfterConnect();
@@ -124,6 +140,15 @@ public:
   ds::SqlDataSet* IB_IMPIMG;
   ds::SqlDataSet* IBEmailImp;
   ds::SqlDataSet* IBIva;
+  // A payment opened from a summary row, in the data file a screen assigns
+  // (SetPaymentDatabase): one CONTAB row by AUTOID and CODICE_CLIENTE, the CONTAB rows
+  // of one folder, and the DETTAGLIOFAT lines of IBContabPag's current row. Every
+  // post is committed at once.
+  ds::SqlDataSet* IBContabMov;
+  ds::SqlDataSet* IBContabPag;
+  ds::SqlDataSet* IBDetPag;
+  void SetPaymentDatabase(db::Database* file);
+  ds::SqlDataSet* MemLetterERicette;  // DOCUMENTI: the letter the patient lists print
   ds::MemDataSet* kbmEmailMsg;
   TQuorEmail* QuorEmail = nullptr;
   std::unique_ptr<db::Database> IBDatabaseArch;
@@ -152,6 +177,7 @@ private:
   };
   void buildPages();
   void buildDatasets();
+  void buildPaymentDatasets();
   void readDefaultPeriod();
   void listDataFiles();
   void addEntry(std::unique_ptr<TDataFile> file);
@@ -161,4 +187,5 @@ private:
   QDate m_today;
   std::vector<std::unique_ptr<TDataFile>> m_files;  // parallel to RxCheckListBox1
   bool m_archivePatched = false;
+  std::unique_ptr<reports::TReportStore> m_stampe;
 };

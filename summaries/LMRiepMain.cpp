@@ -22,6 +22,7 @@
 #include "Ipc.h"
 #include "LogFile.h"
 #include "NotAvailable.h"
+#include "Prompter.h"
 #include "programs/ProgramStarter.h"
 #include "QsLocale.h"
 #include "RiepForm.h"
@@ -134,7 +135,12 @@ void TLMRiepMain::buildScreenCommands() {
   // Each acts on the current screen; "Genera Pdf" is tag 0, "Pdf via email" tag 1.
   const auto onScreen = [this](QAction* a, void (TRiepForm::*op)()) {
     connect(a, &QAction::triggered, this, [this, op] {
-      if (m_screen) (m_screen->*op)();
+      if (!m_screen) return;
+      try {
+        (m_screen->*op)();
+      } catch (const std::exception& e) {
+        ui::error(QString::fromUtf8(e.what()));
+      }
     });
   };
   onScreen(ActionPreview, &TRiepForm::Anteprima);
@@ -183,17 +189,34 @@ void TLMRiepMain::buildMenus() {
   auto* stampa = new QMenu(QStringLiteral("Stampa"), this);
   stampa->setObjectName(QStringLiteral("TBXSubmenuStampa"));
   stampa->addAction(ActionPreview);
-  QMenu* templates = stampa->addMenu(QStringLiteral("Report"));
-  templates->setObjectName(QStringLiteral("TBXComboReportL"));
+  TBXComboReportL = stampa->addMenu(QStringLiteral("Report"));
+  TBXComboReportL->setObjectName(QStringLiteral("TBXComboReportL"));
+  TBXComboReportL->setProperty("Tag", 0);
   stampa->addAction(ActionPdf);
   stampa->addAction(ActionPdfEmal);
   stampa->addSeparator();
   QMenu* pers = stampa->addMenu(QStringLiteral("Personalizzazione report"));
+  pers->setObjectName(QStringLiteral("TBXSubmenuPersonalizza"));
   pers->addAction(ActionDesign);
-  for (const char* name : {"Nuovo Report", "Elimina", "Rinomina", "Esporta su file", "Importa da file"}) {
-    QAction* a = pers->addAction(QString::fromUtf8(name));
-    a->setEnabled(false);  // templates come with the screens' printing
-  }
+  const auto command = [this, pers](const char* name, const char* caption, void (TLMRiepMain::*run)()) {
+    QAction* a = addCommand(QString::fromLatin1(name), QString::fromUtf8(caption));
+    pers->addAction(a);
+    // A refusal or failure is told, and the stored templates stay as they were.
+    connect(a, &QAction::triggered, this, [this, run] {
+      try {
+        (this->*run)();
+      } catch (const std::exception& e) {
+        ui::error(QString::fromUtf8(e.what()));
+      }
+      UpdateActions();
+    });
+    return a;
+  };
+  ActionNuovoReport = command("ActionNuovoReport", "Nuovo Report", &TLMRiepMain::NuovoReportExecute);
+  ActionEliminaReport = command("ActionEliminaReport", "Elimina", &TLMRiepMain::EliminaReportExecute);
+  ActionRinominaReport = command("ActionRinominaReport", "Rinomina", &TLMRiepMain::RinominaReportExecute);
+  ActionEsportaReport = command("ActionEsportaReport", "Esporta su file", &TLMRiepMain::EsportaReportExecute);
+  ActionImportaReport = command("ActionImportaReport", "Importa da file", &TLMRiepMain::ImportaReportExecute);
 
   menuBar()->addMenu(riep);
   auto* bar = addToolBar(QStringLiteral("Comandi"));
@@ -317,6 +340,7 @@ void TLMRiepMain::Localize() {
 
 void TLMRiepMain::SetDatiGenForm(TDatiGenForm* form) {
   m_datiGen = form;
+  TRiepForm::SetTemplateHost(form, TBXComboReportL);
   connect(form, &TDatiGenForm::StatusText, this, &TLMRiepMain::ShowStatusText);
   connect(form, &TDatiGenForm::PeriodChosen, this, [this] {
     if (m_screen) m_screen->Avvia();
@@ -402,7 +426,12 @@ void TLMRiepMain::UpdateActions() {
   ActionAvvia->setEnabled(screen && m_screen->isVisible() && m_screen->EnableAvvia);
   const bool report = screen && m_screen->HasReport();
   for (QAction* a : {ActionPreview, ActionPrint, ActionPdf, ActionPdfEmal}) a->setEnabled(report);
-  ActionDesign->setEnabled(false);  // the templates submenu is empty until the screens print
+  // The template commands need a template; "Nuovo Report" only a report to design.
+  const bool templates = report && !TBXComboReportL->actions().isEmpty();
+  for (QAction* a : {ActionDesign, ActionEliminaReport, ActionRinominaReport, ActionEsportaReport, ActionImportaReport})
+    a->setEnabled(templates);
+  ActionNuovoReport->setEnabled(report);
+  TBXComboReportL->setEnabled(templates);
   ActionExport->setEnabled(screen && m_screen->HasExportGrid());
   ActionArchivia->setEnabled(ITag == 1 || ITag == 2 || ITag == 9);
   if (m_datiGen) ActionDatiGen->setChecked(m_datiGen->isVisible());

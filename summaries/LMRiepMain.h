@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 
 #include "RiepArgs.h"
 
@@ -18,6 +19,7 @@ class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TDatiGenForm;
+class TNuovoReportDlg;
 class TRiepForm;
 namespace ipc {
 class Window;
@@ -67,6 +69,21 @@ public:
   QAction* ActionArchivia;
   QAction* ActionClose;
   QAction* ScreenAction(int tag) const;
+  // The templates of the current screen: the submenu "Report" (TBXComboReportL, its
+  // Tag the selected position) and "Personalizzazione report".
+  QMenu* TBXComboReportL;
+  QAction* ActionNuovoReport;
+  QAction* ActionEliminaReport;
+  QAction* ActionRinominaReport;
+  QAction* ActionEsportaReport;
+  QAction* ActionImportaReport;
+  void NuovoReportExecute();
+  void EliminaReportExecute();
+  void RinominaReportExecute();
+  void EsportaReportExecute();
+  void ImportaReportExecute();
+  // Runs the "Nuovo report" dialog; exec by default (tests set its controls and accept).
+  std::function<int(TNuovoReportDlg&)> RunNuovoReport;
 
   QTreeWidget* dxNavBarRiep;  // groups dxNavBarRiepGroup1 to 5
   QLabel* LabelTitolo;

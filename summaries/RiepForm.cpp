@@ -6,9 +6,13 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QHeaderView>
+#include <QPointer>
 #include <QTableView>
 
+#include "DMCltReport.h"
 #include "DataSet.h"
+#include "DatiGenForm.h"
+#include "UserRegistry.h"
 #include "GridView.h"
 #include "MemDataSet.h"
 #include "Prompter.h"
@@ -52,6 +56,17 @@ TRiepForm::~TRiepForm() { Destroy(); }
 void TRiepForm::Destroy() {
   if (m_destroyed) return;
   m_destroyed = true;
+  // The selected template is remembered for the group; the group is forgotten.
+  if (!CurrentGroup().isEmpty()) {
+    try {
+      settings::UserRegistry reg;
+      if (SelectedTemplate() > 0 && reg.OpenKey(ReportMemoryKey(CurrentGroup()), true))
+        reg.WriteInteger(QStringLiteral("Report"), SelectedTemplate() - 1);
+    } catch (const std::exception&) {
+    }
+    ForgetTemplates();
+  }
+  frxReport = nullptr;
   if (!IsSaveWindow) return;
   for (ui::TGridView* v : {cxTableView1, cxTableView2})
     if (v && v->header()->count() > 0) v->saveLayout(LayoutName(v));  // a grid without its table keeps the stored one
@@ -165,8 +180,13 @@ void TRiepForm::Design() {
     ~Clear() { f->ClearGridFilter(); }
   } clear{this};
   PrepareReport();
-  if (frxReport) frxReport->Design(window(), OnDesignSave);
-  if (OnDesignClosed) OnDesignClosed();
+  if (!frxReport) return;
+  QPointer<TRiepForm> self = this;
+  frxReport->Design(window(), [self](rpt::Report& r, bool saveAs) {
+    return self && PeriodForm() && PeriodForm()->frxDesigner1SaveReport(self, r, saveAs);
+  });
+  // A design closed without saving leaves the stored template in force.
+  CaricaReportFromMemo(SelectedTemplate() - 1);
 }
 
 QString TRiepForm::TempPdfPath() { return QDir(QDir::tempPath()).filePath(QStringLiteral("temp_lm.pdf")); }

@@ -4,7 +4,9 @@
 //   1. puts its grids into cxGrid (at most three) and their names into dxDBGridReport;
 //   2. calls InitGridViews(first view, second view or nullptr);
 //   3. sets frxReport and the datasets the report reads, frxDBDS1 / frxDBDS2;
-//   4. may set EnableAvvia to false while it must not be re-run.
+//   4. loads its templates: LoadTemplates("<report group>") (failures logged, the
+//      screen opens with an empty report);
+//   5. may set EnableAvvia to false while it must not be re-run.
 // It overrides Avvia (its query over the period and the ticked files) and, when it
 // has report variables, PrepareReport (calling the base first). The main window
 // calls Avvia, Anteprima, Stampa, Design, StampaPdf and ExportGrid; it asks
@@ -15,6 +17,9 @@
 #include <array>
 #include <functional>
 
+class QAction;
+class QMenu;
+class TDatiGenForm;
 namespace ds {
 class DataSet;
 }
@@ -90,10 +95,34 @@ public:
   std::array<ui::TGridView*, 3> cxGrid{};
   std::array<QString, 3> dxDBGridReport;
 
-  // Hooks the template commands fill: the designer's save (true when stored) and
-  // what runs after the designer closes (the selected template reloaded).
-  std::function<bool(rpt::Report& report, bool saveAs)> OnDesignSave;
-  std::function<void()> OnDesignClosed;
+  // --- templates of the screen's group (table STAMPE, through the period form)
+  // Makes group current, imports the stock file into an empty group, fills the
+  // templates submenu, restores the remembered template and letter, loads the
+  // selected template.
+  void CaricaReportFromTable(const QString& group);
+  // CaricaReportFromTable inside the creation guard: a failure is logged and the
+  // screen opens with an empty report.
+  void LoadTemplates(const QString& group);
+  // Empties frxReport and loads the template the submenu's caption names (-1: none).
+  void CaricaReportFromMemo(int position);
+  // The older template of row id converted by the conversion library and stored.
+  void convertireport(int id);
+  // A click on an entry of the templates submenu.
+  void TemplateChosen(QAction* entry);
+  // The private message 1025 after "Nuovo Report" (the movement register reloads).
+  static constexpr unsigned MsgNuovoReport = 1025;
+  virtual void ReceiveMessage(unsigned msg) { Q_UNUSED(msg); }
+
+  // Program-wide: the period form (its templates, letters) and the main window's
+  // templates submenu (Tag: the selected 1-based position, 0 none).
+  static void SetTemplateHost(TDatiGenForm* form, QMenu* submenu);
+  static TDatiGenForm* PeriodForm();
+  static QMenu* TemplatesMenu();
+  static QString CurrentGroup();  // empty while no screen has templates
+  static int SelectedTemplate();  // the submenu's Tag
+  static void ForgetTemplates();  // no group, the submenu emptied
+  // A new entry at the end of the submenu, marked and selected.
+  void AddTemplateEntry(const QString& name);
 
 private:
   void applyViewFilter(ui::TGridView* view, ds::DataSet* table, QString& name, QVariant& value, bool skipLookups);

@@ -24,7 +24,7 @@ namespace {
 // typed in "Cod. Iva" brings its rate into IVA.
 class SplitModel : public ds::DataSetModel {
 public:
-  SplitModel(ds::DataSet* d, QObject* parent) : ds::DataSetModel(d, parent) {}
+  SplitModel(ds::DataSet* d, ds::DataSet* vatRates, QObject* parent) : ds::DataSetModel(d, parent), m_iva(vatRates) {}
   int columnCount(const QModelIndex& parent = {}) const override {
     return parent.isValid() ? 0 : ds::DataSetModel::columnCount() + 1;
   }
@@ -54,8 +54,8 @@ public:
     ds::DataSet* d = dataSet();
     const QString code = value.toString().trimmed();
     QString rate;
-    if (DMClt && !code.isEmpty()) {
-      ds::DataSet* iva = dmshared::IBIva(*DMClt);
+    ds::DataSet* iva = m_iva ? m_iva : DMClt ? dmshared::IBIva(*DMClt) : nullptr;
+    if (iva && !code.isEmpty()) {
       if (!iva->active()) iva->open();
       iva->fetchAll();
       const int cS = iva->fieldByName(QStringLiteral("SIGLA")).index(), cV = iva->fieldByName(QStringLiteral("VALORE")).index();
@@ -74,15 +74,19 @@ public:
     }
     return true;
   }
+
+private:
+  ds::DataSet* m_iva;
 };
 
 }  // namespace
 
-TContiDetPagDlg::TContiDetPagDlg(ds::DataSet* split, ds::DataSet* payment, bool patient, QWidget* parent)
+TContiDetPagDlg::TContiDetPagDlg(ds::DataSet* split, ds::DataSet* payment, bool patient, QWidget* parent,
+                                 ds::DataSet* vatRates)
     : QDialog(parent), m_split(split), m_payment(payment), m_patient(patient) {
   setObjectName(QStringLiteral("ContiDetPagDlg"));
   setWindowTitle(QStringLiteral("Dettaglio Conto"));
-  auto* model = new SplitModel(split, this);
+  auto* model = new SplitModel(split, vatRates, this);
   m_model = model;
   const QString account = patient ? QStringLiteral("CONTO") : QStringLiteral("SIGLACONV");
   m_model->setColumns({QStringLiteral("PROGRESSIVO"), QStringLiteral("PREZZO"), account, QStringLiteral("TERAPIA"),

@@ -16,8 +16,10 @@ class TContiDetPagDlg : public QDialog {
   Q_OBJECT
 public:
   // split: the payment's split rows (open); payment: its row; patient: the account
-  // column is CONTO (patient side) or SIGLACONV (supplier side).
-  TContiDetPagDlg(ds::DataSet* split, ds::DataSet* payment, bool patient, QWidget* parent = nullptr);
+  // column is CONTO (patient side) or SIGLACONV (supplier side); vatRates: the IVA
+  // rows a typed VAT code is looked up in (none: the data module's).
+  TContiDetPagDlg(ds::DataSet* split, ds::DataSet* payment, bool patient, QWidget* parent = nullptr,
+                  ds::DataSet* vatRates = nullptr);
 
   QTableView* cxGridDettaglio;
   QLabel* LabelSomma;       // footer: the sum of PREZZO

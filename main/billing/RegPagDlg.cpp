@@ -49,18 +49,7 @@ TRegPagDlg::TRegPagDlg(ds::DataSet* payments, QWidget* parent)
   FrameRegPag->pform = this;
   TabGenerale = FrameRegPag;
   PageControl1->addTab(TabGenerale, QStringLiteral("Generale"));
-  TabIntestazione = new QWidget(this);
-  TabIntestazione->setObjectName(QStringLiteral("TabIntestazione"));
-  auto* holder = new QFormLayout(TabIntestazione);
-  const std::pair<const char*, const char*> holderFields[] = {{"COGNOME", "Cognome"}, {"NOME", "Nome"},
-                                                              {"INDIRIZZO", "Indirizzo"}, {"CITTA", "Città"},
-                                                              {"CAP", "CAP"},         {"PROVINCIA", "Provincia"},
-                                                              {"CF", "Codice fiscale"}};
-  for (const auto& [field, caption] : holderFields) {
-    auto* e = MakeLineEdit(TabIntestazione, QStringLiteral("DBEdit") + QString::fromLatin1(field));
-    if (payments->findField(QString::fromLatin1(field))) ds::FieldBinder::bind(e, payments, QString::fromLatin1(field));
-    holder->addRow(QString::fromUtf8(caption), e);
-  }
+  TabIntestazione = MakeIntestazionePage(this, payments, QStringLiteral("Codice fiscale"), false);
   PageControl1->addTab(TabIntestazione, QStringLiteral("Intestazione fiscale"));
   TabPrestazioni = new QWidget(this);
   TabPrestazioni->setObjectName(QStringLiteral("TabPrestazioni"));
@@ -303,9 +292,7 @@ int TRegPagDlg::exec() {
   FrameRegPag->VerificaConti();
   FrameRegPag->HeadingChanged();
   FrameRegPag->CalcTotale();
-  int headings = 0;
-  if (DMClt && dmshared::IBIntestazioni(*DMClt)->active()) headings = dmshared::IBIntestazioni(*DMClt)->recordCount();
-  FrameRegPag->SetHeadingsVisible(headings > 1);
+  FrameRegPag->SetHeadingsVisible(FrameRegPag->Lookups().ShowHeadingsWhenMany());
   if (!FrameRegPag->cxDBDateEditData->isEnabled()) FrameRegPag->cxDBCurrencyEditImporto->setFocus();
   if (m_tabTag > 0 && m_payments->state() != ds::State::Insert) {
     PageControl1->setTabVisible(2, true);

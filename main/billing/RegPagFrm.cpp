@@ -46,7 +46,44 @@ QString LookupText(ds::DataSet* rows, const QString& keyField, const QString& ke
 
 }  // namespace
 
-TRegPagFrm::TRegPagFrm(ds::DataSet* payments, QWidget* parent) : QWidget(parent), m_payments(payments) {
+void TRegPagLookups::Prepare() const {
+  for (ds::DataSet* d : {DSCasse, DSConti, DSTipoPag, DSOp, DSIntest, DSIva}) {
+    if (!d) continue;
+    try {
+      if (!d->active()) d->open();
+      d->fetchAll();
+    } catch (const std::exception&) {
+      // Its box stays empty; the payment can still be typed.
+    }
+  }
+}
+
+bool TRegPagLookups::ShowHeadingsWhenMany() const {
+  if (!DSIntest) return false;
+  Prepare();
+  return DSIntest->active() && DSIntest->recordCount() >= 2;
+}
+
+TRegPagLookups MainRegPagLookups() {
+  TRegPagLookups l;
+  if (!DMClt) return l;
+  l.DSCasse = DMClt->IBCassaBanche;
+  l.DSConti = DMClt->IBConti;
+  l.DSTipoPag = DMClt->IBTipoPag;
+  l.DSOp = DMClt->IBDSOperatori;
+  l.DSIntest = DMClt->IBIntestazioni;
+  l.DSIva = DMClt->IBIva;
+  l.DsDetPag = DMClt->IBDetPag;
+  l.EnsureAccount = [](const QString& sigla, const QString& tipo, const QString& descrizione, const QString& escluso) {
+    if (DMClt) DMClt->EnsureAccount(sigla, tipo, descrizione, escluso);
+  };
+  return l;
+}
+
+TRegPagFrm::TRegPagFrm(ds::DataSet* payments, QWidget* parent) : TRegPagFrm(payments, MainRegPagLookups(), parent) {}
+
+TRegPagFrm::TRegPagFrm(ds::DataSet* payments, TRegPagLookups lookups, QWidget* parent)
+    : QWidget(parent), m_payments(payments), m_lookups(std::move(lookups)) {
   setObjectName(QStringLiteral("RegPagFrm"));
   auto* g = new QGridLayout(this);
   auto label = [this](const QString& text, QWidget* buddy) {
@@ -198,12 +235,15 @@ TRegPagFrm::TRegPagFrm(ds::DataSet* payments, QWidget* parent) : QWidget(parent)
 }
 
 void TRegPagFrm::RefreshLists() {
-  if (!DMClt) return;
-  FillCombo(DBLookupComboBoxCassa, DMClt->IBCassaBanche, QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
-  FillCombo(DBLookupComboBoxConto, DMClt->IBConti, QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
-  FillCombo(DBLookupComboBoxOp, DMClt->IBDSOperatori, QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
-  FillCombo(DBLookupComboBoxTipoPag, DMClt->IBTipoPag, QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
-  FillCombo(DBLookupComboBoxInt, DMClt->IBIntestazioni, QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
+  const TRegPagLookups& l = m_lookups;
+  const auto fill = [](QComboBox* box, ds::DataSet* rows) {
+    if (rows) FillCombo(box, rows, QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
+  };
+  fill(DBLookupComboBoxCassa, l.DSCasse);
+  fill(DBLookupComboBoxConto, l.DSConti);
+  fill(DBLookupComboBoxOp, l.DSOp);
+  fill(DBLookupComboBoxTipoPag, l.DSTipoPag);
+  fill(DBLookupComboBoxInt, l.DSIntest);
   // A code that the list lacks ("-1" of a split supplier payment) is still shown.
   if (DBLookupComboBoxConto->findData(QStringLiteral("-1")) < 0)
     DBLookupComboBoxConto->addItem(QStringLiteral("(suddiviso)"), QStringLiteral("-1"));
@@ -237,7 +277,7 @@ void TRegPagFrm::CalcTotale() { LabelTotale->setText(RowTotal(m_payments).toStri
 
 void TRegPagFrm::VerificaConti() {
   Currency sum;
-  ds::DataSet* split = DMClt ? DMClt->IBDetPag : nullptr;
+  ds::DataSet* split = m_lookups.DsDetPag;
   // The split rows follow the payment; an existing payment's are read when first needed.
   if (split && !split->active() && IntOf(m_payments, QStringLiteral("AUTOID")) > 0) {
     try {
@@ -285,9 +325,9 @@ void TRegPagFrm::VerificaConti() {
 }
 
 void TRegPagFrm::SuddividiConti(ds::DataSet& lines) {
-  if (!DMClt || !lines.active() || lines.isEmpty()) return;
+  ds::DataSet* split = m_lookups.DsDetPag;
+  if (!split || !lines.active() || lines.isEmpty()) return;
   if (!PostShown(*m_payments)) return;
-  ds::DataSet* split = DMClt->IBDetPag;
   if (!split->active()) split->open();
   QList<SplitRow> existing;
   split->fetchAll();
@@ -305,8 +345,8 @@ void TRegPagFrm::SuddividiConti(ds::DataSet& lines) {
     fromLines.append({lConto ? lines.valueAt(i, lConto->index()).toString() : QString(),
                       lPrezzo ? CurrencyOf(lines.valueAt(i, lPrezzo->index())) : Currency()});
   const Currency stamp = MoneyOf(m_payments, QStringLiteral("IMPORTO_TASSE"));
-  if (!stamp.isZero())
-    DMClt->EnsureAccount(StampDutyAccount(), QStringLiteral("R"), QStringLiteral("Bolli"), QStringLiteral("0"));
+  if (!stamp.isZero() && m_lookups.EnsureAccount)
+    m_lookups.EnsureAccount(StampDutyAccount(), QStringLiteral("R"), QStringLiteral("Bolli"), QStringLiteral("0"));
   const QList<SplitRow> rows = SplitFromLines(existing, fromLines, TextOf(m_payments, QStringLiteral("CONTO")), stamp);
   for (const SplitRow& r : rows) {
     if (!r.isNew) {
@@ -330,23 +370,23 @@ void TRegPagFrm::SuddividiConti(ds::DataSet& lines) {
 }
 
 void TRegPagFrm::ApriDettaglioConti() {
-  if (!DMClt) return;
+  ds::DataSet* split = m_lookups.DsDetPag;
+  if (!split) return;
   if (!PostShown(*m_payments)) return;
-  ds::DataSet* split = DMClt->IBDetPag;
   try {
     if (!split->active()) split->open();
   } catch (const std::exception& e) {
     ui::error(ds::errorText(e));
     return;
   }
-  TContiDetPagDlg dlg(split, m_payments, isCliente, this);
+  TContiDetPagDlg dlg(split, m_payments, isCliente, this, m_lookups.DSIva);
   dlg.exec();
   VerificaConti();
 }
 
 void TRegPagFrm::HeadingChanged() {
-  if (!DMClt) return;
-  const QString scorporo = LookupText(DMClt->IBIntestazioni, QStringLiteral("SIGLA"),
+  if (!m_lookups.DSIntest) return;
+  const QString scorporo = LookupText(m_lookups.DSIntest, QStringLiteral("SIGLA"),
                                       DBLookupComboBoxInt->currentData().toString().trimmed(), QStringLiteral("SCORPOROIVA"));
   const bool noAccount = scorporo == QLatin1String("1") || scorporo == QLatin1String("2");
   LabelConto->setVisible(!noAccount);
@@ -355,12 +395,12 @@ void TRegPagFrm::HeadingChanged() {
 }
 
 void TRegPagFrm::PaymentTypeChanged() {
-  if (!DMClt || !m_payments->isEditing()) return;
+  if (!m_payments->isEditing()) return;
   const QString type = DBLookupComboBoxTipoPag->currentData().toString().trimmed();
   if (type.isEmpty()) return;
-  const QString desk = LookupText(DMClt->IBTipoPag, QStringLiteral("SIGLA"), type, QStringLiteral("CASSABANCA"));
+  const QString desk = LookupText(m_lookups.DSTipoPag, QStringLiteral("SIGLA"), type, QStringLiteral("CASSABANCA"));
   if (desk.isEmpty() || desk == TextOf(m_payments, QStringLiteral("CASSA_BANCA"))) return;
-  const QString name = LookupText(DMClt->IBCassaBanche, QStringLiteral("SIGLA"), desk, QStringLiteral("DESCRIZIONE"));
+  const QString name = LookupText(m_lookups.DSCasse, QStringLiteral("SIGLA"), desk, QStringLiteral("DESCRIZIONE"));
   if (!ui::confirm(QStringLiteral("Cambiare la cassa_banca in ") + name)) return;
   m_payments->fieldByName(QStringLiteral("CASSA_BANCA")).setAsString(desk);
 }

@@ -2,11 +2,13 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFormLayout>
 #include <QLineEdit>
 
 #include "DateEdit.h"
 #include "DataSet.h"
 #include "DataSetModel.h"
+#include "FieldBinder.h"
 #include "Prompter.h"
 
 namespace billing {
@@ -33,6 +35,27 @@ QLineEdit* MakeLineEdit(QWidget* parent, const QString& name, int maxLength) {
   e->setObjectName(name);
   if (maxLength > 0) e->setMaxLength(maxLength);
   return e;
+}
+
+QWidget* MakeIntestazionePage(QWidget* parent, ds::DataSet* payments, const QString& cfCaption, bool upperProvince) {
+  auto* page = new QWidget(parent);
+  page->setObjectName(QStringLiteral("TabIntestazione"));
+  auto* form = new QFormLayout(page);
+  const std::pair<const char*, QString> fields[] = {
+      {"COGNOME", QStringLiteral("Cognome")}, {"NOME", QStringLiteral("Nome")},   {"INDIRIZZO", QStringLiteral("Indirizzo")},
+      {"CITTA", QStringLiteral("Città")},     {"CAP", QStringLiteral("CAP")},     {"PROVINCIA", QStringLiteral("Provincia")},
+      {"CF", cfCaption}};
+  for (const auto& [field, caption] : fields) {
+    const QString column = QString::fromLatin1(field);
+    QLineEdit* e = MakeLineEdit(page, QStringLiteral("DBEdit") + column);
+    if (upperProvince && column == QLatin1String("PROVINCIA"))
+      QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
+        if (t != t.toUpper()) e->setText(t.toUpper());
+      });
+    if (payments && payments->findField(column)) ds::FieldBinder::bind(e, payments, column);
+    form->addRow(caption, e);
+  }
+  return page;
 }
 
 void FillCombo(QComboBox* box, ds::DataSet* rows, const QString& keyField, const QString& textField, bool blankFirst) {

@@ -22,6 +22,10 @@ QDateEdit* MakeDateEdit(QWidget* parent, const QString& name);
 // The value of a date editor made by MakeDateEdit; invalid when blank.
 QDate DateOfEdit(const QDateEdit* edit);
 QLineEdit* MakeLineEdit(QWidget* parent, const QString& name, int maxLength = 0);
+// The page "Intestazione fiscale" of a payment: the payer's COGNOME, NOME, INDIRIZZO,
+// CITTA, CAP, PROVINCIA and CF edited in the row of payments (editors "DBEdit" + the
+// column). cfCaption labels CF; upperProvince keeps the province in capitals.
+QWidget* MakeIntestazionePage(QWidget* parent, ds::DataSet* payments, const QString& cfCaption, bool upperProvince);
 // A list box of key (item data) and text; a first blank entry when asked. The
 // dataset is opened when closed and its cursor is left where it was.
 void FillCombo(QComboBox* box, ds::DataSet* rows, const QString& keyField, const QString& textField, bool blankFirst);

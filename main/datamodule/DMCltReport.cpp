@@ -26,6 +26,7 @@
 #include "Report.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
+#include "reports/ReportStore.h"
 
 namespace {
 
@@ -55,31 +56,28 @@ QActionGroup* radioGroup(QMenu* menu) {
 
 }  // namespace
 
-void TDMClt::OpenStampe() {
-  if (!FStampeReady) {
-    FStampeReady = true;
-    // The start-up may have opened the table already: its write statements come with the next open.
-    if (IBStampe->active()) IBStampe->close();
-    MakeTableWritable(*IBStampe, QStringLiteral("STAMPE"));
-    // The filter keeps the rows of the current group only, exactly (letter case counts).
-    IBStampe->onFilterRecord = [this](ds::DataSet& d) {
-      return d.fieldByName(QStringLiteral("TIPO")).asString() == tipoStampe;
-    };
-    IBStampe->onNewRecord = [this](ds::DataSet& d) { d.fieldByName(QStringLiteral("TIPO")).setAsString(tipoStampe); };
-    // STAMPE has no generator: a new row takes the next key (a clash fails the post, nothing is lost).
-    IBStampe->beforePost = [this](ds::DataSet& d) {
-      ds::Field& id = d.fieldByName(QStringLiteral("ID"));
-      if (!id.isNull()) return;
-      db::Query q(IBDatabaseConfig, IBStampe->transaction());
-      q.setSQL(QStringLiteral("select coalesce(max(ID), 0) + 1 from STAMPE"));
-      id.setAsInteger(q.scalar().toInt());
-    };
+namespace {
+// The store rides on the dataset it works on.
+class StoreHolder : public QObject {
+public:
+  explicit StoreHolder(ds::SqlDataSet& stampe) : QObject(&stampe), store(stampe) {
+    setObjectName(QStringLiteral("ReportStore"));
   }
-  if (!IBStampe->active()) IBStampe->open();
-  if (!IBStampe->filtered())
-    IBStampe->setFiltered(true);
-  else
-    IBStampe->refilter();
+  reports::TReportStore store;
+};
+}  // namespace
+
+reports::TReportStore& ReportStoreOf(TDMClt& dm) {
+  // Found by name: the holder has no meta-object of its own.
+  QObject* found = dm.IBStampe->findChild<QObject*>(QStringLiteral("ReportStore"), Qt::FindDirectChildrenOnly);
+  auto* holder = found ? static_cast<StoreHolder*>(found) : new StoreHolder(*dm.IBStampe);
+  return holder->store;
+}
+
+void TDMClt::OpenStampe() {
+  FStampeReady = true;
+  // The rows of the current group only, exactly (letter case counts); new rows join it.
+  ReportStoreOf(*this).SetGroup(tipoStampe);
 }
 
 void TDMClt::ActivateReport(const QString& group, qintptr combo, QObject* report, QObject* submenu, QObject*) {

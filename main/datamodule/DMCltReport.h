@@ -11,6 +11,12 @@
 
 class QObject;
 class TDMClt;
+namespace reports {
+class TReportStore;
+}
+
+// The data module's templates (IBStampe) as a store of the group tipoStampe.
+reports::TReportStore& ReportStoreOf(TDMClt& dm);
 
 // Messages to the window that owns the print target's report.
 constexpr unsigned MsgPrimaDiStampa = 1025;        // before printing (0, 0), preview or design (0, 1); -1 cancels a print

@@ -20,17 +20,13 @@
 #include "QsLocale.h"
 #include "Report.h"
 #include "SqlDataSet.h"
+#include "reports/ReportStore.h"
 
 namespace {
 
 int tagOf(const QObject* o) { return o ? o->property("Tag").toInt() : 0; }
 
-// program folder + "report/<group>", made when missing.
-QString groupFolder(const QString& group) {
-  const QString folder = QDir(settings::programFolder()).filePath(QStringLiteral("report/") + group);
-  QDir().mkpath(folder);
-  return folder;
-}
+QString groupFolder(const QString& group) { return reports::TReportStore::GroupFolder(group); }
 
 }  // namespace
 
@@ -79,20 +75,11 @@ void TDMClt::ActionDesignExecute() {
 
 bool TDMClt::frxDesigner1SaveReport(rpt::Report& report, bool saveAs) {
   OpenStampe();
-  if (!saveAs) {
-    // A template given a new name or deleted meanwhile is not written anywhere.
-    if (report.FileName.isEmpty() || !IBStampe->locate(QStringLiteral("NOME_REPORT"), report.FileName)) return false;
-    IBStampe->edit();
-    IBStampe->fieldByName(QStringLiteral("REPORT_FR4")).setAsBytes(report.SaveToStream());
-    IBStampe->post();
-    return true;
-  }
+  // A template given a new name or deleted meanwhile is not written anywhere.
+  if (!saveAs) return ReportStoreOf(*this).StoreDesign(report.FileName, report.SaveToStream());
   QString name;
   if (!ui::inputQuery(QString(), LoadLocalizedString(45042), name) || name.trimmed().isEmpty()) return false;
-  IBStampe->append();
-  IBStampe->fieldByName(QStringLiteral("NOME_REPORT")).setAsString(name);
-  IBStampe->fieldByName(QStringLiteral("REPORT_FR4")).setAsBytes(report.SaveToStream());
-  IBStampe->post();
+  ReportStoreOf(*this).Append(name, {}, report.SaveToStream());
   if (CBReport) {
     CBReport->addItem(name);
     CBReport->setCurrentIndex(CBReport->count() - 1);
@@ -108,10 +95,8 @@ void TDMClt::ActionStampeNuovoReportExecute() {
     return;
   }
   // 1.
-  QStringList names;
   OpenStampe();
-  for (IBStampe->first(); !IBStampe->eof(); IBStampe->next())
-    names << IBStampe->fieldByName(QStringLiteral("NOME_REPORT")).asString();
+  const QStringList names = ReportStoreOf(*this).Names();
   std::unique_ptr<INuovoReportDialog> dlg = DMDialogs().NuovoReport();
   dlg->SetReports(names);
   if (!dlg->Execute()) return;
@@ -121,22 +106,13 @@ void TDMClt::ActionStampeNuovoReportExecute() {
   dlg.reset();
   if (!file.isEmpty()) {
     // 2.
-    if (!QFileInfo::exists(file)) {
-      ui::showMessage(QStringLiteral("il file non esiste"));
-      return;
-    }
     // A file that will be refused adds no empty template first.
-    const QString ext = QFileInfo(file).suffix().toLower();
-    if (ext != QLatin1String("frf") && ext != QLatin1String("fr3")) throw lm::Error(QStringLiteral("Tipo file non corretto"));
-    IBStampe->append();
-    IBStampe->fieldByName(QStringLiteral("NOME_REPORT")).setAsString(name);
-    IBStampe->post();
+    if (!reports::TReportStore::CheckNewFile(file)) return ui::showMessage(QStringLiteral("il file non esiste"));
+    ReportStoreOf(*this).Append(name);
     CaricaFileReport(file);
   } else if (copy.isEmpty()) {
     // 3.
-    IBStampe->append();
-    IBStampe->fieldByName(QStringLiteral("NOME_REPORT")).setAsString(name);
-    IBStampe->post();
+    ReportStoreOf(*this).Append(name);
     if (frxReport) {
       frxReport->Clear();
       frxReport->FileName = name;
@@ -146,13 +122,9 @@ void TDMClt::ActionStampeNuovoReportExecute() {
     if (!IBStampe->locate(QStringLiteral("NOME_REPORT"), copy)) return;
     const ds::Field& older = IBStampe->fieldByName(QStringLiteral("REPORT"));
     const ds::Field& current = IBStampe->fieldByName(QStringLiteral("REPORT_FR4"));
-    const QVariant olderStream = older.isNull() ? QVariant() : QVariant(older.asBytes());
-    const QVariant currentStream = current.isNull() ? QVariant() : QVariant(current.asBytes());
-    IBStampe->append();
-    IBStampe->fieldByName(QStringLiteral("NOME_REPORT")).setAsString(name);
-    if (olderStream.isValid()) IBStampe->fieldByName(QStringLiteral("REPORT")).setAsBytes(olderStream.toByteArray());
-    if (currentStream.isValid()) IBStampe->fieldByName(QStringLiteral("REPORT_FR4")).setAsBytes(currentStream.toByteArray());
-    IBStampe->post();
+    const QByteArray olderStream = older.isNull() ? QByteArray() : older.asBytes();
+    const QByteArray currentStream = current.isNull() ? QByteArray() : current.asBytes();
+    ReportStoreOf(*this).Append(name, olderStream, currentStream);
   }
   // 5.
   if (CBReport) {
@@ -197,9 +169,7 @@ void TDMClt::ActionStampaRenReportExecute() {
   QString name = current;
   if (!ui::inputQuery(QString(), LoadLocalizedString(45042), name) || name.trimmed().isEmpty()) return;
   OpenStampe();
-  if (!IBStampe->locate(QStringLiteral("NOME_REPORT"), current)) return;
-  IBStampe->edit();
-  IBStampe->fieldByName(QStringLiteral("NOME_REPORT")).setAsString(name);
+  if (!ReportStoreOf(*this).Rename(current, name, false)) return;
   if (CBReport && CBReport->currentIndex() >= 0) {
     CBReport->setItemText(CBReport->currentIndex(), name);
     listChanged(CBReport);
@@ -209,24 +179,13 @@ void TDMClt::ActionStampaRenReportExecute() {
     const int tag = tagOf(TBXComboReport);
     if (tag >= 1 && tag <= items.size()) items[tag - 1]->setText(name);
   }
-  IBStampe->post();
   if (frxReport) frxReport->FileName = name;
 }
 
 void TDMClt::CaricaFileReport(const QString& file) {
-  const QString ext = QFileInfo(file).suffix().toLower();
-  QFile f(file);
-  if (ext != QLatin1String("frf") && ext != QLatin1String("fr3")) {
-    if (IBStampe->isEditing()) IBStampe->cancel();
-    throw lm::Error(QStringLiteral("Tipo file non corretto"));
-  }
-  if (!f.open(QIODevice::ReadOnly)) throw lm::Error(QStringLiteral("il file non esiste"));
-  const QByteArray content = f.readAll();
-  if (ext == QLatin1String("frf")) {
-    // 1. the older format goes through the conversion library
-    IBStampe->edit();
-    IBStampe->fieldByName(QStringLiteral("REPORT")).setAsBytes(content);
-    IBStampe->post();
+  // A wrong kind, an unreadable file or one that is not a template of ours changes nothing.
+  if (ReportStoreOf(*this).StoreFile(file) == reports::TReportStore::FileKind::Older) {
+    // the older format goes through the conversion library
     const QVariant id = IBStampe->fieldByName(QStringLiteral("ID")).value();
     ConvertOldReport();
     IBStampe->close();
@@ -238,19 +197,9 @@ void TDMClt::CaricaFileReport(const QString& file) {
       } catch (...) {
       }
     }
-  } else {
-    // 3. a template of ours: one that cannot be read is refused, the row keeps its content
-    if (frxReport) {
-      frxReport->LoadFromStream(content);  // refused before anything changes
-    } else {
-      rpt::Report check;
-      check.LoadFromStream(content);
-    }
-    IBStampe->edit();
-    IBStampe->fieldByName(QStringLiteral("REPORT_FR4")).setAsBytes(content);
-    IBStampe->post();
+  } else if (frxReport) {
+    frxReport->LoadFromStream(IBStampe->fieldByName(QStringLiteral("REPORT_FR4")).asBytes());
   }
-  // 4.
   if (frxReport) frxReport->FileName = IBStampe->fieldByName(QStringLiteral("NOME_REPORT")).asString();
   if (CBReport) listChanged(CBReport);
 }
@@ -274,10 +223,7 @@ void TDMClt::ActionStampaEsportaExecute() {
   if (file.isEmpty()) return;
   if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".fr3");
   // Always the current format, written beside the target and renamed over it.
-  QSaveFile out(file);
-  const QByteArray content = IBStampe->fieldByName(QStringLiteral("REPORT_FR4")).asBytes();
-  if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit())
-    throw lm::Error(QStringLiteral("Impossibile scrivere il file %1: %2").arg(file, out.errorString()));
+  ReportStoreOf(*this).WriteFile(file, false);
 }
 
 void TDMClt::ActionStampaReportReimportExecute() {

@@ -5,6 +5,7 @@
 
 #include "DMClt.h"
 #include "Money.h"
+#include "MoneyAccounts.h"
 #include "RecOp.h"
 #include "DMCltMoney.h"
 #include "DMDialogs.h"
@@ -28,27 +29,7 @@ QString dateText(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy"
 
 // An account the due dates need ("_RA_", "REnte"), made on first use.
 void TMoney::EnsureConto(const QString& sigla, const QString& tipo, const QString& descrizione, const QString& escluso) {
-  if (!dm.IBDatabaseConfig->connected()) return;
-  db::Transaction tr(dm.IBDatabaseConfig);
-  tr.start();
-  db::Query q(dm.IBDatabaseConfig, &tr);
-  q.setSQL(QStringLiteral("select count(*) from CONTI where SIGLA = :SIGLA"));
-  q.bind(QStringLiteral("SIGLA"), sigla);
-  if (q.scalar().toInt() > 0) {
-    tr.commit();
-    return;
-  }
-  db::Query ins(dm.IBDatabaseConfig, &tr);
-  ins.setSQL(escluso.isEmpty()
-                 ? QStringLiteral("insert into CONTI (SIGLA, TIPO, DESCRIZIONE) values (:SIGLA, :TIPO, :DESCRIZIONE)")
-                 : QStringLiteral("insert into CONTI (SIGLA, TIPO, DESCRIZIONE, ESCLUSO_RED) values "
-                                  "(:SIGLA, :TIPO, :DESCRIZIONE, :ESCLUSO)"));
-  ins.bind(QStringLiteral("SIGLA"), sigla);
-  ins.bind(QStringLiteral("TIPO"), tipo);
-  ins.bind(QStringLiteral("DESCRIZIONE"), descrizione);
-  if (!escluso.isEmpty()) ins.bind(QStringLiteral("ESCLUSO"), escluso);
-  ins.execute();
-  tr.commit();
+  if (!EnsureContoIn(*dm.IBDatabaseConfig, sigla, tipo, descrizione, escluso)) return;
   if (dm.IBConti->active()) {
     dm.IBConti->close();
     dm.IBConti->open();
