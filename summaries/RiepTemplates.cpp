@@ -107,6 +107,8 @@ void TRiepForm::CaricaReportFromTable(const QString& group) {
   QMenu* menu = s_menu;
   if (!s_form || !menu) return;
   reports::TReportStore& store = s_form->Stampe();
+  // Read again at each opening: another workstation may have added templates.
+  store.DataSet().close();
   store.SetGroup(group);
   // 3. an empty group takes its stock file, once
   QStringList names = store.Names();
