@@ -18,6 +18,7 @@
 #include "patient/FolderTools.h"
 #include "programs/ProgramsGateway.h"
 #include "registers/RegistersWindows.h"
+#include "ChartWidgetCommands.h"
 #include "Prompter.h"
 #include "QsLocale.h"
 #include "Splash.h"
@@ -35,7 +36,7 @@ const char* const kNotYetBuilt[] = {
     "ActionRubrica",
     "ActionRegistroDocEmessi", "ActionRegistroVarie", "ActionRegistroQueryLibere",
     "ActionRegistroIncassi", "ActionIntest",
-    "ActionClinImpPannReg", "ActionHttpStart", "WinReferti", "ActionManualiIndice",
+    "ActionClinImpPannReg", "ActionHttpStart", "ActionManualiIndice",
 };
 
 // Closes the document window that holds w (its Close: the window's own closing runs).
@@ -56,6 +57,7 @@ void TDMClt::WirePending() {
   for (const char* name : kNotYetBuilt) BindNotAvailable(name);
   images::BindImageWindowCommands(*this);
   BindDiaryCommands(*this);
+  BindChartWidgetCommands(*this);
 
   Agenda().BindCommands();
   registers::BindRegisterCommands(*this);
