@@ -835,6 +835,15 @@ TAgTestata CreaTestata() {
   return t;
 }
 
+TAgTestata TAgAbs::CreaHeader() {
+  const TAgTestata t = CreaTestata();
+  Panel2 = t.Panel2;
+  Shape1 = t.Shape1;
+  Panel2Text = t.Panel2Text;
+  SpeedButton2 = t.SpeedButton2;
+  return t;
+}
+
 void ColoraTestata(const TAgTestata& t, int colour) {
   QPalette p = t.Panel2->palette();
   p.setColor(QPalette::Window, ColorToQColor(colour));

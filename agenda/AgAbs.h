@@ -21,6 +21,7 @@ class QToolButton;
 class QFrame;
 class QHBoxLayout;
 class TAgAbs;
+struct TAgTestata;
 
 // The view's grid: drags an appointment to a free cell and reports where the
 // mouse rests (hints).
@@ -68,6 +69,11 @@ public:
   bool IsEdit = false;
   TAgGrid* cxDBGrid = nullptr;
   ds::MemDataSet kbmMemTable1;  // the view table
+  // The view's header (made by CreaHeader): panel, colour sample, text, reserved-mode marker.
+  QWidget* Panel2 = nullptr;
+  QLabel* Panel2Text = nullptr;
+  QFrame* Shape1 = nullptr;
+  QToolButton* SpeedButton2 = nullptr;
   ds::DataSetModel model;
   QTimer Timer2;  // the cell hint (500 ms)
 
@@ -151,6 +157,8 @@ public:
   int IntervalloMinuti() const;
 
 protected:
+  // Makes the header (CreaTestata) and keeps its widgets in the members above.
+  TAgTestata CreaHeader();
   // Opens the current agenda's dataset on one day; null when there is none.
   ds::DataSet* ApriDataSetGiorno(const QDate& day);
   bool LocalizzaAppuntamento(ds::DataSet& d, const QDate& day, const QTime& ora);

@@ -143,11 +143,7 @@ TAgAccForm::TAgAccForm(QWidget* parent, bool dayView) : TAgAbs(parent), m_dayVie
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(0);
-  const TAgTestata testata = CreaTestata();
-  Panel2 = testata.Panel2;
-  Shape1 = testata.Shape1;
-  Panel2Text = testata.Panel2Text;
-  SpeedButton2 = testata.SpeedButton2;
+  const TAgTestata testata = CreaHeader();
   BtnTel = new QPushButton(QStringLiteral("Recapiti"));
   BtnTel->setObjectName(QStringLiteral("BtnTel"));
   BtnTel->setToolTip(QStringLiteral("Mostra Recapiti Telefonici"));

@@ -49,10 +49,6 @@ public:
   explicit TAgAccForm(QWidget* parent = nullptr, bool dayView = false);
   ~TAgAccForm() override;
 
-  QWidget* Panel2 = nullptr;
-  QLabel* Panel2Text = nullptr;
-  QFrame* Shape1 = nullptr;
-  QToolButton* SpeedButton2 = nullptr;
   QPushButton* BtnTel = nullptr;
   ds::MemDataSet kbmMemTable2;  // the print table
   QStringList DayNames;         // Monday .. Sunday

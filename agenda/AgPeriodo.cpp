@@ -47,11 +47,7 @@ TAgPeriodoForm::TAgPeriodoForm(QWidget* parent, int giorni) : TAgAbs(parent), m_
   auto* lay = new QVBoxLayout(m_top);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(0);
-  const TAgTestata testata = CreaTestata();
-  Panel2 = testata.Panel2;
-  Shape1 = testata.Shape1;
-  Panel2Text = testata.Panel2Text;
-  SpeedButton2 = testata.SpeedButton2;
+  CreaHeader();
   lay->addWidget(Panel2);
   m_grid = new TAgGrid(this);
   lay->addWidget(m_grid, 1);

@@ -22,10 +22,6 @@ public:
   TAgPeriodoForm(QWidget* parent, int giorni);
   ~TAgPeriodoForm() override;
 
-  QWidget* Panel2 = nullptr;
-  QLabel* Panel2Text = nullptr;
-  QFrame* Shape1 = nullptr;
-  QToolButton* SpeedButton2 = nullptr;
   QDate lunedi;  // the first day shown
 
   int Giorni() const { return m_giorni; }
