@@ -17,6 +17,7 @@
 #include "AgAbs.h"
 #include "AgMain.h"
 #include "DM1.h"
+#include "DateEdit.h"
 
 #include "DialogButtons.h"
 #include "Prompter.h"
@@ -88,10 +89,8 @@ TCopiaGiornataDlg::TCopiaGiornataDlg(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("CopiaGiornataDlg"));
   setWindowTitle(QStringLiteral("Copia giornata"));
   const auto picker = [](const char* name) {
-    auto* p = new QDateEdit;
+    auto* p = new ui::DateEdit(nullptr, false);  // a day is always given
     p->setObjectName(QString::fromLatin1(name));
-    p->setCalendarPopup(true);
-    p->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     return p;
   };
   DateTimePicker1 = picker("DateTimePicker1");

@@ -190,12 +190,8 @@ TListaAttesaDlg::TListaAttesaDlg(ds::DataSet* attesa, QWidget* parent) : QDialog
   EditNote = new QLineEdit;
   EditNote->setObjectName(QStringLiteral("EditNote"));
   form->addRow(QStringLiteral("Note"), EditNote);
-  EditData = new QDateEdit;
+  EditData = new ui::DateEdit;  // blank allowed: an empty date
   EditData->setObjectName(QStringLiteral("EditData"));
-  EditData->setCalendarPopup(true);
-  EditData->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-  EditData->setSpecialValueText(QStringLiteral(" "));
-  EditData->setMinimumDate(QDate(1899, 12, 30));
   form->addRow(QStringLiteral("Data"), EditData);
   ComboPriorita = new QComboBox;
   ComboPriorita->setObjectName(QStringLiteral("ComboPriorita"));
