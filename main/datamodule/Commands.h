@@ -15,6 +15,7 @@
   X(ActionAggiornaDaWeb) \
   X(ActionAnAzienda) \
   X(ActionAnConv) \
+  X(ActionAnDesigner) \
   X(ActionAnFoto) \
   X(ActionAnFotoDel) \
   X(ActionAnFotoFile) \

@@ -9,6 +9,7 @@
 #include "menus/WindowToggles.h"
 #include "Commands.h"
 #include "DMClt.h"
+#include "patient/PatientAnamnesis.h"
 #include "RecOp.h"
 #include "DMCltMenu.h"
 #include "modules/ModuleCommands.h"
@@ -369,6 +370,7 @@ void TDMClt::UpdateActionStates() {
   UpdateMoneyCommands();
   ActionImmagineUpdate();
   ActionAttivaAnUpdate();
+  ActionAnDesignerUpdate(*this);
   const bool patient = CurId() > 0;
   // ActionCartellaClinicaUpdate: modules 1, 2, 4, 6 and 7, by the current folder's module
   // (the module chosen at load when no folder is open).

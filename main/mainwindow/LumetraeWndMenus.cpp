@@ -429,6 +429,7 @@ const CommandText kCommands[] = {
     {"ActionImpListinoPrefedefinito", "Elenco Prestazioni", Pic::None, {}},
     {"ActionSfondiGraficiImp", "Sfondi grafici", Pic::None, {}},
     {"ActionSimboliGrafici", "Personalizzazione simboli Grafici", Pic::None, {}},
+    {"ActionAnDesigner", "Personalizzazione Anamesi", Pic::None, {}},
     {"ActionAnLettereImp", "Configurazione Lettere/documenti/consensi/lettere", Pic::None, {}},
     {"ActionClinImpPannReg", "Imposta Registrazioni Varie", Pic::None, {}},
     {"ActionCloudConfigura", "Curanimbus", Pic::Cloud, {}},
@@ -592,7 +593,7 @@ void TLumetraeWnd::CreateMenus() {
   TBXSubmenuImpostazioni = submenu(this, bar, "TBXSubmenuImpostazioni", QStringLiteral("Impostazioni"));
   addAll(TBXSubmenuImpostazioni,
          {"ActionImpostazioni", "ActionIntest", "ActionImpListinoPrefedefinito", "ActionSfondiGraficiImp",
-          "ActionSimboliGrafici", "ActionAnLettereImp", "ActionClinImpPannReg", nullptr, "ActionCloudConfigura",
+          "ActionSimboliGrafici", "ActionAnDesigner", "ActionAnLettereImp", "ActionClinImpPannReg", nullptr, "ActionCloudConfigura",
           "ActionImpDevWireless", "ActionHttpStart", "ActionGoto", nullptr, "ActionDesign",
           "ActionStampeNuovoReport", "ActionStampaEsporta", "ActionStampaImport", "ActionStampaRenReport",
           "ActionStampeDelReport"});

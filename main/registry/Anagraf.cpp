@@ -1,6 +1,7 @@
 #include "Anagraf.h"
 
 #include "AnamnesiFrm.h"
+#include "AnamnesiNewFrm.h"
 #include "FolderToolDialogs.h"
 #include "ApriListPaz.h"
 
@@ -508,4 +509,5 @@ void RegisterRegistryDialogs() {
   RegisterApriListPazDialog();
   RegisterFolderToolDialogs();
   RegisterAnamnesiDialogs();
+  RegisterAnamnesiDesigner();
 }

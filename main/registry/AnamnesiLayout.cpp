@@ -101,6 +101,22 @@ TAnamnesiLayout ReadLayout(const QByteArray& data) {
   return layout;
 }
 
+QByteArray WriteControl(const TLayoutControl& control) {
+  return QJsonDocument(QJsonObject{{"format", kFormat}, {"version", LayoutVersion}, {"control", writeControl(control)}})
+      .toJson(QJsonDocument::Compact);
+}
+
+TLayoutControl ReadControl(const QByteArray& data) {
+  QJsonParseError err{};
+  const QJsonObject root = QJsonDocument::fromJson(data, &err).object();
+  if (err.error != QJsonParseError::NoError || root.value("format").toString() != QLatin1String(kFormat) ||
+      !root.value("control").isObject())
+    throw lm::Error(QStringLiteral("Layout anamnesi non leggibile"));
+  if (root.value("version").toInt() < 1 || root.value("version").toInt() > LayoutVersion)
+    throw lm::Error(QStringLiteral("Layout anamnesi di una versione più recente del programma"));
+  return readControl(root.value("control").toObject());
+}
+
 QByteArray WriteLayout(const TAnamnesiLayout& layout) {
   QJsonArray pages;
   for (const TLayoutPage& p : layout.Pages) {
@@ -117,8 +133,8 @@ QByteArray WriteLayout(const TAnamnesiLayout& layout) {
 namespace {
 
 void bindTo(QWidget* w, ds::DataSet* data, const TLayoutControl& c) {
-  if (c.DataField.isEmpty() || !data) return;
   w->setProperty("DataField", c.DataField);
+  if (c.DataField.isEmpty() || !data) return;
   if (!data->findField(c.DataField)) {
     // A column the table lacks (the structure not synced yet): the control stays unbound.
     WriteLogLine(QStringLiteral("Anamnesi: campo %1 non presente nella tabella").arg(c.DataField),
@@ -131,7 +147,15 @@ void bindTo(QWidget* w, ds::DataSet* data, const TLayoutControl& c) {
 }
 
 void build(QWidget* parent, const QList<TLayoutControl>& controls, ds::DataSet* data) {
-  for (const TLayoutControl& c : controls) {
+  for (const TLayoutControl& c : controls) anamnesis::CreateControl(parent, c, data);
+}
+
+}  // namespace
+
+namespace anamnesis {
+
+QWidget* CreateControl(QWidget* parent, const TLayoutControl& c, ds::DataSet* data) {
+  {
     QWidget* w = nullptr;
     if (c.Class == QLatin1String("TLabel")) {
       w = new QLabel(c.Caption, parent);
@@ -179,10 +203,79 @@ void build(QWidget* parent, const QList<TLayoutControl>& controls, ds::DataSet* 
       w->setGeometry(c.Geometry);
     bindTo(w, data, c);
     build(w, c.Controls, data);
+    if (parent && parent->isVisible()) w->show();
+    return w;
   }
 }
 
-}  // namespace
+QString ControlClass(const QWidget* w) { return w ? w->property("LayoutClass").toString() : QString(); }
+QString ControlField(const QWidget* w) { return w ? w->property("DataField").toString() : QString(); }
+
+bool CanHoldControls(const QWidget* w) {
+  const QString c = ControlClass(w);
+  return c == QLatin1String("TPanel") || c == QLatin1String("TGroupBox");
+}
+
+TLayoutControl ControlOf(const QWidget* w) {
+  TLayoutControl c;
+  c.Class = ControlClass(w);
+  c.Name = w->objectName();
+  c.Geometry = w->geometry();
+  c.DataField = ControlField(w);
+  if (auto* l = qobject_cast<const QLabel*>(w)) c.Caption = l->text();
+  if (auto* g = qobject_cast<const QGroupBox*>(w)) c.Caption = g->title();
+  if (auto* k = qobject_cast<const QCheckBox*>(w)) c.Caption = k->text();
+  if (auto* cb = qobject_cast<const QComboBox*>(w))
+    for (int i = 0; i < cb->count(); ++i) c.Items << cb->itemText(i);
+  if (auto* e = qobject_cast<const TLabeledDBEdit*>(w)) {
+    if (e->EditLabel()) c.LabelCaption = e->EditLabel()->text();
+    c.LabelPosition = int(e->LabelPosition());
+    c.LabelSpacing = e->LabelSpacing();
+  }
+  if (CanHoldControls(w))
+    for (const QObject* o : w->children())
+      if (auto* k = qobject_cast<const QWidget*>(o); k && !ControlClass(k).isEmpty()) c.Controls.append(ControlOf(k));
+  return c;
+}
+
+TAnamnesiLayout LayoutOf(const QTabWidget* pages) {
+  TAnamnesiLayout layout;
+  for (int i = 0; i < pages->count(); ++i) {
+    const QWidget* page = pages->widget(i);
+    TLayoutPage p;
+    p.Caption = pages->tabText(i);
+    p.Tag = page->property("Tag").isValid() ? page->property("Tag").toInt() : -1000;
+    for (const QObject* o : page->children())
+      if (auto* k = qobject_cast<const QWidget*>(o); k && !ControlClass(k).isEmpty()) p.Controls.append(ControlOf(k));
+    layout.Pages.append(p);
+  }
+  return layout;
+}
+
+void ApplyControl(QWidget* w, const TLayoutControl& c) {
+  w->setObjectName(c.Name);
+  w->setProperty("DataField", c.DataField);
+  if (auto* l = qobject_cast<QLabel*>(w)) l->setText(c.Caption);
+  if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(c.Caption);
+  if (auto* k = qobject_cast<QCheckBox*>(w)) k->setText(c.Caption);
+  if (auto* cb = qobject_cast<QComboBox*>(w)) {
+    cb->clear();
+    cb->addItems(c.Items);
+  }
+  if (auto* e = qobject_cast<TLabeledDBEdit*>(w)) {
+    if (e->EditLabel()) {
+      e->EditLabel()->setText(c.LabelCaption);
+      e->EditLabel()->adjustSize();
+    }
+    e->SetLabelSpacing(c.LabelSpacing);
+    e->SetLabelPosition(TLabelPosition(c.LabelPosition));
+    e->SetBounds(c.Geometry.x(), c.Geometry.y(), c.Geometry.width(), c.Geometry.height());
+  } else {
+    w->setGeometry(c.Geometry);
+  }
+}
+
+}  // namespace anamnesis
 
 TLayoutConstructor::TLayoutConstructor(ds::DataSet* FDataset, QTabWidget*& FPageControl1, QWidget* FAnamnesiFrm,
                                        ds::DataSet* FDatasource1)

@@ -28,6 +28,7 @@
 #include "SettingsWidgets.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
+#include "patient/PatientAnamnesis.h"
 
 using namespace settingsdlg;
 
@@ -120,9 +121,10 @@ TPageModDigitale::TPageModDigitale(TDMClt& dm, QWidget* parent) : QWidget(parent
   connect(Button16, &QPushButton::clicked, this, guarded([this] { Button16Click(); }));
   connect(BtnTestPdf, &QPushButton::clicked, this, guarded([this] { BtnTestPdfClick(); }));
   connect(Button18, &QPushButton::clicked, this, guarded([this] { Button18Click(); }));
-  // The medical-history tablet questionnaire, the template chooser and the tablet
-  // documents' generation belong to windows not built yet.
-  connect(Button14, &QPushButton::clicked, this, [] { waiting("Personalizzazione Compilazione Mobile"); });
+  connect(Button14, &QPushButton::clicked, this, guarded([] {
+    if (!AnamMobileDialog()) return waiting("Personalizzazione Compilazione Mobile");
+    AnamMobileDialog()();
+  }));
   connect(Button17, &QPushButton::clicked, this, guarded([this] {
     Tstampalettera1collegaDlg d(this);
     d.setWindowTitle(QStringLiteral("Scelta Documento da inviare al tablet"));
@@ -220,10 +222,14 @@ void TPageModDigitale::SaveModDigitale(QObject* sender) {
   dmshared::ConfigTransaction(m_dm)->commitRetaining();
   settings::UserRegistry r;
   if (r.OpenKey(QString::fromLatin1(kHttpKey), true)) r.WriteBool("runlocalhttp", CBRunLocalHttp->isChecked());
-  if (sender == CBFirmaAnamnesi)
-    // The tablet questionnaire's signature question follows this box once its window exists.
-    WriteLogLine(QStringLiteral("Personalizzazione Compilazione Mobile: servizio non ancora disponibile"),
-                 QStringLiteral("messaggi"));
+  if (sender == CBFirmaAnamnesi) {
+    // The tablet questionnaire gains or loses its signature question with this box.
+    if (AnamMobileResave())
+      AnamMobileResave()(CBFirmaAnamnesi->isChecked());
+    else
+      WriteLogLine(QStringLiteral("Personalizzazione Compilazione Mobile: servizio non ancora disponibile"),
+                   QStringLiteral("messaggi"));
+  }
 }
 
 void TPageModDigitale::storeCertificate(const QString& id) {

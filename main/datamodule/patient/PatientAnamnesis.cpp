@@ -51,6 +51,21 @@ std::function<void()>& AnamnesiDialog() {
   return dialog;
 }
 
+std::function<void(int)>& AnDesignerDialog() {
+  static std::function<void(int)> dialog;
+  return dialog;
+}
+
+std::function<void()>& AnamMobileDialog() {
+  static std::function<void()> dialog;
+  return dialog;
+}
+
+std::function<void(bool)>& AnamMobileResave() {
+  static std::function<void(bool)> resave;
+  return resave;
+}
+
 void TPatientSession::SyncAnamnesisTable() {
   TDMClt& dm = Facade();
   TAnamnesisState& st = AnamnesisState();
@@ -178,6 +193,25 @@ void TPatientSession::CheckMedicalHistory() {
 void BindAnamnesisCommands(TDMClt& dm, TPatientSession& session) {
   dm.BindCommand("ActionAnamnesi", [&dm, &session] { ActionAnamnesiExecute(dm, session); });
   dm.Action(cmd::ActionAnamnesi)->setText(QStringLiteral("Anamnesi"));
+  QAction* designer = dm.Action(cmd::ActionAnDesigner);
+  designer->setText(QStringLiteral("Personalizzazione Anamesi"));
+  // The action's tag: 1 opens the tablet question list.
+  dm.BindCommand(cmd::ActionAnDesigner,
+                 [&dm, &session, designer] { ActionAnDesignerExecute(dm, session, designer->property("Tag").toInt()); });
+}
+
+void ActionAnDesignerExecute(TDMClt& dm, TPatientSession& session, int tag) {
+  if (!AnDesignerDialog()) return DialogMissing("TAnamnesiNewFrm");
+  if (session.CurId() > 0) dm.ActionChiudiAnExecute();
+  if (!dm.IBAnmnesi->database()) {
+    dm.SetCurIdFile(0);
+  } else {
+    for (const std::unique_ptr<db::Database>& d : dm.listDB)
+      if (d) d->setTag(1);
+  }
+  dm.SetOperating(true);
+  auto done = qScopeGuard([&dm] { dm.SetOperating(false); });
+  AnDesignerDialog()(tag);
 }
 
 void ActionAnamnesiExecute(TDMClt& dm, TPatientSession& session) {
@@ -204,4 +238,10 @@ void ActionAnamnesiExecute(TDMClt& dm, TPatientSession& session) {
   dm.SalvaUltimoReport(false);
   if (IMainFrame* frame = MainFrame())
     if (QMdiSubWindow* active = frame->ActiveDocumentWindow()) SendToDocumentWindow(active, MsgAttivaReport, 0, 0);
+}
+
+void ActionAnDesignerUpdate(TDMClt& dm) {
+  // Hidden in the general-medicine edition (the program's Tag 4).
+  const bool general = QCoreApplication::instance() && QCoreApplication::instance()->property("Tag").toInt() == 4;
+  for (const char* name : {cmd::ActionAnDesigner, cmd::ActionSimboliGrafici}) dm.Action(name)->setVisible(!general);
 }

@@ -30,6 +30,13 @@ TAnamnesisState& AnamnesisState();
 // TAnamnesiFrm "Anamnesi" on the current patient's row (IBAnmnesi), modal;
 // filled by main/registry (RegisterAnamnesiDialogs). Empty: the command refuses.
 std::function<void()>& AnamnesiDialog();
+// The questionnaire designer (tag 0) or the tablet question list (tag 1) of the
+// designer command; filled by main/registry. Empty: the command refuses.
+std::function<void(int tag)>& AnDesignerDialog();
+// The tablet question list from the settings: shown, or re-saved unseen with or
+// without the patient's signature question. Filled by main/registry.
+std::function<void()>& AnamMobileDialog();
+std::function<void(bool firma)>& AnamMobileResave();
 
 namespace db {
 class Database;
@@ -44,3 +51,7 @@ void ShowAnamnesisAlert(const QString& patientName, const QStringList& lines);
 
 void BindAnamnesisCommands(TDMClt& dm, TPatientSession& session);  // "Anamnesi" (ActionAnamnesi)
 void ActionAnamnesiExecute(TDMClt& dm, TPatientSession& session);
+// "Personalizzazione Anamesi": the patient closed, every data file synced again at
+// its next use, then the designer (or, for a sender with tag 1, the tablet list).
+void ActionAnDesignerExecute(TDMClt& dm, TPatientSession& session, int tag);
+void ActionAnDesignerUpdate(TDMClt& dm);
