@@ -18,6 +18,7 @@ TQuestionSource src(const char* cls, const char* field, const char* caption = ""
 
 TEST(AnamMobileList, AddingFromControls) {
   ui::ScriptedPrompter p;
+  p.setAcknowledgeBoxes(true);
   TListaDomande l;
   struct Case {
     TQuestionSource s;
