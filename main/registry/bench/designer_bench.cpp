@@ -28,6 +28,13 @@ struct Form {
     pages->addTab(page, "Generale");
     window.show();
   }
+  // The layout controls on the page (a labelled edit frees its own label).
+  QList<QWidget*> controls() const {
+    QList<QWidget*> out;
+    for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (!anamnesis::ControlClass(w).isEmpty()) out << w;
+    return out;
+  }
   QList<QWidget*> place() {
     QList<QWidget*> out;
     for (int i = 0; i < kControls; ++i) {
@@ -76,8 +83,8 @@ void BM_UndoDeletionOf50(benchmark::State& state) {
     state.ResumeTiming();
     undo.GetUndo(f.pages);
     state.PauseTiming();
-    if (f.page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size() < kControls) state.SkipWithError("not restored");
-    qDeleteAll(f.page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    if (f.controls().size() != kControls) state.SkipWithError("not restored");
+    qDeleteAll(f.controls());
     state.ResumeTiming();
   }
 }
@@ -93,7 +100,7 @@ void BM_Bare50FromLayoutTexts(benchmark::State& state) {
   for (auto _ : state) {
     for (const QByteArray& t : texts) anamnesis::CreateControl(f.page, anamnesis::ReadControl(t), nullptr)->show();
     state.PauseTiming();
-    qDeleteAll(f.page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    qDeleteAll(f.controls());
     state.ResumeTiming();
   }
 }
