@@ -1,6 +1,7 @@
 #include "AnamnesiNewFrm.h"
 
 #include <QAction>
+#include <functional>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -926,12 +927,12 @@ void TAnamnesiNewFrm::showEvent(QShowEvent* e) {
 }
 
 bool TAnamnesiNewFrm::CanClose() {
-  if (isDirty) {
-    switch (ui::messageDlg(QStringLiteral("Sono state apportate delle modifiche. Vuoi salvare le vaziazioni?"),
-                           ui::Kind::Confirmation, {ui::Button::Yes, ui::Button::No, ui::Button::Abort})) {
+  // Yes saves, No closes without saving, Abort stays.
+  auto ask = [this](const QString& text, const std::function<bool()>& save) {
+    switch (ui::messageDlg(text, ui::Kind::Confirmation, {ui::Button::Yes, ui::Button::No, ui::Button::Abort})) {
       case ui::Button::Yes:
         try {
-          return Save();
+          return save();
         } catch (const std::exception& e) {
           say(e);
           return false;
@@ -939,21 +940,12 @@ bool TAnamnesiNewFrm::CanClose() {
       case ui::Button::No: return true;
       default: return false;
     }
-  }
-  if (isDirtyStruct) {
-    switch (ui::messageDlg(QStringLiteral("Sono state apportate delle modifiche al database. Vuoi salvare le vaziazioni?"),
-                           ui::Kind::Confirmation, {ui::Button::Yes, ui::Button::No, ui::Button::Abort})) {
-      case ui::Button::Yes:
-        try {
-          return SaveStructure();
-        } catch (const std::exception& e) {
-          say(e);
-          return false;
-        }
-      case ui::Button::No: return true;
-      default: return false;
-    }
-  }
+  };
+  if (isDirty)
+    return ask(QStringLiteral("Sono state apportate delle modifiche. Vuoi salvare le vaziazioni?"), [this] { return Save(); });
+  if (isDirtyStruct)
+    return ask(QStringLiteral("Sono state apportate delle modifiche al database. Vuoi salvare le vaziazioni?"),
+               [this] { return SaveStructure(); });
   return true;
 }
 
