@@ -193,10 +193,10 @@ void TPatientSession::CheckMedicalHistory() {
 void BindAnamnesisCommands(TDMClt& dm, TPatientSession& session) {
   dm.BindCommand("ActionAnamnesi", [&dm, &session] { ActionAnamnesiExecute(dm, session); });
   dm.Action(cmd::ActionAnamnesi)->setText(QStringLiteral("Anamnesi"));
-  QAction* designer = dm.Action(QStringLiteral("ActionAnDesigner"));
+  QAction* designer = dm.Action(cmd::ActionAnDesigner);
   designer->setText(QStringLiteral("Personalizzazione Anamesi"));
   // The action's tag: 1 opens the tablet question list.
-  dm.BindCommand("ActionAnDesigner",
+  dm.BindCommand(cmd::ActionAnDesigner,
                  [&dm, &session, designer] { ActionAnDesignerExecute(dm, session, designer->property("Tag").toInt()); });
 }
 
@@ -243,5 +243,5 @@ void ActionAnamnesiExecute(TDMClt& dm, TPatientSession& session) {
 void ActionAnDesignerUpdate(TDMClt& dm) {
   // Hidden in the general-medicine edition (the program's Tag 4).
   const bool general = QCoreApplication::instance() && QCoreApplication::instance()->property("Tag").toInt() == 4;
-  for (const char* name : {"ActionAnDesigner", cmd::ActionSimboliGrafici}) dm.Action(name)->setVisible(!general);
+  for (const char* name : {cmd::ActionAnDesigner, cmd::ActionSimboliGrafici}) dm.Action(name)->setVisible(!general);
 }
