@@ -29,6 +29,8 @@
   X(ActionAnagr) \
   X(ActionAnagr1) \
   X(ActionAnamnesi) \
+  X(ActionAnamQR) \
+  X(ActionAnamQRTest) \
   X(ActionAttivaAn) \
   X(ActionAudioElimina) \
   X(ActionAudioFile) \
@@ -119,6 +121,12 @@
   X(ActionGoto) \
   X(ActionHasImg) \
   X(ActionHttpStart) \
+  X(ActionDoc) \
+  X(ActionDocApriCartella) \
+  X(ActionDocEvidenza) \
+  X(ActionDocFileAdd) \
+  X(ActionDocScan) \
+  X(ActionDocVisualizza) \
   X(ActionImgCopy) \
   X(ActionImgDicom) \
   X(ActionImgDicomCompress) \
@@ -131,6 +139,7 @@
   X(ActionImgFolderU) \
   X(ActionImgModRecord) \
   X(ActionImgPaste) \
+  X(ActionImgQR) \
   X(ActionImgResetWindows) \
   X(ActionImgRx1) \
   X(ActionImgRx2) \
@@ -274,6 +283,11 @@
   X(ActionTerRinumera) \
   X(ActionTerSave) \
   X(ActionTerSu) \
+  X(ActionQRDoc) \
+  X(ActionQRDocFin) \
+  X(ActionQRGen) \
+  X(ActionQRNew) \
+  X(ActionQRPrev) \
   X(ActionTracelon) \
   X(ActionTwainSource) \
   X(ActionUtilFormatoFile) \

@@ -26,6 +26,8 @@
 #include "MainMessages.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
+#include "tablet/LocalServerGateway.h"
+#include "documents/DocumentCommands.h"
 
 namespace {
 
@@ -41,7 +43,7 @@ QString messageDetail(const TMessage& m) { return QStringLiteral("wParam %1, lPa
 }  // namespace
 
 // --- requests of the appointment book and the local HTTP server library
-void TDMClt::HttpLocaleServizi(TMessage& m) { pending("HttpLocaleServizi", messageDetail(m)); }
+void TDMClt::HttpLocaleServizi(TMessage& m) { TLocalServerGateway::Of(*this).HttpLocaleServizi(m); }
 void TDMClt::RicercaPerAgenda(TMessage& m) { FAgenda->RicercaPerAgenda(m); }
 void TDMClt::RicercaInfoPerAgenda(TMessage& m) { FAgenda->RicercaInfoPerAgenda(m); }
 void TDMClt::NuovaPazDaAgenda(TMessage& m) { FAgenda->NuovaPazDaAgenda(m); }
@@ -97,6 +99,13 @@ void TDMClt::ImpostaControlliClinica(TMessage& m) {
       if (m.LParam) ThumbStripCommand(*reinterpret_cast<TThumbStripCommand*>(m.LParam));
       return;
     case 1007: FPatient->SetCurId(CurId() != -1 ? -1 : 0); return;
+    case 100:
+      // A window's document signed on the device; the record lives in the sender's memory.
+      if (m.LParam) {
+        const auto& r = *reinterpret_cast<const TSignDeviceRecord*>(m.LParam);
+        FirmaDocumentoDevice(*this, nullptr, r.picture, r.control);
+      }
+      return;
     case 0:
     case 1003:
     case 1004:

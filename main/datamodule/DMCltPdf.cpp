@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QTemporaryFile>
 #include <QUrl>
@@ -13,6 +14,7 @@
 #include "Alias.h"
 #include "CloudLink.h"
 #include "DMClt.h"
+#include "letters/DocumentsWindow.h"
 #include "DMCltFields.h"
 #include "DMCltFirma.h"
 #include "DMCltReport.h"
@@ -271,10 +273,56 @@ json::Object TDMClt::doEsportajpg(const QString& strdocName, bool dofileexport, 
 }
 
 bool TDMClt::ReportToJpg(QString& text) {
-  // The documents come from the pages of the letters dialog, which is not built yet.
-  text.clear();
-  notYet(QStringLiteral("ReportToJpg"));
-  return false;
+  text = QStringLiteral("[]");
+  IDocumentsWindow* docs = OpenDocumentsWindow();
+  if (!docs) return false;
+  // 2. the signing wish of rendered documents
+  bool firma = false;
+  if (IBModulDig->database() && IBModulDig->database()->connected()) {
+    if (!IBModulDig->active()) IBModulDig->open();
+    if (!IBModulDig->isEmpty())
+      firma = QJsonDocument::fromJson(IBModulDig->fieldByName(QStringLiteral("STRUCT_1")).asBytes())
+                  .object()
+                  .value(QStringLiteral("FirmaDoc"))
+                  .toBool();
+  }
+  // 3.
+  if (frxReport && SendReportOwner(MsgPrimaDiStampa, 0, 0) == -1) return false;
+  json::Array list = json::Array::New();
+  switch (docs->CurrentPage()) {
+    case 2:
+      if (IBDoc->active() && !IBDoc->isEmpty())
+        list.append(doEsportajpg(FieldText(IBDoc, "LINK"), true, false, FieldText(IBDoc, "TITOLO"), nullptr, nullptr, nullptr));
+      break;
+    case 1: {
+      if (!IBDocTemp->active() || IBDocTemp->isEmpty()) throw lm::Error(QStringLiteral("Non ci sono documento da mettere online"));
+      for (IBDocTemp->first(); !IBDocTemp->eof(); IBDocTemp->next()) {
+        const QString titolo = FieldText(IBDocTemp, "TITOLO");
+        if (FieldInt(IBDocTemp, "ICONA") == -5) {
+          list.append(doEsportajpg(FieldText(IBDocTemp, "LINK"), true, false, titolo, nullptr, nullptr, nullptr));
+          continue;
+        }
+        // the window loads the current to-issue document into its report on MsgPrimaDiStampa
+        json::Object o = doEsportajpg(titolo, false, firma, titolo, frxReport, IBAn, IBDocTemp);
+        o.set(QStringLiteral("iddoc"), FieldInt(IBDocTemp, "IDDOC"));
+        list.append(o);
+      }
+      break;
+    }
+    case 3: {
+      const QString name = docs->TitoloDocumento();
+      json::Object o = doEsportajpg(name, false, firma, name, frxReport, IBAn, nullptr);
+      if (IBDocServer->active() && !IBDocServer->isEmpty()) {
+        o.set(QStringLiteral("guid"), FieldInt(IBDocServer, "GUID"));
+        o.set(QStringLiteral("tipo"), FieldText(IBDocServer, "TIPO"));
+      }
+      list.append(o);
+      break;
+    }
+    default: break;
+  }
+  text = json::write(list);
+  return true;
 }
 
 // --- stored document files

@@ -12,12 +12,14 @@
 #include "DiaryCommands.h"
 #include "DMClt.h"
 #include "DMCltMenu.h"
+#include "documents/DocumentCommands.h"
 #include "NotAvailable.h"
 #include "images/ImageWindowCommands.h"
 #include "modules/ModuleCommands.h"
 #include "patient/FolderTools.h"
 #include "programs/ProgramsGateway.h"
 #include "registers/RegistersWindows.h"
+#include "tablet/LocalServerGateway.h"
 #include "Prompter.h"
 #include "QsLocale.h"
 #include "Splash.h"
@@ -35,7 +37,7 @@ const char* const kNotYetBuilt[] = {
     "ActionRubrica",
     "ActionRegistroDocEmessi", "ActionRegistroVarie", "ActionRegistroQueryLibere",
     "ActionRegistroIncassi", "ActionIntest",
-    "ActionClinImpPannReg", "ActionHttpStart", "WinReferti", "ActionManualiIndice",
+    "ActionClinImpPannReg", "WinReferti", "ActionManualiIndice",
 };
 
 // Closes the document window that holds w (its Close: the window's own closing runs).
@@ -62,6 +64,8 @@ void TDMClt::WirePending() {
   transfer::BindFolderToolCommands(*this);
   TProgramsGateway::Of(*this).BindCommands();
   modules::BindModuleCommands(*this);
+  TLocalServerGateway::Of(*this).BindCommands();
+  BindDocumentCommands(*this);
   // The documents window: for the patient, or (tag 1) template management.
   BindCommand(cmd::ActionAnLettera, [this] { ActionAnLetteraExecute(Action(cmd::ActionAnLettera)->property("Tag").toInt()); });
   BindCommand(cmd::ActionAnLettereImp, [this] { ActionAnLetteraExecute(1); });

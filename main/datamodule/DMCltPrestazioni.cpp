@@ -9,6 +9,7 @@
 
 #include "AlertWindow.h"
 #include "DMClt.h"
+#include "tablet/LocalServerGateway.h"
 #include "DMCltReport.h"
 #include "letters/DocumentTemplates.h"
 #include "RecOp.h"
@@ -304,6 +305,7 @@ void TDMClt::ActionPreventivoExecute() {
   IBClin->disableControls();
   const auto end = finally([this] {
     FRegPrevOpen = nullptr;
+    OpenQuoteDialog() = nullptr;
     IBClin->enableControls();
     IBContabPrev->close();
     RefreshReports(*this);
@@ -313,8 +315,10 @@ void TDMClt::ActionPreventivoExecute() {
   std::unique_ptr<IRegPrevDialog> dlg = DMDialogs().RegPrev();
   if (OPAv() && s.contains(TOpState::noscontoprev)) dlg->LockDiscounts();
   FRegPrevOpen = dlg.get();
+  OpenQuoteDialog() = dlg.get();  // tablet signatures reach it
   const bool ok = dlg->Execute();
   FRegPrevOpen = nullptr;
+  OpenQuoteDialog() = nullptr;
   dlg.reset();
   if (!ok) return;
   IBClin->close();

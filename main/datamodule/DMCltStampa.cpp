@@ -7,6 +7,7 @@
 
 #include "Commands.h"
 #include "DMClt.h"
+#include "documents/DocumentCommands.h"
 #include "letters/DocumentsWindow.h"
 #include "RecOp.h"
 #include "DMCltFields.h"
@@ -205,9 +206,7 @@ bool TDMClt::ActionStampaExecute(int mode) {
   if (!printDocBozza) RegistraDocumentoStampato();
   SendReportOwner(MsgFineStampa, 0, 0);
   // 10. the stored document opens (no signature device sends it elsewhere yet)
-  if (mode == 1) {
-    WriteLogLine(QStringLiteral("ActionDocVisualizza: servizio non ancora disponibile"), QStringLiteral("messaggi"));
-  }
+  if (mode == 1) ActionDocVisualizzaExecute(*this);
   return true;
 }
 

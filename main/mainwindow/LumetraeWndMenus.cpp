@@ -436,6 +436,8 @@ const CommandText kCommands[] = {
     {"ActionImpDevWireless", "Configura Device Acquisizione Firma", Pic::None, {}},
     {"ActionGoto", "All'avvio vai al modulo", Pic::None, {}},
     {"ActionHttpStart", "Avvia Server Http Locale", Pic::None, {}},
+    {"ActionQRGen", "Dati Mobile", Pic::None, {}},
+    {"ActionQRNew", "Nuovo da Mobile", Pic::None, {}},
     {"ActionDesign", "Design", Pic::None, {}},
     {"ActionStampeNuovoReport", "Nuovo Report", Pic::None, {}},
     {"ActionStampaEsporta", "Esporta report su file", Pic::None, {}},
@@ -544,7 +546,8 @@ void TLumetraeWnd::CreateMenus() {
   addAll(TBXSubmenuItemPaz, {"ActionSearchAn", "ActionSearchBadge", "ActionTagSearch", "ActionAnLastPaz", "ActionNuovaAn", "ActionAnagr", "ActionChiudiAn", "ActionDelAn",
                              nullptr, "ActionAnConv", "ActionAnamnesi", "ActionRichiamo", "ActionAnLettera", nullptr, "ActionSms",
                              "ActionEmail", "ActionCompleanni", nullptr, "ActionAnGruppo", "ActionAnAzienda",
-                             "ActionOmonimi", nullptr, "ActionCopiaSposta", "ActionCercaFraFile", "ActionSibilla"});
+                             "ActionOmonimi", nullptr, "ActionCopiaSposta", "ActionCercaFraFile", "ActionSibilla",
+                             nullptr, "ActionQRGen", "ActionQRNew"});
 
   TBXSubmenuItemCartelle = submenu(this, bar, "TBXSubmenuItemCartelle", QStringLiteral("Car&telle"));
   addAll(TBXSubmenuItemCartelle, {"ActionNewCartella", "ActionModCartelle", "ActionDelCartella", nullptr,

@@ -2,6 +2,7 @@
 
 #include "AnamnesiFrm.h"
 #include "AnamnesiNewFrm.h"
+#include "QRDlg.h"
 #include "FolderToolDialogs.h"
 #include "ApriListPaz.h"
 
@@ -510,4 +511,5 @@ void RegisterRegistryDialogs() {
   RegisterFolderToolDialogs();
   RegisterAnamnesiDialogs();
   RegisterAnamnesiDesigner();
+  RegisterQRDialog();
 }

@@ -31,7 +31,9 @@
 #include "FormSaver.h"
 #include "LogFile.h"
 #include "NotAvailable.h"
+#include "documents/DocumentCommands.h"
 #include "patient/PatientAnamnesis.h"
+#include "tablet/TabletOffers.h"
 #include "Prompter.h"
 #include "RecOp.h"
 #include "Report.h"
@@ -116,9 +118,16 @@ TAnamnesiFrm::TAnamnesiFrm(QWidget* parent) : QDialog(parent) {
   CheckBoxEvidenzia = new QCheckBox(QStringLiteral("Evidenzia valori inseriti"), bottom);
   CheckBoxEvidenzia->setObjectName(QStringLiteral("CheckBoxEvidenzia"));
   connect(CheckBoxEvidenzia, &QCheckBox::toggled, this, [this](bool on) { ApplyMarking(on); });
-  // The signature device and the tablet QR come with the document commands.
   BtnFirma = button("BtnFirma", QStringLiteral("&Firma"), QStringLiteral("Raccogli la firma del paziente"), bottom);
-  BtnFirma->setEnabled(false);
+  connect(BtnFirma, &QPushButton::clicked, this, [this] {
+    try {
+      FirmaDocumentoDevice(*DMClt, this, ImageFirma, BtnFirma);
+    } catch (const std::exception& e) {
+      ui::error(QString::fromUtf8(e.what()));
+      return;
+    }
+    if (!ImageFirma->pixmap().isNull()) FFirma = ImageFirma->pixmap();
+  });
   ImageFirma = new QLabel(bottom);
   ImageFirma->setObjectName(QStringLiteral("ImageFirma"));
   ImageFirma->setToolTip(QStringLiteral("Raccogli la firma del paziente"));
@@ -129,7 +138,7 @@ TAnamnesiFrm::TAnamnesiFrm(QWidget* parent) : QDialog(parent) {
   auto* red = new QHBoxLayout(PanelQrRed);
   red->setContentsMargins(2, 2, 2, 2);
   BtnQrAnam = button("BtnQrAnam", QStringLiteral("QR Anam"), QStringLiteral("Compilazione Guidata Anamnesi su Mobile"), PanelQrRed);
-  BtnQrAnam->setEnabled(false);
+  connect(BtnQrAnam, &QPushButton::clicked, this, [] { DMClt->Action(QStringLiteral("ActionAnamQR"))->trigger(); });
   red->addWidget(BtnQrAnam);
   auto* bl = new QHBoxLayout(bottom);
   for (QWidget* w : std::initializer_list<QWidget*>{BtnStampa, BtnPdf, CheckBoxEvidenzia, BtnFirma, ImageFirma, PanelQrRed})
@@ -152,11 +161,20 @@ TAnamnesiFrm::TAnamnesiFrm(QWidget* parent) : QDialog(parent) {
   PageControlQr = new QStackedWidget(PanelQr);
   auto* qrPage = new QWidget;
   auto* ql = new QVBoxLayout(qrPage);
+  LabelQrPagina = new QLabel(qrPage);
+  LabelQrPagina->setObjectName(QStringLiteral("LabelQrPagina"));
+  LabelQrPagina->setWordWrap(true);
+  LabelQrPagina->setOpenExternalLinks(true);
+  ql->addWidget(LabelQrPagina);
   ql->addWidget(link("LinkAnnullaMobile", QStringLiteral("Annulla compilazione Mobile"), qrPage));
   ql->addWidget(link("LinkRicarica", QStringLiteral("Ricarica anamesi paziente"), qrPage));
   auto* note = new QLabel(QStringLiteral("N.B. Lo smartphone o il tablet per accedere all'anamnesi devono essere connessi in "
                                          "WiFi alla Lan Locale"), qrPage);
   note->setWordWrap(true);
+  ImageQr = new QLabel(qrPage);
+  ImageQr->setObjectName(QStringLiteral("ImageQr"));
+  ImageQr->setAlignment(Qt::AlignCenter);
+  ql->addWidget(ImageQr);
   ql->addWidget(note);
   ql->addStretch(1);
   auto* signedPage = new QWidget;
@@ -199,7 +217,8 @@ TAnamnesiFrm::TAnamnesiFrm(QWidget* parent) : QDialog(parent) {
   });
   // Dropping the tablet's pending data is the local data server's.
   connect(findChild<QLabel*>(QStringLiteral("LinkAnnullaMobile")), &QLabel::linkActivated, this, [this] {
-    RefuseNotAvailable(QStringLiteral("Annulla compilazione Mobile"));
+    const QString badge = FieldText(DMClt->IBAn, "BADGE").trimmed();
+    if (!badge.isEmpty()) tablet::CancellaQR(*DMClt, badge);
     PanelQr->hide();
     PanelQrRed->show();
   });
@@ -344,6 +363,14 @@ void TAnamnesiFrm::VerificaFirmaTablet(const QString& strfirma) {
     return;
   }
   ShowSignature(picture);
+}
+
+void TAnamnesiFrm::MostraQr(const QImage& qr, const QString& pageAddress, const QString& link) {
+  LabelQrPagina->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(link.toHtmlEscaped(), pageAddress.toHtmlEscaped()));
+  ImageQr->setPixmap(QPixmap::fromImage(qr.scaled(220, 220, Qt::KeepAspectRatio, Qt::FastTransformation)));
+  PageControlQr->setCurrentIndex(0);
+  PanelQr->show();
+  PanelQrRed->hide();
 }
 
 void TAnamnesiFrm::ShowSignature(const QPixmap& picture) {

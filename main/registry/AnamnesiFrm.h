@@ -4,6 +4,7 @@
 // IBAnmnesi; printing on group "Anamnesi", the tablet signature and its lock,
 // the practice's questionnaire row exchanged as "ImpAnamnesi.xml".
 #include <QDialog>
+#include <QImage>
 #include <QPixmap>
 #include <QVariant>
 
@@ -29,7 +30,9 @@ public:
 
   int exec() override;
   // Shows a tablet signature: from the local server's JSON text, or (empty) from WEBLOG.
-  void VerificaFirmaTablet(const QString& strfirma);
+  Q_INVOKABLE void VerificaFirmaTablet(const QString& strfirma);
+  // The side panel's QR page: the tablet link offered for this patient.
+  void MostraQr(const QImage& qr, const QString& pageAddress, const QString& link);
   // "Evidenzia valori inseriti": answered controls bold, unanswered ones disabled.
   void ApplyMarking(bool on);
   void EsportaSuFile();
@@ -44,6 +47,7 @@ public:
   QLabel *ImageFirma, *ImageFirma2, *LinkEliminaFirma;
   QWidget *PanelQrRed, *PanelQr;
   QStackedWidget* PageControlQr;
+  QLabel *LabelQrPagina = nullptr, *ImageQr = nullptr;
   rpt::Report* frxReport;
   QVariant SignedRowId;  // ID_WEBLOG of the signed row shown; invalid when none
 

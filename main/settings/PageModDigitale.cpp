@@ -29,6 +29,7 @@
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
 #include "patient/PatientAnamnesis.h"
+#include "tablet/TabletOffers.h"
 
 using namespace settingsdlg;
 
@@ -136,7 +137,10 @@ TPageModDigitale::TPageModDigitale(TDMClt& dm, QWidget* parent) : QWidget(parent
     item->setData(Qt::UserRole, d.GUID());
     SaveModDigitale(Button17);
   }));
-  connect(Button19, &QPushButton::clicked, this, [] { waiting("Test documenti tablet"); });
+  connect(Button19, &QPushButton::clicked, this, guarded([this] {
+    const QString done = tablet::TestInvioDocTable(m_dm);
+    if (!done.isEmpty()) ui::information(done);
+  }));
   ChoosePdf = [this] { return QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("*.pdf")); };
 }
 

@@ -154,4 +154,23 @@ bool MakeQrCode(const QString& level, const QString& data, const QRectF& rect, P
   return true;
 }
 
+QImage QrCodeImage(const QString& data, int quietZone, QString* error) {
+  const QrEncode* qr = qrencode(error);
+  if (!qr || data.isEmpty()) return QImage();
+  const QByteArray utf8 = data.toUtf8();
+  QRcode* code = qr->encodeData(int(utf8.size()), reinterpret_cast<const unsigned char*>(utf8.constData()), 0, QR_ECLEVEL_M);
+  if (!code) {
+    if (error) *error = QStringLiteral("il dato è troppo lungo per un codice QR");
+    return QImage();
+  }
+  const int w = code->width, side = w + 2 * quietZone;
+  QImage img(side, side, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  for (int y = 0; y < w; ++y)
+    for (int x = 0; x < w; ++x)
+      if (code->data[y * w + x] & 1) img.setPixel(x + quietZone, y + quietZone, qRgb(0, 0, 0));
+  qr->freeCode(code);
+  return img;
+}
+
 }  // namespace rpt

@@ -1,6 +1,7 @@
 #pragma once
 // Bar codes (libzint) and QR codes (libqrencode) as filled rectangles that
 // fit an object's rectangle, ready to draw on any device.
+#include <QImage>
 #include <QString>
 
 #include "Engine.h"
@@ -13,5 +14,8 @@ bool MakeBarcode(const QString& symbology, const QString& data, bool showText, c
                  PreparedItem& item, QString* error);
 // level: "L", "M", "Q" or "H".
 bool MakeQrCode(const QString& level, const QString& data, const QRectF& rect, PreparedItem& item, QString* error);
+// A QR code as a picture of one pixel per module, pure black on pure white, with
+// a quiet zone of that many modules (level M). Null with a reason when it fails.
+QImage QrCodeImage(const QString& data, int quietZone, QString* error);
 
 }  // namespace rpt

@@ -149,15 +149,7 @@ bool RestServer::StartGeneral() {
 
 bool RestServer::Publish(Offer offer) {
   if (!ensureRunning()) return false;
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto [from, to] = m_offers.equal_range(offer.badge);
-    for (auto it = from; it != to; ++it)
-      if (it->second.kind == offer.kind) {
-        m_offers.erase(it);
-        break;
-      }
-  }
+  drop(offer.badge, offer.kind);
   // The test questionnaire has no patient and no row.
   if (offer.patient >= 0) {
     std::lock_guard<std::mutex> work(m_work);
@@ -197,6 +189,27 @@ bool RestServer::DropWhenIdle(const QDateTime& now) {
   }
   Stop();
   return true;
+}
+
+void RestServer::drop(const QString& badge, Offer::Kind kind) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto [from, to] = m_offers.equal_range(badge);
+  for (auto it = from; it != to; ++it)
+    if (it->second.kind == kind) {
+      m_offers.erase(it);
+      return;
+    }
+}
+
+void RestServer::finish(const Offer& offer, const QString& tipo) {
+  // The program hears of it (not for the test questionnaire), and the offer is over.
+  if (offer.patient >= 0)
+    m_backend->Request(1001, QString::fromUtf8(QJsonDocument(QJsonObject{
+                                                                {QStringLiteral("tipo"), tipo},
+                                                                {QStringLiteral("id_weblog"), offer.rowId.toString(Qt::ISODateWithMs)},
+                                                                {QStringLiteral("nickname"), offer.fullName}})
+                                                     .toJson(QJsonDocument::Compact)));
+  drop(offer.badge, offer.kind);
 }
 
 std::optional<Offer> RestServer::live(const QString& badge, Offer::Kind kind) {
@@ -299,20 +312,8 @@ void RestServer::routes() {
     if (offer->patient >= 0) {
       m_backend->SaveAnswers(*offer, answers);
       m_backend->SaveMemo(*offer, signature);
-      m_backend->Request(1001, QString::fromUtf8(QJsonDocument(QJsonObject{
-          {QStringLiteral("tipo"), QStringLiteral("anamnesi")},
-          {QStringLiteral("id_weblog"), offer->rowId.toString(Qt::ISODateWithMs)},
-          {QStringLiteral("nickname"), offer->fullName}}).toJson(QJsonDocument::Compact)));
     }
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      auto [from, to] = m_offers.equal_range(badge);
-      for (auto it = from; it != to; ++it)
-        if (it->second.kind == Offer::Anamnesi) {
-          m_offers.erase(it);
-          break;
-        }
-    }
+    finish(*offer, QStringLiteral("anamnesi"));
     answerJson(res, QJsonObject{{QStringLiteral("message"), QStringLiteral("OK")}});
   });
 
@@ -382,19 +383,7 @@ void RestServer::routes() {
     std::lock_guard<std::mutex> work(m_work);
     m_backend->SaveMemo(*offer, signatures.isEmpty() ? QString()
                                                      : QString::fromUtf8(QJsonDocument(signatures).toJson(QJsonDocument::Compact)));
-    m_backend->Request(1001, QString::fromUtf8(QJsonDocument(QJsonObject{
-        {QStringLiteral("tipo"), QStringLiteral("documenti")},
-        {QStringLiteral("id_weblog"), offer->rowId.toString(Qt::ISODateWithMs)},
-        {QStringLiteral("nickname"), offer->fullName}}).toJson(QJsonDocument::Compact)));
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      auto [from, to] = m_offers.equal_range(badge);
-      for (auto it = from; it != to; ++it)
-        if (it->second.kind == Offer::Documenti) {
-          m_offers.erase(it);
-          break;
-        }
-    }
+    finish(*offer, QStringLiteral("documenti"));
     answerJson(res, QJsonObject{{QStringLiteral("message"), QStringLiteral("OK")}});
   });
 }

@@ -102,6 +102,8 @@ private:
   bool ensureRunning();
   void routes();
   std::optional<Offer> live(const QString& badge, Offer::Kind kind);
+  void drop(const QString& badge, Offer::Kind kind);
+  void finish(const Offer& offer, const QString& tipo);  // 1001 to the program, offer over
   void touch();
 
   std::unique_ptr<Backend> m_backend;

@@ -237,6 +237,8 @@ public:
 
   // The logged operator may not touch movements dated before today.
   bool NoContOld();
+  // The invoice editor while one is prepared or open; nullptr when none.
+  IRegFatDialog* OpenInvoiceDialog() const { return FRegFat.get(); }
 
 private:
   TDMClt& dm;

@@ -44,3 +44,44 @@ void TRestServerLibrary::Unload() {
   if (m_lib) m_lib->unload();
   m_handle = 0;
 }
+
+namespace {
+const char16_t* w(const QString& s) { return reinterpret_cast<const char16_t*>(s.utf16()); }
+}  // namespace
+
+bool TRestServerLibrary::StartServer() {
+  auto f = reinterpret_cast<void (*)()>(Entry("StartServer"));
+  if (f) f();
+  return f != nullptr;
+}
+
+bool TRestServerLibrary::StartServerImmagini(int code, const QString& db, const QString& host, const QString& fullName,
+                                             const QString& badge, int folder, int image) {
+  using F = void (*)(int, const char16_t*, const char16_t*, const char16_t*, const char16_t*, int, int);
+  auto f = reinterpret_cast<F>(Entry("StartServerImmagini"));
+  if (f) f(code, w(db), w(host), w(fullName), w(badge), folder, image);
+  return f != nullptr;
+}
+
+bool TRestServerLibrary::StartServerAnamnesi(int code, const QString& db, const QString& host, const QString& fullName,
+                                             const QString& badge, const QString& sex, const QString& firstName) {
+  using F = void (*)(int, const char16_t*, const char16_t*, const char16_t*, const char16_t*, const char16_t*,
+                     const char16_t*);
+  auto f = reinterpret_cast<F>(Entry("StartServerAnamnesi"));
+  if (f) f(code, w(db), w(host), w(fullName), w(badge), w(sex), w(firstName));
+  return f != nullptr;
+}
+
+bool TRestServerLibrary::StartServerDoc(int code, const QString& db, const QString& host, const QString& fullName,
+                                        const QString& badge, const QString& documents) {
+  using F = void (*)(int, const char16_t*, const char16_t*, const char16_t*, const char16_t*, const char16_t*);
+  auto f = reinterpret_cast<F>(Entry("StartServerDoc"));
+  if (f) f(code, w(db), w(host), w(fullName), w(badge), w(documents));
+  return f != nullptr;
+}
+
+bool TRestServerLibrary::CancellaDati(const QString& badge) {
+  auto f = reinterpret_cast<void (*)(const char16_t*)>(Entry("CancellaDati"));
+  if (f) f(w(badge));
+  return f != nullptr;
+}

@@ -25,6 +25,18 @@ public:
   // Stops the server, unloads the library and clears the handle: the next use loads it again.
   void Unload();
 
+  // The entries, typed (texts go as UTF-16). Each is skipped (false) when the
+  // library is not loaded or lacks it; none loads the library.
+  bool StartServer();
+  bool StartServerImmagini(int code, const QString& db, const QString& host, const QString& fullName,
+                           const QString& badge, int folder, int image);
+  bool StartServerAnamnesi(int code, const QString& db, const QString& host, const QString& fullName,
+                           const QString& badge, const QString& sex, const QString& firstName);
+  bool StartServerDoc(int code, const QString& db, const QString& host, const QString& fullName, const QString& badge,
+                      const QString& documents);
+  bool CancellaDati(const QString& badge);
+  bool Loaded() const { return m_handle > 0; }
+
 private:
   std::unique_ptr<loader::OnDemandLibrary> m_lib;
   int m_handle = 0;  // 0 before the first load, 1 loaded, -1 after a failed load

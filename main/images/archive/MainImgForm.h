@@ -47,6 +47,7 @@ class TMainImgFrm : public QMainWindow, public TImageWindowTarget {
   Q_OBJECT
   Q_PROPERTY(bool SingleImageSelected READ IsSingleImgSel)
   Q_PROPERTY(bool ImageSelected READ IsImgSel)
+  Q_PROPERTY(int curIdImgSelected MEMBER curIdImgSelected)  // the QR window reads it
 
 public:
   explicit TMainImgFrm(TDMClt& dm, QWidget* parent = nullptr);

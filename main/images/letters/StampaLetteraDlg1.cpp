@@ -1,4 +1,12 @@
 #include "StampaLetteraDlg1.h"
+#include "documents/DocumentCommands.h"
+#include "RichMainForm.h"
+
+#include <QPixmap>
+
+#include <QScrollArea>
+
+#include <QApplication>
 
 #include <QAction>
 #include <QCheckBox>
@@ -469,4 +477,29 @@ public:
 
 void RegisterLetterWindows() {
   RegisterDocumentsWindow([](QWidget* parent) { return std::make_unique<TDocumentsWindowAdapter>(parent); });
+  // The view of a stored document: its RTF in "Mini Word", read-only; a scanned
+  // page in the picture preview, maximised.
+  RtfViewer() = [](const QByteArray& rtf) {
+    TRichMainForm editor(QApplication::activeWindow());
+    editor.LoadRtf(rtf);
+    editor.SetModified(false);
+    editor.SetReadOnly(true);
+    editor.exec();
+  };
+  ScanDocViewer() = [](const QByteArray& jpeg) {
+    QDialog preview(QApplication::activeWindow());
+    preview.setObjectName(QStringLiteral("TfmPreview"));
+    preview.setWindowTitle(QStringLiteral("Anteprima"));
+    auto* layout = new QVBoxLayout(&preview);
+    auto* scroll = new QScrollArea(&preview);
+    auto* picture = new QLabel;
+    QPixmap p;
+    p.loadFromData(jpeg, "JPEG");
+    picture->setPixmap(p);
+    scroll->setWidget(picture);
+    scroll->setAlignment(Qt::AlignCenter);
+    layout->addWidget(scroll);
+    preview.setWindowState(Qt::WindowMaximized);
+    preview.exec();
+  };
 }

@@ -1,0 +1,140 @@
+#include "DocumentCommands.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QUrl>
+
+#include "Commands.h"
+#include "DMClt.h"
+#include "LmError.h"
+#include "DMCltFields.h"
+#include "NotAvailable.h"
+#include "Prompter.h"
+#include "QuorDevice.h"
+#include "SqlDataSet.h"
+
+std::function<void(const QByteArray&)>& ScanDocViewer() {
+  static std::function<void(const QByteArray&)> f;
+  return f;
+}
+
+std::function<void(const QByteArray&)>& RtfViewer() {
+  static std::function<void(const QByteArray&)> f;
+  return f;
+}
+
+namespace {
+
+// The hourglass while a file is fetched and handed to its program.
+struct WaitCursor {
+  WaitCursor() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+void ActionDocEvidenzaExecute(TDMClt& dm) {
+  if (dm.pazHasDocEv >= 2 || !dm.IBDoc->active()) {
+    dm.ApriGestioneDocumenti(true, false);
+    return;
+  }
+  dm.IBDoc->first();
+  bool found = !dm.IBDoc->isEmpty() && FieldText(dm.IBDoc, "EVIDENZIA") == QLatin1String("1");
+  if (!found) found = dm.IBDoc->locate(QStringLiteral("EVIDENZIA"), QStringLiteral("1"));
+  if (!found) {
+    dm.ApriGestioneDocumenti(true, false);
+    return;
+  }
+  QString path;
+  WaitCursor wait;
+  dm.ApriFilePdf(QString(), true, path);
+}
+
+void ActionDocVisualizzaExecute(TDMClt& dm) {
+  if (!dm.IBDoc->active() || dm.IBDoc->isEmpty()) return;
+  if (!FieldText(dm.IBDoc, "LINK").isEmpty()) {
+    QString path;
+    WaitCursor wait;
+    dm.ApriFilePdf(QString(), true, path);
+    return;
+  }
+  const QByteArray rtf = dm.IBDoc->fieldByName(QStringLiteral("RTF")).asBytes();
+  if (rtf.trimmed().isEmpty()) {
+    ds::Field* scan = dm.IBDoc->findField(QStringLiteral("SCANDOC"));
+    if (!scan || scan->isNull()) return;
+    if (!ScanDocViewer()) return RefuseNotAvailable(QStringLiteral("Anteprima"));
+    ScanDocViewer()(scan->asBytes());
+    return;
+  }
+  if (!RtfViewer()) return RefuseNotAvailable(QStringLiteral("Mini Word"));
+  RtfViewer()(rtf);
+}
+
+void ActionDocApriCartellaExecute(TDMClt& dm) {
+  if (!dm.IBDoc->active() || dm.IBDoc->isEmpty()) return;
+  const QString link = FieldText(dm.IBDoc, "LINK");
+  if (link.isEmpty()) return;
+  if (link.startsWith(QLatin1Char('-'))) {
+    ui::information(QStringLiteral("Il file è su ftp. Impossibile visualizzare la cartella"));
+    return;
+  }
+  QString path;
+  if (!dm.ApriFilePdf(link, false, path) || path.isEmpty()) return;
+  // The desktop's file manager shows the folder that holds the file.
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
+void ActionDocFileAddExecute(TDMClt& dm) {
+  if (dm.CurId() <= 0) return;
+  QString file = ui::openFileName(QString(), QStringLiteral("Documenti (*.pdf *.doc *.jpg *.xls *.txt);;Tutti i file (*)"));
+  if (file.isEmpty()) return;
+  dm.salvadocumento(file, true, 0);
+}
+
+void BindDocumentCommands(TDMClt& dm) {
+  const struct {
+    const char* name;
+    const char* text;
+  } captions[] = {{"ActionDoc", "Documenti"},          {"ActionDocEvidenza", "Doc in Evidenza"},
+                  {"ActionDocFileAdd", "Importa File"}, {"ActionDocScan", "Scansione"},
+                  {"ActionDocVisualizza", "Visualizza"}, {"ActionDocApriCartella", "..."}};
+  for (const auto& c : captions)
+    if (dm.Action(QString::fromLatin1(c.name))->text().isEmpty()) dm.Action(QString::fromLatin1(c.name))->setText(QString::fromUtf8(c.text));
+  dm.Action(cmd::ActionDocApriCartella)->setToolTip(QStringLiteral("Apri Cartella File"));
+  dm.BindCommand(cmd::ActionDoc, [&dm] { dm.ApriGestioneDocumenti(true, false); });
+  dm.BindCommand(cmd::ActionDocEvidenza, [&dm] { ActionDocEvidenzaExecute(dm); });
+  dm.BindCommand(cmd::ActionDocFileAdd, [&dm] { ActionDocFileAddExecute(dm); });
+  // The scanning dialog comes with the work on pictures.
+  dm.BindNotAvailable(cmd::ActionDocScan);
+  dm.BindCommand(cmd::ActionDocVisualizza, [&dm] { ActionDocVisualizzaExecute(dm); });
+  dm.BindCommand(cmd::ActionDocApriCartella, [&dm] { ActionDocApriCartellaExecute(dm); });
+}
+
+void FirmaDocumentoDevice(TDMClt& dm, QWidget* owner, QObject* picture, QObject* control) {
+  TQuorDevice& device = dm.QuorDevice();
+  if (!device.isdevice()) throw lm::Error(QStringLiteral("Nessun device di acquisizione configurato"));
+  if (!device.UseWacom) {
+    device.FirmaDocumento(owner, picture, control);
+    return;
+  }
+  // The tablet application signs a PDF: produced now, not printed.
+  const int savePdf = dm.savePdfReport, client = dm.GeneraClientFirma;
+  dm.savePdfReport = 1;
+  dm.GeneraClientFirma = 1;
+  QAction* pdf = dm.Action(cmd::ActionStampaPdf);
+  struct Restore {
+    TDMClt& dm;
+    QAction* pdf;
+    int savePdf, client;
+    ~Restore() {
+      pdf->setProperty("Tag", 1);
+      dm.savePdfReport = savePdf;
+      dm.GeneraClientFirma = client;
+    }
+  } restore{dm, pdf, savePdf, client};
+  pdf->setProperty("Tag", 2);
+  pdf->trigger();
+}

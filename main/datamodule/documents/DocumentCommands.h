@@ -1,0 +1,35 @@
+#pragma once
+// The document commands of the patient: the documents window, the highlighted
+// document, import, scan, view, the document's folder. The two viewers are
+// windows: main/images/letters fills them; empty, the view refuses plainly.
+#include <QByteArray>
+#include <functional>
+
+class QObject;
+class QWidget;
+class TDMClt;
+
+// The picture preview of a scanned document (JPEG), maximised.
+std::function<void(const QByteArray& jpeg)>& ScanDocViewer();
+// "Mini Word" on an RTF text, read-only and not modified.
+std::function<void(const QByteArray& rtf)>& RtfViewer();
+
+void BindDocumentCommands(TDMClt& dm);
+void ActionDocEvidenzaExecute(TDMClt& dm);
+void ActionDocVisualizzaExecute(TDMClt& dm);
+void ActionDocApriCartellaExecute(TDMClt& dm);
+void ActionDocFileAddExecute(TDMClt& dm);
+
+// Has the current document signed on the configured signature device: with the
+// tablet application the PDF for signing is produced (direct PDF, tag 2); with a
+// capturing device the signature goes into picture. Throws "Nessun device di
+// acquisizione configurato" without any device.
+void FirmaDocumentoDevice(TDMClt& dm, QWidget* owner, QObject* picture, QObject* control);
+
+// The record of message 1045 sub-code 100 (a window has a document signed on the
+// device): its signature control, its report, the picture that receives the signature.
+struct TSignDeviceRecord {
+  QObject* control = nullptr;
+  void* report = nullptr;
+  QObject* picture = nullptr;
+};
