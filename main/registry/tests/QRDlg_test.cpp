@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTcpServer>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
