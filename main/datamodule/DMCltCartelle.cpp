@@ -3,6 +3,7 @@
 // commands are the patient session's (patient/PatientFolders.cpp).
 #include "Commands.h"
 #include "DMCltCartelle.h"
+#include "images/ChartBackground.h"
 
 #include <QAction>
 #include <QApplication>
@@ -124,11 +125,7 @@ void TDMClt::BindFolderCommands() {
 
 void TDMClt::RegisterDentalChart(IDentalChart* chart) { FDentalChart = chart; }
 
-void TDMClt::LoadFolderBackground() {
-  if (!FDentalChart) return;
-  const QString own = FieldText(IBCart, "IMMAGINE_SFONDO");
-  if (!own.isEmpty()) FDentalChart->LoadPicture(own);
-}
+void TDMClt::LoadFolderBackground() { images::CaricaSfondoCartella(*this); }
 
 void TDMClt::ScegliSfondo(const QString& name, int modulo) {
   const bool folderOpen = IBCart->active() && !IBCart->isEmpty();

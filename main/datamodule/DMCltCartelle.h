@@ -23,7 +23,6 @@ public:
   virtual ~IDentalChart() = default;
   virtual void ActiveChangedSfondi() = 0;            // the background dataset was (re)opened
   virtual void ResetPictureContainer() = 0;          // drops the folder's own picture
-  virtual void LoadPicture(const QString& name) = 0; // the folder's own picture (IMMAGINE_SFONDO)
   virtual bool EnabledImg() const = 0;               // the folder's treatments are drawn
   virtual void SetEnabledImg(bool on) = 0;
   virtual bool EnabledDib() const = 0;               // the image markers are drawn
@@ -47,6 +46,25 @@ public:
   virtual QStringList ZoneNames() const { return QStringList(); }
   // IMP_CLINICA's styles, label modes and diagnosis font (the open settings row).
   virtual void ApplyDisplaySettings(const ds::DataSet& /*impClinica*/) {}
+  // The folder's own picture behind the chart (one of the patient's images,
+  // CARTELLE.IMMAGINE_SFONDO): its file (false when it does not read), image id,
+  // position, opacity 0..255, shown state and zoom steps.
+  virtual bool SetPictureContainer(const QString& /*file*/) { return false; }
+  virtual void SetPictureId(int /*id*/) {}
+  virtual int PictureId() const { return 0; }
+  virtual void SetPicturePos(const QPoint& /*pos*/) {}
+  virtual QPoint PicturePos() const { return QPoint(); }
+  virtual void SetInitPictureOpacity(int /*opacity*/) {}
+  virtual int PictureOpacity() const { return 0; }
+  virtual void SetShowPictureContainer(bool /*on*/) {}
+  virtual bool PictureShown() const { return false; }
+  virtual void ResizePictureContainer(bool /*zoomIn*/) {}
+  // A picture of the whole chart.
+  virtual QImage CreaPicture() const { return QImage(); }
+  // The patient's diagnosis label.
+  virtual bool GetDiagPazExists() const { return false; }
+  virtual bool GetDiagPazVisible() const { return false; }
+  virtual void SetDiagPazVisible(bool /*on*/) {}
 };
 
 // One thumbnail of an image strip: the image row's AUTOID and its file.

@@ -13,6 +13,7 @@
 #include "Commands.h"
 #include "CloudLink.h"
 #include "DMClt.h"
+#include "images/Devices.h"
 #include "DMCltCartelle.h"
 #include "DMCltOperator.h"
 #include "DMMain.h"
@@ -129,36 +130,7 @@ void TDMClt::RecuperaFromCard(const Pazdata& data) {
 // The settings command, opened on its cloud page.
 void TDMClt::ActionCloudConfiguraExecute() { Action(cmd::ActionCloudConfigura)->trigger(); }
 
-void TDMClt::CaricaSensori() {
-  listSensori.clear();
-  Sensore1 = Sensore2 = 0;
-  const QString path = QDir(settings::programFolder()).filePath(QStringLiteral("sensori.ini"));
-  bool show1 = false, show2 = false;
-  try {
-    if (QFileInfo::exists(path)) {
-      settings::IniFile ini(path);
-      listSensori = ini.ReadSection(QStringLiteral("Sensori"));
-      Sensore1 = ini.ReadInteger(QStringLiteral("Selected"), QStringLiteral("Sensore1"), 0);
-      Sensore2 = ini.ReadInteger(QStringLiteral("Selected"), QStringLiteral("Sensore2"), 0);
-      // Per-device sections are keyed by the device's position in [Sensori],
-      // as the images settings page writes them (a renamed device keeps them).
-      auto vaiA = [&](int index) {
-        return index >= 0 && index < listSensori.size() &&
-               ini.ReadBool(QStringLiteral("VaiA"), QString::number(index), false);
-      };
-      show1 = Sensore1 != -1 && vaiA(Sensore1);
-      show2 = Sensore2 != -1 && vaiA(Sensore2);
-    }
-  } catch (...) {
-  }
-  if (IMainFrame* f = MainFrame())
-    f->SetSensorItems(show1 ? listSensori.value(Sensore1) : QString(), show2 ? listSensori.value(Sensore2) : QString());
-  const bool any = !listSensori.isEmpty();
-  Action(cmd::ActionImgRx1)->setVisible(any && Sensore1 > 0);
-  Action(cmd::ActionImgRx2)->setVisible(any && Sensore2 > 0);
-  if (any && Sensore1 > 0) Action(cmd::ActionImgRx1)->setText(listSensori.value(Sensore1));
-  if (any && Sensore2 > 0) Action(cmd::ActionImgRx2)->setText(listSensori.value(Sensore2));
-}
+void TDMClt::CaricaSensori() { images::CaricaSensori(*this); }
 
 void TDMClt::ConfermaPrivacy() {
   if (!IBAn || !IBAn->active() || CurId() <= 0) return;

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -246,6 +247,16 @@ TfmPreview::TfmPreview(QWidget* parent) : QDialog(parent) {
   l->setContentsMargins(0, 0, 0, 0);
   l->addWidget(GraphicEdit);
   l->addWidget(scroll);
+}
+
+void ShowPicturePreview(const QPixmap& picture, bool maximised, QWidget* parent) {
+  TfmPreview preview(parent);
+  preview.GraphicEdit->setPixmap(picture);
+  QSize size = picture.size() + QSize(5, 5);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) size = size.boundedTo(screen->availableSize());
+  preview.resize(size);
+  if (maximised) preview.setWindowState(Qt::WindowMaximized);
+  preview.exec();
 }
 
 void TfmPreview::showEvent(QShowEvent* e) {

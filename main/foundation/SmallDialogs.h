@@ -88,6 +88,10 @@ private:
   class ScaledPicture* m_view;
 };
 
+// The picture in a modal preview: maximised, or at its size plus 5 pixels in each
+// direction, never larger than the desktop.
+void ShowPicturePreview(const QPixmap& picture, bool maximised, QWidget* parent = nullptr);
+
 // An input box bound to a field of the dataset: true when closed with OK. The field keeps
 // what was typed (the dataset goes into edit); posting is the caller's.
 bool DBInputQuery(const QString& caption, const QString& prompt, const QString& fieldName, ds::DataSet* dataSource);

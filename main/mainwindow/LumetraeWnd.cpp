@@ -38,7 +38,6 @@
 
 TLumetraeWnd* LumetraeWnd = nullptr;
 
-double AcquireDpi = 96;
 bool AcquireNoFront = true;
 
 namespace {

@@ -223,7 +223,6 @@ private:
 extern TLumetraeWnd* LumetraeWnd;
 
 // --- process-wide values of the window's unit
-extern double AcquireDpi;
 extern bool AcquireNoFront;
 extern Pazdata LastCardData;
 

@@ -30,6 +30,7 @@
 #include "Prompter.h"
 #include "UserRegistry.h"
 #include "ImageData.h"
+#include "images/Devices.h"
 
 namespace {
 
@@ -62,17 +63,6 @@ QImage dibToImage(const QByteArray& dib) {
   QImage whole;  // a program that sends a whole picture file
   ui::LoadImageData(whole, dib);
   return whole;
-}
-
-// A picture as the acquisition stores it: JPEG with its EXIF block (date-time,
-// software, description, resolution, thumbnail).
-QByteArray toJpeg(const QImage& img, double dpi) {
-  imaging::ExifFields exif;
-  exif.dateTime = QDateTime::currentDateTime();
-  exif.software = QStringLiteral("Lumetra Sql");
-  exif.description = QStringLiteral("Image from Lumetra");
-  exif.dpi = dpi;
-  return imaging::EncodeJpeg(img, exif, 90);
 }
 
 }  // namespace
@@ -115,14 +105,14 @@ qint64 TLumetraeWnd::WMCopyData(quint64 sender, const ipc::CopyDataRecord& rec) 
         logRequest(QStringLiteral("WM_COPYDATA 510: immagine non leggibile (%1 byte)").arg(rec.data.size()));
         return 0;
       }
-      return StoreAcquiredJpeg(toJpeg(img, 96)) ? 1 : 0;
+      return StoreAcquiredJpeg(images::DibToJpegStream(img, 96)) ? 1 : 0;
     }
     case CdImmagineDib:
     case CdImmagineDibNoFront: {
       if (rec.data.isEmpty()) return 0;
       if (!EnsurePatientForImage()) return 0;
       if (!ImageStoreReady(code)) return 0;
-      AcquireDpi = rec.dpi() ? rec.dpi() : (AcqDpiDefault > 0 ? AcqDpiDefault : AcquireDpi);
+      AcqDpiCorrente = rec.dpi() ? rec.dpi() : (AcqDpiDefault > 0 ? AcqDpiDefault : AcqDpiCorrente);
       // 5111 is the acquisition program that must keep the front: this image never
       // raises the window, and the rule for later images stays as it is.
       const bool noFront = AcquireNoFront || code == CdImmagineDibNoFront;
@@ -140,7 +130,7 @@ qint64 TLumetraeWnd::WMCopyData(quint64 sender, const ipc::CopyDataRecord& rec) 
     }
     case CdImmagineAppunti: {
       if (DMClt->CurId() < 0) return 0;
-      AcquireDpi = rec.dpi() ? rec.dpi() : 96;
+      AcqDpiCorrente = rec.dpi() ? rec.dpi() : 96;
       if (DMClt->isFotoPaz || DMClt->isFotoOrto) {
         if (DMClt->isFotoImg) {
           if (FImageWindow) DMClt->Action(cmd::ActionImgPaste)->trigger();
@@ -151,7 +141,7 @@ qint64 TLumetraeWnd::WMCopyData(quint64 sender, const ipc::CopyDataRecord& rec) 
           logRequest(QStringLiteral("WM_COPYDATA 512: nessuna immagine negli appunti"));
           return 0;
         }
-        const QByteArray jpeg = toJpeg(img, AcquireDpi);
+        const QByteArray jpeg = images::DibToJpegStream(img, AcqDpiCorrente);
         return (DMClt->isFotoPaz ? DMClt->StorePatientPhoto(jpeg) : DMClt->StoreOrthoPicture(jpeg)) ? 1 : 0;
       }
       if (!ImageStoreReady(code)) return 0;
@@ -164,7 +154,7 @@ qint64 TLumetraeWnd::WMCopyData(quint64 sender, const ipc::CopyDataRecord& rec) 
         return 0;
       }
       if (!EnsurePatientForImage()) return 0;
-      AcquireDpi = rec.dpi() ? rec.dpi() : (AcqDpiDefault > 0 ? AcqDpiDefault : 96);
+      AcqDpiCorrente = rec.dpi() ? rec.dpi() : (AcqDpiDefault > 0 ? AcqDpiDefault : 96);
       AcqImportInCorso = true;
       if (!AcquireNoFront) BringToFront();
       bool ok = false;
@@ -249,7 +239,7 @@ void TLumetraeWnd::InsertImageMessage(qint64 lParam) {
       logRequest(QStringLiteral("Nessuna immagine negli appunti da inserire"));
       return;
     }
-    DMClt->InsertImgFromStream(toJpeg(img, AcquireDpi), QString(), AcquireNoFront, false);
+    DMClt->InsertImgFromStream(images::DibToJpegStream(img, AcqDpiCorrente), QString(), AcquireNoFront, false);
     return;
   }
   // Only blocks this window posted itself: a number from elsewhere is no memory of ours.
@@ -264,7 +254,7 @@ void TLumetraeWnd::InsertImageMessage(qint64 lParam) {
     logRequest(QStringLiteral("Immagine ricevuta non leggibile (%1 byte)").arg(block->size()));
     return;
   }
-  const QByteArray jpeg = toJpeg(img, AcquireDpi);
+  const QByteArray jpeg = images::DibToJpegStream(img, AcqDpiCorrente);
   if (!noFront) BringToFront();
   const bool stored =
       FImageWindow ? FImageWindow->InsertImageJpeg(jpeg, noFront) : DMClt->StoreJpegInArchive(jpeg, noFront);

@@ -564,6 +564,14 @@ void TLumetraeWnd::CreateMenus() {
           "ActionEscludi", "ActionTerNonAccettata", nullptr, "ActionClinInsertData", "ActionInsDataOp",
           "ActionClinLineaDiario", "ActionClinNoteGen", nullptr, "ActionPreventivo", "ActionClinPrezzo",
           "ActionClinSostPrest", "ActionPrescrizioni", nullptr, "ActionCartellaCloseClinica"});
+  // The picture behind the chart, the diagnosis label and the symbols' places.
+  QMenu* chartPicture = submenu(this, nullptr, "TBXSubmenuSfondoClinica", QStringLiteral("Grafico clinico"));
+  addAll(chartPicture, {"ActionRxClinAddSfondo", "ActionRxClinAddSfondo2", "ActionRxClinDelSfondo",
+                        "ActionRxMostraImmagine", nullptr, "ActionRxClinZoompiu", "ActionRxClinZoomMeno",
+                        "ActionRxClinOpacitaPiu", "ActionRxClinOpacitaMeno", nullptr, "ActionRXClinDiagnosi",
+                        "ActionClinEliminaXY", "ActionClinEliminaXYAll", nullptr, "ActionZoomClinica"});
+  TBXSubmenuItemClinica->addSeparator();
+  TBXSubmenuItemClinica->addMenu(chartPicture);
 
   TBXSubmenuItemCont = submenu(this, bar, "TBXSubmenuItemCont", QStringLiteral("Con&tabilità"));
   addAll(TBXSubmenuItemCont, {"ActionFatNew", "ActionFatAV", "ActionNotaCredito", nullptr, "ActionPagNew",
@@ -627,9 +635,9 @@ void TLumetraeWnd::CreateMenus() {
   TBXItemSensore2 = item(this, "TBXItemSensore2", QStringLiteral("Sensore 2"), Pic::Scanner);
   TBXItemSensore1->setVisible(false);
   TBXItemSensore2->setVisible(false);
-  // Acquisition from a configured sensor comes with the image archive.
-  for (QAction* sensor : {TBXItemSensore1, TBXItemSensore2})
-    connect(sensor, &QAction::triggered, this, [sensor] { RefuseNotAvailable(CommandCaption(sensor)); });
+  // The items run the sensor commands of the devices they show (CaricaSensori).
+  connect(TBXItemSensore1, &QAction::triggered, this, [] { cmd("ActionImgRx1")->trigger(); });
+  connect(TBXItemSensore2, &QAction::triggered, this, [] { cmd("ActionImgRx2")->trigger(); });
   addAll(TBXSubmenuVaiA, {"ActionAgenda", "ActionImmagine", "ActionRubrica", nullptr});
   TBXSubmenuVaiA->addAction(TBXItemSensore1);
   TBXSubmenuVaiA->addAction(TBXItemSensore2);

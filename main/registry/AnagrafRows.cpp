@@ -388,10 +388,5 @@ void TAnagrafDlg::ZoomFoto() {
   if (!foto || foto->isNull()) return;
   QPixmap picture;
   if (!ui::LoadImageData(picture, foto->asBytes())) return;
-  TfmPreview preview(this);
-  preview.GraphicEdit->setPixmap(picture);
-  QSize size = picture.size() + QSize(5, 5);
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) size = size.boundedTo(screen->availableSize());
-  preview.resize(size);
-  preview.exec();
+  ShowPicturePreview(picture, false, this);
 }

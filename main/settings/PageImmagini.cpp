@@ -25,6 +25,7 @@
 #include "SqlDataSet.h"
 
 using namespace settingsdlg;
+using namespace sensors;
 
 namespace {
 QLineEdit* edit(const char* name, QWidget* parent) {

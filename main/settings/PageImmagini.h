@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "SensorSettings.h"
+#include "images/SensorSettings.h"
 
 class QCheckBox;
 class QComboBox;
@@ -30,8 +30,8 @@ public:
   QPushButton *BtnOk, *BtnCancel;
   QStringList Devices;  // the device list, for the name check
   int Index = -1;
-  void SetValues(const settingsdlg::TSensoreSettings& s);
-  settingsdlg::TSensoreSettings Values() const;
+  void SetValues(const sensors::TSensoreSettings& s);
+  sensors::TSensoreSettings Values() const;
   void accept() override;  // refuses a name that cannot be a key of [Sensori]
 };
 

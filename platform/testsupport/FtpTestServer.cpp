@@ -15,15 +15,19 @@ namespace {
 const char* const kScript = R"PY(
 import os, sys, threading, logging
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
-user, password, root = sys.argv[1], sys.argv[2], sys.argv[3]
+user, password, root, limit = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 logging.basicConfig(level=logging.CRITICAL)
 auth = DummyAuthorizer()
 auth.add_user(user, password, root, perm="elradfmwMT")
 class Handler(FTPHandler):
     pass
 Handler.authorizer = auth
+if limit > 0:
+    class Slow(ThrottledDTPHandler):
+        write_limit = limit
+    Handler.dtp_handler = Slow
 Handler.auth_failed_timeout = 0.05
 server = FTPServer(("127.0.0.1", 0), Handler)
 print(server.socket.getsockname()[1], flush=True)
@@ -46,7 +50,7 @@ QString python() {
 struct FtpTestServer::Impl {
   QProcess process;
   QTemporaryDir dir{QDir::tempPath() + "/lmtest-ftp-XXXXXX"};
-  int port = 0;
+  int port = 0, limit = 0;
   QString user, password, error;
 };
 
@@ -69,7 +73,8 @@ bool FtpTestServer::start(const QString& user, const QString& password) {
     return false;
   }
   d->process.setProcessChannelMode(QProcess::SeparateChannels);
-  d->process.start(py, {QStringLiteral("-c"), QString::fromLatin1(kScript), user, password, d->dir.path()});
+  d->process.start(py, {QStringLiteral("-c"), QString::fromLatin1(kScript), user, password, d->dir.path(),
+                        QString::number(d->limit)});
   if (!d->process.waitForStarted(10000)) {
     d->error = d->process.errorString();
     return false;
@@ -100,6 +105,7 @@ void FtpTestServer::stop() {
   d->port = 0;
 }
 
+void FtpTestServer::setDownloadLimit(int bytesPerSecond) { d->limit = bytesPerSecond > 0 ? bytesPerSecond : 0; }
 int FtpTestServer::port() const { return d->port; }
 QString FtpTestServer::user() const { return d->user; }
 QString FtpTestServer::password() const { return d->password; }

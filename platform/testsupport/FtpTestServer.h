@@ -20,6 +20,8 @@ public:
   // Listens on 127.0.0.1 and a free port; false (see error()) when it cannot.
   bool start(const QString& user = QStringLiteral("cloud"), const QString& password = QStringLiteral("segreta"));
   void stop();
+  // Downloads sent at most this many bytes a second (0: no limit); set before start().
+  void setDownloadLimit(int bytesPerSecond);
   QString host() const { return QStringLiteral("127.0.0.1"); }
   int port() const;
   QString user() const;

@@ -13,7 +13,6 @@ public:
 
   void ActiveChangedSfondi() override { m_chart->ActiveChangedSfondi(); }
   void ResetPictureContainer() override { m_chart->ResetPictureContainer(); }
-  void LoadPicture(const QString& name) override { m_chart->LoadPicture(name); }
   bool EnabledImg() const override { return m_chart->EnabledImg(); }
   void SetEnabledImg(bool on) override { m_chart->SetEnabledImg(on); }
   bool EnabledDib() const override { return m_chart->EnabledDib(); }
@@ -35,6 +34,20 @@ public:
     m_chart->Reload();
   }
   QStringList ZoneNames() const override { return m_chart->ZoneNames(); }
+  bool SetPictureContainer(const QString& file) override { return m_chart->SetPictureContainer(file); }
+  void SetPictureId(int id) override { m_chart->SetPictureId(id); }
+  int PictureId() const override { return m_chart->PictureId(); }
+  void SetPicturePos(const QPoint& pos) override { m_chart->SetPicturePos(pos); }
+  QPoint PicturePos() const override { return m_chart->PicturePos(); }
+  void SetInitPictureOpacity(int opacity) override { m_chart->SetInitPictureOpacity(opacity); }
+  int PictureOpacity() const override { return m_chart->PictureOpacity(); }
+  void SetShowPictureContainer(bool on) override { m_chart->SetShowPictureContainer(on); }
+  bool PictureShown() const override { return m_chart->PictureShown(); }
+  void ResizePictureContainer(bool zoomIn) override { m_chart->ResizePictureContainer(zoomIn); }
+  QImage CreaPicture() const override { return m_chart->CreaPicture(); }
+  bool GetDiagPazExists() const override { return m_chart->GetDiagPazExists(); }
+  bool GetDiagPazVisible() const override { return m_chart->GetDiagPazVisible(); }
+  void SetDiagPazVisible(bool on) override { m_chart->SetDiagPazVisible(on); }
 
 private:
   TClinIEDBTerList* m_chart;

@@ -10,10 +10,13 @@
 #include <QImage>
 #include <QImageReader>
 #include <QMimeData>
+#include <QPixmap>
 #include <QWidget>
 #include <QRegularExpression>
 
+#include "ChartBackground.h"
 #include "Commands.h"
+#include "Devices.h"
 #include "DMClt.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
@@ -24,12 +27,14 @@
 #include "ImageRules.h"
 #include "ImageStoreLink.h"
 #include "ImageWindowCommands.h"
+#include "ImageData.h"
 #include "IniFile.h"
 #include "LmError.h"
 #include "MainFrame.h"
 #include "NotAvailable.h"
 #include "PictureFiles.h"
 #include "Prompter.h"
+#include "SmallDialogs.h"
 #include "SqlDataSet.h"
 #include "ScannerCommands.h"
 #include "VoiceNotes.h"
@@ -75,12 +80,6 @@ IImageStore& store(const QAction* a) {
   throw ds::Abort();
 }
 
-int pasteDpi() {
-  settings::IniFile ini(QDir(settings::programFolder()).filePath(QStringLiteral("config.ini")));
-  const int dpi = ini.ReadInteger(QStringLiteral("Incolla"), QStringLiteral("DPI"), 96);
-  return dpi > 0 ? dpi : 96;
-}
-
 bool clipboardHasPicture() {
   const QMimeData* m = QGuiApplication::clipboard()->mimeData();
   return m && m->hasImage();
@@ -105,7 +104,7 @@ void paste(TDMClt& dm) {
   exif.dateTime = QDateTime::currentDateTime();
   exif.software = QStringLiteral("Lumetra Sql");
   exif.description = QStringLiteral("Immagini da appunti");
-  exif.dpi = pasteDpi();
+  exif.dpi = PasteDpi();
   const QByteArray jpeg = imaging::EncodeJpeg(picture, exif, -1);
   dm.InsertImgFromStream(jpeg, QString(), dm.Action(cmd::ActionImgPaste)->property("Tag").toInt() == 1, false);
 }
@@ -158,6 +157,12 @@ void photoFromFile(TDMClt& dm) {
 }
 
 }  // namespace
+
+int PasteDpi() {
+  settings::IniFile ini(QDir(settings::programFolder()).filePath(QStringLiteral("config.ini")));
+  const int dpi = ini.ReadInteger(QStringLiteral("Incolla"), QStringLiteral("DPI"), 96);
+  return dpi > 0 ? dpi : 96;
+}
 
 QStringList ResizeFilesTo(const QStringList& files, int choice, const QString& tempFolder, QStringList& temps) {
   QStringList out;
@@ -250,7 +255,16 @@ void BindImageCommands(TDMClt& dm) {
   bind(cmd::ActionAnFotoFile, "Carica da Jpeg", [&dm] { photoFromFile(dm); });
   bind(cmd::ActionAnFoto, "Acquisisci da Scanner", [&dm] { storePhoto(dm, ScanOnePicture(dm)); });
   refuse(cmd::ActionAnVideo, "Acquisisci da Webcam");
-  refuse(cmd::ActionAnFotoZoom, "Zoom Foto");
+  bind(cmd::ActionAnFotoZoom, "Zoom Foto", [&dm] {
+    const ds::Field* foto = dm.IBAn && dm.IBAn->active() ? dm.IBAn->findField(QStringLiteral("FOTO")) : nullptr;
+    if (!foto || foto->isNull()) return;
+    QPixmap picture;
+    if (!ui::LoadImageData(picture, foto->asBytes())) {
+      ui::error(QStringLiteral("La foto del paziente non è un'immagine leggibile"));
+      return;
+    }
+    ShowPicturePreview(picture, true);
+  });
   bind(cmd::ActionAnFotoDel, "Elimina foto", [&dm] {
     if (!dm.IBAn || !dm.IBAn->active() || dm.IBAn->isEmpty()) return;
     if (dm.IBAn->state() == ds::State::Browse) dm.IBAn->edit();
@@ -259,20 +273,10 @@ void BindImageCommands(TDMClt& dm) {
   });
   bind(cmd::ActionInfoCuranimbus, "Informazioni su Curanimbus", [] {});
   BindScannerCommands(dm);
+  BindDeviceCommands(dm);
   BindVoiceNoteCommands(dm);
   WireImageDatasets(dm);
-  // The chart background's commands wait for the chart control's picture container.
-  for (auto [name, caption] : std::initializer_list<std::pair<const char*, const char*>>{
-           {cmd::ActionRxClinAddSfondo, "Scelta foto da immagini paziente"},
-           {cmd::ActionRxClinAddSfondo2, "Scelta foto da file esterno"},
-           {cmd::ActionRxClinDelSfondo, "Rimuovi immagine"},
-           {cmd::ActionRxMostraImmagine, "Mostra/Nascondi Immagine"},
-           {cmd::ActionRxClinZoompiu, "Zoom +"},
-           {cmd::ActionRxClinZoomMeno, "Zoom -"},
-           {cmd::ActionRxClinOpacitaPiu, "Opacità +"},
-           {cmd::ActionRxClinOpacitaMeno, "Opacità -"},
-           {cmd::ActionRXClinDiagnosi, "Mostra/Nascondi Diagnosi"}})
-    refuse(name, caption);
+  BindChartBackgroundCommands(dm);
 }
 
 void UpdateImageCommands(TDMClt& dm) {
@@ -288,6 +292,8 @@ void UpdateImageCommands(TDMClt& dm) {
     dm.Action(QString::fromLatin1(n))->setEnabled(picture);
   dm.Action(cmd::ActionInfoCuranimbus)->setVisible(true);
   UpdateVoiceNoteCommands(dm);
+  UpdateChartBackgroundCommands(dm);
+  UpdateDeviceCommands(dm);
 }
 
 }  // namespace images

@@ -13,6 +13,8 @@ namespace images {
 void BindImageCommands(TDMClt& dm);
 // Enabled and visible states (the shared ActionImgFileAddUpdate rule, paste, zoom).
 void UpdateImageCommands(TDMClt& dm);
+// config.ini [Incolla] DPI (96 when not set): pasted pictures and screen captures.
+int PasteDpi();
 
 // ResizeImmagini: asks "Dimensione File"; cancelled -> empty; "Dimensione
 // Originale...." -> files unchanged; else each picture resized (Lanczos-3) into a

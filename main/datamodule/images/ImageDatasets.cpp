@@ -64,6 +64,10 @@ void WireImageDatasets(TDMClt& dm) {
     SetColumn(d, "ZONA", zone.isEmpty() ? QStringLiteral("GL") : zone);
   };
   dm.IBImmagini->beforeDelete = [&dm](ds::DataSet& d) {
+    // What an earlier delete that failed left pending is not this row's: its
+    // files stay with the row that still names them.
+    g_toRemove.clear();
+    g_deletedId = 0;
     if (dm.OPAv() && dm.RecOpState().State.contains(TOpState::noCanc)) throw ds::Abort();
     g_deletedId = FieldInt(&d, "AUTOID");
     const QString link = FieldText(&d, "EXTFILE");

@@ -9,6 +9,7 @@
 #include "Commands.h"
 #include "DMClt.h"
 #include "DMMain.h"
+#include "Devices.h"
 #include "Exif.h"
 #include "Folders.h"
 #include "IniFile.h"
@@ -57,6 +58,7 @@ void scanIntoImages(TDMClt& dm, bool multi) {
     exif.dateTime = QDateTime::currentDateTime();
     exif.description = QStringLiteral("Scansione da ") + product;
     exif.dpi = page.dpi;
+    AcqDpiCorrente = page.dpi;
     dm.InsertImgFromStream(imaging::EncodeJpeg(page.image, exif, -1), QString(), noFront, false);
   }
 }

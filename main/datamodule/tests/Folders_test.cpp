@@ -430,12 +430,12 @@ TEST_F(DMFolders, TheBackgroundFollowsTheFolderAndThePatientsAge) {
   dm->RegisterDentalChart(&chart);
   chartWindow(1);
 
-  // A child of five with a known birth date: the module's second picture, and the folder's own one.
+  // A child of five with a known birth date: the module's second picture.
   load(13);
   dm->ScegliSfondo();
   EXPECT_EQ(dm->IBLocalSfondi1->fieldByName("NOME").asString().trimmed(), "Bambino");
   EXPECT_GT(chart.changed, 0);
-  EXPECT_EQ(chart.picture, "foto.jpg");
+  EXPECT_EQ(chart.picture, "");  // a text of no image: no picture behind the chart
   dm->ActionChiudiAnExecute();
 
   // No birth date: the first picture; a folder picture that does not exist falls back to it.

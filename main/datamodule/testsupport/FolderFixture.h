@@ -2,6 +2,7 @@
 // A data module started on a copy of a patient file fixture (the only data file of
 // the view), with a stand-in main window; load() opens patient 12 on a folder.
 #include <QFile>
+#include <QImage>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "DMCltCartelle.h"
@@ -69,11 +70,40 @@ protected:
 // from it for the further calls they check.
 struct RecordingDentalChart : IDentalChart {
   int changed = 0, resets = 0, updating = 0;
-  QString picture;
-  bool img = true, dib = true;
+  QString picture;  // the background picture's file
+  int pictureId = 0, opacity = 200, zoom = 0;
+  QPoint pos;
+  bool shown = false, img = true, dib = true, diagExists = false, diagVisible = false;
   void ActiveChangedSfondi() override { ++changed; }
-  void ResetPictureContainer() override { ++resets; }
-  void LoadPicture(const QString& name) override { picture = name; }
+  void ResetPictureContainer() override {
+    ++resets;
+    picture.clear();
+    pictureId = 0;
+    pos = QPoint();
+    shown = false;
+  }
+  bool SetPictureContainer(const QString& file) override {
+    if (QImage(file).isNull()) return false;
+    picture = file;
+    return true;
+  }
+  void SetPictureId(int id) override { pictureId = id; }
+  int PictureId() const override { return pictureId; }
+  void SetPicturePos(const QPoint& p) override { pos = p; }
+  QPoint PicturePos() const override { return pos; }
+  void SetInitPictureOpacity(int o) override { opacity = o; }
+  int PictureOpacity() const override { return opacity; }
+  void SetShowPictureContainer(bool on) override { shown = on; }
+  bool PictureShown() const override { return shown; }
+  void ResizePictureContainer(bool zoomIn) override { zoom += zoomIn ? 1 : -1; }
+  QImage CreaPicture() const override {
+    QImage i(300, 200, QImage::Format_RGB32);
+    i.fill(Qt::white);
+    return i;
+  }
+  bool GetDiagPazExists() const override { return diagExists; }
+  bool GetDiagPazVisible() const override { return diagVisible; }
+  void SetDiagPazVisible(bool on) override { diagVisible = on; }
   bool EnabledImg() const override { return img; }
   void SetEnabledImg(bool on) override { img = on; }
   bool EnabledDib() const override { return dib; }

@@ -2,6 +2,7 @@
 // "Seleziona", "Torna al salvato", "Full Screen", "Apri" (the single-image
 // window) and saving a changed picture back to where the archive keeps it.
 #include <QAction>
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -15,7 +16,11 @@
 #include "LogFile.h"
 #include "MainImgForm.h"
 #include "NotAvailable.h"
+#include "EffectsDialog.h"
+#include "PictureFiles.h"
 #include "PictureSave.h"
+#include "ScreenCapture.h"
+#include "images/ImageCommands.h"
 #include "PictureView.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
@@ -45,7 +50,25 @@ void TMainImgFrm::BuildPictureActions() {
     const int t = tag;
     wire(name, [this, t] { ActionImgAdjustExecute(t); });
   }
-  wire("ActionImgCrop", [this] { ActionImgCropExecute(); });
+  // Screen captures by Tag: desktop, active window, dragged area, clicked window.
+  for (auto [name, tag] : std::initializer_list<std::pair<const char*, int>>{
+           {"ActionCapDesktop", 0}, {"ActionCapActive", 1}, {"ActionCapArea", 2}, {"ActionCapObject", 3}}) {
+    const int t = tag;
+    if (QAction* a = waitingAction(this, name)) a->setProperty("Tag", t);
+    wire(name, [this, t] {
+      if (m_dm.CurId() <= 0) return;
+      const QImage shot = imaging::Capture(imaging::CaptureKind(t));
+      if (shot.isNull()) return;
+      QByteArray jpeg;
+      QBuffer buffer(&jpeg);
+      buffer.open(QIODevice::WriteOnly);
+      if (!shot.save(&buffer, "JPG")) return;
+      const int dpi = images::PasteDpi();
+      imaging::SetJpegStreamDpi(jpeg, dpi, dpi);
+      m_dm.InsertImgFromStream(jpeg, QString(), false, false);
+    });
+  }
+    wire("ActionImgCrop", [this] { ActionImgCropExecute(); });
   wire("ActionImgRevert", [this] { ActionImgRevertExecute(); });
   wire("ActionImgFullScreen", [this] { ActionImgFullScreenExecute(); });
   wire("ActionImgInfo", [this] {
@@ -82,6 +105,8 @@ void TMainImgFrm::UpdatePictureActions() {
   }
   if (QAction* a = waitingAction(this, "ActionImgCrop")) a->setEnabled(viewed && !ImageEnView1->selection().isEmpty());
   if (QAction* a = waitingAction(this, "ActionImgRevert")) a->setEnabled(FUndo.canUndo());
+  for (const char* n : {"ActionCapDesktop", "ActionCapActive", "ActionCapArea", "ActionCapObject"})
+    if (QAction* a = waitingAction(this, n)) a->setEnabled(m_dm.CurId() > 0);
   if (QAction* a = waitingAction(this, "ActionImgInfo")) a->setEnabled(Strip && Strip->ThumbInfo(ViewedIdx));
   if (QAction* a = waitingAction(this, "ActionImgFullScreen")) a->setEnabled(Strip && ImageEnMView->selectedIndex() >= 0);
 }
@@ -90,7 +115,13 @@ void TMainImgFrm::ActionImgAdjustExecute(int tag) {
   TAddListInfo* r = Strip ? Strip->ThumbInfo(ViewedIdx) : nullptr;
   if (!r || ImageEnView1->isEmpty() || IsShowStatus) return;
   if (tag == 0 || tag == 4) {
-    RefuseNotAvailable(tag == 0 ? QStringLiteral("Contrasto/Luminosita") : QStringLiteral("Filtri"));
+    FUndo.save(ImageEnView1->picture());
+    if (imaging::RunEffectsDialog(ImageEnView1, tag == 0 ? imaging::EffectsDialog::Regolazioni : imaging::EffectsDialog::Filtri,
+                                  this))
+      SaveFormEnSelectedThumb(*r, ImageEnView1->picture());
+    else
+      FUndo.dropLast();
+    UpdatePictureActions();
     return;
   }
   const bool undoPoint = tag != 5;

@@ -334,7 +334,8 @@ void TMainImgFrm::BuildActions() {
            {"ActionImgSaveAs", "Esporta immagini"}, {"ActionImgFullScreen", "Full Screen"},
            {"ActionAnnotCalibra", "Calibra dimensioni immagine"},
            {"ActionFirmaPazImg", "Sigla l'immagine con la firma del Paziente"},
-           {"ActionCapArea", "Area"}, {"ActionCapObject", "Finestra"}, {"ActionCapActive", "Applicazione"},
+           {"ActionCapDesktop", "Desktop"}, {"ActionCapActive", "Applicazione"}, {"ActionCapArea", "Area"},
+           {"ActionCapObject", "Finestra"},
            {"ActionFullScreenShot", "Cattura Schermata"}})
     waiting(n, QString::fromUtf8(c));
   BuildPictureActions();
@@ -1169,7 +1170,6 @@ void TMainImgFrm::UpdateActions() {
   if (r) FActionShow->setEnabled(!r->FPath.isEmpty() && !r->FPath.startsWith(QLatin1Char('-')));
   FActionSposta->setVisible(viewed && !ImageEnView1->isEmpty());
   const bool patient = m_dm.CurId() > 0;
-  for (QAction* a : TBXBatCapture->actions()) a->setEnabled(false);
   ToolbarImg->setEnabled(patient);
   images::UpdateImageCommands(m_dm);  // zoom follows the viewed picture
   UpdatePictureActions();

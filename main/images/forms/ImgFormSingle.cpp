@@ -8,11 +8,12 @@
 #include <QToolBar>
 
 #include "ControlliImg.h"
+#include "EffectsDialog.h"
+#include "PicturePrint.h"
 #include "DMClt.h"
 #include "Ipc.h"
 #include "LMCommon.h"
 #include "MainFrame.h"
-#include "NotAvailable.h"
 #include "PictureView.h"
 #include "Prompter.h"
 #include "UserRegistry.h"
@@ -84,7 +85,7 @@ TImgFormSingle::TImgFormSingle(QWidget* parent) : QMainWindow(parent) {
     close();
     if (measures) measures();
   });
-  action(ActionPrint, "ActionPrint", "Stampa", [] { RefuseNotAvailable(QStringLiteral("Stampa")); });
+  action(ActionPrint, "ActionPrint", "Stampa", [this] { imaging::PrintPicturePreview(ImageEnView2->picture(), this); });
   action(ActionEsci, "ActionEsci", "Esci", [this] { close(); });
 
   auto* bar = addToolBar(QStringLiteral("Immagine"));
@@ -143,8 +144,13 @@ void TImgFormSingle::UpdateActions() {
 void TImgFormSingle::Adjust(int tag) {
   if (ImageEnView2->isEmpty()) return;
   if (tag == 0 || tag == 4) {
-    // the contrast and filter previews come with the picture effects
-    RefuseNotAvailable(tag == 0 ? QStringLiteral("Contrasto/Luminosita") : QStringLiteral("Filtri"));
+    Undo.save(ImageEnView2->picture());
+    if (imaging::RunEffectsDialog(ImageEnView2, tag == 0 ? imaging::EffectsDialog::Regolazioni : imaging::EffectsDialog::Filtri,
+                                  this))
+      IsDirty = true;
+    else
+      Undo.dropLast();
+    UpdateActions();
     return;
   }
   const bool undoPoint = tag != 5;

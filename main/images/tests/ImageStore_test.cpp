@@ -14,12 +14,18 @@
 #include "CloudLink.h"
 #include "DMCltFields.h"
 #include "DMMain.h"
+#include "Exif.h"
+#include "IniFile.h"
+#include "Scanner.h"
+#include "images/Devices.h"
 #include "FolderFixture.h"
 #include "FtpTestServer.h"
 #include "ImageStore.h"
 #include "ImgRecord.h"
 #include "PictureFiles.h"
 #include "SqlDataSet.h"
+#include "TestSupport.h"
+#include "Alias.h"
 #include "documents/StoredNames.h"
 
 namespace {
@@ -452,3 +458,43 @@ TEST_F(ImageStoreTest, TheDataModuleStoresThroughTheRegisteredStore) {
 }
 
 }  // namespace
+
+namespace {
+
+// SANE's own test backend only (SANE_CONFIG_DIR at a folder whose dll.conf names "test").
+void useSaneTestBackend() {
+  static lmtest::TempDir dir;
+  QFile f(dir.file("dll.conf"));
+  f.open(QIODevice::WriteOnly);
+  f.write("test\n");
+  f.close();
+  qputenv("SANE_CONFIG_DIR", dir.path().toUtf8());
+}
+
+}  // namespace
+
+// "Scansione" and "Scansione multi immagine" on the test scanner: each page an
+// image of the patient at [Scanner] Dpi, described as a scan, the resolution of
+// the last one kept for the pictures that follow.
+TEST_F(ImageStoreTest, ScansBecomeImagesAtTheSetResolution) {
+  useSaneTestBackend();
+  if (!scanner::Available()) GTEST_SKIP() << "no libsane";
+  cfg("update IMP_IMMAGINI set SAVETO = '1'");
+  settings::IniFile(bin + "/sensori.ini").WriteInteger("Scanner", "Dpi", 60);
+  open12();
+  SetImageStore(store.get());
+  dm->Action("ActionImgTwainScan")->trigger();
+  EXPECT_TRUE(prompter.unanswered().isEmpty()) << promptTexts();
+  QStringList r = rows("select EXTFILE from IMMAGINI where CODICE_CLIENTE = 12 order by AUTOID");
+  ASSERT_EQ(r.size(), 1) << promptTexts();
+  QFile f(dm->Alias->AliasToPath(r[0]));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << r[0].toStdString();
+  const std::optional<imaging::ExifFields> exif = imaging::ReadExif(f.readAll());
+  ASSERT_TRUE(exif);
+  EXPECT_TRUE(exif->description.startsWith("Scansione da ")) << exif->description.toStdString();
+  EXPECT_EQ(int(exif->dpi), 60);
+  EXPECT_EQ(int(AcqDpiCorrente), 60);
+
+  dm->Action("ActionImgTwainScanMulti")->trigger();
+  EXPECT_GT(rows("select count(*) from IMMAGINI where CODICE_CLIENTE = 12").value(0).toInt(), 1) << promptTexts();
+}

@@ -22,6 +22,7 @@
 #include "FbDatabase.h"
 #include "LMCommon.h"
 #include "LumetraeWnd.h"
+#include "images/Devices.h"
 #include "SqlDataSet.h"
 
 namespace {
@@ -422,7 +423,7 @@ TEST_F(LumetraeWndTest, Code5111NeitherRaisesTheWindowNorChangesTheRule) {
     EXPECT_EQ(wnd->WMCopyData(0, record(511, smallDib())), 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(AcquireNoFront, noFront);
-    EXPECT_EQ(AcquireDpi, 300);  // the later 511 gave no resolution: the last one stays
+    EXPECT_EQ(AcqDpiCorrente, 300);  // the later 511 gave no resolution: the last one stays
     EXPECT_EQ(images.jpegNoFront, (QList<bool>{true, noFront}));
   }
   AcquireNoFront = saved;

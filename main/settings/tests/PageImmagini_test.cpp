@@ -16,12 +16,13 @@
 #include "PageImmagini.h"
 #include "PropertyGrid.h"
 #include "RegisterSettingsDialog.h"
-#include "SensorSettings.h"
+#include "images/SensorSettings.h"
 #include "SettingsRules.h"
 #include "SqlDataSet.h"
 #include "DataSetModel.h"
 
 using namespace settingsdlg;
+using namespace sensors;
 
 TEST(SensorSettings, NamesThatCannotBeKeys) {
   const QStringList devices{"Nessuno", "VistaScan", "Sidexis"};

@@ -19,10 +19,12 @@
 #include <QUrl>
 
 #include "../../../../dbcheck/tests/PatientTestFixtures.h"
+#include "ControlImage.h"
 #include "DMCltMenu.h"
 #include "DMMain.h"
 #include "DocumentWindows.h"
 #include "FolderFixture.h"
+#include "Ftp.h"
 #include "FtpTestServer.h"
 #include "ImageStore.h"
 #include "ImgRecord.h"
@@ -475,4 +477,91 @@ TEST_F(ImageArchive, FtpPictureFetchedWhenChosen) {
   std::vector<char16_t> files(512, 0);
   SendToDocumentWindow(w, 2125, 4, ipc::LPARAM(files.data()));
   EXPECT_EQ(QString::fromUtf16(files.data()), r->FPathCache);
+}
+
+// A slow download of a picture of the FTP store stopped with "Ferma download
+// immagine", then one cut by closing the window: the transfer ends with it,
+// nothing half-written stays in the cache (a later choice would show it as
+// whole), and the picture still comes whole when chosen again.
+TEST_F(ImageArchive, StopAndCloseDuringADownload) {
+  if (!lmtest::FtpTestServer::available()) GTEST_SKIP() << "python3-pyftpdlib missing";
+  lmtest::FtpTestServer ftp;
+  ftp.setDownloadLimit(300 * 1024);
+  ASSERT_TRUE(ftp.start()) << ftp.error().toStdString();
+  cfg("update IMP_IMMAGINI set SAVETO = '3', HOSTFTP = '" + ftp.host() + "', PORTFTP = " + QString::number(ftp.port()) +
+      ", USERFTP = '" + ftp.user() + "', PWDFTP = '" + ftp.password() + "', CACHEFTP = '" + tmp.file("cache") + "'");
+  // Noise does not compress: a picture of a megabyte or more, some seconds at that speed.
+  QImage noise(1000, 800, QImage::Format_RGB32);
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 251, (x * y) % 253, (x + y * 31) % 255));
+  QByteArray big;
+  {
+    QBuffer b(&big);
+    b.open(QIODevice::WriteOnly);
+    noise.save(&b, "JPG", 100);
+  }
+  ASSERT_GT(big.size(), 900 * 1024);
+  writeFile(ftp.root() + "/img/big.jpg", big);
+  writeFile(ftp.root() + "/img/big_thb.jpg", jpeg(Qt::green, 80, 60));
+  sql("insert into IMMAGINI (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, EXTFILE, ZONA, DATA) values (12, 1, 51, "
+      "'-\\img\\big.jpg', '11', '2024-07-01')");
+  TMainImgFrm* w = open();
+  const int at = w->ImageEnMView->indexOfId(51);
+  ASSERT_GE(at, 0);
+  w->ImageEnMView->selectThumb(at + 1);
+  w->ImageEnMView->selectThumb(at);
+  ASSERT_TRUE(dm->RunningFtpThread());
+  QTRY_VERIFY_WITH_TIMEOUT(w->PanelTransfert->isVisible(), 5000);  // after two seconds
+  TAddListInfo* r = w->SelectThumbFromID(51);
+  ASSERT_TRUE(r);
+  const QString cache = r->FPathCache;
+  w->SpeedButton1->click();
+  EXPECT_TRUE(w->PanelTransfert->isHidden());
+  EXPECT_FALSE(dm->RunningFtpThread());
+  EXPECT_FALSE(QFile::exists(cache));
+  EXPECT_FALSE(QFile::exists(net::FtpClient::PartialName(cache)));
+  EXPECT_NE(w->ImageEnView1->picture().width(), 1000);
+
+  // Closed while the next download runs.
+  w->ImageEnMView->selectThumb(at + 1);
+  w->ImageEnMView->selectThumb(at);
+  ASSERT_TRUE(dm->RunningFtpThread());
+  frame->area->closeAllSubWindows();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(window());
+  EXPECT_FALSE(dm->RunningFtpThread());
+  QTest::qWait(500);  // no late end event reaches the closed window
+  EXPECT_FALSE(QFile::exists(cache));
+  EXPECT_FALSE(QFile::exists(net::FtpClient::PartialName(cache)));
+
+  // Chosen again: it comes whole.
+  dm->Action("ActionImmagine")->trigger();
+  QCoreApplication::processEvents();
+  w = window();
+  ASSERT_TRUE(w);
+  w->ImageEnMView->selectThumb(at + 1);
+  w->ImageEnMView->selectThumb(at);
+  QTRY_VERIFY_WITH_TIMEOUT(w->ImageEnView1->picture().width() == 1000, 20000);
+  EXPECT_EQ(QFile(cache).size(), big.size());
+}
+
+// The strip as the archive fills it: pictures, texts under them, the count and
+// the marks the data module draws (annotations, measures, signature, cloud).
+TEST_F(ImageArchive, StripControlImage) {
+  TMainImgFrm* w = open();
+  frame->resize(1200, 800);
+  w->ImageEnMView->resize(560, 260);
+  ASSERT_GE(w->ImageEnMView->thumbCount(), 4);
+  TAddListInfo* a = w->SelectThumbFromID(1);
+  TAddListInfo* b = w->SelectThumbFromID(2);
+  ASSERT_TRUE(a && b);
+  a->FIndexAnnot = 16;
+  a->FIndexImage = 10;
+  b->FIndexImageSigned = 12;
+  b->isCloud = true;
+  w->ImageEnMView->selectThumb(-1);
+  w->ImageEnMView->update();
+  QCoreApplication::processEvents();
+  const QImage shot = w->ImageEnMView->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  lmtest::ExpectMatchesControl(shot, "main/images/archive/tests/control/strip.png", 0.01, 16);
 }

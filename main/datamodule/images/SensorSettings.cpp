@@ -3,7 +3,7 @@
 #include "Folders.h"
 #include "IniFile.h"
 
-namespace settingsdlg {
+namespace sensors {
 
 namespace {
 const char* const kYes = "Si";
@@ -26,7 +26,22 @@ TSensoreSettings ReadSensore(const settings::IniFile& ini, int index, const QStr
   s.exchangeParam = ini.ReadString("ExchangeParam", k);
   s.exchangeCommand = ini.ReadString("ExchangeCommand", k);
   s.fmtData = ini.ReadString("FmtData", k);
+  s.param = ini.ReadString("Param", k);
   return s;
+}
+
+int TSensoreSettings::DpiDefault() const {
+  bool ok = false;
+  const int v = dpi.trimmed().toInt(&ok);
+  return ok && v > 0 ? v : 72;
+}
+
+TSensorList ReadSensorList(const settings::IniFile& ini) {
+  TSensorList l;
+  l.names = ini.ReadSection("Sensori");
+  l.sensore1 = ini.ReadInteger("Selected", "Sensore1", 0);
+  l.sensore2 = ini.ReadInteger("Selected", "Sensore2", 0);
+  return l;
 }
 
 void WriteSensore(settings::IniFile& ini, QStringList& devices, int index, const TSensoreSettings& s, int selected1,
@@ -64,4 +79,4 @@ QString SensorNameRefusal(const QString& name, const QStringList& devices, int i
   return QString();
 }
 
-}  // namespace settingsdlg
+}  // namespace sensors

@@ -2,6 +2,7 @@
 // The acquisition devices of "sensori.ini" beside the program: [Sensori] lists
 // the devices (name = position), and every per-device value is kept under the
 // device's position, so a device can be renamed without losing its settings.
+// One reader for the settings page and the device launcher.
 #include <QString>
 #include <QStringList>
 
@@ -9,7 +10,7 @@ namespace settings {
 class IniFile;
 }
 
-namespace settingsdlg {
+namespace sensors {
 
 struct TSensoreSettings {
   QString name;               // "Nome visualizzato"
@@ -20,9 +21,19 @@ struct TSensoreSettings {
   bool codPersNumerico = false;  // [CodPersNumerico]
   bool exParam = false;       // [ExParam] "Si"
   QString appName, exchangeFileName, exchangeParam, exchangeCommand, fmtData;
+  QString param;  // [Param]: command-line parameters (read only: the page does not offer it)
+  // [Dpi] as the launcher takes it: 72 when not set or not a number.
+  int DpiDefault() const;
 };
 
 QString SensoriIniPath();  // programFolder()/sensori.ini
+
+// The device list and the two sensor buttons' device numbers ([Selected]).
+struct TSensorList {
+  QStringList names;
+  int sensore1 = 0, sensore2 = 0;
+};
+TSensorList ReadSensorList(const settings::IniFile& ini);
 
 // The values of the device at that position.
 TSensoreSettings ReadSensore(const settings::IniFile& ini, int index, const QString& name);
@@ -35,4 +46,4 @@ void WriteSensore(settings::IniFile& ini, QStringList& devices, int index, const
 // around it, not the name of another device); empty when it can.
 QString SensorNameRefusal(const QString& name, const QStringList& devices, int index);
 
-}  // namespace settingsdlg
+}  // namespace sensors
