@@ -1,4 +1,5 @@
 #include "UserRegistry.h"
+#include "RegistryTree.h"
 
 #include "FileStamp.h"
 #include "Folders.h"
@@ -352,6 +353,17 @@ void UserRegistry::WriteBinaryData(const QString& name, const QByteArray& value)
   v.type = RegDataType::Binary;
   v.bytes = value;
   writeValue(m_current, v);
+}
+
+int DeleteRegistryTree(const QString& rootKey, const QString& subKey) {
+  if (subKey.isEmpty()) return 1010;  // ERROR_BADKEY
+  QString key = rootKey;
+  if (!key.startsWith(QLatin1Char('\\'))) key.prepend(QLatin1Char('\\'));
+  if (!key.endsWith(QLatin1Char('\\'))) key += QLatin1Char('\\');
+  key += subKey;
+  UserRegistry r;
+  if (!r.KeyExists(key)) return 2;  // ERROR_FILE_NOT_FOUND
+  return r.DeleteKey(key) ? 0 : 5;  // ERROR_ACCESS_DENIED
 }
 
 }  // namespace settings

@@ -252,7 +252,7 @@ void UpdateChartBackgroundCommands(TDMClt& dm) {
   const bool background = hasBackground(dm);
   const bool shown = background && chart->PictureShown();
   for (const char* n : {cmd::ActionRxClinAddSfondo, cmd::ActionRxClinAddSfondo2})
-    dm.Action(QString::fromLatin1(n))->setEnabled(patient && !dm.ReadOnly());
+    dm.Action(QString::fromLatin1(n))->setEnabled(patient);
   QAction* show = dm.Action(cmd::ActionRxMostraImmagine);
   QAction* del = dm.Action(cmd::ActionRxClinDelSfondo);
   const char* const steps[] = {cmd::ActionRxClinZoompiu, cmd::ActionRxClinZoomMeno, cmd::ActionRxClinOpacitaPiu,

@@ -1,6 +1,7 @@
 #include "Folders.h"
 #include "TestSupport.h"
 #include "UserRegistry.h"
+#include "RegistryTree.h"
 
 #include <QFile>
 #include <QCoreApplication>
@@ -74,6 +75,16 @@ TEST_F(UserRegistryTest, KeysRelativePathsListingAndDeletion) {
   EXPECT_FALSE(reg.KeyExists("\\Software\\Quor Software\\Lumetra\\Forms\\Main"));
   EXPECT_TRUE(reg.KeyExists("\\Software\\Quor Software\\Lumetra"));
   EXPECT_FALSE(reg.DeleteKey("\\Software\\Quor Software\\Lumetra\\Forms"));
+
+  // A layout reset: the tree under the sub-key goes, the root stays; an empty sub-key does nothing.
+  ASSERT_TRUE(reg.OpenKey("\\software\\quor software\\lumetra\\DBViewCod\\Colonne", true));
+  reg.WriteInteger("Larghezza", 80);
+  EXPECT_EQ(settings::DeleteRegistryTree("\\software\\quor software\\lumetra", ""), 1010);
+  EXPECT_TRUE(reg.KeyExists("\\software\\quor software\\lumetra\\DBViewCod\\Colonne"));
+  EXPECT_EQ(settings::DeleteRegistryTree("software\\quor software\\lumetra", "DBViewCod"), 0);
+  EXPECT_FALSE(reg.KeyExists("\\software\\quor software\\lumetra\\DBViewCod"));
+  EXPECT_TRUE(reg.KeyExists("\\software\\quor software\\lumetra"));
+  EXPECT_EQ(settings::DeleteRegistryTree("\\software\\quor software\\lumetra", "DBViewCod"), 2);
 }
 
 TEST_F(UserRegistryTest, ConcurrentWritersFromTwoProcessesLoseNothing) {
