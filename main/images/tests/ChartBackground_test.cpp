@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "AlertWindow.h"
 #include "Commands.h"
 #include "DMDialogs.h"
 #include "FolderFixture.h"
@@ -38,6 +39,7 @@ protected:
   QString fixtureFile() override { return patientFile(); }
   void start() {
     FolderTest::start();
+    for (auto* m : {dm->dxAlertWindowManager1, dm->dxAlertWindowManagerMsg}) m->SlideTime = 0;
     dm->RegisterDentalChart(&chart);
     load(1, 1);
   }

@@ -15,6 +15,7 @@
 #include "DMCltFields.h"
 #include "DMMain.h"
 #include "Exif.h"
+#include "Folders.h"
 #include "IniFile.h"
 #include "Scanner.h"
 #include "images/Devices.h"
@@ -487,7 +488,7 @@ TEST_F(ImageStoreTest, ScansBecomeImagesAtTheSetResolution) {
   EXPECT_TRUE(prompter.unanswered().isEmpty()) << promptTexts();
   QStringList r = rows("select EXTFILE from IMMAGINI where CODICE_CLIENTE = 12 order by AUTOID");
   ASSERT_EQ(r.size(), 1) << promptTexts();
-  QFile f(dm->Alias->AliasToPath(r[0]));
+  QFile f(settings::nativePath(dm->Alias->AliasToPath(r[0])));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << r[0].toStdString();
   const std::optional<imaging::ExifFields> exif = imaging::ReadExif(f.readAll());
   ASSERT_TRUE(exif);
