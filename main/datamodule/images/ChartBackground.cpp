@@ -32,7 +32,12 @@ public:
   QString curfilecartella;
 };
 
-TChartBackgroundState* state(const TDMClt& dm) { return dm.findChild<TChartBackgroundState*>(QString(), Qt::FindDirectChildrenOnly); }
+// By name and dynamic type: the class has no meta-object of its own, so findChild
+// by type alone would take any child of the data module.
+TChartBackgroundState* state(const TDMClt& dm) {
+  return dynamic_cast<TChartBackgroundState*>(
+      dm.findChild<QObject*>(QStringLiteral("ChartBackgroundState"), Qt::FindDirectChildrenOnly));
+}
 
 bool folderRow(const TDMClt& dm) { return dm.IBCart && dm.IBCart->active() && !dm.IBCart->isEmpty(); }
 
