@@ -213,6 +213,8 @@ TDMClt::TDMClt(QObject* parent)
   kbmPatologie = makeMem("kbmPatologie");
   IBPatologieImp = makeSql("IBPatologieImp", "select * from IMP_MODULE where ID=21", cfg);
   MakeTableWritable(*IBPatologieImp, "IMP_MODULE");
+  // The typical-note lists of TMemoTipiciClinDlg, found by name (one row of IMP_MODULE by ID).
+  MakeTableWritable(*makeSql("IBNoteTipiche", "select * from IMP_MODULE where ID=:ID", cfg), "IMP_MODULE");
   Patologie = MakePatologie(IBPatologieImp, IBDSElencoCod, kbmPatologie);
   kbmEmailMsg = makeMem("kbmEmailMsg");
   kbmMemTablePrintClin = makeMem("kbmMemTablePrintClin");

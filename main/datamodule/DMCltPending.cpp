@@ -20,6 +20,7 @@
 #include "programs/ProgramsGateway.h"
 #include "registers/RegistersWindows.h"
 #include "tablet/LocalServerGateway.h"
+#include "ChartWidgetCommands.h"
 #include "Prompter.h"
 #include "QsLocale.h"
 #include "Splash.h"
@@ -37,7 +38,7 @@ const char* const kNotYetBuilt[] = {
     "ActionRubrica",
     "ActionRegistroDocEmessi", "ActionRegistroVarie", "ActionRegistroQueryLibere",
     "ActionRegistroIncassi", "ActionIntest",
-    "ActionClinImpPannReg", "WinReferti", "ActionManualiIndice",
+    "ActionClinImpPannReg", "ActionManualiIndice",
 };
 
 // Closes the document window that holds w (its Close: the window's own closing runs).
@@ -58,6 +59,7 @@ void TDMClt::WirePending() {
   for (const char* name : kNotYetBuilt) BindNotAvailable(name);
   images::BindImageWindowCommands(*this);
   BindDiaryCommands(*this);
+  BindChartWidgetCommands(*this);
 
   Agenda().BindCommands();
   registers::BindRegisterCommands(*this);

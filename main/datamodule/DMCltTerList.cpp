@@ -229,7 +229,7 @@ void TDMClt::cxEditRepository1NoteClinicaPropertiesButtonClick(ds::DataSet* d, c
   if (!DMDialogs().MemoTipiciClin) return DialogMissing("TMemoTipiciClinDlg");
   QString text = f->asString();
   const int tipo = d == IBClin ? 0 : 1;
-  if (!DMDialogs().MemoTipiciClin(tipo, f->size(), text) || text.isEmpty()) return;
+  if (!DMDialogs().MemoTipiciClin(tipo, f->size(), QString(), text) || text.isEmpty()) return;
   d->edit();
   f->setAsString(f->size() > 0 ? text.left(f->size()) : text);
   d->post();

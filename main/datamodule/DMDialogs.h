@@ -539,9 +539,9 @@ struct TDMDialogs {
   // Therapy-list, note, recall and chart-graphics dialogs (registered by main/chart/forms
   // and main/registry).
   std::function<std::unique_ptr<IAltezzaCelleDialog>()> AltezzaCelle;
-  // TMemoTipiciClinDlg "Note Tipiche": tipo, the field's size (0: any), the text in and
-  // out; true on OK.
-  std::function<bool(int tipo, int maxLength, QString& text)> MemoTipiciClin;
+  // TMemoTipiciClinDlg "Note Tipiche": tipo, the field's size (0: any), the caption
+  // (empty: "Note Tipiche"), the text in and out; true on OK.
+  std::function<bool(int tipo, int maxLength, const QString& caption, QString& text)> MemoTipiciClin;
   std::function<std::unique_ptr<IRichiamiDialog>()> Richiami;
   std::function<std::unique_ptr<IGruppoFamDialog>()> GruppoFam;
   std::function<std::unique_ptr<IGruppoAzDialog>()> GruppoAz;

@@ -39,7 +39,7 @@ void BindDiaryCommands(TDMClt& dm) {
         RefuseNotAvailable(QStringLiteral("Inserisci Linea"));
         return;
       }
-      if (!DMDialogs().MemoTipiciClin(2, 0, note)) return;
+      if (!DMDialogs().MemoTipiciClin(2, 0, QStringLiteral("Inserisci Linea"), note)) return;
     }
     const QString line = DiaryCommandLine(dm, tag, note);
     if (!line.isEmpty()) AppendDiaryLine(dm.EditorClin, line, false);

@@ -6,6 +6,8 @@
 #include "ConvenzioniANDlg.h"
 #include "DMDialogs.h"
 #include "MainClinica.h"
+#include "NoteDialogs.h"
+#include "SelGrafClinDlg.h"
 #include "PatologieDlg.h"
 #include "PriceListForms.h"
 #include "XmlDaUrlDlg.h"
@@ -22,6 +24,9 @@ void RegisterChartDialogs() {
   RegisterPatologieDialogs();
   RegisterXmlDaUrlDialog();
   RegisterPriceListDialogs();
+  RegisterNoteDialogs();
+  RegisterSelGrafClinDialog();
+  RegisterChartWidgets();
 }
 
 void PrepareChartPictures() { chartzones::StandardPicture(); }

@@ -5,6 +5,10 @@
 #include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDockWidget>
+#include <QHeaderView>
+#include <QTableView>
+#include <QVBoxLayout>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontComboBox>
@@ -20,6 +24,7 @@
 
 #include "DMClt.h"
 #include "DMCltFields.h"
+#include "DataSetModel.h"
 #include "DiaryLine.h"
 #include "FontText.h"
 #include "LogFile.h"
@@ -180,11 +185,36 @@ TDiaryPanel::TDiaryPanel(QWidget* parent) : QMainWindow(parent) {
             EditorClin->setFocus();
           }));
   connect(ActionFontPredefinito, &QAction::triggered, this, gated([this] { FontPredefinito(); }));
-  connect(ActionAudio, &QAction::triggered, this, [this] {
-    ActionAudio->setChecked(false);
-    ui::showMessage(QStringLiteral("Audio: servizio non ancora disponibile"));
-    WriteLogLine(QStringLiteral("Audio: servizio non ancora disponibile"), QStringLiteral("messaggi"));
-  });
+  // "Audio": the patient's voice notes (IBDocAudio) with the data module's audio commands.
+  PanelAudio = new QDockWidget(QStringLiteral("Note vocali"), this);
+  PanelAudio->setObjectName(QStringLiteral("PanelAudio"));
+  auto* audio = new QWidget(PanelAudio);
+  auto* audioLayout = new QVBoxLayout(audio);
+  audioLayout->setContentsMargins(0, 0, 0, 0);
+  auto* audioBar = new QToolBar(audio);
+  audioBar->setObjectName(QStringLiteral("TBXToolbarAudio"));
+  for (const char* name : {"ActionAudioRegistra", "ActionAudioPausa", "ActionAudioSalva", "ActionAudioPlay1",
+                           "ActionAudioNote", "ActionAudioPlay", "ActionAudioFile", "ActionAudioElimina"})
+    audioBar->addAction(DMClt->Action(QString::fromLatin1(name)));
+  auto* notes = new QTableView(audio);
+  notes->setObjectName(QStringLiteral("cxGridAudio"));
+  notes->setSelectionBehavior(QAbstractItemView::SelectRows);
+  notes->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  auto* model = new ds::DataSetModel(DMClt->IBDocAudio, notes);
+  model->setColumns({QStringLiteral("DATA"), QStringLiteral("TITOLO")});
+  model->setColumnLabel(QStringLiteral("DATA"), QStringLiteral("Data"));
+  model->setColumnLabel(QStringLiteral("TITOLO"), QStringLiteral("Titolo"));
+  notes->setModel(model);
+  notes->horizontalHeader()->setStretchLastSection(true);
+  connect(notes->selectionModel(), &QItemSelectionModel::currentRowChanged, model,
+          [model](const QModelIndex& i) { model->setCurrentRow(i.row()); });
+  audioLayout->addWidget(audioBar);
+  audioLayout->addWidget(notes, 1);
+  PanelAudio->setWidget(audio);
+  addDockWidget(Qt::BottomDockWidgetArea, PanelAudio);
+  PanelAudio->hide();
+  connect(ActionAudio, &QAction::toggled, PanelAudio, &QWidget::setVisible);
+  connect(PanelAudio->toggleViewAction(), &QAction::toggled, ActionAudio, &QAction::setChecked);
   auto syncCopy = [this] {
     const bool selection = EditorClin->textCursor().hasSelection();
     ActionCopia->setEnabled(selection);

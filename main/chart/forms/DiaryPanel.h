@@ -31,6 +31,7 @@ public:
   QFontComboBox* CBFont;
   QComboBox* CBDim;
   QToolButton *BtnColore, *BtnBackColore;
+  class QDockWidget* PanelAudio;  // "Audio": the voice notes
 
   bool ModalitaCompatta() const { return FModalitaCompatta; }
   // Compact mode on or off; stored unless loading.

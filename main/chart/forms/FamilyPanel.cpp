@@ -4,9 +4,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "ChartPanels.h"
 #include "Currency.h"
+#include "DMMain.h"
+#include "Window.h"
 #include "DMClt.h"
 #include "DMCltFields.h"
 #include "DataSetModel.h"
@@ -62,8 +66,48 @@ TFamilyPanel::TFamilyPanel(QWidget* parent) : QWidget(parent) {
     QAction* a = DMClt->Action(QStringLiteral("ActionAnGruppo"));
     if (a->isEnabled()) a->trigger();
   });
-  // Family appointments come with the appointment book's search of a group.
-  connect(BtnAvviaRicerca, &QPushButton::clicked, this, [] { RefuseNotAvailable(QStringLiteral("Avvia ricerca")); });
+  cxGridAppuntamenti = new QTableWidget(0, 2, this);
+  cxGridAppuntamenti->setObjectName(QStringLiteral("cxGridAppuntamenti"));
+  cxGridAppuntamenti->setHorizontalHeaderLabels({QStringLiteral("Appuntamento"), QStringLiteral("Paziente")});
+  cxGridAppuntamenti->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  cxGridAppuntamenti->horizontalHeader()->setStretchLastSection(true);
+  layout->addWidget(cxGridAppuntamenti);
+  connect(BtnAvviaRicerca, &QPushButton::clicked, this, [this] {
+    AvviaRicerca(property("RequesterHandle").toULongLong());
+  });
+}
+
+void TFamilyPanel::AvviaRicerca(unsigned long long requester) {
+  if (!IBFamiglia->active()) return;
+  QStringList badges;
+  const ds::Field* b = IBFamiglia->findField(QStringLiteral("BADGE"));
+  for (int i = 0; b && i < IBFamiglia->fetchedCount(); ++i) badges << IBFamiglia->valueAt(i, b->index()).toString().trimmed();
+  const QString list = chartpanels::FamilyBadgesJson(badges);
+  const QString agendaClass = QStringLiteral("TQUOR_AGENDA");
+  if (!ipc::FindWindow(agendaClass)) DMClt->AvviaAgenda(2);
+  if (ipc::HWND agenda = ipc::FindWindow(agendaClass))
+    ipc::SendTextMessage(agenda, MsgCercaAppuntPazienteId, ipc::WPARAM(requester), list);
+}
+
+void TFamilyPanel::AppuntamentiTrovati(const QString& answer) {
+  QMap<QString, QString> names;
+  const ds::Field* b = IBFamiglia->findField(QStringLiteral("BADGE"));
+  const ds::Field* c = IBFamiglia->findField(QStringLiteral("COGNOME"));
+  const ds::Field* n = IBFamiglia->findField(QStringLiteral("NOME"));
+  for (int i = 0; IBFamiglia->active() && b && c && n && i < IBFamiglia->fetchedCount(); ++i)
+    names[IBFamiglia->valueAt(i, b->index()).toString().trimmed()] =
+        IBFamiglia->valueAt(i, c->index()).toString().trimmed() + QLatin1Char(' ') +
+        IBFamiglia->valueAt(i, n->index()).toString().trimmed();
+  QString error;
+  const QList<chartpanels::TFamilyAppointment> rows = chartpanels::ParseFamilyAppointments(answer, names, &error);
+  if (!error.isEmpty()) WriteLogLine(QStringLiteral("Appuntamenti della famiglia: %1").arg(error), QStringLiteral("messaggi"));
+  cxGridAppuntamenti->setRowCount(0);
+  for (const auto& r : rows) {
+    const int row = cxGridAppuntamenti->rowCount();
+    cxGridAppuntamenti->insertRow(row);
+    cxGridAppuntamenti->setItem(row, 0, new QTableWidgetItem(r.app));
+    cxGridAppuntamenti->setItem(row, 1, new QTableWidgetItem(r.paziente));
+  }
 }
 
 void TFamilyPanel::Refresh() {

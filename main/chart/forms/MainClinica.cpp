@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollArea>
@@ -27,6 +28,10 @@
 #include "DiaryPanel.h"
 #include "PatientPanel.h"
 #include "FamilyPanel.h"
+#include "ImagesPanel.h"
+#include "ThumbStrip.h"
+#include "SidePanels.h"
+#include "CopyData.h"
 #include "DataSetModel.h"
 #include "DataSetTreeModel.h"
 #include "DentalChartAdapter.h"
@@ -239,14 +244,26 @@ void TMainClinica::FormCreate() {
   PageControlSimboli = new QTabWidget;
   PageControlSimboli->setObjectName(QStringLiteral("PageControlSimboli"));
   DockPalette = AddDock("DockPalette", "Simboli", PageControlSimboli, Qt::LeftDockWidgetArea);
-  DockFoto = later("DockFoto", "Foto");
-  DockImmagini = later("DockImmagini", "Immagini");
+  PanelFoto = new TPhotoPanel;
+  DockFoto = AddDock("DockFoto", "Foto", PanelFoto, Qt::LeftDockWidgetArea);
+  PanelImmagini = new TImagesPanel;
+  DockImmagini = AddDock("DockImmagini", "Immagini", PanelImmagini, Qt::LeftDockWidgetArea);
+  DockReferti = AddDock("DockReferti", "Referti", PanelImmagini->cxGridReferti, Qt::LeftDockWidgetArea);
   PanelFamiglia = new TFamilyPanel;
+  PanelFamiglia->setProperty("RequesterHandle", QVariant::fromValue<qulonglong>(FWindow->handle()));
   DockFamiglia = AddDock("DockFamiglia", "Famiglia", PanelFamiglia, Qt::LeftDockWidgetArea);
   connect(DockFamiglia, &QDockWidget::visibilityChanged, this, [this](bool shown) {
     if (shown && !IsLoading) PanelFamiglia->Refresh();
   });
-  pending(QStringLiteral("pannelli Foto, Immagini, registrazioni, firme, audio"));
+  connect(DockImmagini, &QDockWidget::visibilityChanged, this, [this](bool shown) {
+    if (shown && !IsLoading) PanelImmagini->RefreshForPatient();
+  });
+  PanelReg = new TRegistersPanel;
+  DockReg = AddDock("DockReg", "Registrazioni varie", PanelReg, Qt::LeftDockWidgetArea);
+  PanelFirme = new TSignaturePanel;
+  DockFirme = AddDock("DockFirme", "Firme", PanelFirme, Qt::LeftDockWidgetArea);
+  // The data module's "Pannello registrazioni" keeps its state in a property of the window.
+  setProperty("PannRegVisible", true);
   BuildLayoutMenu();
   BindPanelCommands();
 
@@ -290,7 +307,7 @@ void TMainClinica::BindPanelCommands() {
   const std::pair<const char*, QDockWidget*> panels[] = {
       {"WinAn", DockAn},         {"WinTer", DockTer},         {"WinCart", DockCart},       {"WinNote", DockNote},
       {"WinFoto", DockFoto},     {"WinImmagini", DockImmagini}, {"WinPalette", DockPalette}, {"WinClin", DockClin},
-      {"WinFamiglia", DockFamiglia}};
+      {"WinFamiglia", DockFamiglia}, {"WinReferti", DockReferti}};
   for (const auto& [name, dock] : panels) {
     QAction* a = DMClt->Action(QString::fromLatin1(name));
     a->setCheckable(true);
@@ -343,6 +360,10 @@ void TMainClinica::RebuildLayoutMenu() {
     });
   }
   TBXSubmenuVisualizzazioni->addSeparator();
+  // The side panels' toggles.
+  for (const char* name : {"WinAn", "WinFoto", "WinImmagini", "WinReferti"})
+    TBXSubmenuVisualizzazioni->addAction(DMClt->Action(QString::fromLatin1(name)));
+  TBXSubmenuVisualizzazioni->addSeparator();
   QAction* save = TBXSubmenuVisualizzazioni->addAction(QStringLiteral("Salva"));
   save->setObjectName(QStringLiteral("TBXItemSalvaLayout"));
   save->setEnabled(FLayouts && FLayouts->CurrentIndex() >= 0);
@@ -371,6 +392,14 @@ void TMainClinica::LayoutApplied() {
     }
 }
 
+// "Pannello registrazioni" of the data module flips the window's property.
+bool TMainClinica::event(QEvent* e) {
+  if (e->type() == QEvent::DynamicPropertyChange && DockReg &&
+      static_cast<QDynamicPropertyChangeEvent*>(e)->propertyName() == "PannRegVisible")
+    DockReg->setVisible(property("PannRegVisible").toBool());
+  return QMainWindow::event(e);
+}
+
 void TMainClinica::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
   if (FShown) return;
@@ -382,7 +411,7 @@ void TMainClinica::showEvent(QShowEvent* e) {
 // the diary on the right, the chart on top and the treatments list under it with
 // room for a dozen rows.
 void TMainClinica::DefaultDockLayout() {
-  for (QDockWidget* d : {DockAn, DockPalette, DockFoto, DockImmagini, DockFamiglia})
+  for (QDockWidget* d : {DockAn, DockPalette, DockFoto, DockImmagini, DockReferti, DockFamiglia, DockReg, DockFirme})
     if (d && DockCart) tabifyDockWidget(DockCart, d);
   if (DockCart) DockCart->raise();
   if (DockCart && DockNote) resizeDocks({DockCart, DockNote}, {230, 280}, Qt::Horizontal);
@@ -428,6 +457,8 @@ void TMainClinica::FormShow() {
     QAction* notes = DMClt->Action(QStringLiteral("ActionClinNoteGen"));
     if (notes->isEnabled()) notes->trigger();
   }
+  // The folder's widgets on the window now that it exists.
+  if (DMClt->CurId() > 0) DMClt->MostraWidegt();
   FUpdating = false;
 }
 
@@ -473,6 +504,10 @@ void TMainClinica::SetReadOnly() {
   PanelAn->ReadOnly = readOnly;
   PanelAn->Refresh();
   if (DockFamiglia->isVisible()) PanelFamiglia->Refresh();
+  PanelFoto->Refresh();
+  if (DockImmagini->isVisible() || !patient) PanelImmagini->RefreshForPatient();
+  PanelReg->Refresh();
+  PanelFirme->Refresh();
   // 6.
   DockAn->setVisible(patient && DMClt->Action(QStringLiteral("WinAn"))->isVisible());
   if (folder && FFolderModel->currentRow() >= 0)
@@ -547,6 +582,7 @@ ipc::LRESULT TMainClinica::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ip
       return 0;
     case MsgAttivaReport: DMClt->ActivateReport(ReportName(), 0, frxReport, TBXComboReport, nullptr); return 0;
     case MsgFineStampa:
+      PanelFirme->StampaEseguita(int(w));
       for (ds::SqlDataSet* d : {DMClt->IBClin, DMClt->IBSClin})
         if (d->active()) {
           d->close();
@@ -554,6 +590,21 @@ ipc::LRESULT TMainClinica::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ip
         }
       return 0;
     case MsgModoEtichette: return 0;
+    case 2124:  // an image was added
+      if (w == 0 && DockImmagini->isVisible() && PanelImmagini->Strip->ThumbCount() > 0) PanelImmagini->ImageAdded();
+      return 0;
+    case 2125:  // an image was deleted
+      if (w == 3 && l >= 0) PanelImmagini->ImageRemoved(int(l));
+      return 0;
+    case 2226:  // MsgAggiornaRegistrazioni
+      PanelReg->LoadButtons();
+      return 0;
+    case ipc::WM_COPYDATA:
+      if (const ipc::CopyDataRecord* r = ipc::CopyDataOf(l); r && r->code() == 700) {
+        PanelFamiglia->AppuntamentiTrovati(r->text);
+        return 1;
+      }
+      return 0;
     case 1124:  // MsgAggiungiTerapia: lParam points to the zone text
       if (l && DMClt->CurId() > 0 && !DMClt->ReadOnly()) {
         try {

@@ -133,9 +133,15 @@ public:
   class TDiaryPanel* Diary = nullptr;     // "Diario clinico" with its toolbar
   class TPatientPanel* PanelAn = nullptr; // "Anagrafica"
   class TFamilyPanel* PanelFamiglia = nullptr;  // "Famiglia"
+  class TPhotoPanel* PanelFoto = nullptr;       // "Foto"
+  class TImagesPanel* PanelImmagini = nullptr;  // "Immagini"
+  class TRegistersPanel* PanelReg = nullptr;    // "Registrazioni varie"
+  class TSignaturePanel* PanelFirme = nullptr;  // "Firme"
+  QDockWidget *DockReferti = nullptr, *DockReg = nullptr, *DockFirme = nullptr;
 
 protected:
   void showEvent(QShowEvent* e) override;
+  bool event(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
 private:

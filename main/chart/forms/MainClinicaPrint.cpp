@@ -6,6 +6,7 @@
 #include "LogFile.h"
 #include "MainClinica.h"
 #include "Report.h"
+#include "SidePanels.h"
 #include "SqlDataSet.h"
 #include "TClinIEDBTerList.h"
 
@@ -25,10 +26,15 @@ void TMainClinica::ReportBeforePrint(rpt::ReportObject& object) {
     }
     object.data = FPrintPicture;
   } else if (object.name.startsWith(QLatin1String("Firma"), Qt::CaseInsensitive)) {
-    // The operator's and the patient's signatures belong to the signature panel, still to come.
-    static bool logged = false;
-    if (!logged) WriteLogLine(QStringLiteral("Firme nella stampa della cartella: servizio non ancora disponibile"),
-                              QStringLiteral("messaggi"));
-    logged = true;
+    // "Firma..." objects: the patient's signature for a name with "Paz", else the operator's.
+    if (!PanelFirme) return;
+    const QImage sign = object.name.contains(QLatin1String("Paz"), Qt::CaseInsensitive) ? PanelFirme->PatientSignature()
+                                                                                       : PanelFirme->OperatorSignature();
+    object.data.clear();
+    if (!sign.isNull()) {
+      QBuffer b(&object.data);
+      b.open(QIODevice::WriteOnly);
+      sign.save(&b, "PNG");
+    }
   }
 }

@@ -41,6 +41,27 @@ namespace {
 const char kModTerapieKey[] = "Software\\quor software\\lumetra\\inspector\\ModTerapieDlg";
 const QString kGrid = QStringLiteral("cxDBVerticalGrid1");
 
+// A new operator (byType false) or type of the row: its own colour goes when the chart
+// is coloured that way, or when there is no chart at all, so that the row takes the
+// operator's or the type's colour.
+std::function<QVariant(const QVariant&)> ResetOwnColour(bool byType) {
+  return [byType](const QVariant& v) {
+    ds::SqlDataSet* clin = dmshared::IBClin(*DMClt);
+    ds::Field* colour = clin->findField(QStringLiteral("COLORE"));
+    if (!colour || !clin->active() || clin->isEmpty()) return v;
+    ds::DataSet* settings = dmshared::IBIMP_CLIN(*DMClt);
+    const ds::Field* mode = settings && settings->active() && !settings->isEmpty()
+                                ? settings->findField(QStringLiteral("COLORE_TER"))
+                                : nullptr;
+    const bool coloursByType = mode && !mode->isNull() && mode->asInteger() != 0;
+    if (!DMClt->DentalChart() ? colour->asInteger() != 0 : coloursByType == byType) {
+      if (!clin->isEditing()) clin->edit();
+      colour->clear();
+    }
+    return v;
+  };
+}
+
 }  // namespace
 
 QList<QPair<QString, QVariant>> SiglaLookupItems(ds::DataSet* table) {
@@ -118,6 +139,7 @@ TModTerapieDlg::TModTerapieDlg(QWidget* parent) : QDialog(parent) {
     ui::PropertyRowOptions o;
     o.items = SiglaLookupItems(dmshared::IBDSOperatori(*DMClt));
     o.editableList = true;
+    o.validate = ResetOwnColour(false);
     row("Dottore", "DOTTORE", QStringLiteral("Operatore"), K::PickList, o);
   }
   {
@@ -152,6 +174,7 @@ TModTerapieDlg::TModTerapieDlg(QWidget* parent) : QDialog(parent) {
     ui::PropertyRowOptions o = cat("Altre");
     o.items = SiglaLookupItems(dmshared::IBDSTipologie(*DMClt));
     o.editableList = true;
+    o.validate = ResetOwnColour(true);
     row("Tipo", "TIPO", QStringLiteral("Tipologia"), K::PickList, o);
   }
   row("Icona", "ICONA", QStringLiteral("Icona"), K::Integer, cat("Altre"));
@@ -203,6 +226,9 @@ TModTerapieDlg::TModTerapieDlg(QWidget* parent) : QDialog(parent) {
   if (!DMClt->ReadOnly() && !(clin->active() && cartText("MOD_SCONTO") == QLatin1String("2")))
     Grid->setRowReadOnly(kGrid + QStringLiteral("PrezzoSc"), true);
   Grid->setRowReadOnly(kGrid + QStringLiteral("Fatto"), true);
+  // The colour row follows the row's colour, operator and type.
+  connect(clin, &ds::DataSet::rowChanged, this, &TModTerapieDlg::PaintColourRow);
+  PaintColourRow();
 }
 
 TModTerapieDlg::~TModTerapieDlg() {
@@ -246,6 +272,40 @@ void TModTerapieDlg::ScegliColore() {
   if (!TMainClinica::ChooseColour(colour, this)) return;
   if (!clin->isEditing()) clin->edit();
   clin->fieldByName(QStringLiteral("COLORE")).setAsInteger(StoredFromColour(colour));
+  PaintColourRow();
+}
+
+QColor TModTerapieDlg::RowColour() const {
+  ds::SqlDataSet* clin = dmshared::IBClin(*DMClt);
+  if (!clin->active() || clin->isEmpty() || !clin->findField(QStringLiteral("COLORE"))) return QColor();
+  const QColor own = ColourFromStored(clin->fieldByName(QStringLiteral("COLORE")).value());
+  if (own.isValid() || !DMClt->DentalChart()) return own;
+  ds::DataSet* settings = dmshared::IBIMP_CLIN(*DMClt);
+  const ds::Field* mode = settings && settings->active() && !settings->isEmpty()
+                              ? settings->findField(QStringLiteral("COLORE_TER"))
+                              : nullptr;
+  const bool byType = mode && !mode->isNull() && mode->asInteger() != 0;
+  ds::DataSet* table = byType ? dmshared::IBDSTipologie(*DMClt) : dmshared::IBDSOperatori(*DMClt);
+  const ds::Field* code = clin->findField(byType ? QStringLiteral("TIPO") : QStringLiteral("DOTTORE"));
+  if (!table || !table->active() || !code) return QColor();
+  const ds::Field* sigla = table->findField(QStringLiteral("SIGLA"));
+  const ds::Field* colore = table->findField(QStringLiteral("COLORE"));
+  const QString wanted = code->asString().trimmed();
+  for (int i = 0; sigla && colore && !wanted.isEmpty() && i < table->fetchedCount(); ++i)
+    if (table->valueAt(i, sigla->index()).toString().trimmed() == wanted)
+      return ColourFromStored(table->valueAt(i, colore->index()));
+  return QColor();
+}
+
+void TModTerapieDlg::PaintColourRow() {
+  QWidget* editor = Row(kGrid + QStringLiteral("Colore"));
+  if (!editor) return;
+  const QColor c = RowColour();
+  QPalette p = editor->palette();
+  p.setColor(QPalette::Base, c.isValid() ? c : palette().color(QPalette::Base));
+  p.setColor(QPalette::Text, c.isValid() ? c : palette().color(QPalette::Text));  // the number in its colour
+  editor->setPalette(p);
+  editor->setAutoFillBackground(true);
 }
 
 void TModTerapieDlg::PersonalizzaGriglia() {

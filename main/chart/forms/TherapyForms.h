@@ -45,6 +45,10 @@ public:
   void PersonalizzaGriglia();  // "Personalizza Griglia"
   void ResetGriglia();         // "Reset Griglia"
   void ScegliColore();         // the colour row's button
+  // The colour row drawn in the row's colour: COLORE, else (with a chart) the operator's or
+  // the type's as the chart colours; none: the window colour.
+  QColor RowColour() const;
+  void PaintColourRow();
 
 private:
   Currency m_prezzo;  // PREZZO when the dialog was made

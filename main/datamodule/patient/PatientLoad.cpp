@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "ChartWidgetsIntf.h"
 #include "Commands.h"
 #include "AlertWindow.h"
 #include "DMClt.h"
@@ -449,7 +450,16 @@ void TPatientSession::CloseFolderDetails() {
 }
 
 void TPatientSession::MostraWidegt() {
-  // The chart widgets come with the chart window's widget container.
+  IWidgetContainer* widgets = WidgetContainer();
+  if (!widgets) return;
+  TDMClt& dm = Facade();
+  QString document;
+  int folder = 0;
+  if (dm.IBCart->active() && !dm.IBCart->isEmpty()) {
+    document = FieldText(dm.IBCart, "WIDGET");
+    folder = FieldInt(dm.IBCart, "NUMERO_CARTELLA");
+  }
+  widgets->ReadFromXML(document, folder);
 }
 
 void TPatientSession::ApplyReadOnlyState() {

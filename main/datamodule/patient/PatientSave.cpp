@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "images/VoiceNotes.h"
+#include "ChartWidgetsIntf.h"
 #include "Commands.h"
 #include "AlertWindow.h"
 #include "DMClt.h"
@@ -62,8 +63,26 @@ void TPatientSession::Salva(bool destroying) {
 }
 
 void TPatientSession::SaveFolderWidgets() {
-  // The chart widgets of the folder come with the chart window's widget container,
-  // which tells whether they changed; nothing to store until then.
+  IWidgetContainer* widgets = WidgetContainer();
+  if (!widgets || !widgets->IsDirty()) return;
+  TDMClt& dm = Facade();
+  ds::SqlDataSet* cart = dm.IBCart;
+  if (!cart->active() || cart->isEmpty()) return;
+  const QString document = widgets->SaveToXML();
+  const int tag = cart->tag();
+  cart->setTag(-1);
+  try {
+    if (cart->state() == ds::State::Browse) cart->edit();
+    ds::Field& f = cart->fieldByName(QStringLiteral("WIDGET"));
+    if (document.isEmpty()) f.clear();
+    else f.setAsString(document);
+    cart->post();
+  } catch (...) {
+    if (cart->state() != ds::State::Browse) cart->cancel();
+    cart->setTag(tag);
+    throw;
+  }
+  cart->setTag(tag);
 }
 
 void TPatientSession::ActionChiudiAnExecute() {
@@ -99,6 +118,7 @@ void TPatientSession::ActionChiudiAnExecute() {
 
 void TPatientSession::ClosePatientData(bool destroying) {
   TDMClt& dm = Facade();
+  if (IWidgetContainer* widgets = WidgetContainer()) widgets->Clear();
   if (!destroying) {
     if (IMainFrame* frame = MainFrame())
       for (QWidget* w : std::initializer_list<QWidget*>{frame->PriceListCaption(), frame->PriceListTotal()})

@@ -217,7 +217,7 @@ TEST_F(DMChartRows, TherapyListDrawnWithItsColoursAndTypicalNotesCutToTheField) 
 
   // Typical notes: the chosen text goes into the field, cut to its size.
   int askedTipo = -1;
-  DMDialogs().MemoTipiciClin = [&](int tipo, int maxLength, QString& text) {
+  DMDialogs().MemoTipiciClin = [&](int tipo, int maxLength, const QString&, QString& text) {
     askedTipo = tipo;
     EXPECT_EQ(maxLength, 40);
     text = QString(50, 'x');

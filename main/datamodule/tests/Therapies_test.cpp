@@ -440,7 +440,7 @@ TEST_F(DMTherapies, TheDiaryCommandsWriteTheirDatedLines) {
   dm->EditorClin = &editor;
   const QString today = QDate::currentDate().toString("dd/MM/yyyy");
   QString typical = "Controllo a sei mesi";
-  DMDialogs().MemoTipiciClin = [&](int tipo, int, QString& text) {
+  DMDialogs().MemoTipiciClin = [&](int tipo, int, const QString&, QString& text) {
     EXPECT_EQ(tipo, 2);
     text = typical;
     return !typical.isEmpty();

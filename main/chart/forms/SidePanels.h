@@ -1,0 +1,64 @@
+#pragma once
+// Small side panels of the chart window, each on its own dock:
+// - TPhotoPanel ("Foto", DockFoto): the patient's FOTO; a double click zooms it, the
+//   toolbar takes a photo or a webcam frame (the data module's commands).
+// - TRegistersPanel ("Registrazioni varie", DockReg, ActionClinVisPannReg): one button
+//   per kind of custom record ("Reg Radiazioni" Tag 1, "Lotto Impianti" Tag 2), bold
+//   when the patient has records of that kind (NOTE.VIS_CLINICA = Tag + 1).
+// - TSignaturePanel ("Firme", DockFirme): the patient's and the operator's signature
+//   pictures the chart report prints ("FirmaPaziente", "FirmaMedico").
+#include <QImage>
+#include <QMap>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QToolBar;
+
+class TPhotoPanel : public QWidget {
+  Q_OBJECT
+public:
+  explicit TPhotoPanel(QWidget* parent = nullptr);
+  QLabel* ImageFoto;
+  QToolBar* ToolbarFoto;
+  void Refresh();  // the current patient's FOTO, empty without one
+
+protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
+};
+
+class TRegistersPanel : public QWidget {
+  Q_OBJECT
+public:
+  explicit TRegistersPanel(QWidget* parent = nullptr);
+  QList<QPushButton*> Buttons;  // by Tag
+  // Rebuilds the buttons (MsgAggiornaRegistrazioni 2226 too).
+  void LoadButtons();
+  // Bold marks from the patient's record counts; enabled only with an open folder.
+  void Refresh();
+  // The custom records of a button's kind.
+  void ButtonClicked(QPushButton* button);
+};
+
+class TSignaturePanel : public QWidget {
+  Q_OBJECT
+public:
+  explicit TSignaturePanel(QWidget* parent = nullptr);
+  QLabel* ImageFirmaPaz;   // "Raccogli la firma del paziente"
+  QLabel* ImageFirmaMed;   // "Raccogli la firma del medico"
+  QPushButton* BtnFirmaPaz;  // "Firma paziente"
+  // At each refresh: the operator's signature with a patient, cleared without.
+  void Refresh();
+  // The patient signs on the device into his picture.
+  void FirmaPaziente();
+  // The operator signs on the device, else a picture file is chosen.
+  void FirmaMedico();
+  // After a real print (1028 wParam 0) without a Wacom tablet: the patient's signature goes.
+  void StampaEseguita(int wParam);
+  QImage PatientSignature() const;
+  QImage OperatorSignature() const;
+
+protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
+};

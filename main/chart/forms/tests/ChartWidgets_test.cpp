@@ -1,0 +1,55 @@
+// Chart widgets on the chart window through the data module: a text and an endodontic
+// widget made by the commands, stored with the folder and found again at the next
+// opening; deleting the last one stores NULL.
+#include <QAction>
+#include <QPlainTextEdit>
+
+#include "ChartWidgetsIntf.h"
+#include "ChartWindowFixture.h"
+#include "EndoWidget.h"
+#include "MemDataSet.h"
+#include "SqlDataSet.h"
+#include "WidgetThumbnail.h"
+
+using namespace chartwin;
+
+TEST_F(ChartWindow, WidgetsAreStoredWithTheFolderAndComeBack) {
+  open();
+  ASSERT_TRUE(chart());
+  auto* widgets = dynamic_cast<TWidegtThumbnailCntr*>(WidgetContainer());
+  ASSERT_TRUE(widgets);
+  dm->PtInsPrest = QPoint(0, 0);
+  dm->Action("ActionRxAddTesto")->trigger();
+  dm->Action("ActionRxClinAddEndo")->trigger();
+  ASSERT_EQ(widgets->Count(), 2);
+  EXPECT_EQ(widgets->Frame(0)->ffpanel->pos(), QPoint(50, 50));  // a zero point becomes 50
+  EXPECT_EQ(widgets->Frame(0)->ffpanel->parentWidget(), chart());
+  widgets->Frame(0)->Memo->setPlainText("Controllo tra 6 mesi");
+  TEndoWidget* endo = widgets->Frame(1)->FrameEndo;
+  endo->kbmMemTable1->edit();
+  endo->kbmMemTable1->fieldByName("Dente").setAsString("46");
+  endo->kbmMemTable1->post();
+  dm->Salva(false);
+  const QStringList stored = rows("select WIDGET from CARTELLE where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 1");
+  ASSERT_EQ(stored.size(), 1);
+  EXPECT_TRUE(stored[0].contains("Controllo tra 6 mesi")) << stored[0].toStdString();
+  // closed and opened again: both back where they were
+  dm->Action("ActionChiudiAn")->trigger();
+  EXPECT_EQ(widgets->Count(), 0);
+  dm->CaricaPaziente(12);
+  dm->Action("ActionCartellaClinica")->trigger();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(widgets->Count(), 2);
+  EXPECT_EQ(widgets->Frame(0)->Memo->toPlainText(), "Controllo tra 6 mesi");
+  EXPECT_EQ(widgets->Frame(0)->ffpanel->pos(), QPoint(50, 50));
+  EXPECT_EQ(widgets->Frame(1)->FrameEndo->kbmMemTable1->fieldByName("Dente").asString(), "46");
+  // both deleted: the folder keeps no document
+  prompter.answer(ui::Button::Yes).answer(ui::Button::Yes);
+  widgets->Frame(1)->Elimina1Click();
+  widgets->Frame(0)->Elimina1Click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(widgets->Count(), 0);
+  dm->Salva(false);
+  EXPECT_EQ(rows("select count(*) from CARTELLE where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 1 and WIDGET is null"),
+            QStringList{"1"});
+}

@@ -1,0 +1,80 @@
+// The typical-notes picker and the general clinical notes on the chart window's patient:
+// a kind's missing row made, the buttons and their refusals; a note added at once, the
+// diary copied, a refused last post keeping the dialog open.
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include "ChartWindowFixture.h"
+#include "DMDialogs.h"
+#include "NoteDialogs.h"
+#include "SqlDataSet.h"
+
+using namespace chartwin;
+
+TEST_F(ChartWindow, TypicalNotesPickerMakesItsRowAndEditsTheList) {
+  open();
+  cfg("delete from IMP_MODULE where ID = 25");
+  TMemoTipiciClinDlg d;
+  d.tipo = 4;  // typical elastics: row 25, STRUCT_2
+  d.Prepare();
+  EXPECT_EQ(cfgtest::Conn(configPath()).rows("select TIPO1, TIPO2 from IMP_MODULE where ID = 25"),
+            QStringList{"Archi|Elastici"});
+  EXPECT_EQ(d.ListBox1->count(), 0);
+  d.Aggiungi();  // empty entry: nothing
+  EXPECT_EQ(d.ListBox1->count(), 0);
+  d.Edit1->setText("Classe II");
+  d.Aggiungi();
+  d.Edit1->setText("Classe III");
+  d.Aggiungi();
+  d.ListBox1->setCurrentRow(-1);
+  d.Edit1->setText("x");
+  EXPECT_THROW(d.Modifica(), std::exception);
+  EXPECT_THROW(d.Elimina(), std::exception);
+  d.ListBox1->setCurrentRow(0);
+  EXPECT_EQ(d.Edit1->text(), "Classe II");  // the selection copied
+  d.Edit1->setText("Classe I");
+  d.Modifica();
+  EXPECT_EQ(cfgtest::Conn(configPath()).rows("select STRUCT_2 from IMP_MODULE where ID = 25"),
+            QStringList{"Classe I\r\nClasse III"});
+  d.ListBox1->setCurrentRow(1);
+  d.Elimina();
+  EXPECT_TRUE(d.Edit1->text().isEmpty());
+  EXPECT_EQ(d.ListBox1->count(), 1);
+  // a chart-row note: the first entry offered
+  TMemoTipiciClinDlg first;
+  first.tipo = 1;
+  cfg("update IMP_MODULE set STRUCT_2 = 'Nota A' || ascii_char(13) || ascii_char(10) || 'Nota B' where ID = 23");
+  first.Prepare();
+  EXPECT_EQ(first.Edit1->text(), "Nota A");
+}
+
+TEST_F(ChartWindow, GeneralNotesAddCopyAndClose) {
+  sql("update CARTELLE set NOTE_CLINICHE = '{\\rtf1 diario}' where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 1");
+  sql("insert into NOTE (ID_NOTE, CODICE_CLIENTE, VIS_CLINICA, DATA, TESTO) values (900, 12, '1', '2020-01-01', 'vecchia')");
+  sql("insert into NOTE (ID_NOTE, CODICE_CLIENTE, VIS_CLINICA, DATA, TESTO) values (901, 12, '5', '2020-01-01', 'registro')");
+  open();
+  auto* d = new TNoteClinicaDlg;
+  EXPECT_EQ(dm->EditorClin.data(), d->Editor);  // the diary commands write into the notes
+  EXPECT_EQ(d->IBNoteClinGen->recordCount(), 1);
+  d->NuovaNota();
+  EXPECT_EQ(rows("select count(*) from NOTE where CODICE_CLIENTE = 12 and VIS_CLINICA = '1' and DATA = current_date"),
+            QStringList{"1"});
+  EXPECT_EQ(d->IBNoteClinGen->fieldByName("DATA").asDate(), QDate::currentDate());
+  prompter.answer(ui::Button::Ok);
+  d->CopiaDiario();
+  EXPECT_EQ(rows("select TESTO from NOTE where CODICE_CLIENTE = 12 and TESTO = 'Copia Diario Clinico'"),
+            QStringList{"Copia Diario Clinico"});
+  // the last post refused: said, the dialog stays
+  d->IBNoteClinGen->locate("ID_NOTE", 900);
+  d->IBNoteClinGen->edit();
+  d->IBNoteClinGen->fieldByName("ID_NOTE").setValue(901);
+  d->show();
+  d->done(QDialog::Accepted);
+  EXPECT_TRUE(d->isVisible());
+  d->done(QDialog::Rejected);
+  EXPECT_FALSE(d->isVisible());
+  delete d;
+  EXPECT_EQ(dm->EditorClin.data(), chart()->EditorClin);
+}

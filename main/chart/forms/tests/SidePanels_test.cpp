@@ -1,0 +1,129 @@
+// The chart window's photo, images, registers and signature panels and the family
+// appointments: bold register marks, the image loads with a limit and a zone filter,
+// the toggles in "Visualizzazioni", a stand-in appointment book answering 700, the
+// patient's signature cleared after a print.
+#include <QDockWidget>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "ChartWindowFixture.h"
+#include "CopyData.h"
+#include "DMCltReport.h"
+#include "DMMain.h"
+#include "FamilyPanel.h"
+#include "ImagesPanel.h"
+#include "SidePanels.h"
+#include "ThumbStrip.h"
+#include "Window.h"
+#include "ZonePanel.h"
+
+using namespace chartwin;
+
+TEST_F(ChartWindow, RegisterButtonsAreBoldForTheKindsWithRecords) {
+  sql("insert into NOTE (ID_NOTE, CODICE_CLIENTE, VIS_CLINICA, DATA) values (1, 12, '3', '2024-01-01')");
+  sql("insert into NOTE (ID_NOTE, CODICE_CLIENTE, VIS_CLINICA, DATA) values (2, 13, '2', '2024-01-01')");
+  open();
+  TRegistersPanel* r = chart()->PanelReg;
+  ASSERT_EQ(r->Buttons.size(), 2);
+  EXPECT_EQ(r->Buttons[0]->text(), "Reg Radiazioni");
+  EXPECT_FALSE(r->Buttons[0]->font().bold());  // VIS_CLINICA 2 is another patient's
+  EXPECT_TRUE(r->Buttons[1]->font().bold());   // Tag 2: VIS_CLINICA 3
+  EXPECT_TRUE(r->Buttons[1]->isEnabled());
+  // "Pannello registrazioni" hides the panel
+  chart()->show();
+  dm->Action("ActionClinVisPannReg")->trigger();
+  EXPECT_FALSE(chart()->DockReg->isVisible());
+  // the side panels' toggles are in "Visualizzazioni"
+  QStringList names;
+  for (QAction* a : chart()->TBXSubmenuVisualizzazioni->actions()) names << a->objectName();
+  for (const char* n : {"WinAn", "WinFoto", "WinImmagini", "WinReferti"}) EXPECT_TRUE(names.contains(n)) << n;
+}
+
+TEST_F(ChartWindow, ImagesLoadWithTheirLimitAndZoneFilter) {
+  for (int i = 1; i <= 12; ++i)
+    sql(QString("insert into IMMAGINI (AUTOID, CODICE_CLIENTE, NUMERO_CARTELLA, DATA, ZONA) values (%1, 12, %2, '2024-01-%3', '%4')")
+            .arg(i)
+            .arg(i <= 3 ? 1 : 2)
+            .arg(i, 2, 10, QChar('0'))
+            .arg(i % 2 ? "11" : "21 22"));
+  open();
+  TImagesPanel* p = chart()->PanelImmagini;
+  chart()->DockImmagini->show();
+  p->NumImgToOpen = 2;  // "Apri max 10 img"
+  p->Load(0, p->NumImgToOpen + 4);
+  EXPECT_EQ(p->Strip->ThumbCount(), 10);
+  EXPECT_EQ(p->LabelImg->text(), "Tutte le immagini (10)");
+  p->ActionCaricaTutte->trigger();  // the menu command: all
+  EXPECT_EQ(p->Strip->ThumbCount(), 12);
+  p->ActionCaricaCartella->trigger();
+  EXPECT_EQ(p->Strip->ThumbCount(), 3);
+  EXPECT_EQ(p->LabelImg->text(), "Immagini cartella (3)");
+  // a zone with images: filtered on a click, cleared with the reset label
+  QLabel* z21 = p->ZonePnl->Label("21");
+  ASSERT_TRUE(z21);
+  EXPECT_EQ(TZonePanel::LabelTag(z21), 1);
+  p->ZoneClicked(z21);
+  EXPECT_EQ(p->Filtro, QStringList{"21"});
+  EXPECT_EQ(p->Strip->ThumbCount(), 1);  // image 2 of the folder
+  p->ZoneClicked(p->ZonePnl->Lreset);
+  EXPECT_TRUE(p->Filtro.isEmpty());
+  EXPECT_EQ(p->Strip->ThumbCount(), 3);
+  // an image deleted elsewhere leaves the strip
+  const int id = p->Strip->ThumbInfo(0)->ID;
+  ipc::SendMessage(ipc::FindWindow("TMainClinica"), 2125, 3, id);
+  EXPECT_EQ(p->Strip->ThumbCount(), 2);
+}
+
+TEST_F(ChartWindow, FamilyAppointmentsComeFromTheAppointmentBook) {
+  sql("insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, GRUPP_FAM, ETA, CLI_FOR) values "
+      "(20, 'ROSSI', 'ANNA', 'B20', 'B12', 40, 0)");
+  open();
+  QString asked;
+  // the appointment book: answers the search with 700
+  ipc::Window agenda("TQUOR_AGENDA", [&](ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) -> ipc::LRESULT {
+    if (msg != MsgCercaAppuntPazienteId) return ipc::DefWindowProc(h, msg, w, l);
+    asked = ipc::TextOf(l);
+    return ipc::SendCopyDataText(ipc::HWND(w), h, 700,
+                                 "[{\"badge\":\"B20\",\"app\":\"03/03/2025 09:00\"},{\"badge\":\"B99\",\"app\":\"x\"}]");
+  });
+  TFamilyPanel* f = chart()->PanelFamiglia;
+  f->Refresh();
+  f->BtnAvviaRicerca->click();
+  EXPECT_EQ(asked, "[\"B20\",\"B12\"]");
+  ASSERT_EQ(f->cxGridAppuntamenti->rowCount(), 2);
+  EXPECT_EQ(f->cxGridAppuntamenti->item(0, 0)->text(), "03/03/2025 09:00");
+  EXPECT_EQ(f->cxGridAppuntamenti->item(0, 1)->text(), "ROSSI ANNA");
+  EXPECT_EQ(f->cxGridAppuntamenti->item(1, 1)->text(), "");
+}
+
+TEST_F(ChartWindow, SignaturesAfterAPrint) {
+  open();
+  TSignaturePanel* s = chart()->PanelFirme;
+  // no device: said plainly
+  s->FirmaPaziente();
+  EXPECT_TRUE(prompter.texts().contains("Nessun device di acquisizione configurato"));
+  // the operator's signature from a picture file
+  QImage sign(120, 40, QImage::Format_RGB32);
+  sign.fill(Qt::white);
+  const QString file = tmp.file("firma.png");
+  sign.save(file);
+  prompter.answerText(file);
+  s->FirmaMedico();
+  EXPECT_FALSE(s->OperatorSignature().isNull());
+  // a patient's signature goes after a real print, stays after a preview
+  s->ImageFirmaPaz->setPixmap(QPixmap::fromImage(sign));
+  s->ImageFirmaPaz->setProperty("image", sign);
+  s->ImageFirmaPaz->show();
+  ipc::SendMessage(ipc::FindWindow("TMainClinica"), MsgFineStampa, 1, 0);
+  EXPECT_FALSE(s->PatientSignature().isNull());
+  ipc::SendMessage(ipc::FindWindow("TMainClinica"), MsgFineStampa, 0, 0);
+  EXPECT_TRUE(s->PatientSignature().isNull());
+  // a file that is no picture
+  const QString bad = tmp.file("x.png");
+  QFile(bad).open(QIODevice::WriteOnly);
+  prompter.answerText(bad);
+  s->FirmaMedico();
+  EXPECT_TRUE(prompter.texts().last().startsWith("Il file scelto non è un'immagine"));
+}
