@@ -1,5 +1,6 @@
 #include "EndoWidget.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -42,6 +43,8 @@ QComboBox* combo(const QStringList& items, QWidget* parent) {
 
 TEndoWidget::TEndoWidget(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("TEndoWidget"));
+  // A form of its own colours inside the black widget window.
+  setPalette(QApplication::palette());
   setAutoFillBackground(true);
   kbmMemTable1 = new ds::MemDataSet(this);
   kbmMemTable1->setObjectName(QStringLiteral("kbmMemTable1"));

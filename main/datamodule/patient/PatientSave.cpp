@@ -118,7 +118,18 @@ void TPatientSession::ActionChiudiAnExecute() {
 
 void TPatientSession::ClosePatientData(bool destroying) {
   TDMClt& dm = Facade();
-  if (IWidgetContainer* widgets = WidgetContainer()) widgets->Clear();
+  if (IWidgetContainer* widgets = WidgetContainer()) {
+    // A reload comes here without a save first: widgets moved or typed meanwhile are kept.
+    if (!destroying) {
+      try {
+        SaveFolderWidgets();
+      } catch (const std::exception& e) {
+        WriteLogLine(QStringLiteral("Widget della cartella non salvati: %1").arg(QString::fromUtf8(e.what())),
+                     QStringLiteral("messaggi"));
+      }
+    }
+    widgets->Clear();
+  }
   if (!destroying) {
     if (IMainFrame* frame = MainFrame())
       for (QWidget* w : std::initializer_list<QWidget*>{frame->PriceListCaption(), frame->PriceListTotal()})

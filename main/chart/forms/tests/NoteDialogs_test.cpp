@@ -45,7 +45,9 @@ TEST_F(ChartWindow, TypicalNotesPickerMakesItsRowAndEditsTheList) {
   // a chart-row note: the first entry offered
   TMemoTipiciClinDlg first;
   first.tipo = 1;
-  cfg("update IMP_MODULE set STRUCT_2 = 'Nota A' || ascii_char(13) || ascii_char(10) || 'Nota B' where ID = 23");
+  cfg("delete from IMP_MODULE where ID = 23");
+  cfg("insert into IMP_MODULE (ID, TIPO1, TIPO2, STRUCT_2) values "
+      "(23, 'NoteOdo', 'NoteOrt', 'Nota A' || ascii_char(13) || ascii_char(10) || 'Nota B')");
   first.Prepare();
   EXPECT_EQ(first.Edit1->text(), "Nota A");
 }

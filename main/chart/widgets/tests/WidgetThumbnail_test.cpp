@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
+#include "ControlImage.h"
 #include "EndoWidget.h"
 #include "MemDataSet.h"
 #include "ScriptedPrompter.h"
@@ -191,4 +192,30 @@ TEST_F(Widgets, TextColourAndEndodonticSizes) {
   // no tooth: Refresh empties the view
   e->LoadImages();
   EXPECT_EQ(e->Images.size(), 0);
+}
+
+// Control images: each kind open and iconised on the form, and the endodontic frame.
+TEST_F(Widgets, ControlImagesOfEachKind) {
+  ASSERT_TRUE(cntr.CreaThumbNail("Nota di prova", 0, QString(), 10, 10, false, 160, 120, 0, false, true, true));
+  ASSERT_TRUE(cntr.CreaThumbNail(picture, 7, QString(), 200, 10, false, 200, 200, 0, false, true, true));
+  ASSERT_TRUE(cntr.CreaThumbNail("<Dati><Dente d=\"36\" d1=\"01/02/2024\"/><mv n=\"MV\" c1=\"21\" c3=\"25\"/></Dati>", -1,
+                                 QString(), 420, 10, false, 0, 0, 0, false, true, true));
+  TFrameThumb* endo = cntr.Frame(2);
+  endo->ffpanel->resize(endo->FrameEndo->sizeHint() + QSize(4, 18));
+  auto grab = [this] {
+    QImage img(form.size(), QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    form.render(&img);
+    return img;
+  };
+  const QString dir = "main/chart/widgets/tests/images/";
+  lmtest::ExpectMatchesControl(grab(), dir + "widgets_open.png", 0.01, 32);
+  for (int i = 0; i < 3; ++i) cntr.Frame(i)->Iconizza(true);
+  lmtest::ExpectMatchesControl(grab(), dir + "widgets_iconised.png", 0.01, 32);
+  QImage frame(endo->FrameEndo->sizeHint(), QImage::Format_ARGB32);
+  frame.fill(Qt::white);
+  cntr.Frame(2)->Iconizza(false);
+  endo->FrameEndo->resize(endo->FrameEndo->sizeHint());
+  endo->FrameEndo->render(&frame);
+  lmtest::ExpectMatchesControl(frame, dir + "endo_frame.png", 0.01, 32);
 }
