@@ -11,7 +11,7 @@
 #include "DMCltFields.h"
 #include "EndoWidget.h"
 #include "FbDatabase.h"
-#include "FullScreenLink.h"
+#include "images/FullScreenLink.h"
 #include "LogFile.h"
 #include "SqlDataSet.h"
 #include "WidgetThumbnail.h"

@@ -20,7 +20,7 @@
 #include "DMCltCartelle.h"
 #include "DMCltFields.h"
 #include "DataSetModel.h"
-#include "ImageCommands.h"
+#include "images/ImageCommands.h"
 #include "LMCommon.h"
 #include "LogFile.h"
 #include "NotAvailable.h"

@@ -17,7 +17,7 @@
 #include "Prompter.h"
 #include "QuorDevice.h"
 #include "RecOp.h"
-#include "Signature.h"
+#include "signature/Signature.h"
 #include "SqlDataSet.h"
 
 namespace {

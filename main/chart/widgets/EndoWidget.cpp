@@ -44,7 +44,10 @@ QComboBox* combo(const QStringList& items, QWidget* parent) {
 TEndoWidget::TEndoWidget(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("TEndoWidget"));
   // A form of its own colours inside the black widget window.
-  setPalette(QApplication::palette());
+  QPalette own = QApplication::palette();
+  for (auto role : {QPalette::Window, QPalette::WindowText, QPalette::Text, QPalette::Base, QPalette::Button})
+    own.setColor(role, own.color(role));  // set, so that the window's black is not inherited
+  setPalette(own);
   setAutoFillBackground(true);
   kbmMemTable1 = new ds::MemDataSet(this);
   kbmMemTable1->setObjectName(QStringLiteral("kbmMemTable1"));
