@@ -1,6 +1,8 @@
 // TDM1: start-up, the agenda databases, their schema steps and the agenda datasets.
 #include "DM1.h"
 
+#include "DefaultAgenda.h"
+
 #include <QDir>
 #include <QtGlobal>
 
@@ -92,6 +94,8 @@ void TDM1::DataModuleCreate() {
   IniPath = settings::programFolder();
   RowSizing = false;
   iniF = OpenConfigIni();
+  // A new practice on the embedded default gets its agenda database at once.
+  FDefaultAgendaError = agenda::EnsureDefaultAgendaDatabase(*iniF);
 
   SetParamDatabase(0, false, iniF->ReadBool(kAg, QStringLiteral("LocalLogin"), false),
                    iniF->ReadString(kAg, QStringLiteral("File")), iniF->ReadString(kAg, QStringLiteral("host")),
@@ -200,8 +204,16 @@ bool TDM1::ApriDatabaseAgenda() {
   db::Database& d = *listDB.back();
   db::Transaction& t = *listTR.back();
   try {
-    if (!ConnectFromRecDatabase(d, recDbOpen, false))
-      throw lm::Error(QStringLiteral("Nessun database agenda impostato"));
+    if (!ConnectFromRecDatabase(d, recDbOpen, false)) {
+      // Not a fault: the practice has not chosen its agenda database yet.
+      QString text = QStringLiteral("Nessun database agenda impostato: sceglierlo o crearlo nelle Impostazioni, "
+                                    "pagina Agenda.");
+      if (!FDefaultAgendaError.isEmpty()) text += QStringLiteral("\n") + FDefaultAgendaError;
+      ui::error(text);
+      listTR.pop_back();
+      listDB.pop_back();
+      return false;
+    }
     d.open();
     t.start();
     // A patient data file has a table IMPOSTAZIONI of its own: never take it for an agenda database.

@@ -94,6 +94,7 @@ public:
 
   TRecDatabase recDbOpen;
   int recDbLocal = 0;
+  QString FDefaultAgendaError;  // why the new practice's agenda database could not be made
   std::vector<std::unique_ptr<db::Database>> listDB;
   std::vector<std::unique_ptr<db::Transaction>> listTR;
   std::vector<TAgendaLine> listAg;

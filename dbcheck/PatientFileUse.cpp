@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include "FbCancel.h"
 #include "FbDatabase.h"
 #include "Folders.h"
 #include "FbWriteOnce.h"
@@ -57,15 +58,36 @@ QStringList FreeStaleLocks(db::Database& database, const QString& identifier, in
   db::Transaction tr(&database);
   tr.setParams({"read_committed", "rec_version", "nowait"});
   tr.start();
+  bool stopped = false;
   try {
     db::Query q(&database, &tr);
     q.setSQL(QStringLiteral("select PC from PR_LOCKREC_STALE(:IDENTIFIER, :ID_AN)"));
     q.bind(QStringLiteral("IDENTIFIER"), identifier);
     q.bind(QStringLiteral("ID_AN"), patientCode);
-    q.execute();
-    while (q.next()) freed << q.value(0).asString().trimmed();
+    {
+      // The procedure reads the monitoring tables, which asks every program on
+      // the file for its state: one that does not answer must not hold this one
+      // for ever.
+      db::OperationWatch watch(database, kStaleLockCheckMs);
+      try {
+        q.execute();
+        while (q.next()) freed << q.value(0).asString().trimmed();
+      } catch (...) {
+        stopped = watch.fired();
+        throw;
+      }
+    }
     q.close();
     tr.commit();
+  } catch (const db::Error& e) {
+    if (tr.inTransaction()) tr.rollback();
+    if (stopped)
+      throw db::Error(QStringLiteral("Controllo dei lock interrotto dopo %1 secondi: un altro programma sul file "
+                                     "non risponde (%2)")
+                          .arg(kStaleLockCheckMs / 1000)
+                          .arg(e.message()),
+                      e.sqlcode(), e.gdscode());
+    throw;
   } catch (...) {
     if (tr.inTransaction()) tr.rollback();
     throw;

@@ -24,7 +24,9 @@ QString LockProcedureStatement(const QString& scriptFolder = QString());
 // `patientCode` (0: none) and the one of `identifier` (a restarted program's
 // own row). Returns the workstation codes of the freed holders of the patient
 // other than `identifier`. A closed database is opened for it and closed again.
-// Database errors reach the caller.
+// Database errors reach the caller, and so does a check stopped after
+// kStaleLockCheckMs (a program on the file that does not answer the engine).
+constexpr int kStaleLockCheckMs = 15000;
 QStringList FreeStaleLocks(db::Database& database, const QString& identifier, int patientCode);
 
 // Replaces the file's PR_LOCKREC when its body differs from the script's

@@ -103,6 +103,42 @@ TEST(DM1Database, PatientFilesAndUnreachableFilesAreRefused) {
   EXPECT_EQ(db::metadataDump(d.get()), patientDump);
 }
 
+// A new practice on the embedded default gets an agenda database with one
+// agenda at its first start and keeps it; a server installation, or a program
+// folder without the agenda script, is told plainly and left as it was.
+TEST(DM1Database, ANewPracticeOnTheEmbeddedDefaultGetsItsAgenda) {
+  {
+    ProgramFolder folder;
+    ASSERT_TRUE(QFile::copy(QDir(folder.bin()).filePath("newGdbAgenda.txt"), folder.file("newGdbAgenda.txt")));
+    for (int run = 0; run < 2; ++run) {
+      ui::ScriptedPrompter p;
+      p.setAcknowledgeBoxes(true);
+      auto dm = started(folder);
+      ASSERT_EQ(dm->listAg.size(), 1u) << p.texts().join('\n').toStdString();
+      EXPECT_EQ(dm->listAg[0].agenda + "=" + dm->listAg[0].file, "Agenda 1=AGENDA_1");
+      EXPECT_TRUE(p.texts().isEmpty()) << p.texts().join('\n').toStdString();
+    }
+    EXPECT_EQ(folder.config().ReadString("Database Ag", "File"), "agenda.gdb");
+    EXPECT_EQ(QDir(folder.file("database")).entryList(QDir::Files), QStringList{"agenda.gdb"});
+    EXPECT_EQ(version(folder.file("database/agenda.gdb")), "109");
+  }
+  for (const bool server : {true, false}) {
+    ProgramFolder folder;
+    if (server) folder.config().WriteString("Database", "host", "127.0.0.1");
+    ui::ScriptedPrompter p;
+    p.setAcknowledgeBoxes(true);
+    auto dm = started(folder);
+    EXPECT_TRUE(dm->listAg.empty());
+    const QStringList shown = p.texts();
+    ASSERT_EQ(shown.size(), 2) << shown.join('\n').toStdString();
+    EXPECT_TRUE(shown[0].startsWith("Nessun database agenda impostato")) << shown[0].toStdString();
+    EXPECT_EQ(shown[0].contains("Impossibile creare il database delle agende"), !server) << shown[0].toStdString();
+    EXPECT_EQ(shown[1], "Attenzione. nessuna tabella agenda impostata");
+    EXPECT_TRUE(folder.config().ReadString("Database Ag", "File").isEmpty());
+    EXPECT_TRUE(QDir(folder.file("database")).entryList(QDir::Files).isEmpty());
+  }
+}
+
 TEST(DM1Database, LoginFromConfigOrFromTheUserKey) {
   ProgramFolder folder;
   TDM1 dm;

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 
 #include "DbFixtures.h"
+#include "FbCancel.h"
 #include "FbDatabase.h"
 #include "TestSupport.h"
 
@@ -229,6 +230,55 @@ TEST(Transaction, LockTimeoutBoundsTheWait) {
     bad.setParams({"wait", "lock_timeout=x"});
     bad.start();
   }, db::Error);
+}
+
+// A watch stops a statement that waits without end for a held row, and only
+// that one: the connection's next statements run, and a watch whose statement
+// ends in time does nothing.
+TEST(OperationWatch, StopsAStatementThatWaitsTooLong) {
+  const QString path = lmtest::cachedDatabase("lmdb-one-row", "1", [](db::Database& d) {
+    d.executeImmediate("CREATE TABLE T (ID INTEGER, N INTEGER)");
+    d.executeImmediate("INSERT INTO T VALUES (1, 0)");
+  });
+  lmtest::TempDir dir;
+  const QString file = dir.file("t.fdb");
+  ASSERT_TRUE(QFile::copy(path, file));
+  db::Database a, b;
+  for (db::Database* d : {&a, &b}) {
+    d->setDatabaseName(file);
+    d->open();
+  }
+  db::Transaction holder(&a);
+  db::Query hold(&a, &holder);
+  hold.setSQL("UPDATE T SET N = N + 1 WHERE ID = 1");
+  hold.execute();
+
+  db::Transaction waiter(&b);
+  waiter.setParams({"read_committed", "rec_version", "wait"});
+  db::Query q(&b, &waiter);
+  q.setSQL("UPDATE T SET N = N + 1 WHERE ID = 1");
+  QElapsedTimer t;
+  t.start();
+  {
+    db::OperationWatch watch(b, 300);
+    EXPECT_THROW(q.execute(), db::Error);
+    EXPECT_TRUE(watch.fired());
+  }
+  EXPECT_LT(t.elapsed(), 5000);
+  waiter.rollback();
+  holder.commit();
+
+  // The watch fired once; what follows on the connection is not cancelled.
+  db::Query r(&b);
+  r.setSQL("SELECT N FROM T");
+  EXPECT_EQ(r.scalar().toInt(), 1);
+  {
+    db::OperationWatch watch(b, 5000);
+    q.execute();
+    waiter.commit();
+    EXPECT_FALSE(watch.fired());
+  }
+  EXPECT_EQ(r.scalar().toInt(), 2);
 }
 
 // A table's columns with their place in the key, asked again after the
