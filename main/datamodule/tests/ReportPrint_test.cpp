@@ -350,7 +350,8 @@ TEST_F(ReportPrint, InvoicePdfNamesNeverOverwrite) {
   const QString text = QString::fromUtf8(info.readAllStandardOutput());
   EXPECT_TRUE(text.contains(QRegularExpression("Author:\\s+Quor Software")));
   EXPECT_TRUE(text.contains(QRegularExpression("Subject:\\s+Esportazione Documento PDF da Lumetra")));
-  EXPECT_TRUE(log().contains("ActionDocVisualizza: servizio non ancora disponibile"));
+  // The stored PDF is shown at once (the documents' view command).
+  EXPECT_FALSE(log().contains("servizio non ancora disponibile")) << log().toStdString();
 }
 
 TEST_F(ReportPrint, MergeVariablesAndPagesForTheTablet) {
