@@ -690,8 +690,12 @@ void TAgAbs::ImpostaGriglia(TAgGrid* grid, QToolButton* marker) {
   grid->setToolTipDuration(0);
   connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, &TAgAbs::onCurrentChanged);
   connect(&model, &QAbstractItemModel::modelReset, this, [this] {
-    if (cxDBGrid) connect(cxDBGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                          &TAgAbs::onCurrentChanged, Qt::UniqueConnection);
+    if (!cxDBGrid) return;
+    connect(cxDBGrid->selectionModel(), &QItemSelectionModel::currentChanged, this, &TAgAbs::onCurrentChanged,
+            Qt::UniqueConnection);
+    // The hours keep the width of their text; the agendas share the rest.
+    const int hours = model.columnOf(QStringLiteral("Ora"));
+    if (hours >= 0) cxDBGrid->horizontalHeader()->setSectionResizeMode(hours, QHeaderView::ResizeToContents);
   });
 }
 
