@@ -29,7 +29,8 @@ QByteArray bytes(ds::DataSet& d, const char* column) {
 }
 
 QString shortDate(const QDateTime& d) {
-  return d.isValid() && d.date().isValid() ? QLocale::system().toString(d.date(), QLocale::ShortFormat) : QString();
+  // As an Italian practice writes a date, whatever the computer's own settings.
+  return d.isValid() && d.date().isValid() ? d.date().toString(QStringLiteral("dd/MM/yyyy")) : QString();
 }
 
 // A picture read for a thumbnail: scaled to it; an unreadable one stays empty.

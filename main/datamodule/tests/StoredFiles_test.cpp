@@ -462,7 +462,7 @@ TEST_F(DMStoredFiles, AStripShowsThePatientsImages) {
   EXPECT_EQ(strip.locked, 0);
   EXPECT_EQ(strip.selectedIndex, 0);
   EXPECT_GT(strip.repaints, 0);
-  const QString date = QLocale::system().toString(today, QLocale::ShortFormat);
+  const QString date = today.toString("dd/MM/yyyy");  // whatever the computer's own settings
   EXPECT_EQ(strip.thumbs[0].bottom, date);  // GL: the date alone
   EXPECT_EQ(strip.thumbs[1].bottom, "21 11 - " + date);
   EXPECT_EQ(strip.thumbs[1].text, "foto 2");
