@@ -295,7 +295,11 @@ void TLayoutConstructor::CreaLayout() {
     delete m_pages;
     m_pages = fresh;
   }
-  if (!m_imp->active()) m_imp->open();
+  // The row as stored now: another workstation's designer may have changed it.
+  if (!m_imp->active())
+    m_imp->open();
+  else if (!m_imp->isEditing())
+    m_imp->refresh();
   if (!m_imp->locate(QStringLiteral("TIPO1"), QStringLiteral("Anamnesi"))) return;
   const QByteArray data = m_imp->fieldByName(QStringLiteral("STRUCT_1")).asBytes();
   if (data.trimmed().isEmpty()) return;

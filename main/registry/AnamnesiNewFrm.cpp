@@ -300,13 +300,16 @@ TAnamnesiNewFrm::TAnamnesiNewFrm(TDMClt& dm, QWidget* parent) : QDialog(parent),
   tools->addSeparator();
   tools->addActions({ActionAllineaSx, ActionAllineaDx, ActionAllineaSu, ActionAllineaGiu, ActionSpazia,
                      ActionStessaLarghezza, ActionAvanti, ActionIndietro, ActionDatabase});
-  tools->addSeparator();
+  // The mode buttons in a bar of their own beside the commands: a narrow window moves
+  // the commands into the bar's extension menu, where buttons would not follow.
+  auto* modes = new QToolBar(this);
+  modes->setObjectName(QStringLiteral("ToolBar2"));
   auto toolButton = [&](const char* name, const QString& text, const QString& hint) {
     auto* b = new QToolButton(this);
     b->setObjectName(QString::fromLatin1(name));
     b->setText(text);
     b->setToolTip(hint);
-    tools->addWidget(b);
+    modes->addWidget(b);
     return b;
   };
   BtnInspector = toolButton("BtnInspector", QStringLiteral("Inspector"),
@@ -321,7 +324,10 @@ TAnamnesiNewFrm::TAnamnesiNewFrm(TDMClt& dm, QWidget* parent) : QDialog(parent),
   pages->addActions({ActionRinominaPagina, ActionNuovaPagina, ActionEliminaPagina});
   BtnPagine->setMenu(pages);
   BtnPagine->setPopupMode(QToolButton::InstantPopup);
-  outer->addWidget(tools);
+  auto* bars = new QHBoxLayout;
+  bars->addWidget(tools, 1);
+  bars->addWidget(modes);
+  outer->addLayout(bars);
 
   auto* body = new QHBoxLayout;
   auto* pal = new QVBoxLayout;
@@ -414,8 +420,9 @@ TAnamnesiNewFrm::TAnamnesiNewFrm(TDMClt& dm, QWidget* parent) : QDialog(parent),
     }
   });
 
-  // Opening: the first data file when the questionnaire dataset has none.
-  if (!m_dm.IBAnmnesi->database()) m_dm.SetCurIdFile(0);
+  // Opening: the first data file when none is current (before the first patient
+  // the questionnaire dataset is on the data module's unnamed database).
+  if (!m_dm.IBAnmnesi->database() || m_dm.CurIdFile() < 0) m_dm.SetCurIdFile(0);
   Reset();
   LoadStructure();
   Attach();
@@ -485,8 +492,10 @@ void TAnamnesiNewFrm::LoadStructure() {
 
 void TAnamnesiNewFrm::StructureFromTable() {
   ds::SqlDataSet* anam = m_dm.IBAnmnesi;
-  if (!anam->database()) m_dm.SetCurIdFile(0);
+  if (!anam->database() || m_dm.CurIdFile() < 0) m_dm.SetCurIdFile(0);
   if (!anam->database()) throw lm::Error(QStringLiteral("Nessun file pazienti aperto"));
+  // Before any patient was opened the data file may not be connected yet.
+  if (!anam->database()->connected()) anam->database()->open();
   const bool wasActive = anam->active();
   if (!wasActive) anam->open();
   FieldsArray.clear();
@@ -678,6 +687,7 @@ void TAnamnesiNewFrm::DatabaseCmd() {
       DesignerHook->Add(c);
       DesignerHook->ShowGrabHandle(true);
     }
+    UpdateActions();  // the control is selected again: its commands too
   });
   TNewCompDlg d(c, FieldsArray, fname, this);
   if (d.exec() != QDialog::Accepted) return;

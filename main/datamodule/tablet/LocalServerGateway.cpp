@@ -188,6 +188,9 @@ QJsonObject TLocalServerGateway::RegistraPaziente(const QJsonObject& in, quint64
     }
     files << int(*idfile);
   }
+  // The code is stored as it is searched: the patient is found again at his next registration.
+  QJsonObject data = in;
+  if (!cf.isEmpty()) data.insert(QStringLiteral("cf"), cf);
   const QString cognome = in.value(QStringLiteral("cognome")).toString().trimmed();
   const QString nome = in.value(QStringLiteral("nome")).toString().trimmed();
   for (int n = 0; n < files.size(); ++n) {
@@ -211,7 +214,7 @@ QJsonObject TLocalServerGateway::RegistraPaziente(const QJsonObject& in, quint64
         row.append();
         row.setTag(1);
       }
-      for (const QString& key : TabletRegistryKeys()) MergeTabletField(row, in, key);
+      for (const QString& key : TabletRegistryKeys()) MergeTabletField(row, data, key);
       dm.Patient().AggiornaEta(&row);
       if (row.state() != ds::State::Browse) {
         if (FieldInt(&row, "CLI_FOR") != 0) row.fieldByName(QStringLiteral("CLI_FOR")).setValue(0);

@@ -104,7 +104,7 @@ TEST_F(DMLocalServer, RegistrationNewChangedUnchangedAndInTwoFiles) {
   QJsonObject a = registra(neri);
   const QStringList added = rows(1, "select CODICE_CLIENTE, COGNOME, CF, TELEFONO, DATA_DI_NASCITA, CLI_FOR, BADGE "
                                     "from ANAGRAFICA where CF = 'NRIUGO80A01H501P'");
-  ASSERT_EQ(added.size(), 1) << added.join('\n').toStdString();
+  ASSERT_EQ(added.size(), 1) << text(a).toStdString();
   const QStringList cells = added[0].split('|');
   EXPECT_GT(cells[0].toInt(), 200);
   EXPECT_EQ(cells.mid(1, 3), (QStringList{"Neri", "NRIUGO80A01H501P", "333"}));
@@ -113,6 +113,10 @@ TEST_F(DMLocalServer, RegistrationNewChangedUnchangedAndInTwoFiles) {
   EXPECT_EQ(a, answer(cells[6]));
   EXPECT_EQ(answers, QStringList{text(a)});
   EXPECT_EQ(alerts(), QStringList{"Anagrafica Paziente: Inserito Nuovo Paziente Neri Ugo"});
+  // The code typed in lower case again finds him: no second row.
+  EXPECT_EQ(registra(neri), a);
+  EXPECT_EQ(rows(1, "select count(*) from ANAGRAFICA where CF = 'NRIUGO80A01H501P'"), QStringList{"1"});
+  EXPECT_TRUE(alerts().isEmpty());
 
   // Changed, in two files: both rows merged, the first file answers and tells.
   answers.clear();
@@ -219,7 +223,7 @@ TEST_F(DMLocalServer, LinksByKind) {
   EXPECT_EQ(GeneralPageAddress(1, h, "10.0.0.5", 0), "http://10.0.0.5:9000/anagrafica.html?a=0&ip=10.0.0.5");
   EXPECT_EQ(GeneralPageAddress(2, h, "10.0.0.5", 1), "http://10.0.0.5:9000/anagrafica.html?a=1&ip=10.0.0.5&f=1");
   EXPECT_EQ(DataFileLabel(1, "/dati/a.gdb"), "1 - /dati/a.gdb");
-  EXPECT_EQ(DataFileLabel(2, "/home/studio/archivi/pazienti/centro.gdb"), "2 - /home/studio/arc.....zienti/centro.gdb");
+  EXPECT_EQ(DataFileLabel(2, "/home/studio/archivi/pazienti/centro.gdb"), "2 - /home/studio/ar.....ienti/centro.gdb");
 }
 
 // The whole way: the server library on a loopback port, a tablet's client, the

@@ -67,6 +67,7 @@ protected:
   std::unique_ptr<TDMClt> dm;
   std::unique_ptr<dmtest::TestFrame> frame;
   QString file;
+  bool fileCurrent = true;  // false: as in the program before its first patient
 
   void SetUp() override {
     DataModuleTest::SetUp();
@@ -81,7 +82,7 @@ protected:
     frame = std::make_unique<dmtest::TestFrame>(*dm);
     waitForStartup(*dm);
     ASSERT_TRUE(dm->StartupCompleted()) << promptTexts();
-    dm->SetCurIdFile(0);
+    if (fileCurrent) dm->SetCurIdFile(0);
   }
   void TearDown() override {
     AnamnesiDialog() = nullptr;
@@ -116,6 +117,11 @@ protected:
   static QWidget* control(TAnamnesiNewFrm& f, const char* name) { return f.PageControl1->findChild<QWidget*>(name); }
 };
 
+class DesignerBeforeAnyPatient : public Designer {
+protected:
+  DesignerBeforeAnyPatient() { fileCurrent = false; }
+};
+
 }  // namespace
 
 TEST_F(Designer, PlacingWithAndWithoutShiftAndTheDatabaseDialog) {
@@ -146,7 +152,7 @@ TEST_F(Designer, PlacingWithAndWithoutShiftAndTheDatabaseDialog) {
   });
   f->Palette[6]->click();
   click(page(*f), {400, 100});
-  QTRY_VERIFY(!proposed.isEmpty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !proposed.isEmpty(); }));
   EXPECT_TRUE(proposed.startsWith("CHECKBOX")) << proposed.toStdString();
   QWidget* cb = f->DesignerHook->Controls(0);
   ASSERT_TRUE(cb);
@@ -164,7 +170,7 @@ TEST_F(Designer, PlacingWithAndWithoutShiftAndTheDatabaseDialog) {
   });
   f->Palette[4]->click();
   click(page(*f), {400, 150});
-  QTRY_VERIFY(cancelled);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled; }));
   QWidget* edit = f->DesignerHook->Controls(0);
   EXPECT_TRUE(anamnesis::ControlField(edit).isEmpty());
   bool chosen = false;
@@ -177,7 +183,7 @@ TEST_F(Designer, PlacingWithAndWithoutShiftAndTheDatabaseDialog) {
     d.OKBtn->click();
   });
   f->ActionDatabase->trigger();
-  QTRY_VERIFY(chosen);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chosen; }));
   EXPECT_FALSE(anamnesis::ControlField(edit).isEmpty());
   EXPECT_EQ(f->FieldsArray.size(), fields + 1);  // no new field
 
@@ -199,7 +205,11 @@ TEST_F(Designer, PlacingWithAndWithoutShiftAndTheDatabaseDialog) {
   EXPECT_TRUE(layout.contains("FUMA_PIPA"));
   EXPECT_TRUE(layout.contains("PROFESSIONE"));
   const QString xml = QString::fromUtf8(stored("STRUCT_2").toByteArray());
-  EXPECT_TRUE(xml.contains("Name=\"PROFESSIONE\" Type=\"1\" Size=\"31\"")) << xml.toStdString();
+  const FieldRecordArray savedFields = anamnesis::LoadStructure(xml).fields;
+  ASSERT_FALSE(savedFields.isEmpty()) << xml.toStdString();
+  EXPECT_EQ(savedFields.last().FieldName, "PROFESSIONE");
+  EXPECT_EQ(savedFields.last().FieldType, 1);
+  EXPECT_EQ(savedFields.last().FieldSize, 31);
 
   // Every data file gains the columns at its next sync.
   dm->listDB[0]->setTag(1);
@@ -339,7 +349,7 @@ TEST_F(Designer, PagesSaveAndExitAnswers) {
     f->Palette[6]->click();
     dmtest::whenShown<TNewCompDlg>([&](TNewCompDlg& d) { d.OKBtn->click(); });
     click(page(*f), {20, 20});
-    QTRY_VERIFY(f->isDirtyStruct);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->isDirtyStruct; }));
     prompter.answer(ui::Button::Yes);
     f->close();
     EXPECT_FALSE(f->isVisible());
@@ -378,9 +388,13 @@ TEST_F(Designer, AlertFieldsDroppedOnTheList) {
   EXPECT_FALSE(f->DesignerHook);
   TAnamnesiBreakpointDlg& d = *f->BreakpointDlg;
   EXPECT_TRUE(shown("Campo Sparito non valido. Eliminarlo dalla lista"));
+  // As the window system delivers a drag: entering the list, then the drop.
   auto drop = [&](const QString& column) {
     QMimeData mime;
     mime.setData("application/x-lumetra-anamnesi-field", column.toUtf8());
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(d.ListBox1->viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
     QDropEvent e(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {}, QEvent::Drop);
     QApplication::sendEvent(d.ListBox1->viewport(), &e);
   };
@@ -448,8 +462,11 @@ TEST_F(Designer, TabletQuestionList) {
     d.ControlClicked(combo);
     EXPECT_EQ(combo->property("MobileColour").value<QColor>(), QColor(0, 128, 0));
     EXPECT_EQ(d.ListBoxDomande->currentRow(), -1);
+    // Its question text is asked: the combo box has no caption of its own.
+    prompter.answerText("Quando è stato l'ultimo controllo?");
     d.AggiungiPerMobile(combo);
     EXPECT_EQ(d.ListBoxDomande->count(), 3);
+    EXPECT_EQ(d.Lista.Items[2].Domanda, "Quando è stato l'ultimo controllo?");
     d.AggiungiPerMobile(combo);
     EXPECT_TRUE(shown("Campo già inserito nella lista mobile!"));
     d.ListBoxDomande->setCurrentRow(1);
@@ -511,6 +528,9 @@ TEST_F(Designer, TabletQuestionList) {
 }
 
 TEST_F(Designer, TheCommandClosesThePatientAndMarksEveryFile) {
+  // The data file closed meanwhile: the designer connects it again.
+  dm->IBAnmnesi->close();
+  dm->listDB[0]->close();
   dm->listDB[0]->setTag(2);
   bool opened = false;
   dmtest::whenShown<TAnamnesiNewFrm>([&](TAnamnesiNewFrm& f) {
@@ -521,4 +541,16 @@ TEST_F(Designer, TheCommandClosesThePatientAndMarksEveryFile) {
   EXPECT_TRUE(opened) << promptTexts();
   EXPECT_EQ(dm->listDB[0]->tag(), 1);
   EXPECT_EQ(dm->Action("ActionAnDesigner")->text(), "Personalizzazione Anamesi");
+}
+
+TEST_F(DesignerBeforeAnyPatient, TheCommandOpensTheDesignerOnTheFirstFile) {
+  ASSERT_LT(dm->CurIdFile(), 0);
+  int fields = 0;
+  dmtest::whenShown<TAnamnesiNewFrm>([&](TAnamnesiNewFrm& f) {
+    fields = int(f.FieldsArray.size());
+    f.close();
+  });
+  dm->Action("ActionAnDesigner")->trigger();
+  EXPECT_GE(fields, anamnesis::BaseColumns) << promptTexts();
+  EXPECT_EQ(dm->CurIdFile(), 0);
 }

@@ -145,7 +145,7 @@ TEST_F(QRWindow, QuestionnaireQrInsideTheOpenQuestionnaireAndWithdrawn) {
   dmtest::whenShown<TAnamnesiFrm>([&](TAnamnesiFrm& f) {
     shown = true;
     f.BtnQrAnam->click();
-    EXPECT_TRUE(f.PanelQr->isVisibleTo(&f));
+    EXPECT_TRUE(f.PanelQr->isVisibleTo(&f)) << promptTexts();
     EXPECT_FALSE(f.ImageQr->pixmap().isNull());
     EXPECT_TRUE(f.LabelQrPagina->text().contains("/anamnesi.html?ip=")) << f.LabelQrPagina->text().toStdString();
     EXPECT_EQ(offers(), QStringList{"B12|0"});
