@@ -139,6 +139,9 @@ bool TOAuthWebForm::Listening() const { return m_server->isListening(); }
 
 void TOAuthWebForm::incoming() {
   while (QTcpSocket* s = m_server->nextPendingConnection()) {
+    // The answer page must reach the browser after the window has closed with
+    // the code: the connection outlives the window and goes once it ends.
+    s->setParent(nullptr);
     connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
     connect(s, &QTcpSocket::readyRead, this, [this, s] {
       if (!s->canReadLine()) return;

@@ -80,7 +80,7 @@ TEST_F(Dialogs, SignInWindowTakesTheCodeFromTheLoopbackRedirect) {
       << opened.toStdString();
   EXPECT_TRUE(opened.contains("scope=https%3A%2F%2Fapi.example.test%2Fauth%2Fcalendar"));
   EXPECT_TRUE(log().contains("Errore Login - Nessun Authorization-Code ritornato"));
-  QTRY_VERIFY_WITH_TIMEOUT(second.contains("200 OK"), 3000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return second.contains("200 OK"); }, 3000));
   settings::IniFile tokens(TSyncGoogle::TokenFileName());
   EXPECT_EQ(tokens.ReadString(SyncTokenSection(), "AuthorizationCode"), "4/abc");
 

@@ -246,7 +246,7 @@ TEST_F(DMScadenze, ClicksOpenTheScheduleTheNoteOrCloseTheMessage) {
   QTest::mouseClick(lock.data(), Qt::LeftButton, {}, QPoint(10, 30));
   EXPECT_EQ(tagsSeen, QList<int>{1});
   EXPECT_EQ(riep->property("Tag").toInt(), 0);
-  QTRY_VERIFY_WITH_TIMEOUT(lock.isNull(), 2000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lock.isNull(); }, 2000));
 
   // The button of a note's alert runs the notes command; the button of a due-date alert the schedule.
   QPointer<ui::AlertWindow> n = general->Show("Nota del 01/02/2024", "Allergico", 1);
@@ -254,7 +254,7 @@ TEST_F(DMScadenze, ClicksOpenTheScheduleTheNoteOrCloseTheMessage) {
   ASSERT_EQ(n->ButtonCount(), 1);
   n->Button(0)->click();
   EXPECT_EQ(notes, 1);
-  QTRY_VERIFY_WITH_TIMEOUT(n.isNull(), 2000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return n.isNull(); }, 2000));
   QPointer<ui::AlertWindow> s = general->Show("Scadenze", "x", -1);
   s->Button(0)->click();
   EXPECT_EQ(tagsSeen, (QList<int>{1, 1}));
@@ -273,7 +273,7 @@ TEST_F(DMScadenze, ClicksOpenTheScheduleTheNoteOrCloseTheMessage) {
   EXPECT_TRUE(near(img.pixelColor(img.width() / 2, img.height() - 3), QColor(0, 255, 0)));
   EXPECT_TRUE(near(img.pixelColor(img.width() / 2, img.height() / 2), QColor(128, 255, 128)));
   QTest::mouseClick(msg.data(), Qt::LeftButton, {}, QPoint(10, 30));
-  QTRY_VERIFY_WITH_TIMEOUT(msg.isNull(), 2000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return msg.isNull(); }, 2000));
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ TEST_F(lmfoundation_Splash, InformationWindowShowsReleaseAndTakesThreadProgressW
   auto* t = new StatusThread;
   t->OnTerminate = [&](TExceptThread*) { ended = true; };
   t->Start();
-  QTRY_VERIFY_WITH_TIMEOUT(ended, 5000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 5000));
   EXPECT_EQ(f->LabelStato->text(), "Open config.fdb");
   EXPECT_EQ(f->LabelOp->text(), "Elenco file");
   SplashSetStepText(QString());

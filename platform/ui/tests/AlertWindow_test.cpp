@@ -72,9 +72,9 @@ TEST_F(AlertWindowTest, ClosesByItselfAfterTheDisplayTimeUnlessPinned) {
   EXPECT_EQ(manager.Windows(), (QList<ui::AlertWindow*>{w.data(), pinned.data()}));
 
   pinned->findChild<QToolButton*>("CloseButton")->click();
-  QTRY_VERIFY_WITH_TIMEOUT(pinned.isNull(), 2000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pinned.isNull(); }, 2000));
   manager.CloseAll();
-  QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 2000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 2000));
   EXPECT_TRUE(manager.Windows().isEmpty());
 }
 

@@ -461,9 +461,9 @@ TEST_F(ImageArchive, FtpPictureFetchedWhenChosen) {
   EXPECT_GT(w->ImageEnMView->thumbPicture(at).pixelColor(20, 20).green(), 200);  // the small copy
   w->ImageEnMView->selectThumb(1);
   w->ImageEnMView->selectThumb(at);
-  QTRY_VERIFY_WITH_TIMEOUT(!w->ImageEnView1->isEmpty(), 10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w->ImageEnView1->isEmpty(); }, 10000));
   EXPECT_EQ(w->ImageEnView1->picture().width(), 800);
-  QTRY_VERIFY_WITH_TIMEOUT(w->PanelTransfert->isHidden(), 5000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->PanelTransfert->isHidden(); }, 5000));
   TAddListInfo* r = w->SelectThumbFromID(50);
   ASSERT_TRUE(r);
   EXPECT_TRUE(QFile::exists(r->FPathCache));
@@ -511,7 +511,7 @@ TEST_F(ImageArchive, StopAndCloseDuringADownload) {
   w->ImageEnMView->selectThumb(at + 1);
   w->ImageEnMView->selectThumb(at);
   ASSERT_TRUE(dm->RunningFtpThread());
-  QTRY_VERIFY_WITH_TIMEOUT(w->PanelTransfert->isVisible(), 5000);  // after two seconds
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->PanelTransfert->isVisible(); }, 5000));  // after two seconds
   TAddListInfo* r = w->SelectThumbFromID(51);
   ASSERT_TRUE(r);
   const QString cache = r->FPathCache;
@@ -541,7 +541,7 @@ TEST_F(ImageArchive, StopAndCloseDuringADownload) {
   ASSERT_TRUE(w);
   w->ImageEnMView->selectThumb(at + 1);
   w->ImageEnMView->selectThumb(at);
-  QTRY_VERIFY_WITH_TIMEOUT(w->ImageEnView1->picture().width() == 1000, 20000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->ImageEnView1->picture().width() == 1000; }, 20000));
   EXPECT_EQ(QFile(cache).size(), big.size());
 }
 
