@@ -183,25 +183,36 @@ TEST(Database, ServerOverTcp) {
   EXPECT_THROW(bad.open(), db::Error);
 }
 
+// A file with one row T(1, 0) on two connections, a and b, and the row held
+// (updated, not committed) by a's transaction `holder`.
+struct HeldRow {
+  lmtest::TempDir dir;
+  db::Database a, b;
+  db::Transaction holder{&a};
+  void SetUp() {
+    const QString path = lmtest::cachedDatabase("lmdb-one-row", "1", [](db::Database& d) {
+      d.executeImmediate("CREATE TABLE T (ID INTEGER, N INTEGER)");
+      d.executeImmediate("INSERT INTO T VALUES (1, 0)");
+    });
+    const QString file = dir.file("t.fdb");
+    ASSERT_TRUE(QFile::copy(path, file));
+    for (db::Database* d : {&a, &b}) {
+      d->setDatabaseName(file);
+      d->open();
+    }
+    db::Query hold(&a, &holder);
+    hold.setSQL("UPDATE T SET N = N + 1 WHERE ID = 1");
+    hold.execute();
+  }
+};
+
 // A waiting transaction gives up after its lock time-out instead of hanging or
 // failing at once; without a holder it goes through.
 TEST(Transaction, LockTimeoutBoundsTheWait) {
-  const QString path = lmtest::cachedDatabase("lmdb-one-row", "1", [](db::Database& d) {
-    d.executeImmediate("CREATE TABLE T (ID INTEGER, N INTEGER)");
-    d.executeImmediate("INSERT INTO T VALUES (1, 0)");
-  });
-  lmtest::TempDir dir;
-  const QString file = dir.file("t.fdb");
-  ASSERT_TRUE(QFile::copy(path, file));
-  db::Database a, b;
-  for (db::Database* d : {&a, &b}) {
-    d->setDatabaseName(file);
-    d->open();
-  }
-  db::Transaction holder(&a);
-  db::Query hold(&a, &holder);
-  hold.setSQL("UPDATE T SET N = N + 1 WHERE ID = 1");
-  hold.execute();
+  HeldRow held;
+  ASSERT_NO_FATAL_FAILURE(held.SetUp());
+  db::Database &a = held.a, &b = held.b;
+  db::Transaction& holder = held.holder;
 
   db::Transaction waiter(&b);
   // The engine counts the time-out in whole seconds from the current one.
@@ -236,22 +247,10 @@ TEST(Transaction, LockTimeoutBoundsTheWait) {
 // that one: the connection's next statements run, and a watch whose statement
 // ends in time does nothing.
 TEST(OperationWatch, StopsAStatementThatWaitsTooLong) {
-  const QString path = lmtest::cachedDatabase("lmdb-one-row", "1", [](db::Database& d) {
-    d.executeImmediate("CREATE TABLE T (ID INTEGER, N INTEGER)");
-    d.executeImmediate("INSERT INTO T VALUES (1, 0)");
-  });
-  lmtest::TempDir dir;
-  const QString file = dir.file("t.fdb");
-  ASSERT_TRUE(QFile::copy(path, file));
-  db::Database a, b;
-  for (db::Database* d : {&a, &b}) {
-    d->setDatabaseName(file);
-    d->open();
-  }
-  db::Transaction holder(&a);
-  db::Query hold(&a, &holder);
-  hold.setSQL("UPDATE T SET N = N + 1 WHERE ID = 1");
-  hold.execute();
+  HeldRow held;
+  ASSERT_NO_FATAL_FAILURE(held.SetUp());
+  db::Database &a = held.a, &b = held.b;
+  db::Transaction& holder = held.holder;
 
   db::Transaction waiter(&b);
   waiter.setParams({"read_committed", "rec_version", "wait"});
