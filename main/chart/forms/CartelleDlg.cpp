@@ -164,6 +164,9 @@ TCartelleDlg::TCartelleDlg(ds::DataSet& folder, const QStringList& types, QWidge
   const int image = StateImage(ColumnText(folder, "DISATTIVA"));
   ImageStato->setProperty("ImageIndex", image < 0 ? 0 : image);
   if (QWidget* d = g->editor(rowOf("DATA_APERTURA"))) d->setFocus();
+  // Room for the captions and the values of every row (the grid alone would open a
+  // few rows high and scrolled sideways).
+  resize(560, 680);
 }
 
 TCartelleDlg::~TCartelleDlg() = default;

@@ -96,6 +96,8 @@ TImagesPanel::TImagesPanel(QWidget* parent) : QWidget(parent) {
   Strip = new TThumbStrip(*ImageEnMView, DMClt);
   ZonePnl = new TZonePanel;
   ZonePnl->CreaZonePanel(PanelZone, true, [this](QLabel* l) { ZoneClicked(l); });
+  // The zone labels are placed by hand: the panel keeps the room they take.
+  PanelZone->setMinimumSize(PanelZone->childrenRect().bottomRight().x() + 2, PanelZone->childrenRect().bottomRight().y() + 2);
   PageControlImg->addTab(images, QStringLiteral("Immagini"));
 
   cxGridReferti = new QTableView;

@@ -15,7 +15,6 @@
 #include "FbDatabase.h"
 #include "LogFile.h"
 #include "MainClinica.h"
-#include "NotAvailable.h"
 #include "MainMessages.h"
 #include "SqlDataSet.h"
 #include "TClinIEDBTerList.h"
@@ -102,9 +101,15 @@ void TMainClinica::InsertionPanelAddTreatment() {
   sendMain(MsgCambiaPtInsPrest, 0, 0);
 }
 
-// The chart widgets are data-module commands still to come: nothing is created.
+// The data module's widget command at the point sent with the menu; the endodontic
+// widget keeps the point (the picture widget asks for its image first).
 void TMainClinica::InsertionPanelWidget(const QString& actionName) {
-  if (QAction* a = PopupMenuWidget->findChild<QAction*>(actionName)) RefuseNotAvailable(CommandCaption(a));
+  try {
+    QAction* add = dmshared::Command(*DMClt, actionName);
+    if (add->isEnabled()) add->trigger();
+  } catch (const std::exception& e) {
+    WriteLogLine(QStringLiteral("Widget dal grafico: %1").arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
+  }
   if (actionName != QLatin1String("ActionRxClinAddEndo")) sendMain(MsgCambiaPtInsPrest, 0, 0);
 }
 

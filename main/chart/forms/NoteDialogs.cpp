@@ -132,6 +132,7 @@ void TMemoTipiciClinDlg::Prepare() {
   if (IBNoteTipiche->isEmpty()) {
     IBNoteTipiche->append();
     IBNoteTipiche->fieldByName(QStringLiteral("ID")).setAsInteger(kind->id);
+    IBNoteTipiche->fieldByName(QStringLiteral("PROGRESSIVO")).setAsInteger(0);  // the key's second half
     IBNoteTipiche->fieldByName(QStringLiteral("TIPO1")).setAsString(kind->tipo1);
     IBNoteTipiche->fieldByName(QStringLiteral("TIPO2")).setAsString(kind->tipo2);
     IBNoteTipiche->post();

@@ -1,14 +1,17 @@
 // Chart widgets on the chart window through the data module: a text and an endodontic
-// widget made by the commands, stored with the folder and found again at the next
+// widget made by the commands (the second from the chart's insertion panel), stored with the folder and found again at the next
 // opening; deleting the last one stores NULL.
 #include <QAction>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 #include "ChartWidgetsIntf.h"
 #include "ChartWindowFixture.h"
 #include "EndoWidget.h"
 #include "MemDataSet.h"
 #include "SqlDataSet.h"
+#include "TClinIEDBTerList.h"
 #include "WidgetThumbnail.h"
 
 using namespace chartwin;
@@ -20,8 +23,12 @@ TEST_F(ChartWindow, WidgetsAreStoredWithTheFolderAndComeBack) {
   ASSERT_TRUE(widgets);
   dm->PtInsPrest = QPoint(0, 0);
   dm->Action("ActionRxAddTesto")->trigger();
-  dm->Action("ActionRxClinAddEndo")->trigger();
-  ASSERT_EQ(widgets->Count(), 2);
+  // the endodontic one from the chart: double click, "Click per aggiungere un Widget ..."
+  emit chart()->ClinDBTerList1->OnChartDoubleClick(QPoint(120, 80));
+  chart()->PanelInsPrest->findChild<QPushButton*>("BtnInsWidget")->click();
+  chart()->PopupMenuWidget->findChild<QAction*>("ActionRxClinAddEndo")->trigger();
+  chart()->PopupMenuWidget->hide();
+  ASSERT_EQ(widgets->Count(), 2) << promptTexts();
   EXPECT_EQ(widgets->Frame(0)->ffpanel->pos(), QPoint(50, 50));  // a zero point becomes 50
   EXPECT_EQ(widgets->Frame(0)->ffpanel->parentWidget(), chart());
   widgets->Frame(0)->Memo->setPlainText("Controllo tra 6 mesi");

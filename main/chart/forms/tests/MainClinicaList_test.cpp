@@ -317,7 +317,7 @@ TEST_F(ChartList, LayoutMenuListsTheStoredLayouts) {
   QStringList names;
   QString checked;
   for (QAction* a : w->TBXSubmenuVisualizzazioni->actions())
-    if (a->isCheckable()) {
+    if (a->actionGroup()) {  // the layouts' radio group (the panel toggles are checkable too)
       names << a->text();
       if (a->isChecked()) checked = a->text();
     }

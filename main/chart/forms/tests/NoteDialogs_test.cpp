@@ -61,7 +61,8 @@ TEST_F(ChartWindow, GeneralNotesAddCopyAndClose) {
   EXPECT_EQ(dm->EditorClin.data(), d->Editor);  // the diary commands write into the notes
   EXPECT_EQ(d->IBNoteClinGen->recordCount(), 1);
   d->NuovaNota();
-  EXPECT_EQ(rows("select count(*) from NOTE where CODICE_CLIENTE = 12 and VIS_CLINICA = '1' and DATA = current_date"),
+  EXPECT_EQ(rows(QString("select count(*) from NOTE where CODICE_CLIENTE = 12 and VIS_CLINICA = '1' and DATA = '%1'")
+                     .arg(QDate::currentDate().toString(Qt::ISODate))),
             QStringList{"1"});
   EXPECT_EQ(d->IBNoteClinGen->fieldByName("DATA").asDate(), QDate::currentDate());
   prompter.answer(ui::Button::Ok);

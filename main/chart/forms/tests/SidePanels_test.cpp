@@ -23,6 +23,7 @@ using namespace chartwin;
 
 TEST_F(ChartWindow, RegisterButtonsAreBoldForTheKindsWithRecords) {
   sql("insert into NOTE (ID_NOTE, CODICE_CLIENTE, VIS_CLINICA, DATA) values (1, 12, '3', '2024-01-01')");
+  sql("insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (13, 'BIANCHI', 'LUCA', 'B13', 0)");
   sql("insert into NOTE (ID_NOTE, CODICE_CLIENTE, VIS_CLINICA, DATA) values (2, 13, '2', '2024-01-01')");
   open();
   TRegistersPanel* r = chart()->PanelReg;
@@ -48,6 +49,7 @@ TEST_F(ChartWindow, ImagesLoadWithTheirLimitAndZoneFilter) {
             .arg(i <= 3 ? 1 : 2)
             .arg(i, 2, 10, QChar('0'))
             .arg(i % 2 ? "11" : "21 22"));
+  cfg("update IMP_IMMAGINI set SEPARATE_IMAGE = '1'");  // the data module lists every image of the patient
   open();
   TImagesPanel* p = chart()->PanelImmagini;
   chart()->DockImmagini->show();
@@ -63,6 +65,8 @@ TEST_F(ChartWindow, ImagesLoadWithTheirLimitAndZoneFilter) {
   // a zone with images: filtered on a click, cleared with the reset label
   QLabel* z21 = p->ZonePnl->Label("21");
   ASSERT_TRUE(z21);
+  QCoreApplication::processEvents();
+  EXPECT_GE(p->PanelZone->height(), z21->geometry().bottom());  // the zone labels have their room
   EXPECT_EQ(TZonePanel::LabelTag(z21), 1);
   p->ZoneClicked(z21);
   EXPECT_EQ(p->Filtro, QStringList{"21"});
