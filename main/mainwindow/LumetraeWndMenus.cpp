@@ -566,7 +566,7 @@ void TLumetraeWnd::CreateMenus() {
           "ActionClinSostPrest", "ActionPrescrizioni", nullptr, "ActionCartellaCloseClinica"});
   // The picture behind the chart, the diagnosis label and the symbols' places.
   QMenu* chartPicture = submenu(this, nullptr, "TBXSubmenuSfondoClinica", QStringLiteral("Grafico clinico"));
-  addAll(chartPicture, {"ActionRxClinAddSfondo", "ActionRxClinAddSfondo2", "ActionRxClinDelSfondo",
+  addAll(chartPicture, {"ActionSelGraf", nullptr, "ActionRxClinAddSfondo", "ActionRxClinAddSfondo2", "ActionRxClinDelSfondo",
                         "ActionRxMostraImmagine", nullptr, "ActionRxClinZoompiu", "ActionRxClinZoomMeno",
                         "ActionRxClinOpacitaPiu", "ActionRxClinOpacitaMeno", nullptr, "ActionRXClinDiagnosi",
                         "ActionClinEliminaXY", "ActionClinEliminaXYAll", nullptr, "ActionZoomClinica"});

@@ -360,6 +360,8 @@ void TPatientSession::LoadFolder() {
     SetPatientControlsEnabled(true);
     PositionFolder();
     dm.IsOperating = false;
+    // The folder's scroll was quiet while the patient loaded: its own background now.
+    if (dm.FDentalChart) dm.ScegliSfondo();
     ShowPatientStatusText();
     ApplyReadOnlyState();
     dm.CaricaTotaliCartella();

@@ -431,8 +431,7 @@ TEST_F(DMFolders, TheBackgroundFollowsTheFolderAndThePatientsAge) {
   chartWindow(1);
 
   // A child of five with a known birth date: the module's second picture.
-  load(13);
-  dm->ScegliSfondo();
+  load(13);  // the load itself chooses the folder's background
   EXPECT_EQ(dm->IBLocalSfondi1->fieldByName("NOME").asString().trimmed(), "Bambino");
   EXPECT_GT(chart.changed, 0);
   EXPECT_EQ(chart.picture, "");  // a text of no image: no picture behind the chart
@@ -441,7 +440,6 @@ TEST_F(DMFolders, TheBackgroundFollowsTheFolderAndThePatientsAge) {
   // No birth date: the first picture; a folder picture that does not exist falls back to it.
   paz("update CARTELLE set GRAFICO = 'Sparito' where CODICE_CLIENTE = 12");
   load(12);
-  dm->ScegliSfondo();
   EXPECT_EQ(dm->IBLocalSfondi1->fieldByName("NOME").asString().trimmed(), "Adulto");
   EXPECT_GT(chart.resets, 0);
 
