@@ -212,12 +212,13 @@ TAppRicercaFrm::TAppRicercaFrm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt:
 TAppRicercaFrm::~TAppRicercaFrm() = default;
 
 void TAppRicercaFrm::closeEvent(QCloseEvent* e) {
-  if (TBXOp->isVisibleTo(this)) scriviConfig(QStringLiteral("CBOggi"), QStringLiteral("Visibile"), CBOggi->isChecked() ? 1 : 0);
+  if (m_operatore) scriviConfig(QStringLiteral("CBOggi"), QStringLiteral("Visibile"), CBOggi->isChecked() ? 1 : 0);
   if (!m_ripristina) cxGrid1DBTableView1->saveLayout(QStringLiteral("AppRicercaFrm.cxGrid1DBTableView1"));
   QWidget::closeEvent(e);
 }
 
 void TAppRicercaFrm::MostraOperatore(bool on) {
+  m_operatore = on;
   m_impostando = true;
   for (QAction* a : Barra->actions())
     if (a->objectName() == QLatin1String("TBXOpItem") || a->objectName() == QLatin1String("CBOggiItem")) a->setVisible(on);
@@ -232,7 +233,7 @@ void TAppRicercaFrm::Ricerca(TModo modo) {
   TDM1::TCriteriRicerca c;
   c.dal = dal;
   const QString data = dal.toString(QStringLiteral("dd/MM/yyyy"));
-  const bool operatore = TBXOp->isVisibleTo(this) || modo != TModo::Semplice;
+  const bool operatore = m_operatore || modo != TModo::Semplice;
   if (operatore && (modo != TModo::Giornata || !TBXOp->currentText().isEmpty())) {
     c.op = TBXOp->currentText().left(2).trimmed();
     c.singolaGiornata = CBOggi->isChecked();
@@ -283,13 +284,13 @@ void TAppRicercaFrm::CancellaTutti() {
   if (rows.empty()) return;
   DM1->CancellaAppuntamenti(rows);
   if (auto* w = AgendaWindow()) w->ActionRefreshExecute();
-  Ricerca(TBXOp->isVisibleTo(this) ? TModo::Operatore : TModo::Semplice);
+  Ricerca(m_operatore ? TModo::Operatore : TModo::Semplice);
 }
 
 // ---------------------------------------------------------------- printing
 
 QString TAppRicercaFrm::NomeReport() const {
-  return TBXOp->isVisibleTo(this) ? QStringLiteral("MemoOP") : QStringLiteral("Memo");
+  return m_operatore ? QStringLiteral("MemoOP") : QStringLiteral("Memo");
 }
 
 void TAppRicercaFrm::leggiStampante() {

@@ -64,6 +64,7 @@ private:
   void leggiStampante();
   bool m_impostando = false;
   bool m_ripristina = false;
+  bool m_operatore = false;  // the operator search: its box and "Singola Giornata" shown
   int m_icona = 0;
   QVariant m_colore;
 };

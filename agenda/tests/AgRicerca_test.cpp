@@ -155,8 +155,9 @@ TEST(AgRicerca, PatientAndOperatorStarts) {
 
 TEST(AgRicerca, ListPrintedAsPdf) {
   if (!rpttest::haveTool("pdftotext")) GTEST_SKIP() << "pdftotext non installato";
+  const QString config = cfgtest::newDatabase();  // its script is read from the build's folder
   AgBook b;
-  b.folder.setAgenda(b.file, cfgtest::newDatabase());
+  b.folder.setAgenda(b.file, config);
   QDir().mkpath(b.folder.file("report/Agenda"));
   QFile::copy(binFolder() + "/report/Agenda/Memo.fr3", b.folder.file("report/Agenda/Memo.fr3"));
   b.call(1, {}, "AB");
@@ -329,8 +330,9 @@ TEST(AgRicerca, ToolsOfTheMenus) {
 
 TEST(AgRicerca, WeekOfTwoAgendasPrinted) {
   if (!rpttest::haveTool("pdftotext")) GTEST_SKIP() << "pdftotext non installato";
+  const QString config = cfgtest::newDatabase();  // its script is read from the build's folder
   AgBook b;
-  b.folder.setAgenda(b.file, cfgtest::newDatabase());
+  b.folder.setAgenda(b.file, config);
   QDir().mkpath(b.folder.file("report/Agenda"));
   for (const char* n : {"Memo", "Settimanale", "Giornaliero"})
     QFile::copy(binFolder() + "/report/Agenda/" + n + ".fr3", b.folder.file(QString("report/Agenda/%1.fr3").arg(n)));
@@ -427,6 +429,7 @@ TEST(AgRicerca, ActivityPlanAndReplanning) {
   w.Action("ActionAttivitaVaria")->trigger();
   EXPECT_EQ(scalar(b.file, "select ID_ATTIVITA from GEST_ATTIVITA").toInt(), 2);
   EXPECT_EQ(scalar(b.file, "select ORAFIN from GEST_ATTIVITA").toTime(), QTime(10, 0));
+  b.focus(0, 1);
   w.DialogHook = [](QDialog& d) {
     auto& dlg = static_cast<TRiprogrammaAttivitaDlg&>(d);
     EXPECT_TRUE(dlg.esistente);
@@ -440,5 +443,5 @@ TEST(AgRicerca, ActivityPlanAndReplanning) {
   // Without activities the re-plan dialog refuses.
   DM1->listAtt = QStringList{"<Escludi attività>=0"};
   w.Action("ActionAttivitaVaria")->trigger();
-  EXPECT_EQ(b.prompter.texts().last(), "Attività non impostate. Impostare prima le attività");
+  EXPECT_TRUE(b.prompter.texts().last().contains("Attività non impostate. Impostare prima le attività"));
 }

@@ -268,7 +268,9 @@ TEST(DM1Ricerca, PrintTablesOfADayAndAWeek) {
   // An agenda that cannot be read raises its error.
   dm.FShowOrary = dsAll;
   dm.dxOrari.setRecNo(1);
-  exec(b->file, {"drop table ROSSI"});
+  dm.dxOrari.edit();
+  dm.dxOrari.fieldByName("File").setAsString("MANCANTE");
+  dm.dxOrari.post();
   EXPECT_ANY_THROW(dm.RiempiStampaGiorno(0, kMon, {}, g));
 }
 
