@@ -367,13 +367,7 @@ void TAppRicercaFrm::Stampa(TStampa how) {
 void TAppRicercaFrm::ImportaReport() {
   if (!DM1) return;
   const QString file = ui::openFileName(QString(), QStringLiteral("Report (*.fr3)"));
-  if (file.isEmpty()) return;
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) throw lm::Error(QStringLiteral("Impossibile leggere il file ") + file);
-  const QByteArray data = f.readAll();
-  rpt::Report check;
-  check.LoadFromStream(data);  // a file that is not a template is refused here, nothing stored
-  DM1->ScriviStampa(NomeReport(), data);
+  if (!file.isEmpty()) DM1->ImportaStampaDaFile(NomeReport(), file);
 }
 
 void TAppRicercaFrm::EsportaReport() {

@@ -395,13 +395,7 @@ void TStampaDlg::Importa() {
   const QString nome = comboReport->currentText();
   if (nome.isEmpty() || !DM1) return;
   const QString file = ui::openFileName(QString(), QStringLiteral("*.fr3 (*.fr3)"));
-  if (file.isEmpty()) return;
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) throw lm::Error(QStringLiteral("Impossibile leggere il file ") + file);
-  const QByteArray data = f.readAll();
-  rpt::Report check;
-  check.LoadFromStream(data);  // not a template: refused, nothing stored
-  DM1->ScriviStampa(nome, data);
+  if (!file.isEmpty()) DM1->ImportaStampaDaFile(nome, file);
 }
 
 void TStampaDlg::Esporta() {

@@ -277,6 +277,8 @@ public:
   QByteArray LeggiStampa(const QString& nome);
   void ScriviStampa(const QString& nome, const QByteArray& stream);
   void EliminaStampa(const QString& nome);
+  // A template file (".fr3") stored under a name; a file that is not a template is refused, nothing stored.
+  void ImportaStampaDaFile(const QString& nome, const QString& file);
 
   // ---------------------------------------------------------------- reserved mode
   enum class TPwdProtetta { Errata, Accesso, Sicurezza };
@@ -435,6 +437,7 @@ private:
   QHash<ds::DataSet*, TPendingCloud> m_pendingCloud;
   QHash<ds::DataSet*, QString> m_tableOf, m_agendaOf;
   bool m_attesaInserted = false;
+  bool m_stampeImportate = false;
   // The re-planned activities of a day, prepared once per first database.
   std::unique_ptr<db::Query> m_attSpostate;
 };

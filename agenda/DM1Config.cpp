@@ -115,6 +115,9 @@ void TDM1::ImpostaServerFtp(net::FtpClient& IdFTP) {
 
 void TDM1::ImportaStampeAgenda() {
   ConnettiDBConfig();
+  // Once a session: a stock template deleted by the user stays deleted until the next start.
+  if (m_stampeImportate) return;
+  m_stampeImportate = true;
   const QDir folder(QDir(settings::programFolder()).filePath(QStringLiteral("report/Agenda")));
   for (const QFileInfo& f : folder.entryInfoList({QStringLiteral("*.fr3")}, QDir::Files, QDir::Name)) {
     if (IBStampe.locate(QStringLiteral("NOME_REPORT"), f.completeBaseName())) continue;
@@ -159,4 +162,13 @@ void TDM1::EliminaStampa(const QString& nome) {
     throw;
   }
   IBTransactionConfig.commitRetaining();
+}
+
+void TDM1::ImportaStampaDaFile(const QString& nome, const QString& file) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly)) throw lm::Error(QStringLiteral("Impossibile leggere il file ") + file);
+  const QByteArray data = f.readAll();
+  rpt::Report check;
+  check.LoadFromStream(data);
+  ScriviStampa(nome, data);
 }

@@ -363,6 +363,20 @@ TEST(AgRicerca, WeekOfTwoAgendasPrinted) {
     EXPECT_EQ(dlg.comboReport->currentText(), "Giornaliero");
     dlg.MonthCalendar1->setSelectedDate(kMonday.addDays(1));
     dlg.GeneraPdf(b.folder.file("giorno.pdf"));
+    // A file that is not a template is refused; the template stays.
+    const QByteArray giornaliero = DM1->LeggiStampa("Giornaliero");
+    QFile bad(b.folder.file("non_report.fr3"));
+    bad.open(QIODevice::WriteOnly);
+    bad.write("non un report");
+    bad.close();
+    b.prompter.answerText(bad.fileName());
+    EXPECT_ANY_THROW(dlg.Importa());
+    EXPECT_EQ(DM1->LeggiStampa("Giornaliero"), giornaliero);
+    // "-" asks, then deletes the template chosen.
+    b.prompter.answer(ui::Button::Yes);
+    dlg.EliminaReport();
+    EXPECT_EQ(dlg.comboReport->findText("Giornaliero"), -1);
+    EXPECT_TRUE(DM1->LeggiStampa("Giornaliero").isEmpty());
     dlg.accept();
     return dlg.result();
   };
