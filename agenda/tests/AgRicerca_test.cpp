@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QComboBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -21,12 +22,14 @@
 #include "AgBook.h"
 #include "AgAttivita.h"
 #include "AgLiberi.h"
+#include "AgMemo.h"
 #include "AgProtetta.h"
 #include "AgRicerca.h"
 #include "AgStampa.h"
 #include "AgStrumenti.h"
 #include "DateEdit.h"
 #include "GridView.h"
+#include "LmError.h"
 #include "Ipc.h"
 #include "Session.h"
 #include "Window.h"
@@ -458,4 +461,48 @@ TEST(AgRicerca, ActivityPlanAndReplanning) {
   DM1->listAtt = QStringList{"<Escludi attività>=0"};
   w.Action("ActionAttivitaVaria")->trigger();
   EXPECT_TRUE(b.prompter.texts().last().contains("Attività non impostate. Impostare prima le attività"));
+}
+
+TEST(AgRicerca, StockNotesDialogAndMemoPrintSettings) {
+  const QString config = cfgtest::newDatabase();
+  AgBook b;
+  b.folder.setAgenda(b.file, config);
+  b.call(1, {}, "AB");
+  {
+    TMemoTipiciDlg dlg;
+    EXPECT_EQ(dlg.ListBox1->count(), 0);
+    dlg.Edit1->setText("Portare lastre");
+    dlg.Modifica();  // an empty list: the text becomes the only note
+    dlg.Edit1->setText("");
+    dlg.Aggiungi();  // an empty text adds an empty line
+    ASSERT_EQ(dlg.ListBox1->count(), 2);
+    dlg.ListBox1->setCurrentRow(-1);
+    dlg.Edit1->setText("Digiuno");
+    EXPECT_THROW(dlg.Modifica(), lm::Error);
+    EXPECT_THROW(dlg.Elimina(), lm::Error);
+    dlg.ListBox1->setCurrentRow(1);
+    EXPECT_EQ(dlg.Edit1->text(), "");
+    dlg.Edit1->setText("Digiuno");
+    dlg.Modifica();
+  }
+  EXPECT_EQ(DM1->LeggiNoteTipiche(), QStringList({"Portare lastre", "Digiuno"}));
+  {
+    TMemoTipiciDlg dlg;
+    ASSERT_EQ(dlg.ListBox1->count(), 2);
+    EXPECT_EQ(dlg.Edit1->text(), "Portare lastre");  // the first note selected
+    dlg.Elimina();
+    EXPECT_EQ(dlg.Edit1->text(), "");
+  }
+  EXPECT_EQ(DM1->LeggiNoteTipiche(), QStringList({"Digiuno"}));
+  // Print settings: the default printer is stored as -1, the confirmation choice kept.
+  TImpStMemoDlg imp;
+  imp.ComboStampanti->setCurrentIndex(0);
+  imp.RBDiretta->setChecked(true);
+  imp.Salva();
+  EXPECT_EQ(b.folder.config().ReadInteger("Memo", "Stampante", 5), -1);
+  EXPECT_EQ(b.folder.config().ReadInteger("Memo", "Conferma", 5), 0);
+  EXPECT_TRUE(b.folder.config().ValueExists("Memo", "Report"));
+  TImpStMemoDlg again;
+  EXPECT_TRUE(again.RBDiretta->isChecked());
+  EXPECT_EQ(again.ComboStampanti->currentIndex(), 0);
 }
