@@ -36,6 +36,9 @@
 #include "DateEdit.h"
 #include "FormSaver.h"
 #include "GridView.h"
+#include "CopyData.h"
+#include "Ipc.h"
+#include "Window.h"
 #include "Session.h"
 #include "IniFile.h"
 #include "LmError.h"
@@ -428,7 +431,20 @@ TRicercaAppDlg::TRicercaAppDlg(QWidget* parent) : QDialog(parent) {
   connect(bb, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(bb, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(applica, &QPushButton::clicked, this, AgProtetto([this] { Applica(); }));
-  connect(seleziona, &QPushButton::clicked, this, [] { AgRifiuta(QStringLiteral("Seleziona paziente")); });
+  // The main program answers its patient search with WM_COPYDATA to the dialog's window.
+  m_window = new ipc::Window(QStringLiteral("TRicercaAppDlg"), [this](ipc::HWND h, ipc::UINT m, ipc::WPARAM wp, ipc::LPARAM lp) -> ipc::LRESULT {
+    if (m != ipc::WM_COPYDATA) return ipc::DefWindowProc(h, m, wp, lp);
+    const ipc::CopyDataRecord* r = ipc::CopyDataOf(lp);
+    if (!r) return 0;
+    QString text = r->text.isEmpty() ? QString::fromLatin1(r->data) : r->text;
+    if (const int z = text.indexOf(QChar(0)); z >= 0) text.truncate(z);
+    PazienteScelto(text);
+    return 1;
+  }, this);
+  connect(seleziona, &QPushButton::clicked, this, [this] {
+    if (const ipc::HWND main = AgMainProgramWindow())
+      ipc::PostMessage(main, ipc::RegisterWindowMessage(QStringLiteral("CERCAPAZIENTENOM")), handle(), 0);
+  });
   const auto colore = [this](int i) {
     QColor c = Qt::white;
     if (DM1 && i > 0 && i < DM1->listAtt.size()) c = ColorToQColor(DM1->listAtt[i].section('=', 1).trimmed().toInt());
@@ -446,6 +462,18 @@ TRicercaAppDlg::TRicercaAppDlg(QWidget* parent) : QDialog(parent) {
     Shape1->hide();
   }
   colore(0);
+}
+
+ipc::HWND TRicercaAppDlg::handle() const { return m_window->handle(); }
+
+void TRicercaAppDlg::PazienteScelto(const QString& text) {
+  const int c = text.indexOf(QLatin1Char(','));
+  if (c < 0) {
+    Edit1->setText(text);
+    return;
+  }
+  Edit1->setText(text.left(c));
+  Edit2->setText(text.mid(c + 1).section(QLatin1Char(','), 0, 0));
 }
 
 bool TRicercaAppDlg::HaCriteri() const {

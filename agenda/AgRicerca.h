@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "AgRec.h"
+#include "IpcTypes.h"
 #include "MemDataSet.h"
 
 class QLineEdit;
@@ -17,6 +18,9 @@ class QToolBar;
 class QAction;
 class QLabel;
 class QFrame;
+namespace ipc {
+class Window;
+}
 namespace ui {
 class DateEdit;
 class TGridView;
@@ -86,6 +90,12 @@ public:
   bool HaCriteri() const;
   // "A&pplica": the search in the result window, with the icon and activity filters.
   void Applica();
+  // The main program's answer to "&Seleziona" (text before the first comma, then the next field).
+  void PazienteScelto(const QString& text);
+  ipc::HWND handle() const;
+
+private:
+  ipc::Window* m_window = nullptr;
 };
 
 class TSelectAppDlg : public QDialog {

@@ -72,6 +72,15 @@ TEST(AgRicerca, FindFilterGoToAndDelete) {
   };
   w.Action("ActionRicercaApp")->trigger();
   EXPECT_EQ(AppRicercaFrmCorrente(), nullptr);
+  // The patient chosen in the main program fills text and code.
+  {
+    TRicercaAppDlg dlg;
+    ipc::SendCopyDataText(dlg.handle(), 0, 202, "Verdi Anna,VA1,3");
+    EXPECT_EQ(dlg.Edit1->text(), "Verdi Anna");
+    EXPECT_EQ(dlg.Edit2->text(), "VA1");
+    ipc::SendCopyDataText(dlg.handle(), 0, 202, "Neri");
+    EXPECT_EQ(dlg.Edit1->text(), "Neri");
+  }
   // Only an icon: from the chosen day on, only the rows bearing it.
   w.DialogHook = [](QDialog& d) {
     auto& dlg = static_cast<TRicercaAppDlg&>(d);
