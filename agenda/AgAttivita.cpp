@@ -21,6 +21,7 @@
 #include "AgStrumenti.h"
 #include "DateEdit.h"
 #include "FontText.h"
+#include "FormSaver.h"
 #include "LmError.h"
 #include "Prompter.h"
 #include "UnhandledError.h"
@@ -454,6 +455,8 @@ TListaRiprogrammaAttivitaDlg::TListaRiprogrammaAttivitaDlg(QWidget* parent) : QD
           }));
   Aggiorna();
   resize(620, 400);
+  ui::RestoreFormPlacement(this, objectName());
+  connect(this, &QDialog::finished, this, [this] { ui::SaveFormPlacement(this, objectName()); });
 }
 
 void TListaRiprogrammaAttivitaDlg::Aggiorna() {

@@ -208,6 +208,7 @@ TAppRicercaFrm::TAppRicercaFrm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt:
   l->addWidget(cxGrid1DBTableView1);
   cxGrid1DBTableView1->restoreLayout(QStringLiteral("AppRicercaFrm.cxGrid1DBTableView1"));
   resize(800, 450);
+  ui::RestoreFormPlacement(this, QStringLiteral("AppRicercaFrm"));
   MostraOperatore(false);
   leggiStampante();
 }
@@ -216,6 +217,7 @@ TAppRicercaFrm::~TAppRicercaFrm() = default;
 
 void TAppRicercaFrm::closeEvent(QCloseEvent* e) {
   if (m_operatore) scriviConfig(QStringLiteral("CBOggi"), QStringLiteral("Visibile"), CBOggi->isChecked() ? 1 : 0);
+  ui::SaveFormPlacement(this, QStringLiteral("AppRicercaFrm"));
   if (!m_ripristina) cxGrid1DBTableView1->saveLayout(QStringLiteral("AppRicercaFrm.cxGrid1DBTableView1"));
   QWidget::closeEvent(e);
 }
