@@ -74,6 +74,7 @@ protected:
     QStyledItemDelegate::initStyleOption(o, index);
     const QString field = m_grid->fieldOfColumn(index.column());
     const QVariant v = index.data(Qt::EditRole);
+    if (field == QLatin1String("Ora") && v.isValid()) o->text = v.toTime().toString(QStringLiteral("hh.mm"));
     QColor c;
     if (field == QLatin1String("id_web") && v.toInt() == 1) c = ColorToQColor(15053634);
     if (field == QLatin1String("NOTIFICA") && !v.toString().isEmpty()) c = Qt::red;
