@@ -122,5 +122,7 @@ void TQUOR_AGENDA::AggiornaStatiVista() {
   Action(QStringLiteral("ActionVisNote"))->setChecked(week && week->NoteVisibili());
   Action(QStringLiteral("ActionExport"))->setVisible(week != nullptr);
   Action(QStringLiteral("ActionPrint"))->setEnabled(VistaCorrente != nullptr);
+  Action(QStringLiteral("ActionAppLiberi"))->setEnabled(VistaCorrente && !VistaCorrente->IsSideBySide());
+  AggiornaRiservata();
   AggiornaArrivi();
 }

@@ -19,6 +19,7 @@
 
 #include "AgAccoppia.h"
 #include "AgPeriodo.h"
+#include "AgStrumenti.h"
 #include "AgLocale.h"
 #include "DM1.h"
 
@@ -179,6 +180,7 @@ TQUOR_AGENDA::TQUOR_AGENDA(QWidget* parent) : QMainWindow(parent) {
   Action(QStringLiteral("ActionVerDataLab"))->setVisible(false);
   bindMessageCommands();
   bindViewCommands();
+  bindRicercaCommands();
   Action(QStringLiteral("ActionSms"))->setEnabled(main);
 }
 
@@ -211,9 +213,7 @@ QAction* TQUOR_AGENDA::Action(const QString& name) const {
 void TQUOR_AGENDA::refuse(QAction* a) {
   QString caption = a->text();
   caption.remove(QLatin1Char('&'));
-  const QString text = caption + QStringLiteral(": servizio non ancora disponibile");
-  qWarning().noquote() << text;
-  ui::warning(text);
+  AgRifiuta(caption);
 }
 
 void TQUOR_AGENDA::bindAction(const char* name, std::function<void()> fn) {
@@ -391,8 +391,12 @@ void TQUOR_AGENDA::createToolbars() {
   auto* mFile = menu->addMenu(QStringLiteral("&File"));
   for (const char* n : {"ActionOpenDatabase", "ActionAddDatabase", "ActionFileBreve", "ActionAddDabataseBreve",
                         "ActionFileRipristina", "ActionImpostaAg", "ActionPrint", "ActionExport", "ActionTorna",
-                        "ActionTornaNoSelct", "ActionEsci"})
+                        "ActionTornaNoSelct"})
     mFile->addAction(Action(QString::fromLatin1(n)));
+  QMenu* mHelp = new QMenu(QStringLiteral("?"), this);
+  createToolMenus(mFile, mHelp);
+  mFile->addSeparator();
+  mFile->addAction(Action(QStringLiteral("ActionEsci")));
   auto* mVis = menu->addMenu(QStringLiteral("&Visualizza"));
   for (const char* n : {"ActionVisSett", "ActionVisGiorno", "ActionVisMese", "ActionVisAccoppia", "ActionPrevDate",
                         "ActionToday", "ActionNextDate", "ActionVaiA", "ActionOrTutto", "ActionOrMattina",
@@ -419,6 +423,7 @@ void TQUOR_AGENDA::createToolbars() {
   MenuGruppo->setObjectName(QStringLiteral("MenuGruppo"));
   MenuAgenda = menu->addMenu(QStringLiteral("A&genda"));
   MenuAgenda->setObjectName(QStringLiteral("MenuAgenda"));
+  menu->addMenu(mHelp);
   MenuColoreDaAgenda = new QMenu(QStringLiteral("Colore da agenda"), this);
   MenuColoreDaAgenda->setObjectName(QStringLiteral("MenuColoreDaAgenda"));
   PopupMenuGridApp = new QMenu(this);
@@ -696,9 +701,7 @@ void TQUOR_AGENDA::WMCopyData(const ipc::CopyDataRecord* r) {
       if (!text.isEmpty()) AggiungiAttesa(text);
       return;
     case 200:
-      // The appointment search comes with its window.
-      if (!text.isEmpty())
-        qWarning().noquote() << QStringLiteral("Ricerca appuntamenti paziente: servizio non ancora disponibile");
+      if (!text.isEmpty()) RicercaPaziente(text);
       return;
     default:
       return;  // unknown codes are ignored
@@ -792,15 +795,6 @@ void TQUOR_AGENDA::VisioneAccoppiata() {
   ImpostaVista(-1, true);
   TipoVis = keep;
   VisAcc = 1;
-}
-
-void TQUOR_AGENDA::Print() {
-  auto* acc = qobject_cast<TAgAccForm*>(VistaCorrente.data());
-  if (acc && acc->IsSideBySide()) {
-    acc->Print();
-    return;
-  }
-  refuse(Action(QStringLiteral("ActionPrint")));
 }
 
 void TQUOR_AGENDA::SelectDataOra(const QDate& date, const QTime& time) {

@@ -179,6 +179,33 @@ public:
   void ColoreDaAgendaAttesa(int colour);
   void ApriCartellaAttesa();
   void MettiInAttesa(bool sposta);
+  // --- finding appointments and free slots (AgRicerca.cpp, AgLiberi.cpp)
+  void RicercaOperatore();
+  void RicercaDaAppuntamento();
+  void TrovaAppuntamenti();
+  // The appointments of a patient text from the main program ("surname,name,badge,...").
+  void RicercaPaziente(const QString& text);
+  // "CERCAAPPUNTPAZIENTE" without a badge list: the patient text on the clipboard.
+  void CercaAppPazienteCorrente();
+  void AvviaRicercaPaziente(const QString& app, const QString& badge);
+  void PrimoOrarioDisponibile();
+  // Moves the book to an agenda (of a group) and to a day and time.
+  void VaiAppuntamento(const QDate& d, const QTime& t, const QString& gruppo, const QString& agenda);
+  // --- activities (AgAttivita.cpp)
+  void ImpostazioniAttivita();
+  void RiprogrammaAttivita();
+  void ListaAttivitaRiprogrammate();
+  // --- reserved mode (AgProtetta.cpp)
+  void ModalitaRiservata();
+  void AggiornaRiservata();
+  void ImpostazioniRiservata();
+  void CancellaRiservati();
+  // --- tools (AgStrumenti.cpp)
+  QMenu* PopupMenuCompleanni = nullptr;
+  void ImpostaProprietaCelle();
+  void ApriManuale();
+  QString TestoSmsCompleanno() const;  // the birthday greeting, "<nome>" and "<cognome>" to fill
+  void TestoCompleanno();
   // --- go to date, copy a day (AgCopia.cpp)
   void VaiAData();
   void CopiaGiornata();
@@ -211,6 +238,8 @@ private:
   void bindViewCommands();
   void createPanels(QWidget* client);
   void createPanelMenus();
+  void createToolMenus(QMenu* file, QMenu* help);
+  void bindRicercaCommands();
   void DisponiPannello(int width);
   void SalvaVisibilita(std::initializer_list<const char*> names);
   void EvidenziaEtichette();

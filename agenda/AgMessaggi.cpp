@@ -68,7 +68,7 @@ bool TQUOR_AGENDA::MessaggioProgramma(UINT m, WPARAM wp, LPARAM lp, LRESULT& res
   result = 0;
   if (m == msg("CERCAAPPUNTPAZIENTE")) {
     if (wp == 0 && lp == 0)
-      logRifiuto(QStringLiteral("Ricerca appuntamenti paziente"));  // the search window comes later
+      CercaAppPazienteCorrente();
     else
       result = CercaAppuntamentiPazienti(HWND(wp), ipc::TextOf(lp));
   } else if (m == msg("EMAILDAAGENDA")) {

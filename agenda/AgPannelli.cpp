@@ -576,7 +576,7 @@ void TQUOR_AGENDA::createPanelMenus() {
   QTableView* tAtt = cxGrid1DBTableViewAttesa->table();
   disconnect(tAtt, &QWidget::customContextMenuRequested, nullptr, nullptr);
   connect(tAtt, &QWidget::customContextMenuRequested, this, [this, tAtt](const QPoint& p) {
-    if (!m_compleanni) PopupMenuAttesa->popup(tAtt->viewport()->mapToGlobal(p));
+    (m_compleanni ? PopupMenuCompleanni : PopupMenuAttesa)->popup(tAtt->viewport()->mapToGlobal(p));
   });
   connect(tAtt, &QTableView::doubleClicked, this, protetto([this] {
             if (!m_compleanni) ModificaAttesa();

@@ -27,7 +27,10 @@
 #include "AgAbs.h"
 #include "AgGridPaint.h"
 #include "AgMain.h"
+#include "AgLegenda.h"
+#include "AgMemo.h"
 #include "AgRec.h"
+#include "UnhandledError.h"
 #include "AgendaConfig.h"
 #include "FbDatabase.h"
 #include "SqlDataSet.h"
@@ -283,8 +286,18 @@ void TAppEditDlg::build() {
     AggiornaFine();
   });
   connect(BtnAnnullaColore, &QPushButton::clicked, this, [this] { SetColore(0); });
-  connect(BtnColoreAtt, &QPushButton::clicked, this, [] { refuse(QStringLiteral("Colore attività")); });
-  connect(BtnNote, &QPushButton::clicked, this, [] { refuse(QStringLiteral("Note tipiche")); });
+  connect(BtnColoreAtt, &QPushButton::clicked, this, [this] {
+    TLegendaAttivitaDlg dlg(this);
+    const int r = AgendaWindow() ? AgendaWindow()->EseguiDialogo(dlg) : dlg.exec();
+    if (r == QDialog::Accepted && dlg.ColoreScelto() >= 0) SetColore(dlg.ColoreScelto());
+  });
+  connect(BtnNote, &QPushButton::clicked, this, [this] {
+    try {
+      NoteTipiche();
+    } catch (...) {
+      ui::ReportUnhandledError(std::current_exception(), QStringLiteral("Agenda"));
+    }
+  });
   connect(BtnEmail, &QPushButton::clicked, this, [] { refuse(QStringLiteral("Email appuntamento")); });
   connect(BtnSms, &QPushButton::clicked, this, [] { refuse(QStringLiteral("Sms appuntamento")); });
   connect(BtnOra, &QPushButton::clicked, this, &TAppEditDlg::ConfermaAdesso);
@@ -587,4 +600,14 @@ void TAppEditDlg::StampaAppuntamento() {
   const QStringList names = QPrinterInfo::availablePrinterNames();
   if (printer >= 0 && printer < names.size()) report.PrinterName = names[printer];
   report.Print(this);
+}
+
+void TAppEditDlg::NoteTipiche() {
+  TMemoTipiciDlg dlg(this);
+  const int r = AgendaWindow() ? AgendaWindow()->EseguiDialogo(dlg) : dlg.exec();
+  const QString text = dlg.Edit1->text();
+  ds::Field* note = field("NOTE");
+  if (r != QDialog::Accepted || text.isEmpty() || !m_ds || !note) return;
+  if (!m_ds->isEditing()) m_ds->edit();
+  note->setAsString(agenda::AccodaNota(note->asString(), text));
 }

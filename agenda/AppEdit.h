@@ -31,6 +31,8 @@ class TAppEditDlg : public QDialog {
 public:
   TAppEditDlg(ds::DataSet* dataSet, TAgAbs* view, QWidget* parent = nullptr);
   ~TAppEditDlg() override;
+  // The stock-note button: a note appended to the appointment's note.
+  void NoteTipiche();
 
   ipc::HWND hw = 0;          // the main program's window, 0 when there is none
   double Finterv = 0;        // the agenda's interval as a fraction of a day

@@ -270,6 +270,127 @@ public:
   void convertireport(rpt::Report& frxReport1, int id);
   void ImpostaServerFtp(net::FtpClient& IdFTP);
   IReportList* comboReport = nullptr;
+  // The stock templates of group "Agenda" (report/Agenda/*.fr3 beside the
+  // program) stored in STAMPE when a template of that name is missing.
+  void ImportaStampeAgenda();
+  // A template of group "Agenda" by name (empty when missing), and its storing
+  // (a new row when missing).
+  QByteArray LeggiStampa(const QString& nome);
+  void ScriviStampa(const QString& nome, const QByteArray& stream);
+  void EliminaStampa(const QString& nome);
+  // A template file (".fr3") stored under a name; a file that is not a template is refused, nothing stored.
+  void ImportaStampaDaFile(const QString& nome, const QString& file);
+
+  // ---------------------------------------------------------------- reserved mode
+  enum class TPwdProtetta { Errata, Accesso, Sicurezza };
+  // Which reserved-mode password an entry is (letter case counts). A password still
+  // stored in clear that matches is replaced by its hash in the settings text.
+  TPwdProtetta VerificaPwdProtetta(const QString& typed);
+  // The reserved-mode settings of the settings text. Passwords: the stored form
+  // when reading (never shown); when writing, nullopt keeps the stored one, an
+  // empty text removes it, another text is stored as its hash.
+  struct TImpProtetta {
+    bool modalita = false;
+    std::optional<QString> pwd1, pwd2;
+    int icona = 1;
+    QString testo;
+    bool bottoneVisibile = true, menuVisibile = true;
+  };
+  TImpProtetta LeggiImpProtetta();
+  void ScriviImpProtetta(const TImpProtetta& imp);
+
+  // ---------------------------------------------------------------- free-slot search
+  struct TRicercaLiberi {
+    QDate dal, al;
+    QTime ora;
+    int unita = 1;           // length in slots
+    int agenda = 0;          // position in listAg
+    int operatore = 0;       // 1-based position in listOp, 0 = any
+    int attivita = 0;        // position in listAtt, 0 = any
+    bool soloAttivi = true;
+    int gruppo = 0;          // the group whose working days count
+  };
+  struct TOrarioLibero {
+    QDate data;
+    QTime ora;
+    QString agenda, file, gruppo;
+  };
+  // The days on which the agenda is free for the whole wanted span at that time
+  // (every appointment overlapping the span counts). Reads only.
+  std::vector<TOrarioLibero> CercaOrariLiberi(const TRicercaLiberi& r);
+
+  // ---------------------------------------------------------------- appointment search
+  struct TCriteriRicerca {
+    QDate dal;
+    QString testo, badge, op;  // op: operator code (first two characters); it wins over badge, badge over text
+    bool singolaGiornata = false;
+  };
+  // The result table's fields (Data, Ora, Appunt, Agenda, File, Gruppo, IDAg, GDB,
+  // Note, M, P, Stato, Colore, Tempo, OP, NOTIFICA, id_web, badge, Select).
+  static void DefinisciRisultatiRicerca(ds::MemDataSet& t);
+  // Fills t (defined above) with the appointments of every agenda matching the
+  // criteria from the start day on (values bound); reserved ones only in reserved mode.
+  void RicercaAppuntamenti(const TCriteriRicerca& c, ds::MemDataSet& t);
+  // Deletes the appointments of these result rows (File, GDB, Data, Ora), one
+  // commit per database; the cloud is told afterwards of those it knew.
+  struct TAppRif {
+    QString file, agenda;
+    int gdb = 0;
+    QDate data;
+    QTime ora;
+  };
+  void CancellaAppuntamenti(const std::vector<TAppRif>& rows);
+
+  // ---------------------------------------------------------------- agenda printing
+  struct TFiltroStampa {
+    int icona = -1;       // the icon (STATO) printed; -1 every appointment
+    QVariant colore;      // the activity colour printed; invalid: every appointment
+    bool memo = false;    // week: the note after the text
+  };
+  // The print tables: kbmGiorno (Data, Ora, Appunt, Note, Colore, Icona, badge,
+  // Notifica, Telefono) and kbmSettimana (Ora, A1..A7, C1..C7, I1..I7).
+  static void DefinisciStampaGiorno(ds::MemDataSet& t);
+  static void DefinisciStampaSettimana(ds::MemDataSet& t);
+  // One agenda (position in listAg) on a day, or on the week from its Monday:
+  // one row per slot, reserved appointments only in reserved mode, then the
+  // hours not shown dropped. An error reading the agenda is raised, the table empty.
+  void RiempiStampaGiorno(int agenda, const QDate& d, const TFiltroStampa& f, ds::MemDataSet& t);
+  void RiempiStampaSettimana(int agenda, const QDate& lunedi, const TFiltroStampa& f, ds::MemDataSet& t);
+
+  // ---------------------------------------------------------------- activities
+  // Slot codes of a weekday: comma form ("k,k,...") when the text holds a comma,
+  // else one digit a slot; a missing code, a code that is not a number or one not
+  // below `righe` (the activity lines, exclusion entry included) reads 0.
+  static std::vector<int> LeggiCodiciAttivita(const QString& codes, int righe, int nSlot);
+  // One digit a slot up to 9 lines, else each number followed by ",".
+  static QString ScriviCodiciAttivita(const std::vector<int>& codes, int righe);
+  // The weekly plan of an agenda in the open settings text: [slot][weekday].
+  using TPianoAttivita = std::vector<std::array<int, 7>>;
+  TPianoAttivita LeggiPianoAttivita(const QString& agenda, int nSlot, int righe);
+  void ScriviPianoAttivita(const QString& agenda, const TPianoAttivita& piano, int righe);
+  // Activity k removed (righe: the lines before): in every agenda's plan of the
+  // open settings text its slots become 0 and those above k step down; the same
+  // in GEST_ATTIVITA (committed). The operator links are renumbered by the caller.
+  void RinumeraAttivita(int k, int righe);
+  // listAttOP without activity k, the links above it stepped down.
+  static QStringList RinumeraLegamiOp(const QStringList& links, int k);
+  // A re-planned stretch of GEST_ATTIVITA (first database).
+  struct TAttivitaSpostata {
+    int id = 0;  // 0: not stored yet
+    QDate data;
+    QTime oraIn, oraFin;
+    QString tbAgenda;
+    int idAttivita = 1;
+  };
+  std::optional<TAttivitaSpostata> LeggiAttivitaSpostata(const QString& tbAgenda, const QDate& d, const QTime& oraIn);
+  std::vector<TAttivitaSpostata> ListaAttivitaSpostate();
+  // Stores a stretch (a new row takes its ID from GEST_ATTIVITA_GEN); old: the key it had.
+  void SalvaAttivitaSpostata(TAttivitaSpostata& a, const std::optional<TAttivitaSpostata>& old = std::nullopt);
+  void EliminaAttivitaSpostata(const TAttivitaSpostata& a);
+
+  // ---------------------------------------------------------------- stock notes
+  QStringList LeggiNoteTipiche();
+  void ScriviNoteTipiche(const QStringList& notes);
 
 private:
   db::Database& agendaDb(int index);
@@ -298,6 +419,16 @@ private:
     int gdb = 0, interv = 0;
   };
   std::vector<TAgRow> agendaRows();  // the rows of dxOrari, its position kept
+  // Deletes the rows of an agenda table matching `where` (values bound) in tr; with
+  // the cloud in use, the deleted rows it knew (ID_WEB) are returned for the
+  // hand-over after the commit.
+  // Runs perDb on each database in a transaction of its own, committed (rolled back
+  // on an error, which is raised); then hands the deleted rows it returned to the cloud.
+  void cancellaPerDatabase(
+      const std::function<std::vector<TAppCloud>(int gdb, db::Database* d, db::Transaction& tr)>& perDb);
+  std::vector<TAppCloud> cancellaRighe(db::Database* d, db::Transaction& tr, const QString& table,
+                                       const QString& where, const QVariantMap& values, const QString& file,
+                                       const QString& agenda);
   void setupConfigDatasets();
 
   struct TPendingCloud {
@@ -307,6 +438,7 @@ private:
   QHash<ds::DataSet*, TPendingCloud> m_pendingCloud;
   QHash<ds::DataSet*, QString> m_tableOf, m_agendaOf;
   bool m_attesaInserted = false;
+  bool m_stampeImportate = false;
   // The re-planned activities of a day, prepared once per first database.
   std::unique_ptr<db::Query> m_attSpostate;
 };

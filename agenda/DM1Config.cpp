@@ -1,6 +1,8 @@
 // TDM1: the configuration database's report templates (group "Agenda"), the
 // clinic row, the image store's FTP server and the template conversion.
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLibrary>
 
 #include "DM1.h"
@@ -107,4 +109,66 @@ void TDM1::ImpostaServerFtp(net::FtpClient& IdFTP) {
   IB_IMPIMG.close();
   IB_IMPIMG.open();
   ApplyImageStoreFtp(IB_IMPIMG, IdFTP);
+}
+
+// ---------------------------------------------------------------- templates by name
+
+void TDM1::ImportaStampeAgenda() {
+  ConnettiDBConfig();
+  // Once a session: a stock template deleted by the user stays deleted until the next start.
+  if (m_stampeImportate) return;
+  m_stampeImportate = true;
+  const QDir folder(QDir(settings::programFolder()).filePath(QStringLiteral("report/Agenda")));
+  for (const QFileInfo& f : folder.entryInfoList({QStringLiteral("*.fr3")}, QDir::Files, QDir::Name)) {
+    if (IBStampe.locate(QStringLiteral("NOME_REPORT"), f.completeBaseName())) continue;
+    QFile file(f.filePath());
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    ScriviStampa(f.completeBaseName(), file.readAll());
+  }
+}
+
+QByteArray TDM1::LeggiStampa(const QString& nome) {
+  ConnettiDBConfig();
+  if (!IBStampe.locate(QStringLiteral("NOME_REPORT"), nome)) return {};
+  return IBStampe.fieldByName(QStringLiteral("REPORT_FR4")).asBytes();
+}
+
+void TDM1::ScriviStampa(const QString& nome, const QByteArray& stream) {
+  ConnettiDBConfig();
+  if (IBStampe.locate(QStringLiteral("NOME_REPORT"), nome)) {
+    IBStampe.edit();
+  } else {
+    IBStampe.append();
+    IBStampe.fieldByName(QStringLiteral("NOME_REPORT")).setAsString(nome);
+  }
+  try {
+    IBStampe.fieldByName(QStringLiteral("REPORT_FR4")).setAsBytes(stream);
+    IBStampe.post();
+  } catch (...) {
+    if (IBStampe.isEditing()) IBStampe.cancel();
+    IBTransactionConfig.rollbackRetaining();
+    throw;
+  }
+  IBTransactionConfig.commitRetaining();
+}
+
+void TDM1::EliminaStampa(const QString& nome) {
+  ConnettiDBConfig();
+  if (!IBStampe.locate(QStringLiteral("NOME_REPORT"), nome)) return;
+  try {
+    IBStampe.remove();
+  } catch (...) {
+    IBTransactionConfig.rollbackRetaining();
+    throw;
+  }
+  IBTransactionConfig.commitRetaining();
+}
+
+void TDM1::ImportaStampaDaFile(const QString& nome, const QString& file) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly)) throw lm::Error(QStringLiteral("Impossibile leggere il file ") + file);
+  const QByteArray data = f.readAll();
+  rpt::Report check;
+  check.LoadFromStream(data);
+  ScriviStampa(nome, data);
 }

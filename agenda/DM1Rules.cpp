@@ -211,9 +211,38 @@ bool TDM1::VerificaImpegniOP(const QDate& d, const QTime& t, const QString& op, 
   return true;
 }
 
-void TDM1::CancellaProtetti() {
-  const bool cloud = isAreaOnLine && strSincroWebApp;
-  const std::vector<TAgRow> rows = agendaRows();
+std::vector<TAppCloud> TDM1::cancellaRighe(db::Database* d, db::Transaction& tr, const QString& table,
+                                           const QString& where, const QVariantMap& values, const QString& file,
+                                           const QString& agenda) {
+  std::vector<TAppCloud> out;
+  const auto bindAll = [&values](db::Query& q) {
+    for (auto it = values.begin(); it != values.end(); ++it) q.bind(it.key(), it.value());
+  };
+  if (isAreaOnLine && strSincroWebApp) {
+    db::Query sel(d, &tr);
+    sel.setSQL(QStringLiteral("select * from ") + table + QStringLiteral(" where ") + where +
+               QStringLiteral(" and ID_WEB is not null and ID_WEB <> ''"));
+    bindAll(sel);
+    sel.execute();
+    while (sel.next()) {
+      TAppCloud app;
+      for (int c = 0; c < sel.columnCount(); ++c) app.row.insert(sel.columns()[size_t(c)].name, sel.variant(c));
+      app.del = 1;
+      app.tbName = file;
+      app.agName = agenda;
+      out.push_back(app);
+    }
+    sel.close();
+  }
+  db::Query del(d, &tr);
+  del.setSQL(QStringLiteral("delete from ") + table + QStringLiteral(" where ") + where);
+  bindAll(del);
+  del.execute();
+  return out;
+}
+
+void TDM1::cancellaPerDatabase(
+    const std::function<std::vector<TAppCloud>(int gdb, db::Database* d, db::Transaction& tr)>& perDb) {
   std::vector<TAppCloud> handOver;
   for (int i = 0; i < int(listDB.size()); ++i) {
     db::Database* d = listDB[size_t(i)].get();
@@ -221,28 +250,7 @@ void TDM1::CancellaProtetti() {
     tr.start();
     std::vector<TAppCloud> ofThisDb;
     try {
-      for (const TAgRow& a : rows) {
-        if (a.gdb != i) continue;
-        const QString table = agenda::AgendaTableIdentifier(a.file);
-        if (table.isEmpty()) continue;
-        if (cloud) {
-          db::Query sel(d, &tr);
-          sel.setSQL(QStringLiteral("select * from ") + table + " where P = 1 and ID_WEB is not null and ID_WEB <> ''");
-          sel.execute();
-          while (sel.next()) {
-            TAppCloud app;
-            for (int c = 0; c < sel.columnCount(); ++c) app.row.insert(sel.columns()[size_t(c)].name, sel.variant(c));
-            app.del = 1;
-            app.tbName = a.file;
-            app.agName = a.agenda;
-            ofThisDb.push_back(app);
-          }
-          sel.close();
-        }
-        db::Query del(d, &tr);
-        del.setSQL(QStringLiteral("delete from ") + table + " where P = 1");
-        del.execute();
-      }
+      ofThisDb = perDb(i, d, tr);
       tr.commit();
     } catch (...) {
       if (tr.inTransaction()) tr.rollback();
@@ -252,6 +260,20 @@ void TDM1::CancellaProtetti() {
   }
   // Told only of what the databases have really deleted.
   for (const TAppCloud& app : handOver) InviaAppCloud(app);
+}
+
+void TDM1::CancellaProtetti() {
+  const std::vector<TAgRow> rows = agendaRows();
+  cancellaPerDatabase([&](int gdb, db::Database* d, db::Transaction& tr) {
+    std::vector<TAppCloud> out;
+    for (const TAgRow& a : rows) {
+      const QString table = agenda::AgendaTableIdentifier(a.file);
+      if (a.gdb != gdb || table.isEmpty()) continue;
+      const auto gone = cancellaRighe(d, tr, table, QStringLiteral("P = 1"), {}, a.file, a.agenda);
+      out.insert(out.end(), gone.begin(), gone.end());
+    }
+    return out;
+  });
 }
 
 bool TDM1::EseguiConfig() {

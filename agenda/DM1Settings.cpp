@@ -252,6 +252,16 @@ void TDM1::LeggiColoriAttivita(bool readactivity) {
   if (!iniLocal) return;
   if (readactivity) {
     listAtt = iniLocal->ReadSectionValues(QStringLiteral("Attivita"));
+    // Colours are stored as colour names or "$00BBGGRR": kept here as numbers.
+    for (QString& l : listAtt) {
+      TColor c = 0;
+      try {
+        c = StringToColor(valueOf(l).trimmed());
+      } catch (const std::exception&) {
+        c = 0;  // an unreadable colour: no colour
+      }
+      l = keyOf(l) + QLatin1Char('=') + QString::number(c);
+    }
     listAttOP = iniLocal->ReadSectionValues(QStringLiteral("Attivita OP"));
     AttAssOp = iniLocal->ReadBool(QStringLiteral("Attivita Assegna"), QStringLiteral("OP"), AttAssOp);
     AttAssColore = iniLocal->ReadBool(QStringLiteral("Attivita Assegna"), QStringLiteral("C"), AttAssColore);

@@ -8,6 +8,7 @@
 
 #include "AdminDb.h"
 #include "AgendaConfig.h"
+#include "DM1.h"
 #include "FbDatabase.h"
 #include "PatientFixture.h"
 
@@ -78,6 +79,26 @@ inline QString agendaFile(const QString& path, int agende, int appuntamenti, con
   d->close();
   QFile::rename(path + ".tmp", path);
   return path;
+}
+
+// Every column of every row of an executed statement read, as a grid would; the rows read.
+template <class Sink>
+int readAll(db::Query& q, Sink&& sink) {
+  int rows = 0;
+  while (q.next()) {
+    for (int c = 0; c < q.columnCount(); ++c) sink(q.value(c).variant());
+    ++rows;
+  }
+  q.close();
+  return rows;
+}
+
+// A data module of its own on a benchmark file, settings read (made once, kept).
+inline TDM1& dataModule(const QString& path) {
+  auto* m = new TDM1;
+  m->SetParamDatabase(0, false, false, path, "", dbcheck::fixtureUser(), dbcheck::fixturePassword(), "", "");
+  m->SetImpostazioni(true);
+  return *m;
 }
 
 }  // namespace agbench

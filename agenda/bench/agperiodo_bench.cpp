@@ -92,11 +92,7 @@ void bare(benchmark::State& state, int kind, int days) {
     q.bind("D1", from);
     q.bind("D2", from.addDays(days - 1));
     q.execute();
-    while (q.next()) {
-      for (int c = 0; c < q.columnCount(); ++c) benchmark::DoNotOptimize(q.value(c).variant());
-      ++rows;
-    }
-    q.close();
+    rows += agbench::readAll(q, [](const QVariant& v) { benchmark::DoNotOptimize(v); });
     tr.commit();
   }
   if (rows == 0) state.SkipWithError("nessuna riga");
@@ -109,13 +105,8 @@ void BM_Mese(benchmark::State& state) { avanza(state, 2); }
 
 // A data module of its own on the copy file.
 TDM1& copiaDm() {
-  static TDM1* dm = [] {
-    auto* m = new TDM1;
-    m->SetParamDatabase(0, false, false, copiaFile(), "", dbcheck::fixtureUser(), dbcheck::fixturePassword(), "", "");
-    m->SetImpostazioni(true);
-    return m;
-  }();
-  return *dm;
+  static TDM1& dm = agbench::dataModule(copiaFile());
+  return dm;
 }
 
 void BM_CopiaBare(benchmark::State& state) {

@@ -11,6 +11,7 @@
 #include "AgAccoppia.h"
 #include "AgGridPaint.h"
 #include "AgMain.h"
+#include "AgPeriodo.h"
 #include "AgBook.h"
 #include "ControlImage.h"
 #include "Report.h"
@@ -22,6 +23,28 @@ namespace {
 
 QString at(const QString& table, const QTime& t) {
   return QString("select APPUNT from %1 where DATA = '2026-12-14' and ORA = '%2'").arg(table, t.toString("hh:mm"));
+}
+
+}  // namespace
+
+namespace {
+
+// Each cell drawn alone, in a fixed font, row after row; the first row current.
+QImage celle(TAgAbs& v, int rows, int columns, int width) {
+  v.kbmMemTable1.setRecNo(1);
+  QImage img(columns * width + 40, rows * 18, QImage::Format_ARGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  QFont f("Liberation Sans");
+  f.setPixelSize(11);
+  p.setFont(f);
+  TAgGridDelegate d(&v, nullptr);
+  for (int r = 0; r < rows; ++r) {
+    d.PaintCell(&p, QRect(0, r * 18, 40, 18), r, 0, false, false);
+    for (int n = 1; n <= columns; ++n) d.PaintCell(&p, QRect(40 + (n - 1) * width, r * 18, width, 18), r, n, false, false);
+  }
+  p.end();
+  return img;
 }
 
 }  // namespace
@@ -48,21 +71,32 @@ TEST(AgViews, CellsAgainstTheControlImage) {
   EXPECT_EQ(v.CellValue(3, "C", 1).toInt(), 65280);  // the activity slot
   EXPECT_EQ(v.CellValue(6, "B", 1).toString(), "0");
   EXPECT_EQ(v.CellValue(7, "B", 1).toString(), "2");
-  // Each cell drawn alone, in a fixed font, row after row; the first row current.
-  v.kbmMemTable1.setRecNo(1);
-  QImage img(2 * 120 + 40, 8 * 18, QImage::Format_ARGB32);
-  img.fill(Qt::white);
-  QPainter p(&img);
-  QFont f("Liberation Sans");
-  f.setPixelSize(11);
-  p.setFont(f);
-  TAgGridDelegate d(&v, nullptr);
-  for (int r = 0; r < 8; ++r) {
-    d.PaintCell(&p, QRect(0, r * 18, 40, 18), r, 0, false, false);
-    for (int n = 1; n <= 2; ++n) d.PaintCell(&p, QRect(40 + (n - 1) * 120, r * 18, 120, 18), r, n, false, false);
-  }
-  p.end();
-  lmtest::ExpectMatchesControl(img, "agenda/tests/data/accoppiata_celle.png", 0.01, 24);
+  lmtest::ExpectMatchesControl(celle(v, 8, 2, 120), "agenda/tests/data/accoppiata_celle.png", 0.01, 24);
+}
+
+// The week and month grids drawn cell by cell against their control images:
+// appointments with colour, state and memo, a covered slot, a hidden weekday.
+TEST(AgViews, WeekAndMonthCellsMatchTheirControlImages) {
+  AgBook b(twoAgendas(30) + settingsText({"[Giorni]", "6=0"}));
+  b.call(1, {}, "AB");
+  TQUOR_AGENDA& w = *AgendaWindow();
+  exec(b.file, {"insert into ROSSI (DATA, ORA, APPUNT, TEMPO, COLORE, STATO, NOTE) values ('2026-12-14', '09:00', "
+                "'Verdi Anna', 2, 255, '1', 'porta le lastre')",
+                "insert into ROSSI (DATA, ORA, APPUNT, TEMPO) values ('2026-12-16', '10:30', 'Neri Luca', 0)",
+                "insert into ROSSI (DATA, ORA, APPUNT, TEMPO, COLORE) values ('2026-12-19', '09:30', 'Rosa Bruno', 1, "
+                "65280)"});
+  w.Action("ActionVisSett")->trigger();
+  auto* week = qobject_cast<TAgSettForm*>(VistaCorrente.data());
+  ASSERT_TRUE(week);
+  week->CurData = kMonday;
+  week->Avanza(100);
+  lmtest::ExpectMatchesControl(celle(*week, 6, 7, 90), "agenda/tests/data/settimana_celle.png", 0.01, 24);
+  w.Action("ActionVisMese")->trigger();
+  auto* month = qobject_cast<TAgMensForm*>(VistaCorrente.data());
+  ASSERT_TRUE(month);
+  month->CurData = kMonday;
+  month->Avanza(100);
+  lmtest::ExpectMatchesControl(celle(*month, 6, 7, 60), "agenda/tests/data/mese_celle.png", 0.01, 24);
 }
 
 TEST(AgViews, ContrastAndHintText) {

@@ -204,4 +204,28 @@ inline QString twoAgendas(int interval = 30) {
                        "Ora Finale=12.00", QString("Intervallo=%1").arg(interval), "[Medico]", "AB=Rossi"});
 }
 
+// A data module of its own on a fresh agenda database with this settings text;
+// with cloud, the practice's cloud link is on and what it is handed is kept.
+struct DmBook {
+  ProgramFolder folder;
+  ui::ScriptedPrompter prompter;
+  std::unique_ptr<TDM1> dm;
+  QList<TAppCloud> sent;
+  QString file;
+};
+inline std::unique_ptr<DmBook> openDm(const QString& text, bool cloud) {
+  auto b = std::make_unique<DmBook>();
+  b->file = newAgendaDb();
+  writeSettings(b->file, text);
+  b->prompter.setAcknowledgeBoxes(true);
+  b->dm = std::make_unique<TDM1>();
+  TDM1& dm = *b->dm;
+  dm.iniF = std::make_unique<settings::IniFile>(b->folder.file("config.ini"));
+  dm.SetParamDatabase(0, false, false, b->file, "", user(), password(), "", "");
+  dm.isAreaOnLine = dm.strSincroWebApp = cloud;
+  dm.cloudHandOver = [p = b.get()](const TAppCloud& a) { p->sent << a; };
+  dm.SetImpostazioni(true);
+  return b;
+}
+
 }  // namespace agtest

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
+#include <QTableWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -11,6 +13,9 @@
 
 #include "AgBook.h"
 #include "AppEdit.h"
+#include "AgLegenda.h"
+#include "AgMemo.h"
+#include "../../dbcheck/tests/ConfigFixtures.h"
 #include "Ipc.h"
 
 using namespace agtest;
@@ -205,4 +210,35 @@ TEST(AppEdit, CopyCutAndPaste) {
   ipc::SendCopyData(book, 0, 999);
   ipc::SendCopyData(book, 0, 100);
   EXPECT_EQ(b.prompter.asked().size(), before);
+}
+
+TEST(AppEdit, StockNoteAndActivityColour) {
+  const QString config = cfgtest::newDatabase();
+  AgBook b(twoAgendas() + settingsText({"[Attivita]", "Igiene=255", "[Attivita Assegna]", "C=1"}));
+  b.folder.setAgenda(b.file, config);
+  b.call(1, {}, "AB");
+  DM1->ScriviNoteTipiche({"Portare lastre"});
+  b.reload();
+  b.focus(2, 1);  // 10.00 of Rossi
+  AgendaWindow()->DialogHook = [](QDialog& d) {
+    if (auto* m = qobject_cast<TMemoTipiciDlg*>(&d)) {
+      m->ListBox1->setCurrentRow(0);
+      m->accept();
+      return m->result();
+    }
+    auto& l = static_cast<TLegendaAttivitaDlg&>(d);
+    l.Griglia->setCurrentCell(0, 0);
+    l.accept();
+    return l.result();
+  };
+  onEditor([&](TAppEditDlg& d) {
+    ipc::SendCopyDataText(d.handle(), 0, 202, "Verdi Anna,B1");
+    d.BtnNote->click();
+    d.BtnNote->click();
+    EXPECT_TRUE(d.BtnColoreAtt->isVisibleTo(&d));
+    d.BtnColoreAtt->click();
+  });
+  b.view()->ModificaAppuntamento();
+  EXPECT_EQ(col(b.file, "ROSSI", "NOTE", QTime(10, 0)).toString(), "Portare lastre\r\nPortare lastre");
+  EXPECT_EQ(col(b.file, "ROSSI", "COLORE", QTime(10, 0)).toInt(), 255);
 }

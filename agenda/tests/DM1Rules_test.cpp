@@ -11,30 +11,10 @@ using namespace agtest;
 
 namespace {
 
-struct Book {
-  ProgramFolder folder;
-  ui::ScriptedPrompter prompter;
-  std::unique_ptr<TDM1> dm;
-  QList<TAppCloud> sent;
-  QString file;
-};
+using Book = DmBook;
 
-// Agendas Rossi and Bianchi (30 minutes) of a fresh database; with cloud, the
-// practice's cloud link is on and synchronises appointments.
-std::unique_ptr<Book> open(bool cloud, const QString& text = twoAgendas()) {
-  auto b = std::make_unique<Book>();
-  b->file = newAgendaDb();
-  writeSettings(b->file, text);
-  b->prompter.setAcknowledgeBoxes(true);
-  b->dm = std::make_unique<TDM1>();
-  TDM1& dm = *b->dm;
-  dm.iniF = std::make_unique<settings::IniFile>(b->folder.file("config.ini"));
-  dm.SetParamDatabase(0, false, false, b->file, "", user(), password(), "", "");
-  dm.isAreaOnLine = dm.strSincroWebApp = cloud;
-  dm.cloudHandOver = [p = b.get()](const TAppCloud& a) { p->sent << a; };
-  dm.SetImpostazioni(true);
-  return b;
-}
+// Agendas Rossi and Bianchi (30 minutes) of a fresh database.
+std::unique_ptr<Book> open(bool cloud, const QString& text = twoAgendas()) { return openDm(text, cloud); }
 
 void book(ds::DataSet& d, const QDate& day, const QTime& t, const QString& who, const QString& op = "AB",
           int tempo = 0) {
