@@ -20,6 +20,7 @@
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
 #include "dbNameUtils.h"
+#include "patient/CopySpostaCommands.h"
 
 // --- clinical list
 
@@ -399,6 +400,7 @@ void TDMClt::UpdateActionStates() {
   FAgenda->UpdateCommands();
   modules::UpdateModuleCommands(*this);
   TProgramsGateway::Of(*this).UpdateCommands();
+  transfer::UpdateTransferCommands(*this);
 }
 
 // --- clinical list

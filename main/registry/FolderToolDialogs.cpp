@@ -1,5 +1,7 @@
 #include "FolderToolDialogs.h"
 
+#include "CopiaSpostaFrm.h"
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -243,6 +245,7 @@ void TCartelleUnisciDlg::done(int r) {
 }
 
 void RegisterFolderToolDialogs() {
+  RegisterCopiaSpostaFrm();
   transfer::FolderToolWindows().DuplicaCartella = [](transfer::TDuplicaRequest& r) {
     TDuplicaCartellaDlg dlg(r, QApplication::activeWindow());
     return dlg.exec() == QDialog::Accepted;
