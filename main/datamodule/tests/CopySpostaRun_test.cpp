@@ -86,6 +86,14 @@ protected:
     a.reset();
     b.reset();
   }
+  // Both files and their folders as at the start (a table's next case).
+  void fresh() {
+    TearDown();
+    QDir(dirA).removeRecursively();
+    QDir(dirB).removeRecursively();
+    QDir(root.filePath("cache")).removeRecursively();
+    SetUp();
+  }
 
   void sql(db::Database& d, const QString& text) {
     pattest::exec(&d, text);
@@ -177,8 +185,7 @@ TEST_F(CopyRun, AnImageFollowsItsRowBetweenEveryPairOfStores) {
   const QByteArray png = picture("PNG", Qt::red), jpeg = picture("JPG", Qt::blue);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
+    fresh();
     stores(c.saveA, c.saveB);
     if (IsSkipped()) return;
     QString stored;
@@ -294,8 +301,7 @@ TEST_F(CopyRun, AFailureHalfWayLeavesBothFilesWhole) {
 TEST_F(CopyRun, DeletionRemovesRowsThenOwnedFilesAndTellsTheCloud) {
   for (bool cloud : {false, true}) {
     SCOPED_TRACE(cloud);
-    TearDown();
-    SetUp();
+    fresh();
     stores("1", "1");
     QStringList removed;
     run(TCopyMode::Cancella, {}, cloud, [&](TCopyRunner& r) { r.deleteCloud = [&](const QString& id) { removed << id; }; });
