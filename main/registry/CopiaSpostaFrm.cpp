@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "CloudLink.h"
 #include "DMClt.h"
@@ -51,6 +52,26 @@ QString numbered(int number, const QString& fallback, const QStringList& args) {
 QString fileName(TDMClt& dm, int index) {
   if (index < 0 || index >= int(dm.listDB.size()) || !dm.listDB[size_t(index)]) return {};
   return dm.listDB[size_t(index)]->databaseName();
+}
+
+// Columns the grid shows read-only, written by the window itself.
+const char* const kListLocked[] = {"NomePaz", "File", "Fatto"};
+const char* const kCartLocked[] = {"Tipo", "Data"};
+template <size_t N>
+void setLocked(ds::DataSet* t, const char* const (&names)[N], bool on) {
+  for (const char* n : names) t->fieldByName(QString::fromLatin1(n)).setReadOnly(on);
+}
+// Runs fn with those columns writable.
+template <size_t N>
+void unlocked(ds::DataSet* t, const char* const (&names)[N], const std::function<void()>& fn) {
+  setLocked(t, names, false);
+  try {
+    fn();
+  } catch (...) {
+    setLocked(t, names, true);
+    throw;
+  }
+  setLocked(t, names, true);
 }
 
 // The destination column: a list of the open files.
@@ -198,8 +219,7 @@ TCopiaSpostaFrm::TCopiaSpostaFrm(TDMClt& dm, QWidget* parent) : QDialog(parent),
   kbmMemTableCart->addField(QStringLiteral("Tipo"), T::String, 60);
   kbmMemTableCart->addField(QStringLiteral("Data"), T::Date);
   kbmMemTableCart->addField(QStringLiteral("Numero_Cartella"), T::Integer);
-  kbmMemTableCart->fieldByName(QStringLiteral("Tipo")).setReadOnly(true);
-  kbmMemTableCart->fieldByName(QStringLiteral("Data")).setReadOnly(true);
+  setLocked(kbmMemTableCart, kCartLocked, true);
 
   // Options
   auto* options = new QGroupBox(QStringLiteral("Opzioni"), this);
@@ -258,7 +278,7 @@ TCopiaSpostaFrm::TCopiaSpostaFrm(TDMClt& dm, QWidget* parent) : QDialog(parent),
   ModelList->setColumns({QStringLiteral("NomePaz"), QStringLiteral("File"), QStringLiteral("FileDest"), QStringLiteral("Fatto")});
   ModelList->setColumnLabel(QStringLiteral("NomePaz"), QStringLiteral("Paziente"));
   ModelList->setColumnLabel(QStringLiteral("FileDest"), QStringLiteral("Destinazione"));
-  for (const char* f : {"NomePaz", "File", "Fatto"}) kbmMemTable1->fieldByName(QString::fromLatin1(f)).setReadOnly(true);
+  setLocked(kbmMemTable1, kListLocked, true);
   DBGrid1->setModel(ModelList);
   DBGrid1->setItemDelegateForColumn(ModelList->columnOf(QStringLiteral("FileDest")), new DestDelegate(*this, m_dm));
   DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -398,6 +418,7 @@ void TCopiaSpostaFrm::AddEntry(int idFile, int idPaz, const QString& nome) {
   if (idPaz <= 0 || idFile < 0) return;
   const int files = int(m_dm.listDB.size());
   const int dest = idFile + 1 >= files ? 0 : idFile + 1;
+  unlocked(kbmMemTable1, kListLocked, [&] {
   kbmMemTable1->append();
   kbmMemTable1->fieldByName(QStringLiteral("IDFile")).setValue(idFile);
   kbmMemTable1->fieldByName(QStringLiteral("IDPaz")).setValue(idPaz);
@@ -409,6 +430,7 @@ void TCopiaSpostaFrm::AddEntry(int idFile, int idPaz, const QString& nome) {
     kbmMemTable1->fieldByName(QStringLiteral("FileDest")).setValue(fileName(m_dm, dest));
   }
   kbmMemTable1->post();
+  });
   UpdateActions();
 }
 
@@ -476,6 +498,7 @@ void TCopiaSpostaFrm::ActionCartelleExecute() {
                             "order by NUMERO_CARTELLA"));
     q.bind(QStringLiteral("C"), paz);
     q.execute();
+    setLocked(kbmMemTableCart, kCartLocked, false);
     while (q.next()) {
       kbmMemTableCart->append();
       kbmMemTableCart->fieldByName(QStringLiteral("Copia")).setValue(true);
@@ -484,6 +507,7 @@ void TCopiaSpostaFrm::ActionCartelleExecute() {
       kbmMemTableCart->fieldByName(QStringLiteral("Numero_Cartella")).setValue(q.value(0).asInteger());
       kbmMemTableCart->post();
     }
+    setLocked(kbmMemTableCart, kCartLocked, true);
     q.close();
     tr.commit();
     kbmMemTableCart->first();
@@ -604,9 +628,11 @@ void TCopiaSpostaFrm::ActionAvviaExecute() {
   });
   connect(m_thread, &TThreadCopia::done, this, [this](int row) {
     ModelList->setCurrentRow(row);
-    kbmMemTable1->edit();
-    kbmMemTable1->fieldByName(QStringLiteral("Fatto")).setValue(true);
-    kbmMemTable1->post();
+    unlocked(kbmMemTable1, kListLocked, [this] {
+      kbmMemTable1->edit();
+      kbmMemTable1->fieldByName(QStringLiteral("Fatto")).setValue(true);
+      kbmMemTable1->post();
+    });
     if (row + 1 < kbmMemTable1->recordCount()) ModelList->setCurrentRow(row + 1);
   });
   connect(m_thread, &QThread::finished, this, &TCopiaSpostaFrm::threadEnded);
@@ -649,9 +675,11 @@ void TCopiaSpostaFrm::UnisciPazienti() {
   }
   for (int row : rows) {
     ModelList->setCurrentRow(row);
-    kbmMemTable1->edit();
-    kbmMemTable1->fieldByName(QStringLiteral("Fatto")).setValue(true);
-    kbmMemTable1->post();
+    unlocked(kbmMemTable1, kListLocked, [this] {
+      kbmMemTable1->edit();
+      kbmMemTable1->fieldByName(QStringLiteral("Fatto")).setValue(true);
+      kbmMemTable1->post();
+    });
   }
   kbmMemTable1->first();
 }

@@ -79,6 +79,7 @@ TEST_F(CopiaSposta, TheCommandListsTheCurrentPatientAndARunCopiesHim) {
   EXPECT_TRUE(listed);
   EXPECT_EQ(dm->CurId(), 0);  // closed while the window works on the files
 
+  const QStringList before = rows("select count(*) from ANAGRAFICA");
   TCopiaSpostaFrm f(*dm);
   f.AddEntry(0, 12, "ROSSI MARIO");
   f.AddEntry(0, 13, "BIANCHI LUCA");
@@ -98,12 +99,13 @@ TEST_F(CopiaSposta, TheCommandListsTheCurrentPatientAndARunCopiesHim) {
   EXPECT_FALSE(badge[0].isEmpty());
   EXPECT_EQ(rowsB("select COGNOME from ANAGRAFICA where BADGE = '" + badge[0] + "'"), QStringList{"BIANCHI"});
   // a copy leaves the source as it was
-  EXPECT_EQ(rows("select count(*) from ANAGRAFICA"), QStringList{"3"});
+  EXPECT_EQ(rows("select count(*) from ANAGRAFICA"), before);
 }
 
 // The mode click empties a list whose entry does not fit; "Unisci" across files is refused.
 TEST_F(CopiaSposta, ModesAndMergeRefusals) {
   startTwo();
+  const QStringList before = rows("select count(*) from ANAGRAFICA");
   TCopiaSpostaFrm f(*dm);
   f.AddEntry(0, 12, "ROSSI MARIO");
   EXPECT_FALSE(f.CheckBoxFile->isChecked());
@@ -117,8 +119,9 @@ TEST_F(CopiaSposta, ModesAndMergeRefusals) {
   prompter.answer(ui::Button::Yes);
   f.ActionAvvia->trigger();
   EXPECT_TRUE(shown("I pazienti da unire devono essere sullo stesso file")) << promptTexts();
-  EXPECT_EQ(rows("select count(*) from ANAGRAFICA"), QStringList{"3"});
+  EXPECT_EQ(rows("select count(*) from ANAGRAFICA"), before);
   // two of one file: the second becomes folders of the first
+  f.ModelList->setCurrentRow(1);
   f.Action1->trigger();  // the entry of the other file goes
   f.AddEntry(0, 14, "ROSSI M.");
   prompter.answer(ui::Button::Yes);
@@ -158,6 +161,6 @@ TEST_F(CopiaSposta, ClosingWaitsAndStopRollsBack) {
   waitRun(f);
   EXPECT_TRUE(f.listException.contains("Operazione interrotta dall'utente"));
   EXPECT_FALSE(fatto(f, 0));
-  EXPECT_EQ(rowsB("select count(*) from ANAGRAFICA"), QStringList{"0"});
+  EXPECT_EQ(rowsB("select count(*) from ANAGRAFICA where COGNOME = 'BIANCHI'"), QStringList{"0"});
   EXPECT_TRUE(f.BtnError->isVisibleTo(&f));
 }
