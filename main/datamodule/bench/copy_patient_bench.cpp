@@ -15,7 +15,7 @@
 namespace {
 
 QString sourceFile() {
-  return bench::patientFile("lmdatamodule_bench_copy_v1.fdb", [](db::Database& d) {
+  return bench::patientFile("lmdatamodule_bench_copy_v2.fdb", [](db::Database& d) {
     bench::addPatientWithFolder(d);
     bench::addChartRows(d, bench::ChartRows{});
     d.executeImmediate(R"(EXECUTE BLOCK AS
@@ -29,7 +29,7 @@ BEGIN
   I = 0;
   WHILE (I < 200) DO BEGIN
     INSERT INTO IMMAGINI (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, EXTFILE, ZONA)
-      VALUES (1, 1, :I + 1, '+\immagini\img\' || (:I + 1) || '.jpg', '11');
+      VALUES (1, 1, :I + 1, '+\immagini\img\' || CAST(:I + 1 AS INTEGER) || '.jpg', '11');
     I = I + 1;
   END
 END)");
@@ -61,11 +61,38 @@ struct Files {
     QFile::copy(emptyFile(), dst);
     QFile::setPermissions(dst, QFile::ReadOwner | QFile::WriteOwner);
   }
+  // What the copy must have written: every row and every file.
+  QString checkCopy() {
+    db::Database d;
+    d.setDatabaseName(dst);
+    d.setParams(kParams);
+    d.setSqlDialect(1);
+    d.open();
+    db::Transaction tr(&d);
+    tr.start();
+    QStringList counts;
+    for (const char* t : {"CLINICA", "CONTAB", "IMMAGINI"}) {
+      db::Query q(&d, &tr);
+      q.setSQL(QString("select count(*) from %1").arg(t));
+      counts << q.scalar().toString();
+    }
+    tr.commit();
+    int files = 0;
+    std::function<void(const QString&)> walk = [&](const QString& dir) {
+      for (const QFileInfo& fi : QDir(dir).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        fi.isDir() ? walk(fi.filePath()) : void(files += fi.suffix() == "jpg");
+    };
+    walk(dir.filePath("b"));
+    counts << QString::number(files);
+    return counts.join(',') == "1000,300,200,200" ? QString() : "copia incompleta: " + counts.join(',');
+  }
   std::unique_ptr<transfer::TCopyRunner> runner() {
     transfer::TPracticeStore practice;
     practice.cacheFolder = dir.filePath("cache") + "/";
-    return std::make_unique<transfer::TCopyRunner>(
+    auto r = std::make_unique<transfer::TCopyRunner>(
         std::vector<transfer::TDataFileRef>{{src, kParams, 1}, {dst, kParams, 1}}, practice);
+    r->missingImageText = [](const QString& p) { return "immagine mancante: " + p; };
+    return r;
   }
 };
 
@@ -83,7 +110,14 @@ void BM_CopyPatient(benchmark::State& state) {
     auto r = f.runner();
     state.ResumeTiming();
     r->RunEntry({0, 1, 1, "ROSSI MARIO"}, s);
-    if (!r->errors.isEmpty()) state.SkipWithError(qPrintable(r->errors.first()));
+    state.PauseTiming();
+    QString missing = r->errors.isEmpty() ? f.checkCopy() : r->errors.first();
+    if (!missing.isEmpty()) {
+      fprintf(stderr, "%s\n", qPrintable(missing));
+      state.SkipWithError(qPrintable(missing));
+      break;
+    }
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_CopyPatient)->Unit(benchmark::kMillisecond)->UseRealTime();
