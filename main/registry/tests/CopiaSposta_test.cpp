@@ -4,6 +4,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QToolButton>
 #include <atomic>
 
@@ -163,4 +165,56 @@ TEST_F(CopiaSposta, ClosingWaitsAndStopRollsBack) {
   EXPECT_FALSE(fatto(f, 0));
   EXPECT_EQ(rowsB("select count(*) from ANAGRAFICA where COGNOME = 'BIANCHI'"), QStringList{"0"});
   EXPECT_TRUE(f.BtnError->isVisibleTo(&f));
+}
+
+// "Cartelle": cancelled, the whole patient again ("... annullata."); chosen and
+// "aggiungendo", only the ticked folder goes and the choice is remembered.
+TEST_F(CopiaSposta, ChosenFoldersOfTheOneListedPatient) {
+  startTwo();
+  sql("insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
+      "values (12, 2, 1, '0', 2, '2024-05-01', 'Seconda')");
+  TCopiaSpostaFrm f(*dm);
+  f.AddEntry(0, 12, "ROSSI MARIO");
+  ASSERT_TRUE(f.ActionCartelle->isEnabled());
+  prompter.setAcknowledgeBoxes(true);
+  dmtest::whenShown<TSelectCartelleDlg>([](TSelectCartelleDlg& d) { d.CancelBtn->click(); });
+  f.ActionCartelle->trigger();
+  EXPECT_TRUE(shown("Opzione Copia/Sposta per Cartelle annullata."));
+  EXPECT_FALSE(f.kbmMemTableCart->active());
+
+  int listedFolders = 0;
+  dmtest::whenShown<TSelectCartelleDlg>([&](TSelectCartelleDlg& d) {
+    listedFolders = f.kbmMemTableCart->recordCount();
+    f.kbmMemTableCart->locate("Numero_Cartella", 1);
+    f.kbmMemTableCart->edit();
+    f.kbmMemTableCart->fieldByName("Copia").setValue(false);
+    f.kbmMemTableCart->post();
+    d.RadioGroup1->button(1)->click();
+    d.OKBtn->click();
+  });
+  f.ActionCartelle->trigger();
+  EXPECT_EQ(listedFolders, 2);
+  EXPECT_EQ(f.Appendi, 1);
+  prompter.answer(ui::Button::Yes);
+  f.ActionAvvia->trigger();
+  waitRun(f);
+  EXPECT_TRUE(f.listException.isEmpty()) << f.listException.join('\n').toStdString();
+  EXPECT_EQ(rowsB("select C.NUMERO_CARTELLA, C.TIPO from CARTELLE C join ANAGRAFICA A on A.CODICE_CLIENTE = "
+                  "C.CODICE_CLIENTE where A.BADGE = 'B12'"),
+            QStringList{"2|Seconda"});
+  // the next window starts from the remembered choice
+  TCopiaSpostaFrm again(*dm);
+  EXPECT_EQ(again.Appendi, 1);
+}
+
+// The folder tools want a loaded patient.
+TEST_F(CopiaSposta, FolderToolsFollowTheLoadedPatient) {
+  startTwo();
+  dm->UpdateActionStates();
+  EXPECT_FALSE(dm->Action("ActionCartelDuplica")->isEnabled());
+  EXPECT_FALSE(dm->Action("ActionCartUnisci")->isEnabled());
+  dm->CaricaPaziente(12);
+  dm->UpdateActionStates();
+  EXPECT_TRUE(dm->Action("ActionCartelDuplica")->isEnabled());
+  EXPECT_TRUE(dm->Action("ActionCartUnisci")->isEnabled());
 }
