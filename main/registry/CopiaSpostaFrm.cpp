@@ -37,18 +37,6 @@ namespace {
 
 const char* const kLumetraKey = "\\software\\quor software\\lumetra";
 
-// A numbered text with its "%s" parts filled in order; the fallback when the texts are not loaded.
-QString numbered(int number, const QString& fallback, const QStringList& args) {
-  QString t = LoadLocalizedString(number);
-  if (t.trimmed().isEmpty()) t = fallback;
-  for (const QString& a : args) {
-    const int at = int(t.indexOf(QLatin1String("%s")));
-    if (at < 0) break;
-    t.replace(at, 2, a);
-  }
-  return t;
-}
-
 QString fileName(TDMClt& dm, int index) {
   if (index < 0 || index >= int(dm.listDB.size()) || !dm.listDB[size_t(index)]) return {};
   return dm.listDB[size_t(index)]->databaseName();
@@ -600,10 +588,10 @@ void TCopiaSpostaFrm::ActionAvviaExecute() {
     QMetaObject::invokeMethod(this, [&] { CloudLink().DeleteAn(idWeb); }, Qt::BlockingQueuedConnection);
   };
   runner->missingImageText = [](const QString& path) {
-    return numbered(45054, QStringLiteral("File immagine non trovato: %s"), {path});
+    return transfer::NumberedText(45054, QStringLiteral("File immagine non trovato: %s"), {path});
   };
   runner->statusText = [](const QString& cog, const QString& nom) {
-    return numbered(45110, QStringLiteral("Elaborazione di %s %s"), {cog, nom});
+    return transfer::NumberedText(45110, QStringLiteral("Elaborazione di %s %s"), {cog, nom});
   };
   if (OnRunnerMade) OnRunnerMade(*runner);
 
@@ -646,7 +634,7 @@ void TCopiaSpostaFrm::threadEnded() {
   delete m_thread;
   m_thread = nullptr;
   kbmMemTable1->first();
-  LabelStato->setText(numbered(45111, QStringLiteral("Operazione terminata"), {}));
+  LabelStato->setText(transfer::NumberedText(45111, QStringLiteral("Operazione terminata"), {}));
   QApplication::beep();
   BtnStop->hide();
   BtnError->setVisible(!listException.isEmpty());

@@ -1,6 +1,7 @@
 #include "FolderToolDialogs.h"
 
 #include "CopiaSpostaFrm.h"
+#include "patient/CopySpostaCommands.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -17,10 +18,7 @@ namespace {
 
 const QString kLumetraKey = QStringLiteral("\\software\\quor software\\lumetra");
 
-QString numbered(int number, const char* fallback) {
-  const QString t = LoadLocalizedString(number);
-  return t.trimmed().isEmpty() ? QString::fromUtf8(fallback) : t;
-}
+QString numbered(int number, const char* fallback) { return transfer::NumberedText(number, QString::fromUtf8(fallback)); }
 
 // The work of an OK: false (shown and logged) when it failed, so the dialog stays open.
 bool attempt(const char* what, const std::function<void()>& work) {

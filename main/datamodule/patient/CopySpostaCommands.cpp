@@ -6,10 +6,22 @@
 #include "DMClt.h"
 #include "DMCltFields.h"
 #include "NotAvailable.h"
+#include "QsLocale.h"
 #include "RecOp.h"
 #include "SqlDataSet.h"
 
 namespace transfer {
+
+QString NumberedText(int number, const QString& fallback, const QStringList& args) {
+  QString t = LoadLocalizedString(number);
+  if (t.trimmed().isEmpty()) t = fallback;
+  for (const QString& a : args) {
+    const int at = int(t.indexOf(QLatin1String("%s")));
+    if (at < 0) break;
+    t.replace(at, 2, a);
+  }
+  return t;
+}
 
 std::function<void(TDMClt&, const TCopiaSpostaRequest&)>& CopySpostaWindow() {
   static std::function<void(TDMClt&, const TCopiaSpostaRequest&)> window;

@@ -5,11 +5,16 @@
 // thread and the merge (MergePatients) on the main thread. Also the enabled and
 // visible state of the patient and folder transfer commands.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class TDMClt;
 
 namespace transfer {
+
+// A numbered text with its "%s" parts filled in order; the fallback (filled the
+// same way) when the texts are not loaded.
+QString NumberedText(int number, const QString& fallback, const QStringList& args = {});
 
 // What the command hands the window.
 struct TCopiaSpostaRequest {
