@@ -15,6 +15,8 @@
 #include "DataSetModel.h"
 #include "MemDataSet.h"
 #include "FolderFixture.h"
+#include "SearchAn.h"
+#include "SearchDialogs.h"
 
 namespace {
 
@@ -217,4 +219,37 @@ TEST_F(CopiaSposta, FolderToolsFollowTheLoadedPatient) {
   dm->UpdateActionStates();
   EXPECT_TRUE(dm->Action("ActionCartelDuplica")->isEnabled());
   EXPECT_TRUE(dm->Action("ActionCartUnisci")->isEnabled());
+}
+
+// "&Ricerca": the search dialog's "A&pplica" adds the selected row and moves on,
+// "Tutti" adds every row found and closes the dialog without a choice.
+TEST_F(CopiaSposta, SearchApplicaAndTuttiAddToTheList) {
+  startTwo();
+  RegisterSearchDialogs();
+  TCopiaSpostaFrm f(*dm);
+  ASSERT_TRUE(f.ActionSearch->isEnabled());
+  dmtest::whenShown<TSearchAnDlg>([](TSearchAnDlg& d) {
+    d.Edit1->setText("ROSSI");
+    d.SearchClick();
+    EXPECT_EQ(d.RowCount(), 2);
+    EXPECT_FALSE(d.BtnTutti->isHidden());
+    d.Applica->click();  // the first
+    d.Applica->click();  // the second, the row having moved on
+    d.BtnCancel->click();
+  });
+  f.ActionSearch->trigger();
+  ASSERT_EQ(f.kbmMemTable1->recordCount(), 2);
+  QSet<int> codes;
+  for (int r = 0; r < 2; ++r) {
+    f.ModelList->setCurrentRow(r);
+    codes << f.kbmMemTable1->fieldByName("IDPaz").asInteger();
+  }
+  EXPECT_EQ(codes, QSet<int>({12, 14}));
+  dmtest::whenShown<TSearchAnDlg>([](TSearchAnDlg& d) {
+    d.Edit1->setText("ROSSI");
+    d.SearchClick();
+    d.BtnTutti->click();
+  });
+  f.ActionSearch->trigger();
+  EXPECT_EQ(f.kbmMemTable1->recordCount(), 4);
 }
