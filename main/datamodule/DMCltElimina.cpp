@@ -33,6 +33,7 @@
 #include "WaitAnimateDlg.h"
 #include "SqlDataSet.h"
 #include "documents/StoredNames.h"
+#include "patient/TransferFiles.h"
 #include "images/FullScreenLink.h"
 
 namespace {
@@ -80,20 +81,8 @@ QList<TStoredFile> imageFiles(db::Database* database, db::Transaction* tr, int c
 // (ICONA -4, or an information sheet -5 whose path is not one stored by us) does
 // not own it: it stays.
 QList<TStoredFile> documentFiles(db::Database* database, db::Transaction* tr, int cod) {
-  db::Query q(database, tr);
-  q.setSQL(QStringLiteral("select LINK, ICONA from DOCUMENTI where CODICE_CLIENTE = :C and (ICONA is null or ICONA <> -4)"));
-  q.bind(QStringLiteral("C"), cod);
   QList<TStoredFile> files;
-  q.execute();
-  while (q.next()) {
-    const QString name = q.value(0).asString().trimmed();
-    if (name.isEmpty()) continue;
-    if (!q.value(1).isNull() && q.value(1).asInteger() == -5 && !name.startsWith(QLatin1Char('-')) &&
-        !name.startsWith(QLatin1Char('+')))
-      continue;
-    files << storedFile(name);
-  }
-  q.close();
+  for (const transfer::TOwnedFile& f : transfer::OwnedDocuments(*database, *tr, cod)) files << storedFile(f.stored);
   return files;
 }
 

@@ -21,6 +21,7 @@
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
 #include "dbNameUtils.h"
+#include "patient/CopySpostaCommands.h"
 
 // --- clinical list
 
@@ -401,6 +402,7 @@ void TDMClt::UpdateActionStates() {
   FAgenda->UpdateCommands();
   modules::UpdateModuleCommands(*this);
   TProgramsGateway::Of(*this).UpdateCommands();
+  transfer::UpdateTransferCommands(*this);
 }
 
 // --- clinical list

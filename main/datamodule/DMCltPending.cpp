@@ -16,6 +16,7 @@
 #include "NotAvailable.h"
 #include "images/ImageWindowCommands.h"
 #include "modules/ModuleCommands.h"
+#include "patient/CopySpostaCommands.h"
 #include "patient/FolderTools.h"
 #include "programs/ProgramsGateway.h"
 #include "registers/RegistersWindows.h"
@@ -31,7 +32,7 @@ namespace {
 // Commands placed on the main window, the chart host and the accounting window
 // whose service is not built yet.
 const char* const kNotYetBuilt[] = {
-    "ActionCompleanni", "ActionCopiaSposta", "ActionMostraUnione", "ActionCasoAdd", "ActionCasoImporta",
+    "ActionCompleanni", "ActionMostraUnione", "ActionCasoAdd", "ActionCasoImporta",
     "ActionClinSostPrest",
     "ActionImgFileAdd", "ActionImgFileAddVeloce", "ActionImgPaste", "ActionImgTwainScan", "ActionImgVideo",
     "ActionImgRx2", "ActionTwainSource", "ActionRegistraImmaginiTag",
@@ -64,6 +65,7 @@ void TDMClt::WirePending() {
   Agenda().BindCommands();
   registers::BindRegisterCommands(*this);
   transfer::BindFolderToolCommands(*this);
+  transfer::BindCopySpostaCommands(*this);
   TProgramsGateway::Of(*this).BindCommands();
   modules::BindModuleCommands(*this);
   TLocalServerGateway::Of(*this).BindCommands();

@@ -43,6 +43,12 @@ public:
   virtual int ID() const = 0;                                   // -1 when none
   virtual int IDFile() const = 0;                               // index in listDB, -1 when none
   virtual QString CurNom() const = 0;
+  // "A&pplica" and "Tutti" handled by the caller, rows handed over as (code, index
+  // in listDB, name): "A&pplica" the selected row, then the next row is selected;
+  // "Tutti" every row, then the dialog closes as cancelled.
+  using TRowTaken = std::function<void(int id, int idFile, const QString& nom)>;
+  virtual void HandleApplica(TRowTaken) {}
+  virtual void HandleTutti(TRowTaken) {}
 };
 
 // TAnagrafDelConfirmDlg "Cancella anagrafica": the three choices in their order.

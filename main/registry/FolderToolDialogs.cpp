@@ -1,5 +1,8 @@
 #include "FolderToolDialogs.h"
 
+#include "CopiaSpostaFrm.h"
+#include "patient/CopySpostaCommands.h"
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,10 +18,7 @@ namespace {
 
 const QString kLumetraKey = QStringLiteral("\\software\\quor software\\lumetra");
 
-QString numbered(int number, const char* fallback) {
-  const QString t = LoadLocalizedString(number);
-  return t.trimmed().isEmpty() ? QString::fromUtf8(fallback) : t;
-}
+QString numbered(int number, const char* fallback) { return transfer::NumberedText(number, QString::fromUtf8(fallback)); }
 
 // The work of an OK: false (shown and logged) when it failed, so the dialog stays open.
 bool attempt(const char* what, const std::function<void()>& work) {
@@ -243,6 +243,7 @@ void TCartelleUnisciDlg::done(int r) {
 }
 
 void RegisterFolderToolDialogs() {
+  RegisterCopiaSpostaFrm();
   transfer::FolderToolWindows().DuplicaCartella = [](transfer::TDuplicaRequest& r) {
     TDuplicaCartellaDlg dlg(r, QApplication::activeWindow());
     return dlg.exec() == QDialog::Accepted;

@@ -1,5 +1,7 @@
 #include "FolderTools.h"
 
+#include "CopySpostaCommands.h"
+
 #include <QAction>
 #include <QApplication>
 
@@ -21,14 +23,6 @@ struct WaitCursor {
   ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-// A numbered text with its %s parts filled in order; the fallback when the texts are not loaded.
-QString numbered(int number, const QString& fallback, const QStringList& args = {}) {
-  QString t = LoadLocalizedString(number);
-  if (t.trimmed().isEmpty()) return fallback;
-  for (const QString& a : args) t.replace(t.indexOf(QLatin1String("%s")), 2, a);
-  return t;
-}
-
 db::Database* currentFile(TDMClt& dm) {
   const int f = dm.CurIdFile();
   if (f < 0 || f >= int(dm.listDB.size()) || !dm.listDB[size_t(f)]) throw lm::Error(QStringLiteral("Nessun file aperto"));
@@ -47,7 +41,7 @@ void ActionCartelDuplicaExecute(TDMClt& dm) {
   const QString data = FieldText(dm.IBCart, "DATA_APERTURA");
   db::Database* file = currentFile(dm);
   TDuplicaRequest r;
-  r.label = numbered(45032, QStringLiteral("Copia della cartella %1 del %2").arg(tipo, data), {tipo, data});
+  r.label = NumberedText(45032, QStringLiteral("Copia della cartella %s del %s"), {tipo, data});
   r.run = [file, codice, cartella](const TDuplicateOptions& o) {
     WaitCursor wait;
     DuplicateFolder(*file, codice, cartella, o);

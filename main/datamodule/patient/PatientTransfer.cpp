@@ -9,6 +9,7 @@
 #include "LmError.h"
 #include "LogFile.h"
 #include "RichText.h"
+#include "TransferFiles.h"
 
 namespace transfer {
 
@@ -257,6 +258,10 @@ int TRowCopier::Copy(const TRowCopy& c) {
   const TKeyMap* own = c.newKey.isEmpty() ? nullptr : &maps[c.table + QLatin1Char('.') + c.newKey];
   for (size_t row = 0; row < rows.size(); ++row) {
     std::vector<QVariant>& r = rows[row];
+    if (c.transform) {
+      TRowValues values(names, r);
+      c.transform(values);
+    }
     for (size_t i = 0; i < cols.size(); ++i) {
       const Col& col = cols[i];
       QVariant v;
@@ -323,20 +328,29 @@ void DeleteFolder(db::Database& d, int codice, int cartella) {
 
 // --- copying a patient
 
+namespace {
+void CopyPatientRows(db::Database& src, db::Database& dst, int codice, const QString& badge, const TCopyOptions& o,
+                     TCopyResult& result);
+}
+
 TCopyResult CopyPatient(db::Database& src, db::Database& dst, int codice, const TCopyOptions& o,
                         const std::function<QString()>& makeBadge) {
   if (&src == &dst || src.databaseName() == dst.databaseName())
     throw lm::Error(QStringLiteral("Il file di origine e quello di destinazione coincidono"));
   TCopyResult result;
-  const QVariantMap me{{QStringLiteral("C"), codice}};
   // A patient without a badge gets one in his own file first: the badge is how files match him.
   QString badge;
   {
     WriteTx w(src);
-    const QVariant b = scalar(src, w.tr, QStringLiteral("select coalesce(BADGE, '') from ANAGRAFICA where CODICE_CLIENTE = :C"), me);
-    if (!b.isValid())
-      throw lm::Error(QStringLiteral("Paziente %1 non trovato nel file di origine").arg(codice));
-    badge = b.toString().trimmed();
+    db::Query q(&src, &w.tr);
+    q.setSQL(QStringLiteral("select coalesce(BADGE, ''), COGNOME, NOME from ANAGRAFICA where CODICE_CLIENTE = :C"));
+    q.bind(QStringLiteral("C"), codice);
+    q.execute();
+    if (!q.next()) throw lm::Error(QStringLiteral("Paziente %1 non trovato nel file di origine").arg(codice));
+    badge = q.value(0).asString().trimmed();
+    result.cognome = q.value(1).asString().trimmed();
+    result.nome = q.value(2).asString().trimmed();
+    q.close();
     if (badge.isEmpty()) {
       if (!makeBadge) throw lm::Error(QStringLiteral("Il paziente %1 non ha un codice personale").arg(codice));
       badge = makeBadge();
@@ -345,6 +359,27 @@ TCopyResult CopyPatient(db::Database& src, db::Database& dst, int codice, const 
       w.tr.commit();
     }
   }
+  result.badge = badge;
+  if (o.files) {
+    o.files->cognome = result.cognome;
+    o.files->nome = result.nome;
+    o.files->badge = badge;
+  }
+  try {
+    CopyPatientRows(src, dst, codice, badge, o, result);
+  } catch (...) {
+    if (o.files) o.files->Undo();
+    throw;
+  }
+  if (o.files) o.files->Forget();
+  note(QStringLiteral("Copiato il paziente %1 di %2 come %3 in %4").arg(codice).arg(src.databaseName()).arg(result.codiceDest).arg(dst.databaseName()));
+  return result;
+}
+
+namespace {
+void CopyPatientRows(db::Database& src, db::Database& dst, int codice, const QString& badge, const TCopyOptions& o,
+                     TCopyResult& result) {
+  const QVariantMap me{{QStringLiteral("C"), codice}};
   ReadTx r(src);
   WriteTx w(dst);
   const QVariant found =
@@ -368,6 +403,11 @@ TCopyResult CopyPatient(db::Database& src, db::Database& dst, int codice, const 
     c.set.insert(QStringLiteral("CODICE_CLIENTE"), dest);
     c.cleared = cleared;
     keyRules(c);
+    if (o.files && table == QLatin1String("IMMAGINI"))
+      c.transform = [&o](TRowValues& v) { o.files->CopyImage(v); };
+    if (o.files && table == QLatin1String("DOCUMENTI"))
+      c.transform = [&o](TRowValues& v) { o.files->CopyDocument(v); };
+    if (o.stop && o.stop->load()) throw TStopped();
     return copier.Copy(c);
   };
   const QString whole = QStringLiteral("CODICE_CLIENTE = :C");
@@ -444,10 +484,10 @@ TCopyResult CopyPatient(db::Database& src, db::Database& dst, int codice, const 
     copy(QStringLiteral("PRESCRIZIONE"), whole, me);
     copy(QStringLiteral("PRESCR_DETT"), whole, me);
   }
+  if (o.stop && o.stop->load()) throw TStopped();
   w.tr.commit();
-  note(QStringLiteral("Copiato il paziente %1 di %2 come %3 in %4").arg(codice).arg(src.databaseName()).arg(dest).arg(dst.databaseName()));
-  return result;
 }
+}  // namespace
 
 // --- merging patients
 

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <atomic>
 #include <functional>
 #include <map>
 
@@ -23,6 +24,14 @@ class Transaction;
 }  // namespace db
 
 namespace transfer {
+
+class TFileCopier;
+class TRowValues;
+
+// Thrown when a run is told to stop: what it wrote is rolled back.
+struct TStopped : std::exception {
+  const char* what() const noexcept override { return "Operazione interrotta dall'utente"; }
+};
 
 using TKeyMap = QHash<qint64, qint64>;  // old key -> new key
 using TKeyMaps = std::map<QString, TKeyMap>;  // by name: "CONTAB.AUTOID" (entries stay in place)
@@ -41,6 +50,8 @@ struct TRowCopy {
   // from maps[map]; 0 and NULL stay, a key the map lacks becomes NULL.
   QList<QPair<QString, QString>> references;
   QStringList cleared;    // set to NULL
+  // Called for each row before it is written (the files of image and document rows).
+  std::function<void(TRowValues&)> transform;
 };
 
 // Draws n keys from a generator in one statement: the first of n consecutive values.
@@ -70,10 +81,13 @@ struct TCopyOptions {
   bool supplier = false;      // suppliers: registry and accounting only
   QList<int> folders;         // chosen folders; empty: the whole patient
   bool appendFolders = false; // chosen folders added to the destination patient's (else they replace his)
+  TFileCopier* files = nullptr;  // the image and document files follow their rows (none: rows only)
+  const std::atomic<bool>* stop = nullptr;  // checked between tables: TStopped, nothing written
 };
 
 struct TCopyResult {
   int codiceDest = 0;
+  QString cognome, nome, badge;  // the source patient
   bool replaced = false;       // the patient was already in the destination (same badge)
   QHash<int, int> folders;     // source folder -> destination folder
   QStringList log;

@@ -1,6 +1,9 @@
 #include "SearchDialogs.h"
 
 #include <QPushButton>
+#include <QTableView>
+
+#include "MemDataSet.h"
 
 #include "AnagrafDelConfirm.h"
 #include "DMDialogs.h"
@@ -25,6 +28,26 @@ public:
   int ID() const override { return dlg.ID; }
   int IDFile() const override { return dlg.IDFile; }
   QString CurNom() const override { return dlg.CurNom; }
+  void HandleApplica(TRowTaken take) override {
+    QObject::disconnect(dlg.Applica, &QPushButton::clicked, nullptr, nullptr);
+    QObject::connect(dlg.Applica, &QPushButton::clicked, &dlg, [this, take] {
+      if (dlg.RowCount() <= 0) return;
+      dlg.SelectCurrent();
+      take(dlg.ID, dlg.IDFile, dlg.CurNom);
+      dlg.Results->next();
+      dlg.DBGrid1->selectRow(dlg.Results->recNo() - 1);
+    });
+  }
+  void HandleTutti(TRowTaken take) override {
+    QObject::disconnect(dlg.BtnTutti, &QPushButton::clicked, nullptr, nullptr);
+    QObject::connect(dlg.BtnTutti, &QPushButton::clicked, &dlg, [this, take] {
+      for (dlg.Results->first(); !dlg.Results->eof(); dlg.Results->next()) {
+        dlg.SelectCurrent();
+        take(dlg.ID, dlg.IDFile, dlg.CurNom);
+      }
+      dlg.reject();
+    });
+  }
 };
 
 template <class Dlg>
