@@ -45,7 +45,7 @@ void NewEndoRecord(ds::DataSet& table);
 bool ReadEndoDati(const QString& text, ds::DataSet& table);
 // Adds Dente, mv, p, mp, dv and Note under dati.
 void WriteEndoDati(QDomElement& dati, const ds::DataSet& table);
-// "Endo" and one line per finding (Part of the icon's hint).
+// "Endo" and one line per finding (part of the icon's hint).
 QString EndoSummary(const ds::DataSet& table);
 // The background of a "Diam Apicale" value: 15 white, 20 yellow, 25 red, 30 blue, 35
 // green, 40 black; anything else an invalid colour (the button face).
