@@ -523,6 +523,26 @@ void TAnamnesiNewFrm::StructureFromTable() {
   if (!wasActive) anam->close();
 }
 
+// The questionnaire's row of the settings table ("Anamnesi"), made when missing, edited by `fill` and posted.
+void TAnamnesiNewFrm::StoreSettingsRow(const std::function<void(ds::SqlDataSet&)>& fill) {
+  ds::SqlDataSet* imp = m_dm.IBImpAnamnesiAll;
+  if (!imp->active()) imp->open();
+  if (!imp->locate(QStringLiteral("TIPO1"), QStringLiteral("Anamnesi"))) {
+    imp->append();
+    imp->fieldByName(QStringLiteral("ID")).setAsInteger(1);
+    imp->fieldByName(QStringLiteral("TIPO1")).setAsString(QStringLiteral("Anamnesi"));
+  } else {
+    imp->edit();
+  }
+  fill(*imp);
+  try {
+    imp->post();
+  } catch (...) {
+    imp->cancel();
+    throw;
+  }
+}
+
 bool TAnamnesiNewFrm::SaveStructure() {
   TAnamnesisState& st = AnamnesisState();
   // Every name goes into the sync's statements: the structure is checked before it is stored.
@@ -536,25 +556,12 @@ bool TAnamnesiNewFrm::SaveStructure() {
   const QString xml = anamnesis::SaveStructure(FieldsArray, st.FieldsBreakPoint, st.fileWawAnamnesi);
   st.IBSQLBreakPoint.SQL.clear();
   st.IBSQLBreakPoint.Tag = 0;
-  ds::SqlDataSet* imp = m_dm.IBImpAnamnesiAll;
-  if (!imp->active()) imp->open();
-  if (!imp->locate(QStringLiteral("TIPO1"), QStringLiteral("Anamnesi"))) {
-    imp->append();
-    imp->fieldByName(QStringLiteral("ID")).setAsInteger(1);
-    imp->fieldByName(QStringLiteral("TIPO1")).setAsString(QStringLiteral("Anamnesi"));
-  } else {
-    imp->edit();
-  }
-  if (xml.isEmpty())
-    imp->fieldByName(QStringLiteral("STRUCT_2")).clear();
-  else
-    imp->fieldByName(QStringLiteral("STRUCT_2")).setAsString(xml);
-  try {
-    imp->post();
-  } catch (...) {
-    imp->cancel();
-    throw;
-  }
+  StoreSettingsRow([&xml](ds::SqlDataSet& imp) {
+    if (xml.isEmpty())
+      imp.fieldByName(QStringLiteral("STRUCT_2")).clear();
+    else
+      imp.fieldByName(QStringLiteral("STRUCT_2")).setAsString(xml);
+  });
   isDirtyStruct = false;
   return true;
 }
@@ -575,22 +582,9 @@ bool TAnamnesiNewFrm::Save() {
       return false;
     }
   }
-  ds::SqlDataSet* imp = m_dm.IBImpAnamnesiAll;
-  if (!imp->active()) imp->open();
-  if (!imp->locate(QStringLiteral("TIPO1"), QStringLiteral("Anamnesi"))) {
-    imp->append();
-    imp->fieldByName(QStringLiteral("ID")).setAsInteger(1);
-    imp->fieldByName(QStringLiteral("TIPO1")).setAsString(QStringLiteral("Anamnesi"));
-  } else {
-    imp->edit();
-  }
-  imp->fieldByName(QStringLiteral("STRUCT_1")).setAsBytes(anamnesis::WriteLayout(anamnesis::LayoutOf(PageControl1)));
-  try {
-    imp->post();
-  } catch (...) {
-    imp->cancel();
-    throw;
-  }
+  StoreSettingsRow([this](ds::SqlDataSet& imp) {
+    imp.fieldByName(QStringLiteral("STRUCT_1")).setAsBytes(anamnesis::WriteLayout(anamnesis::LayoutOf(PageControl1)));
+  });
   isDirty = false;
   FLayoutUnreadable = false;
   if (isDirtyStruct && !SaveStructure()) return false;

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "DesignerRules.h"
@@ -27,6 +28,7 @@ class TDMClt;
 class TAnamnesiBreakpointDlg;
 namespace ds {
 class MemDataSet;
+class SqlDataSet;
 }
 namespace ui {
 class PropertyGrid;
@@ -93,6 +95,7 @@ public:
   void LoadStructure();
   void StructureFromTable();
   bool SaveStructure();
+  void StoreSettingsRow(const std::function<void(ds::SqlDataSet&)>& fill);
   void Attach();
   void Detach();
   void UpdateActions();
