@@ -69,7 +69,9 @@ void TMainClinica::BuildInsertionPanel() {
   connect(addWidget, &QPushButton::clicked, this, [this] {
     PanelInsPrest->hide();
     TimerInsPrest->stop();
-    sendMain(MsgCambiaPtInsPrest, ipc::WPARAM(FWindow->handle()), pointParam(FInsPoint + ClinDBTerList1->Offset()));
+    // Widgets are children of this window: the point clicked in its own coordinates, so a
+    // widget appears where the user clicked whatever the drawing's place in the view.
+    sendMain(MsgCambiaPtInsPrest, ipc::WPARAM(FWindow->handle()), pointParam(ClinDBTerList1->mapTo(this, FInsPoint)));
     PopupMenuWidget->popup(PanelInsPrest->mapToGlobal(QPoint(0, 0)));
   });
 }

@@ -31,6 +31,9 @@ TEST_F(ChartWindow, WidgetsAreStoredWithTheFolderAndComeBack) {
   ASSERT_EQ(widgets->Count(), 2) << promptTexts();
   EXPECT_EQ(widgets->Frame(0)->ffpanel->pos(), QPoint(50, 50));  // a zero point becomes 50
   EXPECT_EQ(widgets->Frame(0)->ffpanel->parentWidget(), chart());
+  // the one from the chart appears where the user double-clicked, whatever the drawing's margin in the view
+  TClinIEDBTerList* drawing = chart()->ClinDBTerList1;
+  EXPECT_EQ(widgets->Frame(1)->ffpanel->pos(), drawing->mapTo(chart(), QPoint(120, 80) - drawing->Offset()));
   widgets->Frame(0)->Memo->setPlainText("Controllo tra 6 mesi");
   TEndoWidget* endo = widgets->Frame(1)->FrameEndo;
   endo->kbmMemTable1->edit();
