@@ -177,6 +177,9 @@ void TModulesGateway::AvviaModuloCartella(int tag) {
     }
     assegnaClient(host, client);
     host->setProperty("Tag", tag);
+    // The commands that depend on the module in the host follow it (and its closing).
+    m_dm.ScheduleActionStates();
+    if (isNew) QObject::connect(host, &QObject::destroyed, &m_dm, [dm = &m_dm] { dm->ScheduleActionStates(); });
   } catch (...) {
     m_dm.IBCart->enableControls();
     throw;

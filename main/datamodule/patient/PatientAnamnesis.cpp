@@ -13,6 +13,7 @@
 #include "Commands.h"
 #include "DMClt.h"
 #include "DMCltFields.h"
+#include "DMCltMenu.h"
 #include "DMDialogs.h"
 #include "DocumentWindows.h"
 #include "FbDatabase.h"
@@ -241,7 +242,10 @@ void ActionAnamnesiExecute(TDMClt& dm, TPatientSession& session) {
 }
 
 void ActionAnDesignerUpdate(TDMClt& dm) {
-  // Hidden in the general-medicine edition (the program's Tag 4).
+  // Hidden in the general-medicine edition (the program's Tag 4) and while the module host
+  // holds the aesthetic module (its Tag 7).
   const bool general = QCoreApplication::instance() && QCoreApplication::instance()->property("Tag").toInt() == 4;
-  for (const char* name : {cmd::ActionAnDesigner, cmd::ActionSimboliGrafici}) dm.Action(name)->setVisible(!general);
+  const bool aesthetic = DocumentWindowTag(FindDocumentWindow("TtestMdiFrm")) == 7;
+  for (const char* name : {cmd::ActionAnDesigner, cmd::ActionSimboliGrafici, cmd::ActionGoto})
+    dm.Action(name)->setVisible(!general && !aesthetic);
 }

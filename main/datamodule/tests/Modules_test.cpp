@@ -108,6 +108,10 @@ TEST_F(Modules, OpenBringForwardAndReplaceInTheHost) {
   EXPECT_FALSE(host->barVisible("TBDock1"));
   EXPECT_FALSE(host->barVisible("TBMdiClient1"));
   EXPECT_FALSE(frame->SubmenuVisible("TBXSubmenuItemCartTip"));
+  // The customisations that do not apply to it are hidden while it is in the host.
+  QCoreApplication::processEvents();
+  for (const char* name : {"ActionAnDesigner", "ActionSimboliGrafici", "ActionGoto"})
+    EXPECT_FALSE(dm->Action(name)->isVisible()) << name;
   // Opened again from the accounting folder: the library is loaded anew, and
   // its form leaves the host before the old library goes.
   dm->isChangeFromContab = true;
@@ -116,6 +120,12 @@ TEST_F(Modules, OpenBringForwardAndReplaceInTheHost) {
   EXPECT_EQ(recorded(), (QStringList{"~Estetica", "ShowEstetica TtestMdiFrm " +
                                                       TModulesGateway::OperatorCode(*dm)}));
   EXPECT_EQ(host->calls, (QStringList{"Ortod", "-", "Estetica", "-", "-", "Estetica"}));
+  // The host closed: they are back.
+  delete host->parentWidget();
+  host = nullptr;
+  QCoreApplication::processEvents();
+  for (const char* name : {"ActionAnDesigner", "ActionSimboliGrafici", "ActionGoto"})
+    EXPECT_TRUE(dm->Action(name)->isVisible()) << name;
   // Gnathology is not available.
   trigger("ActionCartellaGnat");
   EXPECT_TRUE(shown("Cartella non disponibile"));
