@@ -218,8 +218,10 @@ void TQUOR_AGENDA::refuse(QAction* a) {
 
 void TQUOR_AGENDA::bindAction(const char* name, std::function<void()> fn) {
   QAction* a = Action(QString::fromLatin1(name));
-  disconnect(a, &QAction::triggered, nullptr, nullptr);
-  connect(a, &QAction::triggered, this, [fn] {
+  // A new binding replaces this window's earlier one (or its refusal) only: the menus'
+  // and the action group's own connections stay.
+  disconnect(m_bindings.value(a));
+  m_bindings[a] = connect(a, &QAction::triggered, this, [fn] {
     try {
       fn();
     } catch (...) {
@@ -323,7 +325,7 @@ void TQUOR_AGENDA::createActions() {
     }
     addAction(a);
     ActionList1.insert(a->objectName(), a);
-    connect(a, &QAction::triggered, this, [this, a] { refuse(a); });
+    m_bindings[a] = connect(a, &QAction::triggered, this, [this, a] { refuse(a); });
   }
   const auto bind = [this](const char* name, std::function<void()> fn) { bindAction(name, std::move(fn)); };
   bind("ActionRefresh", [this] { ActionRefreshExecute(); });
@@ -383,7 +385,7 @@ void TQUOR_AGENDA::createActions() {
     if (VistaCorrente && !VistaCorrente->IsEdit && DM1 && !DM1->ReadOnly) VistaCorrente->FromClipboard(true, nullptr);
   });
   // Bound by the views.
-  disconnect(Action(QStringLiteral("ActionModifica")), &QAction::triggered, nullptr, nullptr);
+  disconnect(m_bindings.take(Action(QStringLiteral("ActionModifica"))));
 }
 
 void TQUOR_AGENDA::createToolbars() {
@@ -424,8 +426,6 @@ void TQUOR_AGENDA::createToolbars() {
   MenuAgenda = menu->addMenu(QStringLiteral("A&genda"));
   MenuAgenda->setObjectName(QStringLiteral("MenuAgenda"));
   menu->addMenu(mHelp);
-  MenuColoreDaAgenda = new QMenu(QStringLiteral("Colore da agenda"), this);
-  MenuColoreDaAgenda->setObjectName(QStringLiteral("MenuColoreDaAgenda"));
   PopupMenuGridApp = new QMenu(this);
   PopupMenuGridApp->setObjectName(QStringLiteral("PopupMenuGridApp"));
   for (const char* n : {"ActionModifica", "ActionCopy", "ActionCut", "ActionPaste", "ActionDelete", "ActionConfermato"})

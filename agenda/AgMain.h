@@ -75,7 +75,7 @@ public:
   QWidget* ClientPanel = nullptr;
   QWidget* PanelArrivi = nullptr;
   ui::DateEdit* cxDateGoto = nullptr;
-  QMenu *MenuAgenda = nullptr, *MenuGruppo = nullptr, *MenuColoreDaAgenda = nullptr, *PopupMenuGridApp = nullptr;
+  QMenu *MenuAgenda = nullptr, *MenuGruppo = nullptr, *PopupMenuGridApp = nullptr;
   QHash<QString, QAction*> ActionList1;
   // --- the right panel (AgPannelli.cpp): waiting list or birthdays over the arrivals board
   QSplitter* Splitter1 = nullptr;  // the view | the right panel
@@ -234,6 +234,7 @@ private:
   void refuse(QAction* a);
   // The command's handler; an exception is reported, never left to Qt.
   void bindAction(const char* name, std::function<void()> fn);
+  QHash<QAction*, QMetaObject::Connection> m_bindings;
   void bindMessageCommands();
   void bindViewCommands();
   void createPanels(QWidget* client);

@@ -59,7 +59,6 @@ void TQUOR_AGENDA::CaricaBarraColori() {
 void TQUOR_AGENDA::CaricaAgendeGruppo(int group) {
   if (!DM1) return;
   MenuAgenda->clear();
-  MenuColoreDaAgenda->clear();
   for (QAction* a : m_agButtons) delete a;
   m_agButtons.clear();
   delete m_accButton;
@@ -93,9 +92,6 @@ void TQUOR_AGENDA::CaricaAgendeGruppo(int group) {
         }
       });
       m_agButtons << b;
-      QAction* c = MenuColoreDaAgenda->addAction(name);
-      c->setCheckable(true);
-      c->setData(colore);
       QAction* m = MenuAgenda->addAction(name);
       m->setData(i);
       if (i < 9) m->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)));

@@ -8,6 +8,7 @@
 #include <QSplitter>
 #include <QTableView>
 
+#include "CommandWalk.h"
 #include "AgBook.h"
 #include "AgPannelli.h"
 #include "DM1.h"
@@ -34,6 +35,9 @@ TEST(AgPannelli, ShowAndHideRulesAreSaved) {
   AgBook b;
   b.call(1, {}, "AB");
   TQUOR_AGENDA& w = *AgendaWindow();
+  // Every command and button of the window does something.
+  EXPECT_EQ(lmtest::SilentCommands(&w).join("\n"), "");
+  EXPECT_EQ(lmtest::SilentButtons(&w).join("\n"), "");
   ASSERT_FALSE(w.PanelArrivi->isHidden());
   ASSERT_FALSE(w.PanelAttesa->isHidden());
   ASSERT_FALSE(w.Panel3->isHidden());

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QTreeWidget>
 
+#include "CommandWalk.h"
 #include "DatiGenForm.h"
 #include "Ipc.h"
 #include "LMRiepMain.h"
@@ -62,6 +63,9 @@ TEST_F(LMRiepMainTest, CommandsAndGroupsFollowTheCommandLine) {
     for (int g : {0, 1, 2, 4}) EXPECT_EQ(!group(w, g)->isHidden(), c.contab) << g;
     EXPECT_EQ(!group(w, 3)->isHidden(), c.anag);
     EXPECT_EQ(w.ActionList1.at(0), w.ActionDatiGen);
+    // Every command and button of the window does something.
+    EXPECT_EQ(lmtest::SilentCommands(&w).join("\n"), "");
+    EXPECT_EQ(lmtest::SilentButtons(&w).join("\n"), "");
   }
 }
 

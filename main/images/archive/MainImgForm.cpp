@@ -339,6 +339,12 @@ void TMainImgFrm::BuildActions() {
            {"ActionFullScreenShot", "Cattura Schermata"}})
     waiting(n, QString::fromUtf8(c));
   BuildPictureActions();
+  // What is still waiting says so when chosen (the wired ones carry their own hint).
+  for (QAction* a : FWaiting)
+    if (a->toolTip().endsWith(QLatin1String(": servizio non ancora disponibile"))) {
+      a->setEnabled(true);
+      connect(a, &QAction::triggered, this, [a] { RefuseNotAvailable(CommandCaption(a)); });
+    }
 
   auto dmAction = [this](const char* name) { return m_dm.Action(QString::fromLatin1(name)); };
   TBToolbar1AnImg = addToolBar(QStringLiteral("Anagrafica"));

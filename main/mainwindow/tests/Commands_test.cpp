@@ -18,6 +18,7 @@
 
 #include "FolderFixture.h"
 #include "AnagrafForn.h"
+#include "CommandWalk.h"
 #include "ChartDialogs.h"
 #include "DMCltMenu.h"
 #include "LumetraeWnd.h"
@@ -29,93 +30,6 @@
 
 
 namespace {
-
-// How many connections of the action's signal were made by someone other than Qt's
-// own containers (menus, menu bars and tool buttons connect every action they show
-// to a private slot "_q_actionTriggered()", an action group one function).
-int ownConnections(QAction* a, const char* signal) {
-  static QStringList* lines = nullptr;
-  QStringList captured;
-  lines = &captured;
-  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-    if (lines) lines->append(m);
-  });
-  a->dumpObjectInfo();
-  qInstallMessageHandler(previous);
-  lines = nullptr;
-  int n = 0;
-  bool inSignal = false;
-  for (const QString& l : captured) {
-    const QString t = l.trimmed();
-    if (t.startsWith("signal:")) {
-      inSignal = t == QStringLiteral("signal: ") + QLatin1String(signal);
-      continue;
-    }
-    if (!inSignal || t.startsWith("SIGNALS IN")) {
-      if (t.startsWith("SIGNALS IN")) break;
-      continue;
-    }
-    if (t.contains("_q_actionTriggered") || t.contains("<Disconnected receiver>")) continue;
-    ++n;
-  }
-  if (QString(signal) == "triggered(bool)" && a->actionGroup()) --n;
-  return n;
-}
-
-struct Peek : QObject {
-  static int receiversOf(const QObject* o, const char* s) { return (o->*(&Peek::receivers))(s); }
-};
-
-bool handled(QAction* a, const QList<QMenu*>& menusHolding) {
-  if (a->isSeparator() || a->menu() || qobject_cast<QWidgetAction*>(a)) return true;
-  if (ownConnections(a, "triggered(bool)") > 0 || ownConnections(a, "toggled(bool)") > 0) return true;
-  if (a->actionGroup() && Peek::receiversOf(a->actionGroup(), SIGNAL(triggered(QAction*))) > 0) return true;
-  for (QMenu* m : menusHolding)
-    if (Peek::receiversOf(m, SIGNAL(triggered(QAction*))) > 0) return true;
-  return false;
-}
-
-QString nameOf(const QAction* a) {
-  const QString caption = CommandCaption(a);
-  return a->objectName().isEmpty() ? caption : QStringLiteral("%1 (%2)").arg(caption, a->objectName());
-}
-
-// Every action reachable in the window's menu bars, tool bars, menus (context menus
-// and tool-button menus among them) and their submenus, each with the place it
-// was found; the places of an action lacking a handler are listed.
-QStringList silentCommands(QWidget* root) {
-  QStringList out;
-  QSet<QAction*> seen;
-  QSet<QMenu*> walked;
-  std::function<void(const QList<QAction*>&, const QString&, const QList<QMenu*>&)> walk =
-      [&](const QList<QAction*>& actions, const QString& place, const QList<QMenu*>& menus) {
-        for (QAction* a : actions) {
-          if (a->isSeparator()) continue;
-          if (!handled(a, menus) && !seen.contains(a)) out << place + " > " + nameOf(a);
-          seen.insert(a);
-          if (QMenu* sub = a->menu(); sub && !walked.contains(sub)) {
-            walked.insert(sub);
-            walk(sub->actions(), place + " > " + CommandCaption(a), menus + QList<QMenu*>{sub});
-          }
-        }
-      };
-  for (QMenuBar* bar : root->findChildren<QMenuBar*>()) walk(bar->actions(), bar->objectName(), {});
-  for (QToolBar* bar : root->findChildren<QToolBar*>()) walk(bar->actions(), bar->objectName(), {});
-  for (QToolButton* b : root->findChildren<QToolButton*>()) {
-    if (b->defaultAction()) walk({b->defaultAction()}, b->objectName(), {});
-    if (b->menu() && !walked.contains(b->menu())) {
-      walked.insert(b->menu());
-      walk(b->menu()->actions(), b->objectName() + " > " + b->menu()->title(), {b->menu()});
-    }
-  }
-  for (QMenu* m : root->findChildren<QMenu*>())
-    if (!walked.contains(m)) {
-      walked.insert(m);
-      walk(m->actions(), m->objectName(), {m});
-    }
-  out.removeDuplicates();
-  return out;
-}
 
 const QString& patientFile() {
   static const QString file = pattest::newFileWith({
@@ -176,32 +90,10 @@ TEST_F(Commands, EveryCommandOfTheThreeWindowsHasAHandler) {
   open();
   ASSERT_TRUE(chart());
   ASSERT_TRUE(contab());
-  const QStringList silent = silentCommands(wnd.get());
+  const QStringList silent = lmtest::SilentCommands(wnd.get());
   EXPECT_TRUE(silent.isEmpty()) << "commands without a handler:\n" << silent.join("\n").toStdString();
-}
-
-// The walk itself: a command with no handler is named, one with a handler, a
-// submenu or a group handler is not.
-TEST(CommandWalk, NamesACommandWithoutHandler) {
-  QWidget root;
-  auto* bar = new QMenuBar(&root);
-  bar->setObjectName("bar");
-  QMenu* file = bar->addMenu("&File");
-  file->setObjectName("file");
-  QAction* silent = file->addAction("&Muto");
-  silent->setObjectName("ActionMuto");
-  QObject::connect(file->addAction("Vivo"), &QAction::triggered, [] {});
-  QMenu* sub = file->addMenu("Altro");
-  auto* group = new QActionGroup(&root);
-  group->addAction(sub->addAction("Primo"));
-  QObject::connect(group, &QActionGroup::triggered, [](QAction*) {});
-  auto* tools = new QToolBar(&root);
-  tools->setObjectName("tools");
-  tools->addAction(silent);
-  QAction* toggle = tools->addAction("Pannello");
-  toggle->setCheckable(true);
-  QObject::connect(toggle, &QAction::toggled, [](bool) {});
-  EXPECT_EQ(silentCommands(&root), QStringList({"bar > File > Muto (ActionMuto)"}));
+  const QStringList buttons = lmtest::SilentButtons(wnd.get());
+  EXPECT_TRUE(buttons.isEmpty()) << "buttons without a handler:\n" << buttons.join("\n").toStdString();
 }
 
 TEST_F(Commands, NotYetBuiltCommandsRefuseShownAndLogged) {

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "CommandWalk.h"
 #include "../../../../dbcheck/tests/PatientTestFixtures.h"
 #include "ControlImage.h"
 #include "DMCltMenu.h"
@@ -172,6 +173,9 @@ TEST_F(ImageArchive, OpensOnThePatientWithItsThumbnails) {
   EXPECT_EQ(w->ImageEnView1->picture().pixelColor(5, 5).blue() > 200, true);
   const int missing = w->ImageEnMView->indexOfId(8);
   EXPECT_EQ(w->ImageEnMView->thumbHint(missing), "File non trovato " + tmp.file("img/manca.jpg"));
+  // Every command and button of the window does something.
+  EXPECT_EQ(lmtest::SilentCommands(w).join("\n"), "");
+  EXPECT_EQ(lmtest::SilentButtons(w).join("\n"), "");
   // At most one: the command brings it to the front.
   dm->Action("ActionImmagine")->trigger();
   EXPECT_EQ(frame->area->subWindowList().size(), 1);

@@ -1,0 +1,45 @@
+// The command walk: a command or push button nothing listens to is named; one with a
+// handler, a submenu, a group handler, a button box's or a check button is not.
+#include <QActionGroup>
+#include <QDialogButtonBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "CommandWalk.h"
+
+TEST(CommandWalk, NamesCommandsAndButtonsWithoutHandler) {
+  QWidget root;
+  auto* bar = new QMenuBar(&root);
+  bar->setObjectName("bar");
+  QMenu* file = bar->addMenu("&File");
+  file->setObjectName("file");
+  QAction* silent = file->addAction("&Muto");
+  silent->setObjectName("ActionMuto");
+  QObject::connect(file->addAction("Vivo"), &QAction::triggered, [] {});
+  QMenu* sub = file->addMenu("Altro");
+  auto* group = new QActionGroup(&root);
+  group->addAction(sub->addAction("Primo"));
+  QObject::connect(group, &QActionGroup::triggered, [](QAction*) {});
+  auto* tools = new QToolBar(&root);
+  tools->setObjectName("tools");
+  tools->addAction(silent);
+  QAction* toggle = tools->addAction("Pannello");
+  toggle->setCheckable(true);
+  QObject::connect(toggle, &QAction::toggled, [](bool) {});
+  EXPECT_EQ(lmtest::SilentCommands(&root), QStringList({"bar > File > Muto (ActionMuto)"}));
+
+  auto* layout = new QVBoxLayout(&root);
+  auto* dead = new QPushButton("&Stampa");
+  dead->setObjectName("BtnStampa");
+  auto* live = new QPushButton("Esci");
+  QObject::connect(live, &QPushButton::clicked, &root, &QWidget::close);
+  auto* check = new QPushButton("Filtro");
+  check->setCheckable(true);
+  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  for (QWidget* w : std::initializer_list<QWidget*>{dead, live, check, box}) layout->addWidget(w);
+  EXPECT_EQ(lmtest::SilentButtons(&root), QStringList({"Stampa (BtnStampa)"}));
+}
