@@ -20,6 +20,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "CommandWalk.h"
 #include "AnagrafForn.h"
 #include "Commands.h"
 #include "ControlImage.h"
@@ -142,6 +143,9 @@ TEST_F(FornFolder, OpensInSupplierModeFiltersAndGivesTheFiltersBackAtClosing) {
   EXPECT_TRUE(dm->IsContabForn);
   EXPECT_EQ(DocumentWindowTag(w), 12);
   EXPECT_TRUE(dm->Action(cmd::ActionFornDelAll)->isVisible());
+  // Every command and button of the window does something.
+  EXPECT_EQ(lmtest::SilentCommands(w).join("\n"), "");
+  EXPECT_EQ(lmtest::SilentButtons(w).join("\n"), "");
 
   // every invoice and payment of the supplier, "Totale" computed
   w->RBTutto->setChecked(true);

@@ -10,10 +10,12 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "CommandWalk.h"
 #include "ControlImage.h"
 #include "ControlliImg.h"
 #include "Exif.h"
 #include "ImageAdjust.h"
+#include "ImgFormSingle.h"
 #include "ImgInfoDlg.h"
 #include "ImgFullScreen.h"
 #include "PictureView.h"
@@ -208,3 +210,11 @@ TEST(ImgInfo, ListsTheFilledPropertiesOnly) {
 }
 
 }  // namespace
+
+// Every command and button of the single-picture window does something.
+TEST(ImgFormSingle, EveryCommandHasAHandler) {
+  TImgFormSingle w;
+  w.Open(marked(), "Immagine");
+  EXPECT_EQ(lmtest::SilentCommands(&w).join("\n"), "");
+  EXPECT_EQ(lmtest::SilentButtons(&w).join("\n"), "");
+}
