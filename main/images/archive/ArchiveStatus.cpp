@@ -44,6 +44,7 @@ const QString kKey = QStringLiteral("\\Software\\Quor Software\\Lumetra");
 
 // The built-in page of a layout: practice heading, patient, the layout's picture.
 QByteArray statusTemplate(bool landscape) {
+  // The sheet is given upright; landscape turns it.
   const int w = landscape ? 297 : 210, h = landscape ? 210 : 297;
   const int inner = w - 20, pic = h - 20 - 16;
   return QStringLiteral("LMREPORT 1\n"
@@ -55,8 +56,8 @@ QByteArray statusTemplate(bool landscape) {
                         "text=\"[DMClt.IBAn.\\\"ALL_COG\\\"]\" size=12 bold=1\n"
                         "object kind=picture name=Picture1 left=0 top=16 width=%5 height=%6 keepaspect=1\n"
                         "end\n")
-      .arg(w)
-      .arg(h)
+      .arg(210)
+      .arg(297)
       .arg(landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"))
       .arg(h - 20)
       .arg(inner)
@@ -143,7 +144,7 @@ void TMainImgFrm::BuildStatus() {
     FStatusMenu->addAction(a);
   ImgView321->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(ImgView321, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-    const bool picture = FSelection && FSelection->tag != 1;
+    const bool picture = FSelection && !dynamic_cast<TMyPositionedLayer*>(FSelection);
     for (QAction* a : {FActionStatusApri, FActionStatusDel, FActionStatusRidisegna}) a->setEnabled(picture);
     FStatusMenu->popup(ImgView321->mapToGlobal(p));
   });
@@ -454,7 +455,7 @@ void TMainImgFrm::StatusImageInserted(int id) {
 }
 
 void TMainImgFrm::ActionStatusApriExecute() {
-  if (!FSelection || FSelection->tag <= 1) return;
+  if (!FSelection || FSelection->tag <= 0 || dynamic_cast<TMyPositionedLayer*>(FSelection)) return;
   const int idx = ImageEnMView->indexOfId(FSelection->tag);
   if (idx < 0) return;
   ImageEnMView->selectThumb(idx);
@@ -464,7 +465,7 @@ void TMainImgFrm::ActionStatusApriExecute() {
 }
 
 void TMainImgFrm::ActionStatusDelImgExecute() {
-  if (!FSelection || FSelection->tag == 1) return;
+  if (!FSelection || dynamic_cast<TMyPositionedLayer*>(FSelection)) return;  // frames are no pictures
   if (!ui::confirm(QStringLiteral("Eliminare l'immagine dallo status?"))) return;
   imaging::Layer* l = FSelection;
   if (IsShowFull) {
