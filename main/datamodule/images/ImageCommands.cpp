@@ -304,7 +304,7 @@ void UpdateImageCommands(TDMClt& dm) {
   const bool patient = dm.CurId() > 0;
   for (const char* n : {cmd::ActionImgFileAdd, cmd::ActionImgFileAddVeloce, cmd::ActionImgVideoAdd, cmd::ActionImgFolder,
                         cmd::ActionImgFolderU, cmd::ActionImgTwainScan, cmd::ActionImgTwainScanMulti,
-                        cmd::ActionImgExport})
+                        cmd::ActionImgExport, cmd::ActionImgStatusAdd})
     dm.Action(QString::fromLatin1(n))->setEnabled(patient);
   dm.Action(cmd::ActionImgPaste)->setEnabled(patient && clipboardHasPicture());
   TImageWindowTarget* t = archive();

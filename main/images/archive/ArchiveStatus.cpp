@@ -42,29 +42,6 @@ namespace {
 constexpr unsigned MsgImgRichiesta = 2125;
 const QString kKey = QStringLiteral("\\Software\\Quor Software\\Lumetra");
 
-// The built-in page of a layout: practice heading, patient, the layout's picture.
-QByteArray statusTemplate(bool landscape) {
-  // The sheet is given upright; landscape turns it.
-  const int w = landscape ? 297 : 210, h = landscape ? 210 : 297;
-  const int inner = w - 20, pic = h - 20 - 16;
-  return QStringLiteral("LMREPORT 1\n"
-                        "page paper=A4 width=%1 height=%2 orientation=%3 left=10 top=10 right=10 bottom=10 copies=1\n"
-                        "band type=ReportTitle name=ReportTitle1 height=%4\n"
-                        "object kind=text name=Memo1 left=0 top=0 width=%5 height=6 "
-                        "text=\"[DMClt.IBIntestazioni.\\\"LINEASINGOLA\\\"]\" size=9\n"
-                        "object kind=text name=Memo2 left=0 top=7 width=%5 height=7 "
-                        "text=\"[DMClt.IBAn.\\\"ALL_COG\\\"]\" size=12 bold=1\n"
-                        "object kind=picture name=Picture1 left=0 top=16 width=%5 height=%6 keepaspect=1\n"
-                        "end\n")
-      .arg(210)
-      .arg(297)
-      .arg(landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"))
-      .arg(h - 20)
-      .arg(inner)
-      .arg(pic)
-      .toUtf8();
-}
-
 int fieldInt(ds::DataSet* d, const char* c) { return FieldInt(d, c); }
 double fieldFloat(ds::DataSet* d, const char* c) {
   ds::Field* f = d->findField(QString::fromLatin1(c));
@@ -119,7 +96,7 @@ void TMainImgFrm::BuildStatus() {
     else if (b != Qt::RightButton) RubberBandMouseUp();
   };
   ImgView321->canDrop = [this](const QPointF& pt, const QMimeData* m) {
-    if (!IsShowStatus || cxComboBox1->count() == 0 && !IsShowFull && !m) return false;
+    if (!IsShowStatus) return false;
     if (IsShowFull) return SlotAtPos(pt) != nullptr;
     return m && m->hasFormat(QStringLiteral("application/x-qabstractitemmodeldatalist"));
   };
@@ -159,7 +136,7 @@ void TMainImgFrm::BuildStatus() {
   frxReportH = new rpt::Report(this);
   for (rpt::Report* rep : {frxReportV, frxReportH}) {
     rep->SetTag(1000);
-    rep->LoadFromStream(statusTemplate(rep == frxReportH));
+    rep->LoadFromStream(layouts::StatusPageTemplate(rep == frxReportH));
     rep->FileName = QStringLiteral("Status");
     rep->OnBeforePrint = [this](rpt::ReportObject& o) {
       if (o.name != QLatin1String("Picture1")) return;

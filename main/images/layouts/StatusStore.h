@@ -46,6 +46,10 @@ int DrawFreeIndex(db::Database* db, db::Transaction* tr, int patient, const QLis
 // Appends the template as a new instance row (AUTOID 0) to imgDet and posts it.
 void AppendInstance(ds::DataSet& imgDet, const TStatusArray& layout, int indexStatus, const QString& name);
 
+// The printed page of a layout (the report format of platform/report): the practice
+// heading, the patient's name and the picture object "Picture1" filling the rest.
+QByteArray StatusPageTemplate(bool landscape);
+
 // The source of a picture to export.
 TStatusPictureSource PictureSource(TDMClt& dm);
 
