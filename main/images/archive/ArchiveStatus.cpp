@@ -145,7 +145,7 @@ void TMainImgFrm::BuildStatus() {
       QByteArray png;
       QBuffer buf(&png);
       buf.open(QIODevice::WriteOnly);
-      img.save(&buf, "PNG");
+      img.save(&buf, "JPG", 90);  // JPEG: a fraction of the time PNG takes at this size
       o.data = png;
     };
   }

@@ -133,7 +133,7 @@ void BM_PrintLayoutToPdf(benchmark::State& state) {
     QByteArray png;
     QBuffer b(&png);
     b.open(QIODevice::WriteOnly);
-    pagePicture(view).save(&b, "PNG");
+    pagePicture(view).save(&b, "JPG", 90);
     o.data = png;
   };
   const QString pdf = dir().filePath(QStringLiteral("report.pdf"));
