@@ -19,6 +19,7 @@
 #include "RegisterSettingsDialog.h"
 #include "ImageDialogs.h"
 #include "MainImgForm.h"
+#include "StatusDialogs.h"
 #include "ImpEmailDlg.h"
 #include "RichMainForm.h"
 #include "StampaLetteraDlg1.h"
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
   // The image store and its dialogs (main/images).
   RegisterImageDialogs();
   RegisterImageArchive();
+  RegisterLayoutCommands();
   // Loaded before anything uses it: the engine's own SIGTERM and SIGINT handlers go
   // in now, and the window's, installed below, take their place.
   TLumetraeWnd::LoadDatabaseEngine();

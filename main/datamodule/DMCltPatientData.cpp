@@ -81,8 +81,10 @@ void TDMClt::SetupPatientDatasets() {
            QStringLiteral("select * from  IMMAGINI where codice_cliente = :codice_cliente and numero_cartella = "
                           ":numero_cartella"));
   IBImmagini->setMasterSource(IBCart);
-  IBImmaginiDet->setSelectSQL(QStringLiteral("select * from  IMMAGINI_DET where codice_cliente = :codice_cliente and\n"
-                                             "index_status = :index_status and (modulo = 0 or Modulo is null)"));
+  // The layouts and free boards write their rows through it.
+  writable(IBImmaginiDet, "IMMAGINI_DET",
+           QStringLiteral("select * from  IMMAGINI_DET where codice_cliente = :codice_cliente and\n"
+                          "index_status = :index_status and (modulo = 0 or Modulo is null)"));
   IBImmaginiDet->setMasterSource(IBAn);
 
   // Folder level: parameterised by OpenFolderDetails.

@@ -586,7 +586,7 @@ void TLumetraeWnd::CreateMenus() {
   addAll(TBXSubmenuImg, {"ActionImgFileAdd", "ActionImgFileAddVeloce", "ActionImgPaste", "ActionImgVideoAdd", nullptr,
                          "ActionImgTwainScan", "ActionImgTwainScanMulti", "ActionImgVideo", "ActionImgRx2",
                          "ActionTwainSource", nullptr, "ActionImgFolder", "ActionImgFolderU", nullptr,
-                         "ActionRegistraImmaginiTag"});
+                         "ActionRegistraImmaginiTag", nullptr, "ActionImgStatusAdd", "ActionImgExport"});
 
   TBXSubmenuModuli = submenu(this, bar, "TBXSubmenuModuli", QStringLiteral("&Moduli"));
   addAll(TBXSubmenuModuli, {"ActionSceltaCartella", "ActionCartellaClinica", "ActionCartellaGen",
@@ -604,7 +604,8 @@ void TLumetraeWnd::CreateMenus() {
   TBXSubmenuImpostazioni = submenu(this, bar, "TBXSubmenuImpostazioni", QStringLiteral("Impostazioni"));
   addAll(TBXSubmenuImpostazioni,
          {"ActionImpostazioni", "ActionIntest", "ActionImpListinoPrefedefinito", "ActionSfondiGraficiImp",
-          "ActionSimboliGrafici", "ActionAnDesigner", "ActionAnLettereImp", "ActionClinImpPannReg", nullptr, "ActionCloudConfigura",
+          "ActionSimboliGrafici", "ActionAnDesigner", "ActionAnLettereImp", "ActionClinImpPannReg", "ActionImpStatus",
+          nullptr, "ActionCloudConfigura",
           "ActionImpDevWireless", "ActionHttpStart", "ActionGoto", nullptr, "ActionDesign",
           "ActionStampeNuovoReport", "ActionStampaEsporta", "ActionStampaImport", "ActionStampaRenReport",
           "ActionStampeDelReport"});

@@ -1,4 +1,5 @@
 #include "ImageCommands.h"
+#include "LayoutLink.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -218,7 +219,19 @@ void BindImageCommands(TDMClt& dm) {
   bind(cmd::ActionImgCopy, "Copia", [] {
     if (QWidget* active = ActiveDocumentWindow()) SendToDocumentWindow(active, MsgCopiaImmagine, 0, 0);
   });
-  refuse(cmd::ActionImgExport, "Esporta immagini");
+  // The layout windows and the export (main/images/layouts), through their link.
+  auto linked = [&dm](const char* name, const char* caption, std::function<bool()> run) {
+    QAction* a = dm.Action(QString::fromLatin1(name));
+    if (a->text().isEmpty()) a->setText(QString::fromUtf8(caption));
+    dm.BindCommand(name, [a, run] {
+      if (!run()) RefuseNotAvailable(CommandCaption(a));
+    });
+  };
+  linked(cmd::ActionImgExport, "Esporta immagini", [&dm] {
+    if (!LayoutLink().Export) return false;
+    LayoutLink().Export(dm);
+    return true;
+  });
   const std::pair<const char*, const char*> zooms[] = {{cmd::ActionImgZoomIn, "Zoom +"}, {cmd::ActionImgZoomOut, "Zoom -"},
                                                       {cmd::ActionImgZoomReal, "Dimensioni reali"},
                                                       {cmd::ActionImgZoomFit, "Addatta alla finestra"}};
@@ -248,8 +261,16 @@ void BindImageCommands(TDMClt& dm) {
       s.ImportImagesFromFolder(*dm.IBImmagini, fromUser);
     });
   }
-  refuse(cmd::ActionImgStatusAdd, "Nuovo status");
-  refuse(cmd::ActionImpStatus, "Impostazioni status");
+  linked(cmd::ActionImgStatusAdd, "Nuovo status", [&dm] {
+    if (!LayoutLink().StatusAdd) return false;
+    LayoutLink().StatusAdd(dm, dm.Action(cmd::ActionImgStatusAdd)->property("Tag").toInt());
+    return true;
+  });
+  linked(cmd::ActionImpStatus, "Impostazioni status", [&dm] {
+    if (!LayoutLink().ImpStatus) return false;
+    LayoutLink().ImpStatus(dm);
+    return true;
+  });
   bind(cmd::ActionImgEmail, "Invia per Email", [&dm] { email(dm); });
   // The patient's photo.
   bind(cmd::ActionAnFotoFile, "Carica da Jpeg", [&dm] { photoFromFile(dm); });
@@ -283,7 +304,7 @@ void UpdateImageCommands(TDMClt& dm) {
   const bool patient = dm.CurId() > 0;
   for (const char* n : {cmd::ActionImgFileAdd, cmd::ActionImgFileAddVeloce, cmd::ActionImgVideoAdd, cmd::ActionImgFolder,
                         cmd::ActionImgFolderU, cmd::ActionImgTwainScan, cmd::ActionImgTwainScanMulti,
-                        cmd::ActionImgExport})
+                        cmd::ActionImgExport, cmd::ActionImgStatusAdd})
     dm.Action(QString::fromLatin1(n))->setEnabled(patient);
   dm.Action(cmd::ActionImgPaste)->setEnabled(patient && clipboardHasPicture());
   TImageWindowTarget* t = archive();

@@ -52,6 +52,9 @@
 #include "UserRegistry.h"
 #include "Window.h"
 #include "ZonePanel.h"
+#include "LayerView.h"
+#include "RenderStatus.h"
+#include "Report.h"
 
 namespace {
 
@@ -211,7 +214,7 @@ void TMainImgFrm::BuildControls() {
   ImageEnView1 = new imaging::PictureView(Panel5);
   ImageEnView1->setObjectName(QStringLiteral("ImageEnView1"));
   v5->addWidget(ImageEnView1, 1);
-  ImgView321 = new QWidget(Panel5);
+  ImgView321 = new imaging::LayerView(Panel5);
   ImgView321->setObjectName(QStringLiteral("ImgView321"));
   ImgView321->hide();
   v5->addWidget(ImgView321, 1);
@@ -238,8 +241,10 @@ void TMainImgFrm::BuildControls() {
   RBSingleImg->setChecked(true);
   RBStatus = new QRadioButton(QStringLiteral("Status"), Panel2);
   RBStatus->setObjectName(QStringLiteral("RBStatus"));
-  RBStatus->setEnabled(false);
-  RBStatus->setToolTip(QStringLiteral("Status: servizio non ancora disponibile"));
+  BtnStatusManage = new QToolButton(Panel2);
+  BtnStatusManage->setObjectName(QStringLiteral("BtnStatusManage"));
+  BtnStatusManage->setText(QStringLiteral("..."));
+  BtnStatusManage->setToolTip(QStringLiteral("Gestione Status"));
   CheckBox2 = new QCheckBox(QStringLiteral("Miniature a tutto schermo"), Panel2);
   CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
   CheckBox1 = new QCheckBox(QStringLiteral("Miniature a destra"), Panel2);
@@ -331,14 +336,14 @@ void TMainImgFrm::BuildActions() {
            {"ActionImgRifletti", "Rifletti"}, {"ActionImgResize", "Ridimensiona"}, {"ActionImgColorize", "Colorazioni"},
            {"ActionImgCrop", "Ritaglia"}, {"ActionImgSelectRect", "Seleziona"}, {"ActionImgMisure", "Misurazioni"},
            {"ActionImgRevert", "Torna al salvato"}, {"ActionImgInfo", "Informazioni sull'immagine"},
-           {"ActionImgSaveAs", "Esporta immagini"}, {"ActionImgFullScreen", "Full Screen"},
+           {"ActionImgFullScreen", "Full Screen"},
            {"ActionAnnotCalibra", "Calibra dimensioni immagine"},
            {"ActionFirmaPazImg", "Sigla l'immagine con la firma del Paziente"},
            {"ActionCapDesktop", "Desktop"}, {"ActionCapActive", "Applicazione"}, {"ActionCapArea", "Area"},
-           {"ActionCapObject", "Finestra"},
-           {"ActionFullScreenShot", "Cattura Schermata"}})
+           {"ActionCapObject", "Finestra"}})
     waiting(n, QString::fromUtf8(c));
   BuildPictureActions();
+  BuildStatus();
   // What is still waiting says so when chosen (the wired ones carry their own hint).
   for (QAction* a : FWaiting)
     if (a->toolTip().endsWith(QLatin1String(": servizio non ancora disponibile"))) {
@@ -378,6 +383,7 @@ void TMainImgFrm::BuildActions() {
   FStripMenu->addAction(FActionDel);
   for (QAction* a : FWaiting)
     if (!a->objectName().startsWith(QLatin1String("ActionCap"))) FStripMenu->addAction(a);
+  FStripMenu->addAction(dmAction("ActionImgExport"));
   FStripMenu->addAction(dmAction("ActionImgModRecord"));
   FStripMenu->addAction(FActionShow);
   FStripMenu->addAction(dmAction("ActionImgEmail"));
@@ -440,7 +446,8 @@ void TMainImgFrm::LayoutControlsRight() {
   const bool hiDpi = logicalDpiX() > 96;
   Panel1->setFixedHeight(PanelCart->isHidden() ? 196 : 216);
   Panel2->setGeometry(0, 0, 175, 100);
-  cxComboBox1->setGeometry(7, 5, 160, 22);
+  cxComboBox1->setGeometry(7, 5, 136, 22);
+  BtnStatusManage->setGeometry(145, 5, 22, 22);
   const int tops[] = {hiDpi ? 30 : 28, hiDpi ? 50 : 43, hiDpi ? 70 : 60, hiDpi ? 88 : 75};
   QWidget* sw[] = {RBSingleImg, RBStatus, CheckBox2, CheckBox1};
   for (int i = 0; i < 4; ++i) sw[i]->setGeometry(7, tops[i], 170, 16);
@@ -459,6 +466,8 @@ void TMainImgFrm::LayoutControlsBottom() {
   cxComboBox1->setGeometry(0, 5, 143, 22);
   RBSingleImg->setGeometry(148, 0, 108, 16);
   RBStatus->setGeometry(148, 15, 108, 16);
+  cxComboBox1->setGeometry(0, 5, 119, 22);
+  BtnStatusManage->setGeometry(121, 5, 22, 22);
   CheckBox2->setGeometry(257, 0, 167, 16);
   CheckBox1->setGeometry(257, 15, 167, 16);
   PanelNumImg->setGeometry(426, 0, 176, 34);
@@ -586,6 +595,7 @@ void TMainImgFrm::FormActivate() {
   FActive = true;
   SendActivation(MsgFiglioAttivato);
   if (m_dm.CurId() <= 0) return;
+  if (rpt::Report* rep = CurStatusReport()) m_dm.ActivateReport(QStringLiteral("Immagini"), 0, rep, nullptr, nullptr);
   if (Strip->ThumbCount() == 0) DSImgStateChange(false);
 }
 
@@ -732,6 +742,7 @@ void TMainImgFrm::FillCartelle() {
     PanelCart->setEnabled(ComboBoxEx1->count() > 2);
   }
   ComboBoxEx1->blockSignals(blocked);
+  FillStatusCombo();
 }
 
 void TMainImgFrm::SetSource(ds::DataSet* d) { DSImg = d; }
@@ -780,6 +791,8 @@ void TMainImgFrm::DSCartStateChange() {
     PanelCart->setEnabled(false);
     cxComboBox1->clear();
     cxComboBox1->setEnabled(false);
+    SetSelection(nullptr);
+    StatusEmpty();
   }
 }
 
@@ -804,6 +817,14 @@ void TMainImgFrm::SetIndexCartelle() {
 
 void TMainImgFrm::ImageEnMViewImageSelect(int idx) {
   if (idx == ViewedIdx) return;
+  if (IsShowStatus) {
+    // The picture goes to the status view by dragging: only the choice is kept.
+    ViewedIdx = idx;
+    TAddListInfo* r = Strip->ThumbInfo(idx);
+    curIdImgSelected = r ? r->ID : -1;
+    UpdateActions();
+    return;
+  }
   ViewedIdx = idx;
   StopDownload();
   ImageEnView1->clear();
@@ -1020,6 +1041,7 @@ void TMainImgFrm::AddThumbFromRecord(const QString& path) {
     ImageEnMViewImageSelect(at);
   }
   ZonePnl->AbilitaZona(info->Zona, 1);
+  if (IsShowStatus && IsShowFull) StatusImageInserted(info->ID);
 }
 
 void TMainImgFrm::RefreshViewedThumb(bool reload) {
@@ -1184,6 +1206,18 @@ void TMainImgFrm::UpdateActions() {
 // --- messages
 
 void TMainImgFrm::ZoomViewer(ZoomStep step) {
+  if (IsShowStatus) {
+    switch (step) {
+      case ZoomIn: ImgView321->setScale(ImgView321->scale() * 1.25); break;
+      case ZoomOut: ImgView321->setScale(ImgView321->scale() / 1.25); break;
+      case ZoomReal:
+        ImgView321->setScale(1);
+        if (IsShowFull) ImgView321->fit();
+        break;
+      case ZoomFit: ImgView321->fit(); break;
+    }
+    return;
+  }
   switch (step) {
     case ZoomIn: ImageEnView1->zoomIn(); break;
     case ZoomOut: ImageEnView1->zoomOut(); break;
@@ -1192,16 +1226,29 @@ void TMainImgFrm::ZoomViewer(ZoomStep step) {
   }
 }
 
-bool TMainImgFrm::ViewerHasPicture() const { return ImageEnView1 && !ImageEnView1->isEmpty() && Panel5->isVisible(); }
+bool TMainImgFrm::ViewerHasPicture() const {
+  if (IsShowStatus) return !ImgView321->pageSize().isEmpty();
+  return ImageEnView1 && !ImageEnView1->isEmpty() && Panel5->isVisible();
+}
 
-bool TMainImgFrm::IsImgSel() const { return ViewedIdx >= 0 && Panel5->isVisible(); }
+bool TMainImgFrm::IsImgSel() const {
+  if (IsShowFull) return !ImgView321->pageSize().isEmpty();
+  return ViewedIdx >= 0 && Panel5->isVisible();
+}
 
 bool TMainImgFrm::IsSingleImgSel() const { return ViewedIdx >= 0 && Panel5->isVisible() && !IsShowStatus && !IsShowFull; }
 
 ipc::LRESULT TMainImgFrm::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) {
   switch (msg) {
     case MsgAttivaReport:
+      if (IsShowFull) {
+        if (rpt::Report* rep = CurStatusReport()) m_dm.ActivateReport(QStringLiteral("Immagini"), 0, rep, nullptr, nullptr);
+        return 0;
+      }
       m_dm.ActivateReport(QStringLiteral("Immagini"), 0, nullptr, nullptr, nullptr);
+      return 0;
+    case 1025:  // MsgPreparaStampa: the selection frame is not printed
+      if (w != 1 && IsShowFull) SetSelection(nullptr);
       return 0;
     case MsgModoEtichette:
       for (QToolBar* t : {TBToolbar1AnImg, ToolbarImg, TBXBatCapture}) ApplyToolbarLabels(ToolbarLabelsOn(), t);
@@ -1230,6 +1277,17 @@ ipc::LRESULT TMainImgFrm::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc
       }
     case MsgImgRichiesta:
       switch (w) {
+        case 0: {  // the caption of the selected empty slot
+          auto* slot = dynamic_cast<TMyPositionedLayer*>(FSelection);
+          if (!l || !IsShowFull || !slot || !slot->stItem || !slot->stItem->Empty()) return 0;
+          archive::WriteAnswer(reinterpret_cast<void*>(l), 30, slot->stItem->Descrizione);
+          return 1;
+        }
+        case 2:
+          if (ImageEnMView->selectedIndex() < 0) return 0;
+          if (IsShowStatus && FSelection) ActionStatusRidisegnaExecute();
+          else RefreshViewedThumb(true);
+          return 0;
         case 1: {
           const int i = ImageEnMView->selectedIndex();
           if (i < 0 || !l) return 0;

@@ -36,9 +36,16 @@ class DataSet;
 class SqlDataSet;
 }
 namespace imaging {
+class Layer;
+class LayerView;
 class PictureView;
 class ThumbView;
 }
+namespace rpt {
+class Report;
+}
+class TRenderStatus;
+class TMyPositionedLayer;
 namespace ipc {
 class Window;
 }
@@ -84,6 +91,32 @@ public:
   // Files dropped on the window, stored one by one (names cut at 260 characters).
   void DropFiles(const QStringList& files);
   void ZoneLabelClick(QLabel* label);
+  // The status view (ArchiveStatus.cpp).
+  void FillStatusCombo();
+  void cxComboBox1CloseUp();
+  void ShowLayoutStatus();
+  imaging::Layer* AddFreeStatusImage();
+  void SetSelection(imaging::Layer* l);
+  imaging::Layer* Selection() const { return FSelection; }
+  TMyPositionedLayer* NextEmptySlot() const;
+  TMyPositionedLayer* SlotAtPos(const QPointF& pagePt) const;
+  imaging::Layer* PlacedImageAtPos(const QPointF& pagePt) const;
+  void AssignImageToSlot(TMyPositionedLayer* slot, int image);
+  // A thumbnail dropped on the view at a page point; false when nothing was placed.
+  bool DropOnStatus(const QPointF& pagePt);
+  void ShowStatusView(bool status);
+  void StatusManage();
+  void StatusImageInserted(int id);  // a new image lands in the selected or first empty slot
+  void ActionStatusDelImgExecute();
+  void ActionStatusRidisegnaExecute();
+  void ActionStatusApriExecute();
+  void ActionFullScreenShotExecute();
+  void RubberBandMouseUp();
+  QImage RenderStatusBitmap(int width, int height) const;
+  rpt::Report* CurStatusReport() const;
+  void StatusEmpty();
+  std::unique_ptr<TRenderStatus> RenderStatus;
+  rpt::Report *frxReportV = nullptr, *frxReportH = nullptr;
   Q_INVOKABLE void FormActivate();
   Q_INVOKABLE void FormDeactivate();
 
@@ -91,9 +124,9 @@ public:
   QWidget *PanelInfo, *Panel1, *Panel2, *Panel5, *PanelNumImg, *PanelCart, *PZone, *PQR, *PanelTransfert;
   imaging::ThumbView* ImageEnMView;
   imaging::PictureView* ImageEnView1;
-  QWidget* ImgView321;  // the layout ("status") view: empty until the layouts come
+  imaging::LayerView* ImgView321;  // the status view: free boards and layouts
   QComboBox *ComboBoxNumImg, *ComboBoxEx1, *cxComboBox1;
-  QToolButton* BtnOpenAll;
+  QToolButton *BtnOpenAll, *BtnStatusManage;
   QRadioButton *RBSingleImg, *RBStatus;
   QCheckBox *CheckBox1, *CheckBox2;
   QLabel* LabelSpeed;
@@ -176,6 +209,11 @@ private:
   QObject* FDownload = nullptr;  // the running download of the viewed picture
   bool FClosed = false, FActive = false, FDownloadStopped = false;
   QList<QMetaObject::Connection> FSourceLinks;
+  void BuildStatus();
+  imaging::Layer* FSelection = nullptr;
+  QMenu* FStatusMenu = nullptr;
+  QAction *FActionStatusApri = nullptr, *FActionStatusDel = nullptr, *FActionStatusRidisegna = nullptr,
+          *FActionFullScreenShot = nullptr;
 };
 
 // Registers the archive window and the image picker with the data module's

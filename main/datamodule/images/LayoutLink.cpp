@@ -1,0 +1,6 @@
+#include "LayoutLink.h"
+
+TLayoutLink& LayoutLink() {
+  static TLayoutLink link;
+  return link;
+}
