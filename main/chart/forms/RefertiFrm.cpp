@@ -86,8 +86,8 @@ TRefertiFrm::TRefertiFrm(TDMClt& d, QWidget* parent) : QDialog(parent), dm(d) {
   FStore = std::make_unique<TDocumentStore>(*dm.IBDatabaseConfig, *dm.IBTransactionConfig);
 
   IBDocDett.setObjectName(QStringLiteral("IBDocDett"));
-  IBDocDett.setDatabase(dm.IBDatabasePaz);
-  IBDocDett.setTransaction(dm.IBTransactionPaz);
+  IBDocDett.setDatabase(dm.IBAn->database());
+  IBDocDett.setTransaction(dm.IBAn->transaction());
   IBDocDett.setSelectSQL(QStringLiteral(
       "select * from DOCUMENTI_DETT where codice_cliente = :codice_cliente and iddoc = :iddoc order by IDDOC_DETT"));
   MakeTableWritable(IBDocDett, QStringLiteral("DOCUMENTI_DETT"));
@@ -97,8 +97,8 @@ TRefertiFrm::TRefertiFrm(TDMClt& d, QWidget* parent) : QDialog(parent), dm(d) {
     if (id.isNull()) id.setValue(db::generatorValue(s.database(), s.transaction(), QStringLiteral("ID_DOCUMENTI_DETT_GEN"), 1));
   };
   IBImg.setObjectName(QStringLiteral("IBImg"));
-  IBImg.setDatabase(dm.IBDatabasePaz);
-  IBImg.setTransaction(dm.IBTransactionPaz);
+  IBImg.setDatabase(dm.IBAn->database());
+  IBImg.setTransaction(dm.IBAn->transaction());
   IBImg.setSelectSQL(QStringLiteral("select * from IMMAGINI where CODICE_CLIENTE = :CODICE_CLIENTE order by DATA, AUTOID"));
   kbmImg.setObjectName(QStringLiteral("frDBImg"));
   kbmImg.addField(QStringLiteral("FileImmagine"), ds::FieldType::String, 256);
@@ -368,7 +368,7 @@ bool TRefertiFrm::HasReport() const {
 }
 
 void TRefertiFrm::commitPaz() {
-  if (dm.IBTransactionPaz && dm.IBTransactionPaz->inTransaction()) dm.IBTransactionPaz->commitRetaining();
+  if (dm.IBAn->transaction() && dm.IBAn->transaction()->inTransaction()) dm.IBAn->transaction()->commitRetaining();
 }
 
 void TRefertiFrm::ImportaStampeDiSerie() {

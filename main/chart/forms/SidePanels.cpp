@@ -148,8 +148,8 @@ void TRegistersPanel::ButtonClicked(QPushButton* button) {
   if (!RecordsDlg) RecordsDlg = new TNoteClinAggiuntiveDlg(window());
   RecordsDlg->CanDelete = !(DMClt->OPAv() && DMClt->RecOpState().State.contains(TOpState::noCanc));
   RecordsDlg->RecOpSigla = DMClt->OPAv() ? DMClt->RecOpState().Sigla : QString();
-  RecordsDlg->Prepara(button->property("MaskTag").toInt(), button->text(), DMClt->CurId(), DMClt->IBDatabasePaz,
-                      DMClt->IBTransactionPaz, imp);
+  RecordsDlg->Prepara(button->property("MaskTag").toInt(), button->text(), DMClt->CurId(), DMClt->IBAn->database(),
+                      DMClt->IBAn->transaction(), imp);
   if (!RecordsDlg->Carica()) return;
   RecordsDlg->exec();
   Refresh();

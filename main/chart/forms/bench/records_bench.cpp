@@ -43,7 +43,7 @@ void BM_RecordsDialog(benchmark::State& state) {
   auto imp = qobject_cast<ds::SqlDataSet*>(p.dm->FindComponent("IBImpFunction"));
   for (auto _ : state) {
     TNoteClinAggiuntiveDlg d;
-    d.Prepara(1, "Reg Radiazioni", 12, p.dm->IBDatabasePaz, p.dm->IBTransactionPaz, imp);
+    d.Prepara(1, "Reg Radiazioni", 12, p.dm->IBAn->database(), p.dm->IBAn->transaction(), imp);
     if (!d.Carica() || d.IBNote->recordCount() != kRecords) state.SkipWithError("records not loaded");
   }
 }
@@ -51,7 +51,7 @@ void BM_RecordsDialog(benchmark::State& state) {
 void BM_BareSelect(benchmark::State& state) {
   bench::Program& p = program();
   for (auto _ : state) {
-    db::Query q(p.dm->IBDatabasePaz, p.dm->IBTransactionPaz);
+    db::Query q(p.dm->IBAn->database(), p.dm->IBAn->transaction());
     q.setSQL("select * from NOTE where CODICE_CLIENTE = :C and VIS_CLINICA = :V order by DATA, ID_NOTE");
     q.bind("C", 12);
     q.bind("V", "2");

@@ -92,7 +92,7 @@ void BM_ReportLayerPdf(benchmark::State& state) {
     img.fieldByName("Data").setAsDate(QDate(2024, 1, 1));
     img.post();
   }
-  ds::SqlDataSet doc(p.dm->IBDatabasePaz, p.dm->IBTransactionPaz);
+  ds::SqlDataSet doc(p.dm->IBAn->database(), p.dm->IBAn->transaction());
   doc.setSelectSQL("select * from DOCUMENTI where IDDOC = 1");
   doc.open();
   r.SetDataSet("frDBImg", &img);

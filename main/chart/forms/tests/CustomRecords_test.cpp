@@ -112,8 +112,8 @@ TEST_F(ChartWindow, RecordsOfTwoMasksAreStoredAsTheirFields) {
   EXPECT_FALSE(d->ActionAggiungiTipico->isEnabled());  // no typical records
 
   // Reopened: the last record loaded; every field cleared stores NULL and keeps the row.
-  d->Prepara(1, "Reg Radiazioni", 12, DMClt->IBDatabasePaz, DMClt->IBTransactionPaz, impFunction());
-  ASSERT_TRUE(d->Carica());
+  d->Prepara(1, "Reg Radiazioni", 12, DMClt->IBAn->database(), DMClt->IBAn->transaction(), impFunction());
+  ASSERT_TRUE(d->Carica()) << prompter.texts().join("\n").toStdString();
   EXPECT_EQ(d->kbmRec->fieldByName("C5").asString(), "70");
   d->kbmRec->edit();
   d->kbmRec->fieldByName("C0").clear();
@@ -124,12 +124,12 @@ TEST_F(ChartWindow, RecordsOfTwoMasksAreStoredAsTheirFields) {
 
   // A record whose text is not XML shows empty fields.
   sql("update NOTE set TESTORTF = 'rotto <' where CODICE_CLIENTE = 12");
-  d->Prepara(1, "Reg Radiazioni", 12, DMClt->IBDatabasePaz, DMClt->IBTransactionPaz, impFunction());
+  d->Prepara(1, "Reg Radiazioni", 12, DMClt->IBAn->database(), DMClt->IBAn->transaction(), impFunction());
   ASSERT_TRUE(d->Carica());
   EXPECT_EQ(d->Values(), QStringList(11));
 
   // The other mask: its own fields, its own records.
-  d->Prepara(2, "Lotto Impianti", 12, DMClt->IBDatabasePaz, DMClt->IBTransactionPaz, impFunction());
+  d->Prepara(2, "Lotto Impianti", 12, DMClt->IBAn->database(), DMClt->IBAn->transaction(), impFunction());
   ASSERT_TRUE(d->Carica());
   EXPECT_EQ(d->kbmRec->fieldCount(), 6);
   EXPECT_TRUE(d->IBNote->isEmpty());
@@ -146,12 +146,12 @@ TEST_F(ChartWindow, RecordsDialogRefusesAnUnreadableMaskAndAsksBeforeDropping) {
       "')");
   open();
   TNoteClinAggiuntiveDlg d;
-  d.Prepara(7, "Manca", 12, DMClt->IBDatabasePaz, DMClt->IBTransactionPaz, impFunction());
+  d.Prepara(7, "Manca", 12, DMClt->IBAn->database(), DMClt->IBAn->transaction(), impFunction());
   EXPECT_FALSE(d.Carica());
   EXPECT_TRUE(prompter.texts().contains("Errore nella lettura delle impostazioni struttura record"));
 
   // Labels with a blank and the spelling "NOTE": a memo row on a 50-character field.
-  d.Prepara(1, "Impronte", 12, DMClt->IBDatabasePaz, DMClt->IBTransactionPaz, impFunction());
+  d.Prepara(1, "Impronte", 12, DMClt->IBAn->database(), DMClt->IBAn->transaction(), impFunction());
   ASSERT_TRUE(d.Carica());
   EXPECT_EQ(d.kbmRec->fieldByName("C2").dataType(), ds::FieldType::String);
   EXPECT_EQ(d.kbmRec->fieldByName("C3").dataType(), ds::FieldType::Memo);
@@ -317,7 +317,7 @@ TEST_F(ChartWindow, FieldValuesAndTypicalRecordsReachTheRecords) {
   QString text = chart::MasksText(designer.ADoc);
   cfg("update IMP_MODULE set STRUCT_2 = '" + text.replace("'", "''") + "' where ID = 20");
   TNoteClinAggiuntiveDlg d;
-  d.Prepara(1, "Impronte", 12, DMClt->IBDatabasePaz, DMClt->IBTransactionPaz, impFunction());
+  d.Prepara(1, "Impronte", 12, DMClt->IBAn->database(), DMClt->IBAn->transaction(), impFunction());
   ASSERT_TRUE(d.Carica());
   ASSERT_TRUE(d.ActionAggiungiTipico->isEnabled());
   d.RecOpSigla = "ZZ";
