@@ -337,9 +337,13 @@ TRefertiFrm::TRefertiFrm(TDMClt& d, QWidget* parent) : QDialog(parent), dm(d) {
   };
   connect(this, &QObject::destroyed, IBDoc, [doc = IBDoc, previous] { doc->afterScroll = previous; });
   // 6. the templates of the group, stock ones first when there is none.
-  ImportaStampeDiSerie();
+  // (The imports go to the group in force: the window's report set is made current first.)
   try {
     dm.ActivateReport(kGroup, 0, frxReport, TBXComboReport, nullptr);
+    if (TBXComboReport->actions().isEmpty()) {
+      ImportaStampeDiSerie();
+      dm.ActivateReport(kGroup, 0, frxReport, TBXComboReport, nullptr);
+    }
   } catch (const std::exception& e) {
     ui::error(QString::fromUtf8(e.what()));
   }
