@@ -515,6 +515,10 @@ void TRefertiFrm::Nuovo() {
   QString tipo, titolo;
   QByteArray rtf;
   if (!scegliTipico(guid, tipo, titolo, rtf)) return;
+  appendReport(tipo, titolo, rtf);
+}
+
+void TRefertiFrm::appendReport(const QString& tipo, const QString& titolo, const QByteArray& rtf) {
   try {
     if (!IBDoc->active()) IBDoc->open();
     IBDoc->append();
@@ -594,22 +598,7 @@ void TRefertiFrm::Duplica() {
   if (!HasReport()) return;
   if (!ui::confirm(QStringLiteral("Generare un nuovo referto da quello corrente?"))) return;
   const QString tipo = text(IBDoc, "TIPO"), titolo = text(IBDoc, "TITOLO");
-  const QByteArray rtf = IBDoc->fieldByName(QStringLiteral("RTF")).asBytes();
-  try {
-    IBDoc->append();
-    IBDoc->fieldByName(QStringLiteral("ICONA")).setAsInteger(-2);
-    IBDoc->fieldByName(QStringLiteral("IDTIPO")).setAsString(QStringLiteral("7"));
-    IBDoc->fieldByName(QStringLiteral("TIPO")).setAsString(tipo);
-    IBDoc->fieldByName(QStringLiteral("TITOLO")).setAsString(titolo);
-    IBDoc->fieldByName(QStringLiteral("RTF")).setAsBytes(rtf);
-    IBDoc->post();
-    commitPaz();
-  } catch (const std::exception& e) {
-    if (IBDoc->isEditing()) IBDoc->cancel();
-    ui::error(QString::fromUtf8(e.what()));
-  }
-  selezionaUltimo();
-  CaricaReferto();
+  appendReport(tipo, titolo, IBDoc->fieldByName(QStringLiteral("RTF")).asBytes());
 }
 
 bool TRefertiFrm::AggiungiRefertoTipico(const QString& descrizione, const QString& tipo, const QString& testo) {

@@ -99,6 +99,7 @@ private:
   void commitPaz();
   bool scegliTipico(int& guid, QString& tipo, QString& titolo, QByteArray& rtf);
   void selezionaUltimo();
+  void appendReport(const QString& tipo, const QString& titolo, const QByteArray& rtf);  // kind 7, committed
   TDMClt& dm;
   std::unique_ptr<TDocumentStore> FStore;
   ds::DataSetModel* m_model = nullptr;
