@@ -23,7 +23,7 @@ BEGIN
   WHILE (I < %1) DO
   BEGIN
     INSERT INTO NOTE (ID_NOTE, CODICE_CLIENTE, DATA, FINACTIVE, VIS_CLINICA, TESTORTF)
-      VALUES (:I + 1, 12, DATEADD(:I DAY TO DATE '2020-01-01'), '1', '2',
+      VALUES (:I + 1, 12, DATEADD(:I DAY TO CAST('2020-01-01' AS TIMESTAMP)), '1', '2',
               '<R C0="16" C1="Endorale" C2="Periapicale" C3="Sirona" C5="70" C6="7" C7="0,2" C9="AB" C10="Nota ' || :I || '"/>');
     I = I + 1;
   END
