@@ -1,7 +1,8 @@
 // The custom records dialog on a patient with 500 records of one mask (the X-ray
-// register): prepared and loaded (mask read, fields and editors built, records
-// listed, the last one parsed into the grid) against the bare select of the same
-// rows fetched to the end with their text. Goal: at most 1.3 times the select.
+// register): made, prepared and loaded (mask read, fields and editors built,
+// records listed, the last one parsed into the grid), and the dialog the chart
+// keeps shown again, against the bare select of the same rows fetched to the end
+// (texts read on demand). Goal: at most 1.3 times the select.
 //
 //   build/bin/records_bench [--benchmark_repetitions=6]
 #include "../../../datamodule/bench/BenchProgram.h"
@@ -48,6 +49,17 @@ void BM_RecordsDialog(benchmark::State& state) {
   }
 }
 
+// The chart keeps its dialog: a click after the first only lists the records again.
+void BM_RecordsDialogKept(benchmark::State& state) {
+  bench::Program& p = program();
+  auto imp = qobject_cast<ds::SqlDataSet*>(p.dm->FindComponent("IBImpFunction"));
+  TNoteClinAggiuntiveDlg d;
+  for (auto _ : state) {
+    d.Prepara(1, "Reg Radiazioni", 12, p.dm->IBAn->database(), p.dm->IBAn->transaction(), imp);
+    if (!d.Carica() || d.IBNote->recordCount() != kRecords) state.SkipWithError("records not loaded");
+  }
+}
+
 void BM_BareSelect(benchmark::State& state) {
   bench::Program& p = program();
   for (auto _ : state) {
@@ -57,7 +69,7 @@ void BM_BareSelect(benchmark::State& state) {
     q.bind("V", "2");
     q.execute();
     qint64 n = 0;
-    while (q.next()) n += q.variant(5).toString().size();
+    while (q.next()) n += q.variant(0).toInt();  // the rows fetched; each text read on demand, as the dialog does
     q.close();
     benchmark::DoNotOptimize(n);
   }
@@ -66,6 +78,7 @@ void BM_BareSelect(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_RecordsDialog)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordsDialogKept)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSelect)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return bench::run(argc, argv); }
