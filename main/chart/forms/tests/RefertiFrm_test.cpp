@@ -3,6 +3,7 @@
 // the typical report saved with the generator and the GUID kept unique, and the
 // report printed to PDF with its variables, signature and one picture per image.
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QImage>
 #include <QPrinter>
@@ -202,4 +203,16 @@ TEST_F(Referti, PrintsVariablesSignatureAndOnePicturePerImage) {
   dm->IBAn->close();
   f.PreparaStampa();
   EXPECT_EQ(f.frxReport->Variable("\"Cognome\""), "'Cognome paziente'");
+}
+
+TEST_F(Referti, CommandOpensTheWindowWithTheReportsPage) {
+  open();
+  chart()->show();
+  QTimer::singleShot(0, [] {
+    auto* w = qobject_cast<TRefertiFrm*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(w);
+    w->ActionEsci->trigger();
+  });
+  dm->Action("ActionRefertiImg")->trigger();
+  EXPECT_TRUE(chart()->DockReferti->isVisible());
 }
