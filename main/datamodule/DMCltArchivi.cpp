@@ -92,7 +92,7 @@ void TDMClt::WireArchivi() {
   for (const char* name :
        {"IBSQLDB", "IBCassaBanche", "IBTipoPag", "IBImpCont", "IBIMP_CLIN", "IB_IMPIMG", "IBStampe", "IBCat",
         "IBIcone", "IBConv", "IBAspetto", "IBLog", "IBSQLDBCentr", "IBPatologieImp", "IBEmailImp", "IBConvAnEnte",
-        "IBNoteTipiche", "IBReparti", "IBControlloGestione", "IBWebLog", "IBWebLogCount"}) {
+        "IBNoteTipiche", "IBImpFunction", "IBReparti", "IBControlloGestione", "IBWebLog", "IBWebLogCount"}) {
     auto* d = qobject_cast<ds::DataSet*>(FindComponent(QString::fromLatin1(name)));
     if (!d) continue;
     auto chain = [this](ds::DataSet::Event& slot) {

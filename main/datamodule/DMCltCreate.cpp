@@ -215,6 +215,8 @@ TDMClt::TDMClt(QObject* parent)
   MakeTableWritable(*IBPatologieImp, "IMP_MODULE");
   // The typical-note lists of TMemoTipiciClinDlg, found by name (one row of IMP_MODULE by ID).
   MakeTableWritable(*makeSql("IBNoteTipiche", "select * from IMP_MODULE where ID=:ID", cfg), "IMP_MODULE");
+  // The custom record masks (row 20) and the other structures of IMP_MODULE by ID.
+  MakeTableWritable(*makeSql("IBImpFunction", "select * from IMP_MODULE where ID=:ID", cfg), "IMP_MODULE");
   Patologie = MakePatologie(IBPatologieImp, IBDSElencoCod, kbmPatologie);
   kbmEmailMsg = makeMem("kbmEmailMsg");
   kbmMemTablePrintClin = makeMem("kbmMemTablePrintClin");

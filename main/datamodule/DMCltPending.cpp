@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "Commands.h"
+#include "CustomRecordCommands.h"
 #include "DiaryCommands.h"
 #include "DMClt.h"
 #include "DMCltMenu.h"
@@ -39,7 +40,7 @@ const char* const kNotYetBuilt[] = {
     "ActionRubrica",
     "ActionRegistroDocEmessi", "ActionRegistroVarie", "ActionRegistroQueryLibere",
     "ActionRegistroIncassi", "ActionIntest",
-    "ActionClinImpPannReg", "ActionManualiIndice",
+    "ActionManualiIndice",
 };
 
 // Closes the document window that holds w (its Close: the window's own closing runs).
@@ -61,6 +62,7 @@ void TDMClt::WirePending() {
   images::BindImageWindowCommands(*this);
   BindDiaryCommands(*this);
   BindChartWidgetCommands(*this);
+  BindCustomRecordCommands(*this);
 
   Agenda().BindCommands();
   registers::BindRegisterCommands(*this);

@@ -10,6 +10,7 @@
 #include "SelGrafClinDlg.h"
 #include "PatologieDlg.h"
 #include "PriceListForms.h"
+#include "RefertiFrm.h"
 #include "XmlDaUrlDlg.h"
 #include "TherapyForms.h"
 #include "TerapieDialogs.h"
@@ -27,6 +28,7 @@ void RegisterChartDialogs() {
   RegisterNoteDialogs();
   RegisterSelGrafClinDialog();
   RegisterChartWidgets();
+  RegisterRecordWindows();
 }
 
 void PrepareChartPictures() { chartzones::StandardPicture(); }

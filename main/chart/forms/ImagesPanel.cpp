@@ -116,16 +116,18 @@ TImagesPanel::TImagesPanel(QWidget* parent) : QWidget(parent) {
   cxGridReferti->setModel(m_reportFilter);
   cxGridReferti->setColumnHidden(4, true);
   PageControlImg->addTab(cxGridReferti, QStringLiteral("Referti"));
+  // The image reports window, also from an empty list.
+  QAction* referti = DMClt->Action(QStringLiteral("ActionRefertiImg"));
+  if (referti->text().isEmpty()) referti->setText(QStringLiteral("Referti per immagini"));
+  cxGridReferti->setContextMenuPolicy(Qt::ActionsContextMenu);
+  cxGridReferti->addAction(referti);
   connect(cxGridReferti, &QTableView::doubleClicked, this, [this](const QModelIndex& ix) {
     const QModelIndex src = m_reportFilter->mapToSource(ix);
     m_reports->setCurrentRow(src.row());
-    // A report with its file opens it; making a new one waits for the image reports.
-    if (!FieldText(DMClt->IBDoc, "LINK").isEmpty()) {
-      QAction* a = DMClt->Action(QStringLiteral("ActionDocVisualizza"));
-      if (a->isEnabled()) a->trigger();
-    } else {
-      RefuseNotAvailable(QStringLiteral("Referti immagini"));
-    }
+    // A report with its file opens it; the others open in the image reports window.
+    QAction* a = DMClt->Action(FieldText(DMClt->IBDoc, "LINK").isEmpty() ? QStringLiteral("ActionRefertiImg")
+                                                                          : QStringLiteral("ActionDocVisualizza"));
+    if (a->isEnabled()) a->trigger();
   });
 
   connect(ImageEnMView, &imaging::ThumbView::thumbDoubleClicked, this, [this](int) {

@@ -14,6 +14,8 @@
 #include "FbDatabase.h"
 #include "LogFile.h"
 #include "NotAvailable.h"
+#include "NoteClinAggiuntiveDlg.h"
+#include "RecordButtons.h"
 #include "Prompter.h"
 #include "QuorDevice.h"
 #include "RecOp.h"
@@ -96,22 +98,20 @@ TRegistersPanel::TRegistersPanel(QWidget* parent) : QWidget(parent) {
 }
 
 void TRegistersPanel::LoadButtons() {
-  qDeleteAll(Buttons);
-  Buttons.clear();
-  // The designed buttons; those of the custom record masks come with the masks' records.
-  const std::pair<int, const char*> designed[] = {{1, "Reg Radiazioni"}, {2, "Lotto Impianti"}};
-  for (const auto& [tag, caption] : designed) {
-    auto* b = new QPushButton(QString::fromUtf8(caption), this);
-    b->setObjectName(QStringLiteral("BtnReg%1").arg(tag));
-    b->setProperty("Tag", tag);
-    connect(b, &QPushButton::clicked, this, [this, b] { ButtonClicked(b); });
-    layout()->addWidget(b);
-    Buttons << b;
+  // The records dialog follows the masks: made again at the next click.
+  delete RecordsDlg;
+  RecordsDlg = nullptr;
+  auto* imp = qobject_cast<ds::SqlDataSet*>(DMClt->FindComponent(QStringLiteral("IBImpFunction")));
+  const auto click = [this](QPushButton* b) { ButtonClicked(b); };
+  try {
+    if (!imp) throw std::runtime_error("IBImpFunction");
+    LoadRecordButtons(this, *imp, true, click, chart::ChartRegisterButtons());
+  } catch (const std::exception& e) {
+    // The designed buttons stay usable without the stored masks.
+    WriteLogLine(QStringLiteral("Registrazioni varie: %1").arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
+    BuildRecordButtons(this, chart::DefaultMasks(chart::kDefaultPanelWidth, chart::ChartRegisterButtons()), true, click);
   }
-  static bool logged = false;
-  if (!logged)
-    WriteLogLine(QStringLiteral("LoadRecordButtons: servizio non ancora disponibile"), QStringLiteral("messaggi"));
-  logged = true;
+  Buttons = RecordButtons(this);
   Refresh();
 }
 
@@ -144,8 +144,15 @@ void TRegistersPanel::Refresh() {
 
 void TRegistersPanel::ButtonClicked(QPushButton* button) {
   if (DMClt->CurId() <= 0) return;
-  // The custom records dialog comes with the custom record masks.
-  RefuseNotAvailable(button->text());
+  auto* imp = qobject_cast<ds::SqlDataSet*>(DMClt->FindComponent(QStringLiteral("IBImpFunction")));
+  if (!RecordsDlg) RecordsDlg = new TNoteClinAggiuntiveDlg(window());
+  RecordsDlg->CanDelete = !(DMClt->OPAv() && DMClt->RecOpState().State.contains(TOpState::noCanc));
+  RecordsDlg->RecOpSigla = DMClt->OPAv() ? DMClt->RecOpState().Sigla : QString();
+  RecordsDlg->Prepara(button->property("MaskTag").toInt(), button->text(), DMClt->CurId(), DMClt->IBAn->database(),
+                      DMClt->IBAn->transaction(), imp);
+  if (!RecordsDlg->Carica()) return;
+  RecordsDlg->exec();
+  Refresh();
 }
 
 // --- signatures

@@ -3,8 +3,9 @@
 // - TPhotoPanel ("Foto", DockFoto): the patient's FOTO; a double click zooms it, the
 //   toolbar takes a photo or a webcam frame (the data module's commands).
 // - TRegistersPanel ("Registrazioni varie", DockReg, ActionClinVisPannReg): one button
-//   per kind of custom record ("Reg Radiazioni" Tag 1, "Lotto Impianti" Tag 2), bold
-//   when the patient has records of that kind (NOTE.VIS_CLINICA = Tag + 1).
+//   per custom record mask (LoadRecordButtons; by default "Reg Radiazioni" Tag 1 and
+//   "Lotto Impianti" Tag 2), bold when the patient has records of that kind
+//   (NOTE.VIS_CLINICA = Tag + 1); a click opens the records (TNoteClinAggiuntiveDlg).
 // - TSignaturePanel ("Firme", DockFirme): the patient's and the operator's signature
 //   pictures the chart report prints ("FirmaPaziente", "FirmaMedico").
 #include <QImage>
@@ -15,6 +16,7 @@
 class QLabel;
 class QPushButton;
 class QToolBar;
+class TNoteClinAggiuntiveDlg;
 
 class TPhotoPanel : public QWidget {
   Q_OBJECT
@@ -32,7 +34,8 @@ class TRegistersPanel : public QWidget {
   Q_OBJECT
 public:
   explicit TRegistersPanel(QWidget* parent = nullptr);
-  QList<QPushButton*> Buttons;  // by Tag
+  QList<QPushButton*> Buttons;  // the custom record masks (LoadRecordButtons), in order
+  TNoteClinAggiuntiveDlg* RecordsDlg = nullptr;  // made at the first click, kept until the masks change
   // Rebuilds the buttons (MsgAggiornaRegistrazioni 2226 too).
   void LoadButtons();
   // Bold marks from the patient's record counts; enabled only with an open folder.

@@ -66,6 +66,8 @@ TEST(StockTemplates, EachPrints) {
                          {{QDate(2024, 3, 5), 0, 1, 0, 1, "penicillina", 0, "", 0, 0, 0, "", "Nessuna"}});
   auto register_ = table({"Data", "CODICE", "LKFrequenza", "PAZIENTE", "STATO_CICLO", "nFile"},
                         {{QDateTime(QDate(2024, 5, 3), QTime(9, 30)), "KIT", "Per ciclo", "Rossi Mario", "Eseguito", 2}});
+  auto report = table({"TITOLO", "DATA"}, {{"Ecografia addome", QDate(2024, 3, 1)}});
+  auto images = table({"FileImmagine", "Data"}, {});
   struct Expect {
     const char* file;
     QStringList texts;
@@ -93,6 +95,9 @@ TEST(StockTemplates, EachPrints) {
       {"Sterilizzazioni/Sterilizzazioni.fr3", {"Registro Sterilizzazioni", "dal 01/05/2024 al 31/05/2024", "KIT", "Rossi Mario", "Eseguito"}},
       {"Anamnesi/Anamnesi.fr3", {"Questionario anamnestico", "Paziente: Rossi Mario", "Tipo di allergie", "penicillina",
                                  "Firma del paziente"}},
+      {"Referti/RefertoA4.fr3", {"Ecografia addome", "Paziente: Cognome paziente Nome paziente", "01/03/2024", "Esito nella norma"}},
+      {"Referti/RefertoA5.fr3", {"Ecografia addome", "Esito nella norma", "Referto - pagina 1 di 1"}},
+      {"Referti/RefertoA4Img.fr3", {"Ecografia addome", "Esito nella norma"}},
       {"RegCuranimbus/RegCuranimbus.fr3", {"Registrazione Curanimbus", "Gentile Nome Cognome", "Nome utente: utente"}},
   };
   int seen = 0;
@@ -113,6 +118,8 @@ TEST(StockTemplates, EachPrints) {
     r.SetVariable("NomeElenco", rpt::Report::QuotedString("Registro Sterilizzazioni"));
     r.SetVariable("Periodo", "'dal 01/05/2024 al 31/05/2024'");
     r.SetDataSet("frDBGrafico", yearly.get());
+    r.SetDataSet("LetterERicette", report.get());
+    r.SetDataSet("frDBImg", images.get());
     // The register prints its grid as a cross-table the window fills before printing.
     r.OnBeforePrint = [](rpt::ReportObject& o) {
       if (o.kind != rpt::ObjectKind::CrossTab) return;
@@ -122,6 +129,7 @@ TEST(StockTemplates, EachPrints) {
       o.cells = cells;
     };
     if (rpt::ReportObject* rich = r.FindObject("RtfTesto")) rich->data = "{\\rtf1\\ansi Gentile [\"Cognome\"]\\par}";
+    if (rpt::ReportObject* rich = r.FindObject("RichReferto")) rich->data = "{\\rtf1\\ansi Esito nella norma\\par}";
     ASSERT_TRUE(r.PrepareReport()) << c.file << ": " << r.ErrorText().toStdString();
     const QString pdf = tmp.file(QString("stock%1.pdf").arg(seen++));
     ASSERT_TRUE(r.ExportPdf(pdf)) << c.file;
