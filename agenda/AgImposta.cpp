@@ -71,6 +71,9 @@ TImpostaAgDlg::TImpostaAgDlg(QWidget* parent) : QDialog(parent) {
   dxOrari.addField(K("ID_WEB"), FieldType::Integer);
   dxOrari.open();
   if (DM1) {
+    // The settings text, open while the dialog lives.
+    DM1->ApriIniLocale(0);
+    if (!DM1->iniLocal) DM1->iniLocal = std::make_unique<settings::IniFile>();
     ds::MemDataSet& o = DM1->dxOrari;
     for (o.first(); !o.eof(); o.next()) {
       dxOrari.append();
@@ -204,7 +207,11 @@ TImpostaAgDlg::TImpostaAgDlg(QWidget* parent) : QDialog(parent) {
   ScegliGruppo(0, false);
 }
 
-TImpostaAgDlg::~TImpostaAgDlg() = default;
+TImpostaAgDlg::~TImpostaAgDlg() {
+  if (!DM1) return;
+  DM1->iniLocal.reset();
+  DM1->iniLocalv.reset();
+}
 
 QString TImpostaAgDlg::GruppoCorrente() const { return m_gruppoMostrato; }
 

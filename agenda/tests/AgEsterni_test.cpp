@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTimeEdit>
 
@@ -497,9 +498,17 @@ TEST(AgEsterniImposta, GroupsAgendasHoursAndPassword) {
   EXPECT_EQ(ini.ReadString("Database", "pwd"), password());
   EXPECT_TRUE(ini.ReadBool("Database", "Pwd Protect"));
   EXPECT_TRUE(FilePasswordMatches("Segreta", ini.ReadString("Database", "Pwd Protect Hash")));
-  // Next time the password is asked and checked.
-  b.prompter.answerText("Segreta");
+  // Next time the password is asked and checked: a wrong one opens nothing.
   ran = false;
+  w->DialogHook = [&](QDialog& d) {
+    ran = qobject_cast<TImpostaAgDlg*>(&d) != nullptr;
+    return int(QDialog::Rejected);
+  };
+  b.prompter.answerText("segreta");
+  cfg->trigger();
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(b.prompter.texts().contains("Password errata"));
+  b.prompter.answerText("Segreta");
   cfg->trigger();
   EXPECT_TRUE(ran);
   w->DialogHook = {};
