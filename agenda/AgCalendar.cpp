@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include "AgEsterni.h"
 #include "AgStrumenti.h"
 #include "DM1.h"
 #include "Ipc.h"
@@ -31,36 +32,32 @@ ipc::UINT msg(const char* name) { return ipc::RegisterWindowMessage(QString::fro
 TiCalendarDlg::TiCalendarDlg(const QString& badge, QWidget* parent) : QDialog(parent), BADGE(badge) {
   setObjectName(QStringLiteral("iCalendarDlg"));
   setWindowTitle(QStringLiteral("PDF e Calendar"));
-  const auto named = [](auto* w, const char* n) {
-    w->setObjectName(QString::fromLatin1(n));
-    return w;
-  };
   auto* lay = new QVBoxLayout(this);
   lay->addWidget(new QLabel(QStringLiteral("Generazione File da inviare al paziente via email")));
-  CBCal = named(new QCheckBox(QStringLiteral("Invia file ICAL per l'importazione diretta sull'Agenda del paziente")), "CBCal");
-  CBPdf = named(new QCheckBox(QStringLiteral("Invia file Pdf")), "CBPdf");
+  CBCal = AgNome(new QCheckBox(QStringLiteral("Invia file ICAL per l'importazione diretta sull'Agenda del paziente")), "CBCal");
+  CBPdf = AgNome(new QCheckBox(QStringLiteral("Invia file Pdf")), "CBPdf");
   CBCal->setChecked(true);
   CBPdf->setChecked(true);
   lay->addWidget(CBCal);
   lay->addWidget(CBPdf);
   auto* box = new QGroupBox(QStringLiteral("Dettaglio file ICAL"));
   auto* form = new QFormLayout(box);
-  EditDescr = named(new QLineEdit(QStringLiteral("Appuntamento Dentista")), "EditDescr");
-  EditDescription = named(new QLineEdit, "EditDescription");
+  EditDescr = AgNome(new QLineEdit(QStringLiteral("Appuntamento Dentista")), "EditDescr");
+  EditDescription = AgNome(new QLineEdit, "EditDescription");
   form->addRow(QStringLiteral("Descrizione"), EditDescr);
   form->addRow(QStringLiteral("Nota per il paziente:"), EditDescription);
   const auto unita = [&](const char* n, int def) {
-    auto* c = named(new QComboBox, n);
+    auto* c = AgNome(new QComboBox, n);
     c->addItems({QStringLiteral("Minuti"), QStringLiteral("Ore"), QStringLiteral("Giorni")});
     c->setCurrentIndex(def);
     return c;
   };
   const auto numero = [&](const char* n) {
-    auto* e = named(new QLineEdit(QStringLiteral("1")), n);
+    auto* e = AgNome(new QLineEdit(QStringLiteral("1")), n);
     e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), e));
     return e;
   };
-  CBPopup = named(new QCheckBox(QStringLiteral("Promemoria Popup")), "CBPopup");
+  CBPopup = AgNome(new QCheckBox(QStringLiteral("Promemoria Popup")), "CBPopup");
   CBPopup->setChecked(true);
   EdTimePopup = numero("EdTimePopup");
   ComboBoxPopup = unita("ComboBoxPopup", 1);
@@ -69,7 +66,7 @@ TiCalendarDlg::TiCalendarDlg(const QString& badge, QWidget* parent) : QDialog(pa
   rp->addWidget(EdTimePopup);
   rp->addWidget(ComboBoxPopup);
   form->addRow(rp);
-  CBEmail = named(new QCheckBox(QStringLiteral("Promemoria in Email ")), "CBEmail");
+  CBEmail = AgNome(new QCheckBox(QStringLiteral("Promemoria in Email ")), "CBEmail");
   CBEmail->setChecked(true);
   EdTimeEmail = numero("EdTimeEmail");
   ComboBoxEmail = unita("ComboBoxEmail", 2);
@@ -80,13 +77,13 @@ TiCalendarDlg::TiCalendarDlg(const QString& badge, QWidget* parent) : QDialog(pa
   form->addRow(re);
   form->addRow(new QLabel(QStringLiteral("N.B. I promemoria potrebbe non essere compatibili con alcune agende")));
   lay->addWidget(box);
-  EditEmail = named(new QLineEdit, "EditEmail");
+  EditEmail = AgNome(new QLineEdit, "EditEmail");
   auto* fe = new QFormLayout;
   fe->addRow(QStringLiteral("Email"), EditEmail);
   lay->addLayout(fe);
   auto* bl = new QHBoxLayout;
-  auto* ok = named(new QPushButton(QStringLiteral("OK")), "OKBtn");
-  auto* cancel = named(new QPushButton(QStringLiteral("Cancel")), "CancelBtn");
+  auto* ok = AgNome(new QPushButton(QStringLiteral("OK")), "OKBtn");
+  auto* cancel = AgNome(new QPushButton(QStringLiteral("Cancel")), "CancelBtn");
   ok->setDefault(true);
   bl->addStretch();
   bl->addWidget(ok);

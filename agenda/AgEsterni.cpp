@@ -25,14 +25,8 @@ namespace {
 
 QString K(const char* s) { return QString::fromLatin1(s); }
 
-template <class W>
-W* named(W* w, const char* n) {
-  w->setObjectName(QString::fromLatin1(n));
-  return w;
-}
-
 QDateEdit* oggi(const char* n) {
-  auto* d = named(new QDateEdit(QDate::currentDate()), n);
+  auto* d = AgNome(new QDateEdit(QDate::currentDate()), n);
   d->setCalendarPopup(true);
   d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
   return d;
@@ -72,21 +66,21 @@ TCancPeriodoDlg::TCancPeriodoDlg(QWidget* parent) : QDialog(parent) {
   DateTimePicker2 = oggi("DateTimePicker2");
   form->addRow(QStringLiteral("Cancellazione dal"), DateTimePicker1);
   form->addRow(QStringLiteral("al"), DateTimePicker2);
-  CBIcona = named(new QCheckBox(QStringLiteral("Filtra in base all'icona")), "CBIcona");
-  ImgCb = named(new QComboBox, "ImgCb");
+  CBIcona = AgNome(new QCheckBox(QStringLiteral("Filtra in base all'icona")), "CBIcona");
+  ImgCb = AgNome(new QComboBox, "ImgCb");
   for (int i = 0; i <= 9; ++i) ImgCb->addItem(QStringLiteral("Icona %1").arg(i), i);
   form->addRow(CBIcona, ImgCb);
   lay->addLayout(form);
   lay->addWidget(new QLabel(QStringLiteral("dalle agende")));
-  RxCheckListBox1 = named(new QListWidget, "RxCheckListBox1");
+  RxCheckListBox1 = AgNome(new QListWidget, "RxCheckListBox1");
   RiempiListaAgende(RxCheckListBox1);
   lay->addWidget(RxCheckListBox1);
   auto* bl = new QHBoxLayout;
-  AvviaBtn = named(new QPushButton(QStringLiteral("&Avvia cancellazione")), "AvviaBtn");
+  AvviaBtn = AgNome(new QPushButton(QStringLiteral("&Avvia cancellazione")), "AvviaBtn");
   QFont f = AvviaBtn->font();
   f.setBold(true);
   AvviaBtn->setFont(f);
-  EsciBtn = named(new QPushButton(QStringLiteral("&Esci")), "EsciBtn");
+  EsciBtn = AgNome(new QPushButton(QStringLiteral("&Esci")), "EsciBtn");
   bl->addWidget(AvviaBtn);
   bl->addStretch();
   bl->addWidget(EsciBtn);
@@ -117,7 +111,7 @@ TRitardiDlg::TRitardiDlg(const agenda::TAgRec& rec, QWidget* parent) : QDialog(p
   resize(900, 500);
   TDM1::DefinisciResocontoArrivi(kbmMemArrivi);
   auto* lay = new QVBoxLayout(this);
-  cxGrid1DBTableView1 = named(new ui::TGridView, "cxGrid1DBTableView1");
+  cxGrid1DBTableView1 = AgNome(new ui::TGridView, "cxGrid1DBTableView1");
   cxGrid1DBTableView1->setDataSet(&kbmMemArrivi, {K("Data"), K("ora"), K("Appunt"), K("oraarrivo"), K("or_servito"),
                                                   K("Trascorso"), K("RitStudio"), K("BLINK"), K("Agenda")});
   ds::DataSetModel* m = cxGrid1DBTableView1->model();
@@ -134,11 +128,11 @@ TRitardiDlg::TRitardiDlg(const agenda::TAgRec& rec, QWidget* parent) : QDialog(p
   cxGrid1DBTableView1->table()->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lay->addWidget(cxGrid1DBTableView1);
   auto* g = new QGridLayout;
-  LabelMancati = named(new QLabel(QStringLiteral("Appuntamenti Mancati")), "LabelMancati");
-  LabelRitPaz = named(new QLabel(QStringLiteral("Min. Ritardi paziente")), "LabelRitPaz");
-  LabelRitStudio = named(new QLabel(QStringLiteral("Min. Ritardi studio")), "LabelRitStudio");
-  LabelAnnPaz = named(new QLabel(QStringLiteral("Annullati dal paziente")), "LabelAnnPaz");
-  LabelAnnStudio = named(new QLabel(QStringLiteral("Annullati dallo studio")), "LabelAnnStudio");
+  LabelMancati = AgNome(new QLabel(QStringLiteral("Appuntamenti Mancati")), "LabelMancati");
+  LabelRitPaz = AgNome(new QLabel(QStringLiteral("Min. Ritardi paziente")), "LabelRitPaz");
+  LabelRitStudio = AgNome(new QLabel(QStringLiteral("Min. Ritardi studio")), "LabelRitStudio");
+  LabelAnnPaz = AgNome(new QLabel(QStringLiteral("Annullati dal paziente")), "LabelAnnPaz");
+  LabelAnnStudio = AgNome(new QLabel(QStringLiteral("Annullati dallo studio")), "LabelAnnStudio");
   LabelRitPaz->setToolTip(QStringLiteral("Sommatoria dei soli ritardi"));
   LabelRitStudio->setToolTip(QStringLiteral("Sommatoria dei soli ritardi"));
   g->addWidget(LabelMancati, 0, 0);
@@ -147,7 +141,7 @@ TRitardiDlg::TRitardiDlg(const agenda::TAgRec& rec, QWidget* parent) : QDialog(p
   g->addWidget(LabelRitPaz, 1, 0);
   g->addWidget(LabelRitStudio, 1, 1);
   lay->addLayout(g);
-  auto* ok = named(new QPushButton(QStringLiteral("OK")), "OKBtn");
+  auto* ok = AgNome(new QPushButton(QStringLiteral("OK")), "OKBtn");
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   lay->addWidget(ok, 0, Qt::AlignRight);
   Carica();
@@ -187,11 +181,11 @@ TInviaSmsDlg::TInviaSmsDlg(QWidget* parent) : QDialog(parent) {
   periodo->addWidget(DateTimePicker2);
   lay->addLayout(periodo);
   lay->addWidget(new QLabel(QStringLiteral("estraendo i dati dalle agende")));
-  CheckListBox1 = named(new QListWidget, "CheckListBox1");
+  CheckListBox1 = AgNome(new QListWidget, "CheckListBox1");
   RiempiListaAgende(CheckListBox1, DM1 && DM1->isXml);
   lay->addWidget(CheckListBox1);
-  CheckBox1 = named(new QCheckBox(QStringLiteral("Invio per pazienti che accettano SMS")), "CheckBox1");
-  CheckBox2 = named(new QCheckBox(QStringLiteral("Invio per pazienti che accettano Email")), "CheckBox2");
+  CheckBox1 = AgNome(new QCheckBox(QStringLiteral("Invio per pazienti che accettano SMS")), "CheckBox1");
+  CheckBox2 = AgNome(new QCheckBox(QStringLiteral("Invio per pazienti che accettano Email")), "CheckBox2");
   CheckBox1->setChecked(true);
   settings::UserRegistry reg;
   if (reg.OpenKeyReadOnly(QString::fromLatin1(kKeyPromemoria))) {
@@ -201,8 +195,8 @@ TInviaSmsDlg::TInviaSmsDlg(QWidget* parent) : QDialog(parent) {
   lay->addWidget(CheckBox1);
   lay->addWidget(CheckBox2);
   auto* bl = new QHBoxLayout;
-  SmsBtn = named(new QPushButton(QStringLiteral("Avvia Ricerca")), "SmsBtn");
-  OKBtn = named(new QPushButton(QStringLiteral("Esci")), "OKBtn");
+  SmsBtn = AgNome(new QPushButton(QStringLiteral("Avvia Ricerca")), "SmsBtn");
+  OKBtn = AgNome(new QPushButton(QStringLiteral("Esci")), "OKBtn");
   bl->addWidget(SmsBtn);
   bl->addStretch();
   bl->addWidget(OKBtn);

@@ -17,6 +17,13 @@ namespace ui {
 class TGridView;
 }
 
+// A control with its component name (objectName), as the dialogs' tests find it.
+template <class W>
+W* AgNome(W* w, const char* name) {
+  w->setObjectName(QString::fromLatin1(name));
+  return w;
+}
+
 // The agendas of dxOrari as a tick list, all ticked; ticked positions read back.
 void RiempiListaAgende(QListWidget* list, bool soloCloud = false);
 QList<int> AgendeSpuntate(const QListWidget* list);

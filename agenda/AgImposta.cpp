@@ -17,6 +17,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "AgEsterni.h"
 #include "AgMain.h"
 #include "AgStrumenti.h"
 #include "AgendaConfig.h"
@@ -33,12 +34,6 @@
 namespace {
 
 QString K(const char* s) { return QString::fromLatin1(s); }
-
-template <class W>
-W* named(W* w, const char* n) {
-  w->setObjectName(QString::fromLatin1(n));
-  return w;
-}
 
 settings::IniFile& ini() {
   if (!DM1 || !DM1->iniLocal) throw lm::Error(QStringLiteral("Impostazioni dell'agenda non lette"));
@@ -92,17 +87,17 @@ TImpostaAgDlg::TImpostaAgDlg(QWidget* parent) : QDialog(parent) {
 
   auto* lay = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
-  cxGrid1DBTableView1 = named(new ui::TGridView, "cxGrid1DBTableView1");
+  cxGrid1DBTableView1 = AgNome(new ui::TGridView, "cxGrid1DBTableView1");
   cxGrid1DBTableView1->setDataSet(&dxOrari, {K("Agenda"), K("File"), K("Op"), K("Colore")});
   connect(cxGrid1DBTableView1->table(), &QAbstractItemView::doubleClicked, this,
           [f = AgProtetto([this] { ModificaAgenda(); })](const QModelIndex&) { f(); });
   top->addWidget(cxGrid1DBTableView1, 1);
   auto* side = new QVBoxLayout;
-  BtnAggiungi = named(new QPushButton(QStringLiteral("A&ggiungi al gruppo")), "BtnAggiungi");
+  BtnAggiungi = AgNome(new QPushButton(QStringLiteral("A&ggiungi al gruppo")), "BtnAggiungi");
   BtnAggiungi->setToolTip(QStringLiteral("Aggiungi una tabella agenda esistente"));
-  BtnElimina = named(new QPushButton(QStringLiteral("E&limina dal gruppo")), "BtnElimina");
+  BtnElimina = AgNome(new QPushButton(QStringLiteral("E&limina dal gruppo")), "BtnElimina");
   BtnElimina->setToolTip(QStringLiteral("Elimina l'agenda senza eliminare\r\nil file dal database"));
-  BtnModifica = named(new QPushButton(QStringLiteral("&Modifica")), "BtnModifica");
+  BtnModifica = AgNome(new QPushButton(QStringLiteral("&Modifica")), "BtnModifica");
   BtnModifica->setToolTip(QStringLiteral("Modifica nome, orari attivi e colore"));
   for (QPushButton* b : {BtnAggiungi, BtnElimina, BtnModifica}) side->addWidget(b);
   side->addStretch();
@@ -111,16 +106,16 @@ TImpostaAgDlg::TImpostaAgDlg(QWidget* parent) : QDialog(parent) {
 
   auto* gr = new QGroupBox(QStringLiteral("Impostazioni gruppo"));
   auto* gl = new QFormLayout(gr);
-  ComboBoxGr = named(new QComboBox, "ComboBoxGr");
+  ComboBoxGr = AgNome(new QComboBox, "ComboBoxGr");
   ComboBoxGr->addItems(m_gruppiNoti);
   auto* grBtns = new QHBoxLayout;
-  BtnNuovoGr = named(new QPushButton(QStringLiteral("&Nuovo gruppo")), "BtnNuovoGr");
-  BtnEliminaGr = named(new QPushButton(QStringLiteral("Elimina gr&uppo")), "BtnEliminaGr");
-  BtnRinominaGr = named(new QPushButton(QStringLiteral("Ri&nomina gruppo")), "BtnRinominaGr");
+  BtnNuovoGr = AgNome(new QPushButton(QStringLiteral("&Nuovo gruppo")), "BtnNuovoGr");
+  BtnEliminaGr = AgNome(new QPushButton(QStringLiteral("Elimina gr&uppo")), "BtnEliminaGr");
+  BtnRinominaGr = AgNome(new QPushButton(QStringLiteral("Ri&nomina gruppo")), "BtnRinominaGr");
   grBtns->addWidget(ComboBoxGr, 1);
   for (QPushButton* b : {BtnNuovoGr, BtnEliminaGr, BtnRinominaGr}) grBtns->addWidget(b);
   gl->addRow(QStringLiteral("Scelta gruppo"), grBtns);
-  CheckListBox1 = named(new QListWidget, "CheckListBox1");
+  CheckListBox1 = AgNome(new QListWidget, "CheckListBox1");
   for (int d = 0; d < 7; ++d) {
     auto* it = new QListWidgetItem(AgendaDayName(d), CheckListBox1);
     it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
@@ -128,14 +123,14 @@ TImpostaAgDlg::TImpostaAgDlg(QWidget* parent) : QDialog(parent) {
   }
   CheckListBox1->setMaximumHeight(140);
   gl->addRow(QStringLiteral("Giorni lavorativi"), CheckListBox1);
-  TimeIn = named(new QTimeEdit(QTime(9, 0)), "TimeIn");
-  TimeFin = named(new QTimeEdit(QTime(20, 0)), "TimeFin");
+  TimeIn = AgNome(new QTimeEdit(QTime(9, 0)), "TimeIn");
+  TimeFin = AgNome(new QTimeEdit(QTime(20, 0)), "TimeFin");
   for (QTimeEdit* t : {TimeIn, TimeFin}) t->setDisplayFormat(QStringLiteral("HH:mm"));
   auto* ore = new QHBoxLayout;
   ore->addWidget(TimeIn);
   ore->addWidget(TimeFin);
   gl->addRow(QStringLiteral("Orario lavorativo"), ore);
-  cxSpinEdit1 = named(new QSpinBox, "cxSpinEdit1");
+  cxSpinEdit1 = AgNome(new QSpinBox, "cxSpinEdit1");
   cxSpinEdit1->setRange(5, 60);
   cxSpinEdit1->setSingleStep(5);
   cxSpinEdit1->setValue(30);
@@ -143,8 +138,8 @@ TImpostaAgDlg::TImpostaAgDlg(QWidget* parent) : QDialog(parent) {
   lay->addWidget(gr);
 
   auto* pwd = new QHBoxLayout;
-  CBPwd = named(new QCheckBox(QStringLiteral("Pwd configurazione")), "CBPwd");
-  EditPwd = named(new QLineEdit, "EditPwd");
+  CBPwd = AgNome(new QCheckBox(QStringLiteral("Pwd configurazione")), "CBPwd");
+  EditPwd = AgNome(new QLineEdit, "EditPwd");
   EditPwd->setEchoMode(QLineEdit::Password);
   pwd->addWidget(CBPwd);
   pwd->addWidget(EditPwd, 1);
@@ -179,8 +174,8 @@ TImpostaAgDlg::TImpostaAgDlg(QWidget* parent) : QDialog(parent) {
   lay->addWidget(leg);
 
   auto* bl = new QHBoxLayout;
-  OKBtn = named(new QPushButton(QStringLiteral("&Ok")), "OKBtn");
-  CancelBtn = named(new QPushButton(QStringLiteral("&Annulla")), "CancelBtn");
+  OKBtn = AgNome(new QPushButton(QStringLiteral("&Ok")), "OKBtn");
+  CancelBtn = AgNome(new QPushButton(QStringLiteral("&Annulla")), "CancelBtn");
   bl->addStretch();
   bl->addWidget(OKBtn);
   bl->addWidget(CancelBtn);
@@ -425,26 +420,26 @@ TSelectAgDlg::TSelectAgDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Seleziona Agenda"));
   auto* lay = new QVBoxLayout(this);
   lay->addWidget(new QLabel(QStringLiteral("Scegliere le agende da cui prendere i pazienti del giorno")));
-  RadioButton1 = named(new QRadioButton(QStringLiteral("Usa tutte le agende")), "RadioButton1");
-  RadioButton2 = named(new QRadioButton(QStringLiteral("Usa tutte le agende selezionate")), "RadioButton2");
+  RadioButton1 = AgNome(new QRadioButton(QStringLiteral("Usa tutte le agende")), "RadioButton1");
+  RadioButton2 = AgNome(new QRadioButton(QStringLiteral("Usa tutte le agende selezionate")), "RadioButton2");
   RadioButton1->setChecked(true);
   lay->addWidget(RadioButton1);
   lay->addWidget(RadioButton2);
-  CheckListBox1 = named(new QListWidget, "CheckListBox1");
+  CheckListBox1 = AgNome(new QListWidget, "CheckListBox1");
   lay->addWidget(CheckListBox1);
   auto* nome = new QGroupBox(QStringLiteral("Composizione del nome paziente"));
   auto* nl = new QHBoxLayout(nome);
-  CBOrario = named(new QCheckBox(QStringLiteral("Orario")), "CBOrario");
-  CBNome = named(new QCheckBox(QStringLiteral("Agenda")), "CBNome");
-  CBMemo = named(new QCheckBox(QStringLiteral("1° linea del Memo")), "CBMemo");
+  CBOrario = AgNome(new QCheckBox(QStringLiteral("Orario")), "CBOrario");
+  CBNome = AgNome(new QCheckBox(QStringLiteral("Agenda")), "CBNome");
+  CBMemo = AgNome(new QCheckBox(QStringLiteral("1° linea del Memo")), "CBMemo");
   for (QCheckBox* c : {CBOrario, CBNome, CBMemo}) {
     c->setChecked(true);
     nl->addWidget(c);
   }
   lay->addWidget(nome);
   auto* bl = new QHBoxLayout;
-  auto* ok = named(new QPushButton(QStringLiteral("OK")), "OKBtn");
-  auto* cancel = named(new QPushButton(QStringLiteral("Cancel")), "CancelBtn");
+  auto* ok = AgNome(new QPushButton(QStringLiteral("OK")), "OKBtn");
+  auto* cancel = AgNome(new QPushButton(QStringLiteral("Cancel")), "CancelBtn");
   bl->addStretch();
   bl->addWidget(ok);
   bl->addWidget(cancel);

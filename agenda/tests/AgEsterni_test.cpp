@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTimeEdit>
 
 #include "AgBook.h"
@@ -37,6 +38,13 @@ using namespace agtest;
 namespace {
 
 const QDate kDay(2026, 12, 14);
+
+// A session of this test's own: a main program running on the machine is not "the main program".
+const bool g_sessione = [] {
+  static QTemporaryDir dir;
+  ipc::SetSessionFolder(dir.path());
+  return true;
+}();
 
 // The main program's window as the book finds it: what arrives with "EMAILDAAGENDA" and WM_COPYDATA.
 struct MainWindow {
@@ -320,6 +328,26 @@ TEST(AgEsterniLibrerie, SmsLibraryLoadedPerCall) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(f.readAll()),
             "Appuntamento del 14/12/2026 alle 09.30|V1|\nAuguri|C9|\nCiao|B1|+39333\n");
+}
+
+TEST(AgEsterniLibrerie, BirthdayGreetingFromTheWindow) {
+  AgBook b;
+  b.call(1);
+  TQUOR_AGENDA* w = AgendaWindow();
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(QFile::copy(QString(LM_AGTEST_MODULES) + "/agsms/libLMAgSms.so", b.folder.file("libLMAgSms.so")));
+  const QString log = b.folder.file("sms.log");
+  qputenv("LM_TEST_SMS_LOG", log.toUtf8());
+  DM1->kbmCompleanni.close();
+  DM1->CaricaCompleanni(R"([{"cognome":"Verdi","nome":"Anna","badge":"V1","cell":"3331234","data_di_nascita":30000}])",
+                        QDate::currentDate());
+  settings::UserRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(QString::fromLatin1(kAgendaKey), true));
+  reg.WriteString("smscompleanno", "Auguri <nome> <cognome>, da <Nome>");
+  w->Action("MenuSmsAuguri")->trigger();
+  QFile f(log);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(f.readAll()), "Auguri Anna Verdi, da <Nome>|V1|3331234\n");
 }
 
 TEST(AgEsterniLibrerie, CalendarSyncEntryAndClose) {
