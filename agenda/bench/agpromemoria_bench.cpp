@@ -29,7 +29,7 @@ const QString& file() {
     auto d = agbench::connection(p);
     d->open();
     for (int a = 0; a < 20; ++a)
-      agbench::run(d.get(), "update " + agbench::table(a) + " set BADGE = 'P' || ORA || DATA where BADGE is null");
+      agbench::run(d.get(), "update " + agbench::table(a) + " set BADGE = 'P' || substring(APPUNT from 10 for 6) where BADGE is null");
     d->close();
     return p;
   }();
