@@ -92,6 +92,10 @@ public:
   void ModificaAppuntamento();
   // --- the appointment record and the clipboard
   bool CreaDatiRec(agenda::TAgRec& rec, bool commit);
+  // "Su Cloud" (action 0) and "Togli da Cloud" (action 2, asked first) of the current cell.
+  void CloudAppuntamento(int action);
+  // Whether the cloud knows the current cell's appointment (its "D" field holds 1).
+  bool CellaSuCloud();
   void ToClipboard();
   // Pastes into the current cell (postNow) or into the target's current row
   // (the editor: left in edit for it); target none = the agenda dataset.

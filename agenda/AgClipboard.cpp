@@ -142,3 +142,42 @@ bool TAgAbs::FromClipboard(bool postNow, ds::DataSet* target) {
   ChiudiDataSet(d);
   return true;
 }
+
+bool TAgAbs::CellaSuCloud() {
+  const int row = CurrentRow(), n = FocusedTag();
+  if (row < 0 || n <= 0 || !kbmMemTable1.active()) return false;
+  const int f = Col(n).D;
+  if (f < 0) return false;
+  return kbmMemTable1.field(f).asInteger() == 1;
+}
+
+void TAgAbs::CloudAppuntamento(int action) {
+  if (!DM1) return;
+  GetEditParam(-1);
+  const int row = CurrentRow();
+  ds::DataSet* d = DM1->DSAg;
+  if (!d || row < 0) return;
+  if (auto* s = qobject_cast<ds::SqlDataSet*>(d)) {
+    s->close();
+    s->setParam(QStringLiteral("D1"), CurDataEdit);
+    s->setParam(QStringLiteral("D2"), CurDataEdit);
+  }
+  d->open();
+  if (LocalizzaAppuntamento(*d, CurDataEdit, OraRiga(row))) {
+    const bool go = action == 0 || ui::confirm(QStringLiteral("Eliminare l'appuntamento dal cloud?"), ui::Button::No);
+    if (go) {
+      TAppCloud app;
+      for (int i = 0; i < d->fieldCount(); ++i) app.row.insert(d->field(i).fieldName().toUpper(), d->field(i).value());
+      app.del = action;
+      app.recCol = FocusedTag();
+      if (action == 0) app.oldMemo = d->fieldByName(QStringLiteral("NOTE")).asString();
+      const size_t a = size_t(DM1->CurFocusedAbsAg);
+      if (a < DM1->listAg.size()) {
+        app.tbName = DM1->listAg[a].file;
+        app.agName = DM1->listAg[a].agenda;
+      }
+      DM1->InviaAppCloud(app);
+    }
+  }
+  ChiudiDataSet(d);
+}

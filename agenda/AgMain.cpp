@@ -60,10 +60,7 @@ QString sectionAg() { return QStringLiteral("Database Ag"); }
 
 TQUOR_AGENDA* AgendaWindow() { return g_window.data(); }
 
-ipc::HWND AgMainProgramWindow() {
-  ipc::HWND h = ipc::FindWindow(QStringLiteral("CLASS_WINDOW"));
-  return h ? h : ipc::FindWindow(QStringLiteral("TLumetraeWnd"));
-}
+ipc::HWND AgMainProgramWindow() { return TDM1::FinestraProgramma(); }
 
 // ---------------------------------------------------------------- the entry
 
@@ -101,6 +98,14 @@ extern "C" Q_DECL_EXPORT void ShowAgenda(int kind, bool readOnly, const char16_t
     DM1->windowHooks.showAddDatabase = [w](bool visible) {
       w->Action(QStringLiteral("ActionAddDatabase"))->setVisible(visible);
       w->Action(QStringLiteral("ActionAddDabataseBreve"))->setVisible(visible);
+    };
+    DM1->windowHooks.creaDatiRec = [](agenda::TAgRec& rec, bool commit) {
+      return VistaCorrente && !VistaCorrente->IsEdit && VistaCorrente->CreaDatiRec(rec, commit);
+    };
+    DM1->windowHooks.ricaricaAppuntamento = [](ds::DataSet& row, int recCol) {
+      if (!VistaCorrente) return;
+      VistaCorrente->CaricaAppuntamento(row, recCol, VistaCorrente->IsDayView() || ShowMemo,
+                                        !VistaCorrente->IsMonthView(), false);
     };
     try {
       DM1->DataModuleCreate();
@@ -181,6 +186,7 @@ TQUOR_AGENDA::TQUOR_AGENDA(QWidget* parent) : QMainWindow(parent) {
   bindMessageCommands();
   bindViewCommands();
   bindRicercaCommands();
+  bindOutsideCommands();
   Action(QStringLiteral("ActionSms"))->setEnabled(main);
 }
 
@@ -509,7 +515,6 @@ void TQUOR_AGENDA::createToolbars() {
 
 void TQUOR_AGENDA::ShowFirst(QObject* sender) {
   if (!DM1) return;
-  Action(QStringLiteral("ActionImpostaAg"))->setVisible(false);
   Action(QStringLiteral("ActionAddDatabase"))->setVisible(!DM1->isAgSql);
   if (VistaCorrente) delete VistaCorrente.data();
   VistaCorrente = nullptr;

@@ -204,7 +204,19 @@ public:
   QMenu* PopupMenuCompleanni = nullptr;
   void ImpostaProprietaCelle();
   void ApriManuale();
-  QString TestoSmsCompleanno() const;  // the birthday greeting, "<nome>" and "<cognome>" to fill
+  QString TestoSmsCompleanno() const;
+  // --- outside the practice (AgComandiEsterni.cpp)
+  void AggiornaComandiCloud();
+  void CancellaPeriodo();
+  void SituazioneArrivi();
+  void Sincronizza();
+  void SincronizzaClose();
+  static void SincronizzaCloseProc(void* owner, int senderTag, int* closeAction);
+  void SmsAuguri();
+  void ImpostaAgende();
+  void EsportaSettimana();  // "Esporta settima in Excel" of the week view
+  // "MsgListaAg": the agendas of the day's patient list (TSelectAgDlg).
+  void SelezionaAgendeLista();  // the birthday greeting, "<nome>" and "<cognome>" to fill
   void TestoCompleanno();
   // --- go to date, copy a day (AgCopia.cpp)
   void VaiAData();
@@ -241,6 +253,7 @@ private:
   void createPanelMenus();
   void createToolMenus(QMenu* file, QMenu* help);
   void bindRicercaCommands();
+  void bindOutsideCommands();
   void DisponiPannello(int width);
   void SalvaVisibilita(std::initializer_list<const char*> names);
   void EvidenziaEtichette();

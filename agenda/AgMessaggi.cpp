@@ -47,10 +47,6 @@ const struct Registrazione {
 // Whole days since 30 December 1899.
 qint64 numeroGiorno(const QDate& d) { return QDate(1899, 12, 30).daysTo(d); }
 
-void logRifiuto(const QString& caption) {
-  qWarning().noquote() << caption + QStringLiteral(": servizio non ancora disponibile");
-}
-
 // The main program's window brought forward when it is one of this program's.
 void inPrimoPiano(HWND h) {
   if (ipc::Window* w = ipc::LocalWindow(h))
@@ -78,9 +74,9 @@ bool TQUOR_AGENDA::MessaggioProgramma(UINT m, WPARAM wp, LPARAM lp, LRESULT& res
   } else if (m == msg("MsgListaPaz")) {
     ListaPazientiGiorno(int(wp), HWND(lp));
   } else if (m == msg("MsgListaAg")) {
-    logRifiuto(QStringLiteral("Selezione agende"));
+    SelezionaAgendeLista();
   } else if (m == msg("MsgAgRefreshRest")) {
-    logRifiuto(QStringLiteral("Aggiornamento appuntamenti dal cloud"));
+    if (DM1) DM1->ResfrehAppCloud();
   } else {
     return false;
   }
@@ -196,6 +192,7 @@ void TQUOR_AGENDA::bindMessageCommands() {
 
 void TQUOR_AGENDA::AggiornaComandi() {
   AggiornaStatiVista();
+  AggiornaComandiCloud();
   const HWND main = AgMainProgramWindow();
   const bool ro = DM1 && DM1->ReadOnly;
   Action(QStringLiteral("ActionTorna"))->setVisible(main != 0);

@@ -1,8 +1,10 @@
 // Finding appointments: the result window, the criteria dialog, the tick list,
 // the printing of the list and the window's search commands.
 #include "AgRicerca.h"
+#include "AgCalendar.h"
 
 #include <QCheckBox>
+#include <cmath>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -137,7 +139,7 @@ TAppRicercaFrm::TAppRicercaFrm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt:
   QAction* pdf = add("ButtonPdf", "Pdf", [this] { Stampa(TStampa::Pdf); });
   pdf->setToolTip(QStringLiteral("Genera PDF"));
   Barra->addAction(pdf);
-  QAction* email = add("ButtonPdfEmail", "PDF/ICAL Email", [] { AgRifiuta(QStringLiteral("PDF/ICAL Email")); });
+  QAction* email = add("ButtonPdfEmail", "PDF/ICAL Email", [this] { EmailAppuntamenti(); });
   email->setToolTip(QStringLiteral("File Pdf e Calendar in Email"));
   Barra->addAction(email);
   Barra->addSeparator();
@@ -162,7 +164,7 @@ TAppRicercaFrm::TAppRicercaFrm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt:
   QAction* canc = add("ButtonCancella", "Cancella", [this] { CancellaTutti(); });
   canc->setToolTip(QStringLiteral("Cancella dall'agenda tutti"));
   Barra->addAction(canc);
-  QAction* sms = add("SpTBXItemSms", "Sms Appuntamenti", [] { AgRifiuta(QStringLiteral("Sms Appuntamenti")); });
+  QAction* sms = add("SpTBXItemSms", "Sms Appuntamenti", [this] { SmsAppuntamenti(); });
   Barra->addAction(sms);
   TBXOp = new QComboBox;
   TBXOp->setObjectName(QStringLiteral("TBXOp"));
@@ -234,6 +236,7 @@ void TAppRicercaFrm::MostraOperatore(bool on) {
 
 void TAppRicercaFrm::Ricerca(TModo modo) {
   if (!DM1 || m_impostando) return;
+  if (QAction* a = Comandi.value(QStringLiteral("ButtonPdfEmail"))) a->setEnabled(!Arec.Badge.isEmpty());
   const QDate dal = QDate::fromString(Arec.Data, QStringLiteral("dd/MM/yyyy"));
   if (!dal.isValid()) throw lm::Error(QStringLiteral("'") + Arec.Data + QStringLiteral("' non è una data valida"));
   TDM1::TCriteriRicerca c;
@@ -621,4 +624,51 @@ void TQUOR_AGENDA::bindRicercaCommands() {
   bind("ActionImpModProtetta", [this] { ImpostazioniRiservata(); });
   bind("ActionCancProtetti", [this] { CancellaRiservati(); });
   Action(QStringLiteral("ActionCancProtetti"))->setVisible(false);
+}
+
+// ---------------------------------------------------------------- SMS and e-mail of the list
+
+QString TAppRicercaFrm::TestoSmsAppuntamenti() {
+  QStringList righe;
+  for (kbmMemTable1.first(); !kbmMemTable1.eof(); kbmMemTable1.next())
+    righe << kbmMemTable1.fieldByName(QStringLiteral("Data")).asDate().toString(QStringLiteral("dd/MM/yyyy")) +
+                 QStringLiteral(" alle ") +
+                 kbmMemTable1.fieldByName(QStringLiteral("Ora")).asTime().toString(QStringLiteral("hh.mm"));
+  kbmMemTable1.first();
+  if (righe.isEmpty()) return {};
+  if (righe.size() == 1) return QStringLiteral("Appuntamento del ") + righe.first();
+  return QStringLiteral("Appuntamenti\n") + righe.join(QLatin1Char('\n'));
+}
+
+void TAppRicercaFrm::SmsAppuntamenti() {
+  const QString text = TestoSmsAppuntamenti();
+  if (!DM1 || text.isEmpty()) return;
+  DM1->SmsApp({}, text, Arec.Badge);
+}
+
+void TAppRicercaFrm::EmailAppuntamenti() {
+  if (!DM1 || Arec.Badge.isEmpty()) return;
+  std::vector<TAppICal> apps;
+  for (kbmMemTable1.first(); !kbmMemTable1.eof(); kbmMemTable1.next()) {
+    int interv = int(std::lround(DM1->Finterv * 1440.0));
+    const QString file = kbmMemTable1.fieldByName(QStringLiteral("File")).asString();
+    ds::MemDataSet& o = DM1->dxOrari;
+    for (o.first(); !o.eof(); o.next())
+      if (o.fieldByName(QStringLiteral("File")).asString().compare(file, Qt::CaseInsensitive) == 0) {
+        interv = o.fieldByName(QStringLiteral("Intervallo")).asInteger();
+        break;
+      }
+    if (interv <= 0) interv = 15;
+    const QTime ora = kbmMemTable1.fieldByName(QStringLiteral("Ora")).asTime();
+    const int tempo = kbmMemTable1.fieldByName(QStringLiteral("Tempo")).asInteger();
+    apps.push_back({kbmMemTable1.fieldByName(QStringLiteral("Data")).asDate(), ora,
+                    ora.addSecs(qint64(tempo + 1) * interv * 60)});
+  }
+  kbmMemTable1.first();
+  InviaPdfICal(this, Arec.Badge, apps, QStringLiteral("Appuntamenti.pdf"), [this](const QString& pdf) {
+    rpt::Report r(this);
+    if (!caricaReport(r)) return false;
+    if (!r.PrepareReport() || r.PageCount() == 0) throw lm::Error(QStringLiteral("Errore nella creazione Pdf"));
+    return r.ExportPdf(pdf);
+  });
 }

@@ -36,6 +36,10 @@ public:
   ~TAppRicercaFrm() override;
 
   agenda::TAgRec Arec;  // Data (dd/MM/yyyy), App, Badge
+  // "Sms Appuntamenti" and "PDF/ICAL Email" of the listed appointments.
+  QString TestoSmsAppuntamenti();
+  void SmsAppuntamenti();
+  void EmailAppuntamenti();
   ds::MemDataSet kbmMemTable1;
   ui::TGridView* cxGrid1DBTableView1 = nullptr;
   QToolBar* Barra = nullptr;

@@ -1,6 +1,7 @@
 // Tools of the appointment-book window: cell properties, the manual and the
 // online guide, remote assistance, and the birthdays menu.
 #include "AgStrumenti.h"
+#include "AgPromemoria.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -33,7 +34,6 @@ const char* const kGuidaAgendaUrl = "https://www.lumetrazirc.it/guida/agenda";
 std::function<void(const QString&)> ApriIndirizzo = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
 
 namespace {
-const QString kTestoCompleannoDefault = QStringLiteral("Ciao <nome>. Auguri di buon compleanno dal nostro studio.");
 }
 
 TAltezzaCelleDlg::TAltezzaCelleDlg(QWidget* parent) : QDialog(parent) {
@@ -162,7 +162,7 @@ QString TQUOR_AGENDA::TestoSmsCompleanno() const {
     const QString t = reg.ReadString(QStringLiteral("smscompleanno"));
     if (!t.isEmpty()) return t;
   }
-  return kTestoCompleannoDefault;
+  return agenda::TestoAuguriDefault();
 }
 
 void TQUOR_AGENDA::TestoCompleanno() {
@@ -195,7 +195,6 @@ void TQUOR_AGENDA::createToolMenus(QMenu* file, QMenu* help) {
 
   PopupMenuCompleanni = new QMenu(this);
   PopupMenuCompleanni->setObjectName(QStringLiteral("PopupMenuCompleanni"));
-  // The SMS library is not there yet: said plainly, nothing sent.
-  add(PopupMenuCompleanni, "MenuSmsAuguri", "Invia Sms Auguri", [] { AgRifiuta(QStringLiteral("Invia Sms Auguri")); });
+  add(PopupMenuCompleanni, "MenuSmsAuguri", "Invia Sms Auguri", [this] { SmsAuguri(); });
   add(PopupMenuCompleanni, "MenuTestoAuguri", "Testo predefinito", [this] { TestoCompleanno(); });
 }

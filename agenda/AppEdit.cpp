@@ -1,5 +1,7 @@
 // TAppEditDlg: the appointment editor and its dialogue with the main program.
 #include "AppEdit.h"
+#include "AgCalendar.h"
+#include "AgStrumenti.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -44,12 +46,6 @@
 #include "TimeUtils.h"
 
 namespace {
-
-void refuse(const QString& caption) {
-  const QString text = caption + QStringLiteral(": servizio non ancora disponibile");
-  qWarning().noquote() << text;
-  ui::warning(text);
-}
 
 ipc::UINT msg(const char* name) { return ipc::RegisterWindowMessage(QString::fromLatin1(name)); }
 
@@ -298,8 +294,8 @@ void TAppEditDlg::build() {
       ui::ReportUnhandledError(std::current_exception(), QStringLiteral("Agenda"));
     }
   });
-  connect(BtnEmail, &QPushButton::clicked, this, [] { refuse(QStringLiteral("Email appuntamento")); });
-  connect(BtnSms, &QPushButton::clicked, this, [] { refuse(QStringLiteral("Sms appuntamento")); });
+  connect(BtnEmail, &QPushButton::clicked, this, AgProtetto([this] { EmailAppuntamento(); }));
+  connect(BtnSms, &QPushButton::clicked, this, AgProtetto([this] { SmsAppuntamento(); }));
   connect(BtnOra, &QPushButton::clicked, this, &TAppEditDlg::ConfermaAdesso);
   connect(BtnCancConferma, &QPushButton::clicked, this, &TAppEditDlg::CancellaConferma);
   connect(CancellaEntryId, &QAction::triggered, this, &TAppEditDlg::CancellaEntryIdClick);
@@ -568,9 +564,8 @@ ipc::LRESULT TAppEditDlg::WndProc(ipc::HWND h, ipc::UINT m, ipc::WPARAM wp, ipc:
   return ipc::DefWindowProc(h, m, wp, lp);
 }
 
-void TAppEditDlg::StampaAppuntamento() {
-  if (!DM1 || !m_ds) return;
-  ds::MemDataSet table;
+bool TAppEditDlg::PreparaMemo(rpt::Report& report, ds::MemDataSet& table, bool converti) {
+  if (!DM1 || !m_ds) return false;
   table.setName(QStringLiteral("kbmMemTable1"));
   table.addField(QStringLiteral("Data"), ds::FieldType::DateTime);
   table.addField(QStringLiteral("Ora"), ds::FieldType::Time);
@@ -588,18 +583,53 @@ void TAppEditDlg::StampaAppuntamento() {
   DM1->ConnettiDBConfig();
   ds::SqlDataSet& st = DM1->IBStampe;
   if (!st.active()) st.open();
-  if (!st.locate(QStringLiteral("Nome_report"), QStringLiteral("Memo"))) return;  // no template: nothing printed
-  rpt::Report report;
-  if (st.fieldByName(QStringLiteral("Report_fr4")).isNull())
+  if (!st.locate(QStringLiteral("Nome_report"), QStringLiteral("Memo"))) {
+    if (!converti) throw lm::Error(QStringLiteral("Report non trovato"));
+    return false;  // no template: nothing printed
+  }
+  if (st.fieldByName(QStringLiteral("Report_fr4")).isNull()) {
+    if (!converti) throw lm::Error(QStringLiteral("Report non trovato"));
     DM1->convertireport(report, st.fieldByName(QStringLiteral("ID")).asInteger());
-  else
+  } else {
     report.LoadFromStream(st.fieldByName(QStringLiteral("Report_fr4")).asBytes());
+  }
   report.SetDataSet(QStringLiteral("kbmMemTable1"), &table);
-  if (!report.PrepareReport()) return;
+  return report.PrepareReport();
+}
+
+void TAppEditDlg::StampaAppuntamento() {
+  ds::MemDataSet table;
+  rpt::Report report;
+  if (!PreparaMemo(report, table, true)) return;
   const int printer = DM1->LeggiIntAgendaIni(QStringLiteral("Memo"), QStringLiteral("Stampante"), -1);
   const QStringList names = QPrinterInfo::availablePrinterNames();
   if (printer >= 0 && printer < names.size()) report.PrinterName = names[printer];
   report.Print(this);
+}
+
+void TAppEditDlg::EmailAppuntamento() {
+  if (!DM1 || !m_ds) return;
+  const int interv = std::max(1, int(std::lround(DM1->Finterv * 1440.0)));
+  const QTime fine = oraIn.addSecs(qint64(field("TEMPO")->asInteger() + 1) * interv * 60);
+  InviaPdfICal(this, field("BADGE")->asString().trimmed(), {{field("DATA")->asDate(), oraIn, fine}},
+               QStringLiteral("Appuntamento.pdf"), [this](const QString& pdf) {
+                 ds::MemDataSet table;
+                 rpt::Report report;
+                 return PreparaMemo(report, table, false) && report.ExportPdf(pdf);
+               });
+}
+
+QString TAppEditDlg::NumeroSms(const QString& label) {
+  const int at = label.indexOf(QStringLiteral("cell "));
+  if (at < 0) return label;
+  QString n = label.mid(at + 5, 100);
+  n.remove(QRegularExpression(QStringLiteral("[./\\- ]")));
+  if (!n.startsWith(QLatin1Char('+'))) n.prepend(QStringLiteral("+39"));
+  return n;
+}
+
+void TAppEditDlg::SmsAppuntamento() {
+  if (DM1) DM1->SmsApp(NumeroSms(LabelTel->text()), {}, {});
 }
 
 void TAppEditDlg::NoteTipiche() {

@@ -8,8 +8,12 @@
 #include <QTime>
 
 #include "DataSet.h"
+#include "MemDataSet.h"
 #include "IpcTypes.h"
 
+namespace rpt {
+class Report;
+}
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -37,6 +41,13 @@ public:
   ipc::HWND hw = 0;          // the main program's window, 0 when there is none
   double Finterv = 0;        // the agenda's interval as a fraction of a day
   QTime oraIn;               // start of the slot
+  // The "Memo" template over this appointment, prepared; converti: an old template
+  // is converted (printing), else a missing one raises "Report non trovato".
+  bool PreparaMemo(rpt::Report& report, ds::MemDataSet& table, bool converti);
+  void EmailAppuntamento();  // PDF and calendar file by e-mail
+  void SmsAppuntamento();
+  // The SMS number from the phone label: after "cell " without . / - and blanks, "+39" in front.
+  static QString NumeroSms(const QString& label);
   int curRecordMem = 0;      // view column of the cell
 
   QLineEdit* DBEdit2 = nullptr;   // APPUNT

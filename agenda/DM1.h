@@ -25,6 +25,7 @@
 #include "MemDataSet.h"
 #include "SqlDataSet.h"
 #include "dbNameUtils.h"
+#include "AgRec.h"
 
 namespace net {
 class FtpClient;
@@ -56,6 +57,10 @@ struct TAgendaWindowHooks {
   std::function<void(int timerMs, bool modProtettaVisible, bool impModProtettaVisible)> applySettings;
   // "Aggiungi Database" and "Aggiungi Database Breve" shown or hidden.
   std::function<void(bool visible)> showAddDatabase;
+  // The current view's appointment record (CreaDatiRec); false when there is no view.
+  std::function<bool(agenda::TAgRec& rec, bool commit)> creaDatiRec;
+  // The current view rewrites column recCol from the dataset's current row.
+  std::function<void(ds::DataSet& row, int recCol)> ricaricaAppuntamento;
 };
 
 // A box the template names go to (the window's combo box).
@@ -68,8 +73,9 @@ public:
 // One appointment handed to the cloud link (after its post or delete was committed).
 struct TAppCloud {
   QVariantMap row;               // the appointment's columns by name
+  QVariantMap oldRow;            // an edited row's columns before the edit (empty for a new row)
   std::optional<QString> oldMemo;
-  int del = 0;                   // 1 = the appointment was deleted
+  int del = 0;                   // 1 = the appointment was deleted, 2 = removed by command (view refreshed)
   QString tbName, agName;
   int recCol = 0;
 };
@@ -184,8 +190,37 @@ public:
                          bool showmsg);
   void CancellaProtetti();
   bool EseguiConfig();
+  // The cloud hand-over: the JSON text of one appointment (empty: nothing to send)
+  // or of a period, handed to the main program ("EMAILDAAGENDA", 100).
+  QString JsonAppCloud(const TAppCloud& app);
   void InviaAppCloud(const TAppCloud& app);
-  void InviaDeleteWeb(const TAppCloud& app);
+  void InviaDeleteWeb(const QDate& d1, const QDate& d2, const QString& tbname, const QString& agname);
+  // Reloads the appointment of strCloud into the current view ("MsgAgRefreshRest").
+  void ResfrehAppCloud();
+  QString strCloud;  // the last hand-over that carries the appointment's place in the view
+  // The main program's window ("CLASS_WINDOW", else "TLumetraeWnd"); 0 when none.
+  static quint64 FinestraProgramma();
+  // Sends a text to the main program with "EMAILDAAGENDA" and this word parameter;
+  // false when there is no main program window.
+  static bool InviaAlProgramma(quint64 wParam, const QString& text);
+
+  // ---------------------------------------------------------------- outside the practice
+  // An SMS through libLMAgSms.so (loaded and freed per call): empty cell, text or
+  // code are taken from the current view's appointment.
+  void SmsApp(const QString& lpCell, const QString& lpTxt, const QString& lpbdg);
+  // "Elimina periodo": the ticked agendas (positions in dxOrari) from d1 to d2,
+  // only the rows of one icon when icona > 0; the day notes only without filter.
+  void CancellaPeriodo(const QDate& d1, const QDate& d2, const QList<int>& agende, int icona);
+  // The arrivals report of a patient: rows into t (DefinisciResocontoArrivi), totals returned.
+  struct TTotaliArrivi {
+    int mancati = 0, annullatiPaziente = 0, annullatiStudio = 0, ritardiPaziente = 0, ritardiStudio = 0;
+  };
+  static void DefinisciResocontoArrivi(ds::MemDataSet& t);
+  TTotaliArrivi ResocontoArrivi(const QString& badge, ds::MemDataSet& t);
+  bool isXml = false;  // agendas kept outside the database (none here)
+  // The day reminders' list of the ticked agendas (names) from d1 to d2; empty
+  // when an agenda is not found.
+  QString ListaPromemoria(const QDate& d1, const QDate& d2, const QStringList& agende);
 
   int CurFocusedAbsAg = 0;        // set by the views: the edited agenda's position in listAg
   int curFocusedColumnTag = 0;    // set by the views: the tag of the focused grid column

@@ -47,13 +47,10 @@ void TDM1::CancellaGiorno(const QString& table, int gdb, const QDate& day, const
     throw;
   }
   if (isAreaOnLine && strSincroWebApp) {
-    TAppCloud app;
-    app.del = 1;
-    app.tbName = table;
-    app.agName = table;
-    app.row.insert(QStringLiteral("DATA"), day);
-    app.row.insert(QStringLiteral("DATAFIN"), day);
-    InviaDeleteWeb(app);
+    QString agName = table;
+    for (const TAgendaLine& a : listAg)
+      if (a.file.compare(table, Qt::CaseInsensitive) == 0) agName = a.agenda;
+    InviaDeleteWeb(day, day, table, agName);
   }
 }
 

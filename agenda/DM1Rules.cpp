@@ -70,7 +70,11 @@ void TDM1::OnBeforePost(ds::DataSet& DataSet) {
   }
   TPendingCloud p;
   p.pending = true;
-  if (editing) p.app.oldMemo = NotaPrecedente;
+  if (editing) {
+    p.app.oldMemo = NotaPrecedente;
+    for (int i = 0; i < DataSet.fieldCount(); ++i)
+      p.app.oldRow.insert(DataSet.field(i).fieldName().toUpper(), DataSet.field(i).oldValue());
+  }
   p.app.del = 0;
   if (CurFocusedAbsAg >= 0 && CurFocusedAbsAg < int(listAg.size())) {
     p.app.tbName = listAg[size_t(CurFocusedAbsAg)].file;
@@ -122,24 +126,6 @@ bool TDM1::PostAppuntamento(ds::DataSet& DataSet) {
     IBDataSet1PostError(DataSet, e);
     return false;  // the row stays in edit for the caller to cancel or correct
   }
-}
-
-void TDM1::InviaAppCloud(const TAppCloud& app) {
-  if (cloudHandOver) {
-    cloudHandOver(app);
-    return;
-  }
-  qWarning().noquote() << QStringLiteral("InviaAppCloud: servizio non ancora disponibile");
-}
-
-void TDM1::InviaDeleteWeb(const TAppCloud& app) {
-  if (cloudHandOver) {
-    TAppCloud a = app;
-    a.del = 1;
-    cloudHandOver(a);
-    return;
-  }
-  qWarning().noquote() << QStringLiteral("InviaDeleteWeb: servizio non ancora disponibile");
 }
 
 // ---------------------------------------------------------------- checks and actions

@@ -336,8 +336,10 @@ TEST(AgRicerca, ToolsOfTheMenus) {
   EXPECT_EQ(w.TestoSmsCompleanno(), "Auguri <nome> <cognome>!");
   testo("altro", false);
   EXPECT_EQ(w.TestoSmsCompleanno(), "Auguri <nome> <cognome>!");
+  // No birthday listed: nothing is sent, nothing asked.
+  const int asked = b.prompter.texts().size();
   w.Action("MenuSmsAuguri")->trigger();
-  EXPECT_EQ(b.prompter.texts().last(), "Invia Sms Auguri: servizio non ancora disponibile");
+  EXPECT_EQ(b.prompter.texts().size(), asked);
 }
 
 TEST(AgRicerca, WeekOfTwoAgendasPrinted) {

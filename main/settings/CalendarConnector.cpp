@@ -1,6 +1,5 @@
 #include "CalendarConnector.h"
 
-#include <QLibrary>
 
 #include "CalendarSync.h"
 #include "Folders.h"
@@ -10,40 +9,6 @@
 #include "TypedText.h"
 
 namespace settingsdlg {
-
-TAgGoogleLib::TAgGoogleLib() = default;
-
-TAgGoogleLib::~TAgGoogleLib() {
-  if (m_lib && m_lib->isLoaded()) m_lib->unload();
-}
-
-QString TAgGoogleLib::FileName() { return settings::programFolder() + QStringLiteral("/libLMAgGoogle.so"); }
-
-void TAgGoogleLib::Load() {
-  if (Loaded()) return;
-  auto lib = std::make_unique<QLibrary>(FileName());
-  if (!lib->load()) throw lm::Error(QStringLiteral("Impossibile aprire libLMAgGoogle.so"));
-  m_lib = std::move(lib);
-}
-
-bool TAgGoogleLib::Loaded() const { return m_lib && m_lib->isLoaded(); }
-
-bool TAgGoogleLib::Call(const char* entry) {
-  Load();
-  auto f = reinterpret_cast<void (*)()>(m_lib->resolve(entry));
-  if (!f) return false;
-  f();
-  return true;
-}
-
-bool TAgGoogleLib::Call(const char* entry, const QString& text) {
-  Load();
-  auto f = reinterpret_cast<void (*)(const char16_t*)>(m_lib->resolve(entry));
-  if (!f) return false;
-  const std::u16string s = text.toStdU16String();
-  f(s.c_str());
-  return true;
-}
 
 QString SyncDateText(const QDateTime& dt) { return agenda::SyncDateText(dt); }
 

@@ -6,31 +6,16 @@
 #include <QString>
 #include <memory>
 
-class QLibrary;
+#include "AgGoogleLib.h"
+
 namespace settings {
 class IniFile;
 }
 
 namespace settingsdlg {
 
-// Loaded on first use from the program's folder and kept until destroyed; each
-// entry is looked up by name on every call and a missing one is skipped.
-class TAgGoogleLib {
-public:
-  TAgGoogleLib();
-  ~TAgGoogleLib();  // unloads
-  static QString FileName();  // programFolder()/libLMAgGoogle.so
-  // Throws lm::Error "Impossibile aprire libLMAgGoogle.so" when it cannot be loaded.
-  void Load();
-  bool Loaded() const;
-  // void entry(): false when the entry is missing.
-  bool Call(const char* entry);
-  // void entry(const char16_t* text): the text as zero-terminated UTF-16.
-  bool Call(const char* entry, const QString& text);
-
-private:
-  std::unique_ptr<QLibrary> m_lib;
-};
+// The connector library's one loader (main/foundation).
+using ::TAgGoogleLib;
 
 struct TSyncStart {
   QDateTime utc;        // start of the next synchronisation
