@@ -144,7 +144,8 @@ void TMessaggiDlg::Carica(const QString& idWebPaz) {
   id_web_paz = idWebPaz;
   show();
   raise();
-  if (!m_loading) QApplication::setOverrideCursor(Qt::WaitCursor);
+  // One wait cursor per load, however often the window is asked meanwhile.
+  if (!m_loading && !Timer1->isActive()) QApplication::setOverrideCursor(Qt::WaitCursor);
   Timer1->start();
 }
 
