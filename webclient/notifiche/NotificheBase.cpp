@@ -119,18 +119,7 @@ TNotificheBase::TNotificheBase(QWidget* parent) : QDialog(parent) {
   links->addWidget(Label5);
   lay->addLayout(links);
 
-  cxGridDBTableView3 = new QTableView(this);
-  cxGridDBTableView3->setObjectName(QStringLiteral("cxGridDBTableView3"));
-  cxGridDBTableView3->horizontalHeader()->setVisible(false);
-  cxGridDBTableView3->verticalHeader()->setVisible(false);
-  cxGridDBTableView3->setShowGrid(false);
-  cxGridDBTableView3->setStyleSheet(QStringLiteral("QTableView::item { border-bottom: 1px solid #d0d0d0; }"));
-  cxGridDBTableView3->setSelectionBehavior(QAbstractItemView::SelectRows);
-  cxGridDBTableView3->setSelectionMode(QAbstractItemView::SingleSelection);
-  cxGridDBTableView3->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  cxGridDBTableView3->setWordWrap(false);
-  cxGridDBTableView3->setItemDelegateForColumn(notifiche::TWebMsgModel::ColTesto,
-                                               new notifiche::TMemoCellDelegate(cxGridDBTableView3));
+  cxGridDBTableView3 = notifiche::MakeMessageGrid(this, notifiche::TWebMsgModel::ColTesto);
   lay->addWidget(cxGridDBTableView3, 1);
   NoRows = new QLabel(QStringLiteral("<Nessuna notifica>"), cxGridDBTableView3->viewport());
   NoRows->setObjectName(QStringLiteral("NoRows"));
@@ -143,14 +132,10 @@ TNotificheBase::TNotificheBase(QWidget* parent) : QDialog(parent) {
   Label1->setObjectName(QStringLiteral("Label1"));
   DBText1 = new QLabel(this);
   DBText1->setObjectName(QStringLiteral("DBText1"));
-  MemoMess = new QPlainTextEdit(this);
-  MemoMess->setObjectName(QStringLiteral("MemoMess"));
-  MemoMess->setMaximumHeight(90);
-  Button1 = new QPushButton(QStringLiteral("&Invia"), this);
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setAutoDefault(false);
-  CBNotifica = new QCheckBox(QStringLiteral("Richiedi notifica lettura"), this);
-  CBNotifica->setObjectName(QStringLiteral("CBNotifica"));
+  const notifiche::TAnswerControls answerControls = notifiche::MakeAnswerControls(this);
+  MemoMess = answerControls.MemoMess;
+  Button1 = answerControls.Button1;
+  CBNotifica = answerControls.CBNotifica;
   answer->addWidget(Label1, 0, 0);
   answer->addWidget(DBText1, 0, 1);
   answer->addWidget(MemoMess, 1, 0, 1, 3);

@@ -1,6 +1,11 @@
 #include "NotificheResources.h"
 
+#include <QCheckBox>
+#include <QHeaderView>
 #include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -63,6 +68,34 @@ QIcon ImageListWeb(int index) {
 QIcon cxImageList1(int index) {
   static const QIcon mark = tick();
   return index == 0 ? mark : QIcon();
+}
+
+QTableView* MakeMessageGrid(QWidget* parent, int textColumn) {
+  auto* g = new QTableView(parent);
+  g->setObjectName(QStringLiteral("cxGridDBTableView3"));
+  g->horizontalHeader()->setVisible(false);
+  g->verticalHeader()->setVisible(false);
+  g->setShowGrid(false);
+  g->setStyleSheet(QStringLiteral("QTableView::item { border-bottom: 1px solid #d0d0d0; }"));
+  g->setSelectionBehavior(QAbstractItemView::SelectRows);
+  g->setSelectionMode(QAbstractItemView::SingleSelection);
+  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  g->setWordWrap(false);
+  g->setItemDelegateForColumn(textColumn, new TMemoCellDelegate(g));
+  return g;
+}
+
+TAnswerControls MakeAnswerControls(QWidget* parent) {
+  TAnswerControls c;
+  c.MemoMess = new QPlainTextEdit(parent);
+  c.MemoMess->setObjectName(QStringLiteral("MemoMess"));
+  c.MemoMess->setMaximumHeight(90);
+  c.Button1 = new QPushButton(QStringLiteral("&Invia"), parent);
+  c.Button1->setObjectName(QStringLiteral("Button1"));
+  c.Button1->setAutoDefault(false);
+  c.CBNotifica = new QCheckBox(QStringLiteral("Richiedi notifica lettura"), parent);
+  c.CBNotifica->setObjectName(QStringLiteral("CBNotifica"));
+  return c;
 }
 
 void DefineMessageTable(ds::MemDataSet& table) {

@@ -10,6 +10,11 @@
 #include "Json.h"
 #include "MemDataSet.h"
 
+class QCheckBox;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+
 namespace notifiche {
 
 // ImageListWeb: 0 message, 1 notification (also the "read notification asked" mark).
@@ -42,6 +47,17 @@ QString ReadHint(const QDateTime& readAt);
 // the defaults of a row the practice writes (skipped while the table's controls are
 // disabled: rows a loader adds keep what it gives).
 void DefineMessageTable(ds::MemDataSet& table);
+
+// The message list of both windows: no header, lines between rows only, no editing,
+// rows selected whole, texts unwrapped; column textColumn drawn by TMemoCellDelegate.
+QTableView* MakeMessageGrid(QWidget* parent, int textColumn);
+// The answer controls of both windows: "MemoMess", "Button1" ("&Invia"), "CBNotifica".
+struct TAnswerControls {
+  QPlainTextEdit* MemoMess;
+  QPushButton* Button1;
+  QCheckBox* CBNotifica;
+};
+TAnswerControls MakeAnswerControls(QWidget* parent);
 
 // Places a window from "top" and "left" of str: a non-zero top becomes its top; a
 // non-zero left its left, but a window that would pass the screen's right edge is put
