@@ -6,6 +6,7 @@
 
 #include "Folders.h"
 #include "IniFile.h"
+#include "NotificheResources.h"
 #include "RecordStudio.h"
 #include "WebClientModule.h"
 #include "WebClientRest.h"
@@ -68,12 +69,7 @@ TDMWClient::TDMWClient()
   IBAnWeb.setDeleteSQL(QStringLiteral("delete from WEBACCOUNT where CODICE_CLIENTE = :OLD_CODICE_CLIENTE"));
 
   kbmMess.setName(QStringLiteral("kbmMess"));
-  kbmMess.addField(QStringLiteral("testo"), ds::FieldType::Memo);
-  kbmMess.addField(QStringLiteral("created"), ds::FieldType::DateTime);
-  kbmMess.addField(QStringLiteral("inviato_da_paziente"), ds::FieldType::Boolean);
-  kbmMess.addField(QStringLiteral("id"), ds::FieldType::Integer);
-  kbmMess.addField(QStringLiteral("data_letto"), ds::FieldType::DateTime);
-  kbmMess.addField(QStringLiteral("letto"), ds::FieldType::Boolean);
+  notifiche::DefineMessageTable(kbmMess);
   // binary transfers, passive, IPv4: FtpClient's own settings
 }
 

@@ -8,6 +8,7 @@
 #include "Currency.h"
 #include "DMWebClient.h"
 #include "FontText.h"  // EConvertError
+#include "WebClientModule.h"
 #include "WebClientUtils.h"
 
 namespace {
@@ -329,6 +330,9 @@ QDateTime TDMWClient::nextQueueKey() {
 }
 
 void TDMWClient::ScriviLog(TQueueWriter writer, const json::Object& str, const json::Object& uploadAnswer) {
+  // The windows queue on the main thread while upload threads may be queueing or
+  // sending: the queue's connection is used by one at a time.
+  std::lock_guard<std::recursive_mutex> lock(CloudQueueLock());
   const bool period = writer == TQueueWriter::App && str.B(QStringLiteral("deleteperiodo"));
   const WriterSpec& s = period ? periodSpec() : spec(writer);
 

@@ -7,6 +7,7 @@
 #include "DMTS.h"
 #include "DMWebClient.h"
 #include "Session.h"
+#include "WebClientNotifiche.h"
 #include "WebClientUtils.h"
 
 namespace {
@@ -43,6 +44,7 @@ void LoadWebClientModule() {
     m.dm->DataModuleCreate();
     ipc::RegisterWindowMessage(QStringLiteral("MSGHttpLocaleServizi"));
     m.queueLock = new std::recursive_mutex;
+    RegisterNotificationWindows();
   });
 }
 

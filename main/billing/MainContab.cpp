@@ -1,3 +1,4 @@
+#include "CloudLink.h"
 #include "MainContab.h"
 
 #include "CartellaSelect.h"
@@ -665,14 +666,15 @@ void TMainContabFrm::BuildGrids() {
                              cxGrid3DBTableScad, layoutName("cxGrid3DBTableScad"));
   QMenu* depMenu = GridMenu("PopupDep", 3, {"ActionDepMod", "ActionDepDel", "ActionDepNew"}, cxGrid1DBViewDep,
                             layoutName("cxGrid1DBViewDep"));
-  // the cloud commands wait for their services
   QAction* sposta = depMenu->addAction(QStringLiteral("Sposta deposito su altra cartella clinica"));
   sposta->setObjectName(QStringLiteral("ActionDepSposta"));
   connect(sposta, &QAction::triggered, this, [this] { SpostaDepositoSuAltraCartella(this); });
   QMenu* cloud = pagMenu->addMenu(QStringLiteral("Cloud"));
   cloud->setObjectName(QStringLiteral("TBXSubmenuCloudPag"));
   cloud->menuAction()->setVisible(DMClt->IsAreaWeb);
-  cloud->setEnabled(false);
+  for (const char* name : {"ActionPag", "ActionPagDel"})
+    if (QAction* a = CloudLink().CloudAction(QString::fromLatin1(name))) cloud->addAction(a);
+  cloud->setEnabled(!cloud->actions().isEmpty());
 
   FGrids = new QSplitter(Qt::Horizontal);
   FGrids->setObjectName(QStringLiteral("SplitterGrids"));

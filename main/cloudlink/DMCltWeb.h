@@ -7,6 +7,7 @@
 //   DMCltWebModule.cpp   library binding, InviaLog, IdWebFromBadge, settings, wrappers
 //   DMCltWebHandover.cpp the hand-overs to the cloud queue and their end handlers
 //   DMCltWebTS.cpp       the single health-expense send and its wrappers
+//   DMCltWebActions.cpp  the cloud actions, the counter, the messages window, the bars
 //   CloudLinkUtils.cpp   text utilities (RandomDigitsAndLetters, CurrencyToDotText ...)
 #include <QObject>
 #include <QPointer>
@@ -20,7 +21,11 @@
 #include "RecordStudio.h"
 
 class TDMClt;
+class TNotificheLMDlg;
 class QAction;
+class QAbstractItemDelegate;
+class QColor;
+class QVariant;
 class QThread;
 class IWebClientCreaLog;
 class ISistemaTS;
@@ -46,9 +51,46 @@ public:
 
   // --- datasets (patient-file ones follow the current patient file)
   ds::SqlDataSet *PAZWEBACCOUNT, *CARTWEBACCOUNT, *IBWEBACCOUNT, *IBRegModDig, *IBSQLMsgCount, *IBSQLNomeLasMsg;
-  // --- actions: ActionList1 (16-pixel images), ActionList2 (32-pixel images)
-  QAction *ActionMess, *ActionPnl1, *ActionPnl2;
+  // --- actions: ActionList1 (16-pixel images), ActionList2 (32-pixel images); DMCltWebActions.cpp
+  QAction *ActionPazAbilitato, *ActionAnDel, *ActionCart, *ActionCartNote, *ActionCartDel, *ActionDoc, *ActionDocDel,
+      *ActionDocBut, *ActionPag, *ActionPagDel, *ActionImg, *ActionImgDel, *ActionMess, *ActionMessNew, *ActionConfig,
+      *ActionMostraCuranimbus, *ActionPnl1, *ActionPnl2, *ActionStPers;
+  QAction *ActionPazAbilitato32, *ActionMess32, *ActionMessNew32, *ActionMostraCuranimbus32;
   std::vector<QAction*> ActionList1, ActionList2;
+  QAction* CloudAction(const QString& name) const override;
+  QAbstractItemDelegate* CloudCellDelegate(QObject* parent) const override;
+  // The update handlers of every action, run after the rows they follow changed.
+  void UpdateActions();
+  void ScheduleUpdateActions(bool rereadAccounts = false);
+  void ActionPazAbilitatoExecute();
+  void ActionAnDelExecute();
+  void ActionCartExecute();
+  void ActionCartDelExecute();
+  void ActionDocExecute();
+  void ActionDocDelExecute();
+  void ActionImgExecute();
+  void ActionImgDelExecute();
+  void ActionPagExecute();
+  void ActionPagDelExecute();
+  void ActionMessExecute();
+  void ActionMessNewExecute();
+  void ActionConfigExecute();
+  void ActionMostraCuranimbusExecute();
+  void ActionPnlExecute();
+  void ActionStPersExecute();
+  void PatientRegistrationDone();
+  // Server check; with rowCheck, also the row's: a row on the cloud needs a pinged host
+  // with send type 0. False (the user told) when the action must stop.
+  bool ServerCheck(bool rowCheck, bool rowOnCloud, bool documents);
+  void VerificaNotifiche() override;
+  void OnNotify(QObject* sender);
+  void ChiudiConversazione() override;
+  static void PAZWEBACCOUNTBeforeClose();
+  void SyncImageViews();
+  // The messages window while it is shown ("Nuovi messaggi").
+  TNotificheLMDlg* NotificheWindow() const;
+  // Puts the 32-pixel actions on the main window's two cloud bars (once each).
+  void FillCloudBars();
 
   // --- fields
   bool serverPinged = false;
@@ -97,7 +139,7 @@ public:
   QJsonObject RegistraDaModDig(int codCliente, ds::DataSet& anagrafica, const QString& user,
                                const QString& password) override;
   json::Object RegistraDaModDigJson(int codCliente, ds::DataSet& dban, const QString& usr, const QString& pwd);
-  bool MostraRecuperoNotifiche() const override { return false; }
+  bool MostraRecuperoNotifiche() const override;
   void Setisscrivilogcartella(bool value) override;
   void SpedisciCartellaLog() override;
   // End handlers (main thread).
@@ -133,6 +175,10 @@ public:
   TRecordStudio RecStudio;
 
 private:
+  void MakeCloudActions();
+  QPointer<TNotificheLMDlg> FNotificheLMDlg;
+  bool FUpdatePending = false;
+  bool FRereadAccounts = false;
   bool Fisscrivilogcartella = false;
   QSet<QThread*> FThreads;
   int FDocumentsPending = 0;  // document hand-overs holding DocumentUploadLock
@@ -149,6 +195,13 @@ private:
   void ReopenKeeping(ds::SqlDataSet* d);
   json::Object AccountOf(const QString& sigla, json::Object* sistemats);
 };
+
+// The fill of a grid's cloud-state cell: invalid (default drawing) for null, red for
+// "1", the cloud's blue for a cloud id.
+QColor CloudCellColour(const QVariant& value);
+
+// The address of the cloud's test practice, printed on the sample registration report.
+inline constexpr const char* kCloudTestPracticeAddress = "https://test.curanimbus.it/studio_test";
 
 // Registers the factory through which the data module makes DMCltWeb.
 void RegisterCloudLink();

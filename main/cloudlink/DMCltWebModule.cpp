@@ -92,18 +92,7 @@ TDMCltWeb::TDMCltWeb(TDMClt& dm, QObject* parent) : QObject(parent), DM(dm) {
   IBSQLMsgCount = make("IBSQLMsgCount", cfg, cfgTr, QStringLiteral("select count(*)  from WEBMSG"));
   IBSQLNomeLasMsg = make("IBSQLNomeLasMsg", cfg, cfgTr, QStringLiteral("select first 1 *  from WEBMSG order by DATA desc"));
 
-  auto action = [this](const char* name, const QString& caption) {
-    auto* a = new QAction(caption, this);
-    a->setObjectName(QString::fromLatin1(name));
-    return a;
-  };
-  ActionMess = action("ActionMess", QStringLiteral("Conversazione"));
-  ActionPnl1 = action("ActionPnl1", QStringLiteral("Pannello Spostabile"));
-  ActionPnl2 = action("ActionPnl2", QStringLiteral("Pannello su Menù"));
-  ActionPnl1->setCheckable(true);
-  ActionPnl2->setCheckable(true);
-  ActionList1 = {ActionMess};
-  ActionList2 = {ActionPnl1, ActionPnl2};
+  MakeCloudActions();
 
   // Published before the settings are read: a settings error must not leave the data
   // module talking to the stand-in.
@@ -334,6 +323,7 @@ void TDMCltWeb::LeggiimpostazioniCloud() {
     return;
   }
   // 4.
+  FillCloudBars();
   IMainFrame* frame = MainFrame();
   QWidget* toolbar = frame ? frame->CloudToolbar() : nullptr;
   QWidget* panel = frame ? frame->CloudPanel() : nullptr;
@@ -349,6 +339,7 @@ void TDMCltWeb::LeggiimpostazioniCloud() {
   // 5.
   ActionPnl1->setChecked(panel && !panel->isHidden());
   ActionPnl2->setChecked(toolbar && !toolbar->isHidden());
+  ScheduleUpdateActions(true);
 }
 
 // --- registration of the factory

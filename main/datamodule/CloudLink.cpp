@@ -1,5 +1,7 @@
 #include "CloudLink.h"
 
+#include <QAbstractItemView>
+
 #include "LogFile.h"
 
 namespace {
@@ -57,6 +59,10 @@ QString ICloudLink::DescrizioneServizioTS() {
   return {};
 }
 
+QAction* ICloudLink::CloudAction(const QString&) const { return nullptr; }
+
+QAbstractItemDelegate* ICloudLink::CloudCellDelegate(QObject*) const { return nullptr; }
+
 ICloudLink& CloudLink() {
   static TNoCloudLink none;
   return g_link ? *g_link : none;
@@ -65,3 +71,8 @@ ICloudLink& CloudLink() {
 bool CloudLinkRegistered() { return g_link != nullptr; }
 
 void SetCloudLink(ICloudLink* link) { g_link = link; }
+
+void SetGridColumnCloud(QAbstractItemView* view, int column) {
+  if (!view) return;
+  if (QAbstractItemDelegate* d = CloudLink().CloudCellDelegate(view)) view->setItemDelegateForColumn(column, d);
+}

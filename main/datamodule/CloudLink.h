@@ -8,6 +8,10 @@
 #include <QJsonObject>
 #include <QString>
 
+class QAction;
+class QAbstractItemDelegate;
+class QAbstractItemView;
+class QObject;
 namespace ds {
 class DataSet;
 }
@@ -49,6 +53,14 @@ public:
   virtual void SpedisciCartellaLog() = 0;
   // The practice's cloud settings read again (configuration database reopened).
   virtual void LeggiimpostazioniCloud() = 0;
+  // The count of unread cloud traffic on "Nuovi messaggi".
+  virtual void VerificaNotifiche() {}
+  // Closes the conversation window opened for the patient being closed.
+  virtual void ChiudiConversazione() {}
+  // A cloud action by its name ("ActionMessNew", "ActionCart" ...); null when there is none.
+  virtual QAction* CloudAction(const QString& name) const;
+  // The painter of a grid's cloud-state column; null when cells keep their default drawing.
+  virtual QAbstractItemDelegate* CloudCellDelegate(QObject* parent) const;
 };
 
 // The registered cloud link, or the stand-in that sends nothing. Never null.
@@ -57,3 +69,6 @@ ICloudLink& CloudLink();
 bool CloudLinkRegistered();
 // Registers (or with nullptr unregisters) the cloud link; the object stays the caller's.
 void SetCloudLink(ICloudLink* link);
+// A grid's cloud-state column (its cells hold the rows' "id_web"): painted by the cloud
+// link (red "1", blue a cloud id, null as usual); unchanged with the stand-in.
+void SetGridColumnCloud(QAbstractItemView* view, int column);

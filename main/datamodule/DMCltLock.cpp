@@ -2,6 +2,7 @@
 // the alerts of the lock, the configuration database's events,
 // the centralised data files and the commands that clear locks and close the
 // other workstations.
+#include "CloudLink.h"
 #include <QAction>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -118,7 +119,10 @@ void TDMClt::IBEventsReloadEventAlert(const QString& eventName) {
 }
 
 void TDMClt::ShowNewCloudMessage() {
-  Action(cmd::ActionMessNew)->setVisible(true);
+  // An open messages window shows the new rows itself (or the event was its own post).
+  if (CloudLink().MostraRecuperoNotifiche()) return;
+  if (QAction* a = CloudLink().CloudAction(QStringLiteral("ActionMessNew"))) a->setVisible(true);
+  else Action(cmd::ActionMessNew)->setVisible(true);
   db::Query q(IBDatabaseConfig, IBTransactionConfig);
   IBTransactionConfig->startIfNeeded();
   q.setSQL(QStringLiteral("select first 1 *  from WEBMSG order by DATA desc"));

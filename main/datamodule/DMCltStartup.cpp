@@ -263,6 +263,7 @@ void TDMClt::LoadGeneralSettings() {
   if (!IBDatabaseConfig->connected()) return;
   // 2.
   CreateCloudLink();
+  CloudLink().VerificaNotifiche();
   CreateEmail(*this);
   // 3. colours of operators and treatment types
   listColoriOp.clear();

@@ -756,6 +756,13 @@ void TLumetraeWnd::CreateStatusBar() {
     if (widths[i]) l->setFixedWidth(widths[i]);
     dxStatusBar1->addWidget(l, i == 2 ? 1 : 0);
   }
+  // The current patient is on the cloud (shown and hidden by the cloud link).
+  auto* cloud = new QLabel(QStringLiteral("Curanimbus"), dxStatusBar1);
+  cloud->setObjectName(QStringLiteral("ImageCloud"));
+  cloud->setToolTip(QStringLiteral("Paziente su Cloud"));
+  cloud->setStyleSheet(QStringLiteral("color: #42b3e5; font-weight: bold;"));
+  cloud->setVisible(false);
+  dxStatusBar1->addPermanentWidget(cloud);
   setStatusBar(dxStatusBar1);
 }
 
@@ -815,10 +822,18 @@ void TLumetraeWnd::CreateToolWindows() {
   TBXToolWindowCloud = new QDockWidget(QStringLiteral("Curanimbus"), this);
   TBXToolWindowCloud->setObjectName(QStringLiteral("TBXToolWindowCloud"));
   TBXToolWindowCloud->setAllowedAreas(Qt::NoDockWidgetArea);
-  SpTBXToolbarCloud = new QToolBar(TBXToolWindowCloud);
+  // Two bars with the same cloud actions (the cloud link puts them there): the floating
+  // panel's and the one on the menu; "Pannello Spostabile"/"Pannello su Menù" choose.
+  auto* panelBar = new QToolBar(TBXToolWindowCloud);
+  panelBar->setObjectName(QStringLiteral("TBXToolbarCloudPnl"));
+  panelBar->setIconSize(QSize(32, 32));
+  panelBar->addAction(cmd("ActionCloudConfigura"));
+  TBXToolWindowCloud->setWidget(panelBar);
+  SpTBXToolbarCloud = new QToolBar(QStringLiteral("Curanimbus"), this);
   SpTBXToolbarCloud->setObjectName(QStringLiteral("SpTBXToolbarCloud"));
+  SpTBXToolbarCloud->setIconSize(QSize(16, 16));
   SpTBXToolbarCloud->addAction(cmd("ActionCloudConfigura"));
-  TBXToolWindowCloud->setWidget(SpTBXToolbarCloud);
+  addToolBar(Qt::TopToolBarArea, SpTBXToolbarCloud);
   addDockWidget(Qt::RightDockWidgetArea, TBXToolWindowCloud);
   TBXToolWindowCloud->setFloating(true);
   SpTBXToolbarCloud->setVisible(false);

@@ -1,6 +1,7 @@
 // The patient session's steps on leaving the current patient: every pending edit
 // posted, the patient closed, or closed and loaded again on the same folder; the
 // commands' update handlers.
+#include "CloudLink.h"
 #include <QLabel>
 #include <QAction>
 #include <QFile>
@@ -118,6 +119,7 @@ void TPatientSession::ActionChiudiAnExecute() {
 
 void TPatientSession::ClosePatientData(bool destroying) {
   TDMClt& dm = Facade();
+  if (!destroying) CloudLink().ChiudiConversazione();
   if (IWidgetContainer* widgets = WidgetContainer()) {
     // A reload comes here without a save first: widgets moved or typed meanwhile are kept.
     if (!destroying) {

@@ -1,3 +1,4 @@
+#include "CloudLink.h"
 #include "SearchAn.h"
 
 #include <QCheckBox>
@@ -168,6 +169,7 @@ TSearchAnDlg::TSearchAnDlg(QWidget* parent) : QDialog(parent) {
   DBGrid1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
   DBGrid1->setModel(Model);
   SetupSearchGrid(DBGrid1);
+  SetGridColumnCloud(DBGrid1, Model->columnOf(QStringLiteral("ID_WEB")));
   DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
   for (int c = 0; c <= 4; ++c) DBGrid1->setColumnWidth(c, 22);
   LabelCount = new QLabel(this);
