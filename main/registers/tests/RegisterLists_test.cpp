@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTableView>
 #include <QToolButton>
 
@@ -29,6 +30,10 @@
 #include "ImgFullScreen.h"
 #include "MemDataSet.h"
 #include "RecOp.h"
+#include "RegPagDlg.h"
+#include "RegPagFrm.h"
+#include "SignatureCheck.h"
+#include "AnagrafForn.h"
 #include "SqlDataSet.h"
 #include "SterilizzazioniFrm.h"
 #include "TestFrame.h"
@@ -513,9 +518,11 @@ TEST_F(RegisterLists, SigningOneRowAndTheWholeListGoesOnAfterAFailingRow) {
             QStringList({"1|1", "2|1"}));
   EXPECT_EQ(rowsOf(1, "select SIGNED from DOCUMENTI"), QStringList({""}));
   EXPECT_EQ(column(*w->dxMemData1, "SIGNED"), QStringList({"1", "1", ""}));
-  // the hash stored is the file's digest, and the archive holds the signatures
-  const QStringList hash = rowsOf(0, "select HASH from DOCUMENTI where IDDOC = 1");
-  EXPECT_FALSE(hash.value(0).isEmpty());
+  // the hash stored is the file's digest; the signatures beside the files verify
+  EXPECT_EQ(rowsOf(0, "select HASH from DOCUMENTI where IDDOC = 1"), QStringList({dmtest::sha256("fattura rossi")}));
+  EXPECT_TRUE(dmtest::verifies(dmtest::readAll(docs + "/p12/fattura.pdf.p7s"), "fattura rossi", certId));
+  EXPECT_TRUE(dmtest::verifies(dmtest::readAll(docs + "/p12/lettera.pdf.p7s"), "lettera", certId));
+  EXPECT_FALSE(QFile::exists(docs + "/p20/fattura.pdf.p7s"));
   EXPECT_FALSE(QDir(tmp.file("archivio")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
   w->reject();
 }
@@ -639,8 +646,28 @@ TEST_F(RegisterLists, DailyCashRegisterTotalsAndOperatorFilter) {
     w->Avvia();
     EXPECT_EQ(column(*w->dxMemData1, "Dottore"), QStringList({"AS", "AS"}));
   }
-  // an expense is not opened from the list
+  // a payment opens in its own file; after a change the list is run again on the same row
   w->SceltaOperatore(0);
+  w->Avvia();
+  ASSERT_TRUE(w->dxMemData1->locate("AUTOID;nFile", QVariantList({1, 1})));
+  const int row = w->dxMemData1->recNo();
+  RegisterBillingDialogs();
+  bool paid = false;
+  dmtest::whenShown<TRegPagDlg>([&](TRegPagDlg& d) {
+    paid = true;
+    QLineEdit* importo = d.FrameRegPag->cxDBCurrencyEditImporto;
+    importo->selectAll();
+    QTest::keyClicks(importo, "120");  // typed, as a user does
+    QTest::keyClick(importo, Qt::Key_Tab);
+    emit importo->editingFinished();
+    d.BtnOk->click();
+  });
+  w->ApriPagamento();
+  EXPECT_TRUE(paid);
+  EXPECT_EQ(rowsOf(0, "select IMPORTO from CONTAB where AUTOID = 1"), QStringList({"120"})) << promptTexts();
+  EXPECT_EQ(w->dxMemData1->recNo(), row);
+  EXPECT_EQ(w->dxMemData1->fieldByName("Entrata").asCurrency().toString(2), "122,00");
+  // an expense is not opened from the list
   w->Avvia();
   ASSERT_TRUE(w->dxMemData1->locate("Tipo", 3));
   prompter.clear();
