@@ -120,6 +120,12 @@ void TSterilizzazioniFrm::mostraModo() {
   BtnEsporta->setToolTip(tipo == 4 ? QStringLiteral("Esporta immagini selezionate")
                                    : QStringLiteral("Esporta lista in formato xls"));
   CaricaReport();
+  // the list has no fields until the mode's first run defines them
+  if (tipo == 2 || tipo == 3) {
+    dxMemData1->close();
+    dxMemData1->clearFields();
+    rebuildColumns(tipo);
+  }
   switch (tipo) {
     case 1:
       if (property("Tag").toInt() == 0) setProperty("Tag", 20);

@@ -31,6 +31,18 @@ std::vector<int> columnTargets(const db::Query& q, const ds::DataSet& list) {
   return to;
 }
 
+// Every row of the statement, each column into the list's field of its name.
+void copyByName(db::Query& q, const ds::DataSet& list, std::vector<std::vector<QVariant>>& rows) {
+  const std::vector<int> to = columnTargets(q, list);
+  const size_t width = size_t(list.fieldCount());
+  while (q.next()) {
+    std::vector<QVariant> r(width);
+    for (size_t c = 0; c < to.size(); ++c)
+      if (to[c] >= 0) r[size_t(to[c])] = q.variant(int(c));
+    rows.push_back(std::move(r));
+  }
+}
+
 void nFileAndRecCont(ds::MemDataSet& list) {
   list.addField(QStringLiteral("nFile"), ds::FieldType::SmallInt);
   list.addField(QStringLiteral("recCont"), ds::FieldType::Integer);
@@ -136,13 +148,7 @@ TRunResult LeggiDocumenti(ds::MemDataSet& list, const std::vector<TDataFile>& fi
     bindPeriod(q, d1, d2);
     q.execute();
     if (!images) {
-      const std::vector<int> to = columnTargets(q, list);
-      while (q.next()) {
-        std::vector<QVariant> r(width);
-        for (size_t c = 0; c < to.size(); ++c)
-          if (to[c] >= 0) r[size_t(to[c])] = q.variant(int(c));
-        rows.push_back(std::move(r));
-      }
+      copyByName(q, list, rows);
     } else {
       const std::pair<const char*, const char*> map[] = {
           {"CODICE_CLIENTE", "CODICE_CLIENTE"}, {"IDDOC", "AUTOID"}, {"DATA", "DATA"},  {"LINK", "EXTFILE"},
@@ -288,7 +294,6 @@ void DefineTagFields(ds::MemDataSet& list) {
 TRunResult LeggiImmagini(ds::MemDataSet& list, const std::vector<TDataFile>& files, const QSet<int>& chosen,
                          const TTagFilter& f, const QDate& d1, const QDate& d2) {
   if (!list.active()) list.open();
-  const size_t width = size_t(list.fieldCount());
   const QString sql = TagImageSql(f);
   return ReadEachFile(list, files, chosen, [&](db::Database& file, db::Transaction& tr, int, auto& rows) {
     db::Query q(&file, &tr);
@@ -296,13 +301,7 @@ TRunResult LeggiImmagini(ds::MemDataSet& list, const std::vector<TDataFile>& fil
     bindPeriod(q, d1, d2);
     bindTags(q, f);
     q.execute();
-    const std::vector<int> to = columnTargets(q, list);
-    while (q.next()) {
-      std::vector<QVariant> r(width);
-      for (size_t c = 0; c < to.size(); ++c)
-        if (to[c] >= 0) r[size_t(to[c])] = q.variant(int(c));
-      rows.push_back(std::move(r));
-    }
+    copyByName(q, list, rows);
     q.close();
   });
 }
