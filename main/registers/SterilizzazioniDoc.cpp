@@ -51,11 +51,6 @@ protected:
 const QStringList kDocColumns = {"ICONA", "DATA",   "TIPO",  "TITOLO",  "NOTE",    "OP", "LINK", "SCANDOC",
                                  "Visualizza", "SIGNED", "IDTIPO", "COGNOME", "NOME", "CF", "nFile"};
 
-class WaitCursor {
-public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 }  // namespace
 
@@ -192,7 +187,7 @@ void TSterilizzazioniFrm::FirmaDig() {
 void TSterilizzazioniFrm::FirmaTutti() {
   if (!ui::confirm(QStringLiteral("Vuoi procedere a firmare tutti i documento non ancora firmati?"))) return;
   {
-    WaitCursor wait;
+    registers::WaitCursor wait;
     for (dxMemData1->first(); !dxMemData1->eof(); dxMemData1->next()) {
       try {
         if (registers::FirmaRiga(m_dm, registers::SignRowOf(*dxMemData1))) {
@@ -215,7 +210,7 @@ bool TSterilizzazioniFrm::CopiaFile(const QString& folder) {
   if (dir.isEmpty())
     dir = QFileDialog::getExistingDirectory(this, QStringLiteral("Seleziona Cartella Esportazione file"));
   if (dir.isEmpty() || !dxMemData1->active()) return false;
-  WaitCursor wait;
+  registers::WaitCursor wait;
   registers::TCopyNames names(dir);
   for (dxMemData1->first(); !dxMemData1->eof(); dxMemData1->next()) {
     const QString link = dxMemData1->fieldByName(QStringLiteral("LINK")).asString();

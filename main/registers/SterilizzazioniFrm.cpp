@@ -47,11 +47,6 @@ namespace {
 const char* const kRegKey = "\\software\\quor software\\lumetra";
 constexpr unsigned MsgModificaCiclo = 1176;
 
-class WaitCursor {
-public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 
 QList<QPair<QString, QString>> operatorsOf(TDMClt& dm) {
@@ -329,7 +324,7 @@ QSet<int> TSterilizzazioniFrm::chosenFiles() const {
 }
 
 void TSterilizzazioniFrm::Avvia() {
-  WaitCursor wait;
+  registers::WaitCursor wait;
   BtnAvvia->setEnabled(false);
   struct Enable {
     QPushButton* b;

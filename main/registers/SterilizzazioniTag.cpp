@@ -142,10 +142,7 @@ bool TSterilizzazioniFrm::contaImmagini() {
 }
 
 void TSterilizzazioniFrm::MostraPagina(int page) {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  struct Restore {
-    ~Restore() { QApplication::restoreOverrideCursor(); }
-  } restore;
+  registers::WaitCursor wait;
   m_strip->Clear();
   m_captions.clear();
   MemoInfo->clear();
@@ -239,11 +236,10 @@ bool TSterilizzazioniFrm::EsportaImmagini(const QString& folder) {
     ThumbView->selectAll();
     chosen = ThumbView->selectedIndexesInOrder();
   }
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  registers::WaitCursor wait;
   registers::TCopyNames names(dir);
   for (int i : chosen)
     if (TAddListInfo* r = m_strip->ThumbInfo(i)) names.Copy(ThumbImageFile(m_dm, *r));
   QApplication::beep();
-  QApplication::restoreOverrideCursor();
   return true;
 }

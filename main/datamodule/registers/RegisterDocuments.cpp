@@ -394,7 +394,8 @@ TRunResult LeggiIncassi(ds::MemDataSet& list, const std::vector<TDataFile>& file
     q.execute();
     std::vector<int> from;
     for (const char* n : copy) from.push_back(q.columnIndex(QString::fromLatin1(n).toUpper()));
-    const int iDottore = q.columnIndex(QStringLiteral("DOTTORE")), iTipo = q.columnIndex(QStringLiteral("TIPO"));
+    const int iDottore = q.columnIndex(QStringLiteral("DOTTORE")), iTipo = q.columnIndex(QStringLiteral("TIPO")),
+              iCassa = q.columnIndex(QStringLiteral("CASSA_BANCA")), iTipoPag = q.columnIndex(QStringLiteral("TIPOPAG"));
     const int amounts[] = {q.columnIndex(QStringLiteral("IMPORTO")), q.columnIndex(QStringLiteral("IMPORTO_TASSE")),
                            q.columnIndex(QStringLiteral("IMPORTOIVA")), q.columnIndex(QStringLiteral("IMPORTORA"))};
     while (q.next()) {
@@ -405,10 +406,10 @@ TRunResult LeggiIncassi(ds::MemDataSet& list, const std::vector<TDataFile>& file
         if (v.typeId() == QMetaType::QString) v = v.toString().trimmed();
         r[size_t(to[c])] = v;
       }
-      const QString cassa = q.value(QStringLiteral("CASSA_BANCA")).asString().trimmed();
-      const QString tipoPag = q.value(QStringLiteral("TIPOPAG")).asString().trimmed();
-      if (codes.casse.contains(cassa)) r[size_t(toDescCassa)] = codes.casse.value(cassa);
-      if (codes.tipiPag.contains(tipoPag)) r[size_t(toDescTipo)] = codes.tipiPag.value(tipoPag);
+      const QString cassa = q.value(iCassa).asString().trimmed();
+      const QString tipoPag = q.value(iTipoPag).asString().trimmed();
+      if (auto it = codes.casse.constFind(cassa); it != codes.casse.constEnd()) r[size_t(toDescCassa)] = *it;
+      if (auto it = codes.tipiPag.constFind(tipoPag); it != codes.tipiPag.constEnd()) r[size_t(toDescTipo)] = *it;
       Currency amount;
       for (int i : amounts)
         if (i >= 0) amount += q.value(i).asCurrency();
