@@ -324,6 +324,7 @@ QSet<int> TSterilizzazioniFrm::chosenFiles() const {
 }
 
 void TSterilizzazioniFrm::Avvia() {
+  if (tipo == 1 && cxComboBoxTipo->currentIndex() < 0) return;  // no kind to list
   registers::WaitCursor wait;
   BtnAvvia->setEnabled(false);
   struct Enable {

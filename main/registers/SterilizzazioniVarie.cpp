@@ -121,7 +121,7 @@ void TSterilizzazioniFrm::mostraModo() {
                                    : QStringLiteral("Esporta lista in formato xls"));
   CaricaReport();
   // the list has no fields until the mode's first run defines them
-  if (tipo == 2 || tipo == 3) {
+  if (tipo == 1 || tipo == 2 || tipo == 3) {
     dxMemData1->close();
     dxMemData1->clearFields();
     rebuildColumns(tipo);
