@@ -446,6 +446,8 @@ TEST_F(RegisterLists, IssuedDocumentsKindsImagesAndCopies) {
   w->Avvia();
   // a document without a file is never listed
   EXPECT_EQ(column(*w->dxMemData1, "TITOLO"), QStringList({"Fattura 1", "Lettera", "Fattura 2"}));
+  EXPECT_FALSE(w->BtnFirma->isEnabled());  // this workstation may not sign
+  EXPECT_FALSE(w->BtnSfoglia->isEnabled());
   EXPECT_EQ(column(*w->dxMemData1, "Visualizza"), QStringList({"Visualizza File", "Visualizza File", "Visualizza File"}));
   // kinds
   w->SetTipoDocChecked(1, true);
