@@ -8,6 +8,7 @@
 
 #include "menus/WindowToggles.h"
 #include "Commands.h"
+#include "registers/RegistersWindows.h"
 #include "DMClt.h"
 #include "patient/PatientAnamnesis.h"
 #include "RecOp.h"
@@ -403,6 +404,7 @@ void TDMClt::UpdateActionStates() {
   modules::UpdateModuleCommands(*this);
   TProgramsGateway::Of(*this).UpdateCommands();
   transfer::UpdateTransferCommands(*this);
+  registers::ActionRegistroIncassiUpdate(*this);
 }
 
 // --- clinical list

@@ -36,10 +36,9 @@ const char* const kNotYetBuilt[] = {
     "ActionCompleanni", "ActionMostraUnione", "ActionCasoAdd", "ActionCasoImporta",
     "ActionClinSostPrest",
     "ActionImgFileAdd", "ActionImgFileAddVeloce", "ActionImgPaste", "ActionImgTwainScan", "ActionImgVideo",
-    "ActionImgRx2", "ActionTwainSource", "ActionRegistraImmaginiTag",
+    "ActionImgRx2", "ActionTwainSource",
     "ActionRubrica",
-    "ActionRegistroDocEmessi", "ActionRegistroVarie", "ActionRegistroQueryLibere",
-    "ActionRegistroIncassi", "ActionIntest",
+    "ActionIntest",
     "ActionManualiIndice",
 };
 

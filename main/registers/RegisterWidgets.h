@@ -1,6 +1,7 @@
 #pragma once
 // Small pieces the registers' windows share: a user action whose failure is shown
 // (an aborted post says nothing), and a combo of codes with their texts.
+#include <QApplication>
 #include <QComboBox>
 #include <QList>
 #include <QPair>
@@ -19,6 +20,13 @@ void Guarded(Fn fn) {
     ui::error(QString::fromUtf8(e.what()));
   }
 }
+
+// The hourglass while a piece of work runs.
+class WaitCursor {
+public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
 
 // An empty first item, then each code's text with the code as its data.
 inline QComboBox* CodeCombo(const QString& name, const QList<QPair<QString, QString>>& items, QWidget* parent) {

@@ -2,7 +2,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -33,6 +37,8 @@
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
 #include "Window.h"
+#include "ThumbStrip.h"
+#include "ThumbView.h"
 #include "XlsxExport.h"
 #include "registers/RegistersWindows.h"
 
@@ -41,11 +47,6 @@ namespace {
 const char* const kRegKey = "\\software\\quor software\\lumetra";
 constexpr unsigned MsgModificaCiclo = 1176;
 
-class WaitCursor {
-public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 
 QList<QPair<QString, QString>> operatorsOf(TDMClt& dm) {
@@ -115,6 +116,8 @@ TSterilizzazioniFrm::TSterilizzazioniFrm(TDMClt& dm, QWidget* parent) : QDialog(
   dxMemData1->afterPost = dxMemData1->afterOpen;
   dxMemData1->afterDelete = dxMemData1->afterOpen;
   PageControl1->addTab(page0, QStringLiteral("Sterilizzazioni"));
+  m_grids[0] = cxGrid1DBTableView1;
+  m_models[0] = m_model;
 
   // 2. the file selector
   cxCheckComboBox1 = new QToolButton(this);
@@ -165,26 +168,36 @@ TSterilizzazioniFrm::TSterilizzazioniFrm(TDMClt& dm, QWidget* parent) : QDialog(
   esci->setObjectName(QStringLiteral("BtnEsci"));
   connect(esci, &QPushButton::clicked, this, &QDialog::accept);
 
+  // the pages of the other modes, in mode order
+  creaPaginaVarie();
+  creaPaginaQuery();
+  creaPaginaDoc();
+  creaPaginaTag();
+  creaPaginaIncassi();
+
   // 5. printing: the data module's commands on this window's templates
   frxReport = new rpt::Report(this);
   frxReport->setObjectName(QStringLiteral("frxReport"));
   frxReport->SetDataSet(QStringLiteral("dxMemData1"), dxMemData1);
   frxReport->OnBeforePrint = [this](rpt::ReportObject& o) {
     if (o.kind != rpt::ObjectKind::CrossTab) return;
-    if (!m_cells)
-      m_cells = std::make_shared<const rpt::CrossCells>(rpt::GridCells(*m_model, cxGrid1DBTableView1->horizontalHeader()));
+    if (!m_cells && ActiveModel())
+      m_cells = std::make_shared<const rpt::CrossCells>(rpt::GridCells(*ActiveModel(), ActiveGrid()->horizontalHeader()));
     o.cells = m_cells;
   };
-  {
+  for (int mode = 0; mode < 6; ++mode) {
+    if (!m_models[mode]) continue;
     const auto drop = [this] { m_cells.reset(); };
-    connect(m_model, &QAbstractItemModel::modelReset, this, drop);
-    connect(m_model, &QAbstractItemModel::layoutChanged, this, drop);
-    connect(m_model, &QAbstractItemModel::dataChanged, this, drop);
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, drop);
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, drop);
-    QHeaderView* header = cxGrid1DBTableView1->horizontalHeader();
+    ds::DataSetModel* model = m_models[mode];
+    connect(model, &QAbstractItemModel::modelReset, this, drop);
+    connect(model, &QAbstractItemModel::layoutChanged, this, drop);
+    connect(model, &QAbstractItemModel::dataChanged, this, drop);
+    connect(model, &QAbstractItemModel::rowsInserted, this, drop);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, drop);
+    QHeaderView* header = m_grids[mode]->horizontalHeader();
     connect(header, &QHeaderView::sectionMoved, this, drop);
     connect(header, &QHeaderView::sectionCountChanged, this, drop);
+    connect(header, &QHeaderView::sectionResized, this, drop);
   }
   new ipc::Window(
       QStringLiteral("TSterilizzazioniFrm"),
@@ -222,12 +235,15 @@ TSterilizzazioniFrm::TSterilizzazioniFrm(TDMClt& dm, QWidget* parent) : QDialog(
   auto* bar = new QHBoxLayout;
   bar->addWidget(new QLabel(QStringLiteral("File"), this));
   bar->addWidget(cxCheckComboBox1);
-  bar->addWidget(new QLabel(QStringLiteral("Periodo"), this));
+  auto* periodo = new QLabel(QStringLiteral("Periodo"), this);
+  periodo->setObjectName(QStringLiteral("LabelPeriodo"));
+  bar->addWidget(periodo);
   bar->addWidget(cxComboBoxPeriodo);
   bar->addWidget(DateTimePicker1);
   bar->addWidget(DateTimePicker2);
   bar->addWidget(BtnAvvia);
   bar->addStretch();
+  stampa->setProperty("PrintToolbar", true);
   auto* bar2 = new QHBoxLayout;
   bar2->addWidget(BtnNuova);
   bar2->addWidget(stampa);
@@ -242,7 +258,10 @@ TSterilizzazioniFrm::TSterilizzazioniFrm(TDMClt& dm, QWidget* parent) : QDialog(
   ui::RestoreFormPlacement(this, objectName());
 }
 
-TSterilizzazioniFrm::~TSterilizzazioniFrm() { m_model->setDataSet(nullptr); }
+TSterilizzazioniFrm::~TSterilizzazioniFrm() {
+  for (ds::DataSetModel* m : m_models)
+    if (m) m->setDataSet(nullptr);
+}
 
 void TSterilizzazioniFrm::buildFileSelector() {
   auto* menu = new QMenu(cxCheckComboBox1);
@@ -281,45 +300,153 @@ void TSterilizzazioniFrm::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (m_shown) return;
   m_shown = true;
-  PageControl1->setCurrentIndex(0);
+  PageControl1->setCurrentIndex(qBound(0, tipo, 5));
+  BtnNuova->setVisible(tipo == 0);
   if (tipo == 0) {
     setWindowTitle(QStringLiteral("Registro Sterilizzazioni"));
     ui::RestoreGridLayout(cxGrid1DBTableView1->horizontalHeader(), QStringLiteral("SterilizzazioniFrm.cxGrid1DBTableView1"));
     SetPeriodo(cxComboBoxPeriodo->currentIndex());
+    m_reportGroup = QStringLiteral("Sterilizzazioni");
     CaricaReport();
   } else {
-    RefuseNotAvailable(QStringLiteral("Riepilogo (modo %1)").arg(tipo));
+    mostraModo();
   }
 }
 
-void TSterilizzazioniFrm::Avvia() {
-  if (tipo != 0) {
-    RefuseNotAvailable(QStringLiteral("Avvia"));
-    return;
-  }
-  WaitCursor wait;
-  BtnAvvia->setEnabled(false);
-  struct Enable {
-    QPushButton* b;
-    ~Enable() { b->setEnabled(true); }
-  } enable{BtnAvvia};
-  dxMemData1->close();
-  dxMemData1->setIndexFieldNames(QString());
-  cxGrid1DBTableView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-  recCont = 0;
-  dxMemData1->open();
-  dxMemData1->emptyTable();
+QTableView* TSterilizzazioniFrm::ActiveGrid() const { return m_grids[qBound(0, tipo, 5)]; }
+ds::DataSetModel* TSterilizzazioniFrm::ActiveModel() const { return m_models[qBound(0, tipo, 5)]; }
+
+QSet<int> TSterilizzazioniFrm::chosenFiles() const {
   QSet<int> chosen;
   for (int i = 0; i < m_fileItems.size(); ++i)
     if (m_fileItems[i]->isChecked()) chosen.insert(i);
-  const registers::TRunResult r =
-      registers::LeggiRegistro(*dxMemData1, m_files, chosen, DateTimePicker1->date(), DateTimePicker2->date());
-  recCont = dxMemData1->recordCount();
+  return chosen;
+}
+
+void TSterilizzazioniFrm::Avvia() {
+  if (tipo == 1 && cxComboBoxTipo->currentIndex() < 0) return;  // no kind to list
+  registers::WaitCursor wait;
+  BtnAvvia->setEnabled(false);
+  struct Enable {
+    QPushButton* b;
+    QTableView* grid;
+    imaging::ThumbView* thumbs;
+    ~Enable() {
+      b->setEnabled(true);
+      grid->setEnabled(true);
+      if (thumbs) thumbs->setUpdatesEnabled(true);
+    }
+  } enable{BtnAvvia, ActiveGrid() ? ActiveGrid() : cxGrid1DBTableView1, ThumbView};
+  if (ActiveGrid()) ActiveGrid()->setEnabled(false);
+  if (tipo != 4) {
+    dxMemData1->close();
+    dxMemData1->setIndexFieldNames(QString());
+  }
+  if (ActiveGrid()) ActiveGrid()->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  recCont = 0;
+  // the fields of the list (modes 2, 3, 5); mode 2 may run its update instead
+  if (tipo == 2) {
+    if (RadioUpdate->isChecked()) {
+      registers::EseguiUpdate(m_files, chosenFiles(), MemoQuery->toPlainText());
+      ui::showMessage(QStringLiteral("Query di update fatta con successo"), windowTitle());
+      return;
+    }
+    registers::CheckSelectText(MemoQuery->toPlainText());
+    if (m_files.empty() || !m_files[0].db) throw lm::Error(QStringLiteral("Nessun file dati aperto"));
+    registers::DefineQueryFields(*dxMemData1, *m_files[0].db, MemoQuery->toPlainText());
+    rebuildColumns(2);
+  } else if (tipo == 3) {
+    preparaDoc();
+  } else if (tipo == 5) {
+    registers::DefineCashFields(*dxMemData1);
+    rebuildColumns(5);
+    for (ds::MemDataSet* t : {TotTipoPag, TotCasseBanche, TotOp}) t->emptyTable();
+  } else if (tipo == 4) {
+    if (!contaImmagini()) return;
+  }
+  if (tipo != 4) {
+    dxMemData1->open();
+    dxMemData1->emptyTable();
+  }
+  leggiFile();
   cufFileIndex = m_files.empty() ? 0 : int(m_files.size()) - 1;
-  dxMemData1->setIndexFieldNames(QStringLiteral("Data"));
-  dxMemData1->first();
-  m_lastLeftOut = r.LeftOutMessage();
+  if (tipo == 4) {
+    MostraPagina(0);
+  } else {
+    registers::SortByData(*dxMemData1);
+    recCont = dxMemData1->recordCount();
+    if (tipo == 3) {
+      const bool canSign = m_dm.CanMeFirm();
+      BtnFirma->setEnabled(canSign && !dxMemData1->isEmpty());
+      BtnSfoglia->setEnabled(canSign);
+    }
+  }
   if (!m_lastLeftOut.isEmpty()) ui::showMessage(m_lastLeftOut, windowTitle());
+}
+
+void TSterilizzazioniFrm::leggiFile() {
+  const QSet<int> chosen = chosenFiles();
+  const QDate d1 = DateTimePicker1->date(), d2 = DateTimePicker2->date();
+  registers::TRunResult r;
+  switch (tipo) {
+    case 0: r = registers::LeggiRegistro(*dxMemData1, m_files, chosen, d1, d2); break;
+    case 1:
+      r = registers::LeggiRegistrazioni(*dxMemData1, m_files, chosen, property("Tag").toInt() == 20,
+                                        cxComboBoxTipo->currentData().toInt(), d1, d2);
+      break;
+    case 2: r = registers::LeggiQuery(*dxMemData1, m_files, chosen, MemoQuery->toPlainText()); break;
+    case 3:
+      r = registers::LeggiDocumenti(*dxMemData1, m_files, chosen, TipiDocScelti(), CheckImmagini->isChecked(), d1, d2);
+      break;
+    case 4: {
+      const registers::TPeriod p = registers::TagPeriod(CheckPeriodoEscluso->isChecked(), d1, d2, Today());
+      r = registers::LeggiImmagini(*TagTable, m_files, chosen,
+                                   {EditTag->text(), EditTagOr->text(), EditTagNot->text()}, p.d1, p.d2);
+      MemoTag->setPlainText(registers::UsedTags(*TagTable).join(QLatin1Char('\n')));
+      break;
+    }
+    case 5: {
+      const registers::TCashLookups codes = cashCodes();
+      r = registers::LeggiIncassi(*dxMemData1, m_files, chosen, d1, d2, siglacurop, codes);
+      registers::CalcolaTotali(*dxMemData1, *TotTipoPag, *TotCasseBanche, *TotOp, codes, d1);
+      break;
+    }
+    default: break;
+  }
+  m_lastLeftOut = r.LeftOutMessage();
+}
+
+QTableView* TSterilizzazioniFrm::makeGrid(int mode, QWidget* page) {
+  auto* grid = new QTableView(page);
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid->horizontalHeader()->setStretchLastSection(true);
+  grid->horizontalHeader()->setSectionsMovable(true);
+  auto* model = new ds::DataSetModel(dxMemData1, grid);
+  grid->setModel(model);
+  // the list's current row follows the grid
+  connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [model](const QModelIndex& i) { if (i.isValid()) model->setCurrentRow(i.row()); });
+  m_grids[mode] = grid;
+  m_models[mode] = model;
+  return grid;
+}
+
+void TSterilizzazioniFrm::rebuildColumns(int mode) {
+  if (mode == 5) {
+    rebuildCash();
+    return;
+  }
+  ds::DataSetModel* model = m_models[mode];
+  model->setDataSet(nullptr);
+  model->setDataSet(dxMemData1);
+  QTableView* grid = m_grids[mode];
+  for (int c = 0; c < model->columnCount(); ++c) {
+    ds::Field* f = model->columnField(c);
+    const QString n = f ? f->fieldName() : QString();
+    grid->setColumnHidden(c, n == QLatin1String("recCont") || (mode == 1 && n == QLatin1String("nFile")));
+  }
 }
 
 bool TSterilizzazioniFrm::runCycleDialog(int fileIndex, int idSter, int idPaz, int idCart, bool isNew, int* newId) {
@@ -392,12 +519,13 @@ void TSterilizzazioniFrm::ModificaCiclo() {
 }
 
 bool TSterilizzazioniFrm::Esporta(const QString& fileName) {
+  if (tipo == 4) return EsportaImmagini(fileName);
   QString name = fileName;
   if (name.isEmpty()) name = ui::saveFileName(QString(), QStringLiteral("*.xlsx|*.xlsx"), QStringLiteral("Esporta"));
   if (name.isEmpty()) return false;
   if (!name.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) name += QStringLiteral(".xlsx");
   QString error;
-  if (!ExportGridToXlsx(*m_model, cxGrid1DBTableView1->horizontalHeader(), name, &error)) {
+  if (!ExportGridToXlsx(*ActiveModel(), ActiveGrid()->horizontalHeader(), name, &error)) {
     ui::error(error.isEmpty() ? QStringLiteral("Esportazione non riuscita: ") + name : error);
     return false;
   }
@@ -406,8 +534,10 @@ bool TSterilizzazioniFrm::Esporta(const QString& fileName) {
 
 void TSterilizzazioniFrm::ReportBind() {
   m_cells.reset();
-  frxReport->SetVariable(QStringLiteral("NomeElenco"), rpt::Report::QuotedString(windowTitle()));
-  frxReport->SetVariable(QStringLiteral("Periodo"),
+  frxReport->SetVariable(QStringLiteral("NomeElenco"),
+                         rpt::Report::QuotedString(tipo == 1 ? cxComboBoxTipo->currentText() : windowTitle()));
+  if (tipo != 2)
+    frxReport->SetVariable(QStringLiteral("Periodo"),
                          QStringLiteral("'dal ") + DateTimePicker1->date().toString(QStringLiteral("dd/MM/yyyy")) +
                              QStringLiteral(" al ") + DateTimePicker2->date().toString(QStringLiteral("dd/MM/yyyy")) +
                              QStringLiteral("'"));
@@ -418,9 +548,9 @@ void TSterilizzazioniFrm::CaricaReport() {
   m_reportsLoaded = true;
   try {
     auto* reports = MenuStampa->findChild<QMenu*>(QStringLiteral("TBXComboReport"));
-    m_dm.ActivateReport(QStringLiteral("Sterilizzazioni"), 0, frxReport, reports, nullptr);
+    m_dm.ActivateReport(m_reportGroup, 0, frxReport, reports, nullptr);
   } catch (const std::exception& ex) {
-    WriteLogLine(QStringLiteral("Report Sterilizzazioni: %1").arg(QString::fromUtf8(ex.what())), QStringLiteral("messaggi"));
+    WriteLogLine(QStringLiteral("Report %1: %2").arg(m_reportGroup, QString::fromUtf8(ex.what())), QStringLiteral("messaggi"));
   }
 }
 
@@ -431,6 +561,8 @@ void TSterilizzazioniFrm::done(int r) {
     } catch (...) {
     }
   if (tipo == 0) ui::SaveGridLayout(cxGrid1DBTableView1->horizontalHeader(), QStringLiteral("SterilizzazioniFrm.cxGrid1DBTableView1"));
+  if (tipo == 5) ui::SaveGridLayout(m_grids[5]->horizontalHeader(), QStringLiteral("SterilizzazioniFrm.cxGridIncassi"));
+  if (m_strip) m_strip->Clear();
   ui::SaveFormPlacement(this, objectName());
   QDialog::done(r);
 }

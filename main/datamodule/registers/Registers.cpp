@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QThread>
 
+#include "AttachedFile.h"
 #include "FbDatabase.h"
 #include "Folders.h"
 #include "LmError.h"
@@ -15,30 +16,13 @@
 #include "MemDataSet.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
+#include "RegisterLists.h"
 
 namespace registers {
 
 namespace {
 
-// A connection opened for a read and given back as it was found.
-class Attach {
-public:
-  explicit Attach(db::Database& d) : m_db(d), m_was(d.connected()) {
-    if (!m_was) m_db.open();
-  }
-  ~Attach() {
-    if (!m_was && m_db.connected()) {
-      try {
-        m_db.close();
-      } catch (...) {
-      }
-    }
-  }
-
-private:
-  db::Database& m_db;
-  bool m_was;
-};
+using Attach = AttachedFile;
 
 QString fileLabel(const TDataFile& f, int index) {
   return QString::number(index + 1) + QStringLiteral(" - ") + (f.name.isEmpty() && f.db ? f.db->databaseName() : f.name);
@@ -82,24 +66,15 @@ QString TRunResult::LeftOutMessage() const {
          leftOut.join(QLatin1Char('\n'));
 }
 
-TRunResult LeggiRegistro(ds::MemDataSet& list, const std::vector<TDataFile>& files, const QSet<int>& chosen,
-                         const QDate& d1, const QDate& d2) {
+TRunResult ReadEachFile(ds::MemDataSet& list, const std::vector<TDataFile>& files, const QSet<int>& chosen,
+                        const TFileReader& read) {
   TRunResult result;
   if (!list.active()) list.open();
   int recCont = list.recordCount();
+  ds::Field* toFile = list.findField(QStringLiteral("nFile"));
+  ds::Field* toRec = list.findField(QStringLiteral("recCont"));
   // Each file's rows are read whole into plain rows, then added to the list at
   // once: a file that fails half way adds nothing, and the list is ordered once.
-  const char* const copyNames[11] = {"CODICE_CLIENTE", "NUMERO_CARTELLA", "ID_STERILIZZAZIONE", "CODICE",
-                                     "FREQUENZA",      "OGGETTO",        "NOTE",              "ID_AUTOCLAVE",
-                                     "PROGR_AUTOCLAVE", "OP",            "LOTTO_CARTINE"};
-  int to[11];
-  for (int i = 0; i < 11; ++i) to[i] = list.fieldByName(QString::fromLatin1(copyNames[i])).index();
-  const int toData = list.fieldByName("Data").index(), toPaz = list.fieldByName("PAZIENTE").index(),
-            toStato = list.fieldByName("STATO_CICLO").index(), toEsito = list.fieldByName("ESITO_TEST").index(),
-            toFreq = list.fieldByName("LKFrequenza").index(), toOgg = list.fieldByName("LKOggetto").index(),
-            toFile = list.fieldByName("nFile").index(), toRec = list.fieldByName("recCont").index();
-  const size_t width = size_t(list.fieldCount());
-  const QString sql = RegisterSql();
   for (int i = 0; i < int(files.size()); ++i) {
     if (!chosen.isEmpty() && !chosen.contains(i)) continue;
     const TDataFile& f = files[size_t(i)];
@@ -109,46 +84,67 @@ TRunResult LeggiRegistro(ds::MemDataSet& list, const std::vector<TDataFile>& fil
       Attach attach(*f.db);
       db::Transaction tr(f.db);
       tr.setParams({"read_committed", "rec_version", "nowait", "read"});
+      tr.setDefaultAction(db::TxAction::Rollback);
       tr.start();
-      db::Query q(f.db, &tr);
-      q.setSQL(sql);
-      q.bind(QStringLiteral("D1"), QDateTime(d1, QTime(0, 0)));
-      q.bind(QStringLiteral("D2"), RegisterEndBound(d2));
-      q.execute();
-      int idx[11];
-      for (int c = 0; c < 11; ++c) idx[c] = q.columnIndex(QString::fromLatin1(copyNames[c]));
-      const int iData = q.columnIndex(QStringLiteral("DATA")), iCog = q.columnIndex(QStringLiteral("COGNOME")),
-                iNome = q.columnIndex(QStringLiteral("NOME")), iStato = q.columnIndex(QStringLiteral("STATO_CICLO")),
-                iEsito = q.columnIndex(QStringLiteral("ESITO_TEST"));
-      const QVariant fileNo(i + 1);
-      while (q.next()) {
-        std::vector<QVariant> r(width);
-        for (int c = 0; c < 11; ++c) r[size_t(to[c])] = q.variant(idx[c]);
-        r[size_t(toData)] = q.variant(iData);
-        if (r[size_t(to[0])].toInt() != 0)
-          r[size_t(toPaz)] = QString(q.variant(iCog).toString().trimmed() + QLatin1Char(' ') +
-                                     q.variant(iNome).toString().trimmed());
-        r[size_t(toStato)] = StatoCicloText(q.variant(iStato).toString());
-        r[size_t(toEsito)] = EsitoTestText(q.variant(iEsito).toString());
-        r[size_t(toFreq)] = FrequenzaText(r[size_t(to[4])].toString());
-        r[size_t(toOgg)] = OggettoText(r[size_t(to[5])].toString());
-        r[size_t(toFile)] = fileNo;
-        r[size_t(toRec)] = recCont++;
-        rows.push_back(std::move(r));
-      }
-      q.close();
+      read(*f.db, tr, i, rows);
       tr.commit();
     } catch (const std::exception& e) {
-      recCont -= int(rows.size());
       const QString label = fileLabel(f, i);
       result.leftOut << label;
-      WriteLogLine(QStringLiteral("Registro sterilizzazioni: file %1 non letto: %2").arg(label, QString::fromUtf8(e.what())),
+      WriteLogLine(QStringLiteral("Elenco: file %1 non letto: %2").arg(label, QString::fromUtf8(e.what())),
                    QStringLiteral("messaggi"));
       continue;
+    }
+    const size_t width = size_t(list.fieldCount());
+    for (auto& r : rows) {
+      r.resize(width);
+      if (toFile) r[size_t(toFile->index())] = i + 1;
+      if (toRec) r[size_t(toRec->index())] = recCont++;
     }
     list.appendRows(std::move(rows));
   }
   return result;
+}
+
+TRunResult LeggiRegistro(ds::MemDataSet& list, const std::vector<TDataFile>& files, const QSet<int>& chosen,
+                         const QDate& d1, const QDate& d2) {
+  if (!list.active()) list.open();
+  const char* const copyNames[11] = {"CODICE_CLIENTE", "NUMERO_CARTELLA", "ID_STERILIZZAZIONE", "CODICE",
+                                     "FREQUENZA",      "OGGETTO",        "NOTE",              "ID_AUTOCLAVE",
+                                     "PROGR_AUTOCLAVE", "OP",            "LOTTO_CARTINE"};
+  int to[11];
+  for (int i = 0; i < 11; ++i) to[i] = list.fieldByName(QString::fromLatin1(copyNames[i])).index();
+  const int toData = list.fieldByName("Data").index(), toPaz = list.fieldByName("PAZIENTE").index(),
+            toStato = list.fieldByName("STATO_CICLO").index(), toEsito = list.fieldByName("ESITO_TEST").index(),
+            toFreq = list.fieldByName("LKFrequenza").index(), toOgg = list.fieldByName("LKOggetto").index();
+  const size_t width = size_t(list.fieldCount());
+  const QString sql = RegisterSql();
+  return ReadEachFile(list, files, chosen, [&](db::Database& file, db::Transaction& tr, int, auto& rows) {
+    db::Query q(&file, &tr);
+    q.setSQL(sql);
+    q.bind(QStringLiteral("D1"), QDateTime(d1, QTime(0, 0)));
+    q.bind(QStringLiteral("D2"), RegisterEndBound(d2));
+    q.execute();
+    int idx[11];
+    for (int c = 0; c < 11; ++c) idx[c] = q.columnIndex(QString::fromLatin1(copyNames[c]));
+    const int iData = q.columnIndex(QStringLiteral("DATA")), iCog = q.columnIndex(QStringLiteral("COGNOME")),
+              iNome = q.columnIndex(QStringLiteral("NOME")), iStato = q.columnIndex(QStringLiteral("STATO_CICLO")),
+              iEsito = q.columnIndex(QStringLiteral("ESITO_TEST"));
+    while (q.next()) {
+      std::vector<QVariant> r(width);
+      for (int c = 0; c < 11; ++c) r[size_t(to[c])] = q.variant(idx[c]);
+      r[size_t(toData)] = q.variant(iData);
+      if (r[size_t(to[0])].toInt() != 0)
+        r[size_t(toPaz)] = QString(q.variant(iCog).toString().trimmed() + QLatin1Char(' ') +
+                                   q.variant(iNome).toString().trimmed());
+      r[size_t(toStato)] = StatoCicloText(q.variant(iStato).toString());
+      r[size_t(toEsito)] = EsitoTestText(q.variant(iEsito).toString());
+      r[size_t(toFreq)] = FrequenzaText(r[size_t(to[4])].toString());
+      r[size_t(toOgg)] = OggettoText(r[size_t(to[5])].toString());
+      rows.push_back(std::move(r));
+    }
+    q.close();
+  });
 }
 
 // --- cycles

@@ -15,6 +15,7 @@
 #include "LogFile.h"
 #include "MainFrame.h"
 #include "MainMessages.h"
+#include "DMCltMenu.h"
 #include "NotAvailable.h"
 #include "RegistersWindows.h"
 #include "Session.h"
@@ -45,7 +46,8 @@ void ActionRegistroSterilizazioniExecute(TDMClt& dm, int tag) {
   {
     std::unique_ptr<IRegistersWindow> w = RegistersWindows().Registers(dm);
     w->SetTipo(tag);
-    if (tag == 1) w->SetTag(20);
+    // custom records: the aesthetic chart's masks while its host shows it
+    if (tag == 1) w->SetTag(DocumentWindowTag(FindDocumentWindow("TtestMdiFrm")) == 7 ? 12 : 20);
     struct Restore {
       TDMClt& dm;
       ~Restore() { dm.Patient().SetCurId(0); }
@@ -59,6 +61,17 @@ void ActionRegistroSterilizazioniExecute(TDMClt& dm, int tag) {
 
 void BindRegisterCommands(TDMClt& dm) {
   dm.BindCommand(cmd::ActionRegistroSterilizazioni, [&dm] { ActionRegistroSterilizazioniExecute(dm, 0); });
+  dm.BindCommand(cmd::ActionRegistroVarie, [&dm] { ActionRegistroSterilizazioniExecute(dm, 1); });
+  dm.BindCommand(cmd::ActionRegistroQueryLibere, [&dm] { ActionRegistroSterilizazioniExecute(dm, 2); });
+  dm.BindCommand(cmd::ActionRegistroDocEmessi, [&dm] { ActionRegistroSterilizazioniExecute(dm, 3); });
+  dm.BindCommand(cmd::ActionRegistraImmaginiTag, [&dm] { ActionRegistroSterilizazioniExecute(dm, 4); });
+  dm.BindCommand(cmd::ActionRegistroIncassi, [&dm] { ActionRegistroSterilizazioniExecute(dm, 5); });
+  ActionRegistroIncassiUpdate(dm);
+}
+
+void ActionRegistroIncassiUpdate(TDMClt& dm) {
+  // visible only while the accounting folder window is open
+  dm.Action(cmd::ActionRegistroIncassi)->setVisible(FindDocumentWindow("TMainContabFrm") != nullptr);
 }
 
 QDate DateFromWParam(quint64 wParam) { return QDate(1899, 12, 30).addDays(qint64(wParam)); }

@@ -16,6 +16,7 @@
 #include "LmError.h"
 #include "LogFile.h"
 #include "OnDemandLibrary.h"
+#include "PatientRules.h"
 #include "Prompter.h"
 #include "QuorDevice.h"
 #include "RecOp.h"
@@ -239,12 +240,13 @@ bool TSignature::dofirmafiledaIdDoc(int iddoc, int idxdb, int codiceCliente, int
   TParametriFirma p = ParametriCorrenti(QString());
   {
     db::Query q(m_dm.listDB.at(size_t(idxdb)).get(), m_dm.listTR.at(size_t(idxdb)).get());
-    q.setSQL(QStringLiteral("select ALL_COG, CF, CF_BERSANI from ANAGRAFICA where CODICE_CLIENTE = :c"));
+    // the full name is the registry's calculated ALL_COG, made here from its columns
+    q.setSQL(QStringLiteral("select COGNOME, NOME, CONIUGE, CF, CF_BERSANI from ANAGRAFICA where CODICE_CLIENTE = :c"));
     q.bind(QStringLiteral("c"), codiceCliente);
     q.execute();
     const bool found = q.next();
     auto text = [&](const char* c) { return found ? q.variant(q.columnIndex(QString::fromLatin1(c))).toString().trimmed() : QString(); };
-    p.allCog = text("ALL_COG");
+    p.allCog = found ? PatientFullName(text("COGNOME"), text("NOME"), text("CONIUGE")) : QString();
     p.cfPaziente = text("CF");
     p.cfBersani = text("CF_BERSANI");
   }

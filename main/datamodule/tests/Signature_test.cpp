@@ -1,11 +1,6 @@
 // Digital signatures through the data module: the archiving parameters of each
 // kind, documents signed as they are stored (in the patient's folder and on the
 // FTP store), the "Firma" command, the library missing, and a Wacom tablet.
-#include <openssl/bio.h>
-#include <openssl/cms.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -30,8 +25,13 @@
 #include "SqlDataSet.h"
 #include "signature/Signature.h"
 #include "signature/SignatureParams.h"
+#include "SignatureCheck.h"
 
 namespace {
+
+using dmtest::readAll;
+using dmtest::sha256;
+using dmtest::verifies;
 
 TEST(ParametriArchiviazione, EachKindWritesItsAttributes) {
   const QLocale it(QLocale::Italian, QLocale::Italy);
@@ -85,36 +85,6 @@ TEST(ParametriArchiviazione, EachKindWritesItsAttributes) {
   EXPECT_EQ(ParametriArchiviazione(zero, it).xml,
             R"(<Parametri Anag="D&apos;Amico Anna &amp; C." Num="12" Data="01/03/26" Imponib="100,00" IVA="22,00" Importo="122,01"/>)");
   EXPECT_EQ(XmlAttributeValue("&amp;<>\"'"), "&amp;amp;&lt;&gt;&quot;&apos;");  // each character once
-}
-
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString sha256(const QByteArray& data) {
-  return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().toUpper());
-}
-
-// A detached signature over content, checked with OpenSSL against the store's certificate.
-bool verifies(const QByteArray& sigDer, const QByteArray& content, const QString& certId) {
-  const QByteArray pem = readAll(firmadigitale::StoreFolder() + "/" + certId + ".pem");
-  BIO* pemBio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
-  X509* cert = PEM_read_bio_X509(pemBio, nullptr, nullptr, nullptr);
-  BIO_free(pemBio);
-  X509_STORE* store = X509_STORE_new();
-  X509_STORE_add_cert(store, cert);
-  X509_VERIFY_PARAM_set_purpose(X509_STORE_get0_param(store), X509_PURPOSE_ANY);
-  BIO* sigBio = BIO_new_mem_buf(sigDer.constData(), int(sigDer.size()));
-  CMS_ContentInfo* cms = d2i_CMS_bio(sigBio, nullptr);
-  BIO* data = BIO_new_mem_buf(content.constData(), int(content.size()));
-  const bool ok = cms && CMS_verify(cms, nullptr, store, data, nullptr, CMS_BINARY) == 1;
-  CMS_ContentInfo_free(cms);
-  BIO_free(sigBio);
-  BIO_free(data);
-  X509_STORE_free(store);
-  X509_free(cert);
-  return ok;
 }
 
 const QString& signFile() {

@@ -98,17 +98,6 @@ void writeBool(const QString& name, bool value) {
 
 void logLine(const QString& line) { WriteLogLine(line, QStringLiteral("messaggi")); }
 
-// The file manager showing a file (org.freedesktop.FileManager1), else its folder.
-void showInFileManager(const QString& file) {
-  QDBusMessage m = QDBusMessage::createMethodCall(
-      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-  m << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
-  const QDBusMessage answer = QDBusConnection::sessionBus().call(m, QDBus::Block, 3000);
-  if (answer.type() != QDBusMessage::ReplyMessage)
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
-}
-
 }  // namespace
 
 // --- creation
@@ -917,30 +906,7 @@ bool TMainImgFrm::LocateViewedRecord(int id) {
   return DSImg && DSImg->active() && DSImg->locate(QStringLiteral("AUTOID"), id);
 }
 
-QString TMainImgFrm::GetThumbImageFile(TAddListInfo& info) {
-  if (!info.FPathCacheThumb.isEmpty()) {
-    if (info.FPathCache.isEmpty() || !QFileInfo::exists(info.FPathCache)) {
-      QString name = info.FPath.mid(1);
-      name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-      info.FPathCache = m_dm.FtpCacheFolder() + QFileInfo(name).fileName();
-      try {
-        m_dm.FtpScaricaFile(info.FPath, info.FPathCache);
-      } catch (const std::exception& e) {
-        logLine(QString::fromUtf8(e.what()));
-      }
-    }
-    return QFileInfo::exists(info.FPathCache) ? info.FPathCache : QString();
-  }
-  if (!info.FPath.isEmpty()) return QFileInfo::exists(info.FPath) ? info.FPath : QString();
-  if (info.FStream.isEmpty()) return {};
-  const QString file = QDir(QDir::tempPath()).filePath(QFileInfo(m_dm.NomeAutoSalvataggio(false)).fileName());
-  QFile f(file);
-  if (!f.open(QIODevice::WriteOnly) || f.write(info.FStream) != info.FStream.size()) return {};
-  f.close();
-  if (!m_dm.listOpenDoc) m_dm.listOpenDoc = std::make_unique<QStringList>();
-  m_dm.listOpenDoc->append(file);
-  return file;
-}
+QString TMainImgFrm::GetThumbImageFile(TAddListInfo& info) { return ThumbImageFile(m_dm, info); }
 
 // --- storing, deleting, opening
 
@@ -1139,7 +1105,7 @@ void TMainImgFrm::ActionImgOpenExecute() {
 void TMainImgFrm::ActionImgShowExecute() {
   TAddListInfo* r = Strip->ThumbInfo(ViewedIdx);
   if (!r || r->FPath.isEmpty() || r->FPath.startsWith(QLatin1Char('-'))) return;
-  showInFileManager(r->FPath);
+  ShowInFileManager(r->FPath);
 }
 
 void TMainImgFrm::ActionApriCartellaExecute() {

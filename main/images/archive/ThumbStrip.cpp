@@ -1,8 +1,16 @@
 #include "ThumbStrip.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPainter>
+#include <QUrl>
 
 #include "DMClt.h"
+#include "LogFile.h"
 
 TThumbStrip::TThumbStrip(imaging::ThumbView& view, TDMClt* dm) : m_view(view) {
   if (dm)
@@ -80,3 +88,40 @@ void TThumbStrip::Repaint() {
   m_view.viewport()->update();
 }
 QSize TThumbStrip::ThumbSize() const { return m_view.thumbSize(); }
+
+QString ThumbImageFile(TDMClt& dm, TAddListInfo& info) {
+  if (!info.FPathCacheThumb.isEmpty()) {
+    if (info.FPathCache.isEmpty() || !QFileInfo::exists(info.FPathCache)) {
+      QString name = info.FPath.mid(1);
+      name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+      info.FPathCache = dm.FtpCacheFolder() + QFileInfo(name).fileName();
+      try {
+        dm.FtpScaricaFile(info.FPath, info.FPathCache);
+      } catch (const std::exception& e) {
+        WriteLogLine(QString::fromUtf8(e.what()), QStringLiteral("messaggi"));
+      }
+    }
+    return QFileInfo::exists(info.FPathCache) ? info.FPathCache : QString();
+  }
+  if (!info.FPath.isEmpty()) return QFileInfo::exists(info.FPath) ? info.FPath : QString();
+  if (info.FStream.isEmpty()) return {};
+  const QString file = QDir(QDir::tempPath()).filePath(QFileInfo(dm.NomeAutoSalvataggio(false)).fileName());
+  QFile f(file);
+  if (!f.open(QIODevice::WriteOnly) || f.write(info.FStream) != info.FStream.size()) return {};
+  f.close();
+  if (!dm.listOpenDoc) dm.listOpenDoc = std::make_unique<QStringList>();
+  dm.listOpenDoc->append(file);
+  return file;
+}
+
+// The file manager showing a file (org.freedesktop.FileManager1), else its folder.
+void ShowInFileManager(const QString& file) {
+  QDBusMessage m = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+  m << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
+  const QDBusMessage answer = QDBusConnection::sessionBus().call(m, QDBus::Block, 3000);
+  if (answer.type() != QDBusMessage::ReplyMessage)
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
+}
+

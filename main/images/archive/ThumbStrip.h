@@ -41,3 +41,9 @@ private:
   imaging::ThumbView& m_view;
   std::vector<std::shared_ptr<TAddListInfo>> m_infos;
 };
+
+// The local file of a thumbnail's image: an image of the FTP store fetched into the
+// cache first, a picture held in the row written to a temporary file; empty when none.
+QString ThumbImageFile(TDMClt& dm, TAddListInfo& info);
+// The desktop's file manager showing a file (org.freedesktop.FileManager1), else its folder.
+void ShowInFileManager(const QString& file);
