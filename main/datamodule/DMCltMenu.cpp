@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "menus/WindowToggles.h"
+#include "documents/DocumentCommands.h"
 #include "Commands.h"
 #include "DMClt.h"
 #include "patient/PatientAnamnesis.h"
@@ -370,6 +371,7 @@ void TDMClt::UpdateActionStates() {
   UpdateChartCommands();
   UpdateMoneyCommands();
   ActionImmagineUpdate();
+  UpdateDocumentCommands(*this);
   ActionAttivaAnUpdate();
   ActionAnDesignerUpdate(*this);
   const bool patient = CurId() > 0;
