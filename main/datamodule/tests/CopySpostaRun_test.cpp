@@ -342,7 +342,9 @@ TEST_F(CopyRun, ImageRowsOfASeparateDatabaseGoWithThePatient) {
   EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
   EXPECT_EQ(rows(*a, "select count(*) from ANAGRAFICA where CODICE_CLIENTE = 5"), QStringList{"0"});
   EXPECT_EQ(rows(*imagesOf(*a), "select count(*) from IMMAGINI"), QStringList{"0"});
-  EXPECT_EQ(rows(*imagesOf(*b), "select CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID from IMMAGINI"), QStringList{"21|1|7"});
+  // (the refused try drew a code: generators stay drawn)
+  const QString code = rows(*b, "select CODICE_CLIENTE from ANAGRAFICA where BADGE = 'B5'").value(0);
+  EXPECT_EQ(rows(*imagesOf(*b), "select CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID from IMMAGINI"), QStringList{code + "|1|7"});
   EXPECT_EQ(rows(*b, "select count(*) from IMMAGINI"), QStringList{"0"});
 
   // Merges in one file: the absorbed patient's and folder's image rows follow them.
