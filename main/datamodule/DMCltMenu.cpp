@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "menus/WindowToggles.h"
+#include "documents/DocumentCommands.h"
 #include "Commands.h"
 #include "registers/RegistersWindows.h"
 #include "DMClt.h"
@@ -371,6 +372,7 @@ void TDMClt::UpdateActionStates() {
   UpdateChartCommands();
   UpdateMoneyCommands();
   ActionImmagineUpdate();
+  UpdateDocumentCommands(*this);
   ActionAttivaAnUpdate();
   ActionAnDesignerUpdate(*this);
   const bool patient = CurId() > 0;

@@ -656,7 +656,8 @@ void TCopiaSpostaFrm::UnisciPazienti() {
     if (file < 0 || file >= int(m_dm.listDB.size())) throw lm::Error(QStringLiteral("File non aperto"));
     db::Database& d = *m_dm.listDB[size_t(file)];
     if (!d.connected()) d.open();
-    transfer::MergePatients(d, entries.first().idPaz, absorbed, m_dm.IsContabForn);
+    const std::unique_ptr<db::Database> images = transfer::OpenImageDatabase(d);
+    transfer::MergePatients(d, entries.first().idPaz, absorbed, m_dm.IsContabForn, images.get());
   } catch (const std::exception& e) {
     ui::error(QStringLiteral("Impossibile effettuare l'unione\r\n\r%1\r\nNessun dato è stato modificato.").arg(ds::errorText(e)));
     return;

@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 
 #include "FbDatabase.h"
 #include "Folders.h"
+#include "Ftp.h"
 #include "IniFile.h"
 #include "Ipc.h"
 
@@ -59,6 +61,7 @@ FbBackend::FbBackend(Login login, QString mainWindowClass) : m_login(std::move(l
 
 FbBackend::~FbBackend() {
   delete m_window;
+  if (m_images && m_images->connected()) m_images->close();
   if (m_patient && m_patient->connected()) m_patient->close();
   if (m_config && m_config->connected()) m_config->close();
 }
@@ -196,34 +199,146 @@ void FbBackend::SaveMemo(const Offer& offer, const QString& memo) {
   });
 }
 
-QList<ImageRow> FbBackend::Images(const Offer& offer) {
-  QList<ImageRow> rows;
-  db::Database& d = patientFile(offer.database);
-  const QString folder = QFileInfo(offer.database.mid(offer.database.indexOf(':') > 1 ? offer.database.indexOf(':') + 1 : 0)).absolutePath();
+FbBackend::ImageStore FbBackend::Store(const QString& database) {
+  ImageStore s;
+  const int colon = database.indexOf(':');
+  s.folder = QFileInfo(database.mid(colon > 1 ? colon + 1 : 0)).absolutePath();
+  QVariantMap own, practice;
+  // A settings table a file lacks leaves the defaults: plain files.
+  const auto read = [](db::Database& d, const QString& sql, QVariantMap& into) {
+    try {
+      inTransaction(d, [&](db::Transaction& tr) {
+        db::Query q(&d, &tr);
+        q.setSQL(sql);
+        q.execute();
+        if (q.next())
+          for (int i = 0; i < q.columnCount(); ++i)
+            if (!q.value(i).isNull()) into.insert(q.columns()[size_t(i)].name, q.value(i).asString().trimmed());
+      });
+    } catch (const std::exception&) {
+    }
+  };
+  read(patientFile(database), QStringLiteral("select * from IMPOSTAZIONI"), own);
+  read(config(), QStringLiteral("select * from IMP_IMMAGINI"), practice);
+  for (int i = 1; i <= 4; ++i) {
+    const QString name = practice.value(QStringLiteral("ALIAS%1").arg(i)).toString();
+    const QString path = practice.value(QStringLiteral("ALIAS_PATH%1").arg(i)).toString();
+    if (!name.isEmpty() && !path.isEmpty()) s.aliases << name + '=' + path;
+  }
+  if (own.value(QStringLiteral("SAVETO")).toString() == QLatin1String("2"))
+    s.imageDatabase = own.value(QStringLiteral("EXTERNAL_GDB")).toString();
+  // The data file's own FTP server, else the practice's.
+  const QVariantMap& server = own.value(QStringLiteral("HOSTFTP")).toString().isEmpty() ? practice : own;
+  s.ftpHost = server.value(QStringLiteral("HOSTFTP")).toString();
+  s.ftpUser = server.value(QStringLiteral("USERFTP")).toString();
+  s.ftpPassword = server.value(QStringLiteral("PWDFTP")).toString();
+  s.ftpPort = server.value(QStringLiteral("PORTFTP")).toInt() > 0 ? server.value(QStringLiteral("PORTFTP")).toInt() : 21;
+  return s;
+}
+
+QString FbBackend::LocalPath(const ImageStore& store, const QString& stored) {
+  QString file = stored.trimmed();
+  if (file.isEmpty() || file.startsWith('-')) return {};
+  if (file.startsWith('+')) {
+    file = store.folder + '/' + file.mid(2);
+  } else if (file.startsWith(':')) {
+    // ":NAME:rest" through the practice's named aliases; an unknown one reads nothing
+    const int last = file.lastIndexOf(':');
+    const QString name = file.mid(1, last - 1);
+    QString folder;
+    for (const QString& a : store.aliases)
+      if (a.section('=', 0, 0).compare(name, Qt::CaseInsensitive) == 0) folder = a.section('=', 1);
+    if (folder.isEmpty() || last <= 0) return {};
+    file = folder + '/' + file.mid(last + 1);
+  }
+  file.replace('\\', '/');
+  file = settings::nativePath(file);
+  return QDir::isAbsolutePath(file) ? QDir::cleanPath(file) : QDir(store.folder).filePath(file);
+}
+
+db::Database& FbBackend::imageFile(const ImageStore& store, const QString& database) {
+  if (store.imageDatabase.isEmpty()) return patientFile(database);
+  if (m_images && m_images->databaseName() != store.imageDatabase) {
+    if (m_images->connected()) m_images->close();
+    m_images.reset();
+  }
+  if (!m_images) {
+    m_images = std::make_unique<db::Database>();
+    m_images->setDatabaseName(store.imageDatabase);
+    m_images->setParams(m_login.params);
+    m_images->setSqlDialect(1);
+  }
+  if (!m_images->connected()) m_images->open();
+  return *m_images;
+}
+
+// The offered image rows (id -1: all of them): AUTOID, COMMENTO, EXTFILE, and GRAPHICS for one.
+template <typename F>
+void FbBackend::forImages(const Offer& offer, int id, F&& row) {
+  const ImageStore store = Store(offer.database);
+  db::Database& d = imageFile(store, offer.database);
   inTransaction(d, [&](db::Transaction& tr) {
     db::Query q(&d, &tr);
-    QString sql = QStringLiteral("select AUTOID, COMMENTO, EXTFILE from IMMAGINI where CODICE_CLIENTE = :C");
+    QString sql = id < 0 ? QStringLiteral("select AUTOID, COMMENTO, EXTFILE from IMMAGINI where CODICE_CLIENTE = :C")
+                         : QStringLiteral("select AUTOID, COMMENTO, EXTFILE, GRAPHICS from IMMAGINI where CODICE_CLIENTE = :C");
     if (offer.folder >= 0) sql += QStringLiteral(" and NUMERO_CARTELLA = :F");
     if (offer.image >= 0) sql += QStringLiteral(" and AUTOID = :I");
+    if (id >= 0) sql += QStringLiteral(" and AUTOID = :N");
     q.setSQL(sql + QStringLiteral(" order by AUTOID"));
     q.bind(QStringLiteral("C"), offer.patient);
     if (offer.folder >= 0) q.bind(QStringLiteral("F"), offer.folder);
     if (offer.image >= 0) q.bind(QStringLiteral("I"), offer.image);
+    if (id >= 0) q.bind(QStringLiteral("N"), id);
     q.execute();
-    while (q.next()) {
-      ImageRow r;
-      r.id = q.value(0).asInteger();
-      r.title = q.value(1).asString();
-      QString file = q.value(2).asString().trimmed();
-      // files of this computer only: the FTP store ("-") and aliases are not reached from here
-      if (file.startsWith('-') || file.startsWith(':') || file.isEmpty()) continue;
-      if (file.startsWith(QLatin1String("+\\")) || file.startsWith(QLatin1String("+/"))) file = file.mid(2);
-      file.replace('\\', '/');
-      r.file = QDir::isAbsolutePath(file) ? file : QDir(folder).filePath(file);
-      rows << r;
-    }
+    while (q.next()) row(store, q);
+  });
+}
+
+QList<ImageRow> FbBackend::Images(const Offer& offer) {
+  QList<ImageRow> rows;
+  forImages(offer, -1, [&](const ImageStore& store, db::Query& q) {
+    ImageRow r;
+    r.id = q.value(0).asInteger();
+    r.title = q.value(1).asString();
+    r.file = LocalPath(store, q.value(2).asString());
+    rows << r;
   });
   return rows;
+}
+
+QByteArray FbBackend::Picture(const Offer& offer, int id) {
+  if (id < 0) return {};
+  QString stored;
+  QByteArray picture;
+  ImageStore store;
+  forImages(offer, id, [&](const ImageStore& s, db::Query& q) {
+    store = s;
+    stored = q.value(2).asString().trimmed();
+    if (stored.isEmpty()) picture = q.value(3).asBytes();
+  });
+  if (!picture.isEmpty() || stored.isEmpty()) return picture;
+  if (!stored.startsWith('-')) {
+    QFile f(LocalPath(store, stored));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  // On the FTP store: fetched into a temporary file of ours, read and removed.
+  if (store.ftpHost.isEmpty()) return {};
+  QTemporaryDir tmp;
+  const QString local = tmp.filePath(QStringLiteral("immagine"));
+  try {
+    net::FtpClient ftp;
+    ftp.setHost(store.ftpHost);
+    ftp.setPort(store.ftpPort);
+    ftp.setUsername(store.ftpUser);
+    ftp.setPassword(store.ftpPassword);
+    ftp.connect();
+    ftp.get(QString(stored.mid(1)).replace('\\', '/'), local);
+    ftp.disconnect();
+  } catch (const std::exception&) {
+    return {};
+  }
+  QFile f(local);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QString FbBackend::Request(int kind, const QString& json) {

@@ -56,6 +56,15 @@ void sendFile(httplib::Response& res, const QString& path) {
 
 }  // namespace
 
+QByteArray Backend::Picture(const Offer& offer, int id) {
+  for (const ImageRow& r : Images(offer))
+    if (r.id == id) {
+      QFile f(r.file);
+      return !r.file.isEmpty() && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+  return {};
+}
+
 QStringList WritableColumns(const QString& questionList) {
   QStringList cols;
   for (const QJsonValue v : QJsonDocument::fromJson(questionList.toUtf8()).array()) {
@@ -332,9 +341,9 @@ void RestServer::routes() {
     int n = 0;
     if (!offer || !intParam(req, "n", n)) return refuse(res, 404, QStringLiteral("Nessun dato in linea"));
     std::lock_guard<std::mutex> work(m_work);
-    for (const ImageRow& r : m_backend->Images(*offer))
-      if (r.id == n) return sendFile(res, r.file);
-    refuse(res, 404, QStringLiteral("Immagine non disponibile"));
+    const QByteArray picture = m_backend->Picture(*offer, n);
+    if (picture.isEmpty()) return refuse(res, 404, QStringLiteral("Immagine non disponibile"));
+    res.set_content(picture.toStdString(), picture.startsWith("\x89PNG") ? "image/png" : "image/jpeg");
   });
 
   // Documents to read and sign.

@@ -63,6 +63,9 @@ public:
   // What the tablet sent goes into CAMPO_MEMO of the offer's row.
   virtual void SaveMemo(const Offer& offer, const QString& memo) = 0;
   virtual QList<ImageRow> Images(const Offer& offer) = 0;
+  // The picture of one offered image (empty when it cannot be had): by default the
+  // file of its row.
+  virtual QByteArray Picture(const Offer& offer, int id);
   // Sends a request to the main window (kinds 1000, 1001, data-file index); the
   // answer text (empty when none came).
   virtual QString Request(int kind, const QString& json) = 0;

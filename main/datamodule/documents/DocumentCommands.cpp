@@ -36,6 +36,18 @@ struct WaitCursor {
 
 }  // namespace
 
+void UpdateDocumentCommands(TDMClt& dm) {
+  const bool patient = dm.CurId() > 0;
+  for (const char* n : {cmd::ActionQRDoc, cmd::ActionQRGen, cmd::ActionAnamQR})
+    dm.Action(QString::fromLatin1(n))->setEnabled(patient);
+  dm.Action(cmd::ActionImgQR)->setEnabled(patient && dm.Action(cmd::ActionImmagine)->isVisible());
+  bool linked = false;
+  if (patient && dm.IBDoc && dm.IBDoc->active() && !dm.IBDoc->isEmpty())
+    if (ds::Field* f = dm.IBDoc->findField(QStringLiteral("LINK"))) linked = !f->asString().trimmed().isEmpty();
+  dm.Action(cmd::ActionQRDocFin)->setEnabled(linked);
+  dm.Action(cmd::ActionDocEvidenza)->setEnabled(patient && dm.pazHasDocEv > 0);
+}
+
 void ActionDocEvidenzaExecute(TDMClt& dm) {
   if (dm.pazHasDocEv >= 2 || !dm.IBDoc->active()) {
     dm.ApriGestioneDocumenti(true, false);

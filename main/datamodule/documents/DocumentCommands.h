@@ -15,6 +15,10 @@ std::function<void(const QByteArray& jpeg)>& ScanDocViewer();
 std::function<void(const QByteArray& rtf)>& RtfViewer();
 
 void BindDocumentCommands(TDMClt& dm);
+// Enabled states: the QR commands want a loaded patient ("QR Img" also the images
+// command shown, "QR Doc" of the documents window a current document with a file);
+// "Doc in Evidenza" a loaded patient with highlighted documents.
+void UpdateDocumentCommands(TDMClt& dm);
 void ActionDocEvidenzaExecute(TDMClt& dm);
 void ActionDocVisualizzaExecute(TDMClt& dm);
 void ActionDocApriCartellaExecute(TDMClt& dm);

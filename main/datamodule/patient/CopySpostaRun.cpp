@@ -1,6 +1,9 @@
 #include "CopySpostaRun.h"
 
+#include <optional>
+
 #include "FbDatabase.h"
+#include "FbTwoPhase.h"
 #include "LmError.h"
 #include "LogFile.h"
 
@@ -34,13 +37,15 @@ TCopyRunner::TCopyRunner(std::vector<TDataFileRef> files, TPracticeStore practic
 }
 
 TCopyRunner::~TCopyRunner() {
-  for (auto& d : m_dbs) {
-    if (!d) continue;
+  const auto close = [](db::Database* d) {
+    if (!d) return;
     try {
       d->close();
     } catch (...) {
     }
-  }
+  };
+  for (auto& d : m_imageDbs) close(d.second.get());
+  for (auto& d : m_dbs) close(d.get());
 }
 
 db::Database& TCopyRunner::File(int index) {
@@ -56,6 +61,29 @@ db::Database& TCopyRunner::File(int index) {
   return *d;
 }
 
+db::Database* TCopyRunner::ImageFile(int index) {
+  const QString name = store(index).imageDatabase;
+  if (name.isEmpty()) return nullptr;
+  for (auto& [n, d] : m_imageDbs)
+    if (n == name) {
+      if (!d->connected()) d->open();
+      return d.get();
+    }
+  const TDataFileRef& ref = m_refs[size_t(index)];
+  auto d = std::make_unique<db::Database>();
+  d->setDatabaseName(name);
+  d->setParams(ref.params);
+  d->setSqlDialect(ref.dialect);
+  try {
+    d->open();
+  } catch (const std::exception& e) {
+    // Its images cannot be reached: nothing of the patient is touched.
+    throw lm::Error(QStringLiteral("Archivio immagini %1 non raggiungibile: %2").arg(name, QString::fromUtf8(e.what())));
+  }
+  m_imageDbs.emplace_back(name, std::move(d));
+  return m_imageDbs.back().second.get();
+}
+
 TFileStore TCopyRunner::store(int index) {
   db::Database& d = File(index);
   Tx t(d, false);
@@ -65,21 +93,29 @@ TFileStore TCopyRunner::store(int index) {
 // The rows of a patient (or of his chosen folders) in one transaction, then the files they owned.
 void TCopyRunner::deletePatient(int file, int codice, bool withFiles, const QList<int>& folders) {
   db::Database& d = File(file);
+  db::Database* images = ImageFile(file);
   if (step) step(QStringLiteral("EliminaDati codice cliente n %1 su file %2").arg(codice).arg(file));
   QList<TOwnedFile> owned;
   {
+    // The rows of the data file and of its separate image database go together.
     Tx t(d, true);
+    std::optional<Tx> ti;
+    if (images) ti.emplace(*images, true);
     if (folders.isEmpty()) {
       if (withFiles) owned = OwnedFiles(d, t.tr, codice);
+      if (withFiles && images) owned += OwnedImages(*images, ti->tr, codice);
       DeletePatientRows(d, t.tr, codice);
+      if (images) DeleteImageRows(*images, ti->tr, codice);
     } else {
       for (int f : folders) {
         if (step) step(QStringLiteral("EliminaCartella %1 del paziente %2").arg(f).arg(codice));
         if (withFiles) owned += OwnedFiles(d, t.tr, codice, f);
+        if (withFiles && images) owned += OwnedImages(*images, ti->tr, codice, f);
         DeleteFolderRows(d, t.tr, codice, f);
+        if (images) DeleteImageRows(*images, ti->tr, codice, f);
       }
     }
-    t.tr.commit();
+    db::CommitTogether({&t.tr, ti ? &ti->tr : nullptr});
   }
   if (!owned.isEmpty()) RemoveOwnedFiles(store(file), owned, errors);
 }
@@ -113,8 +149,8 @@ void TCopyRunner::RunEntry(const TCopyEntry& e, const TCopySettings& s) {
   std::unique_ptr<TFileCopier> files;
   if (o.immagini && !o.supplier) {
     const TFileStore from = store(e.idFile), to = store(e.idFileDest);
-    if (from.separateImageDatabase || to.separateImageDatabase)
-      errors << QStringLiteral("%1: le immagini di un archivio immagini separato non vengono copiate").arg(e.nomePaz);
+    o.srcImages = ImageFile(e.idFile);
+    o.dstImages = ImageFile(e.idFileDest);
     files = std::make_unique<TFileCopier>(from, to);
     files->move = s.mode == TCopyMode::Sposta;
     files->leaveFiles = s.leaveFiles;

@@ -65,10 +65,14 @@ public:
   QStringList errors;  // lines for the error log (missing images, files not removed)
 
   db::Database& File(int index);  // connected on first use
+  // The separate image database of a data file (connected on first use, with the
+  // file's login), or null when its image rows are in the data file itself.
+  db::Database* ImageFile(int index);
 
 private:
   std::vector<TDataFileRef> m_refs;
   std::vector<std::unique_ptr<db::Database>> m_dbs;
+  std::vector<std::pair<QString, std::unique_ptr<db::Database>>> m_imageDbs;  // by name
   TPracticeStore m_practice;
   TFileStore store(int index);
   void deletePatient(int file, int codice, bool withFiles, const QList<int>& folders);

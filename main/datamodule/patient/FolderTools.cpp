@@ -87,7 +87,8 @@ void ActionCartUnisciExecute(TDMClt& dm) {
   r.run = [file, codice](int target, const QList<int>& others, const QHash<int, QString>& captions,
                          const TFolderMergeOptions& o) {
     WaitCursor wait;
-    MergeFolders(*file, codice, target, others, o, captions);
+    const std::unique_ptr<db::Database> images = OpenImageDatabase(*file);
+    MergeFolders(*file, codice, target, others, o, captions, images.get());
   };
   if (!FolderToolWindows().UnisciCartelle(r)) return;
   QApplication::processEvents();

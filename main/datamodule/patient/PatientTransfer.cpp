@@ -5,7 +5,10 @@
 #include <QTextDocumentFragment>
 
 #include "Currency.h"
+#include <optional>
+
 #include "FbDatabase.h"
+#include "FbTwoPhase.h"
 #include "LmError.h"
 #include "LogFile.h"
 #include "RichText.h"
@@ -298,6 +301,14 @@ void DeleteFolderRows(db::Database& d, db::Transaction& tr, int codice, int cart
       run(d, tr, QStringLiteral("delete from %1 where CODICE_CLIENTE = :C and NUMERO_CARTELLA = :N").arg(*t), p);
 }
 
+void DeleteImageRows(db::Database& d, db::Transaction& tr, int codice, int cartella) {
+  if (cartella < 0)
+    run(d, tr, QStringLiteral("delete from IMMAGINI where CODICE_CLIENTE = :C"), {{QStringLiteral("C"), codice}});
+  else
+    run(d, tr, QStringLiteral("delete from IMMAGINI where CODICE_CLIENTE = :C and NUMERO_CARTELLA = :N"),
+        {{QStringLiteral("C"), codice}, {QStringLiteral("N"), cartella}});
+}
+
 void DeletePatientRows(db::Database& d, db::Transaction& tr, int codice, bool registryRow, bool keepFiscal) {
   const QVariantMap p{{QStringLiteral("C"), codice}};
   QStringList tables = FolderTables();
@@ -392,6 +403,15 @@ void CopyPatientRows(db::Database& src, db::Database& dst, int codice, const QSt
   const int dest = result.codiceDest;
   TRowCopier copier(src, r.tr, dst, w.tr);
   copier.log = [&](const QString& l) { result.log << l; };
+  // Image rows kept in a separate image database are read and written there.
+  db::Database& imgSrc = o.srcImages ? *o.srcImages : src;
+  db::Database& imgDst = o.dstImages ? *o.dstImages : dst;
+  std::optional<ReadTx> ri;
+  std::optional<WriteTx> wi;
+  if (&imgSrc != &src) ri.emplace(imgSrc);
+  if (&imgDst != &dst) wi.emplace(imgDst);
+  TRowCopier images(imgSrc, ri ? ri->tr : r.tr, imgDst, wi ? wi->tr : w.tr);
+  images.log = copier.log;
   auto copy = [&](const QString& table, const QString& where, QVariantMap params, const QString& orderBy = {},
                   const QVariantMap& extra = {}, const QStringList& cleared = {}) {
     TRowCopy c;
@@ -408,7 +428,7 @@ void CopyPatientRows(db::Database& src, db::Database& dst, int codice, const QSt
     if (o.files && table == QLatin1String("DOCUMENTI"))
       c.transform = [&o](TRowValues& v) { o.files->CopyDocument(v); };
     if (o.stop && o.stop->load()) throw TStopped();
-    return copier.Copy(c);
+    return (table == QLatin1String("IMMAGINI") ? images : copier).Copy(c);
   };
   const QString whole = QStringLiteral("CODICE_CLIENTE = :C");
 
@@ -416,10 +436,13 @@ void CopyPatientRows(db::Database& src, db::Database& dst, int codice, const QSt
     if (onlyFolders) {
       // Chosen folders replacing his: he keeps his registry, loses every folder.
       for (int f : ints(dst, w.tr, QStringLiteral("select NUMERO_CARTELLA from CARTELLE where CODICE_CLIENTE = :C"),
-                        {{QStringLiteral("C"), dest}}))
+                        {{QStringLiteral("C"), dest}})) {
         DeleteFolderRows(dst, w.tr, dest, f);
+        if (wi) DeleteImageRows(imgDst, wi->tr, dest, f);
+      }
     } else {
       DeletePatientRows(dst, w.tr, dest);
+      if (wi) DeleteImageRows(imgDst, wi->tr, dest);
     }
   }
   if (!result.replaced || (!onlyFolders)) {
@@ -485,14 +508,43 @@ void CopyPatientRows(db::Database& src, db::Database& dst, int codice, const QSt
     copy(QStringLiteral("PRESCR_DETT"), whole, me);
   }
   if (o.stop && o.stop->load()) throw TStopped();
-  w.tr.commit();
+  db::CommitTogether({&w.tr, wi ? &wi->tr : nullptr});
 }
 }  // namespace
 
 // --- merging patients
 
-void MergePatients(db::Database& d, int survivor, const QList<int>& absorbed, bool supplier) {
+std::unique_ptr<db::Database> OpenImageDatabase(db::Database& file) {
+  QString name;
+  {
+    ReadTx r(file);
+    db::Query q(&file, &r.tr);
+    q.setSQL(QStringLiteral("select * from IMPOSTAZIONI"));
+    q.execute();
+    if (q.next()) {
+      const int save = q.columnIndex(QStringLiteral("SAVETO")), gdb = q.columnIndex(QStringLiteral("EXTERNAL_GDB"));
+      if (save >= 0 && gdb >= 0 && q.value(save).asString().trimmed() == QLatin1String("2"))
+        name = q.value(gdb).asString().trimmed();
+    }
+    q.close();
+  }
+  if (name.isEmpty()) return nullptr;
+  auto d = std::make_unique<db::Database>();
+  d->setDatabaseName(name);
+  d->setParams(file.params());
+  d->setSqlDialect(file.sqlDialect());
+  try {
+    d->open();
+  } catch (const std::exception& e) {
+    throw lm::Error(QStringLiteral("Archivio immagini %1 non raggiungibile: %2").arg(name, QString::fromUtf8(e.what())));
+  }
+  return d;
+}
+
+void MergePatients(db::Database& d, int survivor, const QList<int>& absorbed, bool supplier, db::Database* images) {
   WriteTx w(d);
+  std::optional<WriteTx> wi;
+  if (images) wi.emplace(*images);
   const QVariantMap me{{QStringLiteral("C"), survivor}};
   int last = scalar(d, w.tr, QStringLiteral("select max(NUMERO_CARTELLA) from CARTELLE where CODICE_CLIENTE = :C"), me).toInt();
   for (int other : absorbed) {
@@ -517,14 +569,21 @@ void MergePatients(db::Database& d, int survivor, const QList<int>& absorbed, bo
           QStringLiteral("update CARTELLE set CODICE_CLIENTE = :P, NUMERO_CARTELLA = :A where CODICE_CLIENTE = :D and "
                          "NUMERO_CARTELLA = :F"),
           {{QStringLiteral("P"), survivor}, {QStringLiteral("A"), last}, {QStringLiteral("D"), other}, {QStringLiteral("F"), f}});
+      const QVariantMap move{
+          {QStringLiteral("P"), survivor}, {QStringLiteral("A"), last}, {QStringLiteral("D"), other}, {QStringLiteral("F"), f}};
       for (const QString& t : FolderTables()) {
         if (t == QLatin1String("CARTELLE") || !hasColumn(d, w.tr, t, QStringLiteral("NUMERO_CARTELLA"))) continue;
         run(d, w.tr,
             QStringLiteral("update %1 set CODICE_CLIENTE = :P, NUMERO_CARTELLA = :A where CODICE_CLIENTE = :D and "
                            "NUMERO_CARTELLA = :F")
                 .arg(t),
-            {{QStringLiteral("P"), survivor}, {QStringLiteral("A"), last}, {QStringLiteral("D"), other}, {QStringLiteral("F"), f}});
+            move);
       }
+      if (wi)
+        run(*images, wi->tr,
+            QStringLiteral("update IMMAGINI set CODICE_CLIENTE = :P, NUMERO_CARTELLA = :A where CODICE_CLIENTE = :D and "
+                           "NUMERO_CARTELLA = :F"),
+            move);
     }
     if (!supplier)
       for (const char* t : {"NOTE", "PRESCRIZIONI", "IMPLANT", "IMPLANT_DET", "DOCUMENTI", "DOCUMENTI_DETT", "RICHIAMI",
@@ -533,8 +592,9 @@ void MergePatients(db::Database& d, int survivor, const QList<int>& absorbed, bo
           run(d, w.tr, QStringLiteral("update %1 set CODICE_CLIENTE = :P where CODICE_CLIENTE = :D").arg(up(t)),
               {{QStringLiteral("P"), survivor}, {QStringLiteral("D"), other}});
     DeletePatientRows(d, w.tr, other);
+    if (wi) DeleteImageRows(*images, wi->tr, other);
   }
-  w.tr.commit();
+  db::CommitTogether({&w.tr, wi ? &wi->tr : nullptr});
   note(QStringLiteral("Uniti i pazienti %1 in %2 nel file %3")
            .arg([&] {
              QStringList s;
@@ -580,9 +640,11 @@ int DuplicateFolder(db::Database& d, int codice, int cartella, const TDuplicateO
 }
 
 void MergeFolders(db::Database& d, int codice, int target, const QList<int>& others, const TFolderMergeOptions& o,
-                  const QHash<int, QString>& captions) {
+                  const QHash<int, QString>& captions, db::Database* images) {
   if (others.isEmpty()) throw lm::Error(QStringLiteral("Selezionare almeno due cartelle"));
   WriteTx w(d);
+  std::optional<WriteTx> wi;
+  if (images) wi.emplace(*images);
   auto notes = [&](int f) {
     db::Query q(&d, &w.tr);
     q.setSQL(QStringLiteral("select NOTE_CLINICHE from CARTELLE where CODICE_CLIENTE = :C and NUMERO_CARTELLA = :N"));
@@ -635,6 +697,9 @@ void MergeFolders(db::Database& d, int codice, int target, const QList<int>& oth
       run(d, w.tr,
           QStringLiteral("update %1 set NUMERO_CARTELLA = :T where CODICE_CLIENTE = :C and NUMERO_CARTELLA = :F").arg(t), p);
     }
+    if (wi)
+      run(*images, wi->tr,
+          QStringLiteral("update IMMAGINI set NUMERO_CARTELLA = :T where CODICE_CLIENTE = :C and NUMERO_CARTELLA = :F"), p);
   }
   if (joined) {
     db::Query q(&d, &w.tr);
@@ -658,7 +723,7 @@ void MergeFolders(db::Database& d, int codice, int target, const QList<int>& oth
     run(d, w.tr, QStringLiteral("update CARTELLE set DISATTIVA = '1' where CODICE_CLIENTE = :C and NUMERO_CARTELLA = :T"), pt);
   for (int f : others)
     if (f != target) DeleteFolderRows(d, w.tr, codice, f);
-  w.tr.commit();
+  db::CommitTogether({&w.tr, wi ? &wi->tr : nullptr});
 }
 
 }  // namespace transfer

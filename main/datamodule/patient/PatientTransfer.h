@@ -17,6 +17,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace db {
 class Database;
@@ -83,6 +84,11 @@ struct TCopyOptions {
   bool appendFolders = false; // chosen folders added to the destination patient's (else they replace his)
   TFileCopier* files = nullptr;  // the image and document files follow their rows (none: rows only)
   const std::atomic<bool>* stop = nullptr;  // checked between tables: TStopped, nothing written
+  // Separate image databases holding the image rows (IMMAGINI) of the source and
+  // of the destination; none: the data file's own. The destination's rows are
+  // committed with the data file's in one two-phase commit.
+  db::Database* srcImages = nullptr;
+  db::Database* dstImages = nullptr;
 };
 
 struct TCopyResult {
@@ -112,12 +118,17 @@ void DeletePatientRows(db::Database& d, db::Transaction& tr, int codice, bool re
 // Deletes one folder with its rows (one transaction of its own).
 void DeleteFolder(db::Database& d, int codice, int cartella);
 void DeleteFolderRows(db::Database& d, db::Transaction& tr, int codice, int cartella, bool folderRow = true);
+// Deletes the image rows (IMMAGINI) of a patient, or of one folder of his, in tr:
+// for a separate image database, which holds no other row of his.
+void DeleteImageRows(db::Database& d, db::Transaction& tr, int codice, int cartella = -1);
 
 // Merges patients of one file into `survivor` in one transaction: their folders
 // become his folders after his last, their patient-wide rows his, their
 // registry rows are deleted. Suppliers: the accounting rows of every folder go
 // into the survivor's last folder. Nothing changes on failure (thrown).
-void MergePatients(db::Database& d, int survivor, const QList<int>& absorbed, bool supplier);
+// images: the file's separate image database (its rows follow in the same commit), or null.
+void MergePatients(db::Database& d, int survivor, const QList<int>& absorbed, bool supplier,
+                   db::Database* images = nullptr);
 
 // --- folders of one patient
 
@@ -135,7 +146,12 @@ struct TFolderMergeOptions {
 // deletes the other folders: one transaction. captions: the list text of each
 // folder (for the separators).
 void MergeFolders(db::Database& d, int codice, int target, const QList<int>& others, const TFolderMergeOptions& o,
-                  const QHash<int, QString>& captions);
+                  const QHash<int, QString>& captions, db::Database* images = nullptr);
+
+// The separate image database a data file names (SAVETO "2" with EXTERNAL_GDB),
+// connected with the file's login; null when its image rows are in the file itself.
+// Throws when it cannot be reached.
+std::unique_ptr<db::Database> OpenImageDatabase(db::Database& file);
 
 // The per-folder tables (rows keyed by patient and folder) in the order rows are written.
 QStringList FolderTables();

@@ -91,8 +91,8 @@ TFileStore ReadFileStore(db::Database& d, db::Transaction& tr, const TPracticeSt
   s.kind = saveTo == QLatin1String("0") || saveTo == QLatin1String("2") ? TFileStore::Kind::Database
            : saveTo == QLatin1String("3")                               ? TFileStore::Kind::Ftp
                                                                         : TFileStore::Kind::Folders;
-  s.separateImageDatabase = text(own.value(QStringLiteral("SAVETO"))) == QLatin1String("2") &&
-                            !text(own.value(QStringLiteral("EXTERNAL_GDB"))).isEmpty();
+  if (text(own.value(QStringLiteral("SAVETO"))) == QLatin1String("2"))
+    s.imageDatabase = text(own.value(QStringLiteral("EXTERNAL_GDB")));
   s.names.pathDelim = pick("PATHDELIM");
   s.names.externalFolder = pick("EXTERNAL_FOLDER");
   s.names.databaseName = s.databaseName;
@@ -367,6 +367,12 @@ void TFileCopier::FinishMove() {
 // --- files a patient owns
 
 QList<TOwnedFile> OwnedFiles(db::Database& d, db::Transaction& tr, int codice, int cartella) {
+  const QList<TOwnedFile> out = OwnedImages(d, tr, codice, cartella);
+  if (cartella >= 0) return out;  // documents belong to the patient, not to a folder
+  return out + OwnedDocuments(d, tr, codice);
+}
+
+QList<TOwnedFile> OwnedImages(db::Database& d, db::Transaction& tr, int codice, int cartella) {
   QList<TOwnedFile> out;
   {
     db::Query q(&d, &tr);
@@ -379,8 +385,7 @@ QList<TOwnedFile> OwnedFiles(db::Database& d, db::Transaction& tr, int codice, i
       if (!q.value(0).asString().trimmed().isEmpty()) out.push_back({q.value(0).asString().trimmed(), true});
     q.close();
   }
-  if (cartella >= 0) return out;  // documents belong to the patient, not to a folder
-  return out + OwnedDocuments(d, tr, codice);
+  return out;
 }
 
 QList<TOwnedFile> OwnedDocuments(db::Database& d, db::Transaction& tr, int codice) {

@@ -54,7 +54,9 @@ struct TFileStore {
   bool ftpPassive = true;
   QString cacheFolder;      // local copies of FTP files
   QString documentsFolder;  // documents stored by bare file name
-  bool separateImageDatabase = false;  // SAVETO "2" with EXTERNAL_GDB: image rows live elsewhere
+  // SAVETO "2" with EXTERNAL_GDB: the separate database holding the image rows
+  // (IMMAGINI); empty: they are in the data file.
+  QString imageDatabase;
 };
 
 // The practice-wide image settings (IMP_IMMAGINI: SAVETO, PATHDELIM, EXTERNAL_FOLDER,
@@ -116,6 +118,8 @@ struct TOwnedFile {
   bool image = false;
 };
 QList<TOwnedFile> OwnedFiles(db::Database& d, db::Transaction& tr, int codice, int cartella = -1);
+// The image files alone, read where the image rows are (a separate image database).
+QList<TOwnedFile> OwnedImages(db::Database& d, db::Transaction& tr, int codice, int cartella = -1);
 QList<TOwnedFile> OwnedDocuments(db::Database& d, db::Transaction& tr, int codice);
 void RemoveOwnedFiles(const TFileStore& store, const QList<TOwnedFile>& files, QStringList& errors);
 

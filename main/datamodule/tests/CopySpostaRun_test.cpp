@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "DbFixtures.h"
 #include "FtpTestServer.h"
 #include "patient/CopySpostaRun.h"
 
@@ -61,6 +62,22 @@ QString destFile() {
   return f;
 }
 
+// A separate image database, built as the administration window builds one.
+QString imageDatabase() {
+  const QString script = pattest::scripts() + "/newGdbimage.txt";
+  return lmtest::cachedDatabase(
+      "patient-images", lmtest::filesFingerprint({script}),
+      [script](db::Database& d) {
+        db::Transaction tr(&d);
+        db::ScriptRunner r(&d, &tr);
+        r.loadFromFile(script);
+        tr.start();
+        r.execute();
+        tr.commit();
+      },
+      1);
+}
+
 class CopyRun : public ::testing::Test {
 protected:
   QTemporaryDir root;
@@ -104,10 +121,18 @@ protected:
     d.defaultTransaction()->commitRetaining();
     return pattest::rows(&d, text);
   }
-  // Where each file keeps its images: "1" folders, "0" database, "3" FTP.
+  // Where each file keeps its images: "1" folders, "0" database, "3" FTP, "2" a
+  // separate image database (IMG.GDB beside the file).
   void stores(const QString& saveA, const QString& saveB) {
     for (auto [d, save] : {std::pair{a.get(), saveA}, {b.get(), saveB}}) {
       QString set = "update IMPOSTAZIONI set SAVETO = '" + save + "'";
+      if (save == "2") {
+        const QString images = QFileInfo(d->databaseName()).absolutePath() + "/IMG.GDB";
+        QFile::remove(images);
+        ASSERT_TRUE(QFile::copy(imageDatabase(), images));
+        QFile::setPermissions(images, QFile::ReadOwner | QFile::WriteOwner);
+        set += ", EXTERNAL_GDB = '" + images + "'";
+      }
       if (save == "3") {
         if (!ftpUp) {
           ftpUp = ftp.start();
@@ -156,9 +181,26 @@ protected:
     if (failure) std::rethrow_exception(failure);
   }
   QStringList errors;
-  // The destination's copy of the image row: EXTFILE and the picture's first bytes as hex.
+  // Where a file's image rows are: its separate image database when it has one.
+  std::unique_ptr<db::Database> imagesOf(db::Database& d) {
+    const QString images = QFileInfo(d.databaseName()).absolutePath() + "/IMG.GDB";
+    const QStringList set = rows(d, "select coalesce(SAVETO, '') || '|' || coalesce(EXTERNAL_GDB, '') from IMPOSTAZIONI");
+    return pattest::open(set.value(0) == "2|" + images ? images : d.databaseName());
+  }
+  // A picture of patient 5, folder 1, kept in the source's image rows.
+  void putPicture(int autoid, const QByteArray& bytes) {
+    auto images = imagesOf(*a);
+    pattest::exec(images.get(), "select 1 from RDB$DATABASE");
+    db::Query q(images.get(), images->defaultTransaction());
+    q.setSQL("insert into IMMAGINI (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, GRAPHICS) values (5, 1, :N, :G)");
+    q.bind("N", autoid);
+    q.bind("G", bytes);
+    q.execute();
+    images->defaultTransaction()->commit();
+  }
+  // The destination's copy of the image row: EXTFILE and GRAPHICS.
   QString destImage() {
-    const QStringList r = rows(*b, "select EXTFILE, GRAPHICS from IMMAGINI where CODICE_CLIENTE = 21");
+    const QStringList r = rows(*imagesOf(*b), "select EXTFILE, GRAPHICS from IMMAGINI where CODICE_CLIENTE = 21");
     return r.isEmpty() ? QString("none") : r.first();
   }
   QString ftpFile(const QString& stored) { return ftp.root() + QString(stored.mid(1)).replace('\\', '/'); }
@@ -181,6 +223,11 @@ TEST_F(CopyRun, AnImageFollowsItsRowBetweenEveryPairOfStores) {
       {"database to folders", Src::Picture, "0", "1"}, {"database to database", Src::Picture, "0", "0"},
       {"database to FTP", Src::Picture, "0", "3"}, {"folders to FTP", Src::File, "1", "3"},
       {"FTP to folders", Src::Ftp, "3", "1"},      {"FTP to FTP", Src::Ftp, "3", "3"},
+      {"folders to image database", Src::File, "1", "2"},
+      {"database to image database", Src::Picture, "0", "2"},
+      {"image database to image database", Src::Picture, "2", "2"},
+      {"image database to folders", Src::Picture, "2", "1"},
+      {"FTP to image database", Src::Ftp, "3", "2"},
   };
   const QByteArray png = picture("PNG", Qt::red), jpeg = picture("JPG", Qt::blue);
   for (const Case& c : cases) {
@@ -195,15 +242,9 @@ TEST_F(CopyRun, AnImageFollowsItsRowBetweenEveryPairOfStores) {
         writeFile(dirA + "/immagini/R/foto.png", png);
         sql(*a, "insert into IMMAGINI (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, EXTFILE) values (5, 1, 1, '" + stored + "')");
         break;
-      case Src::Picture: {
-        pattest::exec(a.get(), "select 1 from RDB$DATABASE");
-        db::Query q(a.get(), a->defaultTransaction());
-        q.setSQL("insert into IMMAGINI (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, GRAPHICS) values (5, 1, 1, :G)");
-        q.bind("G", jpeg);
-        q.execute();
-        a->defaultTransaction()->commit();
+      case Src::Picture:
+        putPicture(1, jpeg);
         break;
-      }
       case Src::Ftp:
         stored = "-\\immagini\\R\\foto.jpg";
         writeFile(ftpFile(stored), jpeg);
@@ -216,16 +257,19 @@ TEST_F(CopyRun, AnImageFollowsItsRowBetweenEveryPairOfStores) {
     const QStringList row = destImage().split('|');
     ASSERT_EQ(row.size(), 2) << destImage().toStdString();
     const QString ext = row[0];
-    const QByteArray blob = rows(*b, "select count(*) from IMMAGINI where CODICE_CLIENTE = 21 and GRAPHICS is not null")
-                                    .value(0) == "1"
-                                ? QByteArray("yes")
-                                : QByteArray();
+    auto destImages = imagesOf(*b);
+    const QByteArray blob =
+        rows(*destImages, "select count(*) from IMMAGINI where CODICE_CLIENTE = 21 and GRAPHICS is not null").value(0) == "1"
+            ? QByteArray("yes")
+            : QByteArray();
     const QByteArray sourceBytes = c.src == Src::File ? png : jpeg;
-    if (QString(c.saveB) == "0") {
+    if (QString(c.saveB) == "2")  // the rows are in the image database alone
+      EXPECT_EQ(rows(*b, "select count(*) from IMMAGINI"), QStringList{"0"});
+    if (QString(c.saveB) == "0" || QString(c.saveB) == "2") {
       // kept inside the database, as JPEG whatever the source's kind
       EXPECT_TRUE(ext.isEmpty()) << ext.toStdString();
       EXPECT_FALSE(blob.isEmpty());
-      db::Query q(b.get(), b->defaultTransaction());
+      db::Query q(destImages.get(), destImages->defaultTransaction());
       q.setSQL("select GRAPHICS from IMMAGINI where CODICE_CLIENTE = 21");
       q.execute();
       ASSERT_TRUE(q.next());
@@ -244,7 +288,7 @@ TEST_F(CopyRun, AnImageFollowsItsRowBetweenEveryPairOfStores) {
       if (c.src == Src::File) EXPECT_TRUE(ext.endsWith(".png"));
     }
     // a copy leaves the source as it was
-    EXPECT_EQ(rows(*a, "select count(*) from IMMAGINI where CODICE_CLIENTE = 5"), QStringList{"1"});
+    EXPECT_EQ(rows(*imagesOf(*a), "select count(*) from IMMAGINI where CODICE_CLIENTE = 5"), QStringList{"1"});
     if (c.src == Src::File) EXPECT_TRUE(QFileInfo::exists(dirA + "/immagini/R/foto.png"));
     if (c.src == Src::Ftp) EXPECT_TRUE(QFileInfo::exists(ftpFile(stored)));
   }
@@ -270,6 +314,72 @@ TEST_F(CopyRun, AMoveRemovesTheSourceOnlyAfterTheCopyAndKeepsLinkedFiles) {
   EXPECT_EQ(readFile(bFile(link)), QByteArray("%PDF-1.4 consenso"));
   EXPECT_EQ(docs[1], "2|+\\modelli\\privacy.rtf");  // the template keeps its link
   EXPECT_EQ(rows(*b, "select SNOMECOMM from PRESCR_DETT where CODICE_CLIENTE = 21"), QStringList{"AMOX"});
+}
+
+// Image rows kept in separate image databases: a move takes them out of the source's
+// and writes them into the destination's in one commit with the data file; when the
+// destination's image database refuses that commit, neither file changes. A deletion
+// empties the source's image database too.
+TEST_F(CopyRun, ImageRowsOfASeparateDatabaseGoWithThePatient) {
+  const QByteArray jpeg = picture("JPG", Qt::blue);
+  stores("2", "2");
+  putPicture(7, jpeg);
+  {
+    auto images = imagesOf(*b);
+    sql(*images, "create exception NO_COMMIT 'rifiutato'");
+    sql(*images,
+        "create trigger REFUSE on transaction commit as begin "
+        "if (exists(select 1 from IMMAGINI)) then exception NO_COMMIT; end");
+  }
+  EXPECT_THROW(run(TCopyMode::Sposta), std::exception);
+  EXPECT_EQ(rows(*b, "select count(*) from ANAGRAFICA where BADGE = 'B5'"), QStringList{"0"});
+  EXPECT_EQ(rows(*imagesOf(*b), "select count(*) from IMMAGINI"), QStringList{"0"});
+  EXPECT_EQ(rows(*a, "select count(*) from ANAGRAFICA where CODICE_CLIENTE = 5"), QStringList{"1"});
+  EXPECT_EQ(rows(*imagesOf(*a), "select count(*) from IMMAGINI where CODICE_CLIENTE = 5"), QStringList{"1"});
+
+  sql(*imagesOf(*b), "drop trigger REFUSE");
+  run(TCopyMode::Sposta);
+  EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+  EXPECT_EQ(rows(*a, "select count(*) from ANAGRAFICA where CODICE_CLIENTE = 5"), QStringList{"0"});
+  EXPECT_EQ(rows(*imagesOf(*a), "select count(*) from IMMAGINI"), QStringList{"0"});
+  // (the refused try drew a code: generators stay drawn)
+  const QString code = rows(*b, "select CODICE_CLIENTE from ANAGRAFICA where BADGE = 'B5'").value(0);
+  EXPECT_EQ(rows(*imagesOf(*b), "select CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID from IMMAGINI"), QStringList{code + "|1|7"});
+  EXPECT_EQ(rows(*b, "select count(*) from IMMAGINI"), QStringList{"0"});
+
+  // Merges in one file: the absorbed patient's and folder's image rows follow them.
+  fresh();
+  stores("2", "1");
+  putPicture(7, jpeg);
+  sql(*a, "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (6, 'ROSSI', 'M.', 'B6', 0)");
+  sql(*a, "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, TIPO, DISATTIVA) values (6, 1, 1, 'Doppia', '0')");
+  sql(*imagesOf(*a), "insert into IMMAGINI (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, EXTFILE) values (6, 1, 8, 'x.jpg')");
+  {
+    const std::unique_ptr<db::Database> images = OpenImageDatabase(*a);
+    ASSERT_TRUE(images);
+    MergePatients(*a, 5, {6}, false, images.get());
+    EXPECT_EQ(rows(*images, "select CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID from IMMAGINI order by AUTOID"),
+              QStringList({"5|1|7", "5|2|8"}));
+    MergeFolders(*a, 5, 1, {2}, {}, {}, images.get());
+    EXPECT_EQ(rows(*images, "select CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID from IMMAGINI order by AUTOID"),
+              QStringList({"5|1|7", "5|1|8"}));
+  }
+  run(TCopyMode::Cancella);
+  EXPECT_EQ(rows(*imagesOf(*a), "select count(*) from IMMAGINI"), QStringList{"0"});
+}
+
+// An image database that cannot be reached: nothing of the patient is touched.
+TEST_F(CopyRun, AnUnreachableImageDatabaseLeavesThePatientAlone) {
+  stores("1", "1");
+  sql(*b, "update IMPOSTAZIONI set SAVETO = '2', EXTERNAL_GDB = '" + dirB + "/manca/IMG.GDB'");
+  try {
+    run(TCopyMode::Sposta);
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains("Archivio immagini")) << e.what();
+  }
+  EXPECT_EQ(rows(*b, "select count(*) from ANAGRAFICA where BADGE = 'B5'"), QStringList{"0"});
+  EXPECT_EQ(rows(*a, "select count(*) from ANAGRAFICA where CODICE_CLIENTE = 5"), QStringList{"1"});
 }
 
 // A failure half way (a refusing trigger on the destination's last table): both files

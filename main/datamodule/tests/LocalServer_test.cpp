@@ -263,3 +263,37 @@ TEST_F(DMLocalServer, RegistrationThroughTheServerLibrary) {
 }
 
 }  // namespace
+
+namespace {
+
+// The QR commands want a patient; "QR Img" also the images command shown; "QR Doc"
+// of the documents window a current document with a file; "Doc in Evidenza"
+// highlighted documents.
+TEST_F(DMLocalServer, QrAndHighlightedDocumentCommandsFollowThePatient) {
+  cfgtest::Conn(files[0]).exec(
+      "insert into DOCUMENTI (CODICE_CLIENTE, IDDOC, TITOLO, LINK) values (12, 1, 'Consenso', '+\\doc\\c.pdf')");
+  const auto enabled = [&](const char* name) {
+    dm->UpdateActionStates();
+    return dm->Action(QString::fromLatin1(name))->isEnabled();
+  };
+  for (const char* n : {"ActionImgQR", "ActionQRDoc", "ActionQRDocFin", "ActionQRGen", "ActionAnamQR", "ActionDocEvidenza"})
+    EXPECT_FALSE(enabled(n)) << n;
+  dm->SetCurIdFile(0);
+  dm->CaricaPaziente(12);
+  ASSERT_EQ(dm->CurId(), 12);
+  for (const char* n : {"ActionImgQR", "ActionQRDoc", "ActionQRGen", "ActionAnamQR"}) EXPECT_TRUE(enabled(n)) << n;
+  dm->Action(cmd::ActionImmagine)->setVisible(false);
+  EXPECT_FALSE(enabled("ActionImgQR"));
+  dm->Action(cmd::ActionImmagine)->setVisible(true);
+  if (!dm->IBDoc->active()) dm->IBDoc->open();
+  ASSERT_TRUE(dm->IBDoc->locate("IDDOC", 1));
+  EXPECT_TRUE(enabled("ActionQRDocFin"));
+  dm->IBDoc->close();
+  EXPECT_FALSE(enabled("ActionQRDocFin"));
+  dm->pazHasDocEv = 0;
+  EXPECT_FALSE(enabled("ActionDocEvidenza"));
+  dm->pazHasDocEv = 1;
+  EXPECT_TRUE(enabled("ActionDocEvidenza"));
+}
+
+}  // namespace

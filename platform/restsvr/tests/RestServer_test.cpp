@@ -4,6 +4,9 @@
 #include <httplib.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +15,7 @@
 
 #include "DbFixtures.h"
 #include "FbBackend.h"
+#include "FtpTestServer.h"
 #include "FbDatabase.h"
 #include "Ipc.h"
 #include "RestServer.h"
@@ -25,7 +29,10 @@ const char* const kQuestions =
     R"({"domanda":"Firma","tipo":"6","risposta":"","datafield":"firma","principale":true}])";
 
 QString configDb() {
-  return lmtest::cachedDatabase("restsvr-config", "2", [](db::Database& d) {
+  return lmtest::cachedDatabase("restsvr-config", "3", [](db::Database& d) {
+    d.executeImmediate("CREATE TABLE IMP_IMMAGINI (ID INTEGER NOT NULL PRIMARY KEY, ALIAS1 VARCHAR(30), "
+                       "ALIAS_PATH1 VARCHAR(255), HOSTFTP VARCHAR(30), PORTFTP INTEGER, USERFTP VARCHAR(30), "
+                       "PWDFTP VARCHAR(30))");
     d.executeImmediate("CREATE TABLE WEBLOG (ID_WEBLOG TIMESTAMP NOT NULL, PC VARCHAR(25) NOT NULL, TIPO_LOG SMALLINT, "
                        "ACTION_LOG SMALLINT, NICKNAME VARCHAR(100), DATA DATE, NOME VARCHAR(25), BADGE VARCHAR(100), "
                        "NUMERO_CARTELLA SMALLINT, CAMPO_MEMO BLOB SUB_TYPE 1, CODICE_CLIENTE INTEGER, DB_PATH VARCHAR(255), "
@@ -36,11 +43,13 @@ QString configDb() {
 }
 
 QString patientDb() {
-  return lmtest::cachedDatabase("restsvr-patient", "1", [](db::Database& d) {
+  return lmtest::cachedDatabase("restsvr-patient", "2", [](db::Database& d) {
+    d.executeImmediate("CREATE TABLE IMPOSTAZIONI (ID INTEGER NOT NULL PRIMARY KEY, SAVETO CHAR(1), "
+                       "EXTERNAL_GDB VARCHAR(255), HOSTFTP VARCHAR(30))");
     d.executeImmediate("CREATE TABLE ANAMNESI (CODICE_CLIENTE INTEGER NOT NULL PRIMARY KEY, DATA DATE, DIABETE SMALLINT, "
                        "TIPO_ALLERGIE VARCHAR(40), NOTE BLOB SUB_TYPE 1)");
     d.executeImmediate("CREATE TABLE IMMAGINI (CODICE_CLIENTE INTEGER NOT NULL, NUMERO_CARTELLA SMALLINT NOT NULL, "
-                       "AUTOID INTEGER NOT NULL, EXTFILE VARCHAR(255), COMMENTO VARCHAR(60), "
+                       "AUTOID INTEGER NOT NULL, EXTFILE VARCHAR(255), COMMENTO VARCHAR(60), GRAPHICS BLOB SUB_TYPE 0, "
                        "PRIMARY KEY (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID))");
   }, 1);
 }
@@ -276,6 +285,71 @@ TEST_F(RestServerTest, DocumentsPagesByPositionAndSignaturesIntoTheRow) {
   ASSERT_EQ(requests.size(), 1);
   EXPECT_EQ(QJsonDocument::fromJson(requests[0].second.toUtf8()).object().value("tipo").toString(), "documenti");
   EXPECT_EQ(get("/api/pagina?id=B7&d=0&p=0"), 404);  // signed: no longer offered
+}
+
+// The images of an offered patient wherever the practice keeps them: files beside the
+// data file, under a named alias, on the FTP store, in the rows themselves, in a
+// separate image database. What cannot be had answers 404; the list names every row.
+TEST_F(RestServerTest, ImagesAreServedFromEveryStore) {
+  lmtest::FtpTestServer ftp;
+  if (!ftp.start()) GTEST_SKIP() << ftp.error().toStdString();
+  const auto write = [](const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  const QString radio = tmp.path() + "/radiografie";
+  write(QFileInfo(patient).absolutePath() + "/img/a.jpg", "\xFF\xD8 beside");
+  write(radio + "/b.jpg", "\xFF\xD8 alias");
+  write(ftp.root() + "/img/c.jpg", "\xFF\xD8 ftp");
+  Conn(config).exec(QString("insert into IMP_IMMAGINI (ID, ALIAS1, ALIAS_PATH1, HOSTFTP, PORTFTP, USERFTP, PWDFTP) "
+                            "values (0, 'RADIO', '%1', '%2', %3, '%4', '%5')")
+                        .arg(radio, ftp.host())
+                        .arg(ftp.port())
+                        .arg(ftp.user(), ftp.password()));
+  struct Case {
+    int id;
+    const char* stored;
+    const char* picture;  // served bytes; empty: 404
+  } cases[] = {
+      {1, "+\\img\\a.jpg", "\xFF\xD8 beside"}, {2, ":RADIO:b.jpg", "\xFF\xD8 alias"},
+      {3, "-\\img\\c.jpg", "\xFF\xD8 ftp"},     {4, "", "\x89PNG in the row"},
+      {5, ":ALTRO:b.jpg", ""},                       {6, "-\\img\\manca.jpg", ""},
+  };
+  Conn p(patient, 1);
+  for (const Case& c : cases) {
+    if (QString(c.stored).isEmpty())
+      p.exec("insert into IMMAGINI (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, COMMENTO, GRAPHICS) values (7, 1, :N, 'foto', :G)",
+             {{"N", c.id}, {"G", QByteArray(c.picture)}});
+    else
+      p.exec("insert into IMMAGINI (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, EXTFILE, COMMENTO) values (7, 1, :N, :E, 'foto')",
+             {{"N", c.id}, {"E", c.stored}});
+  }
+  ASSERT_TRUE(server->Publish(offer(restsvr::Offer::Immagini)));
+  std::string body;
+  EXPECT_EQ(get("/api/immagini?id=B7", &body), 200);
+  EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(body)).array().size(), 6);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    body.clear();
+    const int status = get("/api/immagine?id=B7&n=" + std::to_string(c.id), &body);
+    if (QByteArray(c.picture).isEmpty()) {
+      EXPECT_EQ(status, 404);
+    } else {
+      EXPECT_EQ(status, 200);
+      EXPECT_EQ(body, c.picture);
+    }
+  }
+  // A separate image database holds the rows of a file that names it.
+  const QString images = patientDb();
+  Conn(images, 1).exec("insert into IMMAGINI (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, GRAPHICS) values (7, 1, 9, :G)",
+                       {{"G", QByteArray("\xFF\xD8 separate")}});
+  p.exec("insert into IMPOSTAZIONI (ID, SAVETO, EXTERNAL_GDB) values (0, '2', :G)", {{"G", images}});
+  EXPECT_EQ(get("/api/immagini?id=B7", &body), 200);
+  EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(body)).array().size(), 1);
+  EXPECT_EQ(get("/api/immagine?id=B7&n=9", &body), 200);
+  EXPECT_EQ(body, "\xFF\xD8 separate");
 }
 
 TEST_F(RestServerTest, IdleServerStopsAndForgetsItsOffers) {
