@@ -22,6 +22,7 @@
 #include "UserRegistry.h"
 #include "dbNameUtils.h"
 #include "patient/CopySpostaCommands.h"
+#include "chartrows/ChartTools.h"
 
 // --- clinical list
 
@@ -403,6 +404,7 @@ void TDMClt::UpdateActionStates() {
   modules::UpdateModuleCommands(*this);
   TProgramsGateway::Of(*this).UpdateCommands();
   transfer::UpdateTransferCommands(*this);
+  chartrows::UpdateChartToolCommands(*this);
 }
 
 // --- clinical list

@@ -22,6 +22,7 @@
 #include "registers/RegistersWindows.h"
 #include "tablet/LocalServerGateway.h"
 #include "ChartWidgetCommands.h"
+#include "chartrows/ChartTools.h"
 #include "Prompter.h"
 #include "QsLocale.h"
 #include "Splash.h"
@@ -32,8 +33,7 @@ namespace {
 // Commands placed on the main window, the chart host and the accounting window
 // whose service is not built yet.
 const char* const kNotYetBuilt[] = {
-    "ActionCompleanni", "ActionMostraUnione", "ActionCasoAdd", "ActionCasoImporta",
-    "ActionClinSostPrest",
+    "ActionCompleanni",
     "ActionImgFileAdd", "ActionImgFileAddVeloce", "ActionImgPaste", "ActionImgTwainScan", "ActionImgVideo",
     "ActionImgRx2", "ActionTwainSource", "ActionRegistraImmaginiTag",
     "ActionRubrica",
@@ -61,6 +61,7 @@ void TDMClt::WirePending() {
   images::BindImageWindowCommands(*this);
   BindDiaryCommands(*this);
   BindChartWidgetCommands(*this);
+  chartrows::BindChartToolCommands(*this);
 
   Agenda().BindCommands();
   registers::BindRegisterCommands(*this);
