@@ -18,6 +18,10 @@
 #include "UserRegistry.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include "DataSetModel.h"
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -96,7 +100,7 @@ TEST(ChartToolsPlan, QuoteAmountsBeforeAndAfterReplacements) {
       {"B", "B", 50, "CODICI", true, 180, "M B"},        // B by itself at its price
   };
   for (const Step& s : steps) {
-    SCOPED_TRACE(s.chosen + QStringLiteral(">") + s.code);
+    SCOPED_TRACE(std::string(s.chosen) + ">" + s.code);
     EXPECT_EQ(chartrows::ReplaceCode(plan, s.chosen, s.code, eur(s.price), s.list), s.found);
     EXPECT_EQ(plan.prevMod(), eur(s.prevMod));
     EXPECT_EQ(plan.preventivo(), eur(470));
