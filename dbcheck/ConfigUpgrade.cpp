@@ -283,7 +283,7 @@ void ConfigUpgrader::runStep(int n, bool repeated) {
       &ConfigUpgrader::step142, &ConfigUpgrader::step143, &ConfigUpgrader::step144, &ConfigUpgrader::step145,
       &ConfigUpgrader::step146, &ConfigUpgrader::step147, &ConfigUpgrader::step148, &ConfigUpgrader::step149,
       &ConfigUpgrader::step150, &ConfigUpgrader::step151, &ConfigUpgrader::step152, &ConfigUpgrader::step153,
-      &ConfigUpgrader::step154, &ConfigUpgrader::step155,
+      &ConfigUpgrader::step154, &ConfigUpgrader::step155, &ConfigUpgrader::step156,
   };
   static_assert(sizeof(steps) / sizeof(steps[0]) == ConfigCurrentVersion - 102);
   (this->*steps[n - 102])();

@@ -21,7 +21,7 @@ class Query;
 
 namespace dbcheck {
 
-inline constexpr int ConfigCurrentVersion = 156;
+inline constexpr int ConfigCurrentVersion = 157;
 
 // One line for the upgrade log: a statement that failed and was skipped, or a
 // note about a file or setting the upgrade could not use.

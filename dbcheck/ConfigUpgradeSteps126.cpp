@@ -408,4 +408,44 @@ void ConfigUpgrader::step155() {
     if (value > 0) exec(QStringLiteral("SET GENERATOR %1 TO %2").arg(gen).arg(value), Kind::FirstRun);
 }
 
+void ConfigUpgrader::step156() {
+  // The generators of the clinical cases (CASICLINICI, DETCLINICA, DETSCLINICA),
+  // each set to the highest key present; one already there is left alone.
+  m_runner->flush();
+  const std::pair<const char*, std::pair<const char*, const char*>> gens[] = {
+      {"CASI_ID_GEN", {"CASICLINICI", "ID_CASO"}},
+      {"CASI_DET_ID_GEN", {"DETCLINICA", "ID_DETCASO"}},
+      {"CASI_DETS_ID_GEN", {"DETSCLINICA", "ID"}}};
+  QStringList added;
+  for (const auto& [gen, key] : gens) {
+    bool there = false;
+    try {
+      db::Query q(&m_db, m_tr);
+      q.setSQL("select count(*) from RDB$GENERATORS where RDB$GENERATOR_NAME = :G");
+      q.bind("G", QString::fromLatin1(gen));
+      there = q.scalar().toInt() > 0;
+    } catch (const db::Error&) {
+      rollback();
+    }
+    if (there) continue;
+    exec(QStringLiteral("CREATE GENERATOR %1").arg(QLatin1String(gen)));
+    added << QLatin1String(gen);
+  }
+  if (m_repeated || added.isEmpty()) return;
+  m_runner->flush();
+  for (const auto& [gen, key] : gens) {
+    if (!added.contains(QLatin1String(gen))) continue;
+    qint64 value = 0;
+    try {
+      db::Query q(&m_db, m_tr);
+      q.setSQL(QStringLiteral("select max(%1) from %2").arg(QLatin1String(key.second), QLatin1String(key.first)));
+      value = q.scalar().toLongLong();
+    } catch (const db::Error& e) {
+      rollback();
+      note(QString(), QStringLiteral("chiave massima di %1 non leggibile: %2").arg(QLatin1String(key.first), e.message()));
+    }
+    if (value > 0) exec(QStringLiteral("SET GENERATOR %1 TO %2").arg(QLatin1String(gen)).arg(value), Kind::FirstRun);
+  }
+}
+
 }  // namespace dbcheck

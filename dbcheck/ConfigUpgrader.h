@@ -98,7 +98,7 @@ private:
   void step137(); void step138(); void step139(); void step140(); void step141();
   void step142(); void step143(); void step144(); void step145(); void step146();
   void step147(); void step148(); void step149(); void step150(); void step151();
-  void step152(); void step153(); void step154(); void step155();
+  void step152(); void step153(); void step154(); void step155(); void step156();
   // Helpers shared by several steps.
   void renumberSymbols();
   void iniValueUpdate(const QString& column, const QString& key);

@@ -78,7 +78,7 @@ TEST(ConfigFirstStart, CreatesConfigurationAndPatientFile) {
   EXPECT_TRUE(QFileInfo::exists(r.patientPath));
   {
     cfgtest::Conn c(r.configPath);
-    EXPECT_EQ(c.version(), "156");
+    EXPECT_EQ(c.version(), "157");
     EXPECT_EQ(c.scalar("select ATTIVA from PWD where SEZIONE = 0").toString(), "0");
     EXPECT_EQ(c.scalar("select POST_OP_FISSO from IMP_CLINICA where ID = 1").toString(), "0");
     EXPECT_EQ(c.rows("select SIGLA, NETBIOSNAME, ALERT from POSTAZIONI"),
@@ -132,7 +132,7 @@ TEST(ConfigFirstStart, ProgramsStartedTogetherAgreeOnOneDatabase) {
       const Ended e = waitEnd(*p);
       ASSERT_FALSE(e.crashed) << e.err.toStdString();
       ASSERT_EQ(e.code, 0) << e.err.toStdString() << e.out.toStdString();
-      EXPECT_TRUE(e.out.contains("config=156 patient=153")) << e.out.toStdString();
+      EXPECT_TRUE(e.out.contains("config=157 patient=153")) << e.out.toStdString();
       if (e.out.contains("created=1")) ++creators;
     }
     EXPECT_EQ(creators, 1);
@@ -165,7 +165,7 @@ TEST(ConfigFirstStart, AStartAfterACreatorKilledHoldingTheLockCompletes) {
     auto next = startProgram({"first-start", folder.dir.path()});
     const Ended e = waitEnd(*next);
     ASSERT_EQ(e.code, 0) << e.err.toStdString();
-    EXPECT_TRUE(e.out.contains("created=1 config=156 patient=153")) << e.out.toStdString();
+    EXPECT_TRUE(e.out.contains("created=1 config=157 patient=153")) << e.out.toStdString();
     EXPECT_EQ(databaseFolderFiles(folder), QStringList({"CONFIG.GDB", "pazienti.gdb"}));
     EXPECT_FALSE(QFile::exists(lock));
   }

@@ -42,10 +42,10 @@ TEST(ConfigUpgrade, OldestFileReachesTheSchemaOfANewDatabase) {
   Logged log;
   const auto r = UpgradeConfigDatabase(oldDb.db, &oldDb.tr, QString(), log.options());
   EXPECT_EQ(r.outcome, ConfigUpgradeResult::Outcome::Upgraded);
-  EXPECT_EQ(r.finalVersion, "156");
+  EXPECT_EQ(r.finalVersion, "157");
 
   Conn newDb(cfgtest::newDatabase());
-  EXPECT_EQ(newDb.version(), "156");
+  EXPECT_EQ(newDb.version(), "157");
   const QStringList oldMeta = cfgtest::metadataDump(oldDb), newMeta = cfgtest::metadataDump(newDb);
   for (const QString& l : oldMeta)
     EXPECT_TRUE(newMeta.contains(l)) << "only after the upgrade: " << l.toStdString();
@@ -89,7 +89,7 @@ TEST(ConfigUpgrade, RepeatedStepsLeaveDataAndSchemaAlone) {
   Logged log;
   const auto r = UpgradeConfigDatabase(c.db, &c.tr, "114", log.options());
   EXPECT_EQ(r.outcome, ConfigUpgradeResult::Outcome::Upgraded);
-  EXPECT_EQ(c.version(), "156");
+  EXPECT_EQ(c.version(), "157");
   EXPECT_EQ(cfgtest::dataDump(c), data);
   EXPECT_EQ(cfgtest::metadataDump(c), meta);
   EXPECT_GT(r.skippedStatements, 0);  // the adding statements found their objects
@@ -100,7 +100,7 @@ TEST(ConfigUpgrade, ChosenStartOnACurrentFileRepeatsOnlyThatStep) {
   Logged log;
   const auto r = UpgradeConfigDatabase(c.db, &c.tr, "153", log.options());
   EXPECT_EQ(r.outcome, ConfigUpgradeResult::Outcome::Upgraded);
-  EXPECT_EQ(c.version(), "156");
+  EXPECT_EQ(c.version(), "157");
   ASSERT_EQ(log.notes.size(), 1);
   const ConfigUpgradeNote& n = log.notes.first();
   EXPECT_EQ(n.step, "153");
@@ -121,7 +121,7 @@ TEST(ConfigUpgrade, StartTextsThatMatchNoStepLeaveTheFileAlone) {
   const Case cases[] = {
       {"120", "100", ConfigUpgradeResult::Outcome::Unchanged, false},
       {"120", "101", ConfigUpgradeResult::Outcome::Unchanged, false},
-      {"156", "", ConfigUpgradeResult::Outcome::Unchanged, false},
+      {"157", "", ConfigUpgradeResult::Outcome::Unchanged, false},
       {"160", "", ConfigUpgradeResult::Outcome::Newer, false},
       {"160", "114", ConfigUpgradeResult::Outcome::Newer, false},
       {"12a", "", ConfigUpgradeResult::Outcome::NotANumber, false},
@@ -160,7 +160,7 @@ TEST(ConfigUpgrade, Step131CompletesAMissingStep130) {
       c.exec("DELETE FROM OP_VAR_DEFINE WHERE SIGLA IN ('OP_NO_MODPRES', 'OP_NO_MODAGENDA', 'OP_NO_MODLETTER', "
              "'OP_NO_FIRMADIG', 'OP_CLIN_BLOCCA', 'OP_CLIN_NODATE', 'F3', 'OP_PROFILO')");
     UpgradeConfigDatabase(c.db, &c.tr);
-    EXPECT_EQ(c.version(), "156");
+    EXPECT_EQ(c.version(), "157");
     EXPECT_EQ(c.scalar("select count(*) from OP_VAR_DEFINE where SIGLA in ('OP_NO_FIRMADIG', 'F3', 'OP_PROFILO')").toInt(),
               3);
     EXPECT_EQ(c.scalar("select SAVEPDF from STAMPE where ID = 1").toString(), missing ? "1" : "0");
@@ -179,7 +179,7 @@ TEST(ConfigUpgrade, Step155GeneratorsStartAtTheHighestKeys) {
   c.exec("CREATE TABLE COD_B (TERAPIA VARCHAR(10) NOT NULL, PROGRESSIVO SMALLINT, ID_COD INTEGER)");
   c.exec("INSERT INTO COD_B (TERAPIA, PROGRESSIVO, ID_COD) VALUES ('B', 0, 45)");
   UpgradeConfigDatabase(c.db, &c.tr);
-  EXPECT_EQ(c.version(), "156");
+  EXPECT_EQ(c.version(), "157");
   const char* sql = "select gen_id(COD_ID_GEN, 0), gen_id(DOC_ID_GEN, 0), gen_id(STAMPE_ID_GEN, 0) from RDB$DATABASE";
   EXPECT_EQ(c.rows(sql), QStringList{"45|7|12"});
 
@@ -188,6 +188,21 @@ TEST(ConfigUpgrade, Step155GeneratorsStartAtTheHighestKeys) {
   UpgradeConfigDatabase(c.db, &c.tr, "155", log.options());
   EXPECT_EQ(c.rows(sql), QStringList{"45|50|12"});
   EXPECT_TRUE(log.notes.isEmpty());
+}
+
+// Step 156 adds the generators of the clinical cases above the keys present; a new
+// database has them at 0.
+TEST(ConfigUpgrade, Step156CaseGeneratorsStartAtTheHighestKeys) {
+  const char* sql = "select gen_id(CASI_ID_GEN, 0), gen_id(CASI_DET_ID_GEN, 0), gen_id(CASI_DETS_ID_GEN, 0) from RDB$DATABASE";
+  Conn c(cfgtest::oldDatabase(156));
+  ASSERT_EQ(c.version(), "156");
+  c.exec("INSERT INTO CASICLINICI (ID_CASO, DESCRIZIONE) VALUES (4, 'Caso')");
+  c.exec("INSERT INTO DETCLINICA (ID_DETCASO, ID_CASO, TERAPIA) VALUES (9, 4, 'X')");
+  UpgradeConfigDatabase(c.db, &c.tr);
+  EXPECT_EQ(c.version(), "157");
+  EXPECT_EQ(c.rows(sql), QStringList{"4|9|0"});
+  Conn fresh(cfgtest::newDatabase());
+  EXPECT_EQ(fresh.rows(sql), QStringList{"0|0|0"});
 }
 
 // Step 119 renumbers the symbols 0, 1, 2 ... keeping the order of their numbers
@@ -240,7 +255,7 @@ TEST(ConfigUpgrade, Step125TotalsTimesAndMovesCosts) {
                  .arg(tempo));
   }
   UpgradeConfigDatabase(c.db, &c.tr);
-  EXPECT_EQ(c.version(), "156");
+  EXPECT_EQ(c.version(), "157");
   for (const char* t : {"CODICI", "COD_PROVA"}) {
     SCOPED_TRACE(t);
     EXPECT_EQ(c.rows(QString("select PROGRESSIVO, TEMPOTOT, COSTOLAB, TIPOPERCOP from %1 order by PROGRESSIVO").arg(t)),
@@ -279,7 +294,7 @@ TEST(ConfigUpgrade, OptionalFilesOfTheProgramFolder) {
   Conn c(cfgtest::oldDatabase(109));
   Logged log;
   const auto r = UpgradeConfigDatabase(c.db, &c.tr, QString(), log.options(dir.path()));
-  EXPECT_EQ(r.finalVersion, "156");
+  EXPECT_EQ(r.finalVersion, "157");
   EXPECT_TRUE(log.has("110", "newConfigImplant.txt"));
   EXPECT_FALSE(c.db.tableExists("IMPIANTI"));
   db::Query q(&c.db, &c.tr);

@@ -24,6 +24,7 @@
 #include "UserRegistry.h"
 #include "dbNameUtils.h"
 #include "patient/CopySpostaCommands.h"
+#include "chartrows/ChartTools.h"
 
 // --- clinical list
 
@@ -407,6 +408,7 @@ void TDMClt::UpdateActionStates() {
   TProgramsGateway::Of(*this).UpdateCommands();
   transfer::UpdateTransferCommands(*this);
   registers::ActionRegistroIncassiUpdate(*this);
+  chartrows::UpdateChartToolCommands(*this);
 }
 
 // --- clinical list

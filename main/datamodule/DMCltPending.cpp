@@ -23,6 +23,7 @@
 #include "registers/RegistersWindows.h"
 #include "tablet/LocalServerGateway.h"
 #include "ChartWidgetCommands.h"
+#include "chartrows/ChartTools.h"
 #include "Prompter.h"
 #include "QsLocale.h"
 #include "Splash.h"
@@ -33,8 +34,7 @@ namespace {
 // Commands placed on the main window, the chart host and the accounting window
 // whose service is not built yet.
 const char* const kNotYetBuilt[] = {
-    "ActionCompleanni", "ActionMostraUnione", "ActionCasoAdd", "ActionCasoImporta",
-    "ActionClinSostPrest",
+    "ActionCompleanni",
     "ActionImgFileAdd", "ActionImgFileAddVeloce", "ActionImgPaste", "ActionImgTwainScan", "ActionImgVideo",
     "ActionImgRx2", "ActionTwainSource",
     "ActionRubrica",
@@ -62,6 +62,7 @@ void TDMClt::WirePending() {
   BindDiaryCommands(*this);
   BindChartWidgetCommands(*this);
   BindCustomRecordCommands(*this);
+  chartrows::BindChartToolCommands(*this);
 
   Agenda().BindCommands();
   registers::BindRegisterCommands(*this);

@@ -367,6 +367,7 @@ const CommandText kCommands[] = {
     {"ActionPreventivo", "Preventivo", Pic::Print, {}},
     {"ActionClinPrezzo", "Cambia Prezzo", Pic::None, {}},
     {"ActionClinSostPrest", "Sostituisci prestazioni", Pic::None, {}},
+    {"ActionTabella", "Visione Tabellare", Pic::None, {}},
     {"ActionClinInsertData", "Data corrente nel diario clinico", Pic::None, QKeySequence(Qt::CTRL | Qt::Key_O)},
     {"ActionInsDataOp", "Data corrente + OP nel diario clinico", Pic::None, QKeySequence(Qt::ALT | Qt::Key_O)},
     {"ActionClinLineaDiario", "Inserisci Linea", Pic::None, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_L)},
@@ -563,7 +564,7 @@ void TLumetraeWnd::CreateMenus() {
          {"ActionNewTer", "ActionModTerapie", "ActionDelTer", nullptr, "ActionFattoTer", "ActionInCorsoTer",
           "ActionEscludi", "ActionTerNonAccettata", nullptr, "ActionClinInsertData", "ActionInsDataOp",
           "ActionClinLineaDiario", "ActionClinNoteGen", nullptr, "ActionPreventivo", "ActionClinPrezzo",
-          "ActionClinSostPrest", "ActionPrescrizioni", nullptr, "ActionCartellaCloseClinica"});
+          "ActionClinSostPrest", "ActionTabella", "ActionPrescrizioni", nullptr, "ActionCartellaCloseClinica"});
   // The picture behind the chart, the diagnosis label and the symbols' places.
   QMenu* chartPicture = submenu(this, nullptr, "TBXSubmenuSfondoClinica", QStringLiteral("Grafico clinico"));
   addAll(chartPicture, {"ActionSelGraf", nullptr, "ActionRxClinAddSfondo", "ActionRxClinAddSfondo2", "ActionRxClinDelSfondo",

@@ -4,6 +4,7 @@
 #include "AnamnesiNewFrm.h"
 #include "QRDlg.h"
 #include "FolderToolDialogs.h"
+#include "ChartToolDialogs.h"
 #include "ApriListPaz.h"
 
 #include <QApplication>
@@ -509,6 +510,7 @@ void RegisterRegistryDialogs() {
   RegisterRecallDialogs();
   RegisterApriListPazDialog();
   RegisterFolderToolDialogs();
+  RegisterChartToolDialogs();
   RegisterAnamnesiDialogs();
   RegisterAnamnesiDesigner();
   RegisterQRDialog();

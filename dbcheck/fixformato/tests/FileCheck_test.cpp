@@ -121,7 +121,7 @@ TEST(lmfixformato_FileCheck, ConfigurationDatabaseUpgradedEvenWhileInUse) {
   EXPECT_EQ(o.message, "Operazione terminata con successo");
   EXPECT_FALSE(check.connection().connected());
   other.tr.commit();
-  EXPECT_EQ(dbcheck::ReadConfigVersion(other.db), "156");
+  EXPECT_EQ(dbcheck::ReadConfigVersion(other.db), "157");
 
   // A newer file is left alone, and the window says why instead of a success.
   other.exec("COMMENT ON TABLE DB IS '160'");

@@ -1,6 +1,7 @@
 #include "ChartDialogs.h"
 
 #include "CartelleDlg.h"
+#include "ElencoCartelleDlg.h"
 #include "ChartZones.h"
 #include "ChartRowDialogs.h"
 #include "ConvenzioniANDlg.h"
@@ -18,6 +19,7 @@
 void RegisterChartDialogs() {
   RegisterTherapyDialogs();
   RegisterFolderDialogs();
+  RegisterFolderListDialog();
   RegisterTerapieDialogs();
   RegisterConvenzioniDialogs();
   RegisterChartRowDialogs();

@@ -134,14 +134,14 @@ TEST_F(DMStartup, OlderConfigurationIsConvertedAndImportedNewerIsLeftAlone) {
     const char* after;
     bool imported;
     bool warned;
-  } cases[] = {{119, "156", true, false}, {157, "157", false, true}};
+  } cases[] = {{119, "157", true, false}, {158, "158", false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     prompter.clear();
     QFile::remove(configPath());
-    if (c.version == 157) {
+    if (c.version == 158) {
       installConfig(cfgtest::newDatabase());
-      cfgtest::Conn(configPath()).exec("COMMENT ON TABLE DB IS '157'");
+      cfgtest::Conn(configPath()).exec("COMMENT ON TABLE DB IS '158'");
     } else {
       installConfig(cfgtest::oldDatabase(c.version));
     }
