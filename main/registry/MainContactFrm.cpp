@@ -379,6 +379,7 @@ TMainContactFrm::~TMainContactFrm() {
     m_thread->requestInterruption();
     m_thread->wait();
     delete m_thread;
+    QApplication::restoreOverrideCursor();
   }
 }
 

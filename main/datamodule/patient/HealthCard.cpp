@@ -1,5 +1,6 @@
 #include "HealthCard.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,7 +17,6 @@
 #include "Prompter.h"
 #include "RecOp.h"
 #include "SqlDataSet.h"
-#include "search/SearchAn.h"
 
 namespace card {
 
@@ -155,13 +155,19 @@ void TDMClt::RecuperaFromCard(const Pazdata& data) {
     loginByCard(*this, *login, cf);
     return;
   }
-  if (auto* search = qobject_cast<TSearchAnDlg*>(front)) {
-    search->Edit3->setText(cf);
-    search->SearchClick();
-    const int rows = search->RowCount();
+  if (cls == QLatin1String("TSearchAnDlg")) {
+    // The search dialog's own controls, by their names: the fiscal-code box, the search, the grid, OK.
+    auto* code = front->findChild<QLineEdit*>(QStringLiteral("Edit3"));
+    auto* run = front->findChild<QPushButton*>(QStringLiteral("BtnSearch"));
+    auto* ok = front->findChild<QPushButton*>(QStringLiteral("BtnOk"));
+    auto* grid = front->findChild<QAbstractItemView*>(QStringLiteral("cxGrid1DBTableView1"));
+    if (!code || !run || !ok || !grid || !grid->model()) return;
+    code->setText(cf);
+    run->click();
+    const int rows = grid->model()->rowCount();
     if (rows == 1) {
-      search->Results->first();
-      search->BtnOk->click();
+      grid->setCurrentIndex(grid->model()->index(0, 0));
+      ok->click();
     } else if (rows == 0) {
       ui::information(QStringLiteral("L'anagrafica %1 %2, cod fisc. %3, non è presente nei file aperti")
                           .arg(data.FCognome, data.FNome, cf));

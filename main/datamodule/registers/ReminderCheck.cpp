@@ -58,7 +58,8 @@ void TReminderCheck::StartReminderCheck() {
     m_dm.FTimerRic->deleteLater();
     m_dm.FTimerRic = nullptr;
   }
-  if (m_thread || !m_dm.IBDatabaseConfig->connected()) return;
+  if (m_started || !m_dm.IBDatabaseConfig->connected()) return;
+  m_started = true;
   QString filterOp, filterWorkstation;
   const TRecOp& op = m_dm.RecOpState();
   if (m_dm.OPAv() && !op.Sigla.isEmpty()) filterOp = op.Sigla;

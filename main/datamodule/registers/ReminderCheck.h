@@ -39,6 +39,7 @@ private:
   explicit TReminderCheck(TDMClt& dm);
   TDMClt& m_dm;
   QPointer<TRicThread> m_thread;
+  bool m_started = false;  // one check per run
 };
 
 // The timer's interval and whether it exists at all, from the per-user "alert" key:

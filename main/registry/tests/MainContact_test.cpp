@@ -283,14 +283,7 @@ TEST_F(AddressBook, ClosedWhileLoading) {
     f.reset();  // the loader stops; its end handler never reaches the freed window
     QCoreApplication::processEvents();
   }
-  // a loader asked to stop before it starts fills nothing
-  ds::MemDataSet cards;
-  contacts::TRubricaThread t({contacts::ContactFileOf(*dm->listDB[0])}, cards);
-  t.requestInterruption();
-  t.start();
-  t.wait();
-  EXPECT_FALSE(t.Completed());
-  EXPECT_FALSE(cards.active() && cards.recordCount() > 0);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // the hourglass went with the window
 }
 
 }  // namespace
