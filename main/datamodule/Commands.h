@@ -7,6 +7,7 @@
 #include <QString>
 
 #define LM_COMMANDS(X) \
+  X(Action1) \
   X(ActionAddAllegato) \
   X(ActionAgPrest) \
   X(ActionAgenda) \
@@ -86,12 +87,14 @@
   X(ActionCopiaSposta) \
   X(ActionDelAn) \
   X(ActionDelCartella) \
+  X(ActionDelCron) \
   X(ActionDelLock) \
   X(ActionDelTer) \
   X(ActionDepDel) \
   X(ActionDepMod) \
   X(ActionDepNew) \
   X(ActionDesign) \
+  X(ActionDocLettera) \
   X(ActionElencoAllegati) \
   X(ActionEmail) \
   X(ActionEmailDoc) \
@@ -189,6 +192,7 @@
   X(ActionModule) \
   X(ActionModuleElenco) \
   X(ActionMostraUnione) \
+  X(ActionNegativo) \
   X(ActionNewCartella) \
   X(ActionNewTer) \
   X(ActionNewTerEstet) \
@@ -257,6 +261,7 @@
   X(ActionSimboliGrafici) \
   X(ActionSkype) \
   X(ActionSms) \
+  X(ActionSterilizzazione) \
   X(ActionStFisc) \
   X(ActionStampa) \
   X(ActionStampaEsporta) \

@@ -128,7 +128,17 @@ void TDMClt::ActionCartellaClinicaExecute(int kind) {
     qApp->setProperty("Tag", kind);
     const bool folders = IBCart->active() && !IBCart->isEmpty();
     const int folderNumber = folders ? FieldInt(IBCart, "NUMERO_CARTELLA") : 0;
-    // 5.4
+    // 5.4 (the reminder timer waits while the chart window opens)
+    struct PauseReminders {
+      QTimer* t;
+      bool was;
+      explicit PauseReminders(QTimer* timer) : t(timer), was(timer && timer->isActive()) {
+        if (was) t->stop();
+      }
+      ~PauseReminders() {
+        if (was && t) t->start();
+      }
+    } pause(FTimerRic);
     if (host) {
       assegnaClient(host, nullptr);
     } else {

@@ -20,6 +20,7 @@
 #include "Alias.h"
 #include "Commands.h"
 #include "DMClt.h"
+#include "registers/ReminderCheck.h"
 #include "programs/RestServerLibrary.h"
 #include "PdfCommands.h"
 #include "InvoiceCounter.h"
@@ -266,27 +267,13 @@ TDMClt::TDMClt(QObject* parent)
   // queue; "Stampa" offers a PDF file when there is none (rpt::Report::Print).
 
   // 12. the one-shot reminder timer
-  FTimerRic = new QTimer(this);
-  FTimerRic->setObjectName(QStringLiteral("FTimerRic"));
-  FTimerRic->setSingleShot(true);
-  FTimerRic->setInterval(12000);
-  connect(FTimerRic, &QTimer::timeout, this, [this] {
-    // The reminder check comes with the reminders; the timer is spent either way.
-    FTimerRic->deleteLater();
-    FTimerRic = nullptr;
-  });
-  {
-    settings::UserRegistry r;
-    bool remove = false;
-    if (r.OpenKey(QStringLiteral("\\software\\quor software\\lumetra\\alert"), false)) {
-      remove = r.ReadBool(QStringLiteral("avvio"), false);
-      if (r.ValueExists(QStringLiteral("timein"))) FTimerRic->setInterval(r.ReadInteger(QStringLiteral("timein")) * 1000);
-      if (FTimerRic->interval() == 0) FTimerRic->setInterval(500);
-    }
-    if (remove) {
-      delete FTimerRic;
-      FTimerRic = nullptr;
-    }
+  // Interval from the per-user "alert" key; "avvio" true: no reminder check in this run.
+  if (const int interval = registers::ReminderTimerInterval(); interval > 0) {
+    FTimerRic = new QTimer(this);
+    FTimerRic->setObjectName(QStringLiteral("FTimerRic"));
+    FTimerRic->setSingleShot(true);
+    FTimerRic->setInterval(interval);
+    connect(FTimerRic, &QTimer::timeout, this, [this] { registers::TReminderCheck::Of(*this).StartReminderCheck(); });
   }
 
   Action(cmd::ActionImgVideo)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));  // 13

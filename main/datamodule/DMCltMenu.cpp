@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 
+#include "menus/SectionCommands.h"
 #include "menus/WindowToggles.h"
 #include "documents/DocumentCommands.h"
 #include "Commands.h"
@@ -403,6 +404,7 @@ void TDMClt::UpdateActionStates() {
     Action(QString::fromLatin1(a))->setVisible(chart != nullptr);
   for (const char* a : {"WinPalette", "WinClin"}) Action(QString::fromLatin1(a))->setVisible(chart && !general);
   menus::WindowTogglesUpdate(*this);
+  menus::UpdateSectionCommands(*this);
   FAgenda->UpdateCommands();
   modules::UpdateModuleCommands(*this);
   TProgramsGateway::Of(*this).UpdateCommands();

@@ -122,11 +122,6 @@ void TDMClt::ProntuarioLiberaRisorse() {
   TModulesGateway::Of(*this).ProntuarioLiberaRisorse();
   QuorDevice().LeggiDati();
 }
-void TDMClt::RecuperaFromCard(const Pazdata& data) {
-  // Somebody is at the reader: the idle log-off starts counting again.
-  IdleTimer()->Activity();
-  pending("RecuperaFromCard", data.FCodiceFiscale.left(16));
-}
 // The settings command, opened on its cloud page.
 void TDMClt::ActionCloudConfiguraExecute() { Action(cmd::ActionCloudConfigura)->trigger(); }
 

@@ -16,6 +16,7 @@
 #include "documents/DocumentCommands.h"
 #include "NotAvailable.h"
 #include "images/ImageWindowCommands.h"
+#include "menus/SectionCommands.h"
 #include "modules/ModuleCommands.h"
 #include "patient/CopySpostaCommands.h"
 #include "patient/FolderTools.h"
@@ -37,9 +38,6 @@ const char* const kNotYetBuilt[] = {
     "ActionCompleanni",
     "ActionImgFileAdd", "ActionImgFileAddVeloce", "ActionImgPaste", "ActionImgTwainScan", "ActionImgVideo",
     "ActionImgRx2", "ActionTwainSource",
-    "ActionRubrica",
-    "ActionIntest",
-    "ActionManualiIndice",
 };
 
 // Closes the document window that holds w (its Close: the window's own closing runs).
@@ -72,6 +70,7 @@ void TDMClt::WirePending() {
   modules::BindModuleCommands(*this);
   TLocalServerGateway::Of(*this).BindCommands();
   BindDocumentCommands(*this);
+  menus::BindSectionCommands(*this);
   // The documents window: for the patient, or (tag 1) template management.
   BindCommand(cmd::ActionAnLettera, [this] { ActionAnLetteraExecute(Action(cmd::ActionAnLettera)->property("Tag").toInt()); });
   BindCommand(cmd::ActionAnLettereImp, [this] { ActionAnLetteraExecute(1); });

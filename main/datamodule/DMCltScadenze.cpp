@@ -8,6 +8,7 @@
 
 #include "AlertWindow.h"
 #include "DMClt.h"
+#include "registers/ReminderCheck.h"
 #include "RecOp.h"
 #include "ThreadGdb.h"
 #include "FbDatabase.h"
@@ -233,6 +234,7 @@ void TDMClt::dxAlertWindowManagerMsgBeforeShow(ui::AlertWindow* window) {
 }
 
 void TDMClt::dxAlertWindowManager1Click(ui::AlertWindow* window) {
+  if (registers::TReminderCheck::Of(*this).MSNPopUpRicorrURLClick(window)) return;
   if (!window->HasCaption(kScadenze)) return;
   window->close();
   // The summaries program opens on its due-date schedule.

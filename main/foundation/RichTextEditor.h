@@ -15,6 +15,7 @@ struct TRichEditRequest {
   QString op;
   bool gotolast = false;   // caret at the end when shown
   QString caption;         // the editor window's caption; empty: its own
+  bool hideBackColor = false;  // the background-colour button hidden (letterheads)
 };
 
 // (rtf in and out, request, owner) -> true when the text was changed (rtf then holds it).

@@ -412,7 +412,10 @@ const CommandText kCommands[] = {
     {"ActionAgenda", "Agenda", Pic::Calendar, {}},
     {"ActionFornitori", "Schede Fornitori", Pic::Truck, QKeySequence(Qt::CTRL | Qt::Key_F9)},
     {"ActionMagazzino", "Magazzino", Pic::Box, {}},
-    {"ActionRubrica", "Rubrica", Pic::Book, {}},
+    {"ActionRubrica", "Rubrica", Pic::Book, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_R)},
+    {"ActionNegativo", "Negativoscopio", Pic::None, {}},
+    {"ActionSterilizzazione", "Registra Sterilizzazione", Pic::None, {}},
+    {"ActionDelCron", "Elimina cronologia file", Pic::None, {}},
     // summaries
     {"ActionRiepCont", "Riepiloghi contabili e statistiche", Pic::Chart, {}},
     {"ActionStatAn", "Gestione anagrafiche", Pic::None, {}},
@@ -538,7 +541,7 @@ void TLumetraeWnd::CreateMenus() {
                           "ActionFileNuovo", "ActionFileChiudi",
                           "ActionFileCentralizzati", "ActionFileOpenDefault", "ActionFilePassword", nullptr,
                           "ActionUtilUnisciFile", "ActionUtilFormatoFile", "ActionManut", "ActionDelLock",
-                          "ActionClientClose", nullptr, "ActionLoginOp", "ActionLogoffOp", nullptr});
+                          "ActionClientClose", "ActionDelCron", nullptr, "ActionLoginOp", "ActionLogoffOp", nullptr});
   TBXItemEsci = item(this, "TBXItemEsci", QStringLiteral("Esci"), Pic::Exit);
   connect(TBXItemEsci, &QAction::triggered, this, &QWidget::close);
   TBXSubmenuFile->addAction(TBXItemEsci);
@@ -554,7 +557,7 @@ void TLumetraeWnd::CreateMenus() {
   addAll(TBXSubmenuItemCartelle, {"ActionNewCartella", "ActionModCartelle", "ActionDelCartella", nullptr,
                                   "ActionCartelleElenco", "ActionCartelDuplica", "ActionCartUnisci",
                                   "ActionMostraUnione", "ActionCartelleCloseAll", nullptr, "ActionZoneMancanti",
-                                  "ActionClinCancParz"});
+                                  "ActionClinCancParz", nullptr, "ActionSterilizzazione"});
   TBXSubmenuItemCartTip = submenu(this, nullptr, "TBXSubmenuItemCartTip", QStringLiteral("Cartelle tipiche"));
   addAll(TBXSubmenuItemCartTip, {"ActionCasoAdd", "ActionCasoImporta"});
   TBXSubmenuItemCartelle->addMenu(TBXSubmenuItemCartTip);
@@ -640,7 +643,7 @@ void TLumetraeWnd::CreateMenus() {
   // The items run the sensor commands of the devices they show (CaricaSensori).
   connect(TBXItemSensore1, &QAction::triggered, this, [] { cmd("ActionImgRx1")->trigger(); });
   connect(TBXItemSensore2, &QAction::triggered, this, [] { cmd("ActionImgRx2")->trigger(); });
-  addAll(TBXSubmenuVaiA, {"ActionAgenda", "ActionImmagine", "ActionRubrica", nullptr});
+  addAll(TBXSubmenuVaiA, {"ActionAgenda", "ActionImmagine", "ActionRubrica", "ActionNegativo", nullptr});
   TBXSubmenuVaiA->addAction(TBXItemSensore1);
   TBXSubmenuVaiA->addAction(TBXItemSensore2);
 

@@ -2,6 +2,11 @@
 #include <QApplication>
 
 #include "ConsegnaLaboratorioFrm.h"
+#include "DMShared.h"
+#include "MsMsgFrm.h"
+#include "RegSterilizzazioneDlg.h"
+#include "SqlDataSet.h"
+#include "registers/ReminderCheck.h"
 #include "SterilizzazioniFrm.h"
 #include "registers/RegistersWindows.h"
 
@@ -40,5 +45,21 @@ void RegisterRegistersWindows() {
     auto* iface = new LabWeekWindow(w);
     QObject::connect(w, &QObject::destroyed, [iface] { delete iface; });
     return iface;
+  };
+  registers::RegistersWindows().Sterilizzazione = [](TDMClt& dm, ds::SqlDataSet& cycles, int idPaz, int idCart,
+                                                     const QString& op) {
+    db::Database* config = dmshared::ConfigDatabase(dm);
+    if (!config) return false;
+    TRegSterilizzazioneDlg d(cycles, *config, OperatorChoices(dm), QApplication::activeWindow());
+    d.IDPaz = idPaz;
+    d.IDCart = idCart;
+    d.OP = op;
+    return d.exec() == QDialog::Accepted;
+  };
+  registers::ReminderWindow() = [](const QString& descrizione, const QString& messaggio, int criterio,
+                                   const QString& sottocriterio) {
+    TMsMsgFrm f(QApplication::activeWindow());
+    f.SetReminder(descrizione, messaggio, criterio, sottocriterio);
+    return f.exec() == QDialog::Accepted;
   };
 }

@@ -567,3 +567,5 @@ void TSterilizzazioniFrm::done(int r) {
   QDialog::done(r);
 }
 
+
+QList<QPair<QString, QString>> OperatorChoices(TDMClt& dm) { return operatorsOf(dm); }

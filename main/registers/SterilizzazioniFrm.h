@@ -181,3 +181,5 @@ private:
 
 // Fills the data module's window table with the registers' windows.
 void RegisterRegistersWindows();
+// Code and description of each operator, for the cycle dialog's operator list.
+QList<QPair<QString, QString>> OperatorChoices(TDMClt& dm);

@@ -1,4 +1,5 @@
 #include "Anagraf.h"
+#include "MainContactFrm.h"
 
 #include "AnamnesiFrm.h"
 #include "AnamnesiNewFrm.h"
@@ -267,6 +268,7 @@ void TAnagrafDlg::SetNuova(int idx, bool isNew) {
 void TAnagrafDlg::BindRecord(ds::DataSet* record) {
   FRecord = record;
   DMClt->Patient().SetRegistryRecord(record);
+  setProperty("CardDataSet", QVariant::fromValue<QObject*>(record));  // health-card data go here
   isLoading = true;
   delete cxDBVerticalGrid1;
   cxDBVerticalGrid1 = new ui::PropertyGrid(record, this);
@@ -500,6 +502,7 @@ public:
 }  // namespace
 
 void RegisterRegistryDialogs() {
+  RegisterContactWindows();
   DMDialogs().Anagraf = [] { return std::make_unique<AnagrafDialog>(); };
   // A patient of another file shown as it is stored: nothing can be changed.
   DMDialogs().AnagrafReadOnly = [](ds::DataSet& row) {

@@ -8,6 +8,10 @@
 #include <memory>
 
 class QWidget;
+class QString;
+namespace ds {
+class SqlDataSet;
+}
 class TDMClt;
 struct TMessage;
 
@@ -35,6 +39,8 @@ struct TRegistersWindows {
   std::function<std::unique_ptr<IRegistersWindow>(TDMClt& dm)> Registers;
   // Made with its parent (nullptr: a top-level window); it frees itself when closed.
   std::function<ILabWeekWindow*(TDMClt& dm, QWidget* parent)> LabWeek;
+  // TRegSterilizzazioneDlg on a folder's cycles (open); true when closed with OK.
+  std::function<bool(TDMClt& dm, ds::SqlDataSet& cycles, int idPaz, int idCart, const QString& op)> Sterilizzazione;
 };
 TRegistersWindows& RegistersWindows();
 

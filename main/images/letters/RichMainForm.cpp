@@ -599,6 +599,7 @@ void RegisterRichTextEditor() {
     form.gotolast = r.gotolast;
     form.SetReadOnly(r.readOnly);
     if (!r.caption.isEmpty()) form.setWindowTitle(r.caption);
+    if (r.hideBackColor && form.ColorComboBack) form.ColorComboBack->setVisible(false);
     form.LoadRtf(rtf);
     form.exec();
     if (!form.Modified()) return false;

@@ -1,0 +1,193 @@
+#include "HealthCard.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "AlertWindow.h"
+#include "Commands.h"
+#include "DMClt.h"
+#include "DMCltOperator.h"
+#include "FbDatabase.h"
+#include "FiscalCode.h"
+#include "Ipc.h"
+#include "LoginOp.h"
+#include "MemDataSet.h"
+#include "Prompter.h"
+#include "RecOp.h"
+#include "SqlDataSet.h"
+
+namespace card {
+
+QWidget* ForegroundWindow() {
+  if (QWidget* w = QApplication::activeModalWidget()) return w;
+  return QApplication::activeWindow();
+}
+
+namespace {
+ipc::Window* suiteWindow(QWidget* w) {
+  if (!w) return nullptr;
+  for (ipc::Window* iw : w->findChildren<ipc::Window*>(Qt::FindDirectChildrenOnly))
+    if (!iw->className().isEmpty()) return iw;
+  return nullptr;
+}
+}  // namespace
+
+QString ForegroundClass(QWidget* w) {
+  if (!w) return QString();
+  if (ipc::Window* iw = suiteWindow(w)) return iw->className().left(128);
+  return QString::fromLatin1(w->metaObject()->className()).left(128);
+}
+
+ipc::HWND ForegroundHandle(QWidget* w) {
+  if (ipc::Window* iw = suiteWindow(w)) return iw->handle();
+  return 0;
+}
+
+QByteArray AgendaReply(const QString& text) { return ipc::AnsiText(text.left(127)); }
+
+ds::DataSet* CardDataSet(QWidget* w) {
+  return w ? qobject_cast<ds::DataSet*>(w->property("CardDataSet").value<QObject*>()) : nullptr;
+}
+
+QString ComuneOf(db::Database& config, const QString& codice) {
+  if (codice.isEmpty() || !config.connected()) return QString();
+  db::Transaction tr(&config);
+  tr.setParams({"read_committed", "rec_version", "nowait", "read"});
+  tr.start();
+  db::Query q(&config, &tr);
+  q.setSQL(QStringLiteral("select COMUNE from COMUNI where CODICE = :CODICE"));
+  q.bind(QStringLiteral("CODICE"), codice);
+  q.execute();
+  const QString comune = q.next() ? q.value(0).asString().trimmed() : QString();
+  q.close();
+  tr.commit();
+  return comune;
+}
+
+void FillHolder(ds::DataSet& d, const Pazdata& data, const QString& comune, bool correctCf) {
+  if (!d.isEditing()) d.edit();
+  if (!data.FCognome.isEmpty()) {
+    d.fieldByName("COGNOME").setAsString(data.FCognome);
+    d.fieldByName("NOME").setAsString(data.FNome);
+  }
+  d.fieldByName("SESSO").setAsString(data.FSesso);
+  if (data.FDataNascita.isValid()) d.fieldByName("DATA_DI_NASCITA").setAsDate(data.FDataNascita);
+  if (correctCf && d.fieldByName("CF").asString() != data.FCodiceFiscale)
+    ui::information(QStringLiteral("il codice fiscale viene corretto con quello della tessera sanitaria"));
+  d.fieldByName("CF").setAsString(data.FCodiceFiscale);
+  if (!comune.isEmpty()) d.fieldByName("NATO_A").setAsString(comune);
+}
+
+}  // namespace card
+
+namespace {
+
+void notice(TDMClt& dm, const QString& text) {
+  if (ui::AlertWindow* w = dm.dxAlertWindowManager1->Show(QStringLiteral("Avviso"), text, 10)) w->RemoveButtons();
+}
+
+// The operator whose personal code is the card's logs in through the dialog's own
+// accept path; no password is read or typed.
+void loginByCard(TDMClt& dm, TLoginOpDlg& dlg, const QString& cf) {
+  if (cf.isEmpty() || !dm.IBDatabaseConfig->connected()) return;
+  db::Transaction tr(dm.IBDatabaseConfig);
+  tr.setParams({"read_committed", "rec_version", "nowait", "read"});
+  tr.start();
+  db::Query q(dm.IBDatabaseConfig, &tr);
+  q.setSQL(QStringLiteral("select count(*) from OPERATORI where OP_NO_CLINICO > -1 and CODICE_AUT = :CF"));
+  q.bind(QStringLiteral("CF"), cf);
+  const bool known = q.scalar().toInt() > 0;
+  tr.commit();
+  if (!known) return;
+  const bool byCode = dlg.UseCode;
+  dlg.UseCode = true;
+  dlg.EditLogin->setText(cf);
+  dlg.accept();
+  if (dlg.result() != QDialog::Accepted) {
+    dlg.UseCode = byCode;
+    dlg.EditLogin->clear();
+  }
+}
+
+}  // namespace
+
+void TDMClt::RecuperaFromCard(const Pazdata& data) {
+  // Somebody is at the reader: the idle log-off starts counting again.
+  IdleTimer()->Activity();
+  const bool mayWork = !OPAv() || FRecOp.Logged();
+  QWidget* front = card::ForegroundWindow();
+  const QString cls = card::ForegroundClass(front);
+  const QString cf = data.FCodiceFiscale;
+
+  if (cls == QLatin1String("TQUOR_AGENDA") || cls == QLatin1String("TAppEditDlg")) {
+    if (!mayWork) return;
+    QString text;
+    if (!CercaPazientePerCodiceFiscale(cf, false, &text))
+      text = data.FCognome + QLatin1Char(',') + data.FNome + QLatin1Char(',');
+    const ipc::HWND to = card::ForegroundHandle(front);
+    if (to) ipc::SendCopyData(to, ipc::HWND(MainWindowHandle), 200, card::AgendaReply(text));
+    return;
+  }
+  if (cls == QLatin1String("TRegFatDlg")) {
+    ds::DataSet* d = card::CardDataSet(front);
+    if (!d) return;
+    if (!cf.isEmpty() || data.FstrOrig.isEmpty()) {
+      card::FillHolder(*d, data, card::ComuneOf(*IBDatabaseConfig, data.FCodComune), false);
+      notice(*this, QStringLiteral("Cliente letto dalla tessera sanitaria"));
+    } else {
+      // A barcode without a fiscal code: the revenue stamp.
+      if (ds::Field* stamp = d->findField(QStringLiteral("MARCA_BOLLO"))) {
+        if (!d->isEditing()) d->edit();
+        stamp->setAsString(stamp->size() > 0 ? data.FstrOrig.left(stamp->size()) : data.FstrOrig);
+      }
+      notice(*this, QStringLiteral("Marca da bollo letta"));
+    }
+    return;
+  }
+  if (cls == QLatin1String("TAnagrafDlg")) {
+    if (ds::DataSet* d = card::CardDataSet(front))
+      card::FillHolder(*d, data, card::ComuneOf(*IBDatabaseConfig, data.FCodComune), true);
+    return;
+  }
+  if (auto* login = qobject_cast<TLoginOpDlg*>(front)) {
+    loginByCard(*this, *login, cf);
+    return;
+  }
+  if (cls == QLatin1String("TSearchAnDlg")) {
+    // The search dialog's own controls, by their names: the fiscal-code box, the search, the grid, OK.
+    auto* code = front->findChild<QLineEdit*>(QStringLiteral("Edit3"));
+    auto* run = front->findChild<QPushButton*>(QStringLiteral("BtnSearch"));
+    auto* ok = front->findChild<QPushButton*>(QStringLiteral("BtnOk"));
+    auto* grid = front->findChild<QAbstractItemView*>(QStringLiteral("cxGrid1DBTableView1"));
+    if (!code || !run || !ok || !grid || !grid->model()) return;
+    code->setText(cf);
+    run->click();
+    const int rows = grid->model()->rowCount();
+    if (rows == 1) {
+      grid->setCurrentIndex(grid->model()->index(0, 0));
+      ok->click();
+    } else if (rows == 0) {
+      ui::information(QStringLiteral("L'anagrafica %1 %2, cod fisc. %3, non è presente nei file aperti")
+                          .arg(data.FCognome, data.FNome, cf));
+    }
+    return;
+  }
+  // Any other window: open the card holder's folder.
+  if (!mayWork) return;
+  if (OPAv() && FRecOp.State.contains(TOpState::noClin) && FRecOp.State.contains(TOpState::noCont) &&
+      FRecOp.State.contains(TOpState::noOrto) && FRecOp.State.contains(TOpState::noPerio))
+    return;
+  if (CercaPazientePerCodiceFiscale(cf, true, nullptr)) return;
+  QString text = data.FCognome.isEmpty()
+                     ? QStringLiteral("L'anagrafica con cod fisc. %1, non è presente nei file aperti").arg(cf)
+                     : QStringLiteral("L'anagrafica %1 %2, cod fisc. %3, non è presente nei file aperti")
+                           .arg(data.FCognome, data.FNome, cf);
+  text += QStringLiteral("\r\nVuoi inserirlo come nuovo paziente?");
+  if (ui::messageDlg(text, ui::Kind::Confirmation, {ui::Button::Ok, ui::Button::Cancel}, ui::Button::Ok) !=
+      ui::Button::Ok)
+    return;
+  LastCardData = data;
+  Action(cmd::ActionNuovaAn)->trigger();
+}
