@@ -431,6 +431,8 @@ TDMClt::~TDMClt() {
   // The components go before the connections they are bound to; what holds handlers on
   // one of them (the pathology table on kbmPatologie) goes before it.
   Patologie.reset();
+  // The clinical cases' datasets, made on first use as a child, are bound to the configuration.
+  delete findChild<QObject*>(QStringLiteral("CaseStore"), Qt::FindDirectChildrenOnly);
   for (QObject* c : m_components.values())
     if (auto* d = qobject_cast<ds::DataSet*>(c)) {
       try {

@@ -75,8 +75,8 @@ TEST(lmfixformato_FixForms, ListsFileChoiceAndButtonStates) {
   EXPECT_EQ(f.ComboRel->itemText(0), "153");
   EXPECT_EQ(f.ComboRel->itemText(49), "104");
   EXPECT_EQ(f.ComboRel->currentText(), "150");
-  EXPECT_EQ(f.ComboRelCfg->count(), 57);
-  EXPECT_EQ(f.ComboRelCfg->itemText(56), "100");
+  EXPECT_EQ(f.ComboRelCfg->count(), 58);  // the configuration's versions, 157 down to 100
+  EXPECT_EQ(f.ComboRelCfg->itemText(57), "100");
   EXPECT_EQ(f.ComboRelCfg->currentText(), "153");
   EXPECT_EQ(enabled(f), QList<bool>({false, false, false, false, false, true}));
   EXPECT_FALSE(f.GroupBoxFile->isHidden());

@@ -94,7 +94,7 @@ void BM_BareRoundTripSelectAndInsert(benchmark::State& state) {
   });
   const int port = server.bind_to_any_port("127.0.0.1");
   std::thread listening([&] { server.listen_after_bind(); });
-  server.wait_until_ready();
+  for (int i = 0; i < 500 && !server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   httplib::Client c("127.0.0.1", port);
   int n = 0;
   for (auto _ : state) {

@@ -195,8 +195,9 @@ TEST_F(DMAnamnesis, CommandNeedsTheQuestionnaireRowAndAppendsTodaysRow) {
     dateShown = dm->IBAnmnesi->fieldByName("DATA").asDate().toString("yyyy-MM-dd");
     dm->IBAnmnesi->post();
   };
-  dm->Action("ActionAnamnesi")->trigger();  // no patient: said, nothing opened
-  EXPECT_TRUE(shown("Nessun paziente aperto")) << promptTexts();
+  dm->UpdateActionStates();  // no patient: the command is disabled, nothing opens
+  EXPECT_FALSE(dm->Action("ActionAnamnesi")->isEnabled());
+  dm->Action("ActionAnamnesi")->trigger();
   dm->SetCurIdFile(0);
   dm->CaricaPaziente(12);
   dm->Action("ActionAnamnesi")->trigger();

@@ -17,6 +17,7 @@
 #include "DataModuleFixture.h"
 #include "FbDatabase.h"
 #include "MainMessages.h"
+#include "SqlDataSet.h"
 #include "TestFrame.h"
 #include "Window.h"
 #include "programs/RestServerLibrary.h"

@@ -171,7 +171,11 @@ TEST_F(Operator, IdleLogoffFiresOnlyAfterTheTimeWithoutInput) {
          QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
          QCoreApplication::sendEvent(frame->area, &key);
        }},
-      {"card", [&] { dm->RecuperaFromCard(card); }},
+      {"card",
+       [&] {
+         prompter.answer(ui::Button::No);  // a card of nobody: not added as a new patient
+         dm->RecuperaFromCard(card);
+       }},
   };
   for (const auto& [kind, input] : inputs)
     for (int i = 0; i < 10; ++i) {

@@ -101,8 +101,7 @@ TEST_F(Commands, NotYetBuiltCommandsRefuseShownAndLogged) {
   const struct {
     const char* action;
     const char* caption;
-  } cases[] = {{"ActionCompleanni", "Compleanni"}, {"ActionRubrica", "Rubrica"}, {"ActionIntest", "Intestazioni"},
-               {"ActionClientClose", "Chiudi Lumetra sui PC in rete"}};
+  } cases[] = {{"ActionCompleanni", "Compleanni"}, {"ActionClientClose", "Chiudi Lumetra sui PC in rete"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.action);
     QAction* a = dm->Action(c.action);

@@ -68,6 +68,9 @@ TEST(StockTemplates, EachPrints) {
                         {{QDateTime(QDate(2024, 5, 3), QTime(9, 30)), "KIT", "Per ciclo", "Rossi Mario", "Eseguito", 2}});
   auto report = table({"TITOLO", "DATA"}, {{"Ecografia addome", QDate(2024, 3, 1)}});
   auto images = table({"FileImmagine", "Data"}, {});
+  auto byKind = table({"SIGLA", "Descrizione", "Entrata", "Uscita"}, {{"CO", "Contanti", 150.0, 0.0}});
+  auto byDesk = table({"SIGLA", "Descrizione", "Entrata", "Uscita"}, {{"C1", "Cassa studio", 150.0, 0.0}});
+  auto byOperator = table({"Sigla", "Descrizione", "Entrata", "Uscita"}, {{"MR", "Mario Rossi", 150.0, 0.0}});
   struct Expect {
     const char* file;
     QStringList texts;
@@ -98,6 +101,8 @@ TEST(StockTemplates, EachPrints) {
       {"Referti/RefertoA4.fr3", {"Ecografia addome", "Paziente: Cognome paziente Nome paziente", "01/03/2024", "Esito nella norma"}},
       {"Referti/RefertoA5.fr3", {"Ecografia addome", "Esito nella norma", "Referto - pagina 1 di 1"}},
       {"Referti/RefertoA4Img.fr3", {"Ecografia addome", "Esito nella norma"}},
+      {"Registrazioni_varie/Registrazioni_varie.fr3", {"Registro Sterilizzazioni", "Rossi Mario", "Pagina 1 di 1"}},
+      {"Registro_Incassi/Registro_Incassi.fr3", {"Registro Sterilizzazioni", "Rossi Mario", "Totali per tipo di pagamento", "Cassa studio", "Mario Rossi"}},
       {"RegCuranimbus/RegCuranimbus.fr3", {"Registrazione Curanimbus", "Gentile Nome Cognome", "Nome utente: utente"}},
   };
   int seen = 0;
@@ -115,6 +120,10 @@ TEST(StockTemplates, EachPrints) {
     r.SetDataSet("DMClt.IBAn", patient.get());
     r.SetDataSet("DMClt.IBAnmnesi", anamnesis.get());
     r.SetDataSet("dxMemData1", register_.get());
+    // The cash register's totals by payment kind, cash desk or bank, and operator.
+    r.SetDataSet("TotTipoPag", byKind.get());
+    r.SetDataSet("TotCasseBanche", byDesk.get());
+    r.SetDataSet("TotOp", byOperator.get());
     r.SetVariable("NomeElenco", rpt::Report::QuotedString("Registro Sterilizzazioni"));
     r.SetVariable("Periodo", "'dal 01/05/2024 al 31/05/2024'");
     r.SetDataSet("frDBGrafico", yearly.get());
