@@ -183,31 +183,30 @@ TEST_F(DMChartTools, AReadOnlyFolderIsNotWritten) {
   EXPECT_EQ(chart(), before);
 }
 
-// Disabled until its expectations are checked against the window and the quote order (new this week).
-TEST_F(DMChartTools, DISABLED_AFailedAdditionPutsTheDeletedRowsBack) {
+TEST_F(DMChartTools, AFailedAdditionPutsTheDeletedRowsBack) {
   sql("create exception E_NO 'riga rifiutata'");
-  sql("create trigger T_NO for CLINICA before insert as begin if (new.TERAPIA = 'N' and new.DENTE = '41') then "
+  sql("create trigger T_NO for CLINICA before insert as begin if (new.TERAPIA = 'N' and new.DENTE = '31') then "
       "exception E_NO; end");
   load();
-  const QStringList before = chart();
   auto plan = planOfFolder();
-  chartrows::ReplaceCode(plan, "B", "N", eur(80), "CODICI");  // the quote's order: B before C, so B stays replaced
-  chartrows::ReplaceCode(plan, "C", "N", eur(80), "CODICI");
+  chartrows::ReplaceCode(plan, "A", "N", eur(80), "CODICI");  // the quote's order: A before B, so A stays replaced
+  chartrows::ReplaceCode(plan, "B", "N", eur(80), "CODICI");
   try {
     chartrows::ApplyReplacePlan(*dm, plan);
     FAIL() << "no failure";
   } catch (const lm::Error& e) {
     EXPECT_TRUE(QString::fromUtf8(e.what()).contains("ripristinate")) << e.what();
   }
-  // C's row is back as it was (key, price); nothing of N on 41.
-  QStringList expected = before;
-  expected.removeAll("6 B 31 head 0 50");
-  expected << "new N 31 head 0 60" << "new N 31 of-new 0 20";
-  expected.sort();
-  QStringList now = chart();
-  now.sort();
-  EXPECT_EQ(now, expected);
-  EXPECT_EQ(dm->IBClin->recordCount(), 8);
+  // B's row is back as it was (key, price); nothing of N on 31; A's rows to do are N now, the done one stays.
+  EXPECT_EQ(rows("select AUTOID || ' ' || TERAPIA || ' ' || DENTE || ' ' || cast(PREZZO as integer) from CLINICA "
+                 "where NUMERO_CARTELLA = 1 and DENTE = '31'"),
+            QStringList{"6 B 31 50"});
+  EXPECT_EQ(rows("select count(*) from CLINICA where NUMERO_CARTELLA = 1 and TERAPIA = 'A' and FATTO = '0'"),
+            QStringList{"0"});
+  EXPECT_EQ(rows("select count(*) from CLINICA where NUMERO_CARTELLA = 1 and TERAPIA = 'A' and FATTO = '1'"),
+            QStringList{"1"});
+  EXPECT_EQ(rows("select distinct DENTE from CLINICA where NUMERO_CARTELLA = 1 and TERAPIA = 'N' order by DENTE"),
+            (QStringList{"11", "12", "13"}));
 }
 
 TEST_F(DMChartTools, TheCombinedViewShowsEveryFolderAndGivesTheSameRowsBack) {
