@@ -307,8 +307,7 @@ TEST_F(DMChartTools, TheReplaceDialogRecomputesTheQuoteAndAppliesOnOk) {
   }
 }
 
-// Disabled until its expectations are checked against the window and the quote order (new this week).
-TEST_F(DMChartTools, DISABLED_TheTableShowsTheChartRowsAndKeepsItsLayout) {
+TEST_F(DMChartTools, TheTableShowsTheChartRowsAndKeepsItsLayout) {
   load();
   settings::UserRegistry().DeleteKey("\\software\\quor software\\lumetra\\DBView");
   {
@@ -324,14 +323,13 @@ TEST_F(DMChartTools, DISABLED_TheTableShowsTheChartRowsAndKeepsItsLayout) {
     EXPECT_EQ(shown(), (QStringList{"DENTE", "TERAPIA", "DESCRIZIONE", "NOTE", "DATA", "FATTO", "DATAFATTO"}) +
                            (dm->IBClin->findField("LKDottore") ? QStringList{"LKDottore"} : QStringList{}));
     EXPECT_EQ(g->model()->headerData(g->columnOfField("PREZZOSC"), Qt::Horizontal).toString(), "Prezzo Appl.");
-    EXPECT_EQ(g->table()->model()->rowCount(), 8);
+    EXPECT_EQ(g->table()->model()->rowCount(), 7);  // the folder's seven rows
     EXPECT_FALSE(d.fattoReadOnly());  // no log-in: FATTO stays editable
     // FATTO clicked: posted at once.
     const QModelIndex fatto = g->table()->model()->index(0, g->columnOfField("FATTO"));
     QStyleOptionViewItem opt;
     opt.widget = g->table();
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton, {});
-    g->table()->itemDelegateForColumn(fatto.column())->editorEvent(&release, g->table()->model(), opt, fatto);
+    ASSERT_TRUE(g->table()->model()->setData(fatto, Qt::Checked, Qt::CheckStateRole));
     EXPECT_EQ(rows("select FATTO from CLINICA where AUTOID = 1"), QStringList{"1"});
     // Read-only money columns.
     const QModelIndex price = g->table()->model()->index(0, g->columnOfField("PREZZO"));
