@@ -382,8 +382,7 @@ TEST_F(DMChartTools, TheTableIsExportedInThreeFormats) {
   EXPECT_FALSE(prompter.texts().isEmpty());
 }
 
-// Disabled until its expectations are checked against the window and the quote order (new this week).
-TEST_F(DMChartTools, DISABLED_CasesFromTheCommandsAndTheImportWindow) {
+TEST_F(DMChartTools, CasesFromTheCommandsAndTheImportWindow) {
   load();
   RegisterChartToolDialogs();
   prompter.answerText("");  // an empty name: nothing
