@@ -1,7 +1,9 @@
 #include "LightBox.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QVBoxLayout>
 
 TLightBox::TLightBox(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint) {
@@ -26,6 +28,10 @@ void TLightBox::mouseReleaseEvent(QMouseEvent* e) {
 
 void ShowLightBox(QWidget* parent) {
   TLightBox box(parent);
+  // Without a window manager (or with one that ignores the state) the box still covers the
+  // whole screen it is shown on.
+  QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+  if (screen) box.setGeometry(screen->geometry());
   box.showMaximized();
   box.exec();
 }

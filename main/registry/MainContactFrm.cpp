@@ -254,6 +254,11 @@ TMainContactFrm::TMainContactFrm(TDMClt& dm, QWidget* parent) : QDialog(parent),
   BtnChiama = new QToolButton(this);
   BtnChiama->setObjectName(QStringLiteral("BtnChiama"));
   BtnChiama->setDefaultAction(ActionChiama);
+  // A tool button outside a tool bar does not follow its action's visibility: with calls
+  // switched off (or a card without numbers) the button is hidden, not left greyed.
+  BtnChiama->setVisible(false);
+  connect(ActionChiama, &QAction::visibleChanged, BtnChiama,
+          [this] { BtnChiama->setVisible(ActionChiama->isVisible()); });
   CBNumeri = new QComboBox(this);
   CBNumeri->setObjectName(QStringLiteral("CBNumeri"));
   CBNumeri->setVisible(false);

@@ -222,6 +222,7 @@ TEST_F(AddressBook, NumbersAndMenuByCallModeAndCardKind) {
     waitLoaded(f);
     select(f, "ROSSI MARIO");
     EXPECT_FALSE(f.ActionChiama->isVisible());
+    EXPECT_FALSE(f.BtnChiama->isVisible());  // not left greyed beside "Cerca tel."
     EXPECT_FALSE(f.CBNumeri->isVisible());
     f.PreparePopup();
     EXPECT_FALSE(f.MenuChiama->isVisible());
@@ -244,11 +245,13 @@ TEST_F(AddressBook, NumbersAndMenuByCallModeAndCardKind) {
   for (int i = 0; i < f.CBNumeri->count(); ++i) listed << f.CBNumeri->itemText(i);
   EXPECT_EQ(listed, QStringList({"011 22", "333 1"}));
   EXPECT_TRUE(f.ActionChiama->isVisible());
+  EXPECT_TRUE(f.BtnChiama->isVisible());
   f.CardRows.telefono = false;  // a hidden row gives no number
   f.CardChanged();
   EXPECT_EQ(f.CBNumeri->count(), 1);
   select(f, "ROSSINI ADA");  // no numbers: nothing to call
   EXPECT_FALSE(f.ActionChiama->isVisible());
+  EXPECT_FALSE(f.BtnChiama->isVisible());
   EXPECT_FALSE(f.CBNumeri->isVisible());
 
   // preferences: the call mode applies at once and is stored on "Esci"
