@@ -128,7 +128,14 @@ TModTerapieDlg::TModTerapieDlg(QWidget* parent) : QDialog(parent) {
   row("Inserita_da", "INSERITA_DA", QStringLiteral("Inserita da"));
   row("Descrizione", "DESCRIZIONE", QStringLiteral("Descrizione"));
   row("Note", "NOTE", QStringLiteral("Note"), K::Memo);
-  row("Diagnosi", "DIAGNOSI", QStringLiteral("Diagnosi"));
+  {
+    // The pathology look-up button: the information of the row's diagnosis, shown read-only.
+    ui::PropertyRowOptions o;
+    o.ellipsis = true;
+    o.ellipsisOnReadOnly = true;
+    o.hint = QStringLiteral("Informazioni sulla patologia");
+    row("Diagnosi", "DIAGNOSI", QStringLiteral("Diagnosi"), K::Text, o);
+  }
   {
     ui::PropertyRowOptions o;
     o.tag = 1;
@@ -207,8 +214,14 @@ TModTerapieDlg::TModTerapieDlg(QWidget* parent) : QDialog(parent) {
   connect(reset, &QPushButton::clicked, this, &TModTerapieDlg::ResetGriglia);
   connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(Grid, &ui::PropertyGrid::ellipsisClicked, this, [this](const QString& name) {
+  connect(Grid, &ui::PropertyGrid::ellipsisClicked, this, [this, clin](const QString& name) {
     if (name.compare(kGrid + QStringLiteral("Colore"), Qt::CaseInsensitive) == 0) ScegliColore();
+    if (name.compare(kGrid + QStringLiteral("Diagnosi"), Qt::CaseInsensitive) == 0) {
+      if (clin->isEmpty() || clin->fieldByName(QStringLiteral("DIAGNOSI")).asString().trimmed().isEmpty())
+        ui::information(QStringLiteral("La prestazione non ha una diagnosi."));
+      else
+        DMClt->InfoDiagnosi(1);
+    }
   });
   connect(Grid, &ui::PropertyGrid::layoutChanged, this, [this] {
     if (!m_loading) m_layoutChanged = true;

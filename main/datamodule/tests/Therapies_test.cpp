@@ -4,6 +4,7 @@
 // exclusion, the diary line, and the treatment windows driven as a user would.
 #include <QAction>
 #include <QApplication>
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -598,9 +599,15 @@ TEST_F(DMTherapies, TheTreatmentEditorLocksRowsByRightsAndRecomputesOnChange) {
     EXPECT_FALSE(descr->isReadOnly());
     descr->setText("Sutura nuova");
     emit descr->textEdited(descr->text());
+    // the pathology look-up button of a row without a diagnosis says so
+    auto* info = d.findChild<QAbstractButton*>("cxDBVerticalGrid1DiagnosiButton");
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->isEnabled());
+    info->click();
     d.BtnOk->click();
   });
   dm->Action("ActionModTerapie")->trigger();
+  EXPECT_TRUE(shown("La prestazione non ha una diagnosi."));
   EXPECT_EQ(row(2, "DESCRIZIONE"), "Sutura nuova");
   // "Agg. Allegato": a new attached row of the current main row, cancelled: nothing stored.
   at(4);
