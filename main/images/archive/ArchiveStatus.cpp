@@ -65,7 +65,9 @@ void TMainImgFrm::BuildStatus() {
   r.FOnMouseDown = [this](imaging::Layer* l, Qt::MouseButton, Qt::KeyboardModifiers, const QPoint& pt) {
     SetSelection(l);
     if (auto* b = dynamic_cast<TMyBitmapLayer*>(l); b && b->ItemPaz && IsShowFull)
-      QToolTip::showText(ImgView321->viewport()->mapToGlobal(pt + QPoint(0, 20)), b->ItemPaz->Hint, ImgView321);
+      // Gone as soon as the mouse leaves the view.
+      QToolTip::showText(ImgView321->viewport()->mapToGlobal(pt + QPoint(0, 20)), b->ItemPaz->Hint,
+                         ImgView321->viewport(), ImgView321->viewport()->rect());
   };
   r.OnSwapped = [this] {
     QApplication::processEvents();

@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
@@ -405,6 +406,13 @@ void TMainImgFrm::ReadSettings() {
   const int limit = readInt(QStringLiteral("ComboBoxNumImg"), -1, 0, 4);
   ComboBoxNumImg->setCurrentIndex(limit < 0 ? 0 : limit);
   const bool right = !IsOnlyPreview && readBool(QStringLiteral("ControlliADestra"), false);
+  // The view chosen last (single image or status) is the one the window opens on.
+  IsShowStatus = readBool(QStringLiteral("Status"), false);
+  {
+    const QSignalBlocker b1(RBStatus), b2(RBSingleImg);
+    RBStatus->setChecked(IsShowStatus);
+    RBSingleImg->setChecked(!IsShowStatus);
+  }
   settings::UserRegistry r;
   int size = right ? 175 : 175;
   if (r.OpenKeyReadOnly(kFormPos) && r.ValueExists(QStringLiteral("TMainImgFrm.PanelInfo")))
@@ -539,11 +547,14 @@ void TMainImgFrm::showEvent(QShowEvent* e) {
   }
   // 4., 5.
   ViewedIdx = -1;
+  ImgView321->setVisible(IsShowStatus);
+  ImageEnView1->setVisible(!IsShowStatus);
   ImageEnView1->clear();
   // 6.
   DSImg->setTag(1);
   DSImgStateChange(true);
   DSImg->setTag(0);
+  if (IsShowStatus) FillStatusCombo();
   // 7.
   PanelCart->setVisible(text(m_dm.IB_IMPIMG, "SEPARATE_IMAGE") == QLatin1String("0") ||
                         text(m_dm.IB_IMPIMG, "SEPARATE_IMAGE").isEmpty());

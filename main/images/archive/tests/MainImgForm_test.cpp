@@ -13,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -30,6 +31,7 @@
 #include "ImageStore.h"
 #include "ImgRecord.h"
 #include "ImgSelezionaDlg.h"
+#include "LayerView.h"
 #include "MainImgForm.h"
 #include "PictureView.h"
 #include "QsLocale.h"
@@ -398,6 +400,29 @@ TEST_F(ImageArchive, StoredValuesOutOfRangeGiveTheDefaults) {
   EXPECT_EQ(w->ComboBoxNumImg->currentIndex(), 0);
   EXPECT_EQ(w->oldAlign, 0);
   EXPECT_EQ(w->OpenImg, 0);
+}
+
+// The view chosen last is the one the window opens on.
+TEST_F(ImageArchive, TheChosenViewIsTheOneOfTheNextOpening) {
+  TMainImgFrm* w = open();
+  EXPECT_TRUE(w->RBSingleImg->isChecked());
+  EXPECT_TRUE(w->ImgView321->isHidden());
+  w->RBStatus->click();
+  EXPECT_TRUE(w->IsShowStatus);
+  w->parentWidget()->close();  // its document window
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(window(), nullptr);
+  dm->Action("ActionImmagine")->trigger();
+  QCoreApplication::processEvents();
+  w = window();
+  ASSERT_TRUE(w);
+  EXPECT_TRUE(w->IsShowStatus);
+  EXPECT_TRUE(w->RBStatus->isChecked());
+  EXPECT_FALSE(w->RBSingleImg->isChecked());
+  EXPECT_FALSE(w->ImgView321->isHidden());
+  EXPECT_TRUE(w->ImageEnView1->isHidden());
+  EXPECT_TRUE(w->cxComboBox1->isEnabled());
 }
 
 // The picker: entry and exit values.
