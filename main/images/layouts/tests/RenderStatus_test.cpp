@@ -12,6 +12,9 @@
 
 #include "../../../../dbcheck/tests/PatientTestFixtures.h"
 #include "FolderFixture.h"
+#include "Ftp.h"
+#include "FtpTestServer.h"
+#include "TestFiles.h"
 #include "RenderStatus.h"
 #include "StatusDialogs.h"
 #include "StatusStore.h"
@@ -248,6 +251,48 @@ TEST(ExportNames, FoldersStayInsideAndNamesCarryCounterAndDate) {
   for (const Case& c : cases) EXPECT_EQ(layouts::ExportFolder("/exp", c.cognome, c.nome), c.want) << c.cognome;
   EXPECT_EQ(layouts::ExportFolder("C:\\exp\\", "Bianchi", "Anna"), "C:/exp/BianchiAnna/");
   EXPECT_EQ(layouts::ExportFileName(3, QDate(2019, 3, 5)), "0003 05032019");
+}
+
+// Pictures of the FTP store: fetched into the export folder, a picture the server has not
+// leaves a gap, a file already there is kept; a transfer error ends the export there.
+TEST(ExportFtp, FetchedKeptSkippedAndAnErrorEndsTheExport) {
+  if (!lmtest::FtpTestServer::available()) GTEST_SKIP() << "python3-pyftpdlib missing";
+  lmtest::FtpTestServer server;
+  ASSERT_TRUE(server.start()) << server.error().toStdString();
+  lmtest::writeFile(server.root() + "/img/a.jpg", "AAAA");
+  lmtest::writeFile(server.root() + "/img/b.jpg", "BBBB");
+  lmtest::TempDir tmp;
+  const QString out = tmp.file("out") + "/";
+  QDir().mkpath(out);
+  lmtest::writeFile(out + "0004 01012024.jpg", "old");  // an earlier export's file
+  net::FtpClient ftp;
+  ftp.setHost(server.host());
+  ftp.setPort(server.port());
+  ftp.setUsername(server.user());
+  ftp.setPassword(server.password());
+  layouts::TExportIo io;
+  io.ftpGet = [&ftp](const QString& remote, const QString& local) {
+    if (!ftp.connected()) ftp.connect();
+    return ftp.getResumedIfThere("/" + remote, local);
+  };
+  const QDate d(2024, 1, 1);
+  QList<layouts::TExportRow> list{{1, d, "-img\\a.jpg", {}},
+                                  {2, d, "-img\\manca.jpg", {}},
+                                  {3, d, QString(), "CCCC"},
+                                  {4, d, "-img\\b.jpg", {}}};
+  EXPECT_EQ(layouts::ExportImages(list, out, io), 4);
+  EXPECT_EQ(lmtest::readFile(out + "0001 01012024.jpg"), "AAAA");
+  EXPECT_FALSE(QFileInfo::exists(out + "0002 01012024.jpg"));
+  EXPECT_EQ(lmtest::readFile(out + "0003 01012024.jpg"), "CCCC");
+  EXPECT_EQ(lmtest::readFile(out + "0004 01012024.jpg"), "old");
+  ftp.disconnect();
+
+  server.stop();
+  const QString again = tmp.file("again") + "/";
+  QDir().mkpath(again);
+  QList<layouts::TExportRow> two{{3, d, QString(), "CCCC"}, {1, d, "-img\\a.jpg", {}}, {5, d, QString(), "DDDD"}};
+  EXPECT_ANY_THROW(layouts::ExportImages(two, again, io));
+  EXPECT_EQ(QDir(again).entryList(QDir::Files), QStringList{"0001 01012024.jpg"});
 }
 
 TEST_F(Layouts, ExportCopiesFilesAndRowsWithGapsForMissingSources) {
