@@ -11,6 +11,7 @@
 #include <QCheckBox>
 
 #include "../../../../dbcheck/tests/PatientTestFixtures.h"
+#include "ControlImage.h"
 #include "FolderFixture.h"
 #include "Ftp.h"
 #include "FtpTestServer.h"
@@ -134,6 +135,8 @@ TEST_F(Layouts, PagesOfBothOrientationsAndSlotsFilledOrEmpty) {
   EXPECT_GT(page.pixelColor(70, 80).red(), 200);   // slot 1: red picture
   EXPECT_GT(page.pixelColor(190, 80).blue(), 200); // slot 2: blue picture
   EXPECT_EQ(page.pixelColor(380, 41), QColor(0xFF, 0, 0)) << "an empty slot's red frame";
+  lmtest::ExpectMatchesControl(page.convertToFormat(QImage::Format_RGB32),
+                               "main/images/layouts/tests/control/series_page.png", 0.01, 16);
   // The stored layout changes only at the next write-back.
   EXPECT_EQ(storedLayout()->Items(3)->IDImage, 99);
 }
