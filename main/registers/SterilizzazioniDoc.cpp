@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
@@ -32,10 +33,12 @@
 
 namespace {
 
-// Signed rows are painted yellow when not selected.
+// Signed rows are painted yellow when not selected; the kind column shows the
+// document's icon, the operator column the operator's description.
 class SignedRowDelegate : public QStyledItemDelegate {
 public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  SignedRowDelegate(QList<QPair<QString, QString>> operators, QObject* parent)
+      : QStyledItemDelegate(parent), m_operators(std::move(operators)) {}
 
 protected:
   void initStyleOption(QStyleOptionViewItem* o, const QModelIndex& index) const override {
@@ -45,7 +48,26 @@ protected:
     const int c = model->columnOf(QStringLiteral("SIGNED"));
     if (c >= 0 && model->index(index.row(), c).data().toString().trimmed() == QLatin1String("1"))
       o->backgroundBrush = QColor(Qt::yellow);
+    if (index.column() == model->columnOf(QStringLiteral("ICONA"))) {
+      o->text.clear();
+      o->icon = DocumentIcon(index.data(Qt::EditRole));
+      o->features |= QStyleOptionViewItem::HasDecoration;
+      o->decorationAlignment = Qt::AlignCenter;
+    } else if (index.column() == model->columnOf(QStringLiteral("OP"))) {
+      const QString code = o->text.trimmed();
+      for (const auto& [sigla, descrizione] : m_operators)
+        if (!code.isEmpty() && sigla.compare(code, Qt::CaseInsensitive) == 0) o->text = descrizione;
+    }
   }
+
+private:
+  // Voice notes (-3) a sound, any other row a document.
+  static QIcon DocumentIcon(const QVariant& kind) {
+    QStyle* st = QApplication::style();
+    if (!kind.isNull() && kind.toInt() == -3) return st->standardIcon(QStyle::SP_MediaVolume);
+    return st->standardIcon(QStyle::SP_FileIcon);
+  }
+  QList<QPair<QString, QString>> m_operators;
 };
 
 const QStringList kDocColumns = {"ICONA", "DATA",   "TIPO",  "TITOLO",  "NOTE",    "OP", "LINK", "SCANDOC",
@@ -106,7 +128,7 @@ void TSterilizzazioniFrm::creaPaginaDoc() {
   l->addWidget(LabelLink);
   QTableView* grid = makeGrid(3, page);
   grid->setObjectName(QStringLiteral("cxGridDoc"));
-  grid->setItemDelegate(new SignedRowDelegate(grid));
+  grid->setItemDelegate(new SignedRowDelegate(OperatorChoices(m_dm), grid));
   l->addWidget(grid);
   connect(grid, &QTableView::clicked, this, [this](const QModelIndex& i) {
     ds::Field* f = m_models[3]->columnField(i.column());
