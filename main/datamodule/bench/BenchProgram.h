@@ -131,7 +131,9 @@ struct Program {
   std::unique_ptr<TDMClt> dm;
   // files copies of the patient fixture are listed in the view (paz.gdb, paz2.gdb ...).
   explicit Program(const QString& patientFixture, int files = 1) {
-    const QString real = settings::programFolder();
+    // The build's folder, taken once: every Program points the settings at a folder of its
+    // own, removed with it, so a second Program must not link from the first one's.
+    static const QString real = settings::programFolder();
     const QString bin = tmp.filePath("bin");
     QDir().mkpath(bin + "/database");
     for (const QFileInfo& f : QDir(real).entryInfoList(QDir::Files))

@@ -82,8 +82,24 @@ void BM_InvioDocTable(benchmark::State& state) {
   Setup& s = setup();
   TDMClt& dm = *s.p.dm;
   db::Database* file = dm.listDB[0].get();
+  // One run first, untimed: the first offer loads the local server's library.
+  bool warm = false;
   for (auto _ : state) {
     state.PauseTiming();
+    if (!warm) {
+      warm = true;
+      s.clearDocuments();
+      dm.listTR[0]->startIfNeeded();
+      ds::SqlDataSet row(file, dm.listTR[0].get());
+      row.setSelectSQL("select * from ANAGRAFICA where CODICE_CLIENTE = 1");
+      row.open();
+      tablet::InvioDocTable(dm, row, 0);
+      if (dm.listOpenJpeg) {
+        for (const QString& f : *dm.listOpenJpeg) QFile::remove(f);
+        dm.listOpenJpeg->clear();
+      }
+      dm.listTR[0]->commit();
+    }
     s.clearDocuments();
     dm.listTR[0]->startIfNeeded();
     ds::SqlDataSet row(file, dm.listTR[0].get());
