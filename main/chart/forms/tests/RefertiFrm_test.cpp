@@ -147,6 +147,16 @@ TEST_F(Referti, NewReportLinksImagesAndFollowsItsState) {
   EXPECT_TRUE(prompter.texts().contains("Cancellare if referto?"));
 }
 
+// A practice without typical reports is told where to make them; nothing is added.
+TEST_F(Referti, NoTypicalReportSaysWhereToMakeOne) {
+  cfg("delete from DOCUMENTI");
+  open();
+  TRefertiFrm f(*dm);
+  f.Nuovo();
+  EXPECT_TRUE(shown("Non ci sono referti tipici")) << promptTexts();
+  EXPECT_EQ(rows("select count(*) from DOCUMENTI where CODICE_CLIENTE = 12"), QStringList{"0"});
+}
+
 TEST_F(Referti, TypicalReportKeepsGeneratorAndGuidUnique) {
   open();
   // Numbers already drawn beyond the templates' highest ID.
