@@ -194,6 +194,7 @@ private:
   void setSloganFile(int i, const QString& name);
   void refusal(const json::Object& reply, bool withTimer, bool alsoBox);
   void writeRow(ds::DataSet& d, const std::function<void()>& fill);
+  void lockCoordinates(bool locked);
   json::Object studioRecord;  // the log-in reply's practice record (office and staff loads)
   QThread* m_loginThread = nullptr;
   bool m_shown = false;

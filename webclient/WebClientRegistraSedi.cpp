@@ -74,6 +74,7 @@ void TWebClientRegistraDlg::defineTables() {
   kbmSedi->addField(QStringLiteral("longitudine"), ds::FieldType::String, 30);
   kbmSedi->addField(QStringLiteral("come_raggiungerci"), ds::FieldType::Memo);
   kbmSedi->open();
+  for (const char* f : {"latitudine", "longitudine"}) kbmSedi->fieldByName(QString::fromLatin1(f)).setReadOnly(true);
   kbmSedi->afterPost = [this](ds::DataSet&) { SedeAfterPost(); };
   kbmSedi->beforeDelete = [this](ds::DataSet&) { SedeBeforeDelete(); };
 
@@ -138,8 +139,6 @@ void TWebClientRegistraDlg::buildSedi(QWidget* page) {
   for (const char* day : days) bindLine(page, orari, kbmSedi, day, QString::fromLatin1(day));
   bindLine(page, f, kbmSedi, "latitudine", QStringLiteral("latitudine"));
   bindLine(page, f, kbmSedi, "longitudine", QStringLiteral("longitudine"));
-  for (const char* c : {"Edit_latitudine", "Edit_longitudine"})
-    page->findChild<QLineEdit*>(QString::fromLatin1(c))->setReadOnly(true);
   auto* come = new QPlainTextEdit(page);
   come->setObjectName(QStringLiteral("Edit_come_raggiungerci"));
   ds::FieldBinder::bind(come, kbmSedi, QStringLiteral("come_raggiungerci"));
@@ -319,6 +318,8 @@ void TWebClientRegistraDlg::CaricaSediStaff(const json::Object& d) {
   kbmSedi->close();
   kbmSedi->open();
   kbmSedi->emptyTable();
+  lockCoordinates(false);
+  const auto relock = qScopeGuard([this] { lockCoordinates(!manualCoordinates); });
   try {
     const json::Object reply = PostJson(QStringLiteral("/sedes/index.json"), body);
     if (reply.I(QStringLiteral("codice")) < 10) {
@@ -363,6 +364,8 @@ void TWebClientRegistraDlg::SedeAfterPost() {
   }
   const json::Object d = FirstDati(reply);
   if (!d) return;
+  lockCoordinates(false);
+  const auto relock = qScopeGuard([this] { lockCoordinates(!manualCoordinates); });
   writeRow(*kbmSedi, [this, update, &d] {
     ds::Field& lat = kbmSedi->fieldByName(QStringLiteral("latitudine"));
     ds::Field& lon = kbmSedi->fieldByName(QStringLiteral("longitudine"));
@@ -390,8 +393,16 @@ void TWebClientRegistraDlg::SedeBeforeDelete() {
 
 void TWebClientRegistraDlg::BtnCoordinateClick() {
   manualCoordinates = !manualCoordinates;
+  lockCoordinates(!manualCoordinates);
+}
+
+// The coordinates are typed only with manual coordinates on; the program
+// writes them (load, the cloud's answer) with the lock lifted.
+void TWebClientRegistraDlg::lockCoordinates(bool locked) {
+  for (const char* f : {"latitudine", "longitudine"}) kbmSedi->fieldByName(QString::fromLatin1(f)).setReadOnly(locked);
   for (const char* c : {"Edit_latitudine", "Edit_longitudine"})
-    if (auto* e = TabSheetStudio->findChild<QLineEdit*>(QString::fromLatin1(c))) e->setReadOnly(!manualCoordinates);
+    if (auto* e = TabSheetStudio->findChild<QLineEdit*>(QString::fromLatin1(c)))
+      if (auto* b = e->findChild<ds::FieldBinder*>()) b->refresh();
 }
 
 void TWebClientRegistraDlg::TestoSedeClick() {
