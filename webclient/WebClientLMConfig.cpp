@@ -20,6 +20,7 @@
 #include "Prompter.h"
 #include "RecordStudio.h"
 #include "TimeUtils.h"
+#include "WebClientRegistra.h"
 #include "WebClientModule.h"
 #include "WebClientRegistraRules.h"
 #include "dbNameUtils.h"
@@ -42,18 +43,18 @@ TLMConfigDlg::TLMConfigDlg(QWidget* parent) : QDialog(parent) {
     CBSincro[i] = new QCheckBox(QString::fromLatin1(captions[i]), GroupBoxSincro);
     CBSincro[i]->setObjectName(QStringLiteral("CBSincro%1").arg(i + 1));
     gs->addWidget(CBSincro[i]);
-    connect(CBSincro[i], &QCheckBox::clicked, this, &TLMConfigDlg::CBSincro1Click);
+    connect(CBSincro[i], &QCheckBox::clicked, this, Guarded([this] { CBSincro1Click(); }));
   }
   CBTipoInvio = new QComboBox(this);
   CBTipoInvio->setObjectName(QStringLiteral("CBTipoInvio"));
   CBTipoInvio->addItems({QStringLiteral("Invio immediato dal PC client (raccomdandato)"),
                          QStringLiteral("Invio tramite servizio dal server")});
   CBTipoInvio->setEnabled(false);
-  connect(CBTipoInvio, &QComboBox::activated, this, &TLMConfigDlg::CBTipoInvioCloseUp);
+  connect(CBTipoInvio, &QComboBox::activated, this, Guarded([this] { CBTipoInvioCloseUp(); }));
   SpinEdit1 = new QSpinBox(this);
   SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
   SpinEdit1->setRange(-1000000, 1000000);  // no bounds of its own
-  connect(SpinEdit1, &QSpinBox::valueChanged, this, &TLMConfigDlg::SpinEdit1Change);
+  connect(SpinEdit1, &QSpinBox::valueChanged, this, Guarded([this] { SpinEdit1Change(); }));
   ListBoxAg = new QListWidget(this);
   ListBoxAg->setObjectName(QStringLiteral("ListBoxAg"));
   SpeedButtonAdd = new QToolButton(this);
@@ -64,8 +65,8 @@ TLMConfigDlg::TLMConfigDlg(QWidget* parent) : QDialog(parent) {
   SpeedButtonDel->setObjectName(QStringLiteral("SpeedButtonDel"));
   SpeedButtonDel->setText(QStringLiteral("-"));
   SpeedButtonDel->setToolTip(QStringLiteral("Rimuovi database"));
-  connect(SpeedButtonAdd, &QToolButton::clicked, this, &TLMConfigDlg::SpeedButtonAddClick);
-  connect(SpeedButtonDel, &QToolButton::clicked, this, &TLMConfigDlg::SpeedButtonDelClick);
+  connect(SpeedButtonAdd, &QToolButton::clicked, this, Guarded([this] { SpeedButtonAddClick(); }));
+  connect(SpeedButtonDel, &QToolButton::clicked, this, Guarded([this] { SpeedButtonDelClick(); }));
 
   GBServiceCloud = new QGroupBox(QStringLiteral("Stato di Avvio del servizio invio dati e notifiche su Cloud"), this);
   GBServiceCloud->setObjectName(QStringLiteral("GBServiceCloud"));

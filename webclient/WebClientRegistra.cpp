@@ -64,6 +64,17 @@ QWidget* waitingPage(const char* name, const QString& caption, QWidget* parent) 
 
 }  // namespace
 
+std::function<void()> Guarded(std::function<void()> fn) {
+  return [fn] {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      QApplication::restoreOverrideCursor();
+      ui::error(QString::fromUtf8(e.what()));
+    }
+  };
+}
+
 QImage LoadPictureFromUrl(const QString& url) {
   if (url.trimmed().isEmpty()) return QImage();
   net::Timeouts t;
@@ -209,7 +220,7 @@ void TWebClientRegistraDlg::buildHome(QWidget* page) {
   for (int i = 0; i < 3; ++i) {
     LabelLog[i] = link(i == 0 ? "LabelLog" : i == 1 ? "LabelLog1" : "LabelLog2",
                        QStringLiteral("Cancella Log di invio locali"), QString(), page);
-    connect(LabelLog[i], &QPushButton::clicked, this, &TWebClientRegistraDlg::LabelLogClick);
+    connect(LabelLog[i], &QPushButton::clicked, this, Guarded([this] { LabelLogClick(); }));
   }
   LabeledEdit6 = figure("LabeledEdit6", page);
   LabeledEdit7 = figure("LabeledEdit7", page);
@@ -218,10 +229,10 @@ void TWebClientRegistraDlg::buildHome(QWidget* page) {
   ButtonEstLm = new QPushButton(QStringLiteral("Opzioni Gestionale"), page);
   ButtonEstLm->setObjectName(QStringLiteral("ButtonEstLm"));
   ButtonEstLm->setToolTip(QStringLiteral("Imposta i dati che il gestionale invia a Curanimbus"));
-  connect(LabelRecupera, &QPushButton::clicked, this, &TWebClientRegistraDlg::LabelRecuperaClick);
-  connect(LabelReg, &QPushButton::clicked, this, &TWebClientRegistraDlg::LabelRegClick);
-  connect(LabelCancLogin, &QPushButton::clicked, this, &TWebClientRegistraDlg::LabelCancLoginClick);
-  connect(ButtonEstLm, &QPushButton::clicked, this, &TWebClientRegistraDlg::ButtonEstLmClick);
+  connect(LabelRecupera, &QPushButton::clicked, this, Guarded([this] { LabelRecuperaClick(); }));
+  connect(LabelReg, &QPushButton::clicked, this, Guarded([this] { LabelRegClick(); }));
+  connect(LabelCancLogin, &QPushButton::clicked, this, Guarded([this] { LabelCancLoginClick(); }));
+  connect(ButtonEstLm, &QPushButton::clicked, this, Guarded([this] { ButtonEstLmClick(); }));
   connect(LabelTynyUrl, &QPushButton::clicked, this, [this] {
     if (!LabelTynyUrl->text().isEmpty()) QDesktopServices::openUrl(QUrl(LabelTynyUrl->text() + QStringLiteral("?studio")));
   });

@@ -36,6 +36,10 @@ class FieldBinder;
 // the network's time-outs); a null image when it cannot be fetched or read.
 QImage LoadPictureFromUrl(const QString& url);
 
+// A slot that shows the failure of fn (the cloud's refusals raised, a folder
+// the FTP server refused) instead of letting it out of the event loop.
+std::function<void()> Guarded(std::function<void()> fn);
+
 // Fills the management window's seams of the library (RegistraStudio, the
 // sign-up and recovery dialogs of the operations object).
 void RegisterManagementWindows();
@@ -194,6 +198,7 @@ private:
   void setSloganFile(int i, const QString& name);
   void refusal(const json::Object& reply, bool withTimer, bool alsoBox);
   void writeRow(ds::DataSet& d, const std::function<void()>& fill);
+  void bindNavigator(ds::DataSet& d, QPushButton* nuovo, QPushButton* post, QPushButton* cancel, QPushButton* remove);
   void lockCoordinates(bool locked);
   json::Object studioRecord;  // the log-in reply's practice record (office and staff loads)
   QThread* m_loginThread = nullptr;

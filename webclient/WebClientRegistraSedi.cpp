@@ -37,9 +37,6 @@ namespace {
 const char* const kSedeTexts[] = {"indirizzo", "citta",   "cap",     "provincia", "telefono", "email",  "fax",
                                   "lunedi",    "martedi", "mercoledi", "giovedi",  "venerdi",  "sabato", "domenica"};
 
-const char* const kPictureFilter =
-    "Tutti i formati (*.gif *.bmp *.png *.jpg);;GIF  (*.gif);;Bitmap (*.bmp);;Jpeg (*.jpg);;Png (*.png)";
-
 QString memoOf(const ds::DataSet& d, const char* field) { return d.fieldByName(QString::fromLatin1(field)).asString(); }
 
 // "Nuovo" of every list appends the row at the end rather than inserting it at
@@ -166,28 +163,9 @@ void TWebClientRegistraDlg::buildSedi(QWidget* page) {
   l->addLayout(right, 2);
   l->addLayout(days2, 2);
 
-  auto guarded = [](std::function<void()> fn) {
-    return [fn] {
-      try {
-        fn();
-      } catch (const std::exception& e) {
-        QApplication::restoreOverrideCursor();
-        ui::error(QString::fromUtf8(e.what()));
-      }
-    };
-  };
-  connect(BtnSedeNuovo, &QPushButton::clicked, this, guarded([this] { TDataSetInsert(*kbmSedi); }));
-  connect(BtnSedePost, &QPushButton::clicked, this, guarded([this] {
-            if (kbmSedi->isEditing()) kbmSedi->post();
-          }));
-  connect(BtnSedeCancel, &QPushButton::clicked, this, guarded([this] {
-            if (kbmSedi->isEditing()) kbmSedi->cancel();
-          }));
-  connect(BtnSedeDelete, &QPushButton::clicked, this, guarded([this] {
-            if (!kbmSedi->isEmpty() && ui::confirm(QStringLiteral("Eliminare il record?"))) kbmSedi->remove();
-          }));
+  bindNavigator(*kbmSedi, BtnSedeNuovo, BtnSedePost, BtnSedeCancel, BtnSedeDelete);
   connect(BtnCoordinate, &QToolButton::clicked, this, &TWebClientRegistraDlg::BtnCoordinateClick);
-  connect(BtnTestoSede, &QPushButton::clicked, this, guarded([this] { TestoSedeClick(); }));
+  connect(BtnTestoSede, &QPushButton::clicked, this, Guarded([this] { TestoSedeClick(); }));
 }
 
 void TWebClientRegistraDlg::buildStaff(QWidget* page) {
@@ -243,30 +221,27 @@ void TWebClientRegistraDlg::buildStaff(QWidget* page) {
   l->addLayout(left, 1);
   l->addLayout(f, 2);
 
-  auto guarded = [](std::function<void()> fn) {
-    return [fn] {
-      try {
-        fn();
-      } catch (const std::exception& e) {
-        QApplication::restoreOverrideCursor();
-        ui::error(QString::fromUtf8(e.what()));
-      }
-    };
-  };
-  connect(BtnStaffNuovo, &QPushButton::clicked, this, guarded([this] { TDataSetInsert(*kbmStaff); }));
-  connect(BtnStaffPost, &QPushButton::clicked, this, guarded([this] {
-            if (kbmStaff->isEditing()) kbmStaff->post();
+  bindNavigator(*kbmStaff, BtnStaffNuovo, BtnStaffPost, BtnStaffCancel, BtnStaffDelete);
+  connect(BtnTestoStaff, &QPushButton::clicked, this, Guarded([this] { TestoStaffClick(); }));
+  connect(BtnFotoAdd, &QPushButton::clicked, this, Guarded([this] { FotoAddClick(); }));
+  connect(BtnFotoDel, &QPushButton::clicked, this, Guarded([this] { FotoDelClick(); }));
+}
+
+// The grid navigator's buttons of a list; "Nuovo" appends at the end, a
+// deletion asks first.
+void TWebClientRegistraDlg::bindNavigator(ds::DataSet& d, QPushButton* nuovo, QPushButton* post, QPushButton* cancel,
+                                          QPushButton* remove) {
+  ds::DataSet* ds = &d;
+  connect(nuovo, &QPushButton::clicked, this, Guarded([ds] { TDataSetInsert(*ds); }));
+  connect(post, &QPushButton::clicked, this, Guarded([ds] {
+            if (ds->isEditing()) ds->post();
           }));
-  connect(BtnStaffCancel, &QPushButton::clicked, this, guarded([this] {
-            if (kbmStaff->isEditing()) kbmStaff->cancel();
+  connect(cancel, &QPushButton::clicked, this, Guarded([ds] {
+            if (ds->isEditing()) ds->cancel();
           }));
-  connect(BtnStaffDelete, &QPushButton::clicked, this, guarded([this] {
-            if (kbmStaff->active() && !kbmStaff->isEmpty() && ui::confirm(QStringLiteral("Eliminare il record?")))
-              kbmStaff->remove();
+  connect(remove, &QPushButton::clicked, this, Guarded([ds] {
+            if (ds->active() && !ds->isEmpty() && ui::confirm(QStringLiteral("Eliminare il record?"))) ds->remove();
           }));
-  connect(BtnTestoStaff, &QPushButton::clicked, this, guarded([this] { TestoStaffClick(); }));
-  connect(BtnFotoAdd, &QPushButton::clicked, this, guarded([this] { FotoAddClick(); }));
-  connect(BtnFotoDel, &QPushButton::clicked, this, guarded([this] { FotoDelClick(); }));
 }
 
 void TWebClientRegistraDlg::writeRow(ds::DataSet& d, const std::function<void()>& fill) {
@@ -516,7 +491,7 @@ void TWebClientRegistraDlg::FotoAddClick() {
     }
     SalvaStaff(false);
   }
-  const QString file = ui::openFileName(QString(), QString::fromLatin1(kPictureFilter));
+  const QString file = chooseImage();
   if (file.isEmpty()) return;
   if (!StaffPhotoSizeAccepted(QImageReader(file).size())) {
     ui::showMessage(QStringLiteral("Dimensioni foto errate"));

@@ -305,24 +305,14 @@ void TWebClientRegistraDlg::buildStudio(QWidget* page) {
     else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) connect(m, &QPlainTextEdit::textChanged, this, &TWebClientRegistraDlg::EnableSave);
     else if (auto* c = qobject_cast<QCheckBox*>(w)) connect(c, &QCheckBox::toggled, this, &TWebClientRegistraDlg::EnableSave);
   }
-  auto guarded = [this](std::function<void()> fn) {
-    return [fn] {
-      try {
-        fn();
-      } catch (const std::exception& e) {
-        QApplication::restoreOverrideCursor();
-        ui::error(QString::fromUtf8(e.what()));
-      }
-    };
-  };
-  connect(BtnSave, &QPushButton::clicked, this, guarded([this] { BtnSaveClick(); }));
-  connect(SpeedButton1, &QToolButton::clicked, this, guarded([this] { SpeedButton1Click(); }));
-  connect(BtnLogoAdd, &QPushButton::clicked, this, guarded([this] { LogoAddClick(); }));
-  connect(BtnLogoDel, &QPushButton::clicked, this, guarded([this] { LogoDelClick(); }));
+  connect(BtnSave, &QPushButton::clicked, this, Guarded([this] { BtnSaveClick(); }));
+  connect(SpeedButton1, &QToolButton::clicked, this, Guarded([this] { SpeedButton1Click(); }));
+  connect(BtnLogoAdd, &QPushButton::clicked, this, Guarded([this] { LogoAddClick(); }));
+  connect(BtnLogoDel, &QPushButton::clicked, this, Guarded([this] { LogoDelClick(); }));
   connect(BtnTestoAttivita, &QPushButton::clicked, this, [this] { TestoClick(Attivita); });
   connect(PassAccount, &QLineEdit::textChanged, this, &TWebClientRegistraDlg::PassAccountChange);
-  connect(Button39, &QPushButton::clicked, this, guarded([this] { Button39Click(); }));
-  connect(LabelDelAccount, &QPushButton::clicked, this, guarded([this] { LabelDelAccountClick(); }));
+  connect(Button39, &QPushButton::clicked, this, Guarded([this] { Button39Click(); }));
+  connect(LabelDelAccount, &QPushButton::clicked, this, Guarded([this] { LabelDelAccountClick(); }));
   connect(Label_id_studio, &QPushButton::clicked, this, &TWebClientRegistraDlg::LabelIdStudioClick);
   connect(LabelPayPal, &QPushButton::clicked, this,
           [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kPayPalInvoicing))); });
