@@ -113,6 +113,10 @@ TLMConfigDlg::TLMConfigDlg(QWidget* parent) : QDialog(parent) {
   l->addWidget(GBServiceCloud);
   l->addWidget(BtnEsci, 0, Qt::AlignRight);
 
+  // Nothing can be stored before a practice is known.
+  for (QWidget* w : {static_cast<QWidget*>(SpinEdit1), static_cast<QWidget*>(ListBoxAg),
+                     static_cast<QWidget*>(SpeedButtonAdd), static_cast<QWidget*>(SpeedButtonDel)})
+    w->setEnabled(false);
   ServiceControlerCloud.VerificaServizio(BtSvcInstallCloud, BtSvcUnInstallCloud, BtnSvcStopCloud, BtnSvcStartCloud);
 }
 
@@ -144,6 +148,9 @@ void TLMConfigDlg::FormShow() {
   SpinEdit1->setProperty("Tag", 1);
   SpinEdit1->setValue(s.Time_Sync);
   SpinEdit1->setProperty("Tag", 0);
+  for (QWidget* w : {static_cast<QWidget*>(SpinEdit1), static_cast<QWidget*>(ListBoxAg),
+                     static_cast<QWidget*>(SpeedButtonAdd), static_cast<QWidget*>(SpeedButtonDel)})
+    w->setEnabled(true);
 }
 
 void TLMConfigDlg::CBSincro1Click() {

@@ -378,6 +378,8 @@ TEST_F(Options, WithoutAPracticeEverySettingStaysDisabled) {
   o.show();
   EXPECT_FALSE(o.GroupBoxSincro->isEnabled());
   EXPECT_FALSE(o.CBTipoInvio->isEnabled());
+  EXPECT_FALSE(o.SpinEdit1->isEnabled());
+  EXPECT_FALSE(o.SpeedButtonAdd->isEnabled());
   EXPECT_EQ(o.ListBoxAg->count(), 0);
 }
 
