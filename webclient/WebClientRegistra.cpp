@@ -103,8 +103,9 @@ TWebClientRegistraDlg::TWebClientRegistraDlg(QWidget* parent) : QDialog(parent) 
 
 TWebClientRegistraDlg::~TWebClientRegistraDlg() {
   SetErrorLine(nullptr);
-  if (m_loginThread) {
+  if (m_loginThread) {  // closed by its owner while the log-in ran: its end is not handled
     m_loginThread->wait();
+    delete m_loginThread;
     CloudQueueLock().unlock();
   }
 }
