@@ -49,7 +49,7 @@ TDMRestSvr::TDMRestSvr() : IBTransaction1(&IBDBConfig), IBWEBACCOUNT(&IBDBConfig
   SetDatabaseParams(IBDBConfig, section, false);
   // 3. The library read the account at its load; an account stored since is read here.
   if (RecordStudio().LOGIN_STUDIO.isEmpty()) {
-    std::lock_guard<std::recursive_mutex> lock(CloudQueueLock());
+    std::lock_guard<TCloudQueueLock> lock(CloudQueueLock());
     DMWClient().verificaconfig();
   }
   // 4.

@@ -332,7 +332,7 @@ QDateTime TDMWClient::nextQueueKey() {
 void TDMWClient::ScriviLog(TQueueWriter writer, const json::Object& str, const json::Object& uploadAnswer) {
   // The windows queue on the main thread while upload threads may be queueing or
   // sending: the queue's connection is used by one at a time.
-  std::lock_guard<std::recursive_mutex> lock(CloudQueueLock());
+  std::lock_guard<TCloudQueueLock> lock(CloudQueueLock());
   const bool period = writer == TQueueWriter::App && str.B(QStringLiteral("deleteperiodo"));
   const WriterSpec& s = period ? periodSpec() : spec(writer);
 

@@ -8,6 +8,7 @@
 #include "Prompter.h"
 #include "RecordStudio.h"
 #include "WebClientModule.h"
+#include "WebClientRegistraRules.h"
 #include "WebClientRest.h"
 #include "WebClientSpedisci.h"
 #include "WebClientUtils.h"
@@ -222,7 +223,7 @@ void TIWebClientCreaLog::RegistraPazienteDirect(json::Object str, json::Object& 
 
 void TIWebClientCreaLog::ElaboraLog(json::Object str, json::Object& result) {
   if (!isHostPing()) return;
-  std::lock_guard<std::recursive_mutex> lock(CloudQueueLock());
+  std::lock_guard<TCloudQueueLock> lock(CloudQueueLock());
   TDMWClient& dm = DMWClient();
   dm.OpenQueue();
   TSpedisci sender;
@@ -237,8 +238,7 @@ bool TIWebClientCreaLog::isHostPing() { return PingHost(ServerRestHost()); }
 
 void TIWebClientCreaLog::CambiaUrl(const QString& ASrc, json::Object& result) {
   if (ASrc.isEmpty()) return;
-  QString url = ASrc.toLower();
-  for (const QChar c : QStringLiteral("*#%<> [].@+'")) url.remove(c);
+  const QString url = CleanStudioUrl(ASrc);
   json::Object body = StudioBody();
   body.set(QStringLiteral("id_web_studio"), RecordStudio().id_web);
   body.set(QStringLiteral("url_studio"), url);

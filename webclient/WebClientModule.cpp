@@ -8,6 +8,7 @@
 #include "DMWebClient.h"
 #include "Session.h"
 #include "WebClientNotifiche.h"
+#include "WebClientRegistra.h"
 #include "WebClientUtils.h"
 
 namespace {
@@ -16,7 +17,7 @@ struct Module {
   TRecordStudio studio;
   std::unique_ptr<TDMTS> dmts;
   std::unique_ptr<TDMWClient> dm;
-  std::recursive_mutex* queueLock = nullptr;  // never deleted
+  TCloudQueueLock* queueLock = nullptr;  // never deleted
   TWebClientWindows windows;
   QMutex errorMutex;
   std::function<void(const QString&)> errorLine;
@@ -43,7 +44,8 @@ void LoadWebClientModule() {
     m.dm = std::make_unique<TDMWClient>();
     m.dm->DataModuleCreate();
     ipc::RegisterWindowMessage(QStringLiteral("MSGHttpLocaleServizi"));
-    m.queueLock = new std::recursive_mutex;
+    m.queueLock = new TCloudQueueLock;
+    RegisterManagementWindows();
     RegisterNotificationWindows();
   });
 }
@@ -60,7 +62,7 @@ TDMTS& DMTS() {
   return *module().dmts;
 }
 
-std::recursive_mutex& CloudQueueLock() {
+TCloudQueueLock& CloudQueueLock() {
   LoadWebClientModule();
   return *module().queueLock;
 }

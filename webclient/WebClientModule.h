@@ -5,6 +5,7 @@
 // library's load order, on first use (the first GetWebClientCreaLog).
 #include <QString>
 #include <functional>
+#include <atomic>
 #include <mutex>
 
 #include "IWebClientCreaLog.h"
@@ -23,8 +24,31 @@ void LoadWebClientModule();
 TRecordStudio& RecordStudio();
 TDMWClient& DMWClient();
 TDMTS& DMTS();
-// Held by ElaboraLog around the processing of the queue; re-entrant.
-std::recursive_mutex& CloudQueueLock();
+// CloudQueueLock: held by ElaboraLog around the processing of the queue, by
+// the queue writers and by the management window's log-in; re-entrant. It
+// counts its holders, so a window can refuse to close while it is held.
+class TCloudQueueLock {
+public:
+  void lock() {
+    m_mutex.lock();
+    ++m_held;
+  }
+  bool try_lock() {
+    if (!m_mutex.try_lock()) return false;
+    ++m_held;
+    return true;
+  }
+  void unlock() {
+    --m_held;
+    m_mutex.unlock();
+  }
+  bool held() const { return m_held.load() > 0; }
+
+private:
+  std::recursive_mutex m_mutex;
+  std::atomic<int> m_held{0};
+};
+TCloudQueueLock& CloudQueueLock();
 
 // The error line: the management window's LabelError while that window
 // exists; with none the text goes nowhere.

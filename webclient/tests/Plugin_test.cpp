@@ -38,12 +38,6 @@ TEST_F(Plugin, LoadedLikeTheHostQueuesAndSends) {
   EXPECT_EQ(body.S("testo"), "Buongiorno\nalle 9");
   EXPECT_EQ(body.S("id_web_paz"), "P1");
 
-  // windows of later parts: nothing shown, the result left alone
-  json::Object untouched = json::Object::New();
-  json::Object keep = untouched;
-  two->DialogoRegistraStudio(untouched);
-  two->CancellaLogin(untouched);
-  EXPECT_TRUE(untouched == keep);
   EXPECT_FALSE(two->MostraRecuperoNotifiche());
 
   // CambiaUrl cleans the address before posting it

@@ -2,7 +2,7 @@
 // cloud library against the HTTPS fake: reading the practice row, the log-in
 // check and its refusals, saving and its guards, the patient-area options,
 // registration, recovery and removal of the log-in (the library's own windows
-// answered by a stand-in), the agenda list and the web address.
+// answered by a stand-in here), the agenda list and the web address.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -22,8 +22,8 @@
 
 namespace {
 
-// The library's registration, recovery and account-closing windows are not
-// built: the test answers them.
+// The library's registration, recovery and account-closing windows answered by
+// the test (PageCloudLibrary_test drives the library's own dialogs).
 class AnsweringLink : public cltest::TRecordingCloudLink {
 public:
   using TRecordingCloudLink::TRecordingCloudLink;
