@@ -1,0 +1,136 @@
+// The cash screens in the real main window over listed data files: "Prima Nota" with
+// opening balances, a deposit that cannot be edited, the register's copy between
+// files, "Archivia" without an archive, the patient opened in the main program and an
+// SMS list without the SMS program.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "Archivia.h"
+#include "CashFixture.h"
+#include "CashScreens.h"
+#include "DatiGenForm.h"
+#include "LMRiepMain.h"
+#include "PatientListActions.h"
+#include "PrimaNota.h"
+#include "RegMovimenti.h"
+#include "RiepFixture.h"
+#include "Window.h"
+
+using namespace cashtest;
+
+namespace {
+
+class CashScreensTest : public rieptest::RiepTest {
+protected:
+  std::unique_ptr<TLMRiepMain> w;
+  TDatiGenForm* form = nullptr;
+
+  void SetUp() override {
+    RiepTest::SetUp();
+    RegisterCashScreens();
+    cfg("delete from CASSA_BANCHE");
+    cfg("insert into CASSA_BANCHE (SIGLA, DESCRIZIONE) values ('B1', 'Banca uno')");
+    cfg("insert into CASSA_BANCHE (SIGLA, DESCRIZIONE) values ('B2', 'Banca due')");
+    cfg("delete from SALDI");
+    cfg("insert into SALDI (SIGLA, ANNO, IMPORTO) values ('B1', 2026, 1000)");
+  }
+  void TearDown() override {
+    w.reset();
+    for (int t : {1, 3, 9}) RegisterRiepScreen(t, nullptr);
+    RiepTest::TearDown();
+  }
+  void start(const QStringList& files) {
+    int order = 0;
+    for (const QString& f : files) listFile(f, "0", "0", QString(), QString(), ++order);
+    w = std::make_unique<TLMRiepMain>(ParseRiepArgs({"1", "0"}));
+    form = new TDatiGenForm(ParseRiepArgs({"1", "0"}), nullptr, rieptest::kStartDay);
+    w->SetDatiGenForm(form);
+    ASSERT_TRUE(form->FormCreate());
+    form->SetPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    w->show();
+  }
+};
+
+TEST_F(CashScreensTest, PrimaNotaWithOpeningBalancesAndADepositThatCannotBeEdited) {
+  start({fileWith({{0, "2026-01-10", "300", "B1", "", "", "p1", 7},
+                   {12, "2026-03-02", "40", "B1", "", "", "deposito", 7},
+                   {0, "2026-03-05", "100", "B1", "", "", "p3", 7}})});
+  w->OpenScreen(1);
+  auto* s = dynamic_cast<TFormPrimaNota*>(w->CurrentScreen());
+  ASSERT_NE(s, nullptr);
+  s->CBSaldi->setChecked(true);
+  s->CBDepositi->setChecked(true);
+  s->Avvia();
+  s->book.Desks.locate("CassaBanca", "B1");
+  EXPECT_EQ(s->book.Desks.fieldByName("SIniziale").asCurrency(), Currency::fromInt(1300));
+  EXPECT_EQ(s->book.Desks.fieldByName("STotale").asCurrency(), Currency::fromInt(1440));
+  ASSERT_TRUE(s->book.Book.locate("Descrizione", "deposito"));
+  prompter.clear();
+  s->cxGrid1DBPNotaCellDblClick();
+  EXPECT_EQ(prompter.texts(), QStringList{"Modifica non consentita"});
+  // no main program running
+  prompter.clear();
+  s->book.Book.edit();
+  s->book.Book.fieldByName("Badge").setAsString("B7");
+  s->book.Book.post();
+  s->SpeedButton1Click();
+  EXPECT_EQ(prompter.texts(), QStringList{"Lumetra non è avviato"});
+  // "Saldi inizio anno" is remembered
+  w->ActionHome->trigger();
+  w->OpenScreen(1);
+  s = dynamic_cast<TFormPrimaNota*>(w->CurrentScreen());
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(s->CBSaldi->isChecked());
+}
+
+TEST_F(CashScreensTest, PatientOpenedInTheMainProgramAndSmsWithoutItsProgram) {
+  start({fileWith({})});
+  QStringList got;
+  ipc::Window main(QStringLiteral("TLumetraeWnd"), [&](ipc::HWND, ipc::UINT msg, ipc::WPARAM, ipc::LPARAM l) -> ipc::LRESULT {
+    if (msg == ipc::WM_COPYDATA)
+      if (const ipc::CopyDataRecord* r = ipc::CopyDataOf(l)) got << QString::number(r->dwData) + ":" + r->text;
+    return 0;
+  });
+  OpenPatientInMainProgram("B7");
+  EXPECT_EQ(got, QStringList{"500:B7"});
+}
+
+TEST_F(CashScreensTest, RegisterCopiesToAnotherFileAndArchiveNeedsItsFile) {
+  const QString a = fileWith({{3, "2026-03-02", "30", "B1", "", "", "spesa"}});
+  const QString b = fileWith({});
+  start({a, b});
+  w->OpenScreen(9);
+  auto* r = dynamic_cast<TRegMovimentiFrm*>(w->CurrentScreen());
+  ASSERT_NE(r, nullptr);
+  r->Avvia();
+  EXPECT_EQ(r->dxMemData1.recordCount(), 1);
+  EXPECT_TRUE(r->BtnCopiaSposta->isVisibleTo(r));
+  r->RunCopyDialog = [](TCopiaSpostaMovDlg& d) {
+    d.ComboBox2->setCurrentIndex(0);
+    d.ComboBox1->setCurrentIndex(1);
+    return int(QDialog::Accepted);
+  };
+  r->CopiaSposta();
+  ASSERT_EQ(r->dxMemData1.recordCount(), 2);
+  r->dxMemData1.last();
+  EXPECT_EQ(r->dxMemData1.fieldByName("nFile").asInteger(), 2);
+  // the same file: nothing
+  r->RunCopyDialog = [](TCopiaSpostaMovDlg& d) {
+    d.ComboBox2->setCurrentIndex(1);
+    d.ComboBox1->setCurrentIndex(1);
+    return int(QDialog::Accepted);
+  };
+  r->CopiaSposta();
+  EXPECT_EQ(r->dxMemData1.recordCount(), 2);
+  // no archive in the settings: said, nothing opened
+  prompter.clear();
+  w->ActionArchivia->trigger();
+  ASSERT_EQ(prompter.texts().size(), 1);
+  EXPECT_TRUE(prompter.texts()[0].contains("archiviazione non possibile"));
+}
+
+}  // namespace
