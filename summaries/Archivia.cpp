@@ -43,6 +43,17 @@ void TAccountingArchive::DeletePeriod(const cash::TArchiveKinds& k, const QDate&
   tr->startIfNeeded();
   try {
     for (const QString& c : cash::ArchiveConditions(k)) {
+      // the lines of the movements deleted go with them: a later copy brings them again
+      db::Query lines(&m_arch, tr);
+      lines.setSQL(QStringLiteral("delete from DETTAGLIOFAT d where exists (select 1 from contab c where "
+                                  "c.CODICE_CLIENTE = d.CODICE_CLIENTE and c.NUMERO_CARTELLA = d.NUMERO_CARTELLA and "
+                                  "c.AUTOID = d.AUTOID and ") +
+                   QString(c).replace(QStringLiteral("Tipo"), QStringLiteral("c.Tipo"))
+                       .replace(QStringLiteral("codice_cliente"), QStringLiteral("c.codice_cliente"), Qt::CaseInsensitive) +
+                   QStringLiteral(" and c.Data between :D1 and :D2)"));
+      lines.bind(QStringLiteral("D1"), d1);
+      lines.bind(QStringLiteral("D2"), d2);
+      lines.execute();
       db::Query q(&m_arch, tr);
       q.setSQL(QStringLiteral("delete from contab where ") + c + QStringLiteral(" and Data between :D1 and :D2"));
       q.bind(QStringLiteral("D1"), d1);

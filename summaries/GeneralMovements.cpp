@@ -148,7 +148,7 @@ int CopyMovements(db::Database& source, db::Database& destination, const QDate& 
                               "CONTO, \nDATA, DESCRIZIONE, DESCRMOV, DESCRPAG, DOTTORE, IMPORTO, \nIMPORTO_TASSE, IMPORTOIVA, "
                               "IMPORTORA, TIPO, TIPOPAG,SCANDOC,AUTOID)\nvalues\n  (:CODICE_CLIENTE,:NUMERO_CARTELLA,:BANCA_DI_GIRO, "
                               ":CASSA_BANCA, :COGNOME, :CONTO, \n:DATA, :DESCRIZIONE, :DESCRMOV, :DESCRPAG, :DOTTORE, :IMPORTO, "
-                              "\n:IMPORTO_TASSE,  :IMPORTOIVA, :IMPORTORA,  :TIPO, :TIPOPAG,:SCANDOC)"));
+                              "\n:IMPORTO_TASSE,  :IMPORTOIVA, :IMPORTORA,  :TIPO, :TIPOPAG,:SCANDOC,:AUTOID)"));
     read.execute();
     while (read.next()) {
       for (int i = 0; i < int(std::size(kColumns)); ++i) {

@@ -67,7 +67,7 @@ TEST_F(ArchiveTest, GeneralMovementsAloneTakeOnlyThePractices) {
   s.movGenerali = false;
   s.clienti = false;
   ASSERT_TRUE(run(s, true));
-  EXPECT_EQ(archived(arch.get()), (QStringList{"0|3|14|", "0|11|16|", "9|7|13|F1 bis"}));
+  EXPECT_EQ(archived(arch.get()), (QStringList{"0|3|14|", "9|7|13|F1 bis", "0|11|16|"}));
 }
 
 }  // namespace

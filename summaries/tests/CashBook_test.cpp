@@ -18,8 +18,8 @@ protected:
   QStringList errors;
 
   void SetUp() override {
-    book.desks = {{"B1", "Banca uno"}, {"B2", "Banca due"}, {"C'1", "Cassa apice"}};
-    book.payTypeNames = {{"CON", "Contanti"}};
+    book.desks = {{"B1", "Banca uno"}, {"B2", "Banca due"}, {"C'", "Cassa apice"}};
+    book.payTypeNames = {{"CO", "Contanti"}};
     book.from = QDate(2026, 3, 1);
     book.to = QDate(2026, 3, 31);
     book.onFileError = [this](int f, const QString& e) { errors << QString("%1: %2").arg(f).arg(e); };
@@ -51,11 +51,11 @@ protected:
 };
 
 TEST_F(CashBookTest, OpeningBalancesOfTheWorkedExampleAndDeposits) {
-  add(fileWith({{0, "2026-01-10", "300", "B1", "", "CON", "p1", 7},
-                {0, "2026-02-10", "200", "B1", "", "CON", "p2", 7},
+  add(fileWith({{0, "2026-01-10", "300", "B1", "", "CO", "p1", 7},
+                {0, "2026-02-10", "200", "B1", "", "CO", "p2", 7},
                 {3, "2026-02-11", "200", "B1", "", "", "spesa"},
                 {12, "2026-02-12", "40", "B1", "", "", "deposito", 7},
-                {0, "2026-03-05", "100", "B1", "", "CON", "p3", 7}}));
+                {0, "2026-03-05", "100", "B1", "", "CO", "p3", 7}}));
   // the same practice's second file: a supplier payment in the period
   add(fileWith({{8, "2026-03-06", "50", "B1", "", "XX", "fornitore", 9}}));
   book.filter.cassa = "B1";
@@ -91,23 +91,23 @@ TEST_F(CashBookTest, OpeningBalancesOfTheWorkedExampleAndDeposits) {
 
 TEST_F(CashBookTest, GiroHalvesSignsAndQuotedCodes) {
   add(fileWith({{5, "2026-03-02", "30", "B1", "B2", "", "giro"},
-                {0, "2026-03-03", "-20", "B1", "", "CON", "storno", 7},
+                {0, "2026-03-03", "-20", "B1", "", "CO", "storno", 7},
                 {8, "2026-03-04", "-15", "B2", "", "", "nota fornitore", 9},
-                {4, "2026-03-05", "10", "C'1", "", "", "entrata apice"},
-                {0, "2026-03-06", "12", "ZZ", "", "CON", "cassa ignota", 7}}));
+                {4, "2026-03-05", "10", "C'", "", "", "entrata apice"},
+                {0, "2026-03-06", "12", "ZZ", "", "CO", "cassa ignota", 7}}));
   book.Load(files());
   EXPECT_EQ(rows(), (QStringList{"B1 giro +0 -30", "B2 giro +30 -0", "B1 storno +0 -20", "B2 nota fornitore +15 -0",
-                                 "C'1 entrata apice +10 -0", "ZZ cassa ignota +12 -0"}));
+                                 "C' entrata apice +10 -0", "ZZ cassa ignota +12 -0"}));
   // the giro moves money between desks only; the unknown desk counts nowhere
-  EXPECT_EQ(desk("B1", "Uscite") + desk("B2", "Uscite") + desk("C'1", "Uscite"), C(50));
-  EXPECT_EQ(desk("B1", "Entrate") + desk("B2", "Entrate") + desk("C'1", "Entrate"), C(55));
+  EXPECT_EQ(desk("B1", "Uscite") + desk("B2", "Uscite") + desk("C'", "Uscite"), C(50));
+  EXPECT_EQ(desk("B1", "Entrate") + desk("B2", "Entrate") + desk("C'", "Entrate"), C(55));
 
   book.filter.cassa = "B2";
   book.Load(files());
   EXPECT_EQ(rows(), (QStringList{"B2 giro +30 -0", "B2 nota fornitore +15 -0"}));
-  book.filter.cassa = "C'1";  // bound, not pasted
+  book.filter.cassa = "C'";  // bound, not pasted
   book.Load(files());
-  EXPECT_EQ(rows(), (QStringList{"C'1 entrata apice +10 -0"}));
+  EXPECT_EQ(rows(), (QStringList{"C' entrata apice +10 -0"}));
   EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 
   // every kind off and giros excluded: nothing read, no totals
@@ -120,10 +120,10 @@ TEST_F(CashBookTest, GiroHalvesSignsAndQuotedCodes) {
 }
 
 TEST_F(CashBookTest, AFailingFileIsReportedAndTheOthersLoadAndOpeningDesksNotConfigured) {
-  add(fileWith({{0, "2026-03-03", "20", "B1", "", "CON", "uno", 7}}));
+  add(fileWith({{0, "2026-03-03", "20", "B1", "", "CO", "uno", 7}}));
   auto broken = std::make_unique<db::Database>();
   broken->setDatabaseName("/nonexistent/nothing.gdb");
-  add(fileWith({{4, "2026-02-03", "25", "QQ", "", "", "vecchia cassa"}, {0, "2026-03-04", "5", "B2", "", "CON", "due", 7}}));
+  add(fileWith({{4, "2026-02-03", "25", "QQ", "", "", "vecchia cassa"}, {0, "2026-03-04", "5", "B2", "", "CO", "due", 7}}));
   std::vector<db::Database*> f = {dbs[0].get(), broken.get(), dbs[1].get()};
   book.saldi = true;
   book.Load(f);
@@ -136,7 +136,7 @@ TEST_F(CashBookTest, AFailingFileIsReportedAndTheOthersLoadAndOpeningDesksNotCon
 }
 
 TEST_F(CashBookTest, ARefreshedRowCountsOnceWithItsNewAmount) {
-  add(fileWith({{0, "2026-03-03", "100", "B1", "", "CON", "pagamento", 7}}));
+  add(fileWith({{0, "2026-03-03", "100", "B1", "", "CO", "pagamento", 7}}));
   book.Load(files());
   ASSERT_EQ(desk("B1", "Entrate"), C(100));
   book.Book.first();
@@ -148,7 +148,7 @@ TEST_F(CashBookTest, ARefreshedRowCountsOnceWithItsNewAmount) {
   mov.append();
   mov.fieldByName("TIPO").setAsInteger(0);
   mov.fieldByName("CASSA_BANCA").setAsString("B1");
-  mov.fieldByName("TIPOPAG").setAsString("CON");
+  mov.fieldByName("TIPOPAG").setAsString("CO");
   mov.fieldByName("IMPORTO").setAsCurrency(C(120));
   mov.post();
   book.RefreshRowFromMovement(0, ReaderOf(mov));

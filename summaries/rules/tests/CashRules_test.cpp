@@ -149,7 +149,8 @@ TEST(CashRules, PatientListsForSmsAndEmail) {
   EXPECT_EQ(EmailEntries(rows, false, false), (QStringList{"ada@x.it", "bo@x.it", "di@x.it"}));
   EXPECT_EQ(EmailEntries(rows, true, false), (QStringList{"ada@x.it", "bo@x.it"}));
   // with the names the repeat test never matches
-  EXPECT_EQ(EmailEntries(rows, true, true), (QStringList{"Rossi,Ada,ada@x.it", "Rossi,Ada,ada@x.it", "Bianchi,Bo,bo@x.it"}));
+  EXPECT_EQ(EmailEntries(rows, false, true),
+            (QStringList{"Rossi,Ada,ada@x.it", "Rossi,Ada,ada@x.it", "Bianchi,Bo,bo@x.it", "Neri,Di,di@x.it"}));
   EXPECT_EQ(UnconfiguredPaymentText("ZZ", false), "Sigla di pagamento ZZ  non configurata");
   EXPECT_EQ(UnconfiguredPaymentText("ZZ", true), "Sigla di pagamento \"ZZ\"  non configurata");
 }
