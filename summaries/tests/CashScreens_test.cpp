@@ -3,17 +3,21 @@
 // files, "Archivia" without an archive, the patient opened in the main program and an
 // SMS list without the SMS program.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include "Archivia.h"
 #include "CashFixture.h"
 #include "CashScreens.h"
 #include "DatiGenForm.h"
 #include "LMRiepMain.h"
+#include "MemDataSet.h"
+#include "RegMov.h"
 #include "PatientListActions.h"
 #include "PrimaNota.h"
 #include "RegMovimenti.h"
@@ -97,6 +101,59 @@ TEST_F(CashScreensTest, PatientOpenedInTheMainProgramAndSmsWithoutItsProgram) {
   });
   OpenPatientInMainProgram("B7");
   EXPECT_EQ(got, QStringList{"500:B7"});
+
+  // SMS: modes 1 and 3 with a number, once each; without the SMS program the user is told
+  ds::MemDataSet list;
+  for (const char* f : {"Badge", "Cognome", "Nome", "TelCell", "Sms", "email"}) list.addField(f, ds::FieldType::String, 40);
+  list.open();
+  for (const QStringList& r : {QStringList{"1", "Rossi", "Ada", "333", "1", ""}, QStringList{"2", "Rossi", "Ada", "333", "3", ""},
+                               QStringList{"3", "Verdi", "Bo", "444", "2", ""}}) {
+    list.append();
+    for (int i = 0; i < r.size(); ++i) list.field(i).setAsString(r[i]);
+    list.post();
+  }
+  prompter.clear();
+  EXPECT_FALSE(SendSmsToList(&list));
+  ASSERT_EQ(prompter.texts().size(), 1);
+  EXPECT_TRUE(prompter.texts()[0].contains("nessun SMS inviato"));
+  ipc::Window sms(QStringLiteral("TAgSmsForm"), [&](ipc::HWND, ipc::UINT msg, ipc::WPARAM, ipc::LPARAM l) -> ipc::LRESULT {
+    if (msg == ipc::WM_COPYDATA)
+      if (const ipc::CopyDataRecord* r = ipc::CopyDataOf(l)) got << QString::number(r->dwData) + ":" + r->text;
+    return 0;
+  });
+  EXPECT_TRUE(SendSmsToList(&list));
+  EXPECT_EQ(got.last(), "0:Rossi,Ada,333\r\n");
+}
+
+TEST_F(CashScreensTest, GiroFromTheSelectedReceiptsMarksThemOnlyWhenConfirmed) {
+  const QString f = fileWith({{0, "2026-03-05", "100", "B2", "", "", "pagamento", 7, 0, "F7"}});
+  start({f});
+  w->OpenScreen(1);
+  auto* s = dynamic_cast<TFormPrimaNota*>(w->CurrentScreen());
+  ASSERT_NE(s, nullptr);
+  s->Avvia();
+  ASSERT_TRUE(s->book.Book.locate("Descrizione", "pagamento"));
+  auto answer = [](bool ok) {
+    QTimer::singleShot(0, [ok] {
+      auto* d = qobject_cast<TRegMovDlg*>(QApplication::activeModalWidget());
+      ASSERT_NE(d, nullptr);
+      ok ? d->accept() : d->reject();
+    });
+  };
+  answer(false);
+  s->GeneraGiroconto1Click();
+  auto d = pattest::open(f);
+  EXPECT_EQ(pattest::rows(d.get(), "select TIPO, FLAG1 from CONTAB order by TIPO"), QStringList{"0|"});
+  d->defaultTransaction()->commit();
+  ASSERT_TRUE(s->book.Book.locate("Descrizione", "pagamento"));
+  answer(true);
+  s->GeneraGiroconto1Click();
+  // from the last desk to the first; the document number in the description
+  EXPECT_EQ(pattest::rows(d.get(), "select TIPO, FLAG1, CASSA_BANCA, BANCA_DI_GIRO, DESCRIZIONE, IMPORTO from CONTAB order by TIPO"),
+            (QStringList{"0|1|B2||pagamento|100", "5||B2|B1|G/C F7|100"}));
+  d->defaultTransaction()->commit();
+  ASSERT_TRUE(s->book.Book.locate("Descrizione", "pagamento"));
+  EXPECT_TRUE(s->book.Book.fieldByName("FLAG1").asBoolean());
 }
 
 TEST_F(CashScreensTest, RegisterCopiesToAnotherFileAndArchiveNeedsItsFile) {
