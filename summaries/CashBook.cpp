@@ -147,7 +147,8 @@ void TCashBook::Load(const std::vector<db::Database*>& files) {
   PayTypes.enableControls();
 }
 
-bool TCashBook::LoadFileMovements(int f, db::Database* database) {
+bool TCashBook::RunFiltered(int f, db::Database* database, const QString& head, const QString& tail, const QDate& d1,
+                            const QDate& d2, const std::function<void(db::Query&)>& read, bool report) {
   const cash::TMovementCondition c = cash::BuildMovementFilter(filter);
   if (c.selectsNothing) return false;
   db::Transaction* tr = database->defaultTransaction();
@@ -155,24 +156,33 @@ bool TCashBook::LoadFileMovements(int f, db::Database* database) {
     if (!database->connected()) database->open();
     tr->startIfNeeded();
     db::Query q(database, tr);
-    q.setSQL(QStringLiteral("select contab.*, anagrafica.conto as CONTO_1,anagrafica.grafico,anagrafica.BADGE from contab "
-                            "left join anagrafica on contab.codice_cliente = anagrafica.codice_cliente\n"
-                            "where Data between :D1 and :D2 and\n") +
-             c.sql + QStringLiteral("\norder By Data"));
-    q.bind(QStringLiteral("D1"), from);
-    q.bind(QStringLiteral("D2"), to);
+    q.setSQL(head + c.sql + tail);
+    q.bind(QStringLiteral("D1"), d1);
+    q.bind(QStringLiteral("D2"), d2);
     bindAll(q, c.params);
-    q.execute();
-    const TRecordReader r = ReaderOf(q);
-    while (q.next()) FillRowsFromMovement(f, r);
-    q.close();
+    read(q);
     tr->commit();
     return true;
   } catch (const std::exception& e) {
     if (tr->inTransaction()) tr->rollback();
-    if (onFileError) onFileError(f, QString::fromUtf8(e.what()));
+    if (report && onFileError) onFileError(f, QString::fromUtf8(e.what()));
     return false;
   }
+}
+
+bool TCashBook::LoadFileMovements(int f, db::Database* database) {
+  return RunFiltered(f, database,
+                     QStringLiteral("select contab.*, anagrafica.conto as CONTO_1,anagrafica.grafico,anagrafica.BADGE from contab "
+                                    "left join anagrafica on contab.codice_cliente = anagrafica.codice_cliente\n"
+                                    "where Data between :D1 and :D2 and\n"),
+                     QStringLiteral("\norder By Data"), from, to,
+                     [this, f](db::Query& q) {
+                       q.execute();
+                       const TRecordReader r = ReaderOf(q);
+                       while (q.next()) FillRowsFromMovement(f, r);
+                       q.close();
+                     },
+                     true);
 }
 
 void TCashBook::SetLookups(QVariantMap& v) const {
@@ -300,30 +310,17 @@ void TCashBook::AddToTotals(const QVariantMap& row, int sgn) {
 }
 
 bool TCashBook::LoadFileOpeningSums(int f, db::Database* database) {
-  Q_UNUSED(f);
-  const cash::TMovementCondition c = cash::BuildMovementFilter(filter);
-  if (c.selectsNothing) return false;
-  db::Transaction* tr = database->defaultTransaction();
-  try {
-    if (!database->connected()) database->open();
-    tr->startIfNeeded();
-    db::Query q(database, tr);
-    q.setSQL(QStringLiteral("SELECT Sum(Importo) As Importo, Sum(Importo_Tasse) as ImportoTasse, Sum(ImportoIva) as "
-                            "ImportoIva, Sum(ImportoRa) AS ImportoRA, Cassa_Banca, Tipo, Banca_di_giro\n"
-                            "FROM contab \nwhere Data between :D1 and :D2 and\n") +
-             c.sql + QStringLiteral("\nGROUP BY Cassa_Banca, Tipo, Banca_di_giro"));
-    q.bind(QStringLiteral("D1"), QDate(from.year(), 1, 1));
-    q.bind(QStringLiteral("D2"), from.addDays(-1));
-    bindAll(q, c.params);
-    ActivateSaldi = true;
-    ApplyOpeningSums(q);
-    tr->commit();
-    return true;
-  } catch (const std::exception&) {
-    // a file whose sums cannot be read adds nothing to the opening balances
-    if (tr->inTransaction()) tr->rollback();
-    return false;
-  }
+  // a file whose sums cannot be read adds nothing to the opening balances, silently
+  return RunFiltered(f, database,
+                     QStringLiteral("SELECT Sum(Importo) As Importo, Sum(Importo_Tasse) as ImportoTasse, Sum(ImportoIva) as "
+                                    "ImportoIva, Sum(ImportoRa) AS ImportoRA, Cassa_Banca, Tipo, Banca_di_giro\n"
+                                    "FROM contab \nwhere Data between :D1 and :D2 and\n"),
+                     QStringLiteral("\nGROUP BY Cassa_Banca, Tipo, Banca_di_giro"), QDate(from.year(), 1, 1), from.addDays(-1),
+                     [this](db::Query& q) {
+                       ActivateSaldi = true;
+                       ApplyOpeningSums(q);
+                     },
+                     false);
 }
 
 void TCashBook::ApplyOpeningSums(db::Query& q) {

@@ -79,6 +79,10 @@ private:
     Currency entrate, uscite;
   };
   void CaricaSaldi();
+  // The query head + filter condition + tail with D1, D2 and the condition's values bound;
+  // committed, or rolled back (reported when report) on failure.
+  bool RunFiltered(int file, db::Database* database, const QString& head, const QString& tail, const QDate& d1,
+                   const QDate& d2, const std::function<void(db::Query&)>& read, bool report);
   void FillRowsFromMovement(int file, const TRecordReader& r);
   void AppendRow(const QVariantMap& values);
   void SetLookups(QVariantMap& values) const;

@@ -361,24 +361,13 @@ void TEstrattoContoFrm::Avvia() {
 }
 
 void TEstrattoContoFrm::RefreshChart() {
-  auto* chart = new QChart;
-  auto* set = new QBarSet(QStringLiteral("Importo"));
   QStringList labels;
+  QList<double> values;
   for (st.Chart.first(); !st.Chart.eof(); st.Chart.next()) {
     labels << st.Chart.fieldByName(QStringLiteral("Descrizione")).asString();
-    *set << st.Chart.fieldByName(QStringLiteral("Importo")).asCurrency().toDouble();
+    values << st.Chart.fieldByName(QStringLiteral("Importo")).asCurrency().toDouble();
   }
-  auto* series = new QBarSeries;
-  series->append(set);
-  chart->addSeries(series);
-  auto* axis = new QBarCategoryAxis;
-  axis->append(labels);
-  chart->addAxis(axis, Qt::AlignBottom);
-  series->attachAxis(axis);
-  chart->legend()->hide();
-  QChart* old = DBChart1->chart();
-  DBChart1->setChart(chart);
-  delete old;
+  ShowBars(DBChart1, labels, values);
 }
 
 void TEstrattoContoFrm::PrepareReport() {

@@ -266,24 +266,13 @@ void TFormPrimaNota::Avvia() {
 }
 
 void TFormPrimaNota::RefreshChart() {
-  auto* chart = new QChart;
-  auto* set = new QBarSet(QStringLiteral("Saldo"));
   QStringList labels;
+  QList<double> values;
   for (int i = 0; i < book.Desks.recordCount(); ++i) {
     labels << book.Desks.valueAt(i, book.Desks.fieldByName(QStringLiteral("Descrizione")).index()).toString();
-    *set << book.Desks.valueAt(i, book.Desks.fieldByName(QStringLiteral("STotale")).index()).value<Currency>().toDouble();
+    values << book.Desks.valueAt(i, book.Desks.fieldByName(QStringLiteral("STotale")).index()).value<Currency>().toDouble();
   }
-  auto* series = new QBarSeries;
-  series->append(set);
-  chart->addSeries(series);
-  auto* axis = new QBarCategoryAxis;
-  axis->append(labels);
-  chart->addAxis(axis, Qt::AlignBottom);
-  series->attachAxis(axis);
-  chart->legend()->hide();
-  QChart* old = DBChart2->chart();
-  DBChart2->setChart(chart);
-  delete old;
+  ShowBars(DBChart2, labels, values);
 }
 
 void TFormPrimaNota::PrepareReport() {

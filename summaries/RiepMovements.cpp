@@ -1,5 +1,10 @@
 #include "RiepMovements.h"
 
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
 #include <QPushButton>
 
@@ -172,4 +177,21 @@ bool RegisterGiroIn(TDatiGenForm& form, QWidget* parent, int file, const QString
   if (dlg.exec() != QDialog::Accepted) return false;
   if (on.tr->inTransaction()) on.tr->commit();
   return true;
+}
+
+void ShowBars(QChartView* view, const QStringList& labels, const QList<double>& values) {
+  auto* chart = new QChart;
+  auto* set = new QBarSet(QString());
+  for (double v : values) *set << v;
+  auto* series = new QBarSeries;
+  series->append(set);
+  chart->addSeries(series);
+  auto* axis = new QBarCategoryAxis;
+  axis->append(labels);
+  chart->addAxis(axis, Qt::AlignBottom);
+  series->attachAxis(axis);
+  chart->legend()->hide();
+  QChart* old = view->chart();
+  view->setChart(chart);
+  delete old;
 }

@@ -9,6 +9,7 @@
 #include "Currency.h"
 #include "RegMov.h"
 
+class QChartView;
 class QWidget;
 class TDatiGenForm;
 namespace db {
@@ -38,3 +39,6 @@ EditOutcome EditPaymentIn(TDatiGenForm& form, QWidget* parent, int file, int cod
 // refs (document numbers) make its description. True when the user confirmed it.
 bool RegisterGiroIn(TDatiGenForm& form, QWidget* parent, int file, const QString& refs, Currency amount,
                     const QString& cb, const QStringList& deskCodes);
+
+// Replaces the chart of view with one bar per label.
+void ShowBars(QChartView* view, const QStringList& labels, const QList<double>& values);
