@@ -48,6 +48,39 @@ void bindAll(db::Query& q, const QVariantMap& params) {
   for (auto it = params.begin(); it != params.end(); ++it) q.bind(it.key(), it.value());
 }
 
+// The columns of a book row every movement gives (also an edited one).
+QVariantMap movementColumns(int f, const TRecordReader& r) {
+  QVariantMap v;
+  v.insert(QStringLiteral("Data"), r.get(QStringLiteral("DATA")));
+  v.insert(QStringLiteral("Conto"), r.text(QStringLiteral("CONTO")));
+  v.insert(QStringLiteral("Descrizione"), r.text(QStringLiteral("DESCRIZIONE")));
+  v.insert(QStringLiteral("nFile"), f + 1);
+  v.insert(QStringLiteral("ID"), r.get(QStringLiteral("AUTOID")));
+  v.insert(QStringLiteral("Tipo"), r.integer(QStringLiteral("TIPO")));
+  v.insert(QStringLiteral("Codice"), r.get(QStringLiteral("CODICE_CLIENTE")));
+  v.insert(QStringLiteral("Cartella"), r.get(QStringLiteral("NUMERO_CARTELLA")));
+  for (const auto& [to, from] : {std::pair{"Dottore", "DOTTORE"}, {"TipoPag", "TIPOPAG"}, {"DescrPag", "DESCRPAG"}})
+    v.insert(QString::fromLatin1(to), r.text(QString::fromLatin1(from)));
+  v.insert(QStringLiteral("Fatt_Differita"), r.text(QStringLiteral("SALDATA_STESSO_ANNO")) == QLatin1String("1"));
+  v.insert(QStringLiteral("Imponibile"), QVariant::fromValue(r.money(QStringLiteral("IMPORTO"))));
+  v.insert(QStringLiteral("Iva"), QVariant::fromValue(r.money(QStringLiteral("IMPORTOIVA"))));
+  v.insert(QStringLiteral("RA"), QVariant::fromValue(r.money(QStringLiteral("IMPORTORA"))));
+  v.insert(QStringLiteral("Bollo"), QVariant::fromValue(r.money(QStringLiteral("IMPORTO_TASSE"))));
+  return v;
+}
+
+// The receipt or payment of a movement other than a giro, and for the kinds that
+// have them the billing name and address stored with it.
+void sidesAndBilling(QVariantMap& v, int tipo, const TRecordReader& r) {
+  const cash::TSides s = cash::BookSides(tipo, r.amount());
+  v.insert(QStringLiteral("Entrata"), moneyOrNull(s.entrata));
+  v.insert(QStringLiteral("Uscita"), moneyOrNull(s.uscita));
+  if (tipo == Kind::Expense || tipo == Kind::Income || tipo == Kind::Giro) return;
+  for (const auto& [to, from] : {std::pair{"Cognome", "COGNOME"}, {"Nome", "NOME"}, {"Indirizzo", "INDIRIZZO"},
+                                 {"Citta", "CITTA"}, {"Cap", "CAP"}, {"Provincia", "PROVINCIA"}, {"CF", "CF"}})
+    v.insert(QString::fromLatin1(to), r.text(QString::fromLatin1(from)));
+}
+
 }  // namespace
 
 TCashBook::TCashBook() {
@@ -208,27 +241,13 @@ void TCashBook::AppendRow(const QVariantMap& values) {
 
 void TCashBook::FillRowsFromMovement(int f, const TRecordReader& r) {
   const int tipo = r.integer(QStringLiteral("TIPO"));
-  QVariantMap common;
+  QVariantMap common = movementColumns(f, r);
   const QVariant intest = r.get(QStringLiteral("INTESTAZIONE"));
   if (!intest.isNull()) common.insert(QStringLiteral("Intestazione"), intest.toString().trimmed());
-  common.insert(QStringLiteral("Data"), r.get(QStringLiteral("DATA")));
-  common.insert(QStringLiteral("Conto"), r.text(QStringLiteral("CONTO")));
-  common.insert(QStringLiteral("Descrizione"), r.text(QStringLiteral("DESCRIZIONE")));
-  common.insert(QStringLiteral("nFile"), f + 1);
-  common.insert(QStringLiteral("ID"), r.get(QStringLiteral("AUTOID")));
-  common.insert(QStringLiteral("Tipo"), tipo);
-  common.insert(QStringLiteral("Codice"), r.get(QStringLiteral("CODICE_CLIENTE")));
-  common.insert(QStringLiteral("Cartella"), r.get(QStringLiteral("NUMERO_CARTELLA")));
-  for (const auto& [to, from] : {std::pair{"Dottore", "DOTTORE"}, {"TipoPag", "TIPOPAG"}, {"DescrPag", "DESCRPAG"},
-                                 {"Numero", "NUMERO"}, {"Apice", "APICE"}, {"Badge", "BADGE"}})
+  for (const auto& [to, from] : {std::pair{"Numero", "NUMERO"}, {"Apice", "APICE"}, {"Badge", "BADGE"}})
     common.insert(QString::fromLatin1(to), r.text(QString::fromLatin1(from)));
-  common.insert(QStringLiteral("Fatt_Differita"), r.text(QStringLiteral("SALDATA_STESSO_ANNO")) == QLatin1String("1"));
   // a data file without the column leaves the due date empty
   common.insert(QStringLiteral("datascad"), r.get(QStringLiteral("DATASCAD")));
-  common.insert(QStringLiteral("Imponibile"), QVariant::fromValue(r.money(QStringLiteral("IMPORTO"))));
-  common.insert(QStringLiteral("Iva"), QVariant::fromValue(r.money(QStringLiteral("IMPORTOIVA"))));
-  common.insert(QStringLiteral("RA"), QVariant::fromValue(r.money(QStringLiteral("IMPORTORA"))));
-  common.insert(QStringLiteral("Bollo"), QVariant::fromValue(r.money(QStringLiteral("IMPORTO_TASSE"))));
   common.insert(QStringLiteral("FLAG1"), r.text(QStringLiteral("FLAG1")) == QLatin1String("1"));
   const Currency a = r.amount();
   const QString cb = r.text(QStringLiteral("CASSA_BANCA"));
@@ -255,13 +274,7 @@ void TCashBook::FillRowsFromMovement(int f, const TRecordReader& r) {
   }
   QVariantMap row = common;
   row.insert(QStringLiteral("CB"), cb);
-  const cash::TSides s = cash::BookSides(tipo, a);
-  row.insert(QStringLiteral("Entrata"), moneyOrNull(s.entrata));
-  row.insert(QStringLiteral("Uscita"), moneyOrNull(s.uscita));
-  if (tipo != Kind::Expense && tipo != Kind::Income)
-    for (const auto& [to, from] : {std::pair{"Cognome", "COGNOME"}, {"Nome", "NOME"}, {"Indirizzo", "INDIRIZZO"},
-                                   {"Citta", "CITTA"}, {"Cap", "CAP"}, {"Provincia", "PROVINCIA"}, {"CF", "CF"}})
-      row.insert(QString::fromLatin1(to), r.text(QString::fromLatin1(from)));
+  sidesAndBilling(row, tipo, r);
   AppendRow(row);
 }
 
@@ -401,32 +414,9 @@ void TCashBook::RefreshRowFromMovement(int f, const TRecordReader& r) {
   for (const char* k : {"CB", "Entrata", "Uscita", "Iva", "Bollo", "RA", "Imponibile", "TipoPag"})
     old.insert(QString::fromLatin1(k), Book.fieldByName(QString::fromLatin1(k)).value());
   AddToTotals(old, -1);
-  const int tipo = r.integer(QStringLiteral("TIPO"));
-  QVariantMap v;
-  v.insert(QStringLiteral("Data"), r.get(QStringLiteral("DATA")));
-  v.insert(QStringLiteral("Conto"), r.text(QStringLiteral("CONTO")));
-  v.insert(QStringLiteral("Descrizione"), r.text(QStringLiteral("DESCRIZIONE")));
-  v.insert(QStringLiteral("nFile"), f + 1);
-  v.insert(QStringLiteral("ID"), r.get(QStringLiteral("AUTOID")));
-  v.insert(QStringLiteral("Tipo"), tipo);
-  v.insert(QStringLiteral("Codice"), r.get(QStringLiteral("CODICE_CLIENTE")));
-  v.insert(QStringLiteral("Cartella"), r.get(QStringLiteral("NUMERO_CARTELLA")));
-  v.insert(QStringLiteral("Dottore"), r.text(QStringLiteral("DOTTORE")));
-  v.insert(QStringLiteral("TipoPag"), r.text(QStringLiteral("TIPOPAG")));
-  v.insert(QStringLiteral("DescrPag"), r.text(QStringLiteral("DESCRPAG")));
-  v.insert(QStringLiteral("Fatt_Differita"), r.text(QStringLiteral("SALDATA_STESSO_ANNO")) == QLatin1String("1"));
-  v.insert(QStringLiteral("Imponibile"), QVariant::fromValue(r.money(QStringLiteral("IMPORTO"))));
-  v.insert(QStringLiteral("Iva"), QVariant::fromValue(r.money(QStringLiteral("IMPORTOIVA"))));
-  v.insert(QStringLiteral("RA"), QVariant::fromValue(r.money(QStringLiteral("IMPORTORA"))));
-  v.insert(QStringLiteral("Bollo"), QVariant::fromValue(r.money(QStringLiteral("IMPORTO_TASSE"))));
+  QVariantMap v = movementColumns(f, r);
   v.insert(QStringLiteral("CB"), r.text(QStringLiteral("CASSA_BANCA")));
-  const cash::TSides s = cash::BookSides(tipo, r.amount());
-  v.insert(QStringLiteral("Entrata"), moneyOrNull(s.entrata));
-  v.insert(QStringLiteral("Uscita"), moneyOrNull(s.uscita));
-  if (tipo != Kind::Expense && tipo != Kind::Income && tipo != Kind::Giro)
-    for (const auto& [to, from] : {std::pair{"Cognome", "COGNOME"}, {"Nome", "NOME"}, {"Indirizzo", "INDIRIZZO"},
-                                   {"Citta", "CITTA"}, {"Cap", "CAP"}, {"Provincia", "PROVINCIA"}, {"CF", "CF"}})
-      v.insert(QString::fromLatin1(to), r.text(QString::fromLatin1(from)));
+  sidesAndBilling(v, r.integer(QStringLiteral("TIPO")), r);
   SetLookups(v);
   Book.edit();
   for (auto it = v.begin(); it != v.end(); ++it) Book.fieldByName(it.key()).setValue(it.value());
