@@ -7,6 +7,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QButtonGroup>
+#include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -188,6 +191,34 @@ TEST_F(CashScreensTest, RegisterCopiesToAnotherFileAndArchiveNeedsItsFile) {
   w->ActionArchivia->trigger();
   ASSERT_EQ(prompter.texts().size(), 1);
   EXPECT_TRUE(prompter.texts()[0].contains("archiviazione non possibile"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SceltaInvio, ModesNamesAndRemoval) {
+  ds::MemDataSet list;
+  for (const char* f : {"Badge", "Cognome", "Nome", "TelCell", "Sms", "email"}) list.addField(f, ds::FieldType::String, 40);
+  list.open();
+  for (const QStringList& r : {QStringList{"1", "A", "a", "", "1", "a@x.it"}, QStringList{"2", "B", "b", "", "2", "b@x.it"},
+                               QStringList{"3", "C", "c", "", "3", "c@x.it"}, QStringList{"4", "D", "d", "", "2", "senza"}}) {
+    list.append();
+    for (int i = 0; i < r.size(); ++i) list.field(i).setAsString(r[i]);
+    list.post();
+  }
+  TSceltaInvioDlg d(&list);
+  EXPECT_EQ(d.ListBox1->count(), 3);
+  EXPECT_EQ(d.Label1->text(), "Email n. 3");
+  d.RadioGroup1->button(1)->click();
+  EXPECT_EQ(d.ListBox1->count(), 2);
+  d.CheckBoxVariabili->setChecked(true);
+  EXPECT_EQ(d.ListBox1->item(0)->text(), "B,b,b@x.it");
+  // "-" on the last entry selects the one before it
+  d.ListBox1->item(1)->setSelected(true);
+  d.RemoveSelected();
+  EXPECT_EQ(d.Label1->text(), "Email n. 1");
+  EXPECT_EQ(d.ListBox1->currentRow(), 0);
 }
 
 }  // namespace
