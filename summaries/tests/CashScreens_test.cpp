@@ -14,7 +14,10 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include "AdminDb.h"
+#include "AgendaConfig.h"
 #include "Archivia.h"
+#include "GridView.h"
 #include "CashFixture.h"
 #include "CashScreens.h"
 #include "DatiGenForm.h"
@@ -126,6 +129,71 @@ TEST_F(CashScreensTest, PatientOpenedInTheMainProgramAndSmsWithoutItsProgram) {
   });
   EXPECT_TRUE(SendSmsToList(&list));
   EXPECT_EQ(got.last(), "0:Rossi,Ada,333\r\n");
+}
+
+TEST_F(CashScreensTest, AppointmentFilterKeepsPatientsWithOrWithoutAppointments) {
+  const QString agendaPath = tmp.file("agende.gdb");
+  {
+    db::Database d;
+    db::Transaction tr(&d);
+    CreateAuxDatabase(d, tr, ndbAgenda, agendaPath, dbcheck::fixtureUser(), dbcheck::fixturePassword());
+  }
+  {
+    auto d = std::make_unique<db::Database>();
+    d->setDatabaseName(agendaPath);
+    d->setParams({"user_name=" + dbcheck::fixtureUser(), "password=" + dbcheck::fixturePassword()});
+    d->open();
+    db::Transaction tr(d.get());
+    for (const QString& sql : {agenda::CreateAgendaTableSql("ROSSI"), agenda::CreateAgendaTableSql("BIANCHI")}) {
+      tr.start();
+      db::Query q(d.get(), &tr);
+      q.setSQL(sql);
+      q.execute();
+      tr.commit();
+    }
+    tr.start();
+    db::Query q(d.get(), &tr);
+    q.setSQL("insert into BIANCHI (DATA, ORA, APPUNT, BADGE) values (:D, '10:00', 'Controllo', 'P1')");
+    q.bind("D", QDate::currentDate().addDays(3));
+    q.execute();
+    tr.commit();
+    agenda::StoreAgendaDocument(*d, tr, "[Agenda]\r\nRossi=ROSSI\r\nBianchi=BIANCHI\r\nRotta=ROT TA\r\n");
+  }
+  QFile ini(bin + "/config.ini");
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write(QString("[Database Ag]\r\nFile=%1\r\nUser=%2\r\npwd=%3\r\n")
+                .arg(agendaPath, dbcheck::fixtureUser(), dbcheck::fixturePassword())
+                .toUtf8());
+  ini.close();
+  start({fileWith({})});
+  ds::MemDataSet list;
+  for (const char* f : {"Badge", "Cognome", "App"}) list.addField(f, ds::FieldType::String, 80);
+  list.open();
+  for (const char* b : {"P1", "P2"}) {
+    list.append();
+    list.fieldByName("Badge").setAsString(b);
+    list.post();
+  }
+  TProvaAppDlg dlg(*form);
+  dlg.dxMemData1 = &list;
+  ASSERT_EQ(dlg.ListAgende->count(), 3);
+  // the table name that is not an identifier is never put into a statement
+  prompter.clear();
+  dlg.RadioGroup1->button(0)->click();
+  dlg.Esegui();
+  EXPECT_EQ(prompter.texts().size(), 1);
+  ASSERT_EQ(list.recordCount(), 1);
+  list.first();
+  EXPECT_EQ(list.fieldByName("Badge").asString(), "P1");
+  EXPECT_TRUE(list.fieldByName("App").asString().startsWith("Ag. Bianchi ")) << list.fieldByName("App").asString().toStdString();
+  // without appointments; no agenda ticked keeps every row
+  dlg.RadioGroup1->button(1)->click();
+  for (int i = 0; i < dlg.ListAgende->count(); ++i) dlg.ListAgende->item(i)->setCheckState(Qt::Unchecked);
+  dlg.Esegui();
+  EXPECT_EQ(list.recordCount(), 1);
+  dlg.ListAgende->item(1)->setCheckState(Qt::Checked);
+  dlg.Esegui();
+  EXPECT_EQ(list.recordCount(), 0);
 }
 
 TEST_F(CashScreensTest, GiroFromTheSelectedReceiptsMarksThemOnlyWhenConfirmed) {
