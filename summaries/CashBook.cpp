@@ -99,7 +99,10 @@ TCashBook::TCashBook() {
       {"Cassa_Banca", FieldType::String}, {"LkConto", FieldType::String}, {"LkOp", FieldType::String},
       {"LKTipoPag", FieldType::String}};
   Book.setObjectName(QStringLiteral("dxMemData1"));
-  for (const auto& [n, t] : book) Book.addField(QString::fromLatin1(n), t, t == FieldType::String ? 200 : 0);
+  for (const auto& [n, t] : book) {
+    m_bookIndex.insert(QString::fromLatin1(n), m_bookIndex.size());
+    Book.addField(QString::fromLatin1(n), t, t == FieldType::String ? 200 : 0);
+  }
   Desks.setObjectName(QStringLiteral("dxMemData2"));
   for (const char* n : {"CassaBanca", "Descrizione"}) Desks.addField(QString::fromLatin1(n), FieldType::String, 100);
   for (const char* n : {"DataI", "DataF"}) Desks.addField(QString::fromLatin1(n), FieldType::Date);
@@ -164,6 +167,8 @@ void TCashBook::Load(const std::vector<db::Database*>& files) {
         for (DeskTot& d : m_desks) d.sIniziale += d.sInizioAnno;
     }
   } catch (...) {
+    Book.appendRows(std::move(m_pending));
+    m_pending.clear();
     WriteTotals();
     Book.setIndexFieldNames(QStringLiteral("Data;Descrizione"));
     Book.first();
@@ -172,6 +177,8 @@ void TCashBook::Load(const std::vector<db::Database*>& files) {
     PayTypes.enableControls();
     throw;
   }
+  Book.appendRows(std::move(m_pending));
+  m_pending.clear();
   WriteTotals();
   Book.setIndexFieldNames(QStringLiteral("Data;Descrizione"));
   Book.first();
@@ -232,10 +239,13 @@ void TCashBook::SetLookups(QVariantMap& v) const {
 void TCashBook::AppendRow(const QVariantMap& values) {
   QVariantMap v = values;
   SetLookups(v);
-  Book.append();
-  Book.fieldByName(QStringLiteral("ContRec")).setAsInteger(++ContRec);
-  for (auto it = v.begin(); it != v.end(); ++it) Book.fieldByName(it.key()).setValue(it.value());
-  Book.post();
+  std::vector<QVariant> row(size_t(m_bookIndex.size()));
+  row[size_t(m_bookIndex.value(QStringLiteral("ContRec")))] = ++ContRec;
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    const ds::Field& f = Book.field(m_bookIndex.value(it.key()));
+    row[size_t(f.index())] = it.value().isNull() ? QVariant() : f.convert(it.value());
+  }
+  m_pending.push_back(std::move(row));
   AddToTotals(v, 1);
 }
 

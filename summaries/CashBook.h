@@ -91,6 +91,8 @@ private:
   void WriteTotals();
   QString DeskDescription(const QString& code) const;
 
+  std::vector<std::vector<QVariant>> m_pending;  // rows read, added at once at the end of a load
+  QHash<QString, int> m_bookIndex;                // field name -> position in a row
   std::vector<DeskTot> m_desks;
   QHash<QString, int> m_deskIndex;
   std::vector<PayTot> m_pay;
