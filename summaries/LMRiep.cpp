@@ -6,6 +6,7 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include "CashScreens.h"
 #include "CloseSignals.h"
 #include "DatiGenForm.h"
 #include "FbDatabase.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   LoadLanguageDll(QStringLiteral("LMRiep"));
   // Loaded before the close handlers go in: the engine puts in handlers of its own.
   db::loadEmbeddedEngine();
+  RegisterCashScreens();
   auto* wnd = new TLMRiepMain(a);
   auto* form = new TDatiGenForm(a, wnd);
   wnd->SetDatiGenForm(form);

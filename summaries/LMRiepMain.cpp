@@ -1,5 +1,7 @@
 #include "LMRiepMain.h"
 
+#include "Archivia.h"
+
 #include "ManualPages.h"
 
 #include <QAction>
@@ -162,7 +164,9 @@ void TLMRiepMain::buildScreenCommands() {
   connect(ActionLumetra, &QAction::triggered, this, &TLMRiepMain::ActionLumetraExecute);
   ActionArchivia = addCommand(QStringLiteral("ActionArchivia"), QStringLiteral("Archivia"),
                               QStringLiteral("Archivia la contabilità\r\nsul file definitivo"));
-  connect(ActionArchivia, &QAction::triggered, this, [this] { refuse(QStringLiteral("Archivia")); });
+  connect(ActionArchivia, &QAction::triggered, this, [this] {
+    if (m_datiGen) ShowArchiviaDlg(*m_datiGen, this);
+  });
   ActionClose = addCommand(QStringLiteral("ActionClose"), QStringLiteral("Esci"));
   connect(ActionClose, &QAction::triggered, this, &QWidget::close);
   for (QAction* a : ActionList1) addAction(a);

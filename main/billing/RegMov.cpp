@@ -63,7 +63,7 @@ bool scorporo(ds::DataSet* headings) {
   return !s.isEmpty() && s != QLatin1String("0");
 }
 
-bool noStudiSett() { return fieldText(DMClt->IBImpCont, "NO_STUDISETT") == QLatin1String("1"); }
+bool noStudiSett(ds::DataSet* impCont) { return fieldText(impCont, "NO_STUDISETT") == QLatin1String("1"); }
 
 ipc::HWND mainWindow() { return ipc::FindWindow(QStringLiteral("TLumetraeWnd")); }
 
@@ -90,12 +90,29 @@ void FillLookupCombo(QComboBox* c, ds::DataSet* d, const char* code, const char*
 
 // --- creation
 
-TRegMovDlg::TRegMovDlg(ds::SqlDataSet& mov, QWidget* parent) : QDialog(parent), m_mov(mov) {
+TRegMovLookups MainRegMovLookups() {
+  TRegMovLookups l;
+  if (!DMClt) return l;
+  l.DSImpCont = DMClt->IBImpCont;
+  l.DSIntest = DMClt->IBIntestazioni;
+  l.DSCasse = DMClt->IBCassaBanche;
+  l.DSOp = DMClt->IBDSOperatori;
+  l.DSConti = DMClt->IBConti;
+  l.DSTipoPag = DMClt->IBTipoPag;
+  l.DSStudiSettore = DMClt->IBStudiSettore;
+  l.ContiDelTipo = [](const QString& kind) {
+    if (DMClt) DMClt->ContiDelTipo(kind);
+  };
+  return l;
+}
+
+TRegMovDlg::TRegMovDlg(ds::SqlDataSet& mov, QWidget* parent) : TRegMovDlg(mov, MainRegMovLookups(), parent) {}
+
+TRegMovDlg::TRegMovDlg(ds::SqlDataSet& mov, TRegMovLookups lookups, QWidget* parent)
+    : QDialog(parent), m_mov(mov), m_lk(std::move(lookups)) {
   setObjectName(QStringLiteral("TRegMovDlg"));
   setWindowTitle(QStringLiteral("Registrazione movimenti"));
-  for (ds::DataSet* d : {static_cast<ds::DataSet*>(DMClt->IBImpCont), static_cast<ds::DataSet*>(DMClt->IBIntestazioni),
-                         static_cast<ds::DataSet*>(DMClt->IBCassaBanche), static_cast<ds::DataSet*>(DMClt->IBDSOperatori),
-                         static_cast<ds::DataSet*>(DMClt->IBTipoPag), static_cast<ds::DataSet*>(DMClt->IBStudiSettore)})
+  for (ds::DataSet* d : {m_lk.DSImpCont, m_lk.DSIntest, m_lk.DSCasse, m_lk.DSOp, m_lk.DSTipoPag, m_lk.DSStudiSettore})
     openIfClosed(d);
 
   auto* outer = new QHBoxLayout(this);
@@ -251,15 +268,15 @@ TRegMovDlg::TRegMovDlg(ds::SqlDataSet& mov, QWidget* parent) : QDialog(parent), 
   } catch (const std::exception& e) {
     WriteLogLine(QStringLiteral("Registrazione movimenti: %1").arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
   }
-  FillLookupCombo(cbCassa, DMClt->IBCassaBanche);
-  FillLookupCombo(cbGiro, DMClt->IBCassaBanche);
-  FillLookupCombo(cbOperatore, DMClt->IBDSOperatori);
-  FillLookupCombo(cbTipoPag, DMClt->IBTipoPag);
-  FillLookupCombo(cbIntestazione, DMClt->IBIntestazioni);
-  FillLookupCombo(cbStudiSett, DMClt->IBStudiSettore);
+  FillLookupCombo(cbCassa, m_lk.DSCasse);
+  FillLookupCombo(cbGiro, m_lk.DSCasse);
+  FillLookupCombo(cbOperatore, m_lk.DSOp);
+  FillLookupCombo(cbTipoPag, m_lk.DSTipoPag);
+  FillLookupCombo(cbIntestazione, m_lk.DSIntest);
+  FillLookupCombo(cbStudiSett, m_lk.DSStudiSettore);
   // 1. the cost accounts unless already listed
   SwitchAccounts(QStringLiteral("C"), false);
-  const bool headings = DMClt->IBIntestazioni->active() && DMClt->IBIntestazioni->recordCount() > 1;
+  const bool headings = m_lk.DSIntest && m_lk.DSIntest->active() && m_lk.DSIntest->recordCount() > 1;
   for (QWidget* w : std::initializer_list<QWidget*>{cbIntestazione, findChild<QLabel*>(QStringLiteral("Label_cbIntestazione"))})
     if (w) w->setVisible(headings);
   cbFile->hide();
@@ -332,7 +349,7 @@ void TRegMovDlg::ShowKind(int tipo) {
   show(cbConto, c.conto);
   EditCodConto->setVisible(c.conto);
   show(cbOperatore, c.operatore);
-  PanelStudi->setVisible(c.studi && (isVisible() || !noStudiSett()));
+  PanelStudi->setVisible(c.studi && (isVisible() || !noStudiSett(m_lk.DSImpCont)));
 }
 
 void TRegMovDlg::ShowTotal() {
@@ -346,12 +363,12 @@ void TRegMovDlg::ShowTotal() {
 
 void TRegMovDlg::SwitchAccounts(const QString& kind, bool writeFirst) {
   if (m_accounts != kind) {
-    DMClt->ContiDelTipo(kind);
+    if (m_lk.ContiDelTipo) m_lk.ContiDelTipo(kind);
     m_accounts = kind;
-    FillLookupCombo(cbConto, DMClt->IBConti);
-    if (writeFirst && DMClt->IBConti->active() && !DMClt->IBConti->isEmpty()) {
-      DMClt->IBConti->first();
-      Set("CONTO", fieldText(DMClt->IBConti, "SIGLA"));
+    FillLookupCombo(cbConto, m_lk.DSConti);
+    if (writeFirst && m_lk.DSConti && m_lk.DSConti->active() && !m_lk.DSConti->isEmpty()) {
+      m_lk.DSConti->first();
+      Set("CONTO", fieldText(m_lk.DSConti, "SIGLA"));
     }
   }
 }
@@ -378,14 +395,14 @@ void TRegMovDlg::AppendRecord() {
     set("NUMERO_CARTELLA", 0);
     set("DATA", QDate::currentDate());
     set("TIPO", initTipo);
-    const QString cassa = fieldText(DMClt->IBCassaBanche, "SIGLA");
+    const QString cassa = fieldText(m_lk.DSCasse, "SIGLA");
     if (!cassa.isEmpty() && initTipo != NonCassa) set("CASSA_BANCA", cassa);
-    const QString intest = fieldText(DMClt->IBIntestazioni, "SIGLA");
+    const QString intest = fieldText(m_lk.DSIntest, "SIGLA");
     if (!intest.isEmpty()) set("INTESTAZIONE", intest);
-    const QString conto = fieldText(DMClt->IBConti, "SIGLA");
+    const QString conto = fieldText(m_lk.DSConti, "SIGLA");
     if (!conto.isEmpty() && initTipo != Giroconto) set("CONTO", conto);
-    const QString studio = fieldText(DMClt->IBConti, "STUDIOSETTORE");
-    if (!scorporo(DMClt->IBIntestazioni) && !noStudiSett() && !studio.isEmpty() && initTipo != Giroconto)
+    const QString studio = fieldText(m_lk.DSConti, "STUDIOSETTORE");
+    if (!scorporo(m_lk.DSIntest) && !noStudiSett(m_lk.DSImpCont) && !studio.isEmpty() && initTipo != Giroconto)
       set("STUDISETT", studio);
   };
   if (!m_mov.active()) m_mov.open();
@@ -414,32 +431,32 @@ void TRegMovDlg::TipoClick(int tipo) {
 
 void TRegMovDlg::ContoScelto() {
   const QString conto = Text("CONTO");
-  if (conto.isEmpty() || !DMClt->IBConti->locate(QStringLiteral("SIGLA"), conto)) return;
-  const QString studio = fieldText(DMClt->IBConti, "STUDIOSETTORE");
-  if (!scorporo(DMClt->IBIntestazioni) && !noStudiSett() && !studio.isEmpty()) Set("STUDISETT", studio);
+  if (conto.isEmpty() || !m_lk.DSConti || !m_lk.DSConti->locate(QStringLiteral("SIGLA"), conto)) return;
+  const QString studio = fieldText(m_lk.DSConti, "STUDIOSETTORE");
+  if (!scorporo(m_lk.DSIntest) && !noStudiSett(m_lk.DSImpCont) && !studio.isEmpty()) Set("STUDISETT", studio);
 }
 
 void TRegMovDlg::IntestazioneScelta() {
   const QString h = Text("INTESTAZIONE");
-  if (!h.isEmpty()) DMClt->IBIntestazioni->locate(QStringLiteral("SIGLA"), h);
-  if (scorporo(DMClt->IBIntestazioni)) Set("STUDISETT", QVariant());
+  if (!h.isEmpty() && m_lk.DSIntest) m_lk.DSIntest->locate(QStringLiteral("SIGLA"), h);
+  if (scorporo(m_lk.DSIntest)) Set("STUDISETT", QVariant());
   else ContoScelto();
 }
 
 void TRegMovDlg::TipoPagScelto() {
   if (m_mov.fieldByName(QStringLiteral("TIPO")).asInteger() == Giroconto || !m_mov.isEditing()) return;
   const QString tipo = Text("TIPOPAG");
-  if (tipo.isEmpty() || !DMClt->IBTipoPag->locate(QStringLiteral("SIGLA"), tipo)) return;
-  const QString cassa = fieldText(DMClt->IBTipoPag, "CASSABANCA");
+  if (tipo.isEmpty() || !m_lk.DSTipoPag || !m_lk.DSTipoPag->locate(QStringLiteral("SIGLA"), tipo)) return;
+  const QString cassa = fieldText(m_lk.DSTipoPag, "CASSABANCA");
   if (cassa.isEmpty() || cassa == Text("CASSA_BANCA")) return;
-  if (ui::confirm(QStringLiteral("Cambiare la cassa_banca in ") + describe(DMClt->IBCassaBanche, cassa)))
+  if (ui::confirm(QStringLiteral("Cambiare la cassa_banca in ") + describe(m_lk.DSCasse, cassa)))
     Set("CASSA_BANCA", cassa);
 }
 
 void TRegMovDlg::GiroScelto() {
   if (cbGiro->property("Tag").toInt() == 1) return;
-  Set("DESCRIZIONE", DescrizioneGiroconto(describe(DMClt->IBCassaBanche, Text("CASSA_BANCA")),
-                                          describe(DMClt->IBCassaBanche, Text("BANCA_DI_GIRO"))));
+  Set("DESCRIZIONE", DescrizioneGiroconto(describe(m_lk.DSCasse, Text("CASSA_BANCA")),
+                                          describe(m_lk.DSCasse, Text("BANCA_DI_GIRO"))));
 }
 
 // --- saving

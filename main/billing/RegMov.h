@@ -5,6 +5,8 @@
 // most one attached document (DOCUMENTI, IDTIPO '6'). The dialog edits the
 // movements dataset its opener hands it and owns only its document query.
 #include <QDialog>
+#include <functional>
+#include <vector>
 
 class QButtonGroup;
 class QCheckBox;
@@ -28,10 +30,27 @@ class Transaction;
 void FillLookupCombo(QComboBox* combo, ds::DataSet* source, const char* code = "SIGLA",
                      const char* descr = "DESCRIZIONE");
 
+// The lists the dialog offers, given by its opener: the accounting settings
+// (IMP_CONTAB), headings, cash desks, operators, accounts, payment types and sector
+// studies; ContiDelTipo puts the accounts of one kind ("R" revenue, "C" cost) into DSConti.
+struct TRegMovLookups {
+  ds::DataSet* DSImpCont = nullptr;
+  ds::DataSet* DSIntest = nullptr;
+  ds::DataSet* DSCasse = nullptr;
+  ds::DataSet* DSOp = nullptr;
+  ds::DataSet* DSConti = nullptr;
+  ds::DataSet* DSTipoPag = nullptr;
+  ds::DataSet* DSStudiSettore = nullptr;
+  std::function<void(const QString& kind)> ContiDelTipo;
+};
+// The main data module's lists.
+TRegMovLookups MainRegMovLookups();
+
 class TRegMovDlg : public QDialog {
   Q_OBJECT
 public:
-  explicit TRegMovDlg(ds::SqlDataSet& movimenti, QWidget* parent = nullptr);
+  explicit TRegMovDlg(ds::SqlDataSet& movimenti, QWidget* parent = nullptr);  // MainRegMovLookups()
+  TRegMovDlg(ds::SqlDataSet& movimenti, TRegMovLookups lookups, QWidget* parent = nullptr);
   ~TRegMovDlg() override;
 
   int initTipo = 3;  // the kind given to the next new movement
@@ -89,6 +108,7 @@ private:
   void Edit();
 
   ds::SqlDataSet& m_mov;
+  TRegMovLookups m_lk;
   std::vector<std::pair<db::Database*, db::Transaction*>> m_files;
   QString m_accounts;  // kind of the accounts list: "R" or "C"
   bool m_updating = false;

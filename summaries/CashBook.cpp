@@ -1,0 +1,438 @@
+#include "CashBook.h"
+
+#include "DataSet.h"
+#include "FbDatabase.h"
+
+using cash::Kind;
+
+Currency TRecordReader::amount() const {
+  return cash::MovementAmount(money(QStringLiteral("IMPORTO")), money(QStringLiteral("IMPORTO_TASSE")),
+                              money(QStringLiteral("IMPORTOIVA")), money(QStringLiteral("IMPORTORA")));
+}
+
+TRecordReader ReaderOf(const db::Query& q) {
+  TRecordReader r;
+  r.get = [&q](const QString& f) {
+    const int i = q.columnIndex(f);
+    return i < 0 ? QVariant() : q.value(i).variant();
+  };
+  r.money = [&q](const QString& f) {
+    const int i = q.columnIndex(f);
+    return i < 0 ? Currency() : q.value(i).asCurrency();
+  };
+  return r;
+}
+
+TRecordReader ReaderOf(ds::DataSet& d) {
+  TRecordReader r;
+  r.get = [&d](const QString& f) {
+    ds::Field* x = d.findField(f);
+    return x ? x->value() : QVariant();
+  };
+  r.money = [&d](const QString& f) {
+    ds::Field* x = d.findField(f);
+    return x && !x->isNull() ? x->asCurrency() : Currency();
+  };
+  return r;
+}
+
+namespace {
+
+using ds::FieldType;
+
+QVariant moneyOrNull(Currency c) { return c.isZero() ? QVariant() : QVariant::fromValue(c); }
+Currency moneyOf(const QVariant& v) { return v.isNull() ? Currency() : v.value<Currency>(); }
+
+// Binds the condition's values to a query.
+void bindAll(db::Query& q, const QVariantMap& params) {
+  for (auto it = params.begin(); it != params.end(); ++it) q.bind(it.key(), it.value());
+}
+
+// The columns of a book row every movement gives (also an edited one).
+QVariantMap movementColumns(int f, const TRecordReader& r) {
+  QVariantMap v;
+  v.insert(QStringLiteral("Data"), r.get(QStringLiteral("DATA")));
+  v.insert(QStringLiteral("Conto"), r.text(QStringLiteral("CONTO")));
+  v.insert(QStringLiteral("Descrizione"), r.text(QStringLiteral("DESCRIZIONE")));
+  v.insert(QStringLiteral("nFile"), f + 1);
+  v.insert(QStringLiteral("ID"), r.get(QStringLiteral("AUTOID")));
+  v.insert(QStringLiteral("Tipo"), r.integer(QStringLiteral("TIPO")));
+  v.insert(QStringLiteral("Codice"), r.get(QStringLiteral("CODICE_CLIENTE")));
+  v.insert(QStringLiteral("Cartella"), r.get(QStringLiteral("NUMERO_CARTELLA")));
+  for (const auto& [to, from] : {std::pair{"Dottore", "DOTTORE"}, {"TipoPag", "TIPOPAG"}, {"DescrPag", "DESCRPAG"}})
+    v.insert(QString::fromLatin1(to), r.text(QString::fromLatin1(from)));
+  v.insert(QStringLiteral("Fatt_Differita"), r.text(QStringLiteral("SALDATA_STESSO_ANNO")) == QLatin1String("1"));
+  v.insert(QStringLiteral("Imponibile"), QVariant::fromValue(r.money(QStringLiteral("IMPORTO"))));
+  v.insert(QStringLiteral("Iva"), QVariant::fromValue(r.money(QStringLiteral("IMPORTOIVA"))));
+  v.insert(QStringLiteral("RA"), QVariant::fromValue(r.money(QStringLiteral("IMPORTORA"))));
+  v.insert(QStringLiteral("Bollo"), QVariant::fromValue(r.money(QStringLiteral("IMPORTO_TASSE"))));
+  return v;
+}
+
+// The receipt or payment of a movement other than a giro, and for the kinds that
+// have them the billing name and address stored with it.
+void sidesAndBilling(QVariantMap& v, int tipo, const TRecordReader& r) {
+  const cash::TSides s = cash::BookSides(tipo, r.amount());
+  v.insert(QStringLiteral("Entrata"), moneyOrNull(s.entrata));
+  v.insert(QStringLiteral("Uscita"), moneyOrNull(s.uscita));
+  if (tipo == Kind::Expense || tipo == Kind::Income || tipo == Kind::Giro) return;
+  for (const auto& [to, from] : {std::pair{"Cognome", "COGNOME"}, {"Nome", "NOME"}, {"Indirizzo", "INDIRIZZO"},
+                                 {"Citta", "CITTA"}, {"Cap", "CAP"}, {"Provincia", "PROVINCIA"}, {"CF", "CF"}})
+    v.insert(QString::fromLatin1(to), r.text(QString::fromLatin1(from)));
+}
+
+}  // namespace
+
+TCashBook::TCashBook() {
+  const std::pair<const char*, FieldType> book[] = {
+      {"Data", FieldType::DateTime},   {"Descrizione", FieldType::String}, {"Entrata", FieldType::Currency},
+      {"Uscita", FieldType::Currency}, {"CB", FieldType::String},          {"Conto", FieldType::String},
+      {"Cognome", FieldType::String},  {"Nome", FieldType::String},        {"Indirizzo", FieldType::String},
+      {"Citta", FieldType::String},    {"Cap", FieldType::String},         {"Provincia", FieldType::String},
+      {"CF", FieldType::String},       {"nFile", FieldType::SmallInt},     {"ID", FieldType::Integer},
+      {"Tipo", FieldType::Integer},    {"Codice", FieldType::Integer},     {"Cartella", FieldType::SmallInt},
+      {"Dottore", FieldType::String},  {"TipoPag", FieldType::String},     {"DescrPag", FieldType::String},
+      {"Intestazione", FieldType::String}, {"Imponibile", FieldType::Currency}, {"Iva", FieldType::Currency},
+      {"RA", FieldType::Currency},     {"Bollo", FieldType::Currency},     {"Numero", FieldType::String},
+      {"Apice", FieldType::String},    {"Badge", FieldType::String},       {"Fatt_Differita", FieldType::Boolean},
+      {"datascad", FieldType::DateTime}, {"FLAG1", FieldType::Boolean},    {"ContRec", FieldType::Integer},
+      {"Cassa_Banca", FieldType::String}, {"LkConto", FieldType::String}, {"LkOp", FieldType::String},
+      {"LKTipoPag", FieldType::String}};
+  Book.setObjectName(QStringLiteral("dxMemData1"));
+  for (const auto& [n, t] : book) {
+    m_bookIndex.insert(QString::fromLatin1(n), m_bookIndex.size());
+    Book.addField(QString::fromLatin1(n), t, t == FieldType::String ? 200 : 0);
+  }
+  Desks.setObjectName(QStringLiteral("dxMemData2"));
+  for (const char* n : {"CassaBanca", "Descrizione"}) Desks.addField(QString::fromLatin1(n), FieldType::String, 100);
+  for (const char* n : {"DataI", "DataF"}) Desks.addField(QString::fromLatin1(n), FieldType::Date);
+  for (const char* n : {"SInizioAnno", "SIniziale", "Entrate", "Uscite", "SPeriodo", "STotale", "IvaEntrata",
+                        "BolloEntrata", "RAEntrata", "ImponibileEntrata", "IvaUscita", "BolloUscita", "RAUscita",
+                        "ImponibileUscita"})
+    Desks.addField(QString::fromLatin1(n), FieldType::Currency);
+  PayTypes.setObjectName(QStringLiteral("dxMemData2Dett"));
+  for (const char* n : {"CassaBanca", "TIPOPAG", "DescrCassa", "DescrPag"})
+    PayTypes.addField(QString::fromLatin1(n), FieldType::String, 100);
+  for (const char* n : {"Entrate", "Uscite"}) PayTypes.addField(QString::fromLatin1(n), FieldType::Currency);
+  Book.open();
+  Desks.open();
+  PayTypes.open();
+}
+
+QStringList TCashBook::DeskCodes() const {
+  QStringList out;
+  for (const TCashDeskItem& d : desks) out << d.code;
+  return out;
+}
+
+QString TCashBook::DeskDescription(const QString& code) const {
+  for (const TCashDeskItem& d : desks)
+    if (d.code == code) return d.descr;
+  return code + QStringLiteral(" Da inserire in configurazione");
+}
+
+void TCashBook::CaricaSaldi() {
+  m_desks.clear();
+  m_deskIndex.clear();
+  m_pay.clear();
+  m_payIndex.clear();
+  for (const TCashDeskItem& d : desks) {
+    if (!filter.cassa.isEmpty() && d.code != filter.cassa) continue;
+    DeskTot t;
+    t.code = d.code;
+    t.descr = d.descr;
+    if (saldi) t.sInizioAnno = yearStart.value(d.code);
+    m_deskIndex.insert(t.code, int(m_desks.size()));
+    m_desks.push_back(t);
+  }
+}
+
+void TCashBook::Load(const std::vector<db::Database*>& files) {
+  ContRec = 0;
+  ActivateSaldi = saldi;
+  CaricaSaldi();
+  Book.disableControls();
+  Desks.disableControls();
+  PayTypes.disableControls();
+  Book.setIndexFieldNames(QString());
+  PayTypes.setIndexFieldNames(QString());
+  Book.emptyTable();
+  try {
+    for (size_t i = 0; i < files.size(); ++i)
+      if (files[i]) LoadFileMovements(int(i), files[i]);
+    if (saldi) {
+      for (size_t i = 0; i < files.size(); ++i)
+        if (files[i]) LoadFileOpeningSums(int(i), files[i]);
+      if (ActivateSaldi)
+        for (DeskTot& d : m_desks) d.sIniziale += d.sInizioAnno;
+    }
+  } catch (...) {
+    Book.appendRows(std::move(m_pending));
+    m_pending.clear();
+    WriteTotals();
+    Book.setIndexFieldNames(QStringLiteral("Data;Descrizione"));
+    Book.first();
+    Book.enableControls();
+    Desks.enableControls();
+    PayTypes.enableControls();
+    throw;
+  }
+  Book.appendRows(std::move(m_pending));
+  m_pending.clear();
+  WriteTotals();
+  Book.setIndexFieldNames(QStringLiteral("Data;Descrizione"));
+  Book.first();
+  Book.enableControls();
+  Desks.enableControls();
+  PayTypes.enableControls();
+}
+
+bool TCashBook::RunFiltered(int f, db::Database* database, const QString& head, const QString& tail, const QDate& d1,
+                            const QDate& d2, const std::function<void(db::Query&)>& read, bool report) {
+  const cash::TMovementCondition c = cash::BuildMovementFilter(filter);
+  if (c.selectsNothing) return false;
+  db::Transaction* tr = database->defaultTransaction();
+  try {
+    if (!database->connected()) database->open();
+    tr->startIfNeeded();
+    db::Query q(database, tr);
+    q.setSQL(head + c.sql + tail);
+    q.bind(QStringLiteral("D1"), d1);
+    q.bind(QStringLiteral("D2"), d2);
+    bindAll(q, c.params);
+    read(q);
+    tr->commit();
+    return true;
+  } catch (const std::exception& e) {
+    if (tr->inTransaction()) tr->rollback();
+    if (report && onFileError) onFileError(f, QString::fromUtf8(e.what()));
+    return false;
+  }
+}
+
+bool TCashBook::LoadFileMovements(int f, db::Database* database) {
+  return RunFiltered(f, database,
+                     QStringLiteral("select contab.*, anagrafica.conto as CONTO_1,anagrafica.grafico,anagrafica.BADGE from contab "
+                                    "left join anagrafica on contab.codice_cliente = anagrafica.codice_cliente\n"
+                                    "where Data between :D1 and :D2 and\n"),
+                     QStringLiteral("\norder By Data"), from, to,
+                     [this, f](db::Query& q) {
+                       q.execute();
+                       const TRecordReader r = ReaderOf(q);
+                       while (q.next()) FillRowsFromMovement(f, r);
+                       q.close();
+                     },
+                     true);
+}
+
+void TCashBook::SetLookups(QVariantMap& v) const {
+  const QString cb = v.value(QStringLiteral("CB")).toString();
+  for (const TCashDeskItem& d : desks)
+    if (d.code == cb) v.insert(QStringLiteral("Cassa_Banca"), d.descr);
+  const QString conto = v.value(QStringLiteral("Conto")).toString();
+  // an amount split over several accounts
+  v.insert(QStringLiteral("LkConto"), conto == QLatin1String("-1") ? QStringLiteral("Composto") : accountNames.value(conto));
+  v.insert(QStringLiteral("LkOp"), operatorNames.value(v.value(QStringLiteral("Dottore")).toString()));
+  v.insert(QStringLiteral("LKTipoPag"), payTypeNames.value(v.value(QStringLiteral("TipoPag")).toString()));
+}
+
+void TCashBook::AppendRow(const QVariantMap& values) {
+  QVariantMap v = values;
+  SetLookups(v);
+  std::vector<QVariant> row(size_t(m_bookIndex.size()));
+  row[size_t(m_bookIndex.value(QStringLiteral("ContRec")))] = ++ContRec;
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    const ds::Field& f = Book.field(m_bookIndex.value(it.key()));
+    row[size_t(f.index())] = it.value().isNull() ? QVariant() : f.convert(it.value());
+  }
+  m_pending.push_back(std::move(row));
+  AddToTotals(v, 1);
+}
+
+void TCashBook::FillRowsFromMovement(int f, const TRecordReader& r) {
+  const int tipo = r.integer(QStringLiteral("TIPO"));
+  QVariantMap common = movementColumns(f, r);
+  const QVariant intest = r.get(QStringLiteral("INTESTAZIONE"));
+  if (!intest.isNull()) common.insert(QStringLiteral("Intestazione"), intest.toString().trimmed());
+  for (const auto& [to, from] : {std::pair{"Numero", "NUMERO"}, {"Apice", "APICE"}, {"Badge", "BADGE"}})
+    common.insert(QString::fromLatin1(to), r.text(QString::fromLatin1(from)));
+  // a data file without the column leaves the due date empty
+  common.insert(QStringLiteral("datascad"), r.get(QStringLiteral("DATASCAD")));
+  common.insert(QStringLiteral("FLAG1"), r.text(QStringLiteral("FLAG1")) == QLatin1String("1"));
+  const Currency a = r.amount();
+  const QString cb = r.text(QStringLiteral("CASSA_BANCA"));
+  if (tipo == Kind::Giro) {
+    const QString bg = r.text(QStringLiteral("BANCA_DI_GIRO"));
+    bool outPosted = false;
+    if (filter.cassa.isEmpty() || cb == filter.cassa) {
+      QVariantMap out = common;
+      out.insert(QStringLiteral("CB"), cb);
+      out.insert(QStringLiteral("Uscita"), moneyOrNull(a));
+      AppendRow(out);
+      outPosted = true;
+    }
+    if (filter.cassa.isEmpty() || bg == filter.cassa) {
+      QVariantMap in;
+      if (!outPosted) in = common;
+      for (const char* k : {"Data", "Conto", "Descrizione", "TipoPag", "DescrPag", "FLAG1", "nFile", "ID", "Tipo"})
+        in.insert(QString::fromLatin1(k), common.value(QString::fromLatin1(k)));
+      in.insert(QStringLiteral("CB"), bg);
+      in.insert(QStringLiteral("Entrata"), moneyOrNull(a));
+      AppendRow(in);
+    }
+    return;
+  }
+  QVariantMap row = common;
+  row.insert(QStringLiteral("CB"), cb);
+  sidesAndBilling(row, tipo, r);
+  AppendRow(row);
+}
+
+void TCashBook::AddToTotals(const QVariantMap& row, int sgn) {
+  const qint64 sign = sgn;
+  const QString cb = row.value(QStringLiteral("CB")).toString();
+  const int di = m_deskIndex.value(cb, -1);
+  if (di < 0) return;  // a cash desk not listed counts in no total
+  DeskTot& d = m_desks[size_t(di)];
+  const Currency e = moneyOf(row.value(QStringLiteral("Entrata"))) * sign;
+  const Currency u = moneyOf(row.value(QStringLiteral("Uscita"))) * sign;
+  const Currency iva = moneyOf(row.value(QStringLiteral("Iva"))) * sign, bollo = moneyOf(row.value(QStringLiteral("Bollo"))) * sign,
+                 ra = moneyOf(row.value(QStringLiteral("RA"))) * sign,
+                 imp = moneyOf(row.value(QStringLiteral("Imponibile"))) * sign;
+  d.entrate += e;
+  d.uscite += u;
+  if (!u.isZero()) {
+    d.ivaU += iva;
+    d.bolloU += bollo;
+    d.raU += ra;
+    d.impU += imp;
+  }
+  if (!e.isZero()) {
+    d.ivaE += iva;
+    d.bolloE += bollo;
+    d.raE += ra;
+    d.impE += imp;
+  }
+  const QString code = row.value(QStringLiteral("TipoPag")).toString();
+  const QString key = cb + QLatin1Char('\n') + code;
+  int pi = m_payIndex.value(key, -1);
+  if (pi < 0) {
+    bool deskHasRows = false;
+    for (const PayTot& p : m_pay) deskHasRows = deskHasRows || p.desk == cb;
+    PayTot p;
+    p.desk = cb;
+    p.code = code;
+    p.descrCassa = d.descr;
+    p.descrPag = payTypeNames.contains(code) ? payTypeNames.value(code) : cash::UnconfiguredPaymentText(code, deskHasRows);
+    pi = int(m_pay.size());
+    m_payIndex.insert(key, pi);
+    m_pay.push_back(p);
+  }
+  m_pay[size_t(pi)].entrate += e;
+  m_pay[size_t(pi)].uscite += u;
+}
+
+bool TCashBook::LoadFileOpeningSums(int f, db::Database* database) {
+  // a file whose sums cannot be read adds nothing to the opening balances, silently
+  return RunFiltered(f, database,
+                     QStringLiteral("SELECT Sum(Importo) As Importo, Sum(Importo_Tasse) as ImportoTasse, Sum(ImportoIva) as "
+                                    "ImportoIva, Sum(ImportoRa) AS ImportoRA, Cassa_Banca, Tipo, Banca_di_giro\n"
+                                    "FROM contab \nwhere Data between :D1 and :D2 and\n"),
+                     QStringLiteral("\nGROUP BY Cassa_Banca, Tipo, Banca_di_giro"), QDate(from.year(), 1, 1), from.addDays(-1),
+                     [this](db::Query& q) {
+                       ActivateSaldi = true;
+                       ApplyOpeningSums(q);
+                     },
+                     false);
+}
+
+void TCashBook::ApplyOpeningSums(db::Query& q) {
+  q.execute();
+  while (q.next()) {
+    const Currency s = cash::MovementAmount(q.value(QStringLiteral("IMPORTO")).asCurrency(),
+                                            q.value(QStringLiteral("IMPORTOTASSE")).asCurrency(),
+                                            q.value(QStringLiteral("IMPORTOIVA")).asCurrency(),
+                                            q.value(QStringLiteral("IMPORTORA")).asCurrency());
+    if (s.isZero()) continue;
+    const QString cb = q.value(QStringLiteral("CASSA_BANCA")).asString().trimmed();
+    int di = m_deskIndex.value(cb, -1);
+    if (di < 0) {
+      DeskTot t;
+      t.code = cb;
+      t.descr = DeskDescription(cb);
+      di = int(m_desks.size());
+      m_deskIndex.insert(cb, di);
+      m_desks.push_back(t);
+    }
+    const int tipo = q.value(QStringLiteral("TIPO")).asInteger();
+    if (tipo == Kind::Giro) {
+      m_desks[size_t(di)].sIniziale -= s;
+      const int gi = m_deskIndex.value(q.value(QStringLiteral("BANCA_DI_GIRO")).asString().trimmed(), -1);
+      if (gi >= 0) m_desks[size_t(gi)].sIniziale += s;
+    } else {
+      m_desks[size_t(di)].sIniziale += cash::OpeningEffect(tipo, s);
+    }
+  }
+  q.close();
+}
+
+void TCashBook::WriteTotals() {
+  Desks.emptyTable();
+  for (const DeskTot& d : m_desks) {
+    Desks.append();
+    auto set = [this](const char* f, const QVariant& v) { Desks.fieldByName(QString::fromLatin1(f)).setValue(v); };
+    auto m = [](Currency c) { return QVariant::fromValue(c); };
+    set("CassaBanca", d.code);
+    set("Descrizione", d.descr);
+    set("DataI", from);
+    set("DataF", to);
+    set("SInizioAnno", m(d.sInizioAnno));
+    set("SIniziale", m(d.sIniziale));
+    set("Entrate", m(d.entrate));
+    set("Uscite", m(d.uscite));
+    set("SPeriodo", m(d.entrate - d.uscite));
+    set("STotale", m(d.sIniziale + d.entrate - d.uscite));
+    set("IvaEntrata", m(d.ivaE));
+    set("BolloEntrata", m(d.bolloE));
+    set("RAEntrata", m(d.raE));
+    set("ImponibileEntrata", m(d.impE));
+    set("IvaUscita", m(d.ivaU));
+    set("BolloUscita", m(d.bolloU));
+    set("RAUscita", m(d.raU));
+    set("ImponibileUscita", m(d.impU));
+    Desks.post();
+  }
+  PayTypes.setIndexFieldNames(QString());
+  PayTypes.emptyTable();
+  for (const PayTot& p : m_pay) {
+    PayTypes.append();
+    PayTypes.fieldByName(QStringLiteral("CassaBanca")).setValue(p.desk);
+    PayTypes.fieldByName(QStringLiteral("TIPOPAG")).setValue(p.code);
+    PayTypes.fieldByName(QStringLiteral("DescrCassa")).setValue(p.descrCassa);
+    PayTypes.fieldByName(QStringLiteral("DescrPag")).setValue(p.descrPag);
+    PayTypes.fieldByName(QStringLiteral("Entrate")).setAsCurrency(p.entrate);
+    PayTypes.fieldByName(QStringLiteral("Uscite")).setAsCurrency(p.uscite);
+    PayTypes.post();
+  }
+  PayTypes.setIndexFieldNames(QStringLiteral("CassaBanca;TIPOPAG"));
+  Desks.first();
+}
+
+void TCashBook::RefreshRowFromMovement(int f, const TRecordReader& r) {
+  if (Book.isEmpty()) return;
+  QVariantMap old;
+  for (const char* k : {"CB", "Entrata", "Uscita", "Iva", "Bollo", "RA", "Imponibile", "TipoPag"})
+    old.insert(QString::fromLatin1(k), Book.fieldByName(QString::fromLatin1(k)).value());
+  AddToTotals(old, -1);
+  QVariantMap v = movementColumns(f, r);
+  v.insert(QStringLiteral("CB"), r.text(QStringLiteral("CASSA_BANCA")));
+  sidesAndBilling(v, r.integer(QStringLiteral("TIPO")), r);
+  SetLookups(v);
+  Book.edit();
+  for (auto it = v.begin(); it != v.end(); ++it) Book.fieldByName(it.key()).setValue(it.value());
+  Book.post();
+  AddToTotals(v, 1);
+  const ds::Bookmark here = Book.bookmark();
+  WriteTotals();
+  if (Book.bookmarkValid(here)) Book.gotoBookmark(here);
+}

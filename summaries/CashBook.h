@@ -1,0 +1,100 @@
+#pragma once
+// The cash book's rows and totals without windows: the period's receipts and payments
+// of the ticked data files (book rows), the sums per cash desk and, below each, per
+// payment type, and the opening balances (year-start balance plus the movements from
+// 1 January to the day before the period). TFormPrimaNota binds it to its grids.
+#include <QDate>
+#include <QHash>
+#include <QMap>
+#include <functional>
+#include <vector>
+
+#include "CashRules.h"
+#include "MemDataSet.h"
+
+namespace db {
+class Database;
+class Query;
+}  // namespace db
+
+struct TCashDeskItem {
+  QString code, descr;
+};
+
+// Reads the fields of a money record by name (a query record or a dataset row); a
+// missing field reads as null.
+struct TRecordReader {
+  std::function<QVariant(const QString& field)> get;
+  std::function<Currency(const QString& field)> money;
+  QString text(const QString& f) const { return get(f).toString().trimmed(); }
+  int integer(const QString& f) const { return get(f).toInt(); }
+  Currency amount() const;  // IMPORTO + IMPORTO_TASSE + IMPORTOIVA + IMPORTORA
+};
+TRecordReader ReaderOf(const db::Query& q);
+namespace ds {
+class DataSet;
+}
+TRecordReader ReaderOf(ds::DataSet& d);
+
+class TCashBook {
+public:
+  TCashBook();
+
+  ds::MemDataSet Book;      // dxMemData1: book rows
+  ds::MemDataSet Desks;     // dxMemData2: one row per cash desk
+  ds::MemDataSet PayTypes;  // dxMemData2Dett: one row per cash desk and payment type
+
+  // The configuration the load reads (the period form's lists).
+  std::vector<TCashDeskItem> desks;       // CASSA_BANCHE in sigla order
+  QMap<QString, QString> payTypeNames;    // TIPOPAG: SIGLA -> DESCRIZIONE
+  QMap<QString, QString> accountNames;   // CONTI: SIGLA -> DESCRIZIONE
+  QMap<QString, QString> operatorNames;  // OPERATORI: SIGLA -> DESCRIZIONE
+  QMap<QString, Currency> yearStart;      // SALDI of the start date's year: SIGLA -> IMPORTO
+  cash::TMovementFilter filter;
+  bool saldi = false;  // "Saldi inizio anno"
+  QDate from, to;
+  // A file whose book query failed (the screen shows it in the exception box).
+  std::function<void(int file, const QString& error)> onFileError;
+
+  // The reload: desk rows, every ticked file's movements (nullptr: not ticked), the
+  // opening sums when asked; the tables are sorted once at the end.
+  void Load(const std::vector<db::Database*>& files);
+  bool LoadFileMovements(int file, db::Database* database);
+  bool LoadFileOpeningSums(int file, db::Database* database);
+  // The current book row refilled from an edited movement; its totals count it once.
+  void RefreshRowFromMovement(int file, const TRecordReader& mov);
+  // The cash desk codes of the configured list, in order.
+  QStringList DeskCodes() const;
+  bool ActivateSaldi = false;
+  int ContRec = 0;
+
+private:
+  struct DeskTot {
+    QString code, descr;
+    Currency sInizioAnno, sIniziale, entrate, uscite;
+    Currency ivaE, bolloE, raE, impE, ivaU, bolloU, raU, impU;
+  };
+  struct PayTot {
+    QString desk, code, descrCassa, descrPag;
+    Currency entrate, uscite;
+  };
+  void CaricaSaldi();
+  // The query head + filter condition + tail with D1, D2 and the condition's values bound;
+  // committed, or rolled back (reported when report) on failure.
+  bool RunFiltered(int file, db::Database* database, const QString& head, const QString& tail, const QDate& d1,
+                   const QDate& d2, const std::function<void(db::Query&)>& read, bool report);
+  void FillRowsFromMovement(int file, const TRecordReader& r);
+  void AppendRow(const QVariantMap& values);
+  void SetLookups(QVariantMap& values) const;
+  void AddToTotals(const QVariantMap& row, int sign);
+  void ApplyOpeningSums(db::Query& q);
+  void WriteTotals();
+  QString DeskDescription(const QString& code) const;
+
+  std::vector<std::vector<QVariant>> m_pending;  // rows read, added at once at the end of a load
+  QHash<QString, int> m_bookIndex;                // field name -> position in a row
+  std::vector<DeskTot> m_desks;
+  QHash<QString, int> m_deskIndex;
+  std::vector<PayTot> m_pay;
+  QHash<QString, int> m_payIndex;  // desk + '\n' + code
+};

@@ -1,0 +1,44 @@
+#pragma once
+// What the cash screens share: the ticked data files, the general-movement dialog and
+// the payment dialog opened on the stored record behind a summary row, over the
+// period form's lists and connections.
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "Currency.h"
+#include "RegMov.h"
+
+class QChartView;
+class QWidget;
+class TDatiGenForm;
+namespace db {
+class Database;
+}
+namespace ds {
+class DataSet;
+}
+
+// The connection of every listed file, nullptr for those not ticked (or refused).
+std::vector<db::Database*> TickedFiles(TDatiGenForm& form);
+// The general-movement dialog's lists from the period form (accounts filtered by kind).
+TRegMovLookups RiepRegMovLookups(TDatiGenForm& form);
+// The period form's accounts: 0 all, 1 revenue only, 2 cost only.
+void FilterAccounts(TDatiGenForm& form, int tag);
+
+enum class EditOutcome { NotFound, Cancelled, Confirmed };
+// The movement (AUTOID id, CODICE_CLIENTE codice) of file in TRegMovDlg; the file list
+// shows the files with this one selected, disabled. onConfirmed runs with the movement
+// before the commit.
+EditOutcome EditGeneralMovementIn(TDatiGenForm& form, QWidget* parent, int file, int id, int codice,
+                                  const std::function<void(ds::DataSet&)>& onConfirmed);
+// The payment (folder codice/cartella, AUTOID id) of file in TRiepPagContDlg.
+EditOutcome EditPaymentIn(TDatiGenForm& form, QWidget* parent, int file, int codice, int cartella, int id,
+                          bool customer, const std::function<void(ds::DataSet&)>& onConfirmed);
+// A new giro of amount from cash desk cb to the next one in the list, in TRegMovDlg;
+// refs (document numbers) make its description. True when the user confirmed it.
+bool RegisterGiroIn(TDatiGenForm& form, QWidget* parent, int file, const QString& refs, Currency amount,
+                    const QString& cb, const QStringList& deskCodes);
+
+// Replaces the chart of view with one bar per label.
+void ShowBars(QChartView* view, const QStringList& labels, const QList<double>& values);

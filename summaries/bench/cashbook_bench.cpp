@@ -1,0 +1,121 @@
+// The cash book with opening balances over three data files, beside its bare queries
+// run on the same files (the book query and the opening-sum query of each file,
+// fetching every row and column): goal at most 1.2 times. Rows per file from
+// LM_CASH_ROWS (default 333334: about 1,000,000 in all); the files are made once
+// under /tmp and kept.
+//   lmriep_cashbook_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+
+#include "../../dbcheck/tests/PatientTestFixtures.h"
+#include "CashBook.h"
+#include "FbDatabase.h"
+
+namespace {
+
+int rowsPerFile() {
+  const int n = qEnvironmentVariableIntValue("LM_CASH_ROWS");
+  return n > 0 ? n : 333334;
+}
+
+std::vector<std::unique_ptr<db::Database>>& files() {
+  static std::vector<std::unique_ptr<db::Database>> f;
+  return f;
+}
+
+void prepare() {
+  const QString dir = QStringLiteral("/tmp/lmriep_cash_bench_%1").arg(rowsPerFile());
+  QDir().mkpath(dir);
+  for (int i = 0; i < 3; ++i) {
+    const QString path = dir + QStringLiteral("/file%1.gdb").arg(i);
+    if (!QFile::exists(path)) {
+      const QString tmpPath = path + ".tmp";
+      QFile::remove(tmpPath);
+      QFile::copy(pattest::newFile(), tmpPath);
+      auto d = pattest::open(tmpPath);
+      // kinds 0, 3, 4, 5, 8 on two desks over the whole year
+      pattest::exec(d.get(), QStringLiteral(
+          "execute block as declare i integer = 0; begin while (i < %1) do begin "
+          "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO, CASSA_BANCA, BANCA_DI_GIRO, "
+          "TIPOPAG, DESCRIZIONE) values (mod(:i, 5), 0, :i + 1, "
+          "decode(mod(:i, 5), 0, 0, 1, 3, 2, 4, 3, 5, 8), cast('2026-01-01' as date) + mod(:i, 365), mod(:i, 97) + 1, "
+          "iif(mod(:i, 2) = 0, 'B1', 'B2'), iif(mod(:i, 5) = 3, iif(mod(:i, 2) = 0, 'B2', 'B1'), null), 'CO', "
+          "'movimento ' || :i); i = i + 1; end end").arg(rowsPerFile()));
+      d->defaultTransaction()->commit();
+      d->close();
+      QFile::rename(tmpPath, path);
+    }
+    files().push_back(pattest::open(path));
+  }
+}
+
+void configure(TCashBook& b) {
+  b.desks = {{"B1", "Banca uno"}, {"B2", "Banca due"}};
+  b.payTypeNames = {{"CO", "Contanti"}};
+  b.from = QDate(2026, 3, 1);
+  b.to = QDate(2026, 12, 31);
+  b.saldi = true;
+  b.yearStart = {{"B1", Currency::fromInt(1000)}};
+}
+
+void BM_Bare(benchmark::State& state) {
+  const cash::TMovementCondition c = cash::BuildMovementFilter({});
+  for (auto _ : state) {
+    qint64 sink = 0;
+    for (auto& d : files()) {
+      db::Transaction* tr = d->defaultTransaction();
+      tr->startIfNeeded();
+      db::Query q(d.get(), tr);
+      q.setSQL("select contab.*, anagrafica.conto as CONTO_1,anagrafica.grafico,anagrafica.BADGE from contab left join "
+               "anagrafica on contab.codice_cliente = anagrafica.codice_cliente\nwhere Data between :D1 and :D2 and\n" +
+               c.sql + "\norder By Data");
+      q.bind("D1", QDate(2026, 3, 1));
+      q.bind("D2", QDate(2026, 12, 31));
+      q.execute();
+      while (q.next())
+        for (int i = 0; i < q.columnCount(); ++i) sink += q.variant(i).isNull() ? 0 : 1;
+      q.close();
+      db::Query o(d.get(), tr);
+      o.setSQL("SELECT Sum(Importo) As Importo, Sum(Importo_Tasse) as ImportoTasse, Sum(ImportoIva) as ImportoIva, "
+               "Sum(ImportoRa) AS ImportoRA, Cassa_Banca, Tipo, Banca_di_giro\nFROM contab \nwhere Data between :D1 and :D2 "
+               "and\n" + c.sql + "\nGROUP BY Cassa_Banca, Tipo, Banca_di_giro");
+      o.bind("D1", QDate(2026, 1, 1));
+      o.bind("D2", QDate(2026, 2, 28));
+      o.execute();
+      while (o.next()) sink += o.value(0).asCurrency().raw();
+      o.close();
+      tr->commit();
+    }
+    benchmark::DoNotOptimize(sink);
+  }
+}
+
+void BM_CashBook(benchmark::State& state) {
+  std::vector<db::Database*> f;
+  for (auto& d : files()) f.push_back(d.get());
+  for (auto _ : state) {
+    TCashBook b;
+    configure(b);
+    b.Load(f);
+    benchmark::DoNotOptimize(b.Book.recordCount());
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Bare)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_CashBook)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  db::ensureFirebirdEnvironment();
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  prepare();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  files().clear();
+  return 0;
+}
