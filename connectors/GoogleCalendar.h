@@ -85,7 +85,7 @@ public:
   bool AggiornaLumetra(const TEvent& event);
   void richiediNuovoSyncToken();
   void CancellaAppGoogleDaData(const QDate& date);
-  void ScriviLog(const QString& text);
+  static void ScriviLog(const QString& text);
   static QString LogFileName();  // GoggleSync.log beside the program
   static qint64 LogLimit;        // 2,048,000 bytes
 
