@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLibrary>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "../../tests/SyncFixture.h"
@@ -111,7 +112,7 @@ TEST_F(Exports, ContactsWindowAndManualAuthorisation) {
   TAgGoogleLib lib;
   quando<TContactSyncDlg>([](TContactSyncDlg* d) {
     EXPECT_EQ(d->windowTitle(), "Gestione Contatti con Google");
-    d->reject();
+    d->close();
   });
   ASSERT_TRUE(lib.Call("SyncContattiConfig", QString()));
   // The pasted code: cancelled, nothing stored.

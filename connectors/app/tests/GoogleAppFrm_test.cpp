@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSystemTrayIcon>
+#include <QTest>
 #include <QTimer>
 #include <csignal>
 
