@@ -83,6 +83,23 @@ void riempiAgende(QListWidget* list, const gcal::TSyncGoogle& s) {
   }
 }
 
+// The databases offered, the first one selected (without the change signal).
+void riempiDatabase(QComboBox* combo, const QStringList& paths) {
+  const QSignalBlocker block(combo);
+  combo->addItems(paths);
+  if (combo->count() > 0) combo->setCurrentIndex(0);
+}
+
+// The agendas of the database at index, or none (the list left empty).
+std::unique_ptr<gcal::TSyncGoogle> caricaAgende(const QComboBox* combo, QListWidget* list, int index) {
+  const QSignalBlocker block(list);
+  list->clear();
+  if (index < 0 || index >= combo->count()) return nullptr;
+  auto s = leggiDatabase(combo->itemText(index));
+  if (s) riempiAgende(list, *s);
+  return s;
+}
+
 QString stringaFlag(const QListWidget* list) {
   QString f;
   for (int i = 0; i < list->count(); ++i) f += list->item(i)->checkState() == Qt::Checked ? QLatin1Char('1') : QLatin1Char('0');
@@ -290,27 +307,19 @@ void TAgSincronizzaGoggleDlg::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (!iscreate) return;
   iscreate = false;
-  const QSignalBlocker block(ComboBoxGr);
-  ComboBoxGr->addItems(gcal::ListaDatabaseSincronia(flpFileOpen, flpListaFile));
-  if (ComboBoxGr->count() > 0) {
-    ComboBoxGr->setCurrentIndex(0);
-    CaricaDatabase(0);
-  }
+  riempiDatabase(ComboBoxGr, gcal::ListaDatabaseSincronia(flpFileOpen, flpListaFile));
+  if (ComboBoxGr->count() > 0) CaricaDatabase(0);
 }
 
 bool TAgSincronizzaGoggleDlg::CaricaDatabase(int index) {
   m_sync.reset();
   m_loaded = index;
   isDirtyChek = false;
-  const QSignalBlocker block(CheckListBox1);
-  CheckListBox1->clear();
   Label14->setText(QStringLiteral("Ultima Sincronizzazione:"));
-  if (index < 0 || index >= ComboBoxGr->count()) return false;
-  m_sync = leggiDatabase(ComboBoxGr->itemText(index));
+  m_sync = caricaAgende(ComboBoxGr, CheckListBox1, index);
   if (!m_sync) return false;
   if (QAbstractButton* b = RadioGroupMetodo->button(m_sync->FDefaulSyncMethod == 0 ? 0 : 1)) b->setChecked(true);
   Label14->setText(QStringLiteral("Ultima Sincronizzazione: ") + m_sync->FReadSync);
-  riempiAgende(CheckListBox1, *m_sync);
   return true;
 }
 
@@ -556,25 +565,18 @@ void TCreaAgaGoogleDlg::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (ComboBoxGr->count() > 0) return;
   isDirtyChek = false;
-  const QSignalBlocker block(ComboBoxGr);
-  for (const gcal::TSyncDatabase& d : gcal::ParseDatabaseList(objAg)) ComboBoxGr->addItem(d.path);
-  if (ComboBoxGr->count() > 0) {
-    ComboBoxGr->setCurrentIndex(0);
-    CaricaDatabase(0);
-  }
+  QStringList paths;
+  for (const gcal::TSyncDatabase& d : gcal::ParseDatabaseList(objAg)) paths << d.path;
+  riempiDatabase(ComboBoxGr, paths);
+  if (ComboBoxGr->count() > 0) CaricaDatabase(0);
 }
 
 bool TCreaAgaGoogleDlg::CaricaDatabase(int index) {
   m_sync.reset();
   m_loaded = index;
   isDirtyChek = false;
-  const QSignalBlocker block(CheckListBox1);
-  CheckListBox1->clear();
-  if (index < 0 || index >= ComboBoxGr->count()) return false;
-  m_sync = leggiDatabase(ComboBoxGr->itemText(index));
-  if (!m_sync) return false;
-  riempiAgende(CheckListBox1, *m_sync);
-  return true;
+  m_sync = caricaAgende(ComboBoxGr, CheckListBox1, index);
+  return bool(m_sync);
 }
 
 void TCreaAgaGoogleDlg::SalvaSelezione() {

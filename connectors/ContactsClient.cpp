@@ -11,14 +11,6 @@ namespace gcon {
 
 namespace {
 const QString kSection = QStringLiteral("Google Contacts");
-QByteArray form(const QList<QPair<QString, QString>>& fields) {
-  QByteArray out;
-  for (const auto& f : fields) {
-    if (!out.isEmpty()) out += '&';
-    out += f.first.toUtf8() + '=' + QUrl::toPercentEncoding(f.second);
-  }
-  return out;
-}
 QString quando(const QDateTime& t) { return t.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")); }
 }  // namespace
 
@@ -168,14 +160,14 @@ bool TContactsClient::token(const QByteArray& body) {
 
 bool TContactsClient::RefreshAccess() {
   if (RefreshToken.isEmpty()) return false;
-  return token(form({{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
+  return token(gcal::FormBody({{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
                      {QStringLiteral("refresh_token"), RefreshToken},
                      {QStringLiteral("client_id"), Config.ClientId},
                      {QStringLiteral("client_secret"), Config.ClientSecret}}));
 }
 
 bool TContactsClient::ExchangeCode(const QString& code) {
-  if (!token(form({{QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
+  if (!token(gcal::FormBody({{QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
                    {QStringLiteral("code"), code},
                    {QStringLiteral("client_id"), Config.ClientId},
                    {QStringLiteral("client_secret"), Config.ClientSecret},

@@ -41,6 +41,9 @@ struct TGoogleConfig {
 bool AccessTokenValid(const QDateTime& requested, qint64 expiresIn, const QDateTime& now);
 constexpr int kTokenMargin = 200;
 
+// A form body (application/x-www-form-urlencoded) of the sign-in requests.
+QByteArray FormBody(const QList<QPair<QString, QString>>& fields);
+
 // The section of this computer in SyncGoogle.ini.
 QString SyncTokenSection();
 

@@ -35,16 +35,8 @@ protected:
     db = agendaDb();
     db2 = agendaDb();
     settings::setProgramFolder(dir.path());
-    settings::IniFile ini(dir.file("config.ini"));
-    ini.WriteString("Google Calendar", "auth_host", "google.example.test");
-    ini.WriteString("Google Calendar", "api_host", "google.example.test");
-    ini.WriteString("Google Calendar", "client_id", "cid-test");
-    ini.WriteString("Database Ag", "User", user());
-    ini.WriteString("Database Ag", "pwd", password());
-    ASSERT_TRUE(server.start()) << server.error().toStdString();
-    server.setHandler([this](const lmtest::FakeRequest& r) { return google.handle(r); });
-    net::setTestRoute(server.hostName(), server.port());
-    net::setTestCaFile(server.caFile());
+    configuraCalendario(dir.path());
+    ASSERT_TRUE(avviaServizio(server, google)) << server.error().toStdString();
     p.setAcknowledgeBoxes(true);
     prepara = TAgSyncroThread::PreparaSync;
     TAgSyncroThread::PreparaSync = nullptr;  // no window: a sign-in that needs one fails
@@ -54,17 +46,7 @@ protected:
     net::clearTestSeams();
     settings::setProgramFolder(QString());
   }
-  void autorizza(const QDateTime& requested = QDateTime::currentDateTime()) {
-    settings::IniFile f(gcal::TSyncGoogle::TokenFileName());
-    const QString s = gcal::SyncTokenSection();
-    f.WriteString(s, "AccessToken", "AT1");
-    f.WriteString(s, "AccessTokenRequest", requested.toString("dd/MM/yyyy hh:mm:ss"));
-    f.WriteString(s, "AccessTokenExpire", "3600");
-    f.WriteString(s, "RefreshToken", "RT1");
-    f.WriteString(s, "AuthorizationCode", "C0");
-    f.WriteString(s, "TokenType", "Bearer");
-    f.WriteString(s, "Utente", "studio@example.test");
-  }
+  void autorizza(const QDateTime& requested = QDateTime::currentDateTime()) { scriviToken(dir.path(), requested); }
   QString setting(const QString& path, const QString& section, const QString& key) {
     settings::IniFile ini;
     ini.SetText(settingsText(path));

@@ -219,6 +219,9 @@ TEST_F(Contacts, DialogListsTheFileAndStoresItsOptions) {
   // Copy at once; the counts follow.
   ASSERT_TRUE(d.EseguiOra());
   ASSERT_TRUE(d.Thread);
+  d.close();  // not while the copy goes
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_TRUE(p.texts().contains("Attendere fine processo"));
   d.Thread->wait();
   QTRY_VERIFY(!d.Thread);
   EXPECT_TRUE(p.texts().contains("Sincronia Contatti Eseguita"));

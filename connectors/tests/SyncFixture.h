@@ -18,6 +18,7 @@
 #include "FakeHttpsServer.h"
 #include "FbDatabase.h"
 #include "Folders.h"
+#include "GoggleSync.h"
 #include "GoogleEvent.h"
 #include "Http.h"
 #include "IniFile.h"
@@ -93,6 +94,29 @@ inline QVariant scalar(const QString& path, const QString& sql, const QVariantMa
 
 inline QString settingsText(const QString& path) {
   return QString::fromUtf8(scalar(path, "select IMPOSTAZIONI from IMPOSTAZIONI").toByteArray());
+}
+
+// config.ini of a program folder aimed at the calendar service on host, with the agenda login.
+inline void configuraCalendario(const QString& folder, const QString& host = "google.example.test") {
+  settings::IniFile ini(folder + "/config.ini");
+  ini.WriteString("Google Calendar", "auth_host", host);
+  ini.WriteString("Google Calendar", "api_host", host);
+  ini.WriteString("Google Calendar", "client_id", "cid-test");
+  ini.WriteString("Database Ag", "User", user());
+  ini.WriteString("Database Ag", "pwd", password());
+}
+
+// The calendar tokens of this computer in the folder's SyncGoogle.ini (access token AT1).
+inline void scriviToken(const QString& folder, const QDateTime& requested = QDateTime::currentDateTime()) {
+  settings::IniFile f(folder + "/SyncGoogle.ini");
+  const QString s = TGoggleSync::ComputerSection();
+  f.WriteString(s, "AccessToken", "AT1");
+  f.WriteString(s, "AccessTokenRequest", requested.toString("dd/MM/yyyy hh:mm:ss"));
+  f.WriteString(s, "AccessTokenExpire", "3600");
+  f.WriteString(s, "RefreshToken", "RT1");
+  f.WriteString(s, "AuthorizationCode", "C0");
+  f.WriteString(s, "TokenType", "Bearer");
+  f.WriteString(s, "Utente", "studio@example.test");
 }
 
 // The calendar service: events keep a change number; a sync token names the last
@@ -336,5 +360,14 @@ public:
     return err(404, "notFound");
   }
 };
+
+// Starts the service and aims the suite's client at it.
+inline bool avviaServizio(lmtest::FakeHttpsServer& server, FakeGoogle& google) {
+  if (!server.start()) return false;
+  server.setHandler([&google](const lmtest::FakeRequest& r) { return google.handle(r); });
+  net::setTestRoute(server.hostName(), server.port());
+  net::setTestCaFile(server.caFile());
+  return true;
+}
 
 }  // namespace synctest

@@ -33,16 +33,8 @@ protected:
     const QString bin = QCoreApplication::applicationDirPath();
     settings::setProgramFolder(dir.path());
     ASSERT_TRUE(QFile::link(bin + "/libLMAgGoogle.so", dir.file("libLMAgGoogle.so")));
-    settings::IniFile ini(dir.file("config.ini"));
-    ini.WriteString("Google Calendar", "auth_host", "google.example.test");
-    ini.WriteString("Google Calendar", "api_host", "google.example.test");
-    ini.WriteString("Google Calendar", "client_id", "cid-test");
-    ini.WriteString("Database Ag", "User", user());
-    ini.WriteString("Database Ag", "pwd", password());
-    ASSERT_TRUE(server.start()) << server.error().toStdString();
-    server.setHandler([this](const lmtest::FakeRequest& r) { return google.handle(r); });
-    net::setTestRoute(server.hostName(), server.port());
-    net::setTestCaFile(server.caFile());
+    configuraCalendario(dir.path());
+    ASSERT_TRUE(avviaServizio(server, google)) << server.error().toStdString();
     p.setAcknowledgeBoxes(true);
     // The sign-in page answers with a code at once.
     prepara = TAgSyncroThread::PreparaSync;

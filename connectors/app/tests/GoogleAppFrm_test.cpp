@@ -31,24 +31,13 @@ protected:
   void SetUp() override {
     db = agendaDb();
     settings::setProgramFolder(dir.path());
-    config(dir.path(), "google.example.test");
-    ASSERT_TRUE(server.start()) << server.error().toStdString();
-    server.setHandler([this](const lmtest::FakeRequest& r) { return google.handle(r); });
-    net::setTestRoute(server.hostName(), server.port());
-    net::setTestCaFile(server.caFile());
+    configuraCalendario(dir.path());
+    ASSERT_TRUE(avviaServizio(server, google)) << server.error().toStdString();
     p.setAcknowledgeBoxes(true);
   }
   void TearDown() override {
     net::clearTestSeams();
     settings::setProgramFolder(QString());
-  }
-  void config(const QString& folder, const QString& host) {
-    settings::IniFile ini(folder + "/config.ini");
-    ini.WriteString("Google Calendar", "auth_host", host);
-    ini.WriteString("Google Calendar", "api_host", host);
-    ini.WriteString("Google Calendar", "client_id", "cid-test");
-    ini.WriteString("Database Ag", "User", user());
-    ini.WriteString("Database Ag", "pwd", password());
   }
   static void impostazioni(const QString& folder, const QString& user, const QString& files, int timer) {
     TGoggleSync s(folder + "/GoggleSync.cpd");
@@ -58,17 +47,8 @@ protected:
     s.ScriviFile();
   }
   static void autorizza(const QString& folder, bool on = true) {
-    settings::IniFile f(folder + "/SyncGoogle.ini");
-    const QString s = gcal::SyncTokenSection();
-    if (!on) {
-      f.EraseSection(s);
-      return;
-    }
-    f.WriteString(s, "AccessToken", "AT1");
-    f.WriteString(s, "AccessTokenRequest", QDateTime::currentDateTime().toString("dd/MM/yyyy hh:mm:ss"));
-    f.WriteString(s, "AccessTokenExpire", "3600");
-    f.WriteString(s, "RefreshToken", "RT1");
-    f.WriteString(s, "AuthorizationCode", "C0");
+    if (on) scriviToken(folder);
+    else settings::IniFile(folder + "/SyncGoogle.ini").EraseSection(gcal::SyncTokenSection());
   }
   QString log() const {
     QFile f(gcal::TSyncGoogle::LogFileName());
@@ -148,7 +128,7 @@ TEST_F(TrayApp, ProgramRunsAfterASecondAndEndsOnSigterm) {
   for (const QFileInfo& f : QDir(real).entryInfoList(QDir::Files))
     if (f.suffix() == "txt") QFile::link(f.absoluteFilePath(), bin + "/" + f.fileName());
   // Nobody answers there: the run fails its sign-in and logs it.
-  config(bin, "127.0.0.1:9");
+  configuraCalendario(bin, "127.0.0.1:9");
   impostazioni(bin, "studio", db, 5);
   autorizza(bin);
   settings::IniFile(bin + "/SyncGoogle.ini").WriteString(gcal::SyncTokenSection(), "AccessTokenRequest", "01/01/2020 10:00:00");
