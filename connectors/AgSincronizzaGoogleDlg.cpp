@@ -34,6 +34,13 @@ const char* const kGuidaUrl = "https://www.lumetra.it/guida/sincronia-google-cal
 
 std::function<void(const QString&)> ApriIndirizzo = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
 
+bool ConfigurazioneValida(const TSyncGoogle& s) {
+  if (s.Config.Valid()) return true;
+  ui::error(QStringLiteral("Configurazione di Google Calendar incompleta: indicare client_id nella sezione "
+                           "[Google Calendar] di config.ini"));
+  return false;
+}
+
 QString JsonListaDatabase(const QStringList& paths) {
   json::Array a = json::Array::New();
   for (const QString& p : paths) {
@@ -458,8 +465,7 @@ void TAgSincronizzaGoggleDlg::Autorizza(bool manuale) {
   {
     gcal::TSyncGoogle s;
     if (TAgSyncroThread::PreparaSync) TAgSyncroThread::PreparaSync(s);
-    if (manuale) s.getManualAuthCode();
-    else s.getAuthCode();
+    if (gcal::ConfigurazioneValida(s)) manuale ? s.getManualAuthCode() : s.getAuthCode();
   }
   leggiToken();
   AggiornaPulsanti();

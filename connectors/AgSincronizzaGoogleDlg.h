@@ -29,6 +29,8 @@ QString JsonListaDatabase(const QStringList& paths);
 // The database list the synchronisation window offers: the current database
 // first, then the others of the list in their order, each once.
 QStringList ListaDatabaseSincronia(const QString& fileOpen, const QString& listaFile);
+// False, with the reason shown, when config.ini does not name the calendar service and client.
+bool ConfigurazioneValida(const TSyncGoogle& s);
 // Opens an address in the desktop's browser (replaced by tests).
 extern std::function<void(const QString& url)> ApriIndirizzo;
 extern const char* const kGoogleCalendarUrl;

@@ -36,9 +36,13 @@ LM_EXPORT void Sincronizza(const char16_t* FileOpen, const char16_t* ListaFile, 
   d->show();
 }
 
-LM_EXPORT void GetAuth() { engine()->getAuthCode(); }
+LM_EXPORT void GetAuth() {
+  if (auto s = engine(); gcal::ConfigurazioneValida(*s)) s->getAuthCode();
+}
 
-LM_EXPORT void GetManualAuth() { engine()->getManualAuthCode(); }
+LM_EXPORT void GetManualAuth() {
+  if (auto s = engine(); gcal::ConfigurazioneValida(*s)) s->getManualAuthCode();
+}
 
 LM_EXPORT void CreaAgende(const char16_t* Text) {
   TCreaAgaGoogleDlg d(gcal::JsonListaDatabase(righe(text(Text))), QApplication::activeWindow());

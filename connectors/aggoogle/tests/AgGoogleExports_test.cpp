@@ -115,4 +115,10 @@ TEST_F(Exports, ContactsWindowAndManualAuthorisation) {
   gcal::TSyncGoogle s;
   s.leggiImpostazioniLogin();
   EXPECT_TRUE(s.FAuthorizationCode.isEmpty());
+  // Without the client in config.ini the user is told, nothing opens.
+  settings::IniFile(dir.file("config.ini")).WriteString("Google Calendar", "client_id", "");
+  p.clear();
+  ASSERT_TRUE(lib.Call("GetAuth"));
+  EXPECT_EQ(p.texts(), QStringList{"Configurazione di Google Calendar incompleta: indicare client_id nella sezione "
+                                   "[Google Calendar] di config.ini"});
 }
