@@ -2,6 +2,8 @@
 // sides of each agenda, what is written where, the log.
 #include "GoogleCalendar.h"
 
+#include <QThread>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -314,6 +316,9 @@ net::HttpReply TSyncGoogle::api(const QByteArray& method, const QString& path, c
 bool TSyncGoogle::Sincronizza(const QString& json, bool OnlyCopy) {
   if (!Login()) return false;
   for (const TSyncDatabase& d : ParseDatabaseList(json)) {
+    // A window closing during a run asks its worker to stop: the current database ends first
+    // (its start of the next run is stored only once all its agendas went through).
+    if (QThread::currentThread()->isInterruptionRequested()) break;
     if (d.path.isEmpty() || !leggiImpostazioni(d.path, d.user, d.password)) continue;
     controllaAgendeRemote(false);
     for (int i = 0; i < FCalendarList.Count(); ++i) {

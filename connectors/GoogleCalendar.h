@@ -41,6 +41,9 @@ struct TGoogleConfig {
 bool AccessTokenValid(const QDateTime& requested, qint64 expiresIn, const QDateTime& now);
 constexpr int kTokenMargin = 200;
 
+// A form body (application/x-www-form-urlencoded) of the sign-in requests.
+QByteArray FormBody(const QList<QPair<QString, QString>>& fields);
+
 // The section of this computer in SyncGoogle.ini.
 QString SyncTokenSection();
 
@@ -85,7 +88,7 @@ public:
   bool AggiornaLumetra(const TEvent& event);
   void richiediNuovoSyncToken();
   void CancellaAppGoogleDaData(const QDate& date);
-  void ScriviLog(const QString& text);
+  static void ScriviLog(const QString& text);
   static QString LogFileName();  // GoggleSync.log beside the program
   static qint64 LogLimit;        // 2,048,000 bytes
 

@@ -111,7 +111,13 @@ std::function<void(const QString&)> TOAuthWebForm::OpenUrl = [](const QString& u
 };
 
 TOAuthWebForm::TOAuthWebForm(TSyncGoogle& engine, const QString& url, QWidget* parent)
-    : QDialog(parent), m_engine(engine), m_server(new QTcpServer(this)) {
+    : TOAuthWebForm(engine.Config.Redirect, url,
+                    [&engine](const QString& title, bool& close) { engine.OAuth2_GoogleTasks_BrowserTitleChanged(title, close); },
+                    parent) {}
+
+TOAuthWebForm::TOAuthWebForm(const QString& redirectUrl, const QString& url,
+                             std::function<void(const QString&, bool&)> onTitle, QWidget* parent)
+    : QDialog(parent), m_onTitle(std::move(onTitle)), m_server(new QTcpServer(this)) {
   setObjectName(QStringLiteral("TOAuthWebForm"));
   setWindowTitle(QStringLiteral("OAuth Web-Login"));
   auto* v = new QVBoxLayout(this);
@@ -124,10 +130,10 @@ TOAuthWebForm::TOAuthWebForm(TSyncGoogle& engine, const QString& url, QWidget* p
   v->addWidget(CloseBtn, 0, Qt::AlignRight);
   connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
   connect(m_server, &QTcpServer::newConnection, this, &TOAuthWebForm::incoming);
-  const QUrl redirect(engine.Config.Redirect);
+  const QUrl redirect(redirectUrl);
   if (!m_server->listen(QHostAddress::LocalHost, quint16(redirect.port(80)))) {
-    Label1->setText(QStringLiteral("Impossibile ricevere il codice su %1: %2").arg(engine.Config.Redirect, m_server->errorString()));
-    engine.ScriviLog(QStringLiteral("Errore Login - ") + Label1->text());
+    Label1->setText(QStringLiteral("Impossibile ricevere il codice su %1: %2").arg(redirectUrl, m_server->errorString()));
+    TSyncGoogle::ScriviLog(QStringLiteral("Errore Login - ") + Label1->text());
     return;
   }
   OpenUrl(url);
@@ -155,7 +161,7 @@ void TOAuthWebForm::incoming() {
                QByteArray::number(page.size()) + "\r\n\r\n" + page);
       s->disconnectFromHost();
       bool close = false;
-      m_engine.OAuth2_GoogleTasks_BrowserTitleChanged(QStringLiteral("Success code=") + code, close);
+      m_onTitle(QStringLiteral("Success code=") + code, close);
       if (close) accept();
     });
   }

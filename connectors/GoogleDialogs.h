@@ -54,6 +54,9 @@ class TOAuthWebForm : public QDialog {
   Q_OBJECT
 public:
   TOAuthWebForm(TSyncGoogle& engine, const QString& url, QWidget* parent = nullptr);
+  // Any client: onTitle gets "Success code=" + code and says whether to close.
+  TOAuthWebForm(const QString& redirect, const QString& url, std::function<void(const QString& title, bool& close)> onTitle,
+                QWidget* parent = nullptr);
   ~TOAuthWebForm() override;
   bool Listening() const;
   QLabel* Label1;
@@ -63,7 +66,7 @@ public:
 
 private:
   void incoming();
-  TSyncGoogle& m_engine;
+  std::function<void(const QString&, bool&)> m_onTitle;
   QTcpServer* m_server;
 };
 

@@ -13,7 +13,10 @@ namespace gcal {
 
 namespace {
 const QString kSection = QStringLiteral("Google Calendar");
-QByteArray form(const QList<QPair<QString, QString>>& fields) {
+QString requestTimeText(const QDateTime& t) { return t.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")); }
+}  // namespace
+
+QByteArray FormBody(const QList<QPair<QString, QString>>& fields) {
   QByteArray out;
   for (const auto& f : fields) {
     if (!out.isEmpty()) out += '&';
@@ -21,8 +24,6 @@ QByteArray form(const QList<QPair<QString, QString>>& fields) {
   }
   return out;
 }
-QString requestTimeText(const QDateTime& t) { return t.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")); }
-}  // namespace
 
 TGoogleConfig TGoogleConfig::Read() {
   TGoogleConfig c;
@@ -157,7 +158,7 @@ bool TSyncGoogle::getManualAuthCode() {
 bool TSyncGoogle::exchangeCode(int& status, json::Object& answer) {
   const net::HttpReply r = net::httpRequest(
       "POST", Config.TokenEndpoint(), {{"Content-Type", "application/x-www-form-urlencoded"}},
-      form({{QStringLiteral("code"), FAuthorizationCode},
+      FormBody({{QStringLiteral("code"), FAuthorizationCode},
             {QStringLiteral("client_id"), Config.ClientId},
             {QStringLiteral("client_secret"), Config.ClientSecret},
             {QStringLiteral("redirect_uri"), Config.Redirect},
@@ -231,7 +232,7 @@ bool TSyncGoogle::ControlloValiditaAccesstoken() {
   if (AccessTokenValid(requested, expires, QDateTime::currentDateTime())) return true;
   const net::HttpReply r = net::httpRequest(
       "POST", Config.TokenEndpoint(), {{"Content-Type", "application/x-www-form-urlencoded"}},
-      form({{QStringLiteral("client_id"), Config.ClientId},
+      FormBody({{QStringLiteral("client_id"), Config.ClientId},
             {QStringLiteral("client_secret"), Config.ClientSecret},
             {QStringLiteral("refresh_token"), FRefreshToken},
             {QStringLiteral("grant_type"), QStringLiteral("refresh_token")}}));

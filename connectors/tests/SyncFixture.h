@@ -18,6 +18,7 @@
 #include "FakeHttpsServer.h"
 #include "FbDatabase.h"
 #include "Folders.h"
+#include "GoggleSync.h"
 #include "GoogleEvent.h"
 #include "Http.h"
 #include "IniFile.h"
@@ -95,6 +96,29 @@ inline QString settingsText(const QString& path) {
   return QString::fromUtf8(scalar(path, "select IMPOSTAZIONI from IMPOSTAZIONI").toByteArray());
 }
 
+// config.ini of a program folder aimed at the calendar service on host, with the agenda login.
+inline void configuraCalendario(const QString& folder, const QString& host = "google.example.test") {
+  settings::IniFile ini(folder + "/config.ini");
+  ini.WriteString("Google Calendar", "auth_host", host);
+  ini.WriteString("Google Calendar", "api_host", host);
+  ini.WriteString("Google Calendar", "client_id", "cid-test");
+  ini.WriteString("Database Ag", "User", user());
+  ini.WriteString("Database Ag", "pwd", password());
+}
+
+// The calendar tokens of this computer in the folder's SyncGoogle.ini (access token AT1).
+inline void scriviToken(const QString& folder, const QDateTime& requested = QDateTime::currentDateTime()) {
+  settings::IniFile f(folder + "/SyncGoogle.ini");
+  const QString s = TGoggleSync::ComputerSection();
+  f.WriteString(s, "AccessToken", "AT1");
+  f.WriteString(s, "AccessTokenRequest", requested.toString("dd/MM/yyyy hh:mm:ss"));
+  f.WriteString(s, "AccessTokenExpire", "3600");
+  f.WriteString(s, "RefreshToken", "RT1");
+  f.WriteString(s, "AuthorizationCode", "C0");
+  f.WriteString(s, "TokenType", "Bearer");
+  f.WriteString(s, "Utente", "studio@example.test");
+}
+
 // The calendar service: events keep a change number; a sync token names the last
 // change read; lists come in pages of pageSize.
 class FakeGoogle {
@@ -116,6 +140,11 @@ public:
   QSet<QString> spentCodes;
   int nextId = 1;
   bool dropEvents = false;
+  // Contacts: groups (id, name), contacts by id, ids whose deletion fails.
+  QList<QPair<QString, QString>> groups;
+  std::map<QString, json::Object> contacts;
+  QSet<QString> failDelete;
+  QSet<QByteArray> extraTokens;  // further access tokens accepted
 
   static QString rome(const QString& text) {
     const QDateTime u = gcal::IsoToUtc(text);
@@ -184,8 +213,55 @@ public:
       spentCodes.insert(f["code"]);
       return lmtest::FakeReply::json(tokenAnswer);
     }
-    if (r.header("authorization") != "Bearer AT1" && r.header("authorization") != "Bearer AT2")
+    if (r.header("authorization") != "Bearer AT1" && r.header("authorization") != "Bearer AT2" &&
+        !extraTokens.contains(r.header("authorization").mid(7)))
       return err(401, "unauthorised");
+    if (path == "/oauth2/v2/userinfo" && r.method == "GET")
+      return lmtest::FakeReply::json(R"({"email":"studio@example.test"})");
+    if (path == "/contacts/v1/groups") {
+      if (r.method == "POST") {
+        const QString id = QString("g%1").arg(nextId++);
+        groups.append({id, json::parseObject(QString::fromUtf8(r.body)).S("name")});
+        lmtest::FakeReply a = lmtest::FakeReply::json(QString(R"({"id":"%1"})").arg(id).toUtf8());
+        a.status = 201;
+        return a;
+      }
+      json::Array a = json::Array::New();
+      for (const auto& g : groups) {
+        json::Object o = json::Object::New();
+        o.set("id", g.first);
+        o.set("name", g.second);
+        a.append(o);
+      }
+      json::Object o = json::Object::New();
+      o.set("groups", a);
+      return lmtest::FakeReply::json(json::write(o).toUtf8());
+    }
+    if (path == "/contacts/v1/contacts" && r.method == "POST") {
+      json::Object o = json::parseObject(QString::fromUtf8(r.body));
+      if (o.S("familyName").isEmpty()) return err(400, "no name");
+      const QString id = QString("c%1").arg(nextId++);
+      o.set("id", id);
+      contacts[id] = o;
+      lmtest::FakeReply a = lmtest::FakeReply::json(QString(R"({"id":"%1"})").arg(id).toUtf8());
+      a.status = 201;
+      return a;
+    }
+    if (parts.size() == 4 && path.startsWith("/contacts/v1/contacts/")) {
+      const QString id = parts[3];
+      if (!contacts.count(id)) return err(404, "notFound");
+      if (r.method == "PUT") {
+        contacts[id] = json::parseObject(QString::fromUtf8(r.body));
+        return lmtest::FakeReply::json(r.body);
+      }
+      if (r.method == "DELETE") {
+        if (failDelete.contains(id)) return err(500, "backendError");
+        contacts.erase(id);
+        lmtest::FakeReply a;
+        a.status = 204;
+        return a;
+      }
+    }
     if (path == "/calendar/v3/users/me/calendarList" && r.method == "GET") {
       json::Array items = json::Array::New();
       const auto add = [&](const QString& id, const QString& summary, bool primary) {
@@ -284,5 +360,14 @@ public:
     return err(404, "notFound");
   }
 };
+
+// Starts the service and aims the suite's client at it.
+inline bool avviaServizio(lmtest::FakeHttpsServer& server, FakeGoogle& google) {
+  if (!server.start()) return false;
+  server.setHandler([&google](const lmtest::FakeRequest& r) { return google.handle(r); });
+  net::setTestRoute(server.hostName(), server.port());
+  net::setTestCaFile(server.caFile());
+  return true;
+}
 
 }  // namespace synctest

@@ -19,6 +19,7 @@
 #include "patient/PatientSession.h"
 #include "DMDialogs.h"
 #include "GoggleSync.h"
+#include "LmError.h"
 #include "PageAgenda.h"
 #include "Prompter.h"
 #include "SettingsWidgets.h"
@@ -188,12 +189,15 @@ void TPageAgendaCalendar::BtnAuthClick(QPushButton* sender) {
   if (sender == BtnCreaAgende) {
     m_page.SaveAgendaSettings();
     m_page.Ag.Close();
-    Lib.Call("CreaAgende", fileList());
+    const bool found = Lib.Call("CreaAgende", fileList());
     // The library wrote the calendar ids: reread them so that the next save keeps them.
     m_page.Ag.OpenAgendaDatabase();
+    if (!found) throw lm::Error(QStringLiteral("Funzione CreaAgende non trovata in  libLMAgGoogle.so"));
     return;
   }
-  Lib.Call(sender == LabelManualAuth ? "GetManualAuth" : "GetAuth");
+  const char* entry = sender == LabelManualAuth ? "GetManualAuth" : "GetAuth";
+  if (!Lib.Call(entry))
+    throw lm::Error(QStringLiteral("Funzione %1 non trovata in  libLMAgGoogle.so").arg(QLatin1String(entry)));
   showAuth();
 }
 
@@ -207,7 +211,8 @@ void TPageAgendaCalendar::Button11Click() {
   QStringList names;
   for (int i = 0; i < files; ++i)
     if (db::Database* d = dmshared::DataFile(m_dm, i); d && d->connected()) names << d->databaseName();
-  Lib.Call("SyncContattiConfig", names.join(QStringLiteral("\r\n")));
+  if (!Lib.Call("SyncContattiConfig", names.join(QStringLiteral("\r\n"))))
+    throw lm::Error(QStringLiteral("Funzione SyncContattiConfig non trovata in  libLMAgGoogle.so"));
 }
 
 void TPageAgendaCalendar::BtnNewSyncDateClick() {

@@ -112,8 +112,9 @@ HttpReply httpGet(const QString& url, qint64 maxBytes, const Timeouts& timeouts)
   return reply;
 }
 
-HttpReply httpRequest(const QByteArray& method, const QString& url, const Headers& headers, const QByteArray& body,
-                      const Timeouts& timeouts, qint64 maxBytes) {
+namespace {
+HttpReply request(const QByteArray& method, const QString& url, const Headers& headers, const QByteArray& body,
+                  const Timeouts& timeouts, qint64 maxBytes, bool follow) {
   HttpReply reply;
   const QUrl u(url.trimmed(), QUrl::StrictMode);
   const QString scheme = u.scheme().toLower();
@@ -136,6 +137,12 @@ HttpReply httpRequest(const QByteArray& method, const QString& url, const Header
   api->easy_setopt(h, CURLOPT_URL, address.constData());
   api->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   api->easy_setopt(h, CURLOPT_USERAGENT, "LumetraZirc");
+  if (follow) {
+    api->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    api->easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+    api->easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    api->easy_setopt(h, CURLOPT_POSTREDIR, long(CURL_REDIR_POST_ALL));
+  }
   const bool sendsBody = !body.isEmpty() || verb == "POST" || verb == "PATCH" || verb == "PUT";
   if (verb == "GET" && !sendsBody) {
     api->easy_setopt(h, CURLOPT_HTTPGET, 1L);
@@ -150,6 +157,18 @@ HttpReply httpRequest(const QByteArray& method, const QString& url, const Header
   perform(api, h, list, collectCapped, &sink, u.host(), timeouts, reply, &sink.over,
           QStringLiteral("Risposta troppo grande (oltre %1 byte) da %2").arg(maxBytes).arg(url));
   return reply;
+}
+
+}  // namespace
+
+HttpReply httpRequest(const QByteArray& method, const QString& url, const Headers& headers, const QByteArray& body,
+                      const Timeouts& timeouts, qint64 maxBytes) {
+  return request(method, url, headers, body, timeouts, maxBytes, false);
+}
+
+HttpReply httpRequestFollow(const QByteArray& method, const QString& url, const Headers& headers,
+                            const QByteArray& body, const Timeouts& timeouts, qint64 maxBytes) {
+  return request(method, url, headers, body, timeouts, maxBytes, true);
 }
 
 HttpReply httpsPost(const QString& url, const QByteArray& body, const Headers& headers, const Timeouts& timeouts) {

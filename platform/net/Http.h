@@ -36,4 +36,10 @@ HttpReply httpRequest(const QByteArray& method, const QString& url, const Header
                       const QByteArray& body = QByteArray(), const Timeouts& timeouts = Timeouts(),
                       qint64 maxBytes = 64 * 1024 * 1024);
 
+// As httpRequest, following redirects to http or https addresses (at most 5); a
+// POST stays a POST with its body after every kind of redirect.
+HttpReply httpRequestFollow(const QByteArray& method, const QString& url, const Headers& headers,
+                            const QByteArray& body = QByteArray(), const Timeouts& timeouts = Timeouts(),
+                            qint64 maxBytes = 64 * 1024 * 1024);
+
 }  // namespace net

@@ -45,6 +45,7 @@ struct FakeHttpsServer::Impl {
     if (h) reply = h(r);
     else reply.status = 404;
     res.status = reply.status;
+    for (const auto& h : reply.headers) res.set_header(h.first.toStdString(), h.second.toStdString());
     if (reply.endless) {
       // A body that never ends: chunks until the client gives up.
       res.set_chunked_content_provider(reply.contentType.toStdString(), [](size_t, httplib::DataSink& sink) {

@@ -30,6 +30,7 @@ struct FakeReply {
   QByteArray contentType = "application/json";
   bool closeWithoutBody = false;        // headers, then the connection drops
   bool endless = false;                 // a chunked body that never ends
+  QList<QPair<QByteArray, QByteArray>> headers;  // further headers (e.g. "Location" of a redirect)
   static FakeReply json(const QByteArray& text) { FakeReply r; r.body = text; return r; }
   static FakeReply drop() { FakeReply r; r.closeWithoutBody = true; return r; }
   static FakeReply endlessBody() { FakeReply r; r.endless = true; return r; }

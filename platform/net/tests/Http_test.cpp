@@ -125,4 +125,30 @@ TEST_F(HttpsPost, GeneralRequestSendsEveryMethodAndGivesStatusAndBody) {
   EXPECT_TRUE(r.body.isEmpty());
 }
 
+TEST_F(HttpsPost, FollowedRequestKeepsPostAcrossRedirectsAndStopsAtALoop) {
+  server.setHandler([](const lmtest::FakeRequest& r) {
+    lmtest::FakeReply a = lmtest::FakeReply::json(r.method.toUtf8() + ":" + r.body);
+    const auto go = [&](int status, const QByteArray& to) {
+      a.status = status;
+      a.headers = {{"Location", to}};
+    };
+    if (r.path.startsWith("/moved")) go(r.path.mid(6).toInt(), "/new");
+    if (r.path == "/loop") go(302, "/loop");
+    if (r.path == "/ftp") go(302, "ftp://cloud.example.test/x");
+    return a;
+  });
+  for (const char* path : {"/moved301", "/moved302", "/moved303", "/moved307", "/moved308"}) {
+    server.clearRequests();
+    const net::HttpReply r = net::httpRequestFollow("POST", QString("https://cloud.example.test") + path, {}, "{\"a\":1}");
+    ASSERT_TRUE(r.ok) << path << " " << r.error.toStdString();
+    EXPECT_EQ(r.status, 200) << path;
+    EXPECT_EQ(r.body, "POST:{\"a\":1}") << path;
+    EXPECT_EQ(server.requests("/new").size(), 1) << path;
+  }
+  EXPECT_FALSE(net::httpRequestFollow("GET", "https://cloud.example.test/loop", {}).ok);
+  EXPECT_NE(net::httpRequestFollow("GET", "https://cloud.example.test/ftp", {}).status, 200);
+  // Without following, the redirect itself is the answer.
+  EXPECT_EQ(net::httpRequest("POST", "https://cloud.example.test/moved302", {}, "x").status, 302);
+}
+
 }  // namespace
