@@ -226,8 +226,7 @@ void TDM1::SetImpostazioni(bool loadall) {
     GiorniGruppo.assign(size_t(listGr.size()), {});
     for (int g = 0; g < listGr.size(); ++g)
       for (int w = 0; w < 7; ++w)
-        GiorniGruppo[size_t(g)][size_t(w)] =
-            iniLocal->ReadInteger(agenda::GroupDaysSection(listGr[g]), QString::number(w), 1);
+        GiorniGruppo[size_t(g)][size_t(w)] = agenda::ReadGroupWorkday(*iniLocal, listGr[g], w) ? 1 : 0;
     readOpeningMasks(0);
     dxOrari.first();
     LeggiColoriAttivita(true);
