@@ -175,9 +175,13 @@ void TAgPeriodoForm::CostruisciPeriodo() {
   ds::MemDataSet& t = kbmMemTable1;
   const int rec = t.recNo();
   lunedi = LunediDi(CurData.isValid() ? CurData : QDate::currentDate());
+  // Captions and columns touched only when they change: the header lays itself out again on each.
   for (int n = 1; n <= m_giorni; ++n) {
-    model.setColumnLabel(nf("A", n), Didascalia(n));
-    if (cxDBGrid) cxDBGrid->setColumnHidden(ModelColumnOf(n), !GiornoMostrato(GiornoSettimana(n)));
+    const QString caption = Didascalia(n);
+    const int c = ModelColumnOf(n);
+    if (c < 0 || model.headerData(c, Qt::Horizontal).toString() != caption) model.setColumnLabel(nf("A", n), caption);
+    const bool hidden = !GiornoMostrato(GiornoSettimana(n));
+    if (cxDBGrid && c >= 0 && cxDBGrid->isColumnHidden(c) != hidden) cxDBGrid->setColumnHidden(c, hidden);
   }
   const int a = std::clamp(AgendaCorrente(), 0, int(DM1->listAg.size()) - 1);
   CurFocusedAbsAg = a;

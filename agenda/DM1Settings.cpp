@@ -316,7 +316,8 @@ void TDM1::LeggiColoriAttivita(bool readactivity) {
 
 void TDM1::Gest_Attivita_Spostate(const QDate& GiornoIn, const QDate& GiornoEnd, const QString& fileag,
                                   ds::DataSet& fMemTable, int posc) {
-  if (listDB.empty()) return;
+  // Without activities no stretch could be painted: nothing to read.
+  if (listDB.empty() || listAtt.isEmpty()) return;
   db::Database& d = agendaDb(0);
   db::Transaction& tr = agendaTr(0);
   // The views read a day agenda by agenda: one statement serves them all, and
