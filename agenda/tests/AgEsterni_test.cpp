@@ -369,8 +369,9 @@ TEST(AgEsterniLibrerie, CalendarSyncEntryAndClose) {
   TQUOR_AGENDA* w = AgendaWindow();
   ASSERT_TRUE(w);
   b.prompter.setAcknowledgeBoxes(true);
-  w->Action("ActionGoogle")->trigger();  // no library: said, nothing else
-  EXPECT_TRUE(b.prompter.texts().join("\n").contains("Impossibile aprire libLMAgGoogle.so"));
+  w->Action("ActionGoogle")->trigger();  // no library: said plainly, nothing else
+  ASSERT_FALSE(b.prompter.texts().isEmpty());
+  EXPECT_EQ(b.prompter.texts().last(), "Impossibile aprire libLMAgGoogle.so");
   ASSERT_TRUE(QFile::copy(QString(LM_AGTEST_MODULES) + "/aggoogle-entry/libLMAgGoogle.so",
                           b.folder.file("libLMAgGoogle.so")));
   w->Action("ActionSincronizza")->trigger();
