@@ -270,22 +270,58 @@ void TAgAbs::ColonneCambiate() {
   RigaDiOra.clear();
 }
 
+void TAgAbs::RaccogliRighe() {
+  m_righe.assign(size_t(std::max(0, kbmMemTable1.recordCount())), {});
+  m_raccogli = true;
+}
+
+void TAgAbs::ScriviRighe() {
+  m_raccogli = false;
+  ds::DataSet& t = kbmMemTable1;
+  std::vector<std::vector<std::pair<int, QVariant>>> righe;
+  righe.swap(m_righe);
+  for (size_t r = 0; r < righe.size(); ++r) {
+    if (righe[r].empty()) continue;
+    t.setRecNo(int(r) + 1);
+    t.edit();
+    for (const auto& [i, v] : righe[r]) t.field(i).setValue(v);
+    t.post();
+  }
+}
+
 void TAgAbs::CaricaAppuntamento(ds::DataSet& dataset, int n, bool showNotes, bool showConfirm, bool showBadge) {
   ds::DataSet& t = kbmMemTable1;
   const TColFields& c = Col(n);
-  const auto set = [&t](int i, const QVariant& v) {
-    if (i >= 0) t.field(i).setValue(v);
-  };
   const int tempo = dataset.fieldByName(QStringLiteral("TEMPO")).asInteger();
   const int p = dataset.fieldByName(QStringLiteral("P")).asInteger();
   const bool visible = p == 0 || (p == 1 && DM1 && DM1->ModProtetta);
   const QTime ora = dataset.fieldByName(QStringLiteral("ORA")).asTime();
   // The row of the slot: straight from the rows just built, else looked for.
+  int riga = -1;
   const auto r = RigaDiOra.constFind(ora.msecsSinceStartOfDay() / 60000);
   if (r != RigaDiOra.constEnd() && *r < t.recordCount() && OraRiga(*r) == ora)
-    t.setRecNo(*r + 1);
-  else if (!t.locate(QStringLiteral("Ora"), ora))
+    riga = *r;
+  else if (t.locate(QStringLiteral("Ora"), ora))
+    riga = t.recNo() - 1;
+  else
     return;
+  const bool raccogli = m_raccogli && size_t(riga) < m_righe.size();
+  // Each row is written at once, or gathered for ScriviRighe.
+  const auto inizia = [&] {
+    if (raccogli) return;
+    t.setRecNo(riga + 1);
+    t.edit();
+  };
+  const auto set = [&](int i, const QVariant& v) {
+    if (i < 0) return;
+    if (raccogli)
+      m_righe[size_t(riga)].emplace_back(i, v);
+    else
+      t.field(i).setValue(v);
+  };
+  const auto finisci = [&] {
+    if (!raccogli) t.post();
+  };
   int conferma = 0, web = 0;
   if (showConfirm) {
     if (!dataset.fieldByName(QStringLiteral("OR_NOTIFICA")).isNull()) {
@@ -297,7 +333,7 @@ void TAgAbs::CaricaAppuntamento(ds::DataSet& dataset, int n, bool showNotes, boo
   }
   const QString txtProtect = DM1 ? DM1->TxtProtect : QString();
   const QVariant colore = dataset.fieldByName(QStringLiteral("COLORE")).value();
-  t.edit();
+  inizia();
   if (visible) {
     QString a = DM1 && DM1->VisNomi ? dataset.fieldByName(QStringLiteral("APPUNT")).asString() : QStringLiteral("***");
     const QString note = dataset.fieldByName(QStringLiteral("NOTE")).asString();
@@ -317,11 +353,10 @@ void TAgAbs::CaricaAppuntamento(ds::DataSet& dataset, int n, bool showNotes, boo
     set(c.N, conferma);
     set(c.D, web);
   }
-  t.post();
+  finisci();
   for (int k = tempo; k >= 1; --k) {
-    t.next();
-    if (t.eof()) break;
-    t.edit();
+    if (++riga >= t.recordCount()) break;
+    inizia();
     if (visible) {
       set(c.S, 1);
       set(c.T, k);
@@ -334,7 +369,7 @@ void TAgAbs::CaricaAppuntamento(ds::DataSet& dataset, int n, bool showNotes, boo
       set(c.N, conferma);
       set(c.D, web);
     }
-    t.post();
+    finisci();
   }
 }
 

@@ -145,6 +145,10 @@ public:
   void ColonneCambiate();
   // The row of each slot start (minutes of the day), kept by the view while it builds its rows.
   QHash<int, int> RigaDiOra;
+  // While a view loads many appointments, CaricaAppuntamento gathers its values per row
+  // (field index, value) and ScriviRighe writes each touched row once, in the same order.
+  void RaccogliRighe();
+  void ScriviRighe();
 
   // Marks of view column n at slot row pos for agenda a on weekday wd (0 = Monday):
   // B, the opening (or "2" where the chosen operator is absent), and C, the
@@ -170,6 +174,8 @@ protected:
   virtual void onFocusedColumnChanged(int /*n*/) {}
 
 private:
+  std::vector<std::vector<std::pair<int, QVariant>>> m_righe;
+  bool m_raccogli = false;
   void onCurrentChanged(const QModelIndex& cur, const QModelIndex& prev);
   void showHint();
   QHash<int, TColFields> m_cols;

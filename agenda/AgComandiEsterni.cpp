@@ -2,6 +2,7 @@
 // calendar synchronisation, period deletion, arrivals report, day reminders,
 // birthday greetings and the agenda set-up.
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
 
@@ -176,6 +177,6 @@ void TQUOR_AGENDA::ImpostaAgende() {
 }
 
 void TQUOR_AGENDA::SelezionaAgendeLista() {
-  TSelectAgDlg dlg(this);
+  TSelectAgDlg dlg(this, TBXComboListGr->currentIndex(), [this](int gruppo) { ApriGruppoFile(gruppo); });
   EseguiDialogo(dlg);
 }

@@ -213,10 +213,9 @@ QString TImpostaAgDlg::GruppoCorrente() const { return m_gruppoMostrato; }
 void TImpostaAgDlg::caricaGruppo() {
   const QString g = m_gruppoMostrato;
   settings::IniFile& s = ini();
-  const QString days = agenda::GroupDaysSection(g), hours = agenda::GroupHoursSection(g);
+  const QString hours = agenda::GroupHoursSection(g);
   for (int d = 0; d < 7; ++d)
-    CheckListBox1->item(d)->setCheckState(s.ReadInteger(days, QString::number(d), 1) != 0 ? Qt::Checked
-                                                                                           : Qt::Unchecked);
+    CheckListBox1->item(d)->setCheckState(agenda::ReadGroupWorkday(s, g, d) ? Qt::Checked : Qt::Unchecked);
   cxSpinEdit1->setValue(s.ReadInteger(hours, K("Intervallo"), 30));
   TimeIn->setTime(agenda::ReadAgendaTime(s.ReadString(hours, K("Ora Iniziale")), QTime(9, 0)));
   TimeFin->setTime(agenda::ReadAgendaTime(s.ReadString(hours, K("Ora Finale")), QTime(20, 0)));
@@ -229,7 +228,7 @@ void TImpostaAgDlg::caricaGruppo() {
 void TImpostaAgDlg::salvaGruppo(const QString& g) {
   if (g.isEmpty()) return;
   settings::IniFile& s = ini();
-  const QString days = agenda::GroupDaysSection(g), hours = agenda::GroupHoursSection(g);
+  const QString days = agenda::GroupWorkdaysSection(g), hours = agenda::GroupHoursSection(g);
   for (int d = 0; d < 7; ++d)
     s.WriteInteger(days, QString::number(d), CheckListBox1->item(d)->checkState() == Qt::Checked ? 1 : 0);
   s.WriteInteger(hours, K("Intervallo"), cxSpinEdit1->value());
@@ -415,16 +414,25 @@ namespace {
 const QString kMenuVeloce = QString::fromLatin1(kAgendaKey) + QStringLiteral("\\MenuVeloce");
 }
 
-TSelectAgDlg::TSelectAgDlg(QWidget* parent) : QDialog(parent) {
+TSelectAgDlg::TSelectAgDlg(QWidget* parent, int gruppoCorrente, std::function<void(int)> apriGruppo)
+    : QDialog(parent), m_apriGruppo(std::move(apriGruppo)) {
   setObjectName(K("SelectAgDlg"));
   setWindowTitle(QStringLiteral("Seleziona Agenda"));
+  const bool gruppi = DM1 && !DM1->listFileGr.isEmpty();
   auto* lay = new QVBoxLayout(this);
   lay->addWidget(new QLabel(QStringLiteral("Scegliere le agende da cui prendere i pazienti del giorno")));
-  RadioButton1 = AgNome(new QRadioButton(QStringLiteral("Usa tutte le agende")), "RadioButton1");
+  RadioButton1 = AgNome(new QRadioButton(gruppi ? QStringLiteral("Usa tutte le agende del gruppo")
+                                                : QStringLiteral("Usa tutte le agende")),
+                        "RadioButton1");
   RadioButton2 = AgNome(new QRadioButton(QStringLiteral("Usa tutte le agende selezionate")), "RadioButton2");
   RadioButton1->setChecked(true);
   lay->addWidget(RadioButton1);
   lay->addWidget(RadioButton2);
+  ComboBoxGr = AgNome(new QComboBox, "ComboBoxGr");
+  if (gruppi)
+    for (const QString& l : DM1->listFileGr) ComboBoxGr->addItem(QStringLiteral("Gruppo ") + l.section(QLatin1Char('='), 0, 0));
+  ComboBoxGr->setVisible(gruppi);
+  lay->addWidget(ComboBoxGr);
   CheckListBox1 = AgNome(new QListWidget, "CheckListBox1");
   lay->addWidget(CheckListBox1);
   auto* nome = new QGroupBox(QStringLiteral("Composizione del nome paziente"));
@@ -446,25 +454,53 @@ TSelectAgDlg::TSelectAgDlg(QWidget* parent) : QDialog(parent) {
   lay->addLayout(bl);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  // The agendas of the current group, by position.
-  if (DM1) {
-    const auto [first, count] = DM1->AgendeGruppo(DM1->indexCurGr);
-    for (int i = 0; i < count; ++i) {
-      if (size_t(first + i) >= DM1->listAg.size()) break;
-      auto* it = new QListWidgetItem(DM1->listAg[size_t(first + i)].agenda, CheckListBox1);
-      it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-      it->setCheckState(Qt::Unchecked);
-    }
-  }
+  int gruppo = gruppoCorrente;
   settings::UserRegistry reg;
   if (reg.OpenKeyReadOnly(kMenuVeloce)) {
     if (reg.ValueExists(K("Orario"))) CBOrario->setChecked(reg.ReadBool(K("Orario")));
     if (reg.ValueExists(K("Nome"))) CBNome->setChecked(reg.ReadBool(K("Nome")));
     if (reg.ValueExists(K("Memo"))) CBMemo->setChecked(reg.ReadBool(K("Memo")));
     if (reg.ValueExists(K("RadioButton2"))) RadioButton2->setChecked(reg.ReadBool(K("RadioButton2")));
-    const QString ticks = reg.ReadString(K("Agende"));
-    for (int i = 0; i < CheckListBox1->count() && i < ticks.size(); ++i)
-      CheckListBox1->item(i)->setCheckState(ticks.at(i) == QLatin1Char('1') ? Qt::Checked : Qt::Unchecked);
+    m_spunte = reg.ReadString(K("Agende"));
+    if (gruppi && reg.ValueExists(K("Gruppo"))) {
+      const int stored = reg.ReadInteger(K("Gruppo"));
+      if (stored >= 0 && stored < ComboBoxGr->count()) gruppo = stored;
+    }
+  }
+  if (gruppi) {
+    // The stored group, when it is not the window's, is opened at once.
+    ComboBoxGr->setCurrentIndex(std::clamp(gruppoCorrente, 0, ComboBoxGr->count() - 1));
+    if (gruppo >= 0 && gruppo != ComboBoxGr->currentIndex())
+      ScegliGruppo(gruppo);
+    else
+      ElencaAgende();
+    connect(ComboBoxGr, qOverload<int>(&QComboBox::activated), this, [this](int i) { ScegliGruppo(i); });
+  } else {
+    ElencaAgende();
+  }
+}
+
+void TSelectAgDlg::ScegliGruppo(int index) {
+  if (index < 0 || index >= ComboBoxGr->count()) return;
+  ComboBoxGr->setCurrentIndex(index);
+  if (m_apriGruppo) m_apriGruppo(index);
+  ElencaAgende();
+}
+
+// The agendas of the current group (of the open file), by position.
+void TSelectAgDlg::ElencaAgende() {
+  CheckListBox1->clear();
+  if (!DM1) return;
+  const bool gruppi = !DM1->listFileGr.isEmpty();
+  const QString gruppo = gruppi ? ComboBoxGr->currentText().mid(7) : QString();
+  const auto [first, count] = DM1->AgendeGruppo(DM1->indexCurGr);
+  for (int i = 0; i < count; ++i) {
+    if (size_t(first + i) >= DM1->listAg.size()) break;
+    const QString& nome = DM1->listAg[size_t(first + i)].agenda;
+    auto* it = new QListWidgetItem(gruppi ? nome + QStringLiteral(" (") + gruppo + QLatin1Char(')') : nome,
+                                   CheckListBox1);
+    it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+    it->setCheckState(i < m_spunte.size() && m_spunte.at(i) == QLatin1Char('1') ? Qt::Checked : Qt::Unchecked);
   }
 }
 
@@ -476,7 +512,7 @@ void TSelectAgDlg::accept() {
     reg.WriteBool(K("Memo"), CBMemo->isChecked());
     reg.WriteBool(K("RadioButton1"), RadioButton1->isChecked());
     reg.WriteBool(K("RadioButton2"), RadioButton2->isChecked());
-    reg.WriteInteger(K("Gruppo"), DM1 && !DM1->listFileGr.isEmpty() ? DM1->indexCurGr : -1);
+    reg.WriteInteger(K("Gruppo"), ComboBoxGr->count() > 0 ? ComboBoxGr->currentIndex() : -1);
     if (RadioButton2->isChecked()) {
       QString ticks;
       for (int i = 0; i < CheckListBox1->count(); ++i)

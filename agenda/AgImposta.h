@@ -3,6 +3,8 @@
 // agendas, working days and hours, the colour legend and the configuration
 // password; it serves the administration's agenda dialogs (IAgendaPage).
 // "Seleziona Agenda" (TSelectAgDlg): the agendas of the day's patient list.
+#include <functional>
+
 #include <QDialog>
 #include <QTime>
 
@@ -81,9 +83,19 @@ private:
 class TSelectAgDlg : public QDialog {
   Q_OBJECT
 public:
-  explicit TSelectAgDlg(QWidget* parent = nullptr);
+  // With several group files the window passes its current group (position in the
+  // data module's group files) and how to open another one.
+  explicit TSelectAgDlg(QWidget* parent = nullptr, int gruppoCorrente = -1,
+                        std::function<void(int)> apriGruppo = {});
   QRadioButton *RadioButton1, *RadioButton2;
+  QComboBox* ComboBoxGr;  // "Gruppo " + name, shown with several group files
   QListWidget* CheckListBox1;
   QCheckBox *CBOrario, *CBNome, *CBMemo;
   void accept() override;  // the choices into "...\Agenda\MenuVeloce"
+
+private:
+  void ScegliGruppo(int index);  // opens the group's file in the window and lists its agendas
+  void ElencaAgende();
+  std::function<void(int)> m_apriGruppo;
+  QString m_spunte;  // the stored ticks, by position
 };

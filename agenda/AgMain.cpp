@@ -227,13 +227,7 @@ void TQUOR_AGENDA::bindAction(const char* name, std::function<void()> fn) {
   // A new binding replaces this window's earlier one (or its refusal) only: the menus'
   // and the action group's own connections stay.
   disconnect(m_bindings.value(a));
-  m_bindings[a] = connect(a, &QAction::triggered, this, [fn] {
-    try {
-      fn();
-    } catch (...) {
-      ui::ReportUnhandledError(std::current_exception(), QStringLiteral("Agenda"));
-    }
-  });
+  m_bindings[a] = connect(a, &QAction::triggered, this, AgProtetto(std::move(fn)));
 }
 
 void TQUOR_AGENDA::createActions() {

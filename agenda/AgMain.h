@@ -115,6 +115,8 @@ public:
   void SelectDataOra(const QDate& date, const QTime& time);
   void MostraData(const QDate& date);  // the go-to-date box
   void ApriFileAgenda(const QString& name, bool clearGroups);
+  // Opens group file i (position in the data module's group files) and shows it in the group box.
+  void ApriGruppoFile(int i);
   bool LeggiComandiBrevi(QStringList& list, const QString& location);
   void FillOperatori();
   void FillGruppi(QObject* sender);

@@ -155,10 +155,7 @@ void TQUOR_AGENDA::ListaPazientiGiorno(int mode, HWND requester) {
     if (!tutte && reg.ValueExists(QStringLiteral("Agende"))) agende = reg.ReadString(QStringLiteral("Agende"));
   }
   if (gruppo != -1 && gruppo != TBXComboListGr->currentIndex() && gruppo < DM1->listFileGr.size()) {
-    ApriFileAgenda(DM1->listFileGr[gruppo].section(QLatin1Char('='), 1), false);
-    m_filling = true;
-    TBXComboListGr->setCurrentIndex(gruppo);
-    m_filling = false;
+    ApriGruppoFile(gruppo);
     inPrimoPiano(requester);
   }
   const auto [first, count] = DM1->AgendeGruppo(DM1->indexCurGr);

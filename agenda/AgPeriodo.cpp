@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <mutex>
 
 #include "AgGridPaint.h"
@@ -38,6 +39,34 @@ QString errore(std::exception_ptr e) {
     return QStringLiteral("Errore sconosciuto");
   }
 }
+// The transactions a view's build reads in, committed once when it ends (rolled
+// back when the commit fails).
+class TLetturaUnica {
+public:
+  ~TLetturaUnica() { chiudi(); }
+  void usa(db::Transaction* tr) {
+    if (!tr || std::find(m_usate.begin(), m_usate.end(), tr) != m_usate.end()) return;
+    tr->startIfNeeded();
+    m_usate.push_back(tr);
+  }
+  void chiudi() {
+    for (db::Transaction* tr : m_usate) {
+      try {
+        if (tr->inTransaction()) tr->commit();
+      } catch (...) {
+        try {
+          tr->rollback();
+        } catch (...) {
+        }
+      }
+    }
+    m_usate.clear();
+  }
+
+private:
+  std::vector<db::Transaction*> m_usate;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- common to week and month
@@ -146,9 +175,13 @@ void TAgPeriodoForm::CostruisciPeriodo() {
   ds::MemDataSet& t = kbmMemTable1;
   const int rec = t.recNo();
   lunedi = LunediDi(CurData.isValid() ? CurData : QDate::currentDate());
+  // Captions and columns touched only when they change: the header lays itself out again on each.
   for (int n = 1; n <= m_giorni; ++n) {
-    model.setColumnLabel(nf("A", n), Didascalia(n));
-    if (cxDBGrid) cxDBGrid->setColumnHidden(ModelColumnOf(n), !GiornoMostrato(GiornoSettimana(n)));
+    const QString caption = Didascalia(n);
+    const int c = ModelColumnOf(n);
+    if (c < 0 || model.headerData(c, Qt::Horizontal).toString() != caption) model.setColumnLabel(nf("A", n), caption);
+    const bool hidden = !GiornoMostrato(GiornoSettimana(n));
+    if (cxDBGrid && c >= 0 && cxDBGrid->isColumnHidden(c) != hidden) cxDBGrid->setColumnHidden(c, hidden);
   }
   const int a = std::clamp(AgendaCorrente(), 0, int(DM1->listAg.size()) - 1);
   CurFocusedAbsAg = a;
@@ -165,6 +198,7 @@ void TAgPeriodoForm::CostruisciPeriodo() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   DM1->CurMemTable = &t;
   t.disableControls();
+  TLetturaUnica lettura;
   try {
     const int tag = t.tag();
     t.setTag(-1);
@@ -188,8 +222,11 @@ void TAgPeriodoForm::CostruisciPeriodo() {
     }
     paramD1 = lunedi;
     paramD2 = lunedi.addDays(m_giorni - 1);
-    DM1->Gest_Attivita_Spostate(paramD1, paramD2, DM1->listAg[size_t(a)].file, t, m_giorni == 7 ? -1 : -2);
     ds::SqlDataSet* d = DM1->listAg[size_t(a)].dataset;
+    // One read transaction for the activities, the appointments and the notes.
+    lettura.usa(DM1->listTR.empty() ? nullptr : DM1->listTR.front().get());
+    if (d) lettura.usa(d->transaction());
+    DM1->Gest_Attivita_Spostate(paramD1, paramD2, DM1->listAg[size_t(a)].file, t, m_giorni == 7 ? -1 : -2);
     DM1->DSAg = d;
     if (d) {
       // An error opening the period is shown; the view stays without appointments.
@@ -199,6 +236,7 @@ void TAgPeriodoForm::CostruisciPeriodo() {
         d->setParam(QStringLiteral("D2"), paramD2);
         d->open();
         const bool week = m_giorni == 7;
+        RaccogliRighe();
         for (d->first(); !d->eof(); d->next()) {
           const int n = int(lunedi.daysTo(d->fieldByName(QStringLiteral("DATA")).asDate())) + 1;
           if (n < 1 || n > m_giorni) continue;
@@ -208,11 +246,13 @@ void TAgPeriodoForm::CostruisciPeriodo() {
             // This appointment is skipped.
           }
         }
-        ChiudiDataSet(d);
+        d->close();
+        ScriviRighe();
       } catch (...) {
         UltimoErrore = errore(std::current_exception());
+        ScriviRighe();
         try {
-          ChiudiDataSet(d);
+          d->close();
         } catch (...) {
         }
       }
@@ -229,6 +269,7 @@ void TAgPeriodoForm::CostruisciPeriodo() {
   QApplication::restoreOverrideCursor();
   if (!UltimoErrore.isEmpty()) ui::error(UltimoErrore);
   DopoCostruzione();
+  lettura.chiudi();
   loadData = false;
   GetEditParam(-1);
 }

@@ -183,6 +183,14 @@ void TQUOR_AGENDA::CambiaGruppo() {
   }
 }
 
+void TQUOR_AGENDA::ApriGruppoFile(int i) {
+  if (!DM1 || i < 0 || i >= DM1->listFileGr.size()) return;
+  ApriFileAgenda(valueOf(DM1->listFileGr[i]), false);
+  m_filling = true;
+  TBXComboListGr->setCurrentIndex(i);
+  m_filling = false;
+}
+
 void TQUOR_AGENDA::FillOperatori() {
   if (!DM1) return;
   m_filling = true;

@@ -24,6 +24,7 @@
 #include "DM1.h"
 #include "Folders.h"
 #include "ManualPages.h"
+#include "LmError.h"
 #include "Prompter.h"
 #include "UnhandledError.h"
 #include "UserRegistry.h"
@@ -92,6 +93,11 @@ std::function<void()> AgProtetto(std::function<void()> fn) {
   return [fn = std::move(fn)] {
     try {
       fn();
+    } catch (const lm::Error& e) {
+      // A refusal or a failure with its own message (a missing library, no activities
+      // set up, the database's error): the message as it stands, logged too.
+      ui::LogUnhandledError(std::current_exception(), QStringLiteral("Agenda"));
+      ui::error(e.message());
     } catch (...) {
       ui::ReportUnhandledError(std::current_exception(), QStringLiteral("Agenda"));
     }

@@ -1,5 +1,7 @@
 // TDM1: the arrivals board (kbmMemArrivi), its fill, the automatic delays and
 // the commands on the board's current row.
+#include <algorithm>
+
 #include <QApplication>
 #include <QProcess>
 #include <QSet>
@@ -96,36 +98,53 @@ void TDM1::LeggiArriviSospesi(const QDate& d) {
   } ordina{t};
   const int pos = dxOrari.recNo();
   const auto rows = unaVolta(agendaRows());
-  int count = 0;
+  // The rows are gathered and added at once; each keeps its number (RecId) in the order read.
+  const auto idx = [&t](const char* n) { return t.fieldByName(QString::fromLatin1(n)).index(); };
+  const int fData = idx("Data"), fOra = idx("ora"), fAppunt = idx("Appunt"), fArrivo = idx("oraarrivo"),
+            fAgenda = idx("Agenda"), fFile = idx("File"), fBlink = idx("BLINK"), fRecId = idx("RecId"),
+            fGdb = idx("GDB");
+  const int campi = 1 + std::max({fData, fOra, fAppunt, fArrivo, fAgenda, fFile, fBlink, fRecId, fGdb});
+  std::vector<std::vector<QVariant>> righe;
+  int recId = t.tag();
   for (size_t i = 0; i < listDB.size(); ++i) {
     db::Transaction& tr = *listTR[i];
     tr.startIfNeeded();
-    for (const TAgRow& r : rows) {
-      if (r.gdb != int(i)) continue;
-      const QString table = agenda::AgendaTableIdentifier(r.file);
-      if (table.isEmpty()) continue;
-      db::Query q(listDB[i].get(), &tr);
-      q.setSQL(QStringLiteral("select * from ") + table + QStringLiteral(" where blink in ('1','2','3','7') and data = :d"));
-      q.bind(QStringLiteral("d"), d);
-      q.execute();
-      while (q.next()) {
-        t.append();
-        t.fieldByName(QStringLiteral("Appunt")).setAsString(q.value(QStringLiteral("APPUNT")).asString());
-        if (!q.value(QStringLiteral("OR_ARRIVO")).isNull())
-          t.fieldByName(QStringLiteral("oraarrivo")).setAsTime(q.value(QStringLiteral("OR_ARRIVO")).variant().toTime());
-        t.fieldByName(QStringLiteral("Agenda")).setAsString(r.agenda);
-        t.fieldByName(QStringLiteral("File")).setAsString(r.file);
-        t.fieldByName(QStringLiteral("ora")).setAsTime(q.value(QStringLiteral("ORA")).variant().toTime());
-        t.fieldByName(QStringLiteral("Data")).setAsDate(q.value(QStringLiteral("DATA")).asDate());
-        t.fieldByName(QStringLiteral("BLINK")).setAsString(q.value(QStringLiteral("BLINK")).asString());
-        t.fieldByName(QStringLiteral("GDB")).setAsInteger(int(i));
-        t.post();
-        ++count;
+    try {
+      for (const TAgRow& r : rows) {
+        if (r.gdb != int(i)) continue;
+        const QString table = agenda::AgendaTableIdentifier(r.file);
+        if (table.isEmpty()) continue;
+        db::Query q(listDB[i].get(), &tr);
+        q.setSQL(QStringLiteral("select * from ") + table + QStringLiteral(" where blink in ('1','2','3','7') and data = :d"));
+        q.bind(QStringLiteral("d"), d);
+        q.execute();
+        while (q.next()) {
+          std::vector<QVariant> v(static_cast<size_t>(campi));
+          v[size_t(fAppunt)] = q.value(QStringLiteral("APPUNT")).asString();
+          if (!q.value(QStringLiteral("OR_ARRIVO")).isNull())
+            v[size_t(fArrivo)] = q.value(QStringLiteral("OR_ARRIVO")).variant().toTime();
+          v[size_t(fAgenda)] = r.agenda;
+          v[size_t(fFile)] = r.file;
+          v[size_t(fOra)] = q.value(QStringLiteral("ORA")).variant().toTime();
+          v[size_t(fData)] = q.value(QStringLiteral("DATA")).asDate();
+          v[size_t(fBlink)] = q.value(QStringLiteral("BLINK")).asString();
+          v[size_t(fGdb)] = int(i);
+          v[size_t(fRecId)] = recId++;
+          righe.push_back(std::move(v));
+        }
+        q.close();
       }
-      q.close();
+    } catch (...) {
+      // What was read so far is shown.
+      t.appendRows(std::move(righe));
+      t.setTag(recId);
+      throw;
     }
     tr.commit();
   }
+  const int count = int(righe.size());
+  t.appendRows(std::move(righe));
+  t.setTag(recId);
   ordina.fine();
   t.refilter();
   t.first();

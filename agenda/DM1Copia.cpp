@@ -85,6 +85,7 @@ QList<QTime> TDM1::CopiaGiorno(const QDate& d, const QDate& s, const QString& sr
              QStringLiteral(")\nvalues (:DATA, :ORA, :APPUNT, :COLORE, :TEMPO, :NOTE, :BADGE, :STATO, :P, "
                             ":LastModificationTime)"));
   const bool cloud = isAreaOnLine && strSincroWebApp;
+  std::vector<TAppCloud> perCloud;  // handed over once the copy is committed
   for (const TRiga& r : righe) {
     try {
       ins.bind(QStringLiteral("DATA"), d);
@@ -108,7 +109,7 @@ QList<QTime> TDM1::CopiaGiorno(const QDate& d, const QDate& s, const QString& sr
                    {QStringLiteral("P"), r.p}};
         app.agName = dstAgenda;
         app.tbName = dstTable;
-        InviaAppCloud(app);
+        perCloud.push_back(std::move(app));
       }
     } catch (const std::exception&) {
       // A row the destination refuses (time taken) is dropped; the copy goes on.
@@ -116,6 +117,7 @@ QList<QTime> TDM1::CopiaGiorno(const QDate& d, const QDate& s, const QString& sr
     }
   }
   if (dstTr.inTransaction()) dstTr.commit();
+  for (TAppCloud& app : perCloud) InviaAppCloud(app);
   return copiati;
 }
 

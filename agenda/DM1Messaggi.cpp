@@ -2,6 +2,7 @@
 // a patient's future appointments, the quick list of today's patients and the
 // birthdays table.
 #include <QLocale>
+#include <QSet>
 
 #include "AgendaConfig.h"
 #include "DM1.h"
@@ -36,6 +37,7 @@ QString TDM1::CercaAppuntamentiPazienti(const QStringList& badges, const QDate& 
   const auto [first, count] = AgendeGruppo(indexCurGr);
   const auto rows = agendaRows();
   const QLocale loc;
+  QSet<db::Transaction*> usate;
   for (int p = first; p < first + count && p < int(rows.size()); ++p) {
     const TAgRow& r = rows[size_t(p)];
     QString table;
@@ -55,8 +57,11 @@ QString TDM1::CercaAppuntamentiPazienti(const QStringList& badges, const QDate& 
       out.append(o);
     }
     q.close();
-    if (tr.inTransaction()) tr.commit();
+    usate.insert(&tr);
   }
+  // Reads only: each database's transaction is committed once, after its last agenda.
+  for (db::Transaction* tr : usate)
+    if (tr->inTransaction()) tr->commit();
   return json::write(out);
 }
 

@@ -226,8 +226,7 @@ void TDM1::SetImpostazioni(bool loadall) {
     GiorniGruppo.assign(size_t(listGr.size()), {});
     for (int g = 0; g < listGr.size(); ++g)
       for (int w = 0; w < 7; ++w)
-        GiorniGruppo[size_t(g)][size_t(w)] =
-            iniLocal->ReadInteger(agenda::GroupDaysSection(listGr[g]), QString::number(w), 1);
+        GiorniGruppo[size_t(g)][size_t(w)] = agenda::ReadGroupWorkday(*iniLocal, listGr[g], w) ? 1 : 0;
     readOpeningMasks(0);
     dxOrari.first();
     LeggiColoriAttivita(true);
@@ -317,7 +316,8 @@ void TDM1::LeggiColoriAttivita(bool readactivity) {
 
 void TDM1::Gest_Attivita_Spostate(const QDate& GiornoIn, const QDate& GiornoEnd, const QString& fileag,
                                   ds::DataSet& fMemTable, int posc) {
-  if (listDB.empty()) return;
+  // Without activities no stretch could be painted: nothing to read.
+  if (listDB.empty() || listAtt.isEmpty()) return;
   db::Database& d = agendaDb(0);
   db::Transaction& tr = agendaTr(0);
   // The views read a day agenda by agenda: one statement serves them all, and

@@ -254,6 +254,14 @@ QString GroupDaysSection(const QString& group) {
   return same(group, kSecAgenda) ? QStringLiteral("Giorni") : QStringLiteral("Giorni ") + group;
 }
 
+QString GroupWorkdaysSection(const QString& group) { return QStringLiteral("Giorni ") + group; }
+
+bool ReadGroupWorkday(const settings::IniFile& ini, const QString& group, int weekday) {
+  QString section = GroupWorkdaysSection(group);
+  if (same(group, kSecAgenda) && !ini.SectionExists(section)) section = GroupDaysSection(group);
+  return ini.ReadInteger(section, QString::number(weekday), 1) != 0;
+}
+
 QString GroupHoursSection(const QString& group) {
   return same(group, kSecAgenda) ? QStringLiteral("Orari") : QStringLiteral("Orari ") + group;
 }

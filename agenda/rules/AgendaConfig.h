@@ -102,8 +102,15 @@ bool MigrateAgendaGroups(settings::IniFile& ini);
 // in any case and the names of the document's own sections ("Nome non consentito"),
 // fewer than 3 characters, characters a section name cannot hold.
 QString GroupNameRefusal(const QString& name);
-// The sections of group name ("Giorni"/"Orari" for the group called "Agenda").
+// The sections of group name ("Giorni"/"Orari" for the group called "Agenda"), as the
+// practice settings page keeps them.
 QString GroupDaysSection(const QString& group);
 QString GroupHoursSection(const QString& group);
+// The appointment book's section of a group's working days: "Giorni " + group, also
+// "Giorni Agenda" for the group called "Agenda".
+QString GroupWorkdaysSection(const QString& group);
+// Whether group works on weekday (0 Monday .. 6 Sunday); a missing day works. The
+// group "Agenda" without a "Giorni Agenda" section reads the older "Giorni".
+bool ReadGroupWorkday(const settings::IniFile& ini, const QString& group, int weekday);
 
 }  // namespace agenda

@@ -369,8 +369,9 @@ TEST(AgEsterniLibrerie, CalendarSyncEntryAndClose) {
   TQUOR_AGENDA* w = AgendaWindow();
   ASSERT_TRUE(w);
   b.prompter.setAcknowledgeBoxes(true);
-  w->Action("ActionGoogle")->trigger();  // no library: said, nothing else
-  EXPECT_TRUE(b.prompter.texts().join("\n").contains("Impossibile aprire libLMAgGoogle.so"));
+  w->Action("ActionGoogle")->trigger();  // no library: said plainly, nothing else
+  ASSERT_FALSE(b.prompter.texts().isEmpty());
+  EXPECT_EQ(b.prompter.texts().last(), "Impossibile aprire libLMAgGoogle.so");
   ASSERT_TRUE(QFile::copy(QString(LM_AGTEST_MODULES) + "/aggoogle-entry/libLMAgGoogle.so",
                           b.folder.file("libLMAgGoogle.so")));
   w->Action("ActionSincronizza")->trigger();
@@ -517,7 +518,7 @@ TEST(AgEsterniImposta, GroupsAgendasHoursAndPassword) {
   EXPECT_EQ(s.ReadString("Agenda", "Rossi"), "ROSSI");
   EXPECT_EQ(s.ReadString("Chirurgia", "BIANCHI"), "BIANCHI");
   EXPECT_EQ(s.ReadInteger("Barra Agende Chirurgia", "BIANCHI"), 255);
-  EXPECT_EQ(s.ReadString("Giorni", "6"), "0");  // the reader's section of the group "Agenda"
+  EXPECT_EQ(s.ReadString("Giorni Agenda", "6"), "0");  // the working days of the group "Agenda"
   EXPECT_EQ(s.ReadString("Orari", "Intervallo"), "20");
   EXPECT_EQ(s.ReadString("Orari Chirurgia", "Ora Iniziale"), "08.00");
   EXPECT_EQ(s.ReadString("Medico", "AB"), "Rossi");
@@ -560,4 +561,48 @@ TEST(AgEsterniImposta, QuickListChoicesAreKeptByPosition) {
   ASSERT_TRUE(reg.OpenKeyReadOnly(QString::fromLatin1(kAgendaKey) + "\\MenuVeloce"));
   EXPECT_EQ(reg.ReadString("Agende"), "01");
   EXPECT_EQ(reg.ReadInteger("Gruppo"), -1);
+}
+
+// With several group files the list is chosen per group: the box lists the groups,
+// another group opens its file in the window, the agendas carry the group's name,
+// and the stored group is opened again when the dialog comes back.
+TEST(AgEsterniImposta, QuickListChoiceAcrossGroupFiles) {
+  const QString sede2 = newAgendaDb();
+  AgBook b;
+  const QString gruppi = "[File Gruppi]\r\nSede1=" + b.file + "\r\nSede2=" + sede2 + "\r\n";
+  writeSettings(b.file, gruppi + settingsText({"[Agenda]", "Rossi=ROSSI", "Bianchi=BIANCHI"}));
+  writeSettings(sede2, gruppi + settingsText({"[Agenda]", "Verdi=ROSSI"}));
+  b.call(1);
+  TQUOR_AGENDA& w = *AgendaWindow();
+  const auto apri = [&w](int g) { w.ApriGruppoFile(g); };
+  const auto elenco = [](const TSelectAgDlg& d) {
+    QStringList l;
+    for (int i = 0; i < d.CheckListBox1->count(); ++i) l << d.CheckListBox1->item(i)->text();
+    return l;
+  };
+  {
+    TSelectAgDlg d(&w, 0, apri);
+    EXPECT_EQ(d.RadioButton1->text(), "Usa tutte le agende del gruppo");
+    ASSERT_FALSE(d.ComboBoxGr->isHidden());
+    EXPECT_EQ(d.ComboBoxGr->itemText(1), "Gruppo Sede2");
+    EXPECT_EQ(elenco(d), QStringList({"Rossi (Sede1)", "Bianchi (Sede1)"}));
+    d.ComboBoxGr->activated(1);
+    EXPECT_EQ(elenco(d), QStringList({"Verdi (Sede2)"}));
+    ASSERT_EQ(DM1->listAg.size(), 1u);
+    EXPECT_EQ(w.TBXComboListGr->currentIndex(), 1);
+    d.RadioButton2->setChecked(true);
+    d.CheckListBox1->item(0)->setCheckState(Qt::Checked);
+    d.accept();
+  }
+  settings::UserRegistry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly(QString::fromLatin1(kAgendaKey) + "\\MenuVeloce"));
+  EXPECT_EQ(reg.ReadInteger("Gruppo"), 1);
+  EXPECT_EQ(reg.ReadString("Agende"), "1");
+  // Back on the first group, the dialog opens the stored one at once.
+  w.ApriGruppoFile(0);
+  ASSERT_EQ(DM1->listAg.size(), 2u);
+  TSelectAgDlg again(&w, 0, apri);
+  EXPECT_EQ(again.ComboBoxGr->currentIndex(), 1);
+  EXPECT_EQ(DM1->listAg[0].agenda, "Verdi");
+  EXPECT_EQ(again.CheckListBox1->item(0)->checkState(), Qt::Checked);
 }

@@ -283,3 +283,98 @@ TEST(AgPeriodo, CopyDayVariants) {
   EXPECT_EQ(rows("ROSSI", wed), "10:00:00.0000=Verdi;10:30:00.0000=Neri");
   EXPECT_EQ(b.prompter.texts().last(), "Copia effettuata con successo");
 }
+
+// Two workstations on the server: while another workstation is booking 10:30 of the
+// destination day (not committed yet), "Copia giornata" of the free times with
+// deletion copies the rest, refuses that slot and keeps its source; once the other
+// booking is committed it is there as it was written.
+TEST(AgPeriodo, CopyWhileAnotherWorkstationBooksTheDestination) {
+  const lmtest::TestServer s = lmtest::testServer();
+  if (!s.available()) GTEST_SKIP() << "nessun server Firebird su loopback (LM_TEST_FB_HOST)";
+  const QString file =
+      QString("lmagcopia-%1-%2.fdb").arg(QCoreApplication::applicationPid()).arg(QDateTime::currentMSecsSinceEpoch());
+  const QString name = s.connectionString(file);
+  const QStringList login{"user_name=SYSDBA", "password=" + s.password};
+  const QDate tue = kMonday.addDays(1);
+  {
+    const QString was = settings::programFolder();
+    settings::setProgramFolder(QCoreApplication::applicationDirPath());
+    db::Database d;
+    db::Transaction tr(&d);
+    CreateAuxDatabase(d, tr, ndbAgenda, name, "SYSDBA", s.password);
+    settings::setProgramFolder(was);
+  }
+  struct Rimuovi {
+    QString path;
+    ~Rimuovi() { QFile::remove(path); }
+  } rimuovi{QDir(s.dir).filePath(file)};
+  const auto connetti = [&] {
+    auto d = std::make_unique<db::Database>();
+    d->setDatabaseName(name);
+    d->setParams(login);
+    d->open();
+    return d;
+  };
+  const auto esegui = [&](db::Database& d, const QStringList& statements) {
+    for (const QString& sql : statements) {
+      db::Transaction tr(&d);
+      tr.start();
+      db::Query q(&d, &tr);
+      q.setSQL(sql);
+      q.execute();
+      tr.commit();
+    }
+  };
+  auto altra = connetti();
+  esegui(*altra, {agenda::CreateAgendaTableSql("ROSSI"), "delete from IMPOSTAZIONI",
+                  "insert into IMPOSTAZIONI (VISTA, IMPOSTAZIONI) values ('Generale', '" +
+                      settingsText({"[Agenda]", "Rossi=ROSSI", "[Orari]", "Ora Iniziale=09.00", "Ora Finale=12.00",
+                                    "Intervallo=30"}) +
+                      "')",
+                  ins("ROSSI", kMonday, "10:00", "Verdi"), ins("ROSSI", kMonday, "10:30", "Neri")});
+
+  ProgramFolder folder;
+  ui::ScriptedPrompter prompter;
+  prompter.setAcknowledgeBoxes(true);
+  TDM1 dm;
+  dm.iniF = std::make_unique<settings::IniFile>(folder.file("config.ini"));
+  dm.SetParamDatabase(0, false, false, QDir(s.dir).filePath(file), QString("%1/%2").arg(s.host).arg(s.port), "SYSDBA",
+                      s.password, "", "");
+  dm.SetImpostazioni(true);
+  ASSERT_EQ(dm.listAg.size(), 1u);
+
+  // The other workstation's booking, still in its transaction.
+  db::Transaction prenota(altra.get());
+  prenota.start();
+  db::Query q(altra.get(), &prenota);
+  q.setSQL(ins("ROSSI", tue, "10:30", "Prenotato"));
+  q.execute();
+
+  TDM1::TCopiaGiornata c;
+  c.primoSorgente = c.ultimoSorgente = kMonday;
+  c.primoDestinazione = tue;
+  c.agSorgente = c.agDestinazione = "Rossi";
+  c.svuotaDestinazione = false;
+  c.cancellaDopo = true;
+  const TDM1::TEsitoCopia e = dm.CopiaGiornata(c);
+  EXPECT_EQ(e.copiati, 1);
+  ASSERT_EQ(e.rimasti.size(), 1);
+  EXPECT_TRUE(e.rimasti[0].contains("Neri")) << e.rimasti[0].toStdString();
+  prenota.commit();
+
+  const auto giorno = [&](const QDate& d) {
+    db::Transaction tr(altra.get());
+    tr.start();
+    db::Query r(altra.get(), &tr);
+    r.setSQL("select ORA, APPUNT from ROSSI where DATA = :D order by ORA");
+    r.bind("D", d);
+    r.execute();
+    QStringList out;
+    while (r.next()) out << r.value(0).variant().toTime().toString("hh:mm") + "=" + r.value(1).asString();
+    tr.commit();
+    return out;
+  };
+  EXPECT_EQ(giorno(tue), QStringList({"10:00=Verdi", "10:30=Prenotato"}));
+  EXPECT_EQ(giorno(kMonday), QStringList({"10:30=Neri"}));  // the refused row keeps its source
+  dm.DataModuleDestroy();
+}

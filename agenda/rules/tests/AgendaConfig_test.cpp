@@ -117,6 +117,22 @@ TEST(AgendaConfig, GroupNames) {
   EXPECT_EQ(GroupHoursSection("Orto"), "Orari Orto");
 }
 
+// The group "Agenda" keeps its working days under "Giorni Agenda"; a document written
+// before reads "Giorni" until "Giorni Agenda" exists.
+TEST(AgendaConfig, WorkingDaysOfTheGroupAgenda) {
+  EXPECT_EQ(GroupWorkdaysSection("Agenda"), "Giorni Agenda");
+  EXPECT_EQ(GroupWorkdaysSection("Orto"), "Giorni Orto");
+  settings::IniFile ini;
+  ini.SetText("[Giorni]\r\n6=0\r\n[Giorni Orto]\r\n5=0\r\n");
+  EXPECT_FALSE(ReadGroupWorkday(ini, "Agenda", 6));
+  EXPECT_TRUE(ReadGroupWorkday(ini, "Agenda", 5));
+  EXPECT_FALSE(ReadGroupWorkday(ini, "Orto", 5));
+  EXPECT_TRUE(ReadGroupWorkday(ini, "Orto", 6));  // a missing day works
+  ini.WriteInteger("Giorni Agenda", "0", 0);
+  EXPECT_TRUE(ReadGroupWorkday(ini, "Agenda", 6));  // the older section is no longer read
+  EXPECT_FALSE(ReadGroupWorkday(ini, "Agenda", 0));
+}
+
 TEST(AgendaConfig, StoredTimes) {
   EXPECT_EQ(ReadAgendaTime("08.30", QTime(9, 0)), QTime(8, 30));
   EXPECT_EQ(ReadAgendaTime("8:30", QTime(9, 0)), QTime(8, 30));
