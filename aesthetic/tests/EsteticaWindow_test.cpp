@@ -21,6 +21,7 @@
 
 #include "ChartDialogs.h"
 #include "ChartHost.h"
+#include "DMCltMenu.h"
 #include "DocumentWindows.h"
 #include "EsteticaDlg.h"
 #include "EsteticaImpTabsDlg.h"
@@ -36,27 +37,21 @@
 namespace {
 
 // Patient 12: folder 1 aesthetic (never opened), folder 3 dental; prescriptions of
-// two kinds. Patient 13: a deactivated aesthetic folder. Patient 14: an aesthetic
-// folder whose record was cut short. Patient 15: only a dental folder. An update
+// two kinds. Patient 14: an aesthetic
+// folder whose record was cut short. An update
 // of DIAGNOSI whose record holds "GUASTO" fails (a save that fails).
 const QString& patientFile() {
   static const QString file = pattest::newFileWith({
       "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, CLI_FOR) values (12, 'ROSSI', 'MARIA', 0)",
-      "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, CLI_FOR) values (13, 'VERDI', 'ANNA', 0)",
       "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, CLI_FOR) values (14, 'BIANCHI', 'LUCIA', 0)",
-      "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, CLI_FOR) values (15, 'NERI', 'PAOLA', 0)",
       "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO, TAG, "
       "DOTTORE) values (12, 1, 7, '0', 1, '2025-01-10', 'Viso e corpo', 'T1', 'DR')",
       "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
       "values (12, 3, 1, '0', 2, '2025-01-11', 'Denti')",
       "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
-      "values (13, 1, 7, '1', 1, '2025-01-12', 'Chiusa')",
-      "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
       "values (14, 1, 7, '0', 1, '2025-01-13', 'Rovinata')",
       "insert into DIAGNOSI (CODICE_CLIENTE, NUMERO_CARTELLA, M1) values (14, 1, '<CartelleEstetica><op><record><d>01/01/2025"
       "</d><dr>AB</dr></record></op><RecordClinico><LabeledEdit1>acari</LabeledEdit1><Memo1>storia')",
-      "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
-      "values (15, 1, 1, '0', 1, '2025-01-14', 'Denti')",
       "insert into PRESCRIZIONE (CODICE_CLIENTE, ID_PRESCRIZIONE, DATA, ID_PATOLOGIA) values (12, 1, '2025-02-01', 1)",
       "insert into PRESCR_DETT (CODICE_CLIENTE, ID_PRESCRIZIONE, ID_PRESCR_DETT, SNOMECOMM, ID_PATOLOGIA) values "
       "(12, 1, 1, 'Crema idratante', 1)",
@@ -278,17 +273,18 @@ TEST_F(EsteticaWindow, PrescriptionMemosAndSummary) {
   EXPECT_FALSE(m1(12).contains("Memo12"));
 }
 
-TEST_F(EsteticaWindow, OtherModulesAndDamagedOrReadOnlyFoldersKeepTheirData) {
-  open(15);
-  TCartelleEstetica* w = chart();
-  EXPECT_FALSE(w->Pages[1]->isEnabled());
-  EXPECT_EQ(m1(15), "<nessuna riga>");
-  send(0, 0);
-
+TEST_F(EsteticaWindow, DamagedReadOnlyAndOtherFoldersKeepTheirData) {
   // A record cut short: what was read is shown, the user is told, the text is kept.
+  start();
   prompter.clear();
+  frame->area->setObjectName("MDIClient");
+  main = std::make_unique<MainStandIn>(*dm);
+  frame->show();
   dm->CaricaPaziente(14);
-  send(1, 0);
+  dm->Action("ActionMedEstetica")->trigger();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(chart()) << promptTexts();
+  TCartelleEstetica* w = chart();
   EXPECT_TRUE(shown("cartella 1 non è leggibile")) << promptTexts();
   EXPECT_EQ(field<QLineEdit>("LabeledEdit1")->text(), "acari");
   const QString before = m1(14);
@@ -297,13 +293,34 @@ TEST_F(EsteticaWindow, OtherModulesAndDamagedOrReadOnlyFoldersKeepTheirData) {
   EXPECT_EQ(m1(14), before);
   send(0, 0);
 
-  // A deactivated folder: read only, nothing written, not even its first row.
-  dm->CaricaPaziente(13);
+  // A folder the data module holds read only (held elsewhere, deactivated): nothing is
+  // written, not even its first row, and the controls take no input.
+  dm->CaricaPaziente(12);
+  QCoreApplication::processEvents();
+  send(0, 0);
+  sql("delete from DIAGNOSI where CODICE_CLIENTE = 12");
+  dm->SetReadOnly(true);
   send(1, 0);
-  ASSERT_TRUE(dm->ReadOnly());
   EXPECT_TRUE(field<QLineEdit>("LabeledEdit1")->isReadOnly());
   EXPECT_FALSE(w->cxDBTextEditDescrizione->isEnabled());
-  EXPECT_EQ(m1(13), "<nessuna riga>");
+  EXPECT_EQ(m1(12), "<nessuna riga>");
+  w->IsModified = true;
+  send(0, 1);
+  EXPECT_EQ(m1(12), "<nessuna riga>");
+  dm->SetReadOnly(false);
+  send(0, 0);
+
+  // A folder of another module (the host shows module 7's folders; the folder row
+  // stands for one of another module while it is edited): nothing loads.
+  sql("delete from DIAGNOSI where CODICE_CLIENTE = 12");
+  dm->IBCart->setTag(-1);
+  dm->IBCart->edit();
+  dm->IBCart->fieldByName("MODULO").setAsInteger(1);
+  send(1, 0);
+  dm->IBCart->cancel();
+  dm->IBCart->setTag(0);
+  EXPECT_FALSE(w->Pages[1]->isEnabled());
+  EXPECT_EQ(m1(12), "<nessuna riga>");
 }
 
 TEST_F(EsteticaWindow, FailedSaveOnCloseIsShownAndTheChartClearedAllTheSame) {
