@@ -213,7 +213,8 @@ void TCartelleEstetica::FormCreate() {
   layout->addWidget(AdvPanel1);
   BuildPages();
   layout->addWidget(AdvOfficePager, 1);
-  // 2.
+  // 2. Qt draws the text of side tabs turned: the tab column's width is the length of a
+  // tab along the side, the tab height its breadth.
   const QSize screen = ScreenSize();
   AdvOfficePager->setProperty("TabWidth", estetica::TabColumnWidth(screen.width()));
   AdvOfficePager->setProperty("TabHeight", estetica::TabHeight(screen.height()));

@@ -28,6 +28,7 @@ class QTextEdit;
 class QToolButton;
 class QTreeView;
 class TClinList;
+struct TLMVarCommon;
 class TDMClt;
 namespace ds {
 class DataSet;
@@ -99,6 +100,7 @@ public:
 
   // --- reports and small commands (EsteticaToolbar.cpp)
   void AttivaFinestra();
+  TLMVarCommon ReportRecord() const;  // the report set announced to the main window
   void CaricaMenuReport();
   void ReportMenuClick(int index);
   void Firma();
@@ -177,6 +179,7 @@ private:
   void HeaderToEditors();
   void ApplyReadOnly();
   bool SaveAndClear();
+  void SalvaPrecompilata();
   void SendMain(ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l);
   ipc::LRESULT WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l);
 

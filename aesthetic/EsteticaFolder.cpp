@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QXmlStreamReader>
 
@@ -111,16 +112,20 @@ void TCartelleEstetica::StatoPaziente(ipc::WPARAM w, ipc::LPARAM l) {
   if (w != 0 || !IBVisiteMem->active()) return;
   if (l == 1) {
     SalvaScheda();
-    if (MemoPrecomp && MemoPrecomp->property("Tag").toInt() == 1) {
-      QWidget* page = MemoPrecomp->parentWidget();
-      const int id = SalvaDietaPrecompilata(MemoPrecomp, page->property("Tag").toInt(),
-                                            DSAN->fieldByName(QStringLiteral("CODICE_CLIENTE")).asInteger(), *IBDiete);
-      page->setProperty("Tag", id);
-    }
+    SalvaPrecompilata();
     IsModified = false;
     return;
   }
   SaveAndClear();
+}
+
+void TCartelleEstetica::SalvaPrecompilata() {
+  // S2: the precompiled diet, when changed since it was stored; its row's id stays with its page.
+  if (!MemoPrecomp || MemoPrecomp->property("Tag").toInt() != 1) return;
+  QWidget* page = MemoPrecomp->parentWidget();
+  const int id = SalvaDietaPrecompilata(MemoPrecomp, page->property("Tag").toInt(),
+                                        DSAN->fieldByName(QStringLiteral("CODICE_CLIENTE")).asInteger(), *IBDiete);
+  page->setProperty("Tag", id);
 }
 
 bool TCartelleEstetica::SaveAndClear() {
@@ -129,12 +134,7 @@ bool TCartelleEstetica::SaveAndClear() {
   bool saved = true;
   try {
     SalvaScheda();
-    if (MemoPrecomp && MemoPrecomp->property("Tag").toInt() == 1) {
-      QWidget* page = MemoPrecomp->parentWidget();
-      const int id = SalvaDietaPrecompilata(MemoPrecomp, page->property("Tag").toInt(),
-                                            DSAN->fieldByName(QStringLiteral("CODICE_CLIENTE")).asInteger(), *IBDiete);
-      page->setProperty("Tag", id);
-    }
+    SalvaPrecompilata();
   } catch (const std::exception& e) {
     saved = false;
     ui::error(QStringLiteral("La scheda della cartella %1 non è stata salvata: %2")
@@ -155,6 +155,7 @@ bool TCartelleEstetica::SaveAndClear() {
     if (IBVisiteMem->isEditing()) IBVisiteMem->cancel();
     IBVisiteMem->close();
   }
+  HeaderToEditors();
   RecordDamaged = false;
   return saved;
 }
@@ -188,17 +189,27 @@ void TCartelleEstetica::FolderLoad() {
       }
       w.HeaderToEditors();
       w.ApplyReadOnly();
+      TCartelleEstetica* self = &w;
+      QTimer::singleShot(0, self, [self] { self->ApplyReadOnly(); });
     }
   } finally{*this};
   IBVisite->setParam(QStringLiteral("CODICE_CLIENTE"), patient);
   IBVisite->setParam(QStringLiteral("NUMERO_CARTELLA"), folder);
   IBVisite->open();
-  // 5. The folder's row, made at its first opening (never on a folder held read-only).
-  if (IBVisite->isEmpty() && !(FDM && FDM->ReadOnly())) {
+  // 5. The folder's row, made at its first opening (never on a deactivated folder). The
+  // data module settles its read-only state after this message: the controls follow it
+  // once the message is done, and every save asks it again.
+  if (IBVisite->isEmpty() && DSCart->fieldByName(QStringLiteral("DISATTIVA")).asString().trimmed() != QLatin1String("1")) {
     IBVisite->append();
     IBVisite->fieldByName(QStringLiteral("CODICE_CLIENTE")).setAsInteger(patient);
     IBVisite->fieldByName(QStringLiteral("NUMERO_CARTELLA")).setAsInteger(folder);
-    IBVisite->post();
+    try {
+      IBVisite->post();
+    } catch (...) {
+      IBVisite->cancel();  // made meanwhile by another workstation: read again below
+      IBVisite->close();
+      IBVisite->open();
+    }
   }
   // 6.
   auto copy = [this](const char* from, const char* to, int size) {

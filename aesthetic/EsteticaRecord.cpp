@@ -28,6 +28,15 @@ QString child(const QList<TextPair>& pairs, const char* name) {
   return {};
 }
 
+// Records of a list, each as the pair of two of its children.
+void readList(QXmlStreamReader& r, QList<TextPair>& out, const char* first, const char* second) {
+  while (r.readNextStartElement()) {
+    const QList<TextPair> c = readPairs(r);
+    if (r.hasError()) return;
+    out.append({child(c, first), child(c, second)});
+  }
+}
+
 }  // namespace
 
 TEsteticaRecord ParseEsteticaRecord(const QString& text) {
@@ -43,18 +52,10 @@ TEsteticaRecord ParseEsteticaRecord(const QString& text) {
     // Only the first element of each name counts.
     if (name == QLatin1String("op") && !op) {
       op = true;
-      while (r.readNextStartElement()) {
-        const QList<TextPair> c = readPairs(r);
-        if (r.hasError()) break;
-        rec.op.append({child(c, "d"), child(c, "dr")});
-      }
+      readList(r, rec.op, "d", "dr");
     } else if (name == QLatin1String("rilevazionipesi") && !pesi) {
       pesi = true;
-      while (r.readNextStartElement()) {
-        const QList<TextPair> c = readPairs(r);
-        if (r.hasError()) break;
-        rec.pesi.append({child(c, "datapeso"), child(c, "strpeso")});
-      }
+      readList(r, rec.pesi, "datapeso", "strpeso");
     } else if (name == QLatin1String("pliche") && !pliche) {
       pliche = true;
       while (r.readNextStartElement()) {

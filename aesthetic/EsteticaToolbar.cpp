@@ -155,12 +155,17 @@ void TCartelleEstetica::BuildToolbar() {
   bar->addStretch(1);
 }
 
-void TCartelleEstetica::AttivaFinestra() {
+TLMVarCommon TCartelleEstetica::ReportRecord() const {
   TLMVarCommon rec;
   rec.frxReport = frxReport1;
   rec.nrep = QStringLiteral("Estetica_dettaglio");
   rec.Tag = 16;
   rec.ComboReport = qintptr(ComboBoxReport);
+  return rec;
+}
+
+void TCartelleEstetica::AttivaFinestra() {
+  TLMVarCommon rec = ReportRecord();
   SendMain(MsgFiglioAttivato, 0, ipc::LPARAM(&rec));
   CaricaMenuReport();
 }
@@ -186,11 +191,7 @@ void TCartelleEstetica::CaricaMenuReport() {
 void TCartelleEstetica::ReportMenuClick(int index) {
   if (index == ComboBoxReport->currentIndex()) return;
   ComboBoxReport->setCurrentIndex(index);
-  TLMVarCommon rec;
-  rec.frxReport = frxReport1;
-  rec.nrep = QStringLiteral("Estetica_dettaglio");
-  rec.Tag = 16;
-  rec.ComboReport = qintptr(ComboBoxReport);
+  TLMVarCommon rec = ReportRecord();
   SendMain(MsgCaricaReport, 0, ipc::LPARAM(&rec));
   ReportElenco->setTitle(QStringLiteral("Report Corrente (") + ComboBoxReport->itemText(index) + QLatin1Char(')'));
 }

@@ -294,19 +294,22 @@ TEST_F(EsteticaWindow, DamagedReadOnlyAndOtherFoldersKeepTheirData) {
   send(0, 0);
 
   // A folder the data module holds read only (held elsewhere, deactivated): nothing is
-  // written, not even its first row, and the controls take no input.
+  // written and the controls take no input.
   dm->CaricaPaziente(12);
   QCoreApplication::processEvents();
   send(0, 0);
   sql("delete from DIAGNOSI where CODICE_CLIENTE = 12");
-  dm->SetReadOnly(true);
   send(1, 0);
+  field<QLineEdit>("LabeledEdit1")->setText("prima");
+  send(0, 1);
+  const QString stored = m1(12);
+  dm->SetReadOnly(true);  // as the data module settles it after the folder's message
+  QCoreApplication::processEvents();
   EXPECT_TRUE(field<QLineEdit>("LabeledEdit1")->isReadOnly());
   EXPECT_FALSE(w->cxDBTextEditDescrizione->isEnabled());
-  EXPECT_EQ(m1(12), "<nessuna riga>");
-  w->IsModified = true;
+  field<QLineEdit>("LabeledEdit1")->setText("dopo");
   send(0, 1);
-  EXPECT_EQ(m1(12), "<nessuna riga>");
+  EXPECT_EQ(m1(12), stored);
   dm->SetReadOnly(false);
   send(0, 0);
 
