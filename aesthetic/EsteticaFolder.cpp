@@ -1,4 +1,5 @@
 // The chart record and the folder's life cycle: load, edits, save, clear, summary.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -39,13 +40,18 @@ QLabel* captionOf(QWidget* c) {
 }
 
 // A caption's look: red when changed since the load, bold when filled from the record.
+// Font and palette (no style sheet): a folder load touches every caption.
 void paint(QWidget* w, const char* flag, bool on) {
-  if (!w) return;
+  if (!w || w->property(flag).toBool() == on) return;
   w->setProperty(flag, on);
-  QStringList css;
-  if (w->property("red").toBool()) css << QStringLiteral("color: red");
-  if (w->property("bold").toBool()) css << QStringLiteral("font-weight: bold");
-  w->setStyleSheet(css.join(QStringLiteral("; ")));
+  QFont f = w->font();
+  f.setBold(w->property("bold").toBool());
+  w->setFont(f);
+  QPalette p = w->palette();
+  const QColor text = w->property("red").toBool() ? QColor(Qt::red) : QApplication::palette(w).color(QPalette::WindowText);
+  p.setColor(QPalette::WindowText, text);
+  p.setColor(QPalette::ButtonText, text);
+  w->setPalette(p);
 }
 
 // The caption a field shows its state on: a check box its own text, a plain edit none.
@@ -341,15 +347,19 @@ void TCartelleEstetica::CaricaScheda() {
     HTMLModifiche->setProperty("Tag", 0);
     ListBoxModifiche->clear();
     // 5.
-    for (const auto& [d, dr] : rec.op) {
-      listModifiche.prepend(d + QLatin1Char('=') + dr);
-      ListBoxModifiche->insertItem(0, d + QStringLiteral(" - op. ") + dr);
+    QStringList shown;
+    for (auto it = rec.op.crbegin(); it != rec.op.crend(); ++it) {
+      listModifiche.append(it->first + QLatin1Char('=') + it->second);
+      shown.append(it->first + QStringLiteral(" - op. ") + it->second);
     }
+    ListBoxModifiche->addItems(shown);
     // 6.
+    QStringList weights;
     for (const auto& [dp, sp] : rec.pesi) {
       listPesi.append(dp + QLatin1Char('=') + sp);
-      ListBoxPesi->addItem(dp + QLatin1Char(' ') + sp);
+      weights.append(dp + QLatin1Char(' ') + sp);
     }
+    ListBoxPesi->addItems(weights);
     if (ListBoxPesi->count() > 0) ListBoxPesi->scrollToBottom();
     // 7.
     for (const QList<estetica::TextPair>& row : rec.pliche) {
