@@ -28,6 +28,7 @@
 #include "Ipc.h"
 #include "LMCommon.h"
 #include "LumetraeWnd.h"
+#include "Prompter.h"
 #include "WindowFront.h"
 #include "programs/ProgramStarter.h"
 #include "Splash.h"
@@ -121,7 +122,18 @@ qint64 TLumetraeWnd::WndProc(quint64 hwnd, quint32 msg, quint64 wParam, qint64 l
         DMClt->CambiaPtInsPrest(int(wParam), ipc::LoWord(quint32(lParam)), ipc::HiWord(quint32(lParam)));
         return 0;
       case MsgSalva: DMClt->Salva(false); return 0;
-      case MsgImpostaControlliClinica: DMClt->ImpostaControlliClinica(m); return m.Result;
+      case MsgImpostaControlliClinica:
+        if (wParam == 100) {
+          // A signature asked by a module window: its failure ("Nessun device ...") is the user's to read.
+          try {
+            DMClt->ImpostaControlliClinica(m);
+          } catch (const std::exception& e) {
+            ui::showMessage(QString::fromUtf8(e.what()));
+          }
+          return 0;
+        }
+        DMClt->ImpostaControlliClinica(m);
+        return m.Result;
       case MsgRicercaPaziente: {
         QAction* search = DMClt->Action(cmd::ActionSearchAn);
         if (search->isEnabled()) search->trigger();

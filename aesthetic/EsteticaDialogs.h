@@ -1,0 +1,18 @@
+#pragma once
+// The dialogs the aesthetic chart opens (prescriptions, elements, protocols,
+// ingredients, diets, foods, skin folds, photo prints, diary lines, field
+// captions, machine buttons ...), by class name. An entry is filled by the code
+// that builds the dialog; until then the command refuses plainly.
+#include <QString>
+#include <functional>
+#include <map>
+
+class TCartelleEstetica;
+
+using TEsteticaDialog = std::function<void(TCartelleEstetica&)>;
+
+// The table, by the dialog's class name.
+std::map<QString, TEsteticaDialog>& EsteticaDialogs();
+// Opens a dialog of the table. An empty entry shows "Funzione non ancora
+// disponibile", logs "servizio non ancora disponibile" and gives false.
+bool ApriDialogoEstetica(const QString& className, TCartelleEstetica& chart);

@@ -1,0 +1,195 @@
+#pragma once
+// TCartelleEstetica: the aesthetic-medicine chart, the form of libLMMedEstetica.so
+// that fills the main program's chart host. It takes the main data module
+// ("DMClt") by component name, keeps the chart record of the current folder
+// (DIAGNOSI.M1) and speaks to the main window only by messages.
+#include <QLineEdit>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <array>
+
+#include "EsteticaLayoutRules.h"
+#include "IpcTypes.h"
+
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QListWidget;
+class QMainWindow;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QSplitter;
+class QTabWidget;
+class QTextEdit;
+class QToolButton;
+class QTreeView;
+class TClinList;
+struct TLMVarCommon;
+class TDMClt;
+namespace ds {
+class DataSet;
+class MemDataSet;
+class SqlDataSet;
+}  // namespace ds
+namespace ipc {
+class Window;
+}
+namespace rpt {
+class Report;
+}
+
+// A line edit with its own caption above it.
+class TLabeledEdit : public QLineEdit {
+  Q_OBJECT
+public:
+  explicit TLabeledEdit(QWidget* parent);
+  QLabel* EditLabel;
+  void PlaceAt(int left, int top, int width);
+};
+
+// One clinical panel of the chart.
+struct FieldChild {
+  QScrollArea* parent = nullptr;  // the scroll box; its content widget holds the fields
+  QString reportname;
+  QWidget* tab = nullptr;       // the page that shows the panel
+  QList<QWidget*> listchild;    // the panel's controls in tab order
+  QWidget* box() const;         // the scroll box's content widget
+};
+
+class TCartelleEstetica : public QWidget {
+  Q_OBJECT
+public:
+  // Throws lm::Error when the data module or its patient and folder datasets cannot be found.
+  TCartelleEstetica(QWidget* owner, const QString& op);
+  ~TCartelleEstetica() override;
+
+  Q_INVOKABLE void FormActivate();
+  Q_INVOKABLE void FormDeactivate();
+  ipc::HWND Handle() const;
+
+  // --- the record and the folder's life cycle (EsteticaFolder.cpp)
+  void CampoModificato(QWidget* control);
+  void CaricaScheda();
+  void SalvaScheda();
+  void PulisciScheda();
+  void AggiornaRiepilogo();
+  void CaricaPrescrizioni();
+  void EvidenziaMacchinari();
+  void CaricaDiarioClinico();
+  // Stores a precompiled diet's rich text in PRESCRIZIONI (IDTIPO 2, TIPO "Precomp"); the row's ID.
+  static int SalvaDietaPrecompilata(QTextEdit* memo, int id, int codiceCliente, ds::SqlDataSet& dataset);
+  void StatoPaziente(ipc::WPARAM w, ipc::LPARAM l);
+
+  // --- layouts and styles (EsteticaLayout.cpp)
+  void CaricaLayout();
+  void SalvaLayout();
+  void CaricaStili();
+  void StileClick(int index);
+  void SalvaFinestre();
+  void SalvaGriglia();  // the tree's column layout
+  void RipristinaFinestre();
+  void RipristinaGriglia();
+  void PannelloMacchine();
+  int LayoutCode() const;
+  void SetLayoutCode(int code);
+  void NomiPagine();
+
+  // --- reports and small commands (EsteticaToolbar.cpp)
+  void AttivaFinestra();
+  TLMVarCommon ReportRecord() const;  // the report set announced to the main window
+  void CaricaMenuReport();
+  void ReportMenuClick(int index);
+  void Firma();
+  void SearchAn();
+
+  // Window fields.
+  std::array<FieldChild, 7> listPanelClinica;
+  QString FcurOp;
+  bool isOperating = true, IsModified = false, IsModSection = false, isClosed = false, IsRestoringDefault = false;
+  QStringList listModifiche, listPesi;
+  QString StrStilePref;
+  // The folder's record could not be read whole: its M1 is kept as it is.
+  bool RecordDamaged = false;
+
+  // Pages.
+  QTabWidget* AdvOfficePager = nullptr;
+  QList<QWidget*> Pages;  // 0..12
+  // Summary page.
+  QDateEdit* cxDBDateEditData = nullptr;
+  QComboBox* cxDBExtLookupComboBoxOp = nullptr;
+  QLineEdit *cxDBTextEditDescrizione = nullptr, *cxDBTextEditTag = nullptr;
+  QListWidget* ListBoxModifiche = nullptr;
+  QLabel *HTMLModifiche = nullptr, *LabelSezione = nullptr, *LabelPrescrizioni = nullptr;
+  QPushButton* BtnFirma = nullptr;
+  QLabel* Image321 = nullptr;
+  QTextEdit* DBRichEdit1 = nullptr;  // patient notes, read only
+  QLabel* cxDBImage1 = nullptr;      // patient photo
+  QWidget* PanelDatiPaz = nullptr;
+  QSplitter *cxSplitter1 = nullptr, *cxSplitter2 = nullptr, *Splitter5 = nullptr;
+  // Print sections, weights, machines, therapy page.
+  QListWidget* CheckListBoxStampa = nullptr;
+  QListWidget* ListBoxPesi = nullptr;
+  QWidget* AdvPanelElettro = nullptr;
+  QMainWindow* DockTerapie = nullptr;  // the docking area of "Diario Clinico"
+  QTreeView* cxDBTreeListClin = nullptr;
+  QTextEdit* MemoPrecomp = nullptr;
+  // The therapy graphic and the clinical-items list, registered with the data
+  // module at activation once the treatments' page provides them.
+  QObject* ClinDBTerList1 = nullptr;
+  TClinList* ClinicalTree = nullptr;
+  // Toolbar, menus, reports.
+  QWidget* AdvPanel1 = nullptr;
+  QMenu *PopupMenuConf = nullptr, *PopupMenuPrint = nullptr, *PopupMenuFin = nullptr, *ReportElenco = nullptr,
+        *MenuStili = nullptr;
+  QComboBox* ComboBoxReport = nullptr;
+  rpt::Report* frxReport1 = nullptr;
+  QAction *ActionSearchAn = nullptr, *ActionPrescrivi = nullptr, *ActionInci = nullptr;
+
+  // Datasets of the window.
+  ds::SqlDataSet *IBVisite, *IBMacchinari, *IBNoteClinGen, *IBPrescrAllDett, *IBDiete, *IBSQLCountDiete, *IBSQLCount,
+      *IBImpModule, *IBImpDieteElettro, *IBDocDiete;
+  ds::MemDataSet *IBVisiteMem, *kbmMemPliche, *kbmMemAlimenti;
+  // The data sources bound to the data module's datasets (none when not found).
+  ds::SqlDataSet *DSAN = nullptr, *DSCart = nullptr, *DSClin = nullptr;
+  ds::DataSet* Source(const QString& name) const;  // "DSDoc", "DSOperatori" ...
+  TDMClt* DataModule() const { return FDM; }
+
+  // Test seams: the screen the sizes are chosen from.
+  static QSize (*ScreenSize)();
+
+protected:
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+  void FormCreate();
+  void BindDataModule();
+  void CreateDatasets();
+  void BindPatientFile();
+  void BuildPages();
+  void BuildToolbar();
+  void BuildWindowMenu();
+  void CollegaEventiCampi();
+  void FolderLoad();
+  void RefreshHeader();
+  void HeaderToEditors();
+  void ApplyReadOnly();
+  bool SaveAndClear();
+  void SalvaPrecompilata();
+  void SendMain(ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l);
+  ipc::LRESULT WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l);
+
+  TDMClt* FDM = nullptr;
+  ipc::Window* FWindow = nullptr;
+  QHash<QString, ds::DataSet*> FSources;
+  estetica::TEsteticaLayout FLayoutAtStart;
+  int FLayoutCode = 0;
+  bool FHeaderFilling = false;
+};
+
+// The chart window of the library while it exists.
+TCartelleEstetica* CartelleEstetica();

@@ -1,0 +1,708 @@
+// The chart record and the folder's life cycle: load, edits, save, clear, summary.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QXmlStreamReader>
+
+#include "DMClt.h"
+#include "DMShared.h"
+#include "EsteticaDlg.h"
+#include "EsteticaMarkup.h"
+#include "EsteticaPanels.h"
+#include "EsteticaRecord.h"
+#include "LogFile.h"
+#include "MemDataSet.h"
+#include "Prompter.h"
+#include "RichText.h"
+#include "SqlDataSet.h"
+
+using estetica::FieldKind;
+
+namespace {
+
+QLabel* captionOf(QWidget* c) {
+  if (auto* e = qobject_cast<TLabeledEdit*>(c)) return e->EditLabel;
+  return c->parentWidget() ? c->parentWidget()->findChild<QLabel*>(QStringLiteral("Label") + c->objectName(),
+                                                                   Qt::FindDirectChildrenOnly)
+                           : nullptr;
+}
+
+// A caption's look: red when changed since the load, bold when filled from the record.
+// Font and palette (no style sheet): a folder load touches every caption.
+void paint(QWidget* w, const char* flag, bool on) {
+  if (!w || w->property(flag).toBool() == on) return;
+  w->setProperty(flag, on);
+  QFont f = w->font();
+  f.setBold(w->property("bold").toBool());
+  w->setFont(f);
+  QPalette p = w->palette();
+  const QColor text = w->property("red").toBool() ? QColor(Qt::red) : QApplication::palette(w).color(QPalette::WindowText);
+  p.setColor(QPalette::WindowText, text);
+  p.setColor(QPalette::ButtonText, text);
+  w->setPalette(p);
+}
+
+// The caption a field shows its state on: a check box its own text, a plain edit none.
+QWidget* stateCaption(QWidget* c, FieldKind k) {
+  if (k == FieldKind::CheckBox) return c;
+  return captionOf(c);
+}
+
+QString fieldText(QWidget* c, FieldKind k) {
+  switch (k) {
+    case FieldKind::Memo: return static_cast<QPlainTextEdit*>(c)->toPlainText();
+    case FieldKind::Combo: return static_cast<QComboBox*>(c)->currentText();
+    case FieldKind::CheckBox: return static_cast<QCheckBox*>(c)->isChecked() ? QStringLiteral("true") : QString();
+    default: return static_cast<QLineEdit*>(c)->text();
+  }
+}
+
+QString folderName(ds::DataSet* cart) {
+  return cart ? cart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).asString() : QString();
+}
+
+void setPrintSection(QListWidget* list, int i, bool on) {
+  if (list && i >= 0 && i < list->count()) list->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+}  // namespace
+
+void TCartelleEstetica::CampoModificato(QWidget* control) {
+  // 1.
+  if (isOperating) return;
+  // 2.
+  IsModified = true;
+  IsModSection = true;
+  // 3.
+  FieldKind k;
+  if (!estetica::FieldKindOf(control, k)) return;
+  if (k != FieldKind::PlainEdit) paint(stateCaption(control, k), "red", true);
+  // 4. The page ticks the print section of its caption, once.
+  QWidget* page = control->parentWidget() ? control->parentWidget()->parentWidget() : nullptr;
+  while (page && !Pages.contains(page)) page = page->parentWidget();
+  if (page && page->property("Tag").toInt() == 0) {
+    page->setProperty("Tag", 1);
+    const QString caption = AdvOfficePager->tabText(AdvOfficePager->indexOf(page));
+    for (int i = 0; i < CheckListBoxStampa->count(); ++i)
+      if (CheckListBoxStampa->item(i)->text() == caption) {
+        CheckListBoxStampa->item(i)->setCheckState(Qt::Checked);
+        break;
+      }
+  }
+}
+
+void TCartelleEstetica::StatoPaziente(ipc::WPARAM w, ipc::LPARAM l) {
+  ds::DataSet* cart = DSCart;
+  const bool aesthetic = cart && cart->active() && !cart->isEmpty() &&
+                         cart->fieldByName(QStringLiteral("MODULO")).asInteger() == 7;
+  if (w == 1 && l != 1000) {
+    if (aesthetic) FolderLoad();
+    return;
+  }
+  if (w == 1) {  // the folder list closed: the header follows the folder it shows
+    if (aesthetic) RefreshHeader();
+    return;
+  }
+  if (w != 0 || !IBVisiteMem->active()) return;
+  if (l == 1) {
+    SalvaScheda();
+    SalvaPrecompilata();
+    IsModified = false;
+    return;
+  }
+  SaveAndClear();
+}
+
+void TCartelleEstetica::SalvaPrecompilata() {
+  // S2: the precompiled diet, when changed since it was stored; its row's id stays with its page.
+  if (!MemoPrecomp || MemoPrecomp->property("Tag").toInt() != 1) return;
+  QWidget* page = MemoPrecomp->parentWidget();
+  const int id = SalvaDietaPrecompilata(MemoPrecomp, page->property("Tag").toInt(),
+                                        DSAN->fieldByName(QStringLiteral("CODICE_CLIENTE")).asInteger(), *IBDiete);
+  page->setProperty("Tag", id);
+}
+
+bool TCartelleEstetica::SaveAndClear() {
+  // A save that fails is shown, and the chart is cleared all the same: the next
+  // folder must never load over this one's values.
+  bool saved = true;
+  try {
+    SalvaScheda();
+    SalvaPrecompilata();
+  } catch (const std::exception& e) {
+    saved = false;
+    ui::error(QStringLiteral("La scheda della cartella %1 non è stata salvata: %2")
+                  .arg(IBVisiteMem->fieldByName(QStringLiteral("NUMERO_CARTELLA")).asString(), QString::fromUtf8(e.what())));
+  }
+  IsModified = false;
+  // C1 - C6
+  PulisciScheda();
+  if (MemoPrecomp) {
+    isOperating = true;
+    MemoPrecomp->clear();
+    MemoPrecomp->setProperty("Tag", 0);
+    MemoPrecomp->parentWidget()->setProperty("Tag", 0);
+    isOperating = false;
+  }
+  if (IBDiete->active()) IBDiete->close();
+  if (IBVisiteMem->active()) {
+    if (IBVisiteMem->isEditing()) IBVisiteMem->cancel();
+    IBVisiteMem->close();
+  }
+  HeaderToEditors();
+  RecordDamaged = false;
+  return saved;
+}
+
+void TCartelleEstetica::FolderLoad() {
+  // 1.
+  isOperating = true;
+  // 2.
+  if (IBVisite->database() != DSAN->database()) BindPatientFile();
+  // 3.
+  if (IBVisiteMem->active()) {
+    if (IBVisiteMem->isEditing()) IBVisiteMem->cancel();
+    IBVisiteMem->close();
+  }
+  IBVisiteMem->open();
+  IBVisiteMem->emptyTable();
+  IBVisiteMem->append();
+  const int patient = DSCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).asInteger();
+  const int folder = DSCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).asInteger();
+  RecordDamaged = false;
+  struct Finally {
+    TCartelleEstetica& w;
+    ~Finally() {
+      w.isOperating = false;
+      w.IsModified = false;
+      if (w.IBVisite->active()) w.IBVisite->close();
+      try {
+        if (w.IBVisiteMem->isEditing()) w.IBVisiteMem->post();
+      } catch (...) {
+        w.IBVisiteMem->cancel();
+      }
+      w.HeaderToEditors();
+      w.ApplyReadOnly();
+      TCartelleEstetica* self = &w;
+      QTimer::singleShot(0, self, [self] { self->ApplyReadOnly(); });
+    }
+  } finally{*this};
+  IBVisite->setParam(QStringLiteral("CODICE_CLIENTE"), patient);
+  IBVisite->setParam(QStringLiteral("NUMERO_CARTELLA"), folder);
+  IBVisite->open();
+  // 5. The folder's row, made at its first opening (never on a deactivated folder). The
+  // data module settles its read-only state after this message: the controls follow it
+  // once the message is done, and every save asks it again.
+  if (IBVisite->isEmpty() && DSCart->fieldByName(QStringLiteral("DISATTIVA")).asString().trimmed() != QLatin1String("1")) {
+    IBVisite->append();
+    IBVisite->fieldByName(QStringLiteral("CODICE_CLIENTE")).setAsInteger(patient);
+    IBVisite->fieldByName(QStringLiteral("NUMERO_CARTELLA")).setAsInteger(folder);
+    try {
+      IBVisite->post();
+    } catch (...) {
+      IBVisite->cancel();  // made meanwhile by another workstation: read again below
+      IBVisite->close();
+      IBVisite->open();
+    }
+  }
+  // 6.
+  auto copy = [this](const char* from, const char* to, int size) {
+    ds::Field& f = DSCart->fieldByName(QString::fromLatin1(from));
+    ds::Field& t = IBVisiteMem->fieldByName(QString::fromLatin1(to));
+    if (f.isNull())
+      t.clear();
+    else if (size > 0)
+      t.setAsString(f.asString().left(size));  // a longer folder text is cut to the header's field
+    else
+      t.setValue(f.value());
+  };
+  copy("DATA_APERTURA", "DATA", 0);
+  copy("DOTTORE", "OP", 2);
+  copy("TIPO", "DESCRIZIONE", 20);
+  copy("TAG", "TAG", 40);
+  copy("INTESTAZIONE", "INTESTAZIONE", 2);
+  copy("NUMERO_CARTELLA", "NUMERO_CARTELLA", 0);
+  // 7.
+  for (QWidget* p : Pages) p->setEnabled(true);
+  // 8.
+  CaricaPrescrizioni();
+  // 9.
+  if (!IBVisite->isEmpty()) CaricaScheda();
+  // 11.
+  EvidenziaMacchinari();
+  // 13.
+  CaricaDiarioClinico();
+  // The patient's notes and photo on the summary page.
+  DBRichEdit1->clear();
+  if (ds::Field* notes = DSAN->findField(QStringLiteral("NOTE_AN")); notes && !notes->isNull()) {
+    const QString text = notes->asString();
+    if (richtext::IsRtf(text))
+      richtext::ReadRtf(text, DBRichEdit1->document());
+    else
+      DBRichEdit1->setPlainText(text);
+  }
+  cxDBImage1->clear();
+  if (ds::Field* photo = DSAN->findField(QStringLiteral("FOTO")); photo && !photo->isNull()) {
+    QPixmap pic;
+    if (pic.loadFromData(photo->asBytes()))
+      cxDBImage1->setPixmap(pic.scaled(cxDBImage1->size().expandedTo(QSize(80, 80)), Qt::KeepAspectRatio));
+  }
+  // 14.
+  IsModSection = true;
+  AggiornaRiepilogo();
+}
+
+void TCartelleEstetica::RefreshHeader() {
+  if (!IBVisiteMem->active() || IBVisiteMem->isEmpty()) return;
+  if (IBVisiteMem->fieldByName(QStringLiteral("NUMERO_CARTELLA")).asInteger() !=
+      DSCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).asInteger())
+    return;
+  if (IBVisiteMem->state() == ds::State::Browse) IBVisiteMem->edit();
+  IBVisiteMem->fieldByName(QStringLiteral("DATA")).setValue(DSCart->fieldByName(QStringLiteral("DATA_APERTURA")).value());
+  IBVisiteMem->fieldByName(QStringLiteral("OP")).setAsString(DSCart->fieldByName(QStringLiteral("DOTTORE")).asString().left(2));
+  IBVisiteMem->fieldByName(QStringLiteral("INTESTAZIONE"))
+      .setAsString(DSCart->fieldByName(QStringLiteral("INTESTAZIONE")).asString().left(2));
+  IBVisiteMem->fieldByName(QStringLiteral("DESCRIZIONE"))
+      .setAsString(DSCart->fieldByName(QStringLiteral("TIPO")).asString().left(20));
+  HeaderToEditors();
+}
+
+void TCartelleEstetica::HeaderToEditors() {
+  FHeaderFilling = true;
+  const bool open = IBVisiteMem->active() && !IBVisiteMem->isEmpty();
+  auto text = [this, open](const char* f) { return open ? IBVisiteMem->fieldByName(QString::fromLatin1(f)).asString() : QString(); };
+  // The operators of the look-up, with the header's operator kept when it is not listed.
+  cxDBExtLookupComboBoxOp->clear();
+  if (ds::DataSet* ops = Source(QStringLiteral("DSOperatori")); ops && ops->active()) {
+    const auto pos = ops->bookmark();
+    for (ops->first(); !ops->eof(); ops->next()) {
+      const QString sigla = ops->fieldByName(QStringLiteral("SIGLA")).asString();
+      ds::Field* name = ops->findField(QStringLiteral("DESCRIZIONE"));
+      cxDBExtLookupComboBoxOp->addItem(name && !name->asString().isEmpty() ? name->asString() : sigla, sigla);
+    }
+    if (ops->bookmarkValid(pos)) ops->gotoBookmark(pos);
+  }
+  const QString op = text("OP");
+  int index = cxDBExtLookupComboBoxOp->findData(op);
+  if (index < 0 && !op.isEmpty()) {
+    cxDBExtLookupComboBoxOp->addItem(op, op);
+    index = cxDBExtLookupComboBoxOp->count() - 1;
+  }
+  cxDBExtLookupComboBoxOp->setCurrentIndex(index);
+  const QDate d = open ? IBVisiteMem->fieldByName(QStringLiteral("DATA")).asDate() : QDate();
+  cxDBDateEditData->setDate(d.isValid() ? d : cxDBDateEditData->minimumDate());
+  cxDBTextEditDescrizione->setText(text("DESCRIZIONE"));
+  cxDBTextEditTag->setText(text("TAG"));
+  FHeaderFilling = false;
+}
+
+void TCartelleEstetica::ApplyReadOnly() {
+  // A folder that may not be changed here (held elsewhere, read-only rights): no edits at all.
+  const bool readOnly = FDM && FDM->ReadOnly();
+  for (const FieldChild& p : listPanelClinica)
+    for (QWidget* c : p.listchild) {
+      if (auto* e = qobject_cast<QLineEdit*>(c))
+        e->setReadOnly(readOnly);
+      else if (auto* m = qobject_cast<QPlainTextEdit*>(c))
+        m->setReadOnly(readOnly || p.reportname == QLatin1String("Prescrizioni"));
+      else
+        c->setEnabled(!readOnly);
+    }
+  for (QWidget* w : std::initializer_list<QWidget*>{cxDBDateEditData, cxDBExtLookupComboBoxOp, cxDBTextEditDescrizione,
+                                                    cxDBTextEditTag})
+    w->setEnabled(!readOnly);
+  if (MemoPrecomp) MemoPrecomp->setReadOnly(readOnly);
+}
+
+void TCartelleEstetica::CaricaScheda() {
+  // 1.
+  for (QWidget* p : Pages) p->setEnabled(true);
+  ds::Field& m1 = IBVisite->fieldByName(QStringLiteral("M1"));
+  QListWidget* sections = CheckListBoxStampa;
+  if (!m1.isNull()) {
+    // 3.
+    const QString text = m1.asString();
+    const bool wasOperating = isOperating;
+    isOperating = true;
+    const estetica::TEsteticaRecord rec = estetica::ParseEsteticaRecord(text);
+    // 4.
+    listModifiche.clear();
+    ListBoxPesi->clear();
+    listPesi.clear();
+    kbmMemPliche->close();
+    kbmMemPliche->open();
+    kbmMemPliche->emptyTable();
+    HTMLModifiche->setProperty("Tag", 0);
+    ListBoxModifiche->clear();
+    // 5.
+    QStringList shown;
+    for (auto it = rec.op.crbegin(); it != rec.op.crend(); ++it) {
+      listModifiche.append(it->first + QLatin1Char('=') + it->second);
+      shown.append(it->first + QStringLiteral(" - op. ") + it->second);
+    }
+    ListBoxModifiche->addItems(shown);
+    // 6.
+    QStringList weights;
+    for (const auto& [dp, sp] : rec.pesi) {
+      listPesi.append(dp + QLatin1Char('=') + sp);
+      weights.append(dp + QLatin1Char(' ') + sp);
+    }
+    ListBoxPesi->addItems(weights);
+    if (ListBoxPesi->count() > 0) ListBoxPesi->scrollToBottom();
+    // 7.
+    for (const QList<estetica::TextPair>& row : rec.pliche) {
+      kbmMemPliche->append();
+      for (const estetica::TextPair& c : row)
+        if (ds::Field* f = kbmMemPliche->findField(c.first); f && !f->isCalculated()) {
+          try {
+            f->setAsString(c.second);
+          } catch (...) {
+          }
+        }
+      kbmMemPliche->post();
+    }
+    // 8.
+    QHash<QString, QString> values;
+    for (const auto& [name, value] : rec.campi)
+      if (!values.contains(name)) values.insert(name, value);
+    QSet<QString> present;
+    for (const auto& c : rec.campi) present.insert(c.first);
+    for (int i = 0; i < 7; ++i) {
+      FieldChild& p = listPanelClinica[size_t(i)];
+      if (!rec.hasRecordClinico) break;
+      for (QWidget* c : p.listchild) {
+        FieldKind k;
+        estetica::FieldKindOf(c, k);
+        const QString name = c->objectName();
+        const QString v = values.value(name);
+        bool filled = false;
+        if (k == FieldKind::CheckBox) {
+          if (present.contains(name)) {
+            static_cast<QCheckBox*>(c)->setChecked(v == QLatin1String("true") || v == QLatin1String("1"));
+            filled = true;
+          }
+        } else if (!v.isEmpty()) {
+          filled = true;
+          if (k == FieldKind::Memo)
+            static_cast<QPlainTextEdit*>(c)->setPlainText(v);
+          else if (k == FieldKind::Combo) {
+            auto* combo = static_cast<QComboBox*>(c);
+            if (combo->isEditable())
+              combo->setEditText(v);
+            else
+              combo->setCurrentIndex(combo->findText(v));  // a value no longer listed selects nothing
+          } else
+            static_cast<QLineEdit*>(c)->setText(v);
+        }
+        if (filled) {
+          paint(stateCaption(c, k), "bold", true);
+          p.parent->setProperty("Tag", 1);
+        }
+      }
+      setPrintSection(sections, i, p.parent->property("Tag").toInt() == 1);
+    }
+    isOperating = wasOperating;
+    if (!rec.complete()) {
+      // Kept as stored: a save of this load writes the header, never this record.
+      RecordDamaged = true;
+      WriteLogLine(QStringLiteral("Medicina Estetica: scheda della cartella %1 non leggibile: %2")
+                       .arg(folderName(DSCart), rec.error),
+                   QStringLiteral("messaggi"));
+      ui::warning(QStringLiteral("La scheda della cartella %1 non è leggibile per intero (%2).\n"
+                                 "Sono mostrati i dati letti; la scheda salvata resta com'è e non verrà riscritta.")
+                      .arg(folderName(DSCart), rec.error));
+    }
+    // 9.
+    setPrintSection(sections, 7, DSClin && DSClin->active() && !DSClin->isEmpty());
+  }
+}
+
+void TCartelleEstetica::SalvaScheda() {
+  // 1.
+  if (!IBVisiteMem->active() || !(IsModified || IBVisiteMem->isEditing())) return;
+  if (FDM && FDM->ReadOnly()) {
+    // The folder may not be changed here: neither its row nor its record is written.
+    if (IBVisiteMem->isEditing()) IBVisiteMem->cancel();
+    IsModified = false;
+    WriteLogLine(QStringLiteral("Medicina Estetica: cartella %1 in sola lettura, scheda non salvata").arg(folderName(DSCart)),
+                 QStringLiteral("messaggi"));
+    return;
+  }
+  // 2.
+  if (IBVisiteMem->isEditing()) IBVisiteMem->post();
+  // 3.
+  const int tag = DSCart->tag();
+  DSCart->setTag(-1);
+  struct RestoreTag {
+    ds::DataSet* d;
+    int tag;
+    ~RestoreTag() { d->setTag(tag); }
+  } restore{DSCart, 0};
+  (void)tag;
+  const char* const pairs[][2] = {
+      {"OP", "DOTTORE"}, {"DESCRIZIONE", "TIPO"}, {"DATA", "DATA_APERTURA"}, {"TAG", "TAG"}, {"INTESTAZIONE", "INTESTAZIONE"}};
+  try {
+    for (const auto& pr : pairs) {
+      ds::Field& h = IBVisiteMem->fieldByName(QString::fromLatin1(pr[0]));
+      ds::Field& f = DSCart->fieldByName(QString::fromLatin1(pr[1]));
+      const bool differs = qstrcmp(pr[0], "DATA") == 0 ? f.asDateTime() != h.asDateTime() || f.isNull() != h.isNull()
+                                                       : f.asString() != h.asString();
+      if (!differs) continue;
+      if (DSCart->state() == ds::State::Browse) DSCart->edit();
+      f.setValue(h.value());
+    }
+    if (DSCart->isEditing()) DSCart->post();
+  } catch (...) {
+    if (DSCart->isEditing()) DSCart->cancel();
+    throw;
+  }
+  // 4.
+  if (!IsModified) return;
+  if (RecordDamaged) {
+    IsModified = false;
+    return;
+  }
+  struct CloseVisite {
+    ds::SqlDataSet* d;
+    ~CloseVisite() {
+      if (d->isEditing()) d->cancel();
+      if (d->active()) d->close();
+    }
+  } closeVisite{IBVisite};
+  IBVisite->setParam(QStringLiteral("CODICE_CLIENTE"), DSCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).asInteger());
+  IBVisite->setParam(QStringLiteral("NUMERO_CARTELLA"), IBVisiteMem->fieldByName(QStringLiteral("NUMERO_CARTELLA")).asInteger());
+  IBVisite->open();
+  if (IBVisite->isEmpty()) {
+    IBVisite->append();
+    IBVisite->fieldByName(QStringLiteral("CODICE_CLIENTE")).setAsInteger(DSCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).asInteger());
+    IBVisite->fieldByName(QStringLiteral("NUMERO_CARTELLA"))
+        .setAsInteger(IBVisiteMem->fieldByName(QStringLiteral("NUMERO_CARTELLA")).asInteger());
+  } else {
+    IBVisite->edit();
+  }
+  estetica::TEsteticaRecord rec;
+  rec.op = estetica::SplitLines(listModifiche, true);
+  QString newLine;
+  if (HTMLModifiche->property("Tag").toInt() == 0) {
+    const QString d = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+    rec.op.append({d, FcurOp});
+    newLine = d + QLatin1Char('=') + FcurOp;
+  }
+  rec.pesi = estetica::SplitLines(listPesi, false);
+  if (kbmMemPliche->active() && !kbmMemPliche->isEmpty()) {
+    const auto pos = kbmMemPliche->bookmark();
+    for (kbmMemPliche->first(); !kbmMemPliche->eof(); kbmMemPliche->next()) {
+      QList<estetica::TextPair> row;
+      for (const QString& c : estetica::PlicaColumns()) row.append({c, kbmMemPliche->fieldByName(c).asString()});
+      rec.pliche.append(row);
+    }
+    if (kbmMemPliche->bookmarkValid(pos)) kbmMemPliche->gotoBookmark(pos);
+  }
+  rec.hasRecordClinico = true;
+  for (int i = 0; i < 6; ++i)
+    for (QWidget* c : listPanelClinica[size_t(i)].listchild) {
+      FieldKind k;
+      estetica::FieldKindOf(c, k);
+      const QString v = fieldText(c, k);
+      if (!v.isEmpty()) rec.campi.append({c->objectName(), v});
+    }
+  IBVisite->fieldByName(QStringLiteral("M1")).setAsString(estetica::WriteEsteticaRecord(rec));
+  IBVisite->post();
+  // The log line shows once the record holding it is stored.
+  if (!newLine.isEmpty()) {
+    listModifiche.prepend(newLine);
+    ListBoxModifiche->insertItem(0, newLine.section(QLatin1Char('='), 0, 0) + QStringLiteral(" - op.") + FcurOp);
+    HTMLModifiche->setProperty("Tag", 1);
+  }
+  IsModified = false;
+}
+
+void TCartelleEstetica::PulisciScheda() {
+  const bool wasOperating = isOperating;
+  isOperating = true;
+  // 1.
+  for (QWidget* p : Pages) p->setEnabled(false);
+  const int active = AdvOfficePager->currentIndex();
+  if (active != 0 && active != 9 && active != 11) AdvOfficePager->setCurrentIndex(0);
+  // 3.
+  LabelSezione->clear();
+  LabelPrescrizioni->clear();
+  // 5.
+  Image321->hide();
+  Image321->clear();
+  Image321->setProperty("tag", 0);
+  BtnFirma->show();
+  // 6.
+  for (int i = 0; i < CheckListBoxStampa->count(); ++i) CheckListBoxStampa->item(i)->setCheckState(Qt::Unchecked);
+  // 7.
+  for (FieldChild& p : listPanelClinica) {
+    p.parent->setProperty("Tag", 0);
+    for (QWidget* c : p.listchild) {
+      FieldKind k;
+      estetica::FieldKindOf(c, k);
+      switch (k) {
+        case FieldKind::Memo: static_cast<QPlainTextEdit*>(c)->clear(); break;
+        case FieldKind::CheckBox: static_cast<QCheckBox*>(c)->setChecked(false); break;
+        case FieldKind::Combo: {
+          auto* combo = static_cast<QComboBox*>(c);
+          combo->setCurrentIndex(-1);
+          if (combo->isEditable()) combo->setEditText(QString());
+          break;
+        }
+        default: static_cast<QLineEdit*>(c)->clear(); break;
+      }
+      QWidget* caption = k == FieldKind::CheckBox ? c : captionOf(c);
+      paint(caption, "red", false);
+      paint(caption, "bold", false);
+    }
+  }
+  // 8.
+  ListBoxModifiche->clear();
+  ListBoxPesi->clear();
+  listModifiche.clear();
+  listPesi.clear();
+  HTMLModifiche->setProperty("Tag", 0);
+  kbmMemPliche->close();
+  // 11.
+  for (QToolButton* b : AdvPanelElettro->findChildren<QToolButton*>()) {
+    QFont f = b->font();
+    f.setBold(false);
+    b->setFont(f);
+  }
+  DBRichEdit1->clear();
+  cxDBImage1->clear();
+  // 12.
+  IsModified = false;
+  isOperating = wasOperating;
+}
+
+void TCartelleEstetica::AggiornaRiepilogo() {
+  if (!IsModSection) return;
+  IsModSection = false;
+  QList<estetica::TSummaryPanel> panels;
+  for (const FieldChild& p : listPanelClinica) {
+    estetica::TSummaryPanel sp;
+    sp.pageCaption = AdvOfficePager->tabText(AdvOfficePager->indexOf(p.tab));
+    for (QWidget* c : p.listchild) {
+      FieldKind k;
+      estetica::FieldKindOf(c, k);
+      estetica::TSummaryField f{k, QString(), QString(), false};
+      if (k == FieldKind::CheckBox) {
+        f.caption = static_cast<QCheckBox*>(c)->text();
+        f.checked = static_cast<QCheckBox*>(c)->isChecked();
+      } else {
+        if (QLabel* l = captionOf(c)) f.caption = l->text();
+        f.text = fieldText(c, k);
+      }
+      sp.fields << f;
+    }
+    panels << sp;
+  }
+  const estetica::TSummary s = estetica::BuildSummary(panels);
+  LabelSezione->setText(estetica::RichText(s.sezione));
+  LabelPrescrizioni->setText(estetica::RichText(s.prescrizioni));
+}
+
+void TCartelleEstetica::CaricaPrescrizioni() {
+  // 1.
+  const bool modified = IsModified;
+  const bool wasOperating = isOperating;
+  isOperating = true;
+  // 2.
+  QHash<QString, QStringList> lines;
+  IBPrescrAllDett->close();
+  IBPrescrAllDett->setParam(QStringLiteral("CODICE_CLIENTE"), DSAN->fieldByName(QStringLiteral("CODICE_CLIENTE")).asInteger());
+  struct Close {
+    ds::SqlDataSet* d;
+    ~Close() { d->close(); }
+  } close{IBPrescrAllDett};
+  IBPrescrAllDett->open();
+  // 3.
+  for (IBPrescrAllDett->first(); !IBPrescrAllDett->eof(); IBPrescrAllDett->next()) {
+    const estetica::TPrescrSection s =
+        estetica::PrescrSectionOf(IBPrescrAllDett->fieldByName(QStringLiteral("ID_PATOLOGIA")).asInteger());
+    lines[QString::fromLatin1(s.memo)] << QStringLiteral("%1 - %2").arg(
+        IBPrescrAllDett->fieldByName(QStringLiteral("DATA")).asString(),
+        IBPrescrAllDett->fieldByName(QStringLiteral("SNOMECOMM")).asString());
+  }
+  for (const estetica::TPrescrSection& s : estetica::PrescrSections())
+    if (auto* m = listPanelClinica[6].box()->findChild<QPlainTextEdit*>(QString::fromLatin1(s.memo)))
+      m->setPlainText(lines.value(QString::fromLatin1(s.memo)).join(QLatin1Char('\n')));
+  if (!lines.isEmpty()) listPanelClinica[6].tab->setProperty("Tag", 1);
+  // 4.
+  isOperating = wasOperating;
+  IsModified = modified;
+}
+
+void TCartelleEstetica::EvidenziaMacchinari() {
+  try {
+    IBMacchinari->setParam(QStringLiteral("CODICE_CLIENTE"), DSCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).asInteger());
+    IBMacchinari->setParam(QStringLiteral("NUMERO_CARTELLA"), DSCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).asInteger());
+    IBMacchinari->open();
+    struct Close {
+      ds::SqlDataSet* d;
+      ~Close() { d->close(); }
+    } close{IBMacchinari};
+    if (IBMacchinari->isEmpty() || IBMacchinari->fieldByName(QStringLiteral("M2")).isNull()) return;
+    QXmlStreamReader r(IBMacchinari->fieldByName(QStringLiteral("M2")).asString());
+    if (!r.readNextStartElement()) return;
+    const QList<QToolButton*> buttons = AdvPanelElettro->findChildren<QToolButton*>();
+    while (r.readNextStartElement()) {
+      const QString name = r.name().toString();
+      r.skipCurrentElement();
+      bool ok = false;
+      const int tag = name.startsWith(QLatin1Char('M')) ? name.mid(1, 3).toInt(&ok) : 0;
+      if (!ok) continue;
+      for (QToolButton* b : buttons)
+        if (b->property("Tag").toInt() == tag) {
+          QFont f = b->font();
+          f.setBold(true);
+          b->setFont(f);
+          break;
+        }
+    }
+  } catch (...) {
+    // Machine data that cannot be read leaves every button normal.
+  }
+}
+
+void TCartelleEstetica::CaricaDiarioClinico() {
+  // The diary grid comes with the clinical diary; its lines are read there.
+  const bool wasOperating = isOperating;
+  isOperating = true;
+  isOperating = wasOperating;
+}
+
+int TCartelleEstetica::SalvaDietaPrecompilata(QTextEdit* memo, int id, int codiceCliente, ds::SqlDataSet& dataset) {
+  dataset.close();
+  dataset.setParam(QStringLiteral("codice_cliente"), codiceCliente);
+  dataset.setParam(QStringLiteral("id"), id);
+  dataset.open();
+  if (id != 0 && !dataset.isEmpty()) {
+    dataset.edit();
+  } else {
+    dataset.append();
+    dataset.fieldByName(QStringLiteral("CODICE_CLIENTE")).setAsInteger(codiceCliente);
+    dataset.fieldByName(QStringLiteral("IDTIPO")).setAsInteger(2);
+    dataset.fieldByName(QStringLiteral("DATA")).setAsDate(QDate::currentDate());
+  }
+  dataset.fieldByName(QStringLiteral("TIPO")).setAsString(QStringLiteral("Precomp"));
+  dataset.fieldByName(QStringLiteral("DESCRIZIONE")).setAsString(QString::fromLatin1(richtext::WriteRtf(memo->document())));
+  dataset.post();
+  const int newId = dataset.fieldByName(QStringLiteral("ID")).asInteger();
+  dataset.close();
+  memo->setProperty("Tag", 0);
+  return newId;
+}

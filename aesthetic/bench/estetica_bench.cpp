@@ -1,0 +1,143 @@
+// The aesthetic chart on a folder whose record holds every field, 300 weights,
+// 100 skin folds and 200 log records:
+// - loading it (the folder's messages as the data module sends them) against its
+//   bare selects (the record, the prescriptions, the machine logs) plus a bare
+//   parse of the record; goal: at most 1.5 times;
+// - saving it against a bare update of the record and of the folder's columns;
+//   goal: at most 1.3 times.
+//
+//   build/bin/estetica_bench [--benchmark_repetitions=6]
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "../../main/datamodule/bench/BenchProgram.h"
+#include "EsteticaDlg.h"
+#include "EsteticaRecord.h"
+#include "FbDatabase.h"
+#include "MainMessages.h"
+#include "SqlDataSet.h"
+
+namespace {
+
+QString fullRecord(TCartelleEstetica& w) {
+  estetica::TEsteticaRecord rec;
+  rec.hasRecordClinico = true;
+  for (int i = 0; i < 200; ++i) rec.op.append({QString("%1/01/2024 10:%2:00").arg(1 + i % 28).arg(i % 60), "AB"});
+  for (int i = 0; i < 300; ++i) rec.pesi.append({QString("%1/02/2024").arg(1 + i % 28), QString("%1,5").arg(60 + i % 30)});
+  for (int i = 0; i < 100; ++i) {
+    QList<estetica::TextPair> row;
+    for (const QString& c : estetica::PlicaColumns()) row.append({c, c == "d" ? "01/03/2024" : QString::number(10 + i % 20)});
+    rec.pliche.append(row);
+  }
+  for (int p = 0; p < 6; ++p)
+    for (QWidget* c : w.listPanelClinica[size_t(p)].listchild) {
+      if (auto* combo = qobject_cast<QComboBox*>(c))
+        rec.campi.append({c->objectName(), combo->itemText(1)});
+      else if (qobject_cast<QPlainTextEdit*>(c))
+        rec.campi.append({c->objectName(), "Prima riga del campo\nseconda riga\nterza riga"});
+      else
+        rec.campi.append({c->objectName(), "valore " + c->objectName()});
+    }
+  return estetica::WriteEsteticaRecord(rec);
+}
+
+struct Fixture {
+  bench::Program prog;
+  std::unique_ptr<TCartelleEstetica> w;
+  QString record;
+  Fixture()
+      : prog(bench::patientFile("lmestetica_bench_v1.fdb", [](db::Database& d) {
+          d.executeImmediate("insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, CLI_FOR) values (12, 'ROSSI', 'MARIA', 0)");
+          d.executeImmediate("insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, "
+                             "DATA_APERTURA, TIPO) values (12, 1, 7, '0', 1, '2024-01-10', 'Estetica')");
+        })) {
+    prog.dm->CaricaPaziente(12);
+    w = std::make_unique<TCartelleEstetica>(nullptr, "AB");
+    record = fullRecord(*w);
+    db::Database* file = prog.dm->IBAn->database();
+    db::Query q(file, file->defaultTransaction());
+    q.setSQL("update or insert into DIAGNOSI (CODICE_CLIENTE, NUMERO_CARTELLA, M1) values (12, 1, :M1) "
+             "matching (CODICE_CLIENTE, NUMERO_CARTELLA)");
+    q.bind("M1", record);
+    q.execute();
+    file->defaultTransaction()->commitRetaining();
+  }
+};
+
+Fixture& fixture() {
+  static Fixture* f = new Fixture;
+  return *f;
+}
+
+void BM_LoadFolder(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    f.w->StatoPaziente(1, 0);
+    state.PauseTiming();
+    if (f.w->listPesi.size() != 300 || f.w->listModifiche.size() != 200) state.SkipWithError("record not loaded");
+    f.w->IsModified = false;
+    f.w->StatoPaziente(0, 0);
+    state.ResumeTiming();
+  }
+}
+
+void BM_BareLoad(benchmark::State& state) {
+  Fixture& f = fixture();
+  db::Database* file = f.prog.dm->IBAn->database();
+  for (auto _ : state) {
+    QString m1;
+    for (const char* sql : {"select CODICE_CLIENTE, NUMERO_CARTELLA, M1 from DIAGNOSI where CODICE_CLIENTE = 12 and "
+                            "NUMERO_CARTELLA = 1",
+                            "select PRESCRIZIONE.DATA, PRESCR_DETT.SNOMECOMM, PRESCR_DETT.ID_PATOLOGIA from PRESCR_DETT, "
+                            "PRESCRIZIONE where PRESCR_DETT.CODICE_CLIENTE = 12 and PRESCR_DETT.CODICE_CLIENTE = "
+                            "PRESCRIZIONE.CODICE_CLIENTE and PRESCR_DETT.ID_PRESCRIZIONE = PRESCRIZIONE.ID_PRESCRIZIONE",
+                            "select M2 from DIAGNOSI where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 1"}) {
+      db::Query q(file, file->defaultTransaction());
+      q.setSQL(QString::fromLatin1(sql));
+      q.execute();
+      while (q.next())
+        if (q.columnCount() == 3 && m1.isEmpty()) m1 = q.value(2).asString();
+      q.close();
+    }
+    benchmark::DoNotOptimize(estetica::ParseEsteticaRecord(m1).campi.size());
+  }
+}
+
+void BM_SaveFolder(benchmark::State& state) {
+  Fixture& f = fixture();
+  f.w->StatoPaziente(1, 0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.w->IsModified = true;
+    state.ResumeTiming();
+    f.w->SalvaScheda();
+  }
+  f.w->StatoPaziente(0, 0);
+}
+
+void BM_BareSave(benchmark::State& state) {
+  Fixture& f = fixture();
+  db::Database* file = f.prog.dm->IBAn->database();
+  for (auto _ : state) {
+    db::Query q(file, file->defaultTransaction());
+    q.setSQL("update DIAGNOSI set M1 = :M1 where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 1");
+    q.bind("M1", f.record);
+    q.execute();
+    db::Query c(file, file->defaultTransaction());
+    c.setSQL("update CARTELLE set DOTTORE = :D, TIPO = :T where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 1");
+    c.bind("D", "AB");
+    c.bind("T", "Estetica");
+    c.execute();
+    file->defaultTransaction()->commitRetaining();
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_LoadFolder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveFolder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSave)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) { return bench::run(argc, argv); }

@@ -1,0 +1,436 @@
+// The aesthetic chart as the main program opens it: libLMMedEstetica.so beside the
+// program, loaded by the data module's "Medicina Estetica" into the real chart
+// host, on patient files holding aesthetic folders; a stand-in of the main window
+// records what the chart tells it and hands 1045 to the data module.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLibrary>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include "ChartDialogs.h"
+#include "ChartHost.h"
+#include "DMCltMenu.h"
+#include "DocumentWindows.h"
+#include "EsteticaDlg.h"
+#include "EsteticaImpTabsDlg.h"
+#include "FolderFixture.h"
+#include "IniFile.h"
+#include "LMCommon.h"
+#include "MainMessages.h"
+#include "UserRegistry.h"
+#include "Window.h"
+#include "dbNameUtils.h"
+#include "modules/ModulesGateway.h"
+
+namespace {
+
+// Patient 12: folder 1 aesthetic (never opened), folder 3 dental; prescriptions of
+// two kinds. Patient 14: an aesthetic
+// folder whose record was cut short. An update
+// of DIAGNOSI whose record holds "GUASTO" fails (a save that fails).
+const QString& patientFile() {
+  static const QString file = pattest::newFileWith({
+      "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, CLI_FOR) values (12, 'ROSSI', 'MARIA', 0)",
+      "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, CLI_FOR) values (14, 'BIANCHI', 'LUCIA', 0)",
+      "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO, TAG, "
+      "DOTTORE) values (12, 1, 7, '0', 1, '2025-01-10', 'Viso e corpo', 'T1', 'DR')",
+      "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
+      "values (12, 3, 1, '0', 2, '2025-01-11', 'Denti')",
+      "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
+      "values (14, 1, 7, '0', 1, '2025-01-13', 'Rovinata')",
+      "insert into DIAGNOSI (CODICE_CLIENTE, NUMERO_CARTELLA, M1) values (14, 1, '<CartelleEstetica><op><record><d>01/01/2025"
+      "</d><dr>AB</dr></record></op><RecordClinico><LabeledEdit1>acari</LabeledEdit1><Memo1>storia')",
+      "insert into PRESCRIZIONE (CODICE_CLIENTE, ID_PRESCRIZIONE, DATA, ID_PATOLOGIA) values (12, 1, '2025-02-01', 1)",
+      "insert into PRESCR_DETT (CODICE_CLIENTE, ID_PRESCRIZIONE, ID_PRESCR_DETT, SNOMECOMM, ID_PATOLOGIA) values "
+      "(12, 1, 1, 'Crema idratante', 1)",
+      "insert into PRESCR_DETT (CODICE_CLIENTE, ID_PRESCRIZIONE, ID_PRESCR_DETT, SNOMECOMM, ID_PATOLOGIA) values "
+      "(12, 1, 2, 'Integratore', 9)",
+      "create exception E_GUASTO 'scrittura rifiutata'",
+      "create trigger DIAGNOSI_GUASTO for DIAGNOSI before update as begin if (new.M1 containing 'GUASTO') then "
+      "exception E_GUASTO; end",
+  });
+  return file;
+}
+
+struct MainStandIn {
+  QList<QPair<unsigned, qint64>> received;  // message, wParam
+  QStringList reports;                      // nrep of 1035
+  ipc::Window window;
+  explicit MainStandIn(TDMClt& dm)
+      : window(QStringLiteral("TLumetraeWnd"), [this, &dm](ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) {
+          received.append({msg, qint64(w)});
+          TMessage m{msg, w, l, 0};
+          if (msg == MsgImpostaControlliClinica) {
+            try {
+              dm.ImpostaControlliClinica(m);
+            } catch (const std::exception& e) {
+              ui::showMessage(QString::fromUtf8(e.what()));  // as the main window shows a signature's failure
+            }
+            return ipc::LRESULT(0);
+          }
+          if (msg == MsgFiglioAttivato && l) {
+            const auto& rec = *reinterpret_cast<const TLMVarCommon*>(l);
+            reports << rec.nrep + QString::number(rec.Tag);
+            dm.ActivateReport(rec.nrep, rec.ComboReport, rec.frxReport, rec.BXComboReport, rec.frReport);
+          }
+          return ipc::DefWindowProc(h, msg, w, l);
+        }) {
+    TDMClt::MainWindowHandle = window.handle();
+  }
+  ~MainStandIn() { TDMClt::MainWindowHandle = 0; }
+  int count(unsigned msg, qint64 w = -1) const {
+    int n = 0;
+    for (const auto& [m, p] : received)
+      if (m == msg && (w < 0 || p == w)) ++n;
+    return n;
+  }
+};
+
+class EsteticaWindow : public dmtest::FolderTest {
+protected:
+  QString fixtureFile() override { return patientFile(); }
+  std::unique_ptr<MainStandIn> main;
+
+  void SetUp() override {
+    FolderTest::SetUp();
+    RegisterChartDialogs();
+    QFile::link(realBin + "/libLMMedEstetica.so", bin + "/libLMMedEstetica.so");
+  }
+  void TearDown() override {
+    if (frame) frame->area->closeAllSubWindows();
+    QCoreApplication::processEvents();
+    main.reset();
+    TCartelleEstetica::ScreenSize = [] { return QSize(1280, 1024); };
+    FolderTest::TearDown();
+  }
+  // The program started, the patient loaded, the aesthetic chart opened.
+  void open(int patient) {
+    start();
+    frame->area->setObjectName("MDIClient");
+    main = std::make_unique<MainStandIn>(*dm);
+    frame->show();
+    dm->CaricaPaziente(patient);
+    dm->Action("ActionMedEstetica")->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(chart()) << promptTexts();
+  }
+  TCartelleEstetica* chart() { return CartelleEstetica(); }
+  TtestMdiFrm* host() { return qobject_cast<TtestMdiFrm*>(FindDocumentWindow("TtestMdiFrm")); }
+  void send(quint64 w, qint64 l) { SendToDocumentWindow(host(), MsgStatoPaziente, w, l); }
+  template <class T>
+  T* field(const char* name) {
+    return chart()->findChild<T*>(QString::fromLatin1(name));
+  }
+  QString m1(int patient, int folder = 1) {
+    const QStringList r = rows(QString("select M1 from DIAGNOSI where CODICE_CLIENTE = %1 and NUMERO_CARTELLA = %2")
+                                   .arg(patient)
+                                   .arg(folder));
+    return r.isEmpty() ? QString("<nessuna riga>") : r.first();
+  }
+};
+
+TEST_F(EsteticaWindow, OneWindowAnnouncedAgainAndClosedOnce) {
+  TCartelleEstetica::ScreenSize = [] { return QSize(1000, 600); };
+  open(12);
+  TCartelleEstetica* w = chart();
+  EXPECT_EQ(host()->Client(), w);
+  EXPECT_EQ(w->FcurOp, TModulesGateway::OperatorCode(*dm));
+  EXPECT_EQ(main->reports.value(0), "Estetica_dettaglio16");
+  // Sizes from the screen; the last page has no tab.
+  EXPECT_EQ(w->AdvOfficePager->property("TabWidth").toInt(), 140);
+  EXPECT_EQ(w->AdvOfficePager->property("TabHeight").toInt(), 30);
+  EXPECT_EQ(w->AdvOfficePager->count(), 13);
+  EXPECT_EQ(w->AdvOfficePager->tabPosition(), QTabWidget::West);
+  EXPECT_FALSE(w->AdvOfficePager->tabBar()->isTabVisible(12));
+  // Tab order of a panel: top to bottom, left to right on a line.
+  QStringList order;
+  for (QWidget* c : w->listPanelClinica[0].listchild.mid(0, 4)) order << c->objectName();
+  EXPECT_EQ(order, (QStringList{"LabeledEdit1", "LabeledEdit2", "LabeledEdit3", "LabeledEdit4"}));
+
+  // A second call gives the same window, announced again, with its first operator.
+  QLibrary lib(bin + "/libLMMedEstetica.so");
+  ASSERT_TRUE(lib.load());
+  auto show = reinterpret_cast<QWidget* (*)(QWidget*, const char16_t*)>(lib.resolve("ShowEstetica"));
+  const int before = main->count(MsgFiglioAttivato);
+  EXPECT_EQ(show(host(), u"ZZ"), w);
+  EXPECT_EQ(main->count(MsgFiglioAttivato), before + 1);
+  EXPECT_NE(w->FcurOp, "ZZ");
+
+  // Closing twice tells the main window once.
+  w->close();
+  w->close();
+  EXPECT_EQ(main->count(MsgFiglioDisattivato), 1);
+  EXPECT_EQ(main->count(MsgImpostaControlliClinica, 0), 1);
+  // Freed by the host: the library forgets it.
+  host()->AssegnaClient(nullptr);
+  EXPECT_EQ(CartelleEstetica(), nullptr);
+}
+
+TEST_F(EsteticaWindow, RecordAndChangeLogOverSavesAndReloads) {
+  open(12);
+  // The folder's row is made at its first opening, before any edit.
+  EXPECT_EQ(m1(12), "");
+  TCartelleEstetica* w = chart();
+  EXPECT_TRUE(w->Pages[1]->isEnabled());
+  field<QLineEdit>("LabeledEdit1")->setText("polline");
+  field<QPlainTextEdit>("Memo1")->setPlainText("asma\ninfantile");
+  auto* biotipo = field<QComboBox>("ComboBiotipo");
+  biotipo->setCurrentIndex(biotipo->findText("Secca"));
+  EXPECT_TRUE(w->IsModified);
+  EXPECT_TRUE(field<QLabel>("LabeledEdit1Label")->property("red").toBool());
+  send(0, 1);
+  QString stored = m1(12);
+  EXPECT_TRUE(stored.contains("<LabeledEdit1>polline</LabeledEdit1>")) << stored.toStdString();
+  EXPECT_TRUE(stored.contains("<Memo1>asma\ninfantile</Memo1>"));
+  EXPECT_TRUE(stored.contains("<ComboBiotipo>Secca</ComboBiotipo>"));
+  EXPECT_EQ(stored.count("<record>"), 1);
+  EXPECT_TRUE(stored.contains("<dr>" + w->FcurOp + "</dr>"));
+  ASSERT_EQ(w->ListBoxModifiche->count(), 1);
+  EXPECT_TRUE(w->ListBoxModifiche->item(0)->text().endsWith(" - op." + w->FcurOp));
+  // A later save of the same load adds no log record.
+  field<QLineEdit>("LabeledEdit2")->setText("regolare");
+  send(0, 1);
+  stored = m1(12);
+  EXPECT_EQ(stored.count("<record>"), 1);
+  EXPECT_TRUE(stored.contains("<LabeledEdit2>regolare</LabeledEdit2>"));
+
+  // The patient closed: saved, cleared, disabled.
+  field<QLineEdit>("LabeledEdit3")->setText("nuoto");
+  send(0, 0);
+  EXPECT_TRUE(m1(12).contains("<LabeledEdit3>nuoto</LabeledEdit3>"));
+  EXPECT_EQ(field<QLineEdit>("LabeledEdit1")->text(), "");
+  EXPECT_EQ(w->ListBoxModifiche->count(), 0);
+  EXPECT_FALSE(w->Pages[1]->isEnabled());
+
+  // Loaded again: the fields, bold captions, the log; a new save adds one record.
+  send(1, 0);
+  EXPECT_EQ(field<QLineEdit>("LabeledEdit1")->text(), "polline");
+  EXPECT_EQ(field<QPlainTextEdit>("Memo1")->toPlainText(), "asma\ninfantile");
+  EXPECT_EQ(biotipo->currentText(), "Secca");
+  EXPECT_TRUE(field<QLabel>("LabeledEdit1Label")->property("bold").toBool());
+  EXPECT_FALSE(w->IsModified);
+  ASSERT_EQ(w->ListBoxModifiche->count(), 1);
+  EXPECT_TRUE(w->ListBoxModifiche->item(0)->text().contains(" - op. "));
+  EXPECT_EQ(w->CheckListBoxStampa->item(0)->checkState(), Qt::Checked);  // Anamnesi has content
+  EXPECT_EQ(w->CheckListBoxStampa->item(3)->checkState(), Qt::Unchecked);
+  field<QLineEdit>("LabeledEdit1")->setText("polline, acari");
+  send(0, 1);
+  EXPECT_EQ(m1(12).count("<record>"), 2);
+  EXPECT_EQ(w->ListBoxModifiche->count(), 2);
+}
+
+TEST_F(EsteticaWindow, HeaderAloneGoesToTheFolderRowAndTheFolderListRefreshesIt) {
+  open(12);
+  TCartelleEstetica* w = chart();
+  EXPECT_EQ(w->cxDBTextEditDescrizione->text(), "Viso e corpo");
+  w->cxDBTextEditDescrizione->clear();
+  QTest::keyClicks(w->cxDBTextEditDescrizione, "Una descrizione molto lunga");
+  QTest::keyClicks(w->cxDBTextEditTag, "X");
+  send(0, 1);
+  // The header's own width cuts the text; the record is not written, no log record.
+  EXPECT_EQ(rows("select TIPO, TAG from CARTELLE where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 1"),
+            QStringList{"Una descrizione molt|T1X"});
+  EXPECT_EQ(m1(12), "");
+  EXPECT_EQ(w->ListBoxModifiche->count(), 0);
+  // The folder list changed the folder: the header follows, but for its tag.
+  dm->IBCart->edit();
+  dm->IBCart->fieldByName("TIPO").setAsString("Dal dialogo");
+  dm->IBCart->fieldByName("TAG").setAsString("ALTRO");
+  dm->IBCart->post();
+  send(1, 1000);
+  EXPECT_EQ(w->cxDBTextEditDescrizione->text(), "Dal dialogo");
+  EXPECT_EQ(w->cxDBTextEditTag->text(), "T1X");
+}
+
+TEST_F(EsteticaWindow, PrescriptionMemosAndSummary) {
+  open(12);
+  TCartelleEstetica* w = chart();
+  EXPECT_EQ(field<QPlainTextEdit>("Memo12")->toPlainText(), "01/02/2025 - Crema idratante");
+  EXPECT_EQ(field<QPlainTextEdit>("Memo18")->toPlainText(), "01/02/2025 - Integratore");
+  EXPECT_TRUE(field<QPlainTextEdit>("Memo12")->isReadOnly());
+  EXPECT_FALSE(w->IsModified);
+  EXPECT_TRUE(w->LabelPrescrizioni->text().contains("Crema idratante"));
+  // A typed tag stays text in the summary, rebuilt when page 0 shows.
+  w->AdvOfficePager->setCurrentIndex(1);
+  field<QLineEdit>("LabeledEdit1")->setText("<b>nichel</b>");
+  w->AdvOfficePager->setCurrentIndex(0);
+  EXPECT_TRUE(w->LabelSezione->text().contains("&lt;b&gt;nichel&lt;/b&gt;")) << w->LabelSezione->text().toStdString();
+  EXPECT_TRUE(w->LabelSezione->text().contains("Anamnesi"));
+  // The prescription memos are never stored.
+  send(0, 1);
+  EXPECT_FALSE(m1(12).contains("Memo12"));
+}
+
+TEST_F(EsteticaWindow, DamagedReadOnlyAndOtherFoldersKeepTheirData) {
+  // A record cut short: what was read is shown, the user is told, the text is kept.
+  start();
+  prompter.clear();
+  frame->area->setObjectName("MDIClient");
+  main = std::make_unique<MainStandIn>(*dm);
+  frame->show();
+  dm->CaricaPaziente(14);
+  dm->Action("ActionMedEstetica")->trigger();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(chart()) << promptTexts();
+  TCartelleEstetica* w = chart();
+  EXPECT_TRUE(shown("cartella 1 non è leggibile")) << promptTexts();
+  EXPECT_EQ(field<QLineEdit>("LabeledEdit1")->text(), "acari");
+  const QString before = m1(14);
+  field<QLineEdit>("LabeledEdit2")->setText("nuovo");
+  send(0, 1);
+  EXPECT_EQ(m1(14), before);
+  send(0, 0);
+
+  // A folder the data module holds read only (held elsewhere, deactivated): nothing is
+  // written and the controls take no input.
+  dm->CaricaPaziente(12);
+  QCoreApplication::processEvents();
+  send(0, 0);
+  sql("delete from DIAGNOSI where CODICE_CLIENTE = 12");
+  send(1, 0);
+  field<QLineEdit>("LabeledEdit1")->setText("prima");
+  send(0, 1);
+  const QString stored = m1(12);
+  dm->SetReadOnly(true);  // as the data module settles it after the folder's message
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(field<QLineEdit>("LabeledEdit1")->isReadOnly());
+  EXPECT_FALSE(w->cxDBTextEditDescrizione->isEnabled());
+  field<QLineEdit>("LabeledEdit1")->setText("dopo");
+  send(0, 1);
+  EXPECT_EQ(m1(12), stored);
+  dm->SetReadOnly(false);
+  send(0, 0);
+
+  // A folder of another module (the host shows module 7's folders; the folder row
+  // stands for one of another module while it is edited): nothing loads.
+  sql("delete from DIAGNOSI where CODICE_CLIENTE = 12");
+  dm->IBCart->setTag(-1);
+  dm->IBCart->edit();
+  dm->IBCart->fieldByName("MODULO").setAsInteger(1);
+  send(1, 0);
+  dm->IBCart->cancel();
+  dm->IBCart->setTag(0);
+  EXPECT_FALSE(w->Pages[1]->isEnabled());
+  EXPECT_EQ(m1(12), "<nessuna riga>");
+}
+
+TEST_F(EsteticaWindow, FailedSaveOnCloseIsShownAndTheChartClearedAllTheSame) {
+  open(12);
+  field<QLineEdit>("LabeledEdit1")->setText("prima");
+  send(0, 1);
+  field<QLineEdit>("LabeledEdit1")->setText("GUASTO");
+  prompter.clear();
+  send(0, 0);
+  EXPECT_TRUE(shown("non è stata salvata")) << promptTexts();
+  EXPECT_EQ(field<QLineEdit>("LabeledEdit1")->text(), "");
+  send(1, 0);
+  EXPECT_EQ(field<QLineEdit>("LabeledEdit1")->text(), "prima");
+}
+
+TEST_F(EsteticaWindow, LayoutsAndPageNames) {
+  open(12);
+  TCartelleEstetica* w = chart();
+  const QString estetica = "\\software\\quor software\\lumetra\\estetica";
+  settings::UserRegistry reg;
+  prompter.clear();
+  w->RipristinaFinestre();
+  EXPECT_TRUE(shown("Memorizzazione finestre non presente sul registry"));
+  w->SalvaFinestre();
+  EXPECT_TRUE(reg.KeyExists(estetica + "\\dock"));
+  w->RipristinaFinestre();
+  EXPECT_FALSE(reg.KeyExists(estetica + "\\dock"));
+  EXPECT_TRUE(shown("Riavviare la finestra"));
+  w->SalvaFinestre();
+  EXPECT_TRUE(reg.KeyExists(estetica + "\\dock"));
+  w->RipristinaGriglia();
+
+  // Page names: a list of the wrong length is refused, a right one renames at once.
+  w->SetLayoutCode(estetica::LayoutPanels);
+  dmtest::whenShown<TEsteticaImpTabsDlg>([this](TEsteticaImpTabsDlg& d) {
+    QStringList names = d.Memo1->toPlainText().split('\n');
+    EXPECT_EQ(names.size(), 12);
+    d.Memo1->setPlainText(names.mid(1).join('\n'));
+    d.OKBtn->click();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(shown("Nomi Pagine Errate"));
+    names[2] = "Volto";
+    d.Memo1->setPlainText(names.join('\n'));
+    d.OKBtn->click();
+  });
+  w->NomiPagine();
+  EXPECT_EQ(w->AdvOfficePager->tabText(2), "Volto");
+  EXPECT_EQ(w->AdvOfficePager->tabText(12), "AdvOfficePage1");
+  EXPECT_EQ(w->LayoutCode(), estetica::LayoutNames);
+  // Cancelling keeps the code and puts a changed tab size back.
+  dmtest::whenShown<TEsteticaImpTabsDlg>([](TEsteticaImpTabsDlg& d) {
+    d.cxSpinEdit1->setValue(300);
+    d.CancelBtn->click();
+  });
+  const int width = w->AdvOfficePager->property("TabWidth").toInt();
+  w->NomiPagine();
+  EXPECT_EQ(w->AdvOfficePager->property("TabWidth").toInt(), width);
+  EXPECT_EQ(w->LayoutCode(), estetica::LayoutNames);
+
+  // Closed: the names are stored, the panel sizes not; the tree's layout is not written back.
+  host()->AssegnaClient(nullptr);
+  settings::IniFile ini(UserIniPath("Setup"));
+  EXPECT_EQ(ini.ReadString("MedEstetica", "pg3"), "Volto");
+  EXPECT_FALSE(ini.ValueExists("MedEstetica", "DBRichEdit1"));
+  EXPECT_FALSE(reg.KeyExists(estetica + "\\grid"));
+  // The next opening shows the stored names.
+  dm->Action("ActionMedEstetica")->trigger();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(chart());
+  EXPECT_EQ(chart()->AdvOfficePager->tabText(2), "Volto");
+}
+
+TEST_F(EsteticaWindow, CommandsHandedToTheMainProgram) {
+  open(12);
+  TCartelleEstetica* w = chart();
+  // F2: the patient search, posted.
+  w->ActionSearchAn->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(main->count(MsgRicercaPaziente), 1);
+  // 1027: the window announces its reports again.
+  const int announced = main->count(MsgFiglioAttivato);
+  SendToDocumentWindow(host(), MsgAttivaReport, 0, 0);
+  EXPECT_EQ(main->count(MsgFiglioAttivato), announced + 1);
+  // The signature without a device: the main program's message, the page unchanged.
+  prompter.clear();
+  w->BtnFirma->click();
+  EXPECT_EQ(main->count(MsgImpostaControlliClinica, 100), 1);
+  EXPECT_TRUE(shown("Nessun device di acquisizione configurato")) << promptTexts();
+  EXPECT_FALSE(w->BtnFirma->isHidden());
+  EXPECT_TRUE(w->Image321->isHidden());
+  // A dialog of a later version refuses plainly.
+  prompter.clear();
+  w->ActionPrescrivi->trigger();
+  EXPECT_TRUE(shown("non ancora disponibile")) << promptTexts();
+}
+
+TEST_F(EsteticaWindow, WithoutTheDataModuleOrItsPatientsNoWindow) {
+  start();
+  dm->setObjectName("AltroModulo");
+  try {
+    TCartelleEstetica w(nullptr, "DR");
+    ADD_FAILURE() << "window made without the data module";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "Impossibile trovare il database pazienti.");
+  }
+  dm->setObjectName("DMClt");
+  EXPECT_EQ(CartelleEstetica(), nullptr);
+}
+
+}  // namespace
