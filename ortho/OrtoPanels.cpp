@@ -119,8 +119,9 @@ QVariant TOrtoFolderModel::data(const QModelIndex& index, int role) const {
   if (field == QLatin1String("DISATTIVA") || field == QLatin1String("SALDOPARZIALE")) {
     if (role == Qt::DisplayRole) return QString();
     if (role == Qt::DecorationRole) {
-      const int i = field == QLatin1String("DISATTIVA") ? StateImage(raw("DISATTIVA"))
-                                                        : (HasBalance(raw("SALDOPARZIALE")) ? 5 : -1);
+      const QVariant saldo = QIdentityProxyModel::data(this->index(index.row(), ColumnOf(QStringLiteral("SALDOPARZIALE"))),
+                                                       Qt::DisplayRole);
+      const int i = field == QLatin1String("DISATTIVA") ? StateImage(raw("DISATTIVA")) : (HasBalance(saldo) ? 5 : -1);
       return i >= 0 ? QVariant(m_pictures[i]) : QVariant();
     }
   }

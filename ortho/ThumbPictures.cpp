@@ -14,7 +14,10 @@
 #include "LmError.h"
 #include "PictureFiles.h"
 
-const char* const VideoPlaceholderResource = ":/ICONA_AVI";
+QString& VideoPlaceholder() {
+  static QString path = QStringLiteral(":/ICONA_AVI");
+  return path;
+}
 
 namespace {
 
@@ -137,7 +140,7 @@ void MakeThumbnailPicture(QImage& target, const QString& fileName, bool& loaded,
           if (!work.load(fileName, "JPEG")) throw lm::Error(QStringLiteral("Impossibile leggere l'immagine %1").arg(fileName));
         }
       } else if (imaging::IsVideoFile(fileName)) {
-        if (!work.load(QString::fromLatin1(VideoPlaceholderResource), "JPEG"))
+        if (!work.load(VideoPlaceholder(), "JPEG"))
           throw lm::Error(QStringLiteral("Immagine dei filmati non disponibile"));
         fit = false;
       } else {

@@ -32,5 +32,6 @@ QSize FitIntoSquare(const QSize& picture, int edge);
 // (without stream) leaves the target as it was.
 void MakeThumbnailPicture(QImage& target, const QString& fileName, bool& loaded, quint16& resX, quint16& resY,
                           QIODevice* stream, int edge, bool fit, QSize& pictureSize);
-// The main program's placeholder of a video ("ICONA_AVI" of its resources).
-extern const char* const VideoPlaceholderResource;  // ":/ICONA_AVI"
+// Where the placeholder picture of a video is read: ":/ICONA_AVI", a resource the
+// main program carries (tests point it at a file of their own).
+QString& VideoPlaceholder();
