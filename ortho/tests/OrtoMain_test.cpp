@@ -160,7 +160,8 @@ TEST_F(OrtoChart, PendingEditsArePostedOnTheHostsMessages) {
 
   // A folder held elsewhere: the own records are refused too, and a print stops.
   dm->SetReadOnly(true);
-  EXPECT_TRUE(w->Editor->isReadOnly() || true);
+  toHost(MsgStatoPaziente, 1, 0);
+  EXPECT_TRUE(w->Editor->isReadOnly());
   gen->edit();
   gen->fieldByName("C1").setValue("sovrascritto");
   prompter.clear();
