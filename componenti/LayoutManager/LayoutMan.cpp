@@ -202,10 +202,13 @@ bool TLayoutManager::applyStream(const QByteArray& stream) {
 }
 
 void TLayoutManager::applyCurrent() {
+  FLastError.clear();
   try {
     QByteArray stream;
-    if (readArrangement(FCurrentIndex, stream))
-      applyStream(stream);
+    if (readArrangement(FCurrentIndex, stream) && !applyStream(stream))
+      FLastError = QStringLiteral("La visualizzazione \"%1\" è danneggiata: resta quella originale.").arg(CurrentLayout());
+  } catch (const std::exception& e) {
+    FLastError = QString::fromUtf8(e.what());
   } catch (...) {
   }
 }

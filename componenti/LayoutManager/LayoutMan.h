@@ -72,6 +72,10 @@ public:
   std::function<void(TLayoutManager*)> OnChange;
   std::function<void(TLayoutManager*)> OnListChange;
 
+  // Set when the stored arrangement of the layout applied last could not be
+  // applied (the window kept its design layout); empty otherwise.
+  QString LastError() const { return FLastError; }
+
   QString CConfIniFile = QStringLiteral("DocksClinic.ini");
   QString CFileDefPref;
 
@@ -127,4 +131,5 @@ private:
   QList<TLayoutManagerLink*> FLinks;
   TLayoutManagerStoreKind FStoreKind = TLayoutManagerStoreKind::dskNone;
   QString FStorePath;
+  QString FLastError;
 };

@@ -192,8 +192,12 @@ ipc::LRESULT TtestMdiFrm::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc
 }
 
 void TtestMdiFrm::closeEvent(QCloseEvent* e) {
+  // A client that refuses (its pending edits could not be saved) keeps the host open.
+  if (FcurClient && !FcurClient->close()) {
+    e->ignore();
+    return;
+  }
   FEventsTaken = false;
-  if (FcurClient) FcurClient->close();  // its answer does not keep the host open
   e->accept();
   if (testMdiFrm == this) testMdiFrm = nullptr;  // closed: the next folder view gets a new host
 }

@@ -91,7 +91,7 @@ void TPhotoPanel::Refresh() {
 
 // --- registers
 
-TRegistersPanel::TRegistersPanel(QWidget* parent) : QWidget(parent) {
+TRegistersPanel::TRegistersPanel(QWidget* parent, ds::SqlDataSet* imp) : QWidget(parent), FImp(imp) {
   setObjectName(QStringLiteral("PanelReg"));
   new QVBoxLayout(this);
   LoadButtons();
@@ -101,7 +101,7 @@ void TRegistersPanel::LoadButtons() {
   // The records dialog follows the masks: made again at the next click.
   delete RecordsDlg;
   RecordsDlg = nullptr;
-  auto* imp = qobject_cast<ds::SqlDataSet*>(DMClt->FindComponent(QStringLiteral("IBImpFunction")));
+  ds::SqlDataSet* imp = maskDataSet();
   const auto click = [this](QPushButton* b) { ButtonClicked(b); };
   try {
     if (!imp) throw std::runtime_error("IBImpFunction");
@@ -113,6 +113,10 @@ void TRegistersPanel::LoadButtons() {
   }
   Buttons = RecordButtons(this);
   Refresh();
+}
+
+ds::SqlDataSet* TRegistersPanel::maskDataSet() const {
+  return FImp ? FImp : qobject_cast<ds::SqlDataSet*>(DMClt->FindComponent(QStringLiteral("IBImpFunction")));
 }
 
 void TRegistersPanel::Refresh() {
@@ -144,7 +148,7 @@ void TRegistersPanel::Refresh() {
 
 void TRegistersPanel::ButtonClicked(QPushButton* button) {
   if (DMClt->CurId() <= 0) return;
-  auto* imp = qobject_cast<ds::SqlDataSet*>(DMClt->FindComponent(QStringLiteral("IBImpFunction")));
+  ds::SqlDataSet* imp = maskDataSet();
   if (!RecordsDlg) RecordsDlg = new TNoteClinAggiuntiveDlg(window());
   RecordsDlg->CanDelete = !(DMClt->OPAv() && DMClt->RecOpState().State.contains(TOpState::noCanc));
   RecordsDlg->RecOpSigla = DMClt->OPAv() ? DMClt->RecOpState().Sigla : QString();

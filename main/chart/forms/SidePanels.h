@@ -17,6 +17,9 @@ class QLabel;
 class QPushButton;
 class QToolBar;
 class TNoteClinAggiuntiveDlg;
+namespace ds {
+class SqlDataSet;
+}
 
 class TPhotoPanel : public QWidget {
   Q_OBJECT
@@ -33,7 +36,9 @@ protected:
 class TRegistersPanel : public QWidget {
   Q_OBJECT
 public:
-  explicit TRegistersPanel(QWidget* parent = nullptr);
+  // imp: the mask definitions (IMP_MODULE) a window keeps of its own; the data
+  // module's IBImpFunction when none.
+  explicit TRegistersPanel(QWidget* parent = nullptr, ds::SqlDataSet* imp = nullptr);
   QList<QPushButton*> Buttons;  // the custom record masks (LoadRecordButtons), in order
   TNoteClinAggiuntiveDlg* RecordsDlg = nullptr;  // made at the first click, kept until the masks change
   // Rebuilds the buttons (MsgAggiornaRegistrazioni 2226 too).
@@ -42,6 +47,10 @@ public:
   void Refresh();
   // The custom records of a button's kind.
   void ButtonClicked(QPushButton* button);
+
+private:
+  ds::SqlDataSet* maskDataSet() const;
+  ds::SqlDataSet* FImp = nullptr;
 };
 
 class TSignaturePanel : public QWidget {

@@ -1,0 +1,33 @@
+// The library's entry: the orthodontic chart inside the main program's chart host.
+#include <QMenu>
+#include <QWidget>
+#include <QtGlobal>
+
+#include "DMClt.h"
+#include "OrtoMain.h"
+
+namespace {
+
+// The main program's data module, found by its name; none outside the main program.
+TDMClt* findDataModule() { return DMClt && DMClt->objectName() == QLatin1String("DMClt") ? DMClt : nullptr; }
+
+}  // namespace
+
+extern "C" Q_DECL_EXPORT QWidget* ShowOrtod(QWidget* parent, QMenu* reportMenu, bool isAreaWeb) {
+  if (TOrtoMainFrm::Instance) return TOrtoMainFrm::Instance;
+  TOrtoMainFrm::BeingCreated = true;
+  TOrtoMainFrm* w = nullptr;
+  try {
+    w = new TOrtoMainFrm(findDataModule(), parent);
+  } catch (...) {
+    TOrtoMainFrm::BeingCreated = false;
+    throw;
+  }
+  TOrtoMainFrm::Instance = w;
+  w->isAreaWeb = isAreaWeb;
+  w->TBXComboReport = reportMenu;
+  w->setWindowFlags(Qt::Widget);
+  w->setParent(parent);
+  w->show();
+  return w;
+}

@@ -1,0 +1,634 @@
+#include "OrtoMain.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "DMClt.h"
+#include "DMCltReport.h"
+#include "DMShared.h"
+#include "DataSetModel.h"
+#include "Folders.h"
+#include "FormSaver.h"
+#include "IniFile.h"
+#include "Ipc.h"
+#include "LMCommon.h"
+#include "LayoutFrame.h"
+#include "LayoutMan.h"
+#include "LmError.h"
+#include "LogFile.h"
+#include "MainMessages.h"
+#include "MemDataSet.h"
+#include "NotAvailable.h"
+#include "OrtoData.h"
+#include "OrtoPanels.h"
+#include "Prompter.h"
+#include "QsLocale.h"
+#include "Report.h"
+#include "RtfBinder.h"
+#include "SidePanels.h"
+#include "SqlDataSet.h"
+#include "ThumbView.h"
+#include "UserRegistry.h"
+#include "Window.h"
+
+TOrtoMainFrm* TOrtoMainFrm::Instance = nullptr;
+bool TOrtoMainFrm::BeingCreated = false;
+
+namespace {
+
+const QString kLumetraKey = QStringLiteral("\\software\\quor software\\lumetra");
+const QString kOrthoKey = QStringLiteral("\\software\\quor software\\lumetra\\Ortho");
+const QString kClinicaKey = QStringLiteral("\\software\\quor software\\lumetra\\clinica");
+const QString kDocksPath = QStringLiteral("\\software\\quor software\\lumetra\\Ortho_Docks\\");
+constexpr unsigned MsgAggiornaRegistrazioni = 2226;
+constexpr unsigned MM_MCINOTIFY = 953;
+// Grid layouts under "\software\quor software\lumetra\DBView".
+const char* const kGridDiario = "OrtoMainFrm.cxGrid1DBTableView1";
+const char* const kGridPiano = "OrtoMainFrm.cxGrid2DBTableView1";
+const char* const kGridTracc = "OrtoMainFrm.cxGridTraccDBTableView1";
+
+ipc::LRESULT toMain(ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) {
+  return TDMClt::MainWindowHandle ? ipc::SendMessage(TDMClt::MainWindowHandle, msg, w, l) : 0;
+}
+
+QTableView* grid(const char* name, ds::DataSet* d, const QList<std::pair<const char*, const char*>>& columns,
+                 QObject* owner) {
+  auto* v = new QTableView;
+  v->setObjectName(QString::fromLatin1(name));
+  v->setSelectionBehavior(QAbstractItemView::SelectRows);
+  v->setSelectionMode(QAbstractItemView::SingleSelection);
+  v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  v->verticalHeader()->hide();
+  v->horizontalHeader()->setSectionsMovable(true);
+  if (!d) return v;
+  auto* model = new ds::DataSetModel(d, owner);
+  QStringList fields;
+  for (const auto& c : columns) fields << QString::fromLatin1(c.first);
+  model->setColumns(fields);
+  for (const auto& c : columns) model->setColumnLabel(QString::fromLatin1(c.first), QString::fromUtf8(c.second));
+  v->setModel(model);
+  return v;
+}
+
+}  // namespace
+
+TOrtoMainFrm::TOrtoMainFrm(TDMClt* dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
+  setObjectName(QStringLiteral("OrtoMainFrm"));
+  setWindowTitle(QStringLiteral("Cartella Ortodonzia"));
+  setProperty("Tag", 2);
+  setWindowFlags(Qt::Widget);
+  setDockNestingEnabled(true);
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, pal.color(QPalette::ToolTipBase));
+  setPalette(pal);
+  FWindow = new ipc::Window(QStringLiteral("TOrtoMainFrm"),
+                            [this](ipc::HWND h, ipc::UINT m, ipc::WPARAM w, ipc::LPARAM l) { return WndProc(h, m, w, l); },
+                            this);
+  frxReport1 = new rpt::Report(this);
+  frxReport1->setObjectName(QStringLiteral("frxReport1"));
+  // 5. The module's texts: a locale of its own, so the main program keeps its texts.
+  Locale = new TQsLocale;
+  Locale->LoadDll(settings::programFolder() + QStringLiteral("/LMOrto_ita.txt"));
+
+  // 3. The data module and the own datasets.
+  if (m_dm) Data = new TOrtoData(*m_dm, this);
+  BuildDiagnosi();
+  BuildDiario();
+  BuildNote();
+  BuildCeph();
+  BuildCartelle();
+  BuildLayoutBar();
+  tabifyDockWidget(dxDockPanelDiagnosi, dxDockPanelNote);
+  tabifyDockWidget(dxDockPanelDiagnosi, dxDockPanelCeph);
+  tabifyDockWidget(dxDockPanelDiagnosi, dxDockPanelCartelle);
+  tabifyDockWidget(dxDockPanelDiagnosi, dxDockPanelFoto);
+  tabifyDockWidget(dxDockPanelDiagnosi, dxDockPanelAn);
+  dxDockPanelDiagnosi->raise();
+
+  // 2.
+  PanelAudio->setMaximumWidth(140);
+  // 6.
+  if (Data) Data->cCurCart = -1;
+  PageControlDiagnosi->setCurrentIndex(0);
+  // 7.
+  ui::RestoreGridLayout(cxGridPiano->horizontalHeader(), QString::fromLatin1(kGridPiano));
+  ui::RestoreGridLayout(cxGridDiario->horizontalHeader(), QString::fromLatin1(kGridDiario));
+  ui::RestoreGridLayout(cxGridTracc->horizontalHeader(), QString::fromLatin1(kGridTracc));
+  if (auto* m = qobject_cast<ds::DataSetModel*>(cxGridPiano->model()))
+    if (const int c = m->columnOf(QStringLiteral("PREZZO_CONV")); c >= 0) cxGridPiano->setColumnHidden(c, true);
+  // 9. - 10.
+  settings::UserRegistry reg;
+  if (reg.OpenKeyReadOnly(kOrthoKey)) {
+    if (reg.ValueExists(QStringLiteral("ActivePage")))
+      PageControlDiagnosi->setCurrentIndex(qBound(0, reg.ReadInteger(QStringLiteral("ActivePage")), PageControlDiagnosi->count() - 1));
+    if (reg.ValueExists(QStringLiteral("PannReg"))) ActionVisPannReg->setChecked(reg.ReadBool(QStringLiteral("PannReg")));
+    if (reg.ValueExists(QStringLiteral("PanelAudio"))) PanelAudio->setVisible(reg.ReadBool(QStringLiteral("PanelAudio")));
+  }
+  PanelReg->setVisible(ActionVisPannReg->isChecked());
+  settings::UserRegistry clin;
+  bool noteLat = false, diario = false;
+  if (clin.OpenKeyReadOnly(kClinicaKey)) {
+    noteLat = clin.ReadBool(QStringLiteral("NoteClinLat"), false);
+    diario = clin.ReadBool(QStringLiteral("Diario"), false);
+  }
+  setProperty("NoteClinLat", noteLat);
+  setProperty("Diario", diario);
+  // 11.
+  FLayouts = new TLayoutManager(this, this);
+  FLayouts->CConfIniFile = QStringLiteral("OR_DocksClinic.ini");
+  FLayouts->CFileDefPref = QStringLiteral("orth_");
+  FLayouts->SetStoreKind(TLayoutManagerStoreKind::dskRegistry);
+  FLayouts->SetStorePath(kDocksPath);
+  if (!Data) return;
+  // 12.
+  Data->OnDiagnosisOpen = [this](bool open) {
+    if (BtnFirmaPaz) BtnFirmaPaz->setEnabled(open);
+    ApplyReadOnly();
+  };
+  if (m_dm->IBCart->active()) Data->FolderStateChanged();
+  else if (BtnFirmaPaz) BtnFirmaPaz->setEnabled(false);
+  // 13.
+  Data->LoadTipoMis(settings::programFolder() + QStringLiteral("/ortho.txt"));
+  // 16.
+  bool reparto = false;
+  try {
+    if (!m_dm->IBIMP_CLIN->active() && m_dm->IBDatabaseConfig->connected()) m_dm->IBIMP_CLIN->open();
+    if (m_dm->IBIMP_CLIN->active() && !m_dm->IBIMP_CLIN->isEmpty())
+      if (ds::Field* f = m_dm->IBIMP_CLIN->findField(QStringLiteral("MOD_REPARTO")))
+        reparto = f->asString().trimmed() == QLatin1String("1");
+  } catch (const std::exception& e) {
+    WriteLogLine(QStringLiteral("Cartella ortodontica: %1").arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
+  }
+  setProperty("Reparto", reparto);
+  cxGridCartelle->setColumnHidden(FolderModel->ColumnOf(QStringLiteral("ID_REPARTO")), !reparto);
+  for (ds::DataSet* an : {static_cast<ds::DataSet*>(m_dm->IBAn)}) {
+    connect(an, &ds::DataSet::dataSetChanged, this, &TOrtoMainFrm::RefreshPatient);
+    connect(an, &ds::DataSet::rowChanged, this, &TOrtoMainFrm::RefreshPatient);
+    connect(an, &ds::DataSet::scrolled, this, &TOrtoMainFrm::RefreshPatient);
+  }
+  RefreshPatient();
+  ApplyReadOnly();
+}
+
+TOrtoMainFrm::~TOrtoMainFrm() {
+  // Freed without a close (the host went): the data module forgets the editor.
+  if (FShown && m_dm && TDMClt::MainWindowHandle) toMain(MsgImpostaControlliClinica, 0, 0);
+  if (ComboLayouts && ComboLayouts->currentIndex() >= 0 && FLayouts) FLayouts->SaveLayouts();
+  if (cxGridPiano) {
+    ui::SaveGridLayout(cxGridPiano->horizontalHeader(), QString::fromLatin1(kGridPiano));
+    ui::SaveGridLayout(cxGridDiario->horizontalHeader(), QString::fromLatin1(kGridDiario));
+    ui::SaveGridLayout(cxGridTracc->horizontalHeader(), QString::fromLatin1(kGridTracc));
+  }
+  delete FLayouts;
+  FLayouts = nullptr;
+  if (Instance == this) Instance = nullptr;
+  settings::UserRegistry reg;
+  reg.OpenKey(kClinicaKey, true);
+  reg.WriteBool(QStringLiteral("Diario"), property("Diario").toBool());
+  reg.WriteBool(QStringLiteral("NoteClinLat"), property("NoteClinLat").toBool());
+  delete Locale;
+}
+
+ipc::HWND TOrtoMainFrm::Handle() const { return FWindow->handle(); }
+
+QAction* TOrtoMainFrm::Command(const char* name) const {
+  return m_dm ? m_dm->Action(QString::fromLatin1(name)) : nullptr;
+}
+
+QDockWidget* TOrtoMainFrm::AddDock(const char* name, const char* caption, QWidget* content, Qt::DockWidgetArea area) {
+  auto* d = new QDockWidget(QString::fromUtf8(caption), this);
+  d->setObjectName(QString::fromLatin1(name));
+  d->setWidget(content);
+  addDockWidget(area, d);
+  return d;
+}
+
+void TOrtoMainFrm::BuildDiagnosi() {
+  PageControlDiagnosi = new QTabWidget;
+  PageControlDiagnosi->setObjectName(QStringLiteral("PageControlDiagnosi"));
+  cxGridPiano = grid("cxGridPiano", Data ? Data->IBClinPr : nullptr,
+                     {{"DATA", "Data"}, {"TERAPIA", "Sigla"}, {"DESCRIZIONE", "Descrizione"}, {"NOTE", "Note"},
+                      {"DOTTORE", "Operatore"}, {"FATTO", "Finita"}, {"DATAFATTO", "In data"},
+                      {"CONVENZIONE", "Rimb. Tot."}, {"SCONV", "Tipo Conv."}, {"PREZZO", "Prezzo"},
+                      {"PREZZO_CONV", "Pr Convenz."}},
+                     this);
+  for (const char* page : {"Analisi scheletrica", "Analisi dentale", "Dati funzionali", "Piano di trattamento",
+                           "Riepilogo Terapia"}) {
+    auto* w = new QWidget;
+    auto* l = new QVBoxLayout(w);
+    if (QLatin1String(page) == QLatin1String("Piano di trattamento")) l->addWidget(cxGridPiano, 1);
+    auto* note = new QLabel(QStringLiteral("Le schede della diagnosi non sono ancora disponibili."));
+    note->setObjectName(QStringLiteral("LabelNonDisponibile"));
+    l->addWidget(note);
+    l->addStretch();
+    PageControlDiagnosi->addTab(w, QString::fromUtf8(page));
+  }
+  dxDockPanelDiagnosi = AddDock("dxDockPanelDiagnosi", "Diagnosi", PageControlDiagnosi, Qt::LeftDockWidgetArea);
+}
+
+void TOrtoMainFrm::BuildDiario() {
+  auto* panel = new QWidget;
+  auto* row = new QHBoxLayout(panel);
+  row->setContentsMargins(0, 0, 0, 0);
+  cxGridDiario = grid("cxGridDiario", Data ? Data->IBClinNP : nullptr,
+                      {{"DATA", "Data"}, {"DENTE", "Zona"}, {"ICONA", "Icona"}, {"TERAPIA", "Sigla"},
+                       {"DESCRIZIONE", "Descrizione"}, {"NOTE", "Note"}, {"TEMPO", "Tempo"}, {"FATTO", "Fatto"},
+                       {"DATAFATTO", "Data Fatto"}, {"DOTTORE", "Operatore"}, {"PREZZO", "Prezzo"}},
+                      this);
+  if (auto* m = qobject_cast<ds::DataSetModel*>(cxGridDiario->model()))
+    for (const char* hidden : {"DENTE", "PREZZO"}) cxGridDiario->setColumnHidden(m->columnOf(QString::fromLatin1(hidden)), true);
+  auto* left = new QVBoxLayout;
+  auto* maskBar = new QToolBar;
+  maskBar->setObjectName(QStringLiteral("ToolbarRegistrazioni"));
+  ActionVisPannReg = maskBar->addAction(QStringLiteral("Visualizza Registrazioni Varie"));
+  ActionVisPannReg->setObjectName(QStringLiteral("ActionVisPannReg"));
+  ActionVisPannReg->setToolTip(QStringLiteral("Visualizza/Nascondi Registrazioni Varie"));
+  ActionVisPannReg->setCheckable(true);
+  ActionVisPannReg->setChecked(true);
+  if (QAction* imp = Command("ActionClinImpPannReg")) {
+    // The data module's designer; its caption gives way to the picture.
+    ActionImpPannReg = new QAction(QStringLiteral("Imposta Registrazioni Varie"), this);
+    ActionImpPannReg->setObjectName(QStringLiteral("ItemImpPannReg"));
+    ActionImpPannReg->setToolTip(QStringLiteral("Imposta Registrazioni Varie"));
+    ActionImpPannReg->setIcon(imp->icon());
+    connect(ActionImpPannReg, &QAction::triggered, imp, [imp] {
+      if (imp->isEnabled()) imp->trigger();
+    });
+    maskBar->addAction(ActionImpPannReg);
+  }
+  left->addWidget(maskBar);
+  left->addWidget(cxGridDiario, 1);
+  row->addLayout(left, 1);
+  PanelReg = new QWidget;
+  PanelReg->setObjectName(QStringLiteral("PanelReg"));
+  auto* reg = new QVBoxLayout(PanelReg);
+  if (m_dm) {
+    PanelMasks = new TRegistersPanel(PanelReg, Data->IBImpFunction);
+    reg->addWidget(PanelMasks);
+  }
+  reg->addStretch();
+  ImageFirmaPaz = new QLabel(PanelReg);
+  ImageFirmaPaz->setObjectName(QStringLiteral("ImageFirmaPaz"));
+  ImageFirmaPaz->setToolTip(QStringLiteral("Raccogli la firma del paziente"));
+  ImageFirmaPaz->hide();
+  ImageFirmaMed = new QLabel(PanelReg);
+  ImageFirmaMed->setObjectName(QStringLiteral("ImageFirmaMed"));
+  ImageFirmaMed->setToolTip(QStringLiteral("Raccogli la firma del medico"));
+  ImageFirmaMed->hide();
+  BtnFirmaPaz = new QPushButton(QStringLiteral("Firma paziente"), PanelReg);
+  BtnFirmaPaz->setObjectName(QStringLiteral("BtnFirmaPaz"));
+  BtnFirmaPaz->setToolTip(QStringLiteral("Acquisizione firma del paziente"));
+  connect(BtnFirmaPaz, &QPushButton::clicked, this, [] { RefuseNotAvailable(QStringLiteral("Firma paziente")); });
+  reg->addWidget(ImageFirmaPaz);
+  reg->addWidget(ImageFirmaMed);
+  reg->addWidget(BtnFirmaPaz);
+  row->addWidget(PanelReg);
+  connect(ActionVisPannReg, &QAction::toggled, PanelReg, &QWidget::setVisible);
+  dxDockPanelDiario = AddDock("dxDockPanelDiario", "Diario", panel, Qt::RightDockWidgetArea);
+}
+
+void TOrtoMainFrm::BuildNote() {
+  auto* panel = new QWidget;
+  auto* row = new QHBoxLayout(panel);
+  row->setContentsMargins(0, 0, 0, 0);
+  Editor = new QTextEdit;
+  Editor->setObjectName(QStringLiteral("Editor"));
+  row->addWidget(Editor, 1);
+  PanelAudio = new QWidget;
+  PanelAudio->setObjectName(QStringLiteral("PanelAudio"));
+  PanelAudio->hide();
+  row->addWidget(PanelAudio);
+  if (m_dm) {
+    try {
+      richtext::RtfBinder::bind(Editor, m_dm->IBCartNote, QStringLiteral("NOTE_CLINICHE"));
+    } catch (const std::exception& e) {
+      WriteLogLine(QStringLiteral("Note: %1").arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
+    }
+  }
+  dxDockPanelNote = AddDock("dxDockPanelNote", "Note", panel, Qt::LeftDockWidgetArea);
+}
+
+void TOrtoMainFrm::BuildCeph() {
+  auto* split = new QSplitter;
+  split->setObjectName(QStringLiteral("SplitterCeph"));
+  ThumbView = new TThumbView(split);
+  ThumbView->MultiSelect = true;
+  auto* right = new QWidget(split);
+  right->setObjectName(QStringLiteral("PanelTracc"));
+  auto* col = new QVBoxLayout(right);
+  auto* name = new QLabel(right);
+  name->setObjectName(QStringLiteral("LabelNomeImmagine"));
+  cxGridTracc = grid("cxGridTracc", Data ? Data->IBDSTracc : nullptr,
+                     {{"DATO", "Dato"}, {"VAL_NORM", "Val.Standard"}, {"TIPOMISURA", "Tipo"}, {"VALORE", "Valore"},
+                      {"NOTE", "Note"}, {"DEVPOS", "Dev +"}, {"DEVNEG", "Dev -"}},
+                     this);
+  if (auto* m = qobject_cast<ds::DataSetModel*>(cxGridTracc->model()))
+    for (const char* hidden : {"DEVPOS", "DEVNEG"}) cxGridTracc->setColumnHidden(m->columnOf(QString::fromLatin1(hidden)), true);
+  col->addWidget(name);
+  col->addWidget(cxGridTracc, 1);
+  split->addWidget(ThumbView);
+  split->addWidget(right);
+  ui::RestoreFormPlacement(right, QStringLiteral("OrtoMainFrm.PanelTracc"));
+  dxDockPanelCeph = AddDock("dxDockPanelCeph", "Studi analitici", split, Qt::LeftDockWidgetArea);
+}
+
+void TOrtoMainFrm::BuildCartelle() {
+  auto* panel = new QWidget;
+  auto* col = new QVBoxLayout(panel);
+  col->setContentsMargins(0, 0, 0, 0);
+  ToolbarCartelle = new QToolBar(panel);
+  ToolbarCartelle->setObjectName(QStringLiteral("ToolbarCartelle"));
+  cxGridCartelle = new QTableView(panel);
+  cxGridCartelle->setObjectName(QStringLiteral("cxGridCartelle"));
+  cxGridCartelle->setSelectionBehavior(QAbstractItemView::SelectRows);
+  cxGridCartelle->setSelectionMode(QAbstractItemView::SingleSelection);
+  cxGridCartelle->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  cxGridCartelle->setShowGrid(false);
+  cxGridCartelle->setSortingEnabled(false);
+  PopupMenuCartelle = new QMenu(this);
+  PopupMenuCartelle->setObjectName(QStringLiteral("PopupMenuCartelle"));
+  SubmenuCloud = new QMenu(QStringLiteral("Cloud"), this);
+  SubmenuCloud->setObjectName(QStringLiteral("SubmenuCloud"));
+  col->addWidget(ToolbarCartelle);
+  col->addWidget(cxGridCartelle, 1);
+  dxDockPanelCartelle = AddDock("dxDockPanelCartelle", "Cartelle", panel, Qt::LeftDockWidgetArea);
+  PanelFoto = m_dm ? new TOrtoPhotoPanel(*m_dm) : nullptr;
+  dxDockPanelFoto = AddDock("dxDockPanelFoto", "Foto", PanelFoto ? static_cast<QWidget*>(PanelFoto) : new QLabel,
+                            Qt::LeftDockWidgetArea);
+  PanelAn = m_dm ? new TOrtoPatientPanel(*m_dm) : nullptr;
+  dxDockPanelAn = AddDock("dxDockPanelAn", "Anagrafica", PanelAn ? static_cast<QWidget*>(PanelAn) : new QLabel,
+                          Qt::LeftDockWidgetArea);
+  if (!m_dm) return;
+
+  FolderModel = new TOrtoFolderModel(*m_dm, this);
+  cxGridCartelle->setModel(FolderModel);
+  for (const char* hidden : {"DOTTORE", "NUMERO_CARTELLA"})
+    cxGridCartelle->setColumnHidden(FolderModel->ColumnOf(QString::fromLatin1(hidden)), true);
+  connect(cxGridCartelle->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& now) { FolderRowChosen(now.row()); });
+  connect(FolderModel->Source(), &ds::DataSetModel::currentRowChanged, this, [this](int row) {
+    if (row >= 0 && cxGridCartelle->currentIndex().row() != row) {
+      const QSignalBlocker block(cxGridCartelle->selectionModel());
+      cxGridCartelle->setCurrentIndex(FolderModel->index(row, 2));
+      cxGridCartelle->viewport()->update();
+    }
+  });
+  connect(cxGridCartelle, &QTableView::doubleClicked, this, [this] {
+    QAction* a = Command("ActionModCartelle");
+    if (a->isEnabled()) a->trigger();
+  });
+  for (const char* a : {"ActionNewCartella", "ActionModCartelle", "ActionDelCartella", "ActionCartelDuplica"})
+    ToolbarCartelle->addAction(Command(a));
+  PopupMenuCartelle->addAction(Command("ActionNewCartella"));
+  PopupMenuCartelle->addAction(Command("ActionDelCartella"));
+  PopupMenuCartelle->addAction(Command("ActionModCartelle"));
+  PopupMenuCartelle->addMenu(SubmenuCloud);
+  QAction* custom = PopupMenuCartelle->addAction(QStringLiteral("Personalizza Campi"));
+  custom->setObjectName(QStringLiteral("ItemPersonalizzaCampi"));
+  connect(custom, &QAction::triggered, this, &TOrtoMainFrm::OpenFolderColumns);
+  cxGridCartelle->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(cxGridCartelle, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& p) { PopupMenuCartelle->popup(cxGridCartelle->viewport()->mapToGlobal(p)); });
+  // 4. The cloud items, from the cloud link when there is one.
+  QObject* web = dmshared::CloudLinkObject(*m_dm);
+  QAction* cart = web ? web->findChild<QAction*>(QStringLiteral("ActionCart")) : nullptr;
+  QAction* cartDel = web ? web->findChild<QAction*>(QStringLiteral("ActionCartDel")) : nullptr;
+  if (cart) {
+    ItemCloud = cart;
+    ToolbarCartelle->addAction(cart);
+    SubmenuCloud->addAction(cart);
+  }
+  if (cartDel) SubmenuCloud->addAction(cartDel);
+  SubmenuCloud->menuAction()->setVisible(false);
+  if (ItemCloud) ToolbarCartelle->widgetForAction(ItemCloud)->setVisible(false);
+}
+
+// The column customisation of the folder list: "Reparto" only with departments in use.
+void TOrtoMainFrm::OpenFolderColumns() {
+  QMenu menu(this);
+  menu.setObjectName(QStringLiteral("MenuColonneCartelle"));
+  const bool reparto = property("Reparto").toBool();
+  for (int c = 0; c < FolderModel->columnCount(); ++c) {
+    const QString field = FolderModel->Source()->columnField(c) ? FolderModel->Source()->columnField(c)->fieldName() : QString();
+    if (field.compare(QLatin1String("ID_REPARTO"), Qt::CaseInsensitive) == 0 && !reparto) continue;
+    const QString caption = FolderModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    QAction* a = menu.addAction(caption.isEmpty() ? field : caption);
+    a->setCheckable(true);
+    a->setChecked(!cxGridCartelle->isColumnHidden(c));
+    connect(a, &QAction::toggled, this, [this, c](bool on) { cxGridCartelle->setColumnHidden(c, !on); });
+  }
+  menu.exec(QCursor::pos());
+}
+
+void TOrtoMainFrm::BuildLayoutBar() {
+  ToolbarLayout = new QToolBar(QStringLiteral("Visualizzazioni"), this);
+  ToolbarLayout->setObjectName(QStringLiteral("ToolbarLayout"));
+  addToolBar(Qt::BottomToolBarArea, ToolbarLayout);
+  ItemVisualizzazioni = ToolbarLayout->addAction(QStringLiteral("Visualizzazioni"));
+  ItemVisualizzazioni->setObjectName(QStringLiteral("ItemVisualizzazioni"));
+  ItemVisualizzazioni->setToolTip(QStringLiteral("Personalizza l'elenco delle visualizzazioni"));
+  connect(ItemVisualizzazioni, &QAction::triggered, this, [this] {
+    std::unique_ptr<TfrmLayouts> dlg(TfrmLayouts::CreateEx(FLayouts, this));
+    dlg->exec();
+  });
+  ComboLayouts = new QComboBox(ToolbarLayout);
+  ComboLayouts->setObjectName(QStringLiteral("ComboLayouts"));
+  ComboLayouts->setMinimumWidth(160);
+  ToolbarLayout->addWidget(ComboLayouts);
+  connect(ComboLayouts, &QComboBox::currentIndexChanged, this, [this](int i) {
+    if (FUpdating || i < 0 || !FLayouts) return;
+    FLayouts->SetCurrentIndex(ComboLayouts->itemData(i).toInt());
+  });
+  ItemSalva = ToolbarLayout->addAction(QStringLiteral("Salva"));
+  ItemSalva->setObjectName(QStringLiteral("ItemSalva"));
+  ItemSalva->setToolTip(QStringLiteral("Salva la visualizzazione corrente"));
+  connect(ItemSalva, &QAction::triggered, this, [this] {
+    if (FLayouts) FLayouts->SaveCurrentLayout();
+  });
+  ItemFinestre = ToolbarLayout->addAction(QStringLiteral("Finestre"));
+  ItemFinestre->setObjectName(QStringLiteral("ItemFinestre"));
+  connect(ItemFinestre, &QAction::triggered, this, [] { RefuseNotAvailable(QStringLiteral("Finestre")); });
+  ItemRipristina = ToolbarLayout->addAction(QStringLiteral("Ripristina"));
+  ItemRipristina->setObjectName(QStringLiteral("ItemRipristina"));
+  ItemRipristina->setToolTip(QStringLiteral("Ripristina le visualizzazioni originali"));
+  connect(ItemRipristina, &QAction::triggered, this, &TOrtoMainFrm::RipristinaLayouts);
+}
+
+void TOrtoMainFrm::FillLayoutCombo() {
+  FUpdating = true;
+  ComboLayouts->clear();
+  const QStringList names = FLayouts->LayoutNames();
+  for (int i = 0; i < names.size(); ++i) ComboLayouts->addItem(names[i], i);
+  if (names.isEmpty()) ComboLayouts->addItem(QStringLiteral("<None>"), -2);
+  ComboLayouts->setCurrentIndex(ComboLayouts->findText(FLayouts->CurrentLayout()));
+  FUpdating = false;
+}
+
+void TOrtoMainFrm::BindLayoutCombo() {
+  FLayouts->OnListChange = [this](TLayoutManager*) { FillLayoutCombo(); };
+  FLayouts->OnChange = [this](TLayoutManager*) {
+    FUpdating = true;
+    ComboLayouts->setCurrentIndex(ComboLayouts->findText(FLayouts->CurrentLayout()));
+    FUpdating = false;
+  };
+}
+
+void TOrtoMainFrm::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  if (!FShown) FormShow();
+}
+
+void TOrtoMainFrm::FormShow() {
+  FShown = true;
+  // 1.
+  BeingCreated = false;
+  FormActivate();
+  // 2.
+  BindLayoutCombo();
+  FLayouts->LoadLayouts();
+  FillLayoutCombo();
+  if (!FLayouts->LastError().isEmpty()) ui::error(FLayouts->LastError());
+  // 3. - 4.
+  FUpdating = false;
+  LoadMaskButtons();
+  // 7.
+  SubmenuCloud->menuAction()->setVisible(isAreaWeb);
+  if (ItemCloud)
+    if (QWidget* w = ToolbarCartelle->widgetForAction(ItemCloud)) w->setVisible(isAreaWeb);
+}
+
+void TOrtoMainFrm::LoadMaskButtons() {
+  if (!PanelMasks) return;
+  PanelMasks->LoadButtons();
+  for (QPushButton* b : PanelMasks->Buttons) b->setEnabled(m_dm && m_dm->IBAn->active() && !m_dm->IBAn->isEmpty());
+}
+
+void TOrtoMainFrm::SendActivation(bool active) {
+  if (BeingCreated || !m_dm) return;
+  TLMVarCommon rec;
+  rec.frxReport = frxReport1;
+  rec.BXComboReport = TBXComboReport;
+  rec.Tag = property("Tag").toInt();
+  if (active) rec.nrep = QStringLiteral("Cartella_ortodontica");
+  toMain(active ? MsgFiglioAttivato : MsgFiglioDisattivato, 0, ipc::LPARAM(&rec));
+  if (active)
+    toMain(MsgImpostaControlliClinica, 1005, ipc::LPARAM(Editor));
+  else
+    toMain(MsgImpostaControlliClinica, 0, 0);
+}
+
+void TOrtoMainFrm::FormActivate() { SendActivation(true); }
+void TOrtoMainFrm::FormDeactivate() { SendActivation(false); }
+
+void TOrtoMainFrm::RefreshPatient() {
+  if (PanelAn) PanelAn->Refresh();
+  if (PanelFoto) PanelFoto->Refresh();
+  if (PanelMasks)
+    for (QPushButton* b : PanelMasks->Buttons) b->setEnabled(m_dm->IBAn->active() && !m_dm->IBAn->isEmpty());
+}
+
+void TOrtoMainFrm::ApplyReadOnly() {
+  const bool ro = !m_dm || m_dm->ReadOnly();
+  if (Editor) Editor->setReadOnly(ro);
+}
+
+void TOrtoMainFrm::FolderRowChosen(int row) {
+  if (!m_dm || row < 0 || row == FolderModel->Source()->currentRow()) return;
+  ds::DataSet* cart = m_dm->IBCart;
+  const QVariant modulo = cart->valueAt(row, cart->fieldByName(QStringLiteral("MODULO")).index());
+  const QVariant numero = cart->valueAt(row, cart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).index());
+  if (modulo.toInt() != property("Tag").toInt()) {
+    // Another module's folder is never focused here: the main program switches the chart.
+    const int back = FolderModel->Source()->currentRow();
+    {
+      const QSignalBlocker block(cxGridCartelle->selectionModel());
+      cxGridCartelle->setCurrentIndex(back >= 0 ? FolderModel->index(back, 2) : QModelIndex());
+    }
+    cxGridCartelle->viewport()->update();
+    PostMainWindowMessage(MsgCambiaModulo, quint64(numero.toInt()), modulo.toInt());
+    return;
+  }
+  try {
+    FolderModel->Source()->setCurrentRow(row);
+  } catch (const std::exception& e) {
+    ui::error(QString::fromUtf8(e.what()));
+  }
+}
+
+int TOrtoMainFrm::PostPendingShown() {
+  if (!Data) return 0;
+  const QStringList failures = Data->PostPending(false);
+  if (failures.isEmpty()) return 0;
+  ui::error(QStringLiteral("Modifiche non salvate:\n") + failures.join(QLatin1Char('\n')));
+  return -1;
+}
+
+void TOrtoMainFrm::RipristinaLayouts() {
+  settings::UserRegistry reg;
+  if (reg.OpenKey(kLumetraKey, false)) reg.DeleteKey(QStringLiteral("Ortho_Docks"));
+  delete FLayouts;
+  FLayouts = new TLayoutManager(this, this);
+  FUpdating = true;
+  ComboLayouts->clear();
+  ComboLayouts->setCurrentIndex(-1);
+  FUpdating = false;
+  ui::showMessage(QStringLiteral("Riavviare Lumetra per terminare il ripristino"));
+}
+
+ipc::LRESULT TOrtoMainFrm::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) {
+  switch (msg) {
+    case MsgPrimaDiStampa:
+      return PostPendingShown() < 0 ? -1 : 0;
+    case MsgAttivaReport:
+      FormActivate();
+      return 0;
+    case MsgStatoPaziente:
+      PostPendingShown();
+      ApplyReadOnly();
+      return 0;
+    case MsgAggiornaRegistrazioni:
+      LoadMaskButtons();
+      return 0;
+    case MM_MCINOTIFY:
+      if (QAction* a = Command("ActionAudioPausa"); a && a->isEnabled()) a->trigger();
+      return 0;
+    default:
+      return ipc::DefWindowProc(h, msg, w, l);
+  }
+}
+
+void TOrtoMainFrm::closeEvent(QCloseEvent* e) {
+  if (Data) {
+    try {
+      Data->PostAndClose();
+    } catch (const ds::Abort&) {
+      e->ignore();
+      return;
+    } catch (const std::exception& ex) {
+      ui::error(QString::fromUtf8(ex.what()));
+      e->ignore();
+      return;
+    }
+  }
+  settings::UserRegistry reg;
+  reg.OpenKey(kOrthoKey, true);
+  reg.WriteInteger(QStringLiteral("ActivePage"), PageControlDiagnosi->currentIndex());
+  reg.WriteBool(QStringLiteral("PannReg"), ActionVisPannReg->isChecked());
+  FormDeactivate();
+  FShown = false;  // the data module has been told
+  e->accept();
+}
