@@ -12,6 +12,7 @@
 #include "LMRiepMain.h"
 #include "QsLocale.h"
 #include "RiepArgs.h"
+#include "SistemaTSFrm.h"
 #include "Translations.h"
 #include "UnhandledError.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   LoadLanguageDll(QStringLiteral("LMRiep"));
   // Loaded before the close handlers go in: the engine puts in handlers of its own.
   db::loadEmbeddedEngine();
+  RegisterSistemaTSScreen();
   auto* wnd = new TLMRiepMain(a);
   auto* form = new TDatiGenForm(a, wnd);
   wnd->SetDatiGenForm(form);
