@@ -159,7 +159,7 @@ TSistemaTSFrm::TSistemaTSFrm(QWidget* parent) : TRiepForm(parent) {
   });
   sender.onRunning = [this](bool bulk, bool on) {
     if (bulk) {
-      LabelWaitProgress->clear();
+      if (on) LabelWaitProgress->clear();
       centreWaitPanel();
       PanelWait->setVisible(on);
       PanelWait->raise();

@@ -258,7 +258,8 @@ bool TSistemaTSSender::Send(bool bulk) {
     if (id_compilazione == 0) id_compilazione = ops()->NewCompilation(credentials(R.objTS));
     // 4.
     if (bulk) return StartSend(true);
-    R.AdmitAll(true);
+    R.AdmitAll(true);  // the filter moves the cursor: back to the record
+    R.dxMemData1.locate(K("ContRec"), contRec);
     sent = StartSend(false);
   } catch (const lm::Error& e) {
     if (R.dxMemData1.isEditing()) R.dxMemData1.cancel();
@@ -374,6 +375,7 @@ bool TSistemaTSSender::SendFromEditor(int button) {
   bool sent = false;
   try {
     R.AdmitAll(true);
+    t.locate(K("ContRec"), contRec);
     t.edit();
     op = button == 0 ? (fld(R, "RimborsoNumDoc").asString().isEmpty() ? QStringLiteral("I") : QStringLiteral("R"))
                      : button == 1 ? QStringLiteral("V") : QStringLiteral("C");
@@ -381,8 +383,7 @@ bool TSistemaTSSender::SendFromEditor(int button) {
     fld(R, "inviato").setAsBoolean(false);
     fld(R, "errore").setAsBoolean(false);
     t.post();
-    R.AdmitAll(false);
-    sent = Send(false);
+    sent = Send(false);  // on this record: the filter admits every record until the send ends
   } catch (...) {
     t.enableControls();
     throw;
