@@ -116,7 +116,7 @@ protected:
     QStringList one{invoice(1, "2026-02-01"), invoice(2, "2026-02-02"), invoice(3, "2026-02-03"),
                     invoice(4, "2026-02-04", "IMPORTO_TASSE|-200")};
     files = {pattest::newFileWith(one + extra1), pattest::newFileWith({invoice(11, "2026-03-01")})};
-    for (const QString& f : files) listFile(f);
+    for (int i = 0; i < files.size(); ++i) listFile(files[i], "0", "0", QString(), QString(), i);
     const lmtest::TestServer s = lmtest::testServer();
     if (s.available()) {
       serverFile = s.dir + QString("/ts_%1.fdb").arg(QCoreApplication::applicationPid());
