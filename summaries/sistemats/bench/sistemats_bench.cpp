@@ -37,13 +37,14 @@ QString fileWithInvoices(const QString& name, int n) {
     auto d = pattest::open(tmp);
     db::Query q(d.get());
     q.setParamCheck(false);
-    q.setSQL(QString("execute block as declare i integer = 0; declare dt date; begin while (i < %1) do begin "
+    q.setSQL(QString("execute block as declare i integer = 0; declare n integer; declare c integer; declare t varchar(15); declare dt date; "
+                     "begin while (i < %1) do begin n = i + 1; c = n / 10 + 1; t = n; "
                      "dt = cast('2025-01-01' as date) + mod(i, 360); "
                      "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, IMPORTO, IMPORTO_TASSE, "
-                     "CF, COGNOME, NOME, INTESTAZIONE, DATA_PAGAMENTO) values (:i / 10 + 1, 1, :i + 1, 1, :dt, :i + 1, 100, 2, "
+                     "CF, COGNOME, NOME, INTESTAZIONE, DATA_PAGAMENTO) values (:c, 1, :n, 1, :dt, :t, 100, 2, "
                      "'RSSMRA80A01H501U', 'ROSSI', 'MARIO', 'S1', :dt); "
                      "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, IMPORTO) values "
-                     "(:i / 10 + 1, 1, :i + 1 + %1, 0, :dt, :i + 1, 102); i = i + 1; end end")
+                     "(:c, 1, :n + %1, 0, :dt, :t, 102); i = i + 1; end end")
                  .arg(n));
     d->defaultTransaction()->startIfNeeded();
     q.execute();
