@@ -13,6 +13,7 @@
 #include "LMRiepMain.h"
 #include "QsLocale.h"
 #include "RiepArgs.h"
+#include "SistemaTSFrm.h"
 #include "Translations.h"
 #include "UnhandledError.h"
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
   // Loaded before the close handlers go in: the engine puts in handlers of its own.
   db::loadEmbeddedEngine();
   RegisterCashScreens();
+  RegisterSistemaTSScreen();
   auto* wnd = new TLMRiepMain(a);
   auto* form = new TDatiGenForm(a, wnd);
   wnd->SetDatiGenForm(form);

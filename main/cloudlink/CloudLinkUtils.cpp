@@ -11,17 +11,6 @@ QString RandomDigitsAndLetters(int n) {
   return out;
 }
 
-QString CurrencyToDotText(Currency amount) {
-  QString text = amount.toPlainString();  // "1234.5000"
-  if (text.contains('.')) {
-    while (text.endsWith('0')) text.chop(1);
-    if (text.endsWith('.')) text.chop(1);
-  }
-  if (text == QLatin1String("-0")) text = QStringLiteral("0");
-  return text;
-}
-
-
 int FolderProgress(Currency preventivo, Currency cureFatte) {
   if (preventivo.isZero()) return 0;
   if (cureFatte == preventivo) return 100;

@@ -4,15 +4,12 @@
 #include <QString>
 
 #include "Currency.h"
-#include "HealthExpenseText.h"  // JoinDocumentNumber, SistemaTSHelpUrl
+#include "HealthExpenseText.h"  // JoinDocumentNumber, CurrencyToDotText, SistemaTSHelpUrl
 
 // n characters (n >= 1) drawn uniformly, with repetition, from digits and unaccented
 // Latin letters of both cases, from the system's random source: two calls in the same
 // clock tick still differ (provisional passwords of patient accounts).
 QString RandomDigitsAndLetters(int n);
-// The amount without thousands separators or trailing zeros, "." as decimal
-// separator whatever the locale ("1234.5").
-QString CurrencyToDotText(Currency amount);
 // Progress of a course of treatment in percent: 0 without a quote, 100 when done
 // equals the quote, else done * 100 / quote rounded half to even.
 int FolderProgress(Currency preventivo, Currency cureFatte);

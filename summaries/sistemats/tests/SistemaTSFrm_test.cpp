@@ -1,0 +1,408 @@
+// The health-expense screen inside the summaries program's main window: records of
+// three data files (one through the loopback server when it runs), sent through the
+// real libQSSistemaTS.so to a relay fake scripted per call, outcomes written back.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QLabel>
+#include <QMutex>
+#include <QPushButton>
+#include <QTabBar>
+
+#include "../../tests/RiepFixture.h"
+#include "DatiGenForm.h"
+#include "FakeHttpsServer.h"
+#include "FbDatabase.h"
+#include "Net.h"
+#include "LMRiepMain.h"
+#include "RiepArgs.h"
+#include "SistemaTSFrm.h"
+#include "SistemaTSLibrary.h"
+#include "WebClientUtils.h"
+
+namespace {
+
+const char* const kCf = "RSSMRA80A01H501U";
+
+class SistemaTSFrmTest : public rieptest::RiepTest {
+protected:
+  lmtest::FakeHttpsServer server{QStringLiteral("localhost")};
+  std::unique_ptr<TLMRiepMain> w;
+  TSistemaTSFrm* screen = nullptr;
+  QStringList files;
+  QString serverFile;  // the file on the loopback server, when it runs
+  // Outcomes of "invia_spesa" in call order (then accepted ones); an entry may be a whole answer.
+  QMutex mutex;
+  QStringList outcomes;
+  QStringList createAnswers;
+  int calls = 0;
+
+  void SetUp() override {
+    RiepTest::SetUp();
+    ForgetSistemaTSLibrary();
+    QFile::link(realBin + "/libQSSistemaTS.so", bin + "/libQSSistemaTS.so");
+    QFile ini(bin + "/config.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[SeverRestTS]\nIP=localhost\n");
+    ini.close();
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    net::setTestRoute("localhost", server.port());
+    net::setTestCaFile(server.caFile());
+    server.setHandler([this](const lmtest::FakeRequest& r) { return relay(r); });
+    cfg("delete from INTESTAZIONI");
+    heading("S1", "Studio", R"({"piva":"01234567890","cf":"PRPTZN60A01H501Z","spesa":"SR"})",
+            R"({"abilita":true,"user_studio":"u1","pwd_studio":"p1","cognome":"Bianchi","nome":"Anna"})");
+    heading("S2", "Spento", R"({"piva":"01234567890"})", R"({"abilita":false,"user_studio":"u2","pwd_studio":"p2"})");
+    RegisterSistemaTSScreen();
+  }
+  void TearDown() override {
+    w.reset();
+    RegisterRiepScreen(27, nullptr);
+    server.stop();
+    ForgetSistemaTSLibrary();
+    RiepTest::TearDown();
+  }
+  void heading(const QString& sigla, const QString& descr, const QString& ts, const QString& account) {
+    cfgtest::Conn c(configPath());
+    db::Query q(&c.db, &c.tr);
+    q.setSQL("insert into INTESTAZIONI (SIGLA, DESCRIZIONE, SISTEMATS, ACCOUNT_SISTEMATS) values (:S, :D, :T, :A)");
+    q.bind("S", sigla);
+    q.bind("D", descr);
+    q.bind("T", EncryptString(ts).toLatin1());
+    q.bind("A", EncryptString(account).toLatin1());
+    q.execute();
+    c.tr.commitRetaining();
+  }
+  lmtest::FakeReply relay(const lmtest::FakeRequest& r) {
+    QMutexLocker lock(&mutex);
+    if (r.path == "/ts/verifica_credenziali.json") return lmtest::FakeReply::json(R"({"codice":0})");
+    if (r.path == "/ts/nuova_compilazione.json") return lmtest::FakeReply::json(R"({"codice":0,"dati":[{"id_compilazione":77}]})");
+    if (r.path == "/ts/crea_spese.json") {
+      if (!createAnswers.isEmpty()) return lmtest::FakeReply::json(createAnswers.takeFirst().toUtf8());
+      return lmtest::FakeReply::json(QString(R"({"codice":0,"dati":[{"id":%1}]})").arg(500 + ++calls).toUtf8());
+    }
+    if (r.path == "/ts/invia_spesa.json") {
+      const QString id = json::parseObject(QString::fromUtf8(r.body)).S("id");
+      QString o = outcomes.isEmpty() ? QString() : outcomes.takeFirst();
+      if (o.startsWith("{\"codice\"")) return lmtest::FakeReply::json(o.toUtf8());
+      if (o.isEmpty())
+        o = QString(R"({"tipo_risposta_ts":"","codice_risposta_ts":"0","descrizione_risposta_ts":"ok",)"
+                    R"("protocollo_ts":"P%1","esito_chiamata_ts":"0"})")
+                .arg(id);
+      return lmtest::FakeReply::json(("{\"codice\":0,\"dati\":[" + o + "]}").toUtf8());
+    }
+    if (r.path == "/ts/dati_account.json") return lmtest::FakeReply::json(R"({"codice":0,"user_ts":"UTS","pincode":"999"})");
+    if (r.path == "/ts/salva_account.json") return lmtest::FakeReply::json(R"({"codice":0})");
+    return lmtest::FakeReply::json(R"({"codice":99,"response_message":"sconosciuto"})");
+  }
+  QList<json::Object> bodies(const QString& path) {
+    QList<json::Object> out;
+    for (const auto& r : server.requests(path)) out << json::parseObject(QString::fromUtf8(r.body));
+    return out;
+  }
+  static QString invoice(int id, const QString& date, const QString& extra = QString()) {
+    return QString("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, IMPORTO, CF, COGNOME, "
+                   "INTESTAZIONE, DATA_PAGAMENTO%1) values (7, 1, %2, 1, '%3', '%2', 100, '%4', 'ROSSI', 'S1', '%3'%5)")
+        .arg(extra.isEmpty() ? QString() : ", " + extra.section('|', 0, 0))
+        .arg(id)
+        .arg(date, kCf)
+        .arg(extra.isEmpty() ? QString() : ", " + extra.section('|', 1));
+  }
+  // File 1: three valid invoices and one in error; file 2: one valid; the server's file: one valid.
+  void dataFiles(const QStringList& extra1 = {}) {
+    QStringList one{invoice(1, "2026-02-01"), invoice(2, "2026-02-02"), invoice(3, "2026-02-03"),
+                    invoice(4, "2026-02-04", "IMPORTO_TASSE|-200")};
+    files = {pattest::newFileWith(one + extra1), pattest::newFileWith({invoice(11, "2026-03-01")})};
+    for (int i = 0; i < files.size(); ++i) listFile(files[i], "0", "0", QString(), QString(), i);
+    const lmtest::TestServer s = lmtest::testServer();
+    if (s.available()) {
+      serverFile = s.dir + QString("/ts_%1.fdb").arg(QCoreApplication::applicationPid());
+      QFile::remove(serverFile);
+      QFile::copy(pattest::newFileWith({invoice(21, "2026-03-02")}), serverFile);
+      QFile::setPermissions(serverFile, QFileDevice::Permissions(0x6666));
+      listFile(serverFile, "0", "0", QString(), s.host, 2);
+      cfg(QString("update DB set PWD = '%1' where HOST = '%2'").arg(s.password, s.host));
+    }
+  }
+  void open() {
+    w = std::make_unique<TLMRiepMain>(ParseRiepArgs({"1", "0"}));
+    auto* form = new TDatiGenForm(ParseRiepArgs({"1", "0"}), w.get(), rieptest::kStartDay);
+    w->SetDatiGenForm(form);
+    ASSERT_TRUE(form->FormCreate());
+    w->show();
+    w->OpenScreen(27);
+    screen = dynamic_cast<TSistemaTSFrm*>(w->CurrentScreen());
+    ASSERT_NE(screen, nullptr);
+  }
+  int expectedFiles() const { return serverFile.isEmpty() ? 2 : 3; }
+  QStringList contRecs() {
+    QStringList out;
+    auto& t = screen->records.dxMemData1;
+    for (t.first(); !t.eof(); t.next()) out << t.fieldByName("ID").asString();
+    t.first();
+    return out;
+  }
+  QStringList stored(const QString& file, int id) {
+    auto d = pattest::open(file);
+    return pattest::rows(d.get(), QString("select TS_PROTINVIO, TS_IDINVIO, TS_IMPORTO, DATA_PAGAMENTO from CONTAB where "
+                                          "AUTOID = %1")
+                                      .arg(id));
+  }
+  void waitForSend() {
+    QElapsedTimer t;
+    t.start();
+    while ((screen->sender.isRunning || screen->sender.BulkRunning()) && t.elapsed() < 60000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(screen->sender.BulkRunning());
+  }
+  void sendAll() {
+    prompter.answer(ui::Button::Ok).answer(ui::Button::Ok);
+    screen->ActionTS->trigger();
+    waitForSend();
+  }
+  void sendCurrent() {
+    prompter.answer(ui::Button::Ok);
+    screen->ActionTSRec->trigger();
+  }
+};
+
+TEST_F(SistemaTSFrmTest, RebuildSendOneThenAllValidAndSeeTheProtocolsAfterARebuild) {
+  dataFiles();
+  open();
+  EXPECT_TRUE(screen->ComboIntest->isVisibleTo(screen));
+  EXPECT_EQ(screen->LabelTS1->text(), "Spedizione a SistemaTS abilitata per Bianchi Anna 01234567890");
+  EXPECT_FALSE(screen->ActionTS->isEnabled());  // no list yet
+  screen->Avvia();
+  EXPECT_EQ(contRecs().size(), 2 + expectedFiles());
+  EXPECT_EQ(screen->records.CountErr, 1);
+  EXPECT_EQ(screen->PageControl1->tabText(1), "Record con errori (1)");
+  EXPECT_TRUE(screen->ActionTS->isEnabled());
+
+  // One record: the first of the list.
+  screen->records.dxMemData1.locate("ID", 2);
+  sendCurrent();
+  EXPECT_EQ(stored(files[0], 2), QStringList{"P501||100|2026-02-02T00:00:00"}) << prompter.texts().join("|").toStdString();
+  EXPECT_EQ(screen->records.CountInv, 1);
+  EXPECT_EQ(contRecs().size(), 1 + expectedFiles());
+  const json::Object doc = bodies("/ts/crea_spese.json").value(0);
+  EXPECT_EQ(doc.I("id_compilazione"), 77);
+  EXPECT_EQ(doc.A("documenti_spesa").objectAt(0).S("numero_documento"), "2");
+  EXPECT_EQ(doc.S("user_studio"), "u1");
+
+  // All valid ones, on the thread: the one in error is never sent.
+  prompter.clear();
+  prompter.answer(ui::Button::Ok).answer(ui::Button::Ok);  // records in error: go on; confirm
+  screen->ActionTS->trigger();
+  EXPECT_TRUE(screen->PanelWait->isVisible());
+  EXPECT_FALSE(screen->ActionTS->isEnabled());
+  waitForSend();
+  EXPECT_FALSE(screen->PanelWait->isVisible());
+  EXPECT_TRUE(screen->ActionTS->isEnabled());
+  EXPECT_EQ(screen->LabelWaitProgress->text(), QString("Record %1 di %1").arg(1 + expectedFiles()));
+  EXPECT_EQ(prompter.texts().value(0),
+            "Ci sono record con errori vuoi continuare con l'invio?\r\nN.B. i record con errore non verranno inviati.");
+  EXPECT_EQ(contRecs(), QStringList());
+  EXPECT_EQ(screen->records.CountInv, 2 + expectedFiles());
+  EXPECT_FALSE(stored(files[0], 1).value(0).startsWith("|"));
+  EXPECT_EQ(stored(files[0], 4).value(0), "|||2026-02-04T00:00:00");
+  EXPECT_TRUE(stored(files[1], 11).value(0).startsWith("P"));
+  if (!serverFile.isEmpty()) EXPECT_TRUE(stored(serverFile, 21).value(0).startsWith("P"));
+  EXPECT_EQ(server.requests("/ts/nuova_compilazione.json").size(), 1);  // kept for the screen's life
+
+  // After a rebuild of the sent records the protocols are there.
+  screen->CBRecord->setCurrentIndex(2);
+  prompter.answer(ui::Button::Ok);  // rebuild again
+  emit screen->CBRecord->activated(2);
+  screen->PageControl1->setCurrentIndex(int(TSList::Sent));
+  EXPECT_EQ(contRecs().size(), 3 + expectedFiles() - 1);
+  screen->records.dxMemData1.locate("ID", 2);
+  EXPECT_EQ(screen->records.dxMemData1.fieldByName("TS_PROTINVIO").asString(), "P501");
+}
+
+TEST_F(SistemaTSFrmTest, AnswersOfEachKind) {
+  const QString ok = R"({"tipo_risposta_ts":"","codice_risposta_ts":"0","descrizione_risposta_ts":"ok","protocollo_ts":"PX","esito_chiamata_ts":"0"})";
+  const QString s017 = R"({"tipo_risposta_ts":"E","codice_risposta_ts":"S017","descrizione_risposta_ts":"gia presente","protocollo_ts":"","esito_chiamata_ts":"1"})";
+  const struct {
+    const char* name;
+    QStringList create, outcomes;
+    QString message;   // shown at the end ("" none)
+    QString protocol;  // stored afterwards
+    int creates;
+  } cases[] = {
+      {"refused", {R"({"codice":99,"response_message":"rifiutato"})"}, {}, "Errore codice:99 - rifiutato", "", 1},
+      {"no dati", {R"({"codice":0})"}, {}, "Errore sul server, il testo è copiato negli appunti", "", 1},
+      {"blocking", {}, {R"({"tipo_risposta_ts":"E","codice_risposta_ts":"104","descrizione_risposta_ts":"blocco"})"},
+       "Si è verificato un errore:\r\nblocco", "", 1},
+      {"credentials", {}, {R"({"tipo_risposta_ts":"F","codice_risposta_ts":"1","descrizione_risposta_ts":""})"},
+       "Credenziali errate o password scaduta. Verificare la configurazione di invio", "", 1},
+      {"rejected", {}, {R"({"tipo_risposta_ts":"E","codice_risposta_ts":"E005","descrizione_risposta_ts":"cf","protocollo_ts":""})"},
+       "Attenzione: ci sono 1 record non accettati per errore.", "", 1},
+      {"already present", {}, {s017, ok}, "", "PX", 2},
+      {"already present twice", {}, {s017, s017}, "Attenzione: ci sono 1 record non accettati per errore.|Attenzione: record non accettato.", "", 2},
+      {"warning", {}, {R"({"tipo_risposta_ts":"","codice_risposta_ts":"W1","descrizione_risposta_ts":"w","protocollo_ts":"PW","esito_chiamata_ts":"2"})"},
+       "Attenzione: ci sono record Inviati ma non Accolti.", "PW", 1},
+  };
+  dataFiles();
+  open();
+  screen->Avvia();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.clearRequests();
+    {
+      QMutexLocker lock(&mutex);
+      createAnswers = c.create;
+      outcomes = c.outcomes;
+    }
+    prompter.clear();
+    screen->records.dxMemData1.locate("ID", 1);
+    sendCurrent();
+    EXPECT_EQ(prompter.texts().mid(1).join("|"), c.message);
+    EXPECT_EQ(stored(files[0], 1).value(0).section('|', 0, 0), c.protocol);
+    EXPECT_EQ(server.requests("/ts/crea_spese.json").size(), c.creates);
+    EXPECT_FALSE(screen->sender.isRunning);
+    EXPECT_TRUE(screen->ActionTSRec->isEnabled());
+    if (QString(c.name).startsWith("already")) {
+      EXPECT_EQ(bodies("/ts/crea_spese.json").value(1).A("documenti_spesa").objectAt(0).S("operazione"), "V");
+    }
+    if (!c.protocol.isEmpty()) {  // back to the list to send for the next case
+      auto d = pattest::open(files[0]);
+      pattest::execCommitted(d.get(), "update CONTAB set TS_PROTINVIO = null, TS_IDINVIO = null where AUTOID = 1");
+      screen->noMsgAvvio = true;
+      screen->Avvia();
+    }
+  }
+  screen->records.AdmitAll(true);
+  screen->records.dxMemData1.locate("ID", 1);
+  EXPECT_EQ(screen->records.dxMemData1.fieldByName("inviato").asBoolean(), false);
+}
+
+TEST_F(SistemaTSFrmTest, ABlockingCodeStopsTheBulkSendAfterTheRecordsBefore) {
+  dataFiles();
+  open();
+  screen->Avvia();
+  {
+    QMutexLocker lock(&mutex);
+    outcomes = {QString(), R"({"tipo_risposta_ts":"E","codice_risposta_ts":"104","descrizione_risposta_ts":"fermo"})"};
+  }
+  sendAll();
+  EXPECT_TRUE(prompter.texts().contains("Si è verificato un errore:\r\nfermo"));
+  EXPECT_TRUE(stored(files[0], 1).value(0).startsWith("P"));
+  EXPECT_EQ(stored(files[0], 2).value(0), "|||2026-02-02T00:00:00");
+  EXPECT_EQ(contRecs().size(), 1 + expectedFiles());
+  EXPECT_FALSE(screen->PanelWait->isVisible());
+  EXPECT_FALSE(screen->sender.isRunning);
+}
+
+TEST_F(SistemaTSFrmTest, FermaCreateOnlyAndWriteBackFailures) {
+  // Record 3's write-back fails once (stored on the retry), record 2's always.
+  dataFiles({"create exception E_TS 'scrittura rifiutata'", "create generator G_TS",
+             "create trigger T_TS for CONTAB before update as begin "
+             "if (new.AUTOID = 2 and new.TS_PROTINVIO is not null) then exception E_TS; "
+             "if (new.AUTOID = 3 and new.TS_PROTINVIO is not null and gen_id(G_TS, 1) = 1) then exception E_TS; end"});
+  open();
+  screen->Avvia();
+  // "Ferma" while the first record is in hand: it is finished and written back.
+  screen->sender.onProgress = [this](const QString&) { screen->BtnFerma->click(); };
+  sendAll();
+  EXPECT_EQ(server.requests("/ts/crea_spese.json").size(), 1);
+  EXPECT_TRUE(stored(files[0], 1).value(0).startsWith("P"));
+  EXPECT_EQ(contRecs().size(), expectedFiles() + 1);
+
+  // Create-only: every record submitted, none checked or marked.
+  server.clearRequests();
+  screen->sender.onProgress = nullptr;
+  screen->Creasolorecordsurendivo1->trigger();
+  prompter.clear();
+  sendAll();
+  EXPECT_EQ(server.requests("/ts/crea_spese.json").size(), expectedFiles() + 1);
+  EXPECT_TRUE(server.requests("/ts/invia_spesa.json").isEmpty());
+  EXPECT_EQ(stored(files[0], 2).value(0), "|||2026-02-02T00:00:00");
+  EXPECT_TRUE(screen->Creasolorecordsurendivo1->isChecked());
+
+  // Write-backs: retried at the end; the one that still fails is named once.
+  screen->sender.sololog = false;
+  prompter.clear();
+  sendAll();
+  EXPECT_TRUE(stored(files[0], 3).value(0).startsWith("P"));
+  EXPECT_EQ(stored(files[0], 2).value(0), "|||2026-02-02T00:00:00");
+  const QStringList shown = prompter.texts().filter("Non è stato possibile registrare");
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown[0].contains("documento 2, file 1, protocollo P")) << shown[0].toStdString();
+  EXPECT_FALSE(shown[0].contains("documento 3,"));
+  screen->records.AdmitAll(true);
+  screen->records.dxMemData1.locate("ID", 2);
+  EXPECT_TRUE(screen->records.dxMemData1.fieldByName("aggiornadb").asBoolean());
+  EXPECT_FALSE(screen->records.dxMemData1.fieldByName("inviato").asBoolean());
+  screen->records.AdmitAll(false);
+}
+
+TEST_F(SistemaTSFrmTest, PasswordChangeHeadingsAndTheMissingLibrary) {
+  dataFiles();
+  open();
+  // An empty or cancelled password sends nothing.
+  prompter.cancel();
+  screen->BtnCambioPassword->click();
+  prompter.answerText("");
+  screen->BtnCambioPassword->click();
+  EXPECT_TRUE(server.requests("/ts/dati_account.json").isEmpty());
+  prompter.answerText("nuova");
+  screen->BtnCambioPassword->click();
+  const json::Object check = bodies("/ts/verifica_credenziali.json").value(0);
+  EXPECT_EQ(check.S("user_ts"), "UTS");
+  EXPECT_EQ(check.S("pwd_ts"), "nuova");
+  EXPECT_EQ(bodies("/ts/salva_account.json").value(0).S("pwd_ts"), "nuova");
+  EXPECT_EQ(prompter.texts().last(), "Password salvata con successo");
+
+  // A disabled heading closes the list and disables sending; so does the heading filter off.
+  screen->Avvia();
+  screen->noMsgAvvio = true;
+  EXPECT_TRUE(screen->ActionTS->isEnabled());
+  screen->CBIntest->setChecked(true);
+  EXPECT_FALSE(screen->ActionTS->isEnabled());
+  screen->CBIntest->setChecked(false);
+  screen->ComboIntest->setCurrentIndex(1);
+  emit screen->ComboIntest->activated(1);
+  EXPECT_EQ(screen->LabelTS1->text(), "Spedizione a SistemaTS disabilitata. Eseguire la Configurazione dalle impostazioni");
+  EXPECT_FALSE(screen->ActionTS->isEnabled());
+  EXPECT_EQ(contRecs(), QStringList());
+
+  // The library missing: its box once, nothing sent.
+  ForgetSistemaTSLibrary();
+  settings::setProgramFolder(tmp.file("elsewhere"));
+  prompter.clear();
+  screen->ActionTSExecute();
+  screen->ActionTSRecExecute();
+  screen->BtnCambioPassword->click();
+  EXPECT_EQ(prompter.texts(), QStringList{"Impossibile caricare la dll QSSistemTS.dll"});
+}
+
+TEST_F(SistemaTSFrmTest, BadPeriodsCancelledRebuildAndAFileThatCannotBeRead) {
+  dataFiles();
+  {
+    auto d = pattest::open(files[1]);
+    pattest::execCommitted(d.get(), "alter table CONTAB drop TS_SPESA");
+  }
+  open();
+  screen->Avvia();
+  const QStringList first = contRecs();
+  EXPECT_EQ(first.size(), 3 + expectedFiles() - 2);  // file 2's record is missing...
+  EXPECT_TRUE(prompter.texts().last().contains(QFileInfo(files[1]).fileName())) << prompter.texts().last().toStdString();
+
+  TDatiGenForm* form = TRiepForm::PeriodForm();
+  form->SetPeriod(QDate(2025, 12, 1), QDate(2026, 1, 10));
+  prompter.clear();
+  screen->Avvia();
+  EXPECT_EQ(prompter.texts(), QStringList{"Impossibile eseguire su anni diversi"});
+  EXPECT_EQ(contRecs(), first);
+  form->SetPeriod(QDate(2026, 1, 1), QDate(2026, 1, 10));
+  prompter.clear();
+  prompter.cancel();
+  screen->Avvia();
+  EXPECT_EQ(prompter.texts(), QStringList{"La query è stata eseguita. Vuoi eseguirla nuovamente?"});
+  EXPECT_EQ(contRecs(), first);
+}
+
+}  // namespace
