@@ -52,6 +52,7 @@ TDMClt::~TDMClt() {
 }
 
 bool TDMClt::ApriConfig() {
+  for (ds::SqlDataSet* d : {&IBDSOperatori, &IBIntestazioni, &IBPwd, &IBImpClin}) d->close();
   SetupConfigDatabase(IBDatabaseConfig);
   IBDatabaseConfig.open();
   IBDSOperatori.open();
