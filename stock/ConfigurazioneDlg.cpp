@@ -29,6 +29,7 @@ const QString kSection = QStringLiteral("Database Mag");
 
 QString connectionFromIni() {
   const auto ini = OpenConfigIni();
+  if (ini->ReadString(kSection, QStringLiteral("File")).trimmed().isEmpty()) return QString();
   return BuildDatabaseName(ini->ReadString(kSection, QStringLiteral("host")), ini->ReadString(kSection, QStringLiteral("File")),
                            ini->ReadInteger(kSection, QStringLiteral("protocollo"), 0));
 }
