@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <functional>
 
+#include "ConfigSchema.h"
 #include "ConfigUpgrade.h"
 #include "FbDatabase.h"
 #include "Folders.h"
@@ -22,25 +23,8 @@ void CreateStockDatabaseFile(db::Database& db, const QString& path) {
 }
 
 void BuildStockSchema(db::Database& db, const QString& folder) {
-  const QDir dir(folder.isEmpty() ? settings::programFolder() : folder);
-  db::Transaction tr(&db);
-  db::ScriptRunner runner(&db, &tr);
-  for (const QString& name : StockNewDatabaseScripts()) {
-    const QString path = dir.filePath(name);
-    if (!QFileInfo(path).isFile())
-      throw ConfigUpgradeError(QStringLiteral("File script mancante per il database del magazzino: %1")
-                                   .arg(QDir::toNativeSeparators(path)));
-    runner.loadFromFile(path);
-    try {
-      runner.execute();
-    } catch (const db::Error& e) {
-      if (tr.inTransaction()) tr.rollback();
-      throw ConfigUpgradeError(
-          QStringLiteral("Script %1 non eseguito: %2").arg(QDir::toNativeSeparators(path), e.message()));
-    }
-    runner.clear();
-    if (tr.inTransaction()) tr.commit();
-  }
+  RunSchemaScripts(db, StockNewDatabaseScripts(), folder,
+                   QStringLiteral("File script mancante per il database del magazzino: %1"));
 }
 
 QString ReadStockVersion(db::Database& db, db::Transaction& tr) {

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QStringList>
 
+#include "ConfigFixtures.h"
 #include "DbFixtures.h"
 #include "FbDatabase.h"
 #include "Folders.h"
@@ -36,46 +37,8 @@ inline QString database(int version = dbcheck::StockCurrentVersion) {
 }
 
 // An open dialect-3 connection with its own default transaction.
-struct Conn {
-  db::Database db;
-  db::Transaction tr;
-  explicit Conn(const QString& path) {
-    db.setDatabaseName(path);
-    db.setSqlDialect(3);
-    db.setParams({"user_name=SYSDBA", "password=x"});
-    db.open();
-    tr.setDatabase(&db);
-    db.setDefaultTransaction(&tr);
-  }
-  ~Conn() {
-    if (tr.inTransaction()) tr.commit();
-    db.close();
-  }
-  void exec(const QString& sql) {
-    db::Query q(&db, &tr);
-    q.setSQL(sql);
-    q.execute();
-    q.close();
-    tr.commitRetaining();
-  }
-  QVariant scalar(const QString& sql) {
-    db::Query q(&db, &tr);
-    q.setSQL(sql);
-    return q.scalar();
-  }
-  QStringList rows(const QString& sql) {
-    QStringList out;
-    db::Query q(&db, &tr);
-    q.setSQL(sql);
-    q.execute();
-    while (q.next()) {
-      QStringList cells;
-      for (int i = 0; i < q.columnCount(); ++i) cells << (q.value(i).isNull() ? "<null>" : q.value(i).asString().trimmed());
-      out << cells.join('|');
-    }
-    q.close();
-    return out;
-  }
+struct Conn : cfgtest::Conn {
+  explicit Conn(const QString& path) : cfgtest::Conn(path, 3) {}
   QString version() { return dbcheck::ReadStockVersion(db, tr); }
 };
 
