@@ -14,6 +14,7 @@
 #include "Folders.h"
 #include "IniFile.h"
 #include "PatientUpgrade.h"
+#include "StockSchema.h"
 #include "ThreadGdb.h"
 #include "dbNameUtils.h"
 
@@ -22,6 +23,7 @@ namespace dbcheck {
 namespace {
 
 const char* const PatientFileName = "pazienti.gdb";
+const char* const StockFileName = "MAGAZZINO.GDB";
 
 // A creation takes seconds; a lock older than this on another computer (where
 // the owner's process cannot be looked up) is taken over.
@@ -115,6 +117,19 @@ void checkPatientFile(const QString& path) {
                                  .arg(CurrentPatientFileVersion));
 }
 
+void checkStockFile(const QString& path) {
+  const QString version = readBack(path, [](db::Database& db) {
+    db::Transaction tr(&db);
+    const QString v = ReadStockVersion(db, tr);
+    tr.commit();
+    return v;
+  });
+  if (version != QString::number(StockBaseVersion))
+    throw ConfigUpgradeError(QString("Il database del magazzino appena creato (%1) non è alla versione %2")
+                                 .arg(QDir::toNativeSeparators(path))
+                                 .arg(StockBaseVersion));
+}
+
 // Takes the lock; another program holds it while it makes the databases.
 void takeLock(QLockFile& lock, const QString& configPath, const ConfigFirstStartOptions& options) {
   lock.setStaleLockTime(StaleLockMs);
@@ -157,10 +172,11 @@ ConfigFirstStartResult EnsureConfigDatabase(const ConfigFirstStartOptions& optio
   const QString file = ini->ReadString("Database", "File", "CONFIG.GDB");
   r.configPath = BuildDatabaseName(QString(), file, 0);
   r.patientPath = BuildDatabaseName(QString(), PatientFileName, 0);
+  r.stockPath = BuildDatabaseName(QString(), StockFileName, 0);
   if (QFileInfo::exists(r.configPath)) return r;
 
   // Every file needed must be there before anything is made.
-  requireFiles(ConfigNewDatabaseScripts() + PatientDatabaseScripts());
+  requireFiles(ConfigNewDatabaseScripts() + PatientDatabaseScripts() + StockNewDatabaseScripts());
   const QString folder = QFileInfo(r.configPath).absolutePath();
   QDir().mkpath(folder);
   QLockFile lock(FirstStartLockPath(folder));
@@ -170,11 +186,15 @@ ConfigFirstStartResult EnsureConfigDatabase(const ConfigFirstStartOptions& optio
   if (QFileInfo::exists(r.configPath)) return r;
   removeLeftovers(folder, QFileInfo(r.configPath).fileName());
   removeLeftovers(QFileInfo(r.patientPath).absolutePath(), QFileInfo(r.patientPath).fileName());
+  removeLeftovers(QFileInfo(r.stockPath).absolutePath(), QFileInfo(r.stockPath).fileName());
 
   const QString building = buildingName(r.configPath);
   const bool patientExisted = QFileInfo::exists(r.patientPath);
   const QString patientBuilding = buildingName(r.patientPath);
   bool patientPlaced = false;
+  const bool stockExisted = QFileInfo::exists(r.stockPath);
+  const QString stockBuilding = buildingName(r.stockPath);
+  bool stockPlaced = false;
   try {
     {
       db::Database db;
@@ -204,6 +224,20 @@ ConfigFirstStartResult EnsureConfigDatabase(const ConfigFirstStartOptions& optio
       patientPlaced = true;
       reached("patient in place");
     }
+    if (!stockExisted) {
+      {
+        db::Database db;
+        CreateStockDatabaseFile(db, stockBuilding);
+        BuildStockSchema(db);
+        db.close();
+      }
+      checkStockFile(stockBuilding);
+      if (!QFile::rename(stockBuilding, r.stockPath))
+        throw ConfigUpgradeError(
+            QString("Impossibile creare il database del magazzino %1").arg(QDir::toNativeSeparators(r.stockPath)));
+      stockPlaced = true;
+      reached("stock in place");
+    }
     if (!QFile::rename(building, r.configPath)) {
       if (!QFileInfo::exists(r.configPath))
         throw ConfigUpgradeError(QString("Impossibile creare il database di configurazione %1")
@@ -218,6 +252,8 @@ ConfigFirstStartResult EnsureConfigDatabase(const ConfigFirstStartOptions& optio
     QFile::remove(building);
     if (!patientExisted) QFile::remove(patientBuilding);
     if (patientPlaced) QFile::remove(r.patientPath);
+    if (!stockExisted) QFile::remove(stockBuilding);
+    if (stockPlaced) QFile::remove(r.stockPath);
     throw;
   }
   r.created = true;

@@ -11,6 +11,7 @@ struct ConfigFirstStartResult {
   bool created = false;  // false: a database was there, or config.ini names a server
   QString configPath;    // the configuration database file
   QString patientPath;   // the patient data file registered for view "0"
+  QString stockPath;     // the stock database, "MAGAZZINO.GDB" (config.ini does not name it)
 };
 
 struct ConfigFirstStartOptions {
@@ -26,7 +27,8 @@ struct ConfigFirstStartOptions {
 // "database" folder beside the program) is missing, creates it at the current
 // version with the seed rows, no program password, operator log-in off, one
 // workstation row for this computer and the patient data file "pazienti"
-// registered for view "0" (created too when missing).
+// registered for view "0" (created too when missing), and the stock database
+// "MAGAZZINO.GDB" at version 100 when missing.
 //
 // Several programs of the suite may start together on a new installation: one
 // makes the files, holding the lock file "<database folder>.lock" beside the

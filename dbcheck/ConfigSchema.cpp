@@ -16,13 +16,16 @@ QStringList ConfigNewDatabaseScripts() {
 QStringList ConfigOldestDatabaseScripts() { return {"newConfigPre102.txt", "newConfigCommon.txt"}; }
 
 void RunConfigScripts(db::Database& db, const QStringList& scripts, const QString& folder) {
+  RunSchemaScripts(db, scripts, folder, QString("File script mancante per il database di configurazione: %1"));
+}
+
+void RunSchemaScripts(db::Database& db, const QStringList& scripts, const QString& folder, const QString& missingText) {
   const QDir dir(folder.isEmpty() ? settings::programFolder() : folder);
   QStringList paths;
   for (const QString& name : scripts) {
     const QString path = dir.filePath(name);
     if (!QFileInfo(path).isFile())
-      throw ConfigUpgradeError(QString("File script mancante per il database di configurazione: %1")
-                                   .arg(QDir::toNativeSeparators(path)));
+      throw ConfigUpgradeError(missingText.arg(QDir::toNativeSeparators(path)));
     paths << path;
   }
   db::Transaction tr(&db);

@@ -21,6 +21,8 @@ QStringList ConfigOldestDatabaseScripts();
 // empty database. Every file is checked before the first statement runs: a
 // missing one throws ConfigUpgradeError naming it, and nothing is changed.
 void RunConfigScripts(db::Database& db, const QStringList& scripts, const QString& folder = QString());
+// The same for any database: missingText ("... %1") names a missing script.
+void RunSchemaScripts(db::Database& db, const QStringList& scripts, const QString& folder, const QString& missingText);
 
 // A new configuration database at the current version on an open, empty
 // database: the scripts, then the version.

@@ -13,6 +13,7 @@
 
 #include "ConfigFirstStart.h"
 #include "ConfigFixtures.h"
+#include "StockFixtures.h"
 #include "TestSupport.h"
 #include "dbNameUtils.h"
 
@@ -24,7 +25,7 @@ namespace {
 struct ProgramFolder {
   lmtest::TempDir dir;
   explicit ProgramFolder(const QStringList& skip = {}) {
-    for (const QString& n : ConfigNewDatabaseScripts() + PatientDatabaseScripts())
+    for (const QString& n : ConfigNewDatabaseScripts() + PatientDatabaseScripts() + StockNewDatabaseScripts())
       if (!skip.contains(n)) cfgtest::copyBinFile(n, dir.path());
     real = settings::programFolder();
     settings::setProgramFolder(dir.path());
@@ -86,8 +87,17 @@ TEST(ConfigFirstStart, CreatesConfigurationAndPatientFile) {
     EXPECT_EQ(c.rows("select FILEDB, VISTA from DB"), QStringList({"pazienti.gdb|0"}));
     EXPECT_EQ(c.scalar("select count(*) from LISTINODEF").toInt(), 4);
   }
-  cfgtest::Conn p(r.patientPath);
-  EXPECT_TRUE(p.db.tableExists("ANAGRAFICA"));
+  {
+    cfgtest::Conn p(r.patientPath);
+    EXPECT_TRUE(p.db.tableExists("ANAGRAFICA"));
+  }
+  // The stock database at its base version; config.ini is not written to name it.
+  EXPECT_EQ(QFileInfo(r.stockPath).absoluteFilePath(), QDir(folder.dir.path()).filePath("database/MAGAZZINO.GDB"));
+  {
+    stocktest::Conn s(r.stockPath);
+    EXPECT_EQ(s.version(), "100");
+  }
+  EXPECT_FALSE(QFileInfo::exists(folder.dir.file("config.ini")));
 
   // A second start finds the database and leaves it alone.
   EXPECT_FALSE(EnsureConfigDatabase().created);
@@ -136,7 +146,7 @@ TEST(ConfigFirstStart, ProgramsStartedTogetherAgreeOnOneDatabase) {
       if (e.out.contains("created=1")) ++creators;
     }
     EXPECT_EQ(creators, 1);
-    EXPECT_EQ(databaseFolderFiles(folder), QStringList({"CONFIG.GDB", "pazienti.gdb"}));
+    EXPECT_EQ(databaseFolderFiles(folder), QStringList({"CONFIG.GDB", "MAGAZZINO.GDB", "pazienti.gdb"}));
     EXPECT_FALSE(QFile::exists(FirstStartLockPath(folder.dir.file("database"))));
     cfgtest::Conn c(folder.dir.file("database/CONFIG.GDB"));
     EXPECT_EQ(c.rows("select FILEDB from DB"), QStringList({"pazienti.gdb"}));
@@ -166,7 +176,7 @@ TEST(ConfigFirstStart, AStartAfterACreatorKilledHoldingTheLockCompletes) {
     const Ended e = waitEnd(*next);
     ASSERT_EQ(e.code, 0) << e.err.toStdString();
     EXPECT_TRUE(e.out.contains("created=1 config=157 patient=153")) << e.out.toStdString();
-    EXPECT_EQ(databaseFolderFiles(folder), QStringList({"CONFIG.GDB", "pazienti.gdb"}));
+    EXPECT_EQ(databaseFolderFiles(folder), QStringList({"CONFIG.GDB", "MAGAZZINO.GDB", "pazienti.gdb"}));
     EXPECT_FALSE(QFile::exists(lock));
   }
 }

@@ -48,9 +48,9 @@ inline QString oldDatabase(int version) {
 struct Conn {
   db::Database db;
   db::Transaction tr;
-  explicit Conn(const QString& path) {
+  explicit Conn(const QString& path, int dialect = 1) {
     db.setDatabaseName(path);
-    db.setSqlDialect(1);
+    db.setSqlDialect(dialect);
     db.setParams({"user_name=SYSDBA", "password=x"});
     db.open();
     tr.setDatabase(&db);

@@ -161,9 +161,8 @@ void TProgramsGateway::ActionStatAnExecute() {
 
 void TProgramsGateway::ActionMagazzinoExecute() {
   if (hasRight(int(TOpState::noMag)) || !m_dm.Action(cmd::ActionMagazzino)->isVisible()) return;
-  const QString code = operatorCode(m_dm);
-  programs::StartProgramOrSay(QStringLiteral("LMMagaz.exe"),
-                              {QStringLiteral("1"), code.isEmpty() ? QStringLiteral("0") : code});
+  // The stock program takes exactly these two arguments; it logs its operator in itself.
+  programs::StartProgramOrSay(QStringLiteral("LMMagaz.exe"), {QStringLiteral("1"), QStringLiteral("0")});
 }
 
 void TProgramsGateway::ActionSmsExecute() {

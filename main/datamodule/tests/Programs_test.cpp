@@ -74,6 +74,48 @@ TEST_F(Programs, SummariesStartOnceAndFromTheDueDateAlert) {
   EXPECT_EQ(shown, 1);
 }
 
+TEST_F(Programs, StockProgramStartsWithItsTwoArgumentsUnlessForbidden) {
+  start();
+  ui::ScriptedPrompter p;
+  p.setAcknowledgeBoxes(true);
+  QAction* mag = dm->Action("ActionMagazzino");
+  mag->setVisible(true);
+  dm->RecOpState().Sigla = "AB";
+  mag->trigger();
+  EXPECT_EQ(started, QStringList{"LMMagaz 1 0"});
+  // Started from the program's folder, not waited for.
+  bool waited = true;
+  QString path;
+  programs::ProgramStarter() = [&](const QString& file, const QStringList&, bool wait) {
+    path = file;
+    waited = wait;
+    return true;
+  };
+  mag->trigger();
+  EXPECT_EQ(path, bin + "/LMMagaz");
+  EXPECT_FALSE(waited);
+  // A failed start is told and logged.
+  programs::ProgramStarter() = [](const QString&, const QStringList&, bool) { return false; };
+  mag->trigger();
+  EXPECT_TRUE(p.texts().join('\n').contains("Impossibile avviare il programma LMMagaz"));
+  QFile log(bin + "/messaggi.log");
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(log.readAll().contains("Programma non avviato: " + (bin + "/LMMagaz").toUtf8()));
+  // The operator's right "noMag", or a hidden command: nothing.
+  started.clear();
+  programs::ProgramStarter() = [this](const QString& file, const QStringList& args, bool) {
+    started << QFileInfo(file).fileName() + " " + args.join(' ');
+    return true;
+  };
+  dm->RecOpState().FOPAv = true;
+  dm->RecOpState().State.include(TOpState::noMag);
+  mag->trigger();
+  dm->RecOpState().State.exclude(TOpState::noMag);
+  mag->setVisible(false);
+  mag->trigger();
+  EXPECT_TRUE(started.isEmpty());
+}
+
 TEST_F(Programs, FileCheckUpdatesAndMissingPrograms) {
   start();
   ui::ScriptedPrompter p;

@@ -1,0 +1,64 @@
+#pragma once
+// The stock data module: the stock database connection, its one transaction, a
+// dataset for every table and the rules that run whenever a stock record is
+// created, posted or deleted, whichever window does it.
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "FbDatabase.h"
+#include "SqlDataSet.h"
+
+namespace stock {
+
+class TDMMag : public QObject {
+  Q_OBJECT
+public:
+  explicit TDMMag(QObject* parent = nullptr);
+  ~TDMMag() override;
+
+  db::Database IBDatabaseMagaz;
+  db::Transaction IBTransactionMag;  // read committed, record versions, no wait
+
+  ds::SqlDataSet IBProd, IBCarico, IBScarico, IBPerdite, IBCat, IBDest, IBSediStoc, IBStudiSett, IBDitte, IBRapp,
+      IBDist, IBDettDist, IBTerapia, IBOrd, IBDettOrd, IBProgrOrdini, IBStampeServer, IBImp, IBIva;
+  db::Query IBFoundTer;       // a therapy's phase: params TER, FASE
+  db::Query SPCOD_PROD_EXIST;
+  bool no_stampefr4 = false;
+
+  // Every dataset of the module, in the order of its table.
+  std::vector<ds::SqlDataSet*> DataSets();
+
+  // Reads [Database Mag] and opens the stock database. Throws lm::Error
+  // ("Nessun database configurato ...") when File is empty, db::Error when the
+  // connection fails; the module then stays with the database closed.
+  void DataModuleCreate();
+  // Connects (the upgrade runs first) and opens the lists; sets CurrentDestination.
+  void ApriFileMagazzino();
+  // Closes every dataset and the connection.
+  void ChiudiFileMagazzino();
+  // Closes, names the connection after connectionString and opens the file.
+  void ApriFileMagazzino(const QString& connectionString);
+  // The upgrade of the stock database, run after every connection. A failure
+  // is shown; the file stays at the version reached.
+  void IBDatabaseMagazAfterConnect();
+  // False (and the duplicate-code message shown) when a product has the code.
+  bool VerEsProdotto(const QString& code);
+  // The message of the last upgrade pass that stopped; empty when none did.
+  QString LastUpgradeError() const { return m_upgradeError; }
+  // The settings row (IMP): a flag set to 1.
+  bool ImpFlag(const char* column);
+
+private:
+  void setupDataSet(ds::SqlDataSet& d, const char* name, const QString& sql, const QString& table,
+                    const QStringList& keys, const QStringList& keptOnModify = {});
+  void setMovementRules(ds::SqlDataSet& d, const char* generator, const char* key, bool newRecord);
+  void setKeyGenerator(ds::SqlDataSet& d, const char* generator, const char* key, bool onPost);
+  void afterWrite(ds::SqlDataSet& d);
+  void applyCurrentValues(ds::DataSet& d);
+  QString m_upgradeError;
+};
+
+}  // namespace stock
