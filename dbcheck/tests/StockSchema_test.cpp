@@ -159,7 +159,7 @@ TEST(StockSchema, DatabaseKeepsQuantitiesPricesAndValues) {
   c.exec("delete from CARICO where ID_CARICO = 2");
   EXPECT_EQ(c.rows("select QCARICO, QSCARICO, QGIACENZA, PREZZO_MEDIO, PREZZO_UACQ from PRODOTTI where ID_PROD = 1"),
             QStringList{"4|3|2|10.0000|10.0000"});
-  // The Part's worked figure: on hand 6 at average 12.20 with VAT 22 is worth 60 net.
+  // A worked figure: on hand 6 at average 12.20 with VAT 22 is worth 60 net.
   c.exec("delete from CARICO");
   c.exec("delete from SCARICO");
   c.exec("delete from PERDITE");
