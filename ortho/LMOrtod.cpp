@@ -4,21 +4,15 @@
 #include <QtGlobal>
 
 #include "DMClt.h"
+#include "modules/ModuleHost.h"
 #include "OrtoMain.h"
-
-namespace {
-
-// The main program's data module, found by its name; none outside the main program.
-TDMClt* findDataModule() { return DMClt && DMClt->objectName() == QLatin1String("DMClt") ? DMClt : nullptr; }
-
-}  // namespace
 
 extern "C" Q_DECL_EXPORT QWidget* ShowOrtod(QWidget* parent, QMenu* reportMenu, bool isAreaWeb) {
   if (TOrtoMainFrm::Instance) return TOrtoMainFrm::Instance;
   TOrtoMainFrm::BeingCreated = true;
   TOrtoMainFrm* w = nullptr;
   try {
-    w = new TOrtoMainFrm(findDataModule(), parent);
+    w = new TOrtoMainFrm(modulehost::FindDataModule(QStringLiteral("DMClt")), parent);
   } catch (...) {
     TOrtoMainFrm::BeingCreated = false;
     throw;
