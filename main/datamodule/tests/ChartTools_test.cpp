@@ -396,6 +396,9 @@ TEST_F(DMChartTools, CasesFromTheCommandsAndTheImportWindow) {
   EXPECT_TRUE(prompter.texts().join("|").contains("il caso tipico Secondo è stato aggiunto"));
   // "Elimina" on the first case (confirmed), then the other imported.
   dmtest::whenShown<TCasoImportaFrm>([this](TCasoImportaFrm& f) {
+    // The views fetch their rows on a timer of their own; the count is taken on every row.
+    for (QTableView* v : {f.cxGrid1DBTableView1, f.cxGrid2DBTableView1})
+      while (v->model()->canFetchMore({})) v->model()->fetchMore({});
     EXPECT_EQ(f.cxGrid1DBTableView1->model()->rowCount(), 2);
     EXPECT_EQ(f.cxGrid2DBTableView1->model()->rowCount(), 7);
     prompter.answer(ui::Button::Yes);
