@@ -7,6 +7,7 @@
 #include <QTableView>
 
 #include "BillingDialogFixture.h"
+#include "FetchAll.h"
 #include "ClinicaAnalisiPrev.h"
 #include "MemDataSet.h"
 #include "RegPagCompensazione.h"
@@ -90,8 +91,8 @@ TEST_F(AnalisiPrev, EditsAreWrittenBackAtOkWithTheirRules) {
       if (f.isVisible()) f.reject();
     });
     try {
-    inQuote = f.cxGrid1DBTableView1->model()->rowCount();
-    others = f.cxGrid2DBTableView1->model()->rowCount();
+    inQuote = dmtest::fetchAll(f.cxGrid1DBTableView1)->rowCount();
+    others = dmtest::fetchAll(f.cxGrid2DBTableView1)->rowCount();
     set(f, 601, "PREZZOSC", QVariant::fromValue(C(80)));  // the list price follows
     set(f, 602, "PREZZOSC", QVariant::fromValue(C(80)));  // it does not
     set(f, 601, "FATTO", "1");

@@ -2,6 +2,7 @@
 // folder, a typed percentage spread over them, "Ok" writing folder and rows; a
 // failing save keeps the window open and changes nothing.
 #include "BillingDialogFixture.h"
+#include "FetchAll.h"
 #include "DMClt.h"
 #include "MemDataSet.h"
 #include "PrevImportoFinale.h"
@@ -135,7 +136,7 @@ TEST_F(RegPrev, TheTreatmentChoiceExcludesRowsAndPutsBackChangesToPaidRows) {
   QString liveSum, paidPrice;
   ASSERT_TRUE(openQuote([&](TRegPrevDlg& d) {
     dmtest::whenShown<TRegPrevSelectPrestDlg>([&](TRegPrevSelectPrestDlg& s) {
-      QAbstractItemModel* m = s.cxGrid1DBTableView1->model();
+      QAbstractItemModel* m = dmtest::fetchAll(s.cxGrid1DBTableView1);
       ASSERT_EQ(m->rowCount(), 5);  // rows 1, 2, 3, 4 (excluded) and 6 (paid); 5 was not accepted
       EXPECT_FALSE(m->flags(m->index(0, 3)) & Qt::ItemIsEditable);  // "Zona"
       EXPECT_TRUE(m->setData(m->index(1, 0), Qt::Unchecked, Qt::CheckStateRole));  // row 2 out

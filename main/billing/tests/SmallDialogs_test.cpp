@@ -9,6 +9,7 @@
 #include <QTableWidget>
 
 #include "BillingDialogFixture.h"
+#include "FetchAll.h"
 #include "DepositoDati.h"
 #include "ElencoPagamenti.h"
 #include "IntestRecCont.h"
@@ -51,7 +52,7 @@ TEST_F(SmallDialogs, SettlementDateFromTheInvoiceOrFromAPaymentOfAnyFolder) {
   QString document;
   whenShown<TElencoPagamentiDlg>([&](TElencoPagamentiDlg& d) {
     document = d.LabelDocumento->text();
-    ASSERT_EQ(d.cxGrid1DBTableView1->model()->rowCount(), 1);
+    ASSERT_EQ(dmtest::fetchAll(d.cxGrid1DBTableView1)->rowCount(), 1);
     d.cxGrid1DBTableView1->setCurrentIndex(d.cxGrid1DBTableView1->model()->index(0, 0));
     click(d.BtnSeleziona);
   });

@@ -4,6 +4,7 @@
 #include <QAction>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "FetchAll.h"
 #include "Commands.h"
 #include "FbDatabase.h"
 #include "FolderFixture.h"
@@ -396,11 +397,8 @@ TEST_F(DMChartTools, CasesFromTheCommandsAndTheImportWindow) {
   EXPECT_TRUE(prompter.texts().join("|").contains("il caso tipico Secondo è stato aggiunto"));
   // "Elimina" on the first case (confirmed), then the other imported.
   dmtest::whenShown<TCasoImportaFrm>([this](TCasoImportaFrm& f) {
-    // The views fetch their rows on a timer of their own; the count is taken on every row.
-    for (QTableView* v : {f.cxGrid1DBTableView1, f.cxGrid2DBTableView1})
-      while (v->model()->canFetchMore({})) v->model()->fetchMore({});
-    EXPECT_EQ(f.cxGrid1DBTableView1->model()->rowCount(), 2);
-    EXPECT_EQ(f.cxGrid2DBTableView1->model()->rowCount(), 7);
+    EXPECT_EQ(dmtest::fetchAll(f.cxGrid1DBTableView1)->rowCount(), 2);
+    EXPECT_EQ(dmtest::fetchAll(f.cxGrid2DBTableView1)->rowCount(), 7);
     prompter.answer(ui::Button::Yes);
     f.ButtonDelClick();
     ASSERT_EQ(f.cxGrid1DBTableView1->model()->rowCount(), 1);

@@ -12,6 +12,7 @@
 #include <QTextEdit>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "FetchAll.h"
 #include "RecOp.h"
 #include "Currency.h"
 #include "PropertyGrid.h"
@@ -704,7 +705,7 @@ TEST_F(DMTherapies, TheAttachedRowsDialogListsAndTogglesThem) {
   whenShown<TTerAllegateDlg>([](TTerAllegateDlg& d) {
     EXPECT_FALSE(d.Button2->isEnabled());
     EXPECT_TRUE(d.ButtonF->isEnabled());
-    EXPECT_EQ(d.Grid->model()->rowCount(), 2);
+    EXPECT_EQ(dmtest::fetchAll(d.Grid)->rowCount(), 2);
     d.ButtonF->click();
     d.accept();
   });
@@ -722,7 +723,7 @@ TEST_F(DMTherapies, TheAttachedRowsDialogListsAndTogglesThem) {
       e.BtnOk->click();
     });
     d.aggiungi();
-    listed = d.Grid->model()->rowCount();
+    listed = dmtest::fetchAll(d.Grid)->rowCount();
     prompter.answer(ui::Button::Yes);
     d.elimina();  // the new row, current as the last one
     d.accept();

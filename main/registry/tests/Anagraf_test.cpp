@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "FetchAll.h"
 #include "Anagraf.h"
 #include "DateEdit.h"
 #include "FieldBinder.h"
@@ -106,7 +107,7 @@ TEST_F(Registry, NewPatientIsTypedAndStoredOnce) {
     type(d, "INDIRIZZO", "via dell'orto 3");
     EXPECT_EQ(value(d, "INDIRIZZO"), "Via Dell'orto 3");  // an apostrophe starts no word
     dmtest::whenShown<TsceltaComuneDlg>([](TsceltaComuneDlg& c) {
-      ASSERT_EQ(c.Grid->model()->rowCount(), 2);
+      ASSERT_EQ(dmtest::fetchAll(c.Grid)->rowCount(), 2);
       emit c.Grid->clicked(c.Grid->model()->index(1, 0));
       c.accept();
     });
