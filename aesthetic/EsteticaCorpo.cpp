@@ -223,7 +223,9 @@ void TCartelleEstetica::BuildMisure() {
   ChartPeso->setGeometry(660, 250, 440, 280);
   ChartPeso->hide();
 
-  // The skin folds: grid on kbmMemPliche and its commands.
+  // The skin folds: grid on kbmMemPliche and its commands. The derived values are
+  // computed as rows are read, not at each field a stored row is filled with.
+  kbmMemPliche->setAutoCalcFields(false);
   kbmMemPliche->onCalcFields = [](ds::DataSet& d) {
     int sum = 0;
     for (const char* p : {"p1", "p2", "p3", "p4"}) sum += d.fieldByName(QString::fromLatin1(p)).asInteger();

@@ -43,9 +43,16 @@ void TChartPeso::Clear() {
 void TChartPeso::Schedule() {
   if (FPending) return;
   FPending = true;
-  QTimer::singleShot(0, this, [this] {
-    if (FPending) Rebuild();
-  });
+  // A hidden chart is drawn when it shows.
+  if (isVisible())
+    QTimer::singleShot(0, this, [this] {
+      if (FPending && isVisible()) Rebuild();
+    });
+}
+
+void TChartPeso::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (FPending) Rebuild();
 }
 
 void TChartPeso::Rebuild() {
@@ -56,25 +63,36 @@ void TChartPeso::Rebuild() {
     delete a;
   }
   if (FBars.isEmpty()) return;
-  // One bar per category: a stacked series with one set per colour, each set
-  // holding its bars' values and 0 at the others' places.
+  // One bar per category: a stacked series whose sets hold their bars' values and
+  // 0 at the others' places. A set draws two colours (its own and that of its
+  // selected bars), so five class colours take three sets.
   auto* series = new QStackedBarSeries;
   series->setObjectName(QStringLiteral("Series2"));
   series->setBarWidth(0.7);
-  QList<QColor> colours;
+  struct Slot {
+    int set;
+    bool selected;
+  };
+  QList<QColor> colours;  // by slot: set = slot / 2, selected = slot % 2
   QList<QList<qreal>> values;
+  QList<QList<int>> selected;
   QStringList categories;
   QSet<QString> seen;
   double top = 0;
   for (int i = 0; i < FBars.size(); ++i) {
     const Bar& b = FBars[i];
-    int set = colours.indexOf(b.colour);
-    if (set < 0) {
-      set = int(colours.size());
+    int slot = int(colours.indexOf(b.colour));
+    if (slot < 0) {
+      slot = int(colours.size());
       colours.append(b.colour);
-      values.append(QList<qreal>(FBars.size(), 0.0));
+      if (slot % 2 == 0) {
+        values.append(QList<qreal>(FBars.size(), 0.0));
+        selected.append(QList<int>());
+      }
     }
-    values[set][i] = b.value;
+    const Slot at{slot / 2, slot % 2 == 1};
+    values[at.set][i] = b.value;
+    if (at.selected) selected[at.set].append(i);
     top = std::max(top, b.value);
     // Category names must differ: a repeated weight gets invisible marks.
     QString c = b.label;
@@ -82,11 +100,15 @@ void TChartPeso::Rebuild() {
     seen.insert(c);
     categories.append(c);
   }
-  for (int s = 0; s < colours.size(); ++s) {
+  for (int s = 0; s < values.size(); ++s) {
     auto* set = new QBarSet(QString());
     set->append(values[s]);
-    set->setColor(colours[s]);
-    set->setBorderColor(colours[s].darker(130));
+    set->setColor(colours[2 * s]);
+    set->setBorderColor(colours[2 * s].darker(130));
+    if (2 * s + 1 < colours.size()) {
+      set->setSelectedColor(colours[2 * s + 1]);
+      set->selectBars(selected[s]);
+    }
     series->append(set);
   }
   FChart->addSeries(series);

@@ -1,8 +1,8 @@
 #pragma once
 // Widgets of the body page. ChartPeso: the weight chart of the body page, one bar per weight measurement
 // with its own colour and label, drawn with Qt Charts (series "Series2"). The
-// bars are kept here; the drawn chart is rebuilt once per event-loop turn, so a
-// folder load that adds hundreds of bars draws them once.
+// bars are kept here; the drawn chart is rebuilt once per event-loop turn, and
+// only while it shows, so a folder load that adds hundreds of bars draws them once.
 #include <QColor>
 #include <QList>
 #include <QWidget>
@@ -29,6 +29,9 @@ public:
   // Draws the pending bars now (normally done by the event loop).
   void Rebuild();
   QChartView* View() const { return FView; }
+
+protected:
+  void showEvent(QShowEvent* e) override;
 
 private:
   void Schedule();
