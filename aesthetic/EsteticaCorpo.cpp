@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "DMClt.h"
 #include "DataSetModel.h"
 #include "EsteticaCorpoWidgets.h"
 #include "EsteticaDialogs.h"
@@ -306,6 +307,7 @@ void TCartelleEstetica::BuildMisure() {
   AdvSmoothImageFototipo->setViewMode(QListView::IconMode);
   AdvSmoothImageFototipo->setIconSize(QSize(180, 130));
   AdvSmoothImageFototipo->setMovement(QListView::Static);
+  AdvSmoothImageFototipo->setResizeMode(QListView::Adjust);
   AdvSmoothImageFototipo->setSpacing(12);
   for (int n = 1; n <= 6; ++n) new QListWidgetItem(fototipo(n), QStringLiteral("Tipo %1").arg(n), AdvSmoothImageFototipo);
   AdvSmoothImageFototipo->hide();
@@ -561,12 +563,17 @@ void TCartelleEstetica::ActionPlicheDelExecute() {
 }
 
 void TCartelleEstetica::AggiornaAzioniCorpo() {
-  const bool patient = DSAN && DSAN->active() && !DSAN->isEmpty();
+  // A folder held read only takes no measurement either.
+  const bool writable = !(FDM && FDM->ReadOnly());
+  const bool patient = DSAN && DSAN->active() && !DSAN->isEmpty() && writable;
   ActionAddPeso->setEnabled(patient);
   ActionPlicheAdd->setEnabled(patient);
-  ActionDelPeso->setEnabled(!HTMListboxPeso->selectedItems().isEmpty());
-  ActionPlicheDel->setEnabled(kbmMemPliche->active() && !kbmMemPliche->isEmpty() &&
+  ActionPlicheMod->setEnabled(writable);
+  ActionDelPeso->setEnabled(writable && !HTMListboxPeso->selectedItems().isEmpty());
+  ActionPlicheDel->setEnabled(writable && kbmMemPliche->active() && !kbmMemPliche->isEmpty() &&
                               cxGridPliche->selectionModel()->hasSelection());
+  Button1->setEnabled(writable);
+  LabelMetKCalAgg->setReadOnly(!writable);
 }
 
 // ---------------------------------------------------------------- metabolism and arm muscle area

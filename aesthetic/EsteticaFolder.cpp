@@ -53,6 +53,8 @@ void paint(QWidget* w, const char* flag, bool on) {
   p.setColor(QPalette::WindowText, text);
   p.setColor(QPalette::ButtonText, text);
   w->setPalette(p);
+  // A bold caption is wider: its label grows with it.
+  if (auto* l = qobject_cast<QLabel*>(w)) l->adjustSize();
 }
 
 // The caption a field shows its state on: a check box its own text, a plain edit none.
@@ -326,6 +328,7 @@ void TCartelleEstetica::ApplyReadOnly() {
                                                     cxDBTextEditTag})
     w->setEnabled(!readOnly);
   if (MemoPrecomp) MemoPrecomp->setReadOnly(readOnly);
+  AggiornaAzioniCorpo();
 }
 
 void TCartelleEstetica::CaricaScheda() {

@@ -172,6 +172,8 @@ TEST_F(EsteticaWindow, DamagedReadOnlyAndOtherFoldersKeepTheirData) {
   QCoreApplication::processEvents();
   EXPECT_TRUE(field<QLineEdit>("LabeledEdit1")->isReadOnly());
   EXPECT_FALSE(w->cxDBTextEditDescrizione->isEnabled());
+  EXPECT_FALSE(w->ActionAddPeso->isEnabled());  // no measurement either
+  EXPECT_FALSE(w->ActionPlicheAdd->isEnabled());
   field<QLineEdit>("LabeledEdit1")->setText("dopo");
   send(0, 1);
   EXPECT_EQ(m1(12), stored);
