@@ -95,14 +95,14 @@ struct Fixture {
   QString bodyRecord;
   // The body record read as a folder load reads it: the row, the record, then
   // the list, the chart and the grid drawn.
-  void loadBody() {
+  void loadBody(bool draw = true) {
     w->IBVisite->close();
     w->IBVisite->setParam("CODICE_CLIENTE", 12);
     w->IBVisite->setParam("NUMERO_CARTELLA", 2);
     w->IBVisite->open();
     w->CaricaScheda();
     w->IBVisite->close();
-    w->ChartPeso->Rebuild();
+    if (draw) w->ChartPeso->Rebuild();
     auto* m = w->cxGridPliche->model();
     while (m->canFetchMore({})) m->fetchMore({});
     for (int r = 0; r < m->rowCount(); ++r)
@@ -190,6 +190,18 @@ void BM_LoadBodyMeasures(benchmark::State& state) {
   }
 }
 
+// The same without drawing the chart (its bars kept, drawn when "Corpo" shows).
+void BM_LoadBodyMeasuresUndrawn(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    f.loadBody(false);
+    state.PauseTiming();
+    if (f.w->listPesi.size() != 500 || f.w->ChartPeso->Bars().size() != 500) state.SkipWithError("record not loaded");
+    f.w->PulisciScheda();
+    state.ResumeTiming();
+  }
+}
+
 void BM_BareBodyMeasures(benchmark::State& state) {
   Fixture& f = fixture();
   db::Database* file = f.prog.dm->IBAn->database();
@@ -223,6 +235,7 @@ void BM_DeleteMeasurement(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_LoadBodyMeasures)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBodyMeasuresUndrawn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareBodyMeasures)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteMeasurement)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFolder)->Unit(benchmark::kMillisecond);
