@@ -16,6 +16,5 @@ bool ApriDialogoEstetica(const QString& className, TCartelleEstetica& chart) {
     ui::showMessage(QStringLiteral("Funzione non ancora disponibile in questa versione"));
     return false;
   }
-  it->second(chart);
-  return true;
+  return it->second(chart);
 }

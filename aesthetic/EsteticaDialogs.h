@@ -9,10 +9,12 @@
 
 class TCartelleEstetica;
 
-using TEsteticaDialog = std::function<void(TCartelleEstetica&)>;
+// Shows the dialog modally; true when the user confirmed it.
+using TEsteticaDialog = std::function<bool(TCartelleEstetica&)>;
 
 // The table, by the dialog's class name.
 std::map<QString, TEsteticaDialog>& EsteticaDialogs();
-// Opens a dialog of the table. An empty entry shows "Funzione non ancora
-// disponibile", logs "servizio non ancora disponibile" and gives false.
+// Opens a dialog of the table: true when the user confirmed it. An empty entry
+// shows "Funzione non ancora disponibile", logs "servizio non ancora
+// disponibile" and gives false.
 bool ApriDialogoEstetica(const QString& className, TCartelleEstetica& chart);

@@ -155,6 +155,13 @@ void TCartelleEstetica::CreateDatasets() {
                    ":codice_cliente and (modulo = 0 or Modulo is null)\ngroup by index_status,descrizione\norder by "
                    "index_status desc");
   IBImpModule = sql("IBImpModule", "select * from IMP_MODULE where ID=10");
+  IBImpModule->setInsertSQL(
+      "insert into IMP_MODULE (ID, PROGRESSIVO, STRUCT_1, STRUCT_2, NUM_AUTOMATICA, TIPO1, TIPO2) values (:ID, "
+      ":PROGRESSIVO, :STRUCT_1, :STRUCT_2, :NUM_AUTOMATICA, :TIPO1, :TIPO2)");
+  IBImpModule->setModifySQL(
+      "update IMP_MODULE set STRUCT_1 = :STRUCT_1, STRUCT_2 = :STRUCT_2, NUM_AUTOMATICA = :NUM_AUTOMATICA, TIPO1 = "
+      ":TIPO1, TIPO2 = :TIPO2 where ID = :OLD_ID and PROGRESSIVO = :OLD_PROGRESSIVO");
+  IBImpModule->setDeleteSQL("delete from IMP_MODULE where ID = :OLD_ID and PROGRESSIVO = :OLD_PROGRESSIVO");
   IBImpDieteElettro = sql("IBImpDieteElettro", "select * from IMP_MODULE where ID=:ID");
   IBDocDiete = sql("IBDocDiete",
                    "select * from DOCUMENTI WHERE UPPER(TIPO) containing 'DIET'  or  UPPER(DESCRIZIONE) containing "
@@ -322,11 +329,6 @@ void TCartelleEstetica::BuildPages() {
     p.tab = page;
     add(page, d.page, d.caption);
   }
-  // The weight list of the body page (its entry and chart come with the body measures).
-  ListBoxPesi = new QListWidget(listPanelClinica[4].box());
-  ListBoxPesi->setObjectName(QStringLiteral("ListBoxPesi"));
-  ListBoxPesi->setGeometry(660, 20, 200, 280);
-  listPanelClinica[4].box()->setMinimumWidth(880);
   // The prescription memos are rebuilt from the prescriptions, never typed.
   for (QObject* o : listPanelClinica[6].box()->children())
     if (auto* m = qobject_cast<QPlainTextEdit*>(o)) m->setReadOnly(true);
@@ -335,6 +337,8 @@ void TCartelleEstetica::BuildPages() {
   add(estetica::BuildPageDocumenti(*this), "AdvOfficePageADoc", "Documenti");
   add(estetica::BuildPageImmagini(*this), "AdvOfficePage10Immagini", "Immagini");
   add(estetica::BuildPageTmp(*this), "AdvOfficePage8Tmp", "AdvOfficePage1");
+  // The weight list and chart, skin folds, markers, phototype picker and metabolic kcal.
+  BuildMisure();
   // The summary is rebuilt before page 0 shows.
   connect(AdvOfficePager, &QTabWidget::currentChanged, this, [this](int index) {
     if (index == 0) AggiornaRiepilogo();

@@ -3,6 +3,7 @@
 // that fills the main program's chart host. It takes the main data module
 // ("DMClt") by component name, keeps the chart record of the current folder
 // (DIAGNOSI.M1) and speaks to the main window only by messages.
+#include <QDateTime>
 #include <QLineEdit>
 #include <QPointer>
 #include <QStringList>
@@ -24,6 +25,9 @@ class QPushButton;
 class QScrollArea;
 class QSplitter;
 class QTabWidget;
+class QTableView;
+class TChartPeso;
+class TShape;
 class QTextEdit;
 class QToolButton;
 class QTreeView;
@@ -84,6 +88,30 @@ public:
   static int SalvaDietaPrecompilata(QTextEdit* memo, int id, int codiceCliente, ds::SqlDataSet& dataset);
   void StatoPaziente(ipc::WPARAM w, ipc::LPARAM l);
 
+  // --- body measures (EsteticaCorpo.cpp). The handlers take the field left (or chosen).
+  void LabeledEditPATibExit(QWidget* sender);
+  void LabeledBMIExit(QWidget* sender);
+  void LabeledPesoEnter(QWidget* sender);
+  void calcoloHabitusExit(QWidget* sender);
+  void CalcoloABMI(QWidget* sender);
+  void calcoloRVFExit(QWidget* sender);
+  int CalcolaEta() const;
+  void AggiungiRilevazionePeso(const QString& peso, const QString& bmi);
+  void AggiungiBarraPeso(const QString& misura);
+  void CalcolaMetabolismo(bool segnala = true);
+  void CalcolaAMA();
+  void Button1Click();
+  void AdvSmoothImageFototipoItemDblClick(int index);
+  void SpeedButton1Click(QObject* sender);
+  void PopupMenuPesiPopup();
+  void ActionAddPesoExecute();
+  void ActionDelPesoExecute();
+  void ActionPlicheEdit(int tag);  // 0 new, 1 modify
+  void ActionPlicheDelExecute();
+  void AggiornaAzioniCorpo();
+  // Test seam: the clock of the weight measurements, ages and fold rows.
+  static QDateTime (*Adesso)();
+
   // --- layouts and styles (EsteticaLayout.cpp)
   void CaricaLayout();
   void SalvaLayout();
@@ -111,6 +139,7 @@ public:
   QString FcurOp;
   bool isOperating = true, IsModified = false, IsModSection = false, isClosed = false, IsRestoringDefault = false;
   QStringList listModifiche, listPesi;
+  QString StrEnter;
   QString StrStilePref;
   // The folder's record could not be read whole: its M1 is kept as it is.
   bool RecordDamaged = false;
@@ -132,7 +161,17 @@ public:
   QSplitter *cxSplitter1 = nullptr, *cxSplitter2 = nullptr, *Splitter5 = nullptr;
   // Print sections, weights, machines, therapy page.
   QListWidget* CheckListBoxStampa = nullptr;
-  QListWidget* ListBoxPesi = nullptr;
+  // Body measures: weight list and chart, markers, skin folds, phototype picker, metabolic kcal.
+  QListWidget* HTMListboxPeso = nullptr;
+  TChartPeso* ChartPeso = nullptr;
+  TShape *MShapeBMI = nullptr, *ShapeAMA = nullptr;
+  QMenu* PopupMenuPesi = nullptr;
+  QTableView* cxGridPliche = nullptr;
+  QAction *ActionAddPeso = nullptr, *ActionDelPeso = nullptr, *ActionPlicheAdd = nullptr, *ActionPlicheMod = nullptr,
+          *ActionPlicheDel = nullptr;
+  QListWidget* AdvSmoothImageFototipo = nullptr;
+  QPushButton *Button1 = nullptr, *SpeedButton1 = nullptr;
+  TLabeledEdit *LabelMetBasale = nullptr, *LabelMetKCalAgg = nullptr, *LabelMetKCalNec = nullptr;
   QWidget* AdvPanelElettro = nullptr;
   QMainWindow* DockTerapie = nullptr;  // the docking area of "Diario Clinico"
   QTreeView* cxDBTreeListClin = nullptr;
@@ -173,6 +212,9 @@ private:
   void BuildPages();
   void BuildToolbar();
   void BuildWindowMenu();
+  void BuildMisure();
+  QLineEdit* Campo(const char* name) const;
+  bool Femmina() const;
   void CollegaEventiCampi();
   void FolderLoad();
   void RefreshHeader();

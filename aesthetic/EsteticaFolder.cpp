@@ -18,6 +18,7 @@
 
 #include "DMClt.h"
 #include "DMShared.h"
+#include "EsteticaCorpoWidgets.h"
 #include "EsteticaDlg.h"
 #include "EsteticaMarkup.h"
 #include "EsteticaPanels.h"
@@ -52,6 +53,8 @@ void paint(QWidget* w, const char* flag, bool on) {
   p.setColor(QPalette::WindowText, text);
   p.setColor(QPalette::ButtonText, text);
   w->setPalette(p);
+  // A bold caption is wider: its label grows with it.
+  if (auto* l = qobject_cast<QLabel*>(w)) l->adjustSize();
 }
 
 // The caption a field shows its state on: a check box its own text, a plain edit none.
@@ -240,6 +243,7 @@ void TCartelleEstetica::FolderLoad() {
   CaricaPrescrizioni();
   // 9.
   if (!IBVisite->isEmpty()) CaricaScheda();
+  AggiornaAzioniCorpo();
   // 11.
   EvidenziaMacchinari();
   // 13.
@@ -324,6 +328,7 @@ void TCartelleEstetica::ApplyReadOnly() {
                                                     cxDBTextEditTag})
     w->setEnabled(!readOnly);
   if (MemoPrecomp) MemoPrecomp->setReadOnly(readOnly);
+  AggiornaAzioniCorpo();
 }
 
 void TCartelleEstetica::CaricaScheda() {
@@ -339,8 +344,10 @@ void TCartelleEstetica::CaricaScheda() {
     const estetica::TEsteticaRecord rec = estetica::ParseEsteticaRecord(text);
     // 4.
     listModifiche.clear();
-    ListBoxPesi->clear();
+    HTMListboxPeso->clear();
     listPesi.clear();
+    ChartPeso->Clear();
+    ChartPeso->hide();
     kbmMemPliche->close();
     kbmMemPliche->open();
     kbmMemPliche->emptyTable();
@@ -359,8 +366,9 @@ void TCartelleEstetica::CaricaScheda() {
       listPesi.append(dp + QLatin1Char('=') + sp);
       weights.append(dp + QLatin1Char(' ') + sp);
     }
-    ListBoxPesi->addItems(weights);
-    if (ListBoxPesi->count() > 0) ListBoxPesi->scrollToBottom();
+    HTMListboxPeso->addItems(weights);
+    for (const auto& p : rec.pesi) AggiungiBarraPeso(p.second);
+    if (HTMListboxPeso->count() > 0) HTMListboxPeso->scrollToBottom();
     // 7.
     for (const QList<estetica::TextPair>& row : rec.pliche) {
       kbmMemPliche->append();
@@ -427,6 +435,8 @@ void TCartelleEstetica::CaricaScheda() {
     // 9.
     setPrintSection(sections, 7, DSClin && DSClin->active() && !DSClin->isEmpty());
   }
+  // 11.
+  CalcolaMetabolismo(false);
 }
 
 void TCartelleEstetica::SalvaScheda() {
@@ -536,6 +546,15 @@ void TCartelleEstetica::PulisciScheda() {
   for (QWidget* p : Pages) p->setEnabled(false);
   const int active = AdvOfficePager->currentIndex();
   if (active != 0 && active != 9 && active != 11) AdvOfficePager->setCurrentIndex(0);
+  // 2.
+  MShapeBMI->SetFill(false);
+  ShapeAMA->SetFill(false);
+  ChartPeso->hide();
+  ChartPeso->Clear();
+  Campo("LabeledPeso")->setProperty("Tag", 0);
+  StrEnter.clear();
+  // The metabolic kcal belong to the patient shown.
+  for (TLabeledEdit* e : {LabelMetBasale, LabelMetKCalAgg, LabelMetKCalNec}) e->clear();
   // 3.
   LabelSezione->clear();
   LabelPrescrizioni->clear();
@@ -570,7 +589,7 @@ void TCartelleEstetica::PulisciScheda() {
   }
   // 8.
   ListBoxModifiche->clear();
-  ListBoxPesi->clear();
+  HTMListboxPeso->clear();
   listModifiche.clear();
   listPesi.clear();
   HTMLModifiche->setProperty("Tag", 0);
@@ -583,6 +602,7 @@ void TCartelleEstetica::PulisciScheda() {
   }
   DBRichEdit1->clear();
   cxDBImage1->clear();
+  AggiornaAzioniCorpo();
   // 12.
   IsModified = false;
   isOperating = wasOperating;

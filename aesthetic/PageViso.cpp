@@ -15,7 +15,7 @@ QList<TFieldSpec> PanelViso() {
       {K::LabeledEdit, "LabeledEdit14", "Cheratosi solari", 10, 110, 200, 21},
       {K::LabeledEdit, "LabeledEdit15", "Teleangectasie", 230, 110, 200, 21},
       {K::LabeledEdit, "LabeledEdit16", "Couperose", 450, 110, 200, 21},
-      {K::Combo, "ComboFototipo", "Fototipo", 10, 155, 200, 22, {"I", "II", "III", "IV", "V", "VI"}, true},
+      {K::LabeledEdit, "LabeledFotoTipo", "Fototipo", 10, 155, 170, 21},
       {K::LabeledEdit, "LabeledEdit17", "Corneometria", 230, 155, 200, 21},
       {K::LabeledEdit, "LabeledEdit18", "Sebometria", 450, 155, 200, 21},
       {K::LabeledEdit, "LabeledEdit19", "pH-metria", 10, 200, 200, 21},

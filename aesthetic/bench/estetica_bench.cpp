@@ -4,7 +4,11 @@
 //   bare selects (the record, the prescriptions, the machine logs) plus a bare
 //   parse of the record; goal: at most 1.5 times;
 // - saving it against a bare update of the record and of the folder's columns;
-//   goal: at most 1.3 times.
+//   goal: at most 1.3 times;
+// - a record of 500 weight measurements and 200 skin-fold rows read into the
+//   weight list, the weight chart and the fold grid, against the bare select of
+//   its row plus a bare parse; goal: at most 1.5 times;
+// - deleting one of 500 measurements, the bars rebuilt; goal: under 50 ms.
 //
 //   build/bin/estetica_bench [--benchmark_repetitions=6]
 #include <QComboBox>
@@ -12,10 +16,15 @@
 #include <QPlainTextEdit>
 
 #include "../../main/datamodule/bench/BenchProgram.h"
+#include <QListWidget>
+#include <QTableView>
+
+#include "EsteticaCorpoWidgets.h"
 #include "EsteticaDlg.h"
 #include "EsteticaRecord.h"
 #include "FbDatabase.h"
 #include "MainMessages.h"
+#include "MemDataSet.h"
 #include "SqlDataSet.h"
 
 namespace {
@@ -47,10 +56,12 @@ struct Fixture {
   std::unique_ptr<TCartelleEstetica> w;
   QString record;
   Fixture()
-      : prog(bench::patientFile("lmestetica_bench_v1.fdb", [](db::Database& d) {
+      : prog(bench::patientFile("lmestetica_bench_v2.fdb", [](db::Database& d) {
           d.executeImmediate("insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, CLI_FOR) values (12, 'ROSSI', 'MARIA', 0)");
           d.executeImmediate("insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, "
                              "DATA_APERTURA, TIPO) values (12, 1, 7, '0', 1, '2024-01-10', 'Estetica')");
+          d.executeImmediate("insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, "
+                             "DATA_APERTURA, TIPO) values (12, 2, 7, '0', 2, '2024-01-11', 'Corpo')");
         })) {
     prog.dm->CaricaPaziente(12);
     w = std::make_unique<TCartelleEstetica>(nullptr, "AB");
@@ -61,7 +72,41 @@ struct Fixture {
              "matching (CODICE_CLIENTE, NUMERO_CARTELLA)");
     q.bind("M1", record);
     q.execute();
+    // Folder 2: the body measures' record.
+    estetica::TEsteticaRecord body;
+    body.hasRecordClinico = true;
+    body.campi.append(estetica::TextPair("LabeledPeso", "70,5"));
+    for (int i = 0; i < 500; ++i)
+      body.pesi.append({QString("%1/02/24 10:%2:00").arg(1 + i % 28, 2, 10, QChar('0')).arg(i % 60, 2, 10, QChar('0')),
+                        QString("P %1,5 BMI %2,1 : sovrappeso").arg(60 + i % 40).arg(20 + i % 22)});
+    for (int i = 0; i < 200; ++i) {
+      QList<estetica::TextPair> row;
+      for (const QString& c : estetica::PlicaColumns())
+        row.append({c, c == "d" ? "01/03/2024" : c == "s" ? "F" : c == "t2" ? "20" : QString::number(10 + i % 20)});
+      body.pliche.append(row);
+    }
+    bodyRecord = estetica::WriteEsteticaRecord(body);
+    q.setSQL("update or insert into DIAGNOSI (CODICE_CLIENTE, NUMERO_CARTELLA, M1) values (12, 2, :M1) "
+             "matching (CODICE_CLIENTE, NUMERO_CARTELLA)");
+    q.bind("M1", bodyRecord);
+    q.execute();
     file->defaultTransaction()->commitRetaining();
+  }
+  QString bodyRecord;
+  // The body record read as a folder load reads it: the row, the record, then
+  // the list, the chart and the grid drawn.
+  void loadBody(bool draw = true) {
+    w->IBVisite->close();
+    w->IBVisite->setParam("CODICE_CLIENTE", 12);
+    w->IBVisite->setParam("NUMERO_CARTELLA", 2);
+    w->IBVisite->open();
+    w->CaricaScheda();
+    w->IBVisite->close();
+    if (draw) w->ChartPeso->Rebuild();
+    auto* m = w->cxGridPliche->model();
+    while (m->canFetchMore({})) m->fetchMore({});
+    for (int r = 0; r < m->rowCount(); ++r)
+      for (int c = 0; c < m->columnCount(); ++c) benchmark::DoNotOptimize(m->index(r, c).data());
   }
 };
 
@@ -133,8 +178,66 @@ void BM_BareSave(benchmark::State& state) {
   }
 }
 
+void BM_LoadBodyMeasures(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    f.loadBody();
+    state.PauseTiming();
+    if (f.w->listPesi.size() != 500 || f.w->ChartPeso->Bars().size() != 500 || f.w->kbmMemPliche->recordCount() != 200)
+      state.SkipWithError("record not loaded");
+    f.w->PulisciScheda();
+    state.ResumeTiming();
+  }
+}
+
+// The same without drawing the chart (its bars kept, drawn when "Corpo" shows).
+void BM_LoadBodyMeasuresUndrawn(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    f.loadBody(false);
+    state.PauseTiming();
+    if (f.w->listPesi.size() != 500 || f.w->ChartPeso->Bars().size() != 500) state.SkipWithError("record not loaded");
+    f.w->PulisciScheda();
+    state.ResumeTiming();
+  }
+}
+
+void BM_BareBodyMeasures(benchmark::State& state) {
+  Fixture& f = fixture();
+  db::Database* file = f.prog.dm->IBAn->database();
+  for (auto _ : state) {
+    db::Query q(file, file->defaultTransaction());
+    q.setSQL("select CODICE_CLIENTE, NUMERO_CARTELLA, M1 from DIAGNOSI where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 2");
+    q.execute();
+    QString m1;
+    while (q.next()) m1 = q.value(2).asString();
+    q.close();
+    benchmark::DoNotOptimize(estetica::ParseEsteticaRecord(m1).pesi.size());
+  }
+}
+
+void BM_DeleteMeasurement(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.loadBody();
+    f.w->HTMListboxPeso->setCurrentRow(250);
+    state.ResumeTiming();
+    f.w->ActionDelPeso->trigger();
+    f.w->ChartPeso->Rebuild();
+    state.PauseTiming();
+    if (f.w->listPesi.size() != 499) state.SkipWithError("not deleted");
+    f.w->PulisciScheda();
+    state.ResumeTiming();
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_LoadBodyMeasures)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBodyMeasuresUndrawn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareBodyMeasures)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteMeasurement)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFolder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveFolder)->Unit(benchmark::kMillisecond);

@@ -2,144 +2,9 @@
 // program, loaded by the data module's "Medicina Estetica" into the real chart
 // host, on patient files holding aesthetic folders; a stand-in of the main window
 // records what the chart tells it and hands 1045 to the data module.
-#include <QAbstractButton>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDateEdit>
-#include <QFile>
-#include <QLabel>
-#include <QLibrary>
-#include <QListWidget>
-#include <QMdiArea>
-#include <QMenu>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QTabBar>
-#include <QTabWidget>
-#include <QTest>
-
-#include "ChartDialogs.h"
-#include "ChartHost.h"
-#include "DMCltMenu.h"
-#include "DocumentWindows.h"
-#include "EsteticaDlg.h"
-#include "EsteticaImpTabsDlg.h"
-#include "FolderFixture.h"
-#include "IniFile.h"
-#include "LMCommon.h"
-#include "MainMessages.h"
-#include "UserRegistry.h"
-#include "Window.h"
-#include "dbNameUtils.h"
-#include "modules/ModulesGateway.h"
+#include "EsteticaFixture.h"
 
 namespace {
-
-// Patient 12: folder 1 aesthetic (never opened), folder 3 dental; prescriptions of
-// two kinds. Patient 14: an aesthetic
-// folder whose record was cut short. An update
-// of DIAGNOSI whose record holds "GUASTO" fails (a save that fails).
-const QString& patientFile() {
-  static const QString file = pattest::newFileWith({
-      "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, CLI_FOR) values (12, 'ROSSI', 'MARIA', 0)",
-      "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, CLI_FOR) values (14, 'BIANCHI', 'LUCIA', 0)",
-      "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO, TAG, "
-      "DOTTORE) values (12, 1, 7, '0', 1, '2025-01-10', 'Viso e corpo', 'T1', 'DR')",
-      "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
-      "values (12, 3, 1, '0', 2, '2025-01-11', 'Denti')",
-      "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
-      "values (14, 1, 7, '0', 1, '2025-01-13', 'Rovinata')",
-      "insert into DIAGNOSI (CODICE_CLIENTE, NUMERO_CARTELLA, M1) values (14, 1, '<CartelleEstetica><op><record><d>01/01/2025"
-      "</d><dr>AB</dr></record></op><RecordClinico><LabeledEdit1>acari</LabeledEdit1><Memo1>storia')",
-      "insert into PRESCRIZIONE (CODICE_CLIENTE, ID_PRESCRIZIONE, DATA, ID_PATOLOGIA) values (12, 1, '2025-02-01', 1)",
-      "insert into PRESCR_DETT (CODICE_CLIENTE, ID_PRESCRIZIONE, ID_PRESCR_DETT, SNOMECOMM, ID_PATOLOGIA) values "
-      "(12, 1, 1, 'Crema idratante', 1)",
-      "insert into PRESCR_DETT (CODICE_CLIENTE, ID_PRESCRIZIONE, ID_PRESCR_DETT, SNOMECOMM, ID_PATOLOGIA) values "
-      "(12, 1, 2, 'Integratore', 9)",
-      "create exception E_GUASTO 'scrittura rifiutata'",
-      "create trigger DIAGNOSI_GUASTO for DIAGNOSI before update as begin if (new.M1 containing 'GUASTO') then "
-      "exception E_GUASTO; end",
-  });
-  return file;
-}
-
-struct MainStandIn {
-  QList<QPair<unsigned, qint64>> received;  // message, wParam
-  QStringList reports;                      // nrep of 1035
-  ipc::Window window;
-  explicit MainStandIn(TDMClt& dm)
-      : window(QStringLiteral("TLumetraeWnd"), [this, &dm](ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) {
-          received.append({msg, qint64(w)});
-          TMessage m{msg, w, l, 0};
-          if (msg == MsgImpostaControlliClinica) {
-            try {
-              dm.ImpostaControlliClinica(m);
-            } catch (const std::exception& e) {
-              ui::showMessage(QString::fromUtf8(e.what()));  // as the main window shows a signature's failure
-            }
-            return ipc::LRESULT(0);
-          }
-          if (msg == MsgFiglioAttivato && l) {
-            const auto& rec = *reinterpret_cast<const TLMVarCommon*>(l);
-            reports << rec.nrep + QString::number(rec.Tag);
-            dm.ActivateReport(rec.nrep, rec.ComboReport, rec.frxReport, rec.BXComboReport, rec.frReport);
-          }
-          return ipc::DefWindowProc(h, msg, w, l);
-        }) {
-    TDMClt::MainWindowHandle = window.handle();
-  }
-  ~MainStandIn() { TDMClt::MainWindowHandle = 0; }
-  int count(unsigned msg, qint64 w = -1) const {
-    int n = 0;
-    for (const auto& [m, p] : received)
-      if (m == msg && (w < 0 || p == w)) ++n;
-    return n;
-  }
-};
-
-class EsteticaWindow : public dmtest::FolderTest {
-protected:
-  QString fixtureFile() override { return patientFile(); }
-  std::unique_ptr<MainStandIn> main;
-
-  void SetUp() override {
-    FolderTest::SetUp();
-    RegisterChartDialogs();
-    QFile::link(realBin + "/libLMMedEstetica.so", bin + "/libLMMedEstetica.so");
-  }
-  void TearDown() override {
-    if (frame) frame->area->closeAllSubWindows();
-    QCoreApplication::processEvents();
-    main.reset();
-    TCartelleEstetica::ScreenSize = [] { return QSize(1280, 1024); };
-    FolderTest::TearDown();
-  }
-  // The program started, the patient loaded, the aesthetic chart opened.
-  void open(int patient) {
-    start();
-    frame->area->setObjectName("MDIClient");
-    main = std::make_unique<MainStandIn>(*dm);
-    frame->show();
-    dm->CaricaPaziente(patient);
-    dm->Action("ActionMedEstetica")->trigger();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(chart()) << promptTexts();
-  }
-  TCartelleEstetica* chart() { return CartelleEstetica(); }
-  TtestMdiFrm* host() { return qobject_cast<TtestMdiFrm*>(FindDocumentWindow("TtestMdiFrm")); }
-  void send(quint64 w, qint64 l) { SendToDocumentWindow(host(), MsgStatoPaziente, w, l); }
-  template <class T>
-  T* field(const char* name) {
-    return chart()->findChild<T*>(QString::fromLatin1(name));
-  }
-  QString m1(int patient, int folder = 1) {
-    const QStringList r = rows(QString("select M1 from DIAGNOSI where CODICE_CLIENTE = %1 and NUMERO_CARTELLA = %2")
-                                   .arg(patient)
-                                   .arg(folder));
-    return r.isEmpty() ? QString("<nessuna riga>") : r.first();
-  }
-};
 
 TEST_F(EsteticaWindow, OneWindowAnnouncedAgainAndClosedOnce) {
   TCartelleEstetica::ScreenSize = [] { return QSize(1000, 600); };
@@ -307,6 +172,8 @@ TEST_F(EsteticaWindow, DamagedReadOnlyAndOtherFoldersKeepTheirData) {
   QCoreApplication::processEvents();
   EXPECT_TRUE(field<QLineEdit>("LabeledEdit1")->isReadOnly());
   EXPECT_FALSE(w->cxDBTextEditDescrizione->isEnabled());
+  EXPECT_FALSE(w->ActionAddPeso->isEnabled());  // no measurement either
+  EXPECT_FALSE(w->ActionPlicheAdd->isEnabled());
   field<QLineEdit>("LabeledEdit1")->setText("dopo");
   send(0, 1);
   EXPECT_EQ(m1(12), stored);
