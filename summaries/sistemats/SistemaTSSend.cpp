@@ -65,6 +65,15 @@ void RunOnMainThread(const std::function<void()>& fn) {
 
 // --- write-backs
 
+std::unique_ptr<db::Database> AttachTSDataFile(const TSDataFile& file) {
+  auto d = std::make_unique<db::Database>();
+  d->setDatabaseName(file.name);
+  d->setParams(file.params);
+  d->setSqlDialect(file.dialect);
+  d->open();
+  return d;
+}
+
 TSWriteBack::~TSWriteBack() { Close(); }
 
 void TSWriteBack::Close() {
@@ -82,12 +91,7 @@ void TSWriteBack::Write(const TSWriteValues& v) {
   if (m_db && m_nFile != v.nFile) Close();
   if (!m_db) {
     if (v.nFile < 1 || v.nFile > m_files.size()) throw lm::Error(QStringLiteral("File dati %1 non disponibile").arg(v.nFile));
-    auto d = std::make_unique<db::Database>();
-    d->setDatabaseName(m_files[v.nFile - 1].name);
-    d->setParams(m_files[v.nFile - 1].params);
-    d->setSqlDialect(m_files[v.nFile - 1].dialect);
-    d->open();
-    m_db = std::move(d);
+    m_db = AttachTSDataFile(m_files[v.nFile - 1]);
     m_nFile = v.nFile;
   }
   db::Transaction* tr = m_db->defaultTransaction();

@@ -31,6 +31,9 @@ struct TSDataFile {
   int dialect = 3;
 };
 
+// A connection of its own to a data file, opened. Throws on failure.
+std::unique_ptr<db::Database> AttachTSDataFile(const TSDataFile& file);
+
 // What a write-back stores for one record.
 struct TSWriteValues {
   int codice = 0, id = 0, nFile = 0;
