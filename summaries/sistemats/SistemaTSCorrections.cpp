@@ -16,57 +16,6 @@ const QString kWhere = QStringLiteral(" where codice_cliente = :cod and autoid =
 
 }  // namespace
 
-// --- attachments of a run
-
-TSFileRun::~TSFileRun() { Close(); }
-
-db::Database& TSFileRun::Attach(int nFile) {
-  auto it = m_dbs.find(nFile);
-  if (it != m_dbs.end()) return *it->second;
-  if (nFile < 1 || nFile > m_files.size() || m_files[nFile - 1].name.isEmpty())
-    throw lm::Error(QStringLiteral("File dati %1 non disponibile").arg(nFile));
-  m_dbs[nFile] = AttachTSDataFile(m_files[nFile - 1]);
-  return *m_dbs[nFile];
-}
-
-void TSFileRun::Exec(int nFile, const QStringList& statements, const std::function<void(db::Query&, int)>& bind) {
-  db::Database& d = Attach(nFile);
-  db::Transaction* tr = d.defaultTransaction();
-  try {
-    tr->startIfNeeded();
-    for (int i = 0; i < statements.size(); ++i) {
-      db::Query q(&d);
-      q.setSQL(statements[i]);
-      bind(q, i);
-      q.execute();
-    }
-    tr->commit();
-  } catch (...) {
-    try {
-      if (tr->inTransaction()) tr->rollback();
-    } catch (const std::exception&) {
-    }
-    throw;
-  }
-}
-
-void TSFileRun::Close() {
-  for (auto& [n, d] : m_dbs) {
-    try {
-      if (d->defaultTransaction()->inTransaction()) d->defaultTransaction()->commit();
-      d->close();
-    } catch (const std::exception&) {
-    }
-  }
-  m_dbs.clear();
-}
-
-QString TSFileRun::FileName(int nFile) const {
-  return nFile >= 1 && nFile <= m_files.size() && !m_files[nFile - 1].name.isEmpty()
-             ? m_files[nFile - 1].name
-             : QStringLiteral("file dati %1").arg(nFile);
-}
-
 // --- corrections
 
 bool TSistemaTSCorrections::write(TSFileRun& run, const QStringList& statements,

@@ -12,34 +12,14 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <map>
-#include <memory>
 
 #include "Currency.h"
 #include "SistemaTSSend.h"
 
 namespace db {
-class Database;
 class Query;
 }  // namespace db
 class TSistemaTSRecords;
-
-// One attachment per data file for the length of a run; closed (committed) at the end.
-class TSFileRun {
-public:
-  explicit TSFileRun(const QList<TSDataFile>& files) : m_files(files) {}
-  ~TSFileRun();
-  // The record's file (nFile 1-based), attached on first use. Throws lm::Error.
-  db::Database& Attach(int nFile);
-  // A statement on the file, committed; rolled back and rethrown on failure.
-  void Exec(int nFile, const QStringList& statements, const std::function<void(db::Query&, int)>& bind);
-  void Close();
-  QString FileName(int nFile) const;
-
-private:
-  QList<TSDataFile> m_files;
-  std::map<int, std::unique_ptr<db::Database>> m_dbs;
-};
 
 // The values the screen remembers before the record dialog opens.
 struct TSEditorBefore {
