@@ -279,7 +279,10 @@ int main(int argc, char** argv) {
   if (LoadSistemaTSLibrary() != 1) return 1;
   lmbench::BestTimes reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto ratio = [&](const char* a, const char* b) { return reporter.best[a] / reporter.best[b]; };
+  // A pair left out by --benchmark_filter reads 0.
+  const auto ratio = [&](const char* a, const char* b) {
+    return reporter.best.count(a) && reporter.best.count(b) ? reporter.best[a] / reporter.best[b] : 0.0;
+  };
   std::printf("rebuild: %.2fx the bare query (goal 1.3)\nbulk send: %.2fx the bare calls (goal 1.2)\n"
               "exclusion: %.2fx the bare updates (goal 1.3)\n",
               ratio("BM_Rebuild", "BM_RebuildBare"), ratio("BM_Send", "BM_SendBare"),
