@@ -200,13 +200,10 @@ bool TSistemaTSCorrections::SavePaymentDate(const QDate& date) {
   if (!writeCurrent({QStringLiteral("update contab set data_pagamento = :d1") + kWhere},
                     [&](db::Query& q, int) { q.bind(K("d1"), QVariant(date.startOfDay())); }))
     return false;
-  const bool was = R.AdmitsAll();
-  R.AdmitAll(true);
-  R.dxMemData1.edit();
-  fld(R, "dataPagamento").setAsDate(date);
-  fld(R, "errore").setAsBoolean(false);
-  R.dxMemData1.post();
-  R.AdmitAll(was);
+  editCurrent([&] {
+    fld(R, "dataPagamento").setAsDate(date);
+    fld(R, "errore").setAsBoolean(false);
+  });
   Recount();
   return true;
 }
@@ -219,9 +216,7 @@ bool TSistemaTSCorrections::SaveRefundedChoice(const QString& number, const QDat
                                  q.bind(K("NUM"), number);
                                });
   if (!ok) return false;
-  const bool was = R.AdmitsAll();
-  R.AdmitAll(true);
-  R.dxMemData1.edit();
+  editCurrent([&] {
   fld(R, "RimborsoNumDoc").setAsString(number);
   fld(R, "RimborsoDataDoc").setAsDate(date);
   if (fld(R, "dataPagamento").isNull()) fld(R, "log").setAsString(QStringLiteral("Data Pagamento non trovato"));
@@ -230,10 +225,22 @@ bool TSistemaTSCorrections::SaveRefundedChoice(const QString& number, const QDat
     fld(R, "log").setAsString(QStringLiteral("Codice Fiscale Errato"));
     fld(R, "errore").setAsBoolean(true);
   }
-  R.dxMemData1.post();
-  R.AdmitAll(was);
+  });
   Recount();
   return true;
+}
+
+void TSistemaTSCorrections::editCurrent(const std::function<void()>& put) {
+  // The record stays current while the list admits every record (a refilter moves the cursor).
+  const int contRec = fld(R, "ContRec").asInteger();
+  const bool was = R.AdmitsAll();
+  R.AdmitAll(true);
+  R.dxMemData1.locate(K("ContRec"), contRec);
+  R.dxMemData1.edit();
+  put();
+  R.dxMemData1.post();
+  R.AdmitAll(was);
+  R.dxMemData1.locate(K("ContRec"), contRec);  // when it is still in the list shown
 }
 
 TSEditorBefore TSistemaTSCorrections::Remember(TSistemaTSRecords& r) {

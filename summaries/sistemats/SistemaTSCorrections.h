@@ -57,6 +57,8 @@ public:
   // remembered value back into the record.
   void AfterEditor(const TSEditorBefore& before);
   static TSEditorBefore Remember(TSistemaTSRecords& records);
+  // Changes the current record, the list admitting every record meanwhile (the screen's badge).
+  void EditCurrent(const std::function<void()>& put) { editCurrent(put); }
 
   // The counters from the lists.
   void Recount();
@@ -71,6 +73,7 @@ private:
   // Runs fn on each record found by ContRec, the list admitting every record.
   void forEach(const QList<int>& contRecs, const std::function<void(TSFileRun&)>& fn);
   bool write(TSFileRun& run, const QStringList& statements, const std::function<void(db::Query&, int)>& bind);
+  void editCurrent(const std::function<void()>& put);
   bool writeCurrent(const QStringList& statements, const std::function<void(db::Query&, int)>& bind);
   TSistemaTSRecords& R;
   QList<TSDataFile> m_files;

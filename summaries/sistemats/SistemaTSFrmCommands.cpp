@@ -344,7 +344,7 @@ void TSistemaTSFrm::ElencoPagamenti() {
                        fld(records, "Importo").displayText());
   if (dlg.exec() != QDialog::Accepted) return;
   const QDate chosen = dlg.ChosenDate();
-  dlg.IBPagamenti->close();
+  dlg.IBPagamenti.reset();  // its statement goes before the connection
   run.Close();
   corrections.SetFiles(dataFiles());
   corrections.SavePaymentDate(chosen);
@@ -378,7 +378,7 @@ void TSistemaTSFrm::SelezionaDocumentoRimborsato() {
   if (dlg.exec() != QDialog::Accepted) return;
   const QString number = dlg.ChosenNumber();
   const QDate date = dlg.ChosenDate();
-  dlg.IBFatture->close();
+  dlg.IBFatture.reset();
   run.Close();
   records.dxMemData1.disableControls();
   corrections.SetFiles(dataFiles());
@@ -440,12 +440,7 @@ void TSistemaTSFrm::ApriPaziente() {
       if (q.next()) badge = q.value(0).asString().trimmed();
     }
     run.Close();
-    const bool was = records.AdmitsAll();
-    records.AdmitAll(true);
-    records.dxMemData1.edit();
-    fld(records, "Badge").setAsString(badge);
-    records.dxMemData1.post();
-    records.AdmitAll(was);
+    corrections.EditCurrent([&] { fld(records, "Badge").setAsString(badge); });
   }
   if (!badge.isEmpty()) OpenPatientInMainProgram(badge);
 }

@@ -30,6 +30,7 @@
 #include "DataSetModel.h"
 #include "GridView.h"
 #include "Ipc.h"
+#include "SistemaTSCFDlg.h"
 #include "SistemaTSRecordDlg.h"
 #include "WebClientUtils.h"
 
@@ -624,6 +625,46 @@ TEST_F(SistemaTSFrmTest, ANewExpenseTypedByHandSentFromTheDialogAndOneCancelled)
   screen->ApriPaziente();  // typed by hand: nothing
   EXPECT_TRUE(prompter.texts().isEmpty());
   screen->records.AdmitAll(false);
+}
+
+TEST_F(SistemaTSFrmTest, PaymentsAndRefundedDocumentChosenInTheirDialogs) {
+  dataFiles({"insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, IMPORTO, CF, COGNOME, "
+             "INTESTAZIONE) values (7, 1, 30, 1, '2026-02-20', '30', 100, 'RSSMRA80A01H501U', 'ROSSI', 'S1')",
+             "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, IMPORTO) values "
+             "(7, 1, 31, 0, '2026-02-25', '30', 100)",
+             invoice(40, "2026-03-01").replace(", 100, '", ", -50, '")});
+  open();
+  screen->Avvia();
+  screen->PageControl1->setCurrentIndex(int(TSList::Errors));
+  ASSERT_TRUE(screen->records.dxMemData1.locate("ID", 30));
+  onDialog<TSistemaTSCFDlg>([](TSistemaTSCFDlg& d) { d.Conferma(); });
+  screen->ElencoPagamenti();
+  auto d = pattest::open(files[0]);
+  EXPECT_EQ(pattest::rows(d.get(), "select DATA_PAGAMENTO from CONTAB where AUTOID = 30"),
+            QStringList{"2026-02-25T00:00:00"});
+  d.reset();
+  screen->records.AdmitAll(true);
+  ASSERT_TRUE(screen->records.dxMemData1.locate("ID", 30));
+  EXPECT_EQ(screen->records.dxMemData1.fieldByName("dataPagamento").asDate(), QDate(2026, 2, 25));
+  EXPECT_FALSE(screen->records.dxMemData1.fieldByName("errore").asBoolean());
+
+  // The credit note refunds the first invoice of its patient since 1 January of the year before.
+  ASSERT_TRUE(screen->records.dxMemData1.locate("ID", 40));
+  EXPECT_EQ(screen->records.dxMemData1.fieldByName("flagOperazione").asString(), "R");
+  screen->records.AdmitAll(false);
+  ASSERT_TRUE(screen->records.dxMemData1.locate("ID", 40));
+  EXPECT_TRUE(shownItems(screen).contains("Seleziona Documento Rimborsato"));
+  onDialog<TSistemaTSCFDlg>([](TSistemaTSCFDlg& d) { d.Conferma(); });
+  screen->SelezionaDocumentoRimborsato();
+  d = pattest::open(files[0]);
+  EXPECT_EQ(pattest::rows(d.get(), "select TS_NUM_RIMB, TS_DATA_RIMB from CONTAB where AUTOID = 40"),
+            QStringList{"1|2026-02-01T00:00:00"});
+  screen->records.AdmitAll(true);
+  ASSERT_TRUE(screen->records.dxMemData1.locate("ID", 40));
+  EXPECT_EQ(screen->records.dxMemData1.fieldByName("RimborsoNumDoc").asString(), "1");
+  EXPECT_FALSE(screen->records.dxMemData1.fieldByName("errore").asBoolean());
+  screen->records.AdmitAll(false);
+  EXPECT_EQ(screen->records.CountErr, 1);  // the one of the negative amount
 }
 
 }  // namespace
