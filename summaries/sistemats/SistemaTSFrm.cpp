@@ -16,6 +16,10 @@
 #include "DatiGenForm.h"
 #include "FbDatabase.h"
 #include "GridView.h"
+#include "SistemTSDisclDlg.h"
+#include "SqlDataSet.h"
+#include <QMenu>
+#include <QStackedWidget>
 #include "LmError.h"
 #include "Prompter.h"
 #include "SistemaTSLibrary.h"
@@ -40,6 +44,7 @@ TSistemaTSFrm::TSistemaTSFrm(QWidget* parent) : TRiepForm(parent) {
   headingBar->addWidget(ComboIntest, 1);
   headingBar->addStretch(2);
   root->addLayout(headingBar);
+  buildHeadingBar(headingBar);
 
   auto* title = new QLabel(QStringLiteral("Trasmissione delle spese sanitarie al Sistema Tessera Sanitaria"), this);
   title->setStyleSheet(QStringLiteral("background:#1f5f8b;color:white;font-weight:bold;padding:4px"));
@@ -76,8 +81,40 @@ TSistemaTSFrm::TSistemaTSFrm(QWidget* parent) : TRiepForm(parent) {
   Creasolorecordsurendivo1->setCheckable(true);
   commandBar->addAction(Creasolorecordsurendivo1);
   commandBar->setContextMenuPolicy(Qt::ActionsContextMenu);
+  ActionModifica = new QAction(QStringLiteral("Modifica"), this);
+  ActionModifica->setObjectName(K("ActionModifica"));
+  ActionModifica->setToolTip(QStringLiteral("Modifica la linea corrente"));
+  ActionAdd = new QAction(QStringLiteral("Nuova Spesa"), this);
+  ActionAdd->setObjectName(K("ActionAdd"));
+  ActionAdd->setToolTip(QStringLiteral("Agggiungi nuova Spesa Manuale"));
+  BtnOpSpesa = new QToolButton(commandBar);
+  BtnOpSpesa->setObjectName(K("BtnOpSpesa"));
+  BtnOpSpesa->setText(QStringLiteral("Op. Spesa"));
+  BtnOpSpesa->setPopupMode(QToolButton::MenuButtonPopup);
+  auto* opMenu = new QMenu(BtnOpSpesa);
+  opMenu->addAction(ActionModifica);
+  opMenu->addAction(ActionAdd);
+  opMenu->setDefaultAction(ActionModifica);
+  BtnOpSpesa->setMenu(opMenu);
+  connect(BtnOpSpesa, &QToolButton::clicked, ActionModifica, &QAction::trigger);
+  ActionMostraWarning = new QAction(QStringLiteral("Mostra Descrizioni Warning"), this);
+  ActionMostraWarning->setObjectName(K("ActionMostraWarning"));
+  ActionWarningVariazione = new QAction(QStringLiteral("Metti tutti i Warning in invio come variazione"), this);
+  ActionWarningVariazione->setObjectName(K("ActionWarningVariazione"));
+  BtnOperWarning = new QToolButton(commandBar);
+  BtnOperWarning->setObjectName(K("BtnOperWarning"));
+  BtnOperWarning->setText(QStringLiteral("Oper. Warning"));
+  BtnOperWarning->setToolTip(
+      QStringLiteral("Permette di vedere le descrizione sui warning\r\ne di inviarli tutti i variazione"));
+  BtnOperWarning->setPopupMode(QToolButton::InstantPopup);
+  auto* warnMenu = new QMenu(BtnOperWarning);
+  warnMenu->addAction(ActionMostraWarning);
+  warnMenu->addAction(ActionWarningVariazione);
+  BtnOperWarning->setMenu(warnMenu);
+  BtnOperWarning->hide();
   cmd->addWidget(LabelTS1, 1);
-  for (QWidget* w : std::initializer_list<QWidget*>{BtnInvioQuorRec, BtnInvioQuor, CBRecord, CBIntest, BtnCambioPassword})
+  for (QWidget* w : std::initializer_list<QWidget*>{BtnInvioQuorRec, BtnInvioQuor, CBRecord, CBIntest, BtnOpSpesa,
+                                                    BtnOperWarning, BtnCambioPassword})
     cmd->addWidget(w);
   root->addWidget(commandBar);
 
@@ -102,7 +139,8 @@ TSistemaTSFrm::TSistemaTSFrm(QWidget* parent) : TRiepForm(parent) {
   records.dxMemData1.fieldByName(K("importo_fat")).setDisplayLabel(QStringLiteral("Importo Fattura"));
   cxGrid1DBTableViewTS->setFooterSummary(K("Importo"), ui::TGridView::Summary::Sum);
   cxGrid1DBTableViewTS->setFooterSummary(K("Data"), ui::TGridView::Summary::Count);
-  root->addWidget(cxGrid1DBTableViewTS, 1);
+  buildViews();
+  root->addWidget(Views, 1);
 
   PanelWait = new QFrame(this);
   PanelWait->setObjectName(K("PanelWait"));
@@ -121,8 +159,10 @@ TSistemaTSFrm::TSistemaTSFrm(QWidget* parent) : TRiepForm(parent) {
 
   cxGrid = {cxGrid1DBTableViewTS, nullptr, nullptr};
   dxDBGridReport = {QStringLiteral("Invio Telematico SistemaTS"), QString(), QString()};
-  InitGridViews(cxGrid1DBTableViewTS, nullptr);
+  InitGridViews(cxGrid1DBTableViewTS, cxGridDBSpese);
   cxGrid1DBTableViewTS->setMultiSelect(false);
+  cxGridDBSpese->setMultiSelect(true);
+  cxGridDBEsclusi->setMultiSelect(true);
   for (const char* hidden : {"inviato", "errore", "ContRec", "ID", "log", "convenzione", "importoconv", "importo_fat",
                              "Intestazione", "importoiva"}) {
     const int c = cxGrid1DBTableViewTS->columnOfField(QString::fromLatin1(hidden));
@@ -137,6 +177,12 @@ TSistemaTSFrm::TSistemaTSFrm(QWidget* parent) : TRiepForm(parent) {
   }
   loadHeadings();
   ApplyHeading(false);
+
+  // Report: the record list as "dxMemData1"; a stock template in our format.
+  frxReport1.SetDataSet(QStringLiteral("dxMemData1"), &records.dxMemData1);
+  frxReport = &frxReport1;
+  frxDBDS1 = &records.dxMemData1;
+  LoadTemplates(QStringLiteral("SistemaTS"));
 
   connect(ComboIntest, &QComboBox::activated, this, [this] { ApplyHeading(true); });
   connect(CBRecord, &QComboBox::activated, this, [this] { Avvia(); });
@@ -155,8 +201,16 @@ TSistemaTSFrm::TSistemaTSFrm(QWidget* parent) : TRiepForm(parent) {
   connect(PageControl1, &QTabBar::currentChanged, this, [this](int tab) {
     records.SetList(TSList(tab));
     records.dxMemData1.first();
+    const TSList list = TSList(tab);
+    Views->setCurrentWidget(CurrentView());
+    cxGrid1DBTableViewTS->setMultiSelect(list != TSList::ToSend);
+    BtnOperWarning->setVisible(list == TSList::Warnings);
     UpdateActions();
   });
+  connect(ActionModifica, &QAction::triggered, this, &TSistemaTSFrm::ActionModificaExecute);
+  connect(ActionAdd, &QAction::triggered, this, &TSistemaTSFrm::ActionAddExecute);
+  connect(ActionMostraWarning, &QAction::triggered, this, &TSistemaTSFrm::MostraDescrizioniWarning);
+  connect(ActionWarningVariazione, &QAction::triggered, this, &TSistemaTSFrm::WarningsToVariation);
   sender.onRunning = [this](bool bulk, bool on) {
     if (bulk) {
       if (on) LabelWaitProgress->clear();
@@ -178,6 +232,7 @@ TSistemaTSFrm::~TSistemaTSFrm() { sender.StopAndWait(); }
 bool TSistemaTSFrm::CloseQuery() {
   // The bulk send finishes the record in hand and writes back what was sent.
   sender.StopAndWait();
+  if (TDatiGenForm* form = PeriodForm()) form->hide();
   return true;
 }
 
@@ -230,6 +285,8 @@ void TSistemaTSFrm::ApplyHeading(bool byUser) {
 }
 
 void TSistemaTSFrm::UpdateActions() {
+  ActionModifica->setEnabled(m_listOpen && !records.dxMemData1.isEmpty() && !sender.isRunning);
+  ActionAdd->setEnabled(!sender.isRunning);
   const bool on = !sender.isRunning && m_listOpen && isTS && PageControl1->currentIndex() == 0 && !CBIntest->isChecked();
   ActionTS->setEnabled(on);
   ActionTSRec->setEnabled(on);

@@ -65,53 +65,39 @@ void RunOnMainThread(const std::function<void()>& fn) {
 
 // --- write-backs
 
-TSWriteBack::~TSWriteBack() { Close(); }
-
-void TSWriteBack::Close() {
-  if (!m_db) return;
-  try {
-    if (m_db->defaultTransaction()->inTransaction()) m_db->defaultTransaction()->commit();
-    m_db->close();
-  } catch (const std::exception&) {
-  }
-  m_db.reset();
-  m_nFile = 0;
+std::unique_ptr<db::Database> AttachTSDataFile(const TSDataFile& file) {
+  auto d = std::make_unique<db::Database>();
+  d->setDatabaseName(file.name);
+  d->setParams(file.params);
+  d->setSqlDialect(file.dialect);
+  d->open();
+  return d;
 }
 
-void TSWriteBack::Write(const TSWriteValues& v) {
-  if (m_db && m_nFile != v.nFile) Close();
-  if (!m_db) {
-    if (v.nFile < 1 || v.nFile > m_files.size()) throw lm::Error(QStringLiteral("File dati %1 non disponibile").arg(v.nFile));
-    auto d = std::make_unique<db::Database>();
-    d->setDatabaseName(m_files[v.nFile - 1].name);
-    d->setParams(m_files[v.nFile - 1].params);
-    d->setSqlDialect(m_files[v.nFile - 1].dialect);
-    d->open();
-    m_db = std::move(d);
-    m_nFile = v.nFile;
-  }
-  db::Transaction* tr = m_db->defaultTransaction();
+// --- attachments of a run
+
+TSFileRun::~TSFileRun() { Close(); }
+
+db::Database& TSFileRun::Attach(int nFile) {
+  auto it = m_dbs.find(nFile);
+  if (it != m_dbs.end()) return *it->second;
+  if (nFile < 1 || nFile > m_files.size() || m_files[nFile - 1].name.isEmpty())
+    throw lm::Error(QStringLiteral("File dati %1 non disponibile").arg(nFile));
+  m_dbs[nFile] = AttachTSDataFile(m_files[nFile - 1]);
+  return *m_dbs[nFile];
+}
+
+void TSFileRun::Exec(int nFile, const QStringList& statements, const std::function<void(db::Query&, int)>& bind) {
+  db::Database& d = Attach(nFile);
+  db::Transaction* tr = d.defaultTransaction();
   try {
     tr->startIfNeeded();
-    db::Query q(m_db.get());
-    q.setSQL(QStringLiteral(
-        "update contab set TS_PROTINVIO = :TS_PROTINVIO,ts_idinvio = :idinvio,DATA_PAGAMENTO=:DATA_PAGAMENTO,"
-        "TS_IMPORTO=:TS_IMPORTO where codice_cliente = :cod and autoid = :autoid"));
-    bool ok = false;
-    const int esito = v.esito.toInt(&ok);
-    q.bind(K("idinvio"), ok ? QVariant(esito) : QVariant());
-    if (!v.protocollo.isEmpty() && v.operazione != QLatin1String("C")) {
-      q.bind(K("TS_PROTINVIO"), v.protocollo);
-      q.bind(K("DATA_PAGAMENTO"), v.dataPagamento.isValid() ? QVariant(v.dataPagamento.startOfDay()) : QVariant());
-      q.bind(K("TS_IMPORTO"), QVariant::fromValue(v.operazione == QLatin1String("R") ? -v.importo : v.importo));
-    } else {
-      q.bindNull(K("TS_PROTINVIO"));
-      q.bindNull(K("DATA_PAGAMENTO"));
-      q.bindNull(K("TS_IMPORTO"));
+    for (int i = 0; i < statements.size(); ++i) {
+      db::Query q(&d);
+      q.setSQL(statements[i]);
+      bind(q, i);
+      q.execute();
     }
-    q.bind(K("cod"), v.codice);
-    q.bind(K("autoid"), v.id);
-    q.execute();
     tr->commit();
   } catch (...) {
     try {
@@ -120,6 +106,56 @@ void TSWriteBack::Write(const TSWriteValues& v) {
     }
     throw;
   }
+}
+
+void TSFileRun::Close() {
+  for (auto& [n, d] : m_dbs) {
+    try {
+      if (d->defaultTransaction()->inTransaction()) d->defaultTransaction()->commit();
+      d->close();
+    } catch (const std::exception&) {
+    }
+  }
+  m_dbs.clear();
+}
+
+QString TSFileRun::FileName(int nFile) const {
+  return nFile >= 1 && nFile <= m_files.size() && !m_files[nFile - 1].name.isEmpty()
+             ? m_files[nFile - 1].name
+             : QStringLiteral("file dati %1").arg(nFile);
+}
+
+TSWriteBack::~TSWriteBack() { Close(); }
+
+void TSWriteBack::Close() {
+  m_run.Close();
+  m_nFile = 0;
+}
+
+void TSWriteBack::Write(const TSWriteValues& v) {
+  if (m_nFile != v.nFile) Close();
+  m_nFile = v.nFile;
+  m_run.Exec(v.nFile,
+             {QStringLiteral("update contab set TS_PROTINVIO = :TS_PROTINVIO,ts_idinvio = :idinvio,"
+                             "DATA_PAGAMENTO=:DATA_PAGAMENTO,TS_IMPORTO=:TS_IMPORTO where codice_cliente = :cod and "
+                             "autoid = :autoid")},
+             [&](db::Query& q, int) {
+               bool ok = false;
+               const int esito = v.esito.toInt(&ok);
+               q.bind(K("idinvio"), ok ? QVariant(esito) : QVariant());
+               if (!v.protocollo.isEmpty() && v.operazione != QLatin1String("C")) {
+                 q.bind(K("TS_PROTINVIO"), v.protocollo);
+                 q.bind(K("DATA_PAGAMENTO"),
+                        v.dataPagamento.isValid() ? QVariant(v.dataPagamento.startOfDay()) : QVariant());
+                 q.bind(K("TS_IMPORTO"), QVariant::fromValue(v.operazione == QLatin1String("R") ? -v.importo : v.importo));
+               } else {
+                 q.bindNull(K("TS_PROTINVIO"));
+                 q.bindNull(K("DATA_PAGAMENTO"));
+                 q.bindNull(K("TS_IMPORTO"));
+               }
+               q.bind(K("cod"), v.codice);
+               q.bind(K("autoid"), v.id);
+             });
 }
 
 // --- the sender

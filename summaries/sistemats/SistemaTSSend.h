@@ -10,6 +10,7 @@
 #include <QThread>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include <QDate>
@@ -19,7 +20,8 @@
 
 namespace db {
 class Database;
-}
+class Query;
+}  // namespace db
 class ISistemaTS;
 class TSistemaTSRecords;
 class TThreadInvio;
@@ -31,6 +33,9 @@ struct TSDataFile {
   int dialect = 3;
 };
 
+// A connection of its own to a data file, opened. Throws on failure.
+std::unique_ptr<db::Database> AttachTSDataFile(const TSDataFile& file);
+
 // What a write-back stores for one record.
 struct TSWriteValues {
   int codice = 0, id = 0, nFile = 0;
@@ -39,20 +44,38 @@ struct TSWriteValues {
   Currency importo;
 };
 
+// One attachment per data file for the length of a run; closed (committed) at the end.
+class TSFileRun {
+public:
+  TSFileRun() = default;
+  explicit TSFileRun(const QList<TSDataFile>& files) : m_files(files) {}
+  void SetFiles(const QList<TSDataFile>& files) { m_files = files; }
+  ~TSFileRun();
+  // The record's file (nFile 1-based), attached on first use. Throws lm::Error.
+  db::Database& Attach(int nFile);
+  // A statement on the file, committed; rolled back and rethrown on failure.
+  void Exec(int nFile, const QStringList& statements, const std::function<void(db::Query&, int)>& bind);
+  void Close();
+  QString FileName(int nFile) const;
+
+private:
+  QList<TSDataFile> m_files;
+  std::map<int, std::unique_ptr<db::Database>> m_dbs;
+};
+
 // The sender's write-back statement: attached to one data file at a time (the
 // previous file committed and detached first).
 class TSWriteBack {
 public:
   TSWriteBack() = default;
   ~TSWriteBack();
-  void SetFiles(const QList<TSDataFile>& files) { m_files = files; }
+  void SetFiles(const QList<TSDataFile>& files) { m_run.SetFiles(files); }
   // "update contab set TS_PROTINVIO ..." for one record, committed. Throws on failure.
   void Write(const TSWriteValues& v);
   void Close();
 
 private:
-  QList<TSDataFile> m_files;
-  std::unique_ptr<db::Database> m_db;
+  TSFileRun m_run;
   int m_nFile = 0;
 };
 

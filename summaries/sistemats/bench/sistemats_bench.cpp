@@ -2,7 +2,9 @@
 // invoices with their payments, beside the bare invoice query (with its two payment
 // sub-selects) over the same rows (goal: at most 1.3 times); and a bulk send of 1,000
 // records to a relay fake that answers at once, beside the same library calls and
-// write-back statements run bare (goal: at most 1.2 times).
+// write-back statements run bare (goal: at most 1.2 times); and an exclusion of 1,000
+// selected records over three files beside the bare updates of the same rows with a
+// commit each (goal: at most 1.3 times).
 //   lmriepts_sistemats_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,7 @@
 #include "Folders.h"
 #include "ISistemaTS.h"
 #include "Net.h"
+#include "SistemaTSCorrections.h"
 #include "SistemaTSLibrary.h"
 #include "SistemaTSRecords.h"
 #include "SistemaTSSend.h"
@@ -56,6 +59,14 @@ QString fileWithInvoices(const QString& name, int n) {
 
 QStringList g_files;
 QString g_sendFile;
+QStringList g_exclFiles;
+
+// The three large files, made on first use.
+const QStringList& bigFiles() {
+  if (g_files.isEmpty())
+    for (int i = 0; i < 3; ++i) g_exclFiles << fileWithInvoices(QString("excl%1.fdb").arg(i), 334);
+  return g_files;
+}
 
 void setUp(TSistemaTSRecords& r) {
   r.objSistemaTS = json::parseObject(R"({"piva":"01234567890","cf":"PRPTZN60A01H501Z"})");
@@ -70,7 +81,7 @@ void BM_RebuildBare(benchmark::State& state) {
   TSistemaTSRecords r;
   setUp(r);
   std::vector<std::unique_ptr<db::Database>> files;
-  for (const QString& f : g_files) files.push_back(pattest::open(f));
+  for (const QString& f : bigFiles()) files.push_back(pattest::open(f));
   for (auto _ : state) {
     int rows = 0;
     for (auto& d : files) {
@@ -96,7 +107,7 @@ void BM_Rebuild(benchmark::State& state) {
   TSistemaTSRecords r;
   setUp(r);
   std::vector<std::unique_ptr<db::Database>> files;
-  for (const QString& f : g_files) files.push_back(pattest::open(f));
+  for (const QString& f : bigFiles()) files.push_back(pattest::open(f));
   for (auto _ : state) {
     r.Reset();
     r.dxMemData1.disableControls();
@@ -168,10 +179,74 @@ void BM_Send(benchmark::State& state) {
 
 }  // namespace
 
+// The three exclusion files back to included, and the records of their invoices.
+void resetExclusion(TSistemaTSRecords& r) {
+  r.Reset();
+  for (int i = 0; i < g_exclFiles.size(); ++i) {
+    auto d = pattest::open(g_exclFiles[i]);
+    d->defaultTransaction()->startIfNeeded();
+    db::Query q(d.get());
+    q.setSQL("update CONTAB set NO_TS = null where TIPO = 1 and NO_TS is not null");
+    q.execute();
+    d->defaultTransaction()->commit();
+    r.LoadInvoices(*d, i);
+  }
+  r.AdmitAll(true);
+}
+
+void BM_ExclusionBare(benchmark::State& state) {
+  TSistemaTSRecords r;
+  setUp(r);
+  for (auto _ : state) {
+    state.PauseTiming();
+    resetExclusion(r);
+    state.ResumeTiming();
+    for (const QString& f : g_exclFiles) {
+      auto d = pattest::open(f);
+      for (int id = 1; id <= 334; ++id) {
+        d->defaultTransaction()->startIfNeeded();
+        db::Query q(d.get());
+        q.setSQL("update contab set NO_TS = :d1 where codice_cliente = :cod and autoid = :autoid");
+        q.bind("d1", QStringLiteral("2"));
+        q.bind("cod", id / 10 + 1);
+        q.bind("autoid", id);
+        q.execute();
+        d->defaultTransaction()->commit();
+      }
+      d->close();
+    }
+  }
+}
+
+void BM_Exclusion(benchmark::State& state) {
+  TSistemaTSRecords r;
+  setUp(r);
+  TSistemaTSCorrections c(r);
+  QList<TSDataFile> files;
+  for (const QString& f : g_exclFiles) {
+    auto d = pattest::open(f);
+    files << TSDataFile{f, d->params(), d->sqlDialect()};
+  }
+  c.SetFiles(files);
+  for (auto _ : state) {
+    state.PauseTiming();
+    resetExclusion(r);
+    QList<int> chosen;
+    for (r.dxMemData1.first(); !r.dxMemData1.eof(); r.dxMemData1.next())
+      chosen << r.dxMemData1.fieldByName("ContRec").asInteger();
+    if (chosen.size() != 1002) state.SkipWithError("records missing");
+    state.ResumeTiming();
+    c.SetExclusion(chosen, 2);
+    if (!c.Failed().isEmpty() || !r.dxMemData1.isEmpty()) state.SkipWithError("exclusion failed");
+  }
+}
+
 BENCHMARK(BM_RebuildBare)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 BENCHMARK(BM_Rebuild)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 BENCHMARK(BM_SendBare)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_Send)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_ExclusionBare)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_Exclusion)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -180,7 +255,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const QString real = settings::programFolder();
   QDir().mkpath(kDir + "/bin");
-  for (int i = 0; i < 3; ++i) g_files << fileWithInvoices(QString("paz%1.fdb").arg(i), 100000);
+  for (int i = 0; i < 3; ++i) g_exclFiles << fileWithInvoices(QString("excl%1.fdb").arg(i), 334);
   g_sendFile = fileWithInvoices("send.fdb", 1000);
   // The relay fake, answering at once.
   lmtest::FakeHttpsServer server(QStringLiteral("localhost"));
@@ -204,9 +279,14 @@ int main(int argc, char** argv) {
   if (LoadSistemaTSLibrary() != 1) return 1;
   lmbench::BestTimes reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto ratio = [&](const char* a, const char* b) { return reporter.best[a] / reporter.best[b]; };
-  std::printf("rebuild: %.2fx the bare query (goal 1.3)\nbulk send: %.2fx the bare calls (goal 1.2)\n",
-              ratio("BM_Rebuild", "BM_RebuildBare"), ratio("BM_Send", "BM_SendBare"));
+  // A pair left out by --benchmark_filter reads 0.
+  const auto ratio = [&](const char* a, const char* b) {
+    return reporter.best.count(a) && reporter.best.count(b) ? reporter.best[a] / reporter.best[b] : 0.0;
+  };
+  std::printf("rebuild: %.2fx the bare query (goal 1.3)\nbulk send: %.2fx the bare calls (goal 1.2)\n"
+              "exclusion: %.2fx the bare updates (goal 1.3)\n",
+              ratio("BM_Rebuild", "BM_RebuildBare"), ratio("BM_Send", "BM_SendBare"),
+              ratio("BM_Exclusion", "BM_ExclusionBare"));
   benchmark::Shutdown();
   server.stop();
   return 0;

@@ -10,7 +10,13 @@
 #include <QLabel>
 #include <QMutex>
 #include <QPushButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QProcess>
 #include <QTabBar>
+#include <QTimer>
 
 #include "../../tests/RiepFixture.h"
 #include "DatiGenForm.h"
@@ -21,11 +27,31 @@
 #include "RiepArgs.h"
 #include "SistemaTSFrm.h"
 #include "SistemaTSLibrary.h"
+#include "DataSetModel.h"
+#include "GridView.h"
+#include "Ipc.h"
+#include "SistemaTSCFDlg.h"
+#include "SistemaTSRecordDlg.h"
 #include "WebClientUtils.h"
 
 namespace {
 
 const char* const kCf = "RSSMRA80A01H501U";
+
+// Runs act on the modal dialog of that class as soon as it shows.
+template <class Dlg>
+void onDialog(std::function<void(Dlg&)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    if (auto* d = qobject_cast<Dlg*>(QApplication::activeModalWidget())) {
+      timer->stop();
+      timer->deleteLater();
+      act(*d);
+    }
+  });
+  timer->start();
+}
 
 class SistemaTSFrmTest : public rieptest::RiepTest {
 protected:
@@ -403,6 +429,242 @@ TEST_F(SistemaTSFrmTest, BadPeriodsCancelledRebuildAndAFileThatCannotBeRead) {
   screen->Avvia();
   EXPECT_EQ(prompter.texts(), QStringList{"La query è stata eseguita. Vuoi eseguirla nuovamente?"});
   EXPECT_EQ(contRecs(), first);
+}
+
+// The items of the grid pop-up that show for the current record of the tab shown.
+QStringList shownItems(TSistemaTSFrm* screen) {
+  QMenu* m = screen->CurrentView()->popupMenu();
+  screen->UpdatePopup(m);
+  QStringList out;
+  for (QAction* a : m->actions())
+    if (a->isVisible() && !a->isSeparator()) out << a->text();
+  return out;
+}
+
+TEST_F(SistemaTSFrmTest, PopupItemsByTabCorrectionsAndLayoutsReset) {
+  dataFiles({invoice(5, "2026-02-05", "TS_PROTINVIO|'P5'"), invoice(6, "2026-02-06", "NO_TS|'1'")});
+  open();
+  screen->CBRecord->setCurrentIndex(int(TSChoice::All));
+  screen->Avvia();
+  const QStringList always{"Visualizza Fattura", "Ripristina default", "Personalizza campi"};
+  EXPECT_EQ(shownItems(screen), QStringList({"Data Pagamento = Data Fattura", "Elenco Pagamenti",
+                                             "Metti da inviare in cancellazione", "Metti da inviare in Variazione",
+                                             "Escludi da Invio", "Visualizza Fattura", "Apri Paziente"}) +
+                                    always.mid(1));
+  screen->PageControl1->setCurrentIndex(int(TSList::Sent));
+  EXPECT_TRUE(screen->cxGrid1DBTableViewTS->isVisibleTo(screen));
+  EXPECT_EQ(shownItems(screen), QStringList({"Recupera Descrizione Esito", "Metti da inviare in cancellazione",
+                                             "Metti da inviare in Variazione", "Visualizza Fattura", "Apri Paziente"}) +
+                                    always.mid(1));
+  screen->PageControl1->setCurrentIndex(int(TSList::Excluded));
+  EXPECT_TRUE(screen->cxGridDBEsclusi->isVisibleTo(screen));
+  EXPECT_EQ(shownItems(screen), QStringList({"Data Pagamento = Data Fattura", "Elenco Pagamenti", "Escludi per sempre",
+                                             "Reincludi in invio", "Visualizza Fattura"}) +
+                                    always.mid(1));
+
+  // Re-included: out of the excluded tab, which hides at 0; written as null.
+  prompter.clear();
+  prompter.answer(ui::Button::Ok);
+  screen->Exclude(5);
+  EXPECT_EQ(prompter.texts().value(0), "Includere la spesa?");
+  EXPECT_EQ(screen->PageControl1->tabText(int(TSList::Excluded)), "Record esclusi 0");
+  auto d = pattest::open(files[0]);
+  EXPECT_EQ(pattest::rows(d.get(), "select NO_TS from CONTAB where AUTOID = 6"), QStringList{""});
+  d.reset();
+
+  // The errors tab: its own view, and an exclusion answered Cancel changes nothing.
+  screen->PageControl1->setCurrentIndex(int(TSList::Errors));
+  EXPECT_TRUE(screen->cxGridDBSpese->isVisibleTo(screen));
+  prompter.clear();
+  prompter.answer(ui::Button::Cancel);
+  screen->Exclude(2);
+  EXPECT_EQ(screen->records.CountErr, 1);
+  prompter.answer(ui::Button::Ok);
+  screen->Exclude(2);
+  EXPECT_EQ(screen->records.CountErr, 0);
+  EXPECT_EQ(screen->PageControl1->tabText(int(TSList::Errors)), "Record con errori");
+
+  // Layouts forgotten and not saved at the close.
+  screen->cxGrid1DBTableViewTS->saveLayout(screen->LayoutName(screen->cxGrid1DBTableViewTS));
+  prompter.clear();
+  screen->RipristinaDefault();
+  EXPECT_EQ(prompter.texts(), QStringList{"La griglia dei dati è stata ripristinata con le impostazioni predefinite.\r\n"
+                                          "Chiudere e riavviare l'applicazione"});
+  EXPECT_FALSE(screen->IsSaveWindow);
+  EXPECT_FALSE(screen->cxGrid1DBTableViewTS->restoreLayout(screen->LayoutName(screen->cxGrid1DBTableViewTS)));
+}
+
+TEST_F(SistemaTSFrmTest, ManySelectedRecordsAreExcludedBehindTheWaitingMessage) {
+  QStringList many;
+  for (int id = 100; id < 201; ++id) many << invoice(id, "2026-02-10");
+  dataFiles(many);
+  open();
+  screen->Avvia();
+  screen->PageControl1->setCurrentIndex(int(TSList::Errors));
+  screen->PageControl1->setCurrentIndex(int(TSList::ToSend));
+  auto* view = screen->cxGrid1DBTableViewTS;
+  view->setMultiSelect(true);
+  auto* m = view->model();
+  while (m->canFetchMore({})) m->fetchMore({});
+  view->table()->selectAll();
+  ASSERT_GT(screen->SelectedRecords().size(), 100);
+  prompter.clear();
+  prompter.answer(ui::Button::Ok);
+  screen->Exclude(3);
+  EXPECT_EQ(prompter.texts().value(1), "Attendere perchè la query di aggiornamento può durare parecchi minuti");
+  EXPECT_FALSE(screen->PanelWait->isVisible());
+  EXPECT_EQ(contRecs(), QStringList());
+  auto d = pattest::open(files[0]);
+  EXPECT_EQ(pattest::rows(d.get(), "select count(*) from CONTAB where NO_TS = '3'"), QStringList{"104"});
+}
+
+TEST_F(SistemaTSFrmTest, InvoiceDialogHookPatientOpeningAndPrinting) {
+  dataFiles({"insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, BADGE) values (7, 'ROSSI', 'B7')"});
+  QFile::link(realBin + "/report", bin + "/report");  // the stock templates
+  open();
+  screen->Avvia();
+  screen->records.dxMemData1.locate("ID", 3);
+
+  // Without the invoice window the command says so.
+  SistemaTSInvoiceDialog() = nullptr;
+  prompter.clear();
+  screen->VisualizzaFattura();
+  EXPECT_EQ(prompter.texts(), QStringList{"Visualizza Fattura: funzione non ancora disponibile in questa versione"});
+
+  // A cancelled invoice rolls back; a confirmed one commits, rebuilds without asking and finds the record again.
+  QList<int> keys;
+  bool confirm = false;
+  SistemaTSInvoiceDialog() = [&](QWidget*, db::Database& file, int cod, int autoid, int folder) {
+    keys << cod << autoid << folder;
+    db::Query q(&file);
+    q.setSQL("update CONTAB set IMPORTO = 90 where CODICE_CLIENTE = :c and AUTOID = :a");
+    q.bind("c", cod);
+    q.bind("a", autoid);
+    q.execute();
+    return confirm;
+  };
+  screen->VisualizzaFattura();
+  auto amount = [&] {
+    auto d = pattest::open(files[0]);
+    return pattest::rows(d.get(), "select IMPORTO from CONTAB where AUTOID = 3").value(0);
+  };
+  EXPECT_EQ(amount(), "100");
+  confirm = true;
+  prompter.clear();
+  screen->VisualizzaFattura();
+  SistemaTSInvoiceDialog() = nullptr;
+  EXPECT_EQ(keys, (QList<int>{7, 3, 1, 7, 3, 1}));
+  EXPECT_EQ(amount(), "90");
+  EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join('|').toStdString();
+  EXPECT_TRUE(screen->noMsgAvvio);
+  EXPECT_EQ(screen->records.dxMemData1.fieldByName("ID").asInteger(), 3);
+  EXPECT_EQ(screen->records.dxMemData1.fieldByName("Importo").asCurrency(), Currency::fromDouble(90));
+
+  // The patient in the main program by the badge read from the file.
+  QStringList got;
+  {
+    ipc::Window main(QStringLiteral("TLumetraeWnd"), [&](ipc::HWND, ipc::UINT msg, ipc::WPARAM, ipc::LPARAM l) -> ipc::LRESULT {
+      if (msg == ipc::WM_COPYDATA)
+        if (const ipc::CopyDataRecord* r = ipc::CopyDataOf(l)) got << QString::number(r->dwData) + ":" + r->text;
+      return 0;
+    });
+    screen->ApriPaziente();
+  }
+  EXPECT_EQ(got, QStringList{"500:B7"});
+  EXPECT_EQ(screen->records.dxMemData1.fieldByName("Badge").asString(), "B7");
+  prompter.clear();
+  screen->ApriPaziente();  // the main program is gone
+  EXPECT_EQ(prompter.texts(), QStringList{"Lumetra non è avviato"});
+
+  // The list printed with its tab and period.
+  const QString pdf = tmp.file("ts.pdf");
+  prompter.answerText(pdf);
+  screen->StampaPdf(0);
+  QProcess p;
+  p.start("pdftotext", {"-layout", pdf, "-"});
+  p.waitForFinished(20000);
+  const QString text = QString::fromUtf8(p.readAllStandardOutput()).simplified();
+  EXPECT_TRUE(text.contains("Spese sanitarie - Record da inviare dal ")) << text.toStdString();
+  EXPECT_TRUE(text.contains(kCf)) << text.toStdString();
+}
+
+TEST_F(SistemaTSFrmTest, ANewExpenseTypedByHandSentFromTheDialogAndOneCancelled) {
+  dataFiles();
+  open();
+  screen->Avvia();
+  const int before = contRecs().size();
+  // Cancelled: it disappears.
+  onDialog<TSistemaTSRecordDlg>([](TSistemaTSRecordDlg& d) { d.Cancel(); });
+  screen->ActionAdd->trigger();
+  EXPECT_EQ(contRecs().size(), before);
+
+  // Typed, sent with "Inserisci su SistemaTS", then closed with OK: nothing written anywhere.
+  prompter.clear();
+  onDialog<TSistemaTSRecordDlg>([this](TSistemaTSRecordDlg& d) {
+    auto& t = screen->records.dxMemData1;
+    t.fieldByName("CFCittadino").setAsString(kCf);
+    t.fieldByName("Data").setAsDate(QDate(2026, 3, 1));
+    t.fieldByName("dataPagamento").setAsDate(QDate(2026, 3, 1));
+    t.fieldByName("numDocumento").setAsString("900");
+    t.fieldByName("Importo").setAsCurrency(Currency::fromDouble(45));
+    d.BtnInserisci->click();
+    d.Ok();
+  });
+  screen->ActionAdd->trigger();
+  const QList<json::Object> docs = bodies("/ts/crea_spese.json");
+  ASSERT_EQ(docs.size(), 1) << prompter.texts().join('|').toStdString();
+  const json::Object doc = docs[0].A("documenti_spesa").objectAt(0);
+  EXPECT_EQ(doc.S("numero_documento"), "900");
+  EXPECT_EQ(doc.S("operazione"), "I");
+  EXPECT_EQ(doc.A("voci_spesa").objectAt(0).S("importo"), "45");
+  screen->records.AdmitAll(true);
+  ASSERT_TRUE(screen->records.dxMemData1.locate("numDocumento", "900"));
+  EXPECT_EQ(screen->records.dxMemData1.fieldByName("ID").asInteger(), -1);
+  EXPECT_FALSE(screen->records.dxMemData1.fieldByName("TS_PROTINVIO").asString().isEmpty());
+  prompter.clear();
+  screen->ApriPaziente();  // typed by hand: nothing
+  EXPECT_TRUE(prompter.texts().isEmpty());
+  screen->records.AdmitAll(false);
+}
+
+TEST_F(SistemaTSFrmTest, PaymentsAndRefundedDocumentChosenInTheirDialogs) {
+  dataFiles({"insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, IMPORTO, CF, COGNOME, "
+             "INTESTAZIONE) values (7, 1, 30, 1, '2026-02-20', '30', 100, 'RSSMRA80A01H501U', 'ROSSI', 'S1')",
+             "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, IMPORTO) values "
+             "(7, 1, 31, 0, '2026-02-25', '30', 100)",
+             invoice(40, "2026-03-01").replace(", 100, '", ", -50, '")});
+  open();
+  screen->Avvia();
+  screen->PageControl1->setCurrentIndex(int(TSList::Errors));
+  ASSERT_TRUE(screen->records.dxMemData1.locate("ID", 30));
+  onDialog<TSistemaTSCFDlg>([](TSistemaTSCFDlg& d) { d.Conferma(); });
+  screen->ElencoPagamenti();
+  auto d = pattest::open(files[0]);
+  EXPECT_EQ(pattest::rows(d.get(), "select DATA_PAGAMENTO from CONTAB where AUTOID = 30"),
+            QStringList{"2026-02-25T00:00:00"});
+  d.reset();
+  screen->records.AdmitAll(true);
+  ASSERT_TRUE(screen->records.dxMemData1.locate("ID", 30));
+  EXPECT_EQ(screen->records.dxMemData1.fieldByName("dataPagamento").asDate(), QDate(2026, 2, 25));
+  EXPECT_FALSE(screen->records.dxMemData1.fieldByName("errore").asBoolean());
+
+  // The credit note refunds the first invoice of its patient since 1 January of the year before.
+  ASSERT_TRUE(screen->records.dxMemData1.locate("ID", 40));
+  EXPECT_EQ(screen->records.dxMemData1.fieldByName("flagOperazione").asString(), "R");
+  screen->records.AdmitAll(false);
+  ASSERT_TRUE(screen->records.dxMemData1.locate("ID", 40));
+  EXPECT_TRUE(shownItems(screen).contains("Seleziona Documento Rimborsato"));
+  onDialog<TSistemaTSCFDlg>([](TSistemaTSCFDlg& d) { d.Conferma(); });
+  screen->SelezionaDocumentoRimborsato();
+  d = pattest::open(files[0]);
+  EXPECT_EQ(pattest::rows(d.get(), "select TS_NUM_RIMB, TS_DATA_RIMB from CONTAB where AUTOID = 40"),
+            QStringList{"1|2026-02-01T00:00:00"});
+  screen->records.AdmitAll(true);
+  ASSERT_TRUE(screen->records.dxMemData1.locate("ID", 40));
+  EXPECT_EQ(screen->records.dxMemData1.fieldByName("RimborsoNumDoc").asString(), "1");
+  EXPECT_FALSE(screen->records.dxMemData1.fieldByName("errore").asBoolean());
+  screen->records.AdmitAll(false);
+  EXPECT_EQ(screen->records.CountErr, 1);  // the one of the negative amount
 }
 
 }  // namespace
