@@ -1,0 +1,38 @@
+#pragma once
+// The program folder of the stock benchmarks: a new configuration database, a stock
+// file at the current version named by config.ini [Database Mag], and fill(conn)
+// writing the rows a benchmark needs into the stock file.
+#include <QDir>
+#include <QFile>
+#include <functional>
+
+#include "../../dbcheck/tests/ConfigFixtures.h"
+#include "../../dbcheck/tests/StockFixtures.h"
+#include "Folders.h"
+#include "IniFile.h"
+
+namespace stockbench {
+
+inline void PrepareFolder(const QString& dir, const std::function<void(stocktest::Conn&)>& fill) {
+  QDir().mkpath(dir + "/bin/database");
+  settings::setUserConfigFolder(dir + "/home");
+  settings::setUserDataFolder(dir + "/data");
+  const QString cfg = dir + "/bin/database/CONFIG.GDB";
+  QFile::remove(cfg);
+  QFile::copy(cfgtest::newDatabase(), cfg);
+  QFile::setPermissions(cfg, QFile::ReadOwner | QFile::WriteOwner);
+  const QString stock = dir + "/bin/database/MAGAZZINO.GDB";
+  QFile::remove(stock);
+  QFile::copy(stocktest::database(), stock);
+  QFile::setPermissions(stock, QFile::ReadOwner | QFile::WriteOwner);
+  {
+    stocktest::Conn c(stock);
+    fill(c);
+    c.tr.commit();
+  }
+  settings::setProgramFolder(dir + "/bin");
+  settings::IniFile ini(dir + "/bin/config.ini");
+  ini.WriteString("Database Mag", "File", "MAGAZZINO.GDB");
+}
+
+}  // namespace stockbench
