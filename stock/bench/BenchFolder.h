@@ -2,9 +2,14 @@
 // The program folder of the stock benchmarks: a new configuration database, a stock
 // file at the current version named by config.ini [Database Mag], and fill(conn)
 // writing the rows a benchmark needs into the stock file.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <functional>
+
+#include "FbDatabase.h"
 
 #include "../../dbcheck/tests/ConfigFixtures.h"
 #include "../../dbcheck/tests/StockFixtures.h"
@@ -33,6 +38,22 @@ inline void PrepareFolder(const QString& dir, const std::function<void(stocktest
   settings::setProgramFolder(dir + "/bin");
   settings::IniFile ini(dir + "/bin/config.ini");
   ini.WriteString("Database Mag", "File", "MAGAZZINO.GDB");
+}
+
+// The benchmark program's main: an offscreen application, the folder prepared, then
+// around the runs (may be empty) before and after.
+inline int RunBenchmarks(int argc, char** argv, const std::function<void()>& prepare,
+                         const std::function<bool()>& before = {}, const std::function<void()>& after = {}) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  db::ensureFirebirdEnvironment();
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  prepare();
+  if (before && !before()) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (after) after();
+  return 0;
 }
 
 }  // namespace stockbench

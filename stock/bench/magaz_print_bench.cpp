@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 
 #include "BenchFolder.h"
@@ -19,6 +21,7 @@
 #include "PrintTable.h"
 #include "SqlDataSet.h"
 #include "StockDataModules.h"
+#include "WaitAnimateDlg.h"
 
 namespace {
 
@@ -103,40 +106,36 @@ void BM_BareSelect(benchmark::State& state) {
   }
 }
 
-// "Annulla" once the copy has started: the time to its end.
+// "Annulla" after the first slice of rows: the time to the copy's end.
 void BM_CancelLatency(benchmark::State& state) {
+  // Slices of 1 ms, so that the copy has several (the whole list fits in one of 20 ms).
+  const int slice = stock::TMagaFrm::SliceMilliseconds;
+  stock::TMagaFrm::SliceMilliseconds = 1;
+  double worst = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     TBenchScreen s;
     QElapsedTimer clock;
-    qint64 latency = -1;
     s.copy([&] {
-      QTimer::singleShot(5, &s, [&] {
+      QObject::connect(s.WaitDlg()->ProgressBar1, &QProgressBar::valueChanged, &s, [&] {
+        if (clock.isValid()) return;
         clock.start();
-        s.TerminateThread();
+        s.WaitDlg()->AbortButton->click();
       });
-      QObject::connect(&s, &stock::TMagaFrm::copyFinished, &s, [&] { latency = clock.isValid() ? clock.elapsed() : 0; });
     });
-    state.ResumeTiming();
-    state.counters["ms_to_stop"] = double(latency);
+    worst = std::max(worst, clock.isValid() ? double(clock.elapsed()) : -1.0);
+    if (s.Mem.recordCount() >= 10000) state.SkipWithError("not cancelled");
   }
+  state.counters["worst_ms_to_stop"] = worst;
+  stock::TMagaFrm::SliceMilliseconds = slice;
 }
 
 }  // namespace
 
 BENCHMARK(BM_BareSelect)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_PrintCopy)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_CancelLatency)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CancelLatency)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  db::ensureFirebirdEnvironment();
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  prepare();
-  if (!stock::OpenStockDataModules()) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  stock::FreeStockDataModules();
-  return 0;
+  return stockbench::RunBenchmarks(argc, argv, prepare, [] { return stock::OpenStockDataModules(); },
+                                   [] { stock::FreeStockDataModules(); });
 }

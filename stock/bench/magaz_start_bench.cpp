@@ -85,13 +85,4 @@ void BM_Bare(benchmark::State& state) {
 BENCHMARK(BM_Bare)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_MagazStart)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  db::ensureFirebirdEnvironment();
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  prepare();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return stockbench::RunBenchmarks(argc, argv, prepare); }

@@ -75,6 +75,7 @@ void TStampaTable::Restart() {
 
 void TStampaTable::BeginCopy() {
   m_names.assign(Lookups.size(), {});
+  m_numberNames.assign(Lookups.size(), {});
   m_sourceShape = nullptr;
   if (!Mag || !Mag->IBDatabaseMagaz.connected()) return;
   QHash<QString, QHash<QString, QString>> read;  // "TABLE.KEY.RESULT" read once
@@ -93,6 +94,11 @@ void TStampaTable::BeginCopy() {
       read.insert(id, names);
     }
     m_names[i] = read.value(id);
+    for (auto it = m_names[i].cbegin(); it != m_names[i].cend(); ++it) {
+      bool number = false;
+      const qint64 n = it.key().toLongLong(&number);
+      if (number) m_numberNames[i].insert(n, it.value());
+    }
   }
 }
 
@@ -120,6 +126,12 @@ std::vector<QVariant> TStampaTable::MakeRow(ds::DataSet& source, int sourceRow) 
     if (m_keyIndex[k] < 0 || k >= m_names.size()) continue;
     const QVariant key = source.valueAt(sourceRow, m_keyIndex[k]);
     if (key.isNull()) continue;
+    const int type = key.typeId();
+    if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Short) {
+      const auto it = m_numberNames[k].constFind(key.toLongLong());
+      if (it != m_numberNames[k].constEnd()) row[size_t(m_nameIndex[k])] = *it;
+      continue;
+    }
     const auto it = m_names[k].constFind(key.toString().trimmed());
     if (it != m_names[k].constEnd()) row[size_t(m_nameIndex[k])] = *it;
   }

@@ -55,6 +55,7 @@ private:
   std::vector<int> m_keyIndex;     // per lookup: the source's key field
   std::vector<int> m_nameIndex;    // per lookup: this table's name field
   std::vector<QHash<QString, QString>> m_names;
+  std::vector<QHash<qint64, QString>> m_numberNames;  // the same lists by a numeric key
   ds::DataSet* m_sourceShape = nullptr;
   void mapSource(ds::DataSet& source);
 };
