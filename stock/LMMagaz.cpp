@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   db::loadEmbeddedEngine();
   auto* wnd = new stock::TMagazMain;
   ui::CloseOnSignals(wnd, [wnd](int) { wnd->CloseQuietly(); });
-  wnd->show();
+  wnd->showMaximized();
   if (!wnd->Start()) {
     delete wnd;
     stock::FreeStockDataModules();

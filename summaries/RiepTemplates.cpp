@@ -15,6 +15,7 @@
 #include <QPointer>
 
 #include "DMCltReport.h"
+#include "DMTableSql.h"
 #include "DatiGenForm.h"
 #include "FbDatabase.h"
 #include "LMRiepMain.h"
@@ -218,7 +219,8 @@ void TRiepForm::TemplateChosen(QAction* entry) {
 // ---- the period form: import and the designer's save
 
 reports::TReportStore& TDatiGenForm::Stampe() {
-  if (!m_stampe) m_stampe = std::make_unique<reports::TReportStore>(*IBStampe);
+  if (!m_stampe) m_stampe = std::make_unique<reports::TReportStore>(
+        *IBStampe, [](ds::SqlDataSet& d) { MakeTableWritable(d, QStringLiteral("STAMPE")); });
   return *m_stampe;
 }
 
@@ -229,21 +231,10 @@ void TDatiGenForm::ImportaFrf(TRiepForm* screen, const QString& file) {
   // with no library to convert it change nothing)
   if (reports::TReportStore::KindOf(file) == reports::TReportStore::FileKind::Older && !QFileInfo::exists(convertLibrary()))
     throw lm::Error(QStringLiteral("Unable to Load DLL"));
-  if (store.StoreFile(file) == reports::TReportStore::FileKind::Older) {
-    // 3.
-    const int id = store.DataSet().fieldByName(QStringLiteral("ID")).asInteger();
+  // 3.-5.
+  store.ImportFile(file, report, [screen](int id) {
     if (screen) screen->convertireport(id);
-    store.DataSet().close();
-    store.Open();
-    if (!store.DataSet().locate(QStringLiteral("ID"), id)) return;
-    if (report && !store.Current().isEmpty()) report->LoadFromStream(store.Current());
-  } else if (report) {
-    // 4.
-    report->Clear();
-    report->LoadFromStream(store.Current());
-  }
-  // 5.
-  if (report) report->FileName = store.CurrentName();
+  });
 }
 
 bool TDatiGenForm::frxDesigner1SaveReport(TRiepForm* screen, rpt::Report& report, bool saveAs) {

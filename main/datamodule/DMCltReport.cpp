@@ -60,7 +60,7 @@ namespace {
 // The store rides on the dataset it works on.
 class StoreHolder : public QObject {
 public:
-  explicit StoreHolder(ds::SqlDataSet& stampe) : QObject(&stampe), store(stampe) {
+  explicit StoreHolder(ds::SqlDataSet& stampe) : QObject(&stampe), store(stampe, [](ds::SqlDataSet& d) { MakeTableWritable(d, QStringLiteral("STAMPE")); }) {
     setObjectName(QStringLiteral("ReportStore"));
   }
   reports::TReportStore store;

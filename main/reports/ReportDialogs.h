@@ -5,28 +5,13 @@
 #include <QDialog>
 
 #include "DataSetModel.h"
+#include "reports/NuovoReportDlg.h"
 
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTableView;
 class QToolButton;
-
-// TNuovoReportDlg "Nuovo report".
-class TNuovoReportDlg : public QDialog {
-  Q_OBJECT
-public:
-  explicit TNuovoReportDlg(QWidget* parent = nullptr);
-  QLineEdit* Edit1;             // "Nome da dare al report", at most 21 characters, required
-  QComboBox* ComboBoxReport;    // "Copia impostazioni iniziali dal report"
-  QLineEdit* Edit2;             // "Crea da file"
-  QToolButton* BtnApriFile;     // "Apri file report"
-  QPushButton *OKBtn, *CancelBtn;
-  // The file dialog of "Apri file report"; tests replace it (empty: cancelled).
-  std::function<QString()> ChooseFile;
-
-  void done(int r) override;  // OK is refused while the name is empty
-};
 
 // The flags of a template as check boxes ("1" ticked, "0" not, empty shown unticked).
 class TStampeFlagsModel : public ds::DataSetModel {

@@ -208,6 +208,15 @@ void TGridView::applyFilter() {
   emit filterChanged();
 }
 
+int TGridView::datasetRow(int visibleRow) const { return m_proxy->mapToSource(m_proxy->index(visibleRow, 0)).row(); }
+
+void TGridView::setFilterRowVisible(bool on) {
+  if (!on && !m_conditions.isEmpty()) clearFilter();
+  m_filterRow->setVisible(on);
+}
+
+bool TGridView::filterRowVisible() const { return !m_filterRow->isHidden(); }
+
 int TGridView::visibleRowCount() const {
   while (m_model->canFetchMore({})) m_model->fetchMore({});
   return m_proxy->rowCount();

@@ -46,6 +46,11 @@ public:
   void setColumnFilterText(const QString& field, const QString& text);  // as typed in the row
   void clearFilter() { setFilterConditions({}); }
   int visibleRowCount() const;  // rows the grid shows
+  // The dataset row (0-based position) of the grid's visible row.
+  int datasetRow(int visibleRow) const;
+  // The filter row shown or hidden ("Filtro per colonna"); hiding it clears the filter.
+  void setFilterRowVisible(bool on);
+  bool filterRowVisible() const;
 
   // --- sort: the owner sorts the dataset on a header click and shows the order
   void setSortIndicator(int column, Qt::SortOrder order);

@@ -8,11 +8,8 @@
 #include <QApplication>
 #include <QDir>
 
-#include "../../dbcheck/tests/ConfigFixtures.h"
-#include "../../dbcheck/tests/StockFixtures.h"
+#include "BenchFolder.h"
 #include "FbDatabase.h"
-#include "Folders.h"
-#include "IniFile.h"
 #include "MagazMain.h"
 #include "StockDataModules.h"
 #include "dbNameUtils.h"
@@ -28,19 +25,7 @@ const QStringList kStockSelects = {"select first 1 VERSIONE from IMP order by ID
                                    "select * from DESTINATARI where tipo = 1", "select * from DESTINATARI where tipo = 2"};
 
 void prepare() {
-  QDir().mkpath(kDir + "/bin/database");
-  settings::setUserConfigFolder(kDir + "/home");
-  settings::setUserDataFolder(kDir + "/data");
-  const QString cfg = kDir + "/bin/database/CONFIG.GDB";
-  QFile::remove(cfg);
-  QFile::copy(cfgtest::newDatabase(), cfg);
-  QFile::setPermissions(cfg, QFile::ReadOwner | QFile::WriteOwner);
-  const QString stock = kDir + "/bin/database/MAGAZZINO.GDB";
-  QFile::remove(stock);
-  QFile::copy(stocktest::database(), stock);
-  QFile::setPermissions(stock, QFile::ReadOwner | QFile::WriteOwner);
-  {
-    stocktest::Conn c(stock);
+  stockbench::PrepareFolder(kDir, [](stocktest::Conn& c) {
     db::Query q(&c.db, &c.tr);
     q.setSQL("insert into PRODOTTI (ID_PROD, CODICE, NOME, QCARICO, QSCARICO, QPERDITA, QCARICO_INIZ) "
              "values (:ID, :C, :N, 0, 0, 0, 0)");
@@ -50,11 +35,7 @@ void prepare() {
       q.bind("N", QString("Prodotto %1").arg(i));
       q.execute();
     }
-    c.tr.commit();
-  }
-  settings::setProgramFolder(kDir + "/bin");
-  settings::IniFile ini(kDir + "/bin/config.ini");
-  ini.WriteString("Database Mag", "File", "MAGAZZINO.GDB");
+  });
 }
 
 void BM_MagazStart(benchmark::State& state) {
@@ -104,13 +85,4 @@ void BM_Bare(benchmark::State& state) {
 BENCHMARK(BM_Bare)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_MagazStart)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  db::ensureFirebirdEnvironment();
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  prepare();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return stockbench::RunBenchmarks(argc, argv, prepare); }

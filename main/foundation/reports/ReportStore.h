@@ -1,9 +1,9 @@
 #pragma once
-// TReportStore: the report templates of one group in table STAMPE of the
-// configuration database, for every program that keeps templates (the main data
-// module, the summaries program's period form). Rows are found by name within the
-// group; a new row takes the group as TIPO and max(ID) + 1 as ID (the schema has no
-// generator for it). Every change is posted and committed at once, so another
+// TReportStore: the report templates of one group in a table STAMPE, for every
+// program that keeps templates (the main data module and the summaries program's
+// period form on the configuration database, the stock program on the stock
+// database). Rows are found by name within the group; a new row takes the group as
+// TIPO and, when the dataset's own handlers gave it no ID, max(ID) + 1. Every change is posted and committed at once, so another
 // workstation sees it and nothing waits for a later commit.
 //
 //   reports::TReportStore store(*IBStampe);      // "select * from STAMPE ..."
@@ -13,16 +13,23 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace ds {
 class SqlDataSet;
+}
+namespace rpt {
+class Report;
 }
 
 namespace reports {
 
 class TReportStore {
 public:
-  explicit TReportStore(ds::SqlDataSet& stampe);
+  // prepare runs once before the first open (the write statements of a dataset
+  // that has none yet); the dataset's own new-record and before-post handlers run
+  // before the store's.
+  explicit TReportStore(ds::SqlDataSet& stampe, std::function<void(ds::SqlDataSet&)> prepare = {});
 
   ds::SqlDataSet& DataSet() const { return m_stampe; }
   const QString& Group() const { return m_group; }
@@ -59,6 +66,10 @@ public:
   // Refused before anything changes: another kind ("Tipo file non corretto"), a file
   // that cannot be read, a ".fr3" that is not a template of ours. Returns the kind.
   FileKind StoreFile(const QString& file);
+  // A file imported into the current row (StoreFile) and the report on it: an older
+  // template is first converted (convert(id), which stores what it made), the row read
+  // again; the report then takes the row's REPORT_FR4 and name. Returns the kind.
+  FileKind ImportFile(const QString& file, rpt::Report* report, const std::function<void(int id)>& convert);
   // Writes REPORT (older) or REPORT_FR4 of the current row to file, through a
   // temporary file renamed over it.
   void WriteFile(const QString& file, bool older) const;
@@ -74,6 +85,7 @@ private:
   void post();
   ds::SqlDataSet& m_stampe;
   QString m_group;
+  std::function<void(ds::SqlDataSet&)> m_prepare;
   bool m_prepared = false;
 };
 

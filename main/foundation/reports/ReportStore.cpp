@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include "DMTableSql.h"
 #include "FbDatabase.h"
 #include "Folders.h"
 #include "LmError.h"
@@ -20,19 +19,27 @@ const QString kOlder = QStringLiteral("REPORT");
 const QString kCurrent = QStringLiteral("REPORT_FR4");
 }  // namespace
 
-TReportStore::TReportStore(ds::SqlDataSet& stampe) : m_stampe(stampe) {}
+TReportStore::TReportStore(ds::SqlDataSet& stampe, std::function<void(ds::SqlDataSet&)> prepare)
+    : m_stampe(stampe), m_prepare(std::move(prepare)) {}
 
 void TReportStore::Open() {
   if (!m_prepared) {
     m_prepared = true;
     // Opened before: its write statements come with the next open.
     if (m_stampe.active()) m_stampe.close();
-    MakeTableWritable(m_stampe, QStringLiteral("STAMPE"));
+    if (m_prepare) m_prepare(m_stampe);
     m_stampe.setCommitOnPost(true);
     m_stampe.onFilterRecord = [this](ds::DataSet& d) { return d.fieldByName(QStringLiteral("TIPO")).asString() == m_group; };
-    m_stampe.onNewRecord = [this](ds::DataSet& d) { d.fieldByName(QStringLiteral("TIPO")).setAsString(m_group); };
-    // No generator for STAMPE: the next key (a clash fails the post, nothing is lost).
-    m_stampe.beforePost = [this](ds::DataSet& d) {
+    auto ownNew = m_stampe.onNewRecord;
+    m_stampe.onNewRecord = [this, ownNew](ds::DataSet& d) {
+      if (ownNew) ownNew(d);
+      d.fieldByName(QStringLiteral("TIPO")).setAsString(m_group);
+    };
+    // Without a generator of the dataset's own: the next key (a clash fails the post,
+    // nothing is lost).
+    auto ownBefore = m_stampe.beforePost;
+    m_stampe.beforePost = [this, ownBefore](ds::DataSet& d) {
+      if (ownBefore) ownBefore(d);
       ds::Field& id = d.fieldByName(QStringLiteral("ID"));
       if (!id.isNull()) return;
       db::Query q(m_stampe.database(), m_stampe.transaction());
@@ -158,6 +165,24 @@ TReportStore::FileKind TReportStore::StoreFile(const QString& file) {
   m_stampe.edit();
   m_stampe.fieldByName(kind == FileKind::Older ? kOlder : kCurrent).setAsBytes(content);
   post();
+  return kind;
+}
+
+TReportStore::FileKind TReportStore::ImportFile(const QString& file, rpt::Report* report,
+                                                const std::function<void(int id)>& convert) {
+  const FileKind kind = StoreFile(file);
+  if (kind == FileKind::Older) {
+    const int id = m_stampe.fieldByName(QStringLiteral("ID")).asInteger();
+    if (convert) convert(id);
+    m_stampe.close();
+    Open();
+    if (!m_stampe.locate(QStringLiteral("ID"), id)) return kind;
+    if (report && !Current().isEmpty()) report->LoadFromStream(Current());
+  } else if (report) {
+    report->Clear();
+    report->LoadFromStream(Current());
+  }
+  if (report) report->FileName = CurrentName();
   return kind;
 }
 

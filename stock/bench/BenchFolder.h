@@ -1,0 +1,59 @@
+#pragma once
+// The program folder of the stock benchmarks: a new configuration database, a stock
+// file at the current version named by config.ini [Database Mag], and fill(conn)
+// writing the rows a benchmark needs into the stock file.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <functional>
+
+#include "FbDatabase.h"
+
+#include "../../dbcheck/tests/ConfigFixtures.h"
+#include "../../dbcheck/tests/StockFixtures.h"
+#include "Folders.h"
+#include "IniFile.h"
+
+namespace stockbench {
+
+inline void PrepareFolder(const QString& dir, const std::function<void(stocktest::Conn&)>& fill) {
+  QDir().mkpath(dir + "/bin/database");
+  settings::setUserConfigFolder(dir + "/home");
+  settings::setUserDataFolder(dir + "/data");
+  const QString cfg = dir + "/bin/database/CONFIG.GDB";
+  QFile::remove(cfg);
+  QFile::copy(cfgtest::newDatabase(), cfg);
+  QFile::setPermissions(cfg, QFile::ReadOwner | QFile::WriteOwner);
+  const QString stock = dir + "/bin/database/MAGAZZINO.GDB";
+  QFile::remove(stock);
+  QFile::copy(stocktest::database(), stock);
+  QFile::setPermissions(stock, QFile::ReadOwner | QFile::WriteOwner);
+  {
+    stocktest::Conn c(stock);
+    fill(c);
+    c.tr.commit();
+  }
+  settings::setProgramFolder(dir + "/bin");
+  settings::IniFile ini(dir + "/bin/config.ini");
+  ini.WriteString("Database Mag", "File", "MAGAZZINO.GDB");
+}
+
+// The benchmark program's main: an offscreen application, the folder prepared, then
+// around the runs (may be empty) before and after.
+inline int RunBenchmarks(int argc, char** argv, const std::function<void()>& prepare,
+                         const std::function<bool()>& before = {}, const std::function<void()>& after = {}) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  db::ensureFirebirdEnvironment();
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  prepare();
+  if (before && !before()) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (after) after();
+  return 0;
+}
+
+}  // namespace stockbench
