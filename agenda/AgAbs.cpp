@@ -247,6 +247,9 @@ void TAgAbs::onCurrentChanged(const QModelIndex& cur, const QModelIndex& prev) {
     onFocusedColumnChanged(n);
     if (cxDBGrid) cxDBGrid->horizontalHeader()->viewport()->update();
   }
+  // The update rules look for the main program's window and read the clipboard: a page
+  // being built leaves them to the half-second update of the shown window.
+  if (loadData) return;
   if (auto* w = AgendaWindow(); w && VistaCorrente == this) w->AggiornaComandi();
 }
 
