@@ -247,6 +247,9 @@ void TAgAbs::onCurrentChanged(const QModelIndex& cur, const QModelIndex& prev) {
     onFocusedColumnChanged(n);
     if (cxDBGrid) cxDBGrid->horizontalHeader()->viewport()->update();
   }
+  // The update rules look for the main program's window and read the clipboard: a page
+  // being built leaves them to the half-second update of the shown window.
+  if (loadData) return;
   if (auto* w = AgendaWindow(); w && VistaCorrente == this) w->AggiornaComandi();
 }
 
@@ -271,21 +274,26 @@ void TAgAbs::ColonneCambiate() {
 }
 
 void TAgAbs::RaccogliRighe() {
-  m_righe.assign(size_t(std::max(0, kbmMemTable1.recordCount())), {});
+  m_righeUsate = size_t(std::max(0, kbmMemTable1.recordCount()));
+  if (m_righe.size() < m_righeUsate) m_righe.resize(m_righeUsate);
+  for (size_t r = 0; r < m_righeUsate; ++r) m_righe[r].clear();
   m_raccogli = true;
 }
 
 void TAgAbs::ScriviRighe() {
+  // Writing may run the table's events: nothing is gathered meanwhile.
   m_raccogli = false;
   ds::DataSet& t = kbmMemTable1;
-  std::vector<std::vector<std::pair<int, QVariant>>> righe;
-  righe.swap(m_righe);
-  for (size_t r = 0; r < righe.size(); ++r) {
-    if (righe[r].empty()) continue;
+  const size_t usate = std::min(m_righeUsate, m_righe.size());
+  m_righeUsate = 0;
+  for (size_t r = 0; r < usate; ++r) {
+    std::vector<std::pair<int, QVariant>>& riga = m_righe[r];
+    if (riga.empty()) continue;
     t.setRecNo(int(r) + 1);
     t.edit();
-    for (const auto& [i, v] : righe[r]) t.field(i).setValue(v);
+    for (const auto& [i, v] : riga) t.field(i).setValue(v);
     t.post();
+    riga.clear();  // the buffer stays for the next page
   }
 }
 
@@ -305,7 +313,7 @@ void TAgAbs::CaricaAppuntamento(ds::DataSet& dataset, int n, bool showNotes, boo
     riga = t.recNo() - 1;
   else
     return;
-  const bool raccogli = m_raccogli && size_t(riga) < m_righe.size();
+  const bool raccogli = m_raccogli && size_t(riga) < m_righeUsate;
   // Each row is written at once, or gathered for ScriviRighe.
   const auto inizia = [&] {
     if (raccogli) return;

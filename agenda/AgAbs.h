@@ -174,7 +174,10 @@ protected:
   virtual void onFocusedColumnChanged(int /*n*/) {}
 
 private:
+  // The values gathered per row; the buffers are kept from page to page (only the
+  // first m_righeUsate rows belong to the page being built).
   std::vector<std::vector<std::pair<int, QVariant>>> m_righe;
+  size_t m_righeUsate = 0;
   bool m_raccogli = false;
   void onCurrentChanged(const QModelIndex& cur, const QModelIndex& prev);
   void showHint();

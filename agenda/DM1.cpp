@@ -122,8 +122,13 @@ void TDM1::readCloudFlags() {
     IBDatabaseConfig.open();
     IBImp_Online.open();
     if (!IBImp_Online.isEmpty()) {
-      isAreaOnLine = !IBImp_Online.fieldByName(QStringLiteral("WEBSTATO_STUDIO")).isNull() &&
-                     IBImp_Online.fieldByName(QStringLiteral("WEBSTATO_STUDIO")).asInteger() == 0;
+      // A state column says it; the practice row as the settings write it (no such column)
+      // is on line when switched on (ID 1) with the practice's account, as the main program reads it.
+      if (const ds::Field* stato = IBImp_Online.findField(QStringLiteral("WEBSTATO_STUDIO")))
+        isAreaOnLine = !stato->isNull() && stato->asInteger() == 0;
+      else
+        isAreaOnLine = IBImp_Online.fieldByName(QStringLiteral("ID")).asInteger() == 1 &&
+                       !IBImp_Online.fieldByName(QStringLiteral("WEBDATI_STUDIO")).asString().isEmpty();
       const QString s = IBImp_Online.fieldByName(QStringLiteral("WEB_SINCRONIZZA")).asString();
       strSincroWebApp = isAreaOnLine && s.size() >= 3 && s.at(1) == QLatin1Char('1');
     }

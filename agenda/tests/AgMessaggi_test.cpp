@@ -5,6 +5,9 @@
 // laboratory deliveries, new patient and back to the main program.
 #include <QCoreApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTextStream>
 
 #include "AgBook.h"
 #include "DM1.h"
@@ -310,4 +313,86 @@ TEST(AgMessaggi, WaitingListRowFromThePatientSearch) {
   ipc::SendCopyDataText(h, 0, 202, "Neri Luca,N12,via Roma 1");
   ipc::SendCopyDataText(h, 0, 202, "Blu Ada,B3");
   EXPECT_EQ(rows(), "Verdi Anna|;Neri Luca|N12;Blu Ada|");
+}
+
+// The main program's window in a program of its own: it answers the patient search
+// with a patient text to the requesting window and prints every WM_COPYDATA it gets
+// ("peer:<code>,<cbData>,<text with CR and LF escaped>") until WM_CLOSE.
+TEST(AgMessaggiPeer, MainProgramWindow) {
+  if (qEnvironmentVariable("LM_AG_PEER") != "main") GTEST_SKIP() << "runs only as the peer of another test";
+  QTextStream out(stdout);
+  bool closed = false;
+  ipc::Window* self = nullptr;
+  ipc::Window window{"TLumetraeWnd", [&](ipc::HWND, ipc::UINT m, ipc::WPARAM wp, ipc::LPARAM lp) -> ipc::LRESULT {
+                       if (m == ipc::WM_COPYDATA) {
+                         const ipc::CopyDataRecord* c = ipc::CopyDataOf(lp);
+                         QString text = c->text;
+                         text.replace("\r", "\\r").replace("\n", "\\n");
+                         out << "peer:" << c->code() << ',' << c->cbData << ',' << text << Qt::endl;
+                       } else if (m == msg("CERCAPAZIENTENOM")) {
+                         ipc::SendCopyDataText(ipc::HWND(wp), self->handle(), 202, "ROSSI MARIO,B12,0");
+                       } else if (m == ipc::WM_CLOSE) {
+                         closed = true;
+                       }
+                       return 1;
+                     }};
+  self = &window;
+  QElapsedTimer t;
+  t.start();
+  while (!closed && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+TEST(AgMessaggi, ExactPayloadsWithTheMainProgramInAnotherProgram) {
+  OwnSession session;
+  QProcess peer;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LM_AG_PEER", "main");
+  env.insert("LM_IPC_DIR", session.dir.path());
+  peer.setProcessEnvironment(env);
+  peer.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=AgMessaggiPeer.MainProgramWindow"});
+  ASSERT_TRUE(peer.waitForStarted(30000));
+  QStringList got;
+  const auto until = [&](const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 60000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      peer.waitForReadyRead(5);
+      while (peer.canReadLine())
+        if (const QString l = QString::fromUtf8(peer.readLine()).trimmed(); l.startsWith("peer:")) got << l.mid(5);
+    }
+    return done();
+  };
+  ipc::HWND main = 0;
+  ASSERT_TRUE(until([&] { return (main = ipc::FindWindow("TLumetraeWnd")) != 0; }));
+  EXPECT_EQ(ipc::LocalWindow(main), nullptr);  // another program's window
+
+  AgBook b(twoAgendas(30), true);
+  b.call(1, {}, "AB");
+  TQUOR_AGENDA& w = *AgendaWindow();
+  const QDate today = QDate::currentDate();
+  book(b.file, "ROSSI", today, "10:00", "Verdi Anna", "B7", {}, 1);
+  book(b.file, "BIANCHI", today, "11:30", "Neri Luca", "N5");
+  b.view()->CurData = today;
+  b.view()->Avanza(100);
+
+  // The waiting list from the other program's patient search: its answer comes back to this window.
+  const auto waiting = [&] {
+    return scalar(b.file, "select list(APPUNT || '|' || coalesce(BADGE, ''), ';') from GEST_ATTESA").toString();
+  };
+  w.findChild<QAction*>("ActionAttesaRicerca")->trigger();
+  EXPECT_TRUE(until([&] { return waiting() == "ROSSI MARIO|B12"; })) << waiting().toStdString();
+  // The quick list asked by the main program, answered to its window.
+  ipc::PostMessage(w.FWindow->handle(), msg("MsgListaPaz"), 0, ipc::LPARAM(main));
+  ASSERT_TRUE(until([&] { return got.size() == 1; }));
+  const QString list = "Verdi Anna=B7\r\nNeri Luca=N5\r\n";
+  EXPECT_EQ(got[0], QString("700,%1,%2").arg(list.size() + 1).arg(QString(list).replace("\r\n", "\\r\\n")));
+  // Back to the main program with the patient of 10.00: two slots of 30 minutes, one more zero.
+  b.focus(2, 1);
+  w.Action("ActionTorna")->trigger();
+  ASSERT_TRUE(until([&] { return got.size() == 2; }));
+  const QString patient = "Verdi Anna\n60\n" + QLocale().toString(today, QLocale::ShortFormat) + "\n10:00\nB7";
+  EXPECT_EQ(got[1], QString("500,%1,%2").arg(patient.size() + 2).arg(QString(patient).replace("\n", "\\n")));
+  ipc::PostMessage(main, ipc::WM_CLOSE, 0, 0);
+  EXPECT_TRUE(until([&] { return peer.state() == QProcess::NotRunning; }));
 }

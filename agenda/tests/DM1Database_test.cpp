@@ -165,21 +165,34 @@ TEST(DM1Database, CloudFlagsFromTheConfigurationDatabase) {
   const QString agendaFile = newAgendaDb();
   writeSettings(agendaFile, twoAgendas());
   const struct {
-    const char* setup;  // nullptr: WEBACCOUNT without the state column
+    // nullptr: no practice row; "state|flags" with a state column; "=id|account|flags" the row
+    // as the settings page writes it, without one.
+    const char* setup;
     bool online, sync;
-  } cases[] = {{nullptr, false, false},
-               {"0|110000", true, true},
-               {"0|100000", true, false},
-               {"0|11", true, false},
-               {"1|110000", false, false}};
+  } cases[] = {{nullptr, false, false},     {"0|110000", true, true},        {"0|100000", true, false},
+               {"0|11", true, false},        {"1|110000", false, false},      {"=1|x|110000", true, true},
+               {"=0|x|110000", false, false}, {"=1||110000", false, false}};
   for (const auto& c : cases) {
     const QString config = cfgtest::newDatabase();
     QStringList s;
-    if (c.setup) {
+    if (c.setup && c.setup[0] == '=') {
+      const QStringList parts = QString(c.setup).mid(1).split('|');
+      auto d = pattest::open(config);
+      d->defaultTransaction()->startIfNeeded();
+      db::Query q(d.get(), d->defaultTransaction());
+      q.setSQL("insert into WEBACCOUNT (ID, WEBDATI_STUDIO, WEB_SINCRONIZZA) values (:I, :D, :S)");
+      q.bind("I", parts[0].toInt());
+      q.bind("D", parts[1].isEmpty() ? QVariant() : QVariant(parts[1].toLatin1()));
+      q.bind("S", parts[2]);
+      q.execute();
+      d->defaultTransaction()->commit();
+    } else if (c.setup) {
       const QStringList parts = QString(c.setup).split('|');
       s << "ALTER TABLE WEBACCOUNT ADD WEBSTATO_STUDIO SMALLINT"
         << QString("insert into WEBACCOUNT (ID, WEB_SINCRONIZZA, WEBSTATO_STUDIO) values (1, '%1', %2)")
                .arg(parts[1], parts[0]);
+    }
+    if (!s.isEmpty()) {
       auto d = pattest::open(config);
       for (const QString& st : s) pattest::execCommitted(d.get(), st);
     }
