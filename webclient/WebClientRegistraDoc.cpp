@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -99,6 +100,25 @@ json::Object listRequest(const QString& path, const QString& idWebPaz) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
   return PostJson(path, body);
+}
+
+// A date-and-time editor over a field (the binders know date editors only):
+// the row's value shown as the dataset moves, the user's change written.
+void bindDateTime(QDateTimeEdit* e, ds::DataSet* d, const QString& field) {
+  e->setDisplayFormat(QStringLiteral("dd/MM/yyyy hh:mm"));
+  auto show = [e, d, field] {
+    const QSignalBlocker block(e);
+    const QDateTime t = d->active() && !d->isEmpty() ? d->fieldByName(field).asDateTime() : QDateTime();
+    e->setDateTime(t.isValid() ? t : QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+  };
+  QObject::connect(d, &ds::DataSet::scrolled, e, show);
+  QObject::connect(d, &ds::DataSet::rowChanged, e, show);
+  QObject::connect(d, &ds::DataSet::dataSetChanged, e, show);
+  QObject::connect(e, &QDateTimeEdit::dateTimeChanged, e, [d, field](const QDateTime& t) {
+    if (!d->active() || d->controlsDisabled()) return;
+    if (!d->isEditing()) d->edit();
+    d->fieldByName(field).setAsDateTime(t);
+  });
 }
 
 // The grid's shown values of the appointments: day, start and end hours.
@@ -438,10 +458,10 @@ void TWebClientPazPage::buildApp(QWidget* page) {
   EditAppInizio = new QDateTimeEdit(page);
   EditAppInizio->setObjectName(QStringLiteral("EditAppInizio"));
   EditAppInizio->setCalendarPopup(true);
-  ds::FieldBinder::bind(EditAppInizio, kbmApp, QStringLiteral("data_inizio"));
+  bindDateTime(EditAppInizio, kbmApp, QStringLiteral("data_inizio"));
   EditAppFine = new QDateTimeEdit(page);
   EditAppFine->setObjectName(QStringLiteral("EditAppFine"));
-  ds::FieldBinder::bind(EditAppFine, kbmApp, QStringLiteral("data_fine"));
+  bindDateTime(EditAppFine, kbmApp, QStringLiteral("data_fine"));
   auto line = [this, page](const char* name, const char* field) {
     auto* e = new QLineEdit(page);
     e->setObjectName(QString::fromLatin1(name));
@@ -461,7 +481,7 @@ void TWebClientPazPage::buildApp(QWidget* page) {
   ds::FieldBinder::bind(stato, kbmApp, QStringLiteral("stato"));
   auto* notifica = new QDateTimeEdit(page);
   notifica->setObjectName(QStringLiteral("EditAppNotifica"));
-  ds::FieldBinder::bind(notifica, kbmApp, QStringLiteral("data_notifica"));
+  bindDateTime(notifica, kbmApp, QStringLiteral("data_notifica"));
   BtnAppNuovo = button(page, "BtnAppNuovo", QStringLiteral("Nuovo"), QStringLiteral("Nuovo App"));
   BtnAppSalva = button(page, "BtnAppSalva", QStringLiteral("Salva"));
   BtnAppAnnulla = button(page, "BtnAppAnnulla", QStringLiteral("Annulla"));

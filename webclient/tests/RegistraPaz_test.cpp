@@ -305,7 +305,11 @@ TEST_F(Registrazione, ThePatientFoundByFiscalCodeOfThisPracticeIsOnlyLinked) {
   ASSERT_FALSE(result.isNull());
   EXPECT_FALSE(result.B("stampa"));
   EXPECT_EQ(lastBody("/pazientes/index.json").S("stringa"), "RSSMRA80A01H501U");
-  EXPECT_EQ(link(), QStringList{"P9/ "});
+  EXPECT_EQ(link(), QStringList{"P9/"});
+  {
+    auto d = pattest::open(pf);  // an empty user name is stored as one blank
+    EXPECT_EQ(pattest::rows(d.get(), "select char_length(USERNAME) from WEBACCOUNT"), QStringList{"1"});
+  }
   EXPECT_EQ(queueRows("ID_WEBLOG").size(), 0);  // nothing sent
 }
 
