@@ -507,6 +507,7 @@ void TWebClientPazPage::Elenco() {
 // The visible columns from left to right; the first row whose shown text
 // begins with the typed text (without regard to case) becomes current.
 void TWebClientPazPage::CercaNellaLista(const QString& typed) {
+  while (ModelPaz->canFetchMore({})) ModelPaz->fetchMore({});
   const int rows = ModelPaz->rowCount();
   const int cols = ModelPaz->columnCount();
   for (int c = 0; c < cols; ++c) {
