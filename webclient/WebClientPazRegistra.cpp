@@ -208,6 +208,8 @@ void TWebClientPazRegistraFrm::FormShow() {
 
 void TWebClientPazRegistraFrm::PreparaNuovo() {
   BtnAssocia->setEnabled(false);
+  m_listShown = false;
+  m_prepared.clear();
   if (!kbmPaz->active()) kbmPaz->open();
   kbmPaz->emptyTable();
   kbmPaz->append();
@@ -253,6 +255,7 @@ void TWebClientPazRegistraFrm::Cerca() {
     LabelVuota->setVisible(kbmPaz->isEmpty());
   });
   if (!kbmPaz->active()) kbmPaz->open();
+  keepPrepared();
   kbmPaz->emptyTable();
   TSpedisci::ElencoPazientiWeb(*kbmPaz, Edit1->text(), SecurityPassword(cxPass));
 }
@@ -366,7 +369,6 @@ void TWebClientPazRegistraFrm::ButtonWebClick(bool associa) {
     ui::showMessage(QString::fromUtf8("Il paziente è già in coda per l'invio a Curanimbus."));
     return;
   }
-  if (PageControl1->currentIndex() != 0 && !isverificaonomini) PageControl1->setCurrentIndex(0);
   fillOut();
   if (!isverificaonomini) {
     isverificaonomini = true;
@@ -380,6 +382,7 @@ void TWebClientPazRegistraFrm::ButtonWebClick(bool associa) {
     const QString cf = registry("CF");
     if (code == 2 && !cf.isEmpty()) {
       if (!kbmPaz->active()) kbmPaz->open();
+      keepPrepared();
       kbmPaz->emptyTable();
       TSpedisci::ElencoPazientiWeb(*kbmPaz, cf, SecurityPassword(cxPass));
       kbmPaz->first();
@@ -412,12 +415,15 @@ void TWebClientPazRegistraFrm::ButtonWebClick(bool associa) {
 // kept, so that a second "Nuovo Paziente" registers what was typed rather
 // than the listed patient under the cursor.
 void TWebClientPazRegistraFrm::keepPrepared() {
+  if (m_listShown) return;
+  m_listShown = true;
   m_prepared.clear();
   for (const char* f : kPreparedFields) m_prepared << kbmPaz->fieldByName(QString::fromLatin1(f)).value();
 }
 
 void TWebClientPazRegistraFrm::restorePrepared() {
-  if (m_prepared.isEmpty()) return;
+  if (!m_listShown) return;
+  m_listShown = false;
   kbmPaz->emptyTable();
   kbmPaz->append();
   int i = 0;

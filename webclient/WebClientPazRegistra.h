@@ -63,7 +63,8 @@ private:
   void registerNew();
   void keepPrepared();
   void restorePrepared();
-  QVariantList m_prepared;  // the typed row while the homonyms are listed
+  QVariantList m_prepared;  // the row typed on page 1 while a list takes the table
+  bool m_listShown = false;
   bool m_shown = false;
   bool m_queued = false;  // this form has queued the patient
 };

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <memory>
 #include <QSlider>
 #include <QTableView>
 #include <QTextCursor>
@@ -267,37 +268,22 @@ void TWebClientPazPage::buildCicli(QWidget* page) {
               kbmCicli->append();
             }
           }));
-  connect(BtnCicloSalva, &QPushButton::clicked, this, Guarded([this] {
-            if (kbmCicli->isEditing()) kbmCicli->post();
-          }));
-  connect(BtnCicloAnnulla, &QPushButton::clicked, this, [this] {
-    if (kbmCicli->isEditing()) kbmCicli->cancel();
-  });
-  connect(BtnCicloElimina, &QPushButton::clicked, this, Guarded([this] {
-            if (!kbmCicli->active() || kbmCicli->isEmpty()) return;
-            if (kbmCicli->state() == ds::State::Insert) {
-              kbmCicli->cancel();
-              return;
-            }
-            const QString idWeb = text(*kbmCicli, "id_web");
-            if (!idWeb.isEmpty()) {
-              if (!ui::confirm(QStringLiteral("Eliminare il ciclo di cura e tutti i suoi dati?"), ui::Button::No)) return;
-              json::Object o = json::Object::New();
-              o.set(QStringLiteral("id_web_paz"), IdWebPaz());
-              o.set(QStringLiteral("id_web"), idWeb);
-              o.set(QStringLiteral("delete"), true);
-              const int mark = dlg->ErrorMark();
-              json::Object result;
-              TIWebClientCreaLog ops;
-              ops.CreaLogCartella(o, result);
-              dlg->Notice(mark, QStringLiteral("Cancellazione effettuata"));
-            }
-            const int i = ComboBoxCart->findData(kbmCicli->fieldByName(QStringLiteral("id")).asInteger());
-            kbmCicli->setTag(1);
-            const auto untag = qScopeGuard([this] { kbmCicli->setTag(0); });
-            kbmCicli->remove();
-            if (i >= 0) ComboBoxCart->removeItem(i);
-          }));
+  auto chooserItem = std::make_shared<int>(-1);
+  bindNavigator(
+      kbmCicli, BtnCicloSalva, BtnCicloAnnulla, BtnCicloElimina, QStringLiteral("Eliminare il ciclo di cura e tutti i suoi dati?"),
+      [this] {
+        json::Object o;
+        if (text(*kbmCicli, "id_web").isEmpty()) return o;
+        o = json::Object::New();
+        o.set(QStringLiteral("id_web_paz"), IdWebPaz());
+        o.set(QStringLiteral("id_web"), text(*kbmCicli, "id_web"));
+        return o;
+      },
+      [](json::Object o, json::Object& r) { TIWebClientCreaLog().CreaLogCartella(o, r); },
+      [this, chooserItem] { *chooserItem = ComboBoxCart->findData(kbmCicli->fieldByName(QStringLiteral("id")).asInteger()); },
+      [this, chooserItem] {
+        if (*chooserItem >= 0) ComboBoxCart->removeItem(*chooserItem);
+      });
   connect(BtnTesto, &QPushButton::clicked, this, Guarded([this] { TestoClick(); }));
   connect(BtnFineTesto, &QPushButton::clicked, this, [this] { MemoCiclo->moveCursor(QTextCursor::End); });
 }
@@ -361,39 +347,18 @@ void TWebClientPazPage::buildPag(QWidget* page) {
   connect(ComboBoxCart, qOverload<int>(&QComboBox::activated), this, [this](int i) { ComboBoxCartSelect(i); });
   connect(EditImportoPag, &QLineEdit::editingFinished, this, [this] { RecomputeProgress(); });
   connect(BtnPagNuovo, &QPushButton::clicked, this, Guarded([this] { kbmPag->append(); }));
-  connect(BtnPagSalva, &QPushButton::clicked, this, Guarded([this] {
-            if (kbmPag->isEditing()) kbmPag->post();
-          }));
-  connect(BtnPagAnnulla, &QPushButton::clicked, this, [this] {
-    if (kbmPag->isEditing()) kbmPag->cancel();
-  });
-  connect(BtnPagElimina, &QPushButton::clicked, this, Guarded([this] {
-            if (!kbmPag->active() || kbmPag->isEmpty()) return;
-            if (kbmPag->state() == ds::State::Insert) {
-              kbmPag->cancel();
-              return;
-            }
-            const QString idWeb = text(*kbmPag, "id_web");
-            if (!idWeb.isEmpty()) {
-              if (!ui::confirm(QStringLiteral("Eliminare il pagamento?"), ui::Button::No)) return;
-              json::Object o = json::Object::New();
-              o.set(QStringLiteral("id_web_paz"), IdWebPaz());
-              o.set(QStringLiteral("id_web"), idWeb);
-              o.set(QStringLiteral("id_web_cartella"), text(*kbmPag, "id_web_cartella"));
-              o.set(QStringLiteral("delete"), true);
-              const int mark = dlg->ErrorMark();
-              json::Object result;
-              TIWebClientCreaLog ops;
-              ops.CreaLogPag(o, result);
-              dlg->Notice(mark, QStringLiteral("Cancellazione effettuata"));
-            }
-            kbmPag->setTag(1);
-            {
-              const auto untag = qScopeGuard([this] { kbmPag->setTag(0); });
-              kbmPag->remove();
-            }
-            SaldoRefresh();
-          }));
+  bindNavigator(
+      kbmPag, BtnPagSalva, BtnPagAnnulla, BtnPagElimina, QStringLiteral("Eliminare il pagamento?"),
+      [this] {
+        json::Object o;
+        if (text(*kbmPag, "id_web").isEmpty()) return o;
+        o = json::Object::New();
+        o.set(QStringLiteral("id_web_paz"), IdWebPaz());
+        o.set(QStringLiteral("id_web"), text(*kbmPag, "id_web"));
+        o.set(QStringLiteral("id_web_cartella"), text(*kbmPag, "id_web_cartella"));
+        return o;
+      },
+      [](json::Object o, json::Object& r) { TIWebClientCreaLog().CreaLogPag(o, r); }, {}, [this] { SaldoRefresh(); });
   connect(ActionSaldoRefresh, &QPushButton::clicked, this, Guarded([this] {
             if (kbmPag->active()) SaldoRefresh();
           }));

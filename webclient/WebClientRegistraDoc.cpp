@@ -317,35 +317,17 @@ void TWebClientPazPage::buildDoc(QWidget* page) {
                 QStringLiteral("Formati consentiti (*.pdf *.jpg *.doc *.docx *.xls *.txt *.xlsx *.bmp);;Tutti i file (*)"));
             NuovoDocumento(chosen);
           }));
-  connect(BtnDocSalva, &QPushButton::clicked, this, Guarded([this] {
-            if (kbmDoc->isEditing()) kbmDoc->post();
-          }));
-  connect(BtnDocAnnulla, &QPushButton::clicked, this, [this] {
-    if (kbmDoc->isEditing()) kbmDoc->cancel();
-  });
-  connect(BtnDocElimina, &QPushButton::clicked, this, Guarded([this] {
-            if (!kbmDoc->active() || kbmDoc->isEmpty()) return;
-            if (kbmDoc->state() == ds::State::Insert) {
-              kbmDoc->cancel();
-              return;
-            }
-            const QString idWeb = text(*kbmDoc, "id_web");
-            if (!idWeb.isEmpty()) {
-              if (!ui::confirm(QStringLiteral("Eliminare il documento?"), ui::Button::No)) return;
-              json::Object o = json::Object::New();
-              o.set(QStringLiteral("id_web_paz"), IdWebPaz());
-              o.set(QStringLiteral("id_web"), idWeb);
-              o.set(QStringLiteral("delete"), true);
-              const int mark = dlg->ErrorMark();
-              json::Object result;
-              TIWebClientCreaLog ops;
-              ops.CreaLogDocumento(o, result);
-              dlg->Notice(mark, QStringLiteral("Cancellazione effettuata"));
-            }
-            kbmDoc->setTag(1);
-            const auto untag = qScopeGuard([this] { kbmDoc->setTag(0); });
-            kbmDoc->remove();
-          }));
+  bindNavigator(
+      kbmDoc, BtnDocSalva, BtnDocAnnulla, BtnDocElimina, QStringLiteral("Eliminare il documento?"),
+      [this] {
+        json::Object o;
+        if (text(*kbmDoc, "id_web").isEmpty()) return o;
+        o = json::Object::New();
+        o.set(QStringLiteral("id_web_paz"), IdWebPaz());
+        o.set(QStringLiteral("id_web"), text(*kbmDoc, "id_web"));
+        return o;
+      },
+      [](json::Object o, json::Object& r) { TIWebClientCreaLog().CreaLogDocumento(o, r); });
   connect(BtnDocApri, &QPushButton::clicked, this, [this] { ApriDocumento(); });
   connect(GridDoc, &QTableView::doubleClicked, this, [this] { ApriDocumento(); });
 }
@@ -528,35 +510,17 @@ void TWebClientPazPage::buildApp(QWidget* page) {
             if (!kbmApp->active()) kbmApp->open();
             kbmApp->append();
           }));
-  connect(BtnAppSalva, &QPushButton::clicked, this, Guarded([this] {
-            if (kbmApp->isEditing()) kbmApp->post();
-          }));
-  connect(BtnAppAnnulla, &QPushButton::clicked, this, [this] {
-    if (kbmApp->isEditing()) kbmApp->cancel();
-  });
-  connect(BtnAppElimina, &QPushButton::clicked, this, Guarded([this] {
-            if (!kbmApp->active() || kbmApp->isEmpty()) return;
-            if (kbmApp->state() == ds::State::Insert) {
-              kbmApp->cancel();
-              return;
-            }
-            const QString idWeb = text(*kbmApp, "id_web");
-            if (!idWeb.isEmpty()) {
-              if (!ui::confirm(QStringLiteral("Eliminare l'appuntamento?"), ui::Button::No)) return;
-              json::Object o = json::Object::New();
-              o.set(QStringLiteral("id_web_paz"), IdWebPaz());
-              o.set(QStringLiteral("id_web"), idWeb);
-              o.set(QStringLiteral("delete"), true);
-              const int mark = dlg->ErrorMark();
-              json::Object result;
-              TIWebClientCreaLog ops;
-              ops.CreaLogApp(o, result);
-              dlg->Notice(mark, QStringLiteral("Cancellazione effettuata"));
-            }
-            kbmApp->setTag(1);
-            const auto untag = qScopeGuard([this] { kbmApp->setTag(0); });
-            kbmApp->remove();
-          }));
+  bindNavigator(
+      kbmApp, BtnAppSalva, BtnAppAnnulla, BtnAppElimina, QStringLiteral("Eliminare l'appuntamento?"),
+      [this] {
+        json::Object o;
+        if (text(*kbmApp, "id_web").isEmpty()) return o;
+        o = json::Object::New();
+        o.set(QStringLiteral("id_web_paz"), IdWebPaz());
+        o.set(QStringLiteral("id_web"), text(*kbmApp, "id_web"));
+        return o;
+      },
+      [](json::Object o, json::Object& r) { TIWebClientCreaLog().CreaLogApp(o, r); });
   connect(BtnAppRefresh, &QPushButton::clicked, this, Guarded([this] {
             kbmApp->close();
             CaricaAppuntamenti();
@@ -693,34 +657,17 @@ void TWebClientPazPage::buildRich(QWidget* page) {
             if (!kbmRich->active()) kbmRich->open();
             kbmRich->append();
           }));
-  connect(BtnRichSalva, &QPushButton::clicked, this, Guarded([this] {
-            if (kbmRich->isEditing()) kbmRich->post();
-          }));
-  connect(BtnRichAnnulla, &QPushButton::clicked, this, [this] {
-    if (kbmRich->isEditing()) kbmRich->cancel();
-  });
-  connect(BtnRichElimina, &QPushButton::clicked, this, Guarded([this] {
-            if (!kbmRich->active() || kbmRich->isEmpty()) return;
-            if (kbmRich->state() == ds::State::Insert) {
-              kbmRich->cancel();
-              return;
-            }
-            const qint64 id = kbmRich->fieldByName(QStringLiteral("id")).asInteger();
-            if (!kbmRich->fieldByName(QStringLiteral("id")).isNull() && id != 0) {
-              if (!ui::confirm(QStringLiteral("Eliminare il richiamo?"), ui::Button::No)) return;
-              json::Object o = json::Object::New();
-              o.set(QStringLiteral("id"), QString::number(id));
-              o.set(QStringLiteral("delete"), true);
-              const int mark = dlg->ErrorMark();
-              json::Object result;
-              TIWebClientCreaLog ops;
-              ops.CreaLogRichiami(o, result);
-              dlg->Notice(mark, QStringLiteral("Cancellazione effettuata"));
-            }
-            kbmRich->setTag(1);
-            const auto untag = qScopeGuard([this] { kbmRich->setTag(0); });
-            kbmRich->remove();
-          }));
+  bindNavigator(
+      kbmRich, BtnRichSalva, BtnRichAnnulla, BtnRichElimina, QStringLiteral("Eliminare il richiamo?"),
+      [this] {
+        json::Object o;
+        const ds::Field& id = kbmRich->fieldByName(QStringLiteral("id"));
+        if (id.isNull() || id.asInteger() == 0) return o;
+        o = json::Object::New();
+        o.set(QStringLiteral("id"), id.asString());
+        return o;
+      },
+      [](json::Object o, json::Object& r) { TIWebClientCreaLog().CreaLogRichiami(o, r); });
 }
 
 void TWebClientPazPage::CaricaRichiami() {

@@ -473,6 +473,41 @@ void TWebClientPazPage::rewrite(ds::DataSet& d, const std::function<void()>& fil
   d.post();
 }
 
+void TWebClientPazPage::bindNavigator(ds::MemDataSet* t, QPushButton* salva, QPushButton* annulla, QPushButton* elimina,
+                                      const QString& question, std::function<json::Object()> deletion,
+                                      std::function<void(json::Object, json::Object&)> queue,
+                                      std::function<void()> beforeRemove, std::function<void()> afterRemove) {
+  connect(salva, &QPushButton::clicked, this, Guarded([t] {
+            if (t->isEditing()) t->post();
+          }));
+  connect(annulla, &QPushButton::clicked, this, [t] {
+    if (t->isEditing()) t->cancel();
+  });
+  connect(elimina, &QPushButton::clicked, this, Guarded([=, this] {
+            if (!t->active() || t->isEmpty()) return;
+            if (t->state() == ds::State::Insert) {
+              t->cancel();
+              return;
+            }
+            json::Object o = deletion();
+            if (o) {
+              if (!ui::confirm(question, ui::Button::No)) return;
+              o.set(QStringLiteral("delete"), true);
+              const int mark = dlg->ErrorMark();
+              json::Object result;
+              queue(o, result);
+              dlg->Notice(mark, QStringLiteral("Cancellazione effettuata"));
+            }
+            if (beforeRemove) beforeRemove();
+            t->setTag(1);
+            {
+              const auto untag = qScopeGuard([t] { t->setTag(0); });
+              t->remove();
+            }
+            if (afterRemove) afterRemove();
+          }));
+}
+
 void TWebClientPazPage::ShowList() {
   if (PageControlPaz->currentWidget() == TabLista) EditSearch->setFocus();
 }

@@ -175,6 +175,13 @@ private:
   void defineDoc();
   void pageShown(int index);
   void rewrite(ds::DataSet& d, const std::function<void()>& fill);
+  // "Salva" posts, "Annulla" cancels, "Elimina" drops a new row at once and,
+  // for a row the cloud knows (deletion gives its object), asks question
+  // before queueing the deletion with "delete" true.
+  void bindNavigator(ds::MemDataSet* t, QPushButton* salva, QPushButton* annulla, QPushButton* elimina,
+                     const QString& question, std::function<json::Object()> deletion,
+                     std::function<void(json::Object, json::Object&)> queue, std::function<void()> beforeRemove = {},
+                     std::function<void()> afterRemove = {});
   void showDataPanel(bool user, bool email, bool pin, bool buttons, bool choice);
   bool m_inserting = false;  // a new patient typed by the user
 };
