@@ -135,6 +135,12 @@ TWebClientMsgPage::TWebClientMsgPage(TWebClientRegistraDlg* owner, QWidget* pare
   connect(BtnBroadcast, &QPushButton::clicked, this, Guarded([this] { InviaATutti(); }));
 }
 
+TWebClientMsgPage::~TWebClientMsgPage() {
+  ds::MemDataSet& mess = DMWClient().kbmMess;
+  mess.setFiltered(false);
+  mess.onFilterRecord = nullptr;
+}
+
 void TWebClientMsgPage::CaricaMessaggi() {
   ds::MemDataSet& mess = DMWClient().kbmMess;
   mess.close();

@@ -33,6 +33,7 @@ class TWebClientMsgPage : public QWidget {
   Q_OBJECT
 public:
   TWebClientMsgPage(TWebClientRegistraDlg* owner, QWidget* parent);
+  ~TWebClientMsgPage() override;  // the shared message table forgets this page's name filter
   TWebClientRegistraDlg* dlg;
   QComboBox *CBMessTemp, *CBTipoMess;
   QCheckBox* CbAnonimi;

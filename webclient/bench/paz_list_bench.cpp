@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double w = reporter.best["BM_ListingIntoTheGrid"], b = reporter.best["BM_ListingBare"];
   if (w > 0 && b > 0) std::printf("listing %d patients into the grid vs the request bare: %.2fx (goal 1.3x)\n", kPatients, w / b);
-  std::printf("CercaNellaLista on %d rows: %.2f ms a key (goal 30 ms)\n", kPatients, reporter.best["BM_CercaNellaLista"]);
+  std::printf("CercaNellaLista on %d rows: %.2f ms a key (goal 30 ms)\n", kPatients, reporter.best["BM_CercaNellaLista"] * 1000);
   benchmark::Shutdown();
   cloud.stop();
   return 0;
