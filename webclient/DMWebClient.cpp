@@ -146,7 +146,8 @@ void TDMWClient::DataModuleCreate() {
   s.TIPOINVIO = 0;
   s.Sincronizza = QStringLiteral("11000");
   s.AccountDataRead = TAccountDataRead::NotYet;
-  if (!QFile::exists(settings::programFolder() + QStringLiteral("/config.ini"))) return;
+  // Without config.ini the library runs on the embedded default, as the main
+  // program does: "CONFIG.GDB" with the defaults of [Database].
   const auto ini = OpenConfigIni();
   const QString section = QStringLiteral("Database");
   IBDBConfig.setDatabaseName(BuildDatabaseName(ini->ReadString(section, QStringLiteral("host")),
