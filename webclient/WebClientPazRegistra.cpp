@@ -114,20 +114,13 @@ TWebClientPazRegistraFrm::TWebClientPazRegistraFrm(QWidget* parent) : QDialog(pa
   cxButton1->setObjectName(QStringLiteral("cxButton1"));
   cxButton1->setToolTip(QStringLiteral("Avvia ricerca"));
   cxPass = NewSecurityPasswordButton(TabSheet2);
-  GridPaz = new QTableView(TabSheet2);
-  GridPaz->setObjectName(QStringLiteral("GridPaz"));
   ModelPaz = new ds::DataSetModel(kbmPaz, this);
   ModelPaz->setColumns({QStringLiteral("Cognome"), QStringLiteral("Nome"), QStringLiteral("data_nascita"),
                         QStringLiteral("username"), QStringLiteral("stato")});
   ModelPaz->setColumnLabel(QStringLiteral("data_nascita"), QStringLiteral("Nato il"));
   ModelPaz->setColumnLabel(QStringLiteral("username"), QStringLiteral("Username"));
   ModelPaz->setColumnLabel(QStringLiteral("stato"), QStringLiteral(" "));
-  GridPaz->setModel(ModelPaz);
-  GridPaz->setSelectionBehavior(QAbstractItemView::SelectRows);
-  GridPaz->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  GridPaz->horizontalHeader()->setStretchLastSection(true);
-  connect(GridPaz->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex& i) { if (i.isValid()) ModelPaz->setCurrentRow(i.row()); });
+  GridPaz = ListGrid(TabSheet2, "GridPaz", ModelPaz);
   LabelVuota = new QLabel(QStringLiteral("Lista pazienti vuota"), TabSheet2);
   LabelVuota->setObjectName(QStringLiteral("LabelVuota"));
   auto* search = new QHBoxLayout;

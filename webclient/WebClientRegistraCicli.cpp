@@ -158,8 +158,6 @@ void TWebClientPazPage::defineCicli() {
 }
 
 void TWebClientPazPage::buildCicli(QWidget* page) {
-  GridCicli = new QTableView(page);
-  GridCicli->setObjectName(QStringLiteral("GridCicli"));
   ModelCicli = new ds::DataSetModel(kbmCicli, this);
   ModelCicli->setColumns({QStringLiteral("statocartella"), QStringLiteral("statosaldo"), QStringLiteral("data_apertura"),
                           QStringLiteral("descrizione"), QStringLiteral("preventivo"), QStringLiteral("saldo")});
@@ -169,12 +167,7 @@ void TWebClientPazPage::buildCicli(QWidget* page) {
   ModelCicli->setColumnLabel(QStringLiteral("descrizione"), QStringLiteral("Descrizione"));
   ModelCicli->setColumnLabel(QStringLiteral("preventivo"), QStringLiteral("Preventivo"));
   ModelCicli->setColumnLabel(QStringLiteral("saldo"), QStringLiteral("Saldo"));
-  GridCicli->setModel(ModelCicli);
-  GridCicli->setSelectionBehavior(QAbstractItemView::SelectRows);
-  GridCicli->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  GridCicli->horizontalHeader()->setStretchLastSection(true);
-  connect(GridCicli->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex& i) { if (i.isValid()) ModelCicli->setCurrentRow(i.row()); });
+  GridCicli = ListGrid(page, "GridCicli", ModelCicli);
 
   auto* data = new ui::DateEdit(page);
   data->setObjectName(QStringLiteral("EditDataApertura"));
@@ -291,8 +284,6 @@ void TWebClientPazPage::buildCicli(QWidget* page) {
 void TWebClientPazPage::buildPag(QWidget* page) {
   ComboBoxCart = new QComboBox(page);
   ComboBoxCart->setObjectName(QStringLiteral("ComboBoxCart"));
-  GridPag = new QTableView(page);
-  GridPag->setObjectName(QStringLiteral("GridPag"));
   ModelPag = new ds::DataSetModel(kbmPag, this);
   ModelPag->setColumns({QStringLiteral("data_pagamento"), QStringLiteral("tipo_pagamento"), QStringLiteral("importo"),
                         QStringLiteral("descrizione"), QStringLiteral("medico")});
@@ -300,12 +291,7 @@ void TWebClientPazPage::buildPag(QWidget* page) {
   ModelPag->setColumnLabel(QStringLiteral("tipo_pagamento"), QStringLiteral("Tipo Pag."));
   ModelPag->setColumnLabel(QStringLiteral("importo"), QStringLiteral("Importo"));
   ModelPag->setColumnLabel(QStringLiteral("medico"), QStringLiteral("Op"));
-  GridPag->setModel(ModelPag);
-  GridPag->setSelectionBehavior(QAbstractItemView::SelectRows);
-  GridPag->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  GridPag->horizontalHeader()->setStretchLastSection(true);
-  connect(GridPag->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex& i) { if (i.isValid()) ModelPag->setCurrentRow(i.row()); });
+  GridPag = ListGrid(page, "GridPag", ModelPag);
   auto* data = new ui::DateEdit(page);
   data->setObjectName(QStringLiteral("EditDataPag"));
   ds::FieldBinder::bind(data, kbmPag, QStringLiteral("data_pagamento"));

@@ -60,17 +60,6 @@ QDateTime iso(const QString& t, bool* readable = nullptr) {
   }
 }
 
-QTableView* grid(QWidget* parent, const char* name, ds::DataSetModel* model) {
-  auto* g = new QTableView(parent);
-  g->setObjectName(QString::fromLatin1(name));
-  g->setModel(model);
-  g->setSelectionBehavior(QAbstractItemView::SelectRows);
-  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  g->horizontalHeader()->setStretchLastSection(true);
-  QObject::connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, model,
-                   [model](const QModelIndex& i) { if (i.isValid()) model->setCurrentRow(i.row()); });
-  return g;
-}
 
 // The list of a patient's sub-page: opened empty with its tag at 1 and its
 // controls disabled while the loader fills it.
@@ -254,7 +243,7 @@ void TWebClientPazPage::buildDoc(QWidget* page) {
   ModelDoc->setColumnLabel(QStringLiteral("data_documento"), QStringLiteral("Documento del"));
   ModelDoc->setColumnLabel(QStringLiteral("tipo"), QStringLiteral("Tipo"));
   ModelDoc->setColumnLabel(QStringLiteral("nome_documento"), QStringLiteral("Nome"));
-  GridDoc = grid(page, "GridDoc", ModelDoc);
+  GridDoc = ListGrid(page, "GridDoc", ModelDoc);
   auto* data = new ui::DateEdit(page);
   data->setObjectName(QStringLiteral("EditDataDoc"));
   ds::FieldBinder::bind(data, kbmDoc, QStringLiteral("data_documento"));
@@ -436,7 +425,7 @@ void TWebClientPazPage::buildApp(QWidget* page) {
   ModelApp = new TAppModel(kbmApp, this);
   ModelApp->setColumns({QStringLiteral("data_inizio"), QStringLiteral("data_inizio"), QStringLiteral("data_fine"),
                         QStringLiteral("Medico"), QStringLiteral("agenda"), QStringLiteral("tabella")});
-  GridApp = grid(page, "GridApp", ModelApp);
+  GridApp = ListGrid(page, "GridApp", ModelApp);
   EditAppInizio = new QDateTimeEdit(page);
   EditAppInizio->setObjectName(QStringLiteral("EditAppInizio"));
   EditAppInizio->setCalendarPopup(true);
@@ -614,7 +603,7 @@ void TWebClientPazPage::buildRich(QWidget* page) {
   ModelRich->setColumnLabel(QStringLiteral("data_partenza"), QStringLiteral("Primo richiamo dal"));
   ModelRich->setColumnLabel(QStringLiteral("frequenza_mesi"), QStringLiteral("Richiami successivi"));
   ModelRich->setColumnLabel(QStringLiteral("data_richiamo"), QStringLiteral("Prossimo"));
-  GridRich = grid(page, "GridRich", ModelRich);
+  GridRich = ListGrid(page, "GridRich", ModelRich);
   auto* motivo = new QLineEdit(page);
   motivo->setObjectName(QStringLiteral("EditRichMotivo"));
   ds::FieldBinder::bind(motivo, kbmRich, QStringLiteral("motivo"));

@@ -29,6 +29,7 @@
 #include "WebClientModule.h"
 #include "WebClientPazRules.h"
 #include "WebClientRegistra.h"
+#include "WebClientRegistraPaz.h"
 #include "WebClientRest.h"
 #include "WebClientUtils.h"
 
@@ -234,20 +235,13 @@ TWebClientPromoPage::TWebClientPromoPage(TWebClientRegistraDlg* owner, bool news
   table->addField(QStringLiteral("modified"), ds::FieldType::DateTime);
   table->open();
 
-  Grid = new QTableView(this);
-  Grid->setObjectName(QStringLiteral("Grid"));
   Model = new TPromoModel(table, news, this);
   Model->setColumns({QStringLiteral("id"), QStringLiteral("data_inizio"), QStringLiteral("data_fine"),
                      QStringLiteral("descrizione_sintetica")});
   Model->setColumnLabel(QStringLiteral("data_inizio"), QStringLiteral("Valida dal"));
   Model->setColumnLabel(QStringLiteral("data_fine"), QStringLiteral("fino al"));
   Model->setColumnLabel(QStringLiteral("descrizione_sintetica"), QStringLiteral("Descrizione"));
-  Grid->setModel(Model);
-  Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  Grid->horizontalHeader()->setStretchLastSection(true);
-  connect(Grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex& i) { if (i.isValid()) Model->setCurrentRow(i.row()); });
+  Grid = ListGrid(this, "Grid", Model);
 
   EditInizio = new ui::DateEdit(this);
   EditInizio->setObjectName(QStringLiteral("EditInizio"));

@@ -72,6 +72,18 @@ void forceCase(QLineEdit* e, bool upper) {
 
 }  // namespace
 
+QTableView* ListGrid(QWidget* parent, const char* name, ds::DataSetModel* model) {
+  auto* g = new QTableView(parent);
+  g->setObjectName(QString::fromLatin1(name));
+  g->setModel(model);
+  g->setSelectionBehavior(QAbstractItemView::SelectRows);
+  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  g->horizontalHeader()->setStretchLastSection(true);
+  QObject::connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, model,
+                   [model](const QModelIndex& i) { if (i.isValid()) model->setCurrentRow(i.row()); });
+  return g;
+}
+
 // --- the security password of the patient lists
 
 QToolButton* NewSecurityPasswordButton(QWidget* parent) {
@@ -221,8 +233,6 @@ void TWebClientPazPage::buildList(QWidget* page) {
   BtnNuovoLista = button(page, "BtnNuovoLista", QStringLiteral("Nuovo Paziente"));
   BtnChiudi = button(page, "BtnChiudi", QStringLiteral("C"), QStringLiteral("Chiudi Elenco Pazienti"));
   cxPass = NewSecurityPasswordButton(page);
-  GridPaz = new QTableView(page);
-  GridPaz->setObjectName(QStringLiteral("GridPaz"));
   ModelPaz = new ds::DataSetModel(kbmPaz, this);
   ModelPaz->setColumns({QStringLiteral("Cognome"), QStringLiteral("Nome"), QStringLiteral("data_nascita"),
                         QStringLiteral("username"), QStringLiteral("stato"), QStringLiteral("cf")});
@@ -230,12 +240,7 @@ void TWebClientPazPage::buildList(QWidget* page) {
   ModelPaz->setColumnLabel(QStringLiteral("username"), QStringLiteral("Username"));
   ModelPaz->setColumnLabel(QStringLiteral("stato"), QStringLiteral(" "));
   ModelPaz->setColumnLabel(QStringLiteral("cf"), QStringLiteral("Cod.Fisc."));
-  GridPaz->setModel(ModelPaz);
-  GridPaz->setSelectionBehavior(QAbstractItemView::SelectRows);
-  GridPaz->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  GridPaz->horizontalHeader()->setStretchLastSection(true);
-  connect(GridPaz->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex& i) { if (i.isValid()) ModelPaz->setCurrentRow(i.row()); });
+  GridPaz = ListGrid(page, "GridPaz", ModelPaz);
   connect(ModelPaz, &ds::DataSetModel::currentRowChanged, this, [this](int row) {
     if (row >= 0 && GridPaz->currentIndex().row() != row) GridPaz->setCurrentIndex(ModelPaz->index(row, 0));
   });

@@ -35,6 +35,10 @@ QToolButton* NewSecurityPasswordButton(QWidget* parent);
 void SecurityPasswordClick(QToolButton* b, QWidget* parent);
 QString SecurityPassword(const QToolButton* b);
 
+// A read-only list over model: whole rows selected, the last column stretched,
+// the current row followed by the dataset.
+QTableView* ListGrid(QWidget* parent, const char* name, ds::DataSetModel* model);
+
 // The period chooser of the appointments' deletion.
 class TDateSelectDlg : public QDialog {
   Q_OBJECT
