@@ -288,6 +288,11 @@ TEST_F(Registrazione, ANewPatientIsQueuedOnceAndHisLinkWrittenBack) {
 
 TEST_F(Registrazione, ThePatientFoundByFiscalCodeOfThisPracticeIsOnlyLinked) {
   startRegistration(1);
+  {
+    auto d = pattest::open(pf);  // a link row without cloud id: written into, never a second row
+    pattest::exec(d.get(), "insert into WEBACCOUNT (CODICE_CLIENTE, ID_WEB, STATO, USERNAME) values (1, '', 0, 'x')");
+    d->defaultTransaction()->commit();
+  }
   reply("/pazientes/verifica_omonimi.json", R"({"codice":2})");
   reply("/pazientes/index.json",
         R"({"codice":0,"dati":[{"nome":"Mario","cognome":"D'Amico","id_web":"P9","username":"","stato":1,"id_web_studio":"S1"}]})");
