@@ -70,6 +70,11 @@ TDMWClient::TDMWClient()
 
   kbmMess.setName(QStringLiteral("kbmMess"));
   notifiche::DefineMessageTable(kbmMess);
+  // The practice's message page lists several patients' messages: each row's
+  // sender, and the counter of the messages sent to all.
+  kbmMess.addField(QStringLiteral("Paziente"), ds::FieldType::String, 60);
+  kbmMess.addField(QStringLiteral("contatore_broadcast"), ds::FieldType::Integer);
+  kbmMess.addField(QStringLiteral("deadline"), ds::FieldType::DateTime);
   // binary transfers, passive, IPv4: FtpClient's own settings
 }
 
@@ -106,6 +111,28 @@ void TDMWClient::ConnectConfig() {
   if (!IBDBConfig.connected()) OpenAdoptingDialect(IBDBConfig);
 }
 
+void TDMWClient::OpenPatientFile(const QString& dbPath, qint64 codiceCliente) {
+  IBAn.close();
+  IBAnWeb.close();
+  if (IBDatabasePaz.connected()) IBDatabasePaz.close();
+  IBDatabasePaz.setDatabaseName(dbPath);
+  OpenAdoptingDialect(IBDatabasePaz);
+  for (ds::SqlDataSet* d : {&IBAn, &IBAnWeb}) {
+    d->setParam(QStringLiteral("codice_cliente"), codiceCliente);
+    d->open();
+  }
+}
+
+QString TDMWClient::CodiceComune(const QString& town) {
+  ConnectConfig();
+  db::Query& q = statement(QStringLiteral("select first 1 CODICE from COMUNI where COMUNE = :C"));
+  q.bind(QStringLiteral("C"), town.toUpper());
+  q.execute();
+  const QString code = q.next() ? q.value(0).variant().toString() : QString();
+  q.close();
+  return code;
+}
+
 void TDMWClient::CloseConfig() {
   m_statements.clear();
   IBWEBACCOUNT.close();
@@ -119,7 +146,8 @@ void TDMWClient::DataModuleCreate() {
   s.TIPOINVIO = 0;
   s.Sincronizza = QStringLiteral("11000");
   s.AccountDataRead = TAccountDataRead::NotYet;
-  if (!QFile::exists(settings::programFolder() + QStringLiteral("/config.ini"))) return;
+  // Without config.ini the library runs on the embedded default, as the main
+  // program does: "CONFIG.GDB" with the defaults of [Database].
   const auto ini = OpenConfigIni();
   const QString section = QStringLiteral("Database");
   IBDBConfig.setDatabaseName(BuildDatabaseName(ini->ReadString(section, QStringLiteral("host")),

@@ -67,6 +67,14 @@ public:
   void FileDeleteFtp(const QString& remoteName, const QString& section, json::Object& result, const QString& idWebPaz,
                      const QString& idWeb);
 
+  // Points the patient-file connection at dbPath and opens the patient's
+  // registry row (IBAn) and cloud link (IBAnWeb); raises when the file will not open.
+  void OpenPatientFile(const QString& dbPath, qint64 codiceCliente);
+
+  // The CODICE of the COMUNI row whose COMUNE is town (exact, upper case);
+  // empty when there is none.
+  QString CodiceComune(const QString& town);
+
   // Opens the configuration connection when it is closed (its dialect adopted).
   void ConnectConfig();
   void CloseConfig();

@@ -9,6 +9,7 @@
 #include "DMWebClient.h"
 #include "FontText.h"  // EConvertError
 #include "WebClientModule.h"
+#include "WebClientPazRules.h"
 #include "WebClientUtils.h"
 
 namespace {
@@ -228,13 +229,6 @@ QVariant isoValue(const QString& text) {
   return t.isValid() ? QVariant(t) : QVariant();
 }
 
-qint64 wholeNumber(const QString& text) {
-  bool ok = false;
-  const qint64 n = text.trimmed().toLongLong(&ok);
-  if (!ok) throw EConvertError(QStringLiteral("'%1' non è un numero intero valido").arg(text));
-  return n;
-}
-
 void applyRules(const WriterSpec& s, const json::Object& str, Columns& cols) {
   bool deleting = false;
   for (const Rule& r : s.rules) {
@@ -259,7 +253,7 @@ void applyRules(const WriterSpec& s, const json::Object& str, Columns& cols) {
     switch (r.type) {
       case K::Text: cols.set(column, str.S(key)); break;
       case K::Int: cols.set(column, str.I(key)); break;
-      case K::IntText: cols.set(column, wholeNumber(str.S(key))); break;
+      case K::IntText: cols.set(column, WholeNumber(str.S(key))); break;
       case K::IntAsText: cols.set(column, QString::number(str.I(key))); break;
       case K::Number: cols.set(column, NumberToDateTime(str.D(key))); break;
       case K::Currency: cols.set(column, QVariant::fromValue(Currency::fromRaw(str.C(key)))); break;

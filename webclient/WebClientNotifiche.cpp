@@ -68,16 +68,10 @@ void RegisterNotificationWindows() {
     return true;
   };
   w.ConversazionePaziente = [](QObject* aowner, const json::Object& str) { TMessaggiDlg::Conversazione(aowner, str); };
-  // The management window and the patient's registration come with their own windows;
-  // until then the user is told so (the seams' owners replace these).
+  // The management window comes with its own seams; until then the user is told so.
   if (!w.RegistraStudio)
     w.RegistraStudio = [](bool, bool) {
       WebClientPending("RegistraStudio");
       ui::information(QStringLiteral("Gestione Curanimbus: funzione non ancora disponibile"));
-    };
-  if (!w.ApriPaziente)
-    w.ApriPaziente = [](const json::Object&, json::Object&) {
-      WebClientPending("RegistraPaziente");
-      ui::information(QStringLiteral("Registrazione del paziente su Curanimbus: funzione non ancora disponibile"));
     };
 }

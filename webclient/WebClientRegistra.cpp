@@ -27,7 +27,10 @@
 #include "RecordStudio.h"
 #include "WebClientLMConfig.h"
 #include "WebClientModule.h"
+#include "WebClientPazRegistra.h"
 #include "WebClientRecupera.h"
+#include "WebClientRegistraMsg.h"
+#include "WebClientRegistraPaz.h"
 #include "WebClientRest.h"
 #include "WebClientStudioRegistra.h"
 #include "WebClientUtils.h"
@@ -49,17 +52,6 @@ QLineEdit* figure(const char* name, QWidget* parent) {
   e->setObjectName(QString::fromLatin1(name));
   e->setReadOnly(true);
   return e;
-}
-
-// The pages that wait for the patients' side of the window.
-QWidget* waitingPage(const char* name, const QString& caption, QWidget* parent) {
-  auto* w = new QWidget(parent);
-  w->setObjectName(QString::fromLatin1(name));
-  auto* l = new QVBoxLayout(w);
-  auto* text = new QLabel(caption + QStringLiteral(": funzione non ancora disponibile"), w);
-  text->setObjectName(QString::fromLatin1(name) + QStringLiteral("Pending"));
-  l->addWidget(text, 0, Qt::AlignCenter);
-  return w;
 }
 
 }  // namespace
@@ -95,7 +87,9 @@ TWebClientRegistraDlg::TWebClientRegistraDlg(QWidget* parent) : QDialog(parent) 
           Qt::QueuedConnection);
   QPointer<TWebClientRegistraDlg> self(this);
   SetErrorLine([self](const QString& text) {
-    if (self) emit self->errorLineText(text);
+    if (!self) return;
+    ++self->m_errorWrites;
+    emit self->errorLineText(text);
   });
   objPaz = json::Object();
   resize(1100, 720);
@@ -143,10 +137,14 @@ void TWebClientRegistraDlg::buildFrame() {
   TabSheetHome->setObjectName(QStringLiteral("TabSheetHome"));
   TabSheetStudio = new QWidget(PageControl);
   TabSheetStudio->setObjectName(QStringLiteral("TabSheetStudio"));
-  TabSheetPaz = waitingPage("TabSheetPaz", QStringLiteral("Pazienti"), PageControl);
-  TabSheetMsg = waitingPage("TabSheetMsg", QStringLiteral("Messaggi"), PageControl);
-  TabSheetPromo = waitingPage("TabSheetPromo", QStringLiteral("Promo"), PageControl);
-  TabSheetNews = waitingPage("TabSheetNews", QStringLiteral("News"), PageControl);
+  PagePaz = new TWebClientPazPage(this, PageControl);
+  TabSheetPaz = PagePaz;
+  PageMsg = new TWebClientMsgPage(this, PageControl);
+  TabSheetMsg = PageMsg;
+  PagePromo = new TWebClientPromoPage(this, false, PageControl);
+  TabSheetPromo = PagePromo;
+  PageNews = new TWebClientPromoPage(this, true, PageControl);
+  TabSheetNews = PageNews;
   for (QWidget* p : {TabSheetHome, TabSheetStudio, TabSheetPaz, TabSheetMsg, TabSheetPromo, TabSheetNews})
     PageControl->addWidget(p);
   buildHome(TabSheetHome);
@@ -183,6 +181,13 @@ void TWebClientRegistraDlg::buildFrame() {
   connect(Action3, &QAction::triggered, this, [this] { PageControl->setCurrentWidget(TabSheetMsg); });
   connect(Action4, &QAction::triggered, this, [this] { PageControl->setCurrentWidget(TabSheetPromo); });
   connect(Action5, &QAction::triggered, this, [this] { PageControl->setCurrentWidget(TabSheetNews); });
+  connect(PageControl, &QStackedWidget::currentChanged, this, [this](int) {
+    QWidget* w = PageControl->currentWidget();
+    if (w == PageMsg) Guarded([this] { PageMsg->CaricaMessaggi(); })();
+    else if (w == PagePromo) Guarded([this] { PagePromo->Carica(); })();
+    else if (w == PageNews) Guarded([this] { PageNews->Carica(); })();
+    else if (w == PagePaz) PagePaz->ShowList();
+  });
   connect(ActionConfigStudio, &QAction::triggered, this, [this] { ShowStudioPage(); });
   connect(ActionConfigStudioBack, &QAction::triggered, this, [this] {
     PageControl->setCurrentIndex(0);
@@ -278,6 +283,11 @@ void TWebClientRegistraDlg::ShowError(const QString& text, bool withTimer) {
   LabelError->setText(text);
   LabelError->show();
   if (withTimer) TimerError->start();
+}
+
+void TWebClientRegistraDlg::Notice(int mark, const QString& text) {
+  if (ErrorMark() == mark) ShowError(text, true);
+  else TimerError->start();
 }
 
 void TWebClientRegistraDlg::refusal(const json::Object& reply, bool withTimer, bool alsoBox) {
@@ -426,6 +436,18 @@ void TWebClientRegistraDlg::MostraAccount(const json::Object& d) {
   LabelTynyUrl->setVisible(false);
 }
 
+void TWebClientRegistraDlg::EntraModalitaPaziente() {
+  // No log-in: the practice's credentials in memory serve the requests.
+  setLoggedIn(true);
+  ActionLogin->setEnabled(true);
+  ActionLogout->setEnabled(true);
+  ActionHome->setEnabled(false);
+  ActionHome->setVisible(false);
+  PagePaz->ActionRicerca->hide();
+  Action2->setChecked(true);
+  PageControl->setCurrentWidget(TabSheetPaz);
+}
+
 void TWebClientRegistraDlg::ActionLogoutExecute() {
   const QString kept = Edit2->text();
   MostraStudio(json::Object());
@@ -560,6 +582,28 @@ void RegisterManagementWindows() {
     g_modeless->show();
     g_modeless->raise();
     g_modeless->activateWindow();
+  };
+  w.ApriPaziente = [](const json::Object& str, json::Object& result) {
+    TWebClientRegistraDlg dlg(nullptr);
+    dlg.objPaz = str;
+    dlg.EntraModalitaPaziente();
+    bool linked = false;
+    try {
+      linked = dlg.PagePaz->ApriPaziente(str);
+    } catch (const std::exception& e) {
+      QApplication::restoreOverrideCursor();
+      ui::error(QString::fromUtf8(e.what()));
+      return;
+    }
+    if (linked) {
+      // A record the cloud will not give leaves the window closed (its message was shown).
+      if (dlg.PagePaz->CaricaAnagraficaWeb()) dlg.exec();
+      return;
+    }
+    TWebClientPazRegistraFrm frm(&dlg);
+    frm.objPaz = str;
+    if (frm.exec() == QDialog::Accepted) result = frm.objPaz;
+    else result = json::Object();
   };
   w.DialogoRegistraStudio = [](json::Object& typed) {
     TStudioRegistraDlg dlg(nullptr);

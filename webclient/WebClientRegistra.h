@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPointer>
 #include <array>
+#include <atomic>
 #include <functional>
 
 #include "Json.h"
@@ -25,6 +26,9 @@ class QThread;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class TWebClientPazPage;
+class TWebClientMsgPage;
+class TWebClientPromoPage;
 namespace ds {
 class DataSet;
 class DataSetModel;
@@ -68,6 +72,9 @@ public:
   QLabel* LabelError;
   QTimer* TimerError;
   QLabel* DBText13;
+  TWebClientPazPage* PagePaz;
+  TWebClientMsgPage* PageMsg;
+  TWebClientPromoPage *PagePromo, *PageNews;
 
   // --- home page
   QLineEdit* Edit1;  // "Username"
@@ -131,12 +138,19 @@ public:
   bool LoggingIn() const { return m_loginThread != nullptr; }
   void MostraAccount(const json::Object& d);
   void ActionLogoutExecute();
+  // Patient mode (the main program's "Abilita Paziente"): the patients page on
+  // one patient, with the practice's stored credentials.
+  void EntraModalitaPaziente();
   void LabelCancLoginClick();
   void LabelRegClick();
   void LabelRecuperaClick();
   void LabelLogClick();
   void ButtonEstLmClick();
   void ShowError(const QString& text, bool withTimer = true);
+  // The error line's writes so far: a notice of the window ("Salvataggio
+  // effettuato") is shown only when no sending error was written since mark.
+  int ErrorMark() const { return m_errorWrites.load(); }
+  void Notice(int mark, const QString& text);
   bool FormCloseQuery() const;
 
   // --- practice page
@@ -202,5 +216,6 @@ private:
   void lockCoordinates(bool locked);
   json::Object studioRecord;  // the log-in reply's practice record (office and staff loads)
   QThread* m_loginThread = nullptr;
+  std::atomic<int> m_errorWrites{0};
   bool m_shown = false;
 };

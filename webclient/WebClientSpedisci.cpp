@@ -2,6 +2,8 @@
 // answer's code (sent, gone from the cloud, refused).
 #include "WebClientSpedisci.h"
 
+#include "MemDataSet.h"
+
 #include <QRegularExpression>
 #include <QThread>
 
@@ -582,6 +584,44 @@ json::Object TSpedisci::ElencoPazientiWeb(ds::DataSet& table, const QString& str
   const json::Object reply = PostJson(QStringLiteral("/pazientes/index.json"), body);
   if (reply.I(QStringLiteral("codice")) < 10) {
     const json::Array dati = reply.A(QStringLiteral("dati"));
+    // A table in memory takes the whole list at once (thousands of patients).
+    if (auto* mem = dynamic_cast<ds::MemDataSet*>(&table); mem && mem->state() == ds::State::Browse) {
+      struct Column {
+        int index;
+        const char* key;
+        bool date;
+      };
+      std::vector<Column> columns;
+      int width = 0;
+      const std::pair<const char*, const char*> names[] = {{"Nome", "nome"},     {"Cognome", "cognome"},   {"stato", "stato"},
+                                                           {"data_nascita", "data_nascita"}, {"username", "username"},
+                                                           {"id_web", "id_web"}, {"cf", "cf"},         {"cf_account", "cf_account"},
+                                                           {"id_web_studio", "id_web_studio"}};
+      for (const auto& [field, key] : names)
+        if (ds::Field* f = mem->findField(QString::fromLatin1(field))) {
+          columns.push_back({f->index(), key, f->dataType() == ds::FieldType::Date});
+          width = std::max(width, f->index() + 1);
+        }
+      std::vector<std::vector<QVariant>> rows;
+      rows.reserve(dati.size());
+      for (int i = 0; i < dati.size(); ++i) {
+        const json::Object p = dati.objectAt(i);
+        std::vector<QVariant> row(width);
+        for (const Column& c : columns) {
+          const QString key = QString::fromLatin1(c.key);
+          if (c.date) {
+            if (p.filled(key)) row[c.index] = isoOrNull(p.S(key)).toDateTime().date();
+          } else if (qstrcmp(c.key, "stato") == 0) {
+            row[c.index] = p.I(key);
+          } else {
+            row[c.index] = p.S(key);
+          }
+        }
+        rows.push_back(std::move(row));
+      }
+      mem->appendRows(std::move(rows));
+      return reply;
+    }
     for (int i = 0; i < dati.size(); ++i) {
       const json::Object p = dati.objectAt(i);
       table.append();
