@@ -25,8 +25,15 @@ ds::SqlDataSet* makeSet(QObject* owner, const char* name, const QString& select)
   return d;
 }
 
-// The key of a row posted without one, from its generator.
-void keyFromGenerator(ds::SqlDataSet* d, const char* key, const char* generator) {
+void commitAfterDelete(ds::SqlDataSet* d) {
+  d->afterDelete = [](ds::DataSet& row) { TDMImpl::CommitRetaining(static_cast<ds::SqlDataSet*>(&row)); };
+}
+
+bool editing(ds::DataSet* d) { return TDMImpl::Editing(d); }
+
+}  // namespace
+
+void TDMImpl::KeyFromGenerator(ds::SqlDataSet* d, const char* key, const char* generator) {
   d->beforePost = [key, generator](ds::DataSet& row) {
     ds::Field& f = row.fieldByName(QString::fromLatin1(key));
     if (!f.isNull()) return;
@@ -35,15 +42,9 @@ void keyFromGenerator(ds::SqlDataSet* d, const char* key, const char* generator)
   };
 }
 
-void commitAfterDelete(ds::SqlDataSet* d) {
-  d->afterDelete = [](ds::DataSet& row) { TDMImpl::CommitRetaining(static_cast<ds::SqlDataSet*>(&row)); };
-}
-
-bool editing(ds::DataSet* d) {
+bool TDMImpl::Editing(ds::DataSet* d) {
   return d && d->active() && (d->state() == ds::State::Edit || d->state() == ds::State::Insert);
 }
-
-}  // namespace
 
 void TDMImpl::CommitRetaining(ds::SqlDataSet* d) {
   if (db::Transaction* tr = d->transaction(); tr && tr->inTransaction()) tr->commitRetaining();
@@ -78,11 +79,11 @@ TDMImpl::TDMImpl(TDMClt* dm, QObject* parent) : QObject(parent), dmlumetra(dm) {
     MakeTableWritable(*d, QString::fromLatin1(table));
     d->setCommitOnPost(true);
   }
-  keyFromGenerator(IBMarca, "ID_MARCA", "ID_MARCA_GEN");
-  keyFromGenerator(IBSerie, "ID_SERIE", "ID_SERIE_GEN");
-  keyFromGenerator(IBImpianti, "ID_IMPL", "ID_IMPL_GEN");
-  keyFromGenerator(IBImpl, "ID_IMPLANT", "IMPL_ID_GEN");
-  keyFromGenerator(IBImplDet, "ID_IMPLANT_DET", "IMPLDET_ID_GEN");
+  KeyFromGenerator(IBMarca, "ID_MARCA", "ID_MARCA_GEN");
+  KeyFromGenerator(IBSerie, "ID_SERIE", "ID_SERIE_GEN");
+  KeyFromGenerator(IBImpianti, "ID_IMPL", "ID_IMPL_GEN");
+  KeyFromGenerator(IBImpl, "ID_IMPLANT", "IMPL_ID_GEN");
+  KeyFromGenerator(IBImplDet, "ID_IMPLANT_DET", "IMPLDET_ID_GEN");
   commitAfterDelete(IBImpianti);
   commitAfterDelete(IBImplDet);
   commitAfterDelete(IBImpl);

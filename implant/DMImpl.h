@@ -84,8 +84,12 @@ public:
 
   // The window's parts of the case life cycle (Chiudi_Caso, Carica_caso).
   std::function<void()> OnCloseCase, OnLoadCase;
-  // Raised around a change of the case rows the window must not take as a user's.
+  // Commit retaining of the dataset's transaction (after its deletes).
   static void CommitRetaining(ds::SqlDataSet* d);
+  // The key of a row posted without one comes from the generator.
+  static void KeyFromGenerator(ds::SqlDataSet* d, const char* key, const char* generator);
+  // The dataset is open in edit or insert.
+  static bool Editing(ds::DataSet* d);
 
 private:
   void SeedCatalogue();

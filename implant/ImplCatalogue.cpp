@@ -22,18 +22,11 @@ ds::SqlDataSet* makeSet(TImplCatalogue* owner, db::Database* database, db::Trans
   MakeTableWritable(*d, QString::fromLatin1(table));
   d->setCommitOnPost(true);
   d->afterDelete = [](ds::DataSet& row) { TDMImpl::CommitRetaining(static_cast<ds::SqlDataSet*>(&row)); };
-  d->beforePost = [key, generator](ds::DataSet& row) {
-    ds::Field& f = row.fieldByName(QString::fromLatin1(key));
-    if (!f.isNull()) return;
-    auto& s = static_cast<ds::SqlDataSet&>(row);
-    f.setValue(db::generatorValue(s.database(), s.transaction(), QString::fromLatin1(generator), 1));
-  };
+  TDMImpl::KeyFromGenerator(d, key, generator);
   return d;
 }
 
-bool editing(ds::DataSet* d) {
-  return d->active() && (d->state() == ds::State::Edit || d->state() == ds::State::Insert);
-}
+bool editing(ds::DataSet* d) { return TDMImpl::Editing(d); }
 
 void removeAll(ds::SqlDataSet* d) {
   if (!d->active()) return;

@@ -26,6 +26,14 @@ QToolButton* actionButton(QWidget* parent, QAction* a) {
   b->setToolButtonStyle(Qt::ToolButtonTextOnly);
   return b;
 }
+// A zoom step: the scroll bars shown only when the picture outgrows the view.
+void zoomStep(imaging::LayerView* view, double delta) {
+  view->setScale(view->scale() + delta);
+  const QSize shown = view->pageSize() * view->scale();
+  const bool larger = shown.width() > view->viewport()->width() || shown.height() > view->viewport()->height();
+  view->setHorizontalScrollBarPolicy(larger ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  view->setVerticalScrollBarPolicy(larger ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
 }  // namespace
 
 void TFormImplant::BuildGrafico() {
@@ -120,20 +128,12 @@ void TFormImplant::BuildGrafico() {
 // after a step and shown again when the picture outgrows the view.
 void TFormImplant::ZoomIn() {
   if (ImgView->pageSize().isEmpty()) return;
-  ImgView->setScale(ImgView->scale() + 0.1);
-  const QSize shown = ImgView->pageSize() * ImgView->scale();
-  const bool larger = shown.width() > ImgView->viewport()->width() || shown.height() > ImgView->viewport()->height();
-  ImgView->setHorizontalScrollBarPolicy(larger ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-  ImgView->setVerticalScrollBarPolicy(larger ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  zoomStep(ImgView, 0.1);
 }
 
 void TFormImplant::ZoomOut() {
   if (ImgView->pageSize().isEmpty() || ImgView->scale() <= 0.1) return;
-  ImgView->setScale(ImgView->scale() - 0.1);
-  const QSize shown = ImgView->pageSize() * ImgView->scale();
-  const bool larger = shown.width() > ImgView->viewport()->width() || shown.height() > ImgView->viewport()->height();
-  ImgView->setHorizontalScrollBarPolicy(larger ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-  ImgView->setVerticalScrollBarPolicy(larger ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  zoomStep(ImgView, -0.1);
 }
 
 void TFormImplant::ZoomReal() {

@@ -56,7 +56,7 @@ QImage StandardOdontogram() {
   auto number = [](int pos) {
     if (pos <= 8) return 19 - pos;
     if (pos <= 16) return 12 + pos;
-    if (pos <= 24) return 66 - pos;
+    if (pos <= 24) return 65 - pos;
     return 6 + pos;
   };
   for (int pos = 1; pos <= 32; ++pos) {

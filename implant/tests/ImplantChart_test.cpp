@@ -25,6 +25,7 @@
 #include "ImplCatalogue.h"
 #include "ImplCatalogueDlg.h"
 #include "ImplDialogs.h"
+#include "ControlImage.h"
 #include "ImplantPictures.h"
 #include "LMCommon.h"
 #include "LayerView.h"
@@ -220,6 +221,7 @@ TEST_F(ImplantChart, NewCasesOnTheOdontogramAndOnAPicture) {
   EXPECT_EQ(w->ImgView->page().pixelColor(implant::MissingToothCell(1).center()), QColor(Qt::white));
   EXPECT_EQ(w->ImgView->page().pixelColor(implant::MissingToothCell(32).center()), QColor(Qt::white));
   EXPECT_NE(w->ImgView->page().pixelColor(implant::MissingToothCell(2).center()), QColor(Qt::white));
+  lmtest::ExpectMatchesControl(w->ImgView->page(), "implant/tests/control/odontogram.png", 0.02, 16);
   EXPECT_EQ(w->ScrollBox1->count(), 1);
   EXPECT_EQ(w->ScrollBox1->item(0)->text(), "Img 171 x 79 mm");
   // A case without implants keeps "Schede impianti" closed; the data page opens.
