@@ -178,6 +178,9 @@ TImpsotazioniDlg::TImpsotazioniDlg(TDMImpl& dm, QWidget* parent) : QDialog(paren
     m->setColumns(fields);
     for (int i = 0; i < fields.size(); ++i) m->setColumnLabel(fields[i], captions[i]);
     GridImpianti->setModel(m);
+    connect(m, &ds::DataSetModel::errorOccurred, this, [](const QString& e) {
+      if (!e.isEmpty()) ui::error(e);
+    });
     GridImpianti->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridImpianti->verticalHeader()->hide();
     connect(GridImpianti->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [m](const QModelIndex& now) {
@@ -275,8 +278,8 @@ TSchedaImpinantoDlg::TSchedaImpinantoDlg(TImplCatalogue& catalogue, QWidget* par
   auto* form = new QFormLayout;
   auto edit = [&](const char* name, const char* caption, const char* field) {
     auto* e = new QLineEdit(this);
+    implant::BindEditor(e, d, field, QString::fromUtf8(caption));
     e->setObjectName(QString::fromLatin1(name));
-    ds::FieldBinder::bind(e, d, QString::fromLatin1(field))->setCaption(QString::fromUtf8(caption));
     form->addRow(QString::fromUtf8(caption), e);
     return e;
   };
@@ -323,6 +326,7 @@ TSchedaImpinantoDlg::TSchedaImpinantoDlg(TImplCatalogue& catalogue, QWidget* par
         if (!d->isEmpty() && ui::confirm(QStringLiteral("Eliminare l'impinato ") + d->fieldByName(QStringLiteral("MODELLO")).asString()))
           m_cat.EliminaImpianto();
       } else {
+        implant::CommitEditors(this);
         const QString why = m_cat.ValidaScheda();
         if (!why.isEmpty()) return ui::showMessage(why);
         n == QLatin1String("BtnPrior") ? d->prior() : d->next();
@@ -371,6 +375,7 @@ TSchedaImpinantoDlg::TSchedaImpinantoDlg(TImplCatalogue& catalogue, QWidget* par
     ShowPicture();
   });
   connect(BtnNuovo, &QPushButton::clicked, this, [this] {
+    implant::CommitEditors(this);
     const QString why = m_cat.NuovoImpianto();
     if (!why.isEmpty()) return ui::showMessage(why);
     ShowPicture();
@@ -399,6 +404,7 @@ void TSchedaImpinantoDlg::ShowPicture() {
 
 void TSchedaImpinantoDlg::done(int result) {
   if (result == QDialog::Accepted) {
+    implant::CommitEditors(this);
     const QString why = m_cat.ValidaScheda();
     if (!why.isEmpty()) return ui::showMessage(why);
   } else if (m_cat.IBImpianti->state() != ds::State::Browse && m_cat.IBImpianti->active()) {

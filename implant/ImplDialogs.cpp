@@ -21,6 +21,8 @@
 #include "DMImpl.h"
 #include "DataSetModel.h"
 #include "DialogButtons.h"
+#include "FieldBinder.h"
+#include "Prompter.h"
 #include "Ipc.h"
 #include "MainMessages.h"
 #include "SqlDataSet.h"
@@ -47,7 +49,35 @@ QTableView* MakeGrid(QWidget* parent, ds::DataSet* d, const QStringList& fields,
   QObject::connect(model, &ds::DataSetModel::currentRowChanged, view, follow);
   QObject::connect(model, &QAbstractItemModel::modelReset, view, [model, follow] { follow(model->currentRow()); });
   follow(model->currentRow());
+  QObject::connect(model, &ds::DataSetModel::errorOccurred, view, [](const QString& e) {
+    if (!e.isEmpty()) ui::error(e);
+  });
   return view;
+}
+
+QWidget* BindEditor(QWidget* editor, ds::DataSet* d, const char* field, const QString& caption, QList<QWidget*>* editors) {
+  editor->setObjectName(QStringLiteral("Ed") + QString::fromLatin1(field));
+  ds::FieldBinder* b = ds::FieldBinder::bind(editor, d, QString::fromLatin1(field));
+  b->setCaption(caption);
+  if (qobject_cast<QLineEdit*>(editor)) b->setWriteOnLeave(true);
+  QObject::connect(b, &ds::FieldBinder::errorOccurred, editor, [](const QString& e) {
+    if (!e.isEmpty()) ui::error(e);
+  });
+  if (editors) *editors << editor;
+  return editor;
+}
+
+void CommitEditors(QWidget* w) {
+  for (ds::FieldBinder* b : w->findChildren<ds::FieldBinder*>())
+    if (b->pending()) b->commit();
+}
+
+QComboBox* OfferedValues(QWidget* parent, const QStringList& values) {
+  auto* c = new QComboBox(parent);
+  c->setEditable(true);
+  c->addItems(values);
+  c->setCurrentIndex(-1);
+  return c;
 }
 
 }  // namespace implant

@@ -23,9 +23,21 @@ class DataSetModel;
 class SqlDataSet;
 }  // namespace ds
 
+class QComboBox;
 namespace implant {
-// A grid over a dataset whose selected row is the dataset's current row.
+// A grid over a dataset whose selected row is the dataset's current row; a value
+// the dataset refuses is shown.
 QTableView* MakeGrid(QWidget* parent, ds::DataSet* d, const QStringList& fields, const QStringList& captions);
+// An editor on a field of the dataset, named "Ed" + the field; a line edit writes
+// when the user leaves it; a value the field refuses (a number that is none ...)
+// is shown. The editor joins editors (made read-only while the patient is held
+// elsewhere) when given.
+QWidget* BindEditor(QWidget* editor, ds::DataSet* d, const char* field, const QString& caption,
+                    QList<QWidget*>* editors = nullptr);
+// Writes what the bound line edits under the widget still hold (a form's OK, a page change).
+void CommitEditors(QWidget* w);
+// An editable list offering these values (free text accepted).
+QComboBox* OfferedValues(QWidget* parent, const QStringList& values);
 }
 
 // The preview the main program loads a picture into (message 1047).

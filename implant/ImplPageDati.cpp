@@ -12,28 +12,10 @@
 #include <QVBoxLayout>
 
 #include "DMImpl.h"
-#include "FieldBinder.h"
+#include "ImplDialogs.h"
 #include "MainImplant.h"
 #include "SqlDataSet.h"
 
-namespace implant {
-// An editor on a field of the dataset, named after the field, kept among the
-// window's record editors (made read-only while the patient is held elsewhere).
-QWidget* BindEditor(QWidget* editor, ds::DataSet* d, const char* field, const QString& caption, QList<QWidget*>& editors) {
-  editor->setObjectName(QStringLiteral("Ed") + QString::fromLatin1(field));
-  ds::FieldBinder::bind(editor, d, QString::fromLatin1(field))->setCaption(caption);
-  editors << editor;
-  return editor;
-}
-
-QComboBox* OfferedValues(QWidget* parent, const QStringList& values) {
-  auto* c = new QComboBox(parent);
-  c->setEditable(true);
-  c->addItems(values);
-  c->setCurrentIndex(-1);
-  return c;
-}
-}  // namespace implant
 
 void TFormImplant::BuildDati() {
   using implant::BindEditor;
@@ -52,14 +34,14 @@ void TFormImplant::BuildDati() {
   date->setCalendarPopup(true);
   date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
   const QString dateCaption = QStringLiteral("Data introduzione del caso");
-  form->addRow(dateCaption, BindEditor(date, d, "DATA", dateCaption, m_recordEditors));
+  form->addRow(dateCaption, BindEditor(date, d, "DATA", dateCaption, &m_recordEditors));
   auto line = [&](QGroupBox* box, QFormLayout* f, const char* field, const char* caption) {
     const QString c = QString::fromUtf8(caption);
-    f->addRow(c, BindEditor(new QLineEdit(box), d, field, c, m_recordEditors));
+    f->addRow(c, BindEditor(new QLineEdit(box), d, field, c, &m_recordEditors));
   };
   auto offered = [&](QGroupBox* box, QFormLayout* f, const char* field, const char* caption, const QStringList& values) {
     const QString c = QString::fromUtf8(caption);
-    f->addRow(c, BindEditor(implant::OfferedValues(box, values), d, field, c, m_recordEditors));
+    f->addRow(c, BindEditor(implant::OfferedValues(box, values), d, field, c, &m_recordEditors));
   };
   line(general, form, "DESCRIZIONE", "Descrizione che identifica il caso");
   const QStringList levels{QStringLiteral("Scarsa"), QStringLiteral("Modesta"), QStringLiteral("Buona")};
@@ -80,7 +62,7 @@ void TFormImplant::BuildDati() {
     for (auto [suffix, caption] : {std::pair{"TOT", "Totale"}, {"PAR", "Parziale"}, {"SING", "Denti singoli"}}) {
       const QByteArray field = QStringLiteral("ED_%1_%2").arg(s, QString::fromLatin1(suffix)).toLatin1();
       auto* cb = new QCheckBox(QString::fromUtf8(caption), kinds);
-      BindEditor(cb, d, field.constData(), QString::fromUtf8(caption), m_recordEditors);
+      BindEditor(cb, d, field.constData(), QString::fromUtf8(caption), &m_recordEditors);
       kl->addWidget(cb);
     }
     kl->addStretch();
@@ -94,7 +76,7 @@ void TFormImplant::BuildDati() {
     line(box, f, n.constData(), "Numero impianti previsti");
     auto* memo = new QPlainTextEdit(box);
     memo->setMaximumHeight(60);
-    f->addRow(QStringLiteral("Note"), BindEditor(memo, d, note.constData(), QStringLiteral("Note"), m_recordEditors));
+    f->addRow(QStringLiteral("Note"), BindEditor(memo, d, note.constData(), QStringLiteral("Note"), &m_recordEditors));
     lay->addWidget(box);
   };
   arch("Arcata superiore", "SUP");

@@ -19,11 +19,6 @@
 #include "MainImplant.h"
 #include "SqlDataSet.h"
 
-namespace implant {
-QWidget* BindEditor(QWidget* editor, ds::DataSet* d, const char* field, const QString& caption, QList<QWidget*>& editors);
-QComboBox* OfferedValues(QWidget* parent, const QStringList& values);
-}  // namespace implant
-
 namespace {
 enum class Kind { Text, Memo, Date, Flag, Bone };
 struct RecordField {
@@ -59,7 +54,7 @@ void TFormImplant::BuildSchede() {
       case Kind::Memo: {
         auto* m = new QPlainTextEdit(parent);
         m->setMaximumHeight(50);
-        return BindEditor(m, d, r.field, caption, m_recordEditors);
+        return BindEditor(m, d, r.field, caption, &m_recordEditors);
       }
       case Kind::Date: {
         auto* e = new QDateEdit(parent);
@@ -67,14 +62,14 @@ void TFormImplant::BuildSchede() {
         e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         e->setSpecialValueText(QStringLiteral(" "));
         e->setMinimumDate(QDate(1900, 1, 1));
-        return BindEditor(e, d, r.field, caption, m_recordEditors);
+        return BindEditor(e, d, r.field, caption, &m_recordEditors);
       }
-      case Kind::Flag: return BindEditor(new QCheckBox(parent), d, r.field, caption, m_recordEditors);
+      case Kind::Flag: return BindEditor(new QCheckBox(parent), d, r.field, caption, &m_recordEditors);
       case Kind::Bone:
-        return BindEditor(implant::OfferedValues(parent, {"D1", "D2", "D3", "D4"}), d, r.field, caption, m_recordEditors);
+        return BindEditor(implant::OfferedValues(parent, {"D1", "D2", "D3", "D4"}), d, r.field, caption, &m_recordEditors);
       case Kind::Text: break;
     }
-    return BindEditor(new QLineEdit(parent), d, r.field, caption, m_recordEditors);
+    return BindEditor(new QLineEdit(parent), d, r.field, caption, &m_recordEditors);
   };
   for (const RecordField& r : {RecordField{"IDENT_IMPL", "Numero Impianto", Kind::Text}, {"ZONA", "Zona o dente", Kind::Text},
                                {"CH_LOTTO", "Lotto", Kind::Text}})

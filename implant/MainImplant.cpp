@@ -123,6 +123,7 @@ void TFormImplant::SendActivation(bool active) {
 void TFormImplant::closeEvent(QCloseEvent* e) {
   // FormClose: pending edits posted; the window freed; the deactivation sent.
   try {
+    implant::CommitEditors(this);
     m_data->Salva();
   } catch (const std::exception& ex) {
     ui::error(QStringLiteral("Dati del caso non salvati: ") + QString::fromUtf8(ex.what()));
@@ -183,6 +184,7 @@ void TFormImplant::StatoPaziente(ipc::WPARAM w, ipc::LPARAM l) {
       Carica_caso();
     }
   } else {
+    implant::CommitEditors(this);
     Chiudi_Caso();
     m_data->Salva();
   }
@@ -396,6 +398,7 @@ void TFormImplant::PageChanged(int index) {
   }
   if (index == 0) {
     try {
+      implant::CommitEditors(this);
       m_data->Salva();
     } catch (const std::exception& e) {
       ui::error(QString::fromUtf8(e.what()));

@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 
 #include "DMImpl.h"
 #include "FbDatabase.h"
@@ -366,11 +367,26 @@ TEST_F(ImplantChart, ChooseApplyChangePictureAndDelete) {
   EXPECT_FALSE(d.ActionCasoSel->isEnabled());
 }
 
-// While another workstation holds the patient, cases and implants take no edits.
-TEST_F(ImplantChart, PatientHeldElsewhereRefusesEdits) {
+// The planned number of implants takes numbers only (said in Italian); while another
+// workstation holds the patient, cases and implants take no edits.
+TEST_F(ImplantChart, RecordEditsRefusedWhenNotANumberOrHeldElsewhere) {
   sql("insert into IMPLANT (ID_IMPLANT, CODICE_CLIENTE, DATA, DESCRIZIONE) values (1, 12, '2024-01-10', 'Caso')");
   TFormImplant* w = openChart();
   ASSERT_TRUE(w) << promptTexts();
+  w->cxPageControl1->setCurrentIndex(1);
+  ASSERT_EQ(w->cxPageControl1->currentIndex(), 1);
+  auto* planned = w->findChild<QLineEdit*>("EdN_IMPL_SUP");
+  ASSERT_TRUE(planned);
+  planned->clear();
+  QTest::keyClicks(planned, "tre");
+  implant::CommitEditors(w);
+  ASSERT_FALSE(prompter.texts().isEmpty());
+  EXPECT_TRUE(prompter.texts().last().contains("'tre' non è un valore intero valido")) << promptTexts();
+  planned->clear();
+  QTest::keyClicks(planned, "3");
+  w->cxPageControl1->setCurrentIndex(0);  // posts
+  EXPECT_EQ(rows("select N_IMPL_SUP from IMPLANT"), QStringList{"3"});
+
   PatientHeldElsewhere = true;
   ipc::SendMessage(w->Handle(), MsgStatoPaziente, 1, 1000);
   ipc::SendMessage(w->Handle(), MsgStatoPaziente, 0, 0);
