@@ -42,6 +42,13 @@ void TDMImpl::KeyFromGenerator(ds::SqlDataSet* d, const char* key, const char* g
   };
 }
 
+QAction* TDMImpl::NewAction(QObject* owner, const char* name, const char* caption, const char* hint) {
+  auto* a = new QAction(QString::fromUtf8(caption), owner);
+  a->setObjectName(QString::fromLatin1(name));
+  if (*hint) a->setToolTip(QString::fromUtf8(hint));
+  return a;
+}
+
 bool TDMImpl::Editing(ds::DataSet* d) {
   return d && d->active() && (d->state() == ds::State::Edit || d->state() == ds::State::Insert);
 }
@@ -103,10 +110,7 @@ TDMImpl::TDMImpl(TDMClt* dm, QObject* parent) : QObject(parent), dmlumetra(dm) {
   IBImplDet->afterOpen = [this](ds::DataSet&) { FollowImplantType(); };
 
   auto action = [this](const char* name, const char* caption, const char* hint) {
-    auto* a = new QAction(QString::fromUtf8(caption), this);
-    a->setObjectName(QString::fromLatin1(name));
-    if (*hint) a->setToolTip(QString::fromUtf8(hint));
-    return a;
+    return TDMImpl::NewAction(this, name, caption, hint);
   };
   ActionImp = action("ActionImp", "Config.", "Configurazione impianti");
   ActionScegliImp = action("ActionScegliImp", "Nuovo Impianto", "Inserisci Impianto");

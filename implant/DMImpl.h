@@ -88,6 +88,8 @@ public:
   static void CommitRetaining(ds::SqlDataSet* d);
   // The key of a row posted without one comes from the generator.
   static void KeyFromGenerator(ds::SqlDataSet* d, const char* key, const char* generator);
+  // A command named for the tests and the tool bars, with its caption and hint (none: "").
+  static QAction* NewAction(QObject* owner, const char* name, const char* caption, const char* hint);
   // The dataset is open in edit or insert.
   static bool Editing(ds::DataSet* d);
 

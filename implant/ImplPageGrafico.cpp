@@ -44,10 +44,7 @@ void TFormImplant::BuildGrafico() {
   lay->setContentsMargins(0, 0, 0, 0);
 
   auto action = [this](const char* name, const char* caption, const char* hint) {
-    auto* a = new QAction(QString::fromUtf8(caption), this);
-    a->setObjectName(QString::fromLatin1(name));
-    a->setToolTip(QString::fromUtf8(hint));
-    return a;
+    return TDMImpl::NewAction(this, name, caption, hint);
   };
   ActionZoomIn = action("ActionZoomIn", "Zoom +", "Zoom +");
   ActionZoomOut = action("ActionZoomOut", "Zoom -", "Zoom -");

@@ -333,10 +333,16 @@ TEST_F(ImplantChart, ChooseApplyChangePictureAndDelete) {
   EXPECT_EQ(w->ScrollBox1->count(), 3);
 
   // A new picture for the case, with its date and description.
-  dmtest::whenShown<TSceltaImmagineDlg>([](TSceltaImmagineDlg& dlg) {
+  dmtest::whenShown<TSceltaImmagineDlg>([this, w](TSceltaImmagineDlg& dlg) {
     EXPECT_FALSE(dlg.CBNoGraph->isVisible());
     EXPECT_EQ(dlg.Edit1->text(), "Vecchio");
-    dlg.ImmagineAggiornata(3, 2);
+    // The picture commands go to the main program (1045, 103 and the source).
+    for (QAction* a : {dlg.ActionSeleziona, dlg.ActionCollega, dlg.ActionScansione}) a->trigger();
+    settle();
+    EXPECT_EQ(main->commands, (QList<QPair<int, int>>{{103, 2}, {103, 0}, {103, 1}}));
+    // The archive's notice reaches the chart, which hands it to the dialog.
+    ipc::SendMessage(w->Handle(), 2124, 3, 2);
+    EXPECT_EQ(dlg.idSelImg, 2);
     EXPECT_FALSE(dlg.Image321->Picture.isNull());  // the preview through 1047
     dlg.Edit1->setText("Con radiografia");
     dlg.accept();
