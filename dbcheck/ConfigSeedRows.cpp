@@ -57,8 +57,23 @@ const std::vector<SeedTable>& seedTables() {
       // The ordinary VAT rate since 2013. The older rates stay for old invoices;
       // any row at 22% (a practice's own code for it) counts as the rate.
       {"IVA", true, {{"SIGLA, DESCR, VALORE", "'22', 'Iva 22%', 22", "SIGLA = '22' or VALORE = 22"}}},
+      // The implant chart's one settings row: identification in 24 points, white.
+      {"IMP_IMPLANT", false, {{"ID, VERSIONE, SIZE_FONT, COL_FONT", "1, 1, 24, 16777215", "ID = 1"}}},
   };
   return tables;
+}
+
+// Generators a table needs, created with it by a later script than the table's
+// first one: a file that ran the older script lacks them.
+struct SeedGenerators {
+  const char* table;
+  std::vector<const char*> generators;
+};
+
+const std::vector<SeedGenerators>& seedGenerators() {
+  static const std::vector<SeedGenerators> list = {
+      {"IMPIANTI", {"ID_MARCA_GEN", "ID_SERIE_GEN", "ID_IMPL_GEN"}}};
+  return list;
 }
 
 const SeedTable& seedTable(const QString& table) {
@@ -80,6 +95,20 @@ QString insertIfMissing(const char* table, const SeedRow& r) {
 void ConfigUpgrader::seed(const QString& table) {
   const SeedTable& t = seedTable(table);
   for (const SeedRow& r : t.rows) once(insertIfMissing(t.table, r));
+}
+
+QStringList ConfigUpgrader::missingGenerators() {
+  QStringList missing;
+  for (const SeedGenerators& g : seedGenerators()) {
+    if (!m_db.tableExists(g.table, m_tr)) continue;
+    for (const char* name : g.generators) {
+      db::Query q(&m_db, m_tr);
+      q.setSQL("select count(*) from RDB$GENERATORS where RDB$GENERATOR_NAME = :N");
+      q.bind("N", QString::fromLatin1(name));
+      if (q.scalar().toInt() == 0) missing << QString::fromLatin1(name);
+    }
+  }
+  return missing;
 }
 
 QStringList ConfigUpgrader::definedRights() {
@@ -130,6 +159,7 @@ bool ConfigUpgrader::seedRowsComplete() {
       }
       q.close();
     }
+    if (!missingGenerators().isEmpty()) return false;
     if (!present.contains("OP_VAR_DEFINE")) return false;
     const QStringList defined = definedRights();
     for (const QString& sigla : rightSiglas())
@@ -186,6 +216,16 @@ int ConfigUpgrader::completeSeedRows() {
       rollback();
       note(QString(), QString("controllo delle righe di %1 non eseguito: %2").arg(QLatin1String(t.table), e.message()));
     }
+  }
+  try {
+    for (const QString& name : missingGenerators())
+      if (exec("CREATE GENERATOR " + name)) {
+        ++added;
+        note(QString(), QString("generatore mancante aggiunto: %1").arg(name));
+      }
+  } catch (const db::Error& e) {
+    rollback();
+    note(QString(), "controllo dei generatori non eseguito: " + e.message());
   }
   // Rights whose column exists but whose definition is missing: an upgrade
   // stopped between the two. Rights already defined are left as they are.

@@ -28,6 +28,7 @@ public:
   // failed (completeSeedRows then goes table by table).
   bool seedRowsComplete();
   QStringList definedRights();  // the SIGLA of every OP_VAR_DEFINE row
+  QStringList missingGenerators();  // generators of existing tables that are not there
 
   // Runs the step whose statements lead from version n to n + 1 (102..155).
   // repeated: the file has already passed this step.

@@ -377,6 +377,11 @@ TEST(ConfigUpgrade, StartUpCheckFindsEachOmissionAlone) {
        "select count(*) from OP_VAR_DEFINE where SIGLA = 'OP_NO_ORTO'", 1, 1},
       // rows a user deleted from a table that still has others stay deleted
       {"DELETE FROM ASPETTO WHERE ID = 'B'", "select count(*) from ASPETTO where ID = 'B'", 0, 0},
+      // the implant chart's settings row and a catalogue key of files made before them
+      {"DELETE FROM IMP_IMPLANT",
+       "select count(*) from IMP_IMPLANT where ID = 1 and SIZE_FONT = 24 and COL_FONT = 16777215", 1, 1},
+      {"DROP SEQUENCE ID_SERIE_GEN",
+       "select count(*) from RDB$GENERATORS where RDB$GENERATOR_NAME = 'ID_SERIE_GEN'", 1, 1},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.remove);

@@ -14,6 +14,7 @@
 #include "CloudLink.h"
 #include "DMClt.h"
 #include "images/Devices.h"
+#include "images/PictureControl.h"
 #include "DMCltCartelle.h"
 #include "DMCltOperator.h"
 #include "DMMain.h"
@@ -115,7 +116,9 @@ void TDMClt::ImpostaControlliClinica(TMessage& m) {
   }
 }
 
-void TDMClt::ImpostaCaricaImmagine(TMessage& m) { pending("ImpostaCaricaImmagine", messageDetail(m)); }
+void TDMClt::ImpostaCaricaImmagine(TMessage& m) {
+  if (m.LParam) images::CaricaImmagineInControllo(*this, int(m.WParam), *reinterpret_cast<images::IPictureControl*>(m.LParam));
+}
 void TDMClt::AvviaAgenda(int mode) { FAgenda->AvviaAgenda(mode); }
 void TDMClt::ProntuarioLiberaRisorse() {
   // The drug handbook is freed; the device settings were saved: read them again.
