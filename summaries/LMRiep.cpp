@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "CashScreens.h"
+#include "Fatture.h"
 #include "CloseSignals.h"
 #include "DatiGenForm.h"
 #include "FbDatabase.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   // Loaded before the close handlers go in: the engine puts in handlers of its own.
   db::loadEmbeddedEngine();
   RegisterCashScreens();
+  RegisterInvoiceScreens();
   RegisterSistemaTSScreen();
   auto* wnd = new TLMRiepMain(a);
   auto* form = new TDatiGenForm(a, wnd);

@@ -1,4 +1,6 @@
 #include "DocumentCommands.h"
+#include "money/Money.h"
+#include "DMDialogs.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -101,9 +103,13 @@ void ActionDocApriCartellaExecute(TDMClt& dm) {
 
 void ActionDocFileAddExecute(TDMClt& dm) {
   if (dm.CurId() <= 0) return;
+  // an open supplier invoice editor refuses first (it throws) and takes the stored document
+  IFatFornDialog* invoice = dm.Money().OpenSupplierInvoiceDialog();
+  if (invoice) invoice->CanAcquireDoc();
   QString file = ui::openFileName(QString(), QStringLiteral("Documenti (*.pdf *.doc *.jpg *.xls *.txt);;Tutti i file (*)"));
   if (file.isEmpty()) return;
   dm.salvadocumento(file, true, 0);
+  if (invoice) invoice->AggiornaStatoDoc();
 }
 
 void BindDocumentCommands(TDMClt& dm) {

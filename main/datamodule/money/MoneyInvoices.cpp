@@ -144,14 +144,41 @@ bool TMoney::EditInvoice(int copyfromid) {
     def.percRa = Amount(dm.IBCart, "SCONTO");
     def.calcIva = FieldText(dm.IBCart, "SC_COMPLESSO") == QLatin1String("1");
     def.stSettore = FieldText(dm.IBCart, "GRAFICO");
-    if (const int vat = FieldInt(dm.IBCart, "MODULO"); vat != 0) {
+    // The folder's module field names a VAT code: IVA is keyed by SIGLA.
+    if (const QString vat = FieldText(dm.IBCart, "MODULO"); !vat.isEmpty() && vat != QLatin1String("0")) {
       def.codIva = vat;
       if (dm.IBIva->active() || dm.IBDatabaseConfig->connected()) {
         if (!dm.IBIva->active()) dm.IBIva->open();
-        if (dm.IBIva->locate(QStringLiteral("CODICE"), vat)) def.percIva = Amount(dm.IBIva, "VALORE");
+        // SIGLA is CHAR(2): compared trimmed
+        for (dm.IBIva->first(); !dm.IBIva->eof(); dm.IBIva->next())
+          if (FieldText(dm.IBIva, "SIGLA") == vat) {
+            def.percIva = Amount(dm.IBIva, "VALORE");
+            break;
+          }
       }
     }
     dlg->SetDefaults(def);
+    TFatFornSources src;
+    src.DSIntest = dm.IBIntestazioni;
+    src.DSIbAN = dm.IBAn;
+    src.DSConti = dm.IBConti;
+    src.DSStudiSettore = dm.IBStudiSettore;
+    src.DSPag = dm.IBTipoPag;
+    src.DSImpClin = dm.IBIMP_CLIN;
+    src.DsDetFat = IBDetFat;
+    src.DSIva = dm.IBIva;
+    src.DSDoc = dm.IBDoc;
+    if (dm.Action(QStringLiteral("ActionMagazzino"))->isVisible()) {
+      src.HandleConfig = quintptr(dm.IBDatabaseConfig);
+      src.AnALL_COG = FieldText(dm.IBAn, "ALL_COG");
+    }
+    dlg->SetSources(src);
+    // the document commands ask the open editor
+    FFatForn = dlg.get();
+    struct Forget {
+      IFatFornDialog*& open;
+      ~Forget() { open = nullptr; }
+    } forget{FFatForn};
     if (inserting) SetAmount(*IBContabFat, "IMPORTO_TASSE", Amount(dm.IBCart, "SCONTOIMPORTO"));
     dlg->SetReadOnly(dm.ReadOnly());
     try {
