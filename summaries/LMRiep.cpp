@@ -8,6 +8,7 @@
 
 #include "CashScreens.h"
 #include "Fatture.h"
+#include "Scadenziario.h"
 #include "CloseSignals.h"
 #include "DatiGenForm.h"
 #include "FbDatabase.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   db::loadEmbeddedEngine();
   RegisterCashScreens();
   RegisterInvoiceScreens();
+  RegisterScheduleScreen();
   RegisterSistemaTSScreen();
   auto* wnd = new TLMRiepMain(a);
   auto* form = new TDatiGenForm(a, wnd);

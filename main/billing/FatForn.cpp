@@ -27,6 +27,7 @@
 #include "Commands.h"
 #include "DMClt.h"
 #include "DMDialogs.h"
+#include "money/OpenSupplierInvoice.h"
 #include "DataSet.h"
 #include "DataSetModel.h"
 #include "FbDatabase.h"
@@ -46,6 +47,13 @@
 namespace {
 
 const char* const kLinesLayout = "FatFornDlg.cxGrid1DBTableView1";
+
+// A stored amount as read from a row (a currency or a scaled number).
+Currency moneyOf(const QVariant& v) {
+  if (v.isNull() || !v.isValid()) return {};
+  if (v.userType() == qMetaTypeId<Currency>()) return v.value<Currency>();
+  return Currency::fromDouble(v.toDouble());
+}
 
 QString fieldText(ds::DataSet* d, const char* f) {
   ds::Field* x = d ? d->findField(QString::fromLatin1(f)) : nullptr;
@@ -101,7 +109,7 @@ public:
       const int row = i.row();
       const int rate = m_rate(m_lines->valueAt(row, code.index()).toString().trimmed());
       const QVariant pv = m_lines->valueAt(row, price.index());
-      const Currency prezzo = pv.isNull() ? Currency() : pv.value<Currency>();
+      const Currency prezzo = moneyOf(pv);
       const Currency vat = pv.isNull() ? Currency() : TFatFornDlg::LineVat(prezzo, rate);
       const QString text = m_kind == Rate ? QString::number(rate)
                            : m_kind == Vat ? vat.toString(2, true)
@@ -590,8 +598,7 @@ void TFatFornDlg::ActionAddDettaglioExecute() {
     DsDetFat->fetchAll();
     const int p = DsDetFat->fieldByName(QStringLiteral("PREZZO")).index(), g = DsDetFat->fieldByName(QStringLiteral("PROGRESSIVO")).index();
     for (int i = 0; i < DsDetFat->fetchedCount(); ++i) {
-      const QVariant v = DsDetFat->valueAt(i, p);
-      if (!v.isNull()) sum += v.value<Currency>();
+      sum += moneyOf(DsDetFat->valueAt(i, p));
       last = std::max(last, DsDetFat->valueAt(i, g).toInt());
     }
     DsDetFat->append();
@@ -839,40 +846,53 @@ namespace {
 
 class FatFornDialog : public IFatFornDialog {
 public:
-  explicit FatFornDialog(ds::DataSet* invoices) : dlg(QApplication::activeWindow()) { dlg.DataSource1 = invoices; }
-  TFatFornDlg dlg;
-  void SetDefaults(const TFatFornDefaults& d) override {
-    dlg.percRa = int(d.percRa.toDouble());
-    dlg.PercIva = int(d.percIva.toDouble());
-    dlg.calcIva = d.calcIva;
-    dlg.codIva = d.codIva;
-    dlg.stSettore = d.stSettore;
-  }
-  void SetSources(const TFatFornSources& s) override {
-    dlg.DSIntest = s.DSIntest;
-    dlg.DSIbAN = s.DSIbAN;
-    dlg.DSConti = s.DSConti;
-    dlg.DSStudiSettore = s.DSStudiSettore;
-    dlg.DSPag = s.DSPag;
-    dlg.DSImpClin = s.DSImpClin;
-    dlg.DsDetFat = s.DsDetFat;
-    dlg.DSIva = s.DSIva;
-    dlg.DSDoc = s.DSDoc;
-    dlg.HandleConfig = s.HandleConfig;
-    dlg.AnALL_COG = s.AnALL_COG;
-    // the data module's document commands, which ask this editor while it is open
+  // The supplier folder's sources: the data module's lookups, the supplier's registry
+  // row, the invoice's lines and the documents the document commands store into.
+  explicit FatFornDialog(ds::DataSet* invoices) : dlg(QApplication::activeWindow()) {
+    TDMClt& dm = *DMClt;
+    dlg.DataSource1 = invoices;
+    dlg.DSIntest = dm.IBIntestazioni;
+    dlg.DSIbAN = dm.IBAn;
+    dlg.DSConti = dm.IBConti;
+    dlg.DSStudiSettore = dm.IBStudiSettore;
+    dlg.DSPag = dm.IBTipoPag;
+    dlg.DSImpClin = dm.IBIMP_CLIN;
+    dlg.DsDetFat = dm.IBDetFat;
+    dlg.DSIva = dm.IBIva;
+    dlg.DSDoc = dm.IBDoc;
+    if (dm.Action(QString::fromLatin1(cmd::ActionMagazzino))->isVisible()) {
+      dlg.HandleConfig = quintptr(dm.IBDatabaseConfig);
+      if (ds::Field* f = dm.IBAn->findField(QStringLiteral("ALL_COG"))) dlg.AnALL_COG = f->asString();
+    }
     dlg.onScansione = [] { TriggerDocCommand(cmd::ActionDocScan); };
     dlg.onCollegaFile = [] { TriggerDocCommand(cmd::ActionDocFileAdd); };
     dlg.onFirma = [] { TriggerDocCommand(cmd::ActionFirmaIBDoc); };
     dlg.canMeFirm = [] { return DMClt->CanMeFirm(); };
     if (DMDialogs().GeneraScadenze) dlg.onGeneraScadenze = [] { return DMDialogs().GeneraScadenze(); };
   }
+  TFatFornDlg dlg;
+  void SetDefaults(const TFatFornDefaults& d) override {
+    dlg.percRa = int(d.percRa.toDouble());
+    dlg.PercIva = int(d.percIva.toDouble());
+    dlg.calcIva = d.calcIva;
+    // the folder's VAT code as the text IVA.SIGLA holds
+    dlg.codIva = DMClt->IBCart->active() && !DMClt->IBCart->isEmpty()
+                     ? DMClt->IBCart->fieldByName(QStringLiteral("MODULO")).asString().trimmed()
+                     : QString();
+    if (dlg.codIva == QLatin1String("0")) dlg.codIva.clear();
+    dlg.stSettore = d.stSettore;
+  }
   void SetReadOnly(bool readOnly) override {
     for (QPushButton* b : {dlg.BtnOk, dlg.BtnScansione, dlg.BtnCollegaFile}) b->setEnabled(!readOnly);
   }
-  bool Execute() override { return dlg.exec() == QDialog::Accepted; }
-  void CanAcquireDoc() override { dlg.CanAcquireDoc(); }
-  void AggiornaStatoDoc() override { dlg.AggiornaStatoDoc(); }
+  bool Execute() override {
+    // while open, the document commands ask this editor
+    money::SetOpenSupplierInvoiceHooks({[this] { dlg.CanAcquireDoc(); }, [this] { dlg.AggiornaStatoDoc(); }});
+    struct Forget {
+      ~Forget() { money::SetOpenSupplierInvoiceHooks({}); }
+    } forget;
+    return dlg.exec() == QDialog::Accepted;
+  }
   static void TriggerDocCommand(const char* name) {
     try {
       DMClt->Action(QString::fromLatin1(name))->trigger();

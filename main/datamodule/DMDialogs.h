@@ -158,27 +158,14 @@ struct TFatFornDefaults {
   bool calcIva = false;   // the folder's SC_COMPLESSO = "1"
   QString stSettore;      // the folder's GRAFICO
   Currency percIva;       // VALORE of the folder's VAT code
-  QString codIva;         // the folder's MODULO: a VAT code (IVA.SIGLA), empty none
-};
-// What the supplier folder binds: the lookups, the supplier's registry row, the
-// invoice's lines and the documents the scan and link commands store into.
-struct TFatFornSources {
-  ds::DataSet *DSIntest = nullptr, *DSIbAN = nullptr, *DSConti = nullptr, *DSStudiSettore = nullptr, *DSPag = nullptr,
-              *DSImpClin = nullptr, *DsDetFat = nullptr, *DSIva = nullptr, *DSDoc = nullptr;
-  quintptr HandleConfig = 0;  // the configuration database, when the stock command is available
-  QString AnALL_COG;          // the supplier's ALL_COG
+  int codIva = 0;         // the folder's MODULO, 0 none
 };
 class IFatFornDialog {
 public:
   virtual ~IFatFornDialog() = default;
   virtual void SetDefaults(const TFatFornDefaults& defaults) = 0;
-  virtual void SetSources(const TFatFornSources& sources) = 0;
   virtual void SetReadOnly(bool readOnly) = 0;  // OK and the scan buttons disabled
   virtual bool Execute() = 0;                   // modal; true on OK
-  // While the editor is open the document commands ask it first (a refusal throws)
-  // and tell it of the document they stored in DSDoc.
-  virtual void CanAcquireDoc() = 0;
-  virtual void AggiornaStatoDoc() = 0;
 };
 
 // TScadNewDlg "Scadenza di pagamento" on the current due date; OK posts it.

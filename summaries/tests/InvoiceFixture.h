@@ -2,6 +2,8 @@
 // Patient data files with invoices for the invoice screens' tests: customers and a
 // supplier in the registry, invoices of kinds 1, 6 and 7 with lines, payments, due
 // dates and treatments, written with small helpers.
+#include <gtest/gtest.h>
+
 #include "../../dbcheck/tests/PatientTestFixtures.h"
 
 namespace invtest {

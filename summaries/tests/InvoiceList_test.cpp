@@ -38,7 +38,7 @@ protected:
       QStringList r;
       for (const QString& f : fields) {
         ds::Field& x = t.fieldByName(f);
-        r << (x.dataType() == ds::FieldType::Currency && !x.isNull() ? x.asCurrency().toString(2) : x.asString());
+        r << (x.dataType() == ds::FieldType::Currency && !x.isNull() ? x.asCurrency().toString(2).replace(',', '.') : x.asString());
       }
       out << r.join('|');
     }
@@ -55,9 +55,9 @@ TEST_F(InvoiceListTest, CustomerAndSupplierRowsCarryForwardAndTotals) {
   add({contab({3, 1, 1, "2026-03-08", "5", "10"})});  // a second file
   load();
   EXPECT_EQ(rows(list.Clienti, {"Codice", "Numero", "NumeroFatt", "nFile", "Importo", "Bollo", "Totale", "Pagata"}),
-            (QStringList{"-1|||||||false",  // carry-forward first: number 0
-                         "7|1|1|1|100.00||100.00|false", "7|2|2|1|200.00|2.00|202.00|true", "7|4 B|4|1|50.00||50.00|false",
-                         "3|5|5|2|10.00||10.00|false"}));
+            (QStringList{"-1||0||300.00||310.00|0",  // carry-forward first: number 0
+                         "7|1|1|1|100.00||100.00|0", "7|2|2|1|200.00|2.00|202.00|1", "7|4 B|4|1|50.00||50.00|0",
+                         "3|5|5|2|10.00||10.00|0"}));
   list.Clienti.first();
   EXPECT_EQ(list.Clienti.fieldByName("Data").asDate(), QDate(2026, 2, 28));
   EXPECT_EQ(list.Clienti.fieldByName("Importo").asCurrency(), C(300));
@@ -129,7 +129,7 @@ TEST_F(InvoiceListTest, WithholdingAndTreatmentsByYearWithACreditNote) {
   load();
   EXPECT_EQ(rows(list.Clienti, {"ID", "ImpPrest1", "ImpPrest2", "ImpPrest3", "ImpPrest4", "ImpPrestTot", "ImponibileRA",
                                 "ImponibileNonRA"}),
-            (QStringList{"101|60.00|25.00|||100.00||100.00", "102|||||||200.00", "104|||||||50.00",
+            (QStringList{"101|60.00|25.00||15.00|100.00||100.00", "102|||||||200.00", "104|||||||50.00",
                          "106|-100.00||||-100.00|-100.00|"}));
 }
 

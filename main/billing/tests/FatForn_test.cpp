@@ -2,6 +2,8 @@
 // invoice, "Aggiungi Dettaglio", the drawn line cells, the document states and the
 // acquisition refusals, unlinking, the flag labels, the closing checks, a failed post
 // that keeps its key, and the stock library's three calls.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -37,14 +39,14 @@ protected:
 
   void SetUp() override {
     prompter.setAcknowledgeBoxes(true);
-    settings::setProgramFolder(tmp.file("bin"));
-    QDir().mkpath(tmp.file("bin/Documenti"));
     file = pattest::open(pattest::newFileWith(
         {"insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, IMPORTO) values "
          "(5, 1, 301, 7, '2026-03-01', 'F1', 1000)",
          "insert into DETTAGLIOFAT (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, TERAPIA, PREZZO) values "
          "(5, 1, 301, 1, '22', 600)"},
         {{"COD_CONTAB_GEN", 2000}}));
+    settings::setProgramFolder(tmp.file("bin"));
+    QDir().mkpath(tmp.file("bin/Documenti"));
     file->defaultTransaction()->startIfNeeded();
     fat = std::make_unique<ds::SqlDataSet>(file.get(), file->defaultTransaction());
     fat->setSelectSQL("select * from CONTAB where CODICE_CLIENTE = 5 and AUTOID = :AUTOID");

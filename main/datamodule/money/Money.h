@@ -22,7 +22,6 @@
 class TDMClt;
 class TNumberDraw;
 class IRegFatDialog;
-class IFatFornDialog;
 class ICostiCartellaDialog;
 enum class TOpState : quint8;
 namespace ds {
@@ -240,15 +239,12 @@ public:
   bool NoContOld();
   // The invoice editor while one is prepared or open; nullptr when none.
   IRegFatDialog* OpenInvoiceDialog() const { return FRegFat.get(); }
-  // The supplier invoice editor while it is open; nullptr when none.
-  IFatFornDialog* OpenSupplierInvoiceDialog() const { return FFatForn; }
 
 private:
   TDMClt& dm;
   bool FTotalsBound = false, FDepositTotalsRunning = false;
   std::unique_ptr<TNumberDraw> FNumberHold;
   std::shared_ptr<IRegFatDialog> FRegFat;  // the invoice editor while one is prepared or open
-  IFatFornDialog* FFatForn = nullptr;        // the supplier invoice editor while it is open
   ICostiCartellaDialog* FCostiOpen = nullptr;  // the cost dialog while it is open
   bool FMoneyFlowsBound = false;
   int FDeletingInvoice = 0;  // the invoice whose deletion is running

@@ -12,6 +12,7 @@
 #include "PrezziStruct.h"
 #include "DMCltMoney.h"
 #include "DMDialogs.h"
+#include "OpenSupplierInvoice.h"
 #include "DataSetModel.h"
 #include "DocumentWindows.h"
 #include "LmError.h"
@@ -144,9 +145,10 @@ bool TMoney::EditInvoice(int copyfromid) {
     def.percRa = Amount(dm.IBCart, "SCONTO");
     def.calcIva = FieldText(dm.IBCart, "SC_COMPLESSO") == QLatin1String("1");
     def.stSettore = FieldText(dm.IBCart, "GRAFICO");
-    // The folder's module field names a VAT code: IVA is keyed by SIGLA.
+    // The folder's module field names a VAT code: IVA is keyed by SIGLA (the editor
+    // takes the code's text from the folder itself).
     if (const QString vat = FieldText(dm.IBCart, "MODULO"); !vat.isEmpty() && vat != QLatin1String("0")) {
-      def.codIva = vat;
+      def.codIva = vat.toInt();
       if (dm.IBIva->active() || dm.IBDatabaseConfig->connected()) {
         if (!dm.IBIva->active()) dm.IBIva->open();
         // SIGLA is CHAR(2): compared trimmed
@@ -158,27 +160,6 @@ bool TMoney::EditInvoice(int copyfromid) {
       }
     }
     dlg->SetDefaults(def);
-    TFatFornSources src;
-    src.DSIntest = dm.IBIntestazioni;
-    src.DSIbAN = dm.IBAn;
-    src.DSConti = dm.IBConti;
-    src.DSStudiSettore = dm.IBStudiSettore;
-    src.DSPag = dm.IBTipoPag;
-    src.DSImpClin = dm.IBIMP_CLIN;
-    src.DsDetFat = IBDetFat;
-    src.DSIva = dm.IBIva;
-    src.DSDoc = dm.IBDoc;
-    if (dm.Action(QStringLiteral("ActionMagazzino"))->isVisible()) {
-      src.HandleConfig = quintptr(dm.IBDatabaseConfig);
-      src.AnALL_COG = FieldText(dm.IBAn, "ALL_COG");
-    }
-    dlg->SetSources(src);
-    // the document commands ask the open editor
-    FFatForn = dlg.get();
-    struct Forget {
-      IFatFornDialog*& open;
-      ~Forget() { open = nullptr; }
-    } forget{FFatForn};
     if (inserting) SetAmount(*IBContabFat, "IMPORTO_TASSE", Amount(dm.IBCart, "SCONTOIMPORTO"));
     dlg->SetReadOnly(dm.ReadOnly());
     try {
@@ -524,3 +505,14 @@ void TMoney::ActionPagaFatturaUpdate() {
   dm.Action(QStringLiteral("ActionPagaFattura"))->setEnabled(unpaid);
   dm.Action(QStringLiteral("ActionPagaFatturaImmediata"))->setEnabled(unpaid);
 }
+
+namespace money {
+namespace {
+TSupplierInvoiceDocHooks& hooks() {
+  static TSupplierInvoiceDocHooks h;
+  return h;
+}
+}  // namespace
+const TSupplierInvoiceDocHooks& OpenSupplierInvoiceHooks() { return hooks(); }
+void SetOpenSupplierInvoiceHooks(TSupplierInvoiceDocHooks h) { hooks() = std::move(h); }
+}  // namespace money
