@@ -34,6 +34,7 @@
 #include "FormSaver.h"
 #include "Folders.h"
 #include "GridView.h"
+#include "LmError.h"
 #include "PatientListActions.h"
 #include "Prompter.h"
 #include "QsLocale.h"
@@ -599,33 +600,7 @@ void TFattureForm::PopupMenuFattPopup() {
 void TFattureForm::DatiPaziente1Click() {
   TDatiGenForm* form = PeriodForm();
   if (!form || list.Clienti.isEmpty() || integer(list.Clienti, "Codice") <= 0) return;
-  db::Database* d = form->OpenDataFile(CurrentFile(list.Clienti));
-  if (!d) return;
-  db::Transaction* tr = d->defaultTransaction();
-  QString message;
-  try {
-    if (!d->connected()) d->open();
-    tr->startIfNeeded();
-    db::Query q(d, tr);
-    q.setSQL(QStringLiteral("select * from anagrafica where codice_cliente=:codice"));
-    q.bind(QStringLiteral("codice"), integer(list.Clienti, "Codice"));
-    q.execute();
-    if (q.next()) {
-      message = QStringLiteral("Paziente\n%1\n%2").arg(q.value(QStringLiteral("COGNOME")).asString().trimmed(),
-                                                      q.value(QStringLiteral("NOME")).asString().trimmed());
-      const QString cf = q.value(QStringLiteral("COGNOMEF")).asString().trimmed();
-      if (!cf.isEmpty())
-        message += QStringLiteral("\n\nIntestatario fattura\n%1\n%2").arg(cf, q.value(QStringLiteral("NOMEF")).asString().trimmed());
-    }
-    q.close();
-    tr->commit();
-    d->close();
-  } catch (const std::exception& e) {
-    if (tr->inTransaction()) tr->rollback();
-    ui::error(QString::fromUtf8(e.what()));
-    return;
-  }
-  if (!message.isEmpty()) ui::showMessage(message);
+  ShowPatientBillingNames(*form, CurrentFile(list.Clienti), integer(list.Clienti, "Codice"), true);
 }
 
 void TFattureForm::cxGrid1DBTableFatClieCellDblClick() {
@@ -668,78 +643,53 @@ void TFattureForm::ActionPagaExecute() {
   ds::DataSet& row = list.Fornitori;
   if (!form || !ActionPagaUpdate()) return;
   if (integer(row, "Codice") == -1) return;  // the carry-forward row has no invoice
-  db::Database* d = form->OpenDataFile(CurrentFile(row));
-  if (!d) return;
+  const int file = CurrentFile(row);
   const int codice = integer(row, "Codice"), cartella = integer(row, "Cartella"), id = integer(row, "ID");
   const QString numero = text(row, "Numero");
-  form->SetPaymentDatabase(d);
-  ds::SqlDataSet& pag = *form->IBContabPag;
-  db::Transaction* tr = d->defaultTransaction();
-  struct Guard {
-    ds::SqlDataSet& pag;
-    db::Transaction* tr;
-    TDatiGenForm& form;
-    ~Guard() {
-      if (pag.isEditing()) pag.cancel();
-      pag.close();
-      if (tr->inTransaction()) tr->rollback();
-      FilterAccounts(form, 0);
-    }
-  } guard{pag, tr, *form};
-  try {
-    if (!d->connected()) d->open();
-    tr->startIfNeeded();
-    pag.close();
-    pag.paramByName(QStringLiteral("CODICE_CLIENTE")).setValue(codice);
-    pag.paramByName(QStringLiteral("NUMERO_CARTELLA")).setValue(cartella);
-    pag.open();
+  auto fill = [&](ds::DataSet& pag) {
     // the invoice must still be there before anything is typed
-    if (!pag.locate(QStringLiteral("AUTOID"), id)) return;
+    if (!pag.locate(QStringLiteral("AUTOID"), id)) return false;
     pag.append();
-    auto set = [&pag](const char* f, const QVariant& v) {
-      if (v.isValid() && !(v.typeId() == QMetaType::QString && v.toString().isEmpty()))
-        pag.fieldByName(QString::fromLatin1(f)).setValue(v);
-    };
-    set("CODICE_CLIENTE", codice);
-    set("NUMERO_CARTELLA", cartella);
-    set("DATA", QDate::currentDate());
-    set("TIPO", 8);
-    set("PAGATO", QStringLiteral("0"));
-    set("INSCADENZA", QStringLiteral("0"));
-    set("CASSA_BANCA", text(row, "Grafico"));
-    set("CONTO", text(row, "Conto"));
+    SetIfGiven(pag, "CODICE_CLIENTE", codice);
+    SetIfGiven(pag, "NUMERO_CARTELLA", cartella);
+    SetIfGiven(pag, "DATA", QDate::currentDate());
+    SetIfGiven(pag, "TIPO", 8);
+    SetIfGiven(pag, "PAGATO", QStringLiteral("0"));
+    SetIfGiven(pag, "INSCADENZA", QStringLiteral("0"));
+    SetIfGiven(pag, "CASSA_BANCA", text(row, "Grafico"));
+    SetIfGiven(pag, "CONTO", text(row, "Conto"));
     QString tipoPag = text(row, "TIPOPAG");
     if (tipoPag.isEmpty()) {
       if (!form->IBTipoPag->active()) form->IBTipoPag->open();
       if (!form->IBTipoPag->isEmpty()) tipoPag = text(*form->IBTipoPag, "SIGLA");
     }
-    set("TIPOPAG", tipoPag);
-    set("DESCRPAG", text(row, "DescrPag"));
-    set("NUMERO", numero);
-    set("DESCRIZIONE", LoadLocalizedString(52120).arg(numero, QLocale().toString(row.fieldByName(QStringLiteral("Data")).asDate(),
-                                                                                  QLocale::ShortFormat)));
+    SetIfGiven(pag, "TIPOPAG", tipoPag);
+    SetIfGiven(pag, "DESCRPAG", text(row, "DescrPag"));
+    SetIfGiven(pag, "NUMERO", numero);
+    SetIfGiven(pag, "DESCRIZIONE",
+               LoadLocalizedString(52120).arg(numero, QLocale().toString(row.fieldByName(QStringLiteral("Data")).asDate(),
+                                                                         QLocale::ShortFormat)));
     for (const auto& [to, from] : {std::pair{"COGNOME", "Cognome"}, {"NOME", "Nome"}, {"INDIRIZZO", "Indirizzo"},
                                    {"CITTA", "Citta"}, {"CAP", "Cap"}, {"PROVINCIA", "Provincia"}, {"CF", "CF"}})
-      set(to, text(row, from));
-    set("IMPORTO", QVariant::fromValue(amount(row, "Importo")));
+      SetIfGiven(pag, to, text(row, from));
+    SetIfGiven(pag, "IMPORTO", QVariant::fromValue(amount(row, "Importo")));
     for (const auto& [to, from] : {std::pair{"IMPORTO_TASSE", "Bollo"}, {"IMPORTORA", "RA"}, {"IMPORTOIVA", "Iva"}})
-      if (!amount(row, from).isZero()) set(to, QVariant::fromValue(amount(row, from)));
-    if (!form->IBIva->active()) form->IBIva->open();
-    FilterAccounts(*form, 2);
-    TRiepPagContDlg dlg(&pag, RiepRegPagLookups(*form), this);
-    dlg.FrameRegPag->isCliente = false;
-    if (dlg.exec() != QDialog::Accepted) return;
-    if (pag.isEditing()) pag.post();
-    if (!pag.locate(QStringLiteral("AUTOID"), id)) return;
+      if (!amount(row, from).isZero()) SetIfGiven(pag, to, QVariant::fromValue(amount(row, from)));
+    return true;
+  };
+  bool found = false;
+  auto settle = [&](ds::DataSet& pag) {
+    found = pag.locate(QStringLiteral("AUTOID"), id);
+    if (!found) throw lm::Error(QStringLiteral("La fattura non è più presente: nessun pagamento registrato"));
     pag.edit();
     pag.fieldByName(QStringLiteral("PAGATO")).setAsString(QStringLiteral("1"));
     pag.fieldByName(QStringLiteral("INSCADENZA")).setAsString(QStringLiteral("0"));
     pag.post();
-    tr->commit();
-  } catch (const std::exception& e) {
-    ui::error(QString::fromUtf8(e.what()));
-    return;
-  }
+  };
+  if (NewSupplierPaymentIn(*form, this, file, codice, cartella, fill, settle) != EditOutcome::Confirmed) return;
+  db::Database* d = form->OpenDataFile(file);
+  if (!d) return;
+  db::Transaction* tr = d->defaultTransaction();
   row.edit();
   row.fieldByName(QStringLiteral("Pagata")).setAsBoolean(true);
   row.post();

@@ -445,86 +445,57 @@ void TScadenziarioForm::ActionPagaExecute() {
   if (!form || row.isEmpty() || row.fieldByName(QStringLiteral("ID")).asInteger() <= 0) return;
   auto text = [&row](const char* f) { return row.fieldByName(QString::fromLatin1(f)).asString().trimmed(); };
   auto money = [&row](const char* f) { return row.fieldByName(QString::fromLatin1(f)).asCurrency(); };
-  db::Database* d = form->OpenDataFile(row.fieldByName(QStringLiteral("nFile")).asInteger() - 1);
-  if (!d) return;
-  const int codice = row.fieldByName(QStringLiteral("Codice")).asInteger(), cartella = row.fieldByName(QStringLiteral("Cartella")).asInteger(),
-            id = row.fieldByName(QStringLiteral("ID")).asInteger();
-  form->SetPaymentDatabase(d);
-  ds::SqlDataSet& pag = *form->IBContabPag;
-  db::Transaction* tr = d->defaultTransaction();
-  struct Guard {
-    ds::SqlDataSet& pag;
-    db::Transaction* tr;
-    TDatiGenForm& form;
-    ~Guard() {
-      if (pag.isEditing()) pag.cancel();
-      pag.close();
-      if (tr->inTransaction()) tr->rollback();
-      FilterAccounts(form, 0);
-    }
-  } guard{pag, tr, *form};
-  try {
-    if (!d->connected()) d->open();
-    tr->startIfNeeded();
-    pag.close();
-    pag.paramByName(QStringLiteral("CODICE_CLIENTE")).setValue(codice);
-    pag.paramByName(QStringLiteral("NUMERO_CARTELLA")).setValue(cartella);
-    pag.open();
+  const int codice = row.fieldByName(QStringLiteral("Codice")).asInteger(),
+            cartella = row.fieldByName(QStringLiteral("Cartella")).asInteger(), id = row.fieldByName(QStringLiteral("ID")).asInteger();
+  auto fill = [&](ds::DataSet& pag) {
     pag.append();
-    auto set = [&pag](const char* f, const QVariant& v) {
-      if (v.isValid() && !(v.typeId() == QMetaType::QString && v.toString().isEmpty())) pag.fieldByName(QString::fromLatin1(f)).setValue(v);
-    };
-    set("CODICE_CLIENTE", codice);
-    set("NUMERO_CARTELLA", cartella);
-    set("DATA", QDate::currentDate());
-    set("TIPO", 8);
-    set("PAGATO", QStringLiteral("0"));
-    set("INSCADENZA", QStringLiteral("0"));
-    set("CASSA_BANCA", text("Grafico"));
-    set("NUMERO", text("Numero"));
-    set("CONTO", text("Conto"));
+    SetIfGiven(pag, "CODICE_CLIENTE", codice);
+    SetIfGiven(pag, "NUMERO_CARTELLA", cartella);
+    SetIfGiven(pag, "DATA", QDate::currentDate());
+    SetIfGiven(pag, "TIPO", 8);
+    SetIfGiven(pag, "PAGATO", QStringLiteral("0"));
+    SetIfGiven(pag, "INSCADENZA", QStringLiteral("0"));
+    SetIfGiven(pag, "CASSA_BANCA", text("Grafico"));
+    SetIfGiven(pag, "NUMERO", text("Numero"));
+    SetIfGiven(pag, "CONTO", text("Conto"));
     if (!form->IBTipoPag->active()) form->IBTipoPag->open();
-    set("TIPOPAG", currentCode(form->IBTipoPag));
-    set("DESCRIZIONE", text("Descrizione"));
-    set("INTESTAZIONE", text("Intest"));
-    set("COGNOME", text("Cognome"));
-    set("NOME", text("Nome"));
-    set("IMPORTO", QVariant::fromValue(money("Importo")));
+    SetIfGiven(pag, "TIPOPAG", currentCode(form->IBTipoPag));
+    SetIfGiven(pag, "DESCRIZIONE", text("Descrizione"));
+    SetIfGiven(pag, "INTESTAZIONE", text("Intest"));
+    SetIfGiven(pag, "COGNOME", text("Cognome"));
+    SetIfGiven(pag, "NOME", text("Nome"));
+    SetIfGiven(pag, "IMPORTO", QVariant::fromValue(money("Importo")));
     for (const auto& [to, from] : {std::pair{"IMPORTO_TASSE", "Bollo"}, {"IMPORTORA", "RA"}, {"IMPORTOIVA", "Iva"}})
-      if (!money(from).isZero()) set(to, QVariant::fromValue(money(from)));
-    FilterAccounts(*form, 2);
-    TRiepPagContDlg dlg(&pag, RiepRegPagLookups(*form), this);
-    dlg.FrameRegPag->isCliente = false;
-    if (dlg.exec() != QDialog::Accepted) return;
-    if (pag.isEditing()) pag.post();
-    if (pag.locate(QStringLiteral("AUTOID"), id)) {
-      pag.edit();
-      pag.fieldByName(QStringLiteral("PAGATO")).setAsString(QStringLiteral("1"));
-      pag.post();
-      const QString numero = text("Numero");
-      if (!numero.isEmpty()) {
-        bool found = false;
-        for (pag.first(); !pag.eof(); pag.next())
-          if (pag.fieldByName(QStringLiteral("TIPO")).asInteger() == 7 &&
-              pag.fieldByName(QStringLiteral("NUMERO")).asString().trimmed() == numero &&
-              pag.fieldByName(QStringLiteral("IMPORTO")).asCurrency() == money("Importo")) {
-            found = true;
-            break;
-          }
-        if (found && ui::confirm(QStringLiteral("Metto la fattura come pagata?"))) {
-          pag.edit();
-          pag.fieldByName(QStringLiteral("INSCADENZA")).setAsString(QStringLiteral("0"));
-          pag.fieldByName(QStringLiteral("PAGATO")).setAsString(QStringLiteral("1"));
-          pag.post();
+      if (!money(from).isZero()) SetIfGiven(pag, to, QVariant::fromValue(money(from)));
+    return true;
+  };
+  auto settle = [&](ds::DataSet& pag) {
+    if (!pag.locate(QStringLiteral("AUTOID"), id)) return;  // the due date is gone: the payment stands
+    pag.edit();
+    pag.fieldByName(QStringLiteral("PAGATO")).setAsString(QStringLiteral("1"));
+    pag.post();
+    const QString numero = text("Numero");
+    if (!numero.isEmpty()) {
+      bool found = false;
+      for (pag.first(); !pag.eof(); pag.next())
+        if (pag.fieldByName(QStringLiteral("TIPO")).asInteger() == 7 &&
+            pag.fieldByName(QStringLiteral("NUMERO")).asString().trimmed() == numero &&
+            pag.fieldByName(QStringLiteral("IMPORTO")).asCurrency() == money("Importo")) {
+          found = true;
+          break;
         }
+      if (found && ui::confirm(QStringLiteral("Metto la fattura come pagata?"))) {
+        pag.edit();
+        pag.fieldByName(QStringLiteral("INSCADENZA")).setAsString(QStringLiteral("0"));
+        pag.fieldByName(QStringLiteral("PAGATO")).setAsString(QStringLiteral("1"));
+        pag.post();
       }
-      if (ui::confirm(LoadLocalizedString(52121)) && pag.locate(QStringLiteral("AUTOID"), id)) pag.remove();
     }
-    tr->commit();
-  } catch (const std::exception& e) {
-    ui::error(QString::fromUtf8(e.what()));
+    if (ui::confirm(LoadLocalizedString(52121)) && pag.locate(QStringLiteral("AUTOID"), id)) pag.remove();
+  };
+  if (NewSupplierPaymentIn(*form, this, row.fieldByName(QStringLiteral("nFile")).asInteger() - 1, codice, cartella, fill,
+                           settle) == EditOutcome::Cancelled)
     return;
-  }
   row.remove();
   UpdateActions();
 }
