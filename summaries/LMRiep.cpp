@@ -7,6 +7,8 @@
 #include <QTimer>
 
 #include "CashScreens.h"
+#include "Fatture.h"
+#include "Scadenziario.h"
 #include "CloseSignals.h"
 #include "DatiGenForm.h"
 #include "FbDatabase.h"
@@ -31,6 +33,8 @@ int main(int argc, char** argv) {
   // Loaded before the close handlers go in: the engine puts in handlers of its own.
   db::loadEmbeddedEngine();
   RegisterCashScreens();
+  RegisterInvoiceScreens();
+  RegisterScheduleScreen();
   RegisterSistemaTSScreen();
   auto* wnd = new TLMRiepMain(a);
   auto* form = new TDatiGenForm(a, wnd);

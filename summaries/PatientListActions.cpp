@@ -389,3 +389,33 @@ void TProvaAppDlg::ApriFileBreve() {
   agendaDatabaseName = full;
   LoadAgendas();
 }
+
+void ShowPatientBillingNames(TDatiGenForm& form, int file, int codice, bool disconnect) {
+  db::Database* d = form.OpenDataFile(file);
+  if (!d) return;
+  db::Transaction* tr = d->defaultTransaction();
+  QString text;
+  try {
+    if (!d->connected()) d->open();
+    tr->startIfNeeded();
+    db::Query q(d, tr);
+    q.setSQL(QStringLiteral("select * from anagrafica where codice_cliente=:codice"));
+    q.bind(QStringLiteral("codice"), codice);
+    q.execute();
+    if (q.next()) {
+      text = QStringLiteral("Paziente\n%1\n%2").arg(q.value(QStringLiteral("COGNOME")).asString().trimmed(),
+                                                   q.value(QStringLiteral("NOME")).asString().trimmed());
+      const QString cf = q.value(QStringLiteral("COGNOMEF")).asString().trimmed();
+      if (!cf.isEmpty())
+        text += QStringLiteral("\n\nIntestatario fattura\n%1\n%2").arg(cf, q.value(QStringLiteral("NOMEF")).asString().trimmed());
+    }
+    q.close();
+    tr->commit();
+    if (disconnect) d->close();
+  } catch (const std::exception& e) {
+    if (tr->inTransaction()) tr->rollback();
+    ui::error(QString::fromUtf8(e.what()));
+    return;
+  }
+  if (!text.isEmpty()) ui::showMessage(text);
+}

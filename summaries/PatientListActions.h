@@ -29,6 +29,9 @@ void OpenPatientInMainProgram(const QString& badge);
 // The SMS lines to "TAgSmsForm" (code 0), the program LMSms started when needed;
 // false (and said) when no SMS program is there.
 bool SendSmsToList(ds::DataSet* table, unsigned long long fromWindow = 0);
+// "Dati Paziente": the patient's names and, when set, the invoice holder's, read from the
+// row's data file; disconnect: the file is closed afterwards.
+void ShowPatientBillingNames(TDatiGenForm& form, int file, int codice, bool disconnect);
 // The e-mail dialog over the table.
 void ShowSceltaInvio(ds::DataSet* table, QWidget* parent);
 

@@ -330,33 +330,8 @@ void TFormPrimaNota::PopupMenuFattPopup() {
 
 void TFormPrimaNota::DatiPaziente1Click() {
   TDatiGenForm* form = PeriodForm();
-  if (book.Book.isEmpty()) return;
-  db::Database* d = form->OpenDataFile(CurrentFile());
-  if (!d) return;
-  db::Transaction* tr = d->defaultTransaction();
-  QString text;
-  try {
-    if (!d->connected()) d->open();
-    tr->startIfNeeded();
-    db::Query q(d, tr);
-    q.setSQL(QStringLiteral("select * from anagrafica where codice_cliente=:codice"));
-    q.bind(QStringLiteral("codice"), book.Book.fieldByName(QStringLiteral("Codice")).asInteger());
-    q.execute();
-    if (q.next()) {
-      text = QStringLiteral("Paziente\n%1\n%2").arg(q.value(QStringLiteral("COGNOME")).asString().trimmed(),
-                                                   q.value(QStringLiteral("NOME")).asString().trimmed());
-      const QString cf = q.value(QStringLiteral("COGNOMEF")).asString().trimmed();
-      if (!cf.isEmpty())
-        text += QStringLiteral("\n\nIntestatario fattura\n%1\n%2").arg(cf, q.value(QStringLiteral("NOMEF")).asString().trimmed());
-    }
-    q.close();
-    tr->commit();
-  } catch (const std::exception& e) {
-    if (tr->inTransaction()) tr->rollback();
-    ui::error(QString::fromUtf8(e.what()));
-    return;
-  }
-  if (!text.isEmpty()) ui::showMessage(text);
+  if (!form || book.Book.isEmpty()) return;
+  ShowPatientBillingNames(*form, CurrentFile(), book.Book.fieldByName(QStringLiteral("Codice")).asInteger(), false);
 }
 
 void TFormPrimaNota::GeneraGiroconto1Click() {

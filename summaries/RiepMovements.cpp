@@ -11,6 +11,7 @@
 #include "CashRules.h"
 #include "DatiGenForm.h"
 #include "FbDatabase.h"
+#include "Prompter.h"
 #include "RiepPagContDlg.h"
 #include "SqlDataSet.h"
 
@@ -148,6 +149,53 @@ EditOutcome EditPaymentIn(TDatiGenForm& form, QWidget* parent, int file, int cod
   if (pag.isEditing()) pag.post();
   if (onConfirmed) onConfirmed(pag);
   if (tr->inTransaction()) tr->commit();
+  return EditOutcome::Confirmed;
+}
+
+void SetIfGiven(ds::DataSet& d, const char* column, const QVariant& value) {
+  if (!value.isValid() || value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty())) return;
+  d.fieldByName(QString::fromLatin1(column)).setValue(value);
+}
+
+EditOutcome NewSupplierPaymentIn(TDatiGenForm& form, QWidget* parent, int file, int codice, int cartella,
+                                 const std::function<bool(ds::DataSet& pag)>& fill,
+                                 const std::function<void(ds::DataSet& pag)>& settle) {
+  db::Database* d = fileOf(form, file);
+  if (!d) return EditOutcome::NotFound;
+  form.SetPaymentDatabase(d);
+  ds::SqlDataSet& pag = *form.IBContabPag;
+  db::Transaction* tr = d->defaultTransaction();
+  struct Guard {
+    TDatiGenForm& form;
+    ds::SqlDataSet& pag;
+    db::Transaction* tr;
+    ~Guard() {
+      if (pag.isEditing()) pag.cancel();
+      pag.close();
+      if (tr->inTransaction()) tr->rollback();
+      FilterAccounts(form, 0);
+    }
+  } guard{form, pag, tr};
+  try {
+    if (!d->connected()) d->open();
+    tr->startIfNeeded();
+    pag.close();
+    pag.paramByName(QStringLiteral("CODICE_CLIENTE")).setValue(codice);
+    pag.paramByName(QStringLiteral("NUMERO_CARTELLA")).setValue(cartella);
+    pag.open();
+    if (!fill(pag)) return EditOutcome::NotFound;
+    if (!form.IBIva->active()) form.IBIva->open();
+    FilterAccounts(form, 2);
+    TRiepPagContDlg dlg(&pag, RiepRegPagLookups(form), parent);
+    dlg.FrameRegPag->isCliente = false;
+    if (dlg.exec() != QDialog::Accepted) return EditOutcome::Cancelled;
+    if (pag.isEditing()) pag.post();
+    settle(pag);
+    tr->commit();
+  } catch (const std::exception& e) {
+    ui::error(QString::fromUtf8(e.what()));
+    return EditOutcome::Cancelled;
+  }
   return EditOutcome::Confirmed;
 }
 

@@ -35,6 +35,16 @@ EditOutcome EditGeneralMovementIn(TDatiGenForm& form, QWidget* parent, int file,
 // The payment (folder codice/cartella, AUTOID id) of file in TRiepPagContDlg.
 EditOutcome EditPaymentIn(TDatiGenForm& form, QWidget* parent, int file, int codice, int cartella, int id,
                           bool customer, const std::function<void(ds::DataSet&)>& onConfirmed);
+// A new supplier payment (kind 8) of folder codice/cartella of file in TRiepPagContDlg over
+// the period form's IBContabPag, in the file's default transaction: fill appends and sets it
+// (false: nothing to pay, nothing written); after OK posts it, settle runs on the folder's rows
+// in the same transaction, then everything is committed. A cancel or any failure rolls back
+// (a failure is shown).
+EditOutcome NewSupplierPaymentIn(TDatiGenForm& form, QWidget* parent, int file, int codice, int cartella,
+                                 const std::function<bool(ds::DataSet& pag)>& fill,
+                                 const std::function<void(ds::DataSet& pag)>& settle);
+// Sets a column when the value is given (not null, not an empty text).
+void SetIfGiven(ds::DataSet& d, const char* column, const QVariant& value);
 // A new giro of amount from cash desk cb to the next one in the list, in TRegMovDlg;
 // refs (document numbers) make its description. True when the user confirmed it.
 bool RegisterGiroIn(TDatiGenForm& form, QWidget* parent, int file, const QString& refs, Currency amount,

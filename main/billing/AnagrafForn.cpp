@@ -1,4 +1,5 @@
 #include "AnagrafForn.h"
+#include "FatForn.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -174,4 +175,5 @@ void RegisterBillingDialogs() {
   RegisterCostDialogs();
   RegisterContabFornWindow();
   RegisterFornDialogs();
+  RegisterFatFornDialog();
 }

@@ -1,5 +1,7 @@
 #include "GridView.h"
 
+#include <QItemSelectionModel>
+
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -79,6 +81,13 @@ TGridView::TGridView(QWidget* parent) : QWidget(parent) {
   m_table->horizontalHeader()->setSectionsMovable(true);
   m_table->horizontalHeader()->setSortIndicatorShown(false);
   m_table->installEventFilter(this);
+  // the row the user makes current is the dataset's current row (double clicks and
+  // row commands act on it)
+  connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+    if (!current.isValid()) return;
+    const QModelIndex source = m_proxy->mapToSource(current);
+    if (source.isValid() && source.row() != m_model->currentRow()) m_model->setCurrentRow(source.row());
+  });
   const int h = m_table->fontMetrics().height() + 8;
   m_filterRow->setFixedHeight(h);
   m_footer->setFixedHeight(h);

@@ -1,4 +1,5 @@
 #include "DocumentCommands.h"
+#include "money/OpenSupplierInvoice.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -101,9 +102,13 @@ void ActionDocApriCartellaExecute(TDMClt& dm) {
 
 void ActionDocFileAddExecute(TDMClt& dm) {
   if (dm.CurId() <= 0) return;
+  // an open supplier invoice editor refuses first (it throws) and takes the stored document
+  const money::TSupplierInvoiceDocHooks& invoice = money::OpenSupplierInvoiceHooks();
+  if (invoice) invoice.canAcquire();
   QString file = ui::openFileName(QString(), QStringLiteral("Documenti (*.pdf *.doc *.jpg *.xls *.txt);;Tutti i file (*)"));
   if (file.isEmpty()) return;
   dm.salvadocumento(file, true, 0);
+  if (invoice) invoice.stored();
 }
 
 void BindDocumentCommands(TDMClt& dm) {

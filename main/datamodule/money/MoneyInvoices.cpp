@@ -12,6 +12,7 @@
 #include "PrezziStruct.h"
 #include "DMCltMoney.h"
 #include "DMDialogs.h"
+#include "OpenSupplierInvoice.h"
 #include "DataSetModel.h"
 #include "DocumentWindows.h"
 #include "LmError.h"
@@ -144,11 +145,18 @@ bool TMoney::EditInvoice(int copyfromid) {
     def.percRa = Amount(dm.IBCart, "SCONTO");
     def.calcIva = FieldText(dm.IBCart, "SC_COMPLESSO") == QLatin1String("1");
     def.stSettore = FieldText(dm.IBCart, "GRAFICO");
-    if (const int vat = FieldInt(dm.IBCart, "MODULO"); vat != 0) {
-      def.codIva = vat;
+    // The folder's module field names a VAT code: IVA is keyed by SIGLA (the editor
+    // takes the code's text from the folder itself).
+    if (const QString vat = FieldText(dm.IBCart, "MODULO"); !vat.isEmpty() && vat != QLatin1String("0")) {
+      def.codIva = vat.toInt();
       if (dm.IBIva->active() || dm.IBDatabaseConfig->connected()) {
         if (!dm.IBIva->active()) dm.IBIva->open();
-        if (dm.IBIva->locate(QStringLiteral("CODICE"), vat)) def.percIva = Amount(dm.IBIva, "VALORE");
+        // SIGLA is CHAR(2): compared trimmed
+        for (dm.IBIva->first(); !dm.IBIva->eof(); dm.IBIva->next())
+          if (FieldText(dm.IBIva, "SIGLA") == vat) {
+            def.percIva = Amount(dm.IBIva, "VALORE");
+            break;
+          }
       }
     }
     dlg->SetDefaults(def);
@@ -497,3 +505,14 @@ void TMoney::ActionPagaFatturaUpdate() {
   dm.Action(QStringLiteral("ActionPagaFattura"))->setEnabled(unpaid);
   dm.Action(QStringLiteral("ActionPagaFatturaImmediata"))->setEnabled(unpaid);
 }
+
+namespace money {
+namespace {
+TSupplierInvoiceDocHooks& hooks() {
+  static TSupplierInvoiceDocHooks h;
+  return h;
+}
+}  // namespace
+const TSupplierInvoiceDocHooks& OpenSupplierInvoiceHooks() { return hooks(); }
+void SetOpenSupplierInvoiceHooks(TSupplierInvoiceDocHooks h) { hooks() = std::move(h); }
+}  // namespace money
