@@ -126,12 +126,24 @@ TOrtoData::TOrtoData(TDMClt& dm, QObject* parent) : QObject(parent), m_dm(dm) {
       GuardPost(row);
       m_dm.IBClinBeforePost(row);
     };
+    // The data module's delete guard: rights (noCanc, noModPrest) and consolidated rows.
+    d->beforeDelete = [this](ds::DataSet& row) {
+      GuardPost(row);
+      m_dm.IBClinBeforeDelete(row);
+    };
   }
+  // The operator's name of a diary row (lookup of the data module's operators).
+  IBClinNP->addCalcField(QStringLiteral("LKDottore"), ds::FieldType::String, 60);
+  IBClinNP->onCalcFields = [this](ds::DataSet& row) {
+    const QString sigla = row.fieldByName(QStringLiteral("DOTTORE")).asString().trimmed();
+    row.fieldByName(QStringLiteral("LKDottore")).setValue(OperatorName(sigla));
+  };
   IBClinPr->afterPost = [this](ds::DataSet& row) { m_dm.IBClinAfterPost(row); };
   IBClinPr->afterDelete = [this](ds::DataSet& row) { m_dm.IBClinAfterDelete(row); };
   for (auto* ev : {&IBClinNP->afterPost, &IBClinNP->afterDelete})
-    *ev = [](ds::DataSet& row) {
+    *ev = [this](ds::DataSet& row) {
       if (auto* s = qobject_cast<ds::SqlDataSet*>(&row)) s->transaction()->commitRetaining();
+      if (OnDiaryChanged) OnDiaryChanged();
     };
 
   // The tracing values of the selected image: statements from the table and its key.
@@ -194,6 +206,17 @@ TOrtoData::~TOrtoData() {
 }
 
 bool TOrtoData::ReadOnly() const { return m_dm.ReadOnly(); }
+
+QString TOrtoData::OperatorName(const QString& sigla) const {
+  ds::SqlDataSet* op = m_dm.IBDSOperatori;
+  if (sigla.isEmpty() || !op || !op->active()) return QString();
+  const ds::Field* s = op->findField(QStringLiteral("SIGLA"));
+  const ds::Field* d = op->findField(QStringLiteral("DESCRIZIONE"));
+  if (!s || !d) return QString();
+  for (int i = 0; i < op->fetchedCount(); ++i)
+    if (op->valueAt(i, s->index()).toString().trimmed() == sigla) return op->valueAt(i, d->index()).toString().trimmed();
+  return QString();
+}
 
 void TOrtoData::GuardPost(ds::DataSet& d) {
   // The chart rows of a folder that may not be changed are refused; the window's

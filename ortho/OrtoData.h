@@ -51,6 +51,10 @@ public:
   std::function<void(bool)> OnDiagnosisOpen;
   // The folder dataset became inactive: the treatment-time bar goes back to rest.
   std::function<void()> OnFolderClosed;
+  // A diary row was posted or deleted (and committed).
+  std::function<void()> OnDiaryChanged;
+  // The description of the operator with that code (empty when unknown).
+  QString OperatorName(const QString& sigla) const;
   // The record names shown with a failed post.
   static QString RecordName(const ds::DataSet* d);
 

@@ -8,11 +8,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -33,6 +35,10 @@
 #include "MemDataSet.h"
 #include "NotAvailable.h"
 #include "OrtoData.h"
+#include "OrtoDiagnosi.h"
+#include "OrtoNotes.h"
+#include "OrtoRules.h"
+#include "OrtoTreatments.h"
 #include "OrtoPanels.h"
 #include "Prompter.h"
 #include "QsLocale.h"
@@ -60,12 +66,9 @@ const char* const kGridDiario = "OrtoMainFrm.cxGrid1DBTableView1";
 const char* const kGridPiano = "OrtoMainFrm.cxGrid2DBTableView1";
 const char* const kGridTracc = "OrtoMainFrm.cxGridTraccDBTableView1";
 
-ipc::LRESULT toMain(ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) {
-  return TDMClt::MainWindowHandle ? ipc::SendMessage(TDMClt::MainWindowHandle, msg, w, l) : 0;
-}
+ipc::LRESULT toMain(ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) { return TOrtoTreatments::ToMain(msg, w, l); }
 
-QTableView* grid(const char* name, ds::DataSet* d, const QList<std::pair<const char*, const char*>>& columns,
-                 QObject* owner) {
+QTableView* grid(const char* name, ds::DataSetModel* model, const QList<std::pair<const char*, const char*>>& columns) {
   auto* v = new QTableView;
   v->setObjectName(QString::fromLatin1(name));
   v->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -73,14 +76,27 @@ QTableView* grid(const char* name, ds::DataSet* d, const QList<std::pair<const c
   v->setEditTriggers(QAbstractItemView::NoEditTriggers);
   v->verticalHeader()->hide();
   v->horizontalHeader()->setSectionsMovable(true);
-  if (!d) return v;
-  auto* model = new ds::DataSetModel(d, owner);
+  if (!model) return v;
   QStringList fields;
   for (const auto& c : columns) fields << QString::fromLatin1(c.first);
   model->setColumns(fields);
   for (const auto& c : columns) model->setColumnLabel(QString::fromLatin1(c.first), QString::fromUtf8(c.second));
   v->setModel(model);
+  // The grid follows the dataset's current row, and a click moves it.
+  QObject::connect(model, &ds::DataSetModel::currentRowChanged, v, [v, model](int row) {
+    if (row >= 0 && v->currentIndex().row() != row) v->setCurrentIndex(model->index(row, v->currentIndex().column() < 0 ? 0 : v->currentIndex().column()));
+  });
+  QObject::connect(v->selectionModel(), &QItemSelectionModel::currentRowChanged, v, [model](const QModelIndex& i) {
+    if (i.isValid() && model->currentRow() != i.row()) model->setCurrentRow(i.row());
+  });
+  QObject::connect(model, &ds::DataSetModel::errorOccurred, v, [](const QString& m) { ui::error(m); });
   return v;
+}
+
+void hideColumns(QTableView* v, std::initializer_list<const char*> fields) {
+  auto* m = qobject_cast<ds::DataSetModel*>(v->model());
+  for (const char* f : fields)
+    if (const int c = m ? m->columnOf(QString::fromLatin1(f)) : -1; c >= 0) v->setColumnHidden(c, true);
 }
 
 }  // namespace
@@ -106,6 +122,7 @@ TOrtoMainFrm::TOrtoMainFrm(TDMClt* dm, QWidget* parent) : QMainWindow(parent), m
 
   // 3. The data module and the own datasets.
   if (m_dm) Data = new TOrtoData(*m_dm, this);
+  if (Data) Treatments = new TOrtoTreatments(*m_dm, *Data, this);
   BuildDiagnosi();
   BuildDiario();
   BuildNote();
@@ -138,6 +155,10 @@ TOrtoMainFrm::TOrtoMainFrm(TDMClt* dm, QWidget* parent) : QMainWindow(parent), m
     if (reg.ValueExists(QStringLiteral("PannReg"))) ActionVisPannReg->setChecked(reg.ReadBool(QStringLiteral("PannReg")));
     if (reg.ValueExists(QStringLiteral("PanelAudio"))) PanelAudio->setVisible(reg.ReadBool(QStringLiteral("PanelAudio")));
   }
+  {
+    const QSignalBlocker block(Notes->ActionPanelAudio);
+    Notes->ActionPanelAudio->setChecked(!PanelAudio->isHidden());
+  }
   PanelReg->setVisible(ActionVisPannReg->isChecked());
   settings::UserRegistry clin;
   bool noteLat = false, diario = false;
@@ -154,6 +175,19 @@ TOrtoMainFrm::TOrtoMainFrm(TDMClt* dm, QWidget* parent) : QMainWindow(parent), m
   FLayouts->SetStoreKind(TLayoutManagerStoreKind::dskRegistry);
   FLayouts->SetStorePath(kDocksPath);
   if (!Data) return;
+  // The datasets the templates read, and the texts of the coded answers.
+  frxReport1->SetDataSet(QStringLiteral("IBClinNP"), Data->IBClinNP);
+  frxReport1->SetDataSet(QStringLiteral("IBClinPr"), Data->IBClinPr);
+  frxReport1->SetDataSet(QStringLiteral("DMClt.IBSClin"), m_dm->IBSClin);
+  frxReport1->SetDataSet(QStringLiteral("IBDSTracc"), Data->IBDSTracc);
+  frxReport1->SetDataSet(QStringLiteral("IBOrtoGen"), Data->IBOrtoGen);
+  frxReport1->OnGetValue = [this](const QString& name, QVariant& value) {
+    QString text;
+    if (!DiagnosisVariable(name, Data->IBOrtoGen, text)) return false;
+    value = text;
+    return true;
+  };
+  Data->OnFolderClosed = [this] { Treatments->ResetTempi(); };
   // 12.
   Data->OnDiagnosisOpen = [this](bool open) {
     if (BtnFirmaPaz) BtnFirmaPaz->setEnabled(open);
@@ -220,23 +254,34 @@ QDockWidget* TOrtoMainFrm::AddDock(const char* name, const char* caption, QWidge
 void TOrtoMainFrm::BuildDiagnosi() {
   PageControlDiagnosi = new QTabWidget;
   PageControlDiagnosi->setObjectName(QStringLiteral("PageControlDiagnosi"));
-  cxGridPiano = grid("cxGridPiano", Data ? Data->IBClinPr : nullptr,
+  cxGridPiano = grid("cxGridPiano",
+                     Data ? new TOrtoRowsModel(Data->IBClinPr, {QStringLiteral("FATTO"), QStringLiteral("CONVENZIONE")},
+                                               {QStringLiteral("PREZZO")}, this)
+                          : nullptr,
                      {{"DATA", "Data"}, {"TERAPIA", "Sigla"}, {"DESCRIZIONE", "Descrizione"}, {"NOTE", "Note"},
                       {"DOTTORE", "Operatore"}, {"FATTO", "Finita"}, {"DATAFATTO", "In data"},
                       {"CONVENZIONE", "Rimb. Tot."}, {"SCONV", "Tipo Conv."}, {"PREZZO", "Prezzo"},
-                      {"PREZZO_CONV", "Pr Convenz."}},
-                     this);
-  for (const char* page : {"Analisi scheletrica", "Analisi dentale", "Dati funzionali", "Piano di trattamento",
-                           "Riepilogo Terapia"}) {
-    auto* w = new QWidget;
-    auto* l = new QVBoxLayout(w);
-    if (QLatin1String(page) == QLatin1String("Piano di trattamento")) l->addWidget(cxGridPiano, 1);
-    auto* note = new QLabel(QStringLiteral("Le schede della diagnosi non sono ancora disponibili."));
-    note->setObjectName(QStringLiteral("LabelNonDisponibile"));
-    l->addWidget(note);
-    l->addStretch();
-    PageControlDiagnosi->addTab(w, QString::fromUtf8(page));
+                      {"PREZZO_CONV", "Pr Convenz."}});
+  cxGridPiano->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+  cxGridPiano->setSortingEnabled(false);
+  hideColumns(cxGridPiano, {"DOTTORE", "CONVENZIONE", "SCONV"});
+  auto* plan = new QWidget;
+  plan->setObjectName(QStringLiteral("PanelPiano"));
+  auto* col = new QVBoxLayout(plan);
+  col->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new QToolBar(plan);
+  bar->setObjectName(QStringLiteral("ToolbarPiano"));
+  col->addWidget(bar);
+  col->addWidget(cxGridPiano, 1);
+  if (Treatments) {
+    for (QAction* a : {Treatments->ActionTerNewPrezzo, Treatments->ActionSalvaTerPr, Treatments->ActionTerDelPrezzo})
+      bar->addAction(a);
+    col->addWidget(Treatments->LabelTotali);
+    Treatments->GridPiano = cxGridPiano;
+    cxGridPiano->setContextMenuPolicy(Qt::ActionsContextMenu);
+    cxGridPiano->addAction(Treatments->ActionGrid2Customize);
   }
+  BuildDiagnosisPages(PageControlDiagnosi, Data ? Data->IBOrtoGen : nullptr, plan);
   dxDockPanelDiagnosi = AddDock("dxDockPanelDiagnosi", "Diagnosi", PageControlDiagnosi, Qt::LeftDockWidgetArea);
 }
 
@@ -244,13 +289,15 @@ void TOrtoMainFrm::BuildDiario() {
   auto* panel = new QWidget;
   auto* row = new QHBoxLayout(panel);
   row->setContentsMargins(0, 0, 0, 0);
-  cxGridDiario = grid("cxGridDiario", Data ? Data->IBClinNP : nullptr,
+  cxGridDiario = grid("cxGridDiario",
+                      Data ? new TOrtoRowsModel(Data->IBClinNP, {QStringLiteral("FATTO")}, {QStringLiteral("LKDottore")}, this)
+                           : nullptr,
                       {{"DATA", "Data"}, {"DENTE", "Zona"}, {"ICONA", "Icona"}, {"TERAPIA", "Sigla"},
                        {"DESCRIZIONE", "Descrizione"}, {"NOTE", "Note"}, {"TEMPO", "Tempo"}, {"FATTO", "Fatto"},
-                       {"DATAFATTO", "Data Fatto"}, {"DOTTORE", "Operatore"}, {"PREZZO", "Prezzo"}},
-                      this);
-  if (auto* m = qobject_cast<ds::DataSetModel*>(cxGridDiario->model()))
-    for (const char* hidden : {"DENTE", "PREZZO"}) cxGridDiario->setColumnHidden(m->columnOf(QString::fromLatin1(hidden)), true);
+                       {"DATAFATTO", "Data Fatto"}, {"DOTTORE", "Operatore"}, {"PREZZO", "Prezzo"},
+                       {"LKDottore", "Descrizione Operatore"}});
+  cxGridDiario->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+  hideColumns(cxGridDiario, {"DENTE", "PREZZO"});
   auto* left = new QVBoxLayout;
   auto* maskBar = new QToolBar;
   maskBar->setObjectName(QStringLiteral("ToolbarRegistrazioni"));
@@ -271,7 +318,33 @@ void TOrtoMainFrm::BuildDiario() {
     maskBar->addAction(ActionImpPannReg);
   }
   left->addWidget(maskBar);
+  if (Treatments) {
+    // The diary's commands, the treatment time, the arches and elastics.
+    auto* bar = new QToolBar;
+    bar->setObjectName(QStringLiteral("ToolbarDiario"));
+    for (QAction* a : {Treatments->ActionTerNew, Treatments->ActionSalvaTer, Treatments->ActionFattoTer,
+                       Treatments->ActionTerDel, Treatments->ActionAgPrest})
+      bar->addAction(a);
+    if (QAction* note = Command("ActionClinNoteGen")) bar->addAction(note);
+    auto* time = new QToolBar;
+    time->setObjectName(QStringLiteral("ToolbarTempi"));
+    time->addAction(Treatments->ActionTempTx);
+    time->addWidget(Treatments->ProgressBarTempi);
+    time->addWidget(Treatments->LabelTempi);
+    left->addWidget(bar);
+    left->addWidget(time);
+    Treatments->GridDiario = cxGridDiario;
+    cxGridDiario->setContextMenuPolicy(Qt::ActionsContextMenu);
+    cxGridDiario->addAction(Treatments->ActionAgPrest);
+    auto* custom = new QAction(QStringLiteral("Personalizza Campi"), cxGridDiario);
+    connect(custom, &QAction::triggered, Treatments->ActionGrid1Customize, &QAction::trigger);
+    cxGridDiario->addAction(custom);
+  }
   left->addWidget(cxGridDiario, 1);
+  ToolbarArchi = new QToolBar;
+  ToolbarArchi->setObjectName(QStringLiteral("ToolbarArchi"));
+  Archi = new TOrtoArchEditors(ToolbarArchi, Data ? Data->IBOrtoGen : nullptr);
+  left->addWidget(ToolbarArchi);
   row->addLayout(left, 1);
   PanelReg = new QWidget;
   PanelReg->setObjectName(QStringLiteral("PanelReg"));
@@ -302,16 +375,11 @@ void TOrtoMainFrm::BuildDiario() {
 }
 
 void TOrtoMainFrm::BuildNote() {
-  auto* panel = new QWidget;
-  auto* row = new QHBoxLayout(panel);
-  row->setContentsMargins(0, 0, 0, 0);
   Editor = new QTextEdit;
   Editor->setObjectName(QStringLiteral("Editor"));
-  row->addWidget(Editor, 1);
   PanelAudio = new QWidget;
   PanelAudio->setObjectName(QStringLiteral("PanelAudio"));
   PanelAudio->hide();
-  row->addWidget(PanelAudio);
   if (m_dm) {
     try {
       richtext::RtfBinder::bind(Editor, m_dm->IBCartNote, QStringLiteral("NOTE_CLINICHE"));
@@ -319,7 +387,9 @@ void TOrtoMainFrm::BuildNote() {
       WriteLogLine(QStringLiteral("Note: %1").arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
     }
   }
-  dxDockPanelNote = AddDock("dxDockPanelNote", "Note", panel, Qt::LeftDockWidgetArea);
+  dxDockPanelNote = AddDock("dxDockPanelNote", "Note", new QWidget, Qt::LeftDockWidgetArea);
+  Notes = new TOrtoNotesPanel(m_dm, Editor, PanelAudio, dxDockPanelNote);
+  dxDockPanelNote->setWidget(Notes);
 }
 
 void TOrtoMainFrm::BuildCeph() {
@@ -332,14 +402,18 @@ void TOrtoMainFrm::BuildCeph() {
   auto* col = new QVBoxLayout(right);
   auto* name = new QLabel(right);
   name->setObjectName(QStringLiteral("LabelNomeImmagine"));
-  cxGridTracc = grid("cxGridTracc", Data ? Data->IBDSTracc : nullptr,
+  cxGridTracc = grid("cxGridTracc", Data ? new ds::DataSetModel(Data->IBDSTracc, this) : nullptr,
                      {{"DATO", "Dato"}, {"VAL_NORM", "Val.Standard"}, {"TIPOMISURA", "Tipo"}, {"VALORE", "Valore"},
-                      {"NOTE", "Note"}, {"DEVPOS", "Dev +"}, {"DEVNEG", "Dev -"}},
-                     this);
+                      {"NOTE", "Note"}, {"DEVPOS", "Dev +"}, {"DEVNEG", "Dev -"}});
   if (auto* m = qobject_cast<ds::DataSetModel*>(cxGridTracc->model()))
     for (const char* hidden : {"DEVPOS", "DEVNEG"}) cxGridTracc->setColumnHidden(m->columnOf(QString::fromLatin1(hidden)), true);
   col->addWidget(name);
   col->addWidget(cxGridTracc, 1);
+  if (Treatments) {
+    Treatments->GridTracc = cxGridTracc;
+    cxGridTracc->setContextMenuPolicy(Qt::ActionsContextMenu);
+    cxGridTracc->addAction(Treatments->ActionGrid3Customize);
+  }
   split->addWidget(ThumbView);
   split->addWidget(right);
   ui::RestoreFormPlacement(right, QStringLiteral("OrtoMainFrm.PanelTracc"));
@@ -505,6 +579,13 @@ void TOrtoMainFrm::FormShow() {
   // 3. - 4.
   FUpdating = false;
   LoadMaskButtons();
+  QTimer::singleShot(0, this, [this] {
+    if (Notes) Notes->StartFont();
+  });
+  if (Treatments) {
+    Treatments->AggiornaTempi();
+    Treatments->ColonnaConvenzione();
+  }
   // 7.
   SubmenuCloud->menuAction()->setVisible(isAreaWeb);
   if (ItemCloud)

@@ -22,7 +22,10 @@ class QTextEdit;
 class QToolBar;
 class TDMClt;
 class TLayoutManager;
+class TOrtoArchEditors;
 class TOrtoData;
+class TOrtoNotesPanel;
+class TOrtoTreatments;
 class TOrtoFolderModel;
 class TOrtoPatientPanel;
 class TOrtoPhotoPanel;
@@ -57,6 +60,10 @@ public:
   bool isAreaWeb = false;
   QMenu* TBXComboReport = nullptr;  // the host's report submenu; not owned
   TOrtoData* Data = nullptr;        // none without the data module
+  TOrtoTreatments* Treatments = nullptr;  // the diary's and plan's commands, the time bar
+  TOrtoNotesPanel* Notes = nullptr;
+  TOrtoArchEditors* Archi = nullptr;
+  QToolBar* ToolbarArchi = nullptr;
   TLayoutManager* FLayouts = nullptr;
   rpt::Report* frxReport1 = nullptr;
   TQsLocale* Locale = nullptr;      // "LMOrto": the module's own texts

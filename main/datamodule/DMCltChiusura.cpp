@@ -14,6 +14,7 @@
 #include "DMCltFields.h"
 #include "DMDialogs.h"
 #include "DocumentWindows.h"
+#include "FbDatabase.h"
 #include "Window.h"
 #include "LmError.h"
 #include "LogFile.h"
@@ -176,6 +177,9 @@ void TDMClt::ActionImmagineUpdate() {
 void TDMClt::IBSClinNewRecord(ds::DataSet& d) {
   SetColumn(d, "CODICE_CLIENTE", IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
   SetColumn(d, "NUMERO_CARTELLA", IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
+  // The key of a new row (time plan, picture, copied case image): nothing else numbers it.
+  if (auto* s = qobject_cast<ds::SqlDataSet*>(&d); s && s->database() && s->database()->connected())
+    SetColumn(d, "SIMB_ID", db::generatorValue(s->database(), s->transaction(), QStringLiteral("SIMB_ID_GEN"), 1));
 }
 
 void TDMClt::IBSClinAfterPost(ds::DataSet& d) { clinsteps::commitRetaining(d); }

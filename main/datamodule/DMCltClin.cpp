@@ -243,7 +243,8 @@ bool TDMClt::DeletionRefused() {
 void TDMClt::IBClinBeforeDelete(ds::DataSet& d) {
   if (DeletionRefused()) throw ds::Abort();
   if (&d == IBAn && IsAreaWeb) CloudLink().AggiornaAn(1);
-  if (&d != IBClin && &d != IBClinAll) return;
+  // Every chart-row list (the orthodontic plan and diary too) keeps the consolidation guard.
+  if (&d == IBAn || &d == IBSClin) return;
   if (OPAv() && !FRecOp.State.contains(TOpState::admin)) {
     const QDate consolid = IBImpCont->active() ? IBImpCont->fieldByName(QStringLiteral("DATA_CONSOLID")).asDate() : QDate();
     const QDate done = d.fieldByName(QStringLiteral("DATAFATTO")).asDate();

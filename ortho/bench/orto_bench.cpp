@@ -2,7 +2,9 @@
 // 200 chart rows (100 in the diary, 100 in the plan) and 30 tracing rows each:
 // diagnosis, diary, plan and tracing values re-opened on the other folder and
 // read to the end, against the bare selects of the same rows (goal: at most 1.3
-// times). And the strip's Arrange of 500 thumbnails (goal: under 16 ms).
+// times). The diagnosis row posted (all 125 columns) against a bare update of the
+// same columns (goal: at most 1.3 times). And the strip's Arrange of 500
+// thumbnails (goal: under 16 ms).
 //
 //   build/bin/orto_bench [--benchmark_repetitions=6]
 #include "../../main/datamodule/bench/BenchProgram.h"
@@ -114,6 +116,37 @@ void BM_BareSelects(benchmark::State& state) {
   if (rows != 2 * (kRows + kTracc + 1)) state.SkipWithError("rows not as built");
 }
 
+void BM_DiagnosisPost(benchmark::State& state) {
+  bench::Program& p = program();
+  TOrtoData data(*p.dm);
+  ds::SqlDataSet* d = data.IBOrtoGen;
+  d->setParam("codice_cliente", 1);
+  d->setParam("numero_cartella", 1);
+  d->open();
+  int i = 0;
+  for (auto _ : state) {
+    d->edit();
+    d->fieldByName("B1").setValue(QString::number(++i % 3));
+    d->post();
+  }
+}
+
+void BM_BareDiagnosisUpdate(benchmark::State& state) {
+  bench::Program& p = program();
+  db::Database* file = p.dm->IBCart->database();
+  const QStringList cols = TOrtoData::DiagnosisColumns().mid(2);
+  QStringList sets;
+  for (const QString& c : cols) sets << c + " = :" + c;
+  int i = 0;
+  for (auto _ : state) {
+    db::Query q(file, file->defaultTransaction());
+    q.setSQL("update DIAGNOSI set " + sets.join(", ") + " where CODICE_CLIENTE = 1 and NUMERO_CARTELLA = 1");
+    for (const QString& c : cols) q.bind(c, c == "B1" ? QVariant(QString::number(++i % 3)) : QVariant());
+    q.execute();
+    file->defaultTransaction()->commitRetaining();
+  }
+}
+
 void BM_Arrange500(benchmark::State& state) {
   TThumbView view;
   view.resize(900, 700);
@@ -124,6 +157,8 @@ void BM_Arrange500(benchmark::State& state) {
 
 BENCHMARK(BM_OwnDatasetsMoveBetweenFolders)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSelects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiagnosisPost)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareDiagnosisUpdate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Arrange500)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -127,6 +127,7 @@ public:
         if (u == QLatin1String("LINE#")) return qint64(m_line);
       }
       if (m_variables.contains(p)) return variable(p);
+      if (QVariant v; m_in.getValue && m_in.getValue(p, v)) return v;
       unknown(ReferenceText(ref));
       return {};
     }

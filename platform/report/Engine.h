@@ -88,6 +88,9 @@ struct EngineInput {
   QHash<QString, QPointer<ds::DataSet>> dataSets;  // user name in upper case
   // Called with a copy of each object before it prints; changes apply to that print only.
   std::function<void(ReportObject&)> beforePrint;
+  // Asked for a bare name that is no variable of the template (nor a built-in): true
+  // with the value when the owner knows the name; otherwise the name prints empty.
+  std::function<bool(const QString& name, QVariant& value)> getValue;
 };
 
 // Lays the template out. Throws ExpressionError or FormatError (Italian,

@@ -131,6 +131,7 @@ bool Report::PrepareReport() {
   in.model = &m_model;
   in.dataSets = m_dataSets;
   in.beforePrint = OnBeforePrint;
+  in.getValue = OnGetValue;
   try {
     m_prepared = Prepare(in);
     return true;

@@ -77,6 +77,10 @@ public:
   ReportObject* FindObject(const QString& name) { return m_model.findObject(name); }
   // Called with a copy of each object before it prints.
   std::function<void(ReportObject&)> OnBeforePrint;
+  // The owner's values of names the template does not resolve (no variable, no
+  // built-in): true with the value when it knows the name. The one hook for values
+  // a window computes at print time.
+  std::function<bool(const QString& name, QVariant& value)> OnGetValue;
 
   // --- running
   // Lays the pages out; false with ErrorText() when the template cannot be prepared.

@@ -98,6 +98,20 @@ TEST_F(Engine, ExpressionsPrintAsTheTemplatesExpect) {
   // unknown names print empty and are logged once each
   EXPECT_TRUE(logged.join('\n').contains("Sconosciuta"));
   EXPECT_TRUE(logged.join('\n').contains("DMClt.IBContabFat.\"NESSUNO\""));
+
+  // The owner answers the names the template leaves open; a variable of the template wins.
+  QStringList asked;
+  r.OnGetValue = [&asked](const QString& name, QVariant& v) {
+    asked << name;
+    if (!name.startsWith('B')) return false;
+    v = QStringLiteral("II Classe");
+    return true;
+  };
+  logged.clear();
+  EXPECT_EQ(printed("[B1]|[Cognome]|[Altro]"), "II Classe|D'Angelo|");
+  EXPECT_EQ(asked, (QStringList{"B1", "Altro"}));
+  EXPECT_TRUE(logged.join('\n').contains("Altro"));
+  r.OnGetValue = nullptr;
 }
 
 TEST_F(Engine, SyntaxErrorsFailPreparationNamingTheObject) {
