@@ -11,6 +11,8 @@
 #include "Scadenziario.h"
 #include "CloseSignals.h"
 #include "DatiGenForm.h"
+#include "FatClie.h"
+#include "SqlDataSet.h"
 #include "FbDatabase.h"
 #include "LMRiepMain.h"
 #include "QsLocale.h"
@@ -45,6 +47,11 @@ int main(int argc, char** argv) {
     delete wnd;
     return 1;
   }
+  // The health-expense screen's "Visualizza Fattura": the customer invoice view, card alone.
+  SistemaTSInvoiceDialog() = [form](QWidget* parent, db::Database& file, int codice, int autoid, int cartella) {
+    return EditCustomerInvoice(&file, codice, cartella, autoid, form->IBIntestazioni, form->IBTipoPag, parent, true) ==
+           EditOutcome::Confirmed;
+  };
   ui::CloseOnSignals(wnd, [wnd](int) { wnd->CloseQuietly(); });
   wnd->showMaximized();
   wnd->Start();
