@@ -113,6 +113,24 @@ EditOutcome EditGeneralMovementIn(TDatiGenForm& form, QWidget* parent, int file,
   return EditOutcome::Confirmed;
 }
 
+namespace {
+
+// Leaves the payment table closed, its transaction rolled back (after a commit: nothing
+// to undo) and the accounts unfiltered, whichever way a payment edit ends.
+struct PaymentEditGuard {
+  TDatiGenForm& form;
+  ds::SqlDataSet& pag;
+  db::Transaction* tr;
+  ~PaymentEditGuard() {
+    if (pag.isEditing()) pag.cancel();
+    pag.close();
+    if (tr->inTransaction()) tr->rollback();
+    FilterAccounts(form, 0);
+  }
+};
+
+}  // namespace
+
 EditOutcome EditPaymentIn(TDatiGenForm& form, QWidget* parent, int file, int codice, int cartella, int id,
                           bool customer, const std::function<void(ds::DataSet&)>& onConfirmed) {
   db::Database* d = fileOf(form, file);
@@ -120,17 +138,7 @@ EditOutcome EditPaymentIn(TDatiGenForm& form, QWidget* parent, int file, int cod
   form.SetPaymentDatabase(d);
   ds::SqlDataSet& pag = *form.IBContabPag;
   db::Transaction* tr = d->defaultTransaction();
-  struct Guard {
-    TDatiGenForm& form;
-    ds::SqlDataSet& pag;
-    db::Transaction* tr;
-    ~Guard() {
-      if (pag.isEditing()) pag.cancel();
-      pag.close();
-      if (tr->inTransaction()) tr->rollback();
-      FilterAccounts(form, 0);
-    }
-  } guard{form, pag, tr};
+  const PaymentEditGuard guard{form, pag, tr};
   try {
     tr->startIfNeeded();
     pag.close();
@@ -165,17 +173,7 @@ EditOutcome NewSupplierPaymentIn(TDatiGenForm& form, QWidget* parent, int file, 
   form.SetPaymentDatabase(d);
   ds::SqlDataSet& pag = *form.IBContabPag;
   db::Transaction* tr = d->defaultTransaction();
-  struct Guard {
-    TDatiGenForm& form;
-    ds::SqlDataSet& pag;
-    db::Transaction* tr;
-    ~Guard() {
-      if (pag.isEditing()) pag.cancel();
-      pag.close();
-      if (tr->inTransaction()) tr->rollback();
-      FilterAccounts(form, 0);
-    }
-  } guard{form, pag, tr};
+  const PaymentEditGuard guard{form, pag, tr};
   try {
     if (!d->connected()) d->open();
     tr->startIfNeeded();
