@@ -3,6 +3,7 @@
 // code; fewer than two arguments end it before any window.
 #include <QApplication>
 #include <QDebug>
+#include <QLocale>
 #include <QTextStream>
 #include <QTimer>
 
@@ -31,7 +32,8 @@ int main(int argc, char** argv) {
   ui::Application app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("LMRiep"));
   ui::LoadQtTranslations();
-  LoadLanguageDll(QStringLiteral("LMRiep"));
+  // Italian dates, euro and decimal comma, as the main program.
+  if (LoadLanguageDll(QStringLiteral("LMRiep")) == 0) QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
   // Loaded before the close handlers go in: the engine puts in handlers of its own.
   db::loadEmbeddedEngine();
   RegisterCashScreens();
