@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -230,7 +231,14 @@ void TLMRiepMain::buildMenus() {
   bar->addAction(riep->menuAction());
   bar->addAction(ActionDatiGen);
   bar->addAction(ActionAvvia);
-  bar->addAction(stampa->menuAction());
+  // "Stampa" prints the screen's list at a click; its arrow opens the print menu.
+  auto* print = new QToolButton(bar);
+  print->setObjectName(QStringLiteral("TBXItemStampa"));
+  print->setDefaultAction(ActionPrint);
+  print->setMenu(stampa);
+  print->setPopupMode(QToolButton::MenuButtonPopup);
+  print->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  bar->addWidget(print);
   bar->addAction(ActionExport);
   bar->addAction(ActioNHelp);
   bar->addAction(ActionLumetra);

@@ -170,8 +170,14 @@ void TRiepForm::PrintReport(rpt::Report* report) {
     TRiepForm* f;
     ~Clear() { f->ClearGridFilter(); }
   } clear{this};
-  // Without a printer queue the report's print dialog opens on a PDF file.
-  if (report && report->PrepareReport()) report->Print(window());
+  if (!report) return;
+  // Without a printer queue the report's print dialog opens on a PDF file. A report that
+  // cannot be prepared or printed says why (a cancelled print dialog leaves no error).
+  if (!report->PrepareReport()) {
+    ui::error(QStringLiteral("Impossibile preparare la stampa:\n%1").arg(report->ErrorText()));
+    return;
+  }
+  if (!report->Print(window()) && !report->ErrorText().isEmpty()) ui::error(report->ErrorText());
 }
 
 void TRiepForm::Design() {

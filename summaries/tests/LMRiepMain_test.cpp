@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QUrl>
 #include <QCoreApplication>
+#include <QMenu>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "CommandWalk.h"
@@ -26,9 +28,10 @@ class TestScreen : public TRiepForm {
 public:
   explicit TestScreen(QWidget* parent) : TRiepForm(parent) { setWindowTitle("Prima Nota"); }
   static inline bool mayClose = true;
-  static inline int runs = 0;
+  static inline int runs = 0, prints = 0;
   bool CloseQuery() override { return mayClose; }
   void Avvia() override { ++runs; }
+  void Stampa() override { ++prints; }
   bool HasReport() const override { return true; }
 };
 
@@ -38,6 +41,7 @@ protected:
     RiepTest::SetUp();
     TestScreen::mayClose = true;
     TestScreen::runs = 0;
+    TestScreen::prints = 0;
     RegisterRiepScreen(1, [](QWidget* p) { return new TestScreen(p); });
   }
   void TearDown() override {
@@ -131,6 +135,21 @@ TEST_F(LMRiepMainTest, OpenRefuseAndPrincipale) {
   EXPECT_FALSE(w.ScreenAction(1)->isChecked());
   EXPECT_FALSE(w.ActionArchivia->isEnabled());
   EXPECT_FALSE(w.ActionAvvia->isEnabled());
+}
+
+TEST_F(LMRiepMainTest, TheStampaButtonPrintsTheOpenScreen) {
+  TLMRiepMain w(ParseRiepArgs({"1", "0"}));
+  w.show();
+  auto* button = w.findChild<QToolButton*>("TBXItemStampa");
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(button->isEnabled());  // the start page prints nothing
+  w.ScreenAction(1)->trigger();
+  ASSERT_TRUE(button->isEnabled());
+  button->click();
+  EXPECT_EQ(TestScreen::prints, 1);
+  // Its arrow holds the rest of the print commands.
+  ASSERT_NE(button->menu(), nullptr);
+  EXPECT_TRUE(button->menu()->actions().contains(w.ActionPreview));
 }
 
 class UrlSink : public QObject {
