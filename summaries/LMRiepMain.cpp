@@ -1,4 +1,5 @@
 #include "LMRiepMain.h"
+#include "MenuButton.h"
 
 #include "Archivia.h"
 
@@ -228,7 +229,7 @@ void TLMRiepMain::buildMenus() {
   bar->setObjectName(QStringLiteral("TBXToolbar1"));
   bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   bar->addAction(ActionHome);
-  bar->addAction(riep->menuAction());
+  ui::AddMenuButton(bar, riep);
   bar->addAction(ActionDatiGen);
   bar->addAction(ActionAvvia);
   // "Stampa" prints the screen's list at a click; its arrow opens the print menu.

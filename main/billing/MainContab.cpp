@@ -1,4 +1,5 @@
 #include "CloudLink.h"
+#include "MenuButton.h"
 #include "MainContab.h"
 
 #include "CartellaSelect.h"
@@ -735,7 +736,7 @@ void TMainContabFrm::BuildToolbars() {
   for (const char* a : {"ActionDesign", "ActionStampeNuovoReport", "ActionStampaRenReport", "ActionStampeDelReport",
                         "ActionStampaEsporta", "ActionStampaImport"})
     custom->addAction(DMClt->Action(QString::fromLatin1(a)));
-  TBXToolbarCont->addAction(TBXSubmenuStampa->menuAction());
+  ui::AddMenuButton(TBXToolbarCont, TBXSubmenuStampa);
   // reopening the panels closed by their buttons
   auto* view = new QMenu(QStringLiteral("Visualizza"), this);
   view->setObjectName(QStringLiteral("TBXSubmenuVisualizza"));
@@ -754,13 +755,13 @@ void TMainContabFrm::BuildToolbars() {
     SyncDepositsCommand();
   });
   SyncDepositsCommand();
-  TBXToolbarCont->addAction(view->menuAction());
+  ui::AddMenuButton(TBXToolbarCont, view);
   // "Finestre": the data module's toggles of this window's panels and toolbars
   auto* windows = new QMenu(QStringLiteral("Finestre"), this);
   windows->setObjectName(QStringLiteral("TBXSubmenuFinestre"));
   for (const char* a : {"WinPag", "WinFat", "WinScad", "WinContInfo", "TBAnCont", "TBCont"})
     windows->addAction(DMClt->Action(QString::fromLatin1(a)));
-  TBXToolbarCont->addAction(windows->menuAction());
+  ui::AddMenuButton(TBXToolbarCont, windows);
   TBXToolbarCart = new QToolBar(QStringLiteral("Cartelle"));
   TBXToolbarCart->setObjectName(QStringLiteral("TBXToolbarCart"));
   for (const char* a : {"ActionNewCartella", "ActionModCartelle", "ActionDelCartella", "ActionCartUnisci",

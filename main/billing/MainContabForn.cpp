@@ -1,4 +1,5 @@
 #include "MainContabForn.h"
+#include "MenuButton.h"
 
 #include <QAction>
 #include <QApplication>
@@ -470,7 +471,7 @@ void TMainContabFornFrm::BuildToolbars() {
   for (const char* a : {"ActionDesign", "ActionStampeNuovoReport", "ActionStampaRenReport", "ActionStampeDelReport",
                         "ActionStampaEsporta", "ActionStampaImport"})
     custom->addAction(DMClt->Action(QString::fromLatin1(a)));
-  cont->addAction(TBXSubmenuStampa->menuAction());
+  ui::AddMenuButton(cont, TBXSubmenuStampa);
 
   ActionRegMov = cont->addAction(QStringLiteral("Reg Movimenti"));
   ActionRegMov->setObjectName(QStringLiteral("ActionRegMov"));
