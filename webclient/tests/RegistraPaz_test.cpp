@@ -346,6 +346,35 @@ TEST_F(Registrazione, RegistrationChoicesAndTheirChecks) {
   EXPECT_FALSE(ini.ReadBool("web", "pazemail", true));
 }
 
+TEST_F(Registrazione, SentAtOnceWithoutACloudHostThePatientStaysQueuedAndTheFormCloses) {
+  startRegistration(0);
+  {
+    settings::IniFile ini(bin + "/config.ini");
+    ini.WriteString("SeverRestUrl", "IP", "nohost.invalid");  // no address: ping and requests fail at once
+  }
+  ReadServerRestUrl();
+  ui::ScriptedPrompter p;
+  p.setAcknowledgeBoxes(true);
+  bool closed = false;
+  whenShown<TWebClientPazRegistraFrm>([&](TWebClientPazRegistraFrm* f) {
+    f->ComboBox1->setCurrentIndex(2);  // no account: nothing asked of the cloud before the queueing
+    emit f->ComboBox1->activated(2);
+    f->CBStampa->setChecked(false);
+    f->ButtonWeb->click();
+    closed = !f->isVisible();
+    if (!closed) f->BtnAnnulla->click();
+  });
+  json::Object result = json::Object::New();
+  WebClientWindows().ApriPaziente(patient(), result);
+  EXPECT_TRUE(closed) << p.texts().join("\n").toStdString();
+  EXPECT_FALSE(result.isNull());
+  EXPECT_EQ(p.texts().value(p.texts().size() - 1),
+            QString::fromUtf8("Server Curanimbus non raggiungibile: il paziente è in coda e verrà registrato al prossimo invio"));
+  EXPECT_EQ(queueRows("ID_WEBLOG", "TIPO_LOG = 0").size(), 1);
+  EXPECT_TRUE(link().isEmpty());
+  EXPECT_TRUE(cloud.requests().isEmpty());
+}
+
 TEST_F(Registrazione, ALinkedPatientOpensHisRecordOrNothingWhenItCannotBeRead) {
   startRegistration(1);
   {

@@ -3,6 +3,7 @@
 // cloud bars, the folder dialog, the cloud column's cells and the messages window.
 #include <QAbstractItemDelegate>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -108,6 +109,78 @@ TEST_F(CloudActions, StatesFollowThePatientAndTheFolder) {
     EXPECT_EQ(web->ActionPag->isEnabled(), c.pag);
     EXPECT_EQ(web->ActionImg->isEnabled(), c.cart);
   }
+}
+
+// "Abilita Paziente" on a patient not on the cloud: the library's registration form,
+// "Nuovo Paziente" with a new account, the patient sent at once, his link written
+// back into his file and the patient's and folder's commands read afresh.
+TEST_F(CloudActions, EnablingAPatientRegistersHimAndRefreshesTheCommands) {
+  tipoInvio = 0;
+  handler = [](const lmtest::FakeRequest& r) {
+    if (r.path == "/studios/login.json")
+      return lmtest::FakeReply::json(R"({"codice":0,"dati":[{"max_dimensione_files":10000000,"dimensione_files":0,)"
+                                     R"("max_file":1000000,"esten":";jpg;pdf","id_web_studio":"S1"}]})");
+    if (r.path == "/pazientes/verifica_omonimi.json") return lmtest::FakeReply::json(R"({"codice":0})");
+    if (r.path == "/accounts/verifica_account.json") return lmtest::FakeReply::json(R"({"codice":11})");
+    if (r.path == "/pazientes/add.json")
+      return lmtest::FakeReply::json(R"({"codice":0,"response_message":"ok","dati":[{"id_web":"PNEW"}]})");
+    return lmtest::FakeReply::json(R"({"codice":0,"response_message":"ok","dati":[{"id_web":"W1","id":"R1"}]})");
+  };
+  start();
+  sql(file1, "delete from WEBACCOUNT where CODICE_CLIENTE = 12");
+  load(2);
+  settle();
+  ASSERT_EQ(web->ActionPazAbilitato->text(), "Paziente non su Cloud");
+  ASSERT_FALSE(web->ActionCart->isEnabled());
+
+  // The form is the library's: found by its name and driven through its controls.
+  QString title, label, user;
+  bool closed = false;
+  auto* poll = new QTimer;
+  poll->setInterval(10);
+  QObject::connect(poll, &QTimer::timeout, [&, poll] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w || w->objectName() != "WebClientPazRegistraFrm") return;
+    poll->stop();
+    poll->deleteLater();
+    title = w->windowTitle();
+    label = w->findChild<QLabel*>("Label1")->text();
+    user = w->findChild<QLineEdit*>("EditUsername")->text();
+    w->findChild<QCheckBox*>("CBStampa")->setChecked(false);
+    w->findChild<QPushButton*>("ButtonWeb")->click();
+    closed = !w->isVisible();
+    if (!closed) w->findChild<QPushButton*>("BtnAnnulla")->click();
+  });
+  poll->start();
+  web->ActionPazAbilitato->trigger();
+  ASSERT_EQ(title, "Registrazione Paziente sul Cloud") << promptTexts();
+  EXPECT_TRUE(label.startsWith("Salva MARIO ROSSI anche su Curanimbus")) << label.toStdString();
+  EXPECT_EQ(user, "333");  // the mobile number first
+  EXPECT_TRUE(closed) << promptTexts();
+
+  EXPECT_EQ(server.requests("/pazientes/verifica_omonimi.json").size(), 1);
+  const json::Object account = bodies("/accounts/add.json").value(0);
+  EXPECT_EQ(account.S("username"), user);
+  EXPECT_EQ(account.S("cf"), "RSSMRA80A01H501U");
+  EXPECT_EQ(account.S("email"), "m@r.it");
+  ASSERT_EQ(bodies("/pazientes/add.json").size(), 1);
+  const json::Object sent = bodies("/pazientes/add.json").value(0);
+  EXPECT_EQ(sent.S("cognome"), "ROSSI");
+  EXPECT_EQ(sent.S("cf"), "RSSMRA80A01H501U");
+  EXPECT_EQ(sent.S("username"), user);
+  // Sent at once: nothing left queued, one link row in the patient's file.
+  EXPECT_FALSE(queue().contains("0"));
+  EXPECT_EQ(rows(file1, "select ID_WEB || '/' || USERNAME from WEBACCOUNT where CODICE_CLIENTE = 12"),
+            QStringList{"PNEW/" + user});
+
+  // The commands follow the new link without reloading the patient.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return web->ActionPazAbilitato->text() == "Paziente su Cloud"; }, 5000))
+      << web->ActionPazAbilitato->text().toStdString();
+  EXPECT_EQ(web->PAZWEBACCOUNT->fieldByName("ID_WEB").asString(), "PNEW");
+  EXPECT_TRUE(web->ActionAnDel->isEnabled());
+  EXPECT_TRUE(web->ActionCart->isEnabled());
+  EXPECT_EQ(web->ActionCart->toolTip(), "Cartella clinica non su Cloud");
+  EXPECT_TRUE(web->ActionMess->isEnabled());
 }
 
 TEST_F(CloudActions, RowChecksBySendType) {
