@@ -40,22 +40,22 @@ void prepare() {
       pattest::exec(d.get(), QStringLiteral(
           "execute block as declare i integer = 1; begin while (i <= 105) do begin "
           "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, CONTO, GRAFICO) values "
-          "(iif(:i <= 100, :i, 900 + :i), 'Cognome ' || :i, 'Nome', 'B' || :i, iif(:i <= 100, 0, 1), 'RC', 'G1'); "
+          "(iif(:i <= 100, :i, 900 + :i), 'C' || cast(:i as varchar(10)), 'Nome', 'B' || cast(:i as varchar(10)), iif(:i <= 100, 0, 1), 'RC', 'G1'); "
           "i = i + 1; end end"));
       // invoice k: every tenth of a supplier (kind 7), the others of a customer (kind 1);
       // the even ones paid once (kind 0 or 8, same number); two treatments per customer invoice
       pattest::exec(d.get(), QStringLiteral(
-          "execute block as declare k integer = 0; declare sup integer; declare cod integer; declare dt date; "
-          "begin while (k < %1) do begin "
+          "execute block as declare k integer = 0; declare n integer; declare sup integer; declare cod integer; declare dt date; "
+          "begin while (k < %1) do begin n = k + 1; "
           "sup = iif(mod(k, 10) = 0, 1, 0); cod = iif(sup = 1, 1001 + mod(k, 5), 1 + mod(k, 100)); "
           "dt = iif(k < 300, cast('2026-01-02' as date) + mod(k, 29), cast('2026-02-01' as date) + mod(k, 330)); "
           "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, IMPORTO, IMPORTO_TASSE, "
           "IMPORTOIVA, IMPORTORA, PAGATO, INSCADENZA, DESCRIZIONE, COGNOME, NOME, CF, TIPOPAG, INTESTAZIONE) values "
-          "(:cod, 0, :k + 1, iif(:sup = 1, 7, 1), :dt, :k + 1, 100 + mod(:k, 50), iif(:sup = 1, 0, 2), "
-          "iif(:sup = 1, 22, 0), 0, iif(mod(:k, 2) = 0, '1', '0'), '0', 'Fattura ' || :k, 'Cognome', 'Nome', "
+          "(:cod, 0, :n, iif(:sup = 1, 7, 1), :dt, :n, 100 + mod(:k, 50), iif(:sup = 1, 0, 2), "
+          "iif(:sup = 1, 22, 0), 0, iif(mod(:k, 2) = 0, '1', '0'), '0', 'Fattura ' || cast(:k as varchar(10)), 'Cognome', 'Nome', "
           "'RSSMRA80A01H501U', 'CO', 'H1'); "
           "if (mod(k, 2) = 0) then insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, "
-          "IMPORTO) values (:cod, 0, 100000 + :k, iif(:sup = 1, 8, 0), :dt + 5, :k + 1, 60); "
+          "IMPORTO) values (:cod, 0, 100000 + :k, iif(:sup = 1, 8, 0), :dt + 5, :n, 60); "
           "if (sup = 0) then begin "
           "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, FATTO, PREZZOSC, DATAFATTO, IDFATT) "
           "values (:cod, 0, 2 * :k + 1, 0, '1', 60, iif(mod(:k, 3) = 0, '2025-11-10', :dt), :k + 1); "

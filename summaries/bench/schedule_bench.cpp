@@ -35,17 +35,17 @@ void prepare() {
     pattest::exec(d.get(), QStringLiteral(
         "execute block as declare i integer = 1; begin while (i <= 210) do begin "
         "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, GRAFICO, CASSA, TELCELL, SMS, TESSERASSN) "
-        "values (iif(:i <= 200, :i, 800 + :i), 'Cognome ' || :i, 'Nome', 'B' || :i, iif(:i <= 200, 0, 1), 'G1', 'CA', "
-        "'333000' || :i, '1', 'IT00X' || :i); i = i + 1; end end"));
+        "values (iif(:i <= 200, :i, 800 + :i), 'C' || cast(:i as varchar(10)), 'Nome', 'B' || cast(:i as varchar(10)), iif(:i <= 200, 0, 1), 'G1', 'CA', "
+        "'333000' || cast(:i as varchar(10)), '1', 'IT00X' || cast(:i as varchar(10))); i = i + 1; end end"));
     // due date k: every fifth of a supplier; a third paid, every seventh reminded
     pattest::exec(d.get(), QStringLiteral(
-        "execute block as declare k integer = 0; declare sup integer; begin while (k < %1) do begin "
+        "execute block as declare k integer = 0; declare n integer; declare sup integer; begin while (k < %1) do begin n = k + 1; "
         "sup = iif(mod(k, 5) = 0, 1, 0); "
         "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, IMPORTO, IMPORTOIVA, PAGATO, "
         "INSCADENZA, DATASCAD, DESCRIZIONE, CONTO, COGNOME, NOME, INTESTAZIONE, CONVENZIONATO) values "
         "(iif(:sup = 1, 1001 + mod(:k, 10), 1 + mod(:k, 200)), 0, :k + 1, 2, cast('2026-01-01' as date) + mod(:k, 365), "
-        ":k + 1, 50 + mod(:k, 70), iif(:sup = 1, 11, 0), iif(mod(:k, 3) = 0, '1', '0'), iif(mod(:k, 7) = 0, '1', '0'), "
-        "iif(mod(:k, 7) = 0, cast('2026-01-01' as date) + mod(:k, 365), null), 'Rata ' || :k, 'RC', 'Cognome', 'Nome', "
+        ":n, 50 + mod(:k, 70), iif(:sup = 1, 11, 0), iif(mod(:k, 3) = 0, '1', '0'), iif(mod(:k, 7) = 0, '1', '0'), "
+        "iif(mod(:k, 7) = 0, cast('2026-01-01' as date) + mod(:k, 365), null), 'Rata ' || cast(:k as varchar(10)), 'RC', 'Cognome', 'Nome', "
         "'H1', ''); k = k + 1; end end").arg(kDueDates));
     d->defaultTransaction()->commit();
     d->close();
