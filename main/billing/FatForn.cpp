@@ -46,6 +46,18 @@
 
 namespace {
 
+// Posts the invoice and stays on it: a filtered opener (the supplier folder's "da
+// pagare" and period filters) may leave its cursor on another invoice after the post,
+// and the lines added next would go to that one.
+void postStayingOnInvoice(ds::DataSet& d) {
+  const QVariant key = d.fieldByName(QStringLiteral("AUTOID")).value();
+  d.post();
+  if (key.isNull() || d.fieldByName(QStringLiteral("AUTOID")).value() == key) return;
+  if (!d.locate(QStringLiteral("AUTOID"), key))
+    throw lm::Error(QStringLiteral("Fattura registrata ma non ritrovata: riaprirla per aggiungere il dettaglio"));
+}
+
+
 const char* const kLinesLayout = "FatFornDlg.cxGrid1DBTableView1";
 
 // A stored amount as read from a row (a currency or a scaled number).
@@ -579,7 +591,7 @@ bool TFatFornDlg::ActionAddDettaglioUpdate() const {
 void TFatFornDlg::ActionAddDettaglioExecute() {
   if (!ActionAddDettaglioUpdate() || !DsDetFat) return;
   try {
-    if (DataSource1->isEditing()) DataSource1->post();
+    if (DataSource1->isEditing()) postStayingOnInvoice(*DataSource1);
     if (DsDetFat->isEditing()) DsDetFat->post();
     const Currency importo = fieldMoney(DataSource1, "IMPORTO");
     const bool contoShown = cxGrid1DBTableView1->columnOfField(QStringLiteral("CONTO")) >= 0;
@@ -811,13 +823,13 @@ bool TFatFornDlg::FormCloseQuery(bool ok) {
     if (DataSource1->isEditing()) {
       const bool inserting = DataSource1->state() == ds::State::Insert;
       try {
-        DataSource1->post();
+        postStayingOnInvoice(*DataSource1);
       } catch (const std::exception& e) {
         auto* sql = qobject_cast<ds::SqlDataSet*>(DataSource1);
         if (!inserting || !sql || !sql->database() || !IsKeyClash(e)) throw;
         DataSource1->fieldByName(QStringLiteral("AUTOID"))
             .setValue(db::generatorValue(sql->database(), sql->transaction(), QStringLiteral("COD_CONTAB_GEN"), 1));
-        DataSource1->post();
+        postStayingOnInvoice(*DataSource1);
       }
     }
     if (DsDetFat && DsDetFat->isEditing()) DsDetFat->post();
@@ -891,7 +903,12 @@ public:
     struct Forget {
       ~Forget() { money::SetOpenSupplierInvoiceHooks({}); }
     } forget;
-    return dlg.exec() == QDialog::Accepted;
+    if (dlg.exec() != QDialog::Accepted) return false;
+    // The lines are posted into the folder's transaction after the invoice row (whose
+    // post commits): committed here, or another workstation would not see them and an
+    // end of the program would lose them.
+    if (db::Transaction* tr = DMClt->IBDetFat->transaction(); tr && tr->inTransaction()) tr->commitRetaining();
+    return true;
   }
   static void TriggerDocCommand(const char* name) {
     try {

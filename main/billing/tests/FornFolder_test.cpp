@@ -26,11 +26,13 @@
 #include "ControlImage.h"
 #include "DMCltMenu.h"
 #include "DocumentWindows.h"
+#include "FatForn.h"
 #include "FolderFixture.h"
 #include "FornDialogs.h"
 #include "LMCommon.h"
 #include "MainContabForn.h"
 #include "MoneyFixture.h"
+#include "money/OpenSupplierInvoice.h"
 #include "PropertyGrid.h"
 #include "RecOp.h"
 #include "RegMov.h"
@@ -330,6 +332,74 @@ TEST_F(FornFolder, PeriodDeletionOkOnlyWithABoxTicked) {
   EXPECT_EQ(rows("select AUTOID from CONTAB where extract(year from DATA) = " +
                  QString::number(QDate::currentDate().year() - 1) + " order by AUTOID"),
             (QStringList{"303", "321"}));
+}
+
+// "Nuova Fattura" of the supplier folder (its filters as they open) opens the real supplier
+// invoice editor with the folder's VAT code (an IVA.SIGLA), VAT and withholding rates; the
+// editor holds the money gateway's document hooks while open; the invoice and its line are
+// stored and committed, the line on the new invoice (never on the one the filtered folder
+// shows after the post), and the folder stays on the new invoice.
+TEST_F(FornFolder, NewInvoiceOpensTheSupplierEditorAndIsStored) {
+  for (const char* v : {"'10', 'Ridotta', 10", "'22', 'Ordinaria', 22"})
+    cfg(QString("update or insert into IVA (SIGLA, DESCR, VALORE) values (%1) matching (SIGLA)").arg(v));
+  sql("update CARTELLE set MODULO = 22, SC_COMPLESSO = '1', SCONTO = 20 where CODICE_CLIENTE = 5");
+  open();
+  ASSERT_TRUE(window());
+  struct Seen {
+    bool opened = false, hooksHeld = false;
+    QString title, codIva;
+    int percIva = 0, percRa = 0;
+    bool calcIva = false;
+    QString total;
+  } seen;
+  dmtest::whenShown<TFatFornDlg>([&](TFatFornDlg& d) {
+    seen.opened = true;
+    seen.title = d.windowTitle();
+    seen.codIva = d.codIva;
+    seen.percIva = d.PercIva;
+    seen.percRa = d.percRa;
+    seen.calcIva = d.calcIva;
+    seen.hooksHeld = bool(money::OpenSupplierInvoiceHooks());
+    ds::DataSet& fat = *dm->IBContabFat;
+    fat.fieldByName("NUMERO").setAsString("A-17");
+    fat.fieldByName("DATA").setAsDate(QDate(QDate::currentDate().year(), 5, 10));
+    fat.fieldByName("DESCRIZIONE").setAsString("Materiale maggio");
+    fat.fieldByName("IMPORTO").setAsCurrency(Currency::fromInt(1000));
+    d.DBEditImp1Exit();
+    d.DataSource1DataChange();
+    seen.total = d.LabelTotale->text();
+    d.ActionAddDettaglioExecute();  // one line of the whole amount on the folder's VAT code
+    d.BtnOk->click();
+    if (d.isVisible()) d.reject();
+  });
+  dm->Action("ActionFatNew")->trigger();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(seen.opened) << promptTexts();
+  EXPECT_EQ(seen.title, "Fattura fornitore");
+  EXPECT_EQ(seen.codIva, "22");
+  EXPECT_EQ(seen.percIva, 22);
+  EXPECT_EQ(seen.percRa, 20);
+  EXPECT_TRUE(seen.calcIva);
+  EXPECT_TRUE(seen.hooksHeld);
+  EXPECT_FALSE(money::OpenSupplierInvoiceHooks()) << "released when the editor closes";
+  EXPECT_EQ(seen.total, Currency::fromInt(1020).toString(2, true));  // 1000 + 220 VAT - 200 withheld
+  EXPECT_EQ(promptTexts(), "");
+  // read back through a connection of its own
+  const QStringList stored = rows(
+      "select c.TIPO || '|' || c.NUMERO_CARTELLA || '|' || c.DESCRIZIONE || '|' || cast(c.IMPORTO * 100 as integer) || '|' || "
+      "cast(c.IMPORTOIVA * 100 as integer) || '|' || cast(c.IMPORTORA * 100 as integer) || '|' || "
+      "(select count(*) from DETTAGLIOFAT d where d.CODICE_CLIENTE = c.CODICE_CLIENTE and d.AUTOID = c.AUTOID) "
+      "from CONTAB c where c.CODICE_CLIENTE = 5 and c.NUMERO = 'A-17'");
+  EXPECT_EQ(stored, QStringList{"7|1|Materiale maggio|100000|22000|-20000|1"});
+  EXPECT_EQ(rows("select d.TERAPIA || '|' || cast(d.PREZZO * 100 as integer) from DETTAGLIOFAT d join CONTAB c on "
+                 "c.CODICE_CLIENTE = d.CODICE_CLIENTE and c.AUTOID = d.AUTOID where c.NUMERO = 'A-17'"),
+            QStringList{"22|100000"});
+  EXPECT_EQ(rows("select count(*) from DETTAGLIOFAT where AUTOID = 301"), QStringList{"0"});
+  EXPECT_EQ(dm->IBContabFat->fieldByName("NUMERO").asString(), "A-17");
+  // the folder shows it
+  window()->RBTutto->setChecked(true);
+  window()->CBFatDaPagare->setChecked(false);
+  EXPECT_TRUE(column(window()->cxGrid2DBTableFatF, "Descrizione").contains("Materiale maggio"));
 }
 
 // --- the supplier record
