@@ -314,6 +314,9 @@ void TDMWClient::CreaPazAccount(ds::DataSet& d) {
   body.set(QStringLiteral("password"), d.fieldByName(QStringLiteral("pwd_account")).asString());
   body.set(QStringLiteral("email"), d.fieldByName(QStringLiteral("email_account")).asString());
   const json::Object added = PostJson(QStringLiteral("/accounts/add.json"), body);
-  if (added.I(QStringLiteral("codice")) > 10)
-    throw ECloudError(QStringLiteral("Username ") + user + QStringLiteral(" già in uso."));
+  const int code = added.I(QStringLiteral("codice"));
+  // 500 is the answer of a cloud that could not be reached: said as it is, not as a taken name.
+  if (code == 500)
+    throw ECloudError(QStringLiteral("Codice n. %1: %2").arg(code).arg(added.S(QStringLiteral("response_message"))));
+  if (code > 10) throw ECloudError(QStringLiteral("Username ") + user + QStringLiteral(" già in uso."));
 }

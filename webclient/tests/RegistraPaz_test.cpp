@@ -130,6 +130,9 @@ TEST_F(Paz, ANewPatientIsCapitalisedGetsHisFiscalCodeAndIsCheckedBeforeSaving) {
       {[&] { page->LabeledEmailAccount->setText("a@"); }, "Email errata"},
       {[&] { page->LabeledEmailAccount->setText("a@b.it"); page->LabeledCodFisc->clear(); }, "Campo codice fiscale account obbligatorio"},
       {[&] { page->LabeledCodFisc->setText(cf); }, "Username mrossi già in uso."},
+      // An unreachable cloud is not a taken name.
+      {[&] { reply("/accounts/add.json", R"({"codice":500,"response_message":"Server non raggiungibile"})"); },
+       "Codice n. 500: Server non raggiungibile"},
   };
   for (const Case& c : cases) {
     c.change();
