@@ -256,6 +256,8 @@ TOrtoTerapieDlg::TOrtoTerapieDlg(TDMClt& dm, ds::DataSet* rows, int tag, QWidget
 
 TOrtoTerapieDlg::~TOrtoTerapieDlg() {
   // The price-list dataset is the data module's: no filter of ours outlives the dialog.
+  // The tree lets go of it first, so removing the filter rebuilds no tree about to go.
+  if (m_tree) m_tree->setDataSet(nullptr);
   if (ds::SqlDataSet* codes = m_dm.IBDSCodici) {
     if (codes->filtered()) codes->setFiltered(false);
     codes->onFilterRecord = nullptr;

@@ -3,14 +3,22 @@
 // diagnosis, diary, plan and tracing values re-opened on the other folder and
 // read to the end, against the bare selects of the same rows (goal: at most 1.3
 // times). The diagnosis row posted (all 125 columns) against a bare update of the
-// same columns (goal: at most 1.3 times). And the strip's Arrange of 500
-// thumbnails (goal: under 16 ms).
+// same columns, prepared once as the dataset's own statement is (goal: at most
+// 1.3 times). The treatment dialog opened on a price list of 2,000 codes (read,
+// tree built, the plan's price filter on show) and refiltered to the unpriced ones,
+// against the bare select of the codes (goal: at most 1.3 times). And the
+// strip's Arrange of 500 thumbnails (goal: under 16 ms).
 //
 //   build/bin/orto_bench [--benchmark_repetitions=6]
 #include "../../main/datamodule/bench/BenchProgram.h"
 #include "BenchSupport.h"
 #include "OrtoData.h"
+#include "OrtoTerapie.h"
 #include "ThumbView.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include "DataSetTreeModel.h"
 
 namespace {
 
@@ -137,14 +145,95 @@ void BM_BareDiagnosisUpdate(benchmark::State& state) {
   const QStringList cols = TOrtoData::DiagnosisColumns().mid(2);
   QStringList sets;
   for (const QString& c : cols) sets << c + " = :" + c;
+  // Prepared once, as the dataset keeps its update statement; every column bound on each post.
+  db::Query q(file, file->defaultTransaction());
+  q.setSQL("update DIAGNOSI set " + sets.join(", ") + " where CODICE_CLIENTE = 1 and NUMERO_CARTELLA = 1");
+  q.prepare();
   int i = 0;
   for (auto _ : state) {
-    db::Query q(file, file->defaultTransaction());
-    q.setSQL("update DIAGNOSI set " + sets.join(", ") + " where CODICE_CLIENTE = 1 and NUMERO_CARTELLA = 1");
     for (const QString& c : cols) q.bind(c, c == "B1" ? QVariant(QString::number(++i % 3)) : QVariant());
     q.execute();
     file->defaultTransaction()->commitRetaining();
   }
+}
+
+// The price list "CODICI" of the configuration: 2,000 codes, one in five linked to
+// the top-level code before it; every other top-level code priced; four typologies.
+constexpr int kCodes = 2000;
+
+void priceList(TDMClt& dm) {
+  static bool made = false;
+  if (made) return;
+  made = true;
+  db::Database* cfg = dm.IBDatabaseConfig;
+  cfg->executeImmediate("delete from CODICI");
+  cfg->executeImmediate("delete from TIPOLOGIE");
+  for (const char* t : {"OR", "CO", "PR", "IM"})
+    cfg->executeImmediate(QString("insert into TIPOLOGIE (SIGLA, DESCRIZIONE) values ('%1', 'Tipo %1')").arg(t));
+  cfg->executeImmediate(QString(R"(EXECUTE BLOCK AS
+DECLARE I INTEGER = 0;
+DECLARE TOP INTEGER = 0;
+BEGIN
+  WHILE (I < %1) DO
+  BEGIN
+    IF (MOD(I, 5) = 0 AND I > 0) THEN
+      INSERT INTO CODICI (TERAPIA, PROGRESSIVO, ID_COD, DESCRIZIONE, PREZZO, TIPO, TEMPO, CONVENZIONE)
+        VALUES ('L' || :I, :TOP, :I + 1, 'Materiale ' || :I, 10, 'OR', '5', '0');
+    ELSE
+    BEGIN
+      TOP = I + 1;
+      INSERT INTO CODICI (TERAPIA, PROGRESSIVO, ID_COD, DESCRIZIONE, PREZZO, TIPO, TEMPO, CONVENZIONE, PREZZOTOT)
+        VALUES ('C' || :I, 0, :I + 1, 'Trattamento ' || :I, IIF(MOD(:I, 2) = 0, 100 + :I, 0),
+                DECODE(MOD(:I, 4), 0, 'OR', 1, 'CO', 2, 'PR', 'IM'), '30', '0', 100 + :I);
+    END
+    I = I + 1;
+  END
+END)")
+                            .arg(kCodes));
+  dm.SetPrezzario(QStringLiteral("CODICI"));
+}
+
+void BM_TreatmentDialogOpenAndRefilter(benchmark::State& state) {
+  bench::Program& p = program();
+  priceList(*p.dm);
+  TOrtoData data(*p.dm);
+  ds::SqlDataSet* plan = data.IBClinPr;
+  plan->setParam("codice_cliente", 1);
+  plan->setParam("numero_cartella", 1);
+  plan->open();
+  ds::SqlDataSet* codes = p.dm->IBDSCodici;
+  size_t priced = 0, unpriced = 0;
+  for (auto _ : state) {
+    codes->close();  // the dialog reads the price list itself
+    TOrtoTerapieDlg dlg(*p.dm, plan, 0);
+    dlg.show();  // the plan's filter: priced codes
+    priced = dlg.CodeTree()->keysInTreeOrder().size();
+    dlg.CBPrezzo->setCurrentIndex(1);  // refiltered: the codes without a price
+    unpriced = dlg.CodeTree()->keysInTreeOrder().size();
+    dlg.BtnEsci->click();
+  }
+  // No typology chosen: the two filters share the list between them.
+  if (codes->recordCount() != kCodes || priced == 0 || unpriced == 0 || priced + unpriced != size_t(kCodes))
+    state.SkipWithError(QString("codes not as built: %1 read, %2 priced, %3 unpriced")
+                            .arg(codes->recordCount()).arg(priced).arg(unpriced).toStdString().c_str());
+}
+
+void BM_BareCodesSelect(benchmark::State& state) {
+  bench::Program& p = program();
+  priceList(*p.dm);
+  db::Database* cfg = p.dm->IBDatabaseConfig;
+  int rows = 0;
+  for (auto _ : state) {
+    db::Query q(cfg, cfg->defaultTransaction());
+    q.setSQL(QStringLiteral("Select * from CODICI order by Terapia,Progressivo,Id_cod"));
+    q.execute();
+    rows = 0;
+    while (q.next()) {
+      for (int c = 0; c < q.columnCount(); ++c) benchmark::DoNotOptimize(q.variant(c));
+      ++rows;
+    }
+  }
+  if (rows != kCodes) state.SkipWithError("codes not as built");
 }
 
 void BM_Arrange500(benchmark::State& state) {
@@ -159,6 +248,8 @@ BENCHMARK(BM_OwnDatasetsMoveBetweenFolders)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSelects)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiagnosisPost)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareDiagnosisUpdate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreatmentDialogOpenAndRefilter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareCodesSelect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Arrange500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -169,9 +260,15 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   lmbench::BestTimes reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double own = reporter.best["BM_OwnDatasetsMoveBetweenFolders"], bare = reporter.best["BM_BareSelects"];
-  if (own > 0 && bare > 0) std::printf("folder move / bare selects: %.2f (goal <= 1.3)\n", own / bare);
-  std::printf("Arrange of 500 thumbnails: %.2f ms (goal < 16)\n", reporter.best["BM_Arrange500"] * 1000);
+  auto ratio = [&](const char* what, const char* own, const char* bare) {
+    const double o = reporter.best[own], b = reporter.best[bare];
+    if (o > 0 && b > 0) std::printf("%s: %.2f (goal <= 1.3)\n", what, o / b);
+  };
+  ratio("folder move / bare selects", "BM_OwnDatasetsMoveBetweenFolders", "BM_BareSelects");
+  ratio("diagnosis post / bare update", "BM_DiagnosisPost", "BM_BareDiagnosisUpdate");
+  ratio("treatment dialog / bare select of the codes", "BM_TreatmentDialogOpenAndRefilter", "BM_BareCodesSelect");
+  if (const double arrange = reporter.best["BM_Arrange500"]; arrange > 0)
+    std::printf("Arrange of 500 thumbnails: %.2f ms (goal < 16)\n", arrange * 1000);
   benchmark::Shutdown();
   return 0;
 }
