@@ -156,6 +156,46 @@ bool EnsureFilePasswordColumn(db::Database& database) {
   return widened;
 }
 
+QStringList EnsureTracingTextColumns(db::Database& database) {
+  QStringList changed;
+  const bool wasConnected = database.connected();
+  database.open();
+  if (database.tableExists(QStringLiteral("ORTO_TRACC"))) {
+    QStringList numeric;
+    {
+      db::Transaction tr(&database);
+      tr.start();
+      db::Query q(&database, &tr);
+      // Field type 37 is VARCHAR, 14 CHAR: anything else is still a number.
+      q.setSQL(QStringLiteral("select trim(rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE from RDB$RELATION_FIELDS rf join RDB$FIELDS f on "
+                              "f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE where rf.RDB$RELATION_NAME = 'ORTO_TRACC'"));
+      q.execute();
+      while (q.next()) {
+        const QString name = q.variant(0).toString().trimmed();
+        const int type = q.variant(1).toInt();
+        if (QStringList{"TIPOMISURA", "VAL_NORM", "DEVPOS", "DEVNEG", "VALORE"}.contains(name) && type != 37 && type != 14)
+          numeric << name;
+      }
+      tr.commit();
+    }
+    if (!numeric.isEmpty()) {
+      db::Transaction ddl(&database);
+      ddl.setParams({"concurrency", "wait"});
+      ddl.start();
+      db::Query alter(&database, &ddl);
+      QStringList parts;
+      for (const QString& c : numeric)
+        parts << QStringLiteral("ALTER %1 TYPE VARCHAR(%2)").arg(c).arg(c == QLatin1String("TIPOMISURA") ? 10 : 30);
+      alter.setSQL(QStringLiteral("ALTER TABLE ORTO_TRACC ") + parts.join(QStringLiteral(", ")));
+      alter.execute();
+      ddl.commit();
+      changed = numeric;
+    }
+  }
+  if (!wasConnected) database.close();
+  return changed;
+}
+
 QStringList AnamnesisBaseColumnsToAdd(db::Database& database) {
   QStringList missing;
   if (!database.tableExists(QStringLiteral("ANAMNESI"))) return missing;
@@ -207,6 +247,7 @@ void EnsureFileForUse(db::Database& database, const QString& scriptFolder, int w
     EnsureLockProcedure(database, scriptFolder);
     EnsureFilePasswordColumn(database);
     EnsureAnamnesisBaseColumns(database);
+    EnsureTracingTextColumns(database);
     turn.rollback();
   }
   if (!wasConnected) database.close();

@@ -38,6 +38,12 @@ bool EnsureLockProcedure(db::Database& database, const QString& scriptFolder = Q
 // is shorter. True when it was widened.
 bool EnsureFilePasswordColumn(db::Database& database);
 
+// Turns ORTO_TRACC's value columns (TIPOMISURA, VAL_NORM, DEVPOS, DEVNEG,
+// VALORE) into text columns when a file made by an older script keeps them as
+// numbers: the tracing values hold a one-character kind code and typed texts.
+// Returns the columns changed.
+QStringList EnsureTracingTextColumns(db::Database& database);
+
 // The medical-history table's base columns that came after the creation script
 // and the version-110 step (EVIDENZIA, CURA_IGIENE, ANTICOAGULANTI, SMALLINT),
 // added at the table's end when missing, so every data file has the 45 base
@@ -45,7 +51,7 @@ bool EnsureFilePasswordColumn(db::Database& database);
 QStringList AnamnesisBaseColumnsToAdd(db::Database& database);
 QStringList EnsureAnamnesisBaseColumns(db::Database& database);
 
-// What the program brings a file to at its first use in a run (the three above),
+// What the program brings a file to at its first use in a run (the four above),
 // one program at a time: programs meeting a file they have not used yet (a new
 // file, a new release) take turns on the file's settings row (IMPOSTAZIONI, ID
 // 0, held by a transaction of its own, so a program that dies gives its turn

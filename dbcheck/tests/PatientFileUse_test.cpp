@@ -186,3 +186,30 @@ TEST(PatientFileUse, AnamnesisBaseColumnsAreAddedOnceAtTheEnd) {
   EXPECT_EQ(pattest::rows(d.get(), cols).mid(42), (QStringList{"CURA_IGIENE", "EVIDENZIA", "ANTICOAGULANTI"}));
   EXPECT_EQ(pattest::rows(d.get(), "select FUMATORE, EVIDENZIA from ANAMNESI"), QStringList{"1|"});
 }
+
+// The tracing values of a file made by the old script are numbers; at the first
+// use they become text columns, once, keeping the stored values.
+TEST(PatientFileUse, TracingValueColumnsBecomeText) {
+  auto created = pattest::open(pattest::newFile());
+  EXPECT_TRUE(dbcheck::EnsureTracingTextColumns(*created).isEmpty());
+  // The table as the old script made it (the folder trigger that uses it goes first).
+  pattest::execCommitted(created.get(), "drop trigger CARTELLE_ELIMINATA");
+  pattest::execCommitted(created.get(), "drop table ORTO_TRACC");
+  pattest::execCommitted(created.get(),
+                         "create table ORTO_TRACC (SIMB_ID INTEGER, TRACC_ID INTEGER NOT NULL, CODICE_CLIENTE INTEGER "
+                         "NOT NULL, NUMERO_CARTELLA SMALLINT, DATO VARCHAR(30), NOTE VARCHAR(60), TIPODATO SMALLINT, "
+                         "TIPOMISURA SMALLINT, VAL DOUBLE PRECISION, DEVPOS DOUBLE PRECISION, DEVNEG DOUBLE PRECISION, "
+                         "VAL_NORM DOUBLE PRECISION, VALORE DOUBLE PRECISION, CONSTRAINT PK_ORTO_TRACC PRIMARY KEY (TRACC_ID))");
+  pattest::execCommitted(created.get(),
+                         "insert into ORTO_TRACC (TRACC_ID, CODICE_CLIENTE, TIPOMISURA, VAL_NORM) values (1, 12, 2, 82)");
+  created->close();
+  QStringList changed = dbcheck::EnsureTracingTextColumns(*created);
+  changed.sort();
+  EXPECT_EQ(changed, (QStringList{"DEVNEG", "DEVPOS", "TIPOMISURA", "VALORE", "VAL_NORM"}));
+  EXPECT_TRUE(dbcheck::EnsureTracingTextColumns(*created).isEmpty());
+  created->open();
+  pattest::execCommitted(created.get(), "update ORTO_TRACC set VALORE = '81,5', TIPOMISURA = 'A' where TRACC_ID = 1");
+  EXPECT_EQ(pattest::rows(created.get(), "select trim(TIPOMISURA) || '|' || VALORE from ORTO_TRACC"), QStringList{"A|81,5"});
+  const QString val = pattest::rows(created.get(), "select VAL_NORM from ORTO_TRACC").value(0);
+  EXPECT_EQ(val.toDouble(), 82.0) << val.toStdString();
+}

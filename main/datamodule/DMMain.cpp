@@ -72,6 +72,10 @@ void* DelayLoadEntry(const QString& fileName, const char* entry) {
   TDelayLoadLibrary* t = DelayLoadLibrary(fileName);
   if (!t) throw lm::Error(QStringLiteral("Libreria %1 non prevista").arg(fileName));
   if (!t->library || !t->library->isLoaded()) {
+    // A library that is not installed is said so plainly, without the loader's own text.
+    if (!QFileInfo::exists(t->path))
+      throw lm::Error(QStringLiteral("Modulo non installato: il file %1 non si trova nella cartella del programma.")
+                          .arg(QFileInfo(t->path).fileName()));
     auto lib = std::make_unique<QLibrary>(t->path);
     if (!lib->load()) throw lm::Error(QStringLiteral("Impossibile caricare %1: %2").arg(t->path, lib->errorString()));
     t->library = std::move(lib);

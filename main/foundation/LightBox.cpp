@@ -32,6 +32,8 @@ void ShowLightBox(QWidget* parent) {
   // whole screen it is shown on.
   QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
   if (screen) box.setGeometry(screen->geometry());
-  box.showMaximized();
+  // Shown by exec() itself: a box already shown before exec() would not be modal, and
+  // the windows behind it would still take clicks and keys.
+  box.setWindowState(Qt::WindowMaximized);
   box.exec();
 }

@@ -25,6 +25,7 @@
 #include "LMCommon.h"
 #include "Ipc.h"
 #include "LumetraeWnd.h"
+#include "programs/ProgramStarter.h"
 #include "NotAvailable.h"
 
 namespace {
@@ -652,9 +653,11 @@ void TLumetraeWnd::CreateMenus() {
                            "ActionLiveUpdateHistory", nullptr});
   TBXItemTeamViewer = item(this, "TBXItemTeamViewer", QStringLiteral("Assistenza Remota Team Viewer"));
   TBXItemAmmyy = item(this, "TBXItemAmmyy", QStringLiteral("Assistenza Remota AmmYY"));
-  connect(TBXItemTeamViewer, &QAction::triggered, this,
-          [] { StartProgram(QStringLiteral("TeamViewer.exe"), {}); });
-  connect(TBXItemAmmyy, &QAction::triggered, this, [] { StartProgram(QStringLiteral("AA_v3_Quor.exe"), {}); });
+  // A remote-assistance program that cannot be started is said so, never passed over in silence.
+  for (auto [item, program] : {std::pair{TBXItemTeamViewer, "TeamViewer.exe"}, {TBXItemAmmyy, "AA_v3_Quor.exe"}})
+    connect(item, &QAction::triggered, this, [name = QString::fromLatin1(program)] {
+      if (!StartProgram(name, {})) programs::SayProgramNotStarted(name);
+    });
   TBXSubmenuAiuto->addAction(TBXItemTeamViewer);
   TBXSubmenuAiuto->addAction(TBXItemAmmyy);
   TBXSubmenuAiuto->addSeparator();

@@ -125,16 +125,23 @@ TAnagrafDlg::TAnagrafDlg(QWidget* parent, ds::DataSet* readOnlyRecord) : QDialog
   cxButton2->setToolTip(QStringLiteral("Assegna Convenzione"));
   cxButton2->setAutoDefault(false);
   connect(cxButton2, &QPushButton::clicked, this, command("ActionAnConv"));
-  // The photo commands come with their service.
-  auto refusal = [](const char* caption) { return [caption] { RefuseNotAvailable(QString::fromUtf8(caption)); }; };
+  // Menus of the data module's commands themselves: greyed and answering by its rules.
+  auto report = [](QMenu* menu, const char* name, const char* caption) {
+    QAction* a = DMClt->Action(QString::fromLatin1(name));
+    if (a->text().isEmpty()) a->setText(QString::fromUtf8(caption));
+    menu->addAction(a);
+  };
   cxButton1 = new QToolButton(this);
   cxButton1->setObjectName(QStringLiteral("cxButton1"));
   cxButton1->setText(QStringLiteral("Foto"));
   cxButton1->setPopupMode(QToolButton::InstantPopup);
   auto* photo = new QMenu(cxButton1);
-  for (const char* c : {"Acquisisci da Scanner", "Acquisisci da Webcam", "Carica da Jpeg", "Elimina foto",
-                        "Seleziona Scanner twain"})
-    photo->addAction(QString::fromUtf8(c), this, refusal(c));
+  // The photo commands, as on the main window's photo tool bar.
+  report(photo, "ActionAnFoto", "Acquisisci da Scanner");
+  report(photo, "ActionAnVideo", "Acquisisci da Webcam");
+  report(photo, "ActionAnFotoFile", "Carica da Jpeg");
+  report(photo, "ActionAnFotoDel", "Elimina foto");
+  report(photo, "ActionTwainSource", "Seleziona Scanner twain");
   cxButton1->setMenu(photo);
   BtnStampa = new QToolButton(this);
   BtnStampa->setObjectName(QStringLiteral("BtnStampa"));
@@ -143,11 +150,6 @@ TAnagrafDlg::TAnagrafDlg(QWidget* parent, ds::DataSet* readOnlyRecord) : QDialog
   // The data module's report commands themselves: their state (a report to print, the
   // operator's rights) is the data module's.
   auto* print = new QMenu(BtnStampa);
-  auto report = [](QMenu* menu, const char* name, const char* caption) {
-    QAction* a = DMClt->Action(QString::fromLatin1(name));
-    if (a->text().isEmpty()) a->setText(QString::fromUtf8(caption));
-    menu->addAction(a);
-  };
   report(print, "ActionStampa", "Stampa");
   report(print, "ActionPreview", "Anteprima");
   TBXComboReport = print->addMenu(QStringLiteral("Report"));

@@ -256,11 +256,7 @@ TClinTabellareDlg::TClinTabellareDlg(TDMClt& dm, bool editable, QWidget* parent)
   BtnCampi->setObjectName(QStringLiteral("BtnCampi"));
   BtnEspandi->setObjectName(QStringLiteral("BtnEspandi"));
   BtnEsporta->setObjectName(QStringLiteral("BtnEsporta"));
-  ComboGruppo = new QComboBox(this);
-  ComboGruppo->setObjectName(QStringLiteral("ComboGruppo"));
   bar->addWidget(BtnCampi);
-  bar->addWidget(new QLabel(QStringLiteral("Raggruppa per"), this));
-  bar->addWidget(ComboGruppo);
   bar->addWidget(BtnEspandi);
   bar->addWidget(BtnEsporta);
   bar->addStretch();
@@ -268,6 +264,7 @@ TClinTabellareDlg::TClinTabellareDlg(TDMClt& dm, bool editable, QWidget* parent)
 
   cxGrid1ClinTabel = new ui::TGridView(this);
   cxGrid1ClinTabel->setObjectName(QStringLiteral("cxGrid1ClinTabel"));
+  cxGrid1ClinTabel->setGroupingAllowed(true);
   QStringList fields;
   for (const TableColumn& c : kColumns)
     if (dm.IBClin->findField(QLatin1String(c.field))) fields << QLatin1String(c.field);
@@ -276,7 +273,6 @@ TClinTabellareDlg::TClinTabellareDlg(TDMClt& dm, bool editable, QWidget* parent)
   QTableView* table = cxGrid1ClinTabel->table();
   const bool noTogliFatto = dm.OPAv() && dm.RecOpState().State.contains(TOpState::NoTogliFatto);
   m_fattoReadOnly = noTogliFatto || !editable;
-  ComboGruppo->addItem(QStringLiteral("(nessuno)"), QString());
   for (const TableColumn& c : kColumns) {
     const int col = model->columnOf(QLatin1String(c.field));
     if (col < 0) continue;
@@ -288,9 +284,12 @@ TClinTabellareDlg::TClinTabellareDlg(TDMClt& dm, bool editable, QWidget* parent)
                   (QLatin1String(c.field) == QLatin1String("FATTO") && m_fattoReadOnly);
     table->setItemDelegateForColumn(col, d);
     m_delegates << d;
-    ComboGruppo->addItem(model->headerData(col, Qt::Horizontal).toString(), QLatin1String(c.field));
   }
-  if (!editable) table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // The grid view edits nothing by default: an editable table edits its cells and
+  // posts FATTO at a click.
+  table->setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                        QAbstractItemView::SelectedClicked
+                                  : QAbstractItemView::NoEditTriggers);
   lay->addWidget(cxGrid1ClinTabel, 1);
 
   auto* buttons = new QHBoxLayout;
@@ -311,21 +310,16 @@ TClinTabellareDlg::TClinTabellareDlg(TDMClt& dm, bool editable, QWidget* parent)
   connect(BtnCampi, &QPushButton::clicked, this,
           [this] { cxGrid1ClinTabel->showColumnChooser(BtnCampi->mapToGlobal(QPoint(0, BtnCampi->height()))); });
   connect(BtnEspandi, &QPushButton::clicked, this, &TClinTabellareDlg::Espandi);
-  connect(ComboGruppo, &QComboBox::activated, this,
-          [this](int i) { Raggruppa(ComboGruppo->itemData(i).toString()); });
   connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(BtnAnnulla, &QPushButton::clicked, this, &QDialog::reject);
 
-  // A stored layout that no longer fits leaves the designed one.
+  // A stored layout that no longer fits leaves the designed one. The grouping is the
+  // layout's; a column kept apart by an older version is taken over once.
   cxGrid1ClinTabel->restoreLayout(QLatin1String(LayoutName));
   settings::UserRegistry reg;
-  if (reg.OpenKeyReadOnly(QLatin1String(ui::DBViewKey))) {
+  if (cxGrid1ClinTabel->groupFields().isEmpty() && reg.OpenKeyReadOnly(QLatin1String(ui::DBViewKey))) {
     const QString group = reg.ReadString(QLatin1String(kGroupValue));
-    const int at = ComboGruppo->findData(group);
-    if (!group.isEmpty() && at > 0) {
-      ComboGruppo->setCurrentIndex(at);
-      Raggruppa(group);
-    }
+    if (!group.isEmpty()) Raggruppa(group);
   }
   resize(900, 560);
 }
@@ -333,8 +327,7 @@ TClinTabellareDlg::TClinTabellareDlg(TDMClt& dm, bool editable, QWidget* parent)
 TClinTabellareDlg::~TClinTabellareDlg() {
   cxGrid1ClinTabel->saveLayout(QLatin1String(LayoutName));
   settings::UserRegistry reg;
-  if (reg.OpenKey(QLatin1String(ui::DBViewKey), true))
-    reg.WriteString(QLatin1String(kGroupValue), ComboGruppo->currentData().toString());
+  if (reg.OpenKey(QLatin1String(ui::DBViewKey), false)) reg.DeleteValue(QLatin1String(kGroupValue));
   ui::SaveFormPlacement(this, objectName());
 }
 
@@ -345,16 +338,10 @@ void TClinTabellareDlg::showEvent(QShowEvent* e) {
 }
 
 void TClinTabellareDlg::Raggruppa(const QString& field) {
-  // The groups follow one another in the rows' order (by tooth within a group).
-  auto* proxy = qobject_cast<QSortFilterProxyModel*>(cxGrid1ClinTabel->table()->model());
-  if (!proxy) return;
-  const int col = field.isEmpty() ? -1 : cxGrid1ClinTabel->model()->columnOf(field);
-  proxy->sort(col, Qt::AscendingOrder);
-  const int at = ComboGruppo->findData(field);
-  if (at >= 0) ComboGruppo->setCurrentIndex(at);
+  cxGrid1ClinTabel->setGroupFields(field.isEmpty() ? QStringList() : QStringList{field});
 }
 
-void TClinTabellareDlg::Espandi() { Raggruppa(ComboGruppo->currentData().toString()); }
+void TClinTabellareDlg::Espandi() { cxGrid1ClinTabel->expandAll(); }
 
 bool TClinTabellareDlg::Esporta(int kind, const QString& given) {
   static const char* const filters[] = {"Excel (*.xlsx)", "Html (*.htm *.html)", "Txt (*.txt)"};

@@ -73,14 +73,13 @@ public:
   ~TClinTabellareDlg() override;  // stores the layout
 
   ui::TGridView* cxGrid1ClinTabel;
-  QComboBox* ComboGruppo;  // the column the rows are grouped by
   QPushButton *BtnCampi, *BtnEspandi, *BtnEsporta, *BtnOk, *BtnAnnulla;
   QMenu* MenuEsporta;  // "Esporta Excel", "Esporta HTML", "Esporta testo"
 
   static const char* const LayoutName;  // "ClinTabellareDlg.cxGrid1ClinTabel"
   void showEvent(QShowEvent* e) override;
-  void Raggruppa(const QString& field);  // empty: no grouping
-  void Espandi();
+  void Raggruppa(const QString& field);  // groups by one column; empty: no grouping
+  void Espandi();                        // every group expanded
   // kind 1 Excel, 2 HTML, 3 text; fileName empty: asked. True when written.
   bool Esporta(int kind, const QString& fileName = QString());
   bool fattoReadOnly() const { return m_fattoReadOnly; }

@@ -91,6 +91,7 @@ bool FilterMatches(const Field& f, const QVariant& v, const FilterCondition& c) 
     case FilterOp::Blank: return blank;
     case FilterOp::NonBlank: return !blank;
     case FilterOp::Like: return !isNull(v) && v.toString().contains(c.value.toString(), Qt::CaseInsensitive);
+    case FilterOp::LikePattern: return !isNull(v) && LikeMatches(v.toString(), c.value.toString());
     default: break;
   }
   const std::optional<int> o = compare(f, v, c.value);
@@ -104,6 +105,28 @@ bool FilterMatches(const Field& f, const QVariant& v, const FilterCondition& c) 
     case FilterOp::GreaterEqual: return *o >= 0;
     default: return false;
   }
+}
+
+bool LikeMatches(const QString& text, const QString& pattern) {
+  const QString t = text.toCaseFolded(), p = pattern.toCaseFolded();
+  // Greedy with one backtrack point: the last "%" seen and where the text stood then.
+  qsizetype ti = 0, pi = 0, starP = -1, starT = 0;
+  while (ti < t.size()) {
+    if (pi < p.size() && p[pi] == QLatin1Char('%')) {
+      starP = pi++;
+      starT = ti;
+    } else if (pi < p.size() && (p[pi] == QLatin1Char('_') || p[pi] == t[ti])) {
+      ++pi;
+      ++ti;
+    } else if (starP >= 0) {
+      pi = starP + 1;
+      ti = ++starT;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p[pi] == QLatin1Char('%')) ++pi;
+  return pi == p.size();
 }
 
 bool FilterMatches(const DataSet& ds, const FilterCondition& c) {

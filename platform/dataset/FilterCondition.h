@@ -12,7 +12,9 @@ namespace ds {
 class DataSet;
 class Field;
 
-enum class FilterOp { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual, Like, Blank, NonBlank };
+// Like: contains the value; LikePattern: SQL LIKE on the whole text ("%" any run of
+// characters, "_" one character), both without regard to case.
+enum class FilterOp { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual, Like, Blank, NonBlank, LikePattern };
 
 struct FilterCondition {
   QString field;     // field name; empty for a list
@@ -32,6 +34,9 @@ QString FilterText(const FilterCondition& c);
 // Whether the current row of the field's dataset satisfies the condition. A value
 // that cannot be read as the field's type never matches. An empty field name holds.
 bool FilterMatches(const DataSet& ds, const FilterCondition& c);
+// SQL LIKE without an escape character, case-insensitive: "%" matches any run of
+// characters, "_" exactly one.
+bool LikeMatches(const QString& text, const QString& pattern);
 bool FilterMatches(const Field& f, const FilterCondition& c);
 // The same for a value of the field's type read from any row (a grid's rows).
 bool FilterMatches(const Field& f, const QVariant& value, const FilterCondition& c);

@@ -672,7 +672,6 @@ void Query::Impl::unprepare() {
   in.clear();
   out.clear();
   haveRow = false;
-  if (db) db->impl()->queries.remove(this);
 }
 
 void Query::Impl::closeCursor() {
@@ -1062,6 +1061,9 @@ Query::Query(Database* db, Transaction* tr) : d(std::make_unique<Impl>()) {
   d->db = db;
   d->tr = tr;
   if (!db && tr) d->db = tr->database();
+  // Known to its database from the start, prepared or not: a database that goes first
+  // lets go of it, and the statement never reaches the freed database later.
+  if (d->db) d->db->impl()->queries.insert(d.get());
 }
 
 Query::~Query() {
@@ -1069,18 +1071,24 @@ Query::~Query() {
     d->unprepare();
   } catch (...) {
   }
+  if (d->db) d->db->impl()->queries.remove(d.get());
 }
 
 void Query::setDatabase(Database* db) {
   if (db == d->db) return;
   d->unprepare();
+  if (d->db) d->db->impl()->queries.remove(d.get());
   d->db = db;
+  if (d->db) d->db->impl()->queries.insert(d.get());
 }
 void Query::setTransaction(Transaction* tr) {
   if (tr == d->tr) return;
   d->closeCursor();
   d->tr = tr;
-  if (!d->db && tr) d->db = tr->database();
+  if (!d->db && tr) {
+    d->db = tr->database();
+    if (d->db) d->db->impl()->queries.insert(d.get());
+  }
 }
 Database* Query::database() const { return d->db; }
 Transaction* Query::transaction() const { return d->tr; }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
@@ -67,6 +68,22 @@ bool SetJpegStreamDpi(QByteArray& jpeg, int x, int y) {
   qToBigEndian(dy, dens.data() + 2);
   app0 += dens + QByteArray("\x00\x00", 2);
   jpeg.insert(2, app0);
+  return true;
+}
+
+bool WriteJpegFileDpi(const QString& path, int x, int y, QString* error) {
+  auto fail = [error](const QString& why) {
+    if (error) *error = why;
+    return false;
+  };
+  QFile in(path);
+  if (!in.open(QIODevice::ReadOnly)) return fail(in.errorString());
+  QByteArray bytes = in.readAll();
+  in.close();
+  if (!SetJpegStreamDpi(bytes, x, y)) return fail(QStringLiteral("non è un'immagine JPEG"));
+  QSaveFile out(path);
+  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    return fail(out.errorString());
   return true;
 }
 

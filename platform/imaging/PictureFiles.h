@@ -29,6 +29,10 @@ int ReadJpegFileDpi(const QString& path, int& x, int& y);
 // EXIF block) receives a JFIF segment right after the start-of-image marker, so
 // no byte of another segment is overwritten. Not JPEG data: false, unchanged.
 bool SetJpegStreamDpi(QByteArray& jpeg, int x, int y);
+// The same on a file: the bytes patched and written to a temporary file renamed
+// over the old one, so a failure leaves the file as it was. False (and the reason
+// in error) when the file cannot be read, is no JPEG, or cannot be replaced.
+bool WriteJpegFileDpi(const QString& path, int x, int y, QString* error = nullptr);
 // Dots per inch of BMP data: the 16-bit little-endian value at offset 38 (the
 // low half of the X pixels per metre) / 39.370079, rounded; 0 when too short.
 int BmpGraphicDpi(const QByteArray& bmp);

@@ -8,6 +8,7 @@
 
 #include "LmError.h"
 #include "OnDemandLibrary.h"
+#include "UserRegistry.h"
 
 namespace scanner {
 
@@ -148,6 +149,20 @@ std::vector<Device> Devices() {
     out.push_back({QString::fromUtf8(list[i]->name), QString::fromUtf8(list[i]->vendor),
                    QString::fromUtf8(list[i]->model)});
   return out;
+}
+
+namespace {
+const char* const kChosenKey = "\\Software\\Quor Software\\Lumetra\\Scanner";
+}
+
+QString ChosenDevice() {
+  settings::UserRegistry r;
+  return r.OpenKeyReadOnly(QString::fromLatin1(kChosenKey)) ? r.ReadString(QStringLiteral("Device")) : QString();
+}
+
+void SetChosenDevice(const QString& name) {
+  settings::UserRegistry r;
+  if (r.OpenKey(QString::fromLatin1(kChosenKey), true)) r.WriteString(QStringLiteral("Device"), name);
 }
 
 std::vector<Page> Scan(const ScanRequest& request) {

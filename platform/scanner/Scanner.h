@@ -22,6 +22,11 @@ struct Device {
 // The devices SANE finds (local and network). Throws lm::Error without libsane.
 std::vector<Device> Devices();
 
+// The device the user chose ("Seleziona Scanner twain", "Seleziona twain"), kept per
+// user under "…\Lumetra\Scanner" Device; empty when none was chosen.
+QString ChosenDevice();
+void SetChosenDevice(const QString& name);
+
 struct Page {
   QImage image;  // the scanned frame; its dots per metre set from dpi
   int dpi = 0;   // the resolution the scan ran at (0 when the device tells none)

@@ -309,22 +309,27 @@ QStringList IniFile::ReadSections() const {
   return out;
 }
 
-QStringList IniFile::ReadSection(const QString& section) const {
+QStringList IniFile::ReadSectionLines(const QString& section) const {
   d->refresh();
   QStringList out;
   const qsizetype header = d->findSection(section);
   if (header < 0)
     return out;
   const qsizetype end = d->sectionEnd(header);
-  for (qsizetype i = header + 1; i < end; ++i) {
-    const Line& l = d->lines[size_t(i)];
-    if (l.kind != LineKind::Value)
-      continue;
+  for (qsizetype i = header + 1; i < end; ++i)
+    if (d->lines[size_t(i)].kind == LineKind::Value)
+      out << d->lines[size_t(i)].name;
+  return out;
+}
+
+QStringList IniFile::ReadSection(const QString& section) const {
+  QStringList out;
+  for (const QString& name : ReadSectionLines(section)) {
     bool seen = false;
     for (const QString& k : out)
-      seen = seen || sameName(k, l.name);
+      seen = seen || sameName(k, name);
     if (!seen)
-      out << l.name;
+      out << name;
   }
   return out;
 }

@@ -54,6 +54,8 @@ public:
   bool ValueExists(const QString& section, const QString& key) const;
   QStringList ReadSections() const;
   QStringList ReadSection(const QString& section) const;        // keys in file order
+  // The same, a repeated key as often as it stands (lines counted in file order).
+  QStringList ReadSectionLines(const QString& section) const;
   QStringList ReadSectionValues(const QString& section) const;  // "key=value" lines
   void EraseSection(const QString& section);
   void DeleteKey(const QString& section, const QString& key);

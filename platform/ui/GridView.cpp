@@ -3,11 +3,15 @@
 #include <QItemSelectionModel>
 
 #include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QToolButton>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -17,6 +21,7 @@
 #include "DataSetModel.h"
 #include "FormSaver.h"
 #include "Prompter.h"
+#include "UserRegistry.h"
 
 namespace ui {
 
@@ -62,9 +67,17 @@ TGridView::TGridView(QWidget* parent) : QWidget(parent) {
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(0);
+  m_groupBox = new QFrame(this);
+  m_groupBox->setObjectName(QStringLiteral("GroupByBox"));
+  m_groupBox->setFrameShape(QFrame::StyledPanel);
+  m_groupBox->setAutoFillBackground(true);
+  m_groupBox->setBackgroundRole(QPalette::Dark);
+  m_groupBoxLayout = new QHBoxLayout(m_groupBox);
+  m_groupBoxLayout->setContentsMargins(4, 3, 4, 3);
+  m_groupBox->hide();
   m_filterRow = new QWidget(this);
   m_filterRow->setObjectName(QStringLiteral("FilterRow"));
-  m_table = new QTableView(this);
+  m_table = new TGridTable(this);
   m_footer = new QWidget(this);
   m_footer->setObjectName(QStringLiteral("Footer"));
   m_model = new ds::DataSetModel(nullptr, this);
@@ -73,7 +86,10 @@ TGridView::TGridView(QWidget* parent) : QWidget(parent) {
   proxy->source = m_model;
   proxy->setSourceModel(m_model);
   m_proxy = proxy;
-  m_table->setModel(m_proxy);
+  m_groups = new TGridGroupModel(m_proxy, m_model, this);
+  m_groups->setSummaries(&m_summaries);
+  m_groups->setFirstColumn([this] { return firstShownColumn(); });
+  m_table->setModel(m_groups);
   m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_table->setSelectionMode(QAbstractItemView::SingleSelection);
   m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -83,14 +99,19 @@ TGridView::TGridView(QWidget* parent) : QWidget(parent) {
   m_table->installEventFilter(this);
   // the row the user makes current is the dataset's current row (double clicks and
   // row commands act on it)
+  // (a group row moves nothing)
   connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
-    if (!current.isValid()) return;
-    const QModelIndex source = m_proxy->mapToSource(current);
-    if (source.isValid() && source.row() != m_model->currentRow()) m_model->setCurrentRow(source.row());
+    const int row = datasetRowOf(current);
+    if (row >= 0 && row != m_model->currentRow()) m_model->setCurrentRow(row);
+  });
+  // regrouped: the dataset's row stays the grid's current row
+  connect(m_groups, &QAbstractItemModel::modelReset, this, [this] {
+    if (m_groups->grouped()) followDataSetRow();
   });
   const int h = m_table->fontMetrics().height() + 8;
   m_filterRow->setFixedHeight(h);
   m_footer->setFixedHeight(h);
+  lay->addWidget(m_groupBox);
   lay->addWidget(m_filterRow);
   lay->addWidget(m_table, 1);
   lay->addWidget(m_footer);
@@ -103,6 +124,12 @@ TGridView::TGridView(QWidget* parent) : QWidget(parent) {
           [this](const QPoint& p) { m_popup->popup(m_table->viewport()->mapToGlobal(p)); });
 
   QHeaderView* hv = m_table->horizontalHeader();
+  hv->viewport()->installEventFilter(this);
+  hv->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(hv, &QWidget::customContextMenuRequested, this, [this, hv](const QPoint& p) {
+    const int c = hv->logicalIndexAt(p);
+    if (c >= 0 && (groupingAllowed() || !groupFields().isEmpty())) headerPopupMenu(c)->popup(hv->mapToGlobal(p));
+  });
   connect(hv, &QHeaderView::sectionClicked, this, [this](int c) { emit headerClicked(c); });
   connect(hv, &QHeaderView::sectionResized, this, [this] { placeStrips(); });
   connect(hv, &QHeaderView::sectionMoved, this, [this] { placeStrips(); });
@@ -118,10 +145,20 @@ TGridView::TGridView(QWidget* parent) : QWidget(parent) {
   });
 }
 
+TGridView::~TGridView() {
+  // Closing a shown grid hides the table after this object's members are gone: the
+  // header's and the models' signals must not reach the strips any more.
+  for (QObject* sender : std::initializer_list<QObject*>{header(), m_table->horizontalScrollBar(), m_proxy, m_groups,
+                                                         m_model, m_table->selectionModel()})
+    disconnect(sender, nullptr, this, nullptr);
+}
+
 void TGridView::setDataSet(ds::DataSet* dataSet, const QStringList& columns) {
   m_model->setDataSet(dataSet);
   m_model->setColumns(columns);
   rebuildStrips();
+  if (!groupFields().isEmpty()) setGroupFields(groupFields());  // fields the new columns lack go
+  rebuildGroupBox();
 }
 
 ds::DataSet* TGridView::dataSet() const { return m_model->dataSet(); }
@@ -212,12 +249,21 @@ void TGridView::setFilterConditions(const QList<ds::FilterCondition>& conditions
 }
 
 void TGridView::applyFilter() {
+  m_groups->hold();  // one regrouping for the whole filter
   static_cast<FilterProxy*>(m_proxy)->refresh();
+  m_groups->release();
   updateFooter();
   emit filterChanged();
 }
 
-int TGridView::datasetRow(int visibleRow) const { return m_proxy->mapToSource(m_proxy->index(visibleRow, 0)).row(); }
+int TGridView::datasetRow(int visibleRow) const {
+  return m_proxy->mapToSource(m_proxy->index(m_groups->orderedSourceRow(visibleRow), 0)).row();
+}
+
+int TGridView::datasetRowOf(const QModelIndex& tableIndex) const {
+  const QModelIndex filtered = m_groups->mapToSource(tableIndex);
+  return filtered.isValid() ? m_proxy->mapToSource(filtered).row() : -1;
+}
 
 void TGridView::setFilterRowVisible(bool on) {
   if (!on && !m_conditions.isEmpty()) clearFilter();
@@ -247,6 +293,7 @@ void TGridView::clearSortIndicator() { setSortIndicator(-1, Qt::AscendingOrder);
 void TGridView::setFooterSummary(const QString& field, Summary s) {
   m_summaries.insert(field.toUpper(), s);
   updateFooter();
+  m_groups->summariesChanged();
 }
 
 QString TGridView::footerText(const QString& field) const {
@@ -265,23 +312,9 @@ void TGridView::updateFooter() {
       continue;
     }
     const int rows = m_proxy->rowCount();
-    if (s == Summary::Count) {
-      m_footerLabels[c]->setText(QString::number(rows));
-      continue;
-    }
-    Currency sum;
-    double fsum = 0;
-    for (int r = 0; r < rows; ++r) {
-      const QVariant v = d->valueAt(m_proxy->mapToSource(m_proxy->index(r, 0)).row(), f->index());
-      if (!v.isValid() || v.isNull()) continue;
-      if (f->dataType() == ds::FieldType::Currency)
-        sum = sum + v.value<Currency>();
-      else
-        fsum += v.toDouble();
-    }
-    m_footerLabels[c]->setText(f->dataType() == ds::FieldType::Currency
-                                   ? ds::formatValue(ds::FieldType::Currency, QVariant::fromValue(sum), true)
-                                   : ds::formatValue(f->dataType(), fsum, true));
+    m_footerLabels[c]->setText(GridSummaryText(*d, *f, s, rows, [this](int r) {
+      return m_proxy->mapToSource(m_proxy->index(r, 0)).row();
+    }));
   }
 }
 
@@ -293,7 +326,8 @@ void TGridView::setMultiSelect(bool on) {
 
 QList<int> TGridView::selectedRows() const {
   QList<int> rows;
-  for (const QModelIndex& i : m_table->selectionModel()->selectedRows()) rows << m_proxy->mapToSource(i).row();
+  for (const QModelIndex& i : m_table->selectionModel()->selectedRows())
+    if (const int r = datasetRowOf(i); r >= 0) rows << r;
   std::sort(rows.begin(), rows.end());
   return rows;
 }
@@ -307,11 +341,18 @@ int TGridView::deleteSelectedRows(bool confirm) {
                               ui::Button::No))
     return 0;
   int done = 0;
-  for (auto it = rows.crbegin(); it != rows.crend(); ++it) {  // from the last, so positions hold
-    d->setRecNo(*it + 1);
-    d->remove();
-    ++done;
+  m_groups->hold();  // one regrouping at the end
+  try {
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {  // from the last, so positions hold
+      d->setRecNo(*it + 1);
+      d->remove();
+      ++done;
+    }
+  } catch (...) {
+    m_groups->release();
+    throw;
   }
+  m_groups->release();
   return done;
 }
 
@@ -321,7 +362,111 @@ bool TGridView::eventFilter(QObject* o, QEvent* e) {
     deleteSelectedRows();
     return true;
   }
+  // A column dragged from the header and let go over the group-by box groups.
+  if (o == header()->viewport() && groupingAllowed()) {
+    const auto* m = static_cast<QMouseEvent*>(e);
+    if (e->type() == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
+      m_dragSection = header()->logicalIndexAt(m->position().toPoint());
+      m_dragVisual = m_dragSection >= 0 ? header()->visualIndex(m_dragSection) : -1;
+    } else if (e->type() == QEvent::MouseMove && m_dragSection >= 0) {
+      m_groupBox->setBackgroundRole(overGroupBox(m->globalPosition().toPoint()) ? QPalette::Highlight : QPalette::Dark);
+    } else if (e->type() == QEvent::MouseButtonRelease && m_dragSection >= 0) {
+      const int section = m_dragSection, visual = m_dragVisual;
+      m_dragSection = -1;
+      m_groupBox->setBackgroundRole(QPalette::Dark);
+      if (overGroupBox(m->globalPosition().toPoint())) {
+        // after the header has finished its own move: the column goes back, and groups
+        QMetaObject::invokeMethod(this, [this, section, visual] {
+          if (header()->visualIndex(section) != visual) header()->moveSection(header()->visualIndex(section), visual);
+          const QString field = fieldOfColumn(section);
+          if (!groupFields().contains(field, Qt::CaseInsensitive)) setGroupFields(groupFields() << field);
+        }, Qt::QueuedConnection);
+      }
+    }
+  }
   return QWidget::eventFilter(o, e);
+}
+
+// --- grouping
+
+bool TGridView::overGroupBox(const QPoint& globalPos) const {
+  return m_groupBox->isVisible() && m_groupBox->rect().contains(m_groupBox->mapFromGlobal(globalPos));
+}
+
+void TGridView::setGroupingAllowed(bool on) { m_groupBox->setVisible(on); }
+
+bool TGridView::groupingAllowed() const { return !m_groupBox->isHidden(); }
+
+void TGridView::setGroupFields(const QStringList& fields) {
+  const QStringList before = groupFields();
+  m_groups->setGroupFields(fields);
+  if (groupFields() == before) return;
+  rebuildGroupBox();
+  emit groupingChanged();
+}
+
+void TGridView::rebuildGroupBox() {
+  while (QLayoutItem* i = m_groupBoxLayout->takeAt(0)) {
+    delete i->widget();
+    delete i;
+  }
+  const QStringList fields = groupFields();
+  if (fields.isEmpty()) {
+    auto* hint = new QLabel(QStringLiteral("Trascinare qui l'intestazione di una colonna per raggruppare"), m_groupBox);
+    hint->setObjectName(QStringLiteral("GroupByHint"));
+    hint->setForegroundRole(QPalette::BrightText);
+    m_groupBoxLayout->addWidget(hint);
+  }
+  for (const QString& field : fields) {
+    auto* b = new QToolButton(m_groupBox);
+    b->setObjectName(QStringLiteral("Gruppo_") + field);
+    b->setText(m_model->headerData(columnOfField(field), Qt::Horizontal).toString());
+    b->setToolTip(QStringLiteral("Clic per togliere il raggruppamento"));
+    b->setAutoRaise(false);
+    connect(b, &QToolButton::clicked, this, [this, field] {
+      QStringList left = groupFields();
+      left.removeAll(field);
+      setGroupFields(left);
+    });
+    m_groupBoxLayout->addWidget(b);
+  }
+  m_groupBoxLayout->addStretch();
+}
+
+QMenu* TGridView::headerPopupMenu(int column) {
+  if (!m_headerPopup) {
+    m_headerPopup = new QMenu(this);
+    m_headerPopup->setObjectName(QStringLiteral("HeaderPopupMenu"));
+    QAction* a = m_headerPopup->addAction(QStringLiteral("Raggruppa per questa colonna"));
+    a->setObjectName(QStringLiteral("RaggruppaColonna"));
+    a->setCheckable(true);
+    connect(a, &QAction::triggered, this, [this, a](bool on) {
+      const QString field = fieldOfColumn(a->data().toInt());
+      QStringList fields = groupFields();
+      fields.removeAll(field);
+      if (on) fields << field;
+      setGroupFields(fields);
+    });
+  }
+  QAction* a = m_headerPopup->actions().value(0);
+  a->setData(column);
+  a->setChecked(groupFields().contains(fieldOfColumn(column), Qt::CaseInsensitive));
+  a->setEnabled(groupingAllowed() || a->isChecked());
+  return m_headerPopup;
+}
+
+int TGridView::firstShownColumn() const {
+  const QHeaderView* hv = header();
+  for (int v = 0; v < hv->count(); ++v)
+    if (!hv->isSectionHidden(hv->logicalIndex(v))) return hv->logicalIndex(v);
+  return 0;
+}
+
+void TGridView::followDataSetRow() {
+  const int row = m_model->currentRow();
+  if (row < 0 || row >= m_model->rowCount()) return;
+  const QModelIndex shown = m_groups->mapFromSource(m_proxy->mapFromSource(m_model->index(row, 0)));
+  if (shown.isValid()) m_table->selectionModel()->setCurrentIndex(shown, QItemSelectionModel::NoUpdate);
 }
 
 // --- look and layout
@@ -334,13 +479,30 @@ void TGridView::setRowColors(const QColor& even, const QColor& odd) {
   m_table->setPalette(p);
 }
 
+namespace {
+// The grouping beside the header's state: "Raggruppamento" in the layout's own key
+// (removed with the layout), the fields joined by ";".
+const char* const kGroupingValue = "Raggruppamento";
+QString layoutKey(const QString& name) { return QString::fromLatin1(DBViewKey) + QLatin1Char('\\') + name; }
+}  // namespace
+
 bool TGridView::restoreLayout(const QString& name) {
   const bool done = RestoreGridLayout(header(), name);
   placeStrips();
+  settings::UserRegistry reg;
+  if (reg.OpenKeyReadOnly(layoutKey(name)) && reg.ValueExists(QLatin1String(kGroupingValue)))
+    setGroupFields(reg.ReadString(QLatin1String(kGroupingValue)).split(QLatin1Char(';'), Qt::SkipEmptyParts));
   return done;
 }
 
-void TGridView::saveLayout(const QString& name) const { SaveGridLayout(header(), name); }
+void TGridView::saveLayout(const QString& name) const {
+  SaveGridLayout(header(), name);
+  // an ungrouped grid writes no key of its own, unless a grouping is to be forgotten
+  settings::UserRegistry reg;
+  const bool stored = reg.OpenKeyReadOnly(layoutKey(name)) && reg.ValueExists(QLatin1String(kGroupingValue));
+  if ((stored || !groupFields().isEmpty()) && reg.OpenKey(layoutKey(name), true))
+    reg.WriteString(QLatin1String(kGroupingValue), groupFields().join(QLatin1Char(';')));
+}
 
 void TGridView::showColumnChooser(const QPoint& globalPos) {
   QMenu menu(this);

@@ -5,12 +5,18 @@
 // clicks for the owner to sort by, multi-row selection and row deletion, the
 // column chooser "Personalizza campi" and the layout kept under "…\DBView".
 // The filter row hides rows in the grid only; the dataset keeps them all.
+// Grouping: the group-by box above the grid (a column dragged from the header,
+// or the header's pop-up, groups; a click on a box entry ungroups), rows under
+// folding group rows, each open group closed by a footer of the grid's sums.
 #include <QHash>
 #include <QList>
 #include <QWidget>
 
 #include "FilterCondition.h"
+#include "GridGroups.h"
 
+class QFrame;
+class QHBoxLayout;
 class QHeaderView;
 class QLabel;
 class QLineEdit;
@@ -27,9 +33,10 @@ namespace ui {
 class TGridView : public QWidget {
   Q_OBJECT
 public:
-  enum class Summary { None, Sum, Count };
+  using Summary = GridSummary;
 
   explicit TGridView(QWidget* parent = nullptr);
+  ~TGridView() override;
 
   // The dataset and the fields shown (empty: every field); captions from the fields.
   void setDataSet(ds::DataSet* dataSet, const QStringList& columns = {});
@@ -45,9 +52,12 @@ public:
   void setFilterConditions(const QList<ds::FilterCondition>& conditions);
   void setColumnFilterText(const QString& field, const QString& text);  // as typed in the row
   void clearFilter() { setFilterConditions({}); }
-  int visibleRowCount() const;  // rows the grid shows
-  // The dataset row (0-based position) of the grid's visible row.
+  int visibleRowCount() const;  // dataset rows the grid shows (group rows are not counted)
+  // The dataset row (0-based position) of the grid's visible row: the rows in the
+  // grid's order, group by group when grouped (folded groups included).
   int datasetRow(int visibleRow) const;
+  // The dataset row of a table() index; -1 for a group or group-footer row.
+  int datasetRowOf(const QModelIndex& tableIndex) const;
   // The filter row shown or hidden ("Filtro per colonna"); hiding it clears the filter.
   void setFilterRowVisible(bool on);
   bool filterRowVisible() const;
@@ -72,8 +82,22 @@ public:
   // Deletes the selected rows from the dataset after the confirmation; the count deleted.
   int deleteSelectedRows(bool confirm = true);
 
+  // --- grouping
+  // The group-by box shown above the grid; hiding it keeps the grouping.
+  void setGroupingAllowed(bool on);
+  bool groupingAllowed() const;
+  // Fields of shown columns, outermost first (empty: no grouping); new groups start folded.
+  void setGroupFields(const QStringList& fields);
+  QStringList groupFields() const { return m_groups->groupFields(); }
+  void expandAll(bool on = true) { m_groups->expandAll(on); }
+  TGridGroupModel* groupModel() const { return m_groups; }
+  QFrame* groupByBox() const { return m_groupBox; }
+  // The header's pop-up for a column: "Raggruppa per questa colonna" (ticked when grouped).
+  QMenu* headerPopupMenu(int column);
+
   // --- look and layout
   void setRowColors(const QColor& even, const QColor& odd);
+  // The header (order, widths, hidden columns, sort) and the grouping.
   bool restoreLayout(const QString& name);
   void saveLayout(const QString& name) const;
   // The popup of the grid: "Personalizza campi" (a menu of the columns to show).
@@ -83,6 +107,7 @@ public:
 signals:
   void headerClicked(int column);
   void filterChanged();
+  void groupingChanged();
 
 protected:
   bool eventFilter(QObject* o, QEvent* e) override;
@@ -93,10 +118,20 @@ private:
   void applyFilter();
   void updateFooter();
   void onFilterEdited(int column);
+  void rebuildGroupBox();
+  void followDataSetRow();
+  int firstShownColumn() const;
+  bool overGroupBox(const QPoint& globalPos) const;
 
   QTableView* m_table;
   ds::DataSetModel* m_model;
   QSortFilterProxyModel* m_proxy;
+  TGridGroupModel* m_groups;
+  QFrame* m_groupBox;
+  QHBoxLayout* m_groupBoxLayout;
+  QMenu* m_headerPopup = nullptr;
+  int m_dragSection = -1;
+  int m_dragVisual = -1;
   QWidget* m_filterRow;
   QWidget* m_footer;
   QList<QLineEdit*> m_filterEdits;

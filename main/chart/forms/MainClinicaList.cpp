@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "ChartMarks.h"
+#include "ClinTreeModel.h"
 #include "Currency.h"
 #include "DMShared.h"
 #include "RecOp.h"
@@ -46,10 +47,7 @@ const QString kFolderLayout = QStringLiteral("MainClinica.cxGridCartOdonto");
 const QString kLayoutValue = QStringLiteral("State");
 
 // The treatments list's columns: field and caption.
-struct TerColumn {
-  const char* field;
-  const char* caption;
-};
+using TerColumn = TClinTreeColumn;
 const TerColumn kTerColumns[] = {
     {"DENTE", "Dente"},
     {"ICONA", "Icona"},
@@ -101,65 +99,6 @@ double sortable(const QVariant& v, bool& numeric) {
   numeric = false;
   return 0;
 }
-
-// The tree with the list's captions and displays: check boxes for FATTO and
-// STATO, "Si"/"No" for payment and invoice, the treatment icon, the type's
-// description, the row's colour.
-class TerTreeModel : public ds::DataSetTreeModel {
-public:
-  using ds::DataSetTreeModel::DataSetTreeModel;
-  QVariant headerData(int section, Qt::Orientation o, int role) const override {
-    if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kColumnCount)
-      return QString::fromUtf8(kTerColumns[section].caption);
-    return ds::DataSetTreeModel::headerData(section, o, role);
-  }
-  QVariant data(const QModelIndex& index, int role) const override {
-    const QString field = fieldOf(index.column());
-    if (field.isEmpty()) return ds::DataSetTreeModel::data(index, role);
-    const QVariant raw = ds::DataSetTreeModel::data(index, Qt::EditRole);
-    if (field == QLatin1String("FATTO") || field == QLatin1String("STATO")) {
-      if (role == Qt::CheckStateRole) return raw.toString().trimmed() == QLatin1String("1") ? Qt::Checked : Qt::Unchecked;
-      if (role == Qt::DisplayRole) return QVariant();
-    } else if (field == QLatin1String("IDPAG") || field == QLatin1String("IDFATT")) {
-      if (role == Qt::DisplayRole) return raw.toLongLong() > 0 ? QStringLiteral("Si") : QStringLiteral("No");
-    } else if (field == QLatin1String("ICONA")) {
-      if (role == Qt::DisplayRole) return QVariant();
-      if (role == Qt::DecorationRole && !raw.isNull()) {
-        const int i = raw.toInt();
-        const std::vector<QImage>* icons = DMClt ? &dmshared::ImageListIcoClin(*DMClt) : nullptr;
-        if (icons && i >= 0 && i < int(icons->size()) && !(*icons)[size_t(i)].isNull())
-          return (*icons)[size_t(i)].scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-      }
-    } else if (field == QLatin1String("TIPO")) {
-      if (role == Qt::DisplayRole) return TypeDescription(raw.toString().trimmed());
-    } else if (field == QLatin1String("COLORE")) {
-      const QColor c = ColourFromStored(raw);
-      if (role == Qt::DisplayRole) return QStringLiteral("...");
-      if (role == Qt::DecorationRole && c.isValid()) return c;
-      if (role == Qt::ToolTipRole) return QStringLiteral("Colore della prestazione");
-    } else if (field == QLatin1String("PREZZO_CONV") || field == QLatin1String("PREZZO_PAZ")) {
-      if (role == Qt::TextAlignmentRole) return int(Qt::AlignRight | Qt::AlignVCenter);
-    }
-    return ds::DataSetTreeModel::data(index, role);
-  }
-  Qt::ItemFlags flags(const QModelIndex& index) const override {
-    Qt::ItemFlags f = ds::DataSetTreeModel::flags(index);
-    // Nothing can be dropped on the list.
-    return f & ~Qt::ItemIsDropEnabled;
-  }
-  Qt::DropActions supportedDropActions() const override { return Qt::IgnoreAction; }
-
-  static QString TypeDescription(const QString& sigla) {
-    if (sigla.isEmpty() || !DMClt || !dmshared::IBDSTipologie(*DMClt) || !dmshared::IBDSTipologie(*DMClt)->active()) return sigla;
-    ds::DataSet* t = dmshared::IBDSTipologie(*DMClt);
-    const ds::Field* s = t->findField(QStringLiteral("SIGLA"));
-    const ds::Field* d = t->findField(QStringLiteral("DESCRIZIONE"));
-    if (!s || !d) return sigla;
-    for (int i = 0; i < t->fetchedCount(); ++i)
-      if (t->valueAt(i, s->index()).toString().trimmed() == sigla) return t->valueAt(i, d->index()).toString();
-    return sigla;
-  }
-};
 
 // Column sort on request: numbers, money and dates by value, the rest as text.
 class TerSortProxy : public QSortFilterProxyModel {
@@ -223,11 +162,10 @@ void TMainClinica::BuildTreatmentsPanel() {
   cxDBTreeListClin->setAcceptDrops(false);
   cxDBTreeListClin->setDragEnabled(true);  // rows dragged to the diary are marked done there
   cxDBTreeListClin->setDragDropMode(QAbstractItemView::DragOnly);
-  FTreeModel = new TerTreeModel(dmshared::IBClin(*DMClt), this);
+  FTreeModel = new TClinTreeModel(dmshared::IBClin(*DMClt), std::vector<TClinTreeColumn>(std::begin(kTerColumns), std::end(kTerColumns)), this);
   FTreeModel->setTreeFields(QStringLiteral("AUTOID"), QStringLiteral("PROGRESSIVO"), QStringLiteral("VIEWID"));
   QStringList fields;
   for (const TerColumn& c : kTerColumns) fields << QString::fromLatin1(c.field);
-  FTreeModel->setColumns(fields);
   FTreeProxy = new TerSortProxy(this);
   FTreeProxy->setSourceModel(FTreeModel);
   FTreeProxy->setDynamicSortFilter(true);
@@ -407,31 +345,19 @@ void TMainClinica::ApplyHighlight(const QVariant& styleId) {
   if (ids.isEmpty() && CurrentAutoId() > 0) ids << CurrentAutoId();
   FTreeModel->beginUpdate();
   ClinList->BeginUpdate();
+  QString failure;
   try {
-    for (int id : ids) {
-      if (!clin->locate(QStringLiteral("AUTOID"), id)) continue;
-      clin->setTag(-1);
-      clin->edit();
-      ds::Field& f = clin->fieldByName(QStringLiteral("ASPETTO"));
-      if (styleId.isNull())
-        f.clear();
-      else
-        f.setAsString(styleId.toString());
-      clin->post();
-    }
+    clinlist::ApplyHighlight(*clin, ids, styleId);
   } catch (const std::exception& e) {
-    if (clin->isEditing()) clin->cancel();
-    clin->setTag(0);
-    ClinList->EndUpdate();
-    FTreeModel->endUpdate();
-    ClinDBTerList1->Reload();
-    ui::error(QString::fromUtf8(e.what()));
-    return;
+    failure = QString::fromUtf8(e.what());
   }
-  clin->setTag(0);
   ClinList->EndUpdate();
   FTreeModel->endUpdate();
   ClinDBTerList1->Reload();
+  if (!failure.isEmpty()) {
+    ui::error(failure);
+    return;
+  }
   // The list was rebuilt: the rows chosen stay chosen.
   QItemSelection chosen;
   for (int id : ids)
@@ -440,22 +366,8 @@ void TMainClinica::ApplyHighlight(const QVariant& styleId) {
 }
 
 QColor TMainClinica::InitialRowColour() const {
-  ds::DataSet* clin = dmshared::IBClin(*DMClt);
-  if (!clin->active() || clin->isEmpty()) return {};
-  const QColor own = ColourFromStored(clin->fieldByName(QStringLiteral("COLORE")).value());
-  if (own.isValid()) return own;
-  const bool byOperator = ClinDBTerList1->ColourMode() == 1;
-  ds::DataSet* table = byOperator ? static_cast<ds::DataSet*>(dmshared::IBDSOperatori(*DMClt)) : dmshared::IBDSTipologie(*DMClt);
-  const QString key = clin->fieldByName(QString::fromLatin1(byOperator ? "DOTTORE" : "TIPO")).asString().trimmed();
-  if (!table || key.isEmpty()) return {};
-  if (!table->active()) table->open();
-  const ds::Field* sigla = table->findField(QStringLiteral("SIGLA"));
-  const ds::Field* colore = table->findField(QStringLiteral("COLORE"));
-  if (!sigla || !colore) return {};
-  table->fetchAll();
-  for (int i = 0; i < table->fetchedCount(); ++i)
-    if (table->valueAt(i, sigla->index()).toString().trimmed() == key) return ColourFromStored(table->valueAt(i, colore->index()));
-  return {};
+  return clinlist::InitialRowColour(*dmshared::IBClin(*DMClt), ClinDBTerList1->ColourMode() == 1,
+                                    dmshared::IBDSOperatori(*DMClt), dmshared::IBDSTipologie(*DMClt));
 }
 
 void TMainClinica::ChooseRowColour() {
@@ -464,14 +376,7 @@ void TMainClinica::ChooseRowColour() {
   QColor colour = InitialRowColour();
   if (!colour.isValid()) colour = Qt::white;
   if (!ChooseColour(colour, this)) return;
-  try {
-    clin->edit();
-    clin->fieldByName(QStringLiteral("COLORE")).setAsInteger(StoredFromColour(colour));
-    clin->post();
-  } catch (const std::exception& e) {
-    if (clin->isEditing()) clin->cancel();
-    ui::error(QString::fromUtf8(e.what()));
-  }
+  clinlist::StoreRowColour(*clin, colour);
   ClinDBTerList1->Reload();
 }
 

@@ -118,7 +118,7 @@ std::function<void(const QImage&, const QSize&)> TFrameThumb::ShowFullScreen = [
   } closer;
   closer.d = &d;
   l->installEventFilter(&closer);
-  d.showMaximized();
+  d.setWindowState(Qt::WindowMaximized);  // shown by exec(), so it is modal
   d.exec();
 };
 

@@ -17,13 +17,10 @@
 #include "LogFile.h"
 #include "Prompter.h"
 #include "Scanner.h"
-#include "UserRegistry.h"
 
 namespace images {
 
 namespace {
-
-const char* const kKey = "\\Software\\Quor Software\\Lumetra\\Scanner";
 
 // The pages of one scan; empty with the reason shown when it could not run.
 std::vector<scanner::Page> scan(bool multi) {
@@ -77,16 +74,12 @@ void chooseScanner() {
   for (const auto& d : devices) captions << d.Caption();
   const int chosen = ui::chooseItem(QStringLiteral("Seleziona Scanner twain"), QStringLiteral("Scanner"), captions);
   if (chosen < 0) return;
-  settings::UserRegistry r;
-  if (r.OpenKey(QString::fromLatin1(kKey), true)) r.WriteString(QStringLiteral("Device"), devices[size_t(chosen)].name);
+  scanner::SetChosenDevice(devices[size_t(chosen)].name);
 }
 
 }  // namespace
 
-QString ChosenScanner() {
-  settings::UserRegistry r;
-  return r.OpenKeyReadOnly(QString::fromLatin1(kKey)) ? r.ReadString(QStringLiteral("Device")) : QString();
-}
+QString ChosenScanner() { return scanner::ChosenDevice(); }
 
 int ScannerDpi() {
   settings::IniFile ini(QDir(settings::programFolder()).filePath(QStringLiteral("sensori.ini")));

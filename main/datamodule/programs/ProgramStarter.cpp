@@ -51,8 +51,12 @@ bool StartProgram(const QString& name, const QStringList& args, bool waitIdle) {
 
 bool StartProgramOrSay(const QString& name, const QStringList& args, bool waitIdle) {
   if (StartProgram(name, args, waitIdle)) return true;
-  ui::error(QStringLiteral("Impossibile avviare il programma %1").arg(QFileInfo(ProgramPath(name)).fileName()));
+  SayProgramNotStarted(name);
   return false;
+}
+
+void SayProgramNotStarted(const QString& name) {
+  ui::error(QStringLiteral("Impossibile avviare il programma %1").arg(QFileInfo(ProgramPath(name)).fileName()));
 }
 
 ipc::HWND WindowOfProgram(const QString& windowClass, const QString& program) {

@@ -28,6 +28,8 @@ bool StartProgram(const QString& name, const QStringList& args, bool waitIdle = 
 // As StartProgram, and a program that cannot be started is told to the user
 // ("Impossibile avviare il programma X").
 bool StartProgramOrSay(const QString& name, const QStringList& args, bool waitIdle = false);
+// The user is told that the program could not be started.
+void SayProgramNotStarted(const QString& name);
 
 // The window of that class; when there is none the program is started and the
 // window looked for again for up to ten seconds. 0 when it never shows.

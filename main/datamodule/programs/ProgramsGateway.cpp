@@ -104,16 +104,10 @@ void TProgramsGateway::BindCommands() {
   });
   m_dm.BindCommand(cmd::ActionSimboliGrafici,
                    [] { programs::StartProgramOrSay(QStringLiteral("LMGraph.exe"), {}); });
-  m_dm.BindCommand(cmd::ActionManut, [] {
-    if (QFileInfo::exists(programs::ProgramPath(QStringLiteral("LMManut.exe"))))
-      programs::StartProgramOrSay(QStringLiteral("LMManut.exe"), {});
-  });
+  m_dm.BindCommand(cmd::ActionManut, [this] { StartIfPresent(cmd::ActionManut, QStringLiteral("LMManut.exe")); });
   bind(cmd::ActionSMSApp, &TProgramsGateway::ActionSMSAppExecute);
   bind(cmd::ActionMarketing, &TProgramsGateway::ActionMarketingExecute);
-  m_dm.BindCommand(cmd::ActionRicorrenze, [] {
-    if (QFileInfo::exists(programs::ProgramPath(QStringLiteral("LMRicorr.exe"))))
-      programs::StartProgramOrSay(QStringLiteral("LMRicorr.exe"), {});
-  });
+  m_dm.BindCommand(cmd::ActionRicorrenze, [this] { StartIfPresent(cmd::ActionRicorrenze, QStringLiteral("LMRicorr.exe")); });
   m_dm.BindCommand(cmd::ActionServerUnix,
                    [] { programs::StartProgramOrSay(QStringLiteral("LMGestServer.exe"), {QStringLiteral("MY")}, true); });
   m_dm.BindCommand(cmd::ActionImgDicom, [this] { ActionImgDicomExecute(0); });
@@ -137,6 +131,9 @@ void TProgramsGateway::UpdateCommands() {
   const TRecOp& op = m_dm.RecOpState();
   m_dm.Action(cmd::ActionSMSApp)->setVisible(!hasRight(int(TOpState::noSms)));
   m_dm.Action(cmd::ActionServerUnix)->setVisible(!op.FOPAv || op.State.contains(TOpState::admin));
+  // "Invia Sms" and "Invia Email" need a patient: without one they would do nothing and say nothing.
+  const bool patient = m_dm.CurId() > 0 && !m_dm.IsLoadingData;
+  for (const char* a : {cmd::ActionSms, cmd::ActionEmail}) m_dm.Action(a)->setEnabled(patient);
 }
 
 void TProgramsGateway::startRiep(const QStringList& args) {
@@ -222,8 +219,19 @@ void TProgramsGateway::ActionUtilUnisciFileExecute() {
   programs::StartProgramOrSay(QStringLiteral("LMFileUnisci.exe"), {}, true);
 }
 
+// A program that is not installed beside this one: the command says it is not available
+// instead of doing nothing.
+bool TProgramsGateway::StartIfPresent(const char* command, const QString& program) {
+  if (!QFileInfo::exists(programs::ProgramPath(program))) {
+    RefuseNotAvailable(CommandCaption(m_dm.Action(command)));
+    return false;
+  }
+  return programs::StartProgramOrSay(program, {});
+}
+
 void TProgramsGateway::ActionLiveUpdateExecute() {
-  if (!QFileInfo::exists(programs::ProgramPath(QStringLiteral("LMExtract.exe")))) return;
+  if (!QFileInfo::exists(programs::ProgramPath(QStringLiteral("LMExtract.exe"))))
+    return RefuseNotAvailable(CommandCaption(m_dm.Action(cmd::ActionLiveUpdate)));
   if (m_dm.FTimerRic) {
     delete m_dm.FTimerRic;
     m_dm.FTimerRic = nullptr;
@@ -233,7 +241,8 @@ void TProgramsGateway::ActionLiveUpdateExecute() {
 
 void TProgramsGateway::ActionLiveUpdateHistoryExecute() {
   const QString file = settings::programFolder() + QStringLiteral("/HistoryAgg.txt");
-  if (QFileInfo::exists(file)) programs::UrlOpener()(QUrl::fromLocalFile(file));
+  if (!QFileInfo::exists(file)) return RefuseNotAvailable(CommandCaption(m_dm.Action(cmd::ActionLiveUpdateHistory)));
+  programs::UrlOpener()(QUrl::fromLocalFile(file));
 }
 
 void TProgramsGateway::ActionPrescrizioniExecute() {

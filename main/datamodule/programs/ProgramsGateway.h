@@ -30,6 +30,7 @@ public:
   void ActionSmsExecute();
   void ActionSMSAppExecute();
   void ActionUtilFormatoFileExecute();
+  bool StartIfPresent(const char* command, const QString& program);
   void ActionUtilUnisciFileExecute();
   void ActionLiveUpdateExecute();
   void ActionLiveUpdateHistoryExecute();

@@ -326,6 +326,7 @@ TEST_F(DMChartTools, TheTableShowsTheChartRowsAndKeepsItsLayout) {
     EXPECT_EQ(g->model()->headerData(g->columnOfField("PREZZOSC"), Qt::Horizontal).toString(), "Prezzo Appl.");
     EXPECT_EQ(g->table()->model()->rowCount(), 7);  // the folder's seven rows
     EXPECT_FALSE(d.fattoReadOnly());  // no log-in: FATTO stays editable
+    EXPECT_NE(g->table()->editTriggers(), QAbstractItemView::NoEditTriggers);  // a click reaches the check box
     // FATTO clicked: posted at once.
     const QModelIndex fatto = g->table()->model()->index(0, g->columnOfField("FATTO"));
     QStyleOptionViewItem opt;
@@ -344,18 +345,37 @@ TEST_F(DMChartTools, TheTableShowsTheChartRowsAndKeepsItsLayout) {
     QHeaderView* h = d.cxGrid1ClinTabel->header();
     EXPECT_TRUE(h->isSectionHidden(d.cxGrid1ClinTabel->columnOfField("NOTE")));
     EXPECT_EQ(h->logicalIndex(0), d.cxGrid1ClinTabel->columnOfField("TERAPIA"));
-    EXPECT_EQ(d.ComboGruppo->currentData().toString(), "TERAPIA");
+    EXPECT_EQ(d.cxGrid1ClinTabel->groupFields(), QStringList{"TERAPIA"});
+    EXPECT_TRUE(d.cxGrid1ClinTabel->groupingAllowed());  // the group-by box
     EXPECT_TRUE(d.fattoReadOnly());  // not editable
+    // real groups, every one expanded: a group row first, the last code's rows last
+    d.Espandi();
     QAbstractItemModel* m = d.cxGrid1ClinTabel->table()->model();
+    EXPECT_EQ(d.cxGrid1ClinTabel->groupModel()->rowKind(0), ui::TGridGroupModel::RowKind::Group);
+    int groups = 0;
+    for (int r = 0; r < m->rowCount(); ++r)
+      groups += d.cxGrid1ClinTabel->groupModel()->rowKind(r) == ui::TGridGroupModel::RowKind::Group;
+    EXPECT_GT(groups, 1);
+    EXPECT_EQ(m->rowCount(), 7 + groups);  // the folder's seven rows under their groups
     EXPECT_EQ(m->data(m->index(m->rowCount() - 1, d.cxGrid1ClinTabel->columnOfField("TERAPIA"))).toString(), "C");
+    d.Raggruppa("");
   }
   // A damaged layout leaves the designed one.
   settings::UserRegistry reg;
   ASSERT_TRUE(reg.OpenKey("\\software\\quor software\\lumetra\\DBView", true));
   reg.WriteBinaryData(TClinTabellareDlg::LayoutName, QByteArray("rotto"));
+  // the column an older version kept apart groups once, then the layout holds it
+  reg.WriteString("ClinTabellareDlg.Gruppo", "DENTE");
   reg.CloseKey();
+  {
+    TClinTabellareDlg d(*dm, true);
+    EXPECT_FALSE(d.cxGrid1ClinTabel->header()->isSectionHidden(d.cxGrid1ClinTabel->columnOfField("NOTE")));
+    EXPECT_EQ(d.cxGrid1ClinTabel->groupFields(), QStringList{"DENTE"});
+  }
+  ASSERT_TRUE(reg.OpenKey("\\software\\quor software\\lumetra\\DBView", false));
+  EXPECT_FALSE(reg.ValueExists("ClinTabellareDlg.Gruppo"));
   TClinTabellareDlg d(*dm, true);
-  EXPECT_FALSE(d.cxGrid1ClinTabel->header()->isSectionHidden(d.cxGrid1ClinTabel->columnOfField("NOTE")));
+  EXPECT_EQ(d.cxGrid1ClinTabel->groupFields(), QStringList{"DENTE"});
 }
 
 TEST_F(DMChartTools, TheTableIsExportedInThreeFormats) {

@@ -9,6 +9,7 @@
 #include "Folders.h"
 #include "Ipc.h"
 #include "LmError.h"
+#include "NotAvailable.h"
 #include "RecOp.h"
 #include "ScriptedPrompter.h"
 #include "programs/ProgramStarter.h"
@@ -123,9 +124,14 @@ TEST_F(Programs, FileCheckUpdatesAndMissingPrograms) {
   dm->Action("ActionUtilFormatoFile")->trigger();
   EXPECT_EQ(started, QStringList{"LMFixFormato"});
   EXPECT_FALSE(dm->listDB[0]->connected());
-  // The maintenance and update programs do nothing when they are not beside the program.
-  dm->Action("ActionManut")->trigger();
-  dm->Action("ActionLiveUpdate")->trigger();
+  // The maintenance and update programs, and the update notes, not beside the program:
+  // nothing starts and the user is told the command is not available.
+  for (const char* command : {"ActionManut", "ActionLiveUpdate", "ActionLiveUpdateHistory"}) {
+    const int said = p.texts().size();
+    dm->Action(command)->trigger();
+    EXPECT_EQ(p.texts().mid(said),
+              QStringList{CommandCaption(dm->Action(command)) + ": servizio non ancora disponibile"}) << command;
+  }
   EXPECT_EQ(started.size(), 1);
   // A program that cannot be started is told.
   programs::ProgramStarter() = [](const QString&, const QStringList&, bool) { return false; };
@@ -147,7 +153,7 @@ TEST_F(Programs, OtherProgramsAndOneCallLibraries) {
   } cases[] = {
       {"ActionServerUnix", "LMGestServer MY", ""},
       {"ActionSMSApp", "LMSMS", ""},
-      {"ActionRicorrenze", "", ""},  // not beside the program: nothing
+      {"ActionRicorrenze", "", "Messaggi ricorrenti: servizio non ancora disponibile"},  // not beside the program
       {"ActionMarketing", "", "Dll LMMarketing non trovata o non valida"},
       {"ActionImgDicom", "", "LMDicomDyn.dll non trovata o non valida"},
       {"ActionImgDicomCompress", "", "LMDicomDyn.dll non trovata o non valida"},
@@ -213,6 +219,23 @@ TEST_F(Programs, ChartLibraryMissingIsToldEachTime) {
   perio->trigger();
   perio->trigger();  // not kept as failed: tried and told again
   EXPECT_EQ(p.texts().filter("libLMPerio.so").size(), 2) << p.texts().join('\n').toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// "Invia Sms" and "Invia Email" are offered only with a patient loaded.
+TEST_F(Programs, SmsAndEmailNeedAPatient) {
+  sql("insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (12, 'ROSSI', 'MARIO', 'B12', 0)");
+  sql("insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA) "
+      "values (12, 1, 1, '0', 1, '2024-01-01')");
+  start();
+  dm->UpdateActionStates();
+  for (const char* a : {"ActionSms", "ActionEmail"}) EXPECT_FALSE(dm->Action(a)->isEnabled()) << a;
+  dm->CaricaPaziente(12);
+  dm->UpdateActionStates();
+  for (const char* a : {"ActionSms", "ActionEmail"}) EXPECT_TRUE(dm->Action(a)->isEnabled()) << a;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "Commands.h"
@@ -40,6 +42,26 @@ TEST(LightBox, ClosesOnAClickOnTheFormNotOnItsLabel) {
   QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(box.width() / 2, box.height() - 5));
   EXPECT_FALSE(box.isVisible());
   EXPECT_EQ(box.result(), QDialog::Accepted);
+}
+
+// "Negativoscopio" is modal: the main window behind it takes no clicks or keys while it shows.
+TEST(LightBox, ShowLightBoxIsModal) {
+  QWidget owner;
+  owner.show();
+  bool modal = false;
+  int ticks = 0;
+  QTimer timer;
+  timer.setInterval(10);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<TLightBox*>(w); box && box->isVisible()) {
+        modal = modal || QApplication::activeModalWidget() == box;
+        if (modal || ++ticks > 20) box->accept();
+      }
+  });
+  timer.start();
+  ShowLightBox(&owner);
+  EXPECT_TRUE(modal);
 }
 
 TEST(ManualIndex, PathAndQueryOnTheManualsHost) {

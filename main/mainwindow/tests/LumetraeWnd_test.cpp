@@ -461,6 +461,28 @@ TEST_F(LumetraeWndTest, UpdaterReplacesTheExtractorOnlyWithAWholeCopy) {
   TLumetraeWnd::StartProgram = savedStart;
 }
 
+// The remote-assistance programs of "?": one that cannot be started is said so.
+TEST_F(LumetraeWndTest, RemoteAssistanceThatCannotStartIsTold) {
+  const auto savedStart = TLumetraeWnd::StartProgram;
+  bool ok = true;
+  QStringList started;
+  TLumetraeWnd::StartProgram = [&](const QString& program, const QStringList&) {
+    started << program;
+    return ok;
+  };
+  for (QAction* item : {wnd->TBXItemTeamViewer, wnd->TBXItemAmmyy}) {
+    ok = true;
+    const int said = prompter.texts().size();
+    item->trigger();
+    EXPECT_EQ(prompter.texts().size(), said);
+    ok = false;
+    item->trigger();
+    ASSERT_EQ(prompter.texts().size(), said + 1);
+    EXPECT_TRUE(prompter.texts().last().startsWith("Impossibile avviare il programma ")) << prompter.texts().last().toStdString();
+  }
+  EXPECT_EQ(started, (QStringList{"TeamViewer.exe", "TeamViewer.exe", "AA_v3_Quor.exe", "AA_v3_Quor.exe"}));
+  TLumetraeWnd::StartProgram = savedStart;
+}
 
 TEST_F(LumetraeWndTest, AcquiredFilesAreDeletedOnlyWhenImported) {
   FakeImageWindow images;

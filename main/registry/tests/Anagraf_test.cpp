@@ -507,6 +507,19 @@ TEST_F(Registry, PhotoRowAndZoom) {
   EXPECT_EQ(shownSize, QSize(40, 30));
   dm->IBAn->cancel();
   EXPECT_TRUE(photo->pixmap().isNull());
+  // "Foto" offers the data module's photo commands: "Elimina foto" clears the stored photo.
+  QStringList captions;
+  for (QAction* a : d.cxButton1->menu()->actions()) captions << a->text();
+  EXPECT_EQ(captions, (QStringList{"Acquisisci da Scanner", "Acquisisci da Webcam", "Carica da Jpeg", "Elimina foto",
+                                   "Seleziona Scanner twain"}));
+  dm->IBAn->edit();
+  dm->IBAn->fieldByName("FOTO").setAsBytes(jpeg);
+  dm->IBAn->post();
+  QAction* remove = d.cxButton1->menu()->actions().at(3);
+  EXPECT_EQ(remove, dm->Action("ActionAnFotoDel"));
+  remove->trigger();
+  EXPECT_TRUE(dm->IBAn->fieldByName("FOTO").isNull());
+  EXPECT_TRUE(photo->pixmap().isNull());
 }
 
 // "Sotto Categorie" is a category of its own inside "Dati generali", between "Categoria" and

@@ -92,3 +92,23 @@ TEST(MemDataSetOrder, DescendingReversesTheOrder) {
 }
 
 }  // namespace
+
+TEST(FilterCondition, LikePatternIsSqlLikeWithoutCase) {
+  const struct {
+    const char* text;
+    const char* pattern;
+    bool match;
+  } cases[] = {
+      {"Guanti nitrile", "%nitr%", true},   {"Guanti nitrile", "%NITR%", true},
+      {"Guanti", "gu%", true},              {"Guanti", "%anti", true},
+      {"Guanti", "anti", false},            // no wildcard: the whole text
+      {"Guanti", "G_anti", true},           {"Guanti", "G_nti", false},
+      {"10% sconto", "%10%%", true},        // a typed "%" stays a wildcard
+      {"100 sconto", "%10%%", true},        {"a_b", "%a_b%", true},
+      {"axb", "%a_b%", true},               {"", "%%", true},
+      {"", "_", false},                     {"abcabd", "%abd", true},
+      {"aaa", "%a%a%a%a%", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ds::LikeMatches(c.text, c.pattern), c.match) << c.text << " LIKE " << c.pattern;
+}

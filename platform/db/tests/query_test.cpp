@@ -508,3 +508,25 @@ TEST(QueryDialect, DialectOneAndThree) {
     EXPECT_FALSE(QFile::exists(dir.file(QString("d%1.fdb").arg(dialect))));
   }
 }
+
+// A statement outliving its database, whether prepared, prepared then changed, or never
+// prepared, lets go of it: it names no database and fails plainly, never reaching the freed one.
+TEST_F(QueryTest, StatementsOutlivingTheirDatabaseLetGoOfIt) {
+  auto d = std::make_unique<db::Database>();
+  d->setDatabaseName(database.databaseName());
+  d->setParams({"user_name=SYSDBA"});
+  d->open();
+  db::Query prepared(d.get()), changed(d.get()), unprepared(d.get());
+  prepared.setSQL("SELECT COUNT(*) FROM T");
+  prepared.prepare();
+  changed.setSQL("SELECT COUNT(*) FROM T");
+  changed.prepare();
+  changed.setSQL("SELECT ID FROM T");  // unprepared again
+  unprepared.setSQL("SELECT ID FROM T");
+  d.reset();
+  for (db::Query* q : {&prepared, &changed, &unprepared}) {
+    EXPECT_EQ(q->database(), nullptr);
+    EXPECT_THROW(q->execute(), db::Error);
+    q->setSQL("SELECT 1 FROM RDB$DATABASE");  // and is destroyed at the end without harm
+  }
+}

@@ -2,6 +2,7 @@
 // the JPEG frame header walk, the decoding scale, fitting, the filters, the
 // conversion of any picture into a JPEG stream and the extension tests.
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -66,6 +67,39 @@ TEST(PictureFiles, JfifResolutionReadAndWritten) {
   QByteArray notJpeg("GIF89a....");
   EXPECT_FALSE(imaging::SetJpegStreamDpi(notJpeg, 1, 1));
   EXPECT_EQ(notJpeg, "GIF89a....");
+}
+
+// A file's density written in place: only the density bytes change; a file that is
+// no JPEG, or is missing, is reported and left as it was.
+TEST(PictureFiles, JpegFileDensityWrittenInPlace) {
+  QTemporaryDir dir;
+  const QByteArray cam = cameraJpeg();
+  const QString jpg = dir.filePath("rx.jpg"), png = dir.filePath("rx.png");
+  for (auto [path, bytes] : {std::pair{jpg, cam}, {png, encode(solid(4, 4), "PNG")}}) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  QString why;
+  ASSERT_TRUE(imaging::WriteJpegFileDpi(jpg, 300, 200, &why)) << why.toStdString();
+  QByteArray expected = cam;
+  imaging::SetJpegStreamDpi(expected, 300, 200);
+  QFile f(jpg);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), expected);
+  int x = 0, y = 0;
+  EXPECT_EQ(imaging::ReadJpegFileDpi(jpg, x, y), 300);
+  EXPECT_EQ(y, 200);
+
+  const QByteArray pngBytes = encode(solid(4, 4), "PNG");
+  EXPECT_FALSE(imaging::WriteJpegFileDpi(png, 300, 300, &why));
+  EXPECT_FALSE(why.isEmpty());
+  QFile p(png);
+  ASSERT_TRUE(p.open(QIODevice::ReadOnly));
+  EXPECT_EQ(p.readAll(), pngBytes);
+  EXPECT_FALSE(imaging::WriteJpegFileDpi(dir.filePath("gone.jpg"), 300, 300, &why));
+  EXPECT_FALSE(QFile::exists(dir.filePath("gone.jpg")));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);  // no temporary left behind
 }
 
 TEST(PictureFiles, BmpResolutionKeepsSixteenBits) {
