@@ -7,6 +7,7 @@
 #include "CloseSignals.h"
 #include "FbDatabase.h"
 #include "MagazMain.h"
+#include "ProdottiF.h"
 #include "Splash.h"
 #include "StockDataModules.h"
 #include "Translations.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   ui::LoadQtTranslations();
   // Loaded before the close handlers go in: the engine puts in handlers of its own.
   db::loadEmbeddedEngine();
+  stock::RegisterMasterDataScreens();
   auto* wnd = new stock::TMagazMain;
   ui::CloseOnSignals(wnd, [wnd](int) { wnd->CloseQuietly(); });
   wnd->showMaximized();

@@ -91,19 +91,14 @@ void InstallGridMenu(ui::TGridView* view) {
   QAction* group = menu->addAction(QStringLiteral("Consenti raggruppamenti"));
   group->setObjectName(QStringLiteral("ConsentiRaggruppamenti"));
   group->setCheckable(true);
-  QObject::connect(group, &QAction::triggered, view, [group] {
-    group->setChecked(false);
-    const QString text = QStringLiteral("Consenti raggruppamenti: servizio non ancora disponibile");
-    qInfo().noquote() << text;
-    ui::showMessage(text);
-  });
+  QObject::connect(group, &QAction::triggered, view, [view](bool on) { view->setGroupingAllowed(on); });
   QAction* filter = menu->addAction(QStringLiteral("Filtro per colonna"));
   filter->setObjectName(QStringLiteral("FiltroColonna"));
   filter->setCheckable(true);
   QObject::connect(filter, &QAction::triggered, view, [view](bool on) { view->setFilterRowVisible(on); });
   QObject::connect(menu, &QMenu::aboutToShow, view, [view, filter, group] {
     filter->setChecked(view->filterRowVisible());
-    group->setChecked(false);
+    group->setChecked(view->groupingAllowed());
   });
 }
 
@@ -281,6 +276,16 @@ void TMagaFrm::StartLoadThread(ui::TGridView* view, TStampaTable* mem) {
   connect(t, &QThread::finished, this, &TMagaFrm::LoadThreadDone);
   connect(t, &QThread::finished, t, &QObject::deleteLater);
   t->start();
+}
+
+void TMagaFrm::PrepareCurrentOrAll(ui::TGridView* view, TStampaTable* mem) {
+  if (!view || !mem) return;
+  if (ReportMenuTag() != 1) return StartLoadThread(view, mem);
+  ds::DataSet* source = view->dataSet();
+  mem->Restart();
+  if (!source || !source->active() || source->isEmpty()) return;
+  mem->BeginCopy();
+  mem->appendRows({mem->MakeRow(*source, source->recNo() - 1)});
 }
 
 int TMagaFrm::CopySlice(int from) {

@@ -115,6 +115,10 @@ public:
   void ShowReport();
   void PrintReport();
   void StartLoadThread(ui::TGridView* view, TStampaTable* mem);
+  // The print copy of a list whose first template is a card: with the group's first
+  // template chosen only the view's current row goes into mem (at once), with any
+  // other every row shown (StartLoadThread).
+  void PrepareCurrentOrAll(ui::TGridView* view, TStampaTable* mem);
   void TerminateThread();
   // Stops a running copy and waits for its end (before the screen is destroyed).
   void StopAndWait();

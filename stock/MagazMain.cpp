@@ -129,16 +129,16 @@ TMagazMain::TMagazMain(QWidget* parent) : QMainWindow(parent) {
   ActionPreview = make("ActionPreview", QStringLiteral("Anteprima"), QStringLiteral("Anteprima di stampa"),
                        QKeySequence(Qt::CTRL | Qt::Key_A));
   connect(ActionPreview, &QAction::triggered, this, [this] {
-    if (m_screen) guarded([this] { m_screen->Anteprima(); });
+    if (TMagaFrm* w = CurrentStockWindow()) guarded([w] { w->Anteprima(); });
   });
   ActionPrint = make("ActionPrint", QStringLiteral("Stampa"), QString(), QKeySequence(Qt::CTRL | Qt::Key_P));
   connect(ActionPrint, &QAction::triggered, this, [this] {
-    if (m_screen) guarded([this] { m_screen->Stampa(); });
+    if (TMagaFrm* w = CurrentStockWindow()) guarded([w] { w->Stampa(); });
   });
   ActionDesign = make("ActionDesign", QStringLiteral("Design"), QStringLiteral("Personalizza Report"),
                       QKeySequence(Qt::CTRL | Qt::Key_D));
   connect(ActionDesign, &QAction::triggered, this, [this] {
-    if (m_screen) guarded([this] { m_screen->Design(); });
+    if (TMagaFrm* w = CurrentStockWindow()) guarded([w] { w->Design(); });
   });
   ActionReportNuovo = make("ActionReportNuovo", QStringLiteral("Nuovo Report"));
   connect(ActionReportNuovo, &QAction::triggered, this, [this] { guarded([this] { NuovoReportExecute(); }); });
@@ -152,7 +152,7 @@ TMagazMain::TMagazMain(QWidget* parent) : QMainWindow(parent) {
   connect(ActionReportImport, &QAction::triggered, this, [this] { guarded([this] { ImportaReportExecute(); }); });
   ActionExport = make("ActionExport", QStringLiteral("Esporta"), QStringLiteral("Esporta in formato Excel o Htm"));
   connect(ActionExport, &QAction::triggered, this, [this] {
-    if (m_screen) guarded([this] { m_screen->ExportReport(); });
+    if (TMagaFrm* w = CurrentStockWindow()) guarded([w] { w->ExportReport(); });
   });
   ActioNHelp = make("ActioNHelp", QStringLiteral("Guida"), QStringLiteral("Manuale"));
   connect(ActioNHelp, &QAction::triggered, this, [this] {
@@ -438,7 +438,8 @@ void TMagazMain::UpdateActions() {
 
 void TMagazMain::TBXComboReportLChange(QAction* item) {
   QMenu* menu = TBXComboReportL;
-  if (!m_screen || menu->actions().isEmpty() || !item) return;
+  TMagaFrm* w = CurrentStockWindow();
+  if (!w || menu->actions().isEmpty() || !item) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   struct Restore {
     ~Restore() { QApplication::restoreOverrideCursor(); }
@@ -447,7 +448,7 @@ void TMagazMain::TBXComboReportLChange(QAction* item) {
   menu->setProperty("Tag", menu->property("Tag").toInt() > count ? 1 : item->property("Tag").toInt());
   menu->setTitle(item->text());
   item->setChecked(true);
-  m_screen->CaricaReportFromMemo(menu->property("Tag").toInt() - 1);
+  w->CaricaReportFromMemo(menu->property("Tag").toInt() - 1);
   UpdateActions();
 }
 

@@ -1,11 +1,14 @@
 #include "DMMag.h"
 
+#include <QBuffer>
 #include <QDate>
+#include <QImage>
 
 #include "DMClt.h"
 #include "IniFile.h"
 #include "LmError.h"
 #include "Prompter.h"
+#include "Scanner.h"
 #include "StockSchema.h"
 #include "dbNameUtils.h"
 
@@ -312,6 +315,88 @@ bool TDMMag::VerEsProdotto(const QString& code) {
   if (exists == 0) return true;
   ui::showMessage(QStringLiteral("Attenzione. Il Codice del prodotto ") + code + QStringLiteral(" è già esistente"));
   return false;
+}
+
+QByteArray ProductPhotoJpeg(const QImage& image) {
+  QByteArray jpeg;
+  QBuffer buf(&jpeg);
+  buf.open(QIODevice::WriteOnly);
+  return image.save(&buf, "JPG", 90) ? jpeg : QByteArray();
+}
+
+namespace {
+// The scanner to use: the chosen one, the only one found, or the user's pick.
+bool pickScanner(QString& device, bool always) {
+  if (!always) {
+    device = scanner::ChosenDevice();
+    if (!device.isEmpty()) return true;
+  }
+  const std::vector<scanner::Device> devices = scanner::Devices();
+  if (devices.empty()) {
+    ui::error(QStringLiteral("Nessuno scanner trovato"));
+    return false;
+  }
+  if (devices.size() == 1 && !always) {
+    device = devices.front().name;
+    return true;
+  }
+  QStringList captions;
+  for (const scanner::Device& d : devices) captions << d.Caption();
+  const int chosen = ui::chooseItem(QStringLiteral("Seleziona twain"), QStringLiteral("Scanner"), captions);
+  if (chosen < 0) return false;
+  device = devices[size_t(chosen)].name;
+  return true;
+}
+}  // namespace
+
+bool TDMMag::AcquireProductPhoto(ds::Field& blob, ds::DataSet& d) {
+  if (!scanner::Available()) {
+    ui::error(scanner::NotInstalledText());
+    return false;
+  }
+  try {
+    scanner::ScanRequest r;
+    if (!pickScanner(r.device, false)) return false;
+    const std::vector<scanner::Page> pages = scanner::Scan(r);
+    if (pages.empty()) return false;  // cancelled or no document
+    const QByteArray jpeg = ProductPhotoJpeg(pages.front().image);
+    if (jpeg.isEmpty()) throw lm::Error(QStringLiteral("Immagine acquisita non convertibile in JPEG"));
+    if (d.state() == ds::State::Browse) d.edit();
+    blob.setAsBytes(jpeg);
+    if (d.state() == ds::State::Edit) d.post();
+    return true;
+  } catch (const ds::Abort&) {
+    return false;
+  } catch (const std::exception& e) {
+    ui::error(QString::fromUtf8(e.what()));
+    return false;
+  }
+}
+
+void TDMMag::SelezionaTwain() {
+  if (!scanner::Available()) {
+    ui::error(scanner::NotInstalledText());
+    return;
+  }
+  try {
+    QString device;
+    if (pickScanner(device, true)) scanner::SetChosenDevice(device);
+  } catch (const std::exception& e) {
+    ui::error(QString::fromUtf8(e.what()));
+  }
+}
+
+void TDMMag::AggiornaCodiceCarichi(const QString& column, const QVariant& value, int idProd) {
+  // Only the two columns a product carries onto its loads; never a typed name.
+  const QString col = column.toUpper();
+  if (col != QLatin1String("STUDI_SETT") && col != QLatin1String("SEDE_STOCC"))
+    throw lm::Error(QStringLiteral("Colonna non aggiornabile: ") + column);
+  db::Query q(&IBDatabaseMagaz, &IBTransactionMag);
+  q.setSQL(QStringLiteral("update carico set %1 = :%1 where ID_PROD = :ID_PROD").arg(col));
+  q.bind(col, value);
+  q.bind(QStringLiteral("ID_PROD"), idProd);
+  q.execute();
+  IBTransactionMag.commitRetaining();
 }
 
 bool TDMMag::ImpFlag(const char* column) {

@@ -2,6 +2,7 @@
 // The stock data module: the stock database connection, its one transaction, a
 // dataset for every table and the rules that run whenever a stock record is
 // created, posted or deleted, whichever window does it.
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -12,6 +13,9 @@
 #include "SqlDataSet.h"
 
 namespace stock {
+
+// A product picture as stored in FOTO: JPEG bytes; empty when it cannot be encoded.
+QByteArray ProductPhotoJpeg(const QImage& image);
 
 class TDMMag : public QObject {
   Q_OBJECT
@@ -48,6 +52,16 @@ public:
   bool VerEsProdotto(const QString& code);
   // The message of the last upgrade pass that stopped; empty when none did.
   QString LastUpgradeError() const { return m_upgradeError; }
+  // One picture from the scanner into the blob field of d, as JPEG: d enters edit
+  // when browsing and is posted. The device: the user's chosen one, else the only
+  // one found, else the user picks. False (told) without the scanner library, a
+  // device or a picture.
+  bool AcquireProductPhoto(ds::Field& blob, ds::DataSet& d);
+  // "Seleziona twain": the user picks the device kept for the next scans.
+  void SelezionaTwain();
+  // The storage place or sector-study code of a product written on every load of
+  // it (column "STUDI_SETT" or "SEDE_STOCC"), committed.
+  void AggiornaCodiceCarichi(const QString& column, const QVariant& value, int idProd);
   // The settings row (IMP): a flag set to 1.
   bool ImpFlag(const char* column);
 

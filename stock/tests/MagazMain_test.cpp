@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 
 #include "../rules/tests/StockFixture.h"
+#include "PrintToPdf.h"
 #include "DMMag.h"
 #include "DatiGenForm.h"
 #include "ExportDlg.h"
@@ -149,22 +150,6 @@ protected:
     settings::UserRegistry reg;
     ASSERT_TRUE(reg.OpenKey(stock::StampeKey(kGroup), true));
     reg.WriteInteger("Report", position);
-  }
-  // Prints through the printer dialog hook into a PDF file; its text.
-  QString printToPdf(const std::function<void()>& print) {
-    const QString pdf = tmp.file("stampa.pdf");
-    QFile::remove(pdf);
-    rpt::Report::PrintDialog = [pdf](QPrinter& p, QWidget*) {
-      p.setOutputFormat(QPrinter::PdfFormat);
-      p.setOutputFileName(pdf);
-      return true;
-    };
-    print();
-    if (!QFile::exists(pdf)) return {};
-    QProcess t;
-    t.start("pdftotext", {"-layout", pdf, "-"});
-    t.waitForFinished(20000);
-    return QString::fromUtf8(t.readAllStandardOutput());
   }
 };
 
@@ -423,7 +408,7 @@ TEST_F(MagazMain, PrintCopiesTheGridInItsOrder) {
   s->Data.setIndexFieldNames("NOTE");
   s->Grid->setColumnFilterText("ID_PROD", "=1");
   s->Data.setRecNo(10);
-  const QString text = printToPdf([&] {
+  const QString text = stocktest::PrintToPdf(tmp.file("stampa.pdf"), [&] {
     wnd->ActionPrint->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!s->IsThread, 20000);
   });
@@ -441,6 +426,37 @@ TEST_F(MagazMain, PrintCopiesTheGridInItsOrder) {
   EXPECT_LT(text.indexOf("riga N0002 GUA01"), text.indexOf("riga N0004 GUA01"));
   EXPECT_FALSE(text.contains("N0001"));
   EXPECT_EQ(s->WaitDlg(), nullptr);
+}
+
+TEST_F(MagazMain, GroupingFromTheGridMenuPrintsGroupByGroup) {
+  addTemplate("Elenco", listTemplate("Elenco carichi"));
+  start();
+  TTestScreen* s = open();
+  QMenu* menu = s->Grid->popupMenu();
+  QAction* group = menu->findChild<QAction*>("ConsentiRaggruppamenti");
+  ASSERT_TRUE(group);
+  emit menu->aboutToShow();
+  EXPECT_FALSE(group->isChecked());
+  group->trigger();  // shows the group-by box
+  EXPECT_TRUE(s->Grid->groupingAllowed());
+  emit menu->aboutToShow();
+  EXPECT_TRUE(group->isChecked());
+  // grouped by product, the print copy follows the grid: the odd loads (product 1) first
+  s->Grid->setGroupFields({"ID_PROD"});
+  stocktest::PrintToPdf(tmp.file("stampa.pdf"), [&] {
+    wnd->ActionPrint->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!s->IsThread, 20000);
+  });
+  ASSERT_EQ(s->kbmMem.recordCount(), rows);
+  s->kbmMem.first();
+  EXPECT_EQ(s->kbmMem.fieldByName("ID_CARICO").asInteger(), 1);
+  s->kbmMem.setRecNo(2);
+  EXPECT_EQ(s->kbmMem.fieldByName("ID_CARICO").asInteger(), 3);
+  s->kbmMem.setRecNo(rows / 2 + 1);
+  EXPECT_EQ(s->kbmMem.fieldByName("ID_CARICO").asInteger(), 2);
+  group->trigger();  // the box hidden, the grouping kept
+  EXPECT_FALSE(s->Grid->groupingAllowed());
+  EXPECT_EQ(s->Grid->groupFields(), QStringList{"ID_PROD"});
 }
 
 TEST_F(MagazMain, CancelledCopyPrintsNothingAndClosingWaits) {
