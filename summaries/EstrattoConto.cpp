@@ -308,10 +308,10 @@ void TEstrattoContoFrm::Localize() {
   const std::pair<const char*, int> cols[] = {{"Data", 50172}, {"DescrPag", 50173}, {"Descrizione", 50174},
                                               {"Entrata", 50175}, {"nFile", 50176},  {"Saldo", 50177},
                                               {"Uscita", 50178}};
+  // the grid's model takes captions as column labels (it keeps no header data of its own)
   for (const auto& [f, n] : cols) {
-    const int c = cxGrid1DBTableEC->columnOfField(QString::fromLatin1(f));
-    if (c >= 0 && cxGrid1DBTableEC->model())
-      cxGrid1DBTableEC->model()->setHeaderData(c, Qt::Horizontal, LoadLocalizedString(n));
+    const QString text = LoadLocalizedString(n);
+    if (cxGrid1DBTableEC->model() && !text.isEmpty()) cxGrid1DBTableEC->model()->setColumnLabel(QString::fromLatin1(f), text);
   }
 }
 

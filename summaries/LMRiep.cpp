@@ -7,6 +7,7 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include "AccountScreens.h"
 #include "CashScreens.h"
 #include "Fatture.h"
 #include "Scadenziario.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
   RegisterInvoiceScreens();
   RegisterScheduleScreen();
   RegisterSistemaTSScreen();
+  RegisterAccountScreens();
   auto* wnd = new TLMRiepMain(a);
   auto* form = new TDatiGenForm(a, wnd);
   wnd->SetDatiGenForm(form);

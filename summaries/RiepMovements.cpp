@@ -1,9 +1,5 @@
 #include "RiepMovements.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QPushButton>
@@ -19,6 +15,17 @@ std::vector<db::Database*> TickedFiles(TDatiGenForm& form) {
   std::vector<db::Database*> out;
   for (int i = 0; i < form.FileCount(); ++i) out.push_back(form.FileTicked(i) ? form.OpenDataFile(i) : nullptr);
   return out;
+}
+
+std::vector<db::Database*> FilesOfChoice(TDatiGenForm& form, bool& archive) {
+  archive = form.ComboBoxFile->currentIndex() != 0;
+  if (!archive) return TickedFiles(form);
+  try {
+    return {&form.ArchiveDatabase()};
+  } catch (const std::exception& e) {
+    ui::error(QStringLiteral("Archivio contabilità non disponibile:\n") + QString::fromUtf8(e.what()));
+    return {};
+  }
 }
 
 void FilterAccounts(TDatiGenForm& form, int tag) {
@@ -225,19 +232,3 @@ bool RegisterGiroIn(TDatiGenForm& form, QWidget* parent, int file, const QString
   return true;
 }
 
-void ShowBars(QChartView* view, const QStringList& labels, const QList<double>& values) {
-  auto* chart = new QChart;
-  auto* set = new QBarSet(QString());
-  for (double v : values) *set << v;
-  auto* series = new QBarSeries;
-  series->append(set);
-  chart->addSeries(series);
-  auto* axis = new QBarCategoryAxis;
-  axis->append(labels);
-  chart->addAxis(axis, Qt::AlignBottom);
-  series->attachAxis(axis);
-  chart->legend()->hide();
-  QChart* old = view->chart();
-  view->setChart(chart);
-  delete old;
-}

@@ -8,6 +8,7 @@
 
 #include "Currency.h"
 #include "RegMov.h"
+#include "RiepBarChart.h"
 
 class QChartView;
 class QWidget;
@@ -21,6 +22,9 @@ class DataSet;
 
 // The connection of every listed file, nullptr for those not ticked (or refused).
 std::vector<db::Database*> TickedFiles(TDatiGenForm& form);
+// The period form's file choice: the ticked files, or the accounting archive alone
+// (archive set; an unreachable archive is said and gives no file).
+std::vector<db::Database*> FilesOfChoice(TDatiGenForm& form, bool& archive);
 // The general-movement dialog's lists from the period form (accounts filtered by kind).
 TRegMovLookups RiepRegMovLookups(TDatiGenForm& form);
 // The period form's accounts: 0 all, 1 revenue only, 2 cost only.
@@ -50,5 +54,3 @@ void SetIfGiven(ds::DataSet& d, const char* column, const QVariant& value);
 bool RegisterGiroIn(TDatiGenForm& form, QWidget* parent, int file, const QString& refs, Currency amount,
                     const QString& cb, const QStringList& deskCodes);
 
-// Replaces the chart of view with one bar per label.
-void ShowBars(QChartView* view, const QStringList& labels, const QList<double>& values);
