@@ -36,6 +36,9 @@
 #include "NotAvailable.h"
 #include "OrtoData.h"
 #include "OrtoDiagnosi.h"
+#include "OrtoImages.h"
+#include "OrtoTracingGrid.h"
+#include "OrtoVisFinestre.h"
 #include "OrtoNotes.h"
 #include "OrtoRules.h"
 #include "OrtoTreatments.h"
@@ -219,6 +222,9 @@ TOrtoMainFrm::TOrtoMainFrm(TDMClt* dm, QWidget* parent) : QMainWindow(parent), m
 }
 
 TOrtoMainFrm::~TOrtoMainFrm() {
+  // The thumbnails' worker stops (and is waited for) before anything it draws for goes.
+  delete Images;
+  Images = nullptr;
   // Freed without a close (the host went): the data module forgets the editor.
   if (FShown && m_dm && TDMClt::MainWindowHandle) toMain(MsgImpostaControlliClinica, 0, 0);
   if (ComboLayouts && ComboLayouts->currentIndex() >= 0 && FLayouts) FLayouts->SaveLayouts();
@@ -395,29 +401,97 @@ void TOrtoMainFrm::BuildNote() {
 void TOrtoMainFrm::BuildCeph() {
   auto* split = new QSplitter;
   split->setObjectName(QStringLiteral("SplitterCeph"));
-  ThumbView = new TThumbView(split);
-  ThumbView->MultiSelect = true;
+  auto* left = new QWidget(split);
+  auto* lcol = new QVBoxLayout(left);
+  lcol->setContentsMargins(0, 0, 0, 0);
+  ThumbView = new TThumbView(left);
   auto* right = new QWidget(split);
   right->setObjectName(QStringLiteral("PanelTracc"));
   auto* col = new QVBoxLayout(right);
-  auto* name = new QLabel(right);
-  name->setObjectName(QStringLiteral("LabelNomeImmagine"));
   cxGridTracc = grid("cxGridTracc", Data ? new ds::DataSetModel(Data->IBDSTracc, this) : nullptr,
                      {{"DATO", "Dato"}, {"VAL_NORM", "Val.Standard"}, {"TIPOMISURA", "Tipo"}, {"VALORE", "Valore"},
                       {"NOTE", "Note"}, {"DEVPOS", "Dev +"}, {"DEVNEG", "Dev -"}});
-  if (auto* m = qobject_cast<ds::DataSetModel*>(cxGridTracc->model()))
-    for (const char* hidden : {"DEVPOS", "DEVNEG"}) cxGridTracc->setColumnHidden(m->columnOf(QString::fromLatin1(hidden)), true);
-  col->addWidget(name);
+  if (Data) {
+    SetupTracingGrid(cxGridTracc, Data->IBDSTracc, Data->kbmTipoMis);
+    Images = new TOrtoImages(*m_dm, *Data, ThumbView, this);
+    lcol->addWidget(Images->ToolbarCeph);
+    col->addWidget(Images->LabelNome);
+  }
+  lcol->addWidget(ThumbView, 1);
   col->addWidget(cxGridTracc, 1);
+  if (Data) {
+    // "Importa" and the navigator of the tracing values.
+    auto* bar = new QToolBar(right);
+    bar->setObjectName(QStringLiteral("ToolbarTracc"));
+    bar->addAction(Images->ActionImpMet);
+    ds::SqlDataSet* tracc = Data->IBDSTracc;
+    auto nav = [this, bar, tracc](const char* name, const char* caption, std::function<void()> fn) {
+      QAction* a = bar->addAction(QString::fromUtf8(caption));
+      a->setObjectName(QString::fromLatin1(name));
+      connect(a, &QAction::triggered, this, [fn] {
+        try {
+          fn();
+        } catch (const std::exception& e) {
+          ui::error(ds::errorText(e));
+        }
+      });
+      return a;
+    };
+    QAction* add = nav("NavTraccAggiungi", "Aggiungi", [tracc] {
+      if (tracc->active()) tracc->append();
+    });
+    QAction* del = nav("NavTraccElimina", "Elimina", [tracc] {
+      if (tracc->active() && !tracc->isEmpty()) tracc->remove();
+    });
+    QAction* post = nav("NavTraccSalva", "Salva", [tracc] {
+      if (tracc->isEditing()) tracc->post();
+    });
+    QAction* cancel = nav("NavTraccAnnulla", "Annulla", [tracc] {
+      if (tracc->isEditing()) tracc->cancel();
+    });
+    auto update = [tracc, add, del, post, cancel] {
+      add->setEnabled(tracc->active());
+      del->setEnabled(tracc->active() && !tracc->isEmpty());
+      post->setEnabled(tracc->isEditing());
+      cancel->setEnabled(tracc->isEditing());
+    };
+    for (auto sig : {&ds::DataSet::stateChanged, &ds::DataSet::dataSetChanged})
+      connect(tracc, sig, bar, update);
+    connect(tracc, &ds::DataSet::rowRemoved, bar, update);
+    update();
+    col->addWidget(bar);
+  }
   if (Treatments) {
     Treatments->GridTracc = cxGridTracc;
     cxGridTracc->setContextMenuPolicy(Qt::ActionsContextMenu);
     cxGridTracc->addAction(Treatments->ActionGrid3Customize);
   }
-  split->addWidget(ThumbView);
+  split->addWidget(left);
   split->addWidget(right);
   ui::RestoreFormPlacement(right, QStringLiteral("OrtoMainFrm.PanelTracc"));
   dxDockPanelCeph = AddDock("dxDockPanelCeph", "Studi analitici", split, Qt::LeftDockWidgetArea);
+}
+
+QString TOrtoMainFrm::Text(int number, const QString& fallback) {
+  if (Instance && Instance->Locale) {
+    const QString s = Instance->Locale->LoadStr(number);
+    if (!s.isEmpty()) return s;
+  }
+  return fallback;
+}
+
+QList<QDockWidget*> TOrtoMainFrm::Panels() const {
+  return {dxDockPanelDiagnosi, dxDockPanelDiario, dxDockPanelCeph, dxDockPanelNote,
+          dxDockPanelCartelle, dxDockPanelAn,     dxDockPanelFoto};
+}
+
+void TOrtoMainFrm::ChooseVisiblePanels() {
+  TOrtoVisFinestreDlg dlg(this);
+  const QList<QDockWidget*> panels = Panels();
+  for (int i = 0; i < panels.size(); ++i) dlg.SetChecked(i, panels[i] && !panels[i]->isHidden());
+  if (dlg.exec() != QDialog::Accepted) return;
+  for (int i = 0; i < panels.size(); ++i)
+    if (panels[i]) panels[i]->setVisible(dlg.Checked(i));
 }
 
 void TOrtoMainFrm::BuildCartelle() {
@@ -535,7 +609,7 @@ void TOrtoMainFrm::BuildLayoutBar() {
   });
   ItemFinestre = ToolbarLayout->addAction(QStringLiteral("Finestre"));
   ItemFinestre->setObjectName(QStringLiteral("ItemFinestre"));
-  connect(ItemFinestre, &QAction::triggered, this, [] { RefuseNotAvailable(QStringLiteral("Finestre")); });
+  connect(ItemFinestre, &QAction::triggered, this, &TOrtoMainFrm::ChooseVisiblePanels);
   ItemRipristina = ToolbarLayout->addAction(QStringLiteral("Ripristina"));
   ItemRipristina->setObjectName(QStringLiteral("ItemRipristina"));
   ItemRipristina->setToolTip(QStringLiteral("Ripristina le visualizzazioni originali"));

@@ -27,6 +27,7 @@ class TOrtoData;
 class TOrtoNotesPanel;
 class TOrtoTreatments;
 class TOrtoFolderModel;
+class TOrtoImages;
 class TOrtoPatientPanel;
 class TOrtoPhotoPanel;
 class TQsLocale;
@@ -61,6 +62,7 @@ public:
   QMenu* TBXComboReport = nullptr;  // the host's report submenu; not owned
   TOrtoData* Data = nullptr;        // none without the data module
   TOrtoTreatments* Treatments = nullptr;  // the diary's and plan's commands, the time bar
+  TOrtoImages* Images = nullptr;          // the pictures of "Studi analitici" and their tracing values
   TOrtoNotesPanel* Notes = nullptr;
   TOrtoArchEditors* Archi = nullptr;
   QToolBar* ToolbarArchi = nullptr;
@@ -90,6 +92,12 @@ public:
   QMenu* SubmenuCloud = nullptr;
   QAction *ItemCloud = nullptr, *ItemVisualizzazioni = nullptr, *ItemSalva = nullptr, *ItemFinestre = nullptr,
           *ItemRipristina = nullptr;
+
+  // A numbered text of the module ("LMOrto"); the fallback when it has none.
+  static QString Text(int number, const QString& fallback);
+  // "Finestre": the panels to show, chosen in TOrtoVisFinestreDlg.
+  void ChooseVisiblePanels();
+  QList<QDockWidget*> Panels() const;  // in the chooser's order
 
   // Folder list: a click on a row; another module's folder is refused (1042 posted).
   void FolderRowChosen(int row);

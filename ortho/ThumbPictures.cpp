@@ -1,5 +1,6 @@
 #include "ThumbPictures.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -123,11 +124,25 @@ void MakeThumbnailPicture(QImage& target, const QString& fileName, bool& loaded,
   // 1.
   loaded = false;
   QImage work;
+  QSize fullSize;  // the picture's own size when it was decoded smaller
   try {
     if (stream) {
       // 2.
       stream->seek(0);
-      work = imaging::LoadJpegStreamToImage(stream->readAll());
+      const QByteArray bytes = stream->readAll();
+      // A picture larger than the thumbnail is decoded at the thumbnail's size
+      // (libjpeg scales while decoding), never whole.
+      QBuffer buffer;
+      buffer.setData(bytes);
+      buffer.open(QIODevice::ReadOnly);
+      QImageReader reader(&buffer);
+      const QSize full = reader.size();
+      if (fit && full.isValid() && (full.width() > edge || full.height() > edge)) {
+        reader.setScaledSize(FitIntoSquare(full, edge));
+        work = reader.read();
+        if (!work.isNull()) fullSize = full;
+      }
+      if (work.isNull()) work = imaging::LoadJpegStreamToImage(bytes);
       loaded = !work.isNull();
     } else {
       // 3.
@@ -162,7 +177,7 @@ void MakeThumbnailPicture(QImage& target, const QString& fileName, bool& loaded,
   else if (resY == 1) resY = 72;
   work = work.convertToFormat(QImage::Format_ARGB32);
   if (fit) {
-    pictureSize = work.size();
+    pictureSize = fullSize.isValid() ? fullSize : work.size();
     const QSize fitted = FitIntoSquare(pictureSize, edge);
     if (fitted == work.size()) {
       target = work;

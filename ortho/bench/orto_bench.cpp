@@ -6,17 +6,24 @@
 // same columns, prepared once as the dataset's own statement is (goal: at most
 // 1.3 times). The treatment dialog opened on a price list of 2,000 codes (read,
 // tree built, the plan's price filter on show) and refiltered to the unpriced ones,
-// against the bare select of the codes (goal: at most 1.3 times). And the
-// strip's Arrange of 500 thumbnails (goal: under 16 ms).
+// against the bare select of the codes (goal: at most 1.3 times). The strip's
+// Arrange of 500 thumbnails (goal: under 16 ms). The thumbnail of a stored
+// 12-megapixel JPEG as the worker draws it (goal: under 150 ms), and a running
+// worker on 30 such pictures stopped and waited for (goal: under 100 ms).
 //
 //   build/bin/orto_bench [--benchmark_repetitions=6]
 #include "../../main/datamodule/bench/BenchProgram.h"
 #include "BenchSupport.h"
 #include "OrtoData.h"
+#include "OrtoImages.h"
+#include "PictureFiles.h"
+#include "ThumbPictures.h"
 #include "OrtoTerapie.h"
 #include "ThumbView.h"
 
+#include <QBuffer>
 #include <QComboBox>
+#include <QThread>
 #include <QPushButton>
 #include "DataSetTreeModel.h"
 
@@ -244,6 +251,47 @@ void BM_Arrange500(benchmark::State& state) {
   for (auto _ : state) view.Arrange();
 }
 
+// A 4000 x 3000 photograph-like JPEG (gradients, so it does not compress to nothing).
+const QByteArray& Jpeg12MP() {
+  static const QByteArray jpeg = [] {
+    QImage img(4000, 3000, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+      for (int x = 0; x < img.width(); ++x) line[x] = qRgb((x * 7 + y) & 255, (y * 3) & 255, (x ^ y) & 255);
+    }
+    return imaging::SaveImageAsJpeg(img, 90);
+  }();
+  return jpeg;
+}
+
+void BM_Thumbnail12MP(benchmark::State& state) {
+  QByteArray copy = Jpeg12MP();
+  for (auto _ : state) {
+    QBuffer b(&copy);
+    b.open(QIODevice::ReadOnly);
+    QImage thumb;
+    bool loaded = false;
+    quint16 rx = 0, ry = 0;
+    QSize size;
+    MakeThumbnailPicture(thumb, QString(), loaded, rx, ry, &b, 120, true, size);
+    if (!loaded || size != QSize(4000, 3000)) state.SkipWithError("thumbnail not drawn");
+  }
+}
+
+void BM_WorkerStop(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<TMyThread::Job> jobs(30, TMyThread::Job{Jpeg12MP(), 0, 0});
+    std::atomic<int> drawn{0};
+    TMyThread worker(std::move(jobs), [&drawn](const TMyThread::Result&) { ++drawn; });
+    worker.start();
+    while (drawn == 0) QThread::msleep(1);
+    state.ResumeTiming();
+    worker.Stop();
+    worker.wait();
+  }
+}
+
 BENCHMARK(BM_OwnDatasetsMoveBetweenFolders)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSelects)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiagnosisPost)->Unit(benchmark::kMillisecond);
@@ -251,6 +299,8 @@ BENCHMARK(BM_BareDiagnosisUpdate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreatmentDialogOpenAndRefilter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCodesSelect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Arrange500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Thumbnail12MP)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkerStop)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
@@ -269,6 +319,10 @@ int main(int argc, char** argv) {
   ratio("treatment dialog / bare select of the codes", "BM_TreatmentDialogOpenAndRefilter", "BM_BareCodesSelect");
   if (const double arrange = reporter.best["BM_Arrange500"]; arrange > 0)
     std::printf("Arrange of 500 thumbnails: %.2f ms (goal < 16)\n", arrange * 1000);
+  if (const double t = reporter.best["BM_Thumbnail12MP"]; t > 0)
+    std::printf("thumbnail of a 12-MP JPEG: %.1f ms (goal < 150)\n", t * 1000);
+  if (const double t = reporter.best["BM_WorkerStop"]; t > 0)
+    std::printf("running worker stopped: %.1f ms (goal < 100)\n", t * 1000);
   benchmark::Shutdown();
   return 0;
 }
