@@ -77,7 +77,9 @@ const NamedColor kColors[] = {{"Nero", 0},           {"Bianco", 16777215}, {"Ros
                               {"Verde", 32768},      {"Lime", 65280},      {"Blu", 16711680},   {"Azzurro", 16776960},
                               {"Fucsia", 16711935},  {"Arancio", 33023},   {"Grigio", 8421504}, {"Marrone", 128}};
 
-void selectColor(QComboBox* box, const QVariant& value) {
+}  // namespace
+
+void SelectColor(QComboBox* box, const QVariant& value) {
   const QSignalBlocker quiet(box);
   const int i = value.isNull() ? -1 : box->findData(value.toInt());
   if (i >= 0) {
@@ -93,8 +95,6 @@ void selectColor(QComboBox* box, const QVariant& value) {
   box->addItem(QIcon(swatch), QStringLiteral("Personalizzato"), value.toInt());
   box->setCurrentIndex(box->count() - 1);
 }
-
-}  // namespace
 
 QComboBox* MakeColorBox(QWidget* parent) {
   auto* box = new QComboBox(parent);
@@ -131,7 +131,7 @@ TImpsotazioniDlg::TImpsotazioniDlg(TDMImpl& dm, QWidget* parent) : QDialog(paren
   lay->addWidget(panel);
   ds::SqlDataSet* setting = dm.IBSetting;
   if (setting->active() && !setting->isEmpty()) {
-    selectColor(ColorFont, setting->fieldByName(QStringLiteral("COL_FONT")).value());
+    SelectColor(ColorFont, setting->fieldByName(QStringLiteral("COL_FONT")).value());
     ds::FieldBinder::bind(SizeFont, setting, QStringLiteral("SIZE_FONT"));
     // The colour is posted at once.
     connect(ColorFont, &QComboBox::activated, this, [this, setting](int i) {
@@ -299,7 +299,7 @@ TSchedaImpinantoDlg::TSchedaImpinantoDlg(TImplCatalogue& catalogue, QWidget* par
   ColorProfilo->setObjectName(QStringLiteral("ColorProfilo"));
   form->addRow(QStringLiteral("Colore Profilo"), ColorProfilo);
   auto refreshColor = [this, d] {
-    if (d->active() && !d->isEmpty()) selectColor(ColorProfilo, d->fieldByName(QStringLiteral("COLORE")).value());
+    if (d->active() && !d->isEmpty()) SelectColor(ColorProfilo, d->fieldByName(QStringLiteral("COLORE")).value());
   };
   refreshColor();
   connect(d, &ds::DataSet::scrolled, this, refreshColor);

@@ -57,3 +57,5 @@ private:
 
 // The colours offered by the colour lists, as Windows colour values.
 QComboBox* MakeColorBox(QWidget* parent);
+// The box on a Windows colour value; one not offered is added as "Personalizzato". No signal.
+void SelectColor(QComboBox* box, const QVariant& value);

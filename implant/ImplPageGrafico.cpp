@@ -1,6 +1,11 @@
 // The page "Grafico": the picture view, its zoom, the tool window "Strumenti".
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QMenu>
+#include <QScrollArea>
+#include <QSlider>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -13,11 +18,12 @@
 #include <QVBoxLayout>
 
 #include "DMImpl.h"
+#include "ImplCatalogueDlg.h"
+#include "ImplLayers.h"
+#include "ImplView.h"
 #include "ImplViewControl.h"
-#include "LayerView.h"
 #include "SqlDataSet.h"
 #include "MainImplant.h"
-#include "NotAvailable.h"
 
 namespace {
 QToolButton* actionButton(QWidget* parent, QAction* a) {
@@ -58,9 +64,9 @@ void TFormImplant::BuildGrafico() {
   connect(ActionZoomAdatta, &QAction::triggered, this, &TFormImplant::ZoomAdatta);
   connect(ActionZoomReal, &QAction::triggered, this, &TFormImplant::ZoomReal);
   connect(ActionRealod, &QAction::triggered, this, &TFormImplant::Ricarica);
-  // Measuring and calibration come with the planning on the picture.
-  connect(ActionLinea, &QAction::triggered, this, [] { RefuseNotAvailable(QStringLiteral("Misurazioni")); });
-  connect(ActionCalibra, &QAction::triggered, this, [] { RefuseNotAvailable(QStringLiteral("Calibrazione immagine")); });
+  ActionLinea->setCheckable(true);
+  connect(ActionLinea, &QAction::triggered, this, &TFormImplant::ToggleLinea);
+  connect(ActionCalibra, &QAction::triggered, this, [this] { Calibra(); });
 
   TBXToolbar1Impls = new QToolBar(page);
   TBXToolbar1Impls->setObjectName(QStringLiteral("TBXToolbar1Impls"));
@@ -71,7 +77,7 @@ void TFormImplant::BuildGrafico() {
   lay->addWidget(TBXToolbar1Impls);
 
   auto* split = new QSplitter(page);
-  ImgView = new imaging::LayerView(split);
+  ImgView = new TImplView(split);
   ImgView->setObjectName(QStringLiteral("ImgView"));
   m_viewControl = new TImplViewControl(ImgView);
   split->addWidget(ImgView);
@@ -90,19 +96,20 @@ void TFormImplant::BuildGrafico() {
   LabelDescr->setWordWrap(true);
   tl->addWidget(LabelData);
   tl->addWidget(LabelDescr);
-  ScrollBox1 = new QListWidget(tools);
+  // The layer list: one row per layer, the picture's first.
+  ScrollBox1 = new QScrollArea(tools);
   ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-  ScrollBox1->setIconSize(QSize(28, 25));
-  ScrollBox1->setContextMenuPolicy(Qt::ActionsContextMenu);
-  ScrollBox1->addActions({m_data->ActionChangeImg, ActionCalibra});
-  connect(ScrollBox1, &QListWidget::currentRowChanged, this, [this](int row) {
-    // The implant of a row becomes the current implant row.
-    if (row < 1 || !ScrollBox1->item(row)) return;
-    const int id = ScrollBox1->item(row)->data(Qt::UserRole).toInt();
-    ds::SqlDataSet* det = m_data->IBImplDet;
-    if (det->active() && det->fieldByName(QStringLiteral("ID_IMPLANT_DET")).asInteger() != id)
-      det->locate(QStringLiteral("ID_IMPLANT_DET"), id);
-  });
+  ScrollBox1->setWidgetResizable(true);
+  auto* listBox = new QWidget(ScrollBox1);
+  m_listLayout = new QVBoxLayout(listBox);
+  m_listLayout->setContentsMargins(0, 0, 0, 0);
+  m_listLayout->setSpacing(0);
+  m_listLayout->addStretch(1);
+  ScrollBox1->setWidget(listBox);
+  PopupMenuBitmap = new QMenu(this);
+  PopupMenuBitmap->setObjectName(QStringLiteral("PopupMenuBitmap"));
+  PopupMenuBitmap->addAction(m_data->ActionChangeImg);
+  PopupMenuBitmap->addAction(ActionCalibra);
   tl->addWidget(ScrollBox1, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(actionButton(tools, m_data->ActionDelImp));
@@ -116,9 +123,74 @@ void TFormImplant::BuildGrafico() {
   CBZone->setChecked(true);
   tl->addWidget(CBProfile);
   tl->addWidget(CBZone);
+  BuildLayerProp(tools);
+  tl->addWidget(TBLayerBitmapProp);
+  // "Profilo" and "Identificazione" act on every implant; neither is stored.
+  auto everyLayer = [this](bool on, bool outline) {
+    if (isLoadingProp) return;
+    for (size_t i = 1; i < ListaOggetti.size(); ++i)
+      if (TOuterExtBitmapLayer* l = ListaOggetti[i]->Layer()) (outline ? l->FOuter : l->FShowTxt) = on;
+    ImgView->viewport()->update();
+  };
+  connect(CBProfile, &QCheckBox::toggled, this, [everyLayer](bool on) { everyLayer(on, true); });
+  connect(CBZone, &QCheckBox::toggled, this, [everyLayer](bool on) { everyLayer(on, false); });
+
+  // The view's events.
+  ImgView->onLayerDown = [this](TOuterExtBitmapLayer* l) {
+    for (size_t i = 0; i < ListaOggetti.size(); ++i)
+      if (ListaOggetti[i]->Layer() == l) return SelectRow(int(i) + 1);
+  };
+  ImgView->onEmptyDown = [this] { SelectRow(1); };
+  ImgView->onHover = [this](TOuterExtBitmapLayer* l) {
+    if (!IsLinea) ImgView->setToolTip(l ? l->Name : QString());
+  };
+  ImgView->onFrameChanged = [this] { FrameChanged(); };
+  ImgView->onRelease = [this] {
+    if (!isLoadingProp) WriteBack();
+  };
+  ImgView->onMeasure = [this](TImplView::MouseKind k, const QPointF& pt) { return Measure(int(k), pt); };
+  ImgView->paintOverlay = [this](QPainter& p) { PaintMeasure(p); };
   split->addWidget(tools);
   split->setStretchFactor(0, 1);
   lay->addWidget(split, 1);
+}
+
+// TBLayerBitmapProp: the selected implant's angle, outline colour and type.
+void TFormImplant::BuildLayerProp(QWidget* parent) {
+  TBLayerBitmapProp = new QWidget(parent);
+  TBLayerBitmapProp->setObjectName(QStringLiteral("TBLayerBitmapProp"));
+  auto* form = new QFormLayout(TBLayerBitmapProp);
+  form->setContentsMargins(0, 4, 0, 0);
+  LbAngle = new QLabel(QStringLiteral("Ang. 0,00°"), TBLayerBitmapProp);
+  LbAngle->setObjectName(QStringLiteral("LbAngle"));
+  LayerAngle = new QSlider(Qt::Horizontal, TBLayerBitmapProp);
+  LayerAngle->setObjectName(QStringLiteral("LayerAngle"));
+  LayerAngle->setRange(-180, 180);
+  LayerAngle->setValue(0);
+  form->addRow(LbAngle, LayerAngle);
+  ColorBoxProfile = MakeColorBox(TBLayerBitmapProp);
+  ColorBoxProfile->setObjectName(QStringLiteral("ColorBoxProfile"));
+  form->addRow(QStringLiteral("Colore profilo"), ColorBoxProfile);
+  auto info = [&](QLabel*& lb, const char* name, const char* caption) {
+    lb = new QLabel(TBLayerBitmapProp);
+    lb->setObjectName(QString::fromLatin1(name));
+    lb->setWordWrap(true);
+    form->addRow(QString::fromUtf8(caption), lb);
+  };
+  info(LbLunghezza, "LbLunghezza", "Lunghezza (mm.)");
+  info(LbDiametro, "LbDiametro", "Diametro (mm.)");
+  info(LbMarca, "LbMarca", "Marca");
+  info(LbSerie, "LbSerie", "Serie");
+  info(LbModello, "LbModello", "Modello");
+  info(LbSuperfice, "LbSuperfice", "Superfice");
+  info(LbNote, "LbNote", "Note");
+  BtnDeseleziona = new QPushButton(QStringLiteral("Deseleziona"), TBLayerBitmapProp);
+  BtnDeseleziona->setObjectName(QStringLiteral("BtnDeseleziona"));
+  form->addRow(BtnDeseleziona);
+  TBLayerBitmapProp->hide();
+  connect(LayerAngle, &QSlider::valueChanged, this, &TFormImplant::GaugeChanged);
+  connect(ColorBoxProfile, &QComboBox::activated, this, &TFormImplant::ColourChosen);
+  connect(BtnDeseleziona, &QPushButton::clicked, this, [this] { SelectRow(1); });
 }
 
 // Zoom: scale 1 is one picture pixel per screen pixel. The scroll bars are hidden

@@ -32,6 +32,8 @@
 #include "UserRegistry.h"
 #include "Window.h"
 #include "ImplViewControl.h"
+#include "ImplLayers.h"
+#include "ImplView.h"
 
 namespace {
 constexpr unsigned MsgImmagineAggiornata = 2124;
@@ -158,9 +160,10 @@ ipc::LRESULT TFormImplant::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ip
       NuovoImpianto(int(l));
       return 0;
     case MsgImplElimina:
+      if (isCasoLoaded) ImplantRemoved();
+      return 0;
     case MsgImplCambiaTipo:
-      // The implant's layer follows its row; the list shows the rows again.
-      if (isCasoLoaded) AddImplantRows();
+      if (isCasoLoaded) ImplantTypeChanged();
       return 0;
     case MsgImplRicarica:
       Ricarica();
@@ -196,6 +199,7 @@ void TFormImplant::UpdateActions() {
   m_data->UpdateActions(cxPageControl1->currentIndex() == 0);
   const bool picture = !ImgView->pageSize().isEmpty();
   for (QAction* a : {ActionZoomIn, ActionZoomOut, ActionZoomAdatta, ActionZoomReal, ActionCalibra}) a->setEnabled(picture);
+  ActionLinea->setEnabled(!pnlList.isEmpty() && m_cur >= 0 && pnlList[m_cur]->Tag() == 0);
   ActionRealod->setEnabled(isCasoLoaded);
   ActionModificaTesto->setEnabled(isCasoLoaded && m_data->HasCase() && !TDMImpl::ReadOnly());
 }
@@ -251,8 +255,10 @@ void TFormImplant::Carica_caso() {
           }
           FFileName = m_viewControl->Hint();
           m_viewControl->SetHint(QString());
+          // A JFIF header gives the resolution, 0 included (implants then at 96 dpi).
           int x = XRes, y = YRes;
-          if (imaging::ReadJpegFileDpi(FFileName, x, y) > 0) XRes = quint16(x), YRes = quint16(y);
+          imaging::ReadJpegFileDpi(FFileName, x, y);
+          XRes = quint16(x), YRes = quint16(y);
           AddPictureRow(QFileInfo(FFileName).fileName());
           picture = true;
         } else if (graphics && !graphics->isNull()) {
@@ -261,7 +267,8 @@ void TFormImplant::Carica_caso() {
           if (pic.isNull()) throw std::runtime_error("immagine non leggibile");
           SetPicture(pic);
           int x = XRes, y = YRes;
-          if (imaging::GetJpegFileDpi(bytes.left(64), x, y) > 0) XRes = quint16(x), YRes = quint16(y);
+          imaging::GetJpegFileDpi(bytes.left(64), x, y);
+          XRes = quint16(x), YRes = quint16(y);
           FFileName.clear();
           AddPictureRow(QString());
           picture = true;
@@ -274,9 +281,7 @@ void TFormImplant::Carica_caso() {
     picture = true;
   }
   if (!picture) ImgView->setPage(QSize());
-  AddImplantRows();
-  if (d.IBImplDet->active() && !d.IBImplDet->isEmpty()) d.IBImplDet->first();
-  if (ScrollBox1->count() > 1) ScrollBox1->setCurrentRow(0);
+  LoadImplants();
   UpdateActions();
   UpdateCaseLabels();
 }
@@ -291,48 +296,11 @@ void TFormImplant::LoadOdontogram() {
   AddPictureRow(QString());
 }
 
-void TFormImplant::AddPictureRow(const QString& fileName) {
-  const QSize size = ImgView->pageSize();
-  if (size.width() < 1) return;
-  auto mm = [](int pixels, int dpi) { return dpi ? int(pixels * 25.4 / dpi) : 0; };
-  QString caption = QStringLiteral("Img %1 x %2 mm").arg(mm(size.width(), XRes)).arg(mm(size.height(), YRes));
-  if (!fileName.isEmpty()) caption += QStringLiteral(" - ") + fileName;
-  ScrollBox1->clear();
-  auto* row = new QListWidgetItem(QIcon(QPixmap::fromImage(ImgView->page().scaled(28, 25, Qt::KeepAspectRatio))), caption);
-  row->setData(Qt::UserRole, 0);
-  ScrollBox1->addItem(row);
-  ScrollBox1->setCurrentRow(0);
-  ZoomAdatta();
-}
-
-void TFormImplant::AddImplantRows() {
-  // The picture's row stays; the implants follow in their rows' order.
-  while (ScrollBox1->count() > 1) delete ScrollBox1->takeItem(1);
-  ds::SqlDataSet* det = m_data->IBImplDet;
-  if (!det->active() || det->isEmpty()) return;
-  const ds::Bookmark here = det->bookmark();
-  det->disableControls();
-  for (det->first(); !det->eof(); det->next()) {
-    const QString sigla = det->fieldByName(QStringLiteral("SIGLA_IMP")).asString();
-    QString model;
-    if (m_data->LocateType(sigla)) model = m_data->IBSelectImp->fieldByName(QStringLiteral("MODELLO")).asString();
-    const QString d = QString::number(det->fieldByName(QStringLiteral("D_OCC")).asFloat(), 'f', 2);
-    const QString l = QString::number(det->fieldByName(QStringLiteral("LUNGHEZZA")).asFloat(), 'f', 2);
-    const QString ident = det->fieldByName(QStringLiteral("IDENT_IMPL")).asString();
-    QString caption = model.isEmpty() ? QStringLiteral("%1 D %2 L %3").arg(ident, d, l)
-                                            : QStringLiteral("%1 - %2 D %3 L %4").arg(ident, model, d, l);
-    auto* row = new QListWidgetItem(caption.replace(QLatin1Char('.'), QLocale().decimalPoint()));
-    row->setData(Qt::UserRole, det->fieldByName(QStringLiteral("ID_IMPLANT_DET")).asInteger());
-    ScrollBox1->addItem(row);
-  }
-  if (det->bookmarkValid(here)) det->gotoBookmark(here);
-  det->enableControls();
-}
-
 void TFormImplant::Chiudi_Caso() {
+  ClearList();
   ImgView->clearLayers();
   ImgView->setPage(QSize());
-  ScrollBox1->clear();
+  if (IsLinea) ToggleLinea();
   FFileName.clear();
   m_pageGuard = true;
   cxPageControl1->setCurrentIndex(0);
@@ -373,12 +341,10 @@ void TFormImplant::NuovoImpianto(int arch) {
   det->fieldByName(QStringLiteral("X")).setValue(int(p.x()));
   det->fieldByName(QStringLiteral("Y")).setValue(int(p.y()));
   det->fieldByName(QStringLiteral("ANGOLO")).setValue(arch == 1 ? 0.0 : 180.0);
-  det->fieldByName(QStringLiteral("IDENT_IMPL")).setValue(QString::number(ScrollBox1->count()));
+  det->fieldByName(QStringLiteral("IDENT_IMPL")).setValue(QString::number(pnlList.size()));
   det->post();
-  const int id = det->fieldByName(QStringLiteral("ID_IMPLANT_DET")).asInteger();
-  AddImplantRows();
-  det->locate(QStringLiteral("ID_IMPLANT_DET"), id);
-  ScrollBox1->setCurrentRow(ScrollBox1->count() - 1);
+  AddImplantLayer();
+  SelectRow(int(pnlList.size()));
   UpdateActions();
 }
 
@@ -404,8 +370,8 @@ void TFormImplant::PageChanged(int index) {
       ui::error(QString::fromUtf8(e.what()));
       return refuse();
     }
-    // The list shows the implants' records as changed on the other pages.
-    if (isCasoLoaded) AddImplantRows();
+    // The implant left current by the record pages is selected, as it now reads.
+    if (isCasoLoaded) RefreshAfterRecords();
   }
   m_page = index;
   UpdateActions();

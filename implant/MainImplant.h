@@ -9,13 +9,21 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPointer>
+#include <memory>
+#include <vector>
 
 #include "IpcTypes.h"
 
 class QAction;
 class QCheckBox;
+class QComboBox;
+class QPainter;
 class QLabel;
 class QMenu;
+class QPushButton;
+class QScrollArea;
+class QSlider;
+class QVBoxLayout;
 class QTabWidget;
 class QTableView;
 class QTextEdit;
@@ -32,6 +40,10 @@ namespace rpt {
 class Report;
 }
 class TImplViewControl;
+class TImplView;
+class TCompositePanel;
+class TLayerPropBitmap;
+class TOuterExtBitmapLayer;
 
 class TFormImplant : public QMainWindow {
   Q_OBJECT
@@ -51,10 +63,29 @@ public:
 
   // Pages and their parts.
   QTabWidget* cxPageControl1 = nullptr;
-  imaging::LayerView* ImgView = nullptr;
-  QListWidget* ScrollBox1 = nullptr;  // the list of the case's picture and implants
+  TImplView* ImgView = nullptr;
+  // The layer list: rows and their descriptions in the same order (position 1 the
+  // picture, then the implants as added); each row's Tag is its position - 1.
+  QScrollArea* ScrollBox1 = nullptr;
+  QList<TCompositePanel*> pnlList;
+  std::vector<std::unique_ptr<TLayerPropBitmap>> ListaOggetti;
+  int CurrentPosition() const { return m_cur + 1; }  // 0: empty list
+  TLayerPropBitmap* CurrentObj() const;
+  QMenu* PopupMenuBitmap = nullptr;
+  // "Strumenti" of a selected implant (TBLayerBitmapProp).
+  QWidget* TBLayerBitmapProp = nullptr;
+  QLabel* LbAngle = nullptr;
+  QSlider* LayerAngle = nullptr;
+  QComboBox* ColorBoxProfile = nullptr;
+  QLabel *LbLunghezza = nullptr, *LbDiametro = nullptr, *LbMarca = nullptr, *LbSerie = nullptr, *LbModello = nullptr,
+         *LbSuperfice = nullptr, *LbNote = nullptr;
+  QPushButton* BtnDeseleziona = nullptr;
   QLabel *LabelData = nullptr, *LabelDescr = nullptr;
   QCheckBox *CBProfile = nullptr, *CBZone = nullptr;
+  bool isLoadingProp = false;
+  // The measuring line (picture pixels).
+  bool IsLinea = false, Drawing = false;
+  QPointF StartPoint, EndPoint;
   QAction *ActionZoomIn, *ActionZoomOut, *ActionZoomAdatta, *ActionZoomReal, *ActionLinea, *ActionCalibra, *ActionRealod;
   QTableView* GridImpianti = nullptr;
   QTabWidget* cxPageControl2 = nullptr;
@@ -75,6 +106,17 @@ public:
   void ZoomOut();
   void ZoomAdatta();
   void ZoomReal();
+  // The layer list: select the row at a position (1 the picture).
+  void SelectRow(int position);
+  // Position and angle of the selected implant written to its row when they differ.
+  void WriteBack();
+  // "Calibrazione": the dialog, the new resolution written into the case's picture
+  // and the case loaded again. False when nothing was written.
+  bool Calibra();
+  // The new resolution into the case's picture (file or database row); false and
+  // a message when it cannot be written.
+  bool WriteResolution();
+  void ToggleLinea();
 
   // Activation of the document window: 1035 with the report group, 1037.
   void SetActive(bool active) { SendActivation(active); }
@@ -97,7 +139,22 @@ private:
   void PageChanged(int index);
   void LoadOdontogram();
   void AddPictureRow(const QString& fileName);
-  void AddImplantRows();
+  void LoadImplants();
+  void AddImplantLayer();
+  TCompositePanel* AddRow(TLayerPropBitmap* data, const QImage& thumb);
+  void ClearList();
+  void RowClicked(TCompositePanel* row);
+  void RowChecked(TCompositePanel* row);
+  void FrameChanged();
+  void GaugeChanged(int value);
+  void ImplantRemoved();
+  void ImplantTypeChanged();
+  void RefreshAfterRecords();
+  void ColourChosen(int index);
+  void BuildLayerProp(QWidget* parent);
+  void ShowTypeInfo();
+  bool Measure(int kind, const QPointF& pagePt);
+  void PaintMeasure(QPainter& p);
   void NuovoImpianto(int arch);
   void SetPicture(const QImage& picture);
   void UpdateCaseLabels();
@@ -113,6 +170,8 @@ private:
   ipc::Window* FWindow = nullptr;
   TImplViewControl* m_viewControl = nullptr;
   int m_page = 0;
+  int m_cur = -1;  // current position - 1 of the layer list
+  QVBoxLayout* m_listLayout = nullptr;
   bool m_pageGuard = false;
   bool m_active = false;
   QList<QWidget*> m_recordEditors;  // the data-aware editors of the pages 1 to 3

@@ -1,15 +1,23 @@
-// Carica_caso of a case with 10 implants on a 4000 x 3000 JPEG kept in GRAPHICS,
-// against the bare selects of its rows and a bare decode of that JPEG; goal: at
-// most 1.3 times.
+// A case with 10 implants on a 4000 x 3000 JPEG kept in GRAPHICS.
+// - Carica_caso against the bare selects of its rows and a bare decode of that
+//   JPEG; goal: at most 1.3 times.
+// - One frame of dragging, and of turning, an implant (the move and the repaint of
+//   the view); goal: under 33 ms, no bare counterpart.
+// - A calibration (the density written into GRAPHICS, the case loaded again)
+//   against a bare update of the blob plus the bare load; goal: at most 1.3 times.
 //
 //   build/bin/implant_bench [--benchmark_repetitions=6]
 #include <QBuffer>
 #include <QImage>
+#include <QMouseEvent>
 
 #include "../../main/datamodule/bench/BenchProgram.h"
 #include "DMImpl.h"
+#include "ImplLayers.h"
+#include "ImplView.h"
 #include "LayerView.h"
 #include "MainImplant.h"
+#include "PictureFiles.h"
 
 namespace {
 
@@ -66,29 +74,92 @@ void BM_CaricaCaso(benchmark::State& state) {
     f.w->Chiudi_Caso();
     f.w->Carica_caso();
     state.PauseTiming();
-    if (f.w->ImgView->pageSize() != QSize(4000, 3000) || f.w->ScrollBox1->count() != 11) state.SkipWithError("case not loaded");
+    if (f.w->ImgView->pageSize() != QSize(4000, 3000) || f.w->pnlList.size() != 11) state.SkipWithError("case not loaded");
     state.ResumeTiming();
   }
 }
 
 // What a load cannot do without: the case's row, its implants' rows, the picture's
 // row with its blob, and the decode of the JPEG.
+void bareLoad(Fixture& f) {
+  db::Database* file = f.prog.dm->IBAn->database();
+  QByteArray blob;
+  for (const char* sql : {"select * from IMPLANT where codice_cliente = 12 order by DATA desc, ID_IMPLANT desc",
+                          "select * from IMPLANT_DET where codice_cliente = 12 and id_implant = 1",
+                          "select * from IMMAGINI where codice_cliente = 12 and numero_cartella = 1"}) {
+    db::Query q(file, file->defaultTransaction());
+    q.setSQL(QString::fromLatin1(sql));
+    q.execute();
+    while (q.next())
+      if (QString::fromLatin1(sql).contains("IMMAGINI")) blob = q.value(QStringLiteral("GRAPHICS")).asBytes();
+    q.close();
+  }
+  benchmark::DoNotOptimize(QImage::fromData(blob).size());
+}
+
 void BM_BareLoad(benchmark::State& state) {
   Fixture& f = fixture();
-  db::Database* file = f.prog.dm->IBAn->database();
+  for (auto _ : state) bareLoad(f);
+}
+
+// One frame of a drag (or a turn by a corner grip) of the fifth implant: the
+// mouse move and the repaint of the view.
+void dragFrames(benchmark::State& state, bool turn) {
+  Fixture& f = fixture();
+  if (f.w->pnlList.size() != 11) f.w->Carica_caso();
+  f.w->SelectRow(6);
+  TOuterExtBitmapLayer* l = f.w->ImgView->FrameLayer();
+  if (!l) return state.SkipWithError("no implant selected");
+  QWidget* vp = f.w->ImgView->viewport();
+  const QPointF centre = f.w->ImgView->PageToView(l->Centre());
+  const QPointF start = turn ? f.w->ImgView->PageToViewTransform().map(l->Corners()).at(1) : centre;
+  auto send = [vp](QEvent::Type t, const QPointF& at, Qt::MouseButton b, Qt::MouseButtons held) {
+    QMouseEvent e(t, at, vp->mapToGlobal(at), b, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(vp, &e);
+  };
+  send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+  int i = 0;
   for (auto _ : state) {
-    QByteArray blob;
-    for (const char* sql : {"select * from IMPLANT where codice_cliente = 12 order by DATA desc, ID_IMPLANT desc",
-                            "select * from IMPLANT_DET where codice_cliente = 12 and id_implant = 1",
-                            "select * from IMMAGINI where codice_cliente = 12 and numero_cartella = 1"}) {
-      db::Query q(file, file->defaultTransaction());
-      q.setSQL(QString::fromLatin1(sql));
-      q.execute();
-      while (q.next())
-        if (QString::fromLatin1(sql).contains("IMMAGINI")) blob = q.value(QStringLiteral("GRAPHICS")).asBytes();
-      q.close();
-    }
-    benchmark::DoNotOptimize(QImage::fromData(blob).size());
+    const double step = (++i % 20) - 10;
+    const QPointF at = turn ? centre + (start - centre) * 1.0 + QPointF(step, -step) : start + QPointF(step, step / 2);
+    send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+    vp->repaint();
+  }
+  send(QEvent::MouseButtonRelease, start, Qt::LeftButton, Qt::NoButton);
+}
+
+void BM_DragFrame(benchmark::State& state) { dragFrames(state, false); }
+void BM_TurnFrame(benchmark::State& state) { dragFrames(state, true); }
+
+// A calibration after its dialog: the density into the stored JPEG, the case
+// closed and loaded again.
+void BM_Calibra(benchmark::State& state) {
+  Fixture& f = fixture();
+  if (f.w->pnlList.size() != 11) f.w->Carica_caso();
+  int i = 0;
+  for (auto _ : state) {
+    f.w->XRes = f.w->YRes = quint16(300 + (++i % 2));
+    if (!f.w->WriteResolution()) return state.SkipWithError("resolution not written");
+    f.w->Chiudi_Caso();
+    QCoreApplication::processEvents();
+    f.w->Carica_caso();
+  }
+}
+
+// The bare counterpart: the blob updated with the patched bytes, then the bare load.
+void BM_BareCalibra(benchmark::State& state) {
+  Fixture& f = fixture();
+  db::Database* file = f.prog.dm->IBAn->database();
+  int i = 0;
+  for (auto _ : state) {
+    QByteArray bytes = f.jpeg;
+    imaging::SetJpegStreamDpi(bytes, 300 + (++i % 2), 300);
+    db::Query q(file, file->defaultTransaction());
+    q.setSQL(QStringLiteral("update IMMAGINI set GRAPHICS = :G where AUTOID = 1"));
+    q.bind("G", bytes);
+    q.execute();
+    file->defaultTransaction()->commitRetaining();
+    bareLoad(f);
   }
 }
 
@@ -96,5 +167,9 @@ void BM_BareLoad(benchmark::State& state) {
 
 BENCHMARK(BM_CaricaCaso)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TurnFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Calibra)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareCalibra)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return bench::run(argc, argv); }
