@@ -293,6 +293,7 @@ void TCartelleEstetica::BuildMisure() {
     d.fieldByName(QStringLiteral("ID")).setAsInteger(10);
     d.fieldByName(QStringLiteral("PROGRESSIVO")).setAsInteger(0);
     d.fieldByName(QStringLiteral("TIPO1")).setAsString(QStringLiteral("Plicometria"));
+    d.fieldByName(QStringLiteral("TIPO2")).setAsString(QStringLiteral("Estetica"));
   };
 
   // Viso: the phototype picker, parked on the hidden page.

@@ -23,6 +23,8 @@
 
 #include "DMClt.h"
 #include "DMShared.h"
+#include "DentalChartAdapter.h"
+#include "TClinIEDBTerList.h"
 #include "EsteticaPanels.h"
 #include "FbDatabase.h"
 #include "LMCommon.h"
@@ -94,6 +96,7 @@ TCartelleEstetica::~TCartelleEstetica() {
                  QStringLiteral("messaggi"));
   }
   if (g_window == this) g_window = nullptr;
+  delete FAdapter;
 }
 
 ipc::HWND TCartelleEstetica::Handle() const { return FWindow->handle(); }
@@ -127,6 +130,15 @@ void TCartelleEstetica::CreateDatasets() {
   IBMacchinari->setCommitOnPost(true);
   IBNoteClinGen = sql("IBNoteClinGen",
                       "select * from NOTE where codice_cliente = :codice_cliente and vis_clinica = '1'\norder by id_note");
+  IBNoteClinGen->setInsertSQL(
+      "insert into NOTE (ID_NOTE, CODICE_CLIENTE, TESTO, FINACTIVE, DATA, TESTORTF, VIS_CLINICA) values (:ID_NOTE, "
+      ":CODICE_CLIENTE, :TESTO, :FINACTIVE, :DATA, :TESTORTF, :VIS_CLINICA)");
+  IBNoteClinGen->setModifySQL(
+      "update NOTE set ID_NOTE = :ID_NOTE, CODICE_CLIENTE = :CODICE_CLIENTE, TESTO = :TESTO, FINACTIVE = :FINACTIVE, "
+      "DATA = :DATA, TESTORTF = :TESTORTF, VIS_CLINICA = :VIS_CLINICA where ID_NOTE = :OLD_ID_NOTE");
+  IBNoteClinGen->setDeleteSQL("delete from NOTE where ID_NOTE = :OLD_ID_NOTE");
+  IBNoteClinGen->setRefreshSQL(
+      "select ID_NOTE, CODICE_CLIENTE, TESTO, FINACTIVE, DATA, TESTORTF, VIS_CLINICA from NOTE where ID_NOTE = :ID_NOTE");
   IBNoteClinGen->setCommitOnPost(true);
   IBPrescrAllDett = sql(
       "IBPrescrAllDett",
@@ -255,6 +267,9 @@ void TCartelleEstetica::FormCreate() {
     if (ds::Field* f = settingsRow->findField(QStringLiteral("STILE_NOTE"))) StrStilePref = f->asString();
   // 13.
   BindPatientFile();
+  // 14.
+  BuildPanelPers();
+  ApplicaEtichette(false);
   // 5., 15., 17.
   BuildWindowMenu();
   CaricaStili();
@@ -380,6 +395,14 @@ void TCartelleEstetica::CollegaEventiCampi() {
 }
 
 bool TCartelleEstetica::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::MouseButtonPress && PanelInsPrest && (o == PanelInsPrest || o->parent() == PanelInsPrest)) {
+    PanelInsPrestClick(o->property("Tag").toInt());
+    return true;
+  }
+  if (e->type() == QEvent::MouseButtonPress && o->property("ApreDocumento").toBool()) {
+    Esegui("ActionDocVisualizza");  // the documents page's file label
+    return true;
+  }
   if (e->type() == QEvent::MouseButtonDblClick) {
     if (o == Image321 && Image321->isVisible()) {
       Firma();
@@ -406,8 +429,9 @@ void TCartelleEstetica::SendMain(ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) {
 void TCartelleEstetica::FormActivate() {
   AttivaFinestra();
   // The therapy graphic and the clinical-items list register once the treatments' page has them.
-  if (ClinDBTerList1) SendMain(MsgImpostaControlliClinica, 1003, ipc::LPARAM(ClinDBTerList1));
+  if (FAdapter) SendMain(MsgImpostaControlliClinica, 1003, ipc::LPARAM(static_cast<IDentalChart*>(FAdapter)));
   if (ClinicalTree) SendMain(MsgImpostaControlliClinica, 1004, ipc::LPARAM(ClinicalTree));
+  if (ClinDBTerList1) ClinDBTerList1->SetReady(true);
 }
 
 void TCartelleEstetica::FormDeactivate() {
@@ -435,10 +459,10 @@ ipc::LRESULT TCartelleEstetica::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM 
       case 1145:  // the data module refilled the report combo
         if (!isOperating) CaricaMenuReport();
         return 0;
-      case 1025: pending(QStringLiteral("preparazione della stampa")); return 0;
+      case 1025: return PrimaStampa();
       case 1026:
       case 1028: pending(QStringLiteral("stampa delle diete")); return 0;
-      case MsgFattoCambiato: pending(QStringLiteral("riga del diario per una prestazione fatta")); return 0;
+      case MsgFattoCambiato: FattoCambiato(w, l); return 0;
       case 2124:
       case 2125: pending(QStringLiteral("set di foto")); return 0;
       case ipc::WM_COPYDATA: pending(QStringLiteral("documenti di check-up")); return 0;

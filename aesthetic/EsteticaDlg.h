@@ -4,11 +4,14 @@
 // ("DMClt") by component name, keeps the chart record of the current folder
 // (DIAGNOSI.M1) and speaks to the main window only by messages.
 #include <QDateTime>
+#include <QDomDocument>
 #include <QLineEdit>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <array>
+#include <functional>
+#include <memory>
 
 #include "EsteticaLayoutRules.h"
 #include "IpcTypes.h"
@@ -26,12 +29,19 @@ class QScrollArea;
 class QSplitter;
 class QTabWidget;
 class QTableView;
+class QTableWidget;
 class TChartPeso;
 class TShape;
 class QTextEdit;
 class QToolButton;
 class QTreeView;
 class TClinList;
+class TClinIEDBTerList;
+class TClinTreeModel;
+class TDRLabel;
+class TDentalChartAdapter;
+class QFrame;
+class QTimer;
 struct TLMVarCommon;
 class TDMClt;
 namespace ds {
@@ -42,8 +52,12 @@ class SqlDataSet;
 namespace ipc {
 class Window;
 }
+namespace db {
+class Database;
+}
 namespace rpt {
 class Report;
+struct ReportObject;
 }
 
 // A line edit with its own caption above it.
@@ -83,7 +97,21 @@ public:
   void AggiornaRiepilogo();
   void CaricaPrescrizioni();
   void EvidenziaMacchinari();
+  // --- the clinical diary (EsteticaDiarioGrid.cpp)
+  void BuildDiario();  // the grid, its actions and menu
   void CaricaDiarioClinico();
+  void AggiungiRigaDiario();
+  void SalvaLineaDiario(bool nuova);
+  void SelezionaLineaDiario(int row);  // -1: the last row
+  static int RiallineaGeneratoreNote(db::Database* database);
+  void LineaDiarioAdd();
+  void LineaDiarioEdit();
+  void LineaDiarioDel();
+  void LineaDiarioDelFormat(bool single);
+  void FattoCambiato(ipc::WPARAM w, ipc::LPARAM l);
+  void AggiornaAzioniDiario();
+  int DiarioIdNote(int row) const;
+  bool DiarioModificata(int row) const;
   // Stores a precompiled diet's rich text in PRESCRIZIONI (IDTIPO 2, TIPO "Precomp"); the row's ID.
   static int SalvaDietaPrecompilata(QTextEdit* memo, int id, int codiceCliente, ds::SqlDataSet& dataset);
   void StatoPaziente(ipc::WPARAM w, ipc::LPARAM l);
@@ -126,6 +154,45 @@ public:
   void SetLayoutCode(int code);
   void NomiPagine();
 
+  // --- treatments: graphic, tree, insertion panel, highlights, prescriptions (EsteticaTerapie.cpp)
+  QWidget* BuildGrafico();
+  QWidget* BuildAlberoTerapie();
+  QAction* DmCommand(const char* name) const;  // a command of the data module, nullptr when none
+  bool PazienteAperto() const;
+  void Esegui(const char* dmAction);            // runs the data module's command when enabled
+  void SelezionaDaGrafico(int autoId, bool add);
+  void SelezionaDaAlbero();
+  void ZonaClick();
+  void MostraPanelInsPrest(const QPoint& point);  // in the graphic's coordinates
+  void PanelInsPrestClick(int tag);
+  void CaricaMenuEvidenzia();
+  void EvidenziaClick(int tag);  // the appearance's record number, -1 none
+  void ColoreTerapia();
+  void PrescriviExecute(QAction* action);
+
+  // --- the practice's field captions (EsteticaEtichette.cpp)
+  void ApplicaEtichette(bool inModifica);
+  void PersLabelExecute();  // "Etichette campi": the editing mode
+  void EtichettaMouseDown(QWidget* sender);
+  void MostraValoreOriginale();
+  void EtichettaOriginale();   // "R..."
+  void SalvaEtichette();       // "Salva"
+  void RipristinaEtichette();  // "Ripristina"
+  bool ChiudiEtichette();      // "Chiudi": false when the user keeps the mode open
+  void EditCtrlChange();
+  QDomDocument ADocLabelBack;  // the captions of the form, before any personalisation
+  QFrame* PanelPers = nullptr;
+  QLineEdit* EditCtrl = nullptr;
+  QLabel* LabelValOrig = nullptr;
+  QPointer<QWidget> curCtrl;
+
+  // --- printing the chart (EsteticaStampa.cpp)
+  int PrimaStampa();  // 1025: 0 prints, -1 stops a print of a record that could not be saved
+  void SezioniInStampa();
+  void ChiudiSezioniStampa();
+  void OggettoStampa(rpt::ReportObject& object);
+  QWidget* PrintButton = nullptr;
+
   // --- reports and small commands (EsteticaToolbar.cpp)
   void AttivaFinestra();
   TLMVarCommon ReportRecord() const;  // the report set announced to the main window
@@ -161,6 +228,7 @@ public:
   QSplitter *cxSplitter1 = nullptr, *cxSplitter2 = nullptr, *Splitter5 = nullptr;
   // Print sections, weights, machines, therapy page.
   QListWidget* CheckListBoxStampa = nullptr;
+  QFrame* PanelStampa = nullptr;  // "Sezioni da stampare", parked on the hidden page
   // Body measures: weight list and chart, markers, skin folds, phototype picker, metabolic kcal.
   QListWidget* HTMListboxPeso = nullptr;
   TChartPeso* ChartPeso = nullptr;
@@ -176,10 +244,34 @@ public:
   QMainWindow* DockTerapie = nullptr;  // the docking area of "Diario Clinico"
   QTreeView* cxDBTreeListClin = nullptr;
   QTextEdit* MemoPrecomp = nullptr;
+  // The clinical diary: row 0 never holds a line.
+  QTableWidget* AdvGridDiario = nullptr;
+  qint16 idxLineaDiario = -1;
+  bool FCartellaCaricata = false;  // a folder's record is shown
+  QDomDocument ADocDiario;
+  // What the line editor (dialog "THtmlEditFrm") is given and gives back.
+  struct TEditorLinea {
+    QString stilePref;  // in and out: the default style tag
+    QString stile;      // in and out: the line's style tag (empty: the default)
+    QString testo;      // in and out
+    bool modificata = false;
+  } EditorLinea;
+  QMenu* PopupMenuDiario = nullptr;
+  QAction *ActionLineaDiarioAdd = nullptr, *ActionLineaDiarioEdit = nullptr, *ActionLineaDiarioDel = nullptr,
+          *ActionLineaDiarioDelFormatSingle = nullptr, *ActionLineaDiarioDelFormat = nullptr;
   // The therapy graphic and the clinical-items list, registered with the data
-  // module at activation once the treatments' page provides them.
-  QObject* ClinDBTerList1 = nullptr;
+  // module at activation.
+  TClinIEDBTerList* ClinDBTerList1 = nullptr;
+  TDRLabel* DRLabel1 = nullptr;
   TClinList* ClinicalTree = nullptr;
+  TClinTreeModel* FTreeModel = nullptr;
+  QFrame* PanelInsPrest = nullptr;
+  QTimer* TimerInsPrest = nullptr;
+  QMenu *PopupMenuWidget = nullptr, *PopupMenuTer = nullptr, *MenuEvidenzia = nullptr, *MenuGrigliaTer = nullptr;
+  bool EsteticaPrescrNuova = false;  // the prescription dialog opens on a new prescription
+  // Test seams: the insertion panel's time (ms) and the colour chooser.
+  static int InsPrestInterval;
+  static std::function<bool(QColor&, QWidget*)> ChooseColour;
   // Toolbar, menus, reports.
   QWidget* AdvPanel1 = nullptr;
   QMenu *PopupMenuConf = nullptr, *PopupMenuPrint = nullptr, *PopupMenuFin = nullptr, *ReportElenco = nullptr,
@@ -213,6 +305,7 @@ private:
   void BuildToolbar();
   void BuildWindowMenu();
   void BuildMisure();
+  QString DiarioLogOperatore(const QString& sigla) const;
   QLineEdit* Campo(const char* name) const;
   bool Femmina() const;
   void CollegaEventiCampi();
@@ -231,6 +324,11 @@ private:
   estetica::TEsteticaLayout FLayoutAtStart;
   int FLayoutCode = 0;
   bool FHeaderFilling = false;
+  bool FSyncing = false;
+  QPoint FInsPoint;
+  TDentalChartAdapter* FAdapter = nullptr;
+  QObject* FFiltroEtichette = nullptr;  // the editing mode's press handler
+  void BuildPanelPers();
 };
 
 // The chart window of the library while it exists.

@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QXmlStreamReader>
@@ -81,6 +82,8 @@ void setPrintSection(QListWidget* list, int i, bool on) {
 }
 
 }  // namespace
+
+void estetica::ColoraEtichetta(QWidget* caption, bool red) { paint(caption, "red", red); }
 
 void TCartelleEstetica::CampoModificato(QWidget* control) {
   // 1.
@@ -247,6 +250,7 @@ void TCartelleEstetica::FolderLoad() {
   // 11.
   EvidenziaMacchinari();
   // 13.
+  FCartellaCaricata = true;
   CaricaDiarioClinico();
   // The patient's notes and photo on the summary page.
   DBRichEdit1->clear();
@@ -558,6 +562,12 @@ void TCartelleEstetica::PulisciScheda() {
   // 3.
   LabelSezione->clear();
   LabelPrescrizioni->clear();
+  // The diary belongs to the patient shown.
+  FCartellaCaricata = false;
+  AdvGridDiario->setRowCount(1);
+  AdvGridDiario->setRowHidden(0, true);
+  idxLineaDiario = -1;
+  AggiornaAzioniDiario();
   // 5.
   Image321->hide();
   Image321->clear();
@@ -696,13 +706,6 @@ void TCartelleEstetica::EvidenziaMacchinari() {
   } catch (...) {
     // Machine data that cannot be read leaves every button normal.
   }
-}
-
-void TCartelleEstetica::CaricaDiarioClinico() {
-  // The diary grid comes with the clinical diary; its lines are read there.
-  const bool wasOperating = isOperating;
-  isOperating = true;
-  isOperating = wasOperating;
 }
 
 int TCartelleEstetica::SalvaDietaPrecompilata(QTextEdit* memo, int id, int codiceCliente, ds::SqlDataSet& dataset) {

@@ -35,6 +35,9 @@ QScrollArea* BuildPanel(const QString& name, const QList<TFieldSpec>& fields);
 // What a panel control is as a field of the record; false for other controls.
 bool FieldKindOf(const QWidget* control, FieldKind& kind);
 
+// Paints a field's caption red (or back to the window-text colour).
+void ColoraEtichetta(QWidget* caption, bool red);
+
 // Pages other than the clinical panels.
 QWidget* BuildPageRiepilogo(TCartelleEstetica& w);
 QWidget* BuildPageDietologia(TCartelleEstetica& w);

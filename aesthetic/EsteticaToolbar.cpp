@@ -13,8 +13,11 @@
 #include "DMShared.h"
 #include "EsteticaDialogs.h"
 #include "EsteticaDlg.h"
+#include "UnhandledError.h"
 #include "LMCommon.h"
 #include "MainMessages.h"
+#include "MemDataSet.h"
+#include "Prompter.h"
 #include "Report.h"
 #include "Window.h"
 #include "documents/DocumentCommands.h"
@@ -55,8 +58,14 @@ void TCartelleEstetica::BuildToolbar() {
   ActionSearchAn = own("ActionSearchAn", "Ricerca", "Ricerca Paziente Esistente", [this] { SearchAn(); });
   ActionSearchAn->setShortcut(QKeySequence(Qt::Key_F2));
   ActionSearchAn->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  ActionPrescrivi = own("ActionPrescrivi", "Prescrizione", "Nuova prescrizione",
-                        [this] { ApriDialogoEstetica(QStringLiteral("TEsteticaPrescrDlg"), *this); });
+  ActionPrescrivi = own("ActionPrescrivi", "Nuova Prescrizione", "Nuova prescrizione", [this] {
+    try {
+      PrescriviExecute(ActionPrescrivi);
+    } catch (const std::exception& e) {
+      ui::error(QString::fromUtf8(e.what()));
+    }
+  });
+  ActionPrescrivi->setProperty("Tag", 1);
   ActionInci = own("ActionInci", "Inci", "Tabella Inci", [this] { ApriDialogoEstetica(QStringLiteral("TEsteticaInciDlg"), *this); });
 
   // Reports: the hidden combo of the group's templates and the print menu.
@@ -68,9 +77,11 @@ void TCartelleEstetica::BuildToolbar() {
   PopupMenuPrint = new QMenu(this);
   PopupMenuPrint->setObjectName(QStringLiteral("PopupMenuPrint"));
   if (QAction* a = dm("ActionPreview")) PopupMenuPrint->addAction(a);
-  PopupMenuPrint->addAction(QStringLiteral("Sezioni in stampa"), this, [this] {
-    ApriDialogoEstetica(QStringLiteral("SezioniInStampa"), *this);
-  });
+  PopupMenuPrint->addAction(QStringLiteral("Sezioni in stampa"), this, [this] { SezioniInStampa(); })
+      ->setObjectName(QStringLiteral("Sezioni1"));
+  frxReport1->OnBeforePrint = [this](rpt::ReportObject& o) { OggettoStampa(o); };
+  frxReport1->SetDataSet(QStringLiteral("DSVisite"), IBVisiteMem);
+  frxReport1->SetDataSet(QStringLiteral("DSPliche"), kbmMemPliche);
   ReportElenco = PopupMenuPrint->addMenu(QStringLiteral("Report Attivo"));
   ReportElenco->setObjectName(QStringLiteral("ReportElenco"));
   for (const char* a : {"ActionPdf", "ActionPdfEmail"})
@@ -88,9 +99,7 @@ void TCartelleEstetica::BuildToolbar() {
     if (QAction* x = dm(a)) general->addAction(x);
   QMenu* chart = PopupMenuConf->addMenu(QStringLiteral("Cartella Clinica"));
   chart->addAction(QStringLiteral("Nomi Pagine"), this, [this] { NomiPagine(); })->setObjectName(QStringLiteral("NomiPagine1"));
-  chart->addAction(QStringLiteral("Personalizza etichette"), this, [this] {
-    ApriDialogoEstetica(QStringLiteral("ActionPersLabel"), *this);
-  })->setObjectName(QStringLiteral("ActionPersLabel"));
+  chart->addAction(QStringLiteral("Etichette campi"), this, [this] { ui::RunGuarded(QStringLiteral("Etichette campi"), [this] { PersLabelExecute(); }); })->setObjectName(QStringLiteral("ActionPersLabel"));
   chart->addAction(QStringLiteral("Bottoni Macchinari"), this, [this] {
     ApriDialogoEstetica(QStringLiteral("TEsteticaMacchinariDlg"), *this);
   });
@@ -132,6 +141,7 @@ void TCartelleEstetica::BuildToolbar() {
                                           dm("ActionCartelleElenco1"), dm("ActionPreventivo")});
   QToolButton* print = button(AdvPanel1, dm("ActionStampa"));
   print->setMenu(PopupMenuPrint);
+  PrintButton = print;
   print->setPopupMode(QToolButton::MenuButtonPopup);
   ops->addWidget(print);
   ops->addWidget(button(AdvPanel1, dm("ActionRichiamo")));

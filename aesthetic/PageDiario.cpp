@@ -3,7 +3,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
-#include <QStandardItemModel>
+#include <QTableWidget>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -30,9 +31,21 @@ QWidget* BuildPageDiario(TCartelleEstetica& w) {
   w.DockTerapie = new QMainWindow(page, Qt::Widget);
   w.DockTerapie->setObjectName(QStringLiteral("DockTerapie"));
   w.DockTerapie->setDockNestingEnabled(true);
-  auto* diary = placeholder("Il diario clinico sarà disponibile in una prossima versione.");
-  diary->setObjectName(QStringLiteral("PanelDiario"));
-  w.DockTerapie->setCentralWidget(diary);
+  w.BuildDiario();
+  auto* diario = new QWidget;
+  diario->setObjectName(QStringLiteral("PanelDiario"));
+  auto* dv = new QVBoxLayout(diario);
+  dv->setContentsMargins(0, 0, 0, 0);
+  dv->addWidget(w.AdvGridDiario, 1);
+  auto* buttons = new QHBoxLayout;
+  for (QAction* a : {w.ActionLineaDiarioEdit, w.ActionLineaDiarioAdd, w.ActionLineaDiarioDel}) {
+    auto* b = new QToolButton;
+    b->setDefaultAction(a);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    buttons->addWidget(b);
+  }
+  buttons->addStretch(1);
+  dv->addLayout(buttons);
   auto dock = [&w](const char* name, const char* caption, QWidget* content, Qt::DockWidgetArea area) {
     auto* d = new QDockWidget(QString::fromUtf8(caption), w.DockTerapie);
     d->setObjectName(QString::fromLatin1(name));
@@ -40,18 +53,10 @@ QWidget* BuildPageDiario(TCartelleEstetica& w) {
     w.DockTerapie->addDockWidget(area, d);
     return d;
   };
-  dock("DockGrafico", "Grafico Terapie", placeholder("Il grafico delle terapie sarà disponibile in una prossima versione."),
-       Qt::TopDockWidgetArea);
-  dock("DockDaFare", "Terapie da fare", placeholder("Elenco disponibile in una prossima versione."),
-       Qt::LeftDockWidgetArea);
+  dock("DockGrafico", "Grafico Terapie", w.BuildGrafico(), Qt::TopDockWidgetArea);
   // The clinical-items tree: its columns' layout is the user's (stored at destruction).
-  w.cxDBTreeListClin = new QTreeView;
-  w.cxDBTreeListClin->setObjectName(QStringLiteral("cxDBTreeListClin"));
-  auto* model = new QStandardItemModel(0, 5, w.cxDBTreeListClin);
-  model->setHorizontalHeaderLabels({QStringLiteral("Data"), QStringLiteral("Terapia"), QStringLiteral("Descrizione"),
-                                    QStringLiteral("Dottore"), QStringLiteral("Prezzo")});
-  w.cxDBTreeListClin->setModel(model);
-  dock("DockEffettuate", "Terapie effettuate", w.cxDBTreeListClin, Qt::LeftDockWidgetArea);
+  dock("DockDaFare", "Terapie da fare", w.BuildAlberoTerapie(), Qt::LeftDockWidgetArea);
+  dock("DockEffettuate", "Terapie effettuate", diario, Qt::LeftDockWidgetArea);
   dock("DockImmagini", "Immagini", placeholder("La striscia delle immagini sarà disponibile in una prossima versione."),
        Qt::BottomDockWidgetArea);
   h->addWidget(w.DockTerapie, 1);

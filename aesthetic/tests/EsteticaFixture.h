@@ -66,6 +66,26 @@ const QString& patientFile() {
       "(12, 1, 1, 'Crema idratante', 1)",
       "insert into PRESCR_DETT (CODICE_CLIENTE, ID_PRESCRIZIONE, ID_PRESCR_DETT, SNOMECOMM, ID_PATOLOGIA) values "
       "(12, 1, 2, 'Integratore', 9)",
+      // Patient 20: an aesthetic folder with two treatments and a diary; the note
+      // generator left behind the notes (the first new line clashes).
+      "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, CLI_FOR) values (20, 'GIALLI', 'SARA', 0)",
+      "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
+      "values (20, 1, 7, '0', 1, '2025-03-01', 'Trattamenti')",
+      "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, FATTO, "
+      "STATO, DOTTORE, IDPAG, VIEWID) values (20, 1, 101, 0, 'FR', 'PEEL', 'Peeling chimico', '0', 0, 'AB', 35, 1)",
+      "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, FATTO, "
+      "STATO, DOTTORE, IDPAG, VIEWID) values (20, 1, 102, 0, 'GL', 'BTX', 'Tossina', '0', 0, 'CD', 0, 2)",
+      "insert into NOTE (ID_NOTE, CODICE_CLIENTE, FINACTIVE, VIS_CLINICA, TESTORTF) values (1, 20, '1', '1', "
+      "'<n><r><t v=\"&lt;B&gt;&lt;C&gt;0000FF\">Prima riga&#13;&#10;seconda</t><op><r><d>01/02/2025 10:00:00</d>"
+      "<dr>AB</dr></r><r><d>02/02/2025 11:00:00</d><dr>ZZ</dr></r></op></r></n>')",
+      "insert into NOTE (ID_NOTE, CODICE_CLIENTE, FINACTIVE, VIS_CLINICA, TESTORTF) values (2, 20, '1', '1', "
+      "'<n><r><t></t><op/></r></n>')",
+      "insert into NOTE (ID_NOTE, CODICE_CLIENTE, FINACTIVE, VIS_CLINICA, TESTORTF) values (3, 20, '1', '1', "
+      "'<n><r><t>una</t></r><r><t>due</t></r></n>')",
+      "insert into NOTE (ID_NOTE, CODICE_CLIENTE, FINACTIVE, VIS_CLINICA, TESTORTF) values (4, 20, '1', '0', "
+      "'<n><r><t>nascosta</t><op/></r></n>')",
+      "insert into NOTE (ID_NOTE, CODICE_CLIENTE, FINACTIVE, VIS_CLINICA, TESTORTF) values (5, 20, '1', '1', "
+      "'<n><r><t>Controllo</t><op><r><d>03/02/2025 09:00:00</d><dr>CD</dr></r></op></r></n>')",
       "create exception E_GUASTO 'scrittura rifiutata'",
       "create trigger DIAGNOSI_GUASTO for DIAGNOSI before update as begin if (new.M1 containing 'GUASTO') then "
       "exception E_GUASTO; end",
