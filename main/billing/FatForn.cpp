@@ -1,6 +1,8 @@
 #include "FatForn.h"
 
 #include <QApplication>
+#include <map>
+#include <mutex>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -166,28 +168,42 @@ bool IsKeyClash(const std::exception& e) {
          t.contains(QLatin1String("duplicate value"), Qt::CaseInsensitive);
 }
 
-loader::OnDemandLibrary& magazLibrary() {
-  static loader::OnDemandLibrary lib("libLMMagazDyn.so", loader::OnDemandLibrary::Suite);
-  return lib;
+loader::OnDemandLibrary& magazLibrary(const QString& path) {
+  static loader::OnDemandLibrary suite("libLMMagazDyn.so", loader::OnDemandLibrary::Suite);
+  if (path.isEmpty()) return suite;
+  static std::mutex m;
+  static std::map<QString, std::unique_ptr<loader::OnDemandLibrary>> others;
+  std::lock_guard lock(m);
+  auto& lib = others[path];
+  if (!lib) lib = std::make_unique<loader::OnDemandLibrary>(path.toLocal8Bit().constData(), loader::OnDemandLibrary::System);
+  return *lib;
 }
 template <class F>
-F magazEntry(const char* name) {
+F magazEntry(loader::OnDemandLibrary& lib, const char* name) {
   F fn = nullptr;
-  if (!magazLibrary().resolve(name, fn)) throw lm::Error(magazLibrary().error());
+  if (!lib.resolve(name, fn)) throw lm::Error(lib.error());
   return fn;
 }
 
 }  // namespace
 
-TMagazzinoCalls MagazzinoLibraryCalls() {
+TMagazzinoCalls MagazzinoLibraryCalls() { return MagazzinoLibraryCalls(QString()); }
+
+TMagazzinoCalls MagazzinoLibraryCalls(const QString& path) {
+  loader::OnDemandLibrary* lib = &magazLibrary(path);
   TMagazzinoCalls c;
-  c.ApriConfig = [](quintptr h) { magazEntry<void (*)(quintptr)>("ApriConfig")(h); };
-  c.CaricoDaFattura = [](const QString& numero, const QString& allCog, int autoid, const QDateTime& data) {
+  c.ApriConfig = [lib](quintptr h) { magazEntry<void (*)(quintptr)>(*lib, "ApriConfig")(h); };
+  c.CaricoDaFattura = [lib](const QString& numero, const QString& allCog, int autoid, const QDateTime& data) {
     const QByteArray n = numero.toUtf8(), a = allCog.toUtf8();
-    magazEntry<void (*)(const char*, const char*, int, double)>("CaricoDaFattura")(
+    magazEntry<void (*)(const char*, const char*, int, double)>(*lib, "CaricoDaFattura")(
         n.constData(), a.constData(), autoid, double(data.toSecsSinceEpoch()));
   };
-  c.ChiudiConfig = [] { magazEntry<void (*)()>("ChiudiConfig")(); };
+  c.ScaricoDaTerapia = [lib](const QString& paziente, const QString& terapia, int zero, int idPadre) {
+    const QByteArray p = paziente.toUtf8(), t = terapia.toUtf8();
+    magazEntry<void (*)(const char*, const char*, int, int)>(*lib, "ScaricoDaTerapia")(p.constData(), t.constData(), zero,
+                                                                                      idPadre);
+  };
+  c.ChiudiConfig = [lib] { magazEntry<void (*)()>(*lib, "ChiudiConfig")(); };
   return c;
 }
 

@@ -25,14 +25,19 @@ namespace ui {
 class TGridView;
 }
 
-// The stock library's three calls (libLMMagazDyn.so, opened on the first call).
+// The stock library's calls (libLMMagazDyn.so, opened on the first call): loading from a
+// supplier invoice here, unloading per listed treatment in the clinical statistics.
 struct TMagazzinoCalls {
   std::function<void(quintptr handle)> ApriConfig;
   std::function<void(const QString& numero, const QString& allCog, int autoid, const QDateTime& data)> CaricoDaFattura;
+  // patient ("Cognome Nome"), treatment code as listed, 0, the main row's AUTOID (0: none)
+  std::function<void(const QString& paziente, const QString& terapia, int zero, int idPadre)> ScaricoDaTerapia;
   std::function<void()> ChiudiConfig;
 };
 // The calls through the loader; a missing library or entry throws the loader's error.
 TMagazzinoCalls MagazzinoLibraryCalls();
+// The same calls over the library at path (tests: a stock library of their own).
+TMagazzinoCalls MagazzinoLibraryCalls(const QString& path);
 
 class TFatFornDlg : public QDialog {
   Q_OBJECT

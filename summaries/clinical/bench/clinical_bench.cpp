@@ -1,0 +1,182 @@
+// The clinical statistics and the treatments to invoice at a date over three data files,
+// each beside its bare statements run on the same rows fetching every column: goals at
+// most 1.2 times (statistics, against its list statement with the same conditions) and
+// 1.3 times (treatments to invoice, against the counting and list statements of both
+// passes). Chart rows per file from LM_CLIN_ROWS (default 166667: about 500,000 in all,
+// a quarter invoiced, each invoice a month after the treatment); the files are made once
+// under /tmp.
+//   clinical_bench --benchmark_repetitions=3
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+
+#include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "ClinicalStatistics.h"
+#include "FbDatabase.h"
+#include "TreatmentsToInvoice.h"
+
+namespace {
+
+int rowsPerFile() {
+  const int n = qEnvironmentVariableIntValue("LM_CLIN_ROWS");
+  return n > 0 ? n : 166667;
+}
+
+std::vector<std::unique_ptr<db::Database>>& files() {
+  static std::vector<std::unique_ptr<db::Database>> f;
+  return f;
+}
+
+std::vector<db::Database*> plain() {
+  std::vector<db::Database*> f;
+  for (auto& d : files()) f.push_back(d.get());
+  return f;
+}
+
+void prepare() {
+  const QString dir = QStringLiteral("/tmp/lmriep_clinical_bench_%1").arg(rowsPerFile());
+  QDir().mkpath(dir);
+  for (int i = 0; i < 3; ++i) {
+    const QString path = dir + QStringLiteral("/file%1.gdb").arg(i);
+    if (!QFile::exists(path)) {
+      const QString tmpPath = path + ".tmp";
+      QFile::remove(tmpPath);
+      QFile::copy(pattest::newFile(), tmpPath);
+      auto d = pattest::open(tmpPath);
+      pattest::exec(d.get(), QStringLiteral(
+          "execute block as declare i integer = 0; begin while (i < 500) do begin "
+          "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, CLI_FOR, BADGE, DATA_DI_NASCITA, FFLAG, SMS, TELCELL) "
+          "values (:i, 'Cognome' || :i, 'Nome', 0, 'B' || :i, cast('1960-01-01' as date) + :i * 20, 'V', '1', '333'); "
+          "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, DISATTIVA) values (:i, 1, '0'); i = i + 1; end end"));
+      pattest::exec(d.get(), QStringLiteral(
+          "execute block as declare i integer = 0; declare df date; begin while (i < %1) do begin "
+          "df = cast('2025-01-01' as date) + mod(:i, 700); "
+          "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TERAPIA, DENTE, PROGRESSIVO, DESCRIZIONE, FATTO, "
+          "PREZZO, PREZZOSC, DATA, DATAFATTO, DOTTORE, TEMPO, TIPO, STATO, IDFATT, IDPAG, PREZZO_CONV) values (mod(:i, 500), 1, "
+          ":i + 1, 'C' || mod(:i, 40), '11', iif(mod(:i, 10) = 9, 1, 0), 'Prestazione', iif(mod(:i, 5) = 0, '0', '1'), "
+          "mod(:i, 200) + 10, mod(:i, 200) + 5, :df - 3, :df, 'A' || mod(:i, 3), '30', 'T' || mod(:i, 4), "
+          "iif(mod(:i, 20) = 0, 1, 0), iif(mod(:i, 4) = 0, 1000000 + :i, 0), iif(mod(:i, 3) = 0, 5, 0), "
+          "iif(mod(:i, 7) = 0, 10, 0)); "
+          "if (mod(:i, 4) = 0) then begin "
+          "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, COGNOME, NOME, IMPORTO) values "
+          "(mod(:i, 500), 1, 1000000 + :i, 1, :df + 30, :i, 'Cognome', 'Nome', mod(:i, 200) + 5); "
+          "insert into DETTAGLIOFAT (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, TERAPIA, PREZZO, IDTER) values "
+          "(mod(:i, 500), 1, 1000000 + :i, 1, 'C' || mod(:i, 40), mod(:i, 200) + 5, :i + 1); end "
+          "i = i + 1; end end").arg(rowsPerFile()));
+      d->defaultTransaction()->commit();
+      d->close();
+      QFile::rename(tmpPath, path);
+    }
+    files().push_back(pattest::open(path));
+  }
+}
+
+qint64 drain(db::Query& q) {
+  qint64 sink = 0;
+  while (q.next())
+    for (int i = 0; i < q.columnCount(); ++i) sink += q.variant(i).isNull() ? 0 : 1;
+  q.close();
+  return sink;
+}
+
+clinical::TClinicalFilter statisticsFilter() {
+  clinical::TClinicalFilter f;
+  f.d1 = QDate(2026, 1, 1);
+  f.d2 = QDate(2026, 12, 31);
+  return f;
+}
+
+void BM_StatisticsBare(benchmark::State& state) {
+  const clinical::TStatement st = clinical::ClinicalStatement(statisticsFilter());
+  for (auto _ : state) {
+    qint64 sink = 0;
+    for (auto& d : files()) {
+      db::Transaction* tr = d->defaultTransaction();
+      tr->startIfNeeded();
+      db::Query q(d.get(), tr);
+      q.setSQL(st.sql);
+      for (const auto& [name, value] : st.params) q.bind(name, value);
+      q.execute();
+      sink += drain(q);
+      tr->commit();
+    }
+    benchmark::DoNotOptimize(sink);
+  }
+}
+
+void BM_Statistics(benchmark::State& state) {
+  for (auto _ : state) {
+    TClinicalStatistics s;
+    s.filter = statisticsFilter();
+    s.prezzi = true;
+    s.categoryIcons = {{"V", 3}};
+    s.Load(plain());
+    benchmark::DoNotOptimize(s.dxMemData1.recordCount());
+  }
+}
+
+// The chosen date and the balance before it.
+void balanceAt(TTreatmentsToInvoice& t) {
+  ds::MemDataSet saldi;
+  saldi.addField("DATA_SALDO", ds::FieldType::Date);
+  saldi.addField("IMPORTO", ds::FieldType::Currency);
+  saldi.open();
+  saldi.append();
+  saldi.fieldByName("DATA_SALDO").setAsDate(QDate(2025, 12, 31));
+  saldi.fieldByName("IMPORTO").setAsCurrency(Currency::fromInt(1000));
+  saldi.post();
+  t.CalcolaSaldoIniziale(saldi, QDate(2026, 6, 30));
+}
+
+void BM_TreatmentsBare(benchmark::State& state) {
+  TTreatmentsToInvoice t;
+  balanceAt(t);
+  const QString sql[] = {t.CountStatement(), t.ListStatement(), TTreatmentsToInvoice::SecondPassCountStatement(),
+                         TTreatmentsToInvoice::SecondPassStatement()};
+  for (auto _ : state) {
+    qint64 sink = 0;
+    for (auto& d : files()) {
+      db::Transaction* tr = d->defaultTransaction();
+      tr->startIfNeeded();
+      for (const QString& s : sql) {
+        db::Query q(d.get(), tr);
+        q.setSQL(s);
+        q.bind("D1", t.d1);
+        q.bind("D2", QDateTime(t.d2, QTime(23, 59, 59, 999)));
+        q.execute();
+        sink += drain(q);
+      }
+      tr->commit();
+    }
+    benchmark::DoNotOptimize(sink);
+  }
+}
+
+void BM_Treatments(benchmark::State& state) {
+  for (auto _ : state) {
+    TTreatmentsToInvoice t;
+    balanceAt(t);
+    t.Avvia(plain());
+    benchmark::DoNotOptimize(t.dxMemData1.recordCount());
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_StatisticsBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Statistics)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TreatmentsBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Treatments)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  db::ensureFirebirdEnvironment();
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  prepare();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  files().clear();
+  return 0;
+}
