@@ -309,6 +309,10 @@ void TPrestFattFrm::ApriSaldi() {
                                        {"DATA_SALDO", QStringLiteral("Data Saldo")},
                                        {"IMPORTO", QStringLiteral("Importo")}});
       cxGridSaldi->setFilterRowVisible(true);
+      // edited in place; a refused post says why and keeps the row in edit
+      cxGridSaldi->table()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                            QAbstractItemView::AnyKeyPressed);
+      connect(cxGridSaldi->model(), &ds::DataSetModel::errorOccurred, this, [](const QString& m) { ui::error(m); });
     }
   } catch (const std::exception& e) {
     ui::error(QString::fromUtf8(e.what()));

@@ -88,7 +88,7 @@ TEST_F(ClinicalStatisticsTest, EachFilter) {
       {"% matched as typed", [](auto& f) { f.prestazione = "CO%"; }, ""},
       {"_ in an acceptance folder", [](auto& f) { f.prestazione = "CO_"; f.statoCartella = 3; }, "7"},
       {"with agreement", [everything](auto& f) { everything(f); f.convenzionate = 1; }, "5,6"},
-      {"without agreement", [everything](auto& f) { everything(f); f.convenzionate = 2; }, "1,4"},
+      {"without agreement share", [everything](auto& f) { everything(f); f.convenzionate = 2; }, "1,4,5"},
       {"agreement code", [everything](auto& f) { everything(f); f.convenzionate = 1; f.tipoConv = "C2"; }, "6"},
       {"open folders", [](auto& f) { f.statoCartella = 1; }, "1,6"},
       {"closed folders", [everything](auto& f) { everything(f); f.statoCartella = 2; }, "5"},

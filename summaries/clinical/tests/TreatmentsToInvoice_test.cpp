@@ -162,7 +162,7 @@ TEST_F(TreatmentsToInvoiceTest, InvoicesOfATreatmentAndRepairs) {
   TTreatmentsToInvoice::AggiornaDataFattura({file.get()});
   check = pattest::open(file->databaseName());
   EXPECT_EQ(pattest::rows(check.get(), "select AUTOID, cast(DATA_FATT as date) from CLINICA where AUTOID in (11, 12, 16) order by AUTOID"),
-            (QStringList{"11|", "12|2026-04-05", "16|"}));
+            (QStringList{"11|", "12|2026-04-05T00:00:00", "16|"}));
   check->close();
 
   // a failing update: the error; what was committed before stays
