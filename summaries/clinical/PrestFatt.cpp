@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "AccountScreens.h"
+#include "ClinicalScreens.h"
 #include "DataSetModel.h"
 #include "DatiGenForm.h"
 #include "FbDatabase.h"
@@ -29,7 +30,6 @@
 #include "PropertyGrid.h"
 #include "QsLocale.h"
 #include "RiepMovements.h"
-#include "RiepProgress.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
 
@@ -392,20 +392,7 @@ void TPrestFattFrm::Avvia() {
   Label2->clear();
   Label3->clear();
   list.riportaSaldo = CBSaldo->isChecked();
-  const std::vector<db::Database*> files = TickedFiles(*form);
-  {
-    TRiepLoad load(this, form);
-    list.onFileError = load.FileError();
-    list.stopRequested = load.Stop();
-    list.dxMemData1.disableControls();
-    try {
-      list.Avvia(files);
-    } catch (const std::exception& e) {
-      load.FileError()(-1, QString::fromUtf8(e.what()));
-    }
-    list.dxMemData1.enableControls();
-    load.Finish(list.stopped);
-  }
+  LoadUnderWaitBox(this, *form, list, list.dxMemData1, [this](const auto& files) { list.Avvia(files); });
   list.dxMemData1.first();
   if (PrestFattureFrm) PrestFattureFrm->MostraFatture();
 }

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "AccountScreens.h"
+#include "ClinicalScreens.h"
 #include "DataSetModel.h"
 #include "DatiGenForm.h"
 #include "FbDatabase.h"
@@ -22,7 +23,6 @@
 #include "PatientListActions.h"
 #include "Prompter.h"
 #include "RiepMovements.h"
-#include "RiepProgress.h"
 #include "SqlDataSet.h"
 
 namespace {
@@ -275,20 +275,7 @@ void TStatClinFrm::Avvia() {
   stats.scontati = RadioButton2->isChecked();
   stats.applicaPerc = CBPerc->isChecked() && ComboBoxOp->currentIndex() > 0;
   cxGrid1StatClin->clearSortIndicator();
-  const std::vector<db::Database*> files = TickedFiles(*form);
-  {
-    TRiepLoad load(this, form);
-    stats.onFileError = load.FileError();
-    stats.stopRequested = load.Stop();
-    stats.dxMemData1.disableControls();
-    try {
-      stats.Load(files);
-    } catch (const std::exception& e) {
-      load.FileError()(-1, QString::fromUtf8(e.what()));
-    }
-    stats.dxMemData1.enableControls();
-    load.Finish(stats.stopped);
-  }
+  LoadUnderWaitBox(this, *form, stats, stats.dxMemData1, [this](const auto& files) { stats.Load(files); });
   ShowSummary();
 }
 
