@@ -114,12 +114,15 @@ bool TClinicalStatistics::ElaboraFile(int file, db::Database* d) {
       if (const db::Value s = q.value(cStato); !s.isNull()) v[fStato] = s.asInteger();
       v[fCognome] = q.value(cCognome).asString().trimmed();
       v[fNome] = q.value(cNome).asString().trimmed();
-      const QDate data = q.value(cData).asDate();
-      v[fData] = dateOrNull(q.value(cData));
+      const db::Value dataValue = q.value(cData);
+      const QDate data = dataValue.asDate();
+      if (!dataValue.isNull()) v[fData] = data;
       v[fDataFatto] = dateOrNull(q.value(cDataFatto));
       v[fTerapia] = prog >= 1 ? QStringLiteral("-") + terapia : terapia;
       v[fFile] = file;
-      if (const db::Value c = q.value(cConvenzione); !c.isNull()) v[fConv] = c.asString().trimmed() == QLatin1String("1");
+      const db::Value convValue = q.value(cConvenzione);
+      const bool convenzione = convValue.asString().trimmed() == QLatin1String("1");
+      if (!convValue.isNull()) v[fConv] = convenzione;
       v[fDescr] = q.value(cDescrizione).asString().trimmed();
       const bool fatto = q.value(cFatto).asString().trimmed() == QLatin1String("1");
       v[fFatto] = fatto;
@@ -152,9 +155,9 @@ bool TClinicalStatistics::ElaboraFile(int file, db::Database* d) {
       else if (auto it = categoryIcons.constFind(cat); it != categoryIcons.constEnd() && !it->isNull()) v[fFflag] = *it;
       // prices
       Currency prezzo;
+      const Currency listino = q.value(cPrezzo).asCurrency();
       if (prezzi) {
         const db::Value p = q.value(scontati ? cPrezzoSc : cPrezzo);
-        const bool convenzione = q.value(cConvenzione).asString().trimmed() == QLatin1String("1");
         const clinical::TShares s = clinical::AgreementShares(
             p.isNull() ? std::nullopt : std::optional<Currency>(p.asCurrency()), q.value(cPrezzoConv).asCurrency(), convenzione);
         prezzo = s.prezzo;
@@ -165,7 +168,7 @@ bool TClinicalStatistics::ElaboraFile(int file, db::Database* d) {
         v[fPPaz] = QVariant::fromValue(Currency());
       }
       v[fPrezzo] = QVariant::fromValue(prezzo);
-      v[fListino] = QVariant::fromValue(q.value(cPrezzo).asCurrency());
+      v[fListino] = QVariant::fromValue(listino);
       // the summary
       ++totals.totali;
       if (!prezzo.isZero()) {
