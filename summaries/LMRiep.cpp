@@ -10,6 +10,7 @@
 #include "AccountScreens.h"
 #include "CashScreens.h"
 #include "Fatture.h"
+#include "FolderScreens.h"
 #include "Scadenziario.h"
 #include "CloseSignals.h"
 #include "DatiGenForm.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   RegisterScheduleScreen();
   RegisterSistemaTSScreen();
   RegisterAccountScreens();
+  RegisterFolderScreens();
   auto* wnd = new TLMRiepMain(a);
   auto* form = new TDatiGenForm(a, wnd);
   wnd->SetDatiGenForm(form);
