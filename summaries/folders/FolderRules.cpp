@@ -78,7 +78,7 @@ TFolderQuery RevenueQuery(const TRevenueFilter& f) {
 TFolderQuery FolderListQuery(const TFolderListFilter& f) {
   TFolderQuery q;
   q.sql = QStringLiteral(
-      "SELECT Cognome,Nome,Codice_Cliente,Indirizzo,Citta,Cap,Provincia,Telefono,TelUfficio,Fax,TelCell,SMS,EMAIL,BADGE,"
+      "SELECT Cognome,Nome,CARTELLE.Codice_Cliente,Indirizzo,Citta,Cap,Provincia,Telefono,TelUfficio,Fax,TelCell,SMS,EMAIL,BADGE,"
       "Data_apertura,deposito_data,deposito_importo,fatturato,\n"
       "PrevTotScont,Preventivo,Tipo,Inviato_da,Cartelle.Convenzionato,CLIN_SCAD,CureMaturate,Acconti,Preventivo,"
       "Numero_Cartella,DISATTIVA,data_acconto,CARTELLE.DOTTORE,CARTELLE.IMP_ESCLUSE,CARTELLE.IMP_NONACCETTATE,"

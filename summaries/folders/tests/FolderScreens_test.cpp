@@ -207,7 +207,7 @@ TEST_F(FolderScreensTest, ExpectedRevenueTotalsChart) {
   EXPECT_EQ(s->list.dxMemData1.recordCount(), 2);
   EXPECT_EQ(totalOf(s->list.dxMemData2, 3), "900");
   EXPECT_EQ(s->DBChart1->Labels(), names);
-  lmtest::ExpectMatchesControl(s->DBChart1->Render(QSize(360, 200)), "summaries/folders/tests/images/revenue_totals.png",
+  lmtest::ExpectMatchesControl(s->DBChart1->Render(QSize(480, 240)), "summaries/folders/tests/images/revenue_totals.png",
                                0.02, 48);
 }
 
@@ -216,7 +216,9 @@ TEST_F(FolderScreensTest, FolderListClosesAndDeletesTheSelectedFolders) {
   auto* s = open<TElencoCartelleFrm>(21);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->ComboBoxOp->count(), 2);
+  prompter.clear();
   s->Avvia();
+  EXPECT_EQ(prompter.texts(), QStringList{});
   ds::MemDataSet& t = s->list.dxMemData1;
   ASSERT_EQ(t.recordCount(), 8);
   // nothing selected: delete disabled, close enabled
