@@ -138,16 +138,12 @@ void TElencoCartelleFrm::Avvia() {
   TDatiGenForm* form = PeriodForm();
   if (!form) return;
   folders::TFolderListFilter& f = list.filter;
-  f.tempo = ComboBoxTempo->currentIndex();
-  f.D1 = form->From();
-  f.D2 = form->To();
   f.state = ComboBoxSaldo->currentIndex();
-  f.inviato = EditInv->text();
-  f.conv = EditConv->text();
   f.dottore = ComboBoxOp->currentIndex() > 0 ? ComboBoxOp->currentData().toString() : QString();
   f.controlloGest = CBContrGest->currentIndex() > 0 ? CBContrGest->currentData().toString() : QString();
   list.PrevMin = folders::ReadMinimum(EditPrevMin->text());
   list.PagMin = folders::ReadMinimum(EditPagMin->text());
+  ReadCommonFilter(f, nullptr);
   RunLoad();
   PopupMenu1Popup();
 }

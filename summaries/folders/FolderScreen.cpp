@@ -109,6 +109,16 @@ void TFolderScreen::BindGrid(const QString& exportName, const QString& group, bo
   CheckBox1Click();
 }
 
+void TFolderScreen::ReadCommonFilter(folders::TFolderFilter& f, QComboBox* stato) const {
+  TDatiGenForm* form = PeriodForm();
+  f.tempo = ComboBoxTempo->currentIndex();
+  f.D1 = form ? form->From() : QDate();
+  f.D2 = form ? form->To() : QDate();
+  if (stato) f.stato = stato->currentIndex();
+  f.inviato = EditInv->text();
+  f.conv = EditConv->text();
+}
+
 QString TFolderScreen::TempoText() const { return ComboBoxTempo ? ComboBoxTempo->currentText() : QString(); }
 
 void TFolderScreen::PrepareReport() {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 
+#include "FolderRules.h"
 #include "Report.h"
 #include "RiepForm.h"
 
@@ -64,6 +65,9 @@ protected:
   // The period, the checked files, the load under the wait box.
   void RunLoad();
   QString TempoText() const;
+  // The choices every list shares: time, period, patient state (when the screen has
+  // one), "Inviato da", "Conv.".
+  void ReadCommonFilter(folders::TFolderFilter& f, QComboBox* stato) const;
   TFolderReading& m_list;
 
 private:

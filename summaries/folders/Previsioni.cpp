@@ -126,12 +126,7 @@ void TPrevisioniFrm::Avvia() {
   if (!form) return;
   folders::TRevenueFilter& f = list.filter;
   f.saldo = ComboBoxSaldo->currentIndex();
-  f.tempo = ComboBoxTempo->currentIndex();
-  f.D1 = form->From();
-  f.D2 = form->To();
-  f.stato = ComboBoxStato->currentIndex();
-  f.inviato = EditInv->text();
-  f.conv = EditConv->text();
+  ReadCommonFilter(f, ComboBoxStato);
   RunLoad();
   ShowChart();
 }

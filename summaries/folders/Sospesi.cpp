@@ -115,12 +115,7 @@ void TSospesiFrm::Avvia() {
   f.cure = ComboBoxCure->currentIndex();
   f.saldo = ComboBoxSaldo->currentIndex();
   f.escludiRichiamo = CBichiamo->isChecked();
-  f.tempo = ComboBoxTempo->currentIndex();
-  f.D1 = form->From();
-  f.D2 = form->To();
-  f.stato = ComboBoxStato->currentIndex();
-  f.inviato = EditInv->text();
-  f.conv = EditConv->text();
+  ReadCommonFilter(f, ComboBoxStato);
   RunLoad();
 }
 
