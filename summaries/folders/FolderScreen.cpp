@@ -107,6 +107,8 @@ void TFolderScreen::BindGrid(const QString& exportName, const QString& group, bo
   Q_UNUSED(withTotals);
   LoadTemplates(group);
   CheckBox1Click();
+  // column filtering only while "Filtra" is ticked
+  if (CheckBox2) CheckBox2Click();
 }
 
 void TFolderScreen::ReadCommonFilter(folders::TFolderFilter& f, QComboBox* stato) const {

@@ -52,8 +52,10 @@ TPrevisioniFrm::TPrevisioniFrm(QWidget* parent) : TFolderScreen(list, parent) {
   DBChart1 = new TRiepBarChart(TRiepBarChart::Style{false, true, false});
   DBChart1->setObjectName(QStringLiteral("DBChart1"));
   DBChart1->setMinimumHeight(160);
+  DBChart1->setMaximumHeight(260);
   cxGridTotali = new ui::TGridView;
   cxGridTotali->setObjectName(QStringLiteral("cxGridTotali"));
+  cxGridTotali->setFilterRowVisible(false);
   totals->addWidget(DBChart1);
   totals->addWidget(cxGridTotali);
   split->addWidget(totals);

@@ -70,6 +70,7 @@ TSospesiFrm::TSospesiFrm(QWidget* parent) : TFolderScreen(list, parent) {
   auto* split = new QSplitter(Qt::Vertical);
   cxGridTotali = new ui::TGridView;
   cxGridTotali->setObjectName(QStringLiteral("cxGridTotali"));
+  cxGridTotali->setFilterRowVisible(false);
   cxGridTotali->setDataSet(&list.dxMemData2);
   cxGridTotali->setMaximumHeight(90);
   {
