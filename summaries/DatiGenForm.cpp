@@ -183,6 +183,7 @@ void TDatiGenForm::buildDatasets() {
   IB_IMPIMG = make("IB_IMPIMG", QStringLiteral("select * from IMP_IMMAGINI"));
   IBEmailImp = make("IBEmailImp", QStringLiteral("select * from IMP_MODULE where ID=22"));
   IBIva = make("IBIva", QStringLiteral("select * from iva"));
+  IBControlloGestione = make("IBControlloGestione", QStringLiteral("Select * from Controllo_gestione order by descrizione"));
   MemLetterERicette = make("MemLetterERicette", QStringLiteral("select * from DOCUMENTI"));
   buildPaymentDatasets();
   kbmEmailMsg = new ds::MemDataSet(this);

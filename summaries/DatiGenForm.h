@@ -140,6 +140,7 @@ public:
   ds::SqlDataSet* IB_IMPIMG;
   ds::SqlDataSet* IBEmailImp;
   ds::SqlDataSet* IBIva;
+  ds::SqlDataSet* IBControlloGestione;  // the management-control codes
   // A payment opened from a summary row, in the data file a screen assigns
   // (SetPaymentDatabase): one CONTAB row by AUTOID and CODICE_CLIENTE, the CONTAB rows
   // of one folder, and the DETTAGLIOFAT lines of IBContabPag's current row. Every

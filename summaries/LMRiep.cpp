@@ -11,6 +11,7 @@
 #include "CashScreens.h"
 #include "ClinicalScreens.h"
 #include "Fatture.h"
+#include "FolderScreens.h"
 #include "Scadenziario.h"
 #include "CloseSignals.h"
 #include "DatiGenForm.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
   RegisterSistemaTSScreen();
   RegisterAccountScreens();
   RegisterClinicalScreens();
+  RegisterFolderScreens();
   auto* wnd = new TLMRiepMain(a);
   auto* form = new TDatiGenForm(a, wnd);
   wnd->SetDatiGenForm(form);
