@@ -31,15 +31,16 @@ void TDMClt::BindEmailCommands() {
 }
 
 void TDMClt::ActionEmailExecute(bool withPdf) {
-  if (!IBAn->active() || IBAn->isEmpty()) return;
+  if (!IBAn->active() || IBAn->isEmpty()) return ui::showMessage(QStringLiteral("Nessun paziente aperto"));
   const QString recipient = PatientMailRecipient(*this);
   if (recipient.isEmpty()) return;
   QStringList attachments;
   QString name = QStringLiteral("Anagrafica");
   if (withPdf) {
-    if (!IBDoc->active() || IBDoc->isEmpty()) return;
+    if (!IBDoc->active() || IBDoc->isEmpty() || FieldText(IBDoc, "LINK").isEmpty())
+      return ui::showMessage(QStringLiteral("Selezionare il documento pdf da inviare"));
     QString path;
-    if (!ApriFilePdf(FieldText(IBDoc, "LINK"), false, path) || path.isEmpty()) return;
+    if (!ApriFilePdf(FieldText(IBDoc, "LINK"), false, path) || path.isEmpty()) return;  // the reason was said
     attachments << path;
     name = QStringLiteral("Documenti");
   }

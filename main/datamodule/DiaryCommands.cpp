@@ -9,6 +9,7 @@
 #include "DMDialogs.h"
 #include "DiaryLine.h"
 #include "NotAvailable.h"
+#include "Prompter.h"
 #include "RecOp.h"
 #include "SqlDataSet.h"
 
@@ -32,7 +33,8 @@ QString DiaryCommandLine(TDMClt& dm, int tag, const QString& note) {
 
 void BindDiaryCommands(TDMClt& dm) {
   auto write = [&dm](int tag) {
-    if (dm.ReadOnly() || !dm.EditorClin) return;
+    if (dm.ReadOnly()) return;
+    if (!dm.EditorClin) return ui::showMessage(QStringLiteral("Aprire la cartella clinica per scrivere nel diario"));
     QString note;
     if (tag == 1) {
       if (!DMDialogs().MemoTipiciClin) {

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 #include "FbInternal.h"
@@ -47,6 +49,8 @@ public:
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_active || !data) return;
     m_result = QByteArray(reinterpret_cast<const char*>(data), int(length));
+    m_called = true;
+    m_calledCv.notify_all();
     addRef();
     QPointer<EventListener> owner = m_owner;
     const bool posted = QMetaObject::invokeMethod(
@@ -65,6 +69,15 @@ public:
     st.check("Registrazione eventi");
     std::lock_guard<std::mutex> lock(m_mutex);
     m_events = ev;
+  }
+
+  // The engine answers a queued block at once with the current counts, which
+  // become the base of the counting. Until that answer is in, an event posted
+  // meanwhile would be taken into the base and lost: the registration waits
+  // for it (bounded; a block never answered is counted from its first call).
+  void waitForBase(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_calledCv.wait_for(lock, limit, [this] { return m_called || !m_active; });
   }
 
   void cancel(bool connected) {
@@ -138,6 +151,8 @@ private:
   IEvents* m_events = nullptr;
   bool m_active = true;
   bool m_first = true;  // the first delivery only reports the current counts
+  bool m_called = false;
+  std::condition_variable m_calledCv;
 };
 
 }  // namespace
@@ -174,6 +189,7 @@ void EventListener::registerEvents(const QStringList& names) {
       d->blocks.push_back(b);
       b->queue(att);
     }
+    for (EventBlock* b : d->blocks) b->waitForBase(std::chrono::seconds(5));
   } catch (...) {
     unregisterEvents();
     throw;

@@ -429,7 +429,10 @@ void TPatientSession::ExportToCephalometryProgram() {
     throw lm::Error(QStringLiteral("Impossibile scrivere il file %1: %2")
                         .arg(QDir::toNativeSeparators(path), out.errorString()));
   const QString launcher = QDir(settings::programFolder()).filePath(QStringLiteral("SibCmd"));
-  if (QFileInfo(launcher).isExecutable()) RunProgram(launcher, QString(), false);
+  if (QFileInfo(launcher).isExecutable())
+    RunProgram(launcher, QString(), false);
+  else  // nothing starts here: say where the patient went
+    ui::showMessage(QStringLiteral("Dati del paziente esportati in %1").arg(QDir::toNativeSeparators(path)));
 }
 
 void TPatientSession::BindFindCommands() {

@@ -522,6 +522,8 @@ TEST_F(DMPatientFind, CephalometryCommandFile) {
   ASSERT_EQ(lines.size(), 12);  // eleven lines, each ended
   EXPECT_EQ(lines.mid(0, 10), (QStringList{"B42", "MARIO", "ROSSI", "1", "RSSMRA70A01L219X", "", "19900228", "", "011 22", ""}));
   EXPECT_FALSE(lines[10].isEmpty());
+  // No launcher beside the program: the user is told where the file went.
+  EXPECT_TRUE(shown("Dati del paziente esportati in")) << promptTexts();
 
   // A folder that cannot be written: the error is raised, nothing is left behind.
   r.WriteString("Path", tmp.file("missing/sub"));

@@ -475,6 +475,9 @@ TEST_F(DMTherapies, TheDiaryCommandsWriteTheirDatedLines) {
   dm->SetReadOnly(false);
   DMDialogs().MemoTipiciClin = {};
   dm->EditorClin = nullptr;
+  // No chart open: the user is told, nothing is written.
+  dm->Action("ActionClinInsertData")->trigger();
+  EXPECT_TRUE(shown("Aprire la cartella clinica")) << promptTexts();
 }
 
 TEST_F(DMTherapies, TheDiaryLineFollowsTheSettings) {
