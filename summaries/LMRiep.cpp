@@ -14,6 +14,7 @@
 #include "CloseSignals.h"
 #include "DatiGenForm.h"
 #include "FatClie.h"
+#include "FiscalScreens.h"
 #include "SqlDataSet.h"
 #include "FbDatabase.h"
 #include "LMRiepMain.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   RegisterScheduleScreen();
   RegisterSistemaTSScreen();
   RegisterAccountScreens();
+  RegisterFiscalScreens();
   auto* wnd = new TLMRiepMain(a);
   auto* form = new TDatiGenForm(a, wnd);
   wnd->SetDatiGenForm(form);
