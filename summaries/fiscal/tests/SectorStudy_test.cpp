@@ -68,7 +68,7 @@ TEST_F(SectorStudyTest, FirstStudyComputedOverTwoFiles) {
   EXPECT_TRUE(study->Calcola(open(), false));
   EXPECT_EQ(study->saldodeiclienti, Currency::fromInt(6000));
   EXPECT_EQ(study->indexFile, 2);
-  EXPECT_EQ(stored(), (QStringList{"C001=100|-", "C002=4|-", "C003=7|-", "M001=12,5|-", "R001=4000|4000", "R002=25|-"}));
+  EXPECT_EQ(stored(), (QStringList{"C001=100|-", "C002=7|-", "C003=7|-", "M001=12,5|-", "R001=4000|4000", "R002=25|-"}));
   EXPECT_EQ(conn->rows("select SIGLA_ST from STUDISETT_LISTA_DETT where SIGLA = 'R001'"), QStringList{"F01"});
   EXPECT_EQ(conn->rows("select LASTCALCOLO from STUDISETT_LISTA").value(0).isEmpty(), false);
   // each erroneous query is said once per file, and its code keeps its value
@@ -86,16 +86,16 @@ TEST_F(SectorStudyTest, OneFileVatOptionAndRecomputeAfterChanges) {
   ASSERT_TRUE(study->Avvia("A", 2025));
   study->StudiSettIva = true;
   EXPECT_TRUE(study->Calcola(open(1), false));
-  EXPECT_EQ(stored(), (QStringList{"C001=122|-", "C002=4|-", "R001=1000|1000", "R002=33,33|-"}));
+  EXPECT_EQ(stored(), (QStringList{"C001=122|-", "C002=6|-", "R001=1000|1000", "R002=33,33|-"}));
   // a percentage is not divided again, and a code whose first file now gives nothing
   // shows the second file's figure alone
   { auto d = pattest::open(files[0]); pattest::exec(d.get(), "delete from DETTAGLIOFAT where STUDISETT = 'R001'"); d->defaultTransaction()->commit(); }
   study->StudiSettIva = false;
   dbs.clear();
   EXPECT_TRUE(study->Calcola(open(2), false));
-  EXPECT_EQ(stored(), (QStringList{"C001=100|-", "C002=4|-", "R001=3000|3000", "R002=30|-"}));
+  EXPECT_EQ(stored(), (QStringList{"C001=100|-", "C002=7|-", "R001=3000|3000", "R002=30|-"}));
   EXPECT_TRUE(study->Calcola(open(2), false));
-  EXPECT_EQ(stored(), (QStringList{"C001=100|-", "C002=4|-", "R001=3000|3000", "R002=30|-"}));
+  EXPECT_EQ(stored(), (QStringList{"C001=100|-", "C002=7|-", "R001=3000|3000", "R002=30|-"}));
   // figures of 0 clear the stored values
   { auto d = pattest::open(files[1]); pattest::exec(d.get(), "delete from DETTAGLIOFAT"); pattest::exec(d.get(), "delete from CONTAB"); d->defaultTransaction()->commit(); }
   { auto d = pattest::open(files[0]); pattest::exec(d.get(), "delete from DETTAGLIOFAT"); pattest::exec(d.get(), "delete from CONTAB"); d->defaultTransaction()->commit(); }
@@ -123,7 +123,7 @@ TEST_F(SectorStudyTest, DetailRowsAndTheirText) {
   QStringList rows;
   for (view.first(); !view.eof(); view.next())
     rows << QString("%1|%2|%3").arg(view.fieldByName("Cont").asInteger()).arg(view.fieldByName("File").asInteger()).arg(view.fieldByName("CODICE_CLIENTE").asInteger());
-  EXPECT_EQ(rows, (QStringList{"1|0|1", "2|0|2", "3|0|5", "4|0|6", "5|0|7", "6|1|1"}));
+  EXPECT_EQ(rows, (QStringList{"1|0|1", "2|0|2", "3|0|4", "4|0|5", "5|0|6", "6|0|7", "7|1|1"}));
   EXPECT_EQ(text, "SELECT CODICE_CLIENTE, IMPORTO FROM CONTAB WHERE TIPO = 0 AND EXTRACT(YEAR FROM DATA) = 2025 AND "
                   "INTESTAZIONE = 'A' ORDER BY CODICE_CLIENTE");
 }

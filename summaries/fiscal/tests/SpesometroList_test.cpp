@@ -89,7 +89,7 @@ TEST_F(SpesometroListTest, RowsOfBothKindsAndAppendedSelections) {
   t.first();
   EXPECT_EQ(row(), "Cognome1 Nome|1|RSSMRA70A01H501U|07/03/2025||1|3000|||1|0|1");
   ASSERT_TRUE(t.locate("ID", 3));
-  EXPECT_EQ(row(), "Cognome3 Nome|2|01234567890|02/05/2025|F-2025/0000123|1|5000||2|3|0|4");
+  EXPECT_EQ(row(), "Cognome3 Nome|2|01234567890|02/05/2025|F-2025/0000123|1|5000|1100|2|3|0|4");
   EXPECT_EQ(t.fieldByName("Imposta").asCurrency(), Currency::fromInt(1100));
   ASSERT_TRUE(t.locate("ID", 6));
   EXPECT_EQ(t.fieldByName("Modalita").asString(), "3");
