@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -47,6 +48,18 @@ QLineEdit* wholeEuros(QWidget* parent, const char* name) {
 Currency eurosOf(const QLineEdit* e) { return Currency::fromInt(e->text().trimmed().toLongLong()); }
 
 QString documentsFolder() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
+
+// Amounts of the list in whole euros (the file carries no cents).
+class TWholeEurosDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QString displayText(const QVariant& value, const QLocale& locale) const override {
+    QString t = QStyledItemDelegate::displayText(value, locale);
+    const QString cents = locale.decimalPoint() + QStringLiteral("00");
+    if (t.endsWith(cents)) t.chop(cents.size());
+    return t;
+  }
+};
 
 }  // namespace
 
@@ -282,6 +295,9 @@ TSpesometroFrm::TSpesometroFrm(QWidget* parent) : TRiepForm(parent), dxMemData1(
   connect(cxGrid1DBTableView1->table(), &QTableView::doubleClicked, this, [this] { ApriPagamento(); });
   outer->addWidget(cxGrid1DBTableView1, 1);
   InitGridViews(cxGrid1DBTableView1, nullptr);  // no report, no export: cxGrid stays unset
+  for (const char* f : {"Importo", "Imposta"})
+    cxGrid1DBTableView1->table()->setItemDelegateForColumn(cxGrid1DBTableView1->columnOfField(QString::fromLatin1(f)),
+                                                           new TWholeEurosDelegate(cxGrid1DBTableView1));
 
   ImportDlg = new TSpesometroImportDlg(listIntest, today, this);
   if (period) {

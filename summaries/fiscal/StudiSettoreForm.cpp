@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -59,6 +60,26 @@ void guarded(const std::function<void()>& fn) {
 }
 
 void ding() { media::PlayAlertSound(settings::programFolder() + QStringLiteral("/ding.wav")); }
+
+// Section-title rows (CLIFOR "T") of the code grid in the title style.
+class TTitleRowDelegate : public QStyledItemDelegate {
+public:
+  TTitleRowDelegate(ui::TGridView* grid, ds::DataSet* codes) : QStyledItemDelegate(grid), m_grid(grid), m_codes(codes) {}
+
+protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const int row = m_grid->datasetRowOf(index);
+    const ds::Field* clifor = m_codes->active() ? m_codes->findField(QStringLiteral("CLIFOR")) : nullptr;
+    if (row < 0 || !clifor || m_codes->valueAt(row, clifor->index()).toString().trimmed() != QLatin1String("T")) return;
+    option->backgroundBrush = QColor(0xD8, 0xE4, 0xF0);
+    option->font.setBold(true);
+  }
+
+private:
+  ui::TGridView* m_grid;
+  ds::DataSet* m_codes;
+};
 
 }  // namespace
 
@@ -431,6 +452,7 @@ void TStudiSettoreForm::Avvia() {
                                              {"CODST", QStringLiteral("Cod. Stampa")}, {"DESCRIZIONE", QStringLiteral("Descrizione")},
                                              {"VALORE", QStringLiteral("Valore")}, {"VALORE1", QStringLiteral("Valore1")}});
     InitGridViews(cxGrid1DBTableView1, nullptr);
+    cxGrid1DBTableView1->table()->setItemDelegate(new TTitleRowDelegate(cxGrid1DBTableView1, &study.IBStudiSettore));
   }
   fillQueryChoices();
   if (fresh) Calcola();

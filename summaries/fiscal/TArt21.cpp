@@ -26,7 +26,14 @@ void putNumber(QByteArray& rec, int pos, int width, qint64 value) {
   put(rec, pos, width, QString::number(value).rightJustified(width, QLatin1Char('0')));
 }
 
-QString conversionError(const QString& text) { return QStringLiteral("'%1' non è un valore intero valido").arg(text); }
+// A text of a file line as a message shows it: control characters as "?".
+QString shown(QString text) {
+  for (QChar& c : text)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char('?');
+  return text;
+}
+
+QString conversionError(const QString& text) { return QStringLiteral("'%1' non è un valore intero valido").arg(shown(text)); }
 
 // Whole number as StrToInt reads it here: digits only.
 qint64 wholeNumber(const QString& text) {
@@ -92,7 +99,7 @@ QDate dateAt(const QString& line, int pos) {
   const int y = int(wholeNumber(mid(line, pos + 4, pos + 7)));
   const QDate date(y, m, d);
   if (!date.isValid() || y < 1)
-    throw TArt21Error(QStringLiteral("'%1' non è una data valida").arg(mid(line, pos, pos + 7)).toStdString());
+    throw TArt21Error(QStringLiteral("'%1' non è una data valida").arg(shown(mid(line, pos, pos + 7))).toStdString());
   return date;
 }
 

@@ -17,19 +17,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (QString::fromUtf8(e.what()) != QLatin1String("File non valido")) std::abort();
     return 0;
   }
-  if (!first.error.isEmpty() && !first.error.contains(QLatin1String("non è un"))) std::abort();
+  if (!first.error.isEmpty() && !first.error.contains(QStringLiteral("non è un"))) std::abort();
   for (TArt21Row& r : first.rows) r.soggetto = r.soggetto == 1 ? 1 : 2;
   QByteArray out;
+  TArt21Sender s = first.sender;
+  if (s.progr.isEmpty()) s.progr = QStringLiteral("0");
+  if (s.totInvii.isEmpty()) s.totInvii = QStringLiteral("0");
   try {
-    TArt21Sender s = first.sender;
-    if (s.progr.isEmpty()) s.progr = QStringLiteral("0");
-    if (s.totInvii.isEmpty()) s.totInvii = QStringLiteral("0");
     out = BuildTArt21(s, first.rows);
   } catch (const TArt21Error&) {
     return 0;  // a sender the header did not fill (empty or not a number) is refused
   }
   const TArt21Read second = ReadTArt21(out);
   if (!second.error.isEmpty() || second.rows != first.rows) std::abort();
-  if (BuildTArt21(second.sender.progr.isEmpty() ? first.sender : second.sender, second.rows).size() != out.size()) std::abort();
+  if (BuildTArt21(s, second.rows) != out) std::abort();
   return 0;
 }
