@@ -16,6 +16,7 @@
 #include "CloseSignals.h"
 #include "DatiGenForm.h"
 #include "FatClie.h"
+#include "FiscalScreens.h"
 #include "SqlDataSet.h"
 #include "FbDatabase.h"
 #include "LMRiepMain.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
   RegisterAccountScreens();
   RegisterClinicalScreens();
   RegisterFolderScreens();
+  RegisterFiscalScreens();
   auto* wnd = new TLMRiepMain(a);
   auto* form = new TDatiGenForm(a, wnd);
   wnd->SetDatiGenForm(form);

@@ -178,7 +178,7 @@ void TLMRiepMain::buildMenus() {
   auto* riep = new QMenu(QStringLiteral("Riepiloghi"), this);
   riep->setObjectName(QStringLiteral("TBXSubmenuRiepiloghi"));
   auto add = [&](int tag) { riep->addAction(ScreenAction(tag)); };
-  for (int tag : {1, 3, 2, 8, 4, 7, 10, 18, 19, 20, 25, 27}) add(tag);
+  for (int tag : {1, 3, 2, 8, 4, 7, 10, 18, 19, 23, 20, 25, 27}) add(tag);
   riep->addSeparator();
   add(9);
   riep->addSeparator();

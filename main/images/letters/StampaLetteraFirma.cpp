@@ -83,8 +83,9 @@ QWidget* TStampaLetteraDlg1::BuildFirma() {
   for (QPushButton* b : {ButtonFirmaPaziente, ButtonFirmaMedico}) b->setAutoDefault(false);
 
   // The two switches follow the data module's commands.
-  for (auto [box, name] : {std::pair{CheckMemorizzaPdf, cmd::ActionMemorizzaPdf}, std::pair{CheckFirmaDig, cmd::ActionStampeFirma}}) {
-    QAction* a = dm.Action(name);
+  for (const auto& pair : {std::pair{CheckMemorizzaPdf, cmd::ActionMemorizzaPdf}, std::pair{CheckFirmaDig, cmd::ActionStampeFirma}}) {
+    QCheckBox* box = pair.first;  // a plain variable: lambdas below capture it
+    QAction* a = dm.Action(pair.second);
     box->setChecked(a->isChecked());
     box->setEnabled(a->isEnabled());
     connect(a, &QAction::enabledChanged, box, &QCheckBox::setEnabled);
