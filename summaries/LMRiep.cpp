@@ -9,6 +9,7 @@
 
 #include "AccountScreens.h"
 #include "CashScreens.h"
+#include "CompensationScreens.h"
 #include "Fatture.h"
 #include "Scadenziario.h"
 #include "CloseSignals.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   RegisterScheduleScreen();
   RegisterSistemaTSScreen();
   RegisterAccountScreens();
+  RegisterCompensationScreens();
   auto* wnd = new TLMRiepMain(a);
   auto* form = new TDatiGenForm(a, wnd);
   wnd->SetDatiGenForm(form);
