@@ -159,17 +159,22 @@ bool TCompensation::Load(const std::vector<db::Database*>& files) {
   return ok && !stopped;
 }
 
+void TCompensation::runPeriodQuery(db::Query& q, const QString& sql) const {
+  q.setSQL(sql);
+  q.bind(QStringLiteral("D1"), D1);
+  q.bind(QStringLiteral("D2"), D2);
+  if (!operatore.isEmpty()) q.bind(QStringLiteral("DOTTORE"), operatore);
+  q.execute();
+}
+
+int TCompensation::col(const char* name) const { return dxMemData1.fieldByName(QString::fromLatin1(name)).index(); }
+
 bool TCompensation::CaricaPrestazioni(int file, db::Database* d) {
   std::vector<std::vector<QVariant>> rows;
   const bool ok = InFile(file, d, [&](db::Transaction* tr) {
     db::Query q(d, tr);
-    q.setSQL(TreatmentSql());
-    q.bind(QStringLiteral("D1"), D1);
-    q.bind(QStringLiteral("D2"), D2);
-    if (!operatore.isEmpty()) q.bind(QStringLiteral("DOTTORE"), operatore);
-    q.execute();
+    runPeriodQuery(q, TreatmentSql());
     const int n = dxMemData1.fieldCount();
-    auto col = [this](const char* name) { return dxMemData1.fieldByName(QString::fromLatin1(name)).index(); };
     const int cData = col("Data"), cDescr = col("Descrizione"), cImp = col("Importo"), cCognome = col("Cognome"),
               cNome = col("Nome"), cFile = col("nFile"), cMedico = col("Medico"), cZona = col("Zona"),
               cFatt = col("Fatturata"), cPag = col("Pagata"), cTer = col("Terapia"), cProg = col("Progressivo"),
@@ -307,13 +312,8 @@ bool TCompensation::CaricaCompensiExtra(int file, db::Database* d) {
   std::vector<Extra> extras;
   const bool ok = InFile(file, d, [&](db::Transaction* tr) {
     db::Query q(d, tr);
-    q.setSQL(ExtraSql());
-    q.bind(QStringLiteral("D1"), D1);
-    q.bind(QStringLiteral("D2"), D2);
-    if (!operatore.isEmpty()) q.bind(QStringLiteral("DOTTORE"), operatore);
-    q.execute();
+    runPeriodQuery(q, ExtraSql());
     const int n = dxMemData1.fieldCount();
-    auto col = [this](const char* name) { return dxMemData1.fieldByName(QString::fromLatin1(name)).index(); };
     while (q.next() && !StopRow(file)) {
       // ElaboraCompensiExtra
       std::vector<QVariant> v(n);

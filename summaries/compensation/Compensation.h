@@ -17,6 +17,7 @@
 
 namespace db {
 class Database;
+class Query;
 }
 
 namespace compens {
@@ -78,6 +79,9 @@ public:
                 const std::function<db::Database*(int file)>& fileOf);
 
 private:
+  // The statement bound to the period and the chosen operator, executed.
+  void runPeriodQuery(db::Query& q, const QString& sql) const;
+  int col(const char* name) const;  // a detail field's position
   // The totals row of medico (appended when missing); true when the operator is known.
   bool totalsRow(const QString& medico);
   std::optional<int> rawPerc(const QString& medico) const;

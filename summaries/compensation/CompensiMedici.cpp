@@ -172,6 +172,8 @@ TCompensiMediciFrm::TCompensiMediciFrm(QWidget* parent)
   DBChart1->setObjectName(QStringLiteral("DBChart1"));
   ts->addWidget(cxGrid2DBTableView1);
   ts->addWidget(DBChart1);
+  ts->setStretchFactor(0, 3);
+  ts->setStretchFactor(1, 2);
   tl->addWidget(ts);
   split->addWidget(totals);
   split->setStretchFactor(0, 3);
