@@ -62,12 +62,12 @@ void prepare() {
       // 1,000 patients with one folder each; rows over 2026 by three operators
       pattest::exec(d.get(), QStringLiteral(
           "execute block as declare i integer = 0; begin while (i < 1000) do begin "
-          "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME) values (:i, 'Cognome' || :i, 'Nome'); "
-          "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, DISATTIVA) values (:i, 1, '0'); i = i + 1; end end"));
+          "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME) values (10000 + :i, 'Cognome' || :i, 'Nome'); "
+          "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, DISATTIVA) values (10000 + :i, 1, '0'); i = i + 1; end end"));
       pattest::exec(d.get(), QStringLiteral(
           "execute block as declare i integer = 0; begin while (i < %1) do begin "
           "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TERAPIA, PROGRESSIVO, DOTTORE, DATAFATTO, PREZZO, "
-          "PREZZOSC, FATTO, STATO, TEMPO, TIPO, DESCRIZIONE, DENTE, IDPAG) values (mod(:i, 1000), 1, :i + 1, 'C' || mod(:i, 40), "
+          "PREZZOSC, FATTO, STATO, TEMPO, TIPO, DESCRIZIONE, DENTE, IDPAG) values (10000 + mod(:i, 1000), 1, :i + 1, 'C' || mod(:i, 40), "
           "iif(mod(:i, 4) = 3, 1, 0), decode(mod(:i, 3), 0, 'AA', 1, 'BB', 'CC'), cast('2026-01-01' as date) + mod(:i, 365), "
           "mod(:i, 200) + 10, mod(:i, 180) + 10, '1', iif(mod(:i, 10) = 0, null, 0), mod(:i, 60), 'CO', 'Trattamento', "
           "'1' || mod(:i, 8), mod(:i, 2)); i = i + 1; end end").arg(rowsPerFile()));

@@ -21,7 +21,9 @@
 #include "DatiGenForm.h"
 #include "GridView.h"
 #include "LMRiepMain.h"
+#include "Report.h"
 #include "RiepBarChart.h"
+#include "TestSupport.h"
 
 using namespace comptest;
 
@@ -103,6 +105,12 @@ TEST_F(CompensationScreensTest, OneOperatorPerTypePaidMarksAndConsolidation) {
   EXPECT_EQ(s->Condizioni(), LoadLocalizedString(52103).arg(QLocale().toString(QDate(2026, 3, 1), QLocale::ShortFormat),
                                                             QLocale().toString(QDate(2026, 3, 31), QLocale::ShortFormat)));
   EXPECT_FALSE(s->Condizioni().isEmpty());
+  // the stock template prints the lists and the conditions
+  s->frxReport1.LoadFromFile(lmtest::sourceDir() + "/summaries/compensation/report/Compensi_Operatori/Compensi_Operatori.fr3");
+  s->PrepareReport();
+  ASSERT_TRUE(s->frxReport1.PrepareReport()) << s->frxReport1.ErrorText().toStdString();
+  EXPECT_GE(s->frxReport1.PageCount(), 1);
+  s->ClearGridFilter();
 
   // "Metti pagato" on a row of each file, the sort on "Importo" descending kept
   s->SortByColumn(s->cxGrid1DBTableView1, s->cxGrid1DBTableView1->columnOfField("Importo"));
@@ -185,6 +193,11 @@ TEST_F(CompensationScreensTest, PriceListAnalysisAndItsCells) {
   EXPECT_EQ(t.fieldByName("TIPOLOOKUP").asString(), "Implantologia");
   EXPECT_EQ(s->Periodo(), "CODICI dal " + QLocale().toString(QDate(2026, 3, 1), QLocale::ShortFormat) + " al " +
                               QLocale().toString(QDate(2026, 3, 31), QLocale::ShortFormat));
+  s->frxReport1.LoadFromFile(lmtest::sourceDir() + "/summaries/compensation/report/Analisi_Listini/Analisi_Listini.fr3");
+  s->PrepareReport();
+  EXPECT_EQ(s->frxReport1.Variable("Periodo"), rpt::Report::QuotedString(s->Periodo()));
+  ASSERT_TRUE(s->frxReport1.PrepareReport()) << s->frxReport1.ErrorText().toStdString();
+  s->ClearGridFilter();
   // the bands lie over their columns, in order
   const auto spans = s->Bands->Spans();
   ASSERT_EQ(spans.size(), 4);
