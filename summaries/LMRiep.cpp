@@ -10,6 +10,7 @@
 #include "AccountScreens.h"
 #include "CashScreens.h"
 #include "ClinicalScreens.h"
+#include "CompensationScreens.h"
 #include "Fatture.h"
 #include "FolderScreens.h"
 #include "Scadenziario.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
   RegisterClinicalScreens();
   RegisterFolderScreens();
   RegisterFiscalScreens();
+  RegisterCompensationScreens();
   auto* wnd = new TLMRiepMain(a);
   auto* form = new TDatiGenForm(a, wnd);
   wnd->SetDatiGenForm(form);
