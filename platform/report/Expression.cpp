@@ -207,7 +207,13 @@ private:
     auto n = std::make_shared<ExprNode>();
     n->kind = ExprNode::Reference;
     for (;;) {
-      if (m_tok.type != Token::Name && m_tok.type != Token::QuotedName) error(QStringLiteral("nome atteso"));
+      // After a dot a field may also be named between apostrophes (<Lista.'Cognome'>):
+      // kept as the double-quoted name it stands for.
+      if (m_tok.type == Token::String && !n->parts.isEmpty() && !m_tok.text.isEmpty() &&
+          !m_tok.text.contains(QLatin1Char('"')))
+        m_tok.text = QLatin1Char('"') + m_tok.text + QLatin1Char('"');
+      else if (m_tok.type != Token::Name && m_tok.type != Token::QuotedName)
+        error(QStringLiteral("nome atteso"));
       n->parts << m_tok.text;
       advance();
       if (!isSymbol('.')) break;

@@ -77,7 +77,7 @@ TEST_F(Engine, ExpressionsPrintAsTheTemplatesExpect) {
     QString expected;
   } cases[] = {
       {"Fattura n. [DMClt.IBContabFat.\"NUMERO\"]", "Fattura n. 1"},
-      {"[dmclt.ibcontabfat.numero] e [<DMClt.IBContabFat.\"NUMERO\">]", "1 e 1"},
+      {"[dmclt.ibcontabfat.numero] e [<DMClt.IBContabFat.\"NUMERO\">] e [<DMClt.IBContabFat.'NUMERO'>]", "1 e 1 e 1"},
       {"Gentile [\"Cognome\"], [Cognome]", "Gentile D'Angelo, D'Angelo"},
       {"[Doppio]", "D'Angelo D'Angelo"},
       {"Dott. [\"Dottore\"]", "Dott. \"Nome Dottore curante\""},
