@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "AccountScreens.h"
+#include "PatientScreens.h"
 #include "CashScreens.h"
 #include "Fatture.h"
 #include "Scadenziario.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   RegisterScheduleScreen();
   RegisterSistemaTSScreen();
   RegisterAccountScreens();
+  RegisterPatientScreens();
   auto* wnd = new TLMRiepMain(a);
   auto* form = new TDatiGenForm(a, wnd);
   wnd->SetDatiGenForm(form);
