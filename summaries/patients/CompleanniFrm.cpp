@@ -144,9 +144,9 @@ void TCompleanniFrm::Avvia() {
 
 void TCompleanniFrm::PrepareReport() {
   // not the base: the grid's filter does not reach the letters
+  PopolaVariabili();
   if (!frxReport1.VariableExists(QStringLiteral("Suffisso"))) frxReport1.AddVariable(QStringLiteral("Suffisso"));
   frxReport1.SetVariable(QStringLiteral("Suffisso"), QStringLiteral("<dxMemData1.\"Suffisso\">"));
-  PopolaVariabili();
 }
 
 void TCompleanniFrm::SpeedButton2Click() {

@@ -211,10 +211,11 @@ TEST_F(PatientListsTest, ImportCreatesUpdatesByPersonalCodeAndRollsBackWhole) {
   EXPECT_LE(lupi[0].size(), 14);
 
   // again: the same personal codes update, no patient is duplicated
+  const QStringList count = rows("select count(*) from ANAGRAFICA");
   r = ImportVCardRows(target, {known, fresh}, today);
   EXPECT_EQ(r.created, 0);
   EXPECT_EQ(r.updated, 2);
-  EXPECT_EQ(rows("select count(*) from ANAGRAFICA"), QStringList{"4"});
+  EXPECT_EQ(rows("select count(*) from ANAGRAFICA"), count);
 
   // a failing row rolls back the rows before it
   {
@@ -227,5 +228,5 @@ TEST_F(PatientListsTest, ImportCreatesUpdatesByPersonalCodeAndRollsBackWhole) {
   b.Cognome = "Due";
   b.Email = "same@x.it";
   EXPECT_THROW(ImportVCardRows(target, {a, b}, today), std::exception);
-  EXPECT_EQ(rows("select count(*) from ANAGRAFICA"), QStringList{"4"});
+  EXPECT_EQ(rows("select count(*) from ANAGRAFICA"), count);
 }

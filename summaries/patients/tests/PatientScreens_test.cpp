@@ -89,7 +89,7 @@ TEST_F(PatientScreensTest, RegistrySmsOfTheFilteredRowsAndItsStop) {
   // a grid filter leaves the patients with a mobile number: their rows, in the grid's order
   s->CheckBox1->setChecked(true);
   s->CheckBox1Click();
-  s->cxGrid1RiepAn->setColumnFilterText("TelCell", "<> ''");
+  s->cxGrid1RiepAn->setColumnFilterText("TelCell", "non vuoto");
   const int shown = s->cxGrid1RiepAn->visibleRowCount();
   ASSERT_EQ(shown, 3);
   s->SpeedButtonSmsClick();
@@ -151,8 +151,8 @@ TEST_F(PatientScreensTest, ExportAndReimportWithoutDuplicates) {
 
   // an unwritable file is said, nothing else happens
   dmtest::whenShown<TVcardExportDlg>([](TVcardExportDlg& d) { d.OKBtn->click(); });
-  prompter.answerText(tmp.file("manca/dentro/x.vcf"));
   prompter.clear();
+  prompter.answerText(tmp.file("manca/dentro/x.vcf"));
   s->Esporta1->trigger();
   EXPECT_TRUE(prompter.texts().join("|").contains("non può essere scritto"));
 
@@ -173,7 +173,10 @@ TEST_F(PatientScreensTest, ExportAndReimportWithoutDuplicates) {
   prompter.answer(ui::Button::Yes);
   s->ImportaVCard1->trigger();
   EXPECT_EQ(answered, 1);
-  EXPECT_EQ(dbRows(0, "select count(*) from ANAGRAFICA"), before);  // every personal code found again
+  // the patients of this file are found again by personal code; the two of the other files are new
+  EXPECT_EQ(dbRows(0, "select count(*) from ANAGRAFICA").value(0).toInt(), before.value(0).toInt() + 2);
+  EXPECT_EQ(dbRows(0, "select count(*) from ANAGRAFICA where BADGE in ('B1', 'B2', 'B3', 'B4')"), QStringList{"4"});
+  EXPECT_EQ(dbRows(0, "select count(*) from ANAGRAFICA where BADGE in ('C1', 'D9')"), QStringList{"2"});
   EXPECT_EQ(dbRows(0, "select CF from ANAGRAFICA where BADGE = 'B1'"), QStringList{"RSSDAA92B69H501X"});
 }
 
@@ -214,6 +217,7 @@ TEST_F(PatientScreensTest, BirthdayLettersInAPdf) {
   ASSERT_TRUE(reg.OpenKey(QString::fromLatin1(TDatiGenForm::RegistryKey), true));
   reg.WriteString("Data1C", "2025-12-20");
   reg.WriteString("Data2C", "2026-01-10");
+  ASSERT_TRUE(QFile::link(realBin + "/report", bin + "/report"));
   start();
   auto* s = open<TCompleanniFrm>(16);
   ASSERT_TRUE(s);
