@@ -23,15 +23,6 @@
 
 namespace {
 
-QToolButton* toolButton(const char* name, const QString& text, const QString& hint) {
-  auto* b = new QToolButton;
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(text);
-  b->setToolTip(hint);
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  return b;
-}
-
 QDate readDate(const settings::UserRegistry& reg, const char* name) {
   return QDate::fromString(reg.ReadString(QString::fromLatin1(name)), Qt::ISODate);
 }
@@ -54,11 +45,11 @@ TCompleanniFrm::TCompleanniFrm(QWidget* parent) : TRiepForm(parent) {
   DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
   DateTimePicker2->setCalendarPopup(true);
   top->addWidget(DateTimePicker2);
-  SpeedButtonSms = toolButton("SpeedButtonSms", QStringLiteral("Invia Sms"), QStringLiteral("Prepare l'elenco degli sms da inviare"));
+  SpeedButtonSms = ListButton("SpeedButtonSms", QStringLiteral("Invia Sms"), QStringLiteral("Prepare l'elenco degli sms da inviare"));
   SpeedButtonSms->setEnabled(false);
-  SpeedButton2 = toolButton("SpeedButton2", QStringLiteral("Scelta lettera"), QString());
-  SpeedButton4 = toolButton("SpeedButton4", QStringLiteral("Invia email"), QStringLiteral("Prepare l'elenco delle email da inviare"));
-  SpeedButton5 = toolButton("SpeedButton5", QStringLiteral("Apri Anagrafica"), QStringLiteral("Cartella clinica del paziente"));
+  SpeedButton2 = ListButton("SpeedButton2", QStringLiteral("Scelta lettera"), QString());
+  SpeedButton4 = ListButton("SpeedButton4", QStringLiteral("Invia email"), QStringLiteral("Prepare l'elenco delle email da inviare"));
+  SpeedButton5 = ListButton("SpeedButton5", QStringLiteral("Apri Anagrafica"), QStringLiteral("Cartella clinica del paziente"));
   for (QToolButton* b : {SpeedButtonSms, SpeedButton2, SpeedButton4, SpeedButton5}) top->addWidget(b);
   top->addStretch(1);
   outer->addLayout(top);
@@ -160,7 +151,5 @@ void TCompleanniFrm::SpeedButton2Click() {
 }
 
 void TCompleanniFrm::SpeedButton5Click() {
-  ds::MemDataSet& t = birthdays.dxMemData1;
-  if (!t.active() || t.isEmpty() || t.eof()) return;
-  OpenPatientInMainProgram(t.fieldByName(QStringLiteral("Badge")).asString().trimmed());
+  OpenPatientOfRow(birthdays.dxMemData1);
 }

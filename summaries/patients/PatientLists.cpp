@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QSaveFile>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -65,6 +66,16 @@ private:
   QHash<const char*, std::pair<int, int>> m_fields;  // index, text width (-1: not text)
 };
 
+// A list rebuilt from the files: emptied, read, then in its order with its first row current.
+bool reload(ds::MemDataSet& t, const QString& order, const std::function<bool()>& read) {
+  t.setIndexFieldNames(QString());
+  t.emptyTable();
+  const bool ok = read();
+  t.setIndexFieldNames(order);
+  t.first();
+  return ok;
+}
+
 }  // namespace
 
 // --- registry list
@@ -123,12 +134,9 @@ QString TRegistryList::Statement() const {
 
 bool TRegistryList::Load(const std::vector<db::Database*>& files) {
   idrec = 0;
-  dxMemData1.setIndexFieldNames(QString());
-  dxMemData1.emptyTable();
-  const bool ok = EachFile(files, false, [this](int f, db::Database* d) { return ElaboraFile(f, d); });
-  dxMemData1.setIndexFieldNames(QStringLiteral("Cognome;Nome"));
-  dxMemData1.first();
-  return ok;
+  return reload(dxMemData1, QStringLiteral("Cognome;Nome"), [&] {
+    return EachFile(files, false, [this](int f, db::Database* d) { return ElaboraFile(f, d); });
+  });
 }
 
 bool TRegistryList::ElaboraFile(int index, db::Database* d) {
@@ -225,12 +233,9 @@ QString TRecallList::Statement() const {
 }
 
 bool TRecallList::Load(const std::vector<db::Database*>& files) {
-  dxMemData1.setIndexFieldNames(QString());
-  dxMemData1.emptyTable();
-  const bool ok = EachFile(files, false, [this](int f, db::Database* d) { return ElaboraFile(f, d); });
-  dxMemData1.setIndexFieldNames(QStringLiteral("Cognome;Nome"));
-  dxMemData1.first();
-  return ok;
+  return reload(dxMemData1, QStringLiteral("Cognome;Nome"), [&] {
+    return EachFile(files, false, [this](int f, db::Database* d) { return ElaboraFile(f, d); });
+  });
 }
 
 bool TRecallList::ElaboraFile(int index, db::Database* d) {
@@ -306,10 +311,9 @@ TBirthdayList::TBirthdayList() {
 }
 
 bool TBirthdayList::Load(const std::vector<db::Database*>& files) {
-  dxMemData1.emptyTable();
-  const bool ok = EachFile(files, false, [this](int f, db::Database* d) { return ElaboraFile(f, d); });
-  dxMemData1.first();
-  return ok;
+  return reload(dxMemData1, QString(), [&] {
+    return EachFile(files, false, [this](int f, db::Database* d) { return ElaboraFile(f, d); });
+  });
 }
 
 bool TBirthdayList::ElaboraFile(int index, db::Database* d) {
@@ -456,20 +460,24 @@ TVCardImportResult ImportVCardRows(db::Database& d, const std::vector<TVCardPati
         ++result.updated;
         continue;
       }
-      const int code = int(db::generatorValue(&d, tr, QStringLiteral("COD_AN_GEN"), 1));
-      QString newBadge = badge;
-      if (newBadge.isEmpty()) {
-        const auto& p = row;
-        newBadge = GeneraBadge(cut(p.Cognome, widths.value(QStringLiteral("COGNOME"), 25)),
-                               cut(p.Nome, widths.value(QStringLiteral("NOME"), 25)),
-                               [&](const QString& c) { return byBadge(c).isValid(); });
-      }
-      values.emplace_back(QStringLiteral("CODICE_CLIENTE"), code);
-      values.emplace_back(QStringLiteral("CLI_FOR"), 0);
-      values.emplace_back(QStringLiteral("SMS"), QStringLiteral("3"));
-      values.emplace_back(QStringLiteral("INCURA"), QStringLiteral("0"));
-      values.emplace_back(QStringLiteral("INTRO_DATE"), today);
-      values.emplace_back(QStringLiteral("BADGE"), newBadge);
+      // a new patient's defaults, then its personal code before it is posted
+      auto IBAnNewRecord = [&] {
+        values.emplace_back(QStringLiteral("CODICE_CLIENTE"), int(db::generatorValue(&d, tr, QStringLiteral("COD_AN_GEN"), 1)));
+        values.emplace_back(QStringLiteral("CLI_FOR"), 0);
+        values.emplace_back(QStringLiteral("SMS"), QStringLiteral("3"));
+        values.emplace_back(QStringLiteral("INCURA"), QStringLiteral("0"));
+        values.emplace_back(QStringLiteral("INTRO_DATE"), today);
+      };
+      auto IBAnBeforePost = [&] {
+        QString code = badge;
+        if (code.isEmpty())
+          code = GeneraBadge(cut(row.Cognome, widths.value(QStringLiteral("COGNOME"), 25)),
+                             cut(row.Nome, widths.value(QStringLiteral("NOME"), 25)),
+                             [&](const QString& c) { return byBadge(c).isValid(); });
+        values.emplace_back(QStringLiteral("BADGE"), code);
+      };
+      IBAnNewRecord();
+      IBAnBeforePost();
       QStringList cols, params;
       for (const auto& [col, v] : values) {
         cols << col;

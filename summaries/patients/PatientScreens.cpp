@@ -2,12 +2,14 @@
 
 #include <QHeaderView>
 #include <QTableView>
+#include <QToolButton>
 
 #include "CompleanniFrm.h"
 #include "DataSetModel.h"
 #include "DatiGenForm.h"
 #include "FbDatabase.h"
 #include "GridView.h"
+#include "PatientListActions.h"
 #include "RiepAnFrm.h"
 #include "RichiamiFrm.h"
 
@@ -29,6 +31,20 @@ void EachConfigQueryRow(TDatiGenForm& form, const QString& sql, const std::funct
     q.close();
   } catch (const std::exception&) {
   }
+}
+
+QToolButton* ListButton(const char* name, const QString& text, const QString& hint) {
+  auto* b = new QToolButton;
+  b->setObjectName(QString::fromLatin1(name));
+  b->setText(text);
+  b->setToolTip(hint);
+  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  return b;
+}
+
+void OpenPatientOfRow(ds::DataSet& t) {
+  if (!t.active() || t.isEmpty() || t.eof()) return;
+  OpenPatientInMainProgram(t.fieldByName(QStringLiteral("Badge")).asString().trimmed());
 }
 
 void HideColumns(ui::TGridView& view, std::initializer_list<const char*> fields, bool hidden) {

@@ -8,9 +8,13 @@
 #include <functional>
 #include <initializer_list>
 
+class QToolButton;
 class TDatiGenForm;
 namespace db {
 class Query;
+}
+namespace ds {
+class DataSet;
 }
 namespace ui {
 class TGridView;
@@ -20,6 +24,10 @@ void RegisterPatientScreens();
 
 // Each row of a statement on the configuration database (none when it fails).
 void EachConfigQueryRow(TDatiGenForm& form, const QString& sql, const std::function<void(db::Query&)>& fn);
+// A text button of the screens' button row.
+QToolButton* ListButton(const char* name, const QString& text, const QString& hint);
+// "Apri Anagrafica": the current row's patient in the main program (an empty list: nothing).
+void OpenPatientOfRow(ds::DataSet& list);
 void HideColumns(ui::TGridView& view, std::initializer_list<const char*> fields, bool hidden = true);
 
 // The grid's cells: the SMS preference by name ("No", "SMS", "EMAIL", "SMS e EMAIL")

@@ -28,15 +28,6 @@
 
 namespace {
 
-QToolButton* toolButton(const char* name, const QString& text, const QString& hint) {
-  auto* b = new QToolButton;
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(text);
-  b->setToolTip(hint);
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  return b;
-}
-
 QString text(int n, const char* fallback) {
   const QString t = LoadLocalizedString(n);
   return t.isEmpty() ? QString::fromUtf8(fallback) : t;
@@ -83,15 +74,15 @@ TRichiamiFrm::TRichiamiFrm(QWidget* parent) : TRiepForm(parent) {
   panel->addWidget(CBRitardi, 1, 6);
   outer->addLayout(panel);
   auto* buttons = new QHBoxLayout;
-  SpeedButton1 = toolButton("SpeedButton1", QStringLiteral("Verifica appuntamenti"),
+  SpeedButton1 = ListButton("SpeedButton1", QStringLiteral("Verifica appuntamenti"),
                             QStringLiteral("Mostra solo i pazienti che non hanno più appuntamenti in agenda"));
-  SpeedButtonSms = toolButton("SpeedButtonSms", QStringLiteral("Invia Sms"), QStringLiteral("Prepare l'elenco degli sms da inviare"));
-  SpeedButton4 = toolButton("SpeedButton4", QStringLiteral("Invia email"), QStringLiteral("Prepare l'elenco delle email da inviare"));
-  SpeedButton2 = toolButton("SpeedButton2", QStringLiteral("Scelta lettera"),
+  SpeedButtonSms = ListButton("SpeedButtonSms", QStringLiteral("Invia Sms"), QStringLiteral("Prepare l'elenco degli sms da inviare"));
+  SpeedButton4 = ListButton("SpeedButton4", QStringLiteral("Invia email"), QStringLiteral("Prepare l'elenco delle email da inviare"));
+  SpeedButton2 = ListButton("SpeedButton2", QStringLiteral("Scelta lettera"),
                             QStringLiteral("Scegli il documento da stampare come lettera circolare"));
-  SpeedButton3 = toolButton("SpeedButton3", QStringLiteral("Elimina record"),
+  SpeedButton3 = ListButton("SpeedButton3", QStringLiteral("Elimina record"),
                             QStringLiteral("Elimina dall'elenco i record selezionati\n(La seleziona si effettua con i tasti ctrl e shift)"));
-  SpeedButton5 = toolButton("SpeedButton5", QStringLiteral("Apri Paziente"), QStringLiteral("Cartella clinica del paziente"));
+  SpeedButton5 = ListButton("SpeedButton5", QStringLiteral("Apri Paziente"), QStringLiteral("Cartella clinica del paziente"));
   for (QToolButton* b : {SpeedButton1, SpeedButtonSms, SpeedButton4, SpeedButton2, SpeedButton3, SpeedButton5}) buttons->addWidget(b);
   buttons->addStretch(1);
   outer->addLayout(buttons);
@@ -295,7 +286,5 @@ void TRichiamiFrm::SpeedButton1Click() {
 void TRichiamiFrm::SpeedButton3Click() { cxGrid1Richiami->deleteSelectedRows(false); }
 
 void TRichiamiFrm::SpeedButton5Click() {
-  ds::MemDataSet& t = recalls.dxMemData1;
-  if (!t.active() || t.isEmpty() || t.eof()) return;
-  OpenPatientInMainProgram(t.fieldByName(QStringLiteral("Badge")).asString().trimmed());
+  OpenPatientOfRow(recalls.dxMemData1);
 }

@@ -33,15 +33,6 @@
 
 namespace {
 
-QToolButton* toolButton(const char* name, const QString& text, const QString& hint) {
-  auto* b = new QToolButton;
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(text);
-  b->setToolTip(hint);
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  return b;
-}
-
 QCheckBox* checkBox(const char* name, const QString& text) {
   auto* c = new QCheckBox(text);
   c->setObjectName(QString::fromLatin1(name));
@@ -157,14 +148,14 @@ TRiepAnFrm::TRiepAnFrm(QWidget* parent) : TRiepForm(parent) {
   outer->addLayout(panel);
 
   auto* buttons = new QHBoxLayout;
-  SpeedButtonSms = toolButton("SpeedButtonSms", QStringLiteral("Invia Sms"), QStringLiteral("Prepare l'elenco degli sms da inviare"));
-  SpeedButton4 = toolButton("SpeedButton4", QStringLiteral("Invia email"), QStringLiteral("Prepare l'elenco delle email da inviare"));
-  SpeedButton2 = toolButton("SpeedButton2", QStringLiteral("Scelta lettera"),
+  SpeedButtonSms = ListButton("SpeedButtonSms", QStringLiteral("Invia Sms"), QStringLiteral("Prepare l'elenco degli sms da inviare"));
+  SpeedButton4 = ListButton("SpeedButton4", QStringLiteral("Invia email"), QStringLiteral("Prepare l'elenco delle email da inviare"));
+  SpeedButton2 = ListButton("SpeedButton2", QStringLiteral("Scelta lettera"),
                             QStringLiteral("Scegli il documento da stampare come lettera circolare"));
-  SpeedButton3 = toolButton("SpeedButton3", QStringLiteral("Elimina record"),
+  SpeedButton3 = ListButton("SpeedButton3", QStringLiteral("Elimina record"),
                             QStringLiteral("Elimina dall'elenco i record selezionati\n(La seleziona si effettua con i tasto ctrl e shift)"));
-  SpeedButton5 = toolButton("SpeedButton5", QStringLiteral("Apri Anagrafica"), QStringLiteral("Cartella clinica del paziente"));
-  cxButton1 = toolButton("cxButton1", QStringLiteral("Contatti"),
+  SpeedButton5 = ListButton("SpeedButton5", QStringLiteral("Apri Anagrafica"), QStringLiteral("Cartella clinica del paziente"));
+  cxButton1 = ListButton("cxButton1", QStringLiteral("Contatti"),
                          QStringLiteral("Esportazione importazione da e per \nIPhone, Android, Outlook e \napplicativi compatibili vCard"));
   PopupMenuVcard = new QMenu(this);
   PopupMenuVcard->setObjectName(QStringLiteral("PopupMenuVcard"));
@@ -325,9 +316,7 @@ void TRiepAnFrm::SpeedButton3Click() {
 }
 
 void TRiepAnFrm::SpeedButton5Click() {
-  ds::MemDataSet& t = list.dxMemData1;
-  if (!t.active() || t.isEmpty() || t.eof()) return;
-  OpenPatientInMainProgram(t.fieldByName(QStringLiteral("Badge")).asString().trimmed());
+  OpenPatientOfRow(list.dxMemData1);
 }
 
 void TRiepAnFrm::CheckBox1Click() {

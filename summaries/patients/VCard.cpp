@@ -453,14 +453,16 @@ TVCardPatient PatientOfCard(const TVCard& c) {
       p.TelCell = t.number;
   }
   if (p.Telefono.isEmpty() || p.TelUfficio.isEmpty() || p.TelCell.isEmpty()) {
-    // the own pass: older cards' bare kinds; an unreadable TEL line ends it unused
+    // the own pass over the TEL lines fills what the reader left empty (the reader's
+    // values, fully unescaped, stay); an unreadable TEL line ends it unused
     try {
       TVCPhoneNumbers numbers;
       numbers.LoadFromStringList(c.rawLines);
-      TVCardPatient own = p;
+      TVCardPatient own;
       for (const TVCPhoneRec& r : numbers.Phones)
         if (!r.Number.isEmpty()) ImpostaTelefono(own, r);
-      p = own;
+      for (auto field : {&TVCardPatient::Telefono, &TVCardPatient::TelUfficio, &TVCardPatient::TelCell})
+        if ((p.*field).isEmpty()) p.*field = own.*field;
     } catch (const std::exception&) {
     }
   }
