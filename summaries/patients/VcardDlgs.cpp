@@ -16,6 +16,26 @@
 #include "PatientLists.h"
 #include "Prompter.h"
 
+namespace {
+
+// "OK" (default, accepts) and "Cancel" (rejects) at the right of a row under the layout.
+void addOkCancel(QDialog* d, QVBoxLayout* l, QPushButton*& ok, QPushButton*& cancel) {
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  ok = new QPushButton(QStringLiteral("OK"));
+  ok->setObjectName(QStringLiteral("OKBtn"));
+  ok->setDefault(true);
+  cancel = new QPushButton(QStringLiteral("Cancel"));
+  cancel->setObjectName(QStringLiteral("CancelBtn"));
+  row->addWidget(ok);
+  row->addWidget(cancel);
+  l->addLayout(row);
+  QObject::connect(ok, &QPushButton::clicked, d, &QDialog::accept);
+  QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
+}
+
+}  // namespace
+
 TVcardExportDlg::TVcardExportDlg(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("VcardExportDlg"));
   setWindowTitle(QStringLiteral("Esportazione Contatti"));
@@ -27,18 +47,7 @@ TVcardExportDlg::TVcardExportDlg(QWidget* parent) : QDialog(parent) {
   RadioButton2->setChecked(true);
   l->addWidget(RadioButton1);
   l->addWidget(RadioButton2);
-  auto* row = new QHBoxLayout;
-  row->addStretch();
-  OKBtn = new QPushButton(QStringLiteral("OK"));
-  OKBtn->setObjectName(QStringLiteral("OKBtn"));
-  OKBtn->setDefault(true);
-  CancelBtn = new QPushButton(QStringLiteral("Cancel"));
-  CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-  row->addWidget(OKBtn);
-  row->addWidget(CancelBtn);
-  l->addLayout(row);
-  connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+  addOkCancel(this, l, OKBtn, CancelBtn);
   setFixedSize(sizeHint().expandedTo(QSize(320, 120)));
 }
 
@@ -69,18 +78,7 @@ TVcardimportDlg::TVcardimportDlg(TDatiGenForm& form, const QString& file, QWidge
                                     "TelUfficio", "Email", "Suffisso", "CF", "data_di_nascita", "sesso"});
   cxGrid1->setFooterSummary(QStringLiteral("Cognome"), ui::TGridView::Summary::Count);
   l->addWidget(cxGrid1, 1);
-  auto* row = new QHBoxLayout;
-  row->addStretch();
-  OKBtn = new QPushButton(QStringLiteral("OK"));
-  OKBtn->setObjectName(QStringLiteral("OKBtn"));
-  OKBtn->setDefault(true);
-  CancelBtn = new QPushButton(QStringLiteral("Cancel"));
-  CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-  row->addWidget(OKBtn);
-  row->addWidget(CancelBtn);
-  l->addLayout(row);
-  connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+  addOkCancel(this, l, OKBtn, CancelBtn);
   Timer1 = new QTimer(this);
   Timer1->setInterval(300);
   connect(Timer1, &QTimer::timeout, this, [this] {
