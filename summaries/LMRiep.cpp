@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "AccountScreens.h"
+#include "PatientScreens.h"
 #include "CashScreens.h"
 #include "ClinicalScreens.h"
 #include "CompensationScreens.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   RegisterFolderScreens();
   RegisterFiscalScreens();
   RegisterCompensationScreens();
+  RegisterPatientScreens();
   auto* wnd = new TLMRiepMain(a);
   auto* form = new TDatiGenForm(a, wnd);
   wnd->SetDatiGenForm(form);
