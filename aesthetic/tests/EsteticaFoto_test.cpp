@@ -23,6 +23,7 @@
 #include "RenderStatus.h"
 #include "StatusDialogs.h"
 #include "StatusStore.h"
+#include "TestFiles.h"
 #include "ThumbView.h"
 
 namespace {
@@ -111,13 +112,6 @@ QByteArray jpeg(const QColor& c, int w = 80, int h = 60) {
   return out;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  f.open(QIODevice::WriteOnly);
-  f.write(bytes);
-}
-
 // Four slots side by side in two rows; images by slot.
 QByteArray layout(std::initializer_list<int> images, const QStringList& names) {
   TStatusArray a;
@@ -180,7 +174,7 @@ protected:
     } images[] = {{901, "Fronte", Qt::red}, {902, "Profilo", Qt::blue}, {903, "Nuca", Qt::green}};
     for (const auto& i : images) {
       const QString f = tmp.file(QString("img/%1.jpg").arg(i.id));
-      if (i.id != 903) writeFile(f, jpeg(i.colour));
+      if (i.id != 903) lmtest::writeFile(f, jpeg(i.colour));
       sql(QString("insert into IMMAGINI (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, EXTFILE, ZONA, DATA) values (30, 1, "
                   "%1, '%2', '%3', '2025-04-01')")
               .arg(i.id)
@@ -264,7 +258,7 @@ protected:
   }
   QString newPhoto(const char* name, const QColor& c) {
     const QString f = tmp.file(QString("in/%1.jpg").arg(name));
-    writeFile(f, jpeg(c));
+    lmtest::writeFile(f, jpeg(c));
     return f;
   }
   QPointF centre(int slot) { return chart()->RenderStatus->itemList.at(size_t(slot))->Rect().center(); }
@@ -527,7 +521,7 @@ TEST_F(EsteticaFoto, DroppedFilesStoredIntoTheSet) {
   EXPECT_GT(storedImages(30, 2)[0], 0);
   // Three files, two empty slots (one file not a picture: its message, the slot kept for the next).
   const QString bad = tmp.file("in/testo.txt");
-  writeFile(bad, "non una immagine");
+  lmtest::writeFile(bad, "non una immagine");
   drop({bad, newPhoto("d", Qt::gray), newPhoto("e", Qt::darkRed), newPhoto("f", Qt::darkGreen)}, QPointF(5, 5));
   ids = storedImages(30, 2);
   EXPECT_FALSE(ids.contains(0)) << ids[0] << ids[1] << ids[2] << ids[3];
@@ -553,10 +547,20 @@ TEST_F(EsteticaFoto, ADropStopsWhenThePatientIsClosedMeanwhile) {
   useStore();
   w->AdvPanelSetFotoAnchorClick("2");
   auto restore = qScopeGuard([] { TCartelleEstetica::ProcessaEventi = [] { QCoreApplication::processEvents(); }; });
+  // While the first file is handled, a second drop is refused and the patient is closed.
+  static QString other;
+  other = newPhoto("z", Qt::red);
   TCartelleEstetica::ProcessaEventi = [] {
-    if (CartelleEstetica()->SetMostrato()) CartelleEstetica()->DataModule()->ActionChiudiAnExecute();
+    TCartelleEstetica* c = CartelleEstetica();
+    if (!c->SetMostrato()) return;
+    QMimeData m;
+    m.setUrls({QUrl::fromLocalFile(other)});
+    c->DropFiles(estetica::TDropFiles(&m, c->RenderStatus->itemList[3]->Rect().center()));
+    c->DataModule()->ActionChiudiAnExecute();
   };
   drop({newPhoto("a", Qt::yellow), newPhoto("b", Qt::cyan), newPhoto("c", Qt::gray)}, QPointF(5, 5));
+  EXPECT_EQ(rows("select count(*) from IMMAGINI where CODICE_CLIENTE = 30 and AUTOID not in (901, 902, 903)"),
+            QStringList{"1"});
   EXPECT_EQ(w->SetMostrato(), 0);
   EXPECT_EQ(storedImages(30, 2).count(0), 3);  // the first file only
   EXPECT_EQ(w->Image32->layerCount(), 0);
