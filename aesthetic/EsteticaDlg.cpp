@@ -37,6 +37,10 @@
 #include "SqlDataSet.h"
 #include "Window.h"
 #include "modules/ModuleHost.h"
+#include "LayerView.h"
+#include "RenderStatus.h"
+#include "ThumbStrip.h"
+#include "ThumbView.h"
 
 namespace {
 
@@ -232,6 +236,8 @@ void TCartelleEstetica::FormCreate() {
   layout->addWidget(AdvPanel1);
   BuildPages();
   layout->addWidget(AdvOfficePager, 1);
+  // 3.
+  CreaRenderStatus();
   // 2. Qt draws the text of side tabs turned: the tab column's width is the length of a
   // tab along the side, the tab height its breadth.
   const QSize screen = ScreenSize();
@@ -357,6 +363,8 @@ void TCartelleEstetica::BuildPages() {
   // The summary is rebuilt before page 0 shows.
   connect(AdvOfficePager, &QTabWidget::currentChanged, this, [this](int index) {
     if (index == 0) AggiornaRiepilogo();
+    if (index == 9) RiempiStrip();
+    if (index == 11 && PazienteAperto() && Image32->pageSize().isEmpty()) CaricaSetFoto();
   });
   AdvOfficePager->tabBar()->installEventFilter(this);
   // Header editors: a change puts the header record in edit.
@@ -397,6 +405,14 @@ void TCartelleEstetica::CollegaEventiCampi() {
 bool TCartelleEstetica::eventFilter(QObject* o, QEvent* e) {
   if (e->type() == QEvent::MouseButtonPress && PanelInsPrest && (o == PanelInsPrest || o->parent() == PanelInsPrest)) {
     PanelInsPrestClick(o->property("Tag").toInt());
+    return true;
+  }
+  if (e->type() == QEvent::MouseButtonPress && PanelInsImg && (o == PanelInsImg || o->parent() == PanelInsImg)) {
+    PanelInsImgClick(o->property("Tag").toInt());
+    return true;
+  }
+  if (e->type() == QEvent::MouseButtonDblClick && Image32 && o == Image32->viewport()) {
+    Image32DblClick();
     return true;
   }
   if (e->type() == QEvent::MouseButtonPress && o->property("ApreDocumento").toBool()) {
@@ -463,8 +479,8 @@ ipc::LRESULT TCartelleEstetica::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM 
       case 1026:
       case 1028: pending(QStringLiteral("stampa delle diete")); return 0;
       case MsgFattoCambiato: FattoCambiato(w, l); return 0;
-      case 2124:
-      case 2125: pending(QStringLiteral("set di foto")); return 0;
+      case 2124: ImmagineAggiornata(w, l); return 0;
+      case 2125: return ImmagineSelezione(w, l);
       case ipc::WM_COPYDATA: pending(QStringLiteral("documenti di check-up")); return 0;
       default: return ipc::DefWindowProc(h, msg, w, l);
     }

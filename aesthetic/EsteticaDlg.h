@@ -36,6 +36,18 @@ class QTextEdit;
 class QToolButton;
 class QTreeView;
 class TClinList;
+class TRenderStatus;
+class TMyPositionedLayer;
+class TThumbStrip;
+class QDockWidget;
+namespace imaging {
+class Layer;
+class LayerView;
+class ThumbView;
+}  // namespace imaging
+namespace estetica {
+class TDropFiles;
+}
 class TClinIEDBTerList;
 class TClinTreeModel;
 class TDRLabel;
@@ -169,6 +181,50 @@ public:
   void EvidenziaClick(int tag);  // the appearance's record number, -1 none
   void ColoreTerapia();
   void PrescriviExecute(QAction* action);
+
+  // --- photo sets, dropped files and the image strip (EsteticaFotoSet.cpp, PageImmagini.cpp)
+  void CreaRenderStatus();  // the renderer on Image32, registered with the main window
+  void CaricaSetFoto();
+  void AdvPanelSetFotoAnchorClick(const QString& index);
+  void LabelSetFotoSelClick();  // rename the shown set
+  void ActionImgAddSetFotoExecute();
+  void ActionImgDelSetExecute();
+  void SetSelection(imaging::Layer* l);
+  TMyPositionedLayer* RiquadroSuccessivo() const;
+  void AggiungiFoto(int tag);  // "Aggiungi File", "Collega al set", "Aggiungi Scansione", "Firma immagine"
+  void Image32DblClick();
+  void MostraPanelInsImg(const QPoint& viewPt);
+  void PanelInsImgClick(int tag);
+  void ActionImgDelExecute();
+  void ActionImgStampaExecute();
+  void ImmagineAggiornata(ipc::WPARAM w, ipc::LPARAM l);  // 2124
+  ipc::LRESULT ImmagineSelezione(ipc::WPARAM w, ipc::LPARAM l);  // 2125
+  void DropFiles(const estetica::TDropFiles& drop);
+  void AccettaFile(bool on);  // drops taken while a folder is loaded
+  void AggiornaAzioniFoto();
+  int SetMostrato() const;  // the shown set's number, 0 none
+  void SvuotaSetFoto();     // selection cleared, layout removed
+  // The image strip of "Diario Clinico" (1045, 1006).
+  void RichiestaStrip(int mode);
+  void RiempiStrip();  // when empty, a patient open and the panel visible
+  void SvuotaMiniature();
+  void SendMainMessage(ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) { SendMain(msg, w, l); }
+  std::unique_ptr<TRenderStatus> RenderStatus;
+  imaging::LayerView* Image32 = nullptr;
+  imaging::Layer* FSelection = nullptr;
+  QLabel *AdvPanelSetFoto = nullptr, *LabelSetFotoSel = nullptr;
+  QFrame* PanelInsImg = nullptr;
+  QMenu* PopupMenuImg = nullptr;
+  QAction *ActionImgAddSetFoto = nullptr, *ActionImgDelSet = nullptr, *ActionImgAddFile = nullptr,
+          *ActionImgSelect = nullptr, *ActionImgAddScan = nullptr, *ActionImgDel = nullptr, *ActionImgSigla = nullptr,
+          *ActionImgZoom = nullptr, *ActionImgStampa = nullptr;
+  bool FDropAccettati = false, FDropInCorso = false;
+  imaging::ThumbView* ImageEnMView = nullptr;
+  std::unique_ptr<TThumbStrip> FStrip;
+  QDockWidget* DockImmagini = nullptr;
+  QAction *ActionAddThumImg = nullptr, *ActionDelThumbImg = nullptr;
+  // Test seam: how the event loop runs between dropped files.
+  static void (*ProcessaEventi)();
 
   // --- the practice's field captions (EsteticaEtichette.cpp)
   void ApplicaEtichette(bool inModifica);

@@ -110,6 +110,8 @@ void TCartelleEstetica::CampoModificato(QWidget* control) {
 }
 
 void TCartelleEstetica::StatoPaziente(ipc::WPARAM w, ipc::LPARAM l) {
+  // The photo commands follow the patient once the data module is done with it.
+  QTimer::singleShot(0, this, [this] { AggiornaAzioniFoto(); });
   ds::DataSet* cart = DSCart;
   const bool aesthetic = cart && cart->active() && !cart->isEmpty() &&
                          cart->fieldByName(QStringLiteral("MODULO")).asInteger() == 7;
@@ -155,6 +157,9 @@ bool TCartelleEstetica::SaveAndClear() {
   IsModified = false;
   // C1 - C6
   PulisciScheda();
+  SvuotaSetFoto();
+  SvuotaMiniature();
+  AccettaFile(false);
   if (MemoPrecomp) {
     isOperating = true;
     MemoPrecomp->clear();
@@ -247,6 +252,8 @@ void TCartelleEstetica::FolderLoad() {
   // 9.
   if (!IBVisite->isEmpty()) CaricaScheda();
   AggiornaAzioniCorpo();
+  // 10.
+  if (AdvOfficePager->currentIndex() == 9) RiempiStrip();
   // 11.
   EvidenziaMacchinari();
   // 13.
@@ -270,6 +277,10 @@ void TCartelleEstetica::FolderLoad() {
   // 14.
   IsModSection = true;
   AggiornaRiepilogo();
+  // 15. - 16.
+  AccettaFile(true);
+  AggiornaAzioniFoto();
+  if (AdvOfficePager->currentIndex() == 11) CaricaSetFoto();
 }
 
 void TCartelleEstetica::RefreshHeader() {

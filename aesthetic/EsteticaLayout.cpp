@@ -84,9 +84,26 @@ void TCartelleEstetica::BuildWindowMenu() {
     QDockWidget* d = DockTerapie->findChild<QDockWidget*>(QString::fromLatin1(dock));
     QAction* a = view->addAction(d->windowTitle(), this, [d] { d->setVisible(!d->isVisible()); });
     a->setObjectName(QString::fromLatin1(dock[4] == 'D' ? "Terapie1" : "Terapie2"));
+    a->setCheckable(true);
+    a->setProperty("Pannello", QVariant::fromValue<QObject*>(d));
   }
-  view->addAction(QStringLiteral("Pannello Macchine"), this, [this] { PannelloMacchine(); })
-      ->setObjectName(QStringLiteral("PannelloMacchine1"));
+  QAction* images = view->addAction(QStringLiteral("Immagini"), this, [this] {
+    DockImmagini->setVisible(!DockImmagini->isVisibleTo(DockTerapie));
+    RiempiStrip();
+  });
+  images->setObjectName(QStringLiteral("Immagini1"));
+  images->setCheckable(true);
+  images->setProperty("Pannello", QVariant::fromValue<QObject*>(DockImmagini));
+  QAction* machines = view->addAction(QStringLiteral("Pannello Macchine"), this, [this] { PannelloMacchine(); });
+  machines->setObjectName(QStringLiteral("PannelloMacchine1"));
+  machines->setCheckable(true);
+  machines->setProperty("Pannello", QVariant::fromValue<QObject*>(AdvPanelElettro));
+  // Each entry is checked when its panel shows.
+  connect(view, &QMenu::aboutToShow, this, [this, view] {
+    for (QAction* a : view->actions())
+      if (auto* panel = qobject_cast<QWidget*>(a->property("Pannello").value<QObject*>()))
+        a->setChecked(panel->isVisibleTo(panel == AdvPanelElettro ? panel->parentWidget() : DockTerapie));
+  });
   QMenu* grid = PopupMenuFin->addMenu(QStringLiteral("Griglia"));
   grid->addAction(QStringLiteral("Ripristina defalut"), this, [this] { RipristinaGriglia(); })
       ->setObjectName(QStringLiteral("Ripstinadefalut1"));

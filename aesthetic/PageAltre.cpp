@@ -10,22 +10,6 @@
 
 namespace estetica {
 
-namespace {
-QWidget* waiting(const char* text) {
-  auto* page = new QWidget;
-  auto* v = new QVBoxLayout(page);
-  auto* l = new QLabel(QString::fromUtf8(text), page);
-  l->setAlignment(Qt::AlignCenter);
-  v->addWidget(l);
-  return page;
-}
-}  // namespace
-
-// Page 11: the photo sets.
-QWidget* BuildPageImmagini(TCartelleEstetica&) {
-  return waiting("I set di foto saranno disponibili in una prossima versione.");
-}
-
 // Page 12, never shown: the parking place of the print sections.
 QWidget* BuildPageTmp(TCartelleEstetica& w) {
   auto* page = new QWidget;

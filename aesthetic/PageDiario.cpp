@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,6 +11,10 @@
 
 #include "EsteticaDlg.h"
 #include "EsteticaPanels.h"
+#include "MainMessages.h"
+#include "ThumbStrip.h"
+#include "ThumbView.h"
+#include "DataSet.h"
 
 namespace estetica {
 
@@ -20,6 +25,50 @@ QLabel* placeholder(const char* what) {
   l->setWordWrap(true);
   return l;
 }
+// The panel "Immagini": the folder's images as a strip of thumbnails, filled and
+// acted on by the main program (1045, 1006).
+QWidget* BuildStrip(TCartelleEstetica& w) {
+  auto* panel = new QWidget;
+  panel->setObjectName(QStringLiteral("PanelImmagini"));
+  auto* v = new QVBoxLayout(panel);
+  v->setContentsMargins(0, 0, 0, 0);
+  auto action = [&w](const char* name, const char* caption, std::function<void()> fn) {
+    auto* a = new QAction(QString::fromUtf8(caption), &w);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setToolTip(QString::fromUtf8(caption));
+    QObject::connect(a, &QAction::triggered, &w, std::move(fn));
+    return a;
+  };
+  w.ActionAddThumImg = action("ActionAddThumImg", "Aggiungi Immagine", [&w] {
+    if (!w.PazienteAperto()) return;
+    if (ds::DataSet* img = w.Source(QStringLiteral("DSImg")); img && !img->active()) img->open();
+    w.SendMainMessage(MsgImpostaControlliClinica, 103, 5);
+  });
+  w.ActionDelThumbImg = action("ActionDelThumbImg", "Rimuovi Immagine", [&w] { w.RichiestaStrip(3); });
+  auto* buttons = new QHBoxLayout;
+  for (QAction* a : {w.ActionAddThumImg, w.ActionDelThumbImg}) {
+    auto* b = new QToolButton;
+    b->setDefaultAction(a);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    buttons->addWidget(b);
+  }
+  buttons->addStretch(1);
+  v->addLayout(buttons);
+  w.ImageEnMView = new imaging::ThumbView(panel);
+  w.ImageEnMView->setObjectName(QStringLiteral("ImageEnMView"));
+  w.ImageEnMView->setThumbSize(QSize(120, 110));
+  w.ImageEnMView->setFlow(QListView::TopToBottom);
+  w.ImageEnMView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  w.ImageEnMView->setStyleSheet(QStringLiteral("QListView { border: 1px solid palette(mid); }"
+                                               "QListView::item:selected { border: 3px solid palette(highlight); }"));
+  w.FStrip = std::make_unique<TThumbStrip>(*w.ImageEnMView, w.DataModule());
+  QObject::connect(w.ImageEnMView, &imaging::ThumbView::thumbSelected, &w, [&w](int) { w.AggiornaAzioniFoto(); });
+  QObject::connect(w.ImageEnMView, &imaging::ThumbView::thumbDoubleClicked, &w, [&w](int) { w.RichiestaStrip(2); });
+  v->addWidget(w.ImageEnMView, 1);
+  panel->setMinimumWidth(150);
+  return panel;
+}
+
 }  // namespace
 
 // Page 9 "Diario Clinico": a docking area (therapy graphic, treatments to do and
@@ -57,8 +106,7 @@ QWidget* BuildPageDiario(TCartelleEstetica& w) {
   // The clinical-items tree: its columns' layout is the user's (stored at destruction).
   dock("DockDaFare", "Terapie da fare", w.BuildAlberoTerapie(), Qt::LeftDockWidgetArea);
   dock("DockEffettuate", "Terapie effettuate", diario, Qt::LeftDockWidgetArea);
-  dock("DockImmagini", "Immagini", placeholder("La striscia delle immagini sarà disponibile in una prossima versione."),
-       Qt::BottomDockWidgetArea);
+  w.DockImmagini = dock("DockImmagini", "Immagini", BuildStrip(w), Qt::RightDockWidgetArea);
   h->addWidget(w.DockTerapie, 1);
   w.AdvPanelElettro = new QWidget(page);
   w.AdvPanelElettro->setObjectName(QStringLiteral("AdvPanelElettro"));

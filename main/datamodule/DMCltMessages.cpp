@@ -14,6 +14,7 @@
 #include "CloudLink.h"
 #include "DMClt.h"
 #include "images/Devices.h"
+#include "images/LayoutLink.h"
 #include "images/PictureControl.h"
 #include "DMCltCartelle.h"
 #include "DMCltOperator.h"
@@ -96,6 +97,14 @@ void TDMClt::ImpostaControlliClinica(TMessage& m) {
       a->setProperty("Tag", 0);
       return;
     }
+    case 102:
+      if (m.LParam && LayoutLink().RegisterRenderer) LayoutLink().RegisterRenderer(*this, reinterpret_cast<void*>(m.LParam));
+      else pending("ImpostaControlliClinica", messageDetail(m));
+      return;
+    case 104:
+      if (m.LParam && LayoutLink().StoreDraggedFile) LayoutLink().StoreDraggedFile(*this, reinterpret_cast<void*>(m.LParam));
+      else pending("ImpostaControlliClinica", messageDetail(m));
+      return;
     case 1006:
       // An image strip of a chart window: the record lives in the sender's memory.
       if (m.LParam) ThumbStripCommand(*reinterpret_cast<TThumbStripCommand*>(m.LParam));

@@ -63,13 +63,13 @@ QString askActiveWindow(int code, int size) {
   if (!active) return {};
   QByteArray buffer(size, '\0');
   SendToDocumentWindow(active, MsgImgRichiesta, code, reinterpret_cast<ipc::LPARAM>(buffer.data()));
-  return QString::fromUtf8(buffer.constData());
+  return ReadWindowAnswer(buffer);
 }
 
 // The selected image of the active window, as the current row of IBImmagini; 0 when none.
 int selectedImage(TDMClt& dm) {
   bool ok = false;
-  const int id = askActiveWindow(1, 16).trimmed().toInt(&ok);
+  const int id = askActiveWindow(1, 30).trimmed().toInt(&ok);
   if (!ok || id <= 0 || !dm.IBImmagini) return 0;
   if (!dm.IBImmagini->active()) dm.IBImmagini->open();
   return dm.IBImmagini->locate(QStringLiteral("AUTOID"), id) ? id : 0;

@@ -42,6 +42,14 @@ bool TDMClt::StoreImageRequest(const TStoreImageRequest& request) {
   return StoreImageReported(*g_store, request, *IBImmagini);
 }
 
+QString ReadWindowAnswer(const QByteArray& buffer) {
+  const auto* p = reinterpret_cast<const char16_t*>(buffer.constData());
+  const qsizetype room = buffer.size() / 2;
+  qsizetype n = 0;
+  while (n < room && p[n]) ++n;
+  return QString::fromUtf16(p, n);
+}
+
 bool StoreImageReported(IImageStore& store, const TStoreImageRequest& request, ds::DataSet& images) {
   QString stored, why;
   bool ok = false;
@@ -89,6 +97,6 @@ bool TDMClt::InsertImgFromStream(const QByteArray& jpeg, const QString& file, bo
   r.fileOrig = file;
   r.csubito = noFront;
   r.origPath = origPath;
-  r.zona = QString::fromLatin1(zone.constData()).trimmed();
+  r.zona = ReadWindowAnswer(zone).trimmed();
   return StoreImageRequest(r);
 }

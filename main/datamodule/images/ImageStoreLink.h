@@ -51,4 +51,7 @@ IImageStore* ImageStore();
 void SetImageStore(IImageStore* store);
 // One store through `store` into `images` (opened when closed): true when a row was
 // stored; a failure with a reason is logged and shown ("Immagine non memorizzata").
+// The answer a document window wrote into a buffer of the data module (2125): a
+// zero-terminated UTF-16 text, read within the buffer's size.
+QString ReadWindowAnswer(const QByteArray& buffer);
 bool StoreImageReported(IImageStore& store, const TStoreImageRequest& request, ds::DataSet& images);

@@ -398,6 +398,13 @@ void RegisterLayoutCommands() {
     dlg.SalvaNuovo(index, *det);
     if (LayoutArchiveHook().Added) LayoutArchiveHook().Added(dlg.Edit1->text().left(30), index, dlg.FreeChosen());
   };
+  LayoutLink().RegisterRenderer = [](TDMClt& dm, void* renderer) {
+    static_cast<TRenderStatus*>(renderer)->Source = layouts::PictureSource(dm);
+  };
+  LayoutLink().StoreDraggedFile = [](TDMClt& dm, void* renderer) {
+    const QString file = static_cast<TRenderStatus*>(renderer)->DraggedFile;
+    return !file.isEmpty() && dm.InsertImgFromStream(QByteArray(), file, false, false);
+  };
   LayoutLink().Export = [](TDMClt& dm) {
     if (dm.CurId() <= 0 || !dm.IBImmagini) return;
     TImgEsportaDlg dlg(dm, *dm.IBImmagini, QApplication::activeWindow());
