@@ -173,13 +173,19 @@ void TElencoCartelleFrm::CancellaCartelle1Click(bool del) {
   const int cCart = t.fieldByName(QStringLiteral("Cartella")).index();
   for (int row : grid->selectedRows())
     keys.push_back({t.valueAt(row, cFile).toInt() - 1, t.valueAt(row, cCod).toInt(), t.valueAt(row, cCart).toInt()});
+  QStringList kept;
   try {
-    TFolderList::CancellaCartelle(del, keys, [form](int file) { return form->OpenDataFile(file); }, QDate::currentDate());
+    kept = TFolderList::CancellaCartelle(del, keys, [form](int file) { return form->OpenDataFile(file); },
+                                         QDate::currentDate());
   } catch (const std::exception& e) {
     // the folders done so far stay; the list is not reloaded
     ui::error(QString::fromUtf8(e.what()));
     return;
   }
+  if (!kept.isEmpty())
+    ui::showMessage(QStringLiteral("Le cartelle seguenti non sono state cancellate perché contengono movimenti contabili "
+                                   "(i documenti fiscali si conservano):\n") +
+                    kept.join(QLatin1Char('\n')));
   Avvia();
   grid->table()->clearSelection();
   if (!sortField.isEmpty()) {

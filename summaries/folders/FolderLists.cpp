@@ -412,14 +412,16 @@ bool TFolderList::CaricaRighe(int file, db::Query& q, db::Query& proc, std::vect
   return true;
 }
 
-void TFolderList::CancellaCartelle(bool del, const std::vector<TFolderKey>& keys,
-                                   const std::function<db::Database*(int)>& fileOf, const QDate& today) {
-  db::Query st;
+QStringList TFolderList::CancellaCartelle(bool del, const std::vector<TFolderKey>& keys,
+                                          const std::function<db::Database*(int)>& fileOf, const QDate& today) {
+  QStringList kept;
+  db::Query st, money;
   db::Database* current = nullptr;
   int currentFile = -1;
   auto closeCurrent = [&](bool commit) {
     if (!current) return;
-    st.setSQL(QString());  // the statement let go before its connection closes
+    st.setSQL(QString());  // the statements let go before their connection closes
+    money.setSQL(QString());
     db::Transaction* tr = current->defaultTransaction();
     if (tr->inTransaction()) commit ? tr->commit() : tr->rollback();
     try {
@@ -442,6 +444,24 @@ void TFolderList::CancellaCartelle(bool del, const std::vector<TFolderKey>& keys
         d->defaultTransaction()->startIfNeeded();
         st.setSQL(del ? DeleteFolderSQL() : CloseFolderSQL());
         st.prepare();
+        if (del) {
+          money.setDatabase(d);
+          money.setTransaction(d->defaultTransaction());
+          money.setSQL(QStringLiteral("select count(*) from CONTAB where CODICE_CLIENTE = :C and NUMERO_CARTELLA = :N "
+                                      "and TIPO is distinct from 2"));
+          money.prepare();
+        }
+      }
+      if (del) {
+        money.bind(QStringLiteral("C"), k.codice);
+        money.bind(QStringLiteral("N"), k.cartella);
+        money.execute();
+        const bool hasMoney = money.next() && money.value(0).asInteger() > 0;
+        money.close();
+        if (hasMoney) {
+          kept << QStringLiteral("file %1: paziente %2, cartella %3").arg(k.file + 1).arg(k.codice).arg(k.cartella);
+          continue;
+        }
       }
       st.bind(QStringLiteral("codice_cliente"), k.codice);
       st.bind(QStringLiteral("Numero_Cartella"), k.cartella);
@@ -455,4 +475,5 @@ void TFolderList::CancellaCartelle(bool del, const std::vector<TFolderKey>& keys
     closeCurrent(false);
     throw;
   }
+  return kept;
 }

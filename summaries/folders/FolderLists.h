@@ -110,7 +110,10 @@ public:
   // per data file, each folder committed on its own. A failure rolls back the folder it
   // was on and is thrown; the folders before it stay done. fileOf gives a file's
   // connection (nullptr: the file is not available, which fails the run there).
-  static void CancellaCartelle(bool del, const std::vector<TFolderKey>& keys,
+  // A folder with money records other than due dates (payments, invoices, deposits)
+  // is not deleted, as in the main program: the fiscal records are kept. The folders
+  // so left are given back, each as "file n: paziente c, cartella k".
+  static QStringList CancellaCartelle(bool del, const std::vector<TFolderKey>& keys,
                                const std::function<db::Database*(int)>& fileOf, const QDate& today);
 
 protected:

@@ -249,8 +249,12 @@ TEST_F(FolderListsTest, ClosingAndDeletingAcrossTwoFiles) {
   EXPECT_EQ(read(dc.get(), "select DISATTIVA from CARTELLE where CODICE_CLIENTE = 1"), QStringList{"1"});
   da->close();
   dc->close();
-  TFolderList::CancellaCartelle(true, {{0, 3, 3}, {2, 6, 1}}, fileOf, today);
+  // Bianchi's folder holds a payment: it stays, and is named; Neri's holds due dates only.
+  const QStringList kept = TFolderList::CancellaCartelle(true, {{0, 3, 3}, {0, 2, 1}, {0, 4, 1}, {2, 6, 1}}, fileOf, today);
+  EXPECT_EQ(kept, QStringList{"file 1: paziente 2, cartella 1"});
   EXPECT_EQ(read(da.get(), "select count(*) from CARTELLE where CODICE_CLIENTE = 3"), QStringList{"3"});
+  EXPECT_EQ(read(da.get(), "select count(*) from CARTELLE where CODICE_CLIENTE in (2, 4)"), QStringList{"1"});
+  EXPECT_EQ(read(da.get(), "select count(*) from CONTAB where CODICE_CLIENTE = 2"), QStringList{"2"});
   EXPECT_EQ(read(dc.get(), "select count(*) from CARTELLE where CODICE_CLIENTE = 6"), QStringList{"0"});
 }
 
