@@ -23,6 +23,8 @@
 #include "DMMag.h"
 #include "DatabaseDlg.h"
 #include "DatiGenForm.h"
+#include "Distinte.h"
+#include "StockNavigator.h"
 #include "IniFile.h"
 #include "LoginOpDlg.h"
 #include "MagaFrm.h"
@@ -178,11 +180,19 @@ TMagazMain::TMagazMain(QWidget* parent) : QMainWindow(parent) {
   });
   ActionDistinte = make("ActionDistinte", QStringLiteral("Gestione distinte"));
   connect(ActionDistinte, &QAction::triggered, this, [this] {
-    if (GoHome()) notAvailable(ActionDistinte->text());
+    if (!GoHome() || !DMMag() || !DMMag()->IBDatabaseMagaz.connected()) return;
+    guarded([this] {
+      TDistProdDlg dlg(*DMMag(), this);
+      RunStockDialog(dlg);
+    });
   });
   ActionTerapia = make("ActionTerapia", QStringLiteral("Scarico da terapie"));
   connect(ActionTerapia, &QAction::triggered, this, [this] {
-    if (GoHome()) notAvailable(ActionTerapia->text());
+    if (!GoHome() || !DMMag() || !DMMag()->IBDatabaseMagaz.connected()) return;
+    guarded([this] {
+      TTerapieDlg dlg(*DMMag(), this);
+      RunStockDialog(dlg);
+    });
   });
 
   // Toolbar.

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPair>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QWidget>
 #include <functional>
 
@@ -38,6 +39,22 @@ signals:
 private:
   QPointer<ds::DataSet> m_ds;
   QList<QPair<Button, QToolButton*>> m_buttons;
+};
+
+// A grid column on a key shown and chosen by its text (the drop-downs of the
+// stock grids): items are (text, key) pairs.
+class TLookupDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+public:
+  TLookupDelegate(const QList<QPair<QString, QVariant>>& items, QObject* parent);
+  void setItems(const QList<QPair<QString, QVariant>>& items) { m_items = items; }
+  QString displayText(const QVariant& value, const QLocale& locale) const override;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+private:
+  QList<QPair<QString, QVariant>> m_items;
 };
 
 // Posts a pending change of d; false when a rule refused it (told) or the post
