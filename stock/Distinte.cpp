@@ -38,7 +38,21 @@ ui::TGridView* grid(QWidget* parent, const char* name, ds::DataSet& data,
   for (const auto& c : columns) names << S(c.first);
   g->setDataSet(&data, names);
   for (const auto& c : columns) g->model()->setColumnLabel(S(c.first), S(c.second));
+  g->table()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                              QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
   return g;
+}
+
+// A row added through the navigator: its first cell current and edited.
+void editNewRow(TStockNavigator* nav, ui::TGridView* g) {
+  QObject::connect(nav, &TStockNavigator::clicked, g, [g](int b) {
+    if (b != TStockNavigator::Insert) return;
+    QTableView* t = g->table();
+    const QModelIndex i = t->model()->index(t->model()->rowCount() - 1, 0);
+    t->setCurrentIndex(i);
+    t->setFocus();
+    t->edit(i);
+  });
 }
 
 QList<QPair<QString, QVariant>> products(TDMMag& dm, const char* text) {
@@ -71,12 +85,14 @@ TDistProdDlg::TDistProdDlg(TDMMag& d, QWidget* parent) : QDialog(parent), dm(d) 
     if (!s->active()) s->open();
   GridDistinte = grid(this, "GridDistinte", dm.IBDist, {{"DESCRIZIONE", "Nome distinta"}});
   NavDistinte = navigator(&dm.IBDist, this, "NavDistinte");
+  editNewRow(NavDistinte, GridDistinte);
   LabelNome = new QLabel(this);
   LabelNome->setObjectName(S("LabelNome"));
   LabelNome->setAlignment(Qt::AlignCenter);
   GridDettaglio = grid(this, "GridDettaglio", dm.IBDettDist, {{"ID_PROD", "Prodotti della distinta"}, {"QUANTITA", "Quantità"}});
   GridDettaglio->table()->setItemDelegateForColumn(0, new TLookupDelegate(products(dm, "NOME"), this));
   NavDettaglio = navigator(&dm.IBDettDist, this, "NavDettaglio");
+  editNewRow(NavDettaglio, GridDettaglio);
   BtnOK = button(this, "&OK", "BtnOK");
   BtnCancel = button(this, "&Cancel", "BtnCancel");
   BtnCopia = button(this, "Copia", "BtnCopia");
@@ -192,6 +208,7 @@ TScaricoDistintaDlg::TScaricoDistintaDlg(TDMMag& d, QWidget* parent) : QDialog(p
   if (!dm.IBDest.active()) dm.IBDest.open();
   t->setItemDelegateForColumn(7, new TLookupDelegate(LookupItems(dm.IBDest, S("SIGLA"), S("DESCRIZIONE")), this));
   DBNavigator = navigator(&kbmMemScar, this, "DBNavigator1");
+  editNewRow(DBNavigator, cxGrid1DBTableView1);
   BtnOK = button(this, "&OK", "BtnOK");
   BtnCancel = button(this, "&Cancel", "BtnCancel");
   auto* daCarico = button(this, "Da carico", "BtnDaCarico");
@@ -340,8 +357,10 @@ TTerapieDlg::TTerapieDlg(TDMMag& d, QWidget* parent) : QDialog(parent), dm(d) {
   connect(DBNavigator, &TStockNavigator::clicked, this, [this](int b) {
     if (b == TStockNavigator::Insert) {
       auto* t = cxGrid1DBTableView1->table();
-      t->setCurrentIndex(t->model()->index(t->model()->rowCount() - 1, 0));
+      const QModelIndex i = t->model()->index(t->model()->rowCount() - 1, 0);
+      t->setCurrentIndex(i);
       t->setFocus();
+      t->edit(i);
     }
   });
   BtnEsci = button(this, "&Esci", "BtnEsci");

@@ -220,6 +220,8 @@ TScarichiF::TScarichiF(TDMMag& d, QWidget* parent) : TMagaFrm(parent), dm(d) {
   GridDistinte->table()->setEditTriggers(QAbstractItemView::NoEditTriggers);
   GridDettDistinta = movementGrid(kit, dm.IBDettDist, {{"ID_PROD", "Prodotti della distinta"}, {"QUANTITA", "Quantità"}});
   GridDettDistinta->setObjectName(S("GridDettDistinta"));
+  GridDettDistinta->table()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                             QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
   GridDettDistinta->table()->setItemDelegateForColumn(
       0, new TLookupDelegate(LookupItems(dm.IBProd, S("ID_PROD"), S("NOME")), this));
   NavDettDistinta = new TStockNavigator(&dm.IBDettDist,
