@@ -24,11 +24,7 @@ namespace stock {
 namespace {
 const QString S(const char* s) { return QString::fromUtf8(s); }
 
-QPushButton* button(QWidget* parent, const char* text, const char* name) {
-  auto* b = new QPushButton(S(text), parent);
-  b->setObjectName(S(name));
-  return b;
-}
+QPushButton* button(QWidget* parent, const char* text, const char* name) { return StockButton(parent, text, name); }
 
 ui::TGridView* grid(QWidget* parent, const char* name, ds::DataSet& data,
                     const QList<QPair<const char*, const char*>>& columns) {

@@ -557,21 +557,7 @@ void TMagazMain::ApriFileMagazzinoExecute() {
 }
 
 void TMagazMain::ApriFileBreveExecute() {
-  const QString path = DMClt()->ShortCommandFile();
-  if (path.isEmpty()) {
-    ui::showMessage(QStringLiteral("Comandi brevi non impostati"));
-    return;
-  }
-  QStringList lines;
-  try {
-    if (LoadShortCommands(path, nullptr, lines) != TShortCommandLoad::Loaded) return;
-  } catch (const std::exception& e) {
-    ui::error(QString::fromUtf8(e.what()));
-    return;
-  }
-  QString command;
-  if (!ui::inputQuery(QStringLiteral("Comando breve per apertura file"), QStringLiteral("Comando"), command)) return;
-  const QString name = ShortCommandValue(lines, command.trimmed());
+  const QString name = DMClt()->ChiediFileBreve();
   if (name.isEmpty()) return;
   guarded([&] { DMMag()->ApriFileMagazzino(name); });
   UpdateStatus();

@@ -38,11 +38,7 @@ namespace stock {
 namespace {
 const QString S(const char* s) { return QString::fromUtf8(s); }
 
-QPushButton* button(QWidget* parent, const char* text, const char* name) {
-  auto* b = new QPushButton(S(text), parent);
-  b->setObjectName(S(name));
-  return b;
-}
+QPushButton* button(QWidget* parent, const char* text, const char* name) { return StockButton(parent, text, name); }
 }  // namespace
 
 // --- VAT calculator
@@ -332,21 +328,11 @@ void TTargetFileButton::Default() {
 }
 
 void TTargetFileButton::ApriBreve() {
-  const QString path = DMClt() ? DMClt()->ShortCommandFile() : QString();
-  if (path.isEmpty()) {
+  if (!DMClt()) {
     ui::showMessage(S("Comandi brevi non impostati"));
     return;
   }
-  QStringList lines;
-  try {
-    if (LoadShortCommands(path, nullptr, lines) != TShortCommandLoad::Loaded) return;
-  } catch (const std::exception& e) {
-    ui::error(QString::fromUtf8(e.what()));
-    return;
-  }
-  QString command;
-  if (!ui::inputQuery(S("Comando breve per apertura file"), S("Comando"), command)) return;
-  const QString name = ShortCommandValue(lines, command.trimmed());
+  const QString name = DMClt()->ChiediFileBreve();
   if (!name.isEmpty()) SetTarget(name);
 }
 

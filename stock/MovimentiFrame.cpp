@@ -87,6 +87,44 @@ void TMovimentoFrame::addOperatorRow(const QString& category) {
   cxDBVerticalGrid1->addRow(S("ID_OP"), S("Oper."), ui::PropertyEditor::PickList, o);
 }
 
+void TMovimentoFrame::addMovementRows(const QString& productCaption, const QString& dataCaption, bool withSupplierCode) {
+  auto* g = cxDBVerticalGrid1;
+  g->addCategory(S("Prodotto"), productCaption);
+  addProductRows(S("Prodotto"), withSupplierCode);
+  g->addCategory(S("Dati"), dataCaption);
+  ui::PropertyRowOptions o;
+  o.category = S("Dati");
+  g->addRow(S("QUANTITA"), S("Quantità"), ui::PropertyEditor::Number, o);
+  g->addRow(S("DATA"), S("Data"), ui::PropertyEditor::Date, o);
+  g->addRow(S("MATRICOLA"), S("Matricola"), ui::PropertyEditor::Text, o);
+  g->addRow(S("NOTEPRODOTTO"), S("Note"), ui::PropertyEditor::Text, o);
+  addOperatorRow(S("Dati"));
+}
+
+void TMovimentoFrame::buildNavigator(const QStringList& hints) {
+  DBNavigator = new TStockNavigator(&Data,
+                                    {{TStockNavigator::Insert, hints.value(0)},
+                                     {TStockNavigator::Delete, hints.value(1)},
+                                     {TStockNavigator::Post, hints.value(2)},
+                                     {TStockNavigator::Cancel, hints.value(3)}},
+                                    this);
+  DBNavigator->setObjectName(S("DBNavigator1"));
+}
+
+void TMovimentoFrame::layoutFrame(const QList<QWidget*>& buttons) {
+  auto* top = new QHBoxLayout;
+  top->addWidget(DBNavigator);
+  top->addWidget(BtnSalvaContinua);
+  top->addWidget(BtnRicerca);
+  for (QWidget* b : buttons) top->addWidget(b);
+  top->addWidget(LabelUM);
+  top->addStretch();
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->addLayout(top);
+  lay->addWidget(cxDBVerticalGrid1, 1);
+}
+
 bool TMovimentoFrame::eventFilter(QObject* o, QEvent* e) {
   if (e->type() == QEvent::FocusIn)
     if (auto* w = qobject_cast<QWidget*>(o)) lastctrlfocused = w;
@@ -230,13 +268,7 @@ TCarichiFrame::TCarichiFrame(TDMMag& d, QWidget* parent)
     else if (row == cxDBVerticalGrid1->rowNameOf(S("ID_RAPP"))) Rappresentante();
   });
 
-  DBNavigator = new TStockNavigator(&Data,
-                                    {{TStockNavigator::Insert, S("Inserisci carico")},
-                                     {TStockNavigator::Delete, S("Elimina carico")},
-                                     {TStockNavigator::Post, S("Salva")},
-                                     {TStockNavigator::Cancel, S("Annulla inserimento")}},
-                                    this);
-  DBNavigator->setObjectName(S("DBNavigator1"));
+  buildNavigator({S("Inserisci carico"), S("Elimina carico"), S("Salva"), S("Annulla inserimento")});
   connect(DBNavigator, &TStockNavigator::clicked, this, [this](int b) {
     if (b == TStockNavigator::Insert) {
       ApplyReference();
@@ -254,19 +286,7 @@ TCarichiFrame::TCarichiFrame(TDMMag& d, QWidget* parent)
   BtnCalcIva->setObjectName(S("BtnCalcIva"));
   BtnCalcIva->setToolTip(S("Calcolo Prezzo Ivato"));
   connect(BtnCalcIva, &QPushButton::clicked, this, &TCarichiFrame::CalcolaIva);
-
-  auto* top = new QHBoxLayout;
-  top->addWidget(DBNavigator);
-  top->addWidget(BtnSalvaContinua);
-  top->addWidget(BtnRicerca);
-  top->addWidget(BtnNuovoProd);
-  top->addWidget(BtnCalcIva);
-  top->addWidget(LabelUM);
-  top->addStretch();
-  auto* lay = new QVBoxLayout(this);
-  lay->setContentsMargins(0, 0, 0, 0);
-  lay->addLayout(top);
-  lay->addWidget(g, 1);
+  layoutFrame({BtnNuovoProd, BtnCalcIva});
 }
 
 void TCarichiFrame::ApriDb() {
@@ -365,32 +385,18 @@ void TCarichiFrame::Rappresentante() {
 TScarichiFrame::TScarichiFrame(TDMMag& d, QWidget* parent)
     : TMovimentoFrame(d, d.IBScarico, S("SCARICO"), S("ID_SCARICO"), parent) {
   setObjectName(S("ScarichiFrame"));
-  auto* g = cxDBVerticalGrid1;
-  g->addCategory(S("Prodotto"), S("Prodotto da scaricare"));
-  addProductRows(S("Prodotto"), true);
-  g->addCategory(S("Dati"), S("Dati di scarico"));
-  ui::PropertyRowOptions o;
-  o.category = S("Dati");
-  g->addRow(S("QUANTITA"), S("Quantità"), ui::PropertyEditor::Number, o);
-  g->addRow(S("DATA"), S("Data"), ui::PropertyEditor::Date, o);
-  g->addRow(S("MATRICOLA"), S("Matricola"), ui::PropertyEditor::Text, o);
-  g->addRow(S("NOTEPRODOTTO"), S("Note"), ui::PropertyEditor::Text, o);
-  addOperatorRow(S("Dati"));
-  ui::PropertyRowOptions des = o;
+  addMovementRows(S("Prodotto da scaricare"), S("Dati di scarico"), true);
+  ui::PropertyRowOptions des;
+  des.category = S("Dati");
   des.items = LookupItems(dm.IBDest, S("SIGLA"), S("DESCRIZIONE"));
+  auto* g = cxDBVerticalGrid1;
   g->addRow(S("ID_DES"), S("Destinat."), ui::PropertyEditor::PickList, des);
   g->addCategory(S("Paziente"), S("Riferimento paziente"));
+  ui::PropertyRowOptions o;
   o.category = S("Paziente");
   g->addRow(S("PAZIENTE"), S("Paziente"), ui::PropertyEditor::Text, o);
   g->addRow(S("TERAPIA"), S("Terapia"), ui::PropertyEditor::Text, o);
-
-  DBNavigator = new TStockNavigator(&Data,
-                                    {{TStockNavigator::Insert, S("Inserisci scarico")},
-                                     {TStockNavigator::Delete, S("Elimina scarico")},
-                                     {TStockNavigator::Post, S("Salva")},
-                                     {TStockNavigator::Cancel, S("Annulla inserimento")}},
-                                    this);
-  DBNavigator->setObjectName(S("DBNavigator1"));
+  buildNavigator({S("Inserisci scarico"), S("Elimina scarico"), S("Salva"), S("Annulla inserimento")});
   connect(DBNavigator, &TStockNavigator::clicked, this, [this](int b) {
     if (b == TStockNavigator::Insert) FocusProduct();
     else if (dm.IBProd.active()) dm.IBProd.refresh();
@@ -400,17 +406,7 @@ TScarichiFrame::TScarichiFrame(TDMMag& d, QWidget* parent)
   BtnAssocia->setObjectName(S("BtnAssocia"));
   BtnAssocia->setToolTip(S("Associa questo scarico ad un \r\ndeterminato prodotto in carico"));
   connect(BtnAssocia, &QPushButton::clicked, this, &TScarichiFrame::Associa);
-  auto* top = new QHBoxLayout;
-  top->addWidget(DBNavigator);
-  top->addWidget(BtnSalvaContinua);
-  top->addWidget(BtnRicerca);
-  top->addWidget(BtnAssocia);
-  top->addWidget(LabelUM);
-  top->addStretch();
-  auto* lay = new QVBoxLayout(this);
-  lay->setContentsMargins(0, 0, 0, 0);
-  lay->addLayout(top);
-  lay->addWidget(g, 1);
+  layoutFrame({BtnAssocia});
 }
 
 void TScarichiFrame::ApriDb() {
@@ -482,24 +478,8 @@ void TScarichiFrame::Associa() {
 TPerditeFrame::TPerditeFrame(TDMMag& d, QWidget* parent)
     : TMovimentoFrame(d, d.IBPerdite, S("PERDITE"), S("ID_PERDITE"), parent) {
   setObjectName(S("PerditeFrame"));
-  auto* g = cxDBVerticalGrid1;
-  g->addCategory(S("Prodotto"), S("Prodotto in perdita"));
-  addProductRows(S("Prodotto"), false);
-  g->addCategory(S("Dati"), S("Dati di perdita"));
-  ui::PropertyRowOptions o;
-  o.category = S("Dati");
-  g->addRow(S("QUANTITA"), S("Quantità"), ui::PropertyEditor::Number, o);
-  g->addRow(S("DATA"), S("Data"), ui::PropertyEditor::Date, o);
-  g->addRow(S("MATRICOLA"), S("Matricola"), ui::PropertyEditor::Text, o);
-  g->addRow(S("NOTEPRODOTTO"), S("Note"), ui::PropertyEditor::Text, o);
-  addOperatorRow(S("Dati"));
-  DBNavigator = new TStockNavigator(&Data,
-                                    {{TStockNavigator::Insert, S("Nuovo")},
-                                     {TStockNavigator::Delete, S("Elimina")},
-                                     {TStockNavigator::Post, S("Salva")},
-                                     {TStockNavigator::Cancel, S("Annulla inserimento")}},
-                                    this);
-  DBNavigator->setObjectName(S("DBNavigator1"));
+  addMovementRows(S("Prodotto in perdita"), S("Dati di perdita"), false);
+  buildNavigator({S("Nuovo"), S("Elimina"), S("Salva"), S("Annulla inserimento")});
   connect(DBNavigator, &TStockNavigator::clicked, this, [this](int b) {
     if (b == TStockNavigator::Insert) {
       if (QWidget* e = EditCodice()) e->setFocus();
@@ -508,16 +488,7 @@ TPerditeFrame::TPerditeFrame(TDMMag& d, QWidget* parent)
     }
   });
   BtnSalvaContinua->setToolTip(S("Salva e continua"));
-  auto* top = new QHBoxLayout;
-  top->addWidget(DBNavigator);
-  top->addWidget(BtnSalvaContinua);
-  top->addWidget(BtnRicerca);
-  top->addWidget(LabelUM);
-  top->addStretch();
-  auto* lay = new QVBoxLayout(this);
-  lay->setContentsMargins(0, 0, 0, 0);
-  lay->addLayout(top);
-  lay->addWidget(g, 1);
+  layoutFrame({});
 }
 
 void TPerditeFrame::SalvaContinua() {

@@ -62,6 +62,12 @@ protected:
   // The three product rows ("Codice", "Nome", "Cod Forn Abi" when withSupplierCode).
   void addProductRows(const QString& category, bool withSupplierCode);
   void addOperatorRow(const QString& category);
+  // The product rows, then quantity, date, serial number, note and operator.
+  void addMovementRows(const QString& productCaption, const QString& dataCaption, bool withSupplierCode);
+  // The navigator with the frame's four hints (new, delete, save, cancel).
+  void buildNavigator(const QStringList& hints);
+  // The bar (navigator, "&Salva e continua", "&Ricerca", the frame's own buttons, the unit) over the grid.
+  void layoutFrame(const QList<QWidget*>& buttons);
   virtual void ProductChosen() {}
   virtual void UpdateState();
   void FocusProduct();

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QPushButton>
 #include <QToolButton>
 
 #include "DataSet.h"
@@ -131,6 +132,12 @@ void FillLookupCombo(QComboBox* combo, ds::DataSet& list, const QString& keyFiel
   for (const auto& [text, key] : LookupItems(list, keyField, textField)) combo->addItem(text, key);
   const int at = combo->findData(was);
   combo->setCurrentIndex(at);
+}
+
+QPushButton* StockButton(QWidget* parent, const char* text, const char* name) {
+  auto* b = new QPushButton(QString::fromUtf8(text), parent);
+  b->setObjectName(QString::fromUtf8(name));
+  return b;
 }
 
 TLookupDelegate::TLookupDelegate(const QList<QPair<QString, QVariant>>& items, QObject* parent)

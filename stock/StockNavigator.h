@@ -11,6 +11,7 @@
 class QDialog;
 
 class QComboBox;
+class QPushButton;
 class QToolButton;
 namespace ds {
 class DataSet;
@@ -56,6 +57,9 @@ public:
 private:
   QList<QPair<QString, QVariant>> m_items;
 };
+
+// A push button of a stock dialog: its text (UTF-8) and object name.
+QPushButton* StockButton(QWidget* parent, const char* text, const char* name);
 
 // Posts a pending change of d; false when a rule refused it (told) or the post
 // failed (shown). Nothing pending: true.
