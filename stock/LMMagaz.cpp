@@ -7,6 +7,7 @@
 #include "CloseSignals.h"
 #include "FbDatabase.h"
 #include "MagazMain.h"
+#include "MovimentiF.h"
 #include "ProdottiF.h"
 #include "Splash.h"
 #include "StockDataModules.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
   // Loaded before the close handlers go in: the engine puts in handlers of its own.
   db::loadEmbeddedEngine();
   stock::RegisterMasterDataScreens();
+  stock::RegisterMovementScreens();
   auto* wnd = new stock::TMagazMain;
   ui::CloseOnSignals(wnd, [wnd](int) { wnd->CloseQuietly(); });
   wnd->showMaximized();

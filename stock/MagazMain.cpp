@@ -23,6 +23,8 @@
 #include "DMMag.h"
 #include "DatabaseDlg.h"
 #include "DatiGenForm.h"
+#include "Distinte.h"
+#include "StockNavigator.h"
 #include "IniFile.h"
 #include "LoginOpDlg.h"
 #include "MagaFrm.h"
@@ -178,11 +180,19 @@ TMagazMain::TMagazMain(QWidget* parent) : QMainWindow(parent) {
   });
   ActionDistinte = make("ActionDistinte", QStringLiteral("Gestione distinte"));
   connect(ActionDistinte, &QAction::triggered, this, [this] {
-    if (GoHome()) notAvailable(ActionDistinte->text());
+    if (!GoHome() || !DMMag() || !DMMag()->IBDatabaseMagaz.connected()) return;
+    guarded([this] {
+      TDistProdDlg dlg(*DMMag(), this);
+      RunStockDialog(dlg);
+    });
   });
   ActionTerapia = make("ActionTerapia", QStringLiteral("Scarico da terapie"));
   connect(ActionTerapia, &QAction::triggered, this, [this] {
-    if (GoHome()) notAvailable(ActionTerapia->text());
+    if (!GoHome() || !DMMag() || !DMMag()->IBDatabaseMagaz.connected()) return;
+    guarded([this] {
+      TTerapieDlg dlg(*DMMag(), this);
+      RunStockDialog(dlg);
+    });
   });
 
   // Toolbar.
@@ -547,21 +557,7 @@ void TMagazMain::ApriFileMagazzinoExecute() {
 }
 
 void TMagazMain::ApriFileBreveExecute() {
-  const QString path = DMClt()->ShortCommandFile();
-  if (path.isEmpty()) {
-    ui::showMessage(QStringLiteral("Comandi brevi non impostati"));
-    return;
-  }
-  QStringList lines;
-  try {
-    if (LoadShortCommands(path, nullptr, lines) != TShortCommandLoad::Loaded) return;
-  } catch (const std::exception& e) {
-    ui::error(QString::fromUtf8(e.what()));
-    return;
-  }
-  QString command;
-  if (!ui::inputQuery(QStringLiteral("Comando breve per apertura file"), QStringLiteral("Comando"), command)) return;
-  const QString name = ShortCommandValue(lines, command.trimmed());
+  const QString name = DMClt()->ChiediFileBreve();
   if (name.isEmpty()) return;
   guarded([&] { DMMag()->ApriFileMagazzino(name); });
   UpdateStatus();

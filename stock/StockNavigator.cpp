@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QPushButton>
 #include <QToolButton>
 
 #include "DataSet.h"
@@ -131,6 +132,42 @@ void FillLookupCombo(QComboBox* combo, ds::DataSet& list, const QString& keyFiel
   for (const auto& [text, key] : LookupItems(list, keyField, textField)) combo->addItem(text, key);
   const int at = combo->findData(was);
   combo->setCurrentIndex(at);
+}
+
+QPushButton* StockButton(QWidget* parent, const char* text, const char* name) {
+  auto* b = new QPushButton(QString::fromUtf8(text), parent);
+  b->setObjectName(QString::fromUtf8(name));
+  return b;
+}
+
+TLookupDelegate::TLookupDelegate(const QList<QPair<QString, QVariant>>& items, QObject* parent)
+    : QStyledItemDelegate(parent), m_items(items) {}
+
+QString TLookupDelegate::displayText(const QVariant& value, const QLocale& locale) const {
+  if (value.isNull() || !value.isValid()) return QString();
+  for (const auto& [text, key] : m_items)
+    if (key.toString() == value.toString()) return text;
+  return QStyledItemDelegate::displayText(value, locale);
+}
+
+QWidget* TLookupDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const {
+  auto* c = new QComboBox(parent);
+  for (const auto& [text, key] : m_items) c->addItem(text, key);
+  return c;
+}
+
+void TLookupDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  auto* c = static_cast<QComboBox*>(editor);
+  const QVariant v = index.data(Qt::EditRole);
+  int at = -1;
+  for (int i = 0; i < c->count(); ++i)
+    if (c->itemData(i).toString() == v.toString()) at = i;
+  c->setCurrentIndex(at);
+}
+
+void TLookupDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+  auto* c = static_cast<QComboBox*>(editor);
+  if (c->currentIndex() >= 0) model->setData(index, c->currentData(), Qt::EditRole);
 }
 
 }  // namespace stock

@@ -4,12 +4,14 @@
 #include <QList>
 #include <QPair>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QWidget>
 #include <functional>
 
 class QDialog;
 
 class QComboBox;
+class QPushButton;
 class QToolButton;
 namespace ds {
 class DataSet;
@@ -39,6 +41,25 @@ private:
   QPointer<ds::DataSet> m_ds;
   QList<QPair<Button, QToolButton*>> m_buttons;
 };
+
+// A grid column on a key shown and chosen by its text (the drop-downs of the
+// stock grids): items are (text, key) pairs.
+class TLookupDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+public:
+  TLookupDelegate(const QList<QPair<QString, QVariant>>& items, QObject* parent);
+  void setItems(const QList<QPair<QString, QVariant>>& items) { m_items = items; }
+  QString displayText(const QVariant& value, const QLocale& locale) const override;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+private:
+  QList<QPair<QString, QVariant>> m_items;
+};
+
+// A push button of a stock dialog: its text (UTF-8) and object name.
+QPushButton* StockButton(QWidget* parent, const char* text, const char* name);
 
 // Posts a pending change of d; false when a rule refused it (told) or the post
 // failed (shown). Nothing pending: true.

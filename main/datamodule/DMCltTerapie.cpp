@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include "chartrows/StockUnload.h"
 #include "DMClt.h"
 #include "RecOp.h"
 #include "PrezziStruct.h"
@@ -26,10 +27,6 @@
 namespace {
 
 int autoId(const ds::DataSet& d) { return d.findField(QStringLiteral("AUTOID")) ? ColumnText(d, "AUTOID").toInt() : 0; }
-
-void pending(const QString& service) {
-  WriteLogLine(service + QStringLiteral(": servizio non ancora disponibile"), QStringLiteral("messaggi"));
-}
 
 // A command's failure is shown as its message; a refusal already shown stays quiet.
 void guarded(const std::function<void()>& command) {
@@ -578,6 +575,6 @@ void TDMClt::ActionElencoAllegatiExecute() {
 
 void TDMClt::ScaricaMagazzino(const QString& therapy, const QString& op, int phase) {
   if (FieldInt(IBIMP_CLIN, "MAGAZ_AUTO") != 1) return;
-  pending(QStringLiteral("ScaricaMagazzino (%1, %2, %3)").arg(therapy, op).arg(phase));
+  chartrows::ScaricaMagazzinoTerapia(quintptr(IBDatabaseConfig), FieldText(IBAn, "ALL_COG"), therapy, op, phase);
 }
 

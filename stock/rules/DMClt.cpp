@@ -1,5 +1,8 @@
 #include "DMClt.h"
 
+#include "Prompter.h"
+#include "ShortCommands.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,6 +94,24 @@ QString TDMClt::ShortCommandFile() {
   if (!IBImpClin.active() || IBImpClin.isEmpty()) return QString();
   IBImpClin.first();
   return IBImpClin.fieldByName(QStringLiteral("ALIASP")).asString().trimmed();
+}
+
+QString TDMClt::ChiediFileBreve() {
+  const QString path = ShortCommandFile();
+  if (path.isEmpty()) {
+    ui::showMessage(QStringLiteral("Comandi brevi non impostati"));
+    return QString();
+  }
+  QStringList lines;
+  try {
+    if (LoadShortCommands(path, nullptr, lines) != TShortCommandLoad::Loaded) return QString();
+  } catch (const std::exception& e) {
+    ui::error(QString::fromUtf8(e.what()));
+    return QString();
+  }
+  QString command;
+  if (!ui::inputQuery(QStringLiteral("Comando breve per apertura file"), QStringLiteral("Comando"), command)) return QString();
+  return ShortCommandValue(lines, command.trimmed());
 }
 
 }  // namespace stock

@@ -39,6 +39,10 @@ public:
   bool CanOpenSection(int section);
   // IMP_CLINICA.ALIASP: the short-command file; empty when not set.
   QString ShortCommandFile();
+  // "Apri File breve": the file of a short command the user types, read from the
+  // short-command file; empty when none is set ("Comandi brevi non impostati"), the
+  // file cannot be read (told), the user cancels or the command is not listed.
+  QString ChiediFileBreve();
 };
 
 }  // namespace stock

@@ -285,7 +285,8 @@ TEST_F(FatFornTest, FlagLabelsAndTheStockCalls) {
   EXPECT_EQ(other.FLAG4->text(), "Saldata 2026");
 }
 
-TEST_F(FatFornTest, TheStockLibraryMissingIsSaidNotASuccess) {
+// The stock library beside the program, without a stock file configured: said, not a success.
+TEST_F(FatFornTest, TheStockLibraryWithoutAStockFileIsSaidNotASuccess) {
   TFatFornDlg& d = editor(301);
   d.HandleConfig = 1;
   d.magazzino = MagazzinoLibraryCalls();
@@ -293,7 +294,7 @@ TEST_F(FatFornTest, TheStockLibraryMissingIsSaidNotASuccess) {
   prompter.clear();
   d.Button1Click();
   ASSERT_EQ(prompter.texts().size(), 1);
-  EXPECT_TRUE(prompter.texts()[0].contains("LMMagazDyn")) << prompter.texts()[0].toStdString();
+  EXPECT_TRUE(prompter.texts()[0].contains("Nessun database configurato per il magazzino")) << prompter.texts()[0].toStdString();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QTextEdit>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "../../../dbcheck/tests/StockFixtures.h"
 #include "FetchAll.h"
 #include "RecOp.h"
 #include "Currency.h"
@@ -217,6 +218,40 @@ TEST_F(DMTherapies, AnotherOperatorsDoneRowCannotBeChangedNorDeletedWithoutTheRi
   dm->Action("ActionTerDel")->trigger();
   EXPECT_TRUE(shown("Cancellazioni non consentite"));
   EXPECT_EQ(rows("select count(*) from CLINICA").first(), "7");
+}
+
+// With automatic stock unloading on, a row set done hands its materials to the
+// stock library beside the program (libLMMagazDyn.so): the patient's full name,
+// the treatment, the row's operator and the phase.
+TEST_F(DMTherapies, ADoneRowUnloadsItsMaterialsThroughTheStockLibrary) {
+  cfg("update IMP_CLINICA set MAGAZ_AUTO = 1");
+  const QString mag = tmp.file("magazzino.fdb");
+  ASSERT_TRUE(QFile::copy(stocktest::database(dbcheck::StockCurrentVersion), mag));
+  QFile::setPermissions(mag, QFile::ReadOwner | QFile::WriteOwner);
+  {
+    stocktest::Conn c(mag);
+    c.exec("insert into PRODOTTI (ID_PROD, CODICE, NOME) values (1, 'EST01', 'Kit estrazione')");
+    c.exec("insert into TERAPIA (TERAPIA, FASE, TIPO_SCAR, ID_PROD, PROD_Q) values ('EST', 0, '0', 1, 2)");
+  }
+  ini("Database Mag", "File", mag);
+  load();
+  at(1);
+  dm->ActionFattoTerExecute(0);
+  EXPECT_EQ(row(1, "FATTO"), "1");
+  {
+    stocktest::Conn c(mag);
+    EXPECT_EQ(c.scalar("select PAZIENTE || '|' || TERAPIA || '|' || ID_OP || '|' || cast(QUANTITA as integer) from SCARICO")
+                  .toString(),
+              "ROSSI MARIO|EST|D1|2");
+  }
+  // No stock file configured: the message; the row stays done.
+  ini("Database Mag", "File", "");
+  at(1);
+  dm->ActionFattoTerExecute(0);  // back to to-do
+  at(1);
+  dm->ActionFattoTerExecute(0);
+  EXPECT_EQ(row(1, "FATTO"), "1");
+  EXPECT_TRUE(shown("Nessun database configurato per il magazzino")) << promptTexts();
 }
 
 TEST_F(DMTherapies, TheRightJudgesTheRowBeingPostedNotAnEarlierEdit) {
