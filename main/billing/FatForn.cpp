@@ -198,10 +198,10 @@ TMagazzinoCalls MagazzinoLibraryCalls(const QString& path) {
     magazEntry<void (*)(const char*, const char*, int, double)>(*lib, "CaricoDaFattura")(
         n.constData(), a.constData(), autoid, double(data.toSecsSinceEpoch()));
   };
-  c.ScaricoDaTerapia = [lib](const QString& paziente, const QString& terapia, int zero, int idPadre) {
-    const QByteArray p = paziente.toUtf8(), t = terapia.toUtf8();
-    magazEntry<void (*)(const char*, const char*, int, int)>(*lib, "ScaricoDaTerapia")(p.constData(), t.constData(), zero,
-                                                                                      idPadre);
+  c.ScaricoDaTerapia = [lib](const QString& paziente, const QString& terapia, const QString& operatore, int fase) {
+    const QByteArray p = paziente.toUtf8(), t = terapia.toUtf8(), o = operatore.toUtf8();
+    magazEntry<void (*)(const char*, const char*, const char*, int)>(*lib, "ScaricoDaTerapia")(
+        p.constData(), t.constData(), operatore.isNull() ? nullptr : o.constData(), fase);
   };
   c.ChiudiConfig = [lib] { magazEntry<void (*)()>(*lib, "ChiudiConfig")(); };
   return c;

@@ -30,8 +30,10 @@ class TGridView;
 struct TMagazzinoCalls {
   std::function<void(quintptr handle)> ApriConfig;
   std::function<void(const QString& numero, const QString& allCog, int autoid, const QDateTime& data)> CaricoDaFattura;
-  // patient ("Cognome Nome"), treatment code as listed, 0, the main row's AUTOID (0: none)
-  std::function<void(const QString& paziente, const QString& terapia, int zero, int idPadre)> ScaricoDaTerapia;
+  // patient ("Cognome Nome"), treatment code as listed, operator (none: null), phase (the
+  // clinical statistics: the main row's AUTOID, 0 for none) — the library's one signature
+  std::function<void(const QString& paziente, const QString& terapia, const QString& operatore, int fase)>
+      ScaricoDaTerapia;
   std::function<void()> ChiudiConfig;
 };
 // The calls through the loader; a missing library or entry throws the loader's error.

@@ -204,6 +204,6 @@ void TClinicalStatistics::ScaricaMagazzino(const TMagazzinoCalls& calls, quintpt
     const int id = dxMemData1.fieldByName(QStringLiteral("ID")).asInteger();
     calls.ScaricoDaTerapia(dxMemData1.fieldByName(QStringLiteral("Cognome")).asString() + QLatin1Char(' ') +
                                dxMemData1.fieldByName(QStringLiteral("Nome")).asString(),
-                           dxMemData1.fieldByName(QStringLiteral("Terapia")).asString(), 0, prog != 0 ? id - prog : 0);
+                           dxMemData1.fieldByName(QStringLiteral("Terapia")).asString(), QString(), prog != 0 ? id - prog : 0);
   }
 }

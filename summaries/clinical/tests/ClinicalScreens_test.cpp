@@ -169,7 +169,7 @@ TEST_F(ClinicalScreensTest, StatisticsControlsConditionsAndListActions) {
   EXPECT_EQ(calls.takeFirst(), "ApriConfig handle");
   EXPECT_EQ(calls.takeLast(), "ChiudiConfig");
   calls.sort();
-  EXPECT_EQ(calls, (QStringList{"ScaricoDaTerapia Rossi Ada|-IMPL|0|1", "ScaricoDaTerapia Rossi Ada|CONS|0|0"}));
+  EXPECT_EQ(calls, (QStringList{"ScaricoDaTerapia Rossi Ada|-IMPL|(null)|1", "ScaricoDaTerapia Rossi Ada|CONS|(null)|0"}));
   qunsetenv("LM_FAKE_MAGAZ_LOG");
 }
 

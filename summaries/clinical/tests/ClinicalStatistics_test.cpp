@@ -222,8 +222,8 @@ TEST_F(ClinicalStatisticsTest, StockUnloadingCallsTheLibraryPerRow) {
   QStringList unloads = got.mid(1, 3);
   unloads.sort();
   // an attached row: its code as listed and its main row's AUTOID (ID − Progressivo)
-  EXPECT_EQ(unloads, (QStringList{"ScaricoDaTerapia Rossi Ada|-IMPL|0|1", "ScaricoDaTerapia Rossi Ada|CONS|0|0",
-                                  "ScaricoDaTerapia Verdi Bo|CONSX|0|0"}));
+  EXPECT_EQ(unloads, (QStringList{"ScaricoDaTerapia Rossi Ada|-IMPL|(null)|1", "ScaricoDaTerapia Rossi Ada|CONS|(null)|0",
+                                  "ScaricoDaTerapia Verdi Bo|CONSX|(null)|0"}));
 
   // a refused call stops the loop; the configuration is closed
   auto withErr = pattest::open(fileWith({patient(1, "Alfa", "A"), patient(2, "Beta", "B"), folder(1, 1, "0"), folder(2, 1, "0"),

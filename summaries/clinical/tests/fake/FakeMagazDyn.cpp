@@ -22,10 +22,10 @@ LM_EXPORT void ApriConfig(unsigned long long handle) {
     std::fclose(f);
   }
 }
-LM_EXPORT void ScaricoDaTerapia(const char* paziente, const char* terapia, int zero, int idPadre) {
+LM_EXPORT void ScaricoDaTerapia(const char* paziente, const char* terapia, const char* operatore, int fase) {
   if (std::strcmp(terapia, "ERR") == 0) throw std::runtime_error("Prodotto non trovato in magazzino");
   if (FILE* f = logFile()) {
-    std::fprintf(f, "ScaricoDaTerapia %s|%s|%d|%d\n", paziente, terapia, zero, idPadre);
+    std::fprintf(f, "ScaricoDaTerapia %s|%s|%s|%d\n", paziente, terapia, operatore ? operatore : "(null)", fase);
     std::fclose(f);
   }
 }
