@@ -77,7 +77,11 @@ QWidget* BuildPageDiario(TCartelleEstetica& w) {
   auto* page = new QWidget;
   auto* h = new QHBoxLayout(page);
   h->setContentsMargins(0, 0, 0, 0);
-  w.DockTerapie = new QMainWindow(page, Qt::Widget);
+  w.DockTerapie = new QMainWindow(page);
+  // A main window is always made a window of its own: made a child of the page
+  // again, and not hidden, so it shows with the page.
+  w.DockTerapie->setWindowFlags(Qt::Widget);
+  w.DockTerapie->setVisible(true);
   w.DockTerapie->setObjectName(QStringLiteral("DockTerapie"));
   w.DockTerapie->setDockNestingEnabled(true);
   w.BuildDiario();

@@ -601,3 +601,19 @@ TEST_F(EsteticaFoto, StripFilledByPageAndPanel) {
   w->RiempiStrip();
   EXPECT_EQ(w->ImageEnMView->thumbCount(), 0);
 }
+
+// The diary page's docking area shows with the page: a main window made a child
+// of it, not a hidden window of its own.
+TEST_F(EsteticaFoto, TheDiaryPageShowsItsPanels) {
+  TCartelleEstetica* w = openImages(30);
+  w->AdvOfficePager->setCurrentIndex(9);
+  host()->window()->show();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(w->DockTerapie->isWindow());
+  EXPECT_TRUE(w->DockTerapie->isVisible());
+  for (const char* name : {"DockGrafico", "DockDaFare", "DockEffettuate", "DockImmagini"}) {
+    auto* d = w->DockTerapie->findChild<QDockWidget*>(name);
+    ASSERT_TRUE(d) << name;
+    EXPECT_TRUE(d->isVisible()) << name;
+  }
+}
