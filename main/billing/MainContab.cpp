@@ -740,8 +740,9 @@ void TMainContabFrm::BuildToolbars() {
   // reopening the panels closed by their buttons
   auto* view = new QMenu(QStringLiteral("Visualizza"), this);
   view->setObjectName(QStringLiteral("TBXSubmenuVisualizza"));
-  for (auto [panel, caption] : {std::pair{PanelDep, "Depositi"}, {PanelFat, "Fatture"}, {PanelScad, "Scadenze"}}) {
-    QAction* a = view->addAction(QString::fromUtf8(caption));
+  for (const auto& entry : {std::pair{PanelDep, "Depositi"}, {PanelFat, "Fatture"}, {PanelScad, "Scadenze"}}) {
+    QWidget* panel = entry.first;  // a plain variable: the lambda captures it
+    QAction* a = view->addAction(QString::fromUtf8(entry.second));
     connect(a, &QAction::triggered, panel, [this, panel] {
       panel->show();
       SyncDepositsCommand();
