@@ -2,6 +2,7 @@
 // statistics' controls, "Condizioni", the patient opened in the main program, SMS,
 // "Magazzino" with and without the stock library; the treatments to invoice with its
 // balances, remembered date, red rows, invoices window and the repair commands.
+#include <QDir>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -147,6 +148,7 @@ TEST_F(ClinicalScreensTest, StatisticsControlsConditionsAndListActions) {
 
   // "Magazzino" without the stock library: its error, nothing else
   prompter.clear();
+  s->magazzino = MagazzinoLibraryCalls(QDir::temp().filePath(QStringLiteral("nessuna/libLMMagazDyn.so")));
   s->ButtonMag->click();
   ASSERT_EQ(prompter.texts().size(), 1);
   EXPECT_TRUE(prompter.texts()[0].contains("LMMagazDyn")) << prompter.texts()[0].toStdString();
