@@ -37,7 +37,7 @@ std::function<void(const QString&)> ApriIndirizzo = [](const QString& url) { QDe
 namespace {
 }
 
-TAltezzaCelleDlg::TAltezzaCelleDlg(QWidget* parent) : QDialog(parent) {
+agenda::TAltezzaCelleDlg::TAltezzaCelleDlg(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("AltezzaCelleDlg"));
   setWindowTitle(QStringLiteral("Altezza Celle"));
   auto* form = new QFormLayout(this);

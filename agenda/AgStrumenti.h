@@ -16,6 +16,9 @@ extern std::function<void(const QString& url)> ApriIndirizzo;
 
 // "Altezza Celle": row height and "horizontal lines off"; each change is handed
 // to onChange at once.
+// In a namespace: the main program, in whose process this library runs, has a
+// dialog of the same name.
+namespace agenda {
 class TAltezzaCelleDlg : public QDialog {
   Q_OBJECT
 public:
@@ -24,6 +27,8 @@ public:
   QCheckBox* CheckBox1 = nullptr;
   std::function<void(int height, bool noHLine)> onChange;
 };
+}  // namespace agenda
+using agenda::TAltezzaCelleDlg;
 
 // A modal box with a multi-line text (at most 255 characters): "Ok" and "Annulla".
 class TInputMemoDlg : public QDialog {

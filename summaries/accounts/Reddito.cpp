@@ -401,7 +401,7 @@ QStringList ReplaceAccountEverywhere(TDatiGenForm& form, const QString& oldCode,
   return failed;
 }
 
-TContoReplaceDlg::TContoReplaceDlg(TDatiGenForm& form, QWidget* parent) : QDialog(parent), m_form(form) {
+riep::TContoReplaceDlg::TContoReplaceDlg(TDatiGenForm& form, QWidget* parent) : QDialog(parent), m_form(form) {
   setObjectName(QStringLiteral("ContoReplaceDlg"));
   setWindowTitle(QStringLiteral("Sostituzione Conti"));
   auto* l = new QVBoxLayout(this);
@@ -442,7 +442,7 @@ TContoReplaceDlg::TContoReplaceDlg(TDatiGenForm& form, QWidget* parent) : QDialo
   connect(BtnEsci, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void TContoReplaceDlg::AvviaSostituzione() {
+void riep::TContoReplaceDlg::AvviaSostituzione() {
   const QString c1 = Conto1->text().trimmed(), c2 = Conto2->text().trimmed();
   if (c1.isEmpty() || c2.isEmpty()) return;
   if (!ui::confirm(QStringLiteral("Avviare la sostituzione dei conti?"))) return;

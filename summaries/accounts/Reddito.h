@@ -78,6 +78,9 @@ private:
 // database is done in one transaction of its own; the failed ones are named.
 QStringList ReplaceAccountEverywhere(TDatiGenForm& form, const QString& oldCode, const QString& newCode);
 
+// In a namespace: the administration pages have a dialog of the same name, linked
+// into this program too.
+namespace riep {
 class TContoReplaceDlg : public QDialog {
   Q_OBJECT
 public:
@@ -90,3 +93,5 @@ public:
 private:
   TDatiGenForm& m_form;
 };
+}  // namespace riep
+using riep::TContoReplaceDlg;
