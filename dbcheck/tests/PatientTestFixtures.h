@@ -4,11 +4,13 @@
 // test run across the test processes and handed out as fresh copies; plus small
 // helpers to open them and run SQL.
 #include <QDir>
+#include <QFile>
 #include <QPair>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "DbFixtures.h"
 #include "FbDatabase.h"
@@ -105,5 +107,36 @@ inline QString newFileWith(const QStringList& statements, const QList<QPair<QStr
 }
 
 inline QString version(db::Database* d) { return dbcheck::readPatientFileVersion(d, d->defaultTransaction()); }
+
+// Benchmark data files kept between runs: <dir>/file<i>.gdb for i < count, each made
+// once from a new patient file by fill(connection, i) (on a copy renamed when complete:
+// a run stopped midway leaves no half-filled file), then all opened.
+inline std::vector<std::unique_ptr<db::Database>> cachedFiles(const QString& dir, int count,
+                                                              const std::function<void(std::unique_ptr<db::Database>&, int)>& fill) {
+  QDir().mkpath(dir);
+  std::vector<std::unique_ptr<db::Database>> files;
+  for (int i = 0; i < count; ++i) {
+    const QString path = dir + QStringLiteral("/file%1.gdb").arg(i);
+    if (!QFile::exists(path)) {
+      const QString tmpPath = path + QStringLiteral(".tmp");
+      QFile::remove(tmpPath);
+      QFile::copy(newFile(), tmpPath);
+      auto d = open(tmpPath);
+      fill(d, i);
+      if (d->defaultTransaction()->inTransaction()) d->defaultTransaction()->commit();
+      d->close();
+      QFile::rename(tmpPath, path);
+    }
+    files.push_back(open(path));
+  }
+  return files;
+}
+
+// The connections of cachedFiles as the loads take them.
+inline std::vector<db::Database*> plainFiles(const std::vector<std::unique_ptr<db::Database>>& files) {
+  std::vector<db::Database*> f;
+  for (const auto& d : files) f.push_back(d.get());
+  return f;
+}
 
 }  // namespace pattest

@@ -29,46 +29,30 @@ std::vector<std::unique_ptr<db::Database>>& files() {
   return f;
 }
 
-std::vector<db::Database*> plain() {
-  std::vector<db::Database*> f;
-  for (auto& d : files()) f.push_back(d.get());
-  return f;
-}
+std::vector<db::Database*> plain() { return pattest::plainFiles(files()); }
 
 void prepare() {
   const QString dir = QStringLiteral("/tmp/lmriep_income_bench_%1").arg(rowsPerFile());
-  QDir().mkpath(dir);
-  for (int i = 0; i < 3; ++i) {
-    const QString path = dir + QStringLiteral("/file%1.gdb").arg(i);
-    if (!QFile::exists(path)) {
-      const QString tmpPath = path + ".tmp";
-      QFile::remove(tmpPath);
-      QFile::copy(pattest::newFile(), tmpPath);
-      auto d = pattest::open(tmpPath);
-      // kinds 0, 1, 3, 4, 8, 11 on four accounts and 500 patients over 2026; every fifth
-      // row a split payment (account "-1" or none) with two lines
-      pattest::exec(d.get(), QStringLiteral(
-          "execute block as declare i integer = 0; declare k integer; begin while (i < %1) do begin "
-          "k = decode(mod(:i, 6), 0, 0, 1, 1, 2, 3, 3, 4, 4, 8, 11); "
-          "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO, IMPORTOIVA, IMPORTORA, "
-          "IMPORTO_TASSE, CONTO, INTESTAZIONE, DOTTORE, CF, COGNOME, NOME) values (mod(:i, 500), 0, :i + 1, :k, "
-          "cast('2026-01-01' as date) + mod(:i, 365), mod(:i, 97) + 1, mod(:i, 7), mod(:i, 3), 2, "
-          "iif(mod(:i, 5) = 0, iif(mod(:i, 10) = 0, '-1', ''), decode(mod(:i, 4), 0, 'R1', 1, 'R2', 2, 'C1', 'C2')), 'A', "
-          "iif(mod(:i, 3) = 0, '', 'A' || mod(:i, 3)), 'CF' || mod(:i, 500), 'Cognome' || mod(:i, 500), 'Nome'); "
-          "if (mod(:i, 5) = 0) then begin "
-          "insert into DETTAGLIOFAT (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, SIGLACONV, CONTO, PREZZO, TERAPIA, "
-          "DESCRIZIONE, Q) values (mod(:i, 500), 0, :i + 1, 1, iif(mod(:i, 10) = 0, '-1', 'C1'), 'R1', mod(:i, 50) + 1, '22', "
-          "iif(mod(:i, 10) = 0, '2.2', ''), 1); "
-          "insert into DETTAGLIOFAT (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, SIGLACONV, CONTO, PREZZO, TERAPIA, "
-          "DESCRIZIONE, Q) values (mod(:i, 500), 0, :i + 1, 2, iif(mod(:i, 10) = 0, '-1', 'R1'), 'R2', mod(:i, 30) + 1, '10', "
-          "iif(mod(:i, 10) = 0, '1.0', ''), 1); end "
-          "i = i + 1; end end").arg(rowsPerFile()));
-      d->defaultTransaction()->commit();
-      d->close();
-      QFile::rename(tmpPath, path);
-    }
-    files().push_back(pattest::open(path));
-  }
+  files() = pattest::cachedFiles(dir, 3, [&](std::unique_ptr<db::Database>& d, [[maybe_unused]] int i) {
+    // kinds 0, 1, 3, 4, 8, 11 on four accounts and 500 patients over 2026; every fifth
+    // row a split payment (account "-1" or none) with two lines
+    pattest::exec(d.get(), QStringLiteral(
+        "execute block as declare i integer = 0; declare k integer; begin while (i < %1) do begin "
+        "k = decode(mod(:i, 6), 0, 0, 1, 1, 2, 3, 3, 4, 4, 8, 11); "
+        "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO, IMPORTOIVA, IMPORTORA, "
+        "IMPORTO_TASSE, CONTO, INTESTAZIONE, DOTTORE, CF, COGNOME, NOME) values (mod(:i, 500), 0, :i + 1, :k, "
+        "cast('2026-01-01' as date) + mod(:i, 365), mod(:i, 97) + 1, mod(:i, 7), mod(:i, 3), 2, "
+        "iif(mod(:i, 5) = 0, iif(mod(:i, 10) = 0, '-1', ''), decode(mod(:i, 4), 0, 'R1', 1, 'R2', 2, 'C1', 'C2')), 'A', "
+        "iif(mod(:i, 3) = 0, '', 'A' || mod(:i, 3)), 'CF' || mod(:i, 500), 'Cognome' || mod(:i, 500), 'Nome'); "
+        "if (mod(:i, 5) = 0) then begin "
+        "insert into DETTAGLIOFAT (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, SIGLACONV, CONTO, PREZZO, TERAPIA, "
+        "DESCRIZIONE, Q) values (mod(:i, 500), 0, :i + 1, 1, iif(mod(:i, 10) = 0, '-1', 'C1'), 'R1', mod(:i, 50) + 1, '22', "
+        "iif(mod(:i, 10) = 0, '2.2', ''), 1); "
+        "insert into DETTAGLIOFAT (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, SIGLACONV, CONTO, PREZZO, TERAPIA, "
+        "DESCRIZIONE, Q) values (mod(:i, 500), 0, :i + 1, 2, iif(mod(:i, 10) = 0, '-1', 'R1'), 'R2', mod(:i, 30) + 1, '10', "
+        "iif(mod(:i, 10) = 0, '1.0', ''), 1); end "
+        "i = i + 1; end end").arg(rowsPerFile()));
+  });
 }
 
 qint64 drain(db::Query& q) {

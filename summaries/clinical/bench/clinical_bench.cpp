@@ -28,48 +28,32 @@ std::vector<std::unique_ptr<db::Database>>& files() {
   return f;
 }
 
-std::vector<db::Database*> plain() {
-  std::vector<db::Database*> f;
-  for (auto& d : files()) f.push_back(d.get());
-  return f;
-}
+std::vector<db::Database*> plain() { return pattest::plainFiles(files()); }
 
 void prepare() {
   const QString dir = QStringLiteral("/tmp/lmriep_clinical_bench_%1").arg(rowsPerFile());
-  QDir().mkpath(dir);
-  for (int i = 0; i < 3; ++i) {
-    const QString path = dir + QStringLiteral("/file%1.gdb").arg(i);
-    if (!QFile::exists(path)) {
-      const QString tmpPath = path + ".tmp";
-      QFile::remove(tmpPath);
-      QFile::copy(pattest::newFile(), tmpPath);
-      auto d = pattest::open(tmpPath);
-      pattest::exec(d.get(), QStringLiteral(
-          "execute block as declare i integer = 0; begin while (i < 500) do begin "
-          "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, CLI_FOR, BADGE, DATA_DI_NASCITA, FFLAG, SMS, TELCELL) "
-          "values (:i + 1, 'Cognome' || :i, 'Nome', 0, 'B' || :i, cast('1960-01-01' as date) + :i * 20, 'V', '1', '333'); "
-          "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, DISATTIVA) values (:i + 1, 1, '0'); i = i + 1; end end"));
-      pattest::exec(d.get(), QStringLiteral(
-          "execute block as declare i integer = 0; declare df date; begin while (i < %1) do begin "
-          "df = cast('2025-01-01' as date) + mod(:i, 700); "
-          "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TERAPIA, DENTE, PROGRESSIVO, DESCRIZIONE, FATTO, "
-          "PREZZO, PREZZOSC, DATA, DATAFATTO, DOTTORE, TEMPO, TIPO, STATO, IDFATT, IDPAG, PREZZO_CONV) values (mod(:i, 500) + 1, 1, "
-          ":i + 1, 'C' || mod(:i, 40), '11', iif(mod(:i, 10) = 9, 1, 0), 'Prestazione', iif(mod(:i, 5) = 0, '0', '1'), "
-          "mod(:i, 200) + 10, mod(:i, 200) + 5, :df - 3, :df, 'A' || mod(:i, 3), '30', 'T' || mod(:i, 4), "
-          "iif(mod(:i, 20) = 0, 1, 0), iif(mod(:i, 4) = 0, 1000000 + :i, 0), iif(mod(:i, 3) = 0, 5, 0), "
-          "iif(mod(:i, 7) = 0, 10, 0)); "
-          "if (mod(:i, 4) = 0) then begin "
-          "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, COGNOME, NOME, IMPORTO) values "
-          "(mod(:i, 500) + 1, 1, 1000000 + :i, 1, :df + 30, :i, 'Cognome', 'Nome', mod(:i, 200) + 5); "
-          "insert into DETTAGLIOFAT (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, TERAPIA, PREZZO, IDTER) values "
-          "(mod(:i, 500) + 1, 1, 1000000 + :i, 1, 'C' || mod(:i, 40), mod(:i, 200) + 5, :i + 1); end "
-          "i = i + 1; end end").arg(rowsPerFile()));
-      d->defaultTransaction()->commit();
-      d->close();
-      QFile::rename(tmpPath, path);
-    }
-    files().push_back(pattest::open(path));
-  }
+  files() = pattest::cachedFiles(dir, 3, [&](std::unique_ptr<db::Database>& d, [[maybe_unused]] int i) {
+    pattest::exec(d.get(), QStringLiteral(
+        "execute block as declare i integer = 0; begin while (i < 500) do begin "
+        "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, CLI_FOR, BADGE, DATA_DI_NASCITA, FFLAG, SMS, TELCELL) "
+        "values (:i + 1, 'Cognome' || :i, 'Nome', 0, 'B' || :i, cast('1960-01-01' as date) + :i * 20, 'V', '1', '333'); "
+        "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, DISATTIVA) values (:i + 1, 1, '0'); i = i + 1; end end"));
+    pattest::exec(d.get(), QStringLiteral(
+        "execute block as declare i integer = 0; declare df date; begin while (i < %1) do begin "
+        "df = cast('2025-01-01' as date) + mod(:i, 700); "
+        "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TERAPIA, DENTE, PROGRESSIVO, DESCRIZIONE, FATTO, "
+        "PREZZO, PREZZOSC, DATA, DATAFATTO, DOTTORE, TEMPO, TIPO, STATO, IDFATT, IDPAG, PREZZO_CONV) values (mod(:i, 500) + 1, 1, "
+        ":i + 1, 'C' || mod(:i, 40), '11', iif(mod(:i, 10) = 9, 1, 0), 'Prestazione', iif(mod(:i, 5) = 0, '0', '1'), "
+        "mod(:i, 200) + 10, mod(:i, 200) + 5, :df - 3, :df, 'A' || mod(:i, 3), '30', 'T' || mod(:i, 4), "
+        "iif(mod(:i, 20) = 0, 1, 0), iif(mod(:i, 4) = 0, 1000000 + :i, 0), iif(mod(:i, 3) = 0, 5, 0), "
+        "iif(mod(:i, 7) = 0, 10, 0)); "
+        "if (mod(:i, 4) = 0) then begin "
+        "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, COGNOME, NOME, IMPORTO) values "
+        "(mod(:i, 500) + 1, 1, 1000000 + :i, 1, :df + 30, :i, 'Cognome', 'Nome', mod(:i, 200) + 5); "
+        "insert into DETTAGLIOFAT (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, TERAPIA, PREZZO, IDTER) values "
+        "(mod(:i, 500) + 1, 1, 1000000 + :i, 1, 'C' || mod(:i, 40), mod(:i, 200) + 5, :i + 1); end "
+        "i = i + 1; end end").arg(rowsPerFile()));
+  });
 }
 
 qint64 drain(db::Query& q) {

@@ -31,11 +31,7 @@ std::unique_ptr<cfgtest::Conn>& config() {
   return c;
 }
 
-std::vector<db::Database*> plain() {
-  std::vector<db::Database*> f;
-  for (auto& d : files()) f.push_back(d.get());
-  return f;
-}
+std::vector<db::Database*> plain() { return pattest::plainFiles(files()); }
 
 void prepare() {
   const QString dir = QStringLiteral("/tmp/lmriep_comp_bench_%1").arg(rowsPerFile());

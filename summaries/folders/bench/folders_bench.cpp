@@ -24,44 +24,28 @@ std::vector<std::unique_ptr<db::Database>>& files() {
   return f;
 }
 
-std::vector<db::Database*> plain() {
-  std::vector<db::Database*> f;
-  for (auto& d : files()) f.push_back(d.get());
-  return f;
-}
+std::vector<db::Database*> plain() { return pattest::plainFiles(files()); }
 
 void prepare() {
   const QString dir = QStringLiteral("/tmp/lmriep_folders_bench_%1").arg(rowsPerFile());
-  QDir().mkpath(dir);
-  for (int i = 0; i < 3; ++i) {
-    const QString path = dir + QStringLiteral("/file%1.gdb").arg(i);
-    if (!QFile::exists(path)) {
-      const QString tmpPath = path + ".tmp";
-      QFile::remove(tmpPath);
-      QFile::copy(pattest::newFile(), tmpPath);
-      auto d = pattest::open(tmpPath);
-      // five folders per patient; every fifth folder's balance from two due dates and a payment
-      pattest::exec(d.get(), QStringLiteral(
-          "execute block as declare i integer = 0; declare p integer; declare n integer; begin "
-          "while (i < %1) do begin p = :i / 5 + 1; n = mod(:i, 5) + 1; "
-          "if (n = 1) then insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, INDIRIZZO, CITTA, "
-          "TELEFONO, TELCELL, SMS, INCURA, INVIATO_DA) values (:p, 'Cognome' || mod(:p, 997), 'Nome' || :p, 'B' || :p, 0, "
-          "'Via ' || :p, 'Citta', '011', '333', '1', iif(mod(:p, 4) = 0, '1', '0'), 'Medico'); "
-          "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, DISATTIVA, PREVTOTSCONT, PREVENTIVO, ACCONTI, CUREFATTE, "
-          "CUREMATURATE, SALDOPARZIALE, CLIN_SCAD, DATA_APERTURA, DEPOSITO_IMPORTO, TIPO, DOTTORE) values (:p, :n, "
-          "iif(mod(:i, 7) = 0, '1', '0'), 1000 + mod(:i, 300), 1200, mod(:i, 900), 500, 600, mod(:i, 400) - 50, "
-          "iif(mod(:i, 5) = 0, '1', '0'), cast('2025-01-01' as date) + mod(:i, 700), mod(:i, 3) * 50, 'Tipo', 'AA'); "
-          "if (mod(:i, 5) = 0) then begin "
-          "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO) values (:p, :n, 3 * :i + 1, 2, '2026-01-01', 400); "
-          "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO) values (:p, :n, 3 * :i + 2, 2, '2026-02-01', 300); "
-          "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO) values (:p, :n, 3 * :i + 3, 0, '2026-01-05', mod(:i, 500)); "
-          "end i = i + 1; end end").arg(rowsPerFile()));
-      d->defaultTransaction()->commit();
-      d->close();
-      QFile::rename(tmpPath, path);
-    }
-    files().push_back(pattest::open(path));
-  }
+  files() = pattest::cachedFiles(dir, 3, [&](std::unique_ptr<db::Database>& d, [[maybe_unused]] int i) {
+    // five folders per patient; every fifth folder's balance from two due dates and a payment
+    pattest::exec(d.get(), QStringLiteral(
+        "execute block as declare i integer = 0; declare p integer; declare n integer; begin "
+        "while (i < %1) do begin p = :i / 5 + 1; n = mod(:i, 5) + 1; "
+        "if (n = 1) then insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, INDIRIZZO, CITTA, "
+        "TELEFONO, TELCELL, SMS, INCURA, INVIATO_DA) values (:p, 'Cognome' || mod(:p, 997), 'Nome' || :p, 'B' || :p, 0, "
+        "'Via ' || :p, 'Citta', '011', '333', '1', iif(mod(:p, 4) = 0, '1', '0'), 'Medico'); "
+        "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, DISATTIVA, PREVTOTSCONT, PREVENTIVO, ACCONTI, CUREFATTE, "
+        "CUREMATURATE, SALDOPARZIALE, CLIN_SCAD, DATA_APERTURA, DEPOSITO_IMPORTO, TIPO, DOTTORE) values (:p, :n, "
+        "iif(mod(:i, 7) = 0, '1', '0'), 1000 + mod(:i, 300), 1200, mod(:i, 900), 500, 600, mod(:i, 400) - 50, "
+        "iif(mod(:i, 5) = 0, '1', '0'), cast('2025-01-01' as date) + mod(:i, 700), mod(:i, 3) * 50, 'Tipo', 'AA'); "
+        "if (mod(:i, 5) = 0) then begin "
+        "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO) values (:p, :n, 3 * :i + 1, 2, '2026-01-01', 400); "
+        "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO) values (:p, :n, 3 * :i + 2, 2, '2026-02-01', 300); "
+        "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO) values (:p, :n, 3 * :i + 3, 0, '2026-01-05', mod(:i, 500)); "
+        "end i = i + 1; end end").arg(rowsPerFile()));
+  });
 }
 
 // The bare run: the statement, every column fetched, and the procedure for each folder

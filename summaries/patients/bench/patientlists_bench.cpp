@@ -30,11 +30,7 @@ std::vector<std::unique_ptr<db::Database>>& files() {
   static std::vector<std::unique_ptr<db::Database>> f;
   return f;
 }
-std::vector<db::Database*> plain() {
-  std::vector<db::Database*> f;
-  for (auto& d : files()) f.push_back(d.get());
-  return f;
-}
+std::vector<db::Database*> plain() { return pattest::plainFiles(files()); }
 
 void prepare() {
   const QString dir = QStringLiteral("/tmp/lmriep_patients_bench_%1").arg(rowsPerFile());
