@@ -25,6 +25,7 @@
 #include "StatusStore.h"
 #include "TestFiles.h"
 #include "ThumbView.h"
+#include "TestImages.h"
 
 namespace {
 
@@ -102,15 +103,7 @@ TEST(EsteticaFotoRules, DropsTakeLocalFilesOnly) {
 
 // --- the window
 
-QByteArray jpeg(const QColor& c, int w = 80, int h = 60) {
-  QImage img(w, h, QImage::Format_RGB32);
-  img.fill(c);
-  QByteArray out;
-  QBuffer b(&out);
-  b.open(QIODevice::WriteOnly);
-  img.save(&b, "JPG");
-  return out;
-}
+QByteArray jpeg(const QColor& c, int w = 80, int h = 60) { return lmtest::jpegBytes(c, w, h); }
 
 // Four slots side by side in two rows; images by slot.
 QByteArray layout(std::initializer_list<int> images, const QStringList& names) {

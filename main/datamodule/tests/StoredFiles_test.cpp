@@ -24,6 +24,7 @@
 #include "SqlDataSet.h"
 #include "TestStrip.h"
 #include "documents/StoredNames.h"
+#include "TestImages.h"
 
 namespace {
 
@@ -89,15 +90,7 @@ QStringList filesUnder(const QString& folder) {
   for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) out << it.next();
   return out;
 }
-QByteArray jpeg(const QColor& colour, int w = 64, int h = 48) {
-  QImage img(w, h, QImage::Format_RGB32);
-  img.fill(colour);
-  QByteArray out;
-  QBuffer b(&out);
-  b.open(QIODevice::WriteOnly);
-  img.save(&b, "JPG");
-  return out;
-}
+QByteArray jpeg(const QColor& c, int w = 64, int h = 48) { return lmtest::jpegBytes(c, w, h); }
 
 class DMStoredFiles : public dmtest::FolderTest {
 protected:

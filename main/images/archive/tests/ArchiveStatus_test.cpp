@@ -19,6 +19,7 @@
 #include "Report.h"
 #include "StatusStore.h"
 #include "ThumbView.h"
+#include "TestImages.h"
 
 namespace {
 
@@ -30,15 +31,7 @@ const QString& patientFile() {
   return file;
 }
 
-QByteArray jpeg(const QColor& c, int w, int h) {
-  QImage img(w, h, QImage::Format_RGB32);
-  img.fill(c);
-  QByteArray out;
-  QBuffer b(&out);
-  b.open(QIODevice::WriteOnly);
-  img.save(&b, "JPG");
-  return out;
-}
+QByteArray jpeg(const QColor& c, int w, int h) { return lmtest::jpegBytes(c, w, h); }
 
 class ArchiveStatus : public dmtest::FolderTest {
 protected:

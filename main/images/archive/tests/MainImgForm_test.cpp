@@ -40,6 +40,7 @@
 #include "ThumbView.h"
 #include "UserRegistry.h"
 #include "ZonePanel.h"
+#include "TestImages.h"
 
 namespace {
 
@@ -53,15 +54,7 @@ const QString& patientFile() {
   return file;
 }
 
-QByteArray jpeg(const QColor& c, int w = 64, int h = 48) {
-  QImage img(w, h, QImage::Format_RGB32);
-  img.fill(c);
-  QByteArray out;
-  QBuffer b(&out);
-  b.open(QIODevice::WriteOnly);
-  img.save(&b, "JPG");
-  return out;
-}
+QByteArray jpeg(const QColor& c, int w = 64, int h = 48) { return lmtest::jpegBytes(c, w, h); }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());

@@ -19,6 +19,7 @@
 #include "RenderStatus.h"
 #include "StatusDialogs.h"
 #include "StatusStore.h"
+#include "TestImages.h"
 
 namespace {
 
@@ -30,15 +31,7 @@ const QString& patientFile() {
   return file;
 }
 
-QByteArray jpeg(const QColor& c, int w = 80, int h = 60) {
-  QImage img(w, h, QImage::Format_RGB32);
-  img.fill(c);
-  QByteArray out;
-  QBuffer b(&out);
-  b.open(QIODevice::WriteOnly);
-  img.save(&b, "JPG");
-  return out;
-}
+QByteArray jpeg(const QColor& c, int w = 80, int h = 60) { return lmtest::jpegBytes(c, w, h); }
 
 std::unique_ptr<TStatusArray> layout(int flow, std::initializer_list<int> images) {
   auto a = std::make_unique<TStatusArray>();
