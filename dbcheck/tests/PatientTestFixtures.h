@@ -132,6 +132,16 @@ inline std::vector<std::unique_ptr<db::Database>> cachedFiles(const QString& dir
   return files;
 }
 
+// Reads every row of an executed statement, touching each value (the bare work a
+// benchmark sets a screen against), and closes it; the count of non-null values.
+inline qint64 drain(db::Query& q) {
+  qint64 sink = 0;
+  while (q.next())
+    for (int i = 0; i < q.columnCount(); ++i) sink += q.variant(i).isNull() ? 0 : 1;
+  q.close();
+  return sink;
+}
+
 // The connections of cachedFiles as the loads take them.
 inline std::vector<db::Database*> plainFiles(const std::vector<std::unique_ptr<db::Database>>& files) {
   std::vector<db::Database*> f;

@@ -74,9 +74,7 @@ void BM_Bare(benchmark::State& state) {
       q.bind("D1", QDate(2026, 3, 1));
       q.bind("D2", QDate(2026, 12, 31));
       q.execute();
-      while (q.next())
-        for (int i = 0; i < q.columnCount(); ++i) sink += q.variant(i).isNull() ? 0 : 1;
-      q.close();
+      sink += pattest::drain(q);
       db::Query o(d.get(), tr);
       o.setSQL("SELECT Sum(Importo) As Importo, Sum(Importo_Tasse) as ImportoTasse, Sum(ImportoIva) as ImportoIva, "
                "Sum(ImportoRa) AS ImportoRA, Cassa_Banca, Tipo, Banca_di_giro\nFROM contab \nwhere Data between :D1 and :D2 "

@@ -55,14 +55,6 @@ void prepare() {
   });
 }
 
-qint64 drain(db::Query& q) {
-  qint64 sink = 0;
-  while (q.next())
-    for (int i = 0; i < q.columnCount(); ++i) sink += q.variant(i).isNull() ? 0 : 1;
-  q.close();
-  return sink;
-}
-
 const char* const kJoin =
     "FROM DettaglioFat,contab WHERE  CONTAB.CODICE_CLIENTE=DETTAGLIOFAT.CODICE_CLIENTE AND "
     "CONTAB.NUMERO_CARTELLA=DETTAGLIOFAT.NUMERO_CARTELLA AND CONTAB.AUTOID=DETTAGLIOFAT.AUTOID\n";
@@ -85,7 +77,7 @@ void BM_IncomeBare(benchmark::State& state) {
         period(q);
         if (!conto.isNull()) q.bind("Conto", conto);
         q.execute();
-        sink += drain(q);
+        sink += pattest::drain(q);
       };
       run(QStringLiteral("SELECT Sum(Importo) AS Totale,Sum(ImportoIVA) as Iva,Sum(ImportoRA) as RA,Sum(Importo_Tasse) as "
                          "Bolli, Conto,Tipo FROM contab where Conto <> '' and Conto <> '-1' and Tipo in (0,8,3,4,11)") +
@@ -141,7 +133,7 @@ void BM_BalanceBare(benchmark::State& state) {
       q.bind("D1", QDate(2026, 3, 1));
       q.bind("D2", QDate(2026, 5, 31));
       q.execute();
-      sink += drain(q);
+      sink += pattest::drain(q);
       tr->commit();
     }
     benchmark::DoNotOptimize(sink);
@@ -174,7 +166,7 @@ void BM_CustomersBare(benchmark::State& state) {
       q.bind("Anno", 2026);
       q.bind("Tipo", 1);
       q.execute();
-      sink += drain(q);
+      sink += pattest::drain(q);
       tr->commit();
     }
     benchmark::DoNotOptimize(sink);

@@ -56,14 +56,6 @@ void prepare() {
   });
 }
 
-qint64 drain(db::Query& q) {
-  qint64 sink = 0;
-  while (q.next())
-    for (int i = 0; i < q.columnCount(); ++i) sink += q.variant(i).isNull() ? 0 : 1;
-  q.close();
-  return sink;
-}
-
 clinical::TClinicalFilter statisticsFilter() {
   clinical::TClinicalFilter f;
   f.d1 = QDate(2026, 1, 1);
@@ -82,7 +74,7 @@ void BM_StatisticsBare(benchmark::State& state) {
       q.setSQL(st.sql);
       for (const auto& [name, value] : st.params) q.bind(name, value);
       q.execute();
-      sink += drain(q);
+      sink += pattest::drain(q);
       tr->commit();
     }
     benchmark::DoNotOptimize(sink);
@@ -129,7 +121,7 @@ void BM_TreatmentsBare(benchmark::State& state) {
         q.bind("D1", t.d1);
         q.bind("D2", QDateTime(t.d2, QTime(23, 59, 59, 999)));
         q.execute();
-        sink += drain(q);
+        sink += pattest::drain(q);
       }
       tr->commit();
     }

@@ -75,14 +75,6 @@ void prepare() {
   }
 }
 
-qint64 drain(db::Query& q) {
-  qint64 sink = 0;
-  while (q.next())
-    for (int i = 0; i < q.columnCount(); ++i) sink += q.variant(i).isNull() ? 0 : 1;
-  q.close();
-  return sink;
-}
-
 void period(db::Query& q) {
   q.bind("D1", QDate(2026, 1, 1));
   q.bind("D2", QDate(2026, 12, 31));
@@ -100,7 +92,7 @@ void BM_CompensationBare(benchmark::State& state) {
       q.setSQL(c.TreatmentSql());
       period(q);
       q.execute();
-      sink += drain(q);
+      sink += pattest::drain(q);
       tr->commit();
     }
     benchmark::DoNotOptimize(sink);
@@ -135,7 +127,7 @@ void BM_PriceListBare(benchmark::State& state) {
         q.setSQL(sql);
         period(q);
         q.execute();
-        sink += drain(q);
+        sink += pattest::drain(q);
       }
       tr->commit();
     }

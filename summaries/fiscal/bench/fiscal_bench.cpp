@@ -128,9 +128,7 @@ void BM_SelectionBare(benchmark::State& state) {
       q.setSQL(TSpesometroList::SelectionQuery(sel));
       q.bind("D1", 2025);
       q.execute();
-      while (q.next())
-        for (int i = 0; i < q.columnCount(); ++i) sink += q.variant(i).isNull() ? 0 : 1;
-      q.close();
+      sink += pattest::drain(q);
       tr->commit();
     }
     benchmark::DoNotOptimize(sink);

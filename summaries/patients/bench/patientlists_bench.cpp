@@ -63,14 +63,6 @@ void prepare() {
   }
 }
 
-qint64 drain(db::Query& q) {
-  qint64 sink = 0;
-  while (q.next())
-    for (int i = 0; i < q.columnCount(); ++i) sink += q.variant(i).isNull() ? 0 : 1;
-  q.close();
-  return sink;
-}
-
 void bare(benchmark::State& state, const QString& sql, const std::function<void(db::Query&)>& bind) {
   for (auto _ : state) {
     qint64 sink = 0;
@@ -81,7 +73,7 @@ void bare(benchmark::State& state, const QString& sql, const std::function<void(
       q.setSQL(sql);
       bind(q);
       q.execute();
-      sink += drain(q);
+      sink += pattest::drain(q);
       tr->commit();
     }
     benchmark::DoNotOptimize(sink);
