@@ -32,8 +32,9 @@ TEST(EsteticaStampaRules, FieldObjectTexts) {
 
 class EsteticaTerapie : public EsteticaWindow {
 protected:
+  TEsteticaDialog prescrDlg = EsteticaDialogs()["TEsteticaPrescrDlg"];  // the library's own, put back
   void TearDown() override {
-    EsteticaDialogs().erase("TEsteticaPrescrDlg");
+    EsteticaDialogs()["TEsteticaPrescrDlg"] = prescrDlg;
     TCartelleEstetica::InsPrestInterval = 3000;
     EsteticaWindow::TearDown();
   }

@@ -283,7 +283,7 @@ TEST_F(EsteticaWindow, CommandsHandedToTheMainProgram) {
   EXPECT_TRUE(w->Image321->isHidden());
   // A dialog of a later version refuses plainly.
   prompter.clear();
-  w->ActionPrescrivi->trigger();
+  w->ActionInci->trigger();
   EXPECT_TRUE(shown("non ancora disponibile")) << promptTexts();
 }
 
