@@ -170,7 +170,8 @@ void TEsteticaFarmacoSelectDlg::CreaControlli() {
   cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
   cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
   cxGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  cxGrid1TbView = new TFarmaciGridModel(FPrescr->IBFarmaci, FPrescr, this);
+  FModello = new TFarmaciGridModel(FPrescr->IBFarmaci, FPrescr, this);
+  cxGrid1TbView = FModello;
   cxGrid1TbView->setObjectName(QStringLiteral("cxGrid1TbView"));
   cxGrid1TbView->setColumns({QStringLiteral("STATO"), QStringLiteral("ID_FARM_PREF"), QStringLiteral("SCODMINSAN"),
                              QStringLiteral("SNOMECOMM"), QStringLiteral("DESCRIZIONE"), QStringLiteral("SPOSOLOGIA"),
@@ -275,14 +276,14 @@ void TEsteticaFarmacoSelectDlg::ModoPicker(QAction* applica) {
   FApplica = applica;
   BtnAdd->setText(QStringLiteral("&Applica"));
   BtnAdd->setToolTip(applica ? applica->text() : QString());
-  cxGrid1TbView->soloMarcatore = true;
+  FModello->soloMarcatore = true;
   BtnProtocolli->setVisible(false);
 }
 
 void TEsteticaFarmacoSelectDlg::ModoManutenzione() {
   FPicker = false;
   FApplica = nullptr;
-  cxGrid1TbView->soloMarcatore = false;
+  FModello->soloMarcatore = false;
 }
 
 void TEsteticaFarmacoSelectDlg::DisponiBottoni() {
@@ -395,7 +396,7 @@ void TEsteticaFarmacoSelectDlg::Riapri() {
   f->setFiltered(true);
   f->refilter();
   f->first();
-  cxGrid1TbView->ricarica();
+  FModello->ricarica();
   AggiornaConta();
 }
 
@@ -457,7 +458,7 @@ void TEsteticaFarmacoSelectDlg::ApplicaFiltri() {
     f->refilter();
     f->first();
   }
-  cxGrid1TbView->ricarica();
+  FModello->ricarica();
   AggiornaConta();
 }
 
@@ -482,7 +483,7 @@ void TEsteticaFarmacoSelectDlg::RicercaCambiata(const QString& testo) {
     f->refilter();
     f->first();
   }
-  cxGrid1TbView->ricarica();
+  FModello->ricarica();
   AggiornaConta();
 }
 
@@ -633,7 +634,7 @@ void TEsteticaFarmacoSelectDlg::EsportaLista(bool selezionati) {
     for (int i = 0; i < f->fetchedCount(); ++i) ids << f->valueAt(i, fid).toInt();
     FFiltro = prima;
     f->refilter();
-    cxGrid1TbView->ricarica();
+    FModello->ricarica();
   }
   const QString file = ui::saveFileName(QStringLiteral("Farmaci.xml"), QStringLiteral("*.xml (*.xml)"));
   if (file.isEmpty()) return;

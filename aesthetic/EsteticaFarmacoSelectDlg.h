@@ -16,6 +16,9 @@ class QTableView;
 class QToolButton;
 class TEsteticaPrescrDlg;
 class TFarmaciGridModel;
+namespace ds {
+class DataSetModel;
+}
 
 class TEsteticaFarmacoSelectDlg : public QDialog {
   Q_OBJECT
@@ -58,7 +61,7 @@ public:
 
   // Controls (component names as objectName).
   QTableView* cxGrid1 = nullptr;
-  TFarmaciGridModel* cxGrid1TbView = nullptr;
+  ds::DataSetModel* cxGrid1TbView = nullptr;
   QPushButton *BtnAdd = nullptr, *AdvGlowButton1 = nullptr, *BtnOk = nullptr, *BtnNuovo = nullptr, *BtnModifica = nullptr,
               *BtnElimina = nullptr, *BtnProtocolli = nullptr, *BtnNoFiltri = nullptr;
   QToolButton* BtnListe = nullptr;
@@ -81,6 +84,7 @@ private:
   void AggiornaConta();
 
   TEsteticaPrescrDlg* FPrescr;
+  TFarmaciGridModel* FModello = nullptr;
   QPointer<QAction> FApplica;
   bool FMostrato = false;
   bool FPicker = false;

@@ -7,9 +7,12 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
+#include "DataSetModel.h"
+#include "EsteticaDialogs.h"
 #include "EsteticaFarmacoSelectDlg.h"
 #include "EsteticaFixture.h"
 #include "EsteticaPrescrDlg.h"
+#include "MemDataSet.h"
 #include "Report.h"
 #include "SqlDataSet.h"
 
