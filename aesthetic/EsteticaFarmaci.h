@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QXmlStreamWriter>
 #include <functional>
 #include <vector>
