@@ -1,6 +1,10 @@
-// The whole-data import of a catalogue of 5,000 items and 500 protocols (with 5
-// members each) into a configuration database, against the same rows inserted
-// bare in one transaction after the same deletes; goal: at most 1.5 times.
+// - the whole-data import of a catalogue of 5,000 items and 500 protocols (with 5
+//   members each) into a configuration database, against the same rows inserted
+//   bare in one transaction after the same deletes; goal: at most 1.5 times;
+// - the prescription dialog opened on a patient with 200 prescriptions of 10 lines
+//   and a catalogue of 5,000 items (the list, the lines of the newest, the kinds and
+//   the whole catalogue read), against the bare selects of the same rows; goal: at
+//   most 1.3 times.
 //
 //   build/bin/farmaci_bench [--benchmark_repetitions=6]
 #include <benchmark/benchmark.h>
@@ -11,8 +15,11 @@
 #include <QTemporaryDir>
 
 #include "../../dbcheck/tests/ConfigFixtures.h"
+#include "../../main/datamodule/bench/BenchProgram.h"
 #include "EsteticaFarmaci.h"
+#include "EsteticaPrescrDlg.h"
 #include "FbDatabase.h"
+#include "SqlDataSet.h"
 
 namespace {
 
@@ -108,11 +115,98 @@ void BM_BareInserts(benchmark::State& state) {
 }
 BENCHMARK(BM_BareInserts)->Unit(benchmark::kMillisecond);
 
+struct Apertura {
+  bench::Program prog;
+  Apertura()
+      : prog(bench::patientFile("lmfarmaci_bench_v1.fdb", [](db::Database& d) {
+          d.executeImmediate("insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, CLI_FOR) values (12, 'ROSSI', 'MARIA', 0)");
+          d.executeImmediate(R"(EXECUTE BLOCK AS
+DECLARE P INTEGER = 1;
+DECLARE L INTEGER;
+BEGIN
+  WHILE (P <= 200) DO
+  BEGIN
+    INSERT INTO PRESCRIZIONE (CODICE_CLIENTE, ID_PRESCRIZIONE, DATA, OP) VALUES (12, :P, DATEADD(-:P DAY TO DATE '2025-06-01'), 'AB');
+    L = 1;
+    WHILE (L <= 10) DO
+    BEGIN
+      INSERT INTO PRESCR_DETT (CODICE_CLIENTE, ID_PRESCRIZIONE, ID_PRESCR_DETT, Q, SNOMECOMM, POSOLOGIA, ID_PATOLOGIA)
+        VALUES (12, :P, :P * 100 + :L, 1, 'Elemento ' || :L, 'una volta al giorno', MOD(:L, 6));
+      L = L + 1;
+    END
+    P = P + 1;
+  END
+END)");
+        })) {
+    db::Database* cfg = prog.dm->IBDatabaseConfig;
+    cfg->executeImmediate("delete from FARM_PREF");
+    cfg->executeImmediate(R"(EXECUTE BLOCK AS
+DECLARE I INTEGER = 1;
+BEGIN
+  WHILE (I <= 5000) DO
+  BEGIN
+    INSERT INTO FARM_PREF (ID_FARM_PREF, ID_RICETTA_PREF, SNOMECOMM, SPOSOLOGIA, ID_PATOLOGIA, LISTAFARM, GUID)
+      VALUES (:I, 0, 'Elemento ' || :I, 'una volta al giorno', MOD(:I, 6), 'Lista ' || MOD(:I, 7), 1234);
+    I = I + 1;
+  END
+END)");
+    prog.dm->CaricaPaziente(12);
+    // The schema patched and the kinds seeded once, as the first opening does.
+    TEsteticaPrescrDlg first(nullptr);
+    first.show();
+    first.reject();
+  }
+};
+
+Apertura& apertura() {
+  static Apertura* a = new Apertura;
+  return *a;
+}
+
+void BM_AperturaPrescrizioni(benchmark::State& state) {
+  Apertura& a = apertura();
+  for (auto _ : state) {
+    auto* d = new TEsteticaPrescrDlg(nullptr);
+    d->show();
+    d->Testa()->fetchAll();
+    d->Righe()->fetchAll();
+    d->IBFarmaci->fetchAll();
+    if (d->Testa()->fetchedCount() != 200 || d->Righe()->fetchedCount() != 10 || d->IBFarmaci->fetchedCount() != 5000)
+      state.SkipWithError("rows not read");
+    state.PauseTiming();
+    d->reject();
+    delete d;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_AperturaPrescrizioni)->Unit(benchmark::kMillisecond);
+
+void BM_AperturaBare(benchmark::State& state) {
+  Apertura& a = apertura();
+  db::Database* paz = a.prog.dm->IBAn->database();
+  db::Database* cfg = a.prog.dm->IBDatabaseConfig;
+  auto drain = [](db::Database* d, const QString& sql) {
+    db::Query q(d);
+    q.setSQL(sql);
+    q.execute();
+    int n = 0;
+    while (q.next()) {
+      for (int i = 0; i < q.columnCount(); ++i) benchmark::DoNotOptimize(q.value(i));
+      ++n;
+    }
+    q.close();
+    return n;
+  };
+  for (auto _ : state) {
+    drain(paz, "select * from PRESCRIZIONE where CODICE_CLIENTE = 12 order by data desc");
+    drain(paz, "select * from PRESCR_DETT where CODICE_CLIENTE = 12 and ID_PRESCRIZIONE = 1");
+    for (int k = 0; k < 4; ++k)
+      drain(cfg, QString("select * from POSOLOGIE where tipo = '%1' order by UPPER(DESCRIZIONE)").arg(k));
+    drain(cfg, "select * from FARM_PREF where ID_PATOLOGIA is not null and ID_RICETTA_PREF = 0 order by UPPER(SNOMECOMM)");
+  }
+}
+BENCHMARK(BM_AperturaBare)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run(argc, argv); }
