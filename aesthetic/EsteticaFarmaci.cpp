@@ -345,20 +345,7 @@ void TFarmaciStore::RiavviaGeneratori() {
   }
 }
 
-void TFarmaciStore::EliminaTutto() {
-  db::Transaction tr(&FDb);
-  tr.setDefaultAction(db::TxAction::Rollback);
-  tr.start();
-  for (const char* t : {"Delete from POSOLOGIE", "Delete from RICETTA_PREF", "Delete from FARM_PREF"}) {
-    db::Query q(&FDb, &tr);
-    q.setSQL(QString::fromLatin1(t));
-    q.execute();
-  }
-  tr.commit();
-  if (FTr && FTr->inTransaction()) FTr->commitRetaining();
-  for (const char* g : {"ID_FARM_PREF_GEN", "ID_RICETTA_PREF_GEN", "ID_POSOLOGIE_GEN"})
-    FDb.executeImmediate(QStringLiteral("ALTER SEQUENCE %1 RESTART WITH 0").arg(QLatin1String(g)));
-}
+void TFarmaciStore::EliminaTutto() { Sostituisci(nullptr); }
 
 TColonneTotali TFarmaciStore::Colonne() {
   // The columns as this database has them (a widened or added column included).
@@ -434,6 +421,11 @@ void TFarmaciStore::Importa(const QString& file) {
   QFile f(file);
   if (!f.open(QIODevice::ReadOnly)) throw lm::Error(QStringLiteral("Impossibile leggere il file ") + file);
   const TDatiTotali dati = LeggiEsportazioneTotale(f.readAll(), Colonne());
+  Sostituisci(&dati);
+}
+
+void TFarmaciStore::Sostituisci(const TDatiTotali* dati) {
+  // Emptied and filled in one transaction: a failure leaves the catalogue as it was.
   db::Transaction tr(&FDb);
   tr.setDefaultAction(db::TxAction::Rollback);
   tr.start();
@@ -460,11 +452,14 @@ void TFarmaciStore::Importa(const QString& file) {
       q.execute();
     }
   };
-  inserisci("POSOLOGIE", dati.posologie);
-  inserisci("RICETTA_PREF", dati.ricette);
-  inserisci("FARM_PREF", dati.farmaci);
+  if (dati) {
+    inserisci("POSOLOGIE", dati->posologie);
+    inserisci("RICETTA_PREF", dati->ricette);
+    inserisci("FARM_PREF", dati->farmaci);
+  }
   tr.commit();
   if (FTr && FTr->inTransaction()) FTr->commitRetaining();
+  // After the commit: each generator restarts at its table's highest key (0 when empty).
   RiavviaGeneratori();
 }
 

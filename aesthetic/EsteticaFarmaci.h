@@ -116,6 +116,7 @@ private:
   db::Transaction* FTr;
   void ScriviFileTemporaneo(const QString& file, const std::function<void(QXmlStreamWriter&)>& corpo);
   void RiavviaGeneratori();
+  void Sostituisci(const TDatiTotali* dati);  // none: emptied only
 };
 
 }  // namespace estetica

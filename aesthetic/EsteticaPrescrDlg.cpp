@@ -29,6 +29,7 @@
 #include "EsteticaDialogs.h"
 #include "EsteticaDlg.h"
 #include "EsteticaFarmacoSelectDlg.h"
+#include "EsteticaReportMenu.h"
 #include "FbDatabase.h"
 #include "Folders.h"
 #include "LMCommon.h"
@@ -838,21 +839,7 @@ void TEsteticaPrescrDlg::RegistraReport() {
 }
 
 void TEsteticaPrescrDlg::CaricaMenuReport() {
-  for (QAction* a : ReportElenco->actions()) delete a;
-  ReportElenco->clear();
-  ReportElenco->setTitle(QStringLiteral("Report Attivo"));
-  auto* group = new QActionGroup(ReportElenco);
-  for (int i = 0; i < ComboBoxReport->count(); ++i) {
-    QAction* a = ReportElenco->addAction(ComboBoxReport->itemText(i));
-    a->setCheckable(true);
-    a->setData(i);
-    group->addAction(a);
-    if (i == ComboBoxReport->currentIndex()) {
-      a->setChecked(true);
-      ReportElenco->setTitle(QStringLiteral("Report Corrente (") + ComboBoxReport->itemText(i) + QLatin1Char(')'));
-    }
-    connect(a, &QAction::triggered, this, [this, i] { ReportMenuClick(i); });
-  }
+  estetica::RiempiMenuReport(ReportElenco, ComboBoxReport, [this](int i) { ReportMenuClick(i); });
   if (!frxReport->VariableExists(QStringLiteral("Paziente"))) frxReport->AddVariable(QStringLiteral("Paziente"));
 }
 
@@ -861,7 +848,7 @@ void TEsteticaPrescrDlg::ReportMenuClick(int index) {
   ComboBoxReport->setCurrentIndex(index);
   TLMVarCommon rec = ReportRecord(QStringLiteral("Estetica_prescr"), true);
   SendMain(MsgCaricaReport, 0, ipc::LPARAM(&rec));
-  ReportElenco->setTitle(QStringLiteral("Report Corrente (") + ComboBoxReport->itemText(index) + QLatin1Char(')'));
+  ReportElenco->setTitle(estetica::TitoloReportCorrente(ComboBoxReport->itemText(index)));
   for (QAction* a : ReportElenco->actions()) a->setChecked(a->data().toInt() == index);
 }
 

@@ -12,6 +12,7 @@
 #include "DMClt.h"
 #include "DMShared.h"
 #include "EsteticaDialogs.h"
+#include "EsteticaReportMenu.h"
 #include "EsteticaDlg.h"
 #include "UnhandledError.h"
 #include "LMCommon.h"
@@ -181,21 +182,7 @@ void TCartelleEstetica::AttivaFinestra() {
 }
 
 void TCartelleEstetica::CaricaMenuReport() {
-  for (QAction* a : ReportElenco->actions()) delete a;
-  ReportElenco->clear();
-  auto* group = new QActionGroup(ReportElenco);
-  ReportElenco->setTitle(QStringLiteral("Report Attivo"));
-  for (int i = 0; i < ComboBoxReport->count(); ++i) {
-    QAction* a = ReportElenco->addAction(ComboBoxReport->itemText(i));
-    a->setCheckable(true);
-    a->setData(i);
-    group->addAction(a);
-    if (i == ComboBoxReport->currentIndex()) {
-      a->setChecked(true);
-      ReportElenco->setTitle(QStringLiteral("Report Corrente (") + ComboBoxReport->itemText(i) + QLatin1Char(')'));
-    }
-    connect(a, &QAction::triggered, this, [this, i] { ReportMenuClick(i); });
-  }
+  estetica::RiempiMenuReport(ReportElenco, ComboBoxReport, [this](int i) { ReportMenuClick(i); });
 }
 
 void TCartelleEstetica::ReportMenuClick(int index) {
@@ -203,7 +190,7 @@ void TCartelleEstetica::ReportMenuClick(int index) {
   ComboBoxReport->setCurrentIndex(index);
   TLMVarCommon rec = ReportRecord();
   SendMain(MsgCaricaReport, 0, ipc::LPARAM(&rec));
-  ReportElenco->setTitle(QStringLiteral("Report Corrente (") + ComboBoxReport->itemText(index) + QLatin1Char(')'));
+  ReportElenco->setTitle(estetica::TitoloReportCorrente(ComboBoxReport->itemText(index)));
 }
 
 void TCartelleEstetica::Firma() {
