@@ -310,7 +310,7 @@ TEST_F(EsteticaPrescr, CatalogueRefusesATakenNameAndFarmaciImpFillsAnEmptyOne) {
     ds::SqlDataSet* f = prescr.IBFarmaci;
     f->append();
     f->fieldByName("SNOMECOMM").setAsString("FERRO");
-    f->post();
+    EXPECT_THROW(f->post(), ds::Abort);
     EXPECT_TRUE(shown("FERRO esiste già."));
     EXPECT_EQ(f->state(), ds::State::Insert);
     f->cancel();
