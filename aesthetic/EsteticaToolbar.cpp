@@ -67,6 +67,14 @@ void TCartelleEstetica::BuildToolbar() {
     }
   });
   ActionPrescrivi->setProperty("Tag", 1);
+  QAction* prescrLista = own("ActionPrescLista", "Lista Prescrizioni", "Lista delle prescrizioni del paziente", [this] {
+    try {
+      PrescriviExecute(findChild<QAction*>(QStringLiteral("ActionPrescLista")));
+    } catch (const std::exception& e) {
+      ui::error(QString::fromUtf8(e.what()));
+    }
+  });
+  prescrLista->setProperty("Tag", 0);
   ActionInci = own("ActionInci", "Inci", "Tabella Inci", [this] { ApriDialogoEstetica(QStringLiteral("TEsteticaInciDlg"), *this); });
 
   // Reports: the hidden combo of the group's templates and the print menu.
@@ -138,7 +146,7 @@ void TCartelleEstetica::BuildToolbar() {
     return row;
   };
   group("Pazienti", {ActionSearchAn, dm("ActionNuovaAn"), dm("ActionChiudiAn"), dm("ActionAnagr"), dm("ActionDelAn")});
-  QHBoxLayout* ops = group("Operazioni", {ActionPrescrivi, dm("ActionDocLettera"), dm("ActionNewTer"),
+  QHBoxLayout* ops = group("Operazioni", {ActionPrescrivi, prescrLista, dm("ActionDocLettera"), dm("ActionNewTer"),
                                           dm("ActionCartelleElenco1"), dm("ActionPreventivo")});
   QToolButton* print = button(AdvPanel1, dm("ActionStampa"));
   print->setMenu(PopupMenuPrint);

@@ -293,7 +293,7 @@ TEST_F(EsteticaPrescr, CatalogueFiltersSearchAndLists) {
   EXPECT_EQ(c.listaFarmcacoFilter, "Corpo");
   prompter.answerText("Corpo d'estate");
   c.RinominaLista();
-  EXPECT_EQ(rows("select count(*) from FARM_PREF where LISTAFARM = 'Corpo'").first(), "0");
+  EXPECT_EQ(cfgtest::Conn(configPath()).scalar("select count(*) from FARM_PREF where LISTAFARM = 'Corpo'").toInt(), 0);
   EXPECT_EQ(c.CBComboListeFarmaci->currentText(), "Corpo d'estate");
   for (int i = 0; i < 2; ++i) {
     prompter.answer(ui::Button::Yes);
@@ -319,7 +319,7 @@ TEST_F(EsteticaPrescr, CatalogueRefusesATakenNameAndFarmaciImpFillsAnEmptyOne) {
   }
   TEsteticaPrescrDlg::CartellaProgramma = [] { return settings::programFolder(); };
   show(true);
-  EXPECT_EQ(rows("select count(*) from FARM_PREF").first(), "4");
+  EXPECT_EQ(cfgtest::Conn(configPath()).scalar("select count(*) from FARM_PREF").toInt(), 4);
   EXPECT_GT(dlg->IBFarmaci->recordCount(), 0);
   dlg->BtnEsci->click();
 }
@@ -333,6 +333,16 @@ TEST_F(EsteticaPrescr, ChartCommandsOpenTheDialogs) {
     d.BtnEsci->click();
   });
   chart()->ActionPrescrivi->trigger();
+  EXPECT_TRUE(prescrShown);
+  // "Lista Prescrizioni": the patient's list.
+  prescrShown = false;
+  dmtest::whenShown<TEsteticaPrescrDlg>([&](TEsteticaPrescrDlg& d) {
+    prescrShown = true;
+    EXPECT_FALSE(d.isnuova);
+    EXPECT_FALSE(d.PanelLista->isHidden());
+    d.BtnEsci->click();
+  });
+  chart()->findChild<QAction*>("ActionPrescLista")->trigger();
   EXPECT_TRUE(prescrShown);
   dmtest::whenShown<TEsteticaFarmacoSelectDlg>([&](TEsteticaFarmacoSelectDlg& c) {
     catalogueShown = true;
