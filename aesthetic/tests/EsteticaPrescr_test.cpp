@@ -189,9 +189,8 @@ TEST_F(EsteticaPrescr, WithoutPatientOnePrescriptionInMemoryAndPlaceholdersInPri
 }
 
 TEST_F(EsteticaPrescr, PrintsLinesNotesAndPatientToPdf) {
-  open(16);
   sql("update ANAGRAFICA set NOME = 'ANNA', COGNOME = 'D''ANGELO' where CODICE_CLIENTE = 16");
-  dm->CaricaPaziente(16);
+  open(16);
   show(true);
   ASSERT_TRUE(dlg->IBFarmaci->locate("SNOMECOMM", "Siero Notte"));
   dlg->ActionAddExecute(true);
