@@ -783,6 +783,7 @@ TEST_F(DMTherapies, TheAttachedRowsShowTheirColourAndKeepTheirColumns) {
   sql("update CLINICA set TIPO = 'CH' where AUTOID = 2");
   load();
   at(1);
+  bool move = true;  // the first opening moves the first column
   auto colours = [&] {
     QStringList out;
     whenShown<TTerAllegateDlg>([&](TTerAllegateDlg& d) {
@@ -794,7 +795,8 @@ TEST_F(DMTherapies, TheAttachedRowsShowTheirColourAndKeepTheirColumns) {
         out << m->index(r, col).data(Qt::BackgroundRole).value<QBrush>().color().name();
         EXPECT_TRUE(m->index(r, col).data().toString().isEmpty());  // no number shown
       }
-      d.Grid->horizontalHeader()->moveSection(0, 3);
+      if (move) d.Grid->horizontalHeader()->moveSection(0, 3);
+      move = false;
       d.accept();
     });
     dm->Action("ActionElencoAllegati")->trigger();
@@ -809,7 +811,7 @@ TEST_F(DMTherapies, TheAttachedRowsShowTheirColourAndKeepTheirColumns) {
   EXPECT_EQ(colours(), (QStringList{"#ffffff", "#ff0000"}));  // no type: white
   // the column moved in the first opening came back in the later ones
   whenShown<TTerAllegateDlg>([&](TTerAllegateDlg& d) {
-    EXPECT_NE(d.Grid->horizontalHeader()->visualIndex(0), 0);
+    EXPECT_EQ(d.Grid->horizontalHeader()->visualIndex(0), 3);
     d.accept();
   });
   dm->Action("ActionElencoAllegati")->trigger();
