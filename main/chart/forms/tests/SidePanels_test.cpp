@@ -170,6 +170,8 @@ TEST_F(ChartWindow, EveryPanelOnAFixedPatient) {
   open();
   TMainClinica* w = chart();
   ASSERT_TRUE(w);
+  frame->resize(1700, 1200);
+  if (QWidget* sub = host() ? host()->parentWidget() : nullptr) sub->resize(1650, 1150);  // the host's MDI frame
   w->resize(1600, 1100);
   w->show();
   // The side panels side by side: four on the left, four on the right.
@@ -182,6 +184,7 @@ TEST_F(ChartWindow, EveryPanelOnAFixedPatient) {
       d->show();
     }
   w->resizeDocks({w->DockAn, w->DockImmagini}, {380, 420}, Qt::Horizontal);
+  QCoreApplication::processEvents();  // the panels shown have refreshed (no automatic image load)
   w->PanelFamiglia->Refresh();
   w->PanelImmagini->Load(1, 0);
   QImage sign(120, 40, QImage::Format_RGB32);
