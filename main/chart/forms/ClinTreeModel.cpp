@@ -106,12 +106,12 @@ void ApplyHighlight(ds::SqlDataSet& clin, const QList<int>& ids, const QVariant&
   clin.setTag(tag);
 }
 
-QColor InitialRowColour(ds::DataSet& clin, bool colourByOperator, ds::DataSet* operators, ds::DataSet* types) {
-  if (!clin.active() || clin.isEmpty()) return {};
-  const QColor own = ColourFromStored(clin.fieldByName(QStringLiteral("COLORE")).value());
-  if (own.isValid()) return own;
+QColor RowColour(const QVariant& own, const QString& operatorCode, const QString& typeCode, bool colourByOperator,
+                 ds::DataSet* operators, ds::DataSet* types) {
+  const QColor c = ColourFromStored(own);
+  if (c.isValid()) return c;
   ds::DataSet* table = colourByOperator ? operators : types;
-  const QString key = clin.fieldByName(QString::fromLatin1(colourByOperator ? "DOTTORE" : "TIPO")).asString().trimmed();
+  const QString key = (colourByOperator ? operatorCode : typeCode).trimmed();
   if (!table || key.isEmpty()) return {};
   if (!table->active()) table->open();
   const ds::Field* sigla = table->findField(QStringLiteral("SIGLA"));
@@ -121,6 +121,24 @@ QColor InitialRowColour(ds::DataSet& clin, bool colourByOperator, ds::DataSet* o
   for (int i = 0; i < table->fetchedCount(); ++i)
     if (table->valueAt(i, sigla->index()).toString().trimmed() == key) return ColourFromStored(table->valueAt(i, colore->index()));
   return {};
+}
+
+bool ColoursByOperator() {
+  ds::DataSet* settings = DMClt ? dmshared::IBIMP_CLIN(*DMClt) : nullptr;
+  const ds::Field* mode = settings && settings->active() && !settings->isEmpty()
+                              ? settings->findField(QStringLiteral("COLORE_TER"))
+                              : nullptr;
+  return !mode || mode->isNull() || mode->asInteger() == 0;
+}
+
+QColor InitialRowColour(ds::DataSet& clin, bool colourByOperator, ds::DataSet* operators, ds::DataSet* types) {
+  if (!clin.active() || clin.isEmpty()) return {};
+  auto text = [&clin](const char* f) {
+    const ds::Field* x = clin.findField(QString::fromLatin1(f));
+    return x ? x->asString() : QString();
+  };
+  const ds::Field* own = clin.findField(QStringLiteral("COLORE"));
+  return RowColour(own ? own->value() : QVariant(), text("DOTTORE"), text("TIPO"), colourByOperator, operators, types);
 }
 
 void StoreRowColour(ds::SqlDataSet& clin, const QColor& colour) {

@@ -49,8 +49,17 @@ namespace clinlist {
 // The Tag is restored and an open edit cancelled whatever happens; a failure is thrown.
 void ApplyHighlight(ds::SqlDataSet& clin, const QList<int>& ids, const QVariant& styleId);
 
-// The colour the colour dialog starts on for the current row: its own COLORE, else
-// its operator's (colourByOperator) or its type's colour; invalid when none.
+// The colour of a chart row as the lists and the colour dialog take it: its own COLORE
+// (set and not 0), else its operator's (colourByOperator) or its type's colour from
+// the operators or types table (SIGLA, COLORE); invalid when none.
+QColor RowColour(const QVariant& own, const QString& operatorCode, const QString& typeCode, bool colourByOperator,
+                 ds::DataSet* operators, ds::DataSet* types);
+
+// True when the chart colours its rows by operator (IMP_CLINICA.COLORE_TER 0 or empty),
+// false by type.
+bool ColoursByOperator();
+
+// The colour the colour dialog starts on for the current row (RowColour).
 QColor InitialRowColour(ds::DataSet& clin, bool colourByOperator, ds::DataSet* operators, ds::DataSet* types);
 
 // Stores the chosen colour in the current row (edit, COLORE, post); a failure is shown.

@@ -12,6 +12,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontComboBox>
+#include <QFontDialog>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -47,6 +48,13 @@ std::function<bool(QByteArray&, const TRichEditRequest&, const QString&, QWidget
     [](QByteArray& rtf, const TRichEditRequest& request, const QString& caption, QWidget* parent) {
       return EditRichText(rtf, request, parent, caption);
     };
+
+std::function<bool(QFont&, QWidget*)> TDiaryPanel::ChooseFont = [](QFont& font, QWidget* parent) {
+  bool ok = false;
+  const QFont chosen = QFontDialog::getFont(&ok, font, parent, QStringLiteral("Carattere"));
+  if (ok) font = chosen;
+  return ok;
+};
 
 QAction* TDiaryPanel::add(const char* name, const QString& text, bool checkable) {
   auto* a = new QAction(text, this);
@@ -185,6 +193,37 @@ TDiaryPanel::TDiaryPanel(QWidget* parent) : QMainWindow(parent) {
             EditorClin->setFocus();
           }));
   connect(ActionFontPredefinito, &QAction::triggered, this, gated([this] { FontPredefinito(); }));
+  // The editor's context menu: its entries run the toolbar's commands (and their gates).
+  PopupMenuDiario = new QMenu(this);
+  PopupMenuDiario->setObjectName(QStringLiteral("PopupMenuDiario"));
+  auto forward = [this](const QString& text, QAction* target) {
+    QAction* a = PopupMenuDiario->addAction(text);
+    connect(a, &QAction::triggered, target, &QAction::trigger);
+    return a;
+  };
+  ActionMenuData = forward(ActionDataOdierna->text(), ActionDataOdierna);
+  ActionMenuDataOp = forward(ActionDataOp->text(), ActionDataOp);
+  ActionMenuCarattere = PopupMenuDiario->addAction(QStringLiteral("Carattere"));
+  connect(ActionMenuCarattere, &QAction::triggered, this, gated([this] {
+            QFont font = EditorClin->currentCharFormat().font();
+            if (ChooseFont(font, this)) format([&font](QTextCharFormat& f) { f.setFont(font); });
+          }));
+  MenuAllineamento = PopupMenuDiario->addMenu(QStringLiteral("Allineamento"));
+  for (QAction* a : {ActionSinistra, ActionDestra, ActionCentrato}) {
+    QAction* entry = MenuAllineamento->addAction(a->text());
+    connect(entry, &QAction::triggered, a, &QAction::trigger);
+  }
+  PopupMenuDiario->addSeparator();
+  for (QAction* a : {ActionTaglia, ActionCopia, ActionIncolla, ActionIncollaSpeciale, ActionElimina, ActionSelTutto}) {
+    QAction* entry = forward(a->text(), a);
+    entry->setObjectName(QStringLiteral("Menu") + a->objectName());
+    entry->setData(QVariant::fromValue<QObject*>(a));
+  }
+  EditorClin->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(EditorClin, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    PreparaPopup();
+    PopupMenuDiario->exec(EditorClin->mapToGlobal(pos));
+  });
   // "Audio": the patient's voice notes (IBDocAudio) with the data module's audio commands.
   PanelAudio = new QDockWidget(QStringLiteral("Note vocali"), this);
   PanelAudio->setObjectName(QStringLiteral("PanelAudio"));
@@ -236,6 +275,27 @@ TDiaryPanel::TDiaryPanel(QWidget* parent) : QMainWindow(parent) {
   SetModalitaCompatta(compact, false);
   DrawColourButton(BtnColore, QColor(Qt::black), false);
   DrawColourButton(BtnBackColore, QColor(), true);
+}
+
+void TDiaryPanel::PreparaPopup() {
+  // In compact mode: no dates, "Carattere" nor "Allineamento".
+  for (QAction* a : {ActionMenuData, ActionMenuDataOp, ActionMenuCarattere, MenuAllineamento->menuAction()})
+    a->setVisible(!FModalitaCompatta);
+  const bool writable = !EditorClin->isReadOnly();
+  ActionMenuCarattere->setEnabled(writable);
+  MenuAllineamento->setEnabled(writable);
+  const bool dates = DMClt->Action(QStringLiteral("ActionClinInsertData"))->isEnabled();
+  ActionMenuData->setEnabled(dates);
+  ActionMenuDataOp->setEnabled(dates);
+  // Clipboard: copying needs a selection, changing a writable diary; everything can be selected.
+  const bool selection = EditorClin->textCursor().hasSelection();
+  for (QAction* entry : PopupMenuDiario->actions()) {
+    const auto* a = qobject_cast<QAction*>(entry->data().value<QObject*>());
+    if (!a) continue;
+    if (a == ActionCopia) entry->setEnabled(selection);
+    else if (a == ActionTaglia) entry->setEnabled(selection && writable);
+    else if (a != ActionSelTutto) entry->setEnabled(writable);
+  }
 }
 
 bool TDiaryPanel::Gated() const {

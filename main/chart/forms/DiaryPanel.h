@@ -11,7 +11,9 @@
 
 class QAction;
 class QComboBox;
+class QFont;
 class QFontComboBox;
+class QMenu;
 class QTextEdit;
 class QToolBar;
 class QToolButton;
@@ -45,6 +47,14 @@ public:
   // The full-screen editor (tests replace it); true when the text changed.
   static std::function<bool(QByteArray& rtf, const TRichEditRequest& request, const QString& caption, QWidget* parent)>
       FullScreenEditor;
+  // The editor's context menu: the date commands, "Carattere" and "Allineamento" (all four
+  // hidden in compact mode), then the clipboard commands of the toolbar.
+  QMenu* PopupMenuDiario;
+  QAction *ActionMenuData, *ActionMenuDataOp, *ActionMenuCarattere;
+  QMenu* MenuAllineamento;
+  void PreparaPopup();  // entries shown and enabled as the mode and the selection say
+  // The font chooser of "Carattere" (tests replace it); true when a font was chosen.
+  static std::function<bool(QFont& font, QWidget* parent)> ChooseFont;
   // The rows dropped on the diary are handed to this (the done command).
   std::function<void()> OnTreatmentsDropped;
   bool IsLoading = true;

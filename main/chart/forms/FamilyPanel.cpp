@@ -1,5 +1,6 @@
 #include "FamilyPanel.h"
 
+#include <QFont>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include "DMClt.h"
 #include "DMCltFields.h"
 #include "DataSetModel.h"
+#include "FormSaver.h"
 #include "LogFile.h"
 #include "NotAvailable.h"
 #include "SqlDataSet.h"
@@ -30,6 +32,41 @@ const char kFamilySql[] =
     "cartelle.codice_cliente=anagrafica.codice_cliente group by codice_cliente) as deposito "
     "from ANAGRAFICA where (GRUPP_FAM = :GRUPP_FAM or BADGE = :GRUPP_FAM) "
     "order by ETA desc";
+
+const char kFamilyLayout[] = "MainClinica.cxGridFamiglia";
+
+// The members with the balance net of the deposit after the shown columns and the
+// patient's own row in bold.
+class FamilyModel : public ds::DataSetModel {
+public:
+  using ds::DataSetModel::DataSetModel;
+  int columnCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : ds::DataSetModel::columnCount(parent) + 1;
+  }
+  int netColumn() const { return ds::DataSetModel::columnCount({}); }
+  QVariant headerData(int section, Qt::Orientation o, int role) const override {
+    if (o == Qt::Horizontal && section == netColumn() && role == Qt::DisplayRole) return QStringLiteral("Saldo netto");
+    return ds::DataSetModel::headerData(section, o, role);
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    ds::DataSet* d = dataSet();
+    auto value = [d, &index](const char* name) {
+      const ds::Field* f = d->findField(QString::fromLatin1(name));
+      return f ? d->valueAt(index.row(), f->index()) : QVariant();
+    };
+    if (role == Qt::FontRole && DMClt && value("CODICE_CLIENTE").toInt() == DMClt->CurId()) {
+      QFont f;
+      f.setBold(true);
+      return f;
+    }
+    if (index.column() != netColumn()) return ds::DataSetModel::data(index, role);
+    if (role == Qt::TextAlignmentRole) return int(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole) return {};
+    const Currency net = Currency::fromDouble(value("SALDO").toDouble()) - Currency::fromDouble(value("DEPOSITO").toDouble());
+    return net.toString(2, true);
+  }
+};
 
 }  // namespace
 
@@ -51,7 +88,7 @@ TFamilyPanel::TFamilyPanel(QWidget* parent) : QWidget(parent) {
   IBFamiglia = new ds::SqlDataSet(DMClt->IBDatabasePaz, DMClt->IBTransactionPaz, this);
   IBFamiglia->setObjectName(QStringLiteral("IBFamiglia"));
   IBFamiglia->setSelectSQL(QString::fromLatin1(kFamilySql));
-  m_model = new ds::DataSetModel(IBFamiglia, this);
+  m_model = new FamilyModel(IBFamiglia, this);
   m_model->setColumns({QStringLiteral("COGNOME"), QStringLiteral("NOME"), QStringLiteral("ETA"), QStringLiteral("PARENTELA"),
                        QStringLiteral("TELCELL"), QStringLiteral("SALDO"), QStringLiteral("DEPOSITO")});
   m_model->setColumnLabel(QStringLiteral("COGNOME"), QStringLiteral("Cognome"));
@@ -62,6 +99,11 @@ TFamilyPanel::TFamilyPanel(QWidget* parent) : QWidget(parent) {
   m_model->setColumnLabel(QStringLiteral("SALDO"), QStringLiteral("Saldo"));
   m_model->setColumnLabel(QStringLiteral("DEPOSITO"), QStringLiteral("Deposito"));
   cxGridFamiglia->setModel(m_model);
+  // Column moves are kept under "DBView" as they happen.
+  ui::RestoreGridLayout(cxGridFamiglia->horizontalHeader(), QString::fromLatin1(kFamilyLayout));
+  cxGridFamiglia->horizontalHeader()->setSectionsMovable(true);
+  connect(cxGridFamiglia->horizontalHeader(), &QHeaderView::sectionMoved, this,
+          [this] { ui::SaveGridLayout(cxGridFamiglia->horizontalHeader(), QString::fromLatin1(kFamilyLayout)); });
   connect(cxGridFamiglia, &QTableView::doubleClicked, this, [] {
     QAction* a = DMClt->Action(QStringLiteral("ActionAnGruppo"));
     if (a->isEnabled()) a->trigger();
@@ -142,6 +184,7 @@ void TFamilyPanel::Refresh() {
   }
   // The deposit columns only when the first member has a deposit.
   cxGridFamiglia->setColumnHidden(m_model->columnOf(QStringLiteral("DEPOSITO")), !firstDeposit);
+  cxGridFamiglia->setColumnHidden(static_cast<FamilyModel*>(m_model)->netColumn(), !firstDeposit);
   QString text = QStringLiteral("Saldo %1").arg(saldo.toString(2, true));
   if (firstDeposit)
     text += QStringLiteral("   Deposito %1   Saldo netto deposito %2").arg(deposito.toString(2, true), (saldo - deposito).toString(2, true));

@@ -75,7 +75,16 @@ void TPatientPanel::Refresh() {
                          QStringLiteral(" <a href=\"colprotesi\">Colore protesi</a> ") + text("COLPROTESI").toHtmlEscaped());
   LabelAltro->setText(QStringLiteral("<a href=\"altro\">Varie</a> ") + text("ALTRO").toHtmlEscaped());
   LabelNote->setText(QStringLiteral("<a href=\"note\">Note Generali</a><br>") + text("NOTE_AN").toHtmlEscaped());
-  ImageEvidenzia->setText(QStringLiteral("<a href=\"anamnesi\">Anamnesi</a>"));
+  // The medical history's "Evidenzia" mark, only on a patient whose history carries it.
+  ds::DataSet* history = DMClt->IBAnmnesi;
+  const ds::Field* mark = history && history->active() && !history->isEmpty()
+                              ? history->findField(QStringLiteral("EVIDENZIA"))
+                              : nullptr;
+  const QString flag = mark && !mark->isNull() ? mark->asString().trimmed() : QString();
+  const bool marked = !flag.isEmpty() && flag != QLatin1String("0");
+  ImageEvidenzia->setText(marked ? QStringLiteral("<a href=\"anamnesi\" style=\"color:#c00000\"><b>Evidenzia</b></a>")
+                                 : QString());
+  ImageEvidenzia->setVisible(marked);
 }
 
 void TPatientPanel::AnchorClicked(const QString& target) {

@@ -1,5 +1,6 @@
 #include "TherapyForms.h"
 
+#include <QBrush>
 #include <QDate>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -12,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "ChartMarks.h"
+#include "ClinTreeModel.h"
 #include "Currency.h"
 #include "DMClt.h"
 #include "DMShared.h"
@@ -24,6 +26,7 @@
 #include "DMDialogs.h"
 #include "DataSetModel.h"
 #include "FieldBinder.h"
+#include "FormSaver.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
 #include "TerapieFrm.h"
@@ -49,11 +52,7 @@ std::function<QVariant(const QVariant&)> ResetOwnColour(bool byType) {
     ds::SqlDataSet* clin = dmshared::IBClin(*DMClt);
     ds::Field* colour = clin->findField(QStringLiteral("COLORE"));
     if (!colour || !clin->active() || clin->isEmpty()) return v;
-    ds::DataSet* settings = dmshared::IBIMP_CLIN(*DMClt);
-    const ds::Field* mode = settings && settings->active() && !settings->isEmpty()
-                                ? settings->findField(QStringLiteral("COLORE_TER"))
-                                : nullptr;
-    const bool coloursByType = mode && !mode->isNull() && mode->asInteger() != 0;
+    const bool coloursByType = !clinlist::ColoursByOperator();
     if (!DMClt->DentalChart() ? colour->asInteger() != 0 : coloursByType == byType) {
       if (!clin->isEditing()) clin->edit();
       colour->clear();
@@ -293,21 +292,8 @@ QColor TModTerapieDlg::RowColour() const {
   if (!clin->active() || clin->isEmpty() || !clin->findField(QStringLiteral("COLORE"))) return QColor();
   const QColor own = ColourFromStored(clin->fieldByName(QStringLiteral("COLORE")).value());
   if (own.isValid() || !DMClt->DentalChart()) return own;
-  ds::DataSet* settings = dmshared::IBIMP_CLIN(*DMClt);
-  const ds::Field* mode = settings && settings->active() && !settings->isEmpty()
-                              ? settings->findField(QStringLiteral("COLORE_TER"))
-                              : nullptr;
-  const bool byType = mode && !mode->isNull() && mode->asInteger() != 0;
-  ds::DataSet* table = byType ? dmshared::IBDSTipologie(*DMClt) : dmshared::IBDSOperatori(*DMClt);
-  const ds::Field* code = clin->findField(byType ? QStringLiteral("TIPO") : QStringLiteral("DOTTORE"));
-  if (!table || !table->active() || !code) return QColor();
-  const ds::Field* sigla = table->findField(QStringLiteral("SIGLA"));
-  const ds::Field* colore = table->findField(QStringLiteral("COLORE"));
-  const QString wanted = code->asString().trimmed();
-  for (int i = 0; sigla && colore && !wanted.isEmpty() && i < table->fetchedCount(); ++i)
-    if (table->valueAt(i, sigla->index()).toString().trimmed() == wanted)
-      return ColourFromStored(table->valueAt(i, colore->index()));
-  return QColor();
+  return clinlist::InitialRowColour(*clin, clinlist::ColoursByOperator(), dmshared::IBDSOperatori(*DMClt),
+                                    dmshared::IBDSTipologie(*DMClt));
 }
 
 void TModTerapieDlg::PaintColourRow() {
@@ -372,6 +358,36 @@ void TModTerapieDlg::done(int r) {
 
 // --- TTerAllegateDlg
 
+namespace {
+
+const char kAllegateLayout[] = "TTerAllegateDlg.cxGrid1DBTableView1";
+
+// The attached rows with the colour column filled: the row's own COLORE, else white
+// with the operator's or the type's colour as the chart colours its rows.
+class AttachedRowsModel : public ds::DataSetModel {
+public:
+  using ds::DataSetModel::DataSetModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    const ds::Field* f = index.isValid() ? columnField(index.column()) : nullptr;
+    if (!f || f->fieldName().compare(QLatin1String("COLORE"), Qt::CaseInsensitive) != 0)
+      return ds::DataSetModel::data(index, role);
+    if (role == Qt::DisplayRole || role == Qt::EditRole) return QVariant();
+    if (role != Qt::BackgroundRole && role != Qt::ToolTipRole) return ds::DataSetModel::data(index, role);
+    ds::DataSet* d = dataSet();
+    auto value = [d, &index](const char* name) {
+      const ds::Field* x = d->findField(QString::fromLatin1(name));
+      return x ? d->valueAt(index.row(), x->index()) : QVariant();
+    };
+    const QColor c = clinlist::RowColour(value("COLORE"), value("DOTTORE").toString(), value("TIPO").toString(),
+                                         clinlist::ColoursByOperator(), dmshared::IBDSOperatori(*DMClt),
+                                         dmshared::IBDSTipologie(*DMClt));
+    if (role == Qt::ToolTipRole) return c.isValid() ? c.name() : QVariant();
+    return QBrush(c.isValid() ? c : QColor(Qt::white));
+  }
+};
+
+}  // namespace
+
 TTerAllegateDlg::TTerAllegateDlg(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("TTerAllegateDlg"));
   setWindowTitle(QStringLiteral("Prestazioni allegate"));
@@ -380,7 +396,7 @@ TTerAllegateDlg::TTerAllegateDlg(QWidget* parent) : QDialog(parent) {
   Grid->setObjectName(QStringLiteral("cxGrid1"));
   Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  m_model = new ds::DataSetModel(dmshared::IBClinAll(*DMClt), this);
+  m_model = new AttachedRowsModel(dmshared::IBClinAll(*DMClt), this);
   const std::pair<const char*, const char*> columns[] = {
       {"DESCRIZIONE", "Descrizione"}, {"DATA", "Data"},       {"FATTO", "Fatto"},      {"DATAFATTO", "Fatta il"},
       {"PREZZO", "Prezzo"},           {"DOTTORE", "Op."},     {"CONVENZIONE", "Conv."}, {"SCONV", "Tipo Conv."},
@@ -390,6 +406,11 @@ TTerAllegateDlg::TTerAllegateDlg(QWidget* parent) : QDialog(parent) {
   m_model->setColumns(fields);
   for (const auto& [f, c] : columns) m_model->setColumnLabel(QString::fromLatin1(f), QString::fromUtf8(c));
   Grid->setModel(m_model);
+  // Column moves and widths are kept under "DBView" when the dialog closes.
+  ui::RestoreGridLayout(Grid->horizontalHeader(), QString::fromLatin1(kAllegateLayout));
+  Grid->horizontalHeader()->setSectionsMovable(true);
+  connect(this, &QDialog::finished, this,
+          [this] { ui::SaveGridLayout(Grid->horizontalHeader(), QString::fromLatin1(kAllegateLayout)); });
   Reload();
   connect(Grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& i) {
     if (i.isValid()) m_model->setCurrentRow(i.row());

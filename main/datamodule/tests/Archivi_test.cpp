@@ -530,6 +530,8 @@ TEST_F(DMArchivi, PartialDeletionBoxByBox) {
   for (const DeletionBox& p : parts()) {
     SCOPED_TRACE(p.box);
     whenShown<TClinCancParzDlg>([&](TClinCancParzDlg& d) {
+      for (int n = 1; n < 9; ++n)  // the boxes one under the other in their numbers' order
+        EXPECT_LT(d.CheckBox(n)->geometry().top(), d.CheckBox(n + 1)->geometry().top()) << n;
       d.CheckBox(p.box)->setChecked(true);
       d.BtnOk->click();
     });

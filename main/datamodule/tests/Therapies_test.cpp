@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QAbstractButton>
+#include <QBrush>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -149,8 +151,8 @@ TEST_F(DMTherapies, ANewRowTakesTheFolderDefaultsAndItsDiscountedPrice) {
   }
   // With log-in: the operator who entered it, and with OP_NEWTER his own code.
   cfg("update IMP_CLINICA set OP_NEWTER = 1");
-  dm->IBIMP_CLIN->close();
-  dm->IBIMP_CLIN->open();
+  dmshared::IBIMP_CLIN(*dm)->close();
+  dmshared::IBIMP_CLIN(*dm)->open();
   login("AA", {});
   dm->IBClin->append();
   dm->IBClin->fieldByName("TERAPIA").setAsString("ABL");
@@ -544,8 +546,8 @@ TEST_F(DMTherapies, TheDiaryLineFollowsTheSettings) {
   dm->IBClin->fieldByName("DENTE").setAsString("GL");
   dm->IBClin->post();
   cfg("update IMP_CLINICA set RIP_FATTE_DIARIO = 1, RIP_OP_DIARIO = '0'");
-  dm->IBIMP_CLIN->close();
-  dm->IBIMP_CLIN->open();
+  dmshared::IBIMP_CLIN(*dm)->close();
+  dmshared::IBIMP_CLIN(*dm)->open();
   editor.setPlainText("riga");
   dm->AggiornaNoteCliniche(*dm->IBClin, 1);
   EXPECT_EQ(editor.toPlainText(), "riga\n" + QDate::currentDate().toString("dd/MM/yyyy") + "\tIGI");
@@ -770,6 +772,49 @@ TEST_F(DMTherapies, TheAttachedRowsDialogListsAndTogglesThem) {
   EXPECT_EQ(listed, 3);
   EXPECT_EQ(rows("select count(*) from CLINICA where PROGRESSIVO = 1"), QStringList{"2"});
   EXPECT_EQ(rows("select count(*) from CLINICA where DESCRIZIONE = 'Terza visita'"), QStringList{"0"});
+}
+
+// The colour column: a row's own colour, else its operator's as the chart colours by
+// operator (its type's when by type), else white; the columns' layout kept on close.
+TEST_F(DMTherapies, TheAttachedRowsShowTheirColourAndKeepTheirColumns) {
+  cfg("insert into OPERATORI (SIGLA, DESCRIZIONE, COLORE, OP_NO_CLINICO) values ('D1', 'Primo', 65280, 0)");  // green
+  cfg("insert into TIPOLOGIE (SIGLA, DESCRIZIONE, COLORE) values ('CH', 'Chirurgia', 16711680)");            // blue
+  sql("update CLINICA set COLORE = 255 where AUTOID = 3");                                                   // red
+  sql("update CLINICA set TIPO = 'CH' where AUTOID = 2");
+  load();
+  at(1);
+  bool move = true;  // the first opening moves the first column
+  auto colours = [&] {
+    QStringList out;
+    whenShown<TTerAllegateDlg>([&](TTerAllegateDlg& d) {
+      QAbstractItemModel* m = dmtest::fetchAll(d.Grid);
+      int col = -1;
+      for (int c = 0; c < m->columnCount(); ++c)
+        if (m->headerData(c, Qt::Horizontal).toString() == "Colore") col = c;
+      for (int r = 0; r < m->rowCount(); ++r) {
+        out << m->index(r, col).data(Qt::BackgroundRole).value<QBrush>().color().name();
+        EXPECT_TRUE(m->index(r, col).data().toString().isEmpty());  // no number shown
+      }
+      if (move) d.Grid->horizontalHeader()->moveSection(0, 3);
+      move = false;
+      d.accept();
+    });
+    dm->Action("ActionElencoAllegati")->trigger();
+    return out;
+  };
+  EXPECT_EQ(colours(), (QStringList{"#00ff00", "#ff0000"}));  // row 2: its operator's; row 3: its own
+  cfg("update IMP_CLINICA set COLORE_TER = 1");
+  dmshared::IBIMP_CLIN(*dm)->close();
+  dmshared::IBIMP_CLIN(*dm)->open();
+  EXPECT_EQ(colours(), (QStringList{"#0000ff", "#ff0000"}));  // by type
+  sql("update CLINICA set TIPO = null where AUTOID = 2");
+  EXPECT_EQ(colours(), (QStringList{"#ffffff", "#ff0000"}));  // no type: white
+  // the column moved in the first opening came back in the later ones
+  whenShown<TTerAllegateDlg>([&](TTerAllegateDlg& d) {
+    EXPECT_EQ(d.Grid->horizontalHeader()->visualIndex(0), 3);
+    d.accept();
+  });
+  dm->Action("ActionElencoAllegati")->trigger();
 }
 
 TEST_F(DMTherapies, ThePriceListComesFromTheFolderThePatientOrTheModule) {

@@ -17,6 +17,9 @@ public:
   // The numbers of the checked boxes.
   QSet<int> Checked() const;
 
+protected:
+  void showEvent(QShowEvent* e) override;
+
 private:
   QCheckBox* m_boxes[9];
 };

@@ -113,6 +113,49 @@ TEST_F(DiaryPanelTest, CompactModeFullScreenAndTheNoLimitGate) {
   EXPECT_EQ(fs.calls, 2);
 }
 
+// The editor's context menu: the dates, "Carattere" and "Allineamento" only outside compact
+// mode; "Carattere" sets the chosen font on the selection; copy stays in a read-only diary.
+TEST_F(DiaryPanelTest, TheContextMenuFollowsCompactMode) {
+  open();
+  TMainClinica* w = chart();
+  ASSERT_TRUE(w && w->Diary);
+  TDiaryPanel* d = w->Diary;
+  w->SetReadOnly();
+  auto shown = [d] {
+    d->PreparaPopup();
+    QStringList out;
+    for (QAction* a : d->PopupMenuDiario->actions())
+      if (a->isVisible() && !a->isSeparator()) out << a->text();
+    return out;
+  };
+  EXPECT_EQ(shown(), (QStringList{"Taglia", "Copia", "Incolla", "Incolla Speciale", "Elimina", "Seleziona tutto"}));
+  d->EditorClin->setPlainText("riga del diario");
+  d->EditorClin->selectAll();
+  d->PreparaPopup();
+  QAction* copy = d->PopupMenuDiario->findChild<QAction*>("MenuActionCopia");
+  ASSERT_TRUE(copy);
+  EXPECT_TRUE(copy->isEnabled());  // reading is allowed in compact mode
+  EXPECT_FALSE(d->PopupMenuDiario->findChild<QAction*>("MenuActionTaglia")->isEnabled());
+
+  d->SetModalitaCompatta(false);
+  const QStringList all = shown();
+  for (const char* t : {"Inserisci Data Odierna", "Inserisci Data +Op", "Carattere", "Allineamento"})
+    EXPECT_TRUE(all.contains(t)) << t;
+  const auto chooser = TDiaryPanel::ChooseFont;
+  TDiaryPanel::ChooseFont = [](QFont& f, QWidget*) {
+    f = QFont("Liberation Serif", 15);
+    return true;
+  };
+  d->EditorClin->selectAll();
+  d->ActionMenuCarattere->trigger();
+  TDiaryPanel::ChooseFont = chooser;
+  QTextCursor c = d->EditorClin->textCursor();
+  c.setPosition(3);
+  EXPECT_EQ(c.charFormat().fontPointSize(), 15);
+  EXPECT_TRUE(c.charFormat().fontFamilies().toStringList().contains("Liberation Serif"));
+  dm->IBCartNote->cancel();
+}
+
 TEST_F(DiaryPanelTest, AClosedFolderOpensTheFullScreenDiaryReadOnly) {
   sql("update CARTELLE set DISATTIVA = '1' where NUMERO_CARTELLA = 1");
   open();
@@ -140,4 +183,12 @@ TEST_F(DiaryPanelTest, ThePatientPanelShowsNameAndPhones) {
   dm->IBAn->post();
   w->SetReadOnly();
   EXPECT_EQ(w->PanelAn->LabelTelefoni->text(), "Nessun recapito Telefonico");
+  // the history's "Evidenzia" mark only when the history carries it
+  EXPECT_TRUE(w->PanelAn->ImageEvidenzia->isHidden());
+  sql("insert into ANAMNESI (CODICE_CLIENTE, EVIDENZIA) values (12, 1)");
+  dm->IBAnmnesi->close();
+  dm->IBAnmnesi->open();
+  w->SetReadOnly();
+  EXPECT_FALSE(w->PanelAn->ImageEvidenzia->isHidden());
+  EXPECT_TRUE(w->PanelAn->ImageEvidenzia->text().contains("href=\"anamnesi\""));
 }

@@ -1,6 +1,8 @@
 // The chart window's family panel: the group of patient 12 (by his badge), balances,
-// deposits shown only when the first member has one, the footer sums.
+// deposits and the net balance shown only when the first member has a deposit, the
+// patient's own row in bold, the footer sums.
 #include <QDockWidget>
+#include <QFont>
 #include <QLabel>
 #include <QTableView>
 
@@ -28,10 +30,16 @@ TEST_F(ChartWindow, TheFamilyPanelListsTheGroupWithBalancesAndDeposits) {
   ASSERT_EQ(f->cxGridFamiglia->model()->rowCount(), 2);
   EXPECT_EQ(f->cxGridFamiglia->model()->index(0, 1).data().toString().trimmed(), "ANNA");  // oldest first
   EXPECT_FALSE(f->cxGridFamiglia->isColumnHidden(6));
+  QAbstractItemModel* m = f->cxGridFamiglia->model();
+  EXPECT_EQ(m->headerData(7, Qt::Horizontal).toString(), "Saldo netto");
+  EXPECT_EQ(m->index(0, 7).data().toString(), "20,00");
+  EXPECT_FALSE(m->index(0, 0).data(Qt::FontRole).value<QFont>().bold());
+  EXPECT_TRUE(m->index(1, 0).data(Qt::FontRole).value<QFont>().bold());  // the patient's own row
   EXPECT_EQ(f->LabelTotali->text(), "Saldo 150,00   Deposito 30,00   Saldo netto deposito 120,00");
   // no deposit on the first member: the deposit column goes
   sql("update CARTELLE set DEPOSITO_IMPORTO = 0 where CODICE_CLIENTE = 20");
   f->Refresh();
   EXPECT_TRUE(f->cxGridFamiglia->isColumnHidden(6));
+  EXPECT_TRUE(f->cxGridFamiglia->isColumnHidden(7));
   EXPECT_EQ(f->LabelTotali->text(), "Saldo 150,00");
 }

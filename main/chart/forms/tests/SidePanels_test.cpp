@@ -5,16 +5,20 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
 
 #include "ChartWindowFixture.h"
+#include "ControlImage.h"
 #include "CopyData.h"
 #include "DMCltReport.h"
 #include "DMMain.h"
 #include "FamilyPanel.h"
 #include "ImagesPanel.h"
 #include "SidePanels.h"
+#include "SqlDataSet.h"
+#include "TestImages.h"
 #include "ThumbStrip.h"
 #include "Window.h"
 #include "ZonePanel.h"
@@ -130,4 +134,75 @@ TEST_F(ChartWindow, SignaturesAfterAPrint) {
   prompter.answerText(bad);
   s->FirmaMedico();
   EXPECT_TRUE(prompter.texts().last().startsWith("Il file scelto non è un'immagine"));
+}
+
+// Every side panel at once on a fixed patient (phones, notes, photo, a family of two with
+// a deposit, two images of the folder, a report, records of one kind, the operator's
+// signature), the docks laid side by side; compared with the control image.
+TEST_F(ChartWindow, EveryPanelOnAFixedPatient) {
+  sql("update ANAGRAFICA set TELEFONO = '011 123456', TELCELL = '+41 79 1234567', EMAIL = 'mario.rossi@example.it', "
+      "COLPROTESI = 'A2', NOTE_AN = 'Allergico alla penicillina', GRUPP_FAM = 'B12', ETA = 50 where CODICE_CLIENTE = 12");
+  sql("insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, GRUPP_FAM, ETA, CLI_FOR) values "
+      "(20, 'ROSSI', 'ANNA', 'B20', 'B12', 20, 0)");
+  sql("update CARTELLE set SALDOPARZIALE = 250, DEPOSITO_IMPORTO = 50 where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 1");
+  sql("insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, DATA_APERTURA, SALDOPARZIALE) values "
+      "(20, 1, 1, '0', '2024-01-01', 80)");
+  sql("insert into NOTE (ID_NOTE, CODICE_CLIENTE, VIS_CLINICA, DATA) values (1, 12, '2', '2024-01-01')");
+  sql("insert into DOCUMENTI (CODICE_CLIENTE, IDDOC, IDTIPO, DATA, TITOLO, OP) values (12, 1, '7', '2024-03-01', 'Ecografia', 'DR')");
+  {
+    auto d = pattest::open(file);
+    db::Query q(d.get(), d->defaultTransaction());
+    q.setSQL("update ANAGRAFICA set FOTO = :F where CODICE_CLIENTE = 12");
+    q.bind("F", lmtest::jpegBytes(QColor(200, 160, 120), 90, 120));
+    q.execute();
+    const QColor colours[] = {QColor(30, 90, 200), QColor(200, 40, 40)};
+    for (int i = 0; i < 2; ++i) {
+      q.setSQL("insert into IMMAGINI (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, DATA, ZONA, GRAPHICS) values "
+               "(12, 1, :A, :D, :Z, :G)");
+      q.bind("A", i + 1);
+      q.bind("D", QDate(2024, 2, 1 + i));
+      q.bind("Z", i ? "21" : "11");
+      q.bind("G", lmtest::jpegBytes(colours[i], 160, 120));
+      q.execute();
+    }
+    d->defaultTransaction()->commit();
+  }
+  open();
+  TMainClinica* w = chart();
+  ASSERT_TRUE(w);
+  frame->resize(1700, 1200);
+  if (QWidget* sub = host() ? host()->parentWidget() : nullptr) sub->resize(1650, 1150);  // the host's MDI frame
+  w->resize(1600, 1100);
+  w->show();
+  // The side panels side by side: four on the left, four on the right.
+  const QList<QDockWidget*> left{w->DockAn, w->DockFoto, w->DockFamiglia, w->DockReg};
+  const QList<QDockWidget*> right{w->DockImmagini, w->DockReferti, w->DockFirme, w->DockNote};
+  for (const auto& [area, docks] : {std::pair{Qt::LeftDockWidgetArea, left}, std::pair{Qt::RightDockWidgetArea, right}})
+    for (QDockWidget* d : docks) {
+      ASSERT_TRUE(d);
+      w->addDockWidget(area, d, Qt::Vertical);
+      d->show();
+    }
+  w->resizeDocks({w->DockAn, w->DockImmagini}, {380, 420}, Qt::Horizontal);
+  QCoreApplication::processEvents();  // the panels shown have refreshed (no automatic image load)
+  w->PanelFamiglia->Refresh();
+  w->PanelImmagini->Load(1, 0);
+  QImage sign(120, 40, QImage::Format_RGB32);
+  sign.fill(Qt::white);
+  QPainter(&sign).drawLine(10, 30, 110, 10);
+  const QString signFile = tmp.file("firma.png");
+  sign.save(signFile);
+  prompter.answerText(signFile);
+  w->PanelFirme->FirmaMedico();
+  QCoreApplication::processEvents();
+
+  EXPECT_EQ(w->PanelImmagini->Strip->ThumbCount(), 2);
+  EXPECT_EQ(w->PanelFamiglia->IBFamiglia->fetchedCount(), 2);
+  EXPECT_FALSE(w->PanelFoto->ImageFoto->pixmap().isNull());
+  EXPECT_FALSE(w->PanelFirme->OperatorSignature().isNull());
+  for (QDockWidget* d : left + right) {
+    EXPECT_TRUE(d->isVisible()) << d->objectName().toStdString();
+    EXPECT_GT(d->height(), 60) << d->objectName().toStdString();
+  }
+  lmtest::ExpectMatchesControl(w->grab().toImage(), "main/chart/forms/tests/images/pannelli_paziente.png", 0.02, 32);
 }
