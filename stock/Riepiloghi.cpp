@@ -117,17 +117,34 @@ QList<QPair<const char*, const char*>> loadColumns(bool codes) {
   return c;
 }
 
-void lookupColumn(ui::TGridView* g, const char* field, ds::DataSet& list, const char* key, const char* text,
-                  QObject* owner) {
-  const int col = g->columnOfField(S(field));
+using Columns = QList<QPair<const char*, const char*>>;
+// A field's column in a grid's list (the grid resolves names only while its data is open).
+int columnIn(const Columns& columns, const char* field) {
+  for (int i = 0; i < columns.size(); ++i)
+    if (qstrcmp(columns[i].first, field) == 0) return i;
+  return -1;
+}
+
+void hideColumns(ui::TGridView* g, const Columns& columns, std::initializer_list<const char*> fields) {
+  for (const char* f : fields)
+    if (const int c = columnIn(columns, f); c >= 0) g->table()->setColumnHidden(c, true);
+}
+
+void lookupColumn(ui::TGridView* g, const Columns& columns, const char* field, ds::DataSet& list, const char* key,
+                  const char* text, QObject* owner) {
+  const int col = columnIn(columns, field);
   if (col < 0) return;
   g->table()->setItemDelegateForColumn(col, new TLookupDelegate(LookupItems(list, S(key), S(text)), owner));
 }
 
-void operatorColumn(ui::TGridView* g, QObject* owner) {
-  TDMClt* c = DMClt();
-  if (!c || !c->IBDSOperatori.active()) return;
-  lookupColumn(g, "ID_OP", c->IBDSOperatori, "SIGLA", "DESCRIZIONE", owner);
+// The list's lookups: operator, supplier, destination, sector-study code, storage place.
+void lookupColumns(ui::TGridView* g, const Columns& columns, TDMMag& dm, QObject* owner) {
+  if (TDMClt* c = DMClt(); c && c->IBDSOperatori.active())
+    lookupColumn(g, columns, "ID_OP", c->IBDSOperatori, "SIGLA", "DESCRIZIONE", owner);
+  lookupColumn(g, columns, "ID_FORN", dm.IBDitte, "ID_FORN", "RAG_SOCIALE", owner);
+  lookupColumn(g, columns, "ID_DES", dm.IBDest, "SIGLA", "DESCRIZIONE", owner);
+  lookupColumn(g, columns, "STUDI_SETT", dm.IBStudiSett, "SIGLA", "DESCRIZIONE", owner);
+  lookupColumn(g, columns, "SEDE_STOCC", dm.IBSediStoc, "SIGLA", "DESCRIZIONE", owner);
 }
 
 const TRiepPeriodoF::Kind kCarichi{"RiepCarF",      "Riepilogo carichi", "CARICO", "ID_CARICO", "order by ID_CARICO,DATA",
@@ -210,11 +227,8 @@ void TRiepPeriodoF::addColumns(const QList<QPair<const char*, const char*>>& col
   for (const auto& c : columns) fields << S(c.first);
   cxGrid1DBTableView1->setDataSet(&IBDataSet1, fields);
   for (const auto& c : columns) cxGrid1DBTableView1->model()->setColumnLabel(S(c.first), S(c.second));
-  operatorColumn(cxGrid1DBTableView1, this);
-  lookupColumn(cxGrid1DBTableView1, "ID_FORN", dm.IBDitte, "ID_FORN", "RAG_SOCIALE", this);
-  lookupColumn(cxGrid1DBTableView1, "ID_DES", dm.IBDest, "SIGLA", "DESCRIZIONE", this);
-  lookupColumn(cxGrid1DBTableView1, "STUDI_SETT", dm.IBStudiSett, "SIGLA", "DESCRIZIONE", this);
-  lookupColumn(cxGrid1DBTableView1, "SEDE_STOCC", dm.IBSediStoc, "SIGLA", "DESCRIZIONE", this);
+  lookupColumns(cxGrid1DBTableView1, columns, dm, this);
+  hideColumns(cxGrid1DBTableView1, columns, {"ID_SCAR", "ID_CARICO", "ID_SCARICO", "ID_PERDITE"});
   // The group line of a code: the quantity moved.
   cxGrid1DBTableView1->setFooterSummary(S("QUANTITA"), ui::TGridView::Summary::Sum);
   cxGrid[0] = cxGrid1DBTableView1;
@@ -293,8 +307,6 @@ TRiepCarF::TRiepCarF(TDMMag& d, QWidget* parent) : TRiepCarF(d, kCarichi, parent
 
 TRiepCarF::TRiepCarF(TDMMag& d, const Kind& kind, QWidget* parent) : TRiepPeriodoF(d, kind, parent) {
   addColumns(loadColumns(&kind == &kCarichi));
-  for (const char* hidden : {"ID_SCAR", "ID_CARICO"})
-    cxGrid1DBTableView1->table()->setColumnHidden(cxGrid1DBTableView1->columnOfField(S(hidden)), true);
   cxGrid1DBTableView1->setFooterSummary(S("PREZZOCARICO"), ui::TGridView::Summary::Sum);
   cxGrid1DBTableView1->setFooterSummary(S("CODICE_PROD"), ui::TGridView::Summary::Count);
 }
@@ -317,7 +329,6 @@ TRiepScarF::TRiepScarF(TDMMag& d, QWidget* parent) : TRiepPeriodoF(d, kScarichi,
               {"ID_OP", "Op."},
               {"ID_DES", "Destinatario"},
               {"ID_SCARICO", "ID_SCARICO"}});
-  cxGrid1DBTableView1->table()->setColumnHidden(cxGrid1DBTableView1->columnOfField(S("ID_SCARICO")), true);
   cxGrid1DBTableView1->setFooterSummary(S("CODICE_PROD"), ui::TGridView::Summary::Count);
 }
 
@@ -338,7 +349,6 @@ TRiepPerdF::TRiepPerdF(TDMMag& d, QWidget* parent) : TRiepPeriodoF(d, kPerdite, 
               {"MATRICOLA", "Matricola"},
               {"ID_OP", "Op."},
               {"ID_PERDITE", "ID_PERDITE"}});
-  cxGrid1DBTableView1->table()->setColumnHidden(cxGrid1DBTableView1->columnOfField(S("ID_PERDITE")), true);
   cxGrid1DBTableView1->setFooterSummary(S("CODICE_PROD"), ui::TGridView::Summary::Count);
 }
 
@@ -441,12 +451,8 @@ TRiepSTF::TRiepSTF(TDMMag& d, QWidget* parent)
   cxGrid2DBTableView1->setDataSet(&IBDettaglio, fields);
   for (const auto& c : columns) cxGrid2DBTableView1->model()->setColumnLabel(S(c.first), S(c.second));
   cxGrid2DBTableView1->table()->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  for (const char* hidden : {"ID_SCAR", "ID_CARICO"})
-    cxGrid2DBTableView1->table()->setColumnHidden(cxGrid2DBTableView1->columnOfField(S(hidden)), true);
-  lookupColumn(cxGrid2DBTableView1, "STUDI_SETT", dm.IBStudiSett, "SIGLA", "DESCRIZIONE", this);
-  lookupColumn(cxGrid2DBTableView1, "SEDE_STOCC", dm.IBSediStoc, "SIGLA", "DESCRIZIONE", this);
-  operatorColumn(cxGrid2DBTableView1, this);
-  lookupColumn(cxGrid2DBTableView1, "ID_FORN", dm.IBDitte, "ID_FORN", "RAG_SOCIALE", this);
+  lookupColumns(cxGrid2DBTableView1, columns, dm, this);
+  hideColumns(cxGrid2DBTableView1, columns, {"ID_SCAR", "ID_CARICO"});
   cxGrid2DBTableView1->setFooterSummary(S("PREZZOCARICO"), ui::TGridView::Summary::Sum);
   cxGrid2DBTableView1->setFooterSummary(S("CODICE_PROD"), ui::TGridView::Summary::Count);
   cxGrid2DBTableView1->setFooterSummary(S("QUANTITA"), ui::TGridView::Summary::Sum);

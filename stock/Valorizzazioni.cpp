@@ -409,7 +409,7 @@ TRiepScarGruppoF::TRiepScarGruppoF(TDMMag& d, QWidget* parent, bool therapies)
                                 {"QUANTITA", "Tot. quantità"},
                                 {"PREZZO_MEDIO", "Pr. medio"},
                                 {"VALORE", "Valorizzazione"}});
-    const int col = cxGrid1DBTableView1->columnOfField(S("ID_CAT"));
+    const int col = 2;  // "Cat.": the grid resolves names only while its data is open
     if (!dm.IBCat.active()) dm.IBCat.open();
     cxGrid1DBTableView1->table()->setItemDelegateForColumn(
         col, new TLookupDelegate(LookupItems(dm.IBCat, S("SIGLA"), S("DESCRIZIONE")), this));
@@ -420,12 +420,12 @@ TRiepScarGruppoF::TRiepScarGruppoF(TDMMag& d, QWidget* parent, bool therapies)
                                                  {"ID_CAR", "ID_CAR"}};
   if (therapies) unloads << QPair<const char*, const char*>{"ID_DES", "Destinatario"};
   cxGrid3DBTableView1 = grid("cxGrid3DBTableView1", &IBProdCat, unloads);
-  cxGrid3DBTableView1->table()->setColumnHidden(cxGrid3DBTableView1->columnOfField(S("ID_CAR")), true);
+  cxGrid3DBTableView1->table()->setColumnHidden(6, true);  // ID_CAR
   cxGrid3DBTableView1->setFooterSummary(S("QUANTITA"), ui::TGridView::Summary::Sum);
   if (therapies) {
     if (!dm.IBDest.active()) dm.IBDest.open();
     cxGrid3DBTableView1->table()->setItemDelegateForColumn(
-        cxGrid3DBTableView1->columnOfField(S("ID_DES")),
+        7,  // "Destinatario"
         new TLookupDelegate(LookupItems(dm.IBDest, S("SIGLA"), S("DESCRIZIONE")), this));
   }
   // The products grid is the base's second; the groups at the left are not registered.
