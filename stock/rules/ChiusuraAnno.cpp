@@ -111,7 +111,7 @@ void ChiudiAnnoMagazzino(TDMMag& dm, const QString& archiveConnection, const QSt
 
   // Pending work of this program first: its transaction's write locks would stand
   // in the closing's way.
-  dm.IBTransactionMag.commitRetaining();
+  if (dm.IBTransactionMag.inTransaction()) dm.IBTransactionMag.commitRetaining();
   if (database.info().attachmentCount > 1)
     throw lm::Error(S("Altri utenti sono collegati al magazzino: la chiusura non può essere effettuata finché "
                       "non si sono scollegati"));
