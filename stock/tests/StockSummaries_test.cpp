@@ -13,6 +13,7 @@
 
 #include "../rules/tests/StockFixture.h"
 #include "DMMag.h"
+#include "DataSetModel.h"
 #include "DatiGenForm.h"
 #include "GridView.h"
 #include "MagazMain.h"
@@ -95,6 +96,7 @@ protected:
   }
   void start() {
     wnd = std::make_unique<stock::TMagazMain>();
+    wnd->show();  // "Avvia" acts on a shown screen
     ASSERT_TRUE(wnd->Start());
   }
   QString told() { return prompter.texts().isEmpty() ? QString() : prompter.texts().last(); }
@@ -180,6 +182,8 @@ TEST_F(StockSummaries, PeriodListsAreEmptyUntilAvviaThenShowThePeriod) {
   stock::TDatiGenForm::Today = today;
   EXPECT_TRUE(car->IBDataSet1.active());
   EXPECT_EQ(car->d1.month(), 1);
+  // The footer sums the rows the grid has read.
+  while (car->cxGrid1DBTableView1->model()->canFetchMore({})) car->cxGrid1DBTableView1->model()->fetchMore({});
   EXPECT_TRUE(car->cxGrid1DBTableView1->footerText("PREZZOCARICO").contains("400")) << car->cxGrid1DBTableView1->footerText("PREZZOCARICO").toStdString();
   // A period whose start follows its end is refused; the list stays.
   period(QDate(2026, 3, 1), QDate(2026, 2, 1));
@@ -373,7 +377,8 @@ TEST_F(StockSummaries, ValuationOnFourBasesAndTheFirstTemplatePrintsOneCategory)
   EXPECT_TRUE(text.contains("CAT Consumabili")) << text.toStdString();
   EXPECT_TRUE(text.contains("PROD Mascherine")) << text.toStdString();
   EXPECT_FALSE(text.contains("Strumenti")) << text.toStdString();
-  EXPECT_TRUE(text.contains("TOTALE " + f->cxGrid1DBTableView1->footerText("VAL_CARICHI"))) << text.toStdString();
+  // The footer's sum of every category, as the grid shows it.
+  EXPECT_TRUE(text.contains("TOTALE 265")) << text.toStdString();
   EXPECT_EQ(f->Master().recordCount(), 2) << "the list shows every category again";
   wnd->TBXComboReportLChange(wnd->TBXComboReportL->actions().at(1));
   text = stocktest::PrintToPdf(tmp.file("cat2.pdf"), [&] { wnd->ActionPrint->trigger(); });
