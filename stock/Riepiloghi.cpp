@@ -118,6 +118,15 @@ QList<QPair<const char*, const char*>> loadColumns(bool codes) {
 }
 
 using Columns = QList<QPair<const char*, const char*>>;
+
+// The columns of the unloads' and losses' lists; the key column is hidden.
+Columns movementColumns(const char* key, bool destination) {
+  Columns c{{"DATA", "Data"},         {"CODICE_PROD", "Codice"},  {"NOME_PROD", "Nome"}, {"QUANTITA", "Quantita"},
+            {"NOTEPRODOTTO", "Note"}, {"MATRICOLA", "Matricola"}, {"ID_OP", "Op."}};
+  if (destination) c << QPair<const char*, const char*>{"ID_DES", "Destinatario"};
+  c << QPair<const char*, const char*>{key, key};
+  return c;
+}
 // A field's column in a grid's list (the grid resolves names only while its data is open).
 int columnIn(const Columns& columns, const char* field) {
   for (int i = 0; i < columns.size(); ++i)
@@ -320,15 +329,7 @@ void TRiepCarF::EditRow(const QVariant& id) {
 
 TRiepScarF::TRiepScarF(TDMMag& d, QWidget* parent) : TRiepPeriodoF(d, kScarichi, parent) {
   if (!dm.IBDest.active()) dm.IBDest.open();
-  addColumns({{"DATA", "Data"},
-              {"CODICE_PROD", "Codice"},
-              {"NOME_PROD", "Nome"},
-              {"QUANTITA", "Quantita"},
-              {"NOTEPRODOTTO", "Note"},
-              {"MATRICOLA", "Matricola"},
-              {"ID_OP", "Op."},
-              {"ID_DES", "Destinatario"},
-              {"ID_SCARICO", "ID_SCARICO"}});
+  addColumns(movementColumns("ID_SCARICO", true));
   cxGrid1DBTableView1->setFooterSummary(S("CODICE_PROD"), ui::TGridView::Summary::Count);
 }
 
@@ -341,14 +342,7 @@ void TRiepScarF::EditRow(const QVariant& id) {
 
 TRiepPerdF::TRiepPerdF(TDMMag& d, QWidget* parent) : TRiepPeriodoF(d, kPerdite, parent) {
   if (!dm.IBDest.active()) dm.IBDest.open();
-  addColumns({{"DATA", "Data"},
-              {"CODICE_PROD", "Codice"},
-              {"NOME_PROD", "Nome"},
-              {"QUANTITA", "Quantita"},
-              {"NOTEPRODOTTO", "Note"},
-              {"MATRICOLA", "Matricola"},
-              {"ID_OP", "Op."},
-              {"ID_PERDITE", "ID_PERDITE"}});
+  addColumns(movementColumns("ID_PERDITE", false));
   cxGrid1DBTableView1->setFooterSummary(S("CODICE_PROD"), ui::TGridView::Summary::Count);
 }
 
@@ -475,12 +469,7 @@ TRiepSTF::TRiepSTF(TDMMag& d, QWidget* parent)
   bl->addWidget(caption);
   bl->addWidget(LabelDettaglio);
   bl->addWidget(cxGrid2DBTableView1, 1);
-  auto* split = new QSplitter(Qt::Vertical, this);
-  split->addWidget(top);
-  split->addWidget(bottom);
-  auto* lay = new QVBoxLayout(this);
-  lay->setContentsMargins(0, 0, 0, 0);
-  lay->addWidget(split, 1);
+  FillSplit(this, top, bottom);
 
   cxGrid[0] = cxGrid1DBTableView1;
   InitGridViews(cxGrid1DBTableView1);

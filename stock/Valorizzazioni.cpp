@@ -82,6 +82,15 @@ void valueFooters(ui::TGridView* g, const QList<QPair<const char*, const char*>>
 
 // ------------------------------------------------------------- base
 
+void FillSplit(QWidget* owner, QWidget* first, QWidget* second, Qt::Orientation orientation) {
+  auto* split = new QSplitter(orientation, owner);
+  split->addWidget(first);
+  split->addWidget(second);
+  auto* lay = new QVBoxLayout(owner);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->addWidget(split, 1);
+}
+
 TRiepGruppiF::TRiepGruppiF(TDMMag& d, QWidget* parent) : TMagaFrm(parent), dm(d) {
   LabelProdotti = boldLabel(this, "LabelProdotti");
   frxReport = &frxReport1;
@@ -215,12 +224,7 @@ TRiepCatF::TRiepCatF(TDMMag& d, QWidget* parent) : TRiepGruppiF(d, parent) {
   bl->setContentsMargins(0, 0, 0, 0);
   bl->addWidget(LabelProdotti);
   bl->addWidget(cxGrid2DBTableView1, 1);
-  auto* split = new QSplitter(Qt::Vertical, this);
-  split->addWidget(top);
-  split->addWidget(bottom);
-  auto* lay = new QVBoxLayout(this);
-  lay->setContentsMargins(0, 0, 0, 0);
-  lay->addWidget(split, 1);
+  FillSplit(this, top, bottom);
 
   cxGrid[0] = cxGrid1DBTableView1;
   cxGrid[1] = cxGrid2DBTableView1;
@@ -329,12 +333,7 @@ TRiepFornF::TRiepFornF(TDMMag& d, QWidget* parent)
   bl->setContentsMargins(0, 0, 0, 0);
   bl->addWidget(LabelProdotti);
   bl->addWidget(cxGrid2DBTableView1, 1);
-  auto* split = new QSplitter(Qt::Vertical, this);
-  split->addWidget(cxGrid1DBTableView1);
-  split->addWidget(bottom);
-  auto* lay = new QVBoxLayout(this);
-  lay->setContentsMargins(0, 0, 0, 0);
-  lay->addWidget(split, 1);
+  FillSplit(this, cxGrid1DBTableView1, bottom);
   cxGrid[0] = cxGrid1DBTableView1;
   cxGrid[1] = cxGrid2DBTableView1;
   InitGridViews(cxGrid1DBTableView1, cxGrid2DBTableView1);
@@ -447,13 +446,7 @@ TRiepScarGruppoF::TRiepScarGruppoF(TDMMag& d, QWidget* parent, bool therapies)
   rl->addWidget(cxGrid1DBTableView1, 1);
   rl->addWidget(LabelScarichi);
   rl->addWidget(cxGrid3DBTableView1, 1);
-  auto* split = new QSplitter(this);
-  split->addWidget(cxGridGruppi);
-  split->addWidget(right);
-  split->setStretchFactor(1, 1);
-  auto* lay = new QVBoxLayout(this);
-  lay->setContentsMargins(0, 0, 0, 0);
-  lay->addWidget(split, 1);
+  FillSplit(this, cxGridGruppi, right, Qt::Horizontal);
   cxGrid[0] = cxGrid1DBTableView1;
   cxGrid[1] = cxGrid3DBTableView1;
   InitGridViews(cxGrid1DBTableView1, cxGrid3DBTableView1);

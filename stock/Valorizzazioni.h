@@ -22,6 +22,9 @@ namespace stock {
 
 class TDMMag;
 
+// A summary window's body: two parts in a splitter filling owner.
+void FillSplit(QWidget* owner, QWidget* first, QWidget* second, Qt::Orientation orientation = Qt::Vertical);
+
 // The base of the four windows: a list of groups, the products of the current
 // group, the report links of the group list (with the group's first template only
 // the current group prints).
