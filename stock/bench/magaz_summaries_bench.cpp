@@ -32,7 +32,7 @@ void fillProducts(stocktest::Conn& c, int products) {
   db::Query cat(&c.db, &c.tr);
   cat.setSQL("insert into CATEGORIE (SIGLA, DESCRIZIONE) values (:S, :D)");
   for (int i = 0; i < 20; ++i) {
-    cat.bind("S", QString("C%1").arg(i));
+    cat.bind("S", QString("%1").arg(i, 2, 10, QChar('0')));  // codes of two characters
     cat.bind("D", QString("Categoria %1").arg(i));
     cat.execute();
   }
@@ -44,7 +44,7 @@ void fillProducts(stocktest::Conn& c, int products) {
     p.bind("ID", i);
     p.bind("C", QString("P%1").arg(i));
     p.bind("N", QString("Prodotto %1").arg(i));
-    p.bind("CAT", QString("C%1").arg(i % 20));
+    p.bind("CAT", QString("%1").arg(i % 20, 2, 10, QChar('0')));
     p.execute();
   }
 }
@@ -134,7 +134,7 @@ void BM_ValuationBareAggregate(benchmark::State& state) {
     }
     // The products of the first category, as the window's detail reads them.
     db::Query d(&mag.IBDatabaseMagaz, &mag.IBTransactionMag);
-    d.setSQL("select * from PRODOTTI where ID_CAT = 'C0'");
+    d.setSQL("select * from PRODOTTI where ID_CAT = '00'");
     d.execute();
     while (d.next()) benchmark::DoNotOptimize(d.variant(0));
     if (n != 20) state.SkipWithError("categories missing");
