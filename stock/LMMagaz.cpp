@@ -9,6 +9,7 @@
 #include "MagazMain.h"
 #include "MovimentiF.h"
 #include "ProdottiF.h"
+#include "Riepiloghi.h"
 #include "Splash.h"
 #include "StockDataModules.h"
 #include "Translations.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   db::loadEmbeddedEngine();
   stock::RegisterMasterDataScreens();
   stock::RegisterMovementScreens();
+  stock::RegisterSummaryScreens();
   auto* wnd = new stock::TMagazMain;
   ui::CloseOnSignals(wnd, [wnd](int) { wnd->CloseQuietly(); });
   wnd->showMaximized();
