@@ -23,6 +23,8 @@ TEconomicCharts::TEconomicCharts() {
 
 bool TEconomicCharts::CalcolaMesi(const std::vector<db::Database*>& files, bool archive, const QStringList& monthNames) {
   dxMemDataFatt.disableControls();
+  // the months in calendar order, whatever column the user sorted the grid on
+  dxMemDataFatt.setIndexFieldNames(QString());
   dxMemDataFatt.emptyTable();
   std::vector<std::vector<QVariant>> rows;
   for (int m = 0; m < 12; ++m) rows.push_back({monthNames.value(m)});
