@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "../../tests/RiepFixture.h"
+#include "../../tests/RiepScreensFixture.h"
 #include "ChartScreens.h"
 #include "ChartsFixture.h"
 #include "ControlImage.h"
@@ -31,14 +31,10 @@ using namespace chartstest;
 
 namespace {
 
-class ChartScreensTest : public rieptest::RiepTest {
+class ChartScreensTest : public rieptest::RiepScreensTest {
 protected:
-  std::unique_ptr<TLMRiepMain> w;
-  TDatiGenForm* form = nullptr;
-  QStringList files;
-
   void SetUp() override {
-    RiepTest::SetUp();
+    RiepScreensTest::SetUp();
     RegisterChartScreens();
     for (const char* sql : {"delete from TIPOLOGIE", "delete from OPERATORI", "delete from INTESTAZIONI"}) cfg(sql);
     cfg("insert into TIPOLOGIE (SIGLA, DESCRIZIONE) values ('C', 'Conservativa')");
@@ -49,26 +45,10 @@ protected:
     cfg("update IMP_CLINICA set IDLE_TIMER = '1'");
   }
   void TearDown() override {
-    w.reset();
+    RiepScreensTest::TearDown();
     for (int t : {10, 12, 25, 26}) RegisterRiepScreen(t, nullptr);
-    RiepTest::TearDown();
   }
-  void start(const QStringList& paths) {
-    files = paths;
-    int order = 0;
-    for (const QString& f : paths) listFile(f, "0", "0", QString(), QString(), ++order);
-    w = std::make_unique<TLMRiepMain>(ParseRiepArgs({"1", "0"}));
-    form = new TDatiGenForm(ParseRiepArgs({"1", "0"}), nullptr, rieptest::kStartDay);
-    w->SetDatiGenForm(form);
-    ASSERT_TRUE(form->FormCreate());
-    form->SetPeriod(QDate(2026, 1, 1), QDate(2026, 12, 31));
-    w->show();
-  }
-  template <class T>
-  T* open(int tag) {
-    w->OpenScreen(tag);
-    return dynamic_cast<T*>(w->CurrentScreen());
-  }
+  void start(const QStringList& paths) { RiepScreensTest::start(paths, QDate(2026, 1, 1), QDate(2026, 12, 31)); }
 };
 
 QStringList clinical() {
