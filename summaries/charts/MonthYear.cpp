@@ -116,11 +116,11 @@ void TMonthYearQuery::runFile(const TMonthYearFile& f) {
   mese.setSQL(WindowStatement());
   int y = params.today.year();
   for (int k = 0; k < params.years; ++k, --y) {
+    if (onProgress) onProgress(f.caption, y);
     if (stopRequested) {
       stopped = true;
       break;
     }
-    if (onProgress) onProgress(f.caption, y);
     Currency s;
     anno.clearBindings();
     anno.bind(QStringLiteral("ANNO"), y);
