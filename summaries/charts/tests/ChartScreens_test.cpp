@@ -150,7 +150,7 @@ TEST_F(ChartScreensTest, MonthByYearWorkerBarsAndLeaving) {
   EXPECT_EQ(s->dxMemData1.recordCount(), 15);
   EXPECT_EQ(s->cxGrid1ViewStatFatt->dataSet(), &s->dxMemData1);
   // 2026 is empty: the bars stop there although 2025 and 2024 have totals
-  EXPECT_EQ(s->BarLabels(), (QStringList{"2028", "2027"}));
+  EXPECT_EQ(s->BarLabels(), (QStringList{"2027", "2028"}));  // ascending years
   ASSERT_TRUE(s->dxMemData1.locate("Mese", "Totale Anno"));
   EXPECT_EQ(s->dxMemData1.fieldByName("Anno1").asCurrency().toString(2), "105,00");
   EXPECT_EQ(s->dxMemData2.recordCount(), 12);
