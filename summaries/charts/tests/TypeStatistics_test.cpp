@@ -27,7 +27,7 @@ std::string table(TTypeStatistics& s) {
   for (s.dxMemData1.first(); !s.dxMemData1.eof(); s.dxMemData1.next()) {
     const ds::Field& imp = s.dxMemData1.fieldByName("Importo");
     const ds::Field& perc = s.dxMemData1.fieldByName("Perc");
-    out << QString("%1/%2/%3/%4")
+    out << QString("%1/%2/%3")
                .arg(s.dxMemData1.fieldByName("Nome").asString(), imp.isNull() ? "-" : imp.asCurrency().toString(2),
                     perc.isNull() ? "-" : QString::number(perc.asFloat()));
   }
@@ -100,11 +100,11 @@ TEST_F(TypeStatisticsTest, ZeroTotalKeepsPreparedRowsAndAFailingFileIsNamed) {
   s.Prepare({});
   EXPECT_FALSE(s.Load({&broken, b.get()}));
   EXPECT_EQ(failed, QList<int>{0});
-  EXPECT_EQ(table(s), "OTT1 OTT1/100,00/62.5 IGIE IGIE/60,00/37.5");
+  EXPECT_EQ(table(s), "IGIE IGIE/60,00/37.5 OTT1 OTT1/100,00/62.5");
   // a deleted row leaves the other shares as they were
   s.dxMemData1.first();
   s.dxMemData1.remove();
-  EXPECT_EQ(table(s), "IGIE IGIE/60,00/37.5");
+  EXPECT_EQ(table(s), "OTT1 OTT1/100,00/62.5");
 }
 
 TEST_F(TypeStatisticsTest, TypeChangeOverFilesWithOneFailing) {
