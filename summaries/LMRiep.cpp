@@ -10,6 +10,7 @@
 #include "AccountScreens.h"
 #include "PatientScreens.h"
 #include "CashScreens.h"
+#include "ChartScreens.h"
 #include "ClinicalScreens.h"
 #include "CompensationScreens.h"
 #include "Fatture.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
   RegisterFiscalScreens();
   RegisterCompensationScreens();
   RegisterPatientScreens();
+  RegisterChartScreens();
   auto* wnd = new TLMRiepMain(a);
   auto* form = new TDatiGenForm(a, wnd);
   wnd->SetDatiGenForm(form);

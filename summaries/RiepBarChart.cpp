@@ -4,9 +4,11 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QHorizontalBarSeries>
 #include <QHorizontalStackedBarSeries>
 #include <QLocale>
 #include <QPainter>
+#include <QStackedBarSeries>
 #include <QValueAxis>
 #include <cmath>
 
@@ -37,8 +39,10 @@ QChart* buildChart(const TRiepBarChart::Style& style, const QStringList& labels,
     return chart;
   }
   // one set per bar, each holding its value at its own category: one colour per bar
-  QAbstractBarSeries* series = style.sideways ? static_cast<QAbstractBarSeries*>(new QHorizontalStackedBarSeries)
-                                              : new QBarSeries;
+  // (stacked upright when marked with values, so each bar keeps its category's width)
+  QAbstractBarSeries* series = style.sideways     ? static_cast<QAbstractBarSeries*>(new QHorizontalStackedBarSeries)
+                               : style.valueMarks ? static_cast<QAbstractBarSeries*>(new QStackedBarSeries)
+                                                  : new QBarSeries;
   const int n = int(values.size());
   for (int i = 0; i < n; ++i) {
     auto* set = new QBarSet(labels.value(i));
@@ -88,8 +92,41 @@ void TRiepBarChart::ShowValues(const QStringList& labels, const QList<double>& v
       m_labels[i] += QStringLiteral("  %1%").arg(
           QLocale().toString(total == 0 ? 0.0 : std::round(values[i] * 1000.0 / total) / 10.0, 'f', 1));
   }
+  if (style.valueMarks)
+    for (int i = 0; i < m_labels.size() && i < values.size(); ++i)
+      m_labels[i] += QLatin1Char('\n') + QLocale().toString(values[i], 'f', 2);
   QChart* old = chart();
   setChart(buildChart(style, m_labels, values));
+  delete old;
+}
+
+void TRiepBarChart::ShowGroups(const QStringList& labels, const QList<Group>& groups) {
+  m_labels = labels;
+  auto* chart = new QChart;
+  QAbstractBarSeries* series = style.sideways ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries) : new QBarSeries;
+  for (const Group& g : groups) {
+    auto* set = new QBarSet(g.name);
+    for (double v : g.values) *set << v;
+    set->setColor(g.colour);
+    set->setBorderColor(g.colour);
+    series->append(set);
+  }
+  if (style.valueMarks) {
+    series->setLabelsVisible(true);
+    series->setLabelsFormat(QStringLiteral("@value"));
+  }
+  chart->addSeries(series);
+  auto* axis = new QBarCategoryAxis;
+  axis->append(labels);
+  chart->addAxis(axis, style.sideways ? Qt::AlignLeft : Qt::AlignBottom);
+  series->attachAxis(axis);
+  auto* valueAxis = new QValueAxis;
+  valueAxis->setLabelFormat(QStringLiteral("%.0f"));
+  chart->addAxis(valueAxis, style.sideways ? Qt::AlignBottom : Qt::AlignLeft);
+  series->attachAxis(valueAxis);
+  chart->legend()->setVisible(true);
+  QChart* old = this->chart();
+  setChart(chart);
   delete old;
 }
 
