@@ -33,6 +33,25 @@ void commitOf(ds::SqlDataSet& imp) {
   if (imp.transaction() && imp.transaction()->inTransaction()) imp.transaction()->commitRetaining();
 }
 
+// STRUCT_1 of row 12 (made when missing) := text, posted and committed; the row closed after.
+void scriviCatalogo(ds::SqlDataSet& imp, const QString& testo) {
+  apriRiga(imp);
+  try {
+    if (imp.isEmpty())
+      nuovaRiga(imp);
+    else
+      imp.edit();
+    imp.fieldByName(QStringLiteral("STRUCT_1")).setAsString(testo);
+    imp.post();
+    commitOf(imp);
+  } catch (...) {
+    if (imp.isEditing()) imp.cancel();
+    imp.close();
+    throw;
+  }
+  imp.close();
+}
+
 }  // namespace
 
 void TCartelleEstetica::CaricaAlimenti() {
@@ -124,22 +143,8 @@ void TCartelleEstetica::SalvaAlimenti() {
   t.setFiltered(false);
   // 3. - 4.
   const QString testo = estetica::ScriviAlimenti(t, cxEditRepImageCatAlimenti, cxEditRepImageListeAlimenti);
-  // 5.
-  apriRiga(*IBImpDieteElettro);
-  try {
-    if (IBImpDieteElettro->isEmpty())
-      nuovaRiga(*IBImpDieteElettro);
-    else
-      IBImpDieteElettro->edit();
-    IBImpDieteElettro->fieldByName(QStringLiteral("STRUCT_1")).setAsString(testo);
-    IBImpDieteElettro->post();
-    commitOf(*IBImpDieteElettro);
-  } catch (...) {
-    if (IBImpDieteElettro->isEditing()) IBImpDieteElettro->cancel();
-    IBImpDieteElettro->close();
-    throw;  // the mark stays: the changes are still to be saved
-  }
-  IBImpDieteElettro->close();
+  // 5. A failure leaves the mark: the changes are still to be saved.
+  scriviCatalogo(*IBImpDieteElettro, testo);
   AlimentiModificati = false;
 }
 
@@ -196,21 +201,7 @@ void TCartelleEstetica::ImportaAlimenti() {
     // Not XML: said, nothing stored, the table as it was.
     if (radice.isEmpty()) throw lm::Error(QStringLiteral("Il file %1 non è un documento XML valido: %2").arg(file, errore));
     if (radice == QLatin1String("Alimenti")) {
-      apriRiga(*IBImpDieteElettro);
-      try {
-        if (IBImpDieteElettro->isEmpty())
-          nuovaRiga(*IBImpDieteElettro);
-        else
-          IBImpDieteElettro->edit();
-        IBImpDieteElettro->fieldByName(QStringLiteral("STRUCT_1")).setAsString(testo);
-        IBImpDieteElettro->post();
-        commitOf(*IBImpDieteElettro);
-      } catch (...) {
-        if (IBImpDieteElettro->isEditing()) IBImpDieteElettro->cancel();
-        IBImpDieteElettro->close();
-        throw;
-      }
-      IBImpDieteElettro->close();
+      scriviCatalogo(*IBImpDieteElettro, testo);
       ui::information(QStringLiteral("Importazione effettuata con successo"));
     }
     kbmMemAlimenti->close();

@@ -42,6 +42,14 @@ void caricaRtf(QTextEdit* view, const QString& rtf) {
   view->document()->setModified(false);
 }
 
+// The patient's diet `id` in IBDiete (empty when there is none).
+void apriDieta(TCartelleEstetica& w, int id) {
+  w.IBDiete->close();
+  w.IBDiete->setParam(QStringLiteral("codice_cliente"), w.DSAN->fieldByName(QStringLiteral("CODICE_CLIENTE")).asInteger());
+  w.IBDiete->setParam(QStringLiteral("ID"), id);
+  w.IBDiete->open();
+}
+
 struct Chiudi {
   ds::DataSet* d;
   ~Chiudi() {
@@ -101,10 +109,7 @@ void TCartelleEstetica::AggiornaDiete(int a) {
   // The print log: its text in the log view, its ID with its page.
   if (precomp) {
     PageDietePrecomp->setProperty("Tag", precomp);
-    IBDiete->close();
-    IBDiete->setParam(QStringLiteral("codice_cliente"), paziente);
-    IBDiete->setParam(QStringLiteral("ID"), precomp);
-    IBDiete->open();
+    apriDieta(*this, precomp);
     const bool was = isOperating;
     isOperating = true;
     if (!IBDiete->isEmpty()) caricaRtf(MemoPrecomp, IBDiete->fieldByName(QStringLiteral("DESCRIZIONE")).asString());
@@ -134,10 +139,7 @@ void TCartelleEstetica::MostraDieta(int id) {
     ~Cursore() { QApplication::restoreOverrideCursor(); }
   } cursore;
   // 1.
-  IBDiete->close();
-  IBDiete->setParam(QStringLiteral("codice_cliente"), DSAN->fieldByName(QStringLiteral("CODICE_CLIENTE")).asInteger());
-  IBDiete->setParam(QStringLiteral("ID"), id);
-  IBDiete->open();
+  apriDieta(*this, id);
   Chiudi chiudi{IBDiete};
   // 2.
   const bool diario = IBDiete->isEmpty() || IBDiete->fieldByName(QStringLiteral("TIPO")).asString() == QLatin1String("Diario");
@@ -261,10 +263,7 @@ void TCartelleEstetica::DietaNuovaModifica(bool nuova) {
   vista.CaricaDieta(documento);
   estetica::LarghezzeGrigliaDieta(grid);
   // c.
-  IBDiete->close();
-  IBDiete->setParam(QStringLiteral("codice_cliente"), DSAN->fieldByName(QStringLiteral("CODICE_CLIENTE")).asInteger());
-  IBDiete->setParam(QStringLiteral("ID"), EditorDieta.idDieta);
-  IBDiete->open();
+  apriDieta(*this, EditorDieta.idDieta);
   Chiudi chiudi{IBDiete};
   if (EditorDieta.idDieta == 0 || IBDiete->isEmpty()) {
     IBDiete->append();
@@ -299,10 +298,7 @@ void TCartelleEstetica::ActionDieteDelExecute() {
   QLabel* label = AdvOfficePagerDiete->currentIndex() != 0 ? LabelDietePianoSel : LabelDieteDiarioSel;
   const int id = label->property("Tag").toInt();
   if (id <= 0) return;
-  IBDiete->close();
-  IBDiete->setParam(QStringLiteral("codice_cliente"), DSAN->fieldByName(QStringLiteral("CODICE_CLIENTE")).asInteger());
-  IBDiete->setParam(QStringLiteral("ID"), id);
-  IBDiete->open();
+  apriDieta(*this, id);
   Chiudi chiudi{IBDiete};
   if (IBDiete->isEmpty()) return;
   QString nome = IBDiete->fieldByName(QStringLiteral("ALTRI_DISPOSITIVI")).asString();
@@ -350,10 +346,7 @@ void TCartelleEstetica::CaricaDieta(int id, QTableWidget* asg, QTextEdit* MemoDi
       caricaRtf(MemoDiete, note);
     return;
   }
-  IBDiete->close();
-  IBDiete->setParam(QStringLiteral("codice_cliente"), DSAN->fieldByName(QStringLiteral("CODICE_CLIENTE")).asInteger());
-  IBDiete->setParam(QStringLiteral("ID"), id);
-  IBDiete->open();
+  apriDieta(*this, id);
   Chiudi chiudi{IBDiete};
   if (IBDiete->isEmpty()) return;
   if (const QString doc = IBDiete->fieldByName(QStringLiteral("DESCRIZIONE")).asString(); !doc.isEmpty() && asg) {
@@ -457,10 +450,7 @@ void TCartelleEstetica::StampaDietaArchiviata() {
     tipo = StampaDietaPagina == 1 ? QStringLiteral("Piano Alimentare") : QStringLiteral("Diario Alimentare");
     const int id = label->property("Tag").toInt();
     if (id > 0) {
-      IBDiete->close();
-      IBDiete->setParam(QStringLiteral("codice_cliente"), DSAN->fieldByName(QStringLiteral("CODICE_CLIENTE")).asInteger());
-      IBDiete->setParam(QStringLiteral("ID"), id);
-      IBDiete->open();
+      apriDieta(*this, id);
       if (!IBDiete->isEmpty()) titolo = IBDiete->fieldByName(QStringLiteral("ALTRI_DISPOSITIVI")).asString();
       IBDiete->close();
     }

@@ -668,14 +668,8 @@ void TEsteticaMacchinariIntroDlg::Aggiungi() {
 }
 
 void TEsteticaMacchinariIntroDlg::AggiungiTipico() {
-  if (StrDatiTipici.isEmpty()) return;
-  QDomDocument doc;
-  if (!chart::ParseMasks(StrDatiTipici, doc)) return;
-  TLookupImpDlg dlg(this, doc, Tag);
-  dlg.FReadonly = true;
-  dlg.SetPage(1);
-  if (dlg.exec() != QDialog::Accepted) return;
-  const QStringList values = chart::TypicalToRecord(Campi, dlg.ChosenRecord());
+  QStringList values;
+  if (StrDatiTipici.isEmpty() || !ScegliRecordTipico(this, StrDatiTipici, Tag, Campi, values)) return;
   if (kbmMem->isEditing()) kbmMem->post();
   kbmMem->append();
   for (int i = 0; i < values.size() && i + 2 < kbmMem->fieldCount(); ++i)

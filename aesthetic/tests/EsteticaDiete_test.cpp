@@ -170,6 +170,7 @@ TEST_F(EsteticaDiete, EditorResultSavedAndPrintLogWritten) {
     notes.setPlainText("Bere molto");
     c.EditorDieta.asg = &grid;
     c.EditorDieta.note = &notes;
+    c.EditorDieta.noteModificate = true;
     c.EditorDieta.tipo = 1;
     c.EditorDieta.descrizione = "Mediterranea";
     c.EditorDieta.data = QDate(2025, 4, 1);

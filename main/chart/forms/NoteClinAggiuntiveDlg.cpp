@@ -359,17 +359,10 @@ void TNoteClinAggiuntiveDlg::Aggiungi() {
 }
 
 void TNoteClinAggiuntiveDlg::AggiungiTipico() {
-  if (StrDatiTipici.isEmpty()) return;
-  QDomDocument doc;
-  if (!chart::ParseMasks(StrDatiTipici, doc)) return;
-  TLookupImpDlg dlg(this, doc, Tag);
-  dlg.FReadonly = true;
-  dlg.SetPage(1);
-  if (dlg.exec() != QDialog::Accepted) return;
-  const chart::TTypicalRecord typical = dlg.ChosenRecord();
+  QStringList values;
+  if (StrDatiTipici.isEmpty() || !ScegliRecordTipico(this, StrDatiTipici, Tag, Labels, values)) return;
   Aggiungi();
   isLoading = true;
-  const QStringList values = chart::TypicalToRecord(Labels, typical);
   for (int i = 0; i < values.size() && i < kbmRec->fieldCount(); ++i)
     if (!values[i].isEmpty()) kbmRec->field(i).setAsString(values[i]);
   isLoading = false;
