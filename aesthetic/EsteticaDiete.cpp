@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDomDocument>
 #include <QFile>
 #include <QLabel>
 #include <QTabWidget>
@@ -317,14 +318,70 @@ void TCartelleEstetica::ActionDieteDelExecute() {
 }
 
 void TCartelleEstetica::DietaPrecClick(int tag) {
-  // "da Prec.", "Diete Modello", "Modelli", "da File": through the editor and the model dialog.
-  if (tag == 1 || tag == 2) {
-    CaricaAlimenti();
-    ApriDialogoEstetica(QStringLiteral("TEsteticaDieteSelDlg"), *this);
+  SelezioneDieta = TSelezioneDieta();
+  SelezioneDieta.tipo = tag;
+  if (tag == 0) {
+    // "da Prec.": another diet of the patient (not the one being edited, not the print log).
+    if (!EditorDieta.aperto) return;
+    IBSQLCountDiete->close();
+    IBSQLCountDiete->setParam(QStringLiteral("codice_cliente"), DSAN->fieldByName(QStringLiteral("CODICE_CLIENTE")).asInteger());
+    IBSQLCountDiete->open();
+    Chiudi chiudi{IBSQLCountDiete};
+    for (IBSQLCountDiete->first(); !IBSQLCountDiete->eof(); IBSQLCountDiete->next()) {
+      const int id = IBSQLCountDiete->fieldByName(QStringLiteral("ID")).asInteger();
+      const QString tipo = IBSQLCountDiete->fieldByName(QStringLiteral("TIPO")).asString();
+      if (id <= 0 || id == EditorDieta.idDieta || tipo == QLatin1String("Precomp")) continue;
+      QString testo = IBSQLCountDiete->fieldByName(QStringLiteral("ALTRI_DISPOSITIVI")).asString();
+      if (testo.isEmpty()) testo = tipo + QStringLiteral(" alimentare");
+      SelezioneDieta.voci.append({testo + QStringLiteral(" del ") + IBSQLCountDiete->fieldByName(QStringLiteral("DATA")).asString(), id});
+    }
+    IBSQLCountDiete->close();
+    if (SelezioneDieta.voci.isEmpty()) {
+      ui::showMessage(QStringLiteral("Non ci sono diete precedenti da cui importare i dati"));
+      return;
+    }
+    SelezioneDieta.scelta = SelezioneDieta.voci.first().second;
+    if (ApriDialogoEstetica(QStringLiteral("TEsteticaDieteSelDlg"), *this) && EditorDieta.aperto)
+      CaricaDieta(SelezioneDieta.scelta, EditorDieta.asg, EditorDieta.note, EditorDieta, true, false);
     return;
   }
-  if (!EditorDieta.aperto) return;
-  ApriDialogoEstetica(QStringLiteral("TEsteticaDieteFrm"), *this);
+  if (tag == 1 || tag == 2) {
+    // "Diete Modello" (managed by the dialog) and "Modelli" (one picked for the editor).
+    CaricaAlimenti();
+    IBImpDieteElettro->close();
+    IBImpDieteElettro->setParam(QStringLiteral("ID"), 13);
+    IBImpDieteElettro->open();
+    {
+      Chiudi chiudi{IBImpDieteElettro};
+      for (IBImpDieteElettro->first(); !IBImpDieteElettro->eof(); IBImpDieteElettro->next())
+        SelezioneDieta.voci.append({IBImpDieteElettro->fieldByName(QStringLiteral("TIPO2")).asString(),
+                                    IBImpDieteElettro->fieldByName(QStringLiteral("PROGRESSIVO")).asInteger()});
+    }
+    if (!SelezioneDieta.voci.isEmpty()) SelezioneDieta.scelta = SelezioneDieta.voci.first().second;
+    if (ApriDialogoEstetica(QStringLiteral("TEsteticaDieteSelDlg"), *this) && tag == 2 && EditorDieta.aperto)
+      CaricaDieta(SelezioneDieta.scelta, EditorDieta.asg, EditorDieta.note, EditorDieta, false, true);
+    return;
+  }
+  if (tag != 3 || !EditorDieta.aperto || !EditorDieta.asg) return;
+  // "da File": an exported diet into the editor's grid and notes.
+  const QString file = ui::openFileName(QString(), QStringLiteral("File XML (*.xml)"));
+  if (file.isEmpty()) return;
+  QFile in(file);
+  if (!in.open(QIODevice::ReadOnly)) throw lm::Error(QStringLiteral("Impossibile leggere il file %1").arg(file));
+  const QByteArray bytes = in.readAll();
+  QDomDocument doc;
+  if (!doc.setContent(bytes) || doc.documentElement().tagName() != QLatin1String("Dieta")) {
+    ui::showMessage(QStringLiteral("Il file selezionato non è una dieta esportata"));
+    return;
+  }
+  const QString testo = doc.toString();
+  estetica::PreparaGrigliaDieta(EditorDieta.asg);
+  estetica::TAsgLoader loader;
+  loader.asg = EditorDieta.asg;
+  loader.dsAlimenti = kbmMemAlimenti;
+  loader.CaricaDieta(testo);
+  const QString note = doc.documentElement().firstChildElement(QStringLiteral("MemoDieta")).text();
+  if (!note.isEmpty() && EditorDieta.note) caricaRtf(EditorDieta.note, note);
 }
 
 void TCartelleEstetica::CaricaDieta(int id, QTableWidget* asg, QTextEdit* MemoDiete, TEditorDieta& d, bool soloBlob,

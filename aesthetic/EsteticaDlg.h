@@ -284,6 +284,12 @@ public:
     bool noteModificate = false;
     bool aperto = false;
   } EditorDieta;
+  // What the diet selection ("TEsteticaDieteSelDlg") is given and gives back.
+  struct TSelezioneDieta {
+    int tipo = 0;                      // 0 a patient's diet, 1 manage the models, 2 pick a model
+    QList<QPair<QString, int>> voci;   // text shown, ID (diet) or PROGRESSIVO (model)
+    int scelta = 0;                    // the chosen item's ID or PROGRESSIVO
+  } SelezioneDieta;
   void AggiornaDiete(int a);  // 0 full refresh, else the ID of a diet just saved
   void MostraDieta(int id);
   void PulisciDieta(int pagina);  // 0, 1, 2 or -1 for all

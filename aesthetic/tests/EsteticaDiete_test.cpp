@@ -161,6 +161,11 @@ TEST_F(EsteticaDiete, EditorResultSavedAndPrintLogWritten) {
   // The editor (a stand-in) makes a plan with one food and notes.
   QTableWidget grid;
   QTextEdit notes;
+  const QString other = tmp.file("alimenti.xml");
+  QFile f(other);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("<Alimenti><Lista/></Alimenti>");
+  f.close();
   EsteticaDialogs()["TEsteticaDieteFrm"] = [&](TCartelleEstetica& c) {
     EXPECT_EQ(c.EditorDieta.idDieta, 0);
     PreparaGrigliaDieta(&grid);
@@ -174,6 +179,14 @@ TEST_F(EsteticaDiete, EditorResultSavedAndPrintLogWritten) {
     c.EditorDieta.tipo = 1;
     c.EditorDieta.descrizione = "Mediterranea";
     c.EditorDieta.data = QDate(2025, 4, 1);
+    // "da Prec." with no other diet, "da File" on a file that is not an exported diet.
+    prompter.clear();
+    c.DietaPrecClick(0);
+    prompter.answerText(other);
+    c.DietaPrecClick(3);
+    EXPECT_EQ(prompter.texts(), (QStringList{"Non ci sono diete precedenti da cui importare i dati", other,
+                                             "Il file selezionato non è una dieta esportata"}));
+    EXPECT_EQ(grid.item(5, 5)->text(), "Orata");
     return true;
   };
   w->ActionDieteAdd->trigger();
