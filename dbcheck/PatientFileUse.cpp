@@ -232,14 +232,19 @@ QStringList EnsurePrescriptionTextColumns(db::Database& database) {
       };
       // A text column in place of each: added, filled, then the old one dropped and
       // the new one renamed in one transaction, so the values are never lost.
-      for (const auto& [column, position] : narrow) {
-        const QString temp = column + QStringLiteral("_TESTO_NEW");
-        if (!leftover || !database.columnExists(QStringLiteral("PRESCRIZIONI"), temp))
-          run(QStringLiteral("ALTER TABLE PRESCRIZIONI ADD %1 BLOB SUB_TYPE 1 SEGMENT SIZE 80").arg(temp), true);
-        run(QStringLiteral("UPDATE PRESCRIZIONI SET %1 = %2").arg(temp, column), false);
-        run(QStringLiteral("ALTER TABLE PRESCRIZIONI DROP %1, ALTER %2 TO %1").arg(column, temp), true);
-        run(QStringLiteral("ALTER TABLE PRESCRIZIONI ALTER %1 POSITION %2").arg(column).arg(position), true);
-        changed << column;
+      // A table another program holds in use ("object in use") is left for a later start:
+      // the file opens all the same and the half-made column is taken up again then.
+      try {
+        for (const auto& [column, position] : narrow) {
+          const QString temp = column + QStringLiteral("_TESTO_NEW");
+          if (!leftover || !database.columnExists(QStringLiteral("PRESCRIZIONI"), temp))
+            run(QStringLiteral("ALTER TABLE PRESCRIZIONI ADD %1 BLOB SUB_TYPE 1 SEGMENT SIZE 80").arg(temp), true);
+          run(QStringLiteral("UPDATE PRESCRIZIONI SET %1 = %2").arg(temp, column), false);
+          run(QStringLiteral("ALTER TABLE PRESCRIZIONI DROP %1, ALTER %2 TO %1").arg(column, temp), true);
+          run(QStringLiteral("ALTER TABLE PRESCRIZIONI ALTER %1 POSITION %2").arg(column).arg(position), true);
+          changed << column;
+        }
+      } catch (const db::Error&) {
       }
     }
   }
