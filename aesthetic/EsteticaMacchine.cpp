@@ -96,33 +96,3 @@ void TCartelleEstetica::BottoniMacchinari() {
     if (PazienteAperto()) EvidenziaMacchinari();
   });
 }
-
-QStringList TCartelleEstetica::TipiCartella() const {
-  QStringList out;
-  ds::DataSet* tipi = Source(QStringLiteral("DSTIPI_CART"));
-  if (!tipi || !tipi->active()) return out;
-  for (tipi->first(); !tipi->eof(); tipi->next()) out << tipi->fieldByName(QStringLiteral("DESCRIZIONE")).asString();
-  return out;
-}
-
-void TCartelleEstetica::SfondoDaTipoCartella(const QString& tipo) {
-  ds::DataSet* tipi = Source(QStringLiteral("DSTIPI_CART"));
-  if (!tipi || !tipi->active() || !PazienteAperto() || !DSCart->active() || DSCart->isEmpty()) return;
-  if (!tipi->locate(QStringLiteral("DESCRIZIONE"), tipo)) return;
-  const QString grafico = tipi->fieldByName(QStringLiteral("GRAFICO")).asString();
-  if (grafico.isEmpty()) return;
-  // Tag -1: the folder's post skips the archive refresh; 1000: its scroll does nothing.
-  const int cartella = DSCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).asInteger();
-  struct Tag {
-    ds::DataSet* d;
-    ~Tag() { d->setTag(0); }
-  } tag{DSCart};
-  DSCart->setTag(-1);
-  DSCart->edit();
-  DSCart->fieldByName(QStringLiteral("GRAFICO")).setAsString(grafico);
-  DSCart->post();
-  DSCart->setTag(1000);
-  DSCart->locate(QStringLiteral("NUMERO_CARTELLA"), cartella);
-  DSCart->setTag(0);
-  ui::showMessage(QStringLiteral("Lo sfondo della cartella clinica è stato impostato con ") + grafico);
-}

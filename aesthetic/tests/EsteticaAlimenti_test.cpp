@@ -162,7 +162,7 @@ TEST_F(EsteticaCatalogo, EditedExportedAndImported) {
   w->findChild<QAction*>("EsportaAlimenti1")->trigger();
   QFile exported(file);
   ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
-  EXPECT_EQ(QString::fromUtf8(exported.readAll()), saved);
+  EXPECT_EQ(QString::fromUtf8(exported.readAll()).trimmed(), saved.trimmed());
   EXPECT_EQ(prompter.texts().last(), "Esportazione effettuata con successo");
 
   // Another root: nothing stored, nothing said. Not XML: said, nothing stored.

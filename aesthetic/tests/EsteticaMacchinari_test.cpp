@@ -350,18 +350,3 @@ TEST_F(EsteticaMacchine, UnreadableLogIsKeptAndNothingOfTheFolderSaved) {
   });
   EXPECT_EQ(m2(16), "<Elettro><M2><Record>1");
 }
-
-TEST_F(EsteticaMacchine, FolderTypeGivesItsBackground) {
-  cfg("insert into TIPICARTELLE (SIGLA, DESCRIZIONE, GRAFICO, MODULO) values ('VI', 'Viso', 'viso.jpg', 7)");
-  cfg("insert into TIPICARTELLE (SIGLA, DESCRIZIONE, MODULO) values ('CO', 'Corpo', 7)");
-  open(12);
-  ASSERT_TRUE(chart()->TipiCartella().contains("Viso")) << promptTexts();
-  // A type without a background changes nothing.
-  prompter.clear();
-  chart()->SfondoDaTipoCartella("Corpo");
-  EXPECT_TRUE(prompter.texts().isEmpty());
-  chart()->SfondoDaTipoCartella("Viso");
-  EXPECT_EQ(prompter.texts(), QStringList{"Lo sfondo della cartella clinica è stato impostato con viso.jpg"});
-  EXPECT_EQ(rows("select GRAFICO from CARTELLE where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 1"), QStringList{"viso.jpg"});
-  EXPECT_EQ(dm->IBCart->fieldByName("NUMERO_CARTELLA").asInteger(), 1);
-}
