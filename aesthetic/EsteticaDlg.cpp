@@ -210,17 +210,7 @@ void TCartelleEstetica::CreateDatasets() {
     kbmMemPliche->addCalcField(QString::fromLatin1(c), ds::FieldType::String, 20);
   kbmMemAlimenti = new ds::MemDataSet(this);
   kbmMemAlimenti->setName(QStringLiteral("kbmMemAlimenti"));
-  kbmMemAlimenti->addField(QStringLiteral("ID"), ds::FieldType::Integer);
-  kbmMemAlimenti->addField(QStringLiteral("Nome"), ds::FieldType::String, 30);
-  kbmMemAlimenti->addField(QStringLiteral("Porzione"), ds::FieldType::Integer);
-  kbmMemAlimenti->addField(QStringLiteral("UM"), ds::FieldType::String, 5);
-  for (const char* c : {"Categoria", "Protidi", "Lipidi", "Glucidi", "Calorie"})
-    kbmMemAlimenti->addField(QString::fromLatin1(c), ds::FieldType::Float);
-  kbmMemAlimenti->addField(QStringLiteral("QRif"), ds::FieldType::Integer);
-  kbmMemAlimenti->addField(QStringLiteral("Note"), ds::FieldType::Memo);
-  kbmMemAlimenti->addCalcField(QStringLiteral("Totale"), ds::FieldType::String, 120);
-  kbmMemAlimenti->addField(QStringLiteral("Preferito"), ds::FieldType::Boolean);
-  kbmMemAlimenti->addField(QStringLiteral("IDLista"), ds::FieldType::Integer);
+  estetica::DefinisciTabellaAlimenti(*kbmMemAlimenti);
 }
 
 void TCartelleEstetica::FormCreate() {
@@ -280,6 +270,8 @@ void TCartelleEstetica::FormCreate() {
   BuildWindowMenu();
   CaricaStili();
   CaricaLayout();
+  // 16.
+  CreaPannelloMacchine();
   // 18. - 19.
   PulisciScheda();
   isOperating = false;
@@ -476,8 +468,8 @@ ipc::LRESULT TCartelleEstetica::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM 
         if (!isOperating) CaricaMenuReport();
         return 0;
       case 1025: return PrimaStampa();
-      case 1026:
-      case 1028: pending(QStringLiteral("stampa delle diete")); return 0;
+      case 1026: StampaDietaArchiviata(); return 0;  // the printed diet is being stored
+      case 1028: StampaDietaEseguita(); return 0;    // a diet was printed
       case MsgFattoCambiato: FattoCambiato(w, l); return 0;
       case 2124: ImmagineAggiornata(w, l); return 0;
       case 2125: return ImmagineSelezione(w, l);

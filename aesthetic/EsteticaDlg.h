@@ -13,11 +13,13 @@
 #include <functional>
 #include <memory>
 
+#include "EsteticaAlimenti.h"
 #include "EsteticaLayoutRules.h"
 #include "IpcTypes.h"
 
 class QAction;
 class QComboBox;
+class QDialog;
 class QDateEdit;
 class QLabel;
 class QListWidget;
@@ -248,6 +250,66 @@ public:
   void ChiudiSezioniStampa();
   void OggettoStampa(rpt::ReportObject& object);
   QWidget* PrintButton = nullptr;
+
+  // --- machine buttons and their logs (EsteticaMacchine.cpp)
+  void CreaPannelloMacchine();           // creation: the panel from IMP_MODULE row 12
+  void MacchinaClick(QPushButton* b);    // a machine button: its log in the folder
+  void BottoniMacchinari();              // "Bottoni Macchinari": the designer, then the panel again
+  QPointer<QDialog> MacchinariIntro;     // the log dialog, made at the first click
+  QTimer* TimerResize = nullptr;
+
+  // --- the food catalogue of the diets (EsteticaCatalogo.cpp)
+  void CaricaAlimenti();   // into kbmMemAlimenti, only when the table is closed
+  void SalvaAlimenti();    // when the table was changed: the whole catalogue, every list
+  void AlimentiExecute();  // "Alimenti": the food editor
+  void EsportaAlimenti();  // "Esporta Alimenti su file"
+  void ImportaAlimenti();  // "Importa Alimenti da file"
+  void SetListaAlimenti(int lista);  // the current food list (the table shows its foods)
+  QList<estetica::TVoceLista> cxEditRepImageCatAlimenti, cxEditRepImageListeAlimenti;
+  int ListaAlimentiCorrente = 0;
+  int UltimaCategoriaAlimenti = -1;  // the food editor's last category while it is open
+  bool AlimentiModificati = false, AlimentiInCaricamento = false;
+
+  // --- the diet pages, their printing and print log (PageDietologia.cpp, EsteticaDiete.cpp)
+  // What the diet editor ("TEsteticaDieteFrm") is given and gives back.
+  struct TEditorDieta {
+    int idDieta = 0;  // the diet being modified, 0 for a new one
+    int tipo = 0;     // the type combo: 0 "Diario", 1 "Piano"
+    QDate data;
+    QString descrizione, operatore;
+    QTableWidget* asg = nullptr;  // the editor's grid and notes while it is open
+    QTextEdit* note = nullptr;
+    bool noteModificate = false;
+    bool aperto = false;
+  } EditorDieta;
+  // What the diet selection ("TEsteticaDieteSelDlg") is given and gives back.
+  struct TSelezioneDieta {
+    int tipo = 0;                      // 0 a patient's diet, 1 manage the models, 2 pick a model
+    QList<QPair<QString, int>> voci;   // text shown, ID (diet) or PROGRESSIVO (model)
+    int scelta = 0;                    // the chosen item's ID or PROGRESSIVO
+  } SelezioneDieta;
+  void AggiornaDiete(int a);  // 0 full refresh, else the ID of a diet just saved
+  void MostraDieta(int id);
+  void PulisciDieta(int pagina);  // 0, 1, 2 or -1 for all
+  void AggiornaAzioniDiete();
+  void DietaNuovaModifica(bool nuova);
+  void ActionDieteDelExecute();
+  void DietaPrecClick(int tag);
+  void CaricaDieta(int id, QTableWidget* asg, QTextEdit* MemoDiete, TEditorDieta& d, bool soloBlob, bool isModello);
+  void ActionDieteStampaExecute();
+  void StampaDietaEseguita();    // 1028
+  void StampaDietaArchiviata();  // 1026
+  void MostraDocDiete();         // "Diete precompilate" shown, or its template scrolled
+  QLabel *AdvPanelDiete = nullptr, *LabelDieteDiarioSel = nullptr, *LabelDietePianoSel = nullptr, *HTMLabelDocSel = nullptr;
+  QTabWidget* AdvOfficePagerDiete = nullptr;
+  QWidget *PanelDieteDiario = nullptr, *PanelDietePiano = nullptr, *PageDietePrecomp = nullptr;
+  QTableWidget *asgDiario = nullptr, *asgPiano = nullptr;
+  QTextEdit *MemoDiario = nullptr, *MemoPiano = nullptr, *MemoDietaPrecomp = nullptr;
+  QTableView* cxGridDocDiete = nullptr;
+  QComboBox* cxExtLookupComboBoxOp = nullptr;
+  QAction *ActionDieteAdd = nullptr, *ActionDieteDel = nullptr, *ActionDieteMod = nullptr, *ActionDieteStampa = nullptr;
+  bool StampaDietaAperta = false;  // the diet print dialog is open
+  int StampaDietaPagina = 0;       // the sub-page printed from
 
   // --- reports and small commands (EsteticaToolbar.cpp)
   void AttivaFinestra();

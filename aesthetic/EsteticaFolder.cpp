@@ -21,12 +21,14 @@
 #include "DMShared.h"
 #include "EsteticaCorpoWidgets.h"
 #include "EsteticaDlg.h"
+#include "EsteticaMacchinari.h"
 #include "EsteticaMarkup.h"
 #include "EsteticaPanels.h"
 #include "EsteticaRecord.h"
 #include "LogFile.h"
 #include "MemDataSet.h"
 #include "Prompter.h"
+#include "RecordButtons.h"
 #include "RichText.h"
 #include "SqlDataSet.h"
 
@@ -168,6 +170,16 @@ bool TCartelleEstetica::SaveAndClear() {
     isOperating = false;
   }
   if (IBDiete->active()) IBDiete->close();
+  // The diet pages: every view cleared, the list built again at the next showing.
+  if (AdvPanelDiete) {
+    PulisciDieta(-1);
+    AdvPanelDiete->clear();
+    for (QLabel* l : {LabelDieteDiarioSel, LabelDietePianoSel}) {
+      l->clear();
+      l->setProperty("Tag", 0);
+    }
+    AggiornaAzioniDiete();
+  }
   if (IBVisiteMem->active()) {
     if (IBVisiteMem->isEditing()) IBVisiteMem->cancel();
     IBVisiteMem->close();
@@ -256,6 +268,14 @@ void TCartelleEstetica::FolderLoad() {
   if (AdvOfficePager->currentIndex() == 9) RiempiStrip();
   // 11.
   EvidenziaMacchinari();
+  // 12. The diet list, when its page shows.
+  if (AdvOfficePager->currentWidget() == Pages.value(8)) {
+    try {
+      AggiornaDiete(0);
+    } catch (const std::exception& e) {
+      ui::error(QString::fromUtf8(e.what()));
+    }
+  }
   // 13.
   FCartellaCaricata = true;
   CaricaDiarioClinico();
@@ -616,7 +636,7 @@ void TCartelleEstetica::PulisciScheda() {
   HTMLModifiche->setProperty("Tag", 0);
   kbmMemPliche->close();
   // 11.
-  for (QToolButton* b : AdvPanelElettro->findChildren<QToolButton*>()) {
+  for (QPushButton* b : RecordButtons(AdvPanelElettro)) {
     QFont f = b->font();
     f.setBold(false);
     b->setFont(f);
@@ -697,23 +717,13 @@ void TCartelleEstetica::EvidenziaMacchinari() {
       ~Close() { d->close(); }
     } close{IBMacchinari};
     if (IBMacchinari->isEmpty() || IBMacchinari->fieldByName(QStringLiteral("M2")).isNull()) return;
-    QXmlStreamReader r(IBMacchinari->fieldByName(QStringLiteral("M2")).asString());
-    if (!r.readNextStartElement()) return;
-    const QList<QToolButton*> buttons = AdvPanelElettro->findChildren<QToolButton*>();
-    while (r.readNextStartElement()) {
-      const QString name = r.name().toString();
-      r.skipCurrentElement();
-      bool ok = false;
-      const int tag = name.startsWith(QLatin1Char('M')) ? name.mid(1, 3).toInt(&ok) : 0;
-      if (!ok) continue;
-      for (QToolButton* b : buttons)
-        if (b->property("Tag").toInt() == tag) {
-          QFont f = b->font();
-          f.setBold(true);
-          b->setFont(f);
-          break;
-        }
-    }
+    const QList<int> tags = estetica::MacchineRegistrate(IBMacchinari->fieldByName(QStringLiteral("M2")).asString());
+    for (QPushButton* b : RecordButtons(AdvPanelElettro))
+      if (tags.contains(b->property("MaskTag").toInt())) {
+        QFont f = b->font();
+        f.setBold(true);
+        b->setFont(f);
+      }
   } catch (...) {
     // Machine data that cannot be read leaves every button normal.
   }

@@ -109,9 +109,8 @@ void TCartelleEstetica::BuildToolbar() {
   QMenu* chart = PopupMenuConf->addMenu(QStringLiteral("Cartella Clinica"));
   chart->addAction(QStringLiteral("Nomi Pagine"), this, [this] { NomiPagine(); })->setObjectName(QStringLiteral("NomiPagine1"));
   chart->addAction(QStringLiteral("Etichette campi"), this, [this] { ui::RunGuarded(QStringLiteral("Etichette campi"), [this] { PersLabelExecute(); }); })->setObjectName(QStringLiteral("ActionPersLabel"));
-  chart->addAction(QStringLiteral("Bottoni Macchinari"), this, [this] {
-    ApriDialogoEstetica(QStringLiteral("TEsteticaMacchinariDlg"), *this);
-  });
+  chart->addAction(QStringLiteral("Bottoni Macchinari"), this, [this] { BottoniMacchinari(); })
+      ->setObjectName(QStringLiteral("BottoniMacchinari1"));
   QMenu* prescr = PopupMenuConf->addMenu(QStringLiteral("Prescrizioni"));
   prescr->addAction(QStringLiteral("Personalizza Elenco Elementi"), this, [this] {
     ApriDialogoEstetica(QStringLiteral("TEsteticaFarmacoSelectDlg"), *this);
@@ -120,14 +119,12 @@ void TCartelleEstetica::BuildToolbar() {
     ApriDialogoEstetica(QStringLiteral("TEsteticaProtocolloDlg"), *this);
   });
   QMenu* diets = PopupMenuConf->addMenu(QStringLiteral("Dietologia"));
-  diets->addAction(QStringLiteral("Alimenti"), this, [this] { ApriDialogoEstetica(QStringLiteral("TEsteticaDieteAlimentiDlg"), *this); });
-  diets->addAction(QStringLiteral("Diete Modello"), this, [this] { ApriDialogoEstetica(QStringLiteral("TEsteticaDieteSelDlg"), *this); });
-  diets->addAction(QStringLiteral("Importa Alimenti da file"), this, [this] {
-    ApriDialogoEstetica(QStringLiteral("ImportaAlimenti"), *this);
-  });
-  diets->addAction(QStringLiteral("Esporta Alimenti su file"), this, [this] {
-    ApriDialogoEstetica(QStringLiteral("EsportaAlimenti"), *this);
-  });
+  diets->addAction(QStringLiteral("Alimenti"), this, [this] { AlimentiExecute(); })->setObjectName(QStringLiteral("Alimenti1"));
+  diets->addAction(QStringLiteral("Diete Modello"), this, [this] { DietaPrecClick(1); });
+  diets->addAction(QStringLiteral("Importa Alimenti da file"), this, [this] { ImportaAlimenti(); })
+      ->setObjectName(QStringLiteral("ImportaAlimenti1"));
+  diets->addAction(QStringLiteral("Esporta Alimenti su file"), this, [this] { EsportaAlimenti(); })
+      ->setObjectName(QStringLiteral("EsportaAlimenti1"));
   MenuStili = PopupMenuConf->addMenu(QStringLiteral("Stile Finestra"));
   MenuStili->setObjectName(QStringLiteral("MenuStili"));
 

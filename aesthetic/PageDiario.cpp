@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeView>
@@ -19,12 +20,6 @@
 namespace estetica {
 
 namespace {
-QLabel* placeholder(const char* what) {
-  auto* l = new QLabel(QString::fromUtf8(what));
-  l->setAlignment(Qt::AlignCenter);
-  l->setWordWrap(true);
-  return l;
-}
 // The panel "Immagini": the folder's images as a strip of thumbnails, filled and
 // acted on by the main program (1045, 1006).
 QWidget* BuildStrip(TCartelleEstetica& w) {
@@ -115,8 +110,17 @@ QWidget* BuildPageDiario(TCartelleEstetica& w) {
   w.AdvPanelElettro = new QWidget(page);
   w.AdvPanelElettro->setObjectName(QStringLiteral("AdvPanelElettro"));
   w.AdvPanelElettro->setMinimumWidth(120);
+  // The panel as designed: one machine button, the default machine of a new configuration.
   auto* ev = new QVBoxLayout(w.AdvPanelElettro);
-  ev->addWidget(placeholder("Pannello Macchine"));
+  ev->setContentsMargins(3, 3, 3, 3);
+  ev->setSpacing(3);
+  auto* designed = new QPushButton(QStringLiteral("AdvGlowButton3"), w.AdvPanelElettro);
+  designed->setObjectName(QStringLiteral("AdvGlowButton3"));
+  designed->setProperty("MaskTag", 0);
+  designed->setProperty("Tag", 0);
+  designed->setProperty("Top", 240);
+  designed->setFixedHeight(41);
+  ev->addWidget(designed);
   ev->addStretch(1);
   h->addWidget(w.AdvPanelElettro);
   return page;

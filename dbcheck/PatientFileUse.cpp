@@ -196,6 +196,62 @@ QStringList EnsureTracingTextColumns(db::Database& database) {
   return changed;
 }
 
+QStringList EnsurePrescriptionTextColumns(db::Database& database) {
+  QStringList changed;
+  const bool wasConnected = database.connected();
+  database.open();
+  if (database.tableExists(QStringLiteral("PRESCRIZIONI"))) {
+    QList<QPair<QString, int>> narrow;  // column, position
+    bool leftover = false;
+    {
+      db::Transaction tr(&database);
+      tr.start();
+      db::Query q(&database, &tr);
+      // Field type 261 is a blob.
+      q.setSQL(QStringLiteral("select trim(rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE, rf.RDB$FIELD_POSITION from "
+                              "RDB$RELATION_FIELDS rf join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE where "
+                              "rf.RDB$RELATION_NAME = 'PRESCRIZIONI'"));
+      q.execute();
+      while (q.next()) {
+        const QString name = q.variant(0).toString().trimmed();
+        if ((name == QLatin1String("DESCRIZIONE") || name == QLatin1String("DIAGNOSI")) && q.variant(1).toInt() != 261)
+          narrow.append({name, q.variant(2).toInt() + 1});
+        if (name.endsWith(QLatin1String("_TESTO_NEW"))) leftover = true;
+      }
+      tr.commit();
+    }
+    if (!narrow.isEmpty()) {
+      auto run = [&database](const QString& sql, bool ddl) {
+        db::Transaction t(&database);
+        if (ddl) t.setParams({"concurrency", "wait"});
+        t.start();
+        db::Query q(&database, &t);
+        q.setSQL(sql);
+        q.execute();
+        t.commit();
+      };
+      // A text column in place of each: added, filled, then the old one dropped and
+      // the new one renamed in one transaction, so the values are never lost.
+      // A table another program holds in use ("object in use") is left for a later start:
+      // the file opens all the same and the half-made column is taken up again then.
+      try {
+        for (const auto& [column, position] : narrow) {
+          const QString temp = column + QStringLiteral("_TESTO_NEW");
+          if (!leftover || !database.columnExists(QStringLiteral("PRESCRIZIONI"), temp))
+            run(QStringLiteral("ALTER TABLE PRESCRIZIONI ADD %1 BLOB SUB_TYPE 1 SEGMENT SIZE 80").arg(temp), true);
+          run(QStringLiteral("UPDATE PRESCRIZIONI SET %1 = %2").arg(temp, column), false);
+          run(QStringLiteral("ALTER TABLE PRESCRIZIONI DROP %1, ALTER %2 TO %1").arg(column, temp), true);
+          run(QStringLiteral("ALTER TABLE PRESCRIZIONI ALTER %1 POSITION %2").arg(column).arg(position), true);
+          changed << column;
+        }
+      } catch (const db::Error&) {
+      }
+    }
+  }
+  if (!wasConnected) database.close();
+  return changed;
+}
+
 QStringList AnamnesisBaseColumnsToAdd(db::Database& database) {
   QStringList missing;
   if (!database.tableExists(QStringLiteral("ANAMNESI"))) return missing;
@@ -248,6 +304,7 @@ void EnsureFileForUse(db::Database& database, const QString& scriptFolder, int w
     EnsureFilePasswordColumn(database);
     EnsureAnamnesisBaseColumns(database);
     EnsureTracingTextColumns(database);
+    EnsurePrescriptionTextColumns(database);
     turn.rollback();
   }
   if (!wasConnected) database.close();

@@ -44,6 +44,12 @@ bool EnsureFilePasswordColumn(db::Database& database);
 // Returns the columns changed.
 QStringList EnsureTracingTextColumns(db::Database& database);
 
+// Turns PRESCRIZIONI.DESCRIZIONE and DIAGNOSI into text blobs when a file made by an
+// older script keeps them as VARCHAR(60): diets keep their document and notes there
+// and the print log its rich text. Values are copied; the columns keep their place.
+// Returns the columns changed.
+QStringList EnsurePrescriptionTextColumns(db::Database& database);
+
 // The medical-history table's base columns that came after the creation script
 // and the version-110 step (EVIDENZIA, CURA_IGIENE, ANTICOAGULANTI, SMALLINT),
 // added at the table's end when missing, so every data file has the 45 base
@@ -51,7 +57,7 @@ QStringList EnsureTracingTextColumns(db::Database& database);
 QStringList AnamnesisBaseColumnsToAdd(db::Database& database);
 QStringList EnsureAnamnesisBaseColumns(db::Database& database);
 
-// What the program brings a file to at its first use in a run (the four above),
+// What the program brings a file to at its first use in a run (the five above),
 // one program at a time: programs meeting a file they have not used yet (a new
 // file, a new release) take turns on the file's settings row (IMPOSTAZIONI, ID
 // 0, held by a transaction of its own, so a program that dies gives its turn

@@ -213,3 +213,32 @@ TEST(PatientFileUse, TracingValueColumnsBecomeText) {
   const QString val = pattest::rows(created.get(), "select VAL_NORM from ORTO_TRACC").value(0);
   EXPECT_EQ(val.toDouble(), 82.0) << val.toStdString();
 }
+
+// Diets keep documents and rich text in PRESCRIZIONI.DESCRIZIONE and DIAGNOSI: a file
+// made by the old script has them as VARCHAR(60); at the first use they become text
+// blobs in their place, once, keeping the stored values.
+TEST(PatientFileUse, PrescriptionTextColumnsBecomeBlobs) {
+  auto created = pattest::open(pattest::newFile());
+  EXPECT_TRUE(dbcheck::EnsurePrescriptionTextColumns(*created).isEmpty());
+  pattest::execCommitted(created.get(), "drop table PRESCRIZIONI");
+  pattest::execCommitted(created.get(),
+                         "create table PRESCRIZIONI (ID INTEGER NOT NULL, CODICE_CLIENTE INTEGER NOT NULL, IDTIPO SMALLINT, "
+                         "DESCRIZIONE VARCHAR(60), DIAGNOSI VARCHAR(60), LABORATORIO VARCHAR(60), "
+                         "CONSTRAINT PK_PRESCRIZIONI PRIMARY KEY (CODICE_CLIENTE, ID))");
+  pattest::execCommitted(created.get(),
+                         "insert into PRESCRIZIONI (ID, CODICE_CLIENTE, DESCRIZIONE, DIAGNOSI, LABORATORIO) values "
+                         "(1, 12, 'Corona', 'Carie', 'Lab Rossi')");
+  created->close();
+  EXPECT_EQ(dbcheck::EnsurePrescriptionTextColumns(*created), (QStringList{"DESCRIZIONE", "DIAGNOSI"}));
+  EXPECT_TRUE(dbcheck::EnsurePrescriptionTextColumns(*created).isEmpty());
+  created->open();
+  const QString longText = QString("x").repeated(5000);
+  pattest::execCommitted(created.get(), "update PRESCRIZIONI set DIAGNOSI = '" + longText + "' where ID = 1");
+  EXPECT_EQ(pattest::rows(created.get(), "select ID || '|' || DESCRIZIONE || '|' || LABORATORIO from PRESCRIZIONI"),
+            QStringList{"1|Corona|Lab Rossi"});
+  EXPECT_EQ(pattest::rows(created.get(), "select DIAGNOSI from PRESCRIZIONI").value(0).size(), 5000);
+  EXPECT_EQ(pattest::rows(created.get(),
+                          "select trim(RDB$FIELD_NAME) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'PRESCRIZIONI' "
+                          "order by RDB$FIELD_POSITION"),
+            (QStringList{"ID", "CODICE_CLIENTE", "IDTIPO", "DESCRIZIONE", "DIAGNOSI", "LABORATORIO"}));
+}

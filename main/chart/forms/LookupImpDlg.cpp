@@ -224,3 +224,15 @@ void TLookupImpDlg::done(int r) {
   }
   QDialog::done(r);
 }
+
+bool ScegliRecordTipico(QWidget* parent, const QString& maskText, int idRecord, const QStringList& labels,
+                        QStringList& values) {
+  QDomDocument doc;
+  if (!chart::ParseMasks(maskText, doc)) return false;
+  TLookupImpDlg dlg(parent, doc, idRecord);
+  dlg.FReadonly = true;
+  dlg.SetPage(1);
+  if (dlg.exec() != QDialog::Accepted) return false;
+  values = chart::TypicalToRecord(labels, dlg.ChosenRecord());
+  return true;
+}

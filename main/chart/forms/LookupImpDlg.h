@@ -23,6 +23,12 @@ namespace ui {
 class PropertyGrid;
 }
 
+// "Aggiungi Tipico" of the record dialogs: one of the mask's typical records picked
+// read-only (page 1) from the mask document's text; `values` are those of `labels`.
+// False when cancelled or when the text is not a mask document.
+bool ScegliRecordTipico(QWidget* parent, const QString& maskText, int idRecord, const QStringList& labels,
+                        QStringList& values);
+
 class TLookupImpDlg : public QDialog {
   Q_OBJECT
 public:

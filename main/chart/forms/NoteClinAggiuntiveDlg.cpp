@@ -163,35 +163,40 @@ void TNoteClinAggiuntiveDlg::Prepara(int maskTag, const QString& caption, int co
   m_imp = imp;
 }
 
-void TNoteClinAggiuntiveDlg::buildFields(const QDomElement& mask, const QDomDocument& doc) {
-  Labels = chart::MaskFields(mask);
-  StrDatiTipici = chart::HasTypicalRecords(mask) ? chart::MasksText(doc) : QString();
-  for (int i = 0; i < Labels.size(); ++i) {
-    ds::Field& f = Labels[i] == QLatin1String("Note")
-                       ? kbmRec->addField(QStringLiteral("C%1").arg(i), ds::FieldType::Memo)
-                       : kbmRec->addField(QStringLiteral("C%1").arg(i), ds::FieldType::String, 50);
-    f.setDisplayLabel(Labels[i]);
+void DefinisciCampiMaschera(ds::MemDataSet& table, ui::PropertyGrid& grid, const QDomElement& mask,
+                            const QStringList& labels) {
+  for (int i = 0; i < labels.size(); ++i) {
+    ds::Field& f = labels[i] == QLatin1String("Note")
+                       ? table.addField(QStringLiteral("C%1").arg(i), ds::FieldType::Memo)
+                       : table.addField(QStringLiteral("C%1").arg(i), ds::FieldType::String, 50);
+    f.setDisplayLabel(labels[i]);
   }
-  for (int i = 0; i < Labels.size(); ++i) {
-    const QString& label = Labels[i];
+  for (int i = 0; i < labels.size(); ++i) {
+    const QString& label = labels[i];
     const QString field = QStringLiteral("C%1").arg(i);
     ui::PropertyRowOptions o;
     if (label.compare(QLatin1String("op"), Qt::CaseInsensitive) == 0) {
       o.items = operatorItems();
       o.editableList = true;
-      Grid->addRow(field, label, ui::PropertyEditor::PickList, o);
+      grid.addRow(field, label, ui::PropertyEditor::PickList, o);
     } else if (label.compare(QLatin1String("note"), Qt::CaseInsensitive) == 0) {
-      QWidget* w = Grid->addRow(field, label, ui::PropertyEditor::Memo, o);
+      QWidget* w = grid.addRow(field, label, ui::PropertyEditor::Memo, o);
       if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
         memo->setFixedHeight(memo->fontMetrics().lineSpacing() * 3 + 10);
     } else if (chart::HasLookup(mask, label)) {
       for (const QString& v : chart::LookupValues(mask, label)) o.items.append({v, v});
       o.editableList = true;
-      Grid->addRow(field, label, ui::PropertyEditor::PickList, o);
+      grid.addRow(field, label, ui::PropertyEditor::PickList, o);
     } else {
-      Grid->addRow(field, label, ui::PropertyEditor::Text, o);
+      grid.addRow(field, label, ui::PropertyEditor::Text, o);
     }
   }
+}
+
+void TNoteClinAggiuntiveDlg::buildFields(const QDomElement& mask, const QDomDocument& doc) {
+  Labels = chart::MaskFields(mask);
+  StrDatiTipici = chart::HasTypicalRecords(mask) ? chart::MasksText(doc) : QString();
+  DefinisciCampiMaschera(*kbmRec, *Grid, mask, Labels);
   for (const QString& name : Grid->rowNames())
     if (QWidget* w = Grid->editor(name)) connect(w, &QObject::destroyed, m_saveTimer, &QTimer::stop);
   for (int i = 0; i < Labels.size(); ++i)
@@ -354,17 +359,10 @@ void TNoteClinAggiuntiveDlg::Aggiungi() {
 }
 
 void TNoteClinAggiuntiveDlg::AggiungiTipico() {
-  if (StrDatiTipici.isEmpty()) return;
-  QDomDocument doc;
-  if (!chart::ParseMasks(StrDatiTipici, doc)) return;
-  TLookupImpDlg dlg(this, doc, Tag);
-  dlg.FReadonly = true;
-  dlg.SetPage(1);
-  if (dlg.exec() != QDialog::Accepted) return;
-  const chart::TTypicalRecord typical = dlg.ChosenRecord();
+  QStringList values;
+  if (StrDatiTipici.isEmpty() || !ScegliRecordTipico(this, StrDatiTipici, Tag, Labels, values)) return;
   Aggiungi();
   isLoading = true;
-  const QStringList values = chart::TypicalToRecord(Labels, typical);
   for (int i = 0; i < values.size() && i < kbmRec->fieldCount(); ++i)
     if (!values[i].isEmpty()) kbmRec->field(i).setAsString(values[i]);
   isLoading = false;

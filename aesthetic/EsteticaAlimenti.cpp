@@ -1,0 +1,239 @@
+#include "EsteticaAlimenti.h"
+
+#include <QLocale>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include "Cp1252.h"
+#include "DataSet.h"
+#include "MemDataSet.h"
+
+namespace estetica {
+
+namespace {
+
+QList<TVoceLista> leggiVoci(QXmlStreamReader& r) {
+  QList<TVoceLista> out;
+  while (r.readNextStartElement()) {
+    if (r.name() != QLatin1String("Rec")) {
+      r.skipCurrentElement();
+      continue;
+    }
+    TVoceLista v;
+    v.valore = r.attributes().value(QLatin1String("CT")).toInt();
+    v.descrizione = r.readElementText(QXmlStreamReader::IncludeChildElements);
+    out << v;
+  }
+  return out;
+}
+
+// The field positions of the food table, looked up once per document.
+struct Campi {
+  int id, nome, porzione, um, categoria, protidi, lipidi, glucidi, calorie, qrif, note, preferito, idlista;
+  int dati = 0;  // the stored fields (the calculated ones come after them)
+  explicit Campi(const ds::DataSet& t)
+      : id(t.fieldByName(QStringLiteral("ID")).index()),
+        nome(t.fieldByName(QStringLiteral("Nome")).index()),
+        porzione(t.fieldByName(QStringLiteral("Porzione")).index()),
+        um(t.fieldByName(QStringLiteral("UM")).index()),
+        categoria(t.fieldByName(QStringLiteral("Categoria")).index()),
+        protidi(t.fieldByName(QStringLiteral("Protidi")).index()),
+        lipidi(t.fieldByName(QStringLiteral("Lipidi")).index()),
+        glucidi(t.fieldByName(QStringLiteral("Glucidi")).index()),
+        calorie(t.fieldByName(QStringLiteral("Calorie")).index()),
+        qrif(t.fieldByName(QStringLiteral("QRif")).index()),
+        note(t.fieldByName(QStringLiteral("Note")).index()),
+        preferito(t.fieldByName(QStringLiteral("Preferito")).index()),
+        idlista(t.fieldByName(QStringLiteral("IDLista")).index()) {
+    for (int i = 0; i < t.fieldCount(); ++i)
+      if (!t.field(i).isCalculated()) ++dati;
+  }
+};
+
+void leggiLista(QXmlStreamReader& r, const Campi& c, int n, std::vector<std::vector<QVariant>>& rows) {
+  while (r.readNextStartElement()) {
+    if (r.name() != QLatin1String("Rec")) {
+      r.skipCurrentElement();
+      continue;
+    }
+    const QXmlStreamAttributes a = r.attributes();
+    std::vector<QVariant> row(static_cast<size_t>(n));
+    auto intero = [&a](const char* name) { return a.value(QLatin1String(name)).toInt(); };
+    auto reale = [&a](const char* name) { return LeggiValoreAlimento(a.value(QLatin1String(name)).toString()); };
+    row[size_t(c.id)] = intero("ID");
+    row[size_t(c.porzione)] = intero("Q");
+    row[size_t(c.um)] = a.value(QLatin1String("U")).toString();
+    row[size_t(c.categoria)] = QString::number(intero("CT"));
+    row[size_t(c.protidi)] = reale("P");
+    row[size_t(c.lipidi)] = reale("L");
+    row[size_t(c.glucidi)] = reale("G");
+    row[size_t(c.calorie)] = reale("C");
+    row[size_t(c.qrif)] = intero("QR");
+    const QStringView pr = a.value(QLatin1String("Pr"));
+    row[size_t(c.preferito)] = pr == QLatin1String("1") || pr.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    row[size_t(c.idlista)] = intero("IL");
+    QString nome, note;
+    while (!r.atEnd()) {
+      const QXmlStreamReader::TokenType t = r.readNext();
+      if (t == QXmlStreamReader::Characters) {
+        nome += r.text();
+      } else if (t == QXmlStreamReader::StartElement) {
+        if (r.name() == QLatin1String("note"))
+          note = r.readElementText(QXmlStreamReader::IncludeChildElements);
+        else
+          r.skipCurrentElement();
+      } else if (t == QXmlStreamReader::EndElement) {
+        break;
+      }
+    }
+    row[size_t(c.nome)] = nome.trimmed();
+    row[size_t(c.note)] = note;
+    rows.push_back(std::move(row));
+  }
+}
+
+}  // namespace
+
+void DefinisciTabellaAlimenti(ds::MemDataSet& t) {
+  t.addField(QStringLiteral("ID"), ds::FieldType::Integer);
+  t.addField(QStringLiteral("Nome"), ds::FieldType::String, 30);
+  t.addField(QStringLiteral("Porzione"), ds::FieldType::Integer);
+  t.addField(QStringLiteral("UM"), ds::FieldType::String, 5);
+  t.addField(QStringLiteral("Categoria"), ds::FieldType::String, 10);
+  for (const char* c : {"Protidi", "Lipidi", "Glucidi", "Calorie"}) t.addField(QString::fromLatin1(c), ds::FieldType::Float);
+  t.addField(QStringLiteral("QRif"), ds::FieldType::Integer);
+  t.addField(QStringLiteral("Note"), ds::FieldType::Memo);
+  t.addCalcField(QStringLiteral("Totale"), ds::FieldType::String, 120);
+  t.addField(QStringLiteral("Preferito"), ds::FieldType::Boolean);
+  t.addField(QStringLiteral("IDLista"), ds::FieldType::Integer);
+}
+
+QList<TVoceLista> CategorieAlimentiPredefinite() {
+  QList<TVoceLista> out{{kSenzaValore, QString()}};
+  const char* names[] = {"Pane Polenta Pizza", "Primi Piatti",      "Carni",       "Pesce",  "Verdure",
+                         "Frutta",             "Formaggi Salumi",   "Uova Latte Yogurt",     "Dolci Dessert",
+                         "Bevande",            "Condimenti",        "Farine Cereali",        "Marmellate Dolcificanti",
+                         "Snack"};
+  for (int i = 0; i < 14; ++i) out.append({i + 1, QString::fromLatin1(names[i])});
+  return out;
+}
+
+double LeggiValoreAlimento(const QString& testo) {
+  const QString t = testo.trimmed();
+  if (t.isEmpty() || t == QLatin1String("0")) return 0;
+  QString s = t;
+  s.replace(QLatin1Char('.'), QLatin1Char(','));
+  bool ok = false;
+  const double v = QLocale(QLocale::Italian, QLocale::Italy).toDouble(s, &ok);
+  return ok ? v : 0;
+}
+
+QString TestoValoreAlimento(double v) { return QString::number(v, 'g', 12); }
+
+bool LeggiAlimenti(const QString& testo, ds::MemDataSet& tabella, QList<TVoceLista>& categorie,
+                   QList<TVoceLista>& liste) {
+  QXmlStreamReader r(testo);
+  if (!r.readNextStartElement()) return false;
+  const Campi c(tabella);
+  std::vector<std::vector<QVariant>> rows;
+  QList<TVoceLista> cat, lst;
+  bool hasCat = false, hasListe = false;
+  while (r.readNextStartElement()) {
+    if (r.name() == QLatin1String("Lista")) {
+      leggiLista(r, c, c.dati, rows);
+    } else if (r.name() == QLatin1String("Categorie")) {
+      hasCat = true;
+      cat = leggiVoci(r);
+    } else if (r.name() == QLatin1String("Liste")) {
+      hasListe = true;
+      lst = leggiVoci(r);
+    } else {
+      r.skipCurrentElement();
+    }
+  }
+  // A document cut short or damaged reads as no document: nothing half-read is kept.
+  if (r.hasError()) return false;
+  tabella.appendRows(std::move(rows));
+  if (hasCat) {
+    categorie = {{kSenzaValore, QString()}};
+    categorie += cat;
+  }
+  liste = hasListe ? lst : QList<TVoceLista>{{0, QStringLiteral("Lista")}};
+  return true;
+}
+
+QString ScriviAlimenti(ds::DataSet& t, const QList<TVoceLista>& categorie, const QList<TVoceLista>& liste) {
+  QString out;
+  QXmlStreamWriter w(&out);
+  w.writeStartDocument();
+  w.writeStartElement(QStringLiteral("Alimenti"));
+  w.writeStartElement(QStringLiteral("Lista"));
+  const Campi c(t);
+  for (t.first(); !t.eof(); t.next()) {
+    const QString nome = t.field(c.nome).asString();
+    if (nome.isEmpty()) continue;
+    w.writeStartElement(QStringLiteral("Rec"));
+    w.writeAttribute(QStringLiteral("ID"), QString::number(t.field(c.id).asInteger()));
+    w.writeAttribute(QStringLiteral("Q"), QString::number(t.field(c.porzione).asInteger()));
+    if (const QString um = t.field(c.um).asString(); !um.isEmpty()) w.writeAttribute(QStringLiteral("U"), um);
+    w.writeAttribute(QStringLiteral("CT"), QString::number(t.field(c.categoria).asString().trimmed().toInt()));
+    const std::pair<const char*, int> nutrienti[] = {{"P", c.protidi}, {"L", c.lipidi}, {"G", c.glucidi}, {"C", c.calorie}};
+    for (const auto& [name, index] : nutrienti)
+      if (const double v = t.field(index).asFloat(); v != 0)
+        w.writeAttribute(QString::fromLatin1(name), TestoValoreAlimento(v));
+    if (const int qr = t.field(c.qrif).asInteger(); qr != 0) w.writeAttribute(QStringLiteral("QR"), QString::number(qr));
+    w.writeAttribute(QStringLiteral("Pr"), t.field(c.preferito).asBoolean() ? QStringLiteral("1") : QStringLiteral("0"));
+    if (const int il = t.field(c.idlista).asInteger(); il != 0) w.writeAttribute(QStringLiteral("IL"), QString::number(il));
+    w.writeCharacters(nome);
+    if (const QString note = t.field(c.note).asString(); !note.isEmpty())
+      w.writeTextElement(QStringLiteral("note"), note);
+    w.writeEndElement();
+  }
+  w.writeEndElement();
+  for (const auto& [section, voci] : {std::pair{"Categorie", &categorie}, std::pair{"Liste", &liste}}) {
+    w.writeStartElement(QString::fromLatin1(section));
+    for (const TVoceLista& v : *voci) {
+      if (v.valore == kSenzaValore) continue;
+      w.writeStartElement(QStringLiteral("Rec"));
+      w.writeAttribute(QStringLiteral("CT"), QString::number(v.valore));
+      w.writeCharacters(v.descrizione);
+      w.writeEndElement();
+    }
+    w.writeEndElement();
+  }
+  w.writeEndElement();
+  w.writeEndDocument();
+  return out;
+}
+
+QString RadiceXml(const QByteArray& bytes, QString* testo, QString* errore) {
+  const QString text = settings::decodeText(bytes);
+  if (testo) *testo = text;
+  QXmlStreamReader r(text);
+  if (!r.readNextStartElement()) {
+    if (errore) *errore = r.errorString();
+    return {};
+  }
+  const QString root = r.name().toString();
+  // The whole text must be well formed, not only its start.
+  while (!r.atEnd()) r.readNext();
+  if (r.hasError()) {
+    if (errore) *errore = QStringLiteral("%1 (riga %2)").arg(r.errorString()).arg(r.lineNumber());
+    return {};
+  }
+  return root;
+}
+
+QString TotaleAlimento(int porzione, const QString& um, int qRif, double calorie, double protidi, double lipidi,
+                       double glucidi) {
+  const QLocale it(QLocale::Italian, QLocale::Italy);
+  return QStringLiteral("Porzione: %1 %2\r\nValori per %3 %4 di prodotto\r\nCalorie: %5 Protidi: %6\r\nLipidi: %7 Glucidi: %8")
+      .arg(porzione)
+      .arg(um)
+      .arg(qRif)
+      .arg(um, it.toString(calorie, 'f', 0), it.toString(protidi, 'f', 2), it.toString(lipidi, 'f', 2),
+           it.toString(glucidi, 'f', 2))
+      .left(120);
+}
+
+}  // namespace estetica

@@ -1,0 +1,214 @@
+// The diets: the diet grid and its document as rules on a grid, then the diet pages,
+// the diet editor's result and the print log in the real chart.
+#include <gtest/gtest.h>
+
+#include <QTableWidget>
+#include <QTextEdit>
+
+#include "EsteticaDialogs.h"
+#include "EsteticaDietaGriglia.h"
+#include "EsteticaFixture.h"
+#include "LmError.h"
+
+using namespace estetica;
+
+namespace {
+
+QString cell(QTableWidget& g, int r, int c) { return g.item(r, c) ? g.item(r, c)->text() : QString(); }
+
+}  // namespace
+
+TEST(EsteticaDietaGriglia, MealsGrowAndTheDocumentRoundTrips) {
+  QTableWidget g;
+  PreparaGrigliaDieta(&g);
+  EXPECT_EQ(g.columnCount(), 15);
+  EXPECT_EQ(g.rowCount(), 10);
+  EXPECT_EQ(cell(g, 0, 13), "Domenica");
+  EXPECT_EQ(g.columnSpan(0, 1), 2);
+  EXPECT_EQ(g.columnSpan(8, 13), 2);
+
+  // A second Monday lunch adds a row under "Pranzo" (its header then spans two rows);
+  // Tuesday's lunch takes the first "Pranzo" row.
+  TAsgLoader l;
+  l.asg = &g;
+  l.AddAlimento(1, 3, "80", 11, "Pasta");
+  l.AddAlimento(1, 3, "120", 12, "Pollo");
+  l.AddAlimento(3, 3, "50", 13, "Riso");
+  EXPECT_EQ(g.rowCount(), 11);
+  EXPECT_EQ(g.rowSpan(3, 0), 2);
+  EXPECT_EQ(cell(g, 4, 1), "Pollo");
+  EXPECT_EQ(cell(g, 3, 3), "Riso");
+  EXPECT_EQ(g.item(4, 2)->data(kRuoloIdAlimento).toInt(), 12);
+  EXPECT_EQ(l.FindBaseCell(4), 3);
+  g.setItem(g.rowCount() - 2, 1, new QTableWidgetItem("<p><b>Calorie: 450</b></p>"));
+  g.setItem(g.rowCount() - 1, 1, new QTableWidgetItem("<b>Calorie: 450</b> Protidi: 20,0"));
+  const QString doc = l.SalvaDieta();
+  EXPECT_TRUE(doc.contains("ROW=\"4\"") && doc.contains("ID=\"12\"") && doc.contains("Q=\"120\"")) << qPrintable(doc);
+
+  // Loaded into a blank grid: the same foods, quantities, IDs and balances.
+  QTableWidget h;
+  PreparaGrigliaDieta(&h);
+  TAsgLoader m;
+  m.asg = &h;
+  m.CaricaDieta(doc);
+  EXPECT_EQ(m.SalvaDieta(), doc);
+  EXPECT_EQ(h.rowSpan(3, 0), 2);
+
+  // A breakfast of a food with no calories: P1 with one record, an empty BG, no BS.
+  QTableWidget k;
+  PreparaGrigliaDieta(&k);
+  TAsgLoader n;
+  n.asg = &k;
+  n.AddAlimento(1, 1, "", 5, "Acqua");
+  const QString acqua = n.SalvaDieta();
+  EXPECT_TRUE(acqua.contains("<P1>\n  <Record") && acqua.contains(">Acqua</Record>\n </P1>")) << qPrintable(acqua);
+  EXPECT_TRUE(acqua.contains("<BG/>")) << qPrintable(acqua);
+  EXPECT_FALSE(acqua.contains("<BS")) << qPrintable(acqua);
+  // An emptied quantity reads back empty; a quantity that is not a number stops with a message.
+  QTableWidget z;
+  PreparaGrigliaDieta(&z);
+  TAsgLoader o;
+  o.asg = &z;
+  o.CaricaDieta(acqua);
+  EXPECT_EQ(cell(z, 1, 1), "Acqua");
+  EXPECT_THROW(o.CaricaDieta("<Dieta><P2><Record COL=\"1\" ID=\"1\" Q=\"tanto\">Pane</Record></P2></Dieta>"), lm::Error);
+  EXPECT_THROW(o.CaricaDieta("<Dieta><P2>"), lm::Error);
+}
+
+namespace {
+
+const char* kPranzo = "<Dieta><P3><Record ROW=\"3\" COL=\"1\" ID=\"4\" Q=\"90\">Pasta</Record></P3><BG/></Dieta>";
+
+class EsteticaDiete : public EsteticaWindow {
+protected:
+  void TearDown() override {
+    for (const char* d : {"TEsteticaDieteFrm", "TEsteticaDieteStampaDlg"}) EsteticaDialogs().erase(d);
+    EsteticaWindow::TearDown();
+  }
+  void diets() {
+    sql(QString("insert into PRESCRIZIONI (ID, CODICE_CLIENTE, IDTIPO, TIPO, DATA, ALTRI_DISPOSITIVI, DOTTORE, DESCRIZIONE) "
+                "values (1, 12, 2, 'Diario', '2025-01-05', '', 'DR', '%1')")
+            .arg(kPranzo));
+    sql("insert into PRESCRIZIONI (ID, CODICE_CLIENTE, IDTIPO, TIPO, DATA, ALTRI_DISPOSITIVI) values (2, 12, 2, 'Diario', "
+        "'2025-02-05', 'Settimana due')");
+    sql(QString("insert into PRESCRIZIONI (ID, CODICE_CLIENTE, IDTIPO, TIPO, DATA, ALTRI_DISPOSITIVI, DESCRIZIONE, DIAGNOSI) "
+                "values (3, 12, 2, 'Piano', '2025-01-20', 'Ipocalorica', '%1', '{\\rtf1 Poco sale}')")
+            .arg(kPranzo));
+    sql("insert into PRESCRIZIONI (ID, CODICE_CLIENTE, IDTIPO, TIPO, DATA, DESCRIZIONE) values (9, 12, 1, 'Lab', "
+        "'2025-03-01', 'protesi')");
+  }
+  void page() { chart()->AdvOfficePager->setCurrentWidget(chart()->Pages[8]); }
+};
+
+}  // namespace
+
+TEST_F(EsteticaDiete, ListedShownDeletedAndRuleOfTheActions) {
+  diets();
+  open(12);
+  TCartelleEstetica* w = chart();
+  page();
+  // Newest first, the plan in bold; the newest diary on sub-page 0, the plan on 1, which ends active.
+  const QString caption = w->AdvPanelDiete->text();
+  EXPECT_EQ(caption.count("<a href"), 3) << qPrintable(caption);
+  EXPECT_LT(caption.indexOf("href=\"2\""), caption.indexOf("href=\"3\""));
+  EXPECT_LT(caption.indexOf("href=\"3\""), caption.indexOf("href=\"1\""));
+  EXPECT_TRUE(caption.contains("<b>20/01/2025 Piano</b>")) << qPrintable(caption);
+  EXPECT_EQ(w->AdvOfficePagerDiete->currentIndex(), 1);
+  EXPECT_EQ(w->LabelDieteDiarioSel->property("Tag").toInt(), 2);
+  EXPECT_EQ(w->LabelDietePianoSel->property("Tag").toInt(), 3);
+  EXPECT_EQ(w->asgPiano->item(3, 1)->text(), "Pasta");
+  EXPECT_EQ(w->MemoPiano->toPlainText(), "Poco sale");
+  EXPECT_FALSE(w->PanelDietePiano->isHidden());
+  EXPECT_TRUE(w->ActionDieteMod->isEnabled());
+
+  // Another diary by its link; deleting a diary without description names it by its type.
+  w->MostraDieta(1);
+  EXPECT_EQ(w->AdvOfficePagerDiete->currentIndex(), 0);
+  EXPECT_EQ(w->asgDiario->property("Tag").toInt(), 1);
+  prompter.clear();
+  prompter.answer(ui::Button::Yes);
+  w->ActionDieteDel->trigger();
+  EXPECT_EQ(prompter.texts().value(0), "Cancellare il record: Diario alimentare del 05/01/2025?");
+  EXPECT_TRUE(rows("select ID from PRESCRIZIONI where ID = 1").isEmpty());
+  EXPECT_EQ(w->AdvPanelDiete->text().count("<a href"), 2);
+  EXPECT_EQ(rows("select count(*) from PRESCRIZIONI where ID = 9"), QStringList{"1"});
+
+}
+
+TEST_F(EsteticaDiete, EditorResultSavedAndPrintLogWritten) {
+  open(12);
+  TCartelleEstetica* w = chart();
+  page();
+  // A patient without diets: empty caption, panels hidden, only "new" enabled; until the
+  // diet editor lands, "new" refuses plainly.
+  EXPECT_TRUE(w->AdvPanelDiete->text().isEmpty());
+  EXPECT_TRUE(w->PanelDieteDiario->isHidden());
+  EXPECT_TRUE(w->ActionDieteAdd->isEnabled());
+  EXPECT_FALSE(w->ActionDieteMod->isEnabled());
+  EXPECT_FALSE(w->ActionDieteDel->isEnabled());
+  prompter.clear();
+  w->ActionDieteAdd->trigger();
+  EXPECT_EQ(prompter.texts(), QStringList{"Funzione non ancora disponibile in questa versione"});
+  EXPECT_TRUE(rows("select ID from PRESCRIZIONI where CODICE_CLIENTE = 12").isEmpty());
+  w->AdvOfficePagerDiete->setCurrentIndex(0);
+  // The editor (a stand-in) makes a plan with one food and notes.
+  QTableWidget grid;
+  QTextEdit notes;
+  const QString other = tmp.file("alimenti.xml");
+  QFile f(other);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("<Alimenti><Lista/></Alimenti>");
+  f.close();
+  EsteticaDialogs()["TEsteticaDieteFrm"] = [&](TCartelleEstetica& c) {
+    EXPECT_EQ(c.EditorDieta.idDieta, 0);
+    PreparaGrigliaDieta(&grid);
+    TAsgLoader l;
+    l.asg = &grid;
+    l.AddAlimento(5, 5, "200", 8, "Orata");
+    notes.setPlainText("Bere molto");
+    c.EditorDieta.asg = &grid;
+    c.EditorDieta.note = &notes;
+    c.EditorDieta.noteModificate = true;
+    c.EditorDieta.tipo = 1;
+    c.EditorDieta.descrizione = "Mediterranea";
+    c.EditorDieta.data = QDate(2025, 4, 1);
+    // "da Prec." with no other diet, "da File" on a file that is not an exported diet.
+    prompter.clear();
+    c.DietaPrecClick(0);
+    prompter.answerText(other);
+    c.DietaPrecClick(3);
+    EXPECT_EQ(prompter.texts().first(), "Non ci sono diete precedenti da cui importare i dati");
+    EXPECT_EQ(prompter.texts().last(), "Il file selezionato non è una dieta esportata");
+    EXPECT_EQ(grid.item(5, 5)->text(), "Orata");
+    return true;
+  };
+  w->ActionDieteAdd->trigger();
+  const QStringList stored = rows("select ID || '|' || TIPO || '|' || ALTRI_DISPOSITIVI from PRESCRIZIONI where CODICE_CLIENTE = 12");
+  ASSERT_EQ(stored.size(), 1) << promptTexts();
+  EXPECT_TRUE(stored.first().endsWith("|Piano|Mediterranea"));
+  const int id = stored.first().section('|', 0, 0).toInt();
+  EXPECT_EQ(w->asgDiario->item(5, 5)->text(), "Orata");  // the sub-page it was made on
+  EXPECT_EQ(w->LabelDietePianoSel->property("Tag").toInt(), id);
+  EXPECT_TRUE(rows(QString("select DIAGNOSI from PRESCRIZIONI where ID = %1").arg(id)).first().startsWith("{\\rtf"));
+
+  // Printing (a stand-in of the print dialog tells the chart what the print action did):
+  // each print adds a line to the log, the first one makes the log's row.
+  w->AdvOfficePagerDiete->setCurrentIndex(1);
+  EsteticaDialogs()["TEsteticaDieteStampaDlg"] = [](TCartelleEstetica& c) {
+    ipc::SendMessage(c.Handle(), 1028, 0, 0);
+    return false;
+  };
+  w->ActionDieteStampa->trigger();
+  w->ActionDieteStampa->trigger();
+  const QString today = QDate::currentDate().toString("dd/MM/yyyy");
+  EXPECT_EQ(w->MemoPrecomp->toPlainText(), today + " Stampato Piano Alimentare\n" + today + " Stampato Piano Alimentare");
+  const QStringList logRows = rows("select ID from PRESCRIZIONI where TIPO = 'Precomp'");
+  ASSERT_EQ(logRows.size(), 1);
+  EXPECT_EQ(w->PageDietePrecomp->property("Tag").toInt(), logRows.first().toInt());
+  // Outside a print the message does nothing; the log's ID survives a refresh.
+  ipc::SendMessage(w->Handle(), 1028, 0, 0);
+  EXPECT_EQ(w->MemoPrecomp->toPlainText().count("Stampato"), 2);
+  w->AggiornaDiete(0);
+  EXPECT_EQ(w->PageDietePrecomp->property("Tag").toInt(), logRows.first().toInt());
+  EXPECT_TRUE(w->MemoPrecomp->toPlainText().contains("Stampato Piano Alimentare"));
+}
