@@ -57,3 +57,15 @@ TEST(Scanner, SeveralPagesAndUnknownDevice) {
   r.device = "test:nonesuch";
   EXPECT_THROW(scanner::Scan(r), lm::Error);
 }
+
+// The document feeder: the device's ADF source is chosen, pages come until it is empty.
+TEST(Scanner, FeederScansUntilEmpty) {
+  useTestBackend();
+  scanner::ScanRequest r;
+  r.multi = true;
+  r.feeder = true;
+  r.dpi = 25;
+  const auto pages = scanner::Scan(r);
+  EXPECT_GT(pages.size(), 1u);
+  EXPECT_LT(pages.size(), 50u);  // ended by the empty feeder, not by the limit
+}
