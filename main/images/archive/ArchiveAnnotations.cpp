@@ -18,6 +18,7 @@
 #include "MainImgForm.h"
 #include "PictureView.h"
 #include "Prompter.h"
+#include "SqlDataSet.h"
 #include "ThumbStrip.h"
 #include "UserRegistry.h"
 
