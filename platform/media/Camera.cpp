@@ -1,6 +1,6 @@
 #include "Camera.h"
 
-#include "OnDemandLibrary.h"
+#include "QtModule.h"
 
 namespace media {
 
@@ -9,12 +9,7 @@ ICameraBackend* g_installedCamera = nullptr;
 }
 
 ICameraBackend* CameraBackend(QString* why) {
-  if (g_installedCamera) return g_installedCamera;
-  static loader::OnDemandLibrary module("liblmmedia_qt.so", loader::OnDemandLibrary::Suite);
-  ICameraBackend* (*entry)() = nullptr;
-  if (module.resolve("lmMediaQtCamera", entry)) return entry();
-  if (why) *why = module.error();
-  return nullptr;
+  return g_installedCamera ? g_installedCamera : QtModuleBackend<ICameraBackend>("lmMediaQtCamera", why);
 }
 
 void SetCameraBackend(ICameraBackend* backend) { g_installedCamera = backend; }

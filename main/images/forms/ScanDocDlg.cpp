@@ -21,6 +21,7 @@
 #include "Prompter.h"
 #include "Scanner.h"
 #include "UserRegistry.h"
+#include "images/ScannerCommands.h"
 
 namespace {
 
@@ -205,20 +206,8 @@ void TScanDocDlg::UpdateButtons() {
 }
 
 void TScanDocDlg::ChooseSource() {
-  QString why;
-  if (!scanner::Available(&why)) {
-    ui::error(scanner::NotInstalledText());
-    return;
-  }
   try {
-    const auto devices = scanner::Devices();
-    if (devices.empty()) {
-      ui::information(QStringLiteral("Nessuno scanner trovato"));
-      return;
-    }
-    QStringList captions;
-    for (const auto& d : devices) captions << d.Caption();
-    const int chosen = ui::chooseItem(QStringLiteral("Seleziona scanner"), QStringLiteral("Scanner"), captions);
+    const int chosen = images::ChooseScannerIndex(QStringLiteral("Seleziona scanner"));
     if (chosen < 0) return;
     SourceTwainIndex = chosen;
     settings::UserRegistry w;

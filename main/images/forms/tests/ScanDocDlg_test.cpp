@@ -11,23 +11,11 @@
 #include "ScanDocDlg.h"
 #include "Scanner.h"
 #include "ScriptedPrompter.h"
+#include "../../../../platform/scanner/tests/SaneTestBackend.h"
 #include "TestSupport.h"
 #include "UserRegistry.h"
 
 namespace {
-
-void useTestBackend() {
-  static lmtest::TempDir dir;
-  static const bool done = [] {
-    QFile f(dir.path() + QStringLiteral("/dll.conf"));
-    f.open(QIODevice::WriteOnly);
-    f.write("test\n");
-    f.close();
-    qputenv("SANE_CONFIG_DIR", dir.path().toUtf8());
-    return true;
-  }();
-  (void)done;
-}
 
 QImage page(int w, int h, QColor c) {
   QImage i(w, h, QImage::Format_RGB32);
@@ -61,7 +49,7 @@ void clearStoredChoices() {
 }
 
 TEST(ScanDocDlg, FeederPagesReorderedAndWrittenAsOnePdf) {
-  useTestBackend();
+  lmtest::UseSaneTestBackend();
   clearStoredChoices();
   lmtest::TempDir tmp;
   ui::ScriptedPrompter prompter;
@@ -104,7 +92,7 @@ TEST(ScanDocDlg, FeederPagesReorderedAndWrittenAsOnePdf) {
 }
 
 TEST(ScanDocDlg, ColourPagesAndTheStoredChoices) {
-  useTestBackend();
+  lmtest::UseSaneTestBackend();
   clearStoredChoices();
   lmtest::TempDir tmp;
   ui::ScriptedPrompter prompter;
