@@ -33,6 +33,15 @@ int pictureDpi(const QImage& page) {
   return dpi > 0 ? dpi : 150;
 }
 
+// Floyd-Steinberg to 1 bit, index 0 black: Qt's PDF writer keeps only that
+// colour table as a 1-bit picture (any other goes in as full colour).
+QImage OneBitPage(const QImage& page) {
+  QImage mono = page.convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::DiffuseDither);
+  if (mono.colorCount() == 2 && qGray(mono.color(0)) > qGray(mono.color(1))) mono.invertPixels();
+  mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+  return mono;
+}
+
 }  // namespace
 
 // --- the page strip
@@ -301,7 +310,7 @@ bool WritePagesPdf(const QList<QImage>& pages, const QString& file, bool blackWh
       QImage page = pages[i];
       if (page.isNull()) continue;
       const int dpi = pictureDpi(page);
-      if (blackWhite) page = page.convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::DiffuseDither);
+      if (blackWhite) page = OneBitPage(page);
       pdf.setPageSize(QPageSize(QSizeF(page.width() * 72.0 / dpi, page.height() * 72.0 / dpi), QPageSize::Point,
                                 QString(), QPageSize::ExactMatch));
       if (!painter.isActive()) {
