@@ -668,7 +668,9 @@ TEST_F(ImageArchive, MeasuresStoredThroughTheMeasuringLibrary) {
 // empties ANNOTATION and drops the mark); hiding them ends the object mode; a
 // stored form that cannot be read is never written over.
 TEST_F(ImageArchive, AnnotationsStoredAsTheyAreMade) {
-  TMainImgFrm* w = open();
+  addRows();
+  sql("update IMMAGINI set ANNOTATION = 'IEVOBJ?' where AUTOID = 2");  // another program's stream
+  TMainImgFrm* w = open(false);
   w->ImageEnMView->selectThumb(w->ImageEnMView->indexOfId(1));
   w->ImageEnView1->zoomReal();
   QWidget* picture = w->ImageEnView1->widget();
@@ -726,8 +728,6 @@ TEST_F(ImageArchive, AnnotationsStoredAsTheyAreMade) {
   EXPECT_TRUE(w->ImageEnView1->annotationsVisible());
   select->trigger();
   // a stored form of another program: object mode refused, the bytes kept
-  sql("update IMMAGINI set ANNOTATION = 'IEVOBJ?' where AUTOID = 2");
-  SendToDocumentWindow(w, 2124, 2, 2);  // rows read again, thumbnail 2 located
   w->ImageEnMView->selectThumb(w->ImageEnMView->indexOfId(2));
   EXPECT_FALSE(w->findChild<QAction*>("ActionAnnotSelect")->isEnabled());
   w->SaveAnnotations();
