@@ -128,8 +128,9 @@ void ActionDocScanExecute(TDMClt& dm) {
     RefuseNotAvailable(QStringLiteral("Scansione"));
     return;
   }
-  const QString target =
-      QDir(QDir::tempPath()).filePath(QFileInfo(dm.NomeAutoSalvataggio(false)).completeBaseName() + QStringLiteral(".pdf"));
+  QString name = dm.NomeAutoSalvataggio(false);  // a stored form: either separator
+  name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  const QString target = QDir(QDir::tempPath()).filePath(QFileInfo(name).completeBaseName() + QStringLiteral(".pdf"));
   const auto removeTarget = qScopeGuard([target] { QFile::remove(target); });
   if (!PictureWindowsLink().ScanDoc(nullptr, target) || !QFileInfo::exists(target)) return;
   QString path = target;

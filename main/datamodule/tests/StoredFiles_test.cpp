@@ -541,7 +541,7 @@ TEST_F(DMStoredFiles, AScanBecomesADocumentAndItsTemporaryFileGoes) {
   EXPECT_TRUE(targets[0].endsWith(".pdf"));
   for (const QString& t : targets) EXPECT_FALSE(QFile::exists(t));
   const QStringList row = rows("select TIPO, coalesce(TITOLO, '') from DOCUMENTI where CODICE_CLIENTE = 12");
-  ASSERT_EQ(row.size(), 1);
+  ASSERT_EQ(row.size(), 1) << promptTexts();
   EXPECT_EQ(row[0].split('|')[0].trimmed(), "Scansione");
   EXPECT_EQ(row[0].split('|')[1].trimmed(), "");
   const QStringList stored = filesUnder(images());
