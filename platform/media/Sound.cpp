@@ -4,7 +4,7 @@
 #include <QSaveFile>
 #include <cmath>
 
-#include "OnDemandLibrary.h"
+#include "QtModule.h"
 #include "Wav.h"
 
 namespace media {
@@ -14,12 +14,7 @@ ISoundBackend* g_installed = nullptr;
 }
 
 ISoundBackend* SoundBackend(QString* why) {
-  if (g_installed) return g_installed;
-  static loader::OnDemandLibrary module("liblmmedia_qt.so", loader::OnDemandLibrary::Suite);
-  ISoundBackend* (*entry)() = nullptr;
-  if (module.resolve("lmMediaQtBackend", entry)) return entry();
-  if (why) *why = module.error();
-  return nullptr;
+  return g_installed ? g_installed : QtModuleBackend<ISoundBackend>("lmMediaQtBackend", why);
 }
 
 void SetSoundBackend(ISoundBackend* backend) { g_installed = backend; }

@@ -4,7 +4,9 @@
 #include <sane/saneopts.h>
 
 #include <QMutex>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "LmError.h"
 #include "OnDemandLibrary.h"
@@ -87,6 +89,35 @@ int setResolution(const Sane& s, SANE_Handle h, int dpi) {
     }
     if (s.control_option(h, i, SANE_ACTION_GET_VALUE, &value, nullptr) != SANE_STATUS_GOOD) return dpi;
     return d->type == SANE_TYPE_INT ? value : int(SANE_UNFIX(value) + 0.5);
+  }
+}
+
+// Chooses the document feeder among the device's sources, duplex when one is
+// offered; the source in force when the device has no feeder. True when set.
+bool setFeeder(const Sane& s, SANE_Handle h) {
+  for (SANE_Int i = 1;; ++i) {
+    const SANE_Option_Descriptor* d = s.get_option_descriptor(h, i);
+    if (!d) return false;
+    if (!d->name || std::strcmp(d->name, SANE_NAME_SCAN_SOURCE) != 0) continue;
+    if (d->type != SANE_TYPE_STRING || d->constraint_type != SANE_CONSTRAINT_STRING_LIST ||
+        !SANE_OPTION_IS_SETTABLE(d->cap))
+      return false;
+    const char* feeder = nullptr;
+    for (const SANE_String_Const* v = d->constraint.string_list; v && *v; ++v) {
+      const QString name = QString::fromUtf8(*v);
+      const bool isFeeder = name.contains(QLatin1String("ADF"), Qt::CaseInsensitive) ||
+                            name.contains(QLatin1String("Feeder"), Qt::CaseInsensitive);
+      if (!isFeeder) continue;
+      if (name.contains(QLatin1String("Duplex"), Qt::CaseInsensitive)) {
+        feeder = *v;
+        break;
+      }
+      if (!feeder) feeder = *v;
+    }
+    if (!feeder) return false;
+    std::vector<char> value(size_t(std::max<SANE_Int>(d->size, SANE_Int(std::strlen(feeder) + 1))), '\0');
+    std::memcpy(value.data(), feeder, std::strlen(feeder));
+    return s.control_option(h, i, SANE_ACTION_SET_VALUE, value.data(), nullptr) == SANE_STATUS_GOOD;
   }
 }
 
@@ -186,6 +217,7 @@ std::vector<Page> Scan(const ScanRequest& request) {
     }
   } closer{s, h};
   const int dpi = setResolution(s, h, request.dpi);
+  if (request.feeder) setFeeder(s, h);
   std::vector<Page> pages;
   while (int(pages.size()) < (request.multi ? request.maxPages : 1)) {
     const SANE_Status st = s.start(h);

@@ -37,6 +37,7 @@ struct ScanRequest {
   int dpi = 0;     // 0: the device's own resolution
   bool multi = false;  // keep scanning pages until the feeder is empty (at most maxPages)
   int maxPages = 50;
+  bool feeder = false;  // the document feeder (duplex when offered) where the device has one
 };
 
 // Scans one page (or, with multi, every page of the feeder). An empty result

@@ -3,13 +3,18 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QUrl>
 
 #include "Commands.h"
 #include "DMClt.h"
+#include "DMDialogs.h"
+#include "images/PictureWindowsLink.h"
 #include "LmError.h"
 #include "DMCltFields.h"
 #include "NotAvailable.h"
@@ -111,6 +116,42 @@ void ActionDocFileAddExecute(TDMClt& dm) {
   if (invoice) invoice.stored();
 }
 
+// "Scansione": the scanning dialog writes a PDF in the temporary folder, which is
+// stored as a document of the patient (or of the supplier invoice being edited);
+// the temporary file goes in every case.
+void ActionDocScanExecute(TDMClt& dm) {
+  if (dm.CurId() <= 0) return;
+  const money::TSupplierInvoiceDocHooks& invoice = money::OpenSupplierInvoiceHooks();
+  if (invoice) invoice.canAcquire();
+  if (!PictureWindowsLink().ScanDoc) {
+    DialogMissing("TScanDocDlg");
+    RefuseNotAvailable(QStringLiteral("Scansione"));
+    return;
+  }
+  QString name = dm.NomeAutoSalvataggio(false);  // a stored form: either separator
+  name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  const QString target = QDir(QDir::tempPath()).filePath(QFileInfo(name).completeBaseName() + QStringLiteral(".pdf"));
+  const auto removeTarget = qScopeGuard([target] { QFile::remove(target); });
+  if (!PictureWindowsLink().ScanDoc(nullptr, target) || !QFileInfo::exists(target)) return;
+  QString path = target;
+  const int iddoc = dm.salvadocumento(path, true, 0);
+  if (invoice) {
+    invoice.stored();
+    return;
+  }
+  ds::DataSet* doc = dm.IBDoc;
+  if (iddoc <= 0 || !doc || !doc->active() || !doc->locate(QStringLiteral("IDDOC"), iddoc)) return;
+  try {
+    doc->edit();
+    doc->fieldByName(QStringLiteral("TIPO")).setValue(QStringLiteral("Scansione"));
+    doc->fieldByName(QStringLiteral("TITOLO")).clear();
+    doc->post();
+  } catch (...) {
+    if (doc->isEditing()) doc->cancel();
+    throw;
+  }
+}
+
 void BindDocumentCommands(TDMClt& dm) {
   const struct {
     const char* name;
@@ -124,8 +165,7 @@ void BindDocumentCommands(TDMClt& dm) {
   dm.BindCommand(cmd::ActionDoc, [&dm] { dm.ApriGestioneDocumenti(true, false); });
   dm.BindCommand(cmd::ActionDocEvidenza, [&dm] { ActionDocEvidenzaExecute(dm); });
   dm.BindCommand(cmd::ActionDocFileAdd, [&dm] { ActionDocFileAddExecute(dm); });
-  // The scanning dialog comes with the work on pictures.
-  dm.BindNotAvailable(cmd::ActionDocScan);
+  dm.BindCommand(cmd::ActionDocScan, [&dm] { ActionDocScanExecute(dm); });
   dm.BindCommand(cmd::ActionDocVisualizza, [&dm] { ActionDocVisualizzaExecute(dm); });
   dm.BindCommand(cmd::ActionDocApriCartella, [&dm] { ActionDocApriCartellaExecute(dm); });
 }

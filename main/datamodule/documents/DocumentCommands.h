@@ -23,6 +23,7 @@ void ActionDocEvidenzaExecute(TDMClt& dm);
 void ActionDocVisualizzaExecute(TDMClt& dm);
 void ActionDocApriCartellaExecute(TDMClt& dm);
 void ActionDocFileAddExecute(TDMClt& dm);
+void ActionDocScanExecute(TDMClt& dm);
 
 // Has the current document signed on the configured signature device: with the
 // tablet application the PDF for signing is produced (direct PDF, tag 2); with a

@@ -21,6 +21,8 @@
 #include "DMClt.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
+#include "DMDialogs.h"
+#include "PictureWindowsLink.h"
 #include "DocumentWindows.h"
 #include "Exif.h"
 #include "Folders.h"
@@ -84,6 +86,43 @@ IImageStore& store(const QAction* a) {
 bool clipboardHasPicture() {
   const QMimeData* m = QGuiApplication::clipboard()->mimeData();
   return m && m->hasImage();
+}
+
+// "Gestione Firma Digitale e/o impronta file": the active window's selected image
+// signed (and archived) or only fingerprinted, as chosen in TImgFirmaDlg.
+void signImage(TDMClt& dm) {
+  const int id = selectedImage(dm);
+  if (!id) return;
+  ds::DataSet& images = *dm.IBImmagini;
+  const QString local = dm.RecuperaFileImgDoc(id, nullptr);
+  if (local.isEmpty() || !QFileInfo::exists(local)) throw lm::Error(QStringLiteral("File non trovato ") + local);
+  if (!PictureWindowsLink().ImgFirma) {
+    DialogMissing("TImgFirmaDlg");
+    RefuseNotAvailable(CommandCaption(dm.Action(cmd::ActionImgSign)));
+    return;
+  }
+  const int choice = PictureWindowsLink().ImgFirma(nullptr, !FieldText(&images, "HASH").isEmpty(),
+                                          FieldText(dm.IBIMP_CLIN, "SIGNED_IMG").toInt());
+  if (choice < 1 || choice > 3) return;
+  bool signedNow = false;
+  if (choice == 1) signedNow = dm.dofirmafileSolo(local);
+  else if (choice == 2) signedNow = dm.dofirmafile(local, QStringLiteral("Immagini"));
+  if (choice != 3 && !signedNow) return;
+  QVariant digest;
+  dm.FileHashSha256(local, digest);
+  if (digest.toString().isEmpty()) throw lm::Error(QStringLiteral("Impronta del file non calcolabile: ") + local);
+  // the row may have moved while the signing library ran its windows
+  if (!images.locate(QStringLiteral("AUTOID"), id)) return;
+  try {
+    images.edit();
+    images.fieldByName(QStringLiteral("HASH")).setValue(digest.toString());
+    if (choice != 3) images.fieldByName(QStringLiteral("SIGNED")).setValue(QStringLiteral("1"));
+    images.post();
+  } catch (...) {
+    if (images.isEditing()) images.cancel();
+    throw;
+  }
+  SendToDocumentWindows(MsgImgArchivio, 1, 0);
 }
 
 void addFiles(TDMClt& dm, bool veloce) {
@@ -200,11 +239,6 @@ void BindImageCommands(TDMClt& dm) {
     if (a->text().isEmpty()) a->setText(QString::fromUtf8(caption));
     dm.BindCommand(name, std::move(fn));
   };
-  auto refuse = [&dm](const char* name, const char* caption) {
-    QAction* a = dm.Action(QString::fromLatin1(name));
-    if (a->text().isEmpty()) a->setText(QString::fromUtf8(caption));
-    dm.BindCommand(name, [a] { RefuseNotAvailable(CommandCaption(a)); });
-  };
   bind(cmd::ActionHasImg, "Presenza di immagini", [&dm] { ActionImmagineExecute(dm); });
   bind(cmd::ActionImgFileAdd, "Collega file", [&dm] { addFiles(dm, false); });
   bind(cmd::ActionImgFileAddVeloce, "Aggiungi File al set di foto", [&dm] { addFiles(dm, true); });
@@ -246,6 +280,7 @@ void BindImageCommands(TDMClt& dm) {
     IImageStore& s = store(dm.Action(cmd::ActionImgModRecord));
     if (const int id = selectedImage(dm)) s.EditImageRecord(id, *dm.IBImmagini, &dm, nullptr);
   });
+  bind(cmd::ActionImgSign, "Gestione Firma Digitale e/o impronta file", [&dm] { signImage(dm); });
   bind(cmd::ActionImgFirmaPaz, "Sigla l'immagine con la firma del Paziente", [&dm] {
     IImageStore& s = store(dm.Action(cmd::ActionImgFirmaPaz));
     if (const int id = selectedImage(dm)) s.SignPatientImage(id, *dm.IBImmagini, &dm);
@@ -275,7 +310,15 @@ void BindImageCommands(TDMClt& dm) {
   // The patient's photo.
   bind(cmd::ActionAnFotoFile, "Carica da Jpeg", [&dm] { photoFromFile(dm); });
   bind(cmd::ActionAnFoto, "Acquisisci da Scanner", [&dm] { storePhoto(dm, ScanOnePicture(dm)); });
-  refuse(cmd::ActionAnVideo, "Acquisisci da Webcam");
+  bind(cmd::ActionAnVideo, "Acquisisci da Webcam", [&dm] {
+    if (dm.CurId() <= 0) return;
+    if (!PictureWindowsLink().CapVideo) {
+      DialogMissing("TCapVideoFrm");
+      RefuseNotAvailable(CommandCaption(dm.Action(cmd::ActionAnVideo)));
+      return;
+    }
+    storePhoto(dm, PictureWindowsLink().CapVideo(nullptr, QStringLiteral("AnagraficaLm")));  // wider than 640: reduced
+  });
   bind(cmd::ActionAnFotoZoom, "Zoom Foto", [&dm] {
     const ds::Field* foto = dm.IBAn && dm.IBAn->active() ? dm.IBAn->findField(QStringLiteral("FOTO")) : nullptr;
     if (!foto || foto->isNull()) return;

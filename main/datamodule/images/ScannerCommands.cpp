@@ -61,25 +61,30 @@ void scanIntoImages(TDMClt& dm, bool multi) {
 }
 
 void chooseScanner() {
-  if (!scanner::Available()) {
-    ui::error(scanner::NotInstalledText());
-    return;
-  }
-  const auto devices = scanner::Devices();
-  if (devices.empty()) {
-    ui::information(QStringLiteral("Nessuno scanner trovato"));
-    return;
-  }
-  QStringList captions;
-  for (const auto& d : devices) captions << d.Caption();
-  const int chosen = ui::chooseItem(QStringLiteral("Seleziona Scanner twain"), QStringLiteral("Scanner"), captions);
+  const int chosen = ChooseScannerIndex(QStringLiteral("Seleziona Scanner twain"));
   if (chosen < 0) return;
-  scanner::SetChosenDevice(devices[size_t(chosen)].name);
+  const auto devices = scanner::Devices();
+  if (chosen < int(devices.size())) scanner::SetChosenDevice(devices[size_t(chosen)].name);
 }
 
 }  // namespace
 
 QString ChosenScanner() { return scanner::ChosenDevice(); }
+
+int ChooseScannerIndex(const QString& caption) {
+  if (!scanner::Available()) {
+    ui::error(scanner::NotInstalledText());
+    return -1;
+  }
+  const auto devices = scanner::Devices();
+  if (devices.empty()) {
+    ui::information(QStringLiteral("Nessuno scanner trovato"));
+    return -1;
+  }
+  QStringList captions;
+  for (const auto& d : devices) captions << d.Caption();
+  return ui::chooseItem(caption, QStringLiteral("Scanner"), captions);
+}
 
 int ScannerDpi() {
   settings::IniFile ini(QDir(settings::programFolder()).filePath(QStringLiteral("sensori.ini")));

@@ -15,6 +15,9 @@ void BindScannerCommands(TDMClt& dm);
 QString ChosenScanner();
 // One page from the chosen scanner; null when cancelled, refused or failed (told).
 QImage ScanOnePicture(TDMClt& dm);
+// The scanners offered by their captions under caption: the index chosen, -1
+// when cancelled or when there is none (said). Throws lm::Error when SANE fails.
+int ChooseScannerIndex(const QString& caption);
 // "sensori.ini" [Scanner] Dpi beside the program (0: the scanner's own).
 int ScannerDpi();
 

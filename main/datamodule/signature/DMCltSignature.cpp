@@ -31,7 +31,6 @@ void TDMClt::ActionImpDevWirelessExecute() { QuorDevice().ImpostaServer(nullptr,
 void TSignature::Wire() {
   m_dm.Action(cmd::ActionFirmaIBDoc)->setText(QStringLiteral("Firma"));
   m_dm.BindCommand(cmd::ActionFirmaIBDoc, [this] { ActionFirmaIBDocExecute(); });
-  // Signing an image waits for its dialog (TImgFirmaDlg): refused meanwhile.
+  // Signing an image (TImgFirmaDlg) is bound with the image commands.
   m_dm.Action(cmd::ActionImgSign)->setText(QStringLiteral("Gestione Firma Digitale e/o impronta file"));
-  m_dm.BindNotAvailable(cmd::ActionImgSign);
 }

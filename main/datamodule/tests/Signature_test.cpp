@@ -227,10 +227,10 @@ TEST_F(DMSignature, TheSignCommandAsksSignsAndMarksTheRow) {
   EXPECT_EQ(docRow(id)[0].trimmed(), "1");
   EXPECT_EQ(docRow(id)[1].trimmed(), sha256("lettera"));
   EXPECT_TRUE(prompter.texts().contains("Operazione di Firma terminata con successo"));
-  // The image command waits for its dialog.
+  // The image command without a window that names a selected image does nothing.
   prompter.clear();
   dm->Action(cmd::ActionImgSign)->trigger();
-  EXPECT_TRUE(prompter.texts().join(";").contains("servizio non ancora disponibile"));
+  EXPECT_TRUE(prompter.texts().isEmpty());
 }
 
 // "Firma" from the supplier-invoice dialog: no file attached, "Documento mancante";

@@ -24,6 +24,8 @@
 #include "SqlDataSet.h"
 #include "TestStrip.h"
 #include "documents/StoredNames.h"
+#include "Commands.h"
+#include "images/PictureWindowsLink.h"
 #include "TestImages.h"
 
 namespace {
@@ -516,3 +518,36 @@ TEST_F(DMStoredFiles, TheDrawHandlerPutsTheStateIcons) {
 }
 
 }  // namespace
+
+// "Scansione": the scanning window writes its PDF in the temporary folder; after OK
+// it becomes a document of the patient marked "Scansione" with no title, and the
+// temporary file goes whatever the answer.
+TEST_F(DMStoredFiles, AScanBecomesADocumentAndItsTemporaryFileGoes) {
+  open12();
+  QStringList targets;
+  bool ok = false;
+  PictureWindowsLink().ScanDoc = [&](QWidget*, const QString& fName) {
+    targets << fName;
+    writeFile(fName, "%PDF-scan");
+    return ok;
+  };
+  dm->Action(cmd::ActionDocScan)->trigger();  // cancelled
+  EXPECT_EQ(docRows(), 0);
+  ok = true;
+  dm->Action(cmd::ActionDocScan)->trigger();
+  PictureWindowsLink().ScanDoc = nullptr;
+  ASSERT_EQ(targets.size(), 2);
+  EXPECT_TRUE(targets[0].startsWith(QDir::tempPath()));
+  EXPECT_TRUE(targets[0].endsWith(".pdf"));
+  for (const QString& t : targets) EXPECT_FALSE(QFile::exists(t));
+  const QStringList row = rows("select TIPO, coalesce(TITOLO, '') from DOCUMENTI where CODICE_CLIENTE = 12");
+  ASSERT_EQ(row.size(), 1) << promptTexts();
+  EXPECT_EQ(row[0].split('|')[0].trimmed(), "Scansione");
+  EXPECT_EQ(row[0].split('|')[1].trimmed(), "");
+  const QStringList stored = filesUnder(images());
+  ASSERT_EQ(stored.size(), 1);
+  EXPECT_EQ(readAll(stored[0]), "%PDF-scan");
+  // without the window: said plainly
+  dm->Action(cmd::ActionDocScan)->trigger();
+  EXPECT_TRUE(shown("Scansione: servizio non ancora disponibile")) << promptTexts();
+}

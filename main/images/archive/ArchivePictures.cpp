@@ -109,6 +109,8 @@ void TMainImgFrm::UpdatePictureActions() {
     if (QAction* a = waitingAction(this, n)) a->setEnabled(m_dm.CurId() > 0);
   if (QAction* a = waitingAction(this, "ActionImgInfo")) a->setEnabled(Strip && Strip->ThumbInfo(ViewedIdx));
   if (QAction* a = waitingAction(this, "ActionImgFullScreen")) a->setEnabled(Strip && ImageEnMView->selectedIndex() >= 0);
+  UpdateToolActions();
+  UpdateAnnotActions();
 }
 
 void TMainImgFrm::ActionImgAdjustExecute(int tag) {
@@ -161,7 +163,7 @@ void TMainImgFrm::ActionImgFullScreenExecute() {
   for (int idx : selected) {
     if (pictures.size() == 4) break;
     if (idx == ViewedIdx && !ImageEnView1->isEmpty()) {
-      pictures << ImageEnView1->picture();
+      pictures << ImageEnView1->pictureWithAnnotations();
       continue;
     }
     TAddListInfo* r = Strip->ThumbInfo(idx);
@@ -183,11 +185,14 @@ void TMainImgFrm::OpenSingleWindow(TAddListInfo& r) {
   TImgFormSingle* w = OpenImgFormSingle(ImageEnView1->picture(), QStringLiteral("Immagine"));
   if (!w) return;
   w->ThumbId = ViewedIdx;
+  w->ImageEnView2->setAnnotations(ImageEnView1->annotations());
   w->HasHash = !r.Hash.isEmpty();
   QPointer<TMainImgFrm> self(this);
   const int thumb = ViewedIdx;
   w->SaveFromENBitmap = [self, thumb](const QImage& picture) { return self && self->SaveFromENBitmap(picture, thumb); };
-  w->SaveMisure = [] { RefuseNotAvailable(QStringLiteral("Misurazioni")); };
+  w->SaveMisure = [self] {
+    if (self) self->SaveMisure();
+  };
   w->UpdateActions();
 }
 

@@ -1,5 +1,7 @@
 #include "ArchiveRules.h"
 
+#include <cmath>
+
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
@@ -43,5 +45,14 @@ QStringList ZoneCodes(const QString& zona) {
 QString FolderCaption(const QString& tipo, const QDate& opened) {
   return QStringLiteral("%1 - %2").arg(tipo, opened.toString(QStringLiteral("dd/MM/yyyy")));
 }
+
+double CalibraPixels(QPoint from, QPoint to) {
+  const double dx = to.x() - from.x(), dy = to.y() - from.y();
+  return std::round(std::sqrt(dx * dx + dy * dy) * 100.0) / 100.0;
+}
+
+int CalibraMm(double pixels, int dpi) { return dpi == 0 ? 0 : int(pixels * 254.0 / (dpi * 10.0)); }
+
+int CalibraDpi(double pixels, int knownMm) { return knownMm == 0 ? 0 : int(pixels * 254.0 / (knownMm * 10.0)); }
 
 }  // namespace archive

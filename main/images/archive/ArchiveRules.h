@@ -3,6 +3,7 @@
 // where a new thumbnail goes, the answers written into a caller's buffer.
 #include <QDate>
 #include <QList>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -34,5 +35,14 @@ QStringList ZoneCodes(const QString& zona);
 
 // The folder combo's caption of a folder ("%s - %s" of Tipo and the opening date).
 QString FolderCaption(const QString& tipo, const QDate& opened);
+
+// Calibration of a picture by a line of known length. The line's length in
+// pixels (two decimals); the millimetres it measures at dpi dots per inch and
+// the resolution that makes it knownMm long, whole parts (0 for a 0 divisor).
+double CalibraPixels(QPoint from, QPoint to);
+int CalibraMm(double pixels, int dpi);
+int CalibraDpi(double pixels, int knownMm);
+// The largest resolution the images' DPI column (small integer) holds.
+constexpr int kMaxStoredDpi = 32767;
 
 }  // namespace archive

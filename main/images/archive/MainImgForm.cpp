@@ -333,6 +333,8 @@ void TMainImgFrm::BuildActions() {
            {"ActionCapObject", "Finestra"}})
     waiting(n, QString::fromUtf8(c));
   BuildPictureActions();
+  BuildToolActions();
+  BuildAnnotActions();
   BuildStatus();
   // What is still waiting says so when chosen (the wired ones carry their own hint).
   for (QAction* a : FWaiting)
@@ -843,6 +845,7 @@ void TMainImgFrm::ShowViewed() {
   TAddListInfo* r = Strip->ThumbInfo(ViewedIdx);
   if (!r) return;
   FUndo.clear();
+  LoadViewedAnnotations();
   if (!r->FPathCacheThumb.isEmpty()) {
     if (r->FPathCache.isEmpty() || !QFileInfo::exists(r->FPathCache)) {
       QString name = r->FPath.mid(1);

@@ -7,8 +7,11 @@
 // folders) and folder datasets.
 #include <QMainWindow>
 
+#include "Annotations.h"
 #include "ImageAdjust.h"
+#include <QPoint>
 #include <QPointer>
+#include <functional>
 #include <QStringList>
 #include <memory>
 
@@ -20,6 +23,8 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QLineEdit;
+class QSpinBox;
 class QMenu;
 class QProgressBar;
 class QRadioButton;
@@ -188,6 +193,50 @@ private:
   void ActionImgRevertExecute();
   void ActionImgFullScreenExecute();
   void OpenSingleWindow(TAddListInfo& r);
+  // Calibration, measures and the patient's signature (ArchiveTools.cpp).
+  void BuildToolActions();
+  void UpdateToolActions();
+  // Edits the viewed row (DSImg.Tag -1 meanwhile), posts and commits it; false,
+  // said to the user, when it failed (the row left as it was).
+  bool PostViewedRow(const std::function<void(ds::DataSet&)>& change);
+
+public:
+  // "Misurazioni": the measuring library on the viewed picture; its measures
+  // (and a resolution it sets) stored in the row.
+  void SaveMisure();
+  // "Calibra dimensioni immagine": the tool window shown or hidden.
+  void ActionAnnotCalibraExecute();
+  void StartCalibraLine();                            // "Linea"
+  void CalibraLineMoved(QPoint from, QPoint to);
+  void CalibraLineEnded(QPoint from, QPoint to);
+  QWidget* TBXToolWindowCalibra = nullptr;           // Tag 1 while calibrating
+  QToolButton* SPCalibra = nullptr;                  // "Linea"
+  QLineEdit *EditDimNota = nullptr, *EditDPIX = nullptr;
+  QLabel *LabelCalibraXY = nullptr, *LabelCalibraPixel = nullptr, *LabelCalibraMm = nullptr;
+  QPoint P1Calibra, P2Calibra;
+
+  // Annotations of the viewed picture (ArchiveAnnotations.cpp).
+  void ActionAnnotSelectExecute(bool on);           // "Abilita Oggetti Disegno e Misure"
+  void ActionAnnotToolExecute(int tag);             // the eleven drawing tools, by Tag
+  void ActionAnnotDeleteExecute();                  // "Elimina oggetto"
+  void ActionAnnotShowExecute();                    // "Visualizza/Nascondi Oggetti"
+  void TBXPenWChange();                             // the option items to the next and the selected objects
+  void SaveAnnotations();
+  void LoadViewedAnnotations();
+  imaging::AnnotStyle OptionStyle() const;
+  QWidget* TBXToolWindowOpzioni = nullptr;
+  QToolButton *TBXColorLinee = nullptr, *TBXColorSfondo = nullptr, *TBXColorHighlight = nullptr;
+  QSpinBox *TBXPenW = nullptr, *TBXFontH = nullptr;
+  QToolBar* TBXToolbarAnnot = nullptr;
+  bool isMoveResizeObj = false;
+  bool FAnnotUnreadable = false;  // the stored objects could not be read: never written over
+
+private:
+  void BuildAnnotActions();
+  void UpdateAnnotActions();
+  void ChooseOptionColor(QToolButton* item);
+  bool FAnnotOperating = false;  // option items filled from a selection: no write-back
+  QColor FColorLinee, FColorSfondo, FColorHighlight;
   imaging::UndoSteps FUndo{4};
   ipc::LRESULT WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l);
   void SendActivation(unsigned msg);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QWidget>
 
 #include "DMClt.h"
@@ -10,7 +11,12 @@
 #include "ImgFullScreen.h"
 #include "ImgImpFileDlg.h"
 #include "images/FullScreenLink.h"
+#include "images/PictureWindowsLink.h"
+#include "CapVideoFrm.h"
+#include "ImgFirmaDlg.h"
+#include "PictureView.h"
 #include "ImgRecordDlg.h"
+#include "ScanDocDlg.h"
 #include "QuorDevice.h"
 
 void RegisterImageDialogs() {
@@ -39,6 +45,24 @@ void RegisterImageDialogs() {
     return std::make_unique<TImgRecordDlg>(parent, d, images);
   });
   ImgFullScreenLink() = [](const QList<QImage>& pictures) { ShowFullScreen(pictures, QApplication::activeWindow()); };
+  PictureWindowsLink().ScanDoc = [](QWidget* parent, const QString& fName) {
+    TScanDocDlg d(parent ? parent : QApplication::activeWindow());
+    d.fName = fName;
+    return d.exec() == QDialog::Accepted;
+  };
+  PictureWindowsLink().ImgFirma = [](QWidget* parent, bool alreadySigned, int initial) {
+    TImgFirmaDlg d(initial, parent ? parent : QApplication::activeWindow());
+    d.Label2->setVisible(alreadySigned);
+    return d.exec() == QDialog::Accepted ? d.Choice() : -1;
+  };
+  PictureWindowsLink().CapVideo = [](QWidget* parent, const QString& section) {
+    TCapVideoFrm d(parent ? parent : QApplication::activeWindow());
+    imaging::PictureView dest;
+    d.sezionevideo = section;
+    d.ImageEnViewDest = &dest;
+    if (d.exec() != QDialog::Accepted || dest.property("Tag").toInt() != 1000) return QImage();
+    return dest.picture();
+  };
   DMDialogs().ImgImpFile = [](QWidget* parent, bool images) {
     auto dlg = TImgImpFileDlg::CreateWithList(parent, *DMClt, images, TImgImpFileDlg::ActiveFiles(*DMClt));
     dlg->exec();

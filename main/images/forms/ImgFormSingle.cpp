@@ -75,17 +75,19 @@ TImgFormSingle::TImgFormSingle(QWidget* parent) : QMainWindow(parent) {
     UpdateActions();
   });
   ActionSelectRect->setCheckable(true);
-  action(ActionAnnotShow, "ActionAnnotShow", "", [] {});
+  action(ActionAnnotShow, "ActionAnnotShow", "", [this] {
+    ImageEnView2->setAnnotationsVisible(ActionAnnotShow->isChecked());
+  });
   ActionAnnotShow->setToolTip(QStringLiteral("Mostra/Nascondi disegni"));
   ActionAnnotShow->setCheckable(true);
-  ActionAnnotShow->setVisible(false);  // no drawings on the picture
+  ActionAnnotShow->setVisible(false);  // only for a picture with drawings
   action(ActionImgRevert, "ActionImgRevert", "Torna al salvato", [this] { Revert(); });
   action(ActionMisure, "ActionMisure", "Misurazioni", [this] {
     auto measures = SaveMisure;
     close();
     if (measures) measures();
   });
-  action(ActionPrint, "ActionPrint", "Stampa", [this] { imaging::PrintPicturePreview(ImageEnView2->picture(), this); });
+  action(ActionPrint, "ActionPrint", "Stampa", [this] { imaging::PrintPicturePreview(ImageEnView2->pictureWithAnnotations(), this); });
   action(ActionEsci, "ActionEsci", "Esci", [this] { close(); });
 
   auto* bar = addToolBar(QStringLiteral("Immagine"));
@@ -134,6 +136,8 @@ void TImgFormSingle::Open(const QImage& picture, const QString& caption) {
 void TImgFormSingle::UpdateActions() {
   const bool fromArchive = ThumbId != -1;
   ActionSave->setVisible(fromArchive);
+  ActionAnnotShow->setVisible(!ImageEnView2->annotations().isEmpty());
+  ActionAnnotShow->setChecked(ImageEnView2->annotationsVisible());
   ActionSave->setEnabled(IsDirty);
   ActionMisure->setVisible(fromArchive);
   ActionSelectRect->setChecked(ImageEnView2->selecting());

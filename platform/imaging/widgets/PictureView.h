@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QScrollArea>
 
+#include "Annotations.h"
+
 class QLabel;
 class QRubberBand;
 
@@ -40,12 +42,44 @@ public:
   QRect selection() const { return m_selection; }  // in picture pixels; empty: none
   void clearSelection();
 
+  // A line drawn with the mouse (a measuring or calibrating line): on, the
+  // cursor is a cross and a drag draws a line, reported in picture pixels; the
+  // line goes when the button is released. Selection is off meanwhile.
+  void setLineTool(bool on);
+  bool lineTool() const { return m_lineTool; }
+
+  // Vector objects over the picture (annotations). Off: shown only. Select:
+  // a click selects (Ctrl adds), a drag moves the selected ones, the handle at
+  // the bottom right of a single selection resizes it. Draw: a drag makes the
+  // next object (a polyline follows the mouse; an angle takes a third click).
+  enum class AnnotMode { Off, Select, Draw };
+  void setAnnotations(const QList<Annotation>& objects);  // the selection dropped
+  const QList<Annotation>& annotations() const { return m_annots; }
+  void setAnnotation(int index, const Annotation& a);
+  void removeAnnotation(int index);
+  void setAnnotationsVisible(bool on);
+  bool annotationsVisible() const { return m_annotsVisible; }
+  void setAnnotMode(AnnotMode mode);
+  AnnotMode annotMode() const { return m_annotMode; }
+  void setNextAnnotation(AnnotKind kind, const AnnotStyle& style);
+  AnnotKind nextAnnotation() const { return m_nextKind; }
+  QList<int> selectedAnnotations() const { return m_annotSel; }
+  void selectAnnotations(const QList<int>& indexes);
+  // The picture with the visible objects drawn into it.
+  QImage pictureWithAnnotations() const;
+
   void setResolution(int dpiX, int dpiY);
   int dpiX() const { return m_dpiX; }
   int dpiY() const { return m_dpiY; }
 
 signals:
   void selectionChanged();
+  void linePressed(QPoint at);  // picture pixels
+  void lineMoved(QPoint from, QPoint to);
+  void lineReleased(QPoint from, QPoint to);
+  void annotationCreated(int index);
+  void annotationsMoved();  // moved or resized by the mouse
+  void annotationSelectionChanged();
 
 protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -64,6 +98,23 @@ private:
   QRubberBand* m_band = nullptr;
   QSize m_appliedRoom;  // the viewport size of the last drawing
   void showBand();
+  bool m_lineTool = false, m_lineDown = false;
+  QPoint m_lineFrom, m_lineTo;  // picture pixels
+  QWidget* m_lineOverlay = nullptr;  // draws the line and the objects
+  friend class LineOverlay;
+  bool annotMouse(QEvent* e);
+  QWidget* overlay();
+  QList<Annotation> m_annots;
+  QList<int> m_annotSel;
+  bool m_annotsVisible = true;
+  AnnotMode m_annotMode = AnnotMode::Off;
+  AnnotKind m_nextKind = AnnotKind::Line;
+  AnnotStyle m_nextStyle;
+  std::optional<Annotation> m_drawing;  // the object being drawn
+  bool m_angleWaits = false;           // an angle's first leg drawn, its third point awaited
+  enum class Drag { None, Move, Resize } m_drag = Drag::None;
+  QPointF m_dragLast;
+  bool m_dragged = false;
 };
 
 }  // namespace imaging

@@ -6,28 +6,11 @@
 
 #include "LmError.h"
 #include "Scanner.h"
+#include "SaneTestBackend.h"
 #include "TestSupport.h"
 
-namespace {
-
-// SANE reads its configuration once, at the first call of the process.
-void useTestBackend() {
-  static lmtest::TempDir dir;
-  static const bool done = [] {
-    QFile f(dir.path() + QStringLiteral("/dll.conf"));
-    f.open(QIODevice::WriteOnly);
-    f.write("test\n");
-    f.close();
-    qputenv("SANE_CONFIG_DIR", dir.path().toUtf8());
-    return true;
-  }();
-  (void)done;
-}
-
-}  // namespace
-
 TEST(Scanner, TestBackendDevicesAndOnePage) {
-  useTestBackend();
+  lmtest::UseSaneTestBackend();
   ASSERT_TRUE(scanner::Available());
   const auto devices = scanner::Devices();
   ASSERT_FALSE(devices.empty());
@@ -49,11 +32,23 @@ TEST(Scanner, TestBackendDevicesAndOnePage) {
 }
 
 TEST(Scanner, SeveralPagesAndUnknownDevice) {
-  useTestBackend();
+  lmtest::UseSaneTestBackend();
   scanner::ScanRequest r;
   r.multi = true;
   r.maxPages = 3;
   EXPECT_EQ(scanner::Scan(r).size(), 3u);
   r.device = "test:nonesuch";
   EXPECT_THROW(scanner::Scan(r), lm::Error);
+}
+
+// The document feeder: the device's ADF source is chosen, pages come until it is empty.
+TEST(Scanner, FeederScansUntilEmpty) {
+  lmtest::UseSaneTestBackend();
+  scanner::ScanRequest r;
+  r.multi = true;
+  r.feeder = true;
+  r.dpi = 25;
+  const auto pages = scanner::Scan(r);
+  EXPECT_GT(pages.size(), 1u);
+  EXPECT_LT(pages.size(), 50u);  // ended by the empty feeder, not by the limit
 }

@@ -1,5 +1,5 @@
 // The archive's rules without a window: the limit hint, the position of a new
-// thumbnail, answers cut to a caller's buffer.
+// thumbnail, answers cut to a caller's buffer, the calibration arithmetic.
 #include <gtest/gtest.h>
 
 #include "ArchiveRules.h"
@@ -57,4 +57,19 @@ TEST(ArchiveRules, AnswerCutToTheBuffer) {
   std::vector<char16_t> big(512, u'#');
   EXPECT_EQ(WriteAnswer(big.data(), 1024, QString(600, QLatin1Char('a'))), 511);
   EXPECT_EQ(big[511], 0);
+}
+
+// Calibration: 300 pixels over 50 mm give 152 dots per inch (152.4 cut), and at
+// 152 the same line measures 50 mm; a divisor of 0 gives 0.
+TEST(ArchiveRules, CalibrationArithmetic) {
+  const double d = CalibraPixels({0, 0}, {180, 240});
+  EXPECT_DOUBLE_EQ(d, 300);
+  EXPECT_DOUBLE_EQ(CalibraPixels({1, 1}, {2, 2}), 1.41);  // two decimals
+  const struct {
+    double pixels;
+    int known, dpi;
+  } cases[] = {{300, 50, 152}, {300, 0, 0}, {0, 50, 0}, {50, 50, 25}, {1000, 1, 25400}};
+  for (const auto& c : cases) EXPECT_EQ(CalibraDpi(c.pixels, c.known), c.dpi) << c.pixels << " " << c.known;
+  EXPECT_EQ(CalibraMm(300, 152), 50);
+  EXPECT_EQ(CalibraMm(300, 0), 0);
 }

@@ -9,6 +9,8 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
@@ -586,4 +588,148 @@ TEST_F(ImageArchive, StripControlImage) {
   QCoreApplication::processEvents();
   const QImage shot = w->ImageEnMView->grab().toImage().convertToFormat(QImage::Format_RGB32);
   lmtest::ExpectMatchesControl(shot, "main/images/archive/tests/control/strip.png", 0.01, 16);
+}
+
+// Calibration by a line of known length: 50 pixels over 50 mm give 25 dots per
+// inch, stored once; a line of no length and a known distance of 0.
+TEST_F(ImageArchive, CalibrationStoresTheResolutionOnce) {
+  TMainImgFrm* w = open();
+  w->ImageEnMView->selectThumb(w->ImageEnMView->indexOfId(1));
+  w->ImageEnView1->zoomReal();
+  QWidget* picture = w->ImageEnView1->widget();
+  auto drawLine = [&](QPoint from, QPoint to) {
+    QTest::mousePress(picture, Qt::LeftButton, {}, from);
+    QTest::mouseMove(picture, to);
+    QTest::mouseRelease(picture, Qt::LeftButton, {}, to);
+  };
+  QAction* calibra = w->findChild<QAction*>("ActionAnnotCalibra");
+  ASSERT_TRUE(calibra->isEnabled());
+  calibra->trigger();
+  ASSERT_TRUE(w->TBXToolWindowCalibra->isVisible());
+  EXPECT_TRUE(w->SPCalibra->isChecked());
+  EXPECT_EQ(w->TBXToolWindowCalibra->property("Tag").toInt(), 1);
+  w->EditDimNota->setText("50");
+  drawLine({2, 2}, {32, 42});
+  EXPECT_EQ(w->LabelCalibraPixel->text(), "Distanza Pixel: 50.00");
+  EXPECT_EQ(w->EditDPIX->text(), "25");
+  EXPECT_TRUE(prompter.texts().contains("L'immagine è stata calibrata"));
+  EXPECT_EQ(rows("select DPI from IMMAGINI where AUTOID = 1"), QStringList{"25"});
+  EXPECT_EQ(w->ImageEnView1->dpiX(), 25);
+  // the same resolution again: the row is not written (a value put behind stays)
+  sql("update IMMAGINI set DPI = 7 where AUTOID = 1");
+  calibra->trigger();
+  ASSERT_TRUE(w->SPCalibra->isChecked());
+  drawLine({2, 2}, {32, 42});
+  EXPECT_EQ(rows("select DPI from IMMAGINI where AUTOID = 1"), QStringList{"7"});
+  // no length: said, nothing stored
+  prompter.clear();
+  calibra->trigger();
+  drawLine({5, 5}, {5, 5});
+  EXPECT_TRUE(prompter.texts().contains("L'immagine non è stata calibrata. Ripetere l'operazione linea"));
+  EXPECT_EQ(rows("select DPI from IMMAGINI where AUTOID = 1"), QStringList{"7"});
+  // a known distance of 0 gives no resolution, which is stored
+  w->SPCalibra->click();
+  w->EditDimNota->setText("0");
+  drawLine({2, 2}, {32, 42});
+  EXPECT_EQ(rows("select DPI from IMMAGINI where AUTOID = 1"), QStringList{"0"});
+}
+
+// "Misurazioni": without the library said so; with it, the measures kept by OK
+// are stored and mark the thumbnail, "Annulla" stores nothing.
+TEST_F(ImageArchive, MeasuresStoredThroughTheMeasuringLibrary) {
+  TMainImgFrm* w = open();
+  w->ImageEnMView->selectThumb(w->ImageEnMView->indexOfId(7));  // a picture in the row
+  QAction* misure = w->findChild<QAction*>("ActionImgMisure");
+  QFile::remove(bin + "/libLMImgMisure.so");
+  misure->trigger();
+  EXPECT_TRUE(prompter.texts().contains("Unable to LMImgMisure.dll"));
+  ASSERT_TRUE(QFile::link(realBin + "/libLMImgMisure.so", bin + "/libLMImgMisure.so"));
+  auto measureWith = [misure](bool ok) {
+    dmtest::whenShown<QDialog>([ok](QDialog& d) {
+      EXPECT_EQ(d.objectName(), "TMisDialog");
+      QWidget* canvas = d.findChild<QWidget*>("MisCanvas");
+      QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->rect().center() - QPoint(40, 0));
+      QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->rect().center() + QPoint(40, 0));
+      ok ? d.accept() : d.reject();
+    });
+    misure->trigger();
+  };
+  measureWith(false);
+  EXPECT_EQ(rows("select count(*) from IMMAGINI where AUTOID = 7 and MISURE is null"), QStringList{"1"});
+  EXPECT_EQ(w->Strip->ThumbInfo(w->ViewedIdx)->FIndexImage, -1);
+  measureWith(true);
+  const QStringList stored = rows("select cast(MISURE as varchar(200)) from IMMAGINI where AUTOID = 7");
+  ASSERT_EQ(stored.size(), 1);
+  EXPECT_TRUE(stored[0].contains("\"k\":\"d\"")) << stored[0].toStdString();
+  EXPECT_EQ(w->Strip->ThumbInfo(w->ViewedIdx)->FIndexImage, 10);
+}
+
+// Annotations: made, stored as they are made, moved, deleted (the last one
+// empties ANNOTATION and drops the mark); hiding them ends the object mode; a
+// stored form that cannot be read is never written over.
+TEST_F(ImageArchive, AnnotationsStoredAsTheyAreMade) {
+  addRows();
+  sql("update IMMAGINI set ANNOTATION = 'IEVOBJ?' where AUTOID = 2");  // another program's stream
+  TMainImgFrm* w = open(false);
+  w->ImageEnMView->selectThumb(w->ImageEnMView->indexOfId(1));
+  w->ImageEnView1->zoomReal();
+  QWidget* picture = w->ImageEnView1->widget();
+  auto drag = [&](QPoint from, QPoint to) {
+    QTest::mousePress(picture, Qt::LeftButton, {}, from);
+    QTest::mouseMove(picture, to);
+    QTest::mouseRelease(picture, Qt::LeftButton, {}, to);
+  };
+  auto stored = [&] {
+    const QStringList r = rows("select cast(ANNOTATION as varchar(2000)) from IMMAGINI where AUTOID = 1");
+    return r.isEmpty() ? QByteArray() : r[0].trimmed().toUtf8();
+  };
+  QAction* select = w->findChild<QAction*>("ActionAnnotSelect");
+  QAction* rect = w->findChild<QAction*>("ActionAnnotRect");
+  EXPECT_FALSE(rect->isEnabled());  // only in object mode
+  select->trigger();
+  ASSERT_TRUE(select->isChecked());
+  EXPECT_TRUE(w->TBXToolWindowOpzioni->isVisible());
+  w->TBXPenW->setValue(3);
+  rect->trigger();
+  drag({5, 5}, {25, 20});
+  auto objects = imaging::ReadAnnotations(stored());
+  ASSERT_TRUE(objects && objects->size() == 1) << stored().constData();
+  EXPECT_EQ(objects->at(0).kind, imaging::AnnotKind::Box);
+  EXPECT_EQ(objects->at(0).penWidth, 3);
+  EXPECT_EQ(objects->at(0).bounds(), QRectF(5, 5, 20, 15));
+  EXPECT_EQ(w->Strip->ThumbInfo(w->ViewedIdx)->FIndexAnnot, 16);
+  EXPECT_EQ(w->ImageEnView1->annotMode(), imaging::PictureView::AnnotMode::Select);
+  // a note asks its text
+  prompter.answerText("dente");
+  w->findChild<QAction*>("ActionAnnotNota")->trigger();
+  drag({30, 5}, {60, 30});
+  objects = imaging::ReadAnnotations(stored());
+  ASSERT_TRUE(objects && objects->size() == 2);
+  EXPECT_EQ(objects->at(1).text, "dente");
+  EXPECT_EQ(objects->at(1).fill, QColor(Qt::yellow));  // the highlight colour
+  // moved by the mouse: stored again
+  drag({15, 5}, {16, 7});
+  objects = imaging::ReadAnnotations(stored());
+  EXPECT_EQ(objects->at(0).bounds().topLeft(), QPointF(6, 7));
+  // deleted one by one; the last empties the column and drops the mark
+  QAction* del = w->findChild<QAction*>("ActionAnnotDelete");
+  ASSERT_TRUE(del->isEnabled());
+  del->trigger();
+  w->ImageEnView1->selectAnnotations({0});
+  del->trigger();
+  EXPECT_EQ(rows("select count(*) from IMMAGINI where AUTOID = 1 and ANNOTATION is null"), QStringList{"1"});
+  EXPECT_EQ(w->Strip->ThumbInfo(w->ViewedIdx)->FIndexAnnot, -1);
+  // hiding the objects ends the object mode; switching it on shows them again
+  QAction* show = w->findChild<QAction*>("ActionAnnotShow");
+  show->trigger();
+  EXPECT_FALSE(w->ImageEnView1->annotationsVisible());
+  EXPECT_FALSE(select->isChecked());
+  select->trigger();
+  EXPECT_TRUE(w->ImageEnView1->annotationsVisible());
+  select->trigger();
+  // a stored form of another program: object mode refused, the bytes kept
+  w->ImageEnMView->selectThumb(w->ImageEnMView->indexOfId(2));
+  EXPECT_FALSE(w->findChild<QAction*>("ActionAnnotSelect")->isEnabled());
+  w->SaveAnnotations();
+  EXPECT_EQ(rows("select cast(ANNOTATION as varchar(20)) from IMMAGINI where AUTOID = 2"), QStringList{"IEVOBJ?"});
 }
