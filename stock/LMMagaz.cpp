@@ -8,6 +8,7 @@
 #include "FbDatabase.h"
 #include "MagazMain.h"
 #include "MovimentiF.h"
+#include "OrdCompilF.h"
 #include "ProdottiF.h"
 #include "Splash.h"
 #include "StockDataModules.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   db::loadEmbeddedEngine();
   stock::RegisterMasterDataScreens();
   stock::RegisterMovementScreens();
+  stock::RegisterOrderScreens();
   auto* wnd = new stock::TMagazMain;
   ui::CloseOnSignals(wnd, [wnd](int) { wnd->CloseQuietly(); });
   wnd->showMaximized();
