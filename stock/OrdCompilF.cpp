@@ -21,6 +21,7 @@
 #include "DMClt.h"
 #include "DMMag.h"
 #include "DataSetModel.h"
+#include "DialogButtons.h"
 #include "FieldBinder.h"
 #include "FornitoriF.h"
 #include "GridView.h"
@@ -224,16 +225,13 @@ TEmettiOrdineDlg::TEmettiOrdineDlg(TDMMag& d, QWidget* parent) : QDialog(parent)
   p3->addRow(S("Carico magazzino il"), caricato3);
   p3->addRow(CheckCaricaDopo);
 
-  BtnOK = StockButton(this, "OK", "BtnOK");
-  BtnCancel = StockButton(this, "Annulla", "BtnCancel");
-  BtnOK->setDefault(true);
+  const ui::OkCancelButtons okCancel = ui::MakeOkCancel(this);
+  BtnOK = okCancel.ok;
+  BtnCancel = okCancel.cancel;
   connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(BtnEmail, &QPushButton::clicked, this, &TEmettiOrdineDlg::ComponiEmail);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(BtnOK);
-  buttons->addWidget(BtnCancel);
+  QHBoxLayout* buttons = ui::OkCancelRow(okCancel);
   auto* lay = new QVBoxLayout(this);
   lay->addWidget(LabelStato);
   lay->addWidget(PageControl1, 1);

@@ -18,6 +18,7 @@
 #include "DMClt.h"
 #include "DMMag.h"
 #include "DataSetModel.h"
+#include "DialogButtons.h"
 #include "FieldBinder.h"
 #include "GridView.h"
 #include "OrdCompilF.h"
@@ -156,14 +157,12 @@ TOrdineProdottoDlg::TOrdineProdottoDlg(TDMMag& d, QWidget* parent) : QDialog(par
   gp->addWidget(LabelUM);
   gp->addWidget(LabelPrezzoTot);
 
-  BtnOK = StockButton(this, "OK", "BtnOK");
-  BtnCancel = StockButton(this, "Annulla", "BtnCancel");
+  const ui::OkCancelButtons okCancel = ui::MakeOkCancel(this);
+  BtnOK = okCancel.ok;
+  BtnCancel = okCancel.cancel;
   connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(BtnOK);
-  buttons->addWidget(BtnCancel);
+  QHBoxLayout* buttons = ui::OkCancelRow(okCancel);
   auto* lay = new QVBoxLayout(this);
   auto* groups = new QHBoxLayout;
   groups->addWidget(groupOrd, 1);

@@ -20,7 +20,7 @@
 #include <QToolButton>
 #include <iostream>
 
-#include "../rules/tests/StockFixture.h"
+#include "StockWindowFixture.h"
 #include "DMMag.h"
 #include "DbFixtures.h"
 #include "GridView.h"
@@ -36,13 +36,12 @@ namespace {
 
 const QString kToday = QDate::currentDate().toString("dd/MM/yyyy");
 
-class StockOrders : public stocktest::StockTest {
+class StockOrders : public stocktest::StockWindowTest {
 protected:
-  std::unique_ptr<stock::TMagazMain> wnd;
   QList<QUrl> opened;
 
   void SetUp() override {
-    StockTest::SetUp();
+    StockWindowTest::SetUp();
     for (const char* g : {"ID_PROD_GEN", "ID_FORN_GEN", "ID_RAPP_GEN", "ID_CARICO_GEN", "ID_ORDINI_GEN", "ID_DETTORDINI_GEN"})
       stockSql(QString("set generator %1 to 100").arg(g));
     stockSql("insert into RAPPRESENTANTI (ID_RAPP, RAG_SOCIALE, EMAIL) values (3, 'Mario Agenti', 'mario@agenti.it')");
@@ -81,28 +80,11 @@ protected:
     stock::TCarichiF::RunOrderWindow = [](QDialog&) { return int(QDialog::Accepted); };
   }
   void TearDown() override {
-    wnd.reset();
-    stock::RunStockDialog = [](QDialog& d) { return d.exec(); };
     stock::TCarichiF::RunOrderWindow = [](QDialog& d) { return d.exec(); };
     stock::OrderMailOpener = [](const QUrl&) { return false; };
-    StockTest::TearDown();
-  }
-  void start() {
-    wnd = std::make_unique<stock::TMagazMain>();
-    ASSERT_TRUE(wnd->Start());
-  }
-  stock::TDMMag& dm() { return *stock::DMMag(); }
-  template <class T>
-  T* open(int tag) {
-    wnd->ScreenAction(tag)->trigger();
-    return dynamic_cast<T*>(wnd->CurrentScreen());
-  }
-  QVariant scalar(const QString& sql) {
-    stocktest::Conn c(stockFile());
-    return c.scalar(sql);
+    StockWindowTest::TearDown();
   }
   int committedCounter() { return scalar("select PROGRESSIVO from PROGR_ORDINI").toInt(); }
-  QString told() { return prompter.texts().isEmpty() ? QString() : prompter.texts().last(); }
   QString mailFile() {
     if (opened.isEmpty() || !opened.last().isLocalFile()) return {};
     QFile f(opened.last().toLocalFile());
