@@ -579,6 +579,7 @@ void TOrdCompilF::OperazioneOrdine() {
     }
   }
   try {
+    if (!dm.IBProd.active()) dm.IBProd.open();
     dm.IBOrd.close();
     dm.IBOrd.open();
     dm.IBOrd.locate(S("ID_ORD"), id);
