@@ -491,6 +491,7 @@ void TOrdCompilF::FiltroChange(int i) {
   cxGrid1DBTableView1->clearFilter();
   if (!dm.IBProd.active()) dm.IBProd.open();
   m_follow = false;
+  dm.IBDettOrd.close();
   dm.IBOrd.close();
   QTableView* t1 = cxGrid1DBTableView1->table();
   const int statoCol = cxGrid1DBTableView1->columnOfField(S("STATO"));

@@ -77,8 +77,9 @@ QString operatorSigla() {
   return CurrentOperator();
 }
 
-QString money(const QVariant& v) {
-  return QLocale(QLocale::Italian).toCurrencyString(v.isNull() ? 0.0 : v.toDouble(), S("€"), 2);
+QString money(const ds::Field& f) {
+  const double v = f.dataType() == ds::FieldType::Currency ? f.asCurrency().toDouble() : f.asFloat();
+  return QLocale(QLocale::Italian).toCurrencyString(v, S("€"), 2);
 }
 
 // An address as it may go between angle brackets of a header: no line breaks,
@@ -254,8 +255,8 @@ OrderMail ComponiOrderMail(TDMMag& dm) {
         body += S("<tr> <td>%1</td> <td> %2</td> <td>%3</td><td align=\"right\">%4</td><td align=\"right\">%5</td></tr>")
                     .arg(righe.fieldByName(S("NomeCompleto")).asString().toHtmlEscaped(),
                          righe.fieldByName(S("NOTE")).asString().toHtmlEscaped(),
-                         righe.fieldByName(S("Q")).asString(), money(righe.fieldByName(S("PREZZOUNITARIO")).value()),
-                         money(righe.fieldByName(S("PREZZO")).value()));
+                         righe.fieldByName(S("Q")).asString(), money(righe.fieldByName(S("PREZZOUNITARIO"))),
+                         money(righe.fieldByName(S("PREZZO"))));
         body += S("\r\n");
         righe.next();
       }
