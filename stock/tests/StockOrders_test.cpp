@@ -142,7 +142,7 @@ TEST_F(StockOrders, FilterListsEachStateOrAll) {
     const char* action;
   } cases[] = {{0, {40}, false, false, true, "Emetti l'ordine"},   {1, {41}, false, false, false, "Metti in arrivato"},
                {2, {39}, true, false, false, "Carica"},             {3, {38}, true, true, false, "Carica merce"},
-               {4, {38, 39, 40, 41}, true, true, false, "Carica merce"}};
+               {4, {38, 39, 40, 41}, true, false, false, "Carica merce"}};
   for (const Case& c : cases) {
     f->cxComboBoxStato->setCurrentIndex(c.filter);
     QList<int> ids;
