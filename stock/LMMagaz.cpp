@@ -8,6 +8,7 @@
 #include "FbDatabase.h"
 #include "MagazMain.h"
 #include "MovimentiF.h"
+#include "OrdCompilF.h"
 #include "ProdottiF.h"
 #include "Riepiloghi.h"
 #include "Splash.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   stock::RegisterMasterDataScreens();
   stock::RegisterMovementScreens();
   stock::RegisterSummaryScreens();
+  stock::RegisterOrderScreens();
   auto* wnd = new stock::TMagazMain;
   ui::CloseOnSignals(wnd, [wnd](int) { wnd->CloseQuietly(); });
   wnd->showMaximized();

@@ -7,6 +7,7 @@
 #include "DMClt.h"
 #include "IniFile.h"
 #include "LmError.h"
+#include "Ordini.h"
 #include "Prompter.h"
 #include "Scanner.h"
 #include "StockSchema.h"
@@ -162,8 +163,8 @@ TDMMag::TDMMag(QObject* parent) : QObject(parent) {
     d->setCommitOnPost(true);
     d->afterPost = [this](ds::DataSet& ds) { applyCurrentValues(ds); };
   }
-  // Order lines wait for the order's own commit (orders' rules).
-  IBDettOrd.setCommitOnPost(false);
+  // Orders: numbering, giving numbers back, line defaults (Ordini.cpp).
+  InstallOrderRules(*this);
 }
 
 TDMMag::~TDMMag() { ChiudiFileMagazzino(); }
