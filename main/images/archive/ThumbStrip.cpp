@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "DMClt.h"
+#include "Folders.h"
 #include "LogFile.h"
 
 TThumbStrip::TThumbStrip(imaging::ThumbView& view, TDMClt* dm) : m_view(view) {
@@ -105,7 +106,7 @@ QString ThumbImageFile(TDMClt& dm, TAddListInfo& info) {
   }
   if (!info.FPath.isEmpty()) return QFileInfo::exists(info.FPath) ? info.FPath : QString();
   if (info.FStream.isEmpty()) return {};
-  const QString file = QDir(QDir::tempPath()).filePath(QFileInfo(dm.NomeAutoSalvataggio(false)).fileName());
+  const QString file = QDir(QDir::tempPath()).filePath(QFileInfo(settings::nativePath(dm.NomeAutoSalvataggio(false))).fileName());
   QFile f(file);
   if (!f.open(QIODevice::WriteOnly) || f.write(info.FStream) != info.FStream.size()) return {};
   f.close();
