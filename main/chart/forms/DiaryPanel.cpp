@@ -131,8 +131,8 @@ TDiaryPanel::TDiaryPanel(QWidget* parent) : QMainWindow(parent) {
   connect(ActionCompatta, &QAction::triggered, this, [this](bool on) { SetModalitaCompatta(on); });
   connect(ActionNote, &QAction::triggered, this, [run] { run("ActionClinNoteGen"); });
   connect(ActionAggiungiLinea, &QAction::triggered, this, [run] { run("ActionClinLineaDiario"); });
-  for (auto [a, command] : {std::pair{ActionDataOdierna, "ActionClinInsertData"}, std::pair{ActionDataOp, "ActionInsDataOp"}})
-    connect(a, &QAction::triggered, this, [command] {
+  for (const auto& entry : {std::pair{ActionDataOdierna, "ActionClinInsertData"}, std::pair{ActionDataOp, "ActionInsDataOp"}})
+    connect(entry.first, &QAction::triggered, this, [command = entry.second] {
       if (DMClt->Action(QStringLiteral("ActionClinInsertData"))->isEnabled()) DMClt->Action(QString::fromLatin1(command))->trigger();
     });
   // Formatting and clipboard, each ignored while gated.
