@@ -19,7 +19,7 @@
 #include <QDir>
 #include <QRegularExpression>
 
-#include "../rules/tests/StockFixture.h"
+#include "StockWindowFixture.h"
 #include "PrintToPdf.h"
 #include "DMMag.h"
 #include "DataSetModel.h"
@@ -63,10 +63,8 @@ QByteArray listTemplate(const QString& dataset, const QString& line) {
       .toUtf8();
 }
 
-class StockMaster : public stocktest::StockTest {
+class StockMaster : public stocktest::StockWindowTest {
 protected:
-  std::unique_ptr<stock::TMagazMain> wnd;
-
   void SetUp() override {
     StockTest::SetUp();
     for (const char* g : {"ID_PROD_GEN", "ID_FORN_GEN", "ID_RAPP_GEN"}) stockSql(QString("set generator %1 to 100").arg(g));
@@ -94,24 +92,8 @@ protected:
   }
   void TearDown() override {
     wnd.reset();
-    stock::RunStockDialog = [](QDialog& d) { return d.exec(); };
     rpt::Report::PrintDialog = nullptr;
-    StockTest::TearDown();
-  }
-  void start() {
-    wnd = std::make_unique<stock::TMagazMain>();
-    ASSERT_TRUE(wnd->Start());
-  }
-  stock::TDMMag& dm() { return *stock::DMMag(); }
-  template <class T>
-  T* open(int tag) {
-    wnd->ScreenAction(tag)->trigger();
-    return dynamic_cast<T*>(wnd->CurrentScreen());
-  }
-  QString told() { return prompter.texts().isEmpty() ? QString() : prompter.texts().last(); }
-  QVariant scalar(const QString& sql) {
-    stocktest::Conn c(stockFile());
-    return c.scalar(sql);
+    StockWindowTest::TearDown();
   }
   static QStringList shownCodes(ui::TGridView* g, const QString& field = "CODICE") {
     while (g->model()->canFetchMore({})) g->model()->fetchMore({});

@@ -13,7 +13,7 @@
 #include <QTableView>
 #include <QToolButton>
 
-#include "../rules/tests/StockFixture.h"
+#include "StockWindowFixture.h"
 #include "DMMag.h"
 #include "Distinte.h"
 #include "GridView.h"
@@ -28,10 +28,8 @@
 
 namespace {
 
-class StockMovements : public stocktest::StockTest {
+class StockMovements : public stocktest::StockWindowTest {
 protected:
-  std::unique_ptr<stock::TMagazMain> wnd;
-
   void SetUp() override {
     StockTest::SetUp();
     for (const char* g : {"ID_PROD_GEN", "ID_FORN_GEN", "ID_RAPP_GEN", "ID_CARICO_GEN", "ID_SCARICO_GEN", "ID_DIST_GEN",
@@ -58,25 +56,9 @@ protected:
   }
   void TearDown() override {
     wnd.reset();
-    stock::RunStockDialog = [](QDialog& d) { return d.exec(); };
     stock::TargetStockFile().clear();
-    StockTest::TearDown();
+    StockWindowTest::TearDown();
   }
-  void start() {
-    wnd = std::make_unique<stock::TMagazMain>();
-    ASSERT_TRUE(wnd->Start());
-  }
-  stock::TDMMag& dm() { return *stock::DMMag(); }
-  template <class T>
-  T* open(int tag) {
-    wnd->ScreenAction(tag)->trigger();
-    return dynamic_cast<T*>(wnd->CurrentScreen());
-  }
-  QVariant scalar(const QString& sql, const QString& file = QString()) {
-    stocktest::Conn c(file.isEmpty() ? stockFile() : file);
-    return c.scalar(sql);
-  }
-  QString told() { return prompter.texts().isEmpty() ? QString() : prompter.texts().last(); }
 };
 
 TEST(StockPrezzoIvato, FourDecimalsThenCents) {

@@ -32,8 +32,8 @@ protected:
     wnd->ScreenAction(tag)->trigger();
     return dynamic_cast<T*>(wnd->CurrentScreen());
   }
-  QVariant scalar(const QString& sql) {
-    Conn c(stockFile());
+  QVariant scalar(const QString& sql, const QString& file = QString()) {
+    Conn c(file.isEmpty() ? stockFile() : file);
     return c.scalar(sql);
   }
   QString told() { return prompter.texts().isEmpty() ? QString() : prompter.texts().last(); }
