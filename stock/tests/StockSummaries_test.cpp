@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QTableView>
 
-#include "../rules/tests/StockFixture.h"
+#include "StockWindowFixture.h"
 #include "DMMag.h"
 #include "DataSetModel.h"
 #include "DatiGenForm.h"
@@ -28,10 +28,8 @@
 
 namespace {
 
-class StockSummaries : public stocktest::StockTest {
+class StockSummaries : public stocktest::StockWindowTest {
 protected:
-  std::unique_ptr<stock::TMagazMain> wnd;
-
   void SetUp() override {
     StockTest::SetUp();
     for (const char* g : {"ID_PROD_GEN", "ID_CARICO_GEN", "ID_SCARICO_GEN", "ID_PERDITE_GEN"})
@@ -90,28 +88,17 @@ protected:
   }
   void TearDown() override {
     wnd.reset();
-    stock::RunStockDialog = [](QDialog& d) { return d.exec(); };
     rpt::Report::PrintDialog = nullptr;
-    StockTest::TearDown();
+    StockWindowTest::TearDown();
   }
   void start() {
     wnd = std::make_unique<stock::TMagazMain>();
     wnd->show();  // "Avvia" acts on a shown screen
     ASSERT_TRUE(wnd->Start());
   }
-  QString told() { return prompter.texts().isEmpty() ? QString() : prompter.texts().last(); }
   void period(const QDate& a, const QDate& b) {
     wnd->DatiGenForm->DateTimePicker1->setDate(a);
     wnd->DatiGenForm->DateTimePicker2->setDate(b);
-  }
-  template <class T>
-  T* open(int tag) {
-    wnd->ScreenAction(tag)->trigger();
-    return dynamic_cast<T*>(wnd->CurrentScreen());
-  }
-  QVariant scalar(const QString& sql) {
-    stocktest::Conn c(stockFile());
-    return c.scalar(sql);
   }
   static QStringList sorted(QStringList l) {
     l.sort();
