@@ -22,6 +22,16 @@ const QColor kPalette[] = {QColor(0x4f, 0x81, 0xbd), QColor(0xc0, 0x50, 0x4d), Q
                            QColor(0x80, 0x64, 0xa2), QColor(0x4b, 0xac, 0xc6), QColor(0xf7, 0x96, 0x46),
                            QColor(0x2c, 0x4d, 0x75), QColor(0x77, 0x2c, 0x2a), QColor(0x5f, 0x75, 0x30)};
 
+// The category axis along the bars and a whole-number value axis across them.
+void attachAxes(QChart* chart, QAbstractBarSeries* series, QBarCategoryAxis* axis, const TRiepBarChart::Style& style) {
+  chart->addAxis(axis, style.sideways ? Qt::AlignLeft : Qt::AlignBottom);
+  series->attachAxis(axis);
+  auto* valueAxis = new QValueAxis;
+  valueAxis->setLabelFormat(QStringLiteral("%.0f"));
+  chart->addAxis(valueAxis, style.sideways ? Qt::AlignBottom : Qt::AlignLeft);
+  series->attachAxis(valueAxis);
+}
+
 QChart* buildChart(const TRiepBarChart::Style& style, const QStringList& labels, const QList<double>& values) {
   auto* chart = new QChart;
   chart->legend()->hide();
@@ -52,12 +62,7 @@ QChart* buildChart(const TRiepBarChart::Style& style, const QStringList& labels,
     series->append(set);
   }
   chart->addSeries(series);
-  chart->addAxis(axis, style.sideways ? Qt::AlignLeft : Qt::AlignBottom);
-  series->attachAxis(axis);
-  auto* valueAxis = new QValueAxis;
-  valueAxis->setLabelFormat(QStringLiteral("%.0f"));
-  chart->addAxis(valueAxis, style.sideways ? Qt::AlignBottom : Qt::AlignLeft);
-  series->attachAxis(valueAxis);
+  attachAxes(chart, series, axis, style);
   return chart;
 }
 
@@ -118,12 +123,7 @@ void TRiepBarChart::ShowGroups(const QStringList& labels, const QList<Group>& gr
   chart->addSeries(series);
   auto* axis = new QBarCategoryAxis;
   axis->append(labels);
-  chart->addAxis(axis, style.sideways ? Qt::AlignLeft : Qt::AlignBottom);
-  series->attachAxis(axis);
-  auto* valueAxis = new QValueAxis;
-  valueAxis->setLabelFormat(QStringLiteral("%.0f"));
-  chart->addAxis(valueAxis, style.sideways ? Qt::AlignBottom : Qt::AlignLeft);
-  series->attachAxis(valueAxis);
+  attachAxes(chart, series, axis, style);
   chart->legend()->setVisible(true);
   QChart* old = this->chart();
   setChart(chart);
