@@ -91,11 +91,13 @@ endfunction()
 #   *.cpp            -> shared library TARGET
 #   tests/*_test.cpp -> one test program each, named TARGET_<file>
 #   bench/*.cpp      -> one benchmark program each
-#   fuzz/*.cpp       -> one libFuzzer target each (LM_FUZZ=ON)
+#   fuzz/*.cpp       -> one libFuzzer target each (LM_FUZZ=ON); it links TARGET, or
+#                       instead FUZZSOURCES (files of this folder compiled into it) and
+#                       FUZZLIBS when the parser needs far less than the whole library
 # Every test program links lmtestsupport (its main() makes a QApplication on the
 # offscreen platform; temporary folders, cached database fixtures).
 function(lm_folder target)
-  cmake_parse_arguments(A "" "" "LIBS;EXCLUDE;TESTLIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "LIBS;EXCLUDE;TESTLIBS;FUZZSOURCES;FUZZLIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   foreach(x IN LISTS A_EXCLUDE)
@@ -121,8 +123,17 @@ function(lm_folder target)
     lm_benchmark(${n} SOURCES ${b} LIBS ${testlibs})
   endforeach()
   file(GLOB fuzzes CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
+  set(fuzzlibs ${target})
+  set(fuzzsrcs)
+  if(A_FUZZSOURCES OR A_FUZZLIBS)
+    set(fuzzlibs ${A_FUZZLIBS})
+    list(TRANSFORM A_FUZZSOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE fuzzsrcs)
+  endif()
   foreach(f IN LISTS fuzzes)
     get_filename_component(n ${f} NAME_WE)
-    lm_fuzz(${n} SOURCES ${f} LIBS ${target})
+    lm_fuzz(${n} SOURCES ${f} ${fuzzsrcs} LIBS ${fuzzlibs})
+    if(fuzzsrcs AND TARGET ${n})
+      target_include_directories(${n} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    endif()
   endforeach()
 endfunction()

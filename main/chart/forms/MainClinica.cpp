@@ -308,8 +308,9 @@ void TMainClinica::BindPanelCommands() {
       {"WinAn", DockAn},         {"WinTer", DockTer},         {"WinCart", DockCart},       {"WinNote", DockNote},
       {"WinFoto", DockFoto},     {"WinImmagini", DockImmagini}, {"WinPalette", DockPalette}, {"WinClin", DockClin},
       {"WinFamiglia", DockFamiglia}, {"WinReferti", DockReferti}};
-  for (const auto& [name, dock] : panels) {
-    QAction* a = DMClt->Action(QString::fromLatin1(name));
+  for (const auto& panel : panels) {
+    QDockWidget* dock = panel.second;
+    QAction* a = DMClt->Action(QString::fromLatin1(panel.first));
     a->setCheckable(true);
     QAction* view = dock->toggleViewAction();
     a->setChecked(view->isChecked());
