@@ -137,10 +137,14 @@ void TPatientPanel::Refresh() {
 
 void TPatientPanel::AnchorClicked(const QString& target) {
   ds::DataSet* an = DMClt->IBAn;
-  if (target == QLatin1String("anagrafica")) return runCommand("ActionAnagr");
-  if (target == QLatin1String("anamnesi")) return runCommand("ActionAnamnesi");
+  // The registry, the history and the notes change what the panel shows: shown again after them.
+  for (const auto& [anchor, command] : {std::pair{"anagrafica", "ActionAnagr"}, std::pair{"anamnesi", "ActionAnamnesi"},
+                                        std::pair{"note", "ActionNoteAn"}})
+    if (target == QLatin1String(anchor)) {
+      runCommand(command);
+      return Refresh();
+    }
   if (target == QLatin1String("mail")) return runCommand("ActionEmail");
-  if (target == QLatin1String("note")) return runCommand("ActionNoteAn");
   if (target.startsWith(QLatin1String("skype:"))) {
     QDesktopServices::openUrl(QUrl(target));
     return;

@@ -194,7 +194,8 @@ TEST_F(DiaryPanelTest, ThePatientPanelShowsNameAndPhones) {
 }
 
 // The category picture follows the patient's category (none without one, none for a
-// code the categories do not know); the cloud mark starts as the main window's.
+// code the categories do not know); the cloud mark starts as the main window's; the
+// notes are shown again after their command.
 TEST_F(DiaryPanelTest, ThePatientPanelShowsTheCategoryAndTheCloudMark) {
   cfg("insert into CATEGORY_AN (SIGLA, DESCRIZIONE, ICONA) values ('VI', 'Vip', 2)");
   sql("update ANAGRAFICA set FFLAG = 'VI' where CODICE_CLIENTE = 12");
@@ -209,6 +210,10 @@ TEST_F(DiaryPanelTest, ThePatientPanelShowsTheCategoryAndTheCloudMark) {
   EXPECT_FALSE(w->PanelAn->ImageCategoria->isHidden());
   EXPECT_EQ(w->PanelAn->ImageCategoria->pixmap().toImage().pixelColor(8, 5), dm->ImageListAg[2].pixelColor(8, 5));
   EXPECT_FALSE(w->PanelAn->ImageCloud->isHidden());
+  // The notes command changes NOTE_AN: the panel shows the new text once it returns.
+  prompter.answerText("Allergia al lattice");
+  w->PanelAn->AnchorClicked("note");
+  EXPECT_TRUE(w->PanelAn->LabelNote->text().contains("Allergia al lattice"));
   for (const char* code : {"", "XX"}) {
     dm->IBAn->edit();
     dm->IBAn->fieldByName("FFLAG").setValue(QString::fromLatin1(code));
