@@ -18,6 +18,7 @@
 #include "FormSaver.h"
 #include "LogFile.h"
 #include "NotAvailable.h"
+#include "Prompter.h"
 #include "SqlDataSet.h"
 
 namespace {
@@ -125,10 +126,17 @@ void TFamilyPanel::AvviaRicerca(unsigned long long requester) {
   const ds::Field* b = IBFamiglia->findField(QStringLiteral("BADGE"));
   for (int i = 0; b && i < IBFamiglia->fetchedCount(); ++i) badges << IBFamiglia->valueAt(i, b->index()).toString().trimmed();
   const QString list = chartpanels::FamilyBadgesJson(badges);
-  const QString agendaClass = QStringLiteral("TQUOR_AGENDA");
-  if (!ipc::FindWindow(agendaClass)) DMClt->AvviaAgenda(2);
-  if (ipc::HWND agenda = ipc::FindWindow(agendaClass))
+  // This program's appointment book: the text goes by address, so another program's
+  // book (another session of the suite) cannot answer; ours is opened then.
+  const auto ownAgenda = [] {
+    const ipc::HWND h = ipc::FindWindow(QStringLiteral("TQUOR_AGENDA"));
+    return h && ipc::IsLocalWindow(h) ? h : ipc::HWND(0);
+  };
+  if (!ownAgenda()) DMClt->AvviaAgenda(2);
+  if (const ipc::HWND agenda = ownAgenda())
     ipc::SendTextMessage(agenda, MsgCercaAppuntPazienteId, ipc::WPARAM(requester), list);
+  else
+    ui::error(QStringLiteral("Agenda non aperta: gli appuntamenti del gruppo familiare non possono essere cercati"));
 }
 
 void TFamilyPanel::AppuntamentiTrovati(const QString& answer) {

@@ -1,6 +1,8 @@
 #include "PatientPanel.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QTabWidget>
 #include <QUrl>
@@ -12,6 +14,7 @@
 #include "PatientPanelText.h"
 #include "Prompter.h"
 #include "SmallDialogs.h"
+#include "Splash.h"
 #include "SqlDataSet.h"
 
 namespace {
@@ -23,6 +26,29 @@ QLabel* htmlLabel(const char* name, QWidget* parent) {
   l->setWordWrap(true);
   l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
   return l;
+}
+
+QLabel* pictureLabel(const char* name, QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(QString::fromLatin1(name));
+  l->setFixedSize(20, 20);
+  l->setAlignment(Qt::AlignCenter);
+  l->setVisible(false);
+  return l;
+}
+
+// The cloud link shows or hides every "ImageCloud" when the patient's cloud state
+// changes; a panel made later starts as the marks already shown (the main window's).
+bool cloudMarkShown(const QWidget* own) {
+  for (QWidget* w : QApplication::allWidgets())
+    if (w != own && w->objectName() == QLatin1String("ImageCloud") && !w->isHidden()) return true;
+  return false;
+}
+
+// The data module's category icon at that position; null outside the list.
+QImage CategoryPicture(int index) {
+  const std::vector<QImage>& icons = DMClt->ImageListAg;
+  return index >= 0 && index < int(icons.size()) ? icons[size_t(index)] : QImage();
 }
 
 void runCommand(const char* name) {
@@ -41,13 +67,23 @@ TPatientPanel::TPatientPanel(QWidget* parent) : QWidget(parent) {
   auto* data = new QWidget;
   auto* d = new QVBoxLayout(data);
   LabelNome = htmlLabel("LabelNome", data);
+  ImageCategoria = pictureLabel("ImageCategoria", data);
+  ImageCloud = pictureLabel("ImageCloud", data);
+  ImageCloud->setPixmap(splashart::CloudIcon(QSize(20, 12)));
+  ImageCloud->setToolTip(QStringLiteral("Paziente su Cloud"));
+  ImageCloud->setVisible(cloudMarkShown(ImageCloud));
+  auto* nameRow = new QHBoxLayout;
+  nameRow->addWidget(LabelNome, 1);
+  nameRow->addWidget(ImageCategoria);
+  nameRow->addWidget(ImageCloud);
+  d->addLayout(nameRow);
   LabelFile = htmlLabel("LabelFile", data);
   ImageEvidenzia = htmlLabel("ImageEvidenzia", data);
   ImageEvidenzia->setToolTip(QStringLiteral("Paziente con Evidenzia in anamnesi"));
   LabelTelefoni = htmlLabel("LabelTelefoni", data);
   LabelContatti = htmlLabel("LabelContatti", data);
   LabelAltro = htmlLabel("LabelAltro", data);
-  for (QLabel* l : {LabelNome, LabelFile, ImageEvidenzia, LabelTelefoni, LabelContatti, LabelAltro}) d->addWidget(l);
+  for (QLabel* l : {LabelFile, ImageEvidenzia, LabelTelefoni, LabelContatti, LabelAltro}) d->addWidget(l);
   d->addStretch();
   PageControl->addTab(data, QStringLiteral("Dati"));
   auto* notes = new QWidget;
@@ -64,7 +100,11 @@ void TPatientPanel::Refresh() {
   ds::DataSet* an = DMClt->IBAn;
   const bool patient = DMClt->CurId() > 0 && an->active() && !an->isEmpty();
   if (!patient) {
-    for (QLabel* l : findChildren<QLabel*>()) l->clear();
+    for (QLabel* l : findChildren<QLabel*>())
+      if (l != ImageCloud) l->clear();
+    ImageCategoria->setVisible(false);
+    ImageEvidenzia->setVisible(false);
+    ImageCloud->setVisible(false);
     return;
   }
   auto text = [an](const char* f) { return FieldText(an, f); };
@@ -75,6 +115,14 @@ void TPatientPanel::Refresh() {
                          QStringLiteral(" <a href=\"colprotesi\">Colore protesi</a> ") + text("COLPROTESI").toHtmlEscaped());
   LabelAltro->setText(QStringLiteral("<a href=\"altro\">Varie</a> ") + text("ALTRO").toHtmlEscaped());
   LabelNote->setText(QStringLiteral("<a href=\"note\">Note Generali</a><br>") + text("NOTE_AN").toHtmlEscaped());
+  // The category picture: the icon of the patient's category, none without a category.
+  // A code without a known category leaves `Icona` unset: no picture either.
+  const ds::Field* icon = an->findField(QStringLiteral("Icona"));
+  const QImage category = text("FFLAG").trimmed().isEmpty() || !icon || icon->isNull() ? QImage()
+                                                                                       : CategoryPicture(icon->asInteger());
+  ImageCategoria->setPixmap(category.isNull() ? QPixmap() : QPixmap::fromImage(category));
+  ImageCategoria->setToolTip(category.isNull() ? QString() : QStringLiteral("Categoria ") + text("FFLAG").trimmed());
+  ImageCategoria->setVisible(!category.isNull());
   // The medical history's "Evidenzia" mark, only on a patient whose history carries it.
   ds::DataSet* history = DMClt->IBAnmnesi;
   const ds::Field* mark = history && history->active() && !history->isEmpty()
@@ -89,10 +137,14 @@ void TPatientPanel::Refresh() {
 
 void TPatientPanel::AnchorClicked(const QString& target) {
   ds::DataSet* an = DMClt->IBAn;
-  if (target == QLatin1String("anagrafica")) return runCommand("ActionAnagr");
-  if (target == QLatin1String("anamnesi")) return runCommand("ActionAnamnesi");
+  // The registry, the history and the notes change what the panel shows: shown again after them.
+  for (const auto& [anchor, command] : {std::pair{"anagrafica", "ActionAnagr"}, std::pair{"anamnesi", "ActionAnamnesi"},
+                                        std::pair{"note", "ActionNoteAn"}})
+    if (target == QLatin1String(anchor)) {
+      runCommand(command);
+      return Refresh();
+    }
   if (target == QLatin1String("mail")) return runCommand("ActionEmail");
-  if (target == QLatin1String("note")) return runCommand("ActionNoteAn");
   if (target.startsWith(QLatin1String("skype:"))) {
     QDesktopServices::openUrl(QUrl(target));
     return;

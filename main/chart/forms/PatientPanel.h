@@ -4,6 +4,8 @@
 // medical-history "Evidenzia" mark (opens the history), phones as Skype links,
 // e-mail ("Invia Email"), prosthesis colour ("Colorazioni") and other data ("Varie")
 // typed in place when the folder is writable, and the notes page ("Note Generali").
+// Beside the name: the patient's category picture (the data module's category icon
+// of `Icona`) and the cloud mark "ImageCloud" (shown and hidden by the cloud link).
 #include <QWidget>
 
 class QLabel;
@@ -13,7 +15,7 @@ class TPatientPanel : public QWidget {
   Q_OBJECT
 public:
   explicit TPatientPanel(QWidget* parent = nullptr);
-  QLabel *LabelNome, *LabelFile, *ImageEvidenzia, *LabelTelefoni, *LabelContatti, *LabelAltro, *LabelNote;
+  QLabel *LabelNome, *LabelFile, *ImageCategoria, *ImageCloud, *ImageEvidenzia, *LabelTelefoni, *LabelContatti, *LabelAltro, *LabelNote;
   QTabWidget* PageControl;
   // Shows the current patient (none: every label empty).
   void Refresh();

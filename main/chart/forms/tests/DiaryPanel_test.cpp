@@ -1,7 +1,7 @@
 // The chart window's diary panel and patient panel on patient 12: compact mode and
 // its toolbar, the full-screen editor (stored when changed, read-only with its caption
 // on a closed folder, opened by a double click in compact mode), the noLimitNote gate,
-// the patient's labels.
+// the patient's labels and pictures.
 #include <QLabel>
 #include <QTest>
 #include <QTextEdit>
@@ -191,4 +191,34 @@ TEST_F(DiaryPanelTest, ThePatientPanelShowsNameAndPhones) {
   w->SetReadOnly();
   EXPECT_FALSE(w->PanelAn->ImageEvidenzia->isHidden());
   EXPECT_TRUE(w->PanelAn->ImageEvidenzia->text().contains("href=\"anamnesi\""));
+}
+
+// The category picture follows the patient's category (none without one, none for a
+// code the categories do not know); the cloud mark starts as the main window's; the
+// notes are shown again after their command.
+TEST_F(DiaryPanelTest, ThePatientPanelShowsTheCategoryAndTheCloudMark) {
+  cfg("insert into CATEGORY_AN (SIGLA, DESCRIZIONE, ICONA) values ('VI', 'Vip', 2)");
+  sql("update ANAGRAFICA set FFLAG = 'VI' where CODICE_CLIENTE = 12");
+  QLabel mainMark;  // the main window's cloud mark, shown by the cloud link
+  mainMark.setObjectName("ImageCloud");
+  mainMark.show();
+  open();
+  TMainClinica* w = chart();
+  ASSERT_TRUE(w && w->PanelAn);
+  w->SetReadOnly();
+  ASSERT_GT(dm->ImageListAg.size(), 2u);
+  EXPECT_FALSE(w->PanelAn->ImageCategoria->isHidden());
+  EXPECT_EQ(w->PanelAn->ImageCategoria->pixmap().toImage().pixelColor(8, 5), dm->ImageListAg[2].pixelColor(8, 5));
+  EXPECT_FALSE(w->PanelAn->ImageCloud->isHidden());
+  // The notes command changes NOTE_AN: the panel shows the new text once it returns.
+  prompter.answerText("Allergia al lattice");
+  w->PanelAn->AnchorClicked("note");
+  EXPECT_TRUE(w->PanelAn->LabelNote->text().contains("Allergia al lattice"));
+  for (const char* code : {"", "XX"}) {
+    dm->IBAn->edit();
+    dm->IBAn->fieldByName("FFLAG").setValue(QString::fromLatin1(code));
+    dm->IBAn->post();
+    w->SetReadOnly();
+    EXPECT_TRUE(w->PanelAn->ImageCategoria->isHidden()) << code;
+  }
 }
