@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "Camera.h"
+#include "FormSaver.h"
 #include "PictureView.h"
 #include "Prompter.h"
 #include "UserRegistry.h"
@@ -90,12 +91,16 @@ TCapVideoFrm::TCapVideoFrm(QWidget* parent) : QDialog(parent) {
 
 TCapVideoFrm::~TCapVideoFrm() = default;
 
+// The window's place, per user, under a key of the capture's own.
+const char* const TCapVideoFrm::kFormPosKey = "\\software\\quor software\\CapVideo\\FormPos";
+
 QString TCapVideoFrm::RegistryKey() const { return QStringLiteral("software\\quor software\\CapVideo\\") + sezionevideo; }
 
 void TCapVideoFrm::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (FShown) return;
   FShown = true;
+  ui::RestoreFormPlacement(this, objectName(), kFormPosKey);
   FormShow();
 }
 
@@ -196,5 +201,6 @@ void TCapVideoFrm::done(int r) {
     }
   }
   FSource.reset();
+  ui::SaveFormPlacement(this, objectName(), kFormPosKey);
   QDialog::done(r);
 }
