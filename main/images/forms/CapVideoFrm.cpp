@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 
 #include "Camera.h"
-#include "FormSaver.h"
 #include "PictureView.h"
 #include "Prompter.h"
 #include "UserRegistry.h"
@@ -100,7 +99,10 @@ void TCapVideoFrm::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (FShown) return;
   FShown = true;
-  ui::RestoreFormPlacement(this, objectName(), kFormPosKey);
+  {
+    settings::UserRegistry pos;
+    if (pos.OpenKeyReadOnly(QString::fromLatin1(kFormPosKey))) restoreGeometry(pos.ReadBinaryData(objectName()));
+  }
   FormShow();
 }
 
@@ -201,6 +203,9 @@ void TCapVideoFrm::done(int r) {
     }
   }
   FSource.reset();
-  ui::SaveFormPlacement(this, objectName(), kFormPosKey);
+  {
+    settings::UserRegistry pos;
+    if (pos.OpenKey(QString::fromLatin1(kFormPosKey), true)) pos.WriteBinaryData(objectName(), saveGeometry());
+  }
   QDialog::done(r);
 }
