@@ -127,6 +127,8 @@ public:
 
 // Releases a thumbnail's record: its stream and the cache copies it names go.
 void FreeThumbInfo(int index, IThumbStrip& view);
+// The line a thumbnail's hint takes for its fingerprint mark (11, 12, 13, 14); empty for others.
+QString FingerprintVerdict(int mark);
 // When the record is marked as annotated: the non-empty ANNOTATION of its image row
 // (AUTOID = ID; the dataset opened when closed, and closed again) into the view.
 // Errors are ignored; true when annotations were loaded.

@@ -35,7 +35,7 @@ void ExportReportPdf(TDMClt& dm, rpt::Report& report, const QString& path) {
 void ActionPdfExecute(TDMClt& dm, bool email) {
   // 1. the window that owns the report prepares its data
   if (!dm.frxReport) return;
-  dm.SendReportOwner(MsgPrimaDiStampa, 0, 0);
+  if (dm.SendReportOwner(MsgPrimaDiStampa, 0, 0) == -1) return;  // the window has nothing to print
   if (!dm.frxReport) return;
   // 2. a single image of the image archive goes by e-mail itself: the image archive comes later
   const QString surname = FieldText(dm.IBAn, "COGNOME");

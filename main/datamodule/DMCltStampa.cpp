@@ -287,7 +287,7 @@ void TDMClt::NotaDiarioStampa(bool emesso) {
 
 void TDMClt::ActionPreviewExecute() {
   PostFolderQuietly();
-  SendReportOwner(MsgPrimaDiStampa, 0, 1);
+  if (SendReportOwner(MsgPrimaDiStampa, 0, 1) == -1) return;  // the window has nothing to print
   if (frxReport) {
     PublishReportDataSets(*frxReport);
     frxReport->ShowPreview(qobject_cast<QWidget*>(frxReport->parent()));

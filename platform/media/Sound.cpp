@@ -21,7 +21,7 @@ void SetSoundBackend(ISoundBackend* backend) { g_installed = backend; }
 
 // --- recorder
 
-SoundRecorder::SoundRecorder(SoundFormat format) : m_format(format) {}
+SoundRecorder::SoundRecorder(SoundFormat format) : m_format(format), m_captured(format) {}
 
 SoundRecorder::~SoundRecorder() { Cancel(); }
 
@@ -34,7 +34,9 @@ bool SoundRecorder::Start(QString& why) {
     why = QStringLiteral("nessun dispositivo di registrazione");
     return false;
   }
-  if (!input->start(m_format, [this](const QByteArray& block) {
+  // A device without the voice notes' rate records in its own; Save converts.
+  m_captured = input->recordable(m_format);
+  if (!input->start(m_captured, [this](const QByteArray& block) {
         if (!m_paused) m_pcm.append(block);
       }, why))
     return false;
@@ -66,7 +68,8 @@ bool SoundRecorder::Save(const QString& path) {
   m_input.reset();
   m_paused = false;
   QSaveFile f(path);
-  const bool ok = f.open(QIODevice::WriteOnly) && f.write(MakeWav(m_pcm, m_format)) >= 0 && f.commit();
+  const bool ok = f.open(QIODevice::WriteOnly) && f.write(MakeWav(ConvertPcm(m_pcm, m_captured, m_format), m_format)) >= 0 &&
+                  f.commit();
   m_pcm.clear();
   return ok;
 }
@@ -96,6 +99,8 @@ bool SoundPlayer::Play(const QByteArray& pcm, const SoundFormat& format, std::fu
     return false;
   }
   m_output = std::move(output);
+  const SoundFormat device = m_output->playable(format);
+  const QByteArray samples = device == format ? pcm : ConvertPcm(pcm, format, device);
   const int generation = ++m_generation;
   m_playing = true;
   auto done = [this, generation, finished = std::move(finished)] {
@@ -103,7 +108,7 @@ bool SoundPlayer::Play(const QByteArray& pcm, const SoundFormat& format, std::fu
     m_playing = false;
     if (finished) finished();
   };
-  if (!m_output->play(pcm, format, done, why)) {
+  if (!m_output->play(samples, device, done, why)) {
     m_playing = false;
     m_output.reset();
     return false;
@@ -115,6 +120,50 @@ void SoundPlayer::Stop() {
   if (m_output) m_output->stop();  // its finished call ends the playing mode
   m_playing = false;
   m_output.reset();
+}
+
+// --- the voice-note device
+
+SoundRecorder& AudioRecorder() {
+  static SoundRecorder r;
+  return r;
+}
+
+SoundPlayer& AudioPlayer() {
+  static SoundPlayer p;
+  return p;
+}
+
+bool AudioRecord(QString& why) {
+  AudioPlayer().Stop();
+  return AudioRecorder().Start(why);
+}
+
+void AudioPause(bool pause) {
+  if (pause)
+    AudioRecorder().Pause();
+  else
+    AudioRecorder().Resume();
+}
+
+bool AudioSave(const QString& file) {
+  if (!AudioRecorder().Recording()) return false;
+  return AudioRecorder().Save(file);
+}
+
+bool AudioPlay(QString& why) {
+  const SoundRecorder& r = AudioRecorder();
+  return AudioPlayer().Play(r.Samples(), r.Format(), {}, why);
+}
+
+void AudioStop() {
+  AudioPlayer().Stop();
+  AudioRecorder().Cancel();
+}
+
+bool AudioPlayFile(const QString& file, std::function<void()> finished, QString& why) {
+  AudioStop();
+  return AudioPlayer().PlayFile(file, std::move(finished), why);
 }
 
 bool PlayAlertSound(const QString& waveFile) {

@@ -27,11 +27,13 @@ public:
   bool Save(const QString& path);
   bool Recording() const { return m_input != nullptr; }
   bool Paused() const { return m_paused; }
+  // What was recorded so far, in the format the device records (Format()); Save
+  // writes it in the recorder's own format.
   const QByteArray& Samples() const { return m_pcm; }
-  SoundFormat Format() const { return m_format; }
+  SoundFormat Format() const { return m_captured; }
 
 private:
-  SoundFormat m_format;
+  SoundFormat m_format, m_captured;
   std::unique_ptr<ISoundInput> m_input;
   QByteArray m_pcm;
   bool m_paused = false;
@@ -53,6 +55,25 @@ private:
   int m_generation = 0;
   bool m_playing = false;
 };
+
+// The voice-note device of the program: one recording or playing at a time, in
+// wave files of 8 bits, one channel, 8192 samples a second.
+SoundRecorder& AudioRecorder();
+SoundPlayer& AudioPlayer();
+// A new recording (one still open is discarded); false with why set when no
+// device can record.
+bool AudioRecord(QString& why);
+// Pauses (true) or resumes (false) the recording.
+void AudioPause(bool pause);
+// The recording into file (through a temporary file) and closed; false when
+// nothing was recorded or the file could not be written.
+bool AudioSave(const QString& file);
+// What is being recorded, played from its start.
+bool AudioPlay(QString& why);
+// Playing stopped and the recording closed (nothing kept).
+void AudioStop();
+// The device closed, then the wave file played; finished runs when it ends or is stopped.
+bool AudioPlayFile(const QString& file, std::function<void()> finished, QString& why);
 
 // A short alert: the wave file when given and readable, else a built-in tone.
 // Nothing (and false) when no device can play.

@@ -23,6 +23,9 @@ public:
   // Starts capturing; each block of samples goes to sink (on the caller's thread).
   // False with why set when no device can record.
   virtual bool start(const SoundFormat& format, std::function<void(const QByteArray&)> sink, QString& why) = 0;
+  // The format the device records nearest to wanted (wanted when it has it); the
+  // recorder converts what it records into wanted.
+  virtual SoundFormat recordable(const SoundFormat& wanted) { return wanted; }
   virtual void suspend() = 0;
   virtual void resume() = 0;
   virtual void stop() = 0;
@@ -33,6 +36,8 @@ public:
   virtual ~ISoundOutput() = default;
   // Plays pcm; finished runs once when it has been played or stopped.
   virtual bool play(const QByteArray& pcm, const SoundFormat& format, std::function<void()> finished, QString& why) = 0;
+  // The format the device plays nearest to wanted; the player converts into it.
+  virtual SoundFormat playable(const SoundFormat& wanted) { return wanted; }
   virtual void stop() = 0;
 };
 

@@ -1,5 +1,9 @@
 #include "Wav.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include <QtEndian>
 
 namespace media {
@@ -63,6 +67,46 @@ bool ParseWav(const QByteArray& file, SoundFormat& format, QByteArray& pcm) {
     pos = body + size + (size & 1);
   }
   return false;
+}
+
+QByteArray ConvertPcm(const QByteArray& pcm, const SoundFormat& from, const SoundFormat& to) {
+  if (from == to) return pcm;
+  const int inBytes = from.bits / 8, inFrame = inBytes * from.channels;
+  if (inFrame <= 0 || from.rate <= 0 || to.rate <= 0 || to.channels <= 0) return {};
+  const qsizetype frames = pcm.size() / inFrame;
+  // One value a frame, -1..1, channels averaged.
+  std::vector<float> mono(size_t(frames), 0.f);
+  const auto* in = reinterpret_cast<const uchar*>(pcm.constData());
+  for (qsizetype f = 0; f < frames; ++f) {
+    float sum = 0;
+    for (int c = 0; c < from.channels; ++c) {
+      const uchar* s = in + f * inFrame + c * inBytes;
+      sum += inBytes == 1 ? (int(s[0]) - 128) / 128.f : qint16(quint16(s[0] | (s[1] << 8))) / 32768.f;
+    }
+    mono[size_t(f)] = sum / float(from.channels);
+  }
+  const qsizetype outFrames = frames * qint64(to.rate) / from.rate;
+  const int outBytes = to.bits / 8;
+  QByteArray out(outFrames * outBytes * to.channels, Qt::Uninitialized);
+  auto* o = reinterpret_cast<uchar*>(out.data());
+  for (qsizetype f = 0; f < outFrames; ++f) {
+    const double at = double(f) * from.rate / to.rate;
+    const qsizetype i = qsizetype(at);
+    const double w = at - double(i);
+    const float a = mono[size_t(i)], b = i + 1 < frames ? mono[size_t(i + 1)] : a;
+    const float v = std::clamp(float(a + (b - a) * w), -1.f, 1.f);
+    for (int c = 0; c < to.channels; ++c) {
+      uchar* d = o + (f * to.channels + c) * outBytes;
+      if (outBytes == 1) {
+        d[0] = uchar(std::clamp(int(std::lround(v * 128.f)) + 128, 0, 255));
+      } else {
+        const qint16 x = qint16(std::clamp(int(std::lround(v * 32768.f)), -32768, 32767));
+        d[0] = uchar(quint16(x) & 0xff);
+        d[1] = uchar(quint16(x) >> 8);
+      }
+    }
+  }
+  return out;
 }
 
 }  // namespace media

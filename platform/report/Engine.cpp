@@ -292,12 +292,14 @@ private:
   }
 
   QImage pictureOf(const QByteArray& data) {
+    // Keyed by the bytes' address: the entry keeps the bytes, so that address is
+    // never reused by other bytes (a picture set before printing, then freed).
     const QString key = QString::number(quintptr(data.constData())) + QLatin1Char(':') + QString::number(data.size());
     auto it = m_pictures.find(key);
-    if (it != m_pictures.end()) return *it;
+    if (it != m_pictures.end()) return it->second;
     QImage img;
     if (!data.isEmpty() && !ui::LoadImageData(img, data)) Log(QStringLiteral("Stampa: immagine non leggibile"));
-    return *m_pictures.insert(key, img);
+    return m_pictures.insert(key, {data, img})->second;
   }
 
   // --- one band
@@ -708,7 +710,7 @@ private:
   QHash<QString, const Variable*> m_variables;
   QHash<const ExprNode*, Aggregate> m_aggregates;
   QHash<QString, QFont> m_fonts;
-  QHash<QString, QImage> m_pictures;
+  QHash<QString, std::pair<QByteArray, QImage>> m_pictures;
   QSet<QString> m_logged;
   std::vector<PreparedPage> m_pages;
   const Band *m_header = nullptr, *m_footer = nullptr;

@@ -315,15 +315,16 @@ void TDMClt::VerificaImpronta(int index, IThumbStrip& view) {
       state = info->signed_ == QLatin1String("1") ? 12 : 11;
   }
   info->FIndexImageSigned = state;
-  switch (state) {
-    case 11: info->FHint += QStringLiteral("\rFile con Impronta valida"); break;
-    case 12: info->FHint += QStringLiteral("\rFile con Firma digitale (Impronta è valida)"); break;
-    case 14:
-      info->FHint += QStringLiteral("\rAttenzione: Il file è su ftp: per verificare l'impronta andare cliccarci sopra)");
-      break;
-    default:
-      info->FHint +=
-          QStringLiteral("\rAttenzione: Il file risulta modificato, l'impronta non corrisponde all'originale)");
+  info->FHint += QStringLiteral("\r") + FingerprintVerdict(state);
+}
+
+QString FingerprintVerdict(int mark) {
+  switch (mark) {
+    case 11: return QStringLiteral("File con Impronta valida");
+    case 12: return QStringLiteral("File con Firma digitale (Impronta è valida)");
+    case 13: return QStringLiteral("Attenzione: Il file risulta modificato, l'impronta non corrisponde all'originale)");
+    case 14: return QStringLiteral("Attenzione: Il file è su ftp: per verificare l'impronta andare cliccarci sopra)");
+    default: return QString();
   }
 }
 

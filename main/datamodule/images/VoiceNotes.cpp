@@ -32,7 +32,7 @@ void setText(TDMClt& dm, const char* name, const char* caption, const char* hint
 bool playing(TDMClt& dm) { return act(dm, cmd::ActionAudioRegistra)->property("Tag").toInt() == 1; }
 
 void endPlaying(TDMClt& dm) {
-  VoicePlayer().Stop();
+  media::AudioPlayer().Stop();
   act(dm, cmd::ActionAudioRegistra)->setProperty("Tag", 0);
   dm.UpdateActionStates();
 }
@@ -49,10 +49,10 @@ void registra(TDMClt& dm) {
   pause->setText(QStringLiteral("Pausa"));
   if (!rec->isChecked()) {  // it was recording: cancel
     rec->setToolTip(QStringLiteral("Registra"));
-    VoiceRecorder().Cancel();
+    media::AudioStop();
   } else {
     QString why;
-    if (!VoiceRecorder().Start(why)) {
+    if (!media::AudioRecord(why)) {
       rec->setChecked(false);
       ui::error(QStringLiteral("Registrazione non avviata: ") + why);
     } else {
@@ -69,8 +69,7 @@ void pausa(TDMClt& dm) {
     endPlaying(dm);
     return;
   }
-  if (pause->isChecked()) VoiceRecorder().Pause();
-  else VoiceRecorder().Resume();
+  media::AudioPause(pause->isChecked());
   pause->setText(pause->isChecked() ? QStringLiteral("Riprendi registrazione") : QStringLiteral("Pausa"));
 }
 
@@ -78,8 +77,7 @@ void riascolta(TDMClt& dm) {
   QAction* pause = act(dm, cmd::ActionAudioPausa);
   if (pause->isChecked()) pause->trigger();  // resume
   QString why;
-  media::SoundRecorder& r = VoiceRecorder();
-  if (!VoicePlayer().Play(r.Samples(), r.Format(), {}, why)) ui::error(QStringLiteral("Riproduzione non avviata: ") + why);
+  if (!media::AudioPlay(why)) ui::error(QStringLiteral("Riproduzione non avviata: ") + why);
 }
 
 void salva(TDMClt& dm) {
@@ -88,7 +86,7 @@ void salva(TDMClt& dm) {
   act(dm, cmd::ActionAudioRegistra)->setChecked(false);
   act(dm, cmd::ActionAudioRegistra)->setToolTip(QStringLiteral("Registra"));
   if (dm.CurId() <= 0 || !dm.IBDocAudio) {
-    VoiceRecorder().Cancel();
+    media::AudioStop();
     dm.UpdateActionStates();
     return;
   }
@@ -103,7 +101,7 @@ void salva(TDMClt& dm) {
     local = stored::CachePath(dm.FtpCacheFolder(), storedPath);
   }
   QDir().mkpath(QFileInfo(local).absolutePath());
-  VoiceRecorder().Save(local);
+  media::AudioSave(local);
   dm.UpdateActionStates();
   if (!QFileInfo::exists(local)) throw lm::Error(QStringLiteral("Impossibile creare il file ") + local);
   ds::DataSet& d = *dm.IBDocAudio;
@@ -149,7 +147,7 @@ void play(TDMClt& dm, bool show) {
     }
   }
   QString why;
-  if (!VoicePlayer().PlayFile(path, [&dm] { endPlaying(dm); }, why)) {
+  if (!media::AudioPlayFile(path, [&dm] { endPlaying(dm); }, why)) {
     ui::error(QStringLiteral("Riproduzione non avviata: ") + why);
     return;
   }
@@ -165,15 +163,9 @@ void elimina(TDMClt& dm) {
 
 }  // namespace
 
-media::SoundRecorder& VoiceRecorder() {
-  static media::SoundRecorder r;
-  return r;
-}
+media::SoundRecorder& VoiceRecorder() { return media::AudioRecorder(); }
 
-media::SoundPlayer& VoicePlayer() {
-  static media::SoundPlayer p;
-  return p;
-}
+media::SoundPlayer& VoicePlayer() { return media::AudioPlayer(); }
 
 void BindVoiceNoteCommands(TDMClt& dm) {
   setText(dm, cmd::ActionAudioRegistra, "Inzia a registrare", "Registra");
@@ -207,8 +199,7 @@ void UpdateVoiceNoteCommands(TDMClt& dm) {
 }
 
 void ResetVoiceNotes(TDMClt& dm) {
-  VoiceRecorder().Cancel();
-  VoicePlayer().Stop();
+  media::AudioStop();
   for (const char* n : {cmd::ActionAudioRegistra, cmd::ActionAudioPausa}) act(dm, n)->setChecked(false);
   act(dm, cmd::ActionAudioRegistra)->setProperty("Tag", 0);
   act(dm, cmd::ActionAudioPausa)->setText(QStringLiteral("Pausa"));

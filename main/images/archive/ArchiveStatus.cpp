@@ -214,7 +214,7 @@ void TMainImgFrm::cxComboBox1CloseUp() {
   det->open();
   det->first();
   if (det->isEmpty() || fieldInt(det, "AUTOID") > 0) {
-    m_dm.ActivateReport(QStringLiteral("Immagini"), 0, nullptr, nullptr, nullptr);
+    SelectPlainReport();
     ImgView321->setPage(ImgView321->viewport()->size(), Qt::white);
     ImgView321->setScale(1);
     for (det->first(); !det->eof(); det->next()) AddFreeStatusImage();
@@ -298,7 +298,7 @@ bool TMainImgFrm::DropOnStatus(const QPointF& pt) {
     AssignImageToSlot(slot, id);
     return true;
   }
-  m_dm.ActivateReport(QStringLiteral("Immagini"), 0, nullptr, nullptr, nullptr);
+  SelectPlainReport();
   ds::SqlDataSet* det = m_dm.IBImmaginiDet;
   if (!det->active()) det->open();
   double lx = 0, ly = 0, lw = 0, lh = 0;
@@ -385,7 +385,7 @@ void TMainImgFrm::ShowStatusView(bool status) {
   FillStatusCombo();
   StatusEmpty();
   if (!status) {
-    m_dm.ActivateReport(QStringLiteral("Immagini"), 0, nullptr, nullptr, nullptr);
+    SelectPlainReport();
     ImageEnView1->clear();
     const int sel = ImageEnMView->selectedIndex();
     ViewedIdx = -1;

@@ -262,3 +262,26 @@ void TMainImgFrm::SaveMisure() {
     }
   }
 }
+
+void TMainImgFrm::CheckViewedFingerprint() {
+  TAddListInfo* r = Strip ? Strip->ThumbInfo(ViewedIdx) : nullptr;
+  if (!r || r->FIndexImageSigned != 14 || r->FPathCache.isEmpty() || !QFileInfo::exists(r->FPathCache)) return;
+  // The signature library's entry, as the data module loaded it for the strip's marks.
+  if (!m_dm.GetHashFileSHA256) return;
+  const QString digest = m_dm.GetHashFileSHA256(r->FPathCache);
+  if (digest.isEmpty()) return;  // unreadable: still to be checked
+  const int mark = digest.compare(r->Hash, Qt::CaseInsensitive) != 0 ? 13
+                   : r->signed_ == QLatin1String("1")                            ? 12
+                                                                                 : 11;
+  // The hint keeps its other lines; the waiting verdict gives way to the new one.
+  const QString waiting = QStringLiteral("\r") + FingerprintVerdict(14);
+  if (r->FHint.contains(waiting))
+    r->FHint.replace(waiting, QStringLiteral("\r") + FingerprintVerdict(mark));
+  else
+    r->FHint += QStringLiteral("\r") + FingerprintVerdict(mark);
+  r->FIndexImageSigned = mark;
+  ImageEnMView->setThumbHint(ViewedIdx, r->FHint);
+  ImageEnMView->setToolTip(r->FHint);
+  Strip->Repaint();
+  UpdateActions();
+}

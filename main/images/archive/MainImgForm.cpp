@@ -33,6 +33,7 @@
 #include "Commands.h"
 #include "DMClt.h"
 #include "DMCltMenu.h"
+#include "DMCltReport.h"
 #include "DMDialogs.h"
 #include "DocumentWindows.h"
 #include "FbDatabase.h"
@@ -355,6 +356,7 @@ void TMainImgFrm::BuildActions() {
                         "ActionImgRx2", "ActionSceltaCartella"})
     ToolbarImg->addAction(dmAction(n));
   ToolbarImg->addAction(cartella);
+  BuildPrint();
   TBXBatCapture = addToolBar(QStringLiteral("Cattura"));
   TBXBatCapture->setObjectName(QStringLiteral("TBXBatCapture"));
   for (QAction* a : FWaiting)
@@ -588,6 +590,8 @@ void TMainImgFrm::SendActivation(unsigned msg) {
   if (!TDMClt::MainWindowHandle) return;
   TLMVarCommon rec;
   rec.nrep = msg == MsgFiglioAttivato ? QStringLiteral("Immagini") : QString();
+  rec.frxReport = frxReport1;
+  rec.BXComboReport = TBXComboReport;
   rec.Tag = kWindowTag;
   ipc::SendMessage(TDMClt::MainWindowHandle, msg, 0, ipc::LPARAM(&rec));
 }
@@ -878,6 +882,7 @@ void TMainImgFrm::ShowViewed() {
     TimerTransfer->stop();
     PanelTransfert->hide();
     ImageEnView1->loadFile(r->FPathCache);
+    CheckViewedFingerprint();
   } else if (!r->FPath.isEmpty()) {
     ImageEnView1->loadFile(r->FPath);
   } else {
@@ -893,6 +898,7 @@ void TMainImgFrm::FtpImageLoaded() {
   TimerTransfer->stop();
   TAddListInfo* r = Strip->ThumbInfo(ViewedIdx);
   if (r && ImageEnView1->isEmpty() && QFileInfo::exists(r->FPathCache)) ImageEnView1->loadFile(r->FPathCache);
+  CheckViewedFingerprint();
   if (r && r->DPI > 0) ImageEnView1->setResolution(r->DPI, r->DPI);
   ImageEnView1->fit();
   UpdateActions();
@@ -1225,10 +1231,12 @@ ipc::LRESULT TMainImgFrm::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc
         if (rpt::Report* rep = CurStatusReport()) m_dm.ActivateReport(QStringLiteral("Immagini"), 0, rep, nullptr, nullptr);
         return 0;
       }
-      m_dm.ActivateReport(QStringLiteral("Immagini"), 0, nullptr, nullptr, nullptr);
+      SelectPlainReport();
       return 0;
-    case 1025:  // MsgPreparaStampa: the selection frame is not printed
-      if (w != 1 && IsShowFull) SetSelection(nullptr);
+    case MsgPrimaDiStampa:
+      return PreparaStampa(w);
+    case MsgFineStampa:
+      FineStampa();
       return 0;
     case MsgModoEtichette:
       for (QToolBar* t : {TBToolbar1AnImg, ToolbarImg, TBXBatCapture}) ApplyToolbarLabels(ToolbarLabelsOn(), t);

@@ -38,6 +38,7 @@ class TZonePanel;
 struct TAddListInfo;
 namespace ds {
 class DataSet;
+class MemDataSet;
 class SqlDataSet;
 }
 namespace imaging {
@@ -48,6 +49,7 @@ class ThumbView;
 }
 namespace rpt {
 class Report;
+struct ReportObject;
 }
 class TRenderStatus;
 class TMyPositionedLayer;
@@ -122,6 +124,17 @@ public:
   void StatusEmpty();
   std::unique_ptr<TRenderStatus> RenderStatus;
   rpt::Report *frxReportV = nullptr, *frxReportH = nullptr;
+  // Printing the pictures (ArchivePrint.cpp): the window's report and its template list.
+  rpt::Report* frxReport1 = nullptr;
+  QMenu* TBXComboReport = nullptr;
+  ds::MemDataSet* frxDBSelectImg = nullptr;  // "frDBSelectImg": the selected thumbnails' rows
+  ds::MemDataSet* frxDBCurrentImg = nullptr;  // "frxDBDImg" when "Record" is 'Current'
+  // 1025 before a report is prepared: the data sets set up; -1 when there is nothing to print.
+  ipc::LRESULT PreparaStampa(ipc::WPARAM w);
+  void FineStampa();  // 1028: the images dataset back on its row
+  // Before a picture object prints: the picture of the images dataset's current row.
+  void PrintPicture(rpt::ReportObject& o);
+  void SelectPlainReport();  // frxReport1 becomes the data module's report
   Q_INVOKABLE void FormActivate();
   Q_INVOKABLE void FormDeactivate();
 
@@ -204,6 +217,8 @@ public:
   // "Misurazioni": the measuring library on the viewed picture; its measures
   // (and a resolution it sets) stored in the row.
   void SaveMisure();
+  // The viewed FTP picture's fingerprint (mark 14) checked on its local copy.
+  void CheckViewedFingerprint();
   // "Calibra dimensioni immagine": the tool window shown or hidden.
   void ActionAnnotCalibraExecute();
   void StartCalibraLine();                            // "Linea"
@@ -259,6 +274,8 @@ private:
   bool FClosed = false, FActive = false, FDownloadStopped = false;
   QList<QMetaObject::Connection> FSourceLinks;
   void BuildStatus();
+  void BuildPrint();
+  int FPrintReturnId = -1;
   imaging::Layer* FSelection = nullptr;
   QMenu* FStatusMenu = nullptr;
   QAction *FActionStatusApri = nullptr, *FActionStatusDel = nullptr, *FActionStatusRidisegna = nullptr,

@@ -90,12 +90,19 @@ TCapVideoFrm::TCapVideoFrm(QWidget* parent) : QDialog(parent) {
 
 TCapVideoFrm::~TCapVideoFrm() = default;
 
+// The window's place, per user, under a key of the capture's own.
+const char* const TCapVideoFrm::kFormPosKey = "\\software\\quor software\\CapVideo\\FormPos";
+
 QString TCapVideoFrm::RegistryKey() const { return QStringLiteral("software\\quor software\\CapVideo\\") + sezionevideo; }
 
 void TCapVideoFrm::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (FShown) return;
   FShown = true;
+  {
+    settings::UserRegistry pos;
+    if (pos.OpenKeyReadOnly(QString::fromLatin1(kFormPosKey))) restoreGeometry(pos.ReadBinaryData(objectName()));
+  }
   FormShow();
 }
 
@@ -196,5 +203,9 @@ void TCapVideoFrm::done(int r) {
     }
   }
   FSource.reset();
+  {
+    settings::UserRegistry pos;
+    if (pos.OpenKey(QString::fromLatin1(kFormPosKey), true)) pos.WriteBinaryData(objectName(), saveGeometry());
+  }
   QDialog::done(r);
 }

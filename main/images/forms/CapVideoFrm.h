@@ -22,6 +22,7 @@ class TCapVideoFrm : public QDialog {
 public:
   explicit TCapVideoFrm(QWidget* parent = nullptr);
   ~TCapVideoFrm() override;
+  static const char* const kFormPosKey;  // "\software\quor software\CapVideo\FormPos"
 
   QString sezionevideo;                              // registry section of the caller's camera
   imaging::PictureView* ImageEnViewDest = nullptr;   // receives the chosen frame; may be absent

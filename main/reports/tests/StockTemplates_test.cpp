@@ -68,6 +68,7 @@ TEST(StockTemplates, EachPrints) {
                         {{QDateTime(QDate(2024, 5, 3), QTime(9, 30)), "KIT", "Per ciclo", "Rossi Mario", "Eseguito", 2}});
   auto report = table({"TITOLO", "DATA"}, {{"Ecografia addome", QDate(2024, 3, 1)}});
   auto images = table({"FileImmagine", "Data"}, {});
+  auto selectedImages = table({"DATA", "COMMENTO"}, {{QDate(2024, 3, 1), "Panoramica"}});
   auto byKind = table({"SIGLA", "Descrizione", "Entrata", "Uscita"}, {{"CO", "Contanti", 150.0, 0.0}});
   auto byDesk = table({"SIGLA", "Descrizione", "Entrata", "Uscita"}, {{"C1", "Cassa studio", 150.0, 0.0}});
   auto byOperator = table({"Sigla", "Descrizione", "Entrata", "Uscita"}, {{"MR", "Mario Rossi", 150.0, 0.0}});
@@ -104,6 +105,7 @@ TEST(StockTemplates, EachPrints) {
       {"Registrazioni_varie/Registrazioni_varie.fr3", {"Registro Sterilizzazioni", "Rossi Mario", "Pagina 1 di 1"}},
       {"Registro_Incassi/Registro_Incassi.fr3", {"Registro Sterilizzazioni", "Rossi Mario", "Totali per tipo di pagamento", "Cassa studio", "Mario Rossi"}},
       {"RegCuranimbus/RegCuranimbus.fr3", {"Registrazione Curanimbus", "Gentile Nome Cognome", "Nome utente: utente"}},
+      {"Immagini/Immagini.fr3", {"Immagini di Rossi Mario", "01/03/2024", "Panoramica", "Pagina 1 di 1"}},
   };
   int seen = 0;
   for (const Expect& c : cases) {
@@ -129,6 +131,7 @@ TEST(StockTemplates, EachPrints) {
     r.SetDataSet("frDBGrafico", yearly.get());
     r.SetDataSet("LetterERicette", report.get());
     r.SetDataSet("frDBImg", images.get());
+    r.SetDataSet("frDBSelectImg", selectedImages.get());
     // The register prints its grid as a cross-table the window fills before printing.
     r.OnBeforePrint = [](rpt::ReportObject& o) {
       if (o.kind != rpt::ObjectKind::CrossTab) return;

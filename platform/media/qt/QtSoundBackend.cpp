@@ -20,8 +20,23 @@ QAudioFormat toQt(const media::SoundFormat& f) {
   return q;
 }
 
+// The device's format nearest to wanted: wanted when the device has it, else the
+// device's own rate and channels in 16 or 8 bits (wanted when it has neither).
+media::SoundFormat nearest(const QAudioDevice& dev, const media::SoundFormat& wanted) {
+  if (dev.isNull() || dev.isFormatSupported(toQt(wanted))) return wanted;
+  const QAudioFormat own = dev.preferredFormat();
+  for (int bits : {16, 8}) {
+    const media::SoundFormat f{own.sampleRate(), own.channelCount(), bits};
+    if (f.rate > 0 && f.channels > 0 && dev.isFormatSupported(toQt(f))) return f;
+  }
+  return wanted;
+}
+
 class Input final : public media::ISoundInput {
 public:
+  media::SoundFormat recordable(const media::SoundFormat& wanted) override {
+    return nearest(QMediaDevices::defaultAudioInput(), wanted);
+  }
   bool start(const media::SoundFormat& format, std::function<void(const QByteArray&)> sink, QString& why) override {
     const QAudioDevice dev = QMediaDevices::defaultAudioInput();
     if (dev.isNull()) {
@@ -62,6 +77,9 @@ private:
 
 class Output final : public media::ISoundOutput {
 public:
+  media::SoundFormat playable(const media::SoundFormat& wanted) override {
+    return nearest(QMediaDevices::defaultAudioOutput(), wanted);
+  }
   bool play(const QByteArray& pcm, const media::SoundFormat& format, std::function<void()> finished,
             QString& why) override {
     const QAudioDevice dev = QMediaDevices::defaultAudioOutput();

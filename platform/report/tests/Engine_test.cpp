@@ -1,5 +1,6 @@
 // Preparation: expressions over data sets and variables, bands over rows,
 // sums, page breaks, stretching and rich text with merge tokens.
+#include <QBuffer>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -306,4 +307,29 @@ TEST_F(Engine, CrossTableFilledBeforePrintSpreadsOverPages) {
     }
   // The model keeps no cells: the next print without the hook is empty again.
   EXPECT_FALSE(r.Model().findObject("Cross1")->cells);
+}
+
+// A picture given before each row prints (same size, other colours) prints as given,
+// never the one of an earlier row whose freed bytes sat at the same address.
+TEST_F(Engine, PicturesGivenBeforePrintStayApart) {
+  Band rows = band(BandType::MasterData, "MasterData1", 12);
+  rows.dataSet = "DMClt.IBContabFat";
+  rows.objects.push_back(object(ObjectKind::Picture, "Picture1", "", 0, 0, 16, 12));
+  r.Model().bands = {rows};
+  const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
+  int row = 0;
+  r.OnBeforePrint = [&](ReportObject& o) {
+    QImage img(32, 24, QImage::Format_RGB32);
+    img.fill(colours[row++ % 3]);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    o.data = png;
+  };
+  ASSERT_TRUE(r.PrepareReport()) << r.ErrorText().toStdString();
+  QList<QColor> printed;
+  for (const PreparedItem& i : r.Prepared().pages[0].items)
+    if (i.kind == PreparedItem::Picture) printed << i.image.pixelColor(1, 1);
+  EXPECT_EQ(printed, (QList<QColor>{Qt::red, Qt::green, Qt::blue}));
 }

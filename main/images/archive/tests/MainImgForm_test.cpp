@@ -3,6 +3,7 @@
 // database and folder 2 one more; limits, zones, folders, insertion, deletion,
 // the window messages, arrangements restored, the picker.
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -37,6 +38,7 @@
 #include "MainImgForm.h"
 #include "PictureView.h"
 #include "QsLocale.h"
+#include "Report.h"
 #include "SqlDataSet.h"
 #include "ThumbStrip.h"
 #include "ThumbView.h"
@@ -128,9 +130,11 @@ protected:
     sql("insert into IMMAGINI (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, EXTFILE, ZONA, DATA) values (12, 2, 9, '" + f9 +
         "', '24', '2023-06-01')");
   }
+  std::function<void()> onStart;  // after the data module starts, before the patient loads
   TMainImgFrm* open(bool withRows = true) {
     if (withRows) addRows();
     start();
+    if (onStart) onStart();
     frame->area->setObjectName("MDIClient");
     frame->show();
     dm->CaricaPaziente(12);
@@ -477,11 +481,22 @@ TEST_F(ImageArchive, FtpPictureFetchedWhenChosen) {
       ", USERFTP = '" + ftp.user() + "', PWDFTP = '" + ftp.password() + "', CACHEFTP = '" + tmp.file("cache") + "'");
   writeFile(ftp.root() + "/img/a.jpg", jpeg(Qt::red, 800, 600));
   writeFile(ftp.root() + "/img/a_thb.jpg", jpeg(Qt::green, 80, 60));
-  sql("insert into IMMAGINI (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, EXTFILE, ZONA, DATA) values (12, 1, 50, "
-      "'-\\img\\a.jpg', '11', '2024-07-01')");
+  // with a fingerprint: to be checked until its local copy is there
+  const QByteArray digest = QCryptographicHash::hash(jpeg(Qt::red, 800, 600), QCryptographicHash::Sha256).toHex();
+  sql("insert into IMMAGINI (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, EXTFILE, ZONA, DATA, HASH) values (12, 1, 50, "
+      "'-\\img\\a.jpg', '11', '2024-07-01', '" + QString::fromLatin1(digest) + "')");
+  onStart = [this] {
+    dm->GetHashFileSHA256 = [](const QString& f) {
+      QFile file(f);
+      return file.open(QIODevice::ReadOnly)
+                 ? QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex())
+                 : QString();
+    };
+  };
   TMainImgFrm* w = open();
   const int at = w->ImageEnMView->indexOfId(50);
   ASSERT_EQ(at, 0);
+  EXPECT_EQ(w->SelectThumbFromID(50)->FIndexImageSigned, 14);
   EXPECT_GT(w->ImageEnMView->thumbPicture(at).pixelColor(20, 20).green(), 200);  // the small copy
   w->ImageEnMView->selectThumb(1);
   w->ImageEnMView->selectThumb(at);
@@ -491,6 +506,10 @@ TEST_F(ImageArchive, FtpPictureFetchedWhenChosen) {
   TAddListInfo* r = w->SelectThumbFromID(50);
   ASSERT_TRUE(r);
   EXPECT_TRUE(QFile::exists(r->FPathCache));
+  EXPECT_EQ(r->FIndexImageSigned, 11);
+  EXPECT_TRUE(w->ImageEnMView->thumbHint(at).endsWith("\rFile con Impronta valida")) << r->FHint.toStdString();
+  EXPECT_FALSE(r->FHint.contains("è su ftp"));
+  EXPECT_TRUE(r->FHint.contains(r->FPath)) << r->FHint.toStdString();  // its other lines kept
   // Chosen again: from the cache, at once.
   w->ImageEnMView->selectThumb(1);
   ftp.stop();
@@ -732,4 +751,91 @@ TEST_F(ImageArchive, AnnotationsStoredAsTheyAreMade) {
   EXPECT_FALSE(w->findChild<QAction*>("ActionAnnotSelect")->isEnabled());
   w->SaveAnnotations();
   EXPECT_EQ(rows("select cast(ANNOTATION as varchar(20)) from IMMAGINI where AUTOID = 2"), QStringList{"IEVOBJ?"});
+}
+
+// Printing from the archive: the selected thumbnails ("frDBSelectImg") each with its
+// stored picture; with one selected the viewed picture prints as shown (its unsaved
+// change) and the other rows their own pictures; "Record" 'Current' prints the
+// current row only, and with nothing selected refuses (print and preview alike).
+TEST_F(ImageArchive, PrintsTheSelectedAndTheCurrentPictures) {
+  TMainImgFrm* w = open();
+  ASSERT_TRUE(w->frxReport1);
+  EXPECT_TRUE(w->findChild<QMenu*>("TBXComboReport"));
+  const QString text = " font=Arial size=10 bold=0 italic=0 underline=0 color=#000000 halign=left valign=top wordwrap=1 "
+                       "stretch=0 frame=0 linewidth=0.2";
+  auto templateWith = [&](const QString& record) {
+    QString t = "LMREPORT 1\npage paper=A4 width=210 height=297 orientation=portrait left=10 top=10 right=10 bottom=10 "
+                "copies=1\n";
+    if (!record.isEmpty()) t += "variable name=Record value=\"" + record + "\"\n";
+    for (const char* band : {"frDBSelectImg", "frxDBDImg"}) {
+      const QString b = band;
+      t += "band type=MasterData name=B" + b + " height=12 dataset=" + b + " newpage=0\n";
+      t += "object kind=picture name=P" + b + " left=0 top=0 width=16 height=12 visible=1 keepaspect=1\n";
+      t += "object kind=text name=T" + b + " left=20 top=0 width=80 height=5 visible=1 text=\"" + b + ":[" + b +
+           ".\\\"COMMENTO\\\"]\"" + text + "\n";
+    }
+    return (t + "end\n").toUtf8();
+  };
+  // Each band row as "band:comment=hue" (hue -1: no picture), in print order.
+  auto print = [&](const QString& record) -> QStringList {
+    w->frxReport1->LoadFromStream(templateWith(record));
+    if (SendToDocumentWindow(w, 1025, 0, 0) == -1) return {"refused"};
+    const bool ok = w->frxReport1->PrepareReport();
+    SendToDocumentWindow(w, 1028, 0, 0);
+    if (!ok) return {w->frxReport1->ErrorText()};
+    QStringList out;
+    int hue = -1;
+    for (const rpt::PreparedPage& page : w->frxReport1->Prepared().pages)
+      for (const rpt::PreparedItem& item : page.items) {
+        if (item.kind == rpt::PreparedItem::Picture && !item.image.isNull()) {
+          hue = item.image.pixelColor(item.image.width() / 2, item.image.height() / 2).hsvHue();
+        } else if (item.kind == rpt::PreparedItem::Text) {
+          out << item.plainText + "=" + QString::number(hue < 0 ? -1 : (hue + 20) / 40);
+          hue = -1;
+        }
+      }
+    return out;
+  };
+  auto allRows = [](const QString& viewedHue) {
+    // folder 1: rows 1..6 (hue i*40), 7 (blue, in the row) and 8 (no file) without comment
+    return QStringList{"frxDBDImg:foto 1=" + viewedHue, "frxDBDImg:foto 2=2", "frxDBDImg:foto 3=3",
+                       "frxDBDImg:foto 4=4", "frxDBDImg:foto 5=5", "frxDBDImg:foto 6=6", "frxDBDImg:=6",
+                       "frxDBDImg:=-1"};
+  };
+  // two selected: each its own stored picture
+  w->ImageEnMView->selectThumb(w->ImageEnMView->indexOfId(2));
+  w->ImageEnMView->item(w->ImageEnMView->indexOfId(4))->setSelected(true);
+  QStringList printed = print(QString());
+  ASSERT_GE(printed.size(), 2) << printed.join("\n").toStdString();
+  EXPECT_EQ(printed.mid(0, 2), (QStringList{"frDBSelectImg:foto 2=2", "frDBSelectImg:foto 4=4"}));
+  // one selected and changed in the viewer, not saved: that row as shown, the others stored
+  w->ImageEnMView->selectThumb(w->ImageEnMView->indexOfId(1));
+  QImage changed(64, 48, QImage::Format_RGB32);
+  changed.fill(QColor::fromHsv(320, 200, 200));
+  w->ImageEnView1->setPicture(changed);
+  printed = print("'Tutti'");
+  EXPECT_EQ(printed.value(0), "frDBSelectImg:foto 1=8");
+  QStringList rest = printed.mid(1);
+  std::sort(rest.begin(), rest.end());
+  QStringList expected = allRows("8");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(rest, expected);
+  // 'Current': the current row only
+  const int before = w->DSImg->fieldByName("AUTOID").asInteger();
+  printed = print("'Current'");
+  EXPECT_EQ(printed, (QStringList{"frDBSelectImg:foto 1=8", "frxDBDImg:foto 1=8"}));
+  EXPECT_EQ(w->DSImg->fieldByName("AUTOID").asInteger(), before);  // the images back on their row
+  // nothing selected: refused, said, neither printed nor previewed
+  w->ImageEnMView->selectThumb(-1);
+  prompter.clear();
+  EXPECT_EQ(print("'Current'"), QStringList{"refused"});
+  EXPECT_TRUE(prompter.texts().contains("Nessuna immagine selezionata per la stampa"));
+  bool dialog = false;
+  const auto keep = rpt::Report::PrintDialog;
+  rpt::Report::PrintDialog = [&](QPrinter&, QWidget*) { return dialog = true; };
+  dm->ActivateReport("Immagini", 0, w->frxReport1, nullptr, nullptr);
+  dm->ActionStampaExecute(0);
+  dm->ActionPreviewExecute();  // a preview would wait here for its window
+  rpt::Report::PrintDialog = keep;
+  EXPECT_FALSE(dialog);
 }

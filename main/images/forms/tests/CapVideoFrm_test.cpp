@@ -90,6 +90,9 @@ TEST_F(CapVideo, StoredCameraAndFormatAndTheChosenFrame) {
   ASSERT_TRUE(r.OpenKeyReadOnly(kSection));
   EXPECT_EQ(r.ReadString("InputVideo"), "Cam B");
   EXPECT_EQ(r.ReadInteger("IdxFormat"), 1);
+  // the window's place is kept under the capture's own key
+  ASSERT_TRUE(r.OpenKeyReadOnly("\\software\\quor software\\CapVideo\\FormPos"));
+  EXPECT_FALSE(r.ReadBinaryData(f.objectName()).isEmpty());
 }
 
 TEST_F(CapVideo, AFormatGoneAndNoFrameChosen) {
