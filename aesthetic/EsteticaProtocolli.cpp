@@ -16,11 +16,15 @@ TFileProtocolli LeggiProtocolli(const QByteArray& xml, bool lista, const TColonn
   TColonneTabella farmaci = colonne.farmaci;
   for (TColonnaScambio& c : ricette) c.chiave = false;
   for (TColonnaScambio& c : farmaci) c.chiave = false;
+  const QDomElement root = f.doc.documentElement();
+  // Both tables somewhere below the root (a protocol of a list may have no member).
+  if (PrimoElementoSotto(root, QStringLiteral("RICETTA_PREF")).isNull())
+    throw lm::Error(QStringLiteral("Tabella PROTOCOLLI non presente. operazione non effettuata"));
+  if (PrimoElementoSotto(root, QStringLiteral("FARM_PREF")).isNull())
+    throw lm::Error(QStringLiteral("Tabella FARM_PREF non presente. operazione non effettuata"));
   auto protocollo = [&](const QDomElement& contenitore) {
     const QDomElement r = PrimoElementoSotto(contenitore, QStringLiteral("RICETTA_PREF"));
     if (r.isNull()) throw lm::Error(QStringLiteral("Tabella PROTOCOLLI non presente. operazione non effettuata"));
-    if (PrimoElementoSotto(contenitore, QStringLiteral("FARM_PREF")).isNull())
-      throw lm::Error(QStringLiteral("Tabella FARM_PREF non presente. operazione non effettuata"));
     TProtocolloScambio p;
     p.ricetta = LeggiRecord(r, ricette, QStringLiteral("RICETTA_PREF"));
     for (QDomElement e = contenitore.firstChildElement(QStringLiteral("FARM_PREF")); !e.isNull();
@@ -31,7 +35,6 @@ TFileProtocolli LeggiProtocolli(const QByteArray& xml, bool lista, const TColonn
     }
     f.protocolli.push_back(std::move(p));
   };
-  const QDomElement root = f.doc.documentElement();
   if (!lista) {
     protocollo(root);
   } else {

@@ -326,7 +326,10 @@ int TEsteticaProtocolloDlg::ProtocolloCorrente() const {
 
 void TEsteticaProtocolloDlg::MostraMembri() {
   cxGrid2->clear();
-  if (!IBMembri->active() || !IBLookup->active() || ProtocolloCorrente() < 0) return;
+  if (!IBLookup->active() || ProtocolloCorrente() < 0) return;
+  // The members of the protocol now selected (the detail follows its master's row).
+  IBMembri->close();
+  IBMembri->open();
   struct Voce {
     QString nome, codice, sottotipo;
     QVariant stato;

@@ -95,8 +95,7 @@ TEST_F(EsteticaCatalogo, EntryTakesClipboardNamesAndTypeZeroLocksThreeEditors) {
   dmtest::whenShown<TEsteticaFarmacoInsertDlg>([&](TEsteticaFarmacoInsertDlg& d) {
     // Opened on a new item: the clipboard's earlier text is not taken.
     seen << d.EditNome->text();
-    d.EditNome->setText("Tonico");
-    d.EditNome->editingFinished();
+    QTest::keyClicks(d.EditNome, "Tonico");
     d.BtnSalvaContinua->click();
     // A copied text while idle starts an item with the previous item's type, sub-type, brand, skin type.
     QGuiApplication::clipboard()->setText("  Latte Detergente  ");
@@ -176,9 +175,11 @@ TEST_F(EsteticaCatalogo, ListImportActionsAreOneUnitAfterTheBackup) {
   const QString path = write("lista.xml", file);
   for (const auto& k : cases) {
     SCOPED_TRACE(k.azione * 10 + k.selezionati);
-    cfg("delete from FARM_PREF where ID_FARM_PREF > 3");
-    cfg("update FARM_PREF set SNOMECOMM = 'Crema Idratante' where ID_FARM_PREF = 1");
-    cfg("update FARM_PREF set SNOMECOMM = 'Siero Notte' where ID_FARM_PREF = 2");
+    cfg("delete from FARM_PREF where ID_RICETTA_PREF = 0 and ID_FARM_PREF <> 3");
+    cfg("insert into FARM_PREF (ID_FARM_PREF, ID_RICETTA_PREF, SNOMECOMM, ID_PATOLOGIA, LISTAFARM) values "
+        "(1, 0, 'Crema Idratante', 1, 'Viso')");
+    cfg("insert into FARM_PREF (ID_FARM_PREF, ID_RICETTA_PREF, SNOMECOMM, ID_PATOLOGIA, LISTAFARM) values "
+        "(2, 0, 'Siero Notte', 1, 'Viso')");
     catalogue();
     TEsteticaFarmacoImportDlg dlg(nullptr, prescr);
     dlg.listaCorrente = "Viso";
@@ -200,10 +201,10 @@ TEST_F(EsteticaCatalogo, ListImportActionsAreOneUnitAfterTheBackup) {
     EXPECT_EQ(cfgRows("select count(*) from FARM_PREF where LISTAFARM = 'Corpo'"), QStringList{"1"});
     delete catalogo;
   }
-  // The backup's text round-trips through the reader.
+  // The backup (of the last run: the list as it was) reads back.
   QFile b(estetica::NomeBackupFarmaci(bin, QDate::currentDate()));
   ASSERT_TRUE(b.open(QIODevice::ReadOnly));
-  EXPECT_EQ(estetica::LeggiListaFarmaci(b.readAll(), estetica::ColonneStandard().farmaci).size(), 3u);
+  EXPECT_EQ(estetica::LeggiListaFarmaci(b.readAll(), estetica::ColonneStandard().farmaci).size(), 2u);
 }
 
 TEST_F(EsteticaCatalogo, ListImportRefusesBadFilesAndChangesNothingOnAFailure) {
@@ -343,8 +344,7 @@ TEST_F(EsteticaCatalogo, ProtocolsAreBuiltWithThePickerAndAppliedBySkinType) {
       EXPECT_FALSE(p.BtnProtocolli->isVisible());
       // "Salva e continua" with an existing name in another letter case hands that item over.
       dmtest::whenShown<TEsteticaFarmacoInsertDlg>([](TEsteticaFarmacoInsertDlg& d) {
-        d.EditNome->setText("SIERO NOTTE");
-        d.EditNome->editingFinished();
+        QTest::keyClicks(d.EditNome, "SIERO NOTTE");
         d.BtnSalvaContinua->click();
         d.BtnAnnulla->click();
       });
@@ -375,6 +375,8 @@ TEST_F(EsteticaCatalogo, ProtocolsAreBuiltWithThePickerAndAppliedBySkinType) {
     dlg.BtnOk->click();
   }
   // Apply mode for skin type 3: "Pelle secca" selected; ticked members go to the prescription.
+  settings::UserRegistry reg;
+  if (reg.OpenKey("\\software\\quor software\\lumetra\\estetica", true)) reg.WriteString("CBComboListeProtocolli", "Protocolli");
   prescr->IdxBiotipo = 3;
   dmtest::whenShown<TEsteticaProtocolloDlg>([](TEsteticaProtocolloDlg& d) {
     EXPECT_FALSE(d.Personalizzazione());
@@ -414,7 +416,7 @@ TEST_F(EsteticaCatalogo, ProtocolFilesRoundTripAndAnImportIsOneUnit) {
   EXPECT_EQ(cfgRows("select count(*) from RICETTA_PREF where DESCRIZIONE = 'Pelle secca'"), QStringList{"3"});
   // The item equal ignoring case is reused; the missing one is made once, in the protocol list.
   EXPECT_EQ(names(), (QStringList{"CREMA IDRATANTE|Viso", "Emocromo|Corpo", "Siero Notte|Protocolli"}));
-  EXPECT_EQ(cfgRows("select count(*) from FARM_PREF where ID_RICETTA_PREF > 2"), QStringList{"6"});
+  EXPECT_EQ(cfgRows("select count(*) from FARM_PREF where ID_RICETTA_PREF > 2"), QStringList{"4"});  // "Base" has none
   // Bad files: the message, nothing written.
   const struct {
     QByteArray xml;
