@@ -408,7 +408,7 @@ TColonneTotali TFarmaciStore::Colonne() {
   return {leggi("POSOLOGIE"), leggi("FARM_PREF"), leggi("RICETTA_PREF")};
 }
 
-void TFarmaciStore::ScriviFileTemporaneo(const QString& file, const std::function<void(QXmlStreamWriter&)>& corpo) {
+void ScriviFileXml(const QString& file, const std::function<void(QXmlStreamWriter&)>& corpo) {
   QSaveFile f(file);
   if (!f.open(QIODevice::WriteOnly))
     throw lm::Error(QStringLiteral("Impossibile scrivere il file %1: %2").arg(file, f.errorString()));
@@ -419,6 +419,10 @@ void TFarmaciStore::ScriviFileTemporaneo(const QString& file, const std::functio
   w.writeEndDocument();
   if (w.hasError() || !f.commit())
     throw lm::Error(QStringLiteral("Impossibile scrivere il file %1: %2").arg(file, f.errorString()));
+}
+
+void TFarmaciStore::ScriviFileTemporaneo(const QString& file, const std::function<void(QXmlStreamWriter&)>& corpo) {
+  ScriviFileXml(file, corpo);
 }
 
 void TFarmaciStore::EsportaTutto(const QString& file) {

@@ -56,6 +56,9 @@ QDomElement PrimoElementoSotto(const QDomElement& e, const QString& nome);
 // True when a document nests deeper than any file of ours.
 bool TroppoProfondo(const QDomNode& n);
 
+// An XML file written under a temporary name and renamed over the old one;
+// throws lm::Error naming the file.
+void ScriviFileXml(const QString& file, const std::function<void(QXmlStreamWriter&)>& corpo);
 // A new key from a generator (outside any transaction's undo, as generators are).
 int NuovaChiave(db::Database& d, db::Transaction* tr, const QString& generatore);
 // One row inserted, its column names checked as identifiers, its values bound.

@@ -427,6 +427,54 @@ void TEsteticaPosologieDlg::done(int r) {
   QDialog::done(r);
 }
 
+// ---------------------------------------------------------------- the posology cell
+
+QWidget* TPosologiaDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const {
+  auto* w = new QWidget(parent);
+  w->setObjectName(QStringLiteral("EditorPosologia"));
+  auto* l = new QHBoxLayout(w);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  auto* c = new QComboBox(w);
+  c->setObjectName(QStringLiteral("CBPosologia"));
+  c->setEditable(true);
+  ds::SqlDataSet* k = FPrescr->Kind(estetica::KindPosologie);
+  if (k->active()) {
+    const int fd = k->fieldByName(QStringLiteral("DESCRIZIONE")).index();
+    k->fetchAll();
+    for (int i = 0; i < k->fetchedCount(); ++i) c->addItem(k->valueAt(i, fd).toString());
+  }
+  l->addWidget(c, 1);
+  auto* b = new QToolButton(w);
+  b->setObjectName(QStringLiteral("BtnPosologia"));
+  b->setText(QStringLiteral("..."));
+  l->addWidget(b);
+  w->setFocusProxy(c);
+  TEsteticaPrescrDlg* prescr = FPrescr;
+  const QPointer<QComboBox> combo(c);
+  QObject::connect(b, &QToolButton::clicked, b, [prescr, combo] {
+    ui::RunGuarded(QStringLiteral("Posologia"), [prescr, combo] {
+      const QString s = ApriListaKind(prescr, prescr, estetica::KindPosologie, true);
+      if (s.isNull()) return;
+      ds::DataSet* r = prescr->Righe();
+      if (!r->active() || r->isEmpty()) return;
+      if (!r->isEditing()) r->edit();
+      r->fieldByName(QStringLiteral("POSOLOGIA")).setAsString(s);
+      if (combo) combo->setEditText(s);
+    });
+  });
+  return w;
+}
+
+void TPosologiaDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  if (auto* c = editor->findChild<QComboBox*>()) c->setEditText(index.data(Qt::EditRole).toString());
+}
+
+void TPosologiaDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+  if (auto* c = editor->findChild<QComboBox*>())
+    if (c->currentText() != index.data(Qt::EditRole).toString()) model->setData(index, c->currentText(), Qt::EditRole);
+}
+
 // ---------------------------------------------------------------- openers
 
 QString ApriListaKind(QWidget* parent, TEsteticaPrescrDlg* prescr, int tipo, bool nascondiId) {

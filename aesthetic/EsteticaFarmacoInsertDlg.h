@@ -5,6 +5,7 @@
 // Both work on the current prescription dialog's datasets.
 #include <QDialog>
 #include <QPointer>
+#include <QStyledItemDelegate>
 
 class QComboBox;
 class QLineEdit;
@@ -80,6 +81,20 @@ protected:
 private:
   TEsteticaPrescrDlg* FPrescr;
   ds::SqlDataSet* FKind;
+};
+
+// The posology cell of the prescription lines: the posology texts (free text
+// allowed) and the ellipsis button that alone opens the short list; its choice
+// is written into the cell's field, the line put in edit state.
+class TPosologiaDelegate : public QStyledItemDelegate {
+public:
+  TPosologiaDelegate(TEsteticaPrescrDlg* prescr, QObject* parent) : QStyledItemDelegate(parent), FPrescr(prescr) {}
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+private:
+  TEsteticaPrescrDlg* FPrescr;
 };
 
 // Opens the short list of a kind (0 posologies .. 3 types) over the catalogue

@@ -28,6 +28,7 @@
 #include "DataSetModel.h"
 #include "EsteticaDialogs.h"
 #include "EsteticaDlg.h"
+#include "EsteticaFarmacoInsertDlg.h"
 #include "EsteticaFarmacoSelectDlg.h"
 #include "EsteticaProtocolloDlg.h"
 #include "EsteticaReportMenu.h"
@@ -486,6 +487,7 @@ void TEsteticaPrescrDlg::CreaControlli() {
   FModelRighe->setColumnLabel(QStringLiteral("POSOLOGIA"), QStringLiteral("Posologia"));
   connect(FModelRighe, &ds::DataSetModel::errorOccurred, this, [](const QString& m) { ui::error(m); });
   cxGridDett->setModel(FModelRighe);
+  cxGridDett->setItemDelegateForColumn(3, new TPosologiaDelegate(this, cxGridDett));
   cxGridDett->horizontalHeader()->setStretchLastSection(true);
   connect(cxGridDett->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& i) { if (i.isValid()) FModelRighe->setCurrentRow(i.row()); });

@@ -1,7 +1,5 @@
 #include "EsteticaProtocolli.h"
 
-#include <QSaveFile>
-
 #include "FbDatabase.h"
 #include "LmError.h"
 
@@ -124,20 +122,6 @@ int TProtocolliStore::CiclaPreferito(int farmaco) {
   return nuovo;
 }
 
-namespace {
-void Scrivi(const QString& file, const std::function<void(QXmlStreamWriter&)>& corpo) {
-  QSaveFile f(file);
-  if (!f.open(QIODevice::WriteOnly))
-    throw lm::Error(QStringLiteral("Impossibile scrivere il file %1: %2").arg(file, f.errorString()));
-  QXmlStreamWriter w(&f);
-  w.setAutoFormatting(true);
-  w.writeStartDocument();
-  corpo(w);
-  w.writeEndDocument();
-  if (w.hasError() || !f.commit())
-    throw lm::Error(QStringLiteral("Impossibile scrivere il file %1: %2").arg(file, f.errorString()));
-}
-}  // namespace
 
 void TProtocolliStore::ScriviProtocollo(QXmlStreamWriter& w, int protocollo) {
   w.writeStartElement(QStringLiteral("RICETTA_PREF"));
@@ -174,7 +158,7 @@ void TProtocolliStore::ScriviProtocollo(QXmlStreamWriter& w, int protocollo) {
 }
 
 void TProtocolliStore::EsportaProtocollo(const QString& file, int protocollo) {
-  Scrivi(file, [this, protocollo](QXmlStreamWriter& w) {
+  ScriviFileXml(file, [this, protocollo](QXmlStreamWriter& w) {
     w.writeStartElement(QStringLiteral("EsportazioneProtocollo"));
     ScriviProtocollo(w, protocollo);
     w.writeEndElement();
@@ -191,7 +175,7 @@ void TProtocolliStore::EsportaLista(const QString& file, const QString& lista) {
     while (q.next()) ids << q.value(0).asInteger();
     q.close();
   }
-  Scrivi(file, [this, &ids](QXmlStreamWriter& w) {
+  ScriviFileXml(file, [this, &ids](QXmlStreamWriter& w) {
     w.writeStartElement(QStringLiteral("EsportazioneProtocolliLista"));
     for (int id : ids) {
       w.writeStartElement(QStringLiteral("Record"));

@@ -393,6 +393,16 @@ TEST_F(EsteticaCatalogo, ProtocolsAreBuiltWithThePickerAndAppliedBySkinType) {
   for (r->first(); !r->eof(); r->next()) righe << r->fieldByName("SNOMECOMM").asString();
   righe.sort();
   EXPECT_EQ(righe, (QStringList{"Crema Idratante", "Siero Notte"}));
+  // The posology cell's button (not its drop-down) writes the chosen text into the line.
+  TPosologiaDelegate cella(prescr, nullptr);
+  QWidget host;
+  QWidget* editor = cella.createEditor(&host, {}, QModelIndex());
+  dmtest::whenShown<TEsteticaPosologieDlg>([](TEsteticaPosologieDlg& l) {
+    l.cxGrid1->selectRow(0);
+    l.BtnOk->click();
+  });
+  editor->findChild<QToolButton*>("BtnPosologia")->click();
+  EXPECT_EQ(prescr->Righe()->fieldByName("POSOLOGIA").asString(), "mattina");
 }
 
 TEST_F(EsteticaCatalogo, ProtocolFilesRoundTripAndAnImportIsOneUnit) {
