@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "../../dbcheck/tests/ConfigFixtures.h"
+#include "../../main/datamodule/bench/BenchProgram.h"
 #include "EsteticaFarmaci.h"
 #include "EsteticaImporta.h"
 #include "EsteticaInciDlg.h"
@@ -120,3 +121,5 @@ void BM_RicercaInci(benchmark::State& state) {
 BENCHMARK(BM_RicercaInci)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) { return bench::run(argc, argv); }
