@@ -10,6 +10,7 @@
 #include "FbWriteOnce.h"
 #include "LmError.h"
 #include "LogFile.h"
+#include "TableName.h"
 
 namespace estetica {
 
@@ -76,31 +77,38 @@ int Profondita(const QDomNode& n, int d = 0) {
 
 }  // namespace
 
+QDomElement PrimoElementoSotto(const QDomElement& e, const QString& nome) { return PrimoSotto(e, nome); }
+
+bool TroppoProfondo(const QDomNode& n) { return Profondita(n) > kMaxProfondita; }
+
+QVariant ValoreScambio(const TColonnaScambio& c, const QString& testo, const QString& tabella) {
+  if (testo.isEmpty()) {
+    if (c.chiave)
+      throw lm::Error(QStringLiteral("Tabella %1: record senza il valore della chiave %2. Operazione non effettuata")
+                          .arg(tabella, c.nome));
+    return {};
+  }
+  if (c.intero) {
+    bool ok = false;
+    const qint64 n = testo.trimmed().toLongLong(&ok);
+    if (!ok || n < INT32_MIN || n > INT32_MAX)
+      throw lm::Error(QStringLiteral("Tabella %1, colonna %2: valore non numerico \"%3\". Operazione non effettuata")
+                          .arg(tabella, c.nome, testo.left(40)));
+    return n;
+  }
+  if (c.lunghezza > 0 && testo.size() > c.lunghezza)
+    throw lm::Error(QStringLiteral("Tabella %1, colonna %2: testo più lungo di %3 caratteri. Operazione non effettuata")
+                        .arg(tabella, c.nome)
+                        .arg(c.lunghezza));
+  return testo;
+}
+
 TRigaScambio LeggiRecord(const QDomElement& record, const TColonneTabella& colonne, const QString& tabella) {
   TRigaScambio riga;
   for (const TColonnaScambio& c : colonne) {
     const QDomElement e = PrimoSotto(record, c.nome);
-    const QString testo = e.isNull() ? QString() : e.text();
-    if (testo.isEmpty()) {
-      if (c.chiave)
-        throw lm::Error(QStringLiteral("Tabella %1: record senza il valore della chiave %2. Operazione non effettuata")
-                            .arg(tabella, c.nome));
-      continue;
-    }
-    if (c.intero) {
-      bool ok = false;
-      const qint64 n = testo.trimmed().toLongLong(&ok);
-      if (!ok || n < INT32_MIN || n > INT32_MAX)
-        throw lm::Error(QStringLiteral("Tabella %1, colonna %2: valore non numerico \"%3\". Operazione non effettuata")
-                            .arg(tabella, c.nome, testo.left(40)));
-      riga.insert(c.nome, n);
-    } else {
-      if (c.lunghezza > 0 && testo.size() > c.lunghezza)
-        throw lm::Error(QStringLiteral("Tabella %1, colonna %2: testo più lungo di %3 caratteri. Operazione non effettuata")
-                            .arg(tabella, c.nome)
-                            .arg(c.lunghezza));
-      riga.insert(c.nome, testo);
-    }
+    const QVariant v = ValoreScambio(c, e.isNull() ? QString() : e.text(), tabella);
+    if (!v.isNull()) riga.insert(c.nome, v);
   }
   return riga;
 }
@@ -260,16 +268,20 @@ bool TFarmaciStore::NomeEsiste(const QString& nome) {
 
 int TFarmaciStore::NuovoGuid() { return 1000 + int(QRandomGenerator::global()->bounded(8999)); }
 
-int TFarmaciStore::GetIdFarmaco(const QString& nome, const QString& lista, const QDomElement* nodo) {
-  {
-    db::Query q(&FDb, FTr);
-    q.setSQL(QStringLiteral("select ID_FARM_PREF from FARM_PREF where SNOMECOMM = :N and ID_RICETTA_PREF = 0"));
+int TFarmaciStore::GetIdFarmaco(const QString& nome, const QString& lista, const QDomElement* nodo, db::Transaction* tr) {
+  db::Transaction* t = tr ? tr : FTr;
+  // The exact name first; an item named so in another letter case is the same item
+  // for the name rule, so it is reused rather than refused.
+  for (const char* sql : {"select first 1 ID_FARM_PREF from FARM_PREF where SNOMECOMM = :N and ID_RICETTA_PREF = 0",
+                          "select first 1 ID_FARM_PREF from FARM_PREF where UPPER(SNOMECOMM) = UPPER(:N) and "
+                          "ID_RICETTA_PREF = 0 and ID_PATOLOGIA is not null order by ID_FARM_PREF"}) {
+    db::Query q(&FDb, t);
+    q.setSQL(QString::fromLatin1(sql));
     q.bind(QStringLiteral("N"), nome);
     const QVariant v = q.scalar();
     if (!v.isNull()) return v.toInt();
   }
   if (!nodo) return -1;
-  if (NomeEsiste(nome)) throw lm::Error(nome + QStringLiteral(" esiste già."));
   TColonneTabella colonne = Colonne().farmaci;
   std::erase_if(colonne, [](const TColonnaScambio& c) { return c.nome == QLatin1String("ID_FARM_PREF"); });
   for (TColonnaScambio& c : colonne) c.chiave = false;
@@ -279,22 +291,45 @@ int TFarmaciStore::GetIdFarmaco(const QString& nome, const QString& lista, const
   riga.insert(QStringLiteral("ID_RICETTA_PREF"), 0);
   if (!riga.contains(QStringLiteral("GUID"))) riga.insert(QStringLiteral("GUID"), NuovoGuid());
   if (!riga.contains(QStringLiteral("ID_PATOLOGIA"))) riga.insert(QStringLiteral("ID_PATOLOGIA"), 0);
-  db::Query gen(&FDb, FTr);
-  gen.setSQL(QStringLiteral("select gen_id(ID_FARM_PREF_GEN, 1) from RDB$DATABASE"));
-  const int id = gen.scalar().toInt();
+  const int id = NuovaChiave(FDb, t, QStringLiteral("ID_FARM_PREF_GEN"));
   riga.insert(QStringLiteral("ID_FARM_PREF"), id);
+  InserisciRiga(FDb, t, QStringLiteral("FARM_PREF"), riga);
+  if (!tr) {
+    if (FTr) FTr->commitRetaining();
+    else FDb.defaultTransaction()->commitRetaining();
+  }
+  return id;
+}
+
+void TFarmaciStore::RiavviaGeneratoreFarmaci() {
+  db::Query q(&FDb, FTr);
+  q.setSQL(QStringLiteral("Select max(ID_FARM_PREF) from FARM_PREF"));
+  const int n = q.scalar().toInt();
+  FDb.executeImmediate(QStringLiteral("ALTER SEQUENCE ID_FARM_PREF_GEN RESTART WITH %1").arg(n));
+}
+
+int NuovaChiave(db::Database& d, db::Transaction* tr, const QString& generatore) {
+  const QString g = db::CheckedTableName(generatore);
+  if (g.isEmpty()) throw lm::Error(QStringLiteral("Generatore non valido: ") + generatore);
+  db::Query gen(&d, tr);
+  gen.setSQL(QStringLiteral("select gen_id(%1, 1) from RDB$DATABASE").arg(g));
+  return gen.scalar().toInt();
+}
+
+void InserisciRiga(db::Database& d, db::Transaction* tr, const QString& tabella, const TRigaScambio& riga) {
+  const QString t = db::CheckedTableName(tabella);
   QStringList cols, params;
   for (auto it = riga.cbegin(); it != riga.cend(); ++it) {
-    cols << it.key();
-    params << QLatin1Char(':') + it.key();
+    const QString c = db::CheckedTableName(it.key());
+    if (t.isEmpty() || c.isEmpty()) throw lm::Error(QStringLiteral("Nome di colonna non valido: ") + it.key());
+    cols << c;
+    params << QStringLiteral(":P") + QString::number(params.size());
   }
-  db::Query ins(&FDb, FTr);
-  ins.setSQL(QStringLiteral("insert into FARM_PREF (%1) values (%2)").arg(cols.join(','), params.join(',')));
-  for (auto it = riga.cbegin(); it != riga.cend(); ++it) ins.bind(it.key(), it.value());
+  db::Query ins(&d, tr);
+  ins.setSQL(QStringLiteral("insert into %1 (%2) values (%3)").arg(t, cols.join(','), params.join(',')));
+  int i = 0;
+  for (auto it = riga.cbegin(); it != riga.cend(); ++it) ins.bind(QStringLiteral("P") + QString::number(i++), it.value());
   ins.execute();
-  if (FTr) FTr->commitRetaining();
-  else FDb.defaultTransaction()->commitRetaining();
-  return id;
 }
 
 QStringList TFarmaciStore::NomiListe() {
@@ -373,7 +408,7 @@ TColonneTotali TFarmaciStore::Colonne() {
   return {leggi("POSOLOGIE"), leggi("FARM_PREF"), leggi("RICETTA_PREF")};
 }
 
-void TFarmaciStore::ScriviFileTemporaneo(const QString& file, const std::function<void(QXmlStreamWriter&)>& corpo) {
+void ScriviFileXml(const QString& file, const std::function<void(QXmlStreamWriter&)>& corpo) {
   QSaveFile f(file);
   if (!f.open(QIODevice::WriteOnly))
     throw lm::Error(QStringLiteral("Impossibile scrivere il file %1: %2").arg(file, f.errorString()));
@@ -384,6 +419,10 @@ void TFarmaciStore::ScriviFileTemporaneo(const QString& file, const std::functio
   w.writeEndDocument();
   if (w.hasError() || !f.commit())
     throw lm::Error(QStringLiteral("Impossibile scrivere il file %1: %2").arg(file, f.errorString()));
+}
+
+void TFarmaciStore::ScriviFileTemporaneo(const QString& file, const std::function<void(QXmlStreamWriter&)>& corpo) {
+  ScriviFileXml(file, corpo);
 }
 
 void TFarmaciStore::EsportaTutto(const QString& file) {

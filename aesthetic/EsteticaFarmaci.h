@@ -49,6 +49,20 @@ void ScriviRecord(QXmlStreamWriter& w, db::Query& q);
 // Decoder: the texts of the columns found below the row's element (first element
 // of the name, depth first), checked and converted; throws lm::Error in Italian.
 TRigaScambio LeggiRecord(const QDomElement& record, const TColonneTabella& colonne, const QString& tabella);
+// One column's text checked and converted as LeggiRecord does (an empty text: null).
+QVariant ValoreScambio(const TColonnaScambio& c, const QString& testo, const QString& tabella);
+// First element named `nome` below `e`, depth first (bounded depth).
+QDomElement PrimoElementoSotto(const QDomElement& e, const QString& nome);
+// True when a document nests deeper than any file of ours.
+bool TroppoProfondo(const QDomNode& n);
+
+// An XML file written under a temporary name and renamed over the old one;
+// throws lm::Error naming the file.
+void ScriviFileXml(const QString& file, const std::function<void(QXmlStreamWriter&)>& corpo);
+// A new key from a generator (outside any transaction's undo, as generators are).
+int NuovaChiave(db::Database& d, db::Transaction* tr, const QString& generatore);
+// One row inserted, its column names checked as identifiers, its values bound.
+void InserisciRiga(db::Database& d, db::Transaction* tr, const QString& tabella, const TRigaScambio& riga);
 
 // The whole-data file read and checked before anything is written.
 struct TDatiTotali {
@@ -87,10 +101,13 @@ public:
 
   // The name rule of catalogue items (any letter case, items only).
   bool NomeEsiste(const QString& nome);
-  // The key of the item named exactly nome in any list; with an element, a missing
-  // item is created from it in list `lista`; -1 otherwise. Throws lm::Error when
-  // the element's name is already taken in another letter case.
-  int GetIdFarmaco(const QString& nome, const QString& lista, const QDomElement* nodo);
+  // The key of the item named exactly nome in any list, else of the item named so in
+  // another letter case; with an element, a missing item is created from it in list
+  // `lista`; -1 otherwise. With tr the work stays in that transaction (uncommitted);
+  // without, in the store's, committed retaining.
+  int GetIdFarmaco(const QString& nome, const QString& lista, const QDomElement* nodo, db::Transaction* tr = nullptr);
+  // FARM_PREF_GEN restarted at the highest item key (after a commit that emptied rows).
+  void RiavviaGeneratoreFarmaci();
   int NuovoGuid();
 
   // Lists (bound parameters; committed).
@@ -110,6 +127,8 @@ public:
   void EsportaLista(const QString& file, const QList<int>& ids);
 
   TColonneTotali Colonne();
+  db::Database& Database() { return FDb; }
+  db::Transaction* Transazione() { return FTr; }
 
 private:
   db::Database& FDb;

@@ -22,7 +22,10 @@
 #include "EsteticaDialogs.h"
 #include "EsteticaDlg.h"
 #include "EsteticaFarmaci.h"
+#include "EsteticaFarmacoInsertDlg.h"
+#include "EsteticaImportDlg.h"
 #include "EsteticaPrescrDlg.h"
+#include "EsteticaProtocolloDlg.h"
 #include "FormSaver.h"
 #include "LmError.h"
 #include "LogFile.h"
@@ -120,7 +123,7 @@ void TEsteticaFarmacoSelectDlg::CreaControlli() {
   auto etichetta = [this](const char* nome, const char* testo, const QString& dialogo) {
     auto* l = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(QString::fromUtf8(testo)), this);
     l->setObjectName(QString::fromLatin1(nome));
-    connect(l, &QLabel::linkActivated, this, [dialogo] { ApriDaTabella(dialogo); });
+    connect(l, &QLabel::linkActivated, this, [this, dialogo] { ui::RunGuarded(dialogo, [this, dialogo] { ListaKind(dialogo); }); });
     return l;
   };
   auto combo = [this](const char* nome) {
@@ -128,9 +131,9 @@ void TEsteticaFarmacoSelectDlg::CreaControlli() {
     c->setObjectName(QString::fromLatin1(nome));
     return c;
   };
-  LabelTipo = etichetta("LabelTipo", "Tipo", QStringLiteral("TEsteticaPosologieDlg"));
-  LabelSottoTipo = etichetta("LabelSottoTipo", "SottoTipo", QStringLiteral("TEsteticaPosologieDlg"));
-  LabelMarca = etichetta("LabelMarca", "Marca", QStringLiteral("TEsteticaPosologieDlg"));
+  LabelTipo = etichetta("LabelTipo", "Tipo", QStringLiteral("Tipo"));
+  LabelSottoTipo = etichetta("LabelSottoTipo", "SottoTipo", QStringLiteral("SottoTipo"));
+  LabelMarca = etichetta("LabelMarca", "Marca", QStringLiteral("Marca"));
   CBTipo = combo("CBTipo");
   CBSottoTipo = combo("CBSottoTipo");
   CBMarca = combo("CBMarca");
@@ -193,7 +196,7 @@ void TEsteticaFarmacoSelectDlg::CreaControlli() {
   });
   connect(cxGrid1, &QTableView::doubleClicked, this, [this] {
     if (BtnAdd->isVisible()) accept();
-    else ApriDaTabella(QStringLiteral("TEsteticaFarmacoInsertDlg"));
+    else ui::RunGuarded(QStringLiteral("Modifica"), [this] { ApriElemento(this, FPrescr, false); });
   });
   cxGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(cxGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
@@ -239,10 +242,13 @@ void TEsteticaFarmacoSelectDlg::CreaControlli() {
   });
   connect(AdvGlowButton1, &QPushButton::clicked, this, &QDialog::reject);
   connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
-  connect(BtnNuovo, &QPushButton::clicked, this, [] { ApriDaTabella(QStringLiteral("TEsteticaFarmacoInsertDlg")); });
-  connect(BtnModifica, &QPushButton::clicked, this, [] { ApriDaTabella(QStringLiteral("TEsteticaFarmacoInsertDlg")); });
+  connect(BtnNuovo, &QPushButton::clicked, this,
+          [this] { ui::RunGuarded(QStringLiteral("Nuovo"), [this] { ApriElemento(this, FPrescr, true); }); });
+  connect(BtnModifica, &QPushButton::clicked, this,
+          [this] { ui::RunGuarded(QStringLiteral("Modifica"), [this] { ApriElemento(this, FPrescr, false); }); });
   connect(BtnElimina, &QPushButton::clicked, this, [this] { ui::RunGuarded(QStringLiteral("Elimina"), [this] { EliminaClick(); }); });
-  connect(BtnProtocolli, &QPushButton::clicked, this, [] { ApriDaTabella(QStringLiteral("TEsteticaProtocolloDlg")); });
+  connect(BtnProtocolli, &QPushButton::clicked, this,
+          [this] { ui::RunGuarded(QStringLiteral("Protocolli"), [this] { ApriProtocolli(this, FPrescr); }); });
 
   PopupMenuListe = new QMenu(BtnListe);
   PopupMenuListe->setObjectName(QStringLiteral("PopupMenuListe"));
@@ -257,7 +263,7 @@ void TEsteticaFarmacoSelectDlg::CreaControlli() {
   voce(PopupMenuListe, "Elimina lista", "ActionEliminaLista", [this] { EliminaLista(); });
   QMenu* scambio = PopupMenuListe->addMenu(QStringLiteral("Importa/Esporta"));
   QMenu* singola = scambio->addMenu(QStringLiteral("Per singola lista"));
-  voce(singola, "Importa", "ActionImportaLista", [] { ApriDaTabella(QStringLiteral("TEsteticaFarmacoImportDlg")); });
+  voce(singola, "Importa", "ActionImportaLista", [this] { ImportaListaDaFile(*this, *FPrescr); });
   QMenu* esporta = singola->addMenu(QStringLiteral("Esporta"));
   voce(esporta, "Tutti i record", "ActionEsportaListaTutti", [this] { EsportaLista(false); });
   voce(esporta, "Record Selezionati", "ActionEsportaListaSelezionati", [this] { EsportaLista(true); });
@@ -265,7 +271,7 @@ void TEsteticaFarmacoSelectDlg::CreaControlli() {
   voce(tutti, "Importa", "ActionImportaTutto", [this] { ImportaMenu(); });
   voce(tutti, "Esporta", "ActionEsportaTutto", [this] { EsportaTutto(); });
   voce(tutti, "Elimina tutti i dati", "ActionEliminaTutto", [this] { EliminaTuttiDati(true); });
-  voce(tutti, "Importa tipi da database", "ActionImportaGdb", [] { ApriDaTabella(QStringLiteral("TEsteticaImportadaGdbDlg")); });
+  voce(tutti, "Importa tipi da database", "ActionImportaGdb", [this] { ImportaTipiDaDatabase(*this, *FPrescr); });
   BtnListe->setMenu(PopupMenuListe);
 }
 
@@ -290,7 +296,7 @@ void TEsteticaFarmacoSelectDlg::DisponiBottoni() {
   const bool applica = FPicker;
   BtnAdd->setVisible(applica);
   AdvGlowButton1->setVisible(applica);
-  BtnNuovo->setVisible(!applica);
+  BtnNuovo->setVisible(!applica || NuovoInPicker);
   BtnModifica->setVisible(!applica);
   BtnElimina->setVisible(!applica);
   BtnListe->setVisible(BtnNuovo->isVisibleTo(this));
@@ -331,6 +337,14 @@ void TEsteticaFarmacoSelectDlg::done(int r) {
 }
 
 // ---------------------------------------------------------------- choices
+
+void TEsteticaFarmacoSelectDlg::ListaKind(const QString& etichetta) {
+  // "Tipo", "SottoTipo", "Marca": the short list of that kind, its choice refilled.
+  const int tipo = etichetta == QLatin1String("Tipo")        ? estetica::KindTipi
+                   : etichetta == QLatin1String("SottoTipo") ? estetica::KindSottoTipi
+                                                             : estetica::KindAziende;
+  ApriListaKind(this, FPrescr, tipo, false);
+}
 
 void TEsteticaFarmacoSelectDlg::RiempiCombo(int index) {
   QComboBox* c = index == 3 ? CBTipo : index == 2 ? CBSottoTipo : CBMarca;

@@ -31,6 +31,8 @@ public:
   int sottotipo = 0;            // 0..3: the "Visualizza" kind; -1 or 4: no type filter
   int ID_FARM_PREF_LAST = -1;
   bool isLoading = false;
+  bool NuovoInPicker = false;  // a picker that also offers "Nuovo" (protocols)
+  QAction* AzioneApplica() const { return FApplica; }
 
   // The openers' modes.
   void ModoPicker(QAction* applica);  // "Aggiungi" of a prescription
@@ -58,6 +60,7 @@ public:
   void EsportaTutto();
   void ImportaMenu();
   void EsportaLista(bool selezionati);
+  void ListaKind(const QString& etichetta);  // "Tipo", "SottoTipo", "Marca"
 
   // Controls (component names as objectName).
   QTableView* cxGrid1 = nullptr;

@@ -28,7 +28,9 @@
 #include "DataSetModel.h"
 #include "EsteticaDialogs.h"
 #include "EsteticaDlg.h"
+#include "EsteticaFarmacoInsertDlg.h"
 #include "EsteticaFarmacoSelectDlg.h"
+#include "EsteticaProtocolloDlg.h"
 #include "EsteticaReportMenu.h"
 #include "FbDatabase.h"
 #include "Folders.h"
@@ -430,9 +432,8 @@ void TEsteticaPrescrDlg::CreaControlli() {
   ActionProtocollo->setToolTip(QStringLiteral("Aggiungi lista elementi da Protocollo prescrittrivo"));
   connect(ActionProtocollo, &QAction::triggered, this, [this] {
     ui::RunGuarded(QStringLiteral("Protocollo"), [this] {
-      // No question about the target prescription for a command that is not there yet.
-      if (DialogoDisponibile(QStringLiteral("TEsteticaProtocolloDlg")) && !RegolaStessoGiorno()) return;
-      ApriDaTabella(QStringLiteral("TEsteticaProtocolloDlg"));
+      if (!RegolaStessoGiorno()) return;
+      ApplicaProtocollo(*this);
     });
   });
   addAction(Action1);
@@ -470,8 +471,9 @@ void TEsteticaPrescrDlg::CreaControlli() {
   menuP->addAction(QStringLiteral("Elementi delle prescrizioni"), this, [this] {
     ui::RunGuarded(QStringLiteral("Elementi delle prescrizioni"), [this] { ElementiClick(); });
   });
-  menuP->addAction(QStringLiteral("Protocolli di prescrizione"), this,
-                   [] { ApriDaTabella(QStringLiteral("TEsteticaProtocolloDlg")); });
+  menuP->addAction(QStringLiteral("Protocolli di prescrizione"), this, [this] {
+    ui::RunGuarded(QStringLiteral("Protocolli di prescrizione"), [this] { ApriProtocolli(this, this); });
+  });
   BtnP->setMenu(menuP);
   bar->addWidget(BtnP);
 
@@ -485,6 +487,7 @@ void TEsteticaPrescrDlg::CreaControlli() {
   FModelRighe->setColumnLabel(QStringLiteral("POSOLOGIA"), QStringLiteral("Posologia"));
   connect(FModelRighe, &ds::DataSetModel::errorOccurred, this, [](const QString& m) { ui::error(m); });
   cxGridDett->setModel(FModelRighe);
+  cxGridDett->setItemDelegateForColumn(3, new TPosologiaDelegate(this, cxGridDett));
   cxGridDett->horizontalHeader()->setStretchLastSection(true);
   connect(cxGridDett->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& i) { if (i.isValid()) FModelRighe->setCurrentRow(i.row()); });

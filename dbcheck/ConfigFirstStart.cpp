@@ -1,4 +1,5 @@
 #include "ConfigFirstStart.h"
+#include "InciDatabase.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -164,6 +165,18 @@ void SetFirstStartHook(std::function<void(const QString& moment)> hook) { firstS
 
 QString FirstStartLockPath(const QString& databaseFolder) { return QDir::cleanPath(databaseFolder) + ".lock"; }
 
+namespace {
+// The ingredient table's database beside a local configuration database; a
+// failure does not stop the start (the ingredient table then says why).
+void InciBeside(const QString& configPath) {
+  try {
+    EnsureInciDatabase(configPath);
+  } catch (const std::exception& e) {
+    qWarning("%s", e.what());
+  }
+}
+}  // namespace
+
 ConfigFirstStartResult EnsureConfigDatabase(const ConfigFirstStartOptions& options) {
   ConfigFirstStartResult r;
   const auto ini = OpenConfigIni();
@@ -173,7 +186,10 @@ ConfigFirstStartResult EnsureConfigDatabase(const ConfigFirstStartOptions& optio
   r.configPath = BuildDatabaseName(QString(), file, 0);
   r.patientPath = BuildDatabaseName(QString(), PatientFileName, 0);
   r.stockPath = BuildDatabaseName(QString(), StockFileName, 0);
-  if (QFileInfo::exists(r.configPath)) return r;
+  if (QFileInfo::exists(r.configPath)) {
+    InciBeside(r.configPath);
+    return r;
+  }
 
   // Every file needed must be there before anything is made.
   requireFiles(ConfigNewDatabaseScripts() + PatientDatabaseScripts() + StockNewDatabaseScripts());
@@ -257,6 +273,7 @@ ConfigFirstStartResult EnsureConfigDatabase(const ConfigFirstStartOptions& optio
     throw;
   }
   r.created = true;
+  InciBeside(r.configPath);
   return r;
 }
 

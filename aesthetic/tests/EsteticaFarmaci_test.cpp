@@ -156,8 +156,9 @@ TEST_F(FarmaciStore, NameRuleAndItemsFoundOrMadeByName) {
   EXPECT_EQ(rows(QString("select SCODMINSAN || '|' || SPOSOLOGIA || '|' || ID_PATOLOGIA || '|' || LISTAFARM || '|' || "
                          "ID_RICETTA_PREF from FARM_PREF where ID_FARM_PREF = %1").arg(id)),
             QStringList{"A12|sera|4|Corpo|0"});
-  // The same name in another letter case is refused.
-  EXPECT_THROW(store->GetIdFarmaco("SIERO", "Corpo", &e), lm::Error);
+  // The same name in another letter case is that item (reused, never a second one).
+  EXPECT_EQ(store->GetIdFarmaco("SIERO", "Corpo", &e), id);
+  EXPECT_EQ(scalar("select count(*) from FARM_PREF where UPPER(SNOMECOMM) = 'SIERO'"), 1);
 }
 
 TEST_F(FarmaciStore, ListsRenamedAndDeletedWithQuotesInNames) {

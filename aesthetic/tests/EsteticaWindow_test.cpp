@@ -281,10 +281,14 @@ TEST_F(EsteticaWindow, CommandsHandedToTheMainProgram) {
   EXPECT_TRUE(shown("Nessun device di acquisizione configurato")) << promptTexts();
   EXPECT_FALSE(w->BtnFirma->isHidden());
   EXPECT_TRUE(w->Image321->isHidden());
-  // A dialog of a later version refuses plainly.
-  prompter.clear();
+  // "Inci": the ingredient table the start-up made beside the configuration database.
+  QString inci;
+  dmtest::whenShown<QDialog>([&inci](QDialog& d) {
+    inci = d.windowTitle();
+    d.accept();
+  });
   w->ActionInci->trigger();
-  EXPECT_TRUE(shown("non ancora disponibile")) << promptTexts();
+  EXPECT_EQ(inci, "Tabella Inci") << promptTexts();
 }
 
 TEST_F(EsteticaWindow, WithoutTheDataModuleOrItsPatientsNoWindow) {
