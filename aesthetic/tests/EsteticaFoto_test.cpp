@@ -304,7 +304,8 @@ TEST_F(EsteticaFoto, SetListShowsOneSetAtOnce) {
   EXPECT_EQ(w->SetMostrato(), 3);
   TStatusItem* lost = w->RenderStatus->itemList[0];
   EXPECT_TRUE(!lost->BLayer || lost->BLayer->picture.isNull());
-  // The print waits for its dialog, and says so.
+  // Without its dialog the print says so.
+  EsteticaDialogs().erase("TEsteticaStampaImgDlg");
   prompter.setAcknowledgeBoxes(true);
   w->ActionImgStampa->trigger();
   EXPECT_TRUE(prompter.texts().join("\n").contains("non ancora disponibile")) << promptTexts();
