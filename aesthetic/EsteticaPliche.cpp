@@ -1,6 +1,7 @@
 #include "EsteticaPliche.h"
 
 #include <QDomDocument>
+#include <QXmlStreamWriter>
 
 #include "EsteticaRecord.h"
 #include "LmError.h"
@@ -13,12 +14,9 @@ namespace {
 const char* const kFigli[] = {"fieldM", "fieldF", "fieldN"};
 
 void Riapri(ds::MemDataSet& t) {
-  if (t.active()) {
-    if (t.isEditing()) t.cancel();
-    t.emptyTable();
-  } else {
-    t.open();
-  }
+  if (t.active() && t.isEditing()) t.cancel();
+  if (!t.active()) t.open();
+  t.emptyTable();
 }
 
 }  // namespace
@@ -42,17 +40,17 @@ void ImportaRigaDurnin(const QDomElement& record, ds::DataSet& t) {
   t.post();
 }
 
-void EsportaTabellaDurnin(ds::DataSet& t, QDomElement parent) {
-  QDomDocument doc = parent.ownerDocument();
+void EsportaTabellaDurnin(ds::DataSet& t, QXmlStreamWriter& xml) {
   if (!t.active()) return;
   if (t.isEditing()) t.post();
   t.first();
   while (!t.eof()) {
-    QDomElement r = parent.appendChild(doc.createElement(QStringLiteral("Record"))).toElement();
+    xml.writeStartElement(QStringLiteral("Record"));
     for (int i = 0; i < t.fieldCount(); ++i) {
       const ds::Field& f = t.field(i);
-      r.setAttribute(QLatin1Char('C') + f.fieldName(), f.asString());
+      xml.writeAttribute(QLatin1Char('C') + f.fieldName(), f.asString());
     }
+    xml.writeEndElement();
     t.next();
   }
   t.first();
@@ -77,13 +75,20 @@ bool LeggiTabelleDurnin(const QByteArray& xml, const TTabelleDurnin& t) {
 }
 
 QByteArray ScriviTabelleDurnin(const TTabelleDurnin& t) {
-  QDomDocument doc;
-  doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
-  QDomElement root = doc.appendChild(doc.createElement(QStringLiteral("Durnin"))).toElement();
+  QByteArray out;
+  QXmlStreamWriter xml(&out);
+  xml.setAutoFormatting(true);
+  xml.setAutoFormattingIndent(1);
+  xml.writeStartDocument();
+  xml.writeStartElement(QStringLiteral("Durnin"));
   ds::MemDataSet* tables[] = {t.uomini, t.donne, t.normali};
-  for (int i = 0; i < 3; ++i)
-    EsportaTabellaDurnin(*tables[i], root.appendChild(doc.createElement(QString::fromLatin1(kFigli[i]))).toElement());
-  return doc.toByteArray(1);
+  for (int i = 0; i < 3; ++i) {
+    xml.writeStartElement(QString::fromLatin1(kFigli[i]));
+    EsportaTabellaDurnin(*tables[i], xml);
+    xml.writeEndElement();
+  }
+  xml.writeEndDocument();
+  return out;
 }
 
 bool DocumentoDurnin(const QByteArray& xml) {

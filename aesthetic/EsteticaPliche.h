@@ -8,6 +8,8 @@
 #include <QString>
 #include <optional>
 
+class QXmlStreamWriter;
+
 namespace ds {
 class DataSet;
 class MemDataSet;
@@ -27,8 +29,8 @@ void DefinisciTabellaDurnin(ds::MemDataSet& t, bool normale);
 // Appends one row taken from a Record's attributes ("C1" ... ); a missing attribute
 // leaves its field empty.
 void ImportaRigaDurnin(const QDomElement& record, ds::DataSet& t);
-// One "Record" element per row of the table, in table order, under parent.
-void EsportaTabellaDurnin(ds::DataSet& t, QDomElement parent);
+// One "Record" element per row of the table, in table order, its attributes in field order.
+void EsportaTabellaDurnin(ds::DataSet& t, QXmlStreamWriter& xml);
 
 // Reopens the three tables empty and fills them from a stored document. False
 // when the document cannot be read (tables left empty).

@@ -295,6 +295,7 @@ void TEsteticaPlicheDlg::Coefficienti() {
   if (GrigliaVisibile()) {
     SalvaTabelleDurnin();
     PanelTabelle->hide();
+    layout()->activate();
     resize(FLarghezzaStretta, height());
     return;
   }
