@@ -120,7 +120,7 @@ void TEsteticaStampaImgDlg::OggettoStampa(rpt::ReportObject& o) {
   QByteArray bytes;
   QBuffer buf(&bytes);
   buf.open(QIODevice::WriteOnly);
-  img.save(&buf, "PNG");
+  img.save(&buf, "BMP");  // uncompressed: the PDF writer compresses it once, PNG would cost a second time
   o.data = bytes;
 }
 
