@@ -2,93 +2,56 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QTableWidget>
-#include <cctype>
 
 namespace estetica {
 
-namespace {
-
-// Six hex digits with red in the lowest byte.
-bool coloreBgr(const QString& hex, QColor& out) {
-  bool ok = false;
-  const uint v = hex.toUInt(&ok, 16);
-  if (!ok || hex.size() != 6) return false;
-  out = QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
-  return true;
-}
-
-}  // namespace
-
-TStileNota LeggiStile(const QString& tag) {
-  TStileNota s;
-  int i = 0;
-  while (i < tag.size()) {
-    if (tag.at(i) != QLatin1Char('<') || i + 2 >= tag.size() || tag.at(i + 2) != QLatin1Char('>')) {
-      ++i;
-      continue;
-    }
-    const QChar kind = tag.at(i + 1).toUpper();
-    i += 3;
-    if (kind == QLatin1Char('B')) {
-      s.grassetto = true;
-    } else if (kind == QLatin1Char('I')) {
-      s.corsivo = true;
-    } else if (kind == QLatin1Char('U')) {
-      s.sottolineato = true;
-    } else if (kind == QLatin1Char('C') || kind == QLatin1Char('G')) {
-      int n = 0;
-      while (n < 6 && i + n < tag.size() && isxdigit(tag.at(i + n).toLatin1())) ++n;
-      QColor c;
-      if (coloreBgr(tag.mid(i, n), c)) (kind == QLatin1Char('C') ? s.colore : s.sfondo) = c;
-      i += n;
-    } else if (kind == QLatin1Char('F') || kind == QLatin1Char('S')) {
-      const int end = tag.indexOf(QLatin1Char('#'), i);
-      if (end < 0) break;  // a part cut short: the rest is not read
-      const QString value = tag.mid(i, end - i);
-      if (kind == QLatin1Char('F')) {
-        if (!value.trimmed().isEmpty()) s.font = value;
-      } else {
-        bool ok = false;
-        const int size = value.toInt(&ok);
-        if (ok && size > 0) s.dimensione = size;
-      }
-      i = end + 1;
-    }
+void ApplicaStile(QPlainTextEdit* box, const QString& stile, const QString& stilePref) {
+  const TStileNota s = LeggiStile(stile.isEmpty() ? stilePref : stile);
+  const QPalette app = QApplication::palette();
+  QPalette pal = box->palette();
+  const QColor testo = s.colore.isValid() ? s.colore : app.color(QPalette::WindowText);
+  const QColor sfondo = s.sfondo.isValid() ? s.sfondo : app.color(QPalette::Base);
+  if (pal.color(QPalette::Text) != testo || pal.color(QPalette::Base) != sfondo) {
+    pal.setColor(QPalette::Text, testo);
+    pal.setColor(QPalette::Base, sfondo);
+    box->setPalette(pal);
   }
-  return s;
+  QFont f = box->font();
+  if (f.family() != s.font) f.setFamily(s.font);
+  if (f.pointSize() != s.dimensione) f.setPointSize(s.dimensione);
+  f.setBold(false);
+  f.setItalic(false);
+  f.setUnderline(false);
+  f.setBold(s.grassetto);
+  f.setItalic(s.corsivo);
+  f.setUnderline(s.sottolineato);
+  if (f != box->font()) box->setFont(f);
 }
 
-QString TestoCellaStile(const QString& testo, const TStileNota& stile) {
-  QString t = testo;
-  t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  QStringList righe = t.split(QLatin1Char('\n'));
-  for (QString& r : righe) r = r.toHtmlEscaped();
-  QString html = righe.join(QLatin1String("<BR>"));
-  if (stile.sottolineato) html = QLatin1String("<U>") + html + QLatin1String("</U>");
-  if (stile.corsivo) html = QLatin1String("<I>") + html + QLatin1String("</I>");
-  if (stile.grassetto) html = QLatin1String("<B>") + html + QLatin1String("</B>");
-  return html;
-}
-
-void ScriviCellaStile(QTableWidget* grid, int col, int row, const QString& stilePref, const QString& testo,
-                      const QString& stileLinea) {
-  const TStileNota s = LeggiStile(stileLinea.isEmpty() ? stilePref : stileLinea);
-  QTableWidgetItem* item = grid->item(row, col);
-  if (!item) {
-    item = new QTableWidgetItem;
-    grid->setItem(row, col, item);
-  }
+void ApplicaStile(QTableWidgetItem* cell, const QString& stile, const QString& stilePref) {
+  const TStileNota s = LeggiStile(stile.isEmpty() ? stilePref : stile);
   QFont f(s.font);
   f.setPointSize(s.dimensione);
   f.setBold(s.grassetto);
   f.setItalic(s.corsivo);
   f.setUnderline(s.sottolineato);
-  item->setFont(f);
+  cell->setFont(f);
   const QPalette pal = QApplication::palette();
-  item->setForeground(s.colore.isValid() ? s.colore : pal.color(QPalette::WindowText));
-  item->setBackground(s.sfondo.isValid() ? s.sfondo : pal.color(QPalette::Base));
-  item->setText(TestoCellaStile(testo, s));
+  cell->setForeground(s.colore.isValid() ? s.colore : pal.color(QPalette::WindowText));
+  cell->setBackground(s.sfondo.isValid() ? s.sfondo : pal.color(QPalette::Base));
+}
+
+void ScriviCellaStile(QTableWidget* grid, int col, int row, const QString& stilePref, const QString& testo,
+                      const QString& stileLinea) {
+  QTableWidgetItem* item = grid->item(row, col);
+  if (!item) {
+    item = new QTableWidgetItem;
+    grid->setItem(row, col, item);
+  }
+  ApplicaStile(item, stileLinea, stilePref);
+  item->setText(TestoCellaStile(testo, LeggiStile(stileLinea.isEmpty() ? stilePref : stileLinea)));
 }
 
 QDomElement RigaDiario(const QDomDocument& doc) {

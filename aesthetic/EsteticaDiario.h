@@ -9,24 +9,18 @@
 #include <QFont>
 #include <QString>
 
+#include "EsteticaStile.h"
+
+class QPlainTextEdit;
 class QTableWidget;
+class QTableWidgetItem;
 
 namespace estetica {
 
-// A style tag: "<C>" + six hex digits (font colour, red in the lowest byte), "<G>" +
-// six hex digits (background), "<F>" + font + "#", "<S>" + size + "#", "<B>", "<I>",
-// "<U>"; a part that is missing or does not read keeps its default (window-text
-// colour, window background, Arial, 8, plain).
-struct TStileNota {
-  QColor colore, sfondo;  // invalid: the window's own
-  QString font = QStringLiteral("Arial");
-  int dimensione = 8;
-  bool grassetto = false, corsivo = false, sottolineato = false;
-};
-TStileNota LeggiStile(const QString& tag);
-// The cell text of a line: its lines joined by "<BR>", wrapped in <B>, <I>, <U>
-// when the style has them; "<" and "&" of the text are shown as typed.
-QString TestoCellaStile(const QString& testo, const TStileNota& stile);
+// The effective style (the line's own, else the default) given to a text box (only
+// the values that differ are assigned) or to a grid cell.
+void ApplicaStile(QPlainTextEdit* box, const QString& stile, const QString& stilePref);
+void ApplicaStile(QTableWidgetItem* cell, const QString& stile, const QString& stilePref);
 // Gives a grid cell the style of the line (its own tag, else the default one) and its text.
 void ScriviCellaStile(QTableWidget* grid, int col, int row, const QString& stilePref, const QString& testo,
                       const QString& stileLinea);

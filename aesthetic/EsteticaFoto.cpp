@@ -2,6 +2,8 @@
 
 #include <QMimeData>
 #include <QUrl>
+#include <algorithm>
+#include <cmath>
 
 #include "EsteticaMarkup.h"
 #include "StatusItem.h"
@@ -65,6 +67,23 @@ TDropFiles::TDropFiles(const QMimeData* data, const QPointF& dropPoint) : m_poin
   if (!data || !data->hasUrls()) return;
   for (const QUrl& u : data->urls())
     if (u.isLocalFile() && !u.toLocalFile().isEmpty()) m_files << u.toLocalFile();
+}
+
+namespace {
+int arrotondaPari(double v) { return int(std::nearbyint(v)); }  // the default rounding mode: halves to even
+}  // namespace
+
+QSize AdattaDimensioni(const QSize& xy, int a) {
+  a = std::max(a, 1);
+  QSize r = xy;
+  if (a < xy.width()) r = QSize(a, std::max(1, arrotondaPari(xy.height() / (double(xy.width()) / a))));
+  if (a < r.height()) r = QSize(std::max(1, arrotondaPari(xy.width() / (double(xy.height()) / a))), a);
+  return r;
+}
+
+QSize UnitaReportLayout(const QSize& pixels) {
+  const double k = 2.54 / 80 * 37.7953;
+  return QSize(arrotondaPari(pixels.width() * k), arrotondaPari(pixels.height() * k));
 }
 
 }  // namespace estetica

@@ -4,6 +4,7 @@
 // belongs to a slot, and the answers written into the main program's buffers.
 #include <QList>
 #include <QPointF>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -65,5 +66,12 @@ private:
   QStringList m_files;
   QPointF m_point;
 };
+
+// The photo-set print: a layout of (x, y) report units fitted into a picture box
+// whose larger side is a, never enlarged; halves round to even, sides at least 1.
+QSize AdattaDimensioni(const QSize& xy, int a);
+// A layout bitmap of this many pixels (taken at 80 per inch) in report units
+// (37.7953 per centimetre).
+QSize UnitaReportLayout(const QSize& pixels);
 
 }  // namespace estetica

@@ -237,6 +237,7 @@ TEST_F(EsteticaCorpo, SkinFoldRowsWaitForTheirDialogAndKeepTheirValues) {
   TCartelleEstetica* w = chart();
   type("LabeledPeso", "70");
   // Without the skin-fold dialog: refused plainly, no row left, the settings row made.
+  EsteticaDialogs().erase("TEsteticaPlicheDlg");
   prompter.clear();
   w->ActionPlicheAdd->trigger();
   EXPECT_TRUE(shown("non ancora disponibile")) << promptTexts();

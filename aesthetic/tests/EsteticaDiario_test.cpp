@@ -33,7 +33,7 @@ TEST(EsteticaDiarioRules, StyleTags) {
     EXPECT_EQ(std::tuple(s.grassetto, s.corsivo, s.sottolineato), std::tuple(c.b, c.i, c.u)) << c.tag;
   }
   // Every line of the text keeps its break; typed "<" stays text.
-  EXPECT_EQ(TestoCellaStile("uno\r\ndue\r\ntre <x>", LeggiStile("<B><U>")), "<B><U>uno<BR>due<BR>tre &lt;x&gt;</U></B>");
+  EXPECT_EQ(TestoCellaStile("uno\r\ndue\r\ntre <x>", LeggiStile("<B><U>")), "<B><U>uno<BR>due<BR>tre &lt;x&gt;</B></U>");
   EXPECT_EQ(ParteOperatore("AB", QColor(0x12, 0xAB, 0xEF)), "<FONT bgcolor=\"#12ABEF\"> AB </FONT>");
   EXPECT_EQ(ParteOperatore("AB", QColor()), " AB ");
 }

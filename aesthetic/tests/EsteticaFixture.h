@@ -24,6 +24,7 @@
 #include "ChartHost.h"
 #include "DMCltMenu.h"
 #include "DocumentWindows.h"
+#include "EsteticaDialogs.h"
 #include "EsteticaDlg.h"
 #include "EsteticaImpTabsDlg.h"
 #include "FolderFixture.h"
@@ -131,9 +132,11 @@ class EsteticaWindow : public dmtest::FolderTest {
 protected:
   QString fixtureFile() override { return patientFile(); }
   std::unique_ptr<MainStandIn> main;
+  std::map<QString, TEsteticaDialog> dialogs;  // the dialog table as the library filled it
 
   void SetUp() override {
     FolderTest::SetUp();
+    dialogs = EsteticaDialogs();
     RegisterChartDialogs();
     QFile::link(realBin + "/libLMMedEstetica.so", bin + "/libLMMedEstetica.so");
   }
@@ -142,6 +145,7 @@ protected:
     QCoreApplication::processEvents();
     main.reset();
     TCartelleEstetica::ScreenSize = [] { return QSize(1280, 1024); };
+    EsteticaDialogs() = dialogs;
     FolderTest::TearDown();
   }
   // The program started, the patient loaded, the aesthetic chart opened.

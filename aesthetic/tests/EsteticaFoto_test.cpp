@@ -8,19 +8,26 @@
 #include <QDockWidget>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
 #include "ControlImage.h"
 #include "EsteticaDialogs.h"
 #include "EsteticaFixture.h"
+#include <QProcess>
+
 #include "EsteticaFoto.h"
+#include "EsteticaStampaImg.h"
 #include "EsteticaMarkup.h"
+#include "EsteticaStampaImg.h"
 #include "ImageStore.h"
 #include "ImgRecord.h"
 #include "LayerView.h"
 #include "RenderStatus.h"
+#include "Report.h"
 #include "StatusDialogs.h"
 #include "StatusStore.h"
 #include "TestFiles.h"
@@ -101,14 +108,45 @@ TEST(EsteticaFotoRules, DropsTakeLocalFilesOnly) {
   EXPECT_EQ(estetica::TDropFiles(&text, {}).Count(), 0);
 }
 
+TEST(EsteticaFotoRules, PrintedLayoutFitsItsPictureBox) {
+  struct Case {
+    QSize layout;
+    int box;
+    QSize fitted;
+  } cases[] = {
+      {{960, 480}, 700, {700, 350}},
+      {{960, 480}, 1000, {960, 480}},  // already fits: not enlarged
+      {{600, 1000}, 700, {420, 700}},
+      {{1000, 25}, 100, {100, 2}},  // 2.5: halves to even
+      {{1000, 35}, 100, {100, 4}},
+      {{5000, 1}, 700, {700, 1}},   // at least one unit
+      {{1, 9000}, 700, {1, 700}},
+      {{1, 1}, 700, {1, 1}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(estetica::AdattaDimensioni(c.layout, c.box), c.fitted) << c.layout.width() << "x" << c.layout.height();
+  EXPECT_EQ(estetica::UnitaReportLayout({800, 400}), QSize(960, 480));
+  EXPECT_EQ(estetica::UnitaReportLayout({1, 1}), QSize(1, 1));
+  // The view's layout painted for a picture box.
+  imaging::LayerView view;
+  view.setPage({800, 400}, Qt::red);
+  const QImage img = RenderizzaLayout(QSizeF(600, 700), view);
+  EXPECT_EQ(img.size(), QSize(700, 350));
+  EXPECT_EQ(img.pixelColor(350, 175), QColor(Qt::red));
+  view.setPage({500, 300}, Qt::red);
+  EXPECT_EQ(RenderizzaLayout(QSizeF(600, 700), view).size(), QSize(600, 360));
+  view.setPage({}, Qt::red);
+  EXPECT_TRUE(RenderizzaLayout(QSizeF(600, 700), view).isNull());
+}
+
 // --- the window
 
 QByteArray jpeg(const QColor& c, int w = 80, int h = 60) { return lmtest::jpegBytes(c, w, h); }
 
 // Four slots side by side in two rows; images by slot.
-QByteArray layout(std::initializer_list<int> images, const QStringList& names) {
+QByteArray layout(std::initializer_list<int> images, const QStringList& names, int flow = 0) {
   TStatusArray a;
   a.Descrizione = "Quattro";
+  a.Flow = flow;
   int n = 0;
   for (int id : images) {
     auto it = std::make_unique<TStatusItem>();
@@ -304,7 +342,8 @@ TEST_F(EsteticaFoto, SetListShowsOneSetAtOnce) {
   EXPECT_EQ(w->SetMostrato(), 3);
   TStatusItem* lost = w->RenderStatus->itemList[0];
   EXPECT_TRUE(!lost->BLayer || lost->BLayer->picture.isNull());
-  // The print waits for its dialog, and says so.
+  // Without its dialog the print says so.
+  EsteticaDialogs().erase("TEsteticaStampaImgDlg");
   prompter.setAcknowledgeBoxes(true);
   w->ActionImgStampa->trigger();
   EXPECT_TRUE(prompter.texts().join("\n").contains("non ancora disponibile")) << promptTexts();
@@ -608,5 +647,55 @@ TEST_F(EsteticaFoto, TheDiaryPageShowsItsPanels) {
     auto* d = w->DockTerapie->findChild<QDockWidget*>(name);
     ASSERT_TRUE(d) << name;
     EXPECT_TRUE(d->isVisible()) << name;
+  }
+}
+
+namespace {
+
+QString pdfText(const QString& pdf) {
+  QProcess p;
+  p.start("pdftotext", {"-layout", pdf, "-"});
+  p.waitForFinished(20000);
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+}  // namespace
+
+TEST_F(EsteticaFoto, PhotoSetPrintedOnOnePageByItsFlow) {
+  set(30, 3, "Orizzontale", layout({901, 902}, kSlots, 1));
+  TCartelleEstetica* w = openImages(30);
+  struct Case {
+    const char* set;
+    bool landscape;
+    const char* control;
+  } cases[] = {{"1", false, "aesthetic/tests/control/photoprint_v.png"}, {"3", true, "aesthetic/tests/control/photoprint_h.png"}};
+  for (const Case& c : cases) {
+    w->AdvPanelSetFotoAnchorClick(c.set);
+    ASSERT_EQ(w->SetMostrato(), QString(c.set).toInt());
+    bool ran = false;
+    QTimer::singleShot(0, w, [&] {
+      auto* d = dynamic_cast<TEsteticaStampaImgDlg*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(d);
+      ran = true;
+      EXPECT_EQ(d->windowTitle(), "Stampa set di foto");
+      // Announced to the main program as the print target: the report of the flow, built in.
+      EXPECT_EQ(main->reports.last(), "Estetica_imagini16");
+      rpt::Report* r = c.landscape ? d->frxReportH : d->frxReportV;
+      EXPECT_EQ(d->Report(), r);
+      EXPECT_EQ(dm->frxReport, r);
+      EXPECT_EQ(r->Tag(), 1000);
+      EXPECT_EQ(r->Model().page.landscape, c.landscape);
+      const QString pdf = tmp.file(QString("set%1.pdf").arg(c.set));
+      ASSERT_TRUE(r->PrepareReport()) << qPrintable(r->ErrorText());
+      ASSERT_TRUE(r->ExportPdf(pdf));
+      const QString text = pdfText(pdf);
+      EXPECT_TRUE(text.contains("BLU")) << qPrintable(text);
+      const QStringList pages = r->ExportJpeg(tmp.file(QString("set%1").arg(c.set)), 40, 95);
+      ASSERT_EQ(pages.size(), 1);
+      lmtest::ExpectMatchesControl(QImage(pages[0]).convertToFormat(QImage::Format_RGB32), c.control, 0.03, 40);
+      d->BtnEsci->click();
+    });
+    w->ActionImgStampa->trigger();
+    EXPECT_TRUE(ran) << promptTexts();
   }
 }
