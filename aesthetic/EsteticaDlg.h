@@ -256,6 +256,9 @@ public:
   void MacchinaClick(QPushButton* b);    // a machine button: its log in the folder
   void BottoniMacchinari();              // "Bottoni Macchinari": the designer, then the panel again
   QPointer<QDialog> MacchinariIntro;     // the log dialog, made at the first click
+  ds::DataSet* ApriTipiCartella() const; // IBTIPI_CART open on the folder's module; null when unreachable
+  QStringList TipiCartella() const;      // the folder types of the module (TIPICARTELLE)
+  void SfondoDaTipoCartella(const QString& tipo);  // the type's background given to the folder
   QTimer* TimerResize = nullptr;
 
   // --- the food catalogue of the diets (EsteticaCatalogo.cpp)
