@@ -375,13 +375,27 @@ void TCartelleEstetica::DietaPrecClick(int tag) {
     return;
   }
   const QString testo = doc.toString();
+  {
+    // Tried on a grid of its own first: a damaged diet leaves the editor's grid as it was.
+    QTableWidget prova;
+    estetica::InizializzaGrigliaDieta(&prova);
+    estetica::TAsgLoader p;
+    p.asg = &prova;
+    p.CaricaDieta(testo);
+  }
   estetica::InizializzaGrigliaDieta(EditorDieta.asg);
   estetica::TAsgLoader loader;
   loader.asg = EditorDieta.asg;
   loader.dsAlimenti = kbmMemAlimenti;
   loader.CaricaDieta(testo);
   const QString note = doc.documentElement().firstChildElement(QStringLiteral("MemoDieta")).text();
-  if (!note.isEmpty() && EditorDieta.note) caricaRtf(EditorDieta.note, note);
+  // An exported diet carries its notes as plain text.
+  if (!note.isEmpty() && EditorDieta.note) {
+    if (richtext::IsRtf(note))
+      caricaRtf(EditorDieta.note, note);
+    else
+      EditorDieta.note->setPlainText(note);
+  }
 }
 
 void TCartelleEstetica::CaricaDieta(int id, QTableWidget* asg, QTextEdit* MemoDiete, TEditorDieta& d, bool soloBlob,

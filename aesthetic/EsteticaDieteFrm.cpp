@@ -507,7 +507,16 @@ void TEsteticaDieteFrm::FormShow() {
     const QSignalBlocker block(cxImageComboBoxLista);
     cxImageComboBoxLista->setCurrentIndex(std::max(0, cxImageComboBoxLista->findData(m_chart.ListaAlimentiCorrente)));
   }
-  if (idDieta != 0) m_chart.CaricaDieta(idDieta, asg, MemoDiete1, m_chart.EditorDieta, false, PanelDati->isHidden());
+  // A stored diet that cannot be read is said and the form closes: OK on a blank grid
+  // would overwrite it.
+  if (idDieta != 0) {
+    try {
+      m_chart.CaricaDieta(idDieta, asg, MemoDiete1, m_chart.EditorDieta, false, PanelDati->isHidden());
+    } catch (const lm::Error& e) {
+      ui::error(e.message());
+      QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+    }
+  }
   // The data the caller gave (or the stored diet's).
   const TCartelleEstetica::TEditorDieta& d = m_chart.EditorDieta;
   if (d.data.isValid()) cxDateEditData->setDate(d.data);

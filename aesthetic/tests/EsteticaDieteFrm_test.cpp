@@ -48,13 +48,7 @@ QString cell(const QTableWidget* g, int r, int c) { return g->item(r, c) ? g->it
 
 class EsteticaDietologia : public EsteticaWindow {
 protected:
-  std::map<QString, TEsteticaDialog> saved;
-  void SetUp() override {
-    EsteticaWindow::SetUp();
-    saved = EsteticaDialogs();
-  }
   void TearDown() override {
-    EsteticaDialogs() = saved;
     RichTextEditor() = nullptr;
     EsteticaWindow::TearDown();
   }
@@ -196,7 +190,7 @@ TEST_F(EsteticaDietologia, WeekComposedWithBalancesStoredAndReopened) {
   EXPECT_EQ(cell(w->asgDiario, 5, 7), "Tofu");
   const QString weekly = cell(w->asgDiario, w->asgDiario->rowCount() - 1, 1);
 
-  // Reopened: the same week, balances as stored; an unchanged form closes without a question.
+  // Reopened: the same week, balances as stored.
   prompter.clear();
   withForm(w->ActionDieteMod, [&](TEsteticaDieteFrm* f) {
     EXPECT_EQ(f->idDieta, stored.first().section('|', 0, 0).toInt());
@@ -204,10 +198,25 @@ TEST_F(EsteticaDietologia, WeekComposedWithBalancesStoredAndReopened) {
     EXPECT_EQ(cell(f->asg, f->asg->rowCount() - 1, 1), weekly);
     EXPECT_EQ(f->cxTextEditDescrizione->text(), "Settimana uno");
     EXPECT_EQ(f->property("Tag").toInt(), 0);
+    // Exported, emptied, then read back "da File": the same week and notes.
+    const QString file = tmp.file("settimana.xml");
+    f->MemoDiete1->setPlainText("Bere molto");
+    prompter.answerText(file);
+    f->BtEsporta->click();
+    prompter.answer(ui::Button::Yes).answer(ui::Button::Yes);
+    f->BtSvuota->click();
+    EXPECT_EQ(cell(f->asg, 5, 7), "");
+    prompter.answerText(file);
+    f->BtDaFile->click();
+    EXPECT_EQ(cell(f->asg, 5, 7), "Tofu");
+    EXPECT_EQ(cell(f->asg, f->asg->rowCount() - 1, 1), weekly);
+    EXPECT_EQ(f->MemoDiete1->toPlainText(), "Bere molto");
+    prompter.clear();
+    prompter.answer(ui::Button::Yes);
     f->BtAnnulla->click();
+    EXPECT_EQ(prompter.texts().size(), 1) << promptTexts();  // the question of a changed form
     EXPECT_FALSE(f->isVisible());
   });
-  EXPECT_TRUE(prompter.texts().isEmpty()) << promptTexts();
 }
 
 TEST_F(EsteticaDietologia, ModelModeClearingExportAndClosingQuestions) {

@@ -8,6 +8,7 @@
 #include "EsteticaDialogs.h"
 #include "EsteticaDietaGriglia.h"
 #include "EsteticaFixture.h"
+#include "ControlImage.h"
 #include "LmError.h"
 
 using namespace estetica;
@@ -137,21 +138,33 @@ TEST(EsteticaDietaGriglia, BalancesOfTheDayAndTheWeek) {
   EXPECT_EQ(g.rowCount(), 10);
 }
 
+TEST(EsteticaDietaGriglia, ControlImageOfAWeek) {
+  // Merged day headers, a lunch block grown to two rows, daily and weekly balances.
+  QTableWidget g;
+  InizializzaGrigliaDieta(&g);
+  const TValoriCatalogo catalogo{{1, {250, 10.25, 3, 0, 100}}, {2, {350, 12, 1.5, 72, 100}}, {3, {52, 0.3, 0, 14, 100}}};
+  TAsgLoader l;
+  l.asg = &g;
+  l.AddAlimento(1, 3, "150", 1, "Pollo");
+  l.AddAlimento(1, 3, "80", 2, "Pasta");
+  l.AddAlimento(3, 1, "150", 3, "Mela");
+  l.AddAlimento(5, 5, "100", 2, "Pasta");
+  for (int c = 1; c < kColonneDieta; c += 2) CalcolaBilancioGiorno(&g, c, catalogo);
+  g.resize(1100, 420);
+  g.show();
+  AdattaColonneDieta(&g);
+  QImage shot(g.size(), QImage::Format_ARGB32);
+  shot.fill(Qt::white);
+  g.render(&shot);
+  lmtest::ExpectMatchesControl(shot, "aesthetic/tests/control/dietweek.png", 0.02, 24);
+}
+
 namespace {
 
 const char* kPranzo = "<Dieta><P3><Record ROW=\"3\" COL=\"1\" ID=\"4\" Q=\"90\">Pasta</Record></P3><BG/></Dieta>";
 
 class EsteticaDiete : public EsteticaWindow {
 protected:
-  std::map<QString, TEsteticaDialog> saved;
-  void SetUp() override {
-    EsteticaWindow::SetUp();
-    saved = EsteticaDialogs();
-  }
-  void TearDown() override {
-    EsteticaDialogs() = saved;
-    EsteticaWindow::TearDown();
-  }
   void diets() {
     sql(QString("insert into PRESCRIZIONI (ID, CODICE_CLIENTE, IDTIPO, TIPO, DATA, ALTRI_DISPOSITIVI, DOTTORE, DESCRIZIONE) "
                 "values (1, 12, 2, 'Diario', '2025-01-05', '', 'DR', '%1')")

@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include "ChartDialogs.h"
+#include "EsteticaDialogs.h"
 #include "ChartHost.h"
 #include "DMCltMenu.h"
 #include "DocumentWindows.h"
@@ -132,14 +133,18 @@ protected:
   QString fixtureFile() override { return patientFile(); }
   std::unique_ptr<MainStandIn> main;
 
+  std::map<QString, TEsteticaDialog> dialogs;  // the chart's dialog table, given back after the test's stand-ins
+
   void SetUp() override {
     FolderTest::SetUp();
     RegisterChartDialogs();
     QFile::link(realBin + "/libLMMedEstetica.so", bin + "/libLMMedEstetica.so");
+    dialogs = EsteticaDialogs();
   }
   void TearDown() override {
     if (frame) frame->area->closeAllSubWindows();
     QCoreApplication::processEvents();
+    EsteticaDialogs() = dialogs;
     main.reset();
     TCartelleEstetica::ScreenSize = [] { return QSize(1280, 1024); };
     FolderTest::TearDown();
