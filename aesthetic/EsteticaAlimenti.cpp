@@ -1,12 +1,16 @@
 #include "EsteticaAlimenti.h"
 
 #include <QLocale>
+#include <algorithm>
+#include <optional>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include "Cp1252.h"
 #include "DataSet.h"
+#include "LmError.h"
 #include "MemDataSet.h"
+#include "TypedText.h"
 
 namespace estetica {
 
@@ -119,13 +123,8 @@ QList<TVoceLista> CategorieAlimentiPredefinite() {
 }
 
 double LeggiValoreAlimento(const QString& testo) {
-  const QString t = testo.trimmed();
-  if (t.isEmpty() || t == QLatin1String("0")) return 0;
-  QString s = t;
-  s.replace(QLatin1Char('.'), QLatin1Char(','));
-  bool ok = false;
-  const double v = QLocale(QLocale::Italian, QLocale::Italy).toDouble(s, &ok);
-  return ok ? v : 0;
+  // A point or a comma as the decimal separator, whatever the user's settings.
+  return settings::parseNumber(testo.trimmed()).value_or(0);
 }
 
 QString TestoValoreAlimento(double v) { return QString::number(v, 'g', 12); }
@@ -222,6 +221,95 @@ QString RadiceXml(const QByteArray& bytes, QString* testo, QString* errore) {
     return {};
   }
   return root;
+}
+
+namespace {
+const char* const kCampiLista[] = {"ID",      "Nome",    "Porzione", "UM",   "Categoria", "Protidi",  "Lipidi",
+                                   "Glucidi", "Calorie", "QRif",     "Note", "Preferito", "IDLista"};
+
+QString testoCampo(const ds::Field& f) {
+  if (f.isNull()) return {};
+  switch (f.dataType()) {
+    case ds::FieldType::Integer: return QString::number(f.asInteger());
+    case ds::FieldType::Float: return TestoValoreAlimento(f.asFloat());
+    case ds::FieldType::Boolean: return f.asBoolean() ? QStringLiteral("True") : QStringLiteral("False");
+    default: return f.asString();
+  }
+}
+
+std::optional<QVariant> valoreCampo(const ds::Field& f, const QString& t) {
+  switch (f.dataType()) {
+    case ds::FieldType::Integer: {
+      bool ok = false;
+      const int v = t.trimmed().toInt(&ok);
+      return ok ? std::optional<QVariant>(v) : std::nullopt;
+    }
+    case ds::FieldType::Float:
+      if (const std::optional<double> v = settings::parseNumber(t.trimmed())) return QVariant(*v);
+      return std::nullopt;
+    case ds::FieldType::Boolean: {
+      const QString b = t.trimmed().toLower();
+      if (b == QLatin1String("true") || b == QLatin1String("1") || b == QLatin1String("vero")) return QVariant(true);
+      if (b == QLatin1String("false") || b == QLatin1String("0") || b == QLatin1String("falso")) return QVariant(false);
+      return std::nullopt;
+    }
+    case ds::FieldType::String:
+      return QVariant(f.size() > 0 ? t.left(f.size()) : t);
+    default: return QVariant(t);
+  }
+}
+}  // namespace
+
+QString ScriviListaAlimenti(ds::DataSet& t) {
+  QString out;
+  QXmlStreamWriter w(&out);
+  w.setAutoFormatting(true);
+  w.writeStartDocument();
+  w.writeStartElement(QStringLiteral("ListaAlimenti"));
+  for (t.first(); !t.eof(); t.next()) {
+    w.writeStartElement(QStringLiteral("Record"));
+    for (const char* c : kCampiLista) {
+      const QString name = QString::fromLatin1(c);
+      w.writeTextElement(name, testoCampo(t.fieldByName(name)));
+    }
+    w.writeEndElement();
+  }
+  w.writeEndElement();
+  w.writeEndDocument();
+  t.first();
+  return out;
+}
+
+QList<TAlimentoImportato> LeggiListaAlimenti(const QString& testo, const ds::DataSet& tabella) {
+  QXmlStreamReader r(testo);
+  if (!r.readNextStartElement() || r.name() != QLatin1String("ListaAlimenti"))
+    throw lm::Error(QStringLiteral("File xml non corretto"));
+  QList<TAlimentoImportato> out;
+  while (r.readNextStartElement()) {
+    if (r.name() != QLatin1String("Record")) {
+      r.skipCurrentElement();
+      continue;
+    }
+    TAlimentoImportato food;
+    while (r.readNextStartElement()) {
+      const QString name = r.name().toString();
+      const QString value = r.readElementText(QXmlStreamReader::IncludeChildElements);
+      const ds::Field* f = tabella.findField(name);
+      if (!f || f->isCalculated() || name == QLatin1String("ID") || value.isEmpty()) continue;
+      if (std::any_of(food.cbegin(), food.cend(), [&name](const auto& p) { return p.first == name; })) continue;
+      const std::optional<QVariant> v = valoreCampo(*f, value);
+      if (!v)
+        throw lm::Error(QStringLiteral("Il valore \"%1\" del campo %2 dell'alimento %3 non è valido: nessun alimento "
+                                       "importato")
+                            .arg(value.left(40), name)
+                            .arg(out.size() + 1));
+      food.append({name, *v});
+    }
+    out << food;
+  }
+  if (r.hasError()) throw lm::Error(QStringLiteral("File xml non corretto"));
+  if (out.isEmpty()) throw lm::Error(QStringLiteral("Il file non contiene alimenti"));
+  return out;
 }
 
 QString TotaleAlimento(int porzione, const QString& um, int qRif, double calorie, double protidi, double lipidi,

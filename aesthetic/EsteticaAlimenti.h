@@ -5,6 +5,8 @@
 // table (fields ID, Nome, Porzione, UM, Categoria, Protidi, Lipidi, Glucidi,
 // Calorie, QRif, Note, Preferito, IDLista), and the values shown with a food.
 #include <QList>
+#include <QPair>
+#include <QVariant>
 #include <QString>
 
 namespace ds {
@@ -45,6 +47,17 @@ bool LeggiAlimenti(const QString& testo, ds::MemDataSet& tabella, QList<TVoceLis
 QString ScriviAlimenti(ds::DataSet& tabella, const QList<TVoceLista>& categorie, const QList<TVoceLista>& liste);
 // The root element's name of an XML text; empty when it does not parse.
 QString RadiceXml(const QByteArray& bytes, QString* testo = nullptr, QString* errore = nullptr);
+
+// The single-list file (root "ListaAlimenti"): one Record per food the table shows,
+// one child per stored field, numbers with a decimal point.
+QString ScriviListaAlimenti(ds::DataSet& tabella);
+// A food of a single-list file: its fields by name (ID left out, empty values
+// left out), each converted to the field's type.
+using TAlimentoImportato = QList<QPair<QString, QVariant>>;
+// The whole file read and converted before anything is stored. Throws lm::Error:
+// another root or not XML "File xml non corretto", no Record "Il file non contiene
+// alimenti", a value that does not convert (its food and field named).
+QList<TAlimentoImportato> LeggiListaAlimenti(const QString& testo, const ds::DataSet& tabella);
 
 // The calculated "Totale" of a food (cut to 120 characters).
 QString TotaleAlimento(int porzione, const QString& um, int qRif, double calorie, double protidi, double lipidi,

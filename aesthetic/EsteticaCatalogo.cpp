@@ -2,6 +2,7 @@
 // IMP_MODULE row 12 (STRUCT_1), the food editor, export and import.
 #include <QFile>
 #include <QSaveFile>
+#include <QSet>
 
 #include "EsteticaDialogs.h"
 #include "EsteticaDlg.h"
@@ -16,6 +17,16 @@
 namespace {
 
 const QString kXmlFilter = QStringLiteral("File XML (*.xml)");
+
+estetica::TValoriAlimento valori(ds::DataSet& d) {
+  estetica::TValoriAlimento v;
+  v.calorie = d.fieldByName(QStringLiteral("Calorie")).asFloat();
+  v.protidi = d.fieldByName(QStringLiteral("Protidi")).asFloat();
+  v.lipidi = d.fieldByName(QStringLiteral("Lipidi")).asFloat();
+  v.glucidi = d.fieldByName(QStringLiteral("Glucidi")).asFloat();
+  v.qRif = d.fieldByName(QStringLiteral("QRif")).asInteger();
+  return v;
+}
 
 void apriRiga(ds::SqlDataSet& imp) {
   imp.close();
@@ -60,6 +71,7 @@ void TCartelleEstetica::CaricaAlimenti() {
   // The table's rules, given once.
   if (!t.onNewRecord) {
     t.onNewRecord = [this](ds::DataSet& d) {
+      d.fieldByName(QStringLiteral("ID")).setAsInteger(++UltimoIdAlimento);
       d.fieldByName(QStringLiteral("Categoria")).setAsString(QString::number(std::max(UltimaCategoriaAlimenti, 0)));
       for (const char* f : {"Calorie", "Glucidi", "Lipidi", "Protidi", "Porzione"})
         d.fieldByName(QString::fromLatin1(f)).setAsInteger(0);
@@ -68,10 +80,14 @@ void TCartelleEstetica::CaricaAlimenti() {
       d.fieldByName(QStringLiteral("Preferito")).setAsBoolean(false);
       d.fieldByName(QStringLiteral("IDLista")).setAsInteger(ListaAlimentiCorrente);
     };
-    t.afterPost = [this](ds::DataSet&) {
+    t.afterPost = [this](ds::DataSet& d) {
+      ValoriAlimenti.insert(d.fieldByName(QStringLiteral("ID")).asInteger(), valori(d));
       if (!AlimentiInCaricamento) AlimentiModificati = true;
     };
-    t.afterDelete = t.afterPost;
+    t.beforeDelete = [this](ds::DataSet& d) { ValoriAlimenti.remove(d.fieldByName(QStringLiteral("ID")).asInteger()); };
+    t.afterDelete = [this](ds::DataSet&) {
+      if (!AlimentiInCaricamento) AlimentiModificati = true;
+    };
     t.afterScroll = [this](ds::DataSet& d) {
       if (UltimaCategoriaAlimenti >= 0 && !d.isEmpty() && !d.fieldByName(QStringLiteral("Categoria")).isNull())
         UltimaCategoriaAlimenti = d.fieldByName(QStringLiteral("Categoria")).asString().toInt();
@@ -101,6 +117,8 @@ void TCartelleEstetica::CaricaAlimenti() {
   t.setFiltered(false);
   t.open();
   t.emptyTable();
+  ValoriAlimenti.clear();
+  UltimoIdAlimento = 0;
   apriRiga(*IBImpDieteElettro);
   // 2.
   if (IBImpDieteElettro->isEmpty()) {
@@ -114,7 +132,55 @@ void TCartelleEstetica::CaricaAlimenti() {
     if (!estetica::LeggiAlimenti(testo, t, cxEditRepImageCatAlimenti, cxEditRepImageListeAlimenti))
       ui::warning(QStringLiteral("Il catalogo degli alimenti memorizzato non è leggibile: nessun alimento caricato."));
   }
+  for (t.first(); !t.eof(); t.next()) {
+    const int id = t.fieldByName(QStringLiteral("ID")).asInteger();
+    ValoriAlimenti.insert(id, valori(t));
+    UltimoIdAlimento = std::max(UltimoIdAlimento, id);
+  }
   t.setFiltered(true);
+}
+
+void TCartelleEstetica::AggiornaCategorieLista() {
+  CaricaAlimenti();
+  ds::MemDataSet& t = *kbmMemAlimenti;
+  if (t.isEditing()) t.post();
+  QSet<int> usate;
+  for (t.first(); !t.eof(); t.next()) usate.insert(t.fieldByName(QStringLiteral("Categoria")).asString().trimmed().toInt());
+  cxEditRepImageCatListaAlimenti = {{estetica::kSenzaValore, QString()}};
+  for (const estetica::TVoceLista& v : cxEditRepImageCatAlimenti)
+    if (v.valore != estetica::kSenzaValore && usate.contains(v.valore)) cxEditRepImageCatListaAlimenti << v;
+  t.first();
+}
+
+void TCartelleEstetica::EsportaListaAlimenti(const QString& file) {
+  CaricaAlimenti();
+  const QString testo = estetica::ScriviListaAlimenti(*kbmMemAlimenti);
+  QSaveFile out(file);
+  if (!out.open(QIODevice::WriteOnly) || out.write(testo.toUtf8()) < 0 || !out.commit())
+    throw lm::Error(QStringLiteral("Impossibile scrivere il file %1").arg(file));
+}
+
+void TCartelleEstetica::ImportaListaAlimenti(const QString& testo) {
+  CaricaAlimenti();
+  ds::MemDataSet& t = *kbmMemAlimenti;
+  // Read and converted whole first: a bad file leaves the list as it was.
+  const QList<estetica::TAlimentoImportato> foods = estetica::LeggiListaAlimenti(testo, t);
+  if (t.isEditing()) t.post();
+  t.disableControls();
+  struct Riabilita {
+    ds::DataSet& t;
+    ~Riabilita() { t.enableControls(); }
+  } riabilita{t};
+  t.first();
+  while (!t.isEmpty()) t.remove();
+  for (const estetica::TAlimentoImportato& food : foods) {
+    t.append();
+    for (const auto& field : food) t.fieldByName(field.first).setValue(field.second);
+    t.fieldByName(QStringLiteral("IDLista")).setAsInteger(ListaAlimentiCorrente);
+    t.post();
+  }
+  AlimentiModificati = true;
+  t.first();
 }
 
 void TCartelleEstetica::SetListaAlimenti(int lista) {

@@ -11,6 +11,9 @@
 
 #include "LmError.h"
 
+#include <cmath>
+#include <optional>
+
 namespace estetica {
 
 namespace {
@@ -63,20 +66,26 @@ QString testo(const QTableWidget* g, int row, int col) {
   return i ? i->text() : QString();
 }
 
-int intero(const QDomElement& e, const char* attr, bool vuotoAmmesso) {
-  const QString t = e.attribute(QString::fromLatin1(attr)).trimmed();
-  if (t.isEmpty() && vuotoAmmesso) return 0;
+// A whole number of an attribute; empty or not whole gives nothing.
+std::optional<int> intero(const QDomElement& e, const char* attr) {
   bool ok = false;
-  const int v = t.toInt(&ok);
-  if (!ok)
-    throw lm::Error(QStringLiteral("Dieta non leggibile: il valore %1 \"%2\" dell'alimento \"%3\" non è un numero")
-                        .arg(QString::fromLatin1(attr), t, e.text()));
-  return v;
+  const int v = e.attribute(QString::fromLatin1(attr)).trimmed().toInt(&ok);
+  return ok ? std::optional<int>(v) : std::nullopt;
 }
+
+bool testaPasto(const QTableWidget* g, int r) {
+  const QTableWidgetItem* i = g->item(r, 0);
+  return i && i->data(kRuoloPasto).toInt() > 0;
+}
+
+// Diet documents larger than this are not diets (a week of foods is a few kilobytes).
+constexpr qsizetype kMaxDieta = 4 * 1024 * 1024;
+
+QString decimale(double v, int cifre) { return QString::number(v, 'f', cifre).replace(QLatin1Char('.'), QLatin1Char(',')); }
 
 }  // namespace
 
-void PreparaGrigliaDieta(QTableWidget* grid) {
+void InizializzaGrigliaDieta(QTableWidget* grid) {
   grid->clearSpans();
   grid->clear();
   grid->setRowCount(10);
@@ -96,31 +105,127 @@ void PreparaGrigliaDieta(QTableWidget* grid) {
   }
   grid->setSpan(7, 1, 1, kColonneDieta - 1);
   grid->setSpan(9, 1, 1, kColonneDieta - 1);
-  MarcaPastiGriglia(grid);
+  NumeraRighePasti(grid);
 }
 
-void MarcaPastiGriglia(QTableWidget* grid) {
+void NumeraRighePasti(QTableWidget* grid) {
   for (int r = 1; r <= 7 && r < grid->rowCount(); ++r) {
     if (!grid->item(r, 0)) grid->setItem(r, 0, fisso(QString()));
     grid->item(r, 0)->setData(kRuoloPasto, r);
   }
 }
 
-void LarghezzeGrigliaDieta(QTableWidget* grid) {
+void AdattaColonneDieta(QTableWidget* grid) {
   grid->resizeRowsToContents();
   const int w = std::max(120, (grid->viewport()->width() - grid->columnWidth(0)) / 7);
   for (int c = 1; c < grid->columnCount(); ++c) grid->setColumnWidth(c, c % 2 ? w - w / 3 : w / 3);
 }
 
-int TAsgLoader::rigaPasto(int pasto) const {
-  for (int r = 1; r < asg->rowCount(); ++r)
-    if (const QTableWidgetItem* i = asg->item(r, 0); i && i->data(kRuoloPasto).toInt() == pasto) return r;
+int RigaPasto(const QTableWidget* grid, int pasto) {
+  for (int r = 1; r < grid->rowCount(); ++r)
+    if (const QTableWidgetItem* i = grid->item(r, 0); i && i->data(kRuoloPasto).toInt() == pasto) return r;
   return -1;
+}
+
+int IdSlot(const QTableWidget* grid, int row, int col) {
+  const QTableWidgetItem* q = grid->item(row, col + 1);
+  return q ? q->data(kRuoloIdAlimento).toInt() : 0;
+}
+
+void ImpostaSlot(QTableWidget* grid, int row, int col, const QString& nome, const QString& quantita, int id) {
+  grid->setItem(row, col, new QTableWidgetItem(nome));
+  auto* q = new QTableWidgetItem(quantita);
+  q->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  if (id) q->setData(kRuoloIdAlimento, id);
+  grid->setItem(row, col + 1, q);
+}
+
+int SlotAlimento(QTableWidget* grid, int col, int row) {
+  int r = row;
+  while (!testo(grid, r, col).isEmpty()) {
+    const int next = r + 1;
+    if (next < RigaPasto(grid, 7) && !testaPasto(grid, next)) {
+      r = next;
+      continue;
+    }
+    // The block is full: a row under its last, the meal's header one row longer.
+    int base = r;
+    while (base > 1 && !testaPasto(grid, base)) --base;
+    grid->insertRow(next);
+    grid->setItem(next, 0, fisso(QString()));
+    grid->setSpan(base, 0, next - base + 1, 1);
+    return next;
+  }
+  return r;
+}
+
+void CompattaRiga(QTableWidget* grid, int row) {
+  if (row < 1 || row >= grid->rowCount() - 3 || testaPasto(grid, row)) return;
+  for (int c = 1; c < kColonneDieta; c += 2)
+    if (!testo(grid, row, c).isEmpty()) return;
+  int base = row;
+  while (base > 1 && !testaPasto(grid, base)) --base;
+  const int span = grid->rowSpan(base, 0);
+  grid->removeRow(row);
+  // The view shortens a merged area it loses a row of; made sure of here.
+  if (grid->rowSpan(base, 0) != span - 1) {
+    grid->setSpan(base, 0, 1, 1);
+    if (span - 1 > 1) grid->setSpan(base, 0, span - 1, 1);
+  }
+}
+
+void TBilancio::aggiungi(const TValoriAlimento& v, int quantita) {
+  if (v.qRif == 0) return;
+  const double q = double(quantita) / v.qRif;
+  calorie += qint64(std::trunc(std::round(v.calorie) * quantita / v.qRif));
+  // One decimal, halves away from zero (std::round).
+  protidi += std::round(v.protidi * q * 10) / 10;
+  lipidi += std::round(v.lipidi * q * 10) / 10;
+  glucidi += std::round(v.glucidi * q * 10) / 10;
+}
+
+QString TBilancio::testoGiorno() const {
+  return QStringLiteral("<p><b>Calorie: %1</b></p><p>Protidi: %2</p><p>Lipidi: %3</p><p>Glucidi: %4</p>")
+      .arg(calorie)
+      .arg(decimale(protidi, 1), decimale(lipidi, 1), decimale(glucidi, 1));
+}
+
+QString TBilancio::testoSettimana() const {
+  return QStringLiteral("<b>Calorie: %1</b> Protidi: %2 Lipidi: %3 Glucidi: %4")
+      .arg(calorie)
+      .arg(decimale(protidi, 1), decimale(lipidi, 1), decimale(glucidi, 1));
+}
+
+bool SommaBilancioGiorno(const QTableWidget* grid, int col, int last, const TValoriCatalogo& catalogo, TBilancio& b) {
+  for (int r = 1; r <= last; ++r) {
+    const int id = IdSlot(grid, r, col);
+    const int q = testo(grid, r, col + 1).trimmed().toInt();
+    if (id == 0 || q == 0) continue;
+    const auto it = catalogo.constFind(id);
+    if (it == catalogo.constEnd()) return false;
+    b.aggiungi(*it, q);
+  }
+  return true;
+}
+
+bool CalcolaBilancioGiorno(QTableWidget* grid, int col, const TValoriCatalogo& catalogo) {
+  TBilancio b;
+  if (!SommaBilancioGiorno(grid, col, grid->rowCount() - 3, catalogo, b)) return false;
+  grid->setItem(grid->rowCount() - 2, col, new QTableWidgetItem(b.calorie ? b.testoGiorno() : QString()));
+  return CalcolaBilancioSettimana(grid, catalogo);
+}
+
+bool CalcolaBilancioSettimana(QTableWidget* grid, const TValoriCatalogo& catalogo) {
+  TBilancio b;
+  for (int c = 1; c < kColonneDieta; c += 2)
+    if (!SommaBilancioGiorno(grid, c, grid->rowCount() - 2, catalogo, b)) return false;
+  grid->setItem(grid->rowCount() - 1, 1, new QTableWidgetItem(b.calorie ? b.testoSettimana() : QString()));
+  return true;
 }
 
 int TAsgLoader::FindBaseCell(int row) {
   for (int r = std::min(row, asg->rowCount() - 1); r >= 1; --r)
-    if (const QTableWidgetItem* i = asg->item(r, 0); i && i->data(kRuoloPasto).toInt() > 0) {
+    if (testaPasto(asg, r)) {
       curBaseRow = r;
       return r;
     }
@@ -128,53 +233,38 @@ int TAsgLoader::FindBaseCell(int row) {
 }
 
 void TAsgLoader::AddAlimento(int col, int row, const QString& quantita, int id, const QString& nome) {
-  int r = row;
-  while (!testo(asg, r, col).isEmpty()) {
-    const int base = FindBaseCell(r);
-    const int next = r + 1;
-    const QTableWidgetItem* head = next < asg->rowCount() ? asg->item(next, 0) : nullptr;
-    if (next < rigaPasto(7) && !(head && head->data(kRuoloPasto).toInt() > 0)) {
-      r = next;
-      continue;
-    }
-    asg->insertRow(next);
-    int end = next + 1;
-    while (end < asg->rowCount() && !(asg->item(end, 0) && asg->item(end, 0)->data(kRuoloPasto).toInt() > 0)) ++end;
-    if (!asg->item(next, 0)) asg->setItem(next, 0, fisso(QString()));
-    asg->setSpan(base, 0, end - base, 1);
-    r = next;
-    break;
-  }
+  const int r = SlotAlimento(asg, col, row);
+  FindBaseCell(r);
   asg->setCurrentCell(r, col);
-  asg->setItem(r, col, new QTableWidgetItem(nome));
-  auto* q = new QTableWidgetItem(quantita);
-  q->setData(kRuoloIdAlimento, id);
-  asg->setItem(r, col + 1, q);
+  ImpostaSlot(asg, r, col, nome, quantita, id);
 }
 
-void TAsgLoader::ImportCellsFromNode(const QDomElement& node, int pasto) {
-  const QString name = node.tagName();
+QList<TAsgLoader::TRecord> TAsgLoader::ImportCellsFromNode(const QDomElement& node) {
+  QList<TRecord> out;
+  const bool bilancio = node.tagName() == QLatin1String("BG") || node.tagName() == QLatin1String("BS");
   for (QDomElement e = node.firstChildElement(QStringLiteral("Record")); !e.isNull();
        e = e.nextSiblingElement(QStringLiteral("Record"))) {
-    const int col = intero(e, "COL", false);
-    if (col < 1 || col > 13 || (name != QLatin1String("BS") && col % 2 == 0))
-      throw lm::Error(QStringLiteral("Dieta non leggibile: colonna %1 fuori dalla griglia").arg(col));
-    if (name == QLatin1String("BG")) {
-      asg->setItem(asg->rowCount() - 2, col, new QTableWidgetItem(e.text()));
-    } else if (name == QLatin1String("BS")) {
-      asg->setItem(asg->rowCount() - 1, col, new QTableWidgetItem(e.text()));
-    } else {
-      int row = rigaPasto(pasto);
-      if (row < 1 || row > asg->rowCount() - 2) row = 1;
-      // An emptied quantity was saved empty: it reads back empty.
-      const QString q = e.attribute(QStringLiteral("Q")).trimmed();
-      if (!q.isEmpty()) intero(e, "Q", false);
-      AddAlimento(col, row, q, intero(e, "ID", true), e.text());
+    const std::optional<int> col = intero(e, "COL");
+    const bool ok = col && *col >= 1 && *col <= kColonneDieta - 2 && (node.tagName() == QLatin1String("BS") || *col % 2 == 1);
+    if (!ok)
+      throw lm::Error(QStringLiteral("Dieta non leggibile: il giorno (colonna \"%1\") di \"%2\" è fuori dalla griglia")
+                          .arg(e.attribute(QStringLiteral("COL")), e.text().left(60)));
+    TRecord rec;
+    rec.col = *col;
+    rec.testo = e.text();
+    if (!bilancio) {
+      // An emptied or damaged quantity is no quantity; such an ID is no food.
+      if (const std::optional<int> q = intero(e, "Q")) rec.q = QString::number(*q);
+      rec.id = intero(e, "ID").value_or(0);
+      rec.testo = rec.testo.left(200);
     }
+    out << rec;
   }
+  return out;
 }
 
 void TAsgLoader::CaricaDieta(const QString& testoDieta) {
+  if (testoDieta.size() > kMaxDieta) throw lm::Error(QStringLiteral("Dieta non leggibile: il documento è troppo grande"));
   QDomDocument doc;
   QString why;
   int line = 0;
@@ -182,16 +272,26 @@ void TAsgLoader::CaricaDieta(const QString& testoDieta) {
     throw lm::Error(QStringLiteral("Dieta non leggibile: %1 (riga %2)").arg(why).arg(line));
   const QDomElement root = doc.documentElement();
   if (root.tagName() != QLatin1String("Dieta")) throw lm::Error(QStringLiteral("Il documento non è una dieta"));
+  // Read whole, then placed: a damaged record leaves the grid as it was.
+  QList<TRecord> pasti[6], bg, bs;
   for (int m = 1; m <= 6; ++m)
-    if (QDomElement e = root.firstChildElement(QStringLiteral("P%1").arg(m)); !e.isNull()) ImportCellsFromNode(e, m);
-  for (const char* b : {"BG", "BS"})
-    if (QDomElement e = root.firstChildElement(QString::fromLatin1(b)); !e.isNull()) ImportCellsFromNode(e, 0);
+    if (QDomElement e = root.firstChildElement(QStringLiteral("P%1").arg(m)); !e.isNull()) pasti[m - 1] = ImportCellsFromNode(e);
+  if (QDomElement e = root.firstChildElement(QStringLiteral("BG")); !e.isNull()) bg = ImportCellsFromNode(e);
+  if (QDomElement e = root.firstChildElement(QStringLiteral("BS")); !e.isNull()) bs = ImportCellsFromNode(e);
+  for (int m = 1; m <= 6; ++m)
+    for (const TRecord& r : pasti[m - 1]) {
+      int row = RigaPasto(asg, m);
+      if (row < 1 || row > asg->rowCount() - 2) row = 1;
+      AddAlimento(r.col, row, r.q, r.id, r.testo);
+    }
+  for (const TRecord& r : bg) asg->setItem(asg->rowCount() - 2, r.col, new QTableWidgetItem(r.testo));
+  for (const TRecord& r : bs) asg->setItem(asg->rowCount() - 1, r.col, new QTableWidgetItem(r.testo));
   asg->resizeRowsToContents();
 }
 
 void TAsgLoader::ExportCellsToNode(QDomElement& node, int pasto, int prossimo) const {
-  const int first = rigaPasto(pasto);
-  const int next = rigaPasto(prossimo);
+  const int first = RigaPasto(asg, pasto);
+  const int next = RigaPasto(asg, prossimo);
   if (first < 0) return;
   const int last = next > first ? next - 1 : first;
   QDomDocument doc = node.ownerDocument();
@@ -202,13 +302,11 @@ void TAsgLoader::ExportCellsToNode(QDomElement& node, int pasto, int prossimo) c
       QDomElement rec = node.appendChild(doc.createElement(QStringLiteral("Record"))).toElement();
       rec.setAttribute(QStringLiteral("ROW"), r);
       rec.setAttribute(QStringLiteral("COL"), c);
-      const QTableWidgetItem* q = asg->item(r, c + 1);
-      rec.setAttribute(QStringLiteral("ID"), q ? q->data(kRuoloIdAlimento).toInt() : 0);
-      rec.setAttribute(QStringLiteral("Q"), q ? q->text() : QString());
+      rec.setAttribute(QStringLiteral("ID"), IdSlot(asg, r, c));
+      rec.setAttribute(QStringLiteral("Q"), testo(asg, r, c + 1));
       rec.appendChild(doc.createTextNode(nome));
     }
 }
-
 QString TAsgLoader::SalvaDieta(const QStringList* note) const {
   QDomDocument doc;
   QDomElement root = doc.appendChild(doc.createElement(QStringLiteral("Dieta"))).toElement();

@@ -161,7 +161,7 @@ void TCartelleEstetica::MostraDieta(int id) {
       loader.asg = grid;
       loader.dsAlimenti = kbmMemAlimenti;
       loader.CaricaDieta(documento);
-      estetica::LarghezzeGrigliaDieta(grid);
+      estetica::AdattaColonneDieta(grid);
     }
     if (const QString note = IBDiete->fieldByName(QStringLiteral("DIAGNOSI")).asString(); !note.isEmpty()) caricaRtf(memo, note);
     const QString dottore = IBDiete->fieldByName(QStringLiteral("DOTTORE")).asString();
@@ -191,8 +191,8 @@ void TCartelleEstetica::PulisciDieta(int pagina) {
   for (const auto& p : pages) {
     if (pagina != p.n && pagina != -1) continue;
     if (!p.panel->isHidden() || pagina == -1) {
-      estetica::PreparaGrigliaDieta(p.grid);
-      estetica::LarghezzeGrigliaDieta(p.grid);
+      estetica::InizializzaGrigliaDieta(p.grid);
+      estetica::AdattaColonneDieta(p.grid);
       p.grid->setProperty("Tag", 0);
       p.memo->clear();
       p.memo->document()->setModified(false);
@@ -262,7 +262,7 @@ void TCartelleEstetica::DietaNuovaModifica(bool nuova) {
   vista.asg = grid;
   vista.dsAlimenti = kbmMemAlimenti;
   vista.CaricaDieta(documento);
-  estetica::LarghezzeGrigliaDieta(grid);
+  estetica::AdattaColonneDieta(grid);
   // c.
   apriDieta(*this, EditorDieta.idDieta);
   Chiudi chiudi{IBDiete};
@@ -375,13 +375,27 @@ void TCartelleEstetica::DietaPrecClick(int tag) {
     return;
   }
   const QString testo = doc.toString();
-  estetica::PreparaGrigliaDieta(EditorDieta.asg);
+  {
+    // Tried on a grid of its own first: a damaged diet leaves the editor's grid as it was.
+    QTableWidget prova;
+    estetica::InizializzaGrigliaDieta(&prova);
+    estetica::TAsgLoader p;
+    p.asg = &prova;
+    p.CaricaDieta(testo);
+  }
+  estetica::InizializzaGrigliaDieta(EditorDieta.asg);
   estetica::TAsgLoader loader;
   loader.asg = EditorDieta.asg;
   loader.dsAlimenti = kbmMemAlimenti;
   loader.CaricaDieta(testo);
   const QString note = doc.documentElement().firstChildElement(QStringLiteral("MemoDieta")).text();
-  if (!note.isEmpty() && EditorDieta.note) caricaRtf(EditorDieta.note, note);
+  // An exported diet carries its notes as plain text.
+  if (!note.isEmpty() && EditorDieta.note) {
+    if (richtext::IsRtf(note))
+      caricaRtf(EditorDieta.note, note);
+    else
+      EditorDieta.note->setPlainText(note);
+  }
 }
 
 void TCartelleEstetica::CaricaDieta(int id, QTableWidget* asg, QTextEdit* MemoDiete, TEditorDieta& d, bool soloBlob,
@@ -394,7 +408,7 @@ void TCartelleEstetica::CaricaDieta(int id, QTableWidget* asg, QTextEdit* MemoDi
     if (!IBImpDieteElettro->locate(QStringLiteral("PROGRESSIVO"), id)) return;
     d.descrizione = IBImpDieteElettro->fieldByName(QStringLiteral("TIPO2")).asString();
     if (const QString doc = IBImpDieteElettro->fieldByName(QStringLiteral("STRUCT_1")).asString(); !doc.isEmpty() && asg) {
-      estetica::PreparaGrigliaDieta(asg);
+      estetica::InizializzaGrigliaDieta(asg);
       estetica::TAsgLoader loader;
       loader.asg = asg;
       loader.CaricaDieta(doc);
@@ -407,7 +421,7 @@ void TCartelleEstetica::CaricaDieta(int id, QTableWidget* asg, QTextEdit* MemoDi
   Chiudi chiudi{IBDiete};
   if (IBDiete->isEmpty()) return;
   if (const QString doc = IBDiete->fieldByName(QStringLiteral("DESCRIZIONE")).asString(); !doc.isEmpty() && asg) {
-    if (soloBlob) estetica::PreparaGrigliaDieta(asg);
+    if (soloBlob) estetica::InizializzaGrigliaDieta(asg);
     estetica::TAsgLoader loader;
     loader.asg = asg;
     loader.dsAlimenti = kbmMemAlimenti;

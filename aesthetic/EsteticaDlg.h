@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "EsteticaAlimenti.h"
+#include "EsteticaDietaGriglia.h"
 #include "EsteticaLayoutRules.h"
 #include "IpcTypes.h"
 
@@ -256,6 +257,9 @@ public:
   void MacchinaClick(QPushButton* b);    // a machine button: its log in the folder
   void BottoniMacchinari();              // "Bottoni Macchinari": the designer, then the panel again
   QPointer<QDialog> MacchinariIntro;     // the log dialog, made at the first click
+  ds::DataSet* ApriTipiCartella() const; // IBTIPI_CART open on the folder's module; null when unreachable
+  QStringList TipiCartella() const;      // the folder types of the module (TIPICARTELLE)
+  void SfondoDaTipoCartella(const QString& tipo);  // the type's background given to the folder
   QTimer* TimerResize = nullptr;
 
   // --- the food catalogue of the diets (EsteticaCatalogo.cpp)
@@ -269,6 +273,20 @@ public:
   int ListaAlimentiCorrente = 0;
   int UltimaCategoriaAlimenti = -1;  // the food editor's last category while it is open
   bool AlimentiModificati = false, AlimentiInCaricamento = false;
+  // The foods' nutrients by ID over every list (balances look foods up here), kept by the
+  // table's events; the highest ID given, new foods take the next.
+  estetica::TValoriCatalogo ValoriAlimenti;
+  int UltimoIdAlimento = 0;
+  const estetica::TValoriCatalogo& CatalogoValori() {
+    CaricaAlimenti();
+    return ValoriAlimenti;
+  }
+  // The category filter: the empty entry, then the categories used by the current list.
+  QList<estetica::TVoceLista> cxEditRepImageCatListaAlimenti;
+  void AggiornaCategorieLista();
+  void EsportaListaAlimenti(const QString& file);      // the current list as a single-list file
+  void ImportaListaAlimenti(const QString& testo);     // a single-list file replaces the current list
+  void AdvGlowButton32Click() { AlimentiExecute(); }  // "Personalizza Alimenti" of the diet form
 
   // --- the diet pages, their printing and print log (PageDietologia.cpp, EsteticaDiete.cpp)
   // What the diet editor ("TEsteticaDieteFrm") is given and gives back.

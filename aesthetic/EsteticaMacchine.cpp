@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "DMTableSql.h"
+#include "FbDatabase.h"
 #include "EsteticaDlg.h"
 #include "EsteticaMacchinariDlg.h"
 #include "LogFile.h"
@@ -95,4 +96,50 @@ void TCartelleEstetica::BottoniMacchinari() {
     estetica::LeggiImpostazioniMacchinari(AdvPanelElettro, [this](QPushButton* b) { MacchinaClick(b); }, *IBImpDieteElettro);
     if (PazienteAperto()) EvidenziaMacchinari();
   });
+}
+
+ds::DataSet* TCartelleEstetica::ApriTipiCartella() const {
+  // The data module's folder types are opened for one module at a time (a new folder
+  // opens them for its own): the chart reopens them for the module of its folder.
+  auto* tipi = qobject_cast<ds::SqlDataSet*>(Source(QStringLiteral("DSTIPI_CART")));
+  if (!tipi || !tipi->database() || !tipi->database()->connected()) return tipi && tipi->active() ? tipi : nullptr;
+  int modulo = 7;
+  if (DSCart && DSCart->active() && !DSCart->isEmpty() && !DSCart->fieldByName(QStringLiteral("MODULO")).isNull())
+    modulo = DSCart->fieldByName(QStringLiteral("MODULO")).asInteger();
+  if (!tipi->active() || tipi->paramByName(QStringLiteral("modulo")).value() != QVariant(modulo)) {
+    tipi->close();
+    tipi->setParam(QStringLiteral("modulo"), modulo);
+    tipi->open();
+  }
+  return tipi;
+}
+
+QStringList TCartelleEstetica::TipiCartella() const {
+  QStringList out;
+  ds::DataSet* tipi = ApriTipiCartella();
+  if (!tipi) return out;
+  for (tipi->first(); !tipi->eof(); tipi->next()) out << tipi->fieldByName(QStringLiteral("DESCRIZIONE")).asString();
+  return out;
+}
+
+void TCartelleEstetica::SfondoDaTipoCartella(const QString& tipo) {
+  ds::DataSet* tipi = ApriTipiCartella();
+  if (!tipi || !PazienteAperto() || !DSCart->active() || DSCart->isEmpty()) return;
+  if (!tipi->locate(QStringLiteral("DESCRIZIONE"), tipo)) return;
+  const QString grafico = tipi->fieldByName(QStringLiteral("GRAFICO")).asString();
+  if (grafico.isEmpty()) return;
+  // Tag -1: the folder's post skips the archive refresh; 1000: its scroll does nothing.
+  const int cartella = DSCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).asInteger();
+  struct Tag {
+    ds::DataSet* d;
+    ~Tag() { d->setTag(0); }
+  } tag{DSCart};
+  DSCart->setTag(-1);
+  DSCart->edit();
+  DSCart->fieldByName(QStringLiteral("GRAFICO")).setAsString(grafico);
+  DSCart->post();
+  DSCart->setTag(1000);
+  DSCart->locate(QStringLiteral("NUMERO_CARTELLA"), cartella);
+  DSCart->setTag(0);
+  ui::showMessage(QStringLiteral("Lo sfondo della cartella clinica è stato impostato con ") + grafico);
 }

@@ -29,7 +29,7 @@ public:
   using QObject::QObject;
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() == QEvent::Resize)
-      if (auto* g = qobject_cast<QTableWidget*>(o->parent())) LarghezzeGrigliaDieta(g);
+      if (auto* g = qobject_cast<QTableWidget*>(o->parent())) AdattaColonneDieta(g);
     return false;
   }
 };
@@ -61,7 +61,7 @@ QWidget* paginaDieta(TCartelleEstetica& w, const char* panel, const char* label,
   outGrid->setObjectName(QString::fromLatin1(grid));
   outGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   outGrid->setProperty("Tag", 0);
-  PreparaGrigliaDieta(outGrid);
+  InizializzaGrigliaDieta(outGrid);
   outGrid->viewport()->installEventFilter(new TLarghezzeDieta(outGrid->viewport()));
   QTableWidget* g = outGrid;
   QObject::connect(outGrid, &QTableWidget::cellDoubleClicked, &w, [&w, g](int, int) {

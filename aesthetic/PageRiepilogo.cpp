@@ -2,7 +2,10 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QListWidget>
+#include <QMenu>
+#include <QToolButton>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
@@ -11,6 +14,7 @@
 
 #include "EsteticaDlg.h"
 #include "EsteticaPanels.h"
+#include "UnhandledError.h"
 
 namespace estetica {
 
@@ -39,7 +43,28 @@ QWidget* BuildPageRiepilogo(TCartelleEstetica& w) {
   head->addWidget(caption("Dottore"), 0, 1);
   head->addWidget(w.cxDBExtLookupComboBoxOp, 1, 1);
   head->addWidget(caption("Descrizione"), 0, 2);
-  head->addWidget(w.cxDBTextEditDescrizione, 1, 2);
+  // The folder types as a drop-down beside the description: a type with a background gives it to the folder.
+  auto* descr = new QHBoxLayout;
+  descr->setSpacing(0);
+  descr->addWidget(w.cxDBTextEditDescrizione, 1);
+  auto* types = new QToolButton(page);
+  types->setObjectName(QStringLiteral("cxDBEdiDescr"));
+  types->setPopupMode(QToolButton::InstantPopup);
+  types->setArrowType(Qt::DownArrow);
+  auto* menu = new QMenu(types);
+  types->setMenu(menu);
+  QObject::connect(menu, &QMenu::aboutToShow, &w, [&w, menu] {
+    menu->clear();
+    for (const QString& t : w.TipiCartella())
+      menu->addAction(t, &w, [&w, t] {
+        if (!w.cxDBTextEditDescrizione->isEnabled()) return;
+        w.cxDBTextEditDescrizione->setText(t.left(w.cxDBTextEditDescrizione->maxLength()));
+        emit w.cxDBTextEditDescrizione->textEdited(w.cxDBTextEditDescrizione->text());
+        ui::RunGuarded(QStringLiteral("Tipo cartella"), [&w, t] { w.SfondoDaTipoCartella(t); });
+      });
+  });
+  descr->addWidget(types);
+  head->addLayout(descr, 1, 2);
   head->addWidget(caption("Tag Statistiche"), 0, 3);
   head->addWidget(w.cxDBTextEditTag, 1, 3);
 

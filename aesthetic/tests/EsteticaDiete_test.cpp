@@ -8,6 +8,7 @@
 #include "EsteticaDialogs.h"
 #include "EsteticaDietaGriglia.h"
 #include "EsteticaFixture.h"
+#include "ControlImage.h"
 #include "LmError.h"
 
 using namespace estetica;
@@ -20,7 +21,7 @@ QString cell(QTableWidget& g, int r, int c) { return g.item(r, c) ? g.item(r, c)
 
 TEST(EsteticaDietaGriglia, MealsGrowAndTheDocumentRoundTrips) {
   QTableWidget g;
-  PreparaGrigliaDieta(&g);
+  InizializzaGrigliaDieta(&g);
   EXPECT_EQ(g.columnCount(), 15);
   EXPECT_EQ(g.rowCount(), 10);
   EXPECT_EQ(cell(g, 0, 13), "Domenica");
@@ -47,7 +48,7 @@ TEST(EsteticaDietaGriglia, MealsGrowAndTheDocumentRoundTrips) {
 
   // Loaded into a blank grid: the same foods, quantities, IDs and balances.
   QTableWidget h;
-  PreparaGrigliaDieta(&h);
+  InizializzaGrigliaDieta(&h);
   TAsgLoader m;
   m.asg = &h;
   m.CaricaDieta(doc);
@@ -56,7 +57,7 @@ TEST(EsteticaDietaGriglia, MealsGrowAndTheDocumentRoundTrips) {
 
   // A breakfast of a food with no calories: P1 with one record, an empty BG, no BS.
   QTableWidget k;
-  PreparaGrigliaDieta(&k);
+  InizializzaGrigliaDieta(&k);
   TAsgLoader n;
   n.asg = &k;
   n.AddAlimento(1, 1, "", 5, "Acqua");
@@ -64,15 +65,98 @@ TEST(EsteticaDietaGriglia, MealsGrowAndTheDocumentRoundTrips) {
   EXPECT_TRUE(acqua.contains("<P1>\n  <Record") && acqua.contains(">Acqua</Record>\n </P1>")) << qPrintable(acqua);
   EXPECT_TRUE(acqua.contains("<BG/>")) << qPrintable(acqua);
   EXPECT_FALSE(acqua.contains("<BS")) << qPrintable(acqua);
-  // An emptied quantity reads back empty; a quantity that is not a number stops with a message.
+  // An emptied or damaged quantity is no quantity, such an ID no food: the rest loads.
   QTableWidget z;
-  PreparaGrigliaDieta(&z);
+  InizializzaGrigliaDieta(&z);
   TAsgLoader o;
   o.asg = &z;
   o.CaricaDieta(acqua);
   EXPECT_EQ(cell(z, 1, 1), "Acqua");
-  EXPECT_THROW(o.CaricaDieta("<Dieta><P2><Record COL=\"1\" ID=\"1\" Q=\"tanto\">Pane</Record></P2></Dieta>"), lm::Error);
+  o.CaricaDieta("<Dieta><P2><Record COL=\"1\" ID=\"x\" Q=\"tanto\">Pane</Record>"
+                "<Record COL=\"3\" ID=\"2\" Q=\"1.5\">Riso</Record></P2></Dieta>");
+  EXPECT_EQ(cell(z, 2, 1), "Pane");
+  EXPECT_EQ(cell(z, 2, 2), "");
+  EXPECT_FALSE(z.item(2, 2)->data(kRuoloIdAlimento).isValid());
+  EXPECT_EQ(cell(z, 2, 3), "Riso");
+  // A record outside the week, or not XML: refused before the grid is touched.
+  const QString before = o.SalvaDieta();
+  EXPECT_THROW(o.CaricaDieta("<Dieta><P1><Record COL=\"1\" ID=\"3\" Q=\"5\">Uovo</Record></P1>"
+                             "<P2><Record COL=\"14\" ID=\"1\" Q=\"5\">Pane</Record></P2></Dieta>"),
+               lm::Error);
   EXPECT_THROW(o.CaricaDieta("<Dieta><P2>"), lm::Error);
+  EXPECT_THROW(o.CaricaDieta("<Alimenti/>"), lm::Error);
+  EXPECT_EQ(o.SalvaDieta(), before);
+}
+
+TEST(EsteticaDietaGriglia, BalancesOfTheDayAndTheWeek) {
+  // Each food's share rounded first: whole kilocalories (of the rounded value), one decimal.
+  const struct {
+    TValoriAlimento food;
+    int q;
+    qint64 kcal;
+    double protidi;
+  } cases[] = {{{250, 10.25, 0, 0, 100}, 150, 375, 15.4},
+               {{52.6, 0.3, 0, 0, 100}, 33, 17, 0.1},  // 53 * 33 / 100 = 17.49 -> 17
+               {{100, 5, 0, 0, 0}, 100, 0, 0},         // QRif 0 adds nothing
+               {{0, 2.25, 0, 0, 100}, 100, 0, 2.3}};   // halves away from zero
+  for (const auto& c : cases) {
+    TBilancio b;
+    b.aggiungi(c.food, c.q);
+    EXPECT_EQ(b.calorie, c.kcal) << c.q;
+    EXPECT_DOUBLE_EQ(b.protidi, c.protidi) << c.q;
+  }
+  QTableWidget g;
+  InizializzaGrigliaDieta(&g);
+  const TValoriCatalogo catalogo{{1, {250, 10.25, 3, 0, 100}}, {2, {0, 1, 0, 0, 100}}};
+  ImpostaSlot(&g, 1, 1, "Pollo", "150", 1);
+  ImpostaSlot(&g, 1, 3, "Acqua", "200", 2);
+  ImpostaSlot(&g, 2, 3, "Pollo", "100", 1);
+  EXPECT_TRUE(CalcolaBilancioGiorno(&g, 1, catalogo));
+  EXPECT_TRUE(CalcolaBilancioGiorno(&g, 3, catalogo));
+  EXPECT_EQ(cell(g, 8, 1), "<p><b>Calorie: 375</b></p><p>Protidi: 15,4</p><p>Lipidi: 4,5</p><p>Glucidi: 0,0</p>");
+  EXPECT_EQ(cell(g, 9, 1), "<b>Calorie: 625</b> Protidi: 27,7 Lipidi: 7,5 Glucidi: 0,0");  // the week's sum
+  // A 0-kcal day shows no balance even with proteins; a food missing from the catalogue changes nothing.
+  ImpostaSlot(&g, 2, 3, QString(), QString(), 0);
+  CompattaRiga(&g, 2);
+  EXPECT_TRUE(CalcolaBilancioGiorno(&g, 3, catalogo));
+  EXPECT_EQ(cell(g, 8, 3), "");
+  ImpostaSlot(&g, 1, 5, "Ignoto", "100", 99);
+  EXPECT_FALSE(CalcolaBilancioGiorno(&g, 5, catalogo));
+  EXPECT_EQ(cell(g, 9, 1), "<b>Calorie: 375</b> Protidi: 17,4 Lipidi: 4,5 Glucidi: 0,0");
+  // Rows: the first row of a meal stays; an emptied extra row goes, the header shrinks.
+  TAsgLoader l;
+  l.asg = &g;
+  l.AddAlimento(1, 3, "80", 1, "Pasta");
+  l.AddAlimento(1, 3, "80", 1, "Riso");
+  ASSERT_EQ(g.rowSpan(3, 0), 2);
+  ImpostaSlot(&g, 4, 1, QString(), QString(), 0);
+  CompattaRiga(&g, 4);
+  EXPECT_EQ(g.rowSpan(3, 0), 1);
+  EXPECT_EQ(g.rowCount(), 10);
+  ImpostaSlot(&g, 3, 1, QString(), QString(), 0);
+  CompattaRiga(&g, 3);
+  EXPECT_EQ(g.rowCount(), 10);
+}
+
+TEST(EsteticaDietaGriglia, ControlImageOfAWeek) {
+  // Merged day headers, a lunch block grown to two rows, daily and weekly balances.
+  QTableWidget g;
+  InizializzaGrigliaDieta(&g);
+  const TValoriCatalogo catalogo{{1, {250, 10.25, 3, 0, 100}}, {2, {350, 12, 1.5, 72, 100}}, {3, {52, 0.3, 0, 14, 100}}};
+  TAsgLoader l;
+  l.asg = &g;
+  l.AddAlimento(1, 3, "150", 1, "Pollo");
+  l.AddAlimento(1, 3, "80", 2, "Pasta");
+  l.AddAlimento(3, 1, "150", 3, "Mela");
+  l.AddAlimento(5, 5, "100", 2, "Pasta");
+  for (int c = 1; c < kColonneDieta; c += 2) CalcolaBilancioGiorno(&g, c, catalogo);
+  g.resize(1100, 420);
+  g.show();
+  AdattaColonneDieta(&g);
+  QImage shot(g.size(), QImage::Format_ARGB32);
+  shot.fill(Qt::white);
+  g.render(&shot);
+  lmtest::ExpectMatchesControl(shot, "aesthetic/tests/control/dietweek.png", 0.02, 24);
 }
 
 namespace {
@@ -81,10 +165,6 @@ const char* kPranzo = "<Dieta><P3><Record ROW=\"3\" COL=\"1\" ID=\"4\" Q=\"90\">
 
 class EsteticaDiete : public EsteticaWindow {
 protected:
-  void TearDown() override {
-    for (const char* d : {"TEsteticaDieteFrm", "TEsteticaDieteStampaDlg"}) EsteticaDialogs().erase(d);
-    EsteticaWindow::TearDown();
-  }
   void diets() {
     sql(QString("insert into PRESCRIZIONI (ID, CODICE_CLIENTE, IDTIPO, TIPO, DATA, ALTRI_DISPOSITIVI, DOTTORE, DESCRIZIONE) "
                 "values (1, 12, 2, 'Diario', '2025-01-05', '', 'DR', '%1')")
@@ -139,17 +219,12 @@ TEST_F(EsteticaDiete, EditorResultSavedAndPrintLogWritten) {
   open(12);
   TCartelleEstetica* w = chart();
   page();
-  // A patient without diets: empty caption, panels hidden, only "new" enabled; until the
-  // diet editor lands, "new" refuses plainly.
+  // A patient without diets: empty caption, panels hidden, only "new" enabled.
   EXPECT_TRUE(w->AdvPanelDiete->text().isEmpty());
   EXPECT_TRUE(w->PanelDieteDiario->isHidden());
   EXPECT_TRUE(w->ActionDieteAdd->isEnabled());
   EXPECT_FALSE(w->ActionDieteMod->isEnabled());
   EXPECT_FALSE(w->ActionDieteDel->isEnabled());
-  prompter.clear();
-  w->ActionDieteAdd->trigger();
-  EXPECT_EQ(prompter.texts(), QStringList{"Funzione non ancora disponibile in questa versione"});
-  EXPECT_TRUE(rows("select ID from PRESCRIZIONI where CODICE_CLIENTE = 12").isEmpty());
   w->AdvOfficePagerDiete->setCurrentIndex(0);
   // The editor (a stand-in) makes a plan with one food and notes.
   QTableWidget grid;
@@ -161,7 +236,7 @@ TEST_F(EsteticaDiete, EditorResultSavedAndPrintLogWritten) {
   f.close();
   EsteticaDialogs()["TEsteticaDieteFrm"] = [&](TCartelleEstetica& c) {
     EXPECT_EQ(c.EditorDieta.idDieta, 0);
-    PreparaGrigliaDieta(&grid);
+    InizializzaGrigliaDieta(&grid);
     TAsgLoader l;
     l.asg = &grid;
     l.AddAlimento(5, 5, "200", 8, "Orata");

@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include "ChartDialogs.h"
+#include "EsteticaDialogs.h"
 #include "ChartHost.h"
 #include "DMCltMenu.h"
 #include "DocumentWindows.h"
@@ -134,15 +135,19 @@ protected:
   std::unique_ptr<MainStandIn> main;
   std::map<QString, TEsteticaDialog> dialogs;  // the dialog table as the library filled it
 
+  std::map<QString, TEsteticaDialog> dialogs;  // the chart's dialog table, given back after the test's stand-ins
+
   void SetUp() override {
     FolderTest::SetUp();
     dialogs = EsteticaDialogs();
     RegisterChartDialogs();
     QFile::link(realBin + "/libLMMedEstetica.so", bin + "/libLMMedEstetica.so");
+    dialogs = EsteticaDialogs();
   }
   void TearDown() override {
     if (frame) frame->area->closeAllSubWindows();
     QCoreApplication::processEvents();
+    EsteticaDialogs() = dialogs;
     main.reset();
     TCartelleEstetica::ScreenSize = [] { return QSize(1280, 1024); };
     EsteticaDialogs() = dialogs;

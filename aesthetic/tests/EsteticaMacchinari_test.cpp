@@ -2,6 +2,9 @@
 // log as plain rules, then the panel, the designer and the log dialog in the real chart.
 #include <gtest/gtest.h>
 
+#include <QMenu>
+#include <QToolButton>
+
 #include <QApplication>
 #include <QTimer>
 
@@ -349,4 +352,28 @@ TEST_F(EsteticaMacchine, UnreadableLogIsKeptAndNothingOfTheFolderSaved) {
     prompter.answer(ui::Button::Yes);
   });
   EXPECT_EQ(m2(16), "<Elettro><M2><Record>1");
+}
+
+TEST_F(EsteticaMacchine, FolderTypeGivesItsBackground) {
+  // The data module opens the folder types of one module at a time: the chart asks for its own.
+  cfg("insert into TIPICARTELLE (SIGLA, DESCRIZIONE, GRAFICO, MODULO) values ('VI', 'Viso', 'viso.jpg', 7)");
+  cfg("insert into TIPICARTELLE (SIGLA, DESCRIZIONE, MODULO) values ('CO', 'Corpo', 7)");
+  cfg("insert into TIPICARTELLE (SIGLA, DESCRIZIONE, GRAFICO, MODULO) values ('XO', 'Orto', 'orto.jpg', 3)");
+  open(12);
+  dm->IBTIPI_CART->close();
+  auto* types = chart()->findChild<QToolButton*>("cxDBEdiDescr");
+  ASSERT_TRUE(types && types->menu());
+  emit types->menu()->aboutToShow();
+  QStringList shown;
+  for (QAction* a : types->menu()->actions()) shown << a->text();
+  EXPECT_EQ(shown, (QStringList{"Viso", "Corpo"})) << promptTexts();
+  // A type without a background changes nothing.
+  prompter.clear();
+  types->menu()->actions().at(1)->trigger();
+  EXPECT_TRUE(prompter.texts().isEmpty());
+  EXPECT_EQ(chart()->cxDBTextEditDescrizione->text(), "Corpo");
+  types->menu()->actions().at(0)->trigger();
+  EXPECT_EQ(prompter.texts(), QStringList{"Lo sfondo della cartella clinica è stato impostato con viso.jpg"});
+  EXPECT_EQ(rows("select GRAFICO from CARTELLE where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 1"), QStringList{"viso.jpg"});
+  EXPECT_EQ(dm->IBCart->fieldByName("NUMERO_CARTELLA").asInteger(), 1);
 }

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "QuorDevice.h"
+#include "chartrows/ChartNoteBox.h"
 #include "modules/ModulesGateway.h"
 #include "Commands.h"
 #include "CloudLink.h"
@@ -100,6 +101,10 @@ void TDMClt::ImpostaControlliClinica(TMessage& m) {
     case 102:
       if (m.LParam && LayoutLink().RegisterRenderer) LayoutLink().RegisterRenderer(*this, reinterpret_cast<void*>(m.LParam));
       else pending("ImpostaControlliClinica", messageDetail(m));
+      return;
+    case 105:
+      // A chart window's notes box, edited in the letter editor.
+      chartrows::EditNoteBox(reinterpret_cast<QTextEdit*>(m.LParam), QStringLiteral("Modificare le Note"));
       return;
     case 104:
       if (m.LParam && LayoutLink().StoreDraggedFile) LayoutLink().StoreDraggedFile(*this, reinterpret_cast<void*>(m.LParam));
