@@ -133,13 +133,11 @@ class EsteticaWindow : public dmtest::FolderTest {
 protected:
   QString fixtureFile() override { return patientFile(); }
   std::unique_ptr<MainStandIn> main;
-  std::map<QString, TEsteticaDialog> dialogs;  // the dialog table as the library filled it
 
   std::map<QString, TEsteticaDialog> dialogs;  // the chart's dialog table, given back after the test's stand-ins
 
   void SetUp() override {
     FolderTest::SetUp();
-    dialogs = EsteticaDialogs();
     RegisterChartDialogs();
     QFile::link(realBin + "/libLMMedEstetica.so", bin + "/libLMMedEstetica.so");
     dialogs = EsteticaDialogs();
@@ -150,7 +148,6 @@ protected:
     EsteticaDialogs() = dialogs;
     main.reset();
     TCartelleEstetica::ScreenSize = [] { return QSize(1280, 1024); };
-    EsteticaDialogs() = dialogs;
     FolderTest::TearDown();
   }
   // The program started, the patient loaded, the aesthetic chart opened.
