@@ -297,7 +297,7 @@ void TEmettiOrdineDlg::done(int r) {
     const bool carica = (StatoIniziale == 2 && CheckCarica->isChecked()) || (StatoIniziale == 3 && CheckCaricaDopo->isChecked());
     if (carica) {
       if (!dm.IBDettOrd.active()) dm.IBDettOrd.open();
-      TCarichiF carichi(dm);
+      TCarichiF carichi(dm, this);  // hidden; its window is owned by this dialog
       if (StatoIniziale == 3)
         carichi.CaricaDaOrdine(QDate::currentDate(), QString());
       else

@@ -168,11 +168,20 @@ TEST_F(StockOrders, FilterListsEachStateOrAll) {
   EXPECT_TRUE(f->LabelDettaglio->text().contains("N. 41/AB"));
 }
 
-// Disabled: it waits without end for the loading step after "Merce arrivata" (under investigation).
-TEST_F(StockOrders, DISABLED_EachStepMovesTheStateArrivesAndLoadsOnce) {
+TEST_F(StockOrders, EachStepMovesTheStateArrivesAndLoadsOnce) {
   start();
   auto* f = open<stock::TOrdCompilF>(10);
   ASSERT_NE(f, nullptr);
+  // The loads window is shown by the state dialog it belongs to (a window that owned
+  // its own host looped without end).
+  QStringList loadsShown;
+  stock::TCarichiF::RunOrderWindow = [&](QDialog& d) {
+    auto* loads = d.findChild<stock::TCarichiF*>();
+    loadsShown << (loads && loads->isVisibleTo(&d) && qobject_cast<stock::TEmettiOrdineDlg*>(d.parentWidget())
+                       ? loads->LabelOrdine->text()
+                       : QString());
+    return int(QDialog::Accepted);
+  };
   std::function<void(stock::TEmettiOrdineDlg&)> fill;
   bool accept = true;
   stock::RunStockDialog = [&](QDialog& d) {
@@ -232,6 +241,7 @@ TEST_F(StockOrders, DISABLED_EachStepMovesTheStateArrivesAndLoadsOnce) {
   EXPECT_EQ(stateOf(41), 3);
   EXPECT_EQ(scalar("select count(*) from CARICO where ID_ORD = 41").toInt(), 3);
   EXPECT_EQ(scalar("select count(*) from CARICO where ID_ORD = 41 and ID_PROD = 2 and QUANTITA = 4").toInt(), 1);
+  EXPECT_EQ(loadsShown, QStringList({"N. 41/AB", "N. 41/AB"}));
 }
 
 TEST_F(StockOrders, MailHasEachAddressTheSubjectAndEscapedTable) {
