@@ -408,7 +408,7 @@ TOrdCompilF::TOrdCompilF(TDMMag& d, QWidget* parent) : TMagaFrm(parent), dm(d) {
   t2->setItemDelegateForColumn(1, new TLookupDelegate(LookupItems(dm.IBProd, S("ID_PROD"), S("NOMECOMPLETO")), this));
   t2->setItemDelegateForColumn(2, new TLookupDelegate(tick, this));
   t2->setItemDelegateForColumn(6, new TReadOnlyDelegate(this));
-  cxGrid2DBTableView1->setFooterSummary(S("PREZZO"), ui::TGridView::Summary::Sum);
+  cxGrid2DBTableView1->setFooterSummary(S("PREZZO"), ui::TGridView::Summary::SumTwoDecimals);
   cxGrid2DBTableView1->setFooterSummary(S("ID_PROD"), ui::TGridView::Summary::Count);
 
   ProdotFrameView = new TProdotFrameView(dm, this);

@@ -129,6 +129,7 @@ TEST_F(StockOrders, NumbersAreTakenAndGivenBack) {
 }
 
 TEST_F(StockOrders, FilterListsEachStateOrAll) {
+  stockSql("update DETT_ORDINI set Q = 99, PREZZOUNITARIO = 12.35 where ID_DETT_ORD = 2");  // 1222,65 + 20
   start();
   auto* f = open<stock::TOrdCompilF>(10);
   ASSERT_NE(f, nullptr);
@@ -163,7 +164,7 @@ TEST_F(StockOrders, FilterListsEachStateOrAll) {
   // The lines follow the order and are summed in the footer.
   f->cxComboBoxStato->setCurrentIndex(1);
   EXPECT_EQ(dm().IBDettOrd.recordCount(), 2);
-  EXPECT_EQ(f->cxGrid2DBTableView1->footerText("PREZZO").toDouble(), 50);
+  EXPECT_EQ(f->cxGrid2DBTableView1->footerText("PREZZO"), "1.242,65") << "#,##0.00";
   EXPECT_EQ(f->cxGrid2DBTableView1->footerText("ID_PROD"), "2");
   EXPECT_TRUE(f->LabelDettaglio->text().contains("N. 41/AB"));
 }
@@ -356,6 +357,9 @@ TEST_F(StockOrders, ProductsGoIntoTheOrderOfTheirSupplierAgentOrTheCurrentOne) {
   EXPECT_EQ(orderOfLine(2), "7/0/42") << "same supplier, same order";
   EXPECT_EQ(orderOfLine(3), "8/0/43");
   EXPECT_EQ(orderOfLine(4), "0/4/44");
+  ASSERT_TRUE(dm().IBOrd.locate("NUMERO", 42));
+  ASSERT_EQ(f->cxGrid3DBTableView1->visibleRowCount(), 2);
+  EXPECT_EQ(f->cxGrid3DBTableView1->footerText("PREZZO"), "107,50") << "10 x 4,5 + 50 x 1,25 as #,##0.00";
   EXPECT_EQ(scalar("select cast(Q as integer) || '|' || PREZZOUNITARIO from DETT_ORDINI where ID_PROD = 3").toString(), "100|0.30");
   // Never bought, of nobody: the current order; no quantity refuses OK until one is typed.
   ASSERT_TRUE(dm().IBOrd.locate("NUMERO", 43));
