@@ -208,6 +208,7 @@ TEmettiOrdineDlg::TEmettiOrdineDlg(TDMMag& d, QWidget* parent) : QDialog(parent)
   EditDataDoc = new QDateEdit(QDate::currentDate(), this);
   EditDataDoc->setObjectName(S("EditDataDoc"));
   EditDataDoc->setCalendarPopup(true);
+  EditDataDoc->setDisplayFormat(S("dd/MM/yyyy"));
   EditNumDoc = new QLineEdit(this);
   EditNumDoc->setObjectName(S("EditNumDoc"));
   CheckCarica = new QCheckBox(S("Carica il magazzino con la merce arrivata"), this);
