@@ -41,8 +41,13 @@ class StockOrders : public stocktest::StockWindowTest {
 protected:
   QList<QUrl> opened;
 
+  QByteArray oldTmp;
   void SetUp() override {
     StockWindowTest::SetUp();
+    // "send.eml" goes to the temporary folder: one of this test's own, so runs side by side never share it.
+    oldTmp = qgetenv("TMPDIR");
+    QDir().mkpath(tmp.file("systmp"));
+    qputenv("TMPDIR", QFile::encodeName(tmp.file("systmp")));
     for (const char* g : {"ID_PROD_GEN", "ID_FORN_GEN", "ID_RAPP_GEN", "ID_CARICO_GEN", "ID_ORDINI_GEN", "ID_DETTORDINI_GEN"})
       stockSql(QString("set generator %1 to 100").arg(g));
     stockSql("insert into RAPPRESENTANTI (ID_RAPP, RAG_SOCIALE, EMAIL) values (3, 'Mario Agenti', 'mario@agenti.it')");
@@ -83,6 +88,8 @@ protected:
   void TearDown() override {
     stock::TCarichiF::RunOrderWindow = [](QDialog& d) { return d.exec(); };
     stock::OrderMailOpener = [](const QUrl&) { return false; };
+    if (oldTmp.isEmpty()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", oldTmp);
     StockWindowTest::TearDown();
   }
   int committedCounter() { return scalar("select PROGRESSIVO from PROGR_ORDINI").toInt(); }
