@@ -1,5 +1,6 @@
 #include "MovimentiF.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialog>
@@ -174,7 +175,13 @@ int TCarichiF::CaricaDaOrdine(const QDate& Data, const QString& num) {
   }
   if (dm.IBDettOrd.active()) dm.IBDettOrd.first();
   QWidget* oldParent = parentWidget();
-  QDialog dlg(window());
+  // The host window's owner is the window this screen sits in; a screen made
+  // without a parent (the state dialog's loading) is a window of its own, and
+  // making it the parent of the dialog that is about to become its parent would
+  // close a loop of parents (Qt then walks it without end).
+  QWidget* owner = oldParent ? oldParent->window() : QApplication::activeModalWidget();
+  if (owner == this || (owner && isAncestorOf(owner))) owner = nullptr;
+  QDialog dlg(owner);
   dlg.setWindowTitle(windowTitle());
   dlg.setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint);
   auto* l = new QVBoxLayout(&dlg);

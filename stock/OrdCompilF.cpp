@@ -208,6 +208,7 @@ TEmettiOrdineDlg::TEmettiOrdineDlg(TDMMag& d, QWidget* parent) : QDialog(parent)
   EditDataDoc = new QDateEdit(QDate::currentDate(), this);
   EditDataDoc->setObjectName(S("EditDataDoc"));
   EditDataDoc->setCalendarPopup(true);
+  EditDataDoc->setDisplayFormat(S("dd/MM/yyyy"));
   EditNumDoc = new QLineEdit(this);
   EditNumDoc->setObjectName(S("EditNumDoc"));
   CheckCarica = new QCheckBox(S("Carica il magazzino con la merce arrivata"), this);
@@ -297,7 +298,7 @@ void TEmettiOrdineDlg::done(int r) {
     const bool carica = (StatoIniziale == 2 && CheckCarica->isChecked()) || (StatoIniziale == 3 && CheckCaricaDopo->isChecked());
     if (carica) {
       if (!dm.IBDettOrd.active()) dm.IBDettOrd.open();
-      TCarichiF carichi(dm);
+      TCarichiF carichi(dm, this);  // hidden; its window is owned by this dialog
       if (StatoIniziale == 3)
         carichi.CaricaDaOrdine(QDate::currentDate(), QString());
       else
@@ -408,7 +409,7 @@ TOrdCompilF::TOrdCompilF(TDMMag& d, QWidget* parent) : TMagaFrm(parent), dm(d) {
   t2->setItemDelegateForColumn(1, new TLookupDelegate(LookupItems(dm.IBProd, S("ID_PROD"), S("NOMECOMPLETO")), this));
   t2->setItemDelegateForColumn(2, new TLookupDelegate(tick, this));
   t2->setItemDelegateForColumn(6, new TReadOnlyDelegate(this));
-  cxGrid2DBTableView1->setFooterSummary(S("PREZZO"), ui::TGridView::Summary::Sum);
+  cxGrid2DBTableView1->setFooterSummary(S("PREZZO"), ui::TGridView::Summary::SumTwoDecimals);
   cxGrid2DBTableView1->setFooterSummary(S("ID_PROD"), ui::TGridView::Summary::Count);
 
   ProdotFrameView = new TProdotFrameView(dm, this);

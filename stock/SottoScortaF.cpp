@@ -382,7 +382,7 @@ TSottoScortaF::TSottoScortaF(TDMMag& d, QWidget* parent) : TMagaFrm(parent), dm(
   t3->setItemDelegateForColumn(0, new TLookupDelegate(LookupItems(dm.IBProd.active() ? dm.IBProd : IBSottoScorta, S("ID_PROD"),
                                                                   S("NOMECOMPLETO")),
                                                       this));
-  cxGrid3DBTableView1->setFooterSummary(S("PREZZO"), ui::TGridView::Summary::Sum);
+  cxGrid3DBTableView1->setFooterSummary(S("PREZZO"), ui::TGridView::Summary::SumTwoDecimals);
   cxGrid3DBTableView1->setFooterSummary(S("ID_PROD"), ui::TGridView::Summary::Count);
   auto* lowerSplit = new QSplitter(lower);
   lowerSplit->addWidget(cxGrid2DBTableView1);

@@ -31,6 +31,7 @@ QString GridSummaryText(ds::DataSet& d, const ds::Field& f, GridSummary s, int c
     else
       fsum += v.toDouble();
   }
+  if (s == GridSummary::SumTwoDecimals) return (money ? sum : Currency::fromDouble(fsum)).toString(2, true);
   return money ? ds::formatValue(ds::FieldType::Currency, QVariant::fromValue(sum), true)
                : ds::formatValue(f.dataType(), fsum, true);
 }

@@ -21,7 +21,9 @@ class Field;
 
 namespace ui {
 
-enum class GridSummary { None, Sum, Count };
+// SumTwoDecimals: the sum shown as "#,##0.00" (thousands, two decimals) whatever
+// the field's type, e.g. a price computed by the database as a double.
+enum class GridSummary { None, Sum, Count, SumTwoDecimals };
 
 // Sum (money with two decimals, as the cells show it) or count over `count` rows;
 // datasetRowAt(i) gives the dataset row of the i-th.

@@ -41,8 +41,13 @@ class StockOrders : public stocktest::StockWindowTest {
 protected:
   QList<QUrl> opened;
 
+  QByteArray oldTmp;
   void SetUp() override {
     StockWindowTest::SetUp();
+    // "send.eml" goes to the temporary folder: one of this test's own, so runs side by side never share it.
+    oldTmp = qgetenv("TMPDIR");
+    QDir().mkpath(tmp.file("systmp"));
+    qputenv("TMPDIR", QFile::encodeName(tmp.file("systmp")));
     for (const char* g : {"ID_PROD_GEN", "ID_FORN_GEN", "ID_RAPP_GEN", "ID_CARICO_GEN", "ID_ORDINI_GEN", "ID_DETTORDINI_GEN"})
       stockSql(QString("set generator %1 to 100").arg(g));
     stockSql("insert into RAPPRESENTANTI (ID_RAPP, RAG_SOCIALE, EMAIL) values (3, 'Mario Agenti', 'mario@agenti.it')");
@@ -83,6 +88,8 @@ protected:
   void TearDown() override {
     stock::TCarichiF::RunOrderWindow = [](QDialog& d) { return d.exec(); };
     stock::OrderMailOpener = [](const QUrl&) { return false; };
+    if (oldTmp.isEmpty()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", oldTmp);
     StockWindowTest::TearDown();
   }
   int committedCounter() { return scalar("select PROGRESSIVO from PROGR_ORDINI").toInt(); }
@@ -129,6 +136,7 @@ TEST_F(StockOrders, NumbersAreTakenAndGivenBack) {
 }
 
 TEST_F(StockOrders, FilterListsEachStateOrAll) {
+  stockSql("update DETT_ORDINI set Q = 99, PREZZOUNITARIO = 12.35 where ID_DETT_ORD = 2");  // 1222,65 + 20
   start();
   auto* f = open<stock::TOrdCompilF>(10);
   ASSERT_NE(f, nullptr);
@@ -163,16 +171,25 @@ TEST_F(StockOrders, FilterListsEachStateOrAll) {
   // The lines follow the order and are summed in the footer.
   f->cxComboBoxStato->setCurrentIndex(1);
   EXPECT_EQ(dm().IBDettOrd.recordCount(), 2);
-  EXPECT_EQ(f->cxGrid2DBTableView1->footerText("PREZZO").toDouble(), 50);
+  EXPECT_EQ(f->cxGrid2DBTableView1->footerText("PREZZO"), "1.242,65") << "#,##0.00";
   EXPECT_EQ(f->cxGrid2DBTableView1->footerText("ID_PROD"), "2");
   EXPECT_TRUE(f->LabelDettaglio->text().contains("N. 41/AB"));
 }
 
-// Disabled: it waits without end for the loading step after "Merce arrivata" (under investigation).
-TEST_F(StockOrders, DISABLED_EachStepMovesTheStateArrivesAndLoadsOnce) {
+TEST_F(StockOrders, EachStepMovesTheStateArrivesAndLoadsOnce) {
   start();
   auto* f = open<stock::TOrdCompilF>(10);
   ASSERT_NE(f, nullptr);
+  // The loads window is shown by the state dialog it belongs to (a window that owned
+  // its own host looped without end).
+  QStringList loadsShown;
+  stock::TCarichiF::RunOrderWindow = [&](QDialog& d) {
+    auto* loads = d.findChild<stock::TCarichiF*>();
+    loadsShown << (loads && loads->isVisibleTo(&d) && qobject_cast<stock::TEmettiOrdineDlg*>(d.parentWidget())
+                       ? loads->LabelOrdine->text()
+                       : QString());
+    return int(QDialog::Accepted);
+  };
   std::function<void(stock::TEmettiOrdineDlg&)> fill;
   bool accept = true;
   stock::RunStockDialog = [&](QDialog& d) {
@@ -232,6 +249,7 @@ TEST_F(StockOrders, DISABLED_EachStepMovesTheStateArrivesAndLoadsOnce) {
   EXPECT_EQ(stateOf(41), 3);
   EXPECT_EQ(scalar("select count(*) from CARICO where ID_ORD = 41").toInt(), 3);
   EXPECT_EQ(scalar("select count(*) from CARICO where ID_ORD = 41 and ID_PROD = 2 and QUANTITA = 4").toInt(), 1);
+  EXPECT_EQ(loadsShown, QStringList({"N. 41/AB", "N. 41/AB"}));
 }
 
 TEST_F(StockOrders, MailHasEachAddressTheSubjectAndEscapedTable) {
@@ -346,6 +364,9 @@ TEST_F(StockOrders, ProductsGoIntoTheOrderOfTheirSupplierAgentOrTheCurrentOne) {
   EXPECT_EQ(orderOfLine(2), "7/0/42") << "same supplier, same order";
   EXPECT_EQ(orderOfLine(3), "8/0/43");
   EXPECT_EQ(orderOfLine(4), "0/4/44");
+  ASSERT_TRUE(dm().IBOrd.locate("NUMERO", 42));
+  ASSERT_EQ(f->cxGrid3DBTableView1->visibleRowCount(), 2);
+  EXPECT_EQ(f->cxGrid3DBTableView1->footerText("PREZZO"), "107,50") << "10 x 4,5 + 50 x 1,25 as #,##0.00";
   EXPECT_EQ(scalar("select cast(Q as integer) || '|' || PREZZOUNITARIO from DETT_ORDINI where ID_PROD = 3").toString(), "100|0.30");
   // Never bought, of nobody: the current order; no quantity refuses OK until one is typed.
   ASSERT_TRUE(dm().IBOrd.locate("NUMERO", 43));
