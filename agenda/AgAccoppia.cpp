@@ -305,6 +305,7 @@ void TAgAccForm::CreaOrari() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   DM1->CurMemTable = &kbmMemTable1;
   ds::MemDataSet& t = kbmMemTable1;
+  const int colonna = FocusedTag();
   t.disableControls();
   loadData = true;
   try {
@@ -365,6 +366,8 @@ void TAgAccForm::CreaOrari() {
     throw;
   }
   t.enableControls();
+  // Refilling the table put the grid on the first agenda: the one the user was on stays focused.
+  if (colonna > 1) FocusColumn(colonna);
   loadData = false;
   QApplication::restoreOverrideCursor();
   GetEditParam(-1);

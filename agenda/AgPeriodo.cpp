@@ -174,6 +174,7 @@ void TAgPeriodoForm::CostruisciPeriodo() {
   if (!DM1 || DM1->listAg.empty()) return;
   ds::MemDataSet& t = kbmMemTable1;
   const int rec = t.recNo();
+  const int giorno = FocusedTag();
   lunedi = LunediDi(CurData.isValid() ? CurData : QDate::currentDate());
   // Captions and columns touched only when they change: the header lays itself out again on each.
   for (int n = 1; n <= m_giorni; ++n) {
@@ -266,6 +267,9 @@ void TAgPeriodoForm::CostruisciPeriodo() {
   }
   t.enableControls();
   if (rec > 0 && rec <= t.recordCount()) FocusRow(rec - 1);
+  // Refilling the table put the grid on the first day: the day the user was on stays focused,
+  // or a paste or an arrival after a refresh would go to that first day.
+  if (giorno > 1) FocusColumn(giorno);
   QApplication::restoreOverrideCursor();
   if (!UltimoErrore.isEmpty()) ui::error(UltimoErrore);
   DopoCostruzione();

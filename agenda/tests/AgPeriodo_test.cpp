@@ -71,6 +71,14 @@ TEST(AgPeriodo, WeekOfCurDataAndHiddenWeekdays) {
   v->GetEditParam(5);
   EXPECT_EQ(v->CurDataEdit, kMonday.addDays(4));
   EXPECT_EQ(v->curDay, "Ven");
+  // The day the user is on survives a refresh (a paste or an arrival afterwards goes to that day).
+  v->FocusRow(1);
+  v->FocusColumn(5);
+  w.Action("ActionRefresh")->trigger();
+  EXPECT_EQ(v->FocusedTag(), 5);
+  EXPECT_EQ(v->CurrentRow(), 1);
+  v->GetEditParam(-1);
+  EXPECT_EQ(v->CurDataEdit, kMonday.addDays(4));
   w.Action("ActionNextDate")->trigger();
   EXPECT_EQ(v->lunedi, kMonday.addDays(7));
   EXPECT_EQ(where(*v, "Dopo", 7), "0/1");

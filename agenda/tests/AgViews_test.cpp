@@ -150,6 +150,19 @@ TEST(AgViews, DragWithinAnAgendaAndToAnother) {
   EXPECT_EQ(v.CellText(3, 2), "Verdi");
 }
 
+TEST(AgViews, TheFocusedAgendaSurvivesARefresh) {
+  AgBook b(twoAgendas(), true);
+  b.call(1, {}, "AB");
+  b.reload();
+  TAgAccForm& v = *b.view();
+  b.focus(3, 2);
+  AgendaWindow()->Action("ActionRefresh")->trigger();
+  // A paste or an arrival after the refresh goes to the agenda the user was on.
+  EXPECT_EQ(v.FocusedTag(), 2);
+  EXPECT_EQ(v.CurrentRow(), 3);
+  EXPECT_EQ(v.CurFocusedAg, 2);
+}
+
 TEST(AgViews, DropOntoASlotTakenMeanwhileKeepsTheSource) {
   AgBook b(twoAgendas(), true);
   b.call(1, {}, "AB");
