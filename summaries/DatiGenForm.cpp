@@ -185,6 +185,7 @@ void TDatiGenForm::buildDatasets() {
   IBIva = make("IBIva", QStringLiteral("select * from iva"));
   IBControlloGestione = make("IBControlloGestione", QStringLiteral("Select * from Controllo_gestione order by descrizione"));
   MemLetterERicette = make("MemLetterERicette", QStringLiteral("select * from DOCUMENTI"));
+  IBStudiSettore = make("IBStudiSettore", QStringLiteral("select * from STUDISETT order by SIGLA"));
   buildPaymentDatasets();
   kbmEmailMsg = new ds::MemDataSet(this);
   kbmEmailMsg->setObjectName(QStringLiteral("kbmEmailMsg"));

@@ -141,6 +141,7 @@ public:
   ds::SqlDataSet* IBEmailImp;
   ds::SqlDataSet* IBIva;
   ds::SqlDataSet* IBControlloGestione;  // the management-control codes
+  ds::SqlDataSet* IBStudiSettore;       // STUDISETT (sector studies), opened by its first user
   // A payment opened from a summary row, in the data file a screen assigns
   // (SetPaymentDatabase): one CONTAB row by AUTOID and CODICE_CLIENTE, the CONTAB rows
   // of one folder, and the DETTAGLIOFAT lines of IBContabPag's current row. Every

@@ -312,19 +312,14 @@ TFattureForm::TFattureForm(QWidget* parent) : TRiepForm(parent) {
   connect(SpeedButton2, &QToolButton::clicked, this, &TFattureForm::SpeedButton2Click);
   connect(SPZIP, &QToolButton::clicked, this, &TFattureForm::SPZIPClick);
 
-  // the supplier invoice's lines and the sector studies for its editor
+  // the supplier invoice's lines for its editor
   IBDetFat = new ds::SqlDataSet(this);
   IBDetFat->setObjectName(QStringLiteral("IBDetFat"));
   IBDetFat->setSelectSQL(QStringLiteral("select * from DETTAGLIOFAT where CODICE_CLIENTE = :CODICE_CLIENTE and "
                                         "NUMERO_CARTELLA = :NUMERO_CARTELLA and AUTOID = :AUTOID order by PROGRESSIVO"));
   MakeTableWritable(*IBDetFat, QStringLiteral("DETTAGLIOFAT"));
-  IBStudiSettore = new ds::SqlDataSet(this);
-  IBStudiSettore->setObjectName(QStringLiteral("IBStudiSettore"));
-  IBStudiSettore->setSelectSQL(QStringLiteral("select * from STUDISETT order by SIGLA"));
   if (TDatiGenForm* form = PeriodForm()) {
     IBDetFat->setMasterSource(form->IBContabMov);
-    IBStudiSettore->setDatabase(form->IBDatabaseConfig.get());
-    IBStudiSettore->setTransaction(form->IBTransactionConfig.get());
     ds::SqlDataSet* mov = form->IBContabMov;
     IBDetFat->onNewRecord = [mov](ds::DataSet& l) {
       for (const char* c : {"CODICE_CLIENTE", "NUMERO_CARTELLA", "AUTOID"})
@@ -860,7 +855,7 @@ EditOutcome TFattureForm::EditSupplierInvoice(int file, int id, int codice) {
     IBDetFat->setTransaction(tr);
     IBDetFat->open();
     if (!form->IBIva->active()) form->IBIva->open();
-    if (!IBStudiSettore->active()) IBStudiSettore->open();
+    if (!form->IBStudiSettore->active()) form->IBStudiSettore->open();
     if (!form->IBImpClin->active()) form->IBImpClin->open();
   } catch (const std::exception& e) {
     ui::error(QString::fromUtf8(e.what()));
@@ -872,7 +867,7 @@ EditOutcome TFattureForm::EditSupplierInvoice(int file, int id, int codice) {
   dlg.DSIva = form->IBIva;
   dlg.DsDetFat = IBDetFat;
   dlg.DSConti = form->IBConti;
-  dlg.DSStudiSettore = IBStudiSettore;
+  dlg.DSStudiSettore = form->IBStudiSettore;
   dlg.DSPag = form->IBTipoPag;
   dlg.DSImpClin = form->IBImpClin;
   if (dlg.exec() != QDialog::Accepted) return EditOutcome::Cancelled;

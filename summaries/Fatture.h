@@ -85,7 +85,6 @@ public:
   // The supplier invoice (AUTOID id, CODICE_CLIENTE codice) of a file in TFatFornDlg.
   EditOutcome EditSupplierInvoice(int file, int id, int codice);
   ds::SqlDataSet* IBDetFat;        // the lines of the invoice IBContabMov stands on
-  ds::SqlDataSet* IBStudiSettore;  // STUDISETT of the configuration database
 
   TInvoiceList list;
   QStringList listIntest;

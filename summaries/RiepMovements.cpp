@@ -55,6 +55,12 @@ TRegMovLookups RiepRegMovLookups(TDatiGenForm& form) {
   l.DSOp = form.IBDSOperatori;
   l.DSConti = form.IBConti;
   l.DSTipoPag = form.IBTipoPag;
+  l.DSStudiSettore = form.IBStudiSettore;
+  try {
+    if (!form.IBStudiSettore->active()) form.IBStudiSettore->open();
+  } catch (const std::exception&) {
+    // a list that cannot be read stays empty; the movement keeps its code
+  }
   TDatiGenForm* f = &form;
   l.ContiDelTipo = [f](const QString& kind) { FilterAccounts(*f, kind == QLatin1String("R") ? 1 : 2); };
   return l;

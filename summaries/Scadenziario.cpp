@@ -421,7 +421,7 @@ void TScadenziarioForm::EditDueDate(bool supplier) {
       tr->rollback();
       return;
     }
-    TScadNewDlg dlg(&mov, form->IBConti, this);
+    TScadNewDlg dlg(&mov, form->IBConti, this, form->IBIntestazioni);
     if (dlg.exec() == QDialog::Accepted) {
       if (mov.isEditing()) mov.post();
       tr->commit();

@@ -354,11 +354,17 @@ TFatFornDlg::TFatFornDlg(QWidget* parent) : QDialog(parent) {
   connect(Button1, &QPushButton::clicked, this, &TFatFornDlg::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TFatFornDlg::Button2Click);
   connect(DBLookupIntest, qOverload<int>(&QComboBox::activated), this, &TFatFornDlg::DBLookupIntestCloseUp);
+  // Without the main program's document commands (the summaries program) the two
+  // buttons say so instead of doing nothing.
   connect(BtnScansione, &QPushButton::clicked, this, [this] {
     if (onScansione) onScansione();
+    else ui::information(QStringLiteral("Acquisizione via scanner: non disponibile in questo programma; "
+                                        "usarla dalla scheda fornitore di Lumetra."));
   });
   connect(BtnCollegaFile, &QPushButton::clicked, this, [this] {
     if (onCollegaFile) onCollegaFile();
+    else ui::information(QStringLiteral("Collega file: non disponibile in questo programma; "
+                                        "usarlo dalla scheda fornitore di Lumetra."));
   });
   connect(BtnFirma, &QPushButton::clicked, this, [this] {
     if (onFirma) onFirma();

@@ -28,7 +28,7 @@
 
 using namespace billing;
 
-TScadNewDlg::TScadNewDlg(ds::DataSet* dueDates, ds::DataSet* accounts, QWidget* parent)
+TScadNewDlg::TScadNewDlg(ds::DataSet* dueDates, ds::DataSet* accounts, QWidget* parent, ds::DataSet* headings)
     : QDialog(parent), m_rows(dueDates), m_accounts(accounts) {
   setObjectName(QStringLiteral("ScadNewDlg"));
   setWindowTitle(QStringLiteral("Scadenza di pagamento"));
@@ -119,10 +119,9 @@ TScadNewDlg::TScadNewDlg(ds::DataSet* dueDates, ds::DataSet* accounts, QWidget* 
   lay->addLayout(g);
   lay->addLayout(buttons);
 
-  if (DMClt) {
-    FillCombo(DBLookupComboBoxInt, dmshared::IBIntestazioni(*DMClt), QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
-    FillCombo(cxDBComboBoxConv, dmshared::IBConv(*DMClt), QStringLiteral("DESCRIZIONE"), QStringLiteral("DESCRIZIONE"), true);
-  }
+  if (!headings && DMClt) headings = dmshared::IBIntestazioni(*DMClt);
+  if (headings) FillCombo(DBLookupComboBoxInt, headings, QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
+  if (DMClt) FillCombo(cxDBComboBoxConv, dmshared::IBConv(*DMClt), QStringLiteral("DESCRIZIONE"), QStringLiteral("DESCRIZIONE"), true);
   FillCombo(DBLookupComboBoxConto, m_accounts, QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
   auto bind = [this](QWidget* w, const char* field) {
     if (m_rows->findField(QString::fromLatin1(field))) ds::FieldBinder::bind(w, m_rows, QString::fromLatin1(field));

@@ -22,8 +22,11 @@ class TScadNewDlg : public QDialog {
   Q_OBJECT
 public:
   // dueDates: the row to edit is current (appended for a new one); accounts: the
-  // accounts of the side, or none (the account row is hidden).
-  TScadNewDlg(ds::DataSet* dueDates, ds::DataSet* accounts, QWidget* parent = nullptr);
+  // accounts of the side, or none (the account row is hidden); headings: the
+  // practice's headings of the opener (the summaries program), none for the main
+  // data module's.
+  TScadNewDlg(ds::DataSet* dueDates, ds::DataSet* accounts, QWidget* parent = nullptr,
+              ds::DataSet* headings = nullptr);
 
   Currency TotImporto;  // the total of the document to be covered
   Currency NewImporto;  // the total already given to due dates of this series

@@ -521,7 +521,7 @@ void TSterilizzazioniFrm::ModificaCiclo() {
 bool TSterilizzazioniFrm::Esporta(const QString& fileName) {
   if (tipo == 4) return EsportaImmagini(fileName);
   QString name = fileName;
-  if (name.isEmpty()) name = ui::saveFileName(QString(), QStringLiteral("*.xlsx|*.xlsx"), QStringLiteral("Esporta"));
+  if (name.isEmpty()) name = ui::saveFileName(QString(), QStringLiteral("Excel (*.xlsx)"), QStringLiteral("Esporta"));
   if (name.isEmpty()) return false;
   if (!name.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) name += QStringLiteral(".xlsx");
   QString error;

@@ -198,6 +198,7 @@ TEST_F(CashScreensTest, AppointmentFilterKeepsPatientsWithOrWithoutAppointments)
 
 TEST_F(CashScreensTest, GiroFromTheSelectedReceiptsMarksThemOnlyWhenConfirmed) {
   const QString f = fileWith({{0, "2026-03-05", "100", "B2", "", "", "pagamento", 7, 0, "F7"}});
+  cfg("insert into STUDISETT (QUADRO, SIGLA, DESCRIZIONE) values ('R', 'S1', 'Studio uno')");
   start({f});
   w->OpenScreen(1);
   auto* s = dynamic_cast<TFormPrimaNota*>(w->CurrentScreen());
@@ -208,6 +209,8 @@ TEST_F(CashScreensTest, GiroFromTheSelectedReceiptsMarksThemOnlyWhenConfirmed) {
     QTimer::singleShot(0, [ok] {
       auto* d = qobject_cast<TRegMovDlg*>(QApplication::activeModalWidget());
       ASSERT_NE(d, nullptr);
+      // the movement dialog's lists come from the period form, sector studies too
+      EXPECT_GE(d->cbStudiSett->findText("Studio uno", Qt::MatchContains), 0);
       ok ? d->accept() : d->reject();
     });
   };

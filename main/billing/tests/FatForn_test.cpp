@@ -250,6 +250,15 @@ TEST_F(FatFornTest, DocumentStatesRefusalsAndUnlinking) {
   EXPECT_FALSE(QFile::exists(tmp.file("bin/Documenti/fat.pdf")));
   EXPECT_TRUE(e.LabelFile->text().isEmpty());
   EXPECT_EQ(rows("select coalesce(octet_length(SCANDOC), -1) from CONTAB where AUTOID = 301"), QStringList{"-1"});
+
+  // without the main program's document commands (the summaries program) the
+  // acquiring buttons say so instead of doing nothing
+  for (QPushButton* b : {e.BtnScansione, e.BtnCollegaFile}) {
+    prompter.clear();
+    b->click();
+    ASSERT_EQ(prompter.texts().size(), 1) << b->objectName().toStdString();
+    EXPECT_TRUE(prompter.texts()[0].contains("non disponibile in questo programma"));
+  }
 }
 
 TEST_F(FatFornTest, FlagLabelsAndTheStockCalls) {

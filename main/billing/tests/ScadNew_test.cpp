@@ -3,10 +3,12 @@
 // OK checks and the reminder date.
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 
 #include "BillingDialogFixture.h"
+#include "MemDataSet.h"
 #include "RecOp.h"
 #include "QsLocale.h"
 #include "ScadNewDlg.h"
@@ -134,3 +136,27 @@ TEST_F(ScadNew, TickingTheReminderDatesItOnlyWhenNoDateIsSet) {
 }
 
 }  // namespace
+
+// The summaries program has no main data module: its headings come from the opener
+// and the due date's stored heading is shown.
+TEST(ScadNewLookups, TheOpenersHeadingsFillTheHeadingList) {
+  ds::MemDataSet due, headings;
+  due.addField("DATA", ds::FieldType::Date);
+  due.addField("INTESTAZIONE", ds::FieldType::String, 5);
+  due.open();
+  due.append();
+  due.fieldByName("INTESTAZIONE").setAsString("B");
+  due.post();
+  headings.addField("SIGLA", ds::FieldType::String, 5);
+  headings.addField("DESCRIZIONE", ds::FieldType::String, 30);
+  headings.open();
+  for (const char* s : {"A", "B"}) {
+    headings.append();
+    headings.fieldByName("SIGLA").setAsString(s);
+    headings.fieldByName("DESCRIZIONE").setAsString(QStringLiteral("Studio %1").arg(QLatin1String(s)));
+    headings.post();
+  }
+  TScadNewDlg d(&due, nullptr, nullptr, &headings);
+  ASSERT_EQ(d.DBLookupComboBoxInt->count(), 3);  // blank first
+  EXPECT_EQ(d.DBLookupComboBoxInt->currentText(), "Studio B");
+}
