@@ -3,6 +3,7 @@
 #include "AgCalendar.h"
 #include "AgStrumenti.h"
 
+#include <QLocale>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -567,6 +568,7 @@ ipc::LRESULT TAppEditDlg::WndProc(ipc::HWND h, ipc::UINT m, ipc::WPARAM wp, ipc:
 bool TAppEditDlg::PreparaMemo(rpt::Report& report, ds::MemDataSet& table, bool converti) {
   if (!DM1 || !m_ds) return false;
   table.setName(QStringLiteral("kbmMemTable1"));
+  table.addField(QStringLiteral("Giorno"), ds::FieldType::String, 10);
   table.addField(QStringLiteral("Data"), ds::FieldType::DateTime);
   table.addField(QStringLiteral("Ora"), ds::FieldType::Time);
   table.addField(QStringLiteral("Appunt"), ds::FieldType::String, 40);
@@ -574,6 +576,7 @@ bool TAppEditDlg::PreparaMemo(rpt::Report& report, ds::MemDataSet& table, bool c
   table.addField(QStringLiteral("Note"), ds::FieldType::Memo);
   table.open();
   table.append();
+  table.fieldByName(QStringLiteral("Giorno")).setAsString(TDM1::GiornoBreve(field("DATA")->asDate()));
   table.fieldByName(QStringLiteral("Data")).setAsDateTime(QDateTime(field("DATA")->asDate(), QTime(0, 0)));
   table.fieldByName(QStringLiteral("Ora")).setAsTime(oraIn);
   table.fieldByName(QStringLiteral("Appunt")).setAsString(field("APPUNT")->asString());
