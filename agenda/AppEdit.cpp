@@ -1,5 +1,6 @@
 // TAppEditDlg: the appointment editor and its dialogue with the main program.
 #include "AppEdit.h"
+#include "AgPromemoria.h"
 #include "AgCalendar.h"
 #include "AgStrumenti.h"
 
@@ -632,7 +633,12 @@ QString TAppEditDlg::NumeroSms(const QString& label) {
 }
 
 void TAppEditDlg::SmsAppuntamento() {
-  if (DM1) DM1->SmsApp(NumeroSms(LabelTel->text()), {}, {});
+  // The reminder of the appointment being edited: the book's current cell is not read
+  // while the editor is open.
+  if (!DM1) return;
+  const QString testo = agenda::TestoSmsAppuntamento(QLocale().toString(field("DATA")->asDate(), QLocale::ShortFormat),
+                                                     oraIn.toString(QStringLiteral("HH:mm")));
+  DM1->SmsApp(NumeroSms(LabelTel->text()), testo, DBEdit1->text().trimmed());
 }
 
 void TAppEditDlg::NoteTipiche() {
