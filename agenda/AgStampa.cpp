@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPrinter>
@@ -28,6 +29,7 @@
 #include "AgStrumenti.h"
 #include "AgPeriodo.h"
 #include "Ipc.h"
+#include "reports/NuovoReportDlg.h"
 #include "LmError.h"
 #include "Prompter.h"
 #include "Report.h"
@@ -162,7 +164,7 @@ TStampaDlg::TStampaDlg(QWidget* parent) : QDialog(parent) {
             if (!f.isEmpty()) GeneraPdf(f);
           }));
   connect(inEmail, &QAction::triggered, this, AgProtetto([this] { PdfInEmail(); }));
-  connect(nuovo, &QPushButton::clicked, this, [] { AgRifiuta(QStringLiteral("Nuovo report")); });
+  connect(nuovo, &QPushButton::clicked, this, AgProtetto([this] { NuovoReport(); }));
   connect(imp, &QPushButton::clicked, this, AgProtetto([this] { Importa(); }));
   connect(esp, &QPushButton::clicked, this, AgProtetto([this] { Esporta(); }));
   connect(del, &QPushButton::clicked, this, AgProtetto([this] { EliminaReport(); }));
@@ -389,6 +391,32 @@ void TStampaDlg::PdfInEmail() {
   }
   if (const ipc::HWND main = AgMainProgramWindow())
     ipc::SendTextMessage(main, ipc::RegisterWindowMessage(QStringLiteral("EMAILDAAGENDA")), 99, path);
+}
+
+void TStampaDlg::NuovoReport() {
+  if (!DM1) return;
+  TNuovoReportDlg dlg(this);
+  dlg.ComboBoxReport->addItem(QString());
+  for (int i = 0; i < comboReport->count(); ++i) dlg.ComboBoxReport->addItem(comboReport->itemText(i));
+  if (AgEseguiDialogo(dlg) != QDialog::Accepted) return;
+  const QString nome = dlg.Edit1->text().trimmed();
+  const QString file = dlg.Edit2->text().trimmed();
+  const QString modello = dlg.ComboBoxReport->currentIndex() > 0 ? dlg.ComboBoxReport->currentText() : QString();
+  if (nome.isEmpty()) return;
+  if (nome == QLatin1String("Memo") || nome == QLatin1String("MemoOP") || comboReport->findText(nome) >= 0)
+    return ui::error(QStringLiteral("Esiste già un report di nome %1").arg(nome));
+  if (!file.isEmpty()) {
+    if (!QFileInfo::exists(file)) return ui::showMessage(QStringLiteral("il file non esiste"));
+    DM1->ImportaStampaDaFile(nome, file);  // a file that is not a template is refused before anything is stored
+  } else if (!modello.isEmpty()) {
+    DM1->ScriviStampa(nome, DM1->LeggiStampa(modello));
+  } else {
+    rpt::Report vuoto;
+    DM1->ScriviStampa(nome, vuoto.SaveToStream());
+  }
+  ElencaReport();
+  comboReport->setCurrentIndex(comboReport->findText(nome));
+  Design();
 }
 
 void TStampaDlg::Importa() {

@@ -48,6 +48,9 @@ public:
   // The PDF of the first ticked agenda; empty when nothing was written.
   QString GeneraPdf(const QString& file);
   void PdfInEmail();
+  // "Nuovo report": a template named in TNuovoReportDlg, empty, copied from another
+  // of the group or read from a file; stored, chosen and opened in the designer.
+  void NuovoReport();
   void Importa();
   void Esporta();
   void EliminaReport();

@@ -1,8 +1,10 @@
 // TAppEditDlg: the appointment editor and its dialogue with the main program.
 #include "AppEdit.h"
+#include "AgPromemoria.h"
 #include "AgCalendar.h"
 #include "AgStrumenti.h"
 
+#include <QLocale>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -567,6 +569,7 @@ ipc::LRESULT TAppEditDlg::WndProc(ipc::HWND h, ipc::UINT m, ipc::WPARAM wp, ipc:
 bool TAppEditDlg::PreparaMemo(rpt::Report& report, ds::MemDataSet& table, bool converti) {
   if (!DM1 || !m_ds) return false;
   table.setName(QStringLiteral("kbmMemTable1"));
+  table.addField(QStringLiteral("Giorno"), ds::FieldType::String, 10);
   table.addField(QStringLiteral("Data"), ds::FieldType::DateTime);
   table.addField(QStringLiteral("Ora"), ds::FieldType::Time);
   table.addField(QStringLiteral("Appunt"), ds::FieldType::String, 40);
@@ -574,6 +577,7 @@ bool TAppEditDlg::PreparaMemo(rpt::Report& report, ds::MemDataSet& table, bool c
   table.addField(QStringLiteral("Note"), ds::FieldType::Memo);
   table.open();
   table.append();
+  table.fieldByName(QStringLiteral("Giorno")).setAsString(TDM1::GiornoBreve(field("DATA")->asDate()));
   table.fieldByName(QStringLiteral("Data")).setAsDateTime(QDateTime(field("DATA")->asDate(), QTime(0, 0)));
   table.fieldByName(QStringLiteral("Ora")).setAsTime(oraIn);
   table.fieldByName(QStringLiteral("Appunt")).setAsString(field("APPUNT")->asString());
@@ -629,7 +633,12 @@ QString TAppEditDlg::NumeroSms(const QString& label) {
 }
 
 void TAppEditDlg::SmsAppuntamento() {
-  if (DM1) DM1->SmsApp(NumeroSms(LabelTel->text()), {}, {});
+  // The reminder of the appointment being edited: the book's current cell is not read
+  // while the editor is open.
+  if (!DM1) return;
+  const QString testo = agenda::TestoSmsAppuntamento(QLocale().toString(field("DATA")->asDate(), QLocale::ShortFormat),
+                                                     oraIn.toString(QStringLiteral("HH:mm")));
+  DM1->SmsApp(NumeroSms(LabelTel->text()), testo, DBEdit1->text().trimmed());
 }
 
 void TAppEditDlg::NoteTipiche() {

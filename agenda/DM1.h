@@ -143,6 +143,8 @@ public:
   int LeggiIntVisione(const QString& section, const QString& key, int def);
   void ScriviIntVisione(const QString& section, const QString& key, int value);
   static QString CartellaDatiUtente();
+  // The book's weekday abbreviation ("Lun" … "Dom"), as the search and the memo print show it.
+  static QString GiornoBreve(const QDate& d);
 
   std::unique_ptr<settings::IniFile> iniLocal, iniLocalv;
   QStringList listGr, listNumAg, listMed, listHint, listOp, listFileGr, listAtt, listAttOP;

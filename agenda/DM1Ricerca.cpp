@@ -25,7 +25,7 @@ const char* const kGiorni[] = {"Lun", "Mar", "Mer", "Gio", "Ven", "Sab", "Dom"};
 
 // "ddd dd/MM/yyyy hh:mm" with the book's weekday abbreviations.
 QString MomentoNotifica(const QDateTime& t) {
-  return QString::fromLatin1(kGiorni[t.date().dayOfWeek() - 1]) + QLatin1Char(' ') +
+  return TDM1::GiornoBreve(t.date()) + QLatin1Char(' ') +
          t.toString(QStringLiteral("dd/MM/yyyy hh:mm"));
 }
 
@@ -34,6 +34,10 @@ const QString kPwd1 = QStringLiteral("Pwd Modalita1");
 const QString kPwd2 = QStringLiteral("Pwd Modalita2");
 
 }  // namespace
+
+QString TDM1::GiornoBreve(const QDate& d) {
+  return d.isValid() ? QString::fromLatin1(kGiorni[d.dayOfWeek() - 1]) : QString();
+}
 
 // ---------------------------------------------------------------- reserved mode
 
@@ -286,7 +290,7 @@ void TDM1::RicercaAppuntamenti(const TCriteriRicerca& c, ds::MemDataSet& t) {
         put("id_web", q.value(QStringLiteral("ID_WEB")).asString().trimmed().isEmpty() ? 0 : 1);
         put("badge", c.badge);
         put("Select", false);
-        put("Giorno", QString::fromLatin1(kGiorni[data.dayOfWeek() - 1]));
+        put("Giorno", GiornoBreve(data));
         t.post();
       }
       q.close();

@@ -18,6 +18,8 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimeEdit>
+#include <QTimer>
+#include <QApplication>
 
 #include "AgBook.h"
 #include "AgCalendar.h"
@@ -328,6 +330,31 @@ TEST(AgEsterniLibrerie, SmsLibraryLoadedPerCall) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(f.readAll()),
             "Appuntamento del 14/12/2026 alle 09.30|V1|\nAuguri|C9|\nCiao|B1|+39333\n");
+}
+
+// The editor's "Sms" sends the reminder of the appointment it shows: the book's cell
+// is not read while the editor is open, so the text came out "del  alle 00.00".
+TEST(AgEsterniLibrerie, EditorSmsCarriesItsAppointment) {
+  AgBook b;
+  b.call(1, {}, "AB");
+  b.reload();
+  ASSERT_TRUE(QFile::copy(QString(LM_AGTEST_MODULES) + "/agsms/libLMAgSms.so", b.folder.file("libLMAgSms.so")));
+  const QString log = b.folder.file("sms.log");
+  qputenv("LM_TEST_SMS_LOG", log.toUtf8());
+  b.focus(4, 1);  // Monday 14/12/2026, 11.00
+  QTimer::singleShot(0, [] {
+    auto* d = qobject_cast<TAppEditDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    d->DBEdit2->setText("Verdi Anna");
+    d->DBEdit1->setText("V1");
+    d->SmsAppuntamento();
+    d->BtnAnnulla->click();
+  });
+  b.view()->ModificaAppuntamento();
+  QFile f(log);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(f.readAll()),
+            "Appuntamento del " + QLocale().toString(QDate(2026, 12, 14), QLocale::ShortFormat) + " alle 11.00|V1|\n");
 }
 
 TEST(AgEsterniLibrerie, BirthdayGreetingFromTheWindow) {

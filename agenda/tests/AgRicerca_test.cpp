@@ -3,6 +3,7 @@
 // dialog and its jump; the reserved-mode switch and settings; cell properties,
 // the manual, remote assistance and the birthday greeting.
 #include <QCalendarWidget>
+#include <QApplication>
 #include <QCheckBox>
 #include <QPrinter>
 #include <QRadioButton>
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QUrl>
 
 #include "../../dbcheck/tests/ConfigFixtures.h"
@@ -26,6 +28,7 @@
 #include "AgProtetta.h"
 #include "AgRicerca.h"
 #include "AgStampa.h"
+#include "reports/NuovoReportDlg.h"
 #include "AgStrumenti.h"
 #include "DateEdit.h"
 #include "GridView.h"
@@ -364,7 +367,9 @@ TEST(AgRicerca, WeekOfTwoAgendasPrinted) {
     p.setOutputFileName(pdf);
     return true;
   };
+  std::function<int(TNuovoReportDlg&)> nuovo;
   w.DialogHook = [&](QDialog& d) {
+    if (auto* n = qobject_cast<TNuovoReportDlg*>(&d)) return nuovo(*n);
     auto& dlg = static_cast<TStampaDlg&>(d);
     EXPECT_EQ(dlg.RxCheckListBox1->count(), 2);
     EXPECT_EQ(dlg.MonthCalendar1->selectedDate(), kMonday);
@@ -386,6 +391,31 @@ TEST(AgRicerca, WeekOfTwoAgendasPrinted) {
     b.prompter.answerText(bad.fileName());
     EXPECT_ANY_THROW(dlg.Importa());
     EXPECT_EQ(DM1->LeggiStampa("Giornaliero"), giornaliero);
+    // "Nuovo report": a copy of "Settimanale" stored under its name, chosen and opened in
+    // the designer; a taken name is refused and nothing is stored.
+    const auto nomina = [&](const QString& nome, const QString& modello, bool designer) {
+      nuovo = [nome, modello](TNuovoReportDlg& n) {
+        EXPECT_EQ(n.ComboBoxReport->itemText(0), "");
+        EXPECT_EQ(n.ComboBoxReport->findText("Memo"), -1);
+        n.Edit1->setText(nome);
+        n.ComboBoxReport->setCurrentIndex(n.ComboBoxReport->findText(modello));
+        return int(QDialog::Accepted);
+      };
+      if (designer)
+        QTimer::singleShot(0, [] {
+          if (QWidget* m = QApplication::activeModalWidget()) m->close();
+        });
+      dlg.NuovoReport();
+    };
+    nomina("Settimana2", "Settimanale", true);
+    EXPECT_EQ(dlg.comboReport->currentText(), "Settimana2");
+    EXPECT_EQ(DM1->LeggiStampa("Settimana2"), DM1->LeggiStampa("Settimanale"));
+    const int messaggi = b.prompter.texts().size();
+    nomina("Giornaliero", "", false);
+    EXPECT_TRUE(b.prompter.texts().size() > messaggi &&
+                b.prompter.texts().last().contains("Esiste già un report di nome Giornaliero"));
+    EXPECT_EQ(DM1->LeggiStampa("Giornaliero"), giornaliero);
+    dlg.comboReport->setCurrentIndex(dlg.comboReport->findText("Giornaliero"));
     // "-" asks, then deletes the template chosen.
     b.prompter.answer(ui::Button::Yes);
     dlg.EliminaReport();

@@ -2,6 +2,9 @@
 // the answers of the main program; copy, cut and paste through the clipboard.
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QRegularExpression>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QTableWidget>
@@ -17,6 +20,10 @@
 #include "AgMemo.h"
 #include "../../dbcheck/tests/ConfigFixtures.h"
 #include "Ipc.h"
+#include "LmError.h"
+#include "MemDataSet.h"
+#include "Report.h"
+#include "../../platform/report/tests/ReportTestUtil.h"
 
 using namespace agtest;
 
@@ -106,6 +113,36 @@ TEST(AppEdit, WriteAnAppointmentWithTheMainProgramsAnswers) {
   onEditor([&](TAppEditDlg& d) { d.DBEdit2->clear(); });
   b.view()->ModificaAppuntamento();
   EXPECT_TRUE(col(b.file, "BIANCHI", "APPUNT", QTime(9, 0)).isNull());
+}
+
+// The editor's memo print fills every column of the stock "Memo" (the search's
+// table): the weekday was printed empty.
+TEST(AppEdit, MemoPrintOfTheAppointmentWithItsDay) {
+  const QString config = cfgtest::newDatabase();
+  AgBook b;
+  b.folder.setAgenda(b.file, config);
+  QDir().mkpath(b.folder.file("report/Agenda"));
+  QFile::copy(binFolder() + "/report/Agenda/Memo.fr3", b.folder.file("report/Agenda/Memo.fr3"));
+  b.call(1, {}, "AB");
+  DM1->ImportaStampeAgenda();
+  b.reload();
+  b.focus(4, 1);  // Monday 14/12/2026
+  const QString pdf = b.folder.file("memo.pdf");
+  bool stampato = false;
+  onEditor([&](TAppEditDlg& d) {
+    ds::MemDataSet t;
+    rpt::Report r;
+    try {
+      ASSERT_TRUE(d.PreparaMemo(r, t, false));
+      stampato = r.ExportPdf(pdf);
+    } catch (const lm::Error& e) {
+      ADD_FAILURE() << e.message().toStdString();
+    }
+  });
+  b.view()->ModificaAppuntamento();
+  ASSERT_TRUE(stampato);
+  const QString text = rpttest::pdfText(pdf);
+  EXPECT_TRUE(text.contains(QRegularExpression("Lun\\s+14/12/2026"))) << text.toStdString();
 }
 
 TEST(AppEdit, ChangedInTheNetworkReservedAndReadOnly) {
