@@ -401,7 +401,7 @@ TEST_F(StockOrders, ProductPanelShowsTheCurrentLineAsStored) {
     dlg->accept();
     return dlg->result();
   };
-  const auto shown = [&](const char* field) { return f->ProdotFrameView->findChild<QLabel*>(QString("Label") + field)->text(); };
+  const auto shown = [&](const char* field) { return f->findChild<QLabel*>(QString("Label") + field)->text(); };
   const auto panel = [&] { return shown("CODICE") + "|" + shown("QCARICO") + "|" + shown("QGIACENZA"); };
   // "Tutti": the order stays listed through arrival and loading.
   f->cxComboBoxStato->setCurrentIndex(4);
