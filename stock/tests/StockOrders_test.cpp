@@ -403,14 +403,20 @@ TEST_F(StockOrders, ProductPanelShowsTheCurrentLineAsStored) {
   };
   const auto shown = [&](const char* field) { return f->findChild<QLabel*>(QString("Label") + field)->text(); };
   const auto panel = [&] { return shown("CODICE") + "|" + shown("QCARICO") + "|" + shown("QGIACENZA"); };
-  // "Tutti": the order stays listed through arrival and loading.
+  // "Tutti": the order stays listed through its arrival.
   f->cxComboBoxStato->setCurrentIndex(4);
   ASSERT_TRUE(dm().IBOrd.locate("ID_ORD", 41));
   ASSERT_TRUE(dm().IBDettOrd.locate("ID_PROD", 1));
   EXPECT_EQ(panel(), "GU01|0|2");
   f->ActionArrivato->trigger();
+  // Loaded from "Arrivati": the order leaves the list; order 39 left there has no lines.
+  f->cxComboBoxStato->setCurrentIndex(2);
+  ASSERT_TRUE(dm().IBOrd.locate("ID_ORD", 41));
+  ASSERT_FALSE(shown("CODICE").isEmpty());
   f->ActionCarica->trigger();
   ASSERT_EQ(scalar("select count(*) from DETT_ORDINI where ID_ORD = 41 and CARICATO = '1'").toInt(), 2);
+  EXPECT_EQ(panel(), "||") << "no line, no product (not the quantities before the loading)";
+  f->cxComboBoxStato->setCurrentIndex(4);
   ASSERT_TRUE(dm().IBOrd.locate("ID_ORD", 41));
   const int prod = dm().IBDettOrd.fieldByName("ID_PROD").asInteger();
   EXPECT_EQ(panel(), scalar(QString("select CODICE || '|' || cast(QCARICO as integer) || '|' || cast(QGIACENZA as integer) "
