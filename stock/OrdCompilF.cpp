@@ -546,9 +546,14 @@ void TOrdCompilF::followLines() {
 }
 
 void TOrdCompilF::showLineProduct() {
-  if (!m_follow || isEmptyOrClosed(dm.IBDettOrd)) return;
-  const int id = dm.IBDettOrd.fieldByName(S("ID_PROD")).asInteger();
-  if (id > 0) ProdotFrameView->ShowProduct(id);
+  if (!m_follow) return;
+  // The panel follows the current line: its product as stored, nothing without a line.
+  const int id = isEmptyOrClosed(dm.IBDettOrd) ? 0 : dm.IBDettOrd.fieldByName(S("ID_PROD")).asInteger();
+  try {
+    ProdotFrameView->ShowProduct(id);
+  } catch (const std::exception& e) {
+    ui::error(QString::fromUtf8(e.what()));
+  }
 }
 
 void TOrdCompilF::UpdateActions() {

@@ -456,9 +456,13 @@ TProdotFrameView::TProdotFrameView(TDMMag& dm, QWidget* parent) : QWidget(parent
 
 void TProdotFrameView::ShowProduct(int idProd) {
   IBDataSet1.close();
+  DSProd = &IBDataSet1;
+  if (idProd <= 0) {  // no product: the panel is emptied
+    UpdateView();
+    return;
+  }
   IBDataSet1.setParam(QStringLiteral("ID_PROD"), idProd);
   IBDataSet1.open();
-  DSProd = &IBDataSet1;
   UpdateView();
 }
 

@@ -103,7 +103,8 @@ public:
   TProdotFrameView(TDMMag& dm, QWidget* parent = nullptr);
   ds::DataSet* DSProd;         // the products dataset shown (the shared one by default)
   ds::SqlDataSet IBDataSet1;   // "select * from PRODOTTI where ID_PROD = :ID_PROD"
-  // Shows the product of that key through IBDataSet1.
+  // Shows the product of that key through IBDataSet1, read again each time; a key of
+  // 0 or less shows nothing.
   void ShowProduct(int idProd);
   QString Text(const QString& field) const;  // what the panel shows of a field
   void UpdateView();

@@ -389,6 +389,66 @@ TEST_F(StockOrders, ProductsGoIntoTheOrderOfTheirSupplierAgentOrTheCurrentOne) {
   EXPECT_EQ(scalar("select coalesce(ID_FORN, 0) || '/' || ID_RAPP from ORDINI where NUMERO = 45").toString(), "0/4");
 }
 
+// "Dati prodotto selezionato" shows the current line's product as stored: after a
+// loading the quantities it added, and nothing once the list of orders is empty.
+TEST_F(StockOrders, ProductPanelShowsTheCurrentLineAsStored) {
+  start();
+  auto* f = open<stock::TOrdCompilF>(10);
+  ASSERT_NE(f, nullptr);
+  stock::RunStockDialog = [](QDialog& d) {
+    auto* dlg = dynamic_cast<stock::TEmettiOrdineDlg*>(&d);
+    if (!dlg) return int(QDialog::Rejected);
+    dlg->accept();
+    return dlg->result();
+  };
+  const auto shown = [&](const char* field) { return f->findChild<QLabel*>(QString("Label") + field)->text(); };
+  const auto panel = [&] { return shown("CODICE") + "|" + shown("QCARICO") + "|" + shown("QGIACENZA"); };
+  // "Tutti": the order stays listed through its arrival.
+  f->cxComboBoxStato->setCurrentIndex(4);
+  ASSERT_TRUE(dm().IBOrd.locate("ID_ORD", 41));
+  ASSERT_TRUE(dm().IBDettOrd.locate("ID_PROD", 1));
+  EXPECT_EQ(panel(), "GU01|0|2");
+  f->ActionArrivato->trigger();
+  // Loaded from "Arrivati": the order leaves the list; order 39 left there has no lines.
+  f->cxComboBoxStato->setCurrentIndex(2);
+  ASSERT_TRUE(dm().IBOrd.locate("ID_ORD", 41));
+  ASSERT_FALSE(shown("CODICE").isEmpty());
+  f->ActionCarica->trigger();
+  ASSERT_EQ(scalar("select count(*) from DETT_ORDINI where ID_ORD = 41 and CARICATO = '1'").toInt(), 2);
+  EXPECT_EQ(panel(), "||") << "no line, no product (not the quantities before the loading)";
+  f->cxComboBoxStato->setCurrentIndex(4);
+  ASSERT_TRUE(dm().IBOrd.locate("ID_ORD", 41));
+  const int prod = dm().IBDettOrd.fieldByName("ID_PROD").asInteger();
+  EXPECT_EQ(panel(), scalar(QString("select CODICE || '|' || cast(QCARICO as integer) || '|' || cast(QGIACENZA as integer) "
+                                    "from PRODOTTI where ID_PROD = %1").arg(prod)).toString());
+  // The list emptied: by its last order deleted, by a state step, by a filter without orders.
+  struct Case {
+    const char* what;
+    std::function<void()> empty;
+  } cases[] = {{"last order deleted",
+                [&] {
+                  prompter.answer(ui::Button::Ok);
+                  f->OrdFrm->DBNavigator1->button(stock::TStockNavigator::Delete)->click();
+                }},
+               {"order issued", [&] { f->ActionEmetti->trigger(); }},
+               {"filter without orders",
+                [&] {
+                  stockSql("update ORDINI set STATO = 3 where ID_ORD = 40");
+                  f->FiltroChange(0);
+                }}};
+  for (const Case& c : cases) {
+    f->FiltroChange(0);  // order 40 alone, one line of product 1
+    ASSERT_EQ(shown("CODICE"), "GU01") << c.what;
+    c.empty();
+    ASSERT_EQ(dm().IBOrd.recordCount(), 0) << c.what;
+    EXPECT_EQ(panel(), "||") << c.what;
+    stockSql("delete from DETT_ORDINI where ID_ORD = 40");
+    stockSql("delete from ORDINI where ID_ORD = 40");
+    stockSql("insert into ORDINI (ID_ORD, ID_OP, STATO, NOME, NUMERO) values (40, 'AB', 0, 'N. 40/AB', 40)");
+    stockSql("insert into DETT_ORDINI (ID_DETT_ORD, ID_ORD, ID_PROD, Q, ARRIVED, CARICATO) values (1, 40, 1, 2, '0', '0')");
+  }
+}
+
 // The second workstation of the counter test: holds an uncommitted change of the
 // counter until its standard input closes.
 TEST(StockOrdersHolder, HoldsTheCounter) {
