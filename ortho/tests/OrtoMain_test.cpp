@@ -100,6 +100,35 @@ TEST_F(OrtoChart, AnotherModulesFolderSwitchesTheChart) {
   EXPECT_EQ(main->moduleChanges, (QList<QPair<int, int>>{{1, 1}}));
   EXPECT_EQ(dm->IBCart->fieldByName("NUMERO_CARTELLA").asInteger(), 2);
   EXPECT_EQ(w->Data->cCurCart, 2);
+
+  // The main program answers the message: the host leaves orthodontics and shows
+  // the dental chart on the dental folder, then (from the dental chart's folder
+  // list) the way back.
+  struct Step {
+    int folder, module;
+    const char* title;
+  } steps[] = {{1, 1, "Clinica Odontoiatrica"}, {2, 2, "Clinica Ortodontica"}};
+  for (const Step& s : steps) {
+    dm->CambiaModulo(s.folder, s.module);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(host()) << s.module;
+    EXPECT_EQ(dm->IBCart->fieldByName("NUMERO_CARTELLA").asInteger(), s.folder);
+    EXPECT_EQ(host()->property("Tag").toInt(), s.module);
+    EXPECT_EQ(host()->windowTitle(), s.title);
+    EXPECT_FALSE(dm->Operating());
+    if (s.module == 1) {
+      EXPECT_EQ(TOrtoMainFrm::Instance, nullptr);
+      ASSERT_TRUE(chart()) << promptTexts();
+      EXPECT_EQ(host()->Client(), chart());
+      EXPECT_TRUE(dm->IBClin->active());
+    } else {
+      EXPECT_EQ(chart(), nullptr);
+      ASSERT_TRUE(TOrtoMainFrm::Instance) << promptTexts();
+      EXPECT_EQ(host()->Client(), TOrtoMainFrm::Instance);
+      EXPECT_EQ(TOrtoMainFrm::Instance->Data->cCurCart, 2);
+    }
+  }
 }
 
 TEST_F(OrtoChart, PendingEditsArePostedOnTheHostsMessages) {

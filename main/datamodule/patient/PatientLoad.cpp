@@ -512,12 +512,18 @@ void TPatientSession::Timer1Timer() {
   TDMClt& dm = Facade();
   dm.Timer1->stop();
   // The folder choice runs with no patient current, so it only chooses; the patient
-  // comes back whatever the choice does (until the chart window's choice exists the
-  // command does nothing and the folder stays).
+  // comes back whatever the choice does. The commands' states are brought up to the
+  // folder now current first: a command left disabled by the folder before (the dental
+  // chart's while an orthodontic folder was current) would ignore the trigger and
+  // leave the host empty.
   const int patient = CurId();
   {
-    const auto back = qScopeGuard([this, patient] { SetCurId(patient); });
+    const auto back = qScopeGuard([this, &dm, patient] {
+      SetCurId(patient);
+      dm.ScheduleActionStates();
+    });
     SetCurId(0);
+    dm.UpdateActionStates();
     dm.Action(cmd::ActionSceltaCartella)->trigger();
   }
   if (CurId() <= 0) return;
