@@ -8,18 +8,11 @@
 #include <cstdlib>
 
 #include "EsteticaAlimenti.h"
+#include "FuzzApplication.h"
 #include "LmError.h"
 #include "MemDataSet.h"
 
 namespace {
-QCoreApplication* app() {
-  static int argc = 1;
-  static char name[] = "alimenti_fuzz";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication a(argc, argv);
-  return &a;
-}
-
 struct Catalogo {
   ds::MemDataSet t;
   QList<estetica::TVoceLista> categorie = estetica::CategorieAlimentiPredefinite(), liste;
@@ -31,7 +24,7 @@ struct Catalogo {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  app();
+  fuzzApplication<QCoreApplication>("alimenti_fuzz");
   const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
   Catalogo a;
   try {

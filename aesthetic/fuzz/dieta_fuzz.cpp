@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "EsteticaDietaGriglia.h"
+#include "FuzzApplication.h"
 #include "LmError.h"
 
 // The grid needs an application with fonts: Qt's font database keeps what it
@@ -18,14 +19,6 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 namespace {
-QApplication* app() {
-  static int argc = 1;
-  static char name[] = "dieta_fuzz";
-  static char* argv[] = {name, nullptr};
-  static QApplication a(argc, argv);
-  return &a;
-}
-
 // The document as a blank week loads it; false when it is refused.
 bool carica(const QString& testo, QString& scritto) {
   QTableWidget grid;
@@ -43,7 +36,7 @@ bool carica(const QString& testo, QString& scritto) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  app();
+  fuzzApplication<QApplication>("dieta_fuzz");
   if (size > 8192) return 0;  // a week of meals is far smaller; big inputs only slow the search
   const QString testo = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
   QString primo, secondo, terzo;

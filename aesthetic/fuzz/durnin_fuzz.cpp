@@ -6,21 +6,12 @@
 #include <cstdint>
 
 #include "EsteticaPliche.h"
+#include "FuzzApplication.h"
 #include "LmError.h"
 #include "MemDataSet.h"
 
-namespace {
-QCoreApplication* app() {
-  static int argc = 1;
-  static char name[] = "durnin_fuzz";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication a(argc, argv);
-  return &a;
-}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  app();
+  fuzzApplication<QCoreApplication>("durnin_fuzz");
   const QByteArray xml(reinterpret_cast<const char*>(data), qsizetype(size));
   static ds::MemDataSet m, f, n;
   static const bool defined = [] {

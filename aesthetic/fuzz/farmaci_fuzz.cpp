@@ -7,20 +7,11 @@
 #include <cstdint>
 
 #include "EsteticaFarmaci.h"
+#include "FuzzApplication.h"
 #include "LmError.h"
 
-namespace {
-QCoreApplication* app() {
-  static int argc = 1;
-  static char name[] = "farmaci_fuzz";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication a(argc, argv);
-  return &a;
-}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  app();
+  fuzzApplication<QCoreApplication>("farmaci_fuzz");
   const QByteArray xml(reinterpret_cast<const char*>(data), qsizetype(size));
   static const estetica::TColonneTotali colonne = estetica::ColonneStandard();
   try {

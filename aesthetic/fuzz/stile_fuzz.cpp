@@ -6,23 +6,10 @@
 #include <cstdint>
 
 #include "EsteticaStile.h"
-
-namespace {
-// Fonts need a GUI application; the offscreen platform needs no display.
-QGuiApplication* app() {
-  static int argc = 1;
-  static char name[] = "stile_fuzz";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication* a = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QGuiApplication(argc, argv);
-  }();
-  return a;
-}
-}  // namespace
+#include "FuzzApplication.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  app();
+  fuzzApplication<QGuiApplication>("stile_fuzz");
   const QString stile = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
   const estetica::TStileNota s = estetica::LeggiStile(stile);
   (void)estetica::TestoCellaStile(stile, s);
