@@ -316,6 +316,17 @@ int NuovaChiave(db::Database& d, db::Transaction* tr, const QString& generatore)
   return gen.scalar().toInt();
 }
 
+QStringList TestiPrimaColonna(db::Database& d, db::Transaction* tr, const QString& sql) {
+  db::Query q(&d, tr);
+  q.setSQL(sql);
+  q.execute();
+  QStringList l;
+  while (q.next())
+    if (!q.value(0).isNull()) l << q.value(0).asString();
+  q.close();
+  return l;
+}
+
 void InserisciRiga(db::Database& d, db::Transaction* tr, const QString& tabella, const TRigaScambio& riga) {
   const QString t = db::CheckedTableName(tabella);
   QStringList cols, params;
@@ -333,14 +344,7 @@ void InserisciRiga(db::Database& d, db::Transaction* tr, const QString& tabella,
 }
 
 QStringList TFarmaciStore::NomiListe() {
-  db::Query q(&FDb, FTr);
-  q.setSQL(QStringLiteral("select Distinct(LISTAFARM) from FARM_PREF order by LISTAFARM"));
-  q.execute();
-  QStringList l;
-  while (q.next())
-    if (!q.value(0).isNull()) l << q.value(0).asString();
-  q.close();
-  return l;
+  return TestiPrimaColonna(FDb, FTr, QStringLiteral("select Distinct(LISTAFARM) from FARM_PREF order by LISTAFARM"));
 }
 
 namespace {

@@ -61,6 +61,8 @@ bool TroppoProfondo(const QDomNode& n);
 void ScriviFileXml(const QString& file, const std::function<void(QXmlStreamWriter&)>& corpo);
 // A new key from a generator (outside any transaction's undo, as generators are).
 int NuovaChiave(db::Database& d, db::Transaction* tr, const QString& generatore);
+// The non-null texts of a statement's first column, in its order (list names).
+QStringList TestiPrimaColonna(db::Database& d, db::Transaction* tr, const QString& sql);
 // One row inserted, its column names checked as identifiers, its values bound.
 void InserisciRiga(db::Database& d, db::Transaction* tr, const QString& tabella, const TRigaScambio& riga);
 

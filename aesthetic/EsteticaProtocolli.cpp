@@ -96,14 +96,7 @@ void TProtocolliStore::EliminaLista(const QString& nome) {
 }
 
 QStringList TProtocolliStore::NomiListe() {
-  db::Query q(&FDb, FTr);
-  q.setSQL(QStringLiteral("select Distinct(LISTAFARM) from RICETTA_PREF"));
-  q.execute();
-  QStringList l;
-  while (q.next())
-    if (!q.value(0).isNull()) l << q.value(0).asString();
-  q.close();
-  return l;
+  return TestiPrimaColonna(FDb, FTr, QStringLiteral("select Distinct(LISTAFARM) from RICETTA_PREF"));
 }
 
 int TProtocolliStore::CiclaPreferito(int farmaco) {
