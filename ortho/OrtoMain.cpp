@@ -37,6 +37,7 @@
 #include "OrtoData.h"
 #include "OrtoDiagnosi.h"
 #include "OrtoImages.h"
+#include "OrtoToolDock.h"
 #include "OrtoTracingGrid.h"
 #include "OrtoVisFinestre.h"
 #include "OrtoNotes.h"
@@ -138,6 +139,8 @@ TOrtoMainFrm::TOrtoMainFrm(TDMClt* dm, QWidget* parent) : QMainWindow(parent), m
   tabifyDockWidget(dxDockPanelDiagnosi, dxDockPanelFoto);
   tabifyDockWidget(dxDockPanelDiagnosi, dxDockPanelAn);
   dxDockPanelDiagnosi->raise();
+  // 1. Where the user left the panels' toolbars.
+  LoadToolbarPositions(this, kLumetraKey);
 
   // 2.
   PanelAudio->setMaximumWidth(140);
@@ -222,6 +225,7 @@ TOrtoMainFrm::TOrtoMainFrm(TDMClt* dm, QWidget* parent) : QMainWindow(parent), m
 }
 
 TOrtoMainFrm::~TOrtoMainFrm() {
+  SaveToolbarPositions(this, kLumetraKey);
   // The thumbnails' worker stops (and is waited for) before anything it draws for goes.
   delete Images;
   Images = nullptr;
@@ -271,14 +275,14 @@ void TOrtoMainFrm::BuildDiagnosi() {
   cxGridPiano->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
   cxGridPiano->setSortingEnabled(false);
   hideColumns(cxGridPiano, {"DOTTORE", "CONVENZIONE", "SCONV"});
-  auto* plan = new QWidget;
-  plan->setObjectName(QStringLiteral("PanelPiano"));
-  auto* col = new QVBoxLayout(plan);
+  auto* planBody = new QWidget;
+  auto* col = new QVBoxLayout(planBody);
   col->setContentsMargins(0, 0, 0, 0);
-  auto* bar = new QToolBar(plan);
-  bar->setObjectName(QStringLiteral("ToolbarPiano"));
-  col->addWidget(bar);
   col->addWidget(cxGridPiano, 1);
+  auto* plan = new TOrtoToolDock(QStringLiteral("PanelPiano"), planBody);
+  auto* bar = new QToolBar(QStringLiteral("Piano"));
+  bar->setObjectName(QStringLiteral("ToolbarPiano"));
+  plan->AddBar(bar);
   if (Treatments) {
     for (QAction* a : {Treatments->ActionTerNewPrezzo, Treatments->ActionSalvaTerPr, Treatments->ActionTerDelPrezzo})
       bar->addAction(a);
@@ -304,8 +308,7 @@ void TOrtoMainFrm::BuildDiario() {
                        {"LKDottore", "Descrizione Operatore"}});
   cxGridDiario->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
   hideColumns(cxGridDiario, {"DENTE", "PREZZO"});
-  auto* left = new QVBoxLayout;
-  auto* maskBar = new QToolBar;
+  auto* maskBar = new QToolBar(QStringLiteral("Registrazioni"));
   maskBar->setObjectName(QStringLiteral("ToolbarRegistrazioni"));
   ActionVisPannReg = maskBar->addAction(QStringLiteral("Visualizza Registrazioni Varie"));
   ActionVisPannReg->setObjectName(QStringLiteral("ActionVisPannReg"));
@@ -323,22 +326,23 @@ void TOrtoMainFrm::BuildDiario() {
     });
     maskBar->addAction(ActionImpPannReg);
   }
-  left->addWidget(maskBar);
+  auto* left = new TOrtoToolDock(QStringLiteral("ToolDockDiario"), cxGridDiario);
+  left->AddBar(maskBar);
   if (Treatments) {
     // The diary's commands, the treatment time, the arches and elastics.
-    auto* bar = new QToolBar;
+    auto* bar = new QToolBar(QStringLiteral("Diario"));
     bar->setObjectName(QStringLiteral("ToolbarDiario"));
     for (QAction* a : {Treatments->ActionTerNew, Treatments->ActionSalvaTer, Treatments->ActionFattoTer,
                        Treatments->ActionTerDel, Treatments->ActionAgPrest})
       bar->addAction(a);
     if (QAction* note = Command("ActionClinNoteGen")) bar->addAction(note);
-    auto* time = new QToolBar;
+    auto* time = new QToolBar(QStringLiteral("Tempi"));
     time->setObjectName(QStringLiteral("ToolbarTempi"));
     time->addAction(Treatments->ActionTempTx);
     time->addWidget(Treatments->ProgressBarTempi);
     time->addWidget(Treatments->LabelTempi);
-    left->addWidget(bar);
-    left->addWidget(time);
+    left->AddBar(bar, Qt::TopToolBarArea, true);
+    left->AddBar(time, Qt::TopToolBarArea, true);
     Treatments->GridDiario = cxGridDiario;
     cxGridDiario->setContextMenuPolicy(Qt::ActionsContextMenu);
     cxGridDiario->addAction(Treatments->ActionAgPrest);
@@ -346,12 +350,11 @@ void TOrtoMainFrm::BuildDiario() {
     connect(custom, &QAction::triggered, Treatments->ActionGrid1Customize, &QAction::trigger);
     cxGridDiario->addAction(custom);
   }
-  left->addWidget(cxGridDiario, 1);
-  ToolbarArchi = new QToolBar;
+  ToolbarArchi = new QToolBar(QStringLiteral("Archi"));
   ToolbarArchi->setObjectName(QStringLiteral("ToolbarArchi"));
   Archi = new TOrtoArchEditors(ToolbarArchi, Data ? Data->IBOrtoGen : nullptr);
-  left->addWidget(ToolbarArchi);
-  row->addLayout(left, 1);
+  left->AddBar(ToolbarArchi, Qt::BottomToolBarArea);
+  row->addWidget(left, 1);
   PanelReg = new QWidget;
   PanelReg->setObjectName(QStringLiteral("PanelReg"));
   auto* reg = new QVBoxLayout(PanelReg);
@@ -401,27 +404,27 @@ void TOrtoMainFrm::BuildNote() {
 void TOrtoMainFrm::BuildCeph() {
   auto* split = new QSplitter;
   split->setObjectName(QStringLiteral("SplitterCeph"));
-  auto* left = new QWidget(split);
-  auto* lcol = new QVBoxLayout(left);
-  lcol->setContentsMargins(0, 0, 0, 0);
-  ThumbView = new TThumbView(left);
+  ThumbView = new TThumbView;
+  auto* left = new TOrtoToolDock(QStringLiteral("ToolDockCeph"), ThumbView, split);
   auto* right = new QWidget(split);
   right->setObjectName(QStringLiteral("PanelTracc"));
   auto* col = new QVBoxLayout(right);
+  col->setContentsMargins(0, 0, 0, 0);
   cxGridTracc = grid("cxGridTracc", Data ? new ds::DataSetModel(Data->IBDSTracc, this) : nullptr,
                      {{"DATO", "Dato"}, {"VAL_NORM", "Val.Standard"}, {"TIPOMISURA", "Tipo"}, {"VALORE", "Valore"},
                       {"NOTE", "Note"}, {"DEVPOS", "Dev +"}, {"DEVNEG", "Dev -"}});
   if (Data) {
     SetupTracingGrid(cxGridTracc, Data->IBDSTracc, Data->kbmTipoMis);
     Images = new TOrtoImages(*m_dm, *Data, ThumbView, this);
-    lcol->addWidget(Images->ToolbarCeph);
+    Images->ToolbarCeph->setWindowTitle(QStringLiteral("Immagini"));
+    left->AddBar(Images->ToolbarCeph);
     col->addWidget(Images->LabelNome);
   }
-  lcol->addWidget(ThumbView, 1);
-  col->addWidget(cxGridTracc, 1);
+  auto* traccDock = new TOrtoToolDock(QStringLiteral("ToolDockTracc"), cxGridTracc);
+  col->addWidget(traccDock, 1);
   if (Data) {
     // "Importa" and the navigator of the tracing values.
-    auto* bar = new QToolBar(right);
+    auto* bar = new QToolBar(QStringLiteral("Valori"));
     bar->setObjectName(QStringLiteral("ToolbarTracc"));
     bar->addAction(Images->ActionImpMet);
     ds::SqlDataSet* tracc = Data->IBDSTracc;
@@ -459,7 +462,7 @@ void TOrtoMainFrm::BuildCeph() {
       connect(tracc, sig, bar, update);
     connect(tracc, &ds::DataSet::rowRemoved, bar, update);
     update();
-    col->addWidget(bar);
+    traccDock->AddBar(bar, Qt::BottomToolBarArea);
   }
   if (Treatments) {
     Treatments->GridTracc = cxGridTracc;
@@ -495,12 +498,7 @@ void TOrtoMainFrm::ChooseVisiblePanels() {
 }
 
 void TOrtoMainFrm::BuildCartelle() {
-  auto* panel = new QWidget;
-  auto* col = new QVBoxLayout(panel);
-  col->setContentsMargins(0, 0, 0, 0);
-  ToolbarCartelle = new QToolBar(panel);
-  ToolbarCartelle->setObjectName(QStringLiteral("ToolbarCartelle"));
-  cxGridCartelle = new QTableView(panel);
+  cxGridCartelle = new QTableView;
   cxGridCartelle->setObjectName(QStringLiteral("cxGridCartelle"));
   cxGridCartelle->setSelectionBehavior(QAbstractItemView::SelectRows);
   cxGridCartelle->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -511,8 +509,10 @@ void TOrtoMainFrm::BuildCartelle() {
   PopupMenuCartelle->setObjectName(QStringLiteral("PopupMenuCartelle"));
   SubmenuCloud = new QMenu(QStringLiteral("Cloud"), this);
   SubmenuCloud->setObjectName(QStringLiteral("SubmenuCloud"));
-  col->addWidget(ToolbarCartelle);
-  col->addWidget(cxGridCartelle, 1);
+  auto* panel = new TOrtoToolDock(QStringLiteral("ToolDockCartelle"), cxGridCartelle);
+  ToolbarCartelle = new QToolBar(QStringLiteral("Cartelle"));
+  ToolbarCartelle->setObjectName(QStringLiteral("ToolbarCartelle"));
+  panel->AddBar(ToolbarCartelle);
   dxDockPanelCartelle = AddDock("dxDockPanelCartelle", "Cartelle", panel, Qt::LeftDockWidgetArea);
   PanelFoto = m_dm ? new TOrtoPhotoPanel(*m_dm) : nullptr;
   dxDockPanelFoto = AddDock("dxDockPanelFoto", "Foto", PanelFoto ? static_cast<QWidget*>(PanelFoto) : new QLabel,
@@ -585,6 +585,7 @@ void TOrtoMainFrm::OpenFolderColumns() {
 void TOrtoMainFrm::BuildLayoutBar() {
   ToolbarLayout = new QToolBar(QStringLiteral("Visualizzazioni"), this);
   ToolbarLayout->setObjectName(QStringLiteral("ToolbarLayout"));
+  ToolbarLayout->setMovable(false);  // under the dock site; the layouts keep the rest
   addToolBar(Qt::BottomToolBarArea, ToolbarLayout);
   ItemVisualizzazioni = ToolbarLayout->addAction(QStringLiteral("Visualizzazioni"));
   ItemVisualizzazioni->setObjectName(QStringLiteral("ItemVisualizzazioni"));

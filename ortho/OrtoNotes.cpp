@@ -32,6 +32,7 @@
 #include "LogFile.h"
 #include "NotAvailable.h"
 #include "OrtoRules.h"
+#include "OrtoToolDock.h"
 #include "Prompter.h"
 #include "RichText.h"
 #include "RtfBinder.h"
@@ -59,14 +60,15 @@ TOrtoNotesPanel::TOrtoNotesPanel(TDMClt* dm, QTextEdit* editor, QWidget* audioPa
   PaletteColour = palette().color(QPalette::WindowText);
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
-  auto* bars = new QHBoxLayout;
-  col->addLayout(bars);
-  ToolbarFormat = new QToolBar(this);
+  auto* bodyPanel = new QWidget;
+  auto* bars = new TOrtoToolDock(QStringLiteral("ToolDockNote"), bodyPanel, this);
+  col->addWidget(bars, 1);
+  ToolbarFormat = new QToolBar(QStringLiteral("Formato"));
   ToolbarFormat->setObjectName(QStringLiteral("ToolbarFormat"));
-  ToolbarAudio = new QToolBar(this);
+  ToolbarAudio = new QToolBar(QStringLiteral("Note vocali"));
   ToolbarAudio->setObjectName(QStringLiteral("ToolbarAudio"));
-  bars->addWidget(ToolbarFormat, 1);
-  bars->addWidget(ToolbarAudio);  // kept at the right end of the dock
+  bars->AddBar(ToolbarFormat);
+  bars->AddBar(ToolbarAudio);
 
   CBFont = new QFontComboBox(ToolbarFormat);
   CBFont->setObjectName(QStringLiteral("CBFont"));
@@ -140,8 +142,8 @@ TOrtoNotesPanel::TOrtoNotesPanel(TDMClt* dm, QTextEdit* editor, QWidget* audioPa
   ActionPanelAudio->setToolTip(QStringLiteral("Visualizza/Nascondi le note vocali"));
   ToolbarAudio->addAction(ActionPanelAudio);
 
-  auto* body = new QHBoxLayout;
-  col->addLayout(body, 1);
+  auto* body = new QHBoxLayout(bodyPanel);
+  body->setContentsMargins(0, 0, 0, 0);
   GridNote = new QTableView(this);
   GridNote->setObjectName(QStringLiteral("GridNote"));
   GridNote->setSelectionBehavior(QAbstractItemView::SelectRows);

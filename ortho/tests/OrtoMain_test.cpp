@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
+#include <QToolBar>
 
 #include "OrtoFixture.h"
 #include "DMCltReport.h"
@@ -197,6 +198,51 @@ TEST_F(OrtoChart, PerUserValuesDefaultsAndRestore) {
   ASSERT_TRUE(w);
   EXPECT_EQ(w->PageControlDiagnosi->currentIndex(), 3);
   EXPECT_FALSE(w->PanelReg->isVisibleTo(w));
+}
+
+TEST_F(OrtoChart, ToolbarPositionsAreKeptForTheNextWindow) {
+  // Where the user moved a bar, the next window shows it; a damaged stored value
+  // leaves that dock's design.
+  struct Move {
+    const char *dock, *bar;
+    Qt::ToolBarArea area;
+  } moves[] = {{"PanelPiano", "ToolbarPiano", Qt::BottomToolBarArea},
+               {"ToolDockDiario", "ToolbarDiario", Qt::LeftToolBarArea},
+               {"ToolDockDiario", "ToolbarArchi", Qt::TopToolBarArea},
+               {"ToolDockNote", "ToolbarAudio", Qt::RightToolBarArea},
+               {"ToolDockCartelle", "ToolbarCartelle", Qt::BottomToolBarArea}};
+  auto dockOf = [](TOrtoMainFrm* w, const char* name) { return w->findChild<QMainWindow*>(name); };
+  auto barOf = [](TOrtoMainFrm* w, const char* name) { return w->findChild<QToolBar*>(name); };
+  TOrtoMainFrm* w = openOrtho();
+  ASSERT_TRUE(w) << promptTexts();
+  for (const Move& m : moves) {
+    QMainWindow* dock = dockOf(w, m.dock);
+    QToolBar* bar = barOf(w, m.bar);
+    ASSERT_TRUE(dock && bar) << m.bar;
+    EXPECT_NE(dock->toolBarArea(bar), m.area) << m.bar;
+    EXPECT_TRUE(bar->isMovable()) << m.bar;
+    dock->addToolBar(m.area, bar);
+  }
+  closeHost();
+  settings::UserRegistry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly("\\software\\quor software\\lumetra"));
+  EXPECT_TRUE(reg.ValueExists("OrtoMainFrm.PanelPiano"));
+
+  dm->Action("ActionCartellaOrtod")->trigger();
+  QCoreApplication::processEvents();
+  w = TOrtoMainFrm::Instance;
+  ASSERT_TRUE(w);
+  for (const Move& m : moves) EXPECT_EQ(dockOf(w, m.dock)->toolBarArea(barOf(w, m.bar)), m.area) << m.bar;
+  closeHost();
+
+  ASSERT_TRUE(reg.OpenKey("\\software\\quor software\\lumetra", false));
+  reg.WriteBinaryData("OrtoMainFrm.PanelPiano", QByteArray("not a toolbar state"));
+  dm->Action("ActionCartellaOrtod")->trigger();
+  QCoreApplication::processEvents();
+  w = TOrtoMainFrm::Instance;
+  ASSERT_TRUE(w);
+  EXPECT_EQ(dockOf(w, "PanelPiano")->toolBarArea(barOf(w, "ToolbarPiano")), Qt::TopToolBarArea);
+  EXPECT_EQ(dockOf(w, "ToolDockDiario")->toolBarArea(barOf(w, "ToolbarDiario")), Qt::LeftToolBarArea);
 }
 
 TEST_F(OrtoChart, DamagedStoredLayoutKeepsTheDesignAndSaysSo) {
