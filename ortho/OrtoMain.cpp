@@ -36,6 +36,7 @@
 #include "NotAvailable.h"
 #include "OrtoData.h"
 #include "OrtoDiagnosi.h"
+#include "OrtoGridEditors.h"
 #include "OrtoImages.h"
 #include "OrtoToolDock.h"
 #include "OrtoTracingGrid.h"
@@ -84,6 +85,7 @@ QTableView* grid(const char* name, ds::DataSetModel* model, const QList<std::pai
   QStringList fields;
   for (const auto& c : columns) fields << QString::fromLatin1(c.first);
   model->setColumns(fields);
+  v->setProperty("Fields", fields);
   for (const auto& c : columns) model->setColumnLabel(QString::fromLatin1(c.first), QString::fromUtf8(c.second));
   v->setModel(model);
   // The grid follows the dataset's current row, and a click moves it.
@@ -97,10 +99,15 @@ QTableView* grid(const char* name, ds::DataSetModel* model, const QList<std::pai
   return v;
 }
 
+// A grid's column by its field, known before the dataset opens (the model knows
+// its fields only while the dataset is open).
+int gridColumn(const QTableView* v, const char* field) {
+  return v->property("Fields").toStringList().indexOf(QString::fromLatin1(field));
+}
+
 void hideColumns(QTableView* v, std::initializer_list<const char*> fields) {
-  auto* m = qobject_cast<ds::DataSetModel*>(v->model());
   for (const char* f : fields)
-    if (const int c = m ? m->columnOf(QString::fromLatin1(f)) : -1; c >= 0) v->setColumnHidden(c, true);
+    if (const int c = gridColumn(v, f); c >= 0) v->setColumnHidden(c, true);
 }
 
 }  // namespace
@@ -151,8 +158,7 @@ TOrtoMainFrm::TOrtoMainFrm(TDMClt* dm, QWidget* parent) : QMainWindow(parent), m
   ui::RestoreGridLayout(cxGridPiano->horizontalHeader(), QString::fromLatin1(kGridPiano));
   ui::RestoreGridLayout(cxGridDiario->horizontalHeader(), QString::fromLatin1(kGridDiario));
   ui::RestoreGridLayout(cxGridTracc->horizontalHeader(), QString::fromLatin1(kGridTracc));
-  if (auto* m = qobject_cast<ds::DataSetModel*>(cxGridPiano->model()))
-    if (const int c = m->columnOf(QStringLiteral("PREZZO_CONV")); c >= 0) cxGridPiano->setColumnHidden(c, true);
+  if (const int c = gridColumn(cxGridPiano, "PREZZO_CONV"); c >= 0) cxGridPiano->setColumnHidden(c, true);
   // 9. - 10.
   settings::UserRegistry reg;
   if (reg.OpenKeyReadOnly(kOrthoKey)) {
@@ -275,6 +281,7 @@ void TOrtoMainFrm::BuildDiagnosi() {
   cxGridPiano->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
   cxGridPiano->setSortingEnabled(false);
   hideColumns(cxGridPiano, {"DOTTORE", "CONVENZIONE", "SCONV"});
+  if (Data) SetEditors(cxGridPiano);
   auto* planBody = new QWidget;
   auto* col = new QVBoxLayout(planBody);
   col->setContentsMargins(0, 0, 0, 0);
@@ -295,19 +302,36 @@ void TOrtoMainFrm::BuildDiagnosi() {
   dxDockPanelDiagnosi = AddDock("dxDockPanelDiagnosi", "Diagnosi", PageControlDiagnosi, Qt::LeftDockWidgetArea);
 }
 
+void TOrtoMainFrm::SetEditors(QTableView* grid) {
+  auto column = [grid](const char* field) { return gridColumn(grid, field); };
+  // The operators offered are the chart's (active, clinical); any stored one shows its name.
+  const TOrtoLookupDelegate::Items operators = TOrtoLookupDelegate::ItemsOf(m_dm->IBDSOperatoriClin);
+  const TOrtoLookupDelegate::Items names = TOrtoLookupDelegate::ItemsOf(m_dm->IBDSOperatori);
+  if (const int c = column("NOTE"); c >= 0) grid->setItemDelegateForColumn(c, new TOrtoNoteDelegate(*m_dm, grid));
+  if (const int c = column("ICONA"); c >= 0) grid->setItemDelegateForColumn(c, new TOrtoIconDelegate(*m_dm, grid));
+  // The diary shows the operator's code as typed and its name through the look-up; the plan looks the code up.
+  const int lookup = column("LKDottore") >= 0 ? column("LKDottore") : column("DOTTORE");
+  grid->setItemDelegateForColumn(lookup, new TOrtoLookupDelegate(QStringLiteral("DOTTORE"), operators, names, grid));
+  if (const int c = column("SCONV"); c >= 0)
+    grid->setItemDelegateForColumn(c, new TOrtoLookupDelegate(QStringLiteral("SCONV"), TOrtoLookupDelegate::ItemsOf(m_dm->IBConv), {}, grid));
+}
+
 void TOrtoMainFrm::BuildDiario() {
   auto* panel = new QWidget;
   auto* row = new QHBoxLayout(panel);
   row->setContentsMargins(0, 0, 0, 0);
   cxGridDiario = grid("cxGridDiario",
-                      Data ? new TOrtoRowsModel(Data->IBClinNP, {QStringLiteral("FATTO")}, {QStringLiteral("LKDottore")}, this)
-                           : nullptr,
+                      Data ? new TOrtoRowsModel(Data->IBClinNP, {QStringLiteral("FATTO")}, {}, this) : nullptr,
                       {{"DATA", "Data"}, {"DENTE", "Zona"}, {"ICONA", "Icona"}, {"TERAPIA", "Sigla"},
                        {"DESCRIZIONE", "Descrizione"}, {"NOTE", "Note"}, {"TEMPO", "Tempo"}, {"FATTO", "Fatto"},
                        {"DATAFATTO", "Data Fatto"}, {"DOTTORE", "Operatore"}, {"PREZZO", "Prezzo"},
                        {"LKDottore", "Descrizione Operatore"}});
   cxGridDiario->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
   hideColumns(cxGridDiario, {"DENTE", "PREZZO"});
+  if (Data) {
+    static_cast<TOrtoRowsModel*>(cxGridDiario->model())->SetLookupColumns({QStringLiteral("LKDottore")});
+    SetEditors(cxGridDiario);
+  }
   auto* maskBar = new QToolBar(QStringLiteral("Registrazioni"));
   maskBar->setObjectName(QStringLiteral("ToolbarRegistrazioni"));
   ActionVisPannReg = maskBar->addAction(QStringLiteral("Visualizza Registrazioni Varie"));

@@ -118,6 +118,8 @@ private:
   QDockWidget* AddDock(const char* name, const char* caption, QWidget* content, Qt::DockWidgetArea area);
   void BuildDiagnosi();
   void BuildDiario();
+  // The data module's cell editors on a treatment grid: icon, note, operator, convention.
+  void SetEditors(QTableView* grid);
   void BuildNote();
   void BuildCeph();
   void BuildCartelle();

@@ -63,6 +63,7 @@ Qt::ItemFlags TOrtoRowsModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags fl = ds::DataSetModel::flags(index);
   const ds::Field* f = columnField(index.column());
   if (!f) return fl;
+  if (m_lookups.contains(f->fieldName(), Qt::CaseInsensitive) && dataSet()->canModify()) fl |= Qt::ItemIsEditable;
   if (m_readOnly.contains(f->fieldName(), Qt::CaseInsensitive)) fl &= ~Qt::ItemIsEditable;
   if (isCheck(index.column()) && (fl & Qt::ItemIsEditable)) {
     fl &= ~Qt::ItemIsEditable;

@@ -27,10 +27,12 @@ public:
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+  // A calculated column that shows a looked-up name: its editor writes the key column.
+  void SetLookupColumns(const QStringList& columns) { m_lookups = columns; }
 
 private:
   bool isCheck(int column) const;
-  QStringList m_check, m_readOnly;
+  QStringList m_check, m_readOnly, m_lookups;
 };
 
 class TOrtoTreatments : public QObject {

@@ -17,12 +17,15 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTableView>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeView>
 
 #include "OrtoData.h"
 #include "OrtoDiagnosi.h"
 #include "OrtoFixture.h"
+#include "OrtoGridEditors.h"
 #include "OrtoNotes.h"
 #include "OrtoRules.h"
 #include "OrtoTempTx.h"
@@ -255,6 +258,104 @@ TEST_F(OrtoRecord, DiaryRowsDoneAndSentToTheAppointmentBook) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "prima");
   EXPECT_EQ(rec.count(MsgAvviaAgenda), 1);
   EXPECT_NE(promptTexts().find("TEMPO"), std::string::npos) << promptTexts();
+}
+
+TEST_F(OrtoRecord, GridCellsEditWithTheDataModulesEditors) {
+  cfg("insert into OPERATORI (SIGLA, DESCRIZIONE, OP_NO_CLINICO, DISATTIVO) values ('DB', 'Dott. Bianchi', 0, '0')");
+  cfg("insert into OPERATORI (SIGLA, DESCRIZIONE, OP_NO_CLINICO, DISATTIVO) values ('DV', 'Dott. Verdi', 0, '1')");
+  sql("insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, VIEWID, "
+      "DOTTORE, NOTE, ICONA) values (12, 2, 601, 0, 'GL', 'CTRL', '0', 1, 1, 'DV', 'prima', 4)");
+  sql("insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, FATTO, STATO, VIEWID, "
+      "DOTTORE) values (12, 2, 602, 0, 'GL', 'APP', '0', 0, 2, 'DV')");
+  openWindow();
+  QTableView* diario = w->cxGridDiario;
+  QTableView* piano = w->cxGridPiano;
+  auto* m = static_cast<ds::DataSetModel*>(diario->model());
+  auto* mp = static_cast<ds::DataSetModel*>(piano->model());
+  while (mp->canFetchMore({})) mp->fetchMore({});
+  const QModelIndex note = m->index(0, m->columnOf("NOTE"));
+  const QModelIndex name = m->index(0, m->columnOf("LKDottore"));
+  const QModelIndex planOp = mp->index(0, mp->columnOf("DOTTORE"));
+  auto shownText = [](QTableView* v, const QModelIndex& i) {
+    QStyleOptionViewItem o;
+    o.initFrom(v);
+    auto* d = qobject_cast<TOrtoLookupDelegate*>(v->itemDelegateForIndex(i));
+    if (!d) return QString("no look-up");
+    d->initStyleOption(&o, i);
+    return o.text;
+  };
+  // The columns the lists keep hidden.
+  for (const char* f : {"DENTE", "PREZZO"}) EXPECT_TRUE(diario->isColumnHidden(m->columnOf(f))) << f;
+  for (const char* f : {"DOTTORE", "CONVENZIONE", "SCONV", "PREZZO_CONV"}) EXPECT_TRUE(piano->isColumnHidden(mp->columnOf(f))) << f;
+  // A disabled operator still shows its name; the plan shows the name for the code.
+  EXPECT_EQ(shownText(piano, planOp), "Dott. Verdi");
+  EXPECT_EQ(m->data(name).toString(), "Dott. Verdi");
+
+  // The icon is drawn, never its number.
+  {
+    const QModelIndex icona = m->index(0, m->columnOf("ICONA"));
+    auto* d = qobject_cast<TOrtoIconDelegate*>(diario->itemDelegateForIndex(icona));
+    ASSERT_TRUE(d);
+    QStyleOptionViewItem o;
+    d->initStyleOption(&o, icona);
+    EXPECT_EQ(o.text, "");
+    EXPECT_EQ(bool(o.features & QStyleOptionViewItem::HasDecoration), dm->ImageListIcoClin.size() > 4);
+  }
+
+  // The operator's name column: the list offers the chart's active operators and writes the code.
+  diario->setCurrentIndex(name);
+  diario->edit(name);
+  auto* lookup = diario->findChild<QComboBox*>("EditLookup");
+  ASSERT_TRUE(lookup);
+  EXPECT_EQ(lookup->findText("Dott. Verdi"), -1);
+  lookup->setCurrentIndex(lookup->findText("Dott. Bianchi"));
+  QTest::keyClick(lookup, Qt::Key_Return);  // as the user ends the edit
+  QCoreApplication::processEvents();
+  EXPECT_EQ(rows("select DOTTORE from CLINICA where AUTOID = 601"), QStringList{"DB"});
+  EXPECT_EQ(m->data(name).toString(), "Dott. Bianchi");
+  EXPECT_FALSE(diario->findChild<QComboBox*>("EditLookup", Qt::FindChildrenRecursively) &&
+               diario->findChild<QComboBox*>("EditLookup")->isVisible());
+
+  // The note: typed text at most the column's size; "..." opens the typical notes on it.
+  diario->setCurrentIndex(note);
+  diario->edit(note);
+  auto* text = diario->findChild<QLineEdit*>("EditNoteText");
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->text(), "prima");
+  EXPECT_EQ(text->maxLength(), w->Data->IBClinNP->fieldByName("NOTE").size());
+  text->setText("scritta");
+  text->setModified(true);
+  QList<QPair<int, QString>> calls;
+  QString answer = "Attivazione arco";
+  DMDialogs().MemoTipiciClin = [&](int tipo, int, const QString&, QString& t) {
+    calls.append({tipo, t});
+    t = answer;
+    return true;
+  };
+  diario->findChild<QToolButton*>("BtnNoteTipiche")->click();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(calls.size(), 1);
+  EXPECT_EQ(calls[0], (QPair<int, QString>{1, "scritta"}));  // kind 1: not the dental chart's rows
+  EXPECT_EQ(rows("select NOTE from CLINICA where AUTOID = 601"), QStringList{"Attivazione arco"});
+  // An empty answer leaves the note.
+  answer = "";
+  diario->edit(note);
+  diario->findChild<QToolButton*>("BtnNoteTipiche")->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(rows("select NOTE from CLINICA where AUTOID = 601"), QStringList{"Attivazione arco"});
+
+  // A folder that may not be changed: the note's post is refused and said, the row stays in edit.
+  dm->SetReadOnly(true);
+  prompter.clear();
+  answer = "rifiutata";
+  diario->edit(note);
+  diario->findChild<QToolButton*>("BtnNoteTipiche")->click();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(shown("sola lettura")) << promptTexts();
+  EXPECT_TRUE(w->Data->IBClinNP->isEditing());
+  w->Data->IBClinNP->cancel();
+  dm->SetReadOnly(false);
+  EXPECT_EQ(rows("select NOTE from CLINICA where AUTOID = 601"), QStringList{"Attivazione arco"});
 }
 
 TEST_F(OrtoRecord, DeletingKeepsTheDataModulesGuard) {
