@@ -16,6 +16,7 @@
 #include "DMClt.h"
 #include "DataSetModel.h"
 #include "DataSetTreeModel.h"
+#include "OrtoGridEditors.h"
 #include "FieldBinder.h"
 #include "FormSaver.h"
 #include "LogFile.h"
@@ -149,15 +150,9 @@ TOrtoTerapieDlg::TOrtoTerapieDlg(TDMClt& dm, ds::DataSet* rows, int tag, QWidget
     }
   QList<QPair<QString, QVariant>> icons, operators;
   for (const TImageComboItem& i : dm.cxEditRepository1ImageDocIcona) icons.append({i.Description, i.Value});
-  if (dm.IBDSOperatoriClin->active()) {
-    ds::DataSet* o = dm.IBDSOperatoriClin;
-    o->fetchAll();
-    if (ds::Field* s = o->findField(QStringLiteral("SIGLA")))
-      for (int i = 0; i < o->fetchedCount(); ++i) {
-        const QString sigla = o->valueAt(i, s->index()).toString().trimmed();
-        operators.append({sigla, sigla});
-      }
-  }
+  // The chart's operators by code and name, as the grids' look-up shows them.
+  for (const auto& [sigla, name] : TOrtoLookupDelegate::ItemsOf(dm.IBDSOperatoriClin))
+    operators.append({name.isEmpty() ? sigla : sigla + QStringLiteral(" - ") + name, sigla});
   cxDBVerticalGrid1->addRow(QStringLiteral("TERAPIA"), QStringLiteral("Trattamento"));
   cxDBVerticalGrid1->addRow(QStringLiteral("DATA"), QStringLiteral("Data"), PropertyEditor::Date);
   cxDBVerticalGrid1->addRow(QStringLiteral("NOTE"), QStringLiteral("Note"));
