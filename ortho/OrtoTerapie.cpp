@@ -206,10 +206,19 @@ TOrtoTerapieDlg::TOrtoTerapieDlg(TDMClt& dm, ds::DataSet* rows, int tag, QWidget
   } catch (const std::exception& e) {
     WriteLogLine(QStringLiteral("TOrtoTerapieDlg: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
   }
-  m_tree = new CodeTreeModel(codes, this);
+  // The codes filtered as the dialog opens before the tree is made on them: a
+  // tree of 2,000 codes is built once, not once unfiltered and again filtered.
+  {
+    const QSignalBlocker block(CBPrezzo);
+    CBPrezzo->setCurrentIndex(m_tag == 0 ? 0 : 1);
+  }
+  m_withPrice = m_tag == 0;
+  ApplyFilter();
+  m_tree = new CodeTreeModel(nullptr, this);
   m_tree->setTreeFields(QStringLiteral("ID_COD"), QStringLiteral("PROGRESSIVO"), QString());
   m_tree->setColumns({QStringLiteral("TERAPIA"), QStringLiteral("DESCRIZIONE"), QStringLiteral("TIPO"),
                       QStringLiteral("CONVENZIONE"), QStringLiteral("TEMPO"), QStringLiteral("PREZZOTOT")});
+  m_tree->setDataSet(codes);
   cxDBTreeList1->setModel(m_tree);
   for (int c = 2; c < 6; ++c) cxDBTreeList1->setColumnHidden(c, true);
   connect(m_tree, &QAbstractItemModel::modelReset, cxDBTreeList1, &QTreeView::expandAll);
@@ -268,7 +277,7 @@ void TOrtoTerapieDlg::showEvent(QShowEvent* e) {
   }
   m_withPrice = m_tag == 0;
   cxDBVerticalGrid1->setRowVisible(cxDBVerticalGrid1->rowNameOf(QStringLiteral("PREZZO")), m_withPrice);
-  ApplyFilter();
+  if (!m_filterOn) ApplyFilter();  // made before the tree; a second show finds it on
   CBFatto->setVisible(m_tag == 1);
   if (m_tag == 1) {
     settings::UserRegistry reg;
@@ -290,7 +299,7 @@ void TOrtoTerapieDlg::ApplyFilter() {
   codes->onFilterRecord = [this](ds::DataSet& d) { return Accept(d); };
   if (codes->filtered()) codes->refilter();
   else codes->setFiltered(true);
-  cxDBTreeList1->expandAll();
+  m_filterOn = true;  // the tree, rebuilt by the filter, expands on its reset
 }
 
 void TOrtoTerapieDlg::Search(const QString& t) {

@@ -59,4 +59,5 @@ private:
   ds::DataSetTreeModel* m_tree = nullptr;
   QString m_tipo;     // the typology chosen ("" none)
   bool m_withPrice = true;
+  bool m_filterOn = false;  // the codes carry this dialog's filter
 };
