@@ -334,12 +334,12 @@ void TOrtoNotesPanel::SelectionChanged() {
 }
 
 void TOrtoNotesPanel::StartFont() {
-  if (!m_dm || m_dm->IBCart->active()) return;
+  if (!m_dm || m_dm->IBCart->active()) return SelectionChanged();  // the toolbar shows the editor's font
   SetRichEditDefaultFont(Editor);
   FUpdating = true;
   auto done = qScopeGuard([this] { FUpdating = false; });
   const QTextCharFormat f = Editor->currentCharFormat();
-  SpinSize->setValue(f.fontPointSize());
+  SpinSize->setValue(f.fontPointSize() > 0 ? f.fontPointSize() : Editor->font().pointSizeF());
   const QStringList families = f.fontFamilies().toStringList();
   if (!families.isEmpty()) CBFont->setCurrentFont(QFont(families.first()));
 }
