@@ -159,8 +159,14 @@ TOrtoTerapieDlg::TOrtoTerapieDlg(TDMClt& dm, ds::DataSet* rows, int tag, QWidget
   cxDBVerticalGrid1->addRow(QStringLiteral("DESCRIZIONE"), QStringLiteral("Descrizione"));
   cxDBVerticalGrid1->addRow(QStringLiteral("PREZZO"), QStringLiteral("Prezzo"), PropertyEditor::Currency);
   cxDBVerticalGrid1->addRow(QStringLiteral("TEMPO"), QStringLiteral("Tempo"));
-  cxDBVerticalGrid1->addRow(QStringLiteral("ICONA"), QStringLiteral("Icona"), PropertyEditor::PickList,
-                            {.items = icons});
+  auto* iconBox = qobject_cast<QComboBox*>(cxDBVerticalGrid1->addRow(
+      QStringLiteral("ICONA"), QStringLiteral("Icona"), PropertyEditor::PickList, {.items = icons}));
+  // The chart icons are pictures without a name: the list shows each picture.
+  if (iconBox)
+    for (int i = 0; i < iconBox->count() && i < int(dm.cxEditRepository1ImageDocIcona.size()); ++i)
+      if (const int image = dm.cxEditRepository1ImageDocIcona[size_t(i)].ImageIndex;
+          image >= 0 && image < int(dm.ImageListIcoClin.size()))
+        iconBox->setItemIcon(i, QIcon(QPixmap::fromImage(dm.ImageListIcoClin[size_t(image)])));
   cxDBVerticalGrid1->addRow(QStringLiteral("DOTTORE"), QStringLiteral("Op."), PropertyEditor::PickList,
                             {.items = operators});
   // 1. Rows whose editor the data module lacks are hidden.
