@@ -116,6 +116,10 @@ struct MainStandIn {
             reports << rec.nrep + QString::number(rec.Tag);
             dm.ActivateReport(rec.nrep, rec.ComboReport, rec.frxReport, rec.BXComboReport, rec.frReport);
           }
+          if (msg == MsgCaricaReport && l) {
+            const auto& rec = *reinterpret_cast<const TLMVarCommon*>(l);
+            dm.CaricaReportFromMemo(rec.BXComboReport, rec.ComboReport);
+          }
           return ipc::DefWindowProc(h, msg, w, l);
         }) {
     TDMClt::MainWindowHandle = window.handle();
