@@ -144,6 +144,17 @@ rpt::Template PaginaDieta() {
     return o;
   };
 
+  // A framed, growing text per day over a band's dataset ("Memo…1" Monday ... "Memo…7").
+  auto colonneGiorni = [&](rpt::Band& band, const QString& prefisso, double top, double height, double size) {
+    for (int d = 0; d < 7; ++d) {
+      rpt::ReportObject o = testo(prefisso + QString::number(d + 1), pasto + d * giorno, top, giorno, height,
+                                  QStringLiteral("[%1.\"%2\"]").arg(band.dataSet, QString::fromLatin1(giorni[d])));
+      o.frame = o.stretch = true;
+      o.fontSize = size;
+      band.objects.push_back(o);
+    }
+  };
+
   // The heading, a rule, the patient; the captions of the week.
   rpt::Band testa;
   testa.type = rpt::BandType::PageHeader;
@@ -186,12 +197,7 @@ rpt::Template PaginaDieta() {
   rpt::ReportObject nomePasto = testo(QStringLiteral("MemoPasto"), 0, 0, pasto, 6, QStringLiteral("[frxDBPasti.\"Pasto\"]"));
   nomePasto.bold = nomePasto.frame = nomePasto.stretch = true;
   pasti.objects.push_back(nomePasto);
-  for (int d = 0; d < 7; ++d) {
-    rpt::ReportObject o = testo(QStringLiteral("MemoPasti%1").arg(d + 1), pasto + d * giorno, 0, giorno, 6,
-                                QStringLiteral("[frxDBPasti.\"%1\"]").arg(QString::fromLatin1(giorni[d])));
-    o.frame = o.stretch = true;
-    pasti.objects.push_back(o);
-  }
+  colonneGiorni(pasti, QStringLiteral("MemoPasti"), 0, 6, 8);
   t.bands.push_back(pasti);
 
   // The balances: each day, then the week (markup shown as it reads).
@@ -203,13 +209,7 @@ rpt::Template PaginaDieta() {
   rpt::ReportObject capBil = testo(QStringLiteral("MemoTitoloBilancio"), 0, 2, pasto, 18, QStringLiteral("Bilancio"));
   capBil.bold = capBil.frame = true;
   calorie.objects.push_back(capBil);
-  for (int d = 0; d < 7; ++d) {
-    rpt::ReportObject o = testo(QStringLiteral("MemoCalorie%1").arg(d + 1), pasto + d * giorno, 2, giorno, 18,
-                                QStringLiteral("[frxDBCalorie.\"%1\"]").arg(QString::fromLatin1(giorni[d])));
-    o.frame = o.stretch = true;
-    o.fontSize = 7;
-    calorie.objects.push_back(o);
-  }
+  colonneGiorni(calorie, QStringLiteral("MemoCalorie"), 2, 18, 7);
   rpt::ReportObject sett = testo(QStringLiteral("MemoSettimanale"), 0, 21, larghezza, 6, QStringLiteral("[frxDBCalorie.\"Settimanale\"]"));
   sett.stretch = true;
   calorie.objects.push_back(sett);

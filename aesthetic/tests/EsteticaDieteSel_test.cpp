@@ -34,11 +34,6 @@ QString cell(const QTableWidget* g, int r, int c) { return g->item(r, c) ? g->it
 
 class EsteticaDieteSel : public EsteticaWindow {
 protected:
-  void catalogue() {
-    cfg(QString("insert into IMP_MODULE (ID, PROGRESSIVO, TIPO1, TIPO2, STRUCT_1) values (12, 0, 'alimenti', "
-                "'AdvPanelElettro', '%1')")
-            .arg(kCatalogo));
-  }
   // A model row written as another workstation (or an older version) would.
   void model(int number, const QString& name, const QByteArray& doc, const QByteArray& notes = {}) {
     cfgtest::Conn c(configPath());
@@ -58,20 +53,6 @@ protected:
   QByteArray column(int number, const char* col) {
     cfgtest::Conn c(configPath());
     return c.scalar(QString("select %1 from IMP_MODULE where ID = 13 and PROGRESSIVO = %2").arg(col).arg(number)).toByteArray();
-  }
-  // Runs body on the next modal dialog of type D, on the event loop's next turn.
-  template <class D>
-  void whenModal(const std::function<void(D*)>& body, bool* ran = nullptr) {
-    QTimer::singleShot(0, chart(), [this, body, ran] {
-      auto* d = dynamic_cast<D*>(QApplication::activeModalWidget());
-      if (!d) {
-        ADD_FAILURE() << "dialog not open: " << promptTexts();
-        if (auto* m = QApplication::activeModalWidget()) m->close();
-        return;
-      }
-      if (ran) *ran = true;
-      body(d);
-    });
   }
   void select(QListWidget* list, int number) {
     for (int i = 0; i < list->count(); ++i)
@@ -96,7 +77,7 @@ protected:
 }  // namespace
 
 TEST_F(EsteticaDieteSel, ModelsMadeNumberedEditedAndDeleted) {
-  catalogue();
+  catalogo(kCatalogo);
   open(12);
   TCartelleEstetica* w = chart();
   bool ran = false;
@@ -180,7 +161,7 @@ TEST_F(EsteticaDieteSel, ModelsMadeNumberedEditedAndDeleted) {
 }
 
 TEST_F(EsteticaDieteSel, PreviousDietAndModelLoadedIntoTheForm) {
-  catalogue();
+  catalogo(kCatalogo);
   sql(QString("insert into PRESCRIZIONI (ID, CODICE_CLIENTE, IDTIPO, TIPO, DATA, ALTRI_DISPOSITIVI, DESCRIZIONE, DIAGNOSI) "
               "values (1, 12, 2, 'Diario', '2025-01-05', '', '%1', '{\\rtf1 Poco sale}')")
           .arg(kPranzo));

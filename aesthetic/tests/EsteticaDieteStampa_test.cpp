@@ -55,12 +55,6 @@ void settimana(QTableWidget& g) {
   g.setItem(g.rowCount() - 1, 1, new QTableWidgetItem(kSettimana));
 }
 
-QString pdfText(const QString& pdf) {
-  QProcess p;
-  p.start("pdftotext", {"-layout", pdf, "-"});
-  p.waitForFinished(20000);
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 }  // namespace
 
@@ -139,11 +133,6 @@ protected:
   }
   std::function<bool(QPrinter&, QWidget*)> printDialog;
 
-  void catalogue() {
-    cfg(QString("insert into IMP_MODULE (ID, PROGRESSIVO, TIPO1, TIPO2, STRUCT_1) values (12, 0, 'alimenti', "
-                "'AdvPanelElettro', '%1')")
-            .arg(kCatalogo));
-  }
   void diary() {
     QTableWidget g;
     settimana(g);
@@ -190,19 +179,6 @@ protected:
     t.bands.push_back(b);
     return t;
   }
-  template <class D>
-  void whenModal(const std::function<void(D*)>& body, bool* ran) {
-    QTimer::singleShot(0, chart(), [this, body, ran] {
-      auto* d = dynamic_cast<D*>(QApplication::activeModalWidget());
-      if (!d) {
-        ADD_FAILURE() << "dialog not open: " << promptTexts();
-        if (auto* m = QApplication::activeModalWidget()) m->close();
-        return;
-      }
-      *ran = true;
-      body(d);
-    });
-  }
   // The active report as PDF through the main program's "Genera Pdf".
   QString pdf(const QString& name) {
     const QString file = tmp.file(name);
@@ -215,7 +191,7 @@ protected:
 }  // namespace
 
 TEST_F(EsteticaDieteStampa, DiaryPrintedToPdfWithItsOptions) {
-  catalogue();
+  catalogo(kCatalogo);
   diary();
   open(12);
   TCartelleEstetica* w = chart();
@@ -303,6 +279,7 @@ TEST_F(EsteticaDieteStampa, DiaryPrintedToPdfWithItsOptions) {
 TEST_F(EsteticaDieteStampa, PreWrittenDocumentPrintedAsALetterOnItsTemplate) {
   cfg("insert into DOCUMENTI (ID, TIPO, DESCRIZIONE, TESTO, STAMPA) values (1, 'Dieta', 'Iposodica', "
       "'{\\rtf1 Poco sale e molta acqua}', 1)");
+  cfg("insert into DOCUMENTI (ID, TIPO, DESCRIZIONE, TESTO, STAMPA) values (2, 'Dieta', 'Zeta', '{\\rtf1 Solo verdure}', 7)");
   stampa("Lettere", 1, "Lettera uno", letter("Lettera uno"));
   stampa("Lettere", 2, "Lettera due", letter("Lettera due"));
   open(12);
@@ -337,4 +314,19 @@ TEST_F(EsteticaDieteStampa, PreWrittenDocumentPrintedAsALetterOnItsTemplate) {
   ASSERT_TRUE(ran) << promptTexts();
   EXPECT_EQ(dm->frxReport, w->frxReport1);
   EXPECT_NE(w->ReportElenco->title(), "Report Corrente (Lettera uno)");
+
+  // A document asking for a template the group does not have: the one last used.
+  w->IBDocDiete->next();
+  ASSERT_EQ(w->MemoDietaPrecomp->toPlainText(), "Solo verdure");
+  ran = false;
+  whenModal<TEsteticaDieteStampaDlg>([&](TEsteticaDieteStampaDlg* d) {
+    EXPECT_EQ(d->tipoStampa, 8);
+    EXPECT_EQ(d->ComboBoxReport->count(), 2);
+    EXPECT_EQ(d->ComboBoxReport->currentIndex(), 0);
+    EXPECT_EQ(main->count(1036), 2);
+    EXPECT_TRUE(pdf("sola.pdf").contains("Lettera uno per ROSSI"));
+    d->BtnEsci->click();
+  }, &ran);
+  w->ActionDieteStampa->trigger();
+  EXPECT_TRUE(ran) << promptTexts();
 }
