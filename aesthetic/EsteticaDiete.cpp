@@ -425,8 +425,9 @@ void TCartelleEstetica::CaricaDieta(int id, QTableWidget* asg, QTextEdit* MemoDi
       loader.CaricaDieta(doc);
     }
     if (const QString note = estetica::TestoModello(*IBImpDieteElettro, QStringLiteral("STRUCT_2")); !note.isEmpty() && MemoDiete) {
+      // Loaded into an open patient diet they count as changed, so that its OK stores them
+      // (a model opened in its own form clears the flag once shown).
       caricaRtf(MemoDiete, note);
-      MemoDiete->setProperty("Tag", 0);  // a model's notes count as unchanged
     }
     return;
   }

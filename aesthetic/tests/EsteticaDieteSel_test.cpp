@@ -167,6 +167,7 @@ TEST_F(EsteticaDieteSel, PreviousDietAndModelLoadedIntoTheForm) {
           .arg(kPranzo));
   sql("insert into PRESCRIZIONI (ID, CODICE_CLIENTE, IDTIPO, TIPO, DATA, ALTRI_DISPOSITIVI) values (2, 12, 2, 'Piano', "
       "'2025-02-05', 'Settimana due')");
+  sql("set generator PRESCR_ID_GEN to 10");
   model(3, "Estiva", "<Dieta><P2><Record ROW=\"2\" COL=\"5\" ID=\"5\" Q=\"150\">Mela</Record></P2></Dieta>",
         "{\\rtf1 Frutta}");
   open(12);
@@ -200,7 +201,7 @@ TEST_F(EsteticaDieteSel, PreviousDietAndModelLoadedIntoTheForm) {
     EXPECT_EQ(cell(f->asg, 3, 1), "Pasta");
     EXPECT_EQ(f->MemoDiete1->toPlainText(), "Poco sale");
     EXPECT_EQ(f->cxTextEditDescrizione->text(), "Mia");  // date, description, operator and type stay
-    // "Modelli": the model's name, grid (cleared first) and notes, which count as unchanged.
+    // "Modelli": the model's name, grid (cleared first) and notes, which the diet keeps.
     sel = false;
     whenModal<TEsteticaDieteSelDlg>([&](TEsteticaDieteSelDlg* d) {
       EXPECT_EQ(d->windowTitle(), "Modelli di diete");
@@ -214,11 +215,13 @@ TEST_F(EsteticaDieteSel, PreviousDietAndModelLoadedIntoTheForm) {
     EXPECT_EQ(cell(f->asg, 3, 1), "");
     EXPECT_EQ(cell(f->asg, 2, 5), "Mela");
     EXPECT_EQ(f->MemoDiete1->toPlainText(), "Frutta");
-    EXPECT_FALSE(f->noteModificate());
-    prompter.answer(ui::Button::Yes);
-    f->BtAnnulla->click();
+    EXPECT_TRUE(f->noteModificate());
+    f->BtOk->click();
   });
   w->ActionDieteAdd->trigger();
   EXPECT_TRUE(ran) << promptTexts();
-  EXPECT_EQ(rows("select count(*) from PRESCRIZIONI where CODICE_CLIENTE = 12"), QStringList{"2"});
+  const QStringList stored = rows("select ALTRI_DISPOSITIVI || '|' || DIAGNOSI from PRESCRIZIONI where ID > 2");
+  ASSERT_EQ(stored.size(), 1);
+  EXPECT_TRUE(stored.first().startsWith("Estiva|{\\rtf")) << qPrintable(stored.first());
+  EXPECT_TRUE(stored.first().contains("Frutta"));
 }
