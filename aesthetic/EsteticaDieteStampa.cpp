@@ -144,6 +144,15 @@ rpt::Template PaginaDieta() {
     return o;
   };
 
+  // A master band over a dataset.
+  auto banda = [](const char* name, const char* dataset, double height) {
+    rpt::Band b;
+    b.type = rpt::BandType::MasterData;
+    b.name = QString::fromLatin1(name);
+    b.dataSet = QString::fromLatin1(dataset);
+    b.height = height;
+    return b;
+  };
   // A framed, growing text per day over a band's dataset ("Memo…1" Monday ... "Memo…7").
   auto colonneGiorni = [&](rpt::Band& band, const QString& prefisso, double top, double height, double size) {
     for (int d = 0; d < 7; ++d) {
@@ -189,11 +198,7 @@ rpt::Template PaginaDieta() {
   t.bands.push_back(testa);
 
   // The meals; the meal's name only on its first row (the dataset leaves the others empty).
-  rpt::Band pasti;
-  pasti.type = rpt::BandType::MasterData;
-  pasti.name = QStringLiteral("MasterData1");
-  pasti.dataSet = QStringLiteral("frxDBPasti");
-  pasti.height = 6;
+  rpt::Band pasti = banda("MasterData1", "frxDBPasti", 6);
   rpt::ReportObject nomePasto = testo(QStringLiteral("MemoPasto"), 0, 0, pasto, 6, QStringLiteral("[frxDBPasti.\"Pasto\"]"));
   nomePasto.bold = nomePasto.frame = nomePasto.stretch = true;
   pasti.objects.push_back(nomePasto);
@@ -201,11 +206,7 @@ rpt::Template PaginaDieta() {
   t.bands.push_back(pasti);
 
   // The balances: each day, then the week (markup shown as it reads).
-  rpt::Band calorie;
-  calorie.type = rpt::BandType::MasterData;
-  calorie.name = QStringLiteral("MasterData2");
-  calorie.dataSet = QStringLiteral("frxDBCalorie");
-  calorie.height = 28;
+  rpt::Band calorie = banda("MasterData2", "frxDBCalorie", 28);
   rpt::ReportObject capBil = testo(QStringLiteral("MemoTitoloBilancio"), 0, 2, pasto, 18, QStringLiteral("Bilancio"));
   capBil.bold = capBil.frame = true;
   calorie.objects.push_back(capBil);
@@ -216,11 +217,7 @@ rpt::Template PaginaDieta() {
   t.bands.push_back(calorie);
 
   // The notes (their rich text given as the band prints).
-  rpt::Band note;
-  note.type = rpt::BandType::MasterData;
-  note.name = QStringLiteral("MasterData3");
-  note.dataSet = QStringLiteral("frxDietaNote");
-  note.height = 12;
+  rpt::Band note = banda("MasterData3", "frxDietaNote", 12);
   rpt::ReportObject capNote = testo(QStringLiteral("MemoTitoloNote"), 0, 2, larghezza, 5, QStringLiteral("Note"));
   capNote.bold = true;
   note.objects.push_back(capNote);
@@ -235,11 +232,7 @@ rpt::Template PaginaDieta() {
   t.bands.push_back(note);
 
   // The foods of the diet, each once.
-  rpt::Band alimenti;
-  alimenti.type = rpt::BandType::MasterData;
-  alimenti.name = QStringLiteral("MasterData4");
-  alimenti.dataSet = QStringLiteral("DsPrintAlimenti");
-  alimenti.height = 6;
+  rpt::Band alimenti = banda("MasterData4", "DsPrintAlimenti", 6);
   rpt::ReportObject nome = testo(QStringLiteral("MemoAlimento"), 0, 0, 50, 6, QStringLiteral("[DsPrintAlimenti.\"Nome\"]"));
   nome.bold = true;
   alimenti.objects.push_back(nome);
