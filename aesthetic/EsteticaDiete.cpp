@@ -16,6 +16,7 @@
 #include "DMShared.h"
 #include "EsteticaDialogs.h"
 #include "EsteticaDietaGriglia.h"
+#include "EsteticaDieteModelli.h"
 #include "EsteticaDlg.h"
 #include "IpcTypes.h"
 #include "LMCommon.h"
@@ -246,6 +247,7 @@ void TCartelleEstetica::DietaNuovaModifica(bool nuova) {
       w->EditorDieta.aperto = false;
       w->EditorDieta.asg = nullptr;
       w->EditorDieta.note = nullptr;
+      w->EditorDieta.descrizioneBox = nullptr;
       w->AggiornaAzioniDiete();
     }
   } fine{this};
@@ -349,7 +351,7 @@ void TCartelleEstetica::DietaPrecClick(int tag) {
     // "Diete Modello" (managed by the dialog) and "Modelli" (one picked for the editor).
     CaricaAlimenti();
     IBImpDieteElettro->close();
-    IBImpDieteElettro->setParam(QStringLiteral("ID"), 13);
+    IBImpDieteElettro->setParam(QStringLiteral("ID"), estetica::kModelliDieteId);
     IBImpDieteElettro->open();
     {
       Chiudi chiudi{IBImpDieteElettro};
@@ -358,8 +360,11 @@ void TCartelleEstetica::DietaPrecClick(int tag) {
                                     IBImpDieteElettro->fieldByName(QStringLiteral("PROGRESSIVO")).asInteger()});
     }
     if (!SelezioneDieta.voci.isEmpty()) SelezioneDieta.scelta = SelezioneDieta.voci.first().second;
-    if (ApriDialogoEstetica(QStringLiteral("TEsteticaDieteSelDlg"), *this) && tag == 2 && EditorDieta.aperto)
+    if (ApriDialogoEstetica(QStringLiteral("TEsteticaDieteSelDlg"), *this) && tag == 2 && EditorDieta.aperto) {
       CaricaDieta(SelezioneDieta.scelta, EditorDieta.asg, EditorDieta.note, EditorDieta, false, true);
+      // The model's name into the open form's description.
+      if (QLineEdit* box = EditorDieta.descrizioneBox) box->setText(EditorDieta.descrizione.left(box->maxLength()));
+    }
     return;
   }
   if (tag != 3 || !EditorDieta.aperto || !EditorDieta.asg) return;
@@ -402,19 +407,28 @@ void TCartelleEstetica::CaricaDieta(int id, QTableWidget* asg, QTextEdit* MemoDi
                                     bool isModello) {
   if (isModello) {
     IBImpDieteElettro->close();
-    IBImpDieteElettro->setParam(QStringLiteral("ID"), 13);
+    IBImpDieteElettro->setParam(QStringLiteral("ID"), estetica::kModelliDieteId);
     IBImpDieteElettro->open();
     Chiudi chiudi{IBImpDieteElettro};
     if (!IBImpDieteElettro->locate(QStringLiteral("PROGRESSIVO"), id)) return;
     d.descrizione = IBImpDieteElettro->fieldByName(QStringLiteral("TIPO2")).asString();
-    if (const QString doc = IBImpDieteElettro->fieldByName(QStringLiteral("STRUCT_1")).asString(); !doc.isEmpty() && asg) {
+    if (const QString doc = estetica::TestoModello(*IBImpDieteElettro, QStringLiteral("STRUCT_1")); !doc.isEmpty() && asg) {
+      // Read whole on a grid of its own first: a damaged model leaves the grid as it was.
+      QTableWidget prova;
+      estetica::InizializzaGrigliaDieta(&prova);
+      estetica::TAsgLoader p;
+      p.asg = &prova;
+      p.CaricaDieta(doc);
       estetica::InizializzaGrigliaDieta(asg);
       estetica::TAsgLoader loader;
       loader.asg = asg;
       loader.CaricaDieta(doc);
     }
-    if (const QString note = IBImpDieteElettro->fieldByName(QStringLiteral("STRUCT_2")).asString(); !note.isEmpty() && MemoDiete)
+    if (const QString note = estetica::TestoModello(*IBImpDieteElettro, QStringLiteral("STRUCT_2")); !note.isEmpty() && MemoDiete) {
+      // Loaded into an open patient diet they count as changed, so that its OK stores them
+      // (a model opened in its own form clears the flag once shown).
       caricaRtf(MemoDiete, note);
+    }
     return;
   }
   apriDieta(*this, id);
@@ -452,11 +466,12 @@ void TCartelleEstetica::ActionDieteStampaExecute() {
       w->StampaDietaAperta = false;
       TLMVarCommon r = w->ReportRecord();
       w->SendMainMessage(MsgFiglioAttivato, 0, ipc::LPARAM(&r));
+      w->CaricaMenuReport();  // the template menu the print dialog borrowed
     }
   } riattiva{this};
   StampaDietaPagina = AdvOfficePagerDiete->currentIndex();
   // 3. The kind: a template's STAMPA + 1 on "Diete precompilate", else 0.
-  const int tipoStampa = !EditorDieta.aperto && StampaDietaPagina == 2 && IBDocDiete->active() && !IBDocDiete->isEmpty()
+  StampaDietaTipo = !EditorDieta.aperto && StampaDietaPagina == 2 && IBDocDiete->active() && !IBDocDiete->isEmpty()
                              ? IBDocDiete->fieldByName(QStringLiteral("STAMPA")).asInteger() + 1
                              : 0;
   if (StampaDietaPagina == 2)
@@ -464,6 +479,7 @@ void TCartelleEstetica::ActionDieteStampaExecute() {
       op->locate(QStringLiteral("SIGLA"), cxExtLookupComboBoxOp->currentText());
   // 7. The options of kind 0 from the user's store; failures keep the defaults.
   QList<bool> opzioni;
+  const int tipoStampa = StampaDietaTipo;
   if (tipoStampa == 0) {
     CaricaAlimenti();
     try {

@@ -809,6 +809,7 @@ const bool registrato = [] {
     f->PersonalizzaClick = [&chart] { chart.AdvGlowButton32Click(); };
     chart.EditorDieta.asg = f->asg;
     chart.EditorDieta.note = f->MemoDiete1;
+    chart.EditorDieta.descrizioneBox = f->cxTextEditDescrizione;
     f->setWindowState(f->windowState() | Qt::WindowMaximized);
     const bool ok = f->exec() == QDialog::Accepted;
     if (ok) {

@@ -297,6 +297,7 @@ public:
     QString descrizione, operatore;
     QTableWidget* asg = nullptr;  // the editor's grid and notes while it is open
     QTextEdit* note = nullptr;
+    QLineEdit* descrizioneBox = nullptr;  // the editor's description while it is open
     bool noteModificate = false;
     bool aperto = false;
   } EditorDieta;
@@ -328,6 +329,7 @@ public:
   QAction *ActionDieteAdd = nullptr, *ActionDieteDel = nullptr, *ActionDieteMod = nullptr, *ActionDieteStampa = nullptr;
   bool StampaDietaAperta = false;  // the diet print dialog is open
   int StampaDietaPagina = 0;       // the sub-page printed from
+  int StampaDietaTipo = 0;         // 0 a diet, n > 0 a pre-written document on template n - 1
 
   // --- reports and small commands (EsteticaToolbar.cpp)
   void AttivaFinestra();

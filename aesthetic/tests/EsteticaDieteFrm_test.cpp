@@ -52,11 +52,7 @@ protected:
     RichTextEditor() = nullptr;
     EsteticaWindow::TearDown();
   }
-  void catalogue() {
-    cfg(QString("insert into IMP_MODULE (ID, PROGRESSIVO, TIPO1, TIPO2, STRUCT_1) values (12, 0, 'alimenti', "
-                "'AdvPanelElettro', '%1')")
-            .arg(kCatalogo));
-  }
+  void catalogue() { catalogo(kCatalogo); }
   void page() { chart()->AdvOfficePager->setCurrentWidget(chart()->Pages[8]); }
   // Makes a food current through the "Tutti" list.
   static void choose(TEsteticaDieteFrm* f, const QString& name) {

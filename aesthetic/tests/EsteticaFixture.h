@@ -4,6 +4,7 @@
 // host, on patient files holding aesthetic folders; a stand-in of the main window
 // records what the chart tells it and hands 1045 to the data module.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -14,11 +15,13 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "ChartDialogs.h"
 #include "EsteticaDialogs.h"
@@ -95,6 +98,14 @@ const QString& patientFile() {
   return file;
 }
 
+// The text of a PDF as pdftotext lays it out.
+QString pdfText(const QString& pdf) {
+  QProcess p;
+  p.start("pdftotext", {"-layout", pdf, "-"});
+  p.waitForFinished(20000);
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
 struct MainStandIn {
   QList<QPair<unsigned, qint64>> received;  // message, wParam
   QStringList reports;                      // nrep of 1035
@@ -115,6 +126,10 @@ struct MainStandIn {
             const auto& rec = *reinterpret_cast<const TLMVarCommon*>(l);
             reports << rec.nrep + QString::number(rec.Tag);
             dm.ActivateReport(rec.nrep, rec.ComboReport, rec.frxReport, rec.BXComboReport, rec.frReport);
+          }
+          if (msg == MsgCaricaReport && l) {
+            const auto& rec = *reinterpret_cast<const TLMVarCommon*>(l);
+            dm.CaricaReportFromMemo(rec.BXComboReport, rec.ComboReport);
           }
           return ipc::DefWindowProc(h, msg, w, l);
         }) {
@@ -162,6 +177,27 @@ protected:
     ASSERT_TRUE(chart()) << promptTexts();
   }
   TCartelleEstetica* chart() { return CartelleEstetica(); }
+  // The food catalogue as stored (IMP_MODULE row 12).
+  void catalogo(const char* xml) {
+    cfg(QString("insert into IMP_MODULE (ID, PROGRESSIVO, TIPO1, TIPO2, STRUCT_1) values (12, 0, 'alimenti', "
+                "'AdvPanelElettro', '%1')")
+            .arg(xml));
+  }
+  // Runs body on the next modal dialog of type D, on the event loop's next turn; a
+  // dialog of another kind is closed and the test fails.
+  template <class D>
+  void whenModal(const std::function<void(D*)>& body, bool* ran = nullptr) {
+    QTimer::singleShot(0, chart(), [this, body, ran] {
+      auto* d = dynamic_cast<D*>(QApplication::activeModalWidget());
+      if (!d) {
+        ADD_FAILURE() << "dialog not open: " << promptTexts();
+        if (auto* m = QApplication::activeModalWidget()) m->close();
+        return;
+      }
+      if (ran) *ran = true;
+      body(d);
+    });
+  }
   TtestMdiFrm* host() { return qobject_cast<TtestMdiFrm*>(FindDocumentWindow("TtestMdiFrm")); }
   void send(quint64 w, qint64 l) { SendToDocumentWindow(host(), MsgStatoPaziente, w, l); }
   template <class T>

@@ -650,17 +650,6 @@ TEST_F(EsteticaFoto, TheDiaryPageShowsItsPanels) {
   }
 }
 
-namespace {
-
-QString pdfText(const QString& pdf) {
-  QProcess p;
-  p.start("pdftotext", {"-layout", pdf, "-"});
-  p.waitForFinished(20000);
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-}  // namespace
-
 TEST_F(EsteticaFoto, PhotoSetPrintedOnOnePageByItsFlow) {
   set(30, 3, "Orizzontale", layout({901, 902}, kSlots, 1));
   TCartelleEstetica* w = openImages(30);
