@@ -283,9 +283,9 @@ TEstrattoContoFrm::TEstrattoContoFrm(QWidget* parent) : TRiepForm(parent) {
   connect(CBRiporto, &QCheckBox::toggled, this, riporto);
   connect(ComboBoxConti, qOverload<int>(&QComboBox::activated), this, [this] { Avvia(); });
   connect(ComboIntest, qOverload<int>(&QComboBox::activated), this, [this] { Avvia(); });
-  connect(CheckBox1, &QCheckBox::toggled, this, [this](bool on) {
-    if (!on) cxGrid1DBTableEC->clearFilter();
-  });
+  // "Filtra": the column filter row (hiding it clears the filter)
+  cxGrid1DBTableEC->setFilterRowVisible(CheckBox1->isChecked());
+  connect(CheckBox1, &QCheckBox::toggled, cxGrid1DBTableEC, &ui::TGridView::setFilterRowVisible);
   connect(cxGrid1DBTableEC->table(), &QTableView::doubleClicked, this, [this] { DblClick(); });
 }
 
