@@ -11,6 +11,17 @@
 
 namespace {
 
+// The order counter set to 41 and the operator log-in asked, each posted.
+void postCounterAndLogin(stock::TDMMag& mag) {
+  mag.IBProgrOrdini.open();
+  mag.IBProgrOrdini.edit();
+  mag.IBProgrOrdini.fieldByName("PROGRESSIVO").setAsInteger(41);
+  mag.IBProgrOrdini.post();
+  mag.IBImp.edit();
+  mag.IBImp.fieldByName("PWD_OP").setAsInteger(1);
+  mag.IBImp.post();
+}
+
 class DMMagRules : public stocktest::StockTest {
 protected:
   stock::TDMMag* mag = nullptr;
@@ -162,13 +173,7 @@ TEST_F(DMMagRules, ProductWritesLeaveTheCountedQuantities) {
 }
 
 TEST_F(DMMagRules, SettingsRatesAndOrderCounterAreCommittedWhenPosted) {
-  mag->IBProgrOrdini.open();
-  mag->IBProgrOrdini.edit();
-  mag->IBProgrOrdini.fieldByName("PROGRESSIVO").setAsInteger(41);
-  mag->IBProgrOrdini.post();
-  mag->IBImp.edit();
-  mag->IBImp.fieldByName("PWD_OP").setAsInteger(1);
-  mag->IBImp.post();
+  postCounterAndLogin(*mag);
   mag->IBIva.append();
   mag->IBIva.fieldByName("SIGLA").setAsString("22");
   mag->IBIva.fieldByName("VALORE").setAsInteger(22);
@@ -285,13 +290,7 @@ TEST_F(DMMagOnServer, AnotherWorkstationsLoadsAndTheSettingsCommittedWhenPosted)
 
   // The order counter and the settings are committed when posted: the other workstation
   // sees them and takes the counter's row at once (no wait on a lock).
-  mag->IBProgrOrdini.open();
-  mag->IBProgrOrdini.edit();
-  mag->IBProgrOrdini.fieldByName("PROGRESSIVO").setAsInteger(41);
-  mag->IBProgrOrdini.post();
-  mag->IBImp.edit();
-  mag->IBImp.fieldByName("PWD_OP").setAsInteger(1);
-  mag->IBImp.post();
+  postCounterAndLogin(*mag);
   EXPECT_EQ(other->scalar("select PWD_OP from IMP").toInt(), 1);
   other->exec("update PROGR_ORDINI set PROGRESSIVO = PROGRESSIVO + 1");
   EXPECT_EQ(other->scalar("select PROGRESSIVO from PROGR_ORDINI").toInt(), 42);
