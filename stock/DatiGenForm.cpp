@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHideEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 
 #include "DataSet.h"
 #include "FieldBinder.h"
+#include "FormSaver.h"
 #include "RiepPeriods.h"
 #include "RtfBinder.h"
 #include "UserRegistry.h"
@@ -27,6 +29,8 @@ namespace stock {
 
 namespace {
 const QString kKey = QStringLiteral("\\Software\\Quor Software\\Lumetra\\Magazzino");
+// The form's placement, kept by the form saver under a key of its own.
+const char* const kPlacementKey = "\\Software\\Quor Software\\Lumetra\\Riep cont";
 }
 
 std::function<QDate()> TDatiGenForm::Today = [] { return QDate::currentDate(); };
@@ -166,10 +170,20 @@ TDatiGenForm::TDatiGenForm(QWidget* parent) : QDialog(parent, Qt::Tool) {
     DateTimePicker1->setDate(p.from);
     DateTimePicker2->setDate(p.to);
   }
+  ui::RestoreFormPlacement(this, objectName(), kPlacementKey);
   RadioGroup1->button(criterion)->setChecked(true);
   connect(RadioGroup1, &QButtonGroup::idClicked, this, &TDatiGenForm::RadioGroup1Click);
   PageControl1->setCurrentIndex(0);
   isLoading = false;
+}
+
+TDatiGenForm::~TDatiGenForm() {
+  if (isVisible()) ui::SaveFormPlacement(this, objectName(), kPlacementKey);
+}
+
+void TDatiGenForm::hideEvent(QHideEvent* e) {
+  QDialog::hideEvent(e);
+  if (!e->spontaneous()) ui::SaveFormPlacement(this, objectName(), kPlacementKey);
 }
 
 void TDatiGenForm::BindHeadings(ds::DataSet* headings) {

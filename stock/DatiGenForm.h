@@ -26,6 +26,8 @@ class TDatiGenForm : public QDialog {
   Q_OBJECT
 public:
   explicit TDatiGenForm(QWidget* parent = nullptr);
+  // The placement is kept under "…\Lumetra\Riep cont" when the form hides or goes.
+  ~TDatiGenForm() override;
   // The "Intestazione" page on the configuration database's INTESTAZIONI.
   void BindHeadings(ds::DataSet* headings);
 
@@ -51,6 +53,9 @@ public:
   // A change of the start-up criterion (not while loading).
   void RadioGroup1Click(int criterion);
   int Criterion() const;
+
+protected:
+  void hideEvent(QHideEvent* e) override;
 
 signals:
   // The status text changed (a choice in the list or a date typed by hand).

@@ -2,6 +2,7 @@
 // number of arguments ends it before any window or connection.
 #include <QApplication>
 #include <QDebug>
+#include <QLocale>
 #include <QTimer>
 
 #include "CloseSignals.h"
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("LMMagaz"));
   QApplication::setWindowIcon(SuiteIcon());
   ui::LoadQtTranslations();
+  // Italian money and dates (decimal comma, euro), whatever the system's own locale.
+  QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
   // Loaded before the close handlers go in: the engine puts in handlers of its own.
   db::loadEmbeddedEngine();
   stock::RegisterMasterDataScreens();

@@ -14,6 +14,7 @@
 #include "FbDatabase.h"
 #include "Prompter.h"
 #include "QsLocale.h"
+#include "RiepForm.h"
 #include "SqlDataSet.h"
 
 void TAccountingArchive::PatchSchema() {
@@ -198,7 +199,9 @@ TArchiviaDlg::TArchiviaDlg(TDatiGenForm& form, QWidget* parent) : QDialog(parent
   setObjectName(QStringLiteral("ArchiviaDlg"));
   setWindowTitle(QStringLiteral("Archiviazione contabilità"));
   auto* l = new QVBoxLayout(this);
-  l->addWidget(new QLabel(QStringLiteral("Estrai i dati dai file")));
+  LabelFile = new QLabel(QStringLiteral("Estrai i dati dai file"));
+  LabelFile->setObjectName(QStringLiteral("LabelFile"));
+  l->addWidget(LabelFile);
   CheckListFiles = new QListWidget;
   CheckListFiles->setObjectName(QStringLiteral("CheckListFiles"));
   for (int i = 0; i < form.FileCount(); ++i) {
@@ -208,11 +211,15 @@ TArchiviaDlg::TArchiviaDlg(TDatiGenForm& form, QWidget* parent) : QDialog(parent
   }
   l->addWidget(CheckListFiles);
   auto* dates = new QHBoxLayout;
-  dates->addWidget(new QLabel(QStringLiteral("Dal")));
+  LabelDal = new QLabel(QStringLiteral("Dal"));
+  LabelDal->setObjectName(QStringLiteral("LabelDal"));
+  dates->addWidget(LabelDal);
   DateDal = new QDateEdit(form.From());
   DateDal->setObjectName(QStringLiteral("DateDal"));
   dates->addWidget(DateDal);
-  dates->addWidget(new QLabel(QStringLiteral("Al")));
+  LabelAl = new QLabel(QStringLiteral("Al"));
+  LabelAl->setObjectName(QStringLiteral("LabelAl"));
+  dates->addWidget(LabelAl);
   DateAl = new QDateEdit(form.To());
   DateAl->setObjectName(QStringLiteral("DateAl"));
   dates->addWidget(DateAl);
@@ -226,7 +233,9 @@ TArchiviaDlg::TArchiviaDlg(TDatiGenForm& form, QWidget* parent) : QDialog(parent
   box(CBPrimaNota, "CBPrimaNota", "Prima Nota", true);
   box(CBFatture, "CBFatture", "Fatture", true);
   box(CBMovGen, "CBMovGen", "Movimenti generali", true);
-  l->addWidget(new QLabel(QStringLiteral("Considera Fatture e Prima Nota di")));
+  LabelConsidera = new QLabel(QStringLiteral("Considera Fatture e Prima Nota di"));
+  LabelConsidera->setObjectName(QStringLiteral("LabelConsidera"));
+  l->addWidget(LabelConsidera);
   box(CBClienti, "CBClienti", "Clienti", true);
   box(CBFornitori, "CBFornitori", "Fornitori", true);
   box(CBCancella, "CBCancella", "Cancella movimenti eventualmente già importati nell stesso periodo", false);
@@ -254,6 +263,17 @@ TArchiviaDlg::TArchiviaDlg(TDatiGenForm& form, QWidget* parent) : QDialog(parent
   LabelArchivio->setText(name);
   TAccountingArchive(*form.IBDatabaseArch).PatchSchema();
   m_ready = true;
+}
+
+void TArchiviaDlg::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  Localize();
+}
+
+void TArchiviaDlg::Localize() {
+  RelabelFromTexts({{this, 50000}, {LabelFile, 50001}, {LabelDal, 50002}, {LabelAl, 50003}, {CBPrimaNota, 50004},
+                    {CBFatture, 50005}, {CBMovGen, 50006}, {LabelConsidera, 50007}, {CBCancella, 50008},
+                    {BtnAvvia, 50009}, {BtnEsci, 50010}});
 }
 
 cash::TArchiveKinds TArchiviaDlg::Kinds() const {

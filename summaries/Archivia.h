@@ -50,12 +50,17 @@ public:
   bool ready() const { return m_ready; }
   void Avvia();  // "Avvia archiviazione"
   cash::TArchiveKinds Kinds() const;
+  // The captions from the texts 50000-50010 (done each time the dialog shows).
+  void Localize();
 
   QListWidget* CheckListFiles;
   QDateEdit *DateDal, *DateAl;
   QCheckBox *CBPrimaNota, *CBFatture, *CBMovGen, *CBClienti, *CBFornitori, *CBCancella;
-  QLabel* LabelArchivio;
+  QLabel *LabelArchivio, *LabelFile, *LabelDal, *LabelAl, *LabelConsidera;
   QPushButton *BtnAvvia, *BtnEsci;
+
+protected:
+  void showEvent(QShowEvent* e) override;
 
 private:
   TDatiGenForm& m_form;

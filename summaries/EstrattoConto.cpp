@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QSplitter>
 #include <QTableView>
@@ -136,15 +137,25 @@ void TAccountStatement::ComputeRunningBalance() {
     sides.push_back(s);
   }
   const std::vector<Currency> b = cash::RunningBalance(start, sides);
+  // The balances in the table's order, by row number; written with the order off (a post
+  // in a sorted table sorts it again: once per row would be quadratic), then sorted once.
+  QHash<int, Currency> balanceOf;
   int i = 0;
   for (Rows.first(); !Rows.eof(); Rows.next(), ++i) {
     const cash::TSides& s = sides[size_t(i)];
-    ds::Field& saldo = Rows.fieldByName(QStringLiteral("Saldo"));
-    if (s.entrata.isZero() && s.uscita.isZero() && !saldo.asCurrency().isZero()) continue;
+    if (s.entrata.isZero() && s.uscita.isZero() && !Rows.fieldByName(QStringLiteral("Saldo")).asCurrency().isZero()) continue;
+    balanceOf.insert(Rows.fieldByName(QStringLiteral("ContRec")).asInteger(), b[size_t(i)]);
+  }
+  const QString order = Rows.indexFieldNames();
+  Rows.setIndexFieldNames(QString());
+  for (Rows.first(); !Rows.eof(); Rows.next()) {
+    const auto it = balanceOf.constFind(Rows.fieldByName(QStringLiteral("ContRec")).asInteger());
+    if (it == balanceOf.constEnd()) continue;
     Rows.edit();
-    saldo.setAsCurrency(b[size_t(i)]);
+    Rows.fieldByName(QStringLiteral("Saldo")).setAsCurrency(it.value());
     Rows.post();
   }
+  Rows.setIndexFieldNames(order);
   for (const auto& [name, value] : {std::pair{"Entrate", in}, {"Uscite", out}}) {
     Chart.append();
     Chart.fieldByName(QStringLiteral("Descrizione")).setAsString(QString::fromLatin1(name));
@@ -283,9 +294,9 @@ TEstrattoContoFrm::TEstrattoContoFrm(QWidget* parent) : TRiepForm(parent) {
   connect(CBRiporto, &QCheckBox::toggled, this, riporto);
   connect(ComboBoxConti, qOverload<int>(&QComboBox::activated), this, [this] { Avvia(); });
   connect(ComboIntest, qOverload<int>(&QComboBox::activated), this, [this] { Avvia(); });
-  connect(CheckBox1, &QCheckBox::toggled, this, [this](bool on) {
-    if (!on) cxGrid1DBTableEC->clearFilter();
-  });
+  // "Filtra": the column filter row (hiding it clears the filter)
+  cxGrid1DBTableEC->setFilterRowVisible(CheckBox1->isChecked());
+  connect(CheckBox1, &QCheckBox::toggled, cxGrid1DBTableEC, &ui::TGridView::setFilterRowVisible);
   connect(cxGrid1DBTableEC->table(), &QTableView::doubleClicked, this, [this] { DblClick(); });
 }
 

@@ -381,12 +381,11 @@ TFattureForm::TFattureForm(QWidget* parent) : TRiepForm(parent) {
     Avvia();
     m_busy = false;
   });
+  // "Filtra": the column filter rows (hiding one clears its filter)
   connect(CheckBox1, &QCheckBox::toggled, this, [this](bool on) {
-    for (ui::TGridView* g : {cxGrid1DBTableFatClie, cxGrid2DBTableFatForn}) {
-      if (!on) g->clearFilter();
-      g->setProperty("filterRow", on);
-    }
+    for (ui::TGridView* g : {cxGrid1DBTableFatClie, cxGrid2DBTableFatForn}) g->setFilterRowVisible(on);
   });
+  for (ui::TGridView* g : {cxGrid1DBTableFatClie, cxGrid2DBTableFatForn}) g->setFilterRowVisible(CheckBox1->isChecked());
   connect(ComboIntest, qOverload<int>(&QComboBox::activated), this, [this] { Avvia(); });
 }
 

@@ -20,6 +20,7 @@
 #include "DatiGenForm.h"
 #include "FatClie.h"
 #include "FiscalScreens.h"
+#include "ImpEmailDlg.h"
 #include "SqlDataSet.h"
 #include "FbDatabase.h"
 #include "LMRiepMain.h"
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
   if (LoadLanguageDll(QStringLiteral("LMRiep")) == 0) QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
   // Loaded before the close handlers go in: the engine puts in handlers of its own.
   db::loadEmbeddedEngine();
+  // "Scelta Invio" composes its message in the suite's e-mail dialog.
+  RegisterEmail();
   RegisterCashScreens();
   RegisterInvoiceScreens();
   RegisterScheduleScreen();

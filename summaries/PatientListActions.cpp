@@ -234,43 +234,60 @@ TProvaAppDlg::TProvaAppDlg(TDatiGenForm& form, QWidget* parent) : QDialog(parent
   From->setObjectName(QStringLiteral("From"));
   To = new QDateTimeEdit(From->dateTime().addDays(30));
   To->setObjectName(QStringLiteral("To"));
-  dates->addWidget(new QLabel(QStringLiteral("Dal")));
+  LabelDal = new QLabel(QStringLiteral("Dal"));
+  LabelDal->setObjectName(QStringLiteral("LabelDal"));
+  LabelAl = new QLabel(QStringLiteral("Al"));
+  LabelAl->setObjectName(QStringLiteral("LabelAl"));
+  dates->addWidget(LabelDal);
   dates->addWidget(From);
-  dates->addWidget(new QLabel(QStringLiteral("Al")));
+  dates->addWidget(LabelAl);
   dates->addWidget(To);
-  auto* b = new QToolButton;
-  b->setObjectName(QStringLiteral("SpeedButtonB"));
-  b->setText(QStringLiteral("B"));
-  b->setToolTip(QStringLiteral("Apri File Breve"));
-  dates->addWidget(b);
+  SpeedButtonB = new QToolButton;
+  SpeedButtonB->setObjectName(QStringLiteral("SpeedButtonB"));
+  SpeedButtonB->setText(QStringLiteral("B"));
+  SpeedButtonB->setToolTip(QStringLiteral("Apri File Breve"));
+  dates->addWidget(SpeedButtonB);
   l->addLayout(dates);
   ListAgende = new QListWidget;
   ListAgende->setObjectName(QStringLiteral("ListAgende"));
   l->addWidget(ListAgende, 1);
   RadioGroup1 = new QButtonGroup(this);
   auto* with = new QRadioButton(QStringLiteral("Visualizza solo i pazienti che hanno appuntamenti"));
+  with->setObjectName(QStringLiteral("RadioCon"));
   auto* without = new QRadioButton(QStringLiteral("Visualizza solo i pazienti che non hanno più appuntamenti"));
+  without->setObjectName(QStringLiteral("RadioSenza"));
   without->setChecked(true);
   RadioGroup1->addButton(with, 0);
   RadioGroup1->addButton(without, 1);
   l->addWidget(with);
   l->addWidget(without);
   auto* row = new QHBoxLayout;
-  auto* run = new QPushButton(QStringLiteral("Ese&gui"));
-  run->setObjectName(QStringLiteral("BtnEsegui"));
-  auto* close = new QPushButton(QStringLiteral("&Esci"));
-  close->setObjectName(QStringLiteral("BtnEsci"));
+  BtnEsegui = new QPushButton(QStringLiteral("Ese&gui"));
+  BtnEsegui->setObjectName(QStringLiteral("BtnEsegui"));
+  BtnEsci = new QPushButton(QStringLiteral("&Esci"));
+  BtnEsci->setObjectName(QStringLiteral("BtnEsci"));
   row->addStretch(1);
-  row->addWidget(run);
-  row->addWidget(close);
+  row->addWidget(BtnEsegui);
+  row->addWidget(BtnEsci);
   l->addLayout(row);
-  connect(run, &QPushButton::clicked, this, &TProvaAppDlg::Esegui);
-  connect(close, &QPushButton::clicked, this, &QDialog::reject);
-  connect(b, &QToolButton::clicked, this, &TProvaAppDlg::ApriFileBreve);
+  connect(BtnEsegui, &QPushButton::clicked, this, &TProvaAppDlg::Esegui);
+  connect(BtnEsci, &QPushButton::clicked, this, &QDialog::reject);
+  connect(SpeedButtonB, &QToolButton::clicked, this, &TProvaAppDlg::ApriFileBreve);
   LoadAgendas();
 }
 
 TProvaAppDlg::~TProvaAppDlg() = default;
+
+void TProvaAppDlg::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  Localize();
+}
+
+void TProvaAppDlg::Localize() {
+  RelabelFromTexts({{this, 50394}, {LabelDal, 50395}, {LabelAl, 50396}, {SpeedButtonB, -50397},
+                    {RadioGroup1->button(0), 50398}, {RadioGroup1->button(1), 50399}, {BtnEsegui, 50400},
+                    {BtnEsci, 50401}});
+}
 
 void TProvaAppDlg::LoadAgendas() {
   QApplication::setOverrideCursor(Qt::WaitCursor);

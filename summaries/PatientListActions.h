@@ -11,7 +11,9 @@ class QCheckBox;
 class QDateTimeEdit;
 class QLabel;
 class QListWidget;
+class QPushButton;
 class QTextEdit;
+class QToolButton;
 class TDatiGenForm;
 namespace db {
 class Database;
@@ -82,7 +84,15 @@ public:
   QDateTimeEdit *From, *To;
   QListWidget* ListAgende;  // "name=table" entries, ticked
   QButtonGroup* RadioGroup1;  // 0 only with appointments, 1 only without (default)
+  QLabel *LabelDal, *LabelAl;
+  QToolButton* SpeedButtonB;
+  QPushButton *BtnEsegui, *BtnEsci;
   QString agendaDatabaseName;  // set by "B"; empty: config.ini [Database Ag]
+  // The captions from the texts 50394-50401 (done each time the dialog shows).
+  void Localize();
+
+protected:
+  void showEvent(QShowEvent* e) override;
 
 private:
   TDatiGenForm& m_form;

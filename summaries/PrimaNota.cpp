@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -34,6 +35,26 @@ QString listText(ds::DataSet* d, int row, const char* f) {
 }
 
 QString fieldText(ds::DataSet& d, const char* f) { return d.fieldByName(QString::fromLatin1(f)).asString().trimmed(); }
+
+// The account column draws an amount split over several accounts ("Composto") in red.
+class TComposedAccountDelegate : public QStyledItemDelegate {
+public:
+  TComposedAccountDelegate(ui::TGridView* grid, ds::DataSet* book) : QStyledItemDelegate(grid), m_grid(grid), m_book(book) {}
+
+protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const int row = m_grid->datasetRowOf(index);
+    if (row >= 0 && listText(m_book, row, "Conto") == QLatin1String("-1")) {
+      option->palette.setColor(QPalette::Text, Qt::red);
+      option->palette.setColor(QPalette::HighlightedText, Qt::red);
+    }
+  }
+
+private:
+  ui::TGridView* m_grid;
+  ds::DataSet* m_book;
+};
 
 }  // namespace
 
@@ -127,10 +148,12 @@ TFormPrimaNota::TFormPrimaNota(QWidget* parent) : TRiepForm(parent) {
   });
   connect(cxGrid1DBPNota->table(), &QTableView::doubleClicked, this, [this] { cxGrid1DBPNotaCellDblClick(); });
   connect(SpeedButton1, &QToolButton::clicked, this, &TFormPrimaNota::SpeedButton1Click);
-  connect(CheckBox5, &QCheckBox::toggled, this, [this](bool on) {
-    if (!on) cxGrid1DBPNota->clearFilter();
-    cxGrid1DBPNota->setProperty("filterRow", on);
-  });
+  // "Filtra": the column filter row (hiding it clears the filter)
+  cxGrid1DBPNota->setFilterRowVisible(CheckBox5->isChecked());
+  connect(CheckBox5, &QCheckBox::toggled, cxGrid1DBPNota, &ui::TGridView::setFilterRowVisible);
+  const int account = cxGrid1DBPNota->columnOfField(QStringLiteral("LkConto"));
+  if (account >= 0)
+    cxGrid1DBPNota->table()->setItemDelegateForColumn(account, new TComposedAccountDelegate(cxGrid1DBPNota, &book.Book));
 
   // 1. grids
   cxGrid = {cxGrid1DBPNota, cxGrid1CompensiTot, nullptr};

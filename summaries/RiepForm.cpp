@@ -4,10 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QAbstractButton>
 #include <QHash>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPointer>
 #include <QTableView>
+#include <cstdlib>
 
 #include "DMCltReport.h"
 #include "DataSet.h"
@@ -18,6 +21,7 @@
 #include "Prompter.h"
 #include "Report.h"
 #include "ExportDlg.h"
+#include "QsLocale.h"
 #include "mail/QuorEmail.h"
 
 namespace {
@@ -31,6 +35,18 @@ QHash<int, RiepScreenFactory>& factories() {
 const QColor kOddRows = QColor(0xd9, 0xeb, 0xf7);
 
 }  // namespace
+
+void RelabelFromTexts(std::initializer_list<std::pair<QWidget*, int>> captions) {
+  for (const auto& c : captions) {
+    QWidget* w = c.first;
+    const QString text = LoadLocalizedString(std::abs(c.second));
+    if (!w || text.isEmpty()) continue;
+    if (c.second < 0) w->setToolTip(text);
+    else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
+    else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
+    else if (w->isWindow()) w->setWindowTitle(text);
+  }
+}
 
 void RegisterRiepScreen(int tag, RiepScreenFactory factory) { factories().insert(tag, std::move(factory)); }
 

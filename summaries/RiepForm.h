@@ -16,6 +16,8 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 class QAction;
 class QMenu;
@@ -134,3 +136,9 @@ using RiepScreenFactory = std::function<TRiepForm*(QWidget* parent)>;
 // The screen of a tag of the screen table; a tag without one stays "not available".
 void RegisterRiepScreen(int tag, RiepScreenFactory factory);
 RiepScreenFactory RiepScreenFactoryOf(int tag);
+
+// Dialog captions from the program's numbered texts, as a dialog re-labels itself when
+// shown: a window takes the text as its title, a button or label as its text, a pair
+// with a tool tip (negative number) as its hint. A number without a text keeps the
+// built-in caption.
+void RelabelFromTexts(std::initializer_list<std::pair<QWidget*, int>> captions);

@@ -25,12 +25,14 @@ void write(const char* key, const QString& name, const QByteArray& value) {
 
 }  // namespace
 
-void RestoreFormPlacement(QWidget* window, const QString& name) {
-  const QByteArray g = read(FormPosKey, name);
+void RestoreFormPlacement(QWidget* window, const QString& name, const char* key) {
+  const QByteArray g = read(key, name);
   if (!g.isEmpty()) window->restoreGeometry(g);
 }
 
-void SaveFormPlacement(const QWidget* window, const QString& name) { write(FormPosKey, name, window->saveGeometry()); }
+void SaveFormPlacement(const QWidget* window, const QString& name, const char* key) {
+  write(key, name, window->saveGeometry());
+}
 
 bool RestoreGridLayout(QHeaderView* header, const QString& name, const char* key) {
   const QByteArray state = read(key, name);

@@ -15,8 +15,9 @@ extern const char* const FormPosKey;  // "\software\quor software\lumetra\formpo
 extern const char* const DBViewKey;   // "\software\quor software\lumetra\DBView"
 
 // Puts the window where it was last closed; nothing when it was never saved.
-void RestoreFormPlacement(QWidget* window, const QString& name);
-void SaveFormPlacement(const QWidget* window, const QString& name);
+// key: the settings key the placement lives under (a window whose Part names its own).
+void RestoreFormPlacement(QWidget* window, const QString& name, const char* key = FormPosKey);
+void SaveFormPlacement(const QWidget* window, const QString& name, const char* key = FormPosKey);
 
 // A grid's stored layout; false (nothing changed) when none is stored or it no
 // longer fits the grid.

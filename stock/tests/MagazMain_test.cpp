@@ -558,6 +558,23 @@ TEST_F(MagazMain, PeriodListCriterionAndStatus) {
     form.RadioGroup1Click(1);  // "Settimana Corrente": entry 13 chosen
     EXPECT_EQ(form.ListBox1->currentRow(), 13);
     EXPECT_EQ(form.DateTimePicker1->date(), QDate(2026, 2, 23));
+    // the placement is kept under "Riep cont" when the form hides, and comes back
+    form.show();
+    form.move(123, 77);
+    form.hide();
+  }
+  {
+    settings::UserRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\Quor Software\\Lumetra\\Riep cont"));
+    EXPECT_TRUE(reg.ValueExists("DatiGenForm"));
+    stock::TDatiGenForm form;
+    EXPECT_LE((form.pos() - QPoint(123, 77)).manhattanLength(), 8) << form.pos().x() << "," << form.pos().y();
+    form.show();
+    form.move(140, 90);
+  }
+  {
+    stock::TDatiGenForm form;  // closed with the program while shown
+    EXPECT_LE((form.pos() - QPoint(140, 90)).manhattanLength(), 8) << form.pos().x() << "," << form.pos().y();
   }
   // A choice updates the status and reruns the open screen; a typed date the status only.
   start();

@@ -1,6 +1,8 @@
 // The cash book with opening balances over three data files, beside its bare queries
 // run on the same files (the book query and the opening-sum query of each file,
-// fetching every row and column): goal at most 1.2 times. Rows per file from
+// fetching every row and column): goal at most 1.2 times. The statement of one cash
+// desk with the balance carried forward over the same files, beside its two bare
+// queries of each file (carried forward and period): goal at most 1.2 times. Rows per file from
 // LM_CASH_ROWS (default 333334: about 1,000,000 in all); the files are made once
 // under /tmp and kept.
 //   lmriep_cashbook_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
@@ -11,6 +13,7 @@
 
 #include "../../dbcheck/tests/PatientTestFixtures.h"
 #include "CashBook.h"
+#include "EstrattoConto.h"
 #include "FbDatabase.h"
 
 namespace {
@@ -101,10 +104,57 @@ void BM_CashBook(benchmark::State& state) {
   }
 }
 
+// The statement's query of one file over a span, every row and column fetched.
+qint64 statementRows(db::Database* d, db::Transaction* tr, const QDate& d1, const QDate& d2) {
+  db::Query q(d, tr);
+  q.setSQL("select * from contab_an where (Tipo = 0 or Tipo = 8 or Tipo = 3 or Tipo = 4 or Tipo = 5) "
+           "and (Data between :D1 and :D2) and (Cassa_Banca = :CB or Banca_di_giro = :BG)\norder by Data");
+  q.bind("D1", d1);
+  q.bind("D2", d2);
+  q.bind("CB", QStringLiteral("B1"));
+  q.bind("BG", QStringLiteral("B1"));
+  q.execute();
+  return pattest::drain(q);
+}
+
+void BM_StatementBare(benchmark::State& state) {
+  for (auto _ : state) {
+    qint64 sink = 0;
+    for (auto& d : files()) {
+      db::Transaction* tr = d->defaultTransaction();
+      tr->startIfNeeded();
+      sink += statementRows(d.get(), tr, QDate(2026, 1, 1), QDate(2026, 2, 28));
+      tr->commit();
+      tr->startIfNeeded();
+      sink += statementRows(d.get(), tr, QDate(2026, 3, 1), QDate(2026, 12, 31));
+      tr->commit();
+    }
+    benchmark::DoNotOptimize(sink);
+  }
+}
+
+void BM_Statement(benchmark::State& state) {
+  std::vector<db::Database*> f;
+  for (auto& d : files()) f.push_back(d.get());
+  for (auto _ : state) {
+    TAccountStatement st;
+    st.cassa = QStringLiteral("B1");
+    st.from = QDate(2026, 3, 1);
+    st.to = QDate(2026, 12, 31);
+    st.riporto = true;
+    st.saldi = true;
+    st.sInizioAnno = Currency::fromInt(1000);
+    st.Load(f);
+    benchmark::DoNotOptimize(st.Rows.recordCount());
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_Bare)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_CashBook)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_StatementBare)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_Statement)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -12,7 +12,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 
 #include "AdminDb.h"
 #include "AgendaConfig.h"
@@ -20,7 +24,14 @@
 #include "GridView.h"
 #include "CashFixture.h"
 #include "CashScreens.h"
+#include "DataModuleFixture.h"
 #include "DatiGenForm.h"
+#include "ImpEmailDlg.h"
+#include "QsLocale.h"
+#include "SmtpSink.h"
+#include "SqlDataSet.h"
+#include "mail/EmailRules.h"
+#include "mail/QuorEmail.h"
 #include "LMRiepMain.h"
 #include "MemDataSet.h"
 #include "RegMov.h"
@@ -65,10 +76,24 @@ protected:
   }
 };
 
+// Whether the cell's text is drawn red (more red pixels than in any other colour).
+bool drawnRed(QTableView* t, const QModelIndex& i) {
+  const QImage img = t->viewport()->grab(t->visualRect(i)).toImage();
+  int red = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor c = img.pixelColor(x, y);
+      if (c.red() > 150 && c.green() < 90 && c.blue() < 90) ++red;
+    }
+  return red > 5;
+}
+
 TEST_F(CashScreensTest, PrimaNotaWithOpeningBalancesAndADepositThatCannotBeEdited) {
   start({fileWith({{0, "2026-01-10", "300", "B1", "", "", "p1", 7},
                    {12, "2026-03-02", "40", "B1", "", "", "deposito", 7},
-                   {0, "2026-03-05", "100", "B1", "", "", "p3", 7}})});
+                   {0, "2026-03-05", "100", "B1", "", "", "p3", 7},
+                   {0, "2026-03-06", "70", "B1", "", "", "diviso", 7, 1200}},
+                  {"update CONTAB set CONTO = '-1' where AUTOID = 1200"})});
   w->OpenScreen(1);
   auto* s = dynamic_cast<TFormPrimaNota*>(w->CurrentScreen());
   ASSERT_NE(s, nullptr);
@@ -77,7 +102,35 @@ TEST_F(CashScreensTest, PrimaNotaWithOpeningBalancesAndADepositThatCannotBeEdite
   s->Avvia();
   s->book.Desks.locate("CassaBanca", "B1");
   EXPECT_EQ(s->book.Desks.fieldByName("SIniziale").asCurrency(), Currency::fromInt(1300));
-  EXPECT_EQ(s->book.Desks.fieldByName("STotale").asCurrency(), Currency::fromInt(1440));
+  EXPECT_EQ(s->book.Desks.fieldByName("STotale").asCurrency(), Currency::fromInt(1510));
+  // an amount split over several accounts: "Composto" in red, other accounts as they are
+  {
+    ui::TGridView* g = s->cxGrid1DBPNota;
+    QTableView* t = g->table();
+    t->resize(1400, 400);
+    const int c = g->columnOfField("LkConto");
+    t->setColumnWidth(c, 120);
+    int composed = -1, plain = -1;
+    for (int r = 0; r < t->model()->rowCount(); ++r) {
+      const QString descr = t->model()->index(r, g->columnOfField("Descrizione")).data().toString();
+      if (descr == "diviso") composed = r;
+      if (descr == "p3") plain = r;
+    }
+    ASSERT_GE(composed, 0);
+    ASSERT_GE(plain, 0);
+    EXPECT_EQ(t->model()->index(composed, c).data().toString(), "Composto");
+    EXPECT_TRUE(drawnRed(t, t->model()->index(composed, c)));
+    EXPECT_FALSE(drawnRed(t, t->model()->index(plain, c)));
+    // "Filtra" shows the column filter row; taking it off clears the filter
+    EXPECT_FALSE(g->filterRowVisible());
+    s->CheckBox5->setChecked(true);
+    EXPECT_TRUE(g->filterRowVisible());
+    g->setColumnFilterText("Descrizione", "diviso");
+    EXPECT_EQ(g->visibleRowCount(), 1);
+    s->CheckBox5->setChecked(false);
+    EXPECT_FALSE(g->filterRowVisible());
+    EXPECT_EQ(g->visibleRowCount(), int(s->book.Book.recordCount()));
+  }
   ASSERT_TRUE(s->book.Book.locate("Descrizione", "deposito"));
   prompter.clear();
   s->cxGrid1DBPNotaCellDblClick();
@@ -177,6 +230,18 @@ TEST_F(CashScreensTest, AppointmentFilterKeepsPatientsWithOrWithoutAppointments)
   TProvaAppDlg dlg(*form);
   dlg.dxMemData1 = &list;
   ASSERT_EQ(dlg.ListAgende->count(), 3);
+  // shown, it takes its captions from the texts 50394-50401
+  QsLocale().OnLocalize = [](int n, QString& t) {
+    if (n >= 50394 && n <= 50401) t = QString("T%1").arg(n);
+  };
+  dlg.show();
+  QsLocale().OnLocalize = nullptr;
+  EXPECT_EQ(dlg.windowTitle(), "T50394");
+  EXPECT_EQ(dlg.LabelAl->text(), "T50396");
+  EXPECT_EQ(dlg.SpeedButtonB->toolTip(), "T50397");
+  EXPECT_EQ(dlg.RadioGroup1->button(1)->text(), "T50399");
+  EXPECT_EQ(dlg.BtnEsci->text(), "T50401");
+  dlg.hide();
   // the table name that is not an identifier is never put into a statement
   prompter.clear();
   dlg.RadioGroup1->button(0)->click();
@@ -262,6 +327,109 @@ TEST_F(CashScreensTest, RegisterCopiesToAnotherFileAndArchiveNeedsItsFile) {
   w->ActionArchivia->trigger();
   ASSERT_EQ(prompter.texts().size(), 1);
   EXPECT_TRUE(prompter.texts()[0].contains("archiviazione non possibile"));
+  // the archive dialog's captions from the texts 50000-50010; a number without a text keeps its own
+  TArchiviaDlg archive(*form);
+  QsLocale().OnLocalize = [](int n, QString& t) {
+    if (n >= 50000 && n <= 50010 && n != 50005) t = QString("T%1").arg(n);
+  };
+  archive.show();
+  QsLocale().OnLocalize = nullptr;
+  EXPECT_EQ(archive.windowTitle(), "T50000");
+  EXPECT_EQ(archive.LabelDal->text(), "T50002");
+  EXPECT_EQ(archive.CBFatture->text(), "Fatture");
+  EXPECT_EQ(archive.CBCancella->text(), "T50008");
+  EXPECT_EQ(archive.BtnEsci->text(), "T50010");
+  archive.hide();
+}
+
+TEST_F(CashScreensTest, EmailListSentThroughTheMailServer) {
+  start({fileWith({})});
+  lmtest::SmtpSink sink;
+  ASSERT_TRUE(sink.start()) << sink.error().toStdString();
+  RegisterEmail();
+  struct Unregister {
+    ~Unregister() {
+      TQuorEmail::Dialog = nullptr;
+      TQuorEmail::Factory = nullptr;
+    }
+  } unregister;
+  form->QuorEmail = new TQuorEmail(form->IBEmailImp, form->kbmEmailMsg);
+  form->QuorEmail->LeggiImpostazioni();
+  TEmailSettings settings;
+  settings.Host = "127.0.0.1";
+  settings.Port = QString::number(sink.port());
+  settings.DaEmail = "studio@example.it";
+  settings.DaNome = "Studio";
+  settings.CBLocalClient = false;
+  form->QuorEmail->DS_IMP->edit();
+  form->QuorEmail->DS_IMP->fieldByName("STRUCT_1").setAsString(settings.ToXml());
+  form->QuorEmail->DS_IMP->post();
+  form->QuorEmail->LeggiImpostazioni();
+  ds::MemDataSet list;
+  for (const char* f : {"Badge", "Cognome", "Nome", "TelCell", "Sms", "email"}) list.addField(f, ds::FieldType::String, 40);
+  list.open();
+  for (const QStringList& r : {QStringList{"1", "ROSSI", "ADA", "", "2", "ada@example.it"},
+                               QStringList{"2", "VERDI", "BO", "", "0", "bo@example.it"},
+                               QStringList{"3", "NERI", "CI", "", "3", "senza.chiocciola"},
+                               QStringList{"4", "ROSSI", "ALDO", "", "3", "ada@example.it"}}) {
+    list.append();
+    for (int i = 0; i < r.size(); ++i) list.field(i).setAsString(r[i]);
+    list.post();
+  }
+  auto pickRichiamo = [](TImpEmailDlg& dlg) {
+    dlg.ListBoxMsg->setCurrentIndex(dlg.ListBoxMsg->findText("Richiamo"));
+    dlg.ListBoxMsgClick();
+    dlg.OKBtn->click();
+  };
+  auto waitIdle = [] {
+    QElapsedTimer t;
+    t.start();
+    while (TQuorEmail::InvioInCorso() && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    t.restart();
+    while (t.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  };
+  // with the names: one message to each line, the shared address twice
+  {
+    // the desktop mail client first, and none there: said, never reported as sent
+    form->QuorEmail->sendLocalClient = true;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", tmp.file("nothing").toUtf8());
+    TSceltaInvioDlg d(&list);
+    d.CheckBoxVariabili->setChecked(true);
+    dmtest::whenShown<TImpEmailDlg>(pickRichiamo);
+    prompter.clear();
+    d.Invia();
+    qputenv("PATH", path);
+    form->QuorEmail->sendLocalClient = false;
+    EXPECT_TRUE(prompter.texts().contains("Gestore di posta non configurato")) << prompter.texts().join(" | ").toStdString();
+    EXPECT_FALSE(prompter.texts().contains("Email inviata con successo!!"));
+    EXPECT_TRUE(sink.messages().isEmpty());
+  }
+  {
+    TSceltaInvioDlg d(&list);
+    d.CheckBoxVariabili->setChecked(true);
+    ASSERT_EQ(d.ListBox1->count(), 3);
+    dmtest::whenShown<TImpEmailDlg>(pickRichiamo);
+    d.Invia();
+    ASSERT_TRUE(sink.waitForMessages(3)) << prompter.texts().join(" | ").toStdString();
+    EXPECT_EQ(d.Label2->text(), "Invio in corso email 3 di 3");
+    EXPECT_EQ(d.result(), int(QDialog::Accepted));
+  }
+  QStringList to;
+  for (const lmtest::SmtpReceived& m : sink.messages()) to << m.rcptTo;
+  EXPECT_EQ(to, QStringList({"ada@example.it", "bo@example.it", "ada@example.it"}));
+  // only e-mail contact modes, by address: one message, every address in blind copy, once
+  {
+    TSceltaInvioDlg d(&list);
+    d.RadioGroup1->button(1)->click();
+    ASSERT_EQ(d.ListBox1->count(), 1);
+    dmtest::whenShown<TImpEmailDlg>(pickRichiamo);
+    prompter.clear();
+    d.Invia();
+    ASSERT_TRUE(sink.waitForMessages(4));
+    waitIdle();
+  }
+  EXPECT_EQ(sink.messages()[3].rcptTo, QStringList{"ada@example.it"});
 }
 
 }  // namespace

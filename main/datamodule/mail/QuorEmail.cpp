@@ -320,12 +320,15 @@ void TQuorEmail::InviaEmailCircolare(const QStringList& listToEmail, const QStri
     if (!l.trimmed().isEmpty()) lines << l;
   if (lines.isEmpty()) throw lm::Error(QStringLiteral("Destinatari non passati"));
   if (!ParseEmailRec(lines.first()).Cognome.isEmpty()) {
+    bool failed = false;  // a line with an address that was not sent (already said)
     for (int i = 0; i < lines.size(); ++i) {
       if (progress) progress(QStringLiteral("Invio in corso email %1 di %2").arg(i + 1).arg(lines.size()));
       TEmailMarker marker;
-      InviaEmailRiga(marker, lines.at(i), testo, files, false, true, {});
+      if (InviaEmailRiga(marker, lines.at(i), testo, files, false, true, {}).isEmpty() &&
+          !ParseEmailRec(lines.at(i)).Email.isEmpty())
+        failed = true;
     }
-    if (showmsg) showSuccess();
+    if (showmsg && !failed) showSuccess();
     return;
   }
   TEmailMessage msg;

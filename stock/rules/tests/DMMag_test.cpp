@@ -2,11 +2,25 @@
 // of new records, the refusals, the operator and destination carried over, the
 // codes, the product codes on insert and on every change, product writes that
 // leave the database's quantities alone, and commits at once.
+#include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 
+#include "DbFixtures.h"
 #include "StockFixture.h"
 
 namespace {
+
+// The order counter set to 41 and the operator log-in asked, each posted.
+void postCounterAndLogin(stock::TDMMag& mag) {
+  mag.IBProgrOrdini.open();
+  mag.IBProgrOrdini.edit();
+  mag.IBProgrOrdini.fieldByName("PROGRESSIVO").setAsInteger(41);
+  mag.IBProgrOrdini.post();
+  mag.IBImp.edit();
+  mag.IBImp.fieldByName("PWD_OP").setAsInteger(1);
+  mag.IBImp.post();
+}
 
 class DMMagRules : public stocktest::StockTest {
 protected:
@@ -159,13 +173,7 @@ TEST_F(DMMagRules, ProductWritesLeaveTheCountedQuantities) {
 }
 
 TEST_F(DMMagRules, SettingsRatesAndOrderCounterAreCommittedWhenPosted) {
-  mag->IBProgrOrdini.open();
-  mag->IBProgrOrdini.edit();
-  mag->IBProgrOrdini.fieldByName("PROGRESSIVO").setAsInteger(41);
-  mag->IBProgrOrdini.post();
-  mag->IBImp.edit();
-  mag->IBImp.fieldByName("PWD_OP").setAsInteger(1);
-  mag->IBImp.post();
+  postCounterAndLogin(*mag);
   mag->IBIva.append();
   mag->IBIva.fieldByName("SIGLA").setAsString("22");
   mag->IBIva.fieldByName("VALORE").setAsInteger(22);
@@ -203,6 +211,91 @@ TEST_F(DMMagRules, KitsTherapiesAndTheTherapyQuery) {
   mag->IBFoundTer.execute();
   EXPECT_TRUE(mag->IBFoundTer.next());
   mag->IBFoundTer.close();
+}
+
+}  // namespace
+
+namespace {
+
+// Two workstations on one stock file served by the Firebird server on loopback: this
+// program's data module, and another program's connection of its own.
+class DMMagOnServer : public stocktest::StockTest {
+protected:
+  lmtest::TestServer server = lmtest::testServer();
+  QString served;
+  void TearDown() override {
+    StockTest::TearDown();
+    if (!served.isEmpty()) QFile::remove(served);
+  }
+  // The other workstation's connection, one transaction per statement.
+  struct Workstation {
+    db::Database d;
+    db::Transaction tr;
+    QVariant scalar(const QString& sql) {
+      tr.start();
+      db::Query q(&d, &tr);
+      q.setSQL(sql);
+      const QVariant v = q.scalar();
+      tr.commit();
+      return v;
+    }
+    void exec(const QString& sql) {
+      tr.start();
+      db::Query q(&d, &tr);
+      q.setSQL(sql);
+      q.execute();
+      tr.commit();
+    }
+  };
+  std::unique_ptr<Workstation> workstation() {
+    auto w = std::make_unique<Workstation>();
+    w->d.setDatabaseName(server.connectionString(QFileInfo(served).fileName()));
+    w->d.setSqlDialect(3);
+    w->d.setParams({"user_name=SYSDBA", "password=" + server.password});
+    w->d.open();
+    w->tr.setDatabase(&w->d);
+    return w;
+  }
+};
+
+TEST_F(DMMagOnServer, AnotherWorkstationsLoadsAndTheSettingsCommittedWhenPosted) {
+  if (!server.available()) GTEST_SKIP() << "nessun server Firebird su loopback (LM_TEST_FB_HOST)";
+  stockSql("insert into PRODOTTI (ID_PROD, CODICE, NOME, QCARICO, QSCARICO, QPERDITA, QCARICO_INIZ) "
+           "values (gen_id(ID_PROD_GEN, 1), 'GU01', 'Guanti', 0, 0, 0, 0)");
+  served = QDir(server.dir).filePath(QString("lmstock-%1-%2.fdb").arg(QCoreApplication::applicationPid()).arg(QDateTime::currentMSecsSinceEpoch()));
+  ASSERT_TRUE(QFile::copy(stockFile(), served));
+  QFile::setPermissions(served, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                    QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+  settings::IniFile ini(bin + "/config.ini");
+  ini.WriteString("Database Mag", "File", served);
+  ini.WriteString("Database Mag", "host", QString("%1/%2").arg(server.host).arg(server.port));
+  ini.WriteString("Database Mag", "User", "SYSDBA");
+  ini.WriteString("Database Mag", "pwd", server.password);
+  ASSERT_TRUE(stock::OpenStockDataModules()) << prompter.texts().join(" | ").toStdString();
+  stock::TDMMag* mag = stock::DMMag();
+  EXPECT_TRUE(mag->IBDatabaseMagaz.databaseName().startsWith(server.host + "/"));
+  auto other = workstation();
+
+  // A load made on the other workstation while this one shows the product stays counted.
+  mag->IBProd.open();
+  ASSERT_TRUE(mag->IBProd.locate("CODICE", "GU01"));
+  const int id = mag->IBProd.fieldByName("ID_PROD").asInteger();
+  other->exec(QString("insert into CARICO (ID_CARICO, ID_PROD, QUANTITA, PREZZO, DATA) values (100, %1, 7, 3, '2026-05-01')").arg(id));
+  mag->IBProd.edit();
+  mag->IBProd.fieldByName("NOME").setAsString("Guanti M");
+  mag->IBProd.post();
+  EXPECT_EQ(mag->IBProd.fieldByName("QCARICO").asFloat(), 7);
+  EXPECT_EQ(other->scalar(QString("select NOME from PRODOTTI where ID_PROD = %1").arg(id)).toString().trimmed(), "Guanti M");
+  EXPECT_EQ(other->scalar(QString("select QCARICO from PRODOTTI where ID_PROD = %1").arg(id)).toDouble(), 7);
+
+  // The order counter and the settings are committed when posted: the other workstation
+  // sees them and takes the counter's row at once (no wait on a lock).
+  postCounterAndLogin(*mag);
+  EXPECT_EQ(other->scalar("select PWD_OP from IMP").toInt(), 1);
+  other->exec("update PROGR_ORDINI set PROGRESSIVO = PROGRESSIVO + 1");
+  EXPECT_EQ(other->scalar("select PROGRESSIVO from PROGR_ORDINI").toInt(), 42);
+  other.reset();
+  stock::FreeStockDataModules();
 }
 
 }  // namespace
