@@ -150,6 +150,11 @@ TPageCartelle::TPageCartelle(TDMClt& dm, QWidget* parent) : QWidget(parent), m_d
   connect(BtnTipiGrafico, &QPushButton::clicked, this, [this] { Guarded([this] { BackgroundButtonClick(2); }); });
 
   connect(dm.IBModuliDef, &ds::DataSet::scrolled, this, [this] { Guarded([this] { moduleMoved(); }); });
+  // A row given its module (a new one) shows that module's caption and folder kinds at once.
+  connect(ModelDef, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+    const int col = ModelDef->columnOf("MODULO");
+    if (from.column() <= col && col <= to.column()) Guarded([this] { moduleMoved(); });
+  });
 
   auto* form = new QFormLayout;
   form->addRow("Prestazioni messe in fatto - Scrivi su diario", ComboRipFatte);

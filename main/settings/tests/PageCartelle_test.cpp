@@ -93,6 +93,7 @@ TEST_F(SettingsDlg, AFolderModuleGetsItsOwnRowOfDefaults) {
     ASSERT_TRUE(m.setData(m.index(row, col), "7")) << promptTexts();
     ASSERT_TRUE(m.setData(m.index(row, m.columnOf("DESCR")), "Estetica"));
     EXPECT_EQ(m.index(row, col).data().toString(), "Estetica");
+    EXPECT_EQ(m.headerData(m.columnOf("GRAFICO1"), Qt::Horizontal).toString(), "Sf. Grafico Uomo");
     // A second row of the same module is refused the same way, and "-" drops it unasked.
     p.BtnDefAdd->click();
     EXPECT_FALSE(m.setData(m.index(def.recNo() - 1, col), "7"));
