@@ -352,6 +352,7 @@ void TCartelleEstetica::BuildPages() {
   add(estetica::BuildPageTmp(*this), "AdvOfficePage8Tmp", "AdvOfficePage1");
   // The weight list and chart, skin folds, markers, phototype picker and metabolic kcal.
   BuildMisure();
+  BuildCheckUp();
   // The summary is rebuilt before page 0 shows.
   connect(AdvOfficePager, &QTabWidget::currentChanged, this, [this](int index) {
     if (index == 0) AggiornaRiepilogo();
@@ -473,7 +474,15 @@ ipc::LRESULT TCartelleEstetica::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM 
       case MsgFattoCambiato: FattoCambiato(w, l); return 0;
       case 2124: ImmagineAggiornata(w, l); return 0;
       case 2125: return ImmagineSelezione(w, l);
-      case ipc::WM_COPYDATA: pending(QStringLiteral("documenti di check-up")); return 0;
+      case ipc::WM_COPYDATA: {
+        const ipc::CopyDataRecord* rec = ipc::CopyDataOf(l);
+        if (rec && rec->code() == CdDocumentoSalvato) {
+          CheckUpImportato(int(rec->cbData));
+          return 1;
+        }
+        pending(QStringLiteral("WM_COPYDATA %1").arg(rec ? rec->code() : 0));
+        return 0;
+      }
       default: return ipc::DefWindowProc(h, msg, w, l);
     }
   } catch (const std::exception& e) {

@@ -50,6 +50,7 @@ class ThumbView;
 }  // namespace imaging
 namespace estetica {
 class TDropFiles;
+struct TEsteticaRecord;
 }
 class TClinIEDBTerList;
 class TClinTreeModel;
@@ -251,6 +252,20 @@ public:
   void ChiudiSezioniStampa();
   void OggettoStampa(rpt::ReportObject& object);
   QWidget* PrintButton = nullptr;
+
+  // --- the PDF check-ups on "Viso" and "Corpo" (EsteticaCheckUp.cpp); tag 0 skin, 1 bioimpedance
+  void BuildCheckUp();
+  void CheckUpClick(int tag);         // opens the attached PDF, or imports one (805)
+  void CheckUpImportato(int iddoc);   // 804: the stored document, 0 when the import failed
+  void EliminaPdf(int tag);
+  void IconaCheckUp(int tag, bool pulita);  // image 19 or 20 and the hint; pulita: as the chart is cleared
+  void AggiornaAzioniCheckUp();
+  void LeggiDocumentiCheckUp(const estetica::TEsteticaRecord& rec);
+  void ScriviDocumentiCheckUp(estetica::TEsteticaRecord& rec) const;
+  void PulisciCheckUp();
+  bool PosizionaDocumentoCheckUp(int tag);  // the documents' current row on the check-up's document
+  QLineEdit* EditCheckUp(int tag) const;
+  std::array<QAction*, 2> ActionPdf{};  // ActionPdfChCute, ActionPdfImpenzionemetria
 
   // --- machine buttons and their logs (EsteticaMacchine.cpp)
   void CreaPannelloMacchine();           // creation: the panel from IMP_MODULE row 12

@@ -278,6 +278,7 @@ void TCartelleEstetica::FolderLoad() {
   }
   // 13.
   FCartellaCaricata = true;
+  AggiornaAzioniCheckUp();
   CaricaDiarioClinico();
   // The patient's notes and photo on the summary page.
   DBRichEdit1->clear();
@@ -364,6 +365,7 @@ void TCartelleEstetica::ApplyReadOnly() {
     w->setEnabled(!readOnly);
   if (MemoPrecomp) MemoPrecomp->setReadOnly(readOnly);
   AggiornaAzioniCorpo();
+  AggiornaAzioniCheckUp();
 }
 
 void TCartelleEstetica::CaricaScheda() {
@@ -469,7 +471,10 @@ void TCartelleEstetica::CaricaScheda() {
     }
     // 9.
     setPrintSection(sections, 7, DSClin && DSClin->active() && !DSClin->isEmpty());
+    LeggiDocumentiCheckUp(rec);
   }
+  // 10.
+  for (int tag = 0; tag < 2; ++tag) IconaCheckUp(tag, false);
   // 11.
   CalcolaMetabolismo(false);
 }
@@ -563,6 +568,7 @@ void TCartelleEstetica::SalvaScheda() {
       const QString v = fieldText(c, k);
       if (!v.isEmpty()) rec.campi.append({c->objectName(), v});
     }
+  ScriviDocumentiCheckUp(rec);
   IBVisite->fieldByName(QStringLiteral("M1")).setAsString(estetica::WriteEsteticaRecord(rec));
   IBVisite->post();
   // The log line shows once the record holding it is stored.
@@ -572,6 +578,8 @@ void TCartelleEstetica::SalvaScheda() {
     HTMLModifiche->setProperty("Tag", 1);
   }
   IsModified = false;
+  // 4.8
+  for (int tag = 0; tag < 2; ++tag) IconaCheckUp(tag, false);
 }
 
 void TCartelleEstetica::PulisciScheda() {
@@ -599,6 +607,8 @@ void TCartelleEstetica::PulisciScheda() {
   AdvGridDiario->setRowHidden(0, true);
   idxLineaDiario = -1;
   AggiornaAzioniDiario();
+  // 4.
+  PulisciCheckUp();
   // 5.
   Image321->hide();
   Image321->clear();

@@ -67,6 +67,8 @@ TEsteticaRecord ParseEsteticaRecord(const QString& text) {
       rec.hasRecordClinico = true;
       while (r.readNextStartElement()) {
         const QString field = r.name().toString();
+        const int iddoc = r.attributes().value(QStringLiteral("IDDOC")).toInt();
+        if (iddoc > 0 && !rec.documenti.contains(field)) rec.documenti.insert(field, iddoc);
         const QString value = r.readElementText(QXmlStreamReader::IncludeChildElements);
         if (r.hasError()) break;
         rec.campi.append({field, value});
@@ -116,7 +118,17 @@ QString WriteEsteticaRecord(const TEsteticaRecord& record) {
     w.writeEndElement();
   }
   w.writeStartElement(QStringLiteral("RecordClinico"));
-  for (const TextPair& c : record.campi) w.writeTextElement(c.first, c.second);
+  for (const TextPair& c : record.campi) {
+    const int iddoc = record.documenti.value(c.first);
+    if (iddoc <= 0) {
+      w.writeTextElement(c.first, c.second);
+      continue;
+    }
+    w.writeStartElement(c.first);
+    w.writeAttribute(QStringLiteral("IDDOC"), QString::number(iddoc));
+    w.writeCharacters(c.second);
+    w.writeEndElement();
+  }
   w.writeEndElement();
   w.writeEndElement();
   w.writeEndDocument();

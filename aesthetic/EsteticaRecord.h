@@ -3,6 +3,7 @@
 // root "CartelleEstetica" holding the change log ("op"), the weight measurements
 // ("rilevazionipesi"), the skin folds ("pliche") and the panel fields
 // ("RecordClinico"). Reading and writing are plain functions, no window.
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -21,6 +22,9 @@ struct TEsteticaRecord {
   QList<QList<TextPair>> pliche;  // each row: (child name, text) in document order
   QList<TextPair> campi;       // RecordClinico: (component name, value)
   bool hasRecordClinico = false;
+  // The stored document a field names (the PDF check-ups): its IDDOC, written as the
+  // attribute "IDDOC" of the field's element. Older records have none.
+  QHash<QString, int> documenti;
   // Empty when the whole document was read; otherwise why it stopped (what was
   // read before the failing point is kept above).
   QString error;

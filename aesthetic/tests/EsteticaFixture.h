@@ -26,6 +26,7 @@
 #include "ChartDialogs.h"
 #include "EsteticaDialogs.h"
 #include "ChartHost.h"
+#include "DataSetModel.h"
 #include "DMCltMenu.h"
 #include "DocumentWindows.h"
 #include "EsteticaDialogs.h"
@@ -109,6 +110,7 @@ QString pdfText(const QString& pdf) {
 struct MainStandIn {
   QList<QPair<unsigned, qint64>> received;  // message, wParam
   QStringList reports;                      // nrep of 1035
+  QStringList documents;                    // files asked to be stored (805)
   ipc::Window window;
   explicit MainStandIn(TDMClt& dm)
       : window(QStringLiteral("TLumetraeWnd"), [this, &dm](ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) {
@@ -121,6 +123,22 @@ struct MainStandIn {
               ui::showMessage(QString::fromUtf8(e.what()));  // as the main window shows a signature's failure
             }
             return ipc::LRESULT(0);
+          }
+          if (msg == ipc::WM_COPYDATA) {
+            // 805 as the main window answers it: the file stored among the documents and
+            // 804 sent back within the call (0 after a failure, which is shown).
+            const ipc::CopyDataRecord* rec = ipc::CopyDataOf(l);
+            if (rec && rec->code() == CdSalvaDocumento) {
+              documents << rec->text;
+              QString file = rec->text;
+              try {
+                return ipc::LRESULT(dm.salvadocumento(file, true, w));
+              } catch (const std::exception& e) {
+                ui::error(ds::errorText(e));
+              }
+              ipc::SendCopyDataRecord(ipc::HWND(w), h, ipc::EncodeCopyDataValue(CdDocumentoSalvato, 0));
+              return ipc::LRESULT(0);
+            }
           }
           if (msg == MsgFiglioAttivato && l) {
             const auto& rec = *reinterpret_cast<const TLMVarCommon*>(l);

@@ -15,7 +15,8 @@ TEST(EsteticaRecord, WrittenRecordReadsBackWithEveryPart) {
   rec.op = {{"01/02/2025 10:00:00", "DR"}, {"03/02/2025 11:00:00", "AB"}};
   rec.pesi = {{"01/02/2025", "70,5"}};
   rec.pliche = {{{"d", "01/02/2025"}, {"p0", "70"}, {"p1", "12"}}};
-  rec.campi = {{"LabeledEdit1", "polline <& \"acari\">"}, {"Memo1", "riga 1\nriga 2"}};
+  rec.campi = {{"LabeledEdit1", "polline <& \"acari\">"}, {"Memo1", "riga 1\nriga 2"}, {"EditFCute", "esito.pdf"}};
+  rec.documenti = {{"EditFCute", 57}};
   rec.hasRecordClinico = true;
   const TEsteticaRecord back = ParseEsteticaRecord(WriteEsteticaRecord(rec));
   EXPECT_TRUE(back.complete()) << back.error.toStdString();
@@ -23,6 +24,12 @@ TEST(EsteticaRecord, WrittenRecordReadsBackWithEveryPart) {
   EXPECT_EQ(back.pesi, rec.pesi);
   EXPECT_EQ(back.pliche, rec.pliche);
   EXPECT_EQ(back.campi, rec.campi);
+  EXPECT_EQ(back.documenti, rec.documenti);
+  // The document's id is an attribute: the field's text stays what older readers take.
+  EXPECT_TRUE(WriteEsteticaRecord(rec).contains("<EditFCute IDDOC=\"57\">esito.pdf</EditFCute>"));
+  EXPECT_TRUE(ParseEsteticaRecord("<CartelleEstetica><RecordClinico><EditFCute>a.pdf</EditFCute></RecordClinico>"
+                                  "</CartelleEstetica>")
+                  .documenti.isEmpty());
 }
 
 TEST(EsteticaRecord, EmptyPartsAreLeftOutButLogAndFieldsAlwaysWritten) {

@@ -80,17 +80,41 @@ TPageCartelle::TPageCartelle(TDMClt& dm, QWidget* parent) : QWidget(parent), m_d
 
   // The folder defaults, one row per module (LISTINODEF has no key).
   if (dm.IBModuliDef->insertSQL().isEmpty()) SetFolderDefaultsStatements(*dm.IBModuliDef);
+  if (!dm.IBModuliDef->beforePost) dm.IBModuliDef->beforePost = CheckFolderDefaultsRow;
   ModelDef = new TPickListModel(dm.IBModuliDef, this);
-  ModelDef->setColumns({"DESCR", "PREZZIARIO", "GRAFICO", "GRAFICO1"});
-  for (auto [f, l] : {std::pair{"DESCR", "Descrizione"}, {"PREZZIARIO", "Listino"}, {"GRAFICO", "Sf. Grafico"},
-                      {"GRAFICO1", "Grafico 2"}})
+  ModelDef->setColumns({"MODULO", "DESCR", "PREZZIARIO", "GRAFICO", "GRAFICO1"});
+  for (auto [f, l] : {std::pair{"MODULO", "Modulo"}, {"DESCR", "Descrizione"}, {"PREZZIARIO", "Listino"},
+                      {"GRAFICO", "Sf. Grafico"}, {"GRAFICO1", "Grafico 2"}})
     ModelDef->setColumnLabel(f, l);
+  {
+    // A row per folder module: the module a new row is for is chosen here.
+    QStringList values, texts;
+    for (const auto& m : FolderDefaultModules()) {
+      values << m.first;
+      texts << m.second;
+    }
+    ModelDef->setPickList("MODULO", values, texts);
+  }
   cxGrid7 = MakeGrid("cxGrid7", ModelDef, this);
   cxGrid7->setItemDelegate(new TPickListDelegate(cxGrid7));
   BtnGrafico = MakeButton("BtnGrafico", "Sf. Grafico...", "Seleziona Grafico Cartella Clinica", this);
   BtnGrafico1 = MakeButton("BtnGrafico1", "Grafico 2...", "Seleziona Grafico Cartella Clinica", this);
   connect(BtnGrafico, &QPushButton::clicked, this, [this] { Guarded([this] { BackgroundButtonClick(0); }); });
   connect(BtnGrafico1, &QPushButton::clicked, this, [this] { Guarded([this] { BackgroundButtonClick(1); }); });
+  BtnDefAdd = MakeButton("BtnDefAdd", "+", "Aggiungi", this);
+  BtnDefDel = MakeButton("BtnDefDel", "-", "Elimina", this);
+  connect(BtnDefAdd, &QPushButton::clicked, this, [this] { Guarded([this] { DefAppend(); }); });
+  connect(BtnDefDel, &QPushButton::clicked, this, [this] {
+    Guarded([this] {
+      ds::DataSet* d = m_dm.IBModuliDef;
+      if (!d->active() || d->isEmpty()) return;
+      if (d->state() == ds::State::Insert) {
+        d->cancel();
+        return;
+      }
+      if (ui::confirm(QStringLiteral("Eliminare la riga selezionata?"))) d->remove();
+    });
+  });
 
   ModelTipi = new TPickListModel(dm.IBTIPI_CART, this);
   ModelTipi->setColumns({"SIGLA", "DESCRIZIONE", "GRAFICO", "PREZZIARIO", "COMPENSI_OP"});
@@ -126,6 +150,11 @@ TPageCartelle::TPageCartelle(TDMClt& dm, QWidget* parent) : QWidget(parent), m_d
   connect(BtnTipiGrafico, &QPushButton::clicked, this, [this] { Guarded([this] { BackgroundButtonClick(2); }); });
 
   connect(dm.IBModuliDef, &ds::DataSet::scrolled, this, [this] { Guarded([this] { moduleMoved(); }); });
+  // A row given its module (a new one) shows that module's caption and folder kinds at once.
+  connect(ModelDef, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+    const int col = ModelDef->columnOf("MODULO");
+    if (from.column() <= col && col <= to.column()) Guarded([this] { moduleMoved(); });
+  });
 
   auto* form = new QFormLayout;
   form->addRow("Prestazioni messe in fatto - Scrivi su diario", ComboRipFatte);
@@ -138,6 +167,8 @@ TPageCartelle::TPageCartelle(TDMClt& dm, QWidget* parent) : QWidget(parent), m_d
   form->addRow(QString::fromUtf8("Modalità di sconto nuove cartelle"), ComboModSconto);
   form->addRow("Prestazioni incollata in agenda", ComboPrestAgenda);
   auto* defButtons = new QHBoxLayout;
+  defButtons->addWidget(BtnDefAdd);
+  defButtons->addWidget(BtnDefDel);
   defButtons->addWidget(BtnGrafico);
   defButtons->addWidget(BtnGrafico1);
   defButtons->addStretch();
@@ -245,6 +276,15 @@ void TPageCartelle::BackgroundButtonClick(int which) {
   sfondo->close();
   sfondo->setParam(QStringLiteral("nome"), name);
   sfondo->open();
+}
+
+void TPageCartelle::DefAppend() {
+  ds::DataSet* d = m_dm.IBModuliDef;
+  if (!d->active()) return;
+  if (d->isEditing()) d->post();
+  d->last();
+  d->append();
+  cxGrid7->setCurrentIndex(ModelDef->index(d->recNo() - 1, ModelDef->columnOf("MODULO")));
 }
 
 void TPageCartelle::TipiAppend() {

@@ -29,6 +29,7 @@ public:
   QTableView* cxGrid7;           // LISTINODEF
   settingsdlg::TPickListModel* ModelDef;
   QPushButton *BtnGrafico, *BtnGrafico1;  // the "..." of GRAFICO and GRAFICO1
+  QPushButton *BtnDefAdd, *BtnDefDel;     // a folder default row appended at the end, deleted
   QLabel *Label15, *Label16;     // "Descrizioni tipo ..." / "Descrizioni per controllo gestione"
   QTableView* cxGridTipiClin;
   settingsdlg::TPickListModel *ModelTipi, *ModelGest;
@@ -40,6 +41,7 @@ public:
   // 0 GRAFICO, 1 GRAFICO1 of the focused folder default; 2 GRAFICO of the focused folder kind.
   void BackgroundButtonClick(int which);
   void Label15Click(bool gestione);  // switches the second grid
+  void DefAppend();
   void TipiAppend();
   void Load();  // after the page's datasets opened
 

@@ -104,6 +104,7 @@ bool DatabaseHasTable(const QString& connection, const QString& user, const QStr
 
 }  // namespace settingsdlg
 
+#include "LmError.h"
 #include "SqlDataSet.h"
 
 namespace settingsdlg {
@@ -216,6 +217,27 @@ void SetFolderDefaultsStatements(ds::SqlDataSet& d) {
                                 "GRAFICO = :GRAFICO, GRAFICO1 = :GRAFICO1, DESCRFTACC = :DESCRFTACC where MODULO = "
                                 ":OLD_MODULO"));
   d.setDeleteSQL(QStringLiteral("delete from LISTINODEF where MODULO = :MODULO"));
+}
+
+const std::vector<std::pair<QString, QString>>& FolderDefaultModules() {
+  static const std::vector<std::pair<QString, QString>> modules{{QStringLiteral("1"), QStringLiteral("Odontoiatrica")},
+                                                                {QStringLiteral("2"), QStringLiteral("Ortodontica")},
+                                                                {QStringLiteral("4"), QStringLiteral("Generale")},
+                                                                {QStringLiteral("6"), QStringLiteral("MedEstetica")},
+                                                                {QStringLiteral("7"), QStringLiteral("Estetica")}};
+  return modules;
+}
+
+void CheckFolderDefaultsRow(ds::DataSet& d) {
+  const ds::Field& f = d.fieldByName(QStringLiteral("MODULO"));
+  if (f.isNull() || f.asString().trimmed().isEmpty())
+    throw lm::Error(QStringLiteral("Scegliere il modulo della cartella (colonna \"Modulo\")."));
+  const int module = f.asInteger();
+  d.fetchAll();
+  const int current = d.recNo() - 1;
+  for (int i = 0; i < d.fetchedCount(); ++i)
+    if (i != current && d.valueAt(i, f.index()).toInt() == module)
+      throw lm::Error(QStringLiteral("Il modulo %1 ha già la sua riga in \"Sfondi e Listini\".").arg(module));
 }
 
 }  // namespace settingsdlg

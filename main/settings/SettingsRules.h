@@ -3,6 +3,8 @@
 // opens, where the program runs from, INI values written only when changed.
 #include <QString>
 #include <QStringList>
+#include <utility>
+#include <vector>
 
 namespace settings {
 class IniFile;
@@ -51,6 +53,7 @@ bool DatabaseHasTable(const QString& connection, const QString& user, const QStr
 }  // namespace settingsdlg
 
 namespace ds {
+class DataSet;
 class SqlDataSet;
 }
 
@@ -105,5 +108,10 @@ QString SecondChartCaption(const QString& modulo);
 void SetDepartmentLinkStatements(ds::SqlDataSet& dataSet);
 // Write statements for the folder defaults (LISTINODEF has no key; one row per module).
 void SetFolderDefaultsStatements(ds::SqlDataSet& dataSet);
+// The folder modules a folder default row may be given ("1" "Odontoiatrica" ... "7" "Estetica").
+const std::vector<std::pair<QString, QString>>& FolderDefaultModules();
+// Before a folder default row is posted: refused (lm::Error) without a module or with
+// the module of another row, which the statements above would write and delete with it.
+void CheckFolderDefaultsRow(ds::DataSet& dataSet);
 
 }  // namespace settingsdlg

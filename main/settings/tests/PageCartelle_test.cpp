@@ -3,6 +3,7 @@
 // chooser, the same one chosen again changes nothing.
 #include <QTableView>
 
+#include "LmError.h"
 #include "PageCartelle.h"
 #include "PageTools.h"
 #include "SettingsDlgFixture.h"
@@ -60,6 +61,49 @@ TEST_F(SettingsDlg, FolderDefaultsAndBackgrounds) {
   EXPECT_EQ(committed("select GRAFICO from LISTINODEF where MODULO = 1"), "BAMBINO");
   EXPECT_EQ(committed("select DESCRFTACC from LISTINODEF where MODULO = 1"), "Acconto prestazione odontoiatrica");
   DMDialogs().SelGrafClin = nullptr;
+}
+
+TEST_F(SettingsDlg, AFolderModuleGetsItsOwnRowOfDefaults) {
+  run([&](TImpostazioniDlg& d) {
+    d.PageControl1->setCurrentIndex(settingsdlg::pgCartelle);
+    TPageCartelle& p = *d.PageCartelle;
+    settingsdlg::TPickListModel& m = *p.ModelDef;
+    const int col = m.columnOf("MODULO");
+    ASSERT_EQ(col, 0);
+    EXPECT_FALSE(p.cxGrid7->isColumnHidden(col));
+    EXPECT_EQ(m.headerData(col, Qt::Horizontal).toString(), "Modulo");
+    EXPECT_EQ(m.pickTexts(col), (QStringList{"Odontoiatrica", "Ortodontica", "Generale", "MedEstetica", "Estetica"}));
+    EXPECT_EQ(m.index(0, col).data().toString(), "Odontoiatrica");
+    ds::DataSet& def = *dm->IBModuliDef;
+    def.fetchAll();
+    const int before = def.fetchedCount();
+
+    // A new row comes at the end; it needs a module of the list that no row has yet.
+    p.BtnDefAdd->click();
+    ASSERT_EQ(def.state(), ds::State::Insert);
+    EXPECT_EQ(def.recNo(), before + 1);
+    const int row = def.recNo() - 1;
+    EXPECT_THROW(def.post(), lm::Error);  // no module
+    ASSERT_EQ(m.rowCount(), before + 1);
+    // A cell written posts its row: a refused row stays in insert and says why.
+    EXPECT_FALSE(m.setData(m.index(row, col), "5"));  // not a folder module
+    EXPECT_FALSE(m.setData(m.index(row, col), "1"));  // module 1 has its row
+    EXPECT_TRUE(shown("Il modulo 1 ha già la sua riga in \"Sfondi e Listini\"."));
+    EXPECT_EQ(def.state(), ds::State::Insert);
+    ASSERT_TRUE(m.setData(m.index(row, col), "7")) << promptTexts();
+    ASSERT_TRUE(m.setData(m.index(row, m.columnOf("DESCR")), "Estetica"));
+    EXPECT_EQ(m.index(row, col).data().toString(), "Estetica");
+    EXPECT_EQ(m.headerData(m.columnOf("GRAFICO1"), Qt::Horizontal).toString(), "Sf. Grafico Uomo");
+    // A second row of the same module is refused the same way, and "-" drops it unasked.
+    p.BtnDefAdd->click();
+    EXPECT_FALSE(m.setData(m.index(def.recNo() - 1, col), "7"));
+    p.BtnDefDel->click();
+    EXPECT_EQ(def.state(), ds::State::Browse);
+    EXPECT_EQ(def.fetchedCount(), before + 1);
+    d.BtnOk->click();
+  });
+  EXPECT_EQ(committed("select DESCR from LISTINODEF where MODULO = 7"), "Estetica");
+  EXPECT_EQ(committed("select count(*) from LISTINODEF where MODULO = 1"), "1");
 }
 
 }  // namespace
