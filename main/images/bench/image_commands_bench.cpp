@@ -20,6 +20,7 @@
 #include "ImgRecord.h"
 #include "IniFile.h"
 #include "PictureFiles.h"
+#include "../tests/PostingRecordDlg.h"
 #include "Scanner.h"
 #include "images/ImageCommands.h"
 #include "images/ImageRules.h"
@@ -84,24 +85,6 @@ QString patientFile() {
   return bench::patientFile("lmimages_bench_commands_v1.fdb", [](db::Database& d) { bench::addPatientWithFolder(d); });
 }
 
-// The record dialog's answers: the file as named, no scaling, no signing.
-struct Answers : IImgRecordDlg {
-  ds::DataSet& images;
-  explicit Answers(ds::DataSet& d) : images(d) {}
-  void SetPreview(const QImage&, bool) override {}
-  void SetFolders(const TImgFolderEntries&) override {}
-  bool Execute() override {
-    images.fieldByName("EXTFILE").setAsString(fileAlias);
-    images.post();
-    return true;
-  }
-  int Scale() const override { return 100; }
-  int Signing() const override { return 0; }
-  bool LinkChosen() const override { return false; }
-  bool DatabaseChosen() const override { return false; }
-  bool FtpChosen() const override { return false; }
-  bool FileChosen() const override { return true; }
-};
 
 struct Scans {
   QTemporaryDir saneConfig;
@@ -125,7 +108,7 @@ struct Scans {
     if (!dm.IBImmagini->active()) dm.IBImmagini->open();
     store = std::make_unique<TImageStore>(&dm);
     SetImageStore(store.get());
-    SetImgRecordDlgFactory([](QObject*, TDMClt&, ds::DataSet& d) { return std::make_unique<Answers>(d); });
+    imgtest::PostRecordsSilently();
     ready = scanner::Available() && sane_init(nullptr, nullptr) == SANE_STATUS_GOOD;
   }
   int images() {

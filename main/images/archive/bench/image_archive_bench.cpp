@@ -215,52 +215,36 @@ void BM_ArchiveStripFtpThumbs50(benchmark::State& state) {
 }
 BENCHMARK(BM_ArchiveStripFtpThumbs50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Bare gets of the same files over one connection: Arg 0 net::FtpClient::get (it
+// writes through a synced save file), Arg 1 its resumable get (a partial file
+// renamed when whole), the call the strip makes.
 void BM_BareFtpGets_50Thumbs(benchmark::State& state) {
   Archive& a = archive();
   if (!a.ftp) return state.SkipWithError("server FTP non disponibile (python3-pyftpdlib)");
+  const bool resumed = state.range(0) == 1;
   for (auto _ : state) {
     net::FtpClient c;
     a.bare(c);
     c.connect();
-    for (int i = 0; i < kFtpRows; ++i)
-      c.get(QString("/img/%1_thb.jpg").arg(i), a.local.filePath(QString("%1_thb.jpg").arg(i)));
+    for (int i = 0; i < kFtpRows; ++i) {
+      const QString remote = QString("/img/%1_thb.jpg").arg(i), local = a.local.filePath(QString("%1_thb.jpg").arg(i));
+      if (resumed) c.getResumed(remote, local);
+      else c.get(remote, local);
+    }
     c.disconnect();
     state.PauseTiming();
     for (int i = 0; i < kFtpRows; ++i) QFile::remove(a.local.filePath(QString("%1_thb.jpg").arg(i)));
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_BareFtpGets_50Thumbs)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The same files through the client's resumable get (a partial file renamed when
-// whole), the call the strip makes; get itself writes through a synced save file.
-void BM_BareFtpResumedGets_50Thumbs(benchmark::State& state) {
-  Archive& a = archive();
-  if (!a.ftp) return state.SkipWithError("server FTP non disponibile (python3-pyftpdlib)");
-  for (auto _ : state) {
-    net::FtpClient c;
-    a.bare(c);
-    c.connect();
-    for (int i = 0; i < kFtpRows; ++i)
-      c.getResumed(QString("/img/%1_thb.jpg").arg(i), a.local.filePath(QString("%1_thb.jpg").arg(i)));
-    c.disconnect();
-    state.PauseTiming();
-    for (int i = 0; i < kFtpRows; ++i) QFile::remove(a.local.filePath(QString("%1_thb.jpg").arg(i)));
-    state.ResumeTiming();
-  }
-}
-BENCHMARK(BM_BareFtpResumedGets_50Thumbs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareFtpGets_50Thumbs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (g_archive) g_archive->frame->area->closeAllSubWindows();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  g_archive.reset();
-  return 0;
+  return bench::run(argc, argv, [] {
+    if (g_archive) g_archive->frame->area->closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    g_archive.reset();
+  });
 }
