@@ -88,6 +88,14 @@ int setResolution(const Sane& s, SANE_Handle h, int dpi) {
       s.control_option(h, i, SANE_ACTION_SET_VALUE, &value, nullptr);
     }
     if (s.control_option(h, i, SANE_ACTION_GET_VALUE, &value, nullptr) != SANE_STATUS_GOOD) return dpi;
+    // A fixed-point resolution below one dot per inch is a default the device keeps
+    // as a whole number (SANE's test device does): scanning at it would give a
+    // picture of one pixel. It is set again as the resolution it means.
+    if (d->type == SANE_TYPE_FIXED && value >= 1 && SANE_UNFIX(value) < 1 && SANE_OPTION_IS_SETTABLE(d->cap)) {
+      SANE_Word meant = SANE_FIX(value);
+      if (s.control_option(h, i, SANE_ACTION_SET_VALUE, &meant, nullptr) == SANE_STATUS_GOOD)
+        s.control_option(h, i, SANE_ACTION_GET_VALUE, &value, nullptr);
+    }
     return d->type == SANE_TYPE_INT ? value : int(SANE_UNFIX(value) + 0.5);
   }
 }

@@ -188,13 +188,16 @@ inline std::unique_ptr<db::Database> openFile(const QString& path) {
   return d;
 }
 
-// The main of a benchmark program: offscreen, the registered benchmarks run.
-inline int run(int argc, char** argv) {
+// The main of a benchmark program: offscreen, the registered benchmarks run;
+// atEnd, when given, runs while the application still exists (windows and data
+// modules made by the benchmarks end there).
+inline int run(int argc, char** argv, const std::function<void()>& atEnd = {}) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (atEnd) atEnd();
   return 0;
 }
 

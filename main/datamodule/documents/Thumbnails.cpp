@@ -13,6 +13,7 @@
 #include "Folders.h"
 #include "Ftp.h"
 #include "LogFile.h"
+#include "PictureFiles.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
 #include "StoredNames.h"
@@ -37,6 +38,14 @@ QString shortDate(const QDateTime& d) {
 QImage thumbPicture(QImage picture, const QSize& size) {
   if (picture.isNull() || !size.isValid() || size.isEmpty()) return picture;
   return picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+// A picture file read for a thumbnail: a JPEG decoded at a reduced scale that
+// still covers the thumbnail (a camera picture decoded whole takes ten times as
+// long), then scaled to it.
+QImage thumbPicture(const QString& file, const QSize& size) {
+  if (!size.isValid() || size.isEmpty()) return QImage(file);
+  return thumbPicture(imaging::LoadJpegScaled(file, std::max(size.width(), size.height())), size);
 }
 
 void appendLine(QString& hint, const QString& line) { hint += (hint.isEmpty() ? QString() : QStringLiteral("\r")) + line; }
@@ -250,7 +259,7 @@ void TDMClt::LoadThumbnail(int index, IThumbStrip& view, bool details) {
       info->FPathCacheThumb = stored::CachePath(FtpCacheFolder(), thumb);
       // The small "_thb.jpg" first; the full picture only when the server has none.
       if (QFileInfo::exists(info->FPathCacheThumb) || ftp.getResumedIfThere(thumb, info->FPathCacheThumb)) {
-        view.SetThumbPicture(index, thumbPicture(QImage(info->FPathCacheThumb), view.ThumbSize()));
+        view.SetThumbPicture(index, thumbPicture(info->FPathCacheThumb, view.ThumbSize()));
       } else {
         const QString remote = stored::RemotePath(info->FPath);
         info->FPathCache = stored::CachePath(FtpCacheFolder(), remote);
@@ -259,7 +268,7 @@ void TDMClt::LoadThumbnail(int index, IThumbStrip& view, bool details) {
           info->FHint = QStringLiteral("File non trovato ") + info->FPath;
           return;
         }
-        view.SetThumbPicture(index, thumbPicture(QImage(info->FPathCache), view.ThumbSize()));
+        view.SetThumbPicture(index, thumbPicture(info->FPathCache, view.ThumbSize()));
       }
     } catch (const std::exception& e) {
       WriteLogLine(QStringLiteral("Miniatura %1: %2").arg(info->FPath, QString::fromUtf8(e.what())),
@@ -274,7 +283,7 @@ void TDMClt::LoadThumbnail(int index, IThumbStrip& view, bool details) {
       }
       return;
     }
-    view.SetThumbPicture(index, thumbPicture(QImage(info->FPath), view.ThumbSize()));
+    view.SetThumbPicture(index, thumbPicture(info->FPath, view.ThumbSize()));
   }
   if (!details) {
     // 5.

@@ -88,7 +88,16 @@ void fromFile(TDMClt& dm) {
   const int before = FieldInt(dm.IBImmagini, "AUTOID");
   if (!dm.InsertImgFromStream(QByteArray(), file, true, false)) return;
   const int after = FieldInt(dm.IBImmagini, "AUTOID");
-  if (after > 0 && after != before) takeImage(dm, after);
+  if (after <= 0 || after == before) return;
+  // Stored in the database (the data file's storage setting): the chart shows
+  // only pictures held in files. Said, and the folder keeps no background it
+  // could never show.
+  if (FieldText(dm.IBImmagini, "EXTFILE").trimmed().isEmpty()) {
+    ui::error(QStringLiteral("L'immagine è stata memorizzata su database e non su file: lo sfondo della cartella "
+                             "clinica supporta solo immagini su file"));
+    return;
+  }
+  takeImage(dm, after);
 }
 
 void removeBackground(TDMClt& dm) {

@@ -20,7 +20,9 @@ TSensoreSettings ReadSensore(const settings::IniFile& ini, int index, const QStr
   s.saveToJpeg = ini.ReadBool("SaveToJpeg", k, true);
   s.vaiA = ini.ReadBool("VaiA", k, false);
   s.codPersNumerico = ini.ReadBool("CodPersNumerico", k, false);
-  s.exParam = ini.ReadString("ExParam", k) == QLatin1String(kYes);
+  // Set when it holds any text: the settings page writes "Si", a device file written
+  // by hand may hold "1" or "True".
+  s.exParam = !ini.ReadString("ExParam", k).trimmed().isEmpty();
   s.appName = ini.ReadString("AppName", k);
   s.exchangeFileName = ini.ReadString("ExchangeFileName", k);
   s.exchangeParam = ini.ReadString("ExchangeParam", k);

@@ -19,7 +19,7 @@ struct TSensoreSettings {
   bool saveToJpeg = true;     // [SaveToJpeg]
   bool vaiA = false;          // [VaiA]
   bool codPersNumerico = false;  // [CodPersNumerico]
-  bool exParam = false;       // [ExParam] "Si"
+  bool exParam = false;       // [ExParam] set (any text; the settings page writes "Si")
   QString appName, exchangeFileName, exchangeParam, exchangeCommand, fmtData;
   QString param;  // [Param]: command-line parameters (read only: the page does not offer it)
   // [Dpi] as the launcher takes it: 72 when not set or not a number.

@@ -422,7 +422,8 @@ TEST_F(DMStoredFiles, AStripShowsThePatientsImages) {
   const QDate today = QDate::currentDate();
   for (int i = 1; i <= 12; ++i) {
     const QString file = tmp.file(QString("img/%1.jpg").arg(i));
-    writeFile(file, i == 3 ? QByteArray("non un jpeg") : jpeg(Qt::red));
+    // 4 a camera-sized picture: decoded at a reduced scale, still filling its thumbnail.
+    writeFile(file, i == 3 ? QByteArray("non un jpeg") : i == 4 ? jpeg(Qt::red, 1600, 1200) : jpeg(Qt::red));
     paz(QString("insert into IMMAGINI (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, EXTFILE, ZONA, DATA, COMMENTO, HASH, TAG, "
                 "ANNOTATION) values (12, 1, %1, '%2', '%3', '%4', 'foto %1', %5, %6, %7)")
             .arg(i)
@@ -463,6 +464,8 @@ TEST_F(DMStoredFiles, AStripShowsThePatientsImages) {
   EXPECT_EQ(strip.thumbs[1].text, "foto 2");
   EXPECT_FALSE(strip.thumbs[0].picture.isNull());
   EXPECT_TRUE(strip.thumbs[2].picture.isNull());  // unreadable: empty
+  EXPECT_EQ(strip.thumbs[3].picture.size(), QSize(1600, 1200).scaled(strip.size, Qt::KeepAspectRatio));
+  EXPECT_GT(strip.thumbs[3].picture.pixelColor(5, 5).red(), 200);
   TAddListInfo& second = *strip.ThumbInfo(1);
   EXPECT_EQ(second.FIndexImageSigned, 13);
   EXPECT_TRUE(second.FHint.startsWith("foto 2\rTAG: panoramica\r" + second.FPath + "\r21 11 - " + date)) << second.FHint.toStdString();

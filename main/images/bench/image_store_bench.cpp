@@ -15,6 +15,7 @@
 #include "ImageStore.h"
 #include "ImgRecord.h"
 #include "PictureFiles.h"
+#include "../tests/PostingRecordDlg.h"
 
 namespace {
 
@@ -29,24 +30,6 @@ QString sha256(const QString& file) {
   return QString::fromLatin1(h.result().toHex());
 }
 
-// The dialog's answers: a file, shrunk to 50%, digest only.
-struct Answers : IImgRecordDlg {
-  ds::DataSet& images;
-  explicit Answers(ds::DataSet& d) : images(d) {}
-  void SetPreview(const QImage&, bool) override {}
-  void SetFolders(const TImgFolderEntries&) override {}
-  bool Execute() override {
-    images.fieldByName("EXTFILE").setAsString(fileAlias);
-    images.post();
-    return true;
-  }
-  int Scale() const override { return 50; }
-  int Signing() const override { return 3; }
-  bool LinkChosen() const override { return false; }
-  bool DatabaseChosen() const override { return false; }
-  bool FtpChosen() const override { return isFtp; }
-  bool FileChosen() const override { return !isFtp; }
-};
 
 struct Fixture {
   bench::Program program{patientFile()};
@@ -75,7 +58,8 @@ struct Fixture {
     if (!dm.IBImmagini->active()) dm.IBImmagini->open();
     store = std::make_unique<TImageStore>(&dm);
     store->Signing.FileHashSha256 = [](const QString& f) { return std::optional<QString>(sha256(f)); };
-    SetImgRecordDlgFactory([](QObject*, TDMClt&, ds::DataSet& d) { return std::make_unique<Answers>(d); });
+    // The dialog's answers: shrunk to 50%, digest only, the FTP store when it is the one in use.
+    imgtest::PostRecordsSilently({50, 3, true});
   }
   bool put(QString& stored) {
     TStoreImageRequest r;

@@ -14,6 +14,7 @@
 #include "DMDialogs.h"
 #include "FolderFixture.h"
 #include "FtpTestServer.h"
+#include "ImageStore.h"
 #include "SqlDataSet.h"
 #include "TestFrame.h"
 #include "images/ChartBackground.h"
@@ -248,3 +249,34 @@ TEST_F(ChartBackground, DiagnosisLabelAndSymbolsPutBack) {
 }
 
 }  // namespace
+
+// "Scelta foto da file esterno": the picture becomes an image of the patient and
+// the folder's background, shown; on a data file that keeps pictures in the
+// database the image is stored but cannot be a background: said, no background
+// written.
+TEST_F(ChartBackground, APictureFromAFileGoesBehindTheChartOnlyWhenHeldInAFile) {
+  cfg("update IMP_IMMAGINI set SAVETO = '1', COLLEGA_SUBITO = '1'");
+  start();
+  TImageStore store(dm.get());
+  SetImageStore(&store);
+  const auto unset = qScopeGuard([] { SetImageStore(nullptr); });
+  prompter.answerText(picture(tmp.file("in/pano.png")));
+  run("ActionRxClinAddSfondo2");
+  const QStringList id = rows("select AUTOID from IMMAGINI where CODICE_CLIENTE = 12 and EXTFILE is not null");
+  ASSERT_EQ(id.size(), 1) << promptTexts();
+  EXPECT_EQ(storedText(), id[0]);
+  EXPECT_EQ(chart.pictureId, id[0].toInt());
+  EXPECT_TRUE(chart.shown);
+  EXPECT_FALSE(chart.picture.isEmpty());
+
+  cfg("update IMP_IMMAGINI set SAVETO = '0'");
+  dm->IB_IMPIMG->close();
+  dm->IB_IMPIMG->open();
+  prompter.answerText(picture(tmp.file("in/pano2.png")));
+  run("ActionRxClinAddSfondo2");
+  EXPECT_EQ(rows("select count(*) from IMMAGINI where CODICE_CLIENTE = 12 and GRAPHICS is not null").value(0), "1")
+      << promptTexts();
+  EXPECT_TRUE(shown("supporta solo immagini su file")) << promptTexts();
+  EXPECT_EQ(storedText(), id[0]);  // the earlier background stays
+  EXPECT_EQ(chart.pictureId, id[0].toInt());
+}

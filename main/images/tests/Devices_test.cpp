@@ -83,6 +83,16 @@ TEST(DeviceRules, CommandLinesOfTheKnownPrograms) {
   EXPECT_EQ(images::DeviceProgramPath("/opt/rx/acq"), "/opt/rx/acq");
   EXPECT_TRUE(images::DeviceProgramPath("acq.exe").endsWith("/acq"));
   EXPECT_TRUE(images::DeviceLaunch(TSensoreSettings(), "", "", "", "").program.isEmpty());
+  // [ExParam] is set by any text, not only the settings page's "Si".
+  lmtest::TempDir dir;
+  QFile f(dir.file("sensori.ini"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("[ExParam]\n1=Si\n2=1\n3=\n");
+  f.close();
+  const settings::IniFile ini(dir.file("sensori.ini"));
+  EXPECT_TRUE(sensors::ReadSensore(ini, 1, "A").exParam);
+  EXPECT_TRUE(sensors::ReadSensore(ini, 2, "B").exParam);
+  EXPECT_FALSE(sensors::ReadSensore(ini, 3, "C").exParam);
 }
 
 // A JPEG for the images with the resolution in its EXIF block.

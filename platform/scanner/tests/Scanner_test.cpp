@@ -29,6 +29,14 @@ TEST(Scanner, TestBackendDevicesAndOnePage) {
   const auto half = scanner::Scan(r);
   ASSERT_EQ(half.size(), 1u);
   EXPECT_NEAR(pages[0].image.width(), 2 * half[0].image.width(), 2);
+  EXPECT_GT(half[0].image.width(), 100);  // 80 mm at 50 dpi: 157
+  // The device's own resolution (the test device keeps its default of 50 as a whole
+  // number in a fixed-point option): the same picture, not one pixel.
+  r.dpi = 0;
+  const auto own = scanner::Scan(r);
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_EQ(own[0].dpi, 50);
+  EXPECT_EQ(own[0].image.size(), half[0].image.size());
 }
 
 TEST(Scanner, SeveralPagesAndUnknownDevice) {

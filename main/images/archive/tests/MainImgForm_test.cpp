@@ -33,6 +33,7 @@
 #include "FtpTestServer.h"
 #include "ImageStore.h"
 #include "ImgRecord.h"
+#include "../../tests/PostingRecordDlg.h"
 #include "ImgSelezionaDlg.h"
 #include "LayerView.h"
 #include "MainImgForm.h"
@@ -67,24 +68,6 @@ void writeFile(const QString& path, const QByteArray& bytes) {
   f.write(bytes);
 }
 
-// The record dialog of the store, posting silently as OK would.
-struct PostingRecordDlg : IImgRecordDlg {
-  ds::DataSet& images;
-  explicit PostingRecordDlg(ds::DataSet& d) : images(d) {}
-  void SetPreview(const QImage&, bool) override {}
-  void SetFolders(const TImgFolderEntries&) override {}
-  bool Execute() override {
-    images.fieldByName("EXTFILE").setAsString(fileAlias);
-    images.post();
-    return true;
-  }
-  int Scale() const override { return 100; }
-  int Signing() const override { return 0; }
-  bool LinkChosen() const override { return false; }
-  bool DatabaseChosen() const override { return false; }
-  bool FtpChosen() const override { return false; }
-  bool FileChosen() const override { return true; }
-};
 
 class ImageArchive : public dmtest::FolderTest {
 protected:
@@ -289,7 +272,7 @@ TEST_F(ImageArchive, DroppedFilesAreStoredAndInsertedByDate) {
   store = std::make_unique<TImageStore>(dm.get());
   SetImageStore(store.get());
   SetImgRecordDlgFactory([](QObject*, TDMClt&, ds::DataSet& d) -> std::unique_ptr<IImgRecordDlg> {
-    return std::make_unique<PostingRecordDlg>(d);
+    return std::make_unique<imgtest::PostingRecordDlg>(d);
   });
   const QString good = tmp.file("in/nuova.jpg"), bad = tmp.file("in/testo.txt");
   writeFile(good, jpeg(Qt::yellow));
