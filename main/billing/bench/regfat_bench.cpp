@@ -1,7 +1,7 @@
 // The invoice editor on a folder with 200 done treatments:
 //   opening: treatment list, lines and totals (BM_OpenList; BM_OpenEditor adds
-//            building the window) against the bare select of the same rows (goal
-//            at most 1.5x);
+//            building the window) against the bare statements reading the same
+//            rows and columns (goal at most 1.5x);
 //   saving:  row, 200 lines and 200 chart links as one unit against the same
 //            statements run bare in one transaction (goal at most 1.5x);
 //   totals:  one computation on the 200 lines (goal under 20 ms).
@@ -53,12 +53,19 @@ bench::Program& program() {
   return p;
 }
 
-// The select the editor runs for a balance-free folder.
+// What the editor's opening reads for a balance-free folder: the heading's last balance
+// invoice, then the treatments to invoice, each row's columns the list keeps.
+const char* SaldoSql =
+    "select count(*) as N, max(DATA) as DATA from CONTAB where CODICE_CLIENTE = :CODICE_CLIENTE and NUMERO_CARTELLA = "
+    ":NUMERO_CARTELLA and Tipo = 1 And TipoFat ='S' and Intestazione = :Intestazione";
 const char* ListSql =
     "select * from CLINICA where CODICE_CLIENTE = :CODICE_CLIENTE and fatto = 1 and ((stato = 0) or (stato is null)) "
     "and ((idfatt is null) or (idfatt = 0) or (idfatt = -10000)) and NUMERO_CARTELLA = :NUMERO_CARTELLA order by "
     "dente,autoid";
-
+const char* const TextColumns[] = {"DENTE", "TERAPIA", "DESCRIZIONE", "TIPO", "DOTTORE", "CONVENZIONE", "SIGLACONV",
+                                   "FATTO"};
+const char* const MoneyColumns[] = {"PREZZO", "PREZZOSC", "PREZZO_CONV"};
+const char* const IntColumns[] = {"AUTOID", "PROGRESSIVO", "NUMERO_CARTELLA", "IDFATT"};
 
 void BM_OpenEditor(benchmark::State& state) {
   TDMClt& dm = *program().dm;
@@ -99,6 +106,7 @@ void BM_OpenList(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenList)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The same statements, rows and columns as BM_OpenList, each value read as the list reads it.
 void BM_OpenBareSelect(benchmark::State& state) {
   TDMClt& dm = *program().dm;
   db::Database* d = dm.IBContabFat->database();
@@ -106,14 +114,31 @@ void BM_OpenBareSelect(benchmark::State& state) {
     db::Transaction tr(d);
     tr.setParams({"read_committed", "rec_version", "nowait", "read"});
     tr.start();
+    db::Query saldo(d, &tr);
+    saldo.setSQL(QString::fromLatin1(SaldoSql));
+    saldo.bind("CODICE_CLIENTE", 1);
+    saldo.bind("NUMERO_CARTELLA", 1);
+    saldo.bind("Intestazione", QStringLiteral("H1"));
+    saldo.execute();
+    if (!saldo.next() || saldo.value(0).asInteger() != 0) {
+      state.SkipWithError("the folder has a balance invoice");
+      break;
+    }
     db::Query q(d, &tr);
     q.setSQL(QString::fromLatin1(ListSql));
     q.bind("CODICE_CLIENTE", 1);
     q.bind("NUMERO_CARTELLA", 1);
     q.execute();
+    std::vector<int> texts, moneys, ints;
+    for (const char* c : TextColumns) texts.push_back(q.columnIndex(QString::fromLatin1(c)));
+    for (const char* c : MoneyColumns) moneys.push_back(q.columnIndex(QString::fromLatin1(c)));
+    for (const char* c : IntColumns) ints.push_back(q.columnIndex(QString::fromLatin1(c)));
     int n = 0;
     while (q.next()) {
-      benchmark::DoNotOptimize(q.value(0).asString());
+      for (int i : texts) benchmark::DoNotOptimize(q.value(i).asString().trimmed());
+      for (int i : moneys)
+        if (!q.value(i).isNull()) benchmark::DoNotOptimize(q.value(i).asCurrency());
+      for (int i : ints) benchmark::DoNotOptimize(q.value(i).asInteger());
       ++n;
     }
     tr.commit();
