@@ -17,6 +17,7 @@
 #include "DMClt.h"
 #include "DMCltFields.h"
 #include "LogFile.h"
+#include "PictureFiles.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
 #include "ThumbView.h"
@@ -181,15 +182,19 @@ void TSelGrafClinDlg::Mostra() {
     throw;
   }
   for (int i = 0; i < m_rows.size(); ++i) {
-    QImage picture;
-    picture.loadFromData(m_rows[i].picture);
-    const int index = ImageEnMView1->appendThumb(
-        picture.isNull() ? QImage() : picture.scaled(ImageEnMView1->thumbSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation), i);
+    const int index = ImageEnMView1->appendThumb(Thumbnail(m_rows[i].picture, ImageEnMView1->thumbSize()), i);
     ImageEnMView1->setThumbTexts(index, m_rows[i].nome, QString());
   }
   ImageEnMView1->unlockUpdate();
   // 4.
   Select(NOME);
+}
+
+// The picture decoded at a fraction of its size when it is a large JPEG, then fitted
+// to the thumbnail (far faster than decoding it whole and scaling it down).
+QImage TSelGrafClinDlg::Thumbnail(const QByteArray& picture, const QSize& box) {
+  const QImage decoded = imaging::LoadJpegScaled(picture, qMax(box.width(), box.height()));
+  return decoded.isNull() ? QImage() : decoded.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 QString TSelGrafClinDlg::Selected() const {
