@@ -94,7 +94,9 @@ TSelGrafClinDlg::TSelGrafClinDlg(QWidget* parent)
   connect(BtnZone, &QPushButton::clicked, this, [this] { Run([this] { Zone(); }); });
   connect(BtnEsporta, &QPushButton::clicked, this, [this] { Run([this] { Esporta(); }); });
   connect(ImageEnMView1, &imaging::ThumbView::thumbDoubleClicked, this, [this](int) { accept(); });
-  connect(ImageEnMView1, &imaging::ThumbView::thumbSelected, this, [this](int) {
+  // The selection, not the current row: a click on the thumbnail that is current but not
+  // selected (after the list was filled) must show its zones too.
+  connect(ImageEnMView1, &QListWidget::itemSelectionChanged, this, [this] {
     if (m_zonesBar) ShowZonesOfSelected();
   });
   connect(ComboModuli, &QComboBox::activated, this, [this](int i) {

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTest>
 #include <QPushButton>
 
 #include "ChartWindowFixture.h"
@@ -98,6 +101,15 @@ TEST_F(ChartWindow, BackgroundLibraryAddsRenamesExportsAndDeletes) {
   d.Elimina();
   EXPECT_EQ(stored().size(), 1);
   EXPECT_EQ(d.ImageEnMView1->thumbCount(), 1);
+  // the zones bar follows a click on a thumbnail, also on the one that is current but not selected
+  d.ShowPanel3();
+  d.SetGrafico(QString());
+  d.show();
+  d.Mostra();
+  EXPECT_TRUE(d.MemoZone->toPlainText().isEmpty());
+  QListWidget* view = d.ImageEnMView1;
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(view->item(0)).center());
+  EXPECT_EQ(d.MemoZone->toPlainText(), "21;0,0 5,0 5,5");
 }
 
 TEST_F(ChartWindow, BackgroundChooserListsTheModulesAndReturnsTheChoice) {
