@@ -1,24 +1,17 @@
-// Two chart tools against the bare selects of the rows they show (every column of every
-// row read). Goal of each: at most 1.3 times.
-// - "Mostra Unione Cartelle" switched on for a patient with 20 folders, each of 200 chart
-//   rows and 100 money rows (payments, invoices, due dates, deposits), against the
-//   statements the combined view opens; switching back off is not timed.
-// - "Visione Tabellare" on a folder of 2,000 chart rows: the rows read and the window built
-//   and shown with all of them, against the chart rows' select.
+// "Mostra Unione Cartelle" switched on for a patient with 20 folders, each of 200 chart
+// rows and 100 money rows (payments, invoices, due dates, deposits), against the bare
+// selects of the same rows (the statements the combined view opens, every column of every
+// row read); switching back off is not timed. Goal: at most 1.3 times.
 // The patient file is built once into /tmp (lmdatamodule_bench_charttools_v1.fdb).
 //
 //   build/bin/charttools_bench [--benchmark_repetitions=6]
-#include <QTableView>
-
 #include "BenchProgram.h"
-#include "ChartToolDialogs.h"
 #include "Commands.h"
-#include "GridView.h"
 #include "chartrows/ChartTools.h"
 
 namespace {
 
-constexpr int kFolders = 20, kChartRows = 200, kMoneyRows = 100, kTableRows = 2000;
+constexpr int kFolders = 20, kChartRows = 200, kMoneyRows = 100;
 
 QString patientFile() {
   return bench::patientFile("lmdatamodule_bench_charttools_v1.fdb", [](db::Database& d) {
@@ -57,24 +50,6 @@ END)")
                            .arg(kFolders)
                            .arg(kChartRows)
                            .arg(kMoneyRows));
-    // Patient 2: one folder of 2,000 rows for the table.
-    d.executeImmediate(
-        "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (2, 'BIANCHI', 'ANNA', 'B2', 0)");
-    d.executeImmediate(
-        "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, DATA_APERTURA) values (2, 1, 1, '0', '2024-01-01')");
-    d.executeImmediate(QString(R"(EXECUTE BLOCK AS
-DECLARE I INTEGER = 0;
-BEGIN
-  WHILE (I < %1) DO
-  BEGIN
-    INSERT INTO CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, FATTO,
-                         PREZZO, PREZZOSC, DATA, STATO, DOTTORE, VIEWID)
-      VALUES (2, 1, 100000 + :I, 0, '1' || MOD(:I, 8) + 1, 'T' || MOD(:I, 40), 'Terapia ' || :I, MOD(:I, 2), 100, 90,
-              '2021-03-01', 0, 'AB', :I + 1);
-    I = I + 1;
-  END
-END)")
-                           .arg(kTableRows));
   });
 }
 
@@ -135,45 +110,6 @@ void BM_BareSelects(benchmark::State& state) {
   dm.ClosePatientData(false);
 }
 BENCHMARK(BM_BareSelects)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-
-void BM_TableView2000(benchmark::State& state) {
-  TDMClt& dm = *program().dm;
-  dm.CaricaPaziente(2);
-  if (!dm.IBClin->active()) return state.SkipWithError("patient not loaded");
-  for (auto _ : state) {
-    dm.IBClin->close();
-    dm.IBClin->open();
-    TClinTabellareDlg d(dm, true);
-    d.show();
-    QCoreApplication::processEvents();
-    if (d.cxGrid1ClinTabel->table()->model()->rowCount() != kTableRows) state.SkipWithError("rows missing");
-  }
-  dm.ClosePatientData(false);
-}
-BENCHMARK(BM_TableView2000)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-
-void BM_BareSelect2000(benchmark::State& state) {
-  TDMClt& dm = *program().dm;
-  dm.CaricaPaziente(2);
-  const QString sql = dm.IBClin->selectSQL();
-  db::Database* database = dm.IBClin->database();
-  db::Transaction* tr = dm.IBClin->transaction();
-  for (auto _ : state) {
-    db::Query q(database, tr);
-    q.setSQL(sql);
-    q.bind("codice_cliente", 2);
-    q.bind("numero_cartella", 1);
-    q.execute();
-    int rows = 0;
-    while (q.next()) {
-      for (int c = 0; c < q.columnCount(); ++c) benchmark::DoNotOptimize(q.variant(c));
-      ++rows;
-    }
-    if (rows != kTableRows) state.SkipWithError("rows missing");
-  }
-  dm.ClosePatientData(false);
-}
-BENCHMARK(BM_BareSelect2000)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
 

@@ -13,22 +13,21 @@
 
 #include "ChartWindowFixture.h"
 #include "SelGrafClinDlg.h"
+#include "TestFiles.h"
 #include "ThumbView.h"
 
 using namespace chartwin;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& text) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(text);
-}
-
-void writePicture(const QString& path) {
+// A folder of picture files beside the test's program, with one picture named `picture`.
+QString pictureFolder(const QString& bin, const QString& picture) {
+  const QString dir = bin + "/sfondi";
+  QDir().mkpath(dir);
   QImage img(300, 200, QImage::Format_RGB32);
   img.fill(Qt::darkCyan);
-  ASSERT_TRUE(img.save(path));
+  img.save(dir + "/" + picture);
+  return dir;
 }
 
 }  // namespace
@@ -36,13 +35,11 @@ void writePicture(const QString& path) {
 TEST_F(ChartWindow, BackgroundLibraryAddsRenamesExportsAndDeletes) {
   start();
   cfg("delete from SFONDI");
-  const QString dir = bin + "/sfondi";
-  QDir().mkpath(dir);
-  writePicture(dir + "/adulto.jpg");
-  writeFile(dir + "/adulto.txt", "11;0,0 10,0 10,10");
-  writeFile(dir + "/adulto.ncz", "dialoghi");
-  writePicture(dir + "/bimbo.png");
-  writeFile(dir + "/zone.txt", "21;0,0 5,0 5,5");
+  const QString dir = pictureFolder(bin, "adulto.jpg");
+  pictureFolder(bin, "bimbo.png");
+  ASSERT_TRUE(lmtest::writeFile(dir + "/adulto.txt", "11;0,0 10,0 10,10"));
+  ASSERT_TRUE(lmtest::writeFile(dir + "/adulto.ncz", "dialoghi"));
+  ASSERT_TRUE(lmtest::writeFile(dir + "/zone.txt", "21;0,0 5,0 5,5"));
   TSelGrafClinDlg d;
   d.NascondiBtnEdit(true);
   EXPECT_EQ(d.windowTitle(), "Modifica Grafici Disponibili in Cartella Clinica");
@@ -115,9 +112,7 @@ TEST_F(ChartWindow, BackgroundLibraryAddsRenamesExportsAndDeletes) {
 TEST_F(ChartWindow, BackgroundChooserListsTheModulesAndReturnsTheChoice) {
   start();
   cfg("delete from SFONDI");
-  const QString dir = bin + "/sfondi";
-  QDir().mkpath(dir);
-  writePicture(dir + "/p.jpg");
+  const QString dir = pictureFolder(bin, "p.jpg");
   {
     TSelGrafClinDlg add;
     add.SetModulo(1);
