@@ -155,4 +155,10 @@ void TDMClt::ActionSfondiGraficiImpExecute() {
   dlg->NascondiBtnEdit(true);
   dlg->ShowPanel3();
   dlg->Execute();
+  // The library may have changed the background in use (its zones, its picture, its
+  // name): the chart reads it again now, not at the next folder.
+  if (IBLocalSfondi1->active()) {
+    IBLocalSfondi1->close();
+    ScegliSfondo();
+  }
 }

@@ -180,19 +180,36 @@ QByteArray SaveImageAsJpeg(const QImage& image, int quality) {
   return out;
 }
 
-QImage LoadJpegScaled(const QString& path, int side) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return {};
+namespace {
+
+QImage readJpegScaled(QIODevice& d, int side) {
   int w = 0, h = 0, bits = 0;
-  const bool known = ReadJpegDimensions(f, w, h, bits) && w > 0 && h > 0;
-  f.seek(0);
-  QImageReader r(&f);
+  const bool known = ReadJpegDimensions(d, w, h, bits) && w > 0 && h > 0;
+  d.seek(0);
+  QImageReader r(&d);
   if (known) {
     const int scale = JpegDecodeScale(w, side);
     if (scale > 1) r.setScaledSize(QSize((w + scale - 1) / scale, (h + scale - 1) / scale));
   }
-  QImage img = r.read();
+  return r.read();
+}
+
+}  // namespace
+
+QImage LoadJpegScaled(const QString& path, int side) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  QImage img = readJpegScaled(f, side);
   if (img.isNull()) img = QImage(path);  // the generic loader
+  return img;
+}
+
+QImage LoadJpegScaled(const QByteArray& data, int side) {
+  QBuffer b;
+  b.setData(data);
+  if (!b.open(QIODevice::ReadOnly)) return {};
+  QImage img = readJpegScaled(b, side);
+  if (img.isNull()) img.loadFromData(data);  // the generic loader
   return img;
 }
 

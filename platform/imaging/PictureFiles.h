@@ -65,6 +65,8 @@ QByteArray SaveImageAsJpeg(const QImage& image, int quality = 80);
 // frame header read before decoding); other files and unreadable headers at full
 // size. Null for a missing file or a picture that cannot be decoded.
 QImage LoadJpegScaled(const QString& path, int side);
+// The same for a picture in memory (a picture column).
+QImage LoadJpegScaled(const QByteArray& data, int side);
 
 // --- sizes and filters
 

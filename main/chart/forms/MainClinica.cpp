@@ -123,7 +123,7 @@ void TMainClinica::BuildChartPanel() {
   chartScroll->setWidgetResizable(true);
   chartScroll->setFrameShape(QFrame::NoFrame);
   chartScroll->setWidget(ClinDBTerList1);
-  DockClin = AddDock("DockClin", "Grafico clinico", chartScroll, Qt::TopDockWidgetArea);
+  DockClin = AddDock("DockClin", "Grafico clinico", BuildChartToolbar(chartScroll), Qt::TopDockWidgetArea);
   connect(ClinDBTerList1, &TClinIEDBTerList::OnSingleSelect, this, [this](int id) { SyncListFromChart(id, false); });
   connect(ClinDBTerList1, &TClinIEDBTerList::OnMultipleSelect, this, [this](int id) { SyncListFromChart(id, true); });
   connect(ClinDBTerList1, &TClinIEDBTerList::OnBackgroundClick, this, [this] {
@@ -495,7 +495,8 @@ void TMainClinica::SetReadOnly() {
   const bool patient = DMClt->CurId() > 0;
   const bool folder = DMClt->IBCart->active() && !DMClt->IBCart->isEmpty();
   const bool readOnly = DMClt->ReadOnly();
-  // 1.
+  // 1. (the diary toolbar and the signature button follow their panels)
+  if (TBXSubmenuSfondo) TBXSubmenuSfondo->setEnabled(patient);
   // 2. 3.
   const bool noLimit = DMClt->OPAv() && DMClt->RecOpState().State.contains(TOpState::noLimitNote);
   Diary->ApplyState(patient, readOnly, noLimit);

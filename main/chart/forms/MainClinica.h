@@ -113,6 +113,8 @@ public:
   QFrame* PanelInsPrest = nullptr;        // insertion panel over the chart
   QTimer* TimerInsPrest = nullptr;        // hides it after 3000 ms
   QMenu* PopupMenuWidget = nullptr;       // the widget menu of the insertion panel
+  QToolBar* TBXToolbarSfondo = nullptr;   // the chart panel's background and widget toolbar
+  QToolButton* TBXSubmenuSfondo = nullptr;  // its background-picture menu
   QTabWidget* PageControlSimboli = nullptr;  // "Simboli": one page per palette
 
   bool IsLoading = true;
@@ -162,6 +164,7 @@ private:
   void BuildHighlightMenus();
   void StatoMenuAboutToShow();
   void BuildInsertionPanel();
+  QWidget* BuildChartToolbar(QWidget* chart);
   void BuildSymbolPalettes();
   void BuildLayoutMenu();
   void BindPanelCommands();  // the data module's panel toggles WinAn ... WinClin

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "DMShared.h"
@@ -74,6 +76,49 @@ void TMainClinica::BuildInsertionPanel() {
     sendMain(MsgCambiaPtInsPrest, ipc::WPARAM(FWindow->handle()), pointParam(ClinDBTerList1->mapTo(this, FInsPoint)));
     PopupMenuWidget->popup(PanelInsPrest->mapToGlobal(QPoint(0, 0)));
   });
+}
+
+// The chart panel's toolbar over the drawing: the folder's background, the picture
+// behind the chart, its zoom and opacity, the diagnosis label, the widgets and the
+// symbols' places; every entry is the data module's command, so its state follows it.
+QWidget* TMainClinica::BuildChartToolbar(QWidget* chart) {
+  auto* panel = new QWidget;
+  panel->setObjectName(QStringLiteral("PanelClin"));
+  auto* lay = new QVBoxLayout(panel);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(0);
+  TBXToolbarSfondo = new QToolBar(panel);
+  TBXToolbarSfondo->setObjectName(QStringLiteral("TBXToolbarSfondo"));
+  TBXToolbarSfondo->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  auto command = [](const char* name) { return dmshared::Command(*DMClt, QString::fromLatin1(name)); };
+  auto menuButton = [this](const char* name, const QString& caption, std::initializer_list<QAction*> actions) {
+    auto* menu = new QMenu(caption, this);
+    for (QAction* a : actions) menu->addAction(a);
+    auto* button = new QToolButton(TBXToolbarSfondo);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(caption);
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::InstantPopup);
+    TBXToolbarSfondo->addWidget(button);
+    return button;
+  };
+  TBXToolbarSfondo->addAction(command("ActionSelGraf"));
+  TBXSubmenuSfondo = menuButton("TBXSubmenuSfondo", QStringLiteral("Immagine di sfondo"),
+                                {command("ActionRxClinAddSfondo"), command("ActionRxClinAddSfondo2"),
+                                 command("ActionRxClinDelSfondo"), command("ActionRxMostraImmagine")});
+  TBXSubmenuSfondo->setEnabled(false);  // a patient first (SetReadOnly)
+  for (const char* name : {"ActionRxClinZoompiu", "ActionRxClinZoomMeno", "ActionRxClinOpacitaPiu", "ActionRxClinOpacitaMeno"})
+    TBXToolbarSfondo->addAction(command(name));
+  TBXToolbarSfondo->addSeparator();
+  TBXToolbarSfondo->addAction(command("ActionRXClinDiagnosi"));
+  menuButton("TBXSubmenuWidget", QStringLiteral("Widget"),
+             {command("ActionRxAddTesto"), command("ActionRxClinAddImg"), command("ActionRxClinAddEndo")});
+  menuButton("TBXSubmenuRiposiziona", QStringLiteral("Riposiziona"),
+             {command("ActionClinEliminaXY"), command("ActionClinEliminaXYAll")});
+  TBXToolbarSfondo->addAction(command("ActionZoomClinica"));
+  lay->addWidget(TBXToolbarSfondo);
+  lay->addWidget(chart, 1);
+  return panel;
 }
 
 void TMainClinica::ShowInsertionPanel(const QPoint& widgetPoint) {

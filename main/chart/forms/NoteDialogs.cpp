@@ -32,6 +32,7 @@
 #include "DataSetModel.h"
 #include "FbDatabase.h"
 #include "FieldBinder.h"
+#include "Folders.h"
 #include "FontText.h"
 #include "LogFile.h"
 #include "Prompter.h"
@@ -381,8 +382,25 @@ TNoteClinicaDlg::TNoteClinicaDlg(QWidget* parent) : QDialog(parent) {
   customButton->setMenu(custom);
   customButton->setPopupMode(QToolButton::InstantPopup);
   printBar->addWidget(customButton);
+  // The notes print from the dialog's own list: the current one ("DMClt.IBNote") or all of
+  // them ("frDBDataSetAllNote"); each rich-text object prints the note of its row.
+  frxReport->SetDataSet(QStringLiteral("DMClt.IBNote"), IBNoteClinGen);
+  frxReport->SetDataSet(QStringLiteral("frDBDataSetAllNote"), IBNoteClinGen);
+  frxReport->OnBeforePrint = [this](rpt::ReportObject& o) {
+    if (o.kind != rpt::ObjectKind::RichText) return;
+    const bool row = IBNoteClinGen->active() && !IBNoteClinGen->isEmpty();
+    o.data = row ? IBNoteClinGen->fieldByName(QStringLiteral("TESTORTF")).asBytes() : QByteArray();
+  };
+  // The group's templates; the stock ones beside the program when it has none (the
+  // imports go to the group in force, so the group is made current first).
   try {
     DMClt->ActivateReport(QStringLiteral("NoteGenerali"), 0, frxReport, reports, nullptr);
+    if (reports->actions().isEmpty()) {
+      const QString folder = settings::programFolder() + QStringLiteral("/report/NoteGenerali/");
+      if (DMClt->ImportReportFile(folder + QStringLiteral("SingolaNota.fr3"), QStringLiteral("SingolaNota"), false, false))
+        DMClt->ImportReportFile(folder + QStringLiteral("TutteLeNote.fr3"), QStringLiteral("TutteLeNote"), false, false);
+      DMClt->ActivateReport(QStringLiteral("NoteGenerali"), 0, frxReport, reports, nullptr);
+    }
   } catch (const std::exception& e) {
     WriteLogLine(QStringLiteral("Stampe delle note cliniche non attivate: %1").arg(QString::fromUtf8(e.what())),
                  QStringLiteral("messaggi"));

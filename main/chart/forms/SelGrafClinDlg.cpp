@@ -17,6 +17,7 @@
 #include "DMClt.h"
 #include "DMCltFields.h"
 #include "LogFile.h"
+#include "PictureFiles.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
 #include "ThumbView.h"
@@ -93,7 +94,9 @@ TSelGrafClinDlg::TSelGrafClinDlg(QWidget* parent)
   connect(BtnZone, &QPushButton::clicked, this, [this] { Run([this] { Zone(); }); });
   connect(BtnEsporta, &QPushButton::clicked, this, [this] { Run([this] { Esporta(); }); });
   connect(ImageEnMView1, &imaging::ThumbView::thumbDoubleClicked, this, [this](int) { accept(); });
-  connect(ImageEnMView1, &imaging::ThumbView::thumbSelected, this, [this](int) {
+  // The selection, not the current row: a click on the thumbnail that is current but not
+  // selected (after the list was filled) must show its zones too.
+  connect(ImageEnMView1, &QListWidget::itemSelectionChanged, this, [this] {
     if (m_zonesBar) ShowZonesOfSelected();
   });
   connect(ComboModuli, &QComboBox::activated, this, [this](int i) {
@@ -181,15 +184,19 @@ void TSelGrafClinDlg::Mostra() {
     throw;
   }
   for (int i = 0; i < m_rows.size(); ++i) {
-    QImage picture;
-    picture.loadFromData(m_rows[i].picture);
-    const int index = ImageEnMView1->appendThumb(
-        picture.isNull() ? QImage() : picture.scaled(ImageEnMView1->thumbSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation), i);
+    const int index = ImageEnMView1->appendThumb(Thumbnail(m_rows[i].picture, ImageEnMView1->thumbSize()), i);
     ImageEnMView1->setThumbTexts(index, m_rows[i].nome, QString());
   }
   ImageEnMView1->unlockUpdate();
   // 4.
   Select(NOME);
+}
+
+// The picture decoded at a fraction of its size when it is a large JPEG, then fitted
+// to the thumbnail (far faster than decoding it whole and scaling it down).
+QImage TSelGrafClinDlg::Thumbnail(const QByteArray& picture, const QSize& box) {
+  const QImage decoded = imaging::LoadJpegScaled(picture, qMax(box.width(), box.height()));
+  return decoded.isNull() ? QImage() : decoded.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 QString TSelGrafClinDlg::Selected() const {

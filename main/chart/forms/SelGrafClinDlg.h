@@ -61,6 +61,7 @@ private:
   void Run(const std::function<void()>& command);
   void ShowZonesOfSelected();
   static QByteArray Jpeg(const QString& file);
+  static QImage Thumbnail(const QByteArray& picture, const QSize& box);
   chart::TBackgroundStore m_store;
   QList<chart::TBackground> m_rows;
   bool m_shown = false, m_zonesBar = false;

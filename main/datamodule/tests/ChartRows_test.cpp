@@ -541,4 +541,35 @@ TEST_F(DMChartRows, FolderBackgroundProposedAndStoredAgainstTheModuleDefault) {
   }
 }
 
+// Zones changed, or the background renamed away, in the library reach the open chart
+// when the library closes (a renamed one gives way to the module's default).
+struct LibraryEdit : FakeSelGraf {
+  static inline std::function<void()> edit;
+  bool Execute() override {
+    edit();
+    return true;
+  }
+};
+
+TEST_F(DMChartRows, TheLibraryEditsReachTheChartWhenItCloses) {
+  cfg("update or insert into LISTINODEF (MODULO, GRAFICO, GRAFICO1) values (1, 'Adulto', 'Decidui') matching (MODULO)");
+  cfg("insert into SFONDI (NOME, MODULO, ZONE) values ('Adulto', 1, 'GL')");
+  cfg("insert into SFONDI (NOME, MODULO, ZONE) values ('Mio', 1, 'AS')");
+  sql("update CARTELLE set GRAFICO = 'Mio' where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 1");
+  start();
+  load();
+  dm->ScegliSfondo();  // as for an open chart
+  ASSERT_TRUE(dm->IBLocalSfondi1->active());
+  EXPECT_EQ(dm->IBLocalSfondi1->fieldByName("ZONE").asString(), "AS");
+  DMDialogs().SelGrafClin = [] { return std::make_unique<LibraryEdit>(); };
+  LibraryEdit::edit = [this] { cfg("update SFONDI set ZONE = '11;0,0 10,0 10,10' where NOME = 'Mio'"); };
+  dm->ActionSfondiGraficiImpExecute();
+  ASSERT_TRUE(dm->IBLocalSfondi1->active());
+  EXPECT_EQ(dm->IBLocalSfondi1->fieldByName("ZONE").asString(), "11;0,0 10,0 10,10");
+  LibraryEdit::edit = [this] { cfg("update SFONDI set NOME = 'Nuovo' where NOME = 'Mio'"); };
+  dm->ActionSfondiGraficiImpExecute();
+  ASSERT_TRUE(dm->IBLocalSfondi1->active());
+  EXPECT_EQ(dm->IBLocalSfondi1->fieldByName("NOME").asString(), "Adulto");
+}
+
 }  // namespace

@@ -15,11 +15,16 @@
 #include "ChartToolDialogs.h"
 #include "ElencoCartelleDlg.h"
 #include "GridView.h"
+#include "RecOp.h"
+#include "TestFrame.h"
 #include "TestSupport.h"
 #include "UserRegistry.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QToolBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include "DataSetModel.h"
@@ -443,6 +448,39 @@ TEST_F(DMChartTools, TheFolderListShowsEveryFolderAndClearsTheEditingFlag) {
   });
   dm->ActionCartelleElencoExecute();
   EXPECT_TRUE(shown);
+}
+
+}  // namespace
+
+namespace {
+
+// "Chiudi tutto" with log-in in force: every document window closed, the last one first,
+// the modules toolbar hidden and the operator's rights record emptied.
+TEST_F(DMChartTools, CloseAllClosesEveryWindowAndClearsTheOperatorsRights) {
+  load();
+  dmtest::TestFrame frame(*dm);
+  frame.show();
+  dm->RecOpState().FOPAv = true;
+  dm->RecOpState().Sigla = "AA";
+  dm->RecOpState().State.include(TOpState::NoTogliFatto);
+  QStringList closed;
+  for (const char* name : {"Primo", "Secondo", "Terzo"}) {
+    auto* w = new QWidget;
+    w->setObjectName(name);
+    QMdiSubWindow* sub = frame.area->addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(w, &QObject::destroyed, [&closed, n = QString::fromLatin1(name)] { closed << n; });
+    sub->show();
+  }
+  frame.modules->show();
+  dm->Action(cmd::ActionCartelleCloseAll)->trigger();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(closed, (QStringList{"Terzo", "Secondo", "Primo"}));
+  EXPECT_TRUE(frame.area->subWindowList().isEmpty());
+  EXPECT_TRUE(frame.modules->isHidden());
+  EXPECT_TRUE(dm->RecOpState().State.isEmpty());
+  EXPECT_TRUE(dm->RecOpState().Sigla.isEmpty());
+  dm->RecOpState().FOPAv = false;
 }
 
 }  // namespace

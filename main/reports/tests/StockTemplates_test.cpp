@@ -69,6 +69,7 @@ TEST(StockTemplates, EachPrints) {
   auto report = table({"TITOLO", "DATA"}, {{"Ecografia addome", QDate(2024, 3, 1)}});
   auto images = table({"FileImmagine", "Data"}, {});
   auto selectedImages = table({"DATA", "COMMENTO"}, {{QDate(2024, 3, 1), "Panoramica"}});
+  auto notes = table({"DATA", "TESTO"}, {{QDate(2024, 3, 1), "Controllo semestrale"}});
   auto byKind = table({"SIGLA", "Descrizione", "Entrata", "Uscita"}, {{"CO", "Contanti", 150.0, 0.0}});
   auto byDesk = table({"SIGLA", "Descrizione", "Entrata", "Uscita"}, {{"C1", "Cassa studio", 150.0, 0.0}});
   auto byOperator = table({"Sigla", "Descrizione", "Entrata", "Uscita"}, {{"MR", "Mario Rossi", 150.0, 0.0}});
@@ -106,6 +107,8 @@ TEST(StockTemplates, EachPrints) {
       {"Registro_Incassi/Registro_Incassi.fr3", {"Registro Sterilizzazioni", "Rossi Mario", "Totali per tipo di pagamento", "Cassa studio", "Mario Rossi"}},
       {"RegCuranimbus/RegCuranimbus.fr3", {"Registrazione Curanimbus", "Gentile Nome Cognome", "Nome utente: utente"}},
       {"Immagini/Immagini.fr3", {"Immagini di Rossi Mario", "01/03/2024", "Panoramica", "Pagina 1 di 1"}},
+      {"NoteGenerali/SingolaNota.fr3", {"Nota clinica di Rossi Mario", "Data: 01/03/2024", "Controllo semestrale", "Gengive sane"}},
+      {"NoteGenerali/TutteLeNote.fr3", {"Note cliniche generali di Rossi Mario", "01/03/2024", "Controllo semestrale", "Gengive sane"}},
   };
   int seen = 0;
   for (const Expect& c : cases) {
@@ -132,6 +135,8 @@ TEST(StockTemplates, EachPrints) {
     r.SetDataSet("LetterERicette", report.get());
     r.SetDataSet("frDBImg", images.get());
     r.SetDataSet("frDBSelectImg", selectedImages.get());
+    r.SetDataSet("DMClt.IBNote", notes.get());
+    r.SetDataSet("frDBDataSetAllNote", notes.get());
     // The register prints its grid as a cross-table the window fills before printing.
     r.OnBeforePrint = [](rpt::ReportObject& o) {
       if (o.kind != rpt::ObjectKind::CrossTab) return;
@@ -142,6 +147,7 @@ TEST(StockTemplates, EachPrints) {
     };
     if (rpt::ReportObject* rich = r.FindObject("RtfTesto")) rich->data = "{\\rtf1\\ansi Gentile [\"Cognome\"]\\par}";
     if (rpt::ReportObject* rich = r.FindObject("RichReferto")) rich->data = "{\\rtf1\\ansi Esito nella norma\\par}";
+    if (rpt::ReportObject* rich = r.FindObject("RtfNota")) rich->data = "{\\rtf1\\ansi Gengive sane\\par}";
     ASSERT_TRUE(r.PrepareReport()) << c.file << ": " << r.ErrorText().toStdString();
     const QString pdf = tmp.file(QString("stock%1.pdf").arg(seen++));
     ASSERT_TRUE(r.ExportPdf(pdf)) << c.file;

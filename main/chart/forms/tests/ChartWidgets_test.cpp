@@ -2,12 +2,16 @@
 // widget made by the commands (the second from the chart's insertion panel), stored with the folder and found again at the next
 // opening; deleting the last one stores NULL.
 #include <QAction>
+#include <QDockWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "ChartWidgetsIntf.h"
 #include "ChartWindowFixture.h"
+#include "MainClinica.h"
 #include "EndoWidget.h"
 #include "MemDataSet.h"
 #include "SqlDataSet.h"
@@ -62,4 +66,32 @@ TEST_F(ChartWindow, WidgetsAreStoredWithTheFolderAndComeBack) {
   dm->Salva(false);
   EXPECT_EQ(rows("select count(*) from CARTELLE where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 1 and WIDGET is null"),
             QStringList{"1"});
+}
+
+// The chart panel's toolbar over the drawing carries the data module's background and
+// widget commands; its background-picture menu waits for a patient.
+TEST_F(ChartWindow, TheChartToolbarRunsTheBackgroundAndWidgetCommands) {
+  open();
+  ASSERT_TRUE(chart());
+  QToolBar* bar = chart()->TBXToolbarSfondo;
+  ASSERT_TRUE(bar);
+  EXPECT_TRUE(chart()->DockClin->widget()->isAncestorOf(bar));
+  EXPECT_TRUE(bar->actions().contains(dm->Action("ActionSelGraf")));
+  EXPECT_TRUE(bar->actions().contains(dm->Action("ActionZoomClinica")));
+  EXPECT_TRUE(chart()->TBXSubmenuSfondo->isEnabled());
+  EXPECT_TRUE(chart()->TBXSubmenuSfondo->menu()->actions().contains(dm->Action("ActionRxClinAddSfondo")));
+  auto* widgetMenu = bar->findChild<QToolButton*>("TBXSubmenuWidget");
+  ASSERT_TRUE(widgetMenu);
+  auto* widgets = dynamic_cast<TWidegtThumbnailCntr*>(WidgetContainer());
+  ASSERT_TRUE(widgets);
+  const QList<QAction*> entries = widgetMenu->menu()->actions();
+  ASSERT_EQ(entries.size(), 3);
+  EXPECT_EQ(entries[0], dm->Action("ActionRxAddTesto"));
+  dm->PtInsPrest = QPoint(0, 0);
+  entries[0]->trigger();
+  ASSERT_EQ(widgets->Count(), 1) << promptTexts();
+  EXPECT_TRUE(widgets->Frame(0)->Memo);
+  dm->Action("ActionChiudiAn")->trigger();
+  EXPECT_FALSE(chart()->TBXSubmenuSfondo->isEnabled());
+  EXPECT_EQ(widgets->Count(), 0);
 }

@@ -2,13 +2,17 @@
 // a kind's missing row made, the buttons and their refusals; a note added at once, the
 // diary copied, a refused last post keeping the dialog open.
 #include <QLineEdit>
+#include <QMenu>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTextEdit>
 
 #include "ChartWindowFixture.h"
 #include "DMDialogs.h"
+#include "Engine.h"
+#include "Folders.h"
 #include "NoteDialogs.h"
+#include "Report.h"
 #include "SqlDataSet.h"
 
 using namespace chartwin;
@@ -80,4 +84,37 @@ TEST_F(ChartWindow, GeneralNotesAddCopyAndClose) {
   EXPECT_FALSE(d->isVisible());
   delete d;
   EXPECT_EQ(dm->EditorClin.data(), chart()->EditorClin);
+}
+
+// A practice without templates of "NoteGenerali" gets the two stock ones at the first
+// opening, once; printing all notes gives each note's own formatted body.
+TEST_F(ChartWindow, GeneralNotesBringTheirStockTemplatesAndPrintEachNote) {
+  sql("insert into NOTE (ID_NOTE, CODICE_CLIENTE, VIS_CLINICA, DATA, TESTO, TESTORTF) values "
+      "(900, 12, '1', '2020-01-01', 'prima', '{\\rtf1\\ansi Gengive sane\\par}')");
+  sql("insert into NOTE (ID_NOTE, CODICE_CLIENTE, VIS_CLINICA, DATA, TESTO, TESTORTF) values "
+      "(901, 12, '1', '2021-01-01', 'seconda', '{\\rtf1\\ansi Carie su 36\\par}')");
+  open();
+  QFile::link(realBin + "/report", bin + "/report");  // the stock templates beside the program
+  cfg("delete from STAMPE where TIPO = 'NoteGenerali'");
+  auto templates = [this] {
+    return cfgtest::Conn(configPath()).rows("select NOME_REPORT from STAMPE where TIPO = 'NoteGenerali' order by NOME_REPORT");
+  };
+  for (int opening = 0; opening < 2; ++opening) {
+    TNoteClinicaDlg d;
+    EXPECT_EQ(templates(), (QStringList{"SingolaNota", "TutteLeNote"}));
+    auto* reports = d.findChild<QMenu*>("TBXComboReport");
+    ASSERT_TRUE(reports);
+    QStringList listed;
+    for (QAction* a : reports->actions()) listed << a->text();
+    EXPECT_EQ(listed, (QStringList{"SingolaNota", "TutteLeNote"}));
+    if (opening) break;
+    auto* report = d.findChild<rpt::Report*>("frxReport");
+    ASSERT_TRUE(report);
+    report->LoadFromFile(settings::programFolder() + "/report/NoteGenerali/TutteLeNote.fr3");
+    ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
+    const QString text = report->Prepared().plainText();
+    EXPECT_TRUE(text.contains("Gengive sane")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Carie su 36")) << text.toStdString();
+    EXPECT_LT(text.indexOf("Carie su 36"), text.indexOf("Gengive sane"));  // newest first
+  }
 }
