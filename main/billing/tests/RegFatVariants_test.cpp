@@ -507,6 +507,29 @@ TEST_F(RegFatVariants, SistemaTsPageRefusesAnUnsavedInvoiceAndSendsAStoredOne) {
   EXPECT_EQ(number, "Doc. Num: 12/A");
   EXPECT_TRUE(cloud.calls.contains("InserisciSpesaSincrono 12 V")) << cloud.calls.join("\n").toStdString();
   EXPECT_TRUE(shown("Esito dell'invio al Sistema TS: servizio non ancora disponibile")) << promptTexts();
+  // A refused send, the log's included, is told on the page; the previous answer goes.
+  struct Refusing : moneytest::RecordingCloud {
+    bool InserisciSpesaSincrono(ds::DataSet&, const QString& tipo, QString& result) override {
+      calls << tipo;
+      result = "Invio al SistemaTS non configurato per questa intestazione fiscale";
+      return false;
+    }
+  } refusing;
+  SetCloudLink(&refusing);
+  QStringList answers;
+  dmtest::whenShown<TRegFatDlg>([&](TRegFatDlg& d) {
+    d.PageControl1->setCurrentWidget(d.PageSistemaTS);
+    d.LabelRisposta->setText("risposta precedente");
+    d.ButtonTSLog->click();
+    answers << d.LabelRisposta->text();
+    d.ButtonTSInserisci->click();
+    answers << d.LabelRisposta->text();
+    d.ButtonAnnulla->click();
+  });
+  dm->EditInvoice(-1);
+  SetCloudLink(&cloud);
+  EXPECT_EQ(refusing.calls, (QStringList{"L", "I"}));
+  EXPECT_EQ(answers, QStringList(2, "Invio al SistemaTS non configurato per questa intestazione fiscale"));
 }
 
 TEST_F(RegFatVariants, TheNumberDialogWarnsOfANumberInUseAndTheSaveRefusesIt) {
