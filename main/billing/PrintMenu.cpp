@@ -26,6 +26,7 @@ QMenu* BuildPrintMenu(TDMClt& dm, QWidget* parent, QMenu*& reports, QAction*& di
   add(menu, "ActionPreview", "Anteprima");
   add(menu, "ActionPdf", "Genera Pdf");
   add(menu, "ActionPdfEmail", "Pdf via email");
+  add(menu, "ActionMemorizzaPdf", "Memorizza in Pdf   la stampa tra i documenti");
   add(menu, "ActionStampeFirma", "Firma digitale");
   add(menu, "ActionStampeImpMemPdf", "Impostazioni di memorizzazione stampe");
   QMenu* custom = menu->addMenu(QStringLiteral("Personalizzazione report"));

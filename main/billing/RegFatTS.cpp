@@ -143,9 +143,14 @@ void TRegFatDlg::InviaTS(const QString& op) {
       return;
     }
   }
+  LabelRisposta->clear();
   QString result;
-  CloudLink().InserisciSpesaSincrono(*m_fat, op, result);
-  if (op == QLatin1String("L")) return;
+  const bool sent = CloudLink().InserisciSpesaSincrono(*m_fat, op, result);
+  if (op == QLatin1String("L")) {
+    // The log shows in its own window; a refusal (heading not set up, no user) is told here.
+    if (!sent && !result.isEmpty()) LabelRisposta->setText(result);
+    return;
+  }
   QApplication::beep();
   LabelRisposta->setText(result);
   EntraPaginaTS();

@@ -271,8 +271,14 @@ void writeValue(const QString& keyPath, RegValue value) {
     s.makeKey(keyPath);
     auto& key = s.keys[Store::fold(keyPath)];
     auto it = key.values.find(Store::fold(value.name));
-    if (it != key.values.end())
-      value.name = it->second.name;  // keep the name as first written
+    if (it != key.values.end()) {
+      const RegValue& old = it->second;
+      // The file already holds this value: nothing to write (a window's layouts are
+      // stored at every close, mostly unchanged).
+      if (old.type == value.type && old.text == value.text && old.number == value.number && old.bytes == value.bytes)
+        return 0;
+      value.name = old.name;  // keep the name as first written
+    }
     key.values[Store::fold(value.name)] = value;
     s.save();
     return 0;

@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include "DMCltFields.h"
 #include "MoneyFixture.h"
@@ -38,6 +39,7 @@
 #include "RegFatPercentuali.h"
 #include "Report.h"
 #include "UserRegistry.h"
+#include "../../../platform/report/tests/ReportTestUtil.h"
 
 namespace {
 
@@ -204,16 +206,22 @@ public slots:
 TEST_F(RegFatVariants, AnInvoicePrintedToAStoredPdfIsLinkedAndAReprintStoresNoSecondPdf) {
   linkStockTemplates();
   treatment(502, "IGI", "Igiene", "50", "null");
+  sql("update CLINICA set DATA = '" + moneytest::thisYear(10) + "', DATAFATTO = '" + moneytest::thisYear(10) +
+      "' where AUTOID = 502");  // done after the balance invoice 12/A
   cfg("update OPERATORI set DESCRIZIONE = DESCRIZIONE");
   start();
   openNew(0, [&](TRegFatDlg& d) {
     d.CheckBoxPag->setChecked(false);
-    // The invoice template stores its PDF among the documents.
+    // The invoice template stores its PDF among the documents: the print menu's switch shows it.
     dm->IBStampe->edit();
     dm->IBStampe->fieldByName("SAVEPDF").setAsString("1");
     dm->IBStampe->post();
     dm->CaricaReportFromMemo(d.TBXComboReport);
     ASSERT_EQ(dm->savePdfReport, 1);
+    QAction* store = nullptr;
+    for (QAction* a : d.TBXSubmenuStampa->actions())
+      if (a->text() == "Memorizza in Pdf   la stampa tra i documenti") store = a;
+    ASSERT_TRUE(store && store->isEnabled() && store->isChecked());
     dm->IBContabFat->fieldByName("NO_TS").setAsString("1");
     dm->Action("ActionStampaPdf")->trigger();  // saves, prints, stores, links, closes (closefattura missing)
     EXPECT_EQ(d.frxReport->Variable("OPPOSIZIONE_TS").left(40), "'Fattura non trasmessa al sistema tesser");
@@ -255,8 +263,13 @@ TEST_F(RegFatVariants, AnInvoicePrintedToAStoredPdfIsLinkedAndAReprintStoresNoSe
   EXPECT_TRUE(shown("nessun programma associato")) << promptTexts();
   EXPECT_TRUE(stillOpen);
   EXPECT_TRUE(shown("La fattura viene ristampata ma non viene generato il nuovo PDF.")) << promptTexts();
-  EXPECT_EQ(printed.size(), 1);
+  ASSERT_EQ(printed.size(), 1);
   EXPECT_EQ(one("select SCANDOC from CONTAB where AUTOID = " + id), guid);
+  // The stored invoice's lines print with their total.
+  if (rpttest::haveTool("pdftotext")) {
+    const QString text = rpttest::pdfText(printed[0]);
+    EXPECT_TRUE(text.contains(QRegularExpression("Totale prestazioni € +50,00"))) << text.toStdString();
+  }
 }
 
 TEST_F(RegFatVariants, ARequiredStampIdentifierIsAskedCutToItsColumnAndPrinted) {
@@ -494,6 +507,29 @@ TEST_F(RegFatVariants, SistemaTsPageRefusesAnUnsavedInvoiceAndSendsAStoredOne) {
   EXPECT_EQ(number, "Doc. Num: 12/A");
   EXPECT_TRUE(cloud.calls.contains("InserisciSpesaSincrono 12 V")) << cloud.calls.join("\n").toStdString();
   EXPECT_TRUE(shown("Esito dell'invio al Sistema TS: servizio non ancora disponibile")) << promptTexts();
+  // A refused send, the log's included, is told on the page; the previous answer goes.
+  struct Refusing : moneytest::RecordingCloud {
+    bool InserisciSpesaSincrono(ds::DataSet&, const QString& tipo, QString& result) override {
+      calls << tipo;
+      result = "Invio al SistemaTS non configurato per questa intestazione fiscale";
+      return false;
+    }
+  } refusing;
+  SetCloudLink(&refusing);
+  QStringList answers;
+  dmtest::whenShown<TRegFatDlg>([&](TRegFatDlg& d) {
+    d.PageControl1->setCurrentWidget(d.PageSistemaTS);
+    d.LabelRisposta->setText("risposta precedente");
+    d.ButtonTSLog->click();
+    answers << d.LabelRisposta->text();
+    d.ButtonTSInserisci->click();
+    answers << d.LabelRisposta->text();
+    d.ButtonAnnulla->click();
+  });
+  dm->EditInvoice(-1);
+  SetCloudLink(&cloud);
+  EXPECT_EQ(refusing.calls, (QStringList{"L", "I"}));
+  EXPECT_EQ(answers, QStringList(2, "Invio al SistemaTS non configurato per questa intestazione fiscale"));
 }
 
 TEST_F(RegFatVariants, TheNumberDialogWarnsOfANumberInUseAndTheSaveRefusesIt) {

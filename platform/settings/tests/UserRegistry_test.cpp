@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using settings::RegDataType;
 using settings::UserRegistry;
@@ -54,6 +55,31 @@ TEST_F(UserRegistryTest, TypedValuesRoundTripThroughTheFile) {
   EXPECT_TRUE(reg.DeleteValue("dati"));
   EXPECT_FALSE(reg.DeleteValue("dati"));
   EXPECT_FALSE(reg.ValueExists("Dati"));
+}
+
+// A value written again unchanged leaves the file alone (no rewrite, no flush);
+// the same text under another type, or a new value, is written.
+TEST_F(UserRegistryTest, AnUnchangedValueIsNotWrittenAgain) {
+  const auto inode = [this] {
+    struct stat st {};
+    return ::stat(home.file("Quor Software/registry.json").toLocal8Bit().constData(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  UserRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Quor Software\\Lumetra\\DBView", true));
+  reg.WriteBinaryData("Griglia", QByteArray("\x01\x02", 2));
+  reg.WriteString("Numero", "17");
+  const ino_t before = inode();
+  ASSERT_NE(before, ino_t(0));
+  reg.WriteBinaryData("Griglia", QByteArray("\x01\x02", 2));
+  reg.WriteString("numero", "17");
+  EXPECT_EQ(inode(), before);
+  reg.WriteInteger("Numero", 17);
+  EXPECT_NE(inode(), before);
+  EXPECT_EQ(reg.GetDataType("Numero"), RegDataType::Integer);
+  const ino_t after = inode();
+  reg.WriteBinaryData("Griglia", QByteArray("\x01\x03", 2));
+  EXPECT_NE(inode(), after);
+  EXPECT_EQ(reg.ReadBinaryData("griglia"), QByteArray("\x01\x03", 2));
 }
 
 TEST_F(UserRegistryTest, KeysRelativePathsListingAndDeletion) {
