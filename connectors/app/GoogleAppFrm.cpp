@@ -50,7 +50,8 @@ void TGoogleAppFrm::TimerSincronia() {
   TimerSync->stop();
   const TGoggleSync cfg;
   TimerSync->setInterval(std::max(1, cfg.TimerSync()) * MinutoMs);
-  if (cfg.User().isEmpty()) {
+  // The settings page stores the agenda list, never an account name: either one means the file was set up.
+  if (cfg.User().isEmpty() && cfg.FileList().trimmed().isEmpty()) {
     termina(QStringLiteral("File di configurazione GoggleSync.cpd di sincronia con il Google Calendar non trovato\r\n"
                            "Fare la configurazione da Lumetra e riavviare l'applicativo"));
     return;

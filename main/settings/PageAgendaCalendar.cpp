@@ -210,7 +210,8 @@ void TPageAgendaCalendar::Button11Click() {
   }
   QStringList names;
   for (int i = 0; i < files; ++i)
-    if (db::Database* d = dmshared::DataFile(m_dm, i); d && d->connected()) names << d->databaseName();
+    // every listed file, connected or not: the contacts window opens each with a connection of its own
+    if (db::Database* d = dmshared::DataFile(m_dm, i); d && !d->databaseName().isEmpty()) names << d->databaseName();
   if (!Lib.Call("SyncContattiConfig", names.join(QStringLiteral("\r\n"))))
     throw lm::Error(QStringLiteral("Funzione SyncContattiConfig non trovata in  libLMAgGoogle.so"));
 }

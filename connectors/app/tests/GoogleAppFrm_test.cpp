@@ -66,7 +66,7 @@ TEST_F(TrayApp, MissingSetUpAuthorisationOrFilesEndTheProgram) {
     const char* files;
     const char* message;
   } cases[] = {
-      {"", true, "x.gdb",
+      {"", true, "",
        "File di configurazione GoggleSync.cpd di sincronia con il Google Calendar non trovato\r\nFare la configurazione da "
        "Lumetra e riavviare l'applicativo"},
       {"studio", false, "x.gdb", "Autorizzazione ancora non richesta"},
@@ -90,7 +90,7 @@ TEST_F(TrayApp, MissingSetUpAuthorisationOrFilesEndTheProgram) {
 }
 
 TEST_F(TrayApp, NextRunStartsTimerSyncAfterTheEndAndSurvivesALostAuthorisation) {
-  impostazioni(dir.path(), "studio", db, 2);
+  impostazioni(dir.path(), "", db, 2);  // as the settings page stores it: the agenda list, no account name
   autorizza(dir.path());
   TGoogleAppFrm f;
   f.MinutoMs = 150;

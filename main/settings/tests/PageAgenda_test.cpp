@@ -482,10 +482,15 @@ TEST_F(AgendaCalendar, LibraryMissingThenEntriesCalledOrSkipped) {
     c.ListFileSync->addItem(QString::fromUtf8("server:/dati/agenda è.fdb"));
     c.BtnAuthClick(c.BtnCreaAgende);
     EXPECT_TRUE(p.Ag.Connected());  // reconnected after the library worked on it
+    // A listed patient file that is not connected at the moment is passed all the same.
+    const QString patient = bin + "/database/pazienti.fdb";
+    ASSERT_TRUE(QFile::copy(pattest::newFile(), patient));
+    QFile::setPermissions(patient, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(dm->AddArchiveConnection(patient));
+    dm->listDB.back()->close();
     c.Button11->click();
     QStringList files;
-    for (const auto& f : dm->listDB)
-      if (f->connected()) files << f->databaseName();
+    for (const auto& f : dm->listDB) files << f->databaseName();
     EXPECT_EQ(calls(), QStringList({"GetAuth:", QString::fromUtf8("CreaAgende:%1\\r\\nserver:/dati/agenda è.fdb").arg(agenda),
                                     "SyncContattiConfig:" + files.join("\\r\\n")}));
     d.BtnCancel->click();
