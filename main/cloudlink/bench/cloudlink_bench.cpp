@@ -9,6 +9,7 @@
 //
 //   build/bin/cloudlink_bench [--benchmark_repetitions=5]
 #include <QPixmap>
+#include <QTimer>
 
 #include "../../datamodule/bench/BenchProgram.h"
 #include "BenchSupport.h"
