@@ -299,7 +299,8 @@ void TMainClinica::FormCreate() {
   DMClt->StatoActionListClinica();
   // 7.
   RestoreGridLayouts();
-  SetGridColumnCloud(cxGridCartOdonto, FFolderModel->columnOf(QStringLiteral("ID_WEB")), DMClt->IsAreaWeb);
+  // ID_WEB is the list's last column (by position: the folders may not be open yet).
+  SetGridColumnCloud(cxGridCartOdonto, FFolderModel->columnCount() - 1, DMClt->IsAreaWeb);
   BuildHighlightMenus();
   TBXSubmenuCloud->menuAction()->setVisible(DMClt->IsAreaWeb && !TBXSubmenuCloud->isEmpty());
   // the chart's context menu is the main window's "&Clinica" menu

@@ -149,12 +149,21 @@ public:
 };
 
 // The folder list's "Cloud" sub-menu and cloud column, and the patient's cloud mark,
-// follow whether the practice is on the cloud when the window opens.
+// follow whether the practice is on the cloud when the window opens (the first time
+// without a patient, as at the program's start: the folders are not open yet).
 TEST_F(ChartWindow, FolderListCloudMenuAndColumnFollowThePractice) {
   FolderCloudLink link;
   SetCloudLink(&link);
   const auto unregister = qScopeGuard([] { SetCloudLink(nullptr); });
-  open([this] { dm->IsAreaWeb = true; });
+  start();
+  dm->IsAreaWeb = true;
+  frame->area->setObjectName("MDIClient");
+  main = std::make_unique<MainWindowStandIn>(*dm);
+  frame->show();
+  dm->Action("ActionCartellaClinica")->trigger();
+  QCoreApplication::processEvents();
+  dm->CaricaPaziente(12);
+  QCoreApplication::processEvents();
   for (bool cloud : {true, false}) {
     SCOPED_TRACE(cloud);
     if (!cloud) {
