@@ -10,6 +10,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "CloudLink.h"
 #include "DMClt.h"
 #include "LMCommon.h"
 #include "MainFrame.h"
@@ -34,6 +35,7 @@ void ApplyLabels(QToolBar* bar) {
 void ChooseColumns(QTableView* grid) {
   QMenu chooser;
   for (int c = 0; c < grid->model()->columnCount(); ++c) {
+    if (IsGridColumnCloud(grid, c)) continue;
     QAction* a = chooser.addAction(grid->model()->headerData(c, Qt::Horizontal).toString());
     a->setCheckable(true);
     a->setChecked(!grid->isColumnHidden(c));

@@ -347,7 +347,8 @@ void TMainContabFrm::BuildFolderGrid() {
                           {"DEPOSITO_DATA", "Data deposito"},
                           {"NUMERO_PREV", "Num. Prev."},
                           {"SALDOPARZIALE_DEP", "Saldo parziale netto deposito"},
-                          {"ID_REPARTO", "Reparto"}});
+                          {"ID_REPARTO", "Reparto"},
+                          {"ID_WEB", ""}});
   cxGridCartContab1 = MakeGrid("cxGridCartContab1", FCartModel);
   // a folder row that gets the focus tells the main window its module
   connect(FCartModel, &ds::DataSetModel::currentRowChanged, this, [this](int row) {
@@ -528,7 +529,8 @@ void TMainContabFrm::BuildGrids() {
                          {"totale", "Totale"},
                          {"IMPORTO_TASSE", "Bollo"},
                          {"DOTTORE", "Op"},
-                         {"NUMERO", "Rif Fat Num."}});
+                         {"NUMERO", "Rif Fat Num."},
+                         {"ID_WEB", ""}});
   // stamp-duty compensations (kind 102) show under their payment, never as payments
   FPagProxy = new TNoCompensationProxy(this);
   cxGrid1DBViewPag = MakeGrid("cxGrid1DBViewPag", FPagModel, FPagProxy);
@@ -589,7 +591,8 @@ void TMainContabFrm::BuildGrids() {
                          {"IMPORTO_TASSE", "Bollo"},
                          {"totale", "Totale"},
                          {"IMPORTOIVA", "Iva"},
-                         {"IMPORTORA", "Ra"}});
+                         {"IMPORTORA", "Ra"},
+                         {"ID_WEB", ""}});
   cxGrid1DBViewDep = MakeGrid("cxGrid1DBViewDep", FDepModel);
   setRoles(cxGrid1DBViewDep, new TMoneyDelegate(TGrid::Depositi, this), FDepModel);
 
@@ -772,7 +775,8 @@ void TMainContabFrm::BuildToolbars() {
   connect(folderColumns, &QAction::triggered, this, [this] {
     QMenu chooser;
     for (int c = 0; c < cxGridCartContab1->model()->columnCount(); ++c) {
-      if (c == FCartModel->columnOf(QStringLiteral("ID_REPARTO")) && !cxGridCartContab1->property("DepartmentOffered").toBool())
+      if ((c == FCartModel->columnOf(QStringLiteral("ID_REPARTO")) && !cxGridCartContab1->property("DepartmentOffered").toBool()) ||
+          IsGridColumnCloud(cxGridCartContab1, c))
         continue;
       QAction* a = chooser.addAction(cxGridCartContab1->model()->headerData(c, Qt::Horizontal).toString());
       a->setCheckable(true);
@@ -845,6 +849,8 @@ void TMainContabFrm::FormCreate() {
     if (DMClt->IBContabFat->active() || hide) DMClt->IBContabFat->setFiltered(hide);
   }
   RestoreLayouts();
+  for (QTableView* g : {cxGridCartContab1, cxGrid1DBViewPag, cxGrid1DBViewDep})
+    SetGridColumnCloud(g, g->model()->columnCount() - 1, DMClt->IsAreaWeb);
   // heading columns only with more than one fiscal heading
   int headings = 0;
   try {

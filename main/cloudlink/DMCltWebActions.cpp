@@ -79,6 +79,8 @@ public:
     }
     p->fillRect(option.rect, fill);
   }
+  // The column is never edited in place.
+  QWidget* createEditor(QWidget*, const QStyleOptionViewItem&, const QModelIndex&) const override { return nullptr; }
 };
 
 }  // namespace

@@ -1,6 +1,12 @@
 #include "CloudLink.h"
 
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTreeView>
+
+#include "DataSetModel.h"
 
 #include "LogFile.h"
 
@@ -72,7 +78,45 @@ bool CloudLinkRegistered() { return g_link != nullptr; }
 
 void SetCloudLink(ICloudLink* link) { g_link = link; }
 
-void SetGridColumnCloud(QAbstractItemView* view, int column) {
-  if (!view) return;
-  if (QAbstractItemDelegate* d = CloudLink().CloudCellDelegate(view)) view->setItemDelegateForColumn(column, d);
+namespace {
+
+const char* const kCloudColumnProperty = "CloudColumn";
+
+QHeaderView* columnHeader(QAbstractItemView* view) {
+  if (auto* t = qobject_cast<QTableView*>(view)) return t->horizontalHeader();
+  if (auto* t = qobject_cast<QTreeView*>(view)) return t->header();
+  return nullptr;
 }
+
+// The dataset model under the grids' row filters and sorts (they keep the columns).
+ds::DataSetModel* sourceModel(QAbstractItemModel* model) {
+  while (auto* proxy = qobject_cast<QAbstractProxyModel*>(model)) model = proxy->sourceModel();
+  return qobject_cast<ds::DataSetModel*>(model);
+}
+
+}  // namespace
+
+void SetGridColumnCloud(QAbstractItemView* view, int column, bool shown) {
+  if (!view || !view->model() || column < 0 || column >= view->model()->columnCount()) return;
+  view->setProperty(kCloudColumnProperty, column);
+  QHeaderView* header = columnHeader(view);
+  if (header) header->setSectionHidden(column, !shown);
+  if (!shown) return;
+  if (QAbstractItemDelegate* d = CloudLink().CloudCellDelegate(view)) view->setItemDelegateForColumn(column, d);
+  if (ds::DataSetModel* m = sourceModel(view->model())) {
+    const ds::Field* f = m->columnField(column);  // none before the dataset first opens
+    m->setColumnLabel(f ? f->fieldName() : QStringLiteral("ID_WEB"), QString());
+  }
+  if (!header) return;
+  header->setMinimumSectionSize(qMin(header->minimumSectionSize(), 6));
+  header->setSectionResizeMode(column, QHeaderView::Fixed);
+  header->resizeSection(column, 6);
+  header->moveSection(header->visualIndex(column), 0);
+}
+
+bool IsGridColumnCloud(const QAbstractItemView* view, int column) {
+  if (!view) return false;
+  const QVariant c = view->property(kCloudColumnProperty);
+  return c.isValid() && c.toInt() == column;
+}
+

@@ -69,6 +69,11 @@ ICloudLink& CloudLink();
 bool CloudLinkRegistered();
 // Registers (or with nullptr unregisters) the cloud link; the object stays the caller's.
 void SetCloudLink(ICloudLink* link);
-// A grid's cloud-state column (its cells hold the rows' "id_web"): painted by the cloud
-// link (red "1", blue a cloud id, null as usual); unchanged with the stand-in.
-void SetGridColumnCloud(QAbstractItemView* view, int column);
+// The data module's `SetGridColumnCloud`: a grid's cloud-state column (its cells hold
+// the rows' "id_web"; callers pass `TDMClt::IsAreaWeb` as `shown`): shown only then,
+// then painted by the cloud link (red "1", blue a cloud id, null as usual), 6 pixels,
+// fixed, first, without caption, never edited; left out of column choosers
+// (`IsGridColumnCloud`). Called after the grid's stored layout is restored.
+void SetGridColumnCloud(QAbstractItemView* view, int column, bool shown);
+// True for the column SetGridColumnCloud made the view's cloud column.
+bool IsGridColumnCloud(const QAbstractItemView* view, int column);

@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "CloudLink.h"
 #include "DMClt.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"
@@ -118,6 +119,7 @@ void TRichiamiDlg::SetDataSet(ds::DataSet* recalls) {
   FModel->setColumnLabel(QStringLiteral("MOTIVO_RICHIAMO"), QStringLiteral("Motivo"));
   FModel->setColumnLabel(QStringLiteral("IN_RICHIAMO"), QStringLiteral("Stato"));
   cxGrid1DBTableView1 = listOf(this, FModel);
+  if (CloudColumn) SetGridColumnCloud(cxGrid1DBTableView1, 0, true);
   cxGrid1DBTableView1->installEventFilter(this);
   cxDBVerticalGrid1 = new ui::PropertyGrid(recalls, this);
   ui::PropertyGrid* g = cxDBVerticalGrid1;

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "CloudFixture.h"
+#include "ControlImage.h"
 #include "DbFixtures.h"
 #include "FbDatabase.h"
 #include "NotificheResources.h"
@@ -372,6 +373,17 @@ TEST_F(Notifiche, ConversationLoadsReusesSendsAndCloses) {
   EXPECT_EQ(w->DsMess->index(1, TMessaggiModel::ColCreated).data(Qt::ToolTipRole).toString().count('\n'), 1);
   // Nothing of the load was queued back.
   EXPECT_TRUE(queueRows("TIPO_LOG").isEmpty());
+  // As drawn: the patient's message right-aligned on its colour, the practice's on the left.
+  {
+    QTableView* grid = w->cxGridDBTableView3;
+    grid->resize(420, 150);
+    grid->resizeRowsToContents();
+    grid->clearSelection();
+    QImage drawn(grid->size(), QImage::Format_ARGB32);
+    drawn.fill(Qt::white);
+    grid->render(&drawn);
+    lmtest::ExpectMatchesControl(drawn, "webclient/tests/images/conversation.png", 0.01, 32);
+  }
 
   // An empty memo adds nothing; a message with a read notification asked keeps the box ticked.
   w->Button1Click();

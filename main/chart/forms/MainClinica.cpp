@@ -18,6 +18,7 @@
 #include <QTreeView>
 
 #include "ChartHost.h"
+#include "CloudLink.h"
 #include "DMClt.h"
 #include "RecOp.h"
 #include "DMCltCartelle.h"
@@ -163,7 +164,7 @@ void TMainClinica::BuildFolderList() {
   cxGridCartOdonto->setEditTriggers(QAbstractItemView::NoEditTriggers);
   FFolderModel = new ds::DataSetModel(DMClt->IBCart, this);
   FFolderModel->setColumns({QStringLiteral("NUMERO_CARTELLA"), QStringLiteral("TIPO"), QStringLiteral("DATA_APERTURA"),
-                            QStringLiteral("MODULO"), QStringLiteral("DISATTIVA")});
+                            QStringLiteral("MODULO"), QStringLiteral("DISATTIVA"), QStringLiteral("ID_WEB")});
   FFolderModel->setColumnLabel(QStringLiteral("NUMERO_CARTELLA"), QStringLiteral("N."));
   FFolderModel->setColumnLabel(QStringLiteral("TIPO"), QStringLiteral("Tipo"));
   FFolderModel->setColumnLabel(QStringLiteral("DATA_APERTURA"), QStringLiteral("Apertura"));
@@ -185,6 +186,12 @@ void TMainClinica::BuildFolderList() {
     connect(header, sig, this, [this] { ScheduleGridStore(); });
   PopupMenuCart = new QMenu(this);
   PopupMenuCart->setObjectName(QStringLiteral("PopupMenuCart"));
+  // "Cloud": the cloud link's folder commands, shown when the practice uses the cloud (FormCreate).
+  TBXSubmenuCloud = PopupMenuCart->addMenu(QStringLiteral("Cloud"));
+  TBXSubmenuCloud->setObjectName(QStringLiteral("TBXSubmenuCloud"));
+  for (const char* name : {"ActionCart", "ActionCartDel"})
+    if (QAction* a = CloudLink().CloudAction(QString::fromLatin1(name))) TBXSubmenuCloud->addAction(a);
+  TBXSubmenuCloud->menuAction()->setVisible(false);
   connect(PopupMenuCart->addAction(QStringLiteral("Personalizza Campi")), &QAction::triggered, this,
           [this] { OpenFieldChooser(false); });
   connect(PopupMenuCart->addAction(QStringLiteral("Ripristina default")), &QAction::triggered, this,
@@ -292,7 +299,10 @@ void TMainClinica::FormCreate() {
   DMClt->StatoActionListClinica();
   // 7.
   RestoreGridLayouts();
+  // ID_WEB is the list's last column (by position: the folders may not be open yet).
+  SetGridColumnCloud(cxGridCartOdonto, FFolderModel->columnCount() - 1, DMClt->IsAreaWeb);
   BuildHighlightMenus();
+  TBXSubmenuCloud->menuAction()->setVisible(DMClt->IsAreaWeb && !TBXSubmenuCloud->isEmpty());
   // the chart's context menu is the main window's "&Clinica" menu
   ClinDBTerList1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(ClinDBTerList1, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {

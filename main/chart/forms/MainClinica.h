@@ -109,6 +109,7 @@ public:
   QMenu* TBXSubmenuStato = nullptr;       // "Stato"
   QMenu* TBXSubmenuGriglia = nullptr;     // "Griglia"
   QMenu* PopupMenuCart = nullptr;         // the folder list's context menu
+  QMenu* TBXSubmenuCloud = nullptr;       // its "Cloud" (the cloud link's folder commands)
   QMenu* TBXSubmenuVisualizzazioni = nullptr;  // the stored docking layouts
   QFrame* PanelInsPrest = nullptr;        // insertion panel over the chart
   QTimer* TimerInsPrest = nullptr;        // hides it after 3000 ms

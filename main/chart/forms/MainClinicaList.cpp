@@ -23,6 +23,7 @@
 
 #include "ChartMarks.h"
 #include "ClinTreeModel.h"
+#include "CloudLink.h"
 #include "Currency.h"
 #include "DMShared.h"
 #include "RecOp.h"
@@ -503,6 +504,7 @@ void TMainClinica::OpenFieldChooser(bool treatments) {
   };
   for (int c = 0; c < model->columnCount(); ++c) {
     auto* item = new QListWidgetItem(model->headerData(c, Qt::Horizontal).toString(), list);
+    if (!treatments && IsGridColumnCloud(cxGridCartOdonto, c)) item->setHidden(true);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(hidden(c) ? Qt::Unchecked : Qt::Checked);
   }
@@ -513,6 +515,7 @@ void TMainClinica::OpenFieldChooser(bool treatments) {
   lay->addWidget(buttons);
   dlg.exec();
   for (int c = 0; c < list->count(); ++c) {
+    if (list->item(c)->isHidden()) continue;
     const bool hide = list->item(c)->checkState() != Qt::Checked;
     if (treatments)
       cxDBTreeListClin->setColumnHidden(c, hide);

@@ -5,8 +5,12 @@
 //   library's own CreaLogCartella of the same object (queue, send, write-back).
 // - BM_IdWebFromBadge: the badge search over 5 patient files (the badge in the last)
 //   against BM_BareBadgeQuery: connect, query, disconnect on the same files.
+// - BM_NotificheWindow1000: the messages window made, listed and painted on 1,000 rows.
 //
 //   build/bin/cloudlink_bench [--benchmark_repetitions=5]
+#include <QPixmap>
+#include <QTimer>
+
 #include "../../datamodule/bench/BenchProgram.h"
 #include "BenchSupport.h"
 #include "DMCltWeb.h"
@@ -15,6 +19,7 @@
 #include "IWebClientCreaLog.h"
 #include "IniFile.h"
 #include "SqlDataSet.h"
+#include "WebClientNotificheLM.h"
 #include "WebClientUtils.h"
 
 namespace {
@@ -178,6 +183,38 @@ void BM_BareBadgeQuery(benchmark::State& state) {
 }
 BENCHMARK(BM_BareBadgeQuery)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The main program's messages window made, listed and painted on 1,000 rows (goal 300 ms).
+void BM_NotificheWindow1000(benchmark::State& state) {
+  Cloud& c = cloud();
+  TDMClt& dm = *c.program.dm;
+  {
+    dm.IBTransactionConfig->startIfNeeded();
+    db::Query q(dm.IBDatabaseConfig, dm.IBTransactionConfig);
+    q.setSQL("delete from WEBMSG");
+    q.execute();
+    q.setSQL("insert into WEBMSG (ID_WEBMSG, TIPO, CREATED, MODIFIED, DATA, TESTO, ID_WEB_PAZ, USERNAME, PAZIENTE, LETTO) "
+             "values (:I, :T, current_timestamp, current_timestamp, current_timestamp, :X, 'P1', 'mario', 'Mario Rossi', 0)");
+    for (int i = 1; i <= 1000; ++i) {
+      q.bind("I", i);
+      q.bind("T", i % 3 == 0 ? 1 : 0);
+      q.bind("X", QString("Buongiorno dottore, messaggio %1\ncon una seconda riga").arg(i));
+      q.execute();
+    }
+    dm.IBTransactionConfig->commitRetaining();
+  }
+  for (auto _ : state) {
+    TNotificheLMDlg w(dm);
+    w.Timer1->setInterval(0);
+    w.Timer1->start();
+    w.show();
+    while (!(w.IBNotifiche && w.IBNotifiche->active())) QCoreApplication::processEvents();
+    const QPixmap shot = w.grab();
+    benchmark::DoNotOptimize(shot.cacheKey());
+    if (w.IBNotifiche->isEmpty()) state.SkipWithError("no rows listed");
+  }
+}
+BENCHMARK(BM_NotificheWindow1000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,6 +229,8 @@ int main(int argc, char** argv) {
   };
   ratio("BM_FolderHandover", "BM_LibraryQueueAndSend", 1.2);
   ratio("BM_IdWebFromBadge", "BM_BareBadgeQuery", 1.2);
+  if (reporter.best.count("BM_NotificheWindow1000"))
+    std::printf("messages window on 1,000 rows: %.0f ms (goal 300 ms)\n", reporter.best["BM_NotificheWindow1000"] * 1000);
   benchmark::Shutdown();
   return 0;
 }

@@ -5,15 +5,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDockWidget>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 
 #include "CloudCicloCure.h"
+#include "ControlImage.h"
+#include "DataSetModel.h"
+#include "MemDataSet.h"
 #include "CloudLinkFixture.h"
 #include "UserRegistry.h"
 #include "WebClientNotificheLM.h"
@@ -244,6 +249,44 @@ TEST_F(CloudActions, CloudColumnCells) {
     EXPECT_EQ(CloudCellColour(c.value), c.fill) << c.value.toString().toStdString();
   std::unique_ptr<QAbstractItemDelegate> d(CloudLink().CloudCellDelegate(nullptr));
   EXPECT_NE(d, nullptr);
+
+  // A grid's cloud column: first, 6 pixels, fixed, without caption, out of the column
+  // choosers, never edited; hidden when the practice is not on the cloud.
+  ds::MemDataSet rows;
+  rows.addField("DESCRIZIONE", ds::FieldType::String, 30);
+  rows.addField("ID_WEB", ds::FieldType::String, 30);
+  rows.open();
+  for (const char* id : {"", "1", "W5"}) {
+    rows.append();
+    rows.fieldByName("DESCRIZIONE").setAsString(QString("Riga %1").arg(id));
+    if (*id) rows.fieldByName("ID_WEB").setAsString(id);
+    rows.post();
+  }
+  for (bool shown : {true, false}) {
+    SCOPED_TRACE(shown);
+    ds::DataSetModel model(&rows);
+    model.setColumns({"DESCRIZIONE", "ID_WEB"});
+    QTableView grid;
+    grid.setModel(&model);
+    grid.resize(200, 120);
+    SetGridColumnCloud(&grid, 1, shown);
+    QHeaderView* h = grid.horizontalHeader();
+    EXPECT_TRUE(IsGridColumnCloud(&grid, 1));
+    EXPECT_FALSE(IsGridColumnCloud(&grid, 0));
+    EXPECT_EQ(h->isSectionHidden(1), !shown);
+    if (!shown) continue;
+    EXPECT_EQ(h->visualIndex(1), 0);
+    EXPECT_EQ(h->sectionSize(1), 6);
+    EXPECT_EQ(h->sectionResizeMode(1), QHeaderView::Fixed);
+    EXPECT_TRUE(model.headerData(1, Qt::Horizontal).toString().isEmpty());
+    QStyleOptionViewItem option;
+    EXPECT_EQ(grid.itemDelegateForColumn(1)->createEditor(&grid, option, model.index(1, 1)), nullptr);
+    grid.setColumnWidth(0, 120);
+    QImage drawn(grid.size(), QImage::Format_ARGB32);
+    drawn.fill(Qt::white);
+    grid.render(&drawn);
+    lmtest::ExpectMatchesControl(drawn, "main/cloudlink/tests/images/cloud_column.png", 0.01, 32);
+  }
 }
 
 TEST_F(CloudActions, FolderDialogTakesTheChartsTreatmentsOnce) {

@@ -169,7 +169,6 @@ TSearchAnDlg::TSearchAnDlg(QWidget* parent) : QDialog(parent) {
   DBGrid1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
   DBGrid1->setModel(Model);
   SetupSearchGrid(DBGrid1);
-  SetGridColumnCloud(DBGrid1, Model->columnOf(QStringLiteral("ID_WEB")));
   DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
   for (int c = 0; c <= 4; ++c) DBGrid1->setColumnWidth(c, 22);
   LabelCount = new QLabel(this);
@@ -224,6 +223,7 @@ TSearchAnDlg::TSearchAnDlg(QWidget* parent) : QDialog(parent) {
 
   // FormCreate
   ui::RestoreGridLayout(DBGrid1->horizontalHeader(), QString::fromLatin1(LayoutName));
+  SetGridColumnCloud(DBGrid1, Model->columnOf(QStringLiteral("ID_WEB")), DMClt->IsAreaWeb);
   const bool opAv = FRecOp->FOPAv;
   const TOpStateSet& s = FRecOp->State;
   Tipo = DMClt->IsContabForn ? 1 : 0;

@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QTableView>
 
+#include "CloudLink.h"
+
 void SetupSearchGrid(QTableView* grid) {
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -18,6 +20,7 @@ void ShowFieldCustomisation(QTableView* grid, const std::function<void()>& chang
   QHeaderView* header = grid->horizontalHeader();
   const QAbstractItemModel* model = grid->model();
   for (int c = 0; c < model->columnCount(); ++c) {
+    if (IsGridColumnCloud(grid, c)) continue;
     QString caption = model->headerData(c, Qt::Horizontal).toString();
     if (caption.isEmpty()) caption = model->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString();
     if (caption.isEmpty()) caption = QStringLiteral("Colonna %1").arg(c + 1);

@@ -14,12 +14,15 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTreeView>
+#include <QScopeGuard>
 
 #include "ChartWindowFixture.h"
 #include "ChartDialogs.h"
 #include "ChartHost.h"
+#include "CloudLink.h"
 #include "DMCltCartelle.h"
 #include "DMCltMenu.h"
+#include "DataSetModel.h"
 #include "DataSetTreeModel.h"
 #include "DentalChartAdapter.h"
 #include "DocumentWindows.h"
@@ -117,6 +120,74 @@ TEST_F(ChartWindow, FolderOfAnotherModuleIsNotFocused) {
   EXPECT_EQ(w->cxGridCartOdonto->currentIndex().row(), before);
   EXPECT_EQ(dm->IBCart->fieldByName("NUMERO_CARTELLA").asInteger(), 1);
   EXPECT_EQ(main->moduleChanges, (QList<QPair<int, int>>{{2, 2}}));
+}
+
+// The cloud link as far as the folder list uses it: its two folder commands by name.
+class FolderCloudLink : public ICloudLink {
+public:
+  FolderCloudLink() {
+    cart.setObjectName("ActionCart");
+    cartDel.setObjectName("ActionCartDel");
+  }
+  mutable QAction cart{"Cartella clinica su Cloud"}, cartDel{"Rimuovi Cartella Clinica dal Cloud"};
+  void AggiornaAn(int) override {}
+  void DeleteAn(const QString&) override {}
+  void AggiornaApp(const QString&) override {}
+  void AggiornaCartella(bool, const QString&, const QString&, bool, bool) override {}
+  void AggiornaDoc(ds::DataSet&, int, const QString&, bool) override {}
+  void AggiornaPag(ds::DataSet&, int, bool) override {}
+  void AggiornaRich(ds::DataSet&, int, bool) override {}
+  QJsonObject RegistraDaModDig(int, ds::DataSet&, const QString&, const QString&) override { return {}; }
+  bool InserisciSpesaSincrono(ds::DataSet&, const QString&, QString&) override { return false; }
+  bool MostraRecuperoNotifiche() const override { return false; }
+  void Setisscrivilogcartella(bool) override {}
+  void SpedisciCartellaLog() override {}
+  void LeggiimpostazioniCloud() override {}
+  QAction* CloudAction(const QString& name) const override {
+    return name == "ActionCart" ? &cart : name == "ActionCartDel" ? &cartDel : nullptr;
+  }
+};
+
+// The folder list's "Cloud" sub-menu and cloud column, and the patient's cloud mark,
+// follow whether the practice is on the cloud when the window opens (the first time
+// without a patient, as at the program's start: the folders are not open yet).
+TEST_F(ChartWindow, FolderListCloudMenuAndColumnFollowThePractice) {
+  FolderCloudLink link;
+  SetCloudLink(&link);
+  const auto unregister = qScopeGuard([] { SetCloudLink(nullptr); });
+  start();
+  dm->IsAreaWeb = true;
+  frame->area->setObjectName("MDIClient");
+  main = std::make_unique<MainWindowStandIn>(*dm);
+  frame->show();
+  dm->Action("ActionCartellaClinica")->trigger();
+  QCoreApplication::processEvents();
+  dm->CaricaPaziente(12);
+  QCoreApplication::processEvents();
+  for (bool cloud : {true, false}) {
+    SCOPED_TRACE(cloud);
+    if (!cloud) {
+      frame->area->closeAllSubWindows();
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      dm->IsAreaWeb = false;
+      dm->Action("ActionCartellaClinica")->trigger();
+      QCoreApplication::processEvents();
+    }
+    TMainClinica* w = chart();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->TBXSubmenuCloud);
+    EXPECT_TRUE(w->PopupMenuCart->actions().contains(w->TBXSubmenuCloud->menuAction()));
+    EXPECT_EQ(w->TBXSubmenuCloud->actions(), (QList<QAction*>{&link.cart, &link.cartDel}));
+    EXPECT_EQ(w->TBXSubmenuCloud->menuAction()->isVisible(), cloud);
+    const int column = qobject_cast<ds::DataSetModel*>(w->cxGridCartOdonto->model())->columnOf("ID_WEB");
+    ASSERT_GE(column, 0);
+    EXPECT_TRUE(IsGridColumnCloud(w->cxGridCartOdonto, column));
+    QHeaderView* h = w->cxGridCartOdonto->horizontalHeader();
+    EXPECT_EQ(h->isSectionHidden(column), !cloud);
+    if (cloud) EXPECT_EQ(h->visualIndex(column), 0);
+    EXPECT_TRUE(w->findChild<QWidget*>("ImageCloud"));
+  }
 }
 
 TEST_F(ChartWindow, ReadOnlyFolderAndNoPatient) {
