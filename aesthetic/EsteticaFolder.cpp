@@ -366,6 +366,7 @@ void TCartelleEstetica::ApplyReadOnly() {
   if (MemoPrecomp) MemoPrecomp->setReadOnly(readOnly);
   AggiornaAzioniCorpo();
   AggiornaAzioniCheckUp();
+  estetica::AggiornaComandiDocumenti(*this);
 }
 
 void TCartelleEstetica::CaricaScheda() {

@@ -43,6 +43,8 @@ QWidget* BuildPageRiepilogo(TCartelleEstetica& w);
 QWidget* BuildPageDietologia(TCartelleEstetica& w);
 QWidget* BuildPageDiario(TCartelleEstetica& w);
 QWidget* BuildPageDocumenti(TCartelleEstetica& w);
+// The documents grid's in-place edits and delete button follow the folder's read-only state.
+void AggiornaComandiDocumenti(TCartelleEstetica& w);
 QWidget* BuildPageImmagini(TCartelleEstetica& w);
 QWidget* BuildPageTmp(TCartelleEstetica& w);
 

@@ -1,7 +1,9 @@
 // The documents page of the chart: the patient's documents with how each opens.
 #include <gtest/gtest.h>
 
+#include <QItemSelectionModel>
 #include <QTableView>
+#include <QToolButton>
 
 #include "EsteticaFixture.h"
 
@@ -29,6 +31,70 @@ TEST_F(EsteticaWindow, DocumentsPageShowsHowEachDocumentOpens) {
   grid->setCurrentIndex(m->index(0, 3));
   emit grid->clicked(m->index(0, 3));
   EXPECT_EQ(field<QLabel>("LabelLink")->text(), "/tmp/esito.pdf");
+}
+
+TEST_F(EsteticaWindow, DocumentsAreEditedInPlaceAndDeletedWithTheirFiles) {
+  cfg("insert into OPERATORI (SIGLA, DESCRIZIONE, OP_NO_CLINICO) values ('AB', 'Assistente', 0)");
+  QStringList files;
+  for (int id = 1; id <= 3; ++id) {
+    files << tmp.file(QString("doc%1.pdf").arg(id));
+    QFile f(files.last());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4\n");
+    sql(QString("insert into DOCUMENTI (CODICE_CLIENTE, IDDOC, DATA, TITOLO, TIPO, LINK) values (12, %1, '2025-01-0%1', "
+                "'Titolo %1', 'PDF', '%2')")
+            .arg(id)
+            .arg(files.last()));
+  }
+  open(12);
+  auto* grid = field<QTableView>("cxGrid1DBTableViewDoc");
+  auto* elimina = field<QToolButton>("BtnDocElimina");
+  ASSERT_TRUE(grid && elimina);
+  QAbstractItemModel* m = grid->model();
+  while (m->canFetchMore({})) m->fetchMore({});
+  ASSERT_EQ(m->rowCount(), 3);
+  EXPECT_TRUE(elimina->isEnabled());
+  // Date, type, title, notes and operator are edited; the icon and "Visualizza" are not.
+  for (int c = 0; c < m->columnCount(); ++c)
+    EXPECT_EQ(bool(m->flags(m->index(0, c)) & Qt::ItemIsEditable), c >= 1 && c <= 5) << c;
+
+  // A title typed in the grid is posted by the dataset.
+  ASSERT_TRUE(m->setData(m->index(0, 3), "Consenso firmato"));
+  EXPECT_EQ(rows("select TITOLO from DOCUMENTI where IDDOC = 1"), QStringList{"Consenso firmato"});
+  // The operator is chosen by name and stored by code.
+  QAbstractItemDelegate* op = grid->itemDelegateForColumn(5);
+  ASSERT_TRUE(op);
+  std::unique_ptr<QWidget> editor(op->createEditor(grid->viewport(), {}, m->index(0, 5)));
+  auto* box = qobject_cast<QComboBox*>(editor.get());
+  ASSERT_TRUE(box);
+  box->setCurrentIndex(box->findText("Assistente"));
+  op->setModelData(box, m, m->index(0, 5));
+  EXPECT_EQ(rows("select OP from DOCUMENTI where IDDOC = 1"), QStringList{"AB"});
+
+  // Delete: asked first; "No" keeps the document and its file.
+  grid->selectRow(0);
+  prompter.answer(ui::Button::No);
+  elimina->click();
+  EXPECT_TRUE(shown("Eliminare il documento selezionato?"));
+  EXPECT_EQ(rows("select count(*) from DOCUMENTI where CODICE_CLIENTE = 12"), QStringList{"3"});
+  EXPECT_TRUE(QFile::exists(files[0]));
+  // "Yes" on two selected rows deletes each, their files once committed; the third stays.
+  grid->selectionModel()->select(m->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  prompter.answer(ui::Button::Yes);
+  elimina->click();
+  EXPECT_EQ(rows("select IDDOC from DOCUMENTI where CODICE_CLIENTE = 12"), QStringList{"2"});
+  EXPECT_FALSE(QFile::exists(files[0]));
+  EXPECT_TRUE(QFile::exists(files[1]));
+  EXPECT_FALSE(QFile::exists(files[2]));
+
+  // A read-only folder: nothing is edited or deleted from the grid.
+  dm->SetReadOnly(true);  // as the data module settles it after the folder's message
+  send(1, 0);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(elimina->isEnabled());
+  EXPECT_FALSE(m->flags(m->index(0, 3)) & Qt::ItemIsEditable);
+  EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+  dm->SetReadOnly(false);
 }
 
 // --- the PDF check-ups
