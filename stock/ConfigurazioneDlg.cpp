@@ -55,7 +55,10 @@ TListaPage::TListaPage(ds::DataSet& d, const QList<QPair<QString, QString>>& col
   for (const auto& c : columns) Model->setColumnLabel(c.first, c.second);
   Grid->setModel(Model);
   Grid->horizontalHeader()->setStretchLastSection(true);
-  connect(Model, &ds::DataSetModel::errorOccurred, this, [](const QString& m) { ui::error(m); });
+  // A refusal already told (a rule's own message) comes without text: no empty box after it.
+  connect(Model, &ds::DataSetModel::errorOccurred, this, [](const QString& m) {
+    if (!m.isEmpty()) ui::error(m);
+  });
   NewItem = new QLineEdit(this);
   NewItem->setObjectName(QStringLiteral("NewItem"));
   NewItem->setPlaceholderText(QStringLiteral("Scrivere qui per aggiungere nuovi record"));

@@ -624,7 +624,10 @@ TCategorieDlg::TCategorieDlg(TDMMag& d, QWidget* parent) : QDialog(parent), dm(d
   cxGrid1->setModel(Model);
   cxGrid1->horizontalHeader()->setStretchLastSection(true);
   cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  connect(Model, &ds::DataSetModel::errorOccurred, this, [](const QString& m) { ui::error(m); });
+  // A refusal already told (a rule's own message) comes without text: no empty box after it.
+  connect(Model, &ds::DataSetModel::errorOccurred, this, [](const QString& m) {
+    if (!m.isEmpty()) ui::error(m);
+  });
   connect(cxGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& i) {
             if (i.isValid() && i.row() != Model->currentRow()) Model->setCurrentRow(i.row());

@@ -15,6 +15,7 @@
 #include "../rules/tests/StockFixture.h"
 #include "ConfigurazioneDlg.h"
 #include "DatabaseDlg.h"
+#include "DataSetModel.h"
 #include "LoginOpDlg.h"
 #include "MagazMain.h"
 #include "StockPasswords.h"
@@ -146,6 +147,13 @@ TEST_F(StockWindows, ConfigurationKeepsListsSettingsAndTheStockFile) {
     // Lists, settings and the counter.
     EXPECT_TRUE(d.PageCategorie->AddItem("ab"));
     EXPECT_FALSE(d.PageDestinatari->AddItem("a"));
+    // A code typed in the grid: the rule's message alone (no empty error box after it).
+    prompter.clear();
+    d.PageCategorie->BtnInsert->click();
+    ds::DataSetModel* grid = d.PageCategorie->Model;
+    EXPECT_FALSE(grid->setData(grid->index(grid->currentRow(), 0), "X"));
+    EXPECT_EQ(prompter.texts(), QStringList{"La sigla deve contenere almeno due caratteri"});
+    d.PageCategorie->BtnCancel->click();
     EXPECT_TRUE(d.PageSedi->AddItem("m1"));
     d.CheckLoginOp->click();
     QTest::keyClicks(d.EditPwdConfig, "Nuova");
