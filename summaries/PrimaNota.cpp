@@ -107,6 +107,8 @@ TFormPrimaNota::TFormPrimaNota(QWidget* parent) : TRiepForm(parent) {
   cxGrid1DBPNota->setMultiSelect(true);
   for (const char* f : {"Entrata", "Uscita"}) cxGrid1DBPNota->setFooterSummary(QString::fromLatin1(f), ui::TGridView::Summary::Sum);
   cxGrid1DBPNota->setFooterSummary(QStringLiteral("ID"), ui::TGridView::Summary::Count);
+  cxGrid1DBPNota->setGroupSummaryFormat(QStringLiteral("Entrata"), QStringLiteral("Entrate #,##;;Entrate 0"));
+  cxGrid1DBPNota->setGroupSummaryFormat(QStringLiteral("Uscita"), QStringLiteral("Uscite #,##;;Uscite 0"));
   split->addWidget(cxGrid1DBPNota);
   auto* lower = new QWidget;
   auto* ll = new QVBoxLayout(lower);

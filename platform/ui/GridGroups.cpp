@@ -36,6 +36,36 @@ QString GridSummaryText(ds::DataSet& d, const ds::Field& f, GridSummary s, int c
                : ds::formatValue(f.dataType(), fsum, true);
 }
 
+QString FormatSectioned(double value, const QString& format) {
+  const QStringList sections = format.split(QLatin1Char(';'));
+  QString section = sections.value(0);
+  bool minus = false;
+  if (value == 0 && !sections.value(2).isEmpty()) {
+    section = sections.value(2);
+  } else if (value < 0) {
+    if (!sections.value(1).isEmpty())
+      section = sections.value(1);
+    else
+      minus = true;
+    value = -value;
+  }
+  static const QString patternChars = QStringLiteral("#0,.");
+  int from = 0;
+  while (from < section.size() && !patternChars.contains(section[from])) ++from;
+  int to = from;
+  while (to < section.size() && patternChars.contains(section[to])) ++to;
+  const QString pattern = section.mid(from, to - from);
+  QString number;
+  if (!pattern.isEmpty()) {
+    const int dot = pattern.indexOf(QLatin1Char('.'));
+    const int decimals = dot < 0 ? 0 : int(pattern.size() - dot - 1);
+    const bool thousands = pattern.contains(QLatin1Char(','));
+    number = Currency::fromDouble(value).toString(decimals, thousands);
+  }
+  const QString text = section.left(from) + number + section.mid(to);
+  return minus ? QLatin1Char('-') + text : text;
+}
+
 namespace {
 
 // Empty values first, then the values' own order; text when they have none.
@@ -356,7 +386,21 @@ QString TGridGroupModel::footerText(int g, int column) const {
     const GridSummary s = m_summaries->value(f->fieldName().toUpper(), GridSummary::None);
     const Group& grp = m_groups[size_t(g)];
     try {
-      text = GridSummaryText(*d, *f, s, grp.last - grp.first + 1, [&](int i) { return datasetRowOfOrdered(grp.first + i); });
+      auto rowAt = [&](int i) { return datasetRowOfOrdered(grp.first + i); };
+      const QString format =
+          m_groupFormats ? m_groupFormats->value(f->fieldName().toUpper()) : QString();
+      if (!format.isEmpty() && (s == GridSummary::Sum || s == GridSummary::SumTwoDecimals)) {
+        double sum = 0;
+        for (int i = 0; i < grp.last - grp.first + 1; ++i) {
+          const int row = rowAt(i);
+          const QVariant v = row < 0 ? QVariant() : d->valueAt(row, f->index());
+          if (v.isValid() && !v.isNull())
+            sum += f->dataType() == ds::FieldType::Currency ? v.value<Currency>().toDouble() : v.toDouble();
+        }
+        text = FormatSectioned(sum, format);
+      } else {
+        text = GridSummaryText(*d, *f, s, grp.last - grp.first + 1, rowAt);
+      }
     } catch (const std::exception&) {
       text.clear();  // a row that cannot be read leaves the sum empty
     }

@@ -30,6 +30,13 @@ enum class GridSummary { None, Sum, Count, SumTwoDecimals };
 QString GridSummaryText(ds::DataSet& d, const ds::Field& f, GridSummary s, int count,
                         const std::function<int(int)>& datasetRowAt);
 
+// A number written by a sectioned display format "positive;negative;zero", each
+// section literal text around one number pattern of '#', '0', ',' (thousands) and
+// '.' (decimals), e.g. "Entrate #,##;;Entrate 0". An empty or missing negative
+// section writes the positive one after a minus sign; an empty or missing zero
+// section writes zero with the positive one.
+QString FormatSectioned(double value, const QString& format);
+
 class TGridGroupModel : public QAbstractProxyModel {
   Q_OBJECT
 public:
@@ -45,6 +52,9 @@ public:
   // The summaries of the group footers (field upper-case -> kind); the first
   // visible column (the group rows' text goes there for exports).
   void setSummaries(const QHash<QString, GridSummary>* summaries) { m_summaries = summaries; }
+  // Sectioned formats of the group footers' sums (field upper-case -> format, see
+  // FormatSectioned); a field without one shows the sum as the cells do.
+  void setGroupFormats(const QHash<QString, QString>* formats) { m_groupFormats = formats; }
   void setFirstColumn(std::function<int()> fn) { m_firstColumn = std::move(fn); }
   void summariesChanged();
 
@@ -102,6 +112,7 @@ private:
   QAbstractItemModel* m_source;
   ds::DataSetModel* m_data;
   const QHash<QString, GridSummary>* m_summaries = nullptr;
+  const QHash<QString, QString>* m_groupFormats = nullptr;
   std::function<int()> m_firstColumn;
   QStringList m_fields;
   std::vector<int> m_levels;  // data-model columns grouped by

@@ -88,6 +88,7 @@ TGridView::TGridView(QWidget* parent) : QWidget(parent) {
   m_proxy = proxy;
   m_groups = new TGridGroupModel(m_proxy, m_model, this);
   m_groups->setSummaries(&m_summaries);
+  m_groups->setGroupFormats(&m_groupFormats);
   m_groups->setFirstColumn([this] { return firstShownColumn(); });
   m_table->setModel(m_groups);
   m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -293,6 +294,11 @@ void TGridView::clearSortIndicator() { setSortIndicator(-1, Qt::AscendingOrder);
 void TGridView::setFooterSummary(const QString& field, Summary s) {
   m_summaries.insert(field.toUpper(), s);
   updateFooter();
+  m_groups->summariesChanged();
+}
+
+void TGridView::setGroupSummaryFormat(const QString& field, const QString& format) {
+  m_groupFormats.insert(field.toUpper(), format);
   m_groups->summariesChanged();
 }
 

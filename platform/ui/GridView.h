@@ -73,6 +73,9 @@ public:
 
   // --- footer
   void setFooterSummary(const QString& field, Summary s);
+  // The group footers show this field's sum with a sectioned format (ui::FormatSectioned),
+  // e.g. "Entrate #,##;;Entrate 0"; the grid's own footer keeps the cells' format.
+  void setGroupSummaryFormat(const QString& field, const QString& format);
   QString footerText(const QString& field) const;
 
   // --- selection and deletion
@@ -140,6 +143,7 @@ private:
   QList<ds::FilterCondition> m_conditions;
   QHash<QString, QString> m_lookupKeys;
   QHash<QString, Summary> m_summaries;
+  QHash<QString, QString> m_groupFormats;
   int m_sortColumn = -1;
   Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
   bool m_deleting = false;

@@ -136,6 +136,32 @@ TEST_F(GridGroups, GroupRowsFoldAndCloseWithTheirSums) {
   EXPECT_EQ(shown()->index(2, grid.columnOfField("NOME")).data().toString(), "Neri");
 }
 
+TEST(GridSectionedFormat, SectionsPatternsAndSigns) {
+  const struct {
+    double value;
+    const char* format;
+    const char* text;
+  } cases[] = {
+      {1234.4, "Entrate #,##;;Entrate 0", "Entrate 1.234"},
+      {1234.6, "Entrate #,##;;Entrate 0", "Entrate 1.235"},
+      {0, "Entrate #,##;;Entrate 0", "Entrate 0"},
+      {-50, "Uscite #,##;;Uscite 0", "-Uscite 50"},      // empty negative section: the positive one, signed
+      {-50, "#,##0.00;(#,##0.00)", "(50,00)"},          // a negative section of its own
+      {0, "#,##0.00 euro", "0,00 euro"},                // no zero section: the positive one
+      {1234567.891, "Totale #,##0.00", "Totale 1.234.567,89"},
+      {12, "nessun numero", "nessun numero"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ui::FormatSectioned(c.value, c.format), c.text) << c.format << " " << c.value;
+}
+
+TEST_F(GridGroups, GroupFootersTakeTheirSectionedFormat) {
+  grid.setGroupSummaryFormat("importo", "Entrate #,##;;Entrate 0");
+  grid.setGroupFields({"CF"});
+  grid.groupModel()->setExpanded(1, true);
+  EXPECT_EQ(rows()[rowOfText("F0")], "F0 Entrate 33/3");
+  EXPECT_EQ(grid.footerText("IMPORTO"), "46");  // the grid's own footer keeps the cells' format
+}
+
 TEST_F(GridGroups, FilterAndDataChangesRegroup) {
   grid.setGroupFields({"CF"});
   grid.expandAll();
