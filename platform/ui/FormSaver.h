@@ -15,7 +15,7 @@ extern const char* const FormPosKey;  // "\software\quor software\lumetra\formpo
 extern const char* const DBViewKey;   // "\software\quor software\lumetra\DBView"
 
 // Puts the window where it was last closed; nothing when it was never saved.
-// key: the settings key the placement lives under (a window whose Part names its own).
+// key: the settings key the placement lives under (a window that keeps its own).
 void RestoreFormPlacement(QWidget* window, const QString& name, const char* key = FormPosKey);
 void SaveFormPlacement(const QWidget* window, const QString& name, const char* key = FormPosKey);
 
