@@ -11,7 +11,6 @@
 #include <QToolButton>
 
 #include "Cp1252.h"
-#include "DMClt.h"
 #include "DataSet.h"
 #include "EsteticaDlg.h"
 #include "EsteticaRecord.h"
@@ -112,7 +111,7 @@ void TCartelleEstetica::IconaCheckUp(int tag, bool pulita) {
 }
 
 void TCartelleEstetica::AggiornaAzioniCheckUp() {
-  const bool modificabile = FCartellaCaricata && !(FDM && FDM->ReadOnly());
+  const bool modificabile = FCartellaCaricata && !(FDM && dmshared::ReadOnly(*FDM));
   for (int tag = 0; tag < CheckUps().size(); ++tag) {
     QAction* a = ActionPdf[size_t(tag)];
     QLineEdit* edit = EditCheckUp(tag);
@@ -155,7 +154,7 @@ void TCartelleEstetica::CheckUpClick(int tag) {
     return;
   }
   // 2. None: the file chosen goes to the main program, which stores it among the documents.
-  if (FDM && FDM->ReadOnly()) return;
+  if (FDM && dmshared::ReadOnly(*FDM)) return;
   const QString file = ui::openFileName(QString(), QStringLiteral("*.pdf (*.pdf)"));
   if (file.isEmpty()) return;
   if (settings::fromWindows1252(settings::toWindows1252(file)) != file) {
@@ -214,7 +213,7 @@ void TCartelleEstetica::CheckUpImportato(int iddoc) {
 
 void TCartelleEstetica::EliminaPdf(int tag) {
   QLineEdit* edit = EditCheckUp(tag);
-  if (!edit || edit->text().isEmpty() || !FCartellaCaricata || (FDM && FDM->ReadOnly())) return;
+  if (!edit || edit->text().isEmpty() || !FCartellaCaricata || (FDM && dmshared::ReadOnly(*FDM))) return;
   if (!ui::confirm(QStringLiteral("Cancellare il pdf?"))) return;
   if (PosizionaDocumentoCheckUp(tag)) {
     try {

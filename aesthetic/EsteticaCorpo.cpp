@@ -19,7 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DataSetModel.h"
 #include "EsteticaCorpoWidgets.h"
 #include "EsteticaDialogs.h"
@@ -566,7 +566,7 @@ void TCartelleEstetica::ActionPlicheDelExecute() {
 
 void TCartelleEstetica::AggiornaAzioniCorpo() {
   // A folder held read only takes no measurement either.
-  const bool writable = !(FDM && FDM->ReadOnly());
+  const bool writable = !(FDM && dmshared::ReadOnly(*FDM));
   const bool patient = DSAN && DSAN->active() && !DSAN->isEmpty() && writable;
   ActionAddPeso->setEnabled(patient);
   ActionPlicheAdd->setEnabled(patient);

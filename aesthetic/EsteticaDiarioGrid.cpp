@@ -12,7 +12,6 @@
 #include <QTextDocument>
 #include <QTimer>
 
-#include "DMClt.h"
 #include "DMShared.h"
 #include "EsteticaDialogs.h"
 #include "EsteticaDiario.h"

@@ -21,7 +21,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
 #include "DMShared.h"
 #include "DentalChartAdapter.h"
 #include "TClinIEDBTerList.h"

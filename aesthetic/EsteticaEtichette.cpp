@@ -17,7 +17,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "EsteticaDlg.h"
 #include "EsteticaPanels.h"
 #include "LogFile.h"

@@ -17,7 +17,6 @@
 #include <QToolButton>
 #include <QXmlStreamReader>
 
-#include "DMClt.h"
 #include "DMShared.h"
 #include "EsteticaCorpoWidgets.h"
 #include "EsteticaDlg.h"
@@ -350,7 +349,7 @@ void TCartelleEstetica::HeaderToEditors() {
 
 void TCartelleEstetica::ApplyReadOnly() {
   // A folder that may not be changed here (held elsewhere, read-only rights): no edits at all.
-  const bool readOnly = FDM && FDM->ReadOnly();
+  const bool readOnly = FDM && dmshared::ReadOnly(*FDM);
   for (const FieldChild& p : listPanelClinica)
     for (QWidget* c : p.listchild) {
       if (auto* e = qobject_cast<QLineEdit*>(c))
@@ -483,7 +482,7 @@ void TCartelleEstetica::CaricaScheda() {
 void TCartelleEstetica::SalvaScheda() {
   // 1.
   if (!IBVisiteMem->active() || !(IsModified || IBVisiteMem->isEditing())) return;
-  if (FDM && FDM->ReadOnly()) {
+  if (FDM && dmshared::ReadOnly(*FDM)) {
     // The folder may not be changed here: neither its row nor its record is written.
     if (IBVisiteMem->isEditing()) IBVisiteMem->cancel();
     IsModified = false;

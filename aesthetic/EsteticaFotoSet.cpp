@@ -15,7 +15,7 @@
 #include <QTimer>
 
 #include "ArchiveRules.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMCltCartelle.h"
 #include "EsteticaDialogs.h"
 #include "EsteticaDlg.h"

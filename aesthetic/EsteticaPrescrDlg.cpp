@@ -23,7 +23,6 @@
 #include <QVBoxLayout>
 
 #include "CollegaDlg.h"
-#include "DMClt.h"
 #include "DMShared.h"
 #include "DataSetModel.h"
 #include "EsteticaDialogs.h"

@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 
 #include "ClinTreeModel.h"
-#include "DMClt.h"
 #include "DMCltMenu.h"
 #include "DMShared.h"
 #include "DentalChartAdapter.h"

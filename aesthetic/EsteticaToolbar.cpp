@@ -9,7 +9,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
 #include "DMShared.h"
 #include "EsteticaDialogs.h"
 #include "EsteticaReportMenu.h"

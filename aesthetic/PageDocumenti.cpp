@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "ConvenzioniANDlg.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DataSet.h"
 #include "DataSetModel.h"
 #include "EsteticaDlg.h"
@@ -32,7 +32,7 @@ const QStringList& CampiModificabili() {
   return names;
 }
 
-bool SolaLettura(const TCartelleEstetica& w) { return w.DataModule() && w.DataModule()->ReadOnly(); }
+bool SolaLettura(const TCartelleEstetica& w) { return w.DataModule() && dmshared::ReadOnly(*w.DataModule()); }
 
 // The dataset's columns and, last, "Visualizza": how the row's document opens.
 class DocumentiModel : public QIdentityProxyModel {

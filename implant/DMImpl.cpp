@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QDate>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMTableSql.h"
 #include "FbDatabase.h"
 #include "ImplantPictures.h"
@@ -57,7 +57,7 @@ void TDMImpl::CommitRetaining(ds::SqlDataSet* d) {
   if (db::Transaction* tr = d->transaction(); tr && tr->inTransaction()) tr->commitRetaining();
 }
 
-bool TDMImpl::ReadOnly() { return PatientHeldElsewhere; }
+bool TDMImpl::ReadOnly() { return dmshared::PatientHeldElsewhere(); }
 
 const QString& TDMImpl::ReadOnlyText() {
   static const QString t = QStringLiteral("Cartella clinica in uso su un'altra postazione.\rImpossibile effettuare modifiche");
@@ -124,11 +124,11 @@ TDMImpl::TDMImpl(TDMClt* dm, QObject* parent) : QObject(parent), dmlumetra(dm) {
   // DataModuleCreate.
   if (dm) {
     for (ds::SqlDataSet* d : {IBMarca, IBSerie, IBSelectImp, IBImpianti, IBSetting}) {
-      d->setDatabase(dm->IBDatabaseConfig);
-      d->setTransaction(dm->IBTransactionConfig);
+      d->setDatabase(dmshared::ConfigDatabase(*dm));
+      d->setTransaction(dmshared::ConfigTransaction(*dm));
     }
-    DSAn = dm->IBAn;
-    DSIBImg = dm->IBImmagini;
+    DSAn = dmshared::IBAn(*dm);
+    DSIBImg = dmshared::IBImmagini(*dm);
     IBImpl->setMasterSource(DSAn);
     IBImplDet->setMasterSource(IBImpl);
     IBMarca->open();

@@ -17,7 +17,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMImpl.h"
 #include "DataSetModel.h"
 #include "DialogButtons.h"
@@ -84,7 +84,7 @@ QComboBox* OfferedValues(QWidget* parent, const QStringList& values) {
 
 namespace {
 ipc::LRESULT toMain(ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) {
-  return TDMClt::MainWindowHandle ? ipc::SendMessage(TDMClt::MainWindowHandle, msg, w, l) : 0;
+  return dmshared::MainWindowHandle() ? ipc::SendMessage(dmshared::MainWindowHandle(), msg, w, l) : 0;
 }
 }  // namespace
 
@@ -132,7 +132,7 @@ TSceltaImmagineDlg::TSceltaImmagineDlg(TDMImpl& dm, const QString& description, 
     a->setObjectName(QString::fromLatin1(name));
     a->setToolTip(QString::fromUtf8(hint));
     connect(a, &QAction::triggered, this, [source] {
-      if (TDMClt::MainWindowHandle) ipc::PostMessage(TDMClt::MainWindowHandle, MsgImpostaControlliClinica, 103, source);
+      if (const quint64 main = dmshared::MainWindowHandle()) ipc::PostMessage(main, MsgImpostaControlliClinica, 103, source);
     });
     return a;
   };

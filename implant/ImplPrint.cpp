@@ -6,7 +6,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMImpl.h"
 #include "MainImplant.h"
 #include "Report.h"

@@ -15,7 +15,7 @@
 #include <QTableView>
 #include <QTimer>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMImpl.h"
 #include "FieldBinder.h"
 #include "ImplActions.h"
@@ -40,7 +40,7 @@ constexpr unsigned MsgImmagineAggiornata = 2124;
 const QString kPositionsKey = QStringLiteral("\\software\\quor software\\lumetra\\implant");
 
 ipc::LRESULT toMain(ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) {
-  return TDMClt::MainWindowHandle ? ipc::SendMessage(TDMClt::MainWindowHandle, msg, w, l) : 0;
+  return dmshared::MainWindowHandle() ? ipc::SendMessage(dmshared::MainWindowHandle(), msg, w, l) : 0;
 }
 
 // The busy cursor for the length of a load.
@@ -289,8 +289,8 @@ void TFormImplant::Carica_caso() {
 void TFormImplant::LoadOdontogram() {
   XRes = YRes = 96;
   QString mancanti;
-  if (m_dm && m_dm->IBCart && m_dm->IBCart->active() && !m_dm->IBCart->isEmpty())
-    if (ds::Field* f = m_dm->IBCart->findField(QStringLiteral("MANCANTI"))) mancanti = f->asString();
+  if (ds::SqlDataSet* cart = m_dm ? dmshared::IBCart(*m_dm) : nullptr; cart && cart->active() && !cart->isEmpty())
+    if (ds::Field* f = cart->findField(QStringLiteral("MANCANTI"))) mancanti = f->asString();
   SetPicture(implant::OdontogramWithMissing(mancanti));
   FFileName.clear();
   AddPictureRow(QString());

@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <QtGlobal>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "modules/ModuleHost.h"
 #include "OrtoMain.h"
 

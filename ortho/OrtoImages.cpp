@@ -16,7 +16,7 @@
 #include <QToolBar>
 #include <QCursor>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "Folders.h"
 #include "LmError.h"
 #include "MainMessages.h"
@@ -185,12 +185,12 @@ TOrtoImages::TOrtoImages(TDMClt& dm, TOrtoData& data, TThumbView* strip, QWidget
     if (b == Qt::RightButton && SelectedInfo()) PopupMenuThumb->popup(QCursor::pos());
   };
 
-  ds::SqlDataSet* img = m_dm.IBSClin;
+  ds::SqlDataSet* img = dmshared::IBSClin(m_dm);
   connect(img, &ds::DataSet::stateChanged, this, &TOrtoImages::ImageStateChanged);
   for (auto sig : {&ds::DataSet::dataSetChanged})
     connect(img, sig, this, &TOrtoImages::UpdateActions);
   auto caption = [this] {
-    ds::SqlDataSet* d = m_dm.IBSClin;
+    ds::SqlDataSet* d = dmshared::IBSClin(m_dm);
     LabelNome->setText(d->active() && !d->isEmpty() && d->fieldByName(QStringLiteral("ID")).asInteger() == -1
                            ? text(d, "NOME")
                            : QString());
@@ -208,7 +208,7 @@ TOrtoImages::TOrtoImages(TDMClt& dm, TOrtoData& data, TThumbView* strip, QWidget
 
 TOrtoImages::~TOrtoImages() {
   StopWorker();
-  disconnect(m_dm.IBSClin, nullptr, this, nullptr);
+  disconnect(dmshared::IBSClin(m_dm), nullptr, this, nullptr);
   if (m_strip) {
     m_strip->OnSelectThumb = nullptr;
     m_strip->OnDblClick = nullptr;
@@ -219,7 +219,7 @@ TOrtoImages::~TOrtoImages() {
 void TOrtoImages::ShowError(const std::exception& e) { ui::error(ds::errorText(e)); }
 
 void TOrtoImages::UpdateActions() {
-  ds::SqlDataSet* img = m_dm.IBSClin;
+  ds::SqlDataSet* img = dmshared::IBSClin(m_dm);
   const bool canAdd = CanAddImage(img);
   for (QAction* a : {ActionCapDesktop, ActionCapActive, ActionCapArea, ActionCapObject, ActionCapTWain,
                      ActionCapCollegaFile, ActionCapVideo, ActionCapNull})
@@ -233,7 +233,7 @@ void TOrtoImages::UpdateActions() {
 // --- the image dataset's state
 
 void TOrtoImages::ImageStateChanged() {
-  ds::SqlDataSet* img = m_dm.IBSClin;
+  ds::SqlDataSet* img = dmshared::IBSClin(m_dm);
   ds::SqlDataSet* tracc = m_data.IBDSTracc;
   if (!img || !img->active()) {
     if (tracc->active()) tracc->close();
@@ -279,7 +279,7 @@ void TOrtoImages::RebuildThumbs() {
   CursorGuard cursor;
   ClearThumbs();
   const quint64 generation = FGeneration;
-  ds::SqlDataSet* img = m_dm.IBSClin;
+  ds::SqlDataSet* img = dmshared::IBSClin(m_dm);
   std::vector<TMyThread::Job> jobs;
   m_strip->BeginUpdate();
   try {
@@ -388,7 +388,7 @@ TOrtoListInfo* TOrtoImages::SelectedInfo() const {
 
 bool TOrtoImages::SyncToSelected() {
   TOrtoListInfo* info = SelectedInfo();
-  ds::SqlDataSet* img = m_dm.IBSClin;
+  ds::SqlDataSet* img = dmshared::IBSClin(m_dm);
   if (!info || !img->active() || img->isEditing()) return false;
   if (!img->isEmpty() && img->fieldByName(QStringLiteral("SIMB_ID")).asInteger() == info->ID) return true;
   try {
@@ -402,28 +402,28 @@ bool TOrtoImages::SyncToSelected() {
 // --- adding
 
 void TOrtoImages::AddFromStream(const QByteArray& jpeg) {
-  if (jpeg.isEmpty() || !CanAddImage(m_dm.IBSClin)) return;
+  if (jpeg.isEmpty() || !CanAddImage(dmshared::IBSClin(m_dm))) return;
   try {
-    AddImageRow(*m_dm.IBSClin, &jpeg, QStringLiteral("Cattura"));
+    AddImageRow(*dmshared::IBSClin(m_dm), &jpeg, QStringLiteral("Cattura"));
   } catch (const std::exception& e) {
     ShowError(e);
   }
 }
 
 void TOrtoImages::AddFromFile(const QString& path) {
-  if (!CanAddImage(m_dm.IBSClin)) return;
+  if (!CanAddImage(dmshared::IBSClin(m_dm))) return;
   try {
     const QByteArray jpeg = imaging::LoadPictureAsJpegStream(path);
-    AddImageRow(*m_dm.IBSClin, &jpeg, QStringLiteral("Collega"));
+    AddImageRow(*dmshared::IBSClin(m_dm), &jpeg, QStringLiteral("Collega"));
   } catch (const std::exception& e) {
     ShowError(e);
   }
 }
 
 void TOrtoImages::AddEmpty() {
-  if (!CanAddImage(m_dm.IBSClin)) return;
+  if (!CanAddImage(dmshared::IBSClin(m_dm))) return;
   try {
-    AddImageRow(*m_dm.IBSClin, nullptr, QString());
+    AddImageRow(*dmshared::IBSClin(m_dm), nullptr, QString());
   } catch (const std::exception& e) {
     ShowError(e);
   }
@@ -464,7 +464,7 @@ void TOrtoImages::LinkFile() {
 
 void TOrtoImages::ModifyRecord() {
   if (!SyncToSelected()) return;
-  ds::SqlDataSet* img = m_dm.IBSClin;
+  ds::SqlDataSet* img = dmshared::IBSClin(m_dm);
   bool moved = false;
   int oldX = 0, newX = 0, simbId = 0;
   {
@@ -506,7 +506,7 @@ void TOrtoImages::DeleteSelected() {
   if (!ui::confirm(QStringLiteral("Eliminare il record selezionato"))) return;
   if (!SyncToSelected()) return;
   try {
-    m_dm.IBSClin->remove();
+    dmshared::IBSClin(m_dm)->remove();
   } catch (const std::exception& e) {
     ShowError(e);
   }
@@ -530,7 +530,7 @@ void TOrtoImages::ReplaceCurrent(const QByteArray& jpeg) {
   TOrtoListInfo* info = SelectedInfo();
   if (!info || !SyncToSelected()) return;
   FlagGuard operating(IsOperating);
-  ds::SqlDataSet* img = m_dm.IBSClin;
+  ds::SqlDataSet* img = dmshared::IBSClin(m_dm);
   try {
     img->edit();
     img->fieldByName(QStringLiteral("IMMAGINE")).setAsBytes(jpeg);
@@ -589,7 +589,7 @@ void TOrtoImages::Measure() {
     cursor.reset();
     const quint16 result = entry(m_window, u"", &picture, &*info->FStreamMis, info->Resx, info->Resy);
     if (result != 0 && SyncToSelected()) {
-      ds::SqlDataSet* img = m_dm.IBSClin;
+      ds::SqlDataSet* img = dmshared::IBSClin(m_dm);
       try {
         img->edit();
         img->fieldByName(QStringLiteral("MISURE")).clear();

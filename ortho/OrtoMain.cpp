@@ -18,7 +18,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
 #include "DMCltReport.h"
 #include "DMShared.h"
 #include "DataSetModel.h"
@@ -190,7 +189,7 @@ TOrtoMainFrm::TOrtoMainFrm(TDMClt* dm, QWidget* parent) : QMainWindow(parent), m
   // The datasets the templates read, and the texts of the coded answers.
   frxReport1->SetDataSet(QStringLiteral("IBClinNP"), Data->IBClinNP);
   frxReport1->SetDataSet(QStringLiteral("IBClinPr"), Data->IBClinPr);
-  frxReport1->SetDataSet(QStringLiteral("DMClt.IBSClin"), m_dm->IBSClin);
+  frxReport1->SetDataSet(QStringLiteral("DMClt.IBSClin"), dmshared::IBSClin(*m_dm));
   frxReport1->SetDataSet(QStringLiteral("IBDSTracc"), Data->IBDSTracc);
   frxReport1->SetDataSet(QStringLiteral("IBOrtoGen"), Data->IBOrtoGen);
   frxReport1->OnGetValue = [this](const QString& name, QVariant& value) {
@@ -205,23 +204,24 @@ TOrtoMainFrm::TOrtoMainFrm(TDMClt* dm, QWidget* parent) : QMainWindow(parent), m
     if (BtnFirmaPaz) BtnFirmaPaz->setEnabled(open);
     ApplyReadOnly();
   };
-  if (m_dm->IBCart->active()) Data->FolderStateChanged();
+  if (dmshared::IBCart(*m_dm)->active()) Data->FolderStateChanged();
   else if (BtnFirmaPaz) BtnFirmaPaz->setEnabled(false);
   // 13.
   Data->LoadTipoMis(settings::programFolder() + QStringLiteral("/ortho.txt"));
   // 16.
   bool reparto = false;
   try {
-    if (!m_dm->IBIMP_CLIN->active() && m_dm->IBDatabaseConfig->connected()) m_dm->IBIMP_CLIN->open();
-    if (m_dm->IBIMP_CLIN->active() && !m_dm->IBIMP_CLIN->isEmpty())
-      if (ds::Field* f = m_dm->IBIMP_CLIN->findField(QStringLiteral("MOD_REPARTO")))
+    ds::SqlDataSet* clinic = dmshared::IBIMP_CLIN(*m_dm);
+    if (!clinic->active() && dmshared::ConfigDatabase(*m_dm)->connected()) clinic->open();
+    if (clinic->active() && !clinic->isEmpty())
+      if (ds::Field* f = clinic->findField(QStringLiteral("MOD_REPARTO")))
         reparto = f->asString().trimmed() == QLatin1String("1");
   } catch (const std::exception& e) {
     WriteLogLine(QStringLiteral("Cartella ortodontica: %1").arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
   }
   setProperty("Reparto", reparto);
   cxGridCartelle->setColumnHidden(FolderModel->ColumnOf(QStringLiteral("ID_REPARTO")), !reparto);
-  for (ds::DataSet* an : {static_cast<ds::DataSet*>(m_dm->IBAn)}) {
+  for (ds::DataSet* an : {static_cast<ds::DataSet*>(dmshared::IBAn(*m_dm))}) {
     connect(an, &ds::DataSet::dataSetChanged, this, &TOrtoMainFrm::RefreshPatient);
     connect(an, &ds::DataSet::rowChanged, this, &TOrtoMainFrm::RefreshPatient);
     connect(an, &ds::DataSet::scrolled, this, &TOrtoMainFrm::RefreshPatient);
@@ -236,7 +236,7 @@ TOrtoMainFrm::~TOrtoMainFrm() {
   delete Images;
   Images = nullptr;
   // Freed without a close (the host went): the data module forgets the editor.
-  if (FShown && m_dm && TDMClt::MainWindowHandle) toMain(MsgImpostaControlliClinica, 0, 0);
+  if (FShown && m_dm && dmshared::MainWindowHandle()) toMain(MsgImpostaControlliClinica, 0, 0);
   if (ComboLayouts && ComboLayouts->currentIndex() >= 0 && FLayouts) FLayouts->SaveLayouts();
   if (cxGridPiano) {
     ui::SaveGridLayout(cxGridPiano->horizontalHeader(), QString::fromLatin1(kGridPiano));
@@ -256,7 +256,7 @@ TOrtoMainFrm::~TOrtoMainFrm() {
 ipc::HWND TOrtoMainFrm::Handle() const { return FWindow->handle(); }
 
 QAction* TOrtoMainFrm::Command(const char* name) const {
-  return m_dm ? m_dm->Action(QString::fromLatin1(name)) : nullptr;
+  return m_dm ? dmshared::Command(*m_dm, QString::fromLatin1(name)) : nullptr;
 }
 
 QDockWidget* TOrtoMainFrm::AddDock(const char* name, const char* caption, QWidget* content, Qt::DockWidgetArea area) {
@@ -305,15 +305,15 @@ void TOrtoMainFrm::BuildDiagnosi() {
 void TOrtoMainFrm::SetEditors(QTableView* grid) {
   auto column = [grid](const char* field) { return gridColumn(grid, field); };
   // The operators offered are the chart's (active, clinical); any stored one shows its name.
-  const TOrtoLookupDelegate::Items operators = TOrtoLookupDelegate::ItemsOf(m_dm->IBDSOperatoriClin);
-  const TOrtoLookupDelegate::Items names = TOrtoLookupDelegate::ItemsOf(m_dm->IBDSOperatori);
+  const TOrtoLookupDelegate::Items operators = TOrtoLookupDelegate::ItemsOf(dmshared::IBDSOperatoriClin(*m_dm));
+  const TOrtoLookupDelegate::Items names = TOrtoLookupDelegate::ItemsOf(dmshared::IBDSOperatori(*m_dm));
   if (const int c = column("NOTE"); c >= 0) grid->setItemDelegateForColumn(c, new TOrtoNoteDelegate(*m_dm, grid));
   if (const int c = column("ICONA"); c >= 0) grid->setItemDelegateForColumn(c, new TOrtoIconDelegate(*m_dm, grid));
   // The diary shows the operator's code as typed and its name through the look-up; the plan looks the code up.
   const int lookup = column("LKDottore") >= 0 ? column("LKDottore") : column("DOTTORE");
   grid->setItemDelegateForColumn(lookup, new TOrtoLookupDelegate(QStringLiteral("DOTTORE"), operators, names, grid));
   if (const int c = column("SCONV"); c >= 0)
-    grid->setItemDelegateForColumn(c, new TOrtoLookupDelegate(QStringLiteral("SCONV"), TOrtoLookupDelegate::ItemsOf(m_dm->IBConv), {}, grid));
+    grid->setItemDelegateForColumn(c, new TOrtoLookupDelegate(QStringLiteral("SCONV"), TOrtoLookupDelegate::ItemsOf(dmshared::IBConv(*m_dm)), {}, grid));
 }
 
 void TOrtoMainFrm::BuildDiario() {
@@ -415,7 +415,7 @@ void TOrtoMainFrm::BuildNote() {
   PanelAudio->hide();
   if (m_dm) {
     try {
-      richtext::RtfBinder::bind(Editor, m_dm->IBCartNote, QStringLiteral("NOTE_CLINICHE"));
+      richtext::RtfBinder::bind(Editor, dmshared::IBCartNote(*m_dm), QStringLiteral("NOTE_CLINICHE"));
     } catch (const std::exception& e) {
       WriteLogLine(QStringLiteral("Note: %1").arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
     }
@@ -694,7 +694,8 @@ void TOrtoMainFrm::FormShow() {
 void TOrtoMainFrm::LoadMaskButtons() {
   if (!PanelMasks) return;
   PanelMasks->LoadButtons();
-  for (QPushButton* b : PanelMasks->Buttons) b->setEnabled(m_dm && m_dm->IBAn->active() && !m_dm->IBAn->isEmpty());
+  ds::SqlDataSet* an = m_dm ? dmshared::IBAn(*m_dm) : nullptr;
+  for (QPushButton* b : PanelMasks->Buttons) b->setEnabled(an && an->active() && !an->isEmpty());
 }
 
 void TOrtoMainFrm::SendActivation(bool active) {
@@ -717,18 +718,20 @@ void TOrtoMainFrm::FormDeactivate() { SendActivation(false); }
 void TOrtoMainFrm::RefreshPatient() {
   if (PanelAn) PanelAn->Refresh();
   if (PanelFoto) PanelFoto->Refresh();
-  if (PanelMasks)
-    for (QPushButton* b : PanelMasks->Buttons) b->setEnabled(m_dm->IBAn->active() && !m_dm->IBAn->isEmpty());
+  if (PanelMasks) {
+    ds::SqlDataSet* an = dmshared::IBAn(*m_dm);
+    for (QPushButton* b : PanelMasks->Buttons) b->setEnabled(an->active() && !an->isEmpty());
+  }
 }
 
 void TOrtoMainFrm::ApplyReadOnly() {
-  const bool ro = !m_dm || m_dm->ReadOnly();
+  const bool ro = !m_dm || dmshared::ReadOnly(*m_dm);
   if (Editor) Editor->setReadOnly(ro);
 }
 
 void TOrtoMainFrm::FolderRowChosen(int row) {
   if (!m_dm || row < 0 || row == FolderModel->Source()->currentRow()) return;
-  ds::DataSet* cart = m_dm->IBCart;
+  ds::DataSet* cart = dmshared::IBCart(*m_dm);
   const QVariant modulo = cart->valueAt(row, cart->fieldByName(QStringLiteral("MODULO")).index());
   const QVariant numero = cart->valueAt(row, cart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).index());
   if (modulo.toInt() != property("Tag").toInt()) {

@@ -26,7 +26,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DataSetModel.h"
 #include "DiaryLine.h"
 #include "LogFile.h"
@@ -182,20 +182,20 @@ TOrtoNotesPanel::TOrtoNotesPanel(TDMClt* dm, QTextEdit* editor, QWidget* audioPa
   if (m_dm) {
     for (const char* name : {"ActionAudioRegistra", "ActionAudioSalva", "ActionAudioPausa", "ActionAudioPlay1",
                              "ActionAudioElimina"})
-      if (QAction* a = m_dm->Action(QString::fromLatin1(name))) audioBar->addAction(a);
+      if (QAction* a = dmshared::Command(*m_dm, QString::fromLatin1(name))) audioBar->addAction(a);
     for (const char* name : {"ActionAudioPlay", "ActionAudioNote"})
-      if (QAction* a = m_dm->Action(QString::fromLatin1(name))) {
+      if (QAction* a = dmshared::Command(*m_dm, QString::fromLatin1(name))) {
         auto* b = new QToolButton(PanelAudio);
         b->setDefaultAction(a);
         audioButtons->addWidget(b);
       }
-    auto* audio = new ds::DataSetModel(m_dm->DSDocAudio, this);
+    auto* audio = new ds::DataSetModel(dmshared::IBDocAudio(*m_dm), this);
     audio->setColumns({QStringLiteral("DATA"), QStringLiteral("OP"), QStringLiteral("TITOLO")});
     audio->setColumnLabel(QStringLiteral("DATA"), QStringLiteral("Data"));
     audio->setColumnLabel(QStringLiteral("OP"), QStringLiteral("Op."));
     audio->setColumnLabel(QStringLiteral("TITOLO"), QStringLiteral("Titolo"));
     GridAudio->setModel(audio);
-    auto* notes = new ds::DataSetModel(m_dm->IBNoteClinGen, this);
+    auto* notes = new ds::DataSetModel(dmshared::IBNoteClinGen(*m_dm), this);
     notes->setColumns({QStringLiteral("DATA")});
     notes->setColumnLabel(QStringLiteral("DATA"), QStringLiteral("Data"));
     GridNote->setModel(notes);
@@ -334,7 +334,7 @@ void TOrtoNotesPanel::SelectionChanged() {
 }
 
 void TOrtoNotesPanel::StartFont() {
-  if (!m_dm || m_dm->IBCart->active()) return SelectionChanged();  // the toolbar shows the editor's font
+  if (!m_dm || dmshared::IBCart(*m_dm)->active()) return SelectionChanged();  // the toolbar shows the editor's font
   SetRichEditDefaultFont(Editor);
   FUpdating = true;
   auto done = qScopeGuard([this] { FUpdating = false; });
@@ -350,8 +350,8 @@ void TOrtoNotesPanel::Bind(bool general) {
   Editor->clear();
   if (!m_dm) return;
   try {
-    if (general) richtext::RtfBinder::bind(Editor, m_dm->IBNoteClinGen, QStringLiteral("TESTORTF"));
-    else richtext::RtfBinder::bind(Editor, m_dm->IBCartNote, QStringLiteral("NOTE_CLINICHE"));
+    if (general) richtext::RtfBinder::bind(Editor, dmshared::IBNoteClinGen(*m_dm), QStringLiteral("TESTORTF"));
+    else richtext::RtfBinder::bind(Editor, dmshared::IBCartNote(*m_dm), QStringLiteral("NOTE_CLINICHE"));
   } catch (const std::exception& e) {
     WriteLogLine(QStringLiteral("Note: %1").arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
   }
@@ -362,11 +362,11 @@ void TOrtoNotesPanel::NoteChange() {
   try {
     if (!ShowsGeneralNotes()) {
       if (ItemNoteDialogo->isChecked()) {
-        if (QAction* a = m_dm->Action(QStringLiteral("ActionClinNoteGen")); a && a->isEnabled()) a->trigger();
+        if (QAction* a = dmshared::Command(*m_dm, QStringLiteral("ActionClinNoteGen")); a && a->isEnabled()) a->trigger();
       } else {
-        ds::DataSet* cart = m_dm->IBCartNote;
+        ds::DataSet* cart = dmshared::IBCartNote(*m_dm);
         if (cart->active() && cart->isEditing()) cart->post();
-        if (!m_dm->IBNoteClinGen->active() && m_dm->IBAn->active()) m_dm->IBNoteClinGen->open();
+        if (!dmshared::IBNoteClinGen(*m_dm)->active() && dmshared::IBAn(*m_dm)->active()) dmshared::IBNoteClinGen(*m_dm)->open();
         Bind(true);
         GridNote->parentWidget()->show();
         ActionNoteChange->setText(QStringLiteral("Diario"));
@@ -376,7 +376,7 @@ void TOrtoNotesPanel::NoteChange() {
         Editor->setPalette(pal);
       }
     } else {
-      ds::DataSet* gen = m_dm->IBNoteClinGen;
+      ds::DataSet* gen = dmshared::IBNoteClinGen(*m_dm);
       if (gen->active() && gen->isEditing()) gen->post();
       Bind(false);
       GridNote->parentWidget()->hide();
@@ -393,7 +393,7 @@ void TOrtoNotesPanel::NoteChange() {
 
 void TOrtoNotesPanel::NewGeneralNote() {
   if (!m_dm) return;
-  ds::DataSet* gen = m_dm->IBNoteClinGen;
+  ds::DataSet* gen = dmshared::IBNoteClinGen(*m_dm);
   try {
     if (!gen->active()) gen->open();
     gen->append();

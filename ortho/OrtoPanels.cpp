@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DataSetModel.h"
 #include "LogFile.h"
 #include "Prompter.h"
@@ -58,7 +58,7 @@ QList<QImage> OrtoStatePictures() {
 
 TOrtoFolderModel::TOrtoFolderModel(TDMClt& dm, QObject* parent)
     : QIdentityProxyModel(parent), m_dm(dm), m_pictures(OrtoStatePictures()) {
-  m_source = new ds::DataSetModel(dm.IBCart, this);
+  m_source = new ds::DataSetModel(dmshared::IBCart(dm), this);
   m_source->setColumns(kFolderColumns);
   const std::pair<const char*, const char*> labels[] = {
       {"DISATTIVA", ""},         {"SALDOPARZIALE", ""}, {"DATA_APERTURA", "Aperta il"}, {"TIPO", "Tipo"},
@@ -94,9 +94,9 @@ bool TOrtoFolderModel::HasBalance(const QVariant& saldo) {
 }
 
 QString TOrtoFolderModel::ModuleName(const QVariant& modulo) const {
-  ds::SqlDataSet* defs = m_dm.IBModuliDef;
+  ds::SqlDataSet* defs = dmshared::IBModuliDef(m_dm);
   try {
-    if (!defs->active() && m_dm.IBDatabaseConfig->connected()) defs->open();
+    if (!defs->active() && dmshared::ConfigDatabase(m_dm)->connected()) defs->open();
     if (defs->active()) {
       const int col = defs->fieldByName(QStringLiteral("MODULO")).index();
       const int descr = defs->fieldByName(QStringLiteral("DESCR")).index();
@@ -183,7 +183,7 @@ bool TOrtoPatientPanel::eventFilter(QObject* o, QEvent* e) {
   if (e->type() == QEvent::MouseButtonRelease) {
     if (o == LabelAltro) EditAltro();
     else if (o == ALL_COG) {
-      QAction* a = m_dm.Action(QStringLiteral("ActionAnagr"));
+      QAction* a = dmshared::Command(m_dm, QStringLiteral("ActionAnagr"));
       if (a->isEnabled()) a->trigger();
     }
   }
@@ -191,7 +191,7 @@ bool TOrtoPatientPanel::eventFilter(QObject* o, QEvent* e) {
 }
 
 void TOrtoPatientPanel::Refresh() {
-  ds::SqlDataSet* an = m_dm.IBAn;
+  ds::SqlDataSet* an = dmshared::IBAn(m_dm);
   ALL_COG->setText(fieldText(an, "ALL_COG"));
   ALL_IND->setText(fieldText(an, "ALL_IND"));
   ALL_TEL->setText(fieldText(an, "ALL_TEL"));
@@ -200,13 +200,13 @@ void TOrtoPatientPanel::Refresh() {
   const QString evid = fieldText(an, "EVIDENZIA").trimmed();
   ImgEvidenzia->setPixmap(!evid.isEmpty() && evid != QLatin1String("0") ? QPixmap::fromImage(pics[6]) : QPixmap());
   const int icona = fieldText(an, "ICONA").toInt();
-  const auto& ag = m_dm.ImageListAg;
+  const auto& ag = dmshared::ImageListAg(m_dm);
   ImgIcona->setPixmap(icona > 0 && icona < int(ag.size()) ? QPixmap::fromImage(ag[size_t(icona)]) : QPixmap());
   LabelAltro->setEnabled(an->active() && !an->isEmpty());
 }
 
 void TOrtoPatientPanel::EditAltro() {
-  ds::SqlDataSet* an = m_dm.IBAn;
+  ds::SqlDataSet* an = dmshared::IBAn(m_dm);
   if (!an->active() || an->isEmpty()) return;
   try {
     if (DBInputQuery(QStringLiteral("Inserimento dati"), QStringLiteral("Altro"), QStringLiteral("Altro"), an) &&
@@ -235,7 +235,7 @@ TOrtoPhotoPanel::TOrtoPhotoPanel(TDMClt& dm, QWidget* parent) : QLabel(parent), 
 
 void TOrtoPhotoPanel::Refresh() {
   Picture = QImage();
-  ds::SqlDataSet* an = m_dm.IBAn;
+  ds::SqlDataSet* an = dmshared::IBAn(m_dm);
   if (an->active() && !an->isEmpty())
     if (ds::Field* f = an->findField(QStringLiteral("FOTO")); f && !f->isNull()) Picture.loadFromData(f->asBytes());
   resizeEvent(nullptr);

@@ -12,7 +12,7 @@
 #include <QTimer>
 
 #include "Currency.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "Ipc.h"
 #include "LmError.h"
 #include "MainMessages.h"
@@ -99,7 +99,7 @@ bool TOrtoRowsModel::setData(const QModelIndex& index, const QVariant& value, in
 // --- the commands
 
 ipc::LRESULT TOrtoTreatments::ToMain(ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) {
-  return TDMClt::MainWindowHandle ? ipc::SendMessage(TDMClt::MainWindowHandle, msg, w, l) : 0;
+  return dmshared::MainWindowHandle() ? ipc::SendMessage(dmshared::MainWindowHandle(), msg, w, l) : 0;
 }
 
 TOrtoTreatments::TOrtoTreatments(TDMClt& dm, TOrtoData& data, QWidget* owner)
@@ -151,7 +151,7 @@ TOrtoTreatments::TOrtoTreatments(TDMClt& dm, TOrtoData& data, QWidget* owner)
   LabelTotali->setAlignment(Qt::AlignRight);
 
   for (ds::DataSet* d : {static_cast<ds::DataSet*>(m_data.IBClinNP), static_cast<ds::DataSet*>(m_data.IBClinPr),
-                         static_cast<ds::DataSet*>(m_dm.IBCart)}) {
+                         static_cast<ds::DataSet*>(dmshared::IBCart(m_dm))}) {
     connect(d, &ds::DataSet::stateChanged, this, &TOrtoTreatments::UpdateActions);
     connect(d, &ds::DataSet::scrolled, this, &TOrtoTreatments::UpdateActions);
     connect(d, &ds::DataSet::dataSetChanged, this, &TOrtoTreatments::UpdateActions);
@@ -167,12 +167,13 @@ TOrtoTreatments::TOrtoTreatments(TDMClt& dm, TOrtoData& data, QWidget* owner)
   };
   // The image dataset back in browse: the time bar and the convention column again
   // (once, after the change that caused it has ended).
-  connect(m_dm.IBSClin, &ds::DataSet::stateChanged, this, [this] {
-    if (m_dm.IBSClin->tag() == -2 || m_timePending || m_dm.IBSClin->state() != ds::State::Browse) return;
+  ds::SqlDataSet* images = dmshared::IBSClin(m_dm);
+  connect(images, &ds::DataSet::stateChanged, this, [this, images] {
+    if (images->tag() == -2 || m_timePending || images->state() != ds::State::Browse) return;
     m_timePending = true;
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(0, this, [this, images] {
       m_timePending = false;
-      if (m_dm.IBSClin->tag() == -2) return;
+      if (images->tag() == -2) return;
       AggiornaTempi();
       ColonnaConvenzione();
     });
@@ -198,7 +199,8 @@ void TOrtoTreatments::UpdateActions() {
   ActionTerDel->setEnabled(np->active() && np->recNo() > 0);
   ActionTerDelPrezzo->setEnabled(prOpen && pr->recNo() > 0);
   ActionFattoTer->setEnabled(np->active() && np->recNo() > 0);
-  ActionTempTx->setEnabled(m_dm.IBCart && m_dm.IBCart->active());
+  ds::SqlDataSet* cart = dmshared::IBCart(m_dm);
+  ActionTempTx->setEnabled(cart && cart->active());
 }
 
 void TOrtoTreatments::UpdateTotals() {
@@ -287,7 +289,7 @@ void TOrtoTreatments::PrestazioneInAgenda() {
     ui::showMessage(QStringLiteral("Nessuna prestazione del diario da mettere in agenda."));
     return;
   }
-  ds::DataSet* an = m_dm.IBAn;
+  ds::DataSet* an = dmshared::IBAn(m_dm);
   TAgendaRow row;
   row.cognome = text(an, "COGNOME");
   row.nome = text(an, "NOME");
@@ -319,17 +321,18 @@ void TOrtoTreatments::ResetTempi() {
 
 void TOrtoTreatments::AggiornaTempi() {
   ResetTempi();
-  ds::SqlDataSet* s = m_dm.IBSClin;
+  ds::SqlDataSet* s = dmshared::IBSClin(m_dm);
   if (!s || !s->active() || s->state() != ds::State::Browse) return;
   if (!s->locate(QStringLiteral("ID"), -2)) {
-    if (m_data.ReadOnly() || !m_dm.IBCart->active() || m_dm.IBCart->isEmpty()) return;
+    ds::SqlDataSet* cart = dmshared::IBCart(m_dm);
+    if (m_data.ReadOnly() || !cart->active() || cart->isEmpty()) return;
     const int tag = s->tag();
     s->setTag(-2);
     s->disableControls();
     try {
       s->append();
       s->fieldByName(QStringLiteral("ID")).setValue(-2);
-      s->fieldByName(QStringLiteral("DATA")).setValue(m_dm.IBCart->fieldByName(QStringLiteral("DATA_APERTURA")).value());
+      s->fieldByName(QStringLiteral("DATA")).setValue(cart->fieldByName(QStringLiteral("DATA_APERTURA")).value());
       s->fieldByName(QStringLiteral("X")).setValue(24);
       s->post();
     } catch (const std::exception& e) {
@@ -350,8 +353,9 @@ void TOrtoTreatments::AggiornaTempi() {
 }
 
 void TOrtoTreatments::TempiTrattamento() {
-  ds::SqlDataSet* s = m_dm.IBSClin;
-  if (!m_dm.IBCart->active() || m_dm.IBCart->isEmpty()) return;
+  ds::SqlDataSet* s = dmshared::IBSClin(m_dm);
+  ds::SqlDataSet* cart = dmshared::IBCart(m_dm);
+  if (!cart->active() || cart->isEmpty()) return;
   const int tag = s->tag();
   // 1. The image dataset's own handler stays out meanwhile.
   s->setTag(-2);
@@ -364,7 +368,7 @@ void TOrtoTreatments::TempiTrattamento() {
     if (!found) {
       s->append();
       s->fieldByName(QStringLiteral("ID")).setValue(-2);
-      s->fieldByName(QStringLiteral("DATA")).setValue(m_dm.IBCart->fieldByName(QStringLiteral("DATA_APERTURA")).value());
+      s->fieldByName(QStringLiteral("DATA")).setValue(cart->fieldByName(QStringLiteral("DATA_APERTURA")).value());
       s->fieldByName(QStringLiteral("X")).setValue(24);
       dlg.BtnElimina->hide();
     }
@@ -394,7 +398,7 @@ void TOrtoTreatments::ColonnaConvenzione() {
   auto* m = qobject_cast<ds::DataSetModel*>(GridPiano->model());
   const int c = m ? m->columnOf(QStringLiteral("PREZZO_CONV")) : -1;
   if (c < 0) return;
-  ds::DataSet* cart = m_dm.IBCart;
+  ds::DataSet* cart = dmshared::IBCart(m_dm);
   bool show = false;
   if (cart->active() && !cart->isEmpty()) {
     const ds::Field* conv = cart->findField(QStringLiteral("CONVENZIONATO"));

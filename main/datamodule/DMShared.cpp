@@ -14,6 +14,7 @@ ds::MemDataSet* MemDBCod(TDMClt& dm) { return dm.MemDBCod; }
 void RiempiMemDBCod(TDMClt& dm, const QString& positionOn) { dm.RiempiMemDBCod(positionOn); }
 std::vector<QImage>& ImageListIcoClin(TDMClt& dm) { return dm.ImageListIcoClin; }
 QStringList& Sensori(TDMClt& dm) { return dm.listSensori; }
+std::vector<QImage>& ImageListAg(TDMClt& dm) { return dm.ImageListAg; }
 
 db::Database* ConfigDatabase(TDMClt& dm) { return dm.IBDatabaseConfig; }
 db::Transaction* ConfigTransaction(TDMClt& dm) { return dm.IBTransactionConfig; }
@@ -39,6 +40,7 @@ bool ReadOnly(TDMClt& dm) { return dm.ReadOnly(); }
 bool IsAreaWeb(TDMClt& dm) { return dm.IsAreaWeb; }
 const QString& strSincroWeb(TDMClt& dm) { return dm.strSincroWeb; }
 QObject* CloudLinkObject(TDMClt& dm) { return dm.DMCltWeb.get(); }
+bool PatientHeldElsewhere() { return ::PatientHeldElsewhere; }
 void ForgetLastPatients(TDMClt& dm) {
   dm.listLastPaz.clear();
   dm.IndexLastPazSelected = -1;

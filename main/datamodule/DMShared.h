@@ -35,6 +35,7 @@ extern TDMClt* DMClt;
   X(IBAn)                     \
   X(IBAspetto)                \
   X(IBCart)                   \
+  X(IBCartNote)               \
   X(IBCartNoteCont)           \
   X(IBClin)                   \
   X(IBClinAll)                \
@@ -42,8 +43,10 @@ extern TDMClt* DMClt;
   X(IBConv)                   \
   X(IBConvAnEnte)             \
   X(IBDSOperatori)            \
+  X(IBDSOperatoriClin)        \
   X(IBDSTipologie)            \
   X(IBDoc)                    \
+  X(IBDocAudio)               \
   X(IBIMP_CLIN)               \
   X(IBIcone)                  \
   X(IBIcone_AN)               \
@@ -52,8 +55,11 @@ extern TDMClt* DMClt;
   X(IBIntestazioni)           \
   X(IBIva)                    \
   X(IBModulDig)               \
+  X(IBModuliDef)              \
+  X(IBNoteClinGen)            \
   X(IBPwd)                    \
   X(IBRichiami)               \
+  X(IBSClin)                  \
   X(IBSimboliServer)          \
   X(IBStudiSettQuery)         \
   X(IBStudiSettore)           \
@@ -70,6 +76,7 @@ ds::MemDataSet* MemDBCod(TDMClt& dm);  // the price lists ("COD" relations)
 void RiempiMemDBCod(TDMClt& dm, const QString& positionOn = QString());
 std::vector<QImage>& ImageListIcoClin(TDMClt& dm);
 QStringList& Sensori(TDMClt& dm);  // listSensori: the acquisition devices
+std::vector<QImage>& ImageListAg(TDMClt& dm);  // the patient categories' icons (ICONE_AN)
 
 // --- the gateways (money/Money.h, patient/PatientSession.h): the current patient and
 //     file are the session's (Patient(dm).CurId(), .CurIdFile())
@@ -96,6 +103,7 @@ bool OPAv(TDMClt& dm);
 bool NoContOld(TDMClt& dm);
 bool ReadOnly(TDMClt& dm);
 bool IsContabForn(TDMClt& dm);  // the accounting window shows a supplier
+bool PatientHeldElsewhere();    // another workstation holds the current patient (the global flag)
 
 // --- the cloud service
 bool IsAreaWeb(TDMClt& dm);                // switched on
