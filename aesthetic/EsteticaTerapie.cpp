@@ -136,8 +136,8 @@ QWidget* TCartelleEstetica::BuildGrafico() {
                                        std::tuple{"WdgetTesto1", "Wdget Testo", "ActionRxAddTesto"}}) {
     QAction* a = PopupMenuWidget->addAction(QString::fromUtf8(caption));
     a->setObjectName(QString::fromLatin1(name));
-    connect(a, &QAction::triggered, this, [this, action] {
-      Esegui(action);
+    connect(a, &QAction::triggered, this, [this, command = action] {
+      Esegui(command);
       SendMain(MsgCambiaPtInsPrest, 0, 0);
     });
   }
@@ -183,8 +183,8 @@ QWidget* TCartelleEstetica::BuildAlberoTerapie() {
                                std::pair{"ActionClinEliminaXYAll", "Riposiziona tutte le prestazioni sulle zone sensibili"}}) {
     QAction* a = position->addAction(QString::fromUtf8(caption));
     a->setObjectName(QString::fromLatin1(name));
-    connect(a, &QAction::triggered, this, [caption] {
-      ui::showMessage(QStringLiteral("%1: funzione non ancora disponibile in questa versione").arg(QString::fromUtf8(caption)));
+    connect(a, &QAction::triggered, this, [text = caption] {
+      ui::showMessage(QStringLiteral("%1: funzione non ancora disponibile in questa versione").arg(QString::fromUtf8(text)));
     });
   }
   PopupMenuTer->addSeparator();
