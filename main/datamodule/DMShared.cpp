@@ -21,6 +21,7 @@ quint64 MainWindowHandle() { return TDMClt::MainWindowHandle; }
 QAction* Command(TDMClt& dm, const QString& name) { return dm.Action(name); }
 TMoney& Money(TDMClt& dm) { return dm.Money(); }
 TPatientSession& Patient(TDMClt& dm) { return dm.Patient(); }
+TSignature& Firma(TDMClt& dm) { return dm.Firma(); }
 const TRecOp& RecOpState(TDMClt& dm) { return dm.RecOpState(); }
 QStringList OpenDataFileNames(TDMClt& dm) {
   QStringList names;

@@ -19,6 +19,7 @@ class TDMClt;
 class TMoney;
 class TPatientSession;
 class TRecOp;
+class TSignature;
 namespace db {
 class Database;
 class Transaction;
@@ -36,6 +37,7 @@ extern TDMClt* DMClt;
   X(IBAspetto)                \
   X(IBCart)                   \
   X(IBCartNoteCont)           \
+  X(IBCassaBanche)            \
   X(IBClin)                   \
   X(IBClinAll)                \
   X(IBContabPag)              \
@@ -44,6 +46,8 @@ extern TDMClt* DMClt;
   X(IBDSOperatori)            \
   X(IBDSTipologie)            \
   X(IBDoc)                    \
+  X(IBEmailImp)               \
+  X(IBFile)                   \
   X(IBIMP_CLIN)               \
   X(IBIcone)                  \
   X(IBIcone_AN)               \
@@ -76,6 +80,7 @@ QStringList& Sensori(TDMClt& dm);  // listSensori: the acquisition devices
 TMoney& Money(TDMClt& dm);
 TPatientSession& Patient(TDMClt& dm);
 void ForgetLastPatients(TDMClt& dm);  // empties the quick list of the last patients
+TSignature& Firma(TDMClt& dm);        // digital signatures (signature/Signature.h)
 
 // --- the configuration database and the listed data files
 db::Database* ConfigDatabase(TDMClt& dm);        // IBDatabaseConfig
