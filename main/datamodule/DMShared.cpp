@@ -15,6 +15,11 @@ void RiempiMemDBCod(TDMClt& dm, const QString& positionOn) { dm.RiempiMemDBCod(p
 std::vector<QImage>& ImageListIcoClin(TDMClt& dm) { return dm.ImageListIcoClin; }
 QStringList& Sensori(TDMClt& dm) { return dm.listSensori; }
 std::vector<QImage>& ImageListAg(TDMClt& dm) { return dm.ImageListAg; }
+ds::MemDataSet* kbmMemStCart(TDMClt& dm) { return dm.kbmMemStCart; }
+ds::MemDataSet* kbmMemTipoSconto(TDMClt& dm) { return dm.kbmMemTipoSconto; }
+ds::MemDataSet* kbmPatologie(TDMClt& dm) { return dm.kbmPatologie; }
+void CaricaIconeAn(TDMClt& dm) { dm.CaricaIconeAn(); }
+chart::TPatologie* Patologie(TDMClt& dm) { return dm.Patologie.get(); }
 
 db::Database* ConfigDatabase(TDMClt& dm) { return dm.IBDatabaseConfig; }
 db::Transaction* ConfigTransaction(TDMClt& dm) { return dm.IBTransactionConfig; }
@@ -22,6 +27,8 @@ quint64 MainWindowHandle() { return TDMClt::MainWindowHandle; }
 QAction* Command(TDMClt& dm, const QString& name) { return dm.Action(name); }
 TMoney& Money(TDMClt& dm) { return dm.Money(); }
 TPatientSession& Patient(TDMClt& dm) { return dm.Patient(); }
+TSignature& Firma(TDMClt& dm) { return dm.Firma(); }
+const std::function<QString(const QString& file)>& GetHashFileSHA256(TDMClt& dm) { return dm.GetHashFileSHA256; }
 const TRecOp& RecOpState(TDMClt& dm) { return dm.RecOpState(); }
 QStringList OpenDataFileNames(TDMClt& dm) {
   QStringList names;
@@ -61,4 +68,24 @@ bool ImportDataSetXml(TDMClt& dm, ds::DataSet& dataSet, const QString& path, boo
 void SetCurIdFile(TDMClt& dm, int index) { dm.SetCurIdFile(index); }
 void ChiudiConnessioniDB(TDMClt& dm) { dm.ChiudiConnessioniDB(); }
 void ApriConnessioniDB(TDMClt& dm) { dm.ApriConnessioniDB(); }
+bool CreaNuovoFile(TDMClt& dm, int tipo, QString& file) { return dm.CreaNuovoFile(tipo, file); }
+void SelezionaConti(TDMClt& dm, int tipo) { dm.SelezionaConti(tipo); }
+bool CanMeFirm(TDMClt& dm) { return dm.CanMeFirm(); }
+void SetPrintDocBozza(TDMClt& dm, bool on) { dm.printDocBozza = on; }
+void ActivateReport(TDMClt& dm, const QString& group, qintptr combo, QObject* report, QObject* submenu,
+                    QObject* older) {
+  dm.ActivateReport(group, combo, report, submenu, older);
+}
+bool ApriFilePdf(TDMClt& dm, const QString& link, bool open, QString& path) { return dm.ApriFilePdf(link, open, path); }
+void AggiungiThumb2i(TDMClt& dm, IThumbStrip& view, ds::DataSet& images, const QString& extra) {
+  dm.AggiungiThumb2i(view, images, extra);
+}
+int FillThumbView2(TDMClt& dm, IThumbStrip& view, ds::DataSet& images, int limitCode, const QStringList* zones) {
+  return dm.FillThumbView2(view, images, limitCode, zones);
+}
+void AggiungiDocEmettere(TDMClt& dm, int templateId, bool showAlert, int patientCode, ds::DataSet* target,
+                         const QByteArray* text) {
+  dm.AggiungiDocEmettere(templateId, showAlert, patientCode, target, text);
+}
+void AggiungiRisEsterna(TDMClt& dm, int idDoc) { dm.AggiungiRisEsterna(idDoc); }
 }  // namespace dmshared

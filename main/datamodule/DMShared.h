@@ -10,6 +10,7 @@
 // gateway takes it by reference. A forwarder is added here only for a shared
 // dataset or a switch of the facade a small window reads, under its group.
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -19,6 +20,11 @@ class TDMClt;
 class TMoney;
 class TPatientSession;
 class TRecOp;
+class TSignature;
+class IThumbStrip;
+namespace chart {
+class TPatologie;
+}
 namespace db {
 class Database;
 class Transaction;
@@ -37,32 +43,48 @@ extern TDMClt* DMClt;
   X(IBCart)                   \
   X(IBCartNote)               \
   X(IBCartNoteCont)           \
+  X(IBCassaBanche)            \
+  X(IBCat)                    \
   X(IBClin)                   \
   X(IBClinAll)                \
   X(IBContabPag)              \
+  X(IBConti)                  \
+  X(IBControlloGestione)      \
   X(IBConv)                   \
   X(IBConvAnEnte)             \
   X(IBDSOperatori)            \
   X(IBDSOperatoriClin)        \
   X(IBDSTipologie)            \
+  X(IBDataSetComuni)          \
   X(IBDoc)                    \
   X(IBDocAudio)               \
+  X(IBDocTemp)                \
+  X(IBEmailImp)               \
+  X(IBFile)                   \
   X(IBIMP_CLIN)               \
   X(IBIcone)                  \
   X(IBIcone_AN)               \
   X(IBImmagini)               \
+  X(IBImmaginiDet)            \
   X(IBImpCont)                \
   X(IBIntestazioni)           \
   X(IBIva)                    \
+  X(IBLocalSfondi1)           \
   X(IBModulDig)               \
   X(IBModuliDef)              \
   X(IBNoteClinGen)            \
   X(IBPwd)                    \
+  X(IBRepLis)                 \
+  X(IBRepOp)                  \
+  X(IBReparti)                \
   X(IBRichiami)               \
+  X(IBSaldi)                  \
   X(IBSClin)                  \
   X(IBSimboliServer)          \
   X(IBStudiSettQuery)         \
   X(IBStudiSettore)           \
+  X(IBSuff_an)                \
+  X(IBTIPI_CART)              \
   X(IBTipoPag)                \
   X(IB_IMPIMG)
 
@@ -77,12 +99,20 @@ void RiempiMemDBCod(TDMClt& dm, const QString& positionOn = QString());
 std::vector<QImage>& ImageListIcoClin(TDMClt& dm);
 QStringList& Sensori(TDMClt& dm);  // listSensori: the acquisition devices
 std::vector<QImage>& ImageListAg(TDMClt& dm);  // the patient categories' icons (ICONE_AN)
+ds::MemDataSet* kbmMemStCart(TDMClt& dm);
+ds::MemDataSet* kbmMemTipoSconto(TDMClt& dm);
+ds::MemDataSet* kbmPatologie(TDMClt& dm);
+void CaricaIconeAn(TDMClt& dm);
+chart::TPatologie* Patologie(TDMClt& dm);  // the pathology table, nullptr before it is made
 
 // --- the gateways (money/Money.h, patient/PatientSession.h): the current patient and
 //     file are the session's (Patient(dm).CurId(), .CurIdFile())
 TMoney& Money(TDMClt& dm);
 TPatientSession& Patient(TDMClt& dm);
 void ForgetLastPatients(TDMClt& dm);  // empties the quick list of the last patients
+TSignature& Firma(TDMClt& dm);        // digital signatures (signature/Signature.h)
+// the signature library's digest of a file; empty until the library is loaded
+const std::function<QString(const QString& file)>& GetHashFileSHA256(TDMClt& dm);
 
 // --- the configuration database and the listed data files
 db::Database* ConfigDatabase(TDMClt& dm);        // IBDatabaseConfig
@@ -94,6 +124,8 @@ void SetCurIdFile(TDMClt& dm, int index);       // makes a listed data file curr
 void execcommand(TDMClt& dm, const QString& sql, db::Database* database);
 void ChiudiConnessioniDB(TDMClt& dm);
 void ApriConnessioniDB(TDMClt& dm);  // throws when the reopening fails
+bool CreaNuovoFile(TDMClt& dm, int tipo, QString& file);  // a new data file (0) or accounting file (2)
+void SelezionaConti(TDMClt& dm, int tipo);  // IBConti on the revenue (0) or cost accounts
 
 // --- commands, the logged operator and the facade's switches
 QAction* Command(TDMClt& dm, const QString& name);  // TDMClt::Action (Commands.h names)
@@ -104,6 +136,8 @@ bool NoContOld(TDMClt& dm);
 bool ReadOnly(TDMClt& dm);
 bool IsContabForn(TDMClt& dm);  // the accounting window shows a supplier
 bool PatientHeldElsewhere();    // another workstation holds the current patient (the global flag)
+bool CanMeFirm(TDMClt& dm);     // the logged operator may sign documents
+void SetPrintDocBozza(TDMClt& dm, bool on);  // letters print as a draft
 
 // --- the cloud service
 bool IsAreaWeb(TDMClt& dm);                // switched on
@@ -117,4 +151,15 @@ void RiempiStampaClinica(TDMClt& dm, const QString& sortField = QString());
 bool ConvenzioniAN(TDMClt& dm, int page);
 bool ExportDataSetXml(TDMClt& dm, ds::DataSet& dataSet, const QString& file, bool single);
 bool ImportDataSetXml(TDMClt& dm, ds::DataSet& dataSet, const QString& path, bool single, bool clear);
+void ActivateReport(TDMClt& dm, const QString& group, qintptr combo, QObject* report, QObject* submenu,
+                    QObject* older);
+bool ApriFilePdf(TDMClt& dm, const QString& link, bool open, QString& path);  // a stored PDF made local
+
+// --- the patient's stored documents and the thumbnail strips (documents/)
+void AggiungiThumb2i(TDMClt& dm, IThumbStrip& view, ds::DataSet& images, const QString& extra);
+int FillThumbView2(TDMClt& dm, IThumbStrip& view, ds::DataSet& images, int limitCode,
+                   const QStringList* zones = nullptr);
+void AggiungiDocEmettere(TDMClt& dm, int templateId, bool showAlert, int patientCode = -1,
+                         ds::DataSet* target = nullptr, const QByteArray* text = nullptr);
+void AggiungiRisEsterna(TDMClt& dm, int idDoc);
 }  // namespace dmshared

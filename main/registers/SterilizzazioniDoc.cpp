@@ -20,7 +20,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
 #include "DMShared.h"
 #include "DataSetModel.h"
 #include "FbDatabase.h"
@@ -189,13 +188,13 @@ void TSterilizzazioniFrm::Visualizza() {
   if (!dxMemData1->active() || dxMemData1->isEmpty()) return;
   const QString link = dxMemData1->fieldByName(QStringLiteral("LINK")).asString();
   QString path;
-  if (m_dm.ApriFilePdf(link, false, path) && !path.isEmpty() && OpenPath) OpenPath(path);
+  if (dmshared::ApriFilePdf(m_dm, link, false, path) && !path.isEmpty() && OpenPath) OpenPath(path);
 }
 
 void TSterilizzazioniFrm::FirmaDig() {
   if (!dxMemData1->active() || dxMemData1->isEmpty()) return;
   const registers::TSignRow row = registers::SignRowOf(*dxMemData1);
-  if (dxMemData1->fieldByName(QStringLiteral("LINK")).asString().isEmpty() || !m_dm.CanMeFirm() ||
+  if (dxMemData1->fieldByName(QStringLiteral("LINK")).asString().isEmpty() || !dmshared::CanMeFirm(m_dm) ||
       row.signed_ == QLatin1String("1"))
     return;
   if (!ui::confirm(QStringLiteral("Firmare il documento?"))) return;
@@ -237,7 +236,7 @@ bool TSterilizzazioniFrm::CopiaFile(const QString& folder) {
   for (dxMemData1->first(); !dxMemData1->eof(); dxMemData1->next()) {
     const QString link = dxMemData1->fieldByName(QStringLiteral("LINK")).asString();
     QString path;
-    if (link.isEmpty() || !m_dm.ApriFilePdf(link, false, path)) continue;
+    if (link.isEmpty() || !dmshared::ApriFilePdf(m_dm, link, false, path)) continue;
     names.Copy(path);  // a file missing on disk is skipped
   }
   QApplication::beep();

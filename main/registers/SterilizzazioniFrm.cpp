@@ -19,7 +19,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
 #include "DMCltReport.h"
 #include "DMShared.h"
 #include "DataSetModel.h"
@@ -41,6 +40,7 @@
 #include "ThumbView.h"
 #include "XlsxExport.h"
 #include "registers/RegistersWindows.h"
+#include "patient/PatientSession.h"
 
 namespace {
 
@@ -220,16 +220,16 @@ TSterilizzazioniFrm::TSterilizzazioniFrm(TDMClt& dm, QWidget* parent) : QDialog(
   MenuStampa = new QMenu(QStringLiteral("Stampa"), stampa);
   MenuStampa->setObjectName(QStringLiteral("MenuStampa"));
   for (const char* n : {"ActionStampa", "ActionPreview"})
-    if (QAction* a = m_dm.Action(QString::fromLatin1(n))) MenuStampa->addAction(a);
+    if (QAction* a = dmshared::Command(m_dm, QString::fromLatin1(n))) MenuStampa->addAction(a);
   auto* reports = new QMenu(QStringLiteral("Report"), MenuStampa);
   reports->setObjectName(QStringLiteral("TBXComboReport"));
   MenuStampa->addMenu(reports);
   for (const char* n : {"ActionPdf", "ActionPdfEmail"})
-    if (QAction* a = m_dm.Action(QString::fromLatin1(n))) MenuStampa->addAction(a);
+    if (QAction* a = dmshared::Command(m_dm, QString::fromLatin1(n))) MenuStampa->addAction(a);
   QMenu* pers = MenuStampa->addMenu(QStringLiteral("Personalizzazione report"));
   for (const char* n : {"ActionDesign", "ActionStampeNuovoReport", "ActionStampaRenReport", "ActionStampeDelReport",
                         "ActionStampaImport", "ActionStampaEsporta"})
-    if (QAction* a = m_dm.Action(QString::fromLatin1(n))) pers->addAction(a);
+    if (QAction* a = dmshared::Command(m_dm, QString::fromLatin1(n))) pers->addAction(a);
   stampa->setMenu(MenuStampa);
 
   auto* bar = new QHBoxLayout;
@@ -376,7 +376,7 @@ void TSterilizzazioniFrm::Avvia() {
     registers::SortByData(*dxMemData1);
     recCont = dxMemData1->recordCount();
     if (tipo == 3) {
-      const bool canSign = m_dm.CanMeFirm();
+      const bool canSign = dmshared::CanMeFirm(m_dm);
       BtnFirma->setEnabled(canSign && !dxMemData1->isEmpty());
       BtnSfoglia->setEnabled(canSign);
     }
@@ -497,8 +497,8 @@ void TSterilizzazioniFrm::selectCycle(int nFile, int id) {
 
 void TSterilizzazioniFrm::NuovaSterilizzazione() {
   if (dmshared::DataFileCount(m_dm) == 0) throw lm::Error(QStringLiteral("Nessun file dati aperto"));
-  if (m_dm.CurIdFile() < 0) m_dm.SetCurIdFile(0);
-  const int file = qMax(0, m_dm.CurIdFile());
+  if (dmshared::Patient(m_dm).CurIdFile() < 0) dmshared::SetCurIdFile(m_dm, 0);
+  const int file = qMax(0, dmshared::Patient(m_dm).CurIdFile());
   int id = -1;
   if (!runCycleDialog(file, -1, 0, 0, true, &id)) return;
   Avvia();
@@ -548,7 +548,7 @@ void TSterilizzazioniFrm::CaricaReport() {
   m_reportsLoaded = true;
   try {
     auto* reports = MenuStampa->findChild<QMenu*>(QStringLiteral("TBXComboReport"));
-    m_dm.ActivateReport(m_reportGroup, 0, frxReport, reports, nullptr);
+    dmshared::ActivateReport(m_dm, m_reportGroup, 0, frxReport, reports, nullptr);
   } catch (const std::exception& ex) {
     WriteLogLine(QStringLiteral("Report %1: %2").arg(m_reportGroup, QString::fromUtf8(ex.what())), QStringLiteral("messaggi"));
   }
@@ -556,7 +556,7 @@ void TSterilizzazioniFrm::CaricaReport() {
 
 void TSterilizzazioniFrm::done(int r) {
   if (m_reportsLoaded) try {
-      m_dm.ActivateReport(QString(), 0, nullptr, nullptr, nullptr);
+      dmshared::ActivateReport(m_dm, QString(), 0, nullptr, nullptr, nullptr);
       m_reportsLoaded = false;
     } catch (...) {
     }

@@ -13,7 +13,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
 #include "DMShared.h"
 #include "DataSetModel.h"
 #include "GridView.h"
@@ -118,7 +117,7 @@ void TSterilizzazioniFrm::rebuildCash() {
 registers::TCashLookups TSterilizzazioniFrm::cashCodes() const {
   registers::TCashLookups c;
   c.tipiPag = codesOf(dmshared::IBTipoPag(m_dm));
-  c.casse = codesOf(m_dm.IBCassaBanche);
+  c.casse = codesOf(dmshared::IBCassaBanche(m_dm));
   c.operatori = codesOf(dmshared::IBDSOperatori(m_dm));
   return c;
 }
@@ -168,7 +167,7 @@ void TSterilizzazioniFrm::ApriPagamento() {
     return;
   }
   const int row = dxMemData1->recNo();
-  const bool changed = m_dm.Money().PagamentoDaIncassi(
+  const bool changed = dmshared::Money(m_dm).PagamentoDaIncassi(
       dxMemData1->fieldByName(QStringLiteral("AUTOID")).asInteger(),
       dxMemData1->fieldByName(QStringLiteral("Codice_Cliente")).asInteger(),
       dxMemData1->fieldByName(QStringLiteral("nFile")).asInteger() - 1, tipo_,

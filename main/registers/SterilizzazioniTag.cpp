@@ -18,7 +18,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "FbDatabase.h"
 #include "ImgFullScreen.h"
 #include "LmError.h"
@@ -28,6 +28,7 @@
 #include "SterilizzazioniFrm.h"
 #include "ThumbStrip.h"
 #include "ThumbView.h"
+#include "patient/PatientSession.h"
 
 void TSterilizzazioniFrm::creaPaginaTag() {
   auto* page = new QWidget;
@@ -157,7 +158,7 @@ void TSterilizzazioniFrm::MostraPagina(int page) {
   int shown = 0;
   for (; !TagTable->eof() && (NumTagPerPag < 0 || shown < NumTagPerPag); TagTable->next(), ++shown) {
     const int file = TagTable->fieldByName(QStringLiteral("nFile")).asInteger() - 1;
-    if (file != m_dm.CurIdFile()) m_dm.SetCurIdFile(file);
+    if (file != dmshared::Patient(m_dm).CurIdFile()) dmshared::SetCurIdFile(m_dm, file);
     // a picture held in the row is read only for the thumbnails shown
     if (TagTable->fieldByName(QStringLiteral("EXTFILE")).asString().isEmpty() &&
         TagTable->fieldByName(QStringLiteral("GRAPHICS")).isNull() && file >= 0 && file < int(m_files.size())) {
@@ -182,7 +183,7 @@ void TSterilizzazioniFrm::MostraPagina(int page) {
     }
     const QString caption = TagTable->fieldByName(QStringLiteral("COGNOME")).asString().trimmed() + QLatin1Char(' ') +
                             TagTable->fieldByName(QStringLiteral("NOME")).asString().trimmed();
-    m_dm.AggiungiThumb2i(*m_strip, *TagTable, caption);
+    dmshared::AggiungiThumb2i(m_dm, *m_strip, *TagTable, caption);
     const int index = m_strip->ThumbCount() - 1;
     m_captions << caption;
     ThumbView->setThumbTexts(index, CheckMostraData->isChecked() ? caption : QString(), ThumbView->thumbInfoText(index));
@@ -212,7 +213,7 @@ void TSterilizzazioniFrm::SelezionaThumb(int index) {
 void TSterilizzazioniFrm::ApriThumb(int index) {
   TAddListInfo* r = m_strip->ThumbInfo(index);
   if (!r) return;
-  if (r->FCurImgFile != m_dm.CurIdFile()) m_dm.SetCurIdFile(r->FCurImgFile);
+  if (r->FCurImgFile != dmshared::Patient(m_dm).CurIdFile()) dmshared::SetCurIdFile(m_dm, r->FCurImgFile);
   const QString file = ThumbImageFile(m_dm, *r);
   QImage picture;
   if (!file.isEmpty()) {

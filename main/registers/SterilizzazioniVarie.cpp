@@ -15,7 +15,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
 #include "DMShared.h"
 #include "DataSetModel.h"
 #include "LmError.h"

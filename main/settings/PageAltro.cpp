@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "CodeReplaceDlg.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "FieldBinder.h"
 #include "MemDataSet.h"
 #include "Patologie.h"
@@ -41,7 +41,8 @@ TPageAltro::TPageAltro(TDMClt& dm, QWidget* parent) : QWidget(parent), m_dm(dm) 
   PageControl2->addTab(patologie, "Patologie");
 
   // --- departments
-  CheckModReparto = BoundCheck("CheckModReparto", QString::fromUtf8(kModRepartoOn), dm.IBIMP_CLIN, "MOD_REPARTO", reparti);
+  CheckModReparto =
+      BoundCheck("CheckModReparto", QString::fromUtf8(kModRepartoOn), dmshared::IBIMP_CLIN(dm), "MOD_REPARTO", reparti);
   LabelModReparto = new QLabel(QString::fromUtf8("La modalità reparto fuziona solo con la gestione operatori attiva.\r\n"
                                                  "Consente di visualizzare cartelle cliniche e listini del reparto a "
                                                  "cui l'operatore loggato appartiene"),
@@ -50,15 +51,15 @@ TPageAltro::TPageAltro(TDMClt& dm, QWidget* parent) : QWidget(parent), m_dm(dm) 
                             "Cambia la sigla del reparto nelle cartelle cliniche dei file pazienti aperti", reparti);
   connect(BtnChangeRep, &QPushButton::clicked, this, [this] { Guarded([this] { BtnChangeRepClick(); }); });
 
-  ModelRep = new TPickListModel(dm.IBReparti, this);
+  ModelRep = new TPickListModel(dmshared::IBReparti(dm), this);
   ModelRep->setColumns({"ID_REPARTO", "DESCRIZIONE", "TIPO_CARTELLA", "MODULO"});
   for (auto [f, l] : {std::pair{"ID_REPARTO", "Sigla"}, {"DESCRIZIONE", "Nome Reparto"}, {"TIPO_CARTELLA", "Nome Cartella"},
                       {"MODULO", "Modulo Cartella"}})
     ModelRep->setColumnLabel(f, l);
-  ModelRepOp = new TPickListModel(dm.IBRepOp, this);
+  ModelRepOp = new TPickListModel(dmshared::IBRepOp(dm), this);
   ModelRepOp->setColumns({"SIGLA_ELEMENTO"});
   ModelRepOp->setColumnLabel("SIGLA_ELEMENTO", "Operatori del reparto");
-  ModelRepLis = new TPickListModel(dm.IBRepLis, this);
+  ModelRepLis = new TPickListModel(dmshared::IBRepLis(dm), this);
   ModelRepLis->setColumns({"SIGLA_ELEMENTO", "PREF"});
   ModelRepLis->setColumnLabel("SIGLA_ELEMENTO", "Listini del reparto");
   ModelRepLis->setColumnLabel("PREF", "Ordine");
@@ -111,7 +112,7 @@ TPageAltro::TPageAltro(TDMClt& dm, QWidget* parent) : QWidget(parent), m_dm(dm) 
 
   // The two lists show the links of the focused department; a new link belongs to it.
   int k = 0;
-  for (ds::SqlDataSet* d : {dm.IBRepOp, dm.IBRepLis}) {
+  for (ds::SqlDataSet* d : {dmshared::IBRepOp(dm), dmshared::IBRepLis(dm)}) {
     if (d->insertSQL().isEmpty()) SetDepartmentLinkStatements(*d);
     m_newRecord[k++] = d->onNewRecord;
     d->onFilterRecord = [this](ds::DataSet& r) {
@@ -124,8 +125,8 @@ TPageAltro::TPageAltro(TDMClt& dm, QWidget* parent) : QWidget(parent), m_dm(dm) 
       r.fieldByName("ID_REPARTO").setAsString(currentDepartment());
     };
   }
-  connect(dm.IBReparti, &ds::DataSet::scrolled, this, [this] { departmentMoved(); });
-  connect(dm.IBReparti, &ds::DataSet::dataSetChanged, this, [this] { departmentMoved(); });
+  connect(dmshared::IBReparti(dm), &ds::DataSet::scrolled, this, [this] { departmentMoved(); });
+  connect(dmshared::IBReparti(dm), &ds::DataSet::dataSetChanged, this, [this] { departmentMoved(); });
 
   // --- pathologies
   ComboDiagnosiShow = BoundChoice("ComboDiagnosiShow",
@@ -134,10 +135,10 @@ TPageAltro::TPageAltro(TDMClt& dm, QWidget* parent) : QWidget(parent), m_dm(dm) 
                                    {"1", "Sigla Diagnosi"},
                                    {"2", "Sigla + Nome Diagnosi"},
                                    {"3", "Nome Diagnosi"}},
-                                  dm.IBIMP_CLIN, "DIAGNOSI_SHOW", patologie);
+                                  dmshared::IBIMP_CLIN(dm), "DIAGNOSI_SHOW", patologie);
   Panel8 = MakeButton("Panel8", "Font Diagnosi", QString(), patologie);
   connect(Panel8, &QPushButton::clicked, this, [this] { Guarded([this] { Panel8Click(); }); });
-  auto* pat = new ds::DataSetModel(dm.kbmPatologie, this);
+  auto* pat = new ds::DataSetModel(dmshared::kbmPatologie(dm), this);
   pat->setColumns({"C0", "C1"});
   pat->setColumnLabel("C0", "Sigla");
   pat->setColumnLabel("C1", "Descrizione");
@@ -145,9 +146,9 @@ TPageAltro::TPageAltro(TDMClt& dm, QWidget* parent) : QWidget(parent), m_dm(dm) 
   cxGridDBPatologie->setEditTriggers(QAbstractItemView::NoEditTriggers);
   SPPatologie = MakeButton("SPPatologie", "Imposta", "Finestra modifica Patologie", patologie);
   // The list shows the practice's pathologies; "Imposta" and a double click edit them.
-  if (dm.Patologie) Guarded([&dm] { dm.Patologie->EnsureLoaded(); });
+  if (dmshared::Patologie(dm)) Guarded([&dm] { dmshared::Patologie(dm)->EnsureLoaded(); });
   auto imposta = [this, &dm] {
-    if (dm.Patologie) Guarded([this, &dm] { dm.Patologie->Imposta(this); });
+    if (dmshared::Patologie(dm)) Guarded([this, &dm] { dmshared::Patologie(dm)->Imposta(this); });
   };
   connect(SPPatologie, &QPushButton::clicked, this, imposta);
   connect(cxGridDBPatologie, &QTableView::doubleClicked, this, imposta);
@@ -163,7 +164,7 @@ TPageAltro::TPageAltro(TDMClt& dm, QWidget* parent) : QWidget(parent), m_dm(dm) 
 
 TPageAltro::~TPageAltro() {
   int k = 0;
-  for (ds::SqlDataSet* d : {m_dm.IBRepOp, m_dm.IBRepLis}) {
+  for (ds::SqlDataSet* d : {dmshared::IBRepOp(m_dm), dmshared::IBRepLis(m_dm)}) {
     d->setFiltered(false);
     d->onFilterRecord = nullptr;
     d->onNewRecord = m_newRecord[k++];
@@ -171,20 +172,23 @@ TPageAltro::~TPageAltro() {
 }
 
 ds::DataSet* TPageAltro::gridSet(int grid) const {
-  return grid == 0 ? m_dm.IBReparti : grid == 1 ? m_dm.IBRepOp : grid == 2 ? m_dm.IBRepLis : nullptr;
+  return grid == 0   ? dmshared::IBReparti(m_dm)
+         : grid == 1 ? dmshared::IBRepOp(m_dm)
+         : grid == 2 ? dmshared::IBRepLis(m_dm)
+                     : nullptr;
 }
 
 QString TPageAltro::currentDepartment() const {
-  ds::DataSet* rep = m_dm.IBReparti;
+  ds::DataSet* rep = dmshared::IBReparti(m_dm);
   if (!rep->active() || rep->isEmpty() || rep->state() == ds::State::Insert) return QString();
   return rep->fieldByName("ID_REPARTO").asString().trimmed();
 }
 
 void TPageAltro::departmentMoved() {
-  ds::DataSet* rep = m_dm.IBReparti;
+  ds::DataSet* rep = dmshared::IBReparti(m_dm);
   const QString name = rep->active() && !rep->isEmpty() ? rep->fieldByName("DESCRIZIONE").asString() : QString();
   LabelRepAssoc->setText("Operatori e listini associati al reparto di: " + name);
-  for (ds::SqlDataSet* d : {m_dm.IBRepOp, m_dm.IBRepLis})
+  for (ds::SqlDataSet* d : {dmshared::IBRepOp(m_dm), dmshared::IBRepLis(m_dm)})
     if (d->active()) {
       if (d->isEditing()) Guarded([d] { d->post(); });
       d->refilter();
@@ -193,8 +197,8 @@ void TPageAltro::departmentMoved() {
 
 void TPageAltro::Load() {
   // The department mode needs operator log-in.
-  const bool logIn = m_dm.IBIMP_CLIN->active() && !m_dm.IBIMP_CLIN->isEmpty() &&
-                     m_dm.IBIMP_CLIN->fieldByName("POST_OP_FISSO").asString().trimmed() == "1";
+  const bool logIn = dmshared::IBIMP_CLIN(m_dm)->active() && !dmshared::IBIMP_CLIN(m_dm)->isEmpty() &&
+                     dmshared::IBIMP_CLIN(m_dm)->fieldByName("POST_OP_FISSO").asString().trimmed() == "1";
   CheckModReparto->setEnabled(logIn);
   CheckModReparto->setText(QString::fromUtf8(logIn ? kModRepartoOn : kModRepartoOff));
   BtnChangeRep->setVisible(logIn);
@@ -210,10 +214,10 @@ void TPageAltro::Load() {
       texts << d->valueAt(i, t).toString().trimmed();
     }
   };
-  collect(m_dm.IBModuliDef, "MODULO", "DESCR", modules, moduleNames);
-  collect(m_dm.IBDSOperatori, "SIGLA", "DESCRIZIONE", ops, opNames);
+  collect(dmshared::IBModuliDef(m_dm), "MODULO", "DESCR", modules, moduleNames);
+  collect(dmshared::IBDSOperatori(m_dm), "SIGLA", "DESCRIZIONE", ops, opNames);
   QStringList unused;
-  collect(m_dm.MemDBCod, "NOME", "NOME", lists, unused);
+  collect(dmshared::MemDBCod(m_dm), "NOME", "NOME", lists, unused);
   ModelRep->setPickList("MODULO", modules, moduleNames);
   ModelRepOp->setPickList("SIGLA_ELEMENTO", ops, opNames);
   ModelRepLis->setPickList("SIGLA_ELEMENTO", lists);
@@ -222,8 +226,9 @@ void TPageAltro::Load() {
   // The diagnosis font; a malformed text shows as red Arial 12.
   QFont font = Panel8->font();
   Panel8Color = clBlack;
-  const QString stored =
-      m_dm.IBIMP_CLIN->active() && !m_dm.IBIMP_CLIN->isEmpty() ? m_dm.IBIMP_CLIN->fieldByName("DIAGNOSI_FONT").asString() : QString();
+  const QString stored = dmshared::IBIMP_CLIN(m_dm)->active() && !dmshared::IBIMP_CLIN(m_dm)->isEmpty()
+                             ? dmshared::IBIMP_CLIN(m_dm)->fieldByName("DIAGNOSI_FONT").asString()
+                             : QString();
   DiagnosisFont(stored, font, Panel8Color);
   Panel8->setFont(font);
   QPalette p = Panel8->palette();
@@ -235,7 +240,10 @@ void TPageAltro::Load() {
 void TPageAltro::BtnChangeRepClick() {
   TCodeRename files;
   files.kind = TCodeKind::Reparto;
-  for (const auto& d : m_dm.listDB) files.files.push_back(TRenameFile{d.get(), d->databaseName(), {}});
+  for (int i = 0; i < dmshared::DataFileCount(m_dm); ++i) {
+    db::Database* d = dmshared::DataFile(m_dm, i);
+    files.files.push_back(TRenameFile{d, d->databaseName(), {}});
+  }
   TRepartoQuerytDlg dlg(files, this);
   dlg.exec();
 }
@@ -256,7 +264,7 @@ void TPageAltro::DeleteRow(int grid) {
 }
 
 void TPageAltro::RefreshPriceLists() {
-  ds::SqlDataSet* d = m_dm.IBRepLis;
+  ds::SqlDataSet* d = dmshared::IBRepLis(m_dm);
   if (d->isEditing()) d->post();
   d->close();
   d->open();
@@ -266,7 +274,7 @@ void TPageAltro::Panel8Click() {
   QFontDialog dlg(Panel8->font(), this);
   dlg.setObjectName("FontDialog1");
   if (dlg.exec() != QDialog::Accepted) return;
-  ds::DataSet* row = m_dm.IBIMP_CLIN;
+  ds::DataSet* row = dmshared::IBIMP_CLIN(m_dm);
   if (!row->active() || row->isEmpty()) return;
   if (!row->isEditing()) row->edit();
   row->fieldByName("DIAGNOSI_FONT").setAsString(FontToString(dlg.selectedFont(), Panel8Color));

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "CodeSettingsDlgs.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMDialogs.h"
 #include "DMTableSql.h"
 #include "DataSetModel.h"
@@ -30,7 +30,7 @@ namespace {
 // at the stored position; the number stays the value edited.
 class CategoryModel : public ds::DataSetModel {
 public:
-  CategoryModel(TDMClt& dm, QObject* parent) : ds::DataSetModel(dm.IBCat, parent), m_dm(dm) {}
+  CategoryModel(TDMClt& dm, QObject* parent) : ds::DataSetModel(dmshared::IBCat(dm), parent), m_dm(dm) {}
   QVariant data(const QModelIndex& index, int role) const override {
     if (index.isValid() && index.column() == columnOf(QStringLiteral("ICONA"))) {
       if (role == Qt::DisplayRole) return QVariant();
@@ -38,8 +38,9 @@ public:
         const QVariant raw = ds::DataSetModel::data(index, Qt::EditRole);
         bool ok = false;
         const int i = raw.toInt(&ok);
-        if (!raw.isNull() && ok && i >= 0 && i < int(m_dm.ImageListAg.size()) && !m_dm.ImageListAg[size_t(i)].isNull())
-          return m_dm.ImageListAg[size_t(i)].scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (!raw.isNull() && ok && i >= 0 && i < int(dmshared::ImageListAg(m_dm).size()) &&
+            !dmshared::ImageListAg(m_dm)[size_t(i)].isNull())
+          return dmshared::ImageListAg(m_dm)[size_t(i)].scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         return QVariant();
       }
     }
@@ -54,10 +55,10 @@ private:
 
 TPageAnagrafiche::TPageAnagrafiche(TDMClt& dm, QWidget* parent) : QWidget(parent), m_dm(dm) {
   setObjectName("TabSheetAnagrafiche");
-  ds::DataSet* clin = dm.IBIMP_CLIN;
+  ds::DataSet* clin = dmshared::IBIMP_CLIN(dm);
   CheckNoAnagrafica = BoundCheck("CheckNoAnagrafica", "Non mostrare l'anagrafica completa", clin, "NO_ANAGRAFICA", this);
   CheckNoBarraPrezzi = BoundCheck("CheckNoBarraPrezzi", "Non mostrare la  barra dei prezzi", clin, "NO_BARRA_PREZZI", this);
-  CheckDialChiusura = BoundCheck("CheckDialChiusura", "Dialogo chiusura cartella a saldo cura", dm.IBImpCont,
+  CheckDialChiusura = BoundCheck("CheckDialChiusura", "Dialogo chiusura cartella a saldo cura", dmshared::IBImpCont(dm),
                                  "DIALCHIUSURACARTELLA", this);
   CheckIconaAg = BoundCheck("CheckIconaAg", "Icona della categoria in agenda", clin, "ICONA_AG", this);
   CheckAutocomplete = BoundCheck("CheckAutocomplete", "Autocompletamento del comune", clin, "AUTOCOMPLETE_AN", this);
@@ -81,13 +82,14 @@ TPageAnagrafiche::TPageAnagrafiche(TDMClt& dm, QWidget* parent) : QWidget(parent
                               clin, "BARRA_MSG", this);
 
   // CATEGORY_AN is written by this page only.
-  if (dm.IBCat->insertSQL().isEmpty()) MakeTableWritable(*dm.IBCat, QStringLiteral("CATEGORY_AN"));
+  if (dmshared::IBCat(dm)->insertSQL().isEmpty())
+    MakeTableWritable(*dmshared::IBCat(dm), QStringLiteral("CATEGORY_AN"));
   ModelCat = new CategoryModel(dm, this);
   ModelCat->setColumns({"SIGLA", "DESCRIZIONE", "ICONA"});
   ModelCat->setColumnLabel("SIGLA", "Sigla");
   ModelCat->setColumnLabel("DESCRIZIONE", "Descrizione");
   ModelCat->setColumnLabel("ICONA", "Icona");
-  ModelSuff = new ds::DataSetModel(dm.IBSuff_an, this);
+  ModelSuff = new ds::DataSetModel(dmshared::IBSuff_an(dm), this);
   ModelSuff->setColumns({"SIGLA", "SUFFISSO"});
   ModelSuff->setColumnLabel("SIGLA", "Sigla");
   ModelSuff->setColumnLabel("SUFFISSO", "Suffisso");
@@ -97,7 +99,8 @@ TPageAnagrafiche::TPageAnagrafiche(TDMClt& dm, QWidget* parent) : QWidget(parent
   BtnCatDel = MakeButton("BtnCatDel", "-", "Elimina categoria", this);
   BtnSuffAdd = MakeButton("BtnSuffAdd", "+", "Aggiungi suffisso", this);
   BtnSuffDel = MakeButton("BtnSuffDel", "-", "Elimina suffisso", this);
-  const std::pair<QPushButton*, ds::DataSet*> adds[] = {{BtnCatAdd, dm.IBCat}, {BtnSuffAdd, dm.IBSuff_an}};
+  const std::pair<QPushButton*, ds::DataSet*> adds[] = {{BtnCatAdd, dmshared::IBCat(dm)},
+                                                        {BtnSuffAdd, dmshared::IBSuff_an(dm)}};
   for (auto [b, d] : adds)
     connect(b, &QPushButton::clicked, this, [d = d] {
       Guarded([d] {
@@ -107,7 +110,8 @@ TPageAnagrafiche::TPageAnagrafiche(TDMClt& dm, QWidget* parent) : QWidget(parent
         d->append();
       });
     });
-  const std::pair<QPushButton*, ds::DataSet*> dels[] = {{BtnCatDel, dm.IBCat}, {BtnSuffDel, dm.IBSuff_an}};
+  const std::pair<QPushButton*, ds::DataSet*> dels[] = {{BtnCatDel, dmshared::IBCat(dm)},
+                                                        {BtnSuffDel, dmshared::IBSuff_an(dm)}};
   for (auto [b, d] : dels)
     connect(b, &QPushButton::clicked, this, [d = d] {
       Guarded([d] {
@@ -123,7 +127,7 @@ TPageAnagrafiche::TPageAnagrafiche(TDMClt& dm, QWidget* parent) : QWidget(parent
     Guarded([this] {
       if (!DMDialogs().IconeImp) return DialogMissing("TIconeImpDlg");
       DMDialogs().IconeImp(1, this);
-      m_dm.CaricaIconeAn();
+      dmshared::CaricaIconeAn(m_dm);
     });
   });
   Comuni = MakeButton("Comuni", "Comuni", "Lista dei comuni per la personalizzazione dei CAP", this);
@@ -168,7 +172,7 @@ void TPageAnagrafiche::Load() {
 }
 
 void TPageAnagrafiche::ComuniClick() {
-  ds::SqlDataSet* comuni = m_dm.IBDataSetComuni;
+  ds::SqlDataSet* comuni = dmshared::IBDataSetComuni(m_dm);
   if (!comuni) return;
   comuni->close();
   comuni->open();
@@ -177,7 +181,8 @@ void TPageAnagrafiche::ComuniClick() {
 }
 
 void TPageAnagrafiche::ButtonCodPersClick() {
-  if (!m_dm.IBIMP_CLIN->active()) m_dm.IBIMP_CLIN->open();
-  TCodPersImpDlg dlg(m_dm.IBDatabaseConfig, m_dm.IBTransactionConfig, m_dm.IBIMP_CLIN, this);
+  if (!dmshared::IBIMP_CLIN(m_dm)->active()) dmshared::IBIMP_CLIN(m_dm)->open();
+  TCodPersImpDlg dlg(dmshared::ConfigDatabase(m_dm), dmshared::ConfigTransaction(m_dm), dmshared::IBIMP_CLIN(m_dm),
+                     this);
   dlg.exec();
 }

@@ -11,7 +11,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMDialogs.h"
 #include "FieldBinder.h"
 #include "LogFile.h"
@@ -53,7 +53,7 @@ void refillLookup(QComboBox* c) {
 
 TPageCartelle::TPageCartelle(TDMClt& dm, QWidget* parent) : QWidget(parent), m_dm(dm) {
   setObjectName("TabSheetCartelle");
-  ds::DataSet* clin = dm.IBIMP_CLIN;
+  ds::DataSet* clin = dmshared::IBIMP_CLIN(dm);
   ComboRipFatte = BoundChoice("ComboRipFatte",
                               {{"0", "Non scrivere sul diario clinico"},
                                {"1", "Sigla prestazione"},
@@ -65,11 +65,11 @@ TPageCartelle::TPageCartelle(TDMClt& dm, QWidget* parent) : QWidget(parent), m_d
                              clin, "LOCK_FULL", this);
   CheckMagazAuto = BoundCheck("CheckMagazAuto",
                               "Scarica in automatico il magazzino dalle prestazioni messe in fatto", clin, "MAGAZ_AUTO", this);
-  ComboStatoCartella = lookupCombo("ComboStatoCartella", dm.kbmMemStCart, "CODICE", "DESCRIZIONE", this);
+  ComboStatoCartella = lookupCombo("ComboStatoCartella", dmshared::kbmMemStCart(dm), "CODICE", "DESCRIZIONE", this);
   EditTimerNote = BoundSpin("EditTimerNote", 3600, clin, "TIMER_NOTE", this);
   CheckStatoAuto = BoundCheck("CheckStatoAuto", "Disabilita cambio automatico stato cartella clinica", clin,
                               "STATO_CLINICA_AUTO", this);
-  ComboModSconto = lookupCombo("ComboModSconto", dm.kbmMemTipoSconto, "CODICE", "DESCRIZIONE", this);
+  ComboModSconto = lookupCombo("ComboModSconto", dmshared::kbmMemTipoSconto(dm), "CODICE", "DESCRIZIONE", this);
   ComboPrestAgenda = BoundChoice("ComboPrestAgenda", {{"0", "Solo Sigla"}, {"1", "Solo Descrizione"}, {"2", "Sigla + Descrizione"}},
                                  clin, "PREST_AGENZA", this);
   refillLookup(ComboStatoCartella);
@@ -79,9 +79,9 @@ TPageCartelle::TPageCartelle(TDMClt& dm, QWidget* parent) : QWidget(parent), m_d
   PostOnChange(ComboStatoCartella, clin);
 
   // The folder defaults, one row per module (LISTINODEF has no key).
-  if (dm.IBModuliDef->insertSQL().isEmpty()) SetFolderDefaultsStatements(*dm.IBModuliDef);
-  if (!dm.IBModuliDef->beforePost) dm.IBModuliDef->beforePost = CheckFolderDefaultsRow;
-  ModelDef = new TPickListModel(dm.IBModuliDef, this);
+  if (dmshared::IBModuliDef(dm)->insertSQL().isEmpty()) SetFolderDefaultsStatements(*dmshared::IBModuliDef(dm));
+  if (!dmshared::IBModuliDef(dm)->beforePost) dmshared::IBModuliDef(dm)->beforePost = CheckFolderDefaultsRow;
+  ModelDef = new TPickListModel(dmshared::IBModuliDef(dm), this);
   ModelDef->setColumns({"MODULO", "DESCR", "PREZZIARIO", "GRAFICO", "GRAFICO1"});
   for (auto [f, l] : {std::pair{"MODULO", "Modulo"}, {"DESCR", "Descrizione"}, {"PREZZIARIO", "Listino"},
                       {"GRAFICO", "Sf. Grafico"}, {"GRAFICO1", "Grafico 2"}})
@@ -106,7 +106,7 @@ TPageCartelle::TPageCartelle(TDMClt& dm, QWidget* parent) : QWidget(parent), m_d
   connect(BtnDefAdd, &QPushButton::clicked, this, [this] { Guarded([this] { DefAppend(); }); });
   connect(BtnDefDel, &QPushButton::clicked, this, [this] {
     Guarded([this] {
-      ds::DataSet* d = m_dm.IBModuliDef;
+      ds::DataSet* d = dmshared::IBModuliDef(m_dm);
       if (!d->active() || d->isEmpty()) return;
       if (d->state() == ds::State::Insert) {
         d->cancel();
@@ -116,12 +116,12 @@ TPageCartelle::TPageCartelle(TDMClt& dm, QWidget* parent) : QWidget(parent), m_d
     });
   });
 
-  ModelTipi = new TPickListModel(dm.IBTIPI_CART, this);
+  ModelTipi = new TPickListModel(dmshared::IBTIPI_CART(dm), this);
   ModelTipi->setColumns({"SIGLA", "DESCRIZIONE", "GRAFICO", "PREZZIARIO", "COMPENSI_OP"});
   for (auto [f, l] : {std::pair{"SIGLA", "Sigla"}, {"DESCRIZIONE", "Descrizione"}, {"GRAFICO", "Grafico"},
                       {"PREZZIARIO", "Prezziario"}, {"COMPENSI_OP", "Compensi Op su Pagamento Paziente"}})
     ModelTipi->setColumnLabel(f, l);
-  ModelGest = new TPickListModel(dm.IBControlloGestione, this);
+  ModelGest = new TPickListModel(dmshared::IBControlloGestione(dm), this);
   ModelGest->setColumns({"SIGLA", "DESCRIZIONE"});
   ModelGest->setColumnLabel("SIGLA", "Sigla");
   ModelGest->setColumnLabel("DESCRIZIONE", "Descrizione");
@@ -149,7 +149,7 @@ TPageCartelle::TPageCartelle(TDMClt& dm, QWidget* parent) : QWidget(parent), m_d
   });
   connect(BtnTipiGrafico, &QPushButton::clicked, this, [this] { Guarded([this] { BackgroundButtonClick(2); }); });
 
-  connect(dm.IBModuliDef, &ds::DataSet::scrolled, this, [this] { Guarded([this] { moduleMoved(); }); });
+  connect(dmshared::IBModuliDef(dm), &ds::DataSet::scrolled, this, [this] { Guarded([this] { moduleMoved(); }); });
   // A row given its module (a new one) shows that module's caption and folder kinds at once.
   connect(ModelDef, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
     const int col = ModelDef->columnOf("MODULO");
@@ -196,7 +196,7 @@ bool TPageCartelle::eventFilter(QObject* o, QEvent* e) {
 }
 
 ds::DataSet* TPageCartelle::secondSet() const {
-  return ShowingGestione ? static_cast<ds::DataSet*>(m_dm.IBControlloGestione) : m_dm.IBTIPI_CART;
+  return ShowingGestione ? static_cast<ds::DataSet*>(dmshared::IBControlloGestione(m_dm)) : dmshared::IBTIPI_CART(m_dm);
 }
 
 void TPageCartelle::Label15Click(bool gestione) {
@@ -213,14 +213,14 @@ void TPageCartelle::Label15Click(bool gestione) {
 }
 
 void TPageCartelle::moduleMoved() {
-  ds::DataSet* def = m_dm.IBModuliDef;
+  ds::DataSet* def = dmshared::IBModuliDef(m_dm);
   const int col = ModelDef->columnOf("GRAFICO1");
   QString caption;
   if (def->active() && !def->isEmpty()) caption = SecondChartCaption(def->fieldByName("MODULO").asString());
   cxGrid7->setColumnHidden(col, caption.isEmpty());
   if (!caption.isEmpty()) ModelDef->setColumnLabel("GRAFICO1", caption);
   // The folder kinds of the focused module.
-  ds::SqlDataSet* tipi = m_dm.IBTIPI_CART;
+  ds::SqlDataSet* tipi = dmshared::IBTIPI_CART(m_dm);
   if (!def->active() || def->isEmpty()) return;
   if (tipi->isEditing()) tipi->post();
   tipi->close();
@@ -232,7 +232,7 @@ void TPageCartelle::Load() {
   refillLookup(ComboStatoCartella);
   refillLookup(ComboModSconto);
   QStringList names, tables;
-  ds::DataSet* cod = m_dm.MemDBCod;
+  ds::DataSet* cod = dmshared::MemDBCod(m_dm);
   if (cod->active()) {
     const int f = cod->fieldByName("NOME").index();
     cod->fetchAll();
@@ -240,8 +240,9 @@ void TPageCartelle::Load() {
   }
   ModelDef->setPickList("PREZZIARIO", names);
   ModelTipi->setPickList("PREZZIARIO", names);
-  if (m_dm.IBModuliDef->active()) {
-    if (!m_dm.IBModuliDef->isEmpty() && m_dm.IBModuliDef->recNo() == 0) m_dm.IBModuliDef->first();
+  if (dmshared::IBModuliDef(m_dm)->active()) {
+    if (!dmshared::IBModuliDef(m_dm)->isEmpty() && dmshared::IBModuliDef(m_dm)->recNo() == 0)
+      dmshared::IBModuliDef(m_dm)->first();
     moduleMoved();
   }
   for (auto* b : findChildren<ds::FieldBinder*>()) b->refresh();
@@ -262,7 +263,7 @@ bool TPageCartelle::ChooseChartBackground(QString& name, int module) {
 }
 
 void TPageCartelle::BackgroundButtonClick(int which) {
-  ds::DataSet* row = which == 2 ? static_cast<ds::DataSet*>(m_dm.IBTIPI_CART) : m_dm.IBModuliDef;
+  ds::DataSet* row = which == 2 ? static_cast<ds::DataSet*>(dmshared::IBTIPI_CART(m_dm)) : dmshared::IBModuliDef(m_dm);
   if (!row->active() || row->isEmpty()) return;
   const char* field = which == 1 ? "GRAFICO1" : "GRAFICO";
   QString name = row->fieldByName(field).asString().trimmed();
@@ -272,14 +273,14 @@ void TPageCartelle::BackgroundButtonClick(int which) {
   if (!row->isEditing()) row->edit();
   row->fieldByName(field).setAsString(name);
   if (which == 2) row->post();  // a folder kind's background is posted at once
-  ds::SqlDataSet* sfondo = m_dm.IBLocalSfondi1;
+  ds::SqlDataSet* sfondo = dmshared::IBLocalSfondi1(m_dm);
   sfondo->close();
   sfondo->setParam(QStringLiteral("nome"), name);
   sfondo->open();
 }
 
 void TPageCartelle::DefAppend() {
-  ds::DataSet* d = m_dm.IBModuliDef;
+  ds::DataSet* d = dmshared::IBModuliDef(m_dm);
   if (!d->active()) return;
   if (d->isEditing()) d->post();
   d->last();

@@ -18,7 +18,7 @@
 
 #include "AccountingRules.h"
 #include "CodeReplaceDlg.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMTableSql.h"
 #include "DataSetModel.h"
 #include "FieldBinder.h"
@@ -98,9 +98,11 @@ TPageContabilita::TPageContabilita(TDMClt& dm, QWidget* parent) : QWidget(parent
 
   // "Cassa/Banche"
   auto* cassa = new QWidget(PageControlCont);
-  cxGridCassa = MakeGrid("cxGridCassa", model(dm.IBCassaBanche, {{"SIGLA", "Sigla"}, {"DESCRIZIONE", "Descrizione"}}, this),
-                         cassa);
-  cxGridSaldi = MakeGrid("cxGridSaldi", model(dm.IBSaldi, {{"ANNO", "Anno"}, {"IMPORTO", "Importo"}}, this), cassa);
+  cxGridCassa =
+      MakeGrid("cxGridCassa",
+               model(dmshared::IBCassaBanche(dm), {{"SIGLA", "Sigla"}, {"DESCRIZIONE", "Descrizione"}}, this), cassa);
+  cxGridSaldi =
+      MakeGrid("cxGridSaldi", model(dmshared::IBSaldi(dm), {{"ANNO", "Anno"}, {"IMPORTO", "Importo"}}, this), cassa);
   CheckIdleTimer = new QCheckBox("Associa i pagamenti alle prestazioni cliniche ", cassa);
   CheckIdleTimer->setObjectName("CheckIdleTimer");
   ComboBollo = new QComboBox(cassa);
@@ -121,11 +123,11 @@ TPageContabilita::TPageContabilita(TDMClt& dm, QWidget* parent) : QWidget(parent
   auto* lc = new QVBoxLayout(cassa);
   lc->addWidget(new QLabel("Elenco casse e banche", cassa));
   lc->addWidget(cxGridCassa, 1);
-  lc->addLayout(navigator("cxGridCassa", dm.IBCassaBanche, cassa));
+  lc->addLayout(navigator("cxGridCassa", dmshared::IBCassaBanche(dm), cassa));
   lc->addWidget(ButtonSostCassa);
   lc->addWidget(new QLabel("Saldi per anno", cassa));
   lc->addWidget(cxGridSaldi, 1);
-  lc->addLayout(navigator("cxGridSaldi", dm.IBSaldi, cassa));
+  lc->addLayout(navigator("cxGridSaldi", dmshared::IBSaldi(dm), cassa));
   FormCassa = new QFormLayout;
   FormCassa->addRow(CheckIdleTimer);
   FormCassa->addRow("ID Marca da Bollo in fattura", ComboBollo);
@@ -138,8 +140,12 @@ TPageContabilita::TPageContabilita(TDMClt& dm, QWidget* parent) : QWidget(parent
   ComboBoxTipoConti->setObjectName("ComboBoxTipoConti");
   ComboBoxTipoConti->addItems({"Conti di Ricavo", "Conti di Costo"});
   cxGridConti = MakeGrid("cxGridConti",
-                         model(dm.IBConti, {{"SIGLA", "Sigla"}, {"DESCRIZIONE", "Descrizione"},
-                                            {"ESCLUSO_RED", "Escl.reddito"}, {"INDEDUCIBILE", "% Ind."}}, this),
+                         model(dmshared::IBConti(dm),
+                               {{"SIGLA", "Sigla"},
+                                {"DESCRIZIONE", "Descrizione"},
+                                {"ESCLUSO_RED", "Escl.reddito"},
+                                {"INDEDUCIBILE", "% Ind."}},
+                               this),
                          conti);
   CheckSuddConti = new QCheckBox("Suddivi in conti i pagamenti pazienti", conti);
   CheckSuddConti->setObjectName("CheckSuddContiCont");
@@ -147,42 +153,51 @@ TPageContabilita::TPageContabilita(TDMClt& dm, QWidget* parent) : QWidget(parent
   auto* lk = new QVBoxLayout(conti);
   lk->addWidget(ComboBoxTipoConti);
   lk->addWidget(cxGridConti, 1);
-  lk->addLayout(navigator("cxGridConti", dm.IBConti, conti));
+  lk->addLayout(navigator("cxGridConti", dmshared::IBConti(dm), conti));
   lk->addWidget(CheckSuddConti);
   lk->addWidget(ButtonSostConti);
 
   // "Fatturazione", "Preventivo"
-  FrameFatt = new TFrameImpFattFr(dm.IBImpCont, dm.IBModuliDef, dm.IBIntestazioni, PageControlCont);
-  FramePrev = new TFrameImpPrevFrm(dm.IBImpCont, dm.IBIMP_CLIN, PageControlCont);
+  FrameFatt = new TFrameImpFattFr(dmshared::IBImpCont(dm), dmshared::IBModuliDef(dm), dmshared::IBIntestazioni(dm),
+                                  PageControlCont);
+  FramePrev = new TFrameImpPrevFrm(dmshared::IBImpCont(dm), dmshared::IBIMP_CLIN(dm), PageControlCont);
 
   // "Tipo di pagamenti"
   auto* tipi = new QWidget(PageControlCont);
-  cxGridTipoPag = MakeGrid("cxGridTipoPag",
-                           model(dm.IBTipoPag, {{"SIGLA", "Sigla"}, {"DESCRIZIONE", "Descrizione"}, {"CASSABANCA", "Cassa/Banca"}},
-                                 this),
-                           tipi);
+  cxGridTipoPag =
+      MakeGrid("cxGridTipoPag",
+               model(dmshared::IBTipoPag(dm),
+                     {{"SIGLA", "Sigla"}, {"DESCRIZIONE", "Descrizione"}, {"CASSABANCA", "Cassa/Banca"}}, this),
+               tipi);
   cxGridTipoPag->setToolTip(QString::fromUtf8("Il tipo di pagamento è associato alla Cassa/Banca"));
   CheckModPagNeed = new QCheckBox(QString::fromUtf8("Obbliga inserimento modalità di pagamento"), tipi);
   CheckModPagNeed->setObjectName("CheckModPagNeed");
   auto* lt = new QVBoxLayout(tipi);
   lt->addWidget(cxGridTipoPag, 1);
-  lt->addLayout(navigator("cxGridTipoPag", dm.IBTipoPag, tipi));
+  lt->addLayout(navigator("cxGridTipoPag", dmshared::IBTipoPag(dm), tipi));
   lt->addWidget(CheckModPagNeed);
 
   // "Iva"
   auto* iva = new QWidget(PageControlCont);
   cxGridIva = MakeGrid("cxGridIva",
-                       model(dm.IBIva, {{"SIGLA", "Sigla"}, {"DESCR", "Descrizione"}, {"VALORE", "Valore moltiplicatore"}}, this),
+                       model(dmshared::IBIva(dm),
+                             {{"SIGLA", "Sigla"}, {"DESCR", "Descrizione"}, {"VALORE", "Valore moltiplicatore"}}, this),
                        iva);
   auto* li = new QVBoxLayout(iva);
   li->addWidget(cxGridIva, 1);
-  li->addLayout(navigator("cxGridIva", dm.IBIva, iva));
+  li->addLayout(navigator("cxGridIva", dmshared::IBIva(dm), iva));
 
   // "St. Sett."
   auto* st = new QWidget(PageControlCont);
-  auto* stModel = model(dm.IBStudiSettore,
-                        {{"QUADRO", "Q."}, {"SIGLA", "Cod."}, {"DESCRIZIONE", "Descrizione"}, {"UM", "Misura1"},
-                         {"UM1", "Misura2"}, {"CLIFOR", "Tipo"}, {"ID_QUERY", "SQL1"}, {"ID_QUERY1", "SQL2"},
+  auto* stModel = model(dmshared::IBStudiSettore(dm),
+                        {{"QUADRO", "Q."},
+                         {"SIGLA", "Cod."},
+                         {"DESCRIZIONE", "Descrizione"},
+                         {"UM", "Misura1"},
+                         {"UM1", "Misura2"},
+                         {"CLIFOR", "Tipo"},
+                         {"ID_QUERY", "SQL1"},
+                         {"ID_QUERY1", "SQL2"},
                          {"SIGLA_ST", "Cod. Stampa"}},
                         this);
   cxGrid12 = MakeGrid("cxGrid12", stModel, st);
@@ -219,12 +234,12 @@ TPageContabilita::TPageContabilita(TDMClt& dm, QWidget* parent) : QWidget(parent
   auto* l = new QVBoxLayout(this);
   l->addWidget(PageControlCont);
 
-  ds::FieldBinder::bind(CheckIdleTimer, dm.IBIMP_CLIN, "IDLE_TIMER");
-  ds::FieldBinder::bind(ComboBollo, dm.IBImpCont, "MOD_BOLLO");
-  ds::FieldBinder::bind(EditGdbCont, dm.IBImpCont, "GDB_CONT");
-  ds::FieldBinder::bind(CheckSuddConti, dm.IBImpCont, "NO_SUDDCONTI")->setCheckValues("0", "1");
-  ds::FieldBinder::bind(CheckModPagNeed, dm.IBImpCont, "MOD_PAG_NEED");
-  ds::FieldBinder::bind(CheckNoStudiSett, dm.IBImpCont, "NO_STUDISETT");
+  ds::FieldBinder::bind(CheckIdleTimer, dmshared::IBIMP_CLIN(dm), "IDLE_TIMER");
+  ds::FieldBinder::bind(ComboBollo, dmshared::IBImpCont(dm), "MOD_BOLLO");
+  ds::FieldBinder::bind(EditGdbCont, dmshared::IBImpCont(dm), "GDB_CONT");
+  ds::FieldBinder::bind(CheckSuddConti, dmshared::IBImpCont(dm), "NO_SUDDCONTI")->setCheckValues("0", "1");
+  ds::FieldBinder::bind(CheckModPagNeed, dmshared::IBImpCont(dm), "MOD_PAG_NEED");
+  ds::FieldBinder::bind(CheckNoStudiSett, dmshared::IBImpCont(dm), "NO_STUDISETT");
 
   connect(ComboBoxTipoConti, &QComboBox::activated, this, guarded([this] { ComboBoxTipoContiChange(); }));
   connect(ButtonSostConti, &QPushButton::clicked, this, guarded([this] { Button4Click(0); }));
@@ -233,31 +248,33 @@ TPageContabilita::TPageContabilita(TDMClt& dm, QWidget* parent) : QWidget(parent
   connect(BtnImportaXml, &QPushButton::clicked, this, guarded([this] { ImportaXml1Click(); }));
   connect(BtnEsportaXml, &QPushButton::clicked, this, guarded([this] { EsportaXml1Click(); }));
   connect(CheckModPagNeed, &QCheckBox::clicked, this, guarded([this] {
-            if (m_dm.IBImpCont->isEditing()) m_dm.IBImpCont->post();  // posted at once
+            if (dmshared::IBImpCont(m_dm)->isEditing()) dmshared::IBImpCont(m_dm)->post();  // posted at once
           }));
-  connect(BtnStAdd, &QPushButton::clicked, this, guarded([this] { m_dm.IBStudiSettore->append(); }));
+  connect(BtnStAdd, &QPushButton::clicked, this, guarded([this] { dmshared::IBStudiSettore(m_dm)->append(); }));
   connect(BtnStSalva, &QPushButton::clicked, this, guarded([this] {
-            if (m_dm.IBStudiSettore->isEditing()) m_dm.IBStudiSettore->post();
+            if (dmshared::IBStudiSettore(m_dm)->isEditing()) dmshared::IBStudiSettore(m_dm)->post();
           }));
   connect(BtnStRicarica, &QPushButton::clicked, this, guarded([this] {
-            m_dm.IBStudiSettore->checkBrowseMode();
-            m_dm.IBStudiSettore->refresh();
+            dmshared::IBStudiSettore(m_dm)->checkBrowseMode();
+            dmshared::IBStudiSettore(m_dm)->refresh();
           }));
 }
 
 void TPageContabilita::Load() {
   // A new balance belongs to the cash desk or bank the list stands on.
-  ds::SqlDataSet* saldi = m_dm.IBSaldi;
+  ds::SqlDataSet* saldi = dmshared::IBSaldi(m_dm);
   if (saldi->insertSQL().isEmpty()) {
     const bool wasActive = saldi->active();
     saldi->close();
     MakeTableWritable(*saldi, QStringLiteral("SALDI"));
     saldi->onNewRecord = [this](ds::DataSet& d) {
-      d.fieldByName(QStringLiteral("SIGLA")).setAsString(m_dm.IBCassaBanche->fieldByName(QStringLiteral("SIGLA")).asString());
+      d.fieldByName(QStringLiteral("SIGLA"))
+          .setAsString(dmshared::IBCassaBanche(m_dm)->fieldByName(QStringLiteral("SIGLA")).asString());
     };
     if (wasActive) saldi->open();
   }
-  if (m_dm.IBStudiSettQuery->insertSQL().isEmpty()) MakeTableWritable(*m_dm.IBStudiSettQuery, QStringLiteral("STUDISETT_QUERY"));
+  if (dmshared::IBStudiSettQuery(m_dm)->insertSQL().isEmpty())
+    MakeTableWritable(*dmshared::IBStudiSettQuery(m_dm), QStringLiteral("STUDISETT_QUERY"));
   ComboBoxTipoConti->setCurrentIndex(0);
   FrameFatt->Localize();
   FramePrev->Localize();
@@ -265,20 +282,24 @@ void TPageContabilita::Load() {
 }
 
 void TPageContabilita::ComboBoxTipoContiChange() {
-  m_dm.IBConti->checkBrowseMode();
-  m_dm.SelezionaConti(ComboBoxTipoConti->currentIndex());
-  m_dm.IBStudiSettore->setFiltered(false);  // this page lists every sector-study row
+  dmshared::IBConti(m_dm)->checkBrowseMode();
+  dmshared::SelezionaConti(m_dm, ComboBoxTipoConti->currentIndex());
+  dmshared::IBStudiSettore(m_dm)->setFiltered(false);  // this page lists every sector-study row
 }
 
 void TPageContabilita::Button4Click(int tag) {
-  ds::SqlDataSet* codes = tag == 0 ? m_dm.IBConti : m_dm.IBCassaBanche;
+  ds::SqlDataSet* codes = tag == 0 ? dmshared::IBConti(m_dm) : dmshared::IBCassaBanche(m_dm);
   if (codes->isEditing()) codes->post();
   TCodeRename r;
   r.kind = tag == 0 ? TCodeKind::Conto : TCodeKind::Cassa;
-  r.config = m_dm.IBDatabaseConfig;
-  r.configTr = m_dm.IBTransactionConfig;
-  for (const auto& d : m_dm.listDB) r.files.push_back({d.get(), d->databaseName(), {}});
-  if (m_dm.IBImpCont->active()) r.archive = m_dm.IBImpCont->fieldByName(QStringLiteral("GDB_CONT")).asString().trimmed();
+  r.config = dmshared::ConfigDatabase(m_dm);
+  r.configTr = dmshared::ConfigTransaction(m_dm);
+  for (int i = 0; i < dmshared::DataFileCount(m_dm); ++i) {
+    db::Database* d = dmshared::DataFile(m_dm, i);
+    r.files.push_back({d, d->databaseName(), {}});
+  }
+  if (dmshared::IBImpCont(m_dm)->active())
+    r.archive = dmshared::IBImpCont(m_dm)->fieldByName(QStringLiteral("GDB_CONT")).asString().trimmed();
   if (tag == 0) {
     TContoReplaceDlg dlg(r, codes, this);
     dlg.exec();
@@ -289,9 +310,9 @@ void TPageContabilita::Button4Click(int tag) {
 }
 
 void TPageContabilita::SpeedButton23Click() {
-  ds::SqlDataSet* row = m_dm.IBImpCont;
+  ds::SqlDataSet* row = dmshared::IBImpCont(m_dm);
   QString file = row->fieldByName(QStringLiteral("GDB_CONT")).asString();
-  if (!m_dm.CreaNuovoFile(2, file)) return;
+  if (!dmshared::CreaNuovoFile(m_dm, 2, file)) return;
   if (!row->isEditing()) row->edit();
   row->fieldByName(QStringLiteral("GDB_CONT")).setAsString(file);  // left in edit, posted with the page
 }

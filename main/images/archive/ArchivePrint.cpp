@@ -11,7 +11,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMCltReport.h"
 #include "MainImgForm.h"
 #include "MemDataSet.h"
@@ -20,6 +20,7 @@
 #include "Report.h"
 #include "ThumbStrip.h"
 #include "ThumbView.h"
+#include "patient/PatientSession.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ void TMainImgFrm::BuildPrint() {
   frxDBCurrentImg = new ds::MemDataSet(this);
 
   // The toolbar's "Stampa": the data module's print commands on this window's report.
-  auto command = [this](const char* n) { return m_dm.Action(QString::fromLatin1(n)); };
+  auto command = [this](const char* n) { return dmshared::Command(m_dm, QString::fromLatin1(n)); };
   auto* print = new QMenu(QStringLiteral("Stampa"), this);
   print->setObjectName(QStringLiteral("TBXSubmenuStampa"));
   for (const char* n : {"ActionStampa", "ActionPreview", "ActionPdf", "ActionPdfEmail"}) print->addAction(command(n));
@@ -94,7 +95,9 @@ void TMainImgFrm::BuildPrint() {
   ToolbarImg->addWidget(button);
 }
 
-void TMainImgFrm::SelectPlainReport() { m_dm.ActivateReport(QStringLiteral("Immagini"), 0, frxReport1, TBXComboReport, nullptr); }
+void TMainImgFrm::SelectPlainReport() {
+  dmshared::ActivateReport(m_dm, QStringLiteral("Immagini"), 0, frxReport1, TBXComboReport, nullptr);
+}
 
 ipc::LRESULT TMainImgFrm::PreparaStampa(ipc::WPARAM w) {
   if (w == 1) return 0;
@@ -102,7 +105,7 @@ ipc::LRESULT TMainImgFrm::PreparaStampa(ipc::WPARAM w) {
     SetSelection(nullptr);
     return 0;
   }
-  if (m_dm.CurId() <= 0 || nCurCart == -1 || !DSImg || !DSImg->active()) return 0;
+  if (dmshared::Patient(m_dm).CurId() <= 0 || nCurCart == -1 || !DSImg || !DSImg->active()) return 0;
   FPrintReturnId = -1;
   if (ds::Field* id = DSImg->eof() ? nullptr : DSImg->findField(QStringLiteral("AUTOID"))) FPrintReturnId = id->asInteger();
   // The selected thumbnails, in the order they were chosen.

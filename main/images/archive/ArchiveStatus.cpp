@@ -17,7 +17,7 @@
 
 #include "ArchiveRules.h"
 #include "Commands.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMCltFields.h"
 #include "DocumentWindows.h"
 #include "FbDatabase.h"
@@ -36,6 +36,7 @@
 #include "ThumbView.h"
 #include "UserRegistry.h"
 #include "Window.h"
+#include "patient/PatientSession.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void TMainImgFrm::BuildStatus() {
   TRenderStatus& r = *RenderStatus;
   r.ImgView321 = ImgView321;
   r.DSIMG = DSImg;
-  r.DSImgDet = m_dm.IBImmaginiDet;
+  r.DSImgDet = dmshared::IBImmaginiDet(m_dm);
   r.Source = layouts::PictureSource(m_dm);
   r.FOnMouseDown1 = [this](imaging::Layer*, Qt::MouseButton, Qt::KeyboardModifiers, const QPoint&) { SetSelection(nullptr); };
   r.FOnMouseDown2 = [this](imaging::Layer* l, Qt::MouseButton, Qt::KeyboardModifiers, const QPoint&) {
@@ -180,12 +181,13 @@ rpt::Report* TMainImgFrm::CurStatusReport() const {
 
 void TMainImgFrm::FillStatusCombo() {
   cxComboBox1->clear();
-  const bool on = IsShowStatus && m_dm.CurId() > 0;
+  const bool on = IsShowStatus && dmshared::Patient(m_dm).CurId() > 0;
   cxComboBox1->setEnabled(on);
   BtnStatusManage->setEnabled(on);
-  if (!on || !m_dm.IBAn || !m_dm.IBAn->database()) return;
+  if (!on || !dmshared::IBAn(m_dm) || !dmshared::IBAn(m_dm)->database()) return;
   try {
-    for (const auto& e : layouts::PatientStatuses(m_dm.IBAn->database(), m_dm.IBAn->transaction(), m_dm.CurId()))
+    for (const auto& e : layouts::PatientStatuses(dmshared::IBAn(m_dm)->database(), dmshared::IBAn(m_dm)->transaction(),
+                                                  dmshared::Patient(m_dm).CurId()))
       cxComboBox1->addItem(e.name, e.index);
   } catch (const std::exception& e) {
     WriteLogLine(QString::fromUtf8(e.what()), QStringLiteral("messaggi"));
@@ -204,12 +206,12 @@ void TMainImgFrm::cxComboBox1CloseUp() {
   IsShowFull = false;
   RenderStatus->IsShowFull = false;
   RenderStatus->DSIMG = DSImg;
-  RenderStatus->CodiceCliente = m_dm.CurId();
+  RenderStatus->CodiceCliente = dmshared::Patient(m_dm).CurId();
   const int at = cxComboBox1->currentIndex();
-  if (at < 0 || !m_dm.IBImmaginiDet) return;
-  ds::SqlDataSet* det = m_dm.IBImmaginiDet;
+  if (at < 0 || !dmshared::IBImmaginiDet(m_dm)) return;
+  ds::SqlDataSet* det = dmshared::IBImmaginiDet(m_dm);
   det->close();
-  det->setParam(QStringLiteral("codice_cliente"), m_dm.CurId());
+  det->setParam(QStringLiteral("codice_cliente"), dmshared::Patient(m_dm).CurId());
   det->setParam(QStringLiteral("index_status"), cxComboBox1->itemData(at).toInt());
   det->open();
   det->first();
@@ -227,14 +229,15 @@ void TMainImgFrm::cxComboBox1CloseUp() {
 void TMainImgFrm::ShowLayoutStatus() {
   SetSelection(nullptr);
   RenderStatus->DSIMG = DSImg;
-  RenderStatus->CodiceCliente = m_dm.CurId();
+  RenderStatus->CodiceCliente = dmshared::Patient(m_dm).CurId();
   RenderStatus->VisualizzaStatus();
   IsShowFull = RenderStatus->IsShowFull;
-  if (rpt::Report* rep = CurStatusReport()) m_dm.ActivateReport(QStringLiteral("Immagini"), 0, rep, nullptr, nullptr);
+  if (rpt::Report* rep = CurStatusReport())
+    dmshared::ActivateReport(m_dm, QStringLiteral("Immagini"), 0, rep, nullptr, nullptr);
 }
 
 imaging::Layer* TMainImgFrm::AddFreeStatusImage() {
-  ds::DataSet* det = m_dm.IBImmaginiDet;
+  ds::DataSet* det = dmshared::IBImmaginiDet(m_dm);
   const int id = fieldInt(det, "AUTOID");
   double w = fieldFloat(det, "W"), h = fieldFloat(det, "H");
   if (w == 0) w = 160;
@@ -299,7 +302,7 @@ bool TMainImgFrm::DropOnStatus(const QPointF& pt) {
     return true;
   }
   SelectPlainReport();
-  ds::SqlDataSet* det = m_dm.IBImmaginiDet;
+  ds::SqlDataSet* det = dmshared::IBImmaginiDet(m_dm);
   if (!det->active()) det->open();
   double lx = 0, ly = 0, lw = 0, lh = 0;
   bool any = false;
@@ -332,7 +335,8 @@ bool TMainImgFrm::DropOnStatus(const QPointF& pt) {
   // elsewhere in the meantime keeps its own number.
   for (int attempt = 0;; ++attempt) {
     int index = at >= 0 ? cxComboBox1->itemData(at).toInt() : 0;
-    if (!any) index = layouts::DrawFreeIndex(det->database(), det->transaction(), m_dm.CurId(), listed);
+    if (!any)
+      index = layouts::DrawFreeIndex(det->database(), det->transaction(), dmshared::Patient(m_dm).CurId(), listed);
     try {
       det->append();
       SetColumn(*det, "DESCRIZIONE", name.left(30));
@@ -398,12 +402,12 @@ void TMainImgFrm::ShowStatusView(bool status) {
 }
 
 void TMainImgFrm::StatusManage() {
-  if (!m_dm.IBImmaginiDet || m_dm.CurId() <= 0) return;
+  if (!dmshared::IBImmaginiDet(m_dm) || dmshared::Patient(m_dm).CurId() <= 0) return;
   QList<layouts::TStatusEntry> entries;
   for (int i = 0; i < cxComboBox1->count(); ++i)
     entries << layouts::TStatusEntry{cxComboBox1->itemText(i), cxComboBox1->itemData(i).toInt()};
   const QString before = cxComboBox1->currentText();
-  TImgStatusDlg dlg(m_dm, *m_dm.IBImmaginiDet, this);
+  TImgStatusDlg dlg(m_dm, *dmshared::IBImmaginiDet(m_dm), this);
   dlg.SetEntries(entries, cxComboBox1->currentIndex());
   auto take = [this](const QList<layouts::TStatusEntry>& list, int index) {
     cxComboBox1->clear();
@@ -458,18 +462,18 @@ void TMainImgFrm::ActionStatusDelImgExecute() {
     return;
   }
   const int id = l->tag;
-  db::Database* db = m_dm.IBImmaginiDet->database();
-  db::Transaction* tr = m_dm.IBImmaginiDet->transaction();
+  db::Database* db = dmshared::IBImmaginiDet(m_dm)->database();
+  db::Transaction* tr = dmshared::IBImmaginiDet(m_dm)->transaction();
   db::Query q(db, tr);
   q.setSQL(QStringLiteral("delete from IMMAGINI_DET where CODICE_CLIENTE = :CODICE_CLIENTE and AUTOID = :AUTOID"));
-  q.bind(QStringLiteral("CODICE_CLIENTE"), m_dm.CurId());
+  q.bind(QStringLiteral("CODICE_CLIENTE"), dmshared::Patient(m_dm).CurId());
   q.bind(QStringLiteral("AUTOID"), id);
   q.execute();
   tr->commitRetaining();
   SetSelection(nullptr);
   ImgView321->removeLayer(l);
-  m_dm.IBImmaginiDet->close();
-  m_dm.IBImmaginiDet->open();
+  dmshared::IBImmaginiDet(m_dm)->close();
+  dmshared::IBImmaginiDet(m_dm)->open();
 }
 
 void TMainImgFrm::ActionStatusRidisegnaExecute() {
@@ -484,7 +488,7 @@ void TMainImgFrm::ActionStatusRidisegnaExecute() {
     return;
   }
   const int id = FSelection->tag;
-  if (!m_dm.IBImmaginiDet->locate(QStringLiteral("AUTOID"), id)) return;
+  if (!dmshared::IBImmaginiDet(m_dm)->locate(QStringLiteral("AUTOID"), id)) return;
   imaging::Layer* old = FSelection;
   SetSelection(nullptr);
   ImgView321->removeLayer(old);
@@ -513,7 +517,7 @@ void TMainImgFrm::ActionFullScreenShotExecute() {
   const QImage img = RenderStatusBitmap(ImgView321->viewport()->width(), ImgView321->viewport()->height());
   if (img.isNull()) return;
   QApplication::clipboard()->setImage(img);
-  QAction* paste = m_dm.Action(cmd::ActionImgPaste);
+  QAction* paste = dmshared::Command(m_dm, cmd::ActionImgPaste);
   paste->setProperty("Tag", 1);
   const auto reset = qScopeGuard([paste] { paste->setProperty("Tag", 0); });
   paste->setEnabled(true);

@@ -15,7 +15,7 @@
 
 #include "ArchiveRules.h"
 #include "Commands.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "MainImgForm.h"
 #include "PictureView.h"
 #include "Prompter.h"
@@ -78,7 +78,7 @@ void TMainImgFrm::BuildToolActions() {
   wire("ActionImgMisure", [this] { SaveMisure(); });
   if (QAction* a = wire("ActionAnnotCalibra", [this] { ActionAnnotCalibraExecute(); })) a->setCheckable(true);
   // the data module's command of the same caption asks this window for the image (2125)
-  wire("ActionFirmaPazImg", [this] { m_dm.Action(cmd::ActionImgFirmaPaz)->trigger(); });
+  wire("ActionFirmaPazImg", [this] { dmshared::Command(m_dm, cmd::ActionImgFirmaPaz)->trigger(); });
 
   // The floating tool window "Calibrazione".
   TBXToolWindowCalibra = new QWidget(this, Qt::Tool);
@@ -267,8 +267,8 @@ void TMainImgFrm::CheckViewedFingerprint() {
   TAddListInfo* r = Strip ? Strip->ThumbInfo(ViewedIdx) : nullptr;
   if (!r || r->FIndexImageSigned != 14 || r->FPathCache.isEmpty() || !QFileInfo::exists(r->FPathCache)) return;
   // The signature library's entry, as the data module loaded it for the strip's marks.
-  if (!m_dm.GetHashFileSHA256) return;
-  const QString digest = m_dm.GetHashFileSHA256(r->FPathCache);
+  if (!dmshared::GetHashFileSHA256(m_dm)) return;
+  const QString digest = dmshared::GetHashFileSHA256(m_dm)(r->FPathCache);
   if (digest.isEmpty()) return;  // unreadable: still to be checked
   const int mark = digest.compare(r->Hash, Qt::CaseInsensitive) != 0 ? 13
                    : r->signed_ == QLatin1String("1")                            ? 12

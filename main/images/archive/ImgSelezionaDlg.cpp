@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DataSet.h"
 #include "Prompter.h"
 #include "ThumbStrip.h"
@@ -54,7 +54,7 @@ TImgSelezionaDlg::~TImgSelezionaDlg() = default;
 void TImgSelezionaDlg::Fill() {
   m_strip->Clear();
   if (!m_images.active()) m_images.open();
-  m_dm.FillThumbView2(*m_strip, m_images, 0, nullptr);
+  dmshared::FillThumbView2(m_dm, *m_strip, m_images, 0, nullptr);
   ImageEnMView->selectThumb(-1);
 }
 

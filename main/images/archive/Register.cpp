@@ -2,7 +2,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMDialogs.h"
 #include "SqlDataSet.h"
 #include "ImgSelezionaDlg.h"
@@ -23,8 +23,8 @@ void RegisterImageArchive() {
     return w;
   };
   DMDialogs().ImgSeleziona = [](QWidget* parent, int& autoId, bool onlyFileImg, bool canUnlink) {
-    if (!DMClt || !DMClt->IBImmagini) return false;
-    TImgSelezionaDlg dlg(*DMClt, *DMClt->IBImmagini, parent);
+    if (!DMClt || !dmshared::IBImmagini(*DMClt)) return false;
+    TImgSelezionaDlg dlg(*DMClt, *dmshared::IBImmagini(*DMClt), parent);
     dlg.AutoID = autoId;
     dlg.onlyFileImg = onlyFileImg;
     dlg.Fill();

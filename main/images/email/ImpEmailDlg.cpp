@@ -18,7 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DataSetModel.h"
 #include "LmError.h"
 #include "MemDataSet.h"
@@ -454,7 +454,7 @@ void TImpEmailDlg::done(int result) {
 }
 
 void RegisterEmail() {
-  TQuorEmail::Factory = [](TDMClt& dm) { return new TQuorEmail(dm.IBEmailImp, dm.kbmEmailMsg); };
+  TQuorEmail::Factory = [](TDMClt& dm) { return new TQuorEmail(dmshared::IBEmailImp(dm), dmshared::kbmEmailMsg(dm)); };
   TQuorEmail::Dialog = [](TQuorEmail& sender, TImpEmailData& data, QWidget* parent) {
     TImpEmailDlg dlg(sender, data.page, parent);
     dlg.configStream = data.configStream;

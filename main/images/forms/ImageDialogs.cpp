@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QWidget>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMDialogs.h"
 #include "ImageStore.h"
 #include "ImgFullScreen.h"
@@ -18,16 +18,18 @@
 #include "ImgRecordDlg.h"
 #include "ScanDocDlg.h"
 #include "QuorDevice.h"
+#include "signature/Signature.h"
 
 void RegisterImageDialogs() {
   TImageStore& store = RegisterImageStore();
   // Signing and digests through the program's signature gateway; the patient's
   // signature on a picture through the signature device.
-  store.Signing.dofirmafileSolo = [](const QString& file) { return DMClt->dofirmafileSolo(file); };
-  store.Signing.dofirmafile = [](const QString& file, const QString& kind) { return DMClt->dofirmafile(file, kind); };
+  store.Signing.dofirmafileSolo = [](const QString& file) { return dmshared::Firma(*DMClt).dofirmafileSolo(file); };
+  store.Signing.dofirmafile = [](const QString& file, const QString& kind) {
+    return dmshared::Firma(*DMClt).dofirmafile(file, kind);
+  };
   store.Signing.FileHashSha256 = [](const QString& file) -> std::optional<QString> {
-    QVariant digest;
-    DMClt->FileHashSha256(file, digest);
+    const QVariant digest = dmshared::Firma(*DMClt).FileHashSha256(file);
     if (digest.isNull() || digest.toString().isEmpty()) return std::nullopt;
     return digest.toString();
   };

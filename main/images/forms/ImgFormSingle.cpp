@@ -10,7 +10,7 @@
 #include "ControlliImg.h"
 #include "EffectsDialog.h"
 #include "PicturePrint.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "Ipc.h"
 #include "LMCommon.h"
 #include "MainFrame.h"
@@ -196,10 +196,10 @@ void TImgFormSingle::Save() {
 }
 
 void TImgFormSingle::SendActivation(unsigned msg) {
-  if (!TDMClt::MainWindowHandle) return;
+  if (!dmshared::MainWindowHandle()) return;
   TLMVarCommon rec;
   rec.Tag = kWindowTag;
-  ipc::SendMessage(TDMClt::MainWindowHandle, msg, 0, ipc::LPARAM(&rec));
+  ipc::SendMessage(dmshared::MainWindowHandle(), msg, 0, ipc::LPARAM(&rec));
 }
 
 void TImgFormSingle::FormActivate() {

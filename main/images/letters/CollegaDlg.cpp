@@ -9,7 +9,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DataSetModel.h"
 #include "SelectValDlg.h"
 #include "FbDatabase.h"
@@ -22,7 +22,7 @@ const QString kKey = QStringLiteral("\\software\\quor software\\lumetra\\Collega
 }  // namespace
 
 Tstampalettera1collegaDlg::Tstampalettera1collegaDlg(QWidget* parent, db::Database* config)
-    : QDialog(parent), FConfig(config ? config : (DMClt ? DMClt->IBDatabaseConfig : nullptr)) {
+    : QDialog(parent), FConfig(config ? config : (DMClt ? dmshared::ConfigDatabase(*DMClt) : nullptr)) {
   setObjectName(QStringLiteral("Tstampalettera1collegaDlg"));
   setWindowTitle(QStringLiteral("Scelta documento da collegare"));
   FTr = std::make_unique<db::Transaction>(FConfig);
