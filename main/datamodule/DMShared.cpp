@@ -14,6 +14,12 @@ ds::MemDataSet* MemDBCod(TDMClt& dm) { return dm.MemDBCod; }
 void RiempiMemDBCod(TDMClt& dm, const QString& positionOn) { dm.RiempiMemDBCod(positionOn); }
 std::vector<QImage>& ImageListIcoClin(TDMClt& dm) { return dm.ImageListIcoClin; }
 QStringList& Sensori(TDMClt& dm) { return dm.listSensori; }
+ds::MemDataSet* MemCurPrezz(TDMClt& dm) { return dm.MemCurPrezz; }
+ds::MemDataSet* kbmMemTipoSconto(TDMClt& dm) { return dm.kbmMemTipoSconto; }
+TPrezziStruct& ps(TDMClt& dm) { return dm.ps; }
+Currency& curPrev(TDMClt& dm) { return dm.curPrev; }
+void AssegnaPrezziario(TDMClt& dm) { dm.AssegnaPrezziario(); }
+void SetPrezzario(TDMClt& dm, const QString& name) { dm.SetPrezzario(name); }
 
 db::Database* ConfigDatabase(TDMClt& dm) { return dm.IBDatabaseConfig; }
 db::Transaction* ConfigTransaction(TDMClt& dm) { return dm.IBTransactionConfig; }
@@ -31,8 +37,12 @@ int DataFileCount(TDMClt& dm) { return int(dm.listDB.size()); }
 db::Database* DataFile(TDMClt& dm, int index) {
   return index >= 0 && index < int(dm.listDB.size()) ? dm.listDB[size_t(index)].get() : nullptr;
 }
+db::Transaction* DataFileTransaction(TDMClt& dm, int index) {
+  return index >= 0 && index < int(dm.listTR.size()) ? dm.listTR[size_t(index)].get() : nullptr;
+}
 void execcommand(TDMClt& dm, const QString& sql, db::Database* database) { dm.execcommand(sql, database); }
 bool IsContabForn(TDMClt& dm) { return dm.IsContabForn; }
+bool& printTablet(TDMClt& dm) { return dm.printTablet; }
 bool NoContOld(TDMClt& dm) { return dm.NoContOld(); }
 bool OPAv(TDMClt& dm) { return dm.OPAv(); }
 bool ReadOnly(TDMClt& dm) { return dm.ReadOnly(); }
@@ -59,4 +69,11 @@ bool ImportDataSetXml(TDMClt& dm, ds::DataSet& dataSet, const QString& path, boo
 void SetCurIdFile(TDMClt& dm, int index) { dm.SetCurIdFile(index); }
 void ChiudiConnessioniDB(TDMClt& dm) { dm.ChiudiConnessioniDB(); }
 void ApriConnessioniDB(TDMClt& dm) { dm.ApriConnessioniDB(); }
+void ContiDelTipo(TDMClt& dm, const QString& type) { dm.ContiDelTipo(type); }
+void ActivateReport(TDMClt& dm, const QString& group, qintptr combo, QObject* report, QObject* submenu, QObject* older) {
+  dm.ActivateReport(group, combo, report, submenu, older);
+}
+bool ActionStampaExecute(TDMClt& dm, int mode) { return dm.ActionStampaExecute(mode); }
+bool CanMeFirm(TDMClt& dm) { return dm.CanMeFirm(); }
+int TrovaDocumento(TDMClt& dm, const QString& therapy, const QString& field) { return dm.TrovaDocumento(therapy, field); }
 }  // namespace dmshared

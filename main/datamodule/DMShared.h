@@ -12,12 +12,14 @@
 #include <QStringList>
 #include <vector>
 
+class Currency;
 class QAction;
 class QImage;
 class QObject;
 class TDMClt;
 class TMoney;
 class TPatientSession;
+class TPrezziStruct;
 class TRecOp;
 namespace db {
 class Database;
@@ -35,14 +37,22 @@ extern TDMClt* DMClt;
   X(IBAn)                     \
   X(IBAspetto)                \
   X(IBCart)                   \
+  X(IBCartNote)               \
   X(IBCartNoteCont)           \
+  X(IBCassaBanche)            \
+  X(IBCat)                    \
   X(IBClin)                   \
   X(IBClinAll)                \
+  X(IBConti)                  \
   X(IBContabPag)              \
+  X(IBContabPrev)             \
   X(IBConv)                   \
   X(IBConvAnEnte)             \
+  X(IBDSCodici)               \
   X(IBDSOperatori)            \
+  X(IBDSOperatoriClin)        \
   X(IBDSTipologie)            \
+  X(IBDataSetComuni)          \
   X(IBDoc)                    \
   X(IBIMP_CLIN)               \
   X(IBIcone)                  \
@@ -52,9 +62,11 @@ extern TDMClt* DMClt;
   X(IBIntestazioni)           \
   X(IBIva)                    \
   X(IBModulDig)               \
+  X(IBModuliDef)              \
   X(IBPwd)                    \
   X(IBRichiami)               \
   X(IBSimboliServer)          \
+  X(IBStampe)                 \
   X(IBStudiSettQuery)         \
   X(IBStudiSettore)           \
   X(IBTipoPag)                \
@@ -70,6 +82,12 @@ ds::MemDataSet* MemDBCod(TDMClt& dm);  // the price lists ("COD" relations)
 void RiempiMemDBCod(TDMClt& dm, const QString& positionOn = QString());
 std::vector<QImage>& ImageListIcoClin(TDMClt& dm);
 QStringList& Sensori(TDMClt& dm);  // listSensori: the acquisition devices
+ds::MemDataSet* MemCurPrezz(TDMClt& dm);       // the price list in use (one row)
+ds::MemDataSet* kbmMemTipoSconto(TDMClt& dm);  // the kinds of discount
+TPrezziStruct& ps(TDMClt& dm);                 // the current folder's price summary (PrezziStruct.h)
+Currency& curPrev(TDMClt& dm);                 // the quote total the quote editor computed last
+void AssegnaPrezziario(TDMClt& dm);            // the current folder's (or department's) price list in use
+void SetPrezzario(TDMClt& dm, const QString& name);
 
 // --- the gateways (money/Money.h, patient/PatientSession.h): the current patient and
 //     file are the session's (Patient(dm).CurId(), .CurIdFile())
@@ -83,10 +101,12 @@ db::Transaction* ConfigTransaction(TDMClt& dm);  // IBTransactionConfig
 QStringList OpenDataFileNames(TDMClt& dm);       // the listed data files (listDB), in order
 int DataFileCount(TDMClt& dm);
 db::Database* DataFile(TDMClt& dm, int index);  // listDB[index]; nullptr out of range
+db::Transaction* DataFileTransaction(TDMClt& dm, int index);  // listTR[index]; nullptr out of range
 void SetCurIdFile(TDMClt& dm, int index);       // makes a listed data file current
 void execcommand(TDMClt& dm, const QString& sql, db::Database* database);
 void ChiudiConnessioniDB(TDMClt& dm);
 void ApriConnessioniDB(TDMClt& dm);  // throws when the reopening fails
+void ContiDelTipo(TDMClt& dm, const QString& type);  // IBConti limited to one kind: "R" revenues, "C" costs
 
 // --- commands, the logged operator and the facade's switches
 QAction* Command(TDMClt& dm, const QString& name);  // TDMClt::Action (Commands.h names)
@@ -96,6 +116,7 @@ bool OPAv(TDMClt& dm);
 bool NoContOld(TDMClt& dm);
 bool ReadOnly(TDMClt& dm);
 bool IsContabForn(TDMClt& dm);  // the accounting window shows a supplier
+bool& printTablet(TDMClt& dm);  // the next print goes to the signature tablet
 
 // --- the cloud service
 bool IsAreaWeb(TDMClt& dm);                // switched on
@@ -109,4 +130,8 @@ void RiempiStampaClinica(TDMClt& dm, const QString& sortField = QString());
 bool ConvenzioniAN(TDMClt& dm, int page);
 bool ExportDataSetXml(TDMClt& dm, ds::DataSet& dataSet, const QString& file, bool single);
 bool ImportDataSetXml(TDMClt& dm, ds::DataSet& dataSet, const QString& path, bool single, bool clear);
+void ActivateReport(TDMClt& dm, const QString& group, qintptr combo, QObject* report, QObject* submenu, QObject* older);
+bool ActionStampaExecute(TDMClt& dm, int mode);  // 0 printer, 1 stored PDF, 2 PDF without printing
+bool CanMeFirm(TDMClt& dm);                      // the chosen template may be signed
+int TrovaDocumento(TDMClt& dm, const QString& therapy, const QString& field);  // -1 none
 }  // namespace dmshared
