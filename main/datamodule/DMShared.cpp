@@ -43,6 +43,10 @@ db::Transaction* DataFileTransaction(TDMClt& dm, int index) {
 void execcommand(TDMClt& dm, const QString& sql, db::Database* database) { dm.execcommand(sql, database); }
 bool IsContabForn(TDMClt& dm) { return dm.IsContabForn; }
 bool& printTablet(TDMClt& dm) { return dm.printTablet; }
+void SetContabForn(TDMClt& dm, bool on) { dm.IsContabForn = on; }
+void UpdateActionStates(TDMClt& dm) { dm.UpdateActionStates(); }
+void StatoActionListContabForn(TDMClt& dm) { dm.StatoActionListContabForn(); }
+bool& printDocBozza(TDMClt& dm) { return dm.printDocBozza; }
 bool NoContOld(TDMClt& dm) { return dm.NoContOld(); }
 bool OPAv(TDMClt& dm) { return dm.OPAv(); }
 bool ReadOnly(TDMClt& dm) { return dm.ReadOnly(); }
@@ -70,10 +74,16 @@ void SetCurIdFile(TDMClt& dm, int index) { dm.SetCurIdFile(index); }
 void ChiudiConnessioniDB(TDMClt& dm) { dm.ChiudiConnessioniDB(); }
 void ApriConnessioniDB(TDMClt& dm) { dm.ApriConnessioniDB(); }
 void ContiDelTipo(TDMClt& dm, const QString& type) { dm.ContiDelTipo(type); }
+void SelezionaConti(TDMClt& dm, int tipo) { dm.SelezionaConti(tipo); }
 void ActivateReport(TDMClt& dm, const QString& group, qintptr combo, QObject* report, QObject* submenu, QObject* older) {
   dm.ActivateReport(group, combo, report, submenu, older);
 }
 bool ActionStampaExecute(TDMClt& dm, int mode) { return dm.ActionStampaExecute(mode); }
 bool CanMeFirm(TDMClt& dm) { return dm.CanMeFirm(); }
 int TrovaDocumento(TDMClt& dm, const QString& therapy, const QString& field) { return dm.TrovaDocumento(therapy, field); }
+void CaricaReportFromTable(TDMClt& dm, const QString& tipo, QComboBox* comboReport, QObject* report, QObject* submenu,
+                           rpt::Report* report4) {
+  dm.CaricaReportFromTable(tipo, comboReport, report, submenu, report4);
+}
+void StampaConsensi(TDMClt& dm, const QStringList& typologies) { dm.StampaConsensi(typologies); }
 }  // namespace dmshared

@@ -14,6 +14,7 @@
 
 class Currency;
 class QAction;
+class QComboBox;
 class QImage;
 class QObject;
 class TDMClt;
@@ -30,6 +31,9 @@ class DataSet;
 class MemDataSet;
 class SqlDataSet;
 }  // namespace ds
+namespace rpt {
+class Report;
+}  // namespace rpt
 
 extern TDMClt* DMClt;
 
@@ -107,6 +111,7 @@ void execcommand(TDMClt& dm, const QString& sql, db::Database* database);
 void ChiudiConnessioniDB(TDMClt& dm);
 void ApriConnessioniDB(TDMClt& dm);  // throws when the reopening fails
 void ContiDelTipo(TDMClt& dm, const QString& type);  // IBConti limited to one kind: "R" revenues, "C" costs
+void SelezionaConti(TDMClt& dm, int tipo);  // IBConti of revenues (0) or costs (1), and the sector list
 
 // --- commands, the logged operator and the facade's switches
 QAction* Command(TDMClt& dm, const QString& name);  // TDMClt::Action (Commands.h names)
@@ -117,6 +122,10 @@ bool NoContOld(TDMClt& dm);
 bool ReadOnly(TDMClt& dm);
 bool IsContabForn(TDMClt& dm);  // the accounting window shows a supplier
 bool& printTablet(TDMClt& dm);  // the next print goes to the signature tablet
+void SetContabForn(TDMClt& dm, bool on);   // the supplier accounting window opens (true) or closes
+void UpdateActionStates(TDMClt& dm);        // the commands' update handlers, now
+void StatoActionListContabForn(TDMClt& dm);  // the supplier accounting window's commands
+bool& printDocBozza(TDMClt& dm);  // documents print as drafts
 
 // --- the cloud service
 bool IsAreaWeb(TDMClt& dm);                // switched on
@@ -134,4 +143,7 @@ void ActivateReport(TDMClt& dm, const QString& group, qintptr combo, QObject* re
 bool ActionStampaExecute(TDMClt& dm, int mode);  // 0 printer, 1 stored PDF, 2 PDF without printing
 bool CanMeFirm(TDMClt& dm);                      // the chosen template may be signed
 int TrovaDocumento(TDMClt& dm, const QString& therapy, const QString& field);  // -1 none
+void CaricaReportFromTable(TDMClt& dm, const QString& tipo, QComboBox* comboReport, QObject* report, QObject* submenu,
+                           rpt::Report* report4);
+void StampaConsensi(TDMClt& dm, const QStringList& typologies);  // the consents of those typologies
 }  // namespace dmshared
