@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DataSet.h"
 #include "DataSetModel.h"
 #include "FornRules.h"
@@ -29,13 +29,13 @@
 TAnagrafFornDlg::TAnagrafFornDlg(QWidget* parent) : TAnagrafDlg(parent) {
   setObjectName(QStringLiteral("AnagrafFornDlg"));
   FLayoutKey = QStringLiteral("Software\\quor software\\lumetra\\inspector\\AnagrafFornDlg");
-  Tipo = DMClt && DMClt->IsContabForn ? 1 : 0;
+  Tipo = DMClt && dmshared::IsContabForn(*DMClt) ? 1 : 0;
   // what a supplier has not: agreements, the cloud registration
   for (QWidget* w : std::initializer_list<QWidget*>{cxButton2, CBPnlCuranimbus, PanelQR})
     if (w) w->hide();
   // the municipalities, for the data module's city and postcode rules
   try {
-    if (DMClt && DMClt->IBDatabaseConfig->connected() && !DMClt->IBDataSetComuni->active()) DMClt->IBDataSetComuni->open();
+    if (DMClt && dmshared::ConfigDatabase(*DMClt)->connected() && !dmshared::IBDataSetComuni(*DMClt)->active()) dmshared::IBDataSetComuni(*DMClt)->open();
   } catch (const std::exception&) {
   }
 }
@@ -112,11 +112,11 @@ void TAnagrafFornDlg::BuildRows() {
   mail.ellipsisOnReadOnly = true;
   mail.hint = QStringLiteral("mailto://");
   row("EMAIL", "Email", "Recapiti", PropertyEditor::Text, mail);
-  row("FFLAG", "Categoria", "Recapiti", PropertyEditor::PickList, list(dm.IBCat));
+  row("FFLAG", "Categoria", "Recapiti", PropertyEditor::PickList, list(dmshared::IBCat(dm)));
   g->addCategory(QStringLiteral("Contabili"), QStringLiteral("Predefiniti contabili"));
-  row("CASSA", "Cassa/Banca", "Contabili", PropertyEditor::PickList, list(dm.IBCassaBanche));
-  row("TIP_PAG", "Tipo di pagamento", "Contabili", PropertyEditor::PickList, list(dm.IBTipoPag));
-  row("CONTO", "Conto", "Contabili", PropertyEditor::PickList, list(dm.IBConti));
+  row("CASSA", "Cassa/Banca", "Contabili", PropertyEditor::PickList, list(dmshared::IBCassaBanche(dm)));
+  row("TIP_PAG", "Tipo di pagamento", "Contabili", PropertyEditor::PickList, list(dmshared::IBTipoPag(dm)));
+  row("CONTO", "Conto", "Contabili", PropertyEditor::PickList, list(dmshared::IBConti(dm)));
   row("TESSERASSN", "IBAN (coordinate bancarie)", "Contabili");
   row("DOC_TIPO", "Cod. Ateco", "Contabili");
   g->addCategory(QStringLiteral("Altre"), QStringLiteral("Altre informazioni"));
@@ -135,8 +135,8 @@ bool TAnagrafFornDlg::SaveNew() {
   // The supplier is stored: his folder follows (its defaults from the data module's new-folder rule).
   // A folder that cannot be written is said; the supplier stays, the form closes (OK again would
   // store him twice).
-  ds::SqlDataSet* cart = DMClt->IBCart;
-  DMClt->IBAn->disableControls();
+  ds::SqlDataSet* cart = dmshared::IBCart(*DMClt);
+  dmshared::IBAn(*DMClt)->disableControls();
   try {
     if (!cart->active()) cart->open();
     cart->append();  // the code of the registry row just posted
@@ -145,7 +145,7 @@ bool TAnagrafFornDlg::SaveNew() {
     if (cart->state() == ds::State::Insert) cart->cancel();
     if (!dynamic_cast<const ds::Abort*>(&e)) ui::error(ds::errorText(e));
   }
-  DMClt->IBAn->enableControls();
+  dmshared::IBAn(*DMClt)->enableControls();
   return true;
 }
 

@@ -15,7 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMCltFields.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"
@@ -209,9 +209,9 @@ QList<TRiga> TCambiaPrezzoDlg::righe() const {
   QList<TRiga> out;
   auto& self = const_cast<TCambiaPrezzoDlg&>(*this);
   self.m_positions.clear();
-  ds::SqlDataSet* c = dm->IBClin;
+  ds::SqlDataSet* c = dmshared::IBClin(*dm);
   if (!c->active()) return out;
-  const int folder = FieldInt(dm->IBCart, "NUMERO_CARTELLA");
+  const int folder = FieldInt(dmshared::IBCart(*dm), "NUMERO_CARTELLA");
   const int was = c->recNo();
   c->disableControls();
   for (c->first(); !c->eof(); c->next()) {
@@ -233,7 +233,7 @@ QList<TRiga> TCambiaPrezzoDlg::righe() const {
 
 bool TCambiaPrezzoDlg::leggiListino(const QString& name) {
   m_list = money::PrezziListino(*dm, name);
-  m_main = TrovaPrestazione(m_list, FieldText(dm->IBClin, "TERAPIA"));
+  m_main = TrovaPrestazione(m_list, FieldText(dmshared::IBClin(*dm), "TERAPIA"));
   return m_main >= 0;
 }
 
@@ -242,7 +242,7 @@ bool TCambiaPrezzoDlg::trovaInTutti(const QString& code, bool show) {
     QScopedValueRollback g(isLoading, true);
     ComboListino->setCurrentIndex(-1);
   }
-  ds::MemDataSet* lists = dm->MemDBCod;
+  ds::MemDataSet* lists = dmshared::MemDBCod(*dm);
   QStringList names;
   if (lists->active())
     for (lists->first(); !lists->eof(); lists->next())
@@ -271,14 +271,14 @@ void TCambiaPrezzoDlg::mostraTrovata(bool found) {
     RBPrezzo[k]->setAutoExclusive(true);
   }
   if (!found) return;
-  const int k = PrezzoCorrispondente(m_list[m_main], dm->IBClin->fieldByName(QStringLiteral("PREZZO")).asCurrency());
+  const int k = PrezzoCorrispondente(m_list[m_main], dmshared::IBClin(*dm)->fieldByName(QStringLiteral("PREZZO")).asCurrency());
   if (k >= 0) RBPrezzo[k]->setChecked(true);
 }
 
 int TCambiaPrezzoDlg::exec() {
   isLoading = true;
   forceReload = false;
-  ds::SqlDataSet* c = dm->IBClin;
+  ds::SqlDataSet* c = dmshared::IBClin(*dm);
   m_current = c->recNo();
   const QString code = FieldText(c, "TERAPIA").trimmed();
   LabelTerapia->setText(code);
@@ -291,10 +291,10 @@ int TCambiaPrezzoDlg::exec() {
     return QDialog::exec();
   }
   try {
-    dm->AssegnaPrezziario();
+    dmshared::AssegnaPrezziario(*dm);
     ComboListino->clear();
     ComboListino->addItems(money::TabelleListino(*dm));
-    QString own = FieldText(dm->MemCurPrezz, "Nome").trimmed();
+    QString own = FieldText(dmshared::MemCurPrezz(*dm), "Nome").trimmed();
     if (own.isEmpty() && ComboListino->count() > 0) own = ComboListino->itemText(0);
     ComboListino->setCurrentIndex(ComboListino->findText(own));
     bool found = !own.isEmpty() && leggiListino(own);
@@ -304,7 +304,7 @@ int TCambiaPrezzoDlg::exec() {
     ui::error(ds::errorText(e));
     mostraTrovata(false);
   }
-  prevOrig = dm->ps.Preventivo;
+  prevOrig = dmshared::ps(*dm).Preventivo;
   costoOrig = c->fieldByName(QStringLiteral("PREZZO")).asCurrency();
   LabelPreventivo->setText(QStringLiteral("Preventivo %1").arg(money2(prevOrig)));
   isLoading = false;
@@ -334,7 +334,7 @@ void TCambiaPrezzoDlg::ScegliListino(int index) {
 
 void TCambiaPrezzoDlg::riprezza(QList<TRiga>& rows, int chartIndex, int kind, bool labels) {
   const QList<TNuovoPrezzo> prices = Riprezza(rows, chartIndex, m_list, m_main, kind, impManuale);
-  ds::SqlDataSet* c = dm->IBClin;
+  ds::SqlDataSet* c = dmshared::IBClin(*dm);
   for (const TNuovoPrezzo& p : prices) {
     if (rows[p.riga].PREZZO == p.prezzo) continue;
     c->setRecNo(m_positions[p.riga]);
@@ -342,13 +342,13 @@ void TCambiaPrezzoDlg::riprezza(QList<TRiga>& rows, int chartIndex, int kind, bo
     c->edit();
     try {
       c->fieldByName(QStringLiteral("PREZZO")).setAsCurrency(p.prezzo);
-      c->fieldByName(QStringLiteral("PREZZOSC")).setAsCurrency(dm->ps.ScontaSingoloImporto(p.prezzo));
+      c->fieldByName(QStringLiteral("PREZZOSC")).setAsCurrency(dmshared::ps(*dm).ScontaSingoloImporto(p.prezzo));
       c->post();
     } catch (...) {
       if (c->isEditing()) c->cancel();  // the row keeps both its prices
       throw;
     }
-    dm->ps.Preventivo += p.prezzo - old;
+    dmshared::ps(*dm).Preventivo += p.prezzo - old;
     forceReload = true;
     if (!m_orig.contains(rows[p.riga].AUTOID)) m_orig.insert(rows[p.riga].AUTOID, old);
     rows[p.riga].PREZZO = p.prezzo;  // the rows read once stay as stored
@@ -358,7 +358,7 @@ void TCambiaPrezzoDlg::riprezza(QList<TRiga>& rows, int chartIndex, int kind, bo
 
 void TCambiaPrezzoDlg::riprezzaRighe(int kind, bool labels) {
   if (m_main < 0) return;
-  const QString code = FieldText(dm->IBClin, "TERAPIA").trimmed();
+  const QString code = FieldText(dmshared::IBClin(*dm), "TERAPIA").trimmed();
   try {
     if (CheckBoxTutte->isChecked()) {
       QList<TRiga> rows = righe();
@@ -372,16 +372,16 @@ void TCambiaPrezzoDlg::riprezzaRighe(int kind, bool labels) {
   } catch (const std::exception& e) {
     ui::error(ds::errorText(e));
   }
-  dm->IBClin->setRecNo(m_current);
+  dmshared::IBClin(*dm)->setRecNo(m_current);
   if (labels) aggiornaEtichette();
 }
 
 void TCambiaPrezzoDlg::aggiornaEtichette() {
-  const Currency total = dm->ps.Preventivo;
+  const Currency total = dmshared::ps(*dm).Preventivo;
   LabelPreventivo->setText(total == prevOrig ? QString()
                                              : QStringLiteral("Preventivo %1 (originale %2 diff.%3)")
                                                    .arg(money2(total), money2(prevOrig), money2(prevOrig - total)));
-  const Currency now = dm->IBClin->fieldByName(QStringLiteral("PREZZO")).asCurrency();
+  const Currency now = dmshared::IBClin(*dm)->fieldByName(QStringLiteral("PREZZO")).asCurrency();
   LabelCostoOrig->setText(now != costoOrig ? money2(costoOrig) : QString());
 }
 
@@ -410,7 +410,7 @@ void TCambiaPrezzoDlg::ImportoManuale(const QString& typed) {
 void TCambiaPrezzoDlg::AltreAzioni(int kind) {
   if (!ui::confirm(QStringLiteral("Vuoi aggiornare i prezzi di tutte le prestazioni\r\nsulla base dei prezzi di listino aggiornati?")))
     return;
-  ds::SqlDataSet* c = dm->IBClin;
+  ds::SqlDataSet* c = dmshared::IBClin(*dm);
   const int tag = c->tag();
   c->setTag(-1);
   try {
@@ -433,7 +433,7 @@ void TCambiaPrezzoDlg::AltreAzioni(int kind) {
 
 void TCambiaPrezzoDlg::mostraPagina1() {
   QScopedValueRollback g(isLoading, true);
-  ds::SqlDataSet* c = dm->IBClin;
+  ds::SqlDataSet* c = dmshared::IBClin(*dm);
   const Currency sc = c->fieldByName(QStringLiteral("PREZZOSC")).asCurrency();
   const Currency ente = c->fieldByName(QStringLiteral("PREZZO_CONV")).asCurrency();
   LabelPrezzoSc1->setText(sc.toString(2));
@@ -452,7 +452,7 @@ void TCambiaPrezzoDlg::sommaPagina1() {
 }
 
 void TCambiaPrezzoDlg::salvaPagina1() {
-  ds::SqlDataSet* c = dm->IBClin;
+  ds::SqlDataSet* c = dmshared::IBClin(*dm);
   const std::optional<Currency> ente = LeggiImporto(EditEnte->text());
   const std::optional<Currency> totale = LeggiImporto(EditTotale->text());
   if (!ente || !totale) throw lm::Error(QStringLiteral("Importi non validi: nulla è stato modificato."));
@@ -485,7 +485,7 @@ void TCambiaPrezzoDlg::salvaPagina1() {
 }
 
 void TCambiaPrezzoDlg::Ok() {
-  ds::SqlDataSet* c = dm->IBClin;
+  ds::SqlDataSet* c = dmshared::IBClin(*dm);
   try {
     if (Pagina == 1) salvaPagina1();
     if (c->isEditing()) {
@@ -501,7 +501,7 @@ void TCambiaPrezzoDlg::Ok() {
 }
 
 void TCambiaPrezzoDlg::Annulla() {
-  ds::SqlDataSet* c = dm->IBClin;
+  ds::SqlDataSet* c = dmshared::IBClin(*dm);
   if (c->isEditing()) c->cancel();
   if (Pagina == 0 && !m_orig.isEmpty()) {
     // Every row repriced here gets back the price it had at the opening (its
@@ -515,13 +515,13 @@ void TCambiaPrezzoDlg::Annulla() {
         c->edit();
         try {
           c->fieldByName(QStringLiteral("PREZZO")).setAsCurrency(*it);
-          c->fieldByName(QStringLiteral("PREZZOSC")).setAsCurrency(dm->ps.ScontaSingoloImporto(*it));
+          c->fieldByName(QStringLiteral("PREZZOSC")).setAsCurrency(dmshared::ps(*dm).ScontaSingoloImporto(*it));
           c->post();
         } catch (...) {
           if (c->isEditing()) c->cancel();
           throw;
         }
-        dm->ps.Preventivo += *it - rows[i].PREZZO;
+        dmshared::ps(*dm).Preventivo += *it - rows[i].PREZZO;
       }
     } catch (const std::exception& e) {
       ui::error(ds::errorText(e));

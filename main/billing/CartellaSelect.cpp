@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "SqlDataSet.h"
 #include "DataSetModel.h"
 #include "DialogButtons.h"
@@ -28,7 +28,7 @@ TCartellaSelectDlg::TCartellaSelectDlg(const QList<Folder>& folders, Currency am
   cxCurrencyEditImporto->setText(amount.toString(2));
   cxLookupComboBoxTipoPag = new QComboBox(this);
   cxLookupComboBoxTipoPag->setObjectName(QStringLiteral("cxLookupComboBoxTipoPag"));
-  if (DMClt) billing::FillCombo(cxLookupComboBoxTipoPag, DMClt->IBTipoPag, QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
+  if (DMClt) billing::FillCombo(cxLookupComboBoxTipoPag, dmshared::IBTipoPag(*DMClt), QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
   settings::UserRegistry reg;
   if (reg.OpenKey(contabKey, false) && reg.ValueExists(QStringLiteral("tipopagdep"))) {
     const int at = cxLookupComboBoxTipoPag->findData(reg.ReadString(QStringLiteral("tipopagdep")));
@@ -78,19 +78,19 @@ void TCartellaSelectDlg::Conferma() {
 }
 
 bool SpostaDepositoSuAltraCartella(QWidget* parent) {
-  if (!DMClt || !DMClt->IBCart->active() || DMClt->IBCart->isEmpty()) return false;
-  if (DMClt->ReadOnly()) {
+  if (!DMClt || !dmshared::IBCart(*DMClt)->active() || dmshared::IBCart(*DMClt)->isEmpty()) return false;
+  if (dmshared::ReadOnly(*DMClt)) {
     ui::showMessage(QStringLiteral("La cartella è in sola lettura: il deposito non può essere spostato."));
     return false;
   }
-  TMoney& money = DMClt->Money();
+  TMoney& money = dmshared::Money(*DMClt);
   QList<TCartellaSelectDlg::Folder> folders;
   for (const TMoney::TOpenFolder& f : money.AltreCartelleAperte()) folders.append({f.numero, f.caption});
   if (folders.isEmpty()) {
     ui::showMessage(QStringLiteral("Il paziente non ha altre cartelle aperte: il deposito non può essere spostato."));
     return false;
   }
-  TCartellaSelectDlg dlg(folders, billing::MoneyOf(DMClt->IBCart, QStringLiteral("DEPOSITO_IMPORTO")), parent);
+  TCartellaSelectDlg dlg(folders, billing::MoneyOf(dmshared::IBCart(*DMClt), QStringLiteral("DEPOSITO_IMPORTO")), parent);
   if (dlg.exec() != QDialog::Accepted) return false;
   try {
     return money.SpostaDeposito(dlg.Importo(), dlg.Cartella(), dlg.TipoPag());

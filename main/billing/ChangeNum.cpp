@@ -6,7 +6,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
+#include "money/Money.h"
 #include "DataSetModel.h"
 #include "DMCltFields.h"
 #include "DialogButtons.h"
@@ -49,7 +50,7 @@ QString TRegFafChangeNumDlg::Apice() const { return EditApice->text().trimmed();
 
 void TRegFafChangeNumDlg::NuovoNumero() {
   if (!m_fat.isEditing()) m_fat.edit();
-  m_dm.NuovoNumeroFatt(FieldText(&m_fat, "INTESTAZIONE"), &m_fat);
+  dmshared::Money(m_dm).NuovoNumeroFatt(FieldText(&m_fat, "INTESTAZIONE"), &m_fat);
   EditNumero->setValue(FieldText(&m_fat, "NUMERO").toInt());
   EditApice->setText(FieldText(&m_fat, "APICE"));
   Drawn = !FieldText(&m_fat, "NUMERO").isEmpty();

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "SqlDataSet.h"
 #include "DataSet.h"
 #include "DateEdit.h"
@@ -28,7 +28,7 @@ QString percentText(Currency p) {
 }
 
 Currency percentOf(const QString& sigla) {
-  ds::DataSet* ops = DMClt ? DMClt->IBDSOperatoriClin : nullptr;
+  ds::DataSet* ops = DMClt ? dmshared::IBDSOperatoriClin(*DMClt) : nullptr;
   if (!ops || !ops->active() || !ops->findField(QStringLiteral("PERCENTUALE"))) return {};
   const int key = ops->fieldByName(QStringLiteral("SIGLA")).index();
   const int pct = ops->fieldByName(QStringLiteral("PERCENTUALE")).index();
@@ -50,7 +50,7 @@ TCompensoOpDlg::TCompensoOpDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Compenso Operatore su pagamento paziente"));
   cxLookupComboBoxOp = new QComboBox(this);
   cxLookupComboBoxOp->setObjectName(QStringLiteral("cxLookupComboBoxOp"));
-  if (DMClt) FillCombo(cxLookupComboBoxOp, DMClt->IBDSOperatoriClin, QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
+  if (DMClt) FillCombo(cxLookupComboBoxOp, dmshared::IBDSOperatoriClin(*DMClt), QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
   cxCurrencyEditImporto = MakeLineEdit(this, QStringLiteral("cxCurrencyEditImporto"));
   LabelPerc = new QLabel(this);
   LabelPerc->setObjectName(QStringLiteral("LabelPerc"));

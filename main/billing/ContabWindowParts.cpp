@@ -11,7 +11,7 @@
 #include <QToolButton>
 
 #include "CloudLink.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "LMCommon.h"
 #include "MainFrame.h"
 #include "Prompter.h"
@@ -50,13 +50,13 @@ void SayGridRestored() {
 }
 
 void SendActivation(bool active, QMenu* reportList, rpt::Report* report, int tag, const QString& group) {
-  if (!TDMClt::MainWindowHandle) return;
+  if (!dmshared::MainWindowHandle()) return;
   TLMVarCommon rec;
   rec.BXComboReport = reportList;
   rec.frxReport = report;
   rec.Tag = tag;
   if (active) rec.nrep = group;
-  ipc::SendMessage(TDMClt::MainWindowHandle, active ? MsgFiglioAttivato : MsgFiglioDisattivato, 0, ipc::LPARAM(&rec));
+  ipc::SendMessage(dmshared::MainWindowHandle(), active ? MsgFiglioAttivato : MsgFiglioDisattivato, 0, ipc::LPARAM(&rec));
 }
 
 QMdiSubWindow* PlaceDocumentWindow(QWidget* w) {

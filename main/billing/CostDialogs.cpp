@@ -14,7 +14,8 @@
 #include "RelinkClinCont.h"
 #include "RelinkConti.h"
 #include "StornoOp.h"
-#include "DMClt.h"
+#include "DMShared.h"
+#include "money/Money.h"
 #include "SqlDataSet.h"
 
 namespace {
@@ -71,7 +72,7 @@ void RegisterCostDialogs() {
   t.RelinkConti = [] { RiassociaContoPagamenti(); };
   RegisterAnalisiPrevDialog();
   t.ElencoPagamenti = [](ds::DataSet& payments) {
-    TElencoPagamentiDlg dlg(DMClt ? DMClt->IBContabFat : nullptr, payments);
+    TElencoPagamentiDlg dlg(DMClt ? dmshared::Money(*DMClt).IBContabFat : nullptr, payments);
     return dlg.exec() == QDialog::Accepted;
   };
 }

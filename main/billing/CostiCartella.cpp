@@ -11,7 +11,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
+#include "money/Money.h"
 #include "DMTableSql.h"
 #include "DataSetModel.h"
 #include "FbDatabase.h"
@@ -32,7 +33,7 @@ public:
   using QStyledItemDelegate::QStyledItemDelegate;
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
     auto* box = new QComboBox(parent);
-    if (DMClt) FillCombo(box, DMClt->IBDSOperatori, QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
+    if (DMClt) FillCombo(box, dmshared::IBDSOperatori(*DMClt), QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
     return box;
   }
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
@@ -45,7 +46,7 @@ public:
 };
 
 QString operatorName(const QString& sigla) {
-  ds::DataSet* ops = DMClt ? DMClt->IBDSOperatori : nullptr;
+  ds::DataSet* ops = DMClt ? dmshared::IBDSOperatori(*DMClt) : nullptr;
   if (!ops || !ops->active()) return {};
   const ds::Field* key = ops->findField(QStringLiteral("SIGLA"));
   const ds::Field* name = ops->findField(QStringLiteral("DESCRIZIONE"));
@@ -61,7 +62,7 @@ QString operatorName(const QString& sigla) {
 TCostiCartellaClinicaDlg::TCostiCartellaClinicaDlg(QWidget* parent) : QDialog(parent) {
   setObjectName(formName);
   setWindowTitle(QStringLiteral("Costi sostenuti per il paziente"));
-  db::Database* file = DMClt ? DMClt->IBContabPag->database() : nullptr;
+  db::Database* file = DMClt ? dmshared::Money(*DMClt).IBContabPag->database() : nullptr;
   IBContabCosti = new ds::SqlDataSet(file, file ? file->defaultTransaction() : nullptr, this);
   IBContabCosti->setObjectName(QStringLiteral("IBContabCosti"));
   IBContabCosti->setSelectSQL(QStringLiteral("select * from CONTAB where CODICE_CLIENTE = :CODICE_CLIENTE and NUMERO_CARTELLA = "
@@ -74,13 +75,13 @@ TCostiCartellaClinicaDlg::TCostiCartellaClinicaDlg(QWidget* parent) : QDialog(pa
     };
     auto* s = static_cast<ds::SqlDataSet*>(&d);
     set("AUTOID", db::generatorValue(s->database(), s->transaction(), QStringLiteral("COD_CONTAB_GEN"), 1));
-    set("CODICE_CLIENTE", DMClt->IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
-    set("NUMERO_CARTELLA", DMClt->IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
+    set("CODICE_CLIENTE", dmshared::IBCart(*DMClt)->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
+    set("NUMERO_CARTELLA", dmshared::IBCart(*DMClt)->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
     set("DATA", QDate::currentDate());
     set("PAGATO", QStringLiteral("0"));
     set("TIPO", 11);
     for (const char* c : {"COGNOME", "NOME", "INDIRIZZO", "CITTA", "CAP", "PROVINCIA", "CF"})
-      set(c, TextOf(DMClt->IBAn, QString::fromLatin1(c)));
+      set(c, TextOf(dmshared::IBAn(*DMClt), QString::fromLatin1(c)));
     set("TIPOFAT", QStringLiteral("0"));
     set("INSCADENZA", QStringLiteral("0"));
   };
@@ -154,7 +155,7 @@ TCostiCartellaClinicaDlg::TCostiCartellaClinicaDlg(QWidget* parent) : QDialog(pa
   });
   connect(BtnCompenso, &QPushButton::clicked, this, [this] {
     if (!PostShown(*IBContabCosti) || !DMClt) return;
-    DMClt->Action(QStringLiteral("ActionContabCompensiOp"))->trigger();
+    dmshared::Command(*DMClt, QStringLiteral("ActionContabCompensiOp"))->trigger();
   });
   connect(BtnEsci, &QPushButton::clicked, this, [this] {
     if (PostShown(*IBContabCosti)) accept();
@@ -177,8 +178,8 @@ void TCostiCartellaClinicaDlg::ApriTotali() {
     db::Query q(file, &tr);
     q.setSQL(QStringLiteral("select dottore, sum(importo) as importo from CONTAB\nwhere CODICE_CLIENTE = :CODICE_CLIENTE and "
                             "NUMERO_CARTELLA = :NUMERO_CARTELLA and Tipo = 11 and dottore <> ''\ngroup by dottore"));
-    q.bind(QStringLiteral("CODICE_CLIENTE"), DMClt->IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
-    q.bind(QStringLiteral("NUMERO_CARTELLA"), DMClt->IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
+    q.bind(QStringLiteral("CODICE_CLIENTE"), dmshared::IBCart(*DMClt)->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
+    q.bind(QStringLiteral("NUMERO_CARTELLA"), dmshared::IBCart(*DMClt)->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
     q.execute();
     while (q.next()) {
       const int r = cxGridTotOp->rowCount();
@@ -194,9 +195,9 @@ void TCostiCartellaClinicaDlg::ApriTotali() {
 }
 
 int TCostiCartellaClinicaDlg::exec() {
-  if (DMClt && DMClt->IBCart->active() && !DMClt->IBCart->isEmpty() && IBContabCosti->database()) {
-    IBContabCosti->setParam(QStringLiteral("CODICE_CLIENTE"), DMClt->IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
-    IBContabCosti->setParam(QStringLiteral("NUMERO_CARTELLA"), DMClt->IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
+  if (DMClt && dmshared::IBCart(*DMClt)->active() && !dmshared::IBCart(*DMClt)->isEmpty() && IBContabCosti->database()) {
+    IBContabCosti->setParam(QStringLiteral("CODICE_CLIENTE"), dmshared::IBCart(*DMClt)->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
+    IBContabCosti->setParam(QStringLiteral("NUMERO_CARTELLA"), dmshared::IBCart(*DMClt)->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
     try {
       IBContabCosti->open();
     } catch (const std::exception& e) {

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "SqlDataSet.h"
 #include "DMDialogs.h"
 #include "DataSet.h"
@@ -31,7 +31,7 @@ namespace {
 
 const QString depositKey = QStringLiteral("\\software\\quor software\\lumetra\\Deposito");
 
-bool folderOpen() { return DMClt && DMClt->IBCart->active() && !DMClt->IBCart->isEmpty(); }
+bool folderOpen() { return DMClt && dmshared::IBCart(*DMClt)->active() && !dmshared::IBCart(*DMClt)->isEmpty(); }
 
 }  // namespace
 
@@ -128,10 +128,10 @@ TDepositoDatiDlg::TDepositoDatiDlg(ds::DataSet* deposits, QWidget* parent) : QDi
   lay->addLayout(ui::OkCancelRow(ok, {BtnStampa, BtnAnagrafica}));
 
   if (DMClt) {
-    FillCombo(DBLookupComboBoxCassa, DMClt->IBCassaBanche, QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
-    FillCombo(DBLookupComboBoxOp, DMClt->IBDSOperatori, QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
-    FillCombo(DBLookupComboBoxInt, DMClt->IBIntestazioni, QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
-    FillCombo(DBLookupComboBoxTipoPag, DMClt->IBTipoPag, QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
+    FillCombo(DBLookupComboBoxCassa, dmshared::IBCassaBanche(*DMClt), QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
+    FillCombo(DBLookupComboBoxOp, dmshared::IBDSOperatori(*DMClt), QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
+    FillCombo(DBLookupComboBoxInt, dmshared::IBIntestazioni(*DMClt), QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
+    FillCombo(DBLookupComboBoxTipoPag, dmshared::IBTipoPag(*DMClt), QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
   }
   auto bind = [this](QWidget* w, const char* field) {
     if (m_deposits->findField(QString::fromLatin1(field))) ds::FieldBinder::bind(w, m_deposits, QString::fromLatin1(field));
@@ -198,7 +198,7 @@ int TDepositoDatiDlg::exec() {
     if (reg.OpenKey(depositKey, false) && reg.ValueExists(QStringLiteral("CBTotVers")))
       CBTotVers->setChecked(reg.ReadBool(QStringLiteral("CBTotVers")));
   }
-  if (DMClt) DMClt->Money().ReopenIntestazioni(TextOf(m_deposits, QStringLiteral("INTESTAZIONE")));
+  if (DMClt) dmshared::Money(*DMClt).ReopenIntestazioni(TextOf(m_deposits, QStringLiteral("INTESTAZIONE")));
   if (paying) LabelImporto->setText(QStringLiteral("Importo da scalare"));
   toNumber = !paying && m_inserting;
   if (toNumber) LabelNumero->setText(QStringLiteral("Numero (Assegn. su Ok)"));
@@ -215,7 +215,7 @@ void TDepositoDatiDlg::CalcolaTotali() {
   if (isloading) return;
   const Currency amount = MoneyOf(m_deposits, QStringLiteral("IMPORTO"));
   if (folderOpen()) {
-    Currency total = MoneyOf(DMClt->IBCart, QStringLiteral("DEPOSITO_IMPORTO"));
+    Currency total = MoneyOf(dmshared::IBCart(*DMClt), QStringLiteral("DEPOSITO_IMPORTO"));
     if (m_inserting) total += amount;
     LabelTotDepVal->setText(total.toString(2, true));
   }
@@ -227,7 +227,7 @@ void TDepositoDatiDlg::ImportoCambiato() {
   if (isloading || amount == m_lastAmount || !DMClt) return;
   m_lastAmount = amount;
   const std::optional<Currency> stamp =
-      DepositStamp(amount, MoneyOf(DMClt->IBImpCont, QStringLiteral("IMPMINBOLLO")), MoneyOf(DMClt->IBImpCont, QStringLiteral("BOLLO")));
+      DepositStamp(amount, MoneyOf(dmshared::IBImpCont(*DMClt), QStringLiteral("IMPMINBOLLO")), MoneyOf(dmshared::IBImpCont(*DMClt), QStringLiteral("BOLLO")));
   if (ds::Field* f = m_deposits->findField(QStringLiteral("IMPORTO_TASSE"))) {
     if (!m_deposits->isEditing()) m_deposits->edit();
     if (stamp) f->setAsCurrency(*stamp);
@@ -239,7 +239,7 @@ void TDepositoDatiDlg::ImportoCambiato() {
 bool TDepositoDatiDlg::PrendiNumero() {
   if (!DMClt) return false;
   try {
-    const int drawn = DMClt->Money().NuovoNumeroDeposito(*m_deposits);
+    const int drawn = dmshared::Money(*DMClt).NuovoNumeroDeposito(*m_deposits);
     if (drawn >= 0) newnum = drawn;
     toNumber = false;
     return true;
@@ -276,9 +276,9 @@ void TDepositoDatiDlg::Conferma() {
   const QDate date = DateOfField(m_deposits, QStringLiteral("DATA"));
   if (!PostShown(*m_deposits)) return;
   if (folderOpen()) {
-    ds::DataSet* cart = DMClt->IBCart;
+    ds::DataSet* cart = dmshared::IBCart(*DMClt);
     ds::Field* when = cart->findField(QStringLiteral("DEPOSITO_DATA"));
-    if (when && !DMClt->ReadOnly() && (when->isNull() || amount < Currency())) {
+    if (when && !dmshared::ReadOnly(*DMClt) && (when->isNull() || amount < Currency())) {
       if (!cart->isEditing()) cart->edit();
       when->setAsDate(date);
     }
@@ -295,8 +295,8 @@ void TDepositoDatiDlg::Stampa() {
 
 void TDepositoDatiDlg::Annulla() {
   if (newnum != -1 && m_inserting && DMClt)
-    DMClt->Money().AnnullaNumeroDeposito(TextOf(m_deposits, QStringLiteral("INTESTAZIONE")), newnum);
-  if (DMClt && DMClt->IBCart->isEditing()) DMClt->IBCart->cancel();
+    dmshared::Money(*DMClt).AnnullaNumeroDeposito(TextOf(m_deposits, QStringLiteral("INTESTAZIONE")), newnum);
+  if (DMClt && dmshared::IBCart(*DMClt)->isEditing()) dmshared::IBCart(*DMClt)->cancel();
   if (m_deposits->isEditing() && !m_inserting) m_deposits->cancel();
   reject();
 }

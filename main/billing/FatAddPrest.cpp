@@ -8,7 +8,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMDialogs.h"
 #include "DMCltFields.h"
 #include "DataSetTreeModel.h"
@@ -42,14 +42,14 @@ TFatAddPrestDlg::TFatAddPrestDlg(TDMClt& dm, bool showTempo, QWidget* parent) : 
   auto* form = new QFormLayout;
   ComboPrezziario = new QComboBox(this);
   ComboPrezziario->setObjectName(QStringLiteral("ComboPrezziario"));
-  if (dm.MemDBCod->active())
-    for (dm.MemDBCod->first(); !dm.MemDBCod->eof(); dm.MemDBCod->next()) ComboPrezziario->addItem(FieldText(dm.MemDBCod, "NOME"));
+  if (dmshared::MemDBCod(dm)->active())
+    for (dmshared::MemDBCod(dm)->first(); !dmshared::MemDBCod(dm)->eof(); dmshared::MemDBCod(dm)->next()) ComboPrezziario->addItem(FieldText(dmshared::MemDBCod(dm), "NOME"));
   EditTrova = new QLineEdit(this);
   EditTrova->setObjectName(QStringLiteral("EditTrova"));
   form->addRow(QStringLiteral("&Prezziario"), ComboPrezziario);
   form->addRow(QStringLiteral("&Trova"), EditTrova);
   root->addLayout(form);
-  m_model = new CodesTreeModel(dm.IBDSCodici, this);
+  m_model = new CodesTreeModel(dmshared::IBDSCodici(dm), this);
   m_model->setTreeFields(QStringLiteral("ID_COD"), QStringLiteral("PROGRESSIVO"), QString());
   m_model->setColumns({QStringLiteral("TERAPIA"), QStringLiteral("DESCRIZIONE"), QStringLiteral("TEMPO"),
                        QStringLiteral("PREZZOTOT"), QStringLiteral("TIPO"), QStringLiteral("CONVENZIONE")});
@@ -68,14 +68,14 @@ TFatAddPrestDlg::TFatAddPrestDlg(TDMClt& dm, bool showTempo, QWidget* parent) : 
   connect(cxDBTreeList1, &QTreeView::doubleClicked, this, [this] { Ok(); });
   connect(EditTrova, &QLineEdit::textEdited, this, &TFatAddPrestDlg::Trova);
   connect(ComboPrezziario, &QComboBox::activated, this, [this](int i) {
-    m_dm.SetPrezzario(ComboPrezziario->itemText(i));
-    m_model->setDataSet(m_dm.IBDSCodici);
+    dmshared::SetPrezzario(m_dm, ComboPrezziario->itemText(i));
+    m_model->setDataSet(dmshared::IBDSCodici(m_dm));
     m_model->rebuild();
   });
 }
 
 void TFatAddPrestDlg::Trova(const QString& code) {
-  if (code.isEmpty() || !m_dm.IBDSCodici->active()) return;
+  if (code.isEmpty() || !dmshared::IBDSCodici(m_dm)->active()) return;
   for (int n = 0; n < m_model->nodeCount(); ++n) {
     const QModelIndex i = m_model->indexOfPosition(n);
     if (!i.isValid()) continue;
@@ -91,7 +91,7 @@ void TFatAddPrestDlg::Ok() {
   const QModelIndex i = cxDBTreeList1->currentIndex();
   const int pos = i.isValid() ? m_model->rowPosition(i) : -1;
   if (pos < 0) return;  // nothing chosen
-  m_dm.IBDSCodici->setRecNo(pos + 1);
+  dmshared::IBDSCodici(m_dm)->setRecNo(pos + 1);
   accept();
 }
 

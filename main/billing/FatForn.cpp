@@ -27,7 +27,8 @@
 #include <QVBoxLayout>
 
 #include "Commands.h"
-#include "DMClt.h"
+#include "DMShared.h"
+#include "money/Money.h"
 #include "DMDialogs.h"
 #include "money/OpenSupplierInvoice.h"
 #include "DataSet.h"
@@ -885,23 +886,23 @@ public:
   explicit FatFornDialog(ds::DataSet* invoices) : dlg(QApplication::activeWindow()) {
     TDMClt& dm = *DMClt;
     dlg.DataSource1 = invoices;
-    dlg.DSIntest = dm.IBIntestazioni;
-    dlg.DSIbAN = dm.IBAn;
-    dlg.DSConti = dm.IBConti;
-    dlg.DSStudiSettore = dm.IBStudiSettore;
-    dlg.DSPag = dm.IBTipoPag;
-    dlg.DSImpClin = dm.IBIMP_CLIN;
-    dlg.DsDetFat = dm.IBDetFat;
-    dlg.DSIva = dm.IBIva;
-    dlg.DSDoc = dm.IBDoc;
-    if (dm.Action(QString::fromLatin1(cmd::ActionMagazzino))->isVisible()) {
-      dlg.HandleConfig = quintptr(dm.IBDatabaseConfig);
-      if (ds::Field* f = dm.IBAn->findField(QStringLiteral("ALL_COG"))) dlg.AnALL_COG = f->asString();
+    dlg.DSIntest = dmshared::IBIntestazioni(dm);
+    dlg.DSIbAN = dmshared::IBAn(dm);
+    dlg.DSConti = dmshared::IBConti(dm);
+    dlg.DSStudiSettore = dmshared::IBStudiSettore(dm);
+    dlg.DSPag = dmshared::IBTipoPag(dm);
+    dlg.DSImpClin = dmshared::IBIMP_CLIN(dm);
+    dlg.DsDetFat = dmshared::Money(dm).IBDetFat;
+    dlg.DSIva = dmshared::IBIva(dm);
+    dlg.DSDoc = dmshared::IBDoc(dm);
+    if (dmshared::Command(dm, QString::fromLatin1(cmd::ActionMagazzino))->isVisible()) {
+      dlg.HandleConfig = quintptr(dmshared::ConfigDatabase(dm));
+      if (ds::Field* f = dmshared::IBAn(dm)->findField(QStringLiteral("ALL_COG"))) dlg.AnALL_COG = f->asString();
     }
     dlg.onScansione = [] { TriggerDocCommand(cmd::ActionDocScan); };
     dlg.onCollegaFile = [] { TriggerDocCommand(cmd::ActionDocFileAdd); };
     dlg.onFirma = [] { TriggerDocCommand(cmd::ActionFirmaIBDoc); };
-    dlg.canMeFirm = [] { return DMClt->CanMeFirm(); };
+    dlg.canMeFirm = [] { return dmshared::CanMeFirm(*DMClt); };
     if (DMDialogs().GeneraScadenze) dlg.onGeneraScadenze = [] { return DMDialogs().GeneraScadenze(); };
   }
   TFatFornDlg dlg;
@@ -910,8 +911,8 @@ public:
     dlg.PercIva = int(d.percIva.toDouble());
     dlg.calcIva = d.calcIva;
     // the folder's VAT code as the text IVA.SIGLA holds
-    dlg.codIva = DMClt->IBCart->active() && !DMClt->IBCart->isEmpty()
-                     ? DMClt->IBCart->fieldByName(QStringLiteral("MODULO")).asString().trimmed()
+    dlg.codIva = dmshared::IBCart(*DMClt)->active() && !dmshared::IBCart(*DMClt)->isEmpty()
+                     ? dmshared::IBCart(*DMClt)->fieldByName(QStringLiteral("MODULO")).asString().trimmed()
                      : QString();
     if (dlg.codIva == QLatin1String("0")) dlg.codIva.clear();
     dlg.stSettore = d.stSettore;
@@ -929,12 +930,12 @@ public:
     // The lines are posted into the folder's transaction after the invoice row (whose
     // post commits): committed here, or another workstation would not see them and an
     // end of the program would lose them.
-    if (db::Transaction* tr = DMClt->IBDetFat->transaction(); tr && tr->inTransaction()) tr->commitRetaining();
+    if (db::Transaction* tr = dmshared::Money(*DMClt).IBDetFat->transaction(); tr && tr->inTransaction()) tr->commitRetaining();
     return true;
   }
   static void TriggerDocCommand(const char* name) {
     try {
-      DMClt->Action(QString::fromLatin1(name))->trigger();
+      dmshared::Command(*DMClt, QString::fromLatin1(name))->trigger();
     } catch (const std::exception& e) {
       ui::error(QString::fromUtf8(e.what()));
     }

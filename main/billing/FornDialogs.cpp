@@ -15,7 +15,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
+#include "money/Money.h"
 #include "DMDialogs.h"
 #include "DataSet.h"
 #include "DataSetModel.h"
@@ -355,17 +356,17 @@ void TFornDelPeriodoDlg::accept() {
 void RegisterFornDialogs() {
   DMDialogs().FornDelPeriodo = [] {
     std::vector<db::Database*> files;
-    for (const auto& d : DMClt->listDB) files.push_back(d.get());
+    for (int i = 0; i < dmshared::DataFileCount(*DMClt); ++i) files.push_back(dmshared::DataFile(*DMClt, i));
     TFornDelPeriodoDlg dlg(files, QApplication::activeWindow());
     dlg.exec();
     // the open supplier's money rows may be gone
-    for (ds::SqlDataSet* d : {DMClt->IBContabFat, DMClt->IBContabPag, DMClt->IBContabScad})
+    for (ds::SqlDataSet* d : {dmshared::Money(*DMClt).IBContabFat, dmshared::Money(*DMClt).IBContabPag, dmshared::Money(*DMClt).IBContabScad})
       if (d->active()) d->refresh();
   };
   DMDialogs().GeneraScadenze = []() -> bool {
-    ds::SqlDataSet* imp = DMClt->IBImpCont;
-    if (!imp->active() && DMClt->IBDatabaseConfig->connected()) imp->open();
-    TGeneraScadenzeDlg dlg(*DMClt->IBContabFat, *imp, *DMClt->IBContabScad, QApplication::activeWindow());
+    ds::SqlDataSet* imp = dmshared::IBImpCont(*DMClt);
+    if (!imp->active() && dmshared::ConfigDatabase(*DMClt)->connected()) imp->open();
+    TGeneraScadenzeDlg dlg(*dmshared::Money(*DMClt).IBContabFat, *imp, *dmshared::Money(*DMClt).IBContabScad, QApplication::activeWindow());
     return dlg.exec() == QDialog::Accepted;
   };
 }

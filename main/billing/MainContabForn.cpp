@@ -36,7 +36,9 @@
 #include "Commands.h"
 #include "ContabRules.h"
 #include "ContabWindowParts.h"
-#include "DMClt.h"
+#include "DMShared.h"
+#include "money/Money.h"
+#include "patient/PatientSession.h"
 #include "DMCltMenu.h"
 #include "DMCltReport.h"
 #include "DMDialogs.h"
@@ -155,10 +157,10 @@ TMainContabFornFrm::TMainContabFornFrm(QWidget* parent) : QMainWindow(parent) {
   FWindow = new ipc::Window(QStringLiteral("TMainContabFornFrm"),
                             [this](ipc::HWND h, ipc::UINT m, ipc::WPARAM w, ipc::LPARAM l) { return WndProc(h, m, w, l); },
                             this);
-  DMClt->IsContabForn = true;
+  dmshared::SetContabForn(*DMClt, true);
   IsSaveWindow = true;
-  openIfClosed(DMClt->IBStudiSettore);
-  openIfClosed(DMClt->IBIva);
+  openIfClosed(dmshared::IBStudiSettore(*DMClt));
+  openIfClosed(dmshared::IBIva(*DMClt));
 
   BuildSummary();
   BuildGrids();
@@ -166,7 +168,7 @@ TMainContabFornFrm::TMainContabFornFrm(QWidget* parent) : QMainWindow(parent) {
   BuildToolbars();
 
   // the window's own record filters; the data module's are given back at closing
-  ds::SqlDataSet *fat = DMClt->IBContabFat, *pag = DMClt->IBContabPag;
+  ds::SqlDataSet *fat = dmshared::Money(*DMClt).IBContabFat, *pag = dmshared::Money(*DMClt).IBContabPag;
   FOldFatFilter = fat->onFilterRecord;
   FOldFatFiltered = fat->filtered();
   FOldPagFilter = pag->onFilterRecord;
@@ -209,7 +211,7 @@ TMainContabFornFrm::TMainContabFornFrm(QWidget* parent) : QMainWindow(parent) {
 
   // the report list of the group; the stock chart template when it holds at most one
   try {
-    DMClt->ActivateReport(kReportGroup, 0, frxReport, TBXComboReport, nullptr);
+    dmshared::ActivateReport(*DMClt, kReportGroup, 0, frxReport, TBXComboReport, nullptr);
   } catch (const std::exception& e) {
     WriteLogLine(QStringLiteral("Fornitori, report: %1").arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
   }
@@ -225,7 +227,7 @@ TMainContabFornFrm::TMainContabFornFrm(QWidget* parent) : QMainWindow(parent) {
       header->restoreState(designed);
   }
   try {
-    ds::SqlDataSet* imp = DMClt->IBImpCont;
+    ds::SqlDataSet* imp = dmshared::IBImpCont(*DMClt);
     openIfClosed(imp);
     if (imp->active() && !imp->isEmpty() && imp->findField(QStringLiteral("NO_STUDISETT")) &&
         imp->fieldByName(QStringLiteral("NO_STUDISETT")).asString().trimmed() == QLatin1String("1"))
@@ -238,7 +240,7 @@ TMainContabFornFrm::TMainContabFornFrm(QWidget* parent) : QMainWindow(parent) {
 
 TMainContabFornFrm::~TMainContabFornFrm() {
   if (!FClosed && DMClt) {
-    DMClt->IsContabForn = false;
+    dmshared::SetContabForn(*DMClt, false);
     SaveState();
   }
 }
@@ -279,7 +281,7 @@ void TMainContabFornFrm::BuildSummary() {
   auto* box = new QGroupBox(QStringLiteral("Su una nuova fattura applica"));
   box->setObjectName(QStringLiteral("GroupDefaults"));
   auto* f = new QGridLayout(box);
-  ds::SqlDataSet* cart = DMClt->IBCart;
+  ds::SqlDataSet* cart = dmshared::IBCart(*DMClt);
   auto* bollo = new QLineEdit;
   bollo->setObjectName(QStringLiteral("EditBollo"));
   auto* ra = new QLineEdit;
@@ -291,8 +293,8 @@ void TMainContabFornFrm::BuildSummary() {
   CBCalcoloAuto = new QCheckBox(QStringLiteral("Calcolo automatico Iva ed Ra"));
   CBCalcoloAuto->setObjectName(QStringLiteral("CBCalcoloAuto"));
   // the lookups list the codes of IVA and STUDISETT, showing the description beside
-  FillLookupCombo(iva, DMClt->IBIva, "SIGLA", "DESCR");
-  FillLookupCombo(studi, DMClt->IBStudiSettore);
+  FillLookupCombo(iva, dmshared::IBIva(*DMClt), "SIGLA", "DESCR");
+  FillLookupCombo(studi, dmshared::IBStudiSettore(*DMClt));
   iva->setEditable(false);
   studi->setEditable(false);
   f->addWidget(new QLabel(QStringLiteral("Bollo")), 0, 0);
@@ -346,13 +348,13 @@ void TMainContabFornFrm::BuildGrids() {
     });
     return g;
   };
-  FPagModel = columns(new TFornModel(DMClt->IBContabPag, this),
+  FPagModel = columns(new TFornModel(dmshared::Money(*DMClt).IBContabPag, this),
                       {{"DATA", "Data"}, {"DESCRIZIONE", "Descrizione"}, {"CASSA_BANCA", "C/B"}, {"IMPORTO", "Imponibile"},
                        {"IMPORTO_TASSE", "Bolli"}, {"IMPORTOIVA", "Iva"}, {"IMPORTORA", "R.A."}, {"INTESTAZIONE", "Intest."},
                        {"TIPO", "Tipo"}, {"totale", "Totale"}});
   cxGrid1DBViewPagF = grid("cxGrid1DBViewPagF", FPagModel, 0);
   cxGrid1DBViewPagF->setItemDelegate(new TFornDelegate(TFornDelegate::Grid::Pagamenti, this));
-  FFatModel = columns(new TFornModel(DMClt->IBContabFat, this),
+  FFatModel = columns(new TFornModel(dmshared::Money(*DMClt).IBContabFat, this),
                       {{"DATA", "Data"}, {"NUMERO", "Numero"}, {"IMPORTO", "Imponibile"}, {"totale", "Totale"},
                        {"PAGATO", "Pagata"}, {"INSCADENZA", "In Scadenza"}, {"IMPORTO_TASSE", "Bolli"}, {"IMPORTORA", "R.A."},
                        {"IMPORTOIVA", "Iva"}, {"DESCRIZIONE", "Descrizione"}, {"INTESTAZIONE", "Intest."},
@@ -360,11 +362,11 @@ void TMainContabFornFrm::BuildGrids() {
                        {"SALDATA_STESSO_ANNO", "FLAG4"}});
   cxGrid2DBTableFatF = grid("cxGrid2DBTableFatF", FFatModel, 1);
   cxGrid2DBTableFatF->setItemDelegate(new TFornDelegate(TFornDelegate::Grid::Fatture, this));
-  FDetModel = columns(new TFornModel(DMClt->IBDetFat, this),
+  FDetModel = columns(new TFornModel(dmshared::Money(*DMClt).IBDetFat, this),
                       {{"DESCRIZIONE", "Descrizione"}, {"PREZZO", "Imponibile"}, {"TERAPIA", "Cod Iva"},
                        {"STUDISETT", "St Sett"}, {"CONTO", "Conto"}});
   cxGrid2DBTableDetFatF = grid("cxGrid2DBTableDetFatF", FDetModel, -1);
-  FScadModel = columns(new TFornModel(DMClt->IBContabScad, this),
+  FScadModel = columns(new TFornModel(dmshared::Money(*DMClt).IBContabScad, this),
                        {{"DATA", "Data"}, {"DESCRIZIONE", "Descrizione"}, {"IMPORTO", "Imponibile"}, {"totale", "Totale"},
                         {"PAGATO", "Pagata"}, {"IMPORTO_TASSE", "Bolli"}, {"IMPORTORA", "R.A."}, {"IMPORTOIVA", "Iva"},
                         {"INTESTAZIONE", "Intest"}});
@@ -374,7 +376,7 @@ void TMainContabFornFrm::BuildGrids() {
   // pop-up menus: the data module's commands of each kind and "Griglia"
   auto menu = [this](QTableView* g, const char* view, std::initializer_list<const char*> actions) {
     auto* m = new QMenu(this);
-    for (const char* a : actions) m->addAction(DMClt->Action(QString::fromLatin1(a)));
+    for (const char* a : actions) m->addAction(dmshared::Command(*DMClt, QString::fromLatin1(a)));
     QMenu* sub = m->addMenu(QStringLiteral("Griglia"));
     QAction* custom = sub->addAction(QStringLiteral("Personalizza campi"));
     connect(custom, &QAction::triggered, this, [g] { contab::ChooseColumns(g); });
@@ -448,13 +450,13 @@ void TMainContabFornFrm::BuildToolbars() {
     auto* t = addToolBar(QString::fromUtf8(caption));
     t->setObjectName(QString::fromLatin1(name));
     t->setProperty(ToolbarCaptionProperty, true);
-    for (const char* a : actions) t->addAction(DMClt->Action(QString::fromLatin1(a)));
+    for (const char* a : actions) t->addAction(dmshared::Command(*DMClt, QString::fromLatin1(a)));
     return t;
   };
   QToolBar* an = bar("TBToolbar1AnForn", "Anagrafica",
                      {"ActionAnagr", "ActionNuovaAn", "ActionSearchAn", "ActionChiudiAn", "ActionAnLettera"});
   QToolBar* cont = bar("TBXToolbarContForn", "Contabilità", {"ActionPagNew", "ActionFatNew", "ActionScadNew"});
-  cont->addAction(DMClt->Action(cmd::ActionFornDelAll));
+  cont->addAction(dmshared::Command(*DMClt, cmd::ActionFornDelAll));
   // print menu of the group
   frxReport = new rpt::Report(this);
   frxReport->setObjectName(QStringLiteral("frxReport"));
@@ -466,11 +468,11 @@ void TMainContabFornFrm::BuildToolbars() {
   TBXSubmenuStampa->addMenu(TBXComboReport);
   TBXSubmenuStampa->addSeparator();
   for (const char* a : {"ActionStampa", "ActionPreview", "ActionStampaPdf", "ActionStampeImpMemPdf"})
-    TBXSubmenuStampa->addAction(DMClt->Action(QString::fromLatin1(a)));
+    TBXSubmenuStampa->addAction(dmshared::Command(*DMClt, QString::fromLatin1(a)));
   QMenu* custom = TBXSubmenuStampa->addMenu(QStringLiteral("Personalizzazione report"));
   for (const char* a : {"ActionDesign", "ActionStampeNuovoReport", "ActionStampaRenReport", "ActionStampeDelReport",
                         "ActionStampaEsporta", "ActionStampaImport"})
-    custom->addAction(DMClt->Action(QString::fromLatin1(a)));
+    custom->addAction(dmshared::Command(*DMClt, QString::fromLatin1(a)));
   ui::AddMenuButton(cont, TBXSubmenuStampa);
 
   ActionRegMov = cont->addAction(QStringLiteral("Reg Movimenti"));
@@ -562,20 +564,20 @@ void TMainContabFornFrm::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
   if (FShown) return;
   FShown = true;
-  DMClt->StatoActionListContabForn();
+  dmshared::StatoActionListContabForn(*DMClt);
   // heading columns only with more than one fiscal heading
   int headings = 0;
   try {
-    openIfClosed(DMClt->IBIntestazioni);
-    if (DMClt->IBIntestazioni->active()) headings = DMClt->IBIntestazioni->recordCount();
+    openIfClosed(dmshared::IBIntestazioni(*DMClt));
+    if (dmshared::IBIntestazioni(*DMClt)->active()) headings = dmshared::IBIntestazioni(*DMClt)->recordCount();
   } catch (...) {
   }
   cxGrid1DBViewPagF->setColumnHidden(FPagModel->columnOf(QStringLiteral("INTESTAZIONE")), headings <= 1);
   cxGrid2DBTableFatF->setColumnHidden(FFatModel->columnOf(QStringLiteral("INTESTAZIONE")), headings <= 1);
   // the captions of the invoices' user flags ("FatFornDlg" of the invoice labels)
   try {
-    if (DMClt->IBIMP_CLIN->active() && !DMClt->IBIMP_CLIN->isEmpty())
-      if (auto doc = LoadInvoiceLabels(*DMClt->IBIMP_CLIN)) {
+    if (dmshared::IBIMP_CLIN(*DMClt)->active() && !dmshared::IBIMP_CLIN(*DMClt)->isEmpty())
+      if (auto doc = LoadInvoiceLabels(*dmshared::IBIMP_CLIN(*DMClt))) {
         const QDomElement root = doc->documentElement();
         const QDomElement forn =
             root.tagName() == QLatin1String("FatFornDlg") ? root : root.firstChildElement(QStringLiteral("FatFornDlg"));
@@ -600,7 +602,7 @@ void TMainContabFornFrm::FormActivate() {
   if (!FShown || FClosed) return;
   FActive = true;
   SendActivation(true);
-  DMClt->SelezionaConti(1);
+  dmshared::SelezionaConti(*DMClt, 1);
 }
 
 void TMainContabFornFrm::FormDeactivate() {
@@ -612,7 +614,7 @@ void TMainContabFornFrm::FormDeactivate() {
 // --- state
 
 void TMainContabFornFrm::ShowSummary() {
-  ds::SqlDataSet* c = DMClt->IBCart;
+  ds::SqlDataSet* c = dmshared::IBCart(*DMClt);
   const bool folder = c->active() && !c->isEmpty();
   for (QLabel* l : PanelSummary->findChildren<QLabel*>()) {
     const QString field = l->property("Field").toString();
@@ -623,7 +625,7 @@ void TMainContabFornFrm::ShowSummary() {
 }
 
 void TMainContabFornFrm::SetReadOnly() {
-  const bool supplier = DMClt->CurId() > 0;
+  const bool supplier = dmshared::Patient(*DMClt).CurId() > 0;
   PanelSummary->setEnabled(supplier);
   ActionGrafico->setEnabled(supplier);
   ActionNoteModifica->setEnabled(supplier);
@@ -635,7 +637,7 @@ void TMainContabFornFrm::SetReadOnly() {
 
 void TMainContabFornFrm::ApplicaFiltri() {
   if (FSettingUp) return;
-  ds::SqlDataSet *fat = DMClt->IBContabFat, *pag = DMClt->IBContabPag;
+  ds::SqlDataSet *fat = dmshared::Money(*DMClt).IBContabFat, *pag = dmshared::Money(*DMClt).IBContabPag;
   const bool periodo = RBPeriodo->isChecked();
   auto apply = [](ds::SqlDataSet* d, bool on) {
     if (d->filtered() != on) d->setFiltered(on);
@@ -644,7 +646,7 @@ void TMainContabFornFrm::ApplicaFiltri() {
   try {
     apply(fat, CBFatDaPagare->isChecked() || periodo);
     apply(pag, periodo);
-    DMClt->Money().RecalcAccountTotals();
+    dmshared::Money(*DMClt).RecalcAccountTotals();
   } catch (const std::exception& e) {
     ui::error(ds::errorText(e));
   }
@@ -660,8 +662,8 @@ void TMainContabFornFrm::MostraGrafico(bool on) {
 
 void TMainContabFornFrm::RefreshChart() {
   IBQueryGrafico->close();
-  if (IBQueryGrafico->database() != DMClt->IBCart->database()) IBQueryGrafico->setDatabase(DMClt->IBCart->database());
-  IBQueryGrafico->setParam(QStringLiteral("codice_cliente"), DMClt->CurId());
+  if (IBQueryGrafico->database() != dmshared::IBCart(*DMClt)->database()) IBQueryGrafico->setDatabase(dmshared::IBCart(*DMClt)->database());
+  IBQueryGrafico->setParam(QStringLiteral("codice_cliente"), dmshared::Patient(*DMClt).CurId());
   IBQueryGrafico->setParam(QStringLiteral("tipo"), RBPagamenti->isChecked() ? 8 : 7);
   IBQueryGrafico->setParam(QStringLiteral("annoval"), QDate::currentDate().year() - 5);
   QChart* chart = ChartView->chart();
@@ -735,11 +737,11 @@ void TMainContabFornFrm::OpenRecord(int gridCode) {
   static const std::pair<const char*, const char*> commands[] = {
       {"ActionPagNew", "ActionPagMod"}, {"ActionFatNew", "ActionFatMod"}, {"ActionScadNew", "ActionScadMod"}};
   if (gridCode < 0 || gridCode > 2) return;
-  ds::DataSet* d = gridCode == 0 ? static_cast<ds::DataSet*>(DMClt->IBContabPag)
-                   : gridCode == 1 ? static_cast<ds::DataSet*>(DMClt->IBContabFat)
-                                   : static_cast<ds::DataSet*>(DMClt->IBContabScad);
+  ds::DataSet* d = gridCode == 0 ? static_cast<ds::DataSet*>(dmshared::Money(*DMClt).IBContabPag)
+                   : gridCode == 1 ? static_cast<ds::DataSet*>(dmshared::Money(*DMClt).IBContabFat)
+                                   : static_cast<ds::DataSet*>(dmshared::Money(*DMClt).IBContabScad);
   const bool empty = !d->active() || d->isEmpty();
-  DMClt->Action(QString::fromLatin1(empty ? commands[gridCode].first : commands[gridCode].second))->trigger();
+  dmshared::Command(*DMClt, QString::fromLatin1(empty ? commands[gridCode].first : commands[gridCode].second))->trigger();
 }
 
 bool TMainContabFornFrm::eventFilter(QObject* o, QEvent* e) {
@@ -760,7 +762,7 @@ ipc::LRESULT TMainContabFornFrm::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM
           frxReport->SetVariable(QStringLiteral("tipo_statistiche"),
                                  RBPagamenti->isChecked() ? QStringLiteral("'Pagamenti'") : QStringLiteral("'Fatture'"));
         return 0;
-      case MsgAttivaReport: DMClt->ActivateReport(kReportGroup, 0, frxReport, TBXComboReport, nullptr); return 0;
+      case MsgAttivaReport: dmshared::ActivateReport(*DMClt, kReportGroup, 0, frxReport, TBXComboReport, nullptr); return 0;
       case MsgModoEtichette:
         for (QToolBar* t : findChildren<QToolBar*>()) contab::ApplyLabels(t);
         return 0;
@@ -782,7 +784,7 @@ void TMainContabFornFrm::RegMovimenti() { TRegMovDlg::OpenFromSupplierFolder(thi
 // --- closing
 
 void TMainContabFornFrm::SaveState() {
-  ds::SqlDataSet *fat = DMClt->IBContabFat, *pag = DMClt->IBContabPag;
+  ds::SqlDataSet *fat = dmshared::Money(*DMClt).IBContabFat, *pag = dmshared::Money(*DMClt).IBContabPag;
   try {
     fat->onFilterRecord = FOldFatFilter;
     pag->onFilterRecord = FOldPagFilter;
@@ -808,11 +810,11 @@ void TMainContabFornFrm::SaveState() {
 void TMainContabFornFrm::closeEvent(QCloseEvent* e) {
   if (FClosed) return e->accept();
   FormDeactivate();
-  DMClt->IsContabForn = false;
+  dmshared::SetContabForn(*DMClt, false);
   SaveState();
   FClosed = true;
-  DMClt->ActionChiudiAnExecute();
-  DMClt->UpdateActionStates();
+  dmshared::Patient(*DMClt).ActionChiudiAnExecute();
+  dmshared::UpdateActionStates(*DMClt);
   e->accept();
 }
 

@@ -4,7 +4,7 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMCltFields.h"
 #include "DataSetModel.h"
 #include "Json.h"
@@ -17,7 +17,7 @@ QMenu* BuildPrintMenu(TDMClt& dm, QWidget* parent, QMenu*& reports, QAction*& di
   auto* menu = new QMenu(QStringLiteral("Stampa"), parent);
   menu->setObjectName(QStringLiteral("TBXSubmenuStampa"));
   auto add = [&dm](QMenu* m, const char* name, const char* caption) {
-    QAction* a = dm.Action(QString::fromLatin1(name));
+    QAction* a = dmshared::Command(dm, QString::fromLatin1(name));
     if (a->text().isEmpty()) a->setText(QString::fromUtf8(caption));
     m->addAction(a);
     return a;
@@ -45,16 +45,16 @@ QMenu* BuildPrintMenu(TDMClt& dm, QWidget* parent, QMenu*& reports, QAction*& di
 }
 
 bool StampaPdfTablet(TDMClt& dm) {
-  const bool was = dm.printTablet;
-  dm.printTablet = true;
+  const bool was = dmshared::printTablet(dm);
+  dmshared::printTablet(dm) = true;
   bool printed = false;
   try {
-    printed = dm.ActionStampaExecute(1);
+    printed = dmshared::ActionStampaExecute(dm, 1);
   } catch (const ds::Abort&) {
   } catch (const std::exception& e) {
     ui::error(ds::errorText(e));
   }
-  dm.printTablet = was;
+  dmshared::printTablet(dm) = was;
   return printed;
 }
 
@@ -71,7 +71,7 @@ void TFirmaTabletEditore::Verifica(const QString& strfirma) {
   }
   std::optional<TTabletSignature> s;
   try {
-    s = LeggiFirmaTablet(*m_dm.IBDatabaseConfig, FieldText(m_dm.IBAn, "BADGE"), -4);
+    s = LeggiFirmaTablet(*dmshared::ConfigDatabase(m_dm), FieldText(dmshared::IBAn(m_dm), "BADGE"), -4);
   } catch (const std::exception& e) {
     WriteLogLine(QStringLiteral("Firma da tablet: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
   }
@@ -90,7 +90,7 @@ void TFirmaTabletEditore::Verifica(const QString& strfirma) {
 void TFirmaTabletEditore::Elimina() {
   if (m_row.isValid() && !m_elimina->isHidden()) {
     try {
-      EliminaPrimaFirmaTablet(*m_dm.IBDatabaseConfig, m_row);
+      EliminaPrimaFirmaTablet(*dmshared::ConfigDatabase(m_dm), m_row);
     } catch (const std::exception& e) {
       ui::error(ds::errorText(e));
       return;

@@ -22,7 +22,8 @@
 #include <QVBoxLayout>
 
 #include "AgreementReport.h"
-#include "DMClt.h"
+#include "DMShared.h"
+#include "money/Money.h"
 #include "RegFatDataSaldo.h"
 #include "DMCltFields.h"
 #include "DMDialogs.h"
@@ -263,7 +264,7 @@ void TRegFatDlg::BuildWindow() {
   QHash<QString, QString> flagCaptions;
   std::unique_ptr<QDomDocument> labels;
   try {
-    if (dm->IBIMP_CLIN->active()) labels = LoadInvoiceLabels(*dm->IBIMP_CLIN);
+    if (dmshared::IBIMP_CLIN(*dm)->active()) labels = LoadInvoiceLabels(*dmshared::IBIMP_CLIN(*dm));
   } catch (const std::exception&) {
   }
   if (labels) {
@@ -317,7 +318,7 @@ void TRegFatDlg::BuildWindow() {
   buttonRelink->setToolTip(QStringLiteral("Riassocia clinica/contabilità"));
   connect(buttonRelink, &QPushButton::clicked, this, [this] {
     if (m_fat->isEditing()) ui::showMessage(QStringLiteral("Confermare o annullare la fattura prima di riassociare le prestazioni."));
-    else DMClt->Action(QStringLiteral("ActionContRelink"))->trigger();
+    else dmshared::Command(*DMClt, QStringLiteral("ActionContRelink"))->trigger();
   });
   QPushButton* buttonDataSaldo = button(this, "ButtonDataSaldo", QStringLiteral("Data Saldo"));
   connect(buttonDataSaldo, &QPushButton::clicked, this, [this] { ApriDataSaldo(m_fat, this, false); });
@@ -432,14 +433,14 @@ void TRegFatDlg::WriteRegistry(const char* value, int v) {
 }
 
 void TRegFatDlg::LocateHeading(const QString& sigla) {
-  ds::SqlDataSet* h = dm->IBIntestazioni;
-  if (!h->active() && dm->IBDatabaseConfig->connected()) h->open();
+  ds::SqlDataSet* h = dmshared::IBIntestazioni(*dm);
+  if (!h->active() && dmshared::ConfigDatabase(*dm)->connected()) h->open();
   if (h->active()) h->locate(QStringLiteral("SIGLA"), sigla);
 }
 
 // The controls that follow the heading: the account lookup and the stamp boxes.
 void TRegFatDlg::ApplyHeadingControls() {
-  const QString scorporo = FieldText(dm->IBIntestazioni, "SCORPOROIVA");
+  const QString scorporo = FieldText(dmshared::IBIntestazioni(*dm), "SCORPOROIVA");
   isscorporoiva = scorporo == QLatin1String("2") || FieldText(m_fat, "CONIVA") == QLatin1String("2");
   const bool own = scorporo == QLatin1String("1") || scorporo == QLatin1String("2");
   cxDBLookupComboBoxConto->setVisible(own);
@@ -452,28 +453,28 @@ void TRegFatDlg::ComputeOperatorHeading(bool hasIntestTable) {
   OpIntest.clear();
   opPerc = Currency::fromInt(100);
   suddivisiPerc = hasIntestTable ? 1 : 0;
-  const QString op = FieldText(dm->IBIntestazioni, "OP");
+  const QString op = FieldText(dmshared::IBIntestazioni(*dm), "OP");
   if (isAvviso || op.isEmpty()) return;
   OpIntest = op;
-  if (dm->IBDSOperatori->active() || dm->IBDatabaseConfig->connected()) {
-    if (!dm->IBDSOperatori->active()) dm->IBDSOperatori->open();
-    if (dm->IBDSOperatori->locate(QStringLiteral("SIGLA"), op)) {
-      const int perc = FieldInt(dm->IBDSOperatori, "PERCENTUALE");
+  if (dmshared::IBDSOperatori(*dm)->active() || dmshared::ConfigDatabase(*dm)->connected()) {
+    if (!dmshared::IBDSOperatori(*dm)->active()) dmshared::IBDSOperatori(*dm)->open();
+    if (dmshared::IBDSOperatori(*dm)->locate(QStringLiteral("SIGLA"), op)) {
+      const int perc = FieldInt(dmshared::IBDSOperatori(*dm), "PERCENTUALE");
       if (perc != 0) opPerc = Currency::fromInt(perc);
     }
   }
-  suddivisiPerc = FieldText(dm->IBIntestazioni, "APPLPERCOP") == QLatin1String("1") ? 4 : 3;
+  suddivisiPerc = FieldText(dmshared::IBIntestazioni(*dm), "APPLPERCOP") == QLatin1String("1") ? 4 : 3;
 }
 
 void TRegFatDlg::FillPrevGen() {
   MemTablePrevGen->emptyTable();
   MemTablePrevGen->append();
-  MemTablePrevGen->fieldByName(QStringLiteral("Importo")).setAsCurrency(amountOf(dm->IBCart, "PREVENTIVO"));
-  MemTablePrevGen->fieldByName(QStringLiteral("ScontoPerc")).setAsCurrency(amountOf(dm->IBCart, "SCONTO"));
-  MemTablePrevGen->fieldByName(QStringLiteral("ScontoImp")).setAsCurrency(amountOf(dm->IBCart, "SCONTOIMPORTO"));
-  MemTablePrevGen->fieldByName(QStringLiteral("ImportoScontato")).setAsCurrency(amountOf(dm->IBCart, "PREVTOTSCONT"));
+  MemTablePrevGen->fieldByName(QStringLiteral("Importo")).setAsCurrency(amountOf(dmshared::IBCart(*dm), "PREVENTIVO"));
+  MemTablePrevGen->fieldByName(QStringLiteral("ScontoPerc")).setAsCurrency(amountOf(dmshared::IBCart(*dm), "SCONTO"));
+  MemTablePrevGen->fieldByName(QStringLiteral("ScontoImp")).setAsCurrency(amountOf(dmshared::IBCart(*dm), "SCONTOIMPORTO"));
+  MemTablePrevGen->fieldByName(QStringLiteral("ImportoScontato")).setAsCurrency(amountOf(dmshared::IBCart(*dm), "PREVTOTSCONT"));
   MemTablePrevGen->fieldByName(QStringLiteral("ImpConv")).setAsCurrency(amountOf(m_fat, "IMPORTOCONV"));
-  MemTablePrevGen->fieldByName(QStringLiteral("PREZZO_CONV_MANUALE")).setAsInteger(FieldInt(dm->IBCart, "PREZZO_CONV_MANUALE"));
+  MemTablePrevGen->fieldByName(QStringLiteral("PREZZO_CONV_MANUALE")).setAsInteger(FieldInt(dmshared::IBCart(*dm), "PREZZO_CONV_MANUALE"));
   MemTablePrevGen->post();
 }
 
@@ -495,8 +496,8 @@ void TRegFatDlg::ShowConIvaCaption() {
 }
 
 void TRegFatDlg::SetStampBoxes(bool) {
-  CheckBoxBollo->setChecked(FieldInt(dm->IBImpCont, "NOBOLLO") == 0);
-  CheckBoxScontaBollo->setChecked(FieldText(dm->IBImpCont, "SCONTABOLLO") == QLatin1String("1"));
+  CheckBoxBollo->setChecked(FieldInt(dmshared::IBImpCont(*dm), "NOBOLLO") == 0);
+  CheckBoxScontaBollo->setChecked(FieldText(dmshared::IBImpCont(*dm), "SCONTABOLLO") == QLatin1String("1"));
   // Prices are typed only while no stamp is absorbed into them.
   kbmMemTable1->fieldByName(QStringLiteral("Prezzo")).setReadOnly(CheckBoxScontaBollo->isChecked());
 }
@@ -539,7 +540,7 @@ void TRegFatDlg::Opening() {
   ButtonModificaManuale->setVisible(false);
   isAvviso = FieldInt(m_fat, "TIPO") == 6;
   // 3. numbering right
-  if (dm->OPAv() && dm->RecOpState().State.contains(TOpState::noNumFtMod))
+  if (dmshared::OPAv(*dm) && dmshared::RecOpState(*dm).State.contains(TOpState::noNumFtMod))
     for (const char* c : {"NUMERO", "APICE"}) SetRowReadOnly(c, true);
   // 4. pro-forma
   if (isAvviso) {
@@ -554,19 +555,19 @@ void TRegFatDlg::Opening() {
     reportGroup = QStringLiteral("Fatturazione");
   }
   // 5. settings
-  tipoTesto = FieldInt(dm->IBImpCont, "TESTO");
-  PRESTNULLE = FieldText(dm->IBImpCont, "PRESTNULLE");
-  isStudiSett = FieldText(dm->IBImpCont, "NO_STUDISETT") != QLatin1String("1");
-  isSuddConti = FieldText(dm->IBImpCont, "NO_SUDDCONTI") != QLatin1String("1");
-  if (!dm->IBDSTipologie->active() && dm->IBDatabaseConfig->connected()) dm->IBDSTipologie->open();
+  tipoTesto = FieldInt(dmshared::IBImpCont(*dm), "TESTO");
+  PRESTNULLE = FieldText(dmshared::IBImpCont(*dm), "PRESTNULLE");
+  isStudiSett = FieldText(dmshared::IBImpCont(*dm), "NO_STUDISETT") != QLatin1String("1");
+  isSuddConti = FieldText(dmshared::IBImpCont(*dm), "NO_SUDDCONTI") != QLatin1String("1");
+  if (!dmshared::IBDSTipologie(*dm)->active() && dmshared::ConfigDatabase(*dm)->connected()) dmshared::IBDSTipologie(*dm)->open();
   // 6. an agreement with an invoice template of its own invoices zero-price treatments
   if (!AgreementReport(*dm, "REPORT_FATT").isEmpty()) PRESTNULLE = QStringLiteral("1");
   // 7
   PageControl1->setCurrentIndex(0);
   SetStampBoxes(true);
   // Headings in the lookup.
-  ds::SqlDataSet* heads = dm->IBIntestazioni;
-  if (!heads->active() && dm->IBDatabaseConfig->connected()) heads->open();
+  ds::SqlDataSet* heads = dmshared::IBIntestazioni(*dm);
+  if (!heads->active() && dmshared::ConfigDatabase(*dm)->connected()) heads->open();
   int headingCount = 0;
   if (heads->active()) {
     for (heads->first(); !heads->eof(); heads->next()) {
@@ -582,10 +583,10 @@ void TRegFatDlg::Opening() {
       if (FieldText(heads, "OP").isEmpty()) continue;
       const QString op = FieldText(heads, "OP");
       Currency perc = Currency::fromInt(100);
-      if (!dm->IBDSOperatori->active() && dm->IBDatabaseConfig->connected()) dm->IBDSOperatori->open();
-      if (dm->IBDSOperatori->active() && dm->IBDSOperatori->locate(QStringLiteral("SIGLA"), op) &&
-          FieldInt(dm->IBDSOperatori, "PERCENTUALE") != 0)
-        perc = Currency::fromInt(FieldInt(dm->IBDSOperatori, "PERCENTUALE"));
+      if (!dmshared::IBDSOperatori(*dm)->active() && dmshared::ConfigDatabase(*dm)->connected()) dmshared::IBDSOperatori(*dm)->open();
+      if (dmshared::IBDSOperatori(*dm)->active() && dmshared::IBDSOperatori(*dm)->locate(QStringLiteral("SIGLA"), op) &&
+          FieldInt(dmshared::IBDSOperatori(*dm), "PERCENTUALE") != 0)
+        perc = Currency::fromInt(FieldInt(dmshared::IBDSOperatori(*dm), "PERCENTUALE"));
       kbmMemTableIntest->append();
       for (const char* c : {"SIGLA", "DESCRIZIONE", "OP", "APPLPERCOP"})
         kbmMemTableIntest->fieldByName(QString::fromLatin1(c)).setAsString(FieldText(heads, c));
@@ -608,7 +609,7 @@ void TRegFatDlg::Opening() {
   if (!isAvviso && !FieldText(heads, "OP").isEmpty()) ComputeOperatorHeading(kbmMemTableIntest->active());
   dxDBImageTipoFat->setCurrentIndex(dxDBImageTipoFat->findData(FieldText(m_fat, "TIPOFAT")));
   ShowConIvaCaption();
-  CheckBoxConIva->setTristate(FieldText(dm->IBImpCont, "NOPREZZI") != QLatin1String("1"));
+  CheckBoxConIva->setTristate(FieldText(dmshared::IBImpCont(*dm), "NOPREZZI") != QLatin1String("1"));
 
   const int tipo = FieldInt(m_fat, "TIPO");
   isNuova = m_fat->state() == ds::State::Insert;
@@ -623,7 +624,7 @@ void TRegFatDlg::Opening() {
     }
   } else {
     // 11. an existing invoice: its stored lines, its amounts locked
-    if (!dm->ReadOnly() && tipo != -1) {
+    if (!dmshared::ReadOnly(*dm) && tipo != -1) {
       ButtonRiemetti->setVisible(true);
       ButtonModificaManuale->setVisible(true);
     }
@@ -648,7 +649,7 @@ void TRegFatDlg::Opening() {
     CheckBoxPagMod->setChecked(ReadRegistry("ModPagFat", 0) != 0);
   }
   // 14. insurer controls
-  const bool insurer = !amountOf(dm->IBCart, "PREVCONV").isZero() || (isNuova && !amountOf(m_fat, "IMPORTOCONV").isZero());
+  const bool insurer = !amountOf(dmshared::IBCart(*dm), "PREVCONV").isZero() || (isNuova && !amountOf(m_fat, "IMPORTOCONV").isZero());
   ShowInsurerControls(insurer);
   ButtonImportiOp->setVisible(false);
   // 13. the grid layouts of this user
@@ -659,7 +660,7 @@ void TRegFatDlg::Opening() {
 void TRegFatDlg::ShowLines(bool stored) {
   // Labels are kept by upper-case name: one set serves both tables.
   if (stored) {
-    m_linesModel->setDataSet(dm->IBDetFat);
+    m_linesModel->setDataSet(dmshared::Money(*dm).IBDetFat);
     m_linesModel->setColumns({"Q", "TERAPIA", "DESCRIZIONE", "PREZZO", "PREZZO_CONV", "SIGLACONV", "DOTTORE", "STUDISETT",
                               "CONTO", "IDTER"});
   } else {
@@ -710,8 +711,8 @@ void TRegFatDlg::AddLine(const QString& descrizione, Currency prezzo) {
 
 int TRegFatDlg::exec() {
   // Showing the window.
-  if (FieldText(dm->IBImpCont, "NUMFATT_BEFOREPOST") == QLatin1String("1"))
-    WriteNumberingLog(QStringLiteral("Entrato in fattura ") + dm->RecOpState().Sigla, QStringLiteral("numfatt"));
+  if (FieldText(dmshared::IBImpCont(*dm), "NUMFATT_BEFOREPOST") == QLatin1String("1"))
+    WriteNumberingLog(QStringLiteral("Entrato in fattura ") + dmshared::RecOpState(*dm).Sigla, QStringLiteral("numfatt"));
   ShowConIvaCaption();
   if (!isNuova) {
     CheckBoxConIva->setEnabled(false);
@@ -735,7 +736,7 @@ int TRegFatDlg::exec() {
       NotaCreditoLibera();
   }
   // The stamp identifier's commands, by the practice's setting.
-  const bool marca = FieldInt(dm->IBImpCont, "MOD_BOLLO") != 0;
+  const bool marca = FieldInt(dmshared::IBImpCont(*dm), "MOD_BOLLO") != 0;
   ButtonMarcaBollo->setVisible(marca);
   ButtonEliminaMarca->setVisible(marca);
   try {
@@ -744,7 +745,7 @@ int TRegFatDlg::exec() {
     ui::error(ds::errorText(e));
   }
   try {
-    dm->ActivateReport(reportGroup, 0, frxReport, TBXComboReport, nullptr);
+    dmshared::ActivateReport(*dm, reportGroup, 0, frxReport, TBXComboReport, nullptr);
   } catch (const std::exception& e) {
     WriteLogLine(QStringLiteral("Stampe della fattura non attivate: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
   }
@@ -822,9 +823,10 @@ void TRegFatDlg::SelezionaIntestatario() {
   search->HideApplica();
   if (!search->Execute()) return;
   const int id = search->ID(), file = search->IDFile();
-  if (id < 0 || file < 0 || file >= int(dm->listDB.size()) || !dm->listDB[file]) return;
+  db::Database* patientFile = id < 0 ? nullptr : dmshared::DataFile(*dm, file);
+  if (!patientFile) return;
   // The patient's own data file, opened for the read when it was closed.
-  db::Database& d = *dm->listDB[file];
+  db::Database& d = *patientFile;
   const bool wasOpen = d.connected();
   QStringList values;
   static const char* const Columns[] = {"COGNOME", "NOME", "INDIRIZZO", "CAP", "CITTA", "PROVINCIA", "CF"};
@@ -867,7 +869,7 @@ void TRegFatDlg::CambiaIntestazione(const QString& sigla) {
   const QString numero = !shown.isEmpty() ? shown : isNuova && AssignedNumFat > 0 ? QString::number(AssignedNumFat) : QString();
   // A new invoice numbered at creation whose heading gave no number draws on the new one.
   const bool draw =
-      !numero.isEmpty() || (isNuova && FieldText(dm->IBImpCont, "NUMFATT_BEFOREPOST") != QLatin1String("1"));
+      !numero.isEmpty() || (isNuova && FieldText(dmshared::IBImpCont(*dm), "NUMFATT_BEFOREPOST") != QLatin1String("1"));
   auto back = [&] {
     QSignalBlocker b(cxDBLookupComboBox1);
     cxDBLookupComboBox1->setCurrentIndex(cxDBLookupComboBox1->findData(oldSigla));
@@ -888,24 +890,24 @@ void TRegFatDlg::CambiaIntestazione(const QString& sigla) {
     giveBack = ui::confirm(LoadLocalizedString(45100).arg(numero, oldSigla));
   }
   LocateHeading(sigla);
-  const QString newDescr = FieldText(dm->IBIntestazioni, "DESCRIZIONE");
+  const QString newDescr = FieldText(dmshared::IBIntestazioni(*dm), "DESCRIZIONE");
   const bool wasScorporo = isscorporoiva;
   isOperating = true;
   try {
     if (!m_fat->isEditing()) m_fat->edit();
     if (draw) {
-      if (giveBack && !numero.isEmpty()) dm->AnnullaNuovoNumeroFatt(m_fat, oldSigla, true, numero.toInt(), oldDescr);
+      if (giveBack && !numero.isEmpty()) dmshared::Money(*dm).AnnullaNuovoNumeroFatt(m_fat, oldSigla, true, numero.toInt(), oldDescr);
       m_fat->fieldByName(QStringLiteral("NUMERO")).clear();
       m_fat->fieldByName(QStringLiteral("INTESTAZIONE")).setAsString(sigla);
       if (ds::Field* a = m_fat->findField(QStringLiteral("APICE"))) a->clear();
       LocateHeading(sigla);
-      dm->NuovoNumeroFatt(sigla, m_fat);
+      dmshared::Money(*dm).NuovoNumeroFatt(sigla, m_fat);
       const QString n = FieldText(m_fat, "NUMERO");
       AssignedNumFat = n.isEmpty() ? -1 : n.toInt();
     } else {
       m_fat->fieldByName(QStringLiteral("INTESTAZIONE")).setAsString(sigla);
       LocateHeading(sigla);
-      if (ds::Field* a = m_fat->findField(QStringLiteral("APICE"))) a->setAsString(FieldText(dm->IBIntestazioni, "APICE"));
+      if (ds::Field* a = m_fat->findField(QStringLiteral("APICE"))) a->setAsString(FieldText(dmshared::IBIntestazioni(*dm), "APICE"));
     }
   } catch (...) {
     isOperating = false;
@@ -916,12 +918,12 @@ void TRegFatDlg::CambiaIntestazione(const QString& sigla) {
   curIntestDescr = newDescr;
   LocateHeading(sigla);
   if (isNuova) {
-    const QString scorporo = FieldText(dm->IBIntestazioni, "SCORPOROIVA");
+    const QString scorporo = FieldText(dmshared::IBIntestazioni(*dm), "SCORPOROIVA");
     m_fat->fieldByName(QStringLiteral("CONIVA")).setAsString(scorporo.isEmpty() ? QStringLiteral("0") : scorporo);
   }
   ApplyHeadingControls();
   ShowConIvaCaption();
-  if (FieldInt(dm->IBImpCont, "LOCAL_INTEST") == 1) {
+  if (FieldInt(dmshared::IBImpCont(*dm), "LOCAL_INTEST") == 1) {
     settings::UserRegistry r;
     if (r.OpenKey(LumetraKey, true)) r.WriteString(QStringLiteral("LastIntestFat"), sigla);
   }
@@ -952,7 +954,7 @@ void TRegFatDlg::CambiaTipoFat(const QString& kind) {
     CheckBoxScontaBollo->setChecked(false);
     kbmMemTable1->fieldByName(QStringLiteral("Prezzo")).setReadOnly(false);
   }
-  if (kind == QLatin1String("S") && amountOf(dm->IBCart, "CUREMATURATE") != amountOf(dm->IBCart, "PREVENTIVO")) {
+  if (kind == QLatin1String("S") && amountOf(dmshared::IBCart(*dm), "CUREMATURATE") != amountOf(dmshared::IBCart(*dm), "PREVENTIVO")) {
     const ui::Button b = ui::messageDlg(
         QStringLiteral("Fatturazione a saldo\nSì: Solo le prestazioni fatte fino ad ora\nNo: Tutte le prestazioni, anche "
                        "quelle non ancora fatte"),

@@ -8,7 +8,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "NotAvailable.h"
 #include "PrintMenu.h"
 #include "RegFat.h"

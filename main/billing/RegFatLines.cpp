@@ -8,7 +8,8 @@
 #include <QPushButton>
 #include <QTableView>
 
-#include "DMClt.h"
+#include "DMShared.h"
+#include "money/Money.h"
 #include "PrezziStruct.h"
 #include "DMCltFields.h"
 #include "InvoiceStore.h"
@@ -252,7 +253,7 @@ void TRegFatDlg::TypeColumns(TListRow& r) {
   if (r.Tipo.isEmpty()) return;
   if (m_types.isEmpty()) {
     // The treatment types, read once: sector-study code, account, description.
-    ds::SqlDataSet* types = dm->IBDSTipologie;
+    ds::SqlDataSet* types = dmshared::IBDSTipologie(*dm);
     if (types->active()) {
       const ds::Bookmark here = types->bookmark();
       for (types->first(); !types->eof(); types->next())
@@ -301,8 +302,8 @@ void TRegFatDlg::CreaElenco() {
   }
   ButtonSeleziona->setVisible(true);
   ButtonPercOp->setVisible(!isAvviso && kbmMemTableIntest->active());
-  const int folder = FieldInt(dm->IBCart, "NUMERO_CARTELLA");
-  const int patient = FieldInt(dm->IBCart, "CODICE_CLIENTE");
+  const int folder = FieldInt(dmshared::IBCart(*dm), "NUMERO_CARTELLA");
+  const int patient = FieldInt(dmshared::IBCart(*dm), "CODICE_CLIENTE");
   QList<TListRow> read;
   ReadTreatments([&](db::Database* database, db::Transaction* tr) {
     TInvoiceStore store(database, tr);
@@ -312,7 +313,7 @@ void TRegFatDlg::CreaElenco() {
     dataLastSaldo = saldo.value_or(QDate());
     if (foundSaldo) {
       MemTablePrevGen->edit();
-      MemTablePrevGen->fieldByName(QStringLiteral("Importo")).setAsCurrency(amountOf(dm->IBCart, "SALDOPARZIALE"));
+      MemTablePrevGen->fieldByName(QStringLiteral("Importo")).setAsCurrency(amountOf(dmshared::IBCart(*dm), "SALDOPARZIALE"));
       MemTablePrevGen->post();
     }
     TElencoFiltro filtro;
@@ -324,14 +325,14 @@ void TRegFatDlg::CreaElenco() {
     const int self = FieldInt(m_fat, "AUTOID");
     filtro.Riemetti = m_riemetti ? self : 0;
     filtro.StessoSalvataggio = m_multiSalvate;
-    const QDate minDate = dm->IBImpCont->active() && dm->IBImpCont->findField(QStringLiteral("DATAMIN_PREST_FAT")) &&
-                                  !dm->IBImpCont->fieldByName(QStringLiteral("DATAMIN_PREST_FAT")).isNull()
-                              ? dm->IBImpCont->fieldByName(QStringLiteral("DATAMIN_PREST_FAT")).asDate()
+    const QDate minDate = dmshared::IBImpCont(*dm)->active() && dmshared::IBImpCont(*dm)->findField(QStringLiteral("DATAMIN_PREST_FAT")) &&
+                                  !dmshared::IBImpCont(*dm)->fieldByName(QStringLiteral("DATAMIN_PREST_FAT")).isNull()
+                              ? dmshared::IBImpCont(*dm)->fieldByName(QStringLiteral("DATAMIN_PREST_FAT")).asDate()
                               : QDate();
-    filtro.ConData = dm->ps.datainit.isValid() || minDate.isValid();
+    filtro.ConData = dmshared::ps(*dm).datainit.isValid() || minDate.isValid();
     bool minTold = false;
     store.PrestazioniDaFatturare(filtro, [&](TListRow& r, const QDate& data) {
-      if (dm->ps.datainit.isValid() && data.isValid() && data < dm->ps.datainit.date()) return;
+      if (dmshared::ps(*dm).datainit.isValid() && data.isValid() && data < dmshared::ps(*dm).datainit.date()) return;
       if (r.IdFatt == -10000) ui::showMessage(r.Terapia + QStringLiteral(" da fatturare con Iva"));
       if (minDate.isValid() && data.isValid() && data < minDate && !minTold) {
         minTold = true;
@@ -362,7 +363,7 @@ void TRegFatDlg::CreaDaPagamento() {
   CheckBoxPag->setVisible(false);
   CheckBoxPagMod->setVisible(false);
   dxDBImageTipoFat->setEnabled(false);
-  ds::SqlDataSet* pag = dm->IBContabPag;
+  ds::SqlDataSet* pag = dmshared::Money(*dm).IBContabPag;
   if (!m_fat->isEditing()) m_fat->edit();
   m_fat->fieldByName(QStringLiteral("TIPOFAT")).setAsString(QStringLiteral("P"));
   m_fat->fieldByName(QStringLiteral("PAGATO")).setAsString(QStringLiteral("1"));
@@ -379,10 +380,10 @@ void TRegFatDlg::CreaDaPagamento() {
   QList<TListRow> read;
   ReadTreatments([&](db::Database* database, db::Transaction* tr) {
     TInvoiceStore(database, tr).PrestazioniDelPagamento(
-        FieldInt(dm->IBCart, "CODICE_CLIENTE"), FieldInt(dm->IBCart, "NUMERO_CARTELLA"), FieldInt(pag, "AUTOID"),
+        FieldInt(dmshared::IBCart(*dm), "CODICE_CLIENTE"), FieldInt(dmshared::IBCart(*dm), "NUMERO_CARTELLA"), FieldInt(pag, "AUTOID"),
         [&](TListRow& r, const QDate& data) {
           if (PRESTNULLE != QLatin1String("1") && r.Prezzo.isZero()) return;
-          if (dm->ps.datainit.isValid() && data.isValid() && data < dm->ps.datainit.date()) return;
+          if (dmshared::ps(*dm).datainit.isValid() && data.isValid() && data < dmshared::ps(*dm).datainit.date()) return;
           r.Progressivo = 0;
           r.Fatturare = 1;
           TypeColumns(r);
@@ -398,17 +399,17 @@ void TRegFatDlg::CreaDaPagamento() {
 void TRegFatDlg::CreaLinee() {
   fattura::TLineSettings s;
   s.tipoTesto = tipoTesto;
-  s.noPrezzi = FieldText(dm->IBImpCont, "NOPREZZI") == QLatin1String("1");
-  s.noSconto = FieldText(dm->IBImpCont, "NOSCONTO");
-  s.descrFt = FieldText(dm->IBImpCont, "DESCRFT");
+  s.noPrezzi = FieldText(dmshared::IBImpCont(*dm), "NOPREZZI") == QLatin1String("1");
+  s.noSconto = FieldText(dmshared::IBImpCont(*dm), "NOSCONTO");
+  s.descrFt = FieldText(dmshared::IBImpCont(*dm), "DESCRFT");
   s.prestNulle = PRESTNULLE == QLatin1String("1");
   s.tipoFat = FieldText(m_fat, "TIPOFAT");
-  s.modSconto = FieldText(dm->IBCart, "MOD_SCONTO");
-  s.cureMaturate = amountOf(dm->IBCart, "CUREMATURATE");
+  s.modSconto = FieldText(dmshared::IBCart(*dm), "MOD_SCONTO");
+  s.cureMaturate = amountOf(dmshared::IBCart(*dm), "CUREMATURATE");
   s.importoScontato = amountOf(MemTablePrevGen, "ImportoScontato");
   s.amountFilter = ComboBoxImporti->isVisibleTo(this) ? ComboBoxImporti->currentIndex() : 0;
   s.scorporoIva = isscorporoiva;
-  s.iva = amountOf(dm->IBImpCont, "IVA");
+  s.iva = amountOf(dmshared::IBImpCont(*dm), "IVA");
   s.studiSett = isStudiSett;
   s.suddConti = isSuddConti;
   s.discountText = LoadLocalizedString(45023);
@@ -420,7 +421,7 @@ void TRegFatDlg::CreaLinee() {
   s.suddivisiPerc = suddivisiPerc;
   s.opIntest = OpIntest;
   s.opPerc = opPerc;
-  if (isscorporoiva && dm->IBCart->active()) s.saldoParziale = amountOf(dm->IBCart, "SALDOPARZIALE");
+  if (isscorporoiva && dmshared::IBCart(*dm)->active()) s.saldoParziale = amountOf(dmshared::IBCart(*dm), "SALDOPARZIALE");
   CheckBoxConIva->setTristate(!s.noPrezzi);
 
   QList<fattura::THeadingOp> heads;
@@ -458,8 +459,8 @@ void TRegFatDlg::CreaLinee() {
   for (auto it = r.opImporti.begin(); it != r.opImporti.end(); ++it) {
     kbmOpImporti->append();
     kbmOpImporti->fieldByName(QStringLiteral("SIGLA")).setAsString(it.key());
-    if (dm->IBDSOperatori->active() && dm->IBDSOperatori->locate(QStringLiteral("SIGLA"), it.key()))
-      kbmOpImporti->fieldByName(QStringLiteral("NOMEOP")).setAsString(FieldText(dm->IBDSOperatori, "DESCRIZIONE"));
+    if (dmshared::IBDSOperatori(*dm)->active() && dmshared::IBDSOperatori(*dm)->locate(QStringLiteral("SIGLA"), it.key()))
+      kbmOpImporti->fieldByName(QStringLiteral("NOMEOP")).setAsString(FieldText(dmshared::IBDSOperatori(*dm), "DESCRIZIONE"));
     kbmOpImporti->fieldByName(QStringLiteral("Importo")).setAsCurrency(it.value());
     kbmOpImporti->post();
   }
@@ -496,7 +497,7 @@ void TRegFatDlg::CreaLinee() {
 
 void TRegFatDlg::DBSumListEx1SumListChanged() {
   if (isOperating) return;
-  if (FieldText(dm->IBImpCont, "NOPREZZI") == QLatin1String("1") && !isOpening) return;
+  if (FieldText(dmshared::IBImpCont(*dm), "NOPREZZI") == QLatin1String("1") && !isOpening) return;
   if (!isNuova && !m_manuale && FieldInt(m_fat, "TIPO") != -1) return;  // stored amounts stay
   if (m_manuale) return;
   isOperating = true;
@@ -513,10 +514,10 @@ void TRegFatDlg::DBSumListEx1SumListChanged() {
   if (in.conIva.isEmpty()) in.conIva = QStringLiteral("0");
   in.applicaBollo = CheckBoxBollo->isChecked() && CheckBoxBollo->isVisibleTo(this);
   in.scontaBollo = CheckBoxScontaBollo->isChecked() && CheckBoxScontaBollo->isVisibleTo(this);
-  in.ra = amountOf(dm->IBImpCont, "RA");
-  in.iva = amountOf(dm->IBImpCont, "IVA");
-  in.bollo = amountOf(dm->IBImpCont, "BOLLO");
-  in.impMinBollo = amountOf(dm->IBImpCont, "IMPMINBOLLO");
+  in.ra = amountOf(dmshared::IBImpCont(*dm), "RA");
+  in.iva = amountOf(dmshared::IBImpCont(*dm), "IVA");
+  in.bollo = amountOf(dmshared::IBImpCont(*dm), "BOLLO");
+  in.impMinBollo = amountOf(dmshared::IBImpCont(*dm), "IMPMINBOLLO");
   in.lordo = m_lordo;
   QList<TLine> lines = m_linesWritten ? *std::exchange(m_linesWritten, std::nullopt) : Lines();
   // Only the two amounts the totals may rewrite are kept to compare (not a copy of every line).
@@ -587,7 +588,7 @@ void TRegFatDlg::ConIvaChanged(const QString& value) {
   const bool wasScorporo = isscorporoiva;
   if (!m_fat->isEditing()) m_fat->edit();
   m_fat->fieldByName(QStringLiteral("CONIVA")).setAsString(value);
-  isscorporoiva = value == QLatin1String("2") || FieldText(dm->IBIntestazioni, "SCORPOROIVA") == QLatin1String("2");
+  isscorporoiva = value == QLatin1String("2") || FieldText(dmshared::IBIntestazioni(*dm), "SCORPOROIVA") == QLatin1String("2");
   ShowConIvaCaption();
   isOpening = true;
   if (wasScorporo == isscorporoiva) {
@@ -623,7 +624,7 @@ void TRegFatDlg::ScontaBolloClicked() {
 void TRegFatDlg::AggiungiLinea(bool insertHere) {
   ds::DataSet* d = m_linesModel->dataSet();
   if (!d) return;
-  if (d == dm->IBDetFat) {
+  if (d == dmshared::Money(*dm).IBDetFat) {
     // A stored line: the next line number.
     int last = 0;
     for (d->first(); !d->eof(); d->next()) last = std::max(last, FieldInt(d, "PROGRESSIVO"));
@@ -634,7 +635,7 @@ void TRegFatDlg::AggiungiLinea(bool insertHere) {
     d->fieldByName(QStringLiteral("Manual")).setAsInteger(1);
     d->fieldByName(QStringLiteral("Q")).setAsInteger(1);
   }
-  const int col = m_linesModel->columnOf(d == dm->IBDetFat ? QStringLiteral("DESCRIZIONE") : QStringLiteral("Descrizione"));
+  const int col = m_linesModel->columnOf(d == dmshared::Money(*dm).IBDetFat ? QStringLiteral("DESCRIZIONE") : QStringLiteral("Descrizione"));
   cxGrid1DBRegFat->setCurrentIndex(m_linesModel->index(std::max(0, d->recNo() - 1), std::max(0, col)));
 }
 

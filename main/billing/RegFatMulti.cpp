@@ -7,7 +7,8 @@
 #include <QComboBox>
 #include <QPushButton>
 
-#include "DMClt.h"
+#include "DMShared.h"
+#include "money/Money.h"
 #include "DataSetModel.h"
 #include "DMCltFields.h"
 #include "FbDatabase.h"
@@ -49,10 +50,10 @@ bool TRegFatDlg::SalvaMulti(bool stampa) {
   if (stampa) {
     // The heading's own template, when it names one.
     LocateHeading(curIntest);
-    const QString nome = FieldText(dm->IBIntestazioni, "NOME_REPORT");
+    const QString nome = FieldText(dmshared::IBIntestazioni(*dm), "NOME_REPORT");
     try {
       if (!nome.isEmpty()) {
-        db::Query q(dm->IBDatabaseConfig, dm->IBStampe->transaction());
+        db::Query q(dmshared::ConfigDatabase(*dm), dmshared::IBStampe(*dm)->transaction());
         q.setSQL(QStringLiteral("select REPORT_FR4 from STAMPE where NOME_REPORT = :NOME_REPORT"));
         q.bind(QStringLiteral("NOME_REPORT"), nome);
         q.execute();
@@ -61,7 +62,7 @@ bool TRegFatDlg::SalvaMulti(bool stampa) {
           frxReport->FileName = nome;
         }
       }
-      dm->ActionStampaExecute(0);
+      dmshared::ActionStampaExecute(*dm, 0);
     } catch (const ds::Abort&) {
     } catch (const std::exception& e) {
       // The invoice is stored: a failed print is told and the save goes on.
@@ -89,7 +90,7 @@ bool TRegFatDlg::NuovaFatturaIntestazione(const QString& sigla) {
     } taken;
     {
       // The stored lines follow the new row once, not at each key column it is given.
-      ds::SqlDataSet* lines = dm->IBDetFat;
+      ds::SqlDataSet* lines = dmshared::Money(*dm).IBDetFat;
       struct Reopen {
         ds::SqlDataSet* d;
         bool was;
@@ -110,7 +111,7 @@ bool TRegFatDlg::NuovaFatturaIntestazione(const QString& sigla) {
     AssignedNumFat = n.isEmpty() ? -1 : n.toInt();
     curIntest = FieldText(m_fat, "INTESTAZIONE");
     LocateHeading(curIntest);
-    curIntestDescr = FieldText(dm->IBIntestazioni, "DESCRIZIONE");
+    curIntestDescr = FieldText(dmshared::IBIntestazioni(*dm), "DESCRIZIONE");
     CheckBoxPag->setChecked(pay);
     if (curIntest == sigla) {
       {
@@ -145,7 +146,7 @@ void TRegFatDlg::ChiudiDopoMulti() {
     const QString numero = FieldText(m_fat, "NUMERO");
     const int held = !numero.isEmpty() ? numero.toInt() : AssignedNumFat;
     try {
-      if (held > 0) dm->AnnullaNuovoNumeroFatt(m_fat, curIntest, true, held, curIntestDescr);
+      if (held > 0) dmshared::Money(*dm).AnnullaNuovoNumeroFatt(m_fat, curIntest, true, held, curIntestDescr);
     } catch (const std::exception& e) {
       WriteLogLine(QStringLiteral("Multifatturazione: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
     }
@@ -154,7 +155,7 @@ void TRegFatDlg::ChiudiDopoMulti() {
   m_multiSalvate.clear();
   isNuova = false;
   try {
-    dm->ActivateReport(QString(), 0, nullptr, nullptr, nullptr);
+    dmshared::ActivateReport(*dm, QString(), 0, nullptr, nullptr, nullptr);
   } catch (const std::exception&) {
   }
   accept();

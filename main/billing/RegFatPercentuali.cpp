@@ -9,7 +9,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMCltFields.h"
 #include "DataSetModel.h"
 #include "MemDataSet.h"

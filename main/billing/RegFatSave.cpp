@@ -11,7 +11,8 @@
 #include <QPushButton>
 #include <QTableView>
 
-#include "DMClt.h"
+#include "DMShared.h"
+#include "money/Money.h"
 #include "RecOp.h"
 #include "DMCltFields.h"
 #include "InvoiceStore.h"
@@ -54,8 +55,8 @@ bool TRegFatDlg::NumeroValido() {
     if (AssignedNumFat != -1)
       why = QStringLiteral("Manca il numero della fattura: indicarlo nella riga \"Num.\" (il numero assegnato è %1).")
                 .arg(AssignedNumFat);
-    else if (FieldText(dm->IBImpCont, "NUMFATT_BEFOREPOST") != QLatin1String("1") || !dm->IntestazioneEsiste(curIntest))
-      why = dm->NumeroFattMancante(curIntest);  // drawn at the save otherwise
+    else if (FieldText(dmshared::IBImpCont(*dm), "NUMFATT_BEFOREPOST") != QLatin1String("1") || !dmshared::Money(*dm).IntestazioneEsiste(curIntest))
+      why = dmshared::Money(*dm).NumeroFattMancante(curIntest);  // drawn at the save otherwise
     if (!why.isEmpty()) {
       ui::error(why);
       return false;
@@ -145,9 +146,9 @@ bool TRegFatDlg::SalvaFattura() {
                                         {ui::Button::Yes, ui::Button::No, ui::Button::Abort}, ui::Button::Yes);
     if (b != ui::Button::Yes && b != ui::Button::No) return false;
     if (b == ui::Button::Yes)
-      dm->ResetNumeroFatt(curIntest, numero.toInt());
+      dmshared::Money(*dm).ResetNumeroFatt(curIntest, numero.toInt());
     else if (nuova && !m_riemetti)
-      dm->AnnullaNuovoNumeroFatt(m_fat, curIntest, true, AssignedNumFat, curIntestDescr);
+      dmshared::Money(*dm).AnnullaNuovoNumeroFatt(m_fat, curIntest, true, AssignedNumFat, curIntestDescr);
     AssignedNumFat = numero.toInt();
   }
   // 4. a provisional row becomes an invoice
@@ -180,19 +181,19 @@ bool TRegFatDlg::SalvaFattura() {
     ui::error(QStringLiteral("La fattura non è stata salvata: ") + ds::errorText(e));
     return false;
   }
-  if (dm->IBDetFat->active()) {
-    dm->IBDetFat->close();
-    dm->IBDetFat->open();
+  if (dmshared::Money(*dm).IBDetFat->active()) {
+    dmshared::Money(*dm).IBDetFat->close();
+    dmshared::Money(*dm).IBDetFat->open();
   }
-  if (m_riemetti && m_riemettiDelPag && dm->IBContabPag->active() &&
-      dm->IBContabPag->locate(QStringLiteral("AUTOID"), m_riemettiPag)) {
+  if (m_riemetti && m_riemettiDelPag && dmshared::Money(*dm).IBContabPag->active() &&
+      dmshared::Money(*dm).IBContabPag->locate(QStringLiteral("AUTOID"), m_riemettiPag)) {
     try {
-      dm->IBContabPag->remove();
+      dmshared::Money(*dm).IBContabPag->remove();
     } catch (const ds::Abort&) {
     } catch (const std::exception& e) {
       ui::error(ds::errorText(e));
     }
-    dm->IBContabFat->locate(QStringLiteral("AUTOID"), self);
+    dmshared::Money(*dm).IBContabFat->locate(QStringLiteral("AUTOID"), self);
   }
   if (!NonCollegate.isEmpty())
     ui::warning(QStringLiteral("Le prestazioni seguenti sono già state fatturate con un'altra fattura e non sono state "
@@ -207,8 +208,8 @@ bool TRegFatDlg::SalvaFattura() {
 }
 
 void TRegFatDlg::Ok() {
-  if (FieldText(dm->IBImpCont, "NUMFATT_BEFOREPOST") == QLatin1String("1"))
-    WriteNumberingLog(QStringLiteral("Cliccato Ok da ") + dm->RecOpState().Sigla, QStringLiteral("numfatt"));
+  if (FieldText(dmshared::IBImpCont(*dm), "NUMFATT_BEFOREPOST") == QLatin1String("1"))
+    WriteNumberingLog(QStringLiteral("Cliccato Ok da ") + dmshared::RecOpState(*dm).Sigla, QStringLiteral("numfatt"));
   // 2. multiple invoicing under way
   if (isNuova && !isAvviso && ApriMulti && kbmMemTableIntest->active() &&
       kbmMemTableIntest->locate(QStringLiteral("SIGLA"), curIntest) && !amountOf(kbmMemTableIntest, "Importo").isZero() &&
@@ -228,7 +229,7 @@ void TRegFatDlg::Ok() {
     }
   }
   try {
-    dm->ActivateReport(QString(), 0, nullptr, nullptr, nullptr);
+    dmshared::ActivateReport(*dm, QString(), 0, nullptr, nullptr, nullptr);
   } catch (const std::exception&) {
   }
   accept();
@@ -238,8 +239,8 @@ void TRegFatDlg::PagamentiEScadenze() {
   ds::SqlDataSet* fat = m_fat;
   const int self = FieldInt(fat, "AUTOID");
   auto back = [&] { fat->locate(QStringLiteral("AUTOID"), self); };
-  auto payments = [&] { return dm->RowsOfInvoice(dm->IBContabPag, *fat); };
-  auto dueDates = [&] { return dm->RowsOfInvoice(dm->IBContabScad, *fat); };
+  auto payments = [&] { return dmshared::Money(*dm).RowsOfInvoice(dmshared::Money(*dm).IBContabPag, *fat); };
+  auto dueDates = [&] { return dmshared::Money(*dm).RowsOfInvoice(dmshared::Money(*dm).IBContabScad, *fat); };
   const bool registra = CheckBoxPag->isChecked() && CheckBoxPag->isVisibleTo(this);
   const bool modPag = CheckBoxPagMod->isChecked() && CheckBoxPagMod->isVisibleTo(this);
   const bool wasNew = fisnuova;
@@ -251,26 +252,26 @@ void TRegFatDlg::PagamentiEScadenze() {
     const int filter = ComboBoxImporti->isVisibleTo(this) ? ComboBoxImporti->currentIndex() : 0;
     if (registra && (E == 1 || I.isZero())) {
       prepare();
-      dm->ActionPagaFatturaImmediataExecute();
+      dmshared::Money(*dm).ActionPagaFatturaImmediataExecute();
       back();
     } else if (registra && E != 3 && !(importo - I).isZero()) {
       prepare();
-      dm->ActionPagaFatturaParziale(importo - I);
+      dmshared::Money(*dm).ActionPagaFatturaParziale(importo - I);
       back();
     }
     const bool inScadenza = FieldText(fat, "INSCADENZA") == QLatin1String("1");
     if (E == 0 && !I.isZero() && (wasNew || inScadenza) && dueDates().isEmpty()) {
       if (filter == 1)
-        dm->ActionScadenzaParziale(false, importo);
+        dmshared::Money(*dm).ActionScadenzaParziale(false, importo);
       else if (filter == 0)
-        dm->ActionScadenzaParziale(true, I);
+        dmshared::Money(*dm).ActionScadenzaParziale(true, I);
       back();
     } else if (E == 3 && (wasNew || inScadenza) && dueDates().isEmpty()) {
       if (!I.isZero()) {
-        dm->ActionScadenzaParziale(true, I);
+        dmshared::Money(*dm).ActionScadenzaParziale(true, I);
         back();
       }
-      dm->ActionScadenzaParziale(false, importo - I);
+      dmshared::Money(*dm).ActionScadenzaParziale(false, importo - I);
       back();
     }
     return;
@@ -283,20 +284,20 @@ void TRegFatDlg::PagamentiEScadenze() {
         paid = true;
         break;
       }
-      const ds::Bookmark here = dm->IBContabPag->bookmark();
-      if (dm->IBContabPag->locate(QStringLiteral("AUTOID"), id) &&
-          dm->IBContabPag->fieldByName(QStringLiteral("DATA")).asDate() == date)
+      const ds::Bookmark here = dmshared::Money(*dm).IBContabPag->bookmark();
+      if (dmshared::Money(*dm).IBContabPag->locate(QStringLiteral("AUTOID"), id) &&
+          dmshared::Money(*dm).IBContabPag->fieldByName(QStringLiteral("DATA")).asDate() == date)
         paid = true;
-      if (dm->IBContabPag->bookmarkValid(here)) dm->IBContabPag->gotoBookmark(here);
+      if (dmshared::Money(*dm).IBContabPag->bookmarkValid(here)) dmshared::Money(*dm).IBContabPag->gotoBookmark(here);
     }
     if (!paid) {
       prepare();
-      dm->ActionPagaFatturaImmediataExecute();
+      dmshared::Money(*dm).ActionPagaFatturaImmediataExecute();
       back();
     }
   }
   if (FieldText(fat, "INSCADENZA") == QLatin1String("1") && dueDates().isEmpty()) {
-    dm->ActionScadFatExecute();
+    dmshared::Money(*dm).ActionScadFatExecute();
     back();
   }
 }
@@ -310,22 +311,22 @@ void TRegFatDlg::Annulla() {
                                                 "Continuare?");
     if (!ui::confirm(q)) return;
   }
-  if (FieldText(dm->IBImpCont, "NUMFATT_BEFOREPOST") == QLatin1String("1"))
-    WriteNumberingLog(QStringLiteral("Cliccato Annulla da ") + dm->RecOpState().Sigla, QStringLiteral("numfatt"));
+  if (FieldText(dmshared::IBImpCont(*dm), "NUMFATT_BEFOREPOST") == QLatin1String("1"))
+    WriteNumberingLog(QStringLiteral("Cliccato Annulla da ") + dmshared::RecOpState(*dm).Sigla, QStringLiteral("numfatt"));
   try {
     if (kbmMemTable1->isEditing()) kbmMemTable1->cancel();
-    if (dm->IBDetFat->active() && dm->IBDetFat->isEditing()) dm->IBDetFat->cancel();
+    if (dmshared::Money(*dm).IBDetFat->active() && dmshared::Money(*dm).IBDetFat->isEditing()) dmshared::Money(*dm).IBDetFat->cancel();
     // The number drawn goes back, also when it was emptied or replaced by hand.
     const QString numero = FieldText(m_fat, "NUMERO");
     const int held = AssignedNumFat > 0 ? AssignedNumFat : numero.toInt();
-    if (nuova && held > 0) dm->AnnullaNuovoNumeroFatt(m_fat, curIntest, true, held, curIntestDescr);
+    if (nuova && held > 0) dmshared::Money(*dm).AnnullaNuovoNumeroFatt(m_fat, curIntest, true, held, curIntestDescr);
     if (m_fat->isEditing()) m_fat->cancel();
   } catch (const std::exception& e) {
     WriteLogLine(QStringLiteral("Annullamento della fattura: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
   }
   m_riemetti = false;
   try {
-    dm->ActivateReport(QString(), 0, nullptr, nullptr, nullptr);
+    dmshared::ActivateReport(*dm, QString(), 0, nullptr, nullptr, nullptr);
   } catch (const std::exception&) {
   }
   QDialog::reject();
@@ -335,7 +336,7 @@ void TRegFatDlg::Riemetti() {
   if (!ui::confirm(LoadLocalizedString(45104), ui::Button::No)) return;
   m_riemettiDelPag = false;
   if (!isAvviso) {
-    const QList<int> pays = dm->RowsOfInvoice(dm->IBContabPag, *m_fat);
+    const QList<int> pays = dmshared::Money(*dm).RowsOfInvoice(dmshared::Money(*dm).IBContabPag, *m_fat);
     if (!pays.isEmpty() && ui::confirm(LoadLocalizedString(45009).arg(FieldText(m_fat, "NUMERO")), ui::Button::No)) {
       m_riemettiDelPag = true;
       m_riemettiPag = pays.first();

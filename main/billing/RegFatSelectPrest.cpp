@@ -10,7 +10,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMCltFields.h"
 #include "FormSaver.h"
 #include "MemDataSet.h"
@@ -36,15 +36,15 @@ TRegFatSelectPrestDlg::TRegFatSelectPrestDlg(TRegFatDlg& editor) : QDialog(&edit
   setWindowTitle(LoadLocalizedString(46936));
   resize(860, 480);
   TDMClt& dm = *DMClt;
-  if (dm.IBCart->active() && !dm.IBCart->isEmpty()) dm.ps.SetPrezziCartella(*dm.IBCart);
-  prev = amountOf(dm.IBCart, "PREVENTIVO");
-  cfatte = amountOf(dm.IBCart, "CUREFATTE");
+  if (dmshared::IBCart(dm)->active() && !dmshared::IBCart(dm)->isEmpty()) dmshared::ps(dm).SetPrezziCartella(*dmshared::IBCart(dm));
+  prev = amountOf(dmshared::IBCart(dm), "PREVENTIVO");
+  cfatte = amountOf(dmshared::IBCart(dm), "CUREFATTE");
   auto* root = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
   auto* sums = new QFormLayout;
   LabelListino = new QLabel(prev.toString(2, true), this);
   LabelListino->setObjectName(QStringLiteral("LabelListino"));
-  LabelDaFatturare = new QLabel(amountOf(dm.IBCart, "PREVTOTSCONT").toString(2, true), this);
+  LabelDaFatturare = new QLabel(amountOf(dmshared::IBCart(dm), "PREVTOTSCONT").toString(2, true), this);
   LabelDaFatturare->setObjectName(QStringLiteral("LabelDaFatturare"));
   sums->addRow(LoadLocalizedString(46950), LabelListino);
   sums->addRow(LoadLocalizedString(46951), LabelDaFatturare);
@@ -114,7 +114,7 @@ void TRegFatSelectPrestDlg::UpdateSums() {
   if (sum == prev) return;
   prev = sum;
   LabelListino->setText(prev.toString(2, true));
-  const Currency discounted = DMClt->ps.ScontaSingoloImporto(prev);
+  const Currency discounted = dmshared::ps(*DMClt).ScontaSingoloImporto(prev);
   LabelDaFatturare->setText(Currency::fromDouble(std::trunc(discounted.toDouble() * 100 + 0.5) / 100).toString(2, true));
   RicalcolaPrev = true;
 }

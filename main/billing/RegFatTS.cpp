@@ -13,7 +13,7 @@
 
 #include "CloudLink.h"
 #include "HealthExpenseText.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DataSetModel.h"
 #include "DMCltFields.h"
 #include "Prompter.h"
@@ -106,7 +106,7 @@ void TRegFatDlg::BuildPageTS() {
 }
 
 void TRegFatDlg::EntraPaginaTS() {
-  const bool on = FieldInt(dm->IBImpCont, "SISTEMATS") == 1;
+  const bool on = FieldInt(dmshared::IBImpCont(*dm), "SISTEMATS") == 1;
   PanelTS->setVisible(on);
   if (!on) {
     LabelTSStato->setText(QStringLiteral("Trasmissione al sistemaTS disabilitata\r\nUsare la configurazione di Lumetra per "
@@ -114,7 +114,7 @@ void TRegFatDlg::EntraPaginaTS() {
     return;
   }
   LabelTSStato->setText(QStringLiteral("Trasmissione al sistemaTS abilitata con tipo invio") +
-                        (FieldInt(dm->IBImpCont, "SISTEMATS_INVIO") == 1
+                        (FieldInt(dmshared::IBImpCont(*dm), "SISTEMATS_INVIO") == 1
                              ? QStringLiteral(" contestuale al pagamento della fattura")
                              : QStringLiteral(" non contestuale al pagamento della fattura")));
   const Currency ts = amountOf(m_fat, "TS_IMPORTO");

@@ -14,7 +14,7 @@
 #include "FatAddPrest.h"
 #include "FatImp.h"
 #include "RegFatSelectPrest.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DataSetModel.h"
 #include "DMCltFields.h"
 #include "FbDatabase.h"
@@ -51,8 +51,8 @@ void setOptAmount(ds::DataSet& d, const char* column, const std::optional<Curren
 void TRegFatDlg::CreaDaFattura() {
   std::optional<money::TSourceInvoice> source;
   try {
-    source = money::ReadSourceInvoice(*m_fat->database(), m_fat->transaction(), FieldInt(dm->IBCart, "CODICE_CLIENTE"),
-                                      FieldInt(dm->IBCart, "NUMERO_CARTELLA"), copyfromid);
+    source = money::ReadSourceInvoice(*m_fat->database(), m_fat->transaction(), FieldInt(dmshared::IBCart(*dm), "CODICE_CLIENTE"),
+                                      FieldInt(dmshared::IBCart(*dm), "NUMERO_CARTELLA"), copyfromid);
   } catch (const std::exception& e) {
     WriteLogLine(QStringLiteral("Nota di credito: fattura %1 non letta: %2").arg(copyfromid).arg(ds::errorText(e)),
                  QStringLiteral("messaggi"));
@@ -101,8 +101,8 @@ void TRegFatDlg::CodiciAcconto() {
     db::Query q(m_fat->database(), &tr);
     q.setSQL(QStringLiteral("SELECT TIPO from clinica where CODICE_CLIENTE = :CODICE_CLIENTE and NUMERO_CARTELLA = "
                             ":NUMERO_CARTELLA and TIPO is not null"));
-    q.bind(QStringLiteral("CODICE_CLIENTE"), FieldInt(dm->IBCart, "CODICE_CLIENTE"));
-    q.bind(QStringLiteral("NUMERO_CARTELLA"), FieldInt(dm->IBCart, "NUMERO_CARTELLA"));
+    q.bind(QStringLiteral("CODICE_CLIENTE"), FieldInt(dmshared::IBCart(*dm), "CODICE_CLIENTE"));
+    q.bind(QStringLiteral("NUMERO_CARTELLA"), FieldInt(dmshared::IBCart(*dm), "NUMERO_CARTELLA"));
     q.execute();
     QString tipo;
     while (tipo.isEmpty() && q.next()) tipo = q.value(0).asString().trimmed();
@@ -120,13 +120,13 @@ void TRegFatDlg::CodiciAcconto() {
 
 QList<fattura::TLine> TRegFatDlg::LineaAcconto() {
   fattura::TLine l;
-  ds::SqlDataSet* defs = dm->IBModuliDef;
-  if (defs && !defs->active() && dm->IBDatabaseConfig->connected()) defs->open();
-  if (defs && defs->active() && defs->locate(QStringLiteral("MODULO"), FieldInt(dm->IBCart, "MODULO")))
+  ds::SqlDataSet* defs = dmshared::IBModuliDef(*dm);
+  if (defs && !defs->active() && dmshared::ConfigDatabase(*dm)->connected()) defs->open();
+  if (defs && defs->active() && defs->locate(QStringLiteral("MODULO"), FieldInt(dmshared::IBCart(*dm), "MODULO")))
     l.Descrizione = FieldText(defs, "DESCRFTACC");
-  const Currency saldo = amountOf(dm->IBCart, "SALDOPARZIALE");
+  const Currency saldo = amountOf(dmshared::IBCart(*dm), "SALDOPARZIALE");
   if (saldo > Currency()) {
-    const Currency p = fattura::ImportoAcconto(saldo, isscorporoiva, amountOf(dm->IBImpCont, "IVA"));
+    const Currency p = fattura::ImportoAcconto(saldo, isscorporoiva, amountOf(dmshared::IBImpCont(*dm), "IVA"));
     l.Prezzo = p;
     l.PrInternal = p;
     impTempManuale = p;
@@ -149,12 +149,12 @@ void TRegFatDlg::ImportoDaFatturare() {
   if (!amountOf(m_fat, "IMPORTO_ARROT").isZero()) SetColumn(*m_fat, "IMPORTO_ARROT", QVariant());
   QList<fattura::TLine> lines = Lines();
   if (lines.isEmpty()) lines = LineaAcconto();
-  const Currency p = fattura::ImportoAcconto(v, isscorporoiva, amountOf(dm->IBImpCont, "IVA"));
+  const Currency p = fattura::ImportoAcconto(v, isscorporoiva, amountOf(dmshared::IBImpCont(*dm), "IVA"));
   lines.first().Prezzo = p;
   lines.first().PrInternal = p;
   SetLines(lines);
   m_lordo.reset();
-  isOpening = FieldText(dm->IBImpCont, "NOPREZZI") == QLatin1String("1");
+  isOpening = FieldText(dmshared::IBImpCont(*dm), "NOPREZZI") == QLatin1String("1");
   DBSumListEx1SumListChanged();
   isOpening = false;
 }
@@ -162,7 +162,7 @@ void TRegFatDlg::ImportoDaFatturare() {
 // --- deduction of the advance invoices (balance invoices)
 
 Currency TRegFatDlg::DetrazioneAcconti(QList<fattura::TLine>& lines) {
-  const bool noPrezzi = FieldText(dm->IBImpCont, "NOPREZZI") == QLatin1String("1");
+  const bool noPrezzi = FieldText(dmshared::IBImpCont(*dm), "NOPREZZI") == QLatin1String("1");
   CheckBoxDisabilitaAcconti->setVisible(noPrezzi);
   if (!noPrezzi) {
     QSignalBlocker b(CheckBoxDisabilitaAcconti);
@@ -172,11 +172,11 @@ Currency TRegFatDlg::DetrazioneAcconti(QList<fattura::TLine>& lines) {
   in.noPrezzi = noPrezzi;
   in.disabilitaAcconti = CheckBoxDisabilitaAcconti->isChecked();
   for (const fattura::TLine& l : lines) in.totalePrestazioni += l.PrInternal;
-  in.impArrot = dm->ps.impArrot;
+  in.impArrot = dmshared::ps(*dm).impArrot;
   const int headings = cxDBLookupComboBox1->count();
   ReadTreatments([&](db::Database* database, db::Transaction* tr) {
-    in.acconti = money::ReadAdvanceInvoices(*database, tr, FieldInt(dm->IBCart, "CODICE_CLIENTE"),
-                                            FieldInt(dm->IBCart, "NUMERO_CARTELLA"), headings > 1 ? curIntest : QString(),
+    in.acconti = money::ReadAdvanceInvoices(*database, tr, FieldInt(dmshared::IBCart(*dm), "CODICE_CLIENTE"),
+                                            FieldInt(dmshared::IBCart(*dm), "NUMERO_CARTELLA"), headings > 1 ? curIntest : QString(),
                                             foundSaldo ? std::optional<QDate>(dataLastSaldo) : std::nullopt);
   });
   return fattura::DetraiAcconti(lines, in);
@@ -185,7 +185,7 @@ Currency TRegFatDlg::DetrazioneAcconti(QList<fattura::TLine>& lines) {
 // --- typical descriptions
 
 void TRegFatDlg::NoteTipiche() {
-  TAccontoDlg dlg(*dm->IBDatabaseConfig, 0, FieldText(m_fat, "DESCRIZIONE"), this);
+  TAccontoDlg dlg(*dmshared::ConfigDatabase(*dm), 0, FieldText(m_fat, "DESCRIZIONE"), this);
   if (dlg.exec() != QDialog::Accepted) return;
   if (!m_fat->isEditing()) m_fat->edit();
   ds::Field& f = m_fat->fieldByName(QStringLiteral("DESCRIZIONE"));
@@ -228,8 +228,8 @@ void TRegFatDlg::CambiaNumero() {
   else
     n.setAsString(numero);
   SetColumn(*m_fat, "APICE", dlg.Apice().isEmpty() ? QVariant() : QVariant(dlg.Apice()));
-  if (FieldText(dm->IBImpCont, "NUMFATT_BEFOREPOST") == QLatin1String("1"))
-    WriteNumberingLog(QStringLiteral("numero fattura variato manualmente da ") + dm->RecOpState().Sigla +
+  if (FieldText(dmshared::IBImpCont(*dm), "NUMFATT_BEFOREPOST") == QLatin1String("1"))
+    WriteNumberingLog(QStringLiteral("numero fattura variato manualmente da ") + dmshared::RecOpState(*dm).Sigla +
                           QStringLiteral(" numero ") + numero,
                       QStringLiteral("numfatt"));
 }
@@ -237,11 +237,11 @@ void TRegFatDlg::CambiaNumero() {
 // --- the invoicing settings
 
 void TRegFatDlg::Impostazioni() {
-  TFatImpDlg dlg(dm->IBImpCont, dm->IBModuliDef, dm->IBIntestazioni, this);
+  TFatImpDlg dlg(dmshared::IBImpCont(*dm), dmshared::IBModuliDef(*dm), dmshared::IBIntestazioni(*dm), this);
   if (dlg.exec() != QDialog::Accepted || !isNuova) return;
   // A new invoice follows the settings just made.
-  tipoTesto = FieldInt(dm->IBImpCont, "TESTO");
-  PRESTNULLE = FieldText(dm->IBImpCont, "PRESTNULLE");
+  tipoTesto = FieldInt(dmshared::IBImpCont(*dm), "TESTO");
+  PRESTNULLE = FieldText(dmshared::IBImpCont(*dm), "PRESTNULLE");
   SetStampBoxes(true);
   CreaLinee();
 }
@@ -253,7 +253,7 @@ void TRegFatDlg::Seleziona() {
   dlg.RicalcolaLinee = dlg.RicalcolaPrev = false;
   dlg.exec();
   if (dlg.RicalcolaPrev) {
-    if (dm->IBCart->active() && !dm->IBCart->isEmpty()) dm->ps.SetPrezziCartella(*dm->IBCart);
+    if (dmshared::IBCart(*dm)->active() && !dmshared::IBCart(*dm)->isEmpty()) dmshared::ps(*dm).SetPrezziCartella(*dmshared::IBCart(*dm));
     CreaLinee();
   } else if (dlg.RicalcolaLinee) {
     CreaLinee();
@@ -264,14 +264,14 @@ void TRegFatDlg::Seleziona() {
 
 void TRegFatDlg::Listino() {
   // The folder's price list (the defaults of its module) is made current first.
-  ds::SqlDataSet* defs = dm->IBModuliDef;
-  if (defs && !defs->active() && dm->IBDatabaseConfig->connected()) defs->open();
-  if (defs && defs->active() && defs->locate(QStringLiteral("MODULO"), FieldInt(dm->IBCart, "MODULO")) &&
+  ds::SqlDataSet* defs = dmshared::IBModuliDef(*dm);
+  if (defs && !defs->active() && dmshared::ConfigDatabase(*dm)->connected()) defs->open();
+  if (defs && defs->active() && defs->locate(QStringLiteral("MODULO"), FieldInt(dmshared::IBCart(*dm), "MODULO")) &&
       !FieldText(defs, "PREZZIARIO").isEmpty())
-    dm->SetPrezzario(FieldText(defs, "PREZZIARIO"));
+    dmshared::SetPrezzario(*dm, FieldText(defs, "PREZZIARIO"));
   TFatAddPrestDlg dlg(*dm, false, this);
   if (dlg.exec() != QDialog::Accepted) return;
-  ds::SqlDataSet* c = dm->IBDSCodici;
+  ds::SqlDataSet* c = dmshared::IBDSCodici(*dm);
   fattura::TListRow probe;
   probe.Tipo = FieldText(c, "TIPO");
   TypeColumns(probe);

@@ -15,7 +15,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
+#include "patient/PatientSession.h"
 #include "DataSetModel.h"
 #include "DMTableSql.h"
 #include "FbDatabase.h"
@@ -93,15 +94,15 @@ void FillLookupCombo(QComboBox* c, ds::DataSet* d, const char* code, const char*
 TRegMovLookups MainRegMovLookups() {
   TRegMovLookups l;
   if (!DMClt) return l;
-  l.DSImpCont = DMClt->IBImpCont;
-  l.DSIntest = DMClt->IBIntestazioni;
-  l.DSCasse = DMClt->IBCassaBanche;
-  l.DSOp = DMClt->IBDSOperatori;
-  l.DSConti = DMClt->IBConti;
-  l.DSTipoPag = DMClt->IBTipoPag;
-  l.DSStudiSettore = DMClt->IBStudiSettore;
+  l.DSImpCont = dmshared::IBImpCont(*DMClt);
+  l.DSIntest = dmshared::IBIntestazioni(*DMClt);
+  l.DSCasse = dmshared::IBCassaBanche(*DMClt);
+  l.DSOp = dmshared::IBDSOperatori(*DMClt);
+  l.DSConti = dmshared::IBConti(*DMClt);
+  l.DSTipoPag = dmshared::IBTipoPag(*DMClt);
+  l.DSStudiSettore = dmshared::IBStudiSettore(*DMClt);
   l.ContiDelTipo = [](const QString& kind) {
-    if (DMClt) DMClt->ContiDelTipo(kind);
+    if (DMClt) dmshared::ContiDelTipo(*DMClt, kind);
   };
   return l;
 }
@@ -619,11 +620,11 @@ bool TRegMovDlg::eventFilter(QObject* o, QEvent* e) {
 void TRegMovDlg::OpenFromSupplierFolder(QWidget* parent) {
   TDMClt& dm = *DMClt;
   // 1.
-  dm.ActionChiudiAnExecute();
-  if (dm.CurIdFile() < 0 && !dm.listDB.empty()) dm.SetCurIdFile(0);
-  if (dm.CurIdFile() < 0) return;
-  db::Database* file = dm.listDB[size_t(dm.CurIdFile())].get();
-  db::Transaction* tr = dm.listTR[size_t(dm.CurIdFile())].get();
+  dmshared::Patient(dm).ActionChiudiAnExecute();
+  if (dmshared::Patient(dm).CurIdFile() < 0 && dmshared::DataFileCount(dm) > 0) dmshared::SetCurIdFile(dm, 0);
+  if (dmshared::Patient(dm).CurIdFile() < 0) return;
+  db::Database* file = dmshared::DataFile(dm, dmshared::Patient(dm).CurIdFile());
+  db::Transaction* tr = dmshared::DataFileTransaction(dm, dmshared::Patient(dm).CurIdFile());
   // 2. the placeholder registry row 0 carries the badge "RegMov"
   try {
     ds::SqlDataSet row0(file, tr);
@@ -653,12 +654,9 @@ void TRegMovDlg::OpenFromSupplierFolder(QWidget* parent) {
   MakeTableWritable(*dlg.IBQueryDoc, QStringLiteral("DOCUMENTI"));
   // 4.
   std::vector<std::pair<db::Database*, db::Transaction*>> files;
-  QStringList names;
-  for (size_t i = 0; i < dm.listDB.size(); ++i) {
-    files.emplace_back(dm.listDB[i].get(), dm.listTR[i].get());
-    names << dm.listDB[i]->databaseName();
-  }
-  dlg.SetFiles(files, names, dm.CurIdFile());
+  for (int i = 0; i < dmshared::DataFileCount(dm); ++i) files.emplace_back(dmshared::DataFile(dm, i), dmshared::DataFileTransaction(dm, i));
+  const QStringList names = dmshared::OpenDataFileNames(dm);
+  dlg.SetFiles(files, names, dmshared::Patient(dm).CurIdFile());
   dlg.AppendRecord();
   // 7.
   dlg.exec();

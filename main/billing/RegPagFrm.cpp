@@ -14,7 +14,8 @@
 #include <algorithm>
 
 #include "ContiDetPag.h"
-#include "DMClt.h"
+#include "DMShared.h"
+#include "money/Money.h"
 #include "SqlDataSet.h"
 #include "DataSet.h"
 #include "DataSetModel.h"
@@ -67,15 +68,15 @@ bool TRegPagLookups::ShowHeadingsWhenMany() const {
 TRegPagLookups MainRegPagLookups() {
   TRegPagLookups l;
   if (!DMClt) return l;
-  l.DSCasse = DMClt->IBCassaBanche;
-  l.DSConti = DMClt->IBConti;
-  l.DSTipoPag = DMClt->IBTipoPag;
-  l.DSOp = DMClt->IBDSOperatori;
-  l.DSIntest = DMClt->IBIntestazioni;
-  l.DSIva = DMClt->IBIva;
-  l.DsDetPag = DMClt->IBDetPag;
+  l.DSCasse = dmshared::IBCassaBanche(*DMClt);
+  l.DSConti = dmshared::IBConti(*DMClt);
+  l.DSTipoPag = dmshared::IBTipoPag(*DMClt);
+  l.DSOp = dmshared::IBDSOperatori(*DMClt);
+  l.DSIntest = dmshared::IBIntestazioni(*DMClt);
+  l.DSIva = dmshared::IBIva(*DMClt);
+  l.DsDetPag = dmshared::Money(*DMClt).IBDetPag;
   l.EnsureAccount = [](const QString& sigla, const QString& tipo, const QString& descrizione, const QString& escluso) {
-    if (DMClt) DMClt->EnsureAccount(sigla, tipo, descrizione, escluso);
+    if (DMClt) dmshared::Money(*DMClt).EnsureConto(sigla, tipo, descrizione, escluso);
   };
   return l;
 }

@@ -20,7 +20,7 @@
 #include <QVBoxLayout>
 
 #include "AgreementReport.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMCltFields.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"
@@ -433,17 +433,17 @@ int TRegPrevDlg::exec() {
   cxPageControl1->setCurrentIndex(0);
   isDirty = false;
   PrestConv = 0;
-  if (dm->ReadOnly()) {
+  if (dmshared::ReadOnly(*dm)) {
     for (QWidget* w : {static_cast<QWidget*>(ButtonOk), static_cast<QWidget*>(ButtonPianifica),
                        static_cast<QWidget*>(PanelOp), static_cast<QWidget*>(ButtonPev),
                        static_cast<QWidget*>(ButtonImpostazioni)})
       w->setEnabled(false);
     for (const QString& r : cxDBVerticalGrid1->rowNames()) cxDBVerticalGrid1->setRowReadOnly(r, true);
   }
-  dm->ps.SetPrezziCartella(*dm->IBCart);
-  if (dm->IBImpCont->active()) {
-    tipoTesto = FieldInt(dm->IBImpCont, "TESTOP");
-    PRESTNULLEP = FieldText(dm->IBImpCont, "PRESTNULLEP");
+  dmshared::ps(*dm).SetPrezziCartella(*dmshared::IBCart(*dm));
+  if (dmshared::IBImpCont(*dm)->active()) {
+    tipoTesto = FieldInt(dmshared::IBImpCont(*dm), "TESTOP");
+    PRESTNULLEP = FieldText(dmshared::IBImpCont(*dm), "PRESTNULLEP");
   }
   // An agreement with a quote report of its own prints the rows without price too.
   ReportPrev = AgreementReport(*dm, "REPORT_PREV");
@@ -456,7 +456,7 @@ int TRegPrevDlg::exec() {
   }
   CaricaDatiPreventivo();
   CreaElenco();
-  m_cartHook = connect(dm->IBCart, &ds::DataSet::rowChanged, this, &TRegPrevDlg::CartDataChange);
+  m_cartHook = connect(dmshared::IBCart(*dm), &ds::DataSet::rowChanged, this, &TRegPrevDlg::CartDataChange);
   isAuto = false;
   updateLineTools();
   CaricaReports(QStringLiteral("Preventivi"));
@@ -465,8 +465,8 @@ int TRegPrevDlg::exec() {
 }
 
 bool TRegPrevDlg::totalsChanged() const {
-  const Currency storedSC = dm->IBCart->fieldByName(QStringLiteral("PREVTOTSCONT")).asCurrency();
-  const Currency stored = dm->IBCart->fieldByName(QStringLiteral("PREVENTIVO")).asCurrency();
+  const Currency storedSC = dmshared::IBCart(*dm)->fieldByName(QStringLiteral("PREVTOTSCONT")).asCurrency();
+  const Currency stored = dmshared::IBCart(*dm)->fieldByName(QStringLiteral("PREVENTIVO")).asCurrency();
   return storedSC != impTotSCGen || stored != MemTablePrevGen->fieldByName(QStringLiteral("Importo")).asCurrency();
 }
 
@@ -484,11 +484,11 @@ bool TRegPrevDlg::Salva() {
     return x.isNull() ? QDateTime() : x.asDateTime();
   };
   TQuoteFolder f;
-  f.Cliente = FieldInt(dm->IBCart, "CODICE_CLIENTE");
-  f.Cartella = FieldInt(dm->IBCart, "NUMERO_CARTELLA");
+  f.Cliente = FieldInt(dmshared::IBCart(*dm), "CODICE_CLIENTE");
+  f.Cartella = FieldInt(dmshared::IBCart(*dm), "NUMERO_CARTELLA");
   f.Preventivo = cur("Importo");
   f.PrevTotScont = impTotSCGen;
-  f.Sconto = dm->ps.Sconto;
+  f.Sconto = dmshared::ps(*dm).Sconto;
   f.ScontoImporto = cur("ScontoImp");
   f.ClinScad = txt("Clin_Scad");
   f.DescrPrev = txt("Descrizione");
@@ -510,10 +510,10 @@ bool TRegPrevDlg::Salva() {
   if (isDirty)
     for (const preventivo::TRow& r : m_rows) rows.append({r.IDTer, r.Prezzo, r.PrezzoSC, r.Fatturare == 1});
   try {
-    dm->Money().SalvaPreventivo(f, rows);
+    dmshared::Money(*dm).SalvaPreventivo(f, rows);
   } catch (const std::exception& e) {
     isAuto = false;
-    m_cartHook = connect(dm->IBCart, &ds::DataSet::rowChanged, this, &TRegPrevDlg::CartDataChange);
+    m_cartHook = connect(dmshared::IBCart(*dm), &ds::DataSet::rowChanged, this, &TRegPrevDlg::CartDataChange);
     WriteLogLine(QStringLiteral("Preventivo non salvato: %1").arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
     ui::error(QStringLiteral("Il preventivo non è stato salvato: nulla è stato modificato.\r\n") +
               QString::fromUtf8(e.what()));
@@ -532,7 +532,7 @@ void TRegPrevDlg::Pianifica() {
   storeLayouts();
   if (!Salva()) return;
   accept();
-  dm->Money().ActionScadPianificaExecute();
+  dmshared::Money(*dm).ActionScadPianificaExecute();
 }
 
 void TRegPrevDlg::Annulla() {

@@ -19,7 +19,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMCltFields.h"
 #include "DataSetModel.h"
 #include "LogFile.h"
@@ -195,12 +195,12 @@ void TRegPrevDlg::CaricaCostiListino(TCostiPrev& tot) {
   struct Restore {
     ~Restore() { QApplication::restoreOverrideCursor(); }
   } restore;
-  dm->AssegnaPrezziario();
-  const QString own = FieldText(dm->MemCurPrezz, "Nome").trimmed();
+  dmshared::AssegnaPrezziario(*dm);
+  const QString own = FieldText(dmshared::MemCurPrezz(*dm), "Nome").trimmed();
   if (own.isEmpty()) return;
   if (AssegnaCostiPrestazioni(m_rows, money::CostiListino(*dm, own), tot)) return;
   // Codes missing from the folder's list are looked for in the other lists, in order.
-  ds::MemDataSet* lists = dm->MemDBCod;
+  ds::MemDataSet* lists = dmshared::MemDBCod(*dm);
   if (!lists->active()) return;
   QStringList others;
   for (lists->first(); !lists->eof(); lists->next()) {
@@ -229,14 +229,14 @@ void TRegPrevDlg::CalcolaAnalisi() {
   Currency sostenuti;
   if (modo != ModoCosti::SoloVariabili) {
     try {
-      sostenuti = money::CostiSostenuti(*dm, FieldInt(dm->IBCart, "CODICE_CLIENTE"), FieldInt(dm->IBCart, "NUMERO_CARTELLA"));
+      sostenuti = money::CostiSostenuti(*dm, FieldInt(dmshared::IBCart(*dm), "CODICE_CLIENTE"), FieldInt(dmshared::IBCart(*dm), "NUMERO_CARTELLA"));
     } catch (const std::exception& e) {
       WriteLogLine(QStringLiteral("Costi sostenuti non letti: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
     }
   }
   Currency costoOrario;
-  if (dm->IBImpCont->active())
-    if (ds::Field* f = dm->IBImpCont->findField(QStringLiteral("COSTO_ORARIO")); f && !f->isNull()) costoOrario = f->asCurrency();
+  if (dmshared::IBImpCont(*dm)->active())
+    if (ds::Field* f = dmshared::IBImpCont(*dm)->findField(QStringLiteral("COSTO_ORARIO")); f && !f->isNull()) costoOrario = f->asCurrency();
   *m_analisi = preventivo::CalcolaAnalisi(listinoAnalisi(), impTotSCGen, TempoTotale, costoOrario, tot, modo, sostenuti);
   m_analisiValid = true;
   // the per-treatment costs

@@ -12,7 +12,7 @@
 #include <QScopedValueRollback>
 #include <stdexcept>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMCltFields.h"
 #include "DataSetModel.h"
 #include "FbDatabase.h"
@@ -58,11 +58,11 @@ void TRegPrevDlg::CaricaDatiPreventivo() {
   } else if (!h->isEditing()) {
     h->edit();
   }
-  ds::SqlDataSet* c = dm->IBCart;
+  ds::SqlDataSet* c = dmshared::IBCart(*dm);
   auto cur = [c](const char* f) { return c->fieldByName(QString::fromLatin1(f)).asCurrency(); };
   auto txt = [c](const char* f) { return FieldText(c, f); };
   const QString dottore = txt("DOTTORE");
-  setHeader("OPLogged", dm->OPAv() ? dm->RecOpState().Sigla : dottore);
+  setHeader("OPLogged", dmshared::OPAv(*dm) ? dmshared::RecOpState(*dm).Sigla : dottore);
   setHeader("ScontoImp", money(cur("SCONTOIMPORTO")));
   setHeader("ScontoPerc", QString::number(FieldInt(c, "SCONTO")));
   impTot = cur("PREVENTIVO");
@@ -120,15 +120,15 @@ void TRegPrevDlg::ImpostaModoSconto() {
                                 manual ? QStringLiteral("*Sconto perc manuale") : QStringLiteral("Sconto perc."));
   cxDBVerticalGrid1->setCaption(cxDBVerticalGrid1->rowNameOf(QStringLiteral("ScontoImp")),
                                 manual ? QStringLiteral("*Sconto forfettario manuale") : QStringLiteral("Sconto forfettario"));
-  m_liveSum = manual && tipoTesto != 1 && tipoTesto != 2 && !dm->ReadOnly();
-  if (!dm->ReadOnly() && !m_lockDiscounts) {
+  m_liveSum = manual && tipoTesto != 1 && tipoTesto != 2 && !dmshared::ReadOnly(*dm);
+  if (!dmshared::ReadOnly(*dm) && !m_lockDiscounts) {
     cxDBVerticalGrid1->setRowReadOnly(cxDBVerticalGrid1->rowNameOf(QStringLiteral("ScontoPerc")), m_liveSum);
     cxDBVerticalGrid1->setRowReadOnly(cxDBVerticalGrid1->rowNameOf(QStringLiteral("ScontoImp")), m_liveSum);
   }
   cxGrid1DBTableView1->setColumnHidden(m_linesModel->columnOf(QStringLiteral("PREZZO_LISTINO")), !manual);
   // "Applica lo sconto": the method's description
   QString descr;
-  ds::DataSet* kinds = dm->kbmMemTipoSconto;
+  ds::DataSet* kinds = dmshared::kbmMemTipoSconto(*dm);
   if (kinds->active() && kinds->locate(QStringLiteral("CODICE"), modSconto()))
     descr = kinds->fieldByName(QStringLiteral("DESCRIZIONE")).asString();
   if (header("LkMod_sconto") != descr) {
@@ -142,11 +142,11 @@ void TRegPrevDlg::ImpostaModoSconto() {
 void TRegPrevDlg::CreaElenco() {
   Guard g(isAuto, true);
   QList<TChartRow> chart;
-  db::Query q(dm->IBCart->database(), dm->IBCart->transaction());
+  db::Query q(dmshared::IBCart(*dm)->database(), dmshared::IBCart(*dm)->transaction());
   q.setSQL(QStringLiteral("select * from CLINICA where CODICE_CLIENTE = :CODICE_CLIENTE and NUMERO_CARTELLA = "
                           ":NUMERO_CARTELLA order by  autoid,progressivo"));
-  q.bind(QStringLiteral("CODICE_CLIENTE"), FieldInt(dm->IBCart, "CODICE_CLIENTE"));
-  q.bind(QStringLiteral("NUMERO_CARTELLA"), FieldInt(dm->IBCart, "NUMERO_CARTELLA"));
+  q.bind(QStringLiteral("CODICE_CLIENTE"), FieldInt(dmshared::IBCart(*dm), "CODICE_CLIENTE"));
+  q.bind(QStringLiteral("NUMERO_CARTELLA"), FieldInt(dmshared::IBCart(*dm), "NUMERO_CARTELLA"));
   q.execute();
   auto col = [&q](const char* n) { return q.columnIndex(QString::fromLatin1(n)); };
   const int cId = col("AUTOID"), cData = col("DATA"), cStato = col("STATO"), cDente = col("DENTE"),
@@ -188,9 +188,9 @@ void TRegPrevDlg::CreaElenco() {
   q.close();
   ds::Field& start = MemTablePrevGen->fieldByName(QStringLiteral("Data_preventivo"));
   Currency costo;
-  if (dm->IBImpCont->active())
-    if (ds::Field* f = dm->IBImpCont->findField(QStringLiteral("COSTO_ORARIO")); f && !f->isNull()) costo = f->asCurrency();
-  const TElenco e = preventivo::CreaElenco(chart, start.isNull() ? QDate() : start.asDate(), modSconto(), dm->ps, costo);
+  if (dmshared::IBImpCont(*dm)->active())
+    if (ds::Field* f = dmshared::IBImpCont(*dm)->findField(QStringLiteral("COSTO_ORARIO")); f && !f->isNull()) costo = f->asCurrency();
+  const TElenco e = preventivo::CreaElenco(chart, start.isNull() ? QDate() : start.asDate(), modSconto(), dmshared::ps(*dm), costo);
   m_rows = e.rows;
   TempoTotale = e.tempoTotale;
   // The share columns of the lines only when some row has an insurer share.
@@ -311,9 +311,9 @@ void TRegPrevDlg::CreaLinee() {
   ChiudiAnalisi();  // the analysis follows the quote's discounts at its next visit
   const bool userEdit = MemTablePrevGen->isEditing();  // a typed change: its own post follows
   const bool doppio = MemTablePrevGen->fieldByName(QStringLiteral("Sc_Complesso")).asBoolean();
-  const int scontoConv = dm->ps.ScontoConv;
+  const int scontoConv = dmshared::ps(*dm).ScontoConv;
   if (UsaDoppioSconto(convManuale(), scontoConv, doppio)) {
-    const TTotali t = CalcolaDoppioSconto(m_rows, dm->ps, SpinScontoPaz->value(), SpinScontoEnte->value(), false, impTotSCGen);
+    const TTotali t = CalcolaDoppioSconto(m_rows, dmshared::ps(*dm), SpinScontoPaz->value(), SpinScontoEnte->value(), false, impTotSCGen);
     impTot = t.impTot;
     impTotSC = t.impTotSC;
     impTotConv = t.impTotConv;
@@ -328,7 +328,7 @@ void TRegPrevDlg::CreaLinee() {
   } else {
     std::optional<Currency> manual;
     if (convManuale()) manual = MemTablePrevGen->fieldByName(QStringLiteral("ImpConv")).asCurrency();
-    const TTotali t = CalcolaTotali(m_rows, dm->ps, modSconto(), manual, impTotSCGen);
+    const TTotali t = CalcolaTotali(m_rows, dmshared::ps(*dm), modSconto(), manual, impTotSCGen);
     impTot = t.impTot;
     impTotSC = t.impTotSC;
     impTotConv = t.impTotConv;
@@ -338,19 +338,19 @@ void TRegPrevDlg::CreaLinee() {
     if (doppio) setHeader("ImportoScontato", money(impTotSC));
   }
   if (!userEdit && MemTablePrevGen->isEditing()) MemTablePrevGen->post();
-  dm->curPrev = impTotSC;
+  dmshared::curPrev(*dm) = impTotSC;
   TComponiSettings s;
   s.tipoTesto = tipoTesto;
-  if (dm->IBImpCont->active()) {
-    s.noPrezzi = FieldText(dm->IBImpCont, "NOPREZZIP") == QLatin1String("1");
-    s.noSconto = FieldText(dm->IBImpCont, "NOSCONTOP") == QLatin1String("1");
+  if (dmshared::IBImpCont(*dm)->active()) {
+    s.noPrezzi = FieldText(dmshared::IBImpCont(*dm), "NOPREZZIP") == QLatin1String("1");
+    s.noSconto = FieldText(dmshared::IBImpCont(*dm), "NOSCONTOP") == QLatin1String("1");
   }
   s.prestNulle = PRESTNULLEP == QLatin1String("1");
   s.amountFilter = !ComboBoxImporti->isHidden() ? ComboBoxImporti->currentIndex() : 0;
   s.lavAsFatte = CBLavAsFatte->isChecked();
   s.discountText = LoadLocalizedString(45023);
   if (tipoTesto == 2) {
-    db::Query t(dm->IBDatabaseConfig);
+    db::Query t(dmshared::ConfigDatabase(*dm));
     t.setSQL(QStringLiteral("select SIGLA, DESCRIZIONE from TIPOLOGIE"));
     t.execute();
     while (t.next()) s.typeDescr.insert(t.variant(0).toString().trimmed(), t.variant(1).toString());
@@ -379,15 +379,15 @@ void TRegPrevDlg::ScontoPercChanged(const QString& text) {
   if (!LeggiPercentuale(text, v, message)) {
     {
       Guard g(isAuto, true);  // the value stays as it was
-      MemTablePrevGen->fieldByName(QStringLiteral("ScontoPerc")).setValue(QString::number(dm->ps.Sconto));
+      MemTablePrevGen->fieldByName(QStringLiteral("ScontoPerc")).setValue(QString::number(dmshared::ps(*dm).Sconto));
     }
     ui::error(message);
     return;
   }
-  if (v == dm->ps.Sconto) return;
-  dm->ps.Sconto = v;
-  dm->ps.PreventivoSC = Currency();
-  impTotSCGen = dm->ps.PrezzoFinale();
+  if (v == dmshared::ps(*dm).Sconto) return;
+  dmshared::ps(*dm).Sconto = v;
+  dmshared::ps(*dm).PreventivoSC = Currency();
+  impTotSCGen = dmshared::ps(*dm).PrezzoFinale();
   CreaLinee();
 }
 
@@ -395,15 +395,15 @@ void TRegPrevDlg::ScontoImpChanged(const QString& text) {
   bool ok = true;
   const Currency v = text.trimmed().isEmpty() ? Currency() : Currency::fromString(text, &ok);
   if (!ok) return;
-  dm->ps.ScontoImporto = v;
-  dm->ps.PreventivoSC = Currency();
-  impTotSCGen = dm->ps.PrezzoFinale();
+  dmshared::ps(*dm).ScontoImporto = v;
+  dmshared::ps(*dm).PreventivoSC = Currency();
+  impTotSCGen = dmshared::ps(*dm).PrezzoFinale();
   CreaLinee();
 }
 
 void TRegPrevDlg::ImportoFinale(Currency desired, int method, bool percentuale) {
   impTotSCGen = desired;
-  dm->curPrev = desired;
+  dmshared::curPrev(*dm) = desired;
   {
     Guard g(isAuto, true);
     setHeader("MOD_SCONTO", QString::number(method));
@@ -412,8 +412,8 @@ void TRegPrevDlg::ImportoFinale(Currency desired, int method, bool percentuale) 
                                                      desired, percentuale);
       setHeader("ScontoPerc", QString::number(s.ScontoPerc));
       setHeader("ScontoImp", money(s.ScontoImp));
-      dm->ps.Sconto = s.ScontoPerc;
-      dm->ps.ScontoImporto = s.ScontoImp;
+      dmshared::ps(*dm).Sconto = s.ScontoPerc;
+      dmshared::ps(*dm).ScontoImporto = s.ScontoImp;
     }
     MemTablePrevGen->post();
   }
@@ -459,12 +459,12 @@ void TRegPrevDlg::DoppioScontoBoxClicked(bool on) {
       MemTablePrevGen->post();
       SpinScontoEnte->setValue(0);
     }
-    dm->ps.ScontoConv = 0;
-    dm->ps.ScontoImporto = Currency();
-    dm->ps.PreventivoSC = Currency();
-    impTotSCGen = dm->ps.PrezzoFinale();
+    dmshared::ps(*dm).ScontoConv = 0;
+    dmshared::ps(*dm).ScontoImporto = Currency();
+    dmshared::ps(*dm).PreventivoSC = Currency();
+    impTotSCGen = dmshared::ps(*dm).PrezzoFinale();
   } else {
-    dm->ps.ScontoConv = SpinScontoEnte->value();
+    dmshared::ps(*dm).ScontoConv = SpinScontoEnte->value();
   }
   CreaLinee();
   isDirty = true;
@@ -543,15 +543,15 @@ void TRegPrevDlg::ApriImportoFinale() {
   d.SetImporto(impTotSCGen);
   d.SetMetodo(method);
   if (method != 2) {
-    const bool perc = dm->ps.Sconto != 0 || dm->ps.ScontoImporto.isZero();
+    const bool perc = dmshared::ps(*dm).Sconto != 0 || dmshared::ps(*dm).ScontoImporto.isZero();
     (perc ? d.RBPercentuale : d.RBForfettario)->setChecked(true);
   }
-  if (m_lockDiscounts && dm->OPAv()) d.LockAmount();
+  if (m_lockDiscounts && dmshared::OPAv(*dm)) d.LockAmount();
   ds::Field& start = MemTablePrevGen->fieldByName(QStringLiteral("Data_preventivo"));
   const QDate oldDate = start.isNull() ? QDate() : start.asDate();
   d.SetData(oldDate);
-  d.saldo = !dm->IBCart->fieldByName(QStringLiteral("SALDOPARZIALE")).asCurrency().isZero() ||
-            !dm->IBCart->fieldByName(QStringLiteral("CUREMATURATE")).asCurrency().isZero();
+  d.saldo = !dmshared::IBCart(*dm)->fieldByName(QStringLiteral("SALDOPARZIALE")).asCurrency().isZero() ||
+            !dmshared::IBCart(*dm)->fieldByName(QStringLiteral("CUREMATURATE")).asCurrency().isZero();
   bool calcolato = false;
   d.onCalcola = [&] {
     RicalcolaDaData(d.Data());

@@ -11,7 +11,7 @@
 #include <QTextEdit>
 
 #include "CollegaDlg.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMCltFields.h"
 #include "DataSetModel.h"
 #include "FbDatabase.h"
@@ -39,7 +39,7 @@ void TRegPrevDlg::BuildNote(QBoxLayout* bar) {
 
 void TRegPrevDlg::MarcaNote() {
   QFont f = ButtonNote->font();
-  f.setBold(!FieldText(dm->IBCart, "NOTE_PREV").trimmed().isEmpty());
+  f.setBold(!FieldText(dmshared::IBCart(*dm), "NOTE_PREV").trimmed().isEmpty());
   ButtonNote->setFont(f);
 }
 
@@ -49,7 +49,7 @@ void TRegPrevDlg::NoteSulPreventivo() {
   for (QAction* a : {editor.TBXItemVar, editor.TBXItemDoc, editor.TBXItem37}) a->setVisible(true);
   connect(editor.TBXItemDoc, &QAction::triggered, &editor, [this, &editor] { InserisciDocumento(editor); });
   connect(editor.TBXItem37, &QAction::triggered, &editor, [this, &editor] { InserisciDocumentiPrestazioni(editor); });
-  editor.LoadRtf(FieldText(dm->IBCart, "NOTE_PREV").toLatin1());
+  editor.LoadRtf(FieldText(dmshared::IBCart(*dm), "NOTE_PREV").toLatin1());
   editor.SetModified(false);
   editor.exec();
   if (!editor.Modified()) return;
@@ -57,7 +57,7 @@ void TRegPrevDlg::NoteSulPreventivo() {
 }
 
 void TRegPrevDlg::SalvaNotePrev(const QByteArray& rtf) {
-  ds::SqlDataSet* cart = dm->IBCart;
+  ds::SqlDataSet* cart = dmshared::IBCart(*dm);
   const int tag = cart->tag();
   cart->setTag(-1);
   try {
@@ -77,8 +77,8 @@ void TRegPrevDlg::SalvaNotePrev(const QByteArray& rtf) {
   cart->setTag(tag);
   MarcaNote();
   try {
-    dm->IBCartNote->close();
-    dm->IBCartNote->open();
+    dmshared::IBCartNote(*dm)->close();
+    dmshared::IBCartNote(*dm)->open();
   } catch (const std::exception& e) {
     ui::error(ds::errorText(e));
   }
@@ -108,14 +108,14 @@ void TRegPrevDlg::InserisciDocumento(TRichMainForm& editor) {
 QList<TListedDocRecord> TRegPrevDlg::DocumentiPrestazioni() {
   QList<TListedDocRecord> out;
   QStringList codes;
-  db::Database* database = dm->IBCart->database();
+  db::Database* database = dmshared::IBCart(*dm)->database();
   db::Transaction tr(database);
   tr.setParams({"read_committed", "rec_version", "nowait", "read"});
   tr.start();
   db::Query q(database, &tr);
   q.setSQL(QStringLiteral("select distinct(terapia) from clinica where codice_cliente= :c1 and numero_cartella = :c2"));
-  q.bind(QStringLiteral("c1"), FieldInt(dm->IBCart, "CODICE_CLIENTE"));
-  q.bind(QStringLiteral("c2"), FieldInt(dm->IBCart, "NUMERO_CARTELLA"));
+  q.bind(QStringLiteral("c1"), FieldInt(dmshared::IBCart(*dm), "CODICE_CLIENTE"));
+  q.bind(QStringLiteral("c2"), FieldInt(dmshared::IBCart(*dm), "NUMERO_CARTELLA"));
   q.execute();
   while (q.next()) {
     const QString code = q.value(0).asString().trimmed();
@@ -123,9 +123,9 @@ QList<TListedDocRecord> TRegPrevDlg::DocumentiPrestazioni() {
   }
   q.close();
   tr.commit();
-  dm->AssegnaPrezziario();  // the folder's list, as the analysis reads it
+  dmshared::AssegnaPrezziario(*dm);  // the folder's list, as the analysis reads it
   for (const QString& code : codes) {
-    const int doc = dm->TrovaDocumento(code, QStringLiteral("ID_DOC3"));
+    const int doc = dmshared::TrovaDocumento(*dm, code, QStringLiteral("ID_DOC3"));
     if (doc <= 0) continue;
     bool listed = false;
     for (const TListedDocRecord& r : out) listed = listed || r.id_doc == doc;

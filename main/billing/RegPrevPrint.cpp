@@ -16,7 +16,8 @@
 #include <QScopedValueRollback>
 #include <QTabWidget>
 
-#include "DMClt.h"
+#include "DMShared.h"
+#include "money/Money.h"
 #include "DMCltFields.h"
 #include "DMCltReport.h"
 #include "DataSetModel.h"
@@ -64,7 +65,7 @@ void TRegPrevDlg::BuildPrint(QBoxLayout* bar) {
           switch (msg) {
             case MsgPrimaDiStampa: WMPreparaStampa(); return 0;  // the editor never cancels a print
             case MsgFineStampa: WMStampaEseguita(w == 1); return 0;
-            case MsgAttivaReport: dm->ActivateReport(reportGroup, 0, frxReport, TBXComboReport, nullptr); return 0;
+            case MsgAttivaReport: dmshared::ActivateReport(*dm, reportGroup, 0, frxReport, TBXComboReport, nullptr); return 0;
             default: return ipc::DefWindowProc(h, msg, w, l);
           }
         } catch (const std::exception& e) {
@@ -83,7 +84,7 @@ void TRegPrevDlg::BuildPrint(QBoxLayout* bar) {
   ButtonStampa->setObjectName(QStringLiteral("ButtonStampa"));
   ButtonStampa->setAutoDefault(false);
   TBXSubmenuStampa = BuildPrintMenu(*dm, this, TBXComboReport, ActionStampaPdf);
-  const bool genDoc = FieldText(dm->IBIMP_CLIN, "NO_GEN_DOC") != QLatin1String("1");
+  const bool genDoc = FieldText(dmshared::IBIMP_CLIN(*dm), "NO_GEN_DOC") != QLatin1String("1");
   ActionStampaPdf->setVisible(genDoc);
   ActionConsensi = TBXSubmenuStampa->addAction(QStringLiteral("Consensi associati"));
   ActionConsensi->setObjectName(QStringLiteral("ActionConsensi"));
@@ -95,7 +96,7 @@ void TRegPrevDlg::BuildPrint(QBoxLayout* bar) {
   CBBozza->setToolTip(QStringLiteral("Stampa senza generare e memorizzare il pdf."));
   CBBozza->setVisible(genDoc);
   CBBozza->setEnabled(genDoc);
-  connect(CBBozza, &QCheckBox::toggled, this, [this](bool on) { dm->printDocBozza = on; });
+  connect(CBBozza, &QCheckBox::toggled, this, [this](bool on) { dmshared::printDocBozza(*dm) = on; });
 
   ButtonFirma = new QPushButton(QStringLiteral("Firma"), this);
   ButtonFirma->setObjectName(QStringLiteral("ButtonFirma"));
@@ -161,23 +162,23 @@ void TRegPrevDlg::CaricaReports(const QString& group) {
   reportGroup = group;
   if (was != group) TBXComboReport->clear();
   try {
-    dm->ActivateReport(reportGroup, 0, frxReport, TBXComboReport, nullptr);
+    dmshared::ActivateReport(*dm, reportGroup, 0, frxReport, TBXComboReport, nullptr);
     if (group == QLatin1String(kAvanzamento)) {
       // The stock progress templates, imported while the group lacks them.
       auto reload = [this] {
         TBXComboReport->clear();
-        dm->CaricaReportFromTable(reportGroup, nullptr, nullptr, TBXComboReport, frxReport);
+        dmshared::CaricaReportFromTable(*dm, reportGroup, nullptr, nullptr, TBXComboReport, frxReport);
       };
       const int n = int(TBXComboReport->actions().size());
       if (n == 0) {
-        if (dm->ImportReportFile(stockTemplate("Avanzamento_cure.fr3"), QStringLiteral("Avanzamento cure"), false, false)) {
-          dm->ImportReportFile(stockTemplate("Avanzamento_cure_listino.fr3"), QStringLiteral("Avanz Cure Listino"), false,
-                               false);
+        if (dmshared::ImportReportFile(*dm, stockTemplate("Avanzamento_cure.fr3"), QStringLiteral("Avanzamento cure"), false, false)) {
+          dmshared::ImportReportFile(*dm, stockTemplate("Avanzamento_cure_listino.fr3"), QStringLiteral("Avanz Cure Listino"),
+                                     false, false);
           reload();
         }
       } else if (n == 1) {
-        if (dm->ImportReportFile(stockTemplate("Avanzamento_cure_listino.fr3"), QStringLiteral("Avanz Cure Listino"),
-                                 false, false))
+        if (dmshared::ImportReportFile(*dm, stockTemplate("Avanzamento_cure_listino.fr3"), QStringLiteral("Avanz Cure Listino"),
+                                       false, false))
           reload();
       }
     } else if (!ReportPrev.isEmpty()) {
@@ -197,7 +198,7 @@ void TRegPrevDlg::WMPreparaStampa() {
     QScopedValueRollback g(isAuto, true);
     // 1. the heading the templates print
     const QString intest = header("Intestazione");
-    if (dm->IBIntestazioni->active() && !intest.isEmpty()) dm->IBIntestazioni->locate(QStringLiteral("SIGLA"), intest);
+    if (dmshared::IBIntestazioni(*dm)->active() && !intest.isEmpty()) dmshared::IBIntestazioni(*dm)->locate(QStringLiteral("SIGLA"), intest);
     // 2.
     if (!m_snapshot && MemTablePrevGen->fieldByName(QStringLiteral("ImportoScontato")).asCurrency() != impTotSCGen) {
       if (!MemTablePrevGen->isEditing()) MemTablePrevGen->edit();
@@ -222,11 +223,11 @@ void TRegPrevDlg::WMPreparaStampa() {
   r.SetDataSet(QStringLiteral("TablePrevPrint"), TablePrevPrint);
   r.SetDataSet(QStringLiteral("frDBDFatte"), kbTBFatte);
   r.SetDataSet(QStringLiteral("frDBDNoFatte"), kbTBNoFatte);
-  if (ds::SqlDataSet* scad = dm->Money().IBContabScad) r.SetDataSet(QStringLiteral("frDBScad"), scad);
+  if (ds::SqlDataSet* scad = dmshared::Money(*dm).IBContabScad) r.SetDataSet(QStringLiteral("frDBScad"), scad);
   // 4. the patient's and the doctor's variables
-  CaricaVariabiliLettera(r, dm->IBAn, dm->IBCart, dm->IBDSOperatori);
+  CaricaVariabiliLettera(r, dmshared::IBAn(*dm), dmshared::IBCart(*dm), dmshared::IBDSOperatori(*dm));
   // 5. the general text
-  const bool testo = FieldText(dm->IBImpCont, "STAMPATESTOPREDEF") == QLatin1String("1");
+  const bool testo = FieldText(dmshared::IBImpCont(*dm), "STAMPATESTOPREDEF") == QLatin1String("1");
   for (const char* n : {"RxRich5", "RxRich3"})
     if (rpt::ReportObject* o = r.FindObject(QString::fromLatin1(n))) o->visible = testo;
   if (r.VariableExists(QStringLiteral("StampaRTF")))
@@ -250,14 +251,14 @@ void TRegPrevDlg::WMStampaEseguita(bool preview) {
                   {QStringLiteral("\\software\\quor software\\lumetra\\alert"), QStringLiteral("MemorizzaPreventivo")}))
     Memorizza(false);
   // 3.
-  if (FieldInt(dm->IBIMP_CLIN, "STAMPREV2DOC") == 1) ConsensiAssociati();
+  if (FieldInt(dmshared::IBIMP_CLIN(*dm), "STAMPREV2DOC") == 1) ConsensiAssociati();
 }
 
 void TRegPrevDlg::ConsensiAssociati() {
   QStringList types;
   for (const preventivo::TRow& r : m_rows)
     if (!r.Tipo.isEmpty() && !types.contains(r.Tipo)) types << r.Tipo;
-  dm->StampaConsensi(types);
+  dmshared::StampaConsensi(*dm, types);
   TBXComboReport->clear();
   CaricaReports(QString::fromLatin1(kPreventivi));
 }

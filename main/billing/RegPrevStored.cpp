@@ -9,7 +9,7 @@
 #include <QScopedValueRollback>
 #include <QTableView>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMCltFields.h"
 #include "DataSetModel.h"
 #include "LogFile.h"
@@ -78,7 +78,7 @@ void TRegPrevDlg::creaPreventiviMemorizzati(QWidget* page, QBoxLayout* left, QBo
   cxGridPrevMem = new QTableView(page);
   cxGridPrevMem->setObjectName(QStringLiteral("cxGridPrevMem"));
   cxGridPrevMem->setToolTip(QStringLiteral("<Preventivi memorizzati>"));
-  m_prevMemModel = new ds::DataSetModel(dm->IBContabPrev, this);
+  m_prevMemModel = new ds::DataSetModel(dmshared::IBContabPrev(*dm), this);
   m_prevMemModel->setColumns({QStringLiteral("DATA"), QStringLiteral("NUMERO"), QStringLiteral("IMPORTO"),
                               QStringLiteral("DESCRIZIONE"), QStringLiteral("DOTTORE"), QStringLiteral("IMPORTOIVA"),
                               QStringLiteral("IMPORTORA")});
@@ -168,7 +168,7 @@ void TRegPrevDlg::Memorizza(bool ask) {
 }
 
 void TRegPrevDlg::MostraPreventivoMemorizzato() {
-  ds::SqlDataSet* c = dm->IBContabPrev;
+  ds::SqlDataSet* c = dmshared::IBContabPrev(*dm);
   if (!c->active() || c->isEmpty()) return;
   if (!m_snapshot) {
     isAuto = true;
@@ -202,7 +202,7 @@ void TRegPrevDlg::MostraPreventivoMemorizzato() {
 }
 
 void TRegPrevDlg::CaricaPreventivoMemorizzato() {
-  ds::SqlDataSet* c = dm->IBContabPrev;
+  ds::SqlDataSet* c = dmshared::IBContabPrev(*dm);
   if (!c->active() || c->isEmpty()) return;
   QScopedValueRollback g(isAuto, true);
   const TStoredQuote q = PreventivoMemorizzato(*dm);
@@ -261,8 +261,8 @@ void TRegPrevDlg::TornaAlPreventivo(bool reload) {
   m_snapshot = false;
   kbmMemTableTmp.clear();
   MemTablePrevGenOld.clear();
-  ButtonOk->setEnabled(!dm->ReadOnly());
-  ButtonMemorizza->setEnabled(!dm->ReadOnly());
+  ButtonOk->setEnabled(!dmshared::ReadOnly(*dm));
+  ButtonMemorizza->setEnabled(!dmshared::ReadOnly(*dm));
   ButtonTorna->hide();
   ButtonPianifica->setEnabled(true);
   for (const auto& [w, shown] : m_shown) w->setVisible(shown);
@@ -280,7 +280,7 @@ void TRegPrevDlg::TornaAlPreventivo(bool reload) {
 }
 
 void TRegPrevDlg::EliminaPreventivoMemorizzato() {
-  ds::SqlDataSet* c = dm->IBContabPrev;
+  ds::SqlDataSet* c = dmshared::IBContabPrev(*dm);
   if (!c->active() || c->isEmpty()) return;
   if (!ui::confirm(LoadLocalizedString(45007), ui::Button::No)) return;
   try {
@@ -298,6 +298,6 @@ void TRegPrevDlg::EliminaPreventivoMemorizzato() {
 
 void TRegPrevDlg::togliAggancioScroll() {
   if (!m_scrollHooked) return;
-  dm->IBContabPrev->afterScroll = nullptr;
+  dmshared::IBContabPrev(*dm)->afterScroll = nullptr;
   m_scrollHooked = false;
 }

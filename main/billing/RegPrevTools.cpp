@@ -11,7 +11,7 @@
 #include <QLabel>
 
 #include "ConvImpManuale.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMCltFields.h"
 #include "FormSaver.h"
 #include "MemDataSet.h"
@@ -106,11 +106,11 @@ void TRegPrevDlg::Seleziona() {
 // --- print settings
 
 void TRegPrevDlg::Impostazioni() {
-  TPrevImpDlg d(dm->IBImpCont, dm->IBIMP_CLIN, this);
+  TPrevImpDlg d(dmshared::IBImpCont(*dm), dmshared::IBIMP_CLIN(*dm), this);
   if (d.exec() != QDialog::Accepted) return;
   const int old = tipoTesto;
-  tipoTesto = FieldInt(dm->IBImpCont, "TESTOP");
-  PRESTNULLEP = ReportPrev.isEmpty() ? FieldText(dm->IBImpCont, "PRESTNULLEP") : QStringLiteral("1");
+  tipoTesto = FieldInt(dmshared::IBImpCont(*dm), "TESTOP");
+  PRESTNULLEP = ReportPrev.isEmpty() ? FieldText(dmshared::IBImpCont(*dm), "PRESTNULLEP") : QStringLiteral("1");
   ImpostaModoSconto();
   if (old == 4 || tipoTesto == 4)
     CreaElenco();
@@ -168,7 +168,7 @@ void TRegPrevDlg::sommaLinee() {
   if (sum == impTotSCGen && !isDirty) return;
   impTotSCGen = sum;
   impTotSC = sum;
-  dm->curPrev = sum;
+  dmshared::curPrev(*dm) = sum;
   LabelTotSC->setText(sum.toString(2, true));
   const Currency importo = MemTablePrevGen->fieldByName(QStringLiteral("Importo")).asCurrency();
   {
@@ -178,8 +178,8 @@ void TRegPrevDlg::sommaLinee() {
     setHeader("ScontoImp", money(importo - sum));
     MemTablePrevGen->post();
   }
-  dm->ps.Sconto = 0;
-  dm->ps.ScontoImporto = importo - sum;
+  dmshared::ps(*dm).Sconto = 0;
+  dmshared::ps(*dm).ScontoImporto = importo - sum;
   isDirty = true;
 }
 
@@ -272,7 +272,7 @@ void TRegPrevDlg::storeLayouts() {
 
 void TRegPrevDlg::CartDataChange() {
   if (!MemTablePrevGen->active()) return;
-  const QString scad = FieldText(dm->IBCart, "CLIN_SCAD");
+  const QString scad = FieldText(dmshared::IBCart(*dm), "CLIN_SCAD");
   if (scad == header("Clin_Scad").trimmed()) return;
   Guard g(isAuto, true);
   setHeader("Clin_Scad", scad);

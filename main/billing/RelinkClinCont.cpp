@@ -17,7 +17,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DataSetModel.h"
 #include "FormSaver.h"
 #include "MemDataSet.h"
@@ -473,7 +473,7 @@ bool TRelinkClinContFrm::eventFilter(QObject* o, QEvent* e) {
 
 bool ApriRelinkClinCont(int codClie, int nCart, bool readOnly) {
   if (!DMClt) return false;
-  db::Database* file = DMClt->IBClin->database();
+  db::Database* file = dmshared::IBClin(*DMClt)->database();
   if (!file) return false;
   TRelinkClinContFrm frm;
   frm.CodClie = codClie;

@@ -5,7 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
+#include "money/Money.h"
 #include "DataSetModel.h"
 #include "DialogButtons.h"
 #include "FieldBinder.h"
@@ -49,9 +50,9 @@ QString TRelinkContiDlg::Conto() const { return billing::TextOf(Sigla, QStringLi
 
 void RiassociaContoPagamenti(QWidget* parent) {
   if (!DMClt) return;
-  ds::SqlDataSet* pag = DMClt->IBContabPag;
-  DMClt->ContiDelTipo(DMClt->IsContabForn ? QStringLiteral("C") : QStringLiteral("R"));
-  TRelinkContiDlg dlg(DMClt->IBConti, parent);
+  ds::SqlDataSet* pag = dmshared::Money(*DMClt).IBContabPag;
+  dmshared::ContiDelTipo(*DMClt, dmshared::IsContabForn(*DMClt) ? QStringLiteral("C") : QStringLiteral("R"));
+  TRelinkContiDlg dlg(dmshared::IBConti(*DMClt), parent);
   if (dlg.exec() != QDialog::Accepted || dlg.Conto().isEmpty() || !pag->active() || !pag->database()) return;
   QList<int> ids;
   const int cId = pag->fieldByName(QStringLiteral("AUTOID")).index();

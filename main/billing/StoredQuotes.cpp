@@ -1,7 +1,7 @@
 // Stored quotes: the snapshot unit over IBContabPrev and DETTAGLIOFAT.
 #include "StoredQuotes.h"
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMCltFields.h"
 #include "FbDatabase.h"
 #include "InvoiceStore.h"
@@ -43,7 +43,7 @@ TInvoiceKey keyOf(const ds::DataSet* d) {
 }  // namespace
 
 int MemorizzaPreventivo(TDMClt& dm, const TStoredQuote& h, const QList<fattura::TLine>& lines) {
-  ds::SqlDataSet* c = dm.IBContabPrev;
+  ds::SqlDataSet* c = dmshared::IBContabPrev(dm);
   if (!c->active()) c->open();
   TInvoiceStore unit(c->database(), c->transaction());
   unit.Begin();
@@ -74,7 +74,7 @@ int MemorizzaPreventivo(TDMClt& dm, const TStoredQuote& h, const QList<fattura::
 }
 
 TStoredQuote PreventivoMemorizzato(TDMClt& dm) {
-  ds::SqlDataSet* c = dm.IBContabPrev;
+  ds::SqlDataSet* c = dmshared::IBContabPrev(dm);
   auto cur = [c](const char* f) { return c->fieldByName(QString::fromLatin1(f)).asCurrency(); };
   TStoredQuote h;
   ds::Field& data = c->fieldByName(QStringLiteral("DATA"));
@@ -93,7 +93,7 @@ TStoredQuote PreventivoMemorizzato(TDMClt& dm) {
 }
 
 QList<TStoredLine> LineeMemorizzate(TDMClt& dm) {
-  ds::SqlDataSet* c = dm.IBContabPrev;
+  ds::SqlDataSet* c = dmshared::IBContabPrev(dm);
   const TInvoiceKey key = keyOf(c);
   db::Query q(c->database(), c->transaction());
   q.setSQL(QStringLiteral("select PROGRESSIVO, TERAPIA, DESCRIZIONE, PREZZO, Q, CONVENZIONE, SIGLACONV, DOTTORE, "
@@ -121,7 +121,7 @@ QList<TStoredLine> LineeMemorizzate(TDMClt& dm) {
 }
 
 void EliminaPreventivoMemorizzato(TDMClt& dm) {
-  ds::SqlDataSet* c = dm.IBContabPrev;
+  ds::SqlDataSet* c = dmshared::IBContabPrev(dm);
   if (!c->active() || c->isEmpty()) return;
   TInvoiceStore unit(c->database(), c->transaction());
   unit.Begin();

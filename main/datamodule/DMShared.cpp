@@ -20,6 +20,11 @@ ds::MemDataSet* kbmMemTipoSconto(TDMClt& dm) { return dm.kbmMemTipoSconto; }
 ds::MemDataSet* kbmPatologie(TDMClt& dm) { return dm.kbmPatologie; }
 void CaricaIconeAn(TDMClt& dm) { dm.CaricaIconeAn(); }
 chart::TPatologie* Patologie(TDMClt& dm) { return dm.Patologie.get(); }
+ds::MemDataSet* MemCurPrezz(TDMClt& dm) { return dm.MemCurPrezz; }
+TPrezziStruct& ps(TDMClt& dm) { return dm.ps; }
+Currency& curPrev(TDMClt& dm) { return dm.curPrev; }
+void AssegnaPrezziario(TDMClt& dm) { dm.AssegnaPrezziario(); }
+void SetPrezzario(TDMClt& dm, const QString& name) { dm.SetPrezzario(name); }
 
 db::Database* ConfigDatabase(TDMClt& dm) { return dm.IBDatabaseConfig; }
 db::Transaction* ConfigTransaction(TDMClt& dm) { return dm.IBTransactionConfig; }
@@ -39,8 +44,16 @@ int DataFileCount(TDMClt& dm) { return int(dm.listDB.size()); }
 db::Database* DataFile(TDMClt& dm, int index) {
   return index >= 0 && index < int(dm.listDB.size()) ? dm.listDB[size_t(index)].get() : nullptr;
 }
+db::Transaction* DataFileTransaction(TDMClt& dm, int index) {
+  return index >= 0 && index < int(dm.listTR.size()) ? dm.listTR[size_t(index)].get() : nullptr;
+}
 void execcommand(TDMClt& dm, const QString& sql, db::Database* database) { dm.execcommand(sql, database); }
 bool IsContabForn(TDMClt& dm) { return dm.IsContabForn; }
+bool& printTablet(TDMClt& dm) { return dm.printTablet; }
+void SetContabForn(TDMClt& dm, bool on) { dm.IsContabForn = on; }
+void UpdateActionStates(TDMClt& dm) { dm.UpdateActionStates(); }
+void StatoActionListContabForn(TDMClt& dm) { dm.StatoActionListContabForn(); }
+bool& printDocBozza(TDMClt& dm) { return dm.printDocBozza; }
 bool NoContOld(TDMClt& dm) { return dm.NoContOld(); }
 bool OPAv(TDMClt& dm) { return dm.OPAv(); }
 bool ReadOnly(TDMClt& dm) { return dm.ReadOnly(); }
@@ -88,4 +101,12 @@ void AggiungiDocEmettere(TDMClt& dm, int templateId, bool showAlert, int patient
   dm.AggiungiDocEmettere(templateId, showAlert, patientCode, target, text);
 }
 void AggiungiRisEsterna(TDMClt& dm, int idDoc) { dm.AggiungiRisEsterna(idDoc); }
+void ContiDelTipo(TDMClt& dm, const QString& type) { dm.ContiDelTipo(type); }
+bool ActionStampaExecute(TDMClt& dm, int mode) { return dm.ActionStampaExecute(mode); }
+int TrovaDocumento(TDMClt& dm, const QString& therapy, const QString& field) { return dm.TrovaDocumento(therapy, field); }
+void CaricaReportFromTable(TDMClt& dm, const QString& tipo, QComboBox* comboReport, QObject* report, QObject* submenu,
+                           rpt::Report* report4) {
+  dm.CaricaReportFromTable(tipo, comboReport, report, submenu, report4);
+}
+void StampaConsensi(TDMClt& dm, const QStringList& typologies) { dm.StampaConsensi(typologies); }
 }  // namespace dmshared

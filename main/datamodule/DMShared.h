@@ -13,12 +13,15 @@
 #include <functional>
 #include <vector>
 
+class Currency;
 class QAction;
+class QComboBox;
 class QImage;
 class QObject;
 class TDMClt;
 class TMoney;
 class TPatientSession;
+class TPrezziStruct;
 class TRecOp;
 class TSignature;
 class IThumbStrip;
@@ -34,6 +37,9 @@ class DataSet;
 class MemDataSet;
 class SqlDataSet;
 }  // namespace ds
+namespace rpt {
+class Report;
+}  // namespace rpt
 
 extern TDMClt* DMClt;
 
@@ -47,11 +53,13 @@ extern TDMClt* DMClt;
   X(IBCat)                    \
   X(IBClin)                   \
   X(IBClinAll)                \
-  X(IBContabPag)              \
   X(IBConti)                  \
+  X(IBContabPag)              \
+  X(IBContabPrev)             \
   X(IBControlloGestione)      \
   X(IBConv)                   \
   X(IBConvAnEnte)             \
+  X(IBDSCodici)               \
   X(IBDSOperatori)            \
   X(IBDSOperatoriClin)        \
   X(IBDSTipologie)            \
@@ -81,6 +89,7 @@ extern TDMClt* DMClt;
   X(IBSaldi)                  \
   X(IBSClin)                  \
   X(IBSimboliServer)          \
+  X(IBStampe)                 \
   X(IBStudiSettQuery)         \
   X(IBStudiSettore)           \
   X(IBSuff_an)                \
@@ -100,10 +109,15 @@ std::vector<QImage>& ImageListIcoClin(TDMClt& dm);
 QStringList& Sensori(TDMClt& dm);  // listSensori: the acquisition devices
 std::vector<QImage>& ImageListAg(TDMClt& dm);  // the patient categories' icons (ICONE_AN)
 ds::MemDataSet* kbmMemStCart(TDMClt& dm);
-ds::MemDataSet* kbmMemTipoSconto(TDMClt& dm);
 ds::MemDataSet* kbmPatologie(TDMClt& dm);
 void CaricaIconeAn(TDMClt& dm);
 chart::TPatologie* Patologie(TDMClt& dm);  // the pathology table, nullptr before it is made
+ds::MemDataSet* MemCurPrezz(TDMClt& dm);       // the price list in use (one row)
+ds::MemDataSet* kbmMemTipoSconto(TDMClt& dm);  // the kinds of discount
+TPrezziStruct& ps(TDMClt& dm);                 // the current folder's price summary (PrezziStruct.h)
+Currency& curPrev(TDMClt& dm);                 // the quote total the quote editor computed last
+void AssegnaPrezziario(TDMClt& dm);            // the current folder's (or department's) price list in use
+void SetPrezzario(TDMClt& dm, const QString& name);
 
 // --- the gateways (money/Money.h, patient/PatientSession.h): the current patient and
 //     file are the session's (Patient(dm).CurId(), .CurIdFile())
@@ -120,12 +134,14 @@ db::Transaction* ConfigTransaction(TDMClt& dm);  // IBTransactionConfig
 QStringList OpenDataFileNames(TDMClt& dm);       // the listed data files (listDB), in order
 int DataFileCount(TDMClt& dm);
 db::Database* DataFile(TDMClt& dm, int index);  // listDB[index]; nullptr out of range
+db::Transaction* DataFileTransaction(TDMClt& dm, int index);  // listTR[index]; nullptr out of range
 void SetCurIdFile(TDMClt& dm, int index);       // makes a listed data file current
 void execcommand(TDMClt& dm, const QString& sql, db::Database* database);
 void ChiudiConnessioniDB(TDMClt& dm);
 void ApriConnessioniDB(TDMClt& dm);  // throws when the reopening fails
 bool CreaNuovoFile(TDMClt& dm, int tipo, QString& file);  // a new data file (0) or accounting file (2)
-void SelezionaConti(TDMClt& dm, int tipo);  // IBConti on the revenue (0) or cost accounts
+void ContiDelTipo(TDMClt& dm, const QString& type);  // IBConti limited to one kind: "R" revenues, "C" costs
+void SelezionaConti(TDMClt& dm, int tipo);  // IBConti of revenues (0) or costs (1), and the sector list
 
 // --- commands, the logged operator and the facade's switches
 QAction* Command(TDMClt& dm, const QString& name);  // TDMClt::Action (Commands.h names)
@@ -138,6 +154,11 @@ bool IsContabForn(TDMClt& dm);  // the accounting window shows a supplier
 bool PatientHeldElsewhere();    // another workstation holds the current patient (the global flag)
 bool CanMeFirm(TDMClt& dm);     // the logged operator may sign documents
 void SetPrintDocBozza(TDMClt& dm, bool on);  // letters print as a draft
+bool& printTablet(TDMClt& dm);  // the next print goes to the signature tablet
+void SetContabForn(TDMClt& dm, bool on);   // the supplier accounting window opens (true) or closes
+void UpdateActionStates(TDMClt& dm);        // the commands' update handlers, now
+void StatoActionListContabForn(TDMClt& dm);  // the supplier accounting window's commands
+bool& printDocBozza(TDMClt& dm);  // documents print as drafts
 
 // --- the cloud service
 bool IsAreaWeb(TDMClt& dm);                // switched on
@@ -162,4 +183,9 @@ int FillThumbView2(TDMClt& dm, IThumbStrip& view, ds::DataSet& images, int limit
 void AggiungiDocEmettere(TDMClt& dm, int templateId, bool showAlert, int patientCode = -1,
                          ds::DataSet* target = nullptr, const QByteArray* text = nullptr);
 void AggiungiRisEsterna(TDMClt& dm, int idDoc);
+bool ActionStampaExecute(TDMClt& dm, int mode);  // 0 printer, 1 stored PDF, 2 PDF without printing
+int TrovaDocumento(TDMClt& dm, const QString& therapy, const QString& field);  // -1 none
+void CaricaReportFromTable(TDMClt& dm, const QString& tipo, QComboBox* comboReport, QObject* report, QObject* submenu,
+                           rpt::Report* report4);
+void StampaConsensi(TDMClt& dm, const QStringList& typologies);  // the consents of those typologies
 }  // namespace dmshared

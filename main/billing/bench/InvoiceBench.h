@@ -1,9 +1,10 @@
 #pragma once
 // What the invoice benchmarks share: back to a folder with no invoice, and the
 // statements an invoice's save runs, for the bare runs.
+#include "DMShared.h"
 #include "FbDatabase.h"
 #include "SqlDataSet.h"
-#include "DMClt.h"
+#include "money/Money.h"
 
 namespace invoicebench {
 
@@ -20,7 +21,7 @@ inline const char* LinkSql =
 
 // Back to no invoice: rows, lines and links gone, every heading's counter at 0.
 inline void reset(TDMClt& dm) {
-  db::Database* d = dm.IBContabFat->database();
+  db::Database* d = dmshared::Money(dm).IBContabFat->database();
   db::Transaction tr(d);
   tr.start();
   for (const char* sql : {"delete from DETTAGLIOFAT", "delete from CONTAB",
@@ -30,8 +31,8 @@ inline void reset(TDMClt& dm) {
     q.execute();
   }
   tr.commit();
-  dm.IBDatabaseConfig->executeImmediate("update INTESTAZIONI set PROGRESSIVO = 0");
-  for (ds::SqlDataSet* s : {dm.IBIntestazioni, dm.IBContabFat}) {
+  dmshared::ConfigDatabase(dm)->executeImmediate("update INTESTAZIONI set PROGRESSIVO = 0");
+  for (ds::SqlDataSet* s : {dmshared::IBIntestazioni(dm), dmshared::Money(dm).IBContabFat}) {
     s->close();
     s->open();
   }
