@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "DMClt.h"
 #include "LmError.h"
 #include "Prompter.h"
 

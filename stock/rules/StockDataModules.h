@@ -1,9 +1,12 @@
 #pragma once
-// The stock program's two data modules, made once for the run.
-#include "DMClt.h"
+// The stock program's two data modules, made once for the run. The configuration
+// module stock::TDMClt is only named here: a file that uses it includes its
+// header (stock/rules/DMClt.h) itself.
 #include "DMMag.h"
 
 namespace stock {
+
+class TDMClt;
 
 // The modules; null before OpenStockDataModules.
 TDMClt* DMClt();

@@ -12,6 +12,7 @@
 
 #include "../../../dbcheck/tests/ConfigFixtures.h"
 #include "../../../dbcheck/tests/StockFixtures.h"
+#include "../DMClt.h"  // the stock program's configuration module (stock::TDMClt)
 #include "Folders.h"
 #include "IniFile.h"
 #include "PasswordHash.h"
