@@ -104,7 +104,10 @@ TSearchAnDlg::TSearchAnDlg(QWidget* parent) : QDialog(parent) {
     grid->addWidget(e, row, col + 1);
     connect(e, &QLineEdit::textChanged, this, [this] {  // Edit1Change
       BtnSearch->setDefault(true);
-      if (m_searching) m_stop = true;  // typed on: the running search is no longer wanted
+      if (m_searching) {  // typed on: the running search is no longer wanted
+        m_stop = true;
+        stopFirstPage();
+      }
     });
     return e;
   };
@@ -263,7 +266,7 @@ TSearchAnDlg::TSearchAnDlg(QWidget* parent) : QDialog(parent) {
   BtnSearch->setDefault(true);
 }
 
-TSearchAnDlg::~TSearchAnDlg() = default;
+TSearchAnDlg::~TSearchAnDlg() { stopFirstPage(); }
 
 void TSearchAnDlg::showEvent(QShowEvent* e) {
   ui::RestoreFormPlacement(this, objectName());
@@ -304,19 +307,28 @@ int TSearchAnDlg::RowCount() const { return Results->active() ? Results->recordC
 void TSearchAnDlg::SearchClick() {
   if (m_searching) {  // asked again while one runs: that one stops, this one follows
     m_stop = m_again = true;
+    stopFirstPage();
     return;
   }
   m_searching = true;
   m_stop = false;
   const auto done = qScopeGuard([this] {
+    // The first page's workers end with the search (at once when they still run).
+    stopFirstPage();
     m_searching = false;
     if (std::exchange(m_again, false)) QTimer::singleShot(0, this, &TSearchAnDlg::SearchClick);
   });
-  // Between rows the dialog handles typing and clicks, at most every 40 ms.
+  // Between rows the dialog handles typing and clicks, at most every 40 ms, and shows
+  // the first page once its workers have read it.
   QElapsedTimer sinceEvents;
   sinceEvents.start();
-  const auto goOn = [this, &sinceEvents] {
+  bool pageAsked = false;
+  const auto goOn = [this, &sinceEvents, &pageAsked] {
     if (OnSearchProgress) OnSearchProgress();
+    if (!pageAsked && m_page && m_page->ready()) {
+      pageAsked = true;
+      if (showFirstPage()) sinceEvents.restart();
+    }
     if (sinceEvents.elapsed() >= 40 || OnSearchProgress) {
       QCoreApplication::processEvents();
       sinceEvents.restart();
@@ -338,6 +350,16 @@ void TSearchAnDlg::SearchClick() {
       for (cat->first(); !cat->eof(); cat->next())
         icons.insert(FieldText(cat, "SIGLA"), cat->fieldByName(QStringLiteral("ICONA")).value());
   }
+  {
+    // The first page: each checked file's first rows, on workers beside the whole search.
+    std::vector<TSearchFirstPage::Source> sources;
+    for (int i = 0; i < CheckListBoxFile->count() && i < int(DMClt->listDB.size()); ++i) {
+      if (CheckListBoxFile->item(i)->checkState() != Qt::Checked) continue;
+      const db::Database& file = *DMClt->listDB[size_t(i)];
+      sources.push_back({i, file.databaseName(), file.params(), file.sqlDialect()});
+    }
+    if (!sources.empty()) m_page = std::make_unique<TSearchFirstPage>(std::move(sources), filter, icons, PageRows());
+  }
   QString failure;
   for (int i = 0; i < CheckListBoxFile->count() && i < int(DMClt->listDB.size()); ++i) {
     if (CheckListBoxFile->item(i)->checkState() != Qt::Checked) continue;
@@ -356,6 +378,7 @@ void TSearchAnDlg::SearchClick() {
       break;
     }
   }
+  stopFirstPage();
   if (stopped) found.clear();  // a search stopped half-way shows nothing rather than part of a result
   FillSearchResults(found, *Results);
   const int rows = RowCount();
@@ -371,6 +394,31 @@ void TSearchAnDlg::SearchClick() {
   if (!failure.isEmpty()) ui::error(failure);
 }
 
+int TSearchAnDlg::PageRows() const {
+  const int rowHeight = qMax(1, DBGrid1->verticalHeader()->defaultSectionSize());
+  return qMax(SearchPageRows, DBGrid1->viewport()->height() / rowHeight + 1);
+}
+
+void TSearchAnDlg::stopFirstPage() {
+  if (!m_page) return;
+  m_page->cancel();
+  m_page.reset();  // waits for its workers: the engine has been asked to stop them
+}
+
+// The first page in the grid while the whole search goes on; OK takes a row of it
+// (the search then stops, as on any close).
+bool TSearchAnDlg::showFirstPage() {
+  std::vector<TSearchRow> page;
+  const bool exact = m_page->take(page);
+  m_page.reset();
+  if (!exact || m_stop || !isVisible()) return false;
+  FillSearchResults(page, *Results);
+  BtnOk->setEnabled(!page.empty());
+  emit firstPageShown(int(page.size()));
+  QCoreApplication::processEvents();  // painted now, not at the next pause of the search
+  return true;
+}
+
 void TSearchAnDlg::SelectCurrent() {
   if (!Results->active() || Results->isEmpty()) return;
   ID = Results->fieldByName(QStringLiteral("CUST_ID")).asInteger();
@@ -381,6 +429,7 @@ void TSearchAnDlg::SelectCurrent() {
 
 void TSearchAnDlg::done(int r) {
   if (r == QDialog::Accepted) SelectCurrent();
+  stopFirstPage();
   ui::SaveFormPlacement(this, objectName());
   QDialog::done(r);
 }

@@ -3,6 +3,11 @@
 // suppliers, the operator's own patients, category icons and the cloud column.
 #include <gtest/gtest.h>
 
+#include <QThread>
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <atomic>
+
 #include "../../../../dbcheck/tests/PatientTestFixtures.h"
 #include "MemDataSet.h"
 #include "PatientSearch.h"
@@ -174,6 +179,122 @@ END)").arg(many)});
   EXPECT_EQ(int(part.size()), 2 * SearchCheckRows - 1);
   // The file stays usable: its transaction goes on and a new search reads everything.
   EXPECT_EQ(search({}, nullptr).size(), plain.size());
+}
+
+// --- The first page: each file's first rows, merged, against the whole result.
+
+// Two files; the surnames mix letter cases, accents and an apostrophe, and the
+// same patient (Rossi Mario, code 1) is in both.
+const QStringList& pageFiles() {
+  static const QStringList files = [] {
+    auto insert = [](int code, const char* cognome, const char* nome) {
+      return QString("insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, CLI_FOR) values (%1, '%2', '%3', 0)")
+          .arg(code)
+          .arg(QString::fromUtf8(cognome).replace("'", "''"), QString::fromUtf8(nome));
+    };
+    const QString a = pattest::newFileWith({insert(1, "Rossi", "Mario"), insert(2, "rossi", "anna"),
+                                            insert(3, "ROSSINI", "Luca"), insert(4, "Òrsola", "Maria"),
+                                            insert(5, "d'Amico", "Pia"), insert(6, "Rosa", "Bianca"),
+                                            insert(7, "Amico", "Dario"), insert(8, "Zanò", "Elia"),
+                                            insert(9, "ROSSI", "MARIO"), insert(10, "Zanon", "Ivo")});
+    const QString b = pattest::newFileWith({insert(1, "Rossi", "Mario"), insert(20, "Rossetti", "Elena"),
+                                            insert(22, "Amicone", "Carlo"), insert(23, "Òrsola", "Anna")});
+    return QStringList{a, b};
+  }();
+  return files;
+}
+
+QStringList shown(const std::vector<TSearchRow>& rows, size_t count) {
+  QStringList out;
+  for (size_t i = 0; i < rows.size() && i < count; ++i)
+    out << QString("%1 %2|%3|%4").arg(rows[i].cog, rows[i].nom).arg(rows[i].file).arg(rows[i].custId);
+  return out;
+}
+
+TEST(lmsearch_FirstPage, ThePageIsTheResultsFirstRowsOrNoneWhenThatCannotBeKnown) {
+  std::vector<TSearchFirstPage::Source> sources;
+  std::vector<std::unique_ptr<db::Database>> dbs;
+  for (int i = 0; i < 2; ++i) {
+    dbs.push_back(pattest::open(pageFiles()[i]));
+    sources.push_back({i, dbs.back()->databaseName(), dbs.back()->params(), dbs.back()->sqlDialect()});
+  }
+  struct Case {
+    const char* cognome;
+    int pageRows;
+    bool page;
+    QStringList whole;  // the whole result's first rows (all of them when fewer)
+  };
+  const Case cases[] = {
+      // Equal names in one file keep the order the whole search finds them in; the
+      // patient of both files gives a row of each.
+      {"rossi", 3, true, {"rossi anna|1|2", "Rossi Mario|1|1", "ROSSI MARIO|1|9", "Rossi Mario|2|1", "ROSSINI Luca|1|3"}},
+      {"ro", 2, true, {"Rosa Bianca|1|6", "Rossetti Elena|2|20", "rossi anna|1|2"}},
+      {"r", 30, true, {"Rosa Bianca|1|6", "Rossetti Elena|2|20", "rossi anna|1|2"}},
+      // An accented surname after the page: the engine and the result agree on it.
+      {"zan", 1, true, {"Zanon Ivo|1|10", "Zanò Elia|1|8"}},
+      // Accents or an apostrophe where the page or a file's last row is: no page.
+      {"sol", 5, false, {"Òrsola Anna|2|23", "Òrsola Maria|1|4"}},
+      {"amic", 2, false, {"Amico Dario|1|7", "Amicone Carlo|2|22", "d'Amico Pia|1|5"}},
+      {"nessuno", 30, true, {}},
+  };
+  for (const Case& c : cases) {
+    TPatientSearchFilter f;
+    f.Cognome = c.cognome;
+    std::vector<TSearchRow> whole;
+    int cid = 0;
+    for (int i = 0; i < 2; ++i) SearchPatientFile(*dbs[size_t(i)], *dbs[size_t(i)]->defaultTransaction(), f, {}, i, whole, cid);
+    ds::MemDataSet t;
+    DefinePatientSearchTable(t);
+    t.open();
+    FillSearchResults(whole, t);
+    EXPECT_EQ(shown(whole, size_t(c.whole.size())), c.whole) << c.cognome;
+
+    TSearchFirstPage first(sources, f, {}, c.pageRows);
+    first.wait();
+    ASSERT_TRUE(first.ready());
+    EXPECT_EQ(first.failedFiles(), 0) << c.cognome;
+    std::vector<TSearchRow> page;
+    ASSERT_EQ(first.take(page), c.page) << c.cognome;
+    if (!c.page) continue;
+    EXPECT_EQ(int(page.size()), std::min(c.pageRows, int(whole.size()))) << c.cognome;
+    EXPECT_EQ(shown(page, page.size()), shown(whole, page.size())) << c.cognome;
+  }
+}
+
+TEST(lmsearch_FirstPage, CancelStopsTheWorkersAndLeavesTheFilesFree) {
+  std::vector<TSearchFirstPage::Source> sources;
+  for (int i = 0; i < 2; ++i) sources.push_back({i, pageFiles()[i], pattest::open(pageFiles()[i])->params(), 1});
+  // Each worker waits, attached, until cancel() has asked the engine to stop it: no row
+  // is read then.
+  std::atomic<int> attached{0};
+  TSearchFirstPage::BeforeStatement = [&attached](const TSearchFirstPage& page, int) {
+    ++attached;
+    QElapsedTimer t;
+    t.start();
+    while (!page.cancelled() && t.elapsed() < 20000) QThread::msleep(1);
+  };
+  const auto reset = qScopeGuard([] { TSearchFirstPage::BeforeStatement = nullptr; });
+  TPatientSearchFilter f;
+  f.Cognome = "ro";
+  TSearchFirstPage first(sources, f, {});
+  QElapsedTimer t;
+  t.start();
+  while (attached < 2 && t.elapsed() < 20000) QThread::msleep(1);
+  ASSERT_EQ(attached.load(), 2);
+  first.cancel();
+  first.wait();
+  EXPECT_TRUE(first.ready());
+  EXPECT_EQ(first.failedFiles(), 2);
+  std::vector<TSearchRow> page;
+  EXPECT_FALSE(first.take(page));
+  EXPECT_TRUE(page.empty());
+
+  // The files are not left busy: a new page reads them.
+  TSearchFirstPage::BeforeStatement = nullptr;
+  TSearchFirstPage again(sources, f, {});
+  again.wait();
+  EXPECT_TRUE(again.take(page));
+  EXPECT_EQ(page.size(), 7u);  // every "ro" of both files
 }
 
 }  // namespace
