@@ -224,7 +224,8 @@ struct TSearchFirstPage::Worker {
   Source source;
   TCategoryIcons icons;  // a copy of its own
   std::mutex lock;       // the attachment's opening and closing against cancel()
-  db::Database database;
+  std::unique_ptr<db::Database> own;
+  db::Database* database = nullptr;
   std::atomic<bool> stop{false};
   bool read = false;     // the page was read whole (set by the worker before it ends)
   std::vector<TSearchRow> rows;
@@ -239,9 +240,14 @@ TSearchFirstPage::TSearchFirstPage(std::vector<Source> sources, const TPatientSe
     w->source = std::move(s);
     w->icons = icons;
     w->icons.detach();
-    w->database.setDatabaseName(w->source.name);
-    w->database.setParams(w->source.params);
-    w->database.setSqlDialect(w->source.dialect);
+    w->database = w->source.connection;
+    if (!w->database) {
+      w->own = std::make_unique<db::Database>();
+      w->database = w->own.get();
+      w->database->setDatabaseName(w->source.name);
+      w->database->setParams(w->source.params);
+      w->database->setSqlDialect(w->source.dialect);
+    }
     m_workers.push_back(std::move(w));
   }
   m_running = int(m_workers.size());
@@ -257,23 +263,29 @@ TSearchFirstPage::~TSearchFirstPage() {
 }
 
 void TSearchFirstPage::run(Worker& w) {
+  db::Database& database = *w.database;
+  bool failed = false;
   try {
     {
       std::lock_guard<std::mutex> l(w.lock);
-      if (!w.stop) w.database.open();
+      if (!w.stop) {
+        database.open();
+        // A cancellation of an earlier page that came when its statement had ended.
+        db::clearCancellation(database);
+      }
     }
-    if (w.database.connected()) {
+    if (database.connected()) {
       if (BeforeStatement) BeforeStatement(*this, w.source.fileIndex);
       // From here on a cancel() reaches the engine, which stops the statement while it
       // scans and sorts; before the statement and between rows the worker sees it itself
       // (the engine looks at a cancellation only now and then, a short statement may
       // end without looking).
       if (w.stop) throw std::runtime_error("cancelled");
-      db::Transaction tr(&w.database);
+      db::Transaction tr(&database);
       tr.setParams({QStringLiteral("read"), QStringLiteral("read_committed"), QStringLiteral("rec_version"),
                     QStringLiteral("nowait")});
       tr.start();
-      db::Query q(&w.database, &tr);
+      db::Query q(&database, &tr);
       executeSearch(q, PatientSearchPageStatement(m_filter, m_rows));
       while (!w.stop && q.next()) w.rows.push_back(readSearchRow(q, w.icons, w.source.fileIndex));
       if (w.stop) throw std::runtime_error("cancelled");
@@ -285,11 +297,14 @@ void TSearchFirstPage::run(Worker& w) {
     // Not read (cancelled, or the file cannot be read now): no page; the whole search
     // reports what it meets.
     w.read = false;
+    failed = !w.stop;
   }
   {
     std::lock_guard<std::mutex> l(w.lock);
     try {
-      w.database.close();
+      // A page's own attachment ends with it; a kept one after a failure (it may be
+      // broken: the next page opens it again).
+      if (w.own || failed) database.close();
     } catch (...) {
     }
   }
@@ -300,9 +315,11 @@ bool TSearchFirstPage::ready() const { return m_running.load() == 0; }
 
 void TSearchFirstPage::cancel() {
   for (auto& w : m_workers) {
-    std::lock_guard<std::mutex> l(w->lock);
     w->stop = true;
-    if (w->database.connected()) db::cancelOperation(w->database);
+    // A worker opening or closing its attachment holds the lock: it sees stop itself
+    // before its statement, so cancel() never waits for an attachment.
+    std::unique_lock<std::mutex> l(w->lock, std::try_to_lock);
+    if (l.owns_lock() && w->database->connected()) db::cancelOperation(*w->database);
   }
   m_cancelled = true;
 }

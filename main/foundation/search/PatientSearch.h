@@ -112,10 +112,11 @@ bool SearchRowPlainLetters(const TSearchRow& row);
 bool MergeSearchPage(const std::vector<std::vector<TSearchRow>>& perFile, int pageRows, std::vector<TSearchRow>& page);
 
 // Reads the first page of each file on worker threads, one attachment each (made like
-// the file's own: name, parameters, dialect), all at once. Nothing of it touches a
+// the file's own: name, parameters, dialect, or one the owner keeps for its searches),
+// all at once. Nothing of it touches a
 // window: the owner asks ready() and takes the page. cancel() asks the engine to stop
 // every statement still running (typing on, another search, closing) and returns at
-// once; the destructor cancels and waits for the workers.
+// once, without waiting for the workers; the destructor cancels and waits for them.
 class TSearchFirstPage {
 public:
   struct Source {
@@ -123,6 +124,10 @@ public:
     QString name;
     QStringList params;
     int dialect = 3;
+    // An attachment kept by the owner from one search to the next (opened here when
+    // needed, used only by this page's worker until it has ended); null: one of the
+    // page's own, closed at its end. An attachment costs tens of milliseconds.
+    db::Database* connection = nullptr;
   };
   TSearchFirstPage(std::vector<Source> sources, const TPatientSearchFilter& filter, const TCategoryIcons& icons,
                    int pageRows = SearchPageRows);

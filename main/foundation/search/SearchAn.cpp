@@ -266,7 +266,10 @@ TSearchAnDlg::TSearchAnDlg(QWidget* parent) : QDialog(parent) {
   BtnSearch->setDefault(true);
 }
 
-TSearchAnDlg::~TSearchAnDlg() { stopFirstPage(); }
+TSearchAnDlg::~TSearchAnDlg() {
+  stopFirstPage();
+  m_stoppedPages.clear();  // waits for their workers
+}
 
 void TSearchAnDlg::showEvent(QShowEvent* e) {
   ui::RestoreFormPlacement(this, objectName());
@@ -350,13 +353,23 @@ void TSearchAnDlg::SearchClick() {
       for (cat->first(); !cat->eof(); cat->next())
         icons.insert(FieldText(cat, "SIGLA"), cat->fieldByName(QStringLiteral("ICONA")).value());
   }
+  m_stoppedPages.clear();  // the last searches' workers have ended before new ones start
   {
     // The first page: each checked file's first rows, on workers beside the whole search.
     std::vector<TSearchFirstPage::Source> sources;
     for (int i = 0; i < CheckListBoxFile->count() && i < int(DMClt->listDB.size()); ++i) {
       if (CheckListBoxFile->item(i)->checkState() != Qt::Checked) continue;
       const db::Database& file = *DMClt->listDB[size_t(i)];
-      sources.push_back({i, file.databaseName(), file.params(), file.sqlDialect()});
+      if (m_pageConnections.size() <= size_t(i)) m_pageConnections.resize(size_t(i) + 1);
+      std::unique_ptr<db::Database>& kept = m_pageConnections[size_t(i)];
+      if (kept && (kept->databaseName() != file.databaseName() || kept->params() != file.params())) kept.reset();
+      if (!kept) {
+        kept = std::make_unique<db::Database>();
+        kept->setDatabaseName(file.databaseName());
+        kept->setParams(file.params());
+        kept->setSqlDialect(file.sqlDialect());
+      }
+      sources.push_back({i, file.databaseName(), file.params(), file.sqlDialect(), kept.get()});
     }
     if (!sources.empty()) m_page = std::make_unique<TSearchFirstPage>(std::move(sources), filter, icons, PageRows());
   }
@@ -401,8 +414,8 @@ int TSearchAnDlg::PageRows() const {
 
 void TSearchAnDlg::stopFirstPage() {
   if (!m_page) return;
-  m_page->cancel();
-  m_page.reset();  // waits for its workers: the engine has been asked to stop them
+  m_page->cancel();  // the engine stops its statements; the typing goes on meanwhile
+  m_stoppedPages.push_back(std::move(m_page));
 }
 
 // The first page in the grid while the whole search goes on; OK takes a row of it
@@ -411,7 +424,7 @@ bool TSearchAnDlg::showFirstPage() {
   std::vector<TSearchRow> page;
   const bool exact = m_page->take(page);
   m_page.reset();
-  if (!exact || m_stop || !isVisible()) return false;
+  if (!exact || page.empty() || m_stop || !isVisible()) return false;
   FillSearchResults(page, *Results);
   BtnOk->setEnabled(!page.empty());
   emit firstPageShown(int(page.size()));

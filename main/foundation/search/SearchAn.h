@@ -107,5 +107,10 @@ private:
   bool m_searching = false, m_stop = false, m_again = false;
   void stopFirstPage();
   bool showFirstPage();
+  // The first pages' attachments, by file index, kept while the dialog is open.
+  std::vector<std::unique_ptr<db::Database>> m_pageConnections;
   std::unique_ptr<TSearchFirstPage> m_page;
+  // Pages stopped, whose workers are ending: waited for before the next search starts
+  // its own and when the dialog goes.
+  std::vector<std::unique_ptr<TSearchFirstPage>> m_stoppedPages;
 };

@@ -75,6 +75,14 @@ void ensureFiles() {
                  .arg(nameCases));
     q.execute();
     d->defaultTransaction()->commit();
+    // The old versions the updates left are cleaned up by the first reader: here, once,
+    // not in the first timed search.
+    d->defaultTransaction()->start();
+    q.setSQL("select count(*) from ANAGRAFICA");
+    q.execute();
+    q.next();
+    q.close();
+    d->defaultTransaction()->commit();
     d->close();
     QFile::rename(part, path);
   }
@@ -82,9 +90,16 @@ void ensureFiles() {
 
 struct Files {
   std::vector<std::unique_ptr<db::Database>> dbs;
+  // The first page's attachments, kept from one search to the next as the dialog keeps them.
+  std::vector<std::unique_ptr<db::Database>> pageDbs;
+  std::vector<TSearchFirstPage::Source> pageSources;
   Files() {
     ensureFiles();
-    for (int f = 0; f < 3; ++f) dbs.push_back(openFile(benchFile(f)));
+    for (int f = 0; f < 3; ++f) {
+      dbs.push_back(openFile(benchFile(f)));
+      pageDbs.push_back(openFile(benchFile(f)));
+      pageSources.push_back({f, benchFile(f), dbs.back()->params(), 1, pageDbs.back().get()});
+    }
   }
 };
 
@@ -101,8 +116,7 @@ void BM_SearchDialogFiles(benchmark::State& state) {
   DefinePatientSearchTable(table);
   table.open();
   qint64 rows = 0, firstPageNs = 0, pages = 0;
-  std::vector<TSearchFirstPage::Source> sources;
-  for (int f = 0; f < 3; ++f) sources.push_back({f, fs.dbs[f]->databaseName(), fs.dbs[f]->params(), 1});
+  const std::vector<TSearchFirstPage::Source>& sources = fs.pageSources;
   const int cog = table.fieldByName("COG").index();
   // The grid's first rows, read as the grid reads them.
   auto readPage = [&table, cog] {
@@ -142,6 +156,23 @@ void BM_SearchDialogFiles(benchmark::State& state) {
   state.counters["rows"] = double(rows);
   state.counters["first_page_ms"] = double(firstPageNs) / double(state.iterations()) / 1e6;
   state.counters["pages_shown"] = double(pages) / double(state.iterations());
+}
+
+// The first page alone: the three files' page statements at once, merged.
+void BM_FirstPageAlone(benchmark::State& state) {
+  Files& fs = files();
+  TPatientSearchFilter filter;
+  filter.Cognome = kFragment;
+  const std::vector<TSearchFirstPage::Source>& sources = fs.pageSources;
+  size_t shown = 0;
+  for (auto _ : state) {
+    TSearchFirstPage page(sources, filter, {});
+    page.wait();
+    std::vector<TSearchRow> rows;
+    page.take(rows);
+    shown = rows.size();
+  }
+  state.counters["rows"] = double(shown);
 }
 
 struct Row {
@@ -193,6 +224,7 @@ void BM_BareStatement(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SearchDialogFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstPageAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareStatement)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

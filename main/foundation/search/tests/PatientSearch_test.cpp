@@ -262,8 +262,13 @@ TEST(lmsearch_FirstPage, ThePageIsTheResultsFirstRowsOrNoneWhenThatCannotBeKnown
 }
 
 TEST(lmsearch_FirstPage, CancelStopsTheWorkersAndLeavesTheFilesFree) {
+  // Attachments kept from one page to the next, as the dialog keeps them.
+  std::vector<std::unique_ptr<db::Database>> kept;
   std::vector<TSearchFirstPage::Source> sources;
-  for (int i = 0; i < 2; ++i) sources.push_back({i, pageFiles()[i], pattest::open(pageFiles()[i])->params(), 1});
+  for (int i = 0; i < 2; ++i) {
+    kept.push_back(pattest::open(pageFiles()[i]));
+    sources.push_back({i, pageFiles()[i], kept.back()->params(), 1, kept.back().get()});
+  }
   // Each worker waits, attached, until cancel() has asked the engine to stop it: no row
   // is read then.
   std::atomic<int> attached{0};
@@ -289,12 +294,14 @@ TEST(lmsearch_FirstPage, CancelStopsTheWorkersAndLeavesTheFilesFree) {
   EXPECT_FALSE(first.take(page));
   EXPECT_TRUE(page.empty());
 
-  // The files are not left busy: a new page reads them.
+  // The attachments stay usable (the cancellation asked of them does not stop the next
+  // statement): a new page reads them.
   TSearchFirstPage::BeforeStatement = nullptr;
   TSearchFirstPage again(sources, f, {});
   again.wait();
   EXPECT_TRUE(again.take(page));
   EXPECT_EQ(page.size(), 7u);  // every "ro" of both files
+  EXPECT_TRUE(kept[0]->connected() && kept[1]->connected());
 }
 
 }  // namespace
