@@ -183,11 +183,13 @@ QByteArray ReadPatientPhoto(db::Database& database, db::Transaction& tr, int cod
 TSearchStatement PatientSearchPageStatement(const TPatientSearchFilter& filter, int rows) {
   TSearchStatement s = PatientSearchStatement(filter);
   // The whole search finds rows in the file's natural order (a full scan, or index
-  // bitmaps, which are read in record order): equal names follow it here too. A null
+  // bitmaps, which are read in record order): equal names follow it here too. The
+  // record number is the key's last four bytes, least significant first: reversed, the
+  // key sorts in record order (as it stands it would not, byte by byte). A null
   // surname or name sorts as an empty one, as it does in the result.
   s.sql.insert(int(qstrlen("select")), QStringLiteral(" FIRST %1").arg(qMax(1, rows)));
   s.sql += QStringLiteral(
-      "ORDER BY LOWER(COALESCE(COGNOME, '')), LOWER(COALESCE(NOME, '')), ANAGRAFICA.RDB$DB_KEY");
+      "ORDER BY LOWER(COALESCE(COGNOME, '')), LOWER(COALESCE(NOME, '')), REVERSE(ANAGRAFICA.RDB$DB_KEY)");
   return s;
 }
 

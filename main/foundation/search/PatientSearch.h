@@ -93,8 +93,8 @@ void FillSearchResults(std::vector<TSearchRow>& rows, ds::MemDataSet& table);
 //
 // Each file is asked for its first rows of the result's order by a sorted statement
 // (PatientSearchPageStatement: the same filter, parameters and columns, FIRST rows,
-// ORDER BY the lower-cased surname and name, then the row's place in the file, which is
-// the order the whole search finds equal rows in). The files' pages are merged with
+// ORDER BY the lower-cased surname and name, then the row's record number in the file,
+// which is the order the whole search finds equal rows in). The files' pages are merged with
 // SearchRowBefore. The engine's LOWER and the case-blind comparison of the result order
 // alike only plain letters, so the merged page is the result's first rows for sure only
 // when its rows and each file's last row read (of a file that may hold more) have

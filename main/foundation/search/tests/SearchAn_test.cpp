@@ -20,24 +20,21 @@
 
 namespace {
 
-// File A: enough ROSSETTI (names of letters only) for the whole search to ask
-// between rows several times, and ROSSINI ANNA; file B: ROSSO LUCA and ROSSETTI
-// AAA, who is also in A (code 1000).
+// File A: enough ROSSETTI (names of letters only, each name ~30 times over
+// hundreds of records: equal rows keep the file's order) for the whole search to
+// ask between rows several times, and ROSSINI ANNA; file B: ROSSO LUCA and
+// ROSSETTI Aaa, who is also in A (code 1000).
 const QStringList& searchFiles() {
   static const QStringList files = [] {
     const QString a = pattest::newFileWith(
         {QString(R"(EXECUTE BLOCK AS
 DECLARE I INTEGER = 0;
-DECLARE J INTEGER = 0;
-DECLARE K INTEGER = 0;
 BEGIN
   WHILE (I < %1) DO
   BEGIN
     INSERT INTO ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, CLI_FOR) VALUES (1000 + :I, 'ROSSETTI',
-      ASCII_CHAR(65 + MOD(:I, 26)) || ASCII_CHAR(97 + :J) || ASCII_CHAR(97 + :K), 0);
+      ASCII_CHAR(65 + MOD(:I, 26)) || 'aa', 0);
     I = I + 1;
-    IF (MOD(I, 26) = 0) THEN J = J + 1;
-    IF (J = 26) THEN BEGIN J = 0; K = K + 1; END
   END
 END)").arg(3 * SearchCheckRows),
          "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, CLI_FOR) values (13, 'ROSSINI', 'ANNA', 0)"});
@@ -134,8 +131,8 @@ TEST_F(SearchAnPage, TheFirstPageComesBeforeTheWholeResultAndIsItsFirstRows) {
   const QStringList whole = tableRows(*d.Results);
   EXPECT_EQ(whole, plainResult("ross"));  // the rows and order of the search as it was
   EXPECT_EQ(page, whole.mid(0, page.size()));
-  EXPECT_EQ(whole.first(), "ROSSETTI|Aaa|1|1000");  // the patient of both files: a row each
-  EXPECT_EQ(whole.at(1), "ROSSETTI|Aaa|2|1000");
+  EXPECT_TRUE(whole.contains("ROSSETTI|Aaa|1|1000"));  // the patient of both files: a row each
+  EXPECT_TRUE(whole.contains("ROSSETTI|Aaa|2|1000"));
   EXPECT_EQ(d.FirstPage(), nullptr);  // its workers have ended with the search
 }
 
