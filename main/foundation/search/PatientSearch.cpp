@@ -17,12 +17,18 @@ QString CareStateCondition(int careState) {
   }
 }
 
-TSearchStatement PatientSearchStatement(const TPatientSearchFilter& f) {
+namespace {
+
+const char* const kSearchColumns =
+    "select COGNOME,NOME,CF,ANAGRAFICA.CODICE_CLIENTE,FFLAG,DOTTORE,FFLAG1,FFLAG2,FFLAG3,FFLAG4,"
+    "DATA_DI_NASCITA,ID_WEB,STATO from ";
+const char* const kSearchAccounts =
+    " LEFT OUTER JOIN WEBACCOUNT ON ANAGRAFICA.CODICE_CLIENTE=WEBACCOUNT.CODICE_CLIENTE ";
+
+// The filter of the search: a condition on ANAGRAFICA alone ("where ..."), and its parameters.
+TSearchStatement searchCondition(const TPatientSearchFilter& f) {
   TSearchStatement s;
-  s.sql = QStringLiteral(
-      "select COGNOME,NOME,CF,ANAGRAFICA.CODICE_CLIENTE,FFLAG,DOTTORE,FFLAG1,FFLAG2,FFLAG3,FFLAG4,"
-      "DATA_DI_NASCITA,ID_WEB,STATO from anagrafica LEFT OUTER JOIN WEBACCOUNT ON "
-      "ANAGRAFICA.CODICE_CLIENTE=WEBACCOUNT.CODICE_CLIENTE where CLI_FOR = :TIPO ");
+  s.sql = QStringLiteral("where CLI_FOR = :TIPO ");
   s.params << qMakePair(QStringLiteral("TIPO"), QVariant(f.Tipo));
   const QString cognome = f.Cognome.trimmed();
   if (cognome.size() == 1) {
@@ -48,6 +54,14 @@ TSearchStatement PatientSearchStatement(const TPatientSearchFilter& f) {
     s.sql += QStringLiteral("AND DOTTORE = :DOTTORE ");
     s.params << qMakePair(QStringLiteral("DOTTORE"), QVariant(f.Doctor));
   }
+  return s;
+}
+
+}  // namespace
+
+TSearchStatement PatientSearchStatement(const TPatientSearchFilter& f) {
+  TSearchStatement s = searchCondition(f);
+  s.sql = QLatin1String(kSearchColumns) + QLatin1String("anagrafica") + QLatin1String(kSearchAccounts) + s.sql;
   return s;
 }
 
@@ -181,15 +195,20 @@ QByteArray ReadPatientPhoto(db::Database& database, db::Transaction& tr, int cod
 // --- First page
 
 TSearchStatement PatientSearchPageStatement(const TPatientSearchFilter& filter, int rows) {
-  TSearchStatement s = PatientSearchStatement(filter);
-  // The whole search finds rows in the file's natural order (a full scan, or index
-  // bitmaps, which are read in record order): equal names follow it here too. The
-  // record number is the key's last four bytes, least significant first: reversed, the
-  // key sorts in record order (as it stands it would not, byte by byte). A null
-  // surname or name sorts as an empty one, as it does in the result.
-  s.sql.insert(int(qstrlen("select")), QStringLiteral(" FIRST %1").arg(qMax(1, rows)));
-  s.sql += QStringLiteral(
-      "ORDER BY LOWER(COALESCE(COGNOME, '')), LOWER(COALESCE(NOME, '')), REVERSE(ANAGRAFICA.RDB$DB_KEY)");
+  TSearchStatement s = searchCondition(filter);
+  // The rows are chosen and sorted by their keys alone (a small sort, held in memory),
+  // then read by their record keys. The whole search finds rows in the file's natural
+  // order (a full scan, or index bitmaps, which are read in record order): equal names
+  // follow it here too. The record number is the key's last four bytes, least
+  // significant first: reversed, the key sorts in record order (as it stands it would
+  // not, byte by byte). A null surname or name sorts as an empty one, as in the result.
+  s.sql = QLatin1String(kSearchColumns) +
+          QStringLiteral("(select FIRST %1 RDB$DB_KEY AS PAGE_KEY, LOWER(COALESCE(COGNOME, '')) AS PAGE_COG, "
+                         "LOWER(COALESCE(NOME, '')) AS PAGE_NOM, REVERSE(RDB$DB_KEY) AS PAGE_REC from anagrafica ")
+              .arg(qMax(1, rows)) +
+          s.sql +
+          QStringLiteral("ORDER BY 2, 3, 4) PAGE JOIN anagrafica ON ANAGRAFICA.RDB$DB_KEY = PAGE.PAGE_KEY") +
+          QLatin1String(kSearchAccounts) + QStringLiteral("ORDER BY PAGE.PAGE_COG, PAGE.PAGE_NOM, PAGE.PAGE_REC");
   return s;
 }
 
