@@ -220,13 +220,17 @@ bool SearchRowPlainLetters(const TSearchRow& row) {
   return true;
 }
 
-bool MergeSearchPage(const std::vector<std::vector<TSearchRow>>& perFile, int pageRows, std::vector<TSearchRow>& page) {
+bool MergeSearchPage(const std::vector<std::vector<TSearchRow>>& perFile, int pageRows, std::vector<TSearchRow>& page,
+                     const std::vector<bool>& whole) {
   page.clear();
   std::vector<TSearchRow> all;
-  for (const std::vector<TSearchRow>& rows : perFile) {
+  for (size_t i = 0; i < perFile.size(); ++i) {
+    const std::vector<TSearchRow>& rows = perFile[i];
     // A file that gave a whole page may hold more rows: the engine sorts them after its
     // last one, and so does the result when that row is of plain letters.
-    if (int(rows.size()) >= pageRows && !rows.empty() && !SearchRowPlainLetters(rows.back())) return false;
+    const bool complete = i < whole.size() && whole[i];
+    if (!complete && int(rows.size()) >= pageRows && !rows.empty() && !SearchRowPlainLetters(rows.back()))
+      return false;
     all.insert(all.end(), rows.begin(), rows.end());
   }
   std::stable_sort(all.begin(), all.end(), SearchRowBefore);
@@ -357,14 +361,29 @@ int TSearchFirstPage::failedFiles() const {
   return n;
 }
 
-bool TSearchFirstPage::take(std::vector<TSearchRow>& page) {
+bool TSearchFirstPage::take(std::vector<TSearchRow>& page, const std::vector<TSearchRow>* wholeFile,
+                            size_t wholeFileRows) {
   page.clear();
   if (!ready() || m_cancelled) return false;
   wait();  // every worker has ended: joining is immediate
   std::vector<std::vector<TSearchRow>> perFile;
+  std::vector<bool> whole;
   for (const auto& w : m_workers) {
     if (!w->read) return false;
     perFile.push_back(w->rows);
+    whole.push_back(false);
   }
-  return MergeSearchPage(perFile, m_rows, page);
+  if (wholeFile) {
+    // Its first rows in the result's order; equal rows in the order found (ID).
+    const size_t n = std::min(wholeFileRows, wholeFile->size());
+    std::vector<TSearchRow> first(std::min(n, size_t(m_rows)));
+    std::partial_sort_copy(wholeFile->begin(), wholeFile->begin() + std::ptrdiff_t(n), first.begin(), first.end(),
+                           [](const TSearchRow& a, const TSearchRow& b) {
+                             if (SearchRowBefore(a, b)) return true;
+                             return !SearchRowBefore(b, a) && a.id < b.id;
+                           });
+    perFile.push_back(std::move(first));
+    whole.push_back(true);
+  }
+  return MergeSearchPage(perFile, m_rows, page, whole);
 }

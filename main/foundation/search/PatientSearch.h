@@ -105,11 +105,13 @@ TSearchStatement PatientSearchPageStatement(const TPatientSearchFilter& filter, 
 // Surname and name of only the letters A-Z and a-z (or empty).
 bool SearchRowPlainLetters(const TSearchRow& row);
 
-// perFile: each file's page rows in the page statement's order (their file set).
-// Fills page with the first pageRows rows of the merge (ID = 1, 2 ... in that order)
-// and returns true when they are the first rows of the whole result; false (page
-// left empty) when that cannot be known from the rows read.
-bool MergeSearchPage(const std::vector<std::vector<TSearchRow>>& perFile, int pageRows, std::vector<TSearchRow>& page);
+// perFile: each file's page rows in the page statement's order (their file set);
+// whole[i] true: perFile[i] holds every row of its file that can come first. Fills page
+// with the first pageRows rows of the merge (ID = 1, 2 ... in that order) and returns
+// true when they are the first rows of the whole result; false (page left empty) when
+// that cannot be known from the rows read.
+bool MergeSearchPage(const std::vector<std::vector<TSearchRow>>& perFile, int pageRows, std::vector<TSearchRow>& page,
+                     const std::vector<bool>& whole = {});
 
 // Reads the first page of each file on worker threads, one attachment each (made like
 // the file's own: name, parameters, dialect, or one the owner keeps for its searches),
@@ -139,7 +141,10 @@ public:
   void cancel();
   void wait();         // until every worker has ended
   // After ready(): the merged page when every file was read and the page is exact.
-  bool take(std::vector<TSearchRow>& page);
+  // wholeFile: the rows of a file the whole search has read to its end meanwhile (the
+  // first it searches; not among the sources), in the order found: its first rows are
+  // taken from them, in the result's order.
+  bool take(std::vector<TSearchRow>& page, const std::vector<TSearchRow>* wholeFile = nullptr, size_t wholeFileRows = 0);
   bool cancelled() const { return m_cancelled; }  // set once the engine has been asked
   int failedFiles() const;  // files whose page was not read (an error, or stopped by cancel())
 

@@ -325,13 +325,19 @@ void TSearchAnDlg::SearchClick() {
   // the first page once its workers have read it.
   QElapsedTimer sinceEvents;
   sinceEvents.start();
-  bool pageAsked = false;
-  const auto goOn = [this, &sinceEvents, &pageAsked] {
+  std::vector<TSearchRow> found;
+  // The first file searched gives its first rows to the page itself once read to its
+  // end; the other files' come from the page's workers.
+  size_t firstFileRows = 0;
+  bool firstFileRead = false, pageAsked = false;
+  const auto tryPage = [this, &found, &firstFileRows, &firstFileRead, &pageAsked] {
+    if (pageAsked || !m_page || !firstFileRead || !m_page->ready()) return false;
+    pageAsked = true;
+    return showFirstPage(found, firstFileRows);
+  };
+  const auto goOn = [this, &sinceEvents, &tryPage] {
     if (OnSearchProgress) OnSearchProgress();
-    if (!pageAsked && m_page && m_page->ready()) {
-      pageAsked = true;
-      if (showFirstPage()) sinceEvents.restart();
-    }
+    if (tryPage()) sinceEvents.restart();
     if (sinceEvents.elapsed() >= 40 || OnSearchProgress) {
       QCoreApplication::processEvents();
       sinceEvents.restart();
@@ -340,7 +346,6 @@ void TSearchAnDlg::SearchClick() {
   };
   bool stopped = false;
   cid = 0;
-  std::vector<TSearchRow> found;
   m_photos.clear();
   // Emptied first: no row of the last search can be taken while this one runs.
   Results->emptyTable();
@@ -355,10 +360,13 @@ void TSearchAnDlg::SearchClick() {
   }
   m_stoppedPages.clear();  // the last searches' workers have ended before new ones start
   {
-    // The first page: each checked file's first rows, on workers beside the whole search.
+    // The first page: the first rows of each checked file after the first, on workers
+    // beside the whole search. With one file the whole search is as quick: no page.
     std::vector<TSearchFirstPage::Source> sources;
+    bool first = true;
     for (int i = 0; i < CheckListBoxFile->count() && i < int(DMClt->listDB.size()); ++i) {
       if (CheckListBoxFile->item(i)->checkState() != Qt::Checked) continue;
+      if (std::exchange(first, false)) continue;
       const db::Database& file = *DMClt->listDB[size_t(i)];
       if (m_pageConnections.size() <= size_t(i)) m_pageConnections.resize(size_t(i) + 1);
       std::unique_ptr<db::Database>& kept = m_pageConnections[size_t(i)];
@@ -380,6 +388,10 @@ void TSearchAnDlg::SearchClick() {
     db::Transaction* tr = database->defaultTransaction();
     try {
       SearchPatientFile(*database, *tr, filter, icons, i, found, cid, goOn, &stopped);
+      if (!stopped && !std::exchange(firstFileRead, true)) {
+        firstFileRows = found.size();
+        tryPage();
+      }
       if (visual) {
         if (tr->inTransaction()) tr->commit();
         if (DMClt->AlwaysDBClosed && database->connected() && database != DMClt->IBAn->database()) database->close();
@@ -420,9 +432,9 @@ void TSearchAnDlg::stopFirstPage() {
 
 // The first page in the grid while the whole search goes on; OK takes a row of it
 // (the search then stops, as on any close).
-bool TSearchAnDlg::showFirstPage() {
+bool TSearchAnDlg::showFirstPage(const std::vector<TSearchRow>& firstFile, size_t firstFileRows) {
   std::vector<TSearchRow> page;
-  const bool exact = m_page->take(page);
+  const bool exact = m_page->take(page, &firstFile, firstFileRows);
   m_page.reset();
   if (!exact || page.empty() || m_stop || !isVisible()) return false;
   FillSearchResults(page, *Results);

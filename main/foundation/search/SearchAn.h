@@ -106,7 +106,7 @@ private:
   // A search running lets the user type on; typing, another search or closing stops it.
   bool m_searching = false, m_stop = false, m_again = false;
   void stopFirstPage();
-  bool showFirstPage();
+  bool showFirstPage(const std::vector<TSearchRow>& firstFile, size_t firstFileRows);
   // The first pages' attachments, by file index, kept while the dialog is open.
   std::vector<std::unique_ptr<db::Database>> m_pageConnections;
   std::unique_ptr<TSearchFirstPage> m_page;

@@ -1,7 +1,8 @@
 // The patient search over three data files of 100,000 patients each, for a
 // two-letter surname fragment: the dialog's file search into its result table
 // (rows appended, then sorted by surname, name and file), with the first page read
-// beside it as the dialog does (its workers, shown at the search's next check),
+// beside it as the dialog does (the first file's rows from the whole search, the other
+// files' from its workers; shown at the search's next check),
 // against the bare statement of the same search reading the same columns into plain
 // memory. Counters: first_page_ms (the first page in its table), rows.
 // The files are built once into /tmp (lmsearch_bench_*.fdb) and kept.
@@ -116,7 +117,8 @@ void BM_SearchDialogFiles(benchmark::State& state) {
   DefinePatientSearchTable(table);
   table.open();
   qint64 rows = 0, firstPageNs = 0, pages = 0;
-  const std::vector<TSearchFirstPage::Source>& sources = fs.pageSources;
+  // As the dialog: the first file's first rows come from the whole search, the others' from workers.
+  const std::vector<TSearchFirstPage::Source> sources(fs.pageSources.begin() + 1, fs.pageSources.end());
   const int cog = table.fieldByName("COG").index();
   // The grid's first rows, read as the grid reads them.
   auto readPage = [&table, cog] {
@@ -129,10 +131,12 @@ void BM_SearchDialogFiles(benchmark::State& state) {
     t.start();
     qint64 pageNs = -1;
     TSearchFirstPage page(sources, filter, {});
+    std::vector<TSearchRow> found;
+    size_t firstFileRows = 0;
     const auto goOn = [&] {
-      if (pageNs < 0 && page.ready()) {
+      if (pageNs < 0 && firstFileRows > 0 && page.ready()) {
         std::vector<TSearchRow> rows;
-        if (page.take(rows)) {
+        if (page.take(rows, &found, firstFileRows)) {
           FillSearchResults(rows, table);
           readPage();
           pageNs = t.nsecsElapsed();
@@ -143,9 +147,13 @@ void BM_SearchDialogFiles(benchmark::State& state) {
       return true;
     };
     int cid = 0;
-    std::vector<TSearchRow> found;
-    for (int f = 0; f < 3; ++f)
+    for (int f = 0; f < 3; ++f) {
       SearchPatientFile(*fs.dbs[f], *fs.dbs[f]->defaultTransaction(), filter, {}, f, found, cid, goOn);
+      if (f == 0) {
+        firstFileRows = found.size();
+        goOn();
+      }
+    }
     page.cancel();
     FillSearchResults(found, table);
     readPage();

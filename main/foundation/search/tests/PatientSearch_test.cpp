@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <algorithm>
 #include <atomic>
 
 #include "../../../../dbcheck/tests/PatientTestFixtures.h"
@@ -221,21 +222,23 @@ TEST(lmsearch_FirstPage, ThePageIsTheResultsFirstRowsOrNoneWhenThatCannotBeKnown
   struct Case {
     const char* cognome;
     int pageRows;
-    bool page;
-    QStringList whole;  // the whole result's first rows (all of them when fewer)
+    bool page;           // both files' pages read by the workers
+    bool pageFirstWhole; // the first file's rows from the whole search (read to its end)
+    QStringList whole;   // the whole result's first rows (all of them when fewer)
   };
   const Case cases[] = {
       // Equal names in one file keep the order the whole search finds them in; the
       // patient of both files gives a row of each.
-      {"rossi", 3, true, {"rossi anna|1|2", "Rossi Mario|1|1", "ROSSI MARIO|1|9", "Rossi Mario|2|1", "ROSSINI Luca|1|3"}},
-      {"ro", 2, true, {"Rosa Bianca|1|6", "Rossetti Elena|2|20", "rossi anna|1|2"}},
-      {"r", 30, true, {"Rosa Bianca|1|6", "Rossetti Elena|2|20", "rossi anna|1|2"}},
+      {"rossi", 3, true, true, {"rossi anna|1|2", "Rossi Mario|1|1", "ROSSI MARIO|1|9", "Rossi Mario|2|1", "ROSSINI Luca|1|3"}},
+      {"ro", 2, true, true, {"Rosa Bianca|1|6", "Rossetti Elena|2|20", "rossi anna|1|2"}},
+      {"r", 30, true, true, {"Rosa Bianca|1|6", "Rossetti Elena|2|20", "rossi anna|1|2"}},
       // An accented surname after the page: the engine and the result agree on it.
-      {"zan", 1, true, {"Zanon Ivo|1|10", "Zanò Elia|1|8"}},
-      // Accents or an apostrophe where the page or a file's last row is: no page.
-      {"sol", 5, false, {"Òrsola Anna|2|23", "Òrsola Maria|1|4"}},
-      {"amic", 2, false, {"Amico Dario|1|7", "Amicone Carlo|2|22", "d'Amico Pia|1|5"}},
-      {"nessuno", 30, true, {}},
+      {"zan", 1, true, true, {"Zanon Ivo|1|10", "Zanò Elia|1|8"}},
+      // Accents or an apostrophe where the page or a file's last row read is: no page
+      // (a file read to its end has no row left unread).
+      {"sol", 5, false, false, {"Òrsola Anna|2|23", "Òrsola Maria|1|4"}},
+      {"amic", 2, false, true, {"Amico Dario|1|7", "Amicone Carlo|2|22", "d'Amico Pia|1|5"}},
+      {"nessuno", 30, true, true, {}},
   };
   for (const Case& c : cases) {
     TPatientSearchFilter f;
@@ -243,21 +246,28 @@ TEST(lmsearch_FirstPage, ThePageIsTheResultsFirstRowsOrNoneWhenThatCannotBeKnown
     std::vector<TSearchRow> whole;
     int cid = 0;
     for (int i = 0; i < 2; ++i) SearchPatientFile(*dbs[size_t(i)], *dbs[size_t(i)]->defaultTransaction(), f, {}, i, whole, cid);
+    const std::vector<TSearchRow> firstFile(whole.begin(), whole.begin() + std::count_if(whole.begin(), whole.end(), [](const TSearchRow& r) {
+                                              return r.file == 1;
+                                            }));
     ds::MemDataSet t;
     DefinePatientSearchTable(t);
     t.open();
     FillSearchResults(whole, t);
     EXPECT_EQ(shown(whole, size_t(c.whole.size())), c.whole) << c.cognome;
 
-    TSearchFirstPage first(sources, f, {}, c.pageRows);
-    first.wait();
-    ASSERT_TRUE(first.ready());
-    EXPECT_EQ(first.failedFiles(), 0) << c.cognome;
-    std::vector<TSearchRow> page;
-    ASSERT_EQ(first.take(page), c.page) << c.cognome;
-    if (!c.page) continue;
-    EXPECT_EQ(int(page.size()), std::min(c.pageRows, int(whole.size()))) << c.cognome;
-    EXPECT_EQ(shown(page, page.size()), shown(whole, page.size())) << c.cognome;
+    for (const bool firstWhole : {false, true}) {
+      const std::vector<TSearchFirstPage::Source> workers(sources.begin() + (firstWhole ? 1 : 0), sources.end());
+      TSearchFirstPage first(workers, f, {}, c.pageRows);
+      first.wait();
+      ASSERT_TRUE(first.ready());
+      EXPECT_EQ(first.failedFiles(), 0) << c.cognome;
+      std::vector<TSearchRow> page;
+      const bool exact = firstWhole ? first.take(page, &firstFile, firstFile.size()) : first.take(page);
+      ASSERT_EQ(exact, firstWhole ? c.pageFirstWhole : c.page) << c.cognome << firstWhole;
+      if (!exact) continue;
+      EXPECT_EQ(int(page.size()), std::min(c.pageRows, int(whole.size()))) << c.cognome;
+      EXPECT_EQ(shown(page, page.size()), shown(whole, page.size())) << c.cognome << firstWhole;
+    }
   }
 }
 

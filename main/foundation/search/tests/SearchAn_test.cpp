@@ -137,7 +137,8 @@ TEST_F(SearchAnPage, TheFirstPageComesBeforeTheWholeResultAndIsItsFirstRows) {
 }
 
 TEST_F(SearchAnPage, TypingOnStopsThePageWorkersWithTheWholeSearch) {
-  // The page's workers wait, attached, until they are cancelled.
+  // The page's worker (file B: file A, searched first, gives its rows itself) waits,
+  // attached, until it is cancelled.
   std::atomic<int> attached{0}, sawCancel{0};
   TSearchFirstPage::BeforeStatement = [&](const TSearchFirstPage& p, int) {
     ++attached;
@@ -151,14 +152,14 @@ TEST_F(SearchAnPage, TypingOnStopsThePageWorkersWithTheWholeSearch) {
   bool workersGone = false;
   d.OnSearchProgress = [&] {
     if (d.Edit1->text() != "ross") return;
-    waitUntil([&] { return attached == 2; });
+    waitUntil([&] { return attached == 1; });
     d.Edit1->setText("rossin");  // the user types on
     workersGone = !d.FirstPage();
   };
   d.Edit1->setText("ross");
   d.BtnSearch->click();
   EXPECT_TRUE(workersGone);  // stopped and waited for when the text changed
-  EXPECT_EQ(sawCancel.load(), 2);
+  EXPECT_EQ(sawCancel.load(), 1);
   EXPECT_EQ(pages, 0);
   EXPECT_EQ(d.RowCount(), 0);  // nothing half-found is shown
   EXPECT_FALSE(d.BtnOk->isEnabled());
