@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -66,13 +65,7 @@ protected:
   void SetUp() override {
     DataModuleTest::SetUp();
     installConfig(cfgtest::newDatabase());
-    for (const QString& f : searchFiles()) {  // a copy of each for this test
-      const QString copy = tmp.file(QFileInfo(f).fileName() + QString::number(files.size()));
-      QFile::copy(f, copy);
-      QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-      files << copy;
-    }
-    listFiles(files);
+    files = listCopiesOf(searchFiles());
     RegisterSearchDialogs();
     dm = std::make_unique<TDMClt>();
     waitForStartup(*dm);
