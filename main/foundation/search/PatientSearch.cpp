@@ -243,7 +243,15 @@ bool MergeSearchPage(const std::vector<std::vector<TSearchRow>>& perFile, int pa
   return true;
 }
 
-std::function<void(const TSearchFirstPage&, int)> TSearchFirstPage::BeforeStatement;
+namespace {
+std::mutex hookLock;
+TSearchFirstPage::Hook beforeStatement;  // under hookLock
+}  // namespace
+
+void TSearchFirstPage::SetBeforeStatement(Hook hook) {
+  std::lock_guard<std::mutex> l(hookLock);
+  beforeStatement = std::move(hook);
+}
 
 struct TSearchFirstPage::Worker {
   Source source;
@@ -300,7 +308,12 @@ void TSearchFirstPage::run(Worker& w) {
       }
     }
     if (database.connected()) {
-      if (BeforeStatement) BeforeStatement(*this, w.source.fileIndex);
+      Hook hook;
+      {
+        std::lock_guard<std::mutex> l(hookLock);
+        hook = beforeStatement;
+      }
+      if (hook) hook(*this, w.source.fileIndex);
       // From here on a cancel() reaches the engine, which stops the statement while it
       // scans and sorts; before the statement and between rows the worker sees it itself
       // (the engine looks at a cancellation only now and then, a short statement may

@@ -148,8 +148,10 @@ public:
   bool cancelled() const { return m_cancelled; }  // set once the engine has been asked
   int failedFiles() const;  // files whose page was not read (an error, or stopped by cancel())
 
-  // Tests: run by each worker once its attachment is open, before its statement.
-  static std::function<void(const TSearchFirstPage& page, int fileIndex)> BeforeStatement;
+  // Tests: run by each worker (a copy of its own) once its attachment is open, before its
+  // statement; empty: none.
+  using Hook = std::function<void(const TSearchFirstPage& page, int fileIndex)>;
+  static void SetBeforeStatement(Hook hook);
 
 private:
   struct Worker;

@@ -282,13 +282,13 @@ TEST(lmsearch_FirstPage, CancelStopsTheWorkersAndLeavesTheFilesFree) {
   // Each worker waits, attached, until cancel() has asked the engine to stop it: no row
   // is read then.
   std::atomic<int> attached{0};
-  TSearchFirstPage::BeforeStatement = [&attached](const TSearchFirstPage& page, int) {
+  TSearchFirstPage::SetBeforeStatement([&attached](const TSearchFirstPage& page, int) {
     ++attached;
     QElapsedTimer t;
     t.start();
     while (!page.cancelled() && t.elapsed() < 20000) QThread::msleep(1);
-  };
-  const auto reset = qScopeGuard([] { TSearchFirstPage::BeforeStatement = nullptr; });
+  });
+  const auto reset = qScopeGuard([] { TSearchFirstPage::SetBeforeStatement({}); });
   TPatientSearchFilter f;
   f.Cognome = "ro";
   TSearchFirstPage first(sources, f, {});
@@ -306,7 +306,7 @@ TEST(lmsearch_FirstPage, CancelStopsTheWorkersAndLeavesTheFilesFree) {
 
   // The attachments stay usable (the cancellation asked of them does not stop the next
   // statement): a new page reads them.
-  TSearchFirstPage::BeforeStatement = nullptr;
+  TSearchFirstPage::SetBeforeStatement({});
   TSearchFirstPage again(sources, f, {});
   again.wait();
   EXPECT_TRUE(again.take(page));

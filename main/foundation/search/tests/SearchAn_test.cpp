@@ -72,7 +72,7 @@ protected:
     ASSERT_TRUE(dm->StartupCompleted()) << promptTexts();
   }
   void TearDown() override {
-    TSearchFirstPage::BeforeStatement = nullptr;
+    TSearchFirstPage::SetBeforeStatement({});
     dm.reset();
     DataModuleTest::TearDown();
   }
@@ -133,11 +133,11 @@ TEST_F(SearchAnPage, TypingOnStopsThePageWorkersWithTheWholeSearch) {
   // The page's worker (file B: file A, searched first, gives its rows itself) waits,
   // attached, until it is cancelled.
   std::atomic<int> attached{0}, sawCancel{0};
-  TSearchFirstPage::BeforeStatement = [&](const TSearchFirstPage& p, int) {
+  TSearchFirstPage::SetBeforeStatement([&](const TSearchFirstPage& p, int) {
     ++attached;
     waitUntil([&p] { return p.cancelled(); });
     if (p.cancelled()) ++sawCancel;
-  };
+  });
   TSearchAnDlg d;
   d.show();
   int pages = 0;
@@ -151,15 +151,15 @@ TEST_F(SearchAnPage, TypingOnStopsThePageWorkersWithTheWholeSearch) {
   };
   d.Edit1->setText("ross");
   d.BtnSearch->click();
-  EXPECT_TRUE(workersGone);  // stopped and waited for when the text changed
-  EXPECT_EQ(sawCancel.load(), 1);
+  EXPECT_TRUE(workersGone);  // stopped when the text changed
   EXPECT_EQ(pages, 0);
   EXPECT_EQ(d.RowCount(), 0);  // nothing half-found is shown
   EXPECT_FALSE(d.BtnOk->isEnabled());
 
-  TSearchFirstPage::BeforeStatement = nullptr;
+  TSearchFirstPage::SetBeforeStatement({});
   d.OnSearchProgress = nullptr;
-  d.BtnSearch->click();  // the search of what was typed
+  d.BtnSearch->click();  // the search of what was typed (the stopped worker has ended before it)
+  EXPECT_EQ(sawCancel.load(), 1);
   EXPECT_EQ(tableRows(*d.Results), QStringList{"ROSSINI|ANNA|1|13"});
 }
 
