@@ -22,6 +22,11 @@ bool signalAttachment(Database& db, int option) {
 
 bool cancelOperation(Database& db) { return signalAttachment(db, fb_cancel_raise); }
 
+void clearCancellation(Database& db) {
+  signalAttachment(db, fb_cancel_disable);
+  signalAttachment(db, fb_cancel_enable);
+}
+
 OperationWatch::OperationWatch(Database& db, int ms) : m_db(db) {
   m_thread = std::thread([this, ms] {
     std::unique_lock<std::mutex> l(m_lock);
@@ -41,8 +46,7 @@ OperationWatch::~OperationWatch() {
   if (m_fired) {
     // A cancellation that arrived when the statement had already ended would
     // otherwise stop the connection's next one: disabling clears it.
-    signalAttachment(m_db, fb_cancel_disable);
-    signalAttachment(m_db, fb_cancel_enable);
+    clearCancellation(m_db);
   }
 }
 

@@ -14,6 +14,10 @@ namespace db {
 // when db is not connected or the engine refused.
 bool cancelOperation(Database& db);
 
+// Clears a cancellation asked when nothing ran: the engine would otherwise stop the
+// connection's next statement with it. For a connection kept for more statements.
+void clearCancellation(Database& db);
+
 // While it lives, cancels what db runs once ms milliseconds have passed. Its end
 // waits for the watch and clears a cancellation that found nothing running, so
 // the connection's next statement runs normally.

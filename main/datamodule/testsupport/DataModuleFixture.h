@@ -104,6 +104,18 @@ protected:
                  .arg(paths[i])
                  .arg(i + 1));
   }
+  // Writable copies of data-file fixtures in this folder, listed as by listFiles; their paths.
+  QStringList listCopiesOf(const QStringList& fixtures) {
+    QStringList copies;
+    for (const QString& f : fixtures) {
+      const QString copy = tmp.file(QFileInfo(f).fileName() + QString::number(copies.size()));
+      QFile::copy(f, copy);
+      QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+      copies << copy;
+    }
+    listFiles(copies);
+    return copies;
+  }
     void ini(const QString& section, const QString& key, const QString& value) {
     settings::IniFile(bin + "/config.ini").WriteString(section, key, value);
   }

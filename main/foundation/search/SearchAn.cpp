@@ -104,7 +104,10 @@ TSearchAnDlg::TSearchAnDlg(QWidget* parent) : QDialog(parent) {
     grid->addWidget(e, row, col + 1);
     connect(e, &QLineEdit::textChanged, this, [this] {  // Edit1Change
       BtnSearch->setDefault(true);
-      if (m_searching) m_stop = true;  // typed on: the running search is no longer wanted
+      if (m_searching) {  // typed on: the running search is no longer wanted
+        m_stop = true;
+        stopFirstPage();
+      }
     });
     return e;
   };
@@ -263,7 +266,10 @@ TSearchAnDlg::TSearchAnDlg(QWidget* parent) : QDialog(parent) {
   BtnSearch->setDefault(true);
 }
 
-TSearchAnDlg::~TSearchAnDlg() = default;
+TSearchAnDlg::~TSearchAnDlg() {
+  stopFirstPage();
+  m_stoppedPages.clear();  // waits for their workers
+}
 
 void TSearchAnDlg::showEvent(QShowEvent* e) {
   ui::RestoreFormPlacement(this, objectName());
@@ -304,19 +310,34 @@ int TSearchAnDlg::RowCount() const { return Results->active() ? Results->recordC
 void TSearchAnDlg::SearchClick() {
   if (m_searching) {  // asked again while one runs: that one stops, this one follows
     m_stop = m_again = true;
+    stopFirstPage();
     return;
   }
   m_searching = true;
   m_stop = false;
   const auto done = qScopeGuard([this] {
+    // The first page's workers end with the search (at once when they still run).
+    stopFirstPage();
     m_searching = false;
     if (std::exchange(m_again, false)) QTimer::singleShot(0, this, &TSearchAnDlg::SearchClick);
   });
-  // Between rows the dialog handles typing and clicks, at most every 40 ms.
+  // Between rows the dialog handles typing and clicks, at most every 40 ms, and shows
+  // the first page once its workers have read it.
   QElapsedTimer sinceEvents;
   sinceEvents.start();
-  const auto goOn = [this, &sinceEvents] {
+  std::vector<TSearchRow> found;
+  // The first file searched gives its first rows to the page itself once read to its
+  // end; the other files' come from the page's workers.
+  size_t firstFileRows = 0;
+  bool firstFileRead = false, pageAsked = false;
+  const auto tryPage = [this, &found, &firstFileRows, &firstFileRead, &pageAsked] {
+    if (pageAsked || !m_page || !firstFileRead || !m_page->ready()) return false;
+    pageAsked = true;
+    return showFirstPage(found, firstFileRows);
+  };
+  const auto goOn = [this, &sinceEvents, &tryPage] {
     if (OnSearchProgress) OnSearchProgress();
+    if (tryPage()) sinceEvents.restart();
     if (sinceEvents.elapsed() >= 40 || OnSearchProgress) {
       QCoreApplication::processEvents();
       sinceEvents.restart();
@@ -325,7 +346,6 @@ void TSearchAnDlg::SearchClick() {
   };
   bool stopped = false;
   cid = 0;
-  std::vector<TSearchRow> found;
   m_photos.clear();
   // Emptied first: no row of the last search can be taken while this one runs.
   Results->emptyTable();
@@ -338,6 +358,29 @@ void TSearchAnDlg::SearchClick() {
       for (cat->first(); !cat->eof(); cat->next())
         icons.insert(FieldText(cat, "SIGLA"), cat->fieldByName(QStringLiteral("ICONA")).value());
   }
+  m_stoppedPages.clear();  // the last searches' workers have ended before new ones start
+  {
+    // The first page: the first rows of each checked file after the first, on workers
+    // beside the whole search. With one file the whole search is as quick: no page.
+    std::vector<TSearchFirstPage::Source> sources;
+    bool first = true;
+    for (int i = 0; i < CheckListBoxFile->count() && i < int(DMClt->listDB.size()); ++i) {
+      if (CheckListBoxFile->item(i)->checkState() != Qt::Checked) continue;
+      if (std::exchange(first, false)) continue;
+      const db::Database& file = *DMClt->listDB[size_t(i)];
+      if (m_pageConnections.size() <= size_t(i)) m_pageConnections.resize(size_t(i) + 1);
+      std::unique_ptr<db::Database>& kept = m_pageConnections[size_t(i)];
+      if (kept && (kept->databaseName() != file.databaseName() || kept->params() != file.params())) kept.reset();
+      if (!kept) {
+        kept = std::make_unique<db::Database>();
+        kept->setDatabaseName(file.databaseName());
+        kept->setParams(file.params());
+        kept->setSqlDialect(file.sqlDialect());
+      }
+      sources.push_back({i, file.databaseName(), file.params(), file.sqlDialect(), kept.get()});
+    }
+    if (!sources.empty()) m_page = std::make_unique<TSearchFirstPage>(std::move(sources), filter, icons, PageRows());
+  }
   QString failure;
   for (int i = 0; i < CheckListBoxFile->count() && i < int(DMClt->listDB.size()); ++i) {
     if (CheckListBoxFile->item(i)->checkState() != Qt::Checked) continue;
@@ -345,6 +388,10 @@ void TSearchAnDlg::SearchClick() {
     db::Transaction* tr = database->defaultTransaction();
     try {
       SearchPatientFile(*database, *tr, filter, icons, i, found, cid, goOn, &stopped);
+      if (!stopped && !std::exchange(firstFileRead, true)) {
+        firstFileRows = found.size();
+        tryPage();
+      }
       if (visual) {
         if (tr->inTransaction()) tr->commit();
         if (DMClt->AlwaysDBClosed && database->connected() && database != DMClt->IBAn->database()) database->close();
@@ -356,6 +403,7 @@ void TSearchAnDlg::SearchClick() {
       break;
     }
   }
+  stopFirstPage();
   if (stopped) found.clear();  // a search stopped half-way shows nothing rather than part of a result
   FillSearchResults(found, *Results);
   const int rows = RowCount();
@@ -371,6 +419,31 @@ void TSearchAnDlg::SearchClick() {
   if (!failure.isEmpty()) ui::error(failure);
 }
 
+int TSearchAnDlg::PageRows() const {
+  const int rowHeight = qMax(1, DBGrid1->verticalHeader()->defaultSectionSize());
+  return qMax(SearchPageRows, DBGrid1->viewport()->height() / rowHeight + 1);
+}
+
+void TSearchAnDlg::stopFirstPage() {
+  if (!m_page) return;
+  m_page->cancel();  // the engine stops its statements; the typing goes on meanwhile
+  m_stoppedPages.push_back(std::move(m_page));
+}
+
+// The first page in the grid while the whole search goes on; OK takes a row of it
+// (the search then stops, as on any close).
+bool TSearchAnDlg::showFirstPage(const std::vector<TSearchRow>& firstFile, size_t firstFileRows) {
+  std::vector<TSearchRow> page;
+  const bool exact = m_page->take(page, &firstFile, firstFileRows);
+  m_page.reset();
+  if (!exact || page.empty() || m_stop || !isVisible()) return false;
+  FillSearchResults(page, *Results);
+  BtnOk->setEnabled(!page.empty());
+  emit firstPageShown(int(page.size()));
+  QCoreApplication::processEvents();  // painted now, not at the next pause of the search
+  return true;
+}
+
 void TSearchAnDlg::SelectCurrent() {
   if (!Results->active() || Results->isEmpty()) return;
   ID = Results->fieldByName(QStringLiteral("CUST_ID")).asInteger();
@@ -381,6 +454,7 @@ void TSearchAnDlg::SelectCurrent() {
 
 void TSearchAnDlg::done(int r) {
   if (r == QDialog::Accepted) SelectCurrent();
+  stopFirstPage();
   ui::SaveFormPlacement(this, objectName());
   QDialog::done(r);
 }

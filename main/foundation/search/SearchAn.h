@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 // TSearchAnDlg "Ricerca anagrafica": patients (or suppliers, while the supplier
 // folder is open) by surname, name, fiscal code, personal code, category and
 // care state over the checked data files of the data module's list; the chosen
@@ -75,6 +76,18 @@ public:
   // Asked between rows of a running search, before the dialog handles what the user
   // did meanwhile (tests: type on at that point).
   std::function<void()> OnSearchProgress;
+  // The first page of the running search (each file's first rows, read beside the
+  // whole search): null when none runs. Tests wait on its ready().
+  const TSearchFirstPage* FirstPage() const { return m_page.get(); }
+  // Rows the grid shows without scrolling (at least SearchPageRows).
+  int PageRows() const;
+
+signals:
+  // The running search's first rows are in the grid before the whole result (only
+  // when they are sure to be the result's first rows); the whole result replaces them.
+  void firstPageShown(int rows);
+
+public:
 
   // The grid's layout name in the per-user store.
   static const char* const LayoutName;  // "SearchAnDlg.cxGrid1DBTableView1"
@@ -92,4 +105,12 @@ private:
   bool m_restoring = false;
   // A search running lets the user type on; typing, another search or closing stops it.
   bool m_searching = false, m_stop = false, m_again = false;
+  void stopFirstPage();
+  bool showFirstPage(const std::vector<TSearchRow>& firstFile, size_t firstFileRows);
+  // The first pages' attachments, by file index, kept while the dialog is open.
+  std::vector<std::unique_ptr<db::Database>> m_pageConnections;
+  std::unique_ptr<TSearchFirstPage> m_page;
+  // Pages stopped, whose workers are ending: waited for before the next search starts
+  // its own and when the dialog goes.
+  std::vector<std::unique_ptr<TSearchFirstPage>> m_stoppedPages;
 };

@@ -3,6 +3,12 @@
 // suppliers, the operator's own patients, category icons and the cloud column.
 #include <gtest/gtest.h>
 
+#include <QThread>
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <algorithm>
+#include <atomic>
+
 #include "../../../../dbcheck/tests/PatientTestFixtures.h"
 #include "MemDataSet.h"
 #include "PatientSearch.h"
@@ -174,6 +180,138 @@ END)").arg(many)});
   EXPECT_EQ(int(part.size()), 2 * SearchCheckRows - 1);
   // The file stays usable: its transaction goes on and a new search reads everything.
   EXPECT_EQ(search({}, nullptr).size(), plain.size());
+}
+
+// --- The first page: each file's first rows, merged, against the whole result.
+
+// Two files; the surnames mix letter cases, accents and an apostrophe, and the
+// same patient (Rossi Mario, code 1) is in both.
+const QStringList& pageFiles() {
+  static const QStringList files = [] {
+    auto insert = [](int code, const char* cognome, const char* nome) {
+      return QString("insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, CLI_FOR) values (%1, '%2', '%3', 0)")
+          .arg(code)
+          .arg(QString::fromUtf8(cognome).replace("'", "''"), QString::fromUtf8(nome));
+    };
+    const QString a = pattest::newFileWith({insert(1, "Rossi", "Mario"), insert(2, "rossi", "anna"),
+                                            insert(3, "ROSSINI", "Luca"), insert(4, "Òrsola", "Maria"),
+                                            insert(5, "d'Amico", "Pia"), insert(6, "Rosa", "Bianca"),
+                                            insert(7, "Amico", "Dario"), insert(8, "Zanò", "Elia"),
+                                            insert(9, "ROSSI", "MARIO"), insert(10, "Zanon", "Ivo")});
+    const QString b = pattest::newFileWith({insert(1, "Rossi", "Mario"), insert(20, "Rossetti", "Elena"),
+                                            insert(22, "Amicone", "Carlo"), insert(23, "Òrsola", "Anna")});
+    return QStringList{a, b};
+  }();
+  return files;
+}
+
+QStringList shown(const std::vector<TSearchRow>& rows, size_t count) {
+  QStringList out;
+  for (size_t i = 0; i < rows.size() && i < count; ++i)
+    out << QString("%1 %2|%3|%4").arg(rows[i].cog, rows[i].nom).arg(rows[i].file).arg(rows[i].custId);
+  return out;
+}
+
+TEST(lmsearch_FirstPage, ThePageIsTheResultsFirstRowsOrNoneWhenThatCannotBeKnown) {
+  std::vector<TSearchFirstPage::Source> sources;
+  std::vector<std::unique_ptr<db::Database>> dbs;
+  for (int i = 0; i < 2; ++i) {
+    dbs.push_back(pattest::open(pageFiles()[i]));
+    sources.push_back({i, dbs.back()->databaseName(), dbs.back()->params(), dbs.back()->sqlDialect()});
+  }
+  struct Case {
+    const char* cognome;
+    int pageRows;
+    bool page;           // both files' pages read by the workers
+    bool pageFirstWhole; // the first file's rows from the whole search (read to its end)
+    QStringList whole;   // the whole result's first rows (all of them when fewer)
+  };
+  const Case cases[] = {
+      // Equal names in one file keep the order the whole search finds them in; the
+      // patient of both files gives a row of each.
+      {"rossi", 3, true, true, {"rossi anna|1|2", "Rossi Mario|1|1", "ROSSI MARIO|1|9", "Rossi Mario|2|1", "ROSSINI Luca|1|3"}},
+      {"ro", 2, true, true, {"Rosa Bianca|1|6", "Rossetti Elena|2|20", "rossi anna|1|2"}},
+      {"r", 30, true, true, {"Rosa Bianca|1|6", "Rossetti Elena|2|20", "rossi anna|1|2"}},
+      // An accented surname after the page: the engine and the result agree on it.
+      {"zan", 1, true, true, {"Zanon Ivo|1|10", "Zanò Elia|1|8"}},
+      // Accents or an apostrophe where the page or a file's last row read is: no page
+      // (a file read to its end has no row left unread).
+      {"sol", 5, false, false, {"Òrsola Anna|2|23", "Òrsola Maria|1|4"}},
+      {"amic", 2, false, true, {"Amico Dario|1|7", "Amicone Carlo|2|22", "d'Amico Pia|1|5"}},
+      {"nessuno", 30, true, true, {}},
+  };
+  for (const Case& c : cases) {
+    TPatientSearchFilter f;
+    f.Cognome = c.cognome;
+    std::vector<TSearchRow> whole;
+    int cid = 0;
+    for (int i = 0; i < 2; ++i) SearchPatientFile(*dbs[size_t(i)], *dbs[size_t(i)]->defaultTransaction(), f, {}, i, whole, cid);
+    const std::vector<TSearchRow> firstFile(whole.begin(), whole.begin() + std::count_if(whole.begin(), whole.end(), [](const TSearchRow& r) {
+                                              return r.file == 1;
+                                            }));
+    ds::MemDataSet t;
+    DefinePatientSearchTable(t);
+    t.open();
+    FillSearchResults(whole, t);
+    EXPECT_EQ(shown(whole, size_t(c.whole.size())), c.whole) << c.cognome;
+
+    for (const bool firstWhole : {false, true}) {
+      const std::vector<TSearchFirstPage::Source> workers(sources.begin() + (firstWhole ? 1 : 0), sources.end());
+      TSearchFirstPage first(workers, f, {}, c.pageRows);
+      first.wait();
+      ASSERT_TRUE(first.ready());
+      EXPECT_EQ(first.failedFiles(), 0) << c.cognome;
+      std::vector<TSearchRow> page;
+      const bool exact = firstWhole ? first.take(page, &firstFile, firstFile.size()) : first.take(page);
+      ASSERT_EQ(exact, firstWhole ? c.pageFirstWhole : c.page) << c.cognome << firstWhole;
+      if (!exact) continue;
+      EXPECT_EQ(int(page.size()), std::min(c.pageRows, int(whole.size()))) << c.cognome;
+      EXPECT_EQ(shown(page, page.size()), shown(whole, page.size())) << c.cognome << firstWhole;
+    }
+  }
+}
+
+TEST(lmsearch_FirstPage, CancelStopsTheWorkersAndLeavesTheFilesFree) {
+  // Attachments kept from one page to the next, as the dialog keeps them.
+  std::vector<std::unique_ptr<db::Database>> kept;
+  std::vector<TSearchFirstPage::Source> sources;
+  for (int i = 0; i < 2; ++i) {
+    kept.push_back(pattest::open(pageFiles()[i]));
+    sources.push_back({i, pageFiles()[i], kept.back()->params(), 1, kept.back().get()});
+  }
+  // Each worker waits, attached, until cancel() has asked the engine to stop it: no row
+  // is read then.
+  std::atomic<int> attached{0};
+  TSearchFirstPage::SetBeforeStatement([&attached](const TSearchFirstPage& page, int) {
+    ++attached;
+    QElapsedTimer t;
+    t.start();
+    while (!page.cancelled() && t.elapsed() < 20000) QThread::msleep(1);
+  });
+  const auto reset = qScopeGuard([] { TSearchFirstPage::SetBeforeStatement({}); });
+  TPatientSearchFilter f;
+  f.Cognome = "ro";
+  TSearchFirstPage first(sources, f, {});
+  QElapsedTimer t;
+  t.start();
+  while (attached < 2 && t.elapsed() < 20000) QThread::msleep(1);
+  ASSERT_EQ(attached.load(), 2);
+  first.cancel();
+  first.wait();
+  EXPECT_TRUE(first.ready());
+  EXPECT_EQ(first.failedFiles(), 2);
+  std::vector<TSearchRow> page;
+  EXPECT_FALSE(first.take(page));
+  EXPECT_TRUE(page.empty());
+
+  // The attachments stay usable (the cancellation asked of them does not stop the next
+  // statement): a new page reads them.
+  TSearchFirstPage::SetBeforeStatement({});
+  TSearchFirstPage again(sources, f, {});
+  again.wait();
+  EXPECT_TRUE(again.take(page));
+  EXPECT_EQ(page.size(), 7u);  // every "ro" of both files
+  EXPECT_TRUE(kept[0]->connected() && kept[1]->connected());
 }
 
 }  // namespace
