@@ -69,6 +69,9 @@ void ChiudiConnessioniDB(TDMClt& dm) { dm.ChiudiConnessioniDB(); }
 void ApriConnessioniDB(TDMClt& dm) { dm.ApriConnessioniDB(); }
 bool CreaNuovoFile(TDMClt& dm, int tipo, QString& file) { return dm.CreaNuovoFile(tipo, file); }
 void SelezionaConti(TDMClt& dm, int tipo) { dm.SelezionaConti(tipo); }
+void ImpostaPwdDatabase(TDMClt& dm, int index, const QString& fileDB, bool confirm, ds::DataSet* datasetDB) {
+  dm.ImpostaPwdDatabase(index, fileDB, confirm, datasetDB);
+}
 bool CanMeFirm(TDMClt& dm) { return dm.CanMeFirm(); }
 void SetPrintDocBozza(TDMClt& dm, bool on) { dm.printDocBozza = on; }
 void ActivateReport(TDMClt& dm, const QString& group, qintptr combo, QObject* report, QObject* submenu,
@@ -87,4 +90,19 @@ void AggiungiDocEmettere(TDMClt& dm, int templateId, bool showAlert, int patient
   dm.AggiungiDocEmettere(templateId, showAlert, patientCode, target, text);
 }
 void AggiungiRisEsterna(TDMClt& dm, int idDoc) { dm.AggiungiRisEsterna(idDoc); }
+TAlias* Alias(TDMClt& dm) { return dm.Alias.get(); }
+QString NomeAutoSalvataggio(TDMClt& dm, bool ftp) { return dm.NomeAutoSalvataggio(ftp); }
+bool InsertImgFromStream(TDMClt& dm, const QByteArray& jpeg, const QString& file, bool csubito, bool origPath) {
+  return dm.InsertImgFromStream(jpeg, file, csubito, origPath);
+}
+void LoadThumbnail(TDMClt& dm, int index, IThumbStrip& view, bool details) { dm.LoadThumbnail(index, view, details); }
+const QString& FtpStoreHost(TDMClt& dm) { return dm.IdFTP1.host; }
+std::shared_ptr<net::FtpClient> FtpStore(TDMClt& dm) { return dm.FtpStore(); }
+net::FtpClient& ConnectedFtpStore(TDMClt& dm) { return dm.ConnectedFtpStore(); }
+QString FtpCacheFolder(TDMClt& dm) { return dm.FtpCacheFolder(); }
+void ImpostaServerFtp(TDMClt& dm) { dm.ImpostaServerFtp(); }
+void PutFileOnFtpStore(TDMClt& dm, const QString& stored, const QString& local, net::FtpClient* client,
+                       bool makeThumb, bool inBackground, bool deleteLocal, const QString& signatureFile) {
+  dm.PutFileOnFtpStore(stored, local, client, makeThumb, inBackground, deleteLocal, signatureFile);
+}
 }  // namespace dmshared

@@ -11,11 +11,13 @@
 // dataset or a switch of the facade a small window reads, under its group.
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
 class QImage;
 class QObject;
+class TAlias;
 class TDMClt;
 class TMoney;
 class TPatientSession;
@@ -29,6 +31,9 @@ namespace db {
 class Database;
 class Transaction;
 }  // namespace db
+namespace net {
+class FtpClient;
+}
 namespace ds {
 class DataSet;
 class MemDataSet;
@@ -69,11 +74,13 @@ extern TDMClt* DMClt;
   X(IBLocalSfondi1)           \
   X(IBModulDig)               \
   X(IBModuliDef)              \
+  X(IBPost)                   \
   X(IBPwd)                    \
   X(IBRepLis)                 \
   X(IBRepOp)                  \
   X(IBReparti)                \
   X(IBRichiami)               \
+  X(IBSQLDB)                  \
   X(IBSaldi)                  \
   X(IBSimboliServer)          \
   X(IBStudiSettQuery)         \
@@ -121,6 +128,7 @@ void ChiudiConnessioniDB(TDMClt& dm);
 void ApriConnessioniDB(TDMClt& dm);  // throws when the reopening fails
 bool CreaNuovoFile(TDMClt& dm, int tipo, QString& file);  // a new data file (0) or accounting file (2)
 void SelezionaConti(TDMClt& dm, int tipo);  // IBConti on the revenue (0) or cost accounts
+void ImpostaPwdDatabase(TDMClt& dm, int index, const QString& fileDB, bool confirm, ds::DataSet* datasetDB);
 
 // --- commands, the logged operator and the facade's switches
 QAction* Command(TDMClt& dm, const QString& name);  // TDMClt::Action (Commands.h names)
@@ -156,4 +164,16 @@ int FillThumbView2(TDMClt& dm, IThumbStrip& view, ds::DataSet& images, int limit
 void AggiungiDocEmettere(TDMClt& dm, int templateId, bool showAlert, int patientCode = -1,
                          ds::DataSet* target = nullptr, const QByteArray* text = nullptr);
 void AggiungiRisEsterna(TDMClt& dm, int idDoc);
+TAlias* Alias(TDMClt& dm);  // the stored files' folder aliases (Alias.h)
+QString NomeAutoSalvataggio(TDMClt& dm, bool ftp);  // a new automatic name of a stored picture
+bool InsertImgFromStream(TDMClt& dm, const QByteArray& jpeg, const QString& file, bool csubito, bool origPath);
+void LoadThumbnail(TDMClt& dm, int index, IThumbStrip& view, bool details);
+const QString& FtpStoreHost(TDMClt& dm);  // the FTP image store's host, empty when none is set
+std::shared_ptr<net::FtpClient> FtpStore(TDMClt& dm);
+net::FtpClient& ConnectedFtpStore(TDMClt& dm);
+QString FtpCacheFolder(TDMClt& dm);  // with a trailing "/"
+void ImpostaServerFtp(TDMClt& dm);
+void PutFileOnFtpStore(TDMClt& dm, const QString& stored, const QString& local, net::FtpClient* client,
+                       bool makeThumb = false, bool inBackground = false, bool deleteLocal = false,
+                       const QString& signatureFile = QString());
 }  // namespace dmshared
