@@ -92,11 +92,22 @@ void AggiungiDocEmettere(TDMClt& dm, int templateId, bool showAlert, int patient
 void AggiungiRisEsterna(TDMClt& dm, int idDoc) { dm.AggiungiRisEsterna(idDoc); }
 TAlias* Alias(TDMClt& dm) { return dm.Alias.get(); }
 QString NomeAutoSalvataggio(TDMClt& dm, bool ftp) { return dm.NomeAutoSalvataggio(ftp); }
+QString PercorsoAutosalvataggio(TDMClt& dm) { return dm.PercorsoAutosalvataggio(); }
+int salvadocumento(TDMClt& dm, QString& path, bool save, quint64 sender) {
+  return dm.salvadocumento(path, save, sender);
+}
+QString RecuperaFileImgDoc(TDMClt& dm, const QString& stored, ds::DataSet* settings) {
+  return dm.RecuperaFileImgDoc(stored, settings);
+}
+QString RecuperaFileImgDoc(TDMClt& dm, int autoid, ds::DataSet* settings) {
+  return dm.RecuperaFileImgDoc(autoid, settings);
+}
 bool InsertImgFromStream(TDMClt& dm, const QByteArray& jpeg, const QString& file, bool csubito, bool origPath) {
   return dm.InsertImgFromStream(jpeg, file, csubito, origPath);
 }
 void LoadThumbnail(TDMClt& dm, int index, IThumbStrip& view, bool details) { dm.LoadThumbnail(index, view, details); }
 const QString& FtpStoreHost(TDMClt& dm) { return dm.IdFTP1.host; }
+bool FtpStoreMode(TDMClt& dm) { return dm.FtpStoreMode(); }
 std::shared_ptr<net::FtpClient> FtpStore(TDMClt& dm) { return dm.FtpStore(); }
 net::FtpClient& ConnectedFtpStore(TDMClt& dm) { return dm.ConnectedFtpStore(); }
 QString FtpCacheFolder(TDMClt& dm) { return dm.FtpCacheFolder(); }

@@ -166,9 +166,15 @@ void AggiungiDocEmettere(TDMClt& dm, int templateId, bool showAlert, int patient
 void AggiungiRisEsterna(TDMClt& dm, int idDoc);
 TAlias* Alias(TDMClt& dm);  // the stored files' folder aliases (Alias.h)
 QString NomeAutoSalvataggio(TDMClt& dm, bool ftp);  // a new automatic name of a stored picture
+QString PercorsoAutosalvataggio(TDMClt& dm);  // the current patient's folder of stored files
+int salvadocumento(TDMClt& dm, QString& path, bool save, quint64 sender);
+// a stored file made local (an FTP store's file downloaded to the cache)
+QString RecuperaFileImgDoc(TDMClt& dm, const QString& stored, ds::DataSet* settings);
+QString RecuperaFileImgDoc(TDMClt& dm, int autoid, ds::DataSet* settings);
 bool InsertImgFromStream(TDMClt& dm, const QByteArray& jpeg, const QString& file, bool csubito, bool origPath);
 void LoadThumbnail(TDMClt& dm, int index, IThumbStrip& view, bool details);
 const QString& FtpStoreHost(TDMClt& dm);  // the FTP image store's host, empty when none is set
+bool FtpStoreMode(TDMClt& dm);  // the current data file keeps its pictures on the FTP store
 std::shared_ptr<net::FtpClient> FtpStore(TDMClt& dm);
 net::FtpClient& ConnectedFtpStore(TDMClt& dm);
 QString FtpCacheFolder(TDMClt& dm);  // with a trailing "/"
