@@ -83,6 +83,9 @@ void ChiudiConnessioniDB(TDMClt& dm) { dm.ChiudiConnessioniDB(); }
 void ApriConnessioniDB(TDMClt& dm) { dm.ApriConnessioniDB(); }
 bool CreaNuovoFile(TDMClt& dm, int tipo, QString& file) { return dm.CreaNuovoFile(tipo, file); }
 void SelezionaConti(TDMClt& dm, int tipo) { dm.SelezionaConti(tipo); }
+void ImpostaPwdDatabase(TDMClt& dm, int index, const QString& fileDB, bool confirm, ds::DataSet* datasetDB) {
+  dm.ImpostaPwdDatabase(index, fileDB, confirm, datasetDB);
+}
 bool CanMeFirm(TDMClt& dm) { return dm.CanMeFirm(); }
 void SetPrintDocBozza(TDMClt& dm, bool on) { dm.printDocBozza = on; }
 void ActivateReport(TDMClt& dm, const QString& group, qintptr combo, QObject* report, QObject* submenu,
@@ -109,4 +112,30 @@ void CaricaReportFromTable(TDMClt& dm, const QString& tipo, QComboBox* comboRepo
   dm.CaricaReportFromTable(tipo, comboReport, report, submenu, report4);
 }
 void StampaConsensi(TDMClt& dm, const QStringList& typologies) { dm.StampaConsensi(typologies); }
+TAlias* Alias(TDMClt& dm) { return dm.Alias.get(); }
+QString NomeAutoSalvataggio(TDMClt& dm, bool ftp) { return dm.NomeAutoSalvataggio(ftp); }
+QString PercorsoAutosalvataggio(TDMClt& dm) { return dm.PercorsoAutosalvataggio(); }
+int salvadocumento(TDMClt& dm, QString& path, bool save, quint64 sender) {
+  return dm.salvadocumento(path, save, sender);
+}
+QString RecuperaFileImgDoc(TDMClt& dm, const QString& stored, ds::DataSet* settings) {
+  return dm.RecuperaFileImgDoc(stored, settings);
+}
+QString RecuperaFileImgDoc(TDMClt& dm, int autoid, ds::DataSet* settings) {
+  return dm.RecuperaFileImgDoc(autoid, settings);
+}
+bool InsertImgFromStream(TDMClt& dm, const QByteArray& jpeg, const QString& file, bool csubito, bool origPath) {
+  return dm.InsertImgFromStream(jpeg, file, csubito, origPath);
+}
+void LoadThumbnail(TDMClt& dm, int index, IThumbStrip& view, bool details) { dm.LoadThumbnail(index, view, details); }
+const QString& FtpStoreHost(TDMClt& dm) { return dm.IdFTP1.host; }
+bool FtpStoreMode(TDMClt& dm) { return dm.FtpStoreMode(); }
+std::shared_ptr<net::FtpClient> FtpStore(TDMClt& dm) { return dm.FtpStore(); }
+net::FtpClient& ConnectedFtpStore(TDMClt& dm) { return dm.ConnectedFtpStore(); }
+QString FtpCacheFolder(TDMClt& dm) { return dm.FtpCacheFolder(); }
+void ImpostaServerFtp(TDMClt& dm) { dm.ImpostaServerFtp(); }
+void PutFileOnFtpStore(TDMClt& dm, const QString& stored, const QString& local, net::FtpClient* client,
+                       bool makeThumb, bool inBackground, bool deleteLocal, const QString& signatureFile) {
+  dm.PutFileOnFtpStore(stored, local, client, makeThumb, inBackground, deleteLocal, signatureFile);
+}
 }  // namespace dmshared

@@ -11,6 +11,7 @@
 // dataset or a switch of the facade a small window reads, under its group.
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class Currency;
@@ -18,6 +19,7 @@ class QAction;
 class QComboBox;
 class QImage;
 class QObject;
+class TAlias;
 class TDMClt;
 class TMoney;
 class TPatientSession;
@@ -32,6 +34,9 @@ namespace db {
 class Database;
 class Transaction;
 }  // namespace db
+namespace net {
+class FtpClient;
+}
 namespace ds {
 class DataSet;
 class MemDataSet;
@@ -81,11 +86,13 @@ extern TDMClt* DMClt;
   X(IBModulDig)               \
   X(IBModuliDef)              \
   X(IBNoteClinGen)            \
+  X(IBPost)                   \
   X(IBPwd)                    \
   X(IBRepLis)                 \
   X(IBRepOp)                  \
   X(IBReparti)                \
   X(IBRichiami)               \
+  X(IBSQLDB)                  \
   X(IBSaldi)                  \
   X(IBSClin)                  \
   X(IBSimboliServer)          \
@@ -142,6 +149,7 @@ void ApriConnessioniDB(TDMClt& dm);  // throws when the reopening fails
 bool CreaNuovoFile(TDMClt& dm, int tipo, QString& file);  // a new data file (0) or accounting file (2)
 void ContiDelTipo(TDMClt& dm, const QString& type);  // IBConti limited to one kind: "R" revenues, "C" costs
 void SelezionaConti(TDMClt& dm, int tipo);  // IBConti of revenues (0) or costs (1), and the sector list
+void ImpostaPwdDatabase(TDMClt& dm, int index, const QString& fileDB, bool confirm, ds::DataSet* datasetDB);
 
 // --- commands, the logged operator and the facade's switches
 QAction* Command(TDMClt& dm, const QString& name);  // TDMClt::Action (Commands.h names)
@@ -188,4 +196,22 @@ int TrovaDocumento(TDMClt& dm, const QString& therapy, const QString& field);  /
 void CaricaReportFromTable(TDMClt& dm, const QString& tipo, QComboBox* comboReport, QObject* report, QObject* submenu,
                            rpt::Report* report4);
 void StampaConsensi(TDMClt& dm, const QStringList& typologies);  // the consents of those typologies
+TAlias* Alias(TDMClt& dm);  // the stored files' folder aliases (Alias.h)
+QString NomeAutoSalvataggio(TDMClt& dm, bool ftp);  // a new automatic name of a stored picture
+QString PercorsoAutosalvataggio(TDMClt& dm);  // the current patient's folder of stored files
+int salvadocumento(TDMClt& dm, QString& path, bool save, quint64 sender);
+// a stored file made local (an FTP store's file downloaded to the cache)
+QString RecuperaFileImgDoc(TDMClt& dm, const QString& stored, ds::DataSet* settings);
+QString RecuperaFileImgDoc(TDMClt& dm, int autoid, ds::DataSet* settings);
+bool InsertImgFromStream(TDMClt& dm, const QByteArray& jpeg, const QString& file, bool csubito, bool origPath);
+void LoadThumbnail(TDMClt& dm, int index, IThumbStrip& view, bool details);
+const QString& FtpStoreHost(TDMClt& dm);  // the FTP image store's host, empty when none is set
+bool FtpStoreMode(TDMClt& dm);  // the current data file keeps its pictures on the FTP store
+std::shared_ptr<net::FtpClient> FtpStore(TDMClt& dm);
+net::FtpClient& ConnectedFtpStore(TDMClt& dm);
+QString FtpCacheFolder(TDMClt& dm);  // with a trailing "/"
+void ImpostaServerFtp(TDMClt& dm);
+void PutFileOnFtpStore(TDMClt& dm, const QString& stored, const QString& local, net::FtpClient* client,
+                       bool makeThumb = false, bool inBackground = false, bool deleteLocal = false,
+                       const QString& signatureFile = QString());
 }  // namespace dmshared

@@ -10,7 +10,7 @@
 
 #include "Alias.h"
 #include "CloudLink.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMCltFields.h"
 #include "DMCltUnit.h"
 #include "DMMain.h"
@@ -28,6 +28,7 @@
 #include "SqlDataSet.h"
 #include "dbNameUtils.h"
 #include "documents/StoredNames.h"
+#include "patient/PatientSession.h"
 
 namespace {
 
@@ -61,11 +62,13 @@ void commit(ds::DataSet& d) {
 // The effective storage kind: the data file's, else the practice's.
 QString saveTo(TDMClt& dm) {
   try {
-    if (!dm.IBFile->active() && dm.IBFile->database() && dm.IBFile->database()->connected()) dm.IBFile->open();
+    if (!dmshared::IBFile(dm)->active() && dmshared::IBFile(dm)->database() &&
+        dmshared::IBFile(dm)->database()->connected())
+      dmshared::IBFile(dm)->open();
   } catch (...) {
   }
-  const QString own = FieldText(dm.IBFile, "SAVETO");
-  return own.isEmpty() ? FieldText(dm.IB_IMPIMG, "SAVETO") : own;
+  const QString own = FieldText(dmshared::IBFile(dm), "SAVETO");
+  return own.isEmpty() ? FieldText(dmshared::IB_IMPIMG(dm), "SAVETO") : own;
 }
 
 QString withSuffix(const QString& name, const QString& suffix) {
@@ -264,11 +267,12 @@ bool TImageStore::StoreImageInArchive(const TStoreImageRequest& rq, ds::DataSet&
   const int autoId = nextImageId(images);
   setField(images, "AUTOID", autoId);
   guard.appended(autoId);
-  if (text(images, "CODICE_CLIENTE").isEmpty()) setField(images, "CODICE_CLIENTE", dm().CurId());
-  if (text(images, "NUMERO_CARTELLA").isEmpty()) setField(images, "NUMERO_CARTELLA", FieldInt(dm().IBCart, "NUMERO_CARTELLA"));
+  if (text(images, "CODICE_CLIENTE").isEmpty()) setField(images, "CODICE_CLIENTE", dmshared::Patient(dm()).CurId());
+  if (text(images, "NUMERO_CARTELLA").isEmpty())
+    setField(images, "NUMERO_CARTELLA", FieldInt(dmshared::IBCart(dm()), "NUMERO_CARTELLA"));
   if (text(images, "DATA").isEmpty()) setField(images, "DATA", QDate::currentDate());
   if (text(images, "ZONA").isEmpty()) {
-    const QString z = FieldText(dm().IB_IMPIMG, "COLLEGA_A_ZONA");
+    const QString z = FieldText(dmshared::IB_IMPIMG(dm()), "COLLEGA_A_ZONA");
     setField(images, "ZONA", z.isEmpty() ? QStringLiteral("GL") : z);
   }
   if (!rq.zona.isEmpty()) setField(images, "ZONA", rq.zona.left(23));
@@ -279,16 +283,17 @@ bool TImageStore::StoreImageInArchive(const TStoreImageRequest& rq, ds::DataSet&
     bool inDb = kind == QLatin1String("0") || kind == QLatin1String("2");
     bool onFtp = kind == QLatin1String("3");
     net::FtpClient* ftp = nullptr;
-    if (onFtp) ftp = &dm().ConnectedFtpStore();
+    if (onFtp) ftp = &dmshared::ConnectedFtpStore(dm());
     bool link = false;
-    const QString cache = onFtp ? dm().FtpCacheFolder() : QString();
+    const QString cache = onFtp ? dmshared::FtpCacheFolder(dm()) : QString();
     auto freshName = [&](bool forFtp, const QString& wantedSource, bool keepExt) {
       // A name that no file has yet (locally, or in the cache for the store).
       for (int attempt = 0; attempt < 50; ++attempt) {
-        QString n = dm().NomeAutoSalvataggio(forFtp);
+        QString n = dmshared::NomeAutoSalvataggio(dm(), forFtp);
         if (!wantedSource.isEmpty()) n = nameForSource(n, wantedSource, keepExt);
-        const QString local = forFtp ? stored::CachePath(cache, stored::FtpForm(stored::StoredFormOf(*dm().Alias, n)))
-                                     : settings::nativePath(n);
+        const QString local =
+            forFtp ? stored::CachePath(cache, stored::FtpForm(stored::StoredFormOf(*dmshared::Alias(dm()), n)))
+                   : settings::nativePath(n);
         if (!local.isEmpty() && !QFileInfo::exists(local)) return n;
       }
       throw lm::Error(QStringLiteral("Impossibile salvare il file: nessun nome libero"));
@@ -296,18 +301,18 @@ bool TImageStore::StoreImageInArchive(const TStoreImageRequest& rq, ds::DataSet&
     // EXTFILE for a fresh name; storedFile becomes the local file (the cache copy on FTP).
     auto nameRow = [&](const QString& name) {
       if (onFtp) {
-        const QString f = stored::FtpForm(stored::StoredFormOf(*dm().Alias, name));
+        const QString f = stored::FtpForm(stored::StoredFormOf(*dmshared::Alias(dm()), name));
         if (f.isEmpty()) throw lm::Error(QStringLiteral("Percorso %1 non valido per l'archivio FTP").arg(name));
         setField(images, "EXTFILE", f);
         storedFile = stored::CachePath(cache, f);
       } else {
-        setField(images, "EXTFILE", stored::StoredFormOf(*dm().Alias, name));
+        setField(images, "EXTFILE", stored::StoredFormOf(*dmshared::Alias(dm()), name));
         storedFile = settings::nativePath(name);
       }
     };
 
     // 4. the preparations
-    const QString collega = FieldText(dm().IB_IMPIMG, "COLLEGA_SUBITO");
+    const QString collega = FieldText(dmshared::IB_IMPIMG(dm()), "COLLEGA_SUBITO");
     if (!rq.csubito && (collega == QLatin1String("0") || isVideo)) {
       const TImgRecordDlgFactory& make = ImgRecordDlgFactory();
       if (!make) throw lm::Error(QStringLiteral("Dati Immagine: servizio non ancora disponibile"));
@@ -335,7 +340,7 @@ bool TImageStore::StoreImageInArchive(const TStoreImageRequest& rq, ds::DataSet&
       }
       dlg->isFtp = onFtp;
       dlg->fileOrig = rq.fileOrig;
-      QString proposal = dm().NomeAutoSalvataggio(onFtp);
+      QString proposal = dmshared::NomeAutoSalvataggio(dm(), onFtp);
       if (!hasStream) {
         const QString ext = QFileInfo(source).suffix().toLower();
         if (isVideo && !ext.isEmpty())
@@ -343,8 +348,9 @@ bool TImageStore::StoreImageInArchive(const TStoreImageRequest& rq, ds::DataSet&
         else
           proposal = nameForSource(proposal, source, rq.origPath);
       }
-      dlg->fileAlias = stored::StoredFormOf(*dm().Alias, proposal);
-      if (FieldText(dm().IB_IMPIMG, "SEPARATE_IMAGE") == QLatin1String("0") && rq.cartelle && rq.cartelle->size() > 1)
+      dlg->fileAlias = stored::StoredFormOf(*dmshared::Alias(dm()), proposal);
+      if (FieldText(dmshared::IB_IMPIMG(dm()), "SEPARATE_IMAGE") == QLatin1String("0") && rq.cartelle &&
+          rq.cartelle->size() > 1)
         dlg->SetFolders(TImgFolderEntries(rq.cartelle->begin(), rq.cartelle->end() - 1));
       if (!dlg->Execute()) {
         why.clear();  // the user cancelled: nothing to tell
@@ -357,15 +363,16 @@ bool TImageStore::StoreImageInArchive(const TStoreImageRequest& rq, ds::DataSet&
       onFtp = dlg->FtpChosen();
       const QString ext = text(images, "EXTFILE");
       if (onFtp) {
-        if (!ftp) ftp = &dm().ConnectedFtpStore();
-        storedFile = stored::CachePath(dm().FtpCacheFolder(), ext);
+        if (!ftp) ftp = &dmshared::ConnectedFtpStore(dm());
+        storedFile = stored::CachePath(dmshared::FtpCacheFolder(dm()), ext);
       } else {
-        storedFile = ext.isEmpty() ? QString() : settings::nativePath(dm().Alias->AliasToPath(ext));
+        storedFile = ext.isEmpty() ? QString() : settings::nativePath(dmshared::Alias(dm())->AliasToPath(ext));
       }
     } else if (!rq.csubito) {
       // link at once
       if (!inDb) {
-        const int maxW = FieldInt(dm().IB_IMPIMG, "MAXSIZEW"), maxH = FieldInt(dm().IB_IMPIMG, "MAXSIZEH");
+        const int maxW = FieldInt(dmshared::IB_IMPIMG(dm()), "MAXSIZEW"),
+                  maxH = FieldInt(dmshared::IB_IMPIMG(dm()), "MAXSIZEH");
         if (!hasStream && (maxW != 0 || maxH != 0)) {
           const QSize size = QImageReader(source).size();
           if (size.isValid()) scale = limitScale(size, maxW, maxH);
@@ -379,11 +386,11 @@ bool TImageStore::StoreImageInArchive(const TStoreImageRequest& rq, ds::DataSet&
         if (rq.origPath && !hasStream) {
           link = true;
           storedFile = source;
-          setField(images, "EXTFILE", stored::StoredFormOf(*dm().Alias, storedFile));
+          setField(images, "EXTFILE", stored::StoredFormOf(*dmshared::Alias(dm()), storedFile));
         } else {
           nameRow(freshName(onFtp, QString(), false));
         }
-        const QString def = FieldText(dm().IBIMP_CLIN, "SIGNED_IMG");
+        const QString def = FieldText(dmshared::IBIMP_CLIN(dm()), "SIGNED_IMG");
         if (!def.isEmpty()) signing = def.toInt();
       }
       images.post();
@@ -445,7 +452,7 @@ bool TImageStore::StoreImageInArchive(const TStoreImageRequest& rq, ds::DataSet&
         }
       }
       if (!onFtp) {
-        const QString form = stored::StoredFormOf(*dm().Alias, storedFile);
+        const QString form = stored::StoredFormOf(*dmshared::Alias(dm()), storedFile);
         if (text(images, "EXTFILE") != form) {
           editRow(images);
           setField(images, "EXTFILE", form);
@@ -486,8 +493,8 @@ bool TImageStore::StoreImageInArchive(const TStoreImageRequest& rq, ds::DataSet&
 
     // 8. upload (the row stays only when the upload could start)
     if (onFtp && !storedFile.isEmpty()) {
-      dm().PutFileOnFtpStore(text(images, "EXTFILE"), storedFile, ftp, true, true, false,
-                             envelope ? storedFile + QStringLiteral(".p7s") : QString());
+      dmshared::PutFileOnFtpStore(dm(), text(images, "EXTFILE"), storedFile, ftp, true, true, false,
+                                  envelope ? storedFile + QStringLiteral(".p7s") : QString());
     }
     if (!inDb && !link && text(images, "EXTFILE").isEmpty())
       throw lm::Error(QStringLiteral("Nessun percorso di memorizzazione per l'immagine"));
@@ -503,9 +510,9 @@ bool TImageStore::StoreImageInArchive(const TStoreImageRequest& rq, ds::DataSet&
   tellWindows(MsgImgArchivio, 0, reinterpret_cast<qint64>(&storedFile));
 
   // 10. the cloud
-  if (dm().IsAreaWeb && dm().strSincroWeb.mid(2, 1) == QLatin1String("1")) {
+  if (dmshared::IsAreaWeb(dm()) && dmshared::strSincroWeb(dm()).mid(2, 1) == QLatin1String("1")) {
     try {
-      const QString local = dm().RecuperaFileImgDoc(autoId, nullptr);
+      const QString local = dmshared::RecuperaFileImgDoc(dm(), autoId, nullptr);
       if (!local.isEmpty() && QFileInfo::exists(local)) CloudLink().AggiornaDoc(images, 0, local, true);
     } catch (const std::exception& e) {
       logLine(QStringLiteral("Immagine %1 non passata al cloud: %2").arg(autoId).arg(errorText(e)));
@@ -526,7 +533,8 @@ bool TImageStore::EditImageRecord(int autoId, ds::DataSet& images, QObject* owne
   bool ok = false, moved = false;
   try {
     std::unique_ptr<IImgRecordDlg> dlg = make(owner, dm(), images);
-    if (FieldText(dm().IB_IMPIMG, "SEPARATE_IMAGE") == QLatin1String("0") && cartelle && cartelle->size() > 1)
+    if (FieldText(dmshared::IB_IMPIMG(dm()), "SEPARATE_IMAGE") == QLatin1String("0") && cartelle &&
+        cartelle->size() > 1)
       dlg->SetFolders(TImgFolderEntries(cartelle->begin(), cartelle->end() - 1));
     const QString before = text(images, "EXTFILE");
     ok = dlg->Execute();
@@ -536,7 +544,8 @@ bool TImageStore::EditImageRecord(int autoId, ds::DataSet& images, QObject* owne
       const QByteArray blob = g && !g->isNull() ? g->asBytes() : QByteArray();
       if (dlg->DatabaseChosen()) {
         if (blob.isEmpty()) {
-          const QString from = settings::nativePath(dm().Alias->AliasToPath(dlg->fileOrig.isEmpty() ? before : dlg->fileOrig));
+          const QString from = settings::nativePath(
+              dmshared::Alias(dm())->AliasToPath(dlg->fileOrig.isEmpty() ? before : dlg->fileOrig));
           const QByteArray jpeg = imaging::LoadPictureAsJpegStream(from);
           editRow(images);
           setField(images, "EXTFILE", QVariant());
@@ -547,7 +556,7 @@ bool TImageStore::EditImageRecord(int autoId, ds::DataSet& images, QObject* owne
           moved = false;
         }
       } else if (!blob.isEmpty()) {
-        const QString to = settings::nativePath(dm().Alias->AliasToPath(text(images, "EXTFILE")));
+        const QString to = settings::nativePath(dmshared::Alias(dm())->AliasToPath(text(images, "EXTFILE")));
         if (to.isEmpty() || !QDir().mkpath(QFileInfo(to).absolutePath()))
           throw lm::Error(QStringLiteral("Impossibile creare il file %1").arg(to));
         QSaveFile out(to);
@@ -576,7 +585,7 @@ void TImageStore::SignPatientImage(int autoId, ds::DataSet& images, QObject* own
   const QString ext = text(images, "EXTFILE");
   if (ext.isEmpty())
     throw lm::Error(QStringLiteral("I file memorizzati internamente al database non possono essere firmati"));
-  const QString local = dm().RecuperaFileImgDoc(autoId, nullptr);
+  const QString local = dmshared::RecuperaFileImgDoc(dm(), autoId, nullptr);
   if (local.isEmpty() || !QFileInfo::exists(local)) return;
   QImage picture(local);
   if (picture.isNull()) throw lm::Error(QStringLiteral("Il file %1 non è un'immagine leggibile").arg(local));
@@ -590,7 +599,7 @@ void TImageStore::SignPatientImage(int autoId, ds::DataSet& images, QObject* own
     QSaveFile out(local);
     if (jpeg.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(jpeg) != jpeg.size() || !out.commit())
       throw lm::Error(QStringLiteral("Impossibile scrivere il file %1").arg(local));
-    if (ext.startsWith(QLatin1Char('-'))) dm().PutFileOnFtpStore(ext, local, nullptr, true, true, false);
+    if (ext.startsWith(QLatin1Char('-'))) dmshared::PutFileOnFtpStore(dm(), ext, local, nullptr, true, true, false);
   }
   tellWindows(MsgImgRichiesta, 2, 0);
 }
@@ -608,11 +617,12 @@ void TImageStore::ImportImagesFromFolder(ds::DataSet& images, bool fromUserFolde
     ImportFolderImages(folder, images, true);
     return;
   }
-  if (dm().FtpStoreMode()) throw lm::Error(QStringLiteral("Funzione non disponibile per configurazioni in ftp"));
+  if (dmshared::FtpStoreMode(dm()))
+    throw lm::Error(QStringLiteral("Funzione non disponibile per configurazioni in ftp"));
   if (!ui::confirm(QStringLiteral("Recupero le immagini dalla cartella paziente?"))) return;
-  const QString folder = QFileInfo(settings::nativePath(dm().NomeAutoSalvataggio(false))).absolutePath();
+  const QString folder = QFileInfo(settings::nativePath(dmshared::NomeAutoSalvataggio(dm(), false))).absolutePath();
   if (QDir(folder).exists()) ImportFolderImages(folder, images, false);
-  const QString sub = QDir(folder).filePath(FieldText(dm().IBCart, "NUMERO_CARTELLA"));
+  const QString sub = QDir(folder).filePath(FieldText(dmshared::IBCart(dm()), "NUMERO_CARTELLA"));
   if (QDir(sub).exists()) ImportFolderImages(sub, images, false);
 }
 

@@ -89,7 +89,8 @@ void TSterilizzazioniFrm::creaPaginaDoc() {
     QAction* a = m_tipoDocMenu->addAction(text);
     a->setData(kind);
     a->setCheckable(kind >= 0);
-    connect(a, &QAction::triggered, this, [this, a, kind] { SetTipoDocChecked(kind, kind < 0 || a->isChecked()); });
+    const auto code = kind;  // a plain copy: clang 14 cannot capture a structured binding
+    connect(a, &QAction::triggered, this, [this, a, code] { SetTipoDocChecked(code, code < 0 || a->isChecked()); });
   }
   cxCheckComboTipoDoc->setMenu(m_tipoDocMenu);
   cxCheckComboTipoDoc->setText(QStringLiteral("Tutti"));

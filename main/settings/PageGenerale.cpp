@@ -9,7 +9,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"
 #include "IniFile.h"
@@ -49,11 +49,11 @@ QString text(ds::DataSet* d, const char* field) { return d->fieldByName(QString:
 TPageGenerale::TPageGenerale(TDMClt& dm, bool& reOpendataset, bool& reOpenconfig, QWidget* parent)
     : QWidget(parent), m_dm(dm), m_reOpendataset(reOpendataset), m_reOpenconfig(reOpenconfig) {
   setObjectName("TabSheetGenerale");
-  ModelDb = new ds::DataSetModel(dm.IBSQLDB, this);
+  ModelDb = new ds::DataSetModel(dmshared::IBSQLDB(dm), this);
   ModelDb->setColumns({"HOST", "FILEDB", "FINACTIVE", "IDORDER"});
   for (auto [f, l] : {std::pair{"HOST", "Host"}, {"FILEDB", "File"}, {"FINACTIVE", "Inattivo"}, {"IDORDER", "Ordine"}})
     ModelDb->setColumnLabel(f, l);
-  ModelPost = new ds::DataSetModel(dm.IBPost, this);
+  ModelPost = new ds::DataSetModel(dmshared::IBPost(dm), this);
   ModelPost->setColumns({"SIGLA", "DESCRIZIONE", "NETBIOSNAME", "ALERT", "IP"});
   for (auto [f, l] : {std::pair{"SIGLA", "Sigla"}, {"DESCRIZIONE", "Descrizione"}, {"NETBIOSNAME", "Nome di Rete del PC"},
                       {"ALERT", "Abiltato Firma Digitale"}, {"IP", "IP"}})
@@ -88,7 +88,7 @@ TPageGenerale::TPageGenerale(TDMClt& dm, bool& reOpendataset, bool& reOpenconfig
   connect(SpeedButtonDbConf, &QPushButton::clicked, this, guarded(&TPageGenerale::SpeedButtonDbConfClick));
 
   // DSDbStateChange: edit or insert of a data-file row, however it starts.
-  connect(dm.IBSQLDB, &ds::DataSet::stateChanged, this, [this] { DSDbStateChange(); });
+  connect(dmshared::IBSQLDB(dm), &ds::DataSet::stateChanged, this, [this] { DSDbStateChange(); });
 
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {SpeedButtonAdd, SpeedButtonNew, SpeedButtonMod, SpeedButtonDel, SpeedButton15, SpeedButtonDbConf}) buttons->addWidget(b);
@@ -102,12 +102,12 @@ TPageGenerale::TPageGenerale(TDMClt& dm, bool& reOpendataset, bool& reOpenconfig
 }
 
 void TPageGenerale::DSDbStateChange() {
-  const ds::State s = m_dm.IBSQLDB->state();
+  const ds::State s = dmshared::IBSQLDB(m_dm)->state();
   if (s == ds::State::Edit || s == ds::State::Insert) m_reOpendataset = true;
 }
 
 void TPageGenerale::EditDataFileRow(bool isNew) {
-  ds::SqlDataSet* d = m_dm.IBSQLDB;
+  ds::SqlDataSet* d = dmshared::IBSQLDB(m_dm);
   TDatabaseDlgData data;
   if (isNew || d->isEmpty()) {
     data.protocol = 0;
@@ -164,11 +164,11 @@ void TPageGenerale::SpeedButtonModClick() {
 
 void TPageGenerale::SpeedButtonNewClick() {
   QString file;
-  if (!m_dm.CreaNuovoFile(0, file)) return;
+  if (!dmshared::CreaNuovoFile(m_dm, 0, file)) return;
   QString host, protocol, path;
   DecomposeDatabaseName(file, host, protocol, path);
   auto ini = OpenConfigIni();
-  ds::SqlDataSet* d = m_dm.IBSQLDB;
+  ds::SqlDataSet* d = dmshared::IBSQLDB(m_dm);
   d->append();
   auto set = [d](const char* f, const QVariant& v) { d->fieldByName(QString::fromLatin1(f)).setValue(v); };
   set("FILEDB", path);
@@ -183,11 +183,11 @@ void TPageGenerale::SpeedButtonNewClick() {
   set("PROTOCOLLO", proto < 0 ? QVariant() : QVariant(proto));
   d->post();
   m_reOpendataset = true;
-  m_dm.ImpostaPwdDatabase(-1, file, true, d);
+  dmshared::ImpostaPwdDatabase(m_dm, -1, file, true, d);
 }
 
 void TPageGenerale::SpeedButtonDelClick() {
-  ds::SqlDataSet* d = m_dm.IBSQLDB;
+  ds::SqlDataSet* d = dmshared::IBSQLDB(m_dm);
   if (!d->active() || d->isEmpty()) return;
   if (!ui::confirm(LoadLocalizedString(45030).arg(text(d, "FILEDB")))) return;
   d->remove();  // the list entry only; the file stays where it is
@@ -195,7 +195,8 @@ void TPageGenerale::SpeedButtonDelClick() {
 }
 
 void TPageGenerale::SpeedButton15Click() {
-  TImpAliasFileDlg dlg(m_dm.IBIMP_CLIN, m_dm.FtpStore().get(), [this] { m_dm.ImpostaServerFtp(); }, this);
+  TImpAliasFileDlg dlg(
+      dmshared::IBIMP_CLIN(m_dm), dmshared::FtpStore(m_dm).get(), [this] { dmshared::ImpostaServerFtp(m_dm); }, this);
   dlg.exec();
 }
 
@@ -228,10 +229,10 @@ void TPageGenerale::SpeedButtonDbConfClick() {
     ini->WriteString("Database", "ruolo", data.role);
   }
   // The rest of the dialog works on the chosen database from here on.
-  m_dm.IBSQLDB->close();
-  m_dm.IBPost->close();
-  db::Database* config = m_dm.IBDatabaseConfig;
-  if (m_dm.IBTransactionConfig->inTransaction()) m_dm.IBTransactionConfig->commit();
+  dmshared::IBSQLDB(m_dm)->close();
+  dmshared::IBPost(m_dm)->close();
+  db::Database* config = dmshared::ConfigDatabase(m_dm);
+  if (dmshared::ConfigTransaction(m_dm)->inTransaction()) dmshared::ConfigTransaction(m_dm)->commit();
   config->close();
   config->setDatabaseName(name);
   QStringList params;  // the character set and the rest stay; the log-in is the typed one
@@ -242,8 +243,8 @@ void TPageGenerale::SpeedButtonDbConfClick() {
   if (!data.role.isEmpty()) params << "sql_role_name=" + data.role;
   config->setParams(params);
   config->open();
-  m_dm.IBTransactionConfig->startIfNeeded();
-  m_dm.IBSQLDB->setParam(QStringLiteral("vista"), QStringLiteral("0"));
-  m_dm.IBSQLDB->open();
-  m_dm.IBPost->open();
+  dmshared::ConfigTransaction(m_dm)->startIfNeeded();
+  dmshared::IBSQLDB(m_dm)->setParam(QStringLiteral("vista"), QStringLiteral("0"));
+  dmshared::IBSQLDB(m_dm)->open();
+  dmshared::IBPost(m_dm)->open();
 }

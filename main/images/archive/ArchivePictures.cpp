@@ -8,7 +8,7 @@
 #include <QPointer>
 
 #include "ControlliImg.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "ImgFormSingle.h"
 #include "ImgFullScreen.h"
 #include "ImgInfoDlg.h"
@@ -25,6 +25,7 @@
 #include "Prompter.h"
 #include "SqlDataSet.h"
 #include "ThumbStrip.h"
+#include "patient/PatientSession.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ void TMainImgFrm::BuildPictureActions() {
     const int t = tag;
     if (QAction* a = waitingAction(this, name)) a->setProperty("Tag", t);
     wire(name, [this, t] {
-      if (m_dm.CurId() <= 0) return;
+      if (dmshared::Patient(m_dm).CurId() <= 0) return;
       const QImage shot = imaging::Capture(imaging::CaptureKind(t));
       if (shot.isNull()) return;
       QByteArray jpeg;
@@ -65,7 +66,7 @@ void TMainImgFrm::BuildPictureActions() {
       if (!shot.save(&buffer, "JPG")) return;
       const int dpi = images::PasteDpi();
       imaging::SetJpegStreamDpi(jpeg, dpi, dpi);
-      m_dm.InsertImgFromStream(jpeg, QString(), false, false);
+      dmshared::InsertImgFromStream(m_dm, jpeg, QString(), false, false);
     });
   }
     wire("ActionImgCrop", [this] { ActionImgCropExecute(); });
@@ -106,7 +107,7 @@ void TMainImgFrm::UpdatePictureActions() {
   if (QAction* a = waitingAction(this, "ActionImgCrop")) a->setEnabled(viewed && !ImageEnView1->selection().isEmpty());
   if (QAction* a = waitingAction(this, "ActionImgRevert")) a->setEnabled(FUndo.canUndo());
   for (const char* n : {"ActionCapDesktop", "ActionCapActive", "ActionCapArea", "ActionCapObject"})
-    if (QAction* a = waitingAction(this, n)) a->setEnabled(m_dm.CurId() > 0);
+    if (QAction* a = waitingAction(this, n)) a->setEnabled(dmshared::Patient(m_dm).CurId() > 0);
   if (QAction* a = waitingAction(this, "ActionImgInfo")) a->setEnabled(Strip && Strip->ThumbInfo(ViewedIdx));
   if (QAction* a = waitingAction(this, "ActionImgFullScreen")) a->setEnabled(Strip && ImageEnMView->selectedIndex() >= 0);
   UpdateToolActions();
@@ -228,7 +229,7 @@ bool TMainImgFrm::SaveFormEnSelectedThumb(TAddListInfo& r, const QImage& picture
         ui::error(why.isEmpty() ? QStringLiteral("Copia locale dell'immagine non disponibile") : why);
         return false;
       }
-      m_dm.PutFileOnFtpStore(text(DSImg, "EXTFILE"), r.FPathCache, nullptr, true, false, false);
+      dmshared::PutFileOnFtpStore(m_dm, text(DSImg, "EXTFILE"), r.FPathCache, nullptr, true, false, false);
     } else if (!r.FPath.isEmpty()) {
       if (!imagesave::SaveOverFile(picture, r.FPath, why)) {
         ui::error(why);
@@ -261,7 +262,7 @@ bool TMainImgFrm::SaveFormEnSelectedThumb(TAddListInfo& r, const QImage& picture
     return false;
   }
   // the strip's thumbnail from the new picture
-  m_dm.LoadThumbnail(ViewedIdx, *Strip, true);
+  dmshared::LoadThumbnail(m_dm, ViewedIdx, *Strip, true);
   Strip->Repaint();
   return true;
 }

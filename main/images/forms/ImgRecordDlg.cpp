@@ -18,7 +18,7 @@
 #include <cmath>
 
 #include "Alias.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMCltFields.h"
 #include "DataSet.h"
 #include "SqlDataSet.h"
@@ -38,8 +38,8 @@ W* named(W* w, const char* name) {
 }
 
 QString effectiveSaveTo(TDMClt& dm) {
-  const QString own = FieldText(dm.IBFile, "SAVETO");
-  return own.isEmpty() ? FieldText(dm.IB_IMPIMG, "SAVETO") : own;
+  const QString own = FieldText(dmshared::IBFile(dm), "SAVETO");
+  return own.isEmpty() ? FieldText(dmshared::IB_IMPIMG(dm), "SAVETO") : own;
 }
 
 }  // namespace
@@ -130,7 +130,7 @@ TImgRecordDlg::TImgRecordDlg(QWidget* owner, TDMClt& dm, ds::DataSet& images)
   v->addLayout(bottom);
 
   // Creation: the FTP choice only with a server.
-  RadioFtp->setVisible(!m_dm.IdFTP1.host.isEmpty());
+  RadioFtp->setVisible(!dmshared::FtpStoreHost(m_dm).isEmpty());
 
   connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(BtnAnnulla, &QPushButton::clicked, this, &QDialog::reject);
@@ -169,7 +169,7 @@ void TImgRecordDlg::SetPreview(const QImage& picture, bool thumbnail) {
 void TImgRecordDlg::SetFolders(const TImgFolderEntries& folders) { m_folders = folders; }
 
 QString TImgRecordDlg::freshAlias(bool ftpForm) {
-  QString a = m_dm.Alias->PathToAlias(m_dm.NomeAutoSalvataggio(isFtp));
+  QString a = dmshared::Alias(m_dm)->PathToAlias(dmshared::NomeAutoSalvataggio(m_dm, isFtp));
   if (a.startsWith(QLatin1Char('+')) || a.startsWith(QLatin1Char(':'))) a.replace(QLatin1Char('/'), QLatin1Char('\\'));
   if (ftpForm && a.startsWith(QLatin1Char('+'))) a[0] = QLatin1Char('-');
   return a;
@@ -227,12 +227,12 @@ void TImgRecordDlg::Prepare() {
   PanelEdit->setVisible(!inserting);
   PanelInsert->setVisible(inserting);
   ComboBoxSigned->setVisible(inserting);
-  const QString signedImg = FieldText(m_dm.IBIMP_CLIN, "SIGNED_IMG");
+  const QString signedImg = FieldText(dmshared::IBIMP_CLIN(m_dm), "SIGNED_IMG");
   ComboBoxSigned->setCurrentIndex(signedImg.isEmpty() ? 0 : std::clamp(signedImg.toInt(), 0, 3));
   if (!inserting) {
     // 5.
     if (!ext.isEmpty()) {
-      const QString path = settings::nativePath(m_dm.Alias->AliasToPath(ext));
+      const QString path = settings::nativePath(dmshared::Alias(m_dm)->AliasToPath(ext));
       LabelFile->setText(path);
       LabelFile->setToolTip(path);
       LabelFile->show();
@@ -243,7 +243,8 @@ void TImgRecordDlg::Prepare() {
   }
   // 6.
   if (!m_preview.isNull()) {
-    const int maxW = FieldInt(m_dm.IB_IMPIMG, "MAXSIZEW"), maxH = FieldInt(m_dm.IB_IMPIMG, "MAXSIZEH");
+    const int maxW = FieldInt(dmshared::IB_IMPIMG(m_dm), "MAXSIZEW"),
+              maxH = FieldInt(dmshared::IB_IMPIMG(m_dm), "MAXSIZEH");
     int pos = 100;
     if (maxW != 0 && maxW < m_preview.width()) pos = int(std::lround(maxW * 100.0 / m_preview.width()));
     if (maxH != 0 && maxH < m_preview.height()) pos = int(std::lround(maxH * 100.0 / m_preview.height()));

@@ -22,7 +22,7 @@
 #include <QVBoxLayout>
 
 #include "Alias.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMCltFields.h"
 #include "FbDatabase.h"
 #include "Folders.h"
@@ -34,6 +34,7 @@
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
 #include "images/LayoutLink.h"
+#include "patient/PatientSession.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ QString today() { return QLocale(QLocale::Italian).toString(QDate::currentDate()
 
 const QString kExportKey = QStringLiteral("\\software\\quor software\\lumetra\\Esporta Immagini");
 
-db::Database* patientDb(TDMClt& dm) { return dm.IBAn ? dm.IBAn->database() : nullptr; }
-db::Transaction* patientTr(TDMClt& dm) { return dm.IBAn ? dm.IBAn->transaction() : nullptr; }
+db::Database* patientDb(TDMClt& dm) { return dmshared::IBAn(dm) ? dmshared::IBAn(dm)->database() : nullptr; }
+db::Transaction* patientTr(TDMClt& dm) { return dmshared::IBAn(dm) ? dmshared::IBAn(dm)->transaction() : nullptr; }
 
 void commitPatient(TDMClt& dm) {
   if (db::Transaction* t = patientTr(dm)) t->commitRetaining();
@@ -187,13 +188,13 @@ void TImgStatusDlg::Refill(int select) {
 }
 
 void TImgStatusDlg::NuovoClick() {
-  if (!m_dm.IB_IMPIMG) return;
-  TStatusNuovoDlg dlg(*m_dm.IB_IMPIMG, false, this);
+  if (!dmshared::IB_IMPIMG(m_dm)) return;
+  TStatusNuovoDlg dlg(*dmshared::IB_IMPIMG(m_dm), false, this);
   dlg.FormShow();
   dlg.Edit1->setText(today());
   dlg.ListBox1Click();
   if (dlg.exec() != QDialog::Accepted || !dlg.CurStatusArray) return;
-  const int index = layouts::NextIndexStatus(patientDb(m_dm), patientTr(m_dm), m_dm.CurId());
+  const int index = layouts::NextIndexStatus(patientDb(m_dm), patientTr(m_dm), dmshared::Patient(m_dm).CurId());
   m_entries << layouts::TStatusEntry{dlg.Edit1->text(), index};
   Refill(int(m_entries.size()) - 1);
   dlg.SalvaNuovo(index, m_imgDet);
@@ -206,7 +207,7 @@ void TImgStatusDlg::NuovoLiberoClick() {
   if (!ui::inputQuery(QStringLiteral("Nome Status Libero"), QStringLiteral("Nome Status"), name)) return;
   QList<int> listed;
   for (const auto& e : m_entries) listed << e.index;
-  const int index = layouts::DrawFreeIndex(patientDb(m_dm), patientTr(m_dm), m_dm.CurId(), listed);
+  const int index = layouts::DrawFreeIndex(patientDb(m_dm), patientTr(m_dm), dmshared::Patient(m_dm).CurId(), listed);
   m_entries << layouts::TStatusEntry{name.left(30), index};
   Refill(int(m_entries.size()) - 1);
   accept();
@@ -224,7 +225,7 @@ void TImgStatusDlg::RinominaClick() {
   q.setSQL(QStringLiteral("update IMMAGINI_DET\nset\nDESCRIZIONE = :DESCRIZIONE\nwhere\nCODICE_CLIENTE = "
                           ":OLD_CODICE_CLIENTE and\nINDEX_STATUS = :OLD_INDEX_STATUS and\nDESCRIZIONE = :OLD_DESCRIZIONE"));
   q.bind(QStringLiteral("DESCRIZIONE"), name);
-  q.bind(QStringLiteral("OLD_CODICE_CLIENTE"), m_dm.CurId());
+  q.bind(QStringLiteral("OLD_CODICE_CLIENTE"), dmshared::Patient(m_dm).CurId());
   q.bind(QStringLiteral("OLD_INDEX_STATUS"), m_entries[row].index);
   q.bind(QStringLiteral("OLD_DESCRIZIONE"), old);
   q.execute();
@@ -240,7 +241,7 @@ void TImgStatusDlg::EliminaClick() {
   db::Query q(patientDb(m_dm), patientTr(m_dm));
   q.setSQL(QStringLiteral("delete from IMMAGINI_DET\nwhere\nCODICE_CLIENTE = :OLD_CODICE_CLIENTE and\n"
                           "INDEX_STATUS = :OLD_INDEX_STATUS"));
-  q.bind(QStringLiteral("OLD_CODICE_CLIENTE"), m_dm.CurId());
+  q.bind(QStringLiteral("OLD_CODICE_CLIENTE"), dmshared::Patient(m_dm).CurId());
   q.bind(QStringLiteral("OLD_INDEX_STATUS"), m_entries[row].index);
   q.execute();
   commitPatient(m_dm);
@@ -318,7 +319,7 @@ void TImgEsportaDlg::FormShow() {
 void TImgEsportaDlg::EsportaClick() {
   QString base = Label2->text().trimmed();
   if (base.isEmpty()) base = settings::programFolder() + QStringLiteral("/EsportaImmagini/");
-  ds::DataSet* an = m_dm.IBAn;
+  ds::DataSet* an = dmshared::IBAn(m_dm);
   const QString folder = layouts::ExportFolder(base, FieldText(an, "COGNOME"), FieldText(an, "NOME"));
   if (!QDir().mkpath(folder)) {
     ui::error(QStringLiteral("Impossibile creare la cartella ") + folder);
@@ -350,9 +351,11 @@ void TImgEsportaDlg::EsportaClick() {
   }
   net::FtpClient* ftp = nullptr;
   layouts::TExportIo io;
-  io.resolve = [this](const QString& ext) { return m_dm.Alias ? m_dm.Alias->AliasToPath(ext) : ext; };
+  io.resolve = [this](const QString& ext) {
+    return dmshared::Alias(m_dm) ? dmshared::Alias(m_dm)->AliasToPath(ext) : ext;
+  };
   io.ftpGet = [this, &ftp](const QString& remote, const QString& local) {
-    if (!ftp) ftp = &m_dm.ConnectedFtpStore();
+    if (!ftp) ftp = &dmshared::ConnectedFtpStore(m_dm);
     return ftp->getResumedIfThere(remote.startsWith(QLatin1Char('/')) ? remote : QLatin1Char('/') + remote, local);
   };
   try {
@@ -378,21 +381,21 @@ void TImgEsportaDlg::EsportaClick() {
 
 void RegisterLayoutCommands() {
   LayoutLink().ImpStatus = [](TDMClt& dm) {
-    if (!dm.IB_IMPIMG) return;
-    TImpostazioniStatusFrm frm(*dm.IB_IMPIMG, QApplication::activeWindow());
+    if (!dmshared::IB_IMPIMG(dm)) return;
+    TImpostazioniStatusFrm frm(*dmshared::IB_IMPIMG(dm), QApplication::activeWindow());
     frm.exec();
   };
   LayoutLink().StatusAdd = [](TDMClt& dm, int tag) {
-    if (dm.CurId() <= 0 || !dm.IB_IMPIMG || !dm.IBImmaginiDet) return;
-    TStatusNuovoDlg dlg(*dm.IB_IMPIMG, tag == 0, QApplication::activeWindow());
+    if (dmshared::Patient(dm).CurId() <= 0 || !dmshared::IB_IMPIMG(dm) || !dmshared::IBImmaginiDet(dm)) return;
+    TStatusNuovoDlg dlg(*dmshared::IB_IMPIMG(dm), tag == 0, QApplication::activeWindow());
     dlg.FormShow();
     dlg.Edit1->setText(today());
     dlg.ListBox1Click();
     if (dlg.exec() != QDialog::Accepted) return;
-    const int index = layouts::NextIndexStatus(patientDb(dm), patientTr(dm), dm.CurId());
-    auto* det = dm.IBImmaginiDet;
+    const int index = layouts::NextIndexStatus(patientDb(dm), patientTr(dm), dmshared::Patient(dm).CurId());
+    auto* det = dmshared::IBImmaginiDet(dm);
     det->close();
-    det->setParam(QStringLiteral("codice_cliente"), dm.CurId());
+    det->setParam(QStringLiteral("codice_cliente"), dmshared::Patient(dm).CurId());
     det->setParam(QStringLiteral("index_status"), index);
     det->open();
     dlg.SalvaNuovo(index, *det);
@@ -403,11 +406,11 @@ void RegisterLayoutCommands() {
   };
   LayoutLink().StoreDraggedFile = [](TDMClt& dm, void* renderer) {
     const QString file = static_cast<TRenderStatus*>(renderer)->DraggedFile;
-    return !file.isEmpty() && dm.InsertImgFromStream(QByteArray(), file, false, false);
+    return !file.isEmpty() && dmshared::InsertImgFromStream(dm, QByteArray(), file, false, false);
   };
   LayoutLink().Export = [](TDMClt& dm) {
-    if (dm.CurId() <= 0 || !dm.IBImmagini) return;
-    TImgEsportaDlg dlg(dm, *dm.IBImmagini, QApplication::activeWindow());
+    if (dmshared::Patient(dm).CurId() <= 0 || !dmshared::IBImmagini(dm)) return;
+    TImgEsportaDlg dlg(dm, *dmshared::IBImmagini(dm), QApplication::activeWindow());
     if (LayoutArchiveHook().SelectedIds) dlg.listSelectedImg = LayoutArchiveHook().SelectedIds();
     dlg.exec();
   };

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 
 #include "Alias.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMCltFields.h"
 #include "FbDatabase.h"
 #include "Folders.h"
@@ -14,6 +14,7 @@
 #include "Prompter.h"
 #include "SqlDataSet.h"
 #include "documents/FtpStore.h"
+#include "patient/PatientSession.h"
 
 namespace layouts {
 
@@ -78,11 +79,11 @@ void AppendInstance(ds::DataSet& imgDet, const TStatusArray& layout, int indexSt
 TStatusPictureSource PictureSource(TDMClt& dm) {
   TStatusPictureSource s;
   s.LocalFile = [&dm](const QString& ext) -> QString {
-    if (ext.isEmpty() || !dm.Alias) return {};
-    const QString path = dm.Alias->AliasToPath(ext);
+    if (ext.isEmpty() || !dmshared::Alias(dm)) return {};
+    const QString path = dmshared::Alias(dm)->AliasToPath(ext);
     if (path.startsWith(QLatin1Char('-'))) {
       try {
-        return GetFtpCachedFile(dm.ConnectedFtpStore(), ext, dm.FtpCacheFolder());
+        return GetFtpCachedFile(dmshared::ConnectedFtpStore(dm), ext, dmshared::FtpCacheFolder(dm));
       } catch (const std::exception&) {
         return {};
       }
@@ -91,12 +92,12 @@ TStatusPictureSource PictureSource(TDMClt& dm) {
   };
   s.QueryImage = [&dm](int patient, int autoId) {
     TStatusPicture p;
-    ds::SqlDataSet* images = dm.IBImmagini;
+    ds::SqlDataSet* images = dmshared::IBImmagini(dm);
     if (!images || !images->database()) return p;
     db::Query q(images->database(), images->transaction());
     q.setSQL(QStringLiteral("select EXTFILE,GRAPHICS,ZONA,DATA,COMMENTO from immagini where codice_cliente = "
                             ":codice_cliente and autoid = :autoid"));
-    q.bind(QStringLiteral("codice_cliente"), patient ? patient : dm.CurId());
+    q.bind(QStringLiteral("codice_cliente"), patient ? patient : dmshared::Patient(dm).CurId());
     q.bind(QStringLiteral("autoid"), autoId);
     q.execute();
     if (!q.next()) return p;

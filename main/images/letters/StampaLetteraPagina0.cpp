@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "Commands.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "NotAvailable.h"
 #include "StampaLetteraDlg1.h"
 
@@ -17,7 +17,8 @@ namespace {
 
 // A command of the data module named here; one not built yet refuses plainly.
 void runCommand(TDMClt& dm, const char* name, const QString& caption) {
-  if (cmd::IsCommand(QString::fromLatin1(name))) dm.Action(QString::fromLatin1(name))->trigger();
+  if (cmd::IsCommand(QString::fromLatin1(name)))
+    dmshared::Command(dm, QString::fromLatin1(name))->trigger();
   else RefuseNotAvailable(caption);
 }
 
@@ -88,7 +89,7 @@ void TStampaLetteraDlg1::BuildTopBar() {
   lay->addStretch(1);
 
   auto add = [this](QMenu* m, const char* name, const char* caption) {
-    QAction* a = dm.Action(QString::fromLatin1(name));
+    QAction* a = dmshared::Command(dm, QString::fromLatin1(name));
     if (a->text().isEmpty()) a->setText(QString::fromUtf8(caption));
     m->addAction(a);
   };
@@ -108,13 +109,13 @@ void TStampaLetteraDlg1::BuildTopBar() {
   add(custom, "ActionStampaEsporta", "Esporta report su file");
   connect(ButtonOpzioni, &QPushButton::clicked, this,
           [this] { MenuOpzioni->popup(ButtonOpzioni->mapToGlobal(QPoint(0, ButtonOpzioni->height()))); });
-  connect(ButtonStampa, &QPushButton::clicked, this, [this] { dm.Action(cmd::ActionStampa)->trigger(); });
-  connect(ButtonPdf, &QPushButton::clicked, this, [this] { dm.Action(cmd::ActionStampaPdf)->trigger(); });
+  connect(ButtonStampa, &QPushButton::clicked, this, [this] { dmshared::Command(dm, cmd::ActionStampa)->trigger(); });
+  connect(ButtonPdf, &QPushButton::clicked, this, [this] { dmshared::Command(dm, cmd::ActionStampaPdf)->trigger(); });
   connect(ButtonQR, &QPushButton::clicked, this, [this] { runCommand(dm, "ActionQRDoc", QStringLiteral("QR")); });
-  connect(CheckStampaBozza, &QCheckBox::toggled, this, [this](bool on) { dm.printDocBozza = on; });
+  connect(CheckStampaBozza, &QCheckBox::toggled, this, [this](bool on) { dmshared::SetPrintDocBozza(dm, on); });
   connect(ComboReport, &QComboBox::activated, this, [this](int i) { ScegliReport(i, true); });
   connect(ComboInt, &QComboBox::activated, this, [this](int i) {
-    if (dm.IBIntestazioni && dm.IBIntestazioni->active())
-      dm.IBIntestazioni->locate(QStringLiteral("SIGLA"), ComboInt->itemData(i).toString());
+    if (dmshared::IBIntestazioni(dm) && dmshared::IBIntestazioni(dm)->active())
+      dmshared::IBIntestazioni(dm)->locate(QStringLiteral("SIGLA"), ComboInt->itemData(i).toString());
   });
 }

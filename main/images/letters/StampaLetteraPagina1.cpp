@@ -11,7 +11,7 @@
 
 #include "CollegaDlg.h"
 #include "Commands.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMCltFields.h"
 #include "Prompter.h"
 #include "RecOp.h"
@@ -65,15 +65,15 @@ QWidget* TStampaLetteraDlg1::BuildPagina1() {
 
   connect(GridDaEmettere, &QTableView::clicked, this, [this](const QModelIndex& i) {
     ModelDaEmettere->setCurrentRow(i.row());
-    if (FieldText(dm.IBDocTemp, "ICONA") == QLatin1String("-5") && i.column() == 2) {
+    if (FieldText(dmshared::IBDocTemp(dm), "ICONA") == QLatin1String("-5") && i.column() == 2) {
       QString local;
       try {
-        dm.ApriFilePdf(FieldText(dm.IBDocTemp, "LINK"), true, local);
+        dmshared::ApriFilePdf(dm, FieldText(dmshared::IBDocTemp(dm), "LINK"), true, local);
       } catch (const std::exception& e) {
         ui::error(QString::fromUtf8(e.what()));
       }
     }
-    if (dm.IBDocTemp->fieldByName(QStringLiteral("IDDOC")).asInteger() != ShownDocTemp) ApriDocTemp();
+    if (dmshared::IBDocTemp(dm)->fieldByName(QStringLiteral("IDDOC")).asInteger() != ShownDocTemp) ApriDocTemp();
   });
   connect(ButtonEmetti, &QPushButton::clicked, this, [this] { Emetti(); });
   connect(ButtonModificaDaEmettere, &QPushButton::clicked, this, [this] { ModificaTesto(1); });
@@ -83,9 +83,10 @@ QWidget* TStampaLetteraDlg1::BuildPagina1() {
 }
 
 void TStampaLetteraDlg1::ApriDocTemp() {
-  ds::SqlDataSet* t = dm.IBDocTemp;
+  ds::SqlDataSet* t = dmshared::IBDocTemp(dm);
   const bool row = t->active() && !t->isEmpty() && t->fieldByName(QStringLiteral("IDDOC")).asInteger() > 0;
-  const bool mayEdit = row && !(dm.OPAv() && dm.RecOpState().State.contains(TOpState::momodificalettere));
+  const bool mayEdit =
+      row && !(dmshared::OPAv(dm) && dmshared::RecOpState(dm).State.contains(TOpState::momodificalettere));
   ButtonModificaDaEmettere->setEnabled(mayEdit);
   ButtonRimuovi->setEnabled(mayEdit);
   ButtonEmetti->setEnabled(row);
@@ -105,18 +106,18 @@ void TStampaLetteraDlg1::ApriDocTemp() {
 }
 
 void TStampaLetteraDlg1::AggiornaCaptionDaEmettere() {
-  const int n = dm.IBDocTemp->active() ? dm.IBDocTemp->recordCount() : 0;
+  const int n = dmshared::IBDocTemp(dm)->active() ? dmshared::IBDocTemp(dm)->recordCount() : 0;
   NavItem1->setText(n > 0 ? QStringLiteral("Da Emettere (%1)").arg(n) : QStringLiteral("Da Emettere"));
 }
 
 void TStampaLetteraDlg1::IBDocTempAfterDelete() { AggiornaCaptionDaEmettere(); }
 
 void TStampaLetteraDlg1::Emetti() {
-  ds::SqlDataSet* t = dm.IBDocTemp;
+  ds::SqlDataSet* t = dmshared::IBDocTemp(dm);
   if (!t->active() || t->isEmpty()) return;
   if (FieldText(t, "ICONA") != QLatin1String("-5")) {
     if (t->fieldByName(QStringLiteral("IDDOC")).asInteger() != ShownDocTemp) ApriDocTemp();
-    dm.Action(cmd::ActionStampa)->trigger();
+    dmshared::Command(dm, cmd::ActionStampa)->trigger();
     AggiornaCaptionDaEmettere();
     return;
   }
@@ -127,7 +128,7 @@ void TStampaLetteraDlg1::Emetti() {
     t->post();
     t->close();
     t->open();
-    if (dm.IBDoc->active()) dm.IBDoc->refresh();
+    if (dmshared::IBDoc(dm)->active()) dmshared::IBDoc(dm)->refresh();
   } catch (const std::exception& e) {
     if (t->isEditing()) t->cancel();
     ui::error(QString::fromUtf8(e.what()));
@@ -136,7 +137,7 @@ void TStampaLetteraDlg1::Emetti() {
 }
 
 void TStampaLetteraDlg1::Rimuovi() {
-  ds::SqlDataSet* t = dm.IBDocTemp;
+  ds::SqlDataSet* t = dmshared::IBDocTemp(dm);
   if (!t->active() || t->isEmpty()) return;
   if (!ui::confirm(QStringLiteral("Eliminare il documento da emettere?"))) return;
   try {
@@ -152,12 +153,12 @@ void TStampaLetteraDlg1::Rimuovi() {
 }
 
 void TStampaLetteraDlg1::Aggiungi() {
-  Tstampalettera1collegaDlg d(this, dm.IBDatabaseConfig);
+  Tstampalettera1collegaDlg d(this, dmshared::ConfigDatabase(dm));
   d.AllDoc();
   if (d.exec() != QDialog::Accepted || d.GUID() == 0) return;
   try {
-    dm.AggiungiDocEmettere(d.GUID(), false);
-    dm.IBDocTemp->last();
+    dmshared::AggiungiDocEmettere(dm, d.GUID(), false);
+    dmshared::IBDocTemp(dm)->last();
   } catch (const std::exception& e) {
     ui::error(QString::fromUtf8(e.what()));
   }

@@ -18,7 +18,7 @@
 
 #include "Alias.h"
 #include "Commands.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMCltFields.h"
 #include "DMCltUnit.h"
 #include "NotAvailable.h"
@@ -44,7 +44,8 @@ public:
 };
 
 void runCommand(TDMClt& dm, const char* name, const QString& caption) {
-  if (cmd::IsCommand(QString::fromLatin1(name))) dm.Action(QString::fromLatin1(name))->trigger();
+  if (cmd::IsCommand(QString::fromLatin1(name)))
+    dmshared::Command(dm, QString::fromLatin1(name))->trigger();
   else RefuseNotAvailable(caption);
 }
 
@@ -112,18 +113,20 @@ QWidget* TStampaLetteraDlg1::BuildPagina2() {
 
   ComboTipoDoc->setCurrentIndex(-1);
   connect(ComboTipoDoc, &QComboBox::activated, this, [this](int i) {
-    ds::SqlDataSet* d = dm.IBDoc;
+    ds::SqlDataSet* d = dmshared::IBDoc(dm);
     const QString code = CodiceTipoDocumento(i);
     if (code.isEmpty()) {
       d->setFiltered(false);
       return;
     }
     d->onFilterRecord = [code](ds::DataSet& x) { return x.fieldByName(QStringLiteral("IDTIPO")).asString().trimmed() == code; };
-    if (d->filtered()) d->refilter();
-    else d->setFiltered(true);
+    if (d->filtered())
+      d->refilter();
+    else
+      d->setFiltered(true);
   });
   auto showCurrent = [this, visual] {
-    ds::SqlDataSet* d = dm.IBDoc;
+    ds::SqlDataSet* d = dmshared::IBDoc(dm);
     if (!d || !d->active() || d->isEmpty()) {
       visual->clear();
       LabelFile->clear();
@@ -140,17 +143,17 @@ QWidget* TStampaLetteraDlg1::BuildPagina2() {
     showCurrent();
     // "Firma Dig."
     if (ModelSituazione->headerData(i.column(), Qt::Horizontal).toString() == QLatin1String("Firma Dig.")) {
-      ds::SqlDataSet* d = dm.IBDoc;
-      if (!FieldText(d, "LINK").isEmpty() && FieldText(d, "ICONA") != QLatin1String("-4") && dm.CanMeFirm())
+      ds::SqlDataSet* d = dmshared::IBDoc(dm);
+      if (!FieldText(d, "LINK").isEmpty() && FieldText(d, "ICONA") != QLatin1String("-4") && dmshared::CanMeFirm(dm))
         runCommand(dm, "ActionFirmaIBDoc", QStringLiteral("Firma digitale"));
     }
   });
   connect(visual, &QLabel::linkActivated, this, [this] { runCommand(dm, "ActionDocVisualizza", QStringLiteral("Visualizza")); });
   connect(ButtonCopiaPdf, &QPushButton::clicked, this, [this] { CopiaPdf(); });
-  connect(ButtonEmail, &QPushButton::clicked, this, [this] { dm.Action(cmd::ActionEmailDoc)->trigger(); });
+  connect(ButtonEmail, &QPushButton::clicked, this, [this] { dmshared::Command(dm, cmd::ActionEmailDoc)->trigger(); });
   connect(ButtonQRFin, &QPushButton::clicked, this, [this] { runCommand(dm, "ActionQRDocFin", QStringLiteral("QR")); });
   connect(ButtonElimina, &QPushButton::clicked, this, [this] {
-    ds::SqlDataSet* d = dm.IBDoc;
+    ds::SqlDataSet* d = dmshared::IBDoc(dm);
     if (!d->active() || d->isEmpty() || !CanDeleteIssued()) return;
     try {
       d->remove();
@@ -164,7 +167,7 @@ QWidget* TStampaLetteraDlg1::BuildPagina2() {
 }
 
 bool TStampaLetteraDlg1::CanDeleteIssued() {
-  if (FieldText(dm.IBDoc, "SIGNED") != QLatin1String("1")) return true;
+  if (FieldText(dmshared::IBDoc(dm), "SIGNED") != QLatin1String("1")) return true;
   return ui::confirm(QStringLiteral("Si sta cancellando un file con firma digitale. Sei sicuro di voler continuare?"));
 }
 
@@ -175,7 +178,7 @@ void TStampaLetteraDlg1::CopiaPdf() {
 }
 
 int TStampaLetteraDlg1::CopiaPdfIn(const QString& folder) {
-  ds::SqlDataSet* d = dm.IBDoc;
+  ds::SqlDataSet* d = dmshared::IBDoc(dm);
   if (!d->active()) return 0;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   int copied = 0;
@@ -185,7 +188,7 @@ int TStampaLetteraDlg1::CopiaPdfIn(const QString& folder) {
     if (link.isEmpty()) continue;
     QString local;
     try {
-      if (!dm.ApriFilePdf(link, false, local)) continue;
+      if (!dmshared::ApriFilePdf(dm, link, false, local)) continue;
     } catch (...) {
       continue;  // a file that cannot be made local is skipped
     }
@@ -200,22 +203,22 @@ int TStampaLetteraDlg1::CopiaPdfIn(const QString& folder) {
 
 QString TStampaLetteraDlg1::CartellaDocumenti(bool* ftp) {
   *ftp = false;
-  ds::SqlDataSet* d = dm.IBDoc;
+  ds::SqlDataSet* d = dmshared::IBDoc(dm);
   QString path;
   if (d->active() && !d->isEmpty() && !FieldText(d, "LINK").isEmpty()) {
-    path = dm.Alias->AliasToPath(FieldText(d, "LINK"));
+    path = dmshared::Alias(dm)->AliasToPath(FieldText(d, "LINK"));
     if (path.startsWith(QLatin1Char('-'))) {
       *ftp = true;
       return {};
     }
     path = QFileInfo(path).absolutePath();
   } else {
-    path = dm.PercorsoAutosalvataggio();
+    path = dmshared::PercorsoAutosalvataggio(dm);
     if (path.startsWith(QLatin1Char('-'))) {
       *ftp = true;
       return {};
     }
-    path = dm.Alias->AliasToPath(path) + QStringLiteral("doc");
+    path = dmshared::Alias(dm)->AliasToPath(path) + QStringLiteral("doc");
   }
   return path;
 }
@@ -245,20 +248,20 @@ void TStampaLetteraDlg1::Riposiziona() {
 }
 
 int TStampaLetteraDlg1::RiposizionaFile() {
-  ds::SqlDataSet* d = dm.IBDoc;
+  ds::SqlDataSet* d = dmshared::IBDoc(dm);
   if (!d->active()) return 0;
-  const QString base = dm.PercorsoAutosalvataggio() + QStringLiteral("doc");
+  const QString base = dmshared::PercorsoAutosalvataggio(dm) + QStringLiteral("doc");
   int moved = 0;
   d->disableControls();
   for (d->first(); !d->eof(); d->next()) {
     const QString link = FieldText(d, "LINK");
     if (link.isEmpty() || link.startsWith(base, Qt::CaseInsensitive)) continue;
     try {
-      QString local = dm.Alias->AliasToPath(link);
-      if (local.startsWith(QLatin1Char('-'))) local = dm.RecuperaFileImgDoc(link, nullptr);
+      QString local = dmshared::Alias(dm)->AliasToPath(link);
+      if (local.startsWith(QLatin1Char('-'))) local = dmshared::RecuperaFileImgDoc(dm, link, nullptr);
       if (local.isEmpty() || !QFileInfo::exists(local)) continue;
       QString stored = local;
-      if (dm.salvadocumento(stored, false, 0) < 1) continue;
+      if (dmshared::salvadocumento(dm, stored, false, 0) < 1) continue;
       // The previous file stays where it was: the new copy is the one the row names.
       d->edit();
       d->fieldByName(QStringLiteral("LINK")).setAsString(stored);

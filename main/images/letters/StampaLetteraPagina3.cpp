@@ -21,7 +21,7 @@
 #include <QVBoxLayout>
 
 #include "CollegaDlg.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMCltFields.h"
 #include "DocumentDialogs.h"
 #include "FbDatabase.h"
@@ -31,6 +31,7 @@
 #include "RichMainForm.h"
 #include "StampaLetteraDlg1.h"
 #include "letters/DocumentTemplates.h"
+#include "patient/PatientSession.h"
 
 namespace {
 const QString kTutte = QStringLiteral("<Tutte le Categorie>");
@@ -303,7 +304,7 @@ void TStampaLetteraDlg1::EnableTemplateCommands() {
   for (QAction* a : {ActionModificaTesto, ActionModificaProp, ActionElimina}) a->setEnabled(own && any);
   ActionNuovoDoc->setEnabled(own);
   ButtonNuovoDocumento->setEnabled(own);
-  const bool locked = dm.OPAv() && dm.RecOpState().State.contains(TOpState::momodificalettere);
+  const bool locked = dmshared::OPAv(dm) && dmshared::RecOpState(dm).State.contains(TOpState::momodificalettere);
   ButtonModifica->setEnabled(any && (isSettings ? own : !locked));
   ButtonScollega->setEnabled(!Store->kbmCollegati.isEmpty() &&
                              Store->kbmCollegati.fieldByName(QStringLiteral("GUID")).asInteger() != 0);
@@ -311,13 +312,16 @@ void TStampaLetteraDlg1::EnableTemplateCommands() {
 }
 
 void TStampaLetteraDlg1::SalvaDaEmettere() {
-  if (dm.CurId() < 1 || !Store->IBDocumenti.active() || Store->IBDocumenti.isEmpty()) return;
-  if (!ui::confirm(QStringLiteral("Aggiungere il documento corrente come da Emettere per ") + FieldText(dm.IBAn, "ALL_COG")))
+  if (dmshared::Patient(dm).CurId() < 1 || !Store->IBDocumenti.active() || Store->IBDocumenti.isEmpty()) return;
+  if (!ui::confirm(QStringLiteral("Aggiungere il documento corrente come da Emettere per ") +
+                   FieldText(dmshared::IBAn(dm), "ALL_COG")))
     return;
   try {
     const int guid = Store->IBDocumenti.fieldByName(QStringLiteral("GUID")).asInteger();
-    if (ShownLinked != 0) dm.AggiungiDocEmettere(guid, false);
-    else dm.AggiungiDocEmettere(guid, false, -1, nullptr, &RtfModello);
+    if (ShownLinked != 0)
+      dmshared::AggiungiDocEmettere(dm, guid, false);
+    else
+      dmshared::AggiungiDocEmettere(dm, guid, false, -1, nullptr, &RtfModello);
   } catch (const std::exception& e) {
     ui::error(QString::fromUtf8(e.what()));
   }
@@ -325,7 +329,9 @@ void TStampaLetteraDlg1::SalvaDaEmettere() {
 }
 
 void TStampaLetteraDlg1::ModificaTesto(int tag) {
-  ds::DataSet* target = tag == 0 ? static_cast<ds::DataSet*>(&Store->IBDocumenti) : tag == 1 ? dm.IBDocTemp : nullptr;
+  ds::DataSet* target = tag == 0   ? static_cast<ds::DataSet*>(&Store->IBDocumenti)
+                        : tag == 1 ? dmshared::IBDocTemp(dm)
+                                   : nullptr;
   if (target && (!target->active() || target->isEmpty())) return;
   QByteArray& current = tag == 1 ? RtfDaEmettere : RtfModello;
   TRichMainForm editor(this);
@@ -398,7 +404,7 @@ void TStampaLetteraDlg1::NuovoDocumento() {
   RtfModello.clear();
   ds::SqlDataSet& d = Store->IBDocumenti;
   try {
-    AllineaDocIdGen(*dm.IBDatabaseConfig);
+    AllineaDocIdGen(*dmshared::ConfigDatabase(dm));
     if (!d.active()) Store->ApriModelli(ComboCategorie->currentText(), CheckTutte->isChecked());
     d.setTag(-1);
     Store->NuovoModello(qMax(0, ComboReport->currentIndex()));
@@ -474,7 +480,7 @@ void TStampaLetteraDlg1::EsportaDocumento() {
 void TStampaLetteraDlg1::Collega() {
   ds::SqlDataSet& d = Store->IBDocumenti;
   if (!d.active() || d.isEmpty()) return;
-  Tstampalettera1collegaDlg dlg(this, dm.IBDatabaseConfig);
+  Tstampalettera1collegaDlg dlg(this, dmshared::ConfigDatabase(dm));
   dlg.CreaElencoDoc(d, true);
   if (dlg.exec() != QDialog::Accepted || dlg.GUID() == 0) return;
   try {
@@ -506,7 +512,7 @@ void TStampaLetteraDlg1::Scollega() {
 void TStampaLetteraDlg1::NuovaRisorsa(bool edit) {
   ds::SqlDataSet& r = Store->IBRisorse;
   if (edit && (!r.active() || r.isEmpty())) return;
-  TImpDocAslinkDlg dlg(dm.IsAreaWeb, this);
+  TImpDocAslinkDlg dlg(dmshared::IsAreaWeb(dm), this);
   if (edit) {
     const bool link = text(r, "COLLEGATI").trimmed() == QLatin1String("1");
     dlg.EditDescrizione->setText(text(r, "DESCRIZIONE"));
@@ -535,10 +541,10 @@ void TStampaLetteraDlg1::ApriRisorsa() {
 
 void TStampaLetteraDlg1::RisorsaDaEmettere() {
   ds::SqlDataSet& r = Store->IBRisorse;
-  if (dm.CurId() < 1 || !r.active() || r.isEmpty()) return;
+  if (dmshared::Patient(dm).CurId() < 1 || !r.active() || r.isEmpty()) return;
   if (!ui::confirm(QStringLiteral("Salvare tra i documenti da emettere?"))) return;
   try {
-    dm.AggiungiDocEmettere(r.fieldByName(QStringLiteral("GUID")).asInteger(), false);
+    dmshared::AggiungiDocEmettere(dm, r.fieldByName(QStringLiteral("GUID")).asInteger(), false);
   } catch (const std::exception& e) {
     ui::error(QString::fromUtf8(e.what()));
   }
@@ -547,10 +553,10 @@ void TStampaLetteraDlg1::RisorsaDaEmettere() {
 
 void TStampaLetteraDlg1::RisorsaEmessi() {
   ds::SqlDataSet& r = Store->IBRisorse;
-  if (dm.CurId() < 1 || !r.active() || r.isEmpty()) return;
+  if (dmshared::Patient(dm).CurId() < 1 || !r.active() || r.isEmpty()) return;
   if (!ui::confirm(QStringLiteral("Emettere la risorsa al paziente?"))) return;
   try {
-    dm.AggiungiRisEsterna(r.fieldByName(QStringLiteral("GUID")).asInteger());
+    dmshared::AggiungiRisEsterna(dm, r.fieldByName(QStringLiteral("GUID")).asInteger());
   } catch (const std::exception& e) {
     ui::error(QString::fromUtf8(e.what()));
   }
