@@ -35,7 +35,8 @@ TAnagrafFornDlg::TAnagrafFornDlg(QWidget* parent) : TAnagrafDlg(parent) {
     if (w) w->hide();
   // the municipalities, for the data module's city and postcode rules
   try {
-    if (DMClt && dmshared::ConfigDatabase(*DMClt)->connected() && !dmshared::IBDataSetComuni(*DMClt)->active()) dmshared::IBDataSetComuni(*DMClt)->open();
+    if (DMClt && dmshared::ConfigDatabase(*DMClt)->connected() && !dmshared::IBDataSetComuni(*DMClt)->active())
+      dmshared::IBDataSetComuni(*DMClt)->open();
   } catch (const std::exception&) {
   }
 }

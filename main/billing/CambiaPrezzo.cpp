@@ -271,7 +271,8 @@ void TCambiaPrezzoDlg::mostraTrovata(bool found) {
     RBPrezzo[k]->setAutoExclusive(true);
   }
   if (!found) return;
-  const int k = PrezzoCorrispondente(m_list[m_main], dmshared::IBClin(*dm)->fieldByName(QStringLiteral("PREZZO")).asCurrency());
+  const int k =
+      PrezzoCorrispondente(m_list[m_main], dmshared::IBClin(*dm)->fieldByName(QStringLiteral("PREZZO")).asCurrency());
   if (k >= 0) RBPrezzo[k]->setChecked(true);
 }
 

@@ -28,7 +28,9 @@ TCartellaSelectDlg::TCartellaSelectDlg(const QList<Folder>& folders, Currency am
   cxCurrencyEditImporto->setText(amount.toString(2));
   cxLookupComboBoxTipoPag = new QComboBox(this);
   cxLookupComboBoxTipoPag->setObjectName(QStringLiteral("cxLookupComboBoxTipoPag"));
-  if (DMClt) billing::FillCombo(cxLookupComboBoxTipoPag, dmshared::IBTipoPag(*DMClt), QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
+  if (DMClt)
+    billing::FillCombo(cxLookupComboBoxTipoPag, dmshared::IBTipoPag(*DMClt), QStringLiteral("SIGLA"),
+                       QStringLiteral("DESCRIZIONE"), true);
   settings::UserRegistry reg;
   if (reg.OpenKey(contabKey, false) && reg.ValueExists(QStringLiteral("tipopagdep"))) {
     const int at = cxLookupComboBoxTipoPag->findData(reg.ReadString(QStringLiteral("tipopagdep")));
@@ -90,7 +92,8 @@ bool SpostaDepositoSuAltraCartella(QWidget* parent) {
     ui::showMessage(QStringLiteral("Il paziente non ha altre cartelle aperte: il deposito non può essere spostato."));
     return false;
   }
-  TCartellaSelectDlg dlg(folders, billing::MoneyOf(dmshared::IBCart(*DMClt), QStringLiteral("DEPOSITO_IMPORTO")), parent);
+  TCartellaSelectDlg dlg(folders, billing::MoneyOf(dmshared::IBCart(*DMClt), QStringLiteral("DEPOSITO_IMPORTO")),
+                         parent);
   if (dlg.exec() != QDialog::Accepted) return false;
   try {
     return money.SpostaDeposito(dlg.Importo(), dlg.Cartella(), dlg.TipoPag());

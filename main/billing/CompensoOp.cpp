@@ -50,7 +50,9 @@ TCompensoOpDlg::TCompensoOpDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Compenso Operatore su pagamento paziente"));
   cxLookupComboBoxOp = new QComboBox(this);
   cxLookupComboBoxOp->setObjectName(QStringLiteral("cxLookupComboBoxOp"));
-  if (DMClt) FillCombo(cxLookupComboBoxOp, dmshared::IBDSOperatoriClin(*DMClt), QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
+  if (DMClt)
+    FillCombo(cxLookupComboBoxOp, dmshared::IBDSOperatoriClin(*DMClt), QStringLiteral("SIGLA"),
+              QStringLiteral("DESCRIZIONE"), true);
   cxCurrencyEditImporto = MakeLineEdit(this, QStringLiteral("cxCurrencyEditImporto"));
   LabelPerc = new QLabel(this);
   LabelPerc->setObjectName(QStringLiteral("LabelPerc"));

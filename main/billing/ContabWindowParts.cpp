@@ -56,7 +56,8 @@ void SendActivation(bool active, QMenu* reportList, rpt::Report* report, int tag
   rec.frxReport = report;
   rec.Tag = tag;
   if (active) rec.nrep = group;
-  ipc::SendMessage(dmshared::MainWindowHandle(), active ? MsgFiglioAttivato : MsgFiglioDisattivato, 0, ipc::LPARAM(&rec));
+  ipc::SendMessage(dmshared::MainWindowHandle(), active ? MsgFiglioAttivato : MsgFiglioDisattivato, 0,
+                   ipc::LPARAM(&rec));
 }
 
 QMdiSubWindow* PlaceDocumentWindow(QWidget* w) {

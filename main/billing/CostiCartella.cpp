@@ -33,7 +33,8 @@ public:
   using QStyledItemDelegate::QStyledItemDelegate;
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
     auto* box = new QComboBox(parent);
-    if (DMClt) FillCombo(box, dmshared::IBDSOperatori(*DMClt), QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
+    if (DMClt)
+      FillCombo(box, dmshared::IBDSOperatori(*DMClt), QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
     return box;
   }
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
@@ -178,8 +179,10 @@ void TCostiCartellaClinicaDlg::ApriTotali() {
     db::Query q(file, &tr);
     q.setSQL(QStringLiteral("select dottore, sum(importo) as importo from CONTAB\nwhere CODICE_CLIENTE = :CODICE_CLIENTE and "
                             "NUMERO_CARTELLA = :NUMERO_CARTELLA and Tipo = 11 and dottore <> ''\ngroup by dottore"));
-    q.bind(QStringLiteral("CODICE_CLIENTE"), dmshared::IBCart(*DMClt)->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
-    q.bind(QStringLiteral("NUMERO_CARTELLA"), dmshared::IBCart(*DMClt)->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
+    q.bind(QStringLiteral("CODICE_CLIENTE"),
+           dmshared::IBCart(*DMClt)->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
+    q.bind(QStringLiteral("NUMERO_CARTELLA"),
+           dmshared::IBCart(*DMClt)->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
     q.execute();
     while (q.next()) {
       const int r = cxGridTotOp->rowCount();
@@ -195,9 +198,12 @@ void TCostiCartellaClinicaDlg::ApriTotali() {
 }
 
 int TCostiCartellaClinicaDlg::exec() {
-  if (DMClt && dmshared::IBCart(*DMClt)->active() && !dmshared::IBCart(*DMClt)->isEmpty() && IBContabCosti->database()) {
-    IBContabCosti->setParam(QStringLiteral("CODICE_CLIENTE"), dmshared::IBCart(*DMClt)->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
-    IBContabCosti->setParam(QStringLiteral("NUMERO_CARTELLA"), dmshared::IBCart(*DMClt)->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
+  if (DMClt && dmshared::IBCart(*DMClt)->active() && !dmshared::IBCart(*DMClt)->isEmpty() &&
+      IBContabCosti->database()) {
+    IBContabCosti->setParam(QStringLiteral("CODICE_CLIENTE"),
+                            dmshared::IBCart(*DMClt)->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
+    IBContabCosti->setParam(QStringLiteral("NUMERO_CARTELLA"),
+                            dmshared::IBCart(*DMClt)->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
     try {
       IBContabCosti->open();
     } catch (const std::exception& e) {

@@ -128,10 +128,14 @@ TDepositoDatiDlg::TDepositoDatiDlg(ds::DataSet* deposits, QWidget* parent) : QDi
   lay->addLayout(ui::OkCancelRow(ok, {BtnStampa, BtnAnagrafica}));
 
   if (DMClt) {
-    FillCombo(DBLookupComboBoxCassa, dmshared::IBCassaBanche(*DMClt), QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
-    FillCombo(DBLookupComboBoxOp, dmshared::IBDSOperatori(*DMClt), QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
-    FillCombo(DBLookupComboBoxInt, dmshared::IBIntestazioni(*DMClt), QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
-    FillCombo(DBLookupComboBoxTipoPag, dmshared::IBTipoPag(*DMClt), QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
+    FillCombo(DBLookupComboBoxCassa, dmshared::IBCassaBanche(*DMClt), QStringLiteral("SIGLA"),
+              QStringLiteral("DESCRIZIONE"), true);
+    FillCombo(DBLookupComboBoxOp, dmshared::IBDSOperatori(*DMClt), QStringLiteral("SIGLA"),
+              QStringLiteral("DESCRIZIONE"), true);
+    FillCombo(DBLookupComboBoxInt, dmshared::IBIntestazioni(*DMClt), QStringLiteral("SIGLA"),
+              QStringLiteral("DESCRIZIONE"), true);
+    FillCombo(DBLookupComboBoxTipoPag, dmshared::IBTipoPag(*DMClt), QStringLiteral("SIGLA"),
+              QStringLiteral("DESCRIZIONE"), true);
   }
   auto bind = [this](QWidget* w, const char* field) {
     if (m_deposits->findField(QString::fromLatin1(field))) ds::FieldBinder::bind(w, m_deposits, QString::fromLatin1(field));
@@ -227,7 +231,8 @@ void TDepositoDatiDlg::ImportoCambiato() {
   if (isloading || amount == m_lastAmount || !DMClt) return;
   m_lastAmount = amount;
   const std::optional<Currency> stamp =
-      DepositStamp(amount, MoneyOf(dmshared::IBImpCont(*DMClt), QStringLiteral("IMPMINBOLLO")), MoneyOf(dmshared::IBImpCont(*DMClt), QStringLiteral("BOLLO")));
+      DepositStamp(amount, MoneyOf(dmshared::IBImpCont(*DMClt), QStringLiteral("IMPMINBOLLO")),
+                   MoneyOf(dmshared::IBImpCont(*DMClt), QStringLiteral("BOLLO")));
   if (ds::Field* f = m_deposits->findField(QStringLiteral("IMPORTO_TASSE"))) {
     if (!m_deposits->isEditing()) m_deposits->edit();
     if (stamp) f->setAsCurrency(*stamp);

@@ -43,7 +43,8 @@ TFatAddPrestDlg::TFatAddPrestDlg(TDMClt& dm, bool showTempo, QWidget* parent) : 
   ComboPrezziario = new QComboBox(this);
   ComboPrezziario->setObjectName(QStringLiteral("ComboPrezziario"));
   if (dmshared::MemDBCod(dm)->active())
-    for (dmshared::MemDBCod(dm)->first(); !dmshared::MemDBCod(dm)->eof(); dmshared::MemDBCod(dm)->next()) ComboPrezziario->addItem(FieldText(dmshared::MemDBCod(dm), "NOME"));
+    for (dmshared::MemDBCod(dm)->first(); !dmshared::MemDBCod(dm)->eof(); dmshared::MemDBCod(dm)->next())
+      ComboPrezziario->addItem(FieldText(dmshared::MemDBCod(dm), "NOME"));
   EditTrova = new QLineEdit(this);
   EditTrova->setObjectName(QStringLiteral("EditTrova"));
   form->addRow(QStringLiteral("&Prezziario"), ComboPrezziario);

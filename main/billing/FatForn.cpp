@@ -930,7 +930,8 @@ public:
     // The lines are posted into the folder's transaction after the invoice row (whose
     // post commits): committed here, or another workstation would not see them and an
     // end of the program would lose them.
-    if (db::Transaction* tr = dmshared::Money(*DMClt).IBDetFat->transaction(); tr && tr->inTransaction()) tr->commitRetaining();
+    if (db::Transaction* tr = dmshared::Money(*DMClt).IBDetFat->transaction(); tr && tr->inTransaction())
+      tr->commitRetaining();
     return true;
   }
   static void TriggerDocCommand(const char* name) {

@@ -360,13 +360,15 @@ void RegisterFornDialogs() {
     TFornDelPeriodoDlg dlg(files, QApplication::activeWindow());
     dlg.exec();
     // the open supplier's money rows may be gone
-    for (ds::SqlDataSet* d : {dmshared::Money(*DMClt).IBContabFat, dmshared::Money(*DMClt).IBContabPag, dmshared::Money(*DMClt).IBContabScad})
+    for (ds::SqlDataSet* d : {dmshared::Money(*DMClt).IBContabFat, dmshared::Money(*DMClt).IBContabPag,
+                              dmshared::Money(*DMClt).IBContabScad})
       if (d->active()) d->refresh();
   };
   DMDialogs().GeneraScadenze = []() -> bool {
     ds::SqlDataSet* imp = dmshared::IBImpCont(*DMClt);
     if (!imp->active() && dmshared::ConfigDatabase(*DMClt)->connected()) imp->open();
-    TGeneraScadenzeDlg dlg(*dmshared::Money(*DMClt).IBContabFat, *imp, *dmshared::Money(*DMClt).IBContabScad, QApplication::activeWindow());
+    TGeneraScadenzeDlg dlg(*dmshared::Money(*DMClt).IBContabFat, *imp, *dmshared::Money(*DMClt).IBContabScad,
+                           QApplication::activeWindow());
     return dlg.exec() == QDialog::Accepted;
   };
 }

@@ -662,7 +662,8 @@ void TMainContabFornFrm::MostraGrafico(bool on) {
 
 void TMainContabFornFrm::RefreshChart() {
   IBQueryGrafico->close();
-  if (IBQueryGrafico->database() != dmshared::IBCart(*DMClt)->database()) IBQueryGrafico->setDatabase(dmshared::IBCart(*DMClt)->database());
+  if (IBQueryGrafico->database() != dmshared::IBCart(*DMClt)->database())
+    IBQueryGrafico->setDatabase(dmshared::IBCart(*DMClt)->database());
   IBQueryGrafico->setParam(QStringLiteral("codice_cliente"), dmshared::Patient(*DMClt).CurId());
   IBQueryGrafico->setParam(QStringLiteral("tipo"), RBPagamenti->isChecked() ? 8 : 7);
   IBQueryGrafico->setParam(QStringLiteral("annoval"), QDate::currentDate().year() - 5);
@@ -741,7 +742,8 @@ void TMainContabFornFrm::OpenRecord(int gridCode) {
                    : gridCode == 1 ? static_cast<ds::DataSet*>(dmshared::Money(*DMClt).IBContabFat)
                                    : static_cast<ds::DataSet*>(dmshared::Money(*DMClt).IBContabScad);
   const bool empty = !d->active() || d->isEmpty();
-  dmshared::Command(*DMClt, QString::fromLatin1(empty ? commands[gridCode].first : commands[gridCode].second))->trigger();
+  dmshared::Command(*DMClt, QString::fromLatin1(empty ? commands[gridCode].first : commands[gridCode].second))
+      ->trigger();
 }
 
 bool TMainContabFornFrm::eventFilter(QObject* o, QEvent* e) {
@@ -762,7 +764,9 @@ ipc::LRESULT TMainContabFornFrm::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM
           frxReport->SetVariable(QStringLiteral("tipo_statistiche"),
                                  RBPagamenti->isChecked() ? QStringLiteral("'Pagamenti'") : QStringLiteral("'Fatture'"));
         return 0;
-      case MsgAttivaReport: dmshared::ActivateReport(*DMClt, kReportGroup, 0, frxReport, TBXComboReport, nullptr); return 0;
+      case MsgAttivaReport:
+        dmshared::ActivateReport(*DMClt, kReportGroup, 0, frxReport, TBXComboReport, nullptr);
+        return 0;
       case MsgModoEtichette:
         for (QToolBar* t : findChildren<QToolBar*>()) contab::ApplyLabels(t);
         return 0;

@@ -471,10 +471,13 @@ void TRegFatDlg::FillPrevGen() {
   MemTablePrevGen->append();
   MemTablePrevGen->fieldByName(QStringLiteral("Importo")).setAsCurrency(amountOf(dmshared::IBCart(*dm), "PREVENTIVO"));
   MemTablePrevGen->fieldByName(QStringLiteral("ScontoPerc")).setAsCurrency(amountOf(dmshared::IBCart(*dm), "SCONTO"));
-  MemTablePrevGen->fieldByName(QStringLiteral("ScontoImp")).setAsCurrency(amountOf(dmshared::IBCart(*dm), "SCONTOIMPORTO"));
-  MemTablePrevGen->fieldByName(QStringLiteral("ImportoScontato")).setAsCurrency(amountOf(dmshared::IBCart(*dm), "PREVTOTSCONT"));
+  MemTablePrevGen->fieldByName(QStringLiteral("ScontoImp"))
+      .setAsCurrency(amountOf(dmshared::IBCart(*dm), "SCONTOIMPORTO"));
+  MemTablePrevGen->fieldByName(QStringLiteral("ImportoScontato"))
+      .setAsCurrency(amountOf(dmshared::IBCart(*dm), "PREVTOTSCONT"));
   MemTablePrevGen->fieldByName(QStringLiteral("ImpConv")).setAsCurrency(amountOf(m_fat, "IMPORTOCONV"));
-  MemTablePrevGen->fieldByName(QStringLiteral("PREZZO_CONV_MANUALE")).setAsInteger(FieldInt(dmshared::IBCart(*dm), "PREZZO_CONV_MANUALE"));
+  MemTablePrevGen->fieldByName(QStringLiteral("PREZZO_CONV_MANUALE"))
+      .setAsInteger(FieldInt(dmshared::IBCart(*dm), "PREZZO_CONV_MANUALE"));
   MemTablePrevGen->post();
 }
 
@@ -559,7 +562,8 @@ void TRegFatDlg::Opening() {
   PRESTNULLE = FieldText(dmshared::IBImpCont(*dm), "PRESTNULLE");
   isStudiSett = FieldText(dmshared::IBImpCont(*dm), "NO_STUDISETT") != QLatin1String("1");
   isSuddConti = FieldText(dmshared::IBImpCont(*dm), "NO_SUDDCONTI") != QLatin1String("1");
-  if (!dmshared::IBDSTipologie(*dm)->active() && dmshared::ConfigDatabase(*dm)->connected()) dmshared::IBDSTipologie(*dm)->open();
+  if (!dmshared::IBDSTipologie(*dm)->active() && dmshared::ConfigDatabase(*dm)->connected())
+    dmshared::IBDSTipologie(*dm)->open();
   // 6. an agreement with an invoice template of its own invoices zero-price treatments
   if (!AgreementReport(*dm, "REPORT_FATT").isEmpty()) PRESTNULLE = QStringLiteral("1");
   // 7
@@ -583,7 +587,8 @@ void TRegFatDlg::Opening() {
       if (FieldText(heads, "OP").isEmpty()) continue;
       const QString op = FieldText(heads, "OP");
       Currency perc = Currency::fromInt(100);
-      if (!dmshared::IBDSOperatori(*dm)->active() && dmshared::ConfigDatabase(*dm)->connected()) dmshared::IBDSOperatori(*dm)->open();
+      if (!dmshared::IBDSOperatori(*dm)->active() && dmshared::ConfigDatabase(*dm)->connected())
+        dmshared::IBDSOperatori(*dm)->open();
       if (dmshared::IBDSOperatori(*dm)->active() && dmshared::IBDSOperatori(*dm)->locate(QStringLiteral("SIGLA"), op) &&
           FieldInt(dmshared::IBDSOperatori(*dm), "PERCENTUALE") != 0)
         perc = Currency::fromInt(FieldInt(dmshared::IBDSOperatori(*dm), "PERCENTUALE"));
@@ -649,7 +654,8 @@ void TRegFatDlg::Opening() {
     CheckBoxPagMod->setChecked(ReadRegistry("ModPagFat", 0) != 0);
   }
   // 14. insurer controls
-  const bool insurer = !amountOf(dmshared::IBCart(*dm), "PREVCONV").isZero() || (isNuova && !amountOf(m_fat, "IMPORTOCONV").isZero());
+  const bool insurer =
+      !amountOf(dmshared::IBCart(*dm), "PREVCONV").isZero() || (isNuova && !amountOf(m_fat, "IMPORTOCONV").isZero());
   ShowInsurerControls(insurer);
   ButtonImportiOp->setVisible(false);
   // 13. the grid layouts of this user
@@ -712,7 +718,8 @@ void TRegFatDlg::AddLine(const QString& descrizione, Currency prezzo) {
 int TRegFatDlg::exec() {
   // Showing the window.
   if (FieldText(dmshared::IBImpCont(*dm), "NUMFATT_BEFOREPOST") == QLatin1String("1"))
-    WriteNumberingLog(QStringLiteral("Entrato in fattura ") + dmshared::RecOpState(*dm).Sigla, QStringLiteral("numfatt"));
+    WriteNumberingLog(QStringLiteral("Entrato in fattura ") + dmshared::RecOpState(*dm).Sigla,
+                      QStringLiteral("numfatt"));
   ShowConIvaCaption();
   if (!isNuova) {
     CheckBoxConIva->setEnabled(false);
@@ -896,7 +903,8 @@ void TRegFatDlg::CambiaIntestazione(const QString& sigla) {
   try {
     if (!m_fat->isEditing()) m_fat->edit();
     if (draw) {
-      if (giveBack && !numero.isEmpty()) dmshared::Money(*dm).AnnullaNuovoNumeroFatt(m_fat, oldSigla, true, numero.toInt(), oldDescr);
+      if (giveBack && !numero.isEmpty())
+        dmshared::Money(*dm).AnnullaNuovoNumeroFatt(m_fat, oldSigla, true, numero.toInt(), oldDescr);
       m_fat->fieldByName(QStringLiteral("NUMERO")).clear();
       m_fat->fieldByName(QStringLiteral("INTESTAZIONE")).setAsString(sigla);
       if (ds::Field* a = m_fat->findField(QStringLiteral("APICE"))) a->clear();
@@ -907,7 +915,8 @@ void TRegFatDlg::CambiaIntestazione(const QString& sigla) {
     } else {
       m_fat->fieldByName(QStringLiteral("INTESTAZIONE")).setAsString(sigla);
       LocateHeading(sigla);
-      if (ds::Field* a = m_fat->findField(QStringLiteral("APICE"))) a->setAsString(FieldText(dmshared::IBIntestazioni(*dm), "APICE"));
+      if (ds::Field* a = m_fat->findField(QStringLiteral("APICE")))
+        a->setAsString(FieldText(dmshared::IBIntestazioni(*dm), "APICE"));
     }
   } catch (...) {
     isOperating = false;
@@ -954,7 +963,8 @@ void TRegFatDlg::CambiaTipoFat(const QString& kind) {
     CheckBoxScontaBollo->setChecked(false);
     kbmMemTable1->fieldByName(QStringLiteral("Prezzo")).setReadOnly(false);
   }
-  if (kind == QLatin1String("S") && amountOf(dmshared::IBCart(*dm), "CUREMATURATE") != amountOf(dmshared::IBCart(*dm), "PREVENTIVO")) {
+  if (kind == QLatin1String("S") &&
+      amountOf(dmshared::IBCart(*dm), "CUREMATURATE") != amountOf(dmshared::IBCart(*dm), "PREVENTIVO")) {
     const ui::Button b = ui::messageDlg(
         QStringLiteral("Fatturazione a saldo\nSì: Solo le prestazioni fatte fino ad ora\nNo: Tutte le prestazioni, anche "
                        "quelle non ancora fatte"),

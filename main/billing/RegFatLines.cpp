@@ -313,7 +313,8 @@ void TRegFatDlg::CreaElenco() {
     dataLastSaldo = saldo.value_or(QDate());
     if (foundSaldo) {
       MemTablePrevGen->edit();
-      MemTablePrevGen->fieldByName(QStringLiteral("Importo")).setAsCurrency(amountOf(dmshared::IBCart(*dm), "SALDOPARZIALE"));
+      MemTablePrevGen->fieldByName(QStringLiteral("Importo"))
+          .setAsCurrency(amountOf(dmshared::IBCart(*dm), "SALDOPARZIALE"));
       MemTablePrevGen->post();
     }
     TElencoFiltro filtro;
@@ -325,7 +326,8 @@ void TRegFatDlg::CreaElenco() {
     const int self = FieldInt(m_fat, "AUTOID");
     filtro.Riemetti = m_riemetti ? self : 0;
     filtro.StessoSalvataggio = m_multiSalvate;
-    const QDate minDate = dmshared::IBImpCont(*dm)->active() && dmshared::IBImpCont(*dm)->findField(QStringLiteral("DATAMIN_PREST_FAT")) &&
+    const QDate minDate = dmshared::IBImpCont(*dm)->active() &&
+                                  dmshared::IBImpCont(*dm)->findField(QStringLiteral("DATAMIN_PREST_FAT")) &&
                                   !dmshared::IBImpCont(*dm)->fieldByName(QStringLiteral("DATAMIN_PREST_FAT")).isNull()
                               ? dmshared::IBImpCont(*dm)->fieldByName(QStringLiteral("DATAMIN_PREST_FAT")).asDate()
                               : QDate();
@@ -379,16 +381,18 @@ void TRegFatDlg::CreaDaPagamento() {
   kbmMemTableList->emptyTable();
   QList<TListRow> read;
   ReadTreatments([&](db::Database* database, db::Transaction* tr) {
-    TInvoiceStore(database, tr).PrestazioniDelPagamento(
-        FieldInt(dmshared::IBCart(*dm), "CODICE_CLIENTE"), FieldInt(dmshared::IBCart(*dm), "NUMERO_CARTELLA"), FieldInt(pag, "AUTOID"),
-        [&](TListRow& r, const QDate& data) {
-          if (PRESTNULLE != QLatin1String("1") && r.Prezzo.isZero()) return;
-          if (dmshared::ps(*dm).datainit.isValid() && data.isValid() && data < dmshared::ps(*dm).datainit.date()) return;
-          r.Progressivo = 0;
-          r.Fatturare = 1;
-          TypeColumns(r);
-          read << r;
-        });
+    TInvoiceStore(database, tr)
+        .PrestazioniDelPagamento(
+            FieldInt(dmshared::IBCart(*dm), "CODICE_CLIENTE"), FieldInt(dmshared::IBCart(*dm), "NUMERO_CARTELLA"),
+            FieldInt(pag, "AUTOID"), [&](TListRow& r, const QDate& data) {
+              if (PRESTNULLE != QLatin1String("1") && r.Prezzo.isZero()) return;
+              if (dmshared::ps(*dm).datainit.isValid() && data.isValid() && data < dmshared::ps(*dm).datainit.date())
+                return;
+              r.Progressivo = 0;
+              r.Fatturare = 1;
+              TypeColumns(r);
+              read << r;
+            });
   });
   appendListRows(kbmMemTableList, read);
   CreaLinee();
@@ -421,7 +425,8 @@ void TRegFatDlg::CreaLinee() {
   s.suddivisiPerc = suddivisiPerc;
   s.opIntest = OpIntest;
   s.opPerc = opPerc;
-  if (isscorporoiva && dmshared::IBCart(*dm)->active()) s.saldoParziale = amountOf(dmshared::IBCart(*dm), "SALDOPARZIALE");
+  if (isscorporoiva && dmshared::IBCart(*dm)->active())
+    s.saldoParziale = amountOf(dmshared::IBCart(*dm), "SALDOPARZIALE");
   CheckBoxConIva->setTristate(!s.noPrezzi);
 
   QList<fattura::THeadingOp> heads;
@@ -459,8 +464,10 @@ void TRegFatDlg::CreaLinee() {
   for (auto it = r.opImporti.begin(); it != r.opImporti.end(); ++it) {
     kbmOpImporti->append();
     kbmOpImporti->fieldByName(QStringLiteral("SIGLA")).setAsString(it.key());
-    if (dmshared::IBDSOperatori(*dm)->active() && dmshared::IBDSOperatori(*dm)->locate(QStringLiteral("SIGLA"), it.key()))
-      kbmOpImporti->fieldByName(QStringLiteral("NOMEOP")).setAsString(FieldText(dmshared::IBDSOperatori(*dm), "DESCRIZIONE"));
+    if (dmshared::IBDSOperatori(*dm)->active() &&
+        dmshared::IBDSOperatori(*dm)->locate(QStringLiteral("SIGLA"), it.key()))
+      kbmOpImporti->fieldByName(QStringLiteral("NOMEOP"))
+          .setAsString(FieldText(dmshared::IBDSOperatori(*dm), "DESCRIZIONE"));
     kbmOpImporti->fieldByName(QStringLiteral("Importo")).setAsCurrency(it.value());
     kbmOpImporti->post();
   }
@@ -588,7 +595,8 @@ void TRegFatDlg::ConIvaChanged(const QString& value) {
   const bool wasScorporo = isscorporoiva;
   if (!m_fat->isEditing()) m_fat->edit();
   m_fat->fieldByName(QStringLiteral("CONIVA")).setAsString(value);
-  isscorporoiva = value == QLatin1String("2") || FieldText(dmshared::IBIntestazioni(*dm), "SCORPOROIVA") == QLatin1String("2");
+  isscorporoiva =
+      value == QLatin1String("2") || FieldText(dmshared::IBIntestazioni(*dm), "SCORPOROIVA") == QLatin1String("2");
   ShowConIvaCaption();
   isOpening = true;
   if (wasScorporo == isscorporoiva) {
@@ -635,7 +643,8 @@ void TRegFatDlg::AggiungiLinea(bool insertHere) {
     d->fieldByName(QStringLiteral("Manual")).setAsInteger(1);
     d->fieldByName(QStringLiteral("Q")).setAsInteger(1);
   }
-  const int col = m_linesModel->columnOf(d == dmshared::Money(*dm).IBDetFat ? QStringLiteral("DESCRIZIONE") : QStringLiteral("Descrizione"));
+  const int col = m_linesModel->columnOf(d == dmshared::Money(*dm).IBDetFat ? QStringLiteral("DESCRIZIONE")
+                                                                            : QStringLiteral("Descrizione"));
   cxGrid1DBRegFat->setCurrentIndex(m_linesModel->index(std::max(0, d->recNo() - 1), std::max(0, col)));
 }
 

@@ -55,7 +55,8 @@ bool TRegFatDlg::NumeroValido() {
     if (AssignedNumFat != -1)
       why = QStringLiteral("Manca il numero della fattura: indicarlo nella riga \"Num.\" (il numero assegnato è %1).")
                 .arg(AssignedNumFat);
-    else if (FieldText(dmshared::IBImpCont(*dm), "NUMFATT_BEFOREPOST") != QLatin1String("1") || !dmshared::Money(*dm).IntestazioneEsiste(curIntest))
+    else if (FieldText(dmshared::IBImpCont(*dm), "NUMFATT_BEFOREPOST") != QLatin1String("1") ||
+             !dmshared::Money(*dm).IntestazioneEsiste(curIntest))
       why = dmshared::Money(*dm).NumeroFattMancante(curIntest);  // drawn at the save otherwise
     if (!why.isEmpty()) {
       ui::error(why);
@@ -312,10 +313,12 @@ void TRegFatDlg::Annulla() {
     if (!ui::confirm(q)) return;
   }
   if (FieldText(dmshared::IBImpCont(*dm), "NUMFATT_BEFOREPOST") == QLatin1String("1"))
-    WriteNumberingLog(QStringLiteral("Cliccato Annulla da ") + dmshared::RecOpState(*dm).Sigla, QStringLiteral("numfatt"));
+    WriteNumberingLog(QStringLiteral("Cliccato Annulla da ") + dmshared::RecOpState(*dm).Sigla,
+                      QStringLiteral("numfatt"));
   try {
     if (kbmMemTable1->isEditing()) kbmMemTable1->cancel();
-    if (dmshared::Money(*dm).IBDetFat->active() && dmshared::Money(*dm).IBDetFat->isEditing()) dmshared::Money(*dm).IBDetFat->cancel();
+    if (dmshared::Money(*dm).IBDetFat->active() && dmshared::Money(*dm).IBDetFat->isEditing())
+      dmshared::Money(*dm).IBDetFat->cancel();
     // The number drawn goes back, also when it was emptied or replaced by hand.
     const QString numero = FieldText(m_fat, "NUMERO");
     const int held = AssignedNumFat > 0 ? AssignedNumFat : numero.toInt();

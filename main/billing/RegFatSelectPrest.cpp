@@ -36,7 +36,8 @@ TRegFatSelectPrestDlg::TRegFatSelectPrestDlg(TRegFatDlg& editor) : QDialog(&edit
   setWindowTitle(LoadLocalizedString(46936));
   resize(860, 480);
   TDMClt& dm = *DMClt;
-  if (dmshared::IBCart(dm)->active() && !dmshared::IBCart(dm)->isEmpty()) dmshared::ps(dm).SetPrezziCartella(*dmshared::IBCart(dm));
+  if (dmshared::IBCart(dm)->active() && !dmshared::IBCart(dm)->isEmpty())
+    dmshared::ps(dm).SetPrezziCartella(*dmshared::IBCart(dm));
   prev = amountOf(dmshared::IBCart(dm), "PREVENTIVO");
   cfatte = amountOf(dmshared::IBCart(dm), "CUREFATTE");
   auto* root = new QVBoxLayout(this);

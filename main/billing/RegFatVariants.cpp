@@ -51,7 +51,8 @@ void setOptAmount(ds::DataSet& d, const char* column, const std::optional<Curren
 void TRegFatDlg::CreaDaFattura() {
   std::optional<money::TSourceInvoice> source;
   try {
-    source = money::ReadSourceInvoice(*m_fat->database(), m_fat->transaction(), FieldInt(dmshared::IBCart(*dm), "CODICE_CLIENTE"),
+    source = money::ReadSourceInvoice(*m_fat->database(), m_fat->transaction(),
+                                      FieldInt(dmshared::IBCart(*dm), "CODICE_CLIENTE"),
                                       FieldInt(dmshared::IBCart(*dm), "NUMERO_CARTELLA"), copyfromid);
   } catch (const std::exception& e) {
     WriteLogLine(QStringLiteral("Nota di credito: fattura %1 non letta: %2").arg(copyfromid).arg(ds::errorText(e)),
@@ -176,7 +177,8 @@ Currency TRegFatDlg::DetrazioneAcconti(QList<fattura::TLine>& lines) {
   const int headings = cxDBLookupComboBox1->count();
   ReadTreatments([&](db::Database* database, db::Transaction* tr) {
     in.acconti = money::ReadAdvanceInvoices(*database, tr, FieldInt(dmshared::IBCart(*dm), "CODICE_CLIENTE"),
-                                            FieldInt(dmshared::IBCart(*dm), "NUMERO_CARTELLA"), headings > 1 ? curIntest : QString(),
+                                            FieldInt(dmshared::IBCart(*dm), "NUMERO_CARTELLA"),
+                                            headings > 1 ? curIntest : QString(),
                                             foundSaldo ? std::optional<QDate>(dataLastSaldo) : std::nullopt);
   });
   return fattura::DetraiAcconti(lines, in);
@@ -253,7 +255,8 @@ void TRegFatDlg::Seleziona() {
   dlg.RicalcolaLinee = dlg.RicalcolaPrev = false;
   dlg.exec();
   if (dlg.RicalcolaPrev) {
-    if (dmshared::IBCart(*dm)->active() && !dmshared::IBCart(*dm)->isEmpty()) dmshared::ps(*dm).SetPrezziCartella(*dmshared::IBCart(*dm));
+    if (dmshared::IBCart(*dm)->active() && !dmshared::IBCart(*dm)->isEmpty())
+      dmshared::ps(*dm).SetPrezziCartella(*dmshared::IBCart(*dm));
     CreaLinee();
   } else if (dlg.RicalcolaLinee) {
     CreaLinee();

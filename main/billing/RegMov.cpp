@@ -654,7 +654,8 @@ void TRegMovDlg::OpenFromSupplierFolder(QWidget* parent) {
   MakeTableWritable(*dlg.IBQueryDoc, QStringLiteral("DOCUMENTI"));
   // 4.
   std::vector<std::pair<db::Database*, db::Transaction*>> files;
-  for (int i = 0; i < dmshared::DataFileCount(dm); ++i) files.emplace_back(dmshared::DataFile(dm, i), dmshared::DataFileTransaction(dm, i));
+  for (int i = 0; i < dmshared::DataFileCount(dm); ++i)
+    files.emplace_back(dmshared::DataFile(dm, i), dmshared::DataFileTransaction(dm, i));
   const QStringList names = dmshared::OpenDataFileNames(dm);
   dlg.SetFiles(files, names, dmshared::Patient(dm).CurIdFile());
   dlg.AppendRecord();

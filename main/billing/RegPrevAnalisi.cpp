@@ -229,14 +229,16 @@ void TRegPrevDlg::CalcolaAnalisi() {
   Currency sostenuti;
   if (modo != ModoCosti::SoloVariabili) {
     try {
-      sostenuti = money::CostiSostenuti(*dm, FieldInt(dmshared::IBCart(*dm), "CODICE_CLIENTE"), FieldInt(dmshared::IBCart(*dm), "NUMERO_CARTELLA"));
+      sostenuti = money::CostiSostenuti(*dm, FieldInt(dmshared::IBCart(*dm), "CODICE_CLIENTE"),
+                                        FieldInt(dmshared::IBCart(*dm), "NUMERO_CARTELLA"));
     } catch (const std::exception& e) {
       WriteLogLine(QStringLiteral("Costi sostenuti non letti: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
     }
   }
   Currency costoOrario;
   if (dmshared::IBImpCont(*dm)->active())
-    if (ds::Field* f = dmshared::IBImpCont(*dm)->findField(QStringLiteral("COSTO_ORARIO")); f && !f->isNull()) costoOrario = f->asCurrency();
+    if (ds::Field* f = dmshared::IBImpCont(*dm)->findField(QStringLiteral("COSTO_ORARIO")); f && !f->isNull())
+      costoOrario = f->asCurrency();
   *m_analisi = preventivo::CalcolaAnalisi(listinoAnalisi(), impTotSCGen, TempoTotale, costoOrario, tot, modo, sostenuti);
   m_analisiValid = true;
   // the per-treatment costs

@@ -189,8 +189,10 @@ void TRegPrevDlg::CreaElenco() {
   ds::Field& start = MemTablePrevGen->fieldByName(QStringLiteral("Data_preventivo"));
   Currency costo;
   if (dmshared::IBImpCont(*dm)->active())
-    if (ds::Field* f = dmshared::IBImpCont(*dm)->findField(QStringLiteral("COSTO_ORARIO")); f && !f->isNull()) costo = f->asCurrency();
-  const TElenco e = preventivo::CreaElenco(chart, start.isNull() ? QDate() : start.asDate(), modSconto(), dmshared::ps(*dm), costo);
+    if (ds::Field* f = dmshared::IBImpCont(*dm)->findField(QStringLiteral("COSTO_ORARIO")); f && !f->isNull())
+      costo = f->asCurrency();
+  const TElenco e =
+      preventivo::CreaElenco(chart, start.isNull() ? QDate() : start.asDate(), modSconto(), dmshared::ps(*dm), costo);
   m_rows = e.rows;
   TempoTotale = e.tempoTotale;
   // The share columns of the lines only when some row has an insurer share.
@@ -313,7 +315,8 @@ void TRegPrevDlg::CreaLinee() {
   const bool doppio = MemTablePrevGen->fieldByName(QStringLiteral("Sc_Complesso")).asBoolean();
   const int scontoConv = dmshared::ps(*dm).ScontoConv;
   if (UsaDoppioSconto(convManuale(), scontoConv, doppio)) {
-    const TTotali t = CalcolaDoppioSconto(m_rows, dmshared::ps(*dm), SpinScontoPaz->value(), SpinScontoEnte->value(), false, impTotSCGen);
+    const TTotali t = CalcolaDoppioSconto(m_rows, dmshared::ps(*dm), SpinScontoPaz->value(), SpinScontoEnte->value(),
+                                          false, impTotSCGen);
     impTot = t.impTot;
     impTotSC = t.impTotSC;
     impTotConv = t.impTotConv;

@@ -65,7 +65,9 @@ void TRegPrevDlg::BuildPrint(QBoxLayout* bar) {
           switch (msg) {
             case MsgPrimaDiStampa: WMPreparaStampa(); return 0;  // the editor never cancels a print
             case MsgFineStampa: WMStampaEseguita(w == 1); return 0;
-            case MsgAttivaReport: dmshared::ActivateReport(*dm, reportGroup, 0, frxReport, TBXComboReport, nullptr); return 0;
+            case MsgAttivaReport:
+              dmshared::ActivateReport(*dm, reportGroup, 0, frxReport, TBXComboReport, nullptr);
+              return 0;
             default: return ipc::DefWindowProc(h, msg, w, l);
           }
         } catch (const std::exception& e) {
@@ -171,14 +173,15 @@ void TRegPrevDlg::CaricaReports(const QString& group) {
       };
       const int n = int(TBXComboReport->actions().size());
       if (n == 0) {
-        if (dmshared::ImportReportFile(*dm, stockTemplate("Avanzamento_cure.fr3"), QStringLiteral("Avanzamento cure"), false, false)) {
-          dmshared::ImportReportFile(*dm, stockTemplate("Avanzamento_cure_listino.fr3"), QStringLiteral("Avanz Cure Listino"),
-                                     false, false);
+        if (dmshared::ImportReportFile(*dm, stockTemplate("Avanzamento_cure.fr3"), QStringLiteral("Avanzamento cure"),
+                                       false, false)) {
+          dmshared::ImportReportFile(*dm, stockTemplate("Avanzamento_cure_listino.fr3"),
+                                     QStringLiteral("Avanz Cure Listino"), false, false);
           reload();
         }
       } else if (n == 1) {
-        if (dmshared::ImportReportFile(*dm, stockTemplate("Avanzamento_cure_listino.fr3"), QStringLiteral("Avanz Cure Listino"),
-                                       false, false))
+        if (dmshared::ImportReportFile(*dm, stockTemplate("Avanzamento_cure_listino.fr3"),
+                                       QStringLiteral("Avanz Cure Listino"), false, false))
           reload();
       }
     } else if (!ReportPrev.isEmpty()) {
@@ -198,7 +201,8 @@ void TRegPrevDlg::WMPreparaStampa() {
     QScopedValueRollback g(isAuto, true);
     // 1. the heading the templates print
     const QString intest = header("Intestazione");
-    if (dmshared::IBIntestazioni(*dm)->active() && !intest.isEmpty()) dmshared::IBIntestazioni(*dm)->locate(QStringLiteral("SIGLA"), intest);
+    if (dmshared::IBIntestazioni(*dm)->active() && !intest.isEmpty())
+      dmshared::IBIntestazioni(*dm)->locate(QStringLiteral("SIGLA"), intest);
     // 2.
     if (!m_snapshot && MemTablePrevGen->fieldByName(QStringLiteral("ImportoScontato")).asCurrency() != impTotSCGen) {
       if (!MemTablePrevGen->isEditing()) MemTablePrevGen->edit();

@@ -35,7 +35,9 @@ TStornoOpDlg::TStornoOpDlg(ds::DataSet* row, QWidget* parent) : QDialog(parent),
   LabelPrest = label("LabelPrest", TextOf(row, QStringLiteral("TERAPIA")) + QLatin1Char(' ') + TextOf(row, QStringLiteral("DESCRIZIONE")));
   cxLookupComboBoxOp = new QComboBox(this);
   cxLookupComboBoxOp->setObjectName(QStringLiteral("cxLookupComboBoxOp"));
-  if (DMClt) FillCombo(cxLookupComboBoxOp, dmshared::IBDSOperatori(*DMClt), QStringLiteral("SIGLA"), QStringLiteral("DESCRIZIONE"), true);
+  if (DMClt)
+    FillCombo(cxLookupComboBoxOp, dmshared::IBDSOperatori(*DMClt), QStringLiteral("SIGLA"),
+              QStringLiteral("DESCRIZIONE"), true);
   const int at = cxLookupComboBoxOp->findData(m_previous);
   LabelDaOp = label("LabelDaOp", at >= 0 ? cxLookupComboBoxOp->itemText(at) : m_previous);
   if (at >= 0) cxLookupComboBoxOp->setCurrentIndex(at);
