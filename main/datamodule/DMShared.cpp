@@ -33,6 +33,8 @@ db::Database* DataFile(TDMClt& dm, int index) {
 }
 void execcommand(TDMClt& dm, const QString& sql, db::Database* database) { dm.execcommand(sql, database); }
 bool IsContabForn(TDMClt& dm) { return dm.IsContabForn; }
+void SetOperating(TDMClt& dm, bool value) { dm.SetOperating(value); }
+bool& IsMenuVeloce(TDMClt& dm) { return dm.IsMenuVeloce; }
 bool NoContOld(TDMClt& dm) { return dm.NoContOld(); }
 bool OPAv(TDMClt& dm) { return dm.OPAv(); }
 bool ReadOnly(TDMClt& dm) { return dm.ReadOnly(); }

@@ -33,6 +33,7 @@ extern TDMClt* DMClt;
 
 #define LM_SHARED_DATASETS(X) \
   X(IBAn)                     \
+  X(IBAnmnesi)                \
   X(IBAspetto)                \
   X(IBCart)                   \
   X(IBCartNoteCont)           \
@@ -48,10 +49,13 @@ extern TDMClt* DMClt;
   X(IBIcone)                  \
   X(IBIcone_AN)               \
   X(IBImmagini)               \
+  X(IBImpAnamnesiAll)         \
   X(IBImpCont)                \
   X(IBIntestazioni)           \
   X(IBIva)                    \
   X(IBModulDig)               \
+  X(IBModuliDef)              \
+  X(IBNote)                   \
   X(IBPwd)                    \
   X(IBRichiami)               \
   X(IBSimboliServer)          \
@@ -96,6 +100,8 @@ bool OPAv(TDMClt& dm);
 bool NoContOld(TDMClt& dm);
 bool ReadOnly(TDMClt& dm);
 bool IsContabForn(TDMClt& dm);  // the accounting window shows a supplier
+void SetOperating(TDMClt& dm, bool value);  // a window's own edit is under way (Operating())
+bool& IsMenuVeloce(TDMClt& dm);             // the quick menu of the last patients
 
 // --- the cloud service
 bool IsAreaWeb(TDMClt& dm);                // switched on
