@@ -14,6 +14,8 @@ ds::MemDataSet* MemDBCod(TDMClt& dm) { return dm.MemDBCod; }
 void RiempiMemDBCod(TDMClt& dm, const QString& positionOn) { dm.RiempiMemDBCod(positionOn); }
 std::vector<QImage>& ImageListIcoClin(TDMClt& dm) { return dm.ImageListIcoClin; }
 QStringList& Sensori(TDMClt& dm) { return dm.listSensori; }
+std::vector<QImage>& ImageListAg(TDMClt& dm) { return dm.ImageListAg; }
+QObject* FindComponent(TDMClt& dm, const QString& name) { return dm.FindComponent(name); }
 
 db::Database* ConfigDatabase(TDMClt& dm) { return dm.IBDatabaseConfig; }
 db::Transaction* ConfigTransaction(TDMClt& dm) { return dm.IBTransactionConfig; }
@@ -35,6 +37,9 @@ void execcommand(TDMClt& dm, const QString& sql, db::Database* database) { dm.ex
 bool IsContabForn(TDMClt& dm) { return dm.IsContabForn; }
 void SetOperating(TDMClt& dm, bool value) { dm.SetOperating(value); }
 bool& IsMenuVeloce(TDMClt& dm) { return dm.IsMenuVeloce; }
+QString Prezzario(TDMClt& dm) { return dm.Prezzario(); }
+bool& printTablet(TDMClt& dm) { return dm.printTablet; }
+QPointer<QTextEdit>& EditorClin(TDMClt& dm) { return dm.EditorClin; }
 bool NoContOld(TDMClt& dm) { return dm.NoContOld(); }
 bool OPAv(TDMClt& dm) { return dm.OPAv(); }
 bool ReadOnly(TDMClt& dm) { return dm.ReadOnly(); }
@@ -61,4 +66,22 @@ bool ImportDataSetXml(TDMClt& dm, ds::DataSet& dataSet, const QString& path, boo
 void SetCurIdFile(TDMClt& dm, int index) { dm.SetCurIdFile(index); }
 void ChiudiConnessioniDB(TDMClt& dm) { dm.ChiudiConnessioniDB(); }
 void ApriConnessioniDB(TDMClt& dm) { dm.ApriConnessioniDB(); }
+TAgendaGateway& Agenda(TDMClt& dm) { return dm.Agenda(); }
+TSignature& Firma(TDMClt& dm) { return dm.Firma(); }
+TQuorDevice& QuorDevice(TDMClt& dm) { return dm.QuorDevice(); }
+db::Database* PatientDatabase(TDMClt& dm) { return dm.IBDatabasePaz; }
+db::Transaction* PatientTransaction(TDMClt& dm) { return dm.IBTransactionPaz; }
+void execcommandconfig(TDMClt& dm, const QString& sql) { dm.execcommandconfig(sql); }
+QString RecuperaFileImgDoc(TDMClt& dm, int autoid, ds::DataSet* settings) {
+  return dm.RecuperaFileImgDoc(autoid, settings);
+}
+void ActivateReport(TDMClt& dm, const QString& group, qintptr combo, QObject* report, QObject* submenu,
+                    QObject* older) {
+  dm.ActivateReport(group, combo, report, submenu, older);
+}
+void CaricaReportFromTable(TDMClt& dm, const QString& tipo, QComboBox* comboReport, QObject* report,
+                           QObject* BXcomboReport, rpt::Report* Report4) {
+  dm.CaricaReportFromTable(tipo, comboReport, report, BXcomboReport, Report4);
+}
+bool CaricaFirmaMedico(TDMClt& dm, QImage& image, const QString& strop) { return dm.CaricaFirmaMedico(image, strop); }
 }  // namespace dmshared

@@ -9,16 +9,22 @@
 // (`dmshared::Money(dm).MemorizzaScadenze(...)`), and a window that needs a
 // gateway takes it by reference. A forwarder is added here only for a shared
 // dataset or a switch of the facade a small window reads, under its group.
+#include <QPointer>
 #include <QStringList>
 #include <vector>
 
 class QAction;
+class QComboBox;
 class QImage;
 class QObject;
+class QTextEdit;
+class TAgendaGateway;
 class TDMClt;
 class TMoney;
 class TPatientSession;
+class TQuorDevice;
 class TRecOp;
+class TSignature;
 namespace db {
 class Database;
 class Transaction;
@@ -28,6 +34,9 @@ class DataSet;
 class MemDataSet;
 class SqlDataSet;
 }  // namespace ds
+namespace rpt {
+class Report;
+}  // namespace rpt
 
 extern TDMClt* DMClt;
 
@@ -36,15 +45,22 @@ extern TDMClt* DMClt;
   X(IBAnmnesi)                \
   X(IBAspetto)                \
   X(IBCart)                   \
+  X(IBCartNote)               \
   X(IBCartNoteCont)           \
+  X(IBCassaBanche)            \
+  X(IBCat)                    \
   X(IBClin)                   \
   X(IBClinAll)                \
   X(IBContabPag)              \
+  X(IBConti)                  \
   X(IBConv)                   \
   X(IBConvAnEnte)             \
+  X(IBDSCodici)               \
   X(IBDSOperatori)            \
   X(IBDSTipologie)            \
+  X(IBDataSetComuni)          \
   X(IBDoc)                    \
+  X(IBDocAudio)               \
   X(IBIMP_CLIN)               \
   X(IBIcone)                  \
   X(IBIcone_AN)               \
@@ -56,11 +72,13 @@ extern TDMClt* DMClt;
   X(IBModulDig)               \
   X(IBModuliDef)              \
   X(IBNote)                   \
+  X(IBNoteClinGen)            \
   X(IBPwd)                    \
   X(IBRichiami)               \
   X(IBSimboliServer)          \
   X(IBStudiSettQuery)         \
   X(IBStudiSettore)           \
+  X(IBSuff_an)                \
   X(IBTipoPag)                \
   X(IB_IMPIMG)
 
@@ -74,12 +92,17 @@ ds::MemDataSet* MemDBCod(TDMClt& dm);  // the price lists ("COD" relations)
 void RiempiMemDBCod(TDMClt& dm, const QString& positionOn = QString());
 std::vector<QImage>& ImageListIcoClin(TDMClt& dm);
 QStringList& Sensori(TDMClt& dm);  // listSensori: the acquisition devices
+std::vector<QImage>& ImageListAg(TDMClt& dm);
+QObject* FindComponent(TDMClt& dm, const QString& name);  // a dataset of the facade by its component name
 
 // --- the gateways (money/Money.h, patient/PatientSession.h): the current patient and
 //     file are the session's (Patient(dm).CurId(), .CurIdFile())
 TMoney& Money(TDMClt& dm);
 TPatientSession& Patient(TDMClt& dm);
 void ForgetLastPatients(TDMClt& dm);  // empties the quick list of the last patients
+TAgendaGateway& Agenda(TDMClt& dm);   // agenda/AgendaGateway.h
+TSignature& Firma(TDMClt& dm);        // signature/Signature.h
+TQuorDevice& QuorDevice(TDMClt& dm);  // QuorDevice.h: the program's one device object
 
 // --- the configuration database and the listed data files
 db::Database* ConfigDatabase(TDMClt& dm);        // IBDatabaseConfig
@@ -91,6 +114,10 @@ void SetCurIdFile(TDMClt& dm, int index);       // makes a listed data file curr
 void execcommand(TDMClt& dm, const QString& sql, db::Database* database);
 void ChiudiConnessioniDB(TDMClt& dm);
 void ApriConnessioniDB(TDMClt& dm);  // throws when the reopening fails
+db::Database* PatientDatabase(TDMClt& dm);        // IBDatabasePaz
+db::Transaction* PatientTransaction(TDMClt& dm);  // IBTransactionPaz
+void execcommandconfig(TDMClt& dm, const QString& sql);
+QString RecuperaFileImgDoc(TDMClt& dm, int autoid, ds::DataSet* settings);  // the local copy of a stored row's file
 
 // --- commands, the logged operator and the facade's switches
 QAction* Command(TDMClt& dm, const QString& name);  // TDMClt::Action (Commands.h names)
@@ -102,6 +129,9 @@ bool ReadOnly(TDMClt& dm);
 bool IsContabForn(TDMClt& dm);  // the accounting window shows a supplier
 void SetOperating(TDMClt& dm, bool value);  // a window's own edit is under way (Operating())
 bool& IsMenuVeloce(TDMClt& dm);             // the quick menu of the last patients
+QString Prezzario(TDMClt& dm);             // the price list in use
+bool& printTablet(TDMClt& dm);             // the next print goes to the signature tablet
+QPointer<QTextEdit>& EditorClin(TDMClt& dm);  // the chart window's diary editor, lent by a window
 
 // --- the cloud service
 bool IsAreaWeb(TDMClt& dm);                // switched on
@@ -115,4 +145,8 @@ void RiempiStampaClinica(TDMClt& dm, const QString& sortField = QString());
 bool ConvenzioniAN(TDMClt& dm, int page);
 bool ExportDataSetXml(TDMClt& dm, ds::DataSet& dataSet, const QString& file, bool single);
 bool ImportDataSetXml(TDMClt& dm, ds::DataSet& dataSet, const QString& path, bool single, bool clear);
+void ActivateReport(TDMClt& dm, const QString& group, qintptr combo, QObject* report, QObject* submenu, QObject* older);
+void CaricaReportFromTable(TDMClt& dm, const QString& tipo, QComboBox* comboReport, QObject* report,
+                           QObject* BXcomboReport, rpt::Report* Report4);
+bool CaricaFirmaMedico(TDMClt& dm, QImage& image, const QString& strop);  // the doctor's signature picture
 }  // namespace dmshared
