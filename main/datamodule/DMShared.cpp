@@ -16,6 +16,7 @@ std::vector<QImage>& ImageListIcoClin(TDMClt& dm) { return dm.ImageListIcoClin; 
 QStringList& Sensori(TDMClt& dm) { return dm.listSensori; }
 std::vector<QImage>& ImageListAg(TDMClt& dm) { return dm.ImageListAg; }
 QObject* FindComponent(TDMClt& dm, const QString& name) { return dm.FindComponent(name); }
+void AggiungiThumb2(TDMClt& dm, IThumbStrip& view, ds::DataSet& images) { dm.AggiungiThumb2(view, images); }
 
 db::Database* ConfigDatabase(TDMClt& dm) { return dm.IBDatabaseConfig; }
 db::Transaction* ConfigTransaction(TDMClt& dm) { return dm.IBTransactionConfig; }
@@ -40,6 +41,10 @@ bool& IsMenuVeloce(TDMClt& dm) { return dm.IsMenuVeloce; }
 QString Prezzario(TDMClt& dm) { return dm.Prezzario(); }
 bool& printTablet(TDMClt& dm) { return dm.printTablet; }
 QPointer<QTextEdit>& EditorClin(TDMClt& dm) { return dm.EditorClin; }
+QString MakePersonalCode(TDMClt& dm) { return dm.MakePersonalCode(); }
+std::function<QString(const QString&, const QString&, const QStringList&)>& InviaEmailSingola(TDMClt& dm) {
+  return dm.InviaEmailSingola;
+}
 bool NoContOld(TDMClt& dm) { return dm.NoContOld(); }
 bool OPAv(TDMClt& dm) { return dm.OPAv(); }
 bool ReadOnly(TDMClt& dm) { return dm.ReadOnly(); }
@@ -75,6 +80,9 @@ void execcommandconfig(TDMClt& dm, const QString& sql) { dm.execcommandconfig(sq
 QString RecuperaFileImgDoc(TDMClt& dm, int autoid, ds::DataSet* settings) {
   return dm.RecuperaFileImgDoc(autoid, settings);
 }
+TAlias* Alias(TDMClt& dm) { return dm.Alias.get(); }
+QString FtpCacheFolder(TDMClt& dm) { return dm.FtpCacheFolder(); }
+QString DocumentsFolder(TDMClt& dm) { return dm.DocumentsFolder(); }
 void ActivateReport(TDMClt& dm, const QString& group, qintptr combo, QObject* report, QObject* submenu,
                     QObject* older) {
   dm.ActivateReport(group, combo, report, submenu, older);

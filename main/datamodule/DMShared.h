@@ -11,6 +11,7 @@
 // dataset or a switch of the facade a small window reads, under its group.
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -19,6 +20,8 @@ class QImage;
 class QObject;
 class QTextEdit;
 class TAgendaGateway;
+class TAlias;
+class IThumbStrip;
 class TDMClt;
 class TMoney;
 class TPatientSession;
@@ -94,6 +97,7 @@ std::vector<QImage>& ImageListIcoClin(TDMClt& dm);
 QStringList& Sensori(TDMClt& dm);  // listSensori: the acquisition devices
 std::vector<QImage>& ImageListAg(TDMClt& dm);
 QObject* FindComponent(TDMClt& dm, const QString& name);  // a dataset of the facade by its component name
+void AggiungiThumb2(TDMClt& dm, IThumbStrip& view, ds::DataSet& images);  // a thumbnail of the image row
 
 // --- the gateways (money/Money.h, patient/PatientSession.h): the current patient and
 //     file are the session's (Patient(dm).CurId(), .CurIdFile())
@@ -118,6 +122,9 @@ db::Database* PatientDatabase(TDMClt& dm);        // IBDatabasePaz
 db::Transaction* PatientTransaction(TDMClt& dm);  // IBTransactionPaz
 void execcommandconfig(TDMClt& dm, const QString& sql);
 QString RecuperaFileImgDoc(TDMClt& dm, int autoid, ds::DataSet* settings);  // the local copy of a stored row's file
+TAlias* Alias(TDMClt& dm);  // the path aliases of the stored files, nullptr until read
+QString FtpCacheFolder(TDMClt& dm);
+QString DocumentsFolder(TDMClt& dm);
 
 // --- commands, the logged operator and the facade's switches
 QAction* Command(TDMClt& dm, const QString& name);  // TDMClt::Action (Commands.h names)
@@ -132,6 +139,9 @@ bool& IsMenuVeloce(TDMClt& dm);             // the quick menu of the last patien
 QString Prezzario(TDMClt& dm);             // the price list in use
 bool& printTablet(TDMClt& dm);             // the next print goes to the signature tablet
 QPointer<QTextEdit>& EditorClin(TDMClt& dm);  // the chart window's diary editor, lent by a window
+QString MakePersonalCode(TDMClt& dm);         // a new patient badge
+// The e-mail of one message (recipient, subject, attachments); empty without a mail service.
+std::function<QString(const QString&, const QString&, const QStringList&)>& InviaEmailSingola(TDMClt& dm);
 
 // --- the cloud service
 bool IsAreaWeb(TDMClt& dm);                // switched on
