@@ -7,12 +7,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "SqlDataSet.h"
 
 namespace {
 QString folderText(TDMClt& dm, const char* field) {
-  ds::DataSet* c = dm.IBCart;
+  ds::DataSet* c = dmshared::IBCart(dm);
   if (!c || !c->active() || c->isEmpty()) return {};
   ds::Field* f = c->findField(QString::fromLatin1(field));
   return f ? f->displayText() : QString();
@@ -86,7 +86,7 @@ TCloudCicloCureDlg::TCloudCicloCureDlg(TDMClt& dm, QWidget* parent) : QDialog(pa
 void TCloudCicloCureDlg::Button2Click() {
   // 1.
   Memo1->clear();
-  ds::DataSet* clin = DM.IBClin;
+  ds::DataSet* clin = dmshared::IBClin(DM);
   if (!clin || !clin->active()) return;
   // 2.
   const ds::Bookmark mark = clin->bookmark();

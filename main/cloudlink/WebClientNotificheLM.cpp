@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QTimer>
 
-#include "DMClt.h"
 #include "DMCltWeb.h"
+#include "DMShared.h"
 #include "IWebClientCreaLog.h"
 #include "WebClientUtils.h"
 
@@ -26,8 +26,8 @@ TNotificheLMDlg::~TNotificheLMDlg() {
 
 void TNotificheLMDlg::Timer1Timer() {
   Timer1->stop();
-  DM.IBTransactionConfig->startIfNeeded();
-  OpenList(DM.IBDatabaseConfig, DM.IBTransactionConfig);
+  dmshared::ConfigTransaction(DM)->startIfNeeded();
+  OpenList(dmshared::ConfigDatabase(DM), dmshared::ConfigTransaction(DM));
 }
 
 void TNotificheLMDlg::Label4Click() {
@@ -38,8 +38,8 @@ void TNotificheLMDlg::Label4Click() {
 void TNotificheLMDlg::ConnectPrivate() {
   // The same database and credentials as the data module's configuration connection.
   if (IBDBConfig.databaseName().isEmpty()) {
-    IBDBConfig.setDatabaseName(DM.IBDatabaseConfig->databaseName());
-    IBDBConfig.setParams(DM.IBDatabaseConfig->params());
+    IBDBConfig.setDatabaseName(dmshared::ConfigDatabase(DM)->databaseName());
+    IBDBConfig.setParams(dmshared::ConfigDatabase(DM)->params());
   }
   if (!IBDBConfig.connected()) IBDBConfig.open();
   IBTransaction1.startIfNeeded();

@@ -138,4 +138,21 @@ void PutFileOnFtpStore(TDMClt& dm, const QString& stored, const QString& local, 
                        bool makeThumb, bool inBackground, bool deleteLocal, const QString& signatureFile) {
   dm.PutFileOnFtpStore(stored, local, client, makeThumb, inBackground, deleteLocal, signatureFile);
 }
+QObject* FindComponent(TDMClt& dm, const QString& name) { return dm.FindComponent(name); }
+void AggiungiThumb2(TDMClt& dm, IThumbStrip& view, ds::DataSet& images) { dm.AggiungiThumb2(view, images); }
+void SetOperating(TDMClt& dm, bool value) { dm.SetOperating(value); }
+bool& IsMenuVeloce(TDMClt& dm) { return dm.IsMenuVeloce; }
+QString Prezzario(TDMClt& dm) { return dm.Prezzario(); }
+QPointer<QTextEdit>& EditorClin(TDMClt& dm) { return dm.EditorClin; }
+QString MakePersonalCode(TDMClt& dm) { return dm.MakePersonalCode(); }
+std::function<QString(const QString&, const QString&, const QStringList&)>& InviaEmailSingola(TDMClt& dm) {
+  return dm.InviaEmailSingola;
+}
+TAgendaGateway& Agenda(TDMClt& dm) { return dm.Agenda(); }
+TQuorDevice& QuorDevice(TDMClt& dm) { return dm.QuorDevice(); }
+db::Database* PatientDatabase(TDMClt& dm) { return dm.IBDatabasePaz; }
+db::Transaction* PatientTransaction(TDMClt& dm) { return dm.IBTransactionPaz; }
+void execcommandconfig(TDMClt& dm, const QString& sql) { dm.execcommandconfig(sql); }
+QString DocumentsFolder(TDMClt& dm) { return dm.DocumentsFolder(); }
+bool CaricaFirmaMedico(TDMClt& dm, QImage& image, const QString& strop) { return dm.CaricaFirmaMedico(image, strop); }
 }  // namespace dmshared

@@ -9,6 +9,7 @@
 // (`dmshared::Money(dm).MemorizzaScadenze(...)`), and a window that needs a
 // gateway takes it by reference. A forwarder is added here only for a shared
 // dataset or a switch of the facade a small window reads, under its group.
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -19,11 +20,14 @@ class QAction;
 class QComboBox;
 class QImage;
 class QObject;
+class QTextEdit;
+class TAgendaGateway;
 class TAlias;
 class TDMClt;
 class TMoney;
 class TPatientSession;
 class TPrezziStruct;
+class TQuorDevice;
 class TRecOp;
 class TSignature;
 class IThumbStrip;
@@ -49,7 +53,9 @@ class Report;
 extern TDMClt* DMClt;
 
 #define LM_SHARED_DATASETS(X) \
+  X(IB_IMPIMG)                \
   X(IBAn)                     \
+  X(IBAnmnesi)                \
   X(IBAspetto)                \
   X(IBCart)                   \
   X(IBCartNote)               \
@@ -58,51 +64,52 @@ extern TDMClt* DMClt;
   X(IBCat)                    \
   X(IBClin)                   \
   X(IBClinAll)                \
-  X(IBConti)                  \
   X(IBContabPag)              \
   X(IBContabPrev)             \
+  X(IBConti)                  \
   X(IBControlloGestione)      \
   X(IBConv)                   \
   X(IBConvAnEnte)             \
-  X(IBDSCodici)               \
-  X(IBDSOperatori)            \
-  X(IBDSOperatoriClin)        \
-  X(IBDSTipologie)            \
   X(IBDataSetComuni)          \
   X(IBDoc)                    \
   X(IBDocAudio)               \
   X(IBDocTemp)                \
+  X(IBDSCodici)               \
+  X(IBDSOperatori)            \
+  X(IBDSOperatoriClin)        \
+  X(IBDSTipologie)            \
   X(IBEmailImp)               \
   X(IBFile)                   \
-  X(IBIMP_CLIN)               \
   X(IBIcone)                  \
   X(IBIcone_AN)               \
   X(IBImmagini)               \
   X(IBImmaginiDet)            \
+  X(IBIMP_CLIN)               \
+  X(IBImpAnamnesiAll)         \
   X(IBImpCont)                \
   X(IBIntestazioni)           \
   X(IBIva)                    \
   X(IBLocalSfondi1)           \
   X(IBModulDig)               \
   X(IBModuliDef)              \
+  X(IBNote)                   \
   X(IBNoteClinGen)            \
   X(IBPost)                   \
   X(IBPwd)                    \
+  X(IBReparti)                \
   X(IBRepLis)                 \
   X(IBRepOp)                  \
-  X(IBReparti)                \
   X(IBRichiami)               \
-  X(IBSQLDB)                  \
   X(IBSaldi)                  \
   X(IBSClin)                  \
   X(IBSimboliServer)          \
+  X(IBSQLDB)                  \
   X(IBStampe)                 \
-  X(IBStudiSettQuery)         \
   X(IBStudiSettore)           \
+  X(IBStudiSettQuery)         \
   X(IBSuff_an)                \
   X(IBTIPI_CART)              \
-  X(IBTipoPag)                \
-  X(IB_IMPIMG)
+  X(IBTipoPag)
 
 namespace dmshared {
 // --- the shared datasets above, the lists and the picture lists
@@ -125,6 +132,8 @@ TPrezziStruct& ps(TDMClt& dm);                 // the current folder's price sum
 Currency& curPrev(TDMClt& dm);                 // the quote total the quote editor computed last
 void AssegnaPrezziario(TDMClt& dm);            // the current folder's (or department's) price list in use
 void SetPrezzario(TDMClt& dm, const QString& name);
+QObject* FindComponent(TDMClt& dm, const QString& name);  // a dataset of the facade by its component name
+void AggiungiThumb2(TDMClt& dm, IThumbStrip& view, ds::DataSet& images);  // a thumbnail of the image row
 
 // --- the gateways (money/Money.h, patient/PatientSession.h): the current patient and
 //     file are the session's (Patient(dm).CurId(), .CurIdFile())
@@ -134,6 +143,8 @@ void ForgetLastPatients(TDMClt& dm);  // empties the quick list of the last pati
 TSignature& Firma(TDMClt& dm);        // digital signatures (signature/Signature.h)
 // the signature library's digest of a file; empty until the library is loaded
 const std::function<QString(const QString& file)>& GetHashFileSHA256(TDMClt& dm);
+TAgendaGateway& Agenda(TDMClt& dm);   // agenda/AgendaGateway.h
+TQuorDevice& QuorDevice(TDMClt& dm);  // QuorDevice.h: the program's one device object
 
 // --- the configuration database and the listed data files
 db::Database* ConfigDatabase(TDMClt& dm);        // IBDatabaseConfig
@@ -150,6 +161,10 @@ bool CreaNuovoFile(TDMClt& dm, int tipo, QString& file);  // a new data file (0)
 void ContiDelTipo(TDMClt& dm, const QString& type);  // IBConti limited to one kind: "R" revenues, "C" costs
 void SelezionaConti(TDMClt& dm, int tipo);  // IBConti of revenues (0) or costs (1), and the sector list
 void ImpostaPwdDatabase(TDMClt& dm, int index, const QString& fileDB, bool confirm, ds::DataSet* datasetDB);
+db::Database* PatientDatabase(TDMClt& dm);        // IBDatabasePaz
+db::Transaction* PatientTransaction(TDMClt& dm);  // IBTransactionPaz
+void execcommandconfig(TDMClt& dm, const QString& sql);
+QString DocumentsFolder(TDMClt& dm);
 
 // --- commands, the logged operator and the facade's switches
 QAction* Command(TDMClt& dm, const QString& name);  // TDMClt::Action (Commands.h names)
@@ -167,6 +182,13 @@ void SetContabForn(TDMClt& dm, bool on);   // the supplier accounting window ope
 void UpdateActionStates(TDMClt& dm);        // the commands' update handlers, now
 void StatoActionListContabForn(TDMClt& dm);  // the supplier accounting window's commands
 bool& printDocBozza(TDMClt& dm);  // documents print as drafts
+void SetOperating(TDMClt& dm, bool value);  // a window's own edit is under way (Operating())
+bool& IsMenuVeloce(TDMClt& dm);             // the quick menu of the last patients
+QString Prezzario(TDMClt& dm);             // the price list in use
+QPointer<QTextEdit>& EditorClin(TDMClt& dm);  // the chart window's diary editor, lent by a window
+QString MakePersonalCode(TDMClt& dm);         // a new patient badge
+// The e-mail of one message (recipient, subject, attachments); empty without a mail service.
+std::function<QString(const QString&, const QString&, const QStringList&)>& InviaEmailSingola(TDMClt& dm);
 
 // --- the cloud service
 bool IsAreaWeb(TDMClt& dm);                // switched on
@@ -183,6 +205,7 @@ bool ImportDataSetXml(TDMClt& dm, ds::DataSet& dataSet, const QString& path, boo
 void ActivateReport(TDMClt& dm, const QString& group, qintptr combo, QObject* report, QObject* submenu,
                     QObject* older);
 bool ApriFilePdf(TDMClt& dm, const QString& link, bool open, QString& path);  // a stored PDF made local
+bool CaricaFirmaMedico(TDMClt& dm, QImage& image, const QString& strop);  // the doctor's signature picture
 
 // --- the patient's stored documents and the thumbnail strips (documents/)
 void AggiungiThumb2i(TDMClt& dm, IThumbStrip& view, ds::DataSet& images, const QString& extra);

@@ -11,9 +11,9 @@
 #include <QRandomGenerator>
 
 #include "Anagraf.h"
+#include "DMShared.h"
 #include "ImageData.h"
 #include "SmallDialogs.h"
-#include "DMClt.h"
 #include "DateEdit.h"
 #include "DMDialogs.h"
 #include "FieldBinder.h"
@@ -123,17 +123,18 @@ void TAnagrafDlg::BuildRows() {
   upper.validate = [](const QVariant& v) { return v.isNull() ? v : QVariant(v.toString().toUpper()); };
   row("CF", "Cod.Fisc. o P. IVA", "Generali", PropertyEditor::Text, upper);
   row("CAPOFAMIGLIA", "Capo famiglia", "Generali", PropertyEditor::Check);
-  const Items categories = lookup(dm.IBCat, "SIGLA", "DESCRIZIONE");
+  const Items categories = lookup(dmshared::IBCat(dm), "SIGLA", "DESCRIZIONE");
   row("FFLAG", "Categoria", "Generali", PropertyEditor::PickList, list(categories));
   cat("SottoCategorie", "Sotto Categorie", "Generali");
   for (const char* f : {"FFLAG1", "FFLAG2", "FFLAG3", "FFLAG4"})
     row(f, f + 5, "SottoCategorie", PropertyEditor::PickList, list(categories));
-  row("SUFFISSO", "Suffisso", "Generali", PropertyEditor::PickList, list(lookup(dm.IBSuff_an, "SUFFISSO", "SUFFISSO"), true));
+  row("SUFFISSO", "Suffisso", "Generali", PropertyEditor::PickList,
+      list(lookup(dmshared::IBSuff_an(dm), "SUFFISSO", "SUFFISSO"), true));
   row("INCURA", "Rapporto", "Generali", PropertyEditor::PickList,
       list(fixed({{"In Cura", "0"}, {"Non in Cura", "1"}, {"Non Paziente", "2"}})));
   row("PRIVACY", "Privacy accettata", "Generali", PropertyEditor::Check);
   row("MEDICO_CURANTE", "Medico Curante", "Generali", PropertyEditor::PickList,
-      button(list(lookup(dm.IBConvAnEnte, "CODICE_ENTE", "RAG_SOC"))));
+      button(list(lookup(dmshared::IBConvAnEnte(dm), "CODICE_ENTE", "RAG_SOC"))));
   row("P", "App. Riserv.", "Generali", PropertyEditor::Check);
 
   cat("Indirizzo", "Indirizzo");
@@ -166,29 +167,33 @@ void TAnagrafDlg::BuildRows() {
   }
 
   cat("Predefiniti", "Predefiniti");
-  row("DOTTORE", "Dottore", "Predefiniti", PropertyEditor::PickList, list(lookup(dm.IBDSOperatori, "SIGLA", "DESCRIZIONE")));
+  row("DOTTORE", "Dottore", "Predefiniti", PropertyEditor::PickList,
+      list(lookup(dmshared::IBDSOperatori(dm), "SIGLA", "DESCRIZIONE")));
   row("GRAFICO", "Grafico", "Predefiniti", PropertyEditor::Text, button());
   row("COLPROTESI", "Col. protesi", "Predefiniti");
   g->setRowVisible(g->rowNameOf(QStringLiteral("COLPROTESI")), false);
   Items lists{{QString(), QVariant()}};
-  if (dm.MemDBCod && dm.MemDBCod->active()) {
-    const Items all = lookup(dm.MemDBCod, "NOME", "NOME");
+  if (dmshared::MemDBCod(dm) && dmshared::MemDBCod(dm)->active()) {
+    const Items all = lookup(dmshared::MemDBCod(dm), "NOME", "NOME");
     for (const auto& it : all.mid(1))
-      if (OperatorListAdmits(dm.RecOpState().listini, it.second.toString())) lists.append(it);
+      if (OperatorListAdmits(dmshared::RecOpState(dm).listini, it.second.toString())) lists.append(it);
   }
   row("PREZZIARIO", "Listino", "Predefiniti", PropertyEditor::PickList, list(lists));
 
   cat("Contabili", "Predefiniti contabili");
-  row("CASSA", "Cassa/Banca", "Contabili", PropertyEditor::PickList, list(lookup(dm.IBCassaBanche, "SIGLA", "DESCRIZIONE")));
-  row("TIP_PAG", "Tipo di pagamento", "Contabili", PropertyEditor::PickList, list(lookup(dm.IBTipoPag, "SIGLA", "DESCRIZIONE")));
-  row("CONTO", "Conto", "Contabili", PropertyEditor::PickList, list(lookup(dm.IBConti, "SIGLA", "DESCRIZIONE")));
+  row("CASSA", "Cassa/Banca", "Contabili", PropertyEditor::PickList,
+      list(lookup(dmshared::IBCassaBanche(dm), "SIGLA", "DESCRIZIONE")));
+  row("TIP_PAG", "Tipo di pagamento", "Contabili", PropertyEditor::PickList,
+      list(lookup(dmshared::IBTipoPag(dm), "SIGLA", "DESCRIZIONE")));
+  row("CONTO", "Conto", "Contabili", PropertyEditor::PickList,
+      list(lookup(dmshared::IBConti(dm), "SIGLA", "DESCRIZIONE")));
 
   cat("Altre", "Altre informazioni");
   row("PROFESSIONE", "Professione", "Altre");
   row("AZIENDA", "Azienda", "Altre", PropertyEditor::Text, button());
   row("TESSERASSN", "N. Tess. conv.", "Altre");
   row("CONVENZIONATO", "Convenzione", "Altre", PropertyEditor::PickList,
-      list(lookup(dm.IBConv, "DESCRIZIONE", "DESCRIZIONE")));
+      list(lookup(dmshared::IBConv(dm), "DESCRIZIONE", "DESCRIZIONE")));
   row("ALTRO", "Varie", "Altre");
   onInvalidDate(row("INTRO_DATE", "Introdotto il", "Altre", PropertyEditor::Date), ui::DateEdit::InvalidText::Today);
   row("CF_BERSANI", "(Soggetto Iva)", "Altre");
@@ -245,9 +250,9 @@ void TAnagrafDlg::BuildRows() {
   row("NOTE_AN", "Note", "Note", PropertyEditor::Memo);
 
   // The birthplace offers the municipalities as it is typed.
-  if (natoA && dm.IBDataSetComuni && dm.IBDataSetComuni->active()) {
+  if (natoA && dmshared::IBDataSetComuni(dm) && dmshared::IBDataSetComuni(dm)->active()) {
     QStringList towns;
-    for (const auto& it : lookup(dm.IBDataSetComuni, "COMUNE", "COMUNE").mid(1)) towns << it.first;
+    for (const auto& it : lookup(dmshared::IBDataSetComuni(dm), "COMUNE", "COMUNE").mid(1)) towns << it.first;
     auto* c = new QCompleter(towns, natoA);
     c->setCaseSensitivity(Qt::CaseInsensitive);
     natoA->setCompleter(c);
@@ -256,12 +261,12 @@ void TAnagrafDlg::BuildRows() {
 
 QVariant TAnagrafDlg::PostcodeRule(const QVariant& typed) {
   const QString t = typed.toString();
-  ds::SqlDataSet* comuni = DMClt->IBDataSetComuni;
+  ds::SqlDataSet* comuni = dmshared::IBDataSetComuni(*DMClt);
   if (t.size() != 5 || !comuni || !comuni->active()) return typed;
   QString town, province;
   if (comuni->locate(QStringLiteral("CAP"), t)) {
-    db::Query q(DMClt->IBDatabaseConfig, DMClt->IBTransactionConfig);
-    DMClt->IBTransactionConfig->startIfNeeded();
+    db::Query q(dmshared::ConfigDatabase(*DMClt), dmshared::ConfigTransaction(*DMClt));
+    dmshared::ConfigTransaction(*DMClt)->startIfNeeded();
     q.setSQL(QStringLiteral("select count(*) from comuni where cap = :cap"));
     q.bind(QStringLiteral("cap"), t);
     if (q.scalar().toInt() > 1) {
@@ -287,7 +292,7 @@ QVariant TAnagrafDlg::PostcodeRule(const QVariant& typed) {
 
 QVariant TAnagrafDlg::BirthplaceRule(const QVariant& typed, bool holder) {
   const QString t = typed.toString();
-  ds::SqlDataSet* comuni = DMClt->IBDataSetComuni;
+  ds::SqlDataSet* comuni = dmshared::IBDataSetComuni(*DMClt);
   if (t.isEmpty() || !comuni || !comuni->active() || !comuni->locate(QStringLiteral("COMUNE"), t.toUpper()))
     return typed;  // not a known municipality: kept as typed
   const QString town = comuni->fieldByName(QStringLiteral("COMUNE")).asString();
@@ -295,9 +300,9 @@ QVariant TAnagrafDlg::BirthplaceRule(const QVariant& typed, bool holder) {
   // the same name stored again recomputes it too.
   if (town == FRecord->fieldByName(QLatin1String(holder ? "NATO_AF" : "NATO_A")).asString()) {
     if (holder)
-      DMClt->Patient().ComputeCodiceFiscaleIntest(FRecord);
+      dmshared::Patient(*DMClt).ComputeCodiceFiscaleIntest(FRecord);
     else
-      DMClt->Patient().ComputeCodiceFiscalePaz(FRecord);
+      dmshared::Patient(*DMClt).ComputeCodiceFiscalePaz(FRecord);
   }
   return town;
 }
@@ -306,7 +311,7 @@ void TAnagrafDlg::OnRowButton(const QString& row) {
   const QString field = cxDBVerticalGrid1->field(row);
   if (field == QLatin1String("CF")) {
     cxDBVerticalGrid1->commitPending();
-    DMClt->Patient().ComputeCodiceFiscalePaz(FRecord);
+    dmshared::Patient(*DMClt).ComputeCodiceFiscalePaz(FRecord);
   } else if (field == QLatin1String("COGNOMEF")) {
     InvoiceHolderCopy();
   } else if (field == QLatin1String("AZIENDA")) {
@@ -315,7 +320,7 @@ void TAnagrafDlg::OnRowButton(const QString& row) {
     ChartBackground();
   } else if (field == QLatin1String("MEDICO_CURANTE")) {
     // A new family doctor: the agreements' list adds the row (IBConvAnEnteNewRecord names it).
-    ds::SqlDataSet* ente = DMClt->IBConvAnEnte;
+    ds::SqlDataSet* ente = dmshared::IBConvAnEnte(*DMClt);
     if (!ente->active()) ente->open();
     ente->append();
     if (ente->state() == ds::State::Insert) ente->cancel();

@@ -21,7 +21,7 @@
 #include <QVBoxLayout>
 
 #include "AnamnesiLayout.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "Folders.h"
 #include "LmError.h"
 #include "LogFile.h"
@@ -163,7 +163,8 @@ TAnamMobileDlg::TAnamMobileDlg(TDMClt& dm, QWidget* parent) : QDialog(parent), m
 
   // Opening: row 26, else "anamnesi.json" beside the program, else empty; the
   // latter two are stored at once.
-  const anammobile::TMobileRow row = anammobile::ReadRow(*m_dm.IBDatabaseConfig, *m_dm.IBTransactionConfig);
+  const anammobile::TMobileRow row =
+      anammobile::ReadRow(*dmshared::ConfigDatabase(m_dm), *dmshared::ConfigTransaction(m_dm));
   if (row.exists) {
     try {
       Lista.CaricaDaStreamJSON(row.list);
@@ -181,7 +182,8 @@ TAnamMobileDlg::TAnamMobileDlg(TDMClt& dm, QWidget* parent) : QDialog(parent), m
         say(e);
       }
     }
-    CheckBoxFirma->setChecked(anammobile::FirmaAnmnesi(*m_dm.IBDatabaseConfig, *m_dm.IBTransactionConfig));
+    CheckBoxFirma->setChecked(
+        anammobile::FirmaAnmnesi(*dmshared::ConfigDatabase(m_dm), *dmshared::ConfigTransaction(m_dm)));
     BtnSaveClick();
   }
   fillBoxes();
@@ -205,7 +207,8 @@ void TAnamMobileDlg::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (m_shown) return;
   m_shown = true;
-  CheckBoxFirma->setChecked(anammobile::FirmaAnmnesi(*m_dm.IBDatabaseConfig, *m_dm.IBTransactionConfig));
+  CheckBoxFirma->setChecked(
+      anammobile::FirmaAnmnesi(*dmshared::ConfigDatabase(m_dm), *dmshared::ConfigTransaction(m_dm)));
   try {
     loadPages();
   } catch (const std::exception& ex) {
@@ -215,7 +218,7 @@ void TAnamMobileDlg::showEvent(QShowEvent* e) {
 }
 
 void TAnamMobileDlg::loadPages() {
-  TLayoutConstructor(m_dm.IBImpAnamnesiAll, PageControl1, this, nullptr).CreaLayout();
+  TLayoutConstructor(dmshared::IBImpAnamnesiAll(m_dm), PageControl1, this, nullptr).CreaLayout();
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
   for (QWidget* c : DataControls()) {
     c->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -375,7 +378,8 @@ void TAnamMobileDlg::BtnSaveClick() {
                                   "attuale?"),
                    ui::Button::No))
     return;
-  anammobile::StoreList(*m_dm.IBDatabaseConfig, *m_dm.IBTransactionConfig, Lista.generaStreamJSON(CheckBoxFirma->isChecked()));
+  anammobile::StoreList(*dmshared::ConfigDatabase(m_dm), *dmshared::ConfigTransaction(m_dm),
+                        Lista.generaStreamJSON(CheckBoxFirma->isChecked()));
   m_listUnreadable = false;
   isDirty = false;
 }
@@ -397,7 +401,7 @@ void TAnamMobileDlg::Importa() {
   // Read first: only a list that reads is stored, so a bad file never reaches the tablets.
   TListaDomande read;
   read.CaricaDaStreamJSON(text);
-  anammobile::StoreList(*m_dm.IBDatabaseConfig, *m_dm.IBTransactionConfig, text);
+  anammobile::StoreList(*dmshared::ConfigDatabase(m_dm), *dmshared::ConfigTransaction(m_dm), text);
   uncolour();
   Lista = read;
   m_listUnreadable = false;
@@ -421,7 +425,8 @@ void TAnamMobileDlg::Ripristina() {
 void TAnamMobileDlg::showIntro() {
   if (m_introShown || !MemoIntro->toPlainText().isEmpty()) return;
   m_introShown = true;
-  const anammobile::TMobileRow row = anammobile::ReadRow(*m_dm.IBDatabaseConfig, *m_dm.IBTransactionConfig);
+  const anammobile::TMobileRow row =
+      anammobile::ReadRow(*dmshared::ConfigDatabase(m_dm), *dmshared::ConfigTransaction(m_dm));
   if (!row.exists) {
     MemoIntro->setEnabled(false);
     BtnSalvaIntro->setEnabled(false);
@@ -430,13 +435,13 @@ void TAnamMobileDlg::showIntro() {
   QString text = row.intro;
   if (text.isEmpty()) {
     text = QString::fromUtf8(anammobile::DefaultIntro);
-    anammobile::StoreIntro(*m_dm.IBDatabaseConfig, *m_dm.IBTransactionConfig, text);
+    anammobile::StoreIntro(*dmshared::ConfigDatabase(m_dm), *dmshared::ConfigTransaction(m_dm), text);
   }
   MemoIntro->setPlainText(text);
 }
 
 void TAnamMobileDlg::SalvaIntro() {
-  anammobile::StoreIntro(*m_dm.IBDatabaseConfig, *m_dm.IBTransactionConfig, MemoIntro->toPlainText());
+  anammobile::StoreIntro(*dmshared::ConfigDatabase(m_dm), *dmshared::ConfigTransaction(m_dm), MemoIntro->toPlainText());
 }
 
 void TAnamMobileDlg::closeEvent(QCloseEvent* e) {

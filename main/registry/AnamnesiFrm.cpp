@@ -20,10 +20,10 @@
 #include <QVBoxLayout>
 
 #include "AnamnesiLayout.h"
-#include "DMClt.h"
 #include "DMCltFields.h"
 #include "DMCltReport.h"
 #include "DMDialogs.h"
+#include "DMShared.h"
 #include "DataSet.h"
 #include "FbDatabase.h"
 #include "FieldBinder.h"
@@ -61,8 +61,9 @@ QLabel* link(const char* name, const QString& text, QWidget* parent) {
 QVariant markValue(QWidget* w) {
   if (qobject_cast<QDateEdit*>(w)) return QVariant();
   const QString field = w->property("DataField").toString();
-  if (field.isEmpty() || !DMClt->IBAnmnesi->active() || !DMClt->IBAnmnesi->findField(field)) return QVariant(QMetaType(QMetaType::QString));
-  return DMClt->IBAnmnesi->fieldByName(field).value();
+  if (field.isEmpty() || !dmshared::IBAnmnesi(*DMClt)->active() || !dmshared::IBAnmnesi(*DMClt)->findField(field))
+    return QVariant(QMetaType(QMetaType::QString));
+  return dmshared::IBAnmnesi(*DMClt)->fieldByName(field).value();
 }
 
 }  // namespace
@@ -91,7 +92,7 @@ TAnamnesiFrm::TAnamnesiFrm(QWidget* parent) : QDialog(parent) {
   BtnStampa->setPopupMode(QToolButton::MenuButtonPopup);
   auto* print = new QMenu(BtnStampa);
   auto command = [](QMenu* menu, const char* name, const char* caption) {
-    QAction* a = DMClt->Action(QString::fromLatin1(name));
+    QAction* a = dmshared::Command(*DMClt, QString::fromLatin1(name));
     if (a->text().isEmpty() || a->text() == QLatin1String(name)) a->setText(QString::fromUtf8(caption));
     menu->addAction(a);
   };
@@ -109,11 +110,12 @@ TAnamnesiFrm::TAnamnesiFrm(QWidget* parent) : QDialog(parent) {
   command(custom, "ActionStampaImport", "Importa report da file");
   command(custom, "ActionStampaEsporta", "Esporta report su file");
   BtnStampa->setMenu(print);
-  connect(BtnStampa, &QToolButton::clicked, this, [] { DMClt->Action(QStringLiteral("ActionStampa"))->trigger(); });
+  connect(BtnStampa, &QToolButton::clicked, this,
+          [] { dmshared::Command(*DMClt, QStringLiteral("ActionStampa"))->trigger(); });
   BtnPdf = button("BtnPdf", QStringLiteral("Pdf"), QStringLiteral("Memorizzazione direttamente il pdf tra i documenti del paziente"), bottom);
   connect(BtnPdf, &QPushButton::clicked, this, [] {
-    DMClt->printTablet = false;
-    DMClt->Action(QStringLiteral("ActionStampaPdf"))->trigger();
+    dmshared::printTablet(*DMClt) = false;
+    dmshared::Command(*DMClt, QStringLiteral("ActionStampaPdf"))->trigger();
   });
   CheckBoxEvidenzia = new QCheckBox(QStringLiteral("Evidenzia valori inseriti"), bottom);
   CheckBoxEvidenzia->setObjectName(QStringLiteral("CheckBoxEvidenzia"));
@@ -138,7 +140,8 @@ TAnamnesiFrm::TAnamnesiFrm(QWidget* parent) : QDialog(parent) {
   auto* red = new QHBoxLayout(PanelQrRed);
   red->setContentsMargins(2, 2, 2, 2);
   BtnQrAnam = button("BtnQrAnam", QStringLiteral("QR Anam"), QStringLiteral("Compilazione Guidata Anamnesi su Mobile"), PanelQrRed);
-  connect(BtnQrAnam, &QPushButton::clicked, this, [] { DMClt->Action(QStringLiteral("ActionAnamQR"))->trigger(); });
+  connect(BtnQrAnam, &QPushButton::clicked, this,
+          [] { dmshared::Command(*DMClt, QStringLiteral("ActionAnamQR"))->trigger(); });
   red->addWidget(BtnQrAnam);
   auto* bl = new QHBoxLayout(bottom);
   for (QWidget* w : std::initializer_list<QWidget*>{BtnStampa, BtnPdf, CheckBoxEvidenzia, BtnFirma, ImageFirma, PanelQrRed})
@@ -187,8 +190,8 @@ TAnamnesiFrm::TAnamnesiFrm(QWidget* parent) : QDialog(parent) {
   sl->addWidget(text);
   BtnGeneraPdf = button("BtnGeneraPdf", QStringLiteral("Genera Pdf"), QStringLiteral("Genera il pdf"), signedPage);
   connect(BtnGeneraPdf, &QPushButton::clicked, this, [] {
-    DMClt->printTablet = true;
-    DMClt->Action(QStringLiteral("ActionStampaPdf"))->trigger();
+    dmshared::printTablet(*DMClt) = true;
+    dmshared::Command(*DMClt, QStringLiteral("ActionStampaPdf"))->trigger();
   });
   sl->addWidget(BtnGeneraPdf);
   LinkEliminaFirma = link("LinkEliminaFirma", QStringLiteral("Elimina informazioni firma"), signedPage);
@@ -210,14 +213,14 @@ TAnamnesiFrm::TAnamnesiFrm(QWidget* parent) : QDialog(parent) {
   (new QVBoxLayout(PanelQr))->addWidget(PageControlQr);
   PanelQr->hide();
   connect(findChild<QLabel*>(QStringLiteral("LinkRicarica")), &QLabel::linkActivated, this, [] {
-    ds::DataSet* a = DMClt->IBAnmnesi;
+    ds::DataSet* a = dmshared::IBAnmnesi(*DMClt);
     if (a->isEditing()) a->post();
     a->close();
     a->open();
   });
   // Dropping the tablet's pending data is the local data server's.
   connect(findChild<QLabel*>(QStringLiteral("LinkAnnullaMobile")), &QLabel::linkActivated, this, [this] {
-    const QString badge = FieldText(DMClt->IBAn, "BADGE").trimmed();
+    const QString badge = FieldText(dmshared::IBAn(*DMClt), "BADGE").trimmed();
     if (!badge.isEmpty()) tablet::CancellaQR(*DMClt, badge);
     PanelQr->hide();
     PanelQrRed->show();
@@ -232,7 +235,7 @@ TAnamnesiFrm::TAnamnesiFrm(QWidget* parent) : QDialog(parent) {
   resize(900, 640);
 
   try {
-    DMClt->ActivateReport(QString::fromLatin1(kGroup), 0, frxReport, TBXComboReport, nullptr);
+    dmshared::ActivateReport(*DMClt, QString::fromLatin1(kGroup), 0, frxReport, TBXComboReport, nullptr);
   } catch (const std::exception& e) {
     WriteLogLine(QStringLiteral("Stampe dell'anamnesi non attivate: %1").arg(QString::fromUtf8(e.what())),
                  QStringLiteral("messaggi"));
@@ -243,7 +246,7 @@ TAnamnesiFrm::TAnamnesiFrm(QWidget* parent) : QDialog(parent) {
 TAnamnesiFrm::~TAnamnesiFrm() {
   if (DMClt) {
     try {
-      DMClt->ActivateReport(QString(), 0, nullptr, nullptr, nullptr);
+      dmshared::ActivateReport(*DMClt, QString(), 0, nullptr, nullptr, nullptr);
     } catch (...) {
     }
   }
@@ -251,24 +254,25 @@ TAnamnesiFrm::~TAnamnesiFrm() {
 
 int TAnamnesiFrm::exec() {
   TDMClt& dm = *DMClt;
-  const bool pdf = FieldText(dm.IBIMP_CLIN, "NO_GEN_DOC") != QLatin1String("1");
+  const bool pdf = FieldText(dmshared::IBIMP_CLIN(dm), "NO_GEN_DOC") != QLatin1String("1");
   BtnPdf->setVisible(pdf);
   BtnGeneraPdf->setVisible(pdf);
   try {
-    TLayoutConstructor(dm.IBImpAnamnesiAll, PageControl1, this, dm.IBAnmnesi).CreaLayout();
+    TLayoutConstructor(dmshared::IBImpAnamnesiAll(dm), PageControl1, this, dmshared::IBAnmnesi(dm)).CreaLayout();
   } catch (const std::exception& e) {
     // The stored layout stays as it is; the answers are not shown without it.
     WriteLogLine(QStringLiteral("Anamnesi: %1").arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
     ui::showMessage(QString::fromUtf8(e.what()));
-    if (dm.IBAnmnesi->isEditing()) dm.IBAnmnesi->cancel();
+    if (dmshared::IBAnmnesi(dm)->isEditing()) dmshared::IBAnmnesi(dm)->cancel();
     return QDialog::Rejected;
   }
-  dm.IBAnmnesi->enableControls();
+  dmshared::IBAnmnesi(dm)->enableControls();
   // Only the operator who filled the questionnaire may change it.
-  const QString op = FieldText(dm.IBAnmnesi, "OP").trimmed();
-  if (dm.OPAv() && !dm.IBAnmnesi->isEditing() && FieldInt(dm.IBIMP_CLIN, "NO_MOD_ANAM") == 1 && !op.isEmpty() &&
-      op != dm.RecOpState().Sigla.trimmed()) {
-    dm.IBAnmnesi->disableControls();
+  const QString op = FieldText(dmshared::IBAnmnesi(dm), "OP").trimmed();
+  if (dmshared::OPAv(dm) && !dmshared::IBAnmnesi(dm)->isEditing() &&
+      FieldInt(dmshared::IBIMP_CLIN(dm), "NO_MOD_ANAM") == 1 && !op.isEmpty() &&
+      op != dmshared::RecOpState(dm).Sigla.trimmed()) {
+    dmshared::IBAnmnesi(dm)->disableControls();
     OKBtn->setEnabled(false);
   }
   ui::RestoreFormPlacement(this, QStringLiteral("AnamnesiFrm"));
@@ -277,7 +281,7 @@ int TAnamnesiFrm::exec() {
 }
 
 void TAnamnesiFrm::done(int r) {
-  ds::DataSet* a = DMClt->IBAnmnesi;
+  ds::DataSet* a = dmshared::IBAnmnesi(*DMClt);
   try {
     if (r == QDialog::Accepted) {
       for (ds::FieldBinder* b : findChildren<ds::FieldBinder*>()) b->commit();
@@ -291,7 +295,7 @@ void TAnamnesiFrm::done(int r) {
     return;  // the answers stay in the window
   }
   a->enableControls();
-  DMClt->printTablet = false;
+  dmshared::printTablet(*DMClt) = false;
   ui::SaveFormPlacement(this, QStringLiteral("AnamnesiFrm"));
   QDialog::done(r);
 }
@@ -335,10 +339,10 @@ void TAnamnesiFrm::VerificaFirmaTablet(const QString& strfirma) {
     data = f.mid(f.indexOf(',') + 1);
   } else {
     SignedRowId = QVariant();
-    const QString badge = FieldText(dm.IBAn, "BADGE").trimmed();
+    const QString badge = FieldText(dmshared::IBAn(dm), "BADGE").trimmed();
     if (badge.isEmpty()) return;
-    db::Query q(dm.IBDatabaseConfig, dm.IBTransactionConfig);
-    dm.IBTransactionConfig->startIfNeeded();
+    db::Query q(dmshared::ConfigDatabase(dm), dmshared::ConfigTransaction(dm));
+    dmshared::ConfigTransaction(dm)->startIfNeeded();
     q.setSQL(QStringLiteral("select ID_WEBLOG,campo_memo,badge from WEBLOG where TIPO_LOG=-2 and action_log=0 and "
                             "badge = :badge"));
     q.bind(QStringLiteral("badge"), badge);
@@ -390,13 +394,13 @@ void TAnamnesiFrm::ShowSignature(const QPixmap& picture) {
 void TAnamnesiFrm::DeleteSignedRow() {
   if (!SignedRowId.isValid()) return;
   TDMClt& dm = *DMClt;
-  dm.IBTransactionConfig->startIfNeeded();
-  db::Query q(dm.IBDatabaseConfig, dm.IBTransactionConfig);
+  dmshared::ConfigTransaction(dm)->startIfNeeded();
+  db::Query q(dmshared::ConfigDatabase(dm), dmshared::ConfigTransaction(dm));
   q.setSQL(QStringLiteral("delete from WEBLOG where ID_WEBLOG = :ID_WEBLOG and TIPO_LOG = -2 and badge = :badge"));
   q.bind(QStringLiteral("ID_WEBLOG"), SignedRowId);
-  q.bind(QStringLiteral("badge"), FieldText(dm.IBAn, "BADGE").trimmed());
+  q.bind(QStringLiteral("badge"), FieldText(dmshared::IBAn(dm), "BADGE").trimmed());
   q.execute();
-  dm.IBTransactionConfig->commitRetaining();
+  dmshared::ConfigTransaction(dm)->commitRetaining();
   SignedRowId = QVariant();
 }
 
@@ -414,7 +418,7 @@ QString TAnamnesiFrm::ImpAnamnesiPath() { return QDir(settings::programFolder())
 
 void TAnamnesiFrm::EsportaSuFile() {
   try {
-    DMClt->ExportDataSetXml(*DMClt->IBImpAnamnesiAll, ImpAnamnesiPath(), false);
+    dmshared::ExportDataSetXml(*DMClt, *dmshared::IBImpAnamnesiAll(*DMClt), ImpAnamnesiPath(), false);
     ui::showMessage(QStringLiteral("Esportazione teminata con successo"));
   } catch (const std::exception& e) {
     ui::showMessage(QString::fromUtf8(e.what()));
@@ -423,7 +427,7 @@ void TAnamnesiFrm::EsportaSuFile() {
 
 void TAnamnesiFrm::ImportaDaFile() {
   try {
-    DMClt->ImportDataSetXml(*DMClt->IBImpAnamnesiAll, ImpAnamnesiPath(), false, true);
+    dmshared::ImportDataSetXml(*DMClt, *dmshared::IBImpAnamnesiAll(*DMClt), ImpAnamnesiPath(), false, true);
     ui::showMessage(QStringLiteral("Importazione terminata"));
   } catch (const std::exception& e) {
     ui::showMessage(QString::fromUtf8(e.what()));
@@ -434,10 +438,10 @@ ipc::LRESULT TAnamnesiFrm::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ip
   switch (msg) {
     case MsgPrimaDiStampa:
       for (ds::FieldBinder* b : findChildren<ds::FieldBinder*>()) b->commit();
-      if (DMClt->IBAnmnesi->isEditing()) DMClt->IBAnmnesi->post();
+      if (dmshared::IBAnmnesi(*DMClt)->isEditing()) dmshared::IBAnmnesi(*DMClt)->post();
       return 0;
     case MsgFineStampa:
-      if (DMClt->printTablet && SignedRowId.isValid()) ReleaseTabletLock();
+      if (dmshared::printTablet(*DMClt) && SignedRowId.isValid()) ReleaseTabletLock();
       return 0;
     default: return ipc::DefWindowProc(h, msg, w, l);
   }

@@ -29,7 +29,7 @@
 #include "AnamMobileDlg.h"
 #include "AnamnesiBreakpointDlg.h"
 #include "AnamnesiLayout.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "FbDatabase.h"
 #include "FormSaver.h"
 #include "LabeledDBEdit.h"
@@ -40,6 +40,7 @@
 #include "SqlDataSet.h"
 #include "SqlKeywords.h"
 #include "patient/PatientAnamnesis.h"
+#include "patient/PatientSession.h"
 
 namespace {
 
@@ -422,7 +423,8 @@ TAnamnesiNewFrm::TAnamnesiNewFrm(TDMClt& dm, QWidget* parent) : QDialog(parent),
 
   // Opening: the first data file when none is current (before the first patient
   // the questionnaire dataset is on the data module's unnamed database).
-  if (!m_dm.IBAnmnesi->database() || m_dm.CurIdFile() < 0) m_dm.SetCurIdFile(0);
+  if (!dmshared::IBAnmnesi(m_dm)->database() || dmshared::Patient(m_dm).CurIdFile() < 0)
+    dmshared::SetCurIdFile(m_dm, 0);
   Reset();
   LoadStructure();
   Attach();
@@ -452,7 +454,7 @@ void TAnamnesiNewFrm::Reset() {
   DesignerHook.reset();
   // The controls are built unbound: designing never touches a patient's row.
   try {
-    TLayoutConstructor(m_dm.IBImpAnamnesiAll, PageControl1, this, nullptr).CreaLayout();
+    TLayoutConstructor(dmshared::IBImpAnamnesiAll(m_dm), PageControl1, this, nullptr).CreaLayout();
   } catch (const std::exception& e) {
     // Left empty; "Salva" asks before it replaces what is stored.
     FLayoutUnreadable = true;
@@ -479,7 +481,7 @@ void TAnamnesiNewFrm::fillPageList() {
 void TAnamnesiNewFrm::LoadStructure() {
   TAnamnesisState& st = AnamnesisState();
   if (st.fileWawAnamnesi.isEmpty()) st.fileWawAnamnesi = QString::fromLatin1(anamnesis::DefaultWave);
-  ds::SqlDataSet* imp = m_dm.IBImpAnamnesiAll;
+  ds::SqlDataSet* imp = dmshared::IBImpAnamnesiAll(m_dm);
   if (!imp->active()) imp->open();
   if (!imp->locate(QStringLiteral("TIPO1"), QStringLiteral("Anamnesi")) || imp->fieldByName(QStringLiteral("STRUCT_2")).isNull())
     return StructureFromTable();
@@ -491,8 +493,8 @@ void TAnamnesiNewFrm::LoadStructure() {
 }
 
 void TAnamnesiNewFrm::StructureFromTable() {
-  ds::SqlDataSet* anam = m_dm.IBAnmnesi;
-  if (!anam->database() || m_dm.CurIdFile() < 0) m_dm.SetCurIdFile(0);
+  ds::SqlDataSet* anam = dmshared::IBAnmnesi(m_dm);
+  if (!anam->database() || dmshared::Patient(m_dm).CurIdFile() < 0) dmshared::SetCurIdFile(m_dm, 0);
   if (!anam->database()) throw lm::Error(QStringLiteral("Nessun file pazienti aperto"));
   // Before any patient was opened the data file may not be connected yet.
   if (!anam->database()->connected()) anam->database()->open();
@@ -525,7 +527,7 @@ void TAnamnesiNewFrm::StructureFromTable() {
 
 // The questionnaire's row of the settings table ("Anamnesi"), made when missing, edited by `fill` and posted.
 void TAnamnesiNewFrm::StoreSettingsRow(const std::function<void(ds::SqlDataSet&)>& fill) {
-  ds::SqlDataSet* imp = m_dm.IBImpAnamnesiAll;
+  ds::SqlDataSet* imp = dmshared::IBImpAnamnesiAll(m_dm);
   if (!imp->active()) imp->open();
   if (!imp->locate(QStringLiteral("TIPO1"), QStringLiteral("Anamnesi"))) {
     imp->append();
@@ -1036,25 +1038,27 @@ void TAnamnesiNewFrm::EsportaLayout() {
   const QString path = ui::saveFileName(QString(), QStringLiteral("File xml (*.xml)"));
   if (path.isEmpty()) return;
   if (isDirty && !Save()) return;
-  ds::SqlDataSet* imp = m_dm.IBImpAnamnesiAll;
+  ds::SqlDataSet* imp = dmshared::IBImpAnamnesiAll(m_dm);
   if (!imp->active()) imp->open();
-  if (imp->locate(QStringLiteral("TIPO1"), QStringLiteral("Anamnesi"))) m_dm.ExportDataSetXml(*imp, path, true);
+  if (imp->locate(QStringLiteral("TIPO1"), QStringLiteral("Anamnesi")))
+    dmshared::ExportDataSetXml(m_dm, *imp, path, true);
 }
 
 void TAnamnesiNewFrm::ImportaLayout() {
   const QString path = ui::openFileName(QString(), QStringLiteral("File xml (*.xml)"));
   if (path.isEmpty()) return;
-  ds::SqlDataSet* imp = m_dm.IBImpAnamnesiAll;
+  ds::SqlDataSet* imp = dmshared::IBImpAnamnesiAll(m_dm);
   if (!imp->active()) imp->open();
   // The 'Anamnesi' row is replaced in one unit: a file that does not read leaves it as it was.
   const bool found = imp->locate(QStringLiteral("TIPO1"), QStringLiteral("Anamnesi"));
   Detach();
   auto back = qScopeGuard([this] { Reload(); });
-  m_dm.ImportDataSetXml(*imp, path, true, found);
+  dmshared::ImportDataSetXml(m_dm, *imp, path, true, found);
 }
 
 void TAnamnesiNewFrm::RecuperaStruttura() {
-  const QString name = m_dm.IBAnmnesi->database() ? m_dm.IBAnmnesi->database()->databaseName() : QString();
+  const QString name =
+      dmshared::IBAnmnesi(m_dm)->database() ? dmshared::IBAnmnesi(m_dm)->database()->databaseName() : QString();
   if (!ui::confirm(QStringLiteral("Ricreare la struttura dal database partendo dal file corrente\r\n") + name +
                    QStringLiteral("?") + QStringLiteral("\r\n\r") +
                    QStringLiteral("Attenzione: verificare successivamente i breakpoint che potrebbero essere non validi.")))

@@ -9,9 +9,9 @@
 #include <QTime>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
 #include "DMDialogs.h"
 #include "DMMain.h"
+#include "DMShared.h"
 #include "MainMessages.h"
 #include "PatientRules.h"
 #include "Prompter.h"
@@ -133,8 +133,8 @@ void TApriListPazDlg::done(int r) {
     reg.WriteBool(QStringLiteral("IsMenuVeloce"), CheckBoxMenuVeloce->isChecked());
   }
   if (DMClt) {
-    DMClt->IsMenuVeloce = CheckBoxMenuVeloce->isChecked();
-    if (!DMClt->IsMenuVeloce) FLastPaz.clear();
+    dmshared::IsMenuVeloce(*DMClt) = CheckBoxMenuVeloce->isChecked();
+    if (!dmshared::IsMenuVeloce(*DMClt)) FLastPaz.clear();
   }
   QDialog::done(r);
 }

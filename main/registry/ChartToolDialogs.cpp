@@ -19,8 +19,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
 #include "DMCltFields.h"
+#include "DMShared.h"
 #include "DataSetModel.h"
 #include "DataSetTreeModel.h"
 #include "FormSaver.h"
@@ -33,6 +33,7 @@
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
 #include "XlsxExport.h"
+#include "patient/PatientSession.h"
 
 namespace {
 
@@ -53,8 +54,9 @@ QToolButton* toolButton(const QString& text, const char* name, QWidget* parent) 
 TClinSostituisciPrestDlg::TClinSostituisciPrestDlg(TDMClt& dm, QWidget* parent) : QDialog(parent), m_dm(dm) {
   setObjectName(QStringLiteral("ClinSostituisciPrestDlg"));
   setWindowTitle(QStringLiteral("Sostituisci Prestazioni"));
-  m_plan = chartrows::LoadReplacePlan(
-      chartrows::ReadQuoteRows(*dm.IBClin->database(), dm.CurId(), FieldInt(dm.IBCart, "NUMERO_CARTELLA")));
+  m_plan = chartrows::LoadReplacePlan(chartrows::ReadQuoteRows(*dmshared::IBClin(dm)->database(),
+                                                               dmshared::Patient(dm).CurId(),
+                                                               FieldInt(dmshared::IBCart(dm), "NUMERO_CARTELLA")));
 
   auto* lay = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
@@ -86,11 +88,11 @@ TClinSostituisciPrestDlg::TClinSostituisciPrestDlg(TDMClt& dm, QWidget* parent) 
   m_tree = new ds::DataSetTreeModel(nullptr, this);
   m_tree->setTreeFields(QStringLiteral("ID_COD"), QStringLiteral("PROGRESSIVO"), QString());
   m_tree->setColumns({QStringLiteral("TERAPIA"), QStringLiteral("DESCRIZIONE"), QStringLiteral("PREZZO")});
-  if (dm.IBDSCodici && dm.IBDSCodici->active()) m_tree->setDataSet(dm.IBDSCodici);
+  if (dmshared::IBDSCodici(dm) && dmshared::IBDSCodici(dm)->active()) m_tree->setDataSet(dmshared::IBDSCodici(dm));
   cxDBTreeList1->setModel(m_tree);
   lay->addWidget(cxDBTreeList1, 2);
   auto showCode = [this] {
-    ds::SqlDataSet* c = m_dm.IBDSCodici;
+    ds::SqlDataSet* c = dmshared::IBDSCodici(m_dm);
     if (!c || !c->active() || c->isEmpty()) return LabelCodice->clear();
     LabelCodice->setText(ColumnText(*c, "TERAPIA") + QStringLiteral("  ") +
                          c->fieldByName(QStringLiteral("PREZZOTOT")).asCurrency().toString(2));
@@ -160,13 +162,13 @@ void TClinSostituisciPrestDlg::Trova(const QString& text) {
 
 void TClinSostituisciPrestDlg::Sostituisci() {
   const QString chosen = CBPrest->currentText();
-  ds::SqlDataSet* codes = m_dm.IBDSCodici;
+  ds::SqlDataSet* codes = dmshared::IBDSCodici(m_dm);
   if (chosen.isEmpty() || !codes || !codes->active() || codes->isEmpty()) return;
   // The head of the tree row's series.
   while (codes->recNo() > 1 && ColumnText(*codes, "PROGRESSIVO").toInt() != 0) codes->prior();
   const QString code = ColumnText(*codes, "TERAPIA");
   const Currency price = codes->fieldByName(QStringLiteral("PREZZOTOT")).asCurrency();
-  if (!chartrows::ReplaceCode(m_plan, chosen, code, price, m_dm.Prezzario())) return;
+  if (!chartrows::ReplaceCode(m_plan, chosen, code, price, dmshared::Prezzario(m_dm))) return;
   const int at = CBPrest->currentIndex();
   CBPrest->setItemText(at, code);
   CBPrest->setCurrentIndex(at);
@@ -267,11 +269,11 @@ TClinTabellareDlg::TClinTabellareDlg(TDMClt& dm, bool editable, QWidget* parent)
   cxGrid1ClinTabel->setGroupingAllowed(true);
   QStringList fields;
   for (const TableColumn& c : kColumns)
-    if (dm.IBClin->findField(QLatin1String(c.field))) fields << QLatin1String(c.field);
-  cxGrid1ClinTabel->setDataSet(dm.IBClin, fields);
+    if (dmshared::IBClin(dm)->findField(QLatin1String(c.field))) fields << QLatin1String(c.field);
+  cxGrid1ClinTabel->setDataSet(dmshared::IBClin(dm), fields);
   ds::DataSetModel* model = cxGrid1ClinTabel->model();
   QTableView* table = cxGrid1ClinTabel->table();
-  const bool noTogliFatto = dm.OPAv() && dm.RecOpState().State.contains(TOpState::NoTogliFatto);
+  const bool noTogliFatto = dmshared::OPAv(dm) && dmshared::RecOpState(dm).State.contains(TOpState::NoTogliFatto);
   m_fattoReadOnly = noTogliFatto || !editable;
   for (const TableColumn& c : kColumns) {
     const int col = model->columnOf(QLatin1String(c.field));

@@ -20,8 +20,8 @@
 #include <functional>
 
 #include "CloudLink.h"
-#include "DMClt.h"
 #include "DMDialogs.h"
+#include "DMShared.h"
 #include "DataSetModel.h"
 #include "FbDatabase.h"
 #include "FormSaver.h"
@@ -38,8 +38,8 @@ namespace {
 const char* const kLumetraKey = "\\software\\quor software\\lumetra";
 
 QString fileName(TDMClt& dm, int index) {
-  if (index < 0 || index >= int(dm.listDB.size()) || !dm.listDB[size_t(index)]) return {};
-  return dm.listDB[size_t(index)]->databaseName();
+  db::Database* file = dmshared::DataFile(dm, index);
+  return file ? file->databaseName() : QString();
 }
 
 // Columns the grid shows read-only, written by the window itself.
@@ -68,7 +68,7 @@ public:
   DestDelegate(TCopiaSpostaFrm& form, TDMClt& dm) : QStyledItemDelegate(&form), m_form(form), m_dm(dm) {}
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
     auto* c = new QComboBox(parent);
-    for (size_t i = 0; i < m_dm.listDB.size(); ++i) c->addItem(fileName(m_dm, int(i)), int(i));
+    for (int i = 0; i < dmshared::DataFileCount(m_dm); ++i) c->addItem(fileName(m_dm, i), i);
     return c;
   }
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
@@ -250,7 +250,7 @@ TCopiaSpostaFrm::TCopiaSpostaFrm(TDMClt& dm, QWidget* parent) : QDialog(parent),
     auto* b = new QPushButton(QString::fromLatin1(caption), this);
     b->setObjectName(QString::fromLatin1(name));
     connect(b, &QPushButton::clicked, this, [this, command] {
-      m_dm.Action(QString::fromLatin1(command))->trigger();
+      dmshared::Command(m_dm, QString::fromLatin1(command))->trigger();
       FillFiles();
     });
     return b;
@@ -364,7 +364,7 @@ TCopiaSpostaFrm::TCopiaSpostaFrm(TDMClt& dm, QWidget* parent) : QDialog(parent),
   FillFiles();
   settings::UserRegistry reg;
   if (reg.OpenKeyReadOnly(QString::fromLatin1(kLumetraKey))) Appendi = reg.ReadInteger(QStringLiteral("AppendiCart"), 0);
-  if (m_dm.IsContabForn) {
+  if (dmshared::IsContabForn(m_dm)) {
     // A supplier is copied with registry and accounting only.
     for (QCheckBox* c : {CheckBoxAn, CheckBoxClin, CheckBoxImg, CheckBoxRichiami, CheckBoxCont}) c->hide();
     for (QCheckBox* c : {CheckBoxClin, CheckBoxImg, CheckBoxRichiami}) c->setChecked(false);
@@ -386,7 +386,7 @@ void TCopiaSpostaFrm::FillFiles() {
   kbmMemTableFile->close();
   kbmMemTableFile->emptyTable();
   kbmMemTableFile->open();
-  for (size_t i = 0; i < m_dm.listDB.size(); ++i) {
+  for (int i = 0; i < dmshared::DataFileCount(m_dm); ++i) {
     kbmMemTableFile->append();
     kbmMemTableFile->fieldByName(QStringLiteral("ID")).setValue(int(i));
     kbmMemTableFile->fieldByName(QStringLiteral("File")).setValue(fileName(m_dm, int(i)));
@@ -404,7 +404,7 @@ void TCopiaSpostaFrm::SetMode(transfer::TCopyMode m) {
 
 void TCopiaSpostaFrm::AddEntry(int idFile, int idPaz, const QString& nome) {
   if (idPaz <= 0 || idFile < 0) return;
-  const int files = int(m_dm.listDB.size());
+  const int files = dmshared::DataFileCount(m_dm);
   const int dest = idFile + 1 >= files ? 0 : idFile + 1;
   unlocked(kbmMemTable1, kListLocked, [&] {
   kbmMemTable1->append();
@@ -444,7 +444,7 @@ void TCopiaSpostaFrm::RadioGroup1Click() {
 void TCopiaSpostaFrm::UpdateActions() {
   const transfer::TCopyMode m = Mode();
   const int entries = kbmMemTable1->active() ? kbmMemTable1->recordCount() : 0;
-  ActionSearch->setEnabled(!m_thread && (m_dm.listDB.size() > 1 || m == transfer::TCopyMode::Cancella ||
+  ActionSearch->setEnabled(!m_thread && (dmshared::DataFileCount(m_dm) > 1 || m == transfer::TCopyMode::Cancella ||
                                          m == transfer::TCopyMode::Unisci));
   ActionCartelle->setEnabled(!m_thread && entries == 1);
   ActionAvvia->setEnabled(!m_thread && entries > 0);
@@ -472,8 +472,8 @@ void TCopiaSpostaFrm::ActionCartelleExecute() {
   if (!kbmMemTableCart->active()) {
     const int file = kbmMemTable1->fieldByName(QStringLiteral("IDFile")).asInteger();
     const int paz = kbmMemTable1->fieldByName(QStringLiteral("IDPaz")).asInteger();
-    if (file < 0 || file >= int(m_dm.listDB.size())) return;
-    db::Database& d = *m_dm.listDB[size_t(file)];
+    if (file < 0 || file >= dmshared::DataFileCount(m_dm)) return;
+    db::Database& d = *dmshared::DataFile(m_dm, file);
     if (!d.connected()) d.open();
     kbmMemTableCart->emptyTable();
     kbmMemTableCart->open();
@@ -546,9 +546,9 @@ void TCopiaSpostaFrm::ActionAvviaExecute() {
   s.options.clinica = CheckBoxClin->isChecked();
   s.options.immagini = CheckBoxImg->isChecked();
   s.options.richiami = CheckBoxRichiami->isChecked();
-  s.options.supplier = m_dm.IsContabForn;
+  s.options.supplier = dmshared::IsContabForn(m_dm);
   s.leaveFiles = CheckBoxFile->isChecked();
-  s.cloud = m_dm.IsAreaWeb;
+  s.cloud = dmshared::IsAreaWeb(m_dm);
   cpCartelle = kbmMemTableCart->active();
   if (cpCartelle) {
     for (kbmMemTableCart->first(); !kbmMemTableCart->eof(); kbmMemTableCart->next())
@@ -561,27 +561,32 @@ void TCopiaSpostaFrm::ActionAvviaExecute() {
     }
   }
   std::vector<transfer::TDataFileRef> refs;
-  for (const auto& d : m_dm.listDB) refs.push_back({d->databaseName(), d->params(), d->sqlDialect()});
+  for (int i = 0; i < dmshared::DataFileCount(m_dm); ++i) {
+    const db::Database* d = dmshared::DataFile(m_dm, i);
+    refs.push_back({d->databaseName(), d->params(), d->sqlDialect()});
+  }
   transfer::TPracticeStore practice;
-  if (m_dm.IB_IMPIMG) {
+  if (dmshared::IB_IMPIMG(m_dm)) {
     try {
-      if (!m_dm.IB_IMPIMG->active() && m_dm.IBDatabaseConfig->connected()) m_dm.IB_IMPIMG->open();
-      if (m_dm.IB_IMPIMG->active() && !m_dm.IB_IMPIMG->isEmpty())
-        for (int i = 0; i < m_dm.IB_IMPIMG->fieldCount(); ++i) {
-          const ds::Field& f = m_dm.IB_IMPIMG->field(i);
+      if (!dmshared::IB_IMPIMG(m_dm)->active() && dmshared::ConfigDatabase(m_dm)->connected())
+        dmshared::IB_IMPIMG(m_dm)->open();
+      if (dmshared::IB_IMPIMG(m_dm)->active() && !dmshared::IB_IMPIMG(m_dm)->isEmpty())
+        for (int i = 0; i < dmshared::IB_IMPIMG(m_dm)->fieldCount(); ++i) {
+          const ds::Field& f = dmshared::IB_IMPIMG(m_dm)->field(i);
           if (!f.isNull()) practice.images.insert(f.fieldName().toUpper(), f.value());
         }
     } catch (const std::exception&) {
     }
   }
-  if (m_dm.Alias) practice.alias = *m_dm.Alias;
-  practice.cacheFolder = m_dm.FtpCacheFolder();
-  practice.documentsFolder = m_dm.DocumentsFolder();
+  if (TAlias* alias = dmshared::Alias(m_dm)) practice.alias = *alias;
+  practice.cacheFolder = dmshared::FtpCacheFolder(m_dm);
+  practice.documentsFolder = dmshared::DocumentsFolder(m_dm);
   auto runner = std::make_unique<transfer::TCopyRunner>(std::move(refs), std::move(practice));
   TDMClt* dm = &m_dm;
   runner->makeBadge = [this, dm] {
     QString code;
-    QMetaObject::invokeMethod(this, [&] { code = dm->MakePersonalCode(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [&] { code = dmshared::MakePersonalCode(*dm); }, Qt::BlockingQueuedConnection);
     return code;
   };
   runner->deleteCloud = [this](const QString& idWeb) {
@@ -653,11 +658,11 @@ void TCopiaSpostaFrm::UnisciPazienti() {
   QList<int> absorbed;
   for (int i = 1; i < entries.size(); ++i) absorbed << entries[i].idPaz;
   try {
-    if (file < 0 || file >= int(m_dm.listDB.size())) throw lm::Error(QStringLiteral("File non aperto"));
-    db::Database& d = *m_dm.listDB[size_t(file)];
+    if (file < 0 || file >= dmshared::DataFileCount(m_dm)) throw lm::Error(QStringLiteral("File non aperto"));
+    db::Database& d = *dmshared::DataFile(m_dm, file);
     if (!d.connected()) d.open();
     const std::unique_ptr<db::Database> images = transfer::OpenImageDatabase(d);
-    transfer::MergePatients(d, entries.first().idPaz, absorbed, m_dm.IsContabForn, images.get());
+    transfer::MergePatients(d, entries.first().idPaz, absorbed, dmshared::IsContabForn(m_dm), images.get());
   } catch (const std::exception& e) {
     ui::error(QStringLiteral("Impossibile effettuare l'unione\r\n\r%1\r\nNessun dato è stato modificato.").arg(ds::errorText(e)));
     return;
@@ -725,7 +730,7 @@ void RegisterCopiaSpostaFrm() {
   transfer::CopySpostaWindow() = [](TDMClt& dm, const transfer::TCopiaSpostaRequest& r) {
     TCopiaSpostaFrm frm(dm, QApplication::activeWindow());
     if (r.currentPatient) {
-      if (dm.listDB.size() <= 1) frm.SetMode(transfer::TCopyMode::Cancella);
+      if (dmshared::DataFileCount(dm) <= 1) frm.SetMode(transfer::TCopyMode::Cancella);
       frm.AddEntry(r.idFile, r.idPaz, r.nomePaz);
     }
     frm.exec();

@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 
 #include "Currency.h"
-#include "DMClt.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"
+#include "DMShared.h"
 #include "FormSaver.h"
 #include "NotAvailable.h"
 #include "Prompter.h"
@@ -21,13 +21,15 @@
 
 namespace {
 
-QString anText(const char* column) { return DMClt->IBAn->fieldByName(QString::fromLatin1(column)).asString().trimmed(); }
+QString anText(const char* column) {
+  return dmshared::IBAn(*DMClt)->fieldByName(QString::fromLatin1(column)).asString().trimmed();
+}
 
 ds::SqlDataSet* onPatientFile(QObject* owner, const char* name, const QString& sql) {
   auto* d = new ds::SqlDataSet(owner);
   d->setName(QString::fromLatin1(name));
-  d->setDatabase(DMClt->IBAn->database());
-  d->setTransaction(DMClt->IBAn->transaction());
+  d->setDatabase(dmshared::IBAn(*DMClt)->database());
+  d->setTransaction(dmshared::IBAn(*DMClt)->transaction());
   d->setSelectSQL(sql);
   return d;
 }
@@ -77,7 +79,7 @@ int searchPartner(const char* otherFileMessage) {
   s->SetVisual(false);
   s->ShowTutti();
   if (!s->Execute() || s->ID() < 0) return -1;
-  if (s->IDFile() != DMClt->CurIdFile()) {
+  if (s->IDFile() != dmshared::Patient(*DMClt).CurIdFile()) {
     ui::warning(QString::fromUtf8(otherFileMessage));
     return -1;
   }
@@ -176,7 +178,7 @@ void TGruppo_FamDlg::Refresh() {
     total = total + IBDataSet1->fieldByName(QStringLiteral("SALDO")).asCurrency();
   LabelTotale->setText(total.toString());
   IBDataSet1->first();
-  const bool here = IBDataSet1->locate(QStringLiteral("CODICE_CLIENTE"), DMClt->CurId());
+  const bool here = IBDataSet1->locate(QStringLiteral("CODICE_CLIENTE"), dmshared::Patient(*DMClt).CurId());
   if (here) cxGrid1DBTableView1->selectRow(FModel->currentRow());
   const bool free = here && IBDataSet1->fieldByName(QStringLiteral("GRUPP_FAM")).asString().trimmed().isEmpty();
   Button1->setEnabled(free);
@@ -196,10 +198,10 @@ void TGruppo_FamDlg::Refresh() {
 void TGruppo_FamDlg::Button1Click() {
   const int chosen = searchPartner("Il componente non può essere su un altro file");
   if (chosen < 0) return;
-  TPatientSession& p = DMClt->Patient();
+  TPatientSession& p = dmshared::Patient(*DMClt);
   if (Button1->property("Tag").toInt() == 1) {
     p.SetFamilyKey(chosen, anText("BADGE"));
-  } else if (chosen == DMClt->CurId()) {
+  } else if (chosen == dmshared::Patient(*DMClt).CurId()) {
     p.WriteOwnGroupField(QStringLiteral("CAPOFAMIGLIA"), QStringLiteral("1"));
     ui::information(QStringLiteral("Il paziente ") + anText("ALL_COG") + QStringLiteral(" è stato impostato come un capo famiglia"));
   } else {
@@ -216,7 +218,8 @@ void TGruppo_FamDlg::Button1Click() {
 void TGruppo_FamDlg::Button2Click() {
   if (!ui::confirm(QStringLiteral("Vuoi togliere %1 da questo gruppo familiare?").arg(anText("ALL_COG")))) return;
   strRic.clear();
-  if (!anText("GRUPP_FAM").isEmpty()) DMClt->Patient().WriteOwnGroupField(QStringLiteral("GRUPP_FAM"), QVariant());
+  if (!anText("GRUPP_FAM").isEmpty())
+    dmshared::Patient(*DMClt).WriteOwnGroupField(QStringLiteral("GRUPP_FAM"), QVariant());
   strRic = anText("BADGE");
   Refresh();
 }
@@ -279,7 +282,7 @@ void TGruppo_AzDlg::Button1Click() {
   const int chosen = searchPartner("L'azienda non può essere su un altro file");
   if (chosen < 0) return;
   try {
-    strRic = DMClt->Patient().ReadGroupMember(chosen).badge;
+    strRic = dmshared::Patient(*DMClt).ReadGroupMember(chosen).badge;
   } catch (const std::exception&) {
     // A row that cannot be read leaves the company as it was.
   }

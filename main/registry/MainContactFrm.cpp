@@ -22,8 +22,8 @@
 #include <QVBoxLayout>
 
 #include "Commands.h"
-#include "DMClt.h"
 #include "DMMain.h"
+#include "DMShared.h"
 #include "DataSetModel.h"
 #include "FbDatabase.h"
 #include "Ipc.h"
@@ -35,6 +35,7 @@
 #include "agenda/AgendaGateway.h"
 #include "agenda/AgendaText.h"
 #include "menus/SectionCommands.h"
+#include "patient/PatientSession.h"
 
 namespace {
 
@@ -402,8 +403,8 @@ void TMainContactFrm::StartLoading() {
   if (m_started) return;
   m_started = true;
   QList<contacts::TContactFile> files;
-  for (const auto& d : m_dm.listDB)
-    if (d) files << contacts::ContactFileOf(*d);
+  for (int i = 0; i < dmshared::DataFileCount(m_dm); ++i)
+    if (db::Database* d = dmshared::DataFile(m_dm, i)) files << contacts::ContactFileOf(*d);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   LabelAttesa->setVisible(true);
   auto* t = new contacts::TRubricaThread(files, *kbmMemTable1);
@@ -518,25 +519,26 @@ void TMainContactFrm::PreparePopup() {
 
 void TMainContactFrm::CartellaClinicaClick() {
   if (!curDataset || curDataset->isEmpty() || curDataset->fieldByName("CLI_FOR").asInteger() != 0) return;
-  const int file = m_dm.listDB.size() > 1 ? curDataset->fieldByName("FILE").asInteger() : 0;
+  const int file = dmshared::DataFileCount(m_dm) > 1 ? curDataset->fieldByName("FILE").asInteger() : 0;
   const int code = curDataset->fieldByName("CODICE_CLIENTE").asInteger();
-  m_dm.SetCurIdFile(file);
-  if (m_dm.CurIdFile() == file) m_dm.CaricaPaziente(code);
+  dmshared::SetCurIdFile(m_dm, file);
+  if (dmshared::Patient(m_dm).CurIdFile() == file) dmshared::Patient(m_dm).CaricaPaziente(code);
   accept();
 }
 
 void TMainContactFrm::AppuntamentiClick() {
   if (!curDataset || curDataset->isEmpty() || curDataset->fieldByName("CLI_FOR").asInteger() != 0) return;
-  const TRecOp& op = m_dm.RecOpState();
-  if (!m_dm.Action(cmd::ActionAgendaApp)->isVisible() || (op.FOPAv && op.State.contains(TOpState::noAg))) return;
+  const TRecOp& op = dmshared::RecOpState(m_dm);
+  if (!dmshared::Command(m_dm, cmd::ActionAgendaApp)->isVisible() || (op.FOPAv && op.State.contains(TOpState::noAg)))
+    return;
   agendatext::TPaziente paz;
   paz.cognome = curDataset->fieldByName("COGNOME").asString();
   paz.nome = curDataset->fieldByName("NOME").asString();
   paz.badge = curDataset->fieldByName("BADGE").asString();
   paz.p = curDataset->fieldByName("P").asString();
-  paz.icona = contacts::CategoryIcon(*m_dm.IBDatabaseConfig, curDataset->fieldByName("FFLAG").asString());
-  m_dm.Agenda().CopiaTestoPazAgenda(paz, curDataset->fieldByName("CONVENZIONATO").asString());
-  m_dm.AvviaAgenda(1);
+  paz.icona = contacts::CategoryIcon(*dmshared::ConfigDatabase(m_dm), curDataset->fieldByName("FFLAG").asString());
+  dmshared::Agenda(m_dm).CopiaTestoPazAgenda(paz, curDataset->fieldByName("CONVENZIONATO").asString());
+  dmshared::Agenda(m_dm).AvviaAgenda(1);
   if (ipc::HWND w = ipc::FindWindow(QStringLiteral("TQUOR_AGENDA"))) ipc::SendMessage(w, MsgCercaAppuntPazienteId, 0, 0);
   accept();
 }

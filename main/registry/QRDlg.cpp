@@ -17,14 +17,15 @@
 
 #include "AnamnesiFrm.h"
 #include "Codes.h"
-#include "DMClt.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
+#include "DMShared.h"
 #include "FbDatabase.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
 #include "patient/PatientAnamnesis.h"
+#include "patient/PatientSession.h"
 #include "programs/RestServerLibrary.h"
 #include "tablet/TabletOffers.h"
 
@@ -35,7 +36,7 @@ const QString kSelectedKey = QStringLiteral("\\software\\quor software\\lumetra\
 
 QString anchor(const QString& url) { return QStringLiteral("<a href=\"%1\">%1</a>").arg(url.toHtmlEscaped()); }
 
-QString badgeOf(TDMClt& dm) { return FieldText(dm.IBAn, "BADGE").trimmed(); }
+QString badgeOf(TDMClt& dm) { return FieldText(dmshared::IBAn(dm), "BADGE").trimmed(); }
 
 }  // namespace
 
@@ -224,8 +225,10 @@ void TQRDlg::showLink(const QString& link) {
 }
 
 int TQRDlg::folderNumber() const {
-  const bool separate = FieldText(dm.IB_IMPIMG, "SEPARATE_IMAGE") == QLatin1String("0");
-  return separate && dm.IBCart->active() && !dm.IBCart->isEmpty() ? FieldInt(dm.IBCart, "NUMERO_CARTELLA") : -1;
+  const bool separate = FieldText(dmshared::IB_IMPIMG(dm), "SEPARATE_IMAGE") == QLatin1String("0");
+  return separate && dmshared::IBCart(dm)->active() && !dmshared::IBCart(dm)->isEmpty()
+             ? FieldInt(dmshared::IBCart(dm), "NUMERO_CARTELLA")
+             : -1;
 }
 
 void TQRDlg::SetTipo(int id, const QString& nfileParam) {
@@ -259,7 +262,7 @@ void TQRDlg::SetTipo(int id, const QString& nfileParam) {
         PanelGenerale->hide();
         PanelImmagini->hide();
       }
-      if (dm.IBAnmnesi->active() && dm.IBAnmnesi->isEditing()) dm.IBAnmnesi->post();
+      if (dmshared::IBAnmnesi(dm)->active() && dmshared::IBAnmnesi(dm)->isEditing()) dmshared::IBAnmnesi(dm)->post();
       PageAddress = HostHTTP + QStringLiteral("/anamnesi.html?ip=") + IPaddr;
       break;
     case 4: {
@@ -268,10 +271,10 @@ void TQRDlg::SetTipo(int id, const QString& nfileParam) {
       PanelImmagini->hide();
       if (!FFileFilled) {
         FFileFilled = true;
-        for (size_t i = 0; i < dm.listDB.size(); ++i)
-          ComboFile->addItem(tablet::DataFileLabel(int(i) + 1, dm.listDB[i]->databaseName()));
-        ComboFile->setCurrentIndex(std::max(0, dm.CurIdFile()));
-        if (dm.listDB.size() <= 1) {
+        const QStringList files = dmshared::OpenDataFileNames(dm);
+        for (int i = 0; i < files.size(); ++i) ComboFile->addItem(tablet::DataFileLabel(i + 1, files[i]));
+        ComboFile->setCurrentIndex(std::max(0, dmshared::Patient(dm).CurIdFile()));
+        if (files.size() <= 1) {
           ComboFile->hide();
           ComboFile->setEnabled(false);
         }
@@ -296,15 +299,16 @@ void TQRDlg::SetTipo(int id, const QString& nfileParam) {
   // 4.
   TRestServerLibrary& server = TRestServerLibrary::Of(dm);
   if (server.LoadRestServerLibrary() <= 0) return;
-  const QString fullName = FieldText(dm.IBAn, "ALL_COG");
-  const QString dbName = dm.IBAn->database() ? dm.IBAn->database()->databaseName() : QString();
+  const QString fullName = FieldText(dmshared::IBAn(dm), "ALL_COG");
+  const QString dbName = dmshared::IBAn(dm)->database() ? dmshared::IBAn(dm)->database()->databaseName() : QString();
   switch (id) {
     case 0:
-      server.StartServerImmagini(dm.CurId(), dbName, HostName, fullName, badge, folderNumber(), -1);
+      server.StartServerImmagini(dmshared::Patient(dm).CurId(), dbName, HostName, fullName, badge, folderNumber(), -1);
       if (!isVisible()) exec();
       break;
     case 1: {
-      tablet::ServerAnamnesi(dm, dm.CurId(), dbName, fullName, badge, FieldText(dm.IBAn, "SESSO"), FieldText(dm.IBAn, "NOME"));
+      tablet::ServerAnamnesi(dm, dmshared::Patient(dm).CurId(), dbName, fullName, badge,
+                             FieldText(dmshared::IBAn(dm), "SESSO"), FieldText(dmshared::IBAn(dm), "NOME"));
       if (auto* anam = qobject_cast<TAnamnesiFrm*>(AnamnesisState().AnamnesiFrm.data())) {
         anam->MostraQr(QrPicture, PageAddress, Link);
         return;
@@ -318,7 +322,7 @@ void TQRDlg::SetTipo(int id, const QString& nfileParam) {
       if (!isVisible()) exec();
       break;
     case 7:
-      server.StartServerDoc(dm.CurId(), dbName, HostName, fullName, badge, nfileParam);
+      server.StartServerDoc(dmshared::Patient(dm).CurId(), dbName, HostName, fullName, badge, nfileParam);
       if (!isVisible()) exec();
       break;
     case 3:
@@ -352,8 +356,11 @@ void TQRDlg::SceltaImmagini(int choice, bool restore) {
     showLink(tablet::QrLink(1, HostHTTP, IPaddr, badge));
     LabelPagina->setText(anchor(PageAddress));
     if (server.LoadRestServerLibrary() > 0)
-      tablet::ServerAnamnesi(dm, dm.CurId(), dm.IBAn->database() ? dm.IBAn->database()->databaseName() : QString(),
-                             FieldText(dm.IBAn, "ALL_COG"), badge, FieldText(dm.IBAn, "SESSO"), FieldText(dm.IBAn, "NOME"));
+      tablet::ServerAnamnesi(
+          dm, dmshared::Patient(dm).CurId(),
+          dmshared::IBAn(dm)->database() ? dmshared::IBAn(dm)->database()->databaseName() : QString(),
+          FieldText(dmshared::IBAn(dm), "ALL_COG"), badge, FieldText(dmshared::IBAn(dm), "SESSO"),
+          FieldText(dmshared::IBAn(dm), "NOME"));
   } else {
     // 4.
     PageAddress = HostHTTP + QStringLiteral("/immagini.html?ip=") + IPaddr;
@@ -361,15 +368,19 @@ void TQRDlg::SceltaImmagini(int choice, bool restore) {
     if (choice == 2) {
       QWidget* images = FindDocumentWindow("TMainImgFrm");
       image = images ? images->property("curIdImgSelected").toInt()
-                     : (dm.IBImmagini->active() && !dm.IBImmagini->isEmpty() ? FieldInt(dm.IBImmagini, "AUTOID") : 0);
+                     : (dmshared::IBImmagini(dm)->active() && !dmshared::IBImmagini(dm)->isEmpty()
+                            ? FieldInt(dmshared::IBImmagini(dm), "AUTOID")
+                            : 0);
       if (image <= 0) {
         ui::information(QStringLiteral("Nessuna Immagine selezionata"));
         return;
       }
     }
     if (server.LoadRestServerLibrary() <= 0) return;
-    server.StartServerImmagini(dm.CurId(), dm.IBAn->database() ? dm.IBAn->database()->databaseName() : QString(), HostName,
-                               FieldText(dm.IBAn, "ALL_COG"), badge, folderNumber(), image);
+    server.StartServerImmagini(
+        dmshared::Patient(dm).CurId(),
+        dmshared::IBAn(dm)->database() ? dmshared::IBAn(dm)->database()->databaseName() : QString(), HostName,
+        FieldText(dmshared::IBAn(dm), "ALL_COG"), badge, folderNumber(), image);
     showLink(tablet::QrLink(3, HostHTTP, IPaddr, badge));
     LabelPagina->setText(anchor(PageAddress));
   }

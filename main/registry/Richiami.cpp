@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 
 #include "CloudLink.h"
-#include "DMClt.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"
+#include "DMShared.h"
 #include "PatientRules.h"
 #include "Prompter.h"
 #include "PropertyGrid.h"
@@ -298,7 +298,7 @@ public:
 void RegisterRecallDialogs() {
   DMDialogs().Richiami = [] { return std::make_unique<Richiami>(); };
   DMDialogs().Note = [] {
-    TNoteDlg d(DMClt->IBNote);
+    TNoteDlg d(dmshared::IBNote(*DMClt));
     d.exec();
   };
 }

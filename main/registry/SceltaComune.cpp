@@ -5,15 +5,15 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
 #include "DataSetModel.h"
+#include "DMShared.h"
 #include "SqlDataSet.h"
 
 TsceltaComuneDlg::TsceltaComuneDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Scelta Comune"));
   IBComuni = new ds::SqlDataSet(this);
   IBComuni->setName(QStringLiteral("IBComuni"));
-  IBComuni->setDatabase(DMClt->IBDatabaseConfig);
+  IBComuni->setDatabase(dmshared::ConfigDatabase(*DMClt));
   IBComuni->setSelectSQL(QStringLiteral("select * from comuni where cap = :cap\norder by comune"));
   FModel = new ds::DataSetModel(IBComuni, this);
   FModel->setColumns({QStringLiteral("COMUNE")});

@@ -8,8 +8,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
 #include "DataSetModel.h"
+#include "DMShared.h"
 #include "MemDataSet.h"
 #include "PatientRules.h"
 #include "patient/PatientSession.h"
@@ -92,17 +92,18 @@ void TShowAnagrafDlg::showEvent(QShowEvent* e) {
 }
 
 void TShowAnagrafDlg::Search() {
-  ds::DataSet* r = DSAn ? DSAn : DMClt->IBAn;
+  ds::DataSet* r = DSAn ? DSAn : dmshared::IBAn(*DMClt);
   auto text = [r](const char* c) {
     ds::Field* f = r && r->active() ? r->findField(QString::fromLatin1(c)) : nullptr;
     return f ? f->asString().trimmed() : QString();
   };
   ds::Field* born = r && r->active() ? r->findField(QStringLiteral("DATA_DI_NASCITA")) : nullptr;
   const QDate nascita = born && !born->isNull() ? born->asDate() : QDate();
-  QString header = QStringLiteral("Omonimi di \n") +
-                   NamesakeDescription(text("COGNOME"), text("NOME"), nascita, text("CF"), DMClt->CurIdFile() + 1);
+  QString header =
+      QStringLiteral("Omonimi di \n") + NamesakeDescription(text("COGNOME"), text("NOME"), nascita, text("CF"),
+                                                            dmshared::Patient(*DMClt).CurIdFile() + 1);
   const int own = text("CODICE_CLIENTE").toInt();
-  const QList<TNamesake> found = DMClt->Patient().SearchNamesakes(text("COGNOME"), text("NOME"), own);
+  const QList<TNamesake> found = dmshared::Patient(*DMClt).SearchNamesakes(text("COGNOME"), text("NOME"), own);
   kbmMemTable1->close();
   kbmMemTable1->emptyTable();
   kbmMemTable1->open();
@@ -137,8 +138,8 @@ void TShowAnagrafDlg::Search() {
 void TShowAnagrafDlg::Seleziona() {
   // An empty list only closes; the loaded patient is not loaded again.
   if (kbmMemTable1->active() && !kbmMemTable1->isEmpty() && kbmMemTable1->fieldByName(QStringLiteral("COLORE")).asInteger() != 255) {
-    DMClt->Patient().OpenNamesake(kbmMemTable1->fieldByName(QStringLiteral("FILE")).asInteger(),
-                                  kbmMemTable1->fieldByName(QStringLiteral("CODICE_CLIENTE")).asInteger());
+    dmshared::Patient(*DMClt).OpenNamesake(kbmMemTable1->fieldByName(QStringLiteral("FILE")).asInteger(),
+                                           kbmMemTable1->fieldByName(QStringLiteral("CODICE_CLIENTE")).asInteger());
     FChosen = true;
   }
   done(QDialog::Accepted);

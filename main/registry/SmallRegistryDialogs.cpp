@@ -3,8 +3,8 @@
 #include <QLabel>
 
 #include "ClientCloseFrm.h"
-#include "DMClt.h"
 #include "DMDialogs.h"
+#include "DMShared.h"
 #include "ImpFileCentralizzatiDlg.h"
 #include "StRegCloudDlg.h"
 #include "VaiADlg.h"

@@ -8,8 +8,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
 #include "DMCltReport.h"
+#include "DMShared.h"
 #include "DataSetModel.h"
 #include "LogFile.h"
 #include "Prompter.h"
@@ -35,7 +35,7 @@ TStRegCloudDlg::TStRegCloudDlg(QWidget* parent) : QDialog(parent) {
   LabelPers->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
   LabelPers->hide();
   auto command = [](QMenu* menu, const char* name, const char* caption) {
-    QAction* a = DMClt->Action(QString::fromLatin1(name));
+    QAction* a = dmshared::Command(*DMClt, QString::fromLatin1(name));
     if (a->text().isEmpty()) a->setText(QString::fromUtf8(caption));
     menu->addAction(a);
   };
@@ -57,10 +57,11 @@ TStRegCloudDlg::TStRegCloudDlg(QWidget* parent) : QDialog(parent) {
   command(custom, "ActionStampaImport", "Importa report da file");
   command(custom, "ActionStampaEsporta", "Esporta report su file");
   BtnStampa->setMenu(print);
-  connect(BtnStampa, &QToolButton::clicked, this, [] { DMClt->Action(QStringLiteral("ActionStampa"))->trigger(); });
+  connect(BtnStampa, &QToolButton::clicked, this,
+          [] { dmshared::Command(*DMClt, QStringLiteral("ActionStampa"))->trigger(); });
   auto* preview = new QToolButton(this);
   preview->setObjectName(QStringLiteral("BtnAnteprima"));
-  preview->setDefaultAction(DMClt->Action(QStringLiteral("ActionPreview")));
+  preview->setDefaultAction(dmshared::Command(*DMClt, QStringLiteral("ActionPreview")));
   BtnAnnulla = new QPushButton(QStringLiteral("Annulla"), this);
   BtnAnnulla->setObjectName(QStringLiteral("BtnAnnulla"));
   connect(BtnAnnulla, &QPushButton::clicked, this, &QDialog::reject);
@@ -86,7 +87,7 @@ void TStRegCloudDlg::ImpostaVariabili() {
 
 int TStRegCloudDlg::exec() {
   try {
-    DMClt->ActivateReport(kGroup, 0, frxReport, TBXComboReport, nullptr);
+    dmshared::ActivateReport(*DMClt, kGroup, 0, frxReport, TBXComboReport, nullptr);
   } catch (const std::exception& e) {
     WriteLogLine(QStringLiteral("Stampe della registrazione non attivate: %1").arg(ds::errorText(e)),
                  QStringLiteral("messaggi"));

@@ -10,7 +10,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
 #include "DMCltCartelle.h"
 #include "DMCltFields.h"
 #include "DMDialogs.h"

@@ -7,14 +7,15 @@
 #include "ChartDialogs.h"
 #include "ChartWidgetsIntf.h"
 #include "Commands.h"
-#include "DMClt.h"
 #include "DMCltFields.h"
+#include "DMShared.h"
 #include "EndoWidget.h"
 #include "FbDatabase.h"
 #include "images/FullScreenLink.h"
 #include "LogFile.h"
 #include "SqlDataSet.h"
 #include "WidgetThumbnail.h"
+#include "patient/PatientSession.h"
 
 namespace {
 
@@ -31,20 +32,20 @@ void RegisterChartWidgets() {
   TChartWidgetServices& s = ChartWidgetServices();
   s.ImageFile = [](int autoId) -> QString {
     try {
-      return DMClt->RecuperaFileImgDoc(autoId, nullptr);
+      return dmshared::RecuperaFileImgDoc(*DMClt, autoId, nullptr);
     } catch (const std::exception& e) {
       WriteLogLine(QStringLiteral("Widget immagine %1: %2").arg(autoId).arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
       return QString();
     }
   };
-  s.ImagesModule = [] { return DMClt->Action(cmd::ActionImmagine)->isEnabled(); };
+  s.ImagesModule = [] { return dmshared::Command(*DMClt, cmd::ActionImmagine)->isEnabled(); };
   s.FullScreen = [](const QList<QImage>& pictures) {
     if (ImgFullScreenLink()) ImgFullScreenLink()(pictures);
     else WriteLogLine(QStringLiteral("Immagine a schermo intero: servizio non ancora disponibile"), QStringLiteral("messaggi"));
   };
   s.Operators = [] {
     QStringList codes;
-    ds::SqlDataSet* op = DMClt->IBDSOperatori;
+    ds::SqlDataSet* op = dmshared::IBDSOperatori(*DMClt);
     if (!op->active()) return codes;
     const ds::Field* f = op->findField(QStringLiteral("SIGLA"));
     for (int i = 0; f && i < op->fetchedCount(); ++i) codes << op->valueAt(i, f->index()).toString().trimmed();
@@ -52,20 +53,20 @@ void RegisterChartWidgets() {
   };
   s.ToothImages = [](const QString& tooth) {
     QList<TChartWidgetServices::ToothImage> images;
-    ds::SqlDataSet* an = DMClt->IBAn;
-    if (DMClt->CurId() <= 0 || !an->database() || !DMClt->IBCart->active()) return images;
+    ds::SqlDataSet* an = dmshared::IBAn(*DMClt);
+    if (dmshared::Patient(*DMClt).CurId() <= 0 || !an->database() || !dmshared::IBCart(*DMClt)->active()) return images;
     try {
       db::Query q(an->database(), an->transaction());
       q.setSQL(QStringLiteral("select AUTOID from IMMAGINI where codice_cliente = :codice_cliente and "
                               "numero_cartella = :numero_cartella and zona = :zona"));
-      q.bind(QStringLiteral("codice_cliente"), DMClt->CurId());
-      q.bind(QStringLiteral("numero_cartella"), FieldInt(DMClt->IBCart, "NUMERO_CARTELLA"));
+      q.bind(QStringLiteral("codice_cliente"), dmshared::Patient(*DMClt).CurId());
+      q.bind(QStringLiteral("numero_cartella"), FieldInt(dmshared::IBCart(*DMClt), "NUMERO_CARTELLA"));
       q.bind(QStringLiteral("zona"), tooth);
       q.execute();
       QList<int> ids;
       while (q.next()) ids << q.variant(0).toInt();
       for (int id : ids) {
-        const QString path = DMClt->RecuperaFileImgDoc(id, nullptr);
+        const QString path = dmshared::RecuperaFileImgDoc(*DMClt, id, nullptr);
         images.append({id, path.isEmpty() ? QImage() : thumbnail(path, QSize(60, 50)), path});
       }
     } catch (const std::exception& e) {

@@ -1,8 +1,9 @@
 #include "ClinTreeModel.h"
 
+#include <QImage>
+
 #include "ChartMarks.h"
 #include "Currency.h"
-#include "DMClt.h"
 #include "DMShared.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"

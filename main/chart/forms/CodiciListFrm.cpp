@@ -29,9 +29,9 @@
 #include <QVBoxLayout>
 
 #include "CodiciDlg.h"
-#include "DMClt.h"
 #include "DMCltFields.h"
 #include "DMCltReport.h"
+#include "DMShared.h"
 #include "DataSetModel.h"
 #include "DataSetTreeModel.h"
 #include "FbDatabase.h"
@@ -263,14 +263,15 @@ TCodiciListFrm::TCodiciListFrm(TDMClt& dm, QWidget* parent) : QDialog(parent), m
   buildActions();
 
   // 1. agreements, the list chooser
-  for (ds::DataSet* d : {static_cast<ds::DataSet*>(m_dm.IBConv), static_cast<ds::DataSet*>(m_dm.IBDSOperatori),
-                         static_cast<ds::DataSet*>(m_dm.IBDSTipologie)})
+  for (ds::DataSet* d :
+       {static_cast<ds::DataSet*>(dmshared::IBConv(m_dm)), static_cast<ds::DataSet*>(dmshared::IBDSOperatori(m_dm)),
+        static_cast<ds::DataSet*>(dmshared::IBDSTipologie(m_dm))})
     if (d && !d->active()) d->open();
   try {
-    db::Query q(m_dm.IBDatabaseConfig, m_dm.IBTransactionConfig);
+    db::Query q(dmshared::ConfigDatabase(m_dm), dmshared::ConfigTransaction(m_dm));
     q.setSQL(QStringLiteral("select RDB$RELATION_NAME from RDB$RELATIONS where RDB$RELATION_NAME STARTING 'COD' "
                             "order by RDB$RELATION_NAME"));
-    m_dm.IBTransactionConfig->startIfNeeded();
+    dmshared::ConfigTransaction(m_dm)->startIfNeeded();
     q.execute();
     while (q.next()) ComboListino->addItem(q.value(0).asString().trimmed());
   } catch (const std::exception& e) {
@@ -295,7 +296,7 @@ TCodiciListFrm::~TCodiciListFrm() {
 }
 
 void TCodiciListFrm::buildDataSet() {
-  IBTableCod = new ds::SqlDataSet(m_dm.IBDatabaseConfig, m_dm.IBTransactionConfig, this);
+  IBTableCod = new ds::SqlDataSet(dmshared::ConfigDatabase(m_dm), dmshared::ConfigTransaction(m_dm), this);
   IBTableCod->setName(QStringLiteral("IBTableCod"));
   IBTableCod->setCommitOnPost(false);
   for (const char* n : {"TotOrario", "TotOp", "TotCostiVar", "TotCosti", "MDC", "TotMargine", "UtileOrario",
@@ -309,9 +310,10 @@ void TCodiciListFrm::buildDataSet() {
   IBTableCod->beforeOpen = [this](ds::DataSet&) {
     // The hourly cost and the two lookups are read once per opening.
     m_hourlyCost = 0;
-    if (m_dm.IBImpCont) {
-      if (!m_dm.IBImpCont->active()) m_dm.IBImpCont->open();
-      if (ds::Field* f = m_dm.IBImpCont->findField(QStringLiteral("COSTO_ORARIO"))) m_hourlyCost = f->asFloat();
+    if (dmshared::IBImpCont(m_dm)) {
+      if (!dmshared::IBImpCont(m_dm)->active()) dmshared::IBImpCont(m_dm)->open();
+      if (ds::Field* f = dmshared::IBImpCont(m_dm)->findField(QStringLiteral("COSTO_ORARIO")))
+        m_hourlyCost = f->asFloat();
     }
     m_operators.clear();
     m_types.clear();
@@ -322,8 +324,8 @@ void TCodiciListFrm::buildDataSet() {
       for (d->first(); !d->eof(); d->next()) map.insert(textOf(*d, "SIGLA"), textOf(*d, "DESCRIZIONE"));
       if (d->bookmarkValid(b)) d->gotoBookmark(b);
     };
-    fill(m_dm.IBDSOperatori, m_operators);
-    fill(m_dm.IBDSTipologie, m_types);
+    fill(dmshared::IBDSOperatori(m_dm), m_operators);
+    fill(dmshared::IBDSTipologie(m_dm), m_types);
   };
   IBTableCod->afterOpen = [](ds::DataSet& d) {
     for (int i = 0; i < d.fieldCount(); ++i)
@@ -337,9 +339,9 @@ void TCodiciListFrm::buildDataSet() {
   IBTableCod->afterScroll = [this](ds::DataSet& d) { IBTableCodAfterScroll(d); };
   IBTableCod->beforeScroll = [this](ds::DataSet& d) { IBTableCodBeforeScroll(d); };
 
-  IBDocumenti = new ds::SqlDataSet(m_dm.IBDatabaseConfig, m_dm.IBTransactionConfig, this);
+  IBDocumenti = new ds::SqlDataSet(dmshared::ConfigDatabase(m_dm), dmshared::ConfigTransaction(m_dm), this);
   IBDocumenti->setSelectSQL(QStringLiteral("select * from DOCUMENTI where stampa <> -1 order by DESCRIZIONE"));
-  IBDocumentiPdf = new ds::SqlDataSet(m_dm.IBDatabaseConfig, m_dm.IBTransactionConfig, this);
+  IBDocumentiPdf = new ds::SqlDataSet(dmshared::ConfigDatabase(m_dm), dmshared::ConfigTransaction(m_dm), this);
   IBDocumentiPdf->setSelectSQL(QStringLiteral("select * from DOCUMENTI where stampa = -1 order by DESCRIZIONE"));
 
   frxReport = new rpt::Report(this);
@@ -398,7 +400,7 @@ void TCodiciListFrm::buildTrees() {
                                           },
                                           t));
     const int ic = cols.indexOf(QStringLiteral("ICONA"));
-    if (ic >= 0) t->setItemDelegateForColumn(ic, new TIconaDelegate(m_dm.ImageListIcoClin, t));
+    if (ic >= 0) t->setItemDelegateForColumn(ic, new TIconaDelegate(dmshared::ImageListIcoClin(m_dm), t));
     connect(model, &ds::DataSetTreeModel::errorOccurred, this, [](const QString& e) {
       if (!e.isEmpty()) ui::error(e);  // a refusal that has spoken stays silent
     });
@@ -516,11 +518,11 @@ void TCodiciListFrm::buildActions() {
   reports->setObjectName(QStringLiteral("TBXComboReport"));
   MenuStampa->addMenu(reports);
   for (const char* n : {"ActionStampa", "ActionPreview", "ActionDesign"})
-    if (QAction* a = m_dm.Action(QString::fromLatin1(n))) MenuStampa->addAction(a);
+    if (QAction* a = dmshared::Command(m_dm, QString::fromLatin1(n))) MenuStampa->addAction(a);
   QMenu* pers = MenuStampa->addMenu(QStringLiteral("Personalizzazione report"));
   for (const char* n : {"ActionStampeNuovoReport", "ActionStampeDelReport", "ActionStampaRenReport",
                         "ActionStampaImport", "ActionStampaEsporta"})
-    if (QAction* a = m_dm.Action(QString::fromLatin1(n))) pers->addAction(a);
+    if (QAction* a = dmshared::Command(m_dm, QString::fromLatin1(n))) pers->addAction(a);
   MenuOperazioni->addMenu(MenuStampa);
   MenuOperazioni->addAction(ActionEsci);
   auto* menuButton = new QAction(QStringLiteral("Operazioni"), this);
@@ -585,12 +587,12 @@ void TCodiciListFrm::CaricaReport() {
   m_reportsLoaded = true;
   try {
     auto* reports = MenuStampa->findChild<QMenu*>(QStringLiteral("TBXComboReport"));
-    m_dm.ActivateReport(QStringLiteral("ElencoPrestazioni"), 0, frxReport, reports, nullptr);
+    dmshared::ActivateReport(m_dm, QStringLiteral("ElencoPrestazioni"), 0, frxReport, reports, nullptr);
     // The economic analysis joins the stock list once, beside the first template.
     const QString analysis = settings::programFolder() + QStringLiteral("/report/ElencoPrestazioni/Analisi Economica.fr3");
     if (reports->actions().size() == 1 && QFileInfo::exists(analysis) &&
-        m_dm.ImportReportFile(analysis, QStringLiteral("Analisi Economica"), false, false))
-      m_dm.CaricaReportFromTable(QStringLiteral("ElencoPrestazioni"), nullptr, nullptr, reports, frxReport);
+        dmshared::ImportReportFile(m_dm, analysis, QStringLiteral("Analisi Economica"), false, false))
+      dmshared::CaricaReportFromTable(m_dm, QStringLiteral("ElencoPrestazioni"), nullptr, nullptr, reports, frxReport);
   } catch (const std::exception& ex) {
     WriteLogLine(QStringLiteral("Report ElencoPrestazioni: %1").arg(QString::fromUtf8(ex.what())), QStringLiteral("messaggi"));
   }
@@ -609,7 +611,7 @@ void TCodiciListFrm::closeEvent(QCloseEvent* e) {
   }
   IBTableCod->close();
   if (m_reportsLoaded) try {
-      m_dm.ActivateReport(QString(), 0, nullptr, nullptr, nullptr);
+      dmshared::ActivateReport(m_dm, QString(), 0, nullptr, nullptr, nullptr);
       m_reportsLoaded = false;
     } catch (...) {
     }
@@ -675,7 +677,7 @@ void TCodiciListFrm::updateActions() {
 
 void TCodiciListFrm::Commit() {
   if (isVariaPrezzi || isImporting) return;
-  m_dm.IBTransactionConfig->commitRetaining();
+  dmshared::ConfigTransaction(m_dm)->commitRetaining();
 }
 
 void TCodiciListFrm::reopen() {
@@ -691,12 +693,13 @@ void TCodiciListFrm::IBTableCodNewRecord(ds::DataSet& d) {
   if (d.tag() == -1) return;
   d.fieldByName(QStringLiteral("PROGRESSIVO")).setAsInteger(std::max(d.tag(), 0));
   d.fieldByName(QStringLiteral("CONVENZIONE")).setAsString(QStringLiteral("0"));
-  if (m_dm.IBDSTipologie && m_dm.IBDSTipologie->active() && !m_dm.IBDSTipologie->isEmpty())
-    d.fieldByName(QStringLiteral("TIPO")).setAsString(textOf(*m_dm.IBDSTipologie, "SIGLA"));
+  if (dmshared::IBDSTipologie(m_dm) && dmshared::IBDSTipologie(m_dm)->active() &&
+      !dmshared::IBDSTipologie(m_dm)->isEmpty())
+    d.fieldByName(QStringLiteral("TIPO")).setAsString(textOf(*dmshared::IBDSTipologie(m_dm), "SIGLA"));
   d.fieldByName(QStringLiteral("TIPOPERCOP")).setAsString(QStringLiteral("0"));
-  m_dm.IBTransactionConfig->startIfNeeded();
+  dmshared::ConfigTransaction(m_dm)->startIfNeeded();
   d.fieldByName(QStringLiteral("ID_COD"))
-      .setAsInteger(chart::NewCodeId(*m_dm.IBDatabaseConfig, m_dm.IBTransactionConfig, m_listino));
+      .setAsInteger(chart::NewCodeId(*dmshared::ConfigDatabase(m_dm), dmshared::ConfigTransaction(m_dm), m_listino));
 }
 
 void TCodiciListFrm::IBTableCodBeforePost(ds::DataSet& d) {
@@ -877,7 +880,7 @@ void TCodiciListFrm::Elimina() {
   {
     Flag busy(isElaborating);
     IBTableCod->remove();
-    db::Query q(m_dm.IBDatabaseConfig, m_dm.IBTransactionConfig);
+    db::Query q(dmshared::ConfigDatabase(m_dm), dmshared::ConfigTransaction(m_dm));
     q.setSQL("delete from " + m_listino + " where ID_COD = :ID");
     q.bind(QStringLiteral("ID"), id);
     q.execute();
@@ -886,7 +889,7 @@ void TCodiciListFrm::Elimina() {
       q.bind(QStringLiteral("ID"), id);
       q.execute();
     }
-    m_dm.IBTransactionConfig->commitRetaining();
+    dmshared::ConfigTransaction(m_dm)->commitRetaining();
   }
   reopen();
   if (prog != 0) RicalcolaTotali(prog, 0, false);
@@ -906,7 +909,7 @@ void TCodiciListFrm::EliminaMultiSelezione() {
       if (!IBTableCod->locate(QStringLiteral("ID_COD"), int(k))) continue;
       const int prog = intOf(*IBTableCod, "PROGRESSIVO");
       IBTableCod->remove();
-      db::Query q(m_dm.IBDatabaseConfig, m_dm.IBTransactionConfig);
+      db::Query q(dmshared::ConfigDatabase(m_dm), dmshared::ConfigTransaction(m_dm));
       if (prog == 0) {
         // A main code goes with its attachments.
         q.setSQL("delete from " + m_listino + " where PROGRESSIVO = :ID");
@@ -917,7 +920,7 @@ void TCodiciListFrm::EliminaMultiSelezione() {
         groups.insert(prog);
       }
     }
-    m_dm.IBTransactionConfig->commitRetaining();
+    dmshared::ConfigTransaction(m_dm)->commitRetaining();
   }
   reopen();
   for (int g : groups) RicalcolaTotali(g, 0, false);
@@ -975,30 +978,31 @@ void TCodiciListFrm::VariaPrezzi() {
 void TCodiciListFrm::DoVariaPrezzi(int percent, int rounding) {
   if (IBTableCod->isEditing()) IBTableCod->post();
   // Nothing else may be pending when the change is taken back.
-  m_dm.IBTransactionConfig->commitRetaining();
+  dmshared::ConfigTransaction(m_dm)->commitRetaining();
   // Written by one prepared statement in the window's transaction, then the
   // dataset (and the tree shown) read again once.
   const auto cents = [](Currency c) { return RoundCents(c); };
   const auto same = [](Currency c) { return c; };
   isVariaPrezzi = true;
   try {
-    chart::VariaPrezziListino(*m_dm.IBDatabaseConfig, m_dm.IBTransactionConfig, m_listino, percent, cents,
-                              [rounding](Currency c) { return ArrotondaPrezzo(rounding, c); });
+    chart::VariaPrezziListino(*dmshared::ConfigDatabase(m_dm), dmshared::ConfigTransaction(m_dm), m_listino, percent,
+                              cents, [rounding](Currency c) { return ArrotondaPrezzo(rounding, c); });
     reopen();
     IBTableCod->first();
     if (ui::confirm(QStringLiteral("Confermi la modifica dei prezzi?"))) {
-      m_dm.IBTransactionConfig->commitRetaining();
+      dmshared::ConfigTransaction(m_dm)->commitRetaining();
     } else {
-      m_dm.IBTransactionConfig->rollbackRetaining();
+      dmshared::ConfigTransaction(m_dm)->rollbackRetaining();
       // Every group's totals in step again, as the list is read back.
-      chart::VariaPrezziListino(*m_dm.IBDatabaseConfig, m_dm.IBTransactionConfig, m_listino, 0, same, same);
-      m_dm.IBTransactionConfig->commitRetaining();
+      chart::VariaPrezziListino(*dmshared::ConfigDatabase(m_dm), dmshared::ConfigTransaction(m_dm), m_listino, 0, same,
+                                same);
+      dmshared::ConfigTransaction(m_dm)->commitRetaining();
       reopen();
     }
   } catch (...) {
     isVariaPrezzi = false;
     if (IBTableCod->isEditing()) IBTableCod->cancel();
-    m_dm.IBTransactionConfig->rollbackRetaining();
+    dmshared::ConfigTransaction(m_dm)->rollbackRetaining();
     reopen();
     throw;
   }
@@ -1047,7 +1051,7 @@ void TCodiciListFrm::ImportaXml() {
                    ui::Button::No))
     return;
   if (IBTableCod->isEditing()) IBTableCod->post();
-  m_dm.IBTransactionConfig->commitRetaining();
+  dmshared::ConfigTransaction(m_dm)->commitRetaining();
   QStringList failed;
   isImporting = true;
   IBTableCod->setTag(-1);
@@ -1059,7 +1063,7 @@ void TCodiciListFrm::ImportaXml() {
   };
   try {
     Flag busy(isElaborating);
-    db::Query q(m_dm.IBDatabaseConfig, m_dm.IBTransactionConfig);
+    db::Query q(dmshared::ConfigDatabase(m_dm), dmshared::ConfigTransaction(m_dm));
     q.setSQL("delete from " + m_listino);
     q.execute();
     IBTableCod->close();
@@ -1077,7 +1081,7 @@ void TCodiciListFrm::ImportaXml() {
     failed << QString::fromUtf8(e.what());
   }
   if (!failed.isEmpty()) {
-    m_dm.IBTransactionConfig->rollbackRetaining();
+    dmshared::ConfigTransaction(m_dm)->rollbackRetaining();
     finish();
     reopen();
     IBTableCod->first();
@@ -1085,7 +1089,7 @@ void TCodiciListFrm::ImportaXml() {
                   .arg(failed.join('\n')));
     return;
   }
-  m_dm.IBTransactionConfig->commitRetaining();
+  dmshared::ConfigTransaction(m_dm)->commitRetaining();
   finish();
   reopen();
   IBTableCod->first();
@@ -1094,8 +1098,8 @@ void TCodiciListFrm::ImportaXml() {
 void TCodiciListFrm::SvuotaListino() {
   if (!ui::confirm(QStringLiteral("Svuotare questo Listino?"), ui::Button::No)) return;
   if (IBTableCod->isEditing()) IBTableCod->cancel();
-  m_dm.execcommandconfig("delete from " + m_listino);
-  m_dm.IBTransactionConfig->commitRetaining();
+  dmshared::execcommandconfig(m_dm, "delete from " + m_listino);
+  dmshared::ConfigTransaction(m_dm)->commitRetaining();
   reopen();
 }
 
@@ -1155,10 +1159,10 @@ void TCodiciListFrm::EsportaExcel() {
 }
 
 bool TCodiciListFrm::SceltaSimbolo(QWidget* owner) {
-  if (!IBTableCod->active() || IBTableCod->isEmpty() || !m_dm.IBSimboliServer) return false;
-  if (!m_dm.IBSimboliServer->active()) m_dm.IBSimboliServer->open();
+  if (!IBTableCod->active() || IBTableCod->isEmpty() || !dmshared::IBSimboliServer(m_dm)) return false;
+  if (!dmshared::IBSimboliServer(m_dm)->active()) dmshared::IBSimboliServer(m_dm)->open();
   int id = IBTableCod->fieldByName(QStringLiteral("ID_SIMB")).asInteger();
-  if (!PickSymbol(id, *m_dm.IBSimboliServer, owner)) return false;
+  if (!PickSymbol(id, *dmshared::IBSimboliServer(m_dm), owner)) return false;
   if (id == IBTableCod->fieldByName(QStringLiteral("ID_SIMB")).asInteger()) return false;
   if (!IBTableCod->isEditing()) IBTableCod->edit();
   IBTableCod->fieldByName(QStringLiteral("ID_SIMB")).setAsInteger(id);

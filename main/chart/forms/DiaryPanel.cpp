@@ -23,8 +23,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "DMClt.h"
 #include "DMCltFields.h"
+#include "DMShared.h"
 #include "DataSetModel.h"
 #include "DiaryLine.h"
 #include "FontText.h"
@@ -124,7 +124,7 @@ TDiaryPanel::TDiaryPanel(QWidget* parent) : QMainWindow(parent) {
 
   // Commands of the data module.
   auto run = [](const char* command) {
-    QAction* a = DMClt->Action(QString::fromLatin1(command));
+    QAction* a = dmshared::Command(*DMClt, QString::fromLatin1(command));
     if (a->isEnabled()) a->trigger();
   };
   connect(ActionModifica, &QAction::triggered, this, &TDiaryPanel::Modifica);
@@ -133,7 +133,8 @@ TDiaryPanel::TDiaryPanel(QWidget* parent) : QMainWindow(parent) {
   connect(ActionAggiungiLinea, &QAction::triggered, this, [run] { run("ActionClinLineaDiario"); });
   for (const auto& entry : {std::pair{ActionDataOdierna, "ActionClinInsertData"}, std::pair{ActionDataOp, "ActionInsDataOp"}})
     connect(entry.first, &QAction::triggered, this, [command = entry.second] {
-      if (DMClt->Action(QStringLiteral("ActionClinInsertData"))->isEnabled()) DMClt->Action(QString::fromLatin1(command))->trigger();
+      if (dmshared::Command(*DMClt, QStringLiteral("ActionClinInsertData"))->isEnabled())
+        dmshared::Command(*DMClt, QString::fromLatin1(command))->trigger();
     });
   // Formatting and clipboard, each ignored while gated.
   auto gated = [this](const std::function<void()>& fn) {
@@ -234,12 +235,12 @@ TDiaryPanel::TDiaryPanel(QWidget* parent) : QMainWindow(parent) {
   audioBar->setObjectName(QStringLiteral("TBXToolbarAudio"));
   for (const char* name : {"ActionAudioRegistra", "ActionAudioPausa", "ActionAudioSalva", "ActionAudioPlay1",
                            "ActionAudioNote", "ActionAudioPlay", "ActionAudioFile", "ActionAudioElimina"})
-    audioBar->addAction(DMClt->Action(QString::fromLatin1(name)));
+    audioBar->addAction(dmshared::Command(*DMClt, QString::fromLatin1(name)));
   auto* notes = new QTableView(audio);
   notes->setObjectName(QStringLiteral("cxGridAudio"));
   notes->setSelectionBehavior(QAbstractItemView::SelectRows);
   notes->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  auto* model = new ds::DataSetModel(DMClt->IBDocAudio, notes);
+  auto* model = new ds::DataSetModel(dmshared::IBDocAudio(*DMClt), notes);
   model->setColumns({QStringLiteral("DATA"), QStringLiteral("TITOLO")});
   model->setColumnLabel(QStringLiteral("DATA"), QStringLiteral("Data"));
   model->setColumnLabel(QStringLiteral("TITOLO"), QStringLiteral("Titolo"));
@@ -284,7 +285,7 @@ void TDiaryPanel::PreparaPopup() {
   const bool writable = !EditorClin->isReadOnly();
   ActionMenuCarattere->setEnabled(writable);
   MenuAllineamento->setEnabled(writable);
-  const bool dates = DMClt->Action(QStringLiteral("ActionClinInsertData"))->isEnabled();
+  const bool dates = dmshared::Command(*DMClt, QStringLiteral("ActionClinInsertData"))->isEnabled();
   ActionMenuData->setEnabled(dates);
   ActionMenuDataOp->setEnabled(dates);
   // Clipboard: copying needs a selection, changing a writable diary; everything can be selected.
@@ -300,7 +301,7 @@ void TDiaryPanel::PreparaPopup() {
 
 bool TDiaryPanel::Gated() const {
   if (FSyncing) return true;
-  return DMClt->OPAv() && DMClt->RecOpState().State.contains(TOpState::noLimitNote);
+  return dmshared::OPAv(*DMClt) && dmshared::RecOpState(*DMClt).State.contains(TOpState::noLimitNote);
 }
 
 void TDiaryPanel::format(const std::function<void(QTextCharFormat&)>& change) {
@@ -344,11 +345,12 @@ void TDiaryPanel::ApplyState(bool patient, bool folderReadOnly, bool noLimitNote
 
 void TDiaryPanel::Modifica() {
   if (!ActionModifica->isEnabled()) return;
-  ds::SqlDataSet* notes = DMClt->IBCartNote;
+  ds::SqlDataSet* notes = dmshared::IBCartNote(*DMClt);
   const bool wasReadOnly = EditorClin->isReadOnly();
   TRichEditRequest r;
   r.dataOp = true;
-  r.op = DMClt->OPAv() ? DMClt->RecOpState().Sigla : FieldText(DMClt->IBIMP_CLIN, "OP_PRINC");
+  r.op =
+      dmshared::OPAv(*DMClt) ? dmshared::RecOpState(*DMClt).Sigla : FieldText(dmshared::IBIMP_CLIN(*DMClt), "OP_PRINC");
   r.gotolast = true;
   r.readOnly = FFolderReadOnly;
   QString caption = QStringLiteral("Diario clinico");

@@ -4,9 +4,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
 #include "DMCltFields.h"
 #include "DMDialogs.h"
+#include "DMShared.h"
 #include "SqlDataSet.h"
 #include <QSignalBlocker>
 
@@ -15,13 +15,14 @@ namespace {
 QStringList folderTypes(TDMClt& dm) {
   QStringList out;
   for (const chart::TFolderType& t :
-       chart::FolderTypesOfModule(*dm.IBDatabaseConfig, *dm.IBTransactionConfig, qMax(1, FieldInt(dm.IBCart, "MODULO"))))
+       chart::FolderTypesOfModule(*dmshared::ConfigDatabase(dm), *dmshared::ConfigTransaction(dm),
+                                  qMax(1, FieldInt(dmshared::IBCart(dm), "MODULO"))))
     out << t.descrizione;
   return out;
 }
 
 QString moduleName(TDMClt& dm, int module) {
-  ds::SqlDataSet* m = dm.IBModuliDef;
+  ds::SqlDataSet* m = dmshared::IBModuliDef(dm);
   try {
     if (!m->active()) m->open();
     for (m->first(); !m->eof(); m->next())
@@ -34,7 +35,7 @@ QString moduleName(TDMClt& dm, int module) {
 }  // namespace
 
 TElencoCartelleDlg::TElencoCartelleDlg(TDMClt& dm, QWidget* parent)
-    : TCartelleDlg(*dm.IBCart, folderTypes(dm), parent), m_dm(dm) {
+    : TCartelleDlg(*dmshared::IBCart(dm), folderTypes(dm), parent), m_dm(dm) {
   setObjectName(QStringLiteral("ElencoCartelleDlg"));
   setWindowTitle(QStringLiteral("Elenco Cartelle"));
   cxGrid1DBTableView1 = new QTableWidget(0, 6, this);
@@ -49,7 +50,7 @@ TElencoCartelleDlg::TElencoCartelleDlg(TDMClt& dm, QWidget* parent)
   if (auto* lay = qobject_cast<QVBoxLayout*>(layout())) lay->insertWidget(0, cxGrid1DBTableView1, 1);
   connect(cxGrid1DBTableView1, &QTableWidget::currentCellChanged, this, [this](int row) {
     if (row < 0 || row >= m_numbers.size()) return;
-    ds::DataSet* folder = m_dm.IBCart;
+    ds::DataSet* folder = dmshared::IBCart(m_dm);
     if (folder->isEditing()) return;
     folder->locate(QStringLiteral("NUMERO_CARTELLA"), m_numbers[row]);
   });
@@ -57,7 +58,7 @@ TElencoCartelleDlg::TElencoCartelleDlg(TDMClt& dm, QWidget* parent)
 }
 
 void TElencoCartelleDlg::Riempi() {
-  ds::DataSet* folder = m_dm.IBCart;
+  ds::DataSet* folder = dmshared::IBCart(m_dm);
   m_numbers.clear();
   cxGrid1DBTableView1->setRowCount(0);
   if (!folder->active()) return;
@@ -88,7 +89,7 @@ void TElencoCartelleDlg::Riempi() {
 
 void TElencoCartelleDlg::showEvent(QShowEvent* e) {
   TCartelleDlg::showEvent(e);
-  m_dm.SetOperating(false);
+  dmshared::SetOperating(m_dm, false);
 }
 
 void RegisterFolderListDialog() {

@@ -11,8 +11,8 @@
 #include "ChartPanels.h"
 #include "Currency.h"
 #include "DMMain.h"
+#include "DMShared.h"
 #include "Window.h"
-#include "DMClt.h"
 #include "DMCltFields.h"
 #include "DataSetModel.h"
 #include "FormSaver.h"
@@ -20,6 +20,8 @@
 #include "NotAvailable.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
+#include "agenda/AgendaGateway.h"
+#include "patient/PatientSession.h"
 
 namespace {
 
@@ -56,7 +58,7 @@ public:
       const ds::Field* f = d->findField(QString::fromLatin1(name));
       return f ? d->valueAt(index.row(), f->index()) : QVariant();
     };
-    if (role == Qt::FontRole && DMClt && value("CODICE_CLIENTE").toInt() == DMClt->CurId()) {
+    if (role == Qt::FontRole && DMClt && value("CODICE_CLIENTE").toInt() == dmshared::Patient(*DMClt).CurId()) {
       QFont f;
       f.setBold(true);
       return f;
@@ -86,7 +88,7 @@ TFamilyPanel::TFamilyPanel(QWidget* parent) : QWidget(parent) {
   layout->addWidget(cxGridFamiglia);
   layout->addWidget(LabelTotali);
   layout->addWidget(BtnAvviaRicerca);
-  IBFamiglia = new ds::SqlDataSet(DMClt->IBDatabasePaz, DMClt->IBTransactionPaz, this);
+  IBFamiglia = new ds::SqlDataSet(dmshared::PatientDatabase(*DMClt), dmshared::PatientTransaction(*DMClt), this);
   IBFamiglia->setObjectName(QStringLiteral("IBFamiglia"));
   IBFamiglia->setSelectSQL(QString::fromLatin1(kFamilySql));
   m_model = new FamilyModel(IBFamiglia, this);
@@ -106,7 +108,7 @@ TFamilyPanel::TFamilyPanel(QWidget* parent) : QWidget(parent) {
   connect(cxGridFamiglia->horizontalHeader(), &QHeaderView::sectionMoved, this,
           [this] { ui::SaveGridLayout(cxGridFamiglia->horizontalHeader(), QString::fromLatin1(kFamilyLayout)); });
   connect(cxGridFamiglia, &QTableView::doubleClicked, this, [] {
-    QAction* a = DMClt->Action(QStringLiteral("ActionAnGruppo"));
+    QAction* a = dmshared::Command(*DMClt, QStringLiteral("ActionAnGruppo"));
     if (a->isEnabled()) a->trigger();
   });
   cxGridAppuntamenti = new QTableWidget(0, 2, this);
@@ -132,7 +134,7 @@ void TFamilyPanel::AvviaRicerca(unsigned long long requester) {
     const ipc::HWND h = ipc::FindWindow(QStringLiteral("TQUOR_AGENDA"));
     return h && ipc::IsLocalWindow(h) ? h : ipc::HWND(0);
   };
-  if (!ownAgenda()) DMClt->AvviaAgenda(2);
+  if (!ownAgenda()) dmshared::Agenda(*DMClt).AvviaAgenda(2);
   if (const ipc::HWND agenda = ownAgenda())
     ipc::SendTextMessage(agenda, MsgCercaAppuntPazienteId, ipc::WPARAM(requester), list);
   else
@@ -163,8 +165,8 @@ void TFamilyPanel::AppuntamentiTrovati(const QString& answer) {
 void TFamilyPanel::Refresh() {
   IBFamiglia->close();
   LabelTotali->clear();
-  ds::SqlDataSet* an = DMClt->IBAn;
-  if (DMClt->CurId() <= 0 || !an->active() || an->isEmpty()) return;
+  ds::SqlDataSet* an = dmshared::IBAn(*DMClt);
+  if (dmshared::Patient(*DMClt).CurId() <= 0 || !an->active() || an->isEmpty()) return;
   QString group = FieldText(an, "GRUPP_FAM");
   if (group.isEmpty()) group = FieldText(an, "BADGE");
   try {

@@ -16,9 +16,9 @@
 
 #include "ArchiveRules.h"
 #include "Commands.h"
-#include "DMClt.h"
 #include "DMCltCartelle.h"
 #include "DMCltFields.h"
+#include "DMShared.h"
 #include "DataSetModel.h"
 #include "images/ImageCommands.h"
 #include "LMCommon.h"
@@ -34,6 +34,7 @@
 #include "UserRegistry.h"
 #include "Window.h"
 #include "ZonePanel.h"
+#include "patient/PatientSession.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ public:
 
 }  // namespace
 
-bool TImagesPanel::ImageModule() { return DMClt->Action(cmd::ActionImmagine)->isVisible(); }
+bool TImagesPanel::ImageModule() { return dmshared::Command(*DMClt, cmd::ActionImmagine)->isVisible(); }
 
 TImagesPanel::TImagesPanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("PanelImmagini"));
@@ -104,7 +105,7 @@ TImagesPanel::TImagesPanel(QWidget* parent) : QWidget(parent) {
   cxGridReferti->setObjectName(QStringLiteral("cxGridReferti"));
   cxGridReferti->setSelectionBehavior(QAbstractItemView::SelectRows);
   cxGridReferti->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  m_reports = new ds::DataSetModel(DMClt->IBDoc, this);
+  m_reports = new ds::DataSetModel(dmshared::IBDoc(*DMClt), this);
   m_reports->setColumns({QStringLiteral("DATA"), QStringLiteral("TITOLO"), QStringLiteral("OP"), QStringLiteral("LINK"),
                          QStringLiteral("IDTIPO")});
   m_reports->setColumnLabel(QStringLiteral("DATA"), QStringLiteral("Data"));
@@ -117,7 +118,7 @@ TImagesPanel::TImagesPanel(QWidget* parent) : QWidget(parent) {
   cxGridReferti->setColumnHidden(4, true);
   PageControlImg->addTab(cxGridReferti, QStringLiteral("Referti"));
   // The image reports window, also from an empty list.
-  QAction* referti = DMClt->Action(QStringLiteral("ActionRefertiImg"));
+  QAction* referti = dmshared::Command(*DMClt, QStringLiteral("ActionRefertiImg"));
   if (referti->text().isEmpty()) referti->setText(QStringLiteral("Referti per immagini"));
   cxGridReferti->setContextMenuPolicy(Qt::ActionsContextMenu);
   cxGridReferti->addAction(referti);
@@ -125,8 +126,9 @@ TImagesPanel::TImagesPanel(QWidget* parent) : QWidget(parent) {
     const QModelIndex src = m_reportFilter->mapToSource(ix);
     m_reports->setCurrentRow(src.row());
     // A report with its file opens it; the others open in the image reports window.
-    QAction* a = DMClt->Action(FieldText(DMClt->IBDoc, "LINK").isEmpty() ? QStringLiteral("ActionRefertiImg")
-                                                                          : QStringLiteral("ActionDocVisualizza"));
+    QAction* a = dmshared::Command(*DMClt, FieldText(dmshared::IBDoc(*DMClt), "LINK").isEmpty()
+                                               ? QStringLiteral("ActionRefertiImg")
+                                               : QStringLiteral("ActionDocVisualizza"));
     if (a->isEnabled()) a->trigger();
   });
 
@@ -136,8 +138,8 @@ TImagesPanel::TImagesPanel(QWidget* parent) : QWidget(parent) {
     TThumbStripCommand c;
     c.strip = Strip;
     c.command = 2;
-    if (TDMClt::MainWindowHandle)
-      ipc::SendMessage(TDMClt::MainWindowHandle, MsgImpostaControlliClinica, 1006, ipc::LPARAM(&c));
+    if (dmshared::MainWindowHandle())
+      ipc::SendMessage(dmshared::MainWindowHandle(), MsgImpostaControlliClinica, 1006, ipc::LPARAM(&c));
     IsLoading = false;
   });
   ImageEnMView->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -150,7 +152,7 @@ TImagesPanel::TImagesPanel(QWidget* parent) : QWidget(parent) {
     thumbMenu->popup(ImageEnMView->mapToGlobal(p));
   });
 
-  IBImgCartella = new ds::SqlDataSet(DMClt->IBDatabasePaz, DMClt->IBTransactionPaz, this);
+  IBImgCartella = new ds::SqlDataSet(dmshared::PatientDatabase(*DMClt), dmshared::PatientTransaction(*DMClt), this);
   IBImgCartella->setObjectName(QStringLiteral("IBImgCartella"));
   IBImgCartella->setSelectSQL(QString::fromLatin1(kFolderImagesSql));
 
@@ -195,7 +197,7 @@ void TImagesPanel::BuildMenu() {
     ImgApriDefault = on;
     if (!IsLoading) StoreSettings();
     if (on) {
-      if (ImageModule() && DMClt->CurId() > 0) Load(ImgApriModo, NumImgToOpen + 4);
+      if (ImageModule() && dmshared::Patient(*DMClt).CurId() > 0) Load(ImgApriModo, NumImgToOpen + 4);
     } else {
       Strip->Clear();
       LabelImg->setText(QStringLiteral("Immagini non caricate"));
@@ -224,7 +226,7 @@ void TImagesPanel::BuildMenu() {
 }
 
 void TImagesPanel::UpdateMenu() {
-  const bool patient = DMClt->CurId() > 0;
+  const bool patient = dmshared::Patient(*DMClt).CurId() > 0;
   ActionCaricaTutte->setEnabled(patient);
   ActionCaricaCartella->setEnabled(patient);
   ActionCaricaTutte->setChecked(ImgApriModo == 0);
@@ -251,18 +253,18 @@ void TImagesPanel::SetThumbSize(int delta) {
 }
 
 void TImagesPanel::Load(int mode, int code) {
-  if (DMClt->CurId() <= 0) return;
-  ds::DataSet* source = DMClt->IBImmagini;
+  if (dmshared::Patient(*DMClt).CurId() <= 0) return;
+  ds::DataSet* source = dmshared::IBImmagini(*DMClt);
   try {
     if (mode == 1) {
       IBImgCartella->close();
-      ds::SqlDataSet* an = DMClt->IBAn;
+      ds::SqlDataSet* an = dmshared::IBAn(*DMClt);
       if (an->database() && IBImgCartella->database() != an->database()) {
         IBImgCartella->setDatabase(an->database());
         IBImgCartella->setTransaction(an->transaction());
       }
-      IBImgCartella->setParam(QStringLiteral("Codice_Cliente"), DMClt->CurId());
-      IBImgCartella->setParam(QStringLiteral("Numero_Cartella"), FieldInt(DMClt->IBCart, "NUMERO_CARTELLA"));
+      IBImgCartella->setParam(QStringLiteral("Codice_Cliente"), dmshared::Patient(*DMClt).CurId());
+      IBImgCartella->setParam(QStringLiteral("Numero_Cartella"), FieldInt(dmshared::IBCart(*DMClt), "NUMERO_CARTELLA"));
       source = IBImgCartella;
     }
   } catch (const std::exception& e) {
@@ -274,7 +276,8 @@ void TImagesPanel::Load(int mode, int code) {
   c.source = source;
   c.zones = Filtro;
   c.command = code;
-  if (TDMClt::MainWindowHandle) ipc::SendMessage(TDMClt::MainWindowHandle, MsgImpostaControlliClinica, 1006, ipc::LPARAM(&c));
+  if (dmshared::MainWindowHandle())
+    ipc::SendMessage(dmshared::MainWindowHandle(), MsgImpostaControlliClinica, 1006, ipc::LPARAM(&c));
   LabelImg->setText((mode == 1 ? QStringLiteral("Immagini cartella (%1)") : QStringLiteral("Tutte le immagini (%1)"))
                         .arg(Strip->ThumbCount()));
   const bool changed = mode != ImgApriModo;
@@ -316,7 +319,7 @@ void TImagesPanel::ZoneClicked(QLabel* label) {
 }
 
 void TImagesPanel::RefreshForPatient() {
-  if (DMClt->CurId() <= 0) {
+  if (dmshared::Patient(*DMClt).CurId() <= 0) {
     ZonePnl->Reset();
     Filtro.clear();
     Strip->Clear();
@@ -334,16 +337,20 @@ void TImagesPanel::RefreshForPatient() {
   if (!ImageModule()) return;
   // After the refresh has returned: the load touches the strip and the window's query.
   QMetaObject::invokeMethod(
-      this, [this] { if (DMClt->CurId() > 0) Load(ImgApriModo, NumImgToOpen + 4); }, Qt::QueuedConnection);
+      this,
+      [this] {
+        if (dmshared::Patient(*DMClt).CurId() > 0) Load(ImgApriModo, NumImgToOpen + 4);
+      },
+      Qt::QueuedConnection);
 }
 
 void TImagesPanel::ImageAdded() {
-  ds::DataSet* images = DMClt->IBImmagini;
+  ds::DataSet* images = dmshared::IBImmagini(*DMClt);
   if (!images || !images->active() || images->isEmpty()) return;
   Strip->LockUpdate();
   const int before = Strip->ThumbCount();
   images->last();
-  DMClt->AggiungiThumb2(*Strip, *images);
+  dmshared::AggiungiThumb2(*DMClt, *Strip, *images);
   if (Strip->ThumbCount() > before) {
     // moved to the first place
     const int last = Strip->ThumbCount() - 1;
@@ -368,15 +375,15 @@ void TImagesPanel::ImageRemoved(int imageId) {
 void TImagesPanel::EmailSelected() {
   if (!Strip->HasSelection()) return;
   const TAddListInfo* info = Strip->ThumbInfo(ImageEnMView->selectedIndex());
-  QString address = FieldText(DMClt->IBAn, "EMAIL");
+  QString address = FieldText(dmshared::IBAn(*DMClt), "EMAIL");
   if (address.isEmpty() && (!ui::inputQuery(QStringLiteral("Invio Email"), QStringLiteral("Indirizzo email"), address) ||
                             address.trimmed().isEmpty()))
     return;
-  const QString recipient = FieldText(DMClt->IBAn, "COGNOME") + QLatin1Char(',') + FieldText(DMClt->IBAn, "NOME") +
-                            QLatin1Char(',') + address.trimmed();
+  const QString recipient = FieldText(dmshared::IBAn(*DMClt), "COGNOME") + QLatin1Char(',') +
+                            FieldText(dmshared::IBAn(*DMClt), "NOME") + QLatin1Char(',') + address.trimmed();
   QString path = info ? (info->FPathCache.isEmpty() ? info->FPath : info->FPathCache) : QString();
   try {
-    if (!path.isEmpty() && !path.startsWith(QLatin1Char('-'))) path = DMClt->Alias->AliasToPath(path);
+    if (!path.isEmpty() && !path.startsWith(QLatin1Char('-'))) path = dmshared::Alias(*DMClt)->AliasToPath(path);
   } catch (...) {
     path.clear();
   }
@@ -385,10 +392,10 @@ void TImagesPanel::EmailSelected() {
     attachments = images::ResizeImmagini({path}, QDir::tempPath(), temps);
     if (attachments.isEmpty()) return;  // the size question was cancelled
   }
-  if (!DMClt->InviaEmailSingola) {
+  if (!dmshared::InviaEmailSingola(*DMClt)) {
     RefuseNotAvailable(QStringLiteral("Invio email"));
   } else {
-    DMClt->InviaEmailSingola(recipient, QStringLiteral("Immagini"), attachments);
+    dmshared::InviaEmailSingola (*DMClt)(recipient, QStringLiteral("Immagini"), attachments);
   }
   for (const QString& t : temps) QFile::remove(t);
 }

@@ -14,8 +14,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
 #include "DMDialogs.h"
+#include "DMShared.h"
 #include "DMTableSql.h"
 #include "DataSetModel.h"
 #include "FbDatabase.h"
@@ -30,9 +30,9 @@ const QString kErrStruttura = QStringLiteral("Errore nella lettura delle imposta
 
 QList<QPair<QString, QVariant>> operatorItems() {
   QList<QPair<QString, QVariant>> items;
-  if (!DMClt || !DMClt->IBDatabaseConfig) return items;
+  if (!DMClt || !dmshared::ConfigDatabase(*DMClt)) return items;
   try {
-    db::Query q(DMClt->IBDatabaseConfig, DMClt->IBTransactionConfig);
+    db::Query q(dmshared::ConfigDatabase(*DMClt), dmshared::ConfigTransaction(*DMClt));
     q.setSQL(QStringLiteral("select SIGLA, NOME_COMPLETO from OPERATORI order by SIGLA"));
     q.execute();
     while (q.next()) {

@@ -26,9 +26,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
 #include "DMCltFields.h"
 #include "DMDialogs.h"
+#include "DMShared.h"
 #include "DataSetModel.h"
 #include "FbDatabase.h"
 #include "FieldBinder.h"
@@ -41,6 +41,7 @@
 #include "SqlDataSet.h"
 #include "TypicalNotes.h"
 #include "UserRegistry.h"
+#include "patient/PatientSession.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void commit(ds::SqlDataSet* d) {
 TMemoTipiciClinDlg::TMemoTipiciClinDlg(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("TMemoTipiciClinDlg"));
   setWindowTitle(QStringLiteral("Note Tipiche"));
-  IBNoteTipiche = qobject_cast<ds::SqlDataSet*>(DMClt->FindComponent(QStringLiteral("IBNoteTipiche")));
+  IBNoteTipiche = qobject_cast<ds::SqlDataSet*>(dmshared::FindComponent(*DMClt, QStringLiteral("IBNoteTipiche")));
   Edit1 = new QLineEdit(this);
   Edit1->setObjectName(QStringLiteral("Edit1"));
   Edit1->setMaxLength(40);
@@ -202,8 +203,8 @@ void TMemoTipiciClinDlg::Elimina() {
 TNoteClinicaDlg::TNoteClinicaDlg(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("TNoteClinicaDlg"));
   setWindowTitle(QStringLiteral("Note cliniche generali"));
-  IBNoteClinGen = DMClt->IBNoteClinGen;
-  if (!IBNoteClinGen->active() && DMClt->CurId() > 0) IBNoteClinGen->open();
+  IBNoteClinGen = dmshared::IBNoteClinGen(*DMClt);
+  if (!IBNoteClinGen->active() && dmshared::Patient(*DMClt).CurId() > 0) IBNoteClinGen->open();
 
   // the list of notes: the date only
   cxGridNote = new QTableView(this);
@@ -355,7 +356,7 @@ TNoteClinicaDlg::TNoteClinicaDlg(QWidget* parent) : QDialog(parent) {
   QMenu* align = popup->addMenu(QStringLiteral("Allineamento"));
   for (QAction* a : {ActionSinistra, ActionDestra, ActionCentrato}) align->addAction(a);
   connect(popup->addAction(QStringLiteral("Seleziona tutto")), &QAction::triggered, Editor, &QTextEdit::selectAll);
-  popup->addAction(DMClt->Action(QStringLiteral("ActionClinInsertData")));
+  popup->addAction(dmshared::Command(*DMClt, QStringLiteral("ActionClinInsertData")));
   connect(Editor, &QWidget::customContextMenuRequested, this,
           [this, popup](const QPoint& p) { popup->popup(Editor->viewport()->mapToGlobal(p)); });
 
@@ -365,7 +366,7 @@ TNoteClinicaDlg::TNoteClinicaDlg(QWidget* parent) : QDialog(parent) {
   auto* printBar = new QToolBar(this);
   printBar->setObjectName(QStringLiteral("ToolbarStampa"));
   for (const char* name : {"ActionStampa", "ActionPreview", "ActionPdf", "ActionPdfEmail"})
-    printBar->addAction(DMClt->Action(QString::fromLatin1(name)));
+    printBar->addAction(dmshared::Command(*DMClt, QString::fromLatin1(name)));
   auto* reports = new QMenu(QStringLiteral("Report"), this);
   reports->setObjectName(QStringLiteral("TBXComboReport"));
   auto* reportButton = new QToolButton(this);
@@ -376,7 +377,7 @@ TNoteClinicaDlg::TNoteClinicaDlg(QWidget* parent) : QDialog(parent) {
   auto* custom = new QMenu(QStringLiteral("Personalizzazione report"), this);
   for (const char* name : {"ActionDesign", "ActionStampeNuovoReport", "ActionStampaRenReport", "ActionStampeDelReport",
                            "ActionStampaImport", "ActionStampaEsporta"})
-    custom->addAction(DMClt->Action(QString::fromLatin1(name)));
+    custom->addAction(dmshared::Command(*DMClt, QString::fromLatin1(name)));
   auto* customButton = new QToolButton(this);
   customButton->setText(custom->title());
   customButton->setMenu(custom);
@@ -394,12 +395,14 @@ TNoteClinicaDlg::TNoteClinicaDlg(QWidget* parent) : QDialog(parent) {
   // The group's templates; the stock ones beside the program when it has none (the
   // imports go to the group in force, so the group is made current first).
   try {
-    DMClt->ActivateReport(QStringLiteral("NoteGenerali"), 0, frxReport, reports, nullptr);
+    dmshared::ActivateReport(*DMClt, QStringLiteral("NoteGenerali"), 0, frxReport, reports, nullptr);
     if (reports->actions().isEmpty()) {
       const QString folder = settings::programFolder() + QStringLiteral("/report/NoteGenerali/");
-      if (DMClt->ImportReportFile(folder + QStringLiteral("SingolaNota.fr3"), QStringLiteral("SingolaNota"), false, false))
-        DMClt->ImportReportFile(folder + QStringLiteral("TutteLeNote.fr3"), QStringLiteral("TutteLeNote"), false, false);
-      DMClt->ActivateReport(QStringLiteral("NoteGenerali"), 0, frxReport, reports, nullptr);
+      if (dmshared::ImportReportFile(*DMClt, folder + QStringLiteral("SingolaNota.fr3"), QStringLiteral("SingolaNota"),
+                                     false, false))
+        dmshared::ImportReportFile(*DMClt, folder + QStringLiteral("TutteLeNote.fr3"), QStringLiteral("TutteLeNote"),
+                                   false, false);
+      dmshared::ActivateReport(*DMClt, QStringLiteral("NoteGenerali"), 0, frxReport, reports, nullptr);
     }
   } catch (const std::exception& e) {
     WriteLogLine(QStringLiteral("Stampe delle note cliniche non attivate: %1").arg(QString::fromUtf8(e.what())),
@@ -447,15 +450,15 @@ TNoteClinicaDlg::TNoteClinicaDlg(QWidget* parent) : QDialog(parent) {
     WriteLogLine(QStringLiteral("Note cliniche: %1").arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
   }
   // While the dialog is open the diary commands write into its editor.
-  m_lentEditor = DMClt->EditorClin;
-  DMClt->EditorClin = Editor;
+  m_lentEditor = dmshared::EditorClin(*DMClt);
+  dmshared::EditorClin(*DMClt) = Editor;
 }
 
 TNoteClinicaDlg::~TNoteClinicaDlg() {
   if (DMClt) {
-    if (DMClt->EditorClin == Editor) DMClt->EditorClin = m_lentEditor;
+    if (dmshared::EditorClin(*DMClt) == Editor) dmshared::EditorClin(*DMClt) = m_lentEditor;
     try {
-      DMClt->ActivateReport(QString(), 0, nullptr, nullptr, nullptr);
+      dmshared::ActivateReport(*DMClt, QString(), 0, nullptr, nullptr, nullptr);
     } catch (...) {
     }
   }
@@ -511,14 +514,14 @@ void TNoteClinicaDlg::AggiungiLinea() {
 }
 
 void TNoteClinicaDlg::NuovaNota() {
-  if (DMClt->CurId() <= 0) return;
+  if (dmshared::Patient(*DMClt).CurId() <= 0) return;
   try {
     if (IBNoteClinGen->isEditing()) IBNoteClinGen->post();
     if (!IBNoteClinGen->active()) IBNoteClinGen->open();
     IBNoteClinGen->append();
     IBNoteClinGen->fieldByName(QStringLiteral("ID_NOTE"))
         .setValue(db::generatorValue(IBNoteClinGen->database(), IBNoteClinGen->transaction(), QStringLiteral("COD_ID_NOTE"), 1));
-    IBNoteClinGen->fieldByName(QStringLiteral("CODICE_CLIENTE")).setValue(DMClt->CurId());
+    IBNoteClinGen->fieldByName(QStringLiteral("CODICE_CLIENTE")).setValue(dmshared::Patient(*DMClt).CurId());
     IBNoteClinGen->fieldByName(QStringLiteral("DATA")).setAsDate(QDate::currentDate());
     IBNoteClinGen->fieldByName(QStringLiteral("FINACTIVE")).setAsString(QStringLiteral("1"));
     const int tag = IBNoteClinGen->tag();
@@ -532,12 +535,12 @@ void TNoteClinicaDlg::NuovaNota() {
 }
 
 void TNoteClinicaDlg::CopiaDiario() {
-  if (DMClt->CurId() <= 0) return;
+  if (dmshared::Patient(*DMClt).CurId() <= 0) return;
   if (ui::messageDlg(QStringLiteral("Effettuare la copia del diario clinico?"), ui::Kind::Confirmation,
                      {ui::Button::Ok, ui::Button::Cancel}) != ui::Button::Ok)
     return;
   try {
-    ds::SqlDataSet* notes = DMClt->IBCartNote;
+    ds::SqlDataSet* notes = dmshared::IBCartNote(*DMClt);
     if (notes->isEditing()) notes->post();
     const QVariant diary = notes->active() && !notes->isEmpty() ? notes->fieldByName(QStringLiteral("NOTE_CLINICHE")).value()
                                                                 : QVariant();

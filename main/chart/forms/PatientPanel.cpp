@@ -8,14 +8,15 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
 #include "DMCltFields.h"
+#include "DMShared.h"
 #include "LogFile.h"
 #include "PatientPanelText.h"
 #include "Prompter.h"
 #include "SmallDialogs.h"
 #include "Splash.h"
 #include "SqlDataSet.h"
+#include "patient/PatientSession.h"
 
 namespace {
 
@@ -47,12 +48,12 @@ bool cloudMarkShown(const QWidget* own) {
 
 // The data module's category icon at that position; null outside the list.
 QImage CategoryPicture(int index) {
-  const std::vector<QImage>& icons = DMClt->ImageListAg;
+  const std::vector<QImage>& icons = dmshared::ImageListAg(*DMClt);
   return index >= 0 && index < int(icons.size()) ? icons[size_t(index)] : QImage();
 }
 
 void runCommand(const char* name) {
-  QAction* a = DMClt->Action(QString::fromLatin1(name));
+  QAction* a = dmshared::Command(*DMClt, QString::fromLatin1(name));
   if (a->isEnabled()) a->trigger();
 }
 
@@ -97,8 +98,8 @@ TPatientPanel::TPatientPanel(QWidget* parent) : QWidget(parent) {
 }
 
 void TPatientPanel::Refresh() {
-  ds::DataSet* an = DMClt->IBAn;
-  const bool patient = DMClt->CurId() > 0 && an->active() && !an->isEmpty();
+  ds::DataSet* an = dmshared::IBAn(*DMClt);
+  const bool patient = dmshared::Patient(*DMClt).CurId() > 0 && an->active() && !an->isEmpty();
   if (!patient) {
     for (QLabel* l : findChildren<QLabel*>())
       if (l != ImageCloud) l->clear();
@@ -109,7 +110,7 @@ void TPatientPanel::Refresh() {
   }
   auto text = [an](const char* f) { return FieldText(an, f); };
   LabelNome->setText(QStringLiteral("<a href=\"anagrafica\"><b>%1</b></a>").arg(text("ALL_COG").toHtmlEscaped()));
-  LabelFile->setText(QStringLiteral("File %1").arg(DMClt->CurIdFile() + 1));
+  LabelFile->setText(QStringLiteral("File %1").arg(dmshared::Patient(*DMClt).CurIdFile() + 1));
   LabelTelefoni->setText(chart::PhonesLabelHtml(text("TELEFONO"), text("TELUFFICIO"), text("TELCELL")));
   LabelContatti->setText(chart::ContactsLabelHtml(text("EMAIL"), text("SKYPE"), QString()) +
                          QStringLiteral(" <a href=\"colprotesi\">Colore protesi</a> ") + text("COLPROTESI").toHtmlEscaped());
@@ -124,7 +125,7 @@ void TPatientPanel::Refresh() {
   ImageCategoria->setToolTip(category.isNull() ? QString() : QStringLiteral("Categoria ") + text("FFLAG").trimmed());
   ImageCategoria->setVisible(!category.isNull());
   // The medical history's "Evidenzia" mark, only on a patient whose history carries it.
-  ds::DataSet* history = DMClt->IBAnmnesi;
+  ds::DataSet* history = dmshared::IBAnmnesi(*DMClt);
   const ds::Field* mark = history && history->active() && !history->isEmpty()
                               ? history->findField(QStringLiteral("EVIDENZIA"))
                               : nullptr;
@@ -136,7 +137,7 @@ void TPatientPanel::Refresh() {
 }
 
 void TPatientPanel::AnchorClicked(const QString& target) {
-  ds::DataSet* an = DMClt->IBAn;
+  ds::DataSet* an = dmshared::IBAn(*DMClt);
   // The registry, the history and the notes change what the panel shows: shown again after them.
   for (const auto& [anchor, command] : {std::pair{"anagrafica", "ActionAnagr"}, std::pair{"anamnesi", "ActionAnamnesi"},
                                         std::pair{"note", "ActionNoteAn"}})

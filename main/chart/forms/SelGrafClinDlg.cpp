@@ -14,8 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
 #include "DMCltFields.h"
+#include "DMShared.h"
 #include "LogFile.h"
 #include "PictureFiles.h"
 #include "Prompter.h"
@@ -32,7 +32,7 @@ QString zoneFileOf(const QString& picture) {
 }  // namespace
 
 TSelGrafClinDlg::TSelGrafClinDlg(QWidget* parent)
-    : QDialog(parent), m_store(DMClt->IBDatabaseConfig, DMClt->IBTransactionConfig) {
+    : QDialog(parent), m_store(dmshared::ConfigDatabase(*DMClt), dmshared::ConfigTransaction(*DMClt)) {
   setObjectName(QStringLiteral("TSelGrafClinDlg"));
   PanelModulo = new QWidget(this);
   PanelModulo->setObjectName(QStringLiteral("PanelModulo"));
@@ -151,7 +151,7 @@ void TSelGrafClinDlg::Mostra() {
   // 1.
   const bool blocked = ComboModuli->blockSignals(true);
   ComboModuli->clear();
-  ds::SqlDataSet* modules = DMClt->IBModuliDef;
+  ds::SqlDataSet* modules = dmshared::IBModuliDef(*DMClt);
   auto describe = [modules](int module) {
     if (modules->active())
       for (int i = 0; i < modules->fetchedCount(); ++i)

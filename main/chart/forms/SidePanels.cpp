@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "ChartPanels.h"
-#include "DMClt.h"
 #include "DMCltFields.h"
+#include "DMShared.h"
 #include "FbDatabase.h"
 #include "LogFile.h"
 #include "NotAvailable.h"
@@ -19,13 +19,14 @@
 #include "Prompter.h"
 #include "QuorDevice.h"
 #include "RecOp.h"
+#include "patient/PatientSession.h"
 #include "signature/Signature.h"
 #include "SqlDataSet.h"
 
 namespace {
 
 void runCommand(const char* name) {
-  QAction* a = DMClt->Action(QString::fromLatin1(name));
+  QAction* a = dmshared::Command(*DMClt, QString::fromLatin1(name));
   if (a->isEnabled()) a->trigger();
 }
 
@@ -66,7 +67,8 @@ TPhotoPanel::TPhotoPanel(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   ToolbarFoto = new QToolBar(this);
   ToolbarFoto->setObjectName(QStringLiteral("ToolbarFoto"));
-  for (const char* name : {"ActionAnFoto", "ActionAnVideo"}) ToolbarFoto->addAction(DMClt->Action(QString::fromLatin1(name)));
+  for (const char* name : {"ActionAnFoto", "ActionAnVideo"})
+    ToolbarFoto->addAction(dmshared::Command(*DMClt, QString::fromLatin1(name)));
   ImageFoto = pictureLabel("ImageFoto", QStringLiteral("Doppio click per ingrandire"), this);
   ImageFoto->installEventFilter(this);
   layout->addWidget(ToolbarFoto);
@@ -82,9 +84,9 @@ bool TPhotoPanel::eventFilter(QObject* o, QEvent* e) {
 }
 
 void TPhotoPanel::Refresh() {
-  ds::SqlDataSet* an = DMClt->IBAn;
+  ds::SqlDataSet* an = dmshared::IBAn(*DMClt);
   QImage photo;
-  if (DMClt->CurId() > 0 && an->active() && !an->isEmpty())
+  if (dmshared::Patient(*DMClt).CurId() > 0 && an->active() && !an->isEmpty())
     if (ds::Field* f = an->findField(QStringLiteral("FOTO")); f && !f->isNull()) photo.loadFromData(f->asBytes());
   showPicture(ImageFoto, photo);
 }
@@ -116,19 +118,20 @@ void TRegistersPanel::LoadButtons() {
 }
 
 ds::SqlDataSet* TRegistersPanel::maskDataSet() const {
-  return FImp ? FImp : qobject_cast<ds::SqlDataSet*>(DMClt->FindComponent(QStringLiteral("IBImpFunction")));
+  return FImp ? FImp : qobject_cast<ds::SqlDataSet*>(dmshared::FindComponent(*DMClt, QStringLiteral("IBImpFunction")));
 }
 
 void TRegistersPanel::Refresh() {
-  const bool folder = DMClt->CurId() > 0 && DMClt->IBCart->active() && !DMClt->IBCart->isEmpty();
+  const bool folder = dmshared::Patient(*DMClt).CurId() > 0 && dmshared::IBCart(*DMClt)->active() &&
+                      !dmshared::IBCart(*DMClt)->isEmpty();
   QMap<int, int> counts;
-  if (DMClt->CurId() > 0) {
+  if (dmshared::Patient(*DMClt).CurId() > 0) {
     try {
-      ds::SqlDataSet* an = DMClt->IBAn;
+      ds::SqlDataSet* an = dmshared::IBAn(*DMClt);
       db::Query q(an->database(), an->transaction());
       q.setSQL(QStringLiteral("SELECT  COUNT(NOTE.VIS_CLINICA), NOTE.VIS_CLINICA FROM  NOTE GROUP BY  "
                               "NOTE.CODICE_CLIENTE,NOTE.VIS_CLINICA HAVING NOTE.CODICE_CLIENTE  = :CODICE_CLIENTE"));
-      q.bind(QStringLiteral("CODICE_CLIENTE"), DMClt->CurId());
+      q.bind(QStringLiteral("CODICE_CLIENTE"), dmshared::Patient(*DMClt).CurId());
       q.execute();
       while (q.next()) counts[q.variant(1).toString().trimmed().toInt()] = q.variant(0).toInt();
     } catch (const std::exception& e) {
@@ -147,13 +150,13 @@ void TRegistersPanel::Refresh() {
 }
 
 void TRegistersPanel::ButtonClicked(QPushButton* button) {
-  if (DMClt->CurId() <= 0) return;
+  if (dmshared::Patient(*DMClt).CurId() <= 0) return;
   ds::SqlDataSet* imp = maskDataSet();
   if (!RecordsDlg) RecordsDlg = new TNoteClinAggiuntiveDlg(window());
-  RecordsDlg->CanDelete = !(DMClt->OPAv() && DMClt->RecOpState().State.contains(TOpState::noCanc));
-  RecordsDlg->RecOpSigla = DMClt->OPAv() ? DMClt->RecOpState().Sigla : QString();
-  RecordsDlg->Prepara(button->property("MaskTag").toInt(), button->text(), DMClt->CurId(), DMClt->IBAn->database(),
-                      DMClt->IBAn->transaction(), imp);
+  RecordsDlg->CanDelete = !(dmshared::OPAv(*DMClt) && dmshared::RecOpState(*DMClt).State.contains(TOpState::noCanc));
+  RecordsDlg->RecOpSigla = dmshared::OPAv(*DMClt) ? dmshared::RecOpState(*DMClt).Sigla : QString();
+  RecordsDlg->Prepara(button->property("MaskTag").toInt(), button->text(), dmshared::Patient(*DMClt).CurId(),
+                      dmshared::IBAn(*DMClt)->database(), dmshared::IBAn(*DMClt)->transaction(), imp);
   if (!RecordsDlg->Carica()) return;
   RecordsDlg->exec();
   Refresh();
@@ -190,17 +193,18 @@ bool TSignaturePanel::eventFilter(QObject* o, QEvent* e) {
 }
 
 void TSignaturePanel::Refresh() {
-  if (DMClt->CurId() <= 0) {
+  if (dmshared::Patient(*DMClt).CurId() <= 0) {
     showPicture(ImageFirmaMed, QImage());
     ImageFirmaMed->hide();
     return;
   }
-  const QString op = DMClt->OPAv() && !DMClt->RecOpState().Sigla.isEmpty() ? DMClt->RecOpState().Sigla
-                                                                            : FieldText(DMClt->IBCart, "DOTTORE");
+  const QString op = dmshared::OPAv(*DMClt) && !dmshared::RecOpState(*DMClt).Sigla.isEmpty()
+                         ? dmshared::RecOpState(*DMClt).Sigla
+                         : FieldText(dmshared::IBCart(*DMClt), "DOTTORE");
   QImage image;
   bool found = false;
   try {
-    found = !op.isEmpty() && DMClt->CaricaFirmaMedico(image, op) && !image.isNull();
+    found = !op.isEmpty() && dmshared::CaricaFirmaMedico(*DMClt, image, op) && !image.isNull();
   } catch (const std::exception& e) {
     WriteLogLine(QStringLiteral("Firma del medico: %1").arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
   }
@@ -211,13 +215,14 @@ void TSignaturePanel::Refresh() {
 }
 
 void TSignaturePanel::FirmaPaziente() {
-  if (DMClt->CurId() <= 0) return;
-  TQuorDevice& device = DMClt->QuorDevice();
+  if (dmshared::Patient(*DMClt).CurId() <= 0) return;
+  TQuorDevice& device = dmshared::QuorDevice(*DMClt);
   if (!device.isdevice()) return ui::showMessage(QStringLiteral("Nessun device di acquisizione configurato"));
   try {
-    device.FirmaDocumento(window(), ImageFirmaPaz, BtnFirmaPaz, QString(),
-                          FieldText(DMClt->IBAn, "COGNOME") + QLatin1Char(' ') + FieldText(DMClt->IBAn, "NOME"),
-                          QStringLiteral("Cartella clinica"));
+    device.FirmaDocumento(
+        window(), ImageFirmaPaz, BtnFirmaPaz, QString(),
+        FieldText(dmshared::IBAn(*DMClt), "COGNOME") + QLatin1Char(' ') + FieldText(dmshared::IBAn(*DMClt), "NOME"),
+        QStringLiteral("Cartella clinica"));
     if (!ImageFirmaPaz->pixmap().isNull()) {
       ImageFirmaPaz->setProperty("image", ImageFirmaPaz->pixmap().toImage());
       ImageFirmaPaz->show();
@@ -228,7 +233,7 @@ void TSignaturePanel::FirmaPaziente() {
 }
 
 void TSignaturePanel::FirmaMedico() {
-  TQuorDevice& device = DMClt->QuorDevice();
+  TQuorDevice& device = dmshared::QuorDevice(*DMClt);
   try {
     if (device.Configured()) {
       device.FirmaDocumento(window(), ImageFirmaMed);
@@ -247,7 +252,7 @@ void TSignaturePanel::FirmaMedico() {
 }
 
 void TSignaturePanel::StampaEseguita(int wParam) {
-  if (wParam != 0 || DMClt->Firma().Wacom()) return;
+  if (wParam != 0 || dmshared::Firma(*DMClt).Wacom()) return;
   showPicture(ImageFirmaPaz, QImage());
   ImageFirmaPaz->setProperty("image", QVariant());
   ImageFirmaPaz->hide();

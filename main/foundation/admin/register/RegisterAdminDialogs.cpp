@@ -6,7 +6,6 @@
 #include <QLineEdit>
 
 #include "ClinCancParz.h"
-#include "DMClt.h"
 #include "DMCltFirma.h"
 #include "ImpFirmaDigitaleDlg.h"
 #include "QuorDevice.h"
