@@ -95,11 +95,20 @@ void TDMClt::ModificaListino(const QString& NomeListino) {
   // settings dialog, which holds -1 already, gets its value back.
   const int previous = CurId();
   FPatient->SetCurId(-1);
+  const auto after = [this, previous] {
+    FPatient->SetCurId(previous < 0 ? previous : 0);
+    // The codes of the list in use are read again: a code added or changed in
+    // the editor is offered by the treatment choice at once, not after a restart.
+    if (IBDSCodici->active()) {
+      IBDSCodici->close();
+      SetPrezzario(FPrezzario);
+    }
+  };
   try {
     DMDialogs().CodiciList(name, nullptr);
   } catch (...) {
-    FPatient->SetCurId(previous < 0 ? previous : 0);
+    after();
     throw;
   }
-  FPatient->SetCurId(previous < 0 ? previous : 0);
+  after();
 }

@@ -462,6 +462,20 @@ TEST_F(PriceListWindow, OpenedByTheDataModule) {
   });
   dm->ModificaListino("COD_LUNGHI");
   EXPECT_EQ(caption, "Elenco prestazioni - Listino COD_LUNGHI");
+  // The list in use is read again when its editor closes: the treatment choice
+  // offers what was changed there without a restart.
+  dm->SetPrezzario("CODICI");
+  ASSERT_TRUE(dm->IBDSCodici->active());
+  dm->IBDSCodici->last();  // every row read, as the treatment choice's tree reads them
+  dmtest::whenShown<TCodiciListFrm>([&](TCodiciListFrm& f) {
+    const QModelIndex key = f.TreeModelDati->indexOfKey(7);
+    f.TreeModelDati->setData(key.siblingAtColumn(f.TreeModelDati->columnOf("DESCRIZIONE")), "Otturazione semplice");
+    f.close();
+  });
+  dm->ModificaListino("CODICI");
+  ASSERT_TRUE(dm->IBDSCodici->active());
+  ASSERT_TRUE(dm->IBDSCodici->locate("ID_COD", 7));
+  EXPECT_EQ(dm->IBDSCodici->fieldByName("DESCRIZIONE").asString(), "Otturazione semplice");
   EXPECT_EQ(curId, -1);  // no patient while the list changes
   EXPECT_EQ(dm->CurId(), 0);
   // "Elenco Prestazioni" with no patient loaded opens a list all the same.
