@@ -27,6 +27,31 @@ function(lm_library name)
   lm_pch(${name})
 endfunction()
 
+# A program whose own sources declare no Qt meta-object (Q_OBJECT, Q_GADGET,
+# Q_NAMESPACE, an included ".moc") gets no code generation pass: its pass and the
+# empty object it compiles cost ~3.5 s each, for most test programs. The sources
+# looked at are those moc itself reads: the listed files and a header of the same
+# name beside a source. A source that does not exist yet (generated) keeps it.
+function(lm_automoc_if_needed target)
+  foreach(src IN LISTS ARGN)
+    get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT EXISTS ${abs})
+      return()
+    endif()
+    get_filename_component(dir ${abs} DIRECTORY)
+    get_filename_component(base ${abs} NAME_WE)
+    foreach(f ${abs} ${dir}/${base}.h ${dir}/${base}.hpp)
+      if(EXISTS ${f})
+        file(STRINGS ${f} meta REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA|#include +[\"<][^\">]*(\\.moc|moc_[^\">]*)[\">]")
+        if(meta)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+endfunction()
+
 # lm_test(NAME SOURCES ... LIBS ...): a GoogleTest program registered with CTest.
 # Tests run offscreen and find their fixtures through LM_TEST_DATA.
 function(lm_test name)
@@ -38,6 +63,7 @@ function(lm_test name)
   # The shared precompiled header costs a test program nothing but saves it the
   # Qt headers' parse.
   lm_pch(${name})
+  lm_automoc_if_needed(${name} ${A_SOURCES})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     TEST_PREFIX "${name}."
@@ -54,6 +80,7 @@ function(lm_benchmark name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+  lm_automoc_if_needed(${name} ${A_SOURCES})
 endfunction()
 
 # lm_fuzz(NAME SOURCES ... LIBS ...): libFuzzer target, only with -DLM_FUZZ=ON and clang.
@@ -67,6 +94,7 @@ function(lm_fuzz name)
   target_compile_definitions(${name} PRIVATE LM_FUZZ_TARGET)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
+  lm_automoc_if_needed(${name} ${A_SOURCES})
 endfunction()
 
 # Copies data files (scripts, texts) into the program's folder at build time.
