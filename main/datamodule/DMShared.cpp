@@ -30,6 +30,22 @@ db::Database* ConfigDatabase(TDMClt& dm) { return dm.IBDatabaseConfig; }
 db::Transaction* ConfigTransaction(TDMClt& dm) { return dm.IBTransactionConfig; }
 quint64 MainWindowHandle() { return TDMClt::MainWindowHandle; }
 QAction* Command(TDMClt& dm, const QString& name) { return dm.Action(name); }
+void BindCommand(TDMClt& dm, const char* name, std::function<void()> fn) { dm.BindCommand(name, std::move(fn)); }
+qint64 SendReportOwner(TDMClt& dm, unsigned msg, quint64 wParam, qint64 lParam) {
+  return dm.SendReportOwner(msg, wParam, lParam);
+}
+QObject& Object(TDMClt& dm) { return dm; }
+const QObject& Object(const TDMClt& dm) { return dm; }
+db::Database* ExtCodDatabase(TDMClt& dm) { return dm.IBDatabaseExtCod; }
+db::Transaction* ExtCodTransaction(TDMClt& dm) { return dm.IBTransactionExtCod; }
+bool IsOpLoggedIn(TDMClt& dm) { return dm.IsOpLoggedIn(); }
+bool CanOpenSection(TDMClt& dm, int section) { return dm.CanOpenSection(section); }
+void CloseAllChildren(TDMClt& dm, bool clearRights) { dm.CloseAllChildren(clearRights); }
+bool nodontoiatria(TDMClt& dm) { return dm.nodontoiatria; }
+bool IsModPagdaFattura(TDMClt& dm) { return dm.IsModPagdaFattura; }
+const QPoint& PtInsPrest(TDMClt& dm) { return dm.PtInsPrest; }
+const QString& FormWidgetOwner(TDMClt& dm) { return dm.FormWidgetOwner; }
+void DeleteStoreFile(TDMClt& dm, const QString& stored, bool image) { dm.DeleteStoreFile(stored, image); }
 TMoney& Money(TDMClt& dm) { return dm.Money(); }
 TPatientSession& Patient(TDMClt& dm) { return dm.Patient(); }
 TSignature& Firma(TDMClt& dm) { return dm.Firma(); }

@@ -9,6 +9,7 @@
 // (`dmshared::Money(dm).MemorizzaScadenze(...)`), and a window that needs a
 // gateway takes it by reference. A forwarder is added here only for a shared
 // dataset or a switch of the facade a small window reads, under its group.
+#include <QPoint>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
@@ -137,6 +138,8 @@ void AggiungiThumb2(TDMClt& dm, IThumbStrip& view, ds::DataSet& images);  // a t
 
 // --- the gateways (money/Money.h, patient/PatientSession.h): the current patient and
 //     file are the session's (Patient(dm).CurId(), .CurIdFile())
+QObject& Object(TDMClt& dm);  // the facade as the parent of a gateway's helpers (findChild, setParent)
+const QObject& Object(const TDMClt& dm);
 TMoney& Money(TDMClt& dm);
 TPatientSession& Patient(TDMClt& dm);
 void ForgetLastPatients(TDMClt& dm);  // empties the quick list of the last patients
@@ -149,6 +152,8 @@ TQuorDevice& QuorDevice(TDMClt& dm);  // QuorDevice.h: the program's one device 
 // --- the configuration database and the listed data files
 db::Database* ConfigDatabase(TDMClt& dm);        // IBDatabaseConfig
 db::Transaction* ConfigTransaction(TDMClt& dm);  // IBTransactionConfig
+db::Database* ExtCodDatabase(TDMClt& dm);        // IBDatabaseExtCod: the outside price codes
+db::Transaction* ExtCodTransaction(TDMClt& dm);  // IBTransactionExtCod
 QStringList OpenDataFileNames(TDMClt& dm);       // the listed data files (listDB), in order
 int DataFileCount(TDMClt& dm);
 db::Database* DataFile(TDMClt& dm, int index);  // listDB[index]; nullptr out of range
@@ -168,9 +173,18 @@ QString DocumentsFolder(TDMClt& dm);
 
 // --- commands, the logged operator and the facade's switches
 QAction* Command(TDMClt& dm, const QString& name);  // TDMClt::Action (Commands.h names)
+void BindCommand(TDMClt& dm, const char* name, std::function<void()> fn);  // TDMClt::BindCommand
+qint64 SendReportOwner(TDMClt& dm, unsigned msg, quint64 wParam, qint64 lParam);  // to the report's owner window
 quint64 MainWindowHandle();                          // TDMClt::MainWindowHandle: the main window, 0 none
 const TRecOp& RecOpState(TDMClt& dm);               // the logged operator's rights (RecOp.h)
 bool OPAv(TDMClt& dm);
+bool IsOpLoggedIn(TDMClt& dm);                 // asks for a login when nobody is logged
+bool CanOpenSection(TDMClt& dm, int section);  // the operator's right to a section, refused aloud
+void CloseAllChildren(TDMClt& dm, bool clearRights);  // the document windows closed
+bool nodontoiatria(TDMClt& dm);                // the practice keeps no dental chart
+bool IsModPagdaFattura(TDMClt& dm);            // a payment is being edited from its invoice
+const QPoint& PtInsPrest(TDMClt& dm);          // where the chart window places its next widget
+const QString& FormWidgetOwner(TDMClt& dm);    // the window owning the chart's widgets
 bool NoContOld(TDMClt& dm);
 bool ReadOnly(TDMClt& dm);
 bool IsContabForn(TDMClt& dm);  // the accounting window shows a supplier
@@ -234,6 +248,7 @@ std::shared_ptr<net::FtpClient> FtpStore(TDMClt& dm);
 net::FtpClient& ConnectedFtpStore(TDMClt& dm);
 QString FtpCacheFolder(TDMClt& dm);  // with a trailing "/"
 void ImpostaServerFtp(TDMClt& dm);
+void DeleteStoreFile(TDMClt& dm, const QString& stored, bool image);  // a stored file (or FTP file) removed
 void PutFileOnFtpStore(TDMClt& dm, const QString& stored, const QString& local, net::FtpClient* client,
                        bool makeThumb = false, bool inBackground = false, bool deleteLocal = false,
                        const QString& signatureFile = QString());
