@@ -42,7 +42,7 @@ bool IsOpLoggedIn(TDMClt& dm) { return dm.IsOpLoggedIn(); }
 bool CanOpenSection(TDMClt& dm, int section) { return dm.CanOpenSection(section); }
 void CloseAllChildren(TDMClt& dm, bool clearRights) { dm.CloseAllChildren(clearRights); }
 bool nodontoiatria(TDMClt& dm) { return dm.nodontoiatria; }
-bool IsModPagdaFattura(TDMClt& dm) { return dm.IsModPagdaFattura; }
+bool& IsModPagdaFattura(TDMClt& dm) { return dm.IsModPagdaFattura; }
 const QPoint& PtInsPrest(TDMClt& dm) { return dm.PtInsPrest; }
 const QString& FormWidgetOwner(TDMClt& dm) { return dm.FormWidgetOwner; }
 void DeleteStoreFile(TDMClt& dm, const QString& stored, bool image) { dm.DeleteStoreFile(stored, image); }

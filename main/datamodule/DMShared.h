@@ -182,7 +182,7 @@ bool IsOpLoggedIn(TDMClt& dm);                 // asks for a login when nobody i
 bool CanOpenSection(TDMClt& dm, int section);  // the operator's right to a section, refused aloud
 void CloseAllChildren(TDMClt& dm, bool clearRights);  // the document windows closed
 bool nodontoiatria(TDMClt& dm);                // the practice keeps no dental chart
-bool IsModPagdaFattura(TDMClt& dm);            // a payment is being edited from its invoice
+bool& IsModPagdaFattura(TDMClt& dm);           // a payment is being edited from its invoice
 const QPoint& PtInsPrest(TDMClt& dm);          // where the chart window places its next widget
 const QString& FormWidgetOwner(TDMClt& dm);    // the window owning the chart's widgets
 bool NoContOld(TDMClt& dm);
