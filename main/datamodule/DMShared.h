@@ -21,6 +21,7 @@ class QAction;
 class QComboBox;
 class QImage;
 class QObject;
+class QPainter;
 class QTextEdit;
 class TAgendaGateway;
 class TAlias;
@@ -50,6 +51,9 @@ class SqlDataSet;
 namespace rpt {
 class Report;
 }  // namespace rpt
+namespace ui {
+class AlertWindowManager;
+}
 
 extern TDMClt* DMClt;
 
@@ -123,6 +127,11 @@ void RiempiMemDBCod(TDMClt& dm, const QString& positionOn = QString());
 std::vector<QImage>& ImageListIcoClin(TDMClt& dm);
 QStringList& Sensori(TDMClt& dm);  // listSensori: the acquisition devices
 std::vector<QImage>& ImageListAg(TDMClt& dm);  // the patient categories' icons (ICONE_AN)
+const QStringList& listColoriOp(TDMClt& dm);   // the therapies' colours by operator ("SIGLA=colour")
+const QStringList& listColoriTip(TDMClt& dm);  // the therapies' colours by typology
+bool ColorByOperator(TDMClt& dm);  // the chart's therapy list colours by operator (no list: false)
+int AltezzaRigaTerapie(TDMClt& dm);  // the therapy rows' height, 0 the style's
+std::unique_ptr<QStringList>& listOpenDoc(TDMClt& dm);  // temporary files deleted when the patient closes
 ds::MemDataSet* kbmMemStCart(TDMClt& dm);
 ds::MemDataSet* kbmPatologie(TDMClt& dm);
 void CaricaIconeAn(TDMClt& dm);
@@ -206,6 +215,8 @@ std::function<QString(const QString&, const QString&, const QStringList&)>& Invi
 
 // --- the cloud service
 bool IsAreaWeb(TDMClt& dm);                // switched on
+bool IsWebEnabled(TDMClt& dm);             // the practice's cloud account is enabled
+ui::AlertWindowManager* AlertManagerMsg(TDMClt& dm);  // the cloud messages' alerts (dxAlertWindowManagerMsg)
 const QString& strSincroWeb(TDMClt& dm);  // its switches (WEB_SINCRONIZZA)
 QObject* CloudLinkObject(TDMClt& dm);     // the cloud link (DMCltWeb), nullptr until made
 
@@ -242,6 +253,8 @@ QString RecuperaFileImgDoc(TDMClt& dm, const QString& stored, ds::DataSet* setti
 QString RecuperaFileImgDoc(TDMClt& dm, int autoid, ds::DataSet* settings);
 bool InsertImgFromStream(TDMClt& dm, const QByteArray& jpeg, const QString& file, bool csubito, bool origPath);
 void LoadThumbnail(TDMClt& dm, int index, IThumbStrip& view, bool details);
+void ImageEnMViewImageDraw2(TDMClt& dm, IThumbStrip& view, int index, int left, int top, QPainter& canvas);
+void FtpScaricaFile(TDMClt& dm, const QString& remote, const QString& local);  // at once, from the FTP store
 const QString& FtpStoreHost(TDMClt& dm);  // the FTP image store's host, empty when none is set
 bool FtpStoreMode(TDMClt& dm);  // the current data file keeps its pictures on the FTP store
 std::shared_ptr<net::FtpClient> FtpStore(TDMClt& dm);
