@@ -1,14 +1,15 @@
 #pragma once
-// What a small window asks of the data module, without the facade's header
-// (DMClt.h): the shared datasets by their component names, the gateways, the
-// commands and a few switches. A file that includes only this header is not
+// What a small window, or a gateway or command file of the data module itself,
+// asks of the facade without its header (DMClt.h): the shared datasets by their
+// component names, the gateways, the commands (asked and bound), the operator's
+// rights and a few switches. A file that includes only this header is not
 // rebuilt when the facade changes. Code that already holds the data module
 // passes it (`dmshared::IBIva(dm)`); code reaching the global writes
 // `if (DMClt) dmshared::IBIva(*DMClt)`.
 // This is no second facade: what a concern does is asked of its gateway
 // (`dmshared::Money(dm).MemorizzaScadenze(...)`), and a window that needs a
 // gateway takes it by reference. A forwarder is added here only for a shared
-// dataset or a switch of the facade a small window reads, under its group.
+// dataset or list, a switch, a right or a command of the facade, under its group.
 #include <QPoint>
 #include <QPointer>
 #include <QStringList>
