@@ -20,7 +20,8 @@
 #include "AlertWindow.h"
 #include "CloudActionImages.h"
 #include "CloudCicloCure.h"
-#include "DMClt.h"
+#include "DMShared.h"
+#include "patient/PatientSession.h"
 #include "DMCltFields.h"
 #include "DMCltWeb.h"
 #include "DocumentWindows.h"
@@ -185,8 +186,8 @@ void TDMCltWeb::MakeCloudActions() {
 
   PAZWEBACCOUNT->beforeClose = [](ds::DataSet&) { PAZWEBACCOUNTBeforeClose(); };
   // The actions follow the patient, folder, document, image and payment rows.
-  for (ds::DataSet* d : {static_cast<ds::DataSet*>(DM.IBAn), static_cast<ds::DataSet*>(DM.IBCart),
-                         static_cast<ds::DataSet*>(DM.IBDoc), static_cast<ds::DataSet*>(DM.IBImmagini)}) {
+  for (ds::DataSet* d : {static_cast<ds::DataSet*>(dmshared::IBAn(DM)), static_cast<ds::DataSet*>(dmshared::IBCart(DM)),
+                         static_cast<ds::DataSet*>(dmshared::IBDoc(DM)), static_cast<ds::DataSet*>(dmshared::IBImmagini(DM))}) {
     if (!d) continue;
     const auto schedule = [this] { ScheduleUpdateActions(true); };
     connect(d, &ds::DataSet::dataSetChanged, this, schedule);
@@ -226,7 +227,7 @@ void TDMCltWeb::ScheduleUpdateActions(bool rereadAccounts) {
 void TDMCltWeb::PAZWEBACCOUNTBeforeClose() { showCloudMarks(false); }
 
 void TDMCltWeb::UpdateActions() {
-  const bool cfg = DM.IsAreaWeb;
+  const bool cfg = dmshared::IsAreaWeb(DM);
   const bool pazOpen = PAZWEBACCOUNT->active();
   const bool pazOn = pazOpen && !PazIdWeb().isEmpty();
   // The patient.
@@ -245,7 +246,7 @@ void TDMCltWeb::UpdateActions() {
   showCloudMarks(pazOpen && pazOn && cfg);
   ActionAnDel->setEnabled(pazOn);
   // The folder.
-  const bool cartOn = !rowIdWeb(CARTWEBACCOUNT).isEmpty() || !rowIdWeb(DM.IBCart).isEmpty();
+  const bool cartOn = !rowIdWeb(CARTWEBACCOUNT).isEmpty() || !rowIdWeb(dmshared::IBCart(DM)).isEmpty();
   const bool cartEnabled = cfg && pazOpen && pazOn;
   for (QAction* a : {ActionCart, ActionCartNote}) {
     a->setEnabled(cartEnabled);
@@ -260,8 +261,8 @@ void TDMCltWeb::UpdateActions() {
   if (!cartEnabled) ActionCartNote->setVisible(false);
   ActionCartDel->setEnabled(!rowIdWeb(CARTWEBACCOUNT).isEmpty());
   // The document.
-  const bool docOpen = DM.IBDoc && DM.IBDoc->active();
-  const bool docOn = !rowIdWeb(DM.IBDoc).isEmpty();
+  const bool docOpen = dmshared::IBDoc(DM) && dmshared::IBDoc(DM)->active();
+  const bool docOn = !rowIdWeb(dmshared::IBDoc(DM)).isEmpty();
   ActionDoc->setEnabled(cfg && pazOpen && pazOn && docOpen);
   if (ActionDoc->isEnabled()) {
     ActionDoc->setToolTip(docOn ? QStringLiteral("Il documento è sul Cloud") : QStringLiteral("Documento non su Cloud"));
@@ -270,11 +271,11 @@ void TDMCltWeb::UpdateActions() {
     ActionDoc->setToolTip(QStringLiteral("Cloud documenti"));
   }
   ActionDocDel->setEnabled(docOpen && docOn);
-  const bool docBut = docOpen && !DM.IBDoc->isEmpty() && !docOn && !rowText(DM.IBDoc, "LINK").isEmpty();
+  const bool docBut = docOpen && !dmshared::IBDoc(DM)->isEmpty() && !docOn && !rowText(dmshared::IBDoc(DM), "LINK").isEmpty();
   ActionDocBut->setEnabled(docBut);
   ActionDocBut->setText(docBut ? QStringLiteral("Porta su Curanimbus") : QStringLiteral("Doc su Curanimbus"));
   // The image.
-  const bool imgOn = !rowIdWeb(DM.IBImmagini).isEmpty();
+  const bool imgOn = !rowIdWeb(dmshared::IBImmagini(DM)).isEmpty();
   ActionImg->setEnabled(cfg && pazOpen && pazOn);
   if (ActionImg->isEnabled()) {
     ActionImg->setToolTip(imgOn ? QStringLiteral("L'immagine  è sul Cloud") : QStringLiteral("Immagine non su Cloud"));
@@ -282,11 +283,11 @@ void TDMCltWeb::UpdateActions() {
   } else {
     ActionImg->setToolTip(QStringLiteral("Cloud immagini"));
   }
-  ActionImgDel->setEnabled(DM.IBImmagini && DM.IBImmagini->active() && imgOn);
+  ActionImgDel->setEnabled(dmshared::IBImmagini(DM) && dmshared::IBImmagini(DM)->active() && imgOn);
   // The payment.
-  ds::DataSet* pag = DM.IBContabPag;
+  ds::DataSet* pag = dmshared::IBContabPag(DM);
   const bool pagOn = !rowIdWeb(pag).isEmpty();
-  ActionPag->setEnabled(cfg && pazOpen && pazOn && !rowIdWeb(DM.IBCart).isEmpty());
+  ActionPag->setEnabled(cfg && pazOpen && pazOn && !rowIdWeb(dmshared::IBCart(DM)).isEmpty());
   if (ActionPag->isEnabled()) {
     ActionPag->setToolTip(pagOn ? QStringLiteral("Il pagamento è sul Cloud") : QStringLiteral("pagamento non su Cloud"));
     ActionPag->setChecked(pagOn);
@@ -297,7 +298,7 @@ void TDMCltWeb::UpdateActions() {
   ActionPagDel->setEnabled(pagOn);
   // Conversation and the management window.
   for (QAction* a : {ActionMess, ActionMess32}) a->setEnabled(cfg && pazOpen && pazOn);
-  for (QAction* a : {ActionMostraCuranimbus, ActionMostraCuranimbus32}) a->setEnabled(DM.IsAreaWeb && DM.IsWebEnabled);
+  for (QAction* a : {ActionMostraCuranimbus, ActionMostraCuranimbus32}) a->setEnabled(dmshared::IsAreaWeb(DM) && dmshared::IsWebEnabled(DM));
 }
 
 // --- checks
@@ -327,7 +328,7 @@ void TDMCltWeb::ActionPazAbilitatoExecute() {
   RefreshPazWebAccount();
   if (!ServerCheck(true, !PazIdWeb().isEmpty(), false)) return;
   json::Object str = json::Object::New();
-  str.set(QStringLiteral("codice_cliente"), DM.CurId());
+  str.set(QStringLiteral("codice_cliente"), dmshared::Patient(DM).CurId());
   str.set(QStringLiteral("db_path"), DbPath());
   QPointer<TDMCltWeb> self(this);
   str.setProcedure(QStringLiteral("onterminate"), [self](const json::Object&, const json::Object& param, json::Object&) {
@@ -357,7 +358,7 @@ void TDMCltWeb::ActionAnDelExecute() {
 void TDMCltWeb::ActionCartExecute() {
   RefreshPazWebAccount();
   RefreshCartWebAccount();
-  const QString folderId = rowIdWeb(CARTWEBACCOUNT).isEmpty() ? rowIdWeb(DM.IBCart) : rowIdWeb(CARTWEBACCOUNT);
+  const QString folderId = rowIdWeb(CARTWEBACCOUNT).isEmpty() ? rowIdWeb(dmshared::IBCart(DM)) : rowIdWeb(CARTWEBACCOUNT);
   // 1.
   if (!ServerCheck(true, !folderId.isEmpty(), false)) return;
   // 2.
@@ -379,7 +380,7 @@ void TDMCltWeb::ActionCartExecute() {
       dlg.EditDescr->setText(answer.S(QStringLiteral("descrizione")));
     }
   } else {
-    dlg.EditDescr->setText(QStringLiteral("Ciclo di cure di ") + rowText(DM.IBCart, "TIPO"));
+    dlg.EditDescr->setText(QStringLiteral("Ciclo di cure di ") + rowText(dmshared::IBCart(DM), "TIPO"));
   }
   // 4.
   const int r = dlg.exec();
@@ -400,16 +401,16 @@ void TDMCltWeb::ActionCartDelExecute() {
 }
 
 void TDMCltWeb::ActionDocExecute() {
-  ds::SqlDataSet* doc = DM.IBDoc;
+  ds::SqlDataSet* doc = dmshared::IBDoc(DM);
   if (!doc || !doc->active() || doc->isEmpty()) return;
   if (!ServerCheck(true, !rowIdWeb(doc).isEmpty(), true)) return;
   QString path;
-  if (!DM.ApriFilePdf(rowText(doc, "LINK"), false, path) || path.isEmpty()) return;
+  if (!dmshared::ApriFilePdf(DM, rowText(doc, "LINK"), false, path) || path.isEmpty()) return;
   AggiornaDoc(*doc, 0, path, true);
 }
 
 void TDMCltWeb::ActionDocDelExecute() {
-  ds::SqlDataSet* doc = DM.IBDoc;
+  ds::SqlDataSet* doc = dmshared::IBDoc(DM);
   if (!doc || !doc->active() || doc->isEmpty()) return;
   if (!ServerCheck(true, !rowIdWeb(doc).isEmpty(), true)) return;
   if (!ui::confirm(QStringLiteral("Eliminare il documento dal cloud?"), ui::Button::No)) return;
@@ -419,10 +420,10 @@ void TDMCltWeb::ActionDocDelExecute() {
 void TDMCltWeb::ActionImgExecute() {
   if (!ServerCheck(false, false, false)) return;
   SyncImageViews();
-  ds::SqlDataSet* img = DM.IBImmagini;
+  ds::SqlDataSet* img = dmshared::IBImmagini(DM);
   if (!img || !img->active() || img->isEmpty()) return;
   if (!ServerCheck(true, !rowIdWeb(img).isEmpty(), false)) return;
-  const QString file = DM.RecuperaFileImgDoc(FieldInt(img, "AUTOID"), nullptr);
+  const QString file = dmshared::RecuperaFileImgDoc(DM, FieldInt(img, "AUTOID"), nullptr);
   if (file.isEmpty()) return;
   AggiornaDoc(*img, 0, file, true);
 }
@@ -430,7 +431,7 @@ void TDMCltWeb::ActionImgExecute() {
 void TDMCltWeb::ActionImgDelExecute() {
   if (!ServerCheck(false, false, false)) return;
   SyncImageViews();
-  ds::SqlDataSet* img = DM.IBImmagini;
+  ds::SqlDataSet* img = dmshared::IBImmagini(DM);
   if (!img || !img->active() || img->isEmpty()) return;
   if (!ServerCheck(true, !rowIdWeb(img).isEmpty(), false)) return;
   if (!ui::confirm(QStringLiteral("Eliminare l'immagine dal cloud?"), ui::Button::No)) return;
@@ -438,14 +439,14 @@ void TDMCltWeb::ActionImgDelExecute() {
 }
 
 void TDMCltWeb::ActionPagExecute() {
-  ds::SqlDataSet* pag = DM.IBContabPag;
+  ds::SqlDataSet* pag = dmshared::IBContabPag(DM);
   if (!pag || !pag->active() || pag->isEmpty()) return;
   if (!ServerCheck(true, !rowIdWeb(pag).isEmpty(), false)) return;
   AggiornaPag(*pag, 0, true);
 }
 
 void TDMCltWeb::ActionPagDelExecute() {
-  ds::SqlDataSet* pag = DM.IBContabPag;
+  ds::SqlDataSet* pag = dmshared::IBContabPag(DM);
   if (!pag || !pag->active() || pag->isEmpty()) return;
   if (!ServerCheck(true, !rowIdWeb(pag).isEmpty(), false)) return;
   if (!ui::confirm(QStringLiteral("Eliminare il pagamento dal cloud?"), ui::Button::No)) return;
@@ -467,7 +468,7 @@ void TDMCltWeb::ActionMessExecute() {
 }
 
 void TDMCltWeb::ChiudiConversazione() {
-  if (!DM.IsAreaWeb || !Fconversation) return;
+  if (!dmshared::IsAreaWeb(DM) || !Fconversation) return;
   if (IWebClientCreaLog* c = WebClient()) c->ConversazionePaziente(nullptr, json::Object());
   Fconversation = false;
 }
@@ -476,7 +477,7 @@ TNotificheLMDlg* TDMCltWeb::NotificheWindow() const { return FNotificheLMDlg; }
 
 void TDMCltWeb::ActionMessNewExecute() {
   // 1.
-  const QList<ui::AlertWindow*> open = DM.dxAlertWindowManagerMsg->Windows();
+  const QList<ui::AlertWindow*> open = dmshared::AlertManagerMsg(DM)->Windows();
   if (!open.isEmpty()) open.first()->close();
   // 2.
   const QPoint at = QCursor::pos();
@@ -499,13 +500,13 @@ void TDMCltWeb::ActionMessNewExecute() {
 void TDMCltWeb::OnNotify(QObject*) { VerificaNotifiche(); }
 
 void TDMCltWeb::VerificaNotifiche() {
-  if (!DM.IsAreaWeb) return;
+  if (!dmshared::IsAreaWeb(DM)) return;
   try {
     // 1.
     ActionMessNew->setEnabled(true);
     // 2.
-    DM.IBTransactionConfig->startIfNeeded();
-    db::Query q(DM.IBDatabaseConfig, DM.IBTransactionConfig);
+    dmshared::ConfigTransaction(DM)->startIfNeeded();
+    db::Query q(dmshared::ConfigDatabase(DM), dmshared::ConfigTransaction(DM));
     q.setSQL(IBSQLMsgCount->selectSQL());
     const int n = q.scalar().toInt();
     // 3.
@@ -565,7 +566,7 @@ void TDMCltWeb::ActionPnlExecute() {
 
 void TDMCltWeb::ActionStPersExecute() {
   json::Object sample = json::Object::New();
-  if (DM.CurId() <= 0) {
+  if (dmshared::Patient(DM).CurId() <= 0) {
     sample.set(QStringLiteral("url_studio"), QString::fromLatin1(kCloudTestPracticeAddress));
     sample.set(QStringLiteral("usr"), QStringLiteral("test_user"));
     sample.set(QStringLiteral("pwd"), QStringLiteral("grey_cupboard"));
@@ -575,7 +576,7 @@ void TDMCltWeb::ActionStPersExecute() {
 }
 
 void TDMCltWeb::SyncImageViews() {
-  SendToDocumentWindows(0x84C, 3, ipc::LPARAM(FieldInt(DM.IBImmagini, "AUTOID")));
+  SendToDocumentWindows(0x84C, 3, ipc::LPARAM(FieldInt(dmshared::IBImmagini(DM), "AUTOID")));
 }
 
 // --- the cloud bars: the 32-pixel actions on the floating panel and on the menu's bar

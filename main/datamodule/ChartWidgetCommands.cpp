@@ -4,7 +4,8 @@
 
 #include "ChartWidgetsIntf.h"
 #include "Commands.h"
-#include "DMClt.h"
+#include "DMShared.h"
+#include "patient/PatientSession.h"
 #include "DMDialogs.h"
 #include "NotAvailable.h"
 #include "Prompter.h"
@@ -12,10 +13,13 @@
 
 namespace {
 
-bool folderOpen(TDMClt& dm) { return dm.CurId() > 0 && dm.IBCart->active() && !dm.IBCart->isEmpty(); }
+bool folderOpen(TDMClt& dm) {
+  ds::SqlDataSet* folder = dmshared::IBCart(dm);
+  return dmshared::Patient(dm).CurId() > 0 && folder->active() && !folder->isEmpty();
+}
 
-QPoint insertionPoint(const TDMClt& dm) {
-  QPoint p = dm.PtInsPrest;
+QPoint insertionPoint(TDMClt& dm) {
+  QPoint p = dmshared::PtInsPrest(dm);
   if (p.x() == 0) p.setX(50);
   if (p.y() == 0) p.setY(50);
   return p;
@@ -25,22 +29,22 @@ void addWidget(TDMClt& dm, const char* caption, const QString& dati, int autoId,
   IWidgetContainer* widgets = WidgetContainer();
   if (!widgets) return RefuseNotAvailable(QString::fromUtf8(caption));
   if (!folderOpen(dm)) return;
-  if (widgets->CreaThumbNail(dati, autoId, dm.FormWidgetOwner, at.x(), at.y(), true, 0, 0, 0, false, true, true))
+  if (widgets->CreaThumbNail(dati, autoId, dmshared::FormWidgetOwner(dm), at.x(), at.y(), true, 0, 0, 0, false, true, true))
     widgets->SetFocusMemo();
 }
 
 }  // namespace
 
 void BindChartWidgetCommands(TDMClt& dm) {
-  dm.BindCommand(cmd::ActionRxAddTesto, [&dm] { addWidget(dm, "Widget Testo", QString(), 0, insertionPoint(dm)); });
-  dm.BindCommand(cmd::ActionRxClinAddEndo, [&dm] { addWidget(dm, "Widget Endodonzia", QString(), -1, dm.PtInsPrest); });
-  dm.BindCommand(cmd::ActionRxClinAddImg, [&dm] {
+  dmshared::BindCommand(dm, cmd::ActionRxAddTesto, [&dm] { addWidget(dm, "Widget Testo", QString(), 0, insertionPoint(dm)); });
+  dmshared::BindCommand(dm, cmd::ActionRxClinAddEndo, [&dm] { addWidget(dm, "Widget Endodonzia", QString(), -1, dmshared::PtInsPrest(dm)); });
+  dmshared::BindCommand(dm, cmd::ActionRxClinAddImg, [&dm] {
     if (!WidgetContainer()) return RefuseNotAvailable(QStringLiteral("Widget immagine"));
     if (!folderOpen(dm)) return;
     if (!DMDialogs().ImgSeleziona) return RefuseNotAvailable(QStringLiteral("Seleziona immagine"));
     int autoId = 0;
     if (!DMDialogs().ImgSeleziona(QApplication::activeWindow(), autoId, true, false) || autoId <= 0) return;
-    const QString path = dm.RecuperaFileImgDoc(autoId, nullptr);
+    const QString path = dmshared::RecuperaFileImgDoc(dm, autoId, nullptr);
     if (path.isEmpty())
       return ui::error(QStringLiteral("L'immagine selezionata è  memorizzata su database e non su file. Il widegt immagine "
                                       "supporta solo le immagine su file\nIl widget non è stato creato"));

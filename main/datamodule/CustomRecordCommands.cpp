@@ -4,7 +4,7 @@
 #include <QMdiSubWindow>
 
 #include "Commands.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMCltMenu.h"
 #include "DMDialogs.h"
 #include "DocumentWindows.h"
@@ -29,17 +29,17 @@ void postToActiveDocument(unsigned msg) {
 }  // namespace
 
 void BindCustomRecordCommands(TDMClt& dm) {
-  dm.BindCommand(cmd::ActionClinImpPannReg, [&dm] {
-    auto* imp = qobject_cast<ds::SqlDataSet*>(dm.FindComponent(QStringLiteral("IBImpFunction")));
+  dmshared::BindCommand(dm, cmd::ActionClinImpPannReg, [&dm] {
+    auto* imp = qobject_cast<ds::SqlDataSet*>(dmshared::FindComponent(dm, QStringLiteral("IBImpFunction")));
     if (!RecordWindows().NoteClinImp || !imp) return DialogMissing("TNoteClinImpDlg");
     RecordWindows().NoteClinImp(*imp);
-    dm.SendReportOwner(2226, 0, 0);  // MsgAggiornaRegistrazioni: the chart rebuilds its registers panel
+    dmshared::SendReportOwner(dm, 2226, 0, 0);  // MsgAggiornaRegistrazioni: the chart rebuilds its registers panel
   });
-  dm.BindCommand(cmd::ActionRefertiImg, [&dm] {
+  dmshared::BindCommand(dm, cmd::ActionRefertiImg, [&dm] {
     if (!RecordWindows().Referti) return DialogMissing("TRefertiFrm");
     // The chart's reports page is shown first when it is hidden.
     if (FindDocumentWindow("TMainClinica")) {
-      QAction* page = dm.Action(cmd::WinReferti);
+      QAction* page = dmshared::Command(dm, cmd::WinReferti);
       if (page->isCheckable() && !page->isChecked() && page->isEnabled()) page->trigger();
     }
     RecordWindows().Referti();

@@ -1,6 +1,7 @@
 #include "DMShared.h"
 
 #include "DMClt.h"
+#include "DMCltMenu.h"
 #include "FbDatabase.h"
 
 namespace dmshared {
@@ -15,6 +16,11 @@ void RiempiMemDBCod(TDMClt& dm, const QString& positionOn) { dm.RiempiMemDBCod(p
 std::vector<QImage>& ImageListIcoClin(TDMClt& dm) { return dm.ImageListIcoClin; }
 QStringList& Sensori(TDMClt& dm) { return dm.listSensori; }
 std::vector<QImage>& ImageListAg(TDMClt& dm) { return dm.ImageListAg; }
+const QStringList& listColoriOp(TDMClt& dm) { return dm.listColoriOp; }
+const QStringList& listColoriTip(TDMClt& dm) { return dm.listColoriTip; }
+bool ColorByOperator(TDMClt& dm) { return dm.cxDBTreeListClin && dm.cxDBTreeListClin->ColorByOperator; }
+int AltezzaRigaTerapie(TDMClt& dm) { return dm.AltezzaRigaTerapie(); }
+std::unique_ptr<QStringList>& listOpenDoc(TDMClt& dm) { return dm.listOpenDoc; }
 ds::MemDataSet* kbmMemStCart(TDMClt& dm) { return dm.kbmMemStCart; }
 ds::MemDataSet* kbmMemTipoSconto(TDMClt& dm) { return dm.kbmMemTipoSconto; }
 ds::MemDataSet* kbmPatologie(TDMClt& dm) { return dm.kbmPatologie; }
@@ -30,6 +36,22 @@ db::Database* ConfigDatabase(TDMClt& dm) { return dm.IBDatabaseConfig; }
 db::Transaction* ConfigTransaction(TDMClt& dm) { return dm.IBTransactionConfig; }
 quint64 MainWindowHandle() { return TDMClt::MainWindowHandle; }
 QAction* Command(TDMClt& dm, const QString& name) { return dm.Action(name); }
+void BindCommand(TDMClt& dm, const char* name, std::function<void()> fn) { dm.BindCommand(name, std::move(fn)); }
+qint64 SendReportOwner(TDMClt& dm, unsigned msg, quint64 wParam, qint64 lParam) {
+  return dm.SendReportOwner(msg, wParam, lParam);
+}
+QObject& Object(TDMClt& dm) { return dm; }
+const QObject& Object(const TDMClt& dm) { return dm; }
+db::Database* ExtCodDatabase(TDMClt& dm) { return dm.IBDatabaseExtCod; }
+db::Transaction* ExtCodTransaction(TDMClt& dm) { return dm.IBTransactionExtCod; }
+bool IsOpLoggedIn(TDMClt& dm) { return dm.IsOpLoggedIn(); }
+bool CanOpenSection(TDMClt& dm, int section) { return dm.CanOpenSection(section); }
+void CloseAllChildren(TDMClt& dm, bool clearRights) { dm.CloseAllChildren(clearRights); }
+bool nodontoiatria(TDMClt& dm) { return dm.nodontoiatria; }
+bool& IsModPagdaFattura(TDMClt& dm) { return dm.IsModPagdaFattura; }
+const QPoint& PtInsPrest(TDMClt& dm) { return dm.PtInsPrest; }
+const QString& FormWidgetOwner(TDMClt& dm) { return dm.FormWidgetOwner; }
+void DeleteStoreFile(TDMClt& dm, const QString& stored, bool image) { dm.DeleteStoreFile(stored, image); }
 TMoney& Money(TDMClt& dm) { return dm.Money(); }
 TPatientSession& Patient(TDMClt& dm) { return dm.Patient(); }
 TSignature& Firma(TDMClt& dm) { return dm.Firma(); }
@@ -58,6 +80,8 @@ bool NoContOld(TDMClt& dm) { return dm.NoContOld(); }
 bool OPAv(TDMClt& dm) { return dm.OPAv(); }
 bool ReadOnly(TDMClt& dm) { return dm.ReadOnly(); }
 bool IsAreaWeb(TDMClt& dm) { return dm.IsAreaWeb; }
+bool IsWebEnabled(TDMClt& dm) { return dm.IsWebEnabled; }
+ui::AlertWindowManager* AlertManagerMsg(TDMClt& dm) { return dm.dxAlertWindowManagerMsg; }
 const QString& strSincroWeb(TDMClt& dm) { return dm.strSincroWeb; }
 QObject* CloudLinkObject(TDMClt& dm) { return dm.DMCltWeb.get(); }
 bool PatientHeldElsewhere() { return ::PatientHeldElsewhere; }
@@ -128,6 +152,10 @@ bool InsertImgFromStream(TDMClt& dm, const QByteArray& jpeg, const QString& file
   return dm.InsertImgFromStream(jpeg, file, csubito, origPath);
 }
 void LoadThumbnail(TDMClt& dm, int index, IThumbStrip& view, bool details) { dm.LoadThumbnail(index, view, details); }
+void ImageEnMViewImageDraw2(TDMClt& dm, IThumbStrip& view, int index, int left, int top, QPainter& canvas) {
+  dm.ImageEnMViewImageDraw2(view, index, left, top, canvas);
+}
+void FtpScaricaFile(TDMClt& dm, const QString& remote, const QString& local) { dm.FtpScaricaFile(remote, local); }
 const QString& FtpStoreHost(TDMClt& dm) { return dm.IdFTP1.host; }
 bool FtpStoreMode(TDMClt& dm) { return dm.FtpStoreMode(); }
 std::shared_ptr<net::FtpClient> FtpStore(TDMClt& dm) { return dm.FtpStore(); }

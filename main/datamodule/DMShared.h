@@ -1,14 +1,16 @@
 #pragma once
-// What a small window asks of the data module, without the facade's header
-// (DMClt.h): the shared datasets by their component names, the gateways, the
-// commands and a few switches. A file that includes only this header is not
+// What a small window, or a gateway or command file of the data module itself,
+// asks of the facade without its header (DMClt.h): the shared datasets by their
+// component names, the gateways, the commands (asked and bound), the operator's
+// rights and a few switches. A file that includes only this header is not
 // rebuilt when the facade changes. Code that already holds the data module
 // passes it (`dmshared::IBIva(dm)`); code reaching the global writes
 // `if (DMClt) dmshared::IBIva(*DMClt)`.
 // This is no second facade: what a concern does is asked of its gateway
 // (`dmshared::Money(dm).MemorizzaScadenze(...)`), and a window that needs a
 // gateway takes it by reference. A forwarder is added here only for a shared
-// dataset or a switch of the facade a small window reads, under its group.
+// dataset or list, a switch, a right or a command of the facade, under its group.
+#include <QPoint>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
@@ -20,6 +22,7 @@ class QAction;
 class QComboBox;
 class QImage;
 class QObject;
+class QPainter;
 class QTextEdit;
 class TAgendaGateway;
 class TAlias;
@@ -49,6 +52,9 @@ class SqlDataSet;
 namespace rpt {
 class Report;
 }  // namespace rpt
+namespace ui {
+class AlertWindowManager;
+}
 
 extern TDMClt* DMClt;
 
@@ -122,6 +128,11 @@ void RiempiMemDBCod(TDMClt& dm, const QString& positionOn = QString());
 std::vector<QImage>& ImageListIcoClin(TDMClt& dm);
 QStringList& Sensori(TDMClt& dm);  // listSensori: the acquisition devices
 std::vector<QImage>& ImageListAg(TDMClt& dm);  // the patient categories' icons (ICONE_AN)
+const QStringList& listColoriOp(TDMClt& dm);   // the therapies' colours by operator ("SIGLA=colour")
+const QStringList& listColoriTip(TDMClt& dm);  // the therapies' colours by typology
+bool ColorByOperator(TDMClt& dm);  // the chart's therapy list colours by operator (no list: false)
+int AltezzaRigaTerapie(TDMClt& dm);  // the therapy rows' height, 0 the style's
+std::unique_ptr<QStringList>& listOpenDoc(TDMClt& dm);  // temporary files deleted when the patient closes
 ds::MemDataSet* kbmMemStCart(TDMClt& dm);
 ds::MemDataSet* kbmPatologie(TDMClt& dm);
 void CaricaIconeAn(TDMClt& dm);
@@ -137,6 +148,8 @@ void AggiungiThumb2(TDMClt& dm, IThumbStrip& view, ds::DataSet& images);  // a t
 
 // --- the gateways (money/Money.h, patient/PatientSession.h): the current patient and
 //     file are the session's (Patient(dm).CurId(), .CurIdFile())
+QObject& Object(TDMClt& dm);  // the facade as the parent of a gateway's helpers (findChild, setParent)
+const QObject& Object(const TDMClt& dm);
 TMoney& Money(TDMClt& dm);
 TPatientSession& Patient(TDMClt& dm);
 void ForgetLastPatients(TDMClt& dm);  // empties the quick list of the last patients
@@ -149,6 +162,8 @@ TQuorDevice& QuorDevice(TDMClt& dm);  // QuorDevice.h: the program's one device 
 // --- the configuration database and the listed data files
 db::Database* ConfigDatabase(TDMClt& dm);        // IBDatabaseConfig
 db::Transaction* ConfigTransaction(TDMClt& dm);  // IBTransactionConfig
+db::Database* ExtCodDatabase(TDMClt& dm);        // IBDatabaseExtCod: the outside price codes
+db::Transaction* ExtCodTransaction(TDMClt& dm);  // IBTransactionExtCod
 QStringList OpenDataFileNames(TDMClt& dm);       // the listed data files (listDB), in order
 int DataFileCount(TDMClt& dm);
 db::Database* DataFile(TDMClt& dm, int index);  // listDB[index]; nullptr out of range
@@ -168,9 +183,18 @@ QString DocumentsFolder(TDMClt& dm);
 
 // --- commands, the logged operator and the facade's switches
 QAction* Command(TDMClt& dm, const QString& name);  // TDMClt::Action (Commands.h names)
+void BindCommand(TDMClt& dm, const char* name, std::function<void()> fn);  // TDMClt::BindCommand
+qint64 SendReportOwner(TDMClt& dm, unsigned msg, quint64 wParam, qint64 lParam);  // to the report's owner window
 quint64 MainWindowHandle();                          // TDMClt::MainWindowHandle: the main window, 0 none
 const TRecOp& RecOpState(TDMClt& dm);               // the logged operator's rights (RecOp.h)
 bool OPAv(TDMClt& dm);
+bool IsOpLoggedIn(TDMClt& dm);                 // asks for a login when nobody is logged
+bool CanOpenSection(TDMClt& dm, int section);  // the operator's right to a section, refused aloud
+void CloseAllChildren(TDMClt& dm, bool clearRights);  // the document windows closed
+bool nodontoiatria(TDMClt& dm);                // the practice keeps no dental chart
+bool& IsModPagdaFattura(TDMClt& dm);           // a payment is being edited from its invoice
+const QPoint& PtInsPrest(TDMClt& dm);          // where the chart window places its next widget
+const QString& FormWidgetOwner(TDMClt& dm);    // the window owning the chart's widgets
 bool NoContOld(TDMClt& dm);
 bool ReadOnly(TDMClt& dm);
 bool IsContabForn(TDMClt& dm);  // the accounting window shows a supplier
@@ -192,6 +216,8 @@ std::function<QString(const QString&, const QString&, const QStringList&)>& Invi
 
 // --- the cloud service
 bool IsAreaWeb(TDMClt& dm);                // switched on
+bool IsWebEnabled(TDMClt& dm);             // the practice's cloud account is enabled
+ui::AlertWindowManager* AlertManagerMsg(TDMClt& dm);  // the cloud messages' alerts (dxAlertWindowManagerMsg)
 const QString& strSincroWeb(TDMClt& dm);  // its switches (WEB_SINCRONIZZA)
 QObject* CloudLinkObject(TDMClt& dm);     // the cloud link (DMCltWeb), nullptr until made
 
@@ -228,12 +254,15 @@ QString RecuperaFileImgDoc(TDMClt& dm, const QString& stored, ds::DataSet* setti
 QString RecuperaFileImgDoc(TDMClt& dm, int autoid, ds::DataSet* settings);
 bool InsertImgFromStream(TDMClt& dm, const QByteArray& jpeg, const QString& file, bool csubito, bool origPath);
 void LoadThumbnail(TDMClt& dm, int index, IThumbStrip& view, bool details);
+void ImageEnMViewImageDraw2(TDMClt& dm, IThumbStrip& view, int index, int left, int top, QPainter& canvas);
+void FtpScaricaFile(TDMClt& dm, const QString& remote, const QString& local);  // at once, from the FTP store
 const QString& FtpStoreHost(TDMClt& dm);  // the FTP image store's host, empty when none is set
 bool FtpStoreMode(TDMClt& dm);  // the current data file keeps its pictures on the FTP store
 std::shared_ptr<net::FtpClient> FtpStore(TDMClt& dm);
 net::FtpClient& ConnectedFtpStore(TDMClt& dm);
 QString FtpCacheFolder(TDMClt& dm);  // with a trailing "/"
 void ImpostaServerFtp(TDMClt& dm);
+void DeleteStoreFile(TDMClt& dm, const QString& stored, bool image);  // a stored file (or FTP file) removed
 void PutFileOnFtpStore(TDMClt& dm, const QString& stored, const QString& local, net::FtpClient* client,
                        bool makeThumb = false, bool inBackground = false, bool deleteLocal = false,
                        const QString& signatureFile = QString());

@@ -4,7 +4,7 @@
 #include <QTextEdit>
 
 #include "Commands.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMCltFields.h"
 #include "DMDialogs.h"
 #include "DiaryLine.h"
@@ -15,16 +15,16 @@
 
 QString DiaryCommandLine(TDMClt& dm, int tag, const QString& note) {
   const QString date = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
-  const TRecOp& op = dm.RecOpState();
+  const TRecOp& op = dmshared::RecOpState(dm);
   switch (tag) {
     case 0: return date + QLatin1Char('\t');
     case 100: {
-      const QString code = dm.OPAv() ? op.Sigla : FieldText(dm.IBIMP_CLIN, "OP_PRINC");
+      const QString code = dmshared::OPAv(dm) ? op.Sigla : FieldText(dmshared::IBIMP_CLIN(dm), "OP_PRINC");
       return date + QLatin1Char(' ') + code.trimmed() + QLatin1Char('\t');
     }
     case 1: {
       if (note.trimmed().isEmpty()) return {};
-      const QString who = dm.OPAv() && op.State.contains(TOpState::noLimitNote) ? op.Sigla.trimmed() + QLatin1Char(' ') : QString();
+      const QString who = dmshared::OPAv(dm) && op.State.contains(TOpState::noLimitNote) ? op.Sigla.trimmed() + QLatin1Char(' ') : QString();
       return date + QLatin1Char('\t') + who + note;
     }
     default: return {};
@@ -33,8 +33,8 @@ QString DiaryCommandLine(TDMClt& dm, int tag, const QString& note) {
 
 void BindDiaryCommands(TDMClt& dm) {
   auto write = [&dm](int tag) {
-    if (dm.ReadOnly()) return;
-    if (!dm.EditorClin) return ui::showMessage(QStringLiteral("Aprire la cartella clinica per scrivere nel diario"));
+    if (dmshared::ReadOnly(dm)) return;
+    if (!dmshared::EditorClin(dm)) return ui::showMessage(QStringLiteral("Aprire la cartella clinica per scrivere nel diario"));
     QString note;
     if (tag == 1) {
       if (!DMDialogs().MemoTipiciClin) {
@@ -44,9 +44,9 @@ void BindDiaryCommands(TDMClt& dm) {
       if (!DMDialogs().MemoTipiciClin(2, 0, QStringLiteral("Inserisci Linea"), note)) return;
     }
     const QString line = DiaryCommandLine(dm, tag, note);
-    if (!line.isEmpty()) AppendDiaryLine(dm.EditorClin, line, false);
+    if (!line.isEmpty()) AppendDiaryLine(dmshared::EditorClin(dm), line, false);
   };
-  dm.BindCommand(cmd::ActionClinInsertData, [write] { write(0); });
-  dm.BindCommand(cmd::ActionInsDataOp, [write] { write(100); });
-  dm.BindCommand(cmd::ActionClinLineaDiario, [write] { write(1); });
+  dmshared::BindCommand(dm, cmd::ActionClinInsertData, [write] { write(0); });
+  dmshared::BindCommand(dm, cmd::ActionInsDataOp, [write] { write(100); });
+  dmshared::BindCommand(dm, cmd::ActionClinLineaDiario, [write] { write(1); });
 }

@@ -4,8 +4,7 @@
 #include <QPainter>
 #include <QPalette>
 
-#include "DMClt.h"
-#include "DMCltMenu.h"
+#include "DMShared.h"
 #include "DataSetTreeModel.h"
 
 TTerapieCell TTerapieDelegate::CellOf(const QModelIndex& index, bool selectedInFocus) const {
@@ -15,7 +14,7 @@ TTerapieCell TTerapieDelegate::CellOf(const QModelIndex& index, bool selectedInF
   const ds::Field* f = tree->columnField(index.column());
   c.colourColumn = f && f->fieldName().compare(QLatin1String(terlist::ColourField), Qt::CaseInsensitive) == 0;
   c.colour = tree->fieldValue(index, QString::fromLatin1(terlist::ColourField));
-  c.colourByOperator = m_dm.cxDBTreeListClin && m_dm.cxDBTreeListClin->ColorByOperator;
+  c.colourByOperator = dmshared::ColorByOperator(m_dm);
   c.operatorCode = tree->fieldValue(index, QString::fromLatin1(terlist::OperatorField)).toString();
   c.typeCode = tree->fieldValue(index, QString::fromLatin1(terlist::TypeField)).toString();
   const QVariant image = tree->fieldValue(index, QString::fromLatin1(terlist::ImageField));
@@ -32,7 +31,7 @@ void TTerapieDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                                (opt.state.testFlag(QStyle::State_HasFocus) || opt.state.testFlag(QStyle::State_Active));
   const TTerapieCell cell = CellOf(index, selectedInFocus);
   const TTerapieCellLook look =
-      TerapieCellLook(cell, m_dm.listColoriOp, m_dm.listColoriTip, opt.palette.color(QPalette::Base));
+      TerapieCellLook(cell, dmshared::listColoriOp(m_dm), dmshared::listColoriTip(m_dm), opt.palette.color(QPalette::Base));
   opt.font.setBold(look.bold);
   opt.font.setStrikeOut(look.strikeOut);
   if (cell.colourColumn) {
@@ -52,6 +51,6 @@ void TTerapieDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
 QSize TTerapieDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   QSize s = QStyledItemDelegate::sizeHint(option, index);
-  if (const int h = m_dm.AltezzaRigaTerapie(); h > 0) s.setHeight(h);
+  if (const int h = dmshared::AltezzaRigaTerapie(m_dm); h > 0) s.setHeight(h);
   return s;
 }

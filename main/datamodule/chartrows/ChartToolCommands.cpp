@@ -4,7 +4,8 @@
 
 #include "ChartTools.h"
 #include "Commands.h"
-#include "DMClt.h"
+#include "DMShared.h"
+#include "patient/PatientSession.h"
 #include "DMCltFields.h"
 #include "NotAvailable.h"
 #include "Prompter.h"
@@ -18,35 +19,36 @@ void ActionCasoImportaExecute(TDMClt& dm);  // ChartCases.cpp
 namespace {
 
 void ActionClinSostPrestExecute(TDMClt& dm) {
-  if (dm.CurId() <= 0 || !dm.IBCart->active() || dm.IBCart->isEmpty()) return;
+  ds::SqlDataSet* folders = dmshared::IBCart(dm);
+  if (dmshared::Patient(dm).CurId() <= 0 || !folders->active() || folders->isEmpty()) return;
   if (!ChartToolWindows().SostituisciPrest) {
     RefuseNotAvailable(QStringLiteral("Sostituisci prestazioni"));
     return;
   }
-  dm.AssegnaPrezziario();
+  dmshared::AssegnaPrezziario(dm);
   ChartToolWindows().SostituisciPrest(dm);
 }
 
 void ActionTabellaExecute(TDMClt& dm) {
-  if (dm.CurId() <= 0 || !dm.IBClin->active()) return;
+  if (dmshared::Patient(dm).CurId() <= 0 || !dmshared::IBClin(dm)->active()) return;
   if (!ChartToolWindows().Tabellare) {
     RefuseNotAvailable(QStringLiteral("Visione Tabellare"));
     return;
   }
-  dm.Salva(false);
-  if (ChartToolWindows().Tabellare(dm, !dm.ReadOnly())) {
-    if (dm.IBClin->isEditing()) dm.IBClin->post();
-    for (ds::SqlDataSet* d : {dm.IBClin, dm.IBSClin}) {
+  dmshared::Patient(dm).Salva(false);
+  if (ChartToolWindows().Tabellare(dm, !dmshared::ReadOnly(dm))) {
+    if (dmshared::IBClin(dm)->isEditing()) dmshared::IBClin(dm)->post();
+    for (ds::SqlDataSet* d : {dmshared::IBClin(dm), dmshared::IBSClin(dm)}) {
       d->close();
       d->open();
     }
-  } else if (dm.IBClin->isEditing()) {
-    dm.IBClin->cancel();
+  } else if (dmshared::IBClin(dm)->isEditing()) {
+    dmshared::IBClin(dm)->cancel();
   }
 }
 
 void ActionCasoAddExecute(TDMClt& dm) {
-  if (dm.CurId() <= 0) return;
+  if (dmshared::Patient(dm).CurId() <= 0) return;
   QString name;
   if (!ui::inputQuery(LoadLocalizedString(45151), LoadLocalizedString(45152), name)) return;
   if (name.trimmed().isEmpty()) return;
@@ -56,27 +58,27 @@ void ActionCasoAddExecute(TDMClt& dm) {
 }  // namespace
 
 void BindChartToolCommands(TDMClt& dm) {
-  dm.BindCommand(cmd::ActionClinSostPrest, [&dm] { ActionClinSostPrestExecute(dm); });
-  dm.BindCommand(cmd::ActionTabella, [&dm] { ActionTabellaExecute(dm); });
-  dm.BindCommand(cmd::ActionCasoAdd, [&dm] { ActionCasoAddExecute(dm); });
-  dm.BindCommand(cmd::ActionCasoImporta, [&dm] {
+  dmshared::BindCommand(dm, cmd::ActionClinSostPrest, [&dm] { ActionClinSostPrestExecute(dm); });
+  dmshared::BindCommand(dm, cmd::ActionTabella, [&dm] { ActionTabellaExecute(dm); });
+  dmshared::BindCommand(dm, cmd::ActionCasoAdd, [&dm] { ActionCasoAddExecute(dm); });
+  dmshared::BindCommand(dm, cmd::ActionCasoImporta, [&dm] {
     if (!ChartToolWindows().CasoImporta) {
       RefuseNotAvailable(QStringLiteral("Importa da cartelle tipiche"));
       return;
     }
     ActionCasoImportaExecute(dm);
   });
-  dm.BindCommand(cmd::ActionMostraUnione, [&dm] { ActionMostraUnioneExecute(dm); });
-  QAction* t = dm.Action(cmd::ActionTabella);
+  dmshared::BindCommand(dm, cmd::ActionMostraUnione, [&dm] { ActionMostraUnioneExecute(dm); });
+  QAction* t = dmshared::Command(dm, cmd::ActionTabella);
   if (t->text().isEmpty()) t->setText(QStringLiteral("Visione Tabellare"));
-  QAction* u = dm.Action(cmd::ActionMostraUnione);
+  QAction* u = dmshared::Command(dm, cmd::ActionMostraUnione);
   if (u->text().isEmpty()) u->setText(QStringLiteral("Mostra Unione Cartelle"));
   u->setToolTip(QStringLiteral("Visualizza i dati clinici e contabili\ndi tutte le cartelle cliniche"));
-  QAction* c = dm.Action(cmd::ActionClinSostPrest);
+  QAction* c = dmshared::Command(dm, cmd::ActionClinSostPrest);
   if (c->text().isEmpty()) c->setText(QStringLiteral("Sostituisci prestazioni"));
-  QAction* add = dm.Action(cmd::ActionCasoAdd);
+  QAction* add = dmshared::Command(dm, cmd::ActionCasoAdd);
   if (add->text().isEmpty()) add->setText(QStringLiteral("Aggiungi a casi clinici"));
-  QAction* imp = dm.Action(cmd::ActionCasoImporta);
+  QAction* imp = dmshared::Command(dm, cmd::ActionCasoImporta);
   if (imp->text().isEmpty()) imp->setText(QStringLiteral("Importa da cartelle tipiche"));
 }
 

@@ -8,7 +8,8 @@
 #include <QWidget>
 
 #include "Alias.h"
-#include "DMClt.h"
+#include "DMShared.h"
+#include "patient/PatientSession.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
 #include "DocumentWindows.h"
@@ -38,10 +39,10 @@ int g_deletedId = 0;
 void removeFiles(TDMClt& dm, const QString& link) {
   try {
     if (stored::IsStorePath(link)) {
-      dm.DeleteStoreFile(link, true);  // picture, signature, thumbnail, Thumbs.db, folder
+      dmshared::DeleteStoreFile(dm, link, true);  // picture, signature, thumbnail, Thumbs.db, folder
       return;
     }
-    const QString path = settings::nativePath(dm.Alias->AliasToPath(link));
+    const QString path = settings::nativePath(dmshared::Alias(dm)->AliasToPath(link));
     QFile::remove(path);
     QFile::remove(path + QStringLiteral(".p7s"));
     const QString folder = QFileInfo(path).absolutePath();
@@ -55,20 +56,23 @@ void removeFiles(TDMClt& dm, const QString& link) {
 }  // namespace
 
 void WireImageDatasets(TDMClt& dm) {
-  if (!dm.IBImmagini) return;
-  dm.IBImmagini->onNewRecord = [&dm](ds::DataSet& d) {
-    if (dm.IBCart && dm.IBCart->active() && !dm.IBCart->isEmpty())
-      SetColumn(d, "NUMERO_CARTELLA", dm.IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
+  ds::SqlDataSet* images = dmshared::IBImmagini(dm);
+  if (!images) return;
+  images->onNewRecord = [&dm](ds::DataSet& d) {
+    ds::SqlDataSet* folder = dmshared::IBCart(dm);
+    if (folder && folder->active() && !folder->isEmpty())
+      SetColumn(d, "NUMERO_CARTELLA", folder->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
     SetColumn(d, "DATA", QDate::currentDate());
-    const QString zone = dm.IB_IMPIMG && dm.IB_IMPIMG->active() ? FieldText(dm.IB_IMPIMG, "COLLEGA_A_ZONA") : QString();
+    ds::SqlDataSet* settings = dmshared::IB_IMPIMG(dm);
+    const QString zone = settings && settings->active() ? FieldText(settings, "COLLEGA_A_ZONA") : QString();
     SetColumn(d, "ZONA", zone.isEmpty() ? QStringLiteral("GL") : zone);
   };
-  dm.IBImmagini->beforeDelete = [&dm](ds::DataSet& d) {
+  images->beforeDelete = [&dm](ds::DataSet& d) {
     // What an earlier delete that failed left pending is not this row's: its
     // files stay with the row that still names them.
     g_toRemove.clear();
     g_deletedId = 0;
-    if (dm.OPAv() && dm.RecOpState().State.contains(TOpState::noCanc)) throw ds::Abort();
+    if (dmshared::OPAv(dm) && dmshared::RecOpState(dm).State.contains(TOpState::noCanc)) throw ds::Abort();
     g_deletedId = FieldInt(&d, "AUTOID");
     const QString link = FieldText(&d, "EXTFILE");
     if (link.isEmpty()) return;
@@ -76,8 +80,8 @@ void WireImageDatasets(TDMClt& dm) {
     if (d.tag() != -1000 && !ui::confirm(LoadLocalizedString(45049) + QStringLiteral("\n") + link)) return;
     g_toRemove.push_back({link, g_deletedId});
   };
-  auto previous = dm.IBImmagini->afterDelete;
-  dm.IBImmagini->afterDelete = [&dm, previous](ds::DataSet& d) {
+  auto previous = images->afterDelete;
+  images->afterDelete = [&dm, previous](ds::DataSet& d) {
     const auto files = std::exchange(g_toRemove, {});
     if (previous) previous(d);  // commits
     else if (auto* s = qobject_cast<ds::SqlDataSet*>(&d))
@@ -91,12 +95,13 @@ void WireImageDatasets(TDMClt& dm) {
     for (QMdiSubWindow* w : frame->DocumentWindows())
       if (w != active) SendToDocumentWindow(w, MsgImgRichiesta, 3, id);
   };
-  if (!dm.IBImmaginiDet) return;
-  dm.IBImmaginiDet->onNewRecord = [&dm](ds::DataSet& d) {
-    SetColumn(d, "CODICE_CLIENTE", dm.CurId());
+  ds::SqlDataSet* details = dmshared::IBImmaginiDet(dm);
+  if (!details) return;
+  details->onNewRecord = [&dm](ds::DataSet& d) {
+    SetColumn(d, "CODICE_CLIENTE", dmshared::Patient(dm).CurId());
     SetColumn(d, "MODULO", 0);
   };
-  dm.IBImmaginiDet->beforePost = [](ds::DataSet& d) {
+  details->beforePost = [](ds::DataSet& d) {
     if (!FieldText(&d, "PROGRESSIVO").isEmpty()) return;
     auto* s = qobject_cast<ds::SqlDataSet*>(&d);
     if (!s) return;

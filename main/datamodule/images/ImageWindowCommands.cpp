@@ -6,7 +6,8 @@
 
 #include "Commands.h"
 #include "ImageCommands.h"
-#include "DMClt.h"
+#include "DMShared.h"
+#include "patient/PatientSession.h"
 #include "DMCltMenu.h"
 #include "DMDialogs.h"
 #include "DocumentWindows.h"
@@ -27,21 +28,21 @@ void invoke(QWidget* w, const char* method) {
 }  // namespace
 
 void BindImageWindowCommands(TDMClt& dm) {
-  dm.BindCommand(cmd::ActionImmagine, [&dm] { ActionImmagineExecute(dm); });
-  dm.BindCommand(cmd::ActionImgSelect, [&dm] { ActionImgSelectExecute(dm); });
+  dmshared::BindCommand(dm, cmd::ActionImmagine, [&dm] { ActionImmagineExecute(dm); });
+  dmshared::BindCommand(dm, cmd::ActionImgSelect, [&dm] { ActionImgSelectExecute(dm); });
   BindImageCommands(dm);
 }
 
 void ActionImmagineExecute(TDMClt& dm) {
-  if (!dm.Action(cmd::ActionImmagine)->isVisible()) return;
-  if (!dm.IsOpLoggedIn()) return;
-  if (dm.OPAv() && dm.RecOpState().State.contains(TOpState::noImg)) return;
-  if (!dm.CanOpenSection(11)) return;
+  if (!dmshared::Command(dm, cmd::ActionImmagine)->isVisible()) return;
+  if (!dmshared::IsOpLoggedIn(dm)) return;
+  if (dmshared::OPAv(dm) && dmshared::RecOpState(dm).State.contains(TOpState::noImg)) return;
+  if (!dmshared::CanOpenSection(dm, 11)) return;
   QWidget* w = FindDocumentWindow("TMainImgFrm");
   if (!w) {
     if (!DMDialogs().MainImg) {
       DialogMissing("TMainImgFrm");
-      RefuseNotAvailable(CommandCaption(dm.Action(cmd::ActionImmagine)));
+      RefuseNotAvailable(CommandCaption(dmshared::Command(dm, cmd::ActionImmagine)));
       return;
     }
     w = DMDialogs().MainImg();
@@ -51,19 +52,19 @@ void ActionImmagineExecute(TDMClt& dm) {
     while (top && !qobject_cast<QMdiSubWindow*>(top)) top = top->parentWidget();
     if (auto* sub = qobject_cast<QMdiSubWindow*>(top); sub && sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
   }
-  if (dm.nodontoiatria)
+  if (dmshared::nodontoiatria(dm))
     if (QWidget* zone = w->findChild<QWidget*>(QStringLiteral("PZone"))) zone->hide();
   invoke(w, "FormActivate");
-  dm.UpdateActionStates();
+  dmshared::UpdateActionStates(dm);
 }
 
 void ActionImgSelectExecute(TDMClt& dm) {
   if (!DMDialogs().ImgSeleziona) {
     DialogMissing("TImgSelezionaDlg");
-    RefuseNotAvailable(CommandCaption(dm.Action(cmd::ActionImgSelect)));
+    RefuseNotAvailable(CommandCaption(dmshared::Command(dm, cmd::ActionImgSelect)));
     return;
   }
-  if (dm.CurId() <= 0) return;
+  if (dmshared::Patient(dm).CurId() <= 0) return;
   int autoId = 0;
   if (!DMDialogs().ImgSeleziona(nullptr, autoId, false, false) || autoId == 0) return;
   SendToDocumentWindows(MsgImgArchivio, 3, autoId);

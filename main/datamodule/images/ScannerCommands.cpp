@@ -7,7 +7,8 @@
 #include <QGuiApplication>
 
 #include "Commands.h"
-#include "DMClt.h"
+#include "DMShared.h"
+#include "patient/PatientSession.h"
 #include "DMMain.h"
 #include "Devices.h"
 #include "Exif.h"
@@ -45,8 +46,8 @@ std::vector<scanner::Page> scan(bool multi) {
 }
 
 void scanIntoImages(TDMClt& dm, bool multi) {
-  if (dm.CurId() <= 0) return;
-  QAction* single = dm.Action(cmd::ActionImgTwainScan);
+  if (dmshared::Patient(dm).CurId() <= 0) return;
+  QAction* single = dmshared::Command(dm, cmd::ActionImgTwainScan);
   const bool noFront = !multi && single->property("Tag").toInt() == 1;
   single->setProperty("Tag", 0);
   const QString product = ChosenScanner().isEmpty() ? QStringLiteral("scanner") : ChosenScanner();
@@ -56,7 +57,7 @@ void scanIntoImages(TDMClt& dm, bool multi) {
     exif.description = QStringLiteral("Scansione da ") + product;
     exif.dpi = page.dpi;
     AcqDpiCorrente = page.dpi;
-    dm.InsertImgFromStream(imaging::EncodeJpeg(page.image, exif, -1), QString(), noFront, false);
+    dmshared::InsertImgFromStream(dm, imaging::EncodeJpeg(page.image, exif, -1), QString(), noFront, false);
   }
 }
 
@@ -99,15 +100,15 @@ QImage ScanOnePicture(TDMClt&) {
 
 void BindScannerCommands(TDMClt& dm) {
   auto caption = [&dm](const char* name, const char* text) {
-    QAction* a = dm.Action(QString::fromLatin1(name));
+    QAction* a = dmshared::Command(dm, QString::fromLatin1(name));
     if (a->text().isEmpty()) a->setText(QString::fromUtf8(text));
   };
   caption(cmd::ActionImgTwainScan, "Scansione");
   caption(cmd::ActionImgTwainScanMulti, "Scansione multi immagine");
   caption(cmd::ActionTwainSource, "Seleziona Scanner twain");
-  dm.BindCommand(cmd::ActionImgTwainScan, [&dm] { scanIntoImages(dm, false); });
-  dm.BindCommand(cmd::ActionImgTwainScanMulti, [&dm] { scanIntoImages(dm, true); });
-  dm.BindCommand(cmd::ActionTwainSource, [] { chooseScanner(); });
+  dmshared::BindCommand(dm, cmd::ActionImgTwainScan, [&dm] { scanIntoImages(dm, false); });
+  dmshared::BindCommand(dm, cmd::ActionImgTwainScanMulti, [&dm] { scanIntoImages(dm, true); });
+  dmshared::BindCommand(dm, cmd::ActionTwainSource, [] { chooseScanner(); });
 }
 
 }  // namespace images

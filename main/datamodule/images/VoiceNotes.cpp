@@ -8,7 +8,8 @@
 
 #include "Alias.h"
 #include "Commands.h"
-#include "DMClt.h"
+#include "DMShared.h"
+#include "patient/PatientSession.h"
 #include "DMCltFields.h"
 #include "Folders.h"
 #include "LmError.h"
@@ -21,7 +22,7 @@ namespace images {
 
 namespace {
 
-QAction* act(TDMClt& dm, const char* name) { return dm.Action(QString::fromLatin1(name)); }
+QAction* act(TDMClt& dm, const char* name) { return dmshared::Command(dm, QString::fromLatin1(name)); }
 
 void setText(TDMClt& dm, const char* name, const char* caption, const char* hint = nullptr) {
   QAction* a = act(dm, name);
@@ -34,12 +35,12 @@ bool playing(TDMClt& dm) { return act(dm, cmd::ActionAudioRegistra)->property("T
 void endPlaying(TDMClt& dm) {
   media::AudioPlayer().Stop();
   act(dm, cmd::ActionAudioRegistra)->setProperty("Tag", 0);
-  dm.UpdateActionStates();
+  dmshared::UpdateActionStates(dm);
 }
 
 void startPlaying(TDMClt& dm) {
   act(dm, cmd::ActionAudioRegistra)->setProperty("Tag", 1);
-  dm.UpdateActionStates();
+  dmshared::UpdateActionStates(dm);
 }
 
 void registra(TDMClt& dm) {
@@ -59,7 +60,7 @@ void registra(TDMClt& dm) {
       rec->setToolTip(QStringLiteral("Annulla"));
     }
   }
-  dm.UpdateActionStates();
+  dmshared::UpdateActionStates(dm);
 }
 
 void pausa(TDMClt& dm) {
@@ -85,41 +86,41 @@ void salva(TDMClt& dm) {
   act(dm, cmd::ActionAudioPausa)->setText(QStringLiteral("Pausa"));
   act(dm, cmd::ActionAudioRegistra)->setChecked(false);
   act(dm, cmd::ActionAudioRegistra)->setToolTip(QStringLiteral("Registra"));
-  if (dm.CurId() <= 0 || !dm.IBDocAudio) {
+  if (dmshared::Patient(dm).CurId() <= 0 || !dmshared::IBDocAudio(dm)) {
     media::AudioStop();
-    dm.UpdateActionStates();
+    dmshared::UpdateActionStates(dm);
     return;
   }
-  const bool ftp = dm.FtpStoreMode();
-  const QString target = settings::nativePath(stored::DocumentTarget(dm.NomeAutoSalvataggio(false), QStringLiteral("x.wav")));
+  const bool ftp = dmshared::FtpStoreMode(dm);
+  const QString target = settings::nativePath(stored::DocumentTarget(dmshared::NomeAutoSalvataggio(dm, false), QStringLiteral("x.wav")));
   QString storedPath, local = target;
   if (ftp) {
-    storedPath = stored::FtpForm(stored::StoredFormOf(*dm.Alias, target));
+    storedPath = stored::FtpForm(stored::StoredFormOf(*dmshared::Alias(dm), target));
     if (storedPath.isEmpty())
       storedPath = stored::FtpForm(
-          stored::StoredFormOf(*dm.Alias, stored::DocumentTarget(dm.NomeAutoSalvataggio(true), QStringLiteral("x.wav"))));
-    local = stored::CachePath(dm.FtpCacheFolder(), storedPath);
+          stored::StoredFormOf(*dmshared::Alias(dm), stored::DocumentTarget(dmshared::NomeAutoSalvataggio(dm, true), QStringLiteral("x.wav"))));
+    local = stored::CachePath(dmshared::FtpCacheFolder(dm), storedPath);
   }
   QDir().mkpath(QFileInfo(local).absolutePath());
   media::AudioSave(local);
-  dm.UpdateActionStates();
+  dmshared::UpdateActionStates(dm);
   if (!QFileInfo::exists(local)) throw lm::Error(QStringLiteral("Impossibile creare il file ") + local);
-  ds::DataSet& d = *dm.IBDocAudio;
+  ds::DataSet& d = *dmshared::IBDocAudio(dm);
   if (!d.active()) d.open();
   d.append();
   SetColumn(d, "TIPO", QStringLiteral("Audio"));
-  SetColumn(d, "LINK", ftp ? stored::RemotePath(storedPath) : stored::StoredFormOf(*dm.Alias, local));
+  SetColumn(d, "LINK", ftp ? stored::RemotePath(storedPath) : stored::StoredFormOf(*dmshared::Alias(dm), local));
   d.post();
   if (!ftp) return;
   // The upload runs in the background; the row names the store's file once it is sent off.
-  dm.PutFileOnFtpStore(storedPath, local, &dm.ConnectedFtpStore(), false, true, true);
+  dmshared::PutFileOnFtpStore(dm, storedPath, local, &dmshared::ConnectedFtpStore(dm), false, true, true);
   d.edit();
   SetColumn(d, "LINK", storedPath);
   d.post();
 }
 
 void note(TDMClt& dm) {
-  ds::DataSet* d = dm.IBDocAudio;
+  ds::DataSet* d = dmshared::IBDocAudio(dm);
   if (!d || !d->active() || d->isEmpty()) return;
   QString title = FieldText(d, "TITOLO");
   if (!ui::inputQuery(QStringLiteral("Note Audio"), QStringLiteral("Testo (60 car max)"), title)) return;
@@ -129,17 +130,17 @@ void note(TDMClt& dm) {
 }
 
 void play(TDMClt& dm, bool show) {
-  ds::DataSet* d = dm.IBDocAudio;
+  ds::DataSet* d = dmshared::IBDocAudio(dm);
   if (!d || !d->active() || d->isEmpty()) return;
   const QString link = FieldText(d, "LINK");
   if (link.isEmpty()) return;
   QString path;
   if (stored::IsStorePath(link)) {
-    path = dm.RecuperaFileImgDoc(link, nullptr);
+    path = dmshared::RecuperaFileImgDoc(dm, link, nullptr);
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
-    if (dm.listOpenDoc) *dm.listOpenDoc << path;
+    if (auto& open = dmshared::listOpenDoc(dm)) *open << path;
   } else {
-    path = settings::nativePath(dm.Alias->AliasToPath(link));
+    path = settings::nativePath(dmshared::Alias(dm)->AliasToPath(link));
     if (!QFileInfo::exists(path)) throw lm::Error(QStringLiteral("il file non esiste"));
     if (show) {
       QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
@@ -155,7 +156,7 @@ void play(TDMClt& dm, bool show) {
 }
 
 void elimina(TDMClt& dm) {
-  ds::DataSet* d = dm.IBDocAudio;
+  ds::DataSet* d = dmshared::IBDocAudio(dm);
   if (!d || !d->active() || d->isEmpty()) return;
   if (!ui::confirm(QStringLiteral("Eliminare la nota vocale"))) return;
   d->remove();
@@ -180,14 +181,14 @@ void BindVoiceNoteCommands(TDMClt& dm) {
   act(dm, cmd::ActionAudioPausa)->setCheckable(true);
   act(dm, cmd::ActionAudioSalva)->setVisible(false);
   act(dm, cmd::ActionAudioPlay1)->setVisible(false);
-  dm.BindCommand(cmd::ActionAudioRegistra, [&dm] { registra(dm); });
-  dm.BindCommand(cmd::ActionAudioPausa, [&dm] { pausa(dm); });
-  dm.BindCommand(cmd::ActionAudioPlay1, [&dm] { riascolta(dm); });
-  dm.BindCommand(cmd::ActionAudioSalva, [&dm] { salva(dm); });
-  dm.BindCommand(cmd::ActionAudioNote, [&dm] { note(dm); });
-  dm.BindCommand(cmd::ActionAudioPlay, [&dm] { play(dm, false); });
-  dm.BindCommand(cmd::ActionAudioFile, [&dm] { play(dm, true); });
-  dm.BindCommand(cmd::ActionAudioElimina, [&dm] { elimina(dm); });
+  dmshared::BindCommand(dm, cmd::ActionAudioRegistra, [&dm] { registra(dm); });
+  dmshared::BindCommand(dm, cmd::ActionAudioPausa, [&dm] { pausa(dm); });
+  dmshared::BindCommand(dm, cmd::ActionAudioPlay1, [&dm] { riascolta(dm); });
+  dmshared::BindCommand(dm, cmd::ActionAudioSalva, [&dm] { salva(dm); });
+  dmshared::BindCommand(dm, cmd::ActionAudioNote, [&dm] { note(dm); });
+  dmshared::BindCommand(dm, cmd::ActionAudioPlay, [&dm] { play(dm, false); });
+  dmshared::BindCommand(dm, cmd::ActionAudioFile, [&dm] { play(dm, true); });
+  dmshared::BindCommand(dm, cmd::ActionAudioElimina, [&dm] { elimina(dm); });
 }
 
 void UpdateVoiceNoteCommands(TDMClt& dm) {
@@ -195,7 +196,7 @@ void UpdateVoiceNoteCommands(TDMClt& dm) {
   act(dm, cmd::ActionAudioSalva)->setVisible(recording);
   act(dm, cmd::ActionAudioPlay1)->setVisible(recording);
   act(dm, cmd::ActionAudioPausa)->setEnabled(recording || playing(dm));
-  act(dm, cmd::ActionAudioRegistra)->setEnabled(dm.CurId() > 0);
+  act(dm, cmd::ActionAudioRegistra)->setEnabled(dmshared::Patient(dm).CurId() > 0);
 }
 
 void ResetVoiceNotes(TDMClt& dm) {

@@ -1,10 +1,10 @@
 #include "DMCltMail.h"
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "QuorEmail.h"
 
 TQuorEmail* QuorEmailOf(const TDMClt& dm) {
-  return dm.findChild<TQuorEmail*>(QStringLiteral("QuorEmail"), Qt::FindDirectChildrenOnly);
+  return dmshared::Object(dm).findChild<TQuorEmail*>(QStringLiteral("QuorEmail"), Qt::FindDirectChildrenOnly);
 }
 
 void CreateEmail(TDMClt& dm) {
@@ -13,7 +13,7 @@ void CreateEmail(TDMClt& dm) {
     if (!TQuorEmail::Factory) return;  // no mailer registered: the e-mail commands refuse
     mailer = TQuorEmail::Factory(dm);
     if (!mailer) return;
-    mailer->setParent(&dm);
+    mailer->setParent(&dmshared::Object(dm));
   }
   mailer->LeggiImpostazioni();
 }

@@ -8,7 +8,8 @@
 #include <QUrl>
 
 #include "Commands.h"
-#include "DMClt.h"
+#include "DMShared.h"
+#include "patient/PatientSession.h"
 #include "DMCltMenu.h"
 #include "FbDatabase.h"
 #include "HealthExpenseText.h"
@@ -41,7 +42,7 @@ TSectionWindows& SectionWindows() {
 namespace {
 
 bool loggedWith(TDMClt& dm, TOpState right) {
-  return dm.OPAv() && dm.RecOpState().State.contains(right);
+  return dmshared::OPAv(dm) && dmshared::RecOpState(dm).State.contains(right);
 }
 
 QWidget* parentWindow() {
@@ -63,8 +64,8 @@ QString ManualIndexUrl() {
 }
 
 void ActionIntestExecute(TDMClt& dm) {
-  ds::SqlDataSet& heads = *dm.IBIntestazioni;
-  ds::SqlDataSet& cont = *dm.IBImpCont;
+  ds::SqlDataSet& heads = *dmshared::IBIntestazioni(dm);
+  ds::SqlDataSet& cont = *dmshared::IBImpCont(dm);
   if (!cont.active()) cont.open();
   const QString sigla = cont.isEmpty() ? QString() : cont.fieldByName("INTESTAZIONE").asString().trimmed();
   if (!heads.active()) heads.open();
@@ -92,27 +93,28 @@ void ActionDelCronExecute() {
 }
 
 void ActionSterilizzazioneExecute(TDMClt& dm) {
-  if (dm.CurId() <= 0) return;
+  if (dmshared::Patient(dm).CurId() <= 0) return;
   const auto& window = registers::RegistersWindows().Sterilizzazione;
   if (!window) {
     RefuseNotAvailable(QStringLiteral("Registra Sterilizzazione"));
     return;
   }
-  db::Database* file = dm.IBAn->database();
-  db::Transaction* tr = dm.IBAn->transaction();
+  db::Database* file = dmshared::IBAn(dm)->database();
+  db::Transaction* tr = dmshared::IBAn(dm)->transaction();
   if (!file || !tr) return;
-  const int folder = dm.IBCart && dm.IBCart->active() && !dm.IBCart->isEmpty()
-                         ? dm.IBCart->fieldByName("NUMERO_CARTELLA").asInteger()
+  ds::SqlDataSet* folders = dmshared::IBCart(dm);
+  const int folder = folders && folders->active() && !folders->isEmpty()
+                         ? folders->fieldByName("NUMERO_CARTELLA").asInteger()
                          : 0;
   auto cycles = registers::MakeCycleDataSet(file, tr, false);
-  cycles->setParam(QStringLiteral("CODICE_CLIENTE"), dm.CurId());
+  cycles->setParam(QStringLiteral("CODICE_CLIENTE"), dmshared::Patient(dm).CurId());
   cycles->setParam(QStringLiteral("NUMERO_CARTELLA"), folder);
   tr->startIfNeeded();
   cycles->open();
-  const QString op = dm.OPAv() ? dm.RecOpState().Sigla : QString();
+  const QString op = dmshared::OPAv(dm) ? dmshared::RecOpState(dm).Sigla : QString();
   bool ok = false;
   try {
-    ok = window(dm, *cycles, dm.CurId(), folder, op);
+    ok = window(dm, *cycles, dmshared::Patient(dm).CurId(), folder, op);
   } catch (...) {
     if (cycles->isEditing()) cycles->cancel();
     throw;
@@ -128,7 +130,7 @@ void IBPerioNewRecord(ds::DataSet& perio, int patient) {
 }
 
 void WirePerioDataSet(TDMClt& dm, ds::SqlDataSet& perio) {
-  perio.onNewRecord = [&dm](ds::DataSet& d) { IBPerioNewRecord(d, dm.CurId()); };
+  perio.onNewRecord = [&dm](ds::DataSet& d) { IBPerioNewRecord(d, dmshared::Patient(dm).CurId()); };
   auto commit = [](ds::DataSet& d) {
     auto& s = static_cast<ds::SqlDataSet&>(d);
     if (db::Transaction* tr = s.transaction(); tr && tr->inTransaction()) tr->commitRetaining();
@@ -149,12 +151,12 @@ qint64 FileSizeOf(const QString& path) {
 
 void BindSectionCommands(TDMClt& dm) {
   auto caption = [&dm](const char* name, const char* text) {
-    QAction* a = dm.Action(QString::fromLatin1(name));
+    QAction* a = dmshared::Command(dm, QString::fromLatin1(name));
     if (a->text().isEmpty()) a->setText(QString::fromUtf8(text));
     return a;
   };
   caption("ActionRubrica", "Rubrica");
-  dm.BindCommand(cmd::ActionRubrica, [&dm] {
+  dmshared::BindCommand(dm, cmd::ActionRubrica, [&dm] {
     if (loggedWith(dm, TOpState::noRubrica)) return;
     const auto& open = SectionWindows().MainContact;
     if (!open) {
@@ -164,46 +166,46 @@ void BindSectionCommands(TDMClt& dm) {
     open(dm, parentWindow());
   });
   caption("ActionNegativo", "Negativoscopio");
-  dm.BindCommand(cmd::ActionNegativo, [] { ShowLightBox(parentWindow()); });
+  dmshared::BindCommand(dm, cmd::ActionNegativo, [] { ShowLightBox(parentWindow()); });
   caption("ActionIntest", "Intestazione studio");
-  dm.BindCommand(cmd::ActionIntest, [&dm] { ActionIntestExecute(dm); });
+  dmshared::BindCommand(dm, cmd::ActionIntest, [&dm] { ActionIntestExecute(dm); });
   caption("ActionManualiIndice", "Manuale OnLine");
-  dm.BindCommand(cmd::ActionManualiIndice, [] {
+  dmshared::BindCommand(dm, cmd::ActionManualiIndice, [] {
     if (!programs::UrlOpener()(QUrl(ManualIndexUrl())))
       ui::error(QStringLiteral("Impossibile aprire il manuale in linea"));
   });
   caption("ActionDelCron", "Elimina cronologia file");
-  dm.BindCommand(cmd::ActionDelCron, [] { ActionDelCronExecute(); });
+  dmshared::BindCommand(dm, cmd::ActionDelCron, [] { ActionDelCronExecute(); });
   caption("ActionSterilizzazione", "Registra Sterilizzazione");
-  dm.BindCommand(cmd::ActionSterilizzazione, [&dm] { ActionSterilizzazioneExecute(dm); });
+  dmshared::BindCommand(dm, cmd::ActionSterilizzazione, [&dm] { ActionSterilizzazioneExecute(dm); });
   // The two further document commands of the patient menus open the documents window.
   caption("Action1", "Stampa lettera o ricetta");
   caption("ActionDocLettera", "Emetti Documento");
   for (const char* name : {"Action1", "ActionDocLettera"})
-    dm.BindCommand(name, [&dm] { dm.Action(cmd::ActionAnLettera)->trigger(); });
+    dmshared::BindCommand(dm, name, [&dm] { dmshared::Command(dm, cmd::ActionAnLettera)->trigger(); });
 }
 
 void UpdateSectionCommands(TDMClt& dm) {
   // ActionAnUpdateNoForn: visible unless the supplier accounting is active, enabled with a patient.
-  const bool patient = dm.CurId() > 0;
+  const bool patient = dmshared::Patient(dm).CurId() > 0;
   for (const char* name : kPatientBoundCommands) {
     const QString n = QString::fromLatin1(name);
     // The family and company groups keep their own rule (the patient session's, by noGruppoFamAz).
     if (!cmd::IsCommand(n) || n == QLatin1String("ActionAnGruppo") || n == QLatin1String("ActionAnAzienda")) continue;
-    QAction* a = dm.Action(n);
-    a->setVisible(!dm.IsContabForn);
+    QAction* a = dmshared::Command(dm, n);
+    a->setVisible(!dmshared::IsContabForn(dm));
     a->setEnabled(patient);
   }
   if (cmd::IsCommand(QStringLiteral("ActionClinNoteGen"))) {
     QWidget* host = FindDocumentWindow("TtestMdiFrm");
-    if (host && host->property("Tag").toInt() == 7) dm.Action(QStringLiteral("ActionClinNoteGen"))->setVisible(false);
+    if (host && host->property("Tag").toInt() == 7) dmshared::Command(dm, QStringLiteral("ActionClinNoteGen"))->setVisible(false);
   }
   // ActionSterilizzazioneUpdate
-  QAction* ster = dm.Action(cmd::ActionSterilizzazione);
+  QAction* ster = dmshared::Command(dm, cmd::ActionSterilizzazione);
   ster->setVisible(!loggedWith(dm, TOpState::noSteriliz));
   ster->setEnabled(patient);
   // Template management: hidden for an operator who may not change letters.
-  if (dm.OPAv()) dm.Action(cmd::ActionAnLettereImp)->setVisible(!dm.RecOpState().State.contains(TOpState::momodificalettere));
+  if (dmshared::OPAv(dm)) dmshared::Command(dm, cmd::ActionAnLettereImp)->setVisible(!dmshared::RecOpState(dm).State.contains(TOpState::momodificalettere));
 }
 
 }  // namespace menus

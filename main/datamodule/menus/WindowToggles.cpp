@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <numeric>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMCltMenu.h"
 
 namespace menus {
@@ -64,11 +64,11 @@ void layoutContab(QWidget* window, const QString& action, bool on) {
 }
 
 void bind(TDMClt& dm, const Toggle& t, const char* windowClass, bool contab) {
-  QAction* a = dm.Action(QString::fromLatin1(t.action));
+  QAction* a = dmshared::Command(dm, QString::fromLatin1(t.action));
   if (a->text().isEmpty()) a->setText(QString::fromUtf8(t.caption));
   a->setCheckable(true);
   const QString action = QString::fromLatin1(t.action);
-  dm.BindCommand(t.action, [&dm, a, action, windowClass, name = t.part, contab] {
+  dmshared::BindCommand(dm, t.action, [&dm, a, action, windowClass, name = t.part, contab] {
     QWidget* window = FindDocumentWindow(windowClass);
     QWidget* w = part(window, name);
     if (!w) {  // window closed: nothing, the check mark stays as it was before the trigger flipped it
@@ -93,10 +93,10 @@ void WireWindowToggles(TDMClt& dm) {
 void WindowTogglesUpdate(TDMClt& dm) {
   if (QWidget* window = FindDocumentWindow("TMainContabFrm"))
     for (const Toggle& t : kCont)
-      if (QWidget* w = part(window, t.part)) dm.Action(QString::fromLatin1(t.action))->setChecked(shown(w));
+      if (QWidget* w = part(window, t.part)) dmshared::Command(dm, QString::fromLatin1(t.action))->setChecked(shown(w));
   QWidget* chart = FindDocumentWindow("TMainClinica");
   for (const Toggle& t : kClin) {
-    QAction* a = dm.Action(QString::fromLatin1(t.action));
+    QAction* a = dmshared::Command(dm, QString::fromLatin1(t.action));
     a->setVisible(chart != nullptr);
     if (QWidget* w = part(chart, t.part)) a->setChecked(shown(w));
   }

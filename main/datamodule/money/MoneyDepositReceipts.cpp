@@ -4,7 +4,7 @@
 #include <QDate>
 #include <vector>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMCltFields.h"
 #include "FbDatabase.h"
 #include "InvoiceCounter.h"
@@ -26,7 +26,7 @@ int depositYear(ds::DataSet& d) {
 int TMoney::NuovoNumeroDeposito(ds::DataSet& d) {
   if (!FieldText(&d, "NUMERO").isEmpty()) throw lm::Error(QStringLiteral("Numero assegnato. cancellare prima il valore esistente"));
   const QString sigla = FieldText(&d, "INTESTAZIONE");
-  TNumberDraw draw(*dm.IBDatabaseConfig);
+  TNumberDraw draw(*dmshared::ConfigDatabase(dm));
   const std::optional<int> n = draw.Draw(sigla, TCounterKind::Deposit);
   if (!n) {
     ui::showMessage(QStringLiteral("Intestazione ") + sigla + QStringLiteral(" non trovata"));
@@ -57,7 +57,7 @@ int TMoney::NuovoNumeroDeposito(ds::DataSet& d) {
       ReopenIntestazioni(sigla);
       return *n;
     }
-    if (FieldInt(dm.IBImpCont, "NOCHECKNUMFATT") != 1) {
+    if (FieldInt(dmshared::IBImpCont(dm), "NOCHECKNUMFATT") != 1) {
       std::vector<int> nums;
       try {
         db::Query g(file, &tr);
@@ -80,7 +80,7 @@ int TMoney::NuovoNumeroDeposito(ds::DataSet& d) {
         if (num != i) {
           // i is free. Another workstation may hold it on a receipt not saved yet: it is
           // taken back only inside this draw while no other program is attached.
-          if (draw.Holding() && !OtherWorkstationsAttached(*dm.IBDatabaseConfig) && draw.StepBack()) {
+          if (draw.Holding() && !OtherWorkstationsAttached(*dmshared::ConfigDatabase(dm)) && draw.StepBack()) {
             ui::showMessage(QStringLiteral("N.B: il numero %1 è stato recuperato da una numerazione annullata al posto del numero %2.")
                                 .arg(i)
                                 .arg(numero));
@@ -99,15 +99,15 @@ int TMoney::NuovoNumeroDeposito(ds::DataSet& d) {
 }
 
 void TMoney::AnnullaNumeroDeposito(const QString& sigla, int drawn) {
-  if (drawn < 0 || !dm.IBDatabaseConfig->connected()) return;
-  GiveBackNumber(*dm.IBDatabaseConfig, sigla, TCounterKind::Deposit, drawn);
+  if (drawn < 0 || !dmshared::ConfigDatabase(dm)->connected()) return;
+  GiveBackNumber(*dmshared::ConfigDatabase(dm), sigla, TCounterKind::Deposit, drawn);
   ReopenIntestazioni(sigla);
 }
 
 QList<TMoney::TOpenFolder> TMoney::AltreCartelleAperte() {
   QList<TOpenFolder> out;
-  if (!dm.IBCart->active() || dm.IBCart->isEmpty() || !IBContabDep->database()) return out;
-  const int current = FieldInt(dm.IBCart, "NUMERO_CARTELLA");
+  if (!dmshared::IBCart(dm)->active() || dmshared::IBCart(dm)->isEmpty() || !IBContabDep->database()) return out;
+  const int current = FieldInt(dmshared::IBCart(dm), "NUMERO_CARTELLA");
   db::Database* file = IBContabDep->database();
   db::Transaction tr(file);
   tr.setParams({"read_committed", "rec_version", "nowait", "read"});
@@ -115,7 +115,7 @@ QList<TMoney::TOpenFolder> TMoney::AltreCartelleAperte() {
   db::Query q(file, &tr);
   q.setSQL(QStringLiteral("select DATA_APERTURA, TIPO, NUMERO_CARTELLA from CARTELLE\nwhere CODICE_CLIENTE = :CODICE_CLIENTE\n"
                           "and DISATTIVA = '0'\norder by Data_Apertura desc"));
-  q.bind(QStringLiteral("CODICE_CLIENTE"), FieldInt(dm.IBCart, "CODICE_CLIENTE"));
+  q.bind(QStringLiteral("CODICE_CLIENTE"), FieldInt(dmshared::IBCart(dm), "CODICE_CLIENTE"));
   q.execute();
   while (q.next()) {
     const int num = q.value(2).asInteger();
@@ -127,7 +127,7 @@ QList<TMoney::TOpenFolder> TMoney::AltreCartelleAperte() {
 }
 
 bool TMoney::SpostaDeposito(Currency amount, int target, const QString& tipoPag) {
-  if (amount.isZero() || dm.ReadOnly() || !IBContabDep->active()) return false;
+  if (amount.isZero() || dmshared::ReadOnly(dm) || !IBContabDep->active()) return false;
   bool known = false;
   for (const TOpenFolder& f : AltreCartelleAperte()) known = known || f.numero == target;
   if (!known) return false;

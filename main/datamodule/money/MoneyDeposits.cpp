@@ -4,7 +4,7 @@
 #include <QMdiSubWindow>
 #include <QTextEdit>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "Money.h"
 #include "RecOp.h"
 #include "DMCltFields.h"
@@ -35,11 +35,11 @@ void TMoney::BindTotaliCommands() {
   FTotalsBound = true;
   auto bind = [this](const char* name, const char* caption, const char* hint, const char* category,
                      std::function<void()> fn) {
-    QAction* a = dm.Action(QString::fromLatin1(name));
+    QAction* a = dmshared::Command(dm, QString::fromLatin1(name));
     a->setText(QString::fromUtf8(caption));
     if (*hint) a->setToolTip(QString::fromUtf8(hint));
     a->setProperty("Category", QString::fromLatin1(category));
-    dm.BindCommand(name, std::move(fn));
+    dmshared::BindCommand(dm, name, std::move(fn));
   };
   bind("ActionDepNew", "Nuovo Deposito", "Registra un nuovo Deposito", "ContabClienti", [this] { ActionDepNewExecute(true); });
   bind("ActionDepMod", "Modifica Deposito", "Modifica dati Deposito", "ContabClienti", [this] { ActionDepNewExecute(false); });
@@ -49,9 +49,9 @@ void TMoney::BindTotaliCommands() {
 // --- deposits
 
 void TMoney::ActionDepNewExecute(bool isNew) {
-  if (!folderOpen(dm.IBCart) || !IBContabDep->active()) return;
+  if (!folderOpen(dmshared::IBCart(dm)) || !IBContabDep->active()) return;
   if (isNew) {
-    if (dm.ReadOnly()) {
+    if (dmshared::ReadOnly(dm)) {
       ui::showMessage(QStringLiteral("La cartella è in sola lettura: il deposito non può essere registrato."));
       return;
     }
@@ -65,8 +65,8 @@ void TMoney::ActionDepNewExecute(bool isNew) {
 }
 
 void TMoney::ActionDepositoDaNotaCredito(Currency amount) {
-  if (!folderOpen(dm.IBCart) || !IBContabDep->active()) return;
-  if (dm.ReadOnly()) {
+  if (!folderOpen(dmshared::IBCart(dm)) || !IBContabDep->active()) return;
+  if (dmshared::ReadOnly(dm)) {
     ui::showMessage(QStringLiteral("La cartella è in sola lettura: il deposito non può essere registrato."));
     return;
   }
@@ -81,7 +81,7 @@ bool TMoney::EditDepositRow(Currency amount) {
   auto dropNew = [this] {
     if (IBContabDep->isEditing()) IBContabDep->cancel();
   };
-  if (dm.OPAv() && dm.FRecOp.State.contains(TOpState::noContOld) && IBContabDep->state() == ds::State::Browse &&
+  if (dmshared::OPAv(dm) && dmshared::RecOpState(dm).State.contains(TOpState::noContOld) && IBContabDep->state() == ds::State::Browse &&
       !IBContabDep->isEmpty()) {
     const QDate date = IBContabDep->fieldByName(QStringLiteral("DATA")).asDate();
     if (date.isValid() && date < QDate::currentDate()) {
@@ -96,11 +96,11 @@ bool TMoney::EditDepositRow(Currency amount) {
   }
   std::unique_ptr<IDepositoDialog> dlg = DMDialogs().DepositoDati(IBContabDep);
   dlg->SetImpPag(amount);
-  dlg->SetReadOnly(dm.ReadOnly());
-  dlg->SetDateEnabled(!(dm.OPAv() && dm.FRecOp.State.contains(TOpState::noData)));
-  if (dm.OPAv() && !dm.FRecOp.State.contains(TOpState::admin)) {
+  dlg->SetReadOnly(dmshared::ReadOnly(dm));
+  dlg->SetDateEnabled(!(dmshared::OPAv(dm) && dmshared::RecOpState(dm).State.contains(TOpState::noData)));
+  if (dmshared::OPAv(dm) && !dmshared::RecOpState(dm).State.contains(TOpState::admin)) {
     dlg->SetNumDepEnabled(false);
-    const int opMode = FieldInt(dm.IBIMP_CLIN, "OP_NEWPAG");
+    const int opMode = FieldInt(dmshared::IBIMP_CLIN(dm), "OP_NEWPAG");
     if (opMode == 1 || opMode == 2) dlg->SetOperatorLocked(true);
   }
   bool accepted = false;
@@ -118,7 +118,7 @@ bool TMoney::EditDepositRow(Currency amount) {
       if (DocumentWindowTag(w) == 10) account = w;
   if (dlg->StampaDeposito() && account) SendToDocumentWindow(account, MsgStampaRicevutaDep, amount.isZero() ? 0 : 1, 0);
   if (accepted && account) {
-    QAction* panel = dm.Action(QStringLiteral("WinDep"));
+    QAction* panel = dmshared::Command(dm, QStringLiteral("WinDep"));
     if (panel->isCheckable() && !panel->isChecked()) panel->trigger();
   }
   dlg.reset();
@@ -172,14 +172,14 @@ void TMoney::SplitPaymentOnDeposit() {
     if (IBContabPag->isEditing()) IBContabPag->cancel();
     throw;
   }
-  dm.IsModPagdaFattura = true;
+  dmshared::IsModPagdaFattura(dm) = true;
   EditPayment(true, 0);
 }
 
 // "Pagamento in Deposito" and "Deposito Scala": the current payment's total onto (or from)
 // the deposit, never more than the deposit holds.
 void TMoney::ActionContabDepositoExecute() {
-  if (!folderOpen(dm.IBCart) || !IBContabDep->active() || !IBContabPag->active() || IBContabPag->isEmpty()) return;
+  if (!folderOpen(dmshared::IBCart(dm)) || !IBContabDep->active() || !IBContabPag->active() || IBContabPag->isEmpty()) return;
   auto amount = [this](const char* c) { return IBContabPag->fieldByName(QString::fromLatin1(c)).asCurrency(); };
   const Currency t = amount("IMPORTO") + amount("IMPORTO_TASSE") + amount("IMPORTORA") + amount("IMPORTOIVA");
   const QString numero = FieldText(IBContabPag, "NUMERO");
@@ -190,7 +190,7 @@ void TMoney::ActionContabDepositoExecute() {
   }
   IBContabDep->append();
   Currency take = -t;
-  const Currency held = dm.IBCart->fieldByName(QStringLiteral("DEPOSITO_IMPORTO")).asCurrency();
+  const Currency held = dmshared::IBCart(dm)->fieldByName(QStringLiteral("DEPOSITO_IMPORTO")).asCurrency();
   if (Currency() < t && held < t) take = -held;
   IBContabDep->fieldByName(QStringLiteral("IMPORTO")).setAsCurrency(take);
   QString descr = QStringLiteral("Deposito");
@@ -201,15 +201,15 @@ void TMoney::ActionContabDepositoExecute() {
 }
 
 void TMoney::IBContabDepBeforeDelete(ds::DataSet& d) {
-  money::RefuseDeletion(dm.FRecOp);
+  money::RefuseDeletion(dmshared::RecOpState(dm));
   const QString numero = FieldText(&d, "NUMERO");
   if (!numero.isEmpty()) AnnullaNuovoNumeroFatt(&d, FieldText(&d, "INTESTAZIONE"), false, numero.toInt());
 }
 
 void TMoney::ActionDepDelExecute() {
-  if (!folderOpen(dm.IBCart) || !IBContabDep->active() || IBContabDep->isEmpty()) return;
-  if (dm.OPAv() && dm.FRecOp.State.contains(TOpState::noCanc)) return;
-  if (dm.ReadOnly()) {
+  if (!folderOpen(dmshared::IBCart(dm)) || !IBContabDep->active() || IBContabDep->isEmpty()) return;
+  if (dmshared::OPAv(dm) && dmshared::RecOpState(dm).State.contains(TOpState::noCanc)) return;
+  if (dmshared::ReadOnly(dm)) {
     ui::showMessage(LoadLocalizedString(45015));
     return;
   }
@@ -228,7 +228,7 @@ QDate TMoney::ScadenzaRA(const QDate& paymentDate) {
 }
 
 void TMoney::RegistraScadenzaRA() {
-  if (!dm.IsContabForn || !IBContabScad->active()) return;
+  if (!dmshared::IsContabForn(dm) || !IBContabScad->active()) return;
   if (!ui::confirm(QStringLiteral("Registrare la scadenza per il pagamento della RA?"))) return;
   const QDate paid = IBContabPag->fieldByName(QStringLiteral("DATA")).asDate();
   const QString number = FieldText(IBContabPag, "NUMERO");

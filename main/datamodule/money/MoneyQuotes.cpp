@@ -1,5 +1,5 @@
 // The quote of a folder: its folder row and chart rows written as one unit.
-#include "DMClt.h"
+#include "DMShared.h"
 #include "FbDatabase.h"
 #include "Money.h"
 #include "SqlDataSet.h"
@@ -14,7 +14,7 @@ QVariant dateOrNull(const QDateTime& d) { return d.isValid() ? QVariant(d) : QVa
 }  // namespace
 
 void TMoney::SalvaPreventivo(const TQuoteFolder& f, const QList<TQuoteRowPrice>& rows) {
-  db::Database* file = dm.IBCart->database();
+  db::Database* file = dmshared::IBCart(dm)->database();
   db::Transaction tr(file);
   tr.start();
   try {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMCltCartelle.h"
 #include "DataSet.h"
 #include "FbDatabase.h"
@@ -20,8 +20,8 @@ void openList(TDMClt& dm, const QString& listName, db::Query*& out, std::unique_
   const bool external = name.startsWith(QLatin1Char('*'));
   const QString table = folders::PriceListTable(external ? name.mid(1) : name);
   if (table.isEmpty()) throw ds::Error(QStringLiteral("Nome di listino non valido: %1").arg(name));
-  db::Database* file = external ? dm.IBDatabaseExtCod : dm.IBDatabaseConfig;
-  db::Transaction* tr = external ? dm.IBTransactionExtCod : dm.IBTransactionConfig;
+  db::Database* file = external ? dmshared::ExtCodDatabase(dm) : dmshared::ConfigDatabase(dm);
+  db::Transaction* tr = external ? dmshared::ExtCodTransaction(dm) : dmshared::ConfigTransaction(dm);
   if (!file->connected()) file->open();
   tr->startIfNeeded();
   holder = std::make_unique<db::Query>(file, tr);
@@ -49,9 +49,9 @@ QList<TPrezzoListino> PrezziListino(TDMClt& dm, const QString& listName) {
 }
 
 QStringList TabelleListino(TDMClt& dm) {
-  db::Database* file = dm.IBDatabaseConfig;
-  dm.IBTransactionConfig->startIfNeeded();
-  db::Query q(file, dm.IBTransactionConfig);
+  db::Database* file = dmshared::ConfigDatabase(dm);
+  dmshared::ConfigTransaction(dm)->startIfNeeded();
+  db::Query q(file, dmshared::ConfigTransaction(dm));
   q.setSQL(QStringLiteral("select trim(rdb$relation_name) from rdb$relations where rdb$relation_name starting with "
                           "'COD' and coalesce(rdb$system_flag, 0) = 0 order by rdb$relation_name"));
   q.execute();
@@ -81,7 +81,7 @@ QHash<QString, TCostoListino> CostiListino(TDMClt& dm, const QString& listName) 
 }
 
 Currency CostiSostenuti(TDMClt& dm, int cliente, int cartella) {
-  db::Query q(dm.IBCart->database(), dm.IBCart->transaction());
+  db::Query q(dmshared::IBCart(dm)->database(), dmshared::IBCart(dm)->transaction());
   q.setSQL(QStringLiteral("select sum(importo) as importo from CONTAB where CODICE_CLIENTE = :CODICE_CLIENTE and "
                           "NUMERO_CARTELLA = :NUMERO_CARTELLA and Tipo = 11"));
   q.bind(QStringLiteral("CODICE_CLIENTE"), cliente);

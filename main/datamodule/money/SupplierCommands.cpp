@@ -10,7 +10,8 @@
 #include "SupplierCommands.h"
 
 #include "Commands.h"
-#include "DMClt.h"
+#include "DMShared.h"
+#include "patient/PatientSession.h"
 #include "DMCltMenu.h"
 #include "DMDialogs.h"
 #include "MainFrame.h"
@@ -40,24 +41,24 @@ struct WaitCursor {
 namespace money {
 
 void WireForn(TDMClt& dm) {
-  dm.BindCommand(cmd::ActionFornitori, [&dm] { ActionFornitoriExecute(dm); });
-  QAction* del = dm.Action(cmd::ActionFornDelAll);
+  dmshared::BindCommand(dm, cmd::ActionFornitori, [&dm] { ActionFornitoriExecute(dm); });
+  QAction* del = dmshared::Command(dm, cmd::ActionFornDelAll);
   if (del->text().isEmpty()) del->setText(QStringLiteral("Elimina Periodo Contabile"));
   del->setVisible(false);
-  dm.BindCommand(cmd::ActionFornDelAll, [&dm] { ActionFornDelAllExecute(dm); });
+  dmshared::BindCommand(dm, cmd::ActionFornDelAll, [&dm] { ActionFornDelAllExecute(dm); });
 }
 
 void ActionFornitoriExecute(TDMClt& dm) {
-  if (!dm.Action(cmd::ActionFornitori)->isVisible()) return;
+  if (!dmshared::Command(dm, cmd::ActionFornitori)->isVisible()) return;
   // 1. the patient and every document window go first
-  dm.ActionChiudiAnExecute();
+  dmshared::Patient(dm).ActionChiudiAnExecute();
   QApplication::processEvents();
-  dm.CloseAllChildren(false);
+  dmshared::CloseAllChildren(dm, false);
   QApplication::processEvents();
   // 2. log-in, accounting right, section password
-  if (!dm.IsOpLoggedIn()) return;
-  if (dm.OPAv() && dm.RecOpState().State.contains(TOpState::noCont)) return;
-  if (!dm.CanOpenSection(10)) return;
+  if (!dmshared::IsOpLoggedIn(dm)) return;
+  if (dmshared::OPAv(dm) && dmshared::RecOpState(dm).State.contains(TOpState::noCont)) return;
+  if (!dmshared::CanOpenSection(dm, 10)) return;
   // 3.
   if (IMainFrame* f = MainFrame()) {
     if (QWidget* w = f->PriceBar()) w->hide();
@@ -73,18 +74,18 @@ void ActionFornitoriExecute(TDMClt& dm) {
     DialogMissing("TMainContabFornFrm");
     return;
   }
-  dm.SelezionaConti(1);
+  dmshared::SelezionaConti(dm, 1);
   QWidget* w = DMDialogs().MainContabForn();
   if (!w) return;
   // "Elimina Periodo Contabile" lives as long as supplier mode
-  QAction* del = dm.Action(cmd::ActionFornDelAll);
+  QAction* del = dmshared::Command(dm, cmd::ActionFornDelAll);
   del->setVisible(true);
-  QObject::connect(w, &QObject::destroyed, del, [del, &dm] { del->setVisible(dm.IsContabForn); });
-  dm.UpdateActionStates();
+  QObject::connect(w, &QObject::destroyed, del, [del, &dm] { del->setVisible(dmshared::IsContabForn(dm)); });
+  dmshared::UpdateActionStates(dm);
 }
 
 void ActionFornDelAllExecute(TDMClt& dm) {
-  if (!dm.IsContabForn) return;
+  if (!dmshared::IsContabForn(dm)) return;
   if (!DMDialogs().FornDelPeriodo) {
     DialogMissing("TFornDelPeriodoDlg");
     return;

@@ -3,7 +3,8 @@
 #include <QAction>
 
 #include "Commands.h"
-#include "DMClt.h"
+#include "DMShared.h"
+#include "patient/PatientSession.h"
 #include "DMCltFields.h"
 #include "NotAvailable.h"
 #include "QsLocale.h"
@@ -29,41 +30,41 @@ std::function<void(TDMClt&, const TCopiaSpostaRequest&)>& CopySpostaWindow() {
 }
 
 void ActionCopiaSpostaExecute(TDMClt& dm, bool currentPatient) {
-  if (!dm.IsOpLoggedIn()) return;
-  if (dm.RecOpState().State.contains(TOpState::noCopiaSposta)) return;
+  if (!dmshared::IsOpLoggedIn(dm)) return;
+  if (dmshared::RecOpState(dm).State.contains(TOpState::noCopiaSposta)) return;
   if (!CopySpostaWindow()) {
     RefuseNotAvailable(QStringLiteral("Copia/Sposta/Cancella"));
     return;
   }
   TCopiaSpostaRequest r;
-  r.currentPatient = currentPatient && dm.CurId() > 0;
+  r.currentPatient = currentPatient && dmshared::Patient(dm).CurId() > 0;
   if (r.currentPatient) {
-    r.idPaz = dm.CurId();
-    r.idFile = dm.CurIdFile();
-    r.nomePaz = FieldText(dm.IBAn, "ALL_COG");
-    if (r.nomePaz.isEmpty()) r.nomePaz = FieldText(dm.IBAn, "COGNOME") + QLatin1Char(' ') + FieldText(dm.IBAn, "NOME");
+    r.idPaz = dmshared::Patient(dm).CurId();
+    r.idFile = dmshared::Patient(dm).CurIdFile();
+    r.nomePaz = FieldText(dmshared::IBAn(dm), "ALL_COG");
+    if (r.nomePaz.isEmpty()) r.nomePaz = FieldText(dmshared::IBAn(dm), "COGNOME") + QLatin1Char(' ') + FieldText(dmshared::IBAn(dm), "NOME");
   }
   // The window works on the files while no patient of them is open here.
-  dm.ActionChiudiAnExecute();
+  dmshared::Patient(dm).ActionChiudiAnExecute();
   CopySpostaWindow()(dm, r);
 }
 
 void BindCopySpostaCommands(TDMClt& dm) {
   // The menus carry one command for the current patient ("... Paziente corrente"):
   // with a patient loaded he is listed at once, else the list starts empty.
-  dm.BindCommand(cmd::ActionCopiaSposta, [&dm] { ActionCopiaSpostaExecute(dm, true); });
+  dmshared::BindCommand(dm, cmd::ActionCopiaSposta, [&dm] { ActionCopiaSpostaExecute(dm, true); });
 }
 
 void UpdateTransferCommands(TDMClt& dm) {
-  const bool patient = dm.CurId() > 0;
-  const TOpStateSet& s = dm.RecOpState().State;
-  if (s.contains(TOpState::noCanc)) dm.Action(cmd::ActionCopiaSposta)->setVisible(false);
+  const bool patient = dmshared::Patient(dm).CurId() > 0;
+  const TOpStateSet& s = dmshared::RecOpState(dm).State;
+  if (s.contains(TOpState::noCanc)) dmshared::Command(dm, cmd::ActionCopiaSposta)->setVisible(false);
   // The folder tools want a patient; without operator log-in "Crea Copia" only for dental folders.
-  QAction* dup = dm.Action(cmd::ActionCartelDuplica);
+  QAction* dup = dmshared::Command(dm, cmd::ActionCartelDuplica);
   dup->setEnabled(patient);
-  if (!dm.OPAv() && patient && dm.IBCart && dm.IBCart->active() && !dm.IBCart->isEmpty())
-    dup->setVisible(FieldInt(dm.IBCart, "MODULO") == 1);
-  dm.Action(cmd::ActionCartUnisci)->setEnabled(patient);
+  if (!dmshared::OPAv(dm) && patient && dmshared::IBCart(dm) && dmshared::IBCart(dm)->active() && !dmshared::IBCart(dm)->isEmpty())
+    dup->setVisible(FieldInt(dmshared::IBCart(dm), "MODULO") == 1);
+  dmshared::Command(dm, cmd::ActionCartUnisci)->setEnabled(patient);
 }
 
 }  // namespace transfer

@@ -6,7 +6,8 @@
 #include <QApplication>
 
 #include "Commands.h"
-#include "DMClt.h"
+#include "DMShared.h"
+#include "patient/PatientSession.h"
 #include "DMCltFields.h"
 #include "FbDatabase.h"
 #include "LmError.h"
@@ -24,21 +25,22 @@ struct WaitCursor {
 };
 
 db::Database* currentFile(TDMClt& dm) {
-  const int f = dm.CurIdFile();
-  if (f < 0 || f >= int(dm.listDB.size()) || !dm.listDB[size_t(f)]) throw lm::Error(QStringLiteral("Nessun file aperto"));
-  return dm.listDB[size_t(f)].get();
+  const int f = dmshared::Patient(dm).CurIdFile();
+  db::Database* file = dmshared::DataFile(dm, f);  // nullptr out of range
+  if (!file) throw lm::Error(QStringLiteral("Nessun file aperto"));
+  return file;
 }
 
 void ActionCartelDuplicaExecute(TDMClt& dm) {
-  if (dm.CurId() <= 0) return;
+  if (dmshared::Patient(dm).CurId() <= 0) return;
   if (!FolderToolWindows().DuplicaCartella) {
     RefuseNotAvailable(QStringLiteral("Crea Copia"));
     return;
   }
-  const int codice = dm.CurId();
-  const int cartella = FieldInt(dm.IBCart, "NUMERO_CARTELLA");
-  const QString tipo = FieldText(dm.IBCart, "TIPO");
-  const QString data = FieldText(dm.IBCart, "DATA_APERTURA");
+  const int codice = dmshared::Patient(dm).CurId();
+  const int cartella = FieldInt(dmshared::IBCart(dm), "NUMERO_CARTELLA");
+  const QString tipo = FieldText(dmshared::IBCart(dm), "TIPO");
+  const QString data = FieldText(dmshared::IBCart(dm), "DATA_APERTURA");
   db::Database* file = currentFile(dm);
   TDuplicaRequest r;
   r.label = NumberedText(45032, QStringLiteral("Copia della cartella %s del %s"), {tipo, data});
@@ -48,20 +50,20 @@ void ActionCartelDuplicaExecute(TDMClt& dm) {
   };
   if (!FolderToolWindows().DuplicaCartella(r)) return;
   WaitCursor wait;
-  dm.ReloadPaziente();
+  dmshared::Patient(dm).ReloadPaziente();
 }
 
 void ActionCartUnisciExecute(TDMClt& dm) {
-  if (dm.CurId() <= 0) return;
+  if (dmshared::Patient(dm).CurId() <= 0) return;
   if (!FolderToolWindows().UnisciCartelle) {
     RefuseNotAvailable(QStringLiteral("Unisci cartelle"));
     return;
   }
-  dm.Salva(false);
-  const int codice = dm.CurId();
+  dmshared::Patient(dm).Salva(false);
+  const int codice = dmshared::Patient(dm).CurId();
   db::Database* file = currentFile(dm);
   TUnisciRequest r;
-  r.modulo = qBound(1, FieldInt(dm.IBCart, "MODULO"), 2);
+  r.modulo = qBound(1, FieldInt(dmshared::IBCart(dm), "MODULO"), 2);
   r.folders = [file, codice](int modulo) {
     QList<TFolderItem> out;
     db::Transaction tr(file);
@@ -92,7 +94,7 @@ void ActionCartUnisciExecute(TDMClt& dm) {
   };
   if (!FolderToolWindows().UnisciCartelle(r)) return;
   QApplication::processEvents();
-  dm.Action(cmd::ActionAnReload)->trigger();
+  dmshared::Command(dm, cmd::ActionAnReload)->trigger();
 }
 
 }  // namespace
@@ -103,8 +105,8 @@ TFolderToolWindows& FolderToolWindows() {
 }
 
 void BindFolderToolCommands(TDMClt& dm) {
-  dm.BindCommand(cmd::ActionCartelDuplica, [&dm] { ActionCartelDuplicaExecute(dm); });
-  dm.BindCommand(cmd::ActionCartUnisci, [&dm] { ActionCartUnisciExecute(dm); });
+  dmshared::BindCommand(dm, cmd::ActionCartelDuplica, [&dm] { ActionCartelDuplicaExecute(dm); });
+  dmshared::BindCommand(dm, cmd::ActionCartUnisci, [&dm] { ActionCartUnisciExecute(dm); });
 }
 
 }  // namespace transfer

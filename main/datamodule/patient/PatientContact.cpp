@@ -2,7 +2,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DMCltFields.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
@@ -13,7 +13,7 @@ void TPatientSession::SetRegistryRecord(ds::DataSet* record) { FRegistryRecord =
 void TPatientSession::ActionSkypeExecute() {
   TDMClt& dm = Facade();
   const ds::DataSet* record = qobject_cast<ds::DataSet*>(FRegistryRecord.data());
-  if (!record) record = dm.IBAn;
+  if (!record) record = dmshared::IBAn(dm);
   const QString contact = FieldText(record, "SKYPE").trimmed();
   if (contact.isEmpty()) {
     ui::information(QStringLiteral("Contatto Skype non inserito"));

@@ -1,5 +1,5 @@
 // The namesakes of a patient record in every listed data file, and the choice of one.
-#include "DMClt.h"
+#include "DMShared.h"
 #include "FbDatabase.h"
 #include "PatientSession.h"
 #include "SqlDataSet.h"
@@ -12,8 +12,8 @@ QList<TNamesake> TPatientSession::SearchNamesakes(const QString& cognome, const 
       "from anagrafica where ");
   sql += nome.isEmpty() ? QStringLiteral("Upper(Cognome) Like Upper(:Cog)")
                         : QStringLiteral("Upper(Cognome) Like Upper(:Cog) and Upper(Nome) = Upper(:Nom)");
-  for (size_t i = 0; i < dm.listDB.size(); ++i) {
-    db::Database* database = dm.listDB[i].get();
+  for (int i = 0; i < dmshared::DataFileCount(dm); ++i) {
+    db::Database* database = dmshared::DataFile(dm, i);
     const bool wasConnected = database->connected();
     if (!wasConnected) database->open();
     try {
@@ -39,7 +39,7 @@ QList<TNamesake> TPatientSession::SearchNamesakes(const QString& cognome, const 
         if (!q.value(8).isNull()) n.nascita = q.value(8).asDate();
         n.natoA = q.value(9).asString().trimmed();
         n.telcell = q.value(10).asString().trimmed();
-        n.file = int(i) + 1;
+        n.file = i + 1;
         n.current = n.codice == CurId() && n.file == CurIdFile() + 1;
         out.append(n);
       }
@@ -58,7 +58,7 @@ void TPatientSession::OpenNamesake(int file, int code) {
   if (file <= 0 || code <= 0) return;  // an empty list chose nothing
   if (file == CurIdFile() + 1 && code == CurId()) return;
   TDMClt& dm = Facade();
-  if (dm.IBAn->active()) dm.ActionChiudiAnExecute();
-  dm.SetCurIdFile(file - 1);
+  if (dmshared::IBAn(dm)->active()) dmshared::Patient(dm).ActionChiudiAnExecute();
+  dmshared::SetCurIdFile(dm, file - 1);
   CaricaPaziente(code);
 }

@@ -1,19 +1,19 @@
 #include "RestServerLibrary.h"
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "LogFile.h"
 #include "OnDemandLibrary.h"
 #include "ProgramStarter.h"
 #include "Prompter.h"
 
-TRestServerLibrary::TRestServerLibrary(TDMClt& dm) : QObject(&dm) {
+TRestServerLibrary::TRestServerLibrary(TDMClt& dm) : QObject(&dmshared::Object(dm)) {
   setObjectName(QStringLiteral("RestServerLibrary"));
 }
 
 TRestServerLibrary::~TRestServerLibrary() { Unload(); }
 
 TRestServerLibrary& TRestServerLibrary::Of(TDMClt& dm) {
-  if (auto* g = dm.findChild<TRestServerLibrary*>(QStringLiteral("RestServerLibrary"), Qt::FindDirectChildrenOnly))
+  if (auto* g = dmshared::Object(dm).findChild<TRestServerLibrary*>(QStringLiteral("RestServerLibrary"), Qt::FindDirectChildrenOnly))
     return *g;
   return *new TRestServerLibrary(dm);
 }

@@ -1,8 +1,10 @@
 // Signing the documents and images listed by the registers window.
-#include "DMClt.h"
+#include "DMShared.h"
+#include "FbDatabase.h"
 #include "LmError.h"
 #include "RegisterLists.h"
 #include "SqlDataSet.h"
+#include "signature/Signature.h"
 
 namespace registers {
 
@@ -25,10 +27,10 @@ TSignRow SignRowOf(ds::DataSet& list) {
 bool FirmaRiga(TDMClt& dm, const TSignRow& row) {
   if (row.signed_ == QLatin1String("1")) return false;
   const int idx = row.nFile - 1;
-  if (idx < 0 || idx >= int(dm.listDB.size())) throw lm::Error(QStringLiteral("File dati non disponibile"));
-  dm.SetCurIdFile(idx);
-  db::Database* file = dm.listDB.at(size_t(idx)).get();
-  db::Transaction* tr = dm.listTR.at(size_t(idx)).get();
+  if (idx < 0 || idx >= dmshared::DataFileCount(dm)) throw lm::Error(QStringLiteral("File dati non disponibile"));
+  dmshared::SetCurIdFile(dm, idx);
+  db::Database* file = dmshared::DataFile(dm, idx);
+  db::Transaction* tr = dmshared::DataFileTransaction(dm, idx);
   const auto dataset = [&](const QString& select) {
     auto d = std::make_unique<ds::SqlDataSet>();
     d->setDatabase(file);
@@ -42,7 +44,7 @@ bool FirmaRiga(TDMClt& dm, const TSignRow& row) {
     auto img = dataset(QStringLiteral("select * from  IMMAGINI\nwhere codice_cliente = :codice_cliente\nand autoid = :iddoc"));
     img->setModifySQL(QStringLiteral("update IMMAGINI set HASH = :HASH, SIGNED = :SIGNED where AUTOID = :OLD_AUTOID and "
                                      "CODICE_CLIENTE = :OLD_CODICE_CLIENTE"));
-    return dm.dofirmafiledaIdDoc(row.iddoc, idx, row.codiceCliente, 10, img.get(), nullptr);
+    return dmshared::Firma(dm).dofirmafiledaIdDoc(row.iddoc, idx, row.codiceCliente, 10, img.get(), nullptr);
   }
   auto doc = dataset(QStringLiteral("select codice_cliente,iddoc,signed,link,hash,tipo,titolo,data from  DOCUMENTI "
                                     "where codice_cliente = :codice_cliente\nand iddoc = :iddoc"));
@@ -62,7 +64,7 @@ bool FirmaRiga(TDMClt& dm, const TSignRow& row) {
     invoice->open();
     if (invoice->isEmpty()) throw lm::Error(missing);
   }
-  const bool ok = dm.dofirmafiledaIdDoc(row.iddoc, idx, row.codiceCliente, row.idtipo, invoice.get(), doc.get());
+  const bool ok = dmshared::Firma(dm).dofirmafiledaIdDoc(row.iddoc, idx, row.codiceCliente, row.idtipo, invoice.get(), doc.get());
   if (invoice) invoice->close();
   doc->close();
   return ok;

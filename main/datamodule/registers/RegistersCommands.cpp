@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "Commands.h"
-#include "DMClt.h"
+#include "DMShared.h"
 #include "DocumentWindows.h"
 #include "Ipc.h"
 #include "LogFile.h"
@@ -35,14 +35,14 @@ TRegistersWindows& RegistersWindows() {
 }
 
 void ActionRegistroSterilizazioniExecute(TDMClt& dm, int tag) {
-  if (tag == 5 && !dm.CanOpenSection(14)) return;
+  if (tag == 5 && !dmshared::CanOpenSection(dm, 14)) return;
   if (!RegistersWindows().Registers) {
     RefuseNotAvailable(QStringLiteral("Riepilogo Sterilizazioni"));
     return;
   }
-  dm.Action(cmd::ActionChiudiAn)->trigger();
-  if (dm.CurId() > 0) return;  // the patient stayed (the close was refused)
-  dm.Patient().SetCurId(-1);
+  dmshared::Command(dm, cmd::ActionChiudiAn)->trigger();
+  if (dmshared::Patient(dm).CurId() > 0) return;  // the patient stayed (the close was refused)
+  dmshared::Patient(dm).SetCurId(-1);
   {
     std::unique_ptr<IRegistersWindow> w = RegistersWindows().Registers(dm);
     w->SetTipo(tag);
@@ -50,7 +50,7 @@ void ActionRegistroSterilizazioniExecute(TDMClt& dm, int tag) {
     if (tag == 1) w->SetTag(DocumentWindowTag(FindDocumentWindow("TtestMdiFrm")) == 7 ? 12 : 20);
     struct Restore {
       TDMClt& dm;
-      ~Restore() { dm.Patient().SetCurId(0); }
+      ~Restore() { dmshared::Patient(dm).SetCurId(0); }
     } restore{dm};
     w->Execute();
   }
@@ -60,18 +60,18 @@ void ActionRegistroSterilizazioniExecute(TDMClt& dm, int tag) {
 }
 
 void BindRegisterCommands(TDMClt& dm) {
-  dm.BindCommand(cmd::ActionRegistroSterilizazioni, [&dm] { ActionRegistroSterilizazioniExecute(dm, 0); });
-  dm.BindCommand(cmd::ActionRegistroVarie, [&dm] { ActionRegistroSterilizazioniExecute(dm, 1); });
-  dm.BindCommand(cmd::ActionRegistroQueryLibere, [&dm] { ActionRegistroSterilizazioniExecute(dm, 2); });
-  dm.BindCommand(cmd::ActionRegistroDocEmessi, [&dm] { ActionRegistroSterilizazioniExecute(dm, 3); });
-  dm.BindCommand(cmd::ActionRegistraImmaginiTag, [&dm] { ActionRegistroSterilizazioniExecute(dm, 4); });
-  dm.BindCommand(cmd::ActionRegistroIncassi, [&dm] { ActionRegistroSterilizazioniExecute(dm, 5); });
+  dmshared::BindCommand(dm, cmd::ActionRegistroSterilizazioni, [&dm] { ActionRegistroSterilizazioniExecute(dm, 0); });
+  dmshared::BindCommand(dm, cmd::ActionRegistroVarie, [&dm] { ActionRegistroSterilizazioniExecute(dm, 1); });
+  dmshared::BindCommand(dm, cmd::ActionRegistroQueryLibere, [&dm] { ActionRegistroSterilizazioniExecute(dm, 2); });
+  dmshared::BindCommand(dm, cmd::ActionRegistroDocEmessi, [&dm] { ActionRegistroSterilizazioniExecute(dm, 3); });
+  dmshared::BindCommand(dm, cmd::ActionRegistraImmaginiTag, [&dm] { ActionRegistroSterilizazioniExecute(dm, 4); });
+  dmshared::BindCommand(dm, cmd::ActionRegistroIncassi, [&dm] { ActionRegistroSterilizazioniExecute(dm, 5); });
   ActionRegistroIncassiUpdate(dm);
 }
 
 void ActionRegistroIncassiUpdate(TDMClt& dm) {
   // visible only while the accounting folder window is open
-  dm.Action(cmd::ActionRegistroIncassi)->setVisible(FindDocumentWindow("TMainContabFrm") != nullptr);
+  dmshared::Command(dm, cmd::ActionRegistroIncassi)->setVisible(FindDocumentWindow("TMainContabFrm") != nullptr);
 }
 
 QDate DateFromWParam(quint64 wParam) { return QDate(1899, 12, 30).addDays(qint64(wParam)); }

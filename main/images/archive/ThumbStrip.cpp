@@ -9,14 +9,14 @@
 #include <QPainter>
 #include <QUrl>
 
-#include "DMClt.h"
+#include "DMShared.h"
 #include "Folders.h"
 #include "LogFile.h"
 
 TThumbStrip::TThumbStrip(imaging::ThumbView& view, TDMClt* dm) : m_view(view) {
   if (dm)
     m_view.setDrawHandler([this, dm](int index, const QRect& r, QPainter& p) {
-      dm->ImageEnMViewImageDraw2(*this, index, r.left(), r.top(), p);
+      dmshared::ImageEnMViewImageDraw2(*dm, *this, index, r.left(), r.top(), p);
     });
 }
 
@@ -95,9 +95,9 @@ QString ThumbImageFile(TDMClt& dm, TAddListInfo& info) {
     if (info.FPathCache.isEmpty() || !QFileInfo::exists(info.FPathCache)) {
       QString name = info.FPath.mid(1);
       name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-      info.FPathCache = dm.FtpCacheFolder() + QFileInfo(name).fileName();
+      info.FPathCache = dmshared::FtpCacheFolder(dm) + QFileInfo(name).fileName();
       try {
-        dm.FtpScaricaFile(info.FPath, info.FPathCache);
+        dmshared::FtpScaricaFile(dm, info.FPath, info.FPathCache);
       } catch (const std::exception& e) {
         WriteLogLine(QString::fromUtf8(e.what()), QStringLiteral("messaggi"));
       }
@@ -106,12 +106,13 @@ QString ThumbImageFile(TDMClt& dm, TAddListInfo& info) {
   }
   if (!info.FPath.isEmpty()) return QFileInfo::exists(info.FPath) ? info.FPath : QString();
   if (info.FStream.isEmpty()) return {};
-  const QString file = QDir(QDir::tempPath()).filePath(QFileInfo(settings::nativePath(dm.NomeAutoSalvataggio(false))).fileName());
+  const QString file = QDir(QDir::tempPath()).filePath(QFileInfo(settings::nativePath(dmshared::NomeAutoSalvataggio(dm, false))).fileName());
   QFile f(file);
   if (!f.open(QIODevice::WriteOnly) || f.write(info.FStream) != info.FStream.size()) return {};
   f.close();
-  if (!dm.listOpenDoc) dm.listOpenDoc = std::make_unique<QStringList>();
-  dm.listOpenDoc->append(file);
+  std::unique_ptr<QStringList>& open = dmshared::listOpenDoc(dm);
+  if (!open) open = std::make_unique<QStringList>();
+  open->append(file);
   return file;
 }
 

@@ -15,7 +15,8 @@
 #include <QVBoxLayout>
 
 #include "Commands.h"
-#include "DMClt.h"
+#include "DMShared.h"
+#include "patient/PatientSession.h"
 #include "DMCltFields.h"
 #include "Json.h"
 #include "QuorDevice.h"
@@ -85,7 +86,7 @@ QWidget* TStampaLetteraDlg1::BuildFirma() {
   // The two switches follow the data module's commands.
   for (const auto& pair : {std::pair{CheckMemorizzaPdf, cmd::ActionMemorizzaPdf}, std::pair{CheckFirmaDig, cmd::ActionStampeFirma}}) {
     QCheckBox* box = pair.first;  // a plain variable: lambdas below capture it
-    QAction* a = dm.Action(pair.second);
+    QAction* a = dmshared::Command(dm, pair.second);
     box->setChecked(a->isChecked());
     box->setEnabled(a->isEnabled());
     connect(a, &QAction::enabledChanged, box, &QCheckBox::setEnabled);
@@ -99,7 +100,7 @@ QWidget* TStampaLetteraDlg1::BuildFirma() {
   // The doctor's: on the signature device when one is configured (its capture comes
   // with the document commands), else a picture file.
   auto doctor = [this] {
-    if (dm.QuorDevice().isdevice()) {
+    if (dmshared::QuorDevice(dm).isdevice()) {
       RefuseNotAvailable(QStringLiteral("Firma medico"));
       return;
     }
@@ -115,16 +116,16 @@ QWidget* TStampaLetteraDlg1::BuildFirma() {
   connect(ComboOperatore, &QComboBox::activated, this, [this] { ScegliOperatore(ComboOperatore->currentText()); });
   connect(CheckOp, &QCheckBox::toggled, this, [this](bool all) {
     ComboOperatore->clear();
-    if (all || !dm.OPAv()) {
-      ds::SqlDataSet* op = dm.IBDSOperatori;
+    if (all || !dmshared::OPAv(dm)) {
+      ds::SqlDataSet* op = dmshared::IBDSOperatori(dm);
       if (op && op->active())
         for (int r = 0; r < op->recordCount(); ++r) ComboOperatore->addItem(op->valueAt(r, op->fieldByName(QStringLiteral("SIGLA")).index()).toString());
     } else {
-      ComboOperatore->addItems({dm.RecOpState().Sigla, FieldText(dm.IBCart, "DOTTORE")});
+      ComboOperatore->addItems({dmshared::RecOpState(dm).Sigla, FieldText(dmshared::IBCart(dm), "DOTTORE")});
     }
     ScegliOperatore(ComboOperatore->currentText());
   });
-  CheckOp->setVisible(dm.OPAv() && dm.RecOpState().State.contains(TOpState::admin));
+  CheckOp->setVisible(dmshared::OPAv(dm) && dmshared::RecOpState(dm).State.contains(TOpState::admin));
   return PanelFirma;
 }
 
@@ -174,14 +175,14 @@ void TStampaLetteraDlg1::ScegliOperatore(const QString& sigla) {
   Sigla = sigla;
   if (ComboOperatore->count() == 0) {
     const QSignalBlocker quiet(CheckOp);
-    CheckOp->setChecked(!dm.OPAv());
+    CheckOp->setChecked(!dmshared::OPAv(dm));
     ComboOperatore->clear();
-    if (!dm.OPAv()) {
-      ds::SqlDataSet* op = dm.IBDSOperatori;
+    if (!dmshared::OPAv(dm)) {
+      ds::SqlDataSet* op = dmshared::IBDSOperatori(dm);
       if (op && op->active())
         for (int r = 0; r < op->recordCount(); ++r) ComboOperatore->addItem(op->valueAt(r, op->fieldByName(QStringLiteral("SIGLA")).index()).toString());
     } else {
-      ComboOperatore->addItems({dm.RecOpState().Sigla, FieldText(dm.IBCart, "DOTTORE")});
+      ComboOperatore->addItems({dmshared::RecOpState(dm).Sigla, FieldText(dmshared::IBCart(dm), "DOTTORE")});
     }
   }
   const int at = ComboOperatore->findText(sigla);
@@ -189,7 +190,7 @@ void TStampaLetteraDlg1::ScegliOperatore(const QString& sigla) {
   // The operator's stored signature: shown in place of "Firma Medico" when there is one.
   FirmaMedico.clear();
   QImage stored;
-  if (!Sigla.isEmpty() && dm.CaricaFirmaMedico(stored, Sigla) && !stored.isNull()) {
+  if (!Sigla.isEmpty() && dmshared::CaricaFirmaMedico(dm, stored, Sigla) && !stored.isNull()) {
     QBuffer buffer(&FirmaMedico);
     buffer.open(QIODevice::WriteOnly);
     stored.save(&buffer, "PNG");
@@ -206,7 +207,7 @@ void TStampaLetteraDlg1::VerificaFirmaTablet(const QString& strfirma) {
   // 1.
   std::optional<TTabletSignature> s;
   try {
-    if (dm.CurId() > 0) s = LeggiFirmaTablet(*dm.IBDatabaseConfig, FieldText(dm.IBAn, "BADGE"), -3);
+    if (dmshared::Patient(dm).CurId() > 0) s = LeggiFirmaTablet(*dmshared::ConfigDatabase(dm), FieldText(dmshared::IBAn(dm), "BADGE"), -3);
   } catch (const std::exception& e) {
     WriteLogLine(QStringLiteral("Firme tablet: %1").arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
   }
@@ -243,7 +244,7 @@ void TStampaLetteraDlg1::VerificaFirmaTablet(const QString& strfirma) {
   } else if (iddoc != 0) {
     // 7.
     if (CurrentPage != 1) MostraPagina(1);
-    if (ShownDocTemp != iddoc && dm.IBDocTemp->active() && dm.IBDocTemp->locate(QStringLiteral("IDDOC"), iddoc)) ApriDocTemp();
+    if (ShownDocTemp != iddoc && dmshared::IBDocTemp(dm)->active() && dmshared::IBDocTemp(dm)->locate(QStringLiteral("IDDOC"), iddoc)) ApriDocTemp();
   }
   // 8.
   PanelTablet->show();
@@ -278,7 +279,7 @@ void TStampaLetteraDlg1::GeneraPdf() {
   const int chosen = ComboReport->currentIndex();
   bool swapped = false, stored = false;
   try {
-    const QString name = json::parse(FieldText(dm.IBModulDig, "STRUCT_1")).asObject().S(QStringLiteral("Report"));
+    const QString name = json::parse(FieldText(dmshared::IBModulDig(dm), "STRUCT_1")).asObject().S(QStringLiteral("Report"));
     if (name.isEmpty() || ComboReport->findText(name) < 0)
       throw lm::Error(QStringLiteral("Impostazioni report per tablet non impostata"));
     if (name != ComboReport->currentText()) {
@@ -287,18 +288,18 @@ void TStampaLetteraDlg1::GeneraPdf() {
       swapped = true;
     }
     // 3.
-    dm.printTablet = true;
-    stored = dm.ActionStampaExecute(1);
+    dmshared::printTablet(dm) = true;
+    stored = dmshared::ActionStampaExecute(dm, 1);
   } catch (const std::exception& e) {
     ui::error(QString::fromUtf8(e.what()));
   }
-  dm.printTablet = false;
+  dmshared::printTablet(dm) = false;
   // 4.
   if (swapped) ScegliReport(chosen, false);
   // 5. the signature leaves the queue only once its PDF is stored
   if (!stored) return;
   try {
-    if (EliminaPrimaFirmaTablet(*dm.IBDatabaseConfig, TabletRow) > 0) {
+    if (EliminaPrimaFirmaTablet(*dmshared::ConfigDatabase(dm), TabletRow) > 0) {
       VerificaFirmaTablet(QString());
     } else {
       TabletRow = {};
@@ -313,7 +314,7 @@ void TStampaLetteraDlg1::EliminaInfoFirma() {
   if (!LabelEliminaFirma->isVisible() || !TabletRow.isValid()) return;
   int left = 0;
   try {
-    left = EliminaPrimaFirmaTablet(*dm.IBDatabaseConfig, TabletRow);
+    left = EliminaPrimaFirmaTablet(*dmshared::ConfigDatabase(dm), TabletRow);
   } catch (const std::exception& e) {
     ui::error(QString::fromUtf8(e.what()));
     return;
