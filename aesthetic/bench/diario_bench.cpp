@@ -9,6 +9,7 @@
 #include <QTableWidget>
 
 #include "../../main/datamodule/bench/BenchProgram.h"
+#include "DMClt.h"
 #include "EsteticaDlg.h"
 #include "FbDatabase.h"
 #include "SqlDataSet.h"

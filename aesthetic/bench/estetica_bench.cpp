@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QTableView>
 
+#include "DMClt.h"
 #include "EsteticaCorpoWidgets.h"
 #include "EsteticaDlg.h"
 #include "EsteticaRecord.h"

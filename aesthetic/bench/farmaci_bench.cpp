@@ -16,6 +16,7 @@
 
 #include "../../dbcheck/tests/ConfigFixtures.h"
 #include "../../main/datamodule/bench/BenchProgram.h"
+#include "DMClt.h"
 #include "EsteticaFarmaci.h"
 #include "EsteticaPrescrDlg.h"
 #include "FbDatabase.h"

@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "../../main/datamodule/bench/BenchProgram.h"
+#include "DMClt.h"
 #include "EsteticaDlg.h"
 #include "LayerView.h"
 #include "PictureFiles.h"

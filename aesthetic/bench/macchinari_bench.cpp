@@ -10,6 +10,7 @@
 #include <QDomDocument>
 
 #include "../../main/datamodule/bench/BenchProgram.h"
+#include "DMClt.h"
 #include "EsteticaAlimenti.h"
 #include "EsteticaDlg.h"
 #include "EsteticaMacchinari.h"

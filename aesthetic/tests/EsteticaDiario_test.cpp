@@ -2,6 +2,7 @@
 // patient 20's notes (a styled line with two writing events, lines of other forms).
 #include <QTableWidget>
 
+#include "DMClt.h"
 #include "EsteticaDialogs.h"
 #include "EsteticaDiario.h"
 #include "EsteticaFixture.h"

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "DMClt.h"
 #include "EsteticaAlimenti.h"
 #include "EsteticaDietaGriglia.h"
 #include "EsteticaDieteStampa.h"

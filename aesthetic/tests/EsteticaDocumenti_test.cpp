@@ -5,6 +5,7 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include "DMClt.h"
 #include "EsteticaFixture.h"
 
 TEST_F(EsteticaWindow, DocumentsPageShowsHowEachDocumentOpens) {

@@ -2,6 +2,7 @@
 // editing mode in the real chart window.
 #include <gtest/gtest.h>
 
+#include "DMClt.h"
 #include "EsteticaEtichette.h"
 #include "EsteticaFixture.h"
 

@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include "ChartDialogs.h"
+#include "DMClt.h"
 #include "EsteticaDialogs.h"
 #include "ChartHost.h"
 #include "DataSetModel.h"

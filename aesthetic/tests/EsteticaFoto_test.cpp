@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include "ControlImage.h"
+#include "DMClt.h"
 #include "EsteticaDialogs.h"
 #include "EsteticaFixture.h"
 #include <QProcess>

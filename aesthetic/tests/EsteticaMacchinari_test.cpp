@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "DMClt.h"
 #include "EsteticaFixture.h"
 #include "EsteticaMacchinari.h"
 #include "EsteticaMacchinariDlg.h"

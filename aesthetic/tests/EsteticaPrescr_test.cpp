@@ -8,6 +8,7 @@
 #include <QTextEdit>
 
 #include "DataSetModel.h"
+#include "DMClt.h"
 #include "EsteticaDialogs.h"
 #include "EsteticaFarmacoSelectDlg.h"
 #include "EsteticaFixture.h"

@@ -8,6 +8,7 @@
 
 #include "ClinTreeModel.h"
 #include "DataSetTreeModel.h"
+#include "DMClt.h"
 #include "EsteticaDialogs.h"
 #include "EsteticaStampa.h"
 #include "EsteticaFixture.h"

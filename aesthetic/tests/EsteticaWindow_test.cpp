@@ -2,6 +2,7 @@
 // program, loaded by the data module's "Medicina Estetica" into the real chart
 // host, on patient files holding aesthetic folders; a stand-in of the main window
 // records what the chart tells it and hands 1045 to the data module.
+#include "DMClt.h"
 #include "EsteticaFixture.h"
 
 namespace {

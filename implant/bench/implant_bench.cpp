@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 
 #include "../../main/datamodule/bench/BenchProgram.h"
+#include "DMClt.h"
 #include "DMImpl.h"
 #include "ImplLayers.h"
 #include "ImplView.h"

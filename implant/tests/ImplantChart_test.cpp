@@ -1,4 +1,5 @@
 // The implant chart window: opening, cases, pictures, records, printing, catalogue.
+#include "DMClt.h"
 #include "ImplantFixture.h"
 
 namespace {

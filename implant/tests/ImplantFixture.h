@@ -21,6 +21,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "DMClt.h"
 #include "DMImpl.h"
 #include "FbDatabase.h"
 #include "FolderFixture.h"

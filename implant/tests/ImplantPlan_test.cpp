@@ -6,6 +6,7 @@
 #include <QSlider>
 #include <QSpinBox>
 
+#include "DMClt.h"
 #include "ImplCalibra.h"
 #include "ImplGeometry.h"
 #include "ImplantFixture.h"

@@ -14,6 +14,7 @@
 //   build/bin/orto_bench [--benchmark_repetitions=6]
 #include "../../main/datamodule/bench/BenchProgram.h"
 #include "BenchSupport.h"
+#include "DMClt.h"
 #include "OrtoData.h"
 #include "OrtoImages.h"
 #include "PictureFiles.h"

@@ -8,6 +8,7 @@
 #include <QTableView>
 
 #include "../../datamodule/bench/BenchProgram.h"
+#include "DMClt.h"
 #include "MainContab.h"
 #include "SqlDataSet.h"
 

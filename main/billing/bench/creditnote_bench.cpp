@@ -5,6 +5,7 @@
 //   build/bin/creditnote_bench [--benchmark_repetitions=3]
 #include "../../datamodule/bench/BenchProgram.h"
 
+#include "DMClt.h"
 #include "FbDatabase.h"
 #include "MemDataSet.h"
 #include "RegFat.h"

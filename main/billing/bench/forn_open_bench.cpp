@@ -10,6 +10,7 @@
 #include <QTableView>
 
 #include "../../datamodule/bench/BenchProgram.h"
+#include "DMClt.h"
 #include "MainContabForn.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"

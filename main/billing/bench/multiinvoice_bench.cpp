@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+#include "DMClt.h"
 #include "FbDatabase.h"
 #include "MemDataSet.h"
 #include "RegFat.h"

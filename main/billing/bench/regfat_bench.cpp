@@ -10,6 +10,7 @@
 #include "../../datamodule/bench/BenchProgram.h"
 #include <QCheckBox>
 
+#include "DMClt.h"
 #include "FbDatabase.h"
 #include "MemDataSet.h"
 #include "RegFat.h"

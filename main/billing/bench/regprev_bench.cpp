@@ -20,6 +20,7 @@
 #include "../../datamodule/bench/BenchProgram.h"
 
 #include "CambiaPrezzo.h"
+#include "DMClt.h"
 #include "FbDatabase.h"
 #include "MemDataSet.h"
 #include "PrezziStruct.h"

@@ -9,6 +9,7 @@
 //   build/bin/relink_bench [--benchmark_repetitions=5]
 #include "../../datamodule/bench/BenchProgram.h"
 #include "ClinicaAnalisiPrev.h"
+#include "DMClt.h"
 #include "MemDataSet.h"
 #include "RelinkClinCont.h"
 #include "SqlDataSet.h"

@@ -7,6 +7,7 @@
 #include <QTableView>
 
 #include "BillingDialogFixture.h"
+#include "DMClt.h"
 #include "FetchAll.h"
 #include "ClinicaAnalisiPrev.h"
 #include "MemDataSet.h"

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <functional>
 
+#include "DMClt.h"
 #include "MoneyFixture.h"
 #include "RegPagDlg.h"
 #include "RegPrev.h"

@@ -12,6 +12,7 @@
 #include "CompensoOp.h"
 #include "CostiCartella.h"
 #include "DataSetModel.h"
+#include "DMClt.h"
 #include "RegPagCompensazione.h"
 #include "SqlDataSet.h"
 #include "StornoOp.h"

@@ -11,6 +11,7 @@
 #include "BillingDialogFixture.h"
 #include "CartellaSelect.h"
 #include "DepositoDati.h"
+#include "DMClt.h"
 #include "RegPagCompensazione.h"
 
 namespace {

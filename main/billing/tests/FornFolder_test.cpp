@@ -24,6 +24,7 @@
 #include "AnagrafForn.h"
 #include "Commands.h"
 #include "ControlImage.h"
+#include "DMClt.h"
 #include "DMCltMenu.h"
 #include "DocumentWindows.h"
 #include "FatForn.h"

@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QPrinter>
 
+#include "DMClt.h"
 #include "FolderFixture.h"
 #include "MoneyFixture.h"
 #include "RecOp.h"

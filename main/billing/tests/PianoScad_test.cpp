@@ -9,6 +9,7 @@
 #include <QSpinBox>
 
 #include "BillingDialogFixture.h"
+#include "DMClt.h"
 #include "MemDataSet.h"
 #include "PianoScadDlg.h"
 #include "QsLocale.h"

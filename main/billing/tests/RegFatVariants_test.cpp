@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include "DMClt.h"
 #include "DMCltFields.h"
 #include "MoneyFixture.h"
 #include "AccontoDlg.h"

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "DMClt.h"
 #include "MoneyFixture.h"
 #include "RecOp.h"
 #include "MemDataSet.h"

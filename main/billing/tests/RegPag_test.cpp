@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "BillingDialogFixture.h"
+#include "DMClt.h"
 #include "RecOp.h"
 #include "ContiDetPag.h"
 #include "DataSetModel.h"

@@ -7,6 +7,7 @@
 
 #include "BillingDialogFixture.h"
 #include "DataSetModel.h"
+#include "DMClt.h"
 #include "FbDatabase.h"
 #include "MemDataSet.h"
 #include "QsLocale.h"

@@ -8,6 +8,7 @@
 #include <QLabel>
 
 #include "BillingDialogFixture.h"
+#include "DMClt.h"
 #include "MemDataSet.h"
 #include "RecOp.h"
 #include "QsLocale.h"

@@ -9,6 +9,7 @@
 #include <QTableWidget>
 
 #include "BillingDialogFixture.h"
+#include "DMClt.h"
 #include "FetchAll.h"
 #include "DepositoDati.h"
 #include "ElencoPagamenti.h"

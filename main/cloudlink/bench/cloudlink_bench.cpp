@@ -13,6 +13,7 @@
 
 #include "../../datamodule/bench/BenchProgram.h"
 #include "BenchSupport.h"
+#include "DMClt.h"
 #include "DMCltWeb.h"
 #include "FakeHttpsServer.h"
 #include "Http.h"

@@ -18,6 +18,7 @@
 #include "CloudCicloCure.h"
 #include "ControlImage.h"
 #include "DataSetModel.h"
+#include "DMClt.h"
 #include "MemDataSet.h"
 #include "CloudLinkFixture.h"
 #include "UserRegistry.h"

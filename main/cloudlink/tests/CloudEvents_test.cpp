@@ -12,6 +12,7 @@
 
 #include "AlertWindow.h"
 #include "CloudLinkFixture.h"
+#include "DMClt.h"
 #include "FbDatabase.h"
 #include "WebClientNotificheLM.h"
 

@@ -12,6 +12,7 @@
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "DataModuleFixture.h"
+#include "DMClt.h"
 #include "TestFrame.h"
 #include "DMCltWeb.h"
 #include "FakeHttpsServer.h"

@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include "CloudLinkFixture.h"
+#include "DMClt.h"
 #include "ThreadGdb.h"
 #include "DMMain.h"
 #include "IWebClientCreaLog.h"

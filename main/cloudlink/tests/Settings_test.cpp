@@ -5,6 +5,7 @@
 #include <QToolBar>
 
 #include "CloudLinkFixture.h"
+#include "DMClt.h"
 #include "RecOp.h"
 #include "UserRegistry.h"
 

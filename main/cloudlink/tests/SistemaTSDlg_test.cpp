@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "CloudLinkFixture.h"
+#include "DMClt.h"
 #include "SistemaTSDlg.h"
 #include "StudioRegistraTSDlg.h"
 #include "TipiSpesaTS.h"

@@ -7,6 +7,7 @@
 
 #include "CloudLinkFixture.h"
 #include "CloudLinkUtils.h"
+#include "DMClt.h"
 #include "DMDialogs.h"
 #include "LmError.h"
 #include "MemDataSet.h"

@@ -13,7 +13,6 @@
 
 #include "AlertWindow.h"
 #include "ConfigSchema.h"
-#include "DMClt.h"
 #include "DMMain.h"
 #include "FbDatabase.h"
 #include "Folders.h"
@@ -22,6 +21,8 @@
 #include "PatientSchema.h"
 #include "ScriptedPrompter.h"
 #include "SqlDataSet.h"
+
+class TDMClt;
 
 namespace bench {
 
@@ -56,15 +57,7 @@ inline void addPatientFolder(db::Database& d, const QString& folderColumns = {},
 
 // Heading H1 in the configuration, IMP_CONTAB set by `impContab` (an update
 // statement), both datasets reopened and patient 1 loaded.
-inline void loadPatientOnH1(TDMClt& dm, const QString& impContab) {
-  dm.IBDatabaseConfig->executeImmediate("insert into INTESTAZIONI (SIGLA, PROGRESSIVO, PROGRESSIVOV) values ('H1', 0, 0)");
-  dm.IBDatabaseConfig->executeImmediate(impContab);
-  for (ds::SqlDataSet* d : {dm.IBIntestazioni, dm.IBImpCont}) {
-    d->close();
-    d->open();
-  }
-  dm.CaricaPaziente(1);
-}
+void loadPatientOnH1(TDMClt& dm, const QString& impContab);
 
 // A new patient file at `name` in /tmp, filled once by fill.
 inline QString patientFile(const QString& name, const std::function<void(db::Database&)>& fill) {
@@ -130,52 +123,8 @@ struct Program {
   std::unique_ptr<ui::ScriptedPrompter> prompter;
   std::unique_ptr<TDMClt> dm;
   // files copies of the patient fixture are listed in the view (paz.gdb, paz2.gdb ...).
-  explicit Program(const QString& patientFixture, int files = 1) {
-    // The build's folder, taken once: every Program points the settings at a folder of its
-    // own, removed with it, so a second Program must not link from the first one's.
-    static const QString real = settings::programFolder();
-    const QString bin = tmp.filePath("bin");
-    QDir().mkpath(bin + "/database");
-    for (const QFileInfo& f : QDir(real).entryInfoList(QDir::Files))
-      if (f.suffix() == "txt" || f.fileName() == "libLMFileConvert.so" || f.fileName().startsWith("liblm"))
-        QFile::link(f.absoluteFilePath(), bin + "/" + f.fileName());
-    QFile::copy(configFile(), bin + "/database/CONFIG.GDB");
-    patient = tmp.filePath("paz.gdb");
-    QStringList listed{patient};
-    for (int i = 2; i <= files; ++i) listed << tmp.filePath(QString("paz%1.gdb").arg(i));
-    for (const QString& f : listed) {
-      QFile::copy(patientFixture, f);
-      QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner);
-    }
-    QFile::setPermissions(bin + "/database/CONFIG.GDB", QFile::ReadOwner | QFile::WriteOwner);
-    {
-      db::Database c;
-      c.setDatabaseName(bin + "/database/CONFIG.GDB");
-      c.setParams({"user_name=SYSDBA", "password=masterkey"});
-      c.setSqlDialect(1);
-      c.open();
-      c.executeImmediate("delete from DB");
-      for (int i = 0; i < listed.size(); ++i)
-        c.executeImmediate(QString("insert into DB (HOST, PROTOCOLLO, FILEDB, UID, PWD, VISTA, IDORDER, FINACTIVE) "
-                                   "values ('', 0, '%1', 'SYSDBA', 'masterkey', '0', %2, '0')")
-                               .arg(listed[i])
-                               .arg(i + 1));
-    }
-    settings::setProgramFolder(bin);
-    settings::setUserConfigFolder(tmp.filePath("home"));
-    settings::setUserDataFolder(tmp.filePath("data"));
-    ipc::SetSessionFolder(tmp.filePath("ipc"));
-    prompter = std::make_unique<ui::ScriptedPrompter>();
-    prompter->setAcknowledgeBoxes(true);
-    UnitStartup();
-    dm = std::make_unique<TDMClt>();
-    QElapsedTimer t;
-    t.start();
-    while (dm->ConfigThreadRunning() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::processEvents();
-    dm->dxAlertWindowManager1->SlideTime = 0;
-    dm->SetCurIdFile(0);
-  }
+  explicit Program(const QString& patientFixture, int files = 1);
+  ~Program();
 };
 
 // A connection of its own to a file, as the programs open them (dialect 1).

@@ -5,6 +5,7 @@
 //
 //   build/bin/anamnesis_sync_bench [--benchmark_repetitions=5]
 #include "BenchProgram.h"
+#include "DMClt.h"
 #include "SqlDataSet.h"
 #include "patient/AnamnesisStructure.h"
 

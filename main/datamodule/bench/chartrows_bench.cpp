@@ -10,6 +10,7 @@
 
 #include "BenchProgram.h"
 #include "../tests/PriceListFixture.h"
+#include "DMClt.h"
 #include "SqlDataSet.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "BenchProgram.h"
 #include "Commands.h"
 #include "chartrows/ChartTools.h"
+#include "DMClt.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 //
 //   build/bin/invoice_draw_bench [--benchmark_repetitions=5]
 #include "BenchProgram.h"
+#include "DMClt.h"
 #include "SqlDataSet.h"
 
 namespace {

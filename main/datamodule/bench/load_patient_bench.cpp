@@ -6,6 +6,7 @@
 //
 //   build/bin/load_patient_bench [--benchmark_repetitions=6]
 #include "BenchProgram.h"
+#include "DMClt.h"
 #include "SqlDataSet.h"
 
 namespace {

@@ -6,6 +6,7 @@
 //
 //   build/bin/patient_find_bench [--benchmark_repetitions=6]
 #include "BenchProgram.h"
+#include "DMClt.h"
 #include "patient/PatientSession.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include "BenchProgram.h"
+#include "DMClt.h"
 #include "Ftp.h"
 #include "FtpTestServer.h"
 #include "TestStrip.h"

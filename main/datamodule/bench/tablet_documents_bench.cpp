@@ -8,6 +8,7 @@
 #include <QTcpServer>
 
 #include "BenchProgram.h"
+#include "DMClt.h"
 #include "IniFile.h"
 #include "Report.h"
 #include "ReportFormat.h"

@@ -12,6 +12,7 @@
 
 #include "BenchProgram.h"
 #include "Commands.h"
+#include "DMClt.h"
 #include "IniFile.h"
 #include "MainMessages.h"
 #include "Window.h"

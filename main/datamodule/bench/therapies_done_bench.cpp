@@ -9,6 +9,7 @@
 #include <QDate>
 
 #include "BenchProgram.h"
+#include "DMClt.h"
 #include "SqlDataSet.h"
 
 namespace {

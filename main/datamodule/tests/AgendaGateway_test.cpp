@@ -1,6 +1,7 @@
 // What the main program hands to the appointment book: the logged operator's
 // right that forbids agenda changes, his administrator right, his initials and
 // the one agenda he may see.
+#include "DMClt.h"
 #include "OperatorFixture.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <QAction>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "DMClt.h"
 #include "DMMain.h"
 #include "FolderFixture.h"
 #include "Ipc.h"

@@ -3,6 +3,7 @@
 #include <QAction>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "DMClt.h"
 #include "patient/AnamnesisStructure.h"
 #include "AlertWindow.h"
 #include "DataModuleFixture.h"

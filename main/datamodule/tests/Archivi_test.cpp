@@ -15,6 +15,7 @@
 #include <QTableView>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "DMClt.h"
 #include "ThreadGdb.h"
 #include "AdminDb.h"
 #include "ClinCancParz.h"

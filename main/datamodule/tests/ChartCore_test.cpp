@@ -14,6 +14,7 @@
 #include "ChartDialogs.h"
 #include "ChartRows.h"
 #include "ConvenzioniANDlg.h"
+#include "DMClt.h"
 #include "DMCltCartelle.h"
 #include "DMCltFields.h"
 #include "DMDialogs.h"

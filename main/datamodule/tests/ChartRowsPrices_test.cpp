@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "DMClt.h"
 #include "RecOp.h"
 #include "ChartDialogs.h"
 #include "ChartRowDialogs.h"

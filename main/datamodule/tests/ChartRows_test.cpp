@@ -10,6 +10,7 @@
 #include <QTreeView>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "DMClt.h"
 #include "RecOp.h"
 #include "PrezziStruct.h"
 #include "AlertWindow.h"

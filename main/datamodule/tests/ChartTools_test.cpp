@@ -4,6 +4,7 @@
 #include <QAction>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "DMClt.h"
 #include "FetchAll.h"
 #include "Commands.h"
 #include "FbDatabase.h"

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "DataModuleFixture.h"
+#include "DMClt.h"
 #include "FbDatabase.h"
 #include "QsLocale.h"
 #include "Session.h"

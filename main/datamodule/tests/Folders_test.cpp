@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "DMClt.h"
 #include "RecOp.h"
 #include "AlertWindow.h"
 #include "CartelleDlg.h"

@@ -11,6 +11,7 @@
 #include "AlertWindow.h"
 #include "Anagraf.h"
 #include "Commands.h"
+#include "DMClt.h"
 #include "DMDialogs.h"
 #include "DataModuleFixture.h"
 #include "FiscalCode.h"

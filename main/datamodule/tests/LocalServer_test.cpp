@@ -13,6 +13,7 @@
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "AlertWindow.h"
 #include "Commands.h"
+#include "DMClt.h"
 #include "DMMain.h"
 #include "DataModuleFixture.h"
 #include "FbDatabase.h"

@@ -10,6 +10,7 @@
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "AlertWindow.h"
 #include "CentralFiles.h"
+#include "DMClt.h"
 #include "DMDialogs.h"
 #include "DataModuleFixture.h"
 #include "FbDatabase.h"

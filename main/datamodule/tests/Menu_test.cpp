@@ -1,5 +1,6 @@
 // Menus and command states following the operator's rights, the clinical list's
 // editing rules, the start window by code and the one-statement helpers.
+#include "DMClt.h"
 #include "OperatorFixture.h"
 
 #include <QLabel>

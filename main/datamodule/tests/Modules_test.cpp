@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "DMClt.h"
 #include "DMMain.h"
 #include "FolderFixture.h"
 #include "modules/ModulesGateway.h"

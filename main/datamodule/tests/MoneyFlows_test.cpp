@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "DMClt.h"
 #include "LmError.h"
 #include "RecOp.h"
 #include "MoneyFixture.h"

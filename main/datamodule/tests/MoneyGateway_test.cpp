@@ -1,6 +1,7 @@
 // The money gateway (TMoney) through its own interface, on a started data module:
 // the order in which the money datasets' handler chains run, and the numbering,
 // checks and totals a caller reaches through Money().
+#include "DMClt.h"
 #include "InvoiceCounter.h"
 #include "MoneyFixture.h"
 #include "SqlDataSet.h"

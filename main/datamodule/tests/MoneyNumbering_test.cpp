@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "ConfigSchema.h"
+#include "DMClt.h"
 #include "RecOp.h"
 #include "MoneyFixture.h"
 #include "DbFixtures.h"

@@ -1,5 +1,6 @@
 // The quote of a folder as one unit: the folder row with its NULL rules and the
 // chart rows' prices and states; a failing row leaves everything as it was.
+#include "DMClt.h"
 #include "MoneyFixture.h"
 #include "money/Money.h"
 

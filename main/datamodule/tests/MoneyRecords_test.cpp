@@ -1,5 +1,6 @@
 // Defaults of new money records (invoice holder, the data an invoice needs) and
 // their calculated totals.
+#include "DMClt.h"
 #include "MoneyFixture.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // a new row, the defaults of new rows; the delete guard of chart rows.
 #include <QAction>
 
+#include "DMClt.h"
 #include "MoneyFixture.h"
 #include "RecOp.h"
 #include "QsLocale.h"

@@ -1,6 +1,7 @@
 // Operator log-in and log-off on a real configuration database: rights kept
 // through a cancelled log-in, own data files, log-off, the idle log-off and the
 // rights row made for a saved operator.
+#include "DMClt.h"
 #include "OperatorFixture.h"
 #include "RecOp.h"
 

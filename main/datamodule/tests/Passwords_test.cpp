@@ -1,6 +1,7 @@
 // Section passwords, the document permissions of this workstation and the
 // access password of a patient data file: letter case counts, typed text is
 // never trimmed, and only hashes are stored.
+#include "DMClt.h"
 #include "MemDataSet.h"
 #include "RecOp.h"
 #include "PasswordHash.h"

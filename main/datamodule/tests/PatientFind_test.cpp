@@ -18,6 +18,7 @@
 #include "Anagraf.h"
 #include "ApriListPaz.h"
 #include "Commands.h"
+#include "DMClt.h"
 #include "DMDialogs.h"
 #include "DMMain.h"
 #include "DataModuleFixture.h"

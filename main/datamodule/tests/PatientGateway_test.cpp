@@ -3,6 +3,7 @@
 // current, an edit saved, the patient closed; after each step what the session, the
 // patient datasets and another connection to the data file see.
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "DMClt.h"
 #include "DMCltCartelle.h"
 #include "DataSetModel.h"
 #include "FolderFixture.h"

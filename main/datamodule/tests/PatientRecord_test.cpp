@@ -6,6 +6,7 @@
 #include <QTableView>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "DMClt.h"
 #include "SceltaComune.h"
 #include "FiscalCode.h"
 #include "FolderFixture.h"

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "DMClt.h"
 #include "RecOp.h"
 #include "AlertWindow.h"
 #include "AnagrafForn.h"

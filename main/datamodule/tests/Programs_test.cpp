@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "DMClt.h"
 #include "FolderFixture.h"
 #include "Folders.h"
 #include "Ipc.h"

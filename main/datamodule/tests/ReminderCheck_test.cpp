@@ -5,6 +5,7 @@
 
 #include "AlertWindow.h"
 #include "DataModuleFixture.h"
+#include "DMClt.h"
 #include "MemDataSet.h"
 #include "RecOp.h"
 #include "registers/ReminderCheck.h"

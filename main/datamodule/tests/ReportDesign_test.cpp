@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "Designer.h"
+#include "DMClt.h"
 #include "ReportFixture.h"
 
 using namespace rpttest;

@@ -7,6 +7,7 @@
 #include <QMenu>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "DMClt.h"
 #include "DMCltReport.h"
 #include "DMDialogs.h"
 #include "DataModuleFixture.h"

@@ -10,6 +10,7 @@
 #include <QTextEdit>
 
 #include "Alias.h"
+#include "DMClt.h"
 #include "RecOp.h"
 #include "Json.h"
 #include "MemDataSet.h"

@@ -5,6 +5,7 @@
 #include <QActionGroup>
 #include <QPushButton>
 
+#include "DMClt.h"
 #include "ReportFixture.h"
 #include "UserRegistry.h"
 

@@ -2,6 +2,7 @@
 // configuration database whose rows the test writes itself: a profile's rights in
 // force, departments and their price lists, a missing rights row refused, and the
 // module toolbar shown again after the log-in.
+#include "DMClt.h"
 #include "OperatorFixture.h"
 #include "RecOp.h"
 

@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "DMClt.h"
 #include "RecOp.h"
 #include "ThreadGdb.h"
 #include "AlertWindow.h"

@@ -11,6 +11,7 @@
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "Commands.h"
 #include "DataModuleFixture.h"
+#include "DMClt.h"
 #include "LightBox.h"
 #include "RecOp.h"
 #include "RichTextEditor.h"

@@ -15,6 +15,7 @@
 #include "Alias.h"
 #include "CertStore.h"
 #include "Commands.h"
+#include "DMClt.h"
 #include "DMCltFields.h"
 #include "DMCltFirma.h"
 #include "FolderFixture.h"

@@ -14,6 +14,7 @@
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "AlertWindow.h"
 #include "ControlImage.h"
+#include "DMClt.h"
 #include "DMCltFields.h"
 #include "FolderFixture.h"
 #include "MoneyFixture.h"

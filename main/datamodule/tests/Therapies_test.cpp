@@ -15,6 +15,7 @@
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "../../../dbcheck/tests/StockFixtures.h"
+#include "DMClt.h"
 #include "FetchAll.h"
 #include "RecOp.h"
 #include "Currency.h"

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "DMClt.h"
 #include "RecOp.h"
 #include "PrezziStruct.h"
 #include "AnagrafForn.h"

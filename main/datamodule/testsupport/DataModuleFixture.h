@@ -18,7 +18,6 @@
 #include <functional>
 
 #include "../../../dbcheck/tests/ConfigFixtures.h"
-#include "DMClt.h"
 #include "DMMain.h"
 #include "Folders.h"
 #include "IniFile.h"
@@ -27,6 +26,8 @@
 #include "SplashHttp.h"
 #include "TestSupport.h"
 #include "UserRegistry.h"
+
+class TDMClt;
 
 namespace dmtest {
 
@@ -52,40 +53,8 @@ protected:
   ui::ScriptedPrompter prompter;
   int terminated = 0;
 
-  void SetUp() override {
-    realBin = settings::programFolder();
-    bin = tmp.file("bin");
-    QDir().mkpath(bin + "/database");
-    for (const QFileInfo& f : QDir(realBin).entryInfoList(QDir::Files))
-      if (f.suffix() == "txt" || f.fileName() == "libLMFileConvert.so" || f.fileName().startsWith("liblm"))
-        QFile::link(f.absoluteFilePath(), bin + "/" + f.fileName());
-    // The stock questionnaire a practice starts with: a copy, as tests export over it.
-    QFile::copy(realBin + "/ImpAnamnesi.xml", bin + "/ImpAnamnesi.xml");
-    settings::setProgramFolder(bin);
-    settings::setUserConfigFolder(tmp.file("home"));
-    settings::setUserDataFolder(tmp.file("data"));
-    ipc::SetSessionFolder(tmp.file("ipc"));
-    prompter.setAcknowledgeBoxes(true);
-    TDMClt::ApplicationTerminate = [this] { ++terminated; };
-    settings::UserRegistry r;
-    if (r.OpenKey(QString::fromLatin1(SplashCloudKey), true)) r.WriteBool(QString::fromLatin1(SplashCloudValue), true);
-    // No start window: the chart window it opens by default would open the chart's
-    // datasets and ask section passwords before a test sets them up. A test of the
-    // start window writes its own code.
-    if (r.OpenKey(QStringLiteral("\\software\\quor software\\lumetra\\AutoLogon"), true))
-      r.WriteInteger(QStringLiteral("GoTo"), 0);
-    UnitStartup();
-  }
-  void TearDown() override {
-    // A promotion window left open would outlive the test's folders.
-    if (TSplashHttpFrm* w = SplashHttpFrm()) delete w;
-    UnitShutdown();
-    TDMClt::ApplicationTerminate = nullptr;
-    settings::setProgramFolder(QString());
-    settings::setUserConfigFolder(QString());
-    settings::setUserDataFolder(QString());
-    ipc::SetSessionFolder(QString());
-  }
+  void SetUp() override;
+  void TearDown() override;
 
   QString configPath() const { return bin + "/database/CONFIG.GDB"; }
   // A copy of a configuration database fixture as this folder's CONFIG.GDB.
@@ -116,7 +85,7 @@ protected:
     listFiles(copies);
     return copies;
   }
-    void ini(const QString& section, const QString& key, const QString& value) {
+  void ini(const QString& section, const QString& key, const QString& value) {
     settings::IniFile(bin + "/config.ini").WriteString(section, key, value);
   }
   // The promotion window shows at start-up again.
@@ -125,13 +94,7 @@ protected:
     if (r.OpenKey(QString::fromLatin1(SplashCloudKey), false)) r.DeleteValue(QString::fromLatin1(SplashCloudValue));
   }
   // Runs the message loop until the data module's configuration thread has ended.
-  static void waitForStartup(TDMClt& dm) {
-    QElapsedTimer t;
-    t.start();
-    while (dm.ConfigThreadRunning() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_FALSE(dm.ConfigThreadRunning());
-    QCoreApplication::processEvents();
-  }
+  static void waitForStartup(TDMClt& dm);
   bool shown(const QString& part) const {
     for (const QString& s : prompter.texts())
       if (s.contains(part)) return true;

@@ -19,6 +19,9 @@ protected:
   std::unique_ptr<TestFrame> frame;
   QString file;
 
+  FolderTest();
+  ~FolderTest() override;
+
   // The patient file the test starts from (built once per run).
   virtual QString fixtureFile() = 0;
 
@@ -32,12 +35,7 @@ protected:
     cfg("insert into DB (HOST, PROTOCOLLO, FILEDB, UID, PWD, VISTA, IDORDER, FINACTIVE) values ('', 0, '" + file +
         "', 'SYSDBA', 'masterkey', '0', 1, '0')");
   }
-  void TearDown() override {
-    frame.reset();
-    dm.reset();
-    DMDialogs() = TDMDialogs();
-    DataModuleTest::TearDown();
-  }
+  void TearDown() override;
   void cfg(const QString& sql) { cfgtest::Conn(configPath()).exec(sql); }
   void sql(const QString& text) {
     auto d = pattest::open(file);
@@ -48,22 +46,10 @@ protected:
     auto d = pattest::open(file);
     return pattest::rows(d.get(), text);
   }
-  void start() {
-    dm = std::make_unique<TDMClt>();
-    frame = std::make_unique<TestFrame>(*dm);
-    waitForStartup(*dm);
-    ASSERT_TRUE(dm->StartupCompleted()) << promptTexts();
-    dm->SetCurIdFile(0);
-  }
+  // Starts the data module with the frame on the fixture's file.
+  void start();
   // Patient 12 loaded on that folder, a chart window of that module in front.
-  void load(int folderNumber, int module) {
-    auto* w = new QWidget;
-    w->setObjectName("TtestMdiFrm");
-    w->setProperty("Tag", module);
-    frame->area->addSubWindow(w)->show();
-    dm->CaricaPaziente(12);
-    ASSERT_EQ(dm->IBCart->fieldByName("NUMERO_CARTELLA").asInteger(), folderNumber);
-  }
+  void load(int folderNumber, int module);
 };
 
 // A chart control that records what the data module asks of it; tests derive

@@ -47,6 +47,9 @@ protected:
   std::unique_ptr<dmtest::TestFrame> frame;
   QString file;
 
+  MoneyTest();
+  ~MoneyTest() override;
+
   void SetUp() override {
     DataModuleTest::SetUp();
     installConfig(cfgtest::newDatabase());
@@ -59,11 +62,7 @@ protected:
     cfg("insert into INTESTAZIONI (SIGLA, DESCRIZIONE, PROGRESSIVO, PROGRESSIVOV) values ('H1', 'Studio', 0, 0)");
     cfg("insert into INTESTAZIONI (SIGLA, DESCRIZIONE, PROGRESSIVO, PROGRESSIVOV) values ('H2', 'Societa', 40, 0)");
   }
-  void TearDown() override {
-    frame.reset();
-    dm.reset();
-    DataModuleTest::TearDown();
-  }
+  void TearDown() override;
   void cfg(const QString& sql) { cfgtest::Conn(configPath()).exec(sql); }
   int counter(const char* sigla) {
     return cfgtest::Conn(configPath())
@@ -79,24 +78,10 @@ protected:
     auto d = pattest::open(file);
     return pattest::rows(d.get(), text);
   }
-  void start() {
-    dm = std::make_unique<TDMClt>();
-    frame = std::make_unique<dmtest::TestFrame>(*dm);
-    waitForStartup(*dm);
-    ASSERT_TRUE(dm->StartupCompleted()) << promptTexts();
-    dm->SetCurIdFile(0);
-    auto* w = new QWidget;
-    w->setObjectName("TtestMdiFrm");
-    w->setProperty("Tag", 1);
-    frame->area->addSubWindow(w)->show();
-    dm->CaricaPaziente(12);
-    ASSERT_TRUE(dm->IBContabFat->active());
-  }
+  // Starts the data module with the frame and loads patient 12 on folder 1 (a chart window in front).
+  void start();
   // A new invoice of the folder, numbered as it is created (the folder's heading H2).
-  QString newInvoice() {
-    dm->IBContabFat->append();
-    return dm->IBContabFat->fieldByName("NUMERO").asString();
-  }
+  QString newInvoice();
 };
 
 // --- stand-ins of the money dialogs and of the cloud link, recording what they were told

@@ -16,22 +16,17 @@ protected:
   dmtest::TestFrame* frame = nullptr;  // the stand-in, when it is the frame
   std::unique_ptr<TDMClt> dm;
 
-  virtual void makeFrame() {
-    frame = new dmtest::TestFrame(*dm);
-    window.reset(frame);
-  }
+  OperatorFixture();
+  ~OperatorFixture() override;
+
+  virtual void makeFrame();
 
   void SetUp() override {
     DataModuleTest::SetUp();
     installConfig(cfgtest::newDatabase());
     exec("update IMP_CLINICA set POST_OP_FISSO = 1, PWD_OP = 0, OP_AUT_CODE = 0");
   }
-  void TearDown() override {
-    window.reset();
-    frame = nullptr;
-    dm.reset();
-    DataModuleTest::TearDown();
-  }
+  void TearDown() override;
 
   void exec(const QString& sql) { cfgtest::Conn(configPath()).exec(sql); }
 
@@ -54,19 +49,11 @@ protected:
   }
 
   // Starts the data module, logging in as that login (empty: the test answers).
-  void start(const QString& login) {
-    if (!login.isEmpty()) prompter.answerText(login);
-    dm = std::make_unique<TDMClt>();
-    makeFrame();
-    waitForStartup(*dm);
-    ASSERT_TRUE(dm->StartupCompleted()) << promptTexts();
-  }
-
-  void login(const QString& login) {
-    prompter.answerText(login);
-    dm->Action("ActionLoginOp")->trigger();
-  }
-  bool visible(const char* action) { return dm->Action(QString::fromLatin1(action))->isVisible(); }
+  void start(const QString& login);
+  // Logs in as that login through the log-in command.
+  void login(const QString& login);
+  // The data module's command of that name is shown.
+  bool visible(const char* action);
 };
 
 }  // namespace optest

@@ -12,8 +12,9 @@
 #include <QStatusBar>
 #include <QToolBar>
 
-#include "DMClt.h"
 #include "MainFrame.h"
+
+class TDMClt;
 
 namespace dmtest {
 
@@ -27,24 +28,8 @@ public:
   TImageWindowTarget* images = nullptr;
   int closedWithoutQuestions = 0;  // CloseWithoutQuestions asked (the frame stays)
 
-  explicit TestFrame(TDMClt& dm) {
-    setCentralWidget(area);
-    modules->setObjectName("TBXToolbar1");
-    for (const char* a : {"ActionCartellaClinica", "ActionCartellaContabile", "ActionImmagine", "ActionAgenda"})
-      modules->addAction(dm.Action(QString::fromLatin1(a)));
-    modules->addSeparator();
-    prices->setObjectName("PanelPrezzi");
-    addToolBar(modules);
-    addToolBar(prices);
-    auto* status = new QStatusBar(this);
-    status->setObjectName("dxStatusBar1");
-    setStatusBar(status);
-    for (const char* m : {"TBXSubmenuItemPaz", "TBXSubmenuItemCartelle", "TBXSubmenuItemCont"}) {
-      auto* menu = menuBar()->addMenu(QString::fromLatin1(m));
-      menu->setObjectName(QString::fromLatin1(m));
-    }
-    SetMainFrame(this);
-  }
+  // The module toolbar shows the data module's module commands; the frame becomes MainFrame().
+  explicit TestFrame(TDMClt& dm);
   bool CloseWithoutQuestions() override {
     ++closedWithoutQuestions;
     return true;

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "../../datamodule/bench/BenchProgram.h"
+#include "DMClt.h"
 #include "DMMain.h"
 #include "Exif.h"
 #include "ImageStore.h"

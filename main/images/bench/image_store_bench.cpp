@@ -9,6 +9,7 @@
 #include <QImageReader>
 
 #include "../../datamodule/bench/BenchProgram.h"
+#include "DMClt.h"
 #include "DMMain.h"
 #include "Exif.h"
 #include "FtpTestServer.h"

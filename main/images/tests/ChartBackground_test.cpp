@@ -11,6 +11,7 @@
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "AlertWindow.h"
 #include "Commands.h"
+#include "DMClt.h"
 #include "DMDialogs.h"
 #include "FolderFixture.h"
 #include "FtpTestServer.h"

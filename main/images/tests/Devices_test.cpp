@@ -14,6 +14,7 @@
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "Commands.h"
 #include "Cp1252.h"
+#include "DMClt.h"
 #include "DMMain.h"
 #include "FolderFixture.h"
 #include "IniFile.h"

@@ -10,6 +10,7 @@
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "Commands.h"
+#include "DMClt.h"
 #include "FolderFixture.h"
 #include "QsLocale.h"
 #include "Sound.h"

@@ -12,6 +12,7 @@
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "AlertWindow.h"
 #include "CloudLink.h"
+#include "DMClt.h"
 #include "DMCltFields.h"
 #include "DMMain.h"
 #include "Exif.h"

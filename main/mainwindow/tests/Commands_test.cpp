@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
+#include "DMClt.h"
 #include "FolderFixture.h"
 #include "AnagrafForn.h"
 #include "CommandWalk.h"

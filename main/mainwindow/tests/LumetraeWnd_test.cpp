@@ -18,6 +18,7 @@
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "DataModuleFixture.h"
+#include "DMClt.h"
 #include "DMMain.h"
 #include "FbDatabase.h"
 #include "LMCommon.h"

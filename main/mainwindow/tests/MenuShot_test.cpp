@@ -1,6 +1,7 @@
 // Pictures of the main window and its menus for an operator with few rights,
 // for looking at by eye. Runs only with LM_MENU_SHOT set to a folder; the
 // README's development notes give the command (Xvfb, xcb platform).
+#include "DMClt.h"
 #include "OperatorFixture.h"
 #include "LoginOp.h"
 #include "LumetraeWnd.h"

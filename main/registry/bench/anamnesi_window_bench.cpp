@@ -11,6 +11,7 @@
 #include "../../datamodule/bench/BenchProgram.h"
 #include "AnamnesiFrm.h"
 #include "AnamnesiLayout.h"
+#include "DMClt.h"
 #include "SqlDataSet.h"
 #include "patient/PatientAnamnesis.h"
 

@@ -8,6 +8,7 @@
 
 #include "../../datamodule/bench/BenchProgram.h"
 #include "ChartToolDialogs.h"
+#include "DMClt.h"
 #include "GridView.h"
 #include "SqlDataSet.h"
 

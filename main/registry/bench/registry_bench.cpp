@@ -8,6 +8,7 @@
 
 #include "../../datamodule/bench/BenchProgram.h"
 #include "Anagraf.h"
+#include "DMClt.h"
 #include "MemDataSet.h"
 #include "ShowAnagraf.h"
 #include "SqlDataSet.h"

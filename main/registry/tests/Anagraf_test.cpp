@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "DMClt.h"
 #include "FetchAll.h"
 #include "Anagraf.h"
 #include "DateEdit.h"

@@ -26,6 +26,7 @@
 #include "AnamnesiLayout.h"
 #include "AnamnesiNewFrm.h"
 #include "Anagraf.h"
+#include "DMClt.h"
 #include "DMDialogs.h"
 #include "DataModuleFixture.h"
 #include "FbDatabase.h"

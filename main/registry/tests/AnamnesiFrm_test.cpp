@@ -16,6 +16,7 @@
 #include "AnamnesiFrm.h"
 #include "AnamnesiLayout.h"
 #include "Anagraf.h"
+#include "DMClt.h"
 #include "DMDialogs.h"
 #include "DataModuleFixture.h"
 #include "DMCltReport.h"

@@ -14,6 +14,7 @@
 #include "Anagraf.h"
 #include "CopiaSpostaFrm.h"
 #include "DataSetModel.h"
+#include "DMClt.h"
 #include "MemDataSet.h"
 #include "FolderFixture.h"
 #include "SearchAn.h"

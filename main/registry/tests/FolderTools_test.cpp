@@ -4,6 +4,7 @@
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "Anagraf.h"
+#include "DMClt.h"
 #include "FolderFixture.h"
 #include "FolderToolDialogs.h"
 

@@ -7,6 +7,7 @@
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "Anagraf.h"
+#include "DMClt.h"
 #include "FolderFixture.h"
 #include "Gruppi.h"
 #include "PropertyGrid.h"

@@ -15,6 +15,7 @@
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "ContactStore.h"
 #include "DataModuleFixture.h"
+#include "DMClt.h"
 #include "MainContactFrm.h"
 #include "MemDataSet.h"
 #include "UserRegistry.h"

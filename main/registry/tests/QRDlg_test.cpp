@@ -11,6 +11,7 @@
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "Anagraf.h"
 #include "AnamnesiFrm.h"
+#include "DMClt.h"
 #include "DMDialogs.h"
 #include "DataModuleFixture.h"
 #include "FbDatabase.h"

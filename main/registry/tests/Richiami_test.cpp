@@ -6,6 +6,7 @@
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "Anagraf.h"
+#include "DMClt.h"
 #include "FolderFixture.h"
 #include "PropertyGrid.h"
 #include "Richiami.h"

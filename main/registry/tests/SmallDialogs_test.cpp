@@ -10,6 +10,7 @@
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "CentralFiles.h"
 #include "ClientCloseFrm.h"
+#include "DMClt.h"
 #include "FolderFixture.h"
 #include "ImpFileCentralizzatiDlg.h"
 #include "RegistryHousekeeping.h"

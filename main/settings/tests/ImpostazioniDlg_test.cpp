@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include "DMClt.h"
 #include "SettingsDlgFixture.h"
 #include "DMDialogs.h"
 #include "ImpostazioniDlg.h"

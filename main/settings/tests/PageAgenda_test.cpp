@@ -17,6 +17,7 @@
 #include <QTimeEdit>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "DMClt.h"
 #include "OperatorFixture.h"
 #include "AdminDb.h"
 #include "AgendaDlgs.h"

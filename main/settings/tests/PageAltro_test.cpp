@@ -7,6 +7,7 @@
 #include <QTabWidget>
 #include <QTableView>
 
+#include "DMClt.h"
 #include "DMDialogs.h"
 #include "FontText.h"
 #include "MemDataSet.h"

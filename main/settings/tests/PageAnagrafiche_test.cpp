@@ -6,6 +6,7 @@
 #include <QTableView>
 
 #include "DataSetModel.h"
+#include "DMClt.h"
 #include "PageAnagrafiche.h"
 #include "QsLocale.h"
 #include "SettingsDlgFixture.h"

@@ -3,6 +3,7 @@
 // chooser, the same one chosen again changes nothing.
 #include <QTableView>
 
+#include "DMClt.h"
 #include "LmError.h"
 #include "PageCartelle.h"
 #include "PageTools.h"

@@ -7,6 +7,7 @@
 #include <QTableView>
 
 #include "AccountingRules.h"
+#include "DMClt.h"
 #include "PageContabilita.h"
 #include "SettingsPageFixture.h"
 #include "SqlDataSet.h"

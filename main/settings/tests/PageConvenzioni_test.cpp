@@ -3,6 +3,7 @@
 // "Annulla", and the agreements dialog on the page the grid asks.
 #include <QTableView>
 
+#include "DMClt.h"
 #include "PageConvenzioni.h"
 #include "PageTools.h"
 #include "SettingsDlgFixture.h"

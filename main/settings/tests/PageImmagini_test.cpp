@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "DMClt.h"
 #include "OperatorFixture.h"
 #include "DMDialogs.h"
 #include "DMMain.h"

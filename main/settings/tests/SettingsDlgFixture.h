@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "DMClt.h"
 #include "OperatorFixture.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"

@@ -3,6 +3,7 @@
 // administrator logged in), shown and moved to one page.
 #include <QTabWidget>
 
+#include "DMClt.h"
 #include "OperatorFixture.h"
 #include "ImpostazioniDlg.h"
 #include "SettingsRules.h"

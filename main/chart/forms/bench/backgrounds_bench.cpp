@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include "../../../datamodule/bench/BenchProgram.h"
+#include "DMClt.h"
 #include "SelGrafClinDlg.h"
 #include "ThumbView.h"
 

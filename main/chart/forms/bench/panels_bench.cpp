@@ -11,6 +11,7 @@
 
 #include "../../../datamodule/bench/BenchProgram.h"
 #include "../tests/ChartWindowFixture.h"
+#include "DMClt.h"
 #include "DocumentWindows.h"
 #include "FamilyPanel.h"
 #include "ImagesPanel.h"

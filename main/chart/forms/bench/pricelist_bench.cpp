@@ -9,6 +9,7 @@
 #include "../../../datamodule/bench/BenchProgram.h"
 #include "CodiciListFrm.h"
 #include "DataSetTreeModel.h"
+#include "DMClt.h"
 #include "PrezziStruct.h"
 #include "SqlDataSet.h"
 

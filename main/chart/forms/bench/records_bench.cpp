@@ -6,6 +6,7 @@
 //
 //   build/bin/records_bench [--benchmark_repetitions=6]
 #include "../../../datamodule/bench/BenchProgram.h"
+#include "DMClt.h"
 #include "NoteClinAggiuntiveDlg.h"
 #include "RecordMasks.h"
 #include "SqlDataSet.h"

@@ -11,6 +11,7 @@
 #include <QMenu>
 
 #include "../../../datamodule/bench/BenchProgram.h"
+#include "DMClt.h"
 #include "MemDataSet.h"
 #include "RefertiFrm.h"
 #include "Report.h"

@@ -11,6 +11,7 @@
 
 #include "ChartWidgetsIntf.h"
 #include "ChartWindowFixture.h"
+#include "DMClt.h"
 #include "MainClinica.h"
 #include "EndoWidget.h"
 #include "MemDataSet.h"

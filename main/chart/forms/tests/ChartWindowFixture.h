@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QMdiArea>
 
+#include "DMClt.h"
 #include "FolderFixture.h"
 #include "ChartDialogs.h"
 #include "ChartHost.h"

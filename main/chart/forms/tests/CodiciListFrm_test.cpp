@@ -29,6 +29,7 @@
 #include "ControlImage.h"
 #include "DbFixtures.h"
 #include "DataSetTreeModel.h"
+#include "DMClt.h"
 #include "FbDatabase.h"
 #include "FolderFixture.h"
 #include "PriceListEdit.h"

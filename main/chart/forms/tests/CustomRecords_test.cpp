@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "ChartWindowFixture.h"
+#include "DMClt.h"
 #include "LookupImpDlg.h"
 #include "NoteClinAggiuntiveDlg.h"
 #include "NoteClinImpDlg.h"

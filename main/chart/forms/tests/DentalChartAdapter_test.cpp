@@ -3,6 +3,7 @@
 // missing teeth, the display switches of the data module.
 #include <QAction>
 
+#include "DMClt.h"
 #include "FolderFixture.h"
 #include "../../widgets/tests/ChartData.h"
 #include "DMDialogs.h"

@@ -9,6 +9,7 @@
 
 #include "ChartWindowFixture.h"
 #include "DiaryPanel.h"
+#include "DMClt.h"
 #include "PatientPanel.h"
 #include "RecOp.h"
 #include "RichText.h"

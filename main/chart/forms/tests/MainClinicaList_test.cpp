@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "ChartWindowFixture.h"
+#include "DMClt.h"
 #include "RecOp.h"
 #include "DMDialogs.h"
 #include "LmError.h"

@@ -11,6 +11,7 @@
 
 #include "ChartWindowFixture.h"
 #include "ControlImage.h"
+#include "DMClt.h"
 #include "MemDataSet.h"
 #include "Report.h"
 #include "TClinIEDBTerList.h"

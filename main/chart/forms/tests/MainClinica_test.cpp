@@ -20,6 +20,7 @@
 #include "ChartDialogs.h"
 #include "ChartHost.h"
 #include "CloudLink.h"
+#include "DMClt.h"
 #include "DMCltCartelle.h"
 #include "DMCltMenu.h"
 #include "DataSetModel.h"

@@ -8,6 +8,7 @@
 #include <QTextEdit>
 
 #include "ChartWindowFixture.h"
+#include "DMClt.h"
 #include "DMDialogs.h"
 #include "Engine.h"
 #include "Folders.h"

@@ -16,6 +16,7 @@
 #include "CodiciListFrm.h"
 #include "ControlImage.h"
 #include "CostiCalcoloDlg.h"
+#include "DMClt.h"
 #include "DMCltNote.h"
 #include "DataSetTreeModel.h"
 #include "FolderFixture.h"

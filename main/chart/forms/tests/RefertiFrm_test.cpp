@@ -16,6 +16,7 @@
 
 #include "ChartWindowFixture.h"
 #include "CollegaDlg.h"
+#include "DMClt.h"
 #include "DMCltFields.h"
 #include "RefertiFrm.h"
 #include "Report.h"

@@ -12,6 +12,7 @@
 #include "ChartWindowFixture.h"
 #include "ControlImage.h"
 #include "CopyData.h"
+#include "DMClt.h"
 #include "DMCltReport.h"
 #include "DMMain.h"
 #include "FamilyPanel.h"

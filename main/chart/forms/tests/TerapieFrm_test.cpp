@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QTreeView>
 
+#include "DMClt.h"
 #include "FolderFixture.h"
 #include "RecOp.h"
 #include "ChartDialogs.h"

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "DMClt.h"
 #include "OperatorFixture.h"
 #include "OperatorDlgs.h"
 #include "PasswordHash.h"

@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QTableWidget>
 
+#include "DMClt.h"
 #include "OperatorFixture.h"
 #include "CodeSettingsDlgs.h"
 #include "DatabaseDlg.h"

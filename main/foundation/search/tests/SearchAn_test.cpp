@@ -12,6 +12,7 @@
 
 #include "../../../../dbcheck/tests/PatientTestFixtures.h"
 #include "DataModuleFixture.h"
+#include "DMClt.h"
 #include "MemDataSet.h"
 #include "PatientSearch.h"
 #include "SearchAn.h"

@@ -15,6 +15,7 @@
 
 #include "../../../datamodule/bench/BenchProgram.h"
 #include "../../../datamodule/testsupport/TestFrame.h"
+#include "DMClt.h"
 #include "DMCltMenu.h"
 #include "DocumentWindows.h"
 #include "Exif.h"

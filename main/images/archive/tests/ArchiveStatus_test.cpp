@@ -10,6 +10,7 @@
 #include <QRadioButton>
 
 #include "../../../../dbcheck/tests/PatientTestFixtures.h"
+#include "DMClt.h"
 #include "DMCltMenu.h"
 #include "DocumentWindows.h"
 #include "FolderFixture.h"

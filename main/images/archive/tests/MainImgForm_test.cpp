@@ -25,6 +25,7 @@
 #include "CommandWalk.h"
 #include "../../../../dbcheck/tests/PatientTestFixtures.h"
 #include "ControlImage.h"
+#include "DMClt.h"
 #include "DMCltMenu.h"
 #include "DMMain.h"
 #include "DocumentWindows.h"

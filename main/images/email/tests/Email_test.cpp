@@ -16,6 +16,7 @@
 #include <QTextEdit>
 
 #include "../../../../dbcheck/tests/PatientTestFixtures.h"
+#include "DMClt.h"
 #include "FolderFixture.h"
 #include "ImpEmailDlg.h"
 #include "MemDataSet.h"

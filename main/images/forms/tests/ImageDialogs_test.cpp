@@ -14,6 +14,7 @@
 
 #include "../../../../dbcheck/tests/PatientTestFixtures.h"
 #include "AlertWindow.h"
+#include "DMClt.h"
 #include "DMCltFields.h"
 #include "DMDialogs.h"
 #include "FolderFixture.h"

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "../../../../dbcheck/tests/PatientTestFixtures.h"
+#include "DMClt.h"
 #include "FolderFixture.h"
 #include "ImpostazioniStatusFrm.h"
 #include "StatusStore.h"

@@ -12,6 +12,7 @@
 
 #include "../../../../dbcheck/tests/PatientTestFixtures.h"
 #include "ControlImage.h"
+#include "DMClt.h"
 #include "FolderFixture.h"
 #include "Ftp.h"
 #include "FtpTestServer.h"

@@ -4,6 +4,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/documents_bench [--benchmark_repetitions=6]
 #include "../../../datamodule/bench/BenchProgram.h"
+#include "DMClt.h"
 #include "FbDatabase.h"
 #include "StampaLetteraDlg1.h"
 

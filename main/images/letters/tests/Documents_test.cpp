@@ -19,6 +19,7 @@
 #include "Alias.h"
 #include "AlertWindow.h"
 #include "CollegaDlg.h"
+#include "DMClt.h"
 #include "DocumentStore.h"
 #include "DMCltFields.h"
 #include "DocumentDialogs.h"

@@ -1,0 +1,35 @@
+// The folder fixture's making and ending of the data module and its frame, and the
+// patient load: the parts that need the facade's definition.
+#include "FolderFixture.h"
+
+#include "DMClt.h"
+
+namespace dmtest {
+
+FolderTest::FolderTest() = default;
+FolderTest::~FolderTest() = default;
+
+void FolderTest::TearDown() {
+  frame.reset();
+  dm.reset();
+  DMDialogs() = TDMDialogs();
+  DataModuleTest::TearDown();
+}
+
+void FolderTest::start() {
+  dm = std::make_unique<TDMClt>();
+  frame = std::make_unique<TestFrame>(*dm);
+  waitForStartup(*dm);
+  ASSERT_TRUE(dm->StartupCompleted()) << promptTexts();
+  dm->SetCurIdFile(0);
+}
+void FolderTest::load(int folderNumber, int module) {
+  auto* w = new QWidget;
+  w->setObjectName("TtestMdiFrm");
+  w->setProperty("Tag", module);
+  frame->area->addSubWindow(w)->show();
+  dm->CaricaPaziente(12);
+  ASSERT_EQ(dm->IBCart->fieldByName("NUMERO_CARTELLA").asInteger(), folderNumber);
+}
+
+}  // namespace dmtest

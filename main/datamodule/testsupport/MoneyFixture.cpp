@@ -1,0 +1,36 @@
+// The money fixture's making and ending of the data module and its frame, the patient
+// load and the new invoice: the parts that need the facade's definition.
+#include "MoneyFixture.h"
+
+#include "DMClt.h"
+
+namespace moneytest {
+
+MoneyTest::MoneyTest() = default;
+MoneyTest::~MoneyTest() = default;
+
+void MoneyTest::TearDown() {
+  frame.reset();
+  dm.reset();
+  DataModuleTest::TearDown();
+}
+
+void MoneyTest::start() {
+  dm = std::make_unique<TDMClt>();
+  frame = std::make_unique<dmtest::TestFrame>(*dm);
+  waitForStartup(*dm);
+  ASSERT_TRUE(dm->StartupCompleted()) << promptTexts();
+  dm->SetCurIdFile(0);
+  auto* w = new QWidget;
+  w->setObjectName("TtestMdiFrm");
+  w->setProperty("Tag", 1);
+  frame->area->addSubWindow(w)->show();
+  dm->CaricaPaziente(12);
+  ASSERT_TRUE(dm->IBContabFat->active());
+}
+QString MoneyTest::newInvoice() {
+  dm->IBContabFat->append();
+  return dm->IBContabFat->fieldByName("NUMERO").asString();
+}
+
+}  // namespace moneytest
