@@ -6,14 +6,27 @@
 # compile each. Reusing needs the same compile options everywhere, which holds
 # as long as no target adds options or definitions of its own that the Qt
 # headers read.
+# GCC's precompiled header differs at every build, and the compiler cache hashes it:
+# with it, no object hits the cache in a fresh clone or a second work tree. It is
+# off by default while the compiler cache is in use (-DLM_PCH=ON brings it back).
+if(CCACHE_PROGRAM)
+  option(LM_PCH "Shared precompiled Qt header" OFF)
+else()
+  option(LM_PCH "Shared precompiled Qt header" ON)
+endif()
 function(lm_pch target)
+  if(NOT LM_PCH)
+    # The same headers, read as plain text: sources keep seeing what the
+    # precompiled header gave them, and the compiler cache hashes only text.
+    target_compile_options(${target} PRIVATE
+      "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${CMAKE_SOURCE_DIR}/cmake/lm_common.h>")
+    return()
+  endif()
   if(NOT TARGET lm_pch_base)
     file(WRITE ${CMAKE_BINARY_DIR}/lm_pch_base.cpp "// object for the shared precompiled header\n")
     add_library(lm_pch_base OBJECT ${CMAKE_BINARY_DIR}/lm_pch_base.cpp)
     target_link_libraries(lm_pch_base PRIVATE Qt6::Core)
-    target_precompile_headers(lm_pch_base PRIVATE
-      <QString> <QStringList> <QVariant> <QDateTime> <QByteArray> <QHash> <QList>
-      <QObject> <memory> <string> <vector> <functional>)
+    target_precompile_headers(lm_pch_base PRIVATE ${CMAKE_SOURCE_DIR}/cmake/lm_common.h)
   endif()
   target_precompile_headers(${target} REUSE_FROM lm_pch_base)
 endfunction()
