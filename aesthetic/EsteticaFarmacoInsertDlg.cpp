@@ -374,7 +374,7 @@ TEsteticaPosologieDlg::TEsteticaPosologieDlg(QWidget* parent, TEsteticaPrescrDlg
   b->addStretch(1);
   BtnOk = bottone("BtnOk", "OK");
   BtnOk->setDefault(true);
-  BtnCancel = bottone("BtnCancel", "Cancel");
+  BtnCancel = bottone("BtnCancel", "Annulla");
   connect(BtnNuovo, &QPushButton::clicked, this, [this] { ui::RunGuarded(windowTitle(), [this] { Nuovo(); }); });
   connect(BtnElimina, &QPushButton::clicked, this, [this] { ui::RunGuarded(windowTitle(), [this] { Elimina(); }); });
   connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);

@@ -34,7 +34,7 @@ TEsteticaImpTabsDlg::TEsteticaImpTabsDlg(QWidget* parent) : QDialog(parent) {
   OKBtn = new QPushButton(QStringLiteral("OK"), this);
   OKBtn->setObjectName(QStringLiteral("OKBtn"));
   OKBtn->setDefault(true);
-  CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
+  CancelBtn = new QPushButton(QStringLiteral("Annulla"), this);
   CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
   g->addWidget(OKBtn, 4, 0);
   g->addWidget(CancelBtn, 4, 1);

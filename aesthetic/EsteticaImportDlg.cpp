@@ -84,7 +84,7 @@ TEsteticaFarmacoImportDlg::TEsteticaFarmacoImportDlg(QWidget* parent, TEsteticaP
   scelte->addWidget(CheckBackup);
   scelte->addStretch(1);
   BtnImporta = Bottone(this, scelte, "BtnImporta", "Importa");
-  BtnCancel = Bottone(this, scelte, "BtnCancel", "Cancel");
+  BtnCancel = Bottone(this, scelte, "BtnCancel", "Annulla");
   connect(BtnImporta, &QPushButton::clicked, this, [this] { ui::RunGuarded(windowTitle(), [this] { ImportaClick(); }); });
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

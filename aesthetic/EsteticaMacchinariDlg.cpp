@@ -150,7 +150,7 @@ TEsteticaMacchnariDlg::TEsteticaMacchnariDlg(QWidget* parent) : QDialog(parent) 
   BtnDel = button("BtnDel", QStringLiteral("Elimina"), QStringLiteral("Elimina il bottone selezionato"));
   BtnSave = button("BtnSave", QStringLiteral("Salva"));
   OKBtn = button("OKBtn", QStringLiteral("OK"));
-  CancelBtn = button("CancelBtn", QStringLiteral("Cancel"));
+  CancelBtn = button("CancelBtn", QStringLiteral("Annulla"));
   cxButton1 = new QToolButton(this);
   cxButton1->setObjectName(QStringLiteral("cxButton1"));
   cxButton1->setText(QStringLiteral("Opzioni"));

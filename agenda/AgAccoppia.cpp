@@ -92,7 +92,7 @@ TImpPrintAccoppiataDlg::TImpPrintAccoppiataDlg(QWidget* parent) : QDialog(parent
   auto* buttons = new QHBoxLayout;
   auto* ok = new QPushButton(QStringLiteral("OK"));
   ok->setObjectName(QStringLiteral("BtnOk"));
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+  auto* cancel = new QPushButton(QStringLiteral("Annulla"));
   cancel->setObjectName(QStringLiteral("BtnCancel"));
   buttons->addStretch();
   buttons->addWidget(ok);

@@ -83,7 +83,7 @@ TiCalendarDlg::TiCalendarDlg(const QString& badge, QWidget* parent) : QDialog(pa
   lay->addLayout(fe);
   auto* bl = new QHBoxLayout;
   auto* ok = AgNome(new QPushButton(QStringLiteral("OK")), "OKBtn");
-  auto* cancel = AgNome(new QPushButton(QStringLiteral("Cancel")), "CancelBtn");
+  auto* cancel = AgNome(new QPushButton(QStringLiteral("Annulla")), "CancelBtn");
   ok->setDefault(true);
   bl->addStretch();
   bl->addWidget(ok);

@@ -447,7 +447,7 @@ TSelectAgDlg::TSelectAgDlg(QWidget* parent, int gruppoCorrente, std::function<vo
   lay->addWidget(nome);
   auto* bl = new QHBoxLayout;
   auto* ok = AgNome(new QPushButton(QStringLiteral("OK")), "OKBtn");
-  auto* cancel = AgNome(new QPushButton(QStringLiteral("Cancel")), "CancelBtn");
+  auto* cancel = AgNome(new QPushButton(QStringLiteral("Annulla")), "CancelBtn");
   bl->addStretch();
   bl->addWidget(ok);
   bl->addWidget(cancel);

@@ -147,7 +147,7 @@ TselectDataDlg::TselectDataDlg(QWidget* parent) : QDialog(parent) {
   DateTimePicker1->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
   OKBtn = bottone("OKBtn", QStringLiteral("OK"), QString(), this);
   OKBtn->setDefault(true);
-  CancelBtn = bottone("CancelBtn", QStringLiteral("Cancel"), QString(), this);
+  CancelBtn = bottone("CancelBtn", QStringLiteral("Annulla"), QString(), this);
   auto* v = new QVBoxLayout(this);
   v->addWidget(DateTimePicker1);
   auto* b = new QHBoxLayout;
@@ -541,7 +541,7 @@ TCreaAgaGoogleDlg::TCreaAgaGoogleDlg(const QString& ag, QWidget* parent) : QDial
   CheckListBox1->setObjectName(QStringLiteral("CheckListBox1"));
   OKBtn = bottone("OKBtn", QStringLiteral("OK"), QString(), this);
   OKBtn->setDefault(true);
-  CancelBtn = bottone("CancelBtn", QStringLiteral("Cancel"), QString(), this);
+  CancelBtn = bottone("CancelBtn", QStringLiteral("Annulla"), QString(), this);
   auto* v = new QVBoxLayout(this);
   v->addWidget(ComboBoxGr);
   v->addWidget(CheckListBox1, 1);

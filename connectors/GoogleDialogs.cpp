@@ -35,7 +35,7 @@ TGoogleAuthDlg::TGoogleAuthDlg(QWidget* parent) : QDialog(parent ? parent : QApp
   Button2->setToolTip(QStringLiteral("Incolla codice da clipboard"));
   OKBtn = new QPushButton(QStringLiteral("OK"), this);
   OKBtn->setDefault(true);
-  CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
+  CancelBtn = new QPushButton(QStringLiteral("Annulla"), this);
   Label1->setObjectName("Label1");
   Edit1->setObjectName("Edit1");
   Button1->setObjectName("Button1");
@@ -79,7 +79,7 @@ TGoogleListaAgDlg::TGoogleListaAgDlg(QWidget* parent) : QDialog(parent) {
   ListBox1 = new QListWidget(this);
   OKBtn = new QPushButton(QStringLiteral("Associa"), this);
   OKBtn->setDefault(true);
-  CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
+  CancelBtn = new QPushButton(QStringLiteral("Annulla"), this);
   Button1 = new QPushButton(QStringLiteral("Disassocia"), this);
   Button1->setToolTip(
       QStringLiteral("Dissasocia l'agenda di Lumetra da google e cancella gli EntryID dalla tabella di Lumetra"));

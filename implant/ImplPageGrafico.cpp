@@ -58,7 +58,7 @@ void TFormImplant::BuildGrafico() {
   ActionZoomReal = action("ActionZoomReal", "Dim. Reali", "Dimensioni Reali");
   ActionLinea = action("ActionLinea", "Misura", "Misurazioni");
   ActionCalibra = action("ActionCalibra", "Calibrazione", "Calibrazione immagine");
-  ActionRealod = action("ActionRealod", "Reload", "Ricarica il caso");
+  ActionRealod = action("ActionRealod", "Ricarica", "Ricarica il caso");
   connect(ActionZoomIn, &QAction::triggered, this, &TFormImplant::ZoomIn);
   connect(ActionZoomOut, &QAction::triggered, this, &TFormImplant::ZoomOut);
   connect(ActionZoomAdatta, &QAction::triggered, this, &TFormImplant::ZoomAdatta);

@@ -56,7 +56,7 @@ TFormImplant::TFormImplant(TDMClt* dm, TDMImpl* data, QWidget* parent) : QMainWi
   // FormCreate.
   IsLoading = true;
   setObjectName(QStringLiteral("FormImplant"));
-  setWindowTitle(QStringLiteral("Cartella d'mplantologia"));
+  setWindowTitle(QStringLiteral("Cartella d'implantologia"));
   setProperty("Tag", 8);
   setWindowFlags(Qt::Widget);
   m_data->setParent(this);  // freed with the window

@@ -1,5 +1,5 @@
 #pragma once
-// TFormImplant (FormImplant), "Cartella d'mplantologia": the implant chart, a
+// TFormImplant (FormImplant), "Cartella d'implantologia": the implant chart, a
 // document window of the main window (Tag 8). One case of the current patient
 // at a time: its picture (a folder picture from a file or from the database, or
 // the standard odontogram), its general data and treatment plan, the records of

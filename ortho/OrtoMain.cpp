@@ -646,7 +646,7 @@ void TOrtoMainFrm::FillLayoutCombo() {
   ComboLayouts->clear();
   const QStringList names = FLayouts->LayoutNames();
   for (int i = 0; i < names.size(); ++i) ComboLayouts->addItem(names[i], i);
-  if (names.isEmpty()) ComboLayouts->addItem(QStringLiteral("<None>"), -2);
+  if (names.isEmpty()) ComboLayouts->addItem(QStringLiteral("<Nessuno>"), -2);
   ComboLayouts->setCurrentIndex(ComboLayouts->findText(FLayouts->CurrentLayout()));
   FUpdating = false;
 }

@@ -22,7 +22,7 @@ TOrtoModImgRecDlg::TOrtoModImgRecDlg(ds::DataSet* DSImg, QWidget* parent) : QDia
                          QStringLiteral("Quarta"), QStringLiteral("Quinta"), QStringLiteral("Sesta")});
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
-  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annulla"));
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   auto* form = new QFormLayout(this);

@@ -21,7 +21,7 @@ TOrtoVisFinestreDlg::TOrtoVisFinestreDlg(QWidget* parent) : QDialog(parent) {
   }
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons->button(QDialogButtonBox::Ok)->setText(TOrtoMainFrm::Text(47751, QStringLiteral("OK")));
-  buttons->button(QDialogButtonBox::Cancel)->setText(TOrtoMainFrm::Text(47743, QStringLiteral("Cancel")));
+  buttons->button(QDialogButtonBox::Cancel)->setText(TOrtoMainFrm::Text(47743, QStringLiteral("Annulla")));
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   auto* col = new QVBoxLayout(this);

@@ -187,7 +187,7 @@ TAnagraficaDlg::TAnagraficaDlg(TDMMag&, ds::SqlDataSet& data, TAnagraficaFrame* 
   frame->setParent(this);
   BtnOK = new QPushButton(QStringLiteral("OK"), this);
   BtnOK->setObjectName(QStringLiteral("BtnOK"));
-  BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  BtnCancel = new QPushButton(QStringLiteral("Annulla"), this);
   BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
   connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -35,7 +35,7 @@ TLoginOpDlg::TLoginOpDlg(ds::DataSet& ds, QWidget* parent)
   BtnOk = new QPushButton(QStringLiteral("Ok"), this);
   BtnOk->setObjectName(QStringLiteral("BtnOk"));
   BtnOk->setDefault(true);
-  BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  BtnCancel = new QPushButton(QStringLiteral("Annulla"), this);
   BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
   connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -60,7 +60,7 @@ TCalcolaIvaDlg::TCalcolaIvaDlg(TDMMag& d, QWidget* parent) : QDialog(parent), dm
   LabelPrezzo = new QLabel(S("0"), this);
   LabelPrezzo->setObjectName(S("LabelPrezzo"));
   auto* ok = button(this, "OK", "BtnOK");
-  auto* cancel = button(this, "Cancel", "BtnCancel");
+  auto* cancel = button(this, "Annulla", "BtnCancel");
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(EditImponibile, &QLineEdit::textEdited, this, &TCalcolaIvaDlg::Calcola);

@@ -118,7 +118,7 @@ TProdotFrame::TProdotFrame(TDMMag& d, QWidget* parent) : QWidget(parent), dm(d) 
   ui::PropertyRowOptions s;
   s.category = QStringLiteral("CategorySituazione");
   s.decimals = 2;
-  row("QCARICO_INIZ", "Q. inziale", K::Number, s);
+  row("QCARICO_INIZ", "Q. iniziale", K::Number, s);
   row("PREZZO_UACQ", "Ult prezzo acq.", K::Currency, s);
   row("PREZZO_MEDIO", "Prezzo medio", K::Currency, s);
   for (const auto& [f, c] : {std::pair{"QCARICO", "Carichi"}, std::pair{"QSCARICO", "Scarichi"},
@@ -431,7 +431,7 @@ TProdotFrameView::TProdotFrameView(TDMMag& dm, QWidget* parent) : QWidget(parent
       {"SOTTOSCORTA", "Scorta min."}, {"UM", "U. M."},
       {"NOTE", "Note"},              {"DATA_UACQ", "Data ult. acq."},
       {"QUANT_UACQ", "Q. ult. acquisto"}, {"PREZZO_UACQ", "Ult prezzo acq."},
-      {"QCARICO_INIZ", "Q. inziale"}, {"QCARICO", "Carichi"},
+      {"QCARICO_INIZ", "Q. iniziale"}, {"QCARICO", "Carichi"},
       {"QSCARICO", "Scarichi"},      {"QPERDITA", "Perdite"},
       {"PREZZO_MEDIO", "Prezzo medio"}, {"QGIACENZA", "Giacenza"},
       {"VALORIZZAZIONE", "Valorizzazione"}, {"STUDI_SETT", "Cod St.Sett"},

@@ -39,7 +39,7 @@ TProdottiF::TProdottiF(TDMMag& d, QWidget* parent) : TMagaFrm(parent), dm(d) {
   cxGrid[0] = cxGrid1DBTableView1;
   InitGridViews(cxGrid1DBTableView1);
 
-  Ricerca = new TRicercaProdotto(cxGrid1DBTableView1, QStringLiteral("Rierca"),
+  Ricerca = new TRicercaProdotto(cxGrid1DBTableView1, QStringLiteral("Ricerca"),
                                  {QStringLiteral("Codice"), QStringLiteral("Nome"), QStringLiteral("Ean"),
                                   QStringLiteral("Cod Pr Forn Ab")},
                                  this);

@@ -194,7 +194,7 @@ TVisProdCorrentiExFrm::TVisProdCorrentiExFrm(TDMMag& d, QWidget* parent) : TVisP
   build({{"CODICE", "Codice"}, {"NOME", "Nome"}, {"EAN", "EAN"}, {"CODICE_FORN", "Cod Pr forn Ab"},
          {"DESCRIZIONE", "Descrizione"}, {"ID_FORN", "Fornitore"}, {"ID_RAPP", "Rappresentante"},
          {"QGIACENZA", "Giacenza"}});
-  Ricerca = new TRicercaProdotto(cxGrid1DBTableView1, QStringLiteral("Rierca per"),
+  Ricerca = new TRicercaProdotto(cxGrid1DBTableView1, QStringLiteral("Ricerca per"),
                                  {QStringLiteral("Codice"), QStringLiteral("Nome"), QStringLiteral("Ean"),
                                   QStringLiteral("Cod Prod Forn Ab.")},
                                  this);

@@ -26,7 +26,7 @@ class TDMMag;
 
 extern const char* const MagazzinoKey;  // "\Software\Quor Software\Lumetra\Magazzino"
 
-// "Rierca": the search column ("Codice", "Nome", "Ean", supplier's product code,
+// "Ricerca": the search column ("Codice", "Nome", "Ean", supplier's product code,
 // kept as "Search Item") and the search box, a filter on the grid: the column LIKE
 // "%" + text + "%" without case, the typed "%" and "_" acting as wildcards.
 class TRicercaProdotto : public QWidget {

@@ -201,7 +201,7 @@ TFattureForm::TFattureForm(QWidget* parent) : TRiepForm(parent) {
   CBApertePag = box("CBApertePag", "Stato Saldo Fatture", false);
   CBImpRa = box("CBImpRa", "Calcola imponibili RA", false);
   CBPrestAnno = box("CBPrestAnno", "Importo Prestazioni per Anno", false);
-  CheckBox1 = box("CheckBox1", "Fltra", false);
+  CheckBox1 = box("CheckBox1", "Filtra", false);
   LbIntest = new QLabel(QStringLiteral("Intest"));
   LbIntest->setObjectName(QStringLiteral("LbIntest"));
   top->addWidget(LbIntest);

@@ -94,7 +94,7 @@ TScadClieDlg::TScadClieDlg(int selected, TDatiGenForm* form, const QString& oper
   auto* b = new QHBoxLayout;
   auto* ok = new QPushButton(QStringLiteral("OK"));
   ok->setObjectName(QStringLiteral("BtnOk"));
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+  auto* cancel = new QPushButton(QStringLiteral("Annulla"));
   b->addStretch(1);
   b->addWidget(ok);
   b->addWidget(cancel);

@@ -144,7 +144,7 @@ TDateSelectDlg::TDateSelectDlg(QWidget* parent) : QDialog(parent) {
   Agenda = new QLineEdit(this);
   Agenda->setObjectName(QStringLiteral("Agenda"));
   BtnOK = button(this, "BtnOK", QStringLiteral("OK"));
-  BtnCancel = button(this, "BtnCancel", QStringLiteral("Cancel"));
+  BtnCancel = button(this, "BtnCancel", QStringLiteral("Annulla"));
   auto* f = new QFormLayout(this);
   f->addRow(QStringLiteral("Dal"), Dal);
   f->addRow(QStringLiteral("al"), Al);

@@ -125,7 +125,7 @@ void TLayoutManager::MakeCurrentWithoutApplying(int index) {
 
 QString TLayoutManager::CurrentLayout() const {
   return FCurrentIndex >= 0 && FCurrentIndex < FLayouts.size() ? nameOf(FLayouts[FCurrentIndex])
-                                                               : QStringLiteral("<None>");
+                                                               : QStringLiteral("<Nessuno>");
 }
 
 void TLayoutManager::SetCurrentLayout(const QString& name) {

@@ -59,7 +59,7 @@ public:
   void SetCurrentIndex(int index);
   // For an arrangement just saved as that layout: fires Changed when the index changes.
   void MakeCurrentWithoutApplying(int index);
-  QString CurrentLayout() const;  // "<None>" when none
+  QString CurrentLayout() const;  // "<Nessuno>" when none
   // Throws "Layout "<name>" does not exist".
   void SetCurrentLayout(const QString& name);
   QMainWindow* DockingManager() const { return FDockingManager; }

@@ -363,7 +363,7 @@ TEST_F(Engine, PairingByHandAndUnpairing) {
   e->doAssocia(list(), "rossi");
   EXPECT_TRUE(setting("Googleid", "Rossi").isEmpty());
   EXPECT_TRUE(scalar(db, "select ENTRYID from ROSSI").isNull());
-  // "Associa" with a chosen calendar; "Cancel" changes nothing.
+  // "Associa" with a chosen calendar; "Annulla" changes nothing.
   answer([](gcal::TGoogleListaAgDlg* d) {
     EXPECT_TRUE(d->Button1->isHidden());
     d->ListBox1->setCurrentRow(1);

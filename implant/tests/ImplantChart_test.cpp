@@ -8,7 +8,7 @@ using namespace implanttest;
 TEST_F(ImplantChart, OpensOnceWithTheDefaultCatalogueAndLockedPages) {
   TFormImplant* w = openChart(false);
   ASSERT_TRUE(w) << promptTexts();
-  EXPECT_EQ(w->windowTitle(), "Cartella d'mplantologia");
+  EXPECT_EQ(w->windowTitle(), "Cartella d'implantologia");
   EXPECT_EQ(w->property("Tag").toInt(), 8);
   auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
   ASSERT_TRUE(sub);

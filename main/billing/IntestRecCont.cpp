@@ -45,7 +45,7 @@ TintestreccontDlg::TintestreccontDlg(ds::DataSet* record, QWidget* parent) : QDi
   const ui::OkCancelButtons ok = ui::MakeOkCancel(this);
   BtnOk = ok.ok;
   BtnCancel = ok.cancel;
-  ok.cancel->setText(QStringLiteral("Cancel"));
+  ok.cancel->setText(QStringLiteral("Annulla"));
   auto* lay = new QVBoxLayout(this);
   lay->addLayout(form);
   lay->addLayout(ui::OkCancelRow(ok));

@@ -1,7 +1,7 @@
 #pragma once
 // TintestreccontDlg "Intestazione Fiscale Record Contabile": the payer's fiscal details
 // of one money record (COGNOME, NOME, INDIRIZZO, CITTA, CAP, PROVINCIA, CF). "OK" writes
-// them into the record, left in edit state for the caller to post; "Cancel" writes nothing.
+// them into the record, left in edit state for the caller to post; "Annulla" writes nothing.
 #include <QDialog>
 
 class QLineEdit;

@@ -23,7 +23,7 @@ TRegFatDataSaldoDlg::TRegFatDataSaldoDlg(ds::DataSet* invoice, QWidget* parent) 
   const ui::OkCancelButtons ok = ui::MakeOkCancel(this);
   BtnOk = ok.ok;
   BtnCancel = ok.cancel;
-  BtnCancel->setText(QStringLiteral("Cancel"));
+  BtnCancel->setText(QStringLiteral("Annulla"));
   auto* lay = new QVBoxLayout(this);
   lay->addWidget(new QLabel(QStringLiteral("Impostare la data di saldo della fattura"), this));
   lay->addWidget(cxDBDateEdit1);

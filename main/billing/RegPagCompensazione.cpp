@@ -32,7 +32,7 @@ TRegPagCompensazioneDlg::TRegPagCompensazioneDlg(ds::DataSet* record, QWidget* p
   const ui::OkCancelButtons ok = ui::MakeOkCancel(this);
   BtnOk = ok.ok;
   BtnCancel = ok.cancel;
-  BtnCancel->setText(QStringLiteral("Cancel"));
+  BtnCancel->setText(QStringLiteral("Annulla"));
   auto* lay = new QVBoxLayout(this);
   lay->addLayout(form);
   lay->addLayout(ui::OkCancelRow(ok));

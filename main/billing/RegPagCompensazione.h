@@ -1,7 +1,7 @@
 #pragma once
 // TRegPagCompensazioneDlg "Compensazione cartella contabile": date, amount and
 // description of a compensation record (kind 101 or 102) on the row it is opened on
-// (the payments or the compensation-details dataset). "OK" posts, "Cancel" cancels.
+// (the payments or the compensation-details dataset). "OK" posts, "Annulla" cancels.
 #include <QDialog>
 
 class QDateEdit;

@@ -57,7 +57,7 @@ TCloudCicloCureDlg::TCloudCicloCureDlg(TDMClt& dm, QWidget* parent) : QDialog(pa
   OKBtn = new QPushButton(QStringLiteral("OK"), this);
   OKBtn->setObjectName(QStringLiteral("OKBtn"));
   OKBtn->setDefault(true);
-  CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
+  CancelBtn = new QPushButton(QStringLiteral("Annulla"), this);
   CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
   Button1 = new QPushButton(QStringLiteral("Elimina dal Cloud"), this);
   Button1->setObjectName(QStringLiteral("Button1"));

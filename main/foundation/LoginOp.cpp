@@ -87,7 +87,7 @@ TLoginOpDlg::TLoginOpDlg(db::Database* database, db::Transaction* transaction, d
   BtnOk = new QPushButton(QStringLiteral("Ok"), this);
   BtnOk->setObjectName(QStringLiteral("BtnOk"));
   BtnOk->setDefault(true);
-  BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  BtnCancel = new QPushButton(QStringLiteral("Annulla"), this);
   BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
   connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);

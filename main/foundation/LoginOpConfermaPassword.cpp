@@ -40,7 +40,7 @@ TOpConfermaPasswordDlg::TOpConfermaPasswordDlg(QWidget* parent) : QDialog(parent
   BtnOk->setObjectName(QStringLiteral("BtnOk"));
   BtnOk->setDefault(true);
   BtnOk->setEnabled(false);
-  BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  BtnCancel = new QPushButton(QStringLiteral("Annulla"), this);
   BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
 
   auto* grid = new QGridLayout;

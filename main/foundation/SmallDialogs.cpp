@@ -326,7 +326,7 @@ bool dbInput(const QString& caption, const QString& prompt, const QString& field
     e->selectAll();
   const int by = editor->geometry().bottom() + 15;
   auto* ok = new QPushButton(QStringLiteral("OK"), &form);
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), &form);
+  auto* cancel = new QPushButton(QStringLiteral("Annulla"), &form);
   ok->setDefault(true);
   ok->setGeometry(W(38), by, W(50), H(14));
   cancel->setGeometry(W(92), by, W(50), H(14));

@@ -435,7 +435,7 @@ const CommandText kCommands[] = {
     {"ActionSfondiGraficiImp", "Sfondi grafici", Pic::None, {}},
     {"ActionSimboliGrafici", "Personalizzazione simboli Grafici", Pic::None, {}},
     {"ActionAnDesigner", "Personalizzazione Anamesi", Pic::None, {}},
-    {"ActionAnLettereImp", "Configurazione Lettere/documenti/consensi/lettere", Pic::None, {}},
+    {"ActionAnLettereImp", "Configurazione Lettere/documenti/consensi", Pic::None, {}},
     {"ActionClinImpPannReg", "Imposta Registrazioni Varie", Pic::None, {}},
     {"ActionCloudConfigura", "Curanimbus", Pic::Cloud, {}},
     {"ActionImpDevWireless", "Configura Device Acquisizione Firma", Pic::None, {}},

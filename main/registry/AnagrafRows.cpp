@@ -117,7 +117,7 @@ void TAnagrafDlg::BuildRows() {
   born.validate = [this](const QVariant& v) { return BirthplaceRule(v, false); };
   auto* natoA = qobject_cast<QLineEdit*>(row("NATO_A", "Nato a", "Generali", PropertyEditor::Text, born));
   row("DATA_DI_NASCITA", "Data di nascita", "Generali", PropertyEditor::Date);
-  row("ETA", "Eta", "Generali");
+  row("ETA", "Età", "Generali");
   g->setRowReadOnly(g->rowNameOf(QStringLiteral("ETA")), true);
   ui::PropertyRowOptions upper = button();
   upper.validate = [](const QVariant& v) { return v.isNull() ? v : QVariant(v.toString().toUpper()); };

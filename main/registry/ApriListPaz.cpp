@@ -55,7 +55,7 @@ TApriListPazDlg::TApriListPazDlg(QStringList& lastPaz, std::function<void()> sta
   OKBtn = new QPushButton(QStringLiteral("OK"), this);
   OKBtn->setObjectName(QStringLiteral("OKBtn"));
   OKBtn->setDefault(true);
-  CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
+  CancelBtn = new QPushButton(QStringLiteral("Annulla"), this);
   CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
   BtnSvuota = new QPushButton(QStringLiteral("Svuota"), this);
   BtnSvuota->setObjectName(QStringLiteral("BtnSvuota"));

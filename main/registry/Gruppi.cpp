@@ -133,7 +133,7 @@ TGruppo_FamDlg::TGruppo_FamDlg(QWidget* parent) : QDialog(parent) {
   LabelTotale->setObjectName(QStringLiteral("LabelTotale"));
   OKBtn = button(this, "OKBtn", "OK", QStringLiteral("Esci ed apri il paziente selezionato"));
   OKBtn->setDefault(true);
-  CancelBtn = button(this, "CancelBtn", "Cancel");
+  CancelBtn = button(this, "CancelBtn", "Annulla");
   Button1 = button(this, "Button1", "Scegli Capo Famiglia", QStringLiteral("Ricerca il capo famiglia di %1").arg(full));
   Button2 = button(this, "Button2", "Togli dalla Famiglia ", QStringLiteral("Toglie %1 dalla famiglia corrente").arg(full));
   CheckBox1 = new QCheckBox(QStringLiteral("Seleziona anagrafica di Fatt."), this);
@@ -249,7 +249,7 @@ TGruppo_AzDlg::TGruppo_AzDlg(QWidget* parent) : QDialog(parent) {
   LabelCount->setObjectName(QStringLiteral("LabelCount"));
   OKBtn = button(this, "OKBtn", "OK");
   OKBtn->setDefault(true);
-  CancelBtn = button(this, "CancelBtn", "Cancel");
+  CancelBtn = button(this, "CancelBtn", "Annulla");
   Button1 = button(this, "Button1", "Assegna",
                    QStringLiteral("Per assegnare il paziente ad una azienda\nricercare l'azienda d'appartenenza"));
   Button2 = button(this, "Button2", "Dissasegna", QStringLiteral("Dissasegna l'anagrafica corrente al gruppo"));

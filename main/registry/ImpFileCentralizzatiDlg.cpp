@@ -46,7 +46,7 @@ TImpFileCentralizzatiDlg::TImpFileCentralizzatiDlg(TDMClt& dm, QWidget* parent) 
   Button1 = button("Button1", "Svuota Elenco");
   Button1->setToolTip(QStringLiteral("Svuota tabella file centralizzati"));
   BtnOk = button("BtnOk", "OK");
-  BtnCancel = button("BtnCancel", "Cancel");
+  BtnCancel = button("BtnCancel", "Annulla");
   connect(ButtonBrevi, &QPushButton::clicked, this, [this] { AggiungiClick("ActionFileBreve"); });
   connect(ButtonApri, &QPushButton::clicked, this, [this] { AggiungiClick("ActionFileApri"); });
   connect(ButtonElimina, &QPushButton::clicked, this, [this] { EliminaClick(); });

@@ -246,7 +246,7 @@ TNoteDlg::TNoteDlg(ds::DataSet* notes, QWidget* parent) : QDialog(parent), FNote
   connect(static_cast<QAbstractButton*>(on), &QAbstractButton::clicked, this, [this] { postPending(FNotes); });
   cxDBVerticalGrid1->addRow(QStringLiteral("TESTO"), QStringLiteral("Testo"), ui::PropertyEditor::Memo);
   OKBtn = button(this, "OKBtn", "OK");
-  BtnCancel = button(this, "BtnCancel", "Cancel");
+  BtnCancel = button(this, "BtnCancel", "Annulla");
   BtnAggiungi = button(this, "BtnAggiungi", "Aggiungi");
   connect(BtnAggiungi, &QPushButton::clicked, this, &TNoteDlg::Aggiungi);
   layOut(this, cxGrid1DBTableView1, cxDBVerticalGrid1, BtnAggiungi, OKBtn, BtnCancel);

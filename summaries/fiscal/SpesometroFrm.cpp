@@ -103,7 +103,7 @@ TSpesometroImportDlg::TSpesometroImportDlg(const QStringList& listIntest, const 
   form->addRow(optional);
   auto* buttons = new QDialogButtonBox(this);
   BtnOk = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-  BtnCancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+  BtnCancel = buttons->addButton(QStringLiteral("Annulla"), QDialogButtonBox::RejectRole);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   form->addRow(buttons);

@@ -18,14 +18,14 @@
 
 namespace {
 
-// "OK" (default, accepts) and "Cancel" (rejects) at the right of a row under the layout.
+// "OK" (default, accepts) and "Annulla" (rejects) at the right of a row under the layout.
 void addOkCancel(QDialog* d, QVBoxLayout* l, QPushButton*& ok, QPushButton*& cancel) {
   auto* row = new QHBoxLayout;
   row->addStretch();
   ok = new QPushButton(QStringLiteral("OK"));
   ok->setObjectName(QStringLiteral("OKBtn"));
   ok->setDefault(true);
-  cancel = new QPushButton(QStringLiteral("Cancel"));
+  cancel = new QPushButton(QStringLiteral("Annulla"));
   cancel->setObjectName(QStringLiteral("CancelBtn"));
   row->addWidget(ok);
   row->addWidget(cancel);

@@ -187,7 +187,7 @@ TSistemaTSRecordDlg::TSistemaTSRecordDlg(TSistemaTSRecords& records, QWidget* pa
   BtnSalvaContinua = mk(QStringLiteral("Salva e Continua"), "BtnSalvaContinua");
   BtnOK = mk(QStringLiteral("OK"), "BtnOK");
   BtnOK->setDefault(true);
-  BtnCancel = mk(QStringLiteral("Cancel"), "BtnCancel");
+  BtnCancel = mk(QStringLiteral("Annulla"), "BtnCancel");
   auto* buttons = new QGridLayout;
   buttons->addWidget(BtnEsito, 0, 0);
   buttons->addWidget(BtnInserisci, 0, 1);

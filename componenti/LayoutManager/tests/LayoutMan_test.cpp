@@ -67,7 +67,7 @@ TEST_F(lmlayout_LayoutMan, AddStoresAFileAndRefusesATakenName) {
   m->OnChange = [&](TLayoutManager*) { ++changes; };
   m->OnListChange = [&](TLayoutManager*) { ++lists; };
   EXPECT_EQ(m->CurrentIndex(), -2);
-  EXPECT_EQ(m->CurrentLayout(), "<None>");
+  EXPECT_EQ(m->CurrentLayout(), "<Nessuno>");
   EXPECT_EQ(m->AddLayout("Ortodonzia"), 0);
   EXPECT_TRUE(QFile::exists(m_prog.file("OD_1.docking")));
   EXPECT_EQ(m->CurrentLayout(), "Ortodonzia");
@@ -168,7 +168,7 @@ TEST_F(lmlayout_LayoutMan, RemoveAndRenameKeepTheCurrentLayoutSensible) {
   m->RemoveLayout(0);
   m->RemoveLayout(0);
   EXPECT_EQ(m->CurrentIndex(), -1);
-  EXPECT_EQ(m->CurrentLayout(), "<None>");
+  EXPECT_EQ(m->CurrentLayout(), "<Nessuno>");
 }
 
 TEST_F(lmlayout_LayoutMan, FirstStartInRegistryModeCopiesTheFileLayouts) {

@@ -18,7 +18,7 @@ QDialogButtonBox* okCancel(QDialog* dlg, QPushButton*& ok, QPushButton*& cancel)
   auto* buttons = new QDialogButtonBox(dlg);
   ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
   ok->setObjectName(QStringLiteral("BtnOk"));
-  cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+  cancel = buttons->addButton(QStringLiteral("Annulla"), QDialogButtonBox::RejectRole);
   cancel->setObjectName(QStringLiteral("BtnCancel"));
   QObject::connect(buttons, &QDialogButtonBox::accepted, dlg, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, dlg, &QDialog::reject);

@@ -133,7 +133,7 @@ TNoteClinImpDlg::TNoteClinImpDlg(QWidget* parent, ds::DataSet* imp) : QDialog(pa
   BtnOpzioni->setMenu(menu);
   BtnOk = new QPushButton(QStringLiteral("OK"), this);
   BtnOk->setObjectName(QStringLiteral("BtnOk"));
-  BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  BtnCancel = new QPushButton(QStringLiteral("Annulla"), this);
   BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
   for (QPushButton* b : {BtnValori, BtnTipici, BtnOk, BtnCancel}) b->setAutoDefault(false);
   bar2->addWidget(BtnValori);

@@ -74,7 +74,7 @@ TMemoTipiciClinDlg::TMemoTipiciClinDlg(QWidget* parent) : QDialog(parent) {
   BtnModifica = button("BtnModifica", "Modifica", "Modifica la nota corrente");
   BtnElimina = button("BtnElimina", "Elimina", "Elimina la nota corrente");
   BtnOK = button("BtnOK", "OK", nullptr);
-  BtnCancel = button("BtnCancel", "Cancel", nullptr);
+  BtnCancel = button("BtnCancel", "Annulla", nullptr);
   BtnOK->setDefault(true);
   auto* side = new QVBoxLayout;
   for (QPushButton* b : {BtnAggiungi, BtnModifica, BtnElimina}) side->addWidget(b);

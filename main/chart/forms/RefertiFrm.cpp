@@ -504,7 +504,7 @@ bool TRefertiFrm::scegliTipico(int& guid, QString& tipo, QString& titolo, QByteA
   if (dlg.kbmDoc.recordCount() == 0) {
     // A new practice has no typical report yet: an empty chooser would do nothing.
     ui::information(QStringLiteral("Non ci sono referti tipici da cui partire: crearli in Impostazioni, "
-                                   "\"Configurazione Lettere/documenti/consensi/lettere\", con tipo \"Referti\"."));
+                                   "\"Configurazione Lettere/documenti/consensi\", con tipo \"Referti\"."));
     return false;
   }
   if (dlg.exec() != QDialog::Accepted || dlg.GUID() == 0) return false;

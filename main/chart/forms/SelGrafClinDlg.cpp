@@ -51,7 +51,7 @@ TSelGrafClinDlg::TSelGrafClinDlg(QWidget* parent)
     return b;
   };
   BtnOK = button("BtnOK", "OK", nullptr);
-  BtnCancel = button("BtnCancel", "Cancel", nullptr);
+  BtnCancel = button("BtnCancel", "Annulla", nullptr);
   BtnAggiungi = button("BtnAggiungi", "Aggiungi", "Aggiungi uno sfondo Grafico");
   BtnCambia = button("BtnCambia", "Cambia", "Cambia l'immagine allo sfondo corrente");
   BtnElimina = button("BtnElimina", "Elimina", "Elimina lo sfondo grafico selezionato");

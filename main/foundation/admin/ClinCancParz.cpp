@@ -29,7 +29,7 @@ TClinCancParzDlg::TClinCancParzDlg(QWidget* parent) : QDialog(parent) {
 }
 
 void TClinCancParzDlg::showEvent(QShowEvent* e) {
-  // The language texts, where the language file has them: caption, "Cancel", the first
+  // The language texts, where the language file has them: caption, "Annulla", the first
   // seven boxes and "OK", numbers 45875 to 45884 in that order.
   auto text = [](int n, const auto& apply) {
     const QString t = LoadLocalizedString(n);

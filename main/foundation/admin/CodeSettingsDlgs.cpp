@@ -141,7 +141,7 @@ TIntestazioniDlg::TIntestazioniDlg(ds::DataSet* headings, ds::DataSet* operators
   ds::FieldBinder::bind(ComboOp, headings, "OP");
   f->addRow(QStringLiteral("Operatore"), ComboOp);
   f->addRow(new QLabel(QStringLiteral(
-      "Inserire l'operatore se questa Intestazione è riferita ad un operatore che fattura per propio conto al paziente "
+      "Inserire l'operatore se questa Intestazione è riferita ad un operatore che fattura per proprio conto al paziente "
       "e si intende attivare la ripartizione automatica dei prezzi delle prestazioni")));
   ComboApplPercOp = codeCombo("ComboApplPercOp", {{"0", QStringLiteral("Fattura su base percentuale dell'op.")},
                                                   {"1", QStringLiteral("Fattura il 100% all'operatore")}});

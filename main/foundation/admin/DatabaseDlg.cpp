@@ -108,7 +108,7 @@ TChiudiDatabaseDlg::TChiudiDatabaseDlg(const QStringList& files, QWidget* parent
 
   BtnOk = named(new QPushButton(QStringLiteral("OK"), this), "BtnOk");
   BtnOk->setDefault(true);
-  BtnCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "BtnCancel");
+  BtnCancel = named(new QPushButton(QStringLiteral("Annulla"), this), "BtnCancel");
   connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
   auto* buttons = new QHBoxLayout;
@@ -382,14 +382,14 @@ void TOpenDatabaseDlg::ThreadDone() {
   m_thread = nullptr;
   QApplication::restoreOverrideCursor();
   if (IBDatabaseTest->connected()) {
-    ui::showMessage(QStringLiteral("Successful connection!"));
+    ui::showMessage(QStringLiteral("Connessione riuscita."));
     try {
       IBDatabaseTest->close();
     } catch (...) {
     }
     BtnOk->setEnabled(true);
   } else {
-    ui::showMessage(QStringLiteral("UnSuccessful connection!"));
+    ui::showMessage(QStringLiteral("Connessione non riuscita."));
   }
   ButtonTest->setEnabled(true);
 }
@@ -577,5 +577,5 @@ void TCreaDatabaseDlg::ButtonDelClick() {
   EditFile->setText(NewDatabaseFileName(EditFile->text()));
   DropDatabaseFile(*IBDatabaseTest, BuildDatabaseName(EditHost->text().trimmed(), EditFile->text(), ProtocolIndex()),
                    EditUt->text(), EditPwd->text());
-  ui::showMessage(QStringLiteral("Delete SuccessFull"));
+  ui::showMessage(QStringLiteral("Database eliminato."));
 }

@@ -189,7 +189,7 @@ TOperatoriDlg::TOperatoriDlg(const TOperatorData& data, QWidget* parent) : QDial
     return e;
   };
   EditSigla = edit("EditSigla", "SIGLA", "Sigla");
-  EditDescrizione = edit("EditDescrizione", "DESCRIZIONE", "Nick Name");
+  EditDescrizione = edit("EditDescrizione", "DESCRIZIONE", "Nome breve");
   EditPercentuale = edit("EditPercentuale", "PERCENTUALE", "Percentuale");
   form->addRow(new QLabel(QStringLiteral(" 0 (campo nullo) = 100%\n-1(nessuna percentuale) = 0%")));
   ShapeColore = named(new QPushButton, "ShapeColore");

@@ -47,7 +47,7 @@ TfilebreviDlg::TfilebreviDlg(QWidget* parent) : QDialog(parent) {
   Ck2 = named(new QCheckBox(QStringLiteral("Chiudi tutti gli altri file aperti"), this), "Ck2");
   BtnOk = named(new QPushButton(QStringLiteral("OK"), this), "BtnOk");
   BtnOk->setDefault(true);
-  BtnCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "BtnCancel");
+  BtnCancel = named(new QPushButton(QStringLiteral("Annulla"), this), "BtnCancel");
   connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
   settings::UserRegistry reg;
@@ -115,7 +115,7 @@ TImpAliasFileDlg::TImpAliasFileDlg(ds::DataSet* settings, net::FtpClient* ftp, s
   ButtonAggiungi = named(new QPushButton(QStringLiteral("Aggiungi"), this), "ButtonAggiungi");
   ButtonElimina = named(new QPushButton(QStringLiteral("Elimina"), this), "ButtonElimina");
   BtnOk = named(new QPushButton(QStringLiteral("OK"), this), "BtnOk");
-  BtnCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "BtnCancel");
+  BtnCancel = named(new QPushButton(QStringLiteral("Annulla"), this), "BtnCancel");
   // Enter in the name edit reloads the list; it must not close the dialog.
   for (QPushButton* b : {ButtonAggiungi, ButtonElimina, BtnOk, BtnCancel}) b->setAutoDefault(false);
 

@@ -53,7 +53,7 @@ TEsteticaTagSearchDlg::TEsteticaTagSearchDlg(TDMClt& dm, QWidget* parent) : QDia
   kbmMemTable1->open();
   FModel = new ds::DataSetModel(kbmMemTable1, this);
   FModel->setColumns({"Paziente", "Eta", "Sesso", "DataCartella", "TIPO", "TAG", "File"});
-  const std::pair<const char*, const char*> labels[] = {{"Eta", "Eta"},   {"Sesso", "S"},  {"DataCartella", "Data"},
+  const std::pair<const char*, const char*> labels[] = {{"Eta", "Età"},   {"Sesso", "S"},  {"DataCartella", "Data"},
                                                         {"TIPO", "Tipo"}, {"TAG", "TAG"}, {"File", "File"}};
   for (auto [f, l] : labels) FModel->setColumnLabel(QString::fromLatin1(f), QString::fromUtf8(l));
   cxGrid1DBTableView1 = new QTableView(this);

@@ -30,7 +30,7 @@ TSearchFromFileDlg::TSearchFromFileDlg(TDMClt& dm, QWidget* parent) : QDialog(pa
   OKBtn = b.ok;
   CancelBtn = b.cancel;
   OKBtn->setText(QStringLiteral("OK"));
-  CancelBtn->setText(QStringLiteral("Cancel"));
+  CancelBtn->setText(QStringLiteral("Annulla"));
   connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
   connect(LBFile, &QListWidget::itemDoubleClicked, this, [this] { accept(); });

@@ -32,7 +32,7 @@ TImgSelezionaDlg::TImgSelezionaDlg(TDMClt& dm, ds::DataSet& images, QWidget* par
   BtnOK = new QPushButton(QStringLiteral("OK"), this);
   BtnOK->setObjectName(QStringLiteral("BtnOK"));
   BtnOK->setDefault(true);
-  BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  BtnCancel = new QPushButton(QStringLiteral("Annulla"), this);
   BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
   h->addWidget(CheckBox1);
   h->addStretch(1);

@@ -127,7 +127,7 @@ TControlliImgDlg::TControlliImgDlg(QWidget* parent) : QDialog(parent) {
   BtnOk = new QPushButton(QStringLiteral("OK"));
   BtnOk->setObjectName(QStringLiteral("BtnOk"));
   BtnOk->setDefault(true);
-  BtnCancel = new QPushButton(QStringLiteral("Cancel"));
+  BtnCancel = new QPushButton(QStringLiteral("Annulla"));
   BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
   buttons->addWidget(BtnOk);
   buttons->addWidget(BtnCancel);

@@ -80,7 +80,7 @@ TStatusNuovoDlg::TStatusNuovoDlg(ds::DataSet& impImg, bool libera, QWidget* pare
   auto* box = new QDialogButtonBox(this);
   OKBtn = box->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
   OKBtn->setObjectName(QStringLiteral("OKBtn"));
-  CancelBtn = box->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+  CancelBtn = box->addButton(QStringLiteral("Annulla"), QDialogButtonBox::RejectRole);
   CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
   connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -80,13 +80,13 @@ TRichMainForm::TRichMainForm(QWidget* parent) : QDialog(parent) {
   InsImmagine = act(QStringLiteral("Immagine"));
   ActionData = act(QStringLiteral("Inserisci Data odierna"));
   ActionDataOp = act(QStringLiteral("Inserisci Data +OP"), QKeySequence(QStringLiteral("Alt+O")));
-  AlignCenter = act(QStringLiteral("&Center"));
-  AlignLeft = act(QStringLiteral("Align &Left"));
-  AlignRight = act(QStringLiteral("Align &Right"));
-  BoldAct = act(QStringLiteral("&Bold"), QKeySequence::Bold);
-  ItalicAct = act(QStringLiteral("&Italic"), QKeySequence::Italic);
-  UnderlineAct = act(QStringLiteral("&Underline"), QKeySequence::Underline);
-  BulletsAct = act(QStringLiteral("&Bullets"));
+  AlignCenter = act(QStringLiteral("&Centrato"));
+  AlignLeft = act(QStringLiteral("Allinea a &sinistra"));
+  AlignRight = act(QStringLiteral("Allinea a &destra"));
+  BoldAct = act(QStringLiteral("&Grassetto"), QKeySequence::Bold);
+  ItalicAct = act(QStringLiteral("&Corsivo"), QKeySequence::Italic);
+  UnderlineAct = act(QStringLiteral("&Sottolineato"), QKeySequence::Underline);
+  BulletsAct = act(QStringLiteral("&Elenco puntato"));
   PulisciTutto = act(QStringLiteral("Pulisci Tutto"), {}, QStringLiteral("Cancella Tutto il testo"));
   TBXItemVar = act(QStringLiteral("Variabili"));
   TBXItemDoc = act(QStringLiteral("Documenti"), {}, QStringLiteral("Recupera il testo dai Documenti Preimpostati"));
@@ -268,7 +268,7 @@ bool TRichMainForm::Modified() const { return Editor->document()->isModified(); 
 
 void TRichMainForm::SetModified(bool value) {
   if (Editor->document()->isModified() != value) Editor->document()->setModified(value);
-  StatusPanels[1]->setText(value ? QStringLiteral("Modified") : QString());
+  StatusPanels[1]->setText(value ? QStringLiteral("Modificato") : QString());
 }
 
 bool TRichMainForm::LoadRtf(const QByteArray& rtf) {

@@ -11,7 +11,7 @@ class DataSetModel;
 class QTableView;
 class QDialogButtonBox;
 
-// "OK" (default, OKBtn) and "Cancel" (CancelBtn) closing dialog with accept / reject.
+// "OK" (default, OKBtn) and "Annulla" (CancelBtn) closing dialog with accept / reject.
 QDialogButtonBox* OkCancelButtons(QDialog* dialog);
 
 class TSelectValDlg : public QDialog {

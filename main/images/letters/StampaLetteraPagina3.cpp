@@ -67,7 +67,7 @@ QWidget* TStampaLetteraDlg1::BuildPagina3() {
   GridModelli->setEditTriggers(QAbstractItemView::NoEditTriggers);
   GridModelli->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
   left->addWidget(GridModelli, 1);
-  CheckFiltra = new QCheckBox(QStringLiteral("Filtra Tipolopgia"), page);
+  CheckFiltra = new QCheckBox(QStringLiteral("Filtra Tipologia"), page);
   CheckFiltra->setObjectName(QStringLiteral("CheckFiltra"));
   left->addWidget(CheckFiltra);
   ListTipologie = new QListWidget(page);

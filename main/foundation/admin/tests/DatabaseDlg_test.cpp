@@ -135,14 +135,14 @@ TEST_F(AdminDlg, ConnectionTestSucceedsFailsOrIsAbandoned) {
   d.ButtonTestClick();
   EXPECT_FALSE(d.BtnOk->isEnabled());
   waitFor([&] { return !d.threadRunning; });
-  EXPECT_TRUE(shown("Successful connection!"));
+  EXPECT_TRUE(shown("Connessione riuscita."));
   EXPECT_TRUE(d.BtnOk->isEnabled());
 
   prompter.clear();
   d.EditFile->setText(tmp.file("missing.fdb"));
   d.ButtonTestClick();
   waitFor([&] { return !d.threadRunning; });
-  EXPECT_TRUE(shown("UnSuccessful connection!"));
+  EXPECT_TRUE(shown("Connessione non riuscita."));
   EXPECT_FALSE(d.BtnOk->isEnabled());
   EXPECT_TRUE(d.ButtonTest->isEnabled());
 
@@ -195,7 +195,7 @@ TEST_F(AdminDlg, CreatesEachKindAndDropsWithoutAQuestion) {
     db.close();
     prompter.clear();
     d.ButtonDelClick();
-    EXPECT_TRUE(shown("Delete SuccessFull"));
+    EXPECT_TRUE(shown("Database eliminato."));
     EXPECT_FALSE(QFile::exists(path));
     prompter.clear();
   }
