@@ -272,8 +272,8 @@ TScarichiF::TScarichiF(TDMMag& d, QWidget* parent) : TMagaFrm(parent), dm(d) {
   Pages->addWidget(kit);
 
   cxGrid1DBTableView1 = movementGrid(this, dm.IBScarico,
-                                     {{"ID_SCARICO", "ID_SCARICO"},
-                                      {"ID_OP", "ID_OP"},
+                                     {{"ID_SCARICO", "N. scarico"},
+                                      {"ID_OP", "Op."},
                                       {"CODICE_PROD", "Codice"},
                                       {"NOME_PROD", "Nome"},
                                       {"DATA", "Data"},
@@ -282,9 +282,9 @@ TScarichiF::TScarichiF(TDMMag& d, QWidget* parent) : TMagaFrm(parent), dm(d) {
                                       {"ID_DES", "Destinatario"},
                                       {"MATRICOLA", "Matricola"},
                                       {"TERAPIA", "Terapia"},
-                                      {"TIPO_SCAR", "TIPO_SCAR"},
+                                      {"TIPO_SCAR", "Tipo scarico"},
                                       {"PAZIENTE", "Paziente"},
-                                      {"ID_CAR", "ID_CAR"}});
+                                      {"ID_CAR", "Da carico"}});
   cxGrid1DBTableView1->table()->setEditTriggers(QAbstractItemView::NoEditTriggers);
   cxGrid1DBTableView1->table()->setItemDelegateForColumn(
       7, new TLookupDelegate(LookupItems(dm.IBDest, S("SIGLA"), S("DESCRIZIONE")), this));

@@ -112,7 +112,7 @@ QList<QPair<const char*, const char*>> loadColumns(bool codes) {
       {"DATA", "Data"},         {"CODICE_PROD", "Codice"},   {"NOME_PROD", "Nome"},       {"QUANTITA", "Quantita"},
       {"PREZZO", "Pr. Un."},    {"PREZZOCARICO", "Pr. Tot"}, {"NOTEPRODOTTO", "Note"},    {"MATRICOLA", "Matricola"},
       {"ID_OP", "Op."},         {"DATA_FATT", "Data ft"},    {"NUM_FAT", "Numero ft"},    {"ID_FORN", "Fornitore"},
-      {"ID_SCAR", "Id Scar."},  {"SCADENZA", "Scadenza"},    {"ID_CARICO", "ID_CARICO"}};
+      {"ID_SCAR", "Id Scar."},  {"SCADENZA", "Scadenza"},    {"ID_CARICO", "N. carico"}};
   if (codes) c << QPair<const char*, const char*>{"STUDI_SETT", "St Sett"} << QPair<const char*, const char*>{"SEDE_STOCC", "Sede Stoc"};
   return c;
 }

@@ -416,7 +416,7 @@ TRiepScarGruppoF::TRiepScarGruppoF(TDMMag& d, QWidget* parent, bool therapies)
   cxGrid1DBTableView1->setFooterSummary(S(valueField), ui::TGridView::Summary::Sum);
   QList<QPair<const char*, const char*>> unloads{{"DATA", "Data"},         {"QUANTITA", "Quantità"}, {"NOTEPRODOTTO", "Note"},
                                                  {"MATRICOLA", "Matricola"}, {"TERAPIA", "Terapia"}, {"PAZIENTE", "Paziente"},
-                                                 {"ID_CAR", "ID_CAR"}};
+                                                 {"ID_CAR", "Da carico"}};
   if (therapies) unloads << QPair<const char*, const char*>{"ID_DES", "Destinatario"};
   cxGrid3DBTableView1 = grid("cxGrid3DBTableView1", &IBProdCat, unloads);
   cxGrid3DBTableView1->table()->setColumnHidden(6, true);  // ID_CAR

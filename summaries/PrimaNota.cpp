@@ -104,6 +104,11 @@ TFormPrimaNota::TFormPrimaNota(QWidget* parent) : TRiepForm(parent) {
   cxGrid1DBPNota->setDataSet(&book.Book, {"Data", "Descrizione", "Entrata", "Uscita", "Cassa_Banca", "LkConto", "Cognome",
                                           "Nome", "nFile", "LkOp", "LKTipoPag", "DescrPag", "Intestazione", "Numero",
                                           "datascad", "FLAG1", "CB", "Conto", "Tipo", "ID"});
+  const std::pair<const char*, const char*> captions[] = {
+      {"Cassa_Banca", "Cassa/Banca"}, {"LkConto", "Conto"},      {"nFile", "File"},       {"LkOp", "Op."},
+      {"LKTipoPag", "Tipo Pag."},     {"DescrPag", "Descr. Pag."}, {"Intestazione", "Intest."},
+      {"datascad", "Data partita"},   {"FLAG1", "GC"},               {"Conto", "Cod. conto"}};
+  for (const auto& [f, c] : captions) cxGrid1DBPNota->model()->setColumnLabel(QString::fromLatin1(f), QString::fromUtf8(c));
   cxGrid1DBPNota->setMultiSelect(true);
   for (const char* f : {"Entrata", "Uscita"}) cxGrid1DBPNota->setFooterSummary(QString::fromLatin1(f), ui::TGridView::Summary::Sum);
   cxGrid1DBPNota->setFooterSummary(QStringLiteral("ID"), ui::TGridView::Summary::Count);

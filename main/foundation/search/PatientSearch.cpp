@@ -37,8 +37,13 @@ TSearchStatement searchCondition(const TPatientSearchFilter& f) {
     s.params << qMakePair(QStringLiteral("COG_UP"), QVariant(cognome.toUpper()))
              << qMakePair(QStringLiteral("COG_LO"), QVariant(cognome.toLower()));
   } else if (!cognome.isEmpty()) {
-    s.sql += QStringLiteral("AND COGNOME CONTAINING :COG ");
-    s.params << qMakePair(QStringLiteral("COG"), QVariant(cognome));
+    // Users type "damico" or "d amico" for "D'Amico": apostrophes and spaces count on
+    // neither side.
+    QString bare = cognome;
+    bare.remove(QLatin1Char('\'')).remove(QChar(0x2019)).remove(QLatin1Char(' '));
+    if (bare.isEmpty()) bare = cognome;
+    s.sql += QStringLiteral("AND REPLACE(REPLACE(COGNOME, '''', ''), ' ', '') CONTAINING :COG ");
+    s.params << qMakePair(QStringLiteral("COG"), QVariant(bare));
   }
   auto add = [&s](const QString& text, const char* condition, const char* name) {
     if (text.isEmpty()) return;
