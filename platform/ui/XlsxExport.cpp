@@ -71,6 +71,8 @@ bool ExportGridToXlsx(const QAbstractItemModel& model, const QHeaderView* header
   x->set_bold(bold);
   lxw_format* dateFormat = x->add_format(book);
   x->set_num_format(dateFormat, "dd/mm/yyyy");
+  lxw_format* dateTimeFormat = x->add_format(book);
+  x->set_num_format(dateTimeFormat, "dd/mm/yyyy hh:mm");
   for (int i = 0; i < columns.size(); ++i)
     x->write_string(sheet, 0, lxw_col_t(i),
                            model.headerData(columns[i], Qt::Horizontal).toString().toUtf8().constData(), bold);
@@ -82,15 +84,26 @@ bool ExportGridToXlsx(const QAbstractItemModel& model, const QHeaderView* header
       if (!v.isValid() || v.isNull()) continue;
       switch (v.metaType().id()) {
         case QMetaType::Int:
+        case QMetaType::UInt:
         case QMetaType::LongLong:
+        case QMetaType::ULongLong:
         case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Float:
         case QMetaType::Double:
           x->write_number(sheet, row, col, v.toDouble(), nullptr);
           break;
-        case QMetaType::QDate: {
-          const QDate d = v.toDate();
-          lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};
-          x->write_datetime(sheet, row, col, &dt, dateFormat);
+        case QMetaType::QDate:
+        case QMetaType::QDateTime: {
+          // Dates of the memory tables are often date-times at midnight: a date then.
+          const QDateTime t = v.metaType().id() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+          if (!t.isValid()) break;
+          const QDate d = t.date();
+          const QTime h = t.time();
+          const bool midnight = h == QTime(0, 0);
+          lxw_datetime dt{d.year(), d.month(), d.day(), midnight ? 0 : h.hour(), midnight ? 0 : h.minute(),
+                          midnight ? 0.0 : double(h.second())};
+          x->write_datetime(sheet, row, col, &dt, midnight ? dateFormat : dateTimeFormat);
           break;
         }
         case QMetaType::QByteArray: break;  // pictures stay out of the sheet

@@ -58,6 +58,29 @@ TEST(XlsxExport, VisibleColumnsOfEveryRowGoToTheWorkbook) {
   EXPECT_TRUE(xml.contains("<v>102</v>"));
 }
 
+TEST(XlsxExport, DateTimesAndMoneyAreCellsOfTheirKind) {
+  lmtest::TempDir tmp;
+  ds::MemDataSet t;
+  t.addField("Data", ds::FieldType::DateTime);
+  t.addField("Entrata", ds::FieldType::Currency);
+  t.open();
+  t.append();
+  t.fieldByName("Data").setValue(QDateTime(QDate(2026, 3, 2), QTime(0, 0)));
+  t.fieldByName("Entrata").setValue(QVariant::fromValue(Currency::fromString("1234,5")));
+  t.post();
+  ds::DataSetModel model(&t);
+  const QString file = tmp.file("cassa.xlsx");
+  QString error;
+  ASSERT_TRUE(ExportGridToXlsx(model, nullptr, file, &error)) << error.toStdString();
+  QProcess unzip;
+  unzip.start("unzip", {"-p", file, "xl/worksheets/sheet1.xml"});
+  if (!unzip.waitForFinished(10000) || unzip.exitCode() != 0) GTEST_SKIP() << "unzip not available";
+  const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
+  // 2 March 2026 is day 46083 of the spreadsheet calendar; the amount a number, not text.
+  EXPECT_TRUE(xml.contains("<v>46083</v>")) << xml.toStdString();
+  EXPECT_TRUE(xml.contains("<v>1234.5</v>")) << xml.toStdString();
+}
+
 TEST(XlsxExport, AFileThatCannotBeWrittenIsReported) {
   ds::MemDataSet t;
   t.addField("A", ds::FieldType::String, 5);
