@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "DataSetModel.h"
 #include "DatiGenForm.h"
 #include "FbDatabase.h"
 #include "GridView.h"
