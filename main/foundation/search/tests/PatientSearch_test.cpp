@@ -239,9 +239,9 @@ TEST(lmsearch_FirstPage, ThePageIsTheResultsFirstRowsOrNoneWhenThatCannotBeKnown
       {"sol", 5, false, false, {"Òrsola Anna|2|23", "Òrsola Maria|1|4"}},
       {"amic", 2, false, true, {"Amico Dario|1|7", "Amicone Carlo|2|22", "d'Amico Pia|1|5"}},
       // Typed without the apostrophe, with a space, or with it.
-      {"damico", 2, false, true, {"d'Amico Pia|1|5"}},
-      {"d amico", 2, false, true, {"d'Amico Pia|1|5"}},
-      {"D'AMICO", 2, false, true, {"d'Amico Pia|1|5"}},
+      {"damico", 2, false, false, {"d'Amico Pia|1|5"}},
+      {"d amico", 2, false, false, {"d'Amico Pia|1|5"}},
+      {"D'AMICO", 2, false, false, {"d'Amico Pia|1|5"}},
       {"nessuno", 30, true, true, {}},
   };
   for (const Case& c : cases) {
