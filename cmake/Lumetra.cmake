@@ -5,19 +5,20 @@
 # test program reuses it: a header per target cost ~120 MB of disk and a full
 # compile each. Reusing needs the same compile options everywhere, which holds
 # as long as no target adds options or definitions of its own that the Qt
-# headers read.
-# GCC's precompiled header differs at every build, and the compiler cache hashes it:
-# with it, no object hits the cache in a fresh clone or a second work tree. It is
-# off by default while the compiler cache is in use (-DLM_PCH=ON brings it back).
-if(CCACHE_PROGRAM)
-  option(LM_PCH "Shared precompiled Qt header" OFF)
-else()
-  option(LM_PCH "Shared precompiled Qt header" ON)
-endif()
+# headers read. On a cold build it saves some 2 to 3 s of a core per source (a
+# quarter to a third of a compile); a header for the Qt Widgets layer saved too
+# little more to pay for a second one.
+# The compiler cache hashes the precompiled header it is given. The header CMake
+# generates around ours names it by its bare name (<lm_common.h>, found through
+# the cmake folder), so the generated text is the same in every clone: the cache
+# then serves the precompiled header itself, byte for byte, and with it every
+# source that uses it, in a fresh clone or a second work tree too.
+option(LM_PCH "Shared precompiled Qt header" ON)
 function(lm_pch target)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake)
   if(NOT LM_PCH)
     # The same headers, read as plain text: sources keep seeing what the
-    # precompiled header gave them, and the compiler cache hashes only text.
+    # precompiled header gave them.
     target_compile_options(${target} PRIVATE
       "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${CMAKE_SOURCE_DIR}/cmake/lm_common.h>")
     return()
@@ -26,7 +27,8 @@ function(lm_pch target)
     file(WRITE ${CMAKE_BINARY_DIR}/lm_pch_base.cpp "// object for the shared precompiled header\n")
     add_library(lm_pch_base OBJECT ${CMAKE_BINARY_DIR}/lm_pch_base.cpp)
     target_link_libraries(lm_pch_base PRIVATE Qt6::Core)
-    target_precompile_headers(lm_pch_base PRIVATE ${CMAKE_SOURCE_DIR}/cmake/lm_common.h)
+    target_include_directories(lm_pch_base PRIVATE ${CMAKE_SOURCE_DIR}/cmake)
+    target_precompile_headers(lm_pch_base PRIVATE <lm_common.h>)
   endif()
   target_precompile_headers(${target} REUSE_FROM lm_pch_base)
 endfunction()

@@ -175,7 +175,9 @@ int main(int argc, char** argv) {
 #endif
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
+  // A case that starts this program again (a child process) runs it as usual.
   const QByteArray results = qgetenv("LM_TEST_RESULTS");
+  qunsetenv("LM_TEST_RESULTS");
   if (!results.isEmpty() && !testing::GTEST_FLAG(list_tests)) {
     bool ok = false;
     int timeout = qEnvironmentVariableIntValue("LM_TEST_CASE_TIMEOUT", &ok);
