@@ -133,6 +133,17 @@ endfunction()
 # test files (the group with the most files is "<folder>_tests").
 function(lm_test_programs)
   get_property(members DIRECTORY PROPERTY LM_TEST_MEMBERS)
+  # The interpreter itself, not a launcher in front of it (a pyenv shim costs ~3 s
+  # a start, and ctest starts the runner once per test file).
+  get_property(python GLOBAL PROPERTY LM_PYTHON)
+  if(NOT python)
+    execute_process(COMMAND ${Python3_EXECUTABLE} -c "import sys; print(sys.executable)"
+                    OUTPUT_VARIABLE python OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT python)
+      set(python ${Python3_EXECUTABLE})
+    endif()
+    set_property(GLOBAL PROPERTY LM_PYTHON ${python})
+  endif()
   file(RELATIVE_PATH tag ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REGEX REPLACE "/tests$" "" tag "${tag}")
   string(REPLACE "/" "_" tag "${tag}")
@@ -191,11 +202,12 @@ function(lm_test_programs)
     set(dir ${CMAKE_CURRENT_BINARY_DIR})
     file(GENERATE OUTPUT ${dir}/${prog}_members.json CONTENT "{
   \"program\": \"$<TARGET_FILE:${prog}>\",
-  \"python\": \"${Python3_EXECUTABLE}\",
+  \"python\": \"${python}\",
   \"runner\": \"${CMAKE_SOURCE_DIR}/cmake/lm_test_run.py\",
   \"checker\": \"${CMAKE_SOURCE_DIR}/cmake/lm_test_case.sh\",
   \"results\": \"${CMAKE_BINARY_DIR}/test-results\",
   \"workdir\": \"${LM_BIN_DIR}\",
+  \"builddir\": \"${CMAKE_BINARY_DIR}\",
   \"members\": [
 ${json}
   ]
@@ -208,7 +220,7 @@ set(lm_list \"${dir}/${prog}_tests.cmake\")
 set(lm_members \"${dir}/${prog}_members.json\")
 if(EXISTS \"\${lm_exe}\")
   if(NOT EXISTS \"\${lm_list}\" OR \"\${lm_exe}\" IS_NEWER_THAN \"\${lm_list}\" OR \"\${lm_members}\" IS_NEWER_THAN \"\${lm_list}\")
-    execute_process(COMMAND \"${Python3_EXECUTABLE}\" \"${CMAKE_SOURCE_DIR}/cmake/lm_test_list.py\" \"\${lm_members}\" \"\${lm_list}\"
+    execute_process(COMMAND \"${python}\" \"${CMAKE_SOURCE_DIR}/cmake/lm_test_list.py\" \"\${lm_members}\" \"\${lm_list}\"
                     RESULT_VARIABLE lm_result)
     if(NOT lm_result EQUAL 0)
       file(REMOVE \"\${lm_list}\")

@@ -82,7 +82,9 @@ def main():
     where = {}
     for s in listed.get("testsuites", []):
         for t in s.get("testsuite", []):
-            where[(s["name"], t["name"])] = os.path.realpath(t.get("file", ""))
+            # A source's name as the compiler was given it: relative to the build
+            # folder when the compiler cache made it so.
+            where[(s["name"], t["name"])] = os.path.realpath(os.path.join(cfg["builddir"], t.get("file", "")))
     owner = {}
     for m in cfg["members"]:
         for src in m["sources"]:
