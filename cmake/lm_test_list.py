@@ -108,7 +108,8 @@ def main():
         if labels:
             common += ["LABELS", bracket(labels)]
         cases = by_member[name]
-        if m["own_process"]:
+        # A file of one case needs no runner: its case runs as its own test.
+        if m["own_process"] or len(cases) == 1:
             for suite, raw, pretty in cases:
                 test = bracket(name + "." + pretty)
                 lines.append("add_test(%s %s %s --gtest_also_run_disabled_tests)"
