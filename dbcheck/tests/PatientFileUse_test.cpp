@@ -319,7 +319,8 @@ TEST(PatientFileUse, InvoiceTwinsAreToldUntilResolvedThenKeyed) {
   EXPECT_EQ(pattest::rows(d.get(), keyed), QStringList{"0"});
   d->defaultTransaction()->commit();
   EXPECT_EQ(dbcheck::EnsureFileForUse(*d).size(), 1);
-  pattest::execCommitted(d.get(), "update CONTAB set NUMERO = '6' where AUTOID = 2");
+  pattest::exec(d.get(), "update CONTAB set NUMERO = '6' where AUTOID = 2");
+  d->defaultTransaction()->commit();
   EXPECT_TRUE(dbcheck::EnsureFileForUse(*d).isEmpty());
   EXPECT_EQ(pattest::rows(d.get(), keyed), QStringList{"1"});
 }

@@ -20,7 +20,7 @@
 #include "DataSetModel.h"
 #include "Folders.h"
 #include "InvoiceCounter.h"
-#include "InvoiceNumbers.h"
+#include "money/InvoiceNumbers.h"
 #include "Ipc.h"
 #include "ScriptedPrompter.h"
 #include "SqlDataSet.h"

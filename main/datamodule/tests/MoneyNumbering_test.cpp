@@ -15,7 +15,7 @@
 #include "DbFixtures.h"
 #include "FbDatabase.h"
 #include "InvoiceCounter.h"
-#include "InvoiceNumbers.h"
+#include "money/InvoiceNumbers.h"
 #include "LmError.h"
 #include "SqlDataSet.h"
 
