@@ -46,7 +46,13 @@ void ensureReservations(db::Database& d) {
     try {
       d.executeImmediate(QString::fromLatin1(ReservationsTable));
     } catch (const db::Error&) {
-      if (!reservationsExist(d)) throw;  // another program made it meanwhile otherwise
+      // Another program making it at the same moment: its table shows once it commits.
+      QElapsedTimer t;
+      t.start();
+      while (!reservationsExist(d)) {
+        if (t.elapsed() > 10000) throw;
+        QThread::msleep(100);
+      }
     }
   }
   known.insert(d.databaseName());

@@ -81,6 +81,7 @@ protected:
     const QString me = QString("ws%1-%2-").arg(i).arg(QFileInfo(config).baseName());
     p->setArguments({bin, tmp.file(me + "home"), tmp.file(me + "data"), tmp.file(me + "ipc"), "", QString::number(Invoices)});
     p->start();
+    EXPECT_TRUE(p->waitForStarted());
     return p;
   }
   // The numbers of heading H1's invoices stored, with how many times each.

@@ -66,7 +66,7 @@ TEST(InvoiceCounter, DrawGiveBackAndResetFromTwoAttachments) {
   // Only the last number issued goes back.
   EXPECT_FALSE(GiveBackNumber(*a, "H1", K::Invoice, 1));
   EXPECT_EQ(ReadCounter(*b, "H1", K::Invoice), 2);
-  EXPECT_TRUE(GiveBackNumber(*a, "H1", K::Invoice, 2));
+  EXPECT_TRUE(GiveBackNumber(*b, "H1", K::Invoice, 2));  // by the one that drew it: its reservation goes too
   EXPECT_EQ(ReadCounter(*b, "H1", K::Invoice), 1);
   EXPECT_TRUE(SetCounter(*b, "H2", K::Deposit, 5));
   EXPECT_EQ(ReadCounter(*a, "H2", K::Deposit), 5);
