@@ -12,6 +12,7 @@
 #include <QTableView>
 
 #include "DMShared.h"
+#include "money/InvoiceNumbers.h"
 #include "money/Money.h"
 #include "RecOp.h"
 #include "DMCltFields.h"
@@ -169,7 +170,9 @@ bool TRegFatDlg::SalvaFattura() {
     if (nuova) SalvaLineeDiDettaglio(unit);
     if (linking || (m_riemetti && !isAvviso)) SalvakbmMemList(unit);
     if (m_fat->isEditing())
-      m_fat->post();  // draws the number when it is drawn at the save; commits the unit
+      // Draws the number when it is drawn at the save (again when another workstation
+      // stored it meanwhile); commits the unit.
+      money::SalvaNuovaFattura(dmshared::Money(*dm), *m_fat);
     else
       unit.CommitRetaining();
   } catch (const ds::Abort&) {
