@@ -23,4 +23,8 @@ int CountInvoiceNumber(db::Database& database, db::Transaction* tr, const QStrin
 void SetNextInvoiceHeading(const QString& sigla);
 QString TakeNextInvoiceHeading();
 
+// The refusal of a numbering whose fiscal heading is missing: named, or (none
+// chosen) where to make one.
+QString HeadingNotFound(const QString& sigla);
+
 }  // namespace money

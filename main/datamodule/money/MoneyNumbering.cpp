@@ -29,8 +29,6 @@ const QString NumberingError =
 // Stored numbers passed over in one draw before the numbering is declared broken.
 constexpr int MaxNumeriEsistenti = 10000;
 
-QString notFound(const QString& sigla) { return QStringLiteral("Intestazione ") + sigla + QStringLiteral(" non trovata"); }
-
 QString suffixTest(const QString& apice) {
   return apice.isEmpty() ? QStringLiteral("((apice is null) or (apice=''))") : QStringLiteral("apice = :apice");
 }
@@ -164,7 +162,7 @@ void TMoney::NuovoNumeroFatt(const QString& siglaIntest, ds::DataSet* Dataset) {
   RilasciaNumeroFatt();  // a number still held by an abandoned record goes back first
   const std::optional<int> before = ReadCounter(*dm.IBDatabaseConfig, siglaIntest, kind);
   if (!before) {
-    ui::showMessage(notFound(siglaIntest));
+    ui::showMessage(money::HeadingNotFound(siglaIntest));
     return;
   }
   if (kind == TCounterKind::Invoice)
@@ -172,7 +170,7 @@ void TMoney::NuovoNumeroFatt(const QString& siglaIntest, ds::DataSet* Dataset) {
   auto draw = std::make_unique<TNumberDraw>(*dm.IBDatabaseConfig);
   const std::optional<int> n = draw->Draw(siglaIntest, kind);  // busy or failing: the record stays unnumbered
   if (!n) {
-    ui::showMessage(notFound(siglaIntest));
+    ui::showMessage(money::HeadingNotFound(siglaIntest));
     return;
   }
   if (kind == TCounterKind::Invoice)
@@ -210,7 +208,7 @@ void TMoney::ControllaNumeroFatt(const QString& sigla, ds::DataSet* Dataset, TNu
     if (passed >= MaxNumeriEsistenti) throw lm::Error(NumberingError);
     if (draw.Holding()) draw.Commit();
     const std::optional<int> n = draw.Draw(sigla, TCounterKind::Invoice);
-    if (!n) throw lm::Error(notFound(sigla));
+    if (!n) throw lm::Error(money::HeadingNotFound(sigla));
     if (!NumberingLogOn()) draw.Commit();
     Dataset->fieldByName(QStringLiteral("NUMERO")).setAsString(QString::number(*n));
   }
@@ -386,7 +384,7 @@ void TMoney::AnnullaNuovoNumeroFatt(ds::DataSet* Dataset, const QString& siglaIn
 void TMoney::ResetNumeroFatt(const QString& siglaIntest, int num) {
   const TCounterKind kind = FieldInt(IBContabFat, "TIPO") == 6 ? TCounterKind::ProForma : TCounterKind::Invoice;
   if (!ReadCounter(*dm.IBDatabaseConfig, siglaIntest, kind)) {
-    ui::showMessage(notFound(siglaIntest));
+    ui::showMessage(money::HeadingNotFound(siglaIntest));
     return;
   }
   if (NumberingLogOn())
@@ -465,3 +463,14 @@ void TMoney::ActionFatCambiaNumeroExecute() {
     ReopenIntestazioni(heading);
   }
 }
+
+namespace money {
+
+QString HeadingNotFound(const QString& sigla) {
+  if (sigla.trimmed().isEmpty())
+    return QStringLiteral("Nessuna intestazione fiscale scelta: crearla o sceglierla in Configurazione generale > "
+                          "Intestazioni fiscali");
+  return QStringLiteral("Intestazione ") + sigla + QStringLiteral(" non trovata");
+}
+
+}  // namespace money
