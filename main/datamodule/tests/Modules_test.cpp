@@ -188,8 +188,10 @@ TEST_F(Modules, CambiaModuloOnlyForFolderModules) {
 // in the folder list opens the aesthetic chart in the host. Without its library the
 // chart shown stays in the host and the user is told; nothing is emptied silently.
 TEST_F(Modules, AnAestheticFolderOpensTheAestheticChartOnADentalInstallation) {
-  sql("insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
-      "values (12, 2, 6, '0', 2, '2024-02-01', 'Estetica')");
+  sql("insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (12, 'ROSSI', 'MARIA', 'B12', 0)");
+  for (const char* folder : {"(12, 1, 2, '0', 1, '2024-01-01', 'Ortodonzia')", "(12, 2, 6, '0', 2, '2024-02-01', 'Estetica')"})
+    sql(QString("insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
+                "values %1").arg(folder));
   installLibraries({"LMOrtod"});
   startWithHost();
   // The menus of a dental installation: neither aesthetic command offered.

@@ -52,7 +52,7 @@ TEST_F(MoneyRecords, ANewInvoiceWithoutADefaultHeadingTakesTheOnlyOneThere) {
   ds::SqlDataSet* f = dm->IBContabFat;
   f->append();
   EXPECT_EQ(f->fieldByName("INTESTAZIONE").asString(), "H2");
-  EXPECT_EQ(f->fieldByName("NUMERO").asString(), "41");
+  EXPECT_EQ(f->fieldByName("NUMERO").asString(), "38");  // the gap of the heading's numbers
   EXPECT_FALSE(shown("non trovata")) << promptTexts();
   f->cancel();
   cfg("delete from INTESTAZIONI");
