@@ -559,6 +559,9 @@ void TAgAbs::ModificaAppuntamento() {
   dlg.curRecordMem = n;
   dlg.Aggiorna();
   const bool ok = dlg.exec() == QDialog::Accepted;
+  // The main program's search or paste may have brought its window over the book:
+  // the book comes back in front once its editor closes.
+  if (w) w->RiportaInPrimoPiano();
   auto* sql = qobject_cast<ds::SqlDataSet*>(d);
   const auto rollback = [sql] {
     if (sql && sql->transaction() && sql->transaction()->inTransaction()) sql->transaction()->rollback();

@@ -645,6 +645,15 @@ void TQUOR_AGENDA::restoreFromTray() {
   activateWindow();
 }
 
+void TQUOR_AGENDA::RiportaInPrimoPiano() {
+  if (!isVisible() || isMinimized()) {
+    restoreFromTray();
+    return;
+  }
+  raise();
+  activateWindow();
+}
+
 void TQUOR_AGENDA::closeEvent(QCloseEvent* e) {
   // Closing only hides: the window is freed by ShowAgenda kind 3.
   e->ignore();

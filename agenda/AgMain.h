@@ -237,6 +237,8 @@ protected:
   bool eventFilter(QObject* o, QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void changeEvent(QEvent* e) override;
+  // The book shown (back from the tray or minimised) and in front of the main program.
+  void RiportaInPrimoPiano();
 
 private:
   void createActions();

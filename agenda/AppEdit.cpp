@@ -557,6 +557,11 @@ ipc::LRESULT TAppEditDlg::WndProc(ipc::HWND h, ipc::UINT m, ipc::WPARAM wp, ipc:
     QString text = r->text.isEmpty() ? QString::fromLatin1(r->data) : r->text;
     if (const int z = text.indexOf(QChar(0)); z >= 0) text.truncate(z);  // the text ends at its zero
     fromCopyData(r->code(), text);
+    // An answer of the main program (its search closed over it): the editor comes back in front.
+    if (isVisible()) {
+      raise();
+      activateWindow();
+    }
     return 1;
   }
   if (m == msg("EMAILDAAGENDA")) {

@@ -22,6 +22,8 @@
 #include "Ipc.h"
 #include "LmError.h"
 #include "MemDataSet.h"
+#include <QTest>
+
 #include "Report.h"
 #include "../../platform/report/tests/ReportTestUtil.h"
 
@@ -45,6 +47,33 @@ void onEditor(std::function<void(TAppEditDlg&)> fn, bool ok = true) {
 }
 
 }  // namespace
+
+// The main program's search ("&Seleziona") or paste brings its own window over the
+// book: the editor comes back with the main program's answer, and the book is in front
+// again once the editor closes.
+TEST(AppEdit, TheBookIsInFrontAgainAfterTheMainProgramsAnswer) {
+  AgBook b(twoAgendas(15), true);
+  b.call(1, {}, "AB");
+  b.reload();
+  b.focus(4, 1);
+  QWidget* book = b.view()->window();
+  book->activateWindow();
+  QWidget mainProgram;  // stands for the main program's window
+  mainProgram.show();
+  bool editorBack = false;
+  onEditor([&](TAppEditDlg& d) {
+    mainProgram.raise();
+    mainProgram.activateWindow();
+    QTest::qWaitForWindowActive(&mainProgram, 2000);
+    ipc::SendCopyDataText(d.handle(), 0, 202, "Rossi Mario,B12");
+    editorBack = QTest::qWaitForWindowActive(&d, 2000);
+  });
+  b.view()->ModificaAppuntamento();
+  EXPECT_TRUE(editorBack);
+  EXPECT_TRUE(QTest::qWaitForWindowActive(book, 2000));
+  EXPECT_TRUE(book->isVisible());
+  EXPECT_EQ(col(b.file, "ROSSI", "APPUNT", QTime(10, 0)).toString(), "Rossi Mario");
+}
 
 TEST(AppEdit, WriteAnAppointmentWithTheMainProgramsAnswers) {
   AgBook b(twoAgendas(15), true);

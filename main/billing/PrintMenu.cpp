@@ -10,8 +10,18 @@
 #include "Json.h"
 #include "LogFile.h"
 #include "Prompter.h"
+#include "Report.h"
 #include "SqlDataSet.h"
 #include "TabletSignatures.h"
+
+void PreparaIntestazioneStampa(TDMClt& dm, rpt::Report& report, const QString& sigla) {
+  ds::SqlDataSet* heading = dmshared::IBIntestazioni(dm);
+  const bool found = heading->active() && !sigla.isEmpty() && heading->locate(QStringLiteral("SIGLA"), sigla);
+  if (rpt::ReportObject* o = report.FindObject(QStringLiteral("RtfIntestazione"))) {
+    const QByteArray rtf = found ? heading->fieldByName(QStringLiteral("TESTATA")).asString().toUtf8() : QByteArray();
+    o->data = rtf.trimmed().isEmpty() ? QByteArrayLiteral("{\\rtf1\\ansi }") : rtf;
+  }
+}
 
 QMenu* BuildPrintMenu(TDMClt& dm, QWidget* parent, QMenu*& reports, QAction*& directPdf) {
   auto* menu = new QMenu(QStringLiteral("Stampa"), parent);

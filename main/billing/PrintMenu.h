@@ -14,8 +14,16 @@ class QMenu;
 class QPushButton;
 class QWidget;
 class TDMClt;
+namespace rpt {
+class Report;
+}
 
 QMenu* BuildPrintMenu(TDMClt& dm, QWidget* parent, QMenu*& reports, QAction*& directPdf);
+
+// The practice's fiscal heading sigla made current in the headings dataset (the
+// templates' "frDBDIntest") and its printed heading (rich text "Intestazione di
+// stampa") put into the template's rich object "RtfIntestazione" when it has one.
+void PreparaIntestazioneStampa(TDMClt& dm, rpt::Report& report, const QString& sigla);
 
 // The direct PDF with the tablet flag set; true when it was printed.
 bool StampaPdfTablet(TDMClt& dm);

@@ -57,6 +57,29 @@ QString describe(ds::SqlDataSet* d, const char* key, const QString& code) {
   return out;
 }
 
+// The wording of the exempt VAT row: the health services' one ("80") when there,
+// else the first rate of 0.
+QString exemptionWording(ds::SqlDataSet* iva) {
+  if (!iva) return {};
+  if (!iva->active()) {
+    if (!iva->database() || !iva->database()->connected()) return {};
+    iva->open();
+  }
+  const ds::Bookmark here = iva->bookmark();
+  QString out;
+  for (iva->first(); !iva->eof(); iva->next()) {
+    if (FieldInt(iva, "VALORE") != 0) continue;
+    const QString descr = FieldText(iva, "DESCR");
+    if (FieldText(iva, "SIGLA") == QLatin1String("80")) {
+      out = descr;
+      break;
+    }
+    if (out.isEmpty()) out = descr;
+  }
+  if (iva->bookmarkValid(here)) iva->gotoBookmark(here);
+  return out;
+}
+
 }  // namespace
 
 void TRegFatDlg::BuildPrint(QBoxLayout* into) {
@@ -142,6 +165,21 @@ void TRegFatDlg::ImpostaVariabili() {
   set("TIPOPAG", describe(dm->IBTipoPag, "SIGLA", FieldText(m_fat, "TIPOPAG")));
   set("DOTTORE", describe(dm->IBDSOperatori, "SIGLA", FieldText(m_fat, "DOTTORE")));
   set("OPPOSIZIONE_TS", FieldText(m_fat, "NO_TS") == QLatin1String("1") ? OppositionText : QString());
+  // What an Italian invoice must carry: the practice's printed heading (its name,
+  // address, tax code and VAT number), the VAT of the lines or their exemption.
+  PreparaIntestazioneStampa(*dm, r, FieldText(m_fat, "INTESTAZIONE"));
+  const auto money = [](ds::DataSet* d, const char* column) {
+    const ds::Field* f = d && d->active() ? d->findField(QString::fromLatin1(column)) : nullptr;
+    return f ? f->asCurrency() : Currency();
+  };
+  const fattura::TVatPrint vat = fattura::VatPrintTexts(FieldText(m_fat, "CONIVA"), money(dm->IBImpCont, "IVA"), exemptionWording(dm->IBIva),
+                                      money(m_fat, "IMPORTOIVA"));
+  set("IVA_RIGA", vat.line);
+  set("IVA_TESTO", vat.total);
+  // Payment method and operator are printed when the invoice has them.
+  for (auto [object, value] : {std::pair{"Pagamento", "TIPOPAG"}, {"Operatore", "DOTTORE"}})
+    if (rpt::ReportObject* o = r.FindObject(QString::fromLatin1(object)))
+      o->visible = !FieldText(m_fat, value).isEmpty();
   // The lines shown, the folder's quote figures, the amounts per operator.
   r.SetDataSet(QStringLiteral("DBLineeFatt"), m_linesModel->dataSet());
   r.SetDataSet(QStringLiteral("MemTablePrevGen"), MemTablePrevGen);

@@ -294,11 +294,22 @@ void TRegFatDlg::PagamentiEScadenze() {
         paid = true;
       if (dmshared::Money(*dm).IBContabPag->bookmarkValid(here)) dmshared::Money(*dm).IBContabPag->gotoBookmark(here);
     }
-    if (!paid) {
+    // A new invoice proposes only what its treatments' own payments left unpaid.
+    const Currency before = wasNew ? fattura::GiaPagato(ListRows(), FieldText(dmshared::IBCart(*dm), "MOD_SCONTO")) : Currency();
+    if (!paid && before.isZero()) {
       prepare();
       dmshared::Money(*dm).ActionPagaFatturaImmediataExecute();
       back();
+    } else if (!paid && importo > before) {
+      prepare();
+      dmshared::Money(*dm).ActionPagaFatturaParziale(importo - before);
+      back();
     }
+  }
+  if (wasNew && fattura::TuttoPagato(ListRows()) && FieldText(fat, "PAGATO") != QLatin1String("1")) {
+    fat->edit();
+    fat->fieldByName(QStringLiteral("PAGATO")).setAsString(QStringLiteral("1"));
+    fat->post();
   }
   if (FieldText(fat, "INSCADENZA") == QLatin1String("1") && dueDates().isEmpty()) {
     dmshared::Money(*dm).ActionScadFatExecute();

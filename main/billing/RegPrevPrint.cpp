@@ -200,9 +200,7 @@ void TRegPrevDlg::WMPreparaStampa() {
   {
     QScopedValueRollback g(isAuto, true);
     // 1. the heading the templates print
-    const QString intest = header("Intestazione");
-    if (dmshared::IBIntestazioni(*dm)->active() && !intest.isEmpty())
-      dmshared::IBIntestazioni(*dm)->locate(QStringLiteral("SIGLA"), intest);
+    PreparaIntestazioneStampa(*dm, *frxReport, header("Intestazione"));
     // 2.
     if (!m_snapshot && MemTablePrevGen->fieldByName(QStringLiteral("ImportoScontato")).asCurrency() != impTotSCGen) {
       if (!MemTablePrevGen->isEditing()) MemTablePrevGen->edit();
@@ -230,6 +228,11 @@ void TRegPrevDlg::WMPreparaStampa() {
   if (ds::SqlDataSet* scad = dmshared::Money(*dm).IBContabScad) r.SetDataSet(QStringLiteral("frDBScad"), scad);
   // 4. the patient's and the doctor's variables
   CaricaVariabiliLettera(r, dmshared::IBAn(*dm), dmshared::IBCart(*dm), dmshared::IBDSOperatori(*dm));
+  // The quote's number only when it has one: never "n." before nothing.
+  const QString numero = FieldText(MemTablePrevGen, "NUMERO_PREV");
+  if (!r.VariableExists(QStringLiteral("NUMERO_PREV_TESTO"))) r.AddVariable(QStringLiteral("NUMERO_PREV_TESTO"));
+  r.SetVariable(QStringLiteral("NUMERO_PREV_TESTO"),
+                rpt::Report::QuotedString(numero.isEmpty() ? QString() : QStringLiteral(" n. ") + numero));
   // 5. the general text
   const bool testo = FieldText(dmshared::IBImpCont(*dm), "STAMPATESTOPREDEF") == QLatin1String("1");
   for (const char* n : {"RxRich5", "RxRich3"})

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLibrary>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include "Commands.h"
@@ -448,13 +449,39 @@ void TDMClt::ActionImpostazioniExecute(bool cloudPage) {
       reopen.push_back(d);
       d->close();
     }
+  // A dataset left open on a file that closes keeps rows whose statement went with
+  // the connection: every read of it would fail ("Colonna 0 inesistente") until a
+  // restart. Those datasets close with their file and open again after the dialog.
+  std::vector<ds::SqlDataSet*> reopenOnFiles;
   for (auto* list : {&listDB, &listDBIMG})
     for (auto& d : *list) {
+      if (!d->connected()) continue;
+      for (ds::SqlDataSet* s : findChildren<ds::SqlDataSet*>())
+        if (s->database() == d.get() && s->active()) {
+          reopenOnFiles.push_back(s);
+          s->close();
+        }
       try {
-        if (d->connected()) d->close();
+        d->close();
       } catch (...) {
       }
     }
+  const auto reopenFiles = qScopeGuard([this, &reopenOnFiles] {
+    for (ds::SqlDataSet* s : reopenOnFiles) {
+      // Only on a file still listed: a list read again holds other connections.
+      bool listed = false;
+      for (auto* list : {&listDB, &listDBIMG})
+        for (auto& d : *list) listed = listed || d.get() == s->database();
+      if (!listed) continue;
+      try {
+        if (!s->database()->connected()) s->database()->open();
+        if (!s->active()) s->open();
+      } catch (const std::exception& e) {
+        WriteLogLine(QStringLiteral("Riapertura di %1 non riuscita: %2").arg(s->name(), ds::errorText(e)),
+                     QStringLiteral("messaggi"));
+      }
+    }
+  });
   if (listSensori.isEmpty()) CaricaSensori();
 
   std::unique_ptr<IImpostazioniDialog> dlg = DMDialogs().Impostazioni();

@@ -23,6 +23,7 @@
 #include "MainFrame.h"
 #include "MainMessages.h"
 #include "SqlDataSet.h"
+#include "modules/ModulesGateway.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ void TDMClt::ActionSceltaCartellaExecute() {
     module = FieldInt(IBCart, "MODULO");
   else if (const int hostKind = DocumentWindowTag(chartHost()); hostKind > 0)
     module = hostKind;
-  const char* name = ModuleAction(module);
+  const char* name = ModuleAction(TModulesGateway::ChartModule(*this, module));
   if (!name) name = ModuleAction(1);
   const QVariant tag = self->property("Tag");
   self->setProperty("Tag", -1);

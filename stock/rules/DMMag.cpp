@@ -1,4 +1,5 @@
 #include "DMMag.h"
+#include "Movimenti.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -232,7 +233,8 @@ void TDMMag::setMovementRules(ds::SqlDataSet& d, const char* generator, const ch
         ds.fieldByName(QStringLiteral("ID_DIST")).setValue(IBDist.fieldByName(QStringLiteral("ID_DIST")).value());
     };
   }
-  d.beforePost = [](ds::DataSet& ds) {
+  const bool takesOut = &d == &IBScarico;
+  d.beforePost = [this, takesOut](ds::DataSet& ds) {
     const ds::Field& prod = ds.fieldByName(QStringLiteral("ID_PROD"));
     if (prod.isNull() || prod.asInteger() == 0) {
       ui::showMessage(QStringLiteral("Il Prodotto non è stato selezionato"));
@@ -242,6 +244,13 @@ void TDMMag::setMovementRules(ds::SqlDataSet& d, const char* generator, const ch
     if (q.isNull() || q.asFloat() == 0) {
       ui::showMessage(QStringLiteral("La quantità non può essere nulla"));
       throw ds::Abort();
+    }
+    if (takesOut) {
+      // An edited row's stored quantity is already out of the product's stock.
+      const bool sameProduct = ds.state() == ds::State::Edit && prod.oldValue().toInt() == prod.asInteger();
+      if (!ConfermaGiacenza(*this, prod.asInteger(), q.asFloat(),
+                            sameProduct ? ds.fieldByName(QStringLiteral("QUANTITA")).oldValue().toDouble() : 0))
+        throw ds::Abort();
     }
   };
   setKeyGenerator(d, generator, key, true);

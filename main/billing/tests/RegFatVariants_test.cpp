@@ -273,6 +273,48 @@ TEST_F(RegFatVariants, AnInvoicePrintedToAStoredPdfIsLinkedAndAReprintStoresNoSe
   }
 }
 
+// The printed invoice carries what an Italian invoice must: the practice's printed
+// heading (address, tax code, VAT number), the patient's address and tax code, the
+// exemption of each line, the stamp duty of an exempt invoice above 77.47, the payment
+// method and the operator; without a payment method no "Pagamento:" is printed.
+TEST_F(RegFatVariants, ThePrintedInvoiceCarriesWhatAnItalianInvoiceMust) {
+  if (!rpttest::haveTool("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+  linkStockTemplates();
+  cfg("update IMP_CONTAB set NOBOLLO = '0'");
+  cfg("update INTESTAZIONI set TESTATA = '{\\rtf1\\ansi Studio Bianchi\\par Via Roma 1, 10100 Torino\\par "
+      "C.F. BNCMRA70A01L219K - P.IVA 12345678903\\par}' where SIGLA = 'H2'");
+  cfg("insert into IVA (SIGLA, DESCR, VALORE) values ('80', 'Es. Art. 10', 0)");
+  cfg("insert into TIPOPAG (SIGLA, DESCRIZIONE) values ('BO', 'Bonifico bancario')");
+  cfg("insert into OPERATORI (SIGLA, DESCRIZIONE) values ('ZB', 'Dott.ssa Zeta Bianchi')");
+  sql("update ANAGRAFICA set INDIRIZZO = 'Via Po 2', CAP = '10123', CITTA = 'Torino', PROVINCIA = 'TO'");
+  settings::UserRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("\\software\\quor software\\lumetra\\Print", true));
+  reg.WriteBool("closefattura", false);
+  start();
+  int id = 502;
+  for (const char* payment : {"BO", ""}) {
+    treatment(id++, "IGI", "Igiene", "120", "null");
+    dm->ReloadPaziente();
+    printed.clear();
+    openNew(0, [&](TRegFatDlg& d) {
+      d.CheckBoxPag->setChecked(false);
+      dm->IBContabFat->fieldByName("TIPOPAG").setAsString(payment);
+      dm->IBContabFat->fieldByName("DOTTORE").setAsString("ZB");
+      dm->Action("ActionStampa")->trigger();
+      d.ButtonOk->click();
+    });
+    ASSERT_EQ(printed.size(), 1) << promptTexts();
+    const QString text = rpttest::pdfText(printed[0]).simplified();
+    for (const char* t : {"Studio Bianchi", "Via Roma 1, 10100 Torino", "C.F. BNCMRA70A01L219K - P.IVA 12345678903",
+                          "ROSSI MARIO", "Via Po 2", "10123 Torino TO", "C.F. RSSMRA80A01H501U", "Igiene su 16 Es. Art. 10 120,00",
+                          "Operazione esente IVA ai sensi dell'art. 10, n. 18, D.P.R. 633/1972 (Es. Art. 10)",
+                          "Bollo € 2,00", "Totale fattura € 122,00", "Operatore: Dott.ssa Zeta Bianchi"})
+      EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
+    EXPECT_EQ(text.contains("Pagamento: Bonifico bancario"), *payment != 0) << text.toStdString();
+    EXPECT_EQ(text.contains("Pagamento:"), *payment != 0) << text.toStdString();
+  }
+}
+
 TEST_F(RegFatVariants, ARequiredStampIdentifierIsAskedCutToItsColumnAndPrinted) {
   linkStockTemplates();
   cfg("update IMP_CONTAB set MOD_BOLLO = 2");

@@ -37,4 +37,8 @@ QString TakeNextInvoiceHeading();
 // caller with the row still in insert state.
 void SalvaNuovaFattura(TMoney& money, ds::DataSet& invoice);
 
+// The refusal of a numbering whose fiscal heading is missing: named, or (none
+// chosen) where to make one.
+QString HeadingNotFound(const QString& sigla);
+
 }  // namespace money

@@ -31,8 +31,6 @@ const QString NumberingError =
 // Stored numbers passed over in one draw before the numbering is declared broken.
 constexpr int MaxNumeriEsistenti = 10000;
 
-QString notFound(const QString& sigla) { return QStringLiteral("Intestazione ") + sigla + QStringLiteral(" non trovata"); }
-
 QString suffixTest(const QString& apice) {
   return apice.isEmpty() ? QStringLiteral("((apice is null) or (apice=''))") : QStringLiteral("apice = :apice");
 }
@@ -200,7 +198,7 @@ void TMoney::NuovoNumeroFatt(const QString& siglaIntest, ds::DataSet* Dataset) {
   RilasciaNumeroFatt();  // a number still held by an abandoned record goes back first
   const std::optional<int> before = ReadCounter(*dm.IBDatabaseConfig, siglaIntest, kind);
   if (!before) {
-    ui::showMessage(notFound(siglaIntest));
+    ui::showMessage(money::HeadingNotFound(siglaIntest));
     return;
   }
   if (kind == TCounterKind::Invoice)
@@ -208,7 +206,7 @@ void TMoney::NuovoNumeroFatt(const QString& siglaIntest, ds::DataSet* Dataset) {
   auto draw = std::make_unique<TNumberDraw>(*dm.IBDatabaseConfig);
   const std::optional<int> n = draw->Draw(siglaIntest, kind);  // busy or failing: the record stays unnumbered
   if (!n) {
-    ui::showMessage(notFound(siglaIntest));
+    ui::showMessage(money::HeadingNotFound(siglaIntest));
     return;
   }
   if (kind == TCounterKind::Invoice)
@@ -249,7 +247,7 @@ void TMoney::ControllaNumeroFatt(const QString& sigla, ds::DataSet* Dataset, TNu
     if (draw.Holding()) draw.Commit();
     ReleaseNumber(*dm.IBDatabaseConfig, sigla, TCounterKind::Invoice, draw.Number());  // stored: nothing to reserve
     const std::optional<int> n = draw.Draw(sigla, TCounterKind::Invoice);
-    if (!n) throw lm::Error(notFound(sigla));
+    if (!n) throw lm::Error(money::HeadingNotFound(sigla));
     if (!NumberingLogOn()) draw.Commit();
     Dataset->fieldByName(QStringLiteral("NUMERO")).setAsString(QString::number(*n));
   }
@@ -459,7 +457,7 @@ void TMoney::AnnullaNuovoNumeroFatt(ds::DataSet* Dataset, const QString& siglaIn
 void TMoney::ResetNumeroFatt(const QString& siglaIntest, int num) {
   const TCounterKind kind = FieldInt(IBContabFat, "TIPO") == 6 ? TCounterKind::ProForma : TCounterKind::Invoice;
   if (!ReadCounter(*dm.IBDatabaseConfig, siglaIntest, kind)) {
-    ui::showMessage(notFound(siglaIntest));
+    ui::showMessage(money::HeadingNotFound(siglaIntest));
     return;
   }
   if (NumberingLogOn())
@@ -538,3 +536,14 @@ void TMoney::ActionFatCambiaNumeroExecute() {
     ReopenIntestazioni(heading);
   }
 }
+
+namespace money {
+
+QString HeadingNotFound(const QString& sigla) {
+  if (sigla.trimmed().isEmpty())
+    return QStringLiteral("Nessuna intestazione fiscale scelta: crearla o sceglierla in Configurazione generale > "
+                          "Intestazioni fiscali");
+  return QStringLiteral("Intestazione ") + sigla + QStringLiteral(" non trovata");
+}
+
+}  // namespace money
