@@ -20,6 +20,9 @@ QMenu* BuildPrintMenu(TDMClt& dm, QWidget* parent, QMenu*& reports, QAction*& di
 // The direct PDF with the tablet flag set; true when it was printed.
 bool StampaPdfTablet(TDMClt& dm);
 
+// Runs fn when w is clicked (a picture or a seal that acts as a button).
+void AlClic(QWidget* w, std::function<void()> fn);
+
 // The tablet signature an editor shows (quote and invoice editors): the JSON object the
 // tablet server hands in, or (empty text) the patient's first signature queued in
 // WEBLOG (TabletSignatures.h). The editor draws it through `show` (PNG, decoded);

@@ -2,8 +2,12 @@
 // A data module on patient 12, folder 1 (see MoneyFixture.h) with the real payment,
 // due-date and plan windows registered, a cash desk "CA" ("Cassa"), a bank "BK"
 // ("Banca") and payment types "CO" (no desk) and "BA" (bank BK).
+#include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <functional>
 
 #include "DMClt.h"
@@ -12,6 +16,21 @@
 #include "RegPrev.h"
 
 namespace billingtest {
+
+// The patient signs on the pad of the signature device when its window comes up:
+// one stroke, then "Conferma".
+inline void signOnPadWhenShown() {
+  QTimer::singleShot(0, [] {
+    QWidget* dlg = QApplication::activeModalWidget();
+    QWidget* canvas = dlg ? dlg->findChild<QWidget*>("PadCanvas") : nullptr;
+    if (!canvas) return;
+    QTest::mousePress(canvas, Qt::LeftButton, {}, {30, 30});
+    QMouseEvent move(QEvent::MouseMove, QPointF(200, 150), QPointF(200, 150), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(canvas, &move);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, {200, 150});
+    dlg->findChild<QPushButton*>("BtnConferma")->click();
+  });
+}
 
 class BillingDialogTest : public moneytest::MoneyTest {
 protected:

@@ -29,6 +29,8 @@
 #include "DMClt.h"
 #include "DMCltFields.h"
 #include "MoneyFixture.h"
+#include "BillingDialogFixture.h"
+#include "QuorDevice.h"
 #include "AccontoDlg.h"
 #include "FatAddPrest.h"
 #include "FatImp.h"
@@ -688,3 +690,47 @@ TEST_F(RegFatVariants, ListinoAddsTheChosenPriceListTreatment) {
 }  // namespace
 
 #include "RegFatVariants_test.moc"
+
+namespace {
+
+// "Firma" of the invoice's signature page on the configured device: without one it says
+// so and nothing changes; on the pad the signature shows and the report's "Firma*"
+// pictures print it. "QR" runs the data module's quote/invoice QR command.
+TEST_F(RegFatVariants, FirmaSignsOnTheDeviceAndQrShowsTheInvoiceOnTheTablet) {
+  start();
+  ASSERT_TRUE(dm->IBContabFat->locate("AUTOID", 60));
+  TQuorDevice& device = dm->QuorDevice();
+  device.UseUSBDevice = device.UseWifiDevice = device.UseServerQuor = device.UseWacom = device.UseTouchScreen = false;
+  int qr = 0;
+  QObject::connect(dm->Action("ActionQRPrev"), &QAction::triggered, [&] { ++qr; });
+  bool shownWithout = true, shownAfter = false, buttonAfter = true;
+  QByteArray printedSignature;
+  dmtest::whenShown<TRegFatDlg>([&](TRegFatDlg& d) {
+    d.ButtonFirma->click();
+    shownWithout = !d.ImageFirma->isHidden();
+    device.UseUSBDevice = true;
+    billingtest::signOnPadWhenShown();
+    d.ButtonFirma->click();
+    shownAfter = !d.ImageFirma->isHidden();
+    buttonAfter = !d.ButtonFirma->isHidden();
+    rpt::ReportObject picture;
+    picture.kind = rpt::ObjectKind::Picture;
+    picture.name = "FirmaPaziente";
+    d.frxReport->OnBeforePrint(picture);
+    printedSignature = picture.data;
+    d.ButtonQR->click();
+    d.ButtonAnnulla->click();
+  });
+  dm->EditInvoice(-1);
+  device.UseUSBDevice = false;
+  EXPECT_TRUE(shown("Nessun device di acquisizione configurato")) << promptTexts();
+  EXPECT_FALSE(shownWithout);
+  EXPECT_TRUE(shownAfter);
+  EXPECT_FALSE(buttonAfter);
+  QImage signature;
+  EXPECT_TRUE(signature.loadFromData(printedSignature, "PNG"));
+  EXPECT_EQ(signature.size(), QSize(316, 271));
+  EXPECT_EQ(qr, 1);
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
 
@@ -17,6 +18,8 @@
 #include "RegPrev.h"
 #include "Report.h"
 #include "SqlDataSet.h"
+#include "PropertyGrid.h"
+#include "QuorDevice.h"
 
 namespace {
 
@@ -164,6 +167,55 @@ TEST_F(RegPrevPrint, TheDataModuleHandsATabletSignatureToTheQuoteThroughItsInter
   editor->VerificaFirmaTablet(QString());
   EXPECT_FALSE(d->PanelFirma->isHidden());
   EXPECT_TRUE(d->ButtonGeneraPdf->isEnabled());
+}
+
+// "Firma" (and a click on the bottom-bar picture) signs on the configured device: without
+// one it says so; on the pad the bar shows the signature, the button goes and the
+// report's "Firma*" pictures print it. "QR" runs the data module's quote QR command.
+// The header grid's "Personalizza Campi" chooses the rows shown.
+TEST_F(RegPrevPrint, FirmaQrAndTheHeaderRowsChosen) {
+  start();
+  TQuorDevice& device = dm->QuorDevice();
+  device.UseUSBDevice = device.UseWifiDevice = device.UseServerQuor = device.UseWacom = device.UseTouchScreen = false;
+  int qr = 0;
+  QObject::connect(dm->Action("ActionQRPrev"), &QAction::triggered, [&] { ++qr; });
+  bool barWithout = true, barAfter = false, buttonAfter = true, noteRowShown = true;
+  QByteArray printedSignature;
+  ASSERT_TRUE(openQuote([&](TRegPrevDlg& d) {
+    d.ButtonFirma->click();
+    barWithout = !d.ImageFirmaBar->isHidden();
+    device.UseUSBDevice = true;
+    billingtest::signOnPadWhenShown();
+    d.ButtonFirma->click();
+    barAfter = !d.ImageFirmaBar->isHidden();
+    buttonAfter = !d.ButtonFirma->isHidden();
+    rpt::ReportObject picture;
+    picture.kind = rpt::ObjectKind::Picture;
+    picture.name = "firma1";
+    d.frxReport->OnBeforePrint(picture);
+    printedSignature = picture.data;
+    d.ButtonQR->click();
+    // The row chooser: "Note" unticked.
+    dmtest::whenShown<QDialog>([](QDialog& c) {
+      auto* list = c.findChild<QListWidget*>("Rows");
+      for (int i = 0; list && i < list->count(); ++i)
+        if (list->item(i)->text() == "Note") list->item(i)->setCheckState(Qt::Unchecked);
+      c.accept();
+    });
+    d.ActionPersonalizzaGriglia->trigger();
+    noteRowShown = d.cxDBVerticalGrid1->rowVisible(d.cxDBVerticalGrid1->rowNameOf("Descrizione"));
+    d.ButtonAnnulla->click();
+  })) << promptTexts();
+  device.UseUSBDevice = false;
+  EXPECT_TRUE(shown("Nessun device di acquisizione configurato")) << promptTexts();
+  EXPECT_FALSE(barWithout);
+  EXPECT_TRUE(barAfter);
+  EXPECT_FALSE(buttonAfter);
+  QImage signature;
+  EXPECT_TRUE(signature.loadFromData(printedSignature, "PNG"));
+  EXPECT_EQ(signature.size(), QSize(316, 271));
+  EXPECT_EQ(qr, 1);
+  EXPECT_FALSE(noteRowShown);
 }
 
 }  // namespace

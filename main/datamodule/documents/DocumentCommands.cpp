@@ -2,6 +2,7 @@
 #include "money/OpenSupplierInvoice.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QScopeGuard>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QUrl>
 
 #include "Commands.h"
@@ -17,6 +19,7 @@
 #include "images/PictureWindowsLink.h"
 #include "LmError.h"
 #include "DMCltFields.h"
+#include "DataSetModel.h"
 #include "NotAvailable.h"
 #include "Prompter.h"
 #include "QuorDevice.h"
@@ -194,4 +197,23 @@ void FirmaDocumentoDevice(TDMClt& dm, QWidget* owner, QObject* picture, QObject*
   } restore{dm, pdf, savePdf, client};
   pdf->setProperty("Tag", 2);
   pdf->trigger();
+}
+
+QByteArray FirmaDocumentoDevicePng(TDMClt& dm, QWidget* owner, QObject* picture, QObject* control) {
+  const qint64 before = picture->property("pixmap").value<QPixmap>().cacheKey();
+  try {
+    FirmaDocumentoDevice(dm, owner, picture, control);
+  } catch (const ds::Abort&) {
+    return {};
+  } catch (const std::exception& e) {
+    ui::error(ds::errorText(e));
+    return {};
+  }
+  const QPixmap pic = picture->property("pixmap").value<QPixmap>();
+  if (pic.isNull() || pic.cacheKey() == before) return {};
+  QByteArray png;
+  QBuffer out(&png);
+  out.open(QIODevice::WriteOnly);
+  pic.save(&out, "PNG");
+  return png;
 }
