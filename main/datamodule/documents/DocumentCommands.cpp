@@ -109,9 +109,10 @@ void ActionDocApriCartellaExecute(TDMClt& dm) {
 }
 
 void ActionDocFileAddExecute(TDMClt& dm) {
-  if (dm.CurId() <= 0) return;
-  // an open supplier invoice editor refuses first (it throws) and takes the stored document
+  // an open supplier invoice editor or movements dialog refuses first (it throws) and
+  // takes the stored document; the movements have documents of their own, no patient
   const money::TSupplierInvoiceDocHooks& invoice = money::OpenSupplierInvoiceHooks();
+  if (dm.CurId() <= 0 && !invoice.documents) return;
   if (invoice) invoice.canAcquire();
   QString file = ui::openFileName(QString(), QStringLiteral("Documenti (*.pdf *.doc *.jpg *.xls *.txt);;Tutti i file (*)"));
   if (file.isEmpty()) return;
@@ -123,8 +124,8 @@ void ActionDocFileAddExecute(TDMClt& dm) {
 // stored as a document of the patient (or of the supplier invoice being edited);
 // the temporary file goes in every case.
 void ActionDocScanExecute(TDMClt& dm) {
-  if (dm.CurId() <= 0) return;
   const money::TSupplierInvoiceDocHooks& invoice = money::OpenSupplierInvoiceHooks();
+  if (dm.CurId() <= 0 && !invoice.documents) return;
   if (invoice) invoice.canAcquire();
   if (!PictureWindowsLink().ScanDoc) {
     DialogMissing("TScanDocDlg");
