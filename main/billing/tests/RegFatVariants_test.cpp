@@ -25,6 +25,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 
 #include "DMClt.h"
 #include "DMCltFields.h"
@@ -695,17 +696,24 @@ namespace {
 
 // "Firma" of the invoice's signature page on the configured device: without one it says
 // so and nothing changes; on the pad the signature shows and the report's "Firma*"
-// pictures print it. "QR" runs the data module's quote/invoice QR command.
+// pictures print it. "QR" runs the data module's quote/invoice QR command. With the
+// Wacom application configured the seal of the stored PDF shows and its click signs.
 TEST_F(RegFatVariants, FirmaSignsOnTheDeviceAndQrShowsTheInvoiceOnTheTablet) {
+  sql("insert into DOCUMENTI (CODICE_CLIENTE, IDDOC, IDTIPO, GUID_DOC, LINK) values (12, 90, '1', 'G60', '+\\doc\\f60.pdf')");
+  sql("update CONTAB set SCANDOC = 'G60' where AUTOID = 60");
   start();
   ASSERT_TRUE(dm->IBContabFat->locate("AUTOID", 60));
   TQuorDevice& device = dm->QuorDevice();
-  device.UseUSBDevice = device.UseWifiDevice = device.UseServerQuor = device.UseWacom = device.UseTouchScreen = false;
+  device.UseUSBDevice = device.UseWifiDevice = device.UseServerQuor = device.UseTouchScreen = false;
+  device.UseWacom = true;
   int qr = 0;
   QObject::connect(dm->Action("ActionQRPrev"), &QAction::triggered, [&] { ++qr; });
-  bool shownWithout = true, shownAfter = false, buttonAfter = true;
+  bool shownWithout = true, shownAfter = false, buttonAfter = true, seal = false;
   QByteArray printedSignature;
   dmtest::whenShown<TRegFatDlg>([&](TRegFatDlg& d) {
+    seal = !d.ImageSigillo->isHidden();
+    QTest::mouseClick(d.ImageSigillo, Qt::LeftButton);
+    device.UseWacom = false;
     d.ButtonFirma->click();
     shownWithout = !d.ImageFirma->isHidden();
     device.UseUSBDevice = true;
@@ -723,6 +731,8 @@ TEST_F(RegFatVariants, FirmaSignsOnTheDeviceAndQrShowsTheInvoiceOnTheTablet) {
   });
   dm->EditInvoice(-1);
   device.UseUSBDevice = false;
+  EXPECT_TRUE(seal);
+  EXPECT_TRUE(shown("Utente non abilitato alla firma digitale")) << promptTexts();
   EXPECT_TRUE(shown("Nessun device di acquisizione configurato")) << promptTexts();
   EXPECT_FALSE(shownWithout);
   EXPECT_TRUE(shownAfter);
