@@ -708,38 +708,20 @@ TEST_F(RegFatVariants, FirmaSignsOnTheDeviceAndQrShowsTheInvoiceOnTheTablet) {
   device.UseWacom = true;
   int qr = 0;
   QObject::connect(dm->Action("ActionQRPrev"), &QAction::triggered, [&] { ++qr; });
-  bool shownWithout = true, shownAfter = false, buttonAfter = true, seal = false;
-  QByteArray printedSignature;
+  bool seal = false;
+  billingtest::TFirmaSulPad signature;
   dmtest::whenShown<TRegFatDlg>([&](TRegFatDlg& d) {
     seal = !d.ImageSigillo->isHidden();
     QTest::mouseClick(d.ImageSigillo, Qt::LeftButton);
-    device.UseWacom = false;
-    d.ButtonFirma->click();
-    shownWithout = !d.ImageFirma->isHidden();
-    device.UseUSBDevice = true;
-    billingtest::signOnPadWhenShown();
-    d.ButtonFirma->click();
-    shownAfter = !d.ImageFirma->isHidden();
-    buttonAfter = !d.ButtonFirma->isHidden();
-    rpt::ReportObject picture;
-    picture.kind = rpt::ObjectKind::Picture;
-    picture.name = "FirmaPaziente";
-    d.frxReport->OnBeforePrint(picture);
-    printedSignature = picture.data;
+    signature = billingtest::firmaSulPad(device, d.ButtonFirma, d.ImageFirma, d.frxReport, "FirmaPaziente");
     d.ButtonQR->click();
     d.ButtonAnnulla->click();
   });
   dm->EditInvoice(-1);
-  device.UseUSBDevice = false;
   EXPECT_TRUE(seal);
   EXPECT_TRUE(shown("Utente non abilitato alla firma digitale")) << promptTexts();
   EXPECT_TRUE(shown("Nessun device di acquisizione configurato")) << promptTexts();
-  EXPECT_FALSE(shownWithout);
-  EXPECT_TRUE(shownAfter);
-  EXPECT_FALSE(buttonAfter);
-  QImage signature;
-  EXPECT_TRUE(signature.loadFromData(printedSignature, "PNG"));
-  EXPECT_EQ(signature.size(), QSize(316, 271));
+  billingtest::expectSignedOnThePad(signature);
   EXPECT_EQ(qr, 1);
 }
 

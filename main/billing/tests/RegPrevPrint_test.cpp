@@ -19,7 +19,6 @@
 #include "Report.h"
 #include "SqlDataSet.h"
 #include "PropertyGrid.h"
-#include "QuorDevice.h"
 
 namespace {
 
@@ -175,25 +174,12 @@ TEST_F(RegPrevPrint, TheDataModuleHandsATabletSignatureToTheQuoteThroughItsInter
 // The header grid's "Personalizza Campi" chooses the rows shown.
 TEST_F(RegPrevPrint, FirmaQrAndTheHeaderRowsChosen) {
   start();
-  TQuorDevice& device = dm->QuorDevice();
-  device.UseUSBDevice = device.UseWifiDevice = device.UseServerQuor = device.UseWacom = device.UseTouchScreen = false;
   int qr = 0;
   QObject::connect(dm->Action("ActionQRPrev"), &QAction::triggered, [&] { ++qr; });
-  bool barWithout = true, barAfter = false, buttonAfter = true, noteRowShown = true;
-  QByteArray printedSignature;
+  bool noteRowShown = true;
+  billingtest::TFirmaSulPad signature;
   ASSERT_TRUE(openQuote([&](TRegPrevDlg& d) {
-    d.ButtonFirma->click();
-    barWithout = !d.ImageFirmaBar->isHidden();
-    device.UseUSBDevice = true;
-    billingtest::signOnPadWhenShown();
-    d.ButtonFirma->click();
-    barAfter = !d.ImageFirmaBar->isHidden();
-    buttonAfter = !d.ButtonFirma->isHidden();
-    rpt::ReportObject picture;
-    picture.kind = rpt::ObjectKind::Picture;
-    picture.name = "firma1";
-    d.frxReport->OnBeforePrint(picture);
-    printedSignature = picture.data;
+    signature = billingtest::firmaSulPad(dm->QuorDevice(), d.ButtonFirma, d.ImageFirmaBar, d.frxReport, "firma1");
     d.ButtonQR->click();
     // The row chooser: "Note" unticked.
     dmtest::whenShown<QDialog>([](QDialog& c) {
@@ -206,14 +192,8 @@ TEST_F(RegPrevPrint, FirmaQrAndTheHeaderRowsChosen) {
     noteRowShown = d.cxDBVerticalGrid1->rowVisible(d.cxDBVerticalGrid1->rowNameOf("Descrizione"));
     d.ButtonAnnulla->click();
   })) << promptTexts();
-  device.UseUSBDevice = false;
   EXPECT_TRUE(shown("Nessun device di acquisizione configurato")) << promptTexts();
-  EXPECT_FALSE(barWithout);
-  EXPECT_TRUE(barAfter);
-  EXPECT_FALSE(buttonAfter);
-  QImage signature;
-  EXPECT_TRUE(signature.loadFromData(printedSignature, "PNG"));
-  EXPECT_EQ(signature.size(), QSize(316, 271));
+  billingtest::expectSignedOnThePad(signature);
   EXPECT_EQ(qr, 1);
   EXPECT_FALSE(noteRowShown);
 }
