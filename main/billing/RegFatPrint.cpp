@@ -27,6 +27,7 @@
 #include "MemDataSet.h"
 #include "PrintMenu.h"
 #include "Prompter.h"
+#include "QuorDevice.h"
 #include "RegFat.h"
 #include "Report.h"
 #include "Folders.h"
