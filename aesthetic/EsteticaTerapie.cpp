@@ -179,14 +179,7 @@ QWidget* TCartelleEstetica::BuildAlberoTerapie() {
   add(PopupMenuTer, "ActionAgPrest");
   add(PopupMenuTer, "ActionClinPrezzo");
   QMenu* position = PopupMenuTer->addMenu(QStringLiteral("Posizione"));
-  for (auto [name, caption] : {std::pair{"ActionClinEliminaXY", "Riposiziona sulle zone sensibili"},
-                               std::pair{"ActionClinEliminaXYAll", "Riposiziona tutte le prestazioni sulle zone sensibili"}}) {
-    QAction* a = position->addAction(QString::fromUtf8(caption));
-    a->setObjectName(QString::fromLatin1(name));
-    connect(a, &QAction::triggered, this, [text = caption] {
-      ui::showMessage(QStringLiteral("%1: funzione non ancora disponibile in questa versione").arg(QString::fromUtf8(text)));
-    });
-  }
+  for (const char* a : {"ActionClinEliminaXY", "ActionClinEliminaXYAll"}) add(position, a);
   PopupMenuTer->addSeparator();
   for (const char* a : {"ActionNewTerEstet", "ActionDelTer", "ActionAddAllegato", "ActionElencoAllegati"}) add(PopupMenuTer, a);
   MenuGrigliaTer = PopupMenuTer->addMenu(QStringLiteral("Griglia"));

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include "DMShared.h"
@@ -66,6 +67,26 @@ bool StampaPdfTablet(TDMClt& dm) {
   }
   dmshared::printTablet(dm) = was;
   return printed;
+}
+
+namespace {
+class ClickFilter : public QObject {
+public:
+  ClickFilter(QWidget* w, std::function<void()> fn) : QObject(w), m_fn(std::move(fn)) { w->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::MouseButtonRelease || static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton) return false;
+    m_fn();
+    return true;
+  }
+
+private:
+  std::function<void()> m_fn;
+};
+}  // namespace
+
+void AlClic(QWidget* w, std::function<void()> fn) {
+  new ClickFilter(w, std::move(fn));
+  w->setCursor(Qt::PointingHandCursor);
 }
 
 void TFirmaTabletEditore::Verifica(const QString& strfirma) {

@@ -28,6 +28,9 @@ void PreparaIntestazioneStampa(TDMClt& dm, rpt::Report& report, const QString& s
 // The direct PDF with the tablet flag set; true when it was printed.
 bool StampaPdfTablet(TDMClt& dm);
 
+// Runs fn when w is clicked (a picture or a seal that acts as a button).
+void AlClic(QWidget* w, std::function<void()> fn);
+
 // The tablet signature an editor shows (quote and invoice editors): the JSON object the
 // tablet server hands in, or (empty text) the patient's first signature queued in
 // WEBLOG (TabletSignatures.h). The editor draws it through `show` (PNG, decoded);

@@ -25,9 +25,9 @@
 #include "ManualPages.h"
 #include "MainMessages.h"
 #include "MemDataSet.h"
-#include "NotAvailable.h"
 #include "PrintMenu.h"
 #include "Prompter.h"
+#include "QuorDevice.h"
 #include "RegFat.h"
 #include "Report.h"
 #include "Folders.h"
@@ -120,7 +120,7 @@ void TRegFatDlg::BuildPrint(QBoxLayout* into) {
   connect(manuale, &QAction::triggered, this, [] {
     // Page 6 of the manual; without the manual's pages beside the program, said plainly.
     if (ManualPageFile(6).isEmpty())
-      RefuseNotAvailable(QStringLiteral("Manuale"));
+      ui::showMessage(QStringLiteral("Manuale non installato: pagina 6 non trovata nella cartella help del programma"));
     else
       OpenManualPage(6);
   });
@@ -134,6 +134,7 @@ void TRegFatDlg::BuildPrint(QBoxLayout* into) {
   ImageSigillo = new QLabel(QStringLiteral("\u2713"), this);
   ImageSigillo->setObjectName(QStringLiteral("ImageSigillo"));
   ImageSigillo->setToolTip(QStringLiteral("Documento firmato digitalmente"));
+  AlClic(ImageSigillo, [this] { FirmaPdf(); });
   ButtonCartellaPdf = new QPushButton(QStringLiteral(".."), this);
   ButtonCartellaPdf->setObjectName(QStringLiteral("ButtonCartellaPdf"));
   ButtonCartellaPdf->setToolTip(QStringLiteral("Apri la cartella del pdf"));
@@ -299,7 +300,7 @@ void TRegFatDlg::MostraLinkPdf() {
   ds::SqlDataSet* doc = dm->IBDoc;
   if (doc->active() && doc->locate(QStringLiteral("GUID_DOC"), scandoc)) {
     LabelPdf->setToolTip(FieldText(doc, "LINK"));
-    ImageSigillo->setVisible(FieldText(doc, "SIGNED") == QLatin1String("1"));
+    ImageSigillo->setVisible(FieldText(doc, "SIGNED") == QLatin1String("1") || dm->QuorDevice().UseWacom);
   }
 }
 
@@ -326,16 +327,21 @@ static void openLocal(const QString& path) {
 void TRegFatDlg::ApriPdf() {
   const std::optional<QString> link = linkOfPdf(*dm, FieldText(m_fat, "SCANDOC"));
   if (!link) return;
-  if (link->startsWith(QLatin1Char('-'))) {
-    RefuseNotAvailable(QStringLiteral("Apri Pdf Fattura (archivio FTP)"));
-    return;
-  }
-  const QString path = dm->Alias->AliasToPath(*link);
+  // A file of the FTP store comes to the local cache first.
+  QString path;
+  if (!dm->ApriFilePdf(*link, false, path) || path.isEmpty()) return;  // the reason was said
   if (!QFileInfo::exists(path)) {
     ui::showMessage(QStringLiteral("Pdf della fattura non trovato. Controllare fra i documenti emessi"));
     return;
   }
   openLocal(path);
+}
+
+void TRegFatDlg::FirmaPdf() {
+  if (!dm->QuorDevice().UseWacom) return;
+  if (!linkOfPdf(*dm, FieldText(m_fat, "SCANDOC"))) return;  // the documents row made current
+  dm->Action(QStringLiteral("ActionFirmaIBDoc"))->trigger();
+  MostraLinkPdf();
 }
 
 void TRegFatDlg::CartellaPdf() {

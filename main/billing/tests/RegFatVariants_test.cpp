@@ -25,10 +25,13 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 
 #include "DMClt.h"
 #include "DMCltFields.h"
 #include "MoneyFixture.h"
+#include "BillingDialogFixture.h"
+#include "QuorDevice.h"
 #include "AccontoDlg.h"
 #include "FatAddPrest.h"
 #include "FatImp.h"
@@ -730,3 +733,38 @@ TEST_F(RegFatVariants, ListinoAddsTheChosenPriceListTreatment) {
 }  // namespace
 
 #include "RegFatVariants_test.moc"
+
+namespace {
+
+// "Firma" of the invoice's signature page on the configured device: without one it says
+// so and nothing changes; on the pad the signature shows and the report's "Firma*"
+// pictures print it. "QR" runs the data module's quote/invoice QR command. With the
+// Wacom application configured the seal of the stored PDF shows and its click signs.
+TEST_F(RegFatVariants, FirmaSignsOnTheDeviceAndQrShowsTheInvoiceOnTheTablet) {
+  sql("insert into DOCUMENTI (CODICE_CLIENTE, IDDOC, IDTIPO, GUID_DOC, LINK) values (12, 90, '1', 'G60', '+\\doc\\f60.pdf')");
+  sql("update CONTAB set SCANDOC = 'G60' where AUTOID = 60");
+  start();
+  ASSERT_TRUE(dm->IBContabFat->locate("AUTOID", 60));
+  TQuorDevice& device = dm->QuorDevice();
+  device.UseUSBDevice = device.UseWifiDevice = device.UseServerQuor = device.UseTouchScreen = false;
+  device.UseWacom = true;
+  int qr = 0;
+  QObject::connect(dm->Action("ActionQRPrev"), &QAction::triggered, [&] { ++qr; });
+  bool seal = false;
+  billingtest::TFirmaSulPad signature;
+  dmtest::whenShown<TRegFatDlg>([&](TRegFatDlg& d) {
+    seal = !d.ImageSigillo->isHidden();
+    QTest::mouseClick(d.ImageSigillo, Qt::LeftButton);
+    signature = billingtest::firmaSulPad(device, d.ButtonFirma, d.ImageFirma, d.frxReport, "FirmaPaziente");
+    d.ButtonQR->click();
+    d.ButtonAnnulla->click();
+  });
+  dm->EditInvoice(-1);
+  EXPECT_TRUE(seal);
+  EXPECT_TRUE(shown("Utente non abilitato alla firma digitale")) << promptTexts();
+  EXPECT_TRUE(shown("Nessun device di acquisizione configurato")) << promptTexts();
+  billingtest::expectSignedOnThePad(signature);
+  EXPECT_EQ(qr, 1);
+}
+
+}  // namespace

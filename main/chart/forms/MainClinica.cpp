@@ -608,6 +608,9 @@ ipc::LRESULT TMainClinica::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ip
     case 2125:  // an image was deleted
       if (w == 3 && l >= 0) PanelImmagini->ImageRemoved(int(l));
       return 0;
+    case MsgRiapriFamiglia:
+      if (DockFamiglia->isVisible()) PanelFamiglia->Refresh();
+      return 0;
     case 2226:  // MsgAggiornaRegistrazioni
       PanelReg->LoadButtons();
       return 0;

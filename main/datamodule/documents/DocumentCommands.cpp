@@ -2,6 +2,7 @@
 #include "money/OpenSupplierInvoice.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QScopeGuard>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QUrl>
 
 #include "Commands.h"
@@ -17,6 +19,7 @@
 #include "images/PictureWindowsLink.h"
 #include "LmError.h"
 #include "DMCltFields.h"
+#include "DataSetModel.h"
 #include "NotAvailable.h"
 #include "Prompter.h"
 #include "QuorDevice.h"
@@ -106,9 +109,10 @@ void ActionDocApriCartellaExecute(TDMClt& dm) {
 }
 
 void ActionDocFileAddExecute(TDMClt& dm) {
-  if (dm.CurId() <= 0) return;
-  // an open supplier invoice editor refuses first (it throws) and takes the stored document
+  // an open supplier invoice editor or movements dialog refuses first (it throws) and
+  // takes the stored document; the movements have documents of their own, no patient
   const money::TSupplierInvoiceDocHooks& invoice = money::OpenSupplierInvoiceHooks();
+  if (dm.CurId() <= 0 && !invoice.documents) return;
   if (invoice) invoice.canAcquire();
   QString file = ui::openFileName(QString(), QStringLiteral("Documenti (*.pdf *.doc *.jpg *.xls *.txt);;Tutti i file (*)"));
   if (file.isEmpty()) return;
@@ -120,8 +124,8 @@ void ActionDocFileAddExecute(TDMClt& dm) {
 // stored as a document of the patient (or of the supplier invoice being edited);
 // the temporary file goes in every case.
 void ActionDocScanExecute(TDMClt& dm) {
-  if (dm.CurId() <= 0) return;
   const money::TSupplierInvoiceDocHooks& invoice = money::OpenSupplierInvoiceHooks();
+  if (dm.CurId() <= 0 && !invoice.documents) return;
   if (invoice) invoice.canAcquire();
   if (!PictureWindowsLink().ScanDoc) {
     DialogMissing("TScanDocDlg");
@@ -194,4 +198,23 @@ void FirmaDocumentoDevice(TDMClt& dm, QWidget* owner, QObject* picture, QObject*
   } restore{dm, pdf, savePdf, client};
   pdf->setProperty("Tag", 2);
   pdf->trigger();
+}
+
+QByteArray FirmaDocumentoDevicePng(TDMClt& dm, QWidget* owner, QObject* picture, QObject* control) {
+  const qint64 before = picture->property("pixmap").value<QPixmap>().cacheKey();
+  try {
+    FirmaDocumentoDevice(dm, owner, picture, control);
+  } catch (const ds::Abort&) {
+    return {};
+  } catch (const std::exception& e) {
+    ui::error(ds::errorText(e));
+    return {};
+  }
+  const QPixmap pic = picture->property("pixmap").value<QPixmap>();
+  if (pic.isNull() || pic.cacheKey() == before) return {};
+  QByteArray png;
+  QBuffer out(&png);
+  out.open(QIODevice::WriteOnly);
+  pic.save(&out, "PNG");
+  return png;
 }

@@ -193,13 +193,15 @@ void TProgramsGateway::ActionMarketingExecute() {
 }
 
 void TProgramsGateway::ActionImgDicomExecute(int tag) {
-  // The library is asked first: without it nothing else could follow. Picking the
-  // file and storing its images belong to the image archive's DICOM import.
+  // The outside DICOM library decodes the files: it is asked first and says what is
+  // missing. Its import hands Windows bitmaps to a callback of the program, which a
+  // library for this platform does not offer: said plainly.
   {
     OneCallLibrary lib("LMDicomDyn.dll", "LMDicomDyn.dll non trovata o non valida");
     lib.entry<void (*)()>("ImportaDicom");
   }
-  RefuseNotAvailable(CommandCaption(m_dm.Action(tag == 1 ? cmd::ActionImgDicomCompress : cmd::ActionImgDicom)));
+  ui::showMessage(QStringLiteral("%1: la libreria LMDicomDyn di questa postazione non importa immagini su Linux")
+                      .arg(CommandCaption(m_dm.Action(tag == 1 ? cmd::ActionImgDicomCompress : cmd::ActionImgDicom))));
 }
 
 void TProgramsGateway::ActionUtilFormatoFileExecute() {

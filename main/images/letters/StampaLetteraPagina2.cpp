@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "Alias.h"
+#include "CloudLink.h"
 #include "Commands.h"
 #include "DMShared.h"
 #include "DMCltFields.h"
@@ -99,17 +100,34 @@ QWidget* TStampaLetteraDlg1::BuildPagina2() {
   visual->setObjectName(QStringLiteral("LabelVisualizza"));
   lay->addWidget(visual);
 
-  // Context menu: the cloud items (none until the cloud link offers them) and "Avanzate".
+  // Context menu: the cloud items (the cloud link's, on a practice that uses the cloud) and "Avanzate".
   GridSituazione->setContextMenuPolicy(Qt::ActionsContextMenu);
   ActionCloudInvia = new QAction(QStringLiteral("Invia su Curanimbus"), GridSituazione);
+  ActionCloudInvia->setObjectName(QStringLiteral("ActionCloudInvia"));
   ActionCloudRimuovi = new QAction(QStringLiteral("Rimuovi da Curanimbus"), GridSituazione);
-  ActionCloudInvia->setVisible(false);
-  ActionCloudRimuovi->setVisible(false);
+  ActionCloudRimuovi->setObjectName(QStringLiteral("ActionCloudRimuovi"));
   auto* avanzate = new QMenu(QStringLiteral("Avanzate"), GridSituazione);
   ActionRiposiziona = avanzate->addAction(QStringLiteral("Riposiziona i file nella cartella d'archivizione attuale"));
   ActionRiposiziona->setObjectName(QStringLiteral("ActionRiposiziona"));
   GridSituazione->addActions({ActionCloudInvia, ActionCloudRimuovi, avanzate->menuAction()});
-  ButtonCloud->setVisible(false);  // the cloud link's "ActionDocBut" is not offered yet
+  const bool cloud = dmshared::IsAreaWeb(dm);
+  QAction* cloudDoc = cloud ? CloudLink().CloudAction(QStringLiteral("ActionDoc")) : nullptr;
+  QAction* cloudDocDel = cloud ? CloudLink().CloudAction(QStringLiteral("ActionDocDel")) : nullptr;
+  QAction* cloudDocBut = cloud ? CloudLink().CloudAction(QStringLiteral("ActionDocBut")) : nullptr;
+  for (auto [item, source] : {std::pair{ActionCloudInvia, cloudDoc}, std::pair{ActionCloudRimuovi, cloudDocDel}}) {
+    item->setVisible(source != nullptr);
+    if (source) connect(item, &QAction::triggered, source, [source] { source->trigger(); });
+  }
+  ButtonCloud->setVisible(cloudDocBut != nullptr);
+  if (cloudDocBut) {
+    connect(ButtonCloud, &QPushButton::clicked, cloudDocBut, [cloudDocBut] { cloudDocBut->trigger(); });
+    auto follow = [this, cloudDocBut] {
+      ButtonCloud->setEnabled(cloudDocBut->isEnabled());
+      ButtonCloud->setText(cloudDocBut->text());
+    };
+    connect(cloudDocBut, &QAction::changed, ButtonCloud, follow);
+    follow();
+  }
 
   ComboTipoDoc->setCurrentIndex(-1);
   connect(ComboTipoDoc, &QComboBox::activated, this, [this](int i) {
@@ -133,6 +151,7 @@ QWidget* TStampaLetteraDlg1::BuildPagina2() {
       return;
     }
     const QString link = FieldText(d, "LINK");
+    ActionCloudInvia->setEnabled(!link.isEmpty());  // only a file goes to the cloud
     const QString text = TestoVisualizza(link, !d->fieldByName(QStringLiteral("SCANDOC")).isNull(), !FieldText(d, "RTF").isEmpty());
     visual->setText(text.isEmpty() ? QString() : QStringLiteral("<a href=\"#\">%1</a>").arg(text));
     LabelFile->setText(link);
