@@ -233,12 +233,13 @@ public:
   int AgendeNelToolbar() const { return int(m_agButtons.size()); }
   QList<QAction*> AgendaButtons() const { return m_agButtons; }
 
+  // The book shown (back from the tray or minimised) and in front of the main program.
+  void RiportaInPrimoPiano();
+
 protected:
   bool eventFilter(QObject* o, QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void changeEvent(QEvent* e) override;
-  // The book shown (back from the tray or minimised) and in front of the main program.
-  void RiportaInPrimoPiano();
 
 private:
   void createActions();
