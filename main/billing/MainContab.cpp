@@ -55,7 +55,6 @@
 #include "MainFrame.h"
 #include "MainMessages.h"
 #include "MemDataSet.h"
-#include "NotAvailable.h"
 #include "Prompter.h"
 #include "QsLocale.h"
 #include "Report.h"

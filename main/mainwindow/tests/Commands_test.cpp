@@ -24,7 +24,6 @@
 #include "DMCltMenu.h"
 #include "LumetraeWnd.h"
 #include "MainContab.h"
-#include "NotAvailable.h"
 #include "QsLocale.h"
 #include "Splash.h"
 #include "UserRegistry.h"
