@@ -20,6 +20,7 @@
 #include "MemDataSet.h"
 #include "Prompter.h"
 #include "Report.h"
+#include "SqlDataSet.h"
 #include "ExportDlg.h"
 #include "QsLocale.h"
 #include "mail/QuorEmail.h"

@@ -2,6 +2,7 @@
 // program, loaded by the data module's "Medicina Estetica" into the real chart
 // host, on patient files holding aesthetic folders; a stand-in of the main window
 // records what the chart tells it and hands 1045 to the data module.
+#include "CommandWalk.h"
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
@@ -349,6 +350,20 @@ TEST_F(EsteticaWindow, WithoutTheDataModuleOrItsPatientsNoWindow) {
   }
   dm->setObjectName("DMClt");
   EXPECT_EQ(CartelleEstetica(), nullptr);
+}
+
+// Every command and button of the window does its work: none without a handler, none
+// that answers "non ancora disponibile" when run (those that close the chart or the
+// patient are run by their own tests).
+const QStringList kClosingCommands = {"ActionChiudiAn", "ActionCartellaCloseClinica", "ActionCartelleCloseAll",
+                                      "ActionEsci", "ActionDelAn", "ActionDelCartella"};
+TEST_F(EsteticaWindow, EveryCommandOfTheWindowDoesItsWork) {
+  open(12);
+  TCartelleEstetica* w = chart();
+  ASSERT_TRUE(w) << promptTexts();
+  EXPECT_EQ(lmtest::SilentCommands(w).join("\n"), "");
+  EXPECT_EQ(lmtest::SilentButtons(w).join("\n"), "");
+  EXPECT_EQ(lmtest::RefusingCommands(w, [this] { return prompter.texts(); }, kClosingCommands).join("\n"), "");
 }
 
 }  // namespace

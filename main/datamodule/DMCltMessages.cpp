@@ -1,7 +1,6 @@
-// What the main window's messages ask of the data module. The services whose
-// own rules are not built yet do the least their callers need: they answer
-// nothing, change nothing and write one line to the log "messaggi", so a
-// request that arrives early is visible and harmless.
+// What the main window's messages ask of the data module. A request it cannot
+// serve (an unknown sub-code, nothing to act on) answers nothing, changes nothing
+// and writes one line to the log "messaggi", so it is visible and harmless.
 #include <QAction>
 #include <QDir>
 #include <QFile>

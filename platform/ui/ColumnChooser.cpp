@@ -1,6 +1,7 @@
 #include "ColumnChooser.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QHeaderView>
 #include <QMenu>
 
