@@ -97,7 +97,7 @@ void TRegFatDlg::BuildPrint(QBoxLayout* into) {
   connect(manuale, &QAction::triggered, this, [] {
     // Page 6 of the manual; without the manual's pages beside the program, said plainly.
     if (ManualPageFile(6).isEmpty())
-      RefuseNotAvailable(QStringLiteral("Manuale"));
+      ui::warning(QStringLiteral("Manuale non trovato: le pagine del manuale non sono accanto al programma"));
     else
       OpenManualPage(6);
   });

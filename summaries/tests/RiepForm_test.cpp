@@ -262,8 +262,9 @@ TEST_F(RiepFormTest, ReportsPrintTheHeadingThePeriodFormShows) {
                                 "object kind=text name=Memo1 left=0 top=0 width=120 height=5 "
                                 "text=\"riga [DatiGenForm.TableIntest.\\\"DESCRIZIONE\\\"]\"\n"
                                 "end\n");
-  TDatiGenForm* form = w->DatiGenForm();
-  ASSERT_TRUE(form);
+  auto* form = new TDatiGenForm(ParseRiepArgs({"1", "0"}), nullptr, rieptest::kStartDay);
+  w->SetDatiGenForm(form);
+  ASSERT_TRUE(form->FormCreate());
   richtext::THeadingBrowser* page = form->TabIntestazioni;
   EXPECT_EQ(form->PageControl1->tabText(form->PageControl1->indexOf(page)), "Intestazioni");
   EXPECT_TRUE(page->isEnabled());
