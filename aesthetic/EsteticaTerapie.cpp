@@ -3,6 +3,7 @@
 // click shows, the highlight menu, the colour of a row, the tree's menu, and the
 // prescription commands.
 #include <QAction>
+#include <QCursor>
 #include <QColorDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "ClinTreeModel.h"
+#include "ColumnChooser.h"
 #include "DMCltMenu.h"
 #include "DMShared.h"
 #include "DentalChartAdapter.h"
@@ -184,9 +186,8 @@ QWidget* TCartelleEstetica::BuildAlberoTerapie() {
   for (const char* a : {"ActionNewTerEstet", "ActionDelTer", "ActionAddAllegato", "ActionElencoAllegati"}) add(PopupMenuTer, a);
   MenuGrigliaTer = PopupMenuTer->addMenu(QStringLiteral("Griglia"));
   MenuGrigliaTer->setObjectName(QStringLiteral("Griglia1"));
-  MenuGrigliaTer->addAction(QStringLiteral("Personalizza campi"), this, [] {
-    ui::showMessage(QStringLiteral("Personalizzazione dei campi non ancora disponibile in questa versione"));
-  });
+  MenuGrigliaTer->addAction(QStringLiteral("Personalizza campi"), this,
+                            [this] { ui::ShowColumnChooser(cxDBTreeListClin->header(), QCursor::pos(), this); });
   MenuGrigliaTer->addAction(QStringLiteral("Ripristina defalut"), this, [this] { RipristinaGriglia(); });
   add(MenuGrigliaTer, "ActionClinAltezzaCelle");
   cxDBTreeListClin->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -27,12 +27,6 @@ namespace {
 const char* const kDragMime = "application/x-lumetra-agenda-cell";
 QString nf(const char* f, int n) { return QLatin1String(f) + QString::number(n); }
 
-void refuseAgenda(const QString& caption) {
-  const QString text = caption + QStringLiteral(": servizio non ancora disponibile");
-  qWarning().noquote() << text;
-  ui::warning(text);
-}
-
 struct CursorWait {
   CursorWait() { QApplication::setOverrideCursor(Qt::WaitCursor); }
   ~CursorWait() { QApplication::restoreOverrideCursor(); }

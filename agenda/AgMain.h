@@ -147,6 +147,8 @@ public:
   void InfoPaziente();
   void DateLabPaziente();
   void ConsegneLaboratorio(bool paziente);
+  // The week view's notes panel as a window of this program; 0 in the other views.
+  ipc::LPARAM PannelloNote();
   void NuovoPaziente();
   void Torna();
   void TornaNoSelct();
@@ -248,7 +250,6 @@ private:
   void saveState();
   void hideToTray();
   void restoreFromTray();
-  void refuse(QAction* a);
   // The command's handler; an exception is reported, never left to Qt.
   void bindAction(const char* name, std::function<void()> fn);
   QHash<QAction*, QMetaObject::Connection> m_bindings;

@@ -10,6 +10,7 @@
 #include <QTextStream>
 
 #include "AgBook.h"
+#include "AgPeriodo.h"
 #include "DM1.h"
 #include "Ipc.h"
 #include "Json.h"
@@ -259,6 +260,7 @@ TEST(AgMessaggi, CommandsThatTalkToTheMainProgram) {
   ASSERT_EQ(main.got.size(), 3);
   EXPECT_EQ(main.got[0].msg, msg("MsgElencoPrescr"));
   EXPECT_EQ(qint64(main.got[0].wp), day);
+  EXPECT_EQ(main.got[0].lp, 0);  // the side-by-side view has no notes panel
   EXPECT_EQ(main.got[1].msg, msg("NUOVOPAZIENTEDAAGENDA"));
   EXPECT_EQ(main.got[1].wp, quint64(w.FWindow->handle()));
   EXPECT_EQ(main.got[2].msg, msg("DATILABPAZIENTE"));
@@ -281,6 +283,22 @@ TEST(AgMessaggi, CommandsThatTalkToTheMainProgram) {
   act("ActionTorna")->trigger();
   EXPECT_TRUE(main.got.isEmpty());
   EXPECT_FALSE(w.isVisible());
+  // The week view hands over its notes panel, the same window at every request.
+  b.call(1, {}, "AB");
+  act("ActionVisSett")->trigger();
+  auto* week = qobject_cast<TAgSettForm*>(VistaCorrente.data());
+  ASSERT_TRUE(week);
+  main.got.clear();
+  act("ActionConsegnelaboratorio")->trigger();
+  act("ActionConsegnelaboratorio")->trigger();
+  main.settle();
+  ASSERT_EQ(main.got.size(), 2);
+  EXPECT_EQ(main.got[0].msg, msg("MsgElencoPrescr"));
+  EXPECT_EQ(qint64(main.got[0].wp), QDate(1899, 12, 30).daysTo(week->paramD1));
+  ipc::Window* panel = ipc::LocalWindow(ipc::HWND(main.got[0].lp));
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->parent(), week->Panel3);
+  EXPECT_EQ(main.got[1].lp, main.got[0].lp);
 }
 
 TEST(AgMessaggi, ReadOnlyAndNoMainProgram) {

@@ -317,7 +317,7 @@ TEST(AgRicerca, ToolsOfTheMenus) {
   EXPECT_EQ(DM1->LeggiIntAgendaIni("Setup", "DefaultRowHeight", 0), 30);
   // The manual without its pages, a missing assistance program: said plainly.
   w.Action("MenuManuale")->trigger();
-  EXPECT_EQ(b.prompter.texts().last(), "Manuale: servizio non ancora disponibile");
+  EXPECT_EQ(b.prompter.texts().last(), "Manuale non trovato: le pagine del manuale non sono accanto al programma");
   w.Action("MenuTeamViewer")->trigger();
   EXPECT_TRUE(b.prompter.texts().last().startsWith("Programma di assistenza non trovato: "));
   EXPECT_TRUE(b.prompter.texts().last().endsWith("TeamViewer.exe"));

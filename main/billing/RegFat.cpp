@@ -35,7 +35,6 @@
 #include "PropertyGrid.h"
 #include "LogFile.h"
 #include "MemDataSet.h"
-#include "NotAvailable.h"
 #include "Prompter.h"
 #include "QsLocale.h"
 #include "RecOp.h"
@@ -824,10 +823,6 @@ void TRegFatDlg::ImportiPerOperatore() {
 }
 
 void TRegFatDlg::SelezionaIntestatario() {
-  if (!DMDialogs().SearchAn) {
-    WriteLogLine(QStringLiteral("Ricerca anagrafica: servizio non ancora disponibile"), QStringLiteral("messaggi"));
-    return;
-  }
   auto search = DMDialogs().SearchAn();
   search->HideApplica();
   if (!search->Execute()) return;

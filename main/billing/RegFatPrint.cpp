@@ -120,7 +120,7 @@ void TRegFatDlg::BuildPrint(QBoxLayout* into) {
   connect(manuale, &QAction::triggered, this, [] {
     // Page 6 of the manual; without the manual's pages beside the program, said plainly.
     if (ManualPageFile(6).isEmpty())
-      ui::showMessage(QStringLiteral("Manuale non installato: pagina 6 non trovata nella cartella help del programma"));
+      ui::warning(QStringLiteral("Manuale non trovato: le pagine del manuale non sono accanto al programma"));
     else
       OpenManualPage(6);
   });

@@ -11,7 +11,6 @@
 #include "RegistryHousekeeping.h"
 #include "AlertWindow.h"
 #include "DMClt.h"
-#include "NotAvailable.h"
 #include "RecOp.h"
 #include "ThreadGdb.h"
 #include "DMCltFields.h"
@@ -257,39 +256,31 @@ bool TDMClt::EditPatientRecord(bool isNew, int fileIndex) {
   try {
     if (isNew) ActionChiudiAnExecute();
     if (IsContabForn) {
-      if (!DMDialogs().AnagrafForn) {
-        DialogMissing("TAnagrafFornDlg");
-      } else {
-        std::unique_ptr<IRecordDialog> dlg = DMDialogs().AnagrafForn();
-        dlg->SetNuova(fileIndex, isNew);
-        ok = dlg->Execute();
-      }
+      std::unique_ptr<IRecordDialog> dlg = DMDialogs().AnagrafForn();
+      dlg->SetNuova(fileIndex, isNew);
+      ok = dlg->Execute();
     } else {
       if (!isNew) AggiornaEta();
       if (IBDatabaseConfig->connected() && !IBDataSetComuni->active()) IBDataSetComuni->open();
       if (isNew && CurIdFile() < 0) SetCurIdFile(0);
-      if (!DMDialogs().Anagraf) {
-        DialogMissing("TAnagrafDlg");
-      } else {
-        std::unique_ptr<IRecordDialog> dlg = DMDialogs().Anagraf();
-        IBConvAnEnte->onNewRecord = dlg->ConvAnEnteNewRecord();
-        try {
-          dlg->SetNuova(fileIndex, isNew);
-          if (DocumentWindowTag(FindDocumentWindow("TtestMdiFrm")) == 7)
-            dlg->SetItemVisible(QStringLiteral("cxDBVerticalGrid1COLPROTESI1"), false);
-          if (OPAv()) {
-            const bool groups = !FRecOp.State.contains(TOpState::noGruppoFamAz);
-            dlg->SetItemVisible(QStringLiteral("GRUPP_FAM"), groups);
-            dlg->SetItemVisible(QStringLiteral("GRUPP_AZ"), groups);
-          }
-          ok = dlg->Execute();
-          if (ok && !dlg->CloudRegistration().isEmpty()) strCuranimbs = dlg->CloudRegistration();
-        } catch (...) {
-          IBConvAnEnte->onNewRecord = nullptr;
-          throw;
+      std::unique_ptr<IRecordDialog> dlg = DMDialogs().Anagraf();
+      IBConvAnEnte->onNewRecord = dlg->ConvAnEnteNewRecord();
+      try {
+        dlg->SetNuova(fileIndex, isNew);
+        if (DocumentWindowTag(FindDocumentWindow("TtestMdiFrm")) == 7)
+          dlg->SetItemVisible(QStringLiteral("cxDBVerticalGrid1COLPROTESI1"), false);
+        if (OPAv()) {
+          const bool groups = !FRecOp.State.contains(TOpState::noGruppoFamAz);
+          dlg->SetItemVisible(QStringLiteral("GRUPP_FAM"), groups);
+          dlg->SetItemVisible(QStringLiteral("GRUPP_AZ"), groups);
         }
+        ok = dlg->Execute();
+        if (ok && !dlg->CloudRegistration().isEmpty()) strCuranimbs = dlg->CloudRegistration();
+      } catch (...) {
         IBConvAnEnte->onNewRecord = nullptr;
+        throw;
       }
+      IBConvAnEnte->onNewRecord = nullptr;
     }
   } catch (...) {
     failure = std::current_exception();

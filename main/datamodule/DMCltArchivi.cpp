@@ -122,10 +122,6 @@ void TDMClt::IBConfiDBAfterPost(ds::DataSet& dataSet) {
 // ------------------------------------------------------------------ creating and opening
 
 bool TDMClt::CreaNuovoFile(int tipo, QString& file) {
-  if (!DMDialogs().CreaDatabase) {
-    DialogMissing("TCreaDatabaseDlg");
-    return false;
-  }
   TDatabaseDlgData data;
   data.tipo = tipo;
   QString host, protocol, path;
@@ -222,10 +218,6 @@ void TDMClt::ActionFileBreveExecute() {
   } else if (!QFileInfo(aliasp).isFile()) {
     return;
   }
-  if (!DMDialogs().AskShortCommand) {
-    DialogMissing("AskShortCommand");
-    return;
-  }
   QString command;
   bool closeAuto = false, closeOthers = false;
   if (!DMDialogs().AskShortCommand(command, closeAuto, closeOthers)) return;
@@ -269,10 +261,6 @@ void TDMClt::ActionFileBreveExecute() {
 
 void TDMClt::ActionFileApriExecute() {
   if (refusedFileRight(*this, TOpState::noApriFile)) return;
-  if (!DMDialogs().OpenDatabase) {
-    DialogMissing("TOpenDatabaseDlg");
-    return;
-  }
   if (!ImpostazioniOpen) ActionChiudiAnExecute();
   TDatabaseDlgData data;
   data.hideLoginBoxes = true;
@@ -400,10 +388,6 @@ void TDMClt::ActionFileChiudiExecute() {
       }
     }
   QCoreApplication::processEvents();
-  if (!DMDialogs().ChiudiDatabase) {
-    DialogMissing("TChiudiDatabaseDlg");
-    return;
-  }
   const int index = DMDialogs().ChiudiDatabase();
   if (index < 0 || index >= int(listDB.size())) return;
   WaitCursor cursor;
@@ -416,10 +400,6 @@ void TDMClt::ActionFileChiudiExecute() {
 // ------------------------------------------------------------------ general settings
 
 void TDMClt::ActionImpostazioniExecute(bool cloudPage) {
-  if (!DMDialogs().Impostazioni) {
-    DialogMissing("TImpostazioniDlg");
-    return;
-  }
   AvviaAgenda(3);
   TRestServerLibrary::Of(*this).Unload();
   if (IBDatabaseConfig->connected()) {
@@ -542,10 +522,6 @@ void TDMClt::ActionClinCancParzExecute() {
   if (OPAv() && (FRecOp.State.contains(TOpState::noCanc) || FRecOp.State.contains(TOpState::noCartelle)))
     throw lm::Error(QStringLiteral("Operazione non consentita"));
   if (CurId() <= 0 || !IBCart->active() || IBCart->isEmpty()) return;
-  if (!DMDialogs().ClinCancParz) {
-    DialogMissing("TClinCancParzDlg");
-    return;
-  }
   QSet<int> boxes;
   if (!DMDialogs().ClinCancParz(boxes)) return;
   const int patient = FieldInt(IBCart, "CODICE_CLIENTE");

@@ -85,10 +85,6 @@ void TDMClt::ActionCartellaClinicaExecute(int kind) {
   if (!IsOpLoggedIn()) return;
   if (OPAv() && FRecOp.State.contains(TOpState::noClin)) return;
   if (!CanOpenSection(7)) return;
-  if (!DMDialogs().ChartHost || !DMDialogs().MainClinica) {
-    DialogMissing("TMainClinica");
-    return;
-  }
   // A host that cannot take the chart window (no AssegnaClient) is left as it is.
   if (QWidget* h = chartHost(); h && h->metaObject()->indexOfMethod("AssegnaClient(QWidget*)") < 0) {
     WriteLogLine(QStringLiteral("Cartella clinica: la finestra ospite non accoglie la cartella"), QStringLiteral("messaggi"));

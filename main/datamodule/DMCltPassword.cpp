@@ -165,10 +165,6 @@ void TDMClt::ImpostaPwdDatabase(int index, const QString& fileDB, bool confirm, 
 
 void TDMClt::ActionFilePasswordExecute() {
   // 1. the file-choice dialog comes with the data-file dialogs
-  if (!DMDialogs().ChiudiDatabase) {
-    DialogMissing("TChiudiDatabaseDlg");
-    return;
-  }
   const int index = DMDialogs().ChiudiDatabase();
   if (index < 0 || index >= int(listDB.size())) return;
   // 2.

@@ -314,9 +314,7 @@ bool TImageStore::StoreImageInArchive(const TStoreImageRequest& rq, ds::DataSet&
     // 4. the preparations
     const QString collega = FieldText(dmshared::IB_IMPIMG(dm()), "COLLEGA_SUBITO");
     if (!rq.csubito && (collega == QLatin1String("0") || isVideo)) {
-      const TImgRecordDlgFactory& make = ImgRecordDlgFactory();
-      if (!make) throw lm::Error(QStringLiteral("Dati Immagine: servizio non ancora disponibile"));
-      std::unique_ptr<IImgRecordDlg> dlg = make(rq.owner, dm(), images);
+      std::unique_ptr<IImgRecordDlg> dlg = ImgRecordDlgFactory()(rq.owner, dm(), images);
       dlg->videoSource = isVideo;
       if (hasStream) {
         dlg->SetPreview(imaging::LoadJpegStreamToImage(*rq.MStream), false);
@@ -526,7 +524,6 @@ bool TImageStore::StoreImageInArchive(const TStoreImageRequest& rq, ds::DataSet&
 
 bool TImageStore::EditImageRecord(int autoId, ds::DataSet& images, QObject* owner, const TImgFolderEntries* cartelle) {
   const TImgRecordDlgFactory& make = ImgRecordDlgFactory();
-  if (!make) throw lm::Error(QStringLiteral("Dati Immagine: servizio non ancora disponibile"));
   if (images.active() && FieldInt(&images, "AUTOID") != autoId) images.locate(QStringLiteral("AUTOID"), autoId);
   const int tag = images.tag();
   images.setTag(-1);
@@ -610,7 +607,6 @@ void TImageStore::ImportImagesFromFolder(ds::DataSet& images, bool fromUserFolde
   if (fromUserFolder) {
     settings::IniFile ini(UserIniPath(QStringLiteral("Setup")));
     const QString last = ini.ReadString(QStringLiteral("ImgFolder"), QStringLiteral("FolderName"), QString());
-    if (!ChooseFolder) throw lm::Error(QStringLiteral("Scelta della cartella: servizio non ancora disponibile"));
     const QString folder = ChooseFolder(last, QStringLiteral("Seleziona Cartella Immagini Da Importare"));
     if (folder.isEmpty()) return;
     ini.WriteString(QStringLiteral("ImgFolder"), QStringLiteral("FolderName"), folder);

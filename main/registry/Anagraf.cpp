@@ -38,7 +38,6 @@
 #include "Gruppi.h"
 #include "Richiami.h"
 #include "MemDataSet.h"
-#include "NotAvailable.h"
 #include "patient/PatientSession.h"
 #include "Prompter.h"
 #include "PropertyGrid.h"

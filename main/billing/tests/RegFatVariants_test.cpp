@@ -552,7 +552,7 @@ TEST_F(RegFatVariants, SistemaTsPageRefusesAnUnsavedInvoiceAndSendsAStoredOne) {
   EXPECT_EQ(amount, "Imp. Spesa: 90,00");
   EXPECT_EQ(number, "Doc. Num: 12/A");
   EXPECT_TRUE(cloud.calls.contains("InserisciSpesaSincrono 12 V")) << cloud.calls.join("\n").toStdString();
-  EXPECT_TRUE(shown("Esito dell'invio al Sistema TS: servizio non ancora disponibile")) << promptTexts();
+  EXPECT_TRUE(shown("Esito dell'invio al Sistema TS: collegamento cloud non attivo")) << promptTexts();
   // A refused send, the log's included, is told on the page; the previous answer goes.
   struct Refusing : moneytest::RecordingCloud {
     bool InserisciSpesaSincrono(ds::DataSet&, const QString& tipo, QString& result) override {

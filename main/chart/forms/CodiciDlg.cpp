@@ -462,11 +462,6 @@ void TCodiciDlg::SceltaDocumento(const QString& field) {
 }
 
 void TCodiciDlg::Convenzione() {
-  if (!DMDialogs().ConvenzioniAN) {
-    DialogMissing("TConvenzioniANDlg");
-    ui::showMessage(QStringLiteral("Anagrafiche Enti Convenzionanti: servizio non ancora disponibile"));
-    return;
-  }
   if (!dmshared::IBConvAnEnte(m_dm)->active()) dmshared::IBConvAnEnte(m_dm)->open();
   if (!dmshared::IBConv(m_dm)->active()) dmshared::IBConv(m_dm)->open();
   const QString sigla = m_ds.fieldByName(QStringLiteral("SCONV")).asString().trimmed();

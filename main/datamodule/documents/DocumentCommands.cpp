@@ -20,7 +20,6 @@
 #include "LmError.h"
 #include "DMCltFields.h"
 #include "DataSetModel.h"
-#include "NotAvailable.h"
 #include "Prompter.h"
 #include "QuorDevice.h"
 #include "SqlDataSet.h"
@@ -86,11 +85,9 @@ void ActionDocVisualizzaExecute(TDMClt& dm) {
   if (rtf.trimmed().isEmpty()) {
     ds::Field* scan = dm.IBDoc->findField(QStringLiteral("SCANDOC"));
     if (!scan || scan->isNull()) return;
-    if (!ScanDocViewer()) return RefuseNotAvailable(QStringLiteral("Anteprima"));
     ScanDocViewer()(scan->asBytes());
     return;
   }
-  if (!RtfViewer()) return RefuseNotAvailable(QStringLiteral("Mini Word"));
   RtfViewer()(rtf);
 }
 
@@ -127,11 +124,6 @@ void ActionDocScanExecute(TDMClt& dm) {
   const money::TSupplierInvoiceDocHooks& invoice = money::OpenSupplierInvoiceHooks();
   if (dm.CurId() <= 0 && !invoice.documents) return;
   if (invoice) invoice.canAcquire();
-  if (!PictureWindowsLink().ScanDoc) {
-    DialogMissing("TScanDocDlg");
-    RefuseNotAvailable(QStringLiteral("Scansione"));
-    return;
-  }
   QString name = dm.NomeAutoSalvataggio(false);  // a stored form: either separator
   name.replace(QLatin1Char('\\'), QLatin1Char('/'));
   const QString target = QDir(QDir::tempPath()).filePath(QFileInfo(name).completeBaseName() + QStringLiteral(".pdf"));

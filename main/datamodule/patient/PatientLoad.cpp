@@ -89,10 +89,6 @@ int TPatientSession::SearchPatient(bool forDelete) {
   int code = 0, file = -1;
   bool chosen = false;
   if (forDelete && CurId() > 0) {
-    if (!DMDialogs().AnagrafDelConfirm) {
-      DialogMissing("TAnagrafDelConfirmDlg");
-      return 0;
-    }
     switch (DMDialogs().AnagrafDelConfirm(FieldText(dm.IBAn, "ALL_COG"))) {
       case TDelConfirmChoice::Cancel: return 0;
       case TDelConfirmChoice::CurrentPatient:
@@ -105,10 +101,6 @@ int TPatientSession::SearchPatient(bool forDelete) {
   }
   ActionChiudiAnExecute();
   if (!chosen) {
-    if (!DMDialogs().SearchAn) {
-      DialogMissing("TSearchAnDlg");
-      return 0;
-    }
     std::unique_ptr<ISearchAnDialog> dlg = DMDialogs().SearchAn();
     if (forDelete) {
       dlg->HideApplica();

@@ -363,7 +363,7 @@ void TMainImgFrm::BuildActions() {
   connect(ToolbarImg, &QToolBar::toolButtonStyleChanged, fileAdd, &QToolButton::setToolButtonStyle);
   auto* fileAddMenu = new QMenu(fileAdd);
   fileAddMenu->setObjectName(QStringLiteral("TBXSubmenuCollegaFile"));
-  for (const char* n : {"ActionImgDicom", "ActionImgVideoAdd", "ActionImgFolder", "ActionImgFolderU"})
+  for (const char* n : {"ActionImgVideoAdd", "ActionImgFolder", "ActionImgFolderU"})
     fileAddMenu->addAction(dmAction(n));
   fileAddMenu->addAction(cartella);
   fileAdd->setMenu(fileAddMenu);

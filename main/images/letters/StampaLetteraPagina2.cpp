@@ -22,7 +22,6 @@
 #include "DMShared.h"
 #include "DMCltFields.h"
 #include "DMCltUnit.h"
-#include "NotAvailable.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
 #include "StampaLetteraDlg1.h"
@@ -44,11 +43,8 @@ public:
   ds::DataSetModel* m;
 };
 
-void runCommand(TDMClt& dm, const char* name, const QString& caption) {
-  if (cmd::IsCommand(QString::fromLatin1(name)))
-    dmshared::Command(dm, QString::fromLatin1(name))->trigger();
-  else RefuseNotAvailable(caption);
-}
+// A command of the data module named here.
+void runCommand(TDMClt& dm, const char* name) { dmshared::Command(dm, QString::fromLatin1(name))->trigger(); }
 
 }  // namespace
 
@@ -164,13 +160,13 @@ QWidget* TStampaLetteraDlg1::BuildPagina2() {
     if (ModelSituazione->headerData(i.column(), Qt::Horizontal).toString() == QLatin1String("Firma Dig.")) {
       ds::SqlDataSet* d = dmshared::IBDoc(dm);
       if (!FieldText(d, "LINK").isEmpty() && FieldText(d, "ICONA") != QLatin1String("-4") && dmshared::CanMeFirm(dm))
-        runCommand(dm, "ActionFirmaIBDoc", QStringLiteral("Firma digitale"));
+        runCommand(dm, "ActionFirmaIBDoc");
     }
   });
-  connect(visual, &QLabel::linkActivated, this, [this] { runCommand(dm, "ActionDocVisualizza", QStringLiteral("Visualizza")); });
+  connect(visual, &QLabel::linkActivated, this, [this] { runCommand(dm, "ActionDocVisualizza"); });
   connect(ButtonCopiaPdf, &QPushButton::clicked, this, [this] { CopiaPdf(); });
   connect(ButtonEmail, &QPushButton::clicked, this, [this] { dmshared::Command(dm, cmd::ActionEmailDoc)->trigger(); });
-  connect(ButtonQRFin, &QPushButton::clicked, this, [this] { runCommand(dm, "ActionQRDocFin", QStringLiteral("QR")); });
+  connect(ButtonQRFin, &QPushButton::clicked, this, [this] { runCommand(dm, "ActionQRDocFin"); });
   connect(ButtonElimina, &QPushButton::clicked, this, [this] {
     ds::SqlDataSet* d = dmshared::IBDoc(dm);
     if (!d->active() || d->isEmpty() || !CanDeleteIssued()) return;

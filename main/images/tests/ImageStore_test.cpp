@@ -341,10 +341,6 @@ TEST_F(ImageStoreTest, TheRecordDialogDecides) {
   open12();
   const QByteArray jpeg = picture("JPG", 300, 100);
   QString why;
-  EXPECT_FALSE(put(&jpeg, {}, false, false, &why));
-  EXPECT_TRUE(why.contains("Dati Immagine: servizio non ancora disponibile")) << why.toStdString();
-  EXPECT_TRUE(imageRows().isEmpty());
-
   FakeRecordDlg* last = nullptr;
   int nextScale = 100;
   bool nextOk = false, nextDb = false;

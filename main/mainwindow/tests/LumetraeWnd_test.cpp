@@ -425,7 +425,7 @@ TEST_F(LumetraeWndTest, ImagesAreRefusedWhileTheImageStoreIsMissing) {
                {5111, smallDib(), "WM_COPYDATA 5111: immagine rifiutata"},
                {(300u << 16) | 511u, smallDib(), "WM_COPYDATA 511: immagine rifiutata"},
                {512, {}, "WM_COPYDATA 512: immagine rifiutata"},
-               {510, png, "StoreImageInArchive: servizio non ancora disponibile"}};
+               {510, png, "StoreImageInArchive: archivio immagini non registrato"}};
   for (const Case& c : cases) {
     QFile::remove(bin + "/messaggi.log");
     EXPECT_EQ(wnd->WMCopyData(0, record(c.code, c.data)), 0) << c.code;
