@@ -203,9 +203,13 @@ TEST_F(RegPag, APaymentTypeWithItsOwnDeskOffersIt) {
 }
 
 // "Paga scadenza" on the second of two instalments, as the due-date list's menu
-// runs it: the window opens on the instalment's amount, OK stores the payment, the
-// invoice it completes is settled and the question on the due date follows.
+// runs it: the window opens on the instalment's amount; a patient without a cash
+// desk of his own leaves the desk to choose (OK without it is refused, the window
+// stays); then OK stores the payment, the invoice it completes is settled and the
+// question on the due date follows.
 TEST_F(RegPag, PayingTheLastInstalmentSettlesItsInvoice) {
+  cfg("update IMP_CLINICA set IDLE_TIMER = 1");
+  chart(501, "11", "1", "100", "100");
   sql("update CONTAB set IMPORTO = 100 where AUTOID = 20");
   money(201, 2, "50", moneytest::thisYear(5), "NUMERO, DESCRIZIONE, PAGATO", "'20', 'ft n. 20', '1'");
   money(202, 2, "50", moneytest::thisYear(6), "NUMERO, DESCRIZIONE", "'20', 'ft n. 20'");
@@ -214,11 +218,15 @@ TEST_F(RegPag, PayingTheLastInstalmentSettlesItsInvoice) {
   ASSERT_TRUE(dm->IBContabScad->locate("AUTOID", 202));
   QCoreApplication::processEvents();  // the command's state follows the row once idle
   ASSERT_TRUE(dm->Action("ActionPagaScadenza")->isEnabled());
-  QString amount;
-  bool shown = false;
+  QString amount, refusal;
+  bool shown = false, stayed = false;
   dmtest::whenShown<TRegPagDlg>([&](TRegPagDlg& d) {
     shown = true;
     amount = d.FrameRegPag->cxDBCurrencyEditImporto->text();
+    const int before = prompter.texts().size();
+    click(d.BtnOk);
+    refusal = prompter.texts().value(before);
+    stayed = d.isVisible();
     choose(d.FrameRegPag->DBLookupComboBoxCassa, "CA");
     click(d.BtnOk);
   });
@@ -226,6 +234,8 @@ TEST_F(RegPag, PayingTheLastInstalmentSettlesItsInvoice) {
   dm->Action("ActionPagaScadenza")->trigger();
   ASSERT_TRUE(shown);
   EXPECT_EQ(amount, "50");
+  EXPECT_EQ(refusal, LoadLocalizedString(45127));
+  EXPECT_TRUE(stayed);
   EXPECT_EQ(rows("select IMPORTO, DESCRIZIONE, NUMERO from CONTAB where TIPO = 0 and AUTOID <> 203"),
             QStringList{"50|ft n. 20|20"})
       << promptTexts();
