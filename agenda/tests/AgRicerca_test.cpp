@@ -226,7 +226,7 @@ TEST(AgRicerca, FreeSlotDialogFindsAndJumps) {
   // Each line names the day and the time it is free at.
   const QLocale it(QLocale::Italian, QLocale::Italy);
   EXPECT_EQ(found.value(0), it.toString(kMonday.addDays(1), QLocale::LongFormat) + " alle 10.00");
-  EXPECT_TRUE(b.prompter.texts().last().contains("25:99"));
+  EXPECT_TRUE(b.prompter.texts().last().contains("25.99"));
   EXPECT_EQ(b.view()->CurData, kMonday.addDays(1));
   EXPECT_EQ(b.view()->OraRiga(b.view()->CurrentRow()), QTime(10, 0));
   EXPECT_TRUE(w.Timer1.isActive());
