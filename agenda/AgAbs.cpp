@@ -11,6 +11,7 @@
 #include <QToolTip>
 #include <cmath>
 
+#include "AgendaConfig.h"
 #include "AgGridPaint.h"
 #include "AgMain.h"
 #include "AppEdit.h"
@@ -93,7 +94,7 @@ void TAgGrid::mouseMoveEvent(QMouseEvent* e) {
   const QPoint g = viewport()->mapToGlobal(e->pos());
   m_view->AHintX = g.x() + 16;
   m_view->AHintY = g.y();
-  m_view->AHintOra = m_view->OraRiga(idx.row()).toString(QStringLiteral("hh:mm"));
+  m_view->AHintOra = agenda::AgendaTimeText(m_view->OraRiga(idx.row()));
   m_view->GetEditParam(n);
   m_view->AttivaTimerHint();
 }

@@ -103,8 +103,8 @@ TEST(AppEdit, WriteAnAppointmentWithTheMainProgramsAnswers) {
     ipc::SendCopyData(d.handle(), 0, 777);  // unknown and empty: ignored
   });
   b.view()->ModificaAppuntamento();
-  EXPECT_EQ(dalle, "10:00");
-  EXPECT_EQ(alle, "10:45");
+  EXPECT_EQ(dalle, "10.00");
+  EXPECT_EQ(alle, "10.45");
   EXPECT_EQ(tel, "cell 333 1234567");
   EXPECT_EQ(col(b.file, "ROSSI", "APPUNT", QTime(10, 0)).toString(), "Rossi Mario");
   EXPECT_EQ(col(b.file, "ROSSI", "BADGE", QTime(10, 0)).toString(), "B12");
@@ -145,7 +145,7 @@ TEST(AppEdit, WriteAnAppointmentWithTheMainProgramsAnswers) {
 }
 
 // The editor's memo print fills every column of the stock "Memo" (the search's
-// table): the weekday was printed empty.
+// table): the weekday was printed empty. Its time reads "hh.mm".
 TEST(AppEdit, MemoPrintOfTheAppointmentWithItsDay) {
   const QString config = cfgtest::newDatabase();
   AgBook b;
@@ -172,6 +172,9 @@ TEST(AppEdit, MemoPrintOfTheAppointmentWithItsDay) {
   ASSERT_TRUE(stampato);
   const QString text = rpttest::pdfText(pdf);
   EXPECT_TRUE(text.contains(QRegularExpression("Lun\\s+14/12/2026"))) << text.toStdString();
+  // The time as the book writes it ("11.00"), never with the locale's ":".
+  EXPECT_TRUE(text.contains(QRegularExpression("14/12/2026\\s+11\\.00"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QRegularExpression("\\d:\\d\\d"))) << text.toStdString();
 }
 
 TEST(AppEdit, ChangedInTheNetworkReservedAndReadOnly) {

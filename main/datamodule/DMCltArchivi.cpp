@@ -409,6 +409,10 @@ void TDMClt::ActionImpostazioniExecute(bool cloudPage) {
       return;
     }
     if (!CanOpenSection(3)) return;
+    // The settings release every data file: the patient on screen is closed, said first.
+    if (CurId() > 0 &&
+        !ui::confirm(QStringLiteral("La configurazione chiude il paziente corrente. Continuare?")))
+      return;
     try {
       IBSQLDB->close();
       IBSQLDB->setParam(QStringLiteral("vista"), QStringLiteral("0"));

@@ -249,12 +249,24 @@ bool TImageStore::StoreImageInArchive(const TStoreImageRequest& rq, ds::DataSet&
       why = QStringLiteral("Il file %1 non è un'immagine").arg(rq.fileOrig);
       return false;
     }
+    // A JPEG cut short would be stored as a picture grey from the cut on.
+    if (!isVideo && QImageReader(source).format() == "jpeg") {
+      QFile f(source);
+      if (f.open(QIODevice::ReadOnly) && !imaging::JpegComplete(f.readAll())) {
+        why = QStringLiteral("Il file %1 è incompleto: l'immagine è troncata").arg(rq.fileOrig);
+        return false;
+      }
+    }
   } else {
     QBuffer probe;
     probe.setData(*rq.MStream);
     probe.open(QIODevice::ReadOnly);
     if (!QImageReader(&probe).size().isValid()) {
       why = QStringLiteral("I dati ricevuti non sono un'immagine");
+      return false;
+    }
+    if (!imaging::JpegComplete(*rq.MStream)) {
+      why = QStringLiteral("I dati ricevuti sono incompleti: l'immagine è troncata");
       return false;
     }
   }

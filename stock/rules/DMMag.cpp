@@ -5,7 +5,12 @@
 #include <QDate>
 #include <QImage>
 
+#include <QFile>
+#include <QFileInfo>
+
+#include "ConfigFirstStart.h"
 #include "DMClt.h"
+#include "FbDatabase.h"
 #include "IniFile.h"
 #include "LmError.h"
 #include "Ordini.h"
@@ -265,10 +270,44 @@ void TDMMag::applyCurrentValues(ds::DataSet& d) {
     CurrentDestination() = des->asString();
 }
 
+namespace {
+
+// The stock file of an installation on the embedded engine that names none: "MAGAZZINO.GDB"
+// beside the configuration and patient files, found, or made with them (first start) or
+// alone; config.ini then names it. Empty when config.ini names a database server.
+QString DefaultStockFile(settings::IniFile& ini) {
+  const dbcheck::ConfigFirstStartResult first = dbcheck::EnsureConfigDatabase();
+  if (first.stockPath.isEmpty()) return QString();
+  if (!QFileInfo::exists(first.stockPath)) {
+    const QString building = first.stockPath + QStringLiteral(".nuovo");
+    QFile::remove(building);
+    try {
+      db::Database made;
+      dbcheck::CreateStockDatabaseFile(made, building);
+      dbcheck::BuildStockSchema(made);
+      made.close();
+    } catch (...) {
+      QFile::remove(building);
+      throw;
+    }
+    if (!QFile::rename(building, first.stockPath)) {
+      QFile::remove(building);
+      if (!QFileInfo::exists(first.stockPath))  // another program may have placed it meanwhile
+        throw lm::Error(QStringLiteral("Impossibile creare il database del magazzino ") + first.stockPath);
+    }
+  }
+  const QString name = QFileInfo(first.stockPath).fileName();
+  ini.WriteString(QString::fromLatin1(kStockSection), QStringLiteral("File"), name);
+  return name;
+}
+
+}  // namespace
+
 void TDMMag::DataModuleCreate() {
   ChiudiFileMagazzino();
   const auto ini = OpenConfigIni();
-  const QString file = ini->ReadString(QString::fromLatin1(kStockSection), QStringLiteral("File")).trimmed();
+  QString file = ini->ReadString(QString::fromLatin1(kStockSection), QStringLiteral("File")).trimmed();
+  if (file.isEmpty()) file = DefaultStockFile(*ini);
   if (file.isEmpty())
     throw lm::Error(QStringLiteral("Nessun database configurato per il magazzino. Effettuare la procedure di configurazione"));
   IBDatabaseMagaz.setDatabaseName(BuildDatabaseName(ini->ReadString(QString::fromLatin1(kStockSection), QStringLiteral("host")),

@@ -522,6 +522,38 @@ TEST_F(DMArchivi, DatasetsOpenOnAPatientFileReadAfterTheSettings) {
   EXPECT_EQ(after, before);
 }
 
+TEST_F(DMArchivi, SettingsSayFirstThatThePatientOnScreenCloses) {
+  start();
+  Settings s;
+  DMDialogs().Impostazioni = [&]() -> std::unique_ptr<IImpostazioniDialog> {
+    return std::make_unique<StandInSettingsDlg>(s, *dm);
+  };
+  dm->SetCurIdFile(0);
+  dm->CaricaPaziente(12);
+  ASSERT_EQ(dm->CurId(), 12);
+  const QString question = "La configurazione chiude il paziente corrente. Continuare?";
+  // "No": the patient stays and the settings do not open.
+  prompter.answer(ui::Button::No);
+  trigger("ActionImpostazioni");
+  EXPECT_TRUE(shown(question)) << promptTexts();
+  EXPECT_EQ(s.shown, 0);
+  EXPECT_EQ(dm->CurId(), 12);
+  // "Yes": closed, then the settings.
+  prompter.clear();
+  prompter.answer(ui::Button::Yes);
+  trigger("ActionImpostazioni");
+  waitForStartup(*dm);
+  EXPECT_TRUE(shown(question)) << promptTexts();
+  EXPECT_EQ(s.shown, 1);
+  EXPECT_LE(dm->CurId(), 0);
+  // No patient on screen: nothing to say.
+  prompter.clear();
+  trigger("ActionImpostazioni");
+  waitForStartup(*dm);
+  EXPECT_FALSE(shown(question)) << promptTexts();
+  EXPECT_EQ(s.shown, 2);
+}
+
 TEST_F(DMArchivi, PartialDeletionBoxByBox) {
   // Each image and document row owns a file of its own.
   QStringList images, documents;
