@@ -2,6 +2,7 @@
 #include "Movimenti.h"
 
 #include <QBuffer>
+#include <QDebug>
 #include <QDate>
 #include <QImage>
 
@@ -11,6 +12,7 @@
 #include "ConfigFirstStart.h"
 #include "DMClt.h"
 #include "FbDatabase.h"
+#include "FbWriteOnce.h"
 #include "IniFile.h"
 #include "LmError.h"
 #include "Ordini.h"
@@ -64,6 +66,42 @@ void tableStatements(ds::SqlDataSet& d, db::Database& db, db::Transaction& tr, c
 }
 
 }  // namespace
+
+QString StockConflictText() {
+  return QStringLiteral("Il prodotto è stato modificato da un'altra postazione: riprovare");
+}
+
+namespace {
+bool isStockConflict(const std::exception& e) {
+  const auto* dbe = dynamic_cast<const db::Error*>(&e);
+  if (!dbe || !db::isRowConflict(*dbe)) return false;
+  qWarning().noquote() << QStringLiteral("Magazzino: %1").arg(dbe->message());
+  return true;
+}
+}  // namespace
+
+void WithStockConflictText(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const db::Error& e) {
+    if (!isStockConflict(e)) throw;
+    throw lm::Error(StockConflictText());
+  }
+}
+
+QString StockErrorText(const std::exception& e) {
+  return isStockConflict(e) ? StockConflictText() : QString::fromUtf8(e.what());
+}
+
+int TStockDataSet::writeRow(bool inserting, int row, std::vector<QVariant>& values, const std::vector<QVariant>& oldValues) {
+  int written = row;
+  WithStockConflictText([&] { written = ds::SqlDataSet::writeRow(inserting, row, values, oldValues); });
+  return written;
+}
+
+void TStockDataSet::deleteRow(int row) {
+  WithStockConflictText([&] { ds::SqlDataSet::deleteRow(row); });
+}
 
 TDMMag::TDMMag(QObject* parent) : QObject(parent) {
   setObjectName(QStringLiteral("DMMag"));

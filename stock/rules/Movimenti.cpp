@@ -77,9 +77,11 @@ bool ConfermaGiacenza(TDMMag& dm, int idProd, double quantity, double counted) {
 void InOneTransaction(TDMMag& dm, std::initializer_list<ds::SqlDataSet*> touched, const std::function<void()>& work) {
   HeldCommits held(dm);
   try {
-    dm.IBTransactionMag.startIfNeeded();
-    work();
-    dm.IBTransactionMag.commitRetaining();
+    WithStockConflictText([&] {
+      dm.IBTransactionMag.startIfNeeded();
+      work();
+      dm.IBTransactionMag.commitRetaining();
+    });
   } catch (...) {
     try {
       dm.IBTransactionMag.rollbackRetaining();
@@ -238,7 +240,7 @@ int ScaricaSuAltroFile(TDMMag& dm, const QString& file, ds::DataSet& rows) {
   } catch (const std::exception& e) {
     if (tr.inTransaction()) tr.rollback();
     other.close();
-    throw lm::Error(S("Errore di scrittura nel file di magazzino ") + file + S(": ") + QString::fromUtf8(e.what()));
+    throw lm::Error(S("Errore di scrittura nel file di magazzino ") + file + S(": ") + StockErrorText(e));
   }
   other.close();
   return written;

@@ -142,7 +142,7 @@ TEST_F(StockMovements, RefusedMovementsStayInEditAndStoreNothing) {
   start();
   struct Case {
     int tag;
-    ds::SqlDataSet stock::TDMMag::*data;
+    stock::TStockDataSet stock::TDMMag::*data;
     int prod;
     double q;
     const char* message;
