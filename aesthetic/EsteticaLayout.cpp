@@ -1,6 +1,5 @@
 // Stored layouts of the chart window and its window styles.
 #include <QAction>
-#include <QCursor>
 #include <QActionGroup>
 #include <QDockWidget>
 #include <QHeaderView>
@@ -16,7 +15,6 @@
 #include <QToolButton>
 #include <QTreeView>
 
-#include "ColumnChooser.h"
 #include "EsteticaDlg.h"
 #include "EsteticaImpTabsDlg.h"
 #include "IniFile.h"
@@ -109,8 +107,8 @@ void TCartelleEstetica::BuildWindowMenu() {
   QMenu* grid = PopupMenuFin->addMenu(QStringLiteral("Griglia"));
   grid->addAction(QStringLiteral("Ripristina defalut"), this, [this] { RipristinaGriglia(); })
       ->setObjectName(QStringLiteral("Ripstinadefalut1"));
-  grid->addAction(QStringLiteral("Personalizza campi"), this, [this] {
-        ui::ShowColumnChooser(cxDBTreeListClin->header(), QCursor::pos(), this);
+  grid->addAction(QStringLiteral("Personalizza campi"), this, [] {
+        ui::showMessage(QStringLiteral("Personalizzazione dei campi non ancora disponibile in questa versione"));
       })->setObjectName(QStringLiteral("Personalizzacampi1"));
   // The tree's own right-click menu is its "Griglia".
   cxDBTreeListClin->header()->setContextMenuPolicy(Qt::CustomContextMenu);

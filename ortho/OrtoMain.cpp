@@ -32,6 +32,7 @@
 #include "LogFile.h"
 #include "MainMessages.h"
 #include "MemDataSet.h"
+#include "NotAvailable.h"
 #include "OrtoData.h"
 #include "OrtoDiagnosi.h"
 #include "OrtoGridEditors.h"
@@ -397,10 +398,7 @@ void TOrtoMainFrm::BuildDiario() {
   BtnFirmaPaz = new QPushButton(QStringLiteral("Firma paziente"), PanelReg);
   BtnFirmaPaz->setObjectName(QStringLiteral("BtnFirmaPaz"));
   BtnFirmaPaz->setToolTip(QStringLiteral("Acquisizione firma del paziente"));
-  // The orthodontic chart offers no signing of its own: the button says so.
-  connect(BtnFirmaPaz, &QPushButton::clicked, this, [] {
-    ui::information(QStringLiteral("La raccolta della firma del paziente non è prevista nella cartella ortodontica"));
-  });
+  connect(BtnFirmaPaz, &QPushButton::clicked, this, [] { RefuseNotAvailable(QStringLiteral("Firma paziente")); });
   reg->addWidget(ImageFirmaPaz);
   reg->addWidget(ImageFirmaMed);
   reg->addWidget(BtnFirmaPaz);

@@ -19,9 +19,6 @@ class QToolButton;
 namespace ds {
 class DataSet;
 }
-namespace richtext {
-class THeadingBrowser;
-}
 
 namespace stock {
 
@@ -67,7 +64,8 @@ signals:
   void PeriodChosen();
 
 private:
-  richtext::THeadingBrowser* m_headingPage;
+  ds::DataSet* m_headings = nullptr;
+  QWidget* m_headingPage;
 };
 
 }  // namespace stock

@@ -96,6 +96,7 @@ protected:
 private:
   bool closeScreen();
   void showPeriod();
+  void notAvailable(const QString& caption);
   void saveNavGroups();
   TMagaFrm* m_screen = nullptr;
 };

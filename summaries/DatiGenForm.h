@@ -30,9 +30,6 @@ class TReportStore;
 namespace rpt {
 class Report;
 }
-namespace richtext {
-class THeadingBrowser;
-}
 class TQuorEmail;
 namespace db {
 class Database;
@@ -125,7 +122,6 @@ public:
   QToolButton* SpeedButtonB;
   QToolButton* SpeedButtonApri;
   QToolButton* SpeedButtonRimuovi;
-  richtext::THeadingBrowser* TabIntestazioni;  // "Intestazioni" on IBIntestazioni
 
   std::unique_ptr<db::Database> IBDatabaseConfig;
   std::unique_ptr<db::Transaction> IBTransactionConfig;
@@ -135,7 +131,7 @@ public:
   ds::SqlDataSet* IBSaldi;
   ds::SqlDataSet* IBConti;
   ds::SqlDataSet* IBTipoPag;
-  ds::SqlDataSet* IBIntestazioni;  // its current row is the heading the reports print
+  ds::SqlDataSet* IBIntestazioni;
   ds::SqlDataSet* IBSQLDB;
   ds::SqlDataSet* IBImpCont;
   ds::SqlDataSet* IBPwd;

@@ -95,18 +95,24 @@ void TIWebClientCreaLog::CreaLogRichiami(json::Object str, json::Object& result)
   queue(int(TQueueWriter::Richiami), str, result);
 }
 
-// --- windows (their seams are filled by the windows' own units when the module loads)
+// --- windows (their seams are filled by the windows' own units)
 
 void TIWebClientCreaLog::ConversazionePaziente(QObject* aowner, json::Object str) {
-  WebClientWindows().ConversazionePaziente(aowner, str);
+  if (auto& w = WebClientWindows().ConversazionePaziente) w(aowner, str);
+  else WebClientPending("ConversazionePaziente");
 }
 
 void TIWebClientCreaLog::FinestraNotifiche(QObject* aowner, json::Object str, NotifyEvent onnotify) {
-  WebClientWindows().FinestraNotifiche(aowner, str, std::move(onnotify));
+  if (auto& w = WebClientWindows().FinestraNotifiche) w(aowner, str, std::move(onnotify));
+  else WebClientPending("FinestraNotifiche");
 }
 
 void TIWebClientCreaLog::RecuperaNotifiche(bool force) {
   auto work = WebClientWindows().RecuperaNotifiche;
+  if (!work) {
+    WebClientPending("RecuperaNotifiche");
+    return;
+  }
   QThread* t = QThread::create([work, force] {
     try {
       work(force);
@@ -124,11 +130,16 @@ bool TIWebClientCreaLog::MostraRecuperoNotifiche() {
 
 void TIWebClientCreaLog::RegistraStudio(bool asDialog, bool asConfig) {
   if (RecordStudio().LOGIN_STUDIO.isEmpty()) DMWClient().verificaconfig();
-  WebClientWindows().RegistraStudio(asDialog, asConfig);
+  if (auto& w = WebClientWindows().RegistraStudio) w(asDialog, asConfig);
+  else WebClientPending("RegistraStudio");
 }
 
 void TIWebClientCreaLog::DialogoRegistraStudio(json::Object& result) {
   auto& w = WebClientWindows().DialogoRegistraStudio;
+  if (!w) {
+    WebClientPending("DialogoRegistraStudio");
+    return;
+  }
   json::Object typed = json::Object::New();
   if (w(typed)) result = typed;
 }
@@ -143,6 +154,10 @@ void TIWebClientCreaLog::GetDatiStudio(json::Object str, json::Object& result) {
 
 void TIWebClientCreaLog::CancellaLogin(json::Object& result) {
   auto& w = WebClientWindows().RecuperaDialog;
+  if (!w) {
+    WebClientPending("CancellaLogin");
+    return;
+  }
   TRecuperaFields typed;
   if (!w(false, typed)) {
     result = json::Object();
@@ -161,6 +176,10 @@ void TIWebClientCreaLog::CancellaLogin(json::Object& result) {
 
 void TIWebClientCreaLog::RecuperaLogin(json::Object& result) {
   auto& w = WebClientWindows().RecuperaDialog;
+  if (!w) {
+    WebClientPending("RecuperaLogin");
+    return;
+  }
   TRecuperaFields typed;
   if (!w(true, typed)) {
     result = json::Object();
@@ -185,7 +204,8 @@ void TIWebClientCreaLog::RecuperaLogin(json::Object& result) {
 void TIWebClientCreaLog::RegistraPaziente(json::Object str, json::Object& result) {
   TSpedisci::DoControllaStudio();
   str.set(QStringLiteral("url_studio"), RecordStudio().url_studio);
-  WebClientWindows().ApriPaziente(str, result);
+  if (auto& w = WebClientWindows().ApriPaziente) w(str, result);
+  else WebClientPending("RegistraPaziente");
   json::Object arg = str;
   str.call(QStringLiteral("onterminate"), str, str, arg);
 }

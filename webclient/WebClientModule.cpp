@@ -82,3 +82,7 @@ void WriteErrorLine(const QString& text) {
 }
 
 TWebClientWindows& WebClientWindows() { return module().windows; }
+
+void WebClientPending(const char* service) {
+  qWarning().noquote() << QStringLiteral("%1: servizio non ancora disponibile").arg(QString::fromLatin1(service));
+}

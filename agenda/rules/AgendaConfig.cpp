@@ -213,9 +213,7 @@ QTime ReadAgendaTime(const QString& text, const QTime& def) {
   return v.isValid() ? v : def;
 }
 
-QString AgendaTimeFormat() { return QStringLiteral("hh.mm"); }
-
-QString AgendaTimeText(const QTime& time) { return time.toString(AgendaTimeFormat()); }
+QString AgendaTimeText(const QTime& time) { return time.toString(QStringLiteral("hh.mm")); }
 
 bool MigrateAgendaGroups(settings::IniFile& ini) {
   const QStringList groups = ini.ReadSection(kSecGruppi);

@@ -922,8 +922,7 @@ public:
   }
   bool Execute() override {
     // while open, the document commands ask this editor
-    money::SetOpenSupplierInvoiceHooks(
-        {[this] { dlg.CanAcquireDoc(); }, [this] { dlg.AggiornaStatoDoc(); }, QStringLiteral("5")});
+    money::SetOpenSupplierInvoiceHooks({[this] { dlg.CanAcquireDoc(); }, [this] { dlg.AggiornaStatoDoc(); }});
     struct Forget {
       ~Forget() { money::SetOpenSupplierInvoiceHooks({}); }
     } forget;

@@ -179,7 +179,6 @@ public:
   // The tablet signature: the JSON handed in, or (empty) the patient's queued one.
   void VerificaFirmaTablet(const QString& strfirma);
   void EliminaFirmaTablet();  // "Elimina informazioni firma"
-  void FirmaDevice();         // "Firma": the patient's signature on the device
   void GeneraPdfFirmato();    // "Genera Pdf"
 
   // --- page "Sistema TS" (RegFatTS.cpp)
@@ -202,7 +201,6 @@ public:
   void EliminaMarca();
   void MostraLinkPdf();
   void ApriPdf();
-  void FirmaPdf();  // the seal's click: the stored PDF signed (the Wacom application)
   void CartellaPdf();
   void ScollegaPdf();
   // The pro-forma group's template, made once: the stock "ProForma" file, else a copy

@@ -77,6 +77,7 @@
   X(ActionClinVisPannReg) \
   X(ActionClinVisTer) \
   X(ActionCloudConfigura) \
+  X(ActionCompleanni) \
   X(ActionContCostiClinica) \
   X(ActionContRelink) \
   X(ActionContRelinkConto) \
@@ -130,6 +131,8 @@
   X(ActionDocScan) \
   X(ActionDocVisualizza) \
   X(ActionImgCopy) \
+  X(ActionImgDicom) \
+  X(ActionImgDicomCompress) \
   X(ActionImgEmail) \
   X(ActionImgExport) \
   X(ActionImgFileAdd) \

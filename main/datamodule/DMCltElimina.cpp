@@ -364,8 +364,10 @@ void TDMClt::ThumbStripCommand(TThumbStripCommand& cmd) {
       const QImage picture = path.isEmpty() ? QImage() : QImage(path);
       if (picture.isNull())
         ui::showMessage(QStringLiteral("Impossibile caricare l'immagine"));
-      else
+      else if (ImgFullScreenLink())
         ImgFullScreenLink()({picture});
+      else
+        logLine(QStringLiteral("Immagine a schermo intero: servizio non ancora disponibile (%1)").arg(path));
       return;
     }
     case 3: {

@@ -147,14 +147,13 @@ bool TDMClt::OpenDataFileWithPassword(db::Database& database, const TRecDatabase
         QString typed;
         if (ui::passwordQuery(QStringLiteral("Introdurre la password"),
                               QStringLiteral("Password accesso al file \n") + database.databaseName(), typed)) {
-          bool rehash = false;
-          if (DataFilePasswordMatches(typed, stored, &rehash)) {
+          if (FilePasswordMatches(typed, stored)) {
             result = true;
-            if (rehash) {
-              // A clear or case-keeping password of an older file is replaced by today's hash once it matched.
+            if (FilePasswordNeedsRehash(stored)) {
+              // A clear password of an older file is replaced by its hash once it matched.
               db::Query q(&database, database.defaultTransaction());
               q.setSQL(QStringLiteral("update IMPOSTAZIONI set PASSWD = :P where PASSWD = :OLD"));
-              q.bind(QStringLiteral("P"), DataFilePasswordHash(typed));
+              q.bind(QStringLiteral("P"), FilePasswordHash(typed));
               q.bind(QStringLiteral("OLD"), IBFile->fieldByName(QStringLiteral("PASSWD")).asString());
               q.execute();
             }

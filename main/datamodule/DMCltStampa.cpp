@@ -297,6 +297,10 @@ void TDMClt::ActionPreviewExecute() {
 
 void TDMClt::ActionStampeImpMemPdfExecute() {
   if (!IBStampe->active()) return;
+  if (!DMDialogs().ImpStampeMem) {
+    DialogMissing("TImpStampeMemDlg");
+    return;
+  }
   DMDialogs().ImpStampeMem(IBStampe);
   CanReadImpoStampePdf();
   ReportActionsUpdate();

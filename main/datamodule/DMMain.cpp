@@ -1,6 +1,4 @@
 #include "DMMain.h"
-#include "WriteConflict.h"
-#include "LogFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -138,9 +136,7 @@ void UnitStartup() {
   // 2. toolbar captions (ToolbarLabelsOn): on unless the key says otherwise
   ReadToolbarLabelsSetting();
 
-  // 3. connection unit; the engine's text of a write another workstation got to
-  // first goes to the message log (the user reads it in Italian)
-  ds::SetWriteConflictLog([](const QString& line) { WriteLogLine(line, QStringLiteral("messaggi")); });
+  // 3. connection unit
   MsgHttpLocaleServiziId = reg("MSGHttpLocaleServizi");
 
   // 5. cloud link unit

@@ -37,13 +37,18 @@ bool allDigits(const QString& s) {
 
 }  // namespace
 
-QString VatNumberRefusal(const QString& v) {
+bool CheckVatNumber(const QString& v, bool show) {
   if (v.isEmpty())
-    return {};
+    return true;
+  auto refuse = [&](const QString& msg) {
+    if (show)
+      lmfoundation::ShowFoundationMessage(msg);
+    return false;
+  };
   if (v.size() != 11)
-    return QStringLiteral("La lunghezza della partita IVA diversa da 11 caratteri.");
+    return refuse(QStringLiteral("La lunghezza della partita IVA diversa da 11 caratteri."));
   if (!allDigits(v))
-    return QStringLiteral("La partita IVA contiene dei caratteri non ammessi.");
+    return refuse(QStringLiteral("La partita IVA contiene dei caratteri non ammessi."));
   int s = 0;
   for (int i = 0; i < 10; ++i) {
     int d = v[i].digitValue();
@@ -55,17 +60,8 @@ QString VatNumberRefusal(const QString& v) {
     s += d;
   }
   if ((10 - s % 10) % 10 != v[10].digitValue())
-    return QStringLiteral("Partita IVA non valida: il codice di controllo erratao");
-  return {};
-}
-
-bool CheckVatNumber(const QString& v, bool show) {
-  const QString refusal = VatNumberRefusal(v);
-  if (refusal.isEmpty())
-    return true;
-  if (show)
-    lmfoundation::ShowFoundationMessage(refusal);
-  return false;
+    return refuse(QStringLiteral("Partita IVA non valida: il codice di controllo erratao"));
+  return true;
 }
 
 QChar FiscalControlLetter(const QString& first15) {
@@ -82,26 +78,22 @@ QChar FiscalControlLetter(const QString& first15) {
   return QChar('A' + sum % 26);
 }
 
-QString FiscalCodeRefusal(const QString& codeIn, const QString& label) {
+bool CheckFiscalCode(const QString& codeIn, const QString& label) {
   const QString code = normalised(codeIn);
   if (code.isEmpty())
-    return {};
+    return true;
   if (!code[0].isLetter())
-    return VatNumberRefusal(code);
-  if (code.size() != 16)
-    return QStringLiteral("Codice Fiscale Errato");
+    return CheckVatNumber(code, !label.isEmpty());
+  if (code.size() != 16) {
+    if (!label.isEmpty())
+      lmfoundation::ShowFoundationMessage(QStringLiteral("Codice Fiscale Errato"));
+    return false;
+  }
   const QChar ctrl = FiscalControlLetter(code.left(15));
   if (!ctrl.isNull() && ctrl == code[15])
-    return {};
-  return label + QStringLiteral("Errato");
-}
-
-bool CheckFiscalCode(const QString& codeIn, const QString& label) {
-  const QString refusal = FiscalCodeRefusal(codeIn, label);
-  if (refusal.isEmpty())
     return true;
   if (!label.isEmpty())
-    lmfoundation::ShowFoundationMessage(refusal);
+    lmfoundation::ShowFoundationMessage(label + QStringLiteral("Errato"));
   return false;
 }
 

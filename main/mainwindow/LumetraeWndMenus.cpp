@@ -26,6 +26,7 @@
 #include "Ipc.h"
 #include "LumetraeWnd.h"
 #include "programs/ProgramStarter.h"
+#include "NotAvailable.h"
 
 namespace {
 
@@ -340,6 +341,7 @@ const CommandText kCommands[] = {
     {"ActionRichiamo", "Richiami", Pic::Bell, {}},
     {"ActionSms", "Invia Sms", Pic::Sms, {}},
     {"ActionEmail", "Invia Email", Pic::Mail, {}},
+    {"ActionCompleanni", "Compleanni", Pic::None, {}},
     {"ActionAnLettera", "Documenti", Pic::Print, {}},
     // folders
     {"ActionNewCartella", "Nuova", Pic::None, {}},
@@ -548,7 +550,7 @@ void TLumetraeWnd::CreateMenus() {
   TBXSubmenuItemPaz = submenu(this, bar, "TBXSubmenuItemPaz", QStringLiteral("&Anagrafiche"));
   addAll(TBXSubmenuItemPaz, {"ActionSearchAn", "ActionSearchBadge", "ActionTagSearch", "ActionAnLastPaz", "ActionNuovaAn", "ActionAnagr", "ActionChiudiAn", "ActionDelAn",
                              nullptr, "ActionAnConv", "ActionAnamnesi", "ActionRichiamo", "ActionAnLettera", nullptr, "ActionSms",
-                             "ActionEmail", nullptr, "ActionAnGruppo", "ActionAnAzienda",
+                             "ActionEmail", "ActionCompleanni", nullptr, "ActionAnGruppo", "ActionAnAzienda",
                              "ActionOmonimi", nullptr, "ActionCopiaSposta", "ActionCercaFraFile", "ActionSibilla",
                              nullptr, "ActionQRGen", "ActionQRNew"});
 

@@ -36,6 +36,11 @@ using namespace settingsdlg;
 namespace {
 const char* const kHttpKey = "\\software\\quor software\\lumetra\\http";
 
+void waiting(const char* what) {
+  WriteLogLine(QStringLiteral("%1: servizio non ancora disponibile").arg(QString::fromUtf8(what)),
+               QStringLiteral("messaggi"));
+  ui::showMessage(QStringLiteral("%1: servizio non ancora disponibile").arg(QString::fromUtf8(what)));
+}
 }  // namespace
 
 TPageModDigitale::TPageModDigitale(TDMClt& dm, QWidget* parent) : QWidget(parent), m_dm(dm) {
@@ -117,7 +122,10 @@ TPageModDigitale::TPageModDigitale(TDMClt& dm, QWidget* parent) : QWidget(parent
   connect(Button16, &QPushButton::clicked, this, guarded([this] { Button16Click(); }));
   connect(BtnTestPdf, &QPushButton::clicked, this, guarded([this] { BtnTestPdfClick(); }));
   connect(Button18, &QPushButton::clicked, this, guarded([this] { Button18Click(); }));
-  connect(Button14, &QPushButton::clicked, this, guarded([] { AnamMobileDialog()(); }));
+  connect(Button14, &QPushButton::clicked, this, guarded([] {
+    if (!AnamMobileDialog()) return waiting("Personalizzazione Compilazione Mobile");
+    AnamMobileDialog()();
+  }));
   connect(Button17, &QPushButton::clicked, this, guarded([this] {
     Tstampalettera1collegaDlg d(this);
     d.setWindowTitle(QStringLiteral("Scelta Documento da inviare al tablet"));
@@ -220,7 +228,11 @@ void TPageModDigitale::SaveModDigitale(QObject* sender) {
   if (r.OpenKey(QString::fromLatin1(kHttpKey), true)) r.WriteBool("runlocalhttp", CBRunLocalHttp->isChecked());
   if (sender == CBFirmaAnamnesi) {
     // The tablet questionnaire gains or loses its signature question with this box.
-    AnamMobileResave()(CBFirmaAnamnesi->isChecked());
+    if (AnamMobileResave())
+      AnamMobileResave()(CBFirmaAnamnesi->isChecked());
+    else
+      WriteLogLine(QStringLiteral("Personalizzazione Compilazione Mobile: servizio non ancora disponibile"),
+                   QStringLiteral("messaggi"));
   }
 }
 

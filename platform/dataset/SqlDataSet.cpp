@@ -1,7 +1,5 @@
 #include "SqlDataSet.h"
 
-#include "WriteConflict.h"
-
 #include <QRegularExpression>
 #include <cstdlib>
 #include <cstring>
@@ -311,13 +309,7 @@ void SqlDataSet::writeInSavepoint(db::Transaction* tr, const std::function<void(
       } catch (...) {
       }
     }
-    // Another workstation's row: the user reads Italian, the log the engine's text.
-    try {
-      throw;
-    } catch (const db::Error& e) {
-      ThrowIfWriteConflict(e, objectName());
-      throw;
-    }
+    throw;
   }
 }
 

@@ -17,6 +17,7 @@
 #include "DataSetModel.h"
 #include "FormSaver.h"
 #include "LogFile.h"
+#include "NotAvailable.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
 #include "agenda/AgendaGateway.h"

@@ -13,6 +13,7 @@
 #include "DMShared.h"
 #include "FbDatabase.h"
 #include "LogFile.h"
+#include "NotAvailable.h"
 #include "NoteClinAggiuntiveDlg.h"
 #include "RecordButtons.h"
 #include "Prompter.h"

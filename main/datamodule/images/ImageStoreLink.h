@@ -1,9 +1,8 @@
 #pragma once
 // The calls the data module makes into the image store (main/images), reached
 // without its header. The store registers itself with SetImageStore() when the
-// program starts (RegisterImageStore); in a program without it ImageStore() is null
-// and the data module's image requests are refused and logged ("archivio immagini non
-// registrato").
+// program starts (RegisterImageStore); until then ImageStore() is null and the
+// data module's image requests refuse with "servizio non ancora disponibile".
 #include <QByteArray>
 #include <QString>
 #include <utility>

@@ -15,6 +15,7 @@
 #include "HealthExpenseText.h"
 #include "LightBox.h"
 #include "LmError.h"
+#include "NotAvailable.h"
 #include "Prompter.h"
 #include "RecOp.h"
 #include "RichTextEditor.h"
@@ -73,7 +74,7 @@ void ActionIntestExecute(TDMClt& dm) {
   QByteArray rtf = heads.fieldByName("TESTATA").asBytes();
   TRichEditRequest request;
   request.hideBackColor = true;
-  if (!EditRichText(rtf, request, parentWindow())) return;
+  if (!EditRichText(rtf, request, parentWindow(), QStringLiteral("Intestazione studio"))) return;
   heads.edit();
   heads.fieldByName("TESTATA").setValue(rtf);
   heads.post();
@@ -94,6 +95,10 @@ void ActionDelCronExecute() {
 void ActionSterilizzazioneExecute(TDMClt& dm) {
   if (dmshared::Patient(dm).CurId() <= 0) return;
   const auto& window = registers::RegistersWindows().Sterilizzazione;
+  if (!window) {
+    RefuseNotAvailable(QStringLiteral("Registra Sterilizzazione"));
+    return;
+  }
   db::Database* file = dmshared::IBAn(dm)->database();
   db::Transaction* tr = dmshared::IBAn(dm)->transaction();
   if (!file || !tr) return;
@@ -153,7 +158,12 @@ void BindSectionCommands(TDMClt& dm) {
   caption("ActionRubrica", "Rubrica");
   dmshared::BindCommand(dm, cmd::ActionRubrica, [&dm] {
     if (loggedWith(dm, TOpState::noRubrica)) return;
-    SectionWindows().MainContact(dm, parentWindow());
+    const auto& open = SectionWindows().MainContact;
+    if (!open) {
+      RefuseNotAvailable(QStringLiteral("Rubrica"));
+      return;
+    }
+    open(dm, parentWindow());
   });
   caption("ActionNegativo", "Negativoscopio");
   dmshared::BindCommand(dm, cmd::ActionNegativo, [] { ShowLightBox(parentWindow()); });

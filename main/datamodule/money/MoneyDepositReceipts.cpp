@@ -4,7 +4,6 @@
 #include <QDate>
 #include <vector>
 
-#include "InvoiceNumbers.h"
 #include "DMShared.h"
 #include "DMCltFields.h"
 #include "FbDatabase.h"
@@ -30,7 +29,7 @@ int TMoney::NuovoNumeroDeposito(ds::DataSet& d) {
   TNumberDraw draw(*dmshared::ConfigDatabase(dm));
   const std::optional<int> n = draw.Draw(sigla, TCounterKind::Deposit);
   if (!n) {
-    ui::showMessage(money::HeadingNotFound(sigla));
+    ui::showMessage(QStringLiteral("Intestazione ") + sigla + QStringLiteral(" non trovata"));
     return -1;
   }
   const QString numero = QString::number(*n);

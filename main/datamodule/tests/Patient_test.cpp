@@ -327,12 +327,12 @@ TEST_F(DMPatient, ImagesStayOnTheFileUnlessASeparateDatabaseIsNamed) {
   EXPECT_EQ(dm->IBImmagini->database()->databaseName(), images);
 }
 
-TEST_F(DMPatient, FilePasswordOpensTheFileOnlyWithTheRightTextInAnyCase) {
+TEST_F(DMPatient, FilePasswordOpensTheFileOnlyWithTheRightText) {
   start();
   {
     auto d = pattest::open(files[0]);
     dbcheck::EnsureFilePasswordColumn(*d);  // as the first use of the file does
-    pattest::exec(d.get(), "update IMPOSTAZIONI set PASSWD = '" + DataFilePasswordHash("Segreta") + "'");
+    pattest::exec(d.get(), "update IMPOSTAZIONI set PASSWD = '" + FilePasswordHash("Segreta") + "'");
     d->defaultTransaction()->commit();
   }
   TRecDatabase rec;
@@ -347,8 +347,7 @@ TEST_F(DMPatient, FilePasswordOpensTheFileOnlyWithTheRightTextInAnyCase) {
     bool mismatch;
   } cases[] = {
       {"right text", [&] { prompter.answerText("Segreta"); }, true, false},
-      {"other case", [&] { prompter.answerText("sEGRETA"); }, true, false},
-      {"wrong text", [&] { prompter.answerText("Segreto"); }, false, true},
+      {"wrong case", [&] { prompter.answerText("segreta"); }, false, true},
       {"cancelled", [&] { prompter.cancel(); }, false, false},
   };
   for (const Case& c : cases) {

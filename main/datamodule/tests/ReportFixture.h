@@ -35,7 +35,6 @@ public:
   QList<Received> received;
   qint64 answerBeforePrint = 0;  // what it answers MsgPrimaDiStampa
   std::function<void()> onBeforePrint;
-  std::function<qint64(quint32 msg, quint64 w)> answer;  // the other messages (0 when unset)
 
   explicit DocWindow(bool withMenu = false) {
     if (withMenu)
@@ -48,7 +47,7 @@ public:
         if (onBeforePrint) onBeforePrint();
         return answerBeforePrint;
       }
-      return answer ? answer(m, w) : 0;
+      return 0;
     }, this);
   }
   QList<quint32> messages() const {

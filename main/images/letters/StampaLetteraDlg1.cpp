@@ -35,6 +35,7 @@
 #include "Ipc.h"
 #include "LogFile.h"
 #include "MainMessages.h"
+#include "NotAvailable.h"
 #include "Prompter.h"
 #include "RecOp.h"
 #include "Report.h"

@@ -10,12 +10,17 @@
 
 #include "Commands.h"
 #include "DMShared.h"
+#include "NotAvailable.h"
 #include "StampaLetteraDlg1.h"
 
 namespace {
 
-// A command of the data module named here.
-void runCommand(TDMClt& dm, const char* name) { dmshared::Command(dm, QString::fromLatin1(name))->trigger(); }
+// A command of the data module named here; one not built yet refuses plainly.
+void runCommand(TDMClt& dm, const char* name, const QString& caption) {
+  if (cmd::IsCommand(QString::fromLatin1(name)))
+    dmshared::Command(dm, QString::fromLatin1(name))->trigger();
+  else RefuseNotAvailable(caption);
+}
 
 }  // namespace
 
@@ -41,8 +46,8 @@ QWidget* TStampaLetteraDlg1::BuildPagina0() {
   lay->addStretch(1);
   connect(TaskStampa, &QPushButton::clicked, this, [this] { ApriPagina3(false); });
   connect(TaskImpostazioni, &QPushButton::clicked, this, [this] { ApriPagina3(true); });
-  connect(TaskScan, &QPushButton::clicked, this, [this] { runCommand(dm, "ActionDocScan"); });
-  connect(TaskImporta, &QPushButton::clicked, this, [this] { runCommand(dm, "ActionDocFileAdd"); });
+  connect(TaskScan, &QPushButton::clicked, this, [this] { runCommand(dm, "ActionDocScan", TaskScan->text()); });
+  connect(TaskImporta, &QPushButton::clicked, this, [this] { runCommand(dm, "ActionDocFileAdd", TaskImporta->text()); });
   return page;
 }
 
@@ -106,7 +111,7 @@ void TStampaLetteraDlg1::BuildTopBar() {
           [this] { MenuOpzioni->popup(ButtonOpzioni->mapToGlobal(QPoint(0, ButtonOpzioni->height()))); });
   connect(ButtonStampa, &QPushButton::clicked, this, [this] { dmshared::Command(dm, cmd::ActionStampa)->trigger(); });
   connect(ButtonPdf, &QPushButton::clicked, this, [this] { dmshared::Command(dm, cmd::ActionStampaPdf)->trigger(); });
-  connect(ButtonQR, &QPushButton::clicked, this, [this] { runCommand(dm, "ActionQRDoc"); });
+  connect(ButtonQR, &QPushButton::clicked, this, [this] { runCommand(dm, "ActionQRDoc", QStringLiteral("QR")); });
   connect(CheckStampaBozza, &QCheckBox::toggled, this, [this](bool on) { dmshared::SetPrintDocBozza(dm, on); });
   connect(ComboReport, &QComboBox::activated, this, [this](int i) { ScegliReport(i, true); });
   connect(ComboInt, &QComboBox::activated, this, [this](int i) {

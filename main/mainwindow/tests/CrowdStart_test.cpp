@@ -12,7 +12,6 @@
 #include <QRandomGenerator>
 #include <algorithm>
 
-#include "ServerFiles.h"
 #include "../../../dbcheck/tests/ConfigFixtures.h"
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "DataModuleFixture.h"
@@ -47,8 +46,10 @@ TEST_F(CrowdStart, FourProgramsOnNewFilesAllReachTheEndOfTheStartUp) {
     // New files on the server for this round: the configuration database lists the patient file.
     const QString tag = QString("%1_%2").arg(QCoreApplication::applicationPid()).arg(round);
     auto onServer = [&](const QString& source, const QString& name) {
-      const QString path = lmtest::copyToServer(s, source, name + tag + ".gdb");
-      EXPECT_FALSE(path.isEmpty());
+      const QString path = QDir(s.dir).filePath(name + tag + ".gdb");
+      QFile::remove(path);
+      EXPECT_TRUE(QFile::copy(source, path));
+      QFile::setPermissions(path, QFileDevice::Permissions(0x6666));
       return path;
     };
     const QString config = onServer(cfgtest::newDatabase(), "crowdcfg");
