@@ -14,7 +14,6 @@ using TEsteticaDialog = std::function<bool(TCartelleEstetica&)>;
 
 // The table, by the dialog's class name.
 std::map<QString, TEsteticaDialog>& EsteticaDialogs();
-// Opens a dialog of the table: true when the user confirmed it. An empty entry
-// shows "Funzione non ancora disponibile", logs "servizio non ancora
-// disponibile" and gives false.
+// Opens a dialog of the table (every entry is filled when the module loads): true
+// when the user confirmed it.
 bool ApriDialogoEstetica(const QString& className, TCartelleEstetica& chart);

@@ -50,9 +50,8 @@ QSize primaryScreen() {
   return s ? s->size() : QSize(1280, 1024);
 }
 
-void pending(const QString& what) {
-  WriteLogLine(QStringLiteral("Medicina Estetica, %1: servizio non ancora disponibile").arg(what),
-               QStringLiteral("messaggi"));
+void ignored(const QString& what) {
+  WriteLogLine(QStringLiteral("Medicina Estetica, %1 ignorato").arg(what), QStringLiteral("messaggi"));
 }
 
 struct PanelDef {
@@ -479,7 +478,7 @@ ipc::LRESULT TCartelleEstetica::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM 
           CheckUpImportato(int(rec->cbData));
           return 1;
         }
-        pending(QStringLiteral("WM_COPYDATA %1").arg(rec ? rec->code() : 0));
+        ignored(QStringLiteral("WM_COPYDATA %1").arg(rec ? rec->code() : 0));
         return 0;
       }
       default: return ipc::DefWindowProc(h, msg, w, l);

@@ -114,8 +114,10 @@ void TCartelleEstetica::StatoPaziente(ipc::WPARAM w, ipc::LPARAM l) {
   // The photo commands follow the patient once the data module is done with it.
   QTimer::singleShot(0, this, [this] { AggiornaAzioniFoto(); });
   ds::DataSet* cart = DSCart;
-  const bool aesthetic = cart && cart->active() && !cart->isEmpty() &&
-                         cart->fieldByName(QStringLiteral("MODULO")).asInteger() == 7;
+  // Folders of aesthetic medicine (7) and aesthetic folders (6), which this chart shows
+  // where the main program offers no chart window of their own.
+  const int module = cart && cart->active() && !cart->isEmpty() ? cart->fieldByName(QStringLiteral("MODULO")).asInteger() : 0;
+  const bool aesthetic = module == 7 || module == 6;
   if (w == 1 && l != 1000) {
     if (aesthetic) FolderLoad();
     return;

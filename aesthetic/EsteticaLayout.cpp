@@ -1,5 +1,6 @@
 // Stored layouts of the chart window and its window styles.
 #include <QAction>
+#include <QCursor>
 #include <QActionGroup>
 #include <QDockWidget>
 #include <QHeaderView>
@@ -15,6 +16,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include "ColumnChooser.h"
 #include "EsteticaDlg.h"
 #include "EsteticaImpTabsDlg.h"
 #include "IniFile.h"
@@ -107,8 +109,8 @@ void TCartelleEstetica::BuildWindowMenu() {
   QMenu* grid = PopupMenuFin->addMenu(QStringLiteral("Griglia"));
   grid->addAction(QStringLiteral("Ripristina defalut"), this, [this] { RipristinaGriglia(); })
       ->setObjectName(QStringLiteral("Ripstinadefalut1"));
-  grid->addAction(QStringLiteral("Personalizza campi"), this, [] {
-        ui::showMessage(QStringLiteral("Personalizzazione dei campi non ancora disponibile in questa versione"));
+  grid->addAction(QStringLiteral("Personalizza campi"), this, [this] {
+        ui::ShowColumnChooser(cxDBTreeListClin->header(), QCursor::pos(), this);
       })->setObjectName(QStringLiteral("Personalizzacampi1"));
   // The tree's own right-click menu is its "Griglia".
   cxDBTreeListClin->header()->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -923,19 +923,6 @@ ipc::LRESULT TEsteticaPrescrDlg::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM
 
 // ---------------------------------------------------------------- openers
 
-bool DialogoDisponibile(const QString& className) {
-  const auto it = EsteticaDialogs().find(className);
-  return it != EsteticaDialogs().end() && it->second;
-}
-
-bool ApriDaTabella(const QString& className) {
-  if (TCartelleEstetica* chart = CartelleEstetica()) return ApriDialogoEstetica(className, *chart);
-  WriteLogLine(QStringLiteral("Medicina Estetica, %1: servizio non ancora disponibile").arg(className),
-               QStringLiteral("messaggi"));
-  ui::showMessage(QStringLiteral("Funzione non ancora disponibile in questa versione"));
-  return false;
-}
-
 bool ApriPrescrizioni(TCartelleEstetica& chart) {
   TEsteticaPrescrDlg dlg(&chart);
   dlg.FcurOp = chart.FcurOp;

@@ -163,8 +163,3 @@ bool ApriPrescrizioni(TCartelleEstetica& chart);
 // Opens the catalogue for maintenance behind a hidden prescription dialog
 // ("Personalizza Elenco Elementi").
 bool ApriElencoElementi(QWidget* owner, int sottotipo);
-// A command of the prescription dialogs whose dialog comes with a later piece of
-// the module: through the chart's dialog table, which refuses plainly until it is
-// filled (also when no chart is open).
-bool ApriDaTabella(const QString& className);
-bool DialogoDisponibile(const QString& className);

@@ -3,6 +3,7 @@
 // click shows, the highlight menu, the colour of a row, the tree's menu, and the
 // prescription commands.
 #include <QAction>
+#include <QCursor>
 #include <QColorDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "ClinTreeModel.h"
+#include "ColumnChooser.h"
 #include "DMCltMenu.h"
 #include "DMShared.h"
 #include "DentalChartAdapter.h"
@@ -179,21 +181,13 @@ QWidget* TCartelleEstetica::BuildAlberoTerapie() {
   add(PopupMenuTer, "ActionAgPrest");
   add(PopupMenuTer, "ActionClinPrezzo");
   QMenu* position = PopupMenuTer->addMenu(QStringLiteral("Posizione"));
-  for (auto [name, caption] : {std::pair{"ActionClinEliminaXY", "Riposiziona sulle zone sensibili"},
-                               std::pair{"ActionClinEliminaXYAll", "Riposiziona tutte le prestazioni sulle zone sensibili"}}) {
-    QAction* a = position->addAction(QString::fromUtf8(caption));
-    a->setObjectName(QString::fromLatin1(name));
-    connect(a, &QAction::triggered, this, [text = caption] {
-      ui::showMessage(QStringLiteral("%1: funzione non ancora disponibile in questa versione").arg(QString::fromUtf8(text)));
-    });
-  }
+  for (const char* a : {"ActionClinEliminaXY", "ActionClinEliminaXYAll"}) add(position, a);
   PopupMenuTer->addSeparator();
   for (const char* a : {"ActionNewTerEstet", "ActionDelTer", "ActionAddAllegato", "ActionElencoAllegati"}) add(PopupMenuTer, a);
   MenuGrigliaTer = PopupMenuTer->addMenu(QStringLiteral("Griglia"));
   MenuGrigliaTer->setObjectName(QStringLiteral("Griglia1"));
-  MenuGrigliaTer->addAction(QStringLiteral("Personalizza campi"), this, [] {
-    ui::showMessage(QStringLiteral("Personalizzazione dei campi non ancora disponibile in questa versione"));
-  });
+  MenuGrigliaTer->addAction(QStringLiteral("Personalizza campi"), this,
+                            [this] { ui::ShowColumnChooser(cxDBTreeListClin->header(), QCursor::pos(), this); });
   MenuGrigliaTer->addAction(QStringLiteral("Ripristina defalut"), this, [this] { RipristinaGriglia(); });
   add(MenuGrigliaTer, "ActionClinAltezzaCelle");
   cxDBTreeListClin->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -11,6 +11,7 @@
 #include <QToolTip>
 #include <cmath>
 
+#include "AgendaConfig.h"
 #include "AgGridPaint.h"
 #include "AgMain.h"
 #include "AppEdit.h"
@@ -26,12 +27,6 @@
 namespace {
 const char* const kDragMime = "application/x-lumetra-agenda-cell";
 QString nf(const char* f, int n) { return QLatin1String(f) + QString::number(n); }
-
-void refuseAgenda(const QString& caption) {
-  const QString text = caption + QStringLiteral(": servizio non ancora disponibile");
-  qWarning().noquote() << text;
-  ui::warning(text);
-}
 
 struct CursorWait {
   CursorWait() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -99,7 +94,7 @@ void TAgGrid::mouseMoveEvent(QMouseEvent* e) {
   const QPoint g = viewport()->mapToGlobal(e->pos());
   m_view->AHintX = g.x() + 16;
   m_view->AHintY = g.y();
-  m_view->AHintOra = m_view->OraRiga(idx.row()).toString(QStringLiteral("hh:mm"));
+  m_view->AHintOra = agenda::AgendaTimeText(m_view->OraRiga(idx.row()));
   m_view->GetEditParam(n);
   m_view->AttivaTimerHint();
 }
@@ -559,6 +554,9 @@ void TAgAbs::ModificaAppuntamento() {
   dlg.curRecordMem = n;
   dlg.Aggiorna();
   const bool ok = dlg.exec() == QDialog::Accepted;
+  // The main program's search or paste may have brought its window over the book:
+  // the book comes back in front once its editor closes.
+  if (w) w->RiportaInPrimoPiano();
   auto* sql = qobject_cast<ds::SqlDataSet*>(d);
   const auto rollback = [sql] {
     if (sql && sql->transaction() && sql->transaction()->inTransaction()) sql->transaction()->rollback();

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <mutex>
 
+#include "AgendaConfig.h"
 #include "AgMain.h"
 #include "DM1.h"
 #include "FbDatabase.h"
@@ -561,6 +562,7 @@ void TAgAccForm::Print() {
   CreaTabellaStampa(ticked);
   rpt::Report frxReport1(this);
   frxReport1.FileName = QStringLiteral("Agenda giornaliera");
+  frxReport1.setProperty("TimeFormat", agenda::AgendaTimeFormat());
   frxReport1.LoadFromStream(TemplateStampa());
   frxReport1.SetDataSet(QStringLiteral("frDBDataset1"), &kbmMemTable2);
   frxReport1.SetVariable(QStringLiteral("PCount"), QString::number(numAgStampa));

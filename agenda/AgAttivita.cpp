@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "AgendaConfig.h"
 #include "AgAbs.h"
 #include "AgMain.h"
 #include "AgStrumenti.h"
@@ -196,7 +197,7 @@ void TImpAttivitaDlg::CaricaPiano(int agenda) {
   m_piano = DM1->LeggiPianoAttivita(m_agenda, int(ore.size()), int(m_att.size()));
   Griglia->setRowCount(int(ore.size()));
   for (int r = 0; r < ore.size(); ++r) {
-    Griglia->setItem(r, 0, new QTableWidgetItem(ore[r].toString(QStringLiteral("hh:mm"))));
+    Griglia->setItem(r, 0, new QTableWidgetItem(agenda::AgendaTimeText(ore[r])));
     disegnaRiga(r);
   }
 }

@@ -1,6 +1,7 @@
 // TAgAbs: the appointment record of the current cell and the clipboard commands.
 #include <QApplication>
 
+#include "AgendaConfig.h"
 #include "AgAbs.h"
 #include "AgMain.h"
 #include "DM1.h"
@@ -11,7 +12,7 @@ bool TAgAbs::CreaDatiRec(agenda::TAgRec& rec, bool commit) {
   GetEditParam(-1);
   const int row = CurrentRow();
   if (rec.Data.isEmpty()) rec.Data = QLocale().toString(CurDataEdit, QLocale::ShortFormat);
-  if (rec.Ora.isEmpty() && row >= 0) rec.Ora = OraRiga(row).toString(QStringLiteral("HH:mm"));
+  if (rec.Ora.isEmpty() && row >= 0) rec.Ora = agenda::AgendaTimeText(OraRiga(row));
   const int n = CurFocusedAg;
   if (!cxDBGrid || row < 0 || n <= 0 || CellText(row, n).isEmpty()) return false;
   ds::DataSet* d = DM1 ? DM1->DSAg : nullptr;
@@ -25,7 +26,7 @@ bool TAgAbs::CreaDatiRec(agenda::TAgRec& rec, bool commit) {
   if (!LocalizzaAppuntamento(*d, CurDataEdit, OraRiga(row))) return false;
   const auto f = [d](const char* name) { return d->fieldByName(QString::fromLatin1(name)); };
   rec.Data = QLocale().toString(f("DATA").asDate(), QLocale::ShortFormat);
-  rec.Ora = f("ORA").asTime().toString(QStringLiteral("HH:mm"));
+  rec.Ora = agenda::AgendaTimeText(f("ORA").asTime());
   rec.App = f("APPUNT").asString();
   rec.Colore = f("COLORE").asInteger();
   rec.Tempo = qint16(f("TEMPO").asInteger());

@@ -176,7 +176,7 @@ void TAgGridDelegate::PaintCell(QPainter* p, const QRect& r, int row, int n, boo
     p->fillRect(r, cur ? pal.highlight() : pal.button());
     p->setPen(cur ? pal.highlightedText().color() : pal.buttonText().color());
     p->drawText(r.adjusted(1, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                m_view->OraRiga(row).toString(QStringLiteral("hh:mm")));
+                agenda::AgendaTimeText(m_view->OraRiga(row)));
     p->restore();
     return;
   }

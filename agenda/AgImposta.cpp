@@ -125,7 +125,7 @@ TImpostaAgDlg::TImpostaAgDlg(QWidget* parent) : QDialog(parent) {
   gl->addRow(QStringLiteral("Giorni lavorativi"), CheckListBox1);
   TimeIn = AgNome(new QTimeEdit(QTime(9, 0)), "TimeIn");
   TimeFin = AgNome(new QTimeEdit(QTime(20, 0)), "TimeFin");
-  for (QTimeEdit* t : {TimeIn, TimeFin}) t->setDisplayFormat(QStringLiteral("HH:mm"));
+  for (QTimeEdit* t : {TimeIn, TimeFin}) t->setDisplayFormat(QStringLiteral("HH.mm"));
   auto* ore = new QHBoxLayout;
   ore->addWidget(TimeIn);
   ore->addWidget(TimeFin);

@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "AgendaConfig.h"
 #include "AgAbs.h"
 #include "AgMain.h"
 #include "AgStrumenti.h"
@@ -31,7 +32,7 @@ TRicAppLiberiDlg::TRicAppLiberiDlg(QWidget* parent) : QDialog(parent) {
   DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
   TimeEdit1 = new QLineEdit;
   TimeEdit1->setObjectName(QStringLiteral("TimeEdit1"));
-  TimeEdit1->setInputMask(QStringLiteral("90:00;_"));
+  TimeEdit1->setInputMask(QStringLiteral("90.00;_"));
   cxSpinEdit1 = new QSpinBox;
   cxSpinEdit1->setObjectName(QStringLiteral("cxSpinEdit1"));
   cxSpinEdit1->setRange(1, 100);
@@ -105,7 +106,7 @@ void TRicAppLiberiDlg::Preseleziona() {
 
 void TRicAppLiberiDlg::Ricerca() {
   if (!DM1) return;
-  const QTime ora = QTime::fromString(TimeEdit1->text().trimmed(), QStringLiteral("H:mm"));
+  const QTime ora = QTime::fromString(TimeEdit1->text().trimmed(), QStringLiteral("H.mm"));
   if (!ora.isValid())
     throw lm::Error(QStringLiteral("'") + TimeEdit1->text() + QStringLiteral("' non è un orario valido"));
   if (!DateTimePicker1->typedTextValid() || !DateTimePicker2->typedTextValid())
@@ -126,7 +127,9 @@ void TRicAppLiberiDlg::Ricerca() {
   kbmMemTable1.clear();
   kbmMemTable1 = DM1->CercaOrariLiberi(r);
   const QLocale it(QLocale::Italian, QLocale::Italy);
-  for (const TDM1::TOrarioLibero& o : kbmMemTable1) ListBox1->addItem(it.toString(o.data, QLocale::LongFormat));
+  // The day and the time it is free at: a list of bare days read as whole days free.
+  for (const TDM1::TOrarioLibero& o : kbmMemTable1)
+    ListBox1->addItem(it.toString(o.data, QLocale::LongFormat) + QStringLiteral(" alle ") + agenda::AgendaTimeText(o.ora));
 }
 
 void TRicAppLiberiDlg::VaiA() {
@@ -147,7 +150,7 @@ void TQUOR_AGENDA::PrimoOrarioDisponibile() {
     dlg.DateTimePicker1->setDate(VistaCorrente->CurDataEdit);
     dlg.DateTimePicker2->setDate(VistaCorrente->CurDataEdit.addDays(30));
     const int row = std::max(0, VistaCorrente->CurrentRow());
-    dlg.TimeEdit1->setText(VistaCorrente->OraRiga(row).toString(QStringLiteral("HH:mm")));
+    dlg.TimeEdit1->setText(agenda::AgendaTimeText(VistaCorrente->OraRiga(row)));
     dlg.curAg = DM1->CurFocusedAbsAg;
     dlg.Preseleziona();
     const int r = EseguiDialogo(dlg);

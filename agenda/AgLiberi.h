@@ -23,7 +23,7 @@ public:
   explicit TRicAppLiberiDlg(QWidget* parent = nullptr);
   ui::DateEdit* DateTimePicker1 = nullptr;  // "Dal giorno"
   ui::DateEdit* DateTimePicker2 = nullptr;  // "al giorno"
-  QLineEdit* TimeEdit1 = nullptr;           // "&Orario", hh:mm
+  QLineEdit* TimeEdit1 = nullptr;           // "&Orario", hh.mm
   QSpinBox* cxSpinEdit1 = nullptr;          // length in units
   QListWidget* CheckListBox1 = nullptr;     // the agenda searched
   QComboBox* DbOp = nullptr;

@@ -216,16 +216,10 @@ QAction* TQUOR_AGENDA::Action(const QString& name) const {
   return a;
 }
 
-void TQUOR_AGENDA::refuse(QAction* a) {
-  QString caption = a->text();
-  caption.remove(QLatin1Char('&'));
-  AgRifiuta(caption);
-}
-
 void TQUOR_AGENDA::bindAction(const char* name, std::function<void()> fn) {
   QAction* a = Action(QString::fromLatin1(name));
-  // A new binding replaces this window's earlier one (or its refusal) only: the menus'
-  // and the action group's own connections stay.
+  // A new binding replaces this window's earlier one only: the menus' and the action
+  // group's own connections stay.
   disconnect(m_bindings.value(a));
   m_bindings[a] = connect(a, &QAction::triggered, this, AgProtetto(std::move(fn)));
 }
@@ -325,7 +319,6 @@ void TQUOR_AGENDA::createActions() {
     }
     addAction(a);
     ActionList1.insert(a->objectName(), a);
-    m_bindings[a] = connect(a, &QAction::triggered, this, [this, a] { refuse(a); });
   }
   const auto bind = [this](const char* name, std::function<void()> fn) { bindAction(name, std::move(fn)); };
   bind("ActionRefresh", [this] { ActionRefreshExecute(); });
@@ -641,6 +634,15 @@ void TQUOR_AGENDA::hideToTray() {
 void TQUOR_AGENDA::restoreFromTray() {
   if (TrayIcon) TrayIcon->hide();
   showMaximized();
+  raise();
+  activateWindow();
+}
+
+void TQUOR_AGENDA::RiportaInPrimoPiano() {
+  if (!isVisible() || isMinimized()) {
+    restoreFromTray();
+    return;
+  }
   raise();
   activateWindow();
 }

@@ -147,6 +147,8 @@ public:
   void InfoPaziente();
   void DateLabPaziente();
   void ConsegneLaboratorio(bool paziente);
+  // The week view's notes panel as a window of this program; 0 in the other views.
+  ipc::LPARAM PannelloNote();
   void NuovoPaziente();
   void Torna();
   void TornaNoSelct();
@@ -233,6 +235,9 @@ public:
   int AgendeNelToolbar() const { return int(m_agButtons.size()); }
   QList<QAction*> AgendaButtons() const { return m_agButtons; }
 
+  // The book shown (back from the tray or minimised) and in front of the main program.
+  void RiportaInPrimoPiano();
+
 protected:
   bool eventFilter(QObject* o, QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
@@ -245,7 +250,6 @@ private:
   void saveState();
   void hideToTray();
   void restoreFromTray();
-  void refuse(QAction* a);
   // The command's handler; an exception is reported, never left to Qt.
   void bindAction(const char* name, std::function<void()> fn);
   QHash<QAction*, QMetaObject::Connection> m_bindings;

@@ -8,6 +8,7 @@
 
 #include "AgMain.h"
 #include "AgAbs.h"
+#include "AgPeriodo.h"
 #include "DM1.h"
 
 #include "Ipc.h"
@@ -232,13 +233,25 @@ void TQUOR_AGENDA::DateLabPaziente() {
   ipc::PostMessage(main, msg("DATILABPAZIENTE"), WPARAM(FWindow->handle()), 0);
 }
 
+// The main program docks the deliveries list in the panel when it finds it shown and tall enough.
+LPARAM TQUOR_AGENDA::PannelloNote() {
+  auto* sett = qobject_cast<TAgSettForm*>(VistaCorrente.data());
+  if (!sett || !sett->Panel3) return 0;
+  auto* w = sett->Panel3->findChild<ipc::Window*>(QStringLiteral("PannelloNote"), Qt::FindDirectChildrenOnly);
+  if (!w) {
+    w = new ipc::Window(QStringLiteral("TPanel"), {}, sett->Panel3);
+    w->setObjectName(QStringLiteral("PannelloNote"));
+  }
+  return LPARAM(w->handle());
+}
+
 void TQUOR_AGENDA::ConsegneLaboratorio(bool paziente) {
   const HWND main = AgMainProgramWindow();
   if (!main || !VistaCorrente || VistaCorrente->IsMonthView()) return;
-  // The week view's notes panel is the list's place once that view exists; until then the main program's strip.
   const WPARAM giorno = WPARAM(numeroGiorno(VistaCorrente->paramD1));
+  const LPARAM pannello = PannelloNote();
   if (!paziente) {
-    ipc::PostMessage(main, msg("MsgElencoPrescr"), giorno, 0);
+    ipc::PostMessage(main, msg("MsgElencoPrescr"), giorno, pannello);
     return;
   }
   agenda::TAgRec rec;
@@ -249,7 +262,7 @@ void TQUOR_AGENDA::ConsegneLaboratorio(bool paziente) {
   }
   const QString before = ipc::ClipboardText();
   ipc::SetClipboardText(rec.Badge);
-  ipc::SendMessage(main, msg("MsgElencoPrescrPaz"), giorno, 0);
+  ipc::SendMessage(main, msg("MsgElencoPrescrPaz"), giorno, pannello);
   ipc::SetClipboardText(before);
 }
 

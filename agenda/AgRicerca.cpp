@@ -26,6 +26,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "AgendaConfig.h"
 #include "AgAbs.h"
 #include "AgCopia.h"
 #include "AgGridPaint.h"
@@ -326,6 +327,7 @@ bool TAppRicercaFrm::caricaReport(rpt::Report& r) {
   r.FileName = nome;
   r.SetVariable(QStringLiteral("Operatore"), rpt::Report::QuotedString(TBXOp->currentText()));
   r.SetDataSet(QStringLiteral("kbmMemTable1"), &kbmMemTable1);
+  r.setProperty("TimeFormat", agenda::AgendaTimeFormat());
   const int p = leggiConfig(QStringLiteral("Memo"), QStringLiteral("Stampante"), -1);
   const QStringList names = QPrinterInfo::availablePrinterNames();
   if (p >= 0 && p < names.size()) r.PrinterName = names[p];

@@ -26,6 +26,7 @@
 #include "AgAccoppia.h"
 #include "AgGridPaint.h"
 #include "AgMain.h"
+#include "AgendaConfig.h"
 #include "AgStrumenti.h"
 #include "AgPeriodo.h"
 #include "Ipc.h"
@@ -251,6 +252,7 @@ bool TStampaDlg::Prepara(rpt::Report& r, int agenda) {
               QStringLiteral(": ") + QString::fromUtf8(e.what()));
     return false;
   }
+  r.setProperty("TimeFormat", agenda::AgendaTimeFormat());
   if (!Settimana() && CBTel->isChecked()) {
     QStringList badges;
     for (kbmGiorno.first(); !kbmGiorno.eof(); kbmGiorno.next()) {

@@ -104,12 +104,6 @@ std::function<void()> AgProtetto(std::function<void()> fn) {
   };
 }
 
-void AgRifiuta(const QString& caption) {
-  const QString text = caption + QStringLiteral(": servizio non ancora disponibile");
-  qWarning().noquote() << text;
-  ui::warning(text);
-}
-
 int AgEseguiDialogo(QDialog& d) {
   if (auto* w = AgendaWindow()) return w->EseguiDialogo(d);
   return d.exec();
@@ -156,7 +150,9 @@ void TQUOR_AGENDA::ImpostaProprietaCelle() {
 void TQUOR_AGENDA::ApriManuale() {
   // Page 1 of the manual; without the manual's pages beside the program, said plainly.
   if (ManualPageFile(1).isEmpty()) {
-    AgRifiuta(QStringLiteral("Manuale"));
+    const QString text = QStringLiteral("Manuale non trovato: le pagine del manuale non sono accanto al programma");
+    qWarning().noquote() << text;
+    ui::warning(text);
     return;
   }
   OpenManualPage(1);

@@ -41,8 +41,6 @@ public:
 
 // A handler whose exception is reported as the window reports it, never left to Qt.
 std::function<void()> AgProtetto(std::function<void()> fn);
-// "<caption>: servizio non ancora disponibile", shown and logged.
-void AgRifiuta(const QString& caption);
 // A modal dialog through the window (tests answer it), else exec().
 int AgEseguiDialogo(QDialog& d);
 

@@ -387,7 +387,7 @@ void TAppEditDlg::putInEdit() {
 
 void TAppEditDlg::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
-  LabelDalle->setText(oraIn.toString(QStringLiteral("HH:mm")));
+  LabelDalle->setText(agenda::AgendaTimeText(oraIn));
   AggiornaFine();
   mostraAggiornamento();
   if (ds::Field* w = field("ID_WEB"); w && !w->asString().isEmpty() && !LabelRefresh->isVisible()) {
@@ -417,7 +417,7 @@ void TAppEditDlg::ImpostaMassimoTempo(int count) {
 void TAppEditDlg::AggiornaFine() {
   const int n = qMax(0, SpinTempo->value());
   const QTime fine = oraIn.addSecs(int(std::lround(Finterv * 86400.0 * (n + 1))));
-  LabelAlle->setText(fine.toString(QStringLiteral("HH:mm")));
+  LabelAlle->setText(agenda::AgendaTimeText(fine));
 }
 
 void TAppEditDlg::mostraAggiornamento() {
@@ -425,7 +425,7 @@ void TAppEditDlg::mostraAggiornamento() {
   if (!f || f->isNull()) return;
   const QDateTime local = UTCToLocal(f->asDateTime());
   GroupConferma->setTitle(QStringLiteral("Data conferma (upd time ") +
-                          local.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) + QLatin1Char(')'));
+                          local.toString(QStringLiteral("dd/MM/yyyy hh.mm.ss")) + QLatin1Char(')'));
 }
 
 void TAppEditDlg::SetColoreCampione(int colour) {
@@ -557,6 +557,11 @@ ipc::LRESULT TAppEditDlg::WndProc(ipc::HWND h, ipc::UINT m, ipc::WPARAM wp, ipc:
     QString text = r->text.isEmpty() ? QString::fromLatin1(r->data) : r->text;
     if (const int z = text.indexOf(QChar(0)); z >= 0) text.truncate(z);  // the text ends at its zero
     fromCopyData(r->code(), text);
+    // An answer of the main program (its search closed over it): the editor comes back in front.
+    if (isVisible()) {
+      raise();
+      activateWindow();
+    }
     return 1;
   }
   if (m == msg("EMAILDAAGENDA")) {
@@ -598,6 +603,7 @@ bool TAppEditDlg::PreparaMemo(rpt::Report& report, ds::MemDataSet& table, bool c
     report.LoadFromStream(st.fieldByName(QStringLiteral("Report_fr4")).asBytes());
   }
   report.SetDataSet(QStringLiteral("kbmMemTable1"), &table);
+  report.setProperty("TimeFormat", agenda::AgendaTimeFormat());
   return report.PrepareReport();
 }
 
@@ -637,7 +643,7 @@ void TAppEditDlg::SmsAppuntamento() {
   // while the editor is open.
   if (!DM1) return;
   const QString testo = agenda::TestoSmsAppuntamento(QLocale().toString(field("DATA")->asDate(), QLocale::ShortFormat),
-                                                     oraIn.toString(QStringLiteral("HH:mm")));
+                                                     agenda::AgendaTimeText(oraIn));
   DM1->SmsApp(NumeroSms(LabelTel->text()), testo, DBEdit1->text().trimmed());
 }
 

@@ -53,7 +53,7 @@ QString TDM1::CercaAppuntamentiPazienti(const QStringList& badges, const QDate& 
       o.set(QStringLiteral("badge"), q.value(0).asString());
       o.set(QStringLiteral("app"), loc.toString(q.value(1).asDate(), QStringLiteral("ddd d MMMM yyyy")) +
                                        QStringLiteral(" alle ") +
-                                       q.value(2).variant().toTime().toString(QStringLiteral("hh:mm")));
+                                       agenda::AgendaTimeText(q.value(2).variant().toTime()));
       out.append(o);
     }
     q.close();
@@ -69,7 +69,6 @@ QStringList TDM1::ListaPazientiGiorno(const QList<int>& positions, int mode, con
                                       const QDate& today, const QTime& now) {
   QStringList lines;
   const auto rows = agendaRows();
-  const QLocale loc;
   for (int p : positions) {
     if (p < 0 || p >= int(rows.size())) continue;
     const TAgRow& r = rows[size_t(p)];
@@ -90,7 +89,7 @@ QStringList TDM1::ListaPazientiGiorno(const QList<int>& positions, int mode, con
       const QString badge = q.value(3).asString();
       if (badge.trimmed().isEmpty()) continue;
       QString line = q.value(0).asString();
-      if (opt.orario) line += QStringLiteral(" (") + loc.toString(ora, QLocale::ShortFormat) + QLatin1Char(')');
+      if (opt.orario) line += QStringLiteral(" (") + agenda::AgendaTimeText(ora) + QLatin1Char(')');
       if (opt.nome) line += QStringLiteral(" (") + r.agenda + QLatin1Char(')');
       const QString note = q.value(2).asString();
       if (opt.memo && !note.isEmpty())

@@ -23,10 +23,10 @@ int minutesOf(const QTime& t) { return t.hour() * 60 + t.minute(); }
 
 const char* const kGiorni[] = {"Lun", "Mar", "Mer", "Gio", "Ven", "Sab", "Dom"};
 
-// "ddd dd/MM/yyyy hh:mm" with the book's weekday abbreviations.
+// "ddd dd/MM/yyyy hh.mm" with the book's weekday abbreviations.
 QString MomentoNotifica(const QDateTime& t) {
   return TDM1::GiornoBreve(t.date()) + QLatin1Char(' ') +
-         t.toString(QStringLiteral("dd/MM/yyyy hh:mm"));
+         t.toString(QStringLiteral("dd/MM/yyyy ") + agenda::AgendaTimeFormat());
 }
 
 const QString kSetup = QStringLiteral("Setup");

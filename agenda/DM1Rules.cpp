@@ -4,10 +4,12 @@
 
 #include "AgendaConfig.h"
 #include "DM1.h"
+#include "FbDatabase.h"
 #include "LmError.h"
 #include "PasswordHash.h"
 #include "Prompter.h"
 #include "TimeUtils.h"
+#include "WriteConflict.h"
 
 namespace {
 
@@ -108,10 +110,16 @@ TDM1::TUpdateAction TDM1::EditUpdateError(ds::DataSet& DataSet, const std::excep
 }
 
 void TDM1::IBDataSet1PostError(ds::DataSet& DataSet, const std::exception& E) {
-  const QString text =
-      QStringLiteral("%1.\r\nInserimento in %2 %3 (%4) annullato. Appuntamento già occupato. Effettuare un refresh")
-          .arg(messageOf(E), DataSet.field(0).displayLabel(), DataSet.field(0).asString(),
-               DataSet.fieldCount() > 2 ? DataSet.field(2).asString() : QString());
+  QString text = QStringLiteral("Inserimento in %1 %2 (%3) annullato. Appuntamento già occupato. Effettuare un refresh")
+                     .arg(DataSet.field(0).displayLabel(), DataSet.field(0).asString(),
+                          DataSet.fieldCount() > 2 ? DataSet.field(2).asString() : QString());
+  // The slot taken meanwhile (the key, or the row held) says it all: the engine's
+  // text goes to the log (the dataset layer logs a conflict's). Our own Italian
+  // reasons are shown before it.
+  if (dynamic_cast<const db::Error*>(&E))
+    qWarning().noquote() << QStringLiteral("Inserimento in agenda rifiutato: ") << messageOf(E);
+  else if (!dynamic_cast<const ds::WriteConflict*>(&E) && dynamic_cast<const lm::Error*>(&E))
+    text = messageOf(E) + QStringLiteral(".\r\n") + text;
   ui::messageDlg(text, ui::Kind::Confirmation, {ui::Button::Yes});
 }
 

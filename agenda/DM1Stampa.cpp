@@ -106,7 +106,7 @@ static std::vector<TApp> leggiStampa(TDM1& dm, const TOrari& o, const QDate& d1,
       if (!q.value(QStringLiteral("OR_NOTIFICA")).isNull()) {
         const QDateTime t = q.value(QStringLiteral("OR_NOTIFICA")).asDateTime();
         a.notifica = QString::fromLatin1(kGiorni[t.date().dayOfWeek() - 1]) + QLatin1Char(' ') +
-                     t.toString(QStringLiteral("dd/MM/yyyy hh:mm"));
+                     t.toString(QStringLiteral("dd/MM/yyyy ") + agenda::AgendaTimeFormat());
       }
       const QString cod = q.value(QStringLiteral("COD_NOTIFICA")).asString().trimmed();
       if (!cod.isEmpty()) a.notifica += (a.notifica.isEmpty() ? QString() : QStringLiteral(" ")) + cod;

@@ -5,10 +5,16 @@
 # test program reuses it: a header per target cost ~120 MB of disk and a full
 # compile each. Reusing needs the same compile options everywhere, which holds
 # as long as no target adds options or definitions of its own that the Qt
-# headers read.
-# GCC's precompiled header differs at every build, and the compiler cache hashes it:
-# with it, no object hits the cache in a fresh clone or a second work tree. It is
-# off by default while the compiler cache is in use (-DLM_PCH=ON brings it back).
+# headers read. On a cold build it saves some 2 to 3 s of a core per source (a
+# quarter to a third of a compile); a header for the Qt Widgets layer saved too
+# little more to pay for a second one.
+# The compiler cache hashes the precompiled header it is given. The header CMake
+# generates around ours names it by its bare name (<lm_common.h>, found through
+# the cmake folder), so the generated text is the same in every clone: the cache
+# then serves the precompiled header itself, byte for byte, and with it every
+# source that uses it, in a fresh clone or a second work tree too.
+# While the compiler cache is in use it stays off by default: the cache this
+# machine keeps holds the objects compiled without it (-DLM_PCH=ON to measure).
 if(CCACHE_PROGRAM)
   option(LM_PCH "Shared precompiled Qt header" OFF)
 else()
@@ -17,7 +23,7 @@ endif()
 function(lm_pch target)
   if(NOT LM_PCH)
     # The same headers, read as plain text: sources keep seeing what the
-    # precompiled header gave them, and the compiler cache hashes only text.
+    # precompiled header gave them.
     target_compile_options(${target} PRIVATE
       "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${CMAKE_SOURCE_DIR}/cmake/lm_common.h>")
     return()
@@ -26,8 +32,10 @@ function(lm_pch target)
     file(WRITE ${CMAKE_BINARY_DIR}/lm_pch_base.cpp "// object for the shared precompiled header\n")
     add_library(lm_pch_base OBJECT ${CMAKE_BINARY_DIR}/lm_pch_base.cpp)
     target_link_libraries(lm_pch_base PRIVATE Qt6::Core)
-    target_precompile_headers(lm_pch_base PRIVATE ${CMAKE_SOURCE_DIR}/cmake/lm_common.h)
+    target_include_directories(lm_pch_base PRIVATE ${CMAKE_SOURCE_DIR}/cmake)
+    target_precompile_headers(lm_pch_base PRIVATE <lm_common.h>)
   endif()
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake)
   target_precompile_headers(${target} REUSE_FROM lm_pch_base)
 endfunction()
 
@@ -65,24 +73,192 @@ function(lm_automoc_if_needed target)
   set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()
 
-# lm_test(NAME SOURCES ... LIBS ...): a GoogleTest program registered with CTest.
-# Tests run offscreen and find their fixtures through LM_TEST_DATA.
+# lm_test(NAME SOURCES ... LIBS ... LABELS ... [PROGRAM P]): the GoogleTest cases of
+# a test file, registered with CTest under NAME. The files of a folder are compiled
+# as object libraries named as the test (so a folder's CMakeLists.txt may still add
+# definitions, include folders, libraries and dependencies to NAME) and linked
+# into one test program per folder at the end of the folder (lm_test_programs):
+# one link instead of one per file. Files with other LIBS, or their own PROGRAM,
+# get a program of their own (a file that compiles a library's sources with other
+# definitions must not share a program with tests of that library).
+# ctest shows every case as before ("NAME.Suite.Case"); the cases of a file run
+# together in one process (the test named NAME), and each case's test reports the
+# outcome and output of its case. A file whose cases need a process each (they
+# start the program, kill or signal a process, count processes) is named in
+# lm_test_own_process().
+# Off by default until the whole suite has been seen to pass that way: then every
+# file is a program of its own and each case a process, as gtest_discover_tests
+# makes them (lm_test_own_process and lm_test_slow add nothing then).
+option(LM_TEST_PER_FOLDER "One test program per folder, a test file's cases in one process" OFF)
 function(lm_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
-  # lmtestsupport (platform/testsupport) gives main(); it may be defined after
-  # the folder that declares the test, which CMake allows for link names.
+  cmake_parse_arguments(A "" "PROGRAM" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT LM_TEST_PER_FOLDER)
+    add_executable(${name} ${A_SOURCES})
+    # lmtestsupport (platform/testsupport) gives main(); it may be defined after
+    # the folder that declares the test, which CMake allows for link names.
+    target_link_libraries(${name} PRIVATE ${A_LIBS} lmtestsupport GTest::gtest GTest::gmock)
+    lm_pch(${name})
+    lm_automoc_if_needed(${name} ${A_SOURCES})
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      TEST_PREFIX "${name}."
+      WORKING_DIRECTORY ${LM_BIN_DIR}
+      PROPERTIES LABELS "${A_LABELS}"
+                 TIMEOUT 300)
+    return()
+  endif()
+  add_library(${name} OBJECT ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} lmtestsupport GTest::gtest GTest::gmock)
   # The shared precompiled header costs a test program nothing but saves it the
   # Qt headers' parse.
   lm_pch(${name})
   lm_automoc_if_needed(${name} ${A_SOURCES})
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    TEST_PREFIX "${name}."
-    WORKING_DIRECTORY ${LM_BIN_DIR}
-    PROPERTIES LABELS "${A_LABELS}"
-               TIMEOUT 300)
+  set(sources)
+  foreach(src IN LISTS A_SOURCES)
+    get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND sources ${abs})
+  endforeach()
+  set(group "${A_PROGRAM}")
+  if(NOT group)
+    string(JOIN " " group "libs" ${A_LIBS})
+  endif()
+  set_target_properties(${name} PROPERTIES LM_TEST_GROUP "${group}" LM_TEST_SOURCES "${sources}")
+  set_property(TARGET ${name} APPEND PROPERTY LM_TEST_LABELS ${A_LABELS})
+  get_property(members DIRECTORY PROPERTY LM_TEST_MEMBERS)
+  if(NOT members)
+    cmake_language(DEFER CALL lm_test_programs)
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY LM_TEST_MEMBERS ${name})
+endfunction()
+
+# lm_test_own_process(NAME ...): the cases of these test files run in a process
+# each (the test program starts, kills or signals processes, or times its own
+# start); they also carry the label "slow", which a developer may leave out
+# (ctest -LE slow).
+function(lm_test_own_process)
+  foreach(t IN LISTS ARGN)
+    if(TARGET ${t})
+      set_target_properties(${t} PROPERTIES LM_TEST_OWN_PROCESS ON)
+      set_property(TARGET ${t} APPEND PROPERTY LM_TEST_LABELS slow)
+    endif()
+  endforeach()
+endfunction()
+
+# lm_test_slow(NAME ...): the label "slow" on the cases of these test files
+# (several processes at once, or long waits), without a process per case.
+function(lm_test_slow)
+  foreach(t IN LISTS ARGN)
+    if(TARGET ${t})
+      set_property(TARGET ${t} APPEND PROPERTY LM_TEST_LABELS slow)
+    endif()
+  endforeach()
+endfunction()
+
+# Called at the end of a folder that declared tests: one program per group of
+# test files (the group with the most files is "<folder>_tests").
+function(lm_test_programs)
+  get_property(members DIRECTORY PROPERTY LM_TEST_MEMBERS)
+  # The interpreter itself, not a launcher in front of it (a pyenv shim costs ~3 s
+  # a start, and ctest starts the runner once per test file).
+  get_property(python GLOBAL PROPERTY LM_PYTHON)
+  if(NOT python)
+    execute_process(COMMAND ${Python3_EXECUTABLE} -c "import sys; print(sys.executable)"
+                    OUTPUT_VARIABLE python OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT python)
+      set(python ${Python3_EXECUTABLE})
+    endif()
+    set_property(GLOBAL PROPERTY LM_PYTHON ${python})
+  endif()
+  file(RELATIVE_PATH tag ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/tests$" "" tag "${tag}")
+  string(REPLACE "/" "_" tag "${tag}")
+  set(groups)
+  foreach(m IN LISTS members)
+    get_target_property(g ${m} LM_TEST_GROUP)
+    string(MD5 key "${g}")
+    if(NOT key IN_LIST groups)
+      list(APPEND groups ${key})
+    endif()
+    list(APPEND group_${key} ${m})
+  endforeach()
+  set(biggest "")
+  set(most 0)
+  foreach(key IN LISTS groups)
+    list(LENGTH group_${key} n)
+    if(n GREATER most)
+      set(most ${n})
+      set(biggest ${key})
+    endif()
+  endforeach()
+  set(index 1)
+  foreach(key IN LISTS groups)
+    if(key STREQUAL biggest)
+      set(prog ${tag}_tests)
+    else()
+      math(EXPR index "${index} + 1")
+      set(prog ${tag}_tests${index})
+    endif()
+    add_executable(${prog})
+    target_link_libraries(${prog} PRIVATE ${group_${key}} lmtestsupport GTest::gtest GTest::gmock)
+    set_target_properties(${prog} PROPERTIES AUTOMOC OFF)
+    set(json "")
+    foreach(m IN LISTS group_${key})
+      get_target_property(srcs ${m} LM_TEST_SOURCES)
+      get_target_property(labels ${m} LM_TEST_LABELS)
+      get_target_property(own ${m} LM_TEST_OWN_PROCESS)
+      if(NOT labels)
+        set(labels "")
+      endif()
+      list(REMOVE_DUPLICATES labels)
+      list(TRANSFORM srcs REPLACE "(.+)" "\"\\1\"")
+      list(TRANSFORM labels REPLACE "(.+)" "\"\\1\"")
+      list(JOIN srcs ", " srcs)
+      list(JOIN labels ", " labels)
+      if(own)
+        set(own true)
+      else()
+        set(own false)
+      endif()
+      if(json)
+        string(APPEND json ",\n")
+      endif()
+      string(APPEND json "    {\"name\": \"${m}\", \"sources\": [${srcs}], \"labels\": [${labels}], \"own_process\": ${own}}")
+    endforeach()
+    set(dir ${CMAKE_CURRENT_BINARY_DIR})
+    file(GENERATE OUTPUT ${dir}/${prog}_members.json CONTENT "{
+  \"program\": \"$<TARGET_FILE:${prog}>\",
+  \"python\": \"${python}\",
+  \"runner\": \"${CMAKE_SOURCE_DIR}/cmake/lm_test_run.py\",
+  \"checker\": \"${CMAKE_SOURCE_DIR}/cmake/lm_test_case.sh\",
+  \"results\": \"${CMAKE_BINARY_DIR}/test-results\",
+  \"workdir\": \"${LM_BIN_DIR}\",
+  \"builddir\": \"${CMAKE_BINARY_DIR}\",
+  \"members\": [
+${json}
+  ]
+}
+")
+    # Read by ctest before the tests: lists the program's cases when it is newer.
+    file(GENERATE OUTPUT ${dir}/${prog}_include.cmake CONTENT "\
+set(lm_exe \"$<TARGET_FILE:${prog}>\")
+set(lm_list \"${dir}/${prog}_tests.cmake\")
+set(lm_members \"${dir}/${prog}_members.json\")
+if(EXISTS \"\${lm_exe}\")
+  if(NOT EXISTS \"\${lm_list}\" OR \"\${lm_exe}\" IS_NEWER_THAN \"\${lm_list}\" OR \"\${lm_members}\" IS_NEWER_THAN \"\${lm_list}\")
+    execute_process(COMMAND \"${python}\" \"${CMAKE_SOURCE_DIR}/cmake/lm_test_list.py\" \"\${lm_members}\" \"\${lm_list}\"
+                    RESULT_VARIABLE lm_result)
+    if(NOT lm_result EQUAL 0)
+      file(REMOVE \"\${lm_list}\")
+      message(FATAL_ERROR \"listing the cases of \${lm_exe} failed\")
+    endif()
+  endif()
+  include(\"\${lm_list}\")
+else()
+  add_test(${prog}_NOT_BUILT ${prog}_NOT_BUILT)
+endif()
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${dir}/${prog}_include.cmake)
+  endforeach()
 endfunction()
 
 # lm_benchmark(NAME SOURCES ... LIBS ...): Google Benchmark program, built but not run by ctest.

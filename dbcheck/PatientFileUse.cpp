@@ -279,9 +279,67 @@ QStringList EnsureAnamnesisBaseColumns(db::Database& database) {
   return missing;
 }
 
-void EnsureFileForUse(db::Database& database, const QString& scriptFolder, int waitSeconds) {
+namespace {
+// The key's expression: numbered invoices and pro-formas only (payments carry
+// their invoice's number; supplier invoices the supplier's).
+const char* const InvoiceKeyExpression =
+    "CASE WHEN TIPO IN (1, 6) AND NUMERO > '' AND DATA IS NOT NULL THEN "
+    "COALESCE(INTESTAZIONE, '') || '|' || EXTRACT(YEAR FROM DATA) || '|' || TIPO || '|' || COALESCE(APICE, '') || "
+    "'|' || NUMERO END";
+
+bool indexExists(db::Database& database, const QString& name) {
+  db::Transaction tr(&database);
+  tr.setParams({"read_committed", "rec_version", "nowait", "read"});
+  tr.setDefaultAction(db::TxAction::Commit);
+  db::Query q(&database, &tr);
+  q.setSQL(QStringLiteral("select count(*) from RDB$INDICES where RDB$INDEX_NAME = :N"));
+  q.bind(QStringLiteral("N"), name);
+  return q.scalar().toInt() > 0;
+}
+}  // namespace
+
+QStringList InvoiceNumberTwins(db::Database& database) {
+  db::Transaction tr(&database);
+  tr.setParams({"read_committed", "rec_version", "nowait", "read"});
+  tr.setDefaultAction(db::TxAction::Commit);
+  db::Query q(&database, &tr);
+  q.setSQL(QStringLiteral("select COALESCE(INTESTAZIONE, ''), EXTRACT(YEAR FROM DATA), TIPO, COALESCE(APICE, ''), NUMERO, "
+                          "count(*) from CONTAB where TIPO in (1, 6) and NUMERO > '' and DATA is not null "
+                          "group by 1, 2, 3, 4, 5 having count(*) > 1 order by 1, 2, 3, 4, 5"));
+  q.execute();
+  QStringList out;
+  while (q.next()) {
+    const QString kind = q.value(2).asInteger() == 6 ? QStringLiteral("proforma") : QStringLiteral("fattura");
+    out << QStringLiteral("intestazione %1, anno %2, %3 numero %4%5: %6 documenti")
+               .arg(q.value(0).asString())
+               .arg(q.value(1).asInteger())
+               .arg(kind, q.value(4).asString(),
+                    q.value(3).asString().isEmpty() ? QString() : QStringLiteral("/") + q.value(3).asString())
+               .arg(q.value(5).asInteger());
+  }
+  q.close();
+  return out;
+}
+
+QStringList EnsureInvoiceNumberKey(db::Database& database) {
+  const QString name = QString::fromLatin1(InvoiceNumberKey);
+  if (indexExists(database, name)) return {};
+  const QStringList twins = InvoiceNumberTwins(database);
+  if (!twins.isEmpty()) return twins;
+  try {
+    database.executeImmediate(QStringLiteral("CREATE UNIQUE INDEX %1 ON CONTAB COMPUTED BY (%2)")
+                                  .arg(name, QString::fromLatin1(InvoiceKeyExpression)));
+  } catch (const db::Error&) {
+    // Made meanwhile by another program, or a twin stored meanwhile: told next time.
+    if (!indexExists(database, name)) return InvoiceNumberTwins(database);
+  }
+  return {};
+}
+
+QStringList EnsureFileForUse(db::Database& database, const QString& scriptFolder, int waitSeconds) {
   const bool wasConnected = database.connected();
   database.open();
+  QStringList twins;
   {
     db::Transaction turn(&database);
     turn.setDefaultAction(db::TxAction::Rollback);
@@ -305,9 +363,11 @@ void EnsureFileForUse(db::Database& database, const QString& scriptFolder, int w
     EnsureAnamnesisBaseColumns(database);
     EnsureTracingTextColumns(database);
     EnsurePrescriptionTextColumns(database);
+    twins = EnsureInvoiceNumberKey(database);
     turn.rollback();
   }
   if (!wasConnected) database.close();
+  return twins;
 }
 
 }  // namespace dbcheck

@@ -57,13 +57,24 @@ QStringList EnsurePrescriptionTextColumns(db::Database& database);
 QStringList AnamnesisBaseColumnsToAdd(db::Database& database);
 QStringList EnsureAnamnesisBaseColumns(db::Database& database);
 
-// What the program brings a file to at its first use in a run (the five above),
+// The unique key of invoice numbers: no two invoices (TIPO 1), and no two
+// pro-formas (TIPO 6), of one heading, year of DATA, suffix (none and empty are
+// one) and NUMERO. Index InvoiceNumberKey, made when missing unless the file
+// already holds such twins; those are then returned, one line each (heading,
+// year, kind, number, how many), and the key is made at a later use once they
+// are resolved. Empty when the key is there.
+inline constexpr const char* InvoiceNumberKey = "UX_CONTAB_NUMERO_FATTURA";
+QStringList InvoiceNumberTwins(db::Database& database);
+QStringList EnsureInvoiceNumberKey(db::Database& database);
+
+// What the program brings a file to at its first use in a run (the six above),
 // one program at a time: programs meeting a file they have not used yet (a new
 // file, a new release) take turns on the file's settings row (IMPOSTAZIONI, ID
 // 0, held by a transaction of its own, so a program that dies gives its turn
 // up), and each checks again once its turn has come: what the first one did,
 // the others find done. After `waitSeconds` without a turn: an lm::Error in
-// Italian naming the file. Database errors reach the caller.
-void EnsureFileForUse(db::Database& database, const QString& scriptFolder = QString(), int waitSeconds = 300);
+// Italian naming the file. Database errors reach the caller. Returns the invoice
+// numbers the file holds twice (EnsureInvoiceNumberKey).
+QStringList EnsureFileForUse(db::Database& database, const QString& scriptFolder = QString(), int waitSeconds = 300);
 
 }  // namespace dbcheck

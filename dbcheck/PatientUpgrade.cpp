@@ -991,6 +991,13 @@ void UpgradePatientFile(db::Database* db, db::Transaction* tr, const PatientUpgr
   if (t->inTransaction()) t->commit();
   // The questionnaire's later base columns, as a new file has them.
   EnsureAnamnesisBaseColumns(*db);
+  // The invoice numbers' key, as a new file has it; twins stored by older programs
+  // are logged and leave the key for a later use of the file, once resolved.
+  const UpgradeLogSink sink = options.log ? options.log : globalSink();
+  for (const QString& twin : EnsureInvoiceNumberKey(*db))
+    if (sink)
+      sink({db->databaseName(), CurrentPatientFileVersion, QString::fromLatin1(InvoiceNumberKey),
+            QStringLiteral("numero usato da più documenti, chiave non creata: ") + twin});
   fast.restore();
 }
 

@@ -36,7 +36,7 @@ void TFormImplant::ModificaTesto() {
   QByteArray rtf = d.IBImpl->fieldByName(QStringLiteral("NOTE_CLINICHE")).asBytes();
   TRichEditRequest request;
   request.gotolast = true;
-  if (!EditRichText(rtf, request, this, QStringLiteral("Modifica Testo"))) return;
+  if (!EditRichText(rtf, request, this)) return;
   if (d.IBImpl->state() == ds::State::Browse) d.IBImpl->edit();
   d.IBImpl->fieldByName(QStringLiteral("NOTE_CLINICHE")).setValue(rtf);
   d.IBImpl->post();  // commits

@@ -171,10 +171,6 @@ void TOrtoArchEditors::ChooseTypical(const QString& column) {
   if (!m_diagnosis || !m_diagnosis->active() || m_diagnosis->isEmpty()) return;
   ds::Field& f = m_diagnosis->fieldByName(column);
   const bool elastics = column.compare(QLatin1String("ELASTICI"), Qt::CaseInsensitive) == 0;
-  if (!DMDialogs().MemoTipiciClin) {
-    ui::showMessage(QStringLiteral("Note tipiche: servizio non ancora disponibile"));
-    return;
-  }
   QString text = f.asString();
   if (!DMDialogs().MemoTipiciClin(elastics ? 4 : 3, f.size(),
                                   elastics ? QStringLiteral("Elastici Tipici") : QStringLiteral("Archi Tipici"), text) ||

@@ -32,7 +32,6 @@
 #include "LogFile.h"
 #include "MainMessages.h"
 #include "MemDataSet.h"
-#include "NotAvailable.h"
 #include "OrtoData.h"
 #include "OrtoDiagnosi.h"
 #include "OrtoGridEditors.h"
@@ -398,7 +397,10 @@ void TOrtoMainFrm::BuildDiario() {
   BtnFirmaPaz = new QPushButton(QStringLiteral("Firma paziente"), PanelReg);
   BtnFirmaPaz->setObjectName(QStringLiteral("BtnFirmaPaz"));
   BtnFirmaPaz->setToolTip(QStringLiteral("Acquisizione firma del paziente"));
-  connect(BtnFirmaPaz, &QPushButton::clicked, this, [] { RefuseNotAvailable(QStringLiteral("Firma paziente")); });
+  // The orthodontic chart offers no signing of its own: the button says so.
+  connect(BtnFirmaPaz, &QPushButton::clicked, this, [] {
+    ui::information(QStringLiteral("La raccolta della firma del paziente non è prevista nella cartella ortodontica"));
+  });
   reg->addWidget(ImageFirmaPaz);
   reg->addWidget(ImageFirmaMed);
   reg->addWidget(BtnFirmaPaz);

@@ -30,7 +30,6 @@
 #include "DataSetModel.h"
 #include "DiaryLine.h"
 #include "LogFile.h"
-#include "NotAvailable.h"
 #include "OrtoRules.h"
 #include "OrtoToolDock.h"
 #include "Prompter.h"
@@ -276,7 +275,8 @@ TOrtoNotesPanel::TOrtoNotesPanel(TDMClt* dm, QTextEdit* editor, QWidget* audioPa
     const QColor c = ChooseColour(PaletteColour, this);
     if (c.isValid()) ApplyColour(c);
   });
-  connect(ActionOle, &QAction::triggered, this, [] { RefuseNotAvailable(QStringLiteral("Inserisci oggetto Ole")); });
+  connect(ActionOle, &QAction::triggered, this,
+          [] { ui::information(QStringLiteral("Inserisci oggetto Ole: gli oggetti OLE non esistono su questo sistema")); });
   connect(ActionData, &QAction::triggered, this, &TOrtoNotesPanel::InsertDateLine);
   connect(ActionNoteChange, &QAction::triggered, this, &TOrtoNotesPanel::NoteChange);
   connect(BtnNoteInsert, &QPushButton::clicked, this, &TOrtoNotesPanel::NewGeneralNote);

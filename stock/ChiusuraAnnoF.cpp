@@ -155,7 +155,7 @@ bool TChiusuraAnnoF::AvviaArchiviazione() {
   }
   LabelStato->setText(S("Chiusura effettuata"));
   // The lists show the new year (the program is to be restarted all the same).
-  for (ds::SqlDataSet* d : {&dm.IBProd, &dm.IBCarico, &dm.IBScarico, &dm.IBPerdite, &dm.IBOrd}) {
+  for (ds::SqlDataSet* d : std::initializer_list<ds::SqlDataSet*>{&dm.IBProd, &dm.IBCarico, &dm.IBScarico, &dm.IBPerdite, &dm.IBOrd}) {
     try {
       if (d->active()) d->refresh();
     } catch (...) {

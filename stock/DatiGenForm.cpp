@@ -19,10 +19,9 @@
 #include <QVBoxLayout>
 
 #include "DataSet.h"
-#include "FieldBinder.h"
 #include "FormSaver.h"
 #include "RiepPeriods.h"
-#include "RtfBinder.h"
+#include "HeadingBrowser.h"
 #include "UserRegistry.h"
 
 namespace stock {
@@ -103,45 +102,14 @@ TDatiGenForm::TDatiGenForm(QWidget* parent) : QDialog(parent, Qt::Tool) {
   PageControl1->addTab(criteria, QStringLiteral("Criteri"));
 
   // "Intestazione"
-  auto* heading = new QWidget;
-  DBEditDescrizione = new QLineEdit(heading);
-  DBEditDescrizione->setObjectName(QStringLiteral("DBEditDescrizione"));
-  DBEditDescrizione->setReadOnly(true);
-  DBRichEditTestata = new QTextEdit(heading);
-  DBRichEditTestata->setObjectName(QStringLiteral("DBRichEditTestata"));
-  auto* nav = new QHBoxLayout;
-  nav->addWidget(DBEditDescrizione, 1);
-  const struct {
-    QToolButton** button;
-    const char* name;
-    const char* text;
-    const char* hint;
-  } buttons[] = {{&NavFirst, "NavFirst", "|<", "Primo"},
-                 {&NavPrior, "NavPrior", "<", "Precedente"},
-                 {&NavNext, "NavNext", ">", "Successivo"},
-                 {&NavLast, "NavLast", ">|", "Ultimo"}};
-  for (const auto& b : buttons) {
-    *b.button = new QToolButton(heading);
-    (*b.button)->setObjectName(QString::fromLatin1(b.name));
-    (*b.button)->setText(QString::fromLatin1(b.text));
-    (*b.button)->setToolTip(QString::fromLatin1(b.hint));
-    nav->addWidget(*b.button);
-  }
-  auto* hl = new QVBoxLayout(heading);
-  hl->addLayout(nav);
-  hl->addWidget(DBRichEditTestata, 1);
-  PageControl1->addTab(heading, QStringLiteral("Intestazione"));
-  m_headingPage = heading;
-  heading->setEnabled(false);
-  const auto navigate = [this](void (ds::DataSet::*step)()) {
-    return [this, step] {
-      if (m_headings && m_headings->active()) (m_headings->*step)();
-    };
-  };
-  connect(NavFirst, &QToolButton::clicked, this, navigate(&ds::DataSet::first));
-  connect(NavPrior, &QToolButton::clicked, this, navigate(&ds::DataSet::prior));
-  connect(NavNext, &QToolButton::clicked, this, navigate(&ds::DataSet::next));
-  connect(NavLast, &QToolButton::clicked, this, navigate(&ds::DataSet::last));
+  m_headingPage = new richtext::THeadingBrowser;
+  DBEditDescrizione = m_headingPage->DBEditDescrizione;
+  DBRichEditTestata = m_headingPage->DBRichEditTestata;
+  NavFirst = m_headingPage->NavFirst;
+  NavPrior = m_headingPage->NavPrior;
+  NavNext = m_headingPage->NavNext;
+  NavLast = m_headingPage->NavLast;
+  PageControl1->addTab(m_headingPage, QStringLiteral("Intestazione"));
   auto* l = new QVBoxLayout(this);
   l->addWidget(PageControl1);
 
@@ -186,13 +154,7 @@ void TDatiGenForm::hideEvent(QHideEvent* e) {
   if (!e->spontaneous()) ui::SaveFormPlacement(this, objectName(), kPlacementKey);
 }
 
-void TDatiGenForm::BindHeadings(ds::DataSet* headings) {
-  if (m_headings || !headings) return;
-  m_headings = headings;
-  ds::FieldBinder::bind(DBEditDescrizione, m_headings, QStringLiteral("DESCRIZIONE"));
-  richtext::RtfBinder::bind(DBRichEditTestata, m_headings, QStringLiteral("TESTATA"));
-  m_headingPage->setEnabled(true);
-}
+void TDatiGenForm::BindHeadings(ds::DataSet* headings) { m_headingPage->Bind(headings); }
 
 int TDatiGenForm::Criterion() const { return RadioGroup1->checkedId(); }
 

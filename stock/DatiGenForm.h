@@ -19,6 +19,9 @@ class QToolButton;
 namespace ds {
 class DataSet;
 }
+namespace richtext {
+class THeadingBrowser;
+}
 
 namespace stock {
 
@@ -64,8 +67,7 @@ signals:
   void PeriodChosen();
 
 private:
-  ds::DataSet* m_headings = nullptr;
-  QWidget* m_headingPage;
+  richtext::THeadingBrowser* m_headingPage;
 };
 
 }  // namespace stock

@@ -77,7 +77,7 @@ void savePosition(QWidget* w) { ui::SaveFormPlacement(w, S("Magazzino.") + w->ob
 TDistProdDlg::TDistProdDlg(TDMMag& d, QWidget* parent) : QDialog(parent), dm(d) {
   setObjectName(S("DistProdDlg"));
   setWindowTitle(S("Distinta prodotti"));
-  for (ds::SqlDataSet* s : {&dm.IBProd, &dm.IBDist, &dm.IBDettDist})
+  for (ds::SqlDataSet* s : std::initializer_list<ds::SqlDataSet*>{&dm.IBProd, &dm.IBDist, &dm.IBDettDist})
     if (!s->active()) s->open();
   GridDistinte = grid(this, "GridDistinte", dm.IBDist, {{"DESCRIZIONE", "Nome distinta"}});
   NavDistinte = navigator(&dm.IBDist, this, "NavDistinte");
@@ -123,7 +123,7 @@ TDistProdDlg::TDistProdDlg(TDMMag& d, QWidget* parent) : QDialog(parent), dm(d) 
 
 TDistProdDlg::~TDistProdDlg() {
   savePosition(this);
-  for (ds::SqlDataSet* s : {&dm.IBDettDist, &dm.IBDist, &dm.IBProd}) {
+  for (ds::SqlDataSet* s : std::initializer_list<ds::SqlDataSet*>{&dm.IBDettDist, &dm.IBDist, &dm.IBProd}) {
     if (s->isEditing()) s->cancel();
     s->close();
   }
@@ -310,7 +310,7 @@ void TScaricoDistintaDlg::done(int r) {
 TTerapieDlg::TTerapieDlg(TDMMag& d, QWidget* parent) : QDialog(parent), dm(d) {
   setObjectName(S("TerapieDlg"));
   setWindowTitle(S("Terapie con scarico automatico"));
-  for (ds::SqlDataSet* s : {&dm.IBProd, &dm.IBDist, &dm.IBTerapia})
+  for (ds::SqlDataSet* s : std::initializer_list<ds::SqlDataSet*>{&dm.IBProd, &dm.IBDist, &dm.IBTerapia})
     if (!s->active()) s->open();
   auto* info = new QLabel(
       S("Scegliere per ogni terapia una distinta di materiali oppure un singolo prodotto, indicando in questo caso "

@@ -350,12 +350,6 @@ void TMagazMain::showPeriod() { statusBar()->showMessage(DatiGenForm->PeriodText
 
 TMagaFrm* TMagazMain::CurrentScreen() const { return m_screen; }
 
-void TMagazMain::notAvailable(const QString& caption) {
-  const QString text = caption + QStringLiteral(": servizio non ancora disponibile");
-  qInfo().noquote() << text;
-  ui::showMessage(text);
-}
-
 bool TMagazMain::closeScreen() {
   if (!m_screen) return true;
   if (!m_screen->CloseQuery()) return false;
@@ -373,9 +367,10 @@ void TMagazMain::OpenWindow(int index) {
   const int tag = index + 1;
   QAction* action = ActionList.value(tag);
   const StockScreenFactory factory = StockScreenFactoryOf(tag);
+  // Every window of the table is registered when the program starts (LMMagaz.cpp); a
+  // program that registers fewer (a test) stays where it is.
   if (!factory) {
     if (action) action->setChecked(ITag == tag);
-    notAvailable(action ? action->text() : QString::number(tag));
     return;
   }
   // 1.

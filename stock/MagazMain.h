@@ -96,7 +96,6 @@ protected:
 private:
   bool closeScreen();
   void showPeriod();
-  void notAvailable(const QString& caption);
   void saveNavGroups();
   TMagaFrm* m_screen = nullptr;
 };

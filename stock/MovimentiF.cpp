@@ -344,7 +344,7 @@ void TScarichiF::GestioneDistinte() {
     TDistProdDlg dlg(dm, this);
     RunStockDialog(dlg);
   }
-  for (ds::SqlDataSet* s : {&dm.IBProd, &dm.IBDist, &dm.IBDettDist})
+  for (ds::SqlDataSet* s : std::initializer_list<ds::SqlDataSet*>{&dm.IBProd, &dm.IBDist, &dm.IBDettDist})
     if (!s->active()) s->open();
   ScarichiFrame->RefreshProducts();
 }

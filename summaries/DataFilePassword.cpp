@@ -37,16 +37,17 @@ bool CheckDataFilePassword(db::Database& database, const QString& known) {
   if (!ui::passwordQuery(QStringLiteral("Introdurre la password"),
                          QStringLiteral("Password di accesso al file \r\n") + database.databaseName(), typed))
     return false;
-  if (!FilePasswordMatches(typed, stored)) {
+  bool rehash = false;
+  if (!DataFilePasswordMatches(typed, stored, &rehash)) {
     ui::showMessage(QStringLiteral("Password errata"));
     return false;
   }
-  if (FilePasswordNeedsRehash(stored)) {
-    // A clear password of an older file is replaced by its hash once it matched.
+  if (rehash) {
+    // A clear or case-keeping password of an older file is replaced by today's hash once it matched.
     tr->start();
     db::Query q(&database, tr);
     q.setSQL(QStringLiteral("update IMPOSTAZIONI set PASSWD = :P where PASSWD = :OLD"));
-    q.bind(QStringLiteral("P"), FilePasswordHash(typed));
+    q.bind(QStringLiteral("P"), DataFilePasswordHash(typed));
     q.bind(QStringLiteral("OLD"), stored);
     q.execute();
     tr->commit();

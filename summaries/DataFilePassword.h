@@ -1,7 +1,8 @@
 #pragma once
 // The access password of a patient data file (IMPOSTAZIONI.PASSWD), as the
-// summaries program checks it: the rule of the main program (the stored value is a
-// case-keeping hash, an older clear value is replaced by its hash once typed right).
+// summaries program checks it: the rule of the main program (letter case never
+// counts; the stored value is a hash, an older clear or case-keeping value is
+// replaced by today's hash once typed right).
 #include <QString>
 
 namespace db {

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -24,6 +25,7 @@
 #include "DateEdit.h"
 #include "FbDatabase.h"
 #include "FormSaver.h"
+#include "HeadingBrowser.h"
 #include "MemDataSet.h"
 #include "PasswordHash.h"
 #include "Prompter.h"
@@ -144,11 +146,11 @@ void TDatiGenForm::buildPages() {
   connect(RadioGroup1, &QButtonGroup::idClicked, this, &TDatiGenForm::RadioGroup1Click);
   PageControl1->addTab(criteri, QStringLiteral("Criteri"));
 
-  // "Intestazioni": the fiscal headings come with the screens' printing.
-  auto* intest = new QLabel(QStringLiteral("Intestazioni in stampa: servizio non ancora disponibile"));
-  intest->setObjectName(QStringLiteral("TabIntestazioni"));
-  intest->setWordWrap(true);
-  PageControl1->addTab(intest, QStringLiteral("Intestazioni"));
+  // "Intestazioni": the heading shown is the one the screens' reports print.
+  TabIntestazioni = new richtext::THeadingBrowser;
+  TabIntestazioni->setObjectName(QStringLiteral("TabIntestazioni"));
+  TabIntestazioni->DBRichEditTestata->setReadOnly(true);
+  PageControl1->addTab(TabIntestazioni, QStringLiteral("Intestazioni"));
 
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(2, 2, 2, 2);
@@ -316,6 +318,7 @@ bool TDatiGenForm::OpenConfigurationData() {
       d->open();
       d->fetchAll();
     }
+    TabIntestazioni->Bind(IBIntestazioni);
     IBSQLDB->setParam(QStringLiteral("vista"), QStringLiteral("0"));
     IBSQLDB->open();
     IBImpCont->open();

@@ -30,6 +30,9 @@ class TReportStore;
 namespace rpt {
 class Report;
 }
+namespace richtext {
+class THeadingBrowser;
+}
 class TQuorEmail;
 namespace db {
 class Database;
@@ -122,6 +125,7 @@ public:
   QToolButton* SpeedButtonB;
   QToolButton* SpeedButtonApri;
   QToolButton* SpeedButtonRimuovi;
+  richtext::THeadingBrowser* TabIntestazioni;  // "Intestazioni" on IBIntestazioni
 
   std::unique_ptr<db::Database> IBDatabaseConfig;
   std::unique_ptr<db::Transaction> IBTransactionConfig;
@@ -131,7 +135,7 @@ public:
   ds::SqlDataSet* IBSaldi;
   ds::SqlDataSet* IBConti;
   ds::SqlDataSet* IBTipoPag;
-  ds::SqlDataSet* IBIntestazioni;
+  ds::SqlDataSet* IBIntestazioni;  // its current row is the heading the reports print
   ds::SqlDataSet* IBSQLDB;
   ds::SqlDataSet* IBImpCont;
   ds::SqlDataSet* IBPwd;

@@ -25,7 +25,6 @@
 #include "DatiGenForm.h"
 #include "Ipc.h"
 #include "LogFile.h"
-#include "NotAvailable.h"
 #include "Prompter.h"
 #include "programs/ProgramStarter.h"
 #include "QsLocale.h"
@@ -378,17 +377,13 @@ void TLMRiepMain::Start() {
 
 void TLMRiepMain::ShowStatusText(const QString& text) { StatusPanel->setText(text); }
 
-void TLMRiepMain::refuse(const QString& caption) { RefuseNotAvailable(caption); }
-
 void TLMRiepMain::OpenScreen(int tag) {
   const TRiepScreenEntry* e = RiepScreenEntry(tag);
   if (!e || !*e->screenClass) return;  // tag 0 and the empty entry 11 open nothing
+  // Every screen of the table is registered when the program starts (LMRiep.cpp); a
+  // program that registers fewer (a test) leaves the current screen in place.
   const RiepScreenFactory make = RiepScreenFactoryOf(tag);
-  if (!make) {
-    // The current screen stays: nothing to open in its place.
-    refuse(e->caption);
-    return;
-  }
+  if (!make) return;
   if (m_screen && !m_screen->CloseQuery()) return;
   if (m_screen) m_screen->Destroy();
   delete m_screen;

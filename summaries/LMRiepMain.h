@@ -106,7 +106,6 @@ private:
   void buildStartPage();
   void restoreGroups();
   void saveGroups();
-  void refuse(const QString& caption);
 
   TRiepArgs m_args;
   QPointer<TDatiGenForm> m_datiGen;

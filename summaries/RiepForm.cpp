@@ -20,6 +20,7 @@
 #include "MemDataSet.h"
 #include "Prompter.h"
 #include "Report.h"
+#include "SqlDataSet.h"
 #include "ExportDlg.h"
 #include "QsLocale.h"
 #include "mail/QuorEmail.h"
@@ -98,6 +99,8 @@ void TRiepForm::InitGridViews(ui::TGridView* view1, ui::TGridView* view2) {
   cxTableView2 = view2;
   for (ui::TGridView* v : {view1, view2}) {
     if (!v) continue;
+    // Every summary grid groups by its columns (a screen without grouping switches it off after).
+    v->setGroupingAllowed(true);
     v->restoreLayout(LayoutName(v));
     v->setRowColors(v->palette().color(QPalette::Base), kOddRows);
     (v == view1 ? dxMemData : dxMemData1) = v->dataSet();
@@ -160,6 +163,13 @@ void TRiepForm::ClearGridFilter() {
 
 void TRiepForm::PrepareReport() { ApplyGridFilter(); }
 
+void TRiepForm::offerHeadings(rpt::Report* report) const {
+  TDatiGenForm* form = PeriodForm();
+  if (!report || !form) return;
+  for (const char* name : {"DatiGenForm.TableIntest", "DatiGenForm.IBIntestazioni"})
+    report->SetDataSet(QString::fromLatin1(name), form->IBIntestazioni);
+}
+
 void TRiepForm::Anteprima() {
   // The print filter goes off on every path, a failing preview included.
   struct Clear {
@@ -168,6 +178,7 @@ void TRiepForm::Anteprima() {
   } clear{this};
   PrepareReport();
   Frozen frozen(*this);
+  offerHeadings(frxReport);
   if (frxReport) frxReport->ShowPreview(window());
 }
 
@@ -187,6 +198,7 @@ void TRiepForm::PrintReport(rpt::Report* report) {
     ~Clear() { f->ClearGridFilter(); }
   } clear{this};
   if (!report) return;
+  offerHeadings(report);
   // Without a printer queue the report's print dialog opens on a PDF file. A report that
   // cannot be prepared or printed says why (a cancelled print dialog leaves no error).
   if (!report->PrepareReport()) {
@@ -203,6 +215,7 @@ void TRiepForm::Design() {
   } clear{this};
   PrepareReport();
   if (!frxReport) return;
+  offerHeadings(frxReport);
   QPointer<TRiepForm> self = this;
   frxReport->Design(window(), [self](rpt::Report& r, bool saveAs) {
     return self && PeriodForm() && PeriodForm()->frxDesigner1SaveReport(self, r, saveAs);
@@ -232,6 +245,7 @@ void TRiepForm::StampaPdf(int mode) {
   bool written = false;
   {
     Frozen frozen(*this);
+    offerHeadings(frxReport);
     written = frxReport->PrepareReport() && frxReport->ExportPdf(file);
   }
   if (!written) {

@@ -128,6 +128,9 @@ public:
 
 private:
   void applyViewFilter(ui::TGridView* view, ds::DataSet* table, QString& name, QVariant& value, bool skipLookups);
+  // The period form's headings offered to the report ("DatiGenForm.TableIntest" and
+  // "DatiGenForm.IBIntestazioni"): it prints the one the "Intestazioni" page shows.
+  void offerHeadings(rpt::Report* report) const;
   struct Frozen;
   bool m_destroyed = false;
 };

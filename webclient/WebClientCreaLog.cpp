@@ -95,24 +95,18 @@ void TIWebClientCreaLog::CreaLogRichiami(json::Object str, json::Object& result)
   queue(int(TQueueWriter::Richiami), str, result);
 }
 
-// --- windows (their seams are filled by the windows' own units)
+// --- windows (their seams are filled by the windows' own units when the module loads)
 
 void TIWebClientCreaLog::ConversazionePaziente(QObject* aowner, json::Object str) {
-  if (auto& w = WebClientWindows().ConversazionePaziente) w(aowner, str);
-  else WebClientPending("ConversazionePaziente");
+  WebClientWindows().ConversazionePaziente(aowner, str);
 }
 
 void TIWebClientCreaLog::FinestraNotifiche(QObject* aowner, json::Object str, NotifyEvent onnotify) {
-  if (auto& w = WebClientWindows().FinestraNotifiche) w(aowner, str, std::move(onnotify));
-  else WebClientPending("FinestraNotifiche");
+  WebClientWindows().FinestraNotifiche(aowner, str, std::move(onnotify));
 }
 
 void TIWebClientCreaLog::RecuperaNotifiche(bool force) {
   auto work = WebClientWindows().RecuperaNotifiche;
-  if (!work) {
-    WebClientPending("RecuperaNotifiche");
-    return;
-  }
   QThread* t = QThread::create([work, force] {
     try {
       work(force);
@@ -130,16 +124,11 @@ bool TIWebClientCreaLog::MostraRecuperoNotifiche() {
 
 void TIWebClientCreaLog::RegistraStudio(bool asDialog, bool asConfig) {
   if (RecordStudio().LOGIN_STUDIO.isEmpty()) DMWClient().verificaconfig();
-  if (auto& w = WebClientWindows().RegistraStudio) w(asDialog, asConfig);
-  else WebClientPending("RegistraStudio");
+  WebClientWindows().RegistraStudio(asDialog, asConfig);
 }
 
 void TIWebClientCreaLog::DialogoRegistraStudio(json::Object& result) {
   auto& w = WebClientWindows().DialogoRegistraStudio;
-  if (!w) {
-    WebClientPending("DialogoRegistraStudio");
-    return;
-  }
   json::Object typed = json::Object::New();
   if (w(typed)) result = typed;
 }
@@ -154,10 +143,6 @@ void TIWebClientCreaLog::GetDatiStudio(json::Object str, json::Object& result) {
 
 void TIWebClientCreaLog::CancellaLogin(json::Object& result) {
   auto& w = WebClientWindows().RecuperaDialog;
-  if (!w) {
-    WebClientPending("CancellaLogin");
-    return;
-  }
   TRecuperaFields typed;
   if (!w(false, typed)) {
     result = json::Object();
@@ -176,10 +161,6 @@ void TIWebClientCreaLog::CancellaLogin(json::Object& result) {
 
 void TIWebClientCreaLog::RecuperaLogin(json::Object& result) {
   auto& w = WebClientWindows().RecuperaDialog;
-  if (!w) {
-    WebClientPending("RecuperaLogin");
-    return;
-  }
   TRecuperaFields typed;
   if (!w(true, typed)) {
     result = json::Object();
@@ -204,8 +185,7 @@ void TIWebClientCreaLog::RecuperaLogin(json::Object& result) {
 void TIWebClientCreaLog::RegistraPaziente(json::Object str, json::Object& result) {
   TSpedisci::DoControllaStudio();
   str.set(QStringLiteral("url_studio"), RecordStudio().url_studio);
-  if (auto& w = WebClientWindows().ApriPaziente) w(str, result);
-  else WebClientPending("RegistraPaziente");
+  WebClientWindows().ApriPaziente(str, result);
   json::Object arg = str;
   str.call(QStringLiteral("onterminate"), str, str, arg);
 }

@@ -82,7 +82,3 @@ void WriteErrorLine(const QString& text) {
 }
 
 TWebClientWindows& WebClientWindows() { return module().windows; }
-
-void WebClientPending(const char* service) {
-  qWarning().noquote() << QStringLiteral("%1: servizio non ancora disponibile").arg(QString::fromLatin1(service));
-}

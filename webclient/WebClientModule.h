@@ -74,6 +74,3 @@ struct TWebClientWindows {
   std::function<void(const json::Object& str, json::Object& result)> ApriPaziente;
 };
 TWebClientWindows& WebClientWindows();
-
-// One log line "<service>: servizio non ancora disponibile".
-void WebClientPending(const char* service);

@@ -68,10 +68,4 @@ void RegisterNotificationWindows() {
     return true;
   };
   w.ConversazionePaziente = [](QObject* aowner, const json::Object& str) { TMessaggiDlg::Conversazione(aowner, str); };
-  // The management window comes with its own seams; until then the user is told so.
-  if (!w.RegistraStudio)
-    w.RegistraStudio = [](bool, bool) {
-      WebClientPending("RegistraStudio");
-      ui::information(QStringLiteral("Gestione Curanimbus: funzione non ancora disponibile"));
-    };
 }

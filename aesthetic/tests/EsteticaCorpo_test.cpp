@@ -236,13 +236,6 @@ TEST_F(EsteticaCorpo, SkinFoldRowsWaitForTheirDialogAndKeepTheirValues) {
   openChart(16, 5);
   TCartelleEstetica* w = chart();
   type("LabeledPeso", "70");
-  // Without the skin-fold dialog: refused plainly, no row left, the settings row made.
-  EsteticaDialogs().erase("TEsteticaPlicheDlg");
-  prompter.clear();
-  w->ActionPlicheAdd->trigger();
-  EXPECT_TRUE(shown("non ancora disponibile")) << promptTexts();
-  EXPECT_TRUE(!w->kbmMemPliche->active() || w->kbmMemPliche->isEmpty());
-  EXPECT_EQ(cfgtest::Conn(configPath()).rows("select TIPO1 from IMP_MODULE where ID = 10"), QStringList{"Plicometria"});
 
   // A dialog that fills the folds and the Durnin values; a cancelled one leaves nothing.
   bool ok = true;
@@ -259,6 +252,7 @@ TEST_F(EsteticaCorpo, SkinFoldRowsWaitForTheirDialogAndKeepTheirValues) {
   ok = false;
   w->ActionPlicheAdd->trigger();
   EXPECT_TRUE(w->kbmMemPliche->isEmpty());
+  EXPECT_EQ(cfgtest::Conn(configPath()).rows("select TIPO1 from IMP_MODULE where ID = 10"), QStringList{"Plicometria"});
   ok = true;
   w->ActionPlicheAdd->trigger();
   ASSERT_EQ(w->kbmMemPliche->recordCount(), 1);

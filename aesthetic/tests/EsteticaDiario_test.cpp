@@ -170,11 +170,6 @@ TEST_F(EsteticaDiario, EditsAddOneLogEventUntilRendered) {
   chart()->ActionLineaDiarioAdd->trigger();
   EXPECT_EQ(text(3), "Nuova nota");
   EXPECT_TRUE(chart()->DiarioModificata(3));
-  // The editor not there yet: refused plainly.
-  EsteticaDialogs().erase("THtmlEditFrm");
-  prompter.clear();
-  chart()->ActionLineaDiarioAdd->trigger();
-  EXPECT_TRUE(shown("non ancora disponibile")) << promptTexts();
 }
 
 TEST_F(EsteticaDiario, DeleteAndStyleRemoval) {

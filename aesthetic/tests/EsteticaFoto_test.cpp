@@ -343,11 +343,7 @@ TEST_F(EsteticaFoto, SetListShowsOneSetAtOnce) {
   EXPECT_EQ(w->SetMostrato(), 3);
   TStatusItem* lost = w->RenderStatus->itemList[0];
   EXPECT_TRUE(!lost->BLayer || lost->BLayer->picture.isNull());
-  // Without its dialog the print says so.
-  EsteticaDialogs().erase("TEsteticaStampaImgDlg");
   prompter.setAcknowledgeBoxes(true);
-  w->ActionImgStampa->trigger();
-  EXPECT_TRUE(prompter.texts().join("\n").contains("non ancora disponibile")) << promptTexts();
 
   // Closing the patient empties the view and stops taking drops.
   EXPECT_TRUE(w->FDropAccettati);

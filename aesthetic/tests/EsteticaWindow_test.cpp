@@ -2,6 +2,13 @@
 // program, loaded by the data module's "Medicina Estetica" into the real chart
 // host, on patient files holding aesthetic folders; a stand-in of the main window
 // records what the chart tells it and hands 1045 to the data module.
+#include "CommandWalk.h"
+#include <QApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTimer>
+#include <QTreeView>
+
 #include "DMClt.h"
 #include "EsteticaFixture.h"
 
@@ -264,6 +271,46 @@ TEST_F(EsteticaWindow, LayoutsAndPageNames) {
   EXPECT_EQ(chart()->AdvOfficePager->tabText(2), "Volto");
 }
 
+// "Personalizza campi" of "Finestre > Griglia" and of the tree's "Griglia": a check per
+// column; the tree's layout keeps the choice when the chart closes.
+TEST_F(EsteticaWindow, TreeColumnsChosenAndKept) {
+  open(12);
+  TCartelleEstetica* w = chart();
+  QHeaderView* h = w->cxDBTreeListClin->header();
+  int column = 1;
+  while (column < h->count() && h->isSectionHidden(column)) ++column;
+  ASSERT_LT(column, h->count());
+  // Ticks the column's entry of the chooser when it opens, then closes it.
+  const auto toggleInChooser = [column](QAction* command) {
+    bool seen = false;
+    QTimer::singleShot(0, [&seen, column] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_TRUE(menu);
+      seen = true;
+      menu->actions().at(column)->trigger();
+      menu->close();
+    });
+    command->trigger();
+    EXPECT_TRUE(seen);
+  };
+  QAction* fromWindows = w->PopupMenuFin->findChild<QAction*>("Personalizzacampi1");
+  ASSERT_TRUE(fromWindows);
+  toggleInChooser(fromWindows);
+  EXPECT_TRUE(h->isSectionHidden(column));
+  QAction* fromTree = nullptr;
+  for (QAction* a : w->MenuGrigliaTer->actions())
+    if (a->text() == "Personalizza campi") fromTree = a;
+  ASSERT_TRUE(fromTree);
+  toggleInChooser(fromTree);
+  EXPECT_FALSE(h->isSectionHidden(column));
+  toggleInChooser(fromTree);
+  host()->AssegnaClient(nullptr);
+  dm->Action("ActionMedEstetica")->trigger();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(chart());
+  EXPECT_TRUE(chart()->cxDBTreeListClin->header()->isSectionHidden(column));
+}
+
 TEST_F(EsteticaWindow, CommandsHandedToTheMainProgram) {
   open(12);
   TCartelleEstetica* w = chart();
@@ -303,6 +350,20 @@ TEST_F(EsteticaWindow, WithoutTheDataModuleOrItsPatientsNoWindow) {
   }
   dm->setObjectName("DMClt");
   EXPECT_EQ(CartelleEstetica(), nullptr);
+}
+
+// Every command and button of the window does its work: none without a handler, none
+// that answers "non ancora disponibile" when run (those that close the chart or the
+// patient are run by their own tests).
+const QStringList kClosingCommands = {"ActionChiudiAn", "ActionCartellaCloseClinica", "ActionCartelleCloseAll",
+                                      "ActionEsci", "ActionDelAn", "ActionDelCartella"};
+TEST_F(EsteticaWindow, EveryCommandOfTheWindowDoesItsWork) {
+  open(12);
+  TCartelleEstetica* w = chart();
+  ASSERT_TRUE(w) << promptTexts();
+  EXPECT_EQ(lmtest::SilentCommands(w).join("\n"), "");
+  EXPECT_EQ(lmtest::SilentButtons(w).join("\n"), "");
+  EXPECT_EQ(lmtest::RefusingCommands(w, [this] { return prompter.texts(); }, kClosingCommands).join("\n"), "");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 
+#include "AgendaConfig.h"
 #include "LmError.h"
 
 namespace agenda {
@@ -11,7 +12,7 @@ QString TestoSmsAppuntamento(const QString& data, const QString& ora) {
   if (!t.isValid()) t = QTime::fromString(ora.trimmed(), QStringLiteral("h:mm"));
   if (!t.isValid()) t = QTime::fromString(ora.trimmed(), QStringLiteral("h:mm:ss"));
   if (!t.isValid()) t = QTime(0, 0);
-  return QStringLiteral("Appuntamento del ") + data + QStringLiteral(" alle ") + t.toString(QStringLiteral("hh.mm"));
+  return QStringLiteral("Appuntamento del ") + data + QStringLiteral(" alle ") + AgendaTimeText(t);
 }
 
 QString TestoAuguriDefault() { return QStringLiteral("Ciao <nome>. Auguri di buon compleanno dal nostro studio."); }
@@ -28,7 +29,7 @@ QString RigaPromemoria(const QString& appunt, const QString& badge, const QDate&
   app.replace(QLatin1Char(','), QLatin1Char(' '));
   const QString b = badge.isEmpty() ? QStringLiteral(" ") : badge;
   return app + QLatin1Char(',') + b + QLatin1Char(',') + data.toString(QStringLiteral("dd/MM/yyyy")) +
-         QLatin1Char(',') + ora.toString(QStringLiteral("hh:mm")) + QLatin1Char('\n');
+         QLatin1Char(',') + AgendaTimeText(ora) + QLatin1Char('\n');
 }
 
 qint64 NumeroGiorno(const QDate& d) { return QDate(1899, 12, 30).daysTo(d); }

@@ -213,7 +213,9 @@ QTime ReadAgendaTime(const QString& text, const QTime& def) {
   return v.isValid() ? v : def;
 }
 
-QString AgendaTimeText(const QTime& time) { return time.toString(QStringLiteral("hh.mm")); }
+QString AgendaTimeFormat() { return QStringLiteral("hh.mm"); }
+
+QString AgendaTimeText(const QTime& time) { return time.toString(AgendaTimeFormat()); }
 
 bool MigrateAgendaGroups(settings::IniFile& ini) {
   const QStringList groups = ini.ReadSection(kSecGruppi);

@@ -89,6 +89,9 @@ void WriteColourSquares(settings::IniFile& ini, const QList<TColor>& colours, co
 
 // A stored time ("09.00", "9:30", "14.00.00"), def when malformed.
 QTime ReadAgendaTime(const QString& text, const QTime& def);
+// How the appointment book writes a time of day wherever it shows or hands one out
+// ("10.00": texts, answers to the main program, reminders, prints).
+QString AgendaTimeFormat();                 // "hh.mm", a Qt pattern
 QString AgendaTimeText(const QTime& time);  // "hh.mm"
 
 // A document with agendas only in its groups ([Agenda] empty, two or more keys

@@ -290,7 +290,7 @@ TEST(AgEsterniPromemoria, TheDayListGoesToTheMainProgram) {
     EXPECT_EQ(main.copies[0].cbData, 46370u);  // the first day, not a byte count
     QStringList lines = main.copies[0].text.split('\n');
     lines.sort();
-    EXPECT_EQ(lines, QStringList({"", "Neri,N1,15/12/2026,09:30", "Verdi  Anna,V1,14/12/2026,09:00"}));
+    EXPECT_EQ(lines, QStringList({"", "Neri,N1,15/12/2026,09.30", "Verdi  Anna,V1,14/12/2026,09.00"}));
     // A day without appointments with a code sends nothing.
     dlg.DateTimePicker1->setDate(QDate(2026, 12, 20));
     EXPECT_FALSE(dlg.SmsBtnClick());

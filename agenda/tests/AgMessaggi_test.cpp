@@ -10,6 +10,7 @@
 #include <QTextStream>
 
 #include "AgBook.h"
+#include "AgPeriodo.h"
 #include "DM1.h"
 #include "Ipc.h"
 #include "Json.h"
@@ -95,7 +96,7 @@ TEST(AgMessaggi, FutureAppointmentsOfABadgeListWithCodesBound) {
     QString list;
     QStringList expected;  // badge|app
   } cases[] = {
-      {R"(["B1","O'N"])", {"B1|" + when(today.addDays(1), "10:00"), "O'N|" + when(today.addDays(2), "09:30")}},
+      {R"(["B1","O'N"])", {"B1|" + when(today.addDays(1), "10.00"), "O'N|" + when(today.addDays(2), "09.30")}},
       {R"(["x' or '1'='1"])", {}},  // a code is a value, never a piece of the statement
       {"[]", {}},
       {"non json", {}},
@@ -172,6 +173,15 @@ TEST(AgMessaggi, QuickListOfTodaysPatients) {
     reg.WriteBool("Memo", false);
   }
   EXPECT_EQ(ask(2), "Gialli (Bianchi)=B3\r\n");
+  // With the time: written as the book writes it, whatever the locale's separator.
+  {
+    settings::UserRegistry reg;
+    reg.OpenKey(QString::fromLatin1(kAgendaKey) + "\\MenuVeloce", true);
+    reg.WriteString("Agende", "11");
+    reg.WriteBool("Orario", true);
+    reg.WriteBool("Memo", true);
+  }
+  EXPECT_EQ(ask(2), "Neri (10.30) (Rossi)=B2\r\nGialli (11.30) (Bianchi)=B3\r\n");
   DM1->oraCorrente = [] { return QTime(13, 0); };
   EXPECT_EQ(ask(1), "");
   EXPECT_EQ(main.got.value(0).cbData, 1u);
@@ -259,6 +269,7 @@ TEST(AgMessaggi, CommandsThatTalkToTheMainProgram) {
   ASSERT_EQ(main.got.size(), 3);
   EXPECT_EQ(main.got[0].msg, msg("MsgElencoPrescr"));
   EXPECT_EQ(qint64(main.got[0].wp), day);
+  EXPECT_EQ(main.got[0].lp, 0);  // the side-by-side view has no notes panel
   EXPECT_EQ(main.got[1].msg, msg("NUOVOPAZIENTEDAAGENDA"));
   EXPECT_EQ(main.got[1].wp, quint64(w.FWindow->handle()));
   EXPECT_EQ(main.got[2].msg, msg("DATILABPAZIENTE"));
@@ -268,7 +279,7 @@ TEST(AgMessaggi, CommandsThatTalkToTheMainProgram) {
   act("ActionTorna")->trigger();
   ASSERT_EQ(main.got.size(), 1);
   EXPECT_EQ(main.got[0].code, 500u);
-  const QString text = "Verdi\n60\n" + QLocale().toString(kMonday, QLocale::ShortFormat) + "\n10:00\nB7";
+  const QString text = "Verdi\n60\n" + QLocale().toString(kMonday, QLocale::ShortFormat) + "\n10.00\nB7";
   EXPECT_EQ(main.got[0].text, text);
   EXPECT_EQ(main.got[0].cbData, quint32(text.size() + 2));
   EXPECT_FALSE(w.isVisible());
@@ -281,6 +292,22 @@ TEST(AgMessaggi, CommandsThatTalkToTheMainProgram) {
   act("ActionTorna")->trigger();
   EXPECT_TRUE(main.got.isEmpty());
   EXPECT_FALSE(w.isVisible());
+  // The week view hands over its notes panel, the same window at every request.
+  b.call(1, {}, "AB");
+  act("ActionVisSett")->trigger();
+  auto* week = qobject_cast<TAgSettForm*>(VistaCorrente.data());
+  ASSERT_TRUE(week);
+  main.got.clear();
+  act("ActionConsegnelaboratorio")->trigger();
+  act("ActionConsegnelaboratorio")->trigger();
+  main.settle();
+  ASSERT_EQ(main.got.size(), 2);
+  EXPECT_EQ(main.got[0].msg, msg("MsgElencoPrescr"));
+  EXPECT_EQ(qint64(main.got[0].wp), QDate(1899, 12, 30).daysTo(week->paramD1));
+  ipc::Window* panel = ipc::LocalWindow(ipc::HWND(main.got[0].lp));
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->parent(), week->Panel3);
+  EXPECT_EQ(main.got[1].lp, main.got[0].lp);
 }
 
 TEST(AgMessaggi, ReadOnlyAndNoMainProgram) {
@@ -391,7 +418,7 @@ TEST(AgMessaggi, ExactPayloadsWithTheMainProgramInAnotherProgram) {
   b.focus(2, 1);
   w.Action("ActionTorna")->trigger();
   ASSERT_TRUE(until([&] { return got.size() == 2; }));
-  const QString patient = "Verdi Anna\n60\n" + QLocale().toString(today, QLocale::ShortFormat) + "\n10:00\nB7";
+  const QString patient = "Verdi Anna\n60\n" + QLocale().toString(today, QLocale::ShortFormat) + "\n10.00\nB7";
   EXPECT_EQ(got[1], QString("500,%1,%2").arg(patient.size() + 2).arg(QString(patient).replace("\n", "\\n")));
   ipc::PostMessage(main, ipc::WM_CLOSE, 0, 0);
   EXPECT_TRUE(until([&] { return peer.state() == QProcess::NotRunning; }));

@@ -207,13 +207,13 @@ TEST(AgRicerca, FreeSlotDialogFindsAndJumps) {
   QStringList found;
   w.DialogHook = [&](QDialog& d) {
     auto& dlg = static_cast<TRicAppLiberiDlg&>(d);
-    EXPECT_EQ(dlg.TimeEdit1->text(), "10:00");
+    EXPECT_EQ(dlg.TimeEdit1->text(), "10.00");
     EXPECT_EQ(dlg.DateTimePicker2->date(), kMonday.addDays(30));
     dlg.DateTimePicker2->setDate(kMonday.addDays(2));
     dlg.ButtonRic->click();
     for (int i = 0; i < dlg.ListBox1->count(); ++i) found << dlg.ListBox1->item(i)->text();
     // A time that is not one: said, the list stays.
-    dlg.TimeEdit1->setText("25:99");
+    dlg.TimeEdit1->setText("25.99");
     dlg.ButtonRic->click();
     EXPECT_EQ(dlg.ListBox1->count(), found.size());
     dlg.ListBox1->setCurrentRow(0);
@@ -223,7 +223,10 @@ TEST(AgRicerca, FreeSlotDialogFindsAndJumps) {
   };
   w.Action("ActionAppLiberi")->trigger();
   EXPECT_EQ(found.size(), 2);  // Tuesday and Wednesday
-  EXPECT_TRUE(b.prompter.texts().last().contains("25:99"));
+  // Each line names the day and the time it is free at.
+  const QLocale it(QLocale::Italian, QLocale::Italy);
+  EXPECT_EQ(found.value(0), it.toString(kMonday.addDays(1), QLocale::LongFormat) + " alle 10.00");
+  EXPECT_TRUE(b.prompter.texts().last().contains("25.99"));
   EXPECT_EQ(b.view()->CurData, kMonday.addDays(1));
   EXPECT_EQ(b.view()->OraRiga(b.view()->CurrentRow()), QTime(10, 0));
   EXPECT_TRUE(w.Timer1.isActive());
@@ -317,7 +320,7 @@ TEST(AgRicerca, ToolsOfTheMenus) {
   EXPECT_EQ(DM1->LeggiIntAgendaIni("Setup", "DefaultRowHeight", 0), 30);
   // The manual without its pages, a missing assistance program: said plainly.
   w.Action("MenuManuale")->trigger();
-  EXPECT_EQ(b.prompter.texts().last(), "Manuale: servizio non ancora disponibile");
+  EXPECT_EQ(b.prompter.texts().last(), "Manuale non trovato: le pagine del manuale non sono accanto al programma");
   w.Action("MenuTeamViewer")->trigger();
   EXPECT_TRUE(b.prompter.texts().last().startsWith("Programma di assistenza non trovato: "));
   EXPECT_TRUE(b.prompter.texts().last().endsWith("TeamViewer.exe"));

@@ -22,6 +22,8 @@
 #include "Ipc.h"
 #include "LmError.h"
 #include "MemDataSet.h"
+#include <QTest>
+
 #include "Report.h"
 #include "../../platform/report/tests/ReportTestUtil.h"
 
@@ -45,6 +47,33 @@ void onEditor(std::function<void(TAppEditDlg&)> fn, bool ok = true) {
 }
 
 }  // namespace
+
+// The main program's search ("&Seleziona") or paste brings its own window over the
+// book: the editor comes back with the main program's answer, and the book is in front
+// again once the editor closes.
+TEST(AppEdit, TheBookIsInFrontAgainAfterTheMainProgramsAnswer) {
+  AgBook b(twoAgendas(15), true);
+  b.call(1, {}, "AB");
+  b.reload();
+  b.focus(4, 1);
+  QWidget* book = b.view()->window();
+  book->activateWindow();
+  QWidget mainProgram;  // stands for the main program's window
+  mainProgram.show();
+  bool editorBack = false;
+  onEditor([&](TAppEditDlg& d) {
+    mainProgram.raise();
+    mainProgram.activateWindow();
+    QTest::qWaitForWindowActive(&mainProgram, 2000);
+    ipc::SendCopyDataText(d.handle(), 0, 202, "Rossi Mario,B12");
+    editorBack = QTest::qWaitForWindowActive(&d, 2000);
+  });
+  b.view()->ModificaAppuntamento();
+  EXPECT_TRUE(editorBack);
+  EXPECT_TRUE(QTest::qWaitForWindowActive(book, 2000));
+  EXPECT_TRUE(book->isVisible());
+  EXPECT_EQ(col(b.file, "ROSSI", "APPUNT", QTime(10, 0)).toString(), "Rossi Mario");
+}
 
 TEST(AppEdit, WriteAnAppointmentWithTheMainProgramsAnswers) {
   AgBook b(twoAgendas(15), true);
@@ -74,8 +103,8 @@ TEST(AppEdit, WriteAnAppointmentWithTheMainProgramsAnswers) {
     ipc::SendCopyData(d.handle(), 0, 777);  // unknown and empty: ignored
   });
   b.view()->ModificaAppuntamento();
-  EXPECT_EQ(dalle, "10:00");
-  EXPECT_EQ(alle, "10:45");
+  EXPECT_EQ(dalle, "10.00");
+  EXPECT_EQ(alle, "10.45");
   EXPECT_EQ(tel, "cell 333 1234567");
   EXPECT_EQ(col(b.file, "ROSSI", "APPUNT", QTime(10, 0)).toString(), "Rossi Mario");
   EXPECT_EQ(col(b.file, "ROSSI", "BADGE", QTime(10, 0)).toString(), "B12");
@@ -116,7 +145,7 @@ TEST(AppEdit, WriteAnAppointmentWithTheMainProgramsAnswers) {
 }
 
 // The editor's memo print fills every column of the stock "Memo" (the search's
-// table): the weekday was printed empty.
+// table): the weekday was printed empty. Its time reads "hh.mm".
 TEST(AppEdit, MemoPrintOfTheAppointmentWithItsDay) {
   const QString config = cfgtest::newDatabase();
   AgBook b;
@@ -143,6 +172,9 @@ TEST(AppEdit, MemoPrintOfTheAppointmentWithItsDay) {
   ASSERT_TRUE(stampato);
   const QString text = rpttest::pdfText(pdf);
   EXPECT_TRUE(text.contains(QRegularExpression("Lun\\s+14/12/2026"))) << text.toStdString();
+  // The time as the book writes it ("11.00"), never with the locale's ":".
+  EXPECT_TRUE(text.contains(QRegularExpression("14/12/2026\\s+11\\.00"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QRegularExpression("\\d:\\d\\d"))) << text.toStdString();
 }
 
 TEST(AppEdit, ChangedInTheNetworkReservedAndReadOnly) {

@@ -252,9 +252,9 @@ TEST(DM1Database, AgendaDatasetsAndTheKeyOfASlot) {
   EXPECT_EQ(b->state(), ds::State::Insert);
   EXPECT_EQ(b->fieldByName("APPUNT").asString(), "Neri Luca");
   ASSERT_EQ(p.texts().size(), 1);
-  EXPECT_TRUE(p.texts()[0].contains("Inserimento in DATA 14/12/2026 (Neri Luca) annullato. Appuntamento già occupato. "
-                                    "Effettuare un refresh"))
-      << p.texts()[0].toStdString();
+  // Only the Italian text: the engine's key violation goes to the log.
+  EXPECT_EQ(p.texts()[0], "Inserimento in DATA 14/12/2026 (Neri Luca) annullato. Appuntamento già occupato. "
+                          "Effettuare un refresh");
   b->cancel();
   EXPECT_EQ(scalar(file, "select APPUNT from ROSSI").toString(), "Verdi Anna");
 

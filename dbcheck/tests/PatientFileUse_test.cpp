@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QElapsedTimer>
 #include <atomic>
 #include <thread>
 
+#include "FbWriteOnce.h"
 #include "PatientFileUse.h"
 #include "PatientUpgrade.h"
 #include "PatientTestFixtures.h"
@@ -241,4 +243,84 @@ TEST(PatientFileUse, PrescriptionTextColumnsBecomeBlobs) {
                           "select trim(RDB$FIELD_NAME) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'PRESCRIZIONI' "
                           "order by RDB$FIELD_POSITION"),
             (QStringList{"ID", "CODICE_CLIENTE", "IDTIPO", "DESCRIZIONE", "DIAGNOSI", "LABORATORIO"}));
+}
+
+// No two invoices, and no two pro-formas, with one number in one numbering space
+// (heading, year, suffix): the database refuses the second row whatever the
+// program does. Payments carry their invoice's number and supplier invoices the
+// supplier's: neither is kept unique.
+TEST(PatientFileUse, TheDatabaseRefusesASecondInvoiceWithOneNumber) {
+  auto d = pattest::open(pattest::newFile());
+  int id = 0;
+  auto store = [&](int tipo, const char* date, const char* heading, const QVariant& apice) {
+    db::Transaction tr(d.get());
+    db::Query q(d.get(), &tr);
+    q.setSQL("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, INTESTAZIONE, APICE) "
+             "values (0, 0, :ID, :TIPO, :DATA, '7', :H, :A)");
+    q.bind("ID", ++id);
+    q.bind("TIPO", tipo);
+    q.bind("DATA", QDate::fromString(date, Qt::ISODate));
+    q.bind("H", QString(heading));
+    q.bind("A", apice);
+    try {
+      q.execute();
+      tr.commit();
+      return true;
+    } catch (const db::Error& e) {
+      EXPECT_TRUE(db::isKeyViolation(e)) << e.message().toStdString();
+      return false;
+    }
+  };
+  ASSERT_TRUE(store(1, "2026-01-10", "H1", QVariant()));
+  ASSERT_TRUE(store(6, "2026-01-10", "H1", QVariant()));
+  ASSERT_TRUE(store(0, "2026-01-10", "H1", QVariant()));
+  ASSERT_TRUE(store(7, "2026-01-10", "H1", QVariant()));
+  const struct {
+    const char* what;
+    int tipo;
+    const char* date;
+    const char* heading;
+    QVariant apice;
+    bool stored;
+  } cases[] = {
+      {"the same invoice number later in the year", 1, "2026-11-30", "H1", QVariant(), false},
+      {"an empty suffix is none", 1, "2026-03-01", "H1", QString(""), false},
+      {"the same pro-forma number", 6, "2026-03-01", "H1", QVariant(), false},
+      {"another suffix", 1, "2026-03-01", "H1", QString("B"), true},
+      {"another year", 1, "2025-12-31", "H1", QVariant(), true},
+      {"another heading", 1, "2026-03-01", "H2", QVariant(), true},
+      {"another payment of the invoice", 0, "2026-03-01", "H1", QVariant(), true},
+      {"another supplier's invoice", 7, "2026-03-01", "H1", QVariant(), true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(store(c.tipo, c.date, c.heading, c.apice), c.stored) << c.what;
+}
+
+// A file that already holds two invoices with one number still upgrades: the
+// upgrade names them in its log and leaves the key out; each use of the file
+// tells them again, and the first use after they are resolved adds the key.
+TEST(PatientFileUse, InvoiceTwinsAreToldUntilResolvedThenKeyed) {
+  auto d = pattest::open(pattest::fileAt(150));
+  for (int id : {1, 2})
+    pattest::exec(d.get(), QString("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, "
+                                   "INTESTAZIONE) values (0, 0, %1, 1, '2024-05-0%1', '5', 'H1')")
+                               .arg(id));
+  d->defaultTransaction()->commit();
+  std::vector<dbcheck::UpgradeLogEntry> log;
+  dbcheck::PatientUpgradeOptions options;
+  options.log = [&](const dbcheck::UpgradeLogEntry& e) { log.push_back(e); };
+  dbcheck::UpgradePatientFile(d.get(), d->defaultTransaction(), options);
+  EXPECT_EQ(pattest::version(d.get()), QString::number(dbcheck::CurrentPatientFileVersion));
+  QStringList told;
+  for (const auto& e : log)
+    if (e.statement == dbcheck::InvoiceNumberKey) told << e.message;
+  EXPECT_EQ(told, QStringList{"numero usato da più documenti, chiave non creata: intestazione H1, anno 2024, fattura "
+                              "numero 5: 2 documenti"});
+  const QString keyed = QString("select count(*) from RDB$INDICES where RDB$INDEX_NAME = '%1'").arg(dbcheck::InvoiceNumberKey);
+  EXPECT_EQ(pattest::rows(d.get(), keyed), QStringList{"0"});
+  d->defaultTransaction()->commit();
+  EXPECT_EQ(dbcheck::EnsureFileForUse(*d).size(), 1);
+  pattest::exec(d.get(), "update CONTAB set NUMERO = '6' where AUTOID = 2");
+  d->defaultTransaction()->commit();
+  EXPECT_TRUE(dbcheck::EnsureFileForUse(*d).isEmpty());
+  EXPECT_EQ(pattest::rows(d.get(), keyed), QStringList{"1"});
 }

@@ -1,4 +1,5 @@
 // The implant chart window: opening, cases, pictures, records, printing, catalogue.
+#include "CommandWalk.h"
 #include "DMClt.h"
 #include "ImplantFixture.h"
 
@@ -380,6 +381,19 @@ TEST_F(ImplantChart, CatalogueCascadesCardAndPreferredFilter) {
   EXPECT_EQ(cfgRows("select (select count(*) from MARCA) || '|' || (select count(*) from SERIE) || '|' || "
                     "(select count(*) from IMPIANTI) from RDB$DATABASE"),
             QStringList{"0|0|0"});
+}
+
+// Every command and button of the window does its work: none without a handler, none
+// that answers "non ancora disponibile" when run (those that close the chart or the
+// patient are run by their own tests).
+const QStringList kClosingCommands = {"ActionChiudiAn", "ActionCartellaCloseClinica", "ActionCartelleCloseAll",
+                                      "ActionEsci", "ActionDelAn", "ActionDelCartella"};
+TEST_F(ImplantChart, EveryCommandOfTheWindowDoesItsWork) {
+  TFormImplant* w = openChart();
+  ASSERT_TRUE(w) << promptTexts();
+  EXPECT_EQ(lmtest::SilentCommands(w).join("\n"), "");
+  EXPECT_EQ(lmtest::SilentButtons(w).join("\n"), "");
+  EXPECT_EQ(lmtest::RefusingCommands(w, [this] { return prompter.texts(); }, kClosingCommands).join("\n"), "");
 }
 
 }  // namespace

@@ -922,7 +922,8 @@ public:
   }
   bool Execute() override {
     // while open, the document commands ask this editor
-    money::SetOpenSupplierInvoiceHooks({[this] { dlg.CanAcquireDoc(); }, [this] { dlg.AggiornaStatoDoc(); }});
+    money::SetOpenSupplierInvoiceHooks(
+        {[this] { dlg.CanAcquireDoc(); }, [this] { dlg.AggiornaStatoDoc(); }, QStringLiteral("5")});
     struct Forget {
       ~Forget() { money::SetOpenSupplierInvoiceHooks({}); }
     } forget;

@@ -130,6 +130,34 @@ bool ApplicaQuotaOperatore(const TListRow& row, Currency& P, Currency& D, int su
   return true;
 }
 
+TVatPrint VatPrintTexts(const QString& conIva, Currency rate, const QString& exemption, Currency vat) {
+  const QString c = conIva.trimmed();
+  if (c.isEmpty() || c == QLatin1String("0")) {
+    const QString row = exemption.trimmed().isEmpty() ? QStringLiteral("Esente") : exemption.trimmed();
+    return {row, QStringLiteral("Operazione esente IVA ai sensi dell'art. 10, n. 18, D.P.R. 633/1972 (%1)").arg(row)};
+  }
+  const QString pct = rate.toString(rate.raw() % Currency::Scale == 0 ? 0 : 2) + QLatin1Char('%');
+  if (c == QLatin1String("1")) return {pct, QStringLiteral("IVA %1 € %2").arg(pct, vat.toString(2, true))};
+  return {pct + QStringLiteral(" incl."), QStringLiteral("di cui IVA %1 € %2").arg(pct, vat.toString(2, true))};
+}
+
+Currency GiaPagato(const QList<TListRow>& rows, const QString& modSconto) {
+  Currency paid;
+  for (const TListRow& r : rows)
+    if (r.Fatturare == 1 && r.IdPag > 0) paid += SommaImportoOperatore(r, modSconto);
+  return paid;
+}
+
+bool TuttoPagato(const QList<TListRow>& rows) {
+  bool any = false;
+  for (const TListRow& r : rows) {
+    if (r.Fatturare != 1) continue;
+    if (r.IdPag <= 0) return false;
+    any = true;
+  }
+  return any;
+}
+
 int FatturareForFilter(const TListRow& row, int prestConv) {
   const bool insured = row.Convenzione == QLatin1String("1") || !row.IMP_CONV.isZero();
   if (prestConv == 2) return insured ? 1 : 0;

@@ -41,6 +41,7 @@ struct TListRow {
   QString STUDISETT, CONTO;
   int Cartella = 0;   // the folder the chart row lives in
   qint64 IdFatt = 0;  // its IDFATT when listed (0 none)
+  qint64 IdPag = 0;   // its IDPAG: the payment that already paid it (0 none)
 };
 
 // An invoice line (kbmMemTable1).
@@ -106,6 +107,20 @@ bool ApplicaQuotaOperatore(const TListRow& row, Currency& P, Currency& D, int su
                            QList<THeadingOp>& headings, bool& apriMulti);
 // Rows ticked by the insurer filter (0 every row, 1 rows without insurer, 2 insured rows).
 int FatturareForFilter(const TListRow& row, int prestConv);
+
+// What an invoice print says of VAT, on each line and under the totals: an exempt
+// invoice (conIva "0") the exempt VAT row's wording (exemption, e.g. "Es. Art. 10")
+// and the health services' exemption; otherwise the rate and the VAT amount.
+struct TVatPrint {
+  QString line, total;
+};
+TVatPrint VatPrintTexts(const QString& conIva, Currency rate, const QString& exemption, Currency vat);
+
+// What payments already cover of an invoice's treatments: the amount of each billed
+// row (Fatturare 1) that a payment paid (SommaImportoOperatore's amount).
+Currency GiaPagato(const QList<TListRow>& rows, const QString& modSconto);
+// Every billed row paid already (false without billed rows): the invoice proposes no payment.
+bool TuttoPagato(const QList<TListRow>& rows);
 
 TLineResult CreaLinee(const QList<TListRow>& list, QList<THeadingOp> headings, const TLineSettings& s);
 

@@ -13,13 +13,13 @@ QVariant textOrNull(const QString& s, int width) { return s.isEmpty() ? QVariant
 // The columns of the treatment query, looked up once per query.
 struct ClinicaColumns {
   int dente, terapia, descrizione, prezzo, prezzosc, autoid, progressivo, tipo, dottore, convenzione, siglaconv,
-      prezzoConv, fatto, cartella, idfatt, data;
+      prezzoConv, fatto, cartella, idfatt, idpag, data;
   explicit ClinicaColumns(const db::Query& q) {
     auto c = [&q](const char* n) { return q.columnIndex(QString::fromLatin1(n)); };
     dente = c("DENTE"), terapia = c("TERAPIA"), descrizione = c("DESCRIZIONE"), prezzo = c("PREZZO"),
     prezzosc = c("PREZZOSC"), autoid = c("AUTOID"), progressivo = c("PROGRESSIVO"), tipo = c("TIPO"),
     dottore = c("DOTTORE"), convenzione = c("CONVENZIONE"), siglaconv = c("SIGLACONV"), prezzoConv = c("PREZZO_CONV"),
-    fatto = c("FATTO"), cartella = c("NUMERO_CARTELLA"), idfatt = c("IDFATT"), data = c("DATA");
+    fatto = c("FATTO"), cartella = c("NUMERO_CARTELLA"), idfatt = c("IDFATT"), idpag = c("IDPAG"), data = c("DATA");
   }
 };
 
@@ -46,6 +46,7 @@ TListRow listRow(const db::Query& q, const ClinicaColumns& c) {
   r.Fatto = text(q, c.fatto);
   r.Cartella = integer(q, c.cartella);
   r.IdFatt = integer(q, c.idfatt);
+  r.IdPag = integer(q, c.idpag);
   return r;
 }
 

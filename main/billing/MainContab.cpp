@@ -55,7 +55,6 @@
 #include "MainFrame.h"
 #include "MainMessages.h"
 #include "MemDataSet.h"
-#include "NotAvailable.h"
 #include "Prompter.h"
 #include "QsLocale.h"
 #include "Report.h"
@@ -428,7 +427,7 @@ void TMainContabFrm::BuildSummary() {
   TBXLabelArrot = new QLabel;
   TBXLabelArrot->setObjectName(QStringLiteral("TBXLabelArrot"));
   grid->addWidget(TBXLabelArrot, r++, 0, 1, 2);
-  // the agreement-body summary dialog is not built yet: the link shows, disabled
+  // the agreement-body summary
   TBXLabel10 = new QLabel(QStringLiteral("<a href=\"riep\">Riepilogo Ente/Paziente</a>"));
   TBXLabel10->setObjectName(QStringLiteral("TBXLabel10"));
   connect(TBXLabel10, &QLabel::linkActivated, this, [this] {

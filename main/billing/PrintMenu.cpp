@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include "DMShared.h"
@@ -10,8 +11,18 @@
 #include "Json.h"
 #include "LogFile.h"
 #include "Prompter.h"
+#include "Report.h"
 #include "SqlDataSet.h"
 #include "TabletSignatures.h"
+
+void PreparaIntestazioneStampa(TDMClt& dm, rpt::Report& report, const QString& sigla) {
+  ds::SqlDataSet* heading = dmshared::IBIntestazioni(dm);
+  const bool found = heading->active() && !sigla.isEmpty() && heading->locate(QStringLiteral("SIGLA"), sigla);
+  if (rpt::ReportObject* o = report.FindObject(QStringLiteral("RtfIntestazione"))) {
+    const QByteArray rtf = found ? heading->fieldByName(QStringLiteral("TESTATA")).asString().toUtf8() : QByteArray();
+    o->data = rtf.trimmed().isEmpty() ? QByteArrayLiteral("{\\rtf1\\ansi }") : rtf;
+  }
+}
 
 QMenu* BuildPrintMenu(TDMClt& dm, QWidget* parent, QMenu*& reports, QAction*& directPdf) {
   auto* menu = new QMenu(QStringLiteral("Stampa"), parent);
@@ -56,6 +67,26 @@ bool StampaPdfTablet(TDMClt& dm) {
   }
   dmshared::printTablet(dm) = was;
   return printed;
+}
+
+namespace {
+class ClickFilter : public QObject {
+public:
+  ClickFilter(QWidget* w, std::function<void()> fn) : QObject(w), m_fn(std::move(fn)) { w->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::MouseButtonRelease || static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton) return false;
+    m_fn();
+    return true;
+  }
+
+private:
+  std::function<void()> m_fn;
+};
+}  // namespace
+
+void AlClic(QWidget* w, std::function<void()> fn) {
+  new ClickFilter(w, std::move(fn));
+  w->setCursor(Qt::PointingHandCursor);
 }
 
 void TFirmaTabletEditore::Verifica(const QString& strfirma) {

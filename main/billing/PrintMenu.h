@@ -14,11 +14,22 @@ class QMenu;
 class QPushButton;
 class QWidget;
 class TDMClt;
+namespace rpt {
+class Report;
+}
 
 QMenu* BuildPrintMenu(TDMClt& dm, QWidget* parent, QMenu*& reports, QAction*& directPdf);
 
+// The practice's fiscal heading sigla made current in the headings dataset (the
+// templates' "frDBDIntest") and its printed heading (rich text "Intestazione di
+// stampa") put into the template's rich object "RtfIntestazione" when it has one.
+void PreparaIntestazioneStampa(TDMClt& dm, rpt::Report& report, const QString& sigla);
+
 // The direct PDF with the tablet flag set; true when it was printed.
 bool StampaPdfTablet(TDMClt& dm);
+
+// Runs fn when w is clicked (a picture or a seal that acts as a button).
+void AlClic(QWidget* w, std::function<void()> fn);
 
 // The tablet signature an editor shows (quote and invoice editors): the JSON object the
 // tablet server hands in, or (empty text) the patient's first signature queued in

@@ -35,7 +35,6 @@
 #include "PropertyGrid.h"
 #include "LogFile.h"
 #include "MemDataSet.h"
-#include "NotAvailable.h"
 #include "Prompter.h"
 #include "QsLocale.h"
 #include "RecOp.h"
@@ -100,7 +99,8 @@ void TRegFatDlg::BuildTables() {
                       {"Progressivo", FieldType::Integer}, {"Tipo", FieldType::String}, {"Dottore", FieldType::String},
                       {"Convenzione", FieldType::String}, {"SIGLACONV", FieldType::String}, {"IMP_CONV", FieldType::Currency},
                       {"Fatto", FieldType::String}, {"Fatturare", FieldType::SmallInt}, {"STUDISETT", FieldType::String},
-                      {"CONTO", FieldType::String}, {"Cartella", FieldType::Integer}, {"IdFatt", FieldType::Integer}})
+                      {"CONTO", FieldType::String}, {"Cartella", FieldType::Integer}, {"IdFatt", FieldType::Integer},
+                      {"IdPag", FieldType::Integer}})
     kbmMemTableList->addField(QString::fromLatin1(n), t);
   kbmMemTableList->open();
 
@@ -650,7 +650,8 @@ void TRegFatDlg::Opening() {
   }
   // 12. payment boxes
   if ((isNuova || tipo == -1) && !isAvviso) {
-    CheckBoxPag->setChecked(true);
+    // Treatments their payments already covered propose no second payment.
+    CheckBoxPag->setChecked(!fattura::TuttoPagato(ListRows()));
     CheckBoxPagMod->setChecked(ReadRegistry("ModPagFat", 0) != 0);
   }
   // 14. insurer controls
@@ -822,10 +823,6 @@ void TRegFatDlg::ImportiPerOperatore() {
 }
 
 void TRegFatDlg::SelezionaIntestatario() {
-  if (!DMDialogs().SearchAn) {
-    WriteLogLine(QStringLiteral("Ricerca anagrafica: servizio non ancora disponibile"), QStringLiteral("messaggi"));
-    return;
-  }
   auto search = DMDialogs().SearchAn();
   search->HideApplica();
   if (!search->Execute()) return;

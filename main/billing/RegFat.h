@@ -179,6 +179,7 @@ public:
   // The tablet signature: the JSON handed in, or (empty) the patient's queued one.
   void VerificaFirmaTablet(const QString& strfirma);
   void EliminaFirmaTablet();  // "Elimina informazioni firma"
+  void FirmaDevice();         // "Firma": the patient's signature on the device
   void GeneraPdfFirmato();    // "Genera Pdf"
 
   // --- page "Sistema TS" (RegFatTS.cpp)
@@ -201,6 +202,7 @@ public:
   void EliminaMarca();
   void MostraLinkPdf();
   void ApriPdf();
+  void FirmaPdf();  // the seal's click: the stored PDF signed (the Wacom application)
   void CartellaPdf();
   void ScollegaPdf();
   // The pro-forma group's template, made once: the stock "ProForma" file, else a copy

@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "DMShared.h"
-#include "NotAvailable.h"
 #include "PrintMenu.h"
+#include "documents/DocumentCommands.h"
 #include "RegFat.h"
 
 void TRegFatDlg::BuildPageFirma() {
@@ -42,9 +42,8 @@ void TRegFatDlg::BuildPageFirma() {
   ImageFirma->setMinimumHeight(120);
   l->addWidget(ImageFirma, 1);
   PageControl1->addTab(PageFirma, QStringLiteral("Firma paziente"));
-  // The device and the QR code come with the document commands.
-  connect(ButtonFirma, &QPushButton::clicked, this, [] { RefuseNotAvailable(QStringLiteral("Firma")); });
-  connect(ButtonQR, &QPushButton::clicked, this, [] { RefuseNotAvailable(QStringLiteral("QR")); });
+  connect(ButtonFirma, &QPushButton::clicked, this, &TRegFatDlg::FirmaDevice);
+  connect(ButtonQR, &QPushButton::clicked, this, [this] { dmshared::Command(*dm, QStringLiteral("ActionQRPrev"))->trigger(); });
   connect(ButtonGeneraPdf, &QPushButton::clicked, this, &TRegFatDlg::GeneraPdfFirmato);
   connect(ButtonEliminaFirma, &QPushButton::clicked, this, &TRegFatDlg::EliminaFirmaTablet);
   m_tablet = std::make_unique<TFirmaTabletEditore>(
@@ -64,6 +63,12 @@ void TRegFatDlg::MostraFirma(const QByteArray& png, bool decoded) {
   ButtonGeneraPdf->setEnabled(shown);
   ButtonFirma->setVisible(!shown);
   ButtonQR->setVisible(!shown);
+}
+
+// The device draws into the page's picture, which the report's "Firma*" objects print.
+void TRegFatDlg::FirmaDevice() {
+  const QByteArray png = FirmaDocumentoDevicePng(*dm, this, ImageFirma, ButtonFirma);
+  if (!png.isEmpty()) m_firma = png;
 }
 
 void TRegFatDlg::VerificaFirmaTablet(const QString& strfirma) { m_tablet->Verifica(strfirma); }

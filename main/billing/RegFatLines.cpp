@@ -67,12 +67,13 @@ class Filling {
 
 struct ListFields {
   ds::Field &dente, &terapia, &descr, &prezzo, &prezzoSc, &idTer, &prog, &tipo, &dottore, &conv, &siglaConv, &impConv,
-      &fatto, &fatturare, &studi, &conto, &cartella, &idFatt;
+      &fatto, &fatturare, &studi, &conto, &cartella, &idFatt, &idPag;
   explicit ListFields(const Fields& f)
       : dente(f["Dente"]), terapia(f["Terapia"]), descr(f["Descrizione"]), prezzo(f["Prezzo"]), prezzoSc(f["PrezzoSC"]),
         idTer(f["IDTer"]), prog(f["Progressivo"]), tipo(f["Tipo"]), dottore(f["Dottore"]), conv(f["Convenzione"]),
         siglaConv(f["SIGLACONV"]), impConv(f["IMP_CONV"]), fatto(f["Fatto"]), fatturare(f["Fatturare"]),
-        studi(f["STUDISETT"]), conto(f["CONTO"]), cartella(f["Cartella"]), idFatt(f["IdFatt"]) {}
+        studi(f["STUDISETT"]), conto(f["CONTO"]), cartella(f["Cartella"]), idFatt(f["IdFatt"]),
+        idPag(f["IdPag"]) {}
 };
 
 QList<TListRow> TRegFatDlg::ListRows() const {
@@ -100,6 +101,7 @@ QList<TListRow> TRegFatDlg::ListRows() const {
     r.CONTO = trimmed(f.conto);
     r.Cartella = f.cartella.asInteger();
     r.IdFatt = f.idFatt.asInteger();
+    r.IdPag = f.idPag.asInteger();
     out << r;
   }
   return out;
@@ -128,6 +130,7 @@ static void appendListRows(ds::MemDataSet* t, const QList<TListRow>& rows) {
     f.conto.setAsString(r.CONTO);
     f.cartella.setAsInteger(r.Cartella);
     f.idFatt.setAsInteger(int(r.IdFatt));
+    f.idPag.setAsInteger(int(r.IdPag));
     t->post();
   }
 }

@@ -25,9 +25,9 @@
 #include "ManualPages.h"
 #include "MainMessages.h"
 #include "MemDataSet.h"
-#include "NotAvailable.h"
 #include "PrintMenu.h"
 #include "Prompter.h"
+#include "QuorDevice.h"
 #include "RegFat.h"
 #include "Report.h"
 #include "Folders.h"
@@ -54,6 +54,29 @@ QString describe(ds::SqlDataSet* d, const char* key, const QString& code) {
   QString out;
   if (d->locate(QString::fromLatin1(key), code)) out = FieldText(d, "DESCRIZIONE");
   if (d->bookmarkValid(here)) d->gotoBookmark(here);
+  return out;
+}
+
+// The wording of the exempt VAT row: the health services' one ("80") when there,
+// else the first rate of 0.
+QString exemptionWording(ds::SqlDataSet* iva) {
+  if (!iva) return {};
+  if (!iva->active()) {
+    if (!iva->database() || !iva->database()->connected()) return {};
+    iva->open();
+  }
+  const ds::Bookmark here = iva->bookmark();
+  QString out;
+  for (iva->first(); !iva->eof(); iva->next()) {
+    if (FieldInt(iva, "VALORE") != 0) continue;
+    const QString descr = FieldText(iva, "DESCR");
+    if (FieldText(iva, "SIGLA") == QLatin1String("80")) {
+      out = descr;
+      break;
+    }
+    if (out.isEmpty()) out = descr;
+  }
+  if (iva->bookmarkValid(here)) iva->gotoBookmark(here);
   return out;
 }
 
@@ -97,7 +120,7 @@ void TRegFatDlg::BuildPrint(QBoxLayout* into) {
   connect(manuale, &QAction::triggered, this, [] {
     // Page 6 of the manual; without the manual's pages beside the program, said plainly.
     if (ManualPageFile(6).isEmpty())
-      RefuseNotAvailable(QStringLiteral("Manuale"));
+      ui::warning(QStringLiteral("Manuale non trovato: le pagine del manuale non sono accanto al programma"));
     else
       OpenManualPage(6);
   });
@@ -111,6 +134,7 @@ void TRegFatDlg::BuildPrint(QBoxLayout* into) {
   ImageSigillo = new QLabel(QStringLiteral("\u2713"), this);
   ImageSigillo->setObjectName(QStringLiteral("ImageSigillo"));
   ImageSigillo->setToolTip(QStringLiteral("Documento firmato digitalmente"));
+  AlClic(ImageSigillo, [this] { FirmaPdf(); });
   ButtonCartellaPdf = new QPushButton(QStringLiteral(".."), this);
   ButtonCartellaPdf->setObjectName(QStringLiteral("ButtonCartellaPdf"));
   ButtonCartellaPdf->setToolTip(QStringLiteral("Apri la cartella del pdf"));
@@ -142,6 +166,21 @@ void TRegFatDlg::ImpostaVariabili() {
   set("TIPOPAG", describe(dm->IBTipoPag, "SIGLA", FieldText(m_fat, "TIPOPAG")));
   set("DOTTORE", describe(dm->IBDSOperatori, "SIGLA", FieldText(m_fat, "DOTTORE")));
   set("OPPOSIZIONE_TS", FieldText(m_fat, "NO_TS") == QLatin1String("1") ? OppositionText : QString());
+  // What an Italian invoice must carry: the practice's printed heading (its name,
+  // address, tax code and VAT number), the VAT of the lines or their exemption.
+  PreparaIntestazioneStampa(*dm, r, FieldText(m_fat, "INTESTAZIONE"));
+  const auto money = [](ds::DataSet* d, const char* column) {
+    const ds::Field* f = d && d->active() ? d->findField(QString::fromLatin1(column)) : nullptr;
+    return f ? f->asCurrency() : Currency();
+  };
+  const fattura::TVatPrint vat = fattura::VatPrintTexts(FieldText(m_fat, "CONIVA"), money(dm->IBImpCont, "IVA"), exemptionWording(dm->IBIva),
+                                      money(m_fat, "IMPORTOIVA"));
+  set("IVA_RIGA", vat.line);
+  set("IVA_TESTO", vat.total);
+  // Payment method and operator are printed when the invoice has them.
+  for (auto [object, value] : {std::pair{"Pagamento", "TIPOPAG"}, {"Operatore", "DOTTORE"}})
+    if (rpt::ReportObject* o = r.FindObject(QString::fromLatin1(object)))
+      o->visible = !FieldText(m_fat, value).isEmpty();
   // The lines shown, the folder's quote figures, the amounts per operator.
   r.SetDataSet(QStringLiteral("DBLineeFatt"), m_linesModel->dataSet());
   r.SetDataSet(QStringLiteral("MemTablePrevGen"), MemTablePrevGen);
@@ -261,7 +300,7 @@ void TRegFatDlg::MostraLinkPdf() {
   ds::SqlDataSet* doc = dm->IBDoc;
   if (doc->active() && doc->locate(QStringLiteral("GUID_DOC"), scandoc)) {
     LabelPdf->setToolTip(FieldText(doc, "LINK"));
-    ImageSigillo->setVisible(FieldText(doc, "SIGNED") == QLatin1String("1"));
+    ImageSigillo->setVisible(FieldText(doc, "SIGNED") == QLatin1String("1") || dm->QuorDevice().UseWacom);
   }
 }
 
@@ -288,16 +327,21 @@ static void openLocal(const QString& path) {
 void TRegFatDlg::ApriPdf() {
   const std::optional<QString> link = linkOfPdf(*dm, FieldText(m_fat, "SCANDOC"));
   if (!link) return;
-  if (link->startsWith(QLatin1Char('-'))) {
-    RefuseNotAvailable(QStringLiteral("Apri Pdf Fattura (archivio FTP)"));
-    return;
-  }
-  const QString path = dm->Alias->AliasToPath(*link);
+  // A file of the FTP store comes to the local cache first.
+  QString path;
+  if (!dm->ApriFilePdf(*link, false, path) || path.isEmpty()) return;  // the reason was said
   if (!QFileInfo::exists(path)) {
     ui::showMessage(QStringLiteral("Pdf della fattura non trovato. Controllare fra i documenti emessi"));
     return;
   }
   openLocal(path);
+}
+
+void TRegFatDlg::FirmaPdf() {
+  if (!dm->QuorDevice().UseWacom) return;
+  if (!linkOfPdf(*dm, FieldText(m_fat, "SCANDOC"))) return;  // the documents row made current
+  dm->Action(QStringLiteral("ActionFirmaIBDoc"))->trigger();
+  MostraLinkPdf();
 }
 
 void TRegFatDlg::CartellaPdf() {

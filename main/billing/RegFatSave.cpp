@@ -12,6 +12,7 @@
 #include <QTableView>
 
 #include "DMShared.h"
+#include "money/InvoiceNumbers.h"
 #include "money/Money.h"
 #include "RecOp.h"
 #include "DMCltFields.h"
@@ -169,7 +170,9 @@ bool TRegFatDlg::SalvaFattura() {
     if (nuova) SalvaLineeDiDettaglio(unit);
     if (linking || (m_riemetti && !isAvviso)) SalvakbmMemList(unit);
     if (m_fat->isEditing())
-      m_fat->post();  // draws the number when it is drawn at the save; commits the unit
+      // Draws the number when it is drawn at the save (again when another workstation
+      // stored it meanwhile); commits the unit.
+      money::SalvaNuovaFattura(dmshared::Money(*dm), *m_fat);
     else
       unit.CommitRetaining();
   } catch (const ds::Abort&) {
@@ -291,11 +294,22 @@ void TRegFatDlg::PagamentiEScadenze() {
         paid = true;
       if (dmshared::Money(*dm).IBContabPag->bookmarkValid(here)) dmshared::Money(*dm).IBContabPag->gotoBookmark(here);
     }
-    if (!paid) {
+    // A new invoice proposes only what its treatments' own payments left unpaid.
+    const Currency before = wasNew ? fattura::GiaPagato(ListRows(), FieldText(dmshared::IBCart(*dm), "MOD_SCONTO")) : Currency();
+    if (!paid && before.isZero()) {
       prepare();
       dmshared::Money(*dm).ActionPagaFatturaImmediataExecute();
       back();
+    } else if (!paid && importo > before) {
+      prepare();
+      dmshared::Money(*dm).ActionPagaFatturaParziale(importo - before);
+      back();
     }
+  }
+  if (wasNew && fattura::TuttoPagato(ListRows()) && FieldText(fat, "PAGATO") != QLatin1String("1")) {
+    fat->edit();
+    fat->fieldByName(QStringLiteral("PAGATO")).setAsString(QStringLiteral("1"));
+    fat->post();
   }
   if (FieldText(fat, "INSCADENZA") == QLatin1String("1") && dueDates().isEmpty()) {
     dmshared::Money(*dm).ActionScadFatExecute();

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include "DMShared.h"
@@ -23,10 +24,12 @@
 #include "FieldBinder.h"
 #include "FornRules.h"
 #include "LogFile.h"
-#include "NotAvailable.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
 #include "Window.h"
+#include "documents/DocumentCommands.h"
+#include "money/OpenSupplierInvoice.h"
+#include "signature/Signature.h"
 
 using namespace fornitori;
 
@@ -235,9 +238,13 @@ TRegMovDlg::TRegMovDlg(ds::SqlDataSet& mov, TRegMovLookups lookups, QWidget* par
   LabelFile->installEventFilter(this);
   ImageSigned = new QLabel(QStringLiteral("Firmato"));
   ImageSigned->setObjectName(QStringLiteral("ImageSigned"));
+  BtnFirma = new QPushButton(QStringLiteral("Firma"));
+  BtnFirma->setObjectName(QStringLiteral("BtnFirma"));
+  BtnFirma->setToolTip(QStringLiteral("Firma digitale del documento collegato"));
   BtnScollega = new QPushButton(QStringLiteral("Scollega"));
   BtnScollega->setObjectName(QStringLiteral("BtnScollega"));
-  for (QWidget* w : std::initializer_list<QWidget*>{BtnScansione, BtnCollegaFile, CBFirma, LabelFile, ImageSigned, BtnScollega})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{BtnScansione, BtnCollegaFile, CBFirma, LabelFile, ImageSigned, BtnFirma, BtnScollega})
     sv->addWidget(w);
   sv->addStretch(1);
   outer->addWidget(scan);
@@ -299,9 +306,24 @@ TRegMovDlg::TRegMovDlg(ds::SqlDataSet& mov, TRegMovLookups lookups, QWidget* par
   connect(cbGiro, qOverload<int>(&QComboBox::activated), this, [this] { GiroScelto(); });
   connect(BtnScollega, &QPushButton::clicked, this, &TRegMovDlg::Scollega);
   connect(cbFile, qOverload<int>(&QComboBox::activated), this, &TRegMovDlg::CambiaFile);
-  // the document commands are not built yet: they say so
-  connect(BtnScansione, &QPushButton::clicked, this, [] { RefuseNotAvailable(QStringLiteral("Scansione")); });
-  connect(BtnCollegaFile, &QPushButton::clicked, this, [] { RefuseNotAvailable(QStringLiteral("Collega file")); });
+  auto run = [this](const std::function<void()>& fn, const QString& caption) {
+    if (!fn) {
+      ui::information(caption + QStringLiteral(": non disponibile in questo programma; usarlo dalla scheda fornitore di Lumetra."));
+      return;
+    }
+    try {
+      fn();
+    } catch (const ds::Abort&) {
+    } catch (const std::exception& e) {
+      ui::error(ds::errorText(e));
+    }
+  };
+  connect(BtnScansione, &QPushButton::clicked, this, [this, run] { run(onScansione, QStringLiteral("Acquisizione via scanner")); });
+  connect(BtnCollegaFile, &QPushButton::clicked, this, [this, run] { run(onCollegaFile, QStringLiteral("Collega file")); });
+  connect(BtnFirma, &QPushButton::clicked, this, [this, run] {
+    run(onFirma, QStringLiteral("Firma"));
+    if (IBQueryDoc->active() && !IBQueryDoc->isEmpty()) ShowDocument();
+  });
   connect(&m_mov, &ds::DataSet::rowChanged, this, [this](int) { RefreshEditors(); });
   connect(&m_mov, &ds::DataSet::dataSetChanged, this, [this] { RefreshEditors(); });
   connect(&m_mov, &ds::DataSet::stateChanged, this, [this] { RefreshEditors(); });
@@ -546,6 +568,7 @@ void TRegMovDlg::ResetDocument() {
   cbFile->setEnabled(true);
   CBFirma->show();
   BtnScollega->setEnabled(false);
+  FirmaUpdate();
 }
 
 void TRegMovDlg::ShowDocument() {
@@ -560,6 +583,12 @@ void TRegMovDlg::ShowDocument() {
   BtnScansione->setEnabled(LabelFile->text().isEmpty());
   BtnCollegaFile->setEnabled(LabelFile->text().isEmpty());
   cbFile->setEnabled(false);
+  FirmaUpdate();
+}
+
+void TRegMovDlg::FirmaUpdate() {
+  BtnFirma->setEnabled(onFirma && CBFirma->isHidden() && ImageSigned->isHidden() && !LabelFile->text().isEmpty() &&
+                       IBQueryDoc->active() && !IBQueryDoc->isEmpty());
 }
 
 void TRegMovDlg::CanAcquireDoc() {
@@ -617,6 +646,24 @@ bool TRegMovDlg::eventFilter(QObject* o, QEvent* e) {
 
 // --- opening from the supplier folder
 
+namespace {
+
+// The data module's "Firma" signs the movement's document row while the dialog is open.
+class TRegMovSigning : public IFatFornFirma {
+public:
+  explicit TRegMovSigning(TRegMovDlg& dlg) : m_dlg(dlg) {}
+  bool HasFile() const override { return !m_dlg.LabelFile->text().trimmed().isEmpty(); }
+  ds::SqlDataSet* DocDataSet() override { return m_dlg.IBQueryDoc; }
+  void DocumentoFirmato() override {
+    if (db::Transaction* tr = m_dlg.IBQueryDoc->transaction(); tr && tr->inTransaction()) tr->commitRetaining();
+  }
+
+private:
+  TRegMovDlg& m_dlg;
+};
+
+}  // namespace
+
 void TRegMovDlg::OpenFromSupplierFolder(QWidget* parent) {
   TDMClt& dm = *DMClt;
   // 1.
@@ -659,6 +706,27 @@ void TRegMovDlg::OpenFromSupplierFolder(QWidget* parent) {
   const QStringList names = dmshared::OpenDataFileNames(dm);
   dlg.SetFiles(files, names, dmshared::Patient(dm).CurIdFile());
   dlg.AppendRecord();
+  // 3. 6. the document commands store into the dialog's own documents (owner 0, the
+  // badge of row 0 names the files) and sign there
+  dlg.onScansione = [&dm] { ActionDocScanExecute(dm); };
+  dlg.onCollegaFile = [&dm] { ActionDocFileAddExecute(dm); };
+  dlg.onFirma = [&dm] { dmshared::Firma(dm).ActionFirmaIBDocExecute(); };
+  dlg.CBFirma->setChecked(dmshared::CanMeFirm(dm) &&
+                          fieldText(dmshared::IBIMP_CLIN(dm), "SIGNED_SCAN") == QLatin1String("1"));
+  if (!dlg.IBQueryDoc->active()) {
+    dlg.IBQueryDoc->setParam(QStringLiteral("guid_doc"), QString());
+    dlg.IBQueryDoc->open();
+  }
+  money::SetOpenSupplierInvoiceHooks({[&dlg] { dlg.CanAcquireDoc(); }, [&dlg] { dlg.AggiornaStatoDoc(); },
+                                      QStringLiteral("6"), dlg.IBQueryDoc, QStringLiteral("RegMov"),
+                                      [&dlg] { return !dlg.CBFirma->isHidden() && dlg.CBFirma->isChecked(); }});
+  TRegMovSigning signing(dlg);
+  dmshared::Firma(dm).SetFatForn(&signing);
+  const auto restore = qScopeGuard([&dm] {
+    money::SetOpenSupplierInvoiceHooks({});
+    dmshared::Firma(dm).SetFatForn(nullptr);
+  });
+  dlg.FirmaUpdate();
   // 7.
   dlg.exec();
 }

@@ -86,9 +86,17 @@ public:
   QLineEdit *EditDescrPag = nullptr, *EditDescrizione = nullptr, *EditImporto = nullptr, *EditIva = nullptr,
             *EditRa = nullptr, *EditBolli = nullptr, *EditCodCassa = nullptr, *EditCodConto = nullptr;
   QLabel *LabelTotale = nullptr, *LabelFile = nullptr, *ImageSigned = nullptr;
-  QPushButton *BtnSalvaContinua = nullptr, *BtnScollega = nullptr, *BtnScansione = nullptr, *BtnCollegaFile = nullptr;
+  QPushButton *BtnSalvaContinua = nullptr, *BtnScollega = nullptr, *BtnScansione = nullptr, *BtnCollegaFile = nullptr,
+              *BtnFirma = nullptr;
   QCheckBox* CBFirma = nullptr;
   QWidget* PanelStudi = nullptr;
+
+  // The main program's document commands ("&Scansione", "Collega file", the later
+  // "Firma" of the linked document), handed in by the opener; without them (the
+  // summaries program) the buttons say where to use them.
+  std::function<void()> onScansione, onCollegaFile, onFirma;
+  // "Firma" is on for a linked, unsigned document acquired without the box.
+  void FirmaUpdate();
 
   // "Reg Movimenti" of the supplier folder: the opening steps, modal.
   static void OpenFromSupplierFolder(QWidget* parent);

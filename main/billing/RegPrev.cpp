@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "AgreementReport.h"
@@ -191,6 +192,11 @@ TRegPrevDlg::TRegPrevDlg(QWidget* parent) : QDialog(parent), dm(DMClt) {
   for (const char* ro : {"Importo", "Imp_Escluse", "Imp_NonAccettate", "OPLogged", "Data_st_preventivo", "LkMod_sconto"})
     cxDBVerticalGrid1->setRowReadOnly(cxDBVerticalGrid1->rowNameOf(QString::fromLatin1(ro)), true);
   cxDBVerticalGrid1->setMinimumWidth(380);
+  ActionPersonalizzaGriglia = new QAction(QStringLiteral("Personalizza Campi"), cxDBVerticalGrid1);
+  ActionPersonalizzaGriglia->setObjectName(QStringLiteral("ActionPersonalizzaGriglia"));
+  connect(ActionPersonalizzaGriglia, &QAction::triggered, cxDBVerticalGrid1, &ui::PropertyGrid::customize);
+  cxDBVerticalGrid1->tree()->addAction(ActionPersonalizzaGriglia);
+  cxDBVerticalGrid1->tree()->setContextMenuPolicy(Qt::ActionsContextMenu);
   auto* left = new QVBoxLayout;
   left->addWidget(cxDBVerticalGrid1, 2);
   pl->addLayout(left, 1);

@@ -88,6 +88,7 @@ public:
   QPushButton *ButtonOk, *ButtonAnnulla, *ButtonPev, *ButtonPianifica, *ButtonImpostazioni, *ButtonSeleziona,
       *ButtonElimina, *ButtonAggiungi, *ButtonInserisci, *ButtonSalvaLinea, *ButtonAnnullaLinea;
   QAction *ActionExportExcel, *ActionPersonalizza;  // pop-up of the lines grid
+  QAction* ActionPersonalizzaGriglia;               // pop-up of the header grid: its rows shown
   QSortFilterProxyModel* LinesProxy;                // header clicks sort the lines as shown
   QComboBox *ComboBoxPrestConv, *ComboBoxImporti;
   QSpinBox *SpinScontoPaz, *SpinScontoEnte;
@@ -155,6 +156,7 @@ public:
   void ConsensiAssociati();
   void VerificaFirmaTablet(const QString& strfirma);  // empty: the patient's tablet queue
   void EliminaFirmaTablet();
+  void FirmaDevice();  // "Firma" and a click on the bottom-bar picture: the signature on the device
   void GeneraPdfFirmato();
   // --- "Note sul preventivo" (RegPrevNote.cpp)
   QPushButton* ButtonNote;  // bold while the folder has notes

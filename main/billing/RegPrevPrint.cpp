@@ -29,8 +29,8 @@
 #include "LogFile.h"
 #include "MainMessages.h"
 #include "MemDataSet.h"
-#include "NotAvailable.h"
 #include "PrintMenu.h"
+#include "documents/DocumentCommands.h"
 #include "Prompter.h"
 #include "RegPrev.h"
 #include "Report.h"
@@ -111,9 +111,9 @@ void TRegPrevDlg::BuildPrint(QBoxLayout* bar) {
   ImageFirmaBar->setObjectName(QStringLiteral("ImageFirmaBar"));
   ImageFirmaBar->setMaximumHeight(40);
   ImageFirmaBar->hide();
-  // The device and the QR code come with the document commands.
-  connect(ButtonFirma, &QPushButton::clicked, this, [] { RefuseNotAvailable(QStringLiteral("Firma")); });
-  connect(ButtonQR, &QPushButton::clicked, this, [] { RefuseNotAvailable(QStringLiteral("QR")); });
+  connect(ButtonFirma, &QPushButton::clicked, this, &TRegPrevDlg::FirmaDevice);
+  AlClic(ImageFirmaBar, [this] { FirmaDevice(); });
+  connect(ButtonQR, &QPushButton::clicked, this, [this] { dmshared::Command(*dm, QStringLiteral("ActionQRPrev"))->trigger(); });
   for (QWidget* w : {static_cast<QWidget*>(ButtonStampa), static_cast<QWidget*>(CBBozza),
                      static_cast<QWidget*>(ButtonFirma), static_cast<QWidget*>(ButtonQR),
                      static_cast<QWidget*>(ImageFirmaBar)})
@@ -200,9 +200,7 @@ void TRegPrevDlg::WMPreparaStampa() {
   {
     QScopedValueRollback g(isAuto, true);
     // 1. the heading the templates print
-    const QString intest = header("Intestazione");
-    if (dmshared::IBIntestazioni(*dm)->active() && !intest.isEmpty())
-      dmshared::IBIntestazioni(*dm)->locate(QStringLiteral("SIGLA"), intest);
+    PreparaIntestazioneStampa(*dm, *frxReport, header("Intestazione"));
     // 2.
     if (!m_snapshot && MemTablePrevGen->fieldByName(QStringLiteral("ImportoScontato")).asCurrency() != impTotSCGen) {
       if (!MemTablePrevGen->isEditing()) MemTablePrevGen->edit();
@@ -230,6 +228,11 @@ void TRegPrevDlg::WMPreparaStampa() {
   if (ds::SqlDataSet* scad = dmshared::Money(*dm).IBContabScad) r.SetDataSet(QStringLiteral("frDBScad"), scad);
   // 4. the patient's and the doctor's variables
   CaricaVariabiliLettera(r, dmshared::IBAn(*dm), dmshared::IBCart(*dm), dmshared::IBDSOperatori(*dm));
+  // The quote's number only when it has one: never "n." before nothing.
+  const QString numero = FieldText(MemTablePrevGen, "NUMERO_PREV");
+  if (!r.VariableExists(QStringLiteral("NUMERO_PREV_TESTO"))) r.AddVariable(QStringLiteral("NUMERO_PREV_TESTO"));
+  r.SetVariable(QStringLiteral("NUMERO_PREV_TESTO"),
+                rpt::Report::QuotedString(numero.isEmpty() ? QString() : QStringLiteral(" n. ") + numero));
   // 5. the general text
   const bool testo = FieldText(dmshared::IBImpCont(*dm), "STAMPATESTOPREDEF") == QLatin1String("1");
   for (const char* n : {"RxRich5", "RxRich3"})
@@ -280,6 +283,14 @@ void TRegPrevDlg::MostraFirma(const QByteArray& png, bool decoded) {
   ButtonGeneraPdf->setEnabled(shown);
   ButtonFirma->setVisible(!shown);
   ButtonQR->setVisible(!shown);
+}
+
+// The device draws into the bottom bar's picture, which the report's "Firma*" objects print.
+void TRegPrevDlg::FirmaDevice() {
+  const QByteArray png = FirmaDocumentoDevicePng(*dm, this, ImageFirmaBar, ButtonFirma);
+  if (png.isEmpty()) return;
+  m_firma = png;
+  ImageFirmaBar->setPixmap(ImageFirmaBar->pixmap().scaled(120, 40, Qt::KeepAspectRatio));
 }
 
 void TRegPrevDlg::VerificaFirmaTablet(const QString& strfirma) { m_tablet->Verifica(strfirma); }

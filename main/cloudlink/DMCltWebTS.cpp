@@ -23,6 +23,7 @@
 #include "SistemaTSRules.h"
 #include "StudioRegistraTSDlg.h"
 #include "SqlDataSet.h"
+#include "TSSendReservation.h"
 #include "WebClientUtils.h"
 
 void ShowOnMainThread(const QString& text, const QString& caption);  // DMCltWebModule.cpp
@@ -56,6 +57,9 @@ json::Object decipher(const QVariant& stored) {
 QString indented(const json::Object& o) {
   return QString::fromUtf8(QJsonDocument::fromJson(json::write(o).toUtf8()).toJson(QJsonDocument::Indented));
 }
+
+// The invoice's columns step 14 writes.
+const char* const kAnswerColumns[] = {"TS_PROTINVIO", "TS_IDINVIO", "TS_IMPORTO", "DATA_PAGAMENTO", "TS_NUM_RIMB"};
 
 // Answer codes of the national service that stop the send with its description.
 bool blockingError(const QString& code) {
@@ -185,6 +189,19 @@ json::Object TDMCltWeb::InserisciSpesaSincrono(ds::DataSet& dataset, QString ope
     if (!payment.isValid()) payment = date(dataset, "DATASCAD");
   }
   if (!payment.isValid()) refuse(QStringLiteral("Introdurre la data di saldo"));
+  // The invoice held for this send: a send made or under way on another workstation
+  // (this program or the summaries' bulk send) is not made again.
+  sistemats::TSendReservation hold;
+  if (auto* sql = dynamic_cast<ds::SqlDataSet*>(&dataset);
+      sql && sql->database() && dataset.findField(K("CODICE_CLIENTE")) && dataset.findField(K("AUTOID"))) {
+    const auto state = hold.Reserve(*sql->database(), dataset.fieldByName(K("CODICE_CLIENTE")).asInteger(),
+                                    dataset.fieldByName(K("AUTOID")).asInteger(), ColumnText(dataset, "TS_PROTINVIO"));
+    if (state != sistemats::TSendReservation::State::Reserved) {
+      const QString text = sistemats::TSendReservation::SkipText(state, numeroDocumento, hold.StoredProtocol());
+      WriteLogLine(QStringLiteral("Sistema TS: ") + text, QStringLiteral("messaggi"));
+      refuse(text);
+    }
+  }
   // 9.
   const QString host = ts->ServerHost();
   if (!PingHost(host)) {
@@ -278,6 +295,24 @@ json::Object TDMCltWeb::InserisciSpesaSincrono(ds::DataSet& dataset, QString ope
       else if (ok)
         set("TS_IDINVIO", n);
       if (!numRimb.isEmpty()) set("TS_NUM_RIMB", numRimb);
+    }
+    // The answer is stored with the invoice still held, so that no other workstation
+    // finds it unsent meanwhile; the row's own post follows.
+    if (hold.Held()) {
+      QStringList sets;
+      for (const char* c : kAnswerColumns)
+        if (dataset.findField(K(c))) sets << QStringLiteral("%1 = :%1").arg(K(c));
+      try {
+        hold.Write(QStringLiteral("update CONTAB set %1 where CODICE_CLIENTE = :COD and AUTOID = :AUTOID").arg(sets.join(", ")),
+                   [&dataset](db::Query& q) {
+                     for (const char* c : kAnswerColumns)
+                       if (ds::Field* f = dataset.findField(K(c))) q.bind(K(c), f->value());
+                   });
+      } catch (const std::exception& e) {
+        WriteLogLine(QStringLiteral("Sistema TS: esito della fattura %1 (protocollo %2) non registrato: %3")
+                         .arg(numeroDocumento, protocollo, QString::fromUtf8(e.what())),
+                     QStringLiteral("messaggi"));
+      }
     }
     dataset.post();
   }

@@ -443,8 +443,10 @@ bool ShowSistemaTSDlg(TDMClt& dm, QWidget* parent) {
   auto* web = qobject_cast<TDMCltWeb*>(dmshared::CloudLinkObject(dm));
   ds::SqlDataSet* h = dmshared::IBIntestazioni(dm);
   if (!web || !h->active()) {
-    WriteLogLine(QStringLiteral("Sistema TS: servizio non ancora disponibile"), QStringLiteral("messaggi"));
-    ui::showMessage(QStringLiteral("Sistema TS: servizio non ancora disponibile"));
+    const QString text = web ? QStringLiteral("Sistema TS: intestazioni fiscali non lette")
+                             : QStringLiteral("Sistema TS: collegamento cloud non attivo");
+    WriteLogLine(text, QStringLiteral("messaggi"));
+    ui::showMessage(text);
     return false;
   }
   if (h->isEmpty()) {

@@ -7,7 +7,6 @@
 #include "DMShared.h"
 #include "patient/PatientSession.h"
 #include "DMDialogs.h"
-#include "NotAvailable.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
 
@@ -25,9 +24,8 @@ QPoint insertionPoint(TDMClt& dm) {
   return p;
 }
 
-void addWidget(TDMClt& dm, const char* caption, const QString& dati, int autoId, const QPoint& at) {
+void addWidget(TDMClt& dm, const QString& dati, int autoId, const QPoint& at) {
   IWidgetContainer* widgets = WidgetContainer();
-  if (!widgets) return RefuseNotAvailable(QString::fromUtf8(caption));
   if (!folderOpen(dm)) return;
   if (widgets->CreaThumbNail(dati, autoId, dmshared::FormWidgetOwner(dm), at.x(), at.y(), true, 0, 0, 0, false, true, true))
     widgets->SetFocusMemo();
@@ -36,18 +34,16 @@ void addWidget(TDMClt& dm, const char* caption, const QString& dati, int autoId,
 }  // namespace
 
 void BindChartWidgetCommands(TDMClt& dm) {
-  dmshared::BindCommand(dm, cmd::ActionRxAddTesto, [&dm] { addWidget(dm, "Widget Testo", QString(), 0, insertionPoint(dm)); });
-  dmshared::BindCommand(dm, cmd::ActionRxClinAddEndo, [&dm] { addWidget(dm, "Widget Endodonzia", QString(), -1, dmshared::PtInsPrest(dm)); });
+  dmshared::BindCommand(dm, cmd::ActionRxAddTesto, [&dm] { addWidget(dm, QString(), 0, insertionPoint(dm)); });
+  dmshared::BindCommand(dm, cmd::ActionRxClinAddEndo, [&dm] { addWidget(dm, QString(), -1, dmshared::PtInsPrest(dm)); });
   dmshared::BindCommand(dm, cmd::ActionRxClinAddImg, [&dm] {
-    if (!WidgetContainer()) return RefuseNotAvailable(QStringLiteral("Widget immagine"));
     if (!folderOpen(dm)) return;
-    if (!DMDialogs().ImgSeleziona) return RefuseNotAvailable(QStringLiteral("Seleziona immagine"));
     int autoId = 0;
     if (!DMDialogs().ImgSeleziona(QApplication::activeWindow(), autoId, true, false) || autoId <= 0) return;
     const QString path = dmshared::RecuperaFileImgDoc(dm, autoId, nullptr);
     if (path.isEmpty())
       return ui::error(QStringLiteral("L'immagine selezionata è  memorizzata su database e non su file. Il widegt immagine "
                                       "supporta solo le immagine su file\nIl widget non è stato creato"));
-    addWidget(dm, "Widget immagine", path, autoId, insertionPoint(dm));
+    addWidget(dm, path, autoId, insertionPoint(dm));
   });
 }

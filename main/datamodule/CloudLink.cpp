@@ -13,12 +13,12 @@
 namespace {
 
 void pending(const char* call, const QString& detail = QString()) {
-  QString line = QStringLiteral("%1: servizio non ancora disponibile").arg(QString::fromLatin1(call));
+  QString line = QStringLiteral("%1: collegamento cloud non attivo").arg(QString::fromLatin1(call));
   if (!detail.isEmpty()) line += QStringLiteral(" (%1)").arg(detail);
   WriteLogLine(line, QStringLiteral("messaggi"));
 }
 
-// Stands in until main/cloudlink registers TDMCltWeb: nothing is queued or sent.
+// The link while TDMCltWeb (main/cloudlink) is not made: nothing is queued or sent.
 class TNoCloudLink final : public ICloudLink {
 public:
   void AggiornaAn(int deleted) override { pending("AggiornaAn", QString::number(deleted)); }
@@ -56,7 +56,7 @@ ICloudLink* g_link = nullptr;
 // What a link that does not transmit answers: refused, and logged.
 bool ICloudLink::EsitoInvio(const QString& protocollo, const QString&, QString& result) {
   pending("EsitoInvio", protocollo);
-  result = QStringLiteral("Esito dell'invio al Sistema TS: servizio non ancora disponibile");
+  result = QStringLiteral("Esito dell'invio al Sistema TS: collegamento cloud non attivo");
   return false;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // The calls the data module (and the windows built on it) make into the cloud link
 // `TDMCltWeb` (main/cloudlink), reached without its header. The cloud link registers
-// itself with SetCloudLink() when it is created and unregisters before it is freed.
-// Until then CloudLink() hands out a stand-in whose hand-overs send nothing and log
-// "servizio non ancora disponibile": a caller never learns that something was sent
-// when it was not (InserisciSpesaSincrono answers false with an Italian reason).
+// itself with SetCloudLink() when the data module's start-up makes it and unregisters
+// before it is freed. Outside that span (and in a program without the cloud link)
+// CloudLink() hands out an inactive link whose hand-overs send nothing and log
+// "collegamento cloud non attivo": a caller never learns that something was sent when
+// it was not (InserisciSpesaSincrono answers false with an Italian reason).
 #include <QJsonObject>
 #include <QString>
 

@@ -77,7 +77,6 @@
   X(ActionClinVisPannReg) \
   X(ActionClinVisTer) \
   X(ActionCloudConfigura) \
-  X(ActionCompleanni) \
   X(ActionContCostiClinica) \
   X(ActionContRelink) \
   X(ActionContRelinkConto) \
@@ -131,8 +130,6 @@
   X(ActionDocScan) \
   X(ActionDocVisualizza) \
   X(ActionImgCopy) \
-  X(ActionImgDicom) \
-  X(ActionImgDicomCompress) \
   X(ActionImgEmail) \
   X(ActionImgExport) \
   X(ActionImgFileAdd) \

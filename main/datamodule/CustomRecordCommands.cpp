@@ -31,12 +31,11 @@ void postToActiveDocument(unsigned msg) {
 void BindCustomRecordCommands(TDMClt& dm) {
   dmshared::BindCommand(dm, cmd::ActionClinImpPannReg, [&dm] {
     auto* imp = qobject_cast<ds::SqlDataSet*>(dmshared::FindComponent(dm, QStringLiteral("IBImpFunction")));
-    if (!RecordWindows().NoteClinImp || !imp) return DialogMissing("TNoteClinImpDlg");
+    if (!imp) return;
     RecordWindows().NoteClinImp(*imp);
     dmshared::SendReportOwner(dm, 2226, 0, 0);  // MsgAggiornaRegistrazioni: the chart rebuilds its registers panel
   });
   dmshared::BindCommand(dm, cmd::ActionRefertiImg, [&dm] {
-    if (!RecordWindows().Referti) return DialogMissing("TRefertiFrm");
     // The chart's reports page is shown first when it is hidden.
     if (FindDocumentWindow("TMainClinica")) {
       QAction* page = dmshared::Command(dm, cmd::WinReferti);

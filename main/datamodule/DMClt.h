@@ -848,11 +848,6 @@ public:
   // Runs fn when the command is triggered; a failure is told to the user, a
   // silent refusal (ds::Abort) is not. For the commands of any concern.
   void BindCommand(const char* name, std::function<void()> fn);
-  // A command whose service is not built yet: triggering it refuses with its caption
-  // (RefuseNotAvailable, NotAvailable.h). A later BindCommand of the same command
-  // replaces the refusal. The commands of the menus and toolbars waiting for their
-  // window are bound so by the constructor (DMCltPending.cpp).
-  void BindNotAvailable(const char* name);
 
   // (end of folders)
 
@@ -1109,8 +1104,7 @@ private:
   void terminateApplication();
   QHash<QString, QObject*> m_components;
   QHash<QString, QAction*> m_actions;
-  QHash<QAction*, QMetaObject::Connection> m_refusals;  // BindNotAvailable, undone by BindCommand
-  void WirePending();  // the refusals, the information window, the closing and layout commands
+  void WireCommands();  // the concerns' commands, the information window, the closing and layout commands
   QPointer<TConfigGdbThread> FConfigThread;
   bool FStartupCompleted = false;
   int FStartModule = -1;

@@ -11,7 +11,6 @@
 #include "RegistryHousekeeping.h"
 #include "AlertWindow.h"
 #include "DMClt.h"
-#include "NotAvailable.h"
 #include "RecOp.h"
 #include "ThreadGdb.h"
 #include "DMCltFields.h"
@@ -94,12 +93,31 @@ void TDMClt::IBANNewRecord(ds::DataSet& d) {
   }
 }
 
+// A code that fails the check may still be right (a foreign patient's): the user
+// keeps it or goes back to the row, which stays in edit. A stored code left as it
+// was is not asked about again.
+namespace {
+void ConfirmFiscalCode(ds::DataSet& d, const char* column, const QString& label) {
+  ds::Field* f = d.findField(QString::fromLatin1(column));
+  if (!f) return;
+  const QString refusal = FiscalCodeRefusal(f->asString(), label);
+  if (refusal.isEmpty()) return;
+  if (d.state() == ds::State::Edit && f->oldValue().toString().trimmed().compare(f->asString().trimmed(), Qt::CaseInsensitive) == 0)
+    return;
+  const QString end = refusal.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".");
+  if (ui::confirm(refusal + end + QStringLiteral("\nConservare comunque il codice (per esempio di un paziente straniero)?\n"
+                                           "Con \"No\" si torna a correggerlo."),
+                  ui::Button::No))
+    return;
+  throw ds::Abort();
+}
+}  // namespace
+
 void TDMClt::IBANBeforePost(ds::DataSet& d) {
   ds::Field* badge = d.findField(QStringLiteral("BADGE"));
   if (badge && badge->asString().trimmed().isEmpty()) badge->setValue(MakePersonalCode());
-  if (ds::Field* cf = d.findField(QStringLiteral("CF"))) CheckFiscalCode(cf->asString(), QStringLiteral("Codice Fiscale "));
-  if (ds::Field* cff = d.findField(QStringLiteral("CFF")))
-    CheckFiscalCode(cff->asString(), QStringLiteral("Codice Fiscale intestatario fattura "));
+  ConfirmFiscalCode(d, "CF", QStringLiteral("Codice Fiscale "));
+  ConfirmFiscalCode(d, "CFF", QStringLiteral("Codice Fiscale intestatario fattura "));
   if (ds::Field* med = d.findField(QStringLiteral("CODFIMEDNET"))) {
     const QString v = med->asString();
     if (!v.isEmpty() && !v.startsWith(QLatin1Char('*'))) med->setValue(QLatin1Char('*') + v);
@@ -238,39 +256,31 @@ bool TDMClt::EditPatientRecord(bool isNew, int fileIndex) {
   try {
     if (isNew) ActionChiudiAnExecute();
     if (IsContabForn) {
-      if (!DMDialogs().AnagrafForn) {
-        DialogMissing("TAnagrafFornDlg");
-      } else {
-        std::unique_ptr<IRecordDialog> dlg = DMDialogs().AnagrafForn();
-        dlg->SetNuova(fileIndex, isNew);
-        ok = dlg->Execute();
-      }
+      std::unique_ptr<IRecordDialog> dlg = DMDialogs().AnagrafForn();
+      dlg->SetNuova(fileIndex, isNew);
+      ok = dlg->Execute();
     } else {
       if (!isNew) AggiornaEta();
       if (IBDatabaseConfig->connected() && !IBDataSetComuni->active()) IBDataSetComuni->open();
       if (isNew && CurIdFile() < 0) SetCurIdFile(0);
-      if (!DMDialogs().Anagraf) {
-        DialogMissing("TAnagrafDlg");
-      } else {
-        std::unique_ptr<IRecordDialog> dlg = DMDialogs().Anagraf();
-        IBConvAnEnte->onNewRecord = dlg->ConvAnEnteNewRecord();
-        try {
-          dlg->SetNuova(fileIndex, isNew);
-          if (DocumentWindowTag(FindDocumentWindow("TtestMdiFrm")) == 7)
-            dlg->SetItemVisible(QStringLiteral("cxDBVerticalGrid1COLPROTESI1"), false);
-          if (OPAv()) {
-            const bool groups = !FRecOp.State.contains(TOpState::noGruppoFamAz);
-            dlg->SetItemVisible(QStringLiteral("GRUPP_FAM"), groups);
-            dlg->SetItemVisible(QStringLiteral("GRUPP_AZ"), groups);
-          }
-          ok = dlg->Execute();
-          if (ok && !dlg->CloudRegistration().isEmpty()) strCuranimbs = dlg->CloudRegistration();
-        } catch (...) {
-          IBConvAnEnte->onNewRecord = nullptr;
-          throw;
+      std::unique_ptr<IRecordDialog> dlg = DMDialogs().Anagraf();
+      IBConvAnEnte->onNewRecord = dlg->ConvAnEnteNewRecord();
+      try {
+        dlg->SetNuova(fileIndex, isNew);
+        if (DocumentWindowTag(FindDocumentWindow("TtestMdiFrm")) == 7)
+          dlg->SetItemVisible(QStringLiteral("cxDBVerticalGrid1COLPROTESI1"), false);
+        if (OPAv()) {
+          const bool groups = !FRecOp.State.contains(TOpState::noGruppoFamAz);
+          dlg->SetItemVisible(QStringLiteral("GRUPP_FAM"), groups);
+          dlg->SetItemVisible(QStringLiteral("GRUPP_AZ"), groups);
         }
+        ok = dlg->Execute();
+        if (ok && !dlg->CloudRegistration().isEmpty()) strCuranimbs = dlg->CloudRegistration();
+      } catch (...) {
         IBConvAnEnte->onNewRecord = nullptr;
+        throw;
       }
+      IBConvAnEnte->onNewRecord = nullptr;
     }
   } catch (...) {
     failure = std::current_exception();

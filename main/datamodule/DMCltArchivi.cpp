@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLibrary>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include "Commands.h"
@@ -121,10 +122,6 @@ void TDMClt::IBConfiDBAfterPost(ds::DataSet& dataSet) {
 // ------------------------------------------------------------------ creating and opening
 
 bool TDMClt::CreaNuovoFile(int tipo, QString& file) {
-  if (!DMDialogs().CreaDatabase) {
-    DialogMissing("TCreaDatabaseDlg");
-    return false;
-  }
   TDatabaseDlgData data;
   data.tipo = tipo;
   QString host, protocol, path;
@@ -221,10 +218,6 @@ void TDMClt::ActionFileBreveExecute() {
   } else if (!QFileInfo(aliasp).isFile()) {
     return;
   }
-  if (!DMDialogs().AskShortCommand) {
-    DialogMissing("AskShortCommand");
-    return;
-  }
   QString command;
   bool closeAuto = false, closeOthers = false;
   if (!DMDialogs().AskShortCommand(command, closeAuto, closeOthers)) return;
@@ -268,10 +261,6 @@ void TDMClt::ActionFileBreveExecute() {
 
 void TDMClt::ActionFileApriExecute() {
   if (refusedFileRight(*this, TOpState::noApriFile)) return;
-  if (!DMDialogs().OpenDatabase) {
-    DialogMissing("TOpenDatabaseDlg");
-    return;
-  }
   if (!ImpostazioniOpen) ActionChiudiAnExecute();
   TDatabaseDlgData data;
   data.hideLoginBoxes = true;
@@ -399,10 +388,6 @@ void TDMClt::ActionFileChiudiExecute() {
       }
     }
   QCoreApplication::processEvents();
-  if (!DMDialogs().ChiudiDatabase) {
-    DialogMissing("TChiudiDatabaseDlg");
-    return;
-  }
   const int index = DMDialogs().ChiudiDatabase();
   if (index < 0 || index >= int(listDB.size())) return;
   WaitCursor cursor;
@@ -415,10 +400,6 @@ void TDMClt::ActionFileChiudiExecute() {
 // ------------------------------------------------------------------ general settings
 
 void TDMClt::ActionImpostazioniExecute(bool cloudPage) {
-  if (!DMDialogs().Impostazioni) {
-    DialogMissing("TImpostazioniDlg");
-    return;
-  }
   AvviaAgenda(3);
   TRestServerLibrary::Of(*this).Unload();
   if (IBDatabaseConfig->connected()) {
@@ -428,6 +409,10 @@ void TDMClt::ActionImpostazioniExecute(bool cloudPage) {
       return;
     }
     if (!CanOpenSection(3)) return;
+    // The settings release every data file: the patient on screen is closed, said first.
+    if (CurId() > 0 &&
+        !ui::confirm(QStringLiteral("La configurazione chiude il paziente corrente. Continuare?")))
+      return;
     try {
       IBSQLDB->close();
       IBSQLDB->setParam(QStringLiteral("vista"), QStringLiteral("0"));
@@ -448,13 +433,39 @@ void TDMClt::ActionImpostazioniExecute(bool cloudPage) {
       reopen.push_back(d);
       d->close();
     }
+  // A dataset left open on a file that closes keeps rows whose statement went with
+  // the connection: every read of it would fail ("Colonna 0 inesistente") until a
+  // restart. Those datasets close with their file and open again after the dialog.
+  std::vector<ds::SqlDataSet*> reopenOnFiles;
   for (auto* list : {&listDB, &listDBIMG})
     for (auto& d : *list) {
+      if (!d->connected()) continue;
+      for (ds::SqlDataSet* s : findChildren<ds::SqlDataSet*>())
+        if (s->database() == d.get() && s->active()) {
+          reopenOnFiles.push_back(s);
+          s->close();
+        }
       try {
-        if (d->connected()) d->close();
+        d->close();
       } catch (...) {
       }
     }
+  const auto reopenFiles = qScopeGuard([this, &reopenOnFiles] {
+    for (ds::SqlDataSet* s : reopenOnFiles) {
+      // Only on a file still listed: a list read again holds other connections.
+      bool listed = false;
+      for (auto* list : {&listDB, &listDBIMG})
+        for (auto& d : *list) listed = listed || d.get() == s->database();
+      if (!listed) continue;
+      try {
+        if (!s->database()->connected()) s->database()->open();
+        if (!s->active()) s->open();
+      } catch (const std::exception& e) {
+        WriteLogLine(QStringLiteral("Riapertura di %1 non riuscita: %2").arg(s->name(), ds::errorText(e)),
+                     QStringLiteral("messaggi"));
+      }
+    }
+  });
   if (listSensori.isEmpty()) CaricaSensori();
 
   std::unique_ptr<IImpostazioniDialog> dlg = DMDialogs().Impostazioni();
@@ -515,10 +526,6 @@ void TDMClt::ActionClinCancParzExecute() {
   if (OPAv() && (FRecOp.State.contains(TOpState::noCanc) || FRecOp.State.contains(TOpState::noCartelle)))
     throw lm::Error(QStringLiteral("Operazione non consentita"));
   if (CurId() <= 0 || !IBCart->active() || IBCart->isEmpty()) return;
-  if (!DMDialogs().ClinCancParz) {
-    DialogMissing("TClinCancParzDlg");
-    return;
-  }
   QSet<int> boxes;
   if (!DMDialogs().ClinCancParz(boxes)) return;
   const int patient = FieldInt(IBCart, "CODICE_CLIENTE");

@@ -92,10 +92,6 @@ void TDMClt::WireCartelle() {
 
 void TDMClt::BindCommand(const char* name, std::function<void()> fn) {
   QAction* a = Action(QString::fromLatin1(name));
-  if (auto refusal = m_refusals.find(a); refusal != m_refusals.end()) {
-    disconnect(*refusal);
-    m_refusals.erase(refusal);
-  }
   connect(a, &QAction::triggered, this, [fn = std::move(fn)] {
     try {
       fn();

@@ -88,10 +88,6 @@ void TDMClt::ProponiChiusuraCartella() {
   if (wholePart(money(IBCart, "CUREFATTE")) != wholePart(money(IBCart, "PREVENTIVO")) ||
       !money(IBCart, "SALDOPARZIALE").isZero())
     return;
-  if (!DMDialogs().CartMettiStorico) {
-    DialogMissing("TCartMettiStoricoDlg");
-    return;
-  }
   TMettiStoricoChoice choice;
   if (!DMDialogs().CartMettiStorico(choice)) return;
   if (choice.chiudiCartella) {
@@ -111,10 +107,6 @@ void TDMClt::ProponiChiusuraCartella() {
 // --- folder list and missing teeth
 
 void TDMClt::ActionCartelleElencoExecute() {
-  if (!DMDialogs().ElencoCartelle) {
-    DialogMissing("TElencoCartelleDlg");
-    return;
-  }
   // The chart stays still while folders change under it, and follows its rows
   // again once the list closes (a chart left off would never redraw).
   if (FDentalChart) FDentalChart->SetRefresh(false);
@@ -131,10 +123,6 @@ void TDMClt::ActionCartelleElencoExecute() {
 void TDMClt::ActionZoneMancantiExecute() {
   if (!IBCart->active() || IBCart->isEmpty()) return;
   if (ReadOnly()) throw lm::Error(QStringLiteral("La cartella è in sola lettura: i denti mancanti non si possono modificare"));
-  if (!DMDialogs().ZoneMancanti) {
-    DialogMissing("TZoneMancantiDlg");
-    return;
-  }
   const QString before = FieldText(IBCart, "MANCANTI");
   QString missing = before;
   const QStringList zones = chart::OfferedZoneCodes(FDentalChart ? FDentalChart->ZoneNames() : QStringList());

@@ -23,6 +23,7 @@
 #include "MainFrame.h"
 #include "MainMessages.h"
 #include "SqlDataSet.h"
+#include "modules/ModulesGateway.h"
 
 namespace {
 
@@ -84,10 +85,6 @@ void TDMClt::ActionCartellaClinicaExecute(int kind) {
   if (!IsOpLoggedIn()) return;
   if (OPAv() && FRecOp.State.contains(TOpState::noClin)) return;
   if (!CanOpenSection(7)) return;
-  if (!DMDialogs().ChartHost || !DMDialogs().MainClinica) {
-    DialogMissing("TMainClinica");
-    return;
-  }
   // A host that cannot take the chart window (no AssegnaClient) is left as it is.
   if (QWidget* h = chartHost(); h && h->metaObject()->indexOfMethod("AssegnaClient(QWidget*)") < 0) {
     WriteLogLine(QStringLiteral("Cartella clinica: la finestra ospite non accoglie la cartella"), QStringLiteral("messaggi"));
@@ -180,7 +177,7 @@ void TDMClt::ActionSceltaCartellaExecute() {
     module = FieldInt(IBCart, "MODULO");
   else if (const int hostKind = DocumentWindowTag(chartHost()); hostKind > 0)
     module = hostKind;
-  const char* name = ModuleAction(module);
+  const char* name = ModuleAction(TModulesGateway::ChartModule(*this, module));
   if (!name) name = ModuleAction(1);
   const QVariant tag = self->property("Tag");
   self->setProperty("Tag", -1);

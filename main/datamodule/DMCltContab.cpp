@@ -35,10 +35,6 @@ void TDMClt::ActionCartellaContabileExecute() {
   if (OPAv() && FRecOp.State.contains(TOpState::noCont)) return;
   QWidget* w = contabWindow();
   if (!w) {
-    if (!DMDialogs().MainContab) {
-      DialogMissing("TMainContabFrm");
-      return;
-    }
     w = DMDialogs().MainContab();
     if (!w) return;  // no main window to hold it
   } else {

@@ -24,10 +24,6 @@ void TDMClt::IBConvAnEnteBeforePost(ds::DataSet& d) {
 }
 
 bool TDMClt::ConvenzioniAN(int page) {
-  if (!DMDialogs().ConvenzioniAN) {
-    DialogMissing("TConvenzioniANDlg");
-    return false;
-  }
   openIfClosed(IBConvAnEnte);
   openIfClosed(IBConv);
   const std::unique_ptr<IConvenzioniANDialog> dlg = DMDialogs().ConvenzioniAN();
@@ -37,7 +33,6 @@ bool TDMClt::ConvenzioniAN(int page) {
 
 void TDMClt::ActionAnConvExecute() {
   if (CurId() <= 0 || !IBAn->active() || IBAn->isEmpty()) return;
-  if (!DMDialogs().ConvenzioniAN) return DialogMissing("TConvenzioniANDlg");
   openIfClosed(IBConvAnEnte);
   openIfClosed(IBConv);
   const std::unique_ptr<IConvenzioniANDialog> dlg = DMDialogs().ConvenzioniAN();

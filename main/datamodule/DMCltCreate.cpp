@@ -297,7 +297,7 @@ TDMClt::TDMClt(QObject* parent)
   WireClinica();
   WireContab();
   WireActionStates();
-  WirePending();
+  WireCommands();
   // The signature device (device.ini read now) and the signature gateway.
   FQuorDevice = std::make_unique<TQuorDevice>();
   TQuorDevice::SetShared(FQuorDevice.get());

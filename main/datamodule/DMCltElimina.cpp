@@ -364,10 +364,8 @@ void TDMClt::ThumbStripCommand(TThumbStripCommand& cmd) {
       const QImage picture = path.isEmpty() ? QImage() : QImage(path);
       if (picture.isNull())
         ui::showMessage(QStringLiteral("Impossibile caricare l'immagine"));
-      else if (ImgFullScreenLink())
-        ImgFullScreenLink()({picture});
       else
-        logLine(QStringLiteral("Immagine a schermo intero: servizio non ancora disponibile (%1)").arg(path));
+        ImgFullScreenLink()({picture});
       return;
     }
     case 3: {

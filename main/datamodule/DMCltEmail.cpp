@@ -12,7 +12,6 @@
 #include "DocumentWindows.h"
 #include "LogFile.h"
 #include "MainFrame.h"
-#include "NotAvailable.h"
 #include "mail/DMCltMail.h"
 #include "mail/QuorEmail.h"
 #include "Prompter.h"
@@ -61,10 +60,6 @@ QString PatientMailRecipient(TDMClt& dm) {
 void SendPatientMail(TDMClt& dm, const QString& recipient, const QString& typicalGroup, const QStringList& attachments,
                      std::function<QString(const QString& subject)> diaryLine) {
   TQuorEmail* mailer = QuorEmailOf(dm);
-  if (!mailer && !dm.InviaEmailSingola) {
-    RefuseNotAvailable(QStringLiteral("Invio email"));
-    return;
-  }
   // The diary line follows a send that really left, for the patient it was sent to
   // (a background send ends later, maybe with another patient loaded).
   const QString patient = FieldText(dm.IBAn, "BADGE");

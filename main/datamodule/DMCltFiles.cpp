@@ -147,13 +147,14 @@ bool TDMClt::OpenDataFileWithPassword(db::Database& database, const TRecDatabase
         QString typed;
         if (ui::passwordQuery(QStringLiteral("Introdurre la password"),
                               QStringLiteral("Password accesso al file \n") + database.databaseName(), typed)) {
-          if (FilePasswordMatches(typed, stored)) {
+          bool rehash = false;
+          if (DataFilePasswordMatches(typed, stored, &rehash)) {
             result = true;
-            if (FilePasswordNeedsRehash(stored)) {
-              // A clear password of an older file is replaced by its hash once it matched.
+            if (rehash) {
+              // A clear or case-keeping password of an older file is replaced by today's hash once it matched.
               db::Query q(&database, database.defaultTransaction());
               q.setSQL(QStringLiteral("update IMPOSTAZIONI set PASSWD = :P where PASSWD = :OLD"));
-              q.bind(QStringLiteral("P"), FilePasswordHash(typed));
+              q.bind(QStringLiteral("P"), DataFilePasswordHash(typed));
               q.bind(QStringLiteral("OLD"), IBFile->fieldByName(QStringLiteral("PASSWD")).asString());
               q.execute();
             }

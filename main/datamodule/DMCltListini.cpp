@@ -85,7 +85,6 @@ void TDMClt::ModificaListino(const QString& NomeListino) {
       name = MemDBCod->isEmpty() ? QString() : FieldText(MemDBCod, "NOME").trimmed();
     }
   }
-  if (!DMDialogs().CodiciList) return DialogMissing("TCodiciListFrm");
   if (name.isEmpty()) {
     ui::showMessage(QStringLiteral("Nessun listino prestazioni: crearne uno in Configurazione generale"));
     return;

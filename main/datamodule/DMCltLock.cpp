@@ -17,7 +17,6 @@
 #include "DMCltFields.h"
 #include "DMCltUnit.h"
 #include "DMDialogs.h"
-#include "NotAvailable.h"
 #include "DataSetModel.h"
 #include "DMMain.h"
 #include "FbDatabase.h"
@@ -99,10 +98,6 @@ void TDMClt::IBEventsReloadEventAlert(const QString& eventName) {
     // One countdown at a time: the workstation that asked hears its own event,
     // and a second request meanwhile changes nothing.
     if (ClientCloseCounting()) return;
-    if (!DMDialogs().ClientClose) {
-      DialogMissing("Tclient_closeFrm");
-      return;
-    }
     QWidget* w = DMDialogs().ClientClose(0);
     FPatient->SetClientCloseWindow(w);
     w->show();
@@ -264,10 +259,6 @@ void TDMClt::ActionDelLockExecute() {
 
 void TDMClt::ActionClientCloseExecute() {
   if (ClientCloseCounting()) return;
-  if (!DMDialogs().ClientClose) {
-    RefuseNotAvailable(CommandCaption(Action(cmd::ActionClientClose)));
-    return;
-  }
   if (!ui::confirm(QStringLiteral("Forzare la chiusura in 30 sec dei client Lumetra in rete?"), ui::Button::No))
     return;
   QWidget* w = DMDialogs().ClientClose(1);
@@ -290,10 +281,6 @@ void TDMClt::ActionFileCentralizzatiExecute(int tag) {
   if (tag == 0) {
     if (OPAv() && FRecOp.State.contains(TOpState::noApriFile)) return;
   } else if (!ui::confirm(QStringLiteral("Svuotare la tabella dei file centralizzati?"), ui::Button::No)) {
-    return;
-  }
-  if (!DMDialogs().ImpFileCentralizzati) {
-    RefuseNotAvailable(QStringLiteral("Gestione Centralizzata File"));
     return;
   }
   std::unique_ptr<ICentralFilesDialog> dlg = DMDialogs().ImpFileCentralizzati();

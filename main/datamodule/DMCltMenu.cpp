@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 
+#include "modules/ModulesGateway.h"
 #include "menus/SectionCommands.h"
 #include "menus/WindowToggles.h"
 #include "documents/DocumentCommands.h"
@@ -382,7 +383,7 @@ void TDMClt::UpdateActionStates() {
   // (the module chosen at load when no folder is open).
   ds::Field* folderModule =
       IBCart && IBCart->active() && !IBCart->isEmpty() ? IBCart->findField(QStringLiteral("MODULO")) : nullptr;
-  const int curModule = folderModule ? folderModule->asInteger() : FCurModulo;
+  const int curModule = TModulesGateway::ChartModule(*this, folderModule ? folderModule->asInteger() : FCurModulo);
   for (int module : {1, 2, 4, 6, 7}) {
     QAction* a = Action(QString::fromLatin1(kModuleActions[module]));
     a->setProperty("Tag", module);

@@ -1,7 +1,6 @@
-// What the main window's messages ask of the data module. The services whose
-// own rules are not built yet do the least their callers need: they answer
-// nothing, change nothing and write one line to the log "messaggi", so a
-// request that arrives early is visible and harmless.
+// What the main window's messages ask of the data module. A request it cannot
+// serve (an unknown sub-code, nothing to act on) answers nothing, changes nothing
+// and writes one line to the log "messaggi", so it is visible and harmless.
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -35,11 +34,9 @@
 
 namespace {
 
-void pending(const char* service, const QString& detail = QString()) {
-  WriteLogLine(QStringLiteral("%1: servizio non ancora disponibile%2")
-                   .arg(QString::fromLatin1(service),
-                        detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + QLatin1Char(')')),
-               QStringLiteral("messaggi"));
+// A request that cannot be served (unknown, or nothing to act on): logged, nothing done.
+void ignored(const char* request, const QString& why) {
+  WriteLogLine(QStringLiteral("%1: richiesta ignorata (%2)").arg(QString::fromLatin1(request), why), QStringLiteral("messaggi"));
 }
 
 QString messageDetail(const TMessage& m) { return QStringLiteral("wParam %1, lParam %2").arg(m.WParam).arg(m.LParam); }
@@ -99,16 +96,14 @@ void TDMClt::ImpostaControlliClinica(TMessage& m) {
       return;
     }
     case 102:
-      if (m.LParam && LayoutLink().RegisterRenderer) LayoutLink().RegisterRenderer(*this, reinterpret_cast<void*>(m.LParam));
-      else pending("ImpostaControlliClinica", messageDetail(m));
+      if (m.LParam) LayoutLink().RegisterRenderer(*this, reinterpret_cast<void*>(m.LParam));
       return;
     case 105:
       // A chart window's notes box, edited in the letter editor.
       chartrows::EditNoteBox(reinterpret_cast<QTextEdit*>(m.LParam), QStringLiteral("Modificare le Note"));
       return;
     case 104:
-      if (m.LParam && LayoutLink().StoreDraggedFile) LayoutLink().StoreDraggedFile(*this, reinterpret_cast<void*>(m.LParam));
-      else pending("ImpostaControlliClinica", messageDetail(m));
+      if (m.LParam) LayoutLink().StoreDraggedFile(*this, reinterpret_cast<void*>(m.LParam));
       return;
     case 1006:
       // An image strip of a chart window: the record lives in the sender's memory.
@@ -126,7 +121,7 @@ void TDMClt::ImpostaControlliClinica(TMessage& m) {
     case 1003:
     case 1004:
     case 1005: ImpostaControlliClinicaChart(m); return;
-    default: pending("ImpostaControlliClinica", messageDetail(m)); return;
+    default: ignored("ImpostaControlliClinica", messageDetail(m)); return;
   }
 }
 
@@ -171,7 +166,7 @@ void TDMClt::MakeFirstFileCurrent() {
 
 bool TDMClt::StorePatientPhoto(const QByteArray& jpeg) {
   if (!IBAn || !IBAn->active() || IBAn->isEmpty() || !IBAn->findField(QStringLiteral("FOTO"))) {
-    pending("StorePatientPhoto");
+    ignored("StorePatientPhoto", QStringLiteral("nessun paziente caricato"));
     return false;
   }
   if (IBAn->state() == ds::State::Browse) IBAn->edit();
@@ -182,7 +177,7 @@ bool TDMClt::StorePatientPhoto(const QByteArray& jpeg) {
 
 bool TDMClt::StoreOrthoPicture(const QByteArray& jpeg) {
   if (!IBSClin || !IBSClin->active()) {
-    pending("StoreOrthoPicture");
+    ignored("StoreOrthoPicture", QStringLiteral("nessuna cartella aperta"));
     return false;
   }
   IBSClin->append();

@@ -204,7 +204,6 @@ void TDMClt::BindNoteCommands() {
 // --- recalls
 
 void TDMClt::ActionRichiamoExecute() {
-  if (!DMDialogs().Richiami) return DialogMissing("TRichiamiDlg");
   IsOperating = true;
   std::exception_ptr failure;
   try {
@@ -265,7 +264,7 @@ void TDMClt::ActionNoteAnExecute() {
   if (DocumentWindowTag(FindDocumentWindow("TtestMdiFrm")) == 7) {
     // The aesthetic module keeps the general note as rich text, edited in the letter editor.
     QByteArray rtf = IBAn->fieldByName(QStringLiteral("NOTE_AN")).asBytes();
-    if (!::EditRichText(rtf, {}, nullptr, QStringLiteral("Editor delle note in formato RTF"))) return;
+    if (!::EditRichText(rtf, {}, nullptr)) return;
     if (!IBAn->isEditing()) IBAn->edit();
     IBAn->fieldByName(QStringLiteral("NOTE_AN")).setAsBytes(rtf);
     IBAn->post();
@@ -291,7 +290,6 @@ void PostToActiveDocument(unsigned msg, quint64 wParam, qint64 lParam, bool main
 }  // namespace
 
 void TDMClt::ActionNoteExecute() {
-  if (!DMDialogs().Note) return DialogMissing("TNoteDlg");
   DMDialogs().Note();
   SalvaUltimoReport(false);
   PostToActiveDocument(MsgAttivaReport, 0, 0, false);
@@ -304,7 +302,6 @@ void TDMClt::ActionClinNoteGenExecute() {
     return;
   }
   if (IBNoteClinGen->isEditing()) IBNoteClinGen->post();
-  if (!DMDialogs().NoteClinica) return DialogMissing("TNoteClinicaDlg");
   DMDialogs().NoteClinica();
   SalvaUltimoReport(false);
   PostToActiveDocument(MsgAttivaReport, 0, 0, false);

@@ -1,8 +1,8 @@
 // Section passwords, the permissions that decide whether this workstation
 // stores PDFs and signs them, the flags of the chosen template, and the access
-// password of a patient data file. Section and file passwords keep letter case
-// and are stored as hashes only (a clear value of an older database is
-// accepted once, then replaced by its hash).
+// password of a patient data file. Section passwords keep letter case, file
+// passwords ignore it; both are stored as hashes only (a clear value of an older
+// database is accepted once, then replaced by its hash).
 #include "QuorDevice.h"
 #include <QAction>
 #include <QDebug>
@@ -144,7 +144,7 @@ void TDMClt::ImpostaPwdDatabase(int index, const QString& fileDB, bool confirm, 
   if (dlg.Execute() != QDialog::Accepted) return;
   // 7. one hash for the file and for its entry in the list, so the opening compares them
   const QString typed = dlg.Password->text();
-  const QVariant value = typed.trimmed().isEmpty() ? QVariant() : QVariant(FilePasswordHash(typed.trimmed()));
+  const QVariant value = typed.trimmed().isEmpty() ? QVariant() : QVariant(DataFilePasswordHash(typed.trimmed()));
   const QVariant id = IBFile->fieldByName(QStringLiteral("ID")).value();
   IBFile->close();
   db::Transaction* tr = database->defaultTransaction();
@@ -165,10 +165,6 @@ void TDMClt::ImpostaPwdDatabase(int index, const QString& fileDB, bool confirm, 
 
 void TDMClt::ActionFilePasswordExecute() {
   // 1. the file-choice dialog comes with the data-file dialogs
-  if (!DMDialogs().ChiudiDatabase) {
-    DialogMissing("TChiudiDatabaseDlg");
-    return;
-  }
   const int index = DMDialogs().ChiudiDatabase();
   if (index < 0 || index >= int(listDB.size())) return;
   // 2.
@@ -199,7 +195,7 @@ void TDMClt::ActionFilePasswordExecute() {
   const bool ok = dlg.Execute() == QDialog::Accepted;
   back();
   if (!ok) return;
-  if (!FilePasswordMatches(dlg.Password->text(), stored)) {
+  if (!DataFilePasswordMatches(dlg.Password->text(), stored)) {
     ui::showMessage(LoadLocalizedString(45034));
     return;
   }

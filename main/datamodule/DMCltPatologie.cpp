@@ -5,7 +5,6 @@
 
 #include "DMClt.h"
 #include "DMDialogs.h"
-#include "NotAvailable.h"
 #include "Patologie.h"
 #include "SqlDataSet.h"
 
@@ -13,20 +12,10 @@ std::shared_ptr<chart::TPatologie> MakePatologie(ds::DataSet* settings, ds::Data
                                                  ds::MemDataSet* table) {
   auto p = std::make_shared<chart::TPatologie>(settings, priceLists, table);
   p->hooks.EditDlg = [](chart::TPatologie& pat, QWidget* parent, chart::TPatologie::DlgMode mode) {
-    const auto& dlg = DMDialogs().ImpPatologieEdit;
-    if (!dlg) {
-      DialogMissing("TImpPatologieEditDlg");
-      return false;
-    }
-    return dlg(pat, parent, int(mode));
+    return DMDialogs().ImpPatologieEdit(pat, parent, int(mode));
   };
   p->hooks.SelCodDlg = [](ds::DataSet& lists, QWidget* parent, QString& codes) {
-    const auto& dlg = DMDialogs().ImpPatologieSelCod;
-    if (!dlg) {
-      DialogMissing("TImpPatologieSelCodDlg");
-      return false;
-    }
-    return dlg(lists, parent, codes);
+    return DMDialogs().ImpPatologieSelCod(lists, parent, codes);
   };
   return p;
 }
@@ -38,10 +27,5 @@ void TDMClt::InfoDiagnosi(int mode, const QVariant&) {
 }
 
 void TDMClt::ActionAggiornaDaWebExecute() {
-  const auto& dlg = DMDialogs().XmlDaUrl;
-  if (!dlg) {
-    RefuseNotAvailable(QStringLiteral("Importa Configurazione da Web o da File"));
-    return;
-  }
-  dlg(*IBDatabaseConfig, QApplication::activeWindow());
+  DMDialogs().XmlDaUrl(*IBDatabaseConfig, QApplication::activeWindow());
 }

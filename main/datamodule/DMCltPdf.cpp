@@ -32,12 +32,6 @@
 
 namespace {
 
-void notYet(const QString& service, const QString& detail = QString()) {
-  WriteLogLine(QStringLiteral("%1: servizio non ancora disponibile%2")
-                   .arg(service, detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + QLatin1Char(')')),
-               QStringLiteral("messaggi"));
-}
-
 QString folderOf(const QString& path) {
   const int cut = int(qMax(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/'))));
   return cut < 0 ? QString() : path.left(cut + 1);

@@ -11,9 +11,14 @@
 #include "Prompter.h"
 #include "Report.h"
 #include "SqlDataSet.h"
+#include "letters/DocumentsWindow.h"
 #include "mail/DMCltMail.h"
 
 namespace {
+
+// The question the window that owns the report answers 1 to while it shows one image.
+constexpr unsigned MsgImgRichiesta = 2125;
+constexpr int MostraUnaImmagine = 5;
 
 // A typed document name as a file name: no folder can be named through it.
 QString fileNameOf(QString name) {
@@ -37,7 +42,11 @@ void ActionPdfExecute(TDMClt& dm, bool email) {
   if (!dm.frxReport) return;
   if (dm.SendReportOwner(MsgPrimaDiStampa, 0, 0) == -1) return;  // the window has nothing to print
   if (!dm.frxReport) return;
-  // 2. a single image of the image archive goes by e-mail itself: the image archive comes later
+  // 2. the image archive showing one image sends that image by e-mail instead
+  if (dm.tipoStampe == QLatin1String("Immagini") && dm.SendReportOwner(MsgImgRichiesta, MostraUnaImmagine, 0) == 1) {
+    dm.Action(cmd::ActionImgEmail)->trigger();
+    return;
+  }
   const QString surname = FieldText(dm.IBAn, "COGNOME");
   QString path;
   if (email) {
@@ -48,9 +57,11 @@ void ActionPdfExecute(TDMClt& dm, bool email) {
     if (name.isEmpty()) name = PdfMailName(QString(), surname);
     path = QDir::temp().filePath(fileNameOf(name) + QStringLiteral(".pdf"));
   } else {
-    // 4. (the document manager's own name for a letter comes with the document manager)
-    path = ui::saveFileName(fileNameOf(dm.tipoStampe + surname) + QStringLiteral(".pdf"),
-                            QStringLiteral("File Acrobat (*.pdf)"));
+    // 4. a letter printed from the documents window is named after its template
+    QString proposed = dm.tipoStampe + surname;
+    if (IDocumentsWindow* docs = OpenDocumentsWindow(); docs && dm.tipoStampe == QLatin1String("Lettere"))
+      proposed = docs->TitoloDocumento();
+    path = ui::saveFileName(fileNameOf(proposed) + QStringLiteral(".pdf"), QStringLiteral("File Acrobat (*.pdf)"));
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
   }

@@ -234,10 +234,6 @@ void TDMClt::ActionClinPrezzoExecute(int tag) {
     if (ColumnText(*IBClin, "STATO").toInt() != 0)
       throw lm::Error(QStringLiteral("Non è possibile modificare il prezzo di una prestazione esclusa o  non accettata"));
   }
-  if (!DMDialogs().CambiaPrezzo) {
-    DialogMissing("TCambiaPrezzoDlg");
-    return;
-  }
   IsOperating = true;
   const auto end = finally([this] { IsOperating = false; });
   std::unique_ptr<ICambiaPrezzoDialog> dlg = DMDialogs().CambiaPrezzo();
@@ -292,10 +288,6 @@ void TDMClt::ActionPreventivoExecute() {
   const TOpStateSet& s = FRecOp.State;
   if (OPAv() && (s.contains(TOpState::noPrev) || s.contains(TOpState::noTerPrez))) return;
   if (!IBCart->active() || IBCart->isEmpty()) return;
-  if (!DMDialogs().RegPrev) {
-    DialogMissing("TRegPrevDlg");
-    return;
-  }
   if (!CanOpenSection(1)) return;
   const int folder = FieldInt(IBCart, "NUMERO_CARTELLA");
   Salva(false);
@@ -339,10 +331,6 @@ void TDMClt::ActionPreventivoExecute() {
 void TDMClt::ActionClinAnalisiPrevExecute() {
   const TOpStateSet& s = FRecOp.State;
   if (OPAv() && (s.contains(TOpState::noPrev) || s.contains(TOpState::noTerPrez))) throw lm::Error(kNoRights);
-  if (!DMDialogs().ClinicaAnalisiPrev) {
-    DialogMissing("TclinicaAnalisiPrevFrm");
-    return;
-  }
   ds::Field* quote = IBCart->active() ? IBCart->findField(QStringLiteral("PREVENTIVO")) : nullptr;
   ds::Field* discounted = IBCart->active() ? IBCart->findField(QStringLiteral("PREVTOTSCONT")) : nullptr;
   std::unique_ptr<IClinicaAnalisiPrevDialog> dlg = DMDialogs().ClinicaAnalisiPrev();

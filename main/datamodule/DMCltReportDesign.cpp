@@ -90,10 +90,6 @@ bool TDMClt::frxDesigner1SaveReport(rpt::Report& report, bool saveAs) {
 }
 
 void TDMClt::ActionStampeNuovoReportExecute() {
-  if (!DMDialogs().NuovoReport) {
-    DialogMissing("TNuovoReportDlg");
-    return;
-  }
   // 1.
   OpenStampe();
   const QStringList names = ReportStoreOf(*this).Names();

@@ -100,7 +100,6 @@ bool TDMClt::IBSimboliServerFilterRecord(ds::DataSet& d) {
 
 void TDMClt::ActionSelGrafExecute() {
   if (CurId() <= 0 || !IBCart->active() || IBCart->isEmpty()) return;
-  if (!DMDialogs().SelGrafClin) return DialogMissing("TSelGrafClinDlg");
   const int modulo = FieldInt(IBCart, "MODULO");
   if (IBModuliDef->active() && FieldInt(IBModuliDef, "MODULO") != modulo)
     IBModuliDef->locate(QStringLiteral("MODULO"), modulo);
@@ -149,7 +148,6 @@ void TDMClt::ActionSelGrafExecute() {
 }
 
 void TDMClt::ActionSfondiGraficiImpExecute() {
-  if (!DMDialogs().SelGrafClin) return DialogMissing("TSelGrafClinDlg");
   const std::unique_ptr<ISelGrafClinDialog> dlg = DMDialogs().SelGrafClin();
   dlg->SetModulo(DocumentWindowTag(FindDocumentWindow("TtestMdiFrm")));
   dlg->NascondiBtnEdit(true);

@@ -297,10 +297,6 @@ void TDMClt::ActionPreviewExecute() {
 
 void TDMClt::ActionStampeImpMemPdfExecute() {
   if (!IBStampe->active()) return;
-  if (!DMDialogs().ImpStampeMem) {
-    DialogMissing("TImpStampeMemDlg");
-    return;
-  }
   DMDialogs().ImpStampeMem(IBStampe);
   CanReadImpoStampePdf();
   ReportActionsUpdate();

@@ -211,7 +211,6 @@ void TDMClt::AltezzaCelleCambiata(int height) {
 }
 
 void TDMClt::ActionClinAltezzaCelleExecute() {
-  if (!DMDialogs().AltezzaCelle) return DialogMissing("TAltezzaCelleDlg");
   const std::unique_ptr<IAltezzaCelleDialog> dlg = DMDialogs().AltezzaCelle();
   const int before = heightcxClin;
   dlg->SetAltezza(before);
@@ -226,7 +225,6 @@ void TDMClt::ActionClinAltezzaCelleExecute() {
 void TDMClt::cxEditRepository1NoteClinicaPropertiesButtonClick(ds::DataSet* d, const QString& field) {
   ds::Field* f = d ? d->findField(field) : nullptr;
   if (!f) return;
-  if (!DMDialogs().MemoTipiciClin) return DialogMissing("TMemoTipiciClinDlg");
   QString text = f->asString();
   const int tipo = d == IBClin ? 0 : 1;
   if (!DMDialogs().MemoTipiciClin(tipo, f->size(), QString(), text) || text.isEmpty()) return;

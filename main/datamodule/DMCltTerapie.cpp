@@ -167,10 +167,6 @@ void TDMClt::ActionNewTerExecute(const QString& zone) {
 
 void TDMClt::Terapie(const QString& zone) {
   AssegnaPrezziario();
-  if (!DMDialogs().TerapieFrm) {
-    DialogMissing("TTerapieFrm");
-    return;
-  }
   std::unique_ptr<ITerapieForm> form = DMDialogs().TerapieFrm();
   if (!zone.isEmpty()) form->SetZona(zone);
   if (OPAv() && (FRecOp.State.contains(TOpState::NoTogliFatto) || FRecOp.State.contains(TOpState::noTerPrez)))
@@ -193,11 +189,6 @@ void TDMClt::ModificaTerapia(bool attached) {
   const QString prezzo = ColumnText(*IBClin, "PREZZO"), prezzoSc = ColumnText(*IBClin, "PREZZOSC"), stato = ColumnText(*IBClin, "STATO"),
                 fatto = ColumnText(*IBClin, "FATTO");
   ps.SetPrezziCartella(*IBCart);
-  if (!DMDialogs().ModTerapie) {
-    DialogMissing("TModTerapieDlg");
-    if (IBClin->isEditing()) IBClin->cancel();
-    return;
-  }
   std::unique_ptr<IModTerapieDialog> dlg = DMDialogs().ModTerapie();
   const QString grid = QStringLiteral("cxDBVerticalGrid1");
   if (attached)
@@ -561,10 +552,6 @@ void TDMClt::ActionElencoAllegatiExecute() {
   IBClinAll->setParam(QStringLiteral("PROGRESSIVO"), autoId(*IBClin));
   IBClinAll->open();
   const auto close = finally([this] { IBClinAll->close(); });
-  if (!DMDialogs().TerAllegate) {
-    DialogMissing("TTerAllegateDlg");
-    return;
-  }
   std::unique_ptr<ITerAllegateDialog> dlg = DMDialogs().TerAllegate();
   dlg->SetDeleteEnabled(!(OPAv() && FRecOp.State.contains(TOpState::NoTogliFatto)));
   dlg->SetFattoEnabled(!ReadOnly());

@@ -2,10 +2,8 @@
 // The dialogs the data module opens, reached without their headers. Each
 // subsystem that builds one of these windows fills its entry when the program
 // starts (RegisterSearchDialogs() of main/foundation/search, RegisterRegistryDialogs()
-// of main/registry, ...); the data module only calls the entry. An entry not
-// filled yet is a service not built yet: the data module refuses the command and
-// logs "servizio non ancora disponibile" (DialogMissing), it never pretends the
-// dialog was confirmed.
+// of main/registry, ...); the data module only calls the entry. Every entry is
+// filled before the data module is made (main/main.cpp).
 //
 // Each factory makes a new dialog and hands out the small interface the data
 // module drives, so the data module keeps its own steps (what it sets before

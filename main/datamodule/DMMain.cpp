@@ -1,4 +1,6 @@
 #include "DMMain.h"
+#include "WriteConflict.h"
+#include "LogFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -136,7 +138,9 @@ void UnitStartup() {
   // 2. toolbar captions (ToolbarLabelsOn): on unless the key says otherwise
   ReadToolbarLabelsSetting();
 
-  // 3. connection unit
+  // 3. connection unit; the engine's text of a write another workstation got to
+  // first goes to the message log (the user reads it in Italian)
+  ds::SetWriteConflictLog([](const QString& line) { WriteLogLine(line, QStringLiteral("messaggi")); });
   MsgHttpLocaleServiziId = reg("MSGHttpLocaleServizi");
 
   // 5. cloud link unit

@@ -8,7 +8,6 @@
 #include "DMCltFields.h"
 #include "DMDialogs.h"
 #include "DiaryLine.h"
-#include "NotAvailable.h"
 #include "Prompter.h"
 #include "RecOp.h"
 #include "SqlDataSet.h"
@@ -37,10 +36,6 @@ void BindDiaryCommands(TDMClt& dm) {
     if (!dmshared::EditorClin(dm)) return ui::showMessage(QStringLiteral("Aprire la cartella clinica per scrivere nel diario"));
     QString note;
     if (tag == 1) {
-      if (!DMDialogs().MemoTipiciClin) {
-        RefuseNotAvailable(QStringLiteral("Inserisci Linea"));
-        return;
-      }
       if (!DMDialogs().MemoTipiciClin(2, 0, QStringLiteral("Inserisci Linea"), note)) return;
     }
     const QString line = DiaryCommandLine(dm, tag, note);

@@ -33,6 +33,7 @@ constexpr unsigned MsgRicercaPaziente = 1046;
 constexpr unsigned MsgImpostaCaricaImmagine = 1047;
 constexpr unsigned MsgAvviaAgenda = 1048;
 constexpr unsigned MsgFattoCambiato = 1049;  // a chart row's done state changed (wParam: FATTO)
+constexpr unsigned MsgRiapriFamiglia = 1050;  // the family group was confirmed on the same patient: lists read again
 constexpr unsigned MsgSalvaFinestra = 1224;
 constexpr unsigned MsgProntuarioLiberaRisorse = 3474;
 constexpr unsigned MsgInserisciImmagine = 3475;

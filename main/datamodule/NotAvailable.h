@@ -1,7 +1,7 @@
 #pragma once
-// The one refusal of a command whose service is not built yet. The user is told
-// "<caption>: servizio non ancora disponibile" through the prompter, the same line
-// goes to the log "messaggi", and nothing is done or reported as done.
+// CommandCaption: the caption a user knows a command by. RefuseNotAvailable: the
+// refusal of the last commands still being wired (shown through the prompter and
+// written to the log "messaggi"; nothing is done or reported as done).
 #include <QString>
 
 class QAction;

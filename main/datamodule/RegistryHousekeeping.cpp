@@ -13,7 +13,6 @@
 #include "LogFile.h"
 #include "MainFrame.h"
 #include "MainMessages.h"
-#include "NotAvailable.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
@@ -27,10 +26,6 @@ void WireRegistryHousekeeping(TDMClt& dm) {
 }
 
 void ActionGotoExecute(TDMClt& dm) {
-  if (!DMDialogs().VaiA) {
-    RefuseNotAvailable(CommandCaption(dm.Action(cmd::ActionGoto)));
-    return;
-  }
   if (!DMDialogs().VaiA()) return;
   settings::UserRegistry r;
   if (r.OpenKeyReadOnly(kAutoLogonKey) && r.ValueExists(QStringLiteral("GoTo")))
@@ -44,10 +39,6 @@ bool StampaRegCuranimbus(TDMClt& dm, const QString& json) {
     WriteLogLine(QStringLiteral("Registrazione Curanimbus non leggibile: %1").arg(error.errorString()),
                  QStringLiteral("messaggi"));
     ui::error(QStringLiteral("I dati della registrazione al cloud non sono leggibili: foglio non stampato."));
-    return false;
-  }
-  if (!DMDialogs().StRegCloud) {
-    RefuseNotAvailable(QStringLiteral("Stampa Registrazione Curanimbus"));
     return false;
   }
   const QJsonObject o = doc.object();

@@ -37,18 +37,13 @@ bool allDigits(const QString& s) {
 
 }  // namespace
 
-bool CheckVatNumber(const QString& v, bool show) {
+QString VatNumberRefusal(const QString& v) {
   if (v.isEmpty())
-    return true;
-  auto refuse = [&](const QString& msg) {
-    if (show)
-      lmfoundation::ShowFoundationMessage(msg);
-    return false;
-  };
+    return {};
   if (v.size() != 11)
-    return refuse(QStringLiteral("La lunghezza della partita IVA diversa da 11 caratteri."));
+    return QStringLiteral("La lunghezza della partita IVA diversa da 11 caratteri.");
   if (!allDigits(v))
-    return refuse(QStringLiteral("La partita IVA contiene dei caratteri non ammessi."));
+    return QStringLiteral("La partita IVA contiene dei caratteri non ammessi.");
   int s = 0;
   for (int i = 0; i < 10; ++i) {
     int d = v[i].digitValue();
@@ -60,8 +55,17 @@ bool CheckVatNumber(const QString& v, bool show) {
     s += d;
   }
   if ((10 - s % 10) % 10 != v[10].digitValue())
-    return refuse(QStringLiteral("Partita IVA non valida: il codice di controllo erratao"));
-  return true;
+    return QStringLiteral("Partita IVA non valida: il codice di controllo erratao");
+  return {};
+}
+
+bool CheckVatNumber(const QString& v, bool show) {
+  const QString refusal = VatNumberRefusal(v);
+  if (refusal.isEmpty())
+    return true;
+  if (show)
+    lmfoundation::ShowFoundationMessage(refusal);
+  return false;
 }
 
 QChar FiscalControlLetter(const QString& first15) {
@@ -78,22 +82,26 @@ QChar FiscalControlLetter(const QString& first15) {
   return QChar('A' + sum % 26);
 }
 
-bool CheckFiscalCode(const QString& codeIn, const QString& label) {
+QString FiscalCodeRefusal(const QString& codeIn, const QString& label) {
   const QString code = normalised(codeIn);
   if (code.isEmpty())
-    return true;
+    return {};
   if (!code[0].isLetter())
-    return CheckVatNumber(code, !label.isEmpty());
-  if (code.size() != 16) {
-    if (!label.isEmpty())
-      lmfoundation::ShowFoundationMessage(QStringLiteral("Codice Fiscale Errato"));
-    return false;
-  }
+    return VatNumberRefusal(code);
+  if (code.size() != 16)
+    return QStringLiteral("Codice Fiscale Errato");
   const QChar ctrl = FiscalControlLetter(code.left(15));
   if (!ctrl.isNull() && ctrl == code[15])
+    return {};
+  return label + QStringLiteral("Errato");
+}
+
+bool CheckFiscalCode(const QString& codeIn, const QString& label) {
+  const QString refusal = FiscalCodeRefusal(codeIn, label);
+  if (refusal.isEmpty())
     return true;
   if (!label.isEmpty())
-    lmfoundation::ShowFoundationMessage(label + QStringLiteral("Errato"));
+    lmfoundation::ShowFoundationMessage(refusal);
   return false;
 }
 

@@ -22,6 +22,9 @@ bool CheckVatNumber(const QString& v, bool show);
 // With a label, a refusal is told to the user ("<label>Errato").
 // Letter case and surrounding blanks do not matter.
 bool CheckFiscalCode(const QString& code, const QString& label);
+// What the two checks above would tell the user; empty when the text is valid.
+QString VatNumberRefusal(const QString& v);
+QString FiscalCodeRefusal(const QString& code, const QString& label);
 QString ComputeFiscalCode(const QString& surname, const QString& name, const QString& sex,
                           const QString& codComune, const QDate& birth);
 // Never throws: false means the card data are to be ignored.

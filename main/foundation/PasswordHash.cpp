@@ -101,7 +101,35 @@ bool PasswordNeedsRehash(const QString& stored) {
   return sodium().strNeedsRehash(hash.constData(), kOps, kMem) != 0;
 }
 
+namespace {
+
+QString dataFileFolded(const QString& password) { return password.toCaseFolded(); }
+
+}  // namespace
+
+QString DataFilePasswordHash(const QString& password) { return hashOf(dataFileFolded(password)); }
+
+bool DataFilePasswordMatches(const QString& typed, const QString& stored, bool* rehash) {
+  if (rehash) *rehash = false;
+  const QString s = stored.trimmed();
+  if (s.isEmpty()) return typed.isEmpty();
+  if (!IsPasswordHash(s)) {
+    const bool ok = dataFileFolded(typed) == dataFileFolded(s);
+    if (rehash) *rehash = ok;
+    return ok;
+  }
+  if (verify(s, dataFileFolded(typed))) {
+    if (rehash) *rehash = PasswordNeedsRehash(s);
+    return true;
+  }
+  // A hash of the text as typed, from before case stopped counting. (A hash of
+  // already folded text is also a case-free one: the first check took it.)
+  if (typed == dataFileFolded(typed) || !verify(s, typed)) return false;
+  if (rehash) *rehash = true;
+  return true;
+}
+
 bool FilePasswordKnown(const QString& listed, const QString& stored) {
   const QString l = listed.trimmed();
-  return stored.isEmpty() || stored == l || (!l.isEmpty() && !IsPasswordHash(l) && FilePasswordMatches(l, stored));
+  return stored.isEmpty() || stored == l || (!l.isEmpty() && !IsPasswordHash(l) && DataFilePasswordMatches(l, stored));
 }

@@ -22,6 +22,5 @@ struct TRichEditRequest {
 using TRichTextEditorFn = std::function<bool(QByteArray& rtf, const TRichEditRequest& request, QWidget* parent)>;
 TRichTextEditorFn& RichTextEditor();
 
-// The editor on rtf; without a registered editor the refusal "<caption>: servizio non
-// ancora disponibile" is shown and logged and false comes back (nothing changed).
-bool EditRichText(QByteArray& rtf, const TRichEditRequest& request, QWidget* parent, const QString& caption);
+// The registered editor on rtf.
+bool EditRichText(QByteArray& rtf, const TRichEditRequest& request, QWidget* parent);

@@ -249,12 +249,24 @@ bool TImageStore::StoreImageInArchive(const TStoreImageRequest& rq, ds::DataSet&
       why = QStringLiteral("Il file %1 non è un'immagine").arg(rq.fileOrig);
       return false;
     }
+    // A JPEG cut short would be stored as a picture grey from the cut on.
+    if (!isVideo && QImageReader(source).format() == "jpeg") {
+      QFile f(source);
+      if (f.open(QIODevice::ReadOnly) && !imaging::JpegComplete(f.readAll())) {
+        why = QStringLiteral("Il file %1 è incompleto: l'immagine è troncata").arg(rq.fileOrig);
+        return false;
+      }
+    }
   } else {
     QBuffer probe;
     probe.setData(*rq.MStream);
     probe.open(QIODevice::ReadOnly);
     if (!QImageReader(&probe).size().isValid()) {
       why = QStringLiteral("I dati ricevuti non sono un'immagine");
+      return false;
+    }
+    if (!imaging::JpegComplete(*rq.MStream)) {
+      why = QStringLiteral("I dati ricevuti sono incompleti: l'immagine è troncata");
       return false;
     }
   }
@@ -314,9 +326,7 @@ bool TImageStore::StoreImageInArchive(const TStoreImageRequest& rq, ds::DataSet&
     // 4. the preparations
     const QString collega = FieldText(dmshared::IB_IMPIMG(dm()), "COLLEGA_SUBITO");
     if (!rq.csubito && (collega == QLatin1String("0") || isVideo)) {
-      const TImgRecordDlgFactory& make = ImgRecordDlgFactory();
-      if (!make) throw lm::Error(QStringLiteral("Dati Immagine: servizio non ancora disponibile"));
-      std::unique_ptr<IImgRecordDlg> dlg = make(rq.owner, dm(), images);
+      std::unique_ptr<IImgRecordDlg> dlg = ImgRecordDlgFactory()(rq.owner, dm(), images);
       dlg->videoSource = isVideo;
       if (hasStream) {
         dlg->SetPreview(imaging::LoadJpegStreamToImage(*rq.MStream), false);
@@ -526,7 +536,6 @@ bool TImageStore::StoreImageInArchive(const TStoreImageRequest& rq, ds::DataSet&
 
 bool TImageStore::EditImageRecord(int autoId, ds::DataSet& images, QObject* owner, const TImgFolderEntries* cartelle) {
   const TImgRecordDlgFactory& make = ImgRecordDlgFactory();
-  if (!make) throw lm::Error(QStringLiteral("Dati Immagine: servizio non ancora disponibile"));
   if (images.active() && FieldInt(&images, "AUTOID") != autoId) images.locate(QStringLiteral("AUTOID"), autoId);
   const int tag = images.tag();
   images.setTag(-1);
@@ -610,7 +619,6 @@ void TImageStore::ImportImagesFromFolder(ds::DataSet& images, bool fromUserFolde
   if (fromUserFolder) {
     settings::IniFile ini(UserIniPath(QStringLiteral("Setup")));
     const QString last = ini.ReadString(QStringLiteral("ImgFolder"), QStringLiteral("FolderName"), QString());
-    if (!ChooseFolder) throw lm::Error(QStringLiteral("Scelta della cartella: servizio non ancora disponibile"));
     const QString folder = ChooseFolder(last, QStringLiteral("Seleziona Cartella Immagini Da Importare"));
     if (folder.isEmpty()) return;
     ini.WriteString(QStringLiteral("ImgFolder"), QStringLiteral("FolderName"), folder);

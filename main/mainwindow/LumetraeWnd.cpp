@@ -32,6 +32,7 @@
 #include "Folders.h"
 #include "Ipc.h"
 #include "LMCommon.h"
+#include "DataSetModel.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
@@ -325,12 +326,21 @@ void TLumetraeWnd::closeEvent(QCloseEvent* e) {
     e->ignore();
     return;
   }
-  // 2. Pending edits and the toolbar positions.
+  // 2. Pending edits and the toolbar positions. A save that fails is told: the user
+  // stays (and keeps what was typed) unless leaving anyway is chosen.
   try {
     DMClt->Salva(false);
   } catch (const std::exception& ex) {
-    WriteLogLine(QStringLiteral("Chiusura: salvataggio non riuscito: %1").arg(QString::fromUtf8(ex.what())),
-                 QStringLiteral("lumetra"));
+    const QString why = ds::errorText(ex);
+    WriteLogLine(QStringLiteral("Chiusura: salvataggio non riuscito: %1").arg(why), QStringLiteral("lumetra"));
+    if (!FClosingBySignal &&
+        ui::messageDlg(QStringLiteral("Salvataggio dei dati non riuscito: %1\n\nUscire comunque da Lumetra? Le modifiche non "
+                                      "salvate andranno perse.")
+                           .arg(why.isEmpty() ? QStringLiteral("errore sconosciuto") : why),
+                       ui::Kind::Error, {ui::Button::Yes, ui::Button::No}, ui::Button::No) != ui::Button::Yes) {
+      e->ignore();
+      return;
+    }
   }
   SaveToolbars();
   e->accept();

@@ -80,7 +80,7 @@ bool TLumetraeWnd::EnsurePatientForImage() {
 bool TLumetraeWnd::ImageStoreReady(quint32 code) const {
   if (FImageWindow || DMClt->ImageStoreAvailable()) return true;
   // The sender must know nothing was stored: it keeps its image.
-  logRequest(QStringLiteral("WM_COPYDATA %1: immagine rifiutata, archivio immagini: servizio non ancora disponibile")
+  logRequest(QStringLiteral("WM_COPYDATA %1: immagine rifiutata, archivio immagini non registrato")
                  .arg(code));
   return false;
 }

@@ -26,7 +26,6 @@
 #include "Ipc.h"
 #include "LumetraeWnd.h"
 #include "programs/ProgramStarter.h"
-#include "NotAvailable.h"
 
 namespace {
 
@@ -341,7 +340,6 @@ const CommandText kCommands[] = {
     {"ActionRichiamo", "Richiami", Pic::Bell, {}},
     {"ActionSms", "Invia Sms", Pic::Sms, {}},
     {"ActionEmail", "Invia Email", Pic::Mail, {}},
-    {"ActionCompleanni", "Compleanni", Pic::None, {}},
     {"ActionAnLettera", "Documenti", Pic::Print, {}},
     // folders
     {"ActionNewCartella", "Nuova", Pic::None, {}},
@@ -550,7 +548,7 @@ void TLumetraeWnd::CreateMenus() {
   TBXSubmenuItemPaz = submenu(this, bar, "TBXSubmenuItemPaz", QStringLiteral("&Anagrafiche"));
   addAll(TBXSubmenuItemPaz, {"ActionSearchAn", "ActionSearchBadge", "ActionTagSearch", "ActionAnLastPaz", "ActionNuovaAn", "ActionAnagr", "ActionChiudiAn", "ActionDelAn",
                              nullptr, "ActionAnConv", "ActionAnamnesi", "ActionRichiamo", "ActionAnLettera", nullptr, "ActionSms",
-                             "ActionEmail", "ActionCompleanni", nullptr, "ActionAnGruppo", "ActionAnAzienda",
+                             "ActionEmail", nullptr, "ActionAnGruppo", "ActionAnAzienda",
                              "ActionOmonimi", nullptr, "ActionCopiaSposta", "ActionCercaFraFile", "ActionSibilla",
                              nullptr, "ActionQRGen", "ActionQRNew"});
 

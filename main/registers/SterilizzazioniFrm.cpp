@@ -27,7 +27,6 @@
 #include "FormSaver.h"
 #include "LogFile.h"
 #include "MemDataSet.h"
-#include "NotAvailable.h"
 #include "Prompter.h"
 #include "RegisterWidgets.h"
 #include "RecOp.h"

@@ -1,4 +1,6 @@
 #include "Anagraf.h"
+
+#include "FiscalCode.h"
 #include "MainContactFrm.h"
 
 #include "AnamnesiFrm.h"
@@ -36,7 +38,6 @@
 #include "Gruppi.h"
 #include "Richiami.h"
 #include "MemDataSet.h"
-#include "NotAvailable.h"
 #include "patient/PatientSession.h"
 #include "Prompter.h"
 #include "PropertyGrid.h"
@@ -312,6 +313,15 @@ QWidget* TAnagrafDlg::Editor(const QString& field) const {
   return cxDBVerticalGrid1 ? cxDBVerticalGrid1->editor(cxDBVerticalGrid1->rowNameOf(field.toUpper())) : nullptr;
 }
 
+void TAnagrafDlg::FocusRefusedFiscalCode(ds::DataSet& record) {
+  // The patient's code first, as the save asks about it first.
+  for (const char* c : {"CF", "CFF"})
+    if (const ds::Field* f = record.findField(QString::fromLatin1(c)); f && !FiscalCodeRefusal(f->asString(), {}).isEmpty()) {
+      if (QWidget* e = Editor(QString::fromLatin1(c))) e->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+}
+
 void TAnagrafDlg::SetRowVisible(const QString& name, bool visible) {
   FVisibility.append({name, visible});
   if (!cxDBVerticalGrid1) return;
@@ -378,6 +388,7 @@ void TAnagrafDlg::done(int r) {
         try {
           rec->post();
         } catch (const ds::Abort&) {
+          FocusRefusedFiscalCode(*rec);
           return;
         } catch (const std::exception& e) {
           ui::error(ds::errorText(e));
@@ -430,6 +441,7 @@ bool TAnagrafDlg::SaveNew() {
     if (an->state() == ds::State::Insert) an->cancel();
     an->enableControls();
     if (!dynamic_cast<const ds::Abort*>(&e)) ui::error(ds::errorText(e));
+    else FocusRefusedFiscalCode(*mem);
     return false;
   } catch (...) {
     if (an->state() == ds::State::Insert) an->cancel();

@@ -84,6 +84,8 @@ protected:
   static QList<QPair<QString, QVariant>> SmsChannels();
   // New mode: the record into IBAn; false keeps the form open (a supplier's form adds its folder).
   virtual bool SaveNew();
+  // After a save refused over a fiscal code: the caret goes back to that row.
+  void FocusRefusedFiscalCode(ds::DataSet& record);
 
 private:
   void BindRecord(ds::DataSet* record);

@@ -19,7 +19,6 @@
 #include "FieldBinder.h"
 #include "MemDataSet.h"
 #include "RecOp.h"
-#include "NotAvailable.h"
 #include "PatientRules.h"
 #include "patient/PatientSession.h"
 #include "Prompter.h"
@@ -344,7 +343,6 @@ void TAnagrafDlg::IBConvAnEnteNewRecord(ds::DataSet& d) {
 }
 
 void TAnagrafDlg::InvoiceHolderCopy() {
-  if (!DMDialogs().GruppoFam) return RefuseNotAvailable(QStringLiteral("Famiglia/Gruppo"));
   std::unique_ptr<IGruppoFamDialog> dlg = DMDialogs().GruppoFam();
   dlg->ShowInvoiceHolderChoice();
   if (!dlg->Execute() || !dlg->InvoiceHolderChosen()) return;
@@ -360,7 +358,6 @@ void TAnagrafDlg::InvoiceHolderCopy() {
 }
 
 void TAnagrafDlg::Company() {
-  if (!DMDialogs().GruppoAz) return RefuseNotAvailable(QStringLiteral("Gruppo Aziendale"));
   std::unique_ptr<IGruppoAzDialog> dlg = DMDialogs().GruppoAz();
   if (!dlg->Execute()) return;
   if (!FRecord->isEditing()) FRecord->edit();
@@ -370,7 +367,6 @@ void TAnagrafDlg::Company() {
 }
 
 void TAnagrafDlg::ChartBackground() {
-  if (!DMDialogs().SelGrafClin) return RefuseNotAvailable(QStringLiteral("Seleziona Grafico Cartella Clinica Corrente"));
   std::unique_ptr<ISelGrafClinDialog> dlg = DMDialogs().SelGrafClin();
   dlg->NascondiBtnEdit(false);
   dlg->SetModulo(0);

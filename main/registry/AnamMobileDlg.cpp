@@ -24,9 +24,9 @@
 #include "DMShared.h"
 #include "Folders.h"
 #include "LmError.h"
-#include "LogFile.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
+#include "tablet/TabletOffers.h"
 
 namespace {
 
@@ -35,13 +35,6 @@ void say(const std::exception& e) { ui::showMessage(QString::fromUtf8(e.what()))
 const QColor kMain(255, 0, 0), kFollow(0, 0, 255), kNone(0, 128, 0);
 
 }  // namespace
-
-std::function<void(const QString&)>& TAnamMobileDlg::CancellaQR() {
-  static std::function<void(const QString&)> fn = [](const QString&) {
-    WriteLogLine(QStringLiteral("CancellaQR: servizio non ancora disponibile"), QStringLiteral("messaggi"));
-  };
-  return fn;
-}
 
 TAnamMobileDlg::TAnamMobileDlg(TDMClt& dm, QWidget* parent) : QDialog(parent), m_dm(dm) {
   setObjectName(QStringLiteral("AnamMobileDlg"));
@@ -461,7 +454,8 @@ void TAnamMobileDlg::closeEvent(QCloseEvent* e) {
     }
   }
   isDirty = false;
-  if (CancellaQR()) CancellaQR()(QStringLiteral("testcodpers"));
+  // The test questionnaire offered meanwhile leaves the local data server.
+  tablet::CancellaQR(m_dm, QStringLiteral("testcodpers"));
   e->accept();
   QDialog::reject();
 }

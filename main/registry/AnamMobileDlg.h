@@ -27,10 +27,6 @@ public:
   explicit TAnamMobileDlg(TDMClt& dm, QWidget* parent = nullptr);
   ~TAnamMobileDlg() override;
 
-  // The local data server's CancellaQR (drops a test questionnaire's data);
-  // filled by the server's side, until then it logs that it is not available.
-  static std::function<void(const QString& badge)>& CancellaQR();
-
   TListaDomande Lista;
   bool isDirty = false;
   QTabWidget *PageControlMain, *PageControl1;

@@ -30,7 +30,6 @@
 #include "Folders.h"
 #include "FormSaver.h"
 #include "LogFile.h"
-#include "NotAvailable.h"
 #include "documents/DocumentCommands.h"
 #include "patient/PatientAnamnesis.h"
 #include "tablet/TabletOffers.h"

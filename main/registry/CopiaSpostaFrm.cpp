@@ -454,10 +454,6 @@ void TCopiaSpostaFrm::UpdateActions() {
 
 void TCopiaSpostaFrm::ActionSearchExecute() {
   kbmMemTableCart->close();
-  if (!DMDialogs().SearchAn) {
-    DialogMissing("Ricerca anagrafica");
-    return;
-  }
   std::unique_ptr<ISearchAnDialog> dlg = DMDialogs().SearchAn();
   dlg->SetVisual(false);
   dlg->ShowTutti();

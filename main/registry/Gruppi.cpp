@@ -13,7 +13,6 @@
 #include "DataSetModel.h"
 #include "DMShared.h"
 #include "FormSaver.h"
-#include "NotAvailable.h"
 #include "Prompter.h"
 #include "ShowAnagraf.h"
 #include "SqlDataSet.h"
@@ -70,10 +69,6 @@ void layOut(QDialog* d, QLabel* header, QTableView* grid, QLabel* footer, std::i
 
 // The patient chosen in the search dialog, on the group's data file; -1 when none.
 int searchPartner(const char* otherFileMessage) {
-  if (!DMDialogs().SearchAn) {
-    RefuseNotAvailable(QStringLiteral("Ricerca anagrafica"));
-    return -1;
-  }
   std::unique_ptr<ISearchAnDialog> s = DMDialogs().SearchAn();
   s->HideApplica();
   s->SetVisual(false);

@@ -675,10 +675,6 @@ void TPageAgenda::BtSaveAgClick() {
 
 void TPageAgenda::SpeedButtonGdbAgendaClick() {
   Ag.Close();
-  if (!DMDialogs().CreaDatabase) {
-    DialogMissing("TCreaDatabaseDlg");
-    return;
-  }
   auto ini = OpenConfigIni();
   const QString sec = QStringLiteral("Database Ag");
   TDatabaseDlgData d;

@@ -125,7 +125,6 @@ TPageAnagrafiche::TPageAnagrafiche(TDMClt& dm, QWidget* parent) : QWidget(parent
   SpeedButton8->setProperty("tag", 1);
   connect(SpeedButton8, &QPushButton::clicked, this, [this] {
     Guarded([this] {
-      if (!DMDialogs().IconeImp) return DialogMissing("TIconeImpDlg");
       DMDialogs().IconeImp(1, this);
       dmshared::CaricaIconeAn(m_dm);
     });

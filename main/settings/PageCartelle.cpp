@@ -249,10 +249,6 @@ void TPageCartelle::Load() {
 }
 
 bool TPageCartelle::ChooseChartBackground(QString& name, int module) {
-  if (!DMDialogs().SelGrafClin) {
-    WriteLogLine(QStringLiteral("TSelGrafClinDlg: servizio non ancora disponibile"), QStringLiteral("messaggi"));
-    return false;
-  }
   const std::unique_ptr<ISelGrafClinDialog> dlg = DMDialogs().SelGrafClin();
   dlg->NascondiBtnEdit(false);
   dlg->SetGrafico(name);

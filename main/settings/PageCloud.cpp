@@ -242,7 +242,7 @@ void TPageCloud::LoadCloudPage() {
   TDMCltWeb* w = web();
   if (!w) {
     // The cloud link is made by the first settings load; without it nothing can be read or sent.
-    WriteLogLine(QStringLiteral("Curanimbus: servizio non ancora disponibile"), QStringLiteral("messaggi"));
+    WriteLogLine(QStringLiteral("Curanimbus: collegamento cloud non attivo"), QStringLiteral("messaggi"));
     setEnabled(false);
     return;
   }

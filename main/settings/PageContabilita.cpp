@@ -1,6 +1,7 @@
 #include "PageContabilita.h"
 
 #include <QAction>
+#include <functional>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -66,13 +67,26 @@ auto guarded(Fn fn) {
 }
 
 // "+" appends a row, "-" deletes the current one after a confirmation; named after the grid.
-QHBoxLayout* navigator(const QString& grid, ds::DataSet* d, QWidget* parent) {
+// With fill, "+" is a step of its own: the new row is stored when fill completes it,
+// dropped when fill says no.
+QHBoxLayout* navigator(const QString& grid, ds::DataSet* d, QWidget* parent,
+                       std::function<bool(ds::DataSet&)> fill = {}) {
   QPushButton* add = MakeButton(grid + QStringLiteral("Add"), QStringLiteral("+"), QStringLiteral("Aggiungi"), parent);
   QPushButton* del = MakeButton(grid + QStringLiteral("Del"), QStringLiteral("-"), QStringLiteral("Elimina"), parent);
-  QObject::connect(add, &QPushButton::clicked, parent, guarded([d] {
+  QObject::connect(add, &QPushButton::clicked, parent, guarded([d, fill] {
                      if (!d->active()) return;
                      d->checkBrowseMode();
                      d->append();
+                     if (!fill) return;
+                     bool stored = false;
+                     try {
+                       stored = fill(*d);
+                       if (stored) d->post();
+                     } catch (...) {
+                       if (d->isEditing()) d->cancel();
+                       throw;
+                     }
+                     if (!stored && d->isEditing()) d->cancel();
                    }));
   QObject::connect(del, &QPushButton::clicked, parent, guarded([d] {
                      if (!d->active() || d->isEmpty()) return;
@@ -123,7 +137,18 @@ TPageContabilita::TPageContabilita(TDMClt& dm, QWidget* parent) : QWidget(parent
   auto* lc = new QVBoxLayout(cassa);
   lc->addWidget(new QLabel("Elenco casse e banche", cassa));
   lc->addWidget(cxGridCassa, 1);
-  lc->addLayout(navigator("cxGridCassa", dmshared::IBCassaBanche(dm), cassa));
+  // A cash desk or bank is what a payment asks first: made with its description, never a bare code.
+  lc->addLayout(navigator("cxGridCassa", dmshared::IBCassaBanche(dm), cassa, [](ds::DataSet& row) {
+    QString descrizione;
+    if (!ui::inputQuery(QStringLiteral("Nuova cassa o banca"), QStringLiteral("Descrizione"), descrizione)) return false;
+    descrizione = descrizione.trimmed();
+    if (descrizione.isEmpty()) {
+      ui::showMessage(QStringLiteral("Indicare la descrizione della cassa o banca"));
+      return false;
+    }
+    row.fieldByName(QStringLiteral("DESCRIZIONE")).setAsString(descrizione);
+    return true;
+  }));
   lc->addWidget(ButtonSostCassa);
   lc->addWidget(new QLabel("Saldi per anno", cassa));
   lc->addWidget(cxGridSaldi, 1);

@@ -16,7 +16,6 @@
 #include "DataSetModel.h"
 #include "FieldBinder.h"
 #include "MemDataSet.h"
-#include "NotAvailable.h"
 #include "mail/DMCltMail.h"
 #include "mail/QuorEmail.h"
 #include "PageTools.h"
@@ -140,21 +139,14 @@ TPageEmail::TPageEmail(TDMClt& dm, QWidget* parent) : QWidget(parent), m_dm(dm) 
   BtnServer = MakeButton("BtnServer", "Configurazione Server Invio Email", "Parametri per l'invio delle email", this);
   BtnRubrica = MakeButton("BtnRubrica", "Rubrica Email", QString(), this);
   // The mailer (made by the data module when the program registered it) opens its own dialog.
-  auto mailer = [this](QPushButton* b, const char* caption, std::function<void(TQuorEmail&)> run) {
-    connect(b, &QPushButton::clicked, this, [this, caption, run] {
-      TQuorEmail* m = QuorEmailOf(m_dm);
-      if (!m) {
-        RefuseNotAvailable(QString::fromUtf8(caption));
-        return;
-      }
-      run(*m);
-    });
+  auto mailer = [this](QPushButton* b, std::function<void(TQuorEmail&)> run) {
+    connect(b, &QPushButton::clicked, this, [this, run] { run(*QuorEmailOf(m_dm)); });
   };
-  mailer(SPEmailMod, "Modifica", [this](TQuorEmail& m) {
+  mailer(SPEmailMod, [this](TQuorEmail& m) {
     if (m.DS_MSG && m.DS_MSG->active() && !m.DS_MSG->isEmpty()) m.ModificaMsg(this);
   });
-  mailer(BtnServer, "Configurazione Server Invio Email", [this](TQuorEmail& m) { m.ImpostaServer(this); });
-  mailer(BtnRubrica, "Rubrica Email", [this](TQuorEmail& m) { m.ImpostaRubrica(this); });
+  mailer(BtnServer, [this](TQuorEmail& m) { m.ImpostaServer(this); });
+  mailer(BtnRubrica, [this](TQuorEmail& m) { m.ImpostaRubrica(this); });
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {SPEmailMod, BtnServer, BtnRubrica}) buttons->addWidget(b);
   buttons->addStretch();

@@ -146,7 +146,7 @@ void TPageGenerale::EditDataFileRow(bool isNew) {
   set("FINACTIVE", "0");
   set("PROTOCOLLO", data.protocol < 0 ? QVariant() : QVariant(data.protocol));
   // The file's access password is stored as the hash the opening checks.
-  if (!data.pwdfile.trimmed().isEmpty()) set("PWDFILE", FilePasswordHash(data.pwdfile.trimmed()));
+  if (!data.pwdfile.trimmed().isEmpty()) set("PWDFILE", DataFilePasswordHash(data.pwdfile.trimmed()));
   set("LOGINFILEPROMPT", data.loginfile ? "1" : "0");
   d->post();
 }

@@ -122,7 +122,7 @@ TPageIntestazioni::TPageIntestazioni(TDMClt& dm, QWidget* parent) : QWidget(pare
     return QFileDialog::getOpenFileName(this, QStringLiteral("Inserisci Immagine"), QString(),
                                         QStringLiteral("Immagini (*.jpg *.jpeg *.png *.bmp *.gif)"));
   };
-  EditRichText = [this](QByteArray& rtf) { return ::EditRichText(rtf, {}, this, QStringLiteral("Mini Word")); };
+  EditRichText = [this](QByteArray& rtf) { return ::EditRichText(rtf, {}, this); };
 }
 
 void TPageIntestazioni::Load() {

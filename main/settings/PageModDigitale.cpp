@@ -36,11 +36,6 @@ using namespace settingsdlg;
 namespace {
 const char* const kHttpKey = "\\software\\quor software\\lumetra\\http";
 
-void waiting(const char* what) {
-  WriteLogLine(QStringLiteral("%1: servizio non ancora disponibile").arg(QString::fromUtf8(what)),
-               QStringLiteral("messaggi"));
-  ui::showMessage(QStringLiteral("%1: servizio non ancora disponibile").arg(QString::fromUtf8(what)));
-}
 }  // namespace
 
 TPageModDigitale::TPageModDigitale(TDMClt& dm, QWidget* parent) : QWidget(parent), m_dm(dm) {
@@ -122,10 +117,7 @@ TPageModDigitale::TPageModDigitale(TDMClt& dm, QWidget* parent) : QWidget(parent
   connect(Button16, &QPushButton::clicked, this, guarded([this] { Button16Click(); }));
   connect(BtnTestPdf, &QPushButton::clicked, this, guarded([this] { BtnTestPdfClick(); }));
   connect(Button18, &QPushButton::clicked, this, guarded([this] { Button18Click(); }));
-  connect(Button14, &QPushButton::clicked, this, guarded([] {
-    if (!AnamMobileDialog()) return waiting("Personalizzazione Compilazione Mobile");
-    AnamMobileDialog()();
-  }));
+  connect(Button14, &QPushButton::clicked, this, guarded([] { AnamMobileDialog()(); }));
   connect(Button17, &QPushButton::clicked, this, guarded([this] {
     Tstampalettera1collegaDlg d(this);
     d.setWindowTitle(QStringLiteral("Scelta Documento da inviare al tablet"));
@@ -228,11 +220,7 @@ void TPageModDigitale::SaveModDigitale(QObject* sender) {
   if (r.OpenKey(QString::fromLatin1(kHttpKey), true)) r.WriteBool("runlocalhttp", CBRunLocalHttp->isChecked());
   if (sender == CBFirmaAnamnesi) {
     // The tablet questionnaire gains or loses its signature question with this box.
-    if (AnamMobileResave())
-      AnamMobileResave()(CBFirmaAnamnesi->isChecked());
-    else
-      WriteLogLine(QStringLiteral("Personalizzazione Compilazione Mobile: servizio non ancora disponibile"),
-                   QStringLiteral("messaggi"));
+    AnamMobileResave()(CBFirmaAnamnesi->isChecked());
   }
 }
 

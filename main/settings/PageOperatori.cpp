@@ -269,14 +269,10 @@ void TPageOperatori::SpeedButton9Click() {
 }
 
 void TPageOperatori::Button3Click() {
-  if (!DMDialogs().AspettoPrestazioni) {
-    DialogMissing("TAspettoPrestazioniDlg");
-  } else {
-    try {
-      DMDialogs().AspettoPrestazioni(this);
-    } catch (const std::exception& e) {
-      ui::error(QString::fromUtf8(e.what()));
-    }
+  try {
+    DMDialogs().AspettoPrestazioni(this);
+  } catch (const std::exception& e) {
+    ui::error(QString::fromUtf8(e.what()));
   }
   ds::DataSet* row = m_dm.IBIMP_CLIN;
   if (row->active() && (row->state() == ds::State::Edit || row->state() == ds::State::Insert))

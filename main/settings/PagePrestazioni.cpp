@@ -259,13 +259,11 @@ void TPagePrestazioni::SpeedButtonApriCodClick() {
 }
 
 void TPagePrestazioni::IconeClick() {
-  if (!DMDialogs().IconeImp) return DialogMissing("TIconeImpDlg");
   DMDialogs().IconeImp(0, this);
   m_dm.CaricaIcone();
 }
 
 void TPagePrestazioni::CostoOrarioClick() {
-  if (!DMDialogs().CostiCalcolo) return DialogMissing("TCostiCalcoloDlg");
   Currency cost;
   if (!DMDialogs().CostiCalcolo(this, cost)) return;
   ds::DataSet* cont = m_dm.IBImpCont;

@@ -127,22 +127,8 @@ void PostOnChange(QComboBox* box, ds::DataSet* row) {
   QObject::connect(box, &QComboBox::activated, box, [row] { postRow(row); });
 }
 
-void WaitingService(QPushButton* button, const QString& service) {
-  button->setEnabled(false);
-  button->setToolTip(button->toolTip() + (button->toolTip().isEmpty() ? "" : "\n") +
-                     QStringLiteral("(non ancora disponibile)"));
-  QObject::connect(button, &QPushButton::clicked, button, [service] {
-    WriteLogLine(QStringLiteral("%1: servizio non ancora disponibile").arg(service), QStringLiteral("messaggi"));
-  });
-}
-
 void OpenImgImpFile(QPushButton* button, bool images) {
   QObject::connect(button, &QPushButton::clicked, button, [button, images] {
-    if (!DMDialogs().ImgImpFile) {
-      DialogMissing("TImgImpFileDlg");
-      ui::showMessage(QStringLiteral("%1: servizio non ancora disponibile").arg(button->text()));
-      return;
-    }
     try {
       DMDialogs().ImgImpFile(button->window(), images);
     } catch (const std::exception& e) {
@@ -152,10 +138,6 @@ void OpenImgImpFile(QPushButton* button, bool images) {
 }
 
 bool AskDatabase(TDatabaseDlgData& data) {
-  if (!DMDialogs().OpenDatabase) {
-    DialogMissing("TOpenDatabaseDlg");
-    return false;
-  }
   return DMDialogs().OpenDatabase(data);
 }
 

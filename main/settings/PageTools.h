@@ -65,9 +65,6 @@ QSpinBox* BoundSpin(const QString& name, int max, ds::DataSet* row, const QStrin
 void PostOnChange(QCheckBox* box, ds::DataSet* row);
 void PostOnChange(QComboBox* box, ds::DataSet* row);
 
-// A button of a service not available yet: disabled, its hint says so; if pressed
-// anyway it logs "servizio non ancora disponibile" and does nothing.
-void WaitingService(QPushButton* button, const QString& service);
 // The button opens the per-data-file storage settings (TImgImpFileDlg through the
 // dialog table): images true for the image settings, false for the documents'.
 void OpenImgImpFile(QPushButton* button, bool images);

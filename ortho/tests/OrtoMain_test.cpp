@@ -1,6 +1,7 @@
 // The orthodontic chart as the main program opens it: the library loaded from the
 // program's folder into the real chart host, on the data module's patient 12
 // (folder 1 dental, folder 2 orthodontic), with the main window's stand-in.
+#include "CommandWalk.h"
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLibrary>
@@ -285,6 +286,19 @@ TEST_F(OrtoChart, FolderListPicturesAndModules) {
             QColor(255, 255, 225));
   // Departments not in use: the column is hidden.
   EXPECT_TRUE(w->cxGridCartelle->isColumnHidden(m->ColumnOf("ID_REPARTO")));
+}
+
+// Every command and button of the window does its work: none without a handler, none
+// that answers "non ancora disponibile" when run (those that close the chart or the
+// patient are run by their own tests).
+const QStringList kClosingCommands = {"ActionChiudiAn", "ActionCartellaCloseClinica", "ActionCartelleCloseAll",
+                                      "ActionEsci", "ActionDelAn", "ActionDelCartella"};
+TEST_F(OrtoChart, EveryCommandOfTheWindowDoesItsWork) {
+  TOrtoMainFrm* w = openOrtho();
+  ASSERT_TRUE(w) << promptTexts();
+  EXPECT_EQ(lmtest::SilentCommands(w).join("\n"), "");
+  EXPECT_EQ(lmtest::SilentButtons(w).join("\n"), "");
+  EXPECT_EQ(lmtest::RefusingCommands(w, [this] { return prompter.texts(); }, kClosingCommands).join("\n"), "");
 }
 
 }  // namespace

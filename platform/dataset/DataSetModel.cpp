@@ -5,11 +5,23 @@
 namespace ds {
 
 QString errorText(const std::exception& e) {
-  if (auto* d = dynamic_cast<const Error*>(&e)) return d->message();
-  if (auto* d = dynamic_cast<const db::Error*>(&e)) return d->message();
   if (dynamic_cast<const Abort*>(&e)) return {};
-  return QString::fromUtf8(e.what());
+  QString text;
+  if (auto* d = dynamic_cast<const Error*>(&e)) text = d->message();
+  else if (auto* d = dynamic_cast<const db::Error*>(&e)) text = d->message();
+  else text = QString::fromUtf8(e.what());
+  // A failure is never an empty box.
+  return text.trimmed().isEmpty() ? QStringLiteral("Operazione non riuscita") : text;
 }
+
+namespace {
+// A refusal (Abort) was told by whoever refused, or is meant to be silent: only a
+// message with text reaches the grid's owner.
+void report(DataSetModel& model, QString& lastError, const std::exception& e) {
+  lastError = errorText(e);
+  if (!lastError.isEmpty()) emit model.errorOccurred(lastError);
+}
+}  // namespace
 
 DataSetModel::DataSetModel(DataSet* dataSet, QObject* parent) : QAbstractTableModel(parent) { setDataSet(dataSet); }
 
@@ -88,8 +100,7 @@ void DataSetModel::setCurrentRow(int row) {
   try {
     m_ds->setRecNo(row + 1);
   } catch (const std::exception& e) {
-    m_lastError = errorText(e);
-    emit errorOccurred(m_lastError);
+    report(*this, m_lastError, e);
   }
 }
 
@@ -207,8 +218,7 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
     return true;
   } catch (const std::exception& e) {
     // The dataset keeps the typed value in edit state; the caller decides.
-    m_lastError = errorText(e);
-    emit errorOccurred(m_lastError);
+    report(*this, m_lastError, e);
     return false;
   }
 }
@@ -222,8 +232,7 @@ void DataSetModel::fetchMore(const QModelIndex& parent) {
   try {
     m_ds->fetchRows(256);
   } catch (const std::exception& e) {
-    m_lastError = errorText(e);
-    emit errorOccurred(m_lastError);
+    report(*this, m_lastError, e);
   }
 }
 

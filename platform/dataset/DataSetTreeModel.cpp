@@ -326,7 +326,7 @@ bool DataSetTreeModel::setData(const QModelIndex& index, const QVariant& value, 
     m_ds->post();
     return true;
   } catch (const std::exception& e) {
-    emit errorOccurred(errorText(e));
+    if (const QString text = errorText(e); !text.isEmpty()) emit errorOccurred(text);
     return false;
   }
 }

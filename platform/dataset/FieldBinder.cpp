@@ -150,7 +150,7 @@ void FieldBinder::write(const QVariant& given) {
       m_lastError.clear();
     } catch (const std::exception& e) {
       m_lastError = errorText(e);
-      emit errorOccurred(m_lastError);
+      if (!m_lastError.isEmpty()) emit errorOccurred(m_lastError);
       reshow = true;
     }
   }

@@ -1,5 +1,7 @@
 #include "SqlDataSet.h"
 
+#include "WriteConflict.h"
+
 #include <QRegularExpression>
 #include <cstdlib>
 #include <cstring>
@@ -309,7 +311,13 @@ void SqlDataSet::writeInSavepoint(db::Transaction* tr, const std::function<void(
       } catch (...) {
       }
     }
-    throw;
+    // Another workstation's row: the user reads Italian, the log the engine's text.
+    try {
+      throw;
+    } catch (const db::Error& e) {
+      ThrowIfWriteConflict(e, objectName());
+      throw;
+    }
   }
 }
 

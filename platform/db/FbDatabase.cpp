@@ -196,7 +196,7 @@ QByteArray Database::Impl::buildDpb(bool forCreate) const {
 }
 
 IAttachment* Database::Impl::attachment() {
-  if (!att) throw Error(QString("Database non connesso: %1").arg(name));
+  if (!att) throw Error(name.isEmpty() ? QString("Database non connesso") : QString("Database non connesso: %1").arg(name));
   return att;
 }
 

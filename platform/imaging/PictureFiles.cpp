@@ -139,6 +139,14 @@ int JpegDecodeScale(int width, int side) {
   return 1;
 }
 
+bool JpegComplete(const QByteArray& data) {
+  if (!data.startsWith("\xFF\xD8")) return true;
+  // In the entropy-coded data 0xFF is followed by 0x00 or a restart marker: the first
+  // 0xFF 0xD9 after the first start-of-scan is the end of the image.
+  const qsizetype scan = data.indexOf(QByteArrayView("\xFF\xDA", 2), 2);
+  return scan > 0 && data.indexOf(QByteArrayView("\xFF\xD9", 2), scan + 2) > 0;
+}
+
 // --- loading and saving
 
 QByteArray LoadPictureAsJpegStream(const QString& path) {
@@ -154,6 +162,7 @@ QByteArray LoadPictureAsJpegStream(const QString& path) {
   if (format == "jpeg") {
     GetJpegFileDpi(bytes.left(kHeadBytes), x, y);
     out = bytes;
+    if (!JpegComplete(out)) throw lm::Error(QStringLiteral("Il file %1 è incompleto: l'immagine è troncata").arg(path));
     if (LoadJpegStreamToImage(out).isNull())
       throw lm::Error(QStringLiteral("Il file %1 non è un'immagine leggibile").arg(path));
   } else {

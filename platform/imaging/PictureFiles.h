@@ -49,13 +49,17 @@ bool ReadJpegDimensions(const QByteArray& data, int& width, int& height, int& bi
 // largest side is `side`: 8 when side x 8 < width, else 4 when side x 4 < width,
 // else 2 when side x 2 < width, else 1; the decoded width never drops below side.
 int JpegDecodeScale(int width, int side);
+// Whether JPEG data reaches its end-of-image marker after its first scan: a file cut
+// short (an interrupted copy or transfer) decodes to a picture grey from the cut on.
+// Data that is not a JPEG counts as complete.
+bool JpegComplete(const QByteArray& data);
 
 // --- loading and saving
 
 // Any picture file as a JPEG stream that keeps its resolution: a JPEG as it is,
 // another kind converted (Qt's default quality); then SetJpegStreamDpi with the
 // file's own resolution (BMP rule, JFIF header, 0 for other kinds). Throws
-// lm::Error when the file cannot be read as a picture.
+// lm::Error when the file cannot be read as a picture or is a JPEG cut short.
 QByteArray LoadPictureAsJpegStream(const QString& path);
 // A JPEG stream decoded (any picture kind Qt reads as a fall-back); null on failure.
 QImage LoadJpegStreamToImage(const QByteArray& data);

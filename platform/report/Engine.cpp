@@ -260,6 +260,12 @@ private:
     return Evaluate(*e, *this);
   }
 
+  // A value as a text shows it: times in the report's own format.
+  QString textOf(const QVariant& v) const {
+    if (!m_in.timeFormat.isEmpty() && v.metaType().id() == QMetaType::QTime) return v.toTime().toString(m_in.timeFormat);
+    return FormatValue(v);
+  }
+
   QString evaluate(const QString& object, const CompiledText& c, const QString& source) {
     if (c.plain) return source;
     QString out;
@@ -269,7 +275,7 @@ private:
         continue;
       }
       try {
-        out += FormatValue(Evaluate(*p.expr, *this));
+        out += textOf(Evaluate(*p.expr, *this));
       } catch (const ExpressionError& e) {
         throw ExpressionError(objectError(object, e.message()));
       }
@@ -508,7 +514,7 @@ private:
         const QString inner = text.mid(s->start + 1, s->end - s->start - 1);
         QString value;
         try {
-          value = FormatValue(Evaluate(*ParseExpression(inner), *this));
+          value = textOf(Evaluate(*ParseExpression(inner), *this));
         } catch (const ExpressionError& e) {
           throw ExpressionError(objectError(object, e.message()));
         }

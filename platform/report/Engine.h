@@ -91,6 +91,8 @@ struct EngineInput {
   // Asked for a bare name that is no variable of the template (nor a built-in): true
   // with the value when the owner knows the name; otherwise the name prints empty.
   std::function<bool(const QString& name, QVariant& value)> getValue;
+  // How a time of day prints in texts (a Qt pattern); empty: "hh:mm".
+  QString timeFormat;
 };
 
 // Lays the template out. Throws ExpressionError or FormatError (Italian,

@@ -132,6 +132,8 @@ bool Report::PrepareReport() {
   in.dataSets = m_dataSets;
   in.beforePrint = OnBeforePrint;
   in.getValue = OnGetValue;
+  // An owner that writes times otherwise sets the dynamic property "TimeFormat" (a Qt pattern).
+  in.timeFormat = property("TimeFormat").toString();
   try {
     m_prepared = Prepare(in);
     return true;

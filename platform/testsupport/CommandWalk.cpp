@@ -2,6 +2,10 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
 #include <QDialogButtonBox>
 #include <QMenu>
 #include <QMenuBar>
@@ -77,17 +81,22 @@ QString nameOf(const QAction* a) {
                                                                   : QStringLiteral("%1 (%2)").arg(caption, a->objectName());
 }
 
-}  // namespace
+// Every action the walk reaches, once, with its place and the menus holding it.
+struct Reached {
+  QAction* action;
+  QString place;
+  QList<QMenu*> menus;
+};
 
-QStringList SilentCommands(QWidget* root) {
-  QStringList out;
+QList<Reached> reachable(QWidget* root) {
+  QList<Reached> out;
   QSet<QAction*> seen;
   QSet<QMenu*> walked;
   std::function<void(const QList<QAction*>&, const QString&, const QList<QMenu*>&)> walk =
       [&](const QList<QAction*>& actions, const QString& place, const QList<QMenu*>& menus) {
         for (QAction* a : actions) {
           if (a->isSeparator()) continue;
-          if (!handled(a, menus) && !seen.contains(a)) out << place + QStringLiteral(" > ") + nameOf(a);
+          if (!seen.contains(a)) out.append({a, place + QStringLiteral(" > ") + nameOf(a), menus});
           seen.insert(a);
           if (QMenu* sub = a->menu(); sub && !walked.contains(sub)) {
             walked.insert(sub);
@@ -110,6 +119,68 @@ QStringList SilentCommands(QWidget* root) {
       walked.insert(m);
       walk(m->actions(), m->objectName(), {m});
     }
+  return out;
+}
+
+// Closes the modal windows and menus a command opens, while it lives.
+struct ModalCloser {
+  QTimer timer;
+  ModalCloser() {
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [] {
+      if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
+        else modal->close();
+      }
+    });
+    timer.start();
+  }
+};
+
+}  // namespace
+
+QStringList SilentCommands(QWidget* root) {
+  QStringList out;
+  for (const Reached& r : reachable(root))
+    if (!handled(r.action, r.menus)) out << r.place;
+  out.removeDuplicates();
+  return out;
+}
+
+QStringList RefusingCommands(QWidget* root, const std::function<QStringList()>& said, const QStringList& skip) {
+  static const QString kRefusal = QStringLiteral("non ancora disponibile");
+  QStringList out;
+  QPointer<QWidget> alive(root);
+  const auto refused = [&said](qsizetype before) {
+    const QStringList texts = said();
+    for (qsizetype i = before; i < texts.size(); ++i)
+      if (texts.at(i).contains(kRefusal)) return true;
+    return false;
+  };
+  QList<QPair<QPointer<QAction>, QString>> commands;
+  for (const Reached& r : reachable(root)) commands.append({r.action, r.place});
+  QList<QPointer<QPushButton>> buttons;
+  for (QPushButton* b : root->findChildren<QPushButton*>()) buttons.append(b);
+  ModalCloser closer;
+  for (const auto& [a, place] : commands) {
+    if (!alive) break;
+    if (!a || a->menu() || !a->isEnabled() || skip.contains(a->objectName())) continue;
+    const qsizetype before = said().size();
+    a->trigger();
+    QCoreApplication::processEvents();
+    if (refused(before)) out << place;
+  }
+  for (const QPointer<QPushButton>& b : buttons) {
+    if (!alive) break;
+    if (!b || !b->isEnabled() || b->menu() || skip.contains(b->objectName()) ||
+        qobject_cast<QDialogButtonBox*>(b->parentWidget()))
+      continue;
+    const qsizetype before = said().size();
+    b->click();
+    QCoreApplication::processEvents();
+    if (refused(before)) out << captionOf(b->text(), b->objectName()) + QStringLiteral(" (") + b->objectName() + QLatin1Char(')');
+  }
   out.removeDuplicates();
   return out;
 }

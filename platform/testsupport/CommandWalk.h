@@ -8,7 +8,13 @@
 // SilentButtons names the push buttons of a window that nothing listens to (no
 // connection on clicked, pressed, released or toggled, no menu, not in a dialog's button
 // box and not checkable: a check button may be read when the window closes).
+// RefusingCommands runs them: it triggers every enabled command the walk reaches and
+// clicks every enabled push button (those whose object name is in skip excepted),
+// closing at once the modal windows and menus they open, and names those after which
+// the test's prompter (said: the texts shown so far) told "non ancora disponibile". The
+// prompter answers every question; a command that closes root ends the walk.
 #include <QStringList>
+#include <functional>
 
 class QWidget;
 
@@ -16,5 +22,6 @@ namespace lmtest {
 
 QStringList SilentCommands(QWidget* root);
 QStringList SilentButtons(QWidget* root);
+QStringList RefusingCommands(QWidget* root, const std::function<QStringList()>& said, const QStringList& skip = {});
 
 }  // namespace lmtest

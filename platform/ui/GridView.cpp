@@ -1,5 +1,7 @@
 #include "GridView.h"
 
+#include "ColumnChooser.h"
+
 #include <QItemSelectionModel>
 
 #include <QEvent>
@@ -511,18 +513,7 @@ void TGridView::saveLayout(const QString& name) const {
 }
 
 void TGridView::showColumnChooser(const QPoint& globalPos) {
-  QMenu menu(this);
-  QHeaderView* hv = header();
-  for (int c = 0; c < m_model->columnCount(); ++c) {
-    QAction* a = menu.addAction(m_model->headerData(c, Qt::Horizontal).toString());
-    a->setCheckable(true);
-    a->setChecked(!hv->isSectionHidden(c));
-    connect(a, &QAction::toggled, this, [this, hv, c](bool on) {
-      hv->setSectionHidden(c, !on);
-      placeStrips();
-    });
-  }
-  menu.exec(globalPos);
+  ShowColumnChooser(header(), globalPos, this, [this] { placeStrips(); });
 }
 
 }  // namespace ui

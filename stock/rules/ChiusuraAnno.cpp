@@ -1,7 +1,11 @@
 #include "ChiusuraAnno.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QUuid>
+
+#include <QDebug>
 
 #include "DMMag.h"
 #include "FbDatabase.h"
@@ -49,6 +53,99 @@ const char* const kClearing[] = {
 const char* const kGenerators[] = {"ID_CARICO_GEN", "ID_SCARICO_GEN", "ID_PERDITE_GEN"};
 // Tables whose writers are kept out from the backup to the commit.
 const char* const kLocked[] = {"PRODOTTI", "CARICO", "SCARICO", "PERDITE", "ORDINI", "DETT_ORDINI"};
+
+// The mark of a closing under way: the open file's comment from before the backup
+// (so the archive carries it too) until the clearing's commit puts the old comment
+// back. An archive with the mark the open file still carries was made by a closing
+// that stopped before its clearing.
+const char* const kClosingMark = "Lumetra: chiusura magazzino in corso ";
+
+QVariant databaseComment(db::Database& database) {
+  db::Transaction tr(&database);
+  tr.setParams({S("read_committed"), S("rec_version"), S("read")});
+  tr.setDefaultAction(db::TxAction::Rollback);
+  tr.start();
+  db::Query q(&database, &tr);
+  q.setSQL(S("select RDB$DESCRIPTION from RDB$DATABASE"));
+  const QVariant v = q.scalar();
+  q.close();
+  tr.rollback();
+  return v;
+}
+
+// COMMENT ON takes no parameter: the text is written as a literal.
+void setDatabaseComment(db::Database& database, db::Transaction& tr, const QVariant& comment) {
+  QString text = comment.isNull() ? S("NULL") : comment.toString();
+  if (!comment.isNull()) text = QLatin1Char('\'') + text.replace(QLatin1Char('\''), S("''")) + QLatin1Char('\'');
+  db::Query q(&database, &tr);
+  q.setSQL(S("COMMENT ON DATABASE IS ") + text);
+  q.execute();
+}
+
+void setDatabaseComment(db::Database& database, const QVariant& comment) {
+  db::Transaction tr(&database);
+  tr.setDefaultAction(db::TxAction::Rollback);
+  tr.start();
+  setDatabaseComment(database, tr, comment);
+  tr.commit();
+}
+
+db::Database& attachArchive(db::Database& a, const QString& host, const QString& archive, const QString& user,
+                            const QString& password) {
+  a.setDatabaseName(connectionOf(host, archive));
+  a.setParams({S("user_name=") + user, S("password=") + password});
+  a.open();
+  return a;
+}
+
+// Drops the archive of a closing that stopped after making it (and, for a local
+// file, its backup file); true when there was one.
+bool dropInterruptedArchive(db::Database& open, const QString& host, const QString& archive, const QString& user,
+                            const QString& password) {
+  const QVariant mark = databaseComment(open);
+  if (!mark.toString().startsWith(QString::fromLatin1(kClosingMark))) return false;
+  db::Database a;
+  try {
+    attachArchive(a, host, archive, user, password);
+  } catch (const db::Error&) {
+    return false;  // no archive, or a file that is no database: not ours
+  }
+  if (databaseComment(a) != mark) return false;
+  a.dropDatabase();
+  if (host.isEmpty()) QFile::remove(BackupFileName(archive));
+  return true;
+}
+
+// The data module's transaction keeps, until it ends, the table locks of what it
+// wrote (a commit retaining does not end it), and those refuse the closing's table
+// reservation: its work is committed and the transaction ended, the datasets open
+// on it closed first and opened again when the closing is over.
+class ModuleTransactionEnded {
+public:
+  explicit ModuleTransactionEnded(TDMMag& dm) {
+    for (ds::SqlDataSet* d : dm.DataSets())
+      if (d->isEditing())
+        throw lm::Error(S("Salvare o annullare i dati in corso di modifica prima di avviare la chiusura"));
+    for (ds::SqlDataSet* d : dm.DataSets())
+      if (d->active()) m_open.push_back(d);
+    for (auto it = m_open.rbegin(); it != m_open.rend(); ++it) (*it)->close();
+    dm.IBFoundTer.close();
+    dm.SPCOD_PROD_EXIST.close();
+    if (dm.IBTransactionMag.inTransaction()) dm.IBTransactionMag.commit();
+  }
+  ~ModuleTransactionEnded() {
+    for (ds::SqlDataSet* d : m_open) {
+      try {
+        if (!d->active()) d->open();
+      } catch (const std::exception& e) {
+        qWarning().noquote() << S("Chiusura anno: %1 non riaperto: %2").arg(d->name(), QString::fromUtf8(e.what()));
+      }
+    }
+  }
+
+private:
+  std::vector<ds::SqlDataSet*> m_open;
+};
 }  // namespace
 
 QString ArchiveFileName(const QString& stockFile, const QDate& today) {
@@ -104,17 +201,29 @@ void ChiudiAnnoMagazzino(TDMMag& dm, const QString& archiveConnection, const QSt
   if (archive.isEmpty()) throw lm::Error(S("Indicare il nome del file di archivio"));
   if (sameFile(host, archive, file))
     throw lm::Error(S("Il file di archivio non può essere il file di magazzino aperto"));
-  if (host.isEmpty() && QFileInfo::exists(archive))
-    throw lm::Error(S("Il file di archivio %1 esiste già: indicare un altro nome").arg(archive));
   const QString backup = BackupFileName(archive);
   if (sameFile(host, backup, file)) throw lm::Error(S("Il file di archivio non può essere il file di magazzino aperto"));
+  // The archive of a closing that stopped before its clearing is made again; any
+  // other archive of that name is never touched.
+  if (dropInterruptedArchive(database, host, archive, user, password) && progress)
+    progress(S("Rimosso l'archivio incompleto di una chiusura interrotta: %1").arg(archive));
+  if (host.isEmpty() && QFileInfo::exists(archive))
+    throw lm::Error(S("Il file di archivio %1 esiste già: indicare un altro nome").arg(archive));
 
-  // Pending work of this program first: its transaction's write locks would stand
+  // Pending work of this program first: its transaction's table locks would stand
   // in the closing's way.
-  if (dm.IBTransactionMag.inTransaction()) dm.IBTransactionMag.commitRetaining();
+  ModuleTransactionEnded ended(dm);
   if (database.info().attachmentCount > 1)
     throw lm::Error(S("Altri utenti sono collegati al magazzino: la chiusura non può essere effettuata finché "
                       "non si sono scollegati"));
+  QVariant comment;
+  try {
+    comment = databaseComment(database);
+    if (comment.toString().startsWith(QString::fromLatin1(kClosingMark))) comment = QVariant();  // an older closing's
+    setDatabaseComment(database, QString::fromLatin1(kClosingMark) + QUuid::createUuid().toString(QUuid::WithoutBraces));
+  } catch (const std::exception& e) {
+    throw lm::Error(S("Chiusura non effettuata, il magazzino non è stato modificato:\n%1").arg(QString::fromUtf8(e.what())));
+  }
 
   // Table stability: from here to the commit no other transaction writes the
   // movements, the products or the orders; reading stays possible (the backup reads).
@@ -141,6 +250,7 @@ void ChiudiAnnoMagazzino(TDMMag& dm, const QString& archiveConnection, const QSt
     for (int i = 0; i < 3; ++i) saved[i] = db::generatorValue(&database, &tr, QString::fromLatin1(kGenerators[i]), 0);
     try {
       AzzeraAnno(database, tr);
+      setDatabaseComment(database, tr, comment);  // the closing is over with its clearing
       tr.commit();
     } catch (...) {
       for (int i = 0; i < 3; ++i) {
@@ -160,14 +270,23 @@ void ChiudiAnnoMagazzino(TDMMag& dm, const QString& archiveConnection, const QSt
       // The archive of a closing that did not happen would refuse the next attempt.
       try {
         db::Database a;
-        a.setDatabaseName(connectionOf(host, archive));
-        a.setParams({S("user_name=") + user, S("password=") + password});
-        a.open();
-        a.dropDatabase();
+        attachArchive(a, host, archive, user, password).dropDatabase();
       } catch (...) {
       }
     }
+    try {
+      setDatabaseComment(database, comment);
+    } catch (...) {
+    }
     throw lm::Error(S("Chiusura non effettuata, il magazzino non è stato modificato:\n%1").arg(QString::fromUtf8(e.what())));
+  }
+  // The archive keeps the open file's comment of before the closing.
+  try {
+    db::Database a;
+    attachArchive(a, host, archive, user, password);
+    setDatabaseComment(a, comment);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << S("Chiusura anno: commento dell'archivio non aggiornato: %1").arg(QString::fromUtf8(e.what()));
   }
 }
 

@@ -9,7 +9,11 @@
 // the numbering restart run in one transaction, which also keeps other
 // workstations from writing movements from before the backup until the commit.
 // It is refused while other workstations are attached, when the archive exists,
-// or when the archive would be the open file itself.
+// or when the archive would be the open file itself. The data module's own
+// transaction is ended first (its lists closed and opened again afterwards): the
+// table locks of what it wrote would refuse the closing's. An archive left by a
+// closing that stopped before its clearing (the open file still carries that
+// closing's mark, its comment) is dropped and made again.
 #include <QDate>
 #include <QString>
 #include <functional>

@@ -1,10 +1,18 @@
 #include "DMMag.h"
+#include "Movimenti.h"
 
 #include <QBuffer>
+#include <QDebug>
 #include <QDate>
 #include <QImage>
 
+#include <QFile>
+#include <QFileInfo>
+
+#include "ConfigFirstStart.h"
 #include "DMClt.h"
+#include "FbDatabase.h"
+#include "FbWriteOnce.h"
 #include "IniFile.h"
 #include "LmError.h"
 #include "Ordini.h"
@@ -58,6 +66,42 @@ void tableStatements(ds::SqlDataSet& d, db::Database& db, db::Transaction& tr, c
 }
 
 }  // namespace
+
+QString StockConflictText() {
+  return QStringLiteral("Il prodotto è stato modificato da un'altra postazione: riprovare");
+}
+
+namespace {
+bool isStockConflict(const std::exception& e) {
+  const auto* dbe = dynamic_cast<const db::Error*>(&e);
+  if (!dbe || !db::isRowConflict(*dbe)) return false;
+  qWarning().noquote() << QStringLiteral("Magazzino: %1").arg(dbe->message());
+  return true;
+}
+}  // namespace
+
+void WithStockConflictText(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const db::Error& e) {
+    if (!isStockConflict(e)) throw;
+    throw lm::Error(StockConflictText());
+  }
+}
+
+QString StockErrorText(const std::exception& e) {
+  return isStockConflict(e) ? StockConflictText() : QString::fromUtf8(e.what());
+}
+
+int TStockDataSet::writeRow(bool inserting, int row, std::vector<QVariant>& values, const std::vector<QVariant>& oldValues) {
+  int written = row;
+  WithStockConflictText([&] { written = ds::SqlDataSet::writeRow(inserting, row, values, oldValues); });
+  return written;
+}
+
+void TStockDataSet::deleteRow(int row) {
+  WithStockConflictText([&] { ds::SqlDataSet::deleteRow(row); });
+}
 
 TDMMag::TDMMag(QObject* parent) : QObject(parent) {
   setObjectName(QStringLiteral("DMMag"));
@@ -232,7 +276,8 @@ void TDMMag::setMovementRules(ds::SqlDataSet& d, const char* generator, const ch
         ds.fieldByName(QStringLiteral("ID_DIST")).setValue(IBDist.fieldByName(QStringLiteral("ID_DIST")).value());
     };
   }
-  d.beforePost = [](ds::DataSet& ds) {
+  const bool takesOut = &d == &IBScarico;
+  d.beforePost = [this, takesOut](ds::DataSet& ds) {
     const ds::Field& prod = ds.fieldByName(QStringLiteral("ID_PROD"));
     if (prod.isNull() || prod.asInteger() == 0) {
       ui::showMessage(QStringLiteral("Il Prodotto non è stato selezionato"));
@@ -242,6 +287,13 @@ void TDMMag::setMovementRules(ds::SqlDataSet& d, const char* generator, const ch
     if (q.isNull() || q.asFloat() == 0) {
       ui::showMessage(QStringLiteral("La quantità non può essere nulla"));
       throw ds::Abort();
+    }
+    if (takesOut) {
+      // An edited row's stored quantity is already out of the product's stock.
+      const bool sameProduct = ds.state() == ds::State::Edit && prod.oldValue().toInt() == prod.asInteger();
+      if (!ConfermaGiacenza(*this, prod.asInteger(), q.asFloat(),
+                            sameProduct ? ds.fieldByName(QStringLiteral("QUANTITA")).oldValue().toDouble() : 0))
+        throw ds::Abort();
     }
   };
   setKeyGenerator(d, generator, key, true);
@@ -256,10 +308,44 @@ void TDMMag::applyCurrentValues(ds::DataSet& d) {
     CurrentDestination() = des->asString();
 }
 
+namespace {
+
+// The stock file of an installation on the embedded engine that names none: "MAGAZZINO.GDB"
+// beside the configuration and patient files, found, or made with them (first start) or
+// alone; config.ini then names it. Empty when config.ini names a database server.
+QString DefaultStockFile(settings::IniFile& ini) {
+  const dbcheck::ConfigFirstStartResult first = dbcheck::EnsureConfigDatabase();
+  if (first.stockPath.isEmpty()) return QString();
+  if (!QFileInfo::exists(first.stockPath)) {
+    const QString building = first.stockPath + QStringLiteral(".nuovo");
+    QFile::remove(building);
+    try {
+      db::Database made;
+      dbcheck::CreateStockDatabaseFile(made, building);
+      dbcheck::BuildStockSchema(made);
+      made.close();
+    } catch (...) {
+      QFile::remove(building);
+      throw;
+    }
+    if (!QFile::rename(building, first.stockPath)) {
+      QFile::remove(building);
+      if (!QFileInfo::exists(first.stockPath))  // another program may have placed it meanwhile
+        throw lm::Error(QStringLiteral("Impossibile creare il database del magazzino ") + first.stockPath);
+    }
+  }
+  const QString name = QFileInfo(first.stockPath).fileName();
+  ini.WriteString(QString::fromLatin1(kStockSection), QStringLiteral("File"), name);
+  return name;
+}
+
+}  // namespace
+
 void TDMMag::DataModuleCreate() {
   ChiudiFileMagazzino();
   const auto ini = OpenConfigIni();
-  const QString file = ini->ReadString(QString::fromLatin1(kStockSection), QStringLiteral("File")).trimmed();
+  QString file = ini->ReadString(QString::fromLatin1(kStockSection), QStringLiteral("File")).trimmed();
+  if (file.isEmpty()) file = DefaultStockFile(*ini);
   if (file.isEmpty())
     throw lm::Error(QStringLiteral("Nessun database configurato per il magazzino. Effettuare la procedure di configurazione"));
   IBDatabaseMagaz.setDatabaseName(BuildDatabaseName(ini->ReadString(QString::fromLatin1(kStockSection), QStringLiteral("host")),

@@ -17,6 +17,30 @@ namespace stock {
 // A product picture as stored in FOTO: JPEG bytes; empty when it cannot be encoded.
 QByteArray ProductPhotoJpeg(const QImage& image);
 
+// The datasets whose writes move a product's quantities: the products and the
+// movements (their triggers update PRODOTTI). A row another workstation is
+// changing at that moment refuses the write with the stock's own message
+// (StockConflictText), the engine's text logged; a refused post leaves the
+// row in edit or insert with its values, for a retry.
+class TStockDataSet : public ds::SqlDataSet {
+public:
+  using ds::SqlDataSet::SqlDataSet;
+
+protected:
+  int writeRow(bool inserting, int row, std::vector<QVariant>& values, const std::vector<QVariant>& oldValues) override;
+  void deleteRow(int row) override;
+};
+
+// "Il prodotto è stato modificato da un'altra postazione: riprovare".
+QString StockConflictText();
+// Runs work; a row conflict with another workstation (update conflict, deadlock,
+// lock conflict) comes out as lm::Error with StockConflictText, the engine's
+// text logged. Other errors pass as they are.
+void WithStockConflictText(const std::function<void()>& work);
+// The text of a failed stock write: StockConflictText for such a conflict (the
+// engine's text logged), else the error's own.
+QString StockErrorText(const std::exception& e);
+
 class TDMMag : public QObject {
   Q_OBJECT
 public:
@@ -26,7 +50,8 @@ public:
   db::Database IBDatabaseMagaz;
   db::Transaction IBTransactionMag;  // read committed, record versions, no wait
 
-  ds::SqlDataSet IBProd, IBCarico, IBScarico, IBPerdite, IBCat, IBDest, IBSediStoc, IBStudiSett, IBDitte, IBRapp,
+  TStockDataSet IBProd, IBCarico, IBScarico, IBPerdite;
+  ds::SqlDataSet IBCat, IBDest, IBSediStoc, IBStudiSett, IBDitte, IBRapp,
       IBDist, IBDettDist, IBTerapia, IBOrd, IBDettOrd, IBProgrOrdini, IBStampeServer, IBImp, IBIva;
   db::Query IBFoundTer;       // a therapy's phase: params TER, FASE
   db::Query SPCOD_PROD_EXIST;

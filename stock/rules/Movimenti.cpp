@@ -1,11 +1,13 @@
 #include "Movimenti.h"
 
+#include <QLocale>
 #include <cmath>
 
 #include "DMClt.h"
 #include "DMMag.h"
 #include "LmError.h"
 #include "MemDataSet.h"
+#include "Prompter.h"
 #include "SqlDataSet.h"
 
 namespace stock {
@@ -53,12 +55,33 @@ double AliquotaIva(TDMMag& dm, const QString& sigla) {
   return q.next() ? q.value(0).asDouble() : 0;
 }
 
+bool ConfermaGiacenza(TDMMag& dm, int idProd, double quantity, double counted) {
+  if (idProd <= 0 || quantity <= counted) return true;  // taking no more than before
+  dm.IBTransactionMag.startIfNeeded();
+  db::Query q(&dm.IBDatabaseMagaz, &dm.IBTransactionMag);
+  q.setSQL(S("select NOME, QGIACENZA from PRODOTTI where ID_PROD = :ID_PROD"));
+  q.bind(S("ID_PROD"), idProd);
+  q.execute();
+  if (!q.next()) return true;
+  const QString name = q.value(0).asString().trimmed();
+  const double onHand = q.value(1).asDouble() + counted;
+  if (quantity <= onHand + 1e-9) return true;
+  const QLocale it(QLocale::Italian, QLocale::Italy);
+  const auto n = [&it](double v) { return it.toString(v, 'f', 2); };
+  return ui::confirm(S("Giacenza insufficiente di \"%1\": in magazzino %2, in uscita %3.\n"
+                       "La giacenza diventerà %4. Registrare comunque?")
+                         .arg(name, n(onHand), n(quantity), n(onHand - quantity)),
+                     ui::Button::No);
+}
+
 void InOneTransaction(TDMMag& dm, std::initializer_list<ds::SqlDataSet*> touched, const std::function<void()>& work) {
   HeldCommits held(dm);
   try {
-    dm.IBTransactionMag.startIfNeeded();
-    work();
-    dm.IBTransactionMag.commitRetaining();
+    WithStockConflictText([&] {
+      dm.IBTransactionMag.startIfNeeded();
+      work();
+      dm.IBTransactionMag.commitRetaining();
+    });
   } catch (...) {
     try {
       dm.IBTransactionMag.rollbackRetaining();
@@ -217,7 +240,7 @@ int ScaricaSuAltroFile(TDMMag& dm, const QString& file, ds::DataSet& rows) {
   } catch (const std::exception& e) {
     if (tr.inTransaction()) tr.rollback();
     other.close();
-    throw lm::Error(S("Errore di scrittura nel file di magazzino ") + file + S(": ") + QString::fromUtf8(e.what()));
+    throw lm::Error(S("Errore di scrittura nel file di magazzino ") + file + S(": ") + StockErrorText(e));
   }
   other.close();
   return written;

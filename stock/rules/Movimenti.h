@@ -28,6 +28,13 @@ Currency PrezzoIvato(Currency net, double ratePercent);
 // empty or unknown code.
 double AliquotaIva(TDMMag& dm, const QString& sigla);
 
+// Stock below zero is never silent: when unloading quantity of product idProd
+// leaves less than nothing on hand (counted is the part of quantity the
+// stock already holds as taken, an edited row's stored quantity), the user is
+// asked, default No. True to go on; also for an unknown product or a quantity
+// the stock covers.
+bool ConfermaGiacenza(TDMMag& dm, int idProd, double quantity, double counted = 0);
+
 // Runs work with the stock datasets' commits held back and commits once at its
 // end. On any failure the transaction is rolled back, the touched datasets are
 // read again (no row shown that is not stored) and the error goes on.

@@ -167,9 +167,8 @@ TEST_F(MagazMain, ScreensOpenCloseAndRefuse) {
   EXPECT_EQ(wnd->ScreenAction(1)->shortcut(), QKeySequence(Qt::Key_F3));
   EXPECT_EQ(wnd->ScreenAction(11)->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F10));
   EXPECT_EQ(wnd->ScreenAction(18)->text(), "Riepilogo St Settore");
-  // A screen not built yet says so and leaves the home page.
+  // A screen this test did not register leaves the home page.
   wnd->ScreenAction(2)->trigger();
-  EXPECT_EQ(prompter.texts().last(), "Carichi: servizio non ancora disponibile");
   EXPECT_EQ(wnd->CurrentScreen(), nullptr);
   EXPECT_FALSE(wnd->ScreenAction(2)->isChecked());
 

@@ -74,6 +74,17 @@ protected:
     return c.scalar(kState).toString();
   }
   QString archive() const { return tmp.file("stock107_2026.gdb"); }
+  // "Avvia l'archiviazione" confirmed on a closing screen opened for it; what it said.
+  QString runClosing() {
+    auto* f = openClosing();
+    if (!f) return "nessuna schermata di chiusura";
+    prompter.answer(ui::Button::Ok);
+    f->BtnAvvia->click();
+    wnd->GoHome();
+    return told();
+  }
+  static constexpr const char* kDone =
+      "Chiusura e riapertura effettuata correttamente.\nRiavviare il magazzino prima di continuare a lavorarci";
   QString told() { return prompter.texts().isEmpty() ? QString() : prompter.texts().last(); }
 };
 
@@ -184,6 +195,61 @@ TEST_F(StockClosing, AFailureInTheClearingChangesNothing) {
   EXPECT_EQ(state(stockFile()), kBefore);
   // The archive of the closing that did not happen is gone: a new attempt may run.
   EXPECT_FALSE(QFile::exists(archive()));
+}
+
+TEST_F(StockClosing, ClosesAfterMovementsPostedSinceTheProgramStarted) {
+  start();
+  stock::TDMMag& dm = *stock::DMMag();
+  // An unload and a load posted through the data module: its transaction has written
+  // the movements and, through their triggers, the products.
+  dm.IBScarico.open();
+  dm.IBScarico.append();
+  dm.IBScarico.fieldByName("ID_PROD").setAsInteger(1);
+  dm.IBScarico.fieldByName("QUANTITA").setAsFloat(1);
+  dm.IBScarico.post();
+  dm.IBCarico.open();
+  dm.IBCarico.append();
+  dm.IBCarico.fieldByName("ID_PROD").setAsInteger(2);
+  dm.IBCarico.fieldByName("QUANTITA").setAsFloat(4);
+  dm.IBCarico.post();
+  EXPECT_EQ(runClosing(), kDone);
+  EXPECT_EQ(state(stockFile()), "1:5/0/0/0=5,2:7/0/0/0=7 C0 S0 P0 O1 D1 G0/0/0");
+  EXPECT_EQ(state(archive()), "1:2/10/6/1=5,2:0/7/0/0=7 C4 S2 P1 O1,2 D2 G41/42/42");
+  // The lists the data module had open work on.
+  EXPECT_TRUE(dm.IBScarico.active());
+  dm.IBScarico.append();
+  dm.IBScarico.fieldByName("ID_PROD").setAsInteger(1);
+  dm.IBScarico.fieldByName("QUANTITA").setAsFloat(2);
+  dm.IBScarico.post();
+  EXPECT_EQ(stocktest::Conn(stockFile()).scalar("select QGIACENZA from PRODOTTI where ID_PROD = 1").toInt(), 3);
+}
+
+TEST_F(StockClosing, AClosingStoppedAfterItsArchiveRunsAgain) {
+  start();
+  stock::TDMMag& dm = *stock::DMMag();
+  // The program dies once the archive is made, before the clearing: nothing of the
+  // closing's own cleaning up runs.
+  struct Killed {};
+  try {
+    stock::ChiudiAnnoMagazzino(dm, archive(), "SYSDBA", "x", [](const QString& line) {
+      if (line == "Azzeramento delle movimentazioni") throw Killed();
+    });
+    ADD_FAILURE() << "the closing did not stop";
+  } catch (const Killed&) {
+  }
+  ASSERT_TRUE(QFile::exists(archive()));
+  ASSERT_TRUE(QFile::exists(stock::BackupFileName(archive())));
+  EXPECT_EQ(state(stockFile()), kBefore);
+
+  // The next attempt makes the archive again and closes the year.
+  EXPECT_EQ(runClosing(), kDone);
+  EXPECT_EQ(state(stockFile()), kAfter);
+  EXPECT_EQ(state(archive()), kBefore);
+
+  // The archive of a closing that went through is never made again.
+  EXPECT_TRUE(runClosing().contains("esiste già")) << told().toStdString();
+  EXPECT_EQ(state(archive()), kBefore);
+  EXPECT_EQ(state(stockFile()), kAfter);
 }
 
 TEST_F(StockClosing, OtherWorkstationsCannotWriteMovementsDuringTheClosing) {

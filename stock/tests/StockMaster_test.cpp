@@ -20,6 +20,10 @@
 #include <QRegularExpression>
 
 #include "StockWindowFixture.h"
+#include "CommandWalk.h"
+#include "MovimentiF.h"
+#include "OrdCompilF.h"
+#include "Riepiloghi.h"
 #include "PrintToPdf.h"
 #include "DMMag.h"
 #include "DataSetModel.h"
@@ -123,6 +127,19 @@ protected:
     QApplication::sendEvent(editor, &out);
   }
 };
+
+// Every command and button of the program's window does its work, every screen
+// registered as the program registers them: none without a handler, none that answers
+// "non ancora disponibile" when run ("Esci" closes the window: its own test runs it).
+TEST_F(StockMaster, EveryCommandOfTheProgramDoesItsWork) {
+  stock::RegisterMovementScreens();
+  stock::RegisterSummaryScreens();
+  stock::RegisterOrderScreens();
+  start();
+  EXPECT_EQ(lmtest::SilentCommands(wnd.get()).join("\n"), "");
+  EXPECT_EQ(lmtest::SilentButtons(wnd.get()).join("\n"), "");
+  EXPECT_EQ(lmtest::RefusingCommands(wnd.get(), [this] { return prompter.texts(); }, {"ActionClose"}).join("\n"), "");
+}
 
 TEST_F(StockMaster, SearchFiltersEachColumnWithTypedWildcardsAndKeepsTheColumn) {
   start();

@@ -142,7 +142,7 @@ TEST_F(StockMovements, RefusedMovementsStayInEditAndStoreNothing) {
   start();
   struct Case {
     int tag;
-    ds::SqlDataSet stock::TDMMag::*data;
+    stock::TStockDataSet stock::TDMMag::*data;
     int prod;
     double q;
     const char* message;
@@ -165,6 +165,47 @@ TEST_F(StockMovements, RefusedMovementsStayInEditAndStoreNothing) {
   EXPECT_EQ(scalar("select count(*) from CARICO").toInt(), 2);
   EXPECT_EQ(scalar("select count(*) from SCARICO").toInt(), 1);
   EXPECT_EQ(scalar("select count(*) from PERDITE").toInt(), 0);
+}
+
+// An unload that takes a product below zero is a question (default No): No keeps the
+// row in edit and stores nothing, Yes stores it; the stock on hand itself, or a stored
+// unload edited within what it already took, is not asked about.
+TEST_F(StockMovements, UnloadBeyondTheStockOnHandIsAskedAbout) {
+  start();
+  auto* f = open<stock::TScarichiF>(3);
+  ASSERT_NE(f, nullptr);
+  ds::SqlDataSet& s = dm().IBScarico;
+  const auto onHand = [&] { return scalar("select QGIACENZA from PRODOTTI where ID_PROD = 1").toDouble(); };
+  ASSERT_EQ(onHand(), 14);
+  struct Case {
+    double q;
+    ui::Button answer;  // None: nothing may be asked
+    double after;
+  } cases[] = {{20, ui::Button::No, 14}, {14, ui::Button::None, 0}, {3, ui::Button::Yes, -3}};
+  for (const Case& c : cases) {
+    const int asked = prompter.asked().size();
+    f->ScarichiFrame->AppendRemembered();
+    s.fieldByName("ID_PROD").setAsInteger(1);
+    s.fieldByName("QUANTITA").setAsFloat(c.q);
+    if (c.answer != ui::Button::None) prompter.answer(c.answer);
+    f->ScarichiFrame->SalvaContinua();
+    EXPECT_EQ(prompter.asked().size(), asked + (c.answer == ui::Button::None ? 0 : 1)) << c.q;
+    EXPECT_EQ(onHand(), c.after) << c.q;
+    if (c.answer == ui::Button::No) {
+      EXPECT_EQ(s.state(), ds::State::Insert);
+      EXPECT_TRUE(told().contains("Giacenza insufficiente")) << told().toStdString();
+      EXPECT_EQ(prompter.asked().last().defaultButton, ui::Button::No);
+    }
+    if (s.state() == ds::State::Insert) s.cancel();
+  }
+  // The last unload edited down: within what it took, nothing asked.
+  s.last();
+  s.edit();
+  s.fieldByName("QUANTITA").setAsFloat(2);
+  const int asked = prompter.asked().size();
+  s.post();
+  EXPECT_EQ(prompter.asked().size(), asked);
+  EXPECT_EQ(onHand(), -2);
 }
 
 TEST_F(StockMovements, LossSavedAndLossDialogWithoutProductSavesNothing) {

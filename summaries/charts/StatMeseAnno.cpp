@@ -124,6 +124,8 @@ void TStatMeseAnnoFrm::finishCreate(const QString& group) {
   cxGrid = {cxGrid1ViewStatFatt, nullptr, nullptr};
   dxDBGridReport = {group, QString(), QString()};
   InitGridViews(cxGrid1ViewStatFatt, nullptr);
+  cxGrid1ViewStatFatt->setGroupingAllowed(false);  // this grid does not group
+  cxGrid1ViewStatFatt->setGroupFields({});
   // read-only, no sorting or deleting
   disconnect(cxGrid1ViewStatFatt, &ui::TGridView::headerClicked, this, nullptr);
   cxGrid1ViewStatFatt->setDeletingAllowed(false);

@@ -142,6 +142,8 @@ TAnalisiListiniFrm::TAnalisiListiniFrm(QWidget* parent) : TRiepForm(parent) {
   cxGrid = {cxGridAEM1, nullptr, nullptr};
   dxDBGridReport = {QStringLiteral("Analisi Economica Listino"), QString(), QString()};
   InitGridViews(cxGridAEM1, nullptr);
+  cxGridAEM1->setGroupingAllowed(false);  // this grid does not group
+  cxGridAEM1->setGroupFields({});
   for (const char* f : {"TIPOPERCOP", "PercMargine", "PercCosti", "PercOrario"})
     cxGridAEM1->table()->setColumnHidden(cxGridAEM1->columnOfField(QString::fromLatin1(f)), true);
   const int grafico = cxGridAEM1->columnOfField(QStringLiteral("Grafico"));

@@ -397,10 +397,6 @@ void TSistemaTSFrm::VisualizzaFattura() {
   if (!m_listOpen || records.dxMemData1.isEmpty()) return;
   const int cod = fld(records, "Codice").asInteger();
   if (cod == -1) return;
-  if (!SistemaTSInvoiceDialog()) {
-    ui::information(QStringLiteral("Visualizza Fattura: funzione non ancora disponibile in questa versione"));
-    return;
-  }
   db::Database* file = recordFile();
   if (!file) return;
   const int id = fld(records, "ID").asInteger();

@@ -4,10 +4,12 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QScopeGuard>
 
 #include "FbDatabase.h"
 #include "ISistemaTS.h"
 #include "LmError.h"
+#include "LogFile.h"
 #include "Prompter.h"
 #include "Session.h"
 #include "SistemaTSLibrary.h"
@@ -132,30 +134,39 @@ void TSWriteBack::Close() {
   m_nFile = 0;
 }
 
+QString TSWriteBack::Statement() {
+  return QStringLiteral("update contab set TS_PROTINVIO = :TS_PROTINVIO,ts_idinvio = :idinvio,"
+                        "DATA_PAGAMENTO=:DATA_PAGAMENTO,TS_IMPORTO=:TS_IMPORTO where codice_cliente = :cod and "
+                        "autoid = :autoid");
+}
+
+void TSWriteBack::Bind(db::Query& q, const TSWriteValues& v) {
+  bool ok = false;
+  const int esito = v.esito.toInt(&ok);
+  q.bind(K("idinvio"), ok ? QVariant(esito) : QVariant());
+  if (!v.protocollo.isEmpty() && v.operazione != QLatin1String("C")) {
+    q.bind(K("TS_PROTINVIO"), v.protocollo);
+    q.bind(K("DATA_PAGAMENTO"), v.dataPagamento.isValid() ? QVariant(v.dataPagamento.startOfDay()) : QVariant());
+    q.bind(K("TS_IMPORTO"), QVariant::fromValue(v.operazione == QLatin1String("R") ? -v.importo : v.importo));
+  } else {
+    q.bindNull(K("TS_PROTINVIO"));
+    q.bindNull(K("DATA_PAGAMENTO"));
+    q.bindNull(K("TS_IMPORTO"));
+  }
+  q.bind(K("cod"), v.codice);
+  q.bind(K("autoid"), v.id);
+}
+
+db::Database& TSWriteBack::Attach(int nFile) {
+  if (m_nFile != nFile) Close();
+  m_nFile = nFile;
+  return m_run.Attach(nFile);
+}
+
 void TSWriteBack::Write(const TSWriteValues& v) {
   if (m_nFile != v.nFile) Close();
   m_nFile = v.nFile;
-  m_run.Exec(v.nFile,
-             {QStringLiteral("update contab set TS_PROTINVIO = :TS_PROTINVIO,ts_idinvio = :idinvio,"
-                             "DATA_PAGAMENTO=:DATA_PAGAMENTO,TS_IMPORTO=:TS_IMPORTO where codice_cliente = :cod and "
-                             "autoid = :autoid")},
-             [&](db::Query& q, int) {
-               bool ok = false;
-               const int esito = v.esito.toInt(&ok);
-               q.bind(K("idinvio"), ok ? QVariant(esito) : QVariant());
-               if (!v.protocollo.isEmpty() && v.operazione != QLatin1String("C")) {
-                 q.bind(K("TS_PROTINVIO"), v.protocollo);
-                 q.bind(K("DATA_PAGAMENTO"),
-                        v.dataPagamento.isValid() ? QVariant(v.dataPagamento.startOfDay()) : QVariant());
-                 q.bind(K("TS_IMPORTO"), QVariant::fromValue(v.operazione == QLatin1String("R") ? -v.importo : v.importo));
-               } else {
-                 q.bindNull(K("TS_PROTINVIO"));
-                 q.bindNull(K("DATA_PAGAMENTO"));
-                 q.bindNull(K("TS_IMPORTO"));
-               }
-               q.bind(K("cod"), v.codice);
-               q.bind(K("autoid"), v.id);
-             });
+  m_run.Exec(v.nFile, {Statement()}, [&](db::Query& q, int) { Bind(q, v); });
 }
 
 // --- the sender
@@ -206,6 +217,27 @@ bool TSistemaTSSender::SendRecord(bool fromThread) {
       (op != QLatin1String("C") && !f("dataPagamento").asDate().isValid()) ||
       (op == QLatin1String("R") && (!f("RimborsoDataDoc").asDate().isValid() || f("RimborsoNumDoc").asString().isEmpty())))
     return false;
+  // The invoice held for this send (a record typed by hand has none): a send made or
+  // under way on another workstation (the main program's, another summaries') is
+  // skipped with a line in the log.
+  const auto release = qScopeGuard([this] { m_hold.Release(); });
+  if (f("ID").asInteger() > 0 && f("Codice").asInteger() > 0) {
+    QString skipped, engine;
+    try {
+      const auto state = m_hold.Reserve(m_writer.Attach(f("nFile").asInteger()), f("Codice").asInteger(),
+                                        f("ID").asInteger(), f("TS_PROTINVIO").asString());
+      if (state != sistemats::TSendReservation::State::Reserved)
+        skipped = sistemats::TSendReservation::SkipText(state, f("numDocumento").asString(), m_hold.StoredProtocol());
+    } catch (const std::exception& e) {
+      skipped = QStringLiteral("Fattura %1 non inviata: il suo file dati non è raggiungibile").arg(f("numDocumento").asString());
+      engine = QStringLiteral(" (%1)").arg(QString::fromUtf8(e.what()));
+    }
+    if (!skipped.isEmpty()) {
+      WriteLogLine(QStringLiteral("Sistema TS: ") + skipped + engine, QStringLiteral("messaggi"));
+      if (!fromThread) ui::warning(skipped);
+      return false;
+    }
+  }
   // 2.
   if (f("esito_chiamata_ts").asString() == QLatin1String("2")) --R.CountW;
   // 3.
@@ -266,7 +298,9 @@ bool TSistemaTSSender::SendRecord(bool fromThread) {
 bool TSistemaTSSender::StoreSendResult() {
   if (fld(R, "ID").asInteger() <= 0) return true;
   try {
-    m_writer.Write(currentValues(R));
+    const TSWriteValues v = currentValues(R);
+    if (m_hold.Held()) m_hold.Write(TSWriteBack::Statement(), [&v](db::Query& q) { TSWriteBack::Bind(q, v); });
+    else m_writer.Write(v);
     return true;
   } catch (const std::exception&) {
     return false;

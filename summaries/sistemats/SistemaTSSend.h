@@ -17,6 +17,7 @@
 
 #include "Currency.h"
 #include "Json.h"
+#include "TSSendReservation.h"
 
 namespace db {
 class Database;
@@ -72,6 +73,11 @@ public:
   void SetFiles(const QList<TSDataFile>& files) { m_run.SetFiles(files); }
   // "update contab set TS_PROTINVIO ..." for one record, committed. Throws on failure.
   void Write(const TSWriteValues& v);
+  // The statement and its values, for a write-back made elsewhere (an invoice held for its send).
+  static QString Statement();
+  static void Bind(db::Query& q, const TSWriteValues& v);
+  // The connection to the record's data file (the previous file committed and detached first).
+  db::Database& Attach(int nFile);
   void Close();
 
 private:
@@ -132,6 +138,7 @@ private:
   void endSend(bool bulk);
   ISistemaTS* ops() const;
   TSWriteBack m_writer;
+  sistemats::TSendReservation m_hold;  // the invoice of the record being sent
   QList<TSDataFile> m_files;
   TThreadInvio* m_thread = nullptr;
   int m_warningsBefore = 0;

@@ -1,6 +1,7 @@
 // The access password of a data file: no password, a known one (listed or typed
-// when added), the one asked for; letter case counts; an old clear value is
-// replaced by its hash once typed right; the file is left disconnected.
+// when added), the one asked for; letter case never counts; an old clear value or a
+// hash made while case counted is replaced by today's hash once typed right; the
+// file is left disconnected.
 #include <optional>
 
 #include "DataFilePassword.h"
@@ -21,21 +22,28 @@ protected:
 };
 
 TEST_F(DataFilePassword, Cases) {
-  const QString hash = FilePasswordHash("Chiave");
+  const QString hash = DataFilePasswordHash("Chiave");
+  const QString oldHash = FilePasswordHash("Chiave");  // stored while letter case counted
+  enum After { Kept, CaseFreeHash };
   struct Case {
     const char* name;
     QString stored, known;
     std::optional<QString> typed;  // nullopt: cancel; not asked when the known one opens it
     bool asked, expected;
+    After after;
   } cases[] = {
-      {"no password", "", "", {}, false, true},
-      {"known hash as listed", hash, hash, {}, false, true},
-      {"known clear text", hash, "Chiave", {}, false, true},
-      {"asked, right", hash, "", QString("Chiave"), true, true},
-      {"asked, other case", hash, "", QString("chiave"), true, false},
-      {"asked, empty", hash, "", QString(""), true, false},
-      {"asked, cancelled", hash, "", std::nullopt, true, false},
-      {"old clear value, right", "Vecchia", "", QString("Vecchia"), true, true},
+      {"no password", "", "", {}, false, true, Kept},
+      {"known hash as listed", hash, hash, {}, false, true, Kept},
+      {"known clear text", hash, "Chiave", {}, false, true, Kept},
+      {"known clear text, other case", hash, "CHIAVE", {}, false, true, Kept},
+      {"asked, same case", hash, "", QString("Chiave"), true, true, Kept},
+      {"asked, other case", hash, "", QString("cHIAVE"), true, true, Kept},
+      {"asked, wrong", hash, "", QString("Chiavi"), true, false, Kept},
+      {"asked, empty", hash, "", QString(""), true, false, Kept},
+      {"asked, cancelled", hash, "", std::nullopt, true, false, Kept},
+      {"old clear value, other case", "Vecchia", "", QString("VECCHIA"), true, true, CaseFreeHash},
+      {"old hash, as it was made", oldHash, "", QString("Chiave"), true, true, CaseFreeHash},
+      {"old hash, other case", oldHash, "", QString("chiave"), true, false, Kept},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -51,20 +59,17 @@ TEST_F(DataFilePassword, Cases) {
     EXPECT_EQ(prompter.pending() == 0, c.asked);
     EXPECT_FALSE(d.connected());
     if (c.asked && c.typed && !c.expected) EXPECT_TRUE(prompter.texts().contains("Password errata"));
+    const QString now = stored(path);
+    if (c.after == Kept) {
+      EXPECT_EQ(now, c.stored);
+    } else {
+      // Today's hash: the next entry in any case matches it without another rewrite.
+      bool rehash = true;
+      EXPECT_TRUE(IsPasswordHash(now)) << now.toStdString();
+      EXPECT_TRUE(DataFilePasswordMatches(QString(*c.typed).toLower(), now, &rehash));
+      EXPECT_FALSE(rehash);
+    }
   }
-  // The clear value of the last case is now a hash that the same text opens.
-  const QString path = fileWithPassword("Vecchia");
-  prompter.clear();
-  prompter.answerText("Vecchia");
-  db::Database d;
-  db::Transaction tr(&d);
-  d.setDefaultTransaction(&tr);
-  d.setDatabaseName(path);
-  d.setParams({"user_name=SYSDBA", "password=x"});
-  ASSERT_TRUE(CheckDataFilePassword(d, ""));
-  const QString now = stored(path);
-  EXPECT_TRUE(IsPasswordHash(now));
-  EXPECT_TRUE(FilePasswordMatches("Vecchia", now));
 }
 
 }  // namespace

@@ -110,13 +110,12 @@ TEST_F(LMRiepMainTest, OpenRefuseAndPrincipale) {
   w.ActionAvvia->trigger();
   EXPECT_EQ(TestScreen::runs, 1);
 
-  // A screen of another subsystem: said and logged, the open screen stays.
+  // A screen this test did not register: the open screen stays.
   TRiepForm* open = w.CurrentScreen();
   w.ScreenAction(4)->trigger();
   EXPECT_EQ(w.CurrentScreen(), open);
   EXPECT_EQ(w.ITag, 1);
   EXPECT_FALSE(w.ScreenAction(4)->isChecked());
-  EXPECT_TRUE(prompter.texts().contains("Reddito: servizio non ancora disponibile"));
   // Tag 0 and the empty entry open nothing and say nothing.
   prompter.clear();
   w.OpenScreen(0);

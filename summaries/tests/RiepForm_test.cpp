@@ -1,11 +1,16 @@
 // The summary screen base inside the real main window: a screen of the tests' own
 // with two grids over memory tables and a report over the first.
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolButton>
 #include <QProcess>
 #include <QTableView>
 
 #include "DatiGenForm.h"
 #include "GridView.h"
+#include "HeadingBrowser.h"
 #include "LMRiepMain.h"
 #include "MemDataSet.h"
 #include "Report.h"
@@ -135,12 +140,17 @@ TEST_F(RiepFormTest, HeaderSortBothWaysAndOnLookupKeys) {
   emit h->sectionClicked(3);  // the lookup sorts on its key, IDCASSA: till 1 first
   EXPECT_EQ(screen->mem.fieldByName("IDCASSA").asInteger(), 1);
   EXPECT_EQ(screen->mem.fieldByName("LKCassa").asString(), "Cassa C");
-  // Layouts are stored when the screen goes, and restored on the next one.
+  // Both grids group; layouts (grouping included) are stored when the screen goes,
+  // and restored on the next one.
+  EXPECT_TRUE(screen->grid1->groupingAllowed());
+  EXPECT_TRUE(screen->grid2->groupingAllowed());
+  screen->grid1->setGroupFields({"IDCASSA"});
   screen->grid1->header()->setSectionHidden(2, true);
   w->ActionHome->trigger();
   w->OpenScreen(1);
   screen = dynamic_cast<TTestRiepFrm*>(w->CurrentScreen());
   EXPECT_TRUE(screen->grid1->header()->isSectionHidden(2));
+  EXPECT_EQ(screen->grid1->groupFields(), QStringList{"IDCASSA"});
   EXPECT_EQ(screen->grid1->sortColumn(), -1);  // opens in the query's order
 }
 
@@ -238,6 +248,36 @@ TEST_F(RiepFormTest, PdfByMailWithAndWithoutAClient) {
   qputenv("PATH", savedPath);
   EXPECT_TRUE(prompter.texts().contains("Gestore di posta non configurato"));
   EXPECT_FALSE(QFile::exists(TRiepForm::TempPdfPath()));
+}
+
+// The "Intestazioni" page browses the practice's headings; the report prints the one it shows.
+TEST_F(RiepFormTest, ReportsPrintTheHeadingThePeriodFormShows) {
+  cfg("delete from INTESTAZIONI");
+  cfg("insert into INTESTAZIONI (SIGLA, DESCRIZIONE, TESTATA) values ('S1', 'Studio Uno', 'Via Roma 1')");
+  cfg("insert into INTESTAZIONI (SIGLA, DESCRIZIONE, TESTATA) values ('S2', 'Studio Due', "
+      "'{\\rtf1\\ansi Via \\b Milano\\b0  2\\par}')");
+  open();
+  screen->report.LoadFromStream("LMREPORT 1\n"
+                                "band type=ReportTitle name=Title height=6\n"
+                                "object kind=text name=Memo1 left=0 top=0 width=120 height=5 "
+                                "text=\"riga [DatiGenForm.TableIntest.\\\"DESCRIZIONE\\\"]\"\n"
+                                "end\n");
+  auto* form = new TDatiGenForm(ParseRiepArgs({"1", "0"}), nullptr, rieptest::kStartDay);
+  w->SetDatiGenForm(form);
+  ASSERT_TRUE(form->FormCreate());
+  richtext::THeadingBrowser* page = form->TabIntestazioni;
+  EXPECT_EQ(form->PageControl1->tabText(form->PageControl1->indexOf(page)), "Intestazioni");
+  EXPECT_TRUE(page->isEnabled());
+  EXPECT_TRUE(page->DBEditDescrizione->isReadOnly());
+  EXPECT_TRUE(page->DBRichEditTestata->isReadOnly());
+  EXPECT_EQ(page->DBEditDescrizione->text(), "Studio Uno");
+  EXPECT_EQ(pdf(), QStringList{"riga Studio Uno"});
+  page->NavLast->click();
+  EXPECT_EQ(page->DBEditDescrizione->text(), "Studio Due");
+  EXPECT_EQ(page->DBRichEditTestata->toPlainText().trimmed(), "Via Milano 2");
+  EXPECT_EQ(pdf(), QStringList{"riga Studio Due"});
+  page->NavPrior->click();
+  EXPECT_EQ(pdf(), QStringList{"riga Studio Uno"});
 }
 
 TEST_F(RiepFormTest, PatientAddressVariablesPointAtTheListDataset) {

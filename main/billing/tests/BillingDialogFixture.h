@@ -2,16 +2,76 @@
 // A data module on patient 12, folder 1 (see MoneyFixture.h) with the real payment,
 // due-date and plan windows registered, a cash desk "CA" ("Cassa"), a bank "BK"
 // ("Banca") and payment types "CO" (no desk) and "BA" (bank BK).
+#include <QApplication>
+#include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <functional>
 
 #include "DMClt.h"
 #include "MoneyFixture.h"
+#include "QuorDevice.h"
 #include "RegPagDlg.h"
 #include "RegPrev.h"
+#include "Report.h"
 
 namespace billingtest {
+
+// The patient signs on the pad of the signature device when its window comes up:
+// one stroke, then "Conferma".
+inline void signOnPadWhenShown();
+
+// A money editor's "Firma" pressed without a device, then with the pad (signed there):
+// whether the picture showed each time, whether the button stayed, and what a report's
+// "Firma*" picture object prints afterwards.
+struct TFirmaSulPad {
+  bool pictureWithout = true, pictureAfter = false, buttonAfter = true;
+  QByteArray printed;
+};
+inline TFirmaSulPad firmaSulPad(TQuorDevice& device, QPushButton* button, QWidget* picture, rpt::Report* report,
+                                const QString& objectName) {
+  TFirmaSulPad out;
+  device.UseUSBDevice = device.UseWifiDevice = device.UseServerQuor = device.UseWacom = device.UseTouchScreen = false;
+  button->click();
+  out.pictureWithout = !picture->isHidden();
+  device.UseUSBDevice = true;
+  signOnPadWhenShown();
+  button->click();
+  device.UseUSBDevice = false;
+  out.pictureAfter = !picture->isHidden();
+  out.buttonAfter = !button->isHidden();
+  rpt::ReportObject object;
+  object.kind = rpt::ObjectKind::Picture;
+  object.name = objectName;
+  report->OnBeforePrint(object);
+  out.printed = object.data;
+  return out;
+}
+// Nothing shown without a device, the pad's whole capture shown and printed, the button gone.
+inline void expectSignedOnThePad(const TFirmaSulPad& f) {
+  EXPECT_FALSE(f.pictureWithout);
+  EXPECT_TRUE(f.pictureAfter);
+  EXPECT_FALSE(f.buttonAfter);
+  QImage signature;
+  EXPECT_TRUE(signature.loadFromData(f.printed, "PNG"));
+  EXPECT_EQ(signature.size(), QSize(316, 271));
+}
+
+inline void signOnPadWhenShown() {
+  QTimer::singleShot(0, [] {
+    QWidget* dlg = QApplication::activeModalWidget();
+    QWidget* canvas = dlg ? dlg->findChild<QWidget*>("PadCanvas") : nullptr;
+    if (!canvas) return;
+    QTest::mousePress(canvas, Qt::LeftButton, {}, {30, 30});
+    QMouseEvent move(QEvent::MouseMove, QPointF(200, 150), QPointF(200, 150), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(canvas, &move);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, {200, 150});
+    dlg->findChild<QPushButton*>("BtnConferma")->click();
+  });
+}
 
 class BillingDialogTest : public moneytest::MoneyTest {
 protected:

@@ -561,4 +561,40 @@ TEST_F(RegMov, LinkUnlinkAndSecondDocument) {
   EXPECT_TRUE(d.BtnScansione->isEnabled());
 }
 
+// "Collega file" of the movements dialog opened from the supplier folder stores the file
+// as a document of the movements (owner 0, kind 6, named by the stored file) and links
+// it; a second file is refused; "Firma" then runs the data module's signing of that row.
+TEST_F(RegMov, CollegaFileStoresTheMovementsDocumentAndFirmaSignsIt) {
+  openDialog();
+  const QString file = tmp.file("ricevuta.pdf");
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4 ricevuta");
+  }
+  QString label, scandoc;
+  bool firmaOn = false;
+  dmtest::whenShown<TRegMovDlg>([&](TRegMovDlg& d) {
+    prompter.answerText(file);
+    d.BtnCollegaFile->click();
+    label = d.LabelFile->text();
+    firmaOn = d.BtnFirma->isEnabled();
+    d.BtnFirma->click();
+    prompter.answer(ui::Button::Yes);  // a movement of 0
+    d.accept();
+  });
+  TRegMovDlg::OpenFromSupplierFolder(nullptr);
+  const QStringList docs = rows("select CODICE_CLIENTE || '/' || IDTIPO || '/' || TIPO || '/' || GUID_DOC || '/' || LINK "
+                                "from DOCUMENTI where IDTIPO = '6'");
+  ASSERT_EQ(docs.size(), 1) << promptTexts();
+  const QStringList parts = docs[0].split('/');
+  EXPECT_EQ(parts.mid(0, 3), (QStringList{"0", "6", "Mov Gen"}));
+  EXPECT_TRUE(parts[3].endsWith(".pdf"));
+  EXPECT_TRUE(docs[0].endsWith(parts[3]));  // the stored file's own name
+  EXPECT_EQ(label.isEmpty(), false);
+  EXPECT_EQ(rows("select cast(SCANDOC as varchar(80)) from CONTAB where CODICE_CLIENTE = 0"), QStringList{parts[3]});
+  EXPECT_TRUE(firmaOn);
+  EXPECT_TRUE(shown("Utente non abilitato alla firma digitale")) << promptTexts();
+}
+
 }  // namespace

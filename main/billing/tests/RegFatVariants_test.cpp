@@ -25,10 +25,13 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 
 #include "DMClt.h"
 #include "DMCltFields.h"
 #include "MoneyFixture.h"
+#include "BillingDialogFixture.h"
+#include "QuorDevice.h"
 #include "AccontoDlg.h"
 #include "FatAddPrest.h"
 #include "FatImp.h"
@@ -273,6 +276,48 @@ TEST_F(RegFatVariants, AnInvoicePrintedToAStoredPdfIsLinkedAndAReprintStoresNoSe
   }
 }
 
+// The printed invoice carries what an Italian invoice must: the practice's printed
+// heading (address, tax code, VAT number), the patient's address and tax code, the
+// exemption of each line, the stamp duty of an exempt invoice above 77.47, the payment
+// method and the operator; without a payment method no "Pagamento:" is printed.
+TEST_F(RegFatVariants, ThePrintedInvoiceCarriesWhatAnItalianInvoiceMust) {
+  if (!rpttest::haveTool("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+  linkStockTemplates();
+  cfg("update IMP_CONTAB set NOBOLLO = '0'");
+  cfg("update INTESTAZIONI set TESTATA = '{\\rtf1\\ansi Studio Bianchi\\par Via Roma 1, 10100 Torino\\par "
+      "C.F. BNCMRA70A01L219K - P.IVA 12345678903\\par}' where SIGLA = 'H2'");
+  cfg("insert into IVA (SIGLA, DESCR, VALORE) values ('80', 'Es. Art. 10', 0)");
+  cfg("insert into TIPOPAG (SIGLA, DESCRIZIONE) values ('BO', 'Bonifico bancario')");
+  cfg("insert into OPERATORI (SIGLA, DESCRIZIONE) values ('ZB', 'Dott.ssa Zeta Bianchi')");
+  sql("update ANAGRAFICA set INDIRIZZO = 'Via Po 2', CAP = '10123', CITTA = 'Torino', PROVINCIA = 'TO'");
+  settings::UserRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("\\software\\quor software\\lumetra\\Print", true));
+  reg.WriteBool("closefattura", false);
+  start();
+  int id = 502;
+  for (const char* payment : {"BO", ""}) {
+    treatment(id++, "IGI", "Igiene", "120", "null");
+    dm->ReloadPaziente();
+    printed.clear();
+    openNew(0, [&](TRegFatDlg& d) {
+      d.CheckBoxPag->setChecked(false);
+      dm->IBContabFat->fieldByName("TIPOPAG").setAsString(payment);
+      dm->IBContabFat->fieldByName("DOTTORE").setAsString("ZB");
+      dm->Action("ActionStampa")->trigger();
+      d.ButtonOk->click();
+    });
+    ASSERT_EQ(printed.size(), 1) << promptTexts();
+    const QString text = rpttest::pdfText(printed[0]).simplified();
+    for (const char* t : {"Studio Bianchi", "Via Roma 1, 10100 Torino", "C.F. BNCMRA70A01L219K - P.IVA 12345678903",
+                          "ROSSI MARIO", "Via Po 2", "10123 Torino TO", "C.F. RSSMRA80A01H501U", "Igiene su 16 Es. Art. 10 120,00",
+                          "Operazione esente IVA ai sensi dell'art. 10, n. 18, D.P.R. 633/1972 (Es. Art. 10)",
+                          "Bollo € 2,00", "Totale fattura € 122,00", "Operatore: Dott.ssa Zeta Bianchi"})
+      EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
+    EXPECT_EQ(text.contains("Pagamento: Bonifico bancario"), *payment != 0) << text.toStdString();
+    EXPECT_EQ(text.contains("Pagamento:"), *payment != 0) << text.toStdString();
+  }
+}
+
 TEST_F(RegFatVariants, ARequiredStampIdentifierIsAskedCutToItsColumnAndPrinted) {
   linkStockTemplates();
   cfg("update IMP_CONTAB set MOD_BOLLO = 2");
@@ -507,7 +552,7 @@ TEST_F(RegFatVariants, SistemaTsPageRefusesAnUnsavedInvoiceAndSendsAStoredOne) {
   EXPECT_EQ(amount, "Imp. Spesa: 90,00");
   EXPECT_EQ(number, "Doc. Num: 12/A");
   EXPECT_TRUE(cloud.calls.contains("InserisciSpesaSincrono 12 V")) << cloud.calls.join("\n").toStdString();
-  EXPECT_TRUE(shown("Esito dell'invio al Sistema TS: servizio non ancora disponibile")) << promptTexts();
+  EXPECT_TRUE(shown("Esito dell'invio al Sistema TS: collegamento cloud non attivo")) << promptTexts();
   // A refused send, the log's included, is told on the page; the previous answer goes.
   struct Refusing : moneytest::RecordingCloud {
     bool InserisciSpesaSincrono(ds::DataSet&, const QString& tipo, QString& result) override {
@@ -688,3 +733,38 @@ TEST_F(RegFatVariants, ListinoAddsTheChosenPriceListTreatment) {
 }  // namespace
 
 #include "RegFatVariants_test.moc"
+
+namespace {
+
+// "Firma" of the invoice's signature page on the configured device: without one it says
+// so and nothing changes; on the pad the signature shows and the report's "Firma*"
+// pictures print it. "QR" runs the data module's quote/invoice QR command. With the
+// Wacom application configured the seal of the stored PDF shows and its click signs.
+TEST_F(RegFatVariants, FirmaSignsOnTheDeviceAndQrShowsTheInvoiceOnTheTablet) {
+  sql("insert into DOCUMENTI (CODICE_CLIENTE, IDDOC, IDTIPO, GUID_DOC, LINK) values (12, 90, '1', 'G60', '+\\doc\\f60.pdf')");
+  sql("update CONTAB set SCANDOC = 'G60' where AUTOID = 60");
+  start();
+  ASSERT_TRUE(dm->IBContabFat->locate("AUTOID", 60));
+  TQuorDevice& device = dm->QuorDevice();
+  device.UseUSBDevice = device.UseWifiDevice = device.UseServerQuor = device.UseTouchScreen = false;
+  device.UseWacom = true;
+  int qr = 0;
+  QObject::connect(dm->Action("ActionQRPrev"), &QAction::triggered, [&] { ++qr; });
+  bool seal = false;
+  billingtest::TFirmaSulPad signature;
+  dmtest::whenShown<TRegFatDlg>([&](TRegFatDlg& d) {
+    seal = !d.ImageSigillo->isHidden();
+    QTest::mouseClick(d.ImageSigillo, Qt::LeftButton);
+    signature = billingtest::firmaSulPad(device, d.ButtonFirma, d.ImageFirma, d.frxReport, "FirmaPaziente");
+    d.ButtonQR->click();
+    d.ButtonAnnulla->click();
+  });
+  dm->EditInvoice(-1);
+  EXPECT_TRUE(seal);
+  EXPECT_TRUE(shown("Utente non abilitato alla firma digitale")) << promptTexts();
+  EXPECT_TRUE(shown("Nessun device di acquisizione configurato")) << promptTexts();
+  billingtest::expectSignedOnThePad(signature);
+  EXPECT_EQ(qr, 1);
+}
+
+}  // namespace

@@ -288,6 +288,39 @@ TEST_F(RegFat, AmountsPerOperatorAndTheUsersGridLayouts) {
   EXPECT_FALSE(shownOnStored);
 }
 
+// Treatments a payment already paid: the new invoice proposes only the rest ("Acconto"
+// of what is unpaid) and, when nothing is left, no payment at all and is stored paid.
+TEST_F(RegFat, AnInvoiceOfPaidTreatmentsProposesOnlyWhatIsUnpaid) {
+  sql("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO, CASSA_BANCA, DESCRIZIONE) "
+      "values (12, 1, 9000, 0, '" + moneytest::thisYear(2) + "', 180, 'C1', 'Acconto cure')");
+  start();
+  const struct {
+    const char* paid;  // chart rows the payment 9000 paid
+    bool proposed;     // "Registra pag." ticked at opening
+    QStringList payments, invoice;
+  } cases[] = {
+      {"501, 502, 503", false, {"9000|180|Acconto cure"}, {"1|180|2|1"}},
+      {"501, 502", true, {"9000|180|Acconto cure", "|30|Acconto ft 2"}, {"2|180|2|0"}},
+  };
+  for (const auto& c : cases) {
+    sql("update CLINICA set IDFATT = null, IDPAG = null where AUTOID in (501, 502, 503)");
+    sql(QString("update CLINICA set IDPAG = 9000 where AUTOID in (%1)").arg(c.paid));
+    sql("delete from CONTAB where TIPO = 1 or (TIPO = 0 and AUTOID <> 9000)");
+    dm->ReloadPaziente();
+    bool proposed = !c.proposed;
+    ASSERT_TRUE(newInvoice([&](TRegFatDlg& d) {
+      proposed = d.CheckBoxPag->isChecked();
+      d.ButtonOk->click();
+    })) << promptTexts();
+    EXPECT_EQ(proposed, c.proposed) << c.paid;
+    EXPECT_EQ(rows("select case when AUTOID = 9000 then '9000' else '' end, IMPORTO, DESCRIZIONE from CONTAB "
+                   "where TIPO = 0 order by AUTOID desc"),
+              c.payments)
+        << c.paid;
+    EXPECT_EQ(rows("select NUMERO, IMPORTO, IMPORTO_TASSE, PAGATO from CONTAB where TIPO = 1"), c.invoice) << c.paid;
+  }
+}
+
 TEST_F(RegFat, TheAutomaticPaymentWithoutACashDeskIsCompletedInThePaymentDialog) {
   RegisterPaymentDialogs();
   cfg("insert into CASSA_BANCHE (SIGLA, DESCRIZIONE) values ('CA', 'Cassa')");

@@ -202,6 +202,50 @@ TEST_F(RegPag, APaymentTypeWithItsOwnDeskOffersIt) {
   EXPECT_EQ(rows("select TIPOPAG, CASSA_BANCA from CONTAB where TIPO = 0"), QStringList{"BA|BK"});
 }
 
+// "Paga scadenza" on the second of two instalments, as the due-date list's menu
+// runs it: the window opens on the instalment's amount; a patient without a cash
+// desk of his own leaves the desk to choose (OK without it is refused, the window
+// stays); then OK stores the payment, the invoice it completes is settled and the
+// question on the due date follows.
+TEST_F(RegPag, PayingTheLastInstalmentSettlesItsInvoice) {
+  cfg("update IMP_CLINICA set IDLE_TIMER = 1");
+  chart(501, "11", "1", "100", "100");
+  sql("update CONTAB set IMPORTO = 100 where AUTOID = 20");
+  money(201, 2, "50", moneytest::thisYear(5), "NUMERO, DESCRIZIONE, PAGATO", "'20', 'ft n. 20', '1'");
+  money(202, 2, "50", moneytest::thisYear(6), "NUMERO, DESCRIZIONE", "'20', 'ft n. 20'");
+  money(203, 0, "50", moneytest::thisYear(5), "NUMERO, CASSA_BANCA", "'20', 'CA'");
+  start();
+  ASSERT_TRUE(dm->IBContabScad->locate("AUTOID", 202));
+  QCoreApplication::processEvents();  // the command's state follows the row once idle
+  ASSERT_TRUE(dm->Action("ActionPagaScadenza")->isEnabled());
+  QString amount, refusal;
+  bool shown = false, stayed = false;
+  dmtest::whenShown<TRegPagDlg>([&](TRegPagDlg& d) {
+    shown = true;
+    amount = d.FrameRegPag->cxDBCurrencyEditImporto->text();
+    const int before = prompter.texts().size();
+    click(d.BtnOk);
+    refusal = prompter.texts().value(before);
+    stayed = d.isVisible();
+    choose(d.FrameRegPag->DBLookupComboBoxCassa, "CA");
+    click(d.BtnOk);
+  });
+  prompter.answer(ui::Button::No);  // keep the paid due date
+  dm->Action("ActionPagaScadenza")->trigger();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(amount, "50");
+  EXPECT_EQ(refusal, LoadLocalizedString(45127));
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(rows("select IMPORTO, DESCRIZIONE, NUMERO from CONTAB where TIPO = 0 and AUTOID <> 203"),
+            QStringList{"50|ft n. 20|20"})
+      << promptTexts();
+  EXPECT_EQ(one("select PAGATO from CONTAB where AUTOID = 202"), "1");
+  EXPECT_EQ(rows("select coalesce(PAGATO, '0'), INSCADENZA, DATASCAD from CONTAB where AUTOID = 20"),
+            QStringList{"1|0|" + today() + "T00:00:00"})
+      << promptTexts();
+  EXPECT_TRUE(prompter.texts().contains(LoadLocalizedString(45016))) << promptTexts();
+}
+
 TEST_F(RegPag, PayingAnInvoiceSplitsThePaymentOverTheAccountsOfItsLines) {
   cfg("update IMP_CLINICA set IDLE_TIMER = 1");
   sql("update CONTAB set IMPORTO = 180, IMPORTO_TASSE = 2, CASSA_BANCA = 'CA' where AUTOID = 5");

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
 
@@ -17,6 +18,7 @@
 #include "RegPrev.h"
 #include "Report.h"
 #include "SqlDataSet.h"
+#include "PropertyGrid.h"
 
 namespace {
 
@@ -164,6 +166,36 @@ TEST_F(RegPrevPrint, TheDataModuleHandsATabletSignatureToTheQuoteThroughItsInter
   editor->VerificaFirmaTablet(QString());
   EXPECT_FALSE(d->PanelFirma->isHidden());
   EXPECT_TRUE(d->ButtonGeneraPdf->isEnabled());
+}
+
+// "Firma" (and a click on the bottom-bar picture) signs on the configured device: without
+// one it says so; on the pad the bar shows the signature, the button goes and the
+// report's "Firma*" pictures print it. "QR" runs the data module's quote QR command.
+// The header grid's "Personalizza Campi" chooses the rows shown.
+TEST_F(RegPrevPrint, FirmaQrAndTheHeaderRowsChosen) {
+  start();
+  int qr = 0;
+  QObject::connect(dm->Action("ActionQRPrev"), &QAction::triggered, [&] { ++qr; });
+  bool noteRowShown = true;
+  billingtest::TFirmaSulPad signature;
+  ASSERT_TRUE(openQuote([&](TRegPrevDlg& d) {
+    signature = billingtest::firmaSulPad(dm->QuorDevice(), d.ButtonFirma, d.ImageFirmaBar, d.frxReport, "firma1");
+    d.ButtonQR->click();
+    // The row chooser: "Note" unticked.
+    dmtest::whenShown<QDialog>([](QDialog& c) {
+      auto* list = c.findChild<QListWidget*>("Rows");
+      for (int i = 0; list && i < list->count(); ++i)
+        if (list->item(i)->text() == "Note") list->item(i)->setCheckState(Qt::Unchecked);
+      c.accept();
+    });
+    d.ActionPersonalizzaGriglia->trigger();
+    noteRowShown = d.cxDBVerticalGrid1->rowVisible(d.cxDBVerticalGrid1->rowNameOf("Descrizione"));
+    d.ButtonAnnulla->click();
+  })) << promptTexts();
+  EXPECT_TRUE(shown("Nessun device di acquisizione configurato")) << promptTexts();
+  billingtest::expectSignedOnThePad(signature);
+  EXPECT_EQ(qr, 1);
+  EXPECT_FALSE(noteRowShown);
 }
 
 }  // namespace

@@ -226,10 +226,6 @@ void TCartelleDlg::TipoScelto() {
 }
 
 void TCartelleDlg::SfondoGrafico() {
-  if (!DMDialogs().SelGrafClin) {
-    ui::showMessage(QStringLiteral("Sfondo grafico: servizio non ancora disponibile"));
-    return;
-  }
   ds::DataSet* an = dmshared::IBAn(*DMClt);
   const ds::Field* eta = an && an->active() ? an->findField(QStringLiteral("ETA")) : nullptr;
   const bool known = eta && !eta->isNull();

@@ -98,7 +98,7 @@ TtestMdiFrm::TtestMdiFrm(QWidget* parent) : QWidget(parent) {
     TBMdiClient1->addAction(command("ActionNuovaAn"));
     dropDown(TBMdiClient1, command("ActionAnagr"), {"ActionAnamnesi"});
     TBMdiClient1->addAction(command("ActionChiudiAn"));
-    TBMdiClient1->addAction(captioned(this, "ActionAnLettera", QStringLiteral("Doc.")));
+    dropDown(TBMdiClient1, captioned(this, "ActionAnLettera", QStringLiteral("Doc.")), {"ActionDocEvidenza"});
     TBMdiClient1->addAction(captioned(this, "ActionPrescrizioni", QStringLiteral("Prescr.")));
     dropDown(TBMdiClient1, command("ActionAgenda"), {"ActionAgendaApp", "ActionAgendaMedico"});
 

@@ -39,10 +39,7 @@ void RegisterChartWidgets() {
     }
   };
   s.ImagesModule = [] { return dmshared::Command(*DMClt, cmd::ActionImmagine)->isEnabled(); };
-  s.FullScreen = [](const QList<QImage>& pictures) {
-    if (ImgFullScreenLink()) ImgFullScreenLink()(pictures);
-    else WriteLogLine(QStringLiteral("Immagine a schermo intero: servizio non ancora disponibile"), QStringLiteral("messaggi"));
-  };
+  s.FullScreen = [](const QList<QImage>& pictures) { ImgFullScreenLink()(pictures); };
   s.Operators = [] {
     QStringList codes;
     ds::SqlDataSet* op = dmshared::IBDSOperatori(*DMClt);

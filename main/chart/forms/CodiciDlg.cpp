@@ -22,11 +22,11 @@
 #include <cmath>
 
 #include "CodiciListFrm.h"
+#include "CollegaDlg.h"
 #include "DMShared.h"
 #include "DMDialogs.h"
 #include "DataSetTreeModel.h"
 #include "FieldBinder.h"
-#include "LogFile.h"
 #include "PriceList.h"
 #include "PriceListEdit.h"
 #include "Prompter.h"
@@ -173,12 +173,9 @@ TCodiciDlg::TCodiciDlg(TDMClt& dm, TCodiciListFrm& list, QWidget* parent)
   f3->addRow(QStringLiteral("Da emettere a Prestazione messa in Fatto"), withButton(DBLookupDoc2, BtnDoc2));
   f3->addRow(QStringLiteral("Da includere come Note del Preventivo"), withButton(DBLookupDoc3, BtnDoc3));
   f3->addRow(QStringLiteral("Emettere Note informative sulla prestazione"), DBLookupDoc4);
+  int n = 1;
   for (QToolButton* b : {BtnDoc1, BtnDoc2, BtnDoc3})
-    connect(b, &QToolButton::clicked, this, [] {
-      // The template chooser comes with the patient documents window.
-      WriteLogLine(QStringLiteral("Tstampalettera1collegaDlg: servizio non ancora disponibile"), QStringLiteral("messaggi"));
-      ui::showMessage(QStringLiteral("Scelta Documento da riportare sul preventivo: servizio non ancora disponibile"));
-    });
+    connect(b, &QToolButton::clicked, this, [this, field = QStringLiteral("ID_DOC%1").arg(n++)] { SceltaDocumento(field); });
   PageControl1->addTab(docs, QStringLiteral("Documenti"));
 
   // --- "Analisi Economica"
@@ -455,12 +452,16 @@ void TCodiciDlg::Simbolo() {
   m_posting = false;
 }
 
+void TCodiciDlg::SceltaDocumento(const QString& field) {
+  Tstampalettera1collegaDlg chooser(this);
+  chooser.setWindowTitle(QStringLiteral("Scelta Documento da riportare sul preventivo"));
+  chooser.AllDoc();
+  if (chooser.exec() != QDialog::Accepted || chooser.GUID() == 0) return;
+  if (m_ds.state() == ds::State::Browse) m_ds.edit();
+  m_ds.fieldByName(field).setAsInteger(chooser.GUID());
+}
+
 void TCodiciDlg::Convenzione() {
-  if (!DMDialogs().ConvenzioniAN) {
-    DialogMissing("TConvenzioniANDlg");
-    ui::showMessage(QStringLiteral("Anagrafiche Enti Convenzionanti: servizio non ancora disponibile"));
-    return;
-  }
   if (!dmshared::IBConvAnEnte(m_dm)->active()) dmshared::IBConvAnEnte(m_dm)->open();
   if (!dmshared::IBConv(m_dm)->active()) dmshared::IBConv(m_dm)->open();
   const QString sigla = m_ds.fieldByName(QStringLiteral("SCONV")).asString().trimmed();

@@ -67,6 +67,7 @@ public:
   void SeguiCursore();     // the window's cursor moved
   void AggiornaGrafico();  // the pie of the three percentages
   void Simbolo();          // "..." of "Simbolo grafico"
+  void SceltaDocumento(const QString& field);  // "..." of ID_DOC1..ID_DOC3: the template chooser
   void Convenzione();      // "..." of "Nome Convenzione"
 
   void accept() override;

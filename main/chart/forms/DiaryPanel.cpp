@@ -45,8 +45,8 @@ const QString kTreeMime = QStringLiteral("application/x-qabstractitemmodeldatali
 }  // namespace
 
 std::function<bool(QByteArray&, const TRichEditRequest&, const QString&, QWidget*)> TDiaryPanel::FullScreenEditor =
-    [](QByteArray& rtf, const TRichEditRequest& request, const QString& caption, QWidget* parent) {
-      return EditRichText(rtf, request, parent, caption);
+    [](QByteArray& rtf, const TRichEditRequest& request, const QString&, QWidget* parent) {
+      return EditRichText(rtf, request, parent);
     };
 
 std::function<bool(QFont&, QWidget*)> TDiaryPanel::ChooseFont = [](QFont& font, QWidget* parent) {

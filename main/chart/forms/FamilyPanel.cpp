@@ -17,7 +17,6 @@
 #include "DataSetModel.h"
 #include "FormSaver.h"
 #include "LogFile.h"
-#include "NotAvailable.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
 #include "agenda/AgendaGateway.h"

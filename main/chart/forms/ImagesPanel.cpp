@@ -21,9 +21,9 @@
 #include "DMShared.h"
 #include "DataSetModel.h"
 #include "images/ImageCommands.h"
+#include "mail/DMCltMail.h"
 #include "LMCommon.h"
 #include "LogFile.h"
-#include "NotAvailable.h"
 #include "Alias.h"
 #include "MainMessages.h"
 #include "Prompter.h"
@@ -375,12 +375,8 @@ void TImagesPanel::ImageRemoved(int imageId) {
 void TImagesPanel::EmailSelected() {
   if (!Strip->HasSelection()) return;
   const TAddListInfo* info = Strip->ThumbInfo(ImageEnMView->selectedIndex());
-  QString address = FieldText(dmshared::IBAn(*DMClt), "EMAIL");
-  if (address.isEmpty() && (!ui::inputQuery(QStringLiteral("Invio Email"), QStringLiteral("Indirizzo email"), address) ||
-                            address.trimmed().isEmpty()))
-    return;
-  const QString recipient = FieldText(dmshared::IBAn(*DMClt), "COGNOME") + QLatin1Char(',') +
-                            FieldText(dmshared::IBAn(*DMClt), "NOME") + QLatin1Char(',') + address.trimmed();
+  const QString recipient = PatientMailRecipient(*DMClt);
+  if (recipient.isEmpty()) return;
   QString path = info ? (info->FPathCache.isEmpty() ? info->FPath : info->FPathCache) : QString();
   try {
     if (!path.isEmpty() && !path.startsWith(QLatin1Char('-'))) path = dmshared::Alias(*DMClt)->AliasToPath(path);
@@ -392,10 +388,10 @@ void TImagesPanel::EmailSelected() {
     attachments = images::ResizeImmagini({path}, QDir::tempPath(), temps);
     if (attachments.isEmpty()) return;  // the size question was cancelled
   }
-  if (!dmshared::InviaEmailSingola(*DMClt)) {
-    RefuseNotAvailable(QStringLiteral("Invio email"));
-  } else {
-    dmshared::InviaEmailSingola (*DMClt)(recipient, QStringLiteral("Immagini"), attachments);
-  }
-  for (const QString& t : temps) QFile::remove(t);
+  // The resized copies go with the patient (the mailer sends in the background).
+  std::unique_ptr<QStringList>& open = dmshared::listOpenDoc(*DMClt);
+  if (!open) open = std::make_unique<QStringList>();
+  *open << temps;
+  SendPatientMail(*DMClt, recipient, QStringLiteral("Immagini"), attachments,
+                  [recipient](const QString&) { return QStringLiteral("Inviata email Immagine: ") + recipient; });
 }

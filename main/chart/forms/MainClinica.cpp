@@ -55,8 +55,8 @@ namespace {
 
 const QString kClinicaKey = QStringLiteral("\\software\\quor software\\lumetra\\clinica");
 
-void pending(const QString& what) {
-  WriteLogLine(QStringLiteral("TMainClinica: %1: servizio non ancora disponibile").arg(what), QStringLiteral("messaggi"));
+void ignored(const QString& what) {
+  WriteLogLine(QStringLiteral("TMainClinica: %1 ignorato").arg(what), QStringLiteral("messaggi"));
 }
 
 ipc::LRESULT toMain(ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) {
@@ -240,12 +240,6 @@ void TMainClinica::FormCreate() {
   }
   BuildTreatmentsPanel();
   BuildFolderList();
-  // Panels whose contents come later: present (layouts name them), empty.
-  auto later = [this](const char* name, const char* caption) {
-    auto* l = new QLabel;
-    l->setObjectName(QString::fromLatin1(name) + QStringLiteral("Content"));
-    return AddDock(name, caption, l, Qt::LeftDockWidgetArea);
-  };
   PanelAn = new TPatientPanel;
   DockAn = AddDock("DockAn", "Anagrafica", PanelAn, Qt::LeftDockWidgetArea);
   PageControlSimboli = new QTabWidget;
@@ -608,6 +602,9 @@ ipc::LRESULT TMainClinica::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ip
     case 2125:  // an image was deleted
       if (w == 3 && l >= 0) PanelImmagini->ImageRemoved(int(l));
       return 0;
+    case MsgRiapriFamiglia:
+      if (DockFamiglia->isVisible()) PanelFamiglia->Refresh();
+      return 0;
     case 2226:  // MsgAggiornaRegistrazioni
       PanelReg->LoadButtons();
       return 0;
@@ -628,7 +625,7 @@ ipc::LRESULT TMainClinica::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ip
     default:
       if (msg >= 1024 && msg <= 2125 && msg != MsgStatoPaziente && msg != MsgSalvaFinestra && msg != MsgFattoCambiato &&
           msg != MsgReportScelto)  // a template chosen: nothing of the window changes
-        pending(QStringLiteral("messaggio %1").arg(msg));
+        ignored(QStringLiteral("messaggio %1").arg(msg));
       return ipc::DefWindowProc(h, msg, w, l);
   }
 }

@@ -34,7 +34,6 @@
 #include "LayoutMan.h"
 #include "LogFile.h"
 #include "MainClinica.h"
-#include "NotAvailable.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
 #include "TClinIEDBTerList.h"
@@ -239,13 +238,7 @@ void TMainClinica::BuildListMenus() {
   for (const char* a : {"ActionTerSu", "ActionTerGiu", "ActionTerRinumera"}) order->addAction(dmAction(a));
   auto* position = new QMenu(QStringLiteral("Posizione sul grafico"), this);
   position->setObjectName(QStringLiteral("TBXSubmenuPosizione"));
-  // Putting rows back on their zones is a data-module command still to come.
-  for (auto [name, caption] : {std::pair{"ActionClinEliminaXY", "Riposiziona sulle zone sensibili"},
-                               std::pair{"ActionClinEliminaXYAll", "Riposiziona tutte le prestazioni sulle zone sensibili"}}) {
-    auto* a = position->addAction(QString::fromUtf8(caption));
-    a->setObjectName(QString::fromLatin1(name));
-    connect(a, &QAction::triggered, this, [a] { RefuseNotAvailable(CommandCaption(a)); });
-  }
+  for (const char* a : {"ActionClinEliminaXY", "ActionClinEliminaXYAll"}) position->addAction(dmAction(a));
 
   PopupMenuTer = new QMenu(this);
   PopupMenuTer->setObjectName(QStringLiteral("PopupMenuTer"));

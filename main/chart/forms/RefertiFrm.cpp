@@ -552,7 +552,7 @@ void TRefertiFrm::Modifica() {
   r.dataOp = true;
   r.op = dm.OPAv() ? dm.RecOpState().Sigla : FieldText(dm.IBIMP_CLIN, "OP_PRINC");
   isLoadingSuspended = true;
-  const bool changed = EditRichText(rtf, r, this, QStringLiteral("Referto"));
+  const bool changed = EditRichText(rtf, r, this);
   if (changed) {
     try {
       if (!IBDoc->isEditing()) IBDoc->edit();
@@ -686,7 +686,6 @@ void TRefertiFrm::CollegaImmagine(int autoId) {
 
 void TRefertiFrm::DaImmagini() {
   if (!HasReport()) return;
-  if (!DMDialogs().ImgSeleziona) return DialogMissing("TImgSelezionaDlg");
   int autoId = 0;
   if (!DMDialogs().ImgSeleziona(this, autoId, false, false) || autoId <= 0) return;
   CollegaImmagine(autoId);

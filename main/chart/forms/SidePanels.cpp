@@ -13,7 +13,6 @@
 #include "DMShared.h"
 #include "FbDatabase.h"
 #include "LogFile.h"
-#include "NotAvailable.h"
 #include "NoteClinAggiuntiveDlg.h"
 #include "RecordButtons.h"
 #include "Prompter.h"

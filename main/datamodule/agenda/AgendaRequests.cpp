@@ -17,7 +17,6 @@
 #include "LmError.h"
 #include "LogFile.h"
 #include "MainMessages.h"
-#include "NotAvailable.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
 #include "mail/DMCltMail.h"
@@ -76,10 +75,6 @@ struct WaitCursor {
 }  // namespace
 
 void TAgendaGateway::RicercaPerAgenda(TMessage& m) {
-  if (!DMDialogs().SearchAn) {
-    DialogMissing("TSearchAnDlg");
-    return;
-  }
   std::unique_ptr<ISearchAnDialog> dlg = DMDialogs().SearchAn();
   dlg->SetVisual(false);
   dlg->ShowTutti();
@@ -162,10 +157,6 @@ void TAgendaGateway::NuovaPazDaAgenda(TMessage& m) {
 }
 
 void TAgendaGateway::NuovaPrestDaAgenda(TMessage& m) {
-  if (!DMDialogs().FatAddPrest) {
-    DialogMissing("TFatAddPrestDlg");
-    return;
-  }
   m_dm.AssegnaPrezziario();
   std::unique_ptr<IFatAddPrestDialog> dlg = DMDialogs().FatAddPrest();
   if (!dlg->Execute()) return;
@@ -178,10 +169,8 @@ void TAgendaGateway::NuovaPrestDaAgenda(TMessage& m) {
 void TAgendaGateway::sendMail(const QString& recipient, const QStringList& attachments) {
   if (TQuorEmail* mail = QuorEmailOf(m_dm))
     mail->InviaEmailSingola(recipient, QStringLiteral("Agenda"), attachments, true, false, false);
-  else if (m_dm.InviaEmailSingola)
-    m_dm.InviaEmailSingola(recipient, QStringLiteral("Agenda"), attachments);
   else
-    RefuseNotAvailable(QStringLiteral("Invio email"));
+    m_dm.InviaEmailSingola(recipient, QStringLiteral("Agenda"), attachments);
 }
 
 void TAgendaGateway::EmailDaAgenda(TMessage& m) {

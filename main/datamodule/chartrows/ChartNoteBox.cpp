@@ -12,7 +12,7 @@ bool EditNoteBox(QTextEdit* box, const QString& caption) {
   QByteArray rtf = richtext::WriteRtf(box->document());
   TRichEditRequest request;
   request.caption = caption;
-  if (!EditRichText(rtf, request, box->window(), caption)) return false;
+  if (!EditRichText(rtf, request, box->window())) return false;
   const bool readOnly = box->isReadOnly();
   box->setReadOnly(false);
   richtext::ReadRtf(rtf, box->document());

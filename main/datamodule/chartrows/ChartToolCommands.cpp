@@ -7,7 +7,6 @@
 #include "DMShared.h"
 #include "patient/PatientSession.h"
 #include "DMCltFields.h"
-#include "NotAvailable.h"
 #include "Prompter.h"
 #include "QsLocale.h"
 #include "SqlDataSet.h"
@@ -21,20 +20,12 @@ namespace {
 void ActionClinSostPrestExecute(TDMClt& dm) {
   ds::SqlDataSet* folders = dmshared::IBCart(dm);
   if (dmshared::Patient(dm).CurId() <= 0 || !folders->active() || folders->isEmpty()) return;
-  if (!ChartToolWindows().SostituisciPrest) {
-    RefuseNotAvailable(QStringLiteral("Sostituisci prestazioni"));
-    return;
-  }
   dmshared::AssegnaPrezziario(dm);
   ChartToolWindows().SostituisciPrest(dm);
 }
 
 void ActionTabellaExecute(TDMClt& dm) {
   if (dmshared::Patient(dm).CurId() <= 0 || !dmshared::IBClin(dm)->active()) return;
-  if (!ChartToolWindows().Tabellare) {
-    RefuseNotAvailable(QStringLiteral("Visione Tabellare"));
-    return;
-  }
   dmshared::Patient(dm).Salva(false);
   if (ChartToolWindows().Tabellare(dm, !dmshared::ReadOnly(dm))) {
     if (dmshared::IBClin(dm)->isEditing()) dmshared::IBClin(dm)->post();
@@ -61,13 +52,7 @@ void BindChartToolCommands(TDMClt& dm) {
   dmshared::BindCommand(dm, cmd::ActionClinSostPrest, [&dm] { ActionClinSostPrestExecute(dm); });
   dmshared::BindCommand(dm, cmd::ActionTabella, [&dm] { ActionTabellaExecute(dm); });
   dmshared::BindCommand(dm, cmd::ActionCasoAdd, [&dm] { ActionCasoAddExecute(dm); });
-  dmshared::BindCommand(dm, cmd::ActionCasoImporta, [&dm] {
-    if (!ChartToolWindows().CasoImporta) {
-      RefuseNotAvailable(QStringLiteral("Importa da cartelle tipiche"));
-      return;
-    }
-    ActionCasoImportaExecute(dm);
-  });
+  dmshared::BindCommand(dm, cmd::ActionCasoImporta, [&dm] { ActionCasoImportaExecute(dm); });
   dmshared::BindCommand(dm, cmd::ActionMostraUnione, [&dm] { ActionMostraUnioneExecute(dm); });
   QAction* t = dmshared::Command(dm, cmd::ActionTabella);
   if (t->text().isEmpty()) t->setText(QStringLiteral("Visione Tabellare"));

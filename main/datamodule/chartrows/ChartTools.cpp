@@ -11,7 +11,6 @@
 #include "LmError.h"
 #include "LogFile.h"
 #include <QScopeGuard>
-#include "NotAvailable.h"
 #include "RecOp.h"
 #include "SqlDataSet.h"
 #include "DataSetModel.h"

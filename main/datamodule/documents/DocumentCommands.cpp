@@ -2,6 +2,7 @@
 #include "money/OpenSupplierInvoice.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QScopeGuard>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QUrl>
 
 #include "Commands.h"
@@ -17,7 +19,7 @@
 #include "images/PictureWindowsLink.h"
 #include "LmError.h"
 #include "DMCltFields.h"
-#include "NotAvailable.h"
+#include "DataSetModel.h"
 #include "Prompter.h"
 #include "QuorDevice.h"
 #include "SqlDataSet.h"
@@ -83,11 +85,9 @@ void ActionDocVisualizzaExecute(TDMClt& dm) {
   if (rtf.trimmed().isEmpty()) {
     ds::Field* scan = dm.IBDoc->findField(QStringLiteral("SCANDOC"));
     if (!scan || scan->isNull()) return;
-    if (!ScanDocViewer()) return RefuseNotAvailable(QStringLiteral("Anteprima"));
     ScanDocViewer()(scan->asBytes());
     return;
   }
-  if (!RtfViewer()) return RefuseNotAvailable(QStringLiteral("Mini Word"));
   RtfViewer()(rtf);
 }
 
@@ -106,9 +106,10 @@ void ActionDocApriCartellaExecute(TDMClt& dm) {
 }
 
 void ActionDocFileAddExecute(TDMClt& dm) {
-  if (dm.CurId() <= 0) return;
-  // an open supplier invoice editor refuses first (it throws) and takes the stored document
+  // an open supplier invoice editor or movements dialog refuses first (it throws) and
+  // takes the stored document; the movements have documents of their own, no patient
   const money::TSupplierInvoiceDocHooks& invoice = money::OpenSupplierInvoiceHooks();
+  if (dm.CurId() <= 0 && !invoice.documents) return;
   if (invoice) invoice.canAcquire();
   QString file = ui::openFileName(QString(), QStringLiteral("Documenti (*.pdf *.doc *.jpg *.xls *.txt);;Tutti i file (*)"));
   if (file.isEmpty()) return;
@@ -120,14 +121,9 @@ void ActionDocFileAddExecute(TDMClt& dm) {
 // stored as a document of the patient (or of the supplier invoice being edited);
 // the temporary file goes in every case.
 void ActionDocScanExecute(TDMClt& dm) {
-  if (dm.CurId() <= 0) return;
   const money::TSupplierInvoiceDocHooks& invoice = money::OpenSupplierInvoiceHooks();
+  if (dm.CurId() <= 0 && !invoice.documents) return;
   if (invoice) invoice.canAcquire();
-  if (!PictureWindowsLink().ScanDoc) {
-    DialogMissing("TScanDocDlg");
-    RefuseNotAvailable(QStringLiteral("Scansione"));
-    return;
-  }
   QString name = dm.NomeAutoSalvataggio(false);  // a stored form: either separator
   name.replace(QLatin1Char('\\'), QLatin1Char('/'));
   const QString target = QDir(QDir::tempPath()).filePath(QFileInfo(name).completeBaseName() + QStringLiteral(".pdf"));
@@ -194,4 +190,23 @@ void FirmaDocumentoDevice(TDMClt& dm, QWidget* owner, QObject* picture, QObject*
   } restore{dm, pdf, savePdf, client};
   pdf->setProperty("Tag", 2);
   pdf->trigger();
+}
+
+QByteArray FirmaDocumentoDevicePng(TDMClt& dm, QWidget* owner, QObject* picture, QObject* control) {
+  const qint64 before = picture->property("pixmap").value<QPixmap>().cacheKey();
+  try {
+    FirmaDocumentoDevice(dm, owner, picture, control);
+  } catch (const ds::Abort&) {
+    return {};
+  } catch (const std::exception& e) {
+    ui::error(ds::errorText(e));
+    return {};
+  }
+  const QPixmap pic = picture->property("pixmap").value<QPixmap>();
+  if (pic.isNull() || pic.cacheKey() == before) return {};
+  QByteArray png;
+  QBuffer out(&png);
+  out.open(QIODevice::WriteOnly);
+  pic.save(&out, "PNG");
+  return png;
 }

@@ -30,6 +30,10 @@ void ActionDocScanExecute(TDMClt& dm);
 // capturing device the signature goes into picture. Throws "Nessun device di
 // acquisizione configurato" without any device.
 void FirmaDocumentoDevice(TDMClt& dm, QWidget* owner, QObject* picture, QObject* control);
+// The same for a window's "Firma" button: a refusal is told to the user; returns the
+// signature captured into picture (its "pixmap") as PNG, empty when none was (the
+// Wacom application signs the PDF on its own).
+QByteArray FirmaDocumentoDevicePng(TDMClt& dm, QWidget* owner, QObject* picture, QObject* control);
 
 // The record of message 1045 sub-code 100 (a window has a document signed on the
 // device): its signature control, its report, the picture that receives the signature.

@@ -14,6 +14,7 @@
 #include "CopyData.h"
 #include "DMClt.h"
 #include "letters/DocumentTemplates.h"
+#include "money/OpenSupplierInvoice.h"
 #include "DMCltCartelle.h"
 #include "DMTableSql.h"
 #include "DMCltFields.h"
@@ -153,7 +154,15 @@ int TDMClt::salvadocumento(QString& path, bool save, quint64 sender) {
   // 1.
   const QString source = settings::nativePath(path);
   if (!QFileInfo(source).isFile()) throw lm::Error(QStringLiteral("File errato: ") + path);
-  if (CurId() <= 0 || !IBAn->active() || IBAn->isEmpty()) throw lm::Error(QStringLiteral("Nessun paziente aperto"));
+  // An open dialog with documents of its own (the general movements) takes the row;
+  // otherwise the loaded patient does.
+  const money::TSupplierInvoiceDocHooks& dialog = money::OpenSupplierInvoiceHooks();
+  ds::SqlDataSet* rows = dialog.documents ? dialog.documents : IBDoc;
+  if (!dialog.documents && (CurId() <= 0 || !IBAn->active() || IBAn->isEmpty()))
+    throw lm::Error(QStringLiteral("Nessun paziente aperto"));
+  const auto autoName = [&](bool ftp) {
+    return dialog.documents ? NomeAutoSalvataggio(IBFile, QString(), QString(), dialog.badge, ftp) : NomeAutoSalvataggio(ftp);
+  };
   // 3. the storage mode
   const bool ftpMode = FtpStoreMode();
   net::FtpClient* ftp = nullptr;
@@ -161,13 +170,13 @@ int TDMClt::salvadocumento(QString& path, bool save, quint64 sender) {
   // 2. a name not taken yet, in the folder or on the store
   QString target, storedPath;
   for (int attempt = 0; attempt < 50; ++attempt) {
-    target = stored::DocumentTarget(NomeAutoSalvataggio(false), source);
+    target = stored::DocumentTarget(autoName(false), source);
     if (ftpMode) {
       storedPath = stored::FtpForm(storedFormOf(*Alias, target));
       // An image folder outside the data file's folder has no remote form: the
       // store's own name (always under the data file's folder) is taken instead.
       if (storedPath.isEmpty())
-        storedPath = stored::FtpForm(storedFormOf(*Alias, stored::DocumentTarget(NomeAutoSalvataggio(true), source)));
+        storedPath = stored::FtpForm(storedFormOf(*Alias, stored::DocumentTarget(autoName(true), source)));
       if (storedPath.isEmpty()) throw lm::Error(QStringLiteral("Impossibile salvare il file"));
       bool taken = true;
       try {
@@ -209,36 +218,48 @@ int TDMClt::salvadocumento(QString& path, bool save, quint64 sender) {
   } else {
     // 6.
     try {
-      if (!IBDoc->active()) IBDoc->open();
-      IBDoc->append();
-      setField(*IBDoc, "TIPO", stored::DocumentKind(source));
-      setField(*IBDoc, "LINK", storedPath);
-      setField(*IBDoc, "TITOLO", QFileInfo(source).fileName().left(60));
-      IBDoc->post();
+      if (!rows->active()) rows->open();
+      rows->append();
+      if (rows != IBDoc) {
+        IBDocNewRecord(*rows);
+        setField(*rows, "CODICE_CLIENTE", 0);
+      }
+      setField(*rows, "TIPO", stored::DocumentKind(source));
+      setField(*rows, "LINK", storedPath);
+      setField(*rows, "TITOLO", QFileInfo(source).fileName().left(60));
+      if (dialog) {
+        // the dialog finds its document by the stored file's name
+        setField(*rows, "GUID_DOC", QFileInfo(settings::nativePath(storedPath)).fileName());
+        setField(*rows, "IDTIPO", dialog.idtipo);
+      }
+      if (rows != IBDoc) assignDocId(*rows);
+      rows->post();
     } catch (...) {
-      if (IBDoc->isEditing()) IBDoc->cancel();
+      if (rows->isEditing()) rows->cancel();
       removeStored();  // no file without its row
       throw;
     }
-    result = FieldInt(IBDoc, "IDDOC");
-    // 7. signed when the practice asks it; a failed signature leaves the row unsigned
-    if (FieldText(IBIMP_CLIN, "SIGNED_SCAN") == QLatin1String("1")) {
+    result = FieldInt(rows, "IDDOC");
+    // 7. signed when the dialog's box or the practice asks it; a failed signature leaves the row unsigned
+    const bool sign = dialog.signBox ? dialog.signBox() : FieldText(IBIMP_CLIN, "SIGNED_SCAN") == QLatin1String("1");
+    if (sign) {
       bool signedNow = false;
       try {
-        signedNow = dofirmafile(storedPath, QStringLiteral("Altro"));
+        signedNow = dofirmafile(storedPath, dialog.idtipo == QLatin1String("5") ? QStringLiteral("Fatture_passive")
+                                                                                  : QStringLiteral("Altro"));
       } catch (const std::exception& e) {
         ui::error(QString::fromUtf8(e.what()));
       }
       if (signedNow) {
         QVariant hash;
         FileHashSha256(storedPath, hash);
-        IBDoc->edit();
-        setField(*IBDoc, "SIGNED", QStringLiteral("1"));
-        IBDoc->fieldByName(QStringLiteral("HASH")).setValue(hash);
-        IBDoc->post();
+        rows->edit();
+        setField(*rows, "SIGNED", QStringLiteral("1"));
+        rows->fieldByName(QStringLiteral("HASH")).setValue(hash);
+        rows->post();
       }
     }
-    if (IsAreaWeb) CloudLink().AggiornaDoc(*IBDoc, 0, ftpMode ? source : target, false);
+    if (IsAreaWeb && rows == IBDoc) CloudLink().AggiornaDoc(*IBDoc, 0, ftpMode ? source : target, false);
   }
   // 8.
   if (sender) {

@@ -176,8 +176,9 @@ void AvviaSensore(TDMClt& dm, int device) {
   // 3.
   const QString lower = s.appName.trimmed().toLower();
   if (lower == QLatin1String("vixwin")) {
-    WriteLogLine(QStringLiteral("VixWin: servizio non ancora disponibile"), QStringLiteral("messaggi"));
-    ui::error(QStringLiteral("Il collegamento con VixWin (DDE) non è disponibile su questo sistema"));
+    const QString text = QStringLiteral("Il collegamento con VixWin (DDE) non è disponibile su questo sistema");
+    WriteLogLine(text, QStringLiteral("messaggi"));
+    ui::error(text);
     return;
   }
   const bool tw = lower.contains(QLatin1String("tw.exe")) || lower.contains(QLatin1String("patient.exe")) ||

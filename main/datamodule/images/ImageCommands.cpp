@@ -34,7 +34,6 @@
 #include "IniFile.h"
 #include "LmError.h"
 #include "MainFrame.h"
-#include "NotAvailable.h"
 #include "PictureFiles.h"
 #include "Prompter.h"
 #include "SmallDialogs.h"
@@ -77,11 +76,7 @@ int selectedImage(TDMClt& dm) {
   return dm.IBImmagini->locate(QStringLiteral("AUTOID"), id) ? id : 0;
 }
 
-IImageStore& store(const QAction* a) {
-  if (IImageStore* s = ImageStore()) return *s;
-  RefuseNotAvailable(CommandCaption(a));
-  throw ds::Abort();
-}
+IImageStore& store() { return *ImageStore(); }
 
 bool clipboardHasPicture() {
   const QMimeData* m = QGuiApplication::clipboard()->mimeData();
@@ -96,11 +91,6 @@ void signImage(TDMClt& dm) {
   ds::DataSet& images = *dm.IBImmagini;
   const QString local = dm.RecuperaFileImgDoc(id, nullptr);
   if (local.isEmpty() || !QFileInfo::exists(local)) throw lm::Error(QStringLiteral("File non trovato ") + local);
-  if (!PictureWindowsLink().ImgFirma) {
-    DialogMissing("TImgFirmaDlg");
-    RefuseNotAvailable(CommandCaption(dm.Action(cmd::ActionImgSign)));
-    return;
-  }
   const int choice = PictureWindowsLink().ImgFirma(nullptr, !FieldText(&images, "HASH").isEmpty(),
                                           FieldText(dm.IBIMP_CLIN, "SIGNED_IMG").toInt());
   if (choice < 1 || choice > 3) return;
@@ -254,18 +244,7 @@ void BindImageCommands(TDMClt& dm) {
     if (QWidget* active = ActiveDocumentWindow()) SendToDocumentWindow(active, MsgCopiaImmagine, 0, 0);
   });
   // The layout windows and the export (main/images/layouts), through their link.
-  auto linked = [&dm](const char* name, const char* caption, std::function<bool()> run) {
-    QAction* a = dm.Action(QString::fromLatin1(name));
-    if (a->text().isEmpty()) a->setText(QString::fromUtf8(caption));
-    dm.BindCommand(name, [a, run] {
-      if (!run()) RefuseNotAvailable(CommandCaption(a));
-    });
-  };
-  linked(cmd::ActionImgExport, "Esporta immagini", [&dm] {
-    if (!LayoutLink().Export) return false;
-    LayoutLink().Export(dm);
-    return true;
-  });
+  bind(cmd::ActionImgExport, "Esporta immagini", [&dm] { LayoutLink().Export(dm); });
   const std::pair<const char*, const char*> zooms[] = {{cmd::ActionImgZoomIn, "Zoom +"}, {cmd::ActionImgZoomOut, "Zoom -"},
                                                       {cmd::ActionImgZoomReal, "Dimensioni reali"},
                                                       {cmd::ActionImgZoomFit, "Addatta alla finestra"}};
@@ -277,12 +256,12 @@ void BindImageCommands(TDMClt& dm) {
     if (TImageWindowTarget* t = archive()) t->ResetLayout();
   });
   bind(cmd::ActionImgModRecord, "Modifica record immagine", [&dm] {
-    IImageStore& s = store(dm.Action(cmd::ActionImgModRecord));
+    IImageStore& s = store();
     if (const int id = selectedImage(dm)) s.EditImageRecord(id, *dm.IBImmagini, &dm, nullptr);
   });
   bind(cmd::ActionImgSign, "Gestione Firma Digitale e/o impronta file", [&dm] { signImage(dm); });
   bind(cmd::ActionImgFirmaPaz, "Sigla l'immagine con la firma del Paziente", [&dm] {
-    IImageStore& s = store(dm.Action(cmd::ActionImgFirmaPaz));
+    IImageStore& s = store();
     if (const int id = selectedImage(dm)) s.SignPatientImage(id, *dm.IBImmagini, &dm);
   });
   for (auto [name, caption, user] : {std::tuple{cmd::ActionImgFolder, "Recupera da cartella paziente", false},
@@ -290,33 +269,21 @@ void BindImageCommands(TDMClt& dm) {
     const bool fromUser = user;
     const char* n = name;
     bind(name, caption, [&dm, n, fromUser] {
-      IImageStore& s = store(dm.Action(QString::fromLatin1(n)));
+      IImageStore& s = store();
       if (dm.CurId() <= 0 || !dm.IBImmagini) return;
       if (!dm.IBImmagini->active()) dm.IBImmagini->open();
       s.ImportImagesFromFolder(*dm.IBImmagini, fromUser);
     });
   }
-  linked(cmd::ActionImgStatusAdd, "Nuovo status", [&dm] {
-    if (!LayoutLink().StatusAdd) return false;
-    LayoutLink().StatusAdd(dm, dm.Action(cmd::ActionImgStatusAdd)->property("Tag").toInt());
-    return true;
-  });
-  linked(cmd::ActionImpStatus, "Impostazioni status", [&dm] {
-    if (!LayoutLink().ImpStatus) return false;
-    LayoutLink().ImpStatus(dm);
-    return true;
-  });
+  bind(cmd::ActionImgStatusAdd, "Nuovo status",
+       [&dm] { LayoutLink().StatusAdd(dm, dm.Action(cmd::ActionImgStatusAdd)->property("Tag").toInt()); });
+  bind(cmd::ActionImpStatus, "Impostazioni status", [&dm] { LayoutLink().ImpStatus(dm); });
   bind(cmd::ActionImgEmail, "Invia per Email", [&dm] { email(dm); });
   // The patient's photo.
   bind(cmd::ActionAnFotoFile, "Carica da Jpeg", [&dm] { photoFromFile(dm); });
   bind(cmd::ActionAnFoto, "Acquisisci da Scanner", [&dm] { storePhoto(dm, ScanOnePicture(dm)); });
   bind(cmd::ActionAnVideo, "Acquisisci da Webcam", [&dm] {
     if (dm.CurId() <= 0) return;
-    if (!PictureWindowsLink().CapVideo) {
-      DialogMissing("TCapVideoFrm");
-      RefuseNotAvailable(CommandCaption(dm.Action(cmd::ActionAnVideo)));
-      return;
-    }
     storePhoto(dm, PictureWindowsLink().CapVideo(nullptr, QStringLiteral("AnagraficaLm")));  // wider than 640: reduced
   });
   bind(cmd::ActionAnFotoZoom, "Zoom Foto", [&dm] {

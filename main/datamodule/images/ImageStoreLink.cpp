@@ -28,7 +28,7 @@ bool TDMClt::ImageStoreAvailable() const { return g_store != nullptr; }
 
 bool TDMClt::StoreImageRequest(const TStoreImageRequest& request) {
   if (!g_store) {
-    logLine(QStringLiteral("StoreImageInArchive: servizio non ancora disponibile (%1)")
+    logLine(QStringLiteral("StoreImageInArchive: archivio immagini non registrato (%1)")
                 .arg(request.fileOrig.isEmpty() && request.MStream
                          ? QStringLiteral("%1 byte").arg(request.MStream->size())
                          : request.fileOrig));

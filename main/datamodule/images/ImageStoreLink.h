@@ -1,8 +1,9 @@
 #pragma once
 // The calls the data module makes into the image store (main/images), reached
 // without its header. The store registers itself with SetImageStore() when the
-// program starts (RegisterImageStore); until then ImageStore() is null and the
-// data module's image requests refuse with "servizio non ancora disponibile".
+// program starts (RegisterImageStore); in a program without it ImageStore() is null
+// and the data module's image requests are refused and logged ("archivio immagini non
+// registrato").
 #include <QByteArray>
 #include <QString>
 #include <utility>

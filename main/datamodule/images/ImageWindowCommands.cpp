@@ -12,7 +12,6 @@
 #include "DMDialogs.h"
 #include "DocumentWindows.h"
 #include "MainFrame.h"
-#include "NotAvailable.h"
 #include "RecOp.h"
 
 namespace images {
@@ -40,11 +39,6 @@ void ActionImmagineExecute(TDMClt& dm) {
   if (!dmshared::CanOpenSection(dm, 11)) return;
   QWidget* w = FindDocumentWindow("TMainImgFrm");
   if (!w) {
-    if (!DMDialogs().MainImg) {
-      DialogMissing("TMainImgFrm");
-      RefuseNotAvailable(CommandCaption(dmshared::Command(dm, cmd::ActionImmagine)));
-      return;
-    }
     w = DMDialogs().MainImg();
     if (!w) return;  // no main window to hold it
   } else {
@@ -59,11 +53,6 @@ void ActionImmagineExecute(TDMClt& dm) {
 }
 
 void ActionImgSelectExecute(TDMClt& dm) {
-  if (!DMDialogs().ImgSeleziona) {
-    DialogMissing("TImgSelezionaDlg");
-    RefuseNotAvailable(CommandCaption(dmshared::Command(dm, cmd::ActionImgSelect)));
-    return;
-  }
   if (dmshared::Patient(dm).CurId() <= 0) return;
   int autoId = 0;
   if (!DMDialogs().ImgSeleziona(nullptr, autoId, false, false) || autoId == 0) return;

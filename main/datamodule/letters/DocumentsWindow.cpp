@@ -9,7 +9,6 @@
 #include "LogFile.h"
 #include "MainFrame.h"
 #include "MainMessages.h"
-#include "NotAvailable.h"
 #include "FbDatabase.h"
 #include "SqlDataSet.h"
 
@@ -57,10 +56,6 @@ void RegisterDocumentsWindow(TDocumentsWindowFactory f) { factory() = std::move(
 IDocumentsWindow* OpenDocumentsWindow() { return g_open; }
 
 void ApriDocumenti(TDMClt& dm, const TDocumentsOpen& how) {
-  if (!factory()) {
-    RefuseNotAvailable(QStringLiteral("Documenti"));
-    return;
-  }
   if (g_open) return;  // one documents window at a time
   if (how.configurazione && dm.CurId() > 0) {
     dm.Action(cmd::ActionChiudiAn)->trigger();

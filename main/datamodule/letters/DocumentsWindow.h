@@ -37,7 +37,6 @@ void RegisterDocumentsWindow(TDocumentsWindowFactory factory);
 IDocumentsWindow* OpenDocumentsWindow();
 
 // The openers (the data module's ActionAnLettera, ApriGestioneDocumenti, StampaConsensi).
-// A missing factory refuses with "Documenti: servizio non ancora disponibile".
 struct TDocumentsOpen {
   bool configurazione = false;  // template management: the patient is closed first
   bool showSituazione = false, showInEmissione = false;

@@ -208,11 +208,6 @@ TEmailString TQuorEmail::TestoDaSoggetto(const QString& strNome) const {
 }
 
 TEmailString TQuorEmail::ComponiTestoEmail(const QString& strNome, QStringList& listFile, QString& listTo) {
-  if (!Dialog) {
-    ui::error(QStringLiteral("Composizione email: servizio non ancora disponibile"));
-    WriteLogLine(QStringLiteral("Composizione email: servizio non ancora disponibile"), QStringLiteral("messaggi"));
-    return {};
-  }
   if (strNome == QLatin1String("Agenda") && !ListaSoggetti().contains(strNome) && DS_MSG) {
     for (const TEmailTipica& t : EmailTipichePredefinite())
       if (t.C0 == strNome) {
@@ -357,12 +352,7 @@ void TQuorEmail::SalvaConfig(const QString& xml) {
   isNotificaDiario = s.CBNotificaDiario;
 }
 
-bool TQuorEmail::ImpostaPagina(int page, const QString& caption, QWidget* parent) {
-  if (!Dialog) {
-    WriteLogLine(caption + QStringLiteral(": servizio non ancora disponibile"), QStringLiteral("messaggi"));
-    ui::error(caption + QStringLiteral(": servizio non ancora disponibile"));
-    return false;
-  }
+bool TQuorEmail::ImpostaPagina(int page, QWidget* parent) {
   TImpEmailData data;
   data.page = page;
   data.configStream = ConfigXml();
@@ -371,17 +361,12 @@ bool TQuorEmail::ImpostaPagina(int page, const QString& caption, QWidget* parent
   return true;
 }
 
-bool TQuorEmail::ImpostaServer(QWidget* parent) { return ImpostaPagina(0, QStringLiteral("Impostazioni Email"), parent); }
+bool TQuorEmail::ImpostaServer(QWidget* parent) { return ImpostaPagina(0, parent); }
 
-bool TQuorEmail::ImpostaRubrica(QWidget* parent) { return ImpostaPagina(3, QStringLiteral("Rubrica Email"), parent); }
+bool TQuorEmail::ImpostaRubrica(QWidget* parent) { return ImpostaPagina(3, parent); }
 
 bool TQuorEmail::ModificaMsg(QWidget* parent) {
   if (!DS_MSG || !DS_MSG->active()) return false;
-  if (!Dialog) {
-    if (DS_MSG->isEditing()) DS_MSG->cancel();
-    ui::error(QStringLiteral("Modifica email tipica: servizio non ancora disponibile"));
-    return false;
-  }
   TImpEmailData data;
   data.page = 1;
   data.configStream = ConfigXml();

@@ -95,7 +95,7 @@ private:
   QString Invia(TEmailMarker& marker, TEmailMessage msg, const QStringList& bccOnly, const QString& body, bool showmsg, bool wait,
                 const TSent& onSent);
   void SalvaConfig(const QString& xml);
-  bool ImpostaPagina(int page, const QString& caption, QWidget* parent);  // pages 0 and 3: stored on OK
+  bool ImpostaPagina(int page, QWidget* parent);  // pages 0 and 3: stored on OK
   void Start(TEmailMessage msg, bool showmsg, const TSent& onSent);
   QList<QPointer<QThread>> m_threads;
 };

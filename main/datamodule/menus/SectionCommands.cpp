@@ -15,7 +15,6 @@
 #include "HealthExpenseText.h"
 #include "LightBox.h"
 #include "LmError.h"
-#include "NotAvailable.h"
 #include "Prompter.h"
 #include "RecOp.h"
 #include "RichTextEditor.h"
@@ -74,7 +73,7 @@ void ActionIntestExecute(TDMClt& dm) {
   QByteArray rtf = heads.fieldByName("TESTATA").asBytes();
   TRichEditRequest request;
   request.hideBackColor = true;
-  if (!EditRichText(rtf, request, parentWindow(), QStringLiteral("Intestazione studio"))) return;
+  if (!EditRichText(rtf, request, parentWindow())) return;
   heads.edit();
   heads.fieldByName("TESTATA").setValue(rtf);
   heads.post();
@@ -95,10 +94,6 @@ void ActionDelCronExecute() {
 void ActionSterilizzazioneExecute(TDMClt& dm) {
   if (dmshared::Patient(dm).CurId() <= 0) return;
   const auto& window = registers::RegistersWindows().Sterilizzazione;
-  if (!window) {
-    RefuseNotAvailable(QStringLiteral("Registra Sterilizzazione"));
-    return;
-  }
   db::Database* file = dmshared::IBAn(dm)->database();
   db::Transaction* tr = dmshared::IBAn(dm)->transaction();
   if (!file || !tr) return;
@@ -158,12 +153,7 @@ void BindSectionCommands(TDMClt& dm) {
   caption("ActionRubrica", "Rubrica");
   dmshared::BindCommand(dm, cmd::ActionRubrica, [&dm] {
     if (loggedWith(dm, TOpState::noRubrica)) return;
-    const auto& open = SectionWindows().MainContact;
-    if (!open) {
-      RefuseNotAvailable(QStringLiteral("Rubrica"));
-      return;
-    }
-    open(dm, parentWindow());
+    SectionWindows().MainContact(dm, parentWindow());
   });
   caption("ActionNegativo", "Negativoscopio");
   dmshared::BindCommand(dm, cmd::ActionNegativo, [] { ShowLightBox(parentWindow()); });

@@ -90,6 +90,23 @@ QString TModulesGateway::OperatorCode(TDMClt& dm) {
   return operatorSettingsCode(dm);
 }
 
+int TModulesGateway::ChartModule(TDMClt& dm, int module) {
+  return module == 6 && !dm.Action(cmd::ActionCartellaEstetica)->isVisible() ? 7 : module;
+}
+
+bool TModulesGateway::ChartAvailable(TDMClt& dm, int module) {
+  switch (ChartModule(dm, module)) {
+    case 1:
+    case 4:
+    case 6: return dm.Action(QString::fromLatin1(TDMClt::ModuleAction(module)))->isVisible();
+    case 2: return dm.Action(cmd::ActionCartellaOrtod)->isVisible();
+    case 7:
+      return dm.Action(cmd::ActionMedEstetica)->isVisible() ||
+             QFile::exists(programs::LibraryPath(QStringLiteral("LMMedEstetica.dll")));
+    default: return false;
+  }
+}
+
 void TModulesGateway::AvviaModuloCartella(int tag) {
   // 1. - 2.
   IMainFrame* frame = MainFrame();
@@ -202,7 +219,7 @@ void TModulesGateway::AvviaModuloCartella(int tag) {
 void TModulesGateway::CambiaModulo(int folder, int module) {
   // 1.
   QWidget* host = chartHost();
-  if (!host || DocumentWindowTag(host) == module) return;
+  if (!host || DocumentWindowTag(host) == ChartModule(m_dm, module)) return;
   // 2.
   IMainFrame* frame = MainFrame();
   QMdiSubWindow* active = frame ? frame->ActiveDocumentWindow() : nullptr;
@@ -215,8 +232,20 @@ void TModulesGateway::CambiaModulo(int folder, int module) {
     delete subWindowOf(host);
     host = nullptr;
   }
+  // A folder whose chart cannot open here leaves the chart shown as it is: never an
+  // empty host without a word.
+  if (folderModule && !ChartAvailable(m_dm, module)) {
+    const char* action = TDMClt::ModuleAction(ChartModule(m_dm, module));
+    const QString name = action ? m_dm.Action(QString::fromLatin1(action))->text().remove(QLatin1Char('&')) : QString();
+    ui::showMessage(name.isEmpty() ? QStringLiteral("Impossibile aprire la cartella: il suo modulo non è disponibile in "
+                                                    "questa installazione.")
+                                   : QStringLiteral("Impossibile aprire la cartella: il modulo \"%1\" non è disponibile in "
+                                                    "questa installazione.")
+                                         .arg(name));
+    return;
+  }
   // 3.
-  if ((host = chartHost()) && DocumentWindowTag(host) != module) assegnaClient(host, nullptr);
+  if ((host = chartHost()) && DocumentWindowTag(host) != ChartModule(m_dm, module)) assegnaClient(host, nullptr);
   // 4.
   const bool wasOperating = m_dm.Operating();
   m_dm.SetOperating(true);

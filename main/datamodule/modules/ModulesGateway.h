@@ -36,6 +36,14 @@ public:
   static bool ReplaceFromNew(const QString& library);
   // The operator code the libraries take: the logged operator's, else the practice's main one.
   static QString OperatorCode(TDMClt& dm);
+  // The chart that shows a folder of that module: an aesthetic folder (6) whose chart
+  // window is not offered (its command hidden, as always outside a customised menu) is
+  // shown by the aesthetic-medicine chart (7), on a dental installation as in the
+  // aesthetic edition.
+  static int ChartModule(TDMClt& dm, int module);
+  // Whether the chart of that module can open here (its command offered, its library
+  // beside the program); otherwise the current chart stays and the user is told.
+  static bool ChartAvailable(TDMClt& dm, int module);
 
 private:
   void loadHandbook();

@@ -4,10 +4,16 @@
 // (TInvoiceStore, main/billing).
 #include <QString>
 
+class TMoney;
+
 namespace db {
 class Database;
 class Transaction;
 }  // namespace db
+
+namespace ds {
+class DataSet;
+}
 
 namespace money {
 
@@ -22,5 +28,17 @@ int CountInvoiceNumber(db::Database& database, db::Transaction* tr, const QStrin
 // taken (and cleared) by the new row's numbering.
 void SetNextInvoiceHeading(const QString& sigla);
 QString TakeNextInvoiceHeading();
+
+// Posts the invoice row `invoice` (the money gateway's IBContabFat) that is being
+// saved. A new invoice whose number the database refuses (another row of its
+// numbering space holds it, written meanwhile by another workstation or
+// program) keeps that number issued, draws the next and is posted again, a few
+// times at most; the user is told the number it got. Other failures reach the
+// caller with the row still in insert state.
+void SalvaNuovaFattura(TMoney& money, ds::DataSet& invoice);
+
+// The refusal of a numbering whose fiscal heading is missing: named, or (none
+// chosen) where to make one.
+QString HeadingNotFound(const QString& sigla);
 
 }  // namespace money

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <vector>
 
+#include "InvoiceNumbers.h"
 #include "DMShared.h"
 #include "DMCltFields.h"
 #include "FbDatabase.h"
@@ -29,7 +30,7 @@ int TMoney::NuovoNumeroDeposito(ds::DataSet& d) {
   TNumberDraw draw(*dmshared::ConfigDatabase(dm));
   const std::optional<int> n = draw.Draw(sigla, TCounterKind::Deposit);
   if (!n) {
-    ui::showMessage(QStringLiteral("Intestazione ") + sigla + QStringLiteral(" non trovata"));
+    ui::showMessage(money::HeadingNotFound(sigla));
     return -1;
   }
   const QString numero = QString::number(*n);

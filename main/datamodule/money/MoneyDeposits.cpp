@@ -89,11 +89,6 @@ bool TMoney::EditDepositRow(Currency amount) {
       return false;
     }
   }
-  if (!DMDialogs().DepositoDati) {
-    DialogMissing("TDepositoDatiDlg");
-    dropNew();
-    return false;
-  }
   std::unique_ptr<IDepositoDialog> dlg = DMDialogs().DepositoDati(IBContabDep);
   dlg->SetImpPag(amount);
   dlg->SetReadOnly(dmshared::ReadOnly(dm));
@@ -184,10 +179,6 @@ void TMoney::ActionContabDepositoExecute() {
   const Currency t = amount("IMPORTO") + amount("IMPORTO_TASSE") + amount("IMPORTORA") + amount("IMPORTOIVA");
   const QString numero = FieldText(IBContabPag, "NUMERO");
   const QDate date = IBContabPag->fieldByName(QStringLiteral("DATA")).asDate();
-  if (!DMDialogs().DepositoDati) {
-    DialogMissing("TDepositoDatiDlg");
-    return;
-  }
   IBContabDep->append();
   Currency take = -t;
   const Currency held = dmshared::IBCart(dm)->fieldByName(QStringLiteral("DEPOSITO_IMPORTO")).asCurrency();

@@ -46,11 +46,6 @@ bool TMoney::EditDueDate(bool withNewButton) {
     throw;
   }
   dm.ContiDelTipo(dm.IsContabForn ? QStringLiteral("C") : QStringLiteral("R"));
-  if (!DMDialogs().ScadNew) {
-    DialogMissing("TScadNewDlg");
-    DropEdit(*IBContabScad);
-    return false;
-  }
   auto dlg = DMDialogs().ScadNew(IBContabScad, dm.IBConti);
   if (dm.IsContabForn) dlg->HideReminder();
   else dlg->SetConvenzioniVisible(!FieldText(dm.IBCart, "CONVENZIONATO").isEmpty() || !FieldText(dm.IBAn, "CONVENZIONATO").isEmpty());
@@ -86,10 +81,6 @@ void TMoney::ActionScadNewExecute() {
   if (MoneyRightRefused(TOpState::noPagScad)) return;  // the command is disabled for him
   if (!dm.IBCart->active() || dm.IBCart->isEmpty() || !IBContabScad->active()) return;
   dm.Salva(false);
-  if (!DMDialogs().ScadNew) {
-    DialogMissing("TScadNewDlg");
-    return;
-  }
   IBContabScad->append();
   EditDueDate(false);
 }
@@ -130,10 +121,6 @@ void TMoney::IBContabScadBeforeDelete(ds::DataSet& d) {
 
 void TMoney::DueDateFromInvoiceRow(bool supplier, bool withNewButton) {
   if (!IBContabFat->active() || IBContabFat->isEmpty() || !IBContabScad->active()) return;
-  if (!DMDialogs().ScadNew) {
-    DialogMissing("TScadNewDlg");
-    return;
-  }
   const int invoice = FieldInt(IBContabFat, "AUTOID");
   const QString numero = FieldText(IBContabFat, "NUMERO");
   IBContabScad->append();
@@ -169,10 +156,6 @@ void TMoney::ActionScadFatUpdate() {
 
 void TMoney::ActionPagaScadenzaExecute() {
   if (!IBContabScad->active() || IBContabScad->isEmpty() || !IBContabPag->active()) return;
-  if (!DMDialogs().RegPag) {
-    DialogMissing("TRegPagDlg");
-    return;
-  }
   const int due = FieldInt(IBContabScad, "AUTOID");
   IBContabPag->append();
   SetAmount(*IBContabPag, "IMPORTO", Amount(IBContabScad, "IMPORTO"));
@@ -282,10 +265,6 @@ void TMoney::ActionScadenzaParziale(bool isEnte, Currency amount) {
 // --- planned series
 
 void TMoney::ActionScadPianificaExecute() {
-  if (!DMDialogs().PianoScad) {
-    DialogMissing("TPianoScadDlg");
-    return;
-  }
   auto dlg = DMDialogs().PianoScad();
   if (!dm.curPrev.isZero()) dlg->SetImporto(dm.curPrev);
   dlg->Execute();

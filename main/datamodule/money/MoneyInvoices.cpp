@@ -71,11 +71,6 @@ void TMoney::ActionFatNewExecute(int kind) {
   } else if (kind == 2) {
     copyFrom = -2;
   }
-  // Refused before the row is made: a number drawn for it would be lost.
-  if (dm.IsContabForn ? !DMDialogs().FatForn : !DMDialogs().RegFat) {
-    DialogMissing(dm.IsContabForn ? "TFatFornDlg" : "TRegFatDlg");
-    return;
-  }
   {
     TagScope t(IBContabFat, kind == 1 ? 6 : IBContabFat->tag());
     IBContabFat->append();
@@ -134,11 +129,6 @@ bool TMoney::EditInvoice(int copyfromid) {
   };
   bool ok = false, reload = false;
   if (dm.IsContabForn) {
-    if (!DMDialogs().FatForn) {
-      DialogMissing("TFatFornDlg");
-      abandon();
-      return false;
-    }
     auto dlg = DMDialogs().FatForn(IBContabFat);
     if (dm.IBStudiSettore->active()) dm.IBStudiSettore->locate(QStringLiteral("CLIFOR"), QStringLiteral("1"));
     TFatFornDefaults def;
@@ -179,14 +169,7 @@ bool TMoney::EditInvoice(int copyfromid) {
       throw;
     }
     const bool newInvoice = inserting && FieldInt(IBContabFat, "TIPO") != 6;
-    if (!FRegFat) {
-      if (!DMDialogs().RegFat) {
-        DialogMissing("TRegFatDlg");
-        abandon();
-        return false;
-      }
-      FRegFat = DMDialogs().RegFat(IBContabFat);
-    }
+    if (!FRegFat) FRegFat = DMDialogs().RegFat(IBContabFat);
     FRegFat->SetReadOnly(dm.ReadOnly());
     if (!inserting && MoneyRightRefused(TOpState::noModCont)) FRegFat->SetNoModCont();
     FRegFat->SetCopyFromId(copyfromid);
@@ -308,10 +291,6 @@ bool TMoney::IBContabFatFilterRecord(ds::DataSet& d) { return FieldInt(&d, "TIPO
 
 void TMoney::ActionFatElencoPagExecute() {
   if (!IBContabFat->active() || IBContabFat->isEmpty()) return;
-  if (!DMDialogs().ElencoPagamenti) {
-    DialogMissing("TElencoPagamentiDlg");
-    return;
-  }
   ds::SqlDataSet pag(IBContabPag->database(), IBContabPag->transaction());
   pag.setSelectSQL(QStringLiteral("select data, numero, apice, importo,importo_tasse, conto, autoid from contab where "
                                   "tipo = 0\nand codice_cliente=:cod\norder by data"));
@@ -327,10 +306,6 @@ void TMoney::ActionFatElencoPagExecute() {
 
 void TMoney::ActionFatturaPagamentoExecute() {
   if (!IBContabPag->active() || IBContabPag->isEmpty() || !folderOpenForMoney()) return;
-  if (!DMDialogs().RegFat) {
-    DialogMissing("TRegFatDlg");
-    return;
-  }
   const int payment = FieldInt(IBContabPag, "AUTOID");
   IBContabFat->append();
   const int invoice = FieldInt(IBContabFat, "AUTOID");
@@ -357,10 +332,6 @@ void TMoney::ActionFatturaScadenzaExecute() {
   const QString numero = FieldText(IBContabScad, "NUMERO");
   if (!numero.isEmpty()) {
     ui::showMessage(LoadLocalizedString(45017).arg(numero));
-    return;
-  }
-  if (!DMDialogs().RegFat) {
-    DialogMissing("TRegFatDlg");
     return;
   }
   const int due = FieldInt(IBContabScad, "AUTOID");
@@ -424,10 +395,6 @@ void TMoney::FillPaymentFromInvoice(int how, Currency amount) {
 
 void TMoney::ActionPagaFatturaExecute() {
   if (!IBContabFat->active() || IBContabFat->isEmpty() || !IBContabPag->active()) return;
-  if (!DMDialogs().RegPag) {
-    DialogMissing("TRegPagDlg");
-    return;
-  }
   const int invoice = FieldInt(IBContabFat, "AUTOID");
   IBContabPag->append();
   FillPaymentFromInvoice(0, Currency());
@@ -462,11 +429,6 @@ void TMoney::ActionPagaFatturaExecute() {
 
 void TMoney::ActionPagaFatturaImmediataExecute() {
   if (!IBContabFat->active() || IBContabFat->isEmpty() || !IBContabPag->active()) return;
-  if (EditNextInvoicePayment && !DMDialogs().RegPag) {
-    DialogMissing("TRegPagDlg");
-    EditNextInvoicePayment = false;
-    return;
-  }
   const int invoice = FieldInt(IBContabFat, "AUTOID");
   IBContabPag->append();
   FillPaymentFromInvoice(1, Currency());
@@ -488,11 +450,6 @@ void TMoney::ActionPagaFatturaImmediataExecute() {
 
 void TMoney::ActionPagaFatturaParziale(Currency amount) {
   if (!IBContabFat->active() || IBContabFat->isEmpty() || !IBContabPag->active()) return;
-  if (EditNextInvoicePayment && !DMDialogs().RegPag) {
-    DialogMissing("TRegPagDlg");
-    EditNextInvoicePayment = false;
-    return;
-  }
   IBContabPag->append();
   FillPaymentFromInvoice(2, amount);
   EditPayment(false, 1);

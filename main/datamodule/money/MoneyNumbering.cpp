@@ -13,6 +13,7 @@
 #include "DMCltFields.h"
 #include "DataSetModel.h"
 #include "FbDatabase.h"
+#include "FbWriteOnce.h"
 #include "InvoiceCounter.h"
 #include "LogFile.h"
 #include "LmError.h"
@@ -20,6 +21,7 @@
 #include "QsLocale.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
+#include "WriteConflict.h"
 
 namespace {
 
@@ -28,8 +30,6 @@ const QString NumberingError =
 
 // Stored numbers passed over in one draw before the numbering is declared broken.
 constexpr int MaxNumeriEsistenti = 10000;
-
-QString notFound(const QString& sigla) { return QStringLiteral("Intestazione ") + sigla + QStringLiteral(" non trovata"); }
 
 QString suffixTest(const QString& apice) {
   return apice.isEmpty() ? QStringLiteral("((apice is null) or (apice=''))") : QStringLiteral("apice = :apice");
@@ -66,11 +66,40 @@ int money::CountInvoiceNumber(db::Database& database, db::Transaction* tr, const
   return q.scalar().toInt();
 }
 
+void money::SalvaNuovaFattura(TMoney& money, ds::DataSet& invoice) {
+  constexpr int Attempts = 4;
+  const bool fresh = invoice.state() == ds::State::Insert;
+  QString refused;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      invoice.post();
+    } catch (const ds::WriteConflict& e) {
+      const int tipo = FieldInt(&invoice, "TIPO");
+      if (!fresh || invoice.state() != ds::State::Insert || (tipo != 1 && tipo != 6) || attempt >= Attempts) throw;
+      if (refused.isEmpty()) refused = FieldText(&invoice, "NUMERO");
+      WriteLogLine(QStringLiteral("Numero fattura %1 (%2) rifiutato al salvataggio: %3")
+                       .arg(FieldText(&invoice, "NUMERO"), FieldText(&invoice, "INTESTAZIONE"), e.engineText()),
+                   QStringLiteral("messaggi"));
+      // The refused number stays issued (another row carries it); the next is drawn.
+      money.ConfermaNumeroFatt();
+      invoice.fieldByName(QStringLiteral("NUMERO")).clear();
+      money.NuovoNumeroFatt(FieldText(&invoice, "INTESTAZIONE"), &invoice);
+      if (FieldText(&invoice, "NUMERO").isEmpty()) throw;
+      continue;
+    }
+    break;
+  }
+  if (!refused.isEmpty())
+    ui::showMessage(QStringLiteral("Il numero %1 è stato usato da un'altra postazione: la fattura è stata salvata con il "
+                                   "numero %2.")
+                        .arg(refused, FieldText(&invoice, "NUMERO")));
+}
+
 TMoney::TMoney(TDMClt& dm) : dm(dm) {}
 
 TMoney::~TMoney() = default;
 
-void TMoney::ReleaseHeldNumber() { FNumberHold.reset(); }
+void TMoney::ReleaseHeldNumber() { RilasciaNumeroFatt(); }
 
 void TMoney::WireNumerazione() {
   dm.WireImpostazioniRighe();
@@ -82,15 +111,20 @@ void TMoney::WireNumerazione() {
   // A number held from its draw becomes final once the invoice row is written and
   // before that row is committed (the after-post handler commits it): a crash in
   // between leaves a gap, never a stored invoice with the counter below it (whose
-  // number the next invoice would take again). It goes back when the new invoice
-  // is abandoned.
+  // number the next invoice would take again). Its reservation goes only once the
+  // row is committed: until then no other workstation takes it back as missing.
+  // It goes back when the new invoice is abandoned.
   auto post = IBContabFat->afterPost;
   IBContabFat->afterPost = [this, post](ds::DataSet& r) {
-    const bool held = FNumberHold != nullptr;
+    const bool held = FNumberHold && FNumberHold->Holding();
     ConfermaNumeroFatt();
     if (held) InvoiceSaveMoment(QStringLiteral("numero confermato"));
     if (post) post(r);
     if (held) InvoiceSaveMoment(QStringLiteral("fattura salvata"));
+    if (FNumberHold && r.tag() != -100) {
+      auto reserved = std::move(FNumberHold);
+      ReleaseNumber(*dm.IBDatabaseConfig, reserved->Sigla(), reserved->Kind(), reserved->Number());
+    }
   };
   auto cancel = IBContabFat->afterCancel;
   IBContabFat->afterCancel = [this, cancel](ds::DataSet& r) {
@@ -164,7 +198,7 @@ void TMoney::NuovoNumeroFatt(const QString& siglaIntest, ds::DataSet* Dataset) {
   RilasciaNumeroFatt();  // a number still held by an abandoned record goes back first
   const std::optional<int> before = ReadCounter(*dm.IBDatabaseConfig, siglaIntest, kind);
   if (!before) {
-    ui::showMessage(notFound(siglaIntest));
+    ui::showMessage(money::HeadingNotFound(siglaIntest));
     return;
   }
   if (kind == TCounterKind::Invoice)
@@ -172,13 +206,14 @@ void TMoney::NuovoNumeroFatt(const QString& siglaIntest, ds::DataSet* Dataset) {
   auto draw = std::make_unique<TNumberDraw>(*dm.IBDatabaseConfig);
   const std::optional<int> n = draw->Draw(siglaIntest, kind);  // busy or failing: the record stays unnumbered
   if (!n) {
-    ui::showMessage(notFound(siglaIntest));
+    ui::showMessage(money::HeadingNotFound(siglaIntest));
     return;
   }
   if (kind == TCounterKind::Invoice)
     log(QStringLiteral("dopo salvataggio nuova fattura; numero %1 fatta da %2").arg(*n).arg(op));
-  // Drawn at creation the number is committed at once; drawn at the post it is
-  // held until the row is stored (ConfermaNumeroFatt) or abandoned.
+  // Drawn at creation the number is committed at once (its reservation with it);
+  // drawn at the post it is held until the row is stored (ConfermaNumeroFatt) or
+  // abandoned.
   if (!hold) draw->Commit();
 
   try {
@@ -190,11 +225,12 @@ void TMoney::NuovoNumeroFatt(const QString& siglaIntest, ds::DataSet* Dataset) {
   } catch (...) {
     // A number that no record will carry goes back when it still can.
     if (draw->Holding()) draw->Rollback();
-    else GiveBackNumber(*dm.IBDatabaseConfig, siglaIntest, kind, *n);
+    else GiveBackNumber(*dm.IBDatabaseConfig, siglaIntest, kind, draw->Number());
     Dataset->fieldByName(QStringLiteral("NUMERO")).clear();
     throw;
   }
-  if (draw->Holding()) FNumberHold = std::move(draw);
+  // Kept while the number is held or reserved for this record.
+  if (draw->Holding() || kind == TCounterKind::Invoice) FNumberHold = std::move(draw);
 }
 
 void TMoney::ControllaNumeroFatt(const QString& sigla, ds::DataSet* Dataset, TNumberDraw& draw) {
@@ -209,8 +245,9 @@ void TMoney::ControllaNumeroFatt(const QString& sigla, ds::DataSet* Dataset, TNu
     if (passed == 0) ui::showMessage(FatturaEsistenteText(FieldText(Dataset, "NUMERO")));
     if (passed >= MaxNumeriEsistenti) throw lm::Error(NumberingError);
     if (draw.Holding()) draw.Commit();
+    ReleaseNumber(*dm.IBDatabaseConfig, sigla, TCounterKind::Invoice, draw.Number());  // stored: nothing to reserve
     const std::optional<int> n = draw.Draw(sigla, TCounterKind::Invoice);
-    if (!n) throw lm::Error(notFound(sigla));
+    if (!n) throw lm::Error(money::HeadingNotFound(sigla));
     if (!NumberingLogOn()) draw.Commit();
     Dataset->fieldByName(QStringLiteral("NUMERO")).setAsString(QString::number(*n));
   }
@@ -237,8 +274,10 @@ void TMoney::ControllaNumeroFatt(const QString& sigla, ds::DataSet* Dataset, TNu
     for (int num : nums) {
       --p;
       while (num < p) {
-        // p is missing here: taken when another data file of the view holds it.
-        if (!NumeroInAltriFile(QString::number(p), sigla, year, apice)) {
+        // p is missing here: taken when another data file of the view holds it, or
+        // another workstation is saving an invoice with it.
+        if (!NumeroInAltriFile(QString::number(p), sigla, year, apice) &&
+            !NumberReserved(*dm.IBDatabaseConfig, sigla, TCounterKind::Invoice, p)) {
           RecuperaNumeroFatt(sigla, Dataset, draw, N, p);
           return;
         }
@@ -303,17 +342,42 @@ bool TMoney::NumeroInAltriFile(const QString& numero, const QString& sigla, int 
 }
 
 void TMoney::RecuperaNumeroFatt(const QString& sigla, ds::DataSet* Dataset, TNumberDraw& draw, int N, int p) {
-  const QString missing = QStringLiteral("N.B: il numero %1 è mancante.").arg(p);
+  // p is taken only when the database proves it free: no live workstation holds
+  // it in an open draw, then no stored invoice of any file of the view has it.
+  // Drawn at creation the number was committed: the counter is held again, and
+  // only while it still ends at N (nobody drew since) may it step back.
+  const QString apice = FieldText(Dataset, "APICE");
+  const int year = recordYear(Dataset);
+  // Read afresh; a row another transaction is writing there (no record version:
+  // the read stops at it) counts as stored, since it may carry the number.
+  auto stored = [&](int n) {
+    const QString numero = QString::number(n);
+    auto* sql = qobject_cast<ds::SqlDataSet*>(Dataset);
+    db::Database& d = *sql->database();
+    int here = 1;
+    try {
+      db::Transaction tr(&d);
+      tr.setParams({"read_committed", "no_rec_version", "nowait", "read"});
+      tr.setDefaultAction(db::TxAction::Rollback);
+      here = money::CountInvoiceNumber(d, &tr, numero, sigla, 1, year, apice);
+      tr.commit();
+    } catch (const db::Error& e) {
+      if (!db::isRowConflict(e)) throw;
+    }
+    return here > 0 || NumeroInAltriFile(numero, sigla, year, apice);
+  };
+  const bool held = draw.Holding();
   bool taken = false;
-  if (draw.Holding()) {
-    // Nobody drew meanwhile: the counter is ours until the row is stored.
-    taken = draw.StepBack();
-  } else if (!OtherWorkstationsAttached(*dm.IBDatabaseConfig)) {
-    // Drawn at creation, another workstation could hold p on an unsaved invoice.
-    taken = GiveBackNumber(*dm.IBDatabaseConfig, sigla, TCounterKind::Invoice, N);
+  if (held || draw.Reopen(sigla, TCounterKind::Invoice, N)) {
+    taken = draw.TakeBack(p, stored);
+    if (!held) {
+      if (taken) draw.Commit();
+      else draw.Rollback();
+    }
   }
   if (!taken) {
-    ui::showMessage(missing);
+    // Stored meanwhile (the read of the five highest came before its commit): not missing.
+    if (!stored(p)) ui::showMessage(QStringLiteral("N.B: il numero %1 è mancante.").arg(p));
     return;
   }
   ui::showMessage(QStringLiteral("N.B: il numero %1 è stato recuperato da una numerazione annullata al posto del numero %2.")
@@ -323,15 +387,18 @@ void TMoney::RecuperaNumeroFatt(const QString& sigla, ds::DataSet* Dataset, TNum
 }
 
 void TMoney::ConfermaNumeroFatt() {
-  if (!FNumberHold) return;
-  auto hold = std::move(FNumberHold);
-  hold->Commit();
+  // Final: the counter and the reservation committed; the reservation stays until
+  // the invoice row is committed too (the invoice's after-post).
+  if (FNumberHold && FNumberHold->Holding()) FNumberHold->Commit();
 }
 
 void TMoney::RilasciaNumeroFatt() {
   if (!FNumberHold) return;
   auto hold = std::move(FNumberHold);
-  hold->Rollback();
+  // Held: rolled back, as if never drawn. Committed at its draw: the number stays
+  // issued (the editor gives it back when it may) and its reservation goes.
+  if (hold->Holding()) hold->Rollback();
+  else ReleaseNumber(*dm.IBDatabaseConfig, hold->Sigla(), hold->Kind(), hold->Number());
 }
 
 bool TMoney::IntestazioneEsiste(const QString& sigla) {
@@ -362,11 +429,15 @@ void TMoney::AnnullaNuovoNumeroFatt(ds::DataSet* Dataset, const QString& siglaIn
                                     const QString& curIntestDescr) {
   const QString sigla = siglaIntest.isEmpty() ? QStringLiteral("00") : siglaIntest;
   const TCounterKind kind = CounterKindForTipo(FieldInt(Dataset, "TIPO"));
-  // The number still held by this record goes back with its draw.
+  // The number still held by this record goes back with its draw; one committed
+  // at its draw goes back below (with its reservation).
   if (FNumberHold && FNumberHold->Sigla() == sigla && FNumberHold->Kind() == kind && FNumberHold->Number() == num) {
-    RilasciaNumeroFatt();
-    ReopenIntestazioni(sigla);
-    return;
+    if (FNumberHold->Holding()) {
+      RilasciaNumeroFatt();
+      ReopenIntestazioni(sigla);
+      return;
+    }
+    FNumberHold.reset();
   }
   const bool logOn = kind == TCounterKind::Invoice && NumberingLogOn();
   const bool given = GiveBackNumber(*dm.IBDatabaseConfig, sigla, kind, num);
@@ -386,7 +457,7 @@ void TMoney::AnnullaNuovoNumeroFatt(ds::DataSet* Dataset, const QString& siglaIn
 void TMoney::ResetNumeroFatt(const QString& siglaIntest, int num) {
   const TCounterKind kind = FieldInt(IBContabFat, "TIPO") == 6 ? TCounterKind::ProForma : TCounterKind::Invoice;
   if (!ReadCounter(*dm.IBDatabaseConfig, siglaIntest, kind)) {
-    ui::showMessage(notFound(siglaIntest));
+    ui::showMessage(money::HeadingNotFound(siglaIntest));
     return;
   }
   if (NumberingLogOn())
@@ -465,3 +536,14 @@ void TMoney::ActionFatCambiaNumeroExecute() {
     ReopenIntestazioni(heading);
   }
 }
+
+namespace money {
+
+QString HeadingNotFound(const QString& sigla) {
+  if (sigla.trimmed().isEmpty())
+    return QStringLiteral("Nessuna intestazione fiscale scelta: crearla o sceglierla in Configurazione generale > "
+                          "Intestazioni fiscali");
+  return QStringLiteral("Intestazione ") + sigla + QStringLiteral(" non trovata");
+}
+
+}  // namespace money

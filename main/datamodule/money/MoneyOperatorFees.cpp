@@ -18,10 +18,6 @@ using namespace money;
 
 void TMoney::ActionContabCompensiOpExecute() {
   if (!IBContabPag->active() || IBContabPag->isEmpty() || !dm.IBCart->active() || dm.IBCart->isEmpty()) return;
-  if (!DMDialogs().CompensoOp) {
-    DialogMissing("TCompensoOpDlg");
-    return;
-  }
   auto dlg = DMDialogs().CompensoOp();
   dlg->SetPagPaz(Amount(IBContabPag, "IMPORTO"));
   dlg->SetDescrizione(FieldText(IBContabPag, "DESCRIZIONE"));
@@ -62,10 +58,6 @@ void TMoney::ActionContabCompensiOpExecute() {
 
 void TMoney::ActionContCostiClinicaExecute() {
   if (!dm.IBCart->active() || dm.IBCart->isEmpty()) return;
-  if (!DMDialogs().CostiCartella) {
-    DialogMissing("TCostiCartellaClinicaDlg");
-    return;
-  }
   auto dlg = DMDialogs().CostiCartella();
   FCostiOpen = dlg.get();
   struct Gone {
@@ -77,10 +69,6 @@ void TMoney::ActionContCostiClinicaExecute() {
 
 void TMoney::ActionStornoOpExecute() {
   if (!dm.IBClin->active() || dm.IBClin->isEmpty() || dm.ReadOnly()) return;
-  if (!DMDialogs().StornoOp) {
-    DialogMissing("TStornoOpDlg");
-    return;
-  }
   const QString previous = FieldText(dm.IBClin, "DOTTORE");
   const int rowId = FieldInt(dm.IBClin, "AUTOID");
   if (dm.IBImpCont->active()) {
@@ -172,10 +160,6 @@ void TMoney::ActionStornoOpExecute() {
 void TMoney::ActionContRelinkExecute() {
   if (!dm.IBCart->active() || dm.IBCart->isEmpty()) return;
   dm.Salva(false);
-  if (!DMDialogs().RelinkClinCont) {
-    DialogMissing("TRelinkClinContFrm");
-    return;
-  }
   if (DMDialogs().RelinkClinCont(FieldInt(dm.IBCart, "CODICE_CLIENTE"), FieldInt(dm.IBCart, "NUMERO_CARTELLA"), dm.ReadOnly()))
     dm.ReloadPaziente();
 }
@@ -189,9 +173,5 @@ void TMoney::ActionContRelinkUpdate() {
 }
 
 void TMoney::ActionContRelinkContoExecute() {
-  if (!DMDialogs().RelinkConti) {
-    DialogMissing("TRelinkContiDlg");
-    return;
-  }
   DMDialogs().RelinkConti();
 }

@@ -254,11 +254,6 @@ void TMoney::ActionPagNewExecute(int tag) {
 }
 
 bool TMoney::EditCompensation(ds::DataSet* dataset) {
-  if (!DMDialogs().RegPagCompensazione) {
-    DialogMissing("TRegPagCompensazioneDlg");
-    DropEdit(*dataset);
-    return false;
-  }
   auto dlg = DMDialogs().RegPagCompensazione(dataset);
   dlg->SetDateEnabled(!MoneyRightRefused(TOpState::noData));
   bool ok = false;
@@ -331,12 +326,6 @@ bool TMoney::EditPayment(bool show, int fromInvoice) {
     accepted = true;
   } else {
     const bool prePosted = EditNextInvoicePayment && !incomplete.failed();
-    if (!DMDialogs().RegPag) {
-      DialogMissing("TRegPagDlg");
-      DropEdit(*IBContabPag);
-      EditNextInvoicePayment = false;
-      return false;
-    }
     std::unique_ptr<IRegPagDialog> dlg = DMDialogs().RegPag(IBContabPag);
     dlg->SetReadOnly(dm.ReadOnly());
     dlg->SetNavigatorVisible(!dm.ReadOnly() && !inserting && folder);

@@ -479,8 +479,15 @@ void TMoney::IBContabPagNewRecord(ds::DataSet& d) {
   const QString conv = FieldText(dm.IBCart, "CONVENZIONATO");
   if (!conv.isEmpty()) set("CONVENZIONATO", conv);
   else if (!an("CONVENZIONATO").isEmpty()) set("CONVENZIONATO", an("CONVENZIONATO"));
-  // 5. the practice's fiscal heading
-  const QString heading = FieldText(dm.IBImpCont, "INTESTAZIONE");
+  // 5. the practice's fiscal heading; without a default one, the first heading there
+  // is (a new practice has one heading and no default chosen yet)
+  QString heading = FieldText(dm.IBImpCont, "INTESTAZIONE");
+  if (heading.isEmpty() && dm.IBIntestazioni->active() && !dm.IBIntestazioni->isEmpty()) {
+    const ds::Bookmark here = dm.IBIntestazioni->bookmark();
+    dm.IBIntestazioni->first();
+    heading = FieldText(dm.IBIntestazioni, "SIGLA");
+    if (dm.IBIntestazioni->bookmarkValid(here)) dm.IBIntestazioni->gotoBookmark(here);
+  }
   set("INTESTAZIONE", heading);
   if (dm.IBIntestazioni->active() && !heading.isEmpty()) dm.IBIntestazioni->locate(QStringLiteral("SIGLA"), heading);
   // 6. the revenue account: on invoices when the heading separates VAT, else on payments

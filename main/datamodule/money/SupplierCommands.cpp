@@ -70,10 +70,6 @@ void ActionFornitoriExecute(TDMClt& dm) {
     if (QMdiSubWindow* sub = subWindowOf(w); sub && sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
     return;
   }
-  if (!DMDialogs().MainContabForn) {
-    DialogMissing("TMainContabFornFrm");
-    return;
-  }
   dmshared::SelezionaConti(dm, 1);
   QWidget* w = DMDialogs().MainContabForn();
   if (!w) return;
@@ -86,10 +82,6 @@ void ActionFornitoriExecute(TDMClt& dm) {
 
 void ActionFornDelAllExecute(TDMClt& dm) {
   if (!dmshared::IsContabForn(dm)) return;
-  if (!DMDialogs().FornDelPeriodo) {
-    DialogMissing("TFornDelPeriodoDlg");
-    return;
-  }
   DMDialogs().FornDelPeriodo();
 }
 

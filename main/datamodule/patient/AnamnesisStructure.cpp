@@ -150,11 +150,7 @@ std::function<void(const QString&)>& player() {
 void SetAlertSoundPlayer(std::function<void(const QString& path)> p) { player() = std::move(p); }
 
 void PlayAlertSound(const QString& path) {
-  if (player())
-    player()(path);
-  else
-    WriteLogLine(QStringLiteral("Suono di avviso anamnesi (%1): servizio non ancora disponibile").arg(path),
-                 QStringLiteral("messaggi"));
+  if (player()) player()(path);
 }
 
 }  // namespace anamnesis

@@ -63,7 +63,7 @@ QString BreakPointQuery(const FieldBreakPointArray& breakPoints);
 QString BreakPointLine(const FieldBreakPoint& bp, const QVariant& value);
 
 // The alert sound, played without waiting. The program points the player at
-// its sound output; until then a call logs "servizio non ancora disponibile".
+// its sound output when it starts; without a player nothing sounds.
 void SetAlertSoundPlayer(std::function<void(const QString& path)> player);
 void PlayAlertSound(const QString& path);
 

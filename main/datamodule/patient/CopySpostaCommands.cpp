@@ -6,7 +6,6 @@
 #include "DMShared.h"
 #include "patient/PatientSession.h"
 #include "DMCltFields.h"
-#include "NotAvailable.h"
 #include "QsLocale.h"
 #include "RecOp.h"
 #include "SqlDataSet.h"
@@ -32,10 +31,6 @@ std::function<void(TDMClt&, const TCopiaSpostaRequest&)>& CopySpostaWindow() {
 void ActionCopiaSpostaExecute(TDMClt& dm, bool currentPatient) {
   if (!dmshared::IsOpLoggedIn(dm)) return;
   if (dmshared::RecOpState(dm).State.contains(TOpState::noCopiaSposta)) return;
-  if (!CopySpostaWindow()) {
-    RefuseNotAvailable(QStringLiteral("Copia/Sposta/Cancella"));
-    return;
-  }
   TCopiaSpostaRequest r;
   r.currentPatient = currentPatient && dmshared::Patient(dm).CurId() > 0;
   if (r.currentPatient) {

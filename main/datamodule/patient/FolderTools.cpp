@@ -11,7 +11,6 @@
 #include "DMCltFields.h"
 #include "FbDatabase.h"
 #include "LmError.h"
-#include "NotAvailable.h"
 #include "QsLocale.h"
 #include "SqlDataSet.h"
 
@@ -33,10 +32,6 @@ db::Database* currentFile(TDMClt& dm) {
 
 void ActionCartelDuplicaExecute(TDMClt& dm) {
   if (dmshared::Patient(dm).CurId() <= 0) return;
-  if (!FolderToolWindows().DuplicaCartella) {
-    RefuseNotAvailable(QStringLiteral("Crea Copia"));
-    return;
-  }
   const int codice = dmshared::Patient(dm).CurId();
   const int cartella = FieldInt(dmshared::IBCart(dm), "NUMERO_CARTELLA");
   const QString tipo = FieldText(dmshared::IBCart(dm), "TIPO");
@@ -55,10 +50,6 @@ void ActionCartelDuplicaExecute(TDMClt& dm) {
 
 void ActionCartUnisciExecute(TDMClt& dm) {
   if (dmshared::Patient(dm).CurId() <= 0) return;
-  if (!FolderToolWindows().UnisciCartelle) {
-    RefuseNotAvailable(QStringLiteral("Unisci cartelle"));
-    return;
-  }
   dmshared::Patient(dm).Salva(false);
   const int codice = dmshared::Patient(dm).CurId();
   db::Database* file = currentFile(dm);

@@ -202,7 +202,6 @@ void BindAnamnesisCommands(TDMClt& dm, TPatientSession& session) {
 }
 
 void ActionAnDesignerExecute(TDMClt& dm, TPatientSession& session, int tag) {
-  if (!AnDesignerDialog()) return DialogMissing("TAnamnesiNewFrm");
   if (session.CurId() > 0) dm.ActionChiudiAnExecute();
   if (!dm.IBAnmnesi->database()) {
     dm.SetCurIdFile(0);
@@ -217,7 +216,6 @@ void ActionAnDesignerExecute(TDMClt& dm, TPatientSession& session, int tag) {
 
 void ActionAnamnesiExecute(TDMClt& dm, TPatientSession& session) {
   if (session.CurId() <= 0) return ui::showMessage(QStringLiteral("Nessun paziente aperto"));
-  if (!AnamnesiDialog()) return DialogMissing("TAnamnesiFrm");
   dm.SetOperating(true);
   auto done = qScopeGuard([&dm] { dm.SetOperating(false); });
   ds::SqlDataSet* anam = dm.IBAnmnesi;

@@ -88,10 +88,6 @@ namespace {
 
 // The registry of one row of a data file, read-only, while its file is open.
 void showRegistryReadOnly(db::Database& file, db::Transaction& tr, int code) {
-  if (!DMDialogs().AnagrafReadOnly) {
-    DialogMissing("TAnagrafDlg (sola lettura)");
-    return;
-  }
   ds::SqlDataSet row(&file, &tr);
   row.setSelectSQL(QStringLiteral("select * from anagrafica where codice_cliente = :CODICE_CLIENTE"));
   row.setParam(QStringLiteral("CODICE_CLIENTE"), code);
@@ -323,10 +319,6 @@ void openChosen(TDMClt& dm, int file, int code, bool closeFirst) {
 
 void TPatientSession::ActionCercaFraFileExecute() {
   TDMClt& dm = Facade();
-  if (!DMDialogs().SearchFromFile) {
-    DialogMissing("TSearchFromFileDlg");
-    return;
-  }
   auto dlg = DMDialogs().SearchFromFile();
   if (!dlg->Execute()) return;
   openChosen(dm, dlg->IDFile(), dlg->ID(), true);
@@ -334,10 +326,6 @@ void TPatientSession::ActionCercaFraFileExecute() {
 
 void TPatientSession::ActionTagSearchExecute() {
   TDMClt& dm = Facade();
-  if (!DMDialogs().EsteticaTagSearch) {
-    DialogMissing("TEsteticaTagSearchDlg");
-    return;
-  }
   auto dlg = DMDialogs().EsteticaTagSearch();
   if (!dlg->Execute()) return;
   openChosen(dm, dlg->IDFile(), dlg->ID(), false);
@@ -354,10 +342,6 @@ void TPatientSession::ActionAnLastPazExecute(int tag) {
       if (window) window->setVisible(window->isHidden());
       return;
     }
-  }
-  if (!DMDialogs().ApriListPaz) {
-    DialogMissing("TApriListPazDlg");
-    return;
   }
   auto dlg = DMDialogs().ApriListPaz(dm.listLastPaz, [&dm] { dm.AvviaAgenda(2); });
   if (dlg->Execute()) {

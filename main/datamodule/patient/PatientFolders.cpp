@@ -401,10 +401,6 @@ void TPatientSession::ActionModCartelleExecute() {
   TDMClt& dm = Facade();
   if (!dm.Action(cmd::ActionModCartelle)->isEnabled() && !dm.IBCart->active()) return;
   if (!dm.IBCart->active() || dm.IBCart->isEmpty()) return;
-  if (!DMDialogs().Cartelle) {
-    DialogMissing("TCartelleDlg");
-    return;
-  }
   const QString grafico = FieldText(dm.IBCart, "GRAFICO");
   dm.IsOperating = true;
   std::exception_ptr failure;
@@ -431,10 +427,6 @@ void TPatientSession::ActionModCartelleExecute() {
 void TPatientSession::ActionNewCartellaExecute() {
   TDMClt& dm = Facade();
   if (CurId() <= 0 || !dm.IBCart->active()) return;
-  if (!DMDialogs().Cartelle) {
-    DialogMissing("TCartelleDlg");
-    return;
-  }
   // 1.
   const bool wasReadOnly = dm.ReadOnly();
   dm.SetReadOnly(false);

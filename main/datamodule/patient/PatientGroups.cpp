@@ -5,6 +5,8 @@
 #include "Commands.h"
 #include "DMClt.h"
 #include "DMDialogs.h"
+#include "DocumentWindows.h"
+#include "MainMessages.h"
 #include "PatientSession.h"
 #include "RecOp.h"
 #include "SqlDataSet.h"
@@ -115,8 +117,10 @@ void TPatientSession::ActionAnGruppoExecute() {
   if (chosen != CurId()) {
     dm.SetCurIdFile(CurIdFile());
     CaricaPaziente(chosen);
+    return;
   }
-  // Reopening the chart's family list waits for the chart panels.
+  // The same patient: an open family list (the chart's) reads the group again.
+  SendToDocumentWindows(MsgRiapriFamiglia, 0, 0);
 }
 
 void TPatientSession::ActionAnAziendaExecute() {

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "modules/ModulesGateway.h"
 #include "ChartWidgetsIntf.h"
 #include "Commands.h"
 #include "AlertWindow.h"
@@ -88,10 +89,6 @@ int TPatientSession::SearchPatient(bool forDelete) {
   int code = 0, file = -1;
   bool chosen = false;
   if (forDelete && CurId() > 0) {
-    if (!DMDialogs().AnagrafDelConfirm) {
-      DialogMissing("TAnagrafDelConfirmDlg");
-      return 0;
-    }
     switch (DMDialogs().AnagrafDelConfirm(FieldText(dm.IBAn, "ALL_COG"))) {
       case TDelConfirmChoice::Cancel: return 0;
       case TDelConfirmChoice::CurrentPatient:
@@ -104,10 +101,6 @@ int TPatientSession::SearchPatient(bool forDelete) {
   }
   ActionChiudiAnExecute();
   if (!chosen) {
-    if (!DMDialogs().SearchAn) {
-      DialogMissing("TSearchAnDlg");
-      return 0;
-    }
     std::unique_ptr<ISearchAnDialog> dlg = DMDialogs().SearchAn();
     if (forDelete) {
       dlg->HideApplica();
@@ -167,7 +160,8 @@ void TPatientSession::CaricaPaziente(int id) {
             const int tag = DocumentWindowTag(*it);
             if (tag < 1 || tag > 7) continue;
             QCoreApplication::processEvents();
-            if (const char* action = ModuleAction(dm.FCurModulo)) dm.Action(QString::fromLatin1(action))->trigger();
+            if (const char* action = ModuleAction(TModulesGateway::ChartModule(dm, dm.FCurModulo)))
+              dm.Action(QString::fromLatin1(action))->trigger();
             break;
           }
         }
@@ -175,7 +169,7 @@ void TPatientSession::CaricaPaziente(int id) {
         hidden = ((dm.FCurModulo == 1 || dm.FCurModulo == 4) && invisible("ActionCartellaClinica")) ||
                  (dm.FCurModulo == 2 && invisible("ActionCartellaOrtod")) ||
                  (dm.FCurModulo == 5 && invisible("ActionCartellaPerio")) ||
-                 (dm.FCurModulo == 7 && invisible("ActionMedEstetica"));
+                 (TModulesGateway::ChartModule(dm, dm.FCurModulo) == 7 && !TModulesGateway::ChartAvailable(dm, 7));
       }
     }
     // 8. nothing redraws while the patient's datasets open
@@ -500,7 +494,7 @@ bool TPatientSession::ControllaModulo() {
   const QList<QMdiSubWindow*> windows = frame->DocumentWindows();
   for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
     const int tag = DocumentWindowTag(*it);
-    if (tag >= 1 && tag <= 7 && tag != module) {
+    if (tag >= 1 && tag <= 7 && tag != TModulesGateway::ChartModule(dm, module)) {
       dm.Timer1->start();
       return false;
     }

@@ -8,6 +8,7 @@
 #include "LmError.h"
 #include "LogFile.h"
 #include "PatientFileUse.h"
+#include "Prompter.h"
 #include "dbNameUtils.h"
 
 namespace {
@@ -39,7 +40,16 @@ bool TPatientSession::CheckDataFile(db::Database& database, ds::DataSet& clinic,
   converted = false;
   try {
     if (!CheckPatientFileVersion(database, clinic, headings, converted)) return false;
-    dbcheck::EnsureFileForUse(database);
+    const QStringList twins = dbcheck::EnsureFileForUse(database);
+    if (!twins.isEmpty()) {
+      // Told once a run: the database refuses further twins only once these are corrected.
+      for (const QString& t : twins)
+        WriteLogLine(QStringLiteral("File %1: %2").arg(database.databaseName(), t), QStringLiteral("messaggi"));
+      ui::showMessage(QStringLiteral("Attenzione: il file %1 contiene documenti con lo stesso numero:\r\n%2\r\n"
+                                     "Correggere la numerazione con il commercialista; finché restano, il controllo "
+                                     "che impedisce i numeri doppi non è attivo per questo file.")
+                          .arg(database.databaseName(), twins.mid(0, 10).join(QStringLiteral("\r\n"))));
+    }
   } catch (const std::exception& e) {
     WriteLogLine(QStringLiteral("Controllo del file %1 non riuscito: %2")
                      .arg(database.databaseName(), QString::fromUtf8(e.what())),

@@ -20,7 +20,7 @@
 #include "LmError.h"
 #include "MainFrame.h"
 #include "MainMessages.h"
-#include "NotAvailable.h"
+#include "LogFile.h"
 #include "ProgramStarter.h"
 #include "Prompter.h"
 #include "QsLocale.h"
@@ -50,6 +50,20 @@ struct OneCallLibrary {
     return fn;
   }
 };
+
+// What is missing for a command, shown and logged.
+void sayMissing(const QString& text) {
+  WriteLogLine(text, QStringLiteral("messaggi"));
+  ui::information(text);
+}
+
+// False, after saying so, when the program is not beside this one.
+bool ProgramPresent(const QString& program) {
+  const QString path = programs::ProgramPath(program);
+  if (QFileInfo::exists(path)) return true;
+  sayMissing(QStringLiteral("Programma esterno non trovato: %1").arg(QFileInfo(path).fileName()));
+  return false;
+}
 
 }  // namespace
 
@@ -104,21 +118,16 @@ void TProgramsGateway::BindCommands() {
   });
   m_dm.BindCommand(cmd::ActionSimboliGrafici,
                    [] { programs::StartProgramOrSay(QStringLiteral("LMGraph.exe"), {}); });
-  m_dm.BindCommand(cmd::ActionManut, [this] { StartIfPresent(cmd::ActionManut, QStringLiteral("LMManut.exe")); });
+  m_dm.BindCommand(cmd::ActionManut, [this] { StartIfPresent(QStringLiteral("LMManut.exe")); });
   bind(cmd::ActionSMSApp, &TProgramsGateway::ActionSMSAppExecute);
   bind(cmd::ActionMarketing, &TProgramsGateway::ActionMarketingExecute);
-  m_dm.BindCommand(cmd::ActionRicorrenze, [this] { StartIfPresent(cmd::ActionRicorrenze, QStringLiteral("LMRicorr.exe")); });
+  m_dm.BindCommand(cmd::ActionRicorrenze, [this] { StartIfPresent(QStringLiteral("LMRicorr.exe")); });
   m_dm.BindCommand(cmd::ActionServerUnix,
                    [] { programs::StartProgramOrSay(QStringLiteral("LMGestServer.exe"), {QStringLiteral("MY")}, true); });
-  m_dm.BindCommand(cmd::ActionImgDicom, [this] { ActionImgDicomExecute(0); });
-  m_dm.Action(cmd::ActionImgDicomCompress)->setProperty("Tag", 1);
-  m_dm.BindCommand(cmd::ActionImgDicomCompress, [this] { ActionImgDicomExecute(1); });
   for (auto [name, caption] : {std::pair{cmd::ActionSMSApp, "Invia SMS/Email"},
                                {cmd::ActionMarketing, "Indagini Marketing"},
                                {cmd::ActionRicorrenze, "Messaggi ricorrenti"},
-                               {cmd::ActionServerUnix, "Gestione Server Unix"},
-                               {cmd::ActionImgDicom, "Apri file Dicom"},
-                               {cmd::ActionImgDicomCompress, "Apri file Dicom Compresso"}}) {
+                               {cmd::ActionServerUnix, "Gestione Server Unix"}}) {
     QAction* a = m_dm.Action(name);
     if (a->text().isEmpty() || a->text() == QLatin1String(name)) a->setText(QString::fromUtf8(caption));
   }
@@ -192,16 +201,6 @@ void TProgramsGateway::ActionMarketingExecute() {
   lib.entry<void (*)()>("ShowMarketing")();
 }
 
-void TProgramsGateway::ActionImgDicomExecute(int tag) {
-  // The library is asked first: without it nothing else could follow. Picking the
-  // file and storing its images belong to the image archive's DICOM import.
-  {
-    OneCallLibrary lib("LMDicomDyn.dll", "LMDicomDyn.dll non trovata o non valida");
-    lib.entry<void (*)()>("ImportaDicom");
-  }
-  RefuseNotAvailable(CommandCaption(m_dm.Action(tag == 1 ? cmd::ActionImgDicomCompress : cmd::ActionImgDicom)));
-}
-
 void TProgramsGateway::ActionUtilFormatoFileExecute() {
   m_dm.ActionChiudiAnExecute();
   for (auto& d : m_dm.listDB)
@@ -219,19 +218,14 @@ void TProgramsGateway::ActionUtilUnisciFileExecute() {
   programs::StartProgramOrSay(QStringLiteral("LMFileUnisci.exe"), {}, true);
 }
 
-// A program that is not installed beside this one: the command says it is not available
-// instead of doing nothing.
-bool TProgramsGateway::StartIfPresent(const char* command, const QString& program) {
-  if (!QFileInfo::exists(programs::ProgramPath(program))) {
-    RefuseNotAvailable(CommandCaption(m_dm.Action(command)));
-    return false;
-  }
-  return programs::StartProgramOrSay(program, {});
+// A program that is not installed beside this one: the command says which one is
+// missing instead of doing nothing.
+bool TProgramsGateway::StartIfPresent(const QString& program) {
+  return ProgramPresent(program) && programs::StartProgramOrSay(program, {});
 }
 
 void TProgramsGateway::ActionLiveUpdateExecute() {
-  if (!QFileInfo::exists(programs::ProgramPath(QStringLiteral("LMExtract.exe"))))
-    return RefuseNotAvailable(CommandCaption(m_dm.Action(cmd::ActionLiveUpdate)));
+  if (!ProgramPresent(QStringLiteral("LMExtract.exe"))) return;
   if (m_dm.FTimerRic) {
     delete m_dm.FTimerRic;
     m_dm.FTimerRic = nullptr;
@@ -241,7 +235,7 @@ void TProgramsGateway::ActionLiveUpdateExecute() {
 
 void TProgramsGateway::ActionLiveUpdateHistoryExecute() {
   const QString file = settings::programFolder() + QStringLiteral("/HistoryAgg.txt");
-  if (!QFileInfo::exists(file)) return RefuseNotAvailable(CommandCaption(m_dm.Action(cmd::ActionLiveUpdateHistory)));
+  if (!QFileInfo::exists(file)) return sayMissing(QStringLiteral("Note degli aggiornamenti non trovate: %1").arg(file));
   programs::UrlOpener()(QUrl::fromLocalFile(file));
 }
 

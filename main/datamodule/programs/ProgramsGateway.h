@@ -30,14 +30,12 @@ public:
   void ActionSmsExecute();
   void ActionSMSAppExecute();
   void ActionUtilFormatoFileExecute();
-  bool StartIfPresent(const char* command, const QString& program);
+  bool StartIfPresent(const QString& program);
   void ActionUtilUnisciFileExecute();
   void ActionLiveUpdateExecute();
   void ActionLiveUpdateHistoryExecute();
   void ActionPrescrizioniExecute();
   void ActionMarketingExecute();
-  // ActionImgDicom (0) and ActionImgDicomCompress (1).
-  void ActionImgDicomExecute(int tag);
 
 private:
   // The summaries program is one copy: an existing window is brought forward.

@@ -16,6 +16,7 @@
 #include "MemDataSet.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
+#include "WriteConflict.h"
 #include "RegisterLists.h"
 
 namespace registers {
@@ -324,8 +325,13 @@ std::optional<int> TakeReceiptNumber(db::Database& config, const QString& idAuto
       return n;
     } catch (const db::Error& e) {
       if (tr.inTransaction()) tr.rollback();
-      if (!isConflict(e) || clock.elapsed() >= limit)
-        throw lm::Error(QStringLiteral("Progressivo dell'autoclave %1 non disponibile: %2").arg(id).arg(e.message()));
+      if (!isConflict(e) || clock.elapsed() >= limit) {
+        // Held by another workstation past the wait: Italian for the user, the engine's text to the log.
+        WriteLogLine(QStringLiteral("Progressivo dell'autoclave %1: %2").arg(id).arg(e.message()), QStringLiteral("messaggi"));
+        throw lm::Error(QStringLiteral("Progressivo dell'autoclave %1 non disponibile: %2")
+                            .arg(id)
+                            .arg(isConflict(e) ? ds::WriteConflictText(ds::WriteConflict::Kind::Modified) : e.message()));
+      }
       QThread::msleep(5 + quint64(clock.elapsed() % 20));
     }
   }

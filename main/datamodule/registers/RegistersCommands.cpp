@@ -16,7 +16,6 @@
 #include "MainFrame.h"
 #include "MainMessages.h"
 #include "DMCltMenu.h"
-#include "NotAvailable.h"
 #include "RegistersWindows.h"
 #include "Session.h"
 #include "Window.h"
@@ -36,10 +35,6 @@ TRegistersWindows& RegistersWindows() {
 
 void ActionRegistroSterilizazioniExecute(TDMClt& dm, int tag) {
   if (tag == 5 && !dmshared::CanOpenSection(dm, 14)) return;
-  if (!RegistersWindows().Registers) {
-    RefuseNotAvailable(QStringLiteral("Riepilogo Sterilizazioni"));
-    return;
-  }
   dmshared::Command(dm, cmd::ActionChiudiAn)->trigger();
   if (dmshared::Patient(dm).CurId() > 0) return;  // the patient stayed (the close was refused)
   dmshared::Patient(dm).SetCurId(-1);
@@ -79,12 +74,6 @@ QDate DateFromWParam(quint64 wParam) { return QDate(1899, 12, 30).addDays(qint64
 ILabWeekWindow* LabWeekWindow() { return g_labWeek ? g_labWeekIface : nullptr; }
 
 void MsgElencoPrescr(TDMClt& dm, TMessage& m, bool onePatient) {
-  if (!RegistersWindows().LabWeek) {
-    WriteLogLine(QStringLiteral("%1: servizio non ancora disponibile")
-                     .arg(onePatient ? QStringLiteral("MsgElencoPrescrPaz") : QStringLiteral("MsgElencoPrescr")),
-                 QStringLiteral("messaggi"));
-    return;
-  }
   if (!g_labWeek) {
     QWidget* dock = nullptr;
     if (ipc::Window* sender = ipc::LocalWindow(ipc::HWND(m.LParam)))

@@ -1,7 +1,7 @@
 #pragma once
 // The registers' windows the data module opens, reached without their headers: the
-// window folder main/registers fills these entries (RegisterRegistersWindows()); an
-// entry not filled refuses plainly ("servizio non ancora disponibile").
+// window folder main/registers fills these entries (RegisterRegistersWindows()) when
+// the program starts.
 #include <QDate>
 #include <QPointer>
 #include <functional>

@@ -8,7 +8,6 @@
 #include "FbDatabase.h"
 #include "LogFile.h"
 #include "MemDataSet.h"
-#include "NotAvailable.h"
 #include "RecOp.h"
 #include "RicThread.h"
 #include "UserRegistry.h"
@@ -109,10 +108,6 @@ bool TReminderCheck::MSNPopUpRicorrURLClick(ui::AlertWindow* popup) {
   const QString descrizione = due.fieldByName("Descrizione").asString();
   const QString messaggio = due.fieldByName("Messaggio").asString();
   const QString sottocriterio = due.fieldByName("sottocriterio").asString();
-  if (!ReminderWindow()) {
-    RefuseNotAvailable(descrizione);
-    return true;
-  }
   if (!ReminderWindow()(descrizione, messaggio, criterio, sottocriterio)) return true;
   if (criterio != 0) {
     // Recurring: not due again for this user until its next period.

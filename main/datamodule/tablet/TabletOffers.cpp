@@ -45,10 +45,6 @@ std::function<void(int, const QString&)>& QrDialog() {
 }
 
 void ShowQr(int kind, const QString& documents) {
-  if (!QrDialog()) {
-    ui::information(QStringLiteral("QR dai dati in linea: servizio non ancora disponibile"));
-    return;
-  }
   QrDialog()(kind, documents);
 }
 

@@ -497,6 +497,63 @@ TEST_F(DMArchivi, SettingsCommandReleasesEverythingAndActsOnTheDialogsFlags) {
   EXPECT_TRUE(s.cloudPage);
 }
 
+// The patient files close while the settings dialog runs: a dataset that was open on
+// one is open again afterwards and reads its rows (its statement went with the old
+// connection; read as it was, every value failed until a restart).
+TEST_F(DMArchivi, DatasetsOpenOnAPatientFileReadAfterTheSettings) {
+  start();
+  Settings s;
+  DMDialogs().Impostazioni = [&]() -> std::unique_ptr<IImpostazioniDialog> {
+    return std::make_unique<StandInSettingsDlg>(s, *dm);
+  };
+  listFiles({fileA});
+  dm->OpenArchiveList("0");
+  dm->SetCurIdFile(0);
+  s.ok = true;
+  auto* open = new ds::SqlDataSet(dm->listDB[0].get(), nullptr, dm.get());
+  open->setSelectSQL("select count(*) as N from ANAGRAFICA");
+  open->open();
+  const int before = open->fieldByName("N").asInteger();
+  trigger("ActionImpostazioni");
+  waitForStartup(*dm);
+  ASSERT_TRUE(open->active());
+  int after = -1;
+  EXPECT_NO_THROW(after = open->fieldByName("N").asInteger()) << promptTexts();
+  EXPECT_EQ(after, before);
+}
+
+TEST_F(DMArchivi, SettingsSayFirstThatThePatientOnScreenCloses) {
+  start();
+  Settings s;
+  DMDialogs().Impostazioni = [&]() -> std::unique_ptr<IImpostazioniDialog> {
+    return std::make_unique<StandInSettingsDlg>(s, *dm);
+  };
+  dm->SetCurIdFile(0);
+  dm->CaricaPaziente(12);
+  ASSERT_EQ(dm->CurId(), 12);
+  const QString question = "La configurazione chiude il paziente corrente. Continuare?";
+  // "No": the patient stays and the settings do not open.
+  prompter.answer(ui::Button::No);
+  trigger("ActionImpostazioni");
+  EXPECT_TRUE(shown(question)) << promptTexts();
+  EXPECT_EQ(s.shown, 0);
+  EXPECT_EQ(dm->CurId(), 12);
+  // "Yes": closed, then the settings.
+  prompter.clear();
+  prompter.answer(ui::Button::Yes);
+  trigger("ActionImpostazioni");
+  waitForStartup(*dm);
+  EXPECT_TRUE(shown(question)) << promptTexts();
+  EXPECT_EQ(s.shown, 1);
+  EXPECT_LE(dm->CurId(), 0);
+  // No patient on screen: nothing to say.
+  prompter.clear();
+  trigger("ActionImpostazioni");
+  waitForStartup(*dm);
+  EXPECT_FALSE(shown(question)) << promptTexts();
+  EXPECT_EQ(s.shown, 2);
+}
+
 TEST_F(DMArchivi, PartialDeletionBoxByBox) {
   // Each image and document row owns a file of its own.
   QStringList images, documents;

@@ -1,10 +1,13 @@
-// A workstation that saves one new invoice of patient 12 and, when told a moment
-// of the save, dies there (SIGKILL, as a crash or a `kill -9` would).
+// A workstation that saves new invoices of patient 12 through the data module's
+// own save path and, when told a moment of the save, dies there (SIGKILL, as a
+// crash or a `kill -9` would).
 //
 // Arguments: program folder, per-user configuration folder, per-user data folder,
-// ipc folder, moment ("numero confermato", "fattura salvata" or empty).
-// Prints "numero N" when the invoice was saved. Exit 0 when saved, 2 on an error
-// (message on stderr), 3 when the moment to die never came.
+// ipc folder, moment ("numero confermato", "fattura salvata" or empty), and
+// optionally how many invoices (default 1; the moment is then the last one's).
+// Prints "numero N" for each invoice saved, then "recuperati R" (numbers taken
+// back from gaps) and "mancanti M" (gaps reported). Exit 0 when all were saved, 2
+// on an error (message on stderr), 3 when the moment to die never came.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMdiSubWindow>
@@ -17,6 +20,7 @@
 #include "DataSetModel.h"
 #include "Folders.h"
 #include "InvoiceCounter.h"
+#include "money/InvoiceNumbers.h"
 #include "Ipc.h"
 #include "ScriptedPrompter.h"
 #include "SqlDataSet.h"
@@ -31,9 +35,11 @@ int main(int argc, char** argv) {
   settings::setUserDataFolder(QString::fromLocal8Bit(argv[3]));
   ipc::SetSessionFolder(QString::fromLocal8Bit(argv[4]));
   const QString moment = QString::fromLocal8Bit(argv[5]);
+  const int count = argc > 6 ? QString::fromLocal8Bit(argv[6]).toInt() : 1;
+  int saved = 0;
   if (!moment.isEmpty())
-    SetInvoiceSaveHook([moment](const QString& m) {
-      if (m != moment) return;
+    SetInvoiceSaveHook([moment, count, &saved](const QString& m) {
+      if (m != moment || saved < count - 1) return;
       std::fflush(stdout);
       std::raise(SIGKILL);
       std::abort();
@@ -57,9 +63,18 @@ int main(int argc, char** argv) {
       w->setProperty("Tag", 1);
       frame.area->addSubWindow(w)->show();
       dm.CaricaPaziente(12);
-      dm.IBContabFat->append();
-      dm.IBContabFat->post();
-      std::printf("numero %s\n", qUtf8Printable(dm.IBContabFat->fieldByName("NUMERO").asString()));
+      for (; saved < count; ++saved) {
+        dm.IBContabFat->append();
+        money::SalvaNuovaFattura(dm.Money(), *dm.IBContabFat);
+        std::printf("numero %s\n", qUtf8Printable(dm.IBContabFat->fieldByName("NUMERO").asString()));
+        std::fflush(stdout);
+      }
+      int recovered = 0, missing = 0;
+      for (const QString& text : prompter.texts()) {
+        if (text.contains("è stato recuperato")) ++recovered;
+        if (text.contains("è mancante")) ++missing;
+      }
+      std::printf("recuperati %d\nmancanti %d\n", recovered, missing);
       rc = moment.isEmpty() ? 0 : 3;
     } catch (const std::exception& e) {
       std::fprintf(stderr, "%s\n", qUtf8Printable(ds::errorText(e)));

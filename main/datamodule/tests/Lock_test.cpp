@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QSet>
 
+#include "ServerFiles.h"
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "AlertWindow.h"
 #include "CentralFiles.h"
@@ -105,10 +106,8 @@ TEST_F(DMLock, TwoWorkstationsSeeEachOthersLockAndTheEvents) {
   // The configuration database and two patient files on the server.
   const QString tag = QString::number(QCoreApplication::applicationPid());
   auto onServer = [&](const QString& source, const QString& name) {
-    const QString path = QDir(s.dir).filePath(name + tag + ".gdb");
-    QFile::remove(path);
-    EXPECT_TRUE(QFile::copy(source, path));
-    QFile::setPermissions(path, QFileDevice::Permissions(0x6666));
+    const QString path = lmtest::copyToServer(s, source, name + tag + ".gdb");
+    EXPECT_FALSE(path.isEmpty());
     return path;
   };
   const QString config = onServer(cfgtest::newDatabase(), "cfg");

@@ -184,6 +184,42 @@ TEST_F(Modules, CambiaModuloOnlyForFolderModules) {
   EXPECT_FALSE(dm->Operating());
 }
 
+// A dental installation (neither aesthetic command offered): an aesthetic folder chosen
+// in the folder list opens the aesthetic chart in the host. Without its library the
+// chart shown stays in the host and the user is told; nothing is emptied silently.
+TEST_F(Modules, AnAestheticFolderOpensTheAestheticChartOnADentalInstallation) {
+  sql("insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (12, 'ROSSI', 'MARIA', 'B12', 0)");
+  for (const char* folder : {"(12, 1, 2, '0', 1, '2024-01-01', 'Ortodonzia')", "(12, 2, 6, '0', 2, '2024-02-01', 'Estetica')"})
+    sql(QString("insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA, TIPO) "
+                "values %1").arg(folder));
+  installLibraries({"LMOrtod"});
+  startWithHost();
+  // The menus of a dental installation: neither aesthetic command offered.
+  dm->Action("ActionMedEstetica")->setVisible(false);
+  dm->Action("ActionCartellaEstetica")->setVisible(false);
+  trigger("ActionCartellaOrtod");
+  ASSERT_TRUE(host) << promptTexts();
+  dm->CaricaPaziente(12);
+  QCoreApplication::processEvents();
+  recorded();
+  const QStringList calls = host->calls;
+  dm->CambiaModulo(2, 6);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(shown("Impossibile aprire la cartella")) << promptTexts();
+  EXPECT_EQ(host->calls, calls);
+  EXPECT_EQ(host->property("Tag").toInt(), 2);
+  EXPECT_TRUE(host->client);
+
+  installLibraries({"LMMedEstetica"});
+  dm->CambiaModulo(2, 6);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(recorded(), (QStringList{"~Ortod", "ShowEstetica TtestMdiFrm " + TModulesGateway::OperatorCode(*dm)}));
+  EXPECT_EQ(host->property("Tag").toInt(), 7);
+  EXPECT_EQ(dm->IBCart->fieldByName("NUMERO_CARTELLA").asInteger(), 2);
+  EXPECT_FALSE(dm->ReadOnly());
+  EXPECT_FALSE(dm->Operating());
+}
+
 TEST(ModuleLibraryUpdate, NewFileReplacesTheLibraryOrStays) {
   QTemporaryDir dir;
   const QString lib = dir.filePath("libLMProntuario.so");

@@ -15,6 +15,7 @@
 #include "DbFixtures.h"
 #include "FbDatabase.h"
 #include "InvoiceCounter.h"
+#include "money/InvoiceNumbers.h"
 #include "LmError.h"
 #include "SqlDataSet.h"
 
@@ -65,7 +66,7 @@ TEST(InvoiceCounter, DrawGiveBackAndResetFromTwoAttachments) {
   // Only the last number issued goes back.
   EXPECT_FALSE(GiveBackNumber(*a, "H1", K::Invoice, 1));
   EXPECT_EQ(ReadCounter(*b, "H1", K::Invoice), 2);
-  EXPECT_TRUE(GiveBackNumber(*a, "H1", K::Invoice, 2));
+  EXPECT_TRUE(GiveBackNumber(*b, "H1", K::Invoice, 2));  // by the one that drew it: its reservation goes too
   EXPECT_EQ(ReadCounter(*b, "H1", K::Invoice), 1);
   EXPECT_TRUE(SetCounter(*b, "H2", K::Deposit, 5));
   EXPECT_EQ(ReadCounter(*a, "H2", K::Deposit), 5);
@@ -94,6 +95,78 @@ TEST(InvoiceCounter, DrawGiveBackAndResetFromTwoAttachments) {
     held.Commit();
   }
   EXPECT_EQ(ReadCounter(*b, "H1", K::Invoice), 1);
+}
+
+// A missing number is taken back in place of the one drawn only when the database
+// proves it free: no live connection holds it in an open draw (reservation) and
+// no stored invoice carries it (the caller's read). Other connections draw 1, 2, 3;
+// this one draws 4 and tries to take 2 back.
+TEST(InvoiceCounter, AMissingNumberIsTakenBackOnlyWhenProvablyFree) {
+  struct Case {
+    const char* what;
+    bool released;  // the other connection's invoice for 2 was abandoned
+    bool gone;      // the other connection has ended (a workstation killed)
+    bool stored;    // an invoice carrying 2 is stored
+    bool taken;
+  } cases[] = {
+      {"abandoned, not stored", true, false, false, true},
+      {"abandoned, stored meanwhile", true, false, true, false},
+      {"held by a workstation saving it", false, false, false, false},
+      {"held by a workstation killed before storing it", false, true, false, true},
+      {"held by a workstation killed after storing it", false, true, true, false},
+  };
+  using K = TCounterKind;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConfigCopy cfg;
+    auto mine = cfg.open();
+    auto other = cfg.open();
+    {
+      TNumberDraw d(*other);
+      for (int i = 1; i <= 3; ++i) {
+        ASSERT_EQ(d.Draw("H1", K::Invoice), i);
+        d.Commit();
+      }
+    }
+    if (c.released) ReleaseNumber(*other, "H1", K::Invoice, 2);
+    EXPECT_EQ(NumberReserved(*mine, "H1", K::Invoice, 2), !c.released);
+    if (c.gone) other.reset();
+    TNumberDraw d(*mine);
+    ASSERT_EQ(d.Draw("H1", K::Invoice), 4);
+    int asked = 0;
+    const bool taken = d.TakeBack(2, [&](int n) {
+      ++asked;
+      EXPECT_EQ(n, 2);
+      return c.stored;
+    });
+    EXPECT_EQ(taken, c.taken);
+    EXPECT_EQ(asked, c.released || c.gone ? 1 : 0) << "stored invoices read before the reservation was proved free";
+    EXPECT_EQ(d.Number(), c.taken ? 2 : 4);
+    d.Commit();
+    EXPECT_EQ(ReadCounter(*mine, "H1", K::Invoice), c.taken ? 3 : 4);
+    cfgtest::Conn check(cfg.path);
+    EXPECT_EQ(check.scalar("select list(NUMERO, ',') from (select NUMERO from NUMERI_IMPEGNATI order by NUMERO)").toString(),
+              c.taken ? "1,2,3" : c.stored ? "1,3,4" : "1,2,3,4")
+        << "reservations left";
+  }
+  // Held again for a number committed earlier only while the counter still ends there;
+  // giving a number back drops its reservation even when it is not the last.
+  ConfigCopy cfg;
+  auto a = cfg.open(), b = cfg.open();
+  {
+    TNumberDraw d(*a);
+    ASSERT_EQ(d.Draw("H1", K::Invoice), 1);
+    d.Commit();
+    EXPECT_TRUE(d.Reopen("H1", K::Invoice, 1));
+    d.Rollback();
+    TNumberDraw e(*b);
+    ASSERT_EQ(e.Draw("H1", K::Invoice), 2);
+    e.Commit();
+    EXPECT_FALSE(d.Reopen("H1", K::Invoice, 1));
+  }
+  EXPECT_FALSE(GiveBackNumber(*a, "H1", K::Invoice, 1));
+  EXPECT_FALSE(NumberReserved(*b, "H1", K::Invoice, 1));
+  EXPECT_TRUE(NumberReserved(*a, "H1", K::Invoice, 2));
 }
 
 // Four workstations draw 250 numbers each at once: 1,000 distinct consecutive numbers.
@@ -289,24 +362,80 @@ TEST_F(MoneyNumbering, DuplicatesAndGapsOfANewInvoice) {
   f->cancel();
 }
 
-TEST_F(MoneyNumbering, AGapIsNotTakenWhileAnotherWorkstationMayHoldIt) {
+// Numbers drawn at the save: a missing number is taken back only when the database
+// proves it free. Not while another workstation is saving an invoice with it; yes
+// for one abandoned, whoever else is attached; yes once the workstation that held
+// it died before storing it.
+TEST_F(MoneyNumbering, AGapIsNotTakenWhileAnotherWorkstationHoldsIt) {
+  cfg("update IMP_CONTAB set NUMFATT_BEFOREPOST = '1'");
   start();
-  cfgtest::Conn other(configPath());  // another workstation on the configuration database
-  EXPECT_EQ(newInvoice(), "41");
-  EXPECT_TRUE(shown("N.B: il numero 38 è mancante.")) << promptTexts();
+  auto other = std::make_unique<db::Database>();  // another workstation on the configuration database
+  other->setDatabaseName(configPath());
+  other->setSqlDialect(1);
+  other->setParams({"user_name=SYSDBA", "password=x"});
+  other->open();
+  {
+    TNumberDraw d(*other);
+    ASSERT_EQ(d.Draw("H2", TCounterKind::Invoice), 41);  // committed; its invoice is being written
+    d.Commit();
+  }
+  ds::SqlDataSet* f = dm->IBContabFat;
+  auto numberNew = [&] {
+    prompter.clear();
+    f->append();
+    dm->NuovoNumeroFatt("H2", f);
+    return f->fieldByName("NUMERO").asString();
+  };
+  EXPECT_EQ(numberNew(), "38");
+  EXPECT_TRUE(shown("N.B: il numero 38 è stato recuperato da una numerazione annullata al posto del numero 42."))
+      << promptTexts();
+  EXPECT_FALSE(shown(" 41")) << promptTexts();  // neither taken nor reported missing
+  f->post();
   EXPECT_EQ(counter("H2"), 41);
+  other.reset();  // killed before its invoice 41 was stored
+  EXPECT_EQ(numberNew(), "41");
+  EXPECT_TRUE(shown("N.B: il numero 41 è stato recuperato da una numerazione annullata al posto del numero 42."))
+      << promptTexts();
+  f->post();
+  EXPECT_EQ(counter("H2"), 41);
+  EXPECT_EQ(rows("select count(*) from CONTAB where TIPO = 1 and INTESTAZIONE = 'H2' and NUMERO in ('38', '41')").value(0), "2");
+
   // Cancelled: the last number goes back; a number that is not the last stays.
-  dm->AnnullaNuovoNumeroFatt(dm->IBContabFat, "H2", true, 41, "Societa");
-  EXPECT_EQ(counter("H2"), 40);
+  cfg("update INTESTAZIONI set PROGRESSIVO = 45 where SIGLA = 'H2'");
+  dm->AnnullaNuovoNumeroFatt(dm->IBContabFat, "H2", true, 45, "Societa");
+  EXPECT_EQ(counter("H2"), 44);
   prompter.clear();
   dm->AnnullaNuovoNumeroFatt(dm->IBContabFat, "H2", true, 39, "Societa");
-  EXPECT_EQ(counter("H2"), 40);
+  EXPECT_EQ(counter("H2"), 44);
   EXPECT_EQ(prompter.texts().size(), 1);
-  dm->IBContabFat->cancel();
   // Unknown heading: told, nothing changes.
   prompter.clear();
   dm->ResetNumeroFatt("ZZ", 5);
   EXPECT_TRUE(shown("Intestazione ZZ non trovata"));
+}
+
+// A number the database refuses at the save (another workstation is writing an
+// invoice with it) stays issued: the invoice takes the next, and the user is told.
+TEST_F(MoneyNumbering, ANumberRefusedAtTheSaveIsDrawnAgainAndTold) {
+  cfg("update IMP_CONTAB set NUMFATT_BEFOREPOST = '1'");
+  sql(QString("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, INTESTAZIONE) values "
+              "(12, 1, 90, 1, '%1', '38', 'H2')").arg(moneytest::thisYear(3)));
+  start();
+  auto writer = pattest::open(file);
+  pattest::exec(writer.get(), QString("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, "
+                                      "INTESTAZIONE) values (12, 1, 91, 1, '%1', '41', 'H2')")
+                                  .arg(moneytest::thisYear(4)));  // not committed yet
+  ds::SqlDataSet* f = dm->IBContabFat;
+  f->append();
+  money::SalvaNuovaFattura(dm->Money(), *f);
+  EXPECT_EQ(f->fieldByName("NUMERO").asString(), "42");
+  EXPECT_TRUE(shown("Il numero 41 è stato usato da un'altra postazione: la fattura è stata salvata con il numero 42."))
+      << promptTexts();
+  EXPECT_FALSE(shown("recuperato")) << promptTexts();
+  writer->defaultTransaction()->commit();
+  EXPECT_EQ(rows("select NUMERO from CONTAB where TIPO = 1 and INTESTAZIONE = 'H2' and NUMERO in ('41', '42') order by NUMERO"),
+            QStringList({"41", "42"}));
+  EXPECT_EQ(counter("H2"), 42);
 }
 
 TEST_F(MoneyNumbering, NumberDrawnAtThePostIsHeldUntilTheRowIsStored) {

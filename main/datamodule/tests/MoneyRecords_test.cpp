@@ -41,4 +41,29 @@ TEST_F(MoneyRecords, HolderDataAndTotalsOfANewInvoice) {
   EXPECT_EQ(f->fieldByName("totale").asCurrency(), Currency::fromString("122.40"));
 }
 
+// A new practice: no default heading in the settings and none on the folder. The one
+// heading there is takes the invoice, and a numbering without any heading names what
+// to do instead of an empty name.
+TEST_F(MoneyRecords, ANewInvoiceWithoutADefaultHeadingTakesTheOnlyOneThere) {
+  cfg("update IMP_CONTAB set INTESTAZIONE = null");
+  cfg("delete from INTESTAZIONI where SIGLA <> 'H2'");
+  sql("update CARTELLE set INTESTAZIONE = null");
+  start();
+  ds::SqlDataSet* f = dm->IBContabFat;
+  f->append();
+  EXPECT_EQ(f->fieldByName("INTESTAZIONE").asString(), "H2");
+  EXPECT_EQ(f->fieldByName("NUMERO").asString(), "38");  // the gap of the heading's numbers
+  EXPECT_FALSE(shown("non trovata")) << promptTexts();
+  f->cancel();
+  cfg("delete from INTESTAZIONI");
+  dm->IBIntestazioni->close();
+  prompter.clear();
+  f->append();
+  EXPECT_TRUE(f->fieldByName("NUMERO").asString().isEmpty());
+  EXPECT_TRUE(shown("Nessuna intestazione fiscale scelta: crearla o sceglierla in Configurazione generale > "
+                    "Intestazioni fiscali"))
+      << promptTexts();
+  f->cancel();
+}
+
 }  // namespace

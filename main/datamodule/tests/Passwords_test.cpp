@@ -1,6 +1,6 @@
 // Section passwords, the document permissions of this workstation and the
-// access password of a patient data file: letter case counts, typed text is
-// never trimmed, and only hashes are stored.
+// access password of a patient data file: typed text is never trimmed, only
+// hashes are stored, letter case counts for sections and not for data files.
 #include "DMClt.h"
 #include "MemDataSet.h"
 #include "RecOp.h"
@@ -30,6 +30,17 @@ protected:
     return pattest::rows(d.get(), "select coalesce(PASSWD, '<null>') from IMPOSTAZIONI").value(0);
   }
   bool asked(const QString& part) { return shown(part); }
+  // The list row of the data file, its password asked when opened.
+  TRecDatabase listed(const QString& pwdfile = {}) const {
+    TRecDatabase rec;
+    rec.fgdb = data;
+    rec.user = "SYSDBA";
+    rec.pwd = "masterkey";
+    rec.local = true;
+    rec.loginfile = true;
+    rec.pwdfile = pwdfile;
+    return rec;
+  }
 };
 
 }  // namespace
@@ -130,17 +141,11 @@ TEST_F(Passwords, TheAccessPasswordOfADataFile) {
   const QString hash = filePassword();
   EXPECT_TRUE(IsPasswordHash(hash)) << hash.toStdString();
   EXPECT_EQ(row.fieldByName("PWDFILE").asString(), hash);
-  EXPECT_TRUE(FilePasswordMatches("Apri Sesamo", hash));
-  EXPECT_FALSE(FilePasswordMatches("apri sesamo", hash));
+  EXPECT_TRUE(DataFilePasswordMatches("Apri Sesamo", hash));
+  EXPECT_TRUE(DataFilePasswordMatches("apri sesamo", hash));
 
   // the file opens without a question when its list row carries that hash
-  TRecDatabase rec;
-  rec.fgdb = data;
-  rec.user = "SYSDBA";
-  rec.pwd = "masterkey";
-  rec.local = true;
-  rec.loginfile = true;
-  rec.pwdfile = hash;
+  const TRecDatabase rec = listed(hash);
   db::Database probe;
   const int questions = prompter.asked().size();
   EXPECT_TRUE(dm->OpenDataFileWithPassword(probe, rec));
@@ -149,13 +154,13 @@ TEST_F(Passwords, TheAccessPasswordOfADataFile) {
   // "Password sul file" waits for the file-choice dialog
   dm->ActionFilePasswordExecute();
   EXPECT_TRUE(log().contains("TChiudiDatabaseDlg: servizio non ancora disponibile"));
-  // with a chooser: the current password is checked exactly before a new one
+  // with a chooser: the current password (any letter case) is checked before a new one
   DMDialogs().ChiudiDatabase = [] { return 0; };
-  prompter.answerText("apri sesamo");
+  prompter.answerText("Apri Sesam0");
   dm->ActionFilePasswordExecute();
   EXPECT_EQ(prompter.texts().last(), LoadLocalizedString(45034));
   EXPECT_EQ(filePassword(), hash);
-  prompter.answerText("Apri Sesamo").answerText("").answerText("");
+  prompter.answerText("APRI SESAMO").answerText("").answerText("");
   dm->ActionFilePasswordExecute();
   EXPECT_EQ(filePassword(), "<null>");  // cleared: stored as null
 
@@ -171,4 +176,49 @@ TEST_F(Passwords, TheAccessPasswordOfADataFile) {
   }
   for (int i = asked; i < prompter.asked().size(); ++i)
     EXPECT_FALSE(prompter.asked()[i].kind == ui::Kind::Password) << prompter.asked()[i].text.toStdString();
+}
+
+TEST_F(Passwords, ADataFileOpensWithItsPasswordInAnyLetterCase) {
+  start();
+  const QString hash = DataFilePasswordHash("Chiave");
+  const QString oldHash = FilePasswordHash("Chiave");  // stored while letter case counted
+  enum After { Kept, CaseFreeHash };
+  const struct {
+    const char* name;
+    QString stored, typed;
+    bool opens;
+    After after;
+  } cases[] = {
+      {"hash, same case", hash, "Chiave", true, Kept},
+      {"hash, other case", hash, "CHIAVE", true, Kept},
+      {"hash, wrong", hash, "Chiavi", false, Kept},
+      {"old clear value, other case", "Chiave", "chiave", true, CaseFreeHash},
+      {"old hash, as it was made", oldHash, "Chiave", true, CaseFreeHash},
+      {"old hash, other case", oldHash, "chiave", false, Kept},
+  };
+  const TRecDatabase rec = listed();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      auto d = pattest::open(data);
+      pattest::exec(d.get(), "update IMPOSTAZIONI set PASSWD = '" + c.stored + "'");
+      d->defaultTransaction()->commit();
+      d->close();
+    }
+    prompter.answerText(c.typed);
+    const int shownBefore = prompter.texts().size();
+    db::Database probe;
+    EXPECT_EQ(dm->OpenDataFileWithPassword(probe, rec), c.opens);
+    EXPECT_EQ(prompter.pending(), 0);  // asked
+    EXPECT_EQ(prompter.texts().mid(shownBefore).contains(LoadLocalizedString(45034)), !c.opens);
+    const QString now = filePassword();
+    if (c.after == Kept) {
+      EXPECT_EQ(now, c.stored);
+    } else {
+      bool rehash = true;
+      EXPECT_TRUE(IsPasswordHash(now)) << now.toStdString();
+      EXPECT_TRUE(DataFilePasswordMatches("CHIAVE", now, &rehash));
+      EXPECT_FALSE(rehash);
+    }
+  }
 }

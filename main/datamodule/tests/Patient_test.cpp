@@ -327,12 +327,12 @@ TEST_F(DMPatient, ImagesStayOnTheFileUnlessASeparateDatabaseIsNamed) {
   EXPECT_EQ(dm->IBImmagini->database()->databaseName(), images);
 }
 
-TEST_F(DMPatient, FilePasswordOpensTheFileOnlyWithTheRightText) {
+TEST_F(DMPatient, FilePasswordOpensTheFileOnlyWithTheRightTextInAnyCase) {
   start();
   {
     auto d = pattest::open(files[0]);
     dbcheck::EnsureFilePasswordColumn(*d);  // as the first use of the file does
-    pattest::exec(d.get(), "update IMPOSTAZIONI set PASSWD = '" + FilePasswordHash("Segreta") + "'");
+    pattest::exec(d.get(), "update IMPOSTAZIONI set PASSWD = '" + DataFilePasswordHash("Segreta") + "'");
     d->defaultTransaction()->commit();
   }
   TRecDatabase rec;
@@ -347,7 +347,8 @@ TEST_F(DMPatient, FilePasswordOpensTheFileOnlyWithTheRightText) {
     bool mismatch;
   } cases[] = {
       {"right text", [&] { prompter.answerText("Segreta"); }, true, false},
-      {"wrong case", [&] { prompter.answerText("segreta"); }, false, true},
+      {"other case", [&] { prompter.answerText("sEGRETA"); }, true, false},
+      {"wrong text", [&] { prompter.answerText("Segreto"); }, false, true},
       {"cancelled", [&] { prompter.cancel(); }, false, false},
   };
   for (const Case& c : cases) {

@@ -10,7 +10,6 @@
 #include "Folders.h"
 #include "Ipc.h"
 #include "LmError.h"
-#include "NotAvailable.h"
 #include "RecOp.h"
 #include "ScriptedPrompter.h"
 #include "programs/ProgramStarter.h"
@@ -126,12 +125,15 @@ TEST_F(Programs, FileCheckUpdatesAndMissingPrograms) {
   EXPECT_EQ(started, QStringList{"LMFixFormato"});
   EXPECT_FALSE(dm->listDB[0]->connected());
   // The maintenance and update programs, and the update notes, not beside the program:
-  // nothing starts and the user is told the command is not available.
-  for (const char* command : {"ActionManut", "ActionLiveUpdate", "ActionLiveUpdateHistory"}) {
+  // nothing starts and the user is told what is missing.
+  const std::pair<const char*, QString> missing[] = {
+      {"ActionManut", "Programma esterno non trovato: LMManut"},
+      {"ActionLiveUpdate", "Programma esterno non trovato: LMExtract"},
+      {"ActionLiveUpdateHistory", "Note degli aggiornamenti non trovate: " + bin + "/HistoryAgg.txt"}};
+  for (const auto& [command, text] : missing) {
     const int said = p.texts().size();
     dm->Action(command)->trigger();
-    EXPECT_EQ(p.texts().mid(said),
-              QStringList{CommandCaption(dm->Action(command)) + ": servizio non ancora disponibile"}) << command;
+    EXPECT_EQ(p.texts().mid(said), QStringList{text}) << command;
   }
   EXPECT_EQ(started.size(), 1);
   // A program that cannot be started is told.
@@ -154,10 +156,8 @@ TEST_F(Programs, OtherProgramsAndOneCallLibraries) {
   } cases[] = {
       {"ActionServerUnix", "LMGestServer MY", ""},
       {"ActionSMSApp", "LMSMS", ""},
-      {"ActionRicorrenze", "", "Messaggi ricorrenti: servizio non ancora disponibile"},  // not beside the program
+      {"ActionRicorrenze", "", "Programma esterno non trovato: LMRicorr"},  // not beside the program
       {"ActionMarketing", "", "Dll LMMarketing non trovata o non valida"},
-      {"ActionImgDicom", "", "LMDicomDyn.dll non trovata o non valida"},
-      {"ActionImgDicomCompress", "", "LMDicomDyn.dll non trovata o non valida"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.action);
@@ -173,7 +173,6 @@ TEST_F(Programs, OtherProgramsAndOneCallLibraries) {
   started.clear();
   dm->Action("ActionRicorrenze")->trigger();
   EXPECT_EQ(started, QStringList{"LMRicorr"});
-  EXPECT_EQ(dm->Action("ActionImgDicomCompress")->text(), "Apri file Dicom Compresso");
 }
 
 TEST_F(Programs, LocalDataServerLibraryKeptToldOnceLoadedAgainAfterUnload) {

@@ -324,6 +324,26 @@ TEST_F(Config, DueRemindersOnTheirOwnAttachment) {
   EXPECT_EQ(due.recordCount(), 4);
 }
 
+// An autoclave's counter held by another workstation past the wait: the user reads
+// Italian, never the engine's lock text.
+TEST_F(Config, AReceiptNumberHeldElsewhereIsRefusedInItalian) {
+  exec("insert into AUTOCLAVI (ID_AUTOCLAVE, MARCA_MODELLO, PROGRESSIVO) values (1, 'Autoclave A', 41)");
+  auto other = openConfig(config->databaseName());
+  db::Transaction holding(other.get());
+  holding.start();
+  db::Query q(other.get(), &holding);
+  q.setSQL("update AUTOCLAVI set PROGRESSIVO = 42 where ID_AUTOCLAVE = 1");
+  q.execute();
+  try {
+    TakeReceiptNumber(*config, "1", 1);
+    FAIL() << "a number was taken while the counter was held";
+  } catch (const lm::Error& e) {
+    EXPECT_EQ(e.message(), "Progressivo dell'autoclave 1 non disponibile: Record modificato da un'altra postazione");
+  }
+  holding.rollback();
+  EXPECT_EQ(TakeReceiptNumber(*config, "1", 1), std::optional<int>(42));
+}
+
 // Two workstations (two processes) take receipt numbers from one autoclave on the
 // server: every number once. The peer is this program run again with LM_RECEIPT_PEER.
 TEST(ReceiptNumbers, TwoProcessesNeverTakeOneNumberTwice) {

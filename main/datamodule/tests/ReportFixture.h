@@ -35,6 +35,7 @@ public:
   QList<Received> received;
   qint64 answerBeforePrint = 0;  // what it answers MsgPrimaDiStampa
   std::function<void()> onBeforePrint;
+  std::function<qint64(quint32 msg, quint64 w)> answer;  // the other messages (0 when unset)
 
   explicit DocWindow(bool withMenu = false) {
     if (withMenu)
@@ -47,7 +48,7 @@ public:
         if (onBeforePrint) onBeforePrint();
         return answerBeforePrint;
       }
-      return 0;
+      return answer ? answer(m, w) : 0;
     }, this);
   }
   QList<quint32> messages() const {

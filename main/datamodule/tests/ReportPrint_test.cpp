@@ -14,6 +14,7 @@
 #include "RecOp.h"
 #include "Json.h"
 #include "MemDataSet.h"
+#include "letters/DocumentsWindow.h"
 #include "ReportFixture.h"
 
 using namespace rpttest;
@@ -333,6 +334,58 @@ TEST_F(ReportPrint, PdfByEmailAndToAFile) {
   EXPECT_EQ(prompter.asked().size(), 1);
   EXPECT_EQ(sent.size(), 1);
   for (const QString& f : *dm->listOpenDoc) QFile::remove(f);
+}
+
+// "Genera Pdf" of the image archive showing one image sends that image by e-mail (the
+// images command), no PDF asked; a letter printed from the documents window is proposed
+// under its template's description.
+TEST_F(ReportPrint, PdfOfOneImageAndOfALetter) {
+  addTemplate(1, "Immagini", "Immagini", patientTemplate().toUtf8());
+  addTemplate(2, "Lettere", "Lettera", patientTemplate().toUtf8());
+  open("Immagini");
+  int images = 0;
+  QObject::connect(dm->Action("ActionImgEmail"), &QAction::triggered, [&] { ++images; });
+  w->answer = [](quint32 m, quint64 wp) { return m == 2125 && wp == 5 ? 1 : 0; };
+  prompter.clear();
+  dm->Action("ActionPdf")->trigger();
+  dm->Action("ActionPdfEmail")->trigger();
+  EXPECT_EQ(images, 2);
+  EXPECT_TRUE(prompter.asked().isEmpty());
+  w->answer = nullptr;  // a series shown: the PDF as usual
+  prompter.clear();
+  prompter.cancel();
+  dm->Action("ActionPdf")->trigger();
+  EXPECT_EQ(images, 2);
+  EXPECT_EQ(QFileInfo(prompter.asked().value(0).defaultText).fileName(), "ImmaginiD'ANGELO.pdf");
+
+  struct Letters : IDocumentsWindow {
+    std::function<void()> run;
+    void SetShowSituazione(bool) override {}
+    void SetShowInEmissione(bool) override {}
+    void SetListTipo(const QStringList&) override {}
+    void HideDaEmettere() override {}
+    void IBDocTempAfterDelete() override {}
+    int Execute() override { return run(), 1; }
+    int CurrentPage() const override { return 3; }
+    QString TitoloDocumento() const override { return "Consenso informato"; }
+    QString EvidenziaDocumento() const override { return {}; }
+    void VerificaFirmaTablet(const QString&) override {}
+  };
+  w->activate(*dm, "Lettere");
+  QString proposed;
+  RegisterDocumentsWindow([&](QWidget*) {
+    auto l = std::make_unique<Letters>();
+    l->run = [&] {
+      prompter.clear();
+      prompter.cancel();
+      dm->Action("ActionPdf")->trigger();
+      proposed = QFileInfo(prompter.asked().value(0).defaultText).fileName();
+    };
+    return l;
+  });
+  dm->ApriGestioneDocumenti(true, false);
+  RegisterDocumentsWindow({});
+  EXPECT_EQ(proposed, "Consenso informato.pdf");
 }
 
 TEST_F(ReportPrint, InvoicePdfNamesNeverOverwrite) {

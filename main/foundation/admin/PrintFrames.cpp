@@ -195,7 +195,7 @@ TFrameImpPrevFrm::TFrameImpPrevFrm(ds::DataSet* impContab, ds::DataSet* impClini
   ButtonModificaTesto->setToolTip(QStringLiteral("Modifica il testo da inserire nella stampa del preventivo"));
   v->addWidget(ButtonModificaTesto);
   connect(ButtonModificaTesto, &QPushButton::clicked, this, [this] { ModificaTesto(); });
-  EditRichText = [this](QByteArray& rtf) { return ::EditRichText(rtf, {}, this, QStringLiteral("Modifica testo")); };
+  EditRichText = [this](QByteArray& rtf) { return ::EditRichText(rtf, {}, this); };
 }
 
 void TFrameImpPrevFrm::showText() {

@@ -68,6 +68,44 @@ TEST(lmfoundation_PasswordHash, FilePasswordsKeepLetterCase) {
   EXPECT_FALSE(FilePasswordNeedsRehash(h));
 }
 
+TEST(lmfoundation_PasswordHash, DataFilePasswordsIgnoreLetterCaseAndOlderValuesAskForTodaysHash) {
+  const QString folded = DataFilePasswordHash("Chiave");
+  const QString asTyped = FilePasswordHash("Chiave");  // a hash made while case counted
+  const QString lower = FilePasswordHash("chiave");     // ... of text already folded
+  struct Case {
+    const char* name;
+    QString typed, stored;
+    bool matches, rehash;
+  } cases[] = {
+      {"hash, same case", "Chiave", folded, true, false},
+      {"hash, other case", "CHIAVE", folded, true, false},
+      {"hash, wrong", "Chiavi", folded, false, false},
+      {"hash, blanks count", " Chiave", folded, false, false},
+      {"hash, empty", "", folded, false, false},
+      {"old hash, as it was made", "Chiave", asTyped, true, true},
+      {"old hash, other case", "chiave", asTyped, false, false},
+      {"old hash of folded text", "CHIAVE", lower, true, false},
+      {"clear, other case", "chiave", " Chiave ", true, true},
+      {"clear, wrong", "chiavi", "Chiave", false, false},
+      {"none", "", "", true, false},
+      {"none, typed", "x", "", false, false},
+  };
+  for (const Case& c : cases) {
+    bool rehash = !c.rehash;
+    EXPECT_EQ(DataFilePasswordMatches(c.typed, c.stored, &rehash), c.matches) << c.name;
+    EXPECT_EQ(rehash, c.rehash) << c.name;
+  }
+  // What a rewrite stores opens with any case and asks for nothing more.
+  bool rehash = true;
+  EXPECT_TRUE(DataFilePasswordMatches("cHIAVE", DataFilePasswordHash("Chiave"), &rehash));
+  EXPECT_FALSE(rehash);
+  // A list row in clear opens the file in any case; a hash opens only the same stored hash.
+  EXPECT_TRUE(FilePasswordKnown("CHIAVE", folded));
+  EXPECT_TRUE(FilePasswordKnown(folded, folded));
+  EXPECT_FALSE(FilePasswordKnown(DataFilePasswordHash("Chiave"), folded));
+  EXPECT_FALSE(FilePasswordKnown("Chiavi", folded));
+}
+
 TEST(lmfoundation_LoginOpPassword, NextExpiryFollowsTheExpiryKind) {
   const QDate today(2024, 1, 31);
   EXPECT_EQ(NextPasswordExpiry("0", today), QDate(2024, 4, 30));

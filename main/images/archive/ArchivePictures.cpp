@@ -15,7 +15,6 @@
 #include "LmError.h"
 #include "LogFile.h"
 #include "MainImgForm.h"
-#include "NotAvailable.h"
 #include "EffectsDialog.h"
 #include "PictureFiles.h"
 #include "PictureSave.h"

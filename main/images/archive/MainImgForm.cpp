@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include "ArchiveRules.h"
+#include "CloudLink.h"
 #include "Commands.h"
 #include "DMClt.h"
 #include "DMCltMenu.h"
@@ -263,8 +264,8 @@ void TMainImgFrm::BuildControls() {
   PQR->setObjectName(QStringLiteral("PQR"));
   auto* qr = new QToolButton(PQR);
   qr->setObjectName(QStringLiteral("BtnImgQR"));
+  qr->setDefaultAction(m_dm.Action(QStringLiteral("ActionImgQR")));
   qr->setText(QStringLiteral("QR"));
-  qr->setEnabled(false);  // the tablet link's QR code comes with that link
   qr->setGeometry(0, 0, 86, 30);
 
   TimerTransfer = new QTimer(this);
@@ -352,10 +353,23 @@ void TMainImgFrm::BuildActions() {
   ToolbarImg = addToolBar(QStringLiteral("Acquisizione"));
   ToolbarImg->setObjectName(QStringLiteral("ToolbarImg"));
   ToolbarImg->addAction(FActionOpen);
-  for (const char* n : {"ActionImgPaste", "ActionImgFileAdd", "ActionImgTwainScan", "ActionImgVideo", "ActionImgRx1",
-                        "ActionImgRx2", "ActionSceltaCartella"})
+  ToolbarImg->addAction(dmAction("ActionImgPaste"));
+  // "Collega file" and the other ways of bringing files in.
+  auto* fileAdd = new QToolButton(ToolbarImg);
+  fileAdd->setObjectName(QStringLiteral("BtnImgFileAdd"));
+  fileAdd->setDefaultAction(dmAction("ActionImgFileAdd"));
+  fileAdd->setPopupMode(QToolButton::MenuButtonPopup);
+  fileAdd->setToolButtonStyle(ToolbarImg->toolButtonStyle());
+  connect(ToolbarImg, &QToolBar::toolButtonStyleChanged, fileAdd, &QToolButton::setToolButtonStyle);
+  auto* fileAddMenu = new QMenu(fileAdd);
+  fileAddMenu->setObjectName(QStringLiteral("TBXSubmenuCollegaFile"));
+  for (const char* n : {"ActionImgVideoAdd", "ActionImgFolder", "ActionImgFolderU"})
+    fileAddMenu->addAction(dmAction(n));
+  fileAddMenu->addAction(cartella);
+  fileAdd->setMenu(fileAddMenu);
+  ToolbarImg->addWidget(fileAdd);
+  for (const char* n : {"ActionImgTwainScan", "ActionImgVideo", "ActionImgRx1", "ActionImgRx2", "ActionSceltaCartella"})
     ToolbarImg->addAction(dmAction(n));
-  ToolbarImg->addAction(cartella);
   BuildPrint();
   TBXBatCapture = addToolBar(QStringLiteral("Cattura"));
   TBXBatCapture->setObjectName(QStringLiteral("TBXBatCapture"));
@@ -382,15 +396,12 @@ void TMainImgFrm::BuildActions() {
   FStripMenu->addAction(FActionShow);
   FStripMenu->addAction(dmAction("ActionImgEmail"));
   FStripMenu->addAction(FActionSposta);
-  // The cloud sub-menu, for a practice on the cloud; its two commands are the cloud
-  // link's and refuse until it offers them.
+  // The cloud sub-menu, for a practice on the cloud: the cloud link's two commands.
   QMenu* cloud = FStripMenu->addMenu(QStringLiteral("Curanimbus"));
   cloud->setObjectName(QStringLiteral("TBXSubmenuCuranimbus"));
   cloud->menuAction()->setVisible(false);
-  for (const char* c : {"Immagine su Curanimbus", "Rimuovi immagine da Curanimbus"}) {
-    const QString caption = QString::fromUtf8(c);
-    connect(cloud->addAction(caption), &QAction::triggered, this, [caption] { RefuseNotAvailable(caption); });
-  }
+  for (const char* n : {"ActionImg", "ActionImgDel"})
+    if (QAction* a = CloudLink().CloudAction(QString::fromLatin1(n))) cloud->addAction(a);
   ImageEnMView->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(ImageEnMView, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
     if (QListWidgetItem* it = ImageEnMView->itemAt(p)) ImageEnMView->selectThumb(ImageEnMView->row(it));
@@ -531,7 +542,7 @@ void TMainImgFrm::showEvent(QShowEvent* e) {
   const bool labels = ToolbarLabelsOn();
   for (QToolBar* t : {TBToolbar1AnImg, ToolbarImg, TBXBatCapture}) ApplyToolbarLabels(labels, t);
   if (auto* cloud = FStripMenu->findChild<QMenu*>(QStringLiteral("TBXSubmenuCuranimbus")))
-    cloud->menuAction()->setVisible(m_dm.IsAreaWeb);
+    cloud->menuAction()->setVisible(m_dm.IsAreaWeb && !cloud->isEmpty());
   // 2.
   if (auto* cart = m_dm.IBCart) {
     FSourceLinks << connect(cart, &ds::DataSet::dataSetChanged, this, [this] { DSCartStateChange(); });
@@ -1285,6 +1296,8 @@ ipc::LRESULT TMainImgFrm::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc
         case 3:
           if (SelectThumbFromID(int(l))) QApplication::beep();
           return 0;
+        case 5:  // one image shown: the PDF commands send it by e-mail instead
+          return !IsShowStatus && ImageEnMView->selectedIndex() >= 0 ? 1 : 0;
         case 4: {
           if (!l) return 0;
           QStringList files;

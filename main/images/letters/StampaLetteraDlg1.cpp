@@ -35,7 +35,6 @@
 #include "Ipc.h"
 #include "LogFile.h"
 #include "MainMessages.h"
-#include "NotAvailable.h"
 #include "Prompter.h"
 #include "RecOp.h"
 #include "Report.h"

@@ -21,11 +21,11 @@
 #include "Json.h"
 #include "QuorDevice.h"
 #include "LogFile.h"
-#include "NotAvailable.h"
 #include "Prompter.h"
 #include "RecOp.h"
 #include "StampaLetteraDlg1.h"
 #include "TabletSignatures.h"
+#include "documents/DocumentCommands.h"
 
 namespace {
 
@@ -93,15 +93,18 @@ QWidget* TStampaLetteraDlg1::BuildFirma() {
     connect(box, &QCheckBox::clicked, a, [a] { a->trigger(); });
     connect(a, &QAction::toggled, box, [box](bool on) { box->setChecked(on); });
   }
-  // The patient's signature comes from the signature device (its commands come later).
-  auto patient = [] { RefuseNotAvailable(QStringLiteral("Firma paziente")); };
+  // The patient's signature comes from the signature device.
+  auto patient = [this] {
+    const QByteArray png = FirmaDocumentoDevicePng(dm, this, ImageFirmaPaziente, ButtonFirmaPaziente);
+    if (!png.isEmpty()) ShowFirma(ImageFirmaPaziente, ButtonFirmaPaziente, FirmaPaziente = png);
+  };
   connect(ButtonFirmaPaziente, &QPushButton::clicked, this, patient);
   ImageFirmaPaziente->installEventFilter(new TClickFilter(ImageFirmaPaziente, patient));
-  // The doctor's: on the signature device when one is configured (its capture comes
-  // with the document commands), else a picture file.
+  // The doctor's: on the signature device when one is configured, else a picture file.
   auto doctor = [this] {
     if (dmshared::QuorDevice(dm).isdevice()) {
-      RefuseNotAvailable(QStringLiteral("Firma medico"));
+      const QByteArray png = FirmaDocumentoDevicePng(dm, this, ImageFirmaMedico, ButtonFirmaMedico);
+      if (!png.isEmpty()) ShowFirma(ImageFirmaMedico, ButtonFirmaMedico, FirmaMedico = png);
       return;
     }
     const QString file = ui::openFileName(QString(), QStringLiteral("Immagini (*.png *.jpg *.jpeg *.bmp)"));

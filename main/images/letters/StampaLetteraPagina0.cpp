@@ -10,17 +10,12 @@
 
 #include "Commands.h"
 #include "DMShared.h"
-#include "NotAvailable.h"
 #include "StampaLetteraDlg1.h"
 
 namespace {
 
-// A command of the data module named here; one not built yet refuses plainly.
-void runCommand(TDMClt& dm, const char* name, const QString& caption) {
-  if (cmd::IsCommand(QString::fromLatin1(name)))
-    dmshared::Command(dm, QString::fromLatin1(name))->trigger();
-  else RefuseNotAvailable(caption);
-}
+// A command of the data module named here.
+void runCommand(TDMClt& dm, const char* name) { dmshared::Command(dm, QString::fromLatin1(name))->trigger(); }
 
 }  // namespace
 
@@ -46,8 +41,8 @@ QWidget* TStampaLetteraDlg1::BuildPagina0() {
   lay->addStretch(1);
   connect(TaskStampa, &QPushButton::clicked, this, [this] { ApriPagina3(false); });
   connect(TaskImpostazioni, &QPushButton::clicked, this, [this] { ApriPagina3(true); });
-  connect(TaskScan, &QPushButton::clicked, this, [this] { runCommand(dm, "ActionDocScan", TaskScan->text()); });
-  connect(TaskImporta, &QPushButton::clicked, this, [this] { runCommand(dm, "ActionDocFileAdd", TaskImporta->text()); });
+  connect(TaskScan, &QPushButton::clicked, this, [this] { runCommand(dm, "ActionDocScan"); });
+  connect(TaskImporta, &QPushButton::clicked, this, [this] { runCommand(dm, "ActionDocFileAdd"); });
   return page;
 }
 
@@ -111,7 +106,7 @@ void TStampaLetteraDlg1::BuildTopBar() {
           [this] { MenuOpzioni->popup(ButtonOpzioni->mapToGlobal(QPoint(0, ButtonOpzioni->height()))); });
   connect(ButtonStampa, &QPushButton::clicked, this, [this] { dmshared::Command(dm, cmd::ActionStampa)->trigger(); });
   connect(ButtonPdf, &QPushButton::clicked, this, [this] { dmshared::Command(dm, cmd::ActionStampaPdf)->trigger(); });
-  connect(ButtonQR, &QPushButton::clicked, this, [this] { runCommand(dm, "ActionQRDoc", QStringLiteral("QR")); });
+  connect(ButtonQR, &QPushButton::clicked, this, [this] { runCommand(dm, "ActionQRDoc"); });
   connect(CheckStampaBozza, &QCheckBox::toggled, this, [this](bool on) { dmshared::SetPrintDocBozza(dm, on); });
   connect(ComboReport, &QComboBox::activated, this, [this](int i) { ScegliReport(i, true); });
   connect(ComboInt, &QComboBox::activated, this, [this](int i) {

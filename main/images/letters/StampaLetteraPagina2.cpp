@@ -17,11 +17,11 @@
 #include <QVBoxLayout>
 
 #include "Alias.h"
+#include "CloudLink.h"
 #include "Commands.h"
 #include "DMShared.h"
 #include "DMCltFields.h"
 #include "DMCltUnit.h"
-#include "NotAvailable.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
 #include "StampaLetteraDlg1.h"
@@ -43,11 +43,8 @@ public:
   ds::DataSetModel* m;
 };
 
-void runCommand(TDMClt& dm, const char* name, const QString& caption) {
-  if (cmd::IsCommand(QString::fromLatin1(name)))
-    dmshared::Command(dm, QString::fromLatin1(name))->trigger();
-  else RefuseNotAvailable(caption);
-}
+// A command of the data module named here.
+void runCommand(TDMClt& dm, const char* name) { dmshared::Command(dm, QString::fromLatin1(name))->trigger(); }
 
 }  // namespace
 
@@ -99,17 +96,34 @@ QWidget* TStampaLetteraDlg1::BuildPagina2() {
   visual->setObjectName(QStringLiteral("LabelVisualizza"));
   lay->addWidget(visual);
 
-  // Context menu: the cloud items (none until the cloud link offers them) and "Avanzate".
+  // Context menu: the cloud items (the cloud link's, on a practice that uses the cloud) and "Avanzate".
   GridSituazione->setContextMenuPolicy(Qt::ActionsContextMenu);
   ActionCloudInvia = new QAction(QStringLiteral("Invia su Curanimbus"), GridSituazione);
+  ActionCloudInvia->setObjectName(QStringLiteral("ActionCloudInvia"));
   ActionCloudRimuovi = new QAction(QStringLiteral("Rimuovi da Curanimbus"), GridSituazione);
-  ActionCloudInvia->setVisible(false);
-  ActionCloudRimuovi->setVisible(false);
+  ActionCloudRimuovi->setObjectName(QStringLiteral("ActionCloudRimuovi"));
   auto* avanzate = new QMenu(QStringLiteral("Avanzate"), GridSituazione);
   ActionRiposiziona = avanzate->addAction(QStringLiteral("Riposiziona i file nella cartella d'archivizione attuale"));
   ActionRiposiziona->setObjectName(QStringLiteral("ActionRiposiziona"));
   GridSituazione->addActions({ActionCloudInvia, ActionCloudRimuovi, avanzate->menuAction()});
-  ButtonCloud->setVisible(false);  // the cloud link's "ActionDocBut" is not offered yet
+  const bool cloud = dmshared::IsAreaWeb(dm);
+  QAction* cloudDoc = cloud ? CloudLink().CloudAction(QStringLiteral("ActionDoc")) : nullptr;
+  QAction* cloudDocDel = cloud ? CloudLink().CloudAction(QStringLiteral("ActionDocDel")) : nullptr;
+  QAction* cloudDocBut = cloud ? CloudLink().CloudAction(QStringLiteral("ActionDocBut")) : nullptr;
+  for (auto [item, source] : {std::pair{ActionCloudInvia, cloudDoc}, std::pair{ActionCloudRimuovi, cloudDocDel}}) {
+    item->setVisible(source != nullptr);
+    if (source) connect(item, &QAction::triggered, source, [source] { source->trigger(); });
+  }
+  ButtonCloud->setVisible(cloudDocBut != nullptr);
+  if (cloudDocBut) {
+    connect(ButtonCloud, &QPushButton::clicked, cloudDocBut, [cloudDocBut] { cloudDocBut->trigger(); });
+    auto follow = [this, cloudDocBut] {
+      ButtonCloud->setEnabled(cloudDocBut->isEnabled());
+      ButtonCloud->setText(cloudDocBut->text());
+    };
+    connect(cloudDocBut, &QAction::changed, ButtonCloud, follow);
+    follow();
+  }
 
   ComboTipoDoc->setCurrentIndex(-1);
   connect(ComboTipoDoc, &QComboBox::activated, this, [this](int i) {
@@ -133,6 +147,7 @@ QWidget* TStampaLetteraDlg1::BuildPagina2() {
       return;
     }
     const QString link = FieldText(d, "LINK");
+    ActionCloudInvia->setEnabled(!link.isEmpty());  // only a file goes to the cloud
     const QString text = TestoVisualizza(link, !d->fieldByName(QStringLiteral("SCANDOC")).isNull(), !FieldText(d, "RTF").isEmpty());
     visual->setText(text.isEmpty() ? QString() : QStringLiteral("<a href=\"#\">%1</a>").arg(text));
     LabelFile->setText(link);
@@ -145,13 +160,13 @@ QWidget* TStampaLetteraDlg1::BuildPagina2() {
     if (ModelSituazione->headerData(i.column(), Qt::Horizontal).toString() == QLatin1String("Firma Dig.")) {
       ds::SqlDataSet* d = dmshared::IBDoc(dm);
       if (!FieldText(d, "LINK").isEmpty() && FieldText(d, "ICONA") != QLatin1String("-4") && dmshared::CanMeFirm(dm))
-        runCommand(dm, "ActionFirmaIBDoc", QStringLiteral("Firma digitale"));
+        runCommand(dm, "ActionFirmaIBDoc");
     }
   });
-  connect(visual, &QLabel::linkActivated, this, [this] { runCommand(dm, "ActionDocVisualizza", QStringLiteral("Visualizza")); });
+  connect(visual, &QLabel::linkActivated, this, [this] { runCommand(dm, "ActionDocVisualizza"); });
   connect(ButtonCopiaPdf, &QPushButton::clicked, this, [this] { CopiaPdf(); });
   connect(ButtonEmail, &QPushButton::clicked, this, [this] { dmshared::Command(dm, cmd::ActionEmailDoc)->trigger(); });
-  connect(ButtonQRFin, &QPushButton::clicked, this, [this] { runCommand(dm, "ActionQRDocFin", QStringLiteral("QR")); });
+  connect(ButtonQRFin, &QPushButton::clicked, this, [this] { runCommand(dm, "ActionQRDocFin"); });
   connect(ButtonElimina, &QPushButton::clicked, this, [this] {
     ds::SqlDataSet* d = dmshared::IBDoc(dm);
     if (!d->active() || d->isEmpty() || !CanDeleteIssued()) return;

@@ -227,6 +227,13 @@ TEST_F(ImageStoreTest, BadInputLeavesNothing) {
   EXPECT_TRUE(why.contains("non è un'immagine")) << why.toStdString();
   const QByteArray junk("\xFF\xD8\xFF\xE0 rotto", 11);
   EXPECT_FALSE(put(&junk, {}, true, false, &why));
+  // A JPEG cut short (an interrupted copy), from a file or from an acquisition program.
+  const QByteArray whole = picture("JPG");
+  const QByteArray cut = whole.left(whole.size() * 2 / 3);
+  EXPECT_FALSE(put(nullptr, source("troncata.jpg", cut), true, false, &why));
+  EXPECT_EQ(why, "Il file " + tmp.file("in/troncata.jpg") + " è incompleto: l'immagine è troncata");
+  EXPECT_FALSE(put(&cut, {}, true, false, &why));
+  EXPECT_EQ(why, "I dati ricevuti sono incompleti: l'immagine è troncata");
   EXPECT_FALSE(put(nullptr, tmp.file("in/manca.jpg"), true, false, &why));
   EXPECT_TRUE(why.startsWith("File non trovato")) << why.toStdString();
   EXPECT_TRUE(imageRows().isEmpty());
@@ -341,10 +348,6 @@ TEST_F(ImageStoreTest, TheRecordDialogDecides) {
   open12();
   const QByteArray jpeg = picture("JPG", 300, 100);
   QString why;
-  EXPECT_FALSE(put(&jpeg, {}, false, false, &why));
-  EXPECT_TRUE(why.contains("Dati Immagine: servizio non ancora disponibile")) << why.toStdString();
-  EXPECT_TRUE(imageRows().isEmpty());
-
   FakeRecordDlg* last = nullptr;
   int nextScale = 100;
   bool nextOk = false, nextDb = false;

@@ -24,7 +24,6 @@
 #include "DMCltMenu.h"
 #include "LumetraeWnd.h"
 #include "MainContab.h"
-#include "NotAvailable.h"
 #include "QsLocale.h"
 #include "Splash.h"
 #include "UserRegistry.h"
@@ -97,29 +96,21 @@ TEST_F(Commands, EveryCommandOfTheThreeWindowsHasAHandler) {
   EXPECT_TRUE(buttons.isEmpty()) << "buttons without a handler:\n" << buttons.join("\n").toStdString();
 }
 
-TEST_F(Commands, NotYetBuiltCommandsRefuseShownAndLogged) {
+// The registry menu offers no "Compleanni" (the birthdays are a screen of the summaries
+// program); "Chiudi Lumetra sui PC in rete" asks before it tells the others.
+TEST_F(Commands, RegistryMenuAndClosingTheOtherWorkstations) {
   open();
-  const struct {
-    const char* action;
-    const char* caption;
-  } cases[] = {{"ActionCompleanni", "Compleanni"}, {"ActionClientClose", "Chiudi Lumetra sui PC in rete"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.action);
-    QAction* a = dm->Action(c.action);
-    a->setVisible(true);
-    a->setEnabled(true);
-    a->trigger();
-    const QString text = QString::fromUtf8(c.caption) + ": servizio non ancora disponibile";
-    EXPECT_TRUE(shown(text)) << promptTexts();
-    EXPECT_TRUE(log().contains(text)) << log().toStdString();
-  }
-  // A command bound later replaces its refusal.
-  int runs = 0;
-  dm->BindCommand("ActionFornitori", [&runs] { ++runs; });
-  const int asked = prompter.texts().size();
-  dm->Action("ActionFornitori")->trigger();
-  EXPECT_EQ(runs, 1);
-  EXPECT_EQ(prompter.texts().size(), asked);
+  QStringList registry;
+  for (QAction* a : wnd->TBXSubmenuItemPaz->actions()) registry << a->text();
+  EXPECT_FALSE(registry.contains("Compleanni")) << registry.join(", ").toStdString();
+  EXPECT_TRUE(registry.contains("Invia Email"));
+  QAction* a = dm->Action("ActionClientClose");
+  a->setVisible(true);
+  a->setEnabled(true);
+  prompter.answer(ui::Button::No);
+  a->trigger();
+  EXPECT_TRUE(shown("Forzare la chiusura in 30 sec dei client Lumetra in rete?")) << promptTexts();
+  EXPECT_FALSE(log().contains("non ancora disponibile")) << log().toStdString();
 }
 
 TEST_F(Commands, InformationWindowClosingCommandsAndPanels) {

@@ -132,6 +132,32 @@ TEST(PeerProgram, SendsRecords) {
   print("ignored", ipc::SendCopyDataText(target, me, 800, "x"));
 }
 
+// A save that fails at the exit is told: "No" keeps the program open with the edit
+// still pending (nothing lost); "Sì" leaves anyway.
+TEST_F(LumetraeWndTest, AFailedSaveAtTheExitIsToldAndKeepsTheProgramOpen) {
+  listPatientFile();
+  ds::SqlDataSet* an = dm->IBAn;
+  an->setDatabase(dm->listDB[0].get());
+  an->setTransaction(dm->listTR[0].get());
+  an->setParam("Codice_Cliente", 7);
+  an->open();
+  an->edit();
+  an->fieldByName("NOME").setAsString("Marco");
+  an->beforePost = [](ds::DataSet&) { throw ds::Error("Colonna 0 inesistente"); };
+  wnd->show();
+  prompter.answer(ui::Button::No);
+  EXPECT_FALSE(wnd->close());
+  EXPECT_TRUE(wnd->isVisible());
+  EXPECT_EQ(an->state(), ds::State::Edit);
+  EXPECT_EQ(an->fieldByName("NOME").asString(), "Marco");
+  EXPECT_TRUE(shown("Salvataggio dei dati non riuscito: Colonna 0 inesistente")) << promptTexts();
+  EXPECT_EQ(prompter.asked().last().defaultButton, ui::Button::No);
+  prompter.answer(ui::Button::Yes);
+  EXPECT_TRUE(wnd->close());
+  an->beforePost = nullptr;
+  an->cancel();
+}
+
 TEST_F(LumetraeWndTest, MenusOfTheWindowKinds) {
   // Named components other windows find.
   for (const char* n : {"TBXSubmenuItemPaz", "TBXSubmenuItemClinica", "TBXSubmenuItemCont", "TBXSubmenuItemCartelle",
@@ -399,7 +425,7 @@ TEST_F(LumetraeWndTest, ImagesAreRefusedWhileTheImageStoreIsMissing) {
                {5111, smallDib(), "WM_COPYDATA 5111: immagine rifiutata"},
                {(300u << 16) | 511u, smallDib(), "WM_COPYDATA 511: immagine rifiutata"},
                {512, {}, "WM_COPYDATA 512: immagine rifiutata"},
-               {510, png, "StoreImageInArchive: servizio non ancora disponibile"}};
+               {510, png, "StoreImageInArchive: archivio immagini non registrato"}};
   for (const Case& c : cases) {
     QFile::remove(bin + "/messaggi.log");
     EXPECT_EQ(wnd->WMCopyData(0, record(c.code, c.data)), 0) << c.code;

@@ -23,6 +23,7 @@
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "DMClt.h"
 #include "FetchAll.h"
+#include "FiscalCode.h"
 #include "Anagraf.h"
 #include "DateEdit.h"
 #include "FieldBinder.h"
@@ -209,6 +210,44 @@ TEST_F(Registry, SaveQuestionOfAnEditedPatient) {
   dmtest::whenShown<TAnagrafDlg>([](TAnagrafDlg& d) { d.OKBtn->click(); });
   dm->Action("ActionAnagr")->trigger();
   EXPECT_EQ(prompter.asked().size(), asked);
+  EXPECT_FALSE(dm->Operating());
+}
+
+// A fiscal code that fails the check is a question, not a box: "No" keeps the form open
+// in edit with the caret on the code, "Yes" stores it (a foreign patient's); a stored
+// code left as it is is not asked about when another row changes.
+TEST_F(Registry, WrongFiscalCodeIsKeptOnlyWhenTheUserSaysSo) {
+  start();
+  load(1, 1);
+  RegisterRegistryDialogs();
+  const QString good = ComputeFiscalCode("ROSSI", "MARIO", "M", "L219", QDate(1985, 12, 10));
+  const QString wrong = good.left(15) + (good[15] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A'));
+  bool shownOnce = false;
+  dmtest::whenShown<TAnagrafDlg>([&](TAnagrafDlg& d) {
+    shownOnce = true;
+    type(d, "CF", wrong);
+    prompter.answer(ui::Button::Yes).answer(ui::Button::No);  // save the change; do not keep the code
+    d.OKBtn->click();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(dm->IBAn->state(), ds::State::Edit);
+    EXPECT_EQ(d.focusWidget(), editor(d, "CF"));
+    EXPECT_TRUE(prompter.texts().last().startsWith("Codice Fiscale Errato.")) << prompter.texts().join("\n").toStdString();
+    EXPECT_EQ(prompter.asked().last().defaultButton, ui::Button::No);
+    prompter.answer(ui::Button::Yes).answer(ui::Button::Yes);
+    d.OKBtn->click();
+  });
+  dm->Action("ActionAnagr")->trigger();
+  ASSERT_TRUE(shownOnce);
+  EXPECT_EQ(rows("select CF from ANAGRAFICA where CODICE_CLIENTE = 12"), QStringList{wrong});
+  const int asked = prompter.asked().size();
+  dmtest::whenShown<TAnagrafDlg>([&](TAnagrafDlg& d) {
+    type(d, "TELEFONO", "012");
+    prompter.answer(ui::Button::Yes);
+    d.OKBtn->click();
+  });
+  dm->Action("ActionAnagr")->trigger();
+  EXPECT_EQ(prompter.asked().size(), asked + 1);  // the save question only
+  EXPECT_EQ(rows("select TELEFONO, CF from ANAGRAFICA where CODICE_CLIENTE = 12"), QStringList{"012|" + wrong});
   EXPECT_FALSE(dm->Operating());
 }
 

@@ -78,10 +78,11 @@ TEST(StockTemplates, EachPrints) {
     QStringList texts;
   };
   const Expect cases[] = {
-      {"Fatturazione/Fatturazione.fr3", {"Fattura n.", "Otturazione in composito", "Totale prestazioni € 320,00", "Pagina 1 di 1"}},
+      {"Fatturazione/Fatturazione.fr3", {"Fattura n.", "Otturazione in composito", "Totale prestazioni € 320,00", "Pagina 1 di 1",
+                                         "Via Roma 1", "P.IVA 12345678903", "Es. Art. 10", "Operazione esente IVA"}},
       {"FatturazionePF/FatturazionePF.fr3", {"Fattura ProForma n.", "Igiene orale professionale"}},
       {"FatturazionePF/ProForma.fr3", {"Fattura ProForma n."}},
-      {"Preventivi/Preventivi.fr3", {"Preventivo n.", "Corona in ceramica", "650,00", "Paziente: Cognome paziente"}},
+      {"Preventivi/Preventivi.fr3", {"Preventivo n. 7 del", "Corona in ceramica", "650,00", "Paziente: Cognome paziente"}},
       {"Avanzamento_cure/Avanzamento_cure.fr3", {"Avanzamento cure", "Corona in ceramica", "Eseguita", "Da eseguire € 650,00"}},
       {"Avanzamento_cure/Avanzamento_cure_listino.fr3", {"Avanzamento cure (listino)", "Corona in ceramica", "Listino €"}},
       {"Cartella_contabile/Cartella_contabile.fr3", {"Cartella contabile di", "Acconto", "Totale pagato € 150,00"}},
@@ -131,6 +132,10 @@ TEST(StockTemplates, EachPrints) {
     r.SetDataSet("TotOp", byOperator.get());
     r.SetVariable("NomeElenco", rpt::Report::QuotedString("Registro Sterilizzazioni"));
     r.SetVariable("Periodo", "'dal 01/05/2024 al 31/05/2024'");
+    // What the invoice and quote editors set before printing.
+    r.SetVariable("NUMERO_PREV_TESTO", "' n. 7'");
+    r.SetVariable("IVA_RIGA", "'Es. Art. 10'");
+    r.SetVariable("IVA_TESTO", "'Operazione esente IVA'");
     r.SetDataSet("frDBGrafico", yearly.get());
     r.SetDataSet("LetterERicette", report.get());
     r.SetDataSet("frDBImg", images.get());
@@ -148,6 +153,8 @@ TEST(StockTemplates, EachPrints) {
     if (rpt::ReportObject* rich = r.FindObject("RtfTesto")) rich->data = "{\\rtf1\\ansi Gentile [\"Cognome\"]\\par}";
     if (rpt::ReportObject* rich = r.FindObject("RichReferto")) rich->data = "{\\rtf1\\ansi Esito nella norma\\par}";
     if (rpt::ReportObject* rich = r.FindObject("RtfNota")) rich->data = "{\\rtf1\\ansi Gengive sane\\par}";
+    if (rpt::ReportObject* rich = r.FindObject("RtfIntestazione"))
+      rich->data = "{\\rtf1\\ansi Studio Bianchi\\par Via Roma 1\\par P.IVA 12345678903\\par}";
     ASSERT_TRUE(r.PrepareReport()) << c.file << ": " << r.ErrorText().toStdString();
     const QString pdf = tmp.file(QString("stock%1.pdf").arg(seen++));
     ASSERT_TRUE(r.ExportPdf(pdf)) << c.file;

@@ -156,7 +156,7 @@ TEST_F(SettingsDlg, DataFileRowsThroughTheDatabaseDialog) {
     g.SpeedButtonAddClick();
     ASSERT_EQ(g.ModelDb->rowCount(), 2);
     EXPECT_EQ(seen.last().user, "SYSDBA");
-    EXPECT_TRUE(FilePasswordMatches("Chiave2", db->fieldByName("PWDFILE").asString()));
+    EXPECT_TRUE(DataFilePasswordMatches("CHIAVE2", db->fieldByName("PWDFILE").asString()));  // letter case aside
     // A file that is not a patient data file is refused, nothing added.
     answer(configPath(), "");
     g.SpeedButtonAddClick();
@@ -177,7 +177,7 @@ TEST_F(SettingsDlg, DataFileRowsThroughTheDatabaseDialog) {
   EXPECT_TRUE(reOpen);
   EXPECT_TRUE(QFile::exists(f1));
   EXPECT_EQ(committed("select FILEDB from DB"), f2);
-  EXPECT_TRUE(FilePasswordMatches("Chiave2", committed("select PWDFILE from DB")));
+  EXPECT_TRUE(DataFilePasswordMatches("Chiave2", committed("select PWDFILE from DB")));
   DMDialogs().OpenDatabase = nullptr;
 }
 

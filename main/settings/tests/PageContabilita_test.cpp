@@ -73,6 +73,35 @@ TEST_F(Contabilita, BalancesFollowTheCashDesk) {
             (QStringList{"BA|2023", "BA|2024", "CA|2025"}));
 }
 
+TEST_F(Contabilita, ANewCashDeskIsMadeWithItsDescription) {
+  open(settingsdlg::pgContabilita);
+  QPushButton* add = page()->findChild<QPushButton*>("cxGridCassaAdd");
+  const auto desks = [&] {
+    QStringList l;
+    ds::SqlDataSet* c = dm->IBCassaBanche;
+    for (c->first(); !c->eof(); c->next()) l << c->fieldByName("DESCRIZIONE").asString();
+    return l;
+  };
+  // Cancelled, or left without a description: no row.
+  prompter.cancel();
+  add->click();
+  prompter.answerText("   ");
+  add->click();
+  EXPECT_EQ(prompter.texts().last(), "Indicare la descrizione della cassa o banca");
+  EXPECT_EQ(desks(), (QStringList{"Banca", "Cassa"}));
+  EXPECT_EQ(dm->IBCassaBanche->state(), ds::State::Browse);
+  // Described: stored with a code of its own, kept at OK.
+  prompter.answerText(" Cassa studio ");
+  add->click();
+  EXPECT_TRUE(prompter.texts().contains("Descrizione")) << prompter.texts().join("|").toStdString();
+  EXPECT_EQ(dm->IBCassaBanche->state(), ds::State::Browse);
+  EXPECT_EQ(dm->IBCassaBanche->fieldByName("DESCRIZIONE").asString(), "Cassa studio");
+  const QString sigla = dm->IBCassaBanche->fieldByName("SIGLA").asString();
+  EXPECT_FALSE(sigla.trimmed().isEmpty());
+  ok();
+  EXPECT_EQ(committed("select DESCRIZIONE from CASSA_BANCHE where SIGLA = '" + sigla + "'"), QStringList{"Cassa studio"});
+}
+
 TEST_F(Contabilita, RevenueAndCostAccounts) {
   open(settingsdlg::pgContabilita);
   EXPECT_EQ(page()->cxGridConti->model()->rowCount(), 1);

@@ -8,6 +8,8 @@
 #include "IniFile.h"
 #include "dbNameUtils.h"
 #include "PageIntestazioni.h"
+#include "RichText.h"
+#include "RichTextEditor.h"
 #include "SettingsPageFixture.h"
 #include "SqlDataSet.h"
 
@@ -101,10 +103,17 @@ TEST_F(Intestazioni, HeadingShownReadOnlyAndResetHeldAtOnce) {
   EXPECT_EQ(page()->RichTestata->toPlainText().trimmed(), "Dott. Rossi");
   dm->IBIntestazioni->locate("SIGLA", "B2");
   EXPECT_TRUE(page()->RichTestata->toPlainText().trimmed().isEmpty());
-  // The letter editor is not there yet: "Modifica" changes nothing.
+  // "Modifica" opens the letter editor on the heading; cancelled, nothing changes.
   dm->IBIntestazioni->locate("SIGLA", "A1");
+  QString edited;
+  RichTextEditor() = [&edited](QByteArray& rtf, const TRichEditRequest&, QWidget*) {
+    edited = richtext::RtfToPlainText(rtf).trimmed();
+    return false;
+  };
   page()->ButtonModIntest->click();
-  EXPECT_TRUE(shown("servizio non ancora disponibile"));
+  RichTextEditor() = nullptr;
+  EXPECT_EQ(edited, "Dott. Rossi");
+  EXPECT_EQ(page()->RichTestata->toPlainText().trimmed(), "Dott. Rossi");
   // The counters are shared with every workstation's invoicing: a reset holds at once.
   prompter.answer(ui::Button::Yes);
   page()->ButtonAzzeraNum->click();

@@ -1,3 +1,5 @@
+#include <functional>
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -112,6 +114,25 @@ TEST(lmdataset_DataSetModel, EditWritesThroughTheDataSetAndReportsRefusal) {
   EXPECT_EQ(x.t.fieldByName("PREVENTIVO").asCurrency(), Currency::fromInt(-5));
   x.t.cancel();
   EXPECT_EQ(m.data(m.index(0, 2), Qt::EditRole).toDouble(), 1000.0);
+
+  // A refusal told by whoever refused (Abort) opens no box; a failure without text
+  // still says something.
+  const struct {
+    std::function<void()> refuse;
+    QStringList reported;
+  } cases[] = {{[] { throw Abort(); }, {}},
+               {[] { throw Error(""); }, {"Operazione non riuscita"}},
+               {[] { throw std::runtime_error(" "); }, {"Operazione non riuscita"}}};
+  for (const auto& c : cases) {
+    x.t.beforePost = [&c](DataSet&) { c.refuse(); };
+    errors.clear();
+    EXPECT_FALSE(m.setData(m.index(0, 1), "Rifiutata"));
+    QStringList reported;
+    for (const auto& e : errors) reported << e.at(0).toString();
+    EXPECT_EQ(reported, c.reported);
+    EXPECT_EQ(m.lastError(), c.reported.value(0));
+    x.t.cancel();
+  }
 }
 
 TEST(lmdataset_FieldBinder, EditorsShowTheRowAndWriteBack) {

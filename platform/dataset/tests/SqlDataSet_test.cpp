@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "DbFixtures.h"
 #include "FbDatabase.h"
 #include "MemDataSet.h"
 #include "SqlDataSet.h"
+#include "WriteConflict.h"
 
 using namespace ds;
 
@@ -211,6 +214,61 @@ TEST(lmdataset_SqlDataSet, FailedPostKeepsValuesAndWritesNothing) {
   // The transaction is still usable.
   an->refresh();
   EXPECT_EQ(an->recordCount(), 2);
+}
+
+// A row another workstation holds or already has: the post (or delete) is refused
+// with the Italian text and the row keeps its values; the engine's text reaches
+// the log only.
+TEST(lmdataset_SqlDataSet, AnotherWorkstationsRowIsToldInItalian) {
+  Db x;
+  x.tr->setParams({"read_committed", "rec_version", "nowait"});
+  QStringList logged;
+  SetWriteConflictLog([&](const QString& line) { logged << line; });
+  db::Database other;  // another workstation, holding patient 1 in an open transaction
+  other.setDatabaseName(x.path);
+  other.setParams({"user_name=SYSDBA", "password=masterkey"});
+  other.open();
+  db::Transaction holding(&other);
+  holding.start();
+  db::Query q(&other, &holding);
+  q.setSQL("UPDATE PAZ SET NOME = 'Altro' WHERE ID = 1");
+  q.execute();
+  auto an = x.patients();
+  an->open();
+  const struct {
+    const char* what;
+    std::function<void(SqlDataSet&)> change;
+    const char* told;
+    const char* engine;
+  } cases[] = {
+      {"a change of a row held", [](SqlDataSet& d) { d.locate("ID", 1); d.edit(); d.fieldByName("NOME").setAsString("Luigi"); d.post(); },
+       "Record modificato da un'altra postazione", "update conflicts"},
+      {"a deletion of a row held", [](SqlDataSet& d) { d.locate("ID", 1); d.remove(); },
+       "Record modificato da un'altra postazione", "update conflicts"},
+      {"a new row with a key present", [](SqlDataSet& d) { d.append(); d.fieldByName("ID").setAsInteger(2); d.fieldByName("COGNOME").setAsString("Verdi"); d.post(); },
+       "Record già esistente", "violation of PRIMARY or UNIQUE KEY"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    logged.clear();
+    try {
+      c.change(*an);
+      ADD_FAILURE() << "written";
+    } catch (const WriteConflict& e) {
+      EXPECT_EQ(e.message(), c.told);
+      EXPECT_TRUE(e.engineText().contains(c.engine, Qt::CaseInsensitive)) << e.engineText().toStdString();
+    }
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].startsWith("IBAn: ")) << logged[0].toStdString();
+    EXPECT_TRUE(logged[0].contains(c.engine, Qt::CaseInsensitive)) << logged[0].toStdString();
+    if (an->isEditing()) {
+      EXPECT_NE(an->fieldByName("COGNOME").asString(), "");  // the typed values stay
+      an->cancel();
+    }
+  }
+  SetWriteConflictLog({});
+  holding.rollback();
+  EXPECT_EQ(x.countElsewhere("ID = 1 AND NOME = 'Mario'"), 1);
 }
 
 TEST(lmdataset_SqlDataSet, ParamsAndLazyFetch) {

@@ -223,9 +223,38 @@ TEST(PictureFiles, AnyPictureAsAJpegStream) {
   EXPECT_EQ(imaging::GetJpegFileDpi(fromPng, x, y), 0);  // other kinds carry 0
   EXPECT_THROW(imaging::LoadPictureAsJpegStream(file("d.jpg", "no picture")), lm::Error);
   EXPECT_THROW(imaging::LoadPictureAsJpegStream(dir.filePath("manca.png")), lm::Error);
+  // A JPEG cut short decodes to a half-grey picture: refused, with its own reason.
+  try {
+    imaging::LoadPictureAsJpegStream(file("e.jpg", jpeg.left(jpeg.size() - 40)));
+    ADD_FAILURE() << "a truncated JPEG was taken";
+  } catch (const lm::Error& e) {
+    EXPECT_TRUE(e.message().contains("troncata")) << e.message().toStdString();
+  }
   QByteArray s = jpeg;
   imaging::ResampleJpegStream(s, QSizeF(10, 10));
   EXPECT_EQ(QImage::fromData(s).size(), QSize(10, 5));
+}
+
+TEST(PictureFiles, AJpegIsCompleteWhenItsImageEndsAfterItsScan) {
+  const QByteArray jpeg = encode(solid(40, 20), "JPG");
+  const qsizetype scan = jpeg.indexOf(QByteArray("\xFF\xDA", 2));
+  ASSERT_GT(scan, 0);
+  // An end-of-image marker before the scan (an embedded thumbnail's) does not count.
+  QByteArray thumbnailEndFirst = jpeg.left(scan) + QByteArray("\xFF\xD9", 2) + jpeg.mid(scan);
+  const struct {
+    const char* name;
+    QByteArray data;
+    bool complete;
+  } cases[] = {
+      {"whole", jpeg, true},
+      {"padding after the end", jpeg + QByteArray(16, '\0'), true},
+      {"cut in the scan", jpeg.left(scan + (jpeg.size() - scan) / 2), false},
+      {"last marker byte missing", jpeg.chopped(1), false},
+      {"cut before the scan", jpeg.left(scan), false},
+      {"end only before the scan", thumbnailEndFirst.left(scan + 2 + (jpeg.size() - scan) / 2), false},
+      {"not a JPEG", encode(solid(4, 4), "PNG"), true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(imaging::JpegComplete(c.data), c.complete) << c.name;
 }
 
 TEST(PictureFiles, FileKinds) {

@@ -1,6 +1,7 @@
 // The command walk: a command or push button nothing listens to is named; one with a
 // handler, a submenu, a group handler, a button box's or a check button is not.
 #include <QActionGroup>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QMenu>
 #include <QMenuBar>
@@ -42,4 +43,38 @@ TEST(CommandWalk, NamesCommandsAndButtonsWithoutHandler) {
   auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   for (QWidget* w : std::initializer_list<QWidget*>{dead, live, check, box}) layout->addWidget(w);
   EXPECT_EQ(lmtest::SilentButtons(&root), QStringList({"Stampa (BtnStampa)"}));
+}
+
+// Run, the commands and buttons that answer "non ancora disponibile" are named; a dialog
+// or a menu a command opens is closed at once, a skipped command is not run.
+TEST(CommandWalk, NamesCommandsThatRefuse) {
+  QWidget root;
+  QStringList said;
+  auto* bar = new QMenuBar(&root);
+  bar->setObjectName("bar");
+  QMenu* file = bar->addMenu("&File");
+  QAction* refusing = file->addAction("&Firma");
+  refusing->setObjectName("ActionFirma");
+  QObject::connect(refusing, &QAction::triggered, [&said] { said << "Firma: servizio non ancora disponibile"; });
+  QAction* missing = file->addAction("Manuale");
+  QObject::connect(missing, &QAction::triggered, [&said] { said << "Manuale non trovato"; });
+  int dialogs = 0;
+  QAction* modal = file->addAction("Dati");
+  QObject::connect(modal, &QAction::triggered, [&root, &dialogs] {
+    QDialog d(&root);
+    d.exec();  // closed by the walk
+    ++dialogs;
+  });
+  QAction* skipped = file->addAction("Esci");
+  skipped->setObjectName("ActionEsci");
+  QObject::connect(skipped, &QAction::triggered, [&said] { said << "Esci: servizio non ancora disponibile"; });
+  auto* layout = new QVBoxLayout(&root);
+  auto* button = new QPushButton("&QR");
+  button->setObjectName("ButtonQR");
+  QObject::connect(button, &QPushButton::clicked, [&said] { said << "QR: funzione non ancora disponibile"; });
+  layout->addWidget(button);
+  const QStringList refused = lmtest::RefusingCommands(&root, [&said] { return said; }, {"ActionEsci"});
+  EXPECT_EQ(refused, QStringList({"bar > File > Firma (ActionFirma)", "QR (ButtonQR)"}));
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_FALSE(said.contains("Esci: servizio non ancora disponibile"));
 }

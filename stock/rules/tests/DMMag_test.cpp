@@ -105,6 +105,53 @@ TEST_F(DMMagRules, MovementsWithoutProductOrQuantityAreRefused) {
   EXPECT_EQ(c.scalar("select count(*) from CARICO").toInt(), 1);
 }
 
+TEST_F(DMMagRules, AMovementMeetingAnotherWorkstationsMovementOfTheProductIsKeptForARetry) {
+  // The other workstation: a data module of its own on the same file, caught between
+  // its movement's post and its commit (its trigger holds the product's row).
+  stock::TDMMag other;
+  other.DataModuleCreate();
+  const struct {
+    stock::TStockDataSet stock::TDMMag::*dataset;
+    const char* quantity;  // the product's column the movement counts in
+  } kinds[] = {
+      {&stock::TDMMag::IBScarico, "QSCARICO"},
+      {&stock::TDMMag::IBCarico, "QCARICO"},
+      {&stock::TDMMag::IBPerdite, "QPERDITA"},
+  };
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.quantity);
+    ds::SqlDataSet& theirs = other.*k.dataset;
+    ds::SqlDataSet& mine = mag->*k.dataset;
+    theirs.open();
+    mine.open();
+    theirs.setCommitOnPost(false);
+    theirs.append();
+    theirs.fieldByName("ID_PROD").setAsInteger(1);
+    theirs.fieldByName("QUANTITA").setAsFloat(2);
+    theirs.post();
+
+    mine.append();
+    mine.fieldByName("ID_PROD").setAsInteger(1);
+    mine.fieldByName("QUANTITA").setAsFloat(3);
+    mine.fieldByName("NOTEPRODOTTO").setAsString("lotto 7");
+    try {
+      mine.post();
+      ADD_FAILURE() << "posted over the other workstation's movement";
+    } catch (const lm::Error& e) {
+      EXPECT_EQ(e.message(), "Il prodotto è stato modificato da un'altra postazione: riprovare");
+    }
+    // The row is kept as typed; once the other workstation has committed, the retry goes through.
+    ASSERT_EQ(mine.state(), ds::State::Insert);
+    EXPECT_EQ(mine.fieldByName("QUANTITA").asFloat(), 3);
+    EXPECT_EQ(mine.fieldByName("NOTEPRODOTTO").asString(), "lotto 7");
+    other.IBTransactionMag.commitRetaining();
+    theirs.setCommitOnPost(true);
+    ASSERT_TRUE(post(mine));
+    stocktest::Conn c(mag->IBDatabaseMagaz.databaseName());
+    EXPECT_EQ(c.scalar(QString("select %1 from PRODOTTI where ID_PROD = 1").arg(k.quantity)).toDouble(), 5);
+  }
+}
+
 TEST_F(DMMagRules, ListCodesHaveTwoCharactersAndTheirKind) {
   const struct {
     ds::SqlDataSet* d;

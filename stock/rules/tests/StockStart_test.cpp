@@ -58,7 +58,6 @@ TEST_F(StockTest, AStockFileThatCannotBeOpenedIsToldAndTheStartGoesOn) {
     QString file;
     QString told;
   } cases[] = {
-      {"", "Nessun database configurato per il magazzino. Effettuare la procedure di configurazione"},
       {"/nessuna/cartella/MAGAZZINO.GDB", "MAGAZZINO.GDB"},
   };
   for (const auto& c : cases) {
@@ -71,6 +70,36 @@ TEST_F(StockTest, AStockFileThatCannotBeOpenedIsToldAndTheStartGoesOn) {
     EXPECT_TRUE(prompter.texts().first().contains(c.told)) << prompter.texts().first().toStdString();
     stock::FreeStockDataModules();
   }
+}
+
+// No stock file named: on the embedded engine it is "MAGAZZINO.GDB" beside the
+// configuration database, made when missing and found afterwards, without a question;
+// with a database server named only the configuration can tell where it is.
+TEST_F(StockTest, WithoutAStockFileNamedTheEmbeddedOneIsFoundOrMade) {
+  const QString made = bin + "/database/MAGAZZINO.GDB";
+  const auto named = [&] { return settings::IniFile(bin + "/config.ini").ReadString("Database Mag", "File"); };
+  for (const char* start : {"made", "found"}) {
+    SCOPED_TRACE(start);
+    useStockFile("");
+    prompter.clear();
+    ASSERT_TRUE(stock::OpenStockDataModules());
+    EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join('\n').toStdString();
+    EXPECT_TRUE(stock::DMMag()->IBDatabaseMagaz.connected());
+    EXPECT_TRUE(QFileInfo::exists(made));
+    EXPECT_EQ(named(), "MAGAZZINO.GDB");
+    EXPECT_TRUE(stock::DMMag()->IBImp.active());
+    stock::FreeStockDataModules();
+  }
+  // A server: nothing made, the configuration is asked for.
+  QFile::remove(made);
+  useStockFile("");
+  settings::IniFile(bin + "/config.ini").WriteString("Database", "host", "127.0.0.1");
+  prompter.clear();
+  stock::OpenStockDataModules();
+  EXPECT_FALSE(stock::DMMag()->IBDatabaseMagaz.connected());
+  ASSERT_FALSE(prompter.texts().isEmpty());
+  EXPECT_EQ(prompter.texts().first(), "Nessun database configurato per il magazzino. Effettuare la procedure di configurazione");
+  EXPECT_FALSE(QFileInfo::exists(made));
 }
 
 TEST_F(StockTest, NoConfigurationDatabaseOrNoSectionEndsTheStart) {

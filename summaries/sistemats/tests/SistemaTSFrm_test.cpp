@@ -525,12 +525,6 @@ TEST_F(SistemaTSFrmTest, InvoiceDialogHookPatientOpeningAndPrinting) {
   screen->Avvia();
   screen->records.dxMemData1.locate("ID", 3);
 
-  // Without the invoice window the command says so.
-  SistemaTSInvoiceDialog() = nullptr;
-  prompter.clear();
-  screen->VisualizzaFattura();
-  EXPECT_EQ(prompter.texts(), QStringList{"Visualizza Fattura: funzione non ancora disponibile in questa versione"});
-
   // A cancelled invoice rolls back; a confirmed one commits, rebuilds without asking and finds the record again.
   QList<int> keys;
   bool confirm = false;

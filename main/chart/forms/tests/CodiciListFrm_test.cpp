@@ -26,6 +26,7 @@
 #include "ChartDialogs.h"
 #include "CodiciDlg.h"
 #include "CodiciListFrm.h"
+#include "CollegaDlg.h"
 #include "ControlImage.h"
 #include "DbFixtures.h"
 #include "DataSetTreeModel.h"
@@ -176,6 +177,35 @@ TEST_F(PriceListWindow, CodeDialogRecomputesAndCancels) {
   EXPECT_EQ(tries, 1);
   EXPECT_EQ(db("select PREZZO, PREZZOTOT, PROGRESSIVO, CONVENZIONE, TIPOPERCOP from CODICI where TERAPIA = 'NEW'"),
             QStringList{"40|40|0|0|0"});
+}
+
+// The "..." of the first three linked documents open the template chooser on every
+// template; OK writes the chosen one's GUID into that row's column, Cancel nothing.
+TEST_F(PriceListWindow, LinkedDocumentsChosenAmongTheTemplates) {
+  cfg("insert into DOCUMENTI (GUID, DESCRIZIONE, TIPO) values (71, 'Consenso impianti', 'Consensi')");
+  cfg("insert into DOCUMENTI (GUID, DESCRIZIONE, TIPO) values (72, 'Istruzioni post operatorie', 'Lettere')");
+  ASSERT_TRUE(go(2));
+  QString caption;
+  int listed = 0;
+  w->RunDialog = [&](QDialog& d) {
+    auto& c = static_cast<TCodiciDlg&>(d);
+    d.show();
+    dmtest::whenShown<Tstampalettera1collegaDlg>([&](Tstampalettera1collegaDlg& p) {
+      caption = p.windowTitle();
+      listed = p.kbmDoc.recordCount();
+      p.kbmDoc.locate("GUID", 72);
+      p.accept();
+    });
+    c.BtnDoc3->click();
+    dmtest::whenShown<Tstampalettera1collegaDlg>([](Tstampalettera1collegaDlg& p) { p.reject(); });
+    c.BtnDoc1->click();
+    c.accept();
+    return d.result();
+  };
+  w->Modifica(w->cxDBTreeList1);
+  EXPECT_EQ(caption, "Scelta Documento da riportare sul preventivo");
+  EXPECT_EQ(listed, 2);
+  EXPECT_EQ(db("select coalesce(ID_DOC1, 0), ID_DOC3 from CODICI where ID_COD = 2"), QStringList{"0|72"});
 }
 
 TEST_F(PriceListWindow, AttachmentsAndDeletions) {

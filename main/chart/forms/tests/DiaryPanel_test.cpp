@@ -37,8 +37,8 @@ struct FullScreen {
     };
   }
   ~FullScreen() {
-    TDiaryPanel::FullScreenEditor = [](QByteArray& rtf, const TRichEditRequest& r, const QString& c, QWidget* p) {
-      return EditRichText(rtf, r, p, c);
+    TDiaryPanel::FullScreenEditor = [](QByteArray& rtf, const TRichEditRequest& r, const QString&, QWidget* p) {
+      return EditRichText(rtf, r, p);
     };
   }
 };

@@ -7,6 +7,7 @@
 #include <QTableView>
 
 #include "ChartWindowFixture.h"
+#include "DMDialogs.h"
 #include "FamilyPanel.h"
 #include "SqlDataSet.h"
 
@@ -42,4 +43,31 @@ TEST_F(ChartWindow, TheFamilyPanelListsTheGroupWithBalancesAndDeposits) {
   EXPECT_TRUE(f->cxGridFamiglia->isColumnHidden(6));
   EXPECT_TRUE(f->cxGridFamiglia->isColumnHidden(7));
   EXPECT_EQ(f->LabelTotali->text(), "Saldo 150,00");
+}
+
+// "Famiglia/Gruppo" confirmed on the patient himself reads the open family list again
+// (a member added meanwhile shows), the patient staying loaded.
+TEST_F(ChartWindow, TheFamilyGroupConfirmedOnThePatientReadsTheListAgain) {
+  open();
+  TMainClinica* w = chart();
+  ASSERT_TRUE(w && w->PanelFamiglia);
+  w->DockFamiglia->show();
+  w->PanelFamiglia->Refresh();
+  ASSERT_EQ(w->PanelFamiglia->cxGridFamiglia->model()->rowCount(), 1);
+  sql("insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, GRUPP_FAM, ETA, CLI_FOR) values "
+      "(20, 'ROSSI', 'ANNA', 'B20', 'B12', 40, 0)");
+  struct Chosen : IGruppoFamDialog {
+    ds::DataSet* row;
+    explicit Chosen(ds::DataSet* r) : row(r) {}
+    void ShowInvoiceHolderChoice() override {}
+    bool Execute() override { return true; }
+    bool InvoiceHolderChosen() const override { return false; }
+    ds::DataSet* Members() override { return row; }
+  };
+  const auto saved = DMDialogs().GruppoFam;
+  DMDialogs().GruppoFam = [this] { return std::make_unique<Chosen>(dm->IBAn); };
+  dm->Action("ActionAnGruppo")->trigger();
+  EXPECT_EQ(dm->CurId(), 12);
+  EXPECT_EQ(w->PanelFamiglia->cxGridFamiglia->model()->rowCount(), 2);
+  DMDialogs().GruppoFam = saved;
 }

@@ -166,6 +166,25 @@ TEST_F(ChartList, StatoChecksTheRowsState) {
   }
 }
 
+// "Posizione sul grafico" puts the current row back on its zone through the data
+// module's command (its stored X and Y cleared).
+TEST_F(ChartList, PositionMenuPutsTheRowBackOnItsZone) {
+  sql("update CLINICA set X = 40, Y = 50 where AUTOID in (101, 102)");
+  open();
+  TMainClinica* w = chart();
+  ASSERT_TRUE(w);
+  auto* position = w->findChild<QMenu*>("TBXSubmenuPosizione");
+  ASSERT_TRUE(position);
+  QAction* one = entry(position, dm->Action("ActionClinEliminaXY")->text());
+  ASSERT_EQ(one, dm->Action("ActionClinEliminaXY"));
+  EXPECT_TRUE(position->actions().contains(dm->Action("ActionClinEliminaXYAll")));
+  ASSERT_TRUE(dm->IBClin->locate("AUTOID", 101));
+  one->trigger();
+  EXPECT_EQ(rows("select case when X is null and Y is null then 'zona' else 'xy' end from CLINICA "
+                 "where AUTOID in (101, 102) order by AUTOID"),
+            QStringList({"zona", "xy"}));
+}
+
 // The colour chooser starts on the row's own colour, else on its operator's
 // (chart coloured by operator) or its type's; OK stores COLORE.
 TEST_F(ChartList, ColourButtonStartsOnTheRightColourAndStores) {

@@ -10,6 +10,7 @@
 #include <QItemSelectionModel>
 #include <QMdiArea>
 #include <QMenu>
+#include <QToolButton>
 #include <QTableView>
 #include <QTextEdit>
 #include <QToolBar>
@@ -278,8 +279,12 @@ TEST_F(ChartWindow, HostToolbarsAndChartToggles) {
     EXPECT_FALSE(bar->isHidden()) << bar->objectName().toStdString();
   QStringList captions;
   for (QAction* a : h->TBMdiClient1->actions()) captions << a->text();
-  EXPECT_TRUE(captions.contains("Doc.")) << captions.join("|").toStdString();
-  EXPECT_TRUE(captions.contains("Prescr."));
+  EXPECT_TRUE(captions.contains("Prescr.")) << captions.join("|").toStdString();
+  // "Doc." carries the highlighted documents as its drop-down.
+  auto* docsButton = h->findChild<QToolButton*>("BtnActionAnLetteraHost");
+  ASSERT_TRUE(docsButton && docsButton->menu());
+  EXPECT_EQ(docsButton->defaultAction()->text(), "Doc.");
+  EXPECT_TRUE(docsButton->menu()->actions().contains(dm->Action("ActionDocEvidenza")));
   auto* docs = h->findChild<QAction*>("ActionAnLetteraHost");
   ASSERT_TRUE(docs);
   int letters = 0;

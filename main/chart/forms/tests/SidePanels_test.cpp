@@ -21,6 +21,7 @@
 #include "SqlDataSet.h"
 #include "TestImages.h"
 #include "ThumbStrip.h"
+#include "ThumbView.h"
 #include "Window.h"
 #include "ZonePanel.h"
 
@@ -83,6 +84,36 @@ TEST_F(ChartWindow, ImagesLoadWithTheirLimitAndZoneFilter) {
   const int id = p->Strip->ThumbInfo(0)->ID;
   ipc::SendMessage(ipc::FindWindow("TMainClinica"), 2125, 3, id);
   EXPECT_EQ(p->Strip->ThumbCount(), 2);
+}
+
+// "Invia Immagine per Email": the selected image goes through the mail sender to the
+// patient's address (asked, as he has none on file) with the typical e-mails of
+// "Immagini"; cancelling the address sends nothing.
+TEST_F(ChartWindow, TheSelectedImageGoesThroughTheMailSender) {
+  QImage picture(40, 30, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  const QString file = tmp.file("foto.jpg");
+  ASSERT_TRUE(picture.save(file));
+  sql(QString("insert into IMMAGINI (AUTOID, CODICE_CLIENTE, NUMERO_CARTELLA, DATA, EXTFILE) values "
+              "(1, 12, 1, '2024-01-01', '%1')").arg(file));
+  open();
+  TImagesPanel* p = chart()->PanelImmagini;
+  chart()->DockImmagini->show();
+  p->Load(0, 10);
+  ASSERT_EQ(p->Strip->ThumbCount(), 1);
+  p->ImageEnMView->selectThumb(0);
+  QStringList sent;
+  dm->InviaEmailSingola = [&](const QString& to, const QString& group, const QStringList& files) {
+    sent << to + "|" + group + "|" + files.join(",");
+    return QString("Foto");
+  };
+  prompter.cancel();
+  p->EmailSelected();
+  EXPECT_TRUE(sent.isEmpty());
+  prompter.answerText("mario@example.it").answerText("Dimensione Originale....");
+  p->EmailSelected();
+  EXPECT_EQ(sent, QStringList{"ROSSI,MARIO,mario@example.it|Immagini|" + file}) << prompter.texts().join("\n").toStdString();
+  dm->InviaEmailSingola = nullptr;
 }
 
 TEST_F(ChartWindow, FamilyAppointmentsComeFromTheAppointmentBook) {

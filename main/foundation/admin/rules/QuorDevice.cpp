@@ -243,7 +243,5 @@ void TQuorDevice::FirmaWacom(const QString& filename, const QString& paz, const 
 
 void TQuorDevice::ImpostaServer(QWidget* parent, int index, ds::DataSet* dsimpclin) {
   // The device page is our dialog too: the outside configuration tool is not part of this system.
-  if (!ImpostaServerDialog)
-    throw lm::Error(QStringLiteral("Configurazione dispositivi esterni: servizio non ancora disponibile"));
   ImpostaServerDialog(parent, index, dsimpclin);
 }

@@ -327,6 +327,11 @@ TEST_F(ImageArchive, RequestsAnsweredIntoTheCallersBuffer) {
   EXPECT_TRUE(QFile::exists(lines[1]));  // the row's picture written to a temporary file
   EXPECT_TRUE(dm->listOpenDoc && dm->listOpenDoc->contains(lines[1]));
   EXPECT_EQ(SendToDocumentWindow(w, 2125, 4, 0), 0);
+  // 5: one image shown (the PDF commands send it instead), not a series.
+  EXPECT_EQ(SendToDocumentWindow(w, 2125, 5, 0), 1);
+  w->RBStatus->click();
+  EXPECT_EQ(SendToDocumentWindow(w, 2125, 5, 0), 0);
+  w->RBSingleImg->click();
   // 2124 wParam 3: the images dataset on the viewed row.
   dm->IBImmagini->first();
   EXPECT_EQ(SendToDocumentWindow(w, 2124, 3, 0), 1);

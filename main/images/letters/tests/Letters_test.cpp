@@ -231,18 +231,15 @@ TEST_F(Letters, PicturesAndTheEditorEntry) {
   EXPECT_FALSE(f.InsertPictureFile(tmp.file("manca.png")));  // unreadable: text unchanged
   EXPECT_EQ(f.Editor->toHtml(), before);
 
-  // Without a registered editor the hosts are refused; with it they get the text back.
-  RichTextEditor() = nullptr;
+  // The registered editor hands the hosts their text back.
   QByteArray text = "{\\rtf1 ciao}";
-  EXPECT_FALSE(EditRichText(text, {}, nullptr, "Mini Word"));
-  EXPECT_TRUE(prompter.texts().contains("Mini Word: servizio non ancora disponibile"));
   RegisterRichTextEditor();
   whenShown<TRichMainForm>([](TRichMainForm& w) {
     w.Editor->moveCursor(QTextCursor::End);
     w.Editor->insertPlainText(" mondo");
     w.SalvaEdEsci->trigger();
   });
-  EXPECT_TRUE(EditRichText(text, {}, nullptr, "Mini Word"));
+  EXPECT_TRUE(EditRichText(text, {}, nullptr));
   EXPECT_EQ(richtext::RtfToPlainText(text).trimmed(), "ciao mondo");
   RichTextEditor() = nullptr;
 }

@@ -1,8 +1,6 @@
-// Commands of the menus and toolbars whose windows come later refuse plainly
-// ("<caption>: servizio non ancora disponibile", shown and logged) until their
-// issue binds them (BindCommand replaces the refusal); the information window,
-// the commands that close the chart and accounting windows and the reset of the
-// chart's panel layouts.
+// The commands of the concerns bound when the data module is made; the information
+// window, the commands that close the chart and accounting windows and the reset of
+// the chart's panel layouts.
 #include <QAction>
 #include <QApplication>
 #include <QMdiSubWindow>
@@ -14,7 +12,6 @@
 #include "DMClt.h"
 #include "DMCltMenu.h"
 #include "documents/DocumentCommands.h"
-#include "NotAvailable.h"
 #include "images/ImageWindowCommands.h"
 #include "menus/SectionCommands.h"
 #include "modules/ModuleCommands.h"
@@ -32,14 +29,6 @@
 
 namespace {
 
-// Commands placed on the main window, the chart host and the accounting window
-// whose service is not built yet.
-const char* const kNotYetBuilt[] = {
-    "ActionCompleanni",
-    "ActionImgFileAdd", "ActionImgFileAddVeloce", "ActionImgPaste", "ActionImgTwainScan", "ActionImgVideo",
-    "ActionImgRx2", "ActionTwainSource",
-};
-
 // Closes the document window that holds w (its Close: the window's own closing runs).
 void closeDocument(QWidget* w) {
   while (w && !qobject_cast<QMdiSubWindow*>(w)) w = w->parentWidget();
@@ -48,14 +37,7 @@ void closeDocument(QWidget* w) {
 
 }  // namespace
 
-void TDMClt::BindNotAvailable(const char* name) {
-  QAction* a = Action(QString::fromLatin1(name));
-  if (m_refusals.contains(a)) return;
-  m_refusals.insert(a, connect(a, &QAction::triggered, this, [a] { RefuseNotAvailable(CommandCaption(a)); }));
-}
-
-void TDMClt::WirePending() {
-  for (const char* name : kNotYetBuilt) BindNotAvailable(name);
+void TDMClt::WireCommands() {
   images::BindImageWindowCommands(*this);
   BindDiaryCommands(*this);
   BindChartWidgetCommands(*this);
