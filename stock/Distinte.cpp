@@ -416,6 +416,10 @@ bool ScaricoDaTerapia(TDMMag& dm, const QString& paziente, const QString& ter, c
   // The operator given is the unload's; the program's own is kept for later.
   const QString savedOp = CurrentOperator();
   if (!op.trimmed().isEmpty()) CurrentOperator() = op.trimmed().left(2);
+  // An automatic unload records what the treatment used, even below zero (logged);
+  // one shown for confirmation asks as a typed unload does.
+  const bool savedAsk = dm.ChiediGiacenza;
+  dm.ChiediGiacenza = conferma;
   bool done = false;
   try {
     if (idDist > 0) {
@@ -428,9 +432,11 @@ bool ScaricoDaTerapia(TDMMag& dm, const QString& paziente, const QString& ter, c
     }
   } catch (...) {
     CurrentOperator() = savedOp;
+    dm.ChiediGiacenza = savedAsk;
     throw;
   }
   CurrentOperator() = savedOp;
+  dm.ChiediGiacenza = savedAsk;
   return done;
 }
 

@@ -85,6 +85,11 @@ void TDMClt::ActionCartellaClinicaExecute(int kind) {
   if (!IsOpLoggedIn()) return;
   if (OPAv() && FRecOp.State.contains(TOpState::noClin)) return;
   if (!CanOpenSection(7)) return;
+  // A program without the chart windows (the data module alone) opens none.
+  if (!DMDialogs().ChartHost || !DMDialogs().MainClinica) {
+    WriteLogLine(QStringLiteral("Cartella clinica: finestra non presente in questo programma"), QStringLiteral("messaggi"));
+    return;
+  }
   // A host that cannot take the chart window (no AssegnaClient) is left as it is.
   if (QWidget* h = chartHost(); h && h->metaObject()->indexOfMethod("AssegnaClient(QWidget*)") < 0) {
     WriteLogLine(QStringLiteral("Cartella clinica: la finestra ospite non accoglie la cartella"), QStringLiteral("messaggi"));

@@ -96,14 +96,18 @@ void TDMClt::ImpostaControlliClinica(TMessage& m) {
       return;
     }
     case 102:
-      if (m.LParam) LayoutLink().RegisterRenderer(*this, reinterpret_cast<void*>(m.LParam));
+      if (!m.LParam) return;
+      if (LayoutLink().RegisterRenderer) LayoutLink().RegisterRenderer(*this, reinterpret_cast<void*>(m.LParam));
+      else ignored("ImpostaControlliClinica", QStringLiteral("nessun archivio delle disposizioni in questo programma"));
       return;
     case 105:
       // A chart window's notes box, edited in the letter editor.
       chartrows::EditNoteBox(reinterpret_cast<QTextEdit*>(m.LParam), QStringLiteral("Modificare le Note"));
       return;
     case 104:
-      if (m.LParam) LayoutLink().StoreDraggedFile(*this, reinterpret_cast<void*>(m.LParam));
+      if (!m.LParam) return;
+      if (LayoutLink().StoreDraggedFile) LayoutLink().StoreDraggedFile(*this, reinterpret_cast<void*>(m.LParam));
+      else ignored("ImpostaControlliClinica", QStringLiteral("nessun archivio delle disposizioni in questo programma"));
       return;
     case 1006:
       // An image strip of a chart window: the record lives in the sender's memory.

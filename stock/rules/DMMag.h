@@ -56,6 +56,10 @@ public:
   db::Query IBFoundTer;       // a therapy's phase: params TER, FASE
   db::Query SPCOD_PROD_EXIST;
   bool no_stampefr4 = false;
+  // An unload that takes a product below zero is asked about (ConfermaGiacenza);
+  // off while a treatment's automatic unload runs: it records what was used, and
+  // the product list shows the stock below zero.
+  bool ChiediGiacenza = true;
 
   // Every dataset of the module, in the order of its table.
   std::vector<ds::SqlDataSet*> DataSets();

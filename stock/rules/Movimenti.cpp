@@ -14,7 +14,7 @@ namespace stock {
 
 namespace {
 
-const QString S(const char* s) { return QString::fromLatin1(s); }
+const QString S(const char* s) { return QString::fromUtf8(s); }
 
 void refreshIfOpen(ds::SqlDataSet& d) {
   if (d.active() && d.state() == ds::State::Browse) d.refresh();
@@ -56,7 +56,7 @@ double AliquotaIva(TDMMag& dm, const QString& sigla) {
 }
 
 bool ConfermaGiacenza(TDMMag& dm, int idProd, double quantity, double counted) {
-  if (idProd <= 0 || quantity <= counted) return true;  // taking no more than before
+  if (idProd <= 0 || quantity <= counted || !dm.ChiediGiacenza) return true;  // taking no more than before
   dm.IBTransactionMag.startIfNeeded();
   db::Query q(&dm.IBDatabaseMagaz, &dm.IBTransactionMag);
   q.setSQL(S("select NOME, QGIACENZA from PRODOTTI where ID_PROD = :ID_PROD"));

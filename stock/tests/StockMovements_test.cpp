@@ -453,11 +453,17 @@ TEST_F(StockMovements, TreatmentUnloadsKitOrProductByPhase) {
     return int(QDialog::Accepted);
   };
   stock::CurrentOperator() = "AB";
+  // "0" writes at once, below zero without a question; "1" shows the unload, and taking
+  // the product below zero is then asked as for a typed unload.
+  const int questions = prompter.asked().size();
   EXPECT_TRUE(stock::ScaricoDaTerapia(dm(), "Rossi Mario", "OTT", "cd", 0));
   EXPECT_EQ(asked, 0) << "\"0\" writes at once";
+  EXPECT_EQ(prompter.asked().size(), questions);
+  prompter.answer(ui::Button::Yes);
   EXPECT_EQ(scalar("select count(*) from SCARICO where TERAPIA = 'OTT' and TIPO_SCAR = '2' and ID_OP = 'cd'").toInt(), 2);
   EXPECT_TRUE(stock::ScaricoDaTerapia(dm(), "Rossi Mario", "OTT", "cd", 1));
   EXPECT_EQ(asked, 1) << "\"1\" asks";
+  EXPECT_TRUE(told().contains("Giacenza insufficiente")) << told().toStdString();
   EXPECT_EQ(scalar("select cast(QUANTITA as integer) || '|' || TIPO_SCAR || '|' || PAZIENTE from SCARICO where "
                    "ID_PROD = 2 and TIPO_SCAR <> '2'")
                 .toString(),

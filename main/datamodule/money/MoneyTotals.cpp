@@ -479,10 +479,11 @@ void TMoney::IBContabPagNewRecord(ds::DataSet& d) {
   const QString conv = FieldText(dm.IBCart, "CONVENZIONATO");
   if (!conv.isEmpty()) set("CONVENZIONATO", conv);
   else if (!an("CONVENZIONATO").isEmpty()) set("CONVENZIONATO", an("CONVENZIONATO"));
-  // 5. the practice's fiscal heading; without a default one, the first heading there
-  // is (a new practice has one heading and no default chosen yet)
+  // 5. the practice's fiscal heading; without a default one, the heading there is when
+  // there is only one (a new practice has one and no default chosen yet); among
+  // several none is guessed, and the invoice's OK asks for one
   QString heading = FieldText(dm.IBImpCont, "INTESTAZIONE");
-  if (heading.isEmpty() && dm.IBIntestazioni->active() && !dm.IBIntestazioni->isEmpty()) {
+  if (heading.isEmpty() && dm.IBIntestazioni->active() && dm.IBIntestazioni->recordCount() == 1) {
     const ds::Bookmark here = dm.IBIntestazioni->bookmark();
     dm.IBIntestazioni->first();
     heading = FieldText(dm.IBIntestazioni, "SIGLA");

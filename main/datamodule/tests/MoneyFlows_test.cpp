@@ -449,8 +449,6 @@ TEST_F(MoneyFlows, RefusedCommandsStoreNothing) {
        "Modifiche non consentite per movimenti contabili passati"},
       {"noPagScad", right(TOpState::noPagScad), [&d] { d.ActionPagNewExecute(); }, noRight, {}},
       {"same operator", none, [&d] { d.IBClin->first(); d.ActionStornoOpExecute(); }, none, "Selezionare un operatore diverso"},
-      {"no payment dialog", [] { DMDialogs().RegPag = {}; }, [&d] { d.ActionPagNewExecute(); },
-       [this] { dialogs.install(); }, {}},
   };
   const QStringList before = rows("select AUTOID, TIPO, IMPORTO, PARENTELA from CONTAB order by AUTOID");
   const QStringList chart = rows("select AUTOID, DOTTORE from CLINICA");

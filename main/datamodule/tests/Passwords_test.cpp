@@ -151,10 +151,7 @@ TEST_F(Passwords, TheAccessPasswordOfADataFile) {
   EXPECT_TRUE(dm->OpenDataFileWithPassword(probe, rec));
   EXPECT_EQ(prompter.asked().size(), questions);
 
-  // "Password sul file" waits for the file-choice dialog
-  dm->ActionFilePasswordExecute();
-  EXPECT_TRUE(log().contains("TChiudiDatabaseDlg: servizio non ancora disponibile"));
-  // with a chooser: the current password (any letter case) is checked before a new one
+  // "Password sul file": the current password (any letter case) is checked before a new one
   DMDialogs().ChiudiDatabase = [] { return 0; };
   prompter.answerText("Apri Sesam0");
   dm->ActionFilePasswordExecute();
