@@ -95,15 +95,21 @@ void TDMClt::IBANNewRecord(ds::DataSet& d) {
 
 // A code that fails the check may still be right (a foreign patient's): the user
 // keeps it or goes back to the row, which stays in edit. A stored code left as it
-// was is not asked about again.
+// was is not asked about again. A row written for a tablet (ask false) has nobody
+// at the workstation to answer: the code is kept as the patient typed it, and logged.
 namespace {
-void ConfirmFiscalCode(ds::DataSet& d, const char* column, const QString& label) {
+void ConfirmFiscalCode(ds::DataSet& d, const char* column, const QString& label, bool ask) {
   ds::Field* f = d.findField(QString::fromLatin1(column));
   if (!f) return;
   const QString refusal = FiscalCodeRefusal(f->asString(), label);
   if (refusal.isEmpty()) return;
   if (d.state() == ds::State::Edit && f->oldValue().toString().trimmed().compare(f->asString().trimmed(), Qt::CaseInsensitive) == 0)
     return;
+  if (!ask) {
+    WriteLogLine(QStringLiteral("Anagrafica da tablet: %1 conservato (%2)").arg(label.trimmed(), f->asString()),
+                 QStringLiteral("messaggi"));
+    return;
+  }
   const QString end = refusal.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".");
   if (ui::confirm(refusal + end + QStringLiteral("\nConservare comunque il codice (per esempio di un paziente straniero)?\n"
                                            "Con \"No\" si torna a correggerlo."),
@@ -116,8 +122,9 @@ void ConfirmFiscalCode(ds::DataSet& d, const char* column, const QString& label)
 void TDMClt::IBANBeforePost(ds::DataSet& d) {
   ds::Field* badge = d.findField(QStringLiteral("BADGE"));
   if (badge && badge->asString().trimmed().isEmpty()) badge->setValue(MakePersonalCode());
-  ConfirmFiscalCode(d, "CF", QStringLiteral("Codice Fiscale "));
-  ConfirmFiscalCode(d, "CFF", QStringLiteral("Codice Fiscale intestatario fattura "));
+  const bool ask = &d == IBAn;
+  ConfirmFiscalCode(d, "CF", QStringLiteral("Codice Fiscale "), ask);
+  ConfirmFiscalCode(d, "CFF", QStringLiteral("Codice Fiscale intestatario fattura "), ask);
   if (ds::Field* med = d.findField(QStringLiteral("CODFIMEDNET"))) {
     const QString v = med->asString();
     if (!v.isEmpty() && !v.startsWith(QLatin1Char('*'))) med->setValue(QLatin1Char('*') + v);

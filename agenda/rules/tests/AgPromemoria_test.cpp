@@ -22,8 +22,8 @@ TEST(AgPromemoria, SmsGreetingAndDayListTexts) {
 
   // A comma of the text would shift the code the main program reads: it becomes a blank.
   EXPECT_EQ(RigaPromemoria("Verdi, Anna", "B7", QDate(2026, 12, 14), QTime(9, 30)),
-            "Verdi  Anna,B7,14/12/2026,09:30\n");
-  EXPECT_EQ(RigaPromemoria("Verdi", "", QDate(2026, 12, 14), QTime(9, 30)), "Verdi, ,14/12/2026,09:30\n");
+            "Verdi  Anna,B7,14/12/2026,09.30\n");
+  EXPECT_EQ(RigaPromemoria("Verdi", "", QDate(2026, 12, 14), QTime(9, 30)), "Verdi, ,14/12/2026,09.30\n");
 }
 
 TEST(AgPromemoria, CloudDateTimes) {

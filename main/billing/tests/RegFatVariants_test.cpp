@@ -286,7 +286,7 @@ TEST_F(RegFatVariants, ThePrintedInvoiceCarriesWhatAnItalianInvoiceMust) {
   cfg("update IMP_CONTAB set NOBOLLO = '0'");
   cfg("update INTESTAZIONI set TESTATA = '{\\rtf1\\ansi Studio Bianchi\\par Via Roma 1, 10100 Torino\\par "
       "C.F. BNCMRA70A01L219K - P.IVA 12345678903\\par}' where SIGLA = 'H2'");
-  cfg("insert into IVA (SIGLA, DESCR, VALORE) values ('80', 'Es. Art. 10', 0)");
+  cfg("update or insert into IVA (SIGLA, DESCR, VALORE) values ('80', 'Es. Art. 10', 0) matching (SIGLA)");
   cfg("insert into TIPOPAG (SIGLA, DESCRIZIONE) values ('BO', 'Bonifico bancario')");
   cfg("insert into OPERATORI (SIGLA, DESCRIZIONE) values ('ZB', 'Dott.ssa Zeta Bianchi')");
   sql("update ANAGRAFICA set INDIRIZZO = 'Via Po 2', CAP = '10123', CITTA = 'Torino', PROVINCIA = 'TO'");
@@ -296,7 +296,9 @@ TEST_F(RegFatVariants, ThePrintedInvoiceCarriesWhatAnItalianInvoiceMust) {
   start();
   int id = 502;
   for (const char* payment : {"BO", ""}) {
-    treatment(id++, "IGI", "Igiene", "120", "null");
+    // Done after the folder's balance invoice 60, so that the new invoice lists it.
+    treatment(id, "IGI", "Igiene", "120", "null");
+    sql(QString("update CLINICA set DATA = '%1', DATAFATTO = '%1' where AUTOID = %2").arg(moneytest::thisYear(20)).arg(id++));
     dm->ReloadPaziente();
     printed.clear();
     openNew(0, [&](TRegFatDlg& d) {
@@ -756,10 +758,14 @@ TEST_F(RegFatVariants, FirmaSignsOnTheDeviceAndQrShowsTheInvoiceOnTheTablet) {
     seal = !d.ImageSigillo->isHidden();
     QTest::mouseClick(d.ImageSigillo, Qt::LeftButton);
     signature = billingtest::firmaSulPad(device, d.ButtonFirma, d.ImageFirma, d.frxReport, "FirmaPaziente");
+    // QR renders the invoice for the tablet: a stored invoice asks first, as a print does.
+    prompter.answer(ui::Button::Cancel);
     d.ButtonQR->click();
     d.ButtonAnnulla->click();
   });
   dm->EditInvoice(-1);
+  EXPECT_TRUE(shown("La fattura è stata già stampata.\r\nPremere Si per Aprire il PDF, Premere No per proseguire con la "
+                    "ristampa,  Premere Cancel per fermare l'operazione")) << promptTexts();
   EXPECT_TRUE(seal);
   EXPECT_TRUE(shown("Utente non abilitato alla firma digitale")) << promptTexts();
   EXPECT_TRUE(shown("Nessun device di acquisizione configurato")) << promptTexts();

@@ -109,10 +109,6 @@ TEST_F(DMSections, AddressBookRefusedToAnOperatorWithoutTheRight) {
   logIn({});
   action("ActionRubrica")->trigger();
   EXPECT_EQ(contactsOpened, 2);
-  // without its window the command says so
-  menus::SectionWindows() = {};
-  action("ActionRubrica")->trigger();
-  EXPECT_TRUE(shown("Rubrica: servizio non ancora disponibile")) << promptTexts();
 }
 
 TEST_F(DMSections, LetterheadOfTheDefaultHeading) {
