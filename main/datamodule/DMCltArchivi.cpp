@@ -470,7 +470,13 @@ void TDMClt::ActionImpostazioniExecute(bool cloudPage) {
 
   std::unique_ptr<IImpostazioniDialog> dlg = DMDialogs().Impostazioni();
   if (medicinagenerale) dlg->SetGeneralMedicine();
-  if (cloudPage) dlg->OpenOnCloudPage();
+  // "Curanimbus" opens on the cloud page; a command that needs another page names it
+  // in the command's "Pagina" (read once).
+  QAction* command = Action(cmd::ActionImpostazioni);
+  const QVariant page = command->property("Pagina");
+  command->setProperty("Pagina", QVariant());
+  if (cloudPage) dlg->OpenOnPage(12);
+  else if (page.isValid()) dlg->OpenOnPage(page.toInt());
   ImpostazioniOpen = true;
   bool ok = false;
   try {

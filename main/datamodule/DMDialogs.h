@@ -346,7 +346,7 @@ public:
   virtual ~IImpostazioniDialog() = default;
   // General-medicine edition: no folder-type module column, no pathologies page.
   virtual void SetGeneralMedicine() = 0;
-  virtual void OpenOnCloudPage() = 0;            // page 12
+  virtual void OpenOnPage(int page) = 0;         // the page shown first (12 the cloud, 10 the fiscal headings)
   virtual bool Execute() = 0;                    // modal; true on OK
   virtual bool reOpenconfig() const = 0;         // reopen the configuration database
   virtual bool reOpendataset() const = 0;        // rebuild the data-file list of view "0"

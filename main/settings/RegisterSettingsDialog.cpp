@@ -11,7 +11,7 @@ class TImpostazioniDialog : public IImpostazioniDialog {
 public:
   TImpostazioniDialog() : m_dlg(*DMClt, QApplication::activeWindow()) {}
   void SetGeneralMedicine() override { m_dlg.generalMedicine = true; }
-  void OpenOnCloudPage() override { m_dlg.openpage = 12; }
+  void OpenOnPage(int page) override { m_dlg.openpage = page; }
   bool Execute() override { return m_dlg.exec() == QDialog::Accepted; }
   bool reOpenconfig() const override { return m_dlg.reOpenconfig; }
   bool reOpendataset() const override { return m_dlg.reOpendataset; }

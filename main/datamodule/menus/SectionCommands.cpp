@@ -66,10 +66,23 @@ void ActionIntestExecute(TDMClt& dm) {
   ds::SqlDataSet& heads = *dmshared::IBIntestazioni(dm);
   ds::SqlDataSet& cont = *dmshared::IBImpCont(dm);
   if (!cont.active()) cont.open();
-  const QString sigla = cont.isEmpty() ? QString() : cont.fieldByName("INTESTAZIONE").asString().trimmed();
+  QString sigla = cont.isEmpty() ? QString() : cont.fieldByName("INTESTAZIONE").asString().trimmed();
   if (!heads.active()) heads.open();
-  if (sigla.isEmpty() || !heads.locate(QStringLiteral("SIGLA"), sigla))
-    throw lm::Error(QStringLiteral("Configurare le intestazioni dalla configurazione generale"));
+  // Without a default heading, the only one there is (a new practice's).
+  if (sigla.isEmpty() && heads.recordCount() == 1) {
+    heads.first();
+    sigla = heads.fieldByName("SIGLA").asString().trimmed();
+  }
+  if (sigla.isEmpty() || !heads.locate(QStringLiteral("SIGLA"), sigla)) {
+    // The page where the headings are made or the default one chosen opens.
+    ui::showMessage(QStringLiteral("Nessuna intestazione fiscale predefinita: si apre la configurazione generale alla "
+                                   "pagina \"Intestazioni fiscali\", dove crearla o sceglierla."));
+    QAction* settings = dmshared::Command(dm, cmd::ActionImpostazioni);
+    settings->setProperty("Pagina", 10);
+    settings->trigger();
+    settings->setProperty("Pagina", QVariant());
+    return;
+  }
   QByteArray rtf = heads.fieldByName("TESTATA").asBytes();
   TRichEditRequest request;
   request.hideBackColor = true;

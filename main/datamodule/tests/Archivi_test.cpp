@@ -106,7 +106,7 @@ class StandInSettingsDlg : public IImpostazioniDialog {
 public:
   StandInSettingsDlg(Settings& s, TDMClt& dm) : m_s(s), m_dm(dm) {}
   void SetGeneralMedicine() override { m_s.generalMedicine = true; }
-  void OpenOnCloudPage() override { m_s.cloudPage = true; }
+  void OpenOnPage(int page) override { m_s.cloudPage = page == 12; }
   bool Execute() override {
     ++m_s.shown;
     bool released = m_dm.CurId() == -1 && m_dm.ImpostazioniOpen && !m_dm.IBIMP_CLIN->active();

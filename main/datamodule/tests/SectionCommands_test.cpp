@@ -12,6 +12,7 @@
 #include "Commands.h"
 #include "DataModuleFixture.h"
 #include "DMClt.h"
+#include "DMDialogs.h"
 #include "LightBox.h"
 #include "RecOp.h"
 #include "RichTextEditor.h"
@@ -128,9 +129,27 @@ TEST_F(DMSections, LetterheadOfTheDefaultHeading) {
     c.exec("update IMP_CONTAB set INTESTAZIONE = 'ZZ'");
   }
   dm->IBImpCont->close();
+  // No heading: the configuration opens on its "Intestazioni fiscali" page.
+  struct Settings : IImpostazioniDialog {
+    int& page;
+    explicit Settings(int& p) : page(p) {}
+    void SetGeneralMedicine() override {}
+    void OpenOnPage(int p) override { page = p; }
+    bool Execute() override { return false; }
+    bool reOpenconfig() const override { return false; }
+    bool reOpendataset() const override { return false; }
+    bool ImgAprClinica() const override { return false; }
+  };
+  int page = -1;
+  const auto savedSettings = DMDialogs().Impostazioni;
+  DMDialogs().Impostazioni = [&page] { return std::make_unique<Settings>(page); };
   action("ActionIntest")->trigger();
-  EXPECT_TRUE(shown("Configurare le intestazioni dalla configurazione generale")) << promptTexts();
+  EXPECT_TRUE(shown("Nessuna intestazione fiscale predefinita: si apre la configurazione generale alla pagina "
+                    "\"Intestazioni fiscali\", dove crearla o sceglierla."))
+      << promptTexts();
+  EXPECT_EQ(page, 10);
   EXPECT_EQ(edits, 0);
+  DMDialogs().Impostazioni = savedSettings;
 
   cfgtest::Conn(configPath()).exec("insert into INTESTAZIONI (SIGLA, DESCRIZIONE, TESTATA) values ('ZZ', 'Studio', '{\\rtf1 Vecchia}')");
   dm->IBIntestazioni->close();
