@@ -168,6 +168,7 @@ std::vector<TDM1::TOrarioLibero> TDM1::CercaOrariLiberi(const TRicercaLiberi& r)
 
   for (QDate d = r.dal; d <= r.al; d = d.addDays(1)) {
     const size_t w = size_t(d.dayOfWeek() - 1);
+    if (agenda::FestivitaNazionale(d)) continue;  // closed whatever the working days say
     if (r.gruppo >= 0 && size_t(r.gruppo) < GiorniGruppo.size() && GiorniGruppo[size_t(r.gruppo)][w] != 1) continue;
     if (r.soloAttivi) {
       if (size_t(r.agenda) < OrariAgenda.size() && maskClosed(OrariAgenda[size_t(r.agenda)][w])) continue;

@@ -217,6 +217,25 @@ QString AgendaTimeFormat() { return QStringLiteral("hh.mm"); }
 
 QString AgendaTimeText(const QTime& time) { return time.toString(AgendaTimeFormat()); }
 
+namespace {
+// Easter Sunday of the Gregorian calendar (the anonymous algorithm).
+QDate easterSunday(int y) {
+  const int a = y % 19, b = y / 100, c = y % 100, d = b / 4, e = b % 4, f = (b + 8) / 25, g = (b - f + 1) / 3;
+  const int h = (19 * a + b - d - g + 15) % 30, i = c / 4, k = c % 4, l = (32 + 2 * e + 2 * i - h - k) % 7;
+  const int m = (a + 11 * h + 22 * l) / 451;
+  const int month = (h + l - 7 * m + 114) / 31, day = (h + l - 7 * m + 114) % 31 + 1;
+  return QDate(y, month, day);
+}
+}  // namespace
+
+bool FestivitaNazionale(const QDate& day) {
+  if (!day.isValid()) return false;
+  static const int fixed[][2] = {{1, 1}, {1, 6}, {4, 25}, {5, 1}, {6, 2}, {8, 15}, {11, 1}, {12, 8}, {12, 25}, {12, 26}};
+  for (const auto& f : fixed)
+    if (day.month() == f[0] && day.day() == f[1]) return true;
+  return day == easterSunday(day.year()).addDays(1);
+}
+
 bool MigrateAgendaGroups(settings::IniFile& ini) {
   const QStringList groups = ini.ReadSection(kSecGruppi);
   if (!ini.ReadSection(kSecAgenda).isEmpty() || groups.size() <= 1) return false;

@@ -5,6 +5,7 @@
 // book too), and the rules of its sections: agenda list, colour squares and
 // their meanings, times, groups, the migration of old group-only documents, the
 // names of new agenda tables and which tables may be dropped.
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -93,6 +94,11 @@ QTime ReadAgendaTime(const QString& text, const QTime& def);
 // ("10.00": texts, answers to the main program, reminders, prints).
 QString AgendaTimeFormat();                 // "hh.mm", a Qt pattern
 QString AgendaTimeText(const QTime& time);  // "hh.mm"
+
+// The national holidays of Italy, on which a practice is closed whatever its working
+// days: 1 and 6 January, Easter Monday, 25 April, 1 May, 2 June, 15 August,
+// 1 November, 8, 25 and 26 December.
+bool FestivitaNazionale(const QDate& day);
 
 // A document with agendas only in its groups ([Agenda] empty, two or more keys
 // in [Gruppi]) gets every group's agendas and colours copied into [Agenda] and

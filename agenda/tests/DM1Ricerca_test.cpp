@@ -56,6 +56,8 @@ TEST(DM1Ricerca, FreeSlotsTestEveryOverlappingAppointment) {
       {"the slot's activity", true, 1, 0, kMon, kMon.addDays(6), {"Tue", "Thu", "Sun"}},
       {"operator busy elsewhere", true, 0, 1, kMon, kMon.addDays(6), {"Tue", "Sun"}},
       {"first day after the last", true, 0, 0, kMon.addDays(6), kMon, {}},
+      // Christmas (a Friday) and Santo Stefano are closed whatever the masks say.
+      {"national holidays", false, 0, 0, QDate(2026, 12, 24), QDate(2026, 12, 27), {"Thu", "Sun"}},
   };
   for (const auto& c : cases) {
     TDM1::TRicercaLiberi r;

@@ -140,3 +140,13 @@ TEST(AgendaConfig, StoredTimes) {
   EXPECT_EQ(ReadAgendaTime("mattina", QTime(9, 0)), QTime(9, 0));
   EXPECT_EQ(AgendaTimeText(QTime(8, 5)), "08.05");
 }
+
+TEST(AgendaConfig, NationalHolidaysIncludeEasterMonday) {
+  const struct {
+    QDate day;
+    bool closed;
+  } cases[] = {{QDate(2026, 12, 25), true}, {QDate(2027, 1, 6), true},  {QDate(2026, 4, 6), true},
+               {QDate(2027, 3, 29), true},  {QDate(2026, 4, 5), false}, {QDate(2027, 3, 30), false},
+               {QDate(2026, 6, 2), true},   {QDate(2026, 12, 24), false}, {QDate(), false}};
+  for (const auto& c : cases) EXPECT_EQ(agenda::FestivitaNazionale(c.day), c.closed) << c.day.toString().toStdString();
+}
