@@ -8,7 +8,7 @@ TDMDialogs& DMDialogs() {
 }
 
 void DialogMissing(const char* dialog) {
-  WriteLogLine(QStringLiteral("%1: servizio non ancora disponibile").arg(QString::fromLatin1(dialog)),
+  WriteLogLine(QStringLiteral("%1: finestra non presente in questo programma").arg(QString::fromLatin1(dialog)),
                QStringLiteral("messaggi"));
 }
 

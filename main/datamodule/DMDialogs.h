@@ -636,5 +636,5 @@ struct TDMDialogs {
 
 // The table of the program's dialogs (empty entries until registered).
 TDMDialogs& DMDialogs();
-// Logs that a dialog is not available yet (log "messaggi").
+// Logs that a dialog is not part of this program (log "messaggi"): the command does nothing.
 void DialogMissing(const char* dialog);

@@ -13,7 +13,6 @@
 #include "DMDialogs.h"
 #include "ImageRules.h"
 #include "LogFile.h"
-#include "NotAvailable.h"
 #include "Prompter.h"
 #include "SmallDialogs.h"
 #include "SqlDataSet.h"
@@ -62,11 +61,7 @@ void takeImage(TDMClt& dm, int id) {
 
 void fromPatientImages(TDMClt& dm) {
   if (dm.CurId() <= 0 || !folderRow(dm)) return;
-  if (!DMDialogs().ImgSeleziona) {
-    DialogMissing("TImgSelezionaDlg");
-    RefuseNotAvailable(CommandCaption(dm.Action(cmd::ActionRxClinAddSfondo)));
-    return;
-  }
+  if (!DMDialogs().ImgSeleziona) return DialogMissing("TImgSelezionaDlg");  // a program without the image windows
   if (!dm.IBImmagini->active()) dm.IBImmagini->open();
   const int current = stored(dm).id;
   int chosen = current;

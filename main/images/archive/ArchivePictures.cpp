@@ -28,7 +28,7 @@
 
 namespace {
 
-QAction* waitingAction(QObject* owner, const char* name) { return owner->findChild<QAction*>(QString::fromLatin1(name)); }
+QAction* pictureAction(QObject* owner, const char* name) { return owner->findChild<QAction*>(QString::fromLatin1(name)); }
 
 QString text(ds::DataSet* d, const char* field) {
   ds::Field* f = d ? d->findField(QString::fromLatin1(field)) : nullptr;
@@ -39,9 +39,8 @@ QString text(ds::DataSet* d, const char* field) {
 
 void TMainImgFrm::BuildPictureActions() {
   auto wire = [this](const char* name, std::function<void()> fn) {
-    QAction* a = waitingAction(this, name);
+    QAction* a = pictureAction(this, name);
     if (!a) return;
-    a->setToolTip(a->text());
     connect(a, &QAction::triggered, this, std::move(fn));
   };
   for (auto [name, tag] : std::initializer_list<std::pair<const char*, int>>{
@@ -54,7 +53,7 @@ void TMainImgFrm::BuildPictureActions() {
   for (auto [name, tag] : std::initializer_list<std::pair<const char*, int>>{
            {"ActionCapDesktop", 0}, {"ActionCapActive", 1}, {"ActionCapArea", 2}, {"ActionCapObject", 3}}) {
     const int t = tag;
-    if (QAction* a = waitingAction(this, name)) a->setProperty("Tag", t);
+    if (QAction* a = pictureAction(this, name)) a->setProperty("Tag", t);
     wire(name, [this, t] {
       if (dmshared::Patient(m_dm).CurId() <= 0) return;
       const QImage shot = imaging::Capture(imaging::CaptureKind(t));
@@ -82,15 +81,15 @@ void TMainImgFrm::BuildPictureActions() {
     d.ReadParameters(picture, bytes);
     d.exec();
   });
-  if (QAction* sel = waitingAction(this, "ActionImgSelectRect")) {
+  if (QAction* sel = pictureAction(this, "ActionImgSelectRect")) {
     sel->setCheckable(true);
     wire("ActionImgSelectRect", [this, sel] {
       ImageEnView1->setSelecting(sel->isChecked());
       UpdatePictureActions();
     });
   }
-  if (QAction* f = waitingAction(this, "ActionImgFullScreen")) f->setShortcut(Qt::Key_F11);
-  waitingAction(this, "ActionImgColorize")->setToolTip(QStringLiteral("Colora/Negativo"));
+  if (QAction* f = pictureAction(this, "ActionImgFullScreen")) f->setShortcut(Qt::Key_F11);
+  pictureAction(this, "ActionImgColorize")->setToolTip(QStringLiteral("Colora/Negativo"));
   connect(ImageEnView1, &imaging::PictureView::selectionChanged, this, &TMainImgFrm::UpdatePictureActions);
 }
 
@@ -98,17 +97,17 @@ void TMainImgFrm::UpdatePictureActions() {
   const bool viewed = Strip && Strip->ThumbInfo(ViewedIdx) && !ImageEnView1->isEmpty();
   for (const char* n : {"ActionImgLut", "ActionImgRotate", "ActionImgRifletti", "ActionImgResize", "ActionImgFilter",
                         "ActionImgColorize"})
-    if (QAction* a = waitingAction(this, n)) a->setEnabled(viewed && !IsShowStatus);
-  if (QAction* a = waitingAction(this, "ActionImgSelectRect")) {
+    if (QAction* a = pictureAction(this, n)) a->setEnabled(viewed && !IsShowStatus);
+  if (QAction* a = pictureAction(this, "ActionImgSelectRect")) {
     a->setEnabled(IsSingleImgSel());
     a->setChecked(ImageEnView1->selecting());
   }
-  if (QAction* a = waitingAction(this, "ActionImgCrop")) a->setEnabled(viewed && !ImageEnView1->selection().isEmpty());
-  if (QAction* a = waitingAction(this, "ActionImgRevert")) a->setEnabled(FUndo.canUndo());
+  if (QAction* a = pictureAction(this, "ActionImgCrop")) a->setEnabled(viewed && !ImageEnView1->selection().isEmpty());
+  if (QAction* a = pictureAction(this, "ActionImgRevert")) a->setEnabled(FUndo.canUndo());
   for (const char* n : {"ActionCapDesktop", "ActionCapActive", "ActionCapArea", "ActionCapObject"})
-    if (QAction* a = waitingAction(this, n)) a->setEnabled(dmshared::Patient(m_dm).CurId() > 0);
-  if (QAction* a = waitingAction(this, "ActionImgInfo")) a->setEnabled(Strip && Strip->ThumbInfo(ViewedIdx));
-  if (QAction* a = waitingAction(this, "ActionImgFullScreen")) a->setEnabled(Strip && ImageEnMView->selectedIndex() >= 0);
+    if (QAction* a = pictureAction(this, n)) a->setEnabled(dmshared::Patient(m_dm).CurId() > 0);
+  if (QAction* a = pictureAction(this, "ActionImgInfo")) a->setEnabled(Strip && Strip->ThumbInfo(ViewedIdx));
+  if (QAction* a = pictureAction(this, "ActionImgFullScreen")) a->setEnabled(Strip && ImageEnMView->selectedIndex() >= 0);
   UpdateToolActions();
   UpdateAnnotActions();
 }

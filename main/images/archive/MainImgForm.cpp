@@ -44,7 +44,6 @@
 #include "LMCommon.h"
 #include "LmError.h"
 #include "LogFile.h"
-#include "NotAvailable.h"
 #include "PictureFiles.h"
 #include "PictureView.h"
 #include "Prompter.h"
@@ -300,13 +299,14 @@ void TMainImgFrm::BuildActions() {
     addAction(a);
     return a;
   };
-  // Commands of later work: present, shown disabled.
-  auto waiting = [this](const char* name, const QString& caption) {
+  // The picture and capture commands, bound by BuildPictureActions, enabled by
+  // UpdatePictureActions.
+  auto picture = [this](const char* name, const QString& caption) {
     auto* a = new QAction(caption, this);
     a->setObjectName(QString::fromLatin1(name));
     a->setEnabled(false);
-    a->setToolTip(caption + QStringLiteral(": servizio non ancora disponibile"));
-    FWaiting << a;
+    a->setToolTip(caption);
+    FPictureCommands << a;
     return a;
   };
   FActionDel = own("ActionImgDelRecord", QStringLiteral("Elimina immagine"), [this] { ActionImgDelRecordExecute(); });
@@ -333,17 +333,11 @@ void TMainImgFrm::BuildActions() {
            {"ActionFirmaPazImg", "Sigla l'immagine con la firma del Paziente"},
            {"ActionCapDesktop", "Desktop"}, {"ActionCapActive", "Applicazione"}, {"ActionCapArea", "Area"},
            {"ActionCapObject", "Finestra"}})
-    waiting(n, QString::fromUtf8(c));
+    picture(n, QString::fromUtf8(c));
   BuildPictureActions();
   BuildToolActions();
   BuildAnnotActions();
   BuildStatus();
-  // What is still waiting says so when chosen (the wired ones carry their own hint).
-  for (QAction* a : FWaiting)
-    if (a->toolTip().endsWith(QLatin1String(": servizio non ancora disponibile"))) {
-      a->setEnabled(true);
-      connect(a, &QAction::triggered, this, [a] { RefuseNotAvailable(CommandCaption(a)); });
-    }
 
   auto dmAction = [this](const char* name) { return m_dm.Action(QString::fromLatin1(name)); };
   TBToolbar1AnImg = addToolBar(QStringLiteral("Anagrafica"));
@@ -373,7 +367,7 @@ void TMainImgFrm::BuildActions() {
   BuildPrint();
   TBXBatCapture = addToolBar(QStringLiteral("Cattura"));
   TBXBatCapture->setObjectName(QStringLiteral("TBXBatCapture"));
-  for (QAction* a : FWaiting)
+  for (QAction* a : FPictureCommands)
     if (a->objectName().startsWith(QLatin1String("ActionCap"))) TBXBatCapture->addAction(a);
   // The zoom commands are the data module's (ActionImgZoom*), bound to ZoomViewer.
   auto* zoom = addToolBar(QStringLiteral("Zoom"));
@@ -389,7 +383,7 @@ void TMainImgFrm::BuildActions() {
   FStripMenu->addAction(dmAction("ActionImgCopy"));
   FStripMenu->addAction(dmAction("ActionImgPaste"));
   FStripMenu->addAction(FActionDel);
-  for (QAction* a : FWaiting)
+  for (QAction* a : FPictureCommands)
     if (!a->objectName().startsWith(QLatin1String("ActionCap"))) FStripMenu->addAction(a);
   FStripMenu->addAction(dmAction("ActionImgExport"));
   FStripMenu->addAction(dmAction("ActionImgModRecord"));
@@ -946,7 +940,7 @@ bool TMainImgFrm::InsertImgFromStream(const QByteArray* MStream, const QString& 
   const auto end = qScopeGuard([this] { IsOperating = false; });
   IImageStore* store = ImageStore();
   if (!store) {
-    RefuseNotAvailable(QStringLiteral("Immagini"));
+    ui::error(QStringLiteral("L'archivio delle immagini non è aperto: l'immagine non è stata salvata."));
     return false;
   }
   TImgFolderEntries folders;

@@ -267,7 +267,7 @@ private:
   QAction* FActionRidisegna = nullptr;
   QAction* FActionSoloAnteprima = nullptr;
   QAction* FActionADestra = nullptr;
-  QList<QAction*> FWaiting;  // commands of later work, shown disabled
+  QList<QAction*> FPictureCommands;  // the picture and capture commands (strip menu, capture bar)
   QMenu* FStripMenu = nullptr;
   QToolBar *TBToolbar1AnImg = nullptr, *ToolbarImg = nullptr, *TBXBatCapture = nullptr;
   QObject* FDownload = nullptr;  // the running download of the viewed picture
