@@ -354,7 +354,7 @@ void TDMMag::DataModuleCreate() {
   QString file = ini->ReadString(QString::fromLatin1(kStockSection), QStringLiteral("File")).trimmed();
   if (file.isEmpty()) file = DefaultStockFile(*ini);
   if (file.isEmpty())
-    throw lm::Error(QStringLiteral("Nessun database configurato per il magazzino. Effettuare la procedure di configurazione"));
+    throw lm::Error(QStringLiteral("Nessun database configurato per il magazzino. Effettuare la procedura di configurazione"));
   IBDatabaseMagaz.setDatabaseName(BuildDatabaseName(ini->ReadString(QString::fromLatin1(kStockSection), QStringLiteral("host")),
                                                     file,
                                                     ini->ReadInteger(QString::fromLatin1(kStockSection), QStringLiteral("protocollo"), 0)));
