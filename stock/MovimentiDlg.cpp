@@ -268,6 +268,17 @@ QString& TargetStockFile() {
   return target;
 }
 
+namespace {
+// Whether the user chose the target ("&File", "Apri File breve", a file entry): only a
+// chosen target is kept for the run. One taken from the stock file open at the time
+// follows that file: unloads must not go silently into a file merely open earlier
+// (the stock library opens the file config.ini names at every call).
+bool& targetChosen() {
+  static bool chosen = false;
+  return chosen;
+}
+}  // namespace
+
 TTargetFileButton::TTargetFileButton(TDMMag& d, QWidget* parent) : QObject(parent), dm(d) {
   BtnFile = new QToolButton(parent);
   BtnFile->setObjectName(S("BtnFile"));
@@ -290,7 +301,8 @@ TTargetFileButton::TTargetFileButton(TDMMag& d, QWidget* parent) : QObject(paren
 
 void TTargetFileButton::Setup() {
   const QString current = dm.IBDatabaseMagaz.databaseName();
-  if (TargetStockFile().isEmpty()) TargetStockFile() = current;
+  if (TargetStockFile().isEmpty()) targetChosen() = false;
+  if (!targetChosen()) TargetStockFile() = current;
   if (TargetStockFile() != current) SetTarget(TargetStockFile());
   BtnFile->setToolTip(TargetStockFile());
 }
@@ -301,6 +313,7 @@ bool TTargetFileButton::OtherFile() const {
 
 void TTargetFileButton::SetTarget(const QString& target) {
   TargetStockFile() = target;
+  targetChosen() = true;
   BtnFile->setToolTip(target);
   if (!FileEntry) {
     FileEntry = PopupFile->addAction(target);
@@ -310,6 +323,7 @@ void TTargetFileButton::SetTarget(const QString& target) {
       QString t = FileEntry->text();
       if (t.startsWith(QLatin1Char('&'))) t.remove(0, 1);
       TargetStockFile() = t;
+      targetChosen() = true;
       BtnFile->setToolTip(t);
       FileEntry->setChecked(true);
       ActionDefault->setChecked(false);
@@ -322,6 +336,7 @@ void TTargetFileButton::SetTarget(const QString& target) {
 
 void TTargetFileButton::Default() {
   TargetStockFile() = dm.IBDatabaseMagaz.databaseName();
+  targetChosen() = false;
   BtnFile->setToolTip(TargetStockFile());
   ActionDefault->setChecked(true);
   if (FileEntry) FileEntry->setChecked(false);

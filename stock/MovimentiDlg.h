@@ -75,7 +75,8 @@ private:
   void showList(const QString& line);
 };
 
-// The target stock file of the unload dialogs: one text for the run.
+// The target stock file of the unload dialogs: one text for the run once the user
+// chose it; until then the stock file open when a dialog opens.
 QString& TargetStockFile();
 // The "&File" button and its menu ("Apri File breve", a separator, "File di default",
 // a file entry) as the unload dialogs use them.

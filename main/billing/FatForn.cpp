@@ -34,6 +34,7 @@
 #include "DataSet.h"
 #include "DataSetModel.h"
 #include "FbDatabase.h"
+#include "FbWriteOnce.h"
 #include "SqlDataSet.h"
 #include "FieldBinder.h"
 #include "Folders.h"
@@ -45,6 +46,7 @@
 #include "Prompter.h"
 #include "SmallDialogs.h"
 #include "Window.h"
+#include "WriteConflict.h"
 #include "dbNameUtils.h"
 
 namespace {
@@ -162,11 +164,12 @@ QString at(ds::DataSet& d, int row, const char* f) {
   return x ? d.valueAt(row, x->index()).toString().trimmed() : QString();
 }
 
-// A primary or unique key violation (Firebird's text for it).
+// A primary or unique key violation: as the shared dataset's post reports it ("Record
+// già esistente"), or the engine's own error.
 bool IsKeyClash(const std::exception& e) {
-  const QString t = QString::fromUtf8(e.what());
-  return t.contains(QLatin1String("PRIMARY or UNIQUE KEY"), Qt::CaseInsensitive) ||
-         t.contains(QLatin1String("duplicate value"), Qt::CaseInsensitive);
+  if (const auto* w = dynamic_cast<const ds::WriteConflict*>(&e)) return w->kind() == ds::WriteConflict::Kind::Exists;
+  const auto* dbe = dynamic_cast<const db::Error*>(&e);
+  return dbe && db::isKeyViolation(*dbe);
 }
 
 loader::OnDemandLibrary& magazLibrary(const QString& path) {

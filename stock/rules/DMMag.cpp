@@ -19,6 +19,7 @@
 #include "Prompter.h"
 #include "Scanner.h"
 #include "StockSchema.h"
+#include "WriteConflict.h"
 #include "dbNameUtils.h"
 
 namespace stock {
@@ -72,7 +73,10 @@ QString StockConflictText() {
 }
 
 namespace {
+// The engine's row conflict, or the shared dataset's translation of it (which has
+// logged the engine's text already).
 bool isStockConflict(const std::exception& e) {
+  if (const auto* w = dynamic_cast<const ds::WriteConflict*>(&e)) return w->kind() == ds::WriteConflict::Kind::Modified;
   const auto* dbe = dynamic_cast<const db::Error*>(&e);
   if (!dbe || !db::isRowConflict(*dbe)) return false;
   qWarning().noquote() << QStringLiteral("Magazzino: %1").arg(dbe->message());
@@ -83,6 +87,9 @@ bool isStockConflict(const std::exception& e) {
 void WithStockConflictText(const std::function<void()>& work) {
   try {
     work();
+  } catch (const ds::WriteConflict& e) {
+    if (!isStockConflict(e)) throw;
+    throw lm::Error(StockConflictText());
   } catch (const db::Error& e) {
     if (!isStockConflict(e)) throw;
     throw lm::Error(StockConflictText());
@@ -347,7 +354,7 @@ void TDMMag::DataModuleCreate() {
   QString file = ini->ReadString(QString::fromLatin1(kStockSection), QStringLiteral("File")).trimmed();
   if (file.isEmpty()) file = DefaultStockFile(*ini);
   if (file.isEmpty())
-    throw lm::Error(QStringLiteral("Nessun database configurato per il magazzino. Effettuare la procedure di configurazione"));
+    throw lm::Error(QStringLiteral("Nessun database configurato per il magazzino. Effettuare la procedura di configurazione"));
   IBDatabaseMagaz.setDatabaseName(BuildDatabaseName(ini->ReadString(QString::fromLatin1(kStockSection), QStringLiteral("host")),
                                                     file,
                                                     ini->ReadInteger(QString::fromLatin1(kStockSection), QStringLiteral("protocollo"), 0)));

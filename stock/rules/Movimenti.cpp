@@ -1,5 +1,6 @@
 #include "Movimenti.h"
 
+#include <QDebug>
 #include <QLocale>
 #include <cmath>
 
@@ -56,7 +57,7 @@ double AliquotaIva(TDMMag& dm, const QString& sigla) {
 }
 
 bool ConfermaGiacenza(TDMMag& dm, int idProd, double quantity, double counted) {
-  if (idProd <= 0 || quantity <= counted || !dm.ChiediGiacenza) return true;  // taking no more than before
+  if (idProd <= 0 || quantity <= counted) return true;  // taking no more than before
   dm.IBTransactionMag.startIfNeeded();
   db::Query q(&dm.IBDatabaseMagaz, &dm.IBTransactionMag);
   q.setSQL(S("select NOME, QGIACENZA from PRODOTTI where ID_PROD = :ID_PROD"));
@@ -68,6 +69,12 @@ bool ConfermaGiacenza(TDMMag& dm, int idProd, double quantity, double counted) {
   if (quantity <= onHand + 1e-9) return true;
   const QLocale it(QLocale::Italian, QLocale::Italy);
   const auto n = [&it](double v) { return it.toString(v, 'f', 2); };
+  if (!dm.ChiediGiacenza) {
+    // An automatic unload records what was used: written, and logged.
+    qInfo().noquote() << S("Magazzino: scarico automatico oltre la giacenza di \"%1\": in magazzino %2, in uscita %3")
+                             .arg(name, n(onHand), n(quantity));
+    return true;
+  }
   return ui::confirm(S("Giacenza insufficiente di \"%1\": in magazzino %2, in uscita %3.\n"
                        "La giacenza diventerà %4. Registrare comunque?")
                          .arg(name, n(onHand), n(quantity), n(onHand - quantity)),

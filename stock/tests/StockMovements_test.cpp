@@ -530,13 +530,33 @@ TEST_F(StockMovements, StockLibraryUnloadsATreatmentAndClosesItsFile) {
   scarico("Verdi Luca", "NESSUNA", "AB", 0);  // no row: nothing
   chiudi();
   EXPECT_EQ(scalar("select count(*) from SCARICO where PAZIENTE = 'Verdi Luca' and ID_OP = 'AB'").toInt(), 1);
-  // No stock file configured: the message, nothing else.
+  // No stock file named, on the embedded engine: the file beside the others is made,
+  // named in config.ini and unloaded into, without a word.
   useStockFile(QString());
+  const QString beside = bin + "/database/MAGAZZINO.GDB";
+  prompter.clear();
+  apri(0);
+  scarico("Verdi Luca", "IMP", "AB", 0);  // a new file: the treatment has no materials there
+  chiudi();
+  ASSERT_TRUE(QFileInfo::exists(beside));
+  EXPECT_EQ(settings::IniFile(bin + "/config.ini").ReadString("Database Mag", "File"), "MAGAZZINO.GDB");
+  stockSql("insert into PRODOTTI (ID_PROD, CODICE, NOME) values (1, 'GA01', 'Garze')", beside);
+  stockSql("insert into TERAPIA (TERAPIA, FASE, TIPO_SCAR, ID_PROD, PROD_Q) values ('IMP', 0, '0', 1, 1)", beside);
+  apri(0);
+  scarico("Verdi Luca", "IMP", "AB", 0);
+  chiudi();
+  EXPECT_EQ(scalar("select count(*) from SCARICO where PAZIENTE = 'Verdi Luca'", beside).toInt(), 1);
+  EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join('\n').toStdString();
+  // A database server named and no stock file: only the configuration can tell which
+  // file it is; the message, nothing else.
+  useStockFile(QString());
+  settings::IniFile(bin + "/config.ini").WriteString("Database", "host", "127.0.0.1");
   apri(0);
   scarico("Verdi Luca", "IMP", "AB", 0);
   chiudi();
   EXPECT_TRUE(told().contains("Nessun database configurato per il magazzino")) << told().toStdString();
   EXPECT_EQ(scalar("select count(*) from SCARICO where PAZIENTE = 'Verdi Luca'").toInt(), 1);
+  EXPECT_EQ(scalar("select count(*) from SCARICO where PAZIENTE = 'Verdi Luca'", beside).toInt(), 1);
 }
 
 }  // namespace

@@ -101,11 +101,27 @@ TEST_F(StockWindows, StartAsksTheLogInWhenSetAndShowsTheOperator) {
     }
     stock::FreeStockDataModules();
   }
-  // Without a stock file no log-in is asked and the panels stay empty.
+  // No stock file named, on the embedded engine: the one beside the others is made, opened
+  // and shown.
   useStockFile("");
+  {
+    stock::TMagazMain wnd;
+    wnd.RunLoginDialog = [](stock::TLoginOpDlg&) { return int(QDialog::Rejected); };  // a new file asks none
+    EXPECT_TRUE(wnd.Start());
+    EXPECT_EQ(QFileInfo(wnd.StatusDatabase->text()).canonicalFilePath(),
+              QFileInfo(bin + "/database/MAGAZZINO.GDB").canonicalFilePath());
+    stock::FreeStockDataModules();
+  }
+  // A database server named and no stock file: the message; no log-in is asked and the
+  // panels stay empty.
+  useStockFile("");
+  settings::IniFile(bin + "/config.ini").WriteString("Database", "host", "127.0.0.1");
+  prompter.clear();
   stock::TMagazMain wnd;
   wnd.RunLoginDialog = [](stock::TLoginOpDlg&) { ADD_FAILURE() << "log-in asked"; return int(QDialog::Rejected); };
-  EXPECT_TRUE(wnd.Start());
+  wnd.Start();
+  EXPECT_TRUE(prompter.texts().join('\n').contains("Nessun database configurato per il magazzino"))
+      << prompter.texts().join('\n').toStdString();
   EXPECT_TRUE(wnd.StatusDatabase->text().isEmpty());
 }
 

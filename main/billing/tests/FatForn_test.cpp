@@ -17,6 +17,7 @@
 #include "FatForn.h"
 #include "FbDatabase.h"
 #include "Folders.h"
+#include "IniFile.h"
 #include "LmError.h"
 #include "MemDataSet.h"
 #include "ScriptedPrompter.h"
@@ -294,8 +295,10 @@ TEST_F(FatFornTest, FlagLabelsAndTheStockCalls) {
   EXPECT_EQ(other.FLAG4->text(), "Saldata 2026");
 }
 
-// The stock library beside the program, without a stock file configured: said, not a success.
+// The stock library beside the program, without a stock file configured where it cannot
+// make the default one (a database server named): said, not a success.
 TEST_F(FatFornTest, TheStockLibraryWithoutAStockFileIsSaidNotASuccess) {
+  settings::IniFile(tmp.file("bin/config.ini")).WriteString("Database", "host", "127.0.0.1");
   TFatFornDlg& d = editor(301);
   d.HandleConfig = 1;
   d.magazzino = MagazzinoLibraryCalls();

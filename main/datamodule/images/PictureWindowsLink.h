@@ -1,8 +1,8 @@
 #pragma once
 // The data module's way to the picture windows of main/images/forms that its
 // commands open, reached without their headers: the forms fill the entries when
-// the program starts (RegisterImageDialogs); an empty entry is a window not
-// available yet, and the command refuses plainly.
+// the program starts (RegisterImageDialogs). Only the main program, which
+// registers them, has the commands that open them.
 #include <QImage>
 #include <QString>
 #include <functional>

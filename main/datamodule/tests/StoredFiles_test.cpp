@@ -551,7 +551,4 @@ TEST_F(DMStoredFiles, AScanBecomesADocumentAndItsTemporaryFileGoes) {
   const QStringList stored = filesUnder(images());
   ASSERT_EQ(stored.size(), 1);
   EXPECT_EQ(readAll(stored[0]), "%PDF-scan");
-  // without the window: said plainly
-  dm->Action(cmd::ActionDocScan)->trigger();
-  EXPECT_TRUE(shown("Scansione: servizio non ancora disponibile")) << promptTexts();
 }

@@ -247,8 +247,10 @@ TEST_F(DMTherapies, ADoneRowUnloadsItsMaterialsThroughTheStockLibrary) {
                   .toString(),
               "ROSSI MARIO|EST|D1|2");
   }
-  // No stock file configured: the message; the row stays done.
+  // No stock file configured where the library cannot make the default one (a database
+  // server named): the message; the row stays done.
   ini("Database Mag", "File", "");
+  ini("Database", "host", "127.0.0.1");
   at(1);
   dm->ActionFattoTerExecute(0);  // back to to-do
   at(1);

@@ -48,6 +48,7 @@ protected:
 };
 
 TEST_F(DMMagRules, MovementsTakeTheirDefaultsAndPassOnOperatorAndDestination) {
+  stockSql("update PRODOTTI set QCARICO_INIZ = 10 where ID_PROD = 1");  // stock on hand: no below-zero question
   mag->IBProd.open();
   mag->IBScarico.open();
   mag->IBScarico.append();
@@ -108,6 +109,7 @@ TEST_F(DMMagRules, MovementsWithoutProductOrQuantityAreRefused) {
 TEST_F(DMMagRules, AMovementMeetingAnotherWorkstationsMovementOfTheProductIsKeptForARetry) {
   // The other workstation: a data module of its own on the same file, caught between
   // its movement's post and its commit (its trigger holds the product's row).
+  stockSql("update PRODOTTI set QCARICO_INIZ = 10 where ID_PROD = 1");  // stock on hand: no below-zero question
   stock::TDMMag other;
   other.DataModuleCreate();
   const struct {

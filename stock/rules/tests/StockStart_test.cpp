@@ -98,7 +98,7 @@ TEST_F(StockTest, WithoutAStockFileNamedTheEmbeddedOneIsFoundOrMade) {
   stock::OpenStockDataModules();
   EXPECT_FALSE(stock::DMMag()->IBDatabaseMagaz.connected());
   ASSERT_FALSE(prompter.texts().isEmpty());
-  EXPECT_EQ(prompter.texts().first(), "Nessun database configurato per il magazzino. Effettuare la procedure di configurazione");
+  EXPECT_EQ(prompter.texts().first(), "Nessun database configurato per il magazzino. Effettuare la procedura di configurazione");
   EXPECT_FALSE(QFileInfo::exists(made));
 }
 
