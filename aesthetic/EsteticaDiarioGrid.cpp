@@ -23,6 +23,7 @@
 #include "Prompter.h"
 #include "SqlDataSet.h"
 #include "Window.h"
+#include "WriteConflict.h"
 #include "ChartMarks.h"
 #include "patient/PatientSession.h"
 
@@ -267,7 +268,8 @@ void TCartelleEstetica::SalvaLineaDiario(bool nuova) {
   try {
     IBNoteClinGen->post();
   } catch (const std::exception& e) {
-    if (!QString::fromUtf8(e.what()).contains(QLatin1String("PRIMARY"))) {
+    const auto* clash = dynamic_cast<const ds::WriteConflict*>(&e);
+    if (!clash || clash->kind() != ds::WriteConflict::Kind::Exists) {
       IBNoteClinGen->cancel();
       throw;
     }

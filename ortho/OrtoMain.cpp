@@ -1,6 +1,7 @@
 #include "OrtoMain.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDockWidget>
@@ -176,8 +177,12 @@ TOrtoMainFrm::TOrtoMainFrm(TDMClt* dm, QWidget* parent) : QMainWindow(parent), m
     noteLat = clin.ReadBool(QStringLiteral("NoteClinLat"), false);
     diario = clin.ReadBool(QStringLiteral("Diario"), false);
   }
+  // The side-window choice is kept for the next start as soon as it is made.
   setProperty("NoteClinLat", noteLat);
-  setProperty("Diario", diario);
+  (noteLat ? Notes->ItemNoteLaterale : Notes->ItemNoteDialogo)->setChecked(true);
+  connect(Notes->ItemNoteLaterale->actionGroup(), &QActionGroup::triggered, this,
+          [this] { setProperty("NoteClinLat", Notes->ItemNoteLaterale->isChecked()); });
+  if (diario) Notes->NoteChange();
   // 11.
   FLayouts = new TLayoutManager(this, this);
   FLayouts->CConfIniFile = QStringLiteral("OR_DocksClinic.ini");
@@ -247,7 +252,7 @@ TOrtoMainFrm::~TOrtoMainFrm() {
   if (Instance == this) Instance = nullptr;
   settings::UserRegistry reg;
   reg.OpenKey(kClinicaKey, true);
-  reg.WriteBool(QStringLiteral("Diario"), property("Diario").toBool());
+  reg.WriteBool(QStringLiteral("Diario"), Notes->ActionNoteChange->isChecked());
   reg.WriteBool(QStringLiteral("NoteClinLat"), property("NoteClinLat").toBool());
   delete Locale;
 }

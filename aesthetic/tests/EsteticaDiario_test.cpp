@@ -139,7 +139,8 @@ TEST_F(EsteticaDiario, SecondKeyClashIsShown) {
   sql("create trigger NOTE_PIENA for NOTE before insert as begin if (new.ID_NOTE > 0) then new.ID_NOTE = 1; end");
   prompter.clear();
   done(101);
-  EXPECT_TRUE(shown("PRIMARY")) << promptTexts();
+  EXPECT_TRUE(shown("Record già esistente")) << promptTexts();
+  EXPECT_FALSE(shown("PRIMARY")) << promptTexts();
   EXPECT_EQ(grid()->rowCount(), 3);
   EXPECT_EQ(notes().size(), 5);
 }

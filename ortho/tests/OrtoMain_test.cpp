@@ -18,6 +18,7 @@
 #include "LayoutMan.h"
 #include "OrtoData.h"
 #include "OrtoMain.h"
+#include "OrtoNotes.h"
 #include "OrtoPanels.h"
 #include "SidePanels.h"
 #include "ThumbView.h"
@@ -175,6 +176,11 @@ TEST_F(OrtoChart, PerUserValuesDefaultsAndRestore) {
   EXPECT_EQ(w->PanelMasks->Buttons.size(), 2);
   w->PageControlDiagnosi->setCurrentIndex(3);
   w->ActionVisPannReg->setChecked(false);
+  // The notes in the side window, switched to the general notes.
+  EXPECT_TRUE(w->Notes->ItemNoteDialogo->isChecked());
+  w->Notes->ItemNoteLaterale->trigger();
+  w->Notes->ActionNoteChange->trigger();
+  ASSERT_TRUE(w->Notes->ActionNoteChange->isChecked()) << promptTexts();
   // A stored layout, then the restore: nothing stays for the next window.
   const int index = w->FLayouts->AddLayout("Mia");
   w->FLayouts->SetCurrentIndex(index);
@@ -191,6 +197,10 @@ TEST_F(OrtoChart, PerUserValuesDefaultsAndRestore) {
   ASSERT_TRUE(reg.OpenKeyReadOnly(kOrthoKey));
   EXPECT_EQ(reg.ReadInteger("ActivePage"), 3);
   EXPECT_FALSE(reg.ReadBool("PannReg", true));
+  settings::UserRegistry clinic;
+  ASSERT_TRUE(clinic.OpenKeyReadOnly("\\software\\quor software\\lumetra\\clinica"));
+  EXPECT_TRUE(clinic.ReadBool("NoteClinLat", false));
+  EXPECT_TRUE(clinic.ReadBool("Diario", false));
 
   // The next window takes them.
   dm->Action("ActionCartellaOrtod")->trigger();
@@ -199,6 +209,8 @@ TEST_F(OrtoChart, PerUserValuesDefaultsAndRestore) {
   ASSERT_TRUE(w);
   EXPECT_EQ(w->PageControlDiagnosi->currentIndex(), 3);
   EXPECT_FALSE(w->PanelReg->isVisibleTo(w));
+  EXPECT_TRUE(w->Notes->ItemNoteLaterale->isChecked());
+  EXPECT_TRUE(w->Notes->ActionNoteChange->isChecked());
 }
 
 TEST_F(OrtoChart, ToolbarPositionsAreKeptForTheNextWindow) {

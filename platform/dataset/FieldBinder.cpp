@@ -133,7 +133,7 @@ void FieldBinder::commit() {
 }
 
 void FieldBinder::write(const QVariant& given) {
-  if (m_busy || !m_ds || !m_ds->active()) return;
+  if (m_busy || m_showOnly || !m_ds || !m_ds->active()) return;
   bool reshow = false;  // the editor shows what the field really holds
   {
     Busy busy(m_busy);
@@ -157,6 +157,11 @@ void FieldBinder::write(const QVariant& given) {
   if (reshow) refresh();
 }
 
+void FieldBinder::setShowOnly(bool on) {
+  m_showOnly = on;
+  refresh();
+}
+
 void FieldBinder::refresh() {
   if (m_busy || !m_editor) return;
   m_pending = false;
@@ -176,7 +181,7 @@ void FieldBinder::show(Field* f) {
     const int max = limit(f);
     e->setMaxLength(max > 0 ? max : 32767);
     if (e->text() != t) e->setText(t);
-    e->setReadOnly(f && (f->isReadOnly() || f->isCalculated()));
+    e->setReadOnly(m_showOnly || (f && (f->isReadOnly() || f->isCalculated())));
   } else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
     const QString t = f ? f->asString() : QString();
     if (e->toPlainText() != t) e->setPlainText(t);

@@ -29,6 +29,8 @@ public:
   void setMaxLength(int chars);
   // The caption of the editor on its form, for messages (the field's label when unset).
   void setCaption(const QString& caption) { m_caption = caption; }
+  // The editor only shows the field: a line edit stays read only whatever the field.
+  void setShowOnly(bool on);
   Field* field() const;
   QWidget* editor() const { return m_editor; }
   QString lastError() const { return m_lastError; }
@@ -62,6 +64,7 @@ private:
   int m_maxLength = 0;
   bool m_busy = false;
   bool m_writeOnLeave = false, m_pending = false;
+  bool m_showOnly = false;
   std::function<QVariant(const QVariant&)> m_validator;
   QString m_lastError;
 };

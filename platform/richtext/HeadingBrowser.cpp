@@ -49,7 +49,7 @@ THeadingBrowser::THeadingBrowser(QWidget* parent) : QWidget(parent) {
 void THeadingBrowser::Bind(ds::DataSet* headings) {
   if (m_headings || !headings) return;
   m_headings = headings;
-  ds::FieldBinder::bind(DBEditDescrizione, m_headings, QStringLiteral("DESCRIZIONE"));
+  ds::FieldBinder::bind(DBEditDescrizione, m_headings, QStringLiteral("DESCRIZIONE"))->setShowOnly(true);
   RtfBinder::bind(DBRichEditTestata, m_headings, QStringLiteral("TESTATA"));
   setEnabled(true);
 }

@@ -16,6 +16,8 @@
 #include <QWidgetAction>
 #include <functional>
 
+#include "ScriptedPrompter.h"
+
 namespace lmtest {
 
 namespace {
@@ -138,6 +140,15 @@ struct ModalCloser {
   }
 };
 
+// Runs one command as the user's click would. A question the test's prompter has no
+// answer for ends the command there: it asked, so it is not refusing.
+void run(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const ui::UnansweredQuestion&) {
+  }
+}
+
 }  // namespace
 
 QStringList SilentCommands(QWidget* root) {
@@ -167,8 +178,8 @@ QStringList RefusingCommands(QWidget* root, const std::function<QStringList()>& 
     if (!alive) break;
     if (!a || a->menu() || !a->isEnabled() || skip.contains(a->objectName())) continue;
     const qsizetype before = said().size();
-    a->trigger();
-    QCoreApplication::processEvents();
+    run([&a] { a->trigger(); });
+    run([] { QCoreApplication::processEvents(); });
     if (refused(before)) out << place;
   }
   for (const QPointer<QPushButton>& b : buttons) {
@@ -177,8 +188,8 @@ QStringList RefusingCommands(QWidget* root, const std::function<QStringList()>& 
         qobject_cast<QDialogButtonBox*>(b->parentWidget()))
       continue;
     const qsizetype before = said().size();
-    b->click();
-    QCoreApplication::processEvents();
+    run([&b] { b->click(); });
+    run([] { QCoreApplication::processEvents(); });
     if (refused(before)) out << captionOf(b->text(), b->objectName()) + QStringLiteral(" (") + b->objectName() + QLatin1Char(')');
   }
   out.removeDuplicates();

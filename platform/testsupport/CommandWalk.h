@@ -11,8 +11,10 @@
 // RefusingCommands runs them: it triggers every enabled command the walk reaches and
 // clicks every enabled push button (those whose object name is in skip excepted),
 // closing at once the modal windows and menus they open, and names those after which
-// the test's prompter (said: the texts shown so far) told "non ancora disponibile". The
-// prompter answers every question; a command that closes root ends the walk.
+// the test's prompter (said: the texts shown so far) told "non ancora disponibile". A
+// question the prompter has no answer for ends that command (it asked: it works) and the
+// walk goes on; any other error a command throws fails the test. A command that closes
+// root ends the walk.
 #include <QStringList>
 #include <functional>
 

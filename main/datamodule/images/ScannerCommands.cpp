@@ -37,6 +37,11 @@ std::vector<scanner::Page> scan(bool multi) {
   std::vector<scanner::Page> pages;
   try {
     pages = scanner::Scan(r);
+  } catch (const lm::Error& e) {
+    // No scanner, a device gone, a page the driver could not give: said, nothing stored.
+    QGuiApplication::restoreOverrideCursor();
+    ui::error(e.message());
+    return {};
   } catch (...) {
     QGuiApplication::restoreOverrideCursor();
     throw;

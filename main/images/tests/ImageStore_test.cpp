@@ -501,5 +501,15 @@ TEST_F(ImageStoreTest, ScansBecomeImagesAtTheSetResolution) {
   EXPECT_EQ(int(AcqDpiCorrente), 60);
 
   dm->Action("ActionImgTwainScanMulti")->trigger();
-  EXPECT_GT(rows("select count(*) from IMMAGINI where CODICE_CLIENTE = 12").value(0).toInt(), 1) << promptTexts();
+  const QString scanned = rows("select count(*) from IMMAGINI where CODICE_CLIENTE = 12").value(0);
+  EXPECT_GT(scanned.toInt(), 1) << promptTexts();
+
+  // The chosen scanner is gone: the reason is told and nothing is stored.
+  scanner::SetChosenDevice("test:99");
+  prompter.setAcknowledgeBoxes(true);
+  dm->Action("ActionImgTwainScan")->trigger();
+  ASSERT_FALSE(prompter.texts().isEmpty());
+  EXPECT_TRUE(prompter.texts().last().contains("test:99")) << promptTexts();
+  EXPECT_EQ(rows("select count(*) from IMMAGINI where CODICE_CLIENTE = 12").value(0), scanned);
+  scanner::SetChosenDevice(QString());
 }

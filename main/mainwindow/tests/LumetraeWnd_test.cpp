@@ -136,11 +136,9 @@ TEST(PeerProgram, SendsRecords) {
 // still pending (nothing lost); "Sì" leaves anyway.
 TEST_F(LumetraeWndTest, AFailedSaveAtTheExitIsToldAndKeepsTheProgramOpen) {
   listPatientFile();
+  ASSERT_TRUE(dm->CaricaPazientePerCodice("B12", true, nullptr));
   ds::SqlDataSet* an = dm->IBAn;
-  an->setDatabase(dm->listDB[0].get());
-  an->setTransaction(dm->listTR[0].get());
-  an->setParam("Codice_Cliente", 7);
-  an->open();
+  ASSERT_EQ(an->fieldByName("CODICE_CLIENTE").asInteger(), 7);
   an->edit();
   an->fieldByName("NOME").setAsString("Marco");
   an->beforePost = [](ds::DataSet&) { throw ds::Error("Colonna 0 inesistente"); };

@@ -187,6 +187,18 @@ TEST(lmdataset_FieldBinder, EditorsShowTheRowAndWriteBack) {
   x.t.cancel();
   EXPECT_TRUE(disattiva.isChecked());
   EXPECT_EQ(stato.currentText(), "Chiusa");
+
+  // A name only shown: read only on every row, and nothing it is given is written.
+  QLineEdit nome;
+  FieldBinder::bind(&nome, &x.t, "TIPO")->setShowOnly(true);
+  x.t.first();
+  EXPECT_TRUE(nome.isReadOnly());
+  EXPECT_EQ(nome.text(), "Conservativa");
+  emit nome.textEdited("altro");
+  EXPECT_EQ(x.t.state(), State::Browse);
+  x.t.next();
+  EXPECT_TRUE(nome.isReadOnly());
+  EXPECT_EQ(nome.text(), tipo.text());
 }
 
 // Text editors stop at the field's length: typing and pasting into a line

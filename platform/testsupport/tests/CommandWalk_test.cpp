@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "CommandWalk.h"
+#include "ScriptedPrompter.h"
 
 TEST(CommandWalk, NamesCommandsAndButtonsWithoutHandler) {
   QWidget root;
@@ -56,6 +57,8 @@ TEST(CommandWalk, NamesCommandsThatRefuse) {
   QAction* refusing = file->addAction("&Firma");
   refusing->setObjectName("ActionFirma");
   QObject::connect(refusing, &QAction::triggered, [&said] { said << "Firma: servizio non ancora disponibile"; });
+  // A question the test's prompter has no answer for ends that command only.
+  QObject::connect(file->addAction("Domanda"), &QAction::triggered, [] { throw ui::UnansweredQuestion{}; });
   QAction* missing = file->addAction("Manuale");
   QObject::connect(missing, &QAction::triggered, [&said] { said << "Manuale non trovato"; });
   int dialogs = 0;

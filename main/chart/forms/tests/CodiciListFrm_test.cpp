@@ -182,8 +182,8 @@ TEST_F(PriceListWindow, CodeDialogRecomputesAndCancels) {
 // The "..." of the first three linked documents open the template chooser on every
 // template; OK writes the chosen one's GUID into that row's column, Cancel nothing.
 TEST_F(PriceListWindow, LinkedDocumentsChosenAmongTheTemplates) {
-  cfg("insert into DOCUMENTI (GUID, DESCRIZIONE, TIPO) values (71, 'Consenso impianti', 'Consensi')");
-  cfg("insert into DOCUMENTI (GUID, DESCRIZIONE, TIPO) values (72, 'Istruzioni post operatorie', 'Lettere')");
+  cfg("insert into DOCUMENTI (ID, GUID, DESCRIZIONE, TIPO) values (71, 71, 'Consenso impianti', 'Consensi')");
+  cfg("insert into DOCUMENTI (ID, GUID, DESCRIZIONE, TIPO) values (72, 72, 'Istruzioni post operatorie', 'Lettere')");
   ASSERT_TRUE(go(2));
   QString caption;
   int listed = 0;
