@@ -44,13 +44,13 @@ void build(const QString& path) {
   d.open();
   db::Transaction tr(&d);
   tr.start();
-  const QString table = NewAgendaTableName(QStringLiteral("Agenda 1"));
+  const QString table = NewAgendaTableName(QStringLiteral("Poltrona 1"));
   db::Query q(&d, &tr);
   q.setSQL(CreateAgendaTableSql(table));
   q.execute();
   tr.commit();
   settings::IniFile doc;
-  WriteAgendaRows(doc, {TAgendaRow{QStringLiteral("Agenda 1"), table, 0, QString()}});
+  WriteAgendaRows(doc, {TAgendaRow{QStringLiteral("Poltrona 1"), table, 0, QString()}});
   StoreAgendaDocument(d, tr, doc.Text());
   d.close();
 }

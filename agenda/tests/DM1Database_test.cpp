@@ -115,7 +115,7 @@ TEST(DM1Database, ANewPracticeOnTheEmbeddedDefaultGetsItsAgenda) {
       p.setAcknowledgeBoxes(true);
       auto dm = started(folder);
       ASSERT_EQ(dm->listAg.size(), 1u) << p.texts().join('\n').toStdString();
-      EXPECT_EQ(dm->listAg[0].agenda + "=" + dm->listAg[0].file, "Agenda 1=AGENDA_1");
+      EXPECT_EQ(dm->listAg[0].agenda + "=" + dm->listAg[0].file, "Poltrona 1=POLTRONA_1");
       EXPECT_TRUE(p.texts().isEmpty()) << p.texts().join('\n').toStdString();
     }
     EXPECT_EQ(folder.config().ReadString("Database Ag", "File"), "agenda.gdb");

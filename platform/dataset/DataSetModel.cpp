@@ -57,6 +57,12 @@ void DataSetModel::setColumnLabel(const QString& fieldName, const QString& label
   if (c >= 0) emit headerDataChanged(Qt::Horizontal, c, c);
 }
 
+void DataSetModel::setColumnText(const QString& fieldName, ValueText text) {
+  m_texts.insert(fieldName.trimmed().toUpper(), std::move(text));
+  const int c = columnOf(fieldName);
+  if (c >= 0 && m_rows > 0) emit dataChanged(index(0, c), index(m_rows - 1, c), {Qt::DisplayRole});
+}
+
 std::vector<int> FieldColumns::indexes(const DataSet* ds) const {
   std::vector<int> out;
   if (!ds) return out;
@@ -153,7 +159,10 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
     switch (role) {
       case Qt::DisplayRole: {
         if (boolean) return {};
-        return formatValue(f->dataType(), m_ds->valueAt(index.row(), f->index()), true);
+        const QVariant stored = m_ds->valueAt(index.row(), f->index());
+        if (const auto t = m_texts.constFind(f->fieldName().trimmed().toUpper()); t != m_texts.constEnd() && *t)
+          return (*t)(stored);
+        return formatValue(f->dataType(), stored, true);
       }
       case Qt::EditRole: {
         const QVariant v = m_ds->valueAt(index.row(), f->index());

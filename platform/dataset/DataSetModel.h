@@ -5,6 +5,7 @@
 // dataset: the row is made current, edited and posted.
 #include <QAbstractTableModel>
 #include <QPointer>
+#include <functional>
 
 #include "DataSet.h"
 
@@ -30,6 +31,10 @@ public:
   void setColumns(const QStringList& fieldNames);
   // Caption of a field's column; the field's display label otherwise.
   void setColumnLabel(const QString& fieldName, const QString& label);
+  // What a field's cells show, from the stored value: the name of a code ("1" ->
+  // "Odontoiatria"); the stored value itself is what the cell edits and sorts by.
+  using ValueText = std::function<QString(const QVariant& stored)>;
+  void setColumnText(const QString& fieldName, ValueText text);
   Field* columnField(int column) const;
   int columnOf(const QString& fieldName) const;  // -1 when not shown
 
@@ -62,6 +67,7 @@ private:
   QList<QMetaObject::Connection> m_links;
   QStringList m_columns;
   QHash<QString, QString> m_labels;  // upper-case field name -> caption
+  QHash<QString, ValueText> m_texts;  // upper-case field name -> the text of its values
   int m_rows = 0;
   QString m_lastError;
 };

@@ -7,6 +7,7 @@
 #include "DMCltFields.h"
 #include "DMDialogs.h"
 #include "DMShared.h"
+#include "FolderDefaults.h"
 #include "SqlDataSet.h"
 #include <QSignalBlocker>
 
@@ -22,13 +23,8 @@ QStringList folderTypes(TDMClt& dm) {
 }
 
 QString moduleName(TDMClt& dm, int module) {
-  ds::SqlDataSet* m = dmshared::IBModuliDef(dm);
-  try {
-    if (!m->active()) m->open();
-    for (m->first(); !m->eof(); m->next())
-      if (FieldInt(m, "MODULO") == module) return FieldText(m, "DESCRIZIONE");
-  } catch (const std::exception&) {
-  }
+  for (const auto& [number, name] : chart::ModuleNames(*dmshared::ConfigDatabase(dm), *dmshared::ConfigTransaction(dm)))
+    if (number == module) return name;
   return QString::number(module);
 }
 

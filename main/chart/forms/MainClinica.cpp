@@ -25,6 +25,7 @@
 #include "DMCltMenu.h"
 #include "DMCltReport.h"
 #include "DMDialogs.h"
+#include "DMShared.h"
 #include "DiaryLine.h"
 #include "DiaryPanel.h"
 #include "PatientPanel.h"
@@ -37,6 +38,7 @@
 #include "DataSetTreeModel.h"
 #include "DentalChartAdapter.h"
 #include "FbDatabase.h"
+#include "FolderDefaults.h"
 #include "LMCommon.h"
 #include "LayoutFrame.h"
 #include "LayoutMan.h"
@@ -170,6 +172,20 @@ void TMainClinica::BuildFolderList() {
   FFolderModel->setColumnLabel(QStringLiteral("DATA_APERTURA"), QStringLiteral("Apertura"));
   FFolderModel->setColumnLabel(QStringLiteral("MODULO"), QStringLiteral("Modulo"));
   FFolderModel->setColumnLabel(QStringLiteral("DISATTIVA"), QStringLiteral("Stato"));
+  // Codes show their names: the module's description, the folder's state.
+  // The module names are read once per reload of the list.
+  auto modules = std::make_shared<QHash<int, QString>>();
+  connect(FFolderModel, &QAbstractItemModel::modelReset, this, [modules] { modules->clear(); });
+  FFolderModel->setColumnText(QStringLiteral("MODULO"), [modules](const QVariant& v) {
+    if (v.isNull()) return QString();
+    if (modules->isEmpty())
+      for (const auto& [number, name] : chart::ModuleNames(*dmshared::ConfigDatabase(*DMClt), *dmshared::ConfigTransaction(*DMClt)))
+        modules->insert(number, name);
+    return modules->value(v.toInt(), v.toString());
+  });
+  FFolderModel->setColumnText(QStringLiteral("DISATTIVA"), [](const QVariant& v) {
+    return v.toString().trimmed() == QLatin1String("1") ? QStringLiteral("Disattivata") : QStringLiteral("Attiva");
+  });
   cxGridCartOdonto->setModel(FFolderModel);
   connect(cxGridCartOdonto->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& now) { FolderRowChosen(now.row()); });

@@ -5,6 +5,7 @@
 #include "DMMain.h"
 #include "DataSet.h"
 #include "FbDatabase.h"
+#include "FbWriteOnce.h"
 #include "LmError.h"
 #include "LogFile.h"
 #include "PatientFileUse.h"
@@ -127,16 +128,24 @@ void TPatientSession::AcquireLock(db::Database* database, int patientCode) {
       logLine(QStringLiteral("Lock del paziente %1 non controllati: %2").arg(patientCode).arg(QString::fromUtf8(e.what())));
     }
   int others = 0;
-  {
-    db::Query q(database, tr);
-    q.setSQL(QStringLiteral("execute procedure PR_LOCKREC(:IDENTIFIER, :ID_AN, :EVENT, :PC)"));
-    q.bind(QStringLiteral("IDENTIFIER"), identity);
-    q.bind(QStringLiteral("ID_AN"), patientCode);
-    q.bind(QStringLiteral("EVENT"), QString::number(patientCode));
-    q.bind(QStringLiteral("PC"), WorkstationCode().left(60));
-    q.execute();
-    if (q.next()) others = q.value(0).asInteger();
-    q.close();
+  // Two programs of one identity starting at once may both find no lock row and
+  // both insert it: the second meets the first's row, and its second call updates it.
+  for (int attempt = 0;; ++attempt) {
+    try {
+      db::Query q(database, tr);
+      q.setSQL(QStringLiteral("execute procedure PR_LOCKREC(:IDENTIFIER, :ID_AN, :EVENT, :PC)"));
+      q.bind(QStringLiteral("IDENTIFIER"), identity);
+      q.bind(QStringLiteral("ID_AN"), patientCode);
+      q.bind(QStringLiteral("EVENT"), QString::number(patientCode));
+      q.bind(QStringLiteral("PC"), WorkstationCode().left(60));
+      q.execute();
+      if (q.next()) others = q.value(0).asInteger();
+      q.close();
+      break;
+    } catch (const db::Error& e) {
+      if (attempt > 0 || !db::isKeyViolation(e)) throw;  // the failed call itself is undone
+      logLine(QStringLiteral("Lock: riga di %1 appena scritta da un altro programma, riprovato").arg(identity));
+    }
   }
   tr->commitRetaining();
   if (patientCode == 0) return;
