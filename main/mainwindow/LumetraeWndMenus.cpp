@@ -480,8 +480,8 @@ const CommandText kCommands[] = {
     {"ActionMenuVeloceSvuota", "Svuota elenco", Pic::Close, {}},
     {"ActionMenuVeloceSelAgenda", "Seleziona Agende", Pic::Calendar, {}},
     {"ActionMenuVeloceOption", "Impostazioni", Pic::Gear, {}},
-    {"ActionMenuVelocePrior", "Prior", Pic::None, {}},
-    {"ActionMenuVeloceNext", "Next", Pic::None, {}},
+    {"ActionMenuVelocePrior", "Precedente", Pic::None, {}},
+    {"ActionMenuVeloceNext", "Successivo", Pic::None, {}},
 };
 
 QAction* cmd(const char* name) {
