@@ -316,7 +316,8 @@ TEST_F(DMSignature, AWacomTabletHandsThePdfToItsProgram) {
   EXPECT_TRUE(hash.isNull());
   dm->tipoStampe = "Privacy";
   EXPECT_TRUE(dm->dofirmafile(pdf, "Privacy"));
-  for (int i = 0; i < 100 && !QFile::exists(args); ++i) QThread::msleep(20);
+  // The program runs on its own: wait (a slow machine too) until it has written its argument.
+  for (int i = 0; i < 500 && readAll(args).trimmed().isEmpty(); ++i) QThread::msleep(20);
   EXPECT_EQ(readAll(args).trimmed(), pdf.toUtf8());
   const QString edited = QString::fromUtf8(readAll(xml));
   EXPECT_TRUE(edited.contains("<entry key=\"user_name\">ANNA D'AMICO</entry>")) << edited.toStdString();

@@ -494,6 +494,8 @@ TEST_F(ImageArchive, FtpPictureFetchedWhenChosen) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return w->PanelTransfert->isHidden(); }, 5000));
   TAddListInfo* r = w->SelectThumbFromID(50);
   ASSERT_TRUE(r);
+  // The fingerprint is checked once the fetched copy is in the cache (a slow machine waits longer).
+  QTest::qWaitFor([&] { return r->FIndexImageSigned == 11; }, 10000);
   EXPECT_TRUE(QFile::exists(r->FPathCache));
   EXPECT_EQ(r->FIndexImageSigned, 11);
   EXPECT_TRUE(w->ImageEnMView->thumbHint(at).endsWith("\rFile con Impronta valida")) << r->FHint.toStdString();
