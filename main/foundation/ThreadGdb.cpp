@@ -21,6 +21,7 @@
 #include "Prompter.h"
 #include "SqlDataSet.h"
 #include "UnhandledError.h"
+#include "WriteConflict.h"
 #include "dbNameUtils.h"
 
 namespace {
@@ -566,6 +567,9 @@ void TConfigGdbThread::ImportStockQuestionnaire(ds::DataSet& d, const QString& p
       return;
     } catch (const db::Error& e) {
       if (!(db::isKeyViolation(e) || db::isRowConflict(e)) || waited.elapsed() > 60000 || Terminated()) throw;
+    } catch (const ds::WriteConflict&) {
+      // The dataset's post reports the same clash in its own words: another program's row.
+      if (waited.elapsed() > 60000 || Terminated()) throw;
     }
     QThread::msleep(200);
   }
