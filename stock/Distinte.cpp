@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -420,23 +421,19 @@ bool ScaricoDaTerapia(TDMMag& dm, const QString& paziente, const QString& ter, c
   // one shown for confirmation asks as a typed unload does.
   const bool savedAsk = dm.ChiediGiacenza;
   dm.ChiediGiacenza = conferma;
-  bool done = false;
-  try {
-    if (idDist > 0) {
-      std::unique_ptr<TScaricoDistintaDlg> dlg(TScaricoDistintaDlg::CreateEx(dm, owner, idDist, paziente, ter));
-      done = dlg->Scarica(conferma) == QDialog::Accepted;
-    } else if (idProd > 0) {
-      std::unique_ptr<TScaricoProdDlg> dlg(
-          TScaricoProdDlg::CreateEx(dm, owner, paziente.left(30), ter, tipo, idProd, prodQ, true));
-      done = dlg->Scarica(conferma) == QDialog::Accepted;
-    }
-  } catch (...) {
+  const auto restore = qScopeGuard([&dm, savedOp, savedAsk] {
     CurrentOperator() = savedOp;
     dm.ChiediGiacenza = savedAsk;
-    throw;
+  });
+  bool done = false;
+  if (idDist > 0) {
+    std::unique_ptr<TScaricoDistintaDlg> dlg(TScaricoDistintaDlg::CreateEx(dm, owner, idDist, paziente, ter));
+    done = dlg->Scarica(conferma) == QDialog::Accepted;
+  } else if (idProd > 0) {
+    std::unique_ptr<TScaricoProdDlg> dlg(
+        TScaricoProdDlg::CreateEx(dm, owner, paziente.left(30), ter, tipo, idProd, prodQ, true));
+    done = dlg->Scarica(conferma) == QDialog::Accepted;
   }
-  CurrentOperator() = savedOp;
-  dm.ChiediGiacenza = savedAsk;
   return done;
 }
 
