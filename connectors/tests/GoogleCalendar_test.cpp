@@ -150,7 +150,7 @@ TEST_F(Engine, SignInExchangesTheCodeRenewsTheTokenAndRevokes) {
   tokens.WriteString(pc, "AuthorizationCode", "C1");
   auto again = engine("C2");
   EXPECT_TRUE(again->Login()) << log().toStdString();
-  EXPECT_EQ(tokens.ReadString(pc, "AuthorizationCode"), "C2");
+  EXPECT_EQ(clear("AuthorizationCode"), "C2");
 
   // A title without a code, an answer missing a key.
   bool close = false;
