@@ -229,12 +229,12 @@ const std::vector<lmtest::FuzzSeed>& seeds() {
          r.pliche = {plica};
          r.campi = {{"EditAltezza", "172"}, {"MemoNote", "pelle secca"}};
          r.hasRecordClinico = true;
-         r.documenti = {{"CheckUp1", 9}};
+         r.documenti = {{"MemoNote", 9}};
          return WriteEsteticaRecord(r).toUtf8();
        },
        [](const QByteArray& b) {
          const TEsteticaRecord r = ParseEsteticaRecord(QString::fromUtf8(b));
-         return r.complete() && r.op.size() == 2 && r.pliche.size() == 1 && r.documenti.value("CheckUp1") == 9;
+         return r.complete() && r.op.size() == 2 && r.pliche.size() == 1 && r.documenti.value("MemoNote") == 9;
        }},
       {"cartella_fuzz", "etichette.xml",
        [] { return ScriviEtichette({{"EditAltezza", "Statura"}, {"MemoNote", "Annotazioni"}}).toUtf8(); },
