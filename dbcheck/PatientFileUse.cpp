@@ -9,6 +9,7 @@
 #include "Folders.h"
 #include "FbWriteOnce.h"
 #include "LmError.h"
+#include "UpgradeStatements.h"
 
 namespace dbcheck {
 
@@ -128,40 +129,11 @@ bool EnsureLockProcedure(db::Database& database, const QString& scriptFolder) {
   return altered;
 }
 
-namespace {
-
-// Widens a VARCHAR column shorter than length; true when it did.
-bool widenText(db::Database& database, const char* table, const char* column, int length) {
-  db::Transaction tr(&database);
-  tr.start();
-  db::Query q(&database, &tr);
-  q.setSQL(QStringLiteral("select f.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS rf join RDB$FIELDS f on "
-                          "f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE where rf.RDB$RELATION_NAME = :T and "
-                          "rf.RDB$FIELD_NAME = :C"));
-  q.bind(QStringLiteral("T"), QString::fromLatin1(table));
-  q.bind(QStringLiteral("C"), QString::fromLatin1(column));
-  const QVariant current = q.scalar();
-  tr.commit();
-  if (!current.isValid() || current.isNull() || current.toInt() >= length) return false;
-  db::Transaction ddl(&database);
-  ddl.setParams({"concurrency", "wait"});
-  ddl.start();
-  db::Query alter(&database, &ddl);
-  alter.setSQL(QStringLiteral("ALTER TABLE %1 ALTER %2 TYPE VARCHAR(%3)")
-                   .arg(QLatin1String(table), QLatin1String(column))
-                   .arg(length));
-  alter.execute();
-  ddl.commit();
-  return true;
-}
-
-}  // namespace
-
 bool EnsureFilePasswordColumn(db::Database& database) {
   const bool wasConnected = database.connected();
   database.open();
-  bool widened = widenText(database, "IMPOSTAZIONI", "PASSWD", 128);
-  widened = widenText(database, "IMPOSTAZIONI", "PWDFTP", kSealedPasswordLength) || widened;
+  bool widened = WidenTextColumn(database, "IMPOSTAZIONI", "PASSWD", 128);
+  widened = WidenTextColumn(database, "IMPOSTAZIONI", "PWDFTP", kSealedPasswordLength) || widened;
   if (!wasConnected) database.close();
   return widened;
 }

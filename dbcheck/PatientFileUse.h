@@ -34,11 +34,8 @@ QStringList FreeStaleLocks(db::Database& database, const QString& identifier, in
 // the caller; a missing script changes nothing.
 bool EnsureLockProcedure(db::Database& database, const QString& scriptFolder = QString());
 
-// Room for a password kept sealed for another service (secret store's form).
-inline constexpr int kSealedPasswordLength = 255;
-
 // Widens IMPOSTAZIONI.PASSWD to hold a password hash (128 characters) and
-// PWDFTP to hold a sealed password (kSealedPasswordLength) where they are
+// PWDFTP to hold a sealed password (kSealedPasswordLength, UpgradeStatements.h) where they are
 // shorter. True when one was widened.
 bool EnsureFilePasswordColumn(db::Database& database);
 

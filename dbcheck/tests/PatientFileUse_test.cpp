@@ -11,6 +11,7 @@
 #include "FbWriteOnce.h"
 #include "PatientFileUse.h"
 #include "PatientUpgrade.h"
+#include "UpgradeStatements.h"
 #include "PatientTestFixtures.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include "Encryption.h"
 #include "FontText.h"
@@ -55,6 +56,8 @@ TEST(WebClientUtils, EmailAddresses) {
 }
 
 TEST(WebClientUtils, CipherRandomDigits) {
+  QTemporaryDir install;  // the installation's key beside a config.ini of this test's own
+  settings::setProgramFolder(install.path());
   const QString secret = QString::fromUtf8(R"({"usr":"studio","pwd":"pässword"})");
   const QString c = EncryptString(secret);
   EXPECT_FALSE(c.contains("studio"));
@@ -67,9 +70,10 @@ TEST(WebClientUtils, CipherRandomDigits) {
   // Rows written by earlier versions (the fixed key of the sources) still read.
   const QString older = QString::fromLatin1(TEncryption("k2m9wopa", 262144).Encrypt(secret.toUtf8()).toBase64());
   EXPECT_EQ(DecryptString(older), secret);
-  // Sealed with a key this user no longer has: nothing, not a crash.
+  // Sealed with a key the installation no longer has: nothing, not a crash.
   QFile::remove(secrets::KeyFilePath());
   EXPECT_EQ(DecryptString(c), "");
+  settings::setProgramFolder(QString());
   const QString d = RandomDigits(6);
   EXPECT_EQ(d.size(), 6);
   EXPECT_TRUE(QRegularExpression("^[0-9]{6}$").match(d).hasMatch());
