@@ -23,6 +23,7 @@
 #include "ShortCommands.h"
 #include "UnhandledError.h"
 #include "dbNameUtils.h"
+#include "SecretStore.h"
 
 namespace {
 QString valueOf(const QString& line) { return line.section(QLatin1Char('='), 1); }
@@ -322,7 +323,7 @@ void TQUOR_AGENDA::ApriFileAgenda(const QString& name, bool clearGroups) {
   if (name.isEmpty() || !DM1) return;
   const QString user = DM1->iniF ? DM1->iniF->ReadString(kAg, QStringLiteral("user_name"), QStringLiteral("SYSDBA"))
                                  : QStringLiteral("SYSDBA");
-  const QString pwd = DM1->iniF ? DM1->iniF->ReadString(kAg, QStringLiteral("password"),
+  const QString pwd = DM1->iniF ? secrets::ReadIni(*DM1->iniF, kAg, QStringLiteral("password"),
                                                         QString::fromLatin1(kDefaultDbPassword))
                                 : QString::fromLatin1(kDefaultDbPassword);
   const QString role = DM1->iniF ? DM1->iniF->ReadString(kAg, QStringLiteral("role")) : QString();
@@ -352,7 +353,7 @@ void TQUOR_AGENDA::ApriFile(bool add) {
   dlg.EditRole->setVisible(false);
   if (DM1->iniF) {
     dlg.EditUt->setText(DM1->iniF->ReadString(kAg, QStringLiteral("user"), QStringLiteral("SYSDBA")));
-    dlg.EditPwd->setText(DM1->iniF->ReadString(kAg, QStringLiteral("pwd"), QString::fromLatin1(kDefaultDbPassword)));
+    dlg.EditPwd->setText(secrets::ReadIni(*DM1->iniF, kAg, QStringLiteral("pwd"), QString::fromLatin1(kDefaultDbPassword)));
   }
   if (dlg.exec() != QDialog::Accepted || dlg.EditFile->text().isEmpty()) return;
   const int prot = std::max(0, dlg.ProtocolIndex());
@@ -421,7 +422,7 @@ void TQUOR_AGENDA::ApriFileBreve(bool add) {
   }
   const QString user = DM1->iniF->ReadString(kAg, QStringLiteral("user_name"), QStringLiteral("SYSDBA"));
   const QString pwd =
-      DM1->iniF->ReadString(kAg, QStringLiteral("password"), QString::fromLatin1(kDefaultDbPassword));
+      secrets::ReadIni(*DM1->iniF, kAg, QStringLiteral("password"), QString::fromLatin1(kDefaultDbPassword));
   if (!VerificaFileAgenda(value, user, pwd)) return;
   QString host, protocol, file;
   DecomposeDatabaseName(value, host, protocol, file);

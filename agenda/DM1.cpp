@@ -13,6 +13,7 @@
 #include "Prompter.h"
 #include "UnhandledError.h"
 #include "UserRegistry.h"
+#include "SecretStore.h"
 
 bool ShowMemo = false;
 QString NotaPrecedente;
@@ -100,7 +101,7 @@ void TDM1::DataModuleCreate() {
   SetParamDatabase(0, false, iniF->ReadBool(kAg, QStringLiteral("LocalLogin"), false),
                    iniF->ReadString(kAg, QStringLiteral("File")), iniF->ReadString(kAg, QStringLiteral("host")),
                    iniF->ReadString(kAg, QStringLiteral("user"), QStringLiteral("SYSDBA")),
-                   iniF->ReadString(kAg, QStringLiteral("pwd"), QString::fromLatin1(kDefaultDbPassword)),
+                   secrets::ReadIni(*iniF, kAg, QStringLiteral("pwd"), QString::fromLatin1(kDefaultDbPassword)),
                    iniF->ReadString(kAg, QStringLiteral("ruolo")), iniF->ReadString(kAg, QStringLiteral("vista")));
 
   settings::UserRegistry reg;

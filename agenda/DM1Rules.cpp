@@ -9,6 +9,7 @@
 #include "PasswordHash.h"
 #include "Prompter.h"
 #include "TimeUtils.h"
+#include "SecretStore.h"
 #include "WriteConflict.h"
 
 namespace {
@@ -281,7 +282,7 @@ bool TDM1::EseguiConfig() {
   // The case-keeping hash when one is stored; a config.ini from before it is
   // checked against "Pwd" as it stands and left as it is.
   const QString hash = cfg.ReadString(sec, QStringLiteral("Pwd Protect Hash"));
-  const bool ok = hash.isEmpty() ? typed == cfg.ReadString(sec, QStringLiteral("Pwd")) : FilePasswordMatches(typed, hash);
+  const bool ok = hash.isEmpty() ? typed == secrets::ReadIni(cfg, sec, QStringLiteral("Pwd")) : FilePasswordMatches(typed, hash);
   if (!ok) ui::showMessage(QStringLiteral("Password errata"));
   return ok;
 }

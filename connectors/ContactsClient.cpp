@@ -4,6 +4,7 @@
 
 #include "GoogleCalendar.h"
 #include "IniFile.h"
+#include "SecretStore.h"
 #include "TypedText.h"
 #include "dbNameUtils.h"
 
@@ -97,8 +98,14 @@ QString TContactsClient::Section() {
 
 void TContactsClient::LoadTokens() {
   settings::IniFile f(gcal::TSyncGoogle::TokenFileName());
-  AccessToken = f.ReadString(Section(), QStringLiteral("AccessToken"));
-  RefreshToken = f.ReadString(Section(), QStringLiteral("RefreshToken"));
+  try {
+    AccessToken = secrets::Open(f.ReadString(Section(), QStringLiteral("AccessToken")));
+    RefreshToken = secrets::Open(f.ReadString(Section(), QStringLiteral("RefreshToken")));
+  } catch (const secrets::SecretError& e) {  // a new sign-in stores them again
+    AccessToken.clear();
+    RefreshToken.clear();
+    LastError = e.message();
+  }
   AccessTokenRequest = f.ReadString(Section(), QStringLiteral("AccessTokenRequest"));
   AccessTokenExpire = f.ReadString(Section(), QStringLiteral("AccessTokenExpire"));
 }
@@ -109,8 +116,8 @@ void TContactsClient::SaveTokens() {
     if (v.isEmpty()) f.DeleteKey(Section(), QLatin1String(key));
     else f.WriteString(Section(), QLatin1String(key), v);
   };
-  w("AccessToken", AccessToken);
-  w("RefreshToken", RefreshToken);
+  w("AccessToken", secrets::Seal(AccessToken));
+  w("RefreshToken", secrets::Seal(RefreshToken));
   w("AccessTokenRequest", AccessTokenRequest);
   w("AccessTokenExpire", AccessTokenExpire);
 }

@@ -16,6 +16,7 @@
 #include "LmError.h"
 #include "TimeUtils.h"
 #include "dbNameUtils.h"
+#include "SecretStore.h"
 
 namespace gcal {
 
@@ -66,7 +67,7 @@ QList<TSyncDatabase> ParseDatabaseList(const QString& jsonText) {
     d.password = unquote(e.S(QStringLiteral("password")));
     if (d.user.isEmpty()) d.user = login(QStringLiteral("User"));
     if (d.user.isEmpty()) d.user = QStringLiteral("SYSDBA");
-    if (d.password.isEmpty()) d.password = login(QStringLiteral("pwd"));
+    if (d.password.isEmpty()) d.password = secrets::Open(login(QStringLiteral("pwd")));
     out << d;
   }
   return out;

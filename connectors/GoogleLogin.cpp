@@ -8,6 +8,7 @@
 #include "Folders.h"
 #include "TypedText.h"
 #include "dbNameUtils.h"
+#include "SecretStore.h"
 
 namespace gcal {
 
@@ -47,6 +48,15 @@ bool AccessTokenValid(const QDateTime& requested, qint64 expiresIn, const QDateT
   return expiresIn - kTokenMargin - requested.secsTo(now) >= 0;
 }
 
+namespace {
+// The tokens and the code are kept sealed (platform/crypto SecretStore.h); times,
+// type and user stay as they are.
+bool IsSecretKey(const QString& key) {
+  return key == QLatin1String("AccessToken") || key == QLatin1String("RefreshToken") ||
+         key == QLatin1String("AuthorizationCode");
+}
+}  // namespace
+
 QString SyncTokenSection() { return TGoggleSync::ComputerSection(); }
 
 QString TSyncGoogle::TokenFileName() { return QDir(settings::programFolder()).filePath(QStringLiteral("SyncGoogle.ini")); }
@@ -55,14 +65,27 @@ bool TSyncGoogle::leggiImpostazioniLogin() {
   try {
     settings::IniFile f(TokenFileName());
     const auto r = [&](const char* key) { return f.ReadString(PCName, QLatin1String(key)); };
-    FAccessToken = r("AccessToken");
     FAccessTokenRequest = r("AccessTokenRequest");
     FAccessTokenExpire = r("AccessTokenExpire");
-    FRefreshToken = r("RefreshToken");
-    FAuthorizationCode = r("AuthorizationCode");
     FTokenType = r("TokenType");
     FUtente = r("Utente");
+    bool clearLeft = false;  // by an older version: stored sealed now
+    const auto secret = [&](const char* key) {
+      const QString stored = r(key);
+      clearLeft = clearLeft || (!stored.isEmpty() && !secrets::IsSealed(stored));
+      return secrets::Open(stored);
+    };
+    FAccessToken = secret("AccessToken");
+    FRefreshToken = secret("RefreshToken");
+    FAuthorizationCode = secret("AuthorizationCode");
+    if (clearLeft)
+      for (const auto& [key, value] : {std::pair{"AccessToken", FAccessToken}, std::pair{"RefreshToken", FRefreshToken},
+                                       std::pair{"AuthorizationCode", FAuthorizationCode}})
+        writeToken(QLatin1String(key), value);
     return true;
+  } catch (const secrets::SecretError& e) {
+    ScriviLog(e.message());
+    return false;
   } catch (const std::exception&) {
     return false;
   }
@@ -73,6 +96,8 @@ void TSyncGoogle::writeToken(const QString& key, const QString& value) {
     settings::IniFile f(TokenFileName());
     if (value.isEmpty())
       f.DeleteKey(PCName, key);
+    else if (IsSecretKey(key))
+      secrets::WriteIni(f, PCName, key, value);
     else
       f.WriteString(PCName, key, value);
   } catch (const std::exception& e) {

@@ -171,8 +171,19 @@ bool ConfigUpgrader::seedRowsComplete() {
   }
 }
 
+void ConfigUpgrader::widenSealedColumns() {
+  try {
+    if (WidenTextColumn(m_db, "IMP_IMMAGINI", "PWDFTP", kSealedPasswordLength))
+      note(QString(), QString("IMP_IMMAGINI.PWDFTP allargata a %1 caratteri per la password cifrata").arg(kSealedPasswordLength));
+  } catch (const db::Error& e) {
+    // Another program may hold the table: the next start tries again.
+    note(QString(), "allargamento di IMP_IMMAGINI.PWDFTP non eseguito: " + e.message());
+  }
+}
+
 int ConfigUpgrader::completeSeedRows() {
   m_repeated = false;
+  widenSealedColumns();
   // A start of the program asks this of a file that almost always has them all.
   if (seedRowsComplete()) return 0;
   // Programs starting together may all find the same rows missing, and some

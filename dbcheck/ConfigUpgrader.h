@@ -28,6 +28,9 @@ public:
   // failed (completeSeedRows then goes table by table).
   bool seedRowsComplete();
   QStringList definedRights();  // the SIGLA of every OP_VAR_DEFINE row
+  // Columns that keep a sealed password, widened where an older step left them
+  // too short (each a quick look at the metadata when they are wide enough).
+  void widenSealedColumns();
   QStringList missingGenerators();  // generators of existing tables that are not there
 
   // Runs the step whose statements lead from version n to n + 1 (102..155).

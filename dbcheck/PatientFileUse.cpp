@@ -9,6 +9,7 @@
 #include "Folders.h"
 #include "FbWriteOnce.h"
 #include "LmError.h"
+#include "UpgradeStatements.h"
 
 namespace dbcheck {
 
@@ -131,27 +132,8 @@ bool EnsureLockProcedure(db::Database& database, const QString& scriptFolder) {
 bool EnsureFilePasswordColumn(db::Database& database) {
   const bool wasConnected = database.connected();
   database.open();
-  bool widened = false;
-  {
-    db::Transaction tr(&database);
-    tr.start();
-    db::Query q(&database, &tr);
-    q.setSQL(QStringLiteral("select f.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS rf join RDB$FIELDS f on "
-                            "f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE where rf.RDB$RELATION_NAME = 'IMPOSTAZIONI' and "
-                            "rf.RDB$FIELD_NAME = 'PASSWD'"));
-    const QVariant length = q.scalar();
-    tr.commit();
-    if (length.isValid() && !length.isNull() && length.toInt() < 128) {
-      db::Transaction ddl(&database);
-      ddl.setParams({"concurrency", "wait"});
-      ddl.start();
-      db::Query alter(&database, &ddl);
-      alter.setSQL(QStringLiteral("ALTER TABLE IMPOSTAZIONI ALTER PASSWD TYPE VARCHAR(128)"));
-      alter.execute();
-      ddl.commit();
-      widened = true;
-    }
-  }
+  bool widened = WidenTextColumn(database, "IMPOSTAZIONI", "PASSWD", 128);
+  widened = WidenTextColumn(database, "IMPOSTAZIONI", "PWDFTP", kSealedPasswordLength) || widened;
   if (!wasConnected) database.close();
   return widened;
 }

@@ -34,8 +34,9 @@ QStringList FreeStaleLocks(db::Database& database, const QString& identifier, in
 // the caller; a missing script changes nothing.
 bool EnsureLockProcedure(db::Database& database, const QString& scriptFolder = QString());
 
-// Widens IMPOSTAZIONI.PASSWD to hold a password hash (128 characters) when it
-// is shorter. True when it was widened.
+// Widens IMPOSTAZIONI.PASSWD to hold a password hash (128 characters) and
+// PWDFTP to hold a sealed password (kSealedPasswordLength, UpgradeStatements.h) where they are
+// shorter. True when one was widened.
 bool EnsureFilePasswordColumn(db::Database& database);
 
 // Turns ORTO_TRACC's value columns (TIPOMISURA, VAL_NORM, DEVPOS, DEVNEG,

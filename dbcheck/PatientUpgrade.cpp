@@ -546,7 +546,7 @@ void TPatientUpgrade::step121() {
 
 void TPatientUpgrade::step122() {
   beginStep(122);
-  one("ALTER TABLE IMPOSTAZIONI ADD USERFTP Varchar(30), ADD PWDFTP Varchar(30), ADD HOSTFTP Varchar(30), "
+  one("ALTER TABLE IMPOSTAZIONI ADD USERFTP Varchar(30), ADD PWDFTP Varchar(255), ADD HOSTFTP Varchar(30), "
       "ADD PORTFTP Integer");
   writeVersion(122);
 }

@@ -132,4 +132,28 @@ void UpgradeStatementRunner::rollBack() {
   }
 }
 
+bool WidenTextColumn(db::Database& database, const char* table, const char* column, int length) {
+  db::Transaction tr(&database);
+  tr.start();
+  db::Query q(&database, &tr);
+  q.setSQL(QStringLiteral("select f.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS rf join RDB$FIELDS f on "
+                          "f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE where rf.RDB$RELATION_NAME = :T and "
+                          "rf.RDB$FIELD_NAME = :C"));
+  q.bind(QStringLiteral("T"), QString::fromLatin1(table));
+  q.bind(QStringLiteral("C"), QString::fromLatin1(column));
+  const QVariant current = q.scalar();
+  tr.commit();
+  if (!current.isValid() || current.isNull() || current.toInt() >= length) return false;
+  db::Transaction ddl(&database);
+  ddl.setParams({"concurrency", "wait"});
+  ddl.start();
+  db::Query alter(&database, &ddl);
+  alter.setSQL(QStringLiteral("ALTER TABLE %1 ALTER %2 TYPE VARCHAR(%3)")
+                   .arg(QLatin1String(table), QLatin1String(column))
+                   .arg(length));
+  alter.execute();
+  ddl.commit();
+  return true;
+}
+
 }  // namespace dbcheck

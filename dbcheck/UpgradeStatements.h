@@ -105,4 +105,11 @@ using UpgradeStatementHook = std::function<void(const QString& engine, const QSt
 void SetUpgradeStatementHook(UpgradeStatementHook hook);
 void CallUpgradeStatementHook(const QString& engine, const QString& step, const QString& statement);
 
+// Room for a password kept sealed for another service (the secret store's form).
+inline constexpr int kSealedPasswordLength = 255;
+
+// Widens a VARCHAR column shorter than length, in a waiting transaction of its
+// own; true when it did. A missing column or a wider one changes nothing.
+bool WidenTextColumn(db::Database& database, const char* table, const char* column, int length);
+
 }  // namespace dbcheck

@@ -19,6 +19,7 @@
 #include "LmError.h"
 #include "Prompter.h"
 #include "dbNameUtils.h"
+#include "SecretStore.h"
 
 namespace stock {
 
@@ -46,7 +47,7 @@ const char* const kTesto[] = {
 std::pair<QString, QString> stockLogin() {
   const auto ini = OpenConfigIni();
   return {ini->ReadString(S("Database Mag"), S("User"), S("SYSDBA")),
-          ini->ReadString(S("Database Mag"), S("pwd"), QString::fromLatin1(kDefaultDbPassword))};
+          secrets::ReadIni(*ini, S("Database Mag"), S("pwd"), QString::fromLatin1(kDefaultDbPassword))};
 }
 }  // namespace
 

@@ -21,6 +21,7 @@
 #include "PasswordHash.h"
 #include "Prompter.h"
 #include "dbNameUtils.h"
+#include "SecretStore.h"
 
 namespace stock {
 
@@ -229,7 +230,7 @@ void TConfigurazioneDlg::BtnDatabaseClick() {
     dlg.EditHost->setText(ini->ReadString(kSection, QStringLiteral("host")));
     dlg.EditFile->setText(ini->ReadString(kSection, QStringLiteral("File")));
     dlg.EditUt->setText(ini->ReadString(kSection, QStringLiteral("User"), QStringLiteral("SYSDBA")));
-    dlg.EditPwd->setText(ini->ReadString(kSection, QStringLiteral("pwd"), QString::fromLatin1(kDefaultDbPassword)));
+    dlg.EditPwd->setText(secrets::ReadIni(*ini, kSection, QStringLiteral("pwd"), QString::fromLatin1(kDefaultDbPassword)));
     dlg.EditRole->setText(ini->ReadString(kSection, QStringLiteral("ruolo")));
     dlg.ComboBoxProt->setCurrentIndex(ini->ReadInteger(kSection, QStringLiteral("protocollo"), 0));
   }
@@ -246,7 +247,7 @@ void TConfigurazioneDlg::BtnDatabaseClick() {
       ini->WriteString(kSection, QStringLiteral("host"), host);
       ini->WriteString(kSection, QStringLiteral("File"), file);
       ini->WriteString(kSection, QStringLiteral("User"), dlg.EditUt->text());
-      ini->WriteString(kSection, QStringLiteral("pwd"), dlg.EditPwd->text());
+      secrets::WriteIni(*ini, kSection, QStringLiteral("pwd"), dlg.EditPwd->text());
       ini->WriteInteger(kSection, QStringLiteral("protocollo"), protocol);
       ini->WriteString(kSection, QStringLiteral("ruolo"), dlg.EditRole->text());
     }

@@ -37,6 +37,7 @@
 #include "StockPasswords.h"
 #include "UserRegistry.h"
 #include "dbNameUtils.h"
+#include "SecretStore.h"
 
 namespace stock {
 
@@ -536,7 +537,7 @@ void TMagazMain::ApriFileMagazzinoExecute() {
     const auto ini = OpenConfigIni();
     dlg.EditUt->setText(ini->ReadString(QStringLiteral("Database Mag"), QStringLiteral("User"), QStringLiteral("SYSDBA")));
     dlg.EditPwd->setText(
-        ini->ReadString(QStringLiteral("Database Mag"), QStringLiteral("pwd"), QString::fromLatin1(kDefaultDbPassword)));
+        secrets::ReadIni(*ini, QStringLiteral("Database Mag"), QStringLiteral("pwd"), QString::fromLatin1(kDefaultDbPassword)));
   }
   QString host, protocol, file;
   DecomposeDatabaseName(mag.IBDatabaseMagaz.databaseName(), host, protocol, file);

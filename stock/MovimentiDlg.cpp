@@ -32,6 +32,7 @@
 #include "StockDataModules.h"
 #include "StockNavigator.h"
 #include "dbNameUtils.h"
+#include "SecretStore.h"
 
 namespace stock {
 
@@ -358,7 +359,7 @@ void TTargetFileButton::ScegliFile() {
   {
     const auto ini = OpenConfigIni();
     dlg.EditUt->setText(ini->ReadString(S("Database Mag"), S("User"), S("SYSDBA")));
-    dlg.EditPwd->setText(ini->ReadString(S("Database Mag"), S("pwd"), QString::fromLatin1(kDefaultDbPassword)));
+    dlg.EditPwd->setText(secrets::ReadIni(*ini, S("Database Mag"), S("pwd"), QString::fromLatin1(kDefaultDbPassword)));
   }
   QString host, protocol, file;
   DecomposeDatabaseName(dm.IBDatabaseMagaz.databaseName(), host, protocol, file);

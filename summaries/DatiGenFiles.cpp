@@ -18,6 +18,7 @@
 #include "Prompter.h"
 #include "ShortCommands.h"
 #include "SqlDataSet.h"
+#include "SecretStore.h"
 
 namespace {
 const QStringList kFileParams = {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
@@ -135,7 +136,7 @@ TRecDatabase TDatiGenForm::recordFromConfig(const QString& host, int protocol, c
   rec.protoc = qint16(protocol);
   rec.fgdb = file;
   rec.user = ini->ReadString(QStringLiteral("Database"), QStringLiteral("User"), QStringLiteral("SYSDBA"));
-  rec.pwd = ini->ReadString(QStringLiteral("Database"), QStringLiteral("pwd"), QString::fromLatin1(kDefaultDbPassword));
+  rec.pwd = secrets::ReadIni(*ini, QStringLiteral("Database"), QStringLiteral("pwd"), QString::fromLatin1(kDefaultDbPassword));
   rec.local = host.isEmpty();
   rec.loginfile = true;
   return rec;

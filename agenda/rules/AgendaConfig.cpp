@@ -4,6 +4,7 @@
 #include "TableName.h"
 #include "TypedText.h"
 #include "dbNameUtils.h"
+#include "SecretStore.h"
 
 namespace agenda {
 
@@ -53,7 +54,7 @@ bool TAgendaDatabase::OpenAgendaDatabase() {
   DatabaseName = AgendaDatabaseName();
   QStringList params{QStringLiteral("user_name=") + ini->ReadString(kAg, QStringLiteral("User"), QStringLiteral("SYSDBA")),
                      QStringLiteral("password=") +
-                         ini->ReadString(kAg, QStringLiteral("pwd"), QString::fromLatin1(kDefaultDbPassword))};
+                         secrets::ReadIni(*ini, kAg, QStringLiteral("pwd"), QString::fromLatin1(kDefaultDbPassword))};
   if (!ini->ReadString(QStringLiteral("Database"), QStringLiteral("ruolo")).isEmpty())
     params << QStringLiteral("sql_role_name=") + ini->ReadString(kAg, QStringLiteral("ruolo"));
   IBDatabaseAg.setDatabaseName(DatabaseName);

@@ -12,6 +12,7 @@
 #include "GoogleCalendar.h"
 #include "GoogleDialogs.h"
 #include "SyncFixture.h"
+#include "SecretStore.h"
 
 using namespace synctest;
 using gcal::TSyncGoogle;
@@ -88,11 +89,23 @@ TEST_F(Engine, SignInExchangesTheCodeRenewsTheTokenAndRevokes) {
   ASSERT_TRUE(e->Login()) << log().toStdString();
   settings::IniFile tokens(TSyncGoogle::TokenFileName());
   const QString pc = gcal::SyncTokenSection();
-  EXPECT_EQ(tokens.ReadString(pc, "AccessToken"), "AT1");
-  EXPECT_EQ(tokens.ReadString(pc, "RefreshToken"), "RT1");
+  // The tokens and the code are kept sealed, the rest as it is.
+  const auto clear = [&](const char* key) {
+    const QString stored = tokens.ReadString(pc, key);
+    EXPECT_TRUE(secrets::IsSealed(stored)) << key;
+    return secrets::Open(stored);
+  };
+  EXPECT_EQ(clear("AccessToken"), "AT1");
+  EXPECT_EQ(clear("RefreshToken"), "RT1");
+  EXPECT_EQ(clear("AuthorizationCode"), "C1");
+  {
+    QFile f(TSyncGoogle::TokenFileName());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_FALSE(text.contains("AT1") || text.contains("RT1")) << text.data();
+  }
   EXPECT_EQ(tokens.ReadString(pc, "AccessTokenExpire"), "3600");
   EXPECT_EQ(tokens.ReadString(pc, "TokenType"), "Bearer");
-  EXPECT_EQ(tokens.ReadString(pc, "AuthorizationCode"), "C1");
   EXPECT_EQ(tokens.ReadString(pc, "Utente"), "studio@example.test");
   const auto tokenPosts = [&] { return server.requests("/o/oauth2/token").size(); };
   EXPECT_EQ(tokenPosts(), 1);
@@ -111,14 +124,18 @@ TEST_F(Engine, SignInExchangesTheCodeRenewsTheTokenAndRevokes) {
   age(55);
   EXPECT_TRUE(engine()->Login());
   EXPECT_EQ(tokenPosts(), 1);
+  // Tokens an older version left in clear are used and the renewed one is stored sealed.
+  tokens.WriteString(pc, "RefreshToken", "RT1");
   age(57);
   EXPECT_TRUE(engine()->Login());
   EXPECT_EQ(tokenPosts(), 2);
-  EXPECT_EQ(tokens.ReadString(pc, "AccessToken"), "AT2");
+  EXPECT_TRUE(server.requests("/o/oauth2/token")[1].body.contains("refresh_token=RT1"));
+  EXPECT_EQ(clear("AccessToken"), "AT2");
+  EXPECT_EQ(clear("RefreshToken"), "RT1");
   age(57);
   google.refreshStatus = 500;
   EXPECT_FALSE(engine()->Login());
-  EXPECT_EQ(tokens.ReadString(pc, "AccessToken"), "AT2");
+  EXPECT_EQ(clear("AccessToken"), "AT2");
   EXPECT_EQ(tokens.ReadString("ALTRO-PC", "AccessToken"), "other");
 
   // Revoking deletes the keys but keeps TokenType and AccessTokenExpire.
@@ -133,7 +150,7 @@ TEST_F(Engine, SignInExchangesTheCodeRenewsTheTokenAndRevokes) {
   tokens.WriteString(pc, "AuthorizationCode", "C1");
   auto again = engine("C2");
   EXPECT_TRUE(again->Login()) << log().toStdString();
-  EXPECT_EQ(tokens.ReadString(pc, "AuthorizationCode"), "C2");
+  EXPECT_EQ(clear("AuthorizationCode"), "C2");
 
   // A title without a code, an answer missing a key.
   bool close = false;

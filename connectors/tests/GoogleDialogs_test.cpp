@@ -14,6 +14,7 @@
 #include "GoogleCalendar.h"
 #include "GoogleDialogs.h"
 #include "IniFile.h"
+#include "SecretStore.h"
 #include "TestSupport.h"
 
 using namespace gcal;
@@ -82,7 +83,9 @@ TEST_F(Dialogs, SignInWindowTakesTheCodeFromTheLoopbackRedirect) {
   EXPECT_TRUE(log().contains("Errore Login - Nessun Authorization-Code ritornato"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return second.contains("200 OK"); }, 3000));
   settings::IniFile tokens(TSyncGoogle::TokenFileName());
-  EXPECT_EQ(tokens.ReadString(SyncTokenSection(), "AuthorizationCode"), "4/abc");
+  const QString storedCode = tokens.ReadString(SyncTokenSection(), "AuthorizationCode");
+  EXPECT_TRUE(secrets::IsSealed(storedCode)) << storedCode.toStdString();
+  EXPECT_EQ(secrets::Open(storedCode), "4/abc");
 
   // "Close" without a code: no code.
   engine.Revoca();

@@ -392,6 +392,29 @@ TEST(ConfigUpgrade, StartUpCheckFindsEachOmissionAlone) {
   }
 }
 
+// A file whose FTP password column an older step made 30 characters long is
+// widened by the start-up check for the sealed form, once, keeping its value.
+TEST(ConfigUpgrade, StartUpCheckWidensTheFtpPasswordColumnForItsSealedForm) {
+  Conn c(cfgtest::newDatabase());
+  const QString length = "select f.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS rf join RDB$FIELDS f on "
+                         "f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE where rf.RDB$RELATION_NAME = 'IMP_IMMAGINI' "
+                         "and rf.RDB$FIELD_NAME = 'PWDFTP'";
+  EXPECT_EQ(c.scalar(length).toInt(), kSealedPasswordLength);  // a new file has the room already
+  c.exec("ALTER TABLE IMP_IMMAGINI DROP PWDFTP");
+  c.exec("ALTER TABLE IMP_IMMAGINI ADD PWDFTP VARCHAR(30)");
+  c.exec("UPDATE IMP_IMMAGINI SET PWDFTP = 'in chiaro' WHERE ID = 0");
+  Logged log;
+  EXPECT_EQ(CompleteConfigSeedRows(c.db, &c.tr, log.options()), 0);
+  ASSERT_EQ(log.notes.size(), 1);
+  EXPECT_TRUE(log.notes.first().text().contains("PWDFTP")) << log.notes.first().text().toStdString();
+  EXPECT_EQ(c.scalar(length).toInt(), kSealedPasswordLength);
+  EXPECT_EQ(c.rows("select PWDFTP from IMP_IMMAGINI where ID = 0"), QStringList{"in chiaro"});
+  c.exec("UPDATE IMP_IMMAGINI SET PWDFTP = '" + QString(kSealedPasswordLength, 'x') + "' WHERE ID = 0");
+  Logged again;
+  EXPECT_EQ(CompleteConfigSeedRows(c.db, &c.tr, again.options()), 0);
+  EXPECT_TRUE(again.notes.isEmpty());
+}
+
 // Four programs starting together on a file that lacks seed rows, two of them in
 // tables without a key: the rows are added once.
 TEST(ConfigUpgrade, StartUpCheckByProgramsTogetherAddsEachRowOnce) {

@@ -11,6 +11,7 @@
 #include "FbWriteOnce.h"
 #include "PatientFileUse.h"
 #include "PatientUpgrade.h"
+#include "UpgradeStatements.h"
 #include "PatientTestFixtures.h"
 
 namespace {
@@ -113,20 +114,22 @@ TEST(PatientFileUse, ReleaseTellsTheOtherHoldersAndAnOldFileIsBroughtToIt) {
 
 }  // namespace
 
-// A new file is made with room for the hash; an older one is widened at its
-// first use, once, keeping its value.
+// A new file is made with room for the hash and a sealed FTP password; an older
+// one is widened at its first use, once, keeping its values.
 TEST(PatientFileUse, PasswordColumnIsWidenedOnceAndKeepsItsValue) {
   auto created = pattest::open(pattest::newFile());
   EXPECT_FALSE(dbcheck::EnsureFilePasswordColumn(*created));
   const QString path = pattest::fileAt(151);
   auto d = pattest::open(path);
-  pattest::execCommitted(d.get(), "update IMPOSTAZIONI set PASSWD = 'Vecchia'");
+  pattest::execCommitted(d.get(), "update IMPOSTAZIONI set PASSWD = 'Vecchia', PWDFTP = 'ftp'");
   d->close();
   EXPECT_TRUE(dbcheck::EnsureFilePasswordColumn(*d));
   EXPECT_FALSE(dbcheck::EnsureFilePasswordColumn(*d));
   d->open();
-  EXPECT_EQ(pattest::rows(d.get(), "select PASSWD from IMPOSTAZIONI"), QStringList{"Vecchia"});
+  EXPECT_EQ(pattest::rows(d.get(), "select PASSWD || '|' || PWDFTP from IMPOSTAZIONI"), QStringList{"Vecchia|ftp"});
   pattest::execCommitted(d.get(), "update IMPOSTAZIONI set PASSWD = '" + QString(120, 'x') + "'");
+  // Room for the FTP password in its sealed form.
+  pattest::execCommitted(d.get(), "update IMPOSTAZIONI set PWDFTP = '" + QString(dbcheck::kSealedPasswordLength, 'x') + "'");
 }
 
 // Four programs meeting an older file at the same moment take turns: each gets

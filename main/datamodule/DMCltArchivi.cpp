@@ -35,6 +35,7 @@
 #include "SqlDataSet.h"
 #include "dbNameUtils.h"
 #include "NewDataFile.h"
+#include "SecretStore.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ QString iniDatabase(const char* key, const QString& def) {
 // The login of config.ini [Database] every file opened by hand uses.
 void fillLogin(TRecDatabase& rec) {
   rec.user = iniDatabase("User", QStringLiteral("SYSDBA"));
-  rec.pwd = iniDatabase("pwd", QString::fromLatin1(kDefaultDbPassword));
+  rec.pwd = secrets::Open(iniDatabase("pwd", QString::fromLatin1(kDefaultDbPassword)));
 }
 
 // Where the file choosers start: the configuration database's folder; a bare
@@ -127,7 +128,7 @@ bool TDMClt::CreaNuovoFile(int tipo, QString& file) {
   QString host, protocol, path;
   DecomposeDatabaseName(file, host, protocol, path);
   data.user = iniDatabase("User", QStringLiteral("SYSDBA"));
-  data.pwd = iniDatabase("pwd", QString::fromLatin1(kDefaultDbPassword));
+  data.pwd = secrets::Open(iniDatabase("pwd", QString::fromLatin1(kDefaultDbPassword)));
   data.file = path;
   data.host = host;
   data.remote = !host.isEmpty();
@@ -265,7 +266,7 @@ void TDMClt::ActionFileApriExecute() {
   TDatabaseDlgData data;
   data.hideLoginBoxes = true;
   data.user = iniDatabase("User", QStringLiteral("SYSDBA"));
-  data.pwd = iniDatabase("pwd", QString::fromLatin1(kDefaultDbPassword));
+  data.pwd = secrets::Open(iniDatabase("pwd", QString::fromLatin1(kDefaultDbPassword)));
   if (!DMDialogs().OpenDatabase(data)) return;
   TRecDatabase rec;
   rec.host = data.host.trimmed();

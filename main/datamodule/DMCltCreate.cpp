@@ -40,6 +40,7 @@
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
 #include "mail/DMCltMail.h"
+#include "SealedColumn.h"
 
 TDMClt* DMClt = nullptr;
 
@@ -170,6 +171,7 @@ TDMClt::TDMClt(QObject* parent)
   MakeTableWritable(*IBStudiSettQuery, "STUDISETT_QUERY");
   MakeTableWritable(*IBImpAnamnesiAll, "IMP_MODULE");
   MakeTableWritable(*IB_IMPIMG, "IMP_IMMAGINI");
+  SealColumnOnPost(*IB_IMPIMG, "PWDFTP");
   MakeTableWritable(*IBIMP_CLIN, "IMP_CLINICA");
 
   db::Database* paz = IBDatabasePaz;

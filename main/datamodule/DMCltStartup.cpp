@@ -39,6 +39,7 @@
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
 #include "dbNameUtils.h"
+#include "SecretStore.h"
 
 std::function<void()> TDMClt::ApplicationTerminate;
 quint64 TDMClt::MainWindowHandle = 0;
@@ -365,7 +366,7 @@ void TDMClt::ImpostaServerFtp() {
   if (!host.isEmpty()) {
     IdFTP1.host = host;
     IdFTP1.user = text(IB_IMPIMG, "USERFTP");
-    IdFTP1.password = text(IB_IMPIMG, "PWDFTP");
+    IdFTP1.password = secrets::Open(text(IB_IMPIMG, "PWDFTP"));
     const int port = integer(IB_IMPIMG, "PORTFTP");
     IdFTP1.port = port != 0 ? port : 21;
     return;

@@ -44,7 +44,7 @@ struct ControlsOff {
 
 }  // namespace
 
-bool TDMClt::ExportDataSetXml(ds::DataSet& dataSet, const QString& file, bool single) {
+QByteArray ExportXmlRows(ds::DataSet& dataSet, bool single) {
   QDomDocument doc;
   doc.appendChild(doc.createProcessingInstruction("xml", "version=\"1.0\" encoding=\"UTF-8\""));
   QDomElement root = doc.createElement(dataSet.name());
@@ -58,8 +58,13 @@ bool TDMClt::ExportDataSetXml(ds::DataSet& dataSet, const QString& file, bool si
       dataSet.first();
     }
   }
+  return doc.toByteArray(1);
+}
+
+bool TDMClt::ExportDataSetXml(ds::DataSet& dataSet, const QString& file, bool single) {
+  const QByteArray xml = ExportXmlRows(dataSet, single);
   QSaveFile out(file);
-  if (!out.open(QIODevice::WriteOnly) || out.write(doc.toByteArray(1)) < 0 || !out.commit())
+  if (!out.open(QIODevice::WriteOnly) || out.write(xml) < 0 || !out.commit())
     throw ds::Error(QStringLiteral("Impossibile scrivere il file %1").arg(file));
   return true;
 }

@@ -3,6 +3,7 @@
 #include "FileCrypt.h"
 #include "Folders.h"
 #include "IniFile.h"
+#include "SecretStore.h"
 
 #include <QDate>
 #include <QDir>
@@ -73,8 +74,8 @@ int TGoggleSync::TimerSync() const { return readInt(QStringLiteral("TimerSync"),
 void TGoggleSync::SetTimerSync(int v) { writeText(QStringLiteral("TimerSync"), QString::number(v)); }
 QString TGoggleSync::User() const { return readText(QStringLiteral("User"), QString()); }
 void TGoggleSync::SetUser(const QString& v) { writeText(QStringLiteral("User"), v); }
-QString TGoggleSync::Password() const { return readText(QStringLiteral("Password"), QString()); }
-void TGoggleSync::SetPassword(const QString& v) { writeText(QStringLiteral("Password"), v); }
+QString TGoggleSync::Password() const { return secrets::Open(readText(QStringLiteral("Password"), QString())); }
+void TGoggleSync::SetPassword(const QString& v) { writeText(QStringLiteral("Password"), secrets::Seal(v)); }
 int TGoggleSync::Tempo() const { return readInt(QStringLiteral("Tempo"), 0); }
 void TGoggleSync::SetTempo(int v) { writeText(QStringLiteral("Tempo"), QString::number(v)); }
 int TGoggleSync::ModCanc() const { return readInt(QStringLiteral("ModCanc"), 1); }

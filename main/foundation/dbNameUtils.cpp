@@ -6,6 +6,7 @@
 #include "Folders.h"
 #include "IniFile.h"
 #include "Prompter.h"
+#include "SecretStore.h"
 
 #include <QButtonGroup>
 #include <QAbstractButton>
@@ -174,7 +175,7 @@ void SetDatabaseParams(db::Database& db, const QString& section, bool forceChars
   params.clear();
   params << QStringLiteral("user_name=") + ini->ReadString(section, QStringLiteral("User"), QStringLiteral("SYSDBA"));
   params << QStringLiteral("password=") +
-                ini->ReadString(section, QStringLiteral("pwd"), QString::fromLatin1(kDefaultDbPassword));
+                secrets::ReadIni(*ini, section, QStringLiteral("pwd"), QString::fromLatin1(kDefaultDbPassword));
   // the role always comes from [Database], whatever the section
   const QString role = ini->ReadString(kDatabase, QStringLiteral("ruolo"));
   if (!role.isEmpty())

@@ -40,6 +40,7 @@
 #include "TimeUtils.h"
 #include "dbNameUtils.h"
 #include "PageTools.h"
+#include "SecretStore.h"
 
 using namespace settingsdlg;
 
@@ -682,7 +683,7 @@ void TPageAgenda::SpeedButtonGdbAgendaClick() {
   d.host = ini->ReadString(sec, "host");
   d.file = ini->ReadString(sec, "File", "config.gdb");
   d.user = ini->ReadString(sec, "User", "SYSDBA");
-  d.pwd = ini->ReadString(sec, "pwd", QString::fromLatin1(kDefaultDbPassword));
+  d.pwd = secrets::ReadIni(*ini, sec, "pwd", QString::fromLatin1(kDefaultDbPassword));
   d.role = ini->ReadString(sec, "ruolo");
   d.protocol = ini->ReadInteger(sec, "protocollo", 0);
   d.remote = !d.host.isEmpty();
@@ -703,7 +704,7 @@ void TPageAgenda::SpeedButtonGdbAgendaClick() {
     ini->WriteString(sec, "host", d.host);
     ini->WriteString(sec, "File", d.file);
     ini->WriteString(sec, "User", d.user);
-    ini->WriteString(sec, "pwd", d.pwd);
+    secrets::WriteIni(*ini, sec, "pwd", d.pwd);
     ini->WriteInteger(sec, "protocollo", d.protocol);
     ini->WriteString(sec, "ruolo", d.role);
     EditGdbAgenda->setText(name);

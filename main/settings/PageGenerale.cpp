@@ -23,6 +23,7 @@
 #include "SqlDataSet.h"
 #include "dbNameUtils.h"
 #include "PageTools.h"
+#include "SecretStore.h"
 
 using namespace settingsdlg;
 
@@ -174,7 +175,7 @@ void TPageGenerale::SpeedButtonNewClick() {
   set("FILEDB", path);
   set("HOST", host);
   set("UID", ini->ReadString("Database", "User", "SYSDBA"));
-  set("PWD", ini->ReadString("Database", "pwd", QString::fromLatin1(kDefaultDbPassword)));
+  set("PWD", secrets::ReadIni(*ini, "Database", "pwd", QString::fromLatin1(kDefaultDbPassword)));
   set("LOGINPROMPT", "0");
   set("VISTA", "0");
   set("LOGINFILEPROMPT", "0");
@@ -207,7 +208,7 @@ void TPageGenerale::SpeedButtonDbConfClick() {
   data.remote = !data.host.isEmpty();
   data.file = ini->ReadString("Database", "File", "CONFIG.GDB");  // the name the start-up uses
   data.user = ini->ReadString("Database", "User", "SYSDBA");
-  data.pwd = ini->ReadString("Database", "pwd", QString::fromLatin1(kDefaultDbPassword));
+  data.pwd = secrets::ReadIni(*ini, "Database", "pwd", QString::fromLatin1(kDefaultDbPassword));
   data.role = ini->ReadString("Database", "ruolo");
   data.protocol = ini->ReadInteger("Database", "protocollo", 0);
   data.hideLoginBoxes = true;
@@ -224,7 +225,7 @@ void TPageGenerale::SpeedButtonDbConfClick() {
     ini->WriteString("Database", "host", data.host);
     ini->WriteString("Database", "File", data.file);
     ini->WriteString("Database", "User", data.user);
-    ini->WriteString("Database", "pwd", data.pwd);
+    secrets::WriteIni(*ini, "Database", "pwd", data.pwd);
     ini->WriteInteger("Database", "protocollo", data.protocol);
     ini->WriteString("Database", "ruolo", data.role);
   }

@@ -11,6 +11,7 @@
 #include "Ftp.h"
 #include "IniFile.h"
 #include "Ipc.h"
+#include "SecretStore.h"
 
 namespace restsvr {
 
@@ -40,7 +41,7 @@ Login LoginFromConfigIni(const QString& folder, int* port) {
   Login l;
   l.configDatabase = host.isEmpty() ? file : host + ':' + file;
   l.params << QStringLiteral("user_name=") + ini.ReadString(section, QStringLiteral("User"), QStringLiteral("SYSDBA"))
-           << QStringLiteral("password=") + ini.ReadString(section, QStringLiteral("pwd"), QStringLiteral("tulipgate"))
+           << QStringLiteral("password=") + secrets::ReadIni(ini, section, QStringLiteral("pwd"), QStringLiteral("tulipgate"))
            << QStringLiteral("lc_ctype=UTF8");
   const QString role = ini.ReadString(section, QStringLiteral("ruolo"));
   if (!role.isEmpty()) l.params << QStringLiteral("sql_role_name=") + role;
@@ -231,7 +232,7 @@ FbBackend::ImageStore FbBackend::Store(const QString& database) {
   const QVariantMap& server = own.value(QStringLiteral("HOSTFTP")).toString().isEmpty() ? practice : own;
   s.ftpHost = server.value(QStringLiteral("HOSTFTP")).toString();
   s.ftpUser = server.value(QStringLiteral("USERFTP")).toString();
-  s.ftpPassword = server.value(QStringLiteral("PWDFTP")).toString();
+  s.ftpPassword = secrets::Open(server.value(QStringLiteral("PWDFTP")).toString());
   s.ftpPort = server.value(QStringLiteral("PORTFTP")).toInt() > 0 ? server.value(QStringLiteral("PORTFTP")).toInt() : 21;
   return s;
 }

@@ -16,8 +16,10 @@
 #include "ConfigurazioneDlg.h"
 #include "DatabaseDlg.h"
 #include "DataSetModel.h"
+#include "IniFile.h"
 #include "LoginOpDlg.h"
 #include "MagazMain.h"
+#include "SecretStore.h"
 #include "StockPasswords.h"
 
 namespace {
@@ -188,10 +190,13 @@ TEST_F(StockWindows, ConfigurationKeepsListsSettingsAndTheStockFile) {
     EXPECT_TRUE(IsPasswordHash(stored));
     EXPECT_TRUE(stock::ConfigPasswordMatches("Nuova", stored));
   }
-  // Another file: written to config.ini, opened and brought up to date.
+  // Another file: written to config.ini, opened and brought up to date. The login
+  // password an older version left in clear is offered and stored sealed.
+  settings::IniFile(bin + "/config.ini").WriteString("Database Mag", "pwd", "masterkey");
   prompter.answerText("Nuova");
   wnd.RunConfigDialog = [&](stock::TConfigurazioneDlg& d) {
     d.RunDatabaseDialog = [&](TOpenDatabaseDlg& db) {
+      EXPECT_EQ(db.EditPwd->text(), "masterkey");
       db.EditFile->setText(other);
       return int(QDialog::Accepted);
     };
@@ -202,6 +207,8 @@ TEST_F(StockWindows, ConfigurationKeepsListsSettingsAndTheStockFile) {
   };
   wnd.ConfigurazioneExecute();
   EXPECT_TRUE(iniText().contains(other));
+  EXPECT_FALSE(iniText().contains("masterkey"));
+  EXPECT_TRUE(secrets::IsSealed(settings::IniFile(bin + "/config.ini").ReadString("Database Mag", "pwd")));
   EXPECT_EQ(stock::DMMag()->IBDatabaseMagaz.databaseName(), other);
   EXPECT_EQ(wnd.StatusDatabase->text(), other);
   stocktest::Conn c(other);

@@ -1,5 +1,6 @@
 #include "WebClientUtils.h"
 
+#include <QDebug>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRandomGenerator>
@@ -9,6 +10,7 @@
 #include "Encryption.h"
 #include "FontText.h"  // EConvertError
 #include "IniFile.h"
+#include "SecretStore.h"
 #include "dbNameUtils.h"
 
 const char* const kCloudProductionHost = "api.curanimbus.it";
@@ -17,6 +19,7 @@ const char* const kCloudNetworkTestAddress = "192.168.1.250";
 const char* const kRelayProductionHost = "portale.rendivo.it";
 
 namespace {
+// Older rows only: enciphered texts are written through the secret store.
 const char* const kCipherKey = "k2m9wopa";
 constexpr int kCipherBlock = 262144;
 const QDate kZeroDay(1899, 12, 30);
@@ -42,13 +45,18 @@ QString BrToLines(const QString& text) {
 
 QString AfterLastSlash(const QString& text) { return text.mid(text.lastIndexOf(QLatin1Char('/')) + 1); }
 
-QString EncryptString(const QString& text) {
-  TEncryption c(QString::fromLatin1(kCipherKey), kCipherBlock);
-  const QByteArray out = c.Encrypt(text.toUtf8());
-  return out.isEmpty() ? QString() : QString::fromLatin1(out.toBase64());
-}
+QString EncryptString(const QString& text) { return secrets::Seal(text); }
 
 QString DecryptString(const QString& text) {
+  if (secrets::IsSealed(text.trimmed())) {
+    try {
+      return secrets::Open(text.trimmed());
+    } catch (const secrets::SecretError& e) {
+      qWarning().noquote() << e.message();
+      return QString();
+    }
+  }
+  // Older rows: the cipher with the key of the earlier versions.
   const QByteArray raw = QByteArray::fromBase64(text.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
   if (raw.isEmpty()) return QString();
   TEncryption c(QString::fromLatin1(kCipherKey), kCipherBlock);

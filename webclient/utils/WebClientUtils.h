@@ -16,9 +16,11 @@ QString BrToLines(const QString& text);
 // The part after the last "/" (the whole text without one).
 QString AfterLastSlash(const QString& text);
 
-// Enciphered texts (credentials, agenda list): the suite's cipher with the fixed
-// key and block size, as base64 text. Encrypt gives empty text on failure;
-// Decrypt gives empty text for anything that does not decipher.
+// Enciphered texts (credentials, agenda list), sealed through the secret store
+// (platform/crypto SecretStore.h); Encrypt throws secrets::SecretError when it
+// cannot seal. Decrypt also reads the base64 cipher of older rows (the suite's
+// cipher with a fixed key) and gives empty text for anything that does not
+// decipher (a sealed text with another key is logged).
 QString EncryptString(const QString& text);
 QString DecryptString(const QString& text);
 

@@ -20,6 +20,7 @@
 #include "SqlDataSet.h"
 #include "TableName.h"
 #include "dbNameUtils.h"
+#include "SecretStore.h"
 
 TOpenDatabaseDlg1::TOpenDatabaseDlg1(QWidget* parent) : TOpenDatabaseDlg(parent) {
   setObjectName(QStringLiteral("TOpenDatabaseDlg1"));
@@ -93,7 +94,7 @@ TOpenDatabaseDlg1::~TOpenDatabaseDlg1() {
 void TOpenDatabaseDlg1::PresetLogin() {
   EditUt->setText(QStringLiteral("SYSDBA"));
   const auto ini = OpenConfigIni();
-  EditPwd->setText(ini->ReadString(QStringLiteral("Database"), QStringLiteral("pwd"), QString::fromLatin1(kDefaultDbPassword)));
+  EditPwd->setText(secrets::ReadIni(*ini, QStringLiteral("Database"), QStringLiteral("pwd"), QString::fromLatin1(kDefaultDbPassword)));
 }
 
 bool TOpenDatabaseDlg1::ApriDatabase() {

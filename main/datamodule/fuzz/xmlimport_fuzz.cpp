@@ -3,6 +3,7 @@
 
 #include "DMCltXml.h"
 #include "MemDataSet.h"
+#include "XmlImportTable.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,18 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QBuffer source(&bytes);
   source.open(QIODevice::ReadOnly);
   ds::MemDataSet t;
-  t.setName("IMPOSTAZIONI");
-  t.addField("ID", ds::FieldType::Integer);
-  t.addField("NOME", ds::FieldType::String, 10);
-  ds::FieldDef amount;
-  amount.name = "IMPORTO";
-  amount.type = ds::FieldType::Currency;
-  amount.scale = 2;
-  amount.precision = 15;
-  t.addFieldDef(amount);
-  t.addField("DATA", ds::FieldType::Date);
-  t.addField("FOTO", ds::FieldType::Blob);
-  t.open();
+  DefineXmlImportTable(t);
   try {
     ImportXmlRows(t, source, size % 2 == 1, size % 3 == 1);
   } catch (const std::exception&) {

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "Cp1252.h"
+#include "SecretStore.h"
 
 TEmailRec ParseEmailRec(const QString& line) {
   TEmailRec r;
@@ -87,7 +88,14 @@ TEmailSettings TEmailSettings::FromXml(const QString& xml, bool* ok, bool* hasRo
   if (v = childText(root, "Port", &f); f) s.Port = v.trimmed().isEmpty() ? QStringLiteral("25") : v.trimmed();
   if (v = childText(root, "AuthType", &f); f) s.AuthType = v.trimmed().toInt();
   if (v = childText(root, "Username", &f); f) s.Username = v.trimmed();
-  if (v = childText(root, "Password", &f); f) s.Password = v.trimmed();
+  if (v = childText(root, "Password", &f); f) {
+    try {
+      s.Password = secrets::Open(v.trimmed());
+    } catch (const secrets::SecretError& e) {
+      s.PasswordStored = v.trimmed();
+      s.PasswordError = e.message();
+    }
+  }
   if (v = childText(root, "Firma", &f); f) s.Firma = v;
   if (v = childText(root, "DaNome", &f); f) s.DaNome = v;
   if (v = childText(root, "DaEmail", &f); f) s.DaEmail = v.trimmed();
@@ -118,7 +126,8 @@ QString TEmailSettings::ToXml() const {
   add("Port", Port.trimmed().isEmpty() ? QStringLiteral("25") : Port.trimmed());
   add("AuthType", QString::number(AuthType));
   add("Username", Username.trimmed());
-  add("Password", Password.trimmed());
+  add("Password", Password.trimmed().isEmpty() && !PasswordStored.isEmpty() ? PasswordStored
+                                                                          : secrets::Seal(Password.trimmed()));
   add("Firma", Firma);
   add("DaNome", DaNome);
   add("DaEmail", DaEmail);
@@ -139,6 +148,7 @@ net::SmtpServer TEmailSettings::Server() const {
   s.port = Port.trimmed().toInt(&ok);
   if (!ok || s.port <= 0) s.port = 25;
   s.authenticate = AuthType == 1;
+  if (s.authenticate && Password.isEmpty() && !PasswordError.isEmpty()) throw secrets::SecretError(PasswordError);
   s.username = Username;
   s.password = Password;
   s.tls = CBSSL;

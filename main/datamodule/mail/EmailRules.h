@@ -42,11 +42,17 @@ struct TEmailSettings {
   bool CBNotificaDiario = false;
   bool CBSSL = false;
   QStringList Rubrica;  // the address book, one recipient line each
+  // The password is stored sealed (platform/crypto SecretStore.h); an older clear
+  // one is read and sealed at the next save. One this user's key cannot open
+  // leaves Password empty, its stored text in PasswordStored (written back as it
+  // stands while no new password is typed) and the reason in PasswordError.
+  QString PasswordStored, PasswordError;
 
   // Elements that exist replace the defaults; a damaged document leaves them
   // all (ok false). hasRoot: the document had a root element.
   static TEmailSettings FromXml(const QString& xml, bool* ok = nullptr, bool* hasRoot = nullptr);
   QString ToXml() const;  // the elements in their stored order
+  // Throws secrets::SecretError when authenticating with a password it could not read.
   net::SmtpServer Server() const;
 };
 

@@ -13,6 +13,7 @@
 #include "MemDataSet.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
+#include "SecretStore.h"
 
 namespace {
 
@@ -411,6 +412,8 @@ void InviaSmtp(TEmailMessage msg, const QString& configXml, bool showmsg) {
   try {
     net::sendSmtp(s.Server(), msg.smtp);
   } catch (const net::Error& e) {
+    throw lm::Error(QStringLiteral("Invio email non riuscito: ") + e.message());
+  } catch (const secrets::SecretError& e) {
     throw lm::Error(QStringLiteral("Invio email non riuscito: ") + e.message());
   }
   if (showmsg) showSuccess();

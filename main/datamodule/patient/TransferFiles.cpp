@@ -12,6 +12,7 @@
 #include "PictureFiles.h"
 #include "documents/FtpStore.h"
 #include "documents/StoredNames.h"
+#include "SecretStore.h"
 
 namespace transfer {
 
@@ -104,7 +105,7 @@ TFileStore ReadFileStore(db::Database& d, db::Transaction& tr, const TPracticeSt
   const QVariantMap& server = ownServer ? own : practice.images;
   s.ftpHost = text(server.value(QStringLiteral("HOSTFTP")));
   s.ftpUser = text(server.value(QStringLiteral("USERFTP")));
-  s.ftpPassword = text(server.value(QStringLiteral("PWDFTP")));
+  s.ftpPassword = secrets::Open(text(server.value(QStringLiteral("PWDFTP"))));
   s.ftpPort = server.value(QStringLiteral("PORTFTP")).toInt() > 0 ? server.value(QStringLiteral("PORTFTP")).toInt() : 21;
   s.alias = practice.alias;
   s.alias.IBImmagini = nullptr;

@@ -31,6 +31,7 @@
 #include "ThreadGdb.h"
 #include "dbNameUtils.h"
 #include "NewDataFile.h"
+#include "SecretStore.h"
 
 namespace {
 
@@ -529,7 +530,7 @@ void TCreaDatabaseDlg::ButtonCreaClick() {
     TRecDatabase rec;
     rec.protoc = 0;
     rec.user = ini->ReadString(QStringLiteral("Database"), QStringLiteral("User"), QStringLiteral("SYSDBA"));
-    rec.pwd = ini->ReadString(QStringLiteral("Database"), QStringLiteral("pwd"), QString::fromLatin1(kDefaultDbPassword));
+    rec.pwd = secrets::ReadIni(*ini, QStringLiteral("Database"), QStringLiteral("pwd"), QString::fromLatin1(kDefaultDbPassword));
     rec.host = EditHost->text().trimmed();
     EditFile->setText(DataFileNameWithSuffix(EditFile->text()));
     rec.fgdb = EditFile->text();

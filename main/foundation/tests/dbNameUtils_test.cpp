@@ -6,6 +6,7 @@
 #include "IniFile.h"
 #include "MemDataSet.h"
 #include "ScriptedPrompter.h"
+#include "SecretStore.h"
 #include "SqlDataSet.h"
 #include "TestSupport.h"
 
@@ -137,6 +138,32 @@ TEST_F(ConnectionStrings, ParamsFromSectionRoleAlwaysFromDatabaseAndCharset) {
     SetDatabaseCharset(d, nullptr, true);  // and only once
     EXPECT_EQ(d.params().filter("lc_ctype"), QStringList({"lc_ctype=UTF8"}));
   }
+}
+
+// The login password is kept sealed in config.ini; the connection gets it clear.
+// Without the key that sealed it the connection is refused in Italian and the
+// stored value stays for the key to come back.
+TEST_F(ConnectionStrings, SealedPasswordReachesTheConnectionClear) {
+  config("[Database]\nFile=CONFIG.GDB\n");
+  settings::IniFile ini(prog.file("config.ini"));
+  secrets::WriteIni(ini, "Database", "pwd", "segreta");
+  const QString stored = ini.ReadString("Database", "pwd");
+  ASSERT_TRUE(secrets::IsSealed(stored));
+  {
+    db::Database d;
+    SetupConfigDatabase(d);
+    EXPECT_TRUE(d.params().contains("password=segreta")) << d.params().join(' ').toStdString();
+  }
+  QFile::rename(secrets::KeyFilePath(), secrets::KeyFilePath() + ".via");
+  try {
+    db::Database d;
+    SetupConfigDatabase(d);
+    ADD_FAILURE() << "connected without the key";
+  } catch (const secrets::SecretError& e) {
+    EXPECT_TRUE(e.message().startsWith("Manca il file della chiave")) << e.message().toStdString();
+  }
+  EXPECT_EQ(ini.ReadString("Database", "pwd"), stored);
+  QFile::rename(secrets::KeyFilePath() + ".via", secrets::KeyFilePath());
 }
 
 TEST_F(ConnectionStrings, ConnectFromRecDatabase) {

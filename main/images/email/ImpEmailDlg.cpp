@@ -297,6 +297,7 @@ void TImpEmailDlg::FormShow() {
     CBAuthType->setCurrentIndex(qBound(0, s.AuthType, 1));
     editSMTPUsername->setText(s.Username);
     editSMTPPassword->setText(s.Password);
+    if (!s.PasswordError.isEmpty()) editSMTPPassword->setPlaceholderText(s.PasswordError);
     Memo1->setPlainText(s.Firma);
     EditFromText->setText(s.DaNome);
     EditFromEmail->setText(s.DaEmail);
@@ -349,7 +350,9 @@ void TImpEmailDlg::ApplicaPreset(int tag) {
 }
 
 void TImpEmailDlg::ScriviImpostazioni() {
-  TEmailSettings s;
+  // From the stored settings: a password this user's key cannot read stays as it
+  // was stored while no new one is typed.
+  TEmailSettings s = TEmailSettings::FromXml(configStream);
   s.Host = editSMTPServer->text();
   s.Port = editSMTPPort->text();
   s.AuthType = CBAuthType->currentIndex();

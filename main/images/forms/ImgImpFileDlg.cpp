@@ -15,6 +15,7 @@
 #include "FbDatabase.h"
 #include "PropertyGrid.h"
 #include "SqlDataSet.h"
+#include "SealedColumn.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ TImgImpFileDlg::TImgImpFileDlg(QWidget* owner, TDMClt& dm, bool images) : QDialo
   m_row->setObjectName(QStringLiteral("IBImpostazioni"));
   m_row->setSelectSQL(QStringLiteral("select * from IMPOSTAZIONI"));
   MakeTableWritable(*m_row, QStringLiteral("IMPOSTAZIONI"));
+  SealColumnOnPost(*m_row, QStringLiteral("PWDFTP"));
 
   ComboFiles = new QComboBox(this);
   ComboFiles->setObjectName(QStringLiteral("ComboFiles"));

@@ -30,6 +30,7 @@
 #include "PageAgenda.h"
 #include "PageAgendaCalendar.h"
 #include "RegisterSettingsDialog.h"
+#include "SecretStore.h"
 #include "SettingsRules.h"
 #include "TimeUtils.h"
 
@@ -439,6 +440,37 @@ TEST_F(AgendaPage, PatientDataFileIsRefusedAsAgendaDatabase) {
   run([&](TImpostazioniDlg& d, TPageAgenda& p) {
     EXPECT_FALSE(p.Ag.Connected());
     EXPECT_EQ(p.dxOrari.recordCount(), 0);
+    d.BtnOk->click();
+  });
+}
+
+// The agenda database's login password in config.ini: an older clear one is
+// offered to the database dialog as it stands and stored sealed at the choice;
+// the agenda's own reader opens the database with it afterwards.
+TEST_F(AgendaPage, AgendaDatabasePasswordIsStoredSealed) {
+  store(kDocument);
+  ini("Database Ag", "User", dbcheck::fixtureUser());
+  ini("Database Ag", "pwd", dbcheck::fixturePassword());
+  QString offered;
+  DMDialogs().CreaDatabase = [&](TDatabaseDlgData& data) {
+    offered = data.pwd;
+    data.file = agenda;
+    return true;
+  };
+  run([&](TImpostazioniDlg& d, TPageAgenda& p) {
+    p.SpeedButtonGdbAgenda->click();
+    EXPECT_EQ(offered, dbcheck::fixturePassword());
+    EXPECT_TRUE(p.Ag.Connected());
+    d.BtnOk->click();
+  });
+  settings::IniFile cfg(bin + "/config.ini");
+  EXPECT_TRUE(secrets::IsSealed(cfg.ReadString("Database Ag", "pwd")));
+  QFile f(bin + "/config.ini");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(f.readAll().contains(dbcheck::fixturePassword().toUtf8()));
+  run([&](TImpostazioniDlg& d, TPageAgenda& p) {
+    EXPECT_TRUE(p.Ag.Connected());
+    EXPECT_TRUE(p.Ag.IBDatabaseAg.params().contains("password=" + dbcheck::fixturePassword()));
     d.BtnOk->click();
   });
 }

@@ -19,6 +19,8 @@
 #include "MemDataSet.h"
 #include "PageCloud.h"
 #include "SettingsRules.h"
+#include "SecretStore.h"
+#include "Encryption.h"
 
 namespace {
 
@@ -236,6 +238,24 @@ TEST_F(CloudPage, SavingWritesTheRowAndCommits) {
   page->CBAbilita->click();
   EXPECT_EQ(row(), QStringList{"0|011111|0|30"});
   EXPECT_FALSE(page->GroupDati->isEnabled());
+}
+
+// A row enciphered by an earlier version (the key of the sources) is read, and
+// stored sealed through the secret store at the next save.
+TEST_F(CloudPage, CredentialsOfAnEarlierVersionAreStoredSealedAtTheNextSave) {
+  const QByteArray older = TEncryption("k2m9wopa", 262144)
+                               .Encrypt(R"({"usr":"studio1","pwd":"pw1","id":"S1","email":"s@x.it","iva":"0123"})")
+                               .toBase64();
+  storeRow(older, "11010", 0);
+  open();
+  EXPECT_EQ(page->EditUser->text(), "studio1");
+  page->SpinEditCloud->setValue(30);
+  const QByteArray stored = cfgtest::Conn(configPath()).scalar("select WEBDATI_STUDIO from WEBACCOUNT").toByteArray();
+  EXPECT_TRUE(secrets::IsSealed(QString::fromLatin1(stored))) << stored.data();
+  const settingsdlg::TWebDati d = storedDati();
+  EXPECT_EQ(d.usr, "studio1");
+  EXPECT_EQ(d.pwd, "pw1");
+  EXPECT_EQ(d.id, "S1");
 }
 
 TEST_F(CloudPage, EnablingWithoutUserOrIdentifierSavesNothing) {

@@ -21,6 +21,7 @@
 #include "SettingsRules.h"
 #include "SqlDataSet.h"
 #include "DataSetModel.h"
+#include "SecretStore.h"
 
 using namespace settingsdlg;
 using namespace sensors;
@@ -139,7 +140,7 @@ TEST_F(ImagesPage, NoDeviceAtPositionZeroAndVixWinTurnsPerPatientFoldersOn) {
 }
 
 TEST_F(ImagesPage, StorageGridChoosesTheFolderAndMasksTheFtpPassword) {
-  exec("update IMP_IMMAGINI set PWDFTP = 'segreta', EXTERNAL_FOLDER = '/srv/vecchia'");
+  exec("update IMP_IMMAGINI set HOSTFTP = 'ftp.studio', PWDFTP = 'segreta', EXTERNAL_FOLDER = '/srv/vecchia'");
   run([&](TImpostazioniDlg& d) {
     ui::PropertyGrid& g = *d.PageImmagini->cxDBVerticalGrid1;
     auto* pwd = qobject_cast<QLineEdit*>(g.editor(g.rowNameOf("PWDFTP")));
@@ -160,6 +161,13 @@ TEST_F(ImagesPage, StorageGridChoosesTheFolderAndMasksTheFtpPassword) {
     d.BtnOk->click();
   });
   EXPECT_EQ(cfgtest::Conn(configPath()).scalar("select EXTERNAL_FOLDER from IMP_IMMAGINI").toString(), "/srv/immagini");
+  // The password an older version left in clear is stored sealed with the row,
+  // and the data module's FTP client gets it clear.
+  const QString stored = cfgtest::Conn(configPath()).scalar("select PWDFTP from IMP_IMMAGINI").toString();
+  EXPECT_TRUE(secrets::IsSealed(stored)) << stored.toStdString();
+  EXPECT_EQ(secrets::Open(stored), "segreta");
+  dm->ImpostaServerFtp();
+  EXPECT_EQ(dm->IdFTP1.password, "segreta");
 }
 
 }  // namespace

@@ -3,7 +3,12 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "Encryption.h"
 #include "FontText.h"
+#include "SecretStore.h"
 #include "Folders.h"
 #include "IniFile.h"
 #include "TestSupport.h"
@@ -51,6 +56,8 @@ TEST(WebClientUtils, EmailAddresses) {
 }
 
 TEST(WebClientUtils, CipherRandomDigits) {
+  QTemporaryDir install;  // the installation's key beside a config.ini of this test's own
+  settings::setProgramFolder(install.path());
   const QString secret = QString::fromUtf8(R"({"usr":"studio","pwd":"pässword"})");
   const QString c = EncryptString(secret);
   EXPECT_FALSE(c.contains("studio"));
@@ -59,6 +66,14 @@ TEST(WebClientUtils, CipherRandomDigits) {
   QString damaged = c;
   damaged[damaged.size() / 2] = damaged[damaged.size() / 2] == 'A' ? 'B' : 'A';
   for (const QString& bad : {QString(), QString("non cifrato"), damaged}) EXPECT_EQ(DecryptString(bad), "");
+  EXPECT_TRUE(secrets::IsSealed(c));
+  // Rows written by earlier versions (the fixed key of the sources) still read.
+  const QString older = QString::fromLatin1(TEncryption("k2m9wopa", 262144).Encrypt(secret.toUtf8()).toBase64());
+  EXPECT_EQ(DecryptString(older), secret);
+  // Sealed with a key the installation no longer has: nothing, not a crash.
+  QFile::remove(secrets::KeyFilePath());
+  EXPECT_EQ(DecryptString(c), "");
+  settings::setProgramFolder(QString());
   const QString d = RandomDigits(6);
   EXPECT_EQ(d.size(), 6);
   EXPECT_TRUE(QRegularExpression("^[0-9]{6}$").match(d).hasMatch());

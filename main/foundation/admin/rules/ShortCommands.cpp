@@ -10,6 +10,7 @@
 #include "FoundationError.h"
 #include "Net.h"
 #include "DataSet.h"
+#include "SecretStore.h"
 
 #include <functional>
 
@@ -147,7 +148,8 @@ bool SaveShortCommands(const QString& name, net::FtpClient* ftp, const QStringLi
 void ApplyImageStoreFtp(ds::DataSet& impImg, net::FtpClient& ftp) {
   if (impImg.isEmpty()) return;
   const auto take = [&](const QString& now, const char* column, const std::function<void(const QString&)>& set) {
-    const QString stored = impImg.fieldByName(QString::fromLatin1(column)).asString();
+    QString stored = impImg.fieldByName(QString::fromLatin1(column)).asString();
+    if (qstrcmp(column, "PWDFTP") == 0) stored = secrets::Open(stored);
     if (now != stored) {
       if (ftp.connected()) ftp.disconnect();
       set(stored);

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,6 +27,7 @@
 #include "TestFrame.h"
 #include "mail/DMCltMail.h"
 #include "mail/QuorEmail.h"
+#include "SecretStore.h"
 
 namespace {
 
@@ -345,6 +347,50 @@ TEST_F(Mailer, TheDiaryNotesOnlyAMailThatLeft) {
   EXPECT_TRUE(diary.toPlainText().contains("Inviata email Documento: Invio generico predefinito"))
       << diary.toPlainText().toStdString();
   dm->EditorClin = nullptr;
+}
+
+// The SMTP password: one an older version stored in clear is shown, stored sealed
+// at OK and used to log in. Without the key that sealed it the page shows why,
+// OK keeps the stored text, and a send is refused in Italian.
+TEST_F(Mailer, SmtpPasswordIsStoredSealedAndAMissingKeyLosesNothing) {
+  ASSERT_TRUE(sink.start()) << sink.error().toStdString();
+  sink.requireAuth("studio", "vecchia");
+  mail->DS_IMP->edit();
+  mail->DS_IMP->fieldByName("STRUCT_1").setAsString(
+      QString("<smtp><Host>127.0.0.1</Host><Port>%1</Port><AuthType>1</AuthType><Username>studio</Username>"
+              "<Password>vecchia</Password><DaEmail>studio@example.it</DaEmail><CBLocalClient>false</CBLocalClient>"
+              "</smtp>")
+          .arg(sink.port()));
+  mail->DS_IMP->post();
+  mail->LeggiImpostazioni();
+  whenShown<TImpEmailDlg>([&](TImpEmailDlg& d) {
+    EXPECT_EQ(d.editSMTPPassword->text(), "vecchia");
+    d.OKBtn->click();
+  });
+  ASSERT_TRUE(mail->ImpostaServer(nullptr));
+  const QString stored = mail->DS_IMP->fieldByName("STRUCT_1").asString();
+  EXPECT_FALSE(stored.contains("vecchia")) << stored.toStdString();
+  EXPECT_EQ(TEmailSettings::FromXml(stored).Password, "vecchia");
+  EXPECT_NE(mail->InviaEmailSingola("anna@example.it", "Documenti", {}, false, false, true), "");
+  ASSERT_TRUE(sink.waitForMessages(1));
+  EXPECT_EQ(sink.messages().at(0).authUser, "studio");
+
+  QFile::rename(secrets::KeyFilePath(), secrets::KeyFilePath() + ".via");
+  whenShown<TImpEmailDlg>([&](TImpEmailDlg& d) {
+    EXPECT_TRUE(d.editSMTPPassword->text().isEmpty());
+    EXPECT_TRUE(d.editSMTPPassword->placeholderText().startsWith("Manca il file della chiave"));
+    d.OKBtn->click();
+  });
+  ASSERT_TRUE(mail->ImpostaServer(nullptr));
+  const auto passwordOf = [](const QString& xml) { return xml.section("<Password>", 1).section("</Password>", 0, 0); };
+  EXPECT_TRUE(secrets::IsSealed(passwordOf(stored)));
+  EXPECT_EQ(passwordOf(mail->DS_IMP->fieldByName("STRUCT_1").asString()), passwordOf(stored));
+  EXPECT_EQ(mail->InviaEmailSingola("anna@example.it", "Documenti", {}, true, false, false), "Invio documentazione");
+  waitIdle();
+  EXPECT_TRUE(shown("Invio email non riuscito: Manca il file della chiave")) << promptTexts();
+  EXPECT_EQ(sink.messages().size(), 1);
+  QFile::rename(secrets::KeyFilePath() + ".via", secrets::KeyFilePath());
+  EXPECT_EQ(TEmailSettings::FromXml(mail->DS_IMP->fieldByName("STRUCT_1").asString()).Password, "vecchia");
 }
 
 TEST_F(Mailer, ServerPageWithPresetEmptyPortAndAnAddressBookThatRefusesBadAddresses) {
