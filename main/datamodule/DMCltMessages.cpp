@@ -34,6 +34,9 @@
 
 namespace {
 
+// Why a layout request does nothing: the program keeps no layout archive.
+const QString noLayouts = QStringLiteral("nessun archivio delle disposizioni in questo programma");
+
 // A request that cannot be served (unknown, or nothing to act on): logged, nothing done.
 void ignored(const char* request, const QString& why) {
   WriteLogLine(QStringLiteral("%1: richiesta ignorata (%2)").arg(QString::fromLatin1(request), why), QStringLiteral("messaggi"));
@@ -98,7 +101,7 @@ void TDMClt::ImpostaControlliClinica(TMessage& m) {
     case 102:
       if (!m.LParam) return;
       if (LayoutLink().RegisterRenderer) LayoutLink().RegisterRenderer(*this, reinterpret_cast<void*>(m.LParam));
-      else ignored("ImpostaControlliClinica", QStringLiteral("nessun archivio delle disposizioni in questo programma"));
+      else ignored("ImpostaControlliClinica", noLayouts);
       return;
     case 105:
       // A chart window's notes box, edited in the letter editor.
@@ -107,7 +110,7 @@ void TDMClt::ImpostaControlliClinica(TMessage& m) {
     case 104:
       if (!m.LParam) return;
       if (LayoutLink().StoreDraggedFile) LayoutLink().StoreDraggedFile(*this, reinterpret_cast<void*>(m.LParam));
-      else ignored("ImpostaControlliClinica", QStringLiteral("nessun archivio delle disposizioni in questo programma"));
+      else ignored("ImpostaControlliClinica", noLayouts);
       return;
     case 1006:
       // An image strip of a chart window: the record lives in the sender's memory.

@@ -19,6 +19,7 @@
 #include "RecOp.h"
 #include "RichTextEditor.h"
 #include "SqlDataSet.h"
+#include "money/InvoiceNumbers.h"
 #include "programs/ProgramStarter.h"
 #include "registers/Registers.h"
 #include "registers/RegistersWindows.h"
@@ -66,13 +67,8 @@ void ActionIntestExecute(TDMClt& dm) {
   ds::SqlDataSet& heads = *dmshared::IBIntestazioni(dm);
   ds::SqlDataSet& cont = *dmshared::IBImpCont(dm);
   if (!cont.active()) cont.open();
-  QString sigla = cont.isEmpty() ? QString() : cont.fieldByName("INTESTAZIONE").asString().trimmed();
   if (!heads.active()) heads.open();
-  // Without a default heading, the only one there is (a new practice's).
-  if (sigla.isEmpty() && heads.recordCount() == 1) {
-    heads.first();
-    sigla = heads.fieldByName("SIGLA").asString().trimmed();
-  }
+  const QString sigla = money::DefaultHeading(cont, heads);
   if (sigla.isEmpty() || !heads.locate(QStringLiteral("SIGLA"), sigla)) {
     // The page where the headings are made or the default one chosen opens.
     ui::showMessage(QStringLiteral("Nessuna intestazione fiscale predefinita: si apre la configurazione generale alla "

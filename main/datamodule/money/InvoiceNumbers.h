@@ -41,4 +41,10 @@ void SalvaNuovaFattura(TMoney& money, ds::DataSet& invoice);
 // chosen) where to make one.
 QString HeadingNotFound(const QString& sigla);
 
+// The fiscal heading a new document takes: the default one of the accounting
+// settings (impCont's INTESTAZIONE), else the only heading there is (a new practice
+// has one and no default chosen yet); among several none is guessed (empty).
+// headings (INTESTAZIONI, open) keeps its current row.
+QString DefaultHeading(const ds::DataSet& impCont, ds::DataSet& headings);
+
 }  // namespace money

@@ -546,4 +546,15 @@ QString HeadingNotFound(const QString& sigla) {
   return QStringLiteral("Intestazione ") + sigla + QStringLiteral(" non trovata");
 }
 
+QString DefaultHeading(const ds::DataSet& impCont, ds::DataSet& headings) {
+  QString heading = FieldText(&impCont, "INTESTAZIONE");
+  if (heading.isEmpty() && headings.active() && headings.recordCount() == 1) {
+    const ds::Bookmark here = headings.bookmark();
+    headings.first();
+    heading = FieldText(&headings, "SIGLA");
+    if (headings.bookmarkValid(here)) headings.gotoBookmark(here);
+  }
+  return heading;
+}
+
 }  // namespace money

@@ -12,6 +12,7 @@
 
 #include "CloudLink.h"
 #include "DMClt.h"
+#include "InvoiceNumbers.h"
 #include "Money.h"
 #include "RecOp.h"
 #include "PrezziStruct.h"
@@ -479,16 +480,9 @@ void TMoney::IBContabPagNewRecord(ds::DataSet& d) {
   const QString conv = FieldText(dm.IBCart, "CONVENZIONATO");
   if (!conv.isEmpty()) set("CONVENZIONATO", conv);
   else if (!an("CONVENZIONATO").isEmpty()) set("CONVENZIONATO", an("CONVENZIONATO"));
-  // 5. the practice's fiscal heading; without a default one, the heading there is when
-  // there is only one (a new practice has one and no default chosen yet); among
-  // several none is guessed, and the invoice's OK asks for one
-  QString heading = FieldText(dm.IBImpCont, "INTESTAZIONE");
-  if (heading.isEmpty() && dm.IBIntestazioni->active() && dm.IBIntestazioni->recordCount() == 1) {
-    const ds::Bookmark here = dm.IBIntestazioni->bookmark();
-    dm.IBIntestazioni->first();
-    heading = FieldText(dm.IBIntestazioni, "SIGLA");
-    if (dm.IBIntestazioni->bookmarkValid(here)) dm.IBIntestazioni->gotoBookmark(here);
-  }
+  // 5. the practice's fiscal heading (the default one, else the only one there is);
+  // among several none is guessed, and the invoice's OK asks for one
+  const QString heading = money::DefaultHeading(*dm.IBImpCont, *dm.IBIntestazioni);
   set("INTESTAZIONE", heading);
   if (dm.IBIntestazioni->active() && !heading.isEmpty()) dm.IBIntestazioni->locate(QStringLiteral("SIGLA"), heading);
   // 6. the revenue account: on invoices when the heading separates VAT, else on payments
