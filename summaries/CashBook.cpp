@@ -48,40 +48,39 @@ void bindAll(db::Query& q, const QVariantMap& params) {
   for (auto it = params.begin(); it != params.end(); ++it) q.bind(it.key(), it.value());
 }
 
+}  // namespace
+
 // The columns of a book row every movement gives (also an edited one).
-QVariantMap movementColumns(int f, const TRecordReader& r) {
-  QVariantMap v;
-  v.insert(QStringLiteral("Data"), r.get(QStringLiteral("DATA")));
-  v.insert(QStringLiteral("Conto"), r.text(QStringLiteral("CONTO")));
-  v.insert(QStringLiteral("Descrizione"), r.text(QStringLiteral("DESCRIZIONE")));
-  v.insert(QStringLiteral("nFile"), f + 1);
-  v.insert(QStringLiteral("ID"), r.get(QStringLiteral("AUTOID")));
-  v.insert(QStringLiteral("Tipo"), r.integer(QStringLiteral("TIPO")));
-  v.insert(QStringLiteral("Codice"), r.get(QStringLiteral("CODICE_CLIENTE")));
-  v.insert(QStringLiteral("Cartella"), r.get(QStringLiteral("NUMERO_CARTELLA")));
-  for (const auto& [to, from] : {std::pair{"Dottore", "DOTTORE"}, {"TipoPag", "TIPOPAG"}, {"DescrPag", "DESCRPAG"}})
-    v.insert(QString::fromLatin1(to), r.text(QString::fromLatin1(from)));
-  v.insert(QStringLiteral("Fatt_Differita"), r.text(QStringLiteral("SALDATA_STESSO_ANNO")) == QLatin1String("1"));
-  v.insert(QStringLiteral("Imponibile"), QVariant::fromValue(r.money(QStringLiteral("IMPORTO"))));
-  v.insert(QStringLiteral("Iva"), QVariant::fromValue(r.money(QStringLiteral("IMPORTOIVA"))));
-  v.insert(QStringLiteral("RA"), QVariant::fromValue(r.money(QStringLiteral("IMPORTORA"))));
-  v.insert(QStringLiteral("Bollo"), QVariant::fromValue(r.money(QStringLiteral("IMPORTO_TASSE"))));
-  return v;
+void TCashBook::MovementColumns(BookRow& v, int f, const TRecordReader& r) {
+  v.put(Data, r.get(QStringLiteral("DATA")));
+  v.put(Conto, r.text(QStringLiteral("CONTO")));
+  v.put(Descrizione, r.text(QStringLiteral("DESCRIZIONE")));
+  v.put(nFile, f + 1);
+  v.put(ID, r.get(QStringLiteral("AUTOID")));
+  v.put(Tipo, r.integer(QStringLiteral("TIPO")));
+  v.put(Codice, r.get(QStringLiteral("CODICE_CLIENTE")));
+  v.put(Cartella, r.get(QStringLiteral("NUMERO_CARTELLA")));
+  v.put(Dottore, r.text(QStringLiteral("DOTTORE")));
+  v.put(TipoPag, r.text(QStringLiteral("TIPOPAG")));
+  v.put(DescrPag, r.text(QStringLiteral("DESCRPAG")));
+  v.put(Fatt_Differita, r.text(QStringLiteral("SALDATA_STESSO_ANNO")) == QLatin1String("1"));
+  v.put(Imponibile, QVariant::fromValue(r.money(QStringLiteral("IMPORTO"))));
+  v.put(Iva, QVariant::fromValue(r.money(QStringLiteral("IMPORTOIVA"))));
+  v.put(RA, QVariant::fromValue(r.money(QStringLiteral("IMPORTORA"))));
+  v.put(Bollo, QVariant::fromValue(r.money(QStringLiteral("IMPORTO_TASSE"))));
 }
 
 // The receipt or payment of a movement other than a giro, and for the kinds that
 // have them the billing name and address stored with it.
-void sidesAndBilling(QVariantMap& v, int tipo, const TRecordReader& r) {
+void TCashBook::SidesAndBilling(BookRow& v, int tipo, const TRecordReader& r) {
   const cash::TSides s = cash::BookSides(tipo, r.amount());
-  v.insert(QStringLiteral("Entrata"), moneyOrNull(s.entrata));
-  v.insert(QStringLiteral("Uscita"), moneyOrNull(s.uscita));
+  v.put(Entrata, moneyOrNull(s.entrata));
+  v.put(Uscita, moneyOrNull(s.uscita));
   if (tipo == Kind::Expense || tipo == Kind::Income || tipo == Kind::Giro) return;
-  for (const auto& [to, from] : {std::pair{"Cognome", "COGNOME"}, {"Nome", "NOME"}, {"Indirizzo", "INDIRIZZO"},
-                                 {"Citta", "CITTA"}, {"Cap", "CAP"}, {"Provincia", "PROVINCIA"}, {"CF", "CF"}})
-    v.insert(QString::fromLatin1(to), r.text(QString::fromLatin1(from)));
+  for (const auto& [to, from] : {std::pair{Cognome, "COGNOME"}, {Nome, "NOME"}, {Indirizzo, "INDIRIZZO"},
+                                 {Citta, "CITTA"}, {Cap, "CAP"}, {Provincia, "PROVINCIA"}, {CF, "CF"}})
+    v.put(to, r.text(QString::fromLatin1(from)));
 }
-
-}  // namespace
 
 TCashBook::TCashBook() {
   const std::pair<const char*, FieldType> book[] = {
@@ -98,11 +97,9 @@ TCashBook::TCashBook() {
       {"datascad", FieldType::DateTime}, {"FLAG1", FieldType::Boolean},    {"ContRec", FieldType::Integer},
       {"Cassa_Banca", FieldType::String}, {"LkConto", FieldType::String}, {"LkOp", FieldType::String},
       {"LKTipoPag", FieldType::String}};
+  static_assert(std::size(book) == BookColumns);
   Book.setObjectName(QStringLiteral("dxMemData1"));
-  for (const auto& [n, t] : book) {
-    m_bookIndex.insert(QString::fromLatin1(n), m_bookIndex.size());
-    Book.addField(QString::fromLatin1(n), t, t == FieldType::String ? 200 : 0);
-  }
+  for (const auto& [n, t] : book) Book.addField(QString::fromLatin1(n), t, t == FieldType::String ? 200 : 0);
   Desks.setObjectName(QStringLiteral("dxMemData2"));
   for (const char* n : {"CassaBanca", "Descrizione"}) Desks.addField(QString::fromLatin1(n), FieldType::String, 100);
   for (const char* n : {"DataI", "DataF"}) Desks.addField(QString::fromLatin1(n), FieldType::Date);
@@ -225,25 +222,25 @@ bool TCashBook::LoadFileMovements(int f, db::Database* database) {
                      true);
 }
 
-void TCashBook::SetLookups(QVariantMap& v) const {
-  const QString cb = v.value(QStringLiteral("CB")).toString();
+void TCashBook::SetLookups(BookRow& v) const {
+  const QString cb = v[CB].toString();
   for (const TCashDeskItem& d : desks)
-    if (d.code == cb) v.insert(QStringLiteral("Cassa_Banca"), d.descr);
-  const QString conto = v.value(QStringLiteral("Conto")).toString();
+    if (d.code == cb) v.put(Cassa_Banca, d.descr);
+  const QString conto = v[Conto].toString();
   // an amount split over several accounts
-  v.insert(QStringLiteral("LkConto"), conto == QLatin1String("-1") ? QStringLiteral("Composto") : accountNames.value(conto));
-  v.insert(QStringLiteral("LkOp"), operatorNames.value(v.value(QStringLiteral("Dottore")).toString()));
-  v.insert(QStringLiteral("LKTipoPag"), payTypeNames.value(v.value(QStringLiteral("TipoPag")).toString()));
+  v.put(LkConto, conto == QLatin1String("-1") ? QStringLiteral("Composto") : accountNames.value(conto));
+  v.put(LkOp, operatorNames.value(v[Dottore].toString()));
+  v.put(LKTipoPag, payTypeNames.value(v[TipoPag].toString()));
 }
 
-void TCashBook::AppendRow(const QVariantMap& values) {
-  QVariantMap v = values;
+void TCashBook::AppendRow(BookRow& v) {
   SetLookups(v);
-  std::vector<QVariant> row(size_t(m_bookIndex.size()));
-  row[size_t(m_bookIndex.value(QStringLiteral("ContRec")))] = ++ContRec;
-  for (auto it = v.begin(); it != v.end(); ++it) {
-    const ds::Field& f = Book.field(m_bookIndex.value(it.key()));
-    row[size_t(f.index())] = it.value().isNull() ? QVariant() : f.convert(it.value());
+  std::vector<QVariant> row(static_cast<size_t>(BookColumns));
+  row[size_t(ContRecColumn)] = ++ContRec;
+  for (int c = 0; c < BookColumns; ++c) {
+    if (!v.given.test(size_t(c))) continue;
+    const QVariant& x = v[c];
+    row[size_t(c)] = x.isNull() ? QVariant() : Book.field(c).convert(x);
   }
   m_pending.push_back(std::move(row));
   AddToTotals(v, 1);
@@ -251,54 +248,54 @@ void TCashBook::AppendRow(const QVariantMap& values) {
 
 void TCashBook::FillRowsFromMovement(int f, const TRecordReader& r) {
   const int tipo = r.integer(QStringLiteral("TIPO"));
-  QVariantMap common = movementColumns(f, r);
+  BookRow common;
+  MovementColumns(common, f, r);
   const QVariant intest = r.get(QStringLiteral("INTESTAZIONE"));
-  if (!intest.isNull()) common.insert(QStringLiteral("Intestazione"), intest.toString().trimmed());
-  for (const auto& [to, from] : {std::pair{"Numero", "NUMERO"}, {"Apice", "APICE"}, {"Badge", "BADGE"}})
-    common.insert(QString::fromLatin1(to), r.text(QString::fromLatin1(from)));
+  if (!intest.isNull()) common.put(Intestazione, intest.toString().trimmed());
+  common.put(Numero, r.text(QStringLiteral("NUMERO")));
+  common.put(Apice, r.text(QStringLiteral("APICE")));
+  common.put(Badge, r.text(QStringLiteral("BADGE")));
   // a data file without the column leaves the due date empty
-  common.insert(QStringLiteral("datascad"), r.get(QStringLiteral("DATASCAD")));
-  common.insert(QStringLiteral("FLAG1"), r.text(QStringLiteral("FLAG1")) == QLatin1String("1"));
+  common.put(datascad, r.get(QStringLiteral("DATASCAD")));
+  common.put(FLAG1, r.text(QStringLiteral("FLAG1")) == QLatin1String("1"));
   const Currency a = r.amount();
   const QString cb = r.text(QStringLiteral("CASSA_BANCA"));
   if (tipo == Kind::Giro) {
     const QString bg = r.text(QStringLiteral("BANCA_DI_GIRO"));
     bool outPosted = false;
     if (filter.cassa.isEmpty() || cb == filter.cassa) {
-      QVariantMap out = common;
-      out.insert(QStringLiteral("CB"), cb);
-      out.insert(QStringLiteral("Uscita"), moneyOrNull(a));
+      BookRow out = common;
+      out.put(CB, cb);
+      out.put(Uscita, moneyOrNull(a));
       AppendRow(out);
       outPosted = true;
     }
     if (filter.cassa.isEmpty() || bg == filter.cassa) {
-      QVariantMap in;
+      BookRow in;
       if (!outPosted) in = common;
-      for (const char* k : {"Data", "Conto", "Descrizione", "TipoPag", "DescrPag", "FLAG1", "nFile", "ID", "Tipo"})
-        in.insert(QString::fromLatin1(k), common.value(QString::fromLatin1(k)));
-      in.insert(QStringLiteral("CB"), bg);
-      in.insert(QStringLiteral("Entrata"), moneyOrNull(a));
+      for (int k : {Data, Conto, Descrizione, TipoPag, DescrPag, FLAG1, nFile, ID, Tipo}) in.put(k, common[k]);
+      in.put(CB, bg);
+      in.put(Entrata, moneyOrNull(a));
       AppendRow(in);
     }
     return;
   }
-  QVariantMap row = common;
-  row.insert(QStringLiteral("CB"), cb);
-  sidesAndBilling(row, tipo, r);
+  BookRow& row = common;
+  row.put(CB, cb);
+  SidesAndBilling(row, tipo, r);
   AppendRow(row);
 }
 
-void TCashBook::AddToTotals(const QVariantMap& row, int sgn) {
+void TCashBook::AddToTotals(const BookRow& row, int sgn) {
   const qint64 sign = sgn;
-  const QString cb = row.value(QStringLiteral("CB")).toString();
+  const QString cb = row[CB].toString();
   const int di = m_deskIndex.value(cb, -1);
   if (di < 0) return;  // a cash desk not listed counts in no total
   DeskTot& d = m_desks[size_t(di)];
-  const Currency e = moneyOf(row.value(QStringLiteral("Entrata"))) * sign;
-  const Currency u = moneyOf(row.value(QStringLiteral("Uscita"))) * sign;
-  const Currency iva = moneyOf(row.value(QStringLiteral("Iva"))) * sign, bollo = moneyOf(row.value(QStringLiteral("Bollo"))) * sign,
-                 ra = moneyOf(row.value(QStringLiteral("RA"))) * sign,
-                 imp = moneyOf(row.value(QStringLiteral("Imponibile"))) * sign;
+  const Currency e = moneyOf(row[Entrata]) * sign;
+  const Currency u = moneyOf(row[Uscita]) * sign;
+  const Currency iva = moneyOf(row[Iva]) * sign, bollo = moneyOf(row[Bollo]) * sign, ra = moneyOf(row[RA]) * sign,
+                 imp = moneyOf(row[Imponibile]) * sign;
   d.entrate += e;
   d.uscite += u;
   if (!u.isZero()) {
@@ -313,7 +310,7 @@ void TCashBook::AddToTotals(const QVariantMap& row, int sgn) {
     d.raE += ra;
     d.impE += imp;
   }
-  const QString code = row.value(QStringLiteral("TipoPag")).toString();
+  const QString code = row[TipoPag].toString();
   const QString key = cb + QLatin1Char('\n') + code;
   int pi = m_payIndex.value(key, -1);
   if (pi < 0) {
@@ -420,16 +417,17 @@ void TCashBook::WriteTotals() {
 
 void TCashBook::RefreshRowFromMovement(int f, const TRecordReader& r) {
   if (Book.isEmpty()) return;
-  QVariantMap old;
-  for (const char* k : {"CB", "Entrata", "Uscita", "Iva", "Bollo", "RA", "Imponibile", "TipoPag"})
-    old.insert(QString::fromLatin1(k), Book.fieldByName(QString::fromLatin1(k)).value());
+  BookRow old;
+  for (int k : {CB, Entrata, Uscita, Iva, Bollo, RA, Imponibile, TipoPag}) old.put(k, Book.field(k).value());
   AddToTotals(old, -1);
-  QVariantMap v = movementColumns(f, r);
-  v.insert(QStringLiteral("CB"), r.text(QStringLiteral("CASSA_BANCA")));
-  sidesAndBilling(v, r.integer(QStringLiteral("TIPO")), r);
+  BookRow v;
+  MovementColumns(v, f, r);
+  v.put(CB, r.text(QStringLiteral("CASSA_BANCA")));
+  SidesAndBilling(v, r.integer(QStringLiteral("TIPO")), r);
   SetLookups(v);
   Book.edit();
-  for (auto it = v.begin(); it != v.end(); ++it) Book.fieldByName(it.key()).setValue(it.value());
+  for (int c = 0; c < BookColumns; ++c)
+    if (v.given.test(size_t(c))) Book.field(c).setValue(v[c]);
   Book.post();
   AddToTotals(v, 1);
   const ds::Bookmark here = Book.bookmark();

@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QHash>
 #include <QMap>
+#include <array>
+#include <bitset>
 #include <functional>
 #include <vector>
 
@@ -69,6 +71,23 @@ public:
   int ContRec = 0;
 
 private:
+  // The book's columns in the order of Book's fields.
+  enum BookColumn : int {
+    Data, Descrizione, Entrata, Uscita, CB, Conto, Cognome, Nome, Indirizzo, Citta, Cap, Provincia, CF, nFile, ID,
+    Tipo, Codice, Cartella, Dottore, TipoPag, DescrPag, Intestazione, Imponibile, Iva, RA, Bollo, Numero, Apice,
+    Badge, Fatt_Differita, datascad, FLAG1, ContRecColumn, Cassa_Banca, LkConto, LkOp, LKTipoPag, BookColumns
+  };
+  // A book row being built, by column position; `given` marks the columns a
+  // movement sets (an edited row keeps the others).
+  struct BookRow {
+    std::array<QVariant, BookColumns> v;
+    std::bitset<BookColumns> given;
+    void put(int c, QVariant x) {
+      v[size_t(c)] = std::move(x);
+      given.set(size_t(c));
+    }
+    const QVariant& operator[](int c) const { return v[size_t(c)]; }
+  };
   struct DeskTot {
     QString code, descr;
     Currency sInizioAnno, sIniziale, entrate, uscite;
@@ -84,15 +103,16 @@ private:
   bool RunFiltered(int file, db::Database* database, const QString& head, const QString& tail, const QDate& d1,
                    const QDate& d2, const std::function<void(db::Query&)>& read, bool report);
   void FillRowsFromMovement(int file, const TRecordReader& r);
-  void AppendRow(const QVariantMap& values);
-  void SetLookups(QVariantMap& values) const;
-  void AddToTotals(const QVariantMap& row, int sign);
+  static void MovementColumns(BookRow& row, int file, const TRecordReader& r);
+  static void SidesAndBilling(BookRow& row, int tipo, const TRecordReader& r);
+  void AppendRow(BookRow& values);
+  void SetLookups(BookRow& values) const;
+  void AddToTotals(const BookRow& row, int sign);
   void ApplyOpeningSums(db::Query& q);
   void WriteTotals();
   QString DeskDescription(const QString& code) const;
 
   std::vector<std::vector<QVariant>> m_pending;  // rows read, added at once at the end of a load
-  QHash<QString, int> m_bookIndex;                // field name -> position in a row
   std::vector<DeskTot> m_desks;
   QHash<QString, int> m_deskIndex;
   std::vector<PayTot> m_pay;

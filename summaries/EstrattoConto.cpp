@@ -78,30 +78,34 @@ bool TAccountStatement::query(db::Database* d, const QDate& d1, const QDate& d2,
 }
 
 bool TAccountStatement::LoadFileMovements(int f, db::Database* d) {
-  std::vector<QVariantMap> rows;
+  // Rows built by position (the order of Rows' fields) and added at once.
+  enum { Data, Descrizione, DescrPag, Entrata, Uscita, Saldo, nFile, ID, Cartella, Codice, Tipo, ContRecColumn, Columns };
+  std::vector<std::vector<QVariant>> rows;
   const bool ok = query(d, from, to, [&](const TRecordReader& r) {
-    QVariantMap v;
+    std::vector<QVariant> v(static_cast<size_t>(Columns));
     const int tipo = r.integer(QStringLiteral("TIPO"));
     const int codice = r.integer(QStringLiteral("CODICE_CLIENTE"));
-    v.insert(QStringLiteral("Data"), r.get(QStringLiteral("DATA")).toDate());
-    v.insert(QStringLiteral("Tipo"), tipo);
-    v.insert(QStringLiteral("Codice"), codice);
-    v.insert(QStringLiteral("Cartella"), r.get(QStringLiteral("NUMERO_CARTELLA")));
-    v.insert(QStringLiteral("DescrPag"), r.text(QStringLiteral("DESCRPAG")));
+    v[Data] = r.get(QStringLiteral("DATA")).toDate();
+    v[Tipo] = tipo;
+    v[Codice] = codice;
+    v[Cartella] = r.get(QStringLiteral("NUMERO_CARTELLA"));
+    v[DescrPag] = r.text(QStringLiteral("DESCRPAG"));
     const QString descr = r.text(QStringLiteral("DESCRIZIONE"));
-    v.insert(QStringLiteral("Descrizione"), codice != 0 ? QStringLiteral("%1 %2 %3").arg(descr, r.text(QStringLiteral("COGNOME")),
-                                                                                         r.text(QStringLiteral("NOME")))
-                                                        : descr);
-    v.insert(QStringLiteral("nFile"), f + 1);
-    v.insert(QStringLiteral("ID"), r.get(QStringLiteral("AUTOID")));
+    v[Descrizione] = codice != 0 ? QStringLiteral("%1 %2 %3").arg(descr, r.text(QStringLiteral("COGNOME")),
+                                                                  r.text(QStringLiteral("NOME")))
+                                 : descr;
+    v[nFile] = f + 1;
+    v[ID] = r.get(QStringLiteral("AUTOID"));
     const cash::TSides s =
         cash::StatementSides(tipo, r.amount(), r.text(QStringLiteral("CASSA_BANCA")) == cassa);
-    if (!s.entrata.isZero()) v.insert(QStringLiteral("Entrata"), QVariant::fromValue(s.entrata));
-    if (!s.uscita.isZero()) v.insert(QStringLiteral("Uscita"), QVariant::fromValue(s.uscita));
-    rows.push_back(v);
+    if (!s.entrata.isZero()) v[Entrata] = QVariant::fromValue(s.entrata);
+    if (!s.uscita.isZero()) v[Uscita] = QVariant::fromValue(s.uscita);
+    rows.push_back(std::move(v));
   });
-  if (ok)
-    for (const QVariantMap& v : rows) AppendRow(v);
+  if (ok) {
+    for (std::vector<QVariant>& v : rows) v[ContRecColumn] = ++ContRec;
+    Rows.appendRows(std::move(rows));
+  }
   return ok;
 }
 

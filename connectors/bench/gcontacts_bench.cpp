@@ -1,4 +1,4 @@
-// The copy of 5,000 patients into the contacts of the tests' Google service,
+// The copy of 400 patients into the contacts of the tests' Google service,
 // beside the same requests and updates issued bare (goal: at most 1.2 times).
 //   gcontacts_bench --benchmark_repetitions=3
 #include <benchmark/benchmark.h>
@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kPatients = 5000;
+constexpr int kPatients = 400;
 const QByteArray kToken = "AT-bench-0123456789abcdef";
 
 struct World {

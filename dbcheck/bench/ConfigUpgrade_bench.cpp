@@ -60,9 +60,14 @@ void BM_FullConfigUpgrade(benchmark::State& state) {
     state.ResumeTiming();
     const auto r = dbcheck::UpgradeConfigDatabase(db, nullptr);
     state.PauseTiming();
-    if (r.finalVersion != "154" || dbcheck::ReadConfigVersion(db) != "154")
-      state.SkipWithError("upgrade did not reach 154");
+    const QString current = QString::number(dbcheck::ConfigCurrentVersion);
+    const bool reached = r.finalVersion == current && dbcheck::ReadConfigVersion(db) == current;
     db.close();
+    if (!reached) {
+      // The timer stays paused: a skipped benchmark may not resume it.
+      state.SkipWithError("the upgrade did not reach the current version");
+      break;
+    }
     state.ResumeTiming();
   }
 }

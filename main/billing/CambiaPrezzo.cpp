@@ -413,7 +413,13 @@ void TCambiaPrezzoDlg::AltreAzioni(int kind) {
     return;
   ds::SqlDataSet* c = dmshared::IBClin(*dm);
   const int tag = c->tag();
-  c->setTag(-1);
+  const bool commitOnPost = c->commitOnPost();
+  // One transaction for the whole repricing: the posts are not committed one by one
+  // (tag -100 keeps the after-post handler's commit out too); what was posted is
+  // committed once at the end, also when a row fails (its own post undid itself).
+  c->setTag(-100);
+  c->setCommitOnPost(false);
+  QString failure;
   try {
     // The chart rows are read once (a price written is kept in `rows` as well).
     QList<TRiga> rows = righe();
@@ -424,8 +430,15 @@ void TCambiaPrezzoDlg::AltreAzioni(int kind) {
       riprezza(rows, i, kind, false);
     }
   } catch (const std::exception& e) {
-    ui::error(ds::errorText(e));
+    failure = ds::errorText(e);
   }
+  c->setCommitOnPost(commitOnPost);
+  try {
+    if (db::Transaction* tr = c->transaction(); tr && tr->inTransaction()) tr->commitRetaining();
+  } catch (const std::exception& e) {
+    if (failure.isEmpty()) failure = ds::errorText(e);
+  }
+  if (!failure.isEmpty()) ui::error(failure);
   c->first();
   c->setTag(tag);
   forceReload = true;

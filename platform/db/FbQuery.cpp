@@ -479,6 +479,11 @@ struct Query::Impl {
   // Kept for next(): a status vector of its own for every row costs an
   // allocation and a release, a good part of what a fetched row costs us.
   std::unique_ptr<Status> fetchStatus;
+  // Timestamps decoded, by their stored value. A local date-time built from a date
+  // and a time asks the C library for the zone's offset (mktime, which checks the
+  // zone file again at every call); the values of a result repeat, so each is
+  // built once and copied after that.
+  mutable QHash<quint64, QDateTime> stamps;
 
   ~Impl() { unprepare(); }
 
@@ -1040,7 +1045,11 @@ QVariant Query::Impl::decodeValue(const Field& f, const unsigned char* p, unsign
     case SQL_TIMESTAMP: {
       ISC_TIMESTAMP x;
       std::memcpy(&x, p, 8);
-      return QDateTime(decodeDate(x.timestamp_date), decodeTime(x.timestamp_time));
+      const quint64 key = (quint64(quint32(x.timestamp_date)) << 32) | quint64(x.timestamp_time);
+      const auto it = stamps.constFind(key);
+      if (it != stamps.cend()) return *it;
+      if (stamps.size() >= 8192) stamps.clear();
+      return *stamps.insert(key, QDateTime(decodeDate(x.timestamp_date), decodeTime(x.timestamp_time)));
     }
     case SQL_BOOLEAN: return *p != 0;
     case SQL_BLOB: {

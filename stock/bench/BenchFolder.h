@@ -15,6 +15,7 @@
 #include "../../dbcheck/tests/StockFixtures.h"
 #include "Folders.h"
 #include "IniFile.h"
+#include "ScriptedPrompter.h"
 
 namespace stockbench {
 
@@ -47,6 +48,10 @@ inline int RunBenchmarks(int argc, char** argv, const std::function<void()>& pre
   qputenv("QT_QPA_PLATFORM", "offscreen");
   db::ensureFirebirdEnvironment();
   QApplication app(argc, argv);
+  // A plain box (a print template missing from the folder) is acknowledged, never left
+  // waiting for a click no one gives; a question still fails loudly.
+  ui::ScriptedPrompter prompter;
+  prompter.setAcknowledgeBoxes(true);
   benchmark::Initialize(&argc, argv);
   prepare();
   if (before && !before()) return 1;

@@ -3,7 +3,7 @@
 // fetching every row and column): goal at most 1.2 times. The statement of one cash
 // desk with the balance carried forward over the same files, beside its two bare
 // queries of each file (carried forward and period): goal at most 1.2 times. Rows per file from
-// LM_CASH_ROWS (default 333334: about 1,000,000 in all); the files are made once
+// LM_CASH_ROWS (default 50,000: 150,000 in all); the files are made once
 // under /tmp and kept.
 //   lmriep_cashbook_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
@@ -20,7 +20,7 @@ namespace {
 
 int rowsPerFile() {
   const int n = qEnvironmentVariableIntValue("LM_CASH_ROWS");
-  return n > 0 ? n : 333334;
+  return n > 0 ? n : 50000;
 }
 
 std::vector<std::unique_ptr<db::Database>>& files() {

@@ -3,7 +3,8 @@
 //            building the window) against the bare statements reading the same
 //            rows and columns (goal at most 1.5x);
 //   saving:  row, 200 lines and 200 chart links as one unit against the same
-//            statements run bare in one transaction (goal at most 1.5x);
+//            statements run bare in one transaction (goal at most 1.5x); a fixed
+//            count of saves, since each needs an untimed reset and a new window;
 //   totals:  one computation on the 200 lines (goal under 20 ms).
 //
 //   build/bin/regfat_bench [--benchmark_repetitions=3]
@@ -171,7 +172,7 @@ void BM_SaveEditor(benchmark::State& state) {
   }
   reset(dm);
 }
-BENCHMARK(BM_SaveEditor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SaveEditor)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_SaveBare(benchmark::State& state) {
   TDMClt& dm = *program().dm;
@@ -216,7 +217,7 @@ void BM_SaveBare(benchmark::State& state) {
   }
   reset(dm);
 }
-BENCHMARK(BM_SaveBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SaveBare)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_Totals(benchmark::State& state) {
   TDMClt& dm = *program().dm;

@@ -74,9 +74,15 @@ struct Setup {
   void clearDocuments() { p.dm->listDB[0]->executeImmediate("delete from DOCUMENTI where CODICE_CLIENTE = 1"); }
 };
 
-Setup& setup() {
-  static Setup s;
+// Made on first use and freed while the application still exists.
+std::unique_ptr<Setup>& setupHolder() {
+  static std::unique_ptr<Setup> s;
   return s;
+}
+
+Setup& setup() {
+  if (!setupHolder()) setupHolder() = std::make_unique<Setup>();
+  return *setupHolder();
 }
 
 void BM_InvioDocTable(benchmark::State& state) {
@@ -146,4 +152,4 @@ BENCHMARK(BM_BareExportJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::run(argc, argv); }
+int main(int argc, char** argv) { return bench::run(argc, argv, [] { setupHolder().reset(); }); }

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QPixmap>
 #include <QTableView>
+#include <memory>
 
 #include "Currency.h"
 #include "GridView.h"
@@ -38,9 +39,15 @@ struct Data {
   }
 };
 
-Data& data() {
-  static Data d;
+// Made on first use and freed before the application ends (widgets outliving it crash at exit).
+std::unique_ptr<Data>& dataHolder() {
+  static std::unique_ptr<Data> d;
   return d;
+}
+
+Data& data() {
+  if (!dataHolder()) dataHolder() = std::make_unique<Data>();
+  return *dataHolder();
 }
 
 void BM_GroupAndExpand(benchmark::State& state) {
@@ -100,5 +107,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  dataHolder().reset();
   return 0;
 }
