@@ -2,7 +2,8 @@
 
 #include <QFileInfo>
 
-#include "DMClt.h"
+#include "DMShared.h"
+#include "chartrows/ChartRowHooks.h"
 #include "FbDatabase.h"
 #include "IniFile.h"
 #include "LmError.h"
@@ -81,7 +82,7 @@ QString TOrtoData::RecordName(const ds::DataSet* d) {
 
 TOrtoData::TOrtoData(TDMClt& dm, QObject* parent) : QObject(parent), m_dm(dm) {
   setObjectName(QStringLiteral("OrtoData"));
-  db::Database* paz = dm.IBCart->database();
+  db::Database* paz = dmshared::IBCart(dm)->database();
   auto make = [this](const char* name, db::Database* d) {
     auto* s = new ds::SqlDataSet(d, nullptr, this);
     s->setName(QString::fromLatin1(name));
@@ -101,13 +102,13 @@ TOrtoData::TOrtoData(TDMClt& dm, QObject* parent) : QObject(parent), m_dm(dm) {
                                           "NUMERO_CARTELLA = :NUMERO_CARTELLA")
                                .arg(diag.join(QStringLiteral(", "))));
   IBOrtoGen->setCommitOnPost(true);
-  IBOrtoGen->setMasterSource(dm.IBCart);
+  IBOrtoGen->setMasterSource(dmshared::IBCart(dm));
   IBOrtoGen->onNewRecord = [this](ds::DataSet& d) {
     for (int i = 0; i < d.fieldCount(); ++i)
       if (d.field(i).fieldName().startsWith(QLatin1Char('B'), Qt::CaseInsensitive)) d.field(i).setValue(QStringLiteral("0"));
-    d.fieldByName(QStringLiteral("CODICE_CLIENTE")).setValue(m_dm.IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
+    d.fieldByName(QStringLiteral("CODICE_CLIENTE")).setValue(dmshared::IBCart(m_dm)->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
     d.fieldByName(QStringLiteral("NUMERO_CARTELLA"))
-        .setValue(m_dm.IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
+        .setValue(dmshared::IBCart(m_dm)->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
   };
   IBOrtoGen->beforePost = [this](ds::DataSet& d) { GuardPost(d); };
 
@@ -120,16 +121,16 @@ TOrtoData::TOrtoData(TDMClt& dm, QObject* parent) : QObject(parent), m_dm(dm) {
   setClinSql(IBClinNP, kClinNPSelect, kClinNPInsert, kClinNPInsert);
   setClinSql(IBClinPr, kClinPrSelect, prInsert, prUpdate);
   for (ds::SqlDataSet* d : {IBClinNP, IBClinPr}) {
-    d->setMasterSource(dm.IBCart);
-    d->onNewRecord = [this](ds::DataSet& row) { m_dm.IBClinNewRecord(row); };
+    d->setMasterSource(dmshared::IBCart(dm));
+    d->onNewRecord = [this](ds::DataSet& row) { chartrows::NewRecord(m_dm, row); };
     d->beforePost = [this](ds::DataSet& row) {
       GuardPost(row);
-      m_dm.IBClinBeforePost(row);
+      chartrows::BeforePost(m_dm, row);
     };
     // The data module's delete guard: rights (noCanc, noModPrest) and consolidated rows.
     d->beforeDelete = [this](ds::DataSet& row) {
       GuardPost(row);
-      m_dm.IBClinBeforeDelete(row);
+      chartrows::BeforeDelete(m_dm, row);
     };
   }
   // The operator's name of a diary row (lookup of the data module's operators).
@@ -138,8 +139,8 @@ TOrtoData::TOrtoData(TDMClt& dm, QObject* parent) : QObject(parent), m_dm(dm) {
     const QString sigla = row.fieldByName(QStringLiteral("DOTTORE")).asString().trimmed();
     row.fieldByName(QStringLiteral("LKDottore")).setValue(OperatorName(sigla));
   };
-  IBClinPr->afterPost = [this](ds::DataSet& row) { m_dm.IBClinAfterPost(row); };
-  IBClinPr->afterDelete = [this](ds::DataSet& row) { m_dm.IBClinAfterDelete(row); };
+  IBClinPr->afterPost = [this](ds::DataSet& row) { chartrows::AfterPost(m_dm, row); };
+  IBClinPr->afterDelete = [this](ds::DataSet& row) { chartrows::AfterDelete(m_dm, row); };
   for (auto* ev : {&IBClinNP->afterPost, &IBClinNP->afterDelete})
     *ev = [this](ds::DataSet& row) {
       if (auto* s = qobject_cast<ds::SqlDataSet*>(&row)) s->transaction()->commitRetaining();
@@ -161,10 +162,10 @@ TOrtoData::TOrtoData(TDMClt& dm, QObject* parent) : QObject(parent), m_dm(dm) {
   IBDSTracc->setRefreshSQL(QStringLiteral("select * from ORTO_TRACC where CODICE_CLIENTE = :CODICE_CLIENTE and "
                                           "NUMERO_CARTELLA = :NUMERO_CARTELLA and SIMB_ID = :SIMB_ID and TRACC_ID = :TRACC_ID"));
   IBDSTracc->setCommitOnPost(true);
-  IBDSTracc->setMasterSource(dm.IBSClin);
+  IBDSTracc->setMasterSource(dmshared::IBSClin(dm));
   IBDSTracc->onNewRecord = [this](ds::DataSet& d) {
     for (const char* c : {"CODICE_CLIENTE", "NUMERO_CARTELLA", "SIMB_ID"})
-      if (ds::Field* f = m_dm.IBSClin->findField(QString::fromLatin1(c))) d.fieldByName(QString::fromLatin1(c)).setValue(f->value());
+      if (ds::Field* f = dmshared::IBSClin(m_dm)->findField(QString::fromLatin1(c))) d.fieldByName(QString::fromLatin1(c)).setValue(f->value());
     auto& s = static_cast<ds::SqlDataSet&>(d);
     d.fieldByName(QStringLiteral("TRACC_ID"))
         .setValue(db::generatorValue(s.database(), s.transaction(), QStringLiteral("TRACC_ID_GEN"), 1));
@@ -173,7 +174,7 @@ TOrtoData::TOrtoData(TDMClt& dm, QObject* parent) : QObject(parent), m_dm(dm) {
   IBDSTracc->beforePost = [this](ds::DataSet& d) { GuardPost(d); };
 
   // The data-mask definitions of the configuration database.
-  IBImpFunction = new ds::SqlDataSet(dm.IBDatabaseConfig, dm.IBTransactionConfig, this);
+  IBImpFunction = new ds::SqlDataSet(dmshared::ConfigDatabase(dm), dmshared::ConfigTransaction(dm), this);
   IBImpFunction->setName(QStringLiteral("IBImpFunction"));
   const QStringList imp{"ID", "PROGRESSIVO", "STRUCT_1", "STRUCT_2", "NUM_AUTOMATICA", "TIPO1", "TIPO2"};
   const QString impKey = QStringLiteral("ID = :OLD_ID and PROGRESSIVO = :OLD_PROGRESSIVO");
@@ -196,19 +197,19 @@ TOrtoData::TOrtoData(TDMClt& dm, QObject* parent) : QObject(parent), m_dm(dm) {
   kbmMemOrd->addField(QStringLiteral("ID"), ds::FieldType::Integer);
   kbmMemOrd->open();
 
-  connect(dm.IBCart, &ds::DataSet::stateChanged, this, &TOrtoData::FolderStateChanged);
-  connect(dm.IBCart, &ds::DataSet::scrolled, this, &TOrtoData::FolderStateChanged);
-  connect(dm.IBCart, &ds::DataSet::dataSetChanged, this, &TOrtoData::FolderStateChanged);
+  connect(dmshared::IBCart(dm), &ds::DataSet::stateChanged, this, &TOrtoData::FolderStateChanged);
+  connect(dmshared::IBCart(dm), &ds::DataSet::scrolled, this, &TOrtoData::FolderStateChanged);
+  connect(dmshared::IBCart(dm), &ds::DataSet::dataSetChanged, this, &TOrtoData::FolderStateChanged);
 }
 
 TOrtoData::~TOrtoData() {
-  disconnect(m_dm.IBCart, nullptr, this, nullptr);
+  disconnect(dmshared::IBCart(m_dm), nullptr, this, nullptr);
 }
 
-bool TOrtoData::ReadOnly() const { return m_dm.ReadOnly(); }
+bool TOrtoData::ReadOnly() const { return dmshared::ReadOnly(m_dm); }
 
 QString TOrtoData::OperatorName(const QString& sigla) const {
-  ds::SqlDataSet* op = m_dm.IBDSOperatori;
+  ds::SqlDataSet* op = dmshared::IBDSOperatori(m_dm);
   if (sigla.isEmpty() || !op || !op->active()) return QString();
   const ds::Field* s = op->findField(QStringLiteral("SIGLA"));
   const ds::Field* d = op->findField(QStringLiteral("DESCRIZIONE"));
@@ -227,7 +228,7 @@ void TOrtoData::GuardPost(ds::DataSet& d) {
 }
 
 void TOrtoData::Repoint() {
-  db::Database* folderDb = m_dm.IBCart->database();
+  db::Database* folderDb = dmshared::IBCart(m_dm)->database();
   if (IBOrtoGen->database() == folderDb) return;
   for (ds::SqlDataSet* d : {IBOrtoGen, IBDSTracc, IBClinNP, IBClinPr}) {
     closeIfOpen(d);
@@ -237,7 +238,7 @@ void TOrtoData::Repoint() {
 }
 
 void TOrtoData::FolderStateChanged() {
-  ds::SqlDataSet* cart = m_dm.IBCart;
+  ds::SqlDataSet* cart = dmshared::IBCart(m_dm);
   switch (cart->state()) {
     case ds::State::Inactive:
       CloseFolderData();

@@ -9,7 +9,8 @@
 #include <QTableView>
 #include <QToolButton>
 
-#include "DMClt.h"
+#include "DMShared.h"
+#include "chartrows/ChartRowHooks.h"
 #include "DataSetModel.h"
 #include "LogFile.h"
 #include "Prompter.h"
@@ -36,8 +37,8 @@ TOrtoIconDelegate::TOrtoIconDelegate(TDMClt& dm, QObject* parent) : QStyledItemD
 QImage TOrtoIconDelegate::Icon(const QVariant& value) const {
   bool ok = false;
   const int i = value.toString().trimmed().toInt(&ok);
-  if (!ok || value.isNull() || i < 0 || i >= int(m_dm.ImageListIcoClin.size())) return {};
-  return m_dm.ImageListIcoClin[size_t(i)];
+  if (!ok || value.isNull() || i < 0 || i >= int(dmshared::ImageListIcoClin(m_dm).size())) return {};
+  return dmshared::ImageListIcoClin(m_dm)[size_t(i)];
 }
 
 void TOrtoIconDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
@@ -54,7 +55,7 @@ void TOrtoIconDelegate::initStyleOption(QStyleOptionViewItem* option, const QMod
 QWidget* TOrtoIconDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const {
   auto* box = new QComboBox(parent);
   box->setObjectName(QStringLiteral("EditIcona"));
-  for (const TImageComboItem& item : m_dm.cxEditRepository1ImageDocIcona) {
+  for (const TImageComboItem& item : chartrows::DocIconItems(m_dm)) {
     const QImage img = item.ImageIndex >= 0 ? Icon(item.ImageIndex) : QImage();
     box->addItem(img.isNull() ? QIcon() : QIcon(QPixmap::fromImage(img)), item.Description, item.Value);
   }
@@ -133,7 +134,7 @@ void TOrtoNoteDelegate::TypicalNotes(QWidget* editor, const QModelIndex& index) 
   ds::DataSet* rows = m->dataSet();
   try {
     if (rows->recNo() != index.row() + 1 && !rows->isEditing()) rows->setRecNo(index.row() + 1);
-    m_dm.cxEditRepository1NoteClinicaPropertiesButtonClick(rows, field);
+    chartrows::EditClinicalNote(m_dm, rows, field);
   } catch (const ds::Abort&) {
   } catch (const std::exception& e) {
     ui::error(ds::errorText(e));  // the row stays in edit, as a refused post leaves it

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "DMCltReport.h"
+#include "CustomRecordCommands.h"
 #include "DMShared.h"
 #include "DataSetModel.h"
 #include "Folders.h"
@@ -48,7 +49,6 @@
 #include "QsLocale.h"
 #include "Report.h"
 #include "RtfBinder.h"
-#include "SidePanels.h"
 #include "SqlDataSet.h"
 #include "ThumbView.h"
 #include "UserRegistry.h"
@@ -386,9 +386,9 @@ void TOrtoMainFrm::BuildDiario() {
   PanelReg = new QWidget;
   PanelReg->setObjectName(QStringLiteral("PanelReg"));
   auto* reg = new QVBoxLayout(PanelReg);
-  if (m_dm) {
-    PanelMasks = new TRegistersPanel(PanelReg, Data->IBImpFunction);
-    reg->addWidget(PanelMasks);
+  if (m_dm && RecordWindows().RegistersPanel) {
+    PanelMasks = RecordWindows().RegistersPanel(PanelReg, Data->IBImpFunction);
+    reg->addWidget(PanelMasks->Widget());
   }
   reg->addStretch();
   ImageFirmaPaz = new QLabel(PanelReg);

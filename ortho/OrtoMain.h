@@ -31,7 +31,7 @@ class TOrtoImages;
 class TOrtoPatientPanel;
 class TOrtoPhotoPanel;
 class TQsLocale;
-class TRegistersPanel;
+class IRegistersPanel;
 class TThumbView;
 namespace ipc {
 class Window;
@@ -78,7 +78,7 @@ public:
   QTextEdit* Editor = nullptr;
   QWidget* PanelAudio = nullptr;
   QWidget* PanelReg = nullptr;  // "Registrazioni varie": mask buttons and signature area
-  TRegistersPanel* PanelMasks = nullptr;
+  IRegistersPanel* PanelMasks = nullptr;
   QPushButton* BtnFirmaPaz = nullptr;
   QLabel *ImageFirmaPaz = nullptr, *ImageFirmaMed = nullptr;
   QAction *ActionVisPannReg = nullptr, *ActionImpPannReg = nullptr;

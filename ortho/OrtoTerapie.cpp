@@ -13,7 +13,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "DMClt.h"
+#include "DMShared.h"
+#include "chartrows/ChartRowHooks.h"
 #include "DataSetModel.h"
 #include "DataSetTreeModel.h"
 #include "OrtoGridEditors.h"
@@ -142,16 +143,16 @@ TOrtoTerapieDlg::TOrtoTerapieDlg(TDMClt& dm, ds::DataSet* rows, int tag, QWidget
 
   // The row's grid; "Icona" and "Op." through the data module's editors.
   using ui::PropertyEditor;
-  for (ds::SqlDataSet* d : {dm.IBDSOperatoriClin, dm.IBDSTipologie})
+  for (ds::SqlDataSet* d : {dmshared::IBDSOperatoriClin(dm), dmshared::IBDSTipologie(dm)})
     try {
       if (!d->active() && d->database() && d->database()->connected()) d->open();
     } catch (const std::exception& e) {
       WriteLogLine(QStringLiteral("TOrtoTerapieDlg: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
     }
   QList<QPair<QString, QVariant>> icons, operators;
-  for (const TImageComboItem& i : dm.cxEditRepository1ImageDocIcona) icons.append({i.Description, i.Value});
+  for (const TImageComboItem& i : chartrows::DocIconItems(dm)) icons.append({i.Description, i.Value});
   // The chart's operators by code and name, as the grids' look-up shows them.
-  for (const auto& [sigla, name] : TOrtoLookupDelegate::ItemsOf(dm.IBDSOperatoriClin))
+  for (const auto& [sigla, name] : TOrtoLookupDelegate::ItemsOf(dmshared::IBDSOperatoriClin(dm)))
     operators.append({name.isEmpty() ? sigla : sigla + QStringLiteral(" - ") + name, sigla});
   cxDBVerticalGrid1->addRow(QStringLiteral("TERAPIA"), QStringLiteral("Trattamento"));
   cxDBVerticalGrid1->addRow(QStringLiteral("DATA"), QStringLiteral("Data"), PropertyEditor::Date);
@@ -163,10 +164,10 @@ TOrtoTerapieDlg::TOrtoTerapieDlg(TDMClt& dm, ds::DataSet* rows, int tag, QWidget
       QStringLiteral("ICONA"), QStringLiteral("Icona"), PropertyEditor::PickList, {.items = icons}));
   // The chart icons are pictures without a name: the list shows each picture.
   if (iconBox)
-    for (int i = 0; i < iconBox->count() && i < int(dm.cxEditRepository1ImageDocIcona.size()); ++i)
-      if (const int image = dm.cxEditRepository1ImageDocIcona[size_t(i)].ImageIndex;
-          image >= 0 && image < int(dm.ImageListIcoClin.size()))
-        iconBox->setItemIcon(i, QIcon(QPixmap::fromImage(dm.ImageListIcoClin[size_t(image)])));
+    for (int i = 0; i < iconBox->count() && i < int(chartrows::DocIconItems(dm).size()); ++i)
+      if (const int image = chartrows::DocIconItems(dm)[size_t(i)].ImageIndex;
+          image >= 0 && image < int(dmshared::ImageListIcoClin(dm).size()))
+        iconBox->setItemIcon(i, QIcon(QPixmap::fromImage(dmshared::ImageListIcoClin(dm)[size_t(image)])));
   cxDBVerticalGrid1->addRow(QStringLiteral("DOTTORE"), QStringLiteral("Op."), PropertyEditor::PickList,
                             {.items = operators});
   // 1. Rows whose editor the data module lacks are hidden.
@@ -174,14 +175,14 @@ TOrtoTerapieDlg::TOrtoTerapieDlg(TDMClt& dm, ds::DataSet* rows, int tag, QWidget
   cxDBVerticalGrid1->setRowVisible(cxDBVerticalGrid1->rowNameOf(QStringLiteral("DOTTORE")), !operators.isEmpty());
 
   // The price lists; choosing one switches the list in use.
-  if (dm.MemDBCod->active()) {
-    ds::DataSet* m = dm.MemDBCod;
+  if (dmshared::MemDBCod(dm)->active()) {
+    ds::DataSet* m = dmshared::MemDBCod(dm);
     if (ds::Field* n = m->findField(QStringLiteral("NOME")))
       for (int i = 0; i < m->fetchedCount(); ++i) CBListino->addItem(m->valueAt(i, n->index()).toString().trimmed());
   }
-  if (dm.MemCurPrezz->active()) ds::FieldBinder::bind(CBListino, dm.MemCurPrezz, QStringLiteral("Nome"));
+  if (dmshared::MemCurPrezz(dm)->active()) ds::FieldBinder::bind(CBListino, dmshared::MemCurPrezz(dm), QStringLiteral("Nome"));
   connect(CBListino, &QComboBox::activated, this, [this] {
-    ds::MemDataSet* cur = m_dm.MemCurPrezz;
+    ds::MemDataSet* cur = dmshared::MemCurPrezz(m_dm);
     try {
       if (cur->active() && cur->isEditing()) cur->post();
     } catch (const std::exception& e) {
@@ -192,8 +193,8 @@ TOrtoTerapieDlg::TOrtoTerapieDlg(TDMClt& dm, ds::DataSet* rows, int tag, QWidget
 
   // 2. The typologies, the stored choice.
   CBTipo->addItem(QString());
-  if (dm.IBDSTipologie->active()) {
-    ds::DataSet* t = dm.IBDSTipologie;
+  if (dmshared::IBDSTipologie(dm)->active()) {
+    ds::DataSet* t = dmshared::IBDSTipologie(dm);
     t->fetchAll();
     if (ds::Field* s = t->findField(QStringLiteral("SIGLA")))
       for (int i = 0; i < t->fetchedCount(); ++i) CBTipo->addItem(t->valueAt(i, s->index()).toString().trimmed());
@@ -206,7 +207,7 @@ TOrtoTerapieDlg::TOrtoTerapieDlg(TDMClt& dm, ds::DataSet* rows, int tag, QWidget
   m_tipo = CBTipo->currentText();
 
   // The code tree.
-  ds::SqlDataSet* codes = dm.IBDSCodici;
+  ds::SqlDataSet* codes = dmshared::IBDSCodici(dm);
   try {
     if (codes && !codes->active() && !codes->selectSQL().isEmpty()) codes->open();
   } catch (const std::exception& e) {
@@ -268,7 +269,7 @@ TOrtoTerapieDlg::~TOrtoTerapieDlg() {
   // The price-list dataset is the data module's: no filter of ours outlives the dialog.
   // The tree lets go of it first, so removing the filter rebuilds no tree about to go.
   if (m_tree) m_tree->setDataSet(nullptr);
-  if (ds::SqlDataSet* codes = m_dm.IBDSCodici) {
+  if (ds::SqlDataSet* codes = dmshared::IBDSCodici(m_dm)) {
     if (codes->filtered()) codes->setFiltered(false);
     codes->onFilterRecord = nullptr;
   }
@@ -300,7 +301,7 @@ bool TOrtoTerapieDlg::Accept(ds::DataSet& code) const {
 }
 
 void TOrtoTerapieDlg::ApplyFilter() {
-  ds::SqlDataSet* codes = m_dm.IBDSCodici;
+  ds::SqlDataSet* codes = dmshared::IBDSCodici(m_dm);
   if (!codes || !codes->active()) return;
   codes->onFilterRecord = [this](ds::DataSet& d) { return Accept(d); };
   if (codes->filtered()) codes->refilter();
@@ -344,7 +345,7 @@ void TOrtoTerapieDlg::CursorMoved() {
 }
 
 void TOrtoTerapieDlg::CopyCode() {
-  ds::SqlDataSet* codes = m_dm.IBDSCodici;
+  ds::SqlDataSet* codes = dmshared::IBDSCodici(m_dm);
   if (!codes || !codes->active() || codes->isEmpty() || !inserting(m_rows)) return;
   ds::DataSet& c = *codes;
   // Only the top-level codes of the tree are treatments of their own.

@@ -13,6 +13,8 @@ class TAnagrafFornDlg : public TAnagrafDlg {
 public:
   explicit TAnagrafFornDlg(QWidget* parent = nullptr);
   int Tipo = 0;  // 1 when the data module was in supplier mode at creation
+  // A health card read in front opens the card holder's folder, as in any other window.
+  Kind CardKind() const override { return Kind::None; }
 
 protected:
   void BuildRows() override;

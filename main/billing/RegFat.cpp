@@ -78,13 +78,14 @@ QComboBox* combo(QWidget* parent, const char* name, const QStringList& items) {
 TRegFatDlg::TRegFatDlg(ds::SqlDataSet* invoices, QWidget* parent) : QDialog(parent), dm(DMClt), m_fat(invoices) {
   setObjectName(QStringLiteral("RegFatDlg"));
   setWindowTitle(QStringLiteral("Fattura"));
-  setProperty("CardDataSet", QVariant::fromValue<QObject*>(invoices));  // health-card data go here
   BuildTables();
   BuildWindow();
   Opening();
 }
 
 TRegFatDlg::~TRegFatDlg() = default;
+
+ds::DataSet* TRegFatDlg::CardDataSet() const { return m_fat; }
 
 void TRegFatDlg::BuildTables() {
   auto mem = [this](const char* name) {

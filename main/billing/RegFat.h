@@ -22,6 +22,7 @@
 #include "Currency.h"
 #include "InvoiceRules.h"
 #include "PrintMenu.h"
+#include "patient/HealthCardWindow.h"
 
 class QCheckBox;
 class QComboBox;
@@ -54,11 +55,15 @@ class MemDataSet;
 class SqlDataSet;
 }  // namespace ds
 
-class TRegFatDlg : public QDialog {
+class TRegFatDlg : public QDialog, public IHealthCardWindow {
   Q_OBJECT
 public:
   explicit TRegFatDlg(ds::SqlDataSet* invoices, QWidget* parent = nullptr);
   ~TRegFatDlg() override;
+
+  // A health card read in front: the holder's data (or a barcode's revenue stamp) go to the invoice row.
+  Kind CardKind() const override { return Kind::Invoice; }
+  ds::DataSet* CardDataSet() const override;
 
   // --- state: the editor's fields
   bool isNuova = false, fisnuova = false, isAvviso = false;

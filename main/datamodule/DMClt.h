@@ -133,13 +133,7 @@ class IThumbStrip;
 #include "documents/FtpStore.h"
 // Therapy list, notes and icons (DMCltTerList.cpp, DMCltNote.cpp).
 #include <QImage>
-// An item of an image combo: shown text, stored value (null: none) and picture index (-1: none).
-struct TImageComboItem {
-  QString Description;
-  QVariant Value;
-  int ImageIndex = -1;
-};
-using TImageComboItems = std::vector<TImageComboItem>;
+#include "ImageComboItem.h"
 
 class TDMClt : public QObject, public IConfigDataModule {
   Q_OBJECT

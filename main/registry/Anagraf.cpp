@@ -271,7 +271,6 @@ void TAnagrafDlg::SetNuova(int idx, bool isNew) {
 void TAnagrafDlg::BindRecord(ds::DataSet* record) {
   FRecord = record;
   DMClt->Patient().SetRegistryRecord(record);
-  setProperty("CardDataSet", QVariant::fromValue<QObject*>(record));  // health-card data go here
   isLoading = true;
   delete cxDBVerticalGrid1;
   cxDBVerticalGrid1 = new ui::PropertyGrid(record, this);

@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QPointer>
 
+#include "patient/HealthCardWindow.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -28,12 +30,16 @@ namespace rpt {
 class Report;
 }
 
-class TAnagrafDlg : public QDialog {
+class TAnagrafDlg : public QDialog, public IHealthCardWindow {
   Q_OBJECT
 public:
   // With readOnlyRecord the form shows that row only: "Omonimi" and "Ok" disabled.
   explicit TAnagrafDlg(QWidget* parent = nullptr, ds::DataSet* readOnlyRecord = nullptr);
   ~TAnagrafDlg() override;
+
+  // A health card read in front: the holder's data go to the bound row.
+  Kind CardKind() const override { return Kind::PatientRecord; }
+  ds::DataSet* CardDataSet() const override { return FRecord; }
 
   // New patient (the form's own record) or the current one (IBAn); idx other than -1
   // selects that entry of the file list.

@@ -25,6 +25,7 @@
 #include "CollegaDlg.h"
 #include "Commands.h"
 #include "CustomRecordCommands.h"
+#include "SidePanels.h"
 #include "DMClt.h"
 #include "DMCltCartelle.h"
 #include "DMCltFields.h"
@@ -819,6 +820,9 @@ void TRefertiFrm::done(int r) {
 }
 
 void RegisterRecordWindows() {
+  RecordWindows().RegistersPanel = [](QWidget* parent, ds::SqlDataSet* masks) -> IRegistersPanel* {
+    return new TRegistersPanel(parent, masks);
+  };
   RecordWindows().NoteClinImp = [](ds::DataSet& imp) {
     TNoteClinImpDlg dlg(QApplication::activeWindow(), &imp);
     dlg.exec();

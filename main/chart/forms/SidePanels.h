@@ -13,6 +13,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "CustomRecordCommands.h"
+
 class QLabel;
 class QPushButton;
 class QToolBar;
@@ -33,16 +35,17 @@ protected:
   bool eventFilter(QObject* o, QEvent* e) override;
 };
 
-class TRegistersPanel : public QWidget {
+// Buttons (IRegistersPanel): the custom record masks (LoadRecordButtons), in order.
+class TRegistersPanel : public QWidget, public IRegistersPanel {
   Q_OBJECT
 public:
   // imp: the mask definitions (IMP_MODULE) a window keeps of its own; the data
   // module's IBImpFunction when none.
   explicit TRegistersPanel(QWidget* parent = nullptr, ds::SqlDataSet* imp = nullptr);
-  QList<QPushButton*> Buttons;  // the custom record masks (LoadRecordButtons), in order
   TNoteClinAggiuntiveDlg* RecordsDlg = nullptr;  // made at the first click, kept until the masks change
+  QWidget* Widget() override { return this; }
   // Rebuilds the buttons (MsgAggiornaRegistrazioni 2226 too).
-  void LoadButtons();
+  void LoadButtons() override;
   // Bold marks from the patient's record counts; enabled only with an open folder.
   void Refresh();
   // The custom records of a button's kind.

@@ -1,9 +1,7 @@
 #include "HealthCard.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
-#include <QPushButton>
 
 #include "AlertWindow.h"
 #include "Commands.h"
@@ -11,6 +9,7 @@
 #include "DMCltOperator.h"
 #include "FbDatabase.h"
 #include "FiscalCode.h"
+#include "HealthCardWindow.h"
 #include "Ipc.h"
 #include "LoginOp.h"
 #include "MemDataSet.h"
@@ -48,7 +47,8 @@ ipc::HWND ForegroundHandle(QWidget* w) {
 QByteArray AgendaReply(const QString& text) { return ipc::AnsiText(text.left(127)); }
 
 ds::DataSet* CardDataSet(QWidget* w) {
-  return w ? qobject_cast<ds::DataSet*>(w->property("CardDataSet").value<QObject*>()) : nullptr;
+  const auto* target = dynamic_cast<const IHealthCardWindow*>(w);
+  return target ? target->CardDataSet() : nullptr;
 }
 
 QString ComuneOf(db::Database& config, const QString& codice) {
@@ -130,7 +130,9 @@ void TDMClt::RecuperaFromCard(const Pazdata& data) {
     if (to) ipc::SendCopyData(to, ipc::HWND(MainWindowHandle), 200, card::AgendaReply(text));
     return;
   }
-  if (cls == QLatin1String("TRegFatDlg")) {
+  auto* target = dynamic_cast<IHealthCardWindow*>(front);
+  const IHealthCardWindow::Kind kind = target ? target->CardKind() : IHealthCardWindow::Kind::None;
+  if (kind == IHealthCardWindow::Kind::Invoice) {
     ds::DataSet* d = card::CardDataSet(front);
     if (!d) return;
     if (!cf.isEmpty() || data.FstrOrig.isEmpty()) {
@@ -146,7 +148,7 @@ void TDMClt::RecuperaFromCard(const Pazdata& data) {
     }
     return;
   }
-  if (cls == QLatin1String("TAnagrafDlg")) {
+  if (kind == IHealthCardWindow::Kind::PatientRecord) {
     if (ds::DataSet* d = card::CardDataSet(front))
       card::FillHolder(*d, data, card::ComuneOf(*IBDatabaseConfig, data.FCodComune), true);
     return;
@@ -155,20 +157,8 @@ void TDMClt::RecuperaFromCard(const Pazdata& data) {
     loginByCard(*this, *login, cf);
     return;
   }
-  if (cls == QLatin1String("TSearchAnDlg")) {
-    // The search dialog's own controls, by their names: the fiscal-code box, the search, the grid, OK.
-    auto* code = front->findChild<QLineEdit*>(QStringLiteral("Edit3"));
-    auto* run = front->findChild<QPushButton*>(QStringLiteral("BtnSearch"));
-    auto* ok = front->findChild<QPushButton*>(QStringLiteral("BtnOk"));
-    auto* grid = front->findChild<QAbstractItemView*>(QStringLiteral("cxGrid1DBTableView1"));
-    if (!code || !run || !ok || !grid || !grid->model()) return;
-    code->setText(cf);
-    run->click();
-    const int rows = grid->model()->rowCount();
-    if (rows == 1) {
-      grid->setCurrentIndex(grid->model()->index(0, 0));
-      ok->click();
-    } else if (rows == 0) {
+  if (kind == IHealthCardWindow::Kind::PatientSearch) {
+    if (target->SearchFiscalCode(cf) == 0) {
       ui::information(QStringLiteral("L'anagrafica %1 %2, cod fisc. %3, non è presente nei file aperti")
                           .arg(data.FCognome, data.FNome, cf));
     }

@@ -5,8 +5,8 @@
 // operator whose personal code is the card's, the search dialog searches it, and
 // anywhere else the patient is opened (or offered as a new patient).
 //
-// A dialog that takes card data names the dataset to fill in its property
-// "CardDataSet" (a ds::DataSet, set by the dialog).
+// The windows of the suite that take card data say so through IHealthCardWindow
+// (HealthCardWindow.h); the appointment book is told by its suite window class.
 #include <QByteArray>
 #include <QString>
 
@@ -32,7 +32,7 @@ ipc::HWND ForegroundHandle(QWidget* w);
 QWidget* ForegroundWindow();
 // The reply of code 200: 8-bit text cut to 127 characters, with its terminating zero.
 QByteArray AgendaReply(const QString& text);
-// The dataset a dialog names in "CardDataSet"; nullptr when none.
+// The row a record or invoice window takes card data into (IHealthCardWindow); nullptr when none.
 ds::DataSet* CardDataSet(QWidget* w);
 // The municipality of a cadastral code; empty when unknown.
 QString ComuneOf(db::Database& config, const QString& codice);

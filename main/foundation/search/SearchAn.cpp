@@ -580,3 +580,15 @@ QPixmap TSearchAnDlg::photo(int file, int code) {
   m_photos.insert(key, p);
   return p;
 }
+
+int TSearchAnDlg::SearchFiscalCode(const QString& code) {
+  if (!DBGrid1->model()) return -1;
+  Edit3->setText(code);
+  BtnSearch->click();
+  const int rows = DBGrid1->model()->rowCount();
+  if (rows == 1) {
+    DBGrid1->setCurrentIndex(DBGrid1->model()->index(0, 0));
+    BtnOk->click();
+  }
+  return rows;
+}

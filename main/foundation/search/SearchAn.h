@@ -11,6 +11,7 @@
 #include <QPair>
 
 #include "PatientSearch.h"
+#include "patient/HealthCardWindow.h"
 
 class QCheckBox;
 class QComboBox;
@@ -26,11 +27,16 @@ class DataSetModel;
 }  // namespace ds
 class TRecOp;
 
-class TSearchAnDlg : public QDialog {
+class TSearchAnDlg : public QDialog, public IHealthCardWindow {
   Q_OBJECT
 public:
   explicit TSearchAnDlg(QWidget* parent = nullptr);  // FormCreate
   ~TSearchAnDlg() override;
+
+  // A health card read in front: its fiscal code in "Cod. &Fisc.", searched; one row
+  // found is chosen (OK). The rows found.
+  Kind CardKind() const override { return Kind::PatientSearch; }
+  int SearchFiscalCode(const QString& code) override;
 
   // --- fields
   int Tipo = 0;            // 0 patients, 1 suppliers
