@@ -144,7 +144,7 @@ void TMainClinica::BuildChartPanel() {
     return q.scalar().toInt();
   });
   connect(ClinDBTerList1, &TClinIEDBTerList::OnChartDoubleClick, this,
-          [this](const QPoint& p) { ShowInsertionPanel(p - ClinDBTerList1->Offset()); });
+          [this](const QPoint& p) { ShowInsertionPanel(ClinDBTerList1->ToWidget(p)); });
   connect(ClinDBTerList1, &TClinIEDBTerList::OnLabelClick, this, [this](int id) {
     SyncListFromChart(id, false);
     QAction* edit = DMClt->Action(QStringLiteral("ActionModTerapie"));
