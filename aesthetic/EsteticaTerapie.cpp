@@ -90,7 +90,7 @@ QWidget* TCartelleEstetica::BuildGrafico() {
   connect(ClinDBTerList1, &TClinIEDBTerList::OnMultipleSelect, this, [this](int id) { SelezionaDaGrafico(id, true); });
   connect(ClinDBTerList1, &TClinIEDBTerList::OnZoneClick, this, [this](const TZone&) { ZonaClick(); });
   connect(ClinDBTerList1, &TClinIEDBTerList::OnChartDoubleClick, this,
-          [this](const QPoint& p) { MostraPanelInsPrest(p - ClinDBTerList1->Offset()); });
+          [this](const QPoint& p) { MostraPanelInsPrest(ClinDBTerList1->ToWidget(p)); });
   connect(ClinDBTerList1, &TClinIEDBTerList::OnLabelClick, this, [this](int id) {
     SelezionaDaGrafico(id, false);
     Esegui("ActionModTerapie");
@@ -278,7 +278,7 @@ void TCartelleEstetica::PanelInsPrestClick(int tag) {
     SendMain(MsgCambiaPtInsPrest, ipc::WPARAM(Handle()), pointParam(ClinDBTerList1->mapTo(this, FInsPoint)));
     PopupMenuWidget->popup(PanelInsPrest->mapToGlobal(QPoint(20, PanelInsPrest->height())));
   } else if (tag == 0) {
-    SendMain(MsgCambiaPtInsPrest, ipc::WPARAM(Handle()), pointParam(FInsPoint + ClinDBTerList1->Offset()));
+    SendMain(MsgCambiaPtInsPrest, ipc::WPARAM(Handle()), pointParam(ClinDBTerList1->ToPicture(FInsPoint)));
     try {
       Esegui("ActionNewTerEstet");
     } catch (const std::exception& e) {

@@ -245,7 +245,7 @@ void TQUOR_AGENDA::createActions() {
       {"ActionVisNote", "Note giornaliere", Qt::Key_F11},
       {"ActionVisNomi", "Privacy appuntamenti", Qt::Key_F4},
       {"ActionShowmemo", "Memo", {}},
-      {"ActionRefresh", "Refresh", Qt::Key_F9},
+      {"ActionRefresh", "Aggiorna", Qt::Key_F9},
       {"ActionBarraComandi", "Comandi", {}},
       {"ActionBarraAgende", "Agende", {}},
       {"ActionBarraColori", "Colori", {}},

@@ -57,6 +57,8 @@ const char* const kPriorita[] = {"Normale", "Bassa", "Alta", "Urgente", "Esterna
 // The arrivals grid's layout, under the window's own key.
 const char* const kDBViewAgenda = "\\Software\\Quor Software\\Lumetra\\Agenda\\DBView";
 const char* const kLayoutArrivi = "cxGrid1DBAgArrivi";
+// The right panel's first width: the arrivals' five columns whole on a 1366 wide screen.
+constexpr int kPanelArriviWidth = 320;
 
 UINT msg(const char* name) { return ipc::RegisterWindowMessage(QString::fromLatin1(name)); }
 
@@ -619,7 +621,7 @@ void TQUOR_AGENDA::CollegaPannelli() {
                                                               QStringLiteral("OP"), QStringLiteral("ID")});
   ds::DataSetModel* ma = cxGrid1DBTableViewAttesa->model();
   for (auto [f, c] : {std::pair{"appunt", "Paziente"}, std::pair{"note", "Note"}, std::pair{"data", "Data"},
-                      std::pair{"PRIORITY", "Prorità"}, std::pair{"OP", "Op."}})
+                      std::pair{"PRIORITY", "Priorità"}, std::pair{"OP", "Op."}})
     ma->setColumnLabel(QString::fromLatin1(f), QString::fromUtf8(c));
   QTableView* ta = cxGrid1DBTableViewAttesa->table();
   for (const char* hidden : {"badge", "COLORE", "ID"})
@@ -638,7 +640,9 @@ void TQUOR_AGENDA::CollegaPannelli() {
   QTableView* tr = cxGrid1DBAgArrivi->table();
   for (const char* hidden : {"Data", "Trascorso", "InAttesa"})
     tr->setColumnHidden(cxGrid1DBAgArrivi->columnOfField(QString::fromLatin1(hidden)), true);
-  tr->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  // The times, the agenda and the state as wide as their texts, the patient takes the rest.
+  tr->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  tr->horizontalHeader()->setSectionResizeMode(cxGrid1DBAgArrivi->columnOfField(QStringLiteral("Appunt")), QHeaderView::Stretch);
   ui::RestoreGridLayout(tr->horizontalHeader(), QString::fromLatin1(kLayoutArrivi), kDBViewAgenda);
   MostraCompleanni(false);
 }
@@ -659,7 +663,7 @@ void TQUOR_AGENDA::LeggiPannelli() {
   const bool arrivi = flag("Panel3", true);
   const bool pannello = flag("PanelArrivi", attesa || arrivi);
   m_hAttesa = found && reg.ValueExists(QStringLiteral("HPanelAttesa")) ? reg.ReadInteger(QStringLiteral("HPanelAttesa")) : -1;
-  const int w = found && reg.ValueExists(QStringLiteral("WPanelArrivi")) ? reg.ReadInteger(QStringLiteral("WPanelArrivi")) : 220;
+  const int w = found && reg.ValueExists(QStringLiteral("WPanelArrivi")) ? reg.ReadInteger(QStringLiteral("WPanelArrivi")) : kPanelArriviWidth;
   PanelAttesa->setVisible(attesa);
   Panel3->setVisible(arrivi);
   PanelArrivi->setVisible(pannello && (attesa || arrivi));

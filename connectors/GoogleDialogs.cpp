@@ -119,12 +119,11 @@ TOAuthWebForm::TOAuthWebForm(const QString& redirectUrl, const QString& url,
                              std::function<void(const QString&, bool&)> onTitle, QWidget* parent)
     : QDialog(parent), m_onTitle(std::move(onTitle)), m_server(new QTcpServer(this)) {
   setObjectName(QStringLiteral("TOAuthWebForm"));
-  setWindowTitle(QStringLiteral("OAuth Web-Login"));
+  setWindowTitle(QStringLiteral("Accesso Google"));
   auto* v = new QVBoxLayout(this);
-  Label1 = new QLabel(QStringLiteral("This windows will close automatically when a token could be detected and extracted."),
-                      this);
+  Label1 = new QLabel(QString::fromUtf8("La finestra si chiude da sola appena ricevuto il codice di accesso."), this);
   Label1->setObjectName("Label1");
-  CloseBtn = new QPushButton(QStringLiteral("Close"), this);
+  CloseBtn = new QPushButton(QStringLiteral("Chiudi"), this);
   CloseBtn->setObjectName("CloseBtn");
   v->addWidget(Label1);
   v->addWidget(CloseBtn, 0, Qt::AlignRight);

@@ -49,7 +49,7 @@ public:
 // "OAuth Web-Login": listens on the redirect address (127.0.0.1 and its port),
 // opens the sign-in page in the desktop's browser and hands each code that comes
 // back to the engine as the title "Success code=" + code; closes when the engine
-// says so, or with "Close".
+// says so, or with "Chiudi".
 class TOAuthWebForm : public QDialog {
   Q_OBJECT
 public:

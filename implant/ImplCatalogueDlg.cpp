@@ -358,7 +358,7 @@ TSchedaImpinantoDlg::TSchedaImpinantoDlg(TImplCatalogue& catalogue, QWidget* par
   right->addStretch();
   auto* ok = new QPushButton(QStringLiteral("&OK"), this);
   ok->setObjectName(QStringLiteral("BtnOk"));
-  auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
+  auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
   cancel->setObjectName(QStringLiteral("BtnCancel"));
   right->addWidget(ok);
   right->addWidget(cancel);

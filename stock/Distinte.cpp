@@ -91,7 +91,7 @@ TDistProdDlg::TDistProdDlg(TDMMag& d, QWidget* parent) : QDialog(parent), dm(d) 
   NavDettaglio = navigator(&dm.IBDettDist, this, "NavDettaglio");
   editNewRow(NavDettaglio, GridDettaglio);
   BtnOK = button(this, "&OK", "BtnOK");
-  BtnCancel = button(this, "&Cancel", "BtnCancel");
+  BtnCancel = button(this, "&Annulla", "BtnCancel");
   BtnCopia = button(this, "Copia", "BtnCopia");
   BtnCopia->setToolTip(S("Copia la distinta corrente"));
   connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
@@ -207,7 +207,7 @@ TScaricoDistintaDlg::TScaricoDistintaDlg(TDMMag& d, QWidget* parent) : QDialog(p
   DBNavigator = navigator(&kbmMemScar, this, "DBNavigator1");
   editNewRow(DBNavigator, cxGrid1DBTableView1);
   BtnOK = button(this, "&OK", "BtnOK");
-  BtnCancel = button(this, "&Cancel", "BtnCancel");
+  BtnCancel = button(this, "&Annulla", "BtnCancel");
   auto* daCarico = button(this, "Da carico", "BtnDaCarico");
   connect(daCarico, &QPushButton::clicked, this, &TScaricoDistintaDlg::DaCarico);
   connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);

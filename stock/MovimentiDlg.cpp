@@ -151,7 +151,7 @@ TCaricoFatDlg::TCaricoFatDlg(TDMMag& d, QWidget* parent) : QDialog(parent), dm(d
   setWindowTitle(S("Carico magazzino"));
   CarichiFrame = new TCarichiFrame(dm, this);
   BtnOK = button(this, "&OK", "BtnOK");
-  BtnCancel = button(this, "&Cancel", "BtnCancel");
+  BtnCancel = button(this, "&Annulla", "BtnCancel");
   BtnVisualizza = button(this, "&Visualizza", "BtnVisualizza");
   BtnVisualizza->setToolTip(S("Mostra i carichi registrati \r\nnella sessione corrente"));
   BtnCarichiFattura = button(this, "Carichi fattura", "BtnCarichiFattura");
@@ -380,7 +380,7 @@ TScaricoProdDlg::TScaricoProdDlg(TDMMag& d, QWidget* parent) : QDialog(parent), 
   setWindowTitle(S("Scarico magazzino"));
   ScarichiFrame = new TScarichiFrame(dm, this);
   BtnOK = button(this, "&OK", "BtnOK");
-  BtnCancel = button(this, "&Cancel", "BtnCancel");
+  BtnCancel = button(this, "&Annulla", "BtnCancel");
   BtnVisualizza = button(this, "&Visualizza", "BtnVisualizza");
   BtnVisualizza->setToolTip(S("Mostra gli scarichi registrati \r\nnella sessione corrente"));
   connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
@@ -514,7 +514,7 @@ TPerditeProdDlg::TPerditeProdDlg(TDMMag& d, QWidget* parent) : QDialog(parent), 
   setWindowTitle(S("Perdita"));
   PerditeFrame = new TPerditeFrame(dm, this);
   BtnOK = button(this, "&OK", "BtnOK");
-  BtnCancel = button(this, "&Cancel", "BtnCancel");
+  BtnCancel = button(this, "&Annulla", "BtnCancel");
   connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
   auto* lay = new QVBoxLayout(this);
@@ -577,7 +577,7 @@ TAssociaCaricoDlg::TAssociaCaricoDlg(TDMMag& d, QWidget* parent) : QDialog(paren
   cxGrid1DBTableView1 = new ui::TGridView(this);
   cxGrid1DBTableView1->setObjectName(S("cxGrid1DBTableView1"));
   BtnOK = button(this, "&OK", "BtnOK");
-  BtnCancel = button(this, "&Cancel", "BtnCancel");
+  BtnCancel = button(this, "&Annulla", "BtnCancel");
   BtnDissassocia = button(this, "Dissassocia", "BtnDissassocia");
   connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);

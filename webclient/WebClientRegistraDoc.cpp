@@ -457,7 +457,7 @@ void TWebClientPazPage::buildApp(QWidget* page) {
   BtnAppSalva = button(page, "BtnAppSalva", QStringLiteral("Salva"));
   BtnAppAnnulla = button(page, "BtnAppAnnulla", QStringLiteral("Annulla"));
   BtnAppElimina = button(page, "BtnAppElimina", QStringLiteral("Elimina"), QStringLiteral("Elimina App"));
-  BtnAppRefresh = button(page, "BtnAppRefresh", QStringLiteral("Refresh"));
+  BtnAppRefresh = button(page, "BtnAppRefresh", QStringLiteral("Aggiorna"));
   BtnAppPeriodo = button(page, "BtnAppPeriodo", QStringLiteral("-"), QStringLiteral("Cancella Periodo"));
   auto* f = new QFormLayout;
   f->addRow(QStringLiteral("Inizio"), EditAppInizio);

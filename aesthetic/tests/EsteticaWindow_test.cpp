@@ -3,6 +3,7 @@
 // host, on patient files holding aesthetic folders; a stand-in of the main window
 // records what the chart tells it and hands 1045 to the data module.
 #include "CommandWalk.h"
+#include "Translations.h"
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
@@ -358,12 +359,15 @@ TEST_F(EsteticaWindow, WithoutTheDataModuleOrItsPatientsNoWindow) {
 const QStringList kClosingCommands = {"ActionChiudiAn", "ActionCartellaCloseClinica", "ActionCartelleCloseAll",
                                       "ActionEsci", "ActionDelAn", "ActionDelCartella"};
 TEST_F(EsteticaWindow, EveryCommandOfTheWindowDoesItsWork) {
+  ui::LoadQtTranslations();  // as the program does: the texts the walk reads are Italian
   open(12);
   TCartelleEstetica* w = chart();
   ASSERT_TRUE(w) << promptTexts();
   EXPECT_EQ(lmtest::SilentCommands(w).join("\n"), "");
   EXPECT_EQ(lmtest::SilentButtons(w).join("\n"), "");
-  EXPECT_EQ(lmtest::RefusingCommands(w, [this] { return prompter.texts(); }, kClosingCommands).join("\n"), "");
+  QStringList foreign;
+  EXPECT_EQ(lmtest::RefusingCommands(w, [this] { return prompter.texts(); }, kClosingCommands, &foreign).join("\n"), "");
+  EXPECT_EQ(foreign.join("\n"), "");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QTableView>
 
 #include "CommandWalk.h"
+#include "Translations.h"
 #include "AgBook.h"
 #include "AgPannelli.h"
 #include "DM1.h"
@@ -32,12 +33,14 @@ QAction* voce(TQUOR_AGENDA& w, const char* name) { return w.ActionListAttesa.val
 }  // namespace
 
 TEST(AgPannelli, ShowAndHideRulesAreSaved) {
+  ui::LoadQtTranslations();  // as the program does: the texts read below are Italian
   AgBook b;
   b.call(1, {}, "AB");
   TQUOR_AGENDA& w = *AgendaWindow();
   // Every command and button of the window does something.
   EXPECT_EQ(lmtest::SilentCommands(&w).join("\n"), "");
   EXPECT_EQ(lmtest::SilentButtons(&w).join("\n"), "");
+  EXPECT_EQ(lmtest::ForeignTexts(&w).join("\n"), "");  // every text in Italian, no column's name
   ASSERT_FALSE(w.PanelArrivi->isHidden());
   ASSERT_FALSE(w.PanelAttesa->isHidden());
   ASSERT_FALSE(w.Panel3->isHidden());

@@ -15,7 +15,7 @@ TfrmLayouts::TfrmLayouts(TLayoutManager* manager, QWidget* owner)
     : QDialog(owner), m_manager(manager), m_link(std::make_unique<TLayoutManagerLink>(manager)) {
   setObjectName(QStringLiteral("frmLayouts"));
   setWindowTitle(QStringLiteral("Visualizzazioni"));
-  auto* label = new QLabel(QStringLiteral("Des&ktops:"), this);
+  auto* label = new QLabel(QStringLiteral("&Visualizzazioni:"), this);
   lbLayouts = new QListWidget(this);
   lbLayouts->setObjectName(QStringLiteral("lbLayouts"));
   label->setBuddy(lbLayouts);
@@ -24,11 +24,11 @@ TfrmLayouts::TfrmLayouts(TLayoutManager* manager, QWidget* owner)
     b->setObjectName(QLatin1String(name));
     return b;
   };
-  btnSave = button("&Save", "btnSave");
-  btnDelete = button("&Delete", "btnDelete");
-  btnApply = button("&Apply", "btnApply");
-  btnNew = button("&New...", "btnNew");
-  btnRename = button("&Rename", "btnRename");
+  btnSave = button("&Salva", "btnSave");
+  btnDelete = button("&Elimina", "btnDelete");
+  btnApply = button("&Applica", "btnApply");
+  btnNew = button("&Nuovo...", "btnNew");
+  btnRename = button("&Rinomina", "btnRename");
   actRegistryToFile = new QAction(QStringLiteral("Salva da registry su file"), this);
   lbLayouts->setContextMenuPolicy(Qt::ActionsContextMenu);
   lbLayouts->addAction(actRegistryToFile);
@@ -119,7 +119,7 @@ void TfrmLayouts::SaveClick() { saveOver(SelectedLayout()); }
 
 void TfrmLayouts::NewClick() {
   QString name = QStringLiteral("new layout");
-  if (!ui::inputQuery(windowTitle(), QStringLiteral("New layout name: "), name) || name.isEmpty())
+  if (!ui::inputQuery(windowTitle(), QStringLiteral("Nome della visualizzazione: "), name) || name.isEmpty())
     return;
   const int existing = m_manager->FindLayout(name);
   if (existing >= 0) {
@@ -142,7 +142,7 @@ void TfrmLayouts::RenameClick() {
   if (sel < 0)
     return;
   QString name = m_manager->GetLayoutName(sel);
-  if (!ui::inputQuery(windowTitle(), QStringLiteral("New layout name: "), name))
+  if (!ui::inputQuery(windowTitle(), QStringLiteral("Nome della visualizzazione: "), name))
     return;
   try {
     m_manager->RenameLayout(sel, name);

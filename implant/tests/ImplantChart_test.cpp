@@ -1,5 +1,6 @@
 // The implant chart window: opening, cases, pictures, records, printing, catalogue.
 #include "CommandWalk.h"
+#include "Translations.h"
 #include "DMClt.h"
 #include "ImplantFixture.h"
 
@@ -389,11 +390,14 @@ TEST_F(ImplantChart, CatalogueCascadesCardAndPreferredFilter) {
 const QStringList kClosingCommands = {"ActionChiudiAn", "ActionCartellaCloseClinica", "ActionCartelleCloseAll",
                                       "ActionEsci", "ActionDelAn", "ActionDelCartella"};
 TEST_F(ImplantChart, EveryCommandOfTheWindowDoesItsWork) {
+  ui::LoadQtTranslations();  // as the program does: the texts the walk reads are Italian
   TFormImplant* w = openChart();
   ASSERT_TRUE(w) << promptTexts();
   EXPECT_EQ(lmtest::SilentCommands(w).join("\n"), "");
   EXPECT_EQ(lmtest::SilentButtons(w).join("\n"), "");
-  EXPECT_EQ(lmtest::RefusingCommands(w, [this] { return prompter.texts(); }, kClosingCommands).join("\n"), "");
+  QStringList foreign;
+  EXPECT_EQ(lmtest::RefusingCommands(w, [this] { return prompter.texts(); }, kClosingCommands, &foreign).join("\n"), "");
+  EXPECT_EQ(foreign.join("\n"), "");
 }
 
 }  // namespace

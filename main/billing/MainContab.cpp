@@ -347,7 +347,7 @@ void TMainContabFrm::BuildFolderGrid() {
                           {"NUMERO_PREV", "Num. Prev."},
                           {"SALDOPARZIALE_DEP", "Saldo parziale netto deposito"},
                           {"ID_REPARTO", "Reparto"},
-                          {"ID_WEB", ""}});
+                          {"ID_WEB", "Cloud"}});
   cxGridCartContab1 = MakeGrid("cxGridCartContab1", FCartModel);
   // a folder row that gets the focus tells the main window its module
   connect(FCartModel, &ds::DataSetModel::currentRowChanged, this, [this](int row) {
@@ -529,7 +529,7 @@ void TMainContabFrm::BuildGrids() {
                          {"IMPORTO_TASSE", "Bollo"},
                          {"DOTTORE", "Op"},
                          {"NUMERO", "Rif Fat Num."},
-                         {"ID_WEB", ""}});
+                         {"ID_WEB", "Cloud"}});
   // stamp-duty compensations (kind 102) show under their payment, never as payments
   FPagProxy = new TNoCompensationProxy(this);
   cxGrid1DBViewPag = MakeGrid("cxGrid1DBViewPag", FPagModel, FPagProxy);
@@ -591,7 +591,7 @@ void TMainContabFrm::BuildGrids() {
                          {"totale", "Totale"},
                          {"IMPORTOIVA", "Iva"},
                          {"IMPORTORA", "Ra"},
-                         {"ID_WEB", ""}});
+                         {"ID_WEB", "Cloud"}});
   cxGrid1DBViewDep = MakeGrid("cxGrid1DBViewDep", FDepModel);
   setRoles(cxGrid1DBViewDep, new TMoneyDelegate(TGrid::Depositi, this), FDepModel);
 
@@ -614,9 +614,9 @@ void TMainContabFrm::BuildGrids() {
                          {"SALDATA_STESSO_ANNO", "Saldata Stesso Anno"},
                          {"CONVENZIONATO", "Convenzione"},
                          {"DATASCAD", "Data Saldo"},
-                         {"FLAG1", "FLAG1"},
-                         {"FLAG2", "FLAG2"},
-                         {"FLAG3", "FLAG3"},
+                         {"FLAG1", "Flag 1"},
+                         {"FLAG2", "Flag 2"},
+                         {"FLAG3", "Flag 3"},
                          {"IMPORTO_TASSE", "Bollo"},
                          {"NO_TS", "Ripudio Trasm 730"}});
   cxGrid2DBTableFat = MakeGrid("cxGrid2DBTableFat", FFatModel);

@@ -358,8 +358,8 @@ void TMainContabFornFrm::BuildGrids() {
                       {{"DATA", "Data"}, {"NUMERO", "Numero"}, {"IMPORTO", "Imponibile"}, {"totale", "Totale"},
                        {"PAGATO", "Pagata"}, {"INSCADENZA", "In Scadenza"}, {"IMPORTO_TASSE", "Bolli"}, {"IMPORTORA", "R.A."},
                        {"IMPORTOIVA", "Iva"}, {"DESCRIZIONE", "Descrizione"}, {"INTESTAZIONE", "Intest."},
-                       {"DATASCAD", "Data Reg."}, {"FLAG1", "FLAG1"}, {"FLAG2", "FLAG2"}, {"FLAG3", "FLAG3"},
-                       {"SALDATA_STESSO_ANNO", "FLAG4"}});
+                       {"DATASCAD", "Data Reg."}, {"FLAG1", "Flag 1"}, {"FLAG2", "Flag 2"}, {"FLAG3", "Flag 3"},
+                       {"SALDATA_STESSO_ANNO", "Flag 4"}});
   cxGrid2DBTableFatF = grid("cxGrid2DBTableFatF", FFatModel, 1);
   cxGrid2DBTableFatF->setItemDelegate(new TFornDelegate(TFornDelegate::Grid::Fatture, this));
   FDetModel = columns(new TFornModel(dmshared::Money(*DMClt).IBDetFat, this),

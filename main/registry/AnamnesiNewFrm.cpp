@@ -291,7 +291,7 @@ TAnamnesiNewFrm::TAnamnesiNewFrm(TDMClt& dm, QWidget* parent) : QDialog(parent),
   QMenu* adv = file->addMenu(QStringLiteral("Avanzate"));
   adv->addActions({ActionEsporta, ActionImporta, ActionRecupera});
   file->addAction(ActionEsci);
-  QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
+  QMenu* edit = bar->addMenu(QStringLiteral("Modifica"));
   ActionAnnulla->setText(QStringLiteral("Annulla"));
   edit->addActions({ActionAnnulla, ActionTaglia, ActionCopia, ActionIncolla, ActionElimina, ActionSelTutto});
 

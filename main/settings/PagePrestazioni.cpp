@@ -18,6 +18,7 @@
 #include "DMDialogs.h"
 #include "DataSetModel.h"
 #include "DataSetTreeModel.h"
+#include "EmptyListText.h"
 #include "FbDatabase.h"
 #include "FieldBinder.h"
 #include "LogFile.h"
@@ -85,6 +86,8 @@ TPagePrestazioni::TPagePrestazioni(TDMClt& dm, QWidget* parent) : QWidget(parent
       MakeButton("SpeedButtonApriCod", "Listini - Elenchi Prestazioni", "Finestra modifica prestazioni", this);
   SpeedButton8 = MakeButton("SpeedButton8", "Personalizza icone", QString(), this);
   Button6 = MakeButton("Button6", "Calcola Costo Orario", QString(), this);
+  // A new practice has no price list yet: the empty list says how to make one.
+  ui::SetEmptyListText(cxGrid2, QStringLiteral("Nessun listino: crearlo con il pulsante +"));
   connect(SpeedButtonCodNewFile, &QPushButton::clicked, this, [this] { Guarded([this] { SpeedButtonCodNewFileClick(); }); });
   connect(SpeedButton6, &QPushButton::clicked, this, [this] { Guarded([this] { SpeedButton6Click(); }); });
   connect(SpeedButtonCodDelFile, &QPushButton::clicked, this, [this] { Guarded([this] { SpeedButtonCodDelFileClick(); }); });

@@ -2,6 +2,7 @@
 // program's folder into the real chart host, on the data module's patient 12
 // (folder 1 dental, folder 2 orthodontic), with the main window's stand-in.
 #include "CommandWalk.h"
+#include "Translations.h"
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLibrary>
@@ -306,11 +307,14 @@ TEST_F(OrtoChart, FolderListPicturesAndModules) {
 const QStringList kClosingCommands = {"ActionChiudiAn", "ActionCartellaCloseClinica", "ActionCartelleCloseAll",
                                       "ActionEsci", "ActionDelAn", "ActionDelCartella"};
 TEST_F(OrtoChart, EveryCommandOfTheWindowDoesItsWork) {
+  ui::LoadQtTranslations();  // as the program does: the texts the walk reads are Italian
   TOrtoMainFrm* w = openOrtho();
   ASSERT_TRUE(w) << promptTexts();
   EXPECT_EQ(lmtest::SilentCommands(w).join("\n"), "");
   EXPECT_EQ(lmtest::SilentButtons(w).join("\n"), "");
-  EXPECT_EQ(lmtest::RefusingCommands(w, [this] { return prompter.texts(); }, kClosingCommands).join("\n"), "");
+  QStringList foreign;
+  EXPECT_EQ(lmtest::RefusingCommands(w, [this] { return prompter.texts(); }, kClosingCommands, &foreign).join("\n"), "");
+  EXPECT_EQ(foreign.join("\n"), "");
 }
 
 }  // namespace

@@ -1,18 +1,29 @@
 #include "CommandWalk.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
-#include <QPointer>
-#include <QTimer>
 #include <QDialogButtonBox>
+#include <QDockWidget>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
+#include <QTabBar>
+#include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QWidgetAction>
 #include <functional>
 
@@ -124,14 +135,86 @@ QList<Reached> reachable(QWidget* root) {
   return out;
 }
 
-// Closes the modal windows and menus a command opens, while it lives.
+// English captions a user meets in programs of this kind, compared with a whole text
+// (no accelerator, no trailing dots or colon, any letter case).
+bool englishCaption(const QString& text) {
+  static const QSet<QString> words = [] {
+    QSet<QString> s;
+    for (const char* w :
+         {"Cancel", "Bold", "Italic", "Underline", "Strikeout", "Align Left", "Center", "Align Right", "Justify",
+          "Modified", "Nick Name", "Reload", "Refresh", "Rename", "Desktops", "<None>", "None", "Close", "Save", "Save As", "Open", "Delete",
+          "New", "Print", "Print Preview", "Preview", "Search", "Find", "Replace", "Filter", "Apply", "Help", "Yes",
+          "Exit", "Quit", "Options", "Settings", "Select", "Select All", "Browse", "Add", "Remove", "Insert", "Copy",
+          "Paste", "Cut", "Undo", "Redo", "Clear", "Back", "Next", "Previous", "Finish", "Send", "Connect", "Name",
+          "Description", "Error", "Warning", "Abort", "Retry", "Ignore", "Load", "Update", "Left", "Right",
+          "Color", "Size", "Bullets", "Numbering", "Date", "Time", "Notes", "Address", "Phone", "Close All"})
+      s.insert(QString::fromLatin1(w).toLower());
+    return s;
+  }();
+  static const char* phrases[] = {"successful connection", "connection failed", "are you sure", "not found"};
+  QString t = text.trimmed();
+  while (t.endsWith(QLatin1Char('.')) || t.endsWith(QLatin1Char(':')) || t.endsWith(QChar(0x2026))) t.chop(1);
+  t = t.trimmed().toLower();
+  if (words.contains(t)) return true;
+  for (const char* p : phrases)
+    if (t.contains(QLatin1String(p))) return true;
+  return false;
+}
+
+// A grid header that shows a column's name rather than a caption: a name with an
+// underscore, a lower-case prefix before a capital (nFile, LkConto), one lower-case
+// word (datascad) or capitals ending in a number (FLAG1).
+bool columnName(const QString& header) {
+  static const QRegularExpression raw(QStringLiteral(
+      "^(\\w*_\\w*|(Lk|LK|lk|[a-z]+)[A-Z]\\w*|[a-z]{4,}|[A-Z]{3,}[0-9]+)$"));
+  return raw.match(header.trimmed()).hasMatch();
+}
+
+// The visible texts of a window: (text, is a grid header).
+QList<QPair<QString, bool>> windowTexts(QWidget* window) {
+  QList<QPair<QString, bool>> out;
+  const auto add = [&out](const QString& t, bool header = false) {
+    if (!t.trimmed().isEmpty()) out.append({t, header});
+  };
+  add(QString(window->windowTitle()).remove(QStringLiteral("[*]")));
+  QList<QWidget*> widgets = window->findChildren<QWidget*>();
+  widgets.prepend(window);
+  for (QWidget* w : widgets) {
+    if (w != window && !w->isVisibleTo(window)) continue;
+    if (auto* l = qobject_cast<QLabel*>(w)) add(l->text());
+    else if (auto* b = qobject_cast<QAbstractButton*>(w)) add(captionOf(b->text(), {}));
+    else if (auto* g = qobject_cast<QGroupBox*>(w)) add(captionOf(g->title(), {}));
+    else if (auto* d = qobject_cast<QDockWidget*>(w)) add(d->windowTitle());
+    else if (auto* t = qobject_cast<QTabBar*>(w)) {
+      for (int i = 0; i < t->count(); ++i)
+        if (t->isTabVisible(i)) add(captionOf(t->tabText(i), {}));
+    } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+      for (int i = 0; i < c->count(); ++i) add(c->itemText(i));
+    } else if (auto* v = qobject_cast<QAbstractItemView*>(w)) {
+      QHeaderView* h = nullptr;
+      if (auto* tv = qobject_cast<QTableView*>(v)) h = tv->horizontalHeader();
+      else if (auto* tr = qobject_cast<QTreeView*>(v)) h = tr->header();
+      if (!h || h->isHidden() || !h->model()) continue;
+      for (int i = 0; i < h->count(); ++i)
+        if (!h->isSectionHidden(i) && h->sectionSize(i) > 0)
+          add(h->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(), true);
+    }
+  }
+  for (const Reached& r : reachable(window))
+    if (r.action->isVisible()) add(captionOf(r.action->text(), {}));
+  return out;
+}
+
+// Closes the modal windows and menus a command opens, while it lives, gathering the
+// foreign texts of each modal window first.
 struct ModalCloser {
   QTimer timer;
-  ModalCloser() {
+  explicit ModalCloser(QStringList* foreign) {
     timer.setInterval(0);
-    QObject::connect(&timer, &QTimer::timeout, [] {
+    QObject::connect(&timer, &QTimer::timeout, [foreign] {
       if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
       if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (foreign) *foreign << ForeignTexts(modal);
         if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
         else modal->close();
       }
@@ -159,7 +242,19 @@ QStringList SilentCommands(QWidget* root) {
   return out;
 }
 
-QStringList RefusingCommands(QWidget* root, const std::function<QStringList()>& said, const QStringList& skip) {
+QStringList ForeignTexts(QWidget* window) {
+  QString title = QString(window->windowTitle()).remove(QStringLiteral("[*]")).trimmed();
+  if (title.isEmpty()) title = window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
+                                                              : window->objectName();
+  QStringList out;
+  for (const auto& [text, header] : windowTexts(window))
+    if (englishCaption(text) || (header && columnName(text))) out << title + QStringLiteral(": ") + text;
+  out.removeDuplicates();
+  return out;
+}
+
+QStringList RefusingCommands(QWidget* root, const std::function<QStringList()>& said, const QStringList& skip,
+                             QStringList* foreign) {
   static const QString kRefusal = QStringLiteral("non ancora disponibile");
   QStringList out;
   QPointer<QWidget> alive(root);
@@ -173,7 +268,8 @@ QStringList RefusingCommands(QWidget* root, const std::function<QStringList()>& 
   for (const Reached& r : reachable(root)) commands.append({r.action, r.place});
   QList<QPointer<QPushButton>> buttons;
   for (QPushButton* b : root->findChildren<QPushButton*>()) buttons.append(b);
-  ModalCloser closer;
+  const qsizetype saidBefore = said().size();
+  ModalCloser closer(foreign);
   for (const auto& [a, place] : commands) {
     if (!alive) break;
     if (!a || a->menu() || !a->isEnabled() || skip.contains(a->objectName())) continue;
@@ -191,6 +287,15 @@ QStringList RefusingCommands(QWidget* root, const std::function<QStringList()>& 
     run([&b] { b->click(); });
     run([] { QCoreApplication::processEvents(); });
     if (refused(before)) out << captionOf(b->text(), b->objectName()) + QStringLiteral(" (") + b->objectName() + QLatin1Char(')');
+  }
+  if (foreign) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && !(w->windowFlags() & Qt::Popup) && w != root) *foreign << ForeignTexts(w);
+    if (alive) *foreign << ForeignTexts(root);
+    const QStringList texts = said();
+    for (qsizetype i = saidBefore; i < texts.size(); ++i)
+      if (englishCaption(texts.at(i))) *foreign << QStringLiteral("Messaggio: ") + texts.at(i);
+    foreign->removeDuplicates();
   }
   out.removeDuplicates();
   return out;

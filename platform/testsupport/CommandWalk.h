@@ -14,7 +14,13 @@
 // the test's prompter (said: the texts shown so far) told "non ancora disponibile". A
 // question the prompter has no answer for ends that command (it asked: it works) and the
 // walk goes on; any other error a command throws fails the test. A command that closes
-// root ends the walk.
+// root ends the walk. Given foreign, it gathers there ForeignTexts of every window the
+// walk opens (read just before it is closed) and of root at the end.
+// ForeignTexts names the visible texts of a window that a user would not read as
+// Italian: its title, labels, buttons, group boxes, tabs, combo-box items, the captions
+// of its commands and the headers of its grids' shown columns, each as "Title: text".
+// A text is foreign when it is an English caption ("Cancel", "Reload", "<None>", ...)
+// or, in a grid's header, a column's own name (ID_WEB, LkConto, nFile, datascad, FLAG1).
 #include <QStringList>
 #include <functional>
 
@@ -24,6 +30,8 @@ namespace lmtest {
 
 QStringList SilentCommands(QWidget* root);
 QStringList SilentButtons(QWidget* root);
-QStringList RefusingCommands(QWidget* root, const std::function<QStringList()>& said, const QStringList& skip = {});
+QStringList RefusingCommands(QWidget* root, const std::function<QStringList()>& said, const QStringList& skip = {},
+                             QStringList* foreign = nullptr);
+QStringList ForeignTexts(QWidget* window);
 
 }  // namespace lmtest

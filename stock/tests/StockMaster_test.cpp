@@ -21,6 +21,7 @@
 
 #include "StockWindowFixture.h"
 #include "CommandWalk.h"
+#include "Translations.h"
 #include "MovimentiF.h"
 #include "OrdCompilF.h"
 #include "Riepiloghi.h"
@@ -132,13 +133,16 @@ protected:
 // registered as the program registers them: none without a handler, none that answers
 // "non ancora disponibile" when run ("Esci" closes the window: its own test runs it).
 TEST_F(StockMaster, EveryCommandOfTheProgramDoesItsWork) {
+  ui::LoadQtTranslations();  // as the program does: the texts the walk reads are Italian
   stock::RegisterMovementScreens();
   stock::RegisterSummaryScreens();
   stock::RegisterOrderScreens();
   start();
   EXPECT_EQ(lmtest::SilentCommands(wnd.get()).join("\n"), "");
   EXPECT_EQ(lmtest::SilentButtons(wnd.get()).join("\n"), "");
-  EXPECT_EQ(lmtest::RefusingCommands(wnd.get(), [this] { return prompter.texts(); }, {"ActionClose"}).join("\n"), "");
+  QStringList foreign;
+  EXPECT_EQ(lmtest::RefusingCommands(wnd.get(), [this] { return prompter.texts(); }, {"ActionClose"}, &foreign).join("\n"), "");
+  EXPECT_EQ(foreign.join("\n"), "");
 }
 
 TEST_F(StockMaster, SearchFiltersEachColumnWithTypedWildcardsAndKeepsTheColumn) {

@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 
 #include "CommandWalk.h"
+#include "Translations.h"
 #include "DatiGenForm.h"
 #include "Ipc.h"
 #include "LMRiepMain.h"
@@ -52,6 +53,7 @@ protected:
 };
 
 TEST_F(LMRiepMainTest, CommandsAndGroupsFollowTheCommandLine) {
+  ui::LoadQtTranslations();  // as the program does: the texts read below are Italian
   struct Case {
     QStringList args;
     bool contab, anag;
@@ -70,6 +72,7 @@ TEST_F(LMRiepMainTest, CommandsAndGroupsFollowTheCommandLine) {
     // Every command and button of the window does something.
     EXPECT_EQ(lmtest::SilentCommands(&w).join("\n"), "");
     EXPECT_EQ(lmtest::SilentButtons(&w).join("\n"), "");
+    EXPECT_EQ(lmtest::ForeignTexts(&w).join("\n"), "");  // every text in Italian, no column's name
   }
 }
 

@@ -144,7 +144,7 @@ void TMainClinica::BuildChartPanel() {
     return q.scalar().toInt();
   });
   connect(ClinDBTerList1, &TClinIEDBTerList::OnChartDoubleClick, this,
-          [this](const QPoint& p) { ShowInsertionPanel(p - ClinDBTerList1->Offset()); });
+          [this](const QPoint& p) { ShowInsertionPanel(ClinDBTerList1->ToWidget(p)); });
   connect(ClinDBTerList1, &TClinIEDBTerList::OnLabelClick, this, [this](int id) {
     SyncListFromChart(id, false);
     QAction* edit = DMClt->Action(QStringLiteral("ActionModTerapie"));
@@ -172,6 +172,11 @@ void TMainClinica::BuildFolderList() {
   FFolderModel->setColumnLabel(QStringLiteral("DATA_APERTURA"), QStringLiteral("Apertura"));
   FFolderModel->setColumnLabel(QStringLiteral("MODULO"), QStringLiteral("Modulo"));
   FFolderModel->setColumnLabel(QStringLiteral("DISATTIVA"), QStringLiteral("Stato"));
+  // The cloud identifier says only whether the folder is on the cloud.
+  FFolderModel->setColumnLabel(QStringLiteral("ID_WEB"), QStringLiteral("Cloud"));
+  FFolderModel->setColumnText(QStringLiteral("ID_WEB"), [](const QVariant& v) {
+    return v.toString().trimmed().isEmpty() ? QString() : QString::fromUtf8("Sì");
+  });
   // Codes show their names: the module's description, the folder's state.
   // The module names are read once per reload of the list.
   auto modules = std::make_shared<QHash<int, QString>>();

@@ -138,7 +138,7 @@ void TMainClinica::ShowInsertionPanel(const QPoint& widgetPoint) {
 void TMainClinica::InsertionPanelAddTreatment() {
   PanelInsPrest->hide();
   TimerInsPrest->stop();
-  sendMain(MsgCambiaPtInsPrest, ipc::WPARAM(FWindow->handle()), pointParam(FInsPoint + ClinDBTerList1->Offset()));
+  sendMain(MsgCambiaPtInsPrest, ipc::WPARAM(FWindow->handle()), pointParam(ClinDBTerList1->ToPicture(FInsPoint)));
   try {
     QAction* add = dmshared::Command(*DMClt, QStringLiteral("ActionNewTer"));
     if (add->isEnabled()) add->trigger();

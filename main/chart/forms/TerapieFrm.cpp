@@ -25,6 +25,7 @@
 #include "DataSetModel.h"
 #include "DataSetTreeModel.h"
 #include "DentalChartAdapter.h"
+#include "EmptyListText.h"
 #include "FieldBinder.h"
 #include "FormSaver.h"
 #include "LogFile.h"
@@ -111,11 +112,11 @@ TTerapieFrm::TTerapieFrm(QWidget* parent) : QDialog(parent) {
   BtnFiltri->setText(QStringLiteral("Filtri"));
   BtnFiltri->setPopupMode(QToolButton::InstantPopup);
   auto* filters = new QMenu(BtnFiltri);
-  ActionFiltroTipo = filters->addAction(QStringLiteral("Disabilita fitro tipologia"));
+  ActionFiltroTipo = filters->addAction(QStringLiteral("Disabilita filtro tipologia"));
   ActionFiltroTipo->setObjectName(QStringLiteral("ActionFiltroTipo"));
   ActionFiltroTipo->setCheckable(true);
   ActionFiltroTipo->setEnabled(false);
-  ActionFiltroPrest = filters->addAction(QStringLiteral("Disabilita fitro prestazioni"));
+  ActionFiltroPrest = filters->addAction(QStringLiteral("Disabilita filtro prestazioni"));
   ActionFiltroPrest->setObjectName(QStringLiteral("ActionFiltroPrest"));
   ActionFiltroPrest->setCheckable(true);
   ActionFiltroPrest->setEnabled(false);
@@ -279,6 +280,12 @@ TTerapieFrm::TTerapieFrm(QWidget* parent) : QDialog(parent) {
   CBListino->setCurrentIndex(CBListino->findText(DMClt->Prezzario()));
   ds::FieldBinder::bind(CBListino, DMClt->MemCurPrezz, QStringLiteral("Nome"));
   CBListino->setEnabled(!(opAv && rights.contains(TOpState::noCod)));
+  // A new practice has no price list: the empty list says where to make one.
+  if (!codes->active() || codes->isEmpty())
+    ui::SetEmptyListText(cxDBTreeList1, CBListino->count() == 0
+                                            ? QStringLiteral("Nessun listino: crearlo in Configurazione generale > Elenco Prestazioni")
+                                            : QStringLiteral("Listino senza prestazioni: aggiungerle in Configurazione generale > "
+                                                             "Elenco Prestazioni"));
   // 3. A folder that may not be changed can be browsed only.
   const bool readOnly = DMClt->ReadOnly();
   BtnAggiungi->setEnabled(!readOnly);

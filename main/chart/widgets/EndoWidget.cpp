@@ -174,7 +174,7 @@ TEndoWidget::TEndoWidget(QWidget* parent) : QFrame(parent) {
   ImageEnMView1->setObjectName(QStringLiteral("ImageEnMView1"));
   ImageEnMView1->setThumbSize(QSize(60, 50));
   ImageEnMView1->setMaximumHeight(90);
-  BtnImg = new QPushButton(QStringLiteral("Refresh"), this);
+  BtnImg = new QPushButton(QStringLiteral("Aggiorna"), this);
   BtnImg->setObjectName(QStringLiteral("BtnImg"));
   BtnImg->setToolTip(QStringLiteral("Ricarica le immagini"));
   Button2 = new QPushButton(QStringLiteral("Compara"), this);

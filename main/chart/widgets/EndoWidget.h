@@ -45,7 +45,7 @@ public:
   QComboBox* ComboDente;
   QLineEdit* EditApicale[4];   // MVC3, PC3, MPC3, DVC3
   imaging::ThumbView* ImageEnMView1;
-  QPushButton* BtnImg;         // "Refresh"
+  QPushButton* BtnImg;         // "Aggiorna"
   QPushButton* Button2;        // "Compara"
   QList<TChartWidgetServices::ToothImage> Images;
 

@@ -683,7 +683,7 @@ void TClinIEDBTerList::placeLabel() {
         }
     }
     m_label->setText(text);
-    QPoint at = m.rect.bottomLeft() + QPoint(0, 3) - Offset();
+    QPoint at = ToWidget(m.rect.bottomLeft()) + QPoint(0, 3);
     at.setX(qBound(0, at.x(), qMax(0, width() - m_label->width())));
     at.setY(qBound(0, at.y(), qMax(0, height() - m_label->height())));
     m_label->move(at);
@@ -706,9 +706,25 @@ void TClinIEDBTerList::SetEnabledDib(bool on) {
 
 // --- drawing -----------------------------------------------------------------------------
 
-QPoint TClinIEDBTerList::Offset() const {
+double TClinIEDBTerList::Scale() const {
   const QSize s = m_background.size();
-  return QPoint(-qMax(0, (width() - s.width()) / 2), -qMax(0, (height() - s.height()) / 2));
+  if (s.isEmpty()) return 1;
+  const double fit = qMin(double(width()) / s.width(), double(height()) / s.height());
+  return qBound(kMinScale, fit, 1.0);
+}
+
+QRect TClinIEDBTerList::DrawnRect() const {
+  const double k = Scale();
+  const QSize drawn(qRound(m_background.width() * k), qRound(m_background.height() * k));
+  return QRect(QPoint(qMax(0, (width() - drawn.width()) / 2), qMax(0, (height() - drawn.height()) / 2)), drawn);
+}
+
+QPoint TClinIEDBTerList::ToPicture(const QPointF& widgetPoint) const {
+  return ((widgetPoint - QPointF(DrawnRect().topLeft())) / Scale()).toPoint();
+}
+
+QPoint TClinIEDBTerList::ToWidget(const QPoint& picturePoint) const {
+  return DrawnRect().topLeft() + (QPointF(picturePoint) * Scale()).toPoint();
 }
 
 void TClinIEDBTerList::drawMark(QPainter& p, const TChartMark& m, bool selected) const {
@@ -858,7 +874,12 @@ void TClinIEDBTerList::paintEvent(QPaintEvent*) {
   ensureBuilt();
   QPainter p(this);
   p.fillRect(rect(), palette().window());
-  p.translate(-Offset());
+  p.translate(DrawnRect().topLeft());
+  const double k = Scale();
+  if (k != 1) {
+    p.scale(k, k);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+  }
   paintChart(p, false);
 }
 
@@ -910,7 +931,7 @@ TChartHit TClinIEDBTerList::HitTest(const QPoint& pt) const {
 
 void TClinIEDBTerList::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
-  const QPoint pt = e->position().toPoint() + Offset();
+  const QPoint pt = ToPicture(e->position());
   const TChartHit hit = HitTest(pt);
   switch (hit.kind) {
     case TChartHit::Symbol:
@@ -943,7 +964,7 @@ void TClinIEDBTerList::mousePressEvent(QMouseEvent* e) {
 
 void TClinIEDBTerList::mouseMoveEvent(QMouseEvent* e) {
   if (!m_dragSimb) return QWidget::mouseMoveEvent(e);
-  const QPointF pt = e->position() + QPointF(Offset());
+  const QPointF pt = ToPicture(e->position());
   for (TChartSymbol& s : m_symbols)
     if (s.simbId == m_dragSimb) {
       s.pos = m_dragOrigin + (pt - m_dragStart);
@@ -987,7 +1008,7 @@ void TClinIEDBTerList::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void TClinIEDBTerList::mouseDoubleClickEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton) emit OnChartDoubleClick(e->position().toPoint() + Offset());
+  if (e->button() == Qt::LeftButton) emit OnChartDoubleClick(ToPicture(e->position()));
 }
 
 void TClinIEDBTerList::dragEnterEvent(QDragEnterEvent* e) {
@@ -996,7 +1017,7 @@ void TClinIEDBTerList::dragEnterEvent(QDragEnterEvent* e) {
 
 void TClinIEDBTerList::dragMoveEvent(QDragMoveEvent* e) {
   if (!e->mimeData()->hasFormat(SymbolMimeType())) return;
-  const TChartHit hit = HitTest(e->position().toPoint() + Offset());
+  const TChartHit hit = HitTest(ToPicture(e->position()));
   if (hit.zone >= 0)
     e->acceptProposedAction();
   else
@@ -1007,7 +1028,7 @@ void TClinIEDBTerList::dropEvent(QDropEvent* e) {
   if (!e->mimeData()->hasFormat(SymbolMimeType())) return;
   bool ok = false;
   const int symbolId = QString::fromUtf8(e->mimeData()->data(SymbolMimeType())).trimmed().toInt(&ok);
-  const QPoint pt = e->position().toPoint() + Offset();
+  const QPoint pt = ToPicture(e->position());
   const TChartHit hit = HitTest(pt);
   if (!ok || hit.zone < 0) return e->ignore();
   e->acceptProposedAction();

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
+#include <QtMath>
 
 #include <functional>
 #include <optional>
@@ -160,7 +161,13 @@ public:
   int ZoneLessMode() const { return m_zoneLess; }  // 1: the chart has no zones
   void SetZoneLessMode(int m) { m_zoneLess = m; }
   bool IsEmptyDrawing() const { ensureBuilt(); return m_marks.empty() && m_symbols.empty(); }
-  QPoint Offset() const;  // added to a point of the widget gives the point of the drawing
+  // The picture is drawn fitted into the widget, centred, never enlarged and never below
+  // kMinScale of its size (a smaller widget scrolls in its scroll area).
+  static constexpr double kMinScale = 0.6;
+  double Scale() const;        // picture pixels to widget pixels
+  QRect DrawnRect() const;     // the picture's rectangle in the widget
+  QPoint ToPicture(const QPointF& widgetPoint) const;
+  QPoint ToWidget(const QPoint& picturePoint) const;
   QDate QuoteDate() const { return m_quoteDate; }
   void SetQuoteDate(const QDate& d) { m_quoteDate = d; }
   QSize PictureSize() const { return m_background.size(); }
@@ -175,8 +182,10 @@ public:
   TDRLabel* Label() const { return m_label; }
 
   QSize sizeHint() const override { return m_background.size(); }
-  // A scroll area around the chart scrolls rather than cut the drawing.
-  QSize minimumSizeHint() const override { return m_background.size(); }
+  // A scroll area around the chart scrolls rather than cut the drawing below kMinScale.
+  QSize minimumSizeHint() const override {
+    return QSize(qCeil(m_background.width() * kMinScale), qCeil(m_background.height() * kMinScale));
+  }
 
   // The mime type of a palette symbol dragged onto the chart: its SIMB_ID as text.
   static QString SymbolMimeType() { return QStringLiteral("application/x-lumetra-simbolo"); }

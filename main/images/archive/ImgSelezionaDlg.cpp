@@ -27,7 +27,7 @@ TImgSelezionaDlg::TImgSelezionaDlg(TDMClt& dm, ds::DataSet& images, QWidget* par
   CheckBox1 = new QCheckBox(QStringLiteral("Elimina collegamenti all'immagine"), this);
   CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
   CheckBox1->hide();
-  Button1 = new QPushButton(QStringLiteral("Refresh"), this);
+  Button1 = new QPushButton(QStringLiteral("Aggiorna"), this);
   Button1->setObjectName(QStringLiteral("Button1"));
   BtnOK = new QPushButton(QStringLiteral("OK"), this);
   BtnOK->setObjectName(QStringLiteral("BtnOK"));

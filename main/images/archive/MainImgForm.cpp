@@ -13,6 +13,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -258,6 +259,7 @@ void TMainImgFrm::BuildControls() {
   ComboBoxEx1->setToolTip(QStringLiteral("Cartelle selezionata"));
   PZone = new QWidget(Panel1);
   PZone->setObjectName(QStringLiteral("PZone"));
+  Panel1->installEventFilter(this);
   PZone->setMinimumSize(330, 34);
   PQR = new QWidget(Panel1);
   PQR->setObjectName(QStringLiteral("PQR"));
@@ -466,9 +468,28 @@ void TMainImgFrm::LayoutControlsRight() {
   BtnOpenAll->setGeometry(2 + 170 - 24 + 1, 4, 22, 22);
 }
 
+// Under the thumbnails the controls' groups go left to right and wrap to a further row
+// where the window is narrower than they are (a 1366 wide screen), never cut.
 void TMainImgFrm::LayoutControlsBottom() {
-  Panel1->setFixedHeight(logicalDpiX() > 96 ? 39 : 36);
-  Panel2->setGeometry(0, 0, 424, 34);
+  const int rowH = logicalDpiX() > 96 ? 39 : 36;
+  const int avail = Panel1->width() > 0 ? Panel1->width() : 1236;
+  int x = 0, y = 0;
+  const auto place = [&](QWidget* w, int width, int height) {
+    if (w->isHidden() && w != Panel2) return;
+    if (x > 0 && x + width > avail) {
+      x = 0;
+      y += rowH;
+    }
+    w->setGeometry(x, y, width, height);
+    x += width + 2;
+  };
+  place(Panel2, 424, 34);
+  place(PanelNumImg, 176, 34);
+  place(PanelCart, 200, 34);
+  place(PZone, 340, 36);
+  place(PQR, 86, 34);
+  // Set only when it changes: a new fixed height lays the panel out again.
+  if (Panel1->minimumHeight() != y + rowH || Panel1->maximumHeight() != y + rowH) Panel1->setFixedHeight(y + rowH);
   cxComboBox1->setGeometry(0, 5, 143, 22);
   RBSingleImg->setGeometry(148, 0, 108, 16);
   RBStatus->setGeometry(148, 15, 108, 16);
@@ -476,10 +497,6 @@ void TMainImgFrm::LayoutControlsBottom() {
   BtnStatusManage->setGeometry(121, 5, 22, 22);
   CheckBox2->setGeometry(257, 0, 167, 16);
   CheckBox1->setGeometry(257, 15, 167, 16);
-  PanelNumImg->setGeometry(426, 0, 176, 34);
-  PanelCart->setGeometry(604, 0, 200, 34);
-  PZone->setGeometry(806, 0, 340, 36);
-  PQR->setGeometry(1150, 0, 86, 34);
   ComboBoxEx1->setGeometry(0, 5, 196, 22);
   ComboBoxNumImg->setGeometry(0, 5, 196 - 24 - 24, 22);
   BtnOpenAll->setGeometry(196 - 48 + 1, 5, 22, 22);
@@ -528,6 +545,15 @@ void TMainImgFrm::ResetFinestre() {
 }
 
 // --- showing, activation, closing
+
+bool TMainImgFrm::eventFilter(QObject* watched, QEvent* e) {
+  // Only a new width moves the groups (a new height is the bar's own doing).
+  if (watched == Panel1 && e->type() == QEvent::Resize && FSplit->orientation() == Qt::Vertical) {
+    const auto* r = static_cast<QResizeEvent*>(e);
+    if (r->size().width() != r->oldSize().width()) LayoutControlsBottom();
+  }
+  return QMainWindow::eventFilter(watched, e);
+}
 
 void TMainImgFrm::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);

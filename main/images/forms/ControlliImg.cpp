@@ -81,7 +81,7 @@ TControlliImgDlg::TControlliImgDlg(QWidget* parent) : QDialog(parent) {
   // 3 "Resize"
   auto* resize = new QWidget;
   auto* sl = new QVBoxLayout(resize);
-  LabelSize = new QLabel(QStringLiteral("Size:"));
+  LabelSize = new QLabel(QStringLiteral("Dimensione:"));
   LabelSize->setObjectName(QStringLiteral("LabelSize"));
   sbScale = new QSlider(Qt::Horizontal);
   sbScale->setObjectName(QStringLiteral("sbScale"));

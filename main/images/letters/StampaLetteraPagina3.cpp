@@ -24,6 +24,7 @@
 #include "DMShared.h"
 #include "DMCltFields.h"
 #include "DocumentDialogs.h"
+#include "EmptyListText.h"
 #include "FbDatabase.h"
 #include "Folders.h"
 #include "Prompter.h"
@@ -66,6 +67,8 @@ QWidget* TStampaLetteraDlg1::BuildPagina3() {
   GridModelli->setSelectionBehavior(QAbstractItemView::SelectRows);
   GridModelli->setEditTriggers(QAbstractItemView::NoEditTriggers);
   GridModelli->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+  // A new practice has no document of its own yet: the empty list says how to make one.
+  ui::SetEmptyListText(GridModelli, QStringLiteral("Nessun documento predefinito: crearlo con Nuovo Documento"));
   left->addWidget(GridModelli, 1);
   CheckFiltra = new QCheckBox(QStringLiteral("Filtra Tipologia"), page);
   CheckFiltra->setObjectName(QStringLiteral("CheckFiltra"));

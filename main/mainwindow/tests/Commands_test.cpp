@@ -20,6 +20,7 @@
 #include "FolderFixture.h"
 #include "AnagrafForn.h"
 #include "CommandWalk.h"
+#include "Translations.h"
 #include "ChartDialogs.h"
 #include "DMCltMenu.h"
 #include "LumetraeWnd.h"
@@ -87,6 +88,7 @@ protected:
 };
 
 TEST_F(Commands, EveryCommandOfTheThreeWindowsHasAHandler) {
+  ui::LoadQtTranslations();  // as the program does: the texts read below are Italian
   open();
   ASSERT_TRUE(chart());
   ASSERT_TRUE(contab());
@@ -94,6 +96,8 @@ TEST_F(Commands, EveryCommandOfTheThreeWindowsHasAHandler) {
   EXPECT_TRUE(silent.isEmpty()) << "commands without a handler:\n" << silent.join("\n").toStdString();
   const QStringList buttons = lmtest::SilentButtons(wnd.get());
   EXPECT_TRUE(buttons.isEmpty()) << "buttons without a handler:\n" << buttons.join("\n").toStdString();
+  // Every text they show reads in Italian, no grid header shows a column's name.
+  EXPECT_EQ(lmtest::ForeignTexts(wnd.get()).join("\n"), "");
 }
 
 // The registry menu offers no "Compleanni" (the birthdays are a screen of the summaries

@@ -3,6 +3,9 @@
 #include <QActionGroup>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLabel>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -80,4 +83,43 @@ TEST(CommandWalk, NamesCommandsThatRefuse) {
   EXPECT_EQ(refused, QStringList({"bar > File > Firma (ActionFirma)", "QR (ButtonQR)"}));
   EXPECT_EQ(dialogs, 1);
   EXPECT_FALSE(said.contains("Esci: servizio non ancora disponibile"));
+}
+
+// The texts a user reads: English captions and grid headers that show a column's name
+// are named, in the window itself and in the windows its commands open; hidden
+// widgets and columns, Italian captions and captions such as "Descrizione" are not.
+TEST(CommandWalk, NamesEnglishTextsAndColumnNames) {
+  QWidget root;
+  root.setWindowTitle("Magazzino");
+  auto* layout = new QVBoxLayout(&root);
+  layout->addWidget(new QLabel("Descrizione:"));
+  layout->addWidget(new QPushButton("&Cancel"));
+  auto* hidden = new QPushButton("Reload");
+  layout->addWidget(hidden);
+  hidden->hide();
+  auto* grid = new QTableView;
+  auto* model = new QStandardItemModel(0, 7, grid);
+  const QStringList headers{"Codice", "ID_WEB", "LkConto", "nFile", "datascad", "FLAG1", "ID_OP"};
+  for (int i = 0; i < headers.size(); ++i) model->setHeaderData(i, Qt::Horizontal, headers.at(i));
+  grid->setModel(model);
+  grid->setColumnHidden(6, true);
+  layout->addWidget(grid);
+  auto* bar = new QMenuBar(&root);
+  QMenu* menu = bar->addMenu("&Modifica");
+  QObject::connect(menu->addAction("&Bold"), &QAction::triggered, [] {});
+  QObject::connect(menu->addAction("Grassetto"), &QAction::triggered, [] {});
+  QObject::connect(menu->addAction("Nuovo"), &QAction::triggered, [&root] {
+    QDialog d(&root);
+    d.setWindowTitle("Nuovo documento");
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok, &d);
+    box->addButton("Cancel", QDialogButtonBox::RejectRole);
+    d.exec();
+  });
+  EXPECT_EQ(lmtest::ForeignTexts(&root), QStringList({"Magazzino: Cancel", "Magazzino: ID_WEB", "Magazzino: LkConto",
+                                                      "Magazzino: nFile", "Magazzino: datascad", "Magazzino: FLAG1",
+                                                      "Magazzino: Bold"}));
+  QStringList said, foreign;
+  lmtest::RefusingCommands(&root, [&said] { return said; }, {}, &foreign);
+  EXPECT_TRUE(foreign.contains("Nuovo documento: Cancel")) << foreign.join("\n").toStdString();
+  EXPECT_FALSE(foreign.join("\n").contains("Grassetto"));
 }

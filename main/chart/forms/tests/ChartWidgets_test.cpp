@@ -38,7 +38,7 @@ TEST_F(ChartWindow, WidgetsAreStoredWithTheFolderAndComeBack) {
   EXPECT_EQ(widgets->Frame(0)->ffpanel->parentWidget(), chart());
   // the one from the chart appears where the user double-clicked, whatever the drawing's margin in the view
   TClinIEDBTerList* drawing = chart()->ClinDBTerList1;
-  EXPECT_EQ(widgets->Frame(1)->ffpanel->pos(), drawing->mapTo(chart(), QPoint(120, 80) - drawing->Offset()));
+  EXPECT_EQ(widgets->Frame(1)->ffpanel->pos(), drawing->mapTo(chart(), drawing->ToWidget(QPoint(120, 80))));
   widgets->Frame(0)->Memo->setPlainText("Controllo tra 6 mesi");
   TEndoWidget* endo = widgets->Frame(1)->FrameEndo;
   endo->kbmMemTable1->edit();

@@ -17,6 +17,7 @@
 #include "RecOp.h"
 #include "ChartDialogs.h"
 #include "DataSetTreeModel.h"
+#include "EmptyListText.h"
 #include "MemDataSet.h"
 #include "Patologie.h"
 #include "PatologieDlg.h"
@@ -319,6 +320,31 @@ TEST_F(NewTreatment, AnotherPriceListChosenGivesItsCodes) {
   ASSERT_TRUE(f.SelectCode(1));
   f.BtnOk->click();
   EXPECT_EQ(added(), QStringList{"11 APP Apparecchio 1500 AB main"});
+}
+
+// A new practice's price list, empty or not made yet, says where to fill it; a list
+// with codes says nothing.
+TEST_F(NewTreatment, AnEmptyOrMissingPriceListSaysWhereToFillIt) {
+  const struct {
+    const char* sql;
+    QString shown;
+  } cases[] = {
+      {nullptr, ""},
+      {"delete from CODICI", "Listino senza prestazioni: aggiungerle in Configurazione generale > Elenco Prestazioni"},
+      {"drop table CODICI", "Nessun listino: crearlo in Configurazione generale > Elenco Prestazioni"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql ? c.sql : "codes");
+    if (c.sql) cfg(c.sql);
+    load();
+    {
+      TTerapieFrm f;
+      EXPECT_EQ(ui::ShownEmptyListText(f.cxDBTreeList1), c.shown);
+    }
+    dm->RegisterDentalChart(nullptr);
+    frame.reset();
+    dm.reset();
+  }
 }
 
 }  // namespace

@@ -237,6 +237,39 @@ TEST(ChartControl, HitTestingTable) {
   }
 }
 
+// The picture fits a panel smaller than itself whole (both arches), centred; it is never
+// enlarged, nor drawn below its least scale (the scroll area scrolls then); a click on a
+// lower tooth of the fitted picture names that tooth.
+TEST(ChartControl, PictureFitsItsPanel) {
+  ChartData d;
+  TClinIEDBTerList c;
+  d.bind(c);
+  const QSize picture = c.PictureSize();
+  const struct {
+    QSize panel;
+    double scale;
+  } cases[] = {{QSize(700, 420), 420.0 / picture.height()},  // a chart panel of a 1366x768 screen
+               {QSize(2000, 1200), 1.0},
+               {QSize(100, 100), TClinIEDBTerList::kMinScale}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.panel.width());
+    c.resize(k.panel);
+    EXPECT_DOUBLE_EQ(c.Scale(), k.scale);
+    const QRect drawn = c.DrawnRect();
+    if (k.scale > TClinIEDBTerList::kMinScale) {
+      EXPECT_TRUE(c.rect().contains(drawn)) << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x" << drawn.height();
+      EXPECT_LE(qAbs(drawn.center().x() - c.rect().center().x()), 1);
+    }
+  }
+  c.resize(700, 420);
+  c.show();
+  QSignalSpy zone(&c, &TClinIEDBTerList::OnZoneClick);
+  QTest::mouseClick(&c, Qt::LeftButton, {}, c.ToWidget(centreOf(c, "46")));
+  ASSERT_EQ(zone.count(), 1);
+  EXPECT_EQ(zone[0][0].value<TZone>().name, "46");
+  EXPECT_LE((c.ToPicture(c.ToWidget(QPoint(420, 300))) - QPoint(420, 300)).manhattanLength(), 2);
+}
+
 TEST(ChartControl, ClicksSelectionAndLabel) {
   ChartData d;
   addRow(d.clin, {{"AUTOID", 9}, {"DENTE", "36"}, {"TERAPIA", "CORONA"}, {"DESCRIZIONE", "Corona in ceramica"}});
@@ -248,9 +281,9 @@ TEST(ChartControl, ClicksSelectionAndLabel) {
   QSignalSpy zone(&c, &TClinIEDBTerList::OnZoneClick), single(&c, &TClinIEDBTerList::OnSingleSelect),
       multi(&c, &TClinIEDBTerList::OnMultipleSelect), bg(&c, &TClinIEDBTerList::OnBackgroundClick),
       label(&c, &TClinIEDBTerList::OnLabelClick), glyph(&c, &TClinIEDBTerList::OnLabelGlyphClick);
-  const QPoint m9 = markOf(c, 9)->rect.center() - c.Offset(), m10 = markOf(c, 10)->rect.center() - c.Offset();
+  const QPoint m9 = c.ToWidget(markOf(c, 9)->rect.center()), m10 = c.ToWidget(markOf(c, 10)->rect.center());
 
-  QTest::mouseClick(&c, Qt::LeftButton, {}, centreOf(c, "21") + QPoint(0, 25) - c.Offset());
+  QTest::mouseClick(&c, Qt::LeftButton, {}, c.ToWidget(centreOf(c, "21") + QPoint(0, 25)));
   ASSERT_EQ(zone.count(), 1);
   EXPECT_EQ(zone[0][0].value<TZone>().name, "21");
 
@@ -272,7 +305,7 @@ TEST(ChartControl, ClicksSelectionAndLabel) {
   EXPECT_EQ(c.SelectedIds(), QList<int>({9, 10}));
   EXPECT_FALSE(c.Label()->isVisible());  // the label names one row only
 
-  QTest::mouseClick(&c, Qt::LeftButton, {}, QPoint(2, 2) - c.Offset());
+  QTest::mouseClick(&c, Qt::LeftButton, {}, c.ToWidget(QPoint(2, 2)));
   EXPECT_EQ(bg.count(), 1);
   EXPECT_TRUE(c.SelectedIds().isEmpty());
   EXPECT_EQ(single.count(), 1);
@@ -316,7 +349,7 @@ TEST(ChartControl, AddSimboloAndDragWriteTheItem) {
   ASSERT_EQ(c.Symbols().size(), 2u);
 
   // Dragging the free item writes its new X and Y.
-  const QPoint from = QPoint(500, 300) - c.Offset();
+  const QPoint from = c.ToWidget(QPoint(500, 300));
   QTest::mousePress(&c, Qt::LeftButton, {}, from);
   QTest::mouseMove(&c, from + QPoint(20, 10));
   QTest::mouseMove(&c, from + QPoint(40, -30));
@@ -329,7 +362,7 @@ TEST(ChartControl, AddSimboloAndDragWriteTheItem) {
 
   // A refused write leaves the stored position, and the item is drawn there again.
   d.items.beforePost = [](ds::DataSet&) { throw ds::Error("scrittura rifiutata"); };
-  const QPoint from2 = QPoint(540, 270) - c.Offset();
+  const QPoint from2 = c.ToWidget(QPoint(540, 270));
   QTest::mousePress(&c, Qt::LeftButton, {}, from2);
   QTest::mouseMove(&c, from2 + QPoint(60, 0));
   QTest::mouseRelease(&c, Qt::LeftButton, {}, from2 + QPoint(60, 0));
@@ -359,7 +392,7 @@ TEST(ChartControl, PaletteDropReportsTheZoneAndAddsNothing) {
   auto drop = [&](const QPoint& at, const QByteArray& id) {
     QMimeData mime;
     mime.setData(TClinIEDBTerList::SymbolMimeType(), id);
-    QDropEvent e(QPointF(at - c.Offset()), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QDropEvent e(QPointF(c.ToWidget(at)), Qt::CopyAction, &mime, Qt::LeftButton, {});
     c.dropEvent(&e);
   };
   drop(centreOf(c, "46"), "1");

@@ -22,7 +22,10 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <QCoreApplication>
+
 #include "CommandWalk.h"
+#include "Translations.h"
 #include "../../../../dbcheck/tests/PatientTestFixtures.h"
 #include "ControlImage.h"
 #include "DMClt.h"
@@ -141,6 +144,7 @@ protected:
 }  // namespace
 
 TEST_F(ImageArchive, OpensOnThePatientWithItsThumbnails) {
+  ui::LoadQtTranslations();  // as the program does: the texts read below are Italian
   TMainImgFrm* w = open();
   ASSERT_TRUE(w);
   EXPECT_EQ(w->windowTitle(), "Immagini");
@@ -161,6 +165,18 @@ TEST_F(ImageArchive, OpensOnThePatientWithItsThumbnails) {
   // Every command and button of the window does something.
   EXPECT_EQ(lmtest::SilentCommands(w).join("\n"), "");
   EXPECT_EQ(lmtest::SilentButtons(w).join("\n"), "");
+  EXPECT_EQ(lmtest::ForeignTexts(w).join("\n"), "");  // every text in Italian, no column's name
+  // The bar under the thumbnails keeps every group whole in a window of a 1366 wide
+  // screen (it wraps) and of a 1920 wide one (one row).
+  for (const int width : {1100, 1900}) {
+    QWidget* sub = w->parentWidget() ? w->parentWidget() : w;
+    sub->resize(width, 700);
+    QCoreApplication::processEvents();
+    const QRect bar = w->Panel1->rect();
+    for (QWidget* g : {w->Panel2, w->PanelNumImg, w->PanelCart, w->PZone, w->PQR})
+      if (!g->isHidden()) EXPECT_TRUE(bar.contains(g->geometry())) << width << " " << g->objectName().toStdString();
+    EXPECT_EQ(w->Panel1->height() > 40, width < 1200) << width;
+  }
   // At most one: the command brings it to the front.
   dm->Action("ActionImmagine")->trigger();
   EXPECT_EQ(frame->area->subWindowList().size(), 1);
@@ -584,6 +600,7 @@ TEST_F(ImageArchive, StopAndCloseDuringADownload) {
 TEST_F(ImageArchive, StripControlImage) {
   TMainImgFrm* w = open();
   frame->resize(1200, 800);
+  QCoreApplication::processEvents();  // the bar under the thumbnails takes its rows first
   w->ImageEnMView->resize(560, 260);
   ASSERT_GE(w->ImageEnMView->thumbCount(), 4);
   TAddListInfo* a = w->SelectThumbFromID(1);
