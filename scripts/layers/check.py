@@ -249,26 +249,22 @@ class Build:
         target = self.pseudo(rel, here) if "$" in name else self.targets.get(name)
         if target is None or target.cmake != rel:
             return  # another folder's target: a fault of its own (check_build), not its include path
-        if cmd == "target_link_libraries":
-            public = True
-            for t, ln in toks[1:]:
-                if t in ("PUBLIC", "INTERFACE"):
-                    public = True
-                elif t == "PRIVATE":
-                    public = False
-                elif t not in KEYWORDS:
-                    target.links.append((t, ln, public))
-        elif cmd == "target_include_directories":
-            public = True
-            for t, ln in toks[1:]:
-                if t in ("PUBLIC", "INTERFACE"):
-                    public = True
-                elif t == "PRIVATE":
-                    public = False
-                elif t not in KEYWORDS:
-                    d = resolve_dir(t, here)
-                    if d:
-                        (target.public_dirs if public else target.private_dirs).append(d)
+        if cmd not in ("target_link_libraries", "target_include_directories"):
+            return
+        public = True
+        for t, ln in toks[1:]:
+            if t in ("PUBLIC", "INTERFACE"):
+                public = True
+            elif t == "PRIVATE":
+                public = False
+            elif t in KEYWORDS:
+                continue
+            elif cmd == "target_link_libraries":
+                target.links.append((t, ln, public))
+            else:
+                d = resolve_dir(t, here)
+                if d:
+                    (target.public_dirs if public else target.private_dirs).append(d)
 
     def dep(self, tok):
         m = re.fullmatch(r"\$<TARGET_NAME_IF_EXISTS:([^>]+)>", tok)
