@@ -42,7 +42,8 @@ TEST_F(SecretStoreTest, SealedValuesReadBackAndNeverShowTheClearText) {
                               QString(2000, QLatin1Char('t'))}) {
     const QString stored = secrets::Seal(clear);
     EXPECT_TRUE(secrets::IsSealed(stored)) << stored.toStdString();
-    EXPECT_FALSE(stored.contains(clear)) << stored.toStdString();
+    // A text of a letter or two may turn up in any base64 by chance.
+    if (clear.size() >= 4) EXPECT_FALSE(stored.contains(clear)) << stored.toStdString();
     EXPECT_NE(stored, secrets::Seal(clear));  // a fresh salt each time
     EXPECT_EQ(secrets::Open(stored), clear);
   }
