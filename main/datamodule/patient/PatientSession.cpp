@@ -12,6 +12,8 @@
 #include "Prompter.h"
 #include "dbNameUtils.h"
 
+#include <QThread>
+
 namespace {
 
 void logLine(const QString& text) { WriteLogLine(text, QStringLiteral("messaggi")); }
@@ -128,9 +130,12 @@ void TPatientSession::AcquireLock(db::Database* database, int patientCode) {
       logLine(QStringLiteral("Lock del paziente %1 non controllati: %2").arg(patientCode).arg(QString::fromUtf8(e.what())));
     }
   int others = 0;
-  // Two programs of one identity starting at once may both find no lock row and
-  // both insert it: the second meets the first's row, and its second call updates it.
-  for (int attempt = 0;; ++attempt) {
+  // Two programs of one identity starting at once meet each other's lock row: both
+  // find none and insert it (a key violation), or one replaces the row the other is
+  // replacing (an update conflict). The failed call is undone by itself; the next one,
+  // in a fresh snapshot, sees the other's row. A few calls, then the error stands.
+  constexpr int kLockAttempts = 20;
+  for (int attempt = 1;; ++attempt) {
     try {
       db::Query q(database, tr);
       q.setSQL(QStringLiteral("execute procedure PR_LOCKREC(:IDENTIFIER, :ID_AN, :EVENT, :PC)"));
@@ -143,8 +148,10 @@ void TPatientSession::AcquireLock(db::Database* database, int patientCode) {
       q.close();
       break;
     } catch (const db::Error& e) {
-      if (attempt > 0 || !db::isKeyViolation(e)) throw;  // the failed call itself is undone
-      logLine(QStringLiteral("Lock: riga di %1 appena scritta da un altro programma, riprovato").arg(identity));
+      if (attempt >= kLockAttempts || !(db::isKeyViolation(e) || db::isRowConflict(e))) throw;
+      logLine(QStringLiteral("Lock: riga di %1 scritta nello stesso momento da un altro programma, riprovato").arg(identity));
+      tr->commitRetaining();
+      QThread::msleep(10 * attempt);
     }
   }
   tr->commitRetaining();
