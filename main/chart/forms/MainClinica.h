@@ -152,6 +152,7 @@ private:
   void FormShow();
   void BuildChartPanel();
   void DefaultDockLayout();
+  void FitDefaultLayout();
   void BuildTreatmentsPanel();
   void BuildFolderList();
   QDockWidget* AddDock(const char* name, const char* caption, QWidget* content, Qt::DockWidgetArea area);
