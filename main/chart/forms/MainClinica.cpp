@@ -13,6 +13,7 @@
 #include <QLayout>
 #include <QScrollArea>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
@@ -452,7 +453,18 @@ void TMainClinica::DefaultDockLayout() {
 // diary and the chart has the middle to itself. The list keeps room for a dozen
 // rows where the chart leaves it that much.
 void TMainClinica::FitDefaultLayout() {
-  if (FLayouts && FLayouts->Applied()) return;  // a stored arrangement came in meanwhile
+  FFitPending = false;
+  FDefaultArrangement = false;
+  if ((FLayouts && FLayouts->Applied()) || FUserArranged) return;  // a stored or the user's arrangement
+  FDefaultArrangement = true;
+  FFittedSize = size();
+  // Back to the side panels between chart and list, the list under the chart.
+  setCorner(Qt::TopLeftCorner, Qt::TopDockWidgetArea);
+  setCorner(Qt::TopRightCorner, Qt::TopDockWidgetArea);
+  setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
+  setCorner(Qt::BottomRightCorner, Qt::BottomDockWidgetArea);
+  if (DockTer && dockWidgetArea(DockTer) != Qt::BottomDockWidgetArea) addDockWidget(Qt::BottomDockWidgetArea, DockTer);
+  if (QLayout* l = layout()) l->activate();
   resizeDocks({DockCart, DockNote}, {230, 280}, Qt::Horizontal);
   auto* scroll = findChild<QScrollArea*>(QStringLiteral("ScrollClin"));
   if (!DockClin || !DockTer || !scroll || GeneralMedicine() || DockClin->isHidden()) return;
@@ -483,6 +495,25 @@ void TMainClinica::FitDefaultLayout() {
   shows();
 }
 
+// A new size (the main window maximized after the chart opened) arranges the default
+// panels again; a press on a separator or on a panel's title ends that.
+void TMainClinica::resizeEvent(QResizeEvent* e) {
+  QMainWindow::resizeEvent(e);
+  if (!FDefaultArrangement || FUserArranged || FFitPending || size() == FFittedSize) return;
+  FFitPending = true;
+  QTimer::singleShot(0, this, [this] { FitDefaultLayout(); });
+}
+
+bool TMainClinica::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::MouseButtonPress) {
+    const QPoint at = static_cast<QMouseEvent*>(e)->position().toPoint();
+    auto* dock = qobject_cast<QDockWidget*>(o);
+    if ((o == this && !childAt(at)) || (dock && dock->widget() && at.y() < dock->widget()->geometry().top()))
+      FUserArranged = true;
+  }
+  return QMainWindow::eventFilter(o, e);
+}
+
 void TMainClinica::FormShow() {
   const bool general = GeneralMedicine();
   DefaultDockLayout();
@@ -506,7 +537,12 @@ void TMainClinica::FormShow() {
     FLayoutsLoaded = true;
     RebuildLayoutMenu();
     // Without a stored arrangement the default one is sized once the window has its size.
-    if (!FLayouts->Applied()) QTimer::singleShot(0, this, [this] { FitDefaultLayout(); });
+    if (!FLayouts->Applied()) {
+      installEventFilter(this);
+      for (QDockWidget* d : findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly)) d->installEventFilter(this);
+      FFitPending = true;
+      QTimer::singleShot(0, this, [this] { FitDefaultLayout(); });
+    }
   } catch (const std::exception& e) {
     ui::error(QString::fromUtf8(e.what()));
   }

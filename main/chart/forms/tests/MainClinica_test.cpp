@@ -10,6 +10,7 @@
 #include <QItemSelectionModel>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QTableView>
@@ -362,6 +363,29 @@ TEST_F(ChartWindow, DefaultLayoutShowsBothArchesAndAStoredOneWins) {
       EXPECT_LT(w->DockClin->geometry().bottom(), w->DockTer->geometry().top());
     }
   }
+  // Grown after it opened (the main window maximized later), the window is arranged
+  // again; once the user pressed on a separator, it keeps the user's arrangement.
+  TMainClinica* grown = chart();
+  frame->resize(QSize(1900, 1300) + around);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(grown->corner(Qt::TopLeftCorner), Qt::TopDockWidgetArea) << grown->width() << "x" << grown->height();
+  EXPECT_EQ(grown->dockWidgetArea(grown->DockTer), Qt::BottomDockWidgetArea);
+  EXPECT_GE(grown->findChild<QScrollArea*>("ScrollClin")->viewport()->height(),
+            grown->ClinDBTerList1->minimumSizeHint().height());
+  const QPoint separator(grown->DockClin->geometry().center().x(), grown->DockClin->geometry().bottom() + 2);
+  ASSERT_EQ(grown->childAt(separator), nullptr);
+  QMouseEvent press(QEvent::MouseButtonPress, separator, grown->mapToGlobal(separator), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(grown, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, separator, grown->mapToGlobal(separator), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(grown, &release);
+  frame->resize(QSize(1366, 500) + around);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(grown->corner(Qt::TopLeftCorner), Qt::TopDockWidgetArea);
+
   // A layout stored with the side panels between chart and list stays so on a short window.
   reopen({1900, 1300})->FLayouts->AddLayout("Mia");
   TMainClinica* w = reopen({1366, 500});
