@@ -290,6 +290,7 @@ void TWebClientPazPage::buildPag(QWidget* page) {
   ModelPag->setColumnLabel(QStringLiteral("data_pagamento"), QStringLiteral("Data"));
   ModelPag->setColumnLabel(QStringLiteral("tipo_pagamento"), QStringLiteral("Tipo Pag."));
   ModelPag->setColumnLabel(QStringLiteral("importo"), QStringLiteral("Importo"));
+  ModelPag->setColumnLabel(QStringLiteral("descrizione"), QStringLiteral("Descrizione"));
   ModelPag->setColumnLabel(QStringLiteral("medico"), QStringLiteral("Op"));
   GridPag = ListGrid(page, "GridPag", ModelPag);
   auto* data = new ui::DateEdit(page);

@@ -425,6 +425,8 @@ void TWebClientPazPage::buildApp(QWidget* page) {
   ModelApp = new TAppModel(kbmApp, this);
   ModelApp->setColumns({QStringLiteral("data_inizio"), QStringLiteral("data_inizio"), QStringLiteral("data_fine"),
                         QStringLiteral("Medico"), QStringLiteral("agenda"), QStringLiteral("tabella")});
+  ModelApp->setColumnLabel(QStringLiteral("agenda"), QStringLiteral("Agenda"));
+  ModelApp->setColumnLabel(QStringLiteral("tabella"), QStringLiteral("Tabella"));
   GridApp = ListGrid(page, "GridApp", ModelApp);
   EditAppInizio = new QDateTimeEdit(page);
   EditAppInizio->setObjectName(QStringLiteral("EditAppInizio"));

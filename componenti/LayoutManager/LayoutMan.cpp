@@ -203,9 +203,13 @@ bool TLayoutManager::applyStream(const QByteArray& stream) {
 
 void TLayoutManager::applyCurrent() {
   FLastError.clear();
+  FApplied = false;
   try {
     QByteArray stream;
-    if (readArrangement(FCurrentIndex, stream) && !applyStream(stream))
+    if (!readArrangement(FCurrentIndex, stream))
+      return;
+    FApplied = applyStream(stream);
+    if (!FApplied)
       FLastError = QStringLiteral("La visualizzazione \"%1\" è danneggiata: resta quella originale.").arg(CurrentLayout());
   } catch (const std::exception& e) {
     FLastError = QString::fromUtf8(e.what());

@@ -75,6 +75,9 @@ public:
   // Set when the stored arrangement of the layout applied last could not be
   // applied (the window kept its design layout); empty otherwise.
   QString LastError() const { return FLastError; }
+  // Whether the layout applied last had a stored arrangement that the window took
+  // (false when none was stored: the window keeps the arrangement it has).
+  bool Applied() const { return FApplied; }
 
   QString CConfIniFile = QStringLiteral("DocksClinic.ini");
   QString CFileDefPref;
@@ -132,4 +135,5 @@ private:
   TLayoutManagerStoreKind FStoreKind = TLayoutManagerStoreKind::dskNone;
   QString FStorePath;
   QString FLastError;
+  bool FApplied = false;
 };

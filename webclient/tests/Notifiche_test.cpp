@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "CommandWalk.h"
 #include "CloudFixture.h"
 #include "ControlImage.h"
 #include "DbFixtures.h"
@@ -269,6 +270,7 @@ TEST_F(NotificheWindow, ClearingDeletesByMessageAndType) {
       [&](TNotificheDlg& w) {
         EXPECT_EQ(w.pos(), QPoint(30, 40));
         EXPECT_FALSE(w.NoRows->isVisible());
+        EXPECT_EQ(lmtest::ForeignTexts(&w).join("\n"), "");  // every text Italian, no column's name
         // Newest first; the first row's patient is the one answered.
         EXPECT_EQ(w.DBText1->text(), "Anna Verdi");
         EXPECT_EQ(w.DSNotifiche->index(0, notifiche::TWebMsgModel::ColData).data().toString(), "12:00");

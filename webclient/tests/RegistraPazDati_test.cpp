@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTableView>
 
+#include "CommandWalk.h"
 #include "DataSetModel.h"
 #include "MemDataSet.h"
 #include "RegistraFixture.h"
@@ -37,6 +38,8 @@ protected:
     reply("/pazientes/view.json", R"({"codice":0,"dati":[{"nome":"Mario","cognome":"Rossi","id_web":"P1","id_account":0}]})");
     page->ActionRicerca->click();
   }
+  // A page as shown: every text Italian, no grid header a column's own name.
+  void italian(QWidget* shown = nullptr) { EXPECT_EQ(lmtest::ForeignTexts(shown ? shown : page).join("\n"), ""); }
   static double money(ds::DataSet* d, const char* f) { return d->fieldByName(QString::fromLatin1(f)).asFloat(); }
   static QString text(ds::DataSet* d, const char* f) { return d->fieldByName(QString::fromLatin1(f)).asString(); }
   QString file(const QString& name, qint64 size) {
@@ -66,6 +69,7 @@ TEST_F(PazDati, CyclesPaymentsAndTheBalance) {
   ds::MemDataSet* g = page->kbmPag;
   ASSERT_TRUE(c->active());
   ASSERT_EQ(c->recordCount(), 2);
+  italian();
   EXPECT_EQ(page->ComboBoxCart->count(), 2);
   EXPECT_EQ(page->ComboBoxCart->currentIndex(), 1);  // the last cycle
   EXPECT_EQ(text(c, "id_web"), "C2");
@@ -140,6 +144,7 @@ TEST_F(PazDati, DocumentsAppointmentsAndRecalls) {
   page->PageControlPaz->setCurrentWidget(page->TabDoc);
   ds::MemDataSet* d = page->kbmDoc;
   ASSERT_EQ(d->recordCount(), 1);
+  italian();
   EXPECT_EQ(d->fieldByName("data_documento").asDate(), QDate::currentDate());
   EXPECT_TRUE(text(d, "Lk_last_click").startsWith("Aperto il "));
 
@@ -166,6 +171,7 @@ TEST_F(PazDati, DocumentsAppointmentsAndRecalls) {
   page->PageControlPaz->setCurrentWidget(page->TabApp);
   ds::MemDataSet* a = page->kbmApp;
   ASSERT_EQ(a->recordCount(), 1);
+  italian();
   EXPECT_EQ(text(a, "note"), BrToLines("a<br>b"));
   route("/appuntamentos/add.json", [](const lmtest::FakeRequest&, const json::Object&) {
     return lmtest::FakeReply::json(R"({"codice":0,"response_message":"ok","dati":[{"id_web":"ANEW"}]})");
@@ -201,6 +207,7 @@ TEST_F(PazDati, DocumentsAppointmentsAndRecalls) {
   ds::MemDataSet* r = page->kbmRich;
   EXPECT_EQ(p.texts(), QStringList{QString::fromUtf8("'1,5' non è un numero intero valido")});
   ASSERT_EQ(r->recordCount(), 1);
+  italian();
   EXPECT_EQ(r->tag(), 0);
   EXPECT_FALSE(r->controlsDisabled());
   EXPECT_EQ(text(r, "motivo"), "Igiene professi");
@@ -222,6 +229,7 @@ TEST_F(PazDati, ChatAndPracticeMessages) {
   page->PageControlPaz->setCurrentWidget(page->TabChat);
   ds::MemDataSet& mess = DMWClient().kbmMess;
   ASSERT_EQ(mess.recordCount(), 1);
+  italian();
   EXPECT_EQ(text(&mess, "testo"), BrToLines("ciao<br>dottore"));
   page->MemoChat->setPlainText("a domani\nsaluti");
   page->CbNotificaLettura->setChecked(true);
@@ -241,6 +249,7 @@ TEST_F(PazDati, ChatAndPracticeMessages) {
   TWebClientMsgPage* m = dlg->PageMsg;
   dlg->PageControl->setCurrentWidget(m);
   ASSERT_EQ(mess.recordCount(), 3);
+  italian(m);
   EXPECT_EQ(text(&mess, "Paziente"), "Rossi Mario");
   EXPECT_FALSE(mess.fieldByName("letto").asBoolean());
   mess.next();
@@ -289,6 +298,7 @@ TEST_F(PazDati, PromotionsAndNews) {
   TWebClientPromoPage* promo = dlg->PagePromo;
   dlg->PageControl->setCurrentWidget(promo);
   ASSERT_EQ(promo->table->recordCount(), 2);
+  italian(promo);
   EXPECT_EQ(promo->Model->data(promo->Model->index(0, 0), Qt::ForegroundRole).value<QColor>(), QColor(Qt::gray));
   EXPECT_TRUE(promo->Model->data(promo->Model->index(1, 0), Qt::FontRole).value<QFont>().bold());
   promo->table->last();

@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include "CommandWalk.h"
 #include "FbDatabase.h"
 #include "FiscalCode.h"
 #include "MemDataSet.h"
@@ -54,6 +55,7 @@ TEST_F(Paz, ListingSearchingAndTheSecurityPassword) {
   page->ActionRicerca->click();
   EXPECT_EQ(page->kbmPaz->recordCount(), 3);
   EXPECT_EQ(page->LabelCount->text(), "3");
+  EXPECT_EQ(lmtest::ForeignTexts(page).join("\n"), "");  // every text Italian, no column's name
   EXPECT_FALSE(lastBody("/pazientes/index.json").has("stringa"));
   EXPECT_FALSE(lastBody("/pazientes/index.json").has("pwd_security"));
   EXPECT_EQ(page->kbmPaz->fieldByName("NomeCompleto").asString(), "Mario Rossi");

@@ -11,8 +11,10 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 
+#include "CommandWalk.h"
 #include "FtpTestServer.h"
 #include "MemDataSet.h"
 #include "RegistraFixture.h"
@@ -290,6 +292,7 @@ TEST_F(Studio, OfficesAreSentAtEachPost) {
   open();
   ds::MemDataSet& s = *dlg->kbmSedi;
   ASSERT_EQ(s.recordCount(), 1);
+  EXPECT_EQ(lmtest::ForeignTexts(dlg->GridSedi->parentWidget()).join("\n"), "");  // captions, not column names
   EXPECT_TRUE(cloud.requests("/sedes/add.json").isEmpty());  // loading sends nothing
   // a new office without coordinates gets the cloud's
   dlg->BtnSedeNuovo->click();
@@ -349,6 +352,7 @@ TEST_F(Studio, StaffRowsAreSentByTheirState) {
   open();
   ds::MemDataSet& st = *dlg->kbmStaff;
   ASSERT_EQ(st.recordCount(), 1);
+  EXPECT_EQ(lmtest::ForeignTexts(dlg->GridStaff->parentWidget()).join("\n"), "");
   EXPECT_EQ(st.fieldByName("biografia").asString(), "Laurea\r\n2010");
   // saving the page sends nothing of rows loaded and not edited
   dlg->Cognome->setText("X");

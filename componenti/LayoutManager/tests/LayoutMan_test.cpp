@@ -105,6 +105,7 @@ TEST_F(lmlayout_LayoutMan, ListAndArrangementsSurviveInFiles) {
   m->LoadLayouts();
   EXPECT_EQ(m->LayoutNames(), QStringList({"Uno", "Due"}));
   EXPECT_EQ(win.areaB(), Qt::RightDockWidgetArea);
+  EXPECT_TRUE(m->Applied());
   m->SetCurrentLayout("Due");
   EXPECT_EQ(win.areaB(), Qt::BottomDockWidgetArea);
   EXPECT_TRUE(win.a->isHidden());
@@ -127,6 +128,7 @@ TEST_F(lmlayout_LayoutMan, DamagedStoresLeaveTheWindowAsItIs) {
   f.close();
   m->LoadCurrentLayout();
   EXPECT_EQ(win.areaB(), Qt::RightDockWidgetArea);
+  EXPECT_FALSE(m->Applied());
 
   // A list with a missing layout file name: nothing loaded, no error.
   settings::IniFile ini(m_prog.file("OD_DocksClinic.ini"));
@@ -206,6 +208,7 @@ TEST_F(lmlayout_LayoutMan, RegistryModeWithoutListFileLoadsNothingSilently) {
   m->SetStorePath("\\software\\quor software\\lumetra\\Gen_Docks");
   m->LoadLayouts();
   EXPECT_EQ(m->Count(), 0);
+  EXPECT_FALSE(m->Applied());  // nothing stored: the window keeps its own arrangement
   EXPECT_EQ(m->StoreKind(), TLayoutManagerStoreKind::dskRegistry);
   win.arrange(1);
   m->AddLayout("Generale");

@@ -10,10 +10,13 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QScrollArea>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 
@@ -434,17 +437,81 @@ void TMainClinica::showEvent(QShowEvent* e) {
 }
 
 // The arrangement before any stored layout: the side panels as tabs on the left,
-// the diary on the right, the chart on top and the treatments list under it with
-// room for a dozen rows.
+// the diary on the right, the chart on top and the treatments list under it.
+// FitDefaultLayout sizes it once the window has its size.
 void TMainClinica::DefaultDockLayout() {
   for (QDockWidget* d : {DockAn, DockPalette, DockFoto, DockImmagini, DockReferti, DockFamiglia, DockReg, DockFirme})
     if (d && DockCart) tabifyDockWidget(DockCart, d);
   if (DockCart) DockCart->raise();
-  if (DockCart && DockNote) resizeDocks({DockCart, DockNote}, {230, 280}, Qt::Horizontal);
-  if (DockClin && DockTer && !GeneralMedicine()) {
-    const int list = qMax(280, height() * 2 / 5);
-    resizeDocks({DockClin, DockTer}, {qMax(200, height() - list), list}, Qt::Vertical);
+}
+
+// The chart's panel shows both arches whole at the chart's smallest scale. Where the
+// side panels between the chart and the treatments list leave it less, they go
+// beside them with the diary (the side panels and the diary take the window's whole
+// height, the chart and the list share the middle: a 1920x1080 screen); where the
+// list under the chart still leaves it less (1366x768), the list goes above the
+// diary and the chart has the middle to itself. The list keeps room for a dozen
+// rows where the chart leaves it that much.
+void TMainClinica::FitDefaultLayout() {
+  FFitPending = false;
+  FDefaultArrangement = false;
+  if ((FLayouts && FLayouts->Applied()) || FUserArranged) return;  // a stored or the user's arrangement
+  FDefaultArrangement = true;
+  FFittedSize = size();
+  // Back to the side panels between chart and list, the list under the chart.
+  setCorner(Qt::TopLeftCorner, Qt::TopDockWidgetArea);
+  setCorner(Qt::TopRightCorner, Qt::TopDockWidgetArea);
+  setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
+  setCorner(Qt::BottomRightCorner, Qt::BottomDockWidgetArea);
+  if (DockTer && dockWidgetArea(DockTer) != Qt::BottomDockWidgetArea) addDockWidget(Qt::BottomDockWidgetArea, DockTer);
+  if (QLayout* l = layout()) l->activate();
+  resizeDocks({DockCart, DockNote}, {230, 280}, Qt::Horizontal);
+  auto* scroll = findChild<QScrollArea*>(QStringLiteral("ScrollClin"));
+  if (!DockClin || !DockTer || !scroll || GeneralMedicine() || DockClin->isHidden()) return;
+  const int picture = ClinDBTerList1->minimumSizeHint().height();
+  auto shows = [this, scroll, picture] {
+    if (QLayout* l = layout()) l->activate();
+    return scroll->viewport()->height() >= picture;
+  };
+  // The chart's panel for the whole picture: the picture with the panel's title and toolbar.
+  auto need = [this, scroll, picture] { return DockClin->height() - scroll->viewport()->height() + picture; };
+  const int list = qMax(280, height() * 2 / 5);
+  resizeDocks({DockClin, DockTer}, {qMax(need(), height() - list), list}, Qt::Vertical);
+  if (shows()) return;
+  setCorner(Qt::TopLeftCorner, Qt::LeftDockWidgetArea);
+  setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+  setCorner(Qt::TopRightCorner, Qt::RightDockWidgetArea);
+  setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+  shows();
+  resizeDocks({DockCart, DockNote}, {230, 280}, Qt::Horizontal);
+  const int both = DockClin->height() + DockTer->height();
+  const int chart = qMax(need(), both - list);
+  resizeDocks({DockClin, DockTer}, {chart, qMax(1, both - chart)}, Qt::Vertical);
+  if (shows()) return;
+  addDockWidget(Qt::RightDockWidgetArea, DockTer);
+  splitDockWidget(DockTer, DockNote, Qt::Vertical);
+  shows();
+  resizeDocks({DockCart, DockTer}, {230, width() * 3 / 10}, Qt::Horizontal);
+  shows();
+}
+
+// A new size (the main window maximized after the chart opened) arranges the default
+// panels again; a press on a separator or on a panel's title ends that.
+void TMainClinica::resizeEvent(QResizeEvent* e) {
+  QMainWindow::resizeEvent(e);
+  if (!FDefaultArrangement || FUserArranged || FFitPending || size() == FFittedSize) return;
+  FFitPending = true;
+  QTimer::singleShot(0, this, [this] { FitDefaultLayout(); });
+}
+
+bool TMainClinica::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::MouseButtonPress) {
+    const QPoint at = static_cast<QMouseEvent*>(e)->position().toPoint();
+    auto* dock = qobject_cast<QDockWidget*>(o);
+    if ((o == this && !childAt(at)) || (dock && dock->widget() && at.y() < dock->widget()->geometry().top()))
+      FUserArranged = true;
   }
+  return QMainWindow::eventFilter(o, e);
 }
 
 void TMainClinica::FormShow() {
@@ -469,6 +536,13 @@ void TMainClinica::FormShow() {
     FLayouts->LoadLayouts();
     FLayoutsLoaded = true;
     RebuildLayoutMenu();
+    // Without a stored arrangement the default one is sized once the window has its size.
+    if (!FLayouts->Applied()) {
+      installEventFilter(this);
+      for (QDockWidget* d : findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly)) d->installEventFilter(this);
+      FFitPending = true;
+      QTimer::singleShot(0, this, [this] { FitDefaultLayout(); });
+    }
   } catch (const std::exception& e) {
     ui::error(QString::fromUtf8(e.what()));
   }

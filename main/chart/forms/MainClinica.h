@@ -144,6 +144,8 @@ public:
 
 protected:
   void showEvent(QShowEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
   bool event(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
@@ -152,6 +154,11 @@ private:
   void FormShow();
   void BuildChartPanel();
   void DefaultDockLayout();
+  void FitDefaultLayout();
+  // The default arrangement follows the window's size until the user moves a panel
+  // or a separator, or a stored layout comes in.
+  bool FDefaultArrangement = false, FUserArranged = false, FFitPending = false;
+  QSize FFittedSize;
   void BuildTreatmentsPanel();
   void BuildFolderList();
   QDockWidget* AddDock(const char* name, const char* caption, QWidget* content, Qt::DockWidgetArea area);

@@ -10,6 +10,8 @@
 #include <QItemSelectionModel>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QTableView>
 #include <QTextEdit>
@@ -29,6 +31,7 @@
 #include "DentalChartAdapter.h"
 #include "DocumentWindows.h"
 #include "FbDatabase.h"
+#include "LayoutMan.h"
 #include "LMCommon.h"
 #include "MainClinica.h"
 #include "MainMessages.h"
@@ -310,6 +313,87 @@ TEST_F(ChartWindow, HostToolbarsAndChartToggles) {
   EXPECT_EQ(testMdiFrm, nullptr);
   dm->UpdateActionStates();
   EXPECT_FALSE(dm->Action("WinFamiglia")->isVisible());
+}
+
+// The arrangement a new installation starts with, by the window's size: the chart's
+// panel shows both arches whole at the chart's smallest scale. A tall window keeps
+// the side panels between the chart and the list; a 1366x768 screen (the chart window
+// about 590 pixels high) puts them beside the chart and the list; with a taskbar and
+// a title bar (500) the list goes above the diary too. A stored layout comes back as
+// it was stored.
+TEST_F(ChartWindow, DefaultLayoutShowsBothArchesAndAStoredOneWins) {
+  open();
+  ASSERT_TRUE(chart());
+  // The frame around the chart window (the host's toolbars).
+  const QSize around = frame->size() - chart()->size();
+  auto reopen = [&](QSize window) {
+    if (QWidget* sub = host() ? host()->parentWidget() : nullptr) sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    frame->resize(window + around);
+    QCoreApplication::processEvents();
+    dm->Action("ActionCartellaClinica")->trigger();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    TMainClinica* w = chart();
+    EXPECT_TRUE(w && w->height() <= window.height()) << (w ? w->height() : 0);
+    return w;
+  };
+  enum Kind { Between, Beside, ListRight };
+  const std::pair<QSize, Kind> cases[] = {{{1900, 1300}, Between}, {{1366, 590}, Beside}, {{1366, 500}, ListRight}};
+  for (const auto& [size, kind] : cases) {
+    TMainClinica* w = reopen(size);
+    ASSERT_TRUE(w);
+    SCOPED_TRACE(w->height());
+    const QSize picture = w->ClinDBTerList1->minimumSizeHint();
+    const QWidget* shown = w->findChild<QScrollArea*>("ScrollClin")->viewport();
+    EXPECT_GE(shown->height(), picture.height());
+    EXPECT_GE(shown->width(), picture.width());
+    EXPECT_EQ(w->corner(Qt::TopLeftCorner), kind == Between ? Qt::TopDockWidgetArea : Qt::LeftDockWidgetArea);
+    // Every panel at hand: the side panels, the list and the diary docked, the list with rows.
+    for (QDockWidget* d : {w->DockCart, w->DockNote, w->DockTer}) {
+      EXPECT_TRUE(d->isVisible() && !d->isFloating()) << d->objectName().toStdString();
+      EXPECT_GE(d->width(), 200) << d->objectName().toStdString();
+    }
+    EXPECT_GE(w->DockTer->height(), 100);
+    EXPECT_EQ(w->DockCart->geometry().top() > w->DockClin->geometry().bottom(), kind == Between);
+    if (kind == ListRight) {
+      EXPECT_EQ(w->dockWidgetArea(w->DockTer), Qt::RightDockWidgetArea);
+      EXPECT_LT(w->DockTer->geometry().bottom(), w->DockNote->geometry().top());
+    } else {
+      EXPECT_LT(w->DockClin->geometry().bottom(), w->DockTer->geometry().top());
+    }
+  }
+  // Grown after it opened (the main window maximized later), the window is arranged
+  // again; once the user pressed on a separator, it keeps the user's arrangement.
+  TMainClinica* grown = chart();
+  frame->resize(QSize(1900, 1300) + around);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(grown->corner(Qt::TopLeftCorner), Qt::TopDockWidgetArea) << grown->width() << "x" << grown->height();
+  EXPECT_EQ(grown->dockWidgetArea(grown->DockTer), Qt::BottomDockWidgetArea);
+  EXPECT_GE(grown->findChild<QScrollArea*>("ScrollClin")->viewport()->height(),
+            grown->ClinDBTerList1->minimumSizeHint().height());
+  const QPoint separator(grown->DockClin->geometry().center().x(), grown->DockClin->geometry().bottom() + 2);
+  ASSERT_EQ(grown->childAt(separator), nullptr);
+  QMouseEvent press(QEvent::MouseButtonPress, separator, grown->mapToGlobal(separator), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(grown, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, separator, grown->mapToGlobal(separator), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(grown, &release);
+  frame->resize(QSize(1366, 500) + around);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(grown->corner(Qt::TopLeftCorner), Qt::TopDockWidgetArea);
+
+  // A layout stored with the side panels between chart and list stays so on a short window.
+  reopen({1900, 1300})->FLayouts->AddLayout("Mia");
+  TMainClinica* w = reopen({1366, 500});
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->FLayouts->CurrentLayout(), "Mia");
+  EXPECT_EQ(w->corner(Qt::TopLeftCorner), Qt::TopDockWidgetArea);
+  EXPECT_EQ(w->dockWidgetArea(w->DockTer), Qt::BottomDockWidgetArea);
+  EXPECT_GT(w->DockCart->geometry().top(), w->DockClin->geometry().bottom());
 }
 
 // The host passes 1024..2125 but 1034 to its form; replacing the form frees it and

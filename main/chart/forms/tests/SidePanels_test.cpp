@@ -199,13 +199,9 @@ TEST_F(ChartWindow, EveryPanelOnAFixedPatient) {
     }
     d->defaultTransaction()->commit();
   }
-  open();
+  open([&] { frame->resize(1700, 1200); });  // the window's first arrangement made at its size
   TMainClinica* w = chart();
   ASSERT_TRUE(w);
-  frame->resize(1700, 1200);
-  if (QWidget* sub = host() ? host()->parentWidget() : nullptr) sub->resize(1650, 1150);  // the host's MDI frame
-  w->resize(1600, 1100);
-  w->show();
   // The side panels side by side: four on the left, four on the right.
   const QList<QDockWidget*> left{w->DockAn, w->DockFoto, w->DockFamiglia, w->DockReg};
   const QList<QDockWidget*> right{w->DockImmagini, w->DockReferti, w->DockFirme, w->DockNote};
