@@ -166,7 +166,7 @@ void TEsteticaFarmacoImportDlg::ImportaClick() {
 TEsteticaImportadaGdbDlg::TEsteticaImportadaGdbDlg(QWidget* parent, TEsteticaPrescrDlg* prescr)
     : QDialog(parent), FPrescr(prescr) {
   setObjectName(QStringLiteral("EsteticaImportadaGdbDlg"));
-  setWindowTitle(QStringLiteral("Dialog"));
+  setWindowTitle(QStringLiteral("Importa da un altro database"));
   resize(760, 480);
   auto* v = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;

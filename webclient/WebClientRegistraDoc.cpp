@@ -134,7 +134,7 @@ public:
 
 TDateSelectDlg::TDateSelectDlg(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("DateSelectDlg"));
-  setWindowTitle(QStringLiteral("Dialog"));
+  setWindowTitle(QStringLiteral("Cancella periodo"));
   Dal = new QDateEdit(QDate::currentDate(), this);
   Dal->setObjectName(QStringLiteral("Dal"));
   Dal->setCalendarPopup(true);

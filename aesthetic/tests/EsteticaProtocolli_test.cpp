@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "CommandWalk.h"
 #include "DMShared.h"
 #include "DataSetModel.h"
 #include "EsteticaDialogs.h"
@@ -308,6 +309,7 @@ TEST_F(EsteticaCatalogo, DatabaseImportCopiesByNameAndBindsTheType) {
     cfg("update or insert into FARM_PREF (ID_FARM_PREF, ID_RICETTA_PREF, SNOMECOMM, ID_PATOLOGIA, LISTAFARM) values "
         "(5, 0, 'Vecchio', 4, 'Viso') matching (ID_FARM_PREF, ID_RICETTA_PREF)");
     TEsteticaImportadaGdbDlg dlg(&c, prescr);
+    EXPECT_EQ(lmtest::ForeignTexts(&dlg).join("\n"), "");  // an Italian title
     dlg.lista = "Viso";
     dlg.EditTipo->setText(k.tipo);
     dlg.CheckCancella->setChecked(k.cancella);

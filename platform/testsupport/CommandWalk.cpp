@@ -147,7 +147,7 @@ bool englishCaption(const QString& text) {
           "Exit", "Quit", "Options", "Settings", "Select", "Select All", "Browse", "Add", "Remove", "Insert", "Copy",
           "Paste", "Cut", "Undo", "Redo", "Clear", "Back", "Next", "Previous", "Finish", "Send", "Connect", "Name",
           "Description", "Error", "Warning", "Abort", "Retry", "Ignore", "Load", "Update", "Left", "Right",
-          "Color", "Size", "Bullets", "Numbering", "Date", "Time", "Notes", "Address", "Phone", "Close All"})
+          "Color", "Size", "Bullets", "Numbering", "Date", "Time", "Notes", "Address", "Phone", "Close All", "Dialog", "Form"})
       s.insert(QString::fromLatin1(w).toLower());
     return s;
   }();

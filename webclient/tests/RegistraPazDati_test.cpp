@@ -187,7 +187,8 @@ TEST_F(PazDati, DocumentsAppointmentsAndRecalls) {
 
   // Deleting a period from 1 to 1 March sends the 1st and the 2nd.
   reply("/appuntamentos/cancella_periodo.json", R"({"codice":0})");
-  whenShown<TDateSelectDlg>([](TDateSelectDlg* period) {
+  whenShown<TDateSelectDlg>([this](TDateSelectDlg* period) {
+    italian(period);
     period->Dal->setDate(QDate(2025, 3, 1));
     period->Al->setDate(QDate(2025, 3, 1));
     period->Agenda->setText("AGENDA1");
