@@ -11,6 +11,7 @@
 #include <QToolTip>
 #include <cmath>
 
+#include "AgBooking.h"
 #include "AgendaConfig.h"
 #include "AgGridPaint.h"
 #include "AgMain.h"
@@ -398,16 +399,10 @@ void TAgAbs::SvuotaCella(int n) {
 bool TAgAbs::VerificaSlotLiberi(int count) {
   if (count <= 0) return true;
   const int n = FocusedTag();
-  const int row = CurrentRow();
-  const int rows = kbmMemTable1.recordCount();
-  for (int i = 1; i <= count; ++i) {
-    if (row + i >= rows || !CellText(row + i, n).isEmpty()) {
-      ui::warning(QStringLiteral("Tempo non disponibile per un appuntamento di %1 minuti")
-                      .arg(int((count + 1) * IntervalloMinuti())));
-      return false;
-    }
-  }
-  return true;
+  const auto empty = [this, n](int r) { return CellText(r, n).isEmpty(); };
+  if (agenda::FreeRowsAfter(CurrentRow(), kbmMemTable1.recordCount(), empty) >= count) return true;
+  ui::warning(QStringLiteral("Tempo non disponibile per un appuntamento di %1 minuti").arg(int((count + 1) * IntervalloMinuti())));
+  return false;
 }
 
 void TAgAbs::VerificaSovrapposizione(ds::DataSet& dataset, int /*n*/) {
@@ -474,11 +469,7 @@ QString TAgAbs::OperatoreAttivita(int row) const {
   const size_t a = size_t(DM1->CurFocusedAbsAg);
   const int wd = CurDataEdit.dayOfWeek() - 1;
   if (a >= DM1->NumeriAttivita.size() || row < 0 || size_t(row) >= DM1->NumeriAttivita[a].size() || wd < 0) return QString();
-  const int num = DM1->NumeriAttivita[a][size_t(row)][size_t(wd)];
-  if (num == 0) return QString();
-  for (const QString& l : DM1->listAttOP)
-    if (l.section(QLatin1Char('='), 0, 0).toInt() == num) return l.section(QLatin1Char('='), 1);
-  return QString();
+  return agenda::ActivityOperator(DM1->NumeriAttivita[a][size_t(row)][size_t(wd)], DM1->listAttOP);
 }
 
 void TAgAbs::ModificaAppuntamento() {
@@ -522,8 +513,7 @@ void TAgAbs::ModificaAppuntamento() {
   }
   IsEdit = true;
   if (cxDBGrid) cxDBGrid->setUpdatesEnabled(false);
-  int free = 0;
-  for (int r = row + 1; r < kbmMemTable1.recordCount() && CellText(r, n).isEmpty(); ++r) ++free;
+  const int free = agenda::FreeRowsAfter(row, kbmMemTable1.recordCount(), [this, n](int r) { return CellText(r, n).isEmpty(); });
   dlg.Finterv = IntervalloMinuti() / 1440.0;
   dlg.oraIn = OraRiga(row);
   dlg.LabelAg->setText(DM1->dxOrari.fieldByName(QStringLiteral("Agenda")).asString());
@@ -536,17 +526,18 @@ void TAgAbs::ModificaAppuntamento() {
     d->fieldByName(QStringLiteral("DATA")).setAsDate(CurDataEdit);
     d->fieldByName(QStringLiteral("ORA")).setAsTime(OraRiga(row));
     d->fieldByName(QStringLiteral("TEMPO")).setAsInteger(0);
-    QString op;
-    if (DM1->AgOpLoggato && !DM1->FOpLogged.isEmpty())
-      op = DM1->FOpLogged;
-    else if (DM1->MostraOp && DM1->indexCurOp > 0 && DM1->indexCurOp - 1 < DM1->listOp.size())
-      op = DM1->listOp[DM1->indexCurOp - 1].section(QLatin1Char('='), 0, 0);
-    d->fieldByName(QStringLiteral("COLORE")).setAsInteger(DM1->AttAssColore ? cellColour.toInt() : 0);
-    if (!cellColour.isNull()) {
-      const QString actOp = OperatoreAttivita(row);
-      if (!actOp.isEmpty()) op = actOp;
-    }
-    if (!op.isEmpty()) d->fieldByName(QStringLiteral("OP")).setAsString(op.left(2));
+    agenda::TBookingContext ctx;
+    ctx.operatorFromLogin = DM1->AgOpLoggato;
+    ctx.loggedOperator = DM1->FOpLogged;
+    ctx.showOperators = DM1->MostraOp;
+    ctx.currentOperator = DM1->indexCurOp;
+    ctx.operators = DM1->listOp;
+    ctx.colourFromActivity = DM1->AttAssColore;
+    ctx.cellColour = cellColour;
+    if (!cellColour.isNull()) ctx.activityOperator = OperatoreAttivita(row);
+    const agenda::TBookingDefaults b = agenda::NewBookingDefaults(ctx);
+    d->fieldByName(QStringLiteral("COLORE")).setAsInteger(b.colour);
+    if (!b.op.isEmpty()) d->fieldByName(QStringLiteral("OP")).setAsString(b.op);
   }
   dlg.ImpostaMassimoTempo(free);
   dlg.SetColoreCampione(cellColour.isNull() ? d->fieldByName(QStringLiteral("COLORE")).asInteger() : cellColour.toInt());

@@ -12,7 +12,7 @@
 #include <QTableView>
 #include <cstdlib>
 
-#include "DMCltReport.h"
+#include "reports/ReportStore.h"
 #include "DataSet.h"
 #include "DatiGenForm.h"
 #include "UserRegistry.h"

@@ -14,7 +14,6 @@
 #include <QMenu>
 #include <QPointer>
 
-#include "DMCltReport.h"
 #include "DMTableSql.h"
 #include "DatiGenForm.h"
 #include "FbDatabase.h"

@@ -8,12 +8,10 @@
 #include <QString>
 
 #include "IpcTypes.h"
+#include "reports/ReportStore.h"
 
 class QObject;
 class TDMClt;
-namespace reports {
-class TReportStore;
-}
 
 // The data module's templates (IBStampe) as a store of the group tipoStampe.
 reports::TReportStore& ReportStoreOf(TDMClt& dm);
@@ -34,9 +32,6 @@ ipc::HWND OwnerWindowOf(const QObject* object);
 // reports back (MsgAttivaReport); without a main window the main form. post:
 // posted instead of sent.
 void RefreshReports(TDMClt& dm, bool post = false);
-
-// Per-user key of the last template chosen in a group ("Report" under it).
-QString ReportMemoryKey(const QString& group);  // "\software\quor software\lumetra\Stampe\" + group
 
 // IDTIPO of the document row a print of that group leaves.
 QString DocumentKindCode(const QString& group);

@@ -14,10 +14,6 @@ ipc::HWND OwnerWindowOf(const QObject* object) {
   return 0;
 }
 
-QString ReportMemoryKey(const QString& group) {
-  return QStringLiteral("\\software\\quor software\\lumetra\\Stampe\\") + group;
-}
-
 QString DocumentKindCode(const QString& group) {
   if (group == QLatin1String("Referti")) return QStringLiteral("7");
   if (group == QLatin1String("Lettere")) return QStringLiteral("0");

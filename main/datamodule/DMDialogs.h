@@ -1,7 +1,7 @@
 #pragma once
 // The dialogs the data module opens, reached without their headers. Each
 // subsystem that builds one of these windows fills its entry when the program
-// starts (RegisterSearchDialogs() of main/foundation/search, RegisterRegistryDialogs()
+// starts (RegisterSearchDialogs() of main/search, RegisterRegistryDialogs()
 // of main/registry, ...); the data module only calls the entry. Every entry is
 // filled before the data module is made (main/main.cpp).
 //
@@ -528,7 +528,7 @@ struct TDMDialogs {
   // (end of chart core dialogs)
 
 
-  // Archive-file dialogs (registered by main/foundation/admin).
+  // Archive-file dialogs (registered by main/admin).
   std::function<bool(TDatabaseDlgData&)> OpenDatabase;   // TOpenDatabaseDlg "Database"
   std::function<bool(TDatabaseDlgData&)> CreaDatabase;   // TCreaDatabaseDlg "Crea Database"
   // "Apri Breve": the command (trimmed) and the two boxes; true on OK with a command.

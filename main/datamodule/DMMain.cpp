@@ -14,6 +14,7 @@
 #include "IniFile.h"
 #include "LMCommon.h"
 #include "Session.h"
+#include "UserDataFolder.h"
 #include "UserRegistry.h"
 #include "dbNameUtils.h"
 
@@ -49,7 +50,6 @@ QString LockIdentifier;
 namespace {
 
 bool g_started = false;
-QString g_userDataFolder;
 
 quint16 reg(const char* name) { return quint16(ipc::RegisterWindowMessage(QString::fromLatin1(name))); }
 
@@ -87,11 +87,6 @@ void* DelayLoadEntry(const QString& fileName, const char* entry) {
     throw lm::Error(QStringLiteral("Funzione %1 non trovata in %2: %3")
                         .arg(QString::fromLatin1(entry), t->path, t->library->errorString()));
   return fn;
-}
-
-QString GetUserDataFolder() {
-  if (!g_userDataFolder.isEmpty()) return g_userDataFolder;
-  return settings::userDataFolder() + QStringLiteral("/Quor Software/Lumetra");
 }
 
 QString GetWindowsUserName() {
@@ -183,9 +178,8 @@ void UnitStartup() {
   AcqSaveToJpeg = true;
   AcqImportInCorso = false;
 
-  g_userDataFolder.clear();
-  g_userDataFolder = GetUserDataFolder();
-  QDir().mkpath(g_userDataFolder);  // a failure is reported by the first writer
+  CacheUserDataFolder();
+  QDir().mkpath(GetUserDataFolder());  // a failure is reported by the first writer
 
   HomonymSearchLock = new QRecursiveMutex;
 }
@@ -195,7 +189,7 @@ void UnitShutdown() {
   g_started = false;
   delete HomonymSearchLock;
   HomonymSearchLock = nullptr;
-  g_userDataFolder.clear();
+  ForgetUserDataFolder();
   delete DocumentUploadLock;
   DocumentUploadLock = nullptr;
   delete CloudCallLock;

@@ -18,6 +18,9 @@ exits 1 when there is any.
   among folders (folders of one layer may use each other, but not both ways round).
 - `allow FROM -> TO  # reason` lines of the table accept the arrows from the files under
   FROM to the folder TO; an allow line no arrow needs is a fault (drop it).
+- `forbid FROM -> TO  # reason` lines keep the files under FROM off the folders under TO
+  even where the layers would let them (a program above the windows it borrows never
+  names the main program's data module itself); test code may still use TO's test kits.
 """
 import os
 import re
@@ -34,19 +37,22 @@ SKIP_DIRS = {"scripts", "cmake"}
 class Table:
     def __init__(self, path):
         self.path = path
-        self.layers, self.allowed, self.faults = {}, [], []
+        self.layers, self.allowed, self.forbidden, self.faults = {}, [], [], []
         for n, line in enumerate(open(path, encoding="utf-8"), 1):
             text, _, reason = line.partition("#")
             words = text.split()
             if not words:
                 continue
-            if words[0] == "allow":
+            if words[0] in ("allow", "forbid"):
+                kind = words[0]
                 if len(words) != 4 or words[2] != "->":
-                    self.faults.append(f"{path}:{n}: an allow line reads \"allow FROM -> TO  # reason\"")
+                    self.faults.append(f"{path}:{n}: a{'n' if kind == 'allow' else ''} {kind} line reads \"{kind} FROM -> TO  # reason\"")
                 elif not reason.strip():
-                    self.faults.append(f"{path}:{n}: allow {words[1]} -> {words[3]} gives no reason")
-                else:
+                    self.faults.append(f"{path}:{n}: {kind} {words[1]} -> {words[3]} gives no reason")
+                elif kind == "allow":
                     self.allowed.append([words[1].rstrip("/"), words[3].rstrip("/"), n, False])
+                else:
+                    self.forbidden.append((words[1].rstrip("/"), words[3].rstrip("/"), n))
             elif len(words) == 2 and words[0].isdigit():
                 if words[1] in self.layers:
                     self.faults.append(f"{path}:{n}: {words[1]} listed twice")
@@ -56,6 +62,9 @@ class Table:
         for a in self.allowed:
             if a[1] not in self.layers:
                 self.faults.append(f"{path}:{a[2]}: allow {a[0]} -> {a[1]}: {a[1]} is not a listed folder")
+        for src, to, n in self.forbidden:
+            if to not in self.layers:
+                self.faults.append(f"{path}:{n}: forbid {src} -> {to}: {to} is not a listed folder")
 
     def folder(self, rel):
         """The listed folder a path belongs to (its longest listed prefix), or None."""
@@ -64,6 +73,13 @@ class Table:
             key = "/".join(parts[:i])
             if key in self.layers:
                 return key
+        return None
+
+    def forbids(self, src, to):
+        """The forbid line that keeps the files under its FROM off the folders under its TO."""
+        for f in self.forbidden:
+            if (src == f[0] or src.startswith(f[0] + "/")) and (to == f[1] or to.startswith(f[1] + "/")):
+                return f
         return None
 
     def allows(self, src, to):
@@ -333,6 +349,10 @@ class Check:
     def arrow(self, src, dst, test_code, dst_test, where, what):
         a, b = self.table.folder(src), self.table.folder(dst)
         if a is None or b is None or a == b:
+            return
+        rule = self.table.forbids(src, b)
+        if rule and not dst_test:
+            self.faults.append(f"{where}: {what}: {rule[0]} never uses {rule[1]} ({self.table.path}:{rule[2]})")
             return
         if self.table.allows(src, b):
             return

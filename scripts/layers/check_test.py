@@ -20,6 +20,7 @@ TABLE = """\
 50 main/mainwindow
 60 main
 allow main/datamodule/tests -> main/billing  # end-to-end tests; a folder of their own removes it
+forbid stock -> main/datamodule  # a program of its own, on the shared services
 """
 
 CLEAN = {
@@ -78,6 +79,9 @@ CASES = {
     "a link up": (
         {"main/foundation/CMakeLists.txt": "lm_folder(lmfoundation\n  LIBS lmui\n       lmdatamodule)\n"},
         "main/foundation/CMakeLists.txt:3: links lmdatamodule: main/foundation (layer 20) uses main/datamodule (layer 30)"),
+    "a program names the data module the layers would let it use": (
+        {"stock/Scorte.cpp": '#include "TMoney.h"\n'},
+        'stock/Scorte.cpp:1: includes "TMoney.h": stock never uses main/datamodule (layers.txt:13)'),
     "a folder edits another folder's test target": (
         {"stock/CMakeLists.txt": CLEAN["stock/CMakeLists.txt"] + "add_dependencies(lmdatamodule_Money_test LMMagaz)\n"},
         "stock/CMakeLists.txt:4: makes wait lmdatamodule_Money_test, a target of main/datamodule/CMakeLists.txt"),

@@ -38,20 +38,17 @@
 #include "PatientListActions.h"
 #include "PrimaNota.h"
 #include "RegMovimenti.h"
-#include "RiepFixture.h"
+#include "RiepScreensFixture.h"
 #include "Window.h"
 
 using namespace cashtest;
 
 namespace {
 
-class CashScreensTest : public rieptest::RiepTest {
+class CashScreensTest : public rieptest::RiepScreensTest {
 protected:
-  std::unique_ptr<TLMRiepMain> w;
-  TDatiGenForm* form = nullptr;
-
   void SetUp() override {
-    RiepTest::SetUp();
+    RiepScreensTest::SetUp();
     RegisterCashScreens();
     cfg("delete from CASSA_BANCHE");
     cfg("insert into CASSA_BANCHE (SIGLA, DESCRIZIONE) values ('B1', 'Banca uno')");
@@ -60,20 +57,10 @@ protected:
     cfg("insert into SALDI (SIGLA, ANNO, IMPORTO) values ('B1', 2026, 1000)");
   }
   void TearDown() override {
-    w.reset();
-    for (int t : {1, 3, 9}) RegisterRiepScreen(t, nullptr);
-    RiepTest::TearDown();
+    forgetScreens({1, 3, 9});
+    RiepScreensTest::TearDown();
   }
-  void start(const QStringList& files) {
-    int order = 0;
-    for (const QString& f : files) listFile(f, "0", "0", QString(), QString(), ++order);
-    w = std::make_unique<TLMRiepMain>(ParseRiepArgs({"1", "0"}));
-    form = new TDatiGenForm(ParseRiepArgs({"1", "0"}), nullptr, rieptest::kStartDay);
-    w->SetDatiGenForm(form);
-    ASSERT_TRUE(form->FormCreate());
-    form->SetPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
-    w->show();
-  }
+  void start(const QStringList& paths) { startMarch(paths); }
 };
 
 // Whether the cell's text is drawn red (more red pixels than in any other colour).

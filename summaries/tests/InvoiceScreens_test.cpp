@@ -21,7 +21,7 @@
 #include "InvoiceFixture.h"
 #include "LMRiepMain.h"
 #include "PropertyGrid.h"
-#include "RiepFixture.h"
+#include "RiepScreensFixture.h"
 #include "RiepPagContDlg.h"
 #include "SqlDataSet.h"
 #include "dbNameUtils.h"
@@ -30,14 +30,12 @@ using namespace invtest;
 
 namespace {
 
-class InvoiceScreensTest : public rieptest::RiepTest {
+class InvoiceScreensTest : public rieptest::RiepScreensTest {
 protected:
-  std::unique_ptr<TLMRiepMain> w;
-  TDatiGenForm* form = nullptr;
   TFattureForm* s = nullptr;
 
   void SetUp() override {
-    RiepTest::SetUp();
+    RiepScreensTest::SetUp();
     RegisterInvoiceScreens();
     qputenv("HOME", tmp.file("home").toUtf8());
     cfg("delete from IVA");
@@ -48,19 +46,11 @@ protected:
     cfg("insert into CASSA_BANCHE (SIGLA, DESCRIZIONE) values ('B1', 'Banca uno')");
   }
   void TearDown() override {
-    w.reset();
-    RegisterRiepScreen(2, nullptr);
-    RiepTest::TearDown();
+    forgetScreens({2});
+    RiepScreensTest::TearDown();
   }
-  void start(const QStringList& files) {
-    int order = 0;
-    for (const QString& f : files) listFile(f, "0", "0", QString(), QString(), ++order);
-    w = std::make_unique<TLMRiepMain>(ParseRiepArgs({"1", "0"}));
-    form = new TDatiGenForm(ParseRiepArgs({"1", "0"}), nullptr, rieptest::kStartDay);
-    w->SetDatiGenForm(form);
-    ASSERT_TRUE(form->FormCreate());
-    form->SetPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
-    w->show();
+  void start(const QStringList& paths) {
+    startMarch(paths);
     w->OpenScreen(2);
     s = dynamic_cast<TFattureForm*>(w->CurrentScreen());
     ASSERT_NE(s, nullptr);

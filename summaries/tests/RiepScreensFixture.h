@@ -1,12 +1,17 @@
 #pragma once
 // The summaries program's main window and period form over listed data files, for the
-// tests of the summary screens: start(files) lists them in table DB, makes the window
-// and the form and sets the period; open<T>(tag) opens a screen as its command does.
+// tests of the summary screens: start(files, from, to) lists them in table DB, makes the
+// window and the form and sets the period; open<T>(tag) opens a screen as its command does.
+#include <QDate>
+#include <QStringList>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include "DatiGenForm.h"
 #include "LMRiepMain.h"
 #include "RiepFixture.h"
+#include "RiepForm.h"
 
 namespace rieptest {
 
@@ -20,21 +25,37 @@ protected:
     w.reset();
     RiepTest::TearDown();
   }
-  void start(const QStringList& paths, const QDate& from, const QDate& to) {
+  // The window goes first, then the screens a test registered are forgotten.
+  void forgetScreens(std::initializer_list<int> tags) {
+    w.reset();
+    for (int t : tags) RegisterRiepScreen(t, nullptr);
+  }
+  // args: the program's own ("1", "0": accounts; "0", "1": patients). made runs once the
+  // form is made (a file unticked ...); a null period leaves the form's own.
+  void start(const QStringList& paths, const QDate& from, const QDate& to, const QStringList& args = {"1", "0"},
+             const std::function<void()>& made = {}) {
     files = paths;
     int order = 0;
     for (const QString& f : paths) listFile(f, "0", "0", QString(), QString(), ++order);
-    w = std::make_unique<TLMRiepMain>(ParseRiepArgs({"1", "0"}));
-    form = new TDatiGenForm(ParseRiepArgs({"1", "0"}), nullptr, kStartDay);
+    w = std::make_unique<TLMRiepMain>(ParseRiepArgs(args));
+    form = new TDatiGenForm(ParseRiepArgs(args), nullptr, kStartDay);
     w->SetDatiGenForm(form);
     ASSERT_TRUE(form->FormCreate());
-    form->SetPeriod(from, to);
+    if (made) made();
+    if (from.isValid()) form->SetPeriod(from, to);
     w->show();
   }
+  // March 2026, the period most screens' tests read.
+  void startMarch(const QStringList& paths) { start(paths, QDate(2026, 3, 1), QDate(2026, 3, 31)); }
   template <class T>
   T* open(int tag) {
     w->OpenScreen(tag);
     return dynamic_cast<T*>(w->CurrentScreen());
+  }
+  // The rows of a query on one of the listed files.
+  QStringList dbRows(int file, const QString& sql) {
+    auto d = pattest::open(files[file]);
+    return pattest::rows(d.get(), sql);
   }
 };
 

@@ -9,22 +9,20 @@
 #include "GridView.h"
 #include "InvoiceFixture.h"
 #include "LMRiepMain.h"
-#include "RiepFixture.h"
+#include "RiepScreensFixture.h"
 #include "Scadenziario.h"
 
 using namespace invtest;
 
 namespace {
 
-class ScheduleScreenTest : public rieptest::RiepTest {
+class ScheduleScreenTest : public rieptest::RiepScreensTest {
 protected:
-  std::unique_ptr<TLMRiepMain> w;
-  TDatiGenForm* form = nullptr;
   TScadenziarioForm* s = nullptr;
   QString f;
 
   void SetUp() override {
-    RiepTest::SetUp();
+    RiepScreensTest::SetUp();
     RegisterScheduleScreen();
     const QString month = QDate::currentDate().toString("yyyy-MM-01");
     f = pattest::newFileWith(
@@ -34,22 +32,15 @@ protected:
          contab({7, 12, 2, "2026-03-20", "5", "50", {"DESCRIZIONE='rata 2'", "PAGATO='0'"}}),
          contab({9, 40, 2, month, "F1", "500", {"PAGATO='1'", "CONTO='_RA_'"}})},
         {{"COD_CONTAB_GEN", 5000}});
-    listFile(f, "0", "0", QString(), QString(), 1);
-    w = std::make_unique<TLMRiepMain>(ParseRiepArgs({"1", "0"}));
-    form = new TDatiGenForm(ParseRiepArgs({"1", "0"}), nullptr, rieptest::kStartDay);
-    w->SetDatiGenForm(form);
-    ASSERT_TRUE(form->FormCreate());
-    form->SetPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
-    w->show();
+    startMarch({f});
     w->OpenScreen(8);
     s = dynamic_cast<TScadenziarioForm*>(w->CurrentScreen());
     ASSERT_NE(s, nullptr);
     s->Avvia();
   }
   void TearDown() override {
-    w.reset();
-    RegisterRiepScreen(8, nullptr);
-    RiepTest::TearDown();
+    forgetScreens({8});
+    RiepScreensTest::TearDown();
   }
   QStringList rows(const QString& sql) {
     auto d = pattest::open(f);

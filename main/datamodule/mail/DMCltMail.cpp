@@ -1,7 +1,7 @@
 #include "DMCltMail.h"
 
 #include "DMShared.h"
-#include "QuorEmail.h"
+#include "mail/QuorEmail.h"
 
 TQuorEmail* QuorEmailOf(const TDMClt& dm) {
   return dmshared::Object(dm).findChild<TQuorEmail*>(QStringLiteral("QuorEmail"), Qt::FindDirectChildrenOnly);

@@ -5,7 +5,7 @@
 
 #include "DMClt.h"
 #include "Money.h"
-#include "MoneyAccounts.h"
+#include "money/MoneyAccounts.h"
 #include "RecOp.h"
 #include "DMCltMoney.h"
 #include "DMDialogs.h"

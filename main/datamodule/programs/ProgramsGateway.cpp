@@ -21,7 +21,7 @@
 #include "MainFrame.h"
 #include "MainMessages.h"
 #include "LogFile.h"
-#include "ProgramStarter.h"
+#include "programs/ProgramStarter.h"
 #include "Prompter.h"
 #include "QsLocale.h"
 #include "RecOp.h"

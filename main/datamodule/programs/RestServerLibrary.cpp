@@ -3,7 +3,7 @@
 #include "DMShared.h"
 #include "LogFile.h"
 #include "OnDemandLibrary.h"
-#include "ProgramStarter.h"
+#include "programs/ProgramStarter.h"
 #include "Prompter.h"
 
 TRestServerLibrary::TRestServerLibrary(TDMClt& dm) : QObject(&dmshared::Object(dm)) {

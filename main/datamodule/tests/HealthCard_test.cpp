@@ -23,7 +23,7 @@
 #include "SqlDataSet.h"
 #include "Window.h"
 #include "patient/HealthCard.h"
-#include "search/SearchAn.h"
+#include "SearchAn.h"
 
 namespace {
 

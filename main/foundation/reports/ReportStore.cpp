@@ -209,3 +209,7 @@ QString TReportStore::StockFile(const QString& group) {
 }
 
 }  // namespace reports
+
+QString ReportMemoryKey(const QString& group) {
+  return QStringLiteral("\\software\\quor software\\lumetra\\Stampe\\") + group;
+}

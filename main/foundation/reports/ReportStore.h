@@ -90,3 +90,6 @@ private:
 };
 
 }  // namespace reports
+
+// Per-user key of the last template chosen in a group ("Report" under it).
+QString ReportMemoryKey(const QString& group);  // "\software\quor software\lumetra\Stampe\" + group

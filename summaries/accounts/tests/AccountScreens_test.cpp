@@ -10,7 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
-#include "../../tests/RiepFixture.h"
+#include "../../tests/RiepScreensFixture.h"
 #include "AccountScreens.h"
 #include "AccountsFixture.h"
 #include "BilancioMedici.h"
@@ -30,14 +30,10 @@ using namespace acctest;
 
 namespace {
 
-class AccountScreensTest : public rieptest::RiepTest {
+class AccountScreensTest : public rieptest::RiepScreensTest {
 protected:
-  std::unique_ptr<TLMRiepMain> w;
-  TDatiGenForm* form = nullptr;
-  QStringList files;
-
   void SetUp() override {
-    RiepTest::SetUp();
+    RiepScreensTest::SetUp();
     RegisterAccountScreens();
     for (const char* sql : {"delete from CONTI", "delete from INTESTAZIONI", "delete from IVA", "delete from OPERATORI"}) cfg(sql);
     cfg("insert into CONTI (SIGLA, DESCRIZIONE, TIPO, ESCLUSO_RED, INDEDUCIBILE) values ('R1', 'Visite', 'R', '0', 0)");
@@ -51,30 +47,10 @@ protected:
     cfg("insert into OPERATORI (SIGLA, DESCRIZIONE, OP_NO_CLINICO, NO_RIEPILOGHI, PERCENTUALE) values ('ZZ', 'Escluso', 0, 1, 0)");
   }
   void TearDown() override {
-    w.reset();
-    for (int t : {4, 7, 18, 19}) RegisterRiepScreen(t, nullptr);
-    RiepTest::TearDown();
+    forgetScreens({4, 7, 18, 19});
+    RiepScreensTest::TearDown();
   }
-  void start(const QStringList& paths) {
-    files = paths;
-    int order = 0;
-    for (const QString& f : paths) listFile(f, "0", "0", QString(), QString(), ++order);
-    w = std::make_unique<TLMRiepMain>(ParseRiepArgs({"1", "0"}));
-    form = new TDatiGenForm(ParseRiepArgs({"1", "0"}), nullptr, rieptest::kStartDay);
-    w->SetDatiGenForm(form);
-    ASSERT_TRUE(form->FormCreate());
-    form->SetPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
-    w->show();
-  }
-  template <class T>
-  T* open(int tag) {
-    w->OpenScreen(tag);
-    return dynamic_cast<T*>(w->CurrentScreen());
-  }
-  QStringList dbRows(int file, const QString& sql) {
-    auto d = pattest::open(files[file]);
-    return pattest::rows(d.get(), sql);
-  }
+  void start(const QStringList& paths) { startMarch(paths); }
 };
 
 QStringList practice() {

@@ -17,7 +17,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
-#include "../../tests/RiepFixture.h"
+#include "../../tests/RiepScreensFixture.h"
 #include "ClinicalFixture.h"
 #include "ClinicalScreens.h"
 #include "DatiGenForm.h"
@@ -34,14 +34,10 @@ using namespace clintest;
 
 namespace {
 
-class ClinicalScreensTest : public rieptest::RiepTest {
+class ClinicalScreensTest : public rieptest::RiepScreensTest {
 protected:
-  std::unique_ptr<TLMRiepMain> w;
-  TDatiGenForm* form = nullptr;
-  QStringList files;
-
   void SetUp() override {
-    RiepTest::SetUp();
+    RiepScreensTest::SetUp();
     RegisterClinicalScreens();
     for (const char* sql : {"delete from OPERATORI", "delete from TIPOLOGIE", "delete from CONVENZIONI", "delete from CATEGORY_AN",
                             "delete from SALDI"})
@@ -55,26 +51,10 @@ protected:
     cfg("insert into SALDI (SIGLA, ANNO, DATA_SALDO, IMPORTO) values ('X', 1, '2026-02-01', 777)");
   }
   void TearDown() override {
-    w.reset();
-    for (int t : {13, 24}) RegisterRiepScreen(t, nullptr);
-    RiepTest::TearDown();
+    forgetScreens({13, 24});
+    RiepScreensTest::TearDown();
   }
-  void start(const QStringList& paths) {
-    files = paths;
-    int order = 0;
-    for (const QString& f : paths) listFile(f, "0", "0", QString(), QString(), ++order);
-    w = std::make_unique<TLMRiepMain>(ParseRiepArgs({"1", "0"}));
-    form = new TDatiGenForm(ParseRiepArgs({"1", "0"}), nullptr, rieptest::kStartDay);
-    w->SetDatiGenForm(form);
-    ASSERT_TRUE(form->FormCreate());
-    form->SetPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
-    w->show();
-  }
-  template <class T>
-  T* open(int tag) {
-    w->OpenScreen(tag);
-    return dynamic_cast<T*>(w->CurrentScreen());
-  }
+  void start(const QStringList& paths) { startMarch(paths); }
 };
 
 QStringList practice() {

@@ -12,7 +12,7 @@
 #include <QPainter>
 #include <QTableView>
 
-#include "../../tests/RiepFixture.h"
+#include "../../tests/RiepScreensFixture.h"
 #include "AnalisiListini.h"
 #include "CompensationFixture.h"
 #include "CompensationScreens.h"
@@ -29,14 +29,10 @@ using namespace comptest;
 
 namespace {
 
-class CompensationScreensTest : public rieptest::RiepTest {
+class CompensationScreensTest : public rieptest::RiepScreensTest {
 protected:
-  std::unique_ptr<TLMRiepMain> w;
-  TDatiGenForm* form = nullptr;
-  QStringList files;
-
   void SetUp() override {
-    RiepTest::SetUp();
+    RiepScreensTest::SetUp();
     RegisterCompensationScreens();
     fillConfig([this](const QString& sql) { cfg(sql); });
     QFile ini(bin + "/config.ini");
@@ -44,31 +40,13 @@ protected:
     ini.write("[aa]\r\nIM=50\r\nCO=abc\r\n[BB]\r\nIM=10\r\n");
   }
   void TearDown() override {
-    w.reset();
-    for (int t : {14, 22}) RegisterRiepScreen(t, nullptr);
-    RiepTest::TearDown();
+    forgetScreens({14, 22});
+    RiepScreensTest::TearDown();
   }
   void start() {
-    files = {acctest::fileWith(practice()),
-             acctest::fileWith({patient(5, "Bianchi", "B5"), folder(5, 1, "0"),
-                                chart({5, 1, 1, "VIS", 0, "AA", "2026-03-03", "100", "100", {"TIPO='CO'"}})})};
-    int order = 0;
-    for (const QString& f : files) listFile(f, "0", "0", QString(), QString(), ++order);
-    w = std::make_unique<TLMRiepMain>(ParseRiepArgs({"1", "0"}));
-    form = new TDatiGenForm(ParseRiepArgs({"1", "0"}), nullptr, rieptest::kStartDay);
-    w->SetDatiGenForm(form);
-    ASSERT_TRUE(form->FormCreate());
-    form->SetPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
-    w->show();
-  }
-  template <class T>
-  T* open(int tag) {
-    w->OpenScreen(tag);
-    return dynamic_cast<T*>(w->CurrentScreen());
-  }
-  QStringList fileRows(int file, const QString& sql) {
-    auto d = pattest::open(files[file]);
-    return pattest::rows(d.get(), sql);
+    startMarch({acctest::fileWith(practice()),
+                acctest::fileWith({patient(5, "Bianchi", "B5"), folder(5, 1, "0"),
+                                   chart({5, 1, 1, "VIS", 0, "AA", "2026-03-03", "100", "100", {"TIPO='CO'"}})})});
   }
   static void select(ui::TGridView* g, ds::MemDataSet& t, const QString& field, const QVariant& value) {
     ASSERT_TRUE(t.locate(field, value));
@@ -126,15 +104,15 @@ TEST_F(CompensationScreensTest, OneOperatorPerTypePaidMarksAndConsolidation) {
     return int(QDialog::Rejected);
   };
   s->Mettipagato1Click(true);  // cancelled: nothing written
-  EXPECT_EQ(fileRows(0, "select count(*) from CLINICA where PAG_OP is not null"), QStringList{"2"});
+  EXPECT_EQ(dbRows(0, "select count(*) from CLINICA where PAG_OP is not null"), QStringList{"2"});
   s->RunDateDialog = [](TselectdatapagatoDlg& d) {
     d.DateEdit1->setDate(QDate(2026, 3, 31));
     d.accept();
     return d.result();
   };
   s->Mettipagato1Click(true);
-  EXPECT_EQ(fileRows(0, "select AUTOID, PAG_OP from CLINICA where AUTOID = 1"), QStringList{"1|2026-03-31T00:00:00"});
-  EXPECT_EQ(fileRows(1, "select PAG_OP from CLINICA"), QStringList{"2026-03-31T00:00:00"});
+  EXPECT_EQ(dbRows(0, "select AUTOID, PAG_OP from CLINICA where AUTOID = 1"), QStringList{"1|2026-03-31T00:00:00"});
+  EXPECT_EQ(dbRows(1, "select PAG_OP from CLINICA"), QStringList{"2026-03-31T00:00:00"});
   EXPECT_TRUE(s->cxGrid1DBTableView1->selectedRows().isEmpty());
   EXPECT_EQ(s->comp.dxMemData1.indexFieldNames(), "Importo DESC");
   EXPECT_EQ(s->cxGrid1DBTableView1->sortOrder(), Qt::DescendingOrder);
@@ -142,11 +120,11 @@ TEST_F(CompensationScreensTest, OneOperatorPerTypePaidMarksAndConsolidation) {
   select(s->cxGrid1DBTableView1, s->comp.dxMemData1, "Terapia", "VIS");
   prompter.answer(ui::Button::No);
   s->Mettipagato1Click(false);
-  EXPECT_EQ(fileRows(1, "select PAG_OP from CLINICA"), QStringList{"2026-03-31T00:00:00"});
+  EXPECT_EQ(dbRows(1, "select PAG_OP from CLINICA"), QStringList{"2026-03-31T00:00:00"});
   select(s->cxGrid1DBTableView1, s->comp.dxMemData1, "Terapia", "VIS");
   prompter.answer(ui::Button::Yes);
   s->Mettipagato1Click(false);
-  EXPECT_EQ(fileRows(1, "select coalesce(PAG_OP, 'null') from CLINICA"), QStringList{"null"});
+  EXPECT_EQ(dbRows(1, "select coalesce(PAG_OP, 'null') from CLINICA"), QStringList{"null"});
 
   // the consolidation date: shown with the stored one (today when none), cancel keeps it
   s->RunDateDialog = [](TselectdatapagatoDlg& d) {

@@ -13,7 +13,7 @@
 #include <QTableView>
 #include <QToolButton>
 
-#include "../../tests/RiepFixture.h"
+#include "../../tests/RiepScreensFixture.h"
 #include "DataModuleFixture.h"
 #include "DatiGenForm.h"
 #include "FiscalFixture.h"
@@ -28,37 +28,18 @@ using namespace fisctest;
 
 namespace {
 
-class FiscalScreensTest : public rieptest::RiepTest {
+class FiscalScreensTest : public rieptest::RiepScreensTest {
 protected:
-  std::unique_ptr<TLMRiepMain> w;
-  TDatiGenForm* form = nullptr;
-  QStringList files;
-
   void SetUp() override {
-    RiepTest::SetUp();
+    RiepScreensTest::SetUp();
     RegisterFiscalScreens();
     for (const QString& sql : studyConfig()) cfg(sql);
   }
   void TearDown() override {
-    w.reset();
-    for (int t : {20, 23}) RegisterRiepScreen(t, nullptr);
-    RiepTest::TearDown();
+    forgetScreens({20, 23});
+    RiepScreensTest::TearDown();
   }
-  void start(const QStringList& paths) {
-    files = paths;
-    int order = 0;
-    for (const QString& f : paths) listFile(f, "0", "0", QString(), QString(), ++order);
-    w = std::make_unique<TLMRiepMain>(ParseRiepArgs({"1", "0"}));
-    form = new TDatiGenForm(ParseRiepArgs({"1", "0"}), nullptr, rieptest::kStartDay);
-    w->SetDatiGenForm(form);
-    ASSERT_TRUE(form->FormCreate());
-    w->show();
-  }
-  template <class T>
-  T* open(int tag) {
-    w->OpenScreen(tag);
-    return dynamic_cast<T*>(w->CurrentScreen());
-  }
+  void start(const QStringList& paths) { RiepScreensTest::start(paths, QDate(), QDate()); }
 };
 
 TEST_F(FiscalScreensTest, VatListBuiltEditedWrittenAndReadBack) {

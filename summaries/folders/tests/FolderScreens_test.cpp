@@ -15,7 +15,7 @@
 #include <QTableView>
 #include <QToolButton>
 
-#include "../../tests/RiepFixture.h"
+#include "../../tests/RiepScreensFixture.h"
 #include "AgendaConfig.h"
 #include "AdminDb.h"
 #include "ControlImage.h"
@@ -36,43 +36,22 @@ using namespace foldtest;
 
 namespace {
 
-class FolderScreensTest : public rieptest::RiepTest {
+class FolderScreensTest : public rieptest::RiepScreensTest {
 protected:
-  std::unique_ptr<TLMRiepMain> w;
-  TDatiGenForm* form = nullptr;
-  QStringList files;
-
   void SetUp() override {
-    RiepTest::SetUp();
+    RiepScreensTest::SetUp();
     RegisterFolderScreens();
     cfg("delete from OPERATORI");
     cfg("insert into OPERATORI (SIGLA, DESCRIZIONE, OP_NO_CLINICO) values ('AA', 'Dott. Alfa', 0)");
   }
   void TearDown() override {
-    w.reset();
-    for (int t : {5, 6, 21}) RegisterRiepScreen(t, nullptr);
-    RiepTest::TearDown();
+    forgetScreens({5, 6, 21});
+    RiepScreensTest::TearDown();
   }
   void start(const QStringList& paths, int unticked = 1) {
-    files = paths;
-    int order = 0;
-    for (const QString& f : paths) listFile(f, "0", "0", QString(), QString(), ++order);
-    w = std::make_unique<TLMRiepMain>(ParseRiepArgs({"1", "0"}));
-    form = new TDatiGenForm(ParseRiepArgs({"1", "0"}), nullptr, rieptest::kStartDay);
-    w->SetDatiGenForm(form);
-    ASSERT_TRUE(form->FormCreate());
-    if (unticked >= 0) form->SetFileTicked(unticked, false);
-    form->SetPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
-    w->show();
-  }
-  template <class T>
-  T* open(int tag) {
-    w->OpenScreen(tag);
-    return dynamic_cast<T*>(w->CurrentScreen());
-  }
-  QStringList dbRows(int file, const QString& sql) {
-    auto d = pattest::open(files[file]);
-    return pattest::rows(d.get(), sql);
+    RiepScreensTest::start(paths, QDate(2026, 3, 1), QDate(2026, 3, 31), {"1", "0"}, [this, unticked] {
+      if (unticked >= 0) form->SetFileTicked(unticked, false);
+    });
   }
   void agendaWithAppointmentOf(const QString& badge) {
     const QString path = tmp.file("agende.gdb");

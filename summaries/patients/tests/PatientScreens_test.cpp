@@ -12,7 +12,7 @@
 #include <QRadioButton>
 #include <QTableView>
 
-#include "../../tests/RiepFixture.h"
+#include "../../tests/RiepScreensFixture.h"
 #include "CompleanniFrm.h"
 #include "DataModuleFixture.h"
 #include "DatiGenForm.h"
@@ -33,42 +33,19 @@ using namespace pattestlists;
 
 namespace {
 
-class PatientScreensTest : public rieptest::RiepTest {
+class PatientScreensTest : public rieptest::RiepScreensTest {
 protected:
-  std::unique_ptr<TLMRiepMain> w;
-  TDatiGenForm* form = nullptr;
-  QStringList files;
-
   void SetUp() override {
-    RiepTest::SetUp();
+    RiepScreensTest::SetUp();
     RegisterPatientScreens();
     cfg("delete from OPERATORI");
     cfg("insert into OPERATORI (SIGLA, DESCRIZIONE, OP_NO_CLINICO) values ('AA', 'Dott. Alfa', 0)");
   }
   void TearDown() override {
-    w.reset();
-    for (int t : {15, 16, 17}) RegisterRiepScreen(t, nullptr);
-    RiepTest::TearDown();
+    forgetScreens({15, 16, 17});
+    RiepScreensTest::TearDown();
   }
-  void start() {
-    files = practiceFiles();
-    int order = 0;
-    for (const QString& f : files) listFile(f, "0", "0", QString(), QString(), ++order);
-    w = std::make_unique<TLMRiepMain>(ParseRiepArgs({"0", "1"}));
-    form = new TDatiGenForm(ParseRiepArgs({"0", "1"}), nullptr, rieptest::kStartDay);
-    w->SetDatiGenForm(form);
-    ASSERT_TRUE(form->FormCreate());
-    w->show();
-  }
-  template <class T>
-  T* open(int tag) {
-    w->OpenScreen(tag);
-    return dynamic_cast<T*>(w->CurrentScreen());
-  }
-  QStringList dbRows(int file, const QString& sql) {
-    auto d = pattest::open(files[file]);
-    return pattest::rows(d.get(), sql);
-  }
+  void start() { RiepScreensTest::start(practiceFiles(), QDate(), QDate(), {"0", "1"}); }
 };
 
 }  // namespace

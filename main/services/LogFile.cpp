@@ -7,10 +7,10 @@
 #include <QtDebug>
 #include <stdexcept>
 
-#include "DMMain.h"
 #include "Folders.h"
 #include "IniFile.h"
 #include "LogFile.h"
+#include "UserDataFolder.h"
 
 namespace {
 

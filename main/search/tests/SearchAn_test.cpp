@@ -10,7 +10,7 @@
 #include <QThread>
 #include <atomic>
 
-#include "../../../../dbcheck/tests/PatientTestFixtures.h"
+#include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "DataModuleFixture.h"
 #include "DMClt.h"
 #include "MemDataSet.h"

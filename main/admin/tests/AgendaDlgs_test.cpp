@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 
-#include "../../../../dbcheck/tests/PatientTestFixtures.h"
+#include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "AdminDb.h"
 #include "AgendaDlgs.h"
 #include "DbFixtures.h"

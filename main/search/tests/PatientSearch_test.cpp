@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "../../../../dbcheck/tests/PatientTestFixtures.h"
+#include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "MemDataSet.h"
 #include "PatientSearch.h"
 

@@ -5,8 +5,8 @@
 // department codes.
 #include <gtest/gtest.h>
 
-#include "../../../../dbcheck/tests/ConfigFixtures.h"
-#include "../../../../dbcheck/tests/PatientTestFixtures.h"
+#include "../../../dbcheck/tests/ConfigFixtures.h"
+#include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "AdminDb.h"
 #include "CodeRename.h"
 #include "DbFixtures.h"
