@@ -83,13 +83,12 @@ endfunction()
 # definitions must not share a program with tests of that library).
 # ctest shows every case as before ("NAME.Suite.Case"); the cases of a file run
 # together in one process (the test named NAME), and each case's test reports the
-# outcome and output of its case. A file whose cases need a process each (they
-# start the program, kill or signal a process, count processes) is named in
-# lm_test_own_process().
-# Off by default until the whole suite has been seen to pass that way: then every
-# file is a program of its own and each case a process, as gtest_discover_tests
-# makes them (lm_test_own_process and lm_test_slow add nothing then).
-option(LM_TEST_PER_FOLDER "One test program per folder, a test file's cases in one process" OFF)
+# outcome and output of its case. A file whose cases need a process each is named
+# in lm_test_own_process(); one that starts programs or several processes, in
+# lm_test_slow().
+# -DLM_TEST_PER_FOLDER=OFF: every file a program of its own and each case a
+# process, as gtest_discover_tests makes them (the labels still apply).
+option(LM_TEST_PER_FOLDER "One test program per folder, a test file's cases in one process" ON)
 function(lm_test name)
   cmake_parse_arguments(A "" "PROGRAM" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT LM_TEST_PER_FOLDER)
@@ -99,12 +98,13 @@ function(lm_test name)
     target_link_libraries(${name} PRIVATE ${A_LIBS} lmtestsupport GTest::gtest GTest::gmock)
     lm_pch(${name})
     lm_automoc_if_needed(${name} ${A_SOURCES})
-    gtest_discover_tests(${name}
-      DISCOVERY_MODE PRE_TEST
-      TEST_PREFIX "${name}."
-      WORKING_DIRECTORY ${LM_BIN_DIR}
-      PROPERTIES LABELS "${A_LABELS}"
-                 TIMEOUT 300)
+    set_property(TARGET ${name} APPEND PROPERTY LM_TEST_LABELS ${A_LABELS})
+    # Registered at the end of the folder, with the labels lm_test_slow added.
+    get_property(single DIRECTORY PROPERTY LM_TEST_SINGLE)
+    if(NOT single)
+      cmake_language(DEFER CALL lm_test_discover)
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY LM_TEST_SINGLE ${name})
     return()
   endif()
   add_library(${name} OBJECT ${A_SOURCES})
@@ -131,21 +131,50 @@ function(lm_test name)
   set_property(DIRECTORY APPEND PROPERTY LM_TEST_MEMBERS ${name})
 endfunction()
 
+# With LM_TEST_PER_FOLDER=OFF, at the end of a folder: a ctest test per case.
+function(lm_test_discover)
+  get_property(single DIRECTORY PROPERTY LM_TEST_SINGLE)
+  foreach(name IN LISTS single)
+    get_target_property(labels ${name} LM_TEST_LABELS)
+    if(NOT labels)
+      set(labels "")
+    endif()
+    list(REMOVE_DUPLICATES labels)
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      TEST_PREFIX "${name}."
+      WORKING_DIRECTORY ${LM_BIN_DIR}
+      PROPERTIES LABELS "${labels}"
+                 TIMEOUT 300)
+  endforeach()
+endfunction()
+
 # lm_test_own_process(NAME ...): the cases of these test files run in a process
-# each (the test program starts, kills or signals processes, or times its own
-# start); they also carry the label "slow", which a developer may leave out
-# (ctest -LE slow).
+# each: a case starts the program anew, kills or signals a process, counts
+# processes, or needs what a process does only once (a library's one load, the
+# first decoding of an image, the first use of an on-demand library).
 function(lm_test_own_process)
   foreach(t IN LISTS ARGN)
     if(TARGET ${t})
       set_target_properties(${t} PROPERTIES LM_TEST_OWN_PROCESS ON)
-      set_property(TARGET ${t} APPEND PROPERTY LM_TEST_LABELS slow)
     endif()
   endforeach()
 endfunction()
 
-# lm_test_slow(NAME ...): the label "slow" on the cases of these test files
-# (several processes at once, or long waits), without a process per case.
+# lm_test_own_program(NAME ...): these test files get a program of their own: a
+# suite of theirs has the name of another file's suite with another fixture, which
+# GoogleTest refuses within one program (the names ctest shows stay as they are).
+function(lm_test_own_program)
+  foreach(t IN LISTS ARGN)
+    if(TARGET ${t} AND LM_TEST_PER_FOLDER)
+      set_target_properties(${t} PROPERTIES LM_TEST_GROUP "own ${t}")
+    endif()
+  endforeach()
+endfunction()
+
+# lm_test_slow(NAME ...): the label "slow" on the cases of these test files: they
+# start programs, several processes at once or a crowd of workstations. CI runs
+# them; a developer may leave them out (ctest -LE slow).
 function(lm_test_slow)
   foreach(t IN LISTS ARGN)
     if(TARGET ${t})
@@ -306,7 +335,7 @@ endfunction()
 
 # lm_folder(TARGET LIBS ... [EXCLUDE file.cpp ...]): the usual shape of a folder.
 #   *.cpp            -> shared library TARGET
-#   tests/*_test.cpp -> one test program each, named TARGET_<file>
+#   tests/*_test.cpp -> the tests TARGET_<file>, in the folder's test program (lm_test)
 #   bench/*.cpp      -> one benchmark program each
 #   fuzz/*.cpp       -> one libFuzzer target each (LM_FUZZ=ON); it links TARGET, or
 #                       instead FUZZSOURCES (files of this folder compiled into it) and

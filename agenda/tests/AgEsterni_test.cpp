@@ -44,7 +44,8 @@ const QDate kDay(2026, 12, 14);
 // A session of this test's own: a main program running on the machine is not "the main program".
 const bool g_sessione = [] {
   static QTemporaryDir dir;
-  ipc::SetSessionFolder(dir.path());
+  // A peer program started by a case of this test program is given its session.
+  if (qEnvironmentVariableIsEmpty("LM_IPC_DIR")) ipc::SetSessionFolder(dir.path());
   return true;
 }();
 

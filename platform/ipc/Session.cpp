@@ -70,9 +70,15 @@ QString SessionFolder() {
   return folder;
 }
 
+void RelocateWindows();  // Window.cpp
+
 void SetSessionFolder(const QString& folder) {
-  std::lock_guard<std::mutex> g(g_mutex);
-  g_folderOverride = folder;
+  {
+    std::lock_guard<std::mutex> g(g_mutex);
+    if (g_folderOverride == folder) return;
+    g_folderOverride = folder;
+  }
+  RelocateWindows();
 }
 
 namespace {

@@ -184,6 +184,7 @@ public:
   void enqueue(std::shared_ptr<Sent> s);
   void drainSent();
   void shutdown();
+  void relocate();
 
 private:
   struct Entry {
@@ -193,6 +194,7 @@ private:
     quint64 order = 0;
   };
   void ensureServer();
+  void stopServer();
   void writeDirectory();
 
   QMutex m_mutex;
@@ -545,9 +547,7 @@ void Router::drainSent() {
   }
 }
 
-void Router::shutdown() {
-  if (m_down) return;
-  m_down = true;
+void Router::stopServer() {
   if (t_conns.hasLocalData()) t_conns.localData()->clear();
   if (m_ioThread) {
     if (m_io) QMetaObject::invokeMethod(m_io, [io = m_io.data()] { delete io; }, Qt::BlockingQueuedConnection);
@@ -560,6 +560,27 @@ void Router::shutdown() {
     QFile::remove(directoryPath(m_folder, ownPid()));
     QFile::remove(socketPath(m_folder, ownPid()));
   }
+  m_folder.clear();
+}
+
+void Router::shutdown() {
+  if (m_down) return;
+  m_down = true;
+  stopServer();
+}
+
+// The session folder changed: the program listens and lists its windows there.
+void Router::relocate() {
+  if (m_down || !m_ioThread) return;
+  stopServer();
+  bool any = false;
+  {
+    QMutexLocker g(&m_mutex);
+    any = !m_windows.isEmpty();
+  }
+  if (!any) return;  // the next window starts the server in the new folder
+  ensureServer();
+  writeDirectory();
 }
 
 // A message to a window of this program, from any thread.
@@ -598,6 +619,16 @@ void writeMessage(Writer& w, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 bool isLocalHandle(HWND h) { return HandleProcess(h) == ownPid(); }
 
 }  // namespace
+
+// Session.cpp: SetSessionFolder moves the windows of this program.
+void RelocateWindows() {
+  Router* r = nullptr;
+  {
+    std::lock_guard<std::mutex> g(g_routerMutex);
+    r = g_router;
+  }
+  if (r) r->relocate();
+}
 
 // ---- Messages that carry pointers ----
 

@@ -432,6 +432,8 @@ struct InsurerCase {
   const char* payments;  // amounts of the payments made
   const char* dueDates;  // amounts of the due dates made
 };
+// The choice names the case (ctest's name of it stays the same from one build to the next).
+void PrintTo(const InsurerCase& c, std::ostream* os) { *os << c.choice; }
 class RegFatInsurer : public RegFat, public ::testing::WithParamInterface<InsurerCase> {};
 
 TEST_P(RegFatInsurer, PaymentsAndDueDatesFollowTheInsurerShareChoice) {
