@@ -276,24 +276,6 @@ void DataSet::scanFetched() {
   }
 }
 
-void DataSet::viewFromOrder() {
-  if (!m_orderValid) {
-    while (!m_fetchDone)
-      if (!fetchSource()) m_fetchDone = true;
-    m_order.clear();
-    m_order.reserve(size_t(sourceCount()));
-    for (int src = 0; src < sourceCount(); ++src)
-      if (!hasFlag(src, RowDeleted) && !sourceDeleted(src)) m_order.push_back(src);
-    // Stable: rows of equal keys keep their source order, as sorting the filtered view did.
-    std::stable_sort(m_order.begin(), m_order.end(), [this](int a, int b) { return lessThan(a, b); });
-    m_orderValid = true;
-  }
-  m_view.clear();
-  for (int src : m_order)
-    if (!hasFlag(src, RowDeleted) && !sourceDeleted(src) && accept(src)) m_view.push_back(src);
-  m_scanned = sourceCount();
-}
-
 void DataSet::rebuildView() {
   m_view.clear();
   for (auto& f : m_flags) f &= ~RowPlaced;
@@ -302,7 +284,8 @@ void DataSet::rebuildView() {
   ++m_quiet;
   try {
     if (sorted()) {
-      viewFromOrder();
+      scanRows(INT_MAX);
+      resortView();
     } else {
       scanFetched();
       if (m_view.empty()) scanRows(1);
@@ -315,7 +298,11 @@ void DataSet::rebuildView() {
 }
 
 void DataSet::resortView() {
-  std::stable_sort(m_view.begin(), m_view.end(), [this](int a, int b) { return lessThan(a, b); });
+  const auto less = [this](int a, int b) { return lessThan(a, b); };
+  // Storage that keeps its rows in the dataset's order (an in-memory table since it was
+  // opened) gives a view already in order: a new filter checks it, it does not sort again.
+  if (std::is_sorted(m_view.begin(), m_view.end(), less)) return;
+  std::stable_sort(m_view.begin(), m_view.end(), less);
 }
 
 void DataSet::resetCursor() {
@@ -397,7 +384,6 @@ void DataSet::open() {
   m_old.clear();
   m_calcCache.clear();
   m_modified = false;
-  m_orderValid = false;
   ++m_epoch;
   doOpen();
   m_state = State::Browse;
@@ -437,8 +423,6 @@ void DataSet::close() {
   m_cur = -1;
   m_bof = m_eof = true;
   m_fetchDone = true;
-  m_orderValid = false;
-  m_order.clear();
   ++m_epoch;
   doClose();
   if (!silent()) {
@@ -460,11 +444,11 @@ void DataSet::refresh() {
     m_scanned = 0;
     m_fetchDone = false;
     m_calcCache.clear();
-    m_orderValid = false;
     ++m_epoch;
     doOpen();
     if (sorted()) {
-      viewFromOrder();
+      scanRows(INT_MAX);
+      resortView();
     } else {
       scanFetched();
       scanRows(pos + 1);
@@ -777,7 +761,6 @@ void DataSet::post() {
   const bool inserting = m_state == State::Insert;
   std::vector<QVariant> vals(m_buf.begin(), m_buf.begin() + m_dataFields);
   const int src = writeRow(inserting, inserting ? -1 : currentSource(), vals, m_old);
-  m_orderValid = false;  // a new row, or values the order may depend on
   if (inserting) {
     m_view[m_cur] = src;
     markRow(src, RowPlaced, true);

@@ -287,7 +287,6 @@ private:
   void writeValue(Field& f, const QVariant& v);
   bool scanRows(int wantedViewSize);  // grows the view; false when no row was added
   void scanFetched();                 // examines the rows fetched so far, fetching none
-  void viewFromOrder();               // a sorted dataset's view: its order, filtered
   bool accept(int src);
   void markRow(int src, unsigned char flag, bool on);
   bool hasFlag(int src, unsigned char flag) const;
@@ -324,10 +323,6 @@ private:
   std::vector<int, PoolAllocator<int>> m_view;
   std::vector<unsigned char> m_flags;
   int m_scanned = 0;                 // source rows examined for the view
-  // A sorted dataset's source rows in its order, made once and kept until rows are
-  // written or read again: a new filter takes the rows from it instead of sorting again.
-  std::vector<int> m_order;
-  bool m_orderValid = false;
   bool m_fetchDone = true;
   int m_cur = -1;
   bool m_bof = true, m_eof = true;
