@@ -298,7 +298,11 @@ void DataSet::rebuildView() {
 }
 
 void DataSet::resortView() {
-  std::stable_sort(m_view.begin(), m_view.end(), [this](int a, int b) { return lessThan(a, b); });
+  const auto less = [this](int a, int b) { return lessThan(a, b); };
+  // Storage that keeps its rows in the dataset's order (an in-memory table since it was
+  // opened) gives a view already in order: a new filter checks it, it does not sort again.
+  if (std::is_sorted(m_view.begin(), m_view.end(), less)) return;
+  std::stable_sort(m_view.begin(), m_view.end(), less);
 }
 
 void DataSet::resetCursor() {

@@ -1,9 +1,18 @@
 #include "MemDataSet.h"
 
+#include <algorithm>
+
 namespace ds {
 
 namespace {
 bool isNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+// A text value read in place: sorting compares texts many times, each without a conversion.
+QStringView textOf(const QVariant& v, QString& spare) {
+  if (v.metaType().id() == QMetaType::QString) return *static_cast<const QString*>(v.constData());
+  spare = v.toString();
+  return spare;
+}
 }  // namespace
 
 MemDataSet::MemDataSet(QObject* parent) : DataSet(parent) {}
@@ -76,7 +85,8 @@ bool MemDataSet::lessThan(int a, int b) const {
     int c = 0;
     const FieldType t = field(i).dataType();
     if (t == FieldType::String || t == FieldType::Memo) {
-      c = QString::compare(x.toString(), y.toString(), Qt::CaseInsensitive);
+      QString sx, sy;
+      c = textOf(x, sx).compare(textOf(y, sy), Qt::CaseInsensitive);
     } else if (t == FieldType::Currency) {
       const Currency cx = x.value<Currency>(), cy = y.value<Currency>();
       c = cx < cy ? -1 : (cy < cx ? 1 : 0);
@@ -102,6 +112,17 @@ void MemDataSet::doOpen() {
   if (m_defs.empty()) fail("la tabella in memoria non ha campi");
   compact();
   resolveIndex();
+  // Rows are renumbered at every opening (compact): they are kept in the table's order
+  // too, so that every later view of them, each filter's, is in order as it is read.
+  if (!m_index.empty()) {
+    std::vector<int> order(m_rows.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) { return lessThan(a, b); });
+    std::vector<std::vector<QVariant>> rows;
+    rows.reserve(m_rows.size());
+    for (int i : order) rows.push_back(std::move(m_rows[size_t(i)]));
+    m_rows = std::move(rows);
+  }
 }
 
 void MemDataSet::refresh() {

@@ -85,11 +85,12 @@ inline void addPatientWithFolder(db::Database& d) {
       "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, DATA_APERTURA) values (1, 1, 1, '0', '2024-01-01')");
 }
 
-// The chart rows the benchmarks load: `count` rows of patient 1, folder 1, tooth 11 to 18
+// The chart rows the benchmarks load: `count` rows of `patient` (1), folder 1, tooth 11 to 18
 // in turn, 40 treatments, price 100 discounted to 90, doctor "AB", state 0, on `date`;
 // the other columns are expressions of the row number :I (from 0).
 struct ChartRows {
   int count = 1000;
+  int patient = 1;
   const char* date = "2021-03-01";
   const char* done = "MOD(:I, 2)";  // FATTO
   const char* group = "0";          // PROGRESSIVO
@@ -106,14 +107,15 @@ BEGIN
   BEGIN
     INSERT INTO CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, FATTO,
                          PREZZO, PREZZOSC, DATA, STATO, DOTTORE, VIEWID%6)
-      VALUES (1, 1, :I + 1, %4, '1' || MOD(:I, 8) + 1, 'T' || MOD(:I, 40), 'Terapia ' || :I, %3, 100, 90,
+      VALUES (%8, 1, :I + 1, %4, '1' || MOD(:I, 8) + 1, 'T' || MOD(:I, 40), 'Terapia ' || :I, %3, 100, 90,
               '%2', 0, 'AB', %5%7);
     I = I + 1;
   END
 END)")
                          .arg(r.count)
                          .arg(QLatin1String(r.date), QLatin1String(r.done), QLatin1String(r.group),
-                              QLatin1String(r.viewId), QLatin1String(r.moreColumns), QLatin1String(r.moreValues)));
+                              QLatin1String(r.viewId), QLatin1String(r.moreColumns), QLatin1String(r.moreValues))
+                         .arg(r.patient));
 }
 
 // A program folder of its own, as the tests make it, and a started data module.
@@ -126,6 +128,20 @@ struct Program {
   explicit Program(const QString& patientFixture, int files = 1);
   ~Program();
 };
+
+// The patient lock taken and given back as a load and a close do (each committed).
+inline void lockAndRelease(db::Database& d, db::Transaction& tr, int patient) {
+  for (int code : {patient, 0}) {
+    db::Query lock(&d, &tr);
+    lock.setSQL("execute procedure PR_LOCKREC(:I, :A, :E, :P)");
+    lock.bind("I", "BENCH");
+    lock.bind("A", code);
+    lock.bind("E", QString::number(code));
+    lock.bind("P", "01");
+    lock.execute();
+    tr.commitRetaining();
+  }
+}
 
 // A connection of its own to a file, as the programs open them (dialect 1).
 inline std::unique_ptr<db::Database> openFile(const QString& path) {

@@ -1,8 +1,10 @@
-// CaricaPaziente of a folder with 1,000 chart rows and 500 money rows, headless
-// (no main window), against the raw statements the load runs, each fetched to
-// its end on a connection of its own; and the folder totals recomputed on that
-// loaded, unchanged folder against SQL aggregates of the same sums. The configuration database and the
-// patient file are built once into /tmp (lmdatamodule_bench_*.fdb) and copied.
+// CaricaPaziente of a folder with 1,000 chart rows and 500 money rows (patient 1) and of
+// one ten times as large (patient 2: 10,000 and 5,000), headless (no main window), against
+// the statements the load runs, each fetched to its end on a connection of its own (the
+// folder's own from the data module's select texts); and the folder totals recomputed on
+// that loaded, unchanged folder against SQL aggregates of the same sums. The load of the
+// larger folder should cost ten times the smaller one's, no more. The configuration database
+// and the patient file are built once into /tmp (lmdatamodule_bench_*.fdb) and copied.
 //
 //   build/bin/load_patient_bench [--benchmark_repetitions=6]
 #include "BenchProgram.h"
@@ -14,19 +16,25 @@ namespace {
 constexpr int kPatient = 1;
 
 QString patientFile() {
-  return bench::patientFile("lmdatamodule_bench_patient_v1.fdb", [](db::Database& d) {
+  return bench::patientFile("lmdatamodule_bench_patient_v2.fdb", [](db::Database& d) {
     bench::addPatientWithFolder(d);
-    bench::addChartRows(d, {.count = 1000, .date = "2021-03-01"});
-    d.executeImmediate(R"(EXECUTE BLOCK AS
+    d.executeImmediate("insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, CLI_FOR) values (2, 'BIANCHI', 'LUCA', 0)");
+    d.executeImmediate("insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, DATA_APERTURA) "
+                       "values (2, 1, 1, '0', '2024-01-01')");
+    for (int patient : {1, 2}) {
+      const int scale = patient == 1 ? 1 : 10;
+      bench::addChartRows(d, {.count = 1000 * scale, .patient = patient, .date = "2021-03-01"});
+      d.executeImmediate(QString(R"(EXECUTE BLOCK AS
 DECLARE I INTEGER = 0;
 BEGIN
-  WHILE (I < 500) DO
+  WHILE (I < %1) DO
   BEGIN
     INSERT INTO CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, NUMERO, DATA, IMPORTO, DESCRIZIONE)
-      VALUES (1, 1, :I + 1, IIF(MOD(:I, 4) = 3, 12, MOD(:I, 4)), :I, '2021-04-01', 50, 'Movimento ' || :I);
+      VALUES (%2, 1, :I + 1, IIF(MOD(:I, 4) = 3, 12, MOD(:I, 4)), %3, '2021-04-01', 50, 'Movimento ' || :I);
     I = I + 1;
   END
-END)");
+END)").arg(500 * scale).arg(patient).arg(patient == 1 ? ":I" : "'B' || :I"));  // numbers of one space
+    }
   });
 }
 
@@ -45,20 +53,22 @@ void connectBench(bench::Program& p, db::Database& d, db::Transaction& tr) {
   tr.setParams({"read_committed", "rec_version", "nowait"});
 }
 
-// range(0) = 1: every row of the folder's datasets is fetched too, as the grids
-// showing them all would; 0: the load alone (rows are fetched as they are reached).
+// range(0): the patient (1: 1,000 chart rows, 2: 10,000); range(1) = 1: every row of the
+// folder's datasets is fetched too, as the grids showing them all would; 0: the load alone
+// (rows are fetched as they are reached).
 void BM_CaricaPaziente(benchmark::State& state) {
   bench::Program& p = program();
-  const bool allRows = state.range(0) == 1;
+  const int patient = int(state.range(0));
+  const bool allRows = state.range(1) == 1;
   for (auto _ : state) {
-    p.dm->CaricaPaziente(kPatient);
+    p.dm->CaricaPaziente(patient);
     if (allRows)
       for (ds::DataSet* d : {static_cast<ds::DataSet*>(p.dm->IBClin), static_cast<ds::DataSet*>(p.dm->IBContabPag),
                              static_cast<ds::DataSet*>(p.dm->IBContabFat), static_cast<ds::DataSet*>(p.dm->IBContabScad),
                              static_cast<ds::DataSet*>(p.dm->IBContabDep)})
         d->fetchAll();
     state.PauseTiming();
-    if (p.dm->IBClin->recordCount() != 1000 || p.dm->IBContabPag->recordCount() == 0)
+    if (p.dm->IBClin->recordCount() != 1000 * (patient == 1 ? 1 : 10) || p.dm->IBContabPag->recordCount() == 0)
       state.SkipWithError("folder not loaded");
     p.dm->ClosePatientData(false);
     p.dm->dxAlertWindowManager1->CloseAll();
@@ -92,34 +102,35 @@ void BM_RawSelects(benchmark::State& state) {
       "select * from NOTE where codice_cliente = :C and vis_clinica = '1' order by data desc",
       "select * from  DOCUMENTI where codice_cliente = :C and icona = -3 order by data,IDDOC",
       "select count(in_richiamo) as IN_RICHIAMO from richiami where in_richiamo = 1 and codice_cliente= :C",
-      "select * from Clinica where codice_cliente = :C and numero_cartella = 1 order by dente,autoid,terapia",
       "select * from SClinica where codice_cliente = :C and numero_cartella = 1",
-      "select * from CONTAB where CODICE_CLIENTE = :C and NUMERO_CARTELLA = 1 and Tipo in (0,101,102) order by data,numero",
-      "select * from CONTAB where CODICE_CLIENTE = :C and NUMERO_CARTELLA = 1 and Tipo in (1,6) order by data,Numero",
-      "select * from CONTAB where CODICE_CLIENTE = :C and NUMERO_CARTELLA = 1 and Tipo = 2 order by data,autoid",
-      "select * from CONTAB where CODICE_CLIENTE = :C and NUMERO_CARTELLA = 1 and Tipo = 12 order by data",
   };
+  // The folder's rows as the data module selects them, with the kinds a patient's folder shows.
+  const std::pair<ds::SqlDataSet*, int> folder[] = {{p.dm->IBClin, -1},      {p.dm->IBContabPag, 0},
+                                                    {p.dm->IBContabFat, 1},  {p.dm->IBContabScad, -1},
+                                                    {p.dm->IBContabDep, -1}};
+  const int patient = int(state.range(0));
   for (auto _ : state) {
     tr.startIfNeeded();
     qint64 values = 0;
     for (const char* sql : selects) {
       db::Query q(&d, &tr);
       q.setSQL(QString::fromLatin1(sql));
-      if (q.paramNames().contains("C")) q.bind("C", kPatient);
+      if (q.paramNames().contains("C")) q.bind("C", patient);
       q.execute();
       while (q.next()) ++values;  // fetched, not decoded: the datasets decode only what is read
       q.close();
     }
-    for (int code : {kPatient, 0}) {
-      db::Query lock(&d, &tr);
-      lock.setSQL("execute procedure PR_LOCKREC(:I, :A, :E, :P)");
-      lock.bind("I", "BENCH");
-      lock.bind("A", code);
-      lock.bind("E", QString::number(code));
-      lock.bind("P", "01");
-      lock.execute();
-      tr.commitRetaining();
+    for (const auto& [dataset, kind] : folder) {
+      db::Query q(&d, &tr);
+      q.setSQL(dataset->selectSQL());
+      q.bind("CODICE_CLIENTE", patient);
+      q.bind("NUMERO_CARTELLA", 1);
+      if (kind >= 0) q.bind("TIPODOC", kind);
+      q.execute();
+      while (q.next()) ++values;
+      q.close();
     }
+    bench::lockAndRelease(d, tr, patient);
     tr.commit();
     benchmark::DoNotOptimize(values);
   }
@@ -176,10 +187,10 @@ void BM_SqlAggregateTotali(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_CaricaPaziente)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CaricaPaziente)->ArgsProduct({{1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RicalcoloTotali)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SqlAggregateTotali)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RawSelects)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawSelects)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -290,10 +290,7 @@ void ActionMostraUnioneExecute(TDMClt& dm) {
   const int codice = dm.CurId();
   const int cartella = currentFolder(dm);
   dm.IBClin->close();
-  dm.IBClin->setSelectSQL(on ? QStringLiteral("select * from Clinica where codice_cliente = :codice_cliente\n"
-                                              "order by dente,autoid,terapia")
-                             : QStringLiteral("select * from Clinica where codice_cliente = :codice_cliente\n"
-                                              "and numero_cartella = :numero_cartella\norder by dente,autoid,terapia"));
+  dm.IBClin->setSelectSQL(FolderCondition(dm.IBClin->selectSQL(), on));
   dm.IBClin->setParam(QStringLiteral("codice_cliente"), codice);
   if (!on) dm.IBClin->setParam(QStringLiteral("numero_cartella"), cartella);
   dm.IBClin->open();

@@ -19,6 +19,7 @@
 #include "DMCltMenu.h"
 #include "DocumentWindows.h"
 #include "FbDatabase.h"
+#include "KeyOrderedSelect.h"
 #include "LogFile.h"
 #include "MainFrame.h"
 #include "MainMessages.h"
@@ -196,14 +197,19 @@ void TPatientSession::ClosePatientData(bool destroying) {
 
 void TPatientSession::RestoreFolderStatements() {
   TDMClt& dm = Facade();
-  dm.IBClin->setSelectSQL(QStringLiteral("select * from Clinica where codice_cliente = :codice_cliente\n"
-                                      "and numero_cartella = :numero_cartella\norder by dente,autoid,terapia"));
-  const QString pag = QStringLiteral("select * from CONTAB where CODICE_CLIENTE = :CODICE_CLIENTE\n"
-                                     "and NUMERO_CARTELLA = :NUMERO_CARTELLA\n");
-  dm.IBContabPag->setSelectSQL(pag + QStringLiteral("and Tipo in (:TipoDoc,101,102) order by data,numero"));
-  dm.IBContabFat->setSelectSQL(pag + QStringLiteral("and Tipo in (:TipoDoc,6) order by data,Numero"));
-  dm.IBContabScad->setSelectSQL(pag + QStringLiteral("and Tipo = 2 order by data,autoid"));
-  dm.IBContabDep->setSelectSQL(pag + QStringLiteral("and Tipo = 12 order by data"));
+  // The engine sorts the keys of these wide rows, not the rows (KeyOrderedSelect.h). The second
+  // line of each statement is the folder's condition, which the combined view of folders drops.
+  const QStringList key{QStringLiteral("CODICE_CLIENTE"), QStringLiteral("NUMERO_CARTELLA"), QStringLiteral("AUTOID")};
+  const QString folder = QStringLiteral("CODICE_CLIENTE = :CODICE_CLIENTE\nand NUMERO_CARTELLA = :NUMERO_CARTELLA");
+  dm.IBClin->setSelectSQL(db::KeyOrderedSelect(QStringLiteral("CLINICA"), key, folder, QStringLiteral("dente,autoid,terapia")));
+  const auto money = [&](const char* kinds, const char* order) {
+    return db::KeyOrderedSelect(QStringLiteral("CONTAB"), key, folder + QStringLiteral("\n") + QString::fromLatin1(kinds),
+                                QString::fromLatin1(order));
+  };
+  dm.IBContabPag->setSelectSQL(money("and Tipo in (:TipoDoc,101,102)", "data,numero"));
+  dm.IBContabFat->setSelectSQL(money("and Tipo in (:TipoDoc,6)", "data,Numero"));
+  dm.IBContabScad->setSelectSQL(money("and Tipo = 2", "data,autoid"));
+  dm.IBContabDep->setSelectSQL(money("and Tipo = 12", "data"));
 }
 
 void TPatientSession::ResetDocumentsHint() {

@@ -436,3 +436,48 @@ TEST(lmdataset_MemDataSet, AppendRowsFillsASortedTableAtOnce) {
   EXPECT_THROW(tb.t.appendRows(std::move(wide)), Error);
   EXPECT_EQ(tb.t.recordCount(), 5);
 }
+
+// A sorted table keeps its order under every filter, also after rows were edited (a new key
+// place), added and deleted between two filters: each view is the table's order, filtered.
+TEST(lmdataset_MemDataSet, FilteredSortedTableKeepsItsOrderAcrossChanges) {
+  Table x;
+  x.t.setIndexFieldNames("NOME;CODICE");
+  x.add(4, "rossi", "1");  // the same name as 3 but for case: the code decides
+  x.add(5, "Azzurri", "2");
+  QString part;
+  x.t.onFilterRecord = [&](DataSet& d) { return d.fieldByName("NOME").asString().contains(part, Qt::CaseInsensitive); };
+  x.t.setFiltered(true);
+  const struct {
+    const char* step;
+    const char* part;
+    QStringList codes;
+  } cases[] = {
+      {"", "", {"5", "1", "3", "4", "2"}},   // Azzurri bianchi Rossi rossi Verdi
+      {"", "r", {"5", "3", "4", "2"}},
+      {"", "ss", {"3", "4"}},
+      {"rename 3 Albi", "", {"3", "5", "1", "4", "2"}},
+      {"", "i", {"3", "5", "1", "4", "2"}},
+      {"", "zz", {"5"}},
+      {"delete 1", "", {"3", "5", "4", "2"}},
+      {"add 6 Bruni", "r", {"5", "6", "4", "2"}},
+  };
+  for (const auto& c : cases) {
+    const QString step = c.step;
+    x.t.setFiltered(false);
+    if (step.startsWith("rename")) {
+      ASSERT_TRUE(x.t.locate("CODICE", step.section(' ', 1, 1).toInt()));
+      x.t.edit();
+      x.t.fieldByName("NOME").setAsString(step.section(' ', 2));
+      x.t.post();
+    } else if (step.startsWith("delete")) {
+      ASSERT_TRUE(x.t.locate("CODICE", step.section(' ', 1, 1).toInt()));
+      x.t.remove();
+    } else if (step.startsWith("add")) {
+      x.add(step.section(' ', 1, 1).toInt(), step.section(' ', 2), "3");
+    }
+    x.t.setFiltered(true);
+    part = c.part;
+    x.t.refilter();
+    EXPECT_EQ(x.codes(), c.codes) << c.step << " / " << c.part;
+  }
+}
