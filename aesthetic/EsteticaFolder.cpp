@@ -55,8 +55,18 @@ void paint(QWidget* w, const char* flag, bool on) {
   p.setColor(QPalette::WindowText, text);
   p.setColor(QPalette::ButtonText, text);
   w->setPalette(p);
-  // A bold caption is wider: its label grows with it.
-  if (auto* l = qobject_cast<QLabel*>(w)) l->adjustSize();
+  // A bold caption is wider: its label grows with it. Each look's size is measured
+  // once per text and font, as loads and clears of folders turn it on and off again.
+  if (auto* l = qobject_cast<QLabel*>(w)) {
+    const char* key = f.bold() ? "boldSize" : "plainSize";
+    const QVariantList cached = l->property(key).toList();
+    if (cached.size() == 3 && cached[0].toString() == l->text() && cached[1].value<QFont>() == f) {
+      l->resize(cached[2].toSize());
+    } else {
+      l->adjustSize();
+      l->setProperty(key, QVariantList{l->text(), f, l->size()});
+    }
+  }
 }
 
 // The caption a field shows its state on: a check box its own text, a plain edit none.
