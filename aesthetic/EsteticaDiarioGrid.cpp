@@ -74,26 +74,6 @@ public:
 
 void dataError(const std::exception& e) { ui::error(QString::fromUtf8(e.what())); }
 
-// Each row's height comes from laying out its cells' documents. A diary filled while
-// the grid is hidden (a folder loaded on another page) is measured once, when it shows;
-// a shown grid is measured once at the end of the fill, never row by row.
-const char* const kDaMisurare = "righeDaMisurare";
-
-void misuraRighe(QTableWidget* grid) {
-  grid->setProperty(kDaMisurare, false);
-  grid->resizeRowsToContents();
-  grid->setRowHidden(0, true);
-}
-
-class MisuraAllaVista : public QObject {
-public:
-  using QObject::QObject;
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::Show && o->property(kDaMisurare).toBool()) misuraRighe(static_cast<QTableWidget*>(o));
-    return QObject::eventFilter(o, e);
-  }
-};
-
 }  // namespace
 
 void TCartelleEstetica::BuildDiario() {
@@ -110,7 +90,6 @@ void TCartelleEstetica::BuildDiario() {
   AdvGridDiario->horizontalHeader()->setStretchLastSection(true);
   AdvGridDiario->setItemDelegate(new TDiarioDelegate(AdvGridDiario));
   AdvGridDiario->setRowHidden(0, true);
-  AdvGridDiario->installEventFilter(new MisuraAllaVista(AdvGridDiario));
   connect(AdvGridDiario, &QTableWidget::cellClicked, this, [this](int row, int) {
     if (row > 0) SelezionaLineaDiario(row);
   });
@@ -120,7 +99,7 @@ void TCartelleEstetica::BuildDiario() {
     if (ActionLineaDiarioEdit->isEnabled()) ActionLineaDiarioEdit->trigger();
   });
   connect(AdvGridDiario->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section) {
-    if (section == 2) misuraRighe(AdvGridDiario);
+    if (section == 2) AdvGridDiario->resizeRowsToContents(), AdvGridDiario->setRowHidden(0, true);
   });
   auto action = [this](const char* name, const char* caption, const char* hint, std::function<void()> run) {
     auto* a = new QAction(QString::fromUtf8(caption), this);
@@ -208,10 +187,8 @@ void TCartelleEstetica::CaricaDiarioClinico() {
   IBNoteClinGen->setParam(QStringLiteral("codice_cliente"), patient);
   IBNoteClinGen->open();
   IBNoteClinGen->fetchAll();
-  AdvGridDiario->setProperty(kDaMisurare, true);  // the rows are measured below, all at once
   for (IBNoteClinGen->first(); !IBNoteClinGen->eof(); IBNoteClinGen->next()) AggiungiRigaDiario();
   IBNoteClinGen->close();
-  if (AdvGridDiario->isVisible()) misuraRighe(AdvGridDiario);
   SelezionaLineaDiario(-1);
 }
 
@@ -254,7 +231,7 @@ void TCartelleEstetica::AggiungiRigaDiario() {
               e.firstChildElement(QStringLiteral("d")).text();
     }
     log->setText(text);
-    if (!AdvGridDiario->property(kDaMisurare).toBool()) AdvGridDiario->resizeRowToContents(row);
+    AdvGridDiario->resizeRowToContents(row);
   } catch (const std::exception&) {
     // A line that cannot be read is left out; what was put in the grid stays.
   }

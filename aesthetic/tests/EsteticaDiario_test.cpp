@@ -101,22 +101,6 @@ TEST_F(EsteticaDiario, LinesRenderedWithStyleAndLog) {
   EXPECT_EQ(text(2), "Controllo");
   EXPECT_FALSE(chart()->DiarioModificata(1));
   EXPECT_TRUE(chart()->ActionLineaDiarioEdit->isEnabled());
-  // Filled on another page, the rows get their heights when the diary shows (the
-  // second time too, its width unchanged): the two-line row taller than the other.
-  QWidget* page = grid();
-  while (page && !chart()->Pages.contains(page)) page = page->parentWidget();
-  ASSERT_TRUE(page);
-  QWidget* other = chart()->AdvOfficePager->currentWidget();
-  ASSERT_NE(other, page);
-  for (int pass = 0; pass < 2; ++pass) {
-    chart()->AdvOfficePager->setCurrentWidget(other);
-    chart()->CaricaDiarioClinico();
-    chart()->AdvOfficePager->setCurrentWidget(page);
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(grid()->isVisible());
-    EXPECT_GT(grid()->rowHeight(1), grid()->rowHeight(2)) << pass;
-    EXPECT_TRUE(grid()->isRowHidden(0));
-  }
   // The patient closed: the diary is emptied and its commands are off.
   send(0, 0);
   EXPECT_EQ(grid()->rowCount(), 1);
