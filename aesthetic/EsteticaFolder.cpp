@@ -418,17 +418,24 @@ void TCartelleEstetica::CaricaScheda() {
     HTMListboxPeso->addItems(weights);
     for (const auto& p : rec.pesi) AggiungiBarraPeso(p.second);
     if (HTMListboxPeso->count() > 0) HTMListboxPeso->scrollToBottom();
-    // 7.
-    for (const QList<estetica::TextPair>& row : rec.pliche) {
-      kbmMemPliche->append();
-      for (const estetica::TextPair& c : row)
-        if (ds::Field* f = kbmMemPliche->findField(c.first); f && !f->isCalculated()) {
-          try {
-            f->setAsString(c.second);
-          } catch (...) {
+    // 7. The grid is told once, at the end.
+    {
+      kbmMemPliche->disableControls();
+      struct Riabilita {
+        ds::DataSet& t;
+        ~Riabilita() { t.enableControls(); }
+      } riabilita{*kbmMemPliche};
+      for (const QList<estetica::TextPair>& row : rec.pliche) {
+        kbmMemPliche->append();
+        for (const estetica::TextPair& c : row)
+          if (ds::Field* f = kbmMemPliche->findField(c.first); f && !f->isCalculated()) {
+            try {
+              f->setAsString(c.second);
+            } catch (...) {
+            }
           }
-        }
-      kbmMemPliche->post();
+        kbmMemPliche->post();
+      }
     }
     // 8.
     QHash<QString, QString> values;
