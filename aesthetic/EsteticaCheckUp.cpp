@@ -105,7 +105,9 @@ void TCartelleEstetica::IconaCheckUp(int tag, bool pulita) {
   const int image = conPdf ? estetica::ImmagineConPdf : estetica::ImmagineSenzaPdf;
   if (a->property("ImageIndex").toInt() != image || pulita) {
     a->setProperty("ImageIndex", image);
-    a->setIcon(style()->standardIcon(conPdf ? QStyle::SP_FileIcon : QStyle::SP_DialogOpenButton));
+    QIcon& icon = FIconePdf[conPdf ? 1 : 0];
+    if (icon.isNull()) icon = style()->standardIcon(conPdf ? QStyle::SP_FileIcon : QStyle::SP_DialogOpenButton);
+    a->setIcon(icon);
     a->setToolTip(QString::fromUtf8(conPdf ? c.apri : (pulita ? c.importaPulita : c.importa)));
   }
 }

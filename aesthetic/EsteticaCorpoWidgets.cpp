@@ -7,6 +7,8 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsItem>
+#include <QPainterPath>
 #include <QStackedBarSeries>
 #include <QTimer>
 #include <QValueAxis>
@@ -55,61 +57,71 @@ void TChartPeso::showEvent(QShowEvent* e) {
   if (FPending) Rebuild();
 }
 
+namespace {
+
+// The bars of the weight chart, one colour each, drawn as one item over the chart's
+// plot area: the series beside it holds no set, it only gives the axes their places.
+// (A bar set draws at most two colours, so coloured bars in sets of their own would
+// take three sets of a bar per measurement each, two of them zeros.)
+class BarreColorate : public QGraphicsObject {
+public:
+  BarreColorate(QChart* chart, QAbstractSeries* series, const QList<TChartPeso::Bar>& bars)
+      : QGraphicsObject(chart), m_chart(chart), m_series(series), m_bars(bars) {
+    setZValue(5);  // the chart's place for series: above the grid, below the legend
+    setFlag(ItemClipsToShape);
+    QObject::connect(chart, &QChart::plotAreaChanged, this, [this] { prepareGeometryChange(); });
+  }
+  QRectF boundingRect() const override { return m_chart->plotArea(); }
+  QPainterPath shape() const override {
+    QPainterPath p;
+    p.addRect(boundingRect());
+    return p;
+  }
+  void paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) override {
+    p->setRenderHint(QPainter::Antialiasing, false);
+    constexpr qreal half = 0.35;  // bar width 0.7 of a category
+    for (int i = 0; i < m_bars.size(); ++i) {
+      const TChartPeso::Bar& b = m_bars[i];
+      const QRectF r = QRectF(m_chart->mapToPosition(QPointF(i - half, b.value), m_series),
+                              m_chart->mapToPosition(QPointF(i + half, 0), m_series))
+                           .normalized();
+      p->setPen(QPen(b.colour.darker(130), 1));
+      p->setBrush(b.colour);
+      p->drawRect(r);
+    }
+  }
+
+private:
+  QChart* m_chart;
+  QAbstractSeries* m_series;
+  QList<TChartPeso::Bar> m_bars;
+};
+
+}  // namespace
+
 void TChartPeso::Rebuild() {
   FPending = false;
+  delete FBarre;
+  FBarre = nullptr;
   FChart->removeAllSeries();
   for (QAbstractAxis* a : FChart->axes()) {
     FChart->removeAxis(a);
     delete a;
   }
   if (FBars.isEmpty()) return;
-  // One bar per category: a stacked series whose sets hold their bars' values and
-  // 0 at the others' places. A set draws two colours (its own and that of its
-  // selected bars), so five class colours take three sets.
   auto* series = new QStackedBarSeries;
   series->setObjectName(QStringLiteral("Series2"));
   series->setBarWidth(0.7);
-  struct Slot {
-    int set;
-    bool selected;
-  };
-  QList<QColor> colours;  // by slot: set = slot / 2, selected = slot % 2
-  QList<QList<qreal>> values;
-  QList<QList<int>> selected;
   QStringList categories;
   QSet<QString> seen;
   double top = 0;
-  for (int i = 0; i < FBars.size(); ++i) {
-    const Bar& b = FBars[i];
-    int slot = int(colours.indexOf(b.colour));
-    if (slot < 0) {
-      slot = int(colours.size());
-      colours.append(b.colour);
-      if (slot % 2 == 0) {
-        values.append(QList<qreal>(FBars.size(), 0.0));
-        selected.append(QList<int>());
-      }
-    }
-    const Slot at{slot / 2, slot % 2 == 1};
-    values[at.set][i] = b.value;
-    if (at.selected) selected[at.set].append(i);
+  for (const Bar& b : FBars) {
     top = std::max(top, b.value);
     // Category names must differ: a repeated weight gets invisible marks.
     QString c = b.label;
     while (seen.contains(c)) c += QChar(0x200B);
     seen.insert(c);
     categories.append(c);
-  }
-  for (int s = 0; s < values.size(); ++s) {
-    auto* set = new QBarSet(QString());
-    set->append(values[s]);
-    set->setColor(colours[2 * s]);
-    set->setBorderColor(colours[2 * s].darker(130));
-    if (2 * s + 1 < colours.size()) {
-      set->setSelectedColor(colours[2 * s + 1]);
-      set->selectBars(selected[s]);
-    }
-    series->append(set);
   }
   FChart->addSeries(series);
   auto* x = new QBarCategoryAxis;
@@ -121,6 +133,7 @@ void TChartPeso::Rebuild() {
   FChart->addAxis(y, Qt::AlignLeft);
   series->attachAxis(x);
   series->attachAxis(y);
+  FBarre = new BarreColorate(FChart, series, FBars);
 }
 
 TShape::TShape(QWidget* parent) : QWidget(parent) {}

@@ -10,6 +10,7 @@
 QT_BEGIN_NAMESPACE
 class QChart;
 class QChartView;
+class QGraphicsItem;
 QT_END_NAMESPACE
 
 class TChartPeso : public QWidget {
@@ -38,6 +39,7 @@ private:
   QList<Bar> FBars;
   QChartView* FView;
   QChart* FChart;
+  QGraphicsItem* FBarre = nullptr;  // the drawn bars, owned by the chart
   bool FPending = false;
 };
 

@@ -5,6 +5,7 @@
 // (DIAGNOSI.M1) and speaks to the main window only by messages.
 #include <QDateTime>
 #include <QDomDocument>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPointer>
 #include <QStringList>
@@ -478,6 +479,7 @@ private:
   int FLayoutCode = 0;
   bool FHeaderFilling = false;
   bool FSyncing = false;
+  std::array<QIcon, 2> FIconePdf;  // the check-up commands' images, without and with a PDF: loaded once
   QPoint FInsPoint;
   TDentalChartAdapter* FAdapter = nullptr;
   QObject* FFiltroEtichette = nullptr;  // the editing mode's press handler

@@ -55,8 +55,18 @@ void paint(QWidget* w, const char* flag, bool on) {
   p.setColor(QPalette::WindowText, text);
   p.setColor(QPalette::ButtonText, text);
   w->setPalette(p);
-  // A bold caption is wider: its label grows with it.
-  if (auto* l = qobject_cast<QLabel*>(w)) l->adjustSize();
+  // A bold caption is wider: its label grows with it. Each look's size is measured
+  // once per text and font, as loads and clears of folders turn it on and off again.
+  if (auto* l = qobject_cast<QLabel*>(w)) {
+    const char* key = f.bold() ? "boldSize" : "plainSize";
+    const QVariantList cached = l->property(key).toList();
+    if (cached.size() == 3 && cached[0].toString() == l->text() && cached[1].value<QFont>() == f) {
+      l->resize(cached[2].toSize());
+    } else {
+      l->adjustSize();
+      l->setProperty(key, QVariantList{l->text(), f, l->size()});
+    }
+  }
 }
 
 // The caption a field shows its state on: a check box its own text, a plain edit none.
@@ -408,17 +418,24 @@ void TCartelleEstetica::CaricaScheda() {
     HTMListboxPeso->addItems(weights);
     for (const auto& p : rec.pesi) AggiungiBarraPeso(p.second);
     if (HTMListboxPeso->count() > 0) HTMListboxPeso->scrollToBottom();
-    // 7.
-    for (const QList<estetica::TextPair>& row : rec.pliche) {
-      kbmMemPliche->append();
-      for (const estetica::TextPair& c : row)
-        if (ds::Field* f = kbmMemPliche->findField(c.first); f && !f->isCalculated()) {
-          try {
-            f->setAsString(c.second);
-          } catch (...) {
+    // 7. The grid is told once, at the end.
+    {
+      kbmMemPliche->disableControls();
+      struct Riabilita {
+        ds::DataSet& t;
+        ~Riabilita() { t.enableControls(); }
+      } riabilita{*kbmMemPliche};
+      for (const QList<estetica::TextPair>& row : rec.pliche) {
+        kbmMemPliche->append();
+        for (const estetica::TextPair& c : row)
+          if (ds::Field* f = kbmMemPliche->findField(c.first); f && !f->isCalculated()) {
+            try {
+              f->setAsString(c.second);
+            } catch (...) {
+            }
           }
-        }
-      kbmMemPliche->post();
+        kbmMemPliche->post();
+      }
     }
     // 8.
     QHash<QString, QString> values;

@@ -1,6 +1,7 @@
 #include "EsteticaMacchinari.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "DataSet.h"
 #include "FbDatabase.h"
@@ -193,6 +194,19 @@ QList<int> MacchineRegistrate(const QString& m2) {
 QString TestoDataMacchina(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
 
 QDate DataMacchina(const QString& testo) {
+  // The form the log writes, read without the general parser (a log holds hundreds);
+  // any other text, or a date that is not one, goes through the forms below.
+  if (testo.size() == 10 && testo[2] == QLatin1Char('/') && testo[5] == QLatin1Char('/')) {
+    int n[8], k = 0;
+    for (int i : {0, 1, 3, 4, 6, 7, 8, 9}) {
+      const char16_t c = testo[i].unicode();
+      n[k++] = c >= u'0' && c <= u'9' ? int(c - u'0') : -1;
+    }
+    if (std::all_of(n, n + 8, [](int x) { return x >= 0; })) {
+      const QDate d(n[4] * 1000 + n[5] * 100 + n[6] * 10 + n[7], n[2] * 10 + n[3], n[0] * 10 + n[1]);
+      if (d.isValid()) return d;
+    }
+  }
   for (const char* f : {"dd/MM/yyyy", "d/M/yyyy", "dd/MM/yy", "yyyy-MM-dd"}) {
     const QDate d = QDate::fromString(testo.trimmed(), QString::fromLatin1(f));
     if (d.isValid()) return d;

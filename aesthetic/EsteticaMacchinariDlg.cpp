@@ -495,7 +495,8 @@ TEsteticaMacchinariIntroDlg::TEsteticaMacchinariIntroDlg(QWidget* parent) : QDia
   kbmMem->setName(QStringLiteral("kbmMem"));
   kbmMem->onNewRecord = [this](ds::DataSet& d) {
     d.fieldByName(QStringLiteral("ID")).setAsInteger(m_nextId++);
-    d.fieldByName(QStringLiteral("Data")).setAsDate(QDate::currentDate());
+    // A stored entry brings its own date.
+    if (!isLoading) d.fieldByName(QStringLiteral("Data")).setAsDate(QDate::currentDate());
   };
   kbmMem->afterPost = [this](ds::DataSet&) {
     if (!isLoading) isChanged = true;
@@ -639,6 +640,13 @@ void TEsteticaMacchinariIntroDlg::Carica() {
   if (!Registro.leggibile)
     ui::warning(QStringLiteral("Il registro dei macchinari di questa cartella non è leggibile: le voci non sono "
                                "mostrate e nessuna modifica verrà salvata, per non perdere quelle delle altre macchine."));
+  // The grid and the field editors are told once, at the end: followed row by row,
+  // every append and post would refresh the date editor, its calendar and each field.
+  kbmMem->disableControls();
+  struct Riabilita {
+    ds::DataSet& t;
+    ~Riabilita() { t.enableControls(); }
+  } riabilita{*kbmMem};
   for (const TVoceMacchina& v : VociMacchina(Registro, Tag, Campi.size())) {
     kbmMem->append();
     kbmMem->fieldByName(QStringLiteral("ID")).setAsInteger(v.id);

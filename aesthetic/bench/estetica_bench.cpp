@@ -7,12 +7,20 @@
 //   goal: at most 1.3 times;
 // - a record of 500 weight measurements and 200 skin-fold rows read into the
 //   weight list, the weight chart and the fold grid, against the bare select of
-//   its row plus a bare parse; goal: at most 1.5 times;
+//   its row, a bare parse and the same chart made straight with Qt Charts; goal:
+//   at most 1.5 times;
 // - deleting one of 500 measurements, the bars rebuilt; goal: under 50 ms.
 //
 //   build/bin/estetica_bench [--benchmark_repetitions=6]
+#include <QBarCategoryAxis>
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
+#include <QGraphicsRectItem>
 #include <QLineEdit>
+#include <QSet>
+#include <QStackedBarSeries>
+#include <QValueAxis>
 #include <QPlainTextEdit>
 
 #include "../../main/datamodule/bench/BenchProgram.h"
@@ -22,6 +30,7 @@
 #include "DMClt.h"
 #include "EsteticaCorpoWidgets.h"
 #include "EsteticaDlg.h"
+#include "EsteticaMisure.h"
 #include "EsteticaRecord.h"
 #include "FbDatabase.h"
 #include "MainMessages.h"
@@ -203,9 +212,19 @@ void BM_LoadBodyMeasuresUndrawn(benchmark::State& state) {
   }
 }
 
+// The row read and its record parsed, then the same weight chart made straight with
+// Qt Charts: a bar per measurement (its value, label and colour read from the
+// measurement's text) on a category axis of the weights and a value axis to the top.
 void BM_BareBodyMeasures(benchmark::State& state) {
   Fixture& f = fixture();
   db::Database* file = f.prog.dm->IBAn->database();
+  QChartView view;
+  view.resize(440, 280);
+  auto* chart = new QChart;
+  chart->legend()->hide();
+  chart->setAnimationOptions(QChart::NoAnimation);
+  view.setChart(chart);
+  QList<QGraphicsRectItem*> bars;
   for (auto _ : state) {
     db::Query q(file, file->defaultTransaction());
     q.setSQL("select CODICE_CLIENTE, NUMERO_CARTELLA, M1 from DIAGNOSI where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 2");
@@ -213,7 +232,41 @@ void BM_BareBodyMeasures(benchmark::State& state) {
     QString m1;
     while (q.next()) m1 = q.value(2).asString();
     q.close();
-    benchmark::DoNotOptimize(estetica::ParseEsteticaRecord(m1).pesi.size());
+    const estetica::TEsteticaRecord rec = estetica::ParseEsteticaRecord(m1);
+    chart->removeAllSeries();
+    for (QAbstractAxis* a : chart->axes()) {
+      chart->removeAxis(a);
+      delete a;
+    }
+    qDeleteAll(bars);
+    bars.clear();
+    QStringList categories;
+    QSet<QString> seen;
+    double top = 0;
+    for (const auto& p : rec.pesi) {
+      const auto bar = estetica::BarraPeso(p.second);
+      if (!bar) continue;
+      QString c = bar->etichetta;
+      while (seen.contains(c)) c += QChar(0x200B);
+      seen.insert(c);
+      categories.append(c);
+      top = std::max(top, bar->valore);
+      auto* r = new QGraphicsRectItem(chart);
+      r->setBrush(bar->colore);
+      r->setPen(QPen(bar->colore.darker(130), 1));
+      bars.append(r);
+    }
+    auto* series = new QStackedBarSeries;
+    chart->addSeries(series);
+    auto* x = new QBarCategoryAxis;
+    x->append(categories);
+    auto* y = new QValueAxis;
+    y->setRange(0, top * 1.1);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    series->attachAxis(x);
+    series->attachAxis(y);
+    if (bars.size() != 500) state.SkipWithError("measurements not read");
   }
 }
 

@@ -2,7 +2,10 @@
 // log as plain rules, then the panel, the designer and the log dialog in the real chart.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QDateEdit>
 #include <QMenu>
+#include <QTableView>
 #include <QToolButton>
 
 #include <QApplication>
@@ -353,6 +356,54 @@ TEST_F(EsteticaMacchine, UnreadableLogIsKeptAndNothingOfTheFolderSaved) {
     prompter.answer(ui::Button::Yes);
   });
   EXPECT_EQ(m2(16), "<Elettro><M2><Record>1");
+}
+
+TEST_F(EsteticaMacchine, StoredLogOpensInOrderWithTheFirstEntryInTheEditors) {
+  // A log of 40 entries, out of date order, some dates in an older form: the grid lists them
+  // as stored, the editors show the first, a new entry gets a new identifier and today.
+  cfg(kDueMacchine);
+  TRegistroMacchine r = LeggiRegistroMacchine(QString());
+  QList<TVoceMacchina> voci;
+  for (int i = 0; i < 40; ++i)
+    voci.append({100 - i, i % 10 == 3 ? QString("%1/3/2024").arg(1 + i % 28) : QString("%1/03/2024").arg(28 - i % 28, 2, 10, QChar('0')),
+                 {QString("Zona %1").arg(i), QString::number(i)}});
+  QString text = ScriviVociMacchina(r, 1, voci);
+  sql(QString("insert into DIAGNOSI (CODICE_CLIENTE, NUMERO_CARTELLA, M2) values (16, 1, '%1')").arg(text.replace("'", "''")));
+  open(16);
+  log(1, [&](TEsteticaMacchinariIntroDlg& d) {
+    QAbstractItemModel* grid = d.cxGrid1->model();
+    ASSERT_EQ(grid->rowCount(), 40);
+    for (int i = 0; i < 40; ++i) {
+      EXPECT_EQ(grid->index(i, 0).data(Qt::EditRole).toDate(), DataMacchina(voci[i].data)) << i;
+      d.kbmMem->setRecNo(i + 1);
+      EXPECT_EQ(d.kbmMem->fieldByName("ID").asInteger(), 100 - i);
+      EXPECT_EQ(d.kbmMem->fieldByName("C0").asString(), voci[i].valori[0]);
+    }
+    d.kbmMem->first();
+    ui::PropertyGrid& g = *d.cxDBVerticalGrid1;
+    auto* date = qobject_cast<QDateEdit*>(g.editor(g.rowNameOf("Data")));
+    ASSERT_TRUE(date);
+    EXPECT_EQ(date->date(), QDate(2024, 3, 28));
+    auto* zona = qobject_cast<QComboBox*>(g.editor(g.rowNameOf("C0")));
+    ASSERT_TRUE(zona);
+    EXPECT_EQ(zona->currentText(), "Zona 0");
+    d.Aggiungi();
+    EXPECT_GT(d.kbmMem->fieldByName("ID").asInteger(), 100);  // no stored entry's
+    EXPECT_EQ(d.kbmMem->fieldByName("Data").asDate(), QDate::currentDate());
+    EXPECT_EQ(date->date(), QDate::currentDate());
+    d.kbmMem->cancel();
+  });
+}
+
+TEST(EsteticaMacchinari, LogDatesInEveryStoredForm) {
+  const struct {
+    const char* text;
+    QDate date;
+  } cases[] = {{"03/02/2025", {2025, 2, 3}}, {"3/2/2025", {2025, 2, 3}}, {" 03/02/2025 ", {2025, 2, 3}},
+               {"03/02/25", QDate::fromString("03/02/25", "dd/MM/yy")}, {"2025-02-03", {2025, 2, 3}},
+               {"29/02/2024", {2024, 2, 29}}, {"29/02/2025", {}}, {"31/13/2025", {}}, {"0a/02/2025", {}},
+               {"03-02-2025", {}}, {"", {}}};
+  for (const auto& c : cases) EXPECT_EQ(DataMacchina(c.text), c.date) << c.text;
 }
 
 TEST_F(EsteticaMacchine, FolderTypeGivesItsBackground) {

@@ -39,7 +39,19 @@ DateEdit::DateEdit(QWidget* parent, bool allowBlank) : QDateEdit(parent), m_allo
   // The spin box moves the cursor and the selection from section to section
   // as the text changes; a date is typed here as plain text.
   QObject::disconnect(lineEdit(), SIGNAL(cursorPositionChanged(int, int)), this, nullptr);
+  // The popup calendar is made when the user first reaches for it, not with the
+  // field: a form of many dates, and every date set on them, would keep one each.
+}
+
+void DateEdit::watchCalendar() {
+  if (m_calendarWatched) return;
+  m_calendarWatched = true;
   if (QCalendarWidget* cal = calendarWidget()) cal->installEventFilter(this);
+}
+
+void DateEdit::mousePressEvent(QMouseEvent* e) {
+  watchCalendar();
+  QDateEdit::mousePressEvent(e);
 }
 
 QDate DateEdit::blankDate() { return QDate(1899, 12, 30); }
@@ -73,6 +85,7 @@ bool DateEdit::typedTextValid() const {
 }
 
 void DateEdit::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Down || e->key() == Qt::Key_Up || e->key() == Qt::Key_F4) watchCalendar();  // Alt+Down opens it
   switch (e->key()) {
     case Qt::Key_Up:
     case Qt::Key_Down:

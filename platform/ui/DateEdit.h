@@ -47,6 +47,7 @@ protected:
   QDateTime dateTimeFromText(const QString& text) const override;
   QString textFromDateTime(const QDateTime& dt) const override;
   void keyPressEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
   bool focusNextPrevChild(bool next) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -54,9 +55,11 @@ protected:
 private:
   void refuse();
   bool settleTypedText();  // valid, or made valid by the InvalidText rule
+  void watchCalendar();    // the popup calendar made (when first wanted) and watched
   bool m_allowBlank;
   InvalidText m_invalidText = InvalidText::Refuse;
   bool m_refusing = false;
+  bool m_calendarWatched = false;
 };
 
 }  // namespace ui
