@@ -91,28 +91,22 @@ endfunction()
 option(LM_TEST_PER_FOLDER "One test program per folder, a test file's cases in one process" ON)
 function(lm_test name)
   cmake_parse_arguments(A "" "PROGRAM" "SOURCES;LIBS;LABELS" ${ARGN})
-  if(NOT LM_TEST_PER_FOLDER)
+  if(LM_TEST_PER_FOLDER)
+    add_library(${name} OBJECT ${A_SOURCES})
+  else()
     add_executable(${name} ${A_SOURCES})
-    # lmtestsupport (platform/testsupport) gives main(); it may be defined after
-    # the folder that declares the test, which CMake allows for link names.
-    target_link_libraries(${name} PRIVATE ${A_LIBS} lmtestsupport GTest::gtest GTest::gmock)
-    lm_pch(${name})
-    lm_automoc_if_needed(${name} ${A_SOURCES})
-    set_property(TARGET ${name} APPEND PROPERTY LM_TEST_LABELS ${A_LABELS})
-    # Registered at the end of the folder, with the labels lm_test_slow added.
-    get_property(single DIRECTORY PROPERTY LM_TEST_SINGLE)
-    if(NOT single)
-      cmake_language(DEFER CALL lm_test_discover)
-    endif()
-    set_property(DIRECTORY APPEND PROPERTY LM_TEST_SINGLE ${name})
-    return()
   endif()
-  add_library(${name} OBJECT ${A_SOURCES})
+  # lmtestsupport (platform/testsupport) gives main(); it may be defined after
+  # the folder that declares the test, which CMake allows for link names.
   target_link_libraries(${name} PRIVATE ${A_LIBS} lmtestsupport GTest::gtest GTest::gmock)
-  # The shared precompiled header costs a test program nothing but saves it the
-  # Qt headers' parse.
   lm_pch(${name})
   lm_automoc_if_needed(${name} ${A_SOURCES})
+  set_property(TARGET ${name} APPEND PROPERTY LM_TEST_LABELS ${A_LABELS})
+  if(NOT LM_TEST_PER_FOLDER)
+    # Registered at the end of the folder, with the labels lm_test_slow added.
+    lm_test_at_folder_end(LM_TEST_SINGLE lm_test_discover ${name})
+    return()
+  endif()
   set(sources)
   foreach(src IN LISTS A_SOURCES)
     get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
@@ -123,12 +117,17 @@ function(lm_test name)
     string(JOIN " " group "libs" ${A_LIBS})
   endif()
   set_target_properties(${name} PROPERTIES LM_TEST_GROUP "${group}" LM_TEST_SOURCES "${sources}")
-  set_property(TARGET ${name} APPEND PROPERTY LM_TEST_LABELS ${A_LABELS})
-  get_property(members DIRECTORY PROPERTY LM_TEST_MEMBERS)
-  if(NOT members)
-    cmake_language(DEFER CALL lm_test_programs)
+  lm_test_at_folder_end(LM_TEST_MEMBERS lm_test_programs ${name})
+endfunction()
+
+# Adds a test to the folder's list PROPERTY; the folder's first test also defers
+# CALLBACK to the end of the folder, where the list is complete.
+function(lm_test_at_folder_end property callback name)
+  get_property(listed DIRECTORY PROPERTY ${property})
+  if(NOT listed)
+    cmake_language(DEFER CALL ${callback})
   endif()
-  set_property(DIRECTORY APPEND PROPERTY LM_TEST_MEMBERS ${name})
+  set_property(DIRECTORY APPEND PROPERTY ${property} ${name})
 endfunction()
 
 # With LM_TEST_PER_FOLDER=OFF, at the end of a folder: a ctest test per case.
