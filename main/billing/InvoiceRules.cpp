@@ -158,6 +158,26 @@ bool TuttoPagato(const QList<TListRow>& rows) {
   return any;
 }
 
+TUsoInConto UsaPagamentiInConto(Currency daPagare, const QList<TPagamentoInConto>& inConto) {
+  TUsoInConto out;
+  out.Resto = daPagare;
+  for (const TPagamentoInConto& p : inConto) {
+    if (out.Resto <= Currency()) break;
+    if (p.Importo <= Currency()) continue;
+    out.Collegati << p.AutoId;
+    out.Resto -= p.Importo;
+    if (p.Data.isValid() && (!out.UltimaData.isValid() || p.Data > out.UltimaData)) out.UltimaData = p.Data;
+  }
+  if (out.Resto < Currency()) out.Resto = Currency();
+  return out;
+}
+
+bool ProponiPagamento(Currency importo, Currency giaPagato, Currency inConto, bool tuttoPagato) {
+  if (tuttoPagato) return false;
+  const Currency covered = giaPagato + inConto;
+  return !(covered > Currency() && importo > Currency() && importo <= covered);
+}
+
 int FatturareForFilter(const TListRow& row, int prestConv) {
   const bool insured = row.Convenzione == QLatin1String("1") || !row.IMP_CONV.isZero();
   if (prestConv == 2) return insured ? 1 : 0;

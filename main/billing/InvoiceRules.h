@@ -5,6 +5,7 @@
 // share, withholding, VAT, stamp duty, total, stamp absorbed into the lines).
 // Amounts are exact Currency values; every computed amount is rounded to cents
 // with halves away from zero.
+#include <QDate>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -121,6 +122,27 @@ TVatPrint VatPrintTexts(const QString& conIva, Currency rate, const QString& exe
 Currency GiaPagato(const QList<TListRow>& rows, const QString& modSconto);
 // Every billed row paid already (false without billed rows): the invoice proposes no payment.
 bool TuttoPagato(const QList<TListRow>& rows);
+
+// A payment of the folder tied to no invoice (no number) and to no treatment: money
+// the patient left on account.
+struct TPagamentoInConto {
+  int AutoId = 0;
+  Currency Importo;
+  QDate Data;
+};
+// The payments on account a new invoice takes, in the order given (oldest first),
+// until what is still unpaid of it is covered; the last one may pass it (what it leaves
+// over stays in the folder's balance). Nothing is taken for an amount not above 0.
+// Resto: what is left to pay; UltimaData: the latest date of the payments taken.
+struct TUsoInConto {
+  QList<int> Collegati;
+  Currency Resto;
+  QDate UltimaData;
+};
+TUsoInConto UsaPagamentiInConto(Currency daPagare, const QList<TPagamentoInConto>& inConto);
+// "Registra pag." of a new invoice: ticked unless what is already paid (its treatments'
+// payments, the money on account) covers an amount above 0, or every billed treatment is paid.
+bool ProponiPagamento(Currency importo, Currency giaPagato, Currency inConto, bool tuttoPagato);
 
 TLineResult CreaLinee(const QList<TListRow>& list, QList<THeadingOp> headings, const TLineSettings& s);
 

@@ -198,3 +198,25 @@ void TInvoiceStore::PrestazioniDelPagamento(int cliente, int cartella, int idPag
   q.bind(QStringLiteral("IDPag"), idPag);
   eachRow(q, each);
 }
+
+QList<fattura::TPagamentoInConto> TInvoiceStore::PagamentiInConto(int cliente, int cartella, const QString& intestazione) {
+  db::Query q(m_db, m_tr);
+  q.setSQL(QStringLiteral(
+      "select P.AUTOID, P.IMPORTO, P.DATA from CONTAB P where P.CODICE_CLIENTE = :CODICE_CLIENTE and P.NUMERO_CARTELLA = "
+      ":NUMERO_CARTELLA and P.TIPO = 0 and P.IMPORTO > 0 and coalesce(trim(P.NUMERO), '') = '' and "
+      "(coalesce(trim(P.INTESTAZIONE), '') = '' or P.INTESTAZIONE = :INTESTAZIONE) and not exists (select 1 from "
+      "CLINICA C where C.CODICE_CLIENTE = P.CODICE_CLIENTE and C.IDPAG = P.AUTOID) order by P.DATA, P.AUTOID"));
+  q.bind(QStringLiteral("CODICE_CLIENTE"), cliente);
+  q.bind(QStringLiteral("NUMERO_CARTELLA"), cartella);
+  q.bind(QStringLiteral("INTESTAZIONE"), intestazione);
+  q.execute();
+  QList<fattura::TPagamentoInConto> out;
+  while (q.next()) {
+    fattura::TPagamentoInConto p;
+    p.AutoId = integer(q, 0);
+    p.Importo = q.value(1).isNull() ? Currency() : q.value(1).asCurrency();
+    p.Data = dateOf(q, 2);
+    out << p;
+  }
+  return out;
+}

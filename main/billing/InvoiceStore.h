@@ -73,6 +73,10 @@ public:
   void PrestazioniDelPagamento(int cliente, int cartella, int idPag,
                                const std::function<void(fattura::TListRow&, const QDate&)>& each);
 
+  // The folder's payments on account (fattura::TPagamentoInConto): kind 0, above 0,
+  // without an invoice number, paying no treatment, of the heading or of none; oldest first.
+  QList<fattura::TPagamentoInConto> PagamentiInConto(int cliente, int cartella, const QString& intestazione);
+
 private:
   db::Database* m_db;
   db::Transaction* m_tr;

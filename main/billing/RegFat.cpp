@@ -307,6 +307,10 @@ void TRegFatDlg::BuildWindow() {
   ButtonMarcaBollo = button(this, "ButtonMarcaBollo", QStringLiteral("ID &Marca bollo"));
   CheckBoxPag = check(this, "CheckBoxPag", QStringLiteral("Registra pag."));
   CheckBoxPagMod = check(this, "CheckBoxPagMod", QStringLiteral("Modifica pag."));
+  LabelInConto = new QLabel(this);
+  LabelInConto->setObjectName(QStringLiteral("LabelInConto"));
+  LabelInConto->setVisible(false);
+  connect(CheckBoxPag, &QCheckBox::clicked, this, [this] { m_pagScelto = true; });
   ComboBoxScadConv = combo(this, "ComboBoxScadConv", {"Metti in scadenza la quota ente", "Metti la fattura tutta pagata",
                                                       "Non mettere la quota ente in scadenza",
                                                       "Metti in scadenza ente e paziente"});
@@ -327,7 +331,8 @@ void TRegFatDlg::BuildWindow() {
   money->addWidget(buttonDataSaldo);
   for (QWidget* w : {static_cast<QWidget*>(CheckBoxBollo), static_cast<QWidget*>(CheckBoxScontaBollo),
                      static_cast<QWidget*>(ButtonMarcaBollo), static_cast<QWidget*>(CheckBoxPag),
-                     static_cast<QWidget*>(CheckBoxPagMod), static_cast<QWidget*>(ComboBoxScadConv),
+                     static_cast<QWidget*>(CheckBoxPagMod), static_cast<QWidget*>(LabelInConto),
+                     static_cast<QWidget*>(ComboBoxScadConv),
                      static_cast<QWidget*>(cxDBConvManuale), static_cast<QWidget*>(ButtonImpConv)})
     money->addWidget(w);
   money->addStretch();
@@ -651,8 +656,9 @@ void TRegFatDlg::Opening() {
   }
   // 12. payment boxes
   if ((isNuova || tipo == -1) && !isAvviso) {
-    // Treatments their payments already covered propose no second payment.
-    CheckBoxPag->setChecked(!fattura::TuttoPagato(ListRows()));
+    // Treatments their payments already covered, or money on account, propose no second payment.
+    if (isNuova) LeggiPagamentiInConto();
+    ProponiPagamento();
     CheckBoxPagMod->setChecked(ReadRegistry("ModPagFat", 0) != 0);
   }
   // 14. insurer controls
@@ -935,6 +941,7 @@ void TRegFatDlg::CambiaIntestazione(const QString& sigla) {
     if (r.OpenKey(LumetraKey, true)) r.WriteString(QStringLiteral("LastIntestFat"), sigla);
   }
   if (!isNuova) return;
+  LeggiPagamentiInConto();  // the money on account of this heading
   const int oldMode = suddivisiPerc;
   const QString oldOp = OpIntest;
   ComputeOperatorHeading(kbmMemTableIntest->active());

@@ -107,6 +107,7 @@ public:
   QCheckBox* CheckBoxScontaBollo;    // "Sconta Bollo"
   QCheckBox* CheckBoxPag;            // "Registra pag."
   QCheckBox* CheckBoxPagMod;         // "Modifica pag."
+  QLabel* LabelInConto;              // the money on account a new invoice takes
   QComboBox* ComboBoxPrestConv;      // "Tutte le prest." / "Prest. non conv." / "Prest. conv."
   QComboBox* ComboBoxImporti;        // "Tuti gli importi" / "Importi Ente" / "Importi Paziente"
   QComboBox* ComboBoxScadConv;       // the insurer share: "Metti in scadenza la quota ente" ...
@@ -285,6 +286,14 @@ private:
   void SalvaLineeDiDettaglio(class TInvoiceStore& store);
   void SalvakbmMemList(class TInvoiceStore& store);
   void PagamentiEScadenze();
+  // The folder's payments on account (read at opening and on a heading change) and the
+  // proposal of "Registra pag." that follows the amount until the user sets the box.
+  QList<fattura::TPagamentoInConto> m_inConto;
+  bool m_pagScelto = false;
+  void LeggiPagamentiInConto();
+  void ProponiPagamento();
+  // Links the payments on account to the saved invoice; what is left to pay.
+  Currency CollegaPagamentiInConto(Currency daPagare);
   void WriteRegistry(const char* value, int v);
   int ReadRegistry(const char* value, int def) const;
   void BindLinesEvents();

@@ -361,7 +361,33 @@ void TRegFatDlg::CreaElenco() {
   }
 }
 
+void TRegFatDlg::LeggiPagamentiInConto() {
+  m_inConto.clear();
+  if (isAvviso || !CheckBoxPag->isVisibleTo(this)) return;
+  ReadTreatments([&](db::Database* database, db::Transaction* tr) {
+    m_inConto = TInvoiceStore(database, tr)
+                    .PagamentiInConto(FieldInt(dmshared::IBCart(*dm), "CODICE_CLIENTE"),
+                                      FieldInt(dmshared::IBCart(*dm), "NUMERO_CARTELLA"), curIntest);
+  });
+}
+
+void TRegFatDlg::ProponiPagamento() {
+  Currency inConto;
+  for (const fattura::TPagamentoInConto& p : m_inConto) inConto += p.Importo;
+  LabelInConto->setVisible(!inConto.isZero());
+  LabelInConto->setText(QStringLiteral("Pagamenti in acconto: %1").arg(inConto.toString(2, true)));
+  LabelInConto->setToolTip(QStringLiteral("Pagamenti del paziente non collegati a una fattura: la fattura li usa prima "
+                                          "di proporre un nuovo pagamento"));
+  if (m_pagScelto || isAvviso || !CheckBoxPag->isVisibleTo(this)) return;
+  const QList<TListRow> rows = ListRows();
+  const Currency giaPagato = fattura::GiaPagato(rows, FieldText(dmshared::IBCart(*dm), "MOD_SCONTO"));
+  CheckBoxPag->setChecked(
+      fattura::ProponiPagamento(amountOf(m_fat, "IMPORTO"), giaPagato, inConto, fattura::TuttoPagato(rows)));
+}
+
 void TRegFatDlg::CreaDaPagamento() {
+  m_inConto.clear();
+  LabelInConto->setVisible(false);
   PanelOp->setVisible(false);
   CheckBoxPag->setChecked(false);
   CheckBoxPagMod->setChecked(false);
@@ -571,6 +597,7 @@ void TRegFatDlg::DBSumListEx1SumListChanged() {
     if (row > 0) kbmMemTable1->setRecNo(row);
   }
   LabelTot->setText(t.totale.toString(2, true));
+  if (isNuova || FieldInt(m_fat, "TIPO") == -1) ProponiPagamento();
 }
 
 // --- filters and boxes

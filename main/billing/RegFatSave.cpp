@@ -280,6 +280,10 @@ void TRegFatDlg::PagamentiEScadenze() {
     }
     return;
   }
+  // What its treatments' payments left unpaid: money on account pays it first.
+  const Currency before = wasNew ? fattura::GiaPagato(ListRows(), FieldText(dmshared::IBCart(*dm), "MOD_SCONTO")) : Currency();
+  const bool onAccount = wasNew && CheckBoxPag->isVisibleTo(this);
+  bool linked = false;
   if (registra) {
     bool paid = false;
     const QDate date = fat->fieldByName(QStringLiteral("DATA")).asDate();
@@ -294,16 +298,40 @@ void TRegFatDlg::PagamentiEScadenze() {
         paid = true;
       if (dmshared::Money(*dm).IBContabPag->bookmarkValid(here)) dmshared::Money(*dm).IBContabPag->gotoBookmark(here);
     }
-    // A new invoice proposes only what its treatments' own payments left unpaid.
-    const Currency before = wasNew ? fattura::GiaPagato(ListRows(), FieldText(dmshared::IBCart(*dm), "MOD_SCONTO")) : Currency();
-    if (!paid && before.isZero()) {
+    const Currency resto = onAccount ? CollegaPagamentiInConto(importo - before) : importo - before;
+    linked = onAccount && resto != importo - before;
+    if (!paid && before.isZero() && !linked) {
       prepare();
       dmshared::Money(*dm).ActionPagaFatturaImmediataExecute();
       back();
-    } else if (!paid && importo > before) {
+    } else if (!paid && resto > Currency()) {
       prepare();
-      dmshared::Money(*dm).ActionPagaFatturaParziale(importo - before);
+      dmshared::Money(*dm).ActionPagaFatturaParziale(resto);
       back();
+    }
+  } else if (onAccount) {
+    linked = CollegaPagamentiInConto(importo - before) != importo - before;
+  }
+  // Paid in full by the money on account and the payments that carry its number: the invoice says so.
+  if (linked && FieldText(fat, "PAGATO") != QLatin1String("1")) {
+    Currency sum;
+    QDate last;
+    ds::SqlDataSet* pag = dmshared::Money(*dm).IBContabPag;
+    const ds::Bookmark here = pag->bookmark();
+    for (int id : payments())
+      if (pag->locate(QStringLiteral("AUTOID"), id)) {
+        sum += amountOf(pag, "IMPORTO");
+        const QDate d = pag->fieldByName(QStringLiteral("DATA")).asDate();
+        if (d.isValid() && (!last.isValid() || d > last)) last = d;
+      }
+    if (pag->bookmarkValid(here)) pag->gotoBookmark(here);
+    back();
+    if (!sum.isZero() && sum + before >= importo) {
+      fat->edit();
+      fat->fieldByName(QStringLiteral("PAGATO")).setAsString(QStringLiteral("1"));
+      fat->fieldByName(QStringLiteral("INSCADENZA")).setAsString(QStringLiteral("0"));
+      if (last.isValid()) fat->fieldByName(QStringLiteral("DATASCAD")).setAsDate(last);
+      fat->post();
     }
   }
   if (wasNew && fattura::TuttoPagato(ListRows()) && FieldText(fat, "PAGATO") != QLatin1String("1")) {
@@ -315,6 +343,30 @@ void TRegFatDlg::PagamentiEScadenze() {
     dmshared::Money(*dm).ActionScadFatExecute();
     back();
   }
+}
+
+Currency TRegFatDlg::CollegaPagamentiInConto(Currency daPagare) {
+  // Read again: another workstation may have used or added one since the opening.
+  LeggiPagamentiInConto();
+  const fattura::TUsoInConto uso = fattura::UsaPagamentiInConto(daPagare, m_inConto);
+  ds::SqlDataSet* pag = dmshared::Money(*dm).IBContabPag;
+  Currency resto = daPagare;
+  for (int id : uso.Collegati) {
+    if (!pag->locate(QStringLiteral("AUTOID"), id)) continue;
+    resto -= amountOf(pag, "IMPORTO");
+    pag->edit();
+    // Number, suffix and heading: the payment finds its invoice by all three.
+    for (const char* c : {"NUMERO", "APICE", "INTESTAZIONE"})
+      pag->fieldByName(QString::fromLatin1(c)).setValue(m_fat->fieldByName(QString::fromLatin1(c)).value());
+    try {
+      pag->post();
+    } catch (...) {
+      if (pag->isEditing()) pag->cancel();
+      throw;
+    }
+  }
+  m_inConto.clear();
+  return resto < Currency() ? Currency() : resto;
 }
 
 void TRegFatDlg::Annulla() {

@@ -321,6 +321,53 @@ TEST_F(RegFat, AnInvoiceOfPaidTreatmentsProposesOnlyWhatIsUnpaid) {
   }
 }
 
+// A payment the patient made on account (no invoice number, no treatment) pays a free
+// invoice first: it takes the invoice's number, and only what it leaves unpaid is proposed.
+TEST_F(RegFat, MoneyOnAccountPaysAFreeInvoiceBeforeANewPaymentIsProposed) {
+  start();
+  const struct {
+    const char* name;
+    const char* onAccount;  // amount, heading of the payment on account 9000
+    const char* treatment;  // a treatment that payment paid (none: "null")
+    bool proposed;          // "Registra pag." ticked once the line is typed
+    bool told;              // the money on account is shown beside it
+    QStringList payments, invoice;
+  } cases[] = {
+      {"equal", "100, null", "null", false, true, {"9000|100|1"}, {"1|100|2|1"}},
+      {"less", "60, 'H1'", "null", true, true, {"9000|60|2", "|40|2"}, {"2|100|2|1"}},
+      {"more", "150, null", "null", false, true, {"9000|150|3"}, {"3|100|2|1"}},
+      {"other heading", "100, 'H2'", "null", true, false, {"9000|100|", "|100|4"}, {"4|100|2|1"}},
+      {"paid treatments", "100, null", "9000", true, false, {"9000|100|", "|100|5"}, {"5|100|2|1"}},
+  };
+  for (const auto& c : cases) {
+    sql("delete from CONTAB where TIPO in (0, 1)");
+    sql("update CLINICA set IDPAG = null");
+    sql(QString("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO, INTESTAZIONE, "
+                "CASSA_BANCA, DESCRIZIONE) values (12, 1, 9000, 0, '%1', %2, 'C1', 'Versamento')")
+            .arg(moneytest::thisYear(1), c.onAccount));
+    sql(QString("update CLINICA set IDPAG = %1 where AUTOID = 504").arg(c.treatment));
+    dm->ReloadPaziente();
+    bool atOpening = false, proposed = !c.proposed;
+    QString label;
+    ASSERT_TRUE(newInvoice([&](TRegFatDlg& d) {
+      d.CambiaTipoFat("M");  // a free invoice: no treatments, one line typed
+      atOpening = d.CheckBoxPag->isChecked();
+      d.AddLine("Visita", Currency::fromInt(100));
+      proposed = d.CheckBoxPag->isChecked();
+      label = d.LabelInConto->isVisibleTo(&d) ? d.LabelInConto->text() : QString();
+      d.ButtonOk->click();
+    })) << promptTexts();
+    EXPECT_TRUE(atOpening) << c.name;  // nothing to compare with before the line
+    EXPECT_EQ(proposed, c.proposed) << c.name;
+    EXPECT_EQ(!label.isEmpty(), c.told) << c.name << label.toStdString();
+    EXPECT_EQ(rows("select case when AUTOID = 9000 then '9000' else '' end, IMPORTO, NUMERO from CONTAB where TIPO = 0 "
+                   "order by DATA, AUTOID"),
+              c.payments)
+        << c.name;
+    EXPECT_EQ(rows("select NUMERO, IMPORTO, IMPORTO_TASSE, PAGATO from CONTAB where TIPO = 1"), c.invoice) << c.name;
+  }
+}
+
 TEST_F(RegFat, TheAutomaticPaymentWithoutACashDeskIsCompletedInThePaymentDialog) {
   RegisterPaymentDialogs();
   cfg("insert into CASSA_BANCHE (SIGLA, DESCRIZIONE) values ('CA', 'Cassa')");
