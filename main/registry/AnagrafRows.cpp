@@ -11,6 +11,8 @@
 #include <QRandomGenerator>
 
 #include "Anagraf.h"
+
+#include <QScopeGuard>
 #include "DMShared.h"
 #include "ImageData.h"
 #include "SmallDialogs.h"
@@ -45,14 +47,15 @@ Items lookup(ds::DataSet* d, const char* code, const char* shown) {
   try {
     if (!d->active()) d->open();
     const ds::Bookmark here = d->bookmark();
+    // The grids on the list hear of it again whatever happens (an empty list has no row to go back to).
     d->disableControls();
+    const auto on = qScopeGuard([d] { d->enableControls(); });
     for (d->first(); !d->eof(); d->next()) {
       const QString c = d->fieldByName(QString::fromLatin1(code)).asString();
       const QString s = d->fieldByName(QString::fromLatin1(shown)).asString();
       out.append({s.isEmpty() ? c : s, c});
     }
-    d->gotoBookmark(here);
-    d->enableControls();
+    if (d->bookmarkValid(here)) d->gotoBookmark(here);
   } catch (const std::exception&) {
     // A list that cannot be read offers the empty choice only.
   }
@@ -141,7 +144,7 @@ void TAnagrafDlg::BuildRows() {
   ui::PropertyRowOptions cap;
   cap.validate = [this](const QVariant& v) { return PostcodeRule(v); };
   row("CAP", "Cap", "Indirizzo", PropertyEditor::Text, cap);
-  row("CITTA", "Citta", "Indirizzo", PropertyEditor::Text, caps());
+  row("CITTA", "Città", "Indirizzo", PropertyEditor::Text, caps());
   ui::PropertyRowOptions prov;
   prov.validate = upper.validate;
   row("PROVINCIA", "Provincia", "Indirizzo", PropertyEditor::Text, prov);

@@ -22,6 +22,7 @@
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "DMClt.h"
+#include "DataSetModel.h"
 #include "FetchAll.h"
 #include "FiscalCode.h"
 #include "Anagraf.h"
@@ -183,6 +184,24 @@ TEST_F(Registry, RefusedNewPatientIsKeptAsTypedAndStoredOnce) {
 
 // Edit mode: "Ok" asks whether to save a change: Abort keeps the form, No drops the
 // change, Yes stores it; without a change nothing is asked.
+// The record's pick lists read the settings lists without leaving them deaf: on a new
+// practice without cash desks, a desk made afterwards in the settings shows in their grids.
+TEST_F(Registry, AnEmptyPickListLeavesItsListListening) {
+  cfg("delete from CASSA_BANCHE");
+  start();
+  load(1, 1);
+  RegisterRegistryDialogs();
+  dmtest::whenShown<TAnagrafDlg>([](TAnagrafDlg& d) { d.reject(); });
+  dm->Action("ActionAnagr")->trigger();
+  ds::SqlDataSet* desks = dm->IBCassaBanche;
+  EXPECT_FALSE(desks->controlsDisabled());
+  ds::DataSetModel grid(desks);
+  desks->append();
+  desks->fieldByName("DESCRIZIONE").setAsString("Cassa studio");
+  desks->post();
+  EXPECT_EQ(grid.rowCount(), 1);
+}
+
 TEST_F(Registry, SaveQuestionOfAnEditedPatient) {
   start();
   load(1, 1);
