@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -98,14 +99,17 @@ TFrameImpFattFr::TFrameImpFattFr(ds::DataSet* impContab, ds::DataSet* listinoDef
   ComboTesto = combo(f, m_row, "ComboTesto", "TESTO", QStringLiteral("Modalità di composizione del testo "), testo);
   ComboIntestazione = new QComboBox;
   ComboIntestazione->setObjectName("ComboIntestazione");
-  ComboIntestazione->addItem(QString(), QString());
   if (headings) {
     if (!headings->active()) headings->open();
-    const int n = headings->recordCount();
-    const int s = headings->fieldByName("SIGLA").index(), d = headings->fieldByName("DESCRIZIONE").index();
-    for (int i = 0; i < n; ++i)
-      ComboIntestazione->addItem(headings->valueAt(i, d).toString(), headings->valueAt(i, s).toString().trimmed());
+    // A heading made, renamed or deleted while the settings are open is offered at once.
+    m_headings = headings;
+    const auto refill = [this] { FillHeadings(); };
+    connect(headings, &ds::DataSet::dataSetChanged, this, refill);
+    connect(headings, &ds::DataSet::rowsAppended, this, refill);
+    connect(headings, &ds::DataSet::rowRemoved, this, refill);
+    connect(headings, &ds::DataSet::rowChanged, this, refill);
   }
+  FillHeadings();
   ds::FieldBinder::bind(ComboIntestazione, m_row, "INTESTAZIONE");
   f->addRow(QStringLiteral("Intestazione fiscale predefinita"), ComboIntestazione);
   CheckLocalIntest = check(f, m_row, "CheckLocalIntest", "LOCAL_INTEST", QStringLiteral("Utilizza ultima intestazione fiscale selezionata"));
@@ -147,6 +151,27 @@ TFrameImpFattFr::TFrameImpFattFr(ds::DataSet* impContab, ds::DataSet* listinoDef
     cxGridListinoDef->setModel(model);
   }
   v->addWidget(cxGridListinoDef);
+}
+
+void TFrameImpFattFr::FillHeadings() {
+  // Rows still being typed wait for their post; a closed list keeps what it offered.
+  if (!m_headings || !m_headings->active() || m_headings->isEditing()) {
+    if (ComboIntestazione->count() == 0) ComboIntestazione->addItem(QString(), QString());
+    return;
+  }
+  if (m_filling) return;  // the rows fetched below announce themselves
+  m_filling = true;
+  const auto done = qScopeGuard([this] { m_filling = false; });
+  const QSignalBlocker quiet(ComboIntestazione);
+  const QString chosen = m_row && m_row->active() ? m_row->fieldByName(QStringLiteral("INTESTAZIONE")).asString().trimmed()
+                                                  : ComboIntestazione->currentData().toString();
+  ComboIntestazione->clear();
+  ComboIntestazione->addItem(QString(), QString());
+  const int n = m_headings->recordCount();
+  const int s = m_headings->fieldByName("SIGLA").index(), d = m_headings->fieldByName("DESCRIZIONE").index();
+  for (int i = 0; i < n; ++i)
+    ComboIntestazione->addItem(m_headings->valueAt(i, d).toString(), m_headings->valueAt(i, s).toString().trimmed());
+  ComboIntestazione->setCurrentIndex(qMax(0, ComboIntestazione->findData(chosen)));
 }
 
 void TFrameImpFattFr::Localize() {

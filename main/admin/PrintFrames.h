@@ -35,10 +35,14 @@ public:
   QDateEdit* EditDataMinPrest;
   QTableView* cxGridListinoDef;  // "Modulo" (read-only), "Descrizione per fatture d'acconto"
   void Localize();
+  // "Intestazione fiscale predefinita" lists the headings as they are now.
+  void FillHeadings();
 
 private:
   ds::DataSet* m_row;
+  ds::DataSet* m_headings = nullptr;
   bool m_loading = false;
+  bool m_filling = false;
 };
 
 class TFrameImpPrevFrm : public QWidget {

@@ -256,8 +256,9 @@ void TImpostazioniDlg::FormShow() {
   ComboVideo->setCurrentIndex(sensori.ReadInteger("Video", "Type", 0));
   EditDpi->setValue(sensori.ReadInteger("Scanner", "Dpi", 0));
   m_shown = true;
-  if (openpage == pgCloud && PageControl1->currentIndex() != pgCloud)
-    PageControl1->setCurrentIndex(pgCloud);  // loads it
+  // A command that names a page (the cloud, the fiscal headings) opens on it.
+  if (openpage > 0 && openpage < pgCount && openpage != PageControl1->currentIndex())
+    PageControl1->setCurrentIndex(openpage);  // loads it
   else
     PageControl1Change();
 }

@@ -43,7 +43,7 @@ public:
   explicit TImpostazioniDlg(TDMClt& dm, QWidget* parent = nullptr);
   ~TImpostazioniDlg() override;
 
-  int openpage = -1;          // 12: opens on the cloud page
+  int openpage = -1;          // the page it opens on (12 the cloud, 10 the fiscal headings)
   bool reOpenconfig = false;  // the configuration database was changed for this run
   bool reOpendataset = false; // the list of patient data files was changed
   bool generalMedicine = false;

@@ -1,5 +1,6 @@
 // The fiscal-headings page: logo limits, the counter reset with and without the
 // year, the heading text shown read-only.
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -7,7 +8,9 @@
 
 #include "IniFile.h"
 #include "dbNameUtils.h"
+#include "PageContabilita.h"
 #include "PageIntestazioni.h"
+#include "PrintFrames.h"
 #include "RichText.h"
 #include "RichTextEditor.h"
 #include "SettingsPageFixture.h"
@@ -118,6 +121,35 @@ TEST_F(Intestazioni, HeadingShownReadOnlyAndResetHeldAtOnce) {
   prompter.answer(ui::Button::Yes);
   page()->ButtonAzzeraNum->click();
   EXPECT_EQ(committed("select PROGRESSIVO from INTESTAZIONI order by SIGLA"), (QStringList{"0", "0"}));
+}
+
+// "Intestazione studio" without a default heading opens the dialog on the headings page;
+// a heading made there is offered at once as the default one on the invoices' page.
+TEST_F(Intestazioni, OpenedOnTheHeadingsPageAndANewHeadingIsOfferedAsDefault) {
+  dm->ImpostazioniOpen = true;
+  dlg = std::make_unique<TImpostazioniDlg>(*dm);
+  dlg->openpage = settingsdlg::pgIntestazioni;
+  dlg->show();
+  EXPECT_EQ(dlg->PageControl1->currentIndex(), settingsdlg::pgIntestazioni);
+  const auto offered = [&] {
+    QStringList l;
+    QComboBox* c = dlg->PageContabilita->FrameFatt->ComboIntestazione;
+    for (int i = 1; i < c->count(); ++i) l << c->itemText(i);
+    return l;
+  };
+  dlg->PageControl1->setCurrentIndex(settingsdlg::pgContabilita);
+  EXPECT_EQ(offered(), (QStringList{"Studio", "Societa"}));
+  dlg->PageControl1->setCurrentIndex(settingsdlg::pgIntestazioni);
+  dm->IBIntestazioni->append();
+  dm->IBIntestazioni->fieldByName("SIGLA").setAsString("C3");
+  dm->IBIntestazioni->fieldByName("DESCRIZIONE").setAsString("Dott. Bianchi");
+  dm->IBIntestazioni->post();
+  dlg->PageControl1->setCurrentIndex(settingsdlg::pgContabilita);
+  EXPECT_EQ(offered(), (QStringList{"Studio", "Societa", "Dott. Bianchi"}));
+  QComboBox* c = dlg->PageContabilita->FrameFatt->ComboIntestazione;
+  c->setCurrentIndex(c->findData("C3"));
+  ok();
+  EXPECT_EQ(committed("select INTESTAZIONE from IMP_CONTAB"), QStringList{"C3"});
 }
 
 }  // namespace
