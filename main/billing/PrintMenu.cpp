@@ -14,10 +14,20 @@
 #include "Report.h"
 #include "SqlDataSet.h"
 #include "TabletSignatures.h"
+#include "FbDatabase.h"
+#include "money/InvoiceNumbers.h"
 
 void PreparaIntestazioneStampa(TDMClt& dm, rpt::Report& report, const QString& sigla) {
   ds::SqlDataSet* heading = dmshared::IBIntestazioni(dm);
-  const bool found = heading->active() && !sigla.isEmpty() && heading->locate(QStringLiteral("SIGLA"), sigla);
+  if (!heading->active() && heading->database() && heading->database()->connected()) heading->open();
+  bool found = heading->active() && !sigla.isEmpty() && heading->locate(QStringLiteral("SIGLA"), sigla);
+  // A document without a heading of its own (a quote of a folder without one) prints the practice's default.
+  if (sigla.trimmed().isEmpty() && heading->active()) {
+    ds::SqlDataSet* settings = dmshared::IBImpCont(dm);
+    if (!settings->active() && settings->database() && settings->database()->connected()) settings->open();
+    const QString fallback = money::DefaultHeading(*settings, *heading);
+    found = !fallback.isEmpty() && heading->locate(QStringLiteral("SIGLA"), fallback);
+  }
   if (rpt::ReportObject* o = report.FindObject(QStringLiteral("RtfIntestazione"))) {
     const QByteArray rtf = found ? heading->fieldByName(QStringLiteral("TESTATA")).asString().toUtf8() : QByteArray();
     o->data = rtf.trimmed().isEmpty() ? QByteArrayLiteral("{\\rtf1\\ansi }") : rtf;

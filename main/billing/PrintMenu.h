@@ -23,6 +23,7 @@ QMenu* BuildPrintMenu(TDMClt& dm, QWidget* parent, QMenu*& reports, QAction*& di
 // The practice's fiscal heading sigla made current in the headings dataset (the
 // templates' "frDBDIntest") and its printed heading (rich text "Intestazione di
 // stampa") put into the template's rich object "RtfIntestazione" when it has one.
+// Without a heading given the practice's default one prints.
 void PreparaIntestazioneStampa(TDMClt& dm, rpt::Report& report, const QString& sigla);
 
 // The direct PDF with the tablet flag set; true when it was printed.

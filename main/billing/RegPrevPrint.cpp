@@ -228,6 +228,9 @@ void TRegPrevDlg::WMPreparaStampa() {
   if (ds::SqlDataSet* scad = dmshared::Money(*dm).IBContabScad) r.SetDataSet(QStringLiteral("frDBScad"), scad);
   // 4. the patient's and the doctor's variables
   CaricaVariabiliLettera(r, dmshared::IBAn(*dm), dmshared::IBCart(*dm), dmshared::IBDSOperatori(*dm));
+  // "Medico curante:" only with a doctor to name.
+  if (rpt::ReportObject* o = r.FindObject(QStringLiteral("Dottore")))
+    o->visible = !DottoreCurante(dmshared::IBCart(*dm), dmshared::IBDSOperatori(*dm)).isEmpty();
   // The quote's number only when it has one: never "n." before nothing.
   const QString numero = FieldText(MemTablePrevGen, "NUMERO_PREV");
   if (!r.VariableExists(QStringLiteral("NUMERO_PREV_TESTO"))) r.AddVariable(QStringLiteral("NUMERO_PREV_TESTO"));

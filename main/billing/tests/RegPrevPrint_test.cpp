@@ -19,6 +19,7 @@
 #include "Report.h"
 #include "SqlDataSet.h"
 #include "PropertyGrid.h"
+#include "../../../platform/report/tests/ReportTestUtil.h"
 
 namespace {
 
@@ -75,6 +76,38 @@ TEST_F(RegPrevPrint, APrintGoesToTheStockTemplateAndTheQuoteIsStoredAfterIt) {
   EXPECT_FALSE(printDate.isEmpty());
   EXPECT_EQ(one("select count(*) from CONTAB where TIPO = 20"), "1");  // the snapshot stored after the print
   EXPECT_EQ(one("select count(*) from DETTAGLIOFAT"), "2");
+}
+
+// The printed quote carries the practice's printed heading (the default one for a folder
+// without a heading of its own) and names the folder's doctor, by his list name when he
+// has no full name; without a doctor no "Medico curante:" is printed.
+TEST_F(RegPrevPrint, ThePrintedQuoteCarriesTheHeadingAndTheDoctor) {
+  if (!rpttest::haveTool("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+  QFile::link(realBin + "/report", bin + "/report");
+  cfg("update IMP_CONTAB set INTESTAZIONE = 'H1'");
+  cfg("update INTESTAZIONI set TESTATA = '{\\rtf1\\ansi Via Roma 1, 10100 Torino\\par P.IVA 12345678903\\par}' "
+      "where SIGLA = 'H1'");
+  cfg("insert into OPERATORI (SIGLA, DESCRIZIONE) values ('ZB', 'Dott.ssa Zeta Bianchi')");
+  sql("update CARTELLE set INTESTAZIONE = null, DOTTORE = 'ZB'");
+  start();
+  for (const char* doctor : {"ZB", ""}) {
+    if (!*doctor) {
+      sql("update CARTELLE set DOTTORE = null");
+      dm->ReloadPaziente();
+    }
+    printed.clear();
+    ASSERT_TRUE(openQuote([&](TRegPrevDlg& d) {
+      dm->Action("ActionStampa")->trigger();
+      d.ButtonAnnulla->click();
+    })) << promptTexts();
+    ASSERT_EQ(printed.size(), 1) << promptTexts();
+    const QString text = rpttest::pdfText(printed[0]);
+    EXPECT_TRUE(text.contains("Studio")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Via Roma 1, 10100 Torino")) << text.toStdString();
+    EXPECT_TRUE(text.contains("P.IVA 12345678903")) << text.toStdString();
+    EXPECT_EQ(text.contains("Medico curante: Dott.ssa Zeta Bianchi"), *doctor == 'Z') << text.toStdString();
+    EXPECT_EQ(text.contains("Medico curante"), *doctor == 'Z') << text.toStdString();
+  }
 }
 
 TEST_F(RegPrevPrint, NotesAreStoredOnTheFolderAndEmptyNotesBecomeNull) {

@@ -44,13 +44,18 @@ void CaricaVariabiliLettera(rpt::Report& report, ds::DataSet* dsAn, ds::DataSet*
     report.SetVariable(dottore, QStringLiteral("\"Nome Dottore curante\""));
     return;
   }
+  report.SetVariable(dottore, rpt::Report::QuotedString(DottoreCurante(dsCart, operatori)));
+}
+
+QString DottoreCurante(ds::DataSet* dsCart, ds::DataSet* operatori) {
   // An unknown doctor leaves the name empty: never the previous print's doctor.
-  QString name;
-  ds::Field* code = dsCart->isEmpty() ? nullptr : dsCart->findField(QStringLiteral("DOTTORE"));
-  if (code && operatori) {
-    if (!operatori->active()) operatori->open();
-    if (!code->asString().isEmpty() && operatori->locate(QStringLiteral("SIGLA"), code->asString()))
-      name = operatori->fieldByName(QStringLiteral("NOME_COMPLETO")).asString();
-  }
-  report.SetVariable(dottore, rpt::Report::QuotedString(name));
+  if (!dsCart || !dsCart->active() || dsCart->isEmpty() || !operatori) return {};
+  ds::Field* code = dsCart->findField(QStringLiteral("DOTTORE"));
+  const QString sigla = code ? code->asString().trimmed() : QString();
+  if (sigla.isEmpty()) return {};
+  if (!operatori->active()) operatori->open();
+  if (!operatori->locate(QStringLiteral("SIGLA"), sigla)) return {};
+  // An operator made without a full name is known by his name in the list.
+  const QString full = operatori->fieldByName(QStringLiteral("NOME_COMPLETO")).asString().trimmed();
+  return full.isEmpty() ? operatori->fieldByName(QStringLiteral("DESCRIZIONE")).asString().trimmed() : full;
 }

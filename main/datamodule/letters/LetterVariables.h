@@ -22,7 +22,9 @@ void SetLetterVariable(rpt::Report& report, const QString& name, const QString& 
 // One registry variable: the patient row's column of that name when the patient
 // dataset is open, else "<name> paziente".
 void ImpostaVariabilePaziente(rpt::Report& report, const QString& name, ds::DataSet* dsAn);
-// Every variable of a letter: the 25 registry ones and "Dottore" (the folder's
-// doctor's NOME_COMPLETO; empty when the code matches no operator; the text
-// "Nome Dottore curante" in double quotes without a folder).
+// Every variable of a letter: the 25 registry ones and "Dottore" (DottoreCurante; the
+// text "Nome Dottore curante" in double quotes without a folder).
 void CaricaVariabiliLettera(rpt::Report& report, ds::DataSet* dsAn, ds::DataSet* dsCart, ds::DataSet* operatori);
+// The folder's doctor: the operator's NOME_COMPLETO, his DESCRIZIONE when he has no full
+// name; empty without a doctor or when the code matches no operator.
+QString DottoreCurante(ds::DataSet* dsCart, ds::DataSet* operatori);
