@@ -62,6 +62,13 @@ QComboBox* codeCombo(const char* name, const QList<QPair<QString, QString>>& ite
 
 }  // namespace
 
+const QList<QPair<QString, QString>>& ModalitaIva() {
+  static const QList<QPair<QString, QString>> modes{{"0", QStringLiteral("0 - Prestazioni esenti Iva")},
+                                                    {"1", QStringLiteral("1 - Iva aggiunta (listino prezzi senza iva)")},
+                                                    {"2", QStringLiteral("2 - Iva scorporta  (listino prezzi con iva)")}};
+  return modes;
+}
+
 // ---------------------------------------------------------------- TTLSupportDlg
 
 TTLSupportDlg::TTLSupportDlg(ds::DataSet* settings, QWidget* parent) : QDialog(parent), m_settings(settings) {
@@ -124,9 +131,7 @@ TIntestazioniDlg::TIntestazioniDlg(ds::DataSet* headings, ds::DataSet* operators
   MemoAssicurazioni->setObjectName("MemoAssicurazioni");
   ds::FieldBinder::bind(MemoAssicurazioni, headings, "ASSICURAZIONI");
   f->addRow(QStringLiteral("Estremi assicurativi"), MemoAssicurazioni);
-  ComboScorporoIva = codeCombo("ComboScorporoIva", {{"0", QStringLiteral("0 - Prestazioni esenti Iva")},
-                                                    {"1", QStringLiteral("1 - Iva aggiunta (listino prezzi senza iva)")},
-                                                    {"2", QStringLiteral("2 - Iva scorporta  (listino prezzi con iva)")}});
+  ComboScorporoIva = codeCombo("ComboScorporoIva", ModalitaIva());
   ds::FieldBinder::bind(ComboScorporoIva, headings, "SCORPOROIVA");
   f->addRow(QStringLiteral("Modalità di applicazione dell'Iva"), ComboScorporoIva);
   ComboOp = new QComboBox;

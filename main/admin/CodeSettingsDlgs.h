@@ -3,6 +3,8 @@
 // cephalometric support mode), "Intestazioni fiscali" (one fiscal heading) and
 // the municipality pick list. They edit the data module's datasets handed in.
 #include <QDialog>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 #include <functional>
 
@@ -16,6 +18,9 @@ class DataSet;
 class SqlDataSet;
 class DataSetModel;
 }  // namespace ds
+
+// The heading's VAT modes (INTESTAZIONI.SCORPOROIVA): code and text, in list order.
+const QList<QPair<QString, QString>>& ModalitaIva();
 
 class TTLSupportDlg : public QDialog {
   Q_OBJECT

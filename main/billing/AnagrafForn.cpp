@@ -98,7 +98,7 @@ void TAnagrafFornDlg::BuildRows() {
   g->addCategory(QStringLiteral("Indirizzo"), QStringLiteral("Indirizzo"));
   row("INDIRIZZO", "Indirizzo", "Indirizzo", PropertyEditor::Text, with(capitalised));
   row("CAP", "Cap", "Indirizzo");
-  row("CITTA", "Citta", "Indirizzo", PropertyEditor::Text, with(capitalised));
+  row("CITTA", "Città", "Indirizzo", PropertyEditor::Text, with(capitalised));
   row("PROVINCIA", "Provincia", "Indirizzo", PropertyEditor::Text, with(upper));
   g->addCategory(QStringLiteral("Recapiti"), QStringLiteral("Recapiti"));
   row("TELEFONO", "Tel. ufficio 1", "Recapiti");

@@ -394,7 +394,7 @@ void TMainContabFrm::BuildSummary() {
     return std::pair{c, v};
   };
   line(" Preventivo di listino", "PREVENTIVO");
-  line(" Sconto precentuale", "SCONTO");
+  line(" Sconto percentuale", "SCONTO");
   line(" Sconto forfettario", "SCONTOIMPORTO");
   line(" Preventivo scontato", "PREVTOTSCONT");
   line(" Prestazioni fatte", "CUREMATURATE");

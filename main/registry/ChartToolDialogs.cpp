@@ -191,19 +191,7 @@ void TClinSostituisciPrestDlg::done(int r) {
 
 void TTabellareDelegate::paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const {
   if (!checkBox) return QStyledItemDelegate::paint(p, o, i);
-  QStyleOptionViewItem opt = o;
-  initStyleOption(&opt, i);
-  opt.text.clear();
-  QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
-  style->drawControl(QStyle::CE_ItemViewItem, &opt, p, opt.widget);
-  QStyleOptionButton box;
-  box.rect = style->subElementRect(QStyle::SE_CheckBoxIndicator, &box, opt.widget);
-  box.rect.moveCenter(o.rect.center());
-  const QString v = i.data(Qt::EditRole).toString().trimmed();
-  box.state = (v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ? QStyle::State_On
-                                                                                                    : QStyle::State_Off) |
-              (readOnly ? QStyle::State_None : QStyle::State_Enabled);
-  style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, p, opt.widget);
+  ui::CheckDelegate::paint(p, o, i);
 }
 
 QWidget* TTabellareDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& o, const QModelIndex& i) const {
@@ -214,12 +202,7 @@ QWidget* TTabellareDelegate::createEditor(QWidget* parent, const QStyleOptionVie
 bool TTabellareDelegate::editorEvent(QEvent* e, QAbstractItemModel* m, const QStyleOptionViewItem& o,
                                      const QModelIndex& i) {
   if (!checkBox) return QStyledItemDelegate::editorEvent(e, m, o, i);
-  if (readOnly || e->type() != QEvent::MouseButtonRelease) return false;
-  const auto* view = qobject_cast<const QAbstractItemView*>(o.widget);
-  if (view && view->editTriggers() == QAbstractItemView::NoEditTriggers) return false;
-  const bool on = i.data(Qt::EditRole).toString().trimmed() == QLatin1String("1");
-  // Posted at once: the model edits and posts the row.
-  return m->setData(i, on ? QStringLiteral("0") : QStringLiteral("1"), Qt::EditRole);
+  return ui::CheckDelegate::editorEvent(e, m, o, i);
 }
 
 const char* const TClinTabellareDlg::LayoutName = "ClinTabellareDlg.cxGrid1ClinTabel";
@@ -238,7 +221,7 @@ const TableColumn kColumns[] = {
     {"DATA", nullptr, true, TableColumn::Edit},          {"TEMPO", nullptr, false, TableColumn::Edit},
     {"TIPO", "Tipo", false, TableColumn::Edit},          {"STATO", nullptr, false, TableColumn::Check},
     {"FATTO", nullptr, true, TableColumn::Check},        {"DATAFATTO", "Data Fatto", true, TableColumn::Edit},
-    {"CONVENZIONE", "Conv.", false, TableColumn::Edit},  {"LKDottore", "Op.", true, TableColumn::Edit},
+    {"CONVENZIONE", "Conv.", false, TableColumn::Check},  {"LKDottore", "Op.", true, TableColumn::Edit},
     {"LKTipo", "Tipo", false, TableColumn::Edit},        {"PREZZO", nullptr, false, TableColumn::ReadOnly},
     {"PREZZOSC", "Prezzo Appl.", false, TableColumn::ReadOnly}, {"Pag", nullptr, false, TableColumn::ReadOnlyCheck},
     {"Fat", nullptr, false, TableColumn::ReadOnlyCheck},

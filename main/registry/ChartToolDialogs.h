@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QStyledItemDelegate>
 
+#include "CheckDelegate.h"
+
 #include "chartrows/ChartTools.h"
 
 class QComboBox;
@@ -57,13 +59,16 @@ private:
 };
 
 // Check boxes for "1"/"0" text columns and read-only columns of the table view.
-class TTabellareDelegate : public QStyledItemDelegate {
+class TTabellareDelegate : public ui::CheckDelegate {
 public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  bool checkBox = false, readOnly = false;
+  using ui::CheckDelegate::CheckDelegate;
+  bool checkBox = false;
   void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override;
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& o, const QModelIndex& i) const override;
   bool editorEvent(QEvent* e, QAbstractItemModel* m, const QStyleOptionViewItem& o, const QModelIndex& i) override;
+  QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+    return checkBox ? ui::CheckDelegate::sizeHint(o, i) : QStyledItemDelegate::sizeHint(o, i);
+  }
 };
 
 class TClinTabellareDlg : public QDialog {

@@ -116,7 +116,7 @@ TImpContactDlg::TImpContactDlg(QWidget* parent) : QDialog(parent) {
   check(CBCellulare, "CBCellulare", "Cellulare");
   check(CBEmail, "CBEmail", "Email");
   check(CBIndirizzo, "CBIndirizzo", "Indirizzo");
-  check(CBCitta, "CBCitta", "Citta");
+  check(CBCitta, "CBCitta", "Città");
   auto* mode = new QGroupBox(TabVisualizza);
   auto* ml = new QVBoxLayout(mode);
   RBSchermo = new QRadioButton(QStringLiteral("Mostra a tutto schermo"), mode);

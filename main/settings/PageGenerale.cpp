@@ -11,6 +11,7 @@
 
 #include "DMShared.h"
 #include "DMDialogs.h"
+#include "CheckDelegate.h"
 #include "DataSetModel.h"
 #include "IniFile.h"
 #include "PasswordHash.h"
@@ -57,10 +58,15 @@ TPageGenerale::TPageGenerale(TDMClt& dm, bool& reOpendataset, bool& reOpenconfig
   ModelPost = new ds::DataSetModel(dmshared::IBPost(dm), this);
   ModelPost->setColumns({"SIGLA", "DESCRIZIONE", "NETBIOSNAME", "ALERT", "IP"});
   for (auto [f, l] : {std::pair{"SIGLA", "Sigla"}, {"DESCRIZIONE", "Descrizione"}, {"NETBIOSNAME", "Nome di Rete del PC"},
-                      {"ALERT", "Abiltato Firma Digitale"}, {"IP", "IP"}})
+                      {"ALERT", "Abilitato Firma Digitale"}, {"IP", "IP"}})
     ModelPost->setColumnLabel(f, l);
   cxGrid1 = settingsdlg::MakeGrid("cxGrid1", ModelDb, this);
   cxGridPost = settingsdlg::MakeGrid("cxGridPost", ModelPost, this);
+  // The switches as check marks, not "0"/"1"; a data file's is changed through "Modifica".
+  auto* inactive = new ui::CheckDelegate(cxGrid1);
+  inactive->readOnly = true;
+  cxGrid1->setItemDelegateForColumn(2, inactive);
+  cxGridPost->setItemDelegateForColumn(3, new ui::CheckDelegate(cxGridPost));
   cxGridPost->setItemDelegateForColumn(4, new IPv4Delegate(cxGridPost));
   cxGridPost->setColumnHidden(4, true);
   connect(cxGrid1, &QTableView::doubleClicked, this, [this] { SpeedButtonModClick(); });

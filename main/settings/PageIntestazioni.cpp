@@ -1,6 +1,8 @@
 #include "RichTextEditor.h"
 #include "PageIntestazioni.h"
 
+#include "CodeSettingsDlgs.h"
+
 #include <QDate>
 #include <QFile>
 #include <QFileDialog>
@@ -15,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "AccountingRules.h"
+#include "CodeSettingsDlgs.h"
 #include "DMShared.h"
 #include "DMMain.h"
 #include "dbNameUtils.h"
@@ -49,6 +52,13 @@ TPageIntestazioni::TPageIntestazioni(TDMClt& dm, QWidget* parent) : QWidget(pare
   for (auto [f, l] : {std::pair{"SIGLA", "Sigla"}, {"DESCRIZIONE", "Descrizione"}, {"PROGRESSIVO", "Progr. di fattura"},
                       {"APICE", "Apice"}, {"OP", "Op."}, {"SCORPOROIVA", "Iva"}})
     ModelIntest->setColumnLabel(f, l);
+  // The VAT mode by name ("0 - Prestazioni esenti Iva"), an empty one read as "0".
+  ModelIntest->setColumnText("SCORPOROIVA", [](const QVariant& v) {
+    const QString code = v.toString().trimmed().isEmpty() ? QStringLiteral("0") : v.toString().trimmed();
+    for (const auto& [value, text] : ModalitaIva())
+      if (value == code) return text;
+    return code;
+  });
   cxGridIntest = MakeGrid("cxGridIntest", ModelIntest, this);
   cxGridIntest->setEditTriggers(QAbstractItemView::NoEditTriggers);
   EditLineaSingola = new QLineEdit(this);

@@ -17,6 +17,12 @@ QTableView* MakeGrid(const QString& name, ds::DataSetModel* model, QWidget* pare
   v->setSelectionMode(QAbstractItemView::SingleSelection);
   v->verticalHeader()->hide();
   v->horizontalHeader()->setStretchLastSection(true);
+  // Every caption whole: the columns as wide as their header and values, again when the rows change.
+  const auto fit = [v] { v->resizeColumnsToContents(); };
+  QObject::connect(model, &QAbstractItemModel::modelReset, v, fit);
+  QObject::connect(model, &QAbstractItemModel::headerDataChanged, v, fit);
+  QObject::connect(model, &QAbstractItemModel::rowsInserted, v, fit);
+  fit();
   QObject::connect(v->selectionModel(), &QItemSelectionModel::currentRowChanged, v, [model](const QModelIndex& i) {
     if (i.isValid() && i.row() != model->currentRow()) model->setCurrentRow(i.row());
   });
