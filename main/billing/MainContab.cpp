@@ -30,6 +30,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QDir>
+
+#include "ChartRows.h"
 #include <QDomDocument>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -348,6 +350,11 @@ void TMainContabFrm::BuildFolderGrid() {
                           {"SALDOPARZIALE_DEP", "Saldo parziale netto deposito"},
                           {"ID_REPARTO", "Reparto"},
                           {"ID_WEB", "Cloud"}});
+  // The folder's state by name ("Aperto", "Chiuso" ...), not its code.
+  FCartModel->setColumnText(QStringLiteral("DISATTIVA"), [](const QVariant& v) {
+    const QString text = chart::FolderStateText(v.toString().trimmed());
+    return text.isEmpty() ? v.toString() : text;
+  });
   cxGridCartContab1 = MakeGrid("cxGridCartContab1", FCartModel);
   // a folder row that gets the focus tells the main window its module
   connect(FCartModel, &ds::DataSetModel::currentRowChanged, this, [this](int row) {
