@@ -1,7 +1,8 @@
 // The invoice list in the real main window over listed data files: the numbering
 // check, the customer invoice view (OK commits, cancel rolls back, a sent invoice
 // keeps its number), the supplier editor from a row, paying a supplier invoice with
-// its due dates, the carry-forward rows, the zip of the scanned invoices.
+// its due dates, the carry-forward rows, the zip of the scanned invoices; the
+// window's width.
 #include <zip.h>
 
 #include <QApplication>
@@ -172,6 +173,17 @@ TEST_F(InvoiceScreensTest, PayingWithoutDueDatesAndTheCarryForwardRow) {
   auto d = pattest::open(f);
   EXPECT_EQ(pattest::rows(d.get(), "select count(*) from CONTAB where TIPO = 8"), QStringList{"1"});
   d->defaultTransaction()->commit();
+}
+
+// Options, commands and grids (every optional column shown) leave the main window
+// narrow enough for a 1366x768 screen.
+TEST_F(InvoiceScreensTest, FitsA1366WideScreen) {
+  start({pattest::newFileWith(practiceA(), {{"COD_CONTAB_GEN", 5000}})});
+  for (QCheckBox* c : {s->CheckBoxFDett, s->CBImpRa, s->CBPrestAnno, s->CheckBox1}) c->setChecked(true);
+  w->show();
+  QCoreApplication::processEvents();
+  EXPECT_LE(w->minimumSizeHint().width(), 1366);
+  EXPECT_LE(w->minimumSize().width(), 1366);
 }
 
 TEST_F(InvoiceScreensTest, ZipOfTheScannedInvoicesReadBack) {
