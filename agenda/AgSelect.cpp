@@ -49,7 +49,7 @@ void TQUOR_AGENDA::CaricaBarraColori() {
   }
   QAction* undo = TBXColori->addAction(QStringLiteral("A"));
   undo->setObjectName(QStringLiteral("ColoreNessuno"));
-  undo->setToolTip(QStringLiteral("Undo color"));
+  undo->setToolTip(QStringLiteral("Nessun colore"));
   undo->setData(0);
   connect(undo, &QAction::triggered, this, [] {
     if (VistaCorrente) VistaCorrente->CambiaColore(0);

@@ -72,7 +72,7 @@ void TDM1::CaricaFileReport(IReportList* cbReport) {
 
 void TDM1::convertireport(rpt::Report& frxReport1, int id) {
   QLibrary lib(QDir(settings::programFolder()).filePath(QStringLiteral("libLMStampeConvert.so")));
-  if (!lib.load()) throw lm::Error(QStringLiteral("Unable to Load DLL"));
+  if (!lib.load()) throw lm::Error(QStringLiteral("Impossibile caricare la libreria"));
   using Convert = void (*)(db::Database*, rpt::Report*, int);
   const auto convert = reinterpret_cast<Convert>(lib.resolve("ConvertiStampe"));
   if (!convert) {

@@ -577,7 +577,7 @@ void TOrtoImages::Measure() {
   // A library gone from the folder is missing even while the process still maps it.
   if (!QFileInfo::exists(file) || !lib.load()) {
     cursor.reset();
-    ui::error(QStringLiteral("Unable to Load DLL"));
+    ui::error(QStringLiteral("Impossibile caricare la libreria"));
     return;
   }
   FlagGuard operating(IsOperating);

@@ -169,13 +169,13 @@ void TAnagraficaF::PrepareReport() { PrepareCurrentOrAll(cxGrid1DBTableView1, &k
 TFornitoriF::TFornitoriF(TDMMag& dm, QWidget* parent)
     : TAnagraficaF(dm, dm.IBDitte, new TFornitoriFrame(dm), QStringLiteral("Elenco_Fornitori"), 4, parent) {
   setObjectName(QStringLiteral("FornitoriF"));
-  setWindowTitle(QStringLiteral("FornitoriF"));
+  setWindowTitle(QStringLiteral("Fornitori"));
 }
 
 TRappresentantiF::TRappresentantiF(TDMMag& dm, QWidget* parent)
     : TAnagraficaF(dm, dm.IBRapp, new TRappresentantiFrame(dm), QStringLiteral("Rappresentanti"), -1, parent) {
   setObjectName(QStringLiteral("RappresentantiF"));
-  setWindowTitle(QStringLiteral("RappresentantiF"));
+  setWindowTitle(QStringLiteral("Rappresentanti"));
 }
 
 // ---------------------------------------------------------------- dialogs

@@ -1,8 +1,10 @@
 // LMMagaz: the stock program. Started by the main program with "1 0"; any other
-// number of arguments ends it before any window or connection.
+// number of arguments ends it before any window or connection, saying why on the
+// standard error (started by hand, nothing else would tell).
 #include <QApplication>
 #include <QDebug>
 #include <QLocale>
+#include <QTextStream>
 #include <QTimer>
 
 #include "CloseSignals.h"
@@ -18,7 +20,11 @@
 #include "UnhandledError.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 0;
+  if (argc != 3) {
+    QTextStream(stderr) << QStringLiteral(
+        "LMMagaz: il magazzino si apre dal programma principale (Magazzino) oppure con due argomenti: LMMagaz 1 0\n");
+    return 0;
+  }
   ui::HoldCloseSignals();
   db::ensureFirebirdEnvironment();
   ui::Application app(argc, argv);

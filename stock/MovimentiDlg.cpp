@@ -120,6 +120,11 @@ TVisMovCorrentiFrm::TVisMovCorrentiFrm(ds::DataSet& data, const QString& caption
   cxGrid1DBTableView1 = new ui::TGridView(this);
   cxGrid1DBTableView1->setObjectName(S("cxGrid1DBTableView1"));
   cxGrid1DBTableView1->setDataSet(&data, fields);
+  const std::pair<const char*, const char*> captions[] = {{"CODICE_PROD", "Codice"}, {"NOME_PROD", "Prodotto"},
+                                                          {"DATA", "Data"},          {"QUANTITA", "Quantità"},
+                                                          {"PREZZO", "Prezzo"},      {"NOTEPRODOTTO", "Note"}};
+  for (const auto& [f, c] : captions)
+    if (fields.contains(S(f))) cxGrid1DBTableView1->model()->setColumnLabel(S(f), QString::fromUtf8(c));
   cxGrid1DBTableView1->table()->setEditTriggers(QAbstractItemView::NoEditTriggers);
   auto* lay = new QVBoxLayout(this);
   lay->addWidget(cxGrid1DBTableView1);

@@ -92,7 +92,7 @@ TCarichiF::TCarichiF(TDMMag& d, QWidget* parent) : TMagaFrm(parent), dm(d) {
                                      {{"CODICE_PROD", "Codice"},
                                       {"NOME_PROD", "Nome"},
                                       {"DATA", "Data"},
-                                      {"QUANTITA", "Quantita"},
+                                      {"QUANTITA", "Quantità"},
                                       {"PREZZO", "Prezzo"},
                                       {"NOTEPRODOTTO", "Note"},
                                       {"MATRICOLA", "Matricola"},
@@ -364,7 +364,7 @@ TPerditeF::TPerditeF(TDMMag& d, QWidget* parent) : TMagaFrm(parent), dm(d) {
                                      {{"CODICE_PROD", "Codice"},
                                       {"NOME_PROD", "Nome"},
                                       {"DATA", "Data"},
-                                      {"QUANTITA", "Quantita"},
+                                      {"QUANTITA", "Quantità"},
                                       {"NOTEPRODOTTO", "Note"},
                                       {"MATRICOLA", "Matricola"}});
   // Cells are edited in place; no inserting or sorting from the grid.

@@ -109,7 +109,7 @@ void safely(const std::function<void()>& fn) {
 // loads summary only.
 QList<QPair<const char*, const char*>> loadColumns(bool codes) {
   QList<QPair<const char*, const char*>> c{
-      {"DATA", "Data"},         {"CODICE_PROD", "Codice"},   {"NOME_PROD", "Nome"},       {"QUANTITA", "Quantita"},
+      {"DATA", "Data"},         {"CODICE_PROD", "Codice"},   {"NOME_PROD", "Nome"},       {"QUANTITA", "Quantità"},
       {"PREZZO", "Pr. Un."},    {"PREZZOCARICO", "Pr. Tot"}, {"NOTEPRODOTTO", "Note"},    {"MATRICOLA", "Matricola"},
       {"ID_OP", "Op."},         {"DATA_FATT", "Data ft"},    {"NUM_FAT", "Numero ft"},    {"ID_FORN", "Fornitore"},
       {"ID_SCAR", "Id Scar."},  {"SCADENZA", "Scadenza"},    {"ID_CARICO", "N. carico"}};
@@ -121,7 +121,7 @@ using Columns = QList<QPair<const char*, const char*>>;
 
 // The columns of the unloads' and losses' lists; the key column is hidden.
 Columns movementColumns(const char* key, bool destination) {
-  Columns c{{"DATA", "Data"},         {"CODICE_PROD", "Codice"},  {"NOME_PROD", "Nome"}, {"QUANTITA", "Quantita"},
+  Columns c{{"DATA", "Data"},         {"CODICE_PROD", "Codice"},  {"NOME_PROD", "Nome"}, {"QUANTITA", "Quantità"},
             {"NOTEPRODOTTO", "Note"}, {"MATRICOLA", "Matricola"}, {"ID_OP", "Op."}};
   if (destination) c << QPair<const char*, const char*>{"ID_DES", "Destinatario"};
   c << QPair<const char*, const char*>{key, key};

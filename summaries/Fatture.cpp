@@ -178,7 +178,9 @@ TFattureForm::TFattureForm(QWidget* parent) : TRiepForm(parent) {
   setObjectName(QStringLiteral("FattureForm"));
   setWindowTitle(QStringLiteral("Elenco Fatture"));
   auto* outer = new QVBoxLayout(this);
+  // Two rows of options and commands, so that the screen fits a 1366 wide screen.
   auto* top = new QHBoxLayout;
+  auto* options = new QHBoxLayout;
   RadioGroupStato = new QButtonGroup(this);
   int id = 0;
   for (const char* s : {"Tutte", "Pagate", "Non pagate", "In Scadenza", "Pro Forma"}) {
@@ -192,7 +194,7 @@ TFattureForm::TFattureForm(QWidget* parent) : TRiepForm(parent) {
     auto* c = new QCheckBox(QString::fromUtf8(caption));
     c->setObjectName(QString::fromLatin1(name));
     c->setChecked(on);
-    top->addWidget(c);
+    options->addWidget(c);
     return c;
   };
   CheckBoxF = box("CheckBoxF", "Vis. Fornitori", true);
@@ -221,7 +223,9 @@ TFattureForm::TFattureForm(QWidget* parent) : TRiepForm(parent) {
   SPZIP = tool("SPZIP", "Zippa i pdf", "Archivio zip delle fatture scansionate con la distinta in pdf");
   SPZIP->setEnabled(false);
   top->addStretch(1);
+  options->addStretch(1);
   outer->addLayout(top);
+  outer->addLayout(options);
 
   auto* split = new QSplitter(Qt::Vertical);
   split->setObjectName(QStringLiteral("Splitter1"));

@@ -1,6 +1,7 @@
 // LMRiep: the summaries program. Started by the main program with "1 0" (accounts,
 // "/scad" for the due-date schedule) or "0 1" (patient registry) and the operator's
-// code; fewer than two arguments end it before any window.
+// code; fewer than two arguments end it before any window, saying why on the
+// standard error.
 #include <QApplication>
 #include <QDebug>
 #include <QLocale>
@@ -36,7 +37,12 @@ int main(int argc, char** argv) {
   QStringList args;
   for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
   const TRiepArgs a = ParseRiepArgs(args);
-  if (!a.start) return 0;
+  if (!a.start) {
+    QTextStream(stderr) << QStringLiteral(
+        "LMRiep: i riepiloghi si aprono dal programma principale (Riepiloghi) oppure con due argomenti: "
+        "LMRiep 1 0 (contabili) o LMRiep 0 1 (pazienti)\n");
+    return 0;
+  }
   ui::Application app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("LMRiep"));
   ui::LoadQtTranslations();

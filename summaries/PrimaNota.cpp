@@ -133,6 +133,13 @@ TFormPrimaNota::TFormPrimaNota(QWidget* parent) : TRiepForm(parent) {
   cxGrid1CompensiDet = new ui::TGridView;
   cxGrid1CompensiDet->setObjectName(QStringLiteral("cxGrid1CompensiDet"));
   cxGrid1CompensiDet->setDataSet(&book.PayTypes, {"DescrCassa", "DescrPag", "Entrate", "Uscite", "CassaBanca", "TIPOPAG"});
+  const std::pair<const char*, const char*> levelCaptions[] = {
+      {"Descrizione", "Cassa Banca"}, {"SInizioAnno", "S.Inizio Anno"}, {"SIniziale", "S. Inizio periodo"},
+      {"SPeriodo", "S.do Periodo"},   {"STotale", "Saldo"},             {"CassaBanca", "Cod. cassa"},
+      {"DescrCassa", "Cassa Banca"},  {"DescrPag", "Pagamento in"},     {"TIPOPAG", "Cod. pag."}};
+  for (ui::TGridView* g : {cxGrid1CompensiTot, cxGrid1CompensiDet})
+    for (const auto& [f, c] : levelCaptions)
+      if (g->columnOfField(QString::fromLatin1(f)) >= 0) g->model()->setColumnLabel(QString::fromLatin1(f), QString::fromUtf8(c));
   levels->addWidget(cxGrid1CompensiTot);
   levels->addWidget(cxGrid1CompensiDet);
   lowerSplit->addWidget(levels);

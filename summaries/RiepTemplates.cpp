@@ -183,7 +183,7 @@ void TRiepForm::CaricaReportFromMemo(int position) {
 void TRiepForm::convertireport(int id) {
   if (!s_form) return;
   QLibrary lib(convertLibrary());
-  if (!lib.load()) throw lm::Error(QStringLiteral("Unable to Load DLL"));
+  if (!lib.load()) throw lm::Error(QStringLiteral("Impossibile caricare la libreria"));
   struct Unload {
     QLibrary& l;
     ~Unload() { l.unload(); }
@@ -229,7 +229,7 @@ void TDatiGenForm::ImportaFrf(TRiepForm* screen, const QString& file) {
   // 1.-2. (a wrong kind, a file that is not a template of ours or an older template
   // with no library to convert it change nothing)
   if (reports::TReportStore::KindOf(file) == reports::TReportStore::FileKind::Older && !QFileInfo::exists(convertLibrary()))
-    throw lm::Error(QStringLiteral("Unable to Load DLL"));
+    throw lm::Error(QStringLiteral("Impossibile caricare la libreria"));
   // 3.-5.
   store.ImportFile(file, report, [screen](int id) {
     if (screen) screen->convertireport(id);

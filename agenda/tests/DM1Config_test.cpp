@@ -72,7 +72,7 @@ TEST(DM1Config, ConversionOfAnOlderTemplate) {
   const struct {
     const char* module;  // nullptr: no library
     const char* error;   // nullptr: converted
-  } cases[] = {{nullptr, "Unable to Load DLL"},
+  } cases[] = {{nullptr, "Impossibile caricare la libreria"},
                {"agconvert-noentry", "ConvertiStampe"},
                {"agconvert-entry", nullptr}};
   for (const auto& c : cases) {

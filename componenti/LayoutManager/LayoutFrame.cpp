@@ -133,7 +133,7 @@ void TfrmLayouts::DeleteClick() {
   const int sel = SelectedLayout();
   if (sel < 0)
     return;
-  if (ui::confirm(QStringLiteral("Are you sure to delete \"%1\" ?").arg(m_manager->GetLayoutName(sel))))
+  if (ui::confirm(QStringLiteral("Eliminare la disposizione \"%1\"?").arg(m_manager->GetLayoutName(sel))))
     m_manager->RemoveLayout(sel);
 }
 

@@ -93,7 +93,7 @@ public:
   ~TSupportTransfer();
 
   void setEvents(TransferEvents events) { m_events = std::move(events); }
-  // "Abort": the next block of the running transfer stops it.
+  // "Interrompi": the next block of the running transfer stops it.
   void Abort() { m_abort = true; }
   bool aborted() const { return m_abortedTransfer; }
 

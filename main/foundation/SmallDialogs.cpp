@@ -229,7 +229,7 @@ protected:
 
 TfmPreview::TfmPreview(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("fmPreview"));
-  setWindowTitle(QStringLiteral("Picture Preview"));
+  setWindowTitle(QStringLiteral("Anteprima immagine"));
   setSizeGripEnabled(true);
   GraphicEdit = new QLabel(this);
   GraphicEdit->setObjectName(QStringLiteral("GraphicEdit"));

@@ -270,7 +270,7 @@ void TGdbThread::UpgradeConfigSchema(int currentVersion) {
   QLibrary lib(modulePath);
   if (!lib.load()) {
     ibdb->close();
-    throw EFoundationError(QStringLiteral("Unable to Load DLL: impossibile caricare il modulo di conversione %1. Il "
+    throw EFoundationError(QStringLiteral("Impossibile caricare il modulo di conversione %1. Il "
                                           "database di configurazione (versione %2) non viene usato.")
                                .arg(QDir::toNativeSeparators(modulePath))
                                .arg(version));

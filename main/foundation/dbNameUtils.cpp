@@ -320,7 +320,7 @@ bool CheckPatientFileVersion(db::Database& db, ds::DataSet& clinicSettings, ds::
   {
     QLibrary lib(convertModulePath());
     if (!lib.load())
-      throw std::runtime_error("Unable to Load DLL");
+      throw std::runtime_error("Impossibile caricare la libreria");
     auto entry = reinterpret_cast<ModificaVersioneFileFn>(lib.resolve("ModificaVersioneFile"));
     if (!entry) {
       lib.unload();

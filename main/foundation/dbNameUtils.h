@@ -82,7 +82,7 @@ bool ConnectFromRecDatabase(db::Database& db, const TRecDatabase& rec, bool forc
 // conversion module beside the program (libLMFileConvert.so, entry
 // "ModificaVersioneFile"). True when the file may be used; converted tells whether
 // it was converted. The connection state of db is put back on every way out.
-// Throws std::runtime_error("Unable to Load DLL") when the module cannot be loaded,
+// Throws std::runtime_error("Impossibile caricare la libreria") when the module cannot be loaded,
 // and lets database errors through.
 bool CheckPatientFileVersion(db::Database& db, ds::DataSet& clinicSettings, ds::DataSet& headings,
                              bool& converted);

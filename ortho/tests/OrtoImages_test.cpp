@@ -253,7 +253,7 @@ TEST_F(OrtoImages, MeasuringThroughTheLibrary) {
 
   QFile::remove(bin + "/libLMImgMisure.so");
   im->ActionCapMisure->trigger();
-  EXPECT_TRUE(shown("Unable to Load DLL")) << promptTexts();
+  EXPECT_TRUE(shown("Impossibile caricare la libreria")) << promptTexts();
   Q_UNUSED(before);
 }
 

@@ -147,11 +147,13 @@ bool englishCaption(const QString& text) {
           "Exit", "Quit", "Options", "Settings", "Select", "Select All", "Browse", "Add", "Remove", "Insert", "Copy",
           "Paste", "Cut", "Undo", "Redo", "Clear", "Back", "Next", "Previous", "Finish", "Send", "Connect", "Name",
           "Description", "Error", "Warning", "Abort", "Retry", "Ignore", "Load", "Update", "Left", "Right",
-          "Color", "Size", "Bullets", "Numbering", "Date", "Time", "Notes", "Address", "Phone", "Close All", "Dialog", "Form"})
+          "Color", "Size", "Bullets", "Numbering", "Date", "Time", "Notes", "Address", "Phone", "Close All", "Dialog", "Form",
+          "Folder", "Drive", "Unknown", "Picture Preview"})
       s.insert(QString::fromLatin1(w).toLower());
     return s;
   }();
-  static const char* phrases[] = {"successful connection", "connection failed", "are you sure", "not found"};
+  static const char* phrases[] = {"successful connection", "connection failed", "are you sure", "not found",
+                                  "unable to", "line:", "help on line", "undo color"};
   QString t = text.trimmed();
   while (t.endsWith(QLatin1Char('.')) || t.endsWith(QLatin1Char(':')) || t.endsWith(QChar(0x2026))) t.chop(1);
   t = t.trimmed().toLower();

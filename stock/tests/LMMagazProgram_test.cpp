@@ -1,7 +1,7 @@
 // The program itself, run as a child on a program folder of the test's own (a
 // copy of LMMagaz beside links to the build's libraries and texts): any number of
-// arguments but two ends it before any window or connection; SIGTERM and SIGINT
-// close it as "Esci".
+// arguments but two ends it before any window or connection, saying how to start it;
+// SIGTERM and SIGINT close it as "Esci".
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -34,7 +34,9 @@ TEST_F(LMMagazProgram, OnlyTwoArgumentsStartIt) {
     ASSERT_TRUE(start(p, args));
     ASSERT_TRUE(p.waitForFinished(20000));
     EXPECT_EQ(p.exitCode(), 0);
-    EXPECT_FALSE(p.readAllStandardError().contains("avviato"));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_FALSE(err.contains("avviato"));
+    EXPECT_TRUE(err.contains("LMMagaz 1 0")) << err.toStdString();
   }
 }
 

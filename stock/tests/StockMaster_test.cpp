@@ -470,8 +470,8 @@ TEST_F(StockMaster, FirstTemplatePrintsTheCurrentCardOthersTheWholeList) {
     QStringList all;
   } cases[] = {
       {1, "Prodotti", "prodotto GUA01 Guanti monouso Dental Sud", {"riga GUA01", "riga MAS02", "riga GAR03"}},
-      {7, "FornitoriF", "ditta Dental Sud Mario Agenti", {"riga Dental Sud", "riga Medical Nord"}},
-      {8, "RappresentantiF", "agente Mario Agenti", {"riga Mario Agenti", "riga Luca Vendite"}},
+      {7, "Fornitori", "ditta Dental Sud Mario Agenti", {"riga Dental Sud", "riga Medical Nord"}},
+      {8, "Rappresentanti", "agente Mario Agenti", {"riga Mario Agenti", "riga Luca Vendite"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title.toStdString());

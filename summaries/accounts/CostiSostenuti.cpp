@@ -30,7 +30,7 @@ TCostiSostenutiFrm::TCostiSostenutiFrm(QWidget* parent) : TRiepForm(parent) {
   top->addWidget(ComboBoxOp);
   CBPag = new QComboBox;
   CBPag->setObjectName(QStringLiteral("CBPag"));
-  CBPag->addItems({QStringLiteral("<nessun fltro pagato>"), QStringLiteral("Pagati"), QStringLiteral("Non Pagati")});
+  CBPag->addItems({QStringLiteral("<nessun filtro pagato>"), QStringLiteral("Pagati"), QStringLiteral("Non Pagati")});
   top->addWidget(CBPag);
   ActionPaga = new QAction(QStringLiteral("Pagato"), this);
   ActionPaga->setObjectName(QStringLiteral("ActionPaga"));

@@ -54,7 +54,9 @@ TFormElencoCliFor::TFormElencoCliFor(QWidget* parent) : TRiepForm(parent) {
   cxGrid1DBTableView1->setDataSet(&list.kbmMemCliFor, {"Cognome", "Nome", "Indirizzo", "Citta", "CAP", "Provincia", "PIVA",
                                                        "CodFisc", "Imponibile", "importo_tasse", "importoiva", "Importo",
                                                        "nfile"});
-  SetColumnCaptions(*cxGrid1DBTableView1, {{"PIVA", QStringLiteral("PIVA/Cod Fisc")},
+  SetColumnCaptions(*cxGrid1DBTableView1, {{"Citta", QStringLiteral("Città")},
+                                           {"nfile", QStringLiteral("File")},
+                                           {"PIVA", QStringLiteral("PIVA/Cod Fisc")},
                                            {"CodFisc", QStringLiteral("Cod.Fisc.")},
                                            {"importo_tasse", QStringLiteral("Imp Es Iva")},
                                            {"importoiva", QStringLiteral("Imposta")}});

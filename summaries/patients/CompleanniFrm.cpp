@@ -59,7 +59,10 @@ TCompleanniFrm::TCompleanniFrm(QWidget* parent) : TRiepForm(parent) {
   cxGrid1Compleanni->setObjectName(QStringLiteral("cxGrid1Compleanni"));
   cxGrid1Compleanni->setDataSet(&t, {"Cognome", "Nome", "Indirizzo", "Citta", "Provincia", "Cap", "Sms", "DataNascita", "Eta",
                                      "TelCell", "nFile", "email"});
-  SetColumnCaptions(*cxGrid1Compleanni, {{"DataNascita", QStringLiteral("Nato il")}, {"nFile", QStringLiteral("File")}});
+  SetColumnCaptions(*cxGrid1Compleanni, {{"DataNascita", QStringLiteral("Nato il")}, {"nFile", QStringLiteral("File")},
+                                         {"Citta", QStringLiteral("Città")},         {"Eta", QStringLiteral("Età")},
+                                         {"Cap", QStringLiteral("CAP")},             {"TelCell", QStringLiteral("Tel. Cell.")},
+                                         {"email", QStringLiteral("Email")}});
   for (int i = 0; i < t.fieldCount(); ++i) t.field(i).setReadOnly(true);
   cxGrid1Compleanni->table()->setItemDelegate(new TPatientListDelegate(cxGrid1Compleanni));
   outer->addWidget(cxGrid1Compleanni, 1);

@@ -178,7 +178,11 @@ TRiepAnFrm::TRiepAnFrm(QWidget* parent) : TRiepForm(parent) {
                              "TelUfficio", "TelCell", "Sms", "Inviato_da", "Suffisso", "CapoFamiglia", "Email", "CF",
                              "data_di_nascita", "Dottore", "Badge", "sesso", "IDREC", "UltDataFatto", "medico_curante",
                              "ult_data_acconto", "ult_data_fatto", "CONVENZIONATO"});
-  SetColumnCaptions(*cxGrid1RiepAn, {{"DataIntro", QStringLiteral("Data Introd.")}, {"TelUfficio", QStringLiteral("Tel. Ufficio")},
+  SetColumnCaptions(*cxGrid1RiepAn, {{"Citta", QStringLiteral("Città")}, {"Cap", QStringLiteral("CAP")},
+                                     {"UltDataFatto", QStringLiteral("Data Ultima Prest Fatta")},
+                                     {"ult_data_acconto", QStringLiteral("Ultimo acconto")},
+                                     {"ult_data_fatto", QStringLiteral("Ultima prestazione")},
+                                     {"DataIntro", QStringLiteral("Data Introd.")}, {"TelUfficio", QStringLiteral("Tel. Ufficio")},
                                      {"TelCell", QStringLiteral("Tel. Cell.")},     {"Inviato_da", QStringLiteral("Inviato da")},
                                      {"CapoFamiglia", QStringLiteral("Capo Famiglia")}, {"CF", QStringLiteral("Cod.Fisc")},
                                      {"data_di_nascita", QStringLiteral("Nato il")}, {"Badge", QStringLiteral("Cod.Pers.")},

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "AccountScreens.h"
 #include "DatiGenForm.h"
 #include "FbDatabase.h"
 #include "FileReading.h"
@@ -76,6 +77,10 @@ TVcardimportDlg::TVcardimportDlg(TDatiGenForm& form, const QString& file, QWidge
   cxGrid1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
   cxGrid1->setDataSet(&dxMemData1, {"Cognome", "Nome", "Indirizzo", "Citta", "Provincia", "Cap", "TelCell", "Telefono",
                                     "TelUfficio", "Email", "Suffisso", "CF", "data_di_nascita", "sesso"});
+  SetColumnCaptions(*cxGrid1, {{"Citta", QStringLiteral("Città")},         {"Cap", QStringLiteral("CAP")},
+                               {"TelCell", QStringLiteral("Tel. Cell.")},   {"TelUfficio", QStringLiteral("Tel. Ufficio")},
+                               {"CF", QStringLiteral("Cod.Fisc")},          {"data_di_nascita", QStringLiteral("Nato il")},
+                               {"sesso", QStringLiteral("Sesso")}});
   cxGrid1->setFooterSummary(QStringLiteral("Cognome"), ui::TGridView::Summary::Count);
   l->addWidget(cxGrid1, 1);
   addOkCancel(this, l, OKBtn, CancelBtn);

@@ -93,7 +93,7 @@ void TSistemaTSFrm::buildHeadingBar(QBoxLayout* bar) {
   BtnApriPaziente->setToolTip(QStringLiteral("Cartella clinica del paziente"));
   BtnIstruzioni = mk(QStringLiteral("Istruzioni"), "BtnIstruzioni");
   BtnDisclaimer = mk(QStringLiteral("Scarico responsabilità"), "BtnDisclaimer");
-  BtnHelp = mk(QStringLiteral("HELP On line"), "BtnHelp");
+  BtnHelp = mk(QStringLiteral("Guida on line"), "BtnHelp");
   connect(BtnApriPaziente, &QPushButton::clicked, this, &TSistemaTSFrm::ApriPaziente);
   connect(BtnIstruzioni, &QPushButton::clicked, this, &TSistemaTSFrm::Istruzioni);
   connect(BtnDisclaimer, &QPushButton::clicked, this, &TSistemaTSFrm::ScaricoResponsabilita);

@@ -1,7 +1,8 @@
 // The invoice list in the real main window over listed data files: the numbering
 // check, the customer invoice view (OK commits, cancel rolls back, a sent invoice
 // keeps its number), the supplier editor from a row, paying a supplier invoice with
-// its due dates, the carry-forward rows, the zip of the scanned invoices.
+// its due dates, the carry-forward rows, the zip of the scanned invoices; the
+// window's width.
 #include <zip.h>
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 
@@ -24,6 +26,7 @@
 #include "RiepScreensFixture.h"
 #include "RiepPagContDlg.h"
 #include "SqlDataSet.h"
+#include "XlsxExport.h"
 #include "dbNameUtils.h"
 
 using namespace invtest;
@@ -172,6 +175,38 @@ TEST_F(InvoiceScreensTest, PayingWithoutDueDatesAndTheCarryForwardRow) {
   auto d = pattest::open(f);
   EXPECT_EQ(pattest::rows(d.get(), "select count(*) from CONTAB where TIPO = 8"), QStringList{"1"});
   d->defaultTransaction()->commit();
+}
+
+// Options, commands and grids (every optional column shown) leave the main window
+// narrow enough for a 1366x768 screen.
+TEST_F(InvoiceScreensTest, FitsA1366WideScreen) {
+  start({pattest::newFileWith(practiceA(), {{"COD_CONTAB_GEN", 5000}})});
+  for (QCheckBox* c : {s->CheckBoxFDett, s->CBImpRa, s->CBPrestAnno, s->CheckBox1}) c->setChecked(true);
+  w->show();
+  QCoreApplication::processEvents();
+  EXPECT_LE(w->minimumSizeHint().width(), 1366);
+  EXPECT_LE(w->minimumSize().width(), 1366);
+}
+
+// The customer list exported as the export dialog does: dates are dates (serial
+// numbers with a date format) and amounts numbers, never texts.
+TEST_F(InvoiceScreensTest, ExportedDatesAndAmountsAreNumbers) {
+  start({pattest::newFileWith(practiceA(), {{"COD_CONTAB_GEN", 5000}})});
+  ui::TGridView* g = s->cxGrid1DBTableFatClie;
+  const QString file = tmp.file("fatture.xlsx");
+  QString error;
+  ASSERT_TRUE(ExportGridToXlsx(*g->table()->model(), g->header(), file, &error)) << error.toStdString();
+  QProcess unzip;
+  unzip.start("unzip", {"-p", file, "xl/worksheets/sheet1.xml"});
+  if (!unzip.waitForFinished(10000) || unzip.exitCode() != 0) GTEST_SKIP() << "unzip not available";
+  const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
+  unzip.start("unzip", {"-p", file, "xl/sharedStrings.xml"});
+  unzip.waitForFinished(10000);
+  const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
+  const qint64 serial = QDate(1899, 12, 30).daysTo(QDate(2026, 3, 5));  // invoice 2's date
+  EXPECT_TRUE(sheet.contains(QString("<v>%1</v>").arg(serial))) << sheet.toStdString();
+  EXPECT_TRUE(sheet.contains("<v>200</v>")) << sheet.toStdString();
+  for (const char* text : {"05/03/2026", "2026-03-05", "200,00", "200.00"}) EXPECT_FALSE(strings.contains(text)) << text;
 }
 
 TEST_F(InvoiceScreensTest, ZipOfTheScannedInvoicesReadBack) {

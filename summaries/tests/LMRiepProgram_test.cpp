@@ -1,6 +1,6 @@
 // The program itself, run as a child on a program folder of the test's own (a copy
 // of LMRiep beside links to the build's libraries and texts): fewer than two
-// arguments end it before any window; an unreachable configuration database ends
+// arguments end it before any window, saying how to start it; an unreachable configuration database ends
 // it with the reason; SIGTERM and SIGINT close it as "Esci" (exit 0, the groups'
 // state written, its window registration released).
 #include <QElapsedTimer>
@@ -49,7 +49,7 @@ TEST_F(LMRiepProgram, FewArgumentsAndUnreachableConfiguration) {
     ASSERT_TRUE(start(p, args));
     ASSERT_TRUE(p.waitForFinished(20000));
     EXPECT_EQ(p.exitCode(), 0);
-    EXPECT_TRUE(p.readAllStandardError().isEmpty());
+    EXPECT_TRUE(p.readAllStandardError().contains("LMRiep 1 0"));
   }
   QFile::rename(configPath(), configPath() + ".via");
   QProcess p;

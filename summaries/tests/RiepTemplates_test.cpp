@@ -198,7 +198,7 @@ TEST_F(RiepTemplatesTest, AnOlderOnlyTemplateNeedsTheConversionLibrary) {
   EXPECT_TRUE(screen->report.IsEmpty());
   prompter.clear();
   w->TBXComboReportL->actions()[0]->trigger();
-  EXPECT_TRUE(prompter.texts().join("\n").contains("Unable to Load DLL")) << prompter.texts().join("\n").toStdString();
+  EXPECT_TRUE(prompter.texts().join("\n").contains("Impossibile caricare la libreria")) << prompter.texts().join("\n").toStdString();
   EXPECT_EQ(stored(), QStringList{"Vecchio||older engine stream"});
 }
 

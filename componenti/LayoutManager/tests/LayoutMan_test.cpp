@@ -267,7 +267,7 @@ TEST_F(lmlayout_LayoutMan, DialogCreatesAppliesAndDeletes) {
 
   p.answer(ui::Button::Yes);
   dlg->DeleteClick();
-  EXPECT_EQ(p.asked().last().text, "Are you sure to delete \"Seconda\" ?");
+  EXPECT_EQ(p.asked().last().text, "Eliminare la disposizione \"Seconda\"?");
   EXPECT_EQ(m->LayoutNames(), QStringList({"Prima"}));
   EXPECT_EQ(dlg->lbLayouts->count(), 1);
 

@@ -129,7 +129,7 @@ TForm1::TForm1(QWidget* parent)
   GroupBoxConfig->hide();
 
   Button1 = button(QStringLiteral("Button1"), QStringLiteral("Esci"));
-  AbortButton = button(QStringLiteral("AbortButton"), QStringLiteral("Abort"), QStringLiteral("Annulla il trasferimento"));
+  AbortButton = button(QStringLiteral("AbortButton"), QStringLiteral("Interrompi"), QStringLiteral("Annulla il trasferimento"));
   AbortButton->hide();
   Button5 = button(QStringLiteral("Button5"), QStringLiteral("Invia a Quor"),
                    QStringLiteral("Invia per la verifica al servizio tecnico quor software"));
@@ -321,7 +321,7 @@ void TForm1::RunInWorker(const std::function<void()>& work) {
     }
   });
   connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-  // The window stays alive and answers while the file moves; only "Abort"
+  // The window stays alive and answers while the file moves; only "Interrompi"
   // and the window's own painting do anything meanwhile.
   for (QWidget* w : {static_cast<QWidget*>(GroupBoxFile), static_cast<QWidget*>(GroupBoxConfig),
                      static_cast<QWidget*>(ComboBox1), static_cast<QWidget*>(Button5), static_cast<QWidget*>(Button6),

@@ -1,6 +1,6 @@
 // Send and fetch against the loopback FTP server with the support account,
 // the record of the last file sent, received archives, the main program closed
-// first, progress texts and "Abort".
+// first, progress texts and "Interrompi".
 #include "SupportTransfer.h"
 
 #include <QDirIterator>

@@ -317,7 +317,7 @@ TEST_F(PatientFileCheck, MissingModuleRaisesAndRestoresTheConnection) {
     check(path, converted);
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Unable to Load DLL");
+    EXPECT_STREQ(e.what(), "Impossibile caricare la libreria");
   }
   EXPECT_FALSE(converted);
   EXPECT_FALSE(d.connected());

@@ -26,8 +26,9 @@ const char* const kImmaginiKey = "\\software\\quor software\\lumetra\\immagini";
 }  // namespace
 
 const QStringList& TImgFormSingle::ZoomFilters() {
-  static const QStringList list{"None",    "Triangle", "Hermite", "Bell",       "BSplin",   "Lanczos",
-                                "Mitchell", "Nearest",  "Linear",  "FastLinear", "Bilinear", "Bicubic"};
+  // Kept by index: the captions are free to read as the user does.
+  static const QStringList list{"Nessuno",  "Triangolo",  "Hermite",  "Campana",        "B-Spline",  "Lanczos",
+                                "Mitchell", "Più vicino", "Lineare", "Lineare veloce", "Bilineare", "Bicubico"};
   return list;
 }
 
@@ -114,7 +115,7 @@ TImgFormSingle::TImgFormSingle(QWidget* parent) : QMainWindow(parent) {
   ImageEnView2->setSmoothZoom(cbZoomFilter1->currentIndex() != 0 && cbZoomFilter1->currentIndex() != 7);
   connect(cbZoomFilter1, &QComboBox::currentIndexChanged, this, [this](int i) {
     if (isOperating || i < 0) return;
-    ImageEnView2->setSmoothZoom(i != 0 && i != 7);  // "None" and "Nearest" draw the pixels as they are
+    ImageEnView2->setSmoothZoom(i != 0 && i != 7);  // "Nessuno" and "Più vicino" draw the pixels as they are
     settings::UserRegistry w;
     if (w.OpenKey(QString::fromLatin1(kImmaginiKey), true)) w.WriteInteger(QStringLiteral("zoomfilter"), i);
   });

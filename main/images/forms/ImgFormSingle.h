@@ -52,7 +52,7 @@ public:
   Q_INVOKABLE void FormActivate();
   Q_INVOKABLE void FormDeactivate();
 
-  // The zoom filters of the list, by index ("None" .. "Bicubic").
+  // The zoom filters of the list, by index ("Nessuno" .. "Bicubico").
   static const QStringList& ZoomFilters();
 
 protected:

@@ -417,7 +417,7 @@ void TRichMainForm::SelectionChange() {
   PaintColourButtons();
   FUpdating = false;
   StatusPanels[0]->setText(
-      QString::asprintf("Line: %3d  Col: %3d", GetCaretLine(Editor) + 1, GetCaretColumn(Editor) + 1));
+      QString::asprintf("Riga: %3d  Col: %3d", GetCaretLine(Editor) + 1, GetCaretColumn(Editor) + 1));
 }
 
 void TRichMainForm::showEvent(QShowEvent* e) {

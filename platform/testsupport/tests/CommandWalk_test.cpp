@@ -93,6 +93,9 @@ TEST(CommandWalk, NamesEnglishTextsAndColumnNames) {
   root.setWindowTitle("Magazzino");
   auto* layout = new QVBoxLayout(&root);
   layout->addWidget(new QLabel("Descrizione:"));
+  layout->addWidget(new QLabel("Guida on line"));
+  layout->addWidget(new QLabel("Riga:   3  Col:   1"));
+  layout->addWidget(new QLabel("Line:   3  Col:   1"));
   layout->addWidget(new QPushButton("&Cancel"));
   auto* hidden = new QPushButton("Reload");
   layout->addWidget(hidden);
@@ -115,7 +118,7 @@ TEST(CommandWalk, NamesEnglishTextsAndColumnNames) {
     box->addButton("Cancel", QDialogButtonBox::RejectRole);
     d.exec();
   });
-  EXPECT_EQ(lmtest::ForeignTexts(&root), QStringList({"Magazzino: Cancel", "Magazzino: ID_WEB", "Magazzino: LkConto",
+  EXPECT_EQ(lmtest::ForeignTexts(&root), QStringList({"Magazzino: Line:   3  Col:   1", "Magazzino: Cancel", "Magazzino: ID_WEB", "Magazzino: LkConto",
                                                       "Magazzino: nFile", "Magazzino: datascad", "Magazzino: FLAG1",
                                                       "Magazzino: Bold"}));
   QStringList said, foreign;

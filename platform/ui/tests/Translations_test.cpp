@@ -2,6 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTranslator>
 
@@ -16,4 +20,18 @@ TEST(Translations, StandardButtonsInItalian) {
   QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Close);
   EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Annulla"));
   EXPECT_EQ(box.button(QDialogButtonBox::Close)->text(), QStringLiteral("Chiudi"));
+}
+
+// A folder in Qt's own file dialog reads "Cartella" in the type column, a text that
+// qtbase_it leaves in English.
+TEST(Translations, FolderTypeInTheFileDialog) {
+  ASSERT_TRUE(ui::LoadQtTranslations());
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+  QFileDialog d(nullptr, QStringLiteral("Apri"), dir.path());
+  d.setOption(QFileDialog::DontUseNativeDialog);
+  auto* model = d.findChild<QFileSystemModel*>();
+  ASSERT_NE(model, nullptr);
+  const QModelIndex sub = model->index(dir.filePath(QStringLiteral("sub")));
+  EXPECT_EQ(model->data(sub.siblingAtColumn(2)).toString(), QStringLiteral("Cartella"));
 }

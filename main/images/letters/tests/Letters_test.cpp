@@ -103,7 +103,7 @@ TEST_F(Letters, CaretAndColourRoutines) {
     EXPECT_EQ(GetCaretLine(f.Editor), k.line) << k.pos;
     EXPECT_EQ(GetCaretColumn(f.Editor), k.col) << k.pos;
   }
-  EXPECT_EQ(f.StatusPanels[0]->text(), "Line:   3  Col:   1");
+  EXPECT_EQ(f.StatusPanels[0]->text(), "Riga:   3  Col:   1");
   QTextCursor c = f.Editor->textCursor();
   c.setPosition(0);
   f.Editor->setTextCursor(c);
