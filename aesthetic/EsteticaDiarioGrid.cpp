@@ -4,9 +4,12 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
+#include <QCache>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTextDocument>
@@ -33,43 +36,86 @@ constexpr int kIdRole = Qt::UserRole + 1;       // ID_NOTE, on the log cell
 constexpr int kEditedRole = Qt::UserRole + 2;   // edited mark, on the text cell
 
 // The diary's cells are HTML: the log's operator colours, the text's style.
+// A cell's layout follows only its text, font, colour and width (and the screen's
+// resolution): the delegate keeps the heights it measured and the documents it drew
+// under those, so a diary filled again (at each folder load, after a new default
+// style or an edited line) or measured again at a new width it had before lays out
+// only what it has not laid out yet, and a cell drawn again reuses its layout. What
+// is measured and drawn stays what a fresh layout gives.
+struct TCellaDiario {
+  QString text;
+  QFont font;
+  QColor colour;
+  bool ownFont = false, coloured = false;  // the cell's own font and colour, else the document's
+  int width = 0;
+  qreal dpi = 0;
+  bool operator==(const TCellaDiario&) const = default;
+};
+
+size_t qHash(const TCellaDiario& c, size_t seed = 0) { return qHashMulti(seed, c.text, c.width, c.colour.rgba()); }
+
 class TDiarioDelegate : public QStyledItemDelegate {
 public:
   using QStyledItemDelegate::QStyledItemDelegate;
-  static void document(QTextDocument& doc, const QModelIndex& index, int width) {
-    QString html = index.data(Qt::DisplayRole).toString();
-    html.replace(QLatin1String("\r\n"), QLatin1String("<BR>"));
+  static TCellaDiario cell(const QModelIndex& index, int width) {
+    TCellaDiario c;
+    c.text = index.data(Qt::DisplayRole).toString();
     const QVariant font = index.data(Qt::FontRole);
-    if (font.isValid()) doc.setDefaultFont(font.value<QFont>());
-    const QVariant fg = index.data(Qt::ForegroundRole);
-    if (fg.isValid())
-      doc.setDefaultStyleSheet(QStringLiteral("body { color: %1; }").arg(fg.value<QBrush>().color().name()));
+    c.ownFont = font.isValid();
+    c.font = c.ownFont ? font.value<QFont>() : QFont();  // a document's default font: the application's
+    if (const QVariant fg = index.data(Qt::ForegroundRole); fg.isValid()) {
+      c.coloured = true;
+      c.colour = fg.value<QBrush>().color();
+    }
+    c.width = qMax(10, width);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    c.dpi = screen ? screen->logicalDotsPerInchY() : 0;
+    return c;
+  }
+  static void document(QTextDocument& doc, const TCellaDiario& c) {
+    QString html = c.text;
+    html.replace(QLatin1String("\r\n"), QLatin1String("<BR>"));
+    if (c.ownFont) doc.setDefaultFont(c.font);
+    if (c.coloured) doc.setDefaultStyleSheet(QStringLiteral("body { color: %1; }").arg(c.colour.name()));
     doc.setHtml(QStringLiteral("<body>") + html + QStringLiteral("</body>"));
-    doc.setTextWidth(qMax(10, width));
+    doc.setTextWidth(c.width);
   }
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     opt.text.clear();
     QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &opt, p, opt.widget);
-    QTextDocument doc;
-    document(doc, index, option.rect.width());
+    const TCellaDiario c = cell(index, option.rect.width());
+    QTextDocument* doc = drawn.object(c);
+    if (!doc) {
+      doc = new QTextDocument;
+      document(*doc, c);
+      drawn.insert(c, doc);
+    }
     p->save();
     p->translate(option.rect.topLeft());
     p->setClipRect(QRect(QPoint(0, 0), option.rect.size()));
     QAbstractTextDocumentLayout::PaintContext ctx;
-    if (const QVariant fg = index.data(Qt::ForegroundRole); fg.isValid())
-      ctx.palette.setColor(QPalette::Text, fg.value<QBrush>().color());
-    doc.documentLayout()->draw(p, ctx);
+    if (c.coloured) ctx.palette.setColor(QPalette::Text, c.colour);
+    doc->documentLayout()->draw(p, ctx);
     p->restore();
   }
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QTextDocument doc;
     const auto* view = qobject_cast<const QTableView*>(option.widget);
     const int width = view ? view->columnWidth(index.column()) : option.rect.width();
-    document(doc, index, width);
-    return QSize(width, int(doc.size().height()) + 2);
+    const TCellaDiario c = cell(index, width);
+    if (const int* height = heights.object(c)) return QSize(width, *height);
+    QTextDocument doc;
+    document(doc, c);
+    const int height = int(doc.size().height()) + 2;
+    heights.insert(c, new int(height));
+    return QSize(width, height);
   }
+
+private:
+  // Heights for many diaries' worth of cells; documents for a few screens of them.
+  mutable QCache<TCellaDiario, int> heights{20000};
+  mutable QCache<TCellaDiario, QTextDocument> drawn{300};
 };
 
 void dataError(const std::exception& e) { ui::error(QString::fromUtf8(e.what())); }

@@ -425,10 +425,16 @@ void TCartelleEstetica::CaricaScheda() {
         ds::DataSet& t;
         ~Riabilita() { t.enableControls(); }
       } riabilita{*kbmMemPliche};
+      QHash<QString, ds::Field*> fields;  // each column looked up once, not per row
+      auto field = [&](const QString& name) {
+        auto it = fields.constFind(name);
+        if (it == fields.cend()) it = fields.insert(name, kbmMemPliche->findField(name));
+        return *it;
+      };
       for (const QList<estetica::TextPair>& row : rec.pliche) {
         kbmMemPliche->append();
         for (const estetica::TextPair& c : row)
-          if (ds::Field* f = kbmMemPliche->findField(c.first); f && !f->isCalculated()) {
+          if (ds::Field* f = field(c.first); f && !f->isCalculated()) {
             try {
               f->setAsString(c.second);
             } catch (...) {

@@ -1,8 +1,9 @@
 // The clinical diary of the aesthetic chart: 200 styled lines with three log
 // events each rendered into the diary grid (CaricaDiarioClinico: the notes read,
-// each line's document parsed, styled cell and log cell written), against the bare
-// select of those NOTE rows plus a parse of each line's document; goal: at most
-// 2 times.
+// each line's document parsed, styled cell and log cell written, each row measured),
+// against the bare select of those NOTE rows plus a parse of each line's document;
+// goal: at most 2 times. Rendered again in the same window (as at each folder load),
+// and once in a window that never drew it.
 //
 //   build/bin/diario_bench [--benchmark_repetitions=6]
 #include <QDomDocument>
@@ -74,15 +75,30 @@ Fixture& fixture() {
   return *f;
 }
 
-void BM_RenderDiary(benchmark::State& state) {
+// The diary rendered in the fixture's window, or each time in a new window that
+// never drew it (every cell laid out: a window keeps the layouts of the cells it
+// drew, which a render again reuses, as the chart does at each folder load).
+void render(benchmark::State& state, bool newWindow) {
   Fixture& f = fixture();
   for (auto _ : state) {
+    if (newWindow) {
+      state.PauseTiming();
+      f.w.reset();
+      f.w = std::make_unique<TCartelleEstetica>(nullptr, "AB");
+      state.ResumeTiming();
+    }
     f.w->CaricaDiarioClinico();
     state.PauseTiming();
-    if (f.w->AdvGridDiario->rowCount() != kRighe + 1) state.SkipWithError("diary not rendered");
+    if (f.w->AdvGridDiario->rowCount() != kRighe + 1) {
+      state.SkipWithError("diary not rendered");
+      break;
+    }
     state.ResumeTiming();
   }
 }
+
+void BM_RenderDiary(benchmark::State& state) { render(state, false); }
+void BM_RenderDiaryFirst(benchmark::State& state) { render(state, true); }
 
 void BM_BareDiary(benchmark::State& state) {
   Fixture& f = fixture();
@@ -107,6 +123,7 @@ void BM_BareDiary(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_RenderDiary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderDiaryFirst)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_BareDiary)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return bench::run(argc, argv); }

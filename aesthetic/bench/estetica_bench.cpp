@@ -30,6 +30,7 @@
 #include "DMClt.h"
 #include "EsteticaCorpoWidgets.h"
 #include "EsteticaDlg.h"
+#include "EsteticaMacchinari.h"
 #include "EsteticaMisure.h"
 #include "EsteticaRecord.h"
 #include "FbDatabase.h"
@@ -76,12 +77,7 @@ struct Fixture {
     prog.dm->CaricaPaziente(12);
     w = std::make_unique<TCartelleEstetica>(nullptr, "AB");
     record = fullRecord(*w);
-    db::Database* file = prog.dm->IBAn->database();
-    db::Query q(file, file->defaultTransaction());
-    q.setSQL("update or insert into DIAGNOSI (CODICE_CLIENTE, NUMERO_CARTELLA, M1) values (12, 1, :M1) "
-             "matching (CODICE_CLIENTE, NUMERO_CARTELLA)");
-    q.bind("M1", record);
-    q.execute();
+    store(1, record);
     // Folder 2: the body measures' record.
     estetica::TEsteticaRecord body;
     body.hasRecordClinico = true;
@@ -96,9 +92,17 @@ struct Fixture {
       body.pliche.append(row);
     }
     bodyRecord = estetica::WriteEsteticaRecord(body);
-    q.setSQL("update or insert into DIAGNOSI (CODICE_CLIENTE, NUMERO_CARTELLA, M1) values (12, 2, :M1) "
+    store(2, bodyRecord);
+  }
+  // A folder's record as stored (the save benchmark puts folder 1's back: each save of
+  // a load adds a log line).
+  void store(int folder, const QString& m1) {
+    db::Database* file = prog.dm->IBAn->database();
+    db::Query q(file, file->defaultTransaction());
+    q.setSQL("update or insert into DIAGNOSI (CODICE_CLIENTE, NUMERO_CARTELLA, M1) values (12, :F, :M1) "
              "matching (CODICE_CLIENTE, NUMERO_CARTELLA)");
-    q.bind("M1", bodyRecord);
+    q.bind("F", folder);
+    q.bind("M1", m1);
     q.execute();
     file->defaultTransaction()->commitRetaining();
   }
@@ -130,32 +134,47 @@ void BM_LoadFolder(benchmark::State& state) {
   for (auto _ : state) {
     f.w->StatoPaziente(1, 0);
     state.PauseTiming();
-    if (f.w->listPesi.size() != 300 || f.w->listModifiche.size() != 200) state.SkipWithError("record not loaded");
+    if (f.w->listPesi.size() != 300 || f.w->listModifiche.size() != 200) {
+      state.SkipWithError("record not loaded");
+      break;
+    }
     f.w->IsModified = false;
     f.w->StatoPaziente(0, 0);
     state.ResumeTiming();
   }
 }
 
+// The load's statements as the chart runs them (the record, the prescriptions, the
+// machine log, the diary's notes), every row fetched, the record parsed and the
+// machines' tags read.
 void BM_BareLoad(benchmark::State& state) {
   Fixture& f = fixture();
   db::Database* file = f.prog.dm->IBAn->database();
   for (auto _ : state) {
-    QString m1;
-    for (const char* sql : {"select CODICE_CLIENTE, NUMERO_CARTELLA, M1 from DIAGNOSI where CODICE_CLIENTE = 12 and "
-                            "NUMERO_CARTELLA = 1",
-                            "select PRESCRIZIONE.DATA, PRESCR_DETT.SNOMECOMM, PRESCR_DETT.ID_PATOLOGIA from PRESCR_DETT, "
-                            "PRESCRIZIONE where PRESCR_DETT.CODICE_CLIENTE = 12 and PRESCR_DETT.CODICE_CLIENTE = "
-                            "PRESCRIZIONE.CODICE_CLIENTE and PRESCR_DETT.ID_PRESCRIZIONE = PRESCRIZIONE.ID_PRESCRIZIONE",
-                            "select M2 from DIAGNOSI where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 1"}) {
+    QString m1, m2;
+    int rows = 0;
+    for (const char* sql :
+         {"select CODICE_CLIENTE,NUMERO_CARTELLA,  M1 from DIAGNOSI where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 1",
+          "SELECT PRESCRIZIONE.DATA, PRESCR_DETT.SCODMINSAN, PRESCR_DETT.SNOMECOMM, PRESCR_DETT.Q, PRESCR_DETT.POSOLOGIA, "
+          "PRESCR_DETT.ID_PATOLOGIA FROM PRESCR_DETT, PRESCRIZIONE WHERE PRESCR_DETT.CODICE_CLIENTE = 12 AND "
+          "PRESCR_DETT.CODICE_CLIENTE=PRESCRIZIONE.CODICE_CLIENTE AND PRESCR_DETT.ID_PRESCRIZIONE=PRESCRIZIONE.ID_PRESCRIZIONE "
+          "order by PRESCR_DETT.ID_PATOLOGIA,PRESCRIZIONE.DATA",
+          "select CODICE_CLIENTE,NUMERO_CARTELLA,  M2 from DIAGNOSI where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 1",
+          "select * from NOTE where codice_cliente = 12 and vis_clinica = '1' order by id_note"}) {
       db::Query q(file, file->defaultTransaction());
       q.setSQL(QString::fromLatin1(sql));
       q.execute();
-      while (q.next())
-        if (q.columnCount() == 3 && m1.isEmpty()) m1 = q.value(2).asString();
+      const bool diagnosi = QByteArray(sql).contains("DIAGNOSI");
+      while (q.next()) {
+        ++rows;
+        if (diagnosi && q.value(2).isNull()) continue;
+        if (diagnosi) (m1.isEmpty() ? m1 : m2) = q.value(2).asString();
+      }
       q.close();
     }
+    benchmark::DoNotOptimize(rows);
     benchmark::DoNotOptimize(estetica::ParseEsteticaRecord(m1).campi.size());
+    if (!m2.isEmpty()) benchmark::DoNotOptimize(estetica::MacchineRegistrate(m2).size());
   }
 }
 
@@ -169,6 +188,7 @@ void BM_SaveFolder(benchmark::State& state) {
     f.w->SalvaScheda();
   }
   f.w->StatoPaziente(0, 0);
+  f.store(1, f.record);
 }
 
 void BM_BareSave(benchmark::State& state) {
@@ -193,8 +213,10 @@ void BM_LoadBodyMeasures(benchmark::State& state) {
   for (auto _ : state) {
     f.loadBody();
     state.PauseTiming();
-    if (f.w->listPesi.size() != 500 || f.w->ChartPeso->Bars().size() != 500 || f.w->kbmMemPliche->recordCount() != 200)
+    if (f.w->listPesi.size() != 500 || f.w->ChartPeso->Bars().size() != 500 || f.w->kbmMemPliche->recordCount() != 200) {
       state.SkipWithError("record not loaded");
+      break;
+    }
     f.w->PulisciScheda();
     state.ResumeTiming();
   }
@@ -206,7 +228,10 @@ void BM_LoadBodyMeasuresUndrawn(benchmark::State& state) {
   for (auto _ : state) {
     f.loadBody(false);
     state.PauseTiming();
-    if (f.w->listPesi.size() != 500 || f.w->ChartPeso->Bars().size() != 500) state.SkipWithError("record not loaded");
+    if (f.w->listPesi.size() != 500 || f.w->ChartPeso->Bars().size() != 500) {
+      state.SkipWithError("record not loaded");
+      break;
+    }
     f.w->PulisciScheda();
     state.ResumeTiming();
   }
@@ -280,7 +305,10 @@ void BM_DeleteMeasurement(benchmark::State& state) {
     f.w->ActionDelPeso->trigger();
     f.w->ChartPeso->Rebuild();
     state.PauseTiming();
-    if (f.w->listPesi.size() != 499) state.SkipWithError("not deleted");
+    if (f.w->listPesi.size() != 499) {
+      state.SkipWithError("not deleted");
+      break;
+    }
     f.w->PulisciScheda();
     state.ResumeTiming();
   }

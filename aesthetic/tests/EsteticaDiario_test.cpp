@@ -1,5 +1,6 @@
 // The clinical diary: its rules as tables, and the grid in the real chart window on
 // patient 20's notes (a styled line with two writing events, lines of other forms).
+#include <QHeaderView>
 #include <QTableWidget>
 
 #include "DMClt.h"
@@ -171,6 +172,26 @@ TEST_F(EsteticaDiario, EditsAddOneLogEventUntilRendered) {
   chart()->ActionLineaDiarioAdd->trigger();
   EXPECT_EQ(text(3), "Nuova nota");
   EXPECT_TRUE(chart()->DiarioModificata(3));
+}
+
+// Rows drawn again take their heights from what they show now: a larger default
+// style, a narrower text column, and back to the first look and width.
+TEST_F(EsteticaDiario, RowsMeasuredAgainWhenTheirLookOrWidthChanges) {
+  open(20);
+  const int plain = grid()->rowHeight(2), first = grid()->rowHeight(1);
+  chart()->StrStilePref = "<S>24#";
+  chart()->CaricaDiarioClinico();
+  EXPECT_GT(grid()->rowHeight(2), plain);
+  EXPECT_EQ(grid()->rowHeight(1), first);  // a line with a style of its own keeps it
+  chart()->StrStilePref.clear();
+  chart()->CaricaDiarioClinico();
+  EXPECT_EQ(grid()->rowHeight(2), plain);
+  grid()->horizontalHeader()->setStretchLastSection(false);
+  const int width = grid()->columnWidth(2);
+  grid()->setColumnWidth(2, 40);
+  EXPECT_GT(grid()->rowHeight(1), first);
+  grid()->setColumnWidth(2, width);
+  EXPECT_EQ(grid()->rowHeight(1), first);
 }
 
 TEST_F(EsteticaDiario, DeleteAndStyleRemoval) {
