@@ -155,8 +155,15 @@ QString AgHintText(db::Database& database, const QString& table, const QDate& da
 TAgGridDelegate::TAgGridDelegate(TAgAbs* view, QObject* parent) : QStyledItemDelegate(parent), m_view(view) {}
 
 QSize TAgGridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const int height = DM1 ? DM1->DefaultRowHeight : 17;
+  if (m_view->ColumnTag(index.column()) == 0) {
+    const QString key = option.font.key() + QLatin1Char('\n') + index.data(Qt::DisplayRole).toString();
+    auto w = m_oraWidth.constFind(key);
+    if (w == m_oraWidth.constEnd()) w = m_oraWidth.insert(key, QStyledItemDelegate::sizeHint(option, index).width());
+    return QSize(*w, height);
+  }
   QSize s = QStyledItemDelegate::sizeHint(option, index);
-  s.setHeight(DM1 ? DM1->DefaultRowHeight : 17);
+  s.setHeight(height);
   return s;
 }
 

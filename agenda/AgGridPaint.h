@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QDate>
+#include <QHash>
 #include <QStyledItemDelegate>
 #include <QTime>
 
@@ -45,4 +46,7 @@ public:
 
 private:
   TAgAbs* m_view;
+  // The time column fits its text and is measured at every refill of the view: the
+  // width of an hour's text in a font, measured once.
+  mutable QHash<QString, int> m_oraWidth;
 };

@@ -608,7 +608,9 @@ void TQUOR_AGENDA::RefreshKeepRow() {
 }
 
 void TQUOR_AGENDA::MostraData(const QDate& date) {
-  if (cxDateGoto && date.isValid()) cxDateGoto->setDate(date);
+  // Setting the date shown again lays the box out again: only a new date is set, or
+  // any date while the box is being typed in (its text goes back to the date).
+  if (cxDateGoto && date.isValid() && (cxDateGoto->date() != date || cxDateGoto->hasFocus())) cxDateGoto->setDate(date);
 }
 
 void TQUOR_AGENDA::saveState() {

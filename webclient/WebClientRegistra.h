@@ -4,6 +4,7 @@
 // page; WebClientRegistraStudio.cpp: the practice page;
 // WebClientRegistraSedi.cpp: its offices and staff.
 #include <QDialog>
+#include <QHash>
 #include <QImage>
 #include <QPointer>
 #include <array>
@@ -128,8 +129,10 @@ public:
   QImage staffImage;
   QPushButton *BtnFotoAdd, *BtnFotoDel;
 
-  // A control of the practice page by its name (the key table's controls).
+  // A control of the practice page by its name (the key table's controls), looked
+  // for once.
   QWidget* StudioControl(const QString& name) const;
+  mutable QHash<QString, QPointer<QWidget>> m_studioControls;
 
   // --- frame operations
   void ActionLoginExecute();

@@ -78,7 +78,9 @@ QString memoText(const QString& fromCloud) { return BrToLines(fromCloud).replace
 }  // namespace
 
 QWidget* TWebClientRegistraDlg::StudioControl(const QString& name) const {
-  return TabSheetStudio->findChild<QWidget*>(name);
+  QPointer<QWidget>& w = m_studioControls[name];
+  if (!w) w = TabSheetStudio->findChild<QWidget*>(name);
+  return w;
 }
 
 void TWebClientRegistraDlg::buildStudio(QWidget* page) {

@@ -1,7 +1,8 @@
 // The week and month views and "Copia giornata":
 //  - Avanza(100) of the week view and of the month view on an agenda of 200,000
-//    appointments, each against the bare select of the same rows, every column
-//    read (goal: at most 1.3 times);
+//    appointments, each against the same statements run bare in one transaction
+//    (moved activities, appointments, the week's notes), every column read
+//    (goal: at most 1.3 times);
 //  - "Copia giornata" of every agenda of a book of 5 agendas of 40 appointments
 //    (destination cleared first) against the bare deletes and inserts of the
 //    same rows (goal: at most 1.5 times).
@@ -78,21 +79,39 @@ void avanza(benchmark::State& state, int kind) {
   }
 }
 
+// The statements a view's build runs, in its one read transaction: the moved
+// activities of the period, the appointments (in the dataset's order) and, for the
+// week, the daily notes; every column of every row read, one commit.
 void bare(benchmark::State& state, int kind, int days) {
   vista(kind);
   db::Database& d = *DM1->listDB.front();
   db::Transaction tr(&d);
   tr.setParams({"read_committed", "rec_version", "nowait"});
-  db::Query q(&d, &tr);
-  q.setSQL("select * from " + agbench::table(0) + " where DATA between :D1 and :D2");
-  const QDate from = kDay.addDays(1 - kDay.dayOfWeek());
+  db::Query attivita(&d, &tr), appuntamenti(&d, &tr), note(&d, &tr);
+  attivita.setSQL("select * from gest_attivita\nwhere data between :D1 and :D2\nand UPPER(TBAGENDA) = :TBAGENDA");
+  appuntamenti.setSQL("select * from " + agbench::table(0) + " where DATA between :D1 and :D2 order by DATA,ORA;");
+  note.setSQL("select * from NOTE where DATA between :D1 and :D2 order by DATA;");
+  const QString agenda = DM1->listAg.front().file.toUpper();
+  const QDate from = kDay.addDays(1 - kDay.dayOfWeek()), to = from.addDays(days - 1);
+  const auto sink = [](const QVariant& v) { benchmark::DoNotOptimize(v); };
   int rows = 0;
   for (auto _ : state) {
     tr.start();
-    q.bind("D1", from);
-    q.bind("D2", from.addDays(days - 1));
-    q.execute();
-    rows += agbench::readAll(q, [](const QVariant& v) { benchmark::DoNotOptimize(v); });
+    attivita.bind("D1", from);
+    attivita.bind("D2", to);
+    attivita.bind("TBAGENDA", agenda);
+    attivita.execute();
+    agbench::readAll(attivita, sink);
+    appuntamenti.bind("D1", from);
+    appuntamenti.bind("D2", to);
+    appuntamenti.execute();
+    rows += agbench::readAll(appuntamenti, sink);
+    if (days == 7) {
+      note.bind("D1", from);
+      note.bind("D2", to);
+      note.execute();
+      agbench::readAll(note, sink);
+    }
     tr.commit();
   }
   if (rows == 0) state.SkipWithError("nessuna riga");
@@ -160,12 +179,12 @@ void BM_Copia(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SettimanaBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Settimana)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_MeseBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Mese)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_CopiaBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Copia)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SettimanaBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Settimana)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_MeseBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Mese)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_CopiaBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Copia)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
