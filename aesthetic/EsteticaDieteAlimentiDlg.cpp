@@ -27,6 +27,7 @@
 #include "FormSaver.h"
 #include "LmError.h"
 #include "MemDataSet.h"
+#include "Named.h"
 #include "Prompter.h"
 #include "UnhandledError.h"
 
@@ -36,12 +37,6 @@ using estetica::TVoceLista;
 namespace {
 
 const QString kXmlFilter = QStringLiteral("*.xml");
-
-QLineEdit* campo(QWidget* parent, const char* name) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QString::fromLatin1(name));
-  return e;
-}
 
 void riempi(QComboBox* box, const QList<TVoceLista>& voci) {
   const QSignalBlocker block(box);
@@ -128,7 +123,7 @@ TEsteticaDieteAlimentiDlg::TEsteticaDieteAlimentiDlg(TCartelleEstetica& chart, Q
   // Top: filters, list chooser, categories and lists.
   cxImageComboBoxCat = new QComboBox(this);
   cxImageComboBoxCat->setObjectName(QStringLiteral("cxImageComboBoxCat"));
-  cxTextEditCerca = campo(this, "cxTextEditCerca");
+  cxTextEditCerca = ui::Named<QLineEdit>("cxTextEditCerca", this);
   cxImageComboBoxLista = new QComboBox(this);
   cxImageComboBoxLista->setObjectName(QStringLiteral("cxImageComboBoxLista"));
   BtCategorie = new QToolButton(this);
@@ -193,7 +188,7 @@ TEsteticaDieteAlimentiDlg::TEsteticaDieteAlimentiDlg(TCartelleEstetica& chart, Q
   QObject::connect(Vista->sorgente(), &ds::DataSetModel::currentRowChanged, this, [this](int) { mostraCorrente(); });
 
   // Bottom: the current food's editor.
-  cxDBTextEditNome = campo(this, "cxDBTextEditNome");
+  cxDBTextEditNome = ui::Named<QLineEdit>("cxDBTextEditNome", this);
   cxDBImageComboBoxCat = new QComboBox(this);
   cxDBImageComboBoxCat->setObjectName(QStringLiteral("cxDBImageComboBoxCat"));
   auto* numCat = new QLabel(this);
@@ -202,19 +197,19 @@ TEsteticaDieteAlimentiDlg::TEsteticaDieteAlimentiDlg(TCartelleEstetica& chart, Q
   BtCategorie2->setObjectName(QStringLiteral("BtCategorie2"));
   BtCategorie2->setText(QStringLiteral("..."));
   BtCategorie2->setToolTip(QStringLiteral("Gestione categorie"));
-  cxDBTextEditQRif = campo(this, "cxDBTextEditQRif");
-  cxDBTextEditUM = campo(this, "cxDBTextEditUM");
-  cxDBTextEditPorzione = campo(this, "cxDBTextEditPorzione");
-  cxDBTextEditCalorie = campo(this, "cxDBTextEditCalorie");
-  cxDBTextEditProtidi = campo(this, "cxDBTextEditProtidi");
-  cxDBTextEditLipidi = campo(this, "cxDBTextEditLipidi");
-  cxDBTextEditGlucidi = campo(this, "cxDBTextEditGlucidi");
+  cxDBTextEditQRif = ui::Named<QLineEdit>("cxDBTextEditQRif", this);
+  cxDBTextEditUM = ui::Named<QLineEdit>("cxDBTextEditUM", this);
+  cxDBTextEditPorzione = ui::Named<QLineEdit>("cxDBTextEditPorzione", this);
+  cxDBTextEditCalorie = ui::Named<QLineEdit>("cxDBTextEditCalorie", this);
+  cxDBTextEditProtidi = ui::Named<QLineEdit>("cxDBTextEditProtidi", this);
+  cxDBTextEditLipidi = ui::Named<QLineEdit>("cxDBTextEditLipidi", this);
+  cxDBTextEditGlucidi = ui::Named<QLineEdit>("cxDBTextEditGlucidi", this);
   cxDBMemoNote = new QPlainTextEdit(this);
   cxDBMemoNote->setObjectName(QStringLiteral("cxDBMemoNote"));
   cxDBMemoNote->setMaximumHeight(60);
   cxDBCheckBoxPreferito = new QCheckBox(QStringLiteral("Mostra in Preferiti"), this);
   cxDBCheckBoxPreferito->setObjectName(QStringLiteral("cxDBCheckBoxPreferito"));
-  cxDBLabelID = campo(this, "cxDBLabelID");
+  cxDBLabelID = ui::Named<QLineEdit>("cxDBLabelID", this);
   cxDBLabelID->setReadOnly(true);
   const std::pair<QWidget*, const char*> binds[] = {
       {cxDBTextEditNome, "Nome"},       {cxDBImageComboBoxCat, "Categoria"}, {cxDBTextEditQRif, "QRif"},

@@ -24,11 +24,11 @@
 
 #include "DataSet.h"
 #include "DataSetModel.h"
-#include "IconeDlgs.h"
+#include "Drawing.h"
 #include "LmError.h"
 #include "LookupImpDlg.h"
 #include "MemDataSet.h"
-#include "NoteClinAggiuntiveDlg.h"
+#include "MaskFields.h"
 #include "PropertyGrid.h"
 #include "Prompter.h"
 #include "RecordButtons.h"

@@ -22,7 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "CollegaDlg.h"
+#include "DMDialogs.h"
 #include "DMShared.h"
 #include "DataSetModel.h"
 #include "EsteticaDialogs.h"
@@ -746,11 +746,11 @@ void TEsteticaPrescrDlg::PrescriviClick(int index) {
 }
 
 void TEsteticaPrescrDlg::NoteClick() {
-  Tstampalettera1collegaDlg picker(this, FConfig);
-  picker.setWindowTitle(QStringLiteral("Scelta Documento da riportare sulle prescrizioni"));
-  picker.AllDoc(QStringLiteral("Tutti"));
-  if (picker.exec() != QDialog::Accepted) return;
-  const QString rtf = picker.GetDocTesto(picker.GUID());
+  // The template picker is the letters' window, reached through the program's dialog table.
+  if (!DMDialogs().SceltaDocumento) return DialogMissing("Tstampalettera1collegaDlg");
+  QString rtf;
+  if (!DMDialogs().SceltaDocumento(this, FConfig, QStringLiteral("Scelta Documento da riportare sulle prescrizioni"), rtf))
+    return;
   // The document's rich text goes straight into the notes editor (no clipboard).
   richtext::ReadRtf(rtf, cxDBRichEditNote->document());
   if (!kbmMemTableNote->isEditing()) kbmMemTableNote->edit();

@@ -12,7 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "ConvenzioniANDlg.h"
+#include "ChoiceDelegate.h"
 #include "DMShared.h"
 #include "DataSet.h"
 #include "DataSetModel.h"

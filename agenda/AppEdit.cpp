@@ -34,6 +34,7 @@
 #include "AgLegenda.h"
 #include "AgMemo.h"
 #include "AgRec.h"
+#include "Named.h"
 #include "UnhandledError.h"
 #include "AgendaConfig.h"
 #include "FbDatabase.h"
@@ -68,16 +69,14 @@ using TClickLabel = TClickable<QLabel>;
 using TColourSample = TClickable<QFrame>;
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QString& hint = {}) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(QString::fromLatin1(name));
+  auto* b = ui::Named<QPushButton>(name, caption, parent);
   if (!hint.isEmpty()) b->setToolTip(hint);
   b->setAutoDefault(false);
   return b;
 }
 
 QTimeEdit* timeBox(QWidget* parent, const char* name, const QString& hint) {
-  auto* t = new QTimeEdit(parent);
-  t->setObjectName(QString::fromLatin1(name));
+  auto* t = ui::Named<QTimeEdit>(name, parent);
   t->setDisplayFormat(QStringLiteral("H:mm"));
   t->setToolTip(hint);
   return t;

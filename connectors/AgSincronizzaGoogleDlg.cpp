@@ -24,6 +24,7 @@
 #include "CalendarSync.h"
 #include "GoogleCalendar.h"
 #include "Json.h"
+#include "Named.h"
 #include "Prompter.h"
 #include "TimeUtils.h"
 
@@ -127,8 +128,7 @@ bool salvaFlag(gcal::TSyncGoogle& s, const QListWidget* list, int metodo, const 
 }
 
 QPushButton* bottone(const char* name, const QString& text, const QString& hint, QWidget* parent, bool flat = false) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QLatin1String(name));
+  auto* b = ui::Named<QPushButton>(name, text, parent);
   if (!hint.isEmpty()) b->setToolTip(hint);
   b->setFlat(flat);
   return b;

@@ -22,6 +22,7 @@
 #include "FileCrypt.h"
 #include "Folders.h"
 #include "GoogleDialogs.h"
+#include "Named.h"
 #include "Prompter.h"
 
 using namespace gcon;
@@ -30,17 +31,6 @@ namespace {
 QString K(const char* s) { return QString::fromUtf8(s); }
 const char* const kContattiUrl = "https://contacts.google.com/";
 QString siNo(bool b) { return b ? K("Si") : K("No"); }
-QPushButton* bottone(const char* name, const QString& text, const QString& hint, QWidget* parent) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QLatin1String(name));
-  if (!hint.isEmpty()) b->setToolTip(hint);
-  return b;
-}
-QCheckBox* casella(const char* name, const QString& text, QWidget* parent) {
-  auto* c = new QCheckBox(text, parent);
-  c->setObjectName(QLatin1String(name));
-  return c;
-}
 }  // namespace
 
 TContactSyncDlg::TContactSyncDlg(QWidget* parent) : QDialog(parent) {
@@ -55,36 +45,34 @@ TContactSyncDlg::TContactSyncDlg(QWidget* parent) : QDialog(parent) {
   ListView1->setObjectName(K("ListView1"));
   ListView1->setHeaderLabels({K("File"), K("Sync"), K("Gruppo"), K("Sync Paz")});
   ListView1->setRootIsDecorated(false);
-  BtnAggiungi = bottone("BtnAggiungi", K("+"), K("Aggiungi un database esistente"), this);
-  BtnElimina = bottone("BtnElimina", K("-"), K("Elimina il database da questa sincronia"), this);
+  BtnAggiungi = ui::NamedButton(this, "BtnAggiungi", K("+"), K("Aggiungi un database esistente"));
+  BtnElimina = ui::NamedButton(this, "BtnElimina", K("-"), K("Elimina il database da questa sincronia"));
   LabelFFName = new QLabel(this);
   LabelFFName->setObjectName(K("LabelFFName"));
-  CheckAbilitata = casella("CheckAbilitata", K("Abilitata su questo file"), this);
+  CheckAbilitata = ui::Named<QCheckBox>("CheckAbilitata", K("Abilitata su questo file"), this);
   EditGruppo = new QLineEdit(this);
   EditGruppo->setObjectName(K("EditGruppo"));
-  CheckForza = casella("CheckForza", K("Forza Sincronia dei pazienti già sincronizzati"), this);
-  CheckInCura = casella("CheckInCura", K("Solo Pazienti in Cura"), this);
-  BtnMostraLista = bottone("BtnMostraLista", K("Mostra Lista Pazienti del file"), QString(), this);
+  CheckForza = ui::Named<QCheckBox>("CheckForza", K("Forza Sincronia dei pazienti già sincronizzati"), this);
+  CheckInCura = ui::Named<QCheckBox>("CheckInCura", K("Solo Pazienti in Cura"), this);
+  BtnMostraLista = ui::NamedButton(this, "BtnMostraLista", K("Mostra Lista Pazienti del file"), QString());
   BtnMostraLista->setCheckable(true);
   GridPazienti = new QTableWidget(this);
   GridPazienti->setObjectName(K("GridPazienti"));
   GridPazienti->hide();
-  BtnAuth = bottone("BtnAuth", K("Richiedi Autorizzazione"), QString(), this);
-  BtnAuthMan = bottone("BtnAuthMan", K("Autorizzazione Manuale"), QString(), this);
-  BtnRevoca = bottone("BtnRevoca", K("Revoca"), QString(), this);
+  BtnAuth = ui::NamedButton(this, "BtnAuth", K("Richiedi Autorizzazione"), QString());
+  BtnAuthMan = ui::NamedButton(this, "BtnAuthMan", K("Autorizzazione Manuale"), QString());
+  BtnRevoca = ui::NamedButton(this, "BtnRevoca", K("Revoca"), QString());
   LabelOAuth = new QLabel(this);
   LabelOAuth->setObjectName(K("LabelOAuth"));
-  CheckRimuovi = casella("CheckRimuovi", K("Rimuovi i Contatti in Google dei file in elenco"), this);
-  BtnEsegui = bottone("BtnEsegui", K("Esegui Ora"), QString(), this);
-  BtnFerma = bottone("BtnFerma", K("Ferma"), QString(), this);
+  CheckRimuovi = ui::Named<QCheckBox>("CheckRimuovi", K("Rimuovi i Contatti in Google dei file in elenco"), this);
+  BtnEsegui = ui::NamedButton(this, "BtnEsegui", K("Esegui Ora"), QString());
+  BtnFerma = ui::NamedButton(this, "BtnFerma", K("Ferma"), QString());
   BtnFerma->setEnabled(false);
   LabelSync = new QLabel(this);
   LabelSync->setObjectName(K("LabelSync"));
   LabelSync->hide();
-  BtnSalva = bottone("BtnSalva", QString(),
-                     K("Salva i file per la copia automatica su Google\r\nPer cancellare il file cliccare con il bottone destro "
-                       "sul dischetto\r\n\r\nN.b. La lista viene salvata sul  file cripatato GSyncContact.cpd"),
-                     this);
+  BtnSalva = ui::NamedButton(this, "BtnSalva", QString(), K("Salva i file per la copia automatica su Google\r\nPer cancellare il file cliccare con il bottone destro "
+                       "sul dischetto\r\n\r\nN.b. La lista viene salvata sul  file cripatato GSyncContact.cpd"));
   BtnSalva->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
   BtnSalva->setContextMenuPolicy(Qt::CustomContextMenu);
   MenuSalva = new QMenu(this);
@@ -92,17 +80,17 @@ TContactSyncDlg::TContactSyncDlg(QWidget* parent) : QDialog(parent) {
   QAction* cancella = MenuSalva->addAction(K("Cancella File Sincronia"));
   GroupServizio = new QGroupBox(K("Servizio Automatico"), this);
   auto* sl = new QHBoxLayout(GroupServizio);
-  BtnSvcInstalla = bottone("BtnSvcInstalla", K("Installa"), QString(), GroupServizio);
-  BtnSvcRimuovi = bottone("BtnSvcRimuovi", K("Rimuovi"), QString(), GroupServizio);
-  BtnSvcAvvia = bottone("BtnSvcAvvia", K("Avvia"), QString(), GroupServizio);
-  BtnSvcFerma = bottone("BtnSvcFerma", K("Ferma"), QString(), GroupServizio);
+  BtnSvcInstalla = ui::NamedButton(GroupServizio, "BtnSvcInstalla", K("Installa"), QString());
+  BtnSvcRimuovi = ui::NamedButton(GroupServizio, "BtnSvcRimuovi", K("Rimuovi"), QString());
+  BtnSvcAvvia = ui::NamedButton(GroupServizio, "BtnSvcAvvia", K("Avvia"), QString());
+  BtnSvcFerma = ui::NamedButton(GroupServizio, "BtnSvcFerma", K("Ferma"), QString());
   for (QPushButton* b : {BtnSvcInstalla, BtnSvcRimuovi, BtnSvcAvvia, BtnSvcFerma}) {
     // The unattended copy runs as an outside service that this installation does not have.
     b->setEnabled(false);
     b->setToolTip(K("Servizio non disponibile in questa installazione: usare \"Test Come Servizio\" dal menu del dischetto"));
     sl->addWidget(b);
   }
-  BtnApriContatti = bottone("BtnApriContatti", K("Apri Contatti Google"), QString(), this);
+  BtnApriContatti = ui::NamedButton(this, "BtnApriContatti", K("Apri Contatti Google"), QString());
 
   auto* v = new QVBoxLayout(this);
   v->addWidget(LabelInfo);

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "DMImpl.h"
+#include "Drawing.h"
 #include "DataSetModel.h"
 #include "DialogButtons.h"
 #include "FieldBinder.h"
@@ -43,7 +44,7 @@ public:
     }
     if (f == QLatin1String("COLORE")) {
       const QVariant v = ds::DataSetModel::data(index, Qt::EditRole);
-      if (role == Qt::BackgroundRole) return v.isNull() || v.toString().isEmpty() ? QColor(Qt::white) : implant::FromWinColor(v.toInt());
+      if (role == Qt::BackgroundRole) return v.isNull() || v.toString().isEmpty() ? QColor(Qt::white) : ColorFromWin(v.toInt());
       if (role == Qt::DisplayRole) return QVariant();
     }
     return ds::DataSetModel::data(index, role);
@@ -91,7 +92,7 @@ void SelectColor(QComboBox* box, const QVariant& value) {
     return;
   }
   QPixmap swatch(16, 16);
-  swatch.fill(implant::FromWinColor(value.toInt()));
+  swatch.fill(ColorFromWin(value.toInt()));
   box->addItem(QIcon(swatch), QStringLiteral("Personalizzato"), value.toInt());
   box->setCurrentIndex(box->count() - 1);
 }
@@ -100,7 +101,7 @@ QComboBox* MakeColorBox(QWidget* parent) {
   auto* box = new QComboBox(parent);
   for (const NamedColor& c : kColors) {
     QPixmap swatch(16, 16);
-    swatch.fill(implant::FromWinColor(c.value));
+    swatch.fill(ColorFromWin(c.value));
     box->addItem(QIcon(swatch), QString::fromUtf8(c.name), c.value);
   }
   return box;

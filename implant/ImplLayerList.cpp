@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "DMImpl.h"
+#include "Drawing.h"
 #include "ImplCatalogueDlg.h"
 #include "ImplGeometry.h"
 #include "ImplLayers.h"
@@ -94,13 +95,13 @@ void TFormImplant::AddImplantLayer() {
   l->FOuter = CBProfile->isChecked();
   ds::SqlDataSet* set = d.IBSetting;
   if (set->active() && !set->isEmpty()) {
-    if (!isNull(set, "COL_FONT")) l->FTxtColor = implant::FromWinColor(int(number(set, "COL_FONT")));
+    if (!isNull(set, "COL_FONT")) l->FTxtColor = ColorFromWin(int(number(set, "COL_FONT")));
     if (!isNull(set, "SIZE_FONT")) l->FTxtSize = int(number(set, "SIZE_FONT"));
   }
   l->FTxt = text(det, "IDENT_IMPL");
   l->FShowTxt = CBZone->isChecked();
   l->FOuterForce = !match || isNull(cat, "BITMAP");
-  l->FColOuter = implant::FromWinColor(int(number(det, "COLORE")));
+  l->FColOuter = ColorFromWin(int(number(det, "COLORE")));
   l->Name = implant::ImplantName(l->FTxt, match ? text(cat, "MODELLO") : QString(), diameter, length, match);
   l->BitmapSize = size;
   l->Bitmap = match ? BuildImplantPicture(cat->fieldByName(QStringLiteral("BITMAP")).asBytes(),
@@ -157,7 +158,7 @@ void TFormImplant::SelectRow(int position) {
     LayerAngle->setValue(int(std::trunc(l->Angle)));
     LbAngle->setText(implant::AngleCaption(l->Angle));
     CBProfile->setChecked(l->FOuter);
-    SelectColor(ColorBoxProfile, implant::ToWinColor(l->FColOuter));
+    SelectColor(ColorBoxProfile, WinFromColor(l->FColOuter));
     ds::SqlDataSet* det = m_data->IBImplDet;
     if (det->active() && det->fieldByName(QStringLiteral("ID_IMPLANT_DET")).asInteger() != obj->FIDDb)
       det->locate(QStringLiteral("ID_IMPLANT_DET"), obj->FIDDb);
@@ -225,7 +226,7 @@ void TFormImplant::ColourChosen(int index) {
   TOuterExtBitmapLayer* l = obj ? obj->Layer() : nullptr;
   if (isLoadingProp || !l || index < 0) return;
   const int colour = ColorBoxProfile->itemData(index).toInt();
-  l->FColOuter = implant::FromWinColor(colour);
+  l->FColOuter = ColorFromWin(colour);
   ImgView->viewport()->update();
   ds::SqlDataSet* det = m_data->IBImplDet;
   if (!det->active() || det->isEmpty() || det->fieldByName(QStringLiteral("ID_IMPLANT_DET")).asInteger() != obj->FIDDb)
@@ -239,9 +240,9 @@ void TFormImplant::ColourChosen(int index) {
     if (TDMImpl::Editing(det)) det->cancel();
     if (!dynamic_cast<const ds::Abort*>(&e)) ui::error(QString::fromUtf8(e.what()));  // an Abort was said already
     // The outline keeps the stored colour.
-    l->FColOuter = implant::FromWinColor(det->fieldByName(QStringLiteral("COLORE")).asInteger());
+    l->FColOuter = ColorFromWin(det->fieldByName(QStringLiteral("COLORE")).asInteger());
     isLoadingProp = true;
-    SelectColor(ColorBoxProfile, implant::ToWinColor(l->FColOuter));
+    SelectColor(ColorBoxProfile, WinFromColor(l->FColOuter));
     isLoadingProp = false;
     ImgView->viewport()->update();
   }

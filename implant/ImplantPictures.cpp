@@ -91,7 +91,4 @@ QImage OdontogramWithMissing(const QString& mancanti) {
   return pic;
 }
 
-QColor FromWinColor(int value) { return QColor(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff); }
-int ToWinColor(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
-
 }  // namespace implant

@@ -19,8 +19,4 @@ QImage OdontogramWithMissing(const QString& mancanti);
 // The cell of tooth position p (1..32) on the odontogram, right and bottom exclusive.
 QRect MissingToothCell(int p);
 
-// A Windows colour value (red in the lowest byte) and back.
-QColor FromWinColor(int value);
-int ToWinColor(const QColor& c);
-
 }  // namespace implant

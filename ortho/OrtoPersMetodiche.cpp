@@ -13,6 +13,7 @@
 
 #include "DataSetModel.h"
 #include "MemDataSet.h"
+#include "Named.h"
 #include "OrtoImgRules.h"
 #include "OrtoMain.h"
 #include "OrtoTracingGrid.h"
@@ -21,8 +22,7 @@
 namespace {
 
 QTableView* table(const char* name, ds::DataSetModel* model, QWidget* parent) {
-  auto* v = new QTableView(parent);
-  v->setObjectName(QString::fromLatin1(name));
+  auto* v = ui::Named<QTableView>(name, parent);
   v->setModel(model);
   v->setSortingEnabled(false);
   v->verticalHeader()->hide();

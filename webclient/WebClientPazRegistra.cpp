@@ -20,6 +20,7 @@
 #include "FieldBinder.h"
 #include "IniFile.h"
 #include "MemDataSet.h"
+#include "Named.h"
 #include "Prompter.h"
 #include "RecordStudio.h"
 #include "SmallDialogs.h"
@@ -40,8 +41,7 @@ const char* const kPreparedFields[] = {"username", "cf_account", "email_account"
 QString iniPath() { return settings::programFolder() + QStringLiteral("/config.ini"); }
 
 QLineEdit* boundEdit(QWidget* parent, const char* name, ds::DataSet* d, const char* field) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QString::fromLatin1(name));
+  auto* e = ui::Named<QLineEdit>(name, parent);
   ds::FieldBinder::bind(e, d, QString::fromLatin1(field));
   return e;
 }

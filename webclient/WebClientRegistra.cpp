@@ -23,6 +23,7 @@
 #include "DMWebClient.h"
 #include "Http.h"
 #include "MemDataSet.h"
+#include "Named.h"
 #include "Prompter.h"
 #include "RecordStudio.h"
 #include "WebClientLMConfig.h"
@@ -39,8 +40,7 @@
 namespace {
 
 QPushButton* link(const char* name, const QString& text, const QString& hint, QWidget* parent) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString::fromLatin1(name));
+  auto* b = ui::Named<QPushButton>(name, text, parent);
   b->setToolTip(hint);
   b->setFlat(true);
   b->setCursor(Qt::PointingHandCursor);
@@ -48,8 +48,7 @@ QPushButton* link(const char* name, const QString& text, const QString& hint, QW
 }
 
 QLineEdit* figure(const char* name, QWidget* parent) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QString::fromLatin1(name));
+  auto* e = ui::Named<QLineEdit>(name, parent);
   e->setReadOnly(true);
   return e;
 }

@@ -20,6 +20,7 @@
 #include "DateEdit.h"
 #include "FieldBinder.h"
 #include "MemDataSet.h"
+#include "Named.h"
 #include "Prompter.h"
 #include "WebClientCreaLog.h"
 #include "WebClientMemoEdit.h"
@@ -32,16 +33,8 @@
 
 namespace {
 
-QPushButton* button(QWidget* parent, const char* name, const QString& text, const QString& hint = QString()) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  if (!hint.isEmpty()) b->setToolTip(hint);
-  return b;
-}
-
 QLineEdit* bound(QWidget* parent, const char* name, ds::DataSet* d, const char* field) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QString::fromLatin1(name));
+  auto* e = ui::Named<QLineEdit>(name, parent);
   ds::FieldBinder::bind(e, d, QString::fromLatin1(field));
   return e;
 }
@@ -64,7 +57,6 @@ QString sentId(const json::Object& result) {
 }
 
 }  // namespace
-
 
 void TWebClientPazPage::defineCicli() {
   using ds::FieldType;
@@ -203,12 +195,12 @@ void TWebClientPazPage::buildCicli(QWidget* page) {
   MemoCiclo->setReadOnly(true);
   ds::FieldBinder::bind(MemoCiclo, kbmCicli, QStringLiteral("descrizione_dettagliata"));
   MemoCiclo->viewport()->installEventFilter(this);
-  BtnTesto = button(page, "BtnTesto", QStringLiteral("Testo"), QStringLiteral("Modifica testo"));
-  BtnFineTesto = button(page, "BtnFineTesto", QStringLiteral("v"), QStringLiteral("Fine testo"));
-  BtnCicloNuovo = button(page, "BtnCicloNuovo", QStringLiteral("Nuovo"), QStringLiteral("Nuovo ciclo di cure"));
-  BtnCicloSalva = button(page, "BtnCicloSalva", QStringLiteral("Salva"));
-  BtnCicloAnnulla = button(page, "BtnCicloAnnulla", QStringLiteral("Annulla"));
-  BtnCicloElimina = button(page, "BtnCicloElimina", QStringLiteral("Elimina"), QStringLiteral("Elimina ciclo di cure"));
+  BtnTesto = ui::NamedButton(page, "BtnTesto", QStringLiteral("Testo"), QStringLiteral("Modifica testo"));
+  BtnFineTesto = ui::NamedButton(page, "BtnFineTesto", QStringLiteral("v"), QStringLiteral("Fine testo"));
+  BtnCicloNuovo = ui::NamedButton(page, "BtnCicloNuovo", QStringLiteral("Nuovo"), QStringLiteral("Nuovo ciclo di cure"));
+  BtnCicloSalva = ui::NamedButton(page, "BtnCicloSalva", QStringLiteral("Salva"));
+  BtnCicloAnnulla = ui::NamedButton(page, "BtnCicloAnnulla", QStringLiteral("Annulla"));
+  BtnCicloElimina = ui::NamedButton(page, "BtnCicloElimina", QStringLiteral("Elimina"), QStringLiteral("Elimina ciclo di cure"));
 
   auto* f = new QFormLayout;
   f->addRow(QStringLiteral("Data"), data);
@@ -305,11 +297,11 @@ void TWebClientPazPage::buildPag(QWidget* page) {
   EditImportoPag = bound(page, "EditImportoPag", kbmPag, "importo");
   QLineEdit* descr = bound(page, "EditDescrPag", kbmPag, "descrizione");
   QLineEdit* medico = bound(page, "EditMedicoPag", kbmPag, "medico");
-  BtnPagNuovo = button(page, "BtnPagNuovo", QStringLiteral("Nuovo"), QStringLiteral("Nuovo Pagamento"));
-  BtnPagSalva = button(page, "BtnPagSalva", QStringLiteral("Salva"));
-  BtnPagAnnulla = button(page, "BtnPagAnnulla", QStringLiteral("Annulla"));
-  BtnPagElimina = button(page, "BtnPagElimina", QStringLiteral("Elimina"));
-  ActionSaldoRefresh = button(page, "ActionSaldoRefresh", QStringLiteral("0-"), QStringLiteral("Ricalcola saldo per il ciclo di cure"));
+  BtnPagNuovo = ui::NamedButton(page, "BtnPagNuovo", QStringLiteral("Nuovo"), QStringLiteral("Nuovo Pagamento"));
+  BtnPagSalva = ui::NamedButton(page, "BtnPagSalva", QStringLiteral("Salva"));
+  BtnPagAnnulla = ui::NamedButton(page, "BtnPagAnnulla", QStringLiteral("Annulla"));
+  BtnPagElimina = ui::NamedButton(page, "BtnPagElimina", QStringLiteral("Elimina"));
+  ActionSaldoRefresh = ui::NamedButton(page, "ActionSaldoRefresh", QStringLiteral("0-"), QStringLiteral("Ricalcola saldo per il ciclo di cure"));
 
   auto* f = new QFormLayout;
   f->addRow(QStringLiteral("Data"), data);

@@ -27,6 +27,7 @@
 #include "DateEdit.h"
 #include "FieldBinder.h"
 #include "MemDataSet.h"
+#include "Named.h"
 #include "NotificheResources.h"
 #include "Prompter.h"
 #include "WebClientCreaLog.h"
@@ -40,13 +41,6 @@
 
 namespace {
 
-QPushButton* button(QWidget* parent, const char* name, const QString& text, const QString& hint = QString()) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  if (!hint.isEmpty()) b->setToolTip(hint);
-  return b;
-}
-
 QString text(const ds::DataSet& d, const char* f) { return d.fieldByName(QString::fromLatin1(f)).asString(); }
 
 // An ISO text as a date-time: invalid when empty, and unreadable as the caller says.
@@ -59,7 +53,6 @@ QDateTime iso(const QString& t, bool* readable = nullptr) {
     return QDateTime();
   }
 }
-
 
 // The list of a patient's sub-page: opened empty with its tag at 1 and its
 // controls disabled while the loader fills it.
@@ -143,8 +136,8 @@ TDateSelectDlg::TDateSelectDlg(QWidget* parent) : QDialog(parent) {
   Al->setCalendarPopup(true);
   Agenda = new QLineEdit(this);
   Agenda->setObjectName(QStringLiteral("Agenda"));
-  BtnOK = button(this, "BtnOK", QStringLiteral("OK"));
-  BtnCancel = button(this, "BtnCancel", QStringLiteral("Annulla"));
+  BtnOK = ui::NamedButton(this, "BtnOK", QStringLiteral("OK"));
+  BtnCancel = ui::NamedButton(this, "BtnCancel", QStringLiteral("Annulla"));
   auto* f = new QFormLayout(this);
   f->addRow(QStringLiteral("Dal"), Dal);
   f->addRow(QStringLiteral("al"), Al);
@@ -271,11 +264,11 @@ void TWebClientPazPage::buildDoc(QWidget* page) {
   auto* opened = new QLineEdit(page);
   opened->setReadOnly(true);
   ds::FieldBinder::bind(opened, kbmDoc, QStringLiteral("Lk_last_click"));
-  BtnDocNuovo = button(page, "BtnDocNuovo", QStringLiteral("Nuovo"), QStringLiteral("Nuovo Documento"));
-  BtnDocSalva = button(page, "BtnDocSalva", QStringLiteral("Salva"));
-  BtnDocAnnulla = button(page, "BtnDocAnnulla", QStringLiteral("Annulla"));
-  BtnDocElimina = button(page, "BtnDocElimina", QStringLiteral("Elimina"));
-  BtnDocApri = button(page, "BtnDocApri", QStringLiteral("Apri"));
+  BtnDocNuovo = ui::NamedButton(page, "BtnDocNuovo", QStringLiteral("Nuovo"), QStringLiteral("Nuovo Documento"));
+  BtnDocSalva = ui::NamedButton(page, "BtnDocSalva", QStringLiteral("Salva"));
+  BtnDocAnnulla = ui::NamedButton(page, "BtnDocAnnulla", QStringLiteral("Annulla"));
+  BtnDocElimina = ui::NamedButton(page, "BtnDocElimina", QStringLiteral("Elimina"));
+  BtnDocApri = ui::NamedButton(page, "BtnDocApri", QStringLiteral("Apri"));
   auto* f = new QFormLayout;
   f->addRow(QStringLiteral("Documento del"), data);
   f->addRow(QStringLiteral("Tipo"), tipo);
@@ -455,12 +448,12 @@ void TWebClientPazPage::buildApp(QWidget* page) {
   auto* notifica = new QDateTimeEdit(page);
   notifica->setObjectName(QStringLiteral("EditAppNotifica"));
   bindDateTime(notifica, kbmApp, QStringLiteral("data_notifica"));
-  BtnAppNuovo = button(page, "BtnAppNuovo", QStringLiteral("Nuovo"), QStringLiteral("Nuovo App"));
-  BtnAppSalva = button(page, "BtnAppSalva", QStringLiteral("Salva"));
-  BtnAppAnnulla = button(page, "BtnAppAnnulla", QStringLiteral("Annulla"));
-  BtnAppElimina = button(page, "BtnAppElimina", QStringLiteral("Elimina"), QStringLiteral("Elimina App"));
-  BtnAppRefresh = button(page, "BtnAppRefresh", QStringLiteral("Aggiorna"));
-  BtnAppPeriodo = button(page, "BtnAppPeriodo", QStringLiteral("-"), QStringLiteral("Cancella Periodo"));
+  BtnAppNuovo = ui::NamedButton(page, "BtnAppNuovo", QStringLiteral("Nuovo"), QStringLiteral("Nuovo App"));
+  BtnAppSalva = ui::NamedButton(page, "BtnAppSalva", QStringLiteral("Salva"));
+  BtnAppAnnulla = ui::NamedButton(page, "BtnAppAnnulla", QStringLiteral("Annulla"));
+  BtnAppElimina = ui::NamedButton(page, "BtnAppElimina", QStringLiteral("Elimina"), QStringLiteral("Elimina App"));
+  BtnAppRefresh = ui::NamedButton(page, "BtnAppRefresh", QStringLiteral("Aggiorna"));
+  BtnAppPeriodo = ui::NamedButton(page, "BtnAppPeriodo", QStringLiteral("-"), QStringLiteral("Cancella Periodo"));
   auto* f = new QFormLayout;
   f->addRow(QStringLiteral("Inizio"), EditAppInizio);
   f->addRow(QStringLiteral("Fine"), EditAppFine);
@@ -624,10 +617,10 @@ void TWebClientPazPage::buildRich(QWidget* page) {
   auto* read = new QLineEdit(page);
   read->setReadOnly(true);
   ds::FieldBinder::bind(read, kbmRich, QStringLiteral("data_notifica_paziente"));
-  BtnRichNuovo = button(page, "BtnRichNuovo", QStringLiteral("Nuovo"));
-  BtnRichSalva = button(page, "BtnRichSalva", QStringLiteral("Salva"));
-  BtnRichAnnulla = button(page, "BtnRichAnnulla", QStringLiteral("Annulla"));
-  BtnRichElimina = button(page, "BtnRichElimina", QStringLiteral("Elimina"));
+  BtnRichNuovo = ui::NamedButton(page, "BtnRichNuovo", QStringLiteral("Nuovo"));
+  BtnRichSalva = ui::NamedButton(page, "BtnRichSalva", QStringLiteral("Salva"));
+  BtnRichAnnulla = ui::NamedButton(page, "BtnRichAnnulla", QStringLiteral("Annulla"));
+  BtnRichElimina = ui::NamedButton(page, "BtnRichElimina", QStringLiteral("Elimina"));
   auto* f = new QFormLayout;
   f->addRow(QStringLiteral("Motivo"), motivo);
   f->addRow(QStringLiteral("Data inizio richiamo"), partenza);
@@ -725,7 +718,7 @@ void TWebClientPazPage::buildChat(QWidget* page) {
   MemoChat->setObjectName(QStringLiteral("MemoChat"));
   MemoChat->setPlaceholderText(QStringLiteral("Scrivi messaggio"));
   MemoChat->setMaximumHeight(90);
-  BtnInviaChat = button(page, "BtnInviaChat", QStringLiteral("Invia"));
+  BtnInviaChat = ui::NamedButton(page, "BtnInviaChat", QStringLiteral("Invia"));
   CbNotificaLettura = new QCheckBox(QStringLiteral("Richiedi notifica lettura"), page);
   CbNotificaLettura->setObjectName(QStringLiteral("CbNotificaLettura"));
   auto* send = new QHBoxLayout;

@@ -23,6 +23,7 @@
 #include "DateEdit.h"
 #include "FieldBinder.h"
 #include "MemDataSet.h"
+#include "Named.h"
 #include "NotificheResources.h"
 #include "Prompter.h"
 #include "WebClientCreaLog.h"
@@ -34,13 +35,6 @@
 #include "WebClientUtils.h"
 
 namespace {
-
-QPushButton* button(QWidget* parent, const char* name, const QString& text, const QString& hint = QString()) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  if (!hint.isEmpty()) b->setToolTip(hint);
-  return b;
-}
 
 QDateTime isoOrInvalid(const QString& text) {
   try {
@@ -111,7 +105,7 @@ TWebClientMsgPage::TWebClientMsgPage(TWebClientRegistraDlg* owner, QWidget* pare
   MemoBroadcast = new QPlainTextEdit(this);
   MemoBroadcast->setObjectName(QStringLiteral("MemoBroadcast"));
   MemoBroadcast->setMaximumHeight(90);
-  BtnBroadcast = button(this, "BtnBroadcast", QStringLiteral("Invia"));
+  BtnBroadcast = ui::NamedButton(this, "BtnBroadcast", QStringLiteral("Invia"));
 
   auto* top = new QHBoxLayout;
   for (QWidget* w : std::initializer_list<QWidget*>{CBMessTemp, CBTipoMess, CbAnonimi}) top->addWidget(w);
@@ -270,11 +264,11 @@ TWebClientPromoPage::TWebClientPromoPage(TWebClientRegistraDlg* owner, bool news
   LabelCreata->setObjectName(QStringLiteral("LabelCreata"));
   LabelModificata = new QLabel(this);
   LabelModificata->setObjectName(QStringLiteral("LabelModificata"));
-  BtnSalva = button(this, "BtnSalva", QStringLiteral("Salva"));
-  BtnAnnulla = button(this, "BtnAnnulla", QStringLiteral("Annulla"));
-  BtnElimina = button(this, "BtnElimina", QStringLiteral("Elimina"), news ? QString() : QStringLiteral("Elimina la promozione"));
-  BtnNuova = news ? button(this, "BtnNuova", QStringLiteral("Nuova Notizia"))
-                  : button(this, "BtnNuova", QStringLiteral("Nuova Promo"), QStringLiteral("Nuova promozione"));
+  BtnSalva = ui::NamedButton(this, "BtnSalva", QStringLiteral("Salva"));
+  BtnAnnulla = ui::NamedButton(this, "BtnAnnulla", QStringLiteral("Annulla"));
+  BtnElimina = ui::NamedButton(this, "BtnElimina", QStringLiteral("Elimina"), news ? QString() : QStringLiteral("Elimina la promozione"));
+  BtnNuova = news ? ui::NamedButton(this, "BtnNuova", QStringLiteral("Nuova Notizia"))
+                  : ui::NamedButton(this, "BtnNuova", QStringLiteral("Nuova Promo"), QStringLiteral("Nuova promozione"));
 
   auto* f = new QFormLayout;
   f->addRow(QStringLiteral("Valida dal"), EditInizio);

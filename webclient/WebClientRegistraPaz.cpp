@@ -29,6 +29,7 @@
 #include "FieldBinder.h"
 #include "FiscalCode.h"
 #include "MemDataSet.h"
+#include "Named.h"
 #include "Prompter.h"
 #include "RecordStudio.h"
 #include "SmallDialogs.h"
@@ -43,19 +44,6 @@
 #include "WebClientUtils.h"
 
 namespace {
-
-QPushButton* button(QWidget* parent, const char* name, const QString& text, const QString& hint = QString()) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  if (!hint.isEmpty()) b->setToolTip(hint);
-  return b;
-}
-
-QLineEdit* lineEdit(QWidget* parent, const char* name) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QString::fromLatin1(name));
-  return e;
-}
 
 QString text(const ds::DataSet& d, const char* f) { return d.fieldByName(QString::fromLatin1(f)).asString(); }
 
@@ -73,8 +61,7 @@ void forceCase(QLineEdit* e, bool upper) {
 }  // namespace
 
 QTableView* ListGrid(QWidget* parent, const char* name, ds::DataSetModel* model) {
-  auto* g = new QTableView(parent);
-  g->setObjectName(QString::fromLatin1(name));
+  auto* g = ui::Named<QTableView>(name, parent);
   g->setModel(model);
   g->setSelectionBehavior(QAbstractItemView::SelectRows);
   g->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -222,16 +209,16 @@ TWebClientPazPage::TWebClientPazPage(TWebClientRegistraDlg* owner, QWidget* pare
 }
 
 void TWebClientPazPage::buildList(QWidget* page) {
-  EditSearch = lineEdit(page, "EditSearch");
+  EditSearch = ui::Named<QLineEdit>("EditSearch", page);
   EditSearch->setToolTip(QStringLiteral("Ricerca per stringa inclusa in username cognome nome"));
   EditSearch->installEventFilter(this);
   BtnClearSearch = new QToolButton(page);
   BtnClearSearch->setObjectName(QStringLiteral("BtnClearSearch"));
   BtnClearSearch->setText(QStringLiteral("x"));
   BtnClearSearch->hide();
-  ActionRicerca = button(page, "ActionRicerca", QStringLiteral("Elenco pazienti"));
-  BtnNuovoLista = button(page, "BtnNuovoLista", QStringLiteral("Nuovo Paziente"));
-  BtnChiudi = button(page, "BtnChiudi", QStringLiteral("C"), QStringLiteral("Chiudi Elenco Pazienti"));
+  ActionRicerca = ui::NamedButton(page, "ActionRicerca", QStringLiteral("Elenco pazienti"));
+  BtnNuovoLista = ui::NamedButton(page, "BtnNuovoLista", QStringLiteral("Nuovo Paziente"));
+  BtnChiudi = ui::NamedButton(page, "BtnChiudi", QStringLiteral("C"), QStringLiteral("Chiudi Elenco Pazienti"));
   cxPass = NewSecurityPasswordButton(page);
   ModelPaz = new ds::DataSetModel(kbmPaz, this);
   ModelPaz->setColumns({QStringLiteral("Cognome"), QStringLiteral("Nome"), QStringLiteral("data_nascita"),
@@ -267,7 +254,7 @@ void TWebClientPazPage::buildList(QWidget* page) {
 
 void TWebClientPazPage::buildRecord(QWidget* page) {
   auto bound = [this, page](const char* name, const char* field) {
-    QLineEdit* e = lineEdit(page, name);
+    QLineEdit* e = ui::Named<QLineEdit>(name, page);
     ds::FieldBinder::bind(e, kbmPaz, QString::fromLatin1(field));
     return e;
   };
@@ -299,12 +286,11 @@ void TWebClientPazPage::buildRecord(QWidget* page) {
   LabelCreato = new QLabel(page);
   LabelModif = new QLabel(page);
   LabelAccesso = new QLabel(page);
-  BtnSalva = button(page, "BtnSalva", QStringLiteral("Salva"), QStringLiteral("Salva dati sul Cloud"));
-  BtnAnnulla = button(page, "BtnAnnulla", QStringLiteral("Annulla"));
-  BtnElimina = button(page, "BtnElimina", QStringLiteral("Elimina"), QStringLiteral("Elimina paziente dal Cloud"));
-  BtnNuovo = button(page, "BtnNuovo", QStringLiteral("Nuovo Paziente"));
-  BtnDisassocia = button(page, "BtnDisassocia", QStringLiteral("Disassocia"),
-                         QString::fromUtf8("Disassocia l'anagrafica di Lumetra con l'anagrafica su Curanimbus.\r\n"
+  BtnSalva = ui::NamedButton(page, "BtnSalva", QStringLiteral("Salva"), QStringLiteral("Salva dati sul Cloud"));
+  BtnAnnulla = ui::NamedButton(page, "BtnAnnulla", QStringLiteral("Annulla"));
+  BtnElimina = ui::NamedButton(page, "BtnElimina", QStringLiteral("Elimina"), QStringLiteral("Elimina paziente dal Cloud"));
+  BtnNuovo = ui::NamedButton(page, "BtnNuovo", QStringLiteral("Nuovo Paziente"));
+  BtnDisassocia = ui::NamedButton(page, "BtnDisassocia", QStringLiteral("Disassocia"), QString::fromUtf8("Disassocia l'anagrafica di Lumetra con l'anagrafica su Curanimbus.\r\n"
                                            "L'anagrafica sul Cloud non verrà eliminata"));
   BtnDisassocia->hide();
 
@@ -335,19 +321,17 @@ void TWebClientPazPage::buildRecord(QWidget* page) {
   // the linked account
   PnlAccountExist = new QGroupBox(QStringLiteral("Account collegato all'anagrafica"), page);
   PnlAccountExist->setObjectName(QStringLiteral("PnlAccountExist"));
-  LabelUsername = button(PnlAccountExist, "LabelUsername", QString());
+  LabelUsername = ui::NamedButton(PnlAccountExist, "LabelUsername", QString());
   LabelUsername->setFlat(true);
   LabelEmailAccount = new QLabel(PnlAccountExist);
   LabelEmailAccount->setObjectName(QStringLiteral("LabelEmailAccount"));
-  LabelCfAccount = button(PnlAccountExist, "LabelCfAccount", QString());
+  LabelCfAccount = ui::NamedButton(PnlAccountExist, "LabelCfAccount", QString());
   LabelCfAccount->setFlat(true);
-  LabelIdWeb = button(PnlAccountExist, "LabelIdWeb", QString());
+  LabelIdWeb = ui::NamedButton(PnlAccountExist, "LabelIdWeb", QString());
   LabelIdWeb->setFlat(true);
   LabelIdWeb->setStyleSheet(QStringLiteral("color: grey"));
-  BtnEmailReg = button(PnlAccountExist, "BtnEmailReg", QStringLiteral("Email Reg"),
-                       QStringLiteral("Invia al titolare dell'account i dati per il login"));
-  BtnScollega = button(PnlAccountExist, "BtnScollega", QStringLiteral("Scollega"),
-                       QStringLiteral("Scollega l'anagrafica dall'account"));
+  BtnEmailReg = ui::NamedButton(PnlAccountExist, "BtnEmailReg", QStringLiteral("Email Reg"), QStringLiteral("Invia al titolare dell'account i dati per il login"));
+  BtnScollega = ui::NamedButton(PnlAccountExist, "BtnScollega", QStringLiteral("Scollega"), QStringLiteral("Scollega l'anagrafica dall'account"));
   auto* fe = new QFormLayout(PnlAccountExist);
   fe->addRow(QStringLiteral("Username"), LabelUsername);
   fe->addRow(QStringLiteral("Email"), LabelEmailAccount);
@@ -360,21 +344,21 @@ void TWebClientPazPage::buildRecord(QWidget* page) {
 
   PnlAccountNo = new QGroupBox(QStringLiteral("Nessun account collegato all'anagrafica"), page);
   PnlAccountNo->setObjectName(QStringLiteral("PnlAccountNo"));
-  BtnCollega = button(PnlAccountNo, "BtnCollega", QStringLiteral("Collega"), QStringLiteral("Collega un'account esistente"));
-  BtnCreaNuovo = button(PnlAccountNo, "BtnCreaNuovo", QStringLiteral("Crea Nuovo"), QStringLiteral("Crea un Nuovo Account"));
+  BtnCollega = ui::NamedButton(PnlAccountNo, "BtnCollega", QStringLiteral("Collega"), QStringLiteral("Collega un'account esistente"));
+  BtnCreaNuovo = ui::NamedButton(PnlAccountNo, "BtnCreaNuovo", QStringLiteral("Crea Nuovo"), QStringLiteral("Crea un Nuovo Account"));
   PanelDatiAccount = new QWidget(PnlAccountNo);
   PanelDatiAccount->setObjectName(QStringLiteral("PanelDatiAccount"));
-  LabeledUser = lineEdit(PanelDatiAccount, "LabeledUser");
+  LabeledUser = ui::Named<QLineEdit>("LabeledUser", PanelDatiAccount);
   forceCase(LabeledUser, false);
-  LabeledCodFisc = lineEdit(PanelDatiAccount, "LabeledCodFisc");
+  LabeledCodFisc = ui::Named<QLineEdit>("LabeledCodFisc", PanelDatiAccount);
   LabeledCodFisc->setMaxLength(16);
   forceCase(LabeledCodFisc, true);
-  LabeledEmailAccount = lineEdit(PanelDatiAccount, "LabeledEmailAccount");
-  LabeledPin = lineEdit(PanelDatiAccount, "LabeledPin");
+  LabeledEmailAccount = ui::Named<QLineEdit>("LabeledEmailAccount", PanelDatiAccount);
+  LabeledPin = ui::Named<QLineEdit>("LabeledPin", PanelDatiAccount);
   LabeledPin->setToolTip(QStringLiteral("Password provvisoria"));
   LabeledPin->setMaxLength(5);
-  BtnAccSalva = button(PanelDatiAccount, "BtnAccSalva", QStringLiteral("Salva"), QStringLiteral("Salva Account"));
-  BtnAccAnnulla = button(PanelDatiAccount, "BtnAccAnnulla", QStringLiteral("Annulla"));
+  BtnAccSalva = ui::NamedButton(PanelDatiAccount, "BtnAccSalva", QStringLiteral("Salva"), QStringLiteral("Salva Account"));
+  BtnAccAnnulla = ui::NamedButton(PanelDatiAccount, "BtnAccAnnulla", QStringLiteral("Annulla"));
   CbCreaAccount = new QComboBox(PanelDatiAccount);
   CbCreaAccount->setObjectName(QStringLiteral("CbCreaAccount"));
   CbCreaAccount->addItems({QStringLiteral("Crea un nuovo account per l'accesso del cliente"),

@@ -23,6 +23,7 @@
 #include "DataSetModel.h"
 #include "FieldBinder.h"
 #include "MemDataSet.h"
+#include "Named.h"
 #include "Prompter.h"
 #include "RecordStudio.h"
 #include "WebClientMemoEdit.h"
@@ -42,13 +43,6 @@ QString memoOf(const ds::DataSet& d, const char* field) { return d.fieldByName(Q
 // "Nuovo" of every list appends the row at the end rather than inserting it at
 // the current position.
 void TDataSetInsert(ds::DataSet& d) { d.append(); }
-
-QPushButton* navButton(QWidget* parent, const char* name, const QString& text, const QString& hint) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setToolTip(hint);
-  return b;
-}
 
 void bindLine(QWidget* parent, QFormLayout* f, ds::DataSet* d, const char* field, const QString& label) {
   auto* e = new QLineEdit(parent);
@@ -109,15 +103,15 @@ void TWebClientRegistraDlg::buildSedi(QWidget* page) {
   GridSedi->horizontalHeader()->setStretchLastSection(true);
   connect(GridSedi->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& i) { if (i.isValid()) ModelSedi->setCurrentRow(i.row()); });
-  BtnSedeNuovo = navButton(page, "BtnSedeNuovo", QStringLiteral("Nuovo"), QStringLiteral("Aggiungi Sede"));
-  BtnSedePost = navButton(page, "BtnSedePost", QStringLiteral("Salva"), QStringLiteral("Salva"));
-  BtnSedeCancel = navButton(page, "BtnSedeCancel", QStringLiteral("Annulla"), QStringLiteral("Annulla"));
-  BtnSedeDelete = navButton(page, "BtnSedeDelete", QStringLiteral("Elimina"), QStringLiteral("Cancella Sede"));
+  BtnSedeNuovo = ui::NamedButton(page, "BtnSedeNuovo", QStringLiteral("Nuovo"), QStringLiteral("Aggiungi Sede"));
+  BtnSedePost = ui::NamedButton(page, "BtnSedePost", QStringLiteral("Salva"), QStringLiteral("Salva"));
+  BtnSedeCancel = ui::NamedButton(page, "BtnSedeCancel", QStringLiteral("Annulla"), QStringLiteral("Annulla"));
+  BtnSedeDelete = ui::NamedButton(page, "BtnSedeDelete", QStringLiteral("Elimina"), QStringLiteral("Cancella Sede"));
   BtnCoordinate = new QToolButton(page);
   BtnCoordinate->setObjectName(QStringLiteral("BtnCoordinate"));
   BtnCoordinate->setText(QStringLiteral("..."));
   BtnCoordinate->setToolTip(QStringLiteral("Definisci coordinate manualmente"));
-  BtnTestoSede = navButton(page, "BtnTestoSede", QStringLiteral("Testo"), QString());
+  BtnTestoSede = ui::NamedButton(page, "BtnTestoSede", QStringLiteral("Testo"), QString());
 
   auto* f = new QFormLayout;
   bindLine(page, f, kbmSedi, "indirizzo", QStringLiteral("Indirizzo"));
@@ -179,17 +173,17 @@ void TWebClientRegistraDlg::buildStaff(QWidget* page) {
   GridStaff->horizontalHeader()->setStretchLastSection(true);
   connect(GridStaff->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& i) { if (i.isValid()) ModelStaff->setCurrentRow(i.row()); });
-  BtnStaffNuovo = navButton(page, "BtnStaffNuovo", QStringLiteral("Nuovo"), QStringLiteral("Aggiungi Staff"));
-  BtnStaffPost = navButton(page, "BtnStaffPost", QStringLiteral("Salva"), QStringLiteral("Salva"));
-  BtnStaffCancel = navButton(page, "BtnStaffCancel", QStringLiteral("Annulla"), QStringLiteral("Annulla"));
-  BtnStaffDelete = navButton(page, "BtnStaffDelete", QStringLiteral("Elimina"), QStringLiteral("Cancella Staff"));
-  BtnTestoStaff = navButton(page, "BtnTestoStaff", QStringLiteral("Testo"), QString());
+  BtnStaffNuovo = ui::NamedButton(page, "BtnStaffNuovo", QStringLiteral("Nuovo"), QStringLiteral("Aggiungi Staff"));
+  BtnStaffPost = ui::NamedButton(page, "BtnStaffPost", QStringLiteral("Salva"), QStringLiteral("Salva"));
+  BtnStaffCancel = ui::NamedButton(page, "BtnStaffCancel", QStringLiteral("Annulla"), QStringLiteral("Annulla"));
+  BtnStaffDelete = ui::NamedButton(page, "BtnStaffDelete", QStringLiteral("Elimina"), QStringLiteral("Cancella Staff"));
+  BtnTestoStaff = ui::NamedButton(page, "BtnTestoStaff", QStringLiteral("Testo"), QString());
   ImageStaff = new QLabel(page);
   ImageStaff->setObjectName(QStringLiteral("ImageStaff"));
   ImageStaff->setFixedSize(225, 150);
   ImageStaff->setFrameShape(QFrame::StyledPanel);
-  BtnFotoAdd = navButton(page, "BtnFotoAdd", QStringLiteral("+"), QStringLiteral("Carica Immagine"));
-  BtnFotoDel = navButton(page, "BtnFotoDel", QStringLiteral("-"), QStringLiteral("Cancella Immagine"));
+  BtnFotoAdd = ui::NamedButton(page, "BtnFotoAdd", QStringLiteral("+"), QStringLiteral("Carica Immagine"));
+  BtnFotoDel = ui::NamedButton(page, "BtnFotoDel", QStringLiteral("-"), QStringLiteral("Cancella Immagine"));
   BtnFotoAdd->installEventFilter(this);
   BtnFotoAdd->setAttribute(Qt::WA_Hover);
 

@@ -27,6 +27,7 @@
 
 #include "DMWebClient.h"
 #include "MemDataSet.h"
+#include "Named.h"
 #include "Prompter.h"
 #include "RecordStudio.h"
 #include "WebClientMemoEdit.h"
@@ -44,30 +45,8 @@ const char* const kPayPalInvoicing = "https://www.paypal.com/invoice/";
 const char* const kPictureFilter =
     "Tutti i formati (*.gif *.bmp *.png *.jpg);;GIF  (*.gif);;Bitmap (*.bmp);;Jpeg (*.jpg);;Png (*.png)";
 
-QLineEdit* line(QWidget* parent, const char* name) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QString::fromLatin1(name));
-  return e;
-}
-QPlainTextEdit* memo(QWidget* parent, const char* name) {
-  auto* e = new QPlainTextEdit(parent);
-  e->setObjectName(QString::fromLatin1(name));
-  return e;
-}
-QPushButton* button(QWidget* parent, const char* name, const QString& text, const QString& hint = QString()) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setToolTip(hint);
-  return b;
-}
-QCheckBox* check(QWidget* parent, const char* name, const QString& text) {
-  auto* c = new QCheckBox(text, parent);
-  c->setObjectName(QString::fromLatin1(name));
-  return c;
-}
 QLabel* pictureView(QWidget* parent, const char* name, QSize size) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(QString::fromLatin1(name));
+  auto* l = ui::Named<QLabel>(name, parent);
   l->setFixedSize(size);
   l->setFrameShape(QFrame::StyledPanel);
   l->setAlignment(Qt::AlignCenter);
@@ -90,35 +69,34 @@ void TWebClientRegistraDlg::buildStudio(QWidget* page) {
   // "Generale"
   auto* gen = new QWidget(PageControlStudio);
   gen->setObjectName(QStringLiteral("TabSheetGenerale"));
-  Nome = line(gen, "Nome");
-  Cognome = line(gen, "Cognome");
-  Edit3 = line(gen, "Edit3");
+  Nome = ui::Named<QLineEdit>("Nome", gen);
+  Cognome = ui::Named<QLineEdit>("Cognome", gen);
+  Edit3 = ui::Named<QLineEdit>("Edit3", gen);
   connect(Edit3, &QLineEdit::textEdited, this, [this](const QString& t) {
     const int pos = Edit3->cursorPosition();
     Edit3->setText(t.toUpper());
     Edit3->setCursorPosition(pos);
   });
-  Edit4 = line(gen, "Edit4");
-  Attivita = memo(gen, "Attivita");
-  Intestestazione = memo(gen, "Intestestazione");
-  BtnTestoAttivita = button(gen, "BtnTestoAttivita", QStringLiteral("Testo"));
-  Edit5 = line(gen, "Edit5");
+  Edit4 = ui::Named<QLineEdit>("Edit4", gen);
+  Attivita = ui::Named<QPlainTextEdit>("Attivita", gen);
+  Intestestazione = ui::Named<QPlainTextEdit>("Intestestazione", gen);
+  BtnTestoAttivita = ui::NamedButton(gen, "BtnTestoAttivita", QStringLiteral("Testo"));
+  Edit5 = ui::Named<QLineEdit>("Edit5", gen);
   Edit5->setReadOnly(true);
   SpeedButton1 = new QToolButton(gen);
   SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
   SpeedButton1->setText(QStringLiteral("..."));
   SpeedButton1->setToolTip(QStringLiteral("Scelta Nome Url"));
-  Label_id_studio = button(gen, "Label_id_studio", QString());
+  Label_id_studio = ui::NamedButton(gen, "Label_id_studio", QString());
   Label_id_studio->setFlat(true);
   Label_id_studio->setStyleSheet(QStringLiteral("color: grey"));
-  sito_studio = line(gen, "sito_studio");
+  sito_studio = ui::Named<QLineEdit>("sito_studio", gen);
   ImageEn1 = pictureView(gen, "ImageEn1", QSize(220, 110));
-  BtnLogoAdd = button(gen, "BtnLogoAdd", QStringLiteral("+"), QStringLiteral("Carica Logo\r\nformati png,gif,jpeg,bmp"));
-  BtnLogoDel = button(gen, "BtnLogoDel", QStringLiteral("-"), QStringLiteral("Cancella Logo"));
-  LabelTynyUrl1 = button(gen, "LabelTynyUrl1", QString(), QStringLiteral("Apri su browser esterno"));
+  BtnLogoAdd = ui::NamedButton(gen, "BtnLogoAdd", QStringLiteral("+"), QStringLiteral("Carica Logo\r\nformati png,gif,jpeg,bmp"));
+  BtnLogoDel = ui::NamedButton(gen, "BtnLogoDel", QStringLiteral("-"), QStringLiteral("Cancella Logo"));
+  LabelTynyUrl1 = ui::NamedButton(gen, "LabelTynyUrl1", QString(), QStringLiteral("Apri su browser esterno"));
   LabelTynyUrl1->setFlat(true);
-  LabelDelAccount = button(gen, "LabelDelAccount", QStringLiteral("Elimina account"),
-                           QStringLiteral("Elimina l'account e tutti i suoi dati"));
+  LabelDelAccount = ui::NamedButton(gen, "LabelDelAccount", QStringLiteral("Elimina account"), QStringLiteral("Elimina l'account e tutti i suoi dati"));
   LabelDelAccount->setFlat(true);
   LabelDelAccount->setVisible(false);
   GroupBoxArea = new QGroupBox(QStringLiteral("Dati che il paziente può visulizzare dalla sua app"), gen);
@@ -130,16 +108,16 @@ void TWebClientRegistraDlg::buildStudio(QWidget* page) {
       {"area_messaggi", "Messaggi"}};
   int n = 0;
   for (const auto& [name, text] : areas) {
-    QCheckBox* c = check(GroupBoxArea, name, QString::fromUtf8(text));
+    QCheckBox* c = ui::Named<QCheckBox>(name, QString::fromUtf8(text), GroupBoxArea);
     if (QLatin1String(name) == QLatin1String("area_prestazioni")) c->setVisible(false);
     area->addWidget(c, n / 2, n % 2);
     ++n;
   }
-  ore_limite_annullamento_appuntamento = line(gen, "ore_limite_annullamento_appuntamento");
-  ore_limite_conferma_appuntamento = line(gen, "ore_limite_conferma_appuntamento");
-  gg_cancellazione_documenti = line(gen, "gg_cancellazione_documenti");
-  gg_cancellazione_appuntamenti = line(gen, "gg_cancellazione_appuntamenti");
-  gg_cancellazione_messaggi = line(gen, "gg_cancellazione_messaggi");
+  ore_limite_annullamento_appuntamento = ui::Named<QLineEdit>("ore_limite_annullamento_appuntamento", gen);
+  ore_limite_conferma_appuntamento = ui::Named<QLineEdit>("ore_limite_conferma_appuntamento", gen);
+  gg_cancellazione_documenti = ui::Named<QLineEdit>("gg_cancellazione_documenti", gen);
+  gg_cancellazione_appuntamenti = ui::Named<QLineEdit>("gg_cancellazione_appuntamenti", gen);
+  gg_cancellazione_messaggi = ui::Named<QLineEdit>("gg_cancellazione_messaggi", gen);
   {
     auto* f = new QFormLayout;
     auto* ref = new QLabel(QStringLiteral("Dati Referente"), gen);
@@ -188,15 +166,14 @@ void TWebClientRegistraDlg::buildStudio(QWidget* page) {
   for (int i = 0; i < 3; ++i) {
     auto* s = new QWidget(PageControlSlogan);
     const QByteArray k = QByteArray::number(i + 1);
-    titolo_slogan[i] = line(s, ("titolo_slogan_" + k).constData());
-    testo_slogan[i] = memo(s, ("testo_slogan_" + k).constData());
+    titolo_slogan[i] = ui::Named<QLineEdit>(("titolo_slogan_" + k).constData(), s);
+    testo_slogan[i] = ui::Named<QPlainTextEdit>(("testo_slogan_" + k).constData(), s);
     foto_slogan[i] = pictureView(s, ("foto_slogan_" + k).constData(), QSize(400, 170));
     url_foto_slogan[i] = new QLabel(s);
     url_foto_slogan[i]->setObjectName(QStringLiteral("url_foto_slogan_%1").arg(i + 1));
-    BtnSloganAdd[i] = button(s, ("BtnSloganAdd" + k).constData(), QStringLiteral("+"),
-                             QStringLiteral("Carica slogan \r\nformati png,gif,jpeg,bmp"));
-    BtnSloganDel[i] = button(s, ("BtnSloganDel" + k).constData(), QStringLiteral("-"), QStringLiteral("Cancella Slogan"));
-    BtnTestoSlogan[i] = button(s, ("BtnTestoSlogan" + k).constData(), QStringLiteral("Testo"));
+    BtnSloganAdd[i] = ui::NamedButton(s, ("BtnSloganAdd" + k).constData(), QStringLiteral("+"), QStringLiteral("Carica slogan \r\nformati png,gif,jpeg,bmp"));
+    BtnSloganDel[i] = ui::NamedButton(s, ("BtnSloganDel" + k).constData(), QStringLiteral("-"), QStringLiteral("Cancella Slogan"));
+    BtnTestoSlogan[i] = ui::NamedButton(s, ("BtnTestoSlogan" + k).constData(), QStringLiteral("Testo"));
     auto* f = new QFormLayout(s);
     f->addRow(QStringLiteral("Titolo"), titolo_slogan[i]);
     auto* t = new QHBoxLayout;
@@ -229,16 +206,16 @@ void TWebClientRegistraDlg::buildStudio(QWidget* page) {
 
   // "Sicurezza"
   auto* sic = new QWidget(PageControlStudio);
-  PassAccount = line(sic, "PassAccount");
+  PassAccount = ui::Named<QLineEdit>("PassAccount", sic);
   PassAccount->setToolTip(QStringLiteral("digitare la password dell'account per abiliatare le casella delle password privata e di sicurezza"));
-  Pass2 = line(sic, "Pass2");
+  Pass2 = ui::Named<QLineEdit>("Pass2", sic);
   Pass2->setToolTip(QStringLiteral("Visualizza nella lista pazienti anche i pazienti privati"));
-  Pass3 = line(sic, "Pass3");
+  Pass3 = ui::Named<QLineEdit>("Pass3", sic);
   Pass3->setToolTip(QStringLiteral("Cancella tutti i pazienti in stato privato"));
   for (QLineEdit* e : {PassAccount, Pass2, Pass3}) e->setEchoMode(QLineEdit::Password);
   Pass2->setEnabled(false);
   Pass3->setEnabled(false);
-  Button39 = button(sic, "Button39", QStringLiteral("Imposta"));
+  Button39 = ui::NamedButton(sic, "Button39", QStringLiteral("Imposta"));
   {
     auto* f = new QFormLayout(sic);
     f->addRow(new QLabel(QStringLiteral("Impostazioni password"), sic));
@@ -250,15 +227,15 @@ void TWebClientRegistraDlg::buildStudio(QWidget* page) {
 
   // "Pagamenti e Social"
   auto* pag = new QWidget(PageControlStudio);
-  Email_PayPal = line(pag, "Email_PayPal");
-  LabelPayPal = button(pag, "LabelPayPal", QStringLiteral("Email di PayPal su cui ricevere i pagamenti"));
+  Email_PayPal = ui::Named<QLineEdit>("Email_PayPal", pag);
+  LabelPayPal = ui::NamedButton(pag, "LabelPayPal", QStringLiteral("Email di PayPal su cui ricevere i pagamenti"));
   LabelPayPal->setFlat(true);
   LabelPayPal->setCursor(Qt::PointingHandCursor);
-  MemoIBAN = memo(pag, "MemoIBAN");
-  facebook = line(pag, "facebook");
-  twitter = line(pag, "twitter");
-  google = line(pag, "google");
-  skype = line(pag, "skype");
+  MemoIBAN = ui::Named<QPlainTextEdit>("MemoIBAN", pag);
+  facebook = ui::Named<QLineEdit>("facebook", pag);
+  twitter = ui::Named<QLineEdit>("twitter", pag);
+  google = ui::Named<QLineEdit>("google", pag);
+  skype = ui::Named<QLineEdit>("skype", pag);
   {
     auto* f = new QFormLayout(pag);
     f->addRow(LabelPayPal, Email_PayPal);
@@ -278,7 +255,7 @@ void TWebClientRegistraDlg::buildStudio(QWidget* page) {
         {"push_modifica_appuntamento", "Modifica Appuntamento"}, {"push_nuovo_documento", "Nuovo Documento"},
         {"push_nuovo_appuntamento", "Nuovo Appuntamento"},       {"push_promozioni", "Promozioni"},
         {"push_notizie", "Notizie/News"},                        {"push_nuovo_messaggio", "Nuovo Messaggio"}};
-    for (const auto& [name, text] : push) l->addWidget(check(notif, name, QString::fromLatin1(text)));
+    for (const auto& [name, text] : push) l->addWidget(ui::Named<QCheckBox>(name, QString::fromLatin1(text), notif));
     l->addStretch();
   }
 
@@ -290,7 +267,7 @@ void TWebClientRegistraDlg::buildStudio(QWidget* page) {
   PageControlStudio->addTab(pag, QStringLiteral("Pagamenti e Social"));
   PageControlStudio->addTab(notif, QStringLiteral("Notifiche"));
 
-  BtnSave = button(page, "BtnSave", QStringLiteral("Salva"));
+  BtnSave = ui::NamedButton(page, "BtnSave", QStringLiteral("Salva"));
   BtnSave->setEnabled(false);
   auto* l = new QVBoxLayout(page);
   l->addWidget(PageControlStudio, 1);

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "DMWebClient.h"
+#include "Named.h"
 #include "Prompter.h"
 #include "WebClientModule.h"
 #include "WebClientRegistraRules.h"
@@ -21,30 +22,25 @@
 const char* const kCuranimbusSite = "https://www.curanimbus.it";
 
 namespace {
-QLineEdit* edit(QWidget* parent, const char* name) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QString::fromLatin1(name));
-  return e;
-}
 }  // namespace
 
 TStudioRegistraDlg::TStudioRegistraDlg(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("StudioRegistraDlg"));
   setWindowTitle(QStringLiteral("Registrazione su Area Cloud"));
-  LabeledEdit1 = edit(this, "LabeledEdit1");
-  LabeledEdit2 = edit(this, "LabeledEdit2");
+  LabeledEdit1 = ui::Named<QLineEdit>("LabeledEdit1", this);
+  LabeledEdit2 = ui::Named<QLineEdit>("LabeledEdit2", this);
   LabeledEdit2->setEchoMode(QLineEdit::Password);
-  LabeledEdit5 = edit(this, "LabeledEdit5");
+  LabeledEdit5 = ui::Named<QLineEdit>("LabeledEdit5", this);
   LabeledEdit5->setEchoMode(QLineEdit::Password);
-  LabeledEdit3 = edit(this, "LabeledEdit3");
-  LabeledEdit4 = edit(this, "LabeledEdit4");
+  LabeledEdit3 = ui::Named<QLineEdit>("LabeledEdit3", this);
+  LabeledEdit4 = ui::Named<QLineEdit>("LabeledEdit4", this);
   connect(LabeledEdit4, &QLineEdit::textEdited, this, [this](const QString& t) {
     const int pos = LabeledEdit4->cursorPosition();
     LabeledEdit4->setText(t.toUpper());
     LabeledEdit4->setCursorPosition(pos);
   });
-  LabeledEdit6 = edit(this, "LabeledEdit6");
-  LabeledEdit7 = edit(this, "LabeledEdit7");
+  LabeledEdit6 = ui::Named<QLineEdit>("LabeledEdit6", this);
+  LabeledEdit7 = ui::Named<QLineEdit>("LabeledEdit7", this);
   LabelError = new QLabel(this);
   LabelError->setObjectName(QStringLiteral("LabelError"));
   LabelError->setWordWrap(true);

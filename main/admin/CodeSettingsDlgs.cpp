@@ -16,16 +16,11 @@
 #include "DialogButtons.h"
 #include "FieldBinder.h"
 #include "LmError.h"
+#include "Named.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
 
 namespace {
-
-QPushButton* button(const QString& caption, const char* name) {
-  auto* b = new QPushButton(caption);
-  b->setObjectName(QString::fromLatin1(name));
-  return b;
-}
 
 void okCancel(QDialog* d, QVBoxLayout* v, QPushButton*& ok, QPushButton*& cancel) {
   const ui::OkCancelButtons b = ui::MakeOkCancel(nullptr, false);  // parented by the layout, in order
@@ -192,10 +187,10 @@ TComuniPopFrm::TComuniPopFrm(ds::SqlDataSet* comuni, QWidget* parent) : QDialog(
   cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
   v->addWidget(cxGrid1);
   auto* h = new QHBoxLayout;
-  ButtonInsert = button(QStringLiteral("+"), "ButtonInsert");
-  ButtonPost = button(QStringLiteral("Salva"), "ButtonPost");
-  ButtonCancel = button(QStringLiteral("Annulla"), "ButtonCancel");
-  ButtonOk = button(QStringLiteral("Ok"), "ButtonOk");
+  ButtonInsert = ui::Named<QPushButton>("ButtonInsert", QStringLiteral("+"));
+  ButtonPost = ui::Named<QPushButton>("ButtonPost", QStringLiteral("Salva"));
+  ButtonCancel = ui::Named<QPushButton>("ButtonCancel", QStringLiteral("Annulla"));
+  ButtonOk = ui::Named<QPushButton>("ButtonOk", QStringLiteral("Ok"));
   for (QPushButton* b : {ButtonInsert, ButtonPost, ButtonCancel}) h->addWidget(b);
   h->addStretch();
   h->addWidget(ButtonOk);

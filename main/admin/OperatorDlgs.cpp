@@ -28,6 +28,7 @@
 #include "FbDatabase.h"
 #include "FieldBinder.h"
 #include "LmError.h"
+#include "Named.h"
 #include "OperatorFilesDlgs.h"
 #include "PasswordHash.h"
 #include "OperatorRules.h"
@@ -43,12 +44,6 @@ namespace {
 QString text(ds::DataSet* d, const char* field) {
   ds::Field* f = d ? d->findField(QString::fromLatin1(field)) : nullptr;
   return f ? f->asString().trimmed() : QString();
-}
-
-QPushButton* button(const QString& caption, const char* name) {
-  auto* b = new QPushButton(caption);
-  b->setObjectName(QString::fromLatin1(name));
-  return b;
 }
 
 template <class W>
@@ -261,7 +256,7 @@ TOperatoriDlg::TOperatoriDlg(const TOperatorData& data, QWidget* parent) : QDial
   firma->addWidget(ImageFirma);
   firma->addWidget(ButtonFirma);
   form->addRow(QStringLiteral("Firma"), firma);
-  ButtonPerc = button("...", "ButtonPerc");
+  ButtonPerc = ui::Named<QPushButton>("ButtonPerc", "...");
   ButtonPerc->setToolTip(QStringLiteral("Gestione percentuali dell'operatore"));
   form->addRow(QString(), ButtonPerc);
   const ui::OkCancelButtons okCancel = ui::MakeOkCancel(nullptr, false);
@@ -449,9 +444,9 @@ TImpProfiliDlg::TImpProfiliDlg(const TOperatorData& data, bool picking, QWidget*
   auto* v = new QVBoxLayout(this);
   ListProfili = named(new QListWidget, "ListProfili");
   v->addWidget(ListProfili);
-  ButtonAdd = button("+", "ButtonAdd");
+  ButtonAdd = ui::Named<QPushButton>("ButtonAdd", "+");
   ButtonAdd->setToolTip(QStringLiteral("Nuovo Profilo Operatore"));
-  ButtonDel = button("-", "ButtonDel");
+  ButtonDel = ui::Named<QPushButton>("ButtonDel", "-");
   ButtonDel->setToolTip(QStringLiteral("Elimina Profilo Operatore"));
   const ui::OkCancelButtons okCancel = ui::MakeOkCancel(nullptr, false);
   BtnOk = okCancel.ok;
@@ -635,7 +630,7 @@ TGestAvOpDlg::TGestAvOpDlg(const TOperatorData& data, QWidget* parent) : QDialog
   CheckOpAutCode = check("CheckOpAutCode", "OP_AUT_CODE", QStringLiteral("Autenticazione con codice personale"));
   CheckNoModAnam = check("CheckNoModAnam", "NO_MOD_ANAM", QStringLiteral("Anamnesi modificabile solo dal compilatore"));
   CheckAbilitaLog = check("CheckAbilitaLog", "ABILITA_LOG", QStringLiteral("Disabilita Log"));
-  ButtonLog = button("...", "ButtonLog");
+  ButtonLog = ui::Named<QPushButton>("ButtonLog", "...");
   ButtonLog->setToolTip(QStringLiteral("Mostra Log"));
   opts->addRow(QString(), ButtonLog);
   v->addLayout(opts);
@@ -650,10 +645,10 @@ TGestAvOpDlg::TGestAvOpDlg(const TOperatorData& data, QWidget* parent) : QDialog
   cxDBVerticalGrid1->setHeaderHidden(true);
   h->addWidget(cxDBVerticalGrid1, 1);
   v->addLayout(h);
-  ButtonProfiloAdd = button("+", "ButtonProfiloAdd");
-  ButtonProfiloDel = button("-", "ButtonProfiloDel");
-  ButtonClinBlocca = button("...", "ButtonClinBlocca");
-  ButtonProfili = button("Profili", "ButtonProfili");
+  ButtonProfiloAdd = ui::Named<QPushButton>("ButtonProfiloAdd", "+");
+  ButtonProfiloDel = ui::Named<QPushButton>("ButtonProfiloDel", "-");
+  ButtonClinBlocca = ui::Named<QPushButton>("ButtonClinBlocca", "...");
+  ButtonProfili = ui::Named<QPushButton>("ButtonProfili", "Profili");
   ButtonProfili->setToolTip(QStringLiteral("Gestione profili operatore predefiniti"));
   const ui::OkCancelButtons okCancel = ui::MakeOkCancel(nullptr, false);  // parented by the layout, in order
   BtnOk = okCancel.ok;

@@ -23,21 +23,11 @@
 #include "FbDatabase.h"
 #include "Folders.h"
 #include "LmError.h"
+#include "Named.h"
 #include "Prompter.h"
 #include "QsLocale.h"
 #include "SqlDataSet.h"
 #include "dbNameUtils.h"
-
-namespace {
-
-
-QPushButton* button(const QString& caption, const char* name) {
-  auto* b = new QPushButton(caption);
-  b->setObjectName(QString::fromLatin1(name));
-  return b;
-}
-
-}  // namespace
 
 QString EmptyDataFileTemplate() {
   const QString path = QDir(settings::programFolder()).filePath(QStringLiteral("empty"));
@@ -69,10 +59,10 @@ TOpdatabaseDlg::TOpdatabaseDlg(db::Database* config, db::Transaction* tr, ds::Sq
   cxGrid1->setModel(m_model);
   cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
   v->addWidget(cxGrid1);
-  ButtonAdd = button(QString(), "ButtonAdd");
-  ButtonDel = button(QString(), "ButtonDel");
-  ButtonMod = button(QString(), "ButtonMod");
-  ButtonNew = button(QString(), "ButtonNew");
+  ButtonAdd = ui::Named<QPushButton>("ButtonAdd", QString());
+  ButtonDel = ui::Named<QPushButton>("ButtonDel", QString());
+  ButtonMod = ui::Named<QPushButton>("ButtonMod", QString());
+  ButtonNew = ui::Named<QPushButton>("ButtonNew", QString());
   const ui::OkCancelButtons okCancel = ui::MakeOkCancel(nullptr, false);  // parented by the layout, in order
   BtnOk = okCancel.ok;
   BtnCancel = okCancel.cancel;
@@ -271,8 +261,8 @@ TLogDlg::TLogDlg(db::Database* config, db::Transaction* tr, QWidget* parent) : Q
   ComboPeriodo = new QComboBox;
   ComboPeriodo->setObjectName("ComboPeriodo");
   ComboPeriodo->addItems({QStringLiteral("Più vecchi di 12 mesi"), QStringLiteral("Più vecchi di 6 mesi")});
-  ButtonCancella = button(QStringLiteral("Cancella Log"), "ButtonCancella");
-  BtnOk = button(QStringLiteral("OK"), "BtnOk");
+  ButtonCancella = ui::Named<QPushButton>("ButtonCancella", QStringLiteral("Cancella Log"));
+  BtnOk = ui::Named<QPushButton>("BtnOk", QStringLiteral("OK"));
   h->addWidget(ComboPeriodo);
   h->addWidget(ButtonCancella);
   h->addStretch();

@@ -15,6 +15,7 @@
 #include "FieldBinder.h"
 #include "IniFile.h"
 #include "LmError.h"
+#include "Named.h"
 #include "OperatorRules.h"
 #include "Prompter.h"
 #include "QsLocale.h"
@@ -24,8 +25,7 @@
 namespace {
 
 QPushButton* button(const QString& caption, const char* name, const QString& hint = QString()) {
-  auto* b = new QPushButton(caption);
-  b->setObjectName(QString::fromLatin1(name));
+  auto* b = ui::Named<QPushButton>(name, caption);
   b->setToolTip(hint);
   return b;
 }

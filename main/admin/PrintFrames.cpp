@@ -1,4 +1,5 @@
 #include "RichTextEditor.h"
+#include "Named.h"
 #include "PrintFrames.h"
 
 #include <QCheckBox>
@@ -34,8 +35,7 @@ const char* const kPrintKey = "\\software\\quor software\\lumetra\\Print";
 namespace {
 
 QCheckBox* check(QFormLayout* f, ds::DataSet* row, const char* name, const char* field, const QString& caption) {
-  auto* c = new QCheckBox(caption);
-  c->setObjectName(QString::fromLatin1(name));
+  auto* c = ui::Named<QCheckBox>(name, caption);
   if (row && field) ds::FieldBinder::bind(c, row, QString::fromLatin1(field));
   f->addRow(c);
   return c;

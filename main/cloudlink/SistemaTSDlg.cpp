@@ -17,6 +17,7 @@
 #include "DataSetModel.h"
 #include "LmError.h"
 #include "LogFile.h"
+#include "Named.h"
 #include "Prompter.h"
 #include "StudioRegistraTSDlg.h"
 #include "SqlDataSet.h"
@@ -41,8 +42,7 @@ void guarded(F&& f) {
 }
 
 QPushButton* link(const char* name, const QString& caption, QWidget* parent) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(QString::fromLatin1(name));
+  auto* b = ui::Named<QPushButton>(name, caption, parent);
   b->setFlat(true);
   b->setCursor(Qt::PointingHandCursor);
   b->setStyleSheet(QStringLiteral("QPushButton { color: #0645ad; text-decoration: underline; border: none; }"
@@ -51,8 +51,7 @@ QPushButton* link(const char* name, const QString& caption, QWidget* parent) {
 }
 
 QFrame* panel(const char* name, QWidget* parent) {
-  auto* f = new QFrame(parent);
-  f->setObjectName(QString::fromLatin1(name));
+  auto* f = ui::Named<QFrame>(name, parent);
   f->setFrameShape(QFrame::StyledPanel);
   f->setAutoFillBackground(true);
   return f;

@@ -14,13 +14,13 @@
 #include "DMCltWeb.h"
 #include "DialogButtons.h"
 #include "ISistemaTS.h"
+#include "Named.h"
 #include "Prompter.h"
 
 namespace sistemats {
 
 QLineEdit* MakeTSEdit(const char* name, QWidget* parent, bool upper, bool secret) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QString::fromLatin1(name));
+  auto* e = ui::Named<QLineEdit>(name, parent);
   if (secret) e->setEchoMode(QLineEdit::Password);  // secrets are never shown
   if (upper)
     QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {

@@ -632,6 +632,12 @@ struct TDMDialogs {
   // TImgSelezionaDlg "Seleziona immagine": the current patient's images; autoId in:
   // the linked image (0 none), out: the chosen one, 0 to drop the link; true on OK.
   std::function<bool(QWidget* parent, int& autoId, bool onlyFileImg, bool canUnlink)> ImgSeleziona;
+
+  // --- letters (registered by main/images/letters: RegisterLetterWindows()).
+  // Tstampalettera1collegaDlg with the given caption over every template ("Tutti") of the
+  // configuration database (the data module's when null): the chosen template's text in
+  // rtf; false when none was chosen.
+  std::function<bool(QWidget* parent, db::Database* config, const QString& caption, QString& rtf)> SceltaDocumento;
 };
 
 // The table of the program's dialogs (empty entries until registered).

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "UserDataFolder.h"  // GetUserDataFolder, shared with the programs of their own
+
 class QLibrary;
 namespace settings {
 class IniFile;
@@ -68,10 +70,6 @@ TDelayLoadLibrary* DelayLoadLibrary(const QString& fileName);
 // (kept to the end). A library or entry that cannot be had raises an error naming
 // it with the system's reason; the library stays unloaded and the next call tries again.
 void* DelayLoadEntry(const QString& fileName, const char* entry);
-
-// The per-user data folder: userDataFolder() + "/Quor Software/Lumetra", cached
-// by the unit start-up.
-QString GetUserDataFolder();
 
 // The login name of the user running the program; "Unknown" when it cannot be read.
 QString GetWindowsUserName();

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Named.h"
 #include "PasswordHash.h"
 #include "Prompter.h"
 #include "QtPrompter.h"
@@ -15,16 +16,9 @@
 namespace {
 
 QLineEdit* passwordEdit(const char* name, QWidget* parent) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QLatin1String(name));
+  auto* e = ui::Named<QLineEdit>(name, parent);
   e->setEchoMode(QLineEdit::Password);
   return e;
-}
-
-QLabel* label(const QString& text, const char* name, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(QLatin1String(name));
-  return l;
 }
 
 }  // namespace
@@ -44,22 +38,22 @@ TOpConfermaPasswordDlg::TOpConfermaPasswordDlg(QWidget* parent) : QDialog(parent
   BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
 
   auto* grid = new QGridLayout;
-  grid->addWidget(label(QStringLiteral("Vecchia Password"), "LabelOld", this), 0, 0);
+  grid->addWidget(ui::Named<QLabel>("LabelOld", QStringLiteral("Vecchia Password"), this), 0, 0);
   grid->addWidget(EditOld, 0, 1);
-  grid->addWidget(label(QStringLiteral("Nuova Password"), "LabelNew", this), 1, 0);
+  grid->addWidget(ui::Named<QLabel>("LabelNew", QStringLiteral("Nuova Password"), this), 1, 0);
   grid->addWidget(EditNew, 1, 1);
-  grid->addWidget(label(QStringLiteral("Conferma Password"), "LabelConfirm", this), 2, 0);
+  grid->addWidget(ui::Named<QLabel>("LabelConfirm", QStringLiteral("Conferma Password"), this), 2, 0);
   grid->addWidget(EditConfirm, 2, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(BtnOk);
   buttons->addWidget(BtnCancel);
   auto* l = new QVBoxLayout(this);
-  l->addWidget(label(QStringLiteral("La password è scaduta è deve essere rinnovata"), "LabelScaduta", this));
+  l->addWidget(ui::Named<QLabel>("LabelScaduta", QStringLiteral("La password è scaduta è deve essere rinnovata"), this));
   l->addLayout(grid);
-  l->addWidget(label(QStringLiteral("La nuova password deve essere diversa dalla vecchia"), "LabelRule1", this));
-  l->addWidget(label(QStringLiteral("e deve essere lunga almeno 8 caratteri"), "LabelRule2", this));
-  l->addWidget(label(QStringLiteral("la prossima scadenza sarà a tre mesi da oggi"), "LabelRule3", this));
+  l->addWidget(ui::Named<QLabel>("LabelRule1", QStringLiteral("La nuova password deve essere diversa dalla vecchia"), this));
+  l->addWidget(ui::Named<QLabel>("LabelRule2", QStringLiteral("e deve essere lunga almeno 8 caratteri"), this));
+  l->addWidget(ui::Named<QLabel>("LabelRule3", QStringLiteral("la prossima scadenza sarà a tre mesi da oggi"), this));
   l->addLayout(buttons);
 
   for (QLineEdit* e : {EditOld, EditNew, EditConfirm})

@@ -26,6 +26,7 @@
 #include "Ipc.h"
 #include "LumetraeWnd.h"
 #include "programs/ProgramStarter.h"
+#include "Named.h"
 
 namespace {
 
@@ -498,8 +499,7 @@ QAction* cmd(const char* name) {
 }
 
 QMenu* submenu(QWidget* owner, QMenuBar* bar, const char* name, const QString& caption) {
-  auto* m = new QMenu(caption, owner);
-  m->setObjectName(QString::fromLatin1(name));
+  auto* m = ui::Named<QMenu>(name, caption, owner);
   m->menuAction()->setObjectName(QString::fromLatin1(name) + QStringLiteral("Item"));
   if (bar) bar->addMenu(m);
   return m;
@@ -515,8 +515,7 @@ void addAll(QMenu* m, std::initializer_list<const char*> names) {
 }
 
 QAction* item(QObject* owner, const char* name, const QString& caption, Pic pic = Pic::None) {
-  auto* a = new QAction(caption, owner);
-  a->setObjectName(QString::fromLatin1(name));
+  auto* a = ui::Named<QAction>(name, caption, owner);
   if (pic != Pic::None) a->setIcon(pictogram(pic));
   return a;
 }

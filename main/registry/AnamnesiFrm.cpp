@@ -33,6 +33,7 @@
 #include "documents/DocumentCommands.h"
 #include "patient/PatientAnamnesis.h"
 #include "tablet/TabletOffers.h"
+#include "Named.h"
 #include "Prompter.h"
 #include "RecOp.h"
 #include "Report.h"
@@ -42,16 +43,8 @@ namespace {
 
 const char* kGroup = "Anamnesi";
 
-QPushButton* button(const char* name, const QString& text, const QString& hint, QWidget* parent) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  if (!hint.isEmpty()) b->setToolTip(hint);
-  return b;
-}
-
 QLabel* link(const char* name, const QString& text, QWidget* parent) {
-  auto* l = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()), parent);
-  l->setObjectName(QString::fromLatin1(name));
+  auto* l = ui::Named<QLabel>(name, QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()), parent);
   l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
   return l;
 }
@@ -81,8 +74,8 @@ TAnamnesiFrm::TAnamnesiFrm(QWidget* parent) : QDialog(parent) {
   // The bottom panel.
   auto* bottom = new QWidget(this);
   bottom->setObjectName(QStringLiteral("PanelBottom"));
-  OKBtn = button("OKBtn", QStringLiteral("&OK"), QString(), bottom);
-  CancelBtn = button("CancelBtn", QStringLiteral("&Annulla"), QString(), bottom);
+  OKBtn = ui::NamedButton(bottom, "OKBtn", QStringLiteral("&OK"), QString());
+  CancelBtn = ui::NamedButton(bottom, "CancelBtn", QStringLiteral("&Annulla"), QString());
   connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
   BtnStampa = new QToolButton(bottom);
@@ -111,7 +104,7 @@ TAnamnesiFrm::TAnamnesiFrm(QWidget* parent) : QDialog(parent) {
   BtnStampa->setMenu(print);
   connect(BtnStampa, &QToolButton::clicked, this,
           [] { dmshared::Command(*DMClt, QStringLiteral("ActionStampa"))->trigger(); });
-  BtnPdf = button("BtnPdf", QStringLiteral("Pdf"), QStringLiteral("Memorizzazione direttamente il pdf tra i documenti del paziente"), bottom);
+  BtnPdf = ui::NamedButton(bottom, "BtnPdf", QStringLiteral("Pdf"), QStringLiteral("Memorizzazione direttamente il pdf tra i documenti del paziente"));
   connect(BtnPdf, &QPushButton::clicked, this, [] {
     dmshared::printTablet(*DMClt) = false;
     dmshared::Command(*DMClt, QStringLiteral("ActionStampaPdf"))->trigger();
@@ -119,7 +112,7 @@ TAnamnesiFrm::TAnamnesiFrm(QWidget* parent) : QDialog(parent) {
   CheckBoxEvidenzia = new QCheckBox(QStringLiteral("Evidenzia valori inseriti"), bottom);
   CheckBoxEvidenzia->setObjectName(QStringLiteral("CheckBoxEvidenzia"));
   connect(CheckBoxEvidenzia, &QCheckBox::toggled, this, [this](bool on) { ApplyMarking(on); });
-  BtnFirma = button("BtnFirma", QStringLiteral("&Firma"), QStringLiteral("Raccogli la firma del paziente"), bottom);
+  BtnFirma = ui::NamedButton(bottom, "BtnFirma", QStringLiteral("&Firma"), QStringLiteral("Raccogli la firma del paziente"));
   connect(BtnFirma, &QPushButton::clicked, this, [this] {
     try {
       FirmaDocumentoDevice(*DMClt, this, ImageFirma, BtnFirma);
@@ -138,7 +131,7 @@ TAnamnesiFrm::TAnamnesiFrm(QWidget* parent) : QDialog(parent) {
   PanelQrRed->setStyleSheet(QStringLiteral("background: #c00000"));
   auto* red = new QHBoxLayout(PanelQrRed);
   red->setContentsMargins(2, 2, 2, 2);
-  BtnQrAnam = button("BtnQrAnam", QStringLiteral("QR Anam"), QStringLiteral("Compilazione Guidata Anamnesi su Mobile"), PanelQrRed);
+  BtnQrAnam = ui::NamedButton(PanelQrRed, "BtnQrAnam", QStringLiteral("QR Anam"), QStringLiteral("Compilazione Guidata Anamnesi su Mobile"));
   connect(BtnQrAnam, &QPushButton::clicked, this,
           [] { dmshared::Command(*DMClt, QStringLiteral("ActionAnamQR"))->trigger(); });
   red->addWidget(BtnQrAnam);
@@ -187,7 +180,7 @@ TAnamnesiFrm::TAnamnesiFrm(QWidget* parent) : QDialog(parent) {
                           signedPage);
   text->setWordWrap(true);
   sl->addWidget(text);
-  BtnGeneraPdf = button("BtnGeneraPdf", QStringLiteral("Genera Pdf"), QStringLiteral("Genera il pdf"), signedPage);
+  BtnGeneraPdf = ui::NamedButton(signedPage, "BtnGeneraPdf", QStringLiteral("Genera Pdf"), QStringLiteral("Genera il pdf"));
   connect(BtnGeneraPdf, &QPushButton::clicked, this, [] {
     dmshared::printTablet(*DMClt) = true;
     dmshared::Command(*DMClt, QStringLiteral("ActionStampaPdf"))->trigger();

@@ -13,6 +13,7 @@
 #include "DataSetModel.h"
 #include "DMShared.h"
 #include "FormSaver.h"
+#include "Named.h"
 #include "Prompter.h"
 #include "ShowAnagraf.h"
 #include "SqlDataSet.h"
@@ -45,8 +46,7 @@ QTableView* makeGrid(QWidget* parent, ds::DataSetModel* model) {
 }
 
 QPushButton* button(QWidget* parent, const char* name, const char* caption, const QString& hint = QString()) {
-  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-  b->setObjectName(QString::fromLatin1(name));
+  auto* b = ui::Named<QPushButton>(name, QString::fromUtf8(caption), parent);
   b->setToolTip(hint);
   b->setAutoDefault(false);
   return b;

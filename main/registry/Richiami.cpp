@@ -12,6 +12,7 @@
 #include "DMDialogs.h"
 #include "DataSetModel.h"
 #include "DMShared.h"
+#include "Named.h"
 #include "PatientRules.h"
 #include "Prompter.h"
 #include "PropertyGrid.h"
@@ -57,8 +58,7 @@ QTableView* listOf(QWidget* parent, ds::DataSetModel* model) {
 }
 
 QPushButton* button(QWidget* parent, const char* name, const char* caption) {
-  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-  b->setObjectName(QString::fromLatin1(name));
+  auto* b = ui::Named<QPushButton>(name, QString::fromUtf8(caption), parent);
   b->setAutoDefault(false);
   return b;
 }

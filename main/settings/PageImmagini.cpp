@@ -18,6 +18,7 @@
 #include "DataSet.h"
 #include "DialogButtons.h"
 #include "IniFile.h"
+#include "Named.h"
 #include "PageTools.h"
 #include "Prompter.h"
 #include "PropertyGrid.h"
@@ -28,14 +29,8 @@ using namespace settingsdlg;
 using namespace sensors;
 
 namespace {
-QLineEdit* edit(const char* name, QWidget* parent) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(name);
-  return e;
-}
 QCheckBox* check(const char* name, const char* text, QWidget* parent) {
-  auto* c = new QCheckBox(QString::fromUtf8(text), parent);
-  c->setObjectName(name);
+  auto* c = ui::Named<QCheckBox>(name, QString::fromUtf8(text), parent);
   return c;
 }
 }  // namespace
@@ -43,18 +38,18 @@ QCheckBox* check(const char* name, const char* text, QWidget* parent) {
 TImpSensoreDlg::TImpSensoreDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("ImpSensoreDlg");
   setWindowTitle("Impostazioni sensore");
-  EditNome = edit("EditNome", this);
-  EditDpi = edit("EditDpi", this);
+  EditNome = ui::Named<QLineEdit>("EditNome", this);
+  EditDpi = ui::Named<QLineEdit>("EditDpi", this);
   CheckCollegaSubito = check("CheckCollegaSubito", "Collega Subito dopo l'acquisizione", this);
   CheckSaveToJpeg = check("CheckSaveToJpeg", "Salva sempre in JPEG", this);
   CheckVaiA = check("CheckVaiA", "Metti comando su Menu 'Vai a'", this);
   CheckCodPersNum = check("CheckCodPersNum", "Codice Pers. in modalità numerica", this);
   CheckExParam = check("CheckExParam", "Passa in linea comando Cognome, Nome e Cod.Pers.", this);
-  EditAppName = edit("EditAppName", this);
-  EditExchangeFile = edit("EditExchangeFile", this);
-  EditExchangeParam = edit("EditExchangeParam", this);
-  EditExchangeCommand = edit("EditExchangeCommand", this);
-  EditFmtData = edit("EditFmtData", this);
+  EditAppName = ui::Named<QLineEdit>("EditAppName", this);
+  EditExchangeFile = ui::Named<QLineEdit>("EditExchangeFile", this);
+  EditExchangeParam = ui::Named<QLineEdit>("EditExchangeParam", this);
+  EditExchangeCommand = ui::Named<QLineEdit>("EditExchangeCommand", this);
+  EditFmtData = ui::Named<QLineEdit>("EditFmtData", this);
   BtnOk = MakeButton("BtnOk", "OK", QString(), this);
   BtnCancel = MakeButton("BtnCancel", "Annulla", QString(), this);
   connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);

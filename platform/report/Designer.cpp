@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "Named.h"
 #include "Prompter.h"
 #include "Report.h"
 #include "ImageData.h"
@@ -118,8 +119,7 @@ private:
 
 namespace {
 QToolButton* toolButton(QWidget* parent, QHBoxLayout* bar, const char* name, const QString& text) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
+  auto* b = ui::Named<QToolButton>(name, parent);
   b->setText(text);
   b->setToolButtonStyle(Qt::ToolButtonTextOnly);
   bar->addWidget(b);

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Named.h"
 #include "Prompter.h"
 #include "Report.h"
 
@@ -15,8 +16,7 @@ namespace rpt {
 
 namespace {
 QToolButton* button(QWidget* parent, QHBoxLayout* bar, const char* name, const QString& text, const QString& hint) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
+  auto* b = ui::Named<QToolButton>(name, parent);
   b->setText(text);
   b->setToolTip(hint);
   bar->addWidget(b);

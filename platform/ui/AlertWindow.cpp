@@ -1,4 +1,5 @@
 #include "AlertWindow.h"
+#include "Named.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,8 +21,7 @@ namespace ui {
 namespace {
 
 QToolButton* smallButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& hint) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
+  auto* b = ui::Named<QToolButton>(name, parent);
   b->setAutoRaise(true);
   b->setIcon(parent->style()->standardIcon(icon));
   b->setIconSize(QSize(12, 12));

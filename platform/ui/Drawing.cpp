@@ -24,3 +24,6 @@ int AverageCharWidth(const QPainter& canvas) {
   for (char c = 'a'; c <= 'z'; ++c) letters += QLatin1Char(c);
   return canvas.fontMetrics().horizontalAdvance(letters) / 52;
 }
+
+QColor ColorFromWin(int value) { return QColor(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff); }
+int WinFromColor(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }

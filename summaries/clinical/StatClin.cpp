@@ -20,6 +20,7 @@
 #include "DatiGenForm.h"
 #include "FbDatabase.h"
 #include "GridView.h"
+#include "Named.h"
 #include "PatientListActions.h"
 #include "Prompter.h"
 #include "RiepMovements.h"
@@ -28,8 +29,7 @@
 namespace {
 QString codeOf(const QComboBox* c) { return c->currentIndex() > 0 ? c->currentText().section(QLatin1Char('='), 0, 0) : QString(); }
 QCheckBox* check(const char* name, const char* caption, bool on) {
-  auto* c = new QCheckBox(QString::fromUtf8(caption));
-  c->setObjectName(QString::fromLatin1(name));
+  auto* c = ui::Named<QCheckBox>(name, QString::fromUtf8(caption));
   c->setChecked(on);
   return c;
 }

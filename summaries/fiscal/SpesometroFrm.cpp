@@ -26,6 +26,7 @@
 #include "DatiGenForm.h"
 #include "FieldBinder.h"
 #include "GridView.h"
+#include "Named.h"
 #include "Prompter.h"
 #include "RiepMovements.h"
 #include "RiepProgress.h"
@@ -38,8 +39,7 @@ namespace {
 const QString kFileFilter = QStringLiteral("File Compilazione Spesometro (*.TArt21);;Tutti i File (*)");
 
 QLineEdit* wholeEuros(QWidget* parent, const char* name) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QString::fromLatin1(name));
+  auto* e = ui::Named<QLineEdit>(name, parent);
   e->setValidator(new QIntValidator(0, 999999999, e));
   e->setText(QStringLiteral("0"));
   return e;

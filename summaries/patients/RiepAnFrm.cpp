@@ -22,6 +22,7 @@
 #include "DatiGenForm.h"
 #include "FbDatabase.h"
 #include "GridView.h"
+#include "Named.h"
 #include "PatientListActions.h"
 #include "PatientScreens.h"
 #include "Prompter.h"
@@ -30,16 +31,6 @@
 #include "SqlDataSet.h"
 #include "VcardDlgs.h"
 #include "WaitAnimateDlg.h"
-
-namespace {
-
-QCheckBox* checkBox(const char* name, const QString& text) {
-  auto* c = new QCheckBox(text);
-  c->setObjectName(QString::fromLatin1(name));
-  return c;
-}
-
-}  // namespace
 
 // --- the copy thread
 
@@ -117,11 +108,11 @@ TRiepAnFrm::TRiepAnFrm(QWidget* parent) : TRiepForm(parent) {
   DateTimePicker2 = new QDateEdit(QDate::currentDate());
   DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
   DateTimePicker2->setCalendarPopup(true);
-  CBData = checkBox("CBData", QStringLiteral("Attiva filtro per data"));
-  CBCapoFamiglia = checkBox("CBCapoFamiglia", QStringLiteral("Capo Famiglia"));
-  CBDataFatto = checkBox("CBDataFatto", QStringLiteral("Data Ultima Prest Fatta"));
-  CBEmail = checkBox("CBEmail", QStringLiteral("Paz con Email"));
-  CheckBox1 = checkBox("CheckBox1", QStringLiteral("Filtra"));
+  CBData = ui::Named<QCheckBox>("CBData", QStringLiteral("Attiva filtro per data"));
+  CBCapoFamiglia = ui::Named<QCheckBox>("CBCapoFamiglia", QStringLiteral("Capo Famiglia"));
+  CBDataFatto = ui::Named<QCheckBox>("CBDataFatto", QStringLiteral("Data Ultima Prest Fatta"));
+  CBEmail = ui::Named<QCheckBox>("CBEmail", QStringLiteral("Paz con Email"));
+  CheckBox1 = ui::Named<QCheckBox>("CheckBox1", QStringLiteral("Filtra"));
   label(QStringLiteral("Cogome inizia con"), 0, 0);
   panel->addWidget(ComboBoxCog, 0, 1);
   label(QStringLiteral("Provincia"), 0, 2);

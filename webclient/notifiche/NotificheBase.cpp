@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "LmError.h"
+#include "Named.h"
 #include "NotificheResources.h"
 #include "Prompter.h"
 #include "WebClientUtils.h"
@@ -82,8 +83,7 @@ QVariant TWebMsgModel::data(const QModelIndex& index, int role) const {
 
 namespace {
 QLabel* link(QWidget* parent, const char* name, const QString& text, const QString& hint) {
-  auto* l = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(text), parent);
-  l->setObjectName(QString::fromLatin1(name));
+  auto* l = ui::Named<QLabel>(name, QStringLiteral("<a href=\"#\">%1</a>").arg(text), parent);
   l->setToolTip(hint);
   l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
   return l;

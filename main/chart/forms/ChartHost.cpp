@@ -10,6 +10,7 @@
 
 #include "DMShared.h"
 #include "DocumentWindows.h"
+#include "Named.h"
 #include "WindowFront.h"
 #include "LMCommon.h"
 #include "MainFrame.h"
@@ -23,8 +24,7 @@ namespace {
 QAction* command(const char* name) { return dmshared::Command(*DMClt, QString::fromLatin1(name)); }
 
 QToolBar* toolbar(QWidget* parent, const char* name, const char* caption) {
-  auto* t = new QToolBar(QString::fromUtf8(caption), parent);
-  t->setObjectName(QString::fromLatin1(name));
+  auto* t = ui::Named<QToolBar>(name, QString::fromUtf8(caption), parent);
   t->setFloatable(false);
   t->setMovable(false);
   t->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);

@@ -27,6 +27,7 @@
 #include "DMDialogs.h"
 #include "DataSetTreeModel.h"
 #include "FieldBinder.h"
+#include "Named.h"
 #include "PriceList.h"
 #include "PriceListEdit.h"
 #include "Prompter.h"
@@ -35,16 +36,14 @@
 namespace {
 
 QLineEdit* bound(QWidget* parent, const char* name, ds::DataSet* d, const char* field, bool readOnly = false) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QString::fromLatin1(name));
+  auto* e = ui::Named<QLineEdit>(name, parent);
   ds::FieldBinder::bind(e, d, QString::fromLatin1(field));
   e->setReadOnly(readOnly);
   return e;
 }
 
 QComboBox* lookup(QWidget* parent, const char* name, ds::DataSet* list, const char* key, const char* text) {
-  auto* c = new QComboBox(parent);
-  c->setObjectName(QString::fromLatin1(name));
+  auto* c = ui::Named<QComboBox>(name, parent);
   c->addItem(QString(), QVariant());
   if (list) {
     if (!list->active()) list->open();
@@ -57,8 +56,7 @@ QComboBox* lookup(QWidget* parent, const char* name, ds::DataSet* list, const ch
 }
 
 QToolButton* ellipsis(QWidget* parent, const char* name, const QString& hint = QString()) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
+  auto* b = ui::Named<QToolButton>(name, parent);
   b->setText(QStringLiteral("..."));
   b->setToolTip(hint);
   return b;

@@ -4,8 +4,7 @@
 // IBConv. Used for editing from the settings, and read-only (DisabilitaModifiche)
 // to choose an agreement for a patient or a treatment code.
 #include <QDialog>
-#include <QStyledItemDelegate>
-
+#include "ChoiceDelegate.h"
 #include "DMDialogs.h"
 
 class QCheckBox;
@@ -22,25 +21,6 @@ class DataSetModel;
 // A grid over a dataset model that shares the dataset's current row (single
 // selection, rows selected whole); model errors are shown.
 QTableView* MakeChartGrid(QWidget* parent, const char* name, ds::DataSetModel* model);
-
-// A grid column that accepts only listed values: (stored value, text shown).
-class TFixedChoiceDelegate : public QStyledItemDelegate {
-  Q_OBJECT
-public:
-  explicit TFixedChoiceDelegate(QObject* parent = nullptr) : QStyledItemDelegate(parent) {}
-  void SetChoices(const QList<QPair<QVariant, QString>>& choices) { m_choices = choices; }
-  const QList<QPair<QVariant, QString>>& Choices() const { return m_choices; }
-  QString displayText(const QVariant& value, const QLocale& locale) const override;
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
-  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
-
-protected:
-  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
-
-private:
-  QList<QPair<QVariant, QString>> m_choices;
-};
 
 class TConvenzioniANDlg : public QDialog, public IConvenzioniANDialog {
   Q_OBJECT

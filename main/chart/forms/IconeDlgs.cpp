@@ -16,11 +16,13 @@
 #include <QVBoxLayout>
 
 #include "DMShared.h"
+#include "Drawing.h"
 #include "DMCltNote.h"
 #include "DataSetModel.h"
 #include "FbDatabase.h"
 #include "FieldBinder.h"
 #include "IconStyles.h"
+#include "Named.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
 
@@ -49,16 +51,7 @@ public:
   }
 };
 
-QPushButton* button(QWidget* parent, const char* name, const QString& text) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  return b;
-}
-
 }  // namespace
-
-QColor ColorFromWin(int value) { return QColor(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff); }
-int WinFromColor(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
 
 // ------------------------------------------------------------------ icons
 
@@ -87,10 +80,10 @@ TIconeImpDlg::TIconeImpDlg(TDMClt& dm, int mode, QWidget* parent) : QDialog(pare
                              (mode == 1 ? QStringLiteral(" 16x16 o 32x32") : QString()),
                          this);
   LabelHint->setObjectName(QStringLiteral("LabelHint"));
-  BtnAggiungi = button(this, "BtnAggiungi", QStringLiteral("Aggiungi"));
-  BtnModifica = button(this, "BtnModifica", QStringLiteral("Modifica"));
-  BtnElimina = button(this, "BtnElimina", QStringLiteral("Elimina"));
-  BtnEsci = button(this, "BtnEsci", QStringLiteral("Esci"));
+  BtnAggiungi = ui::Named<QPushButton>("BtnAggiungi", QStringLiteral("Aggiungi"), this);
+  BtnModifica = ui::Named<QPushButton>("BtnModifica", QStringLiteral("Modifica"), this);
+  BtnElimina = ui::Named<QPushButton>("BtnElimina", QStringLiteral("Elimina"), this);
+  BtnEsci = ui::Named<QPushButton>("BtnEsci", QStringLiteral("Esci"), this);
   ChooseIcon = [this] { return QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("Icona (*.ico)")); };
   connect(BtnAggiungi, &QPushButton::clicked, this, [this] {
     const QString f = ChooseIcon();
@@ -229,10 +222,10 @@ TAspettoPrestazioniDlg::TAspettoPrestazioniDlg(TDMClt& dm, QWidget* parent) : QD
   connect(cxGrid1, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
     if (i.column() == 1 || i.column() == 2) ScegliColore(i.column() == 1);
   });
-  BtnInsert = button(this, "BtnInsert", QStringLiteral("+"));
-  BtnDelete = button(this, "BtnDelete", QStringLiteral("-"));
-  BtnSfondo = button(this, "BtnSfondo", QStringLiteral("Sfondo..."));
-  BtnTesto = button(this, "BtnTesto", QStringLiteral("Testo..."));
+  BtnInsert = ui::Named<QPushButton>("BtnInsert", QStringLiteral("+"), this);
+  BtnDelete = ui::Named<QPushButton>("BtnDelete", QStringLiteral("-"), this);
+  BtnSfondo = ui::Named<QPushButton>("BtnSfondo", QStringLiteral("Sfondo..."), this);
+  BtnTesto = ui::Named<QPushButton>("BtnTesto", QStringLiteral("Testo..."), this);
   CheckBold = new QCheckBox(QStringLiteral("Grassetto"), this);
   CheckBold->setObjectName(QStringLiteral("CheckBold"));
   ds::FieldBinder::bind(CheckBold, styles, QStringLiteral("BOLD"));
@@ -250,8 +243,8 @@ TAspettoPrestazioniDlg::TAspettoPrestazioniDlg(TDMClt& dm, QWidget* parent) : QD
   ds::FieldBinder::bind(ComboEsclusa, dmshared::IBIMP_CLIN(dm), QStringLiteral("ID_ESCLUSA"));
   ds::FieldBinder::bind(ComboFatte, dmshared::IBIMP_CLIN(dm), QStringLiteral("ID_STILEFATTE"));
   ds::FieldBinder::bind(ComboNonAccettate, dmshared::IBIMP_CLIN(dm), QStringLiteral("ID_NONACCETTATA"));
-  BtnOk = button(this, "BtnOk", QStringLiteral("&OK"));
-  BtnCancel = button(this, "BtnCancel", QStringLiteral("&Annulla"));
+  BtnOk = ui::Named<QPushButton>("BtnOk", QStringLiteral("&OK"), this);
+  BtnCancel = ui::Named<QPushButton>("BtnCancel", QStringLiteral("&Annulla"), this);
   ChooseColour = [this](QColor& c) {
     const QColor chosen = QColorDialog::getColor(c, this);
     if (!chosen.isValid()) return false;

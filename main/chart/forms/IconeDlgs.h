@@ -5,6 +5,8 @@
 // of excluded, done and not-accepted treatments.
 #include <QDialog>
 
+#include "Drawing.h"  // ColorFromWin, WinFromColor
+
 #include <functional>
 
 class QCheckBox;
@@ -71,6 +73,3 @@ private:
   bool m_refreshing = false;
 };
 
-// A Windows colour value (0x00BBGGRR) and back; 0 means "not set".
-QColor ColorFromWin(int value);
-int WinFromColor(const QColor& c);

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QStringList>
 
+#include "MaskFields.h"
 #include "MemDataSet.h"
 #include "SqlDataSet.h"
 
@@ -28,13 +29,6 @@ namespace db {
 class Database;
 class Transaction;
 }
-
-// The fields C0, C1, ... of a mask's labels in a table (text of 50, "Note" a memo)
-// and their rows in a vertical grid: "op" (any case) the operators, "note" (any
-// case) a memo of three lines, a label with values under lookup a drop-down, else
-// text. Shared with the module libraries' record dialogs.
-void DefinisciCampiMaschera(ds::MemDataSet& table, ui::PropertyGrid& grid, const QDomElement& mask,
-                            const QStringList& labels);
 
 class TNoteClinAggiuntiveDlg : public QDialog {
   Q_OBJECT

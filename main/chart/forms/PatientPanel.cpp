@@ -11,6 +11,7 @@
 #include "DMCltFields.h"
 #include "DMShared.h"
 #include "LogFile.h"
+#include "Named.h"
 #include "PatientPanelText.h"
 #include "Prompter.h"
 #include "SmallDialogs.h"
@@ -21,8 +22,7 @@
 namespace {
 
 QLabel* htmlLabel(const char* name, QWidget* parent) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(QString::fromLatin1(name));
+  auto* l = ui::Named<QLabel>(name, parent);
   l->setTextFormat(Qt::RichText);
   l->setWordWrap(true);
   l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
@@ -30,8 +30,7 @@ QLabel* htmlLabel(const char* name, QWidget* parent) {
 }
 
 QLabel* pictureLabel(const char* name, QWidget* parent) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(QString::fromLatin1(name));
+  auto* l = ui::Named<QLabel>(name, parent);
   l->setFixedSize(20, 20);
   l->setAlignment(Qt::AlignCenter);
   l->setVisible(false);

@@ -16,19 +16,13 @@
 #include "DMDialogs.h"
 #include "DataSetModel.h"
 #include "MemDataSet.h"
+#include "Named.h"
 #include "PropertyGrid.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
 #include "TableName.h"
 
 namespace {
-
-QPushButton* button(QWidget* parent, const char* name, const QString& text, const QString& hint = {}) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  if (!hint.isEmpty()) b->setToolTip(hint);
-  return b;
-}
 
 const char* const kEntries[] = {
     "Esporta tutti i record", "Esporta record selezionati", "Esporta Struttura e dati", "Esporta Struttura",
@@ -71,7 +65,7 @@ TImpPatologieEditDlg::TImpPatologieEditDlg(chart::TPatologie& pathologies, QWidg
   cxGridPatologie = MakeChartGrid(page, "cxGridPatologie", m_model);
   cxGridPatologie->setSelectionMode(QAbstractItemView::ExtendedSelection);
   cxGridPatologie->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  BtnAppend = button(page, "BtnAppend", QStringLiteral("+"), QStringLiteral("Aggiungi nuova patologia"));
+  BtnAppend = ui::NamedButton(page, "BtnAppend", QStringLiteral("+"), QStringLiteral("Aggiungi nuova patologia"));
   left->addWidget(cxGridPatologie);
   left->addWidget(BtnAppend, 0, Qt::AlignLeft);
   pageBox->addLayout(left, 1);
@@ -80,11 +74,10 @@ TImpPatologieEditDlg::TImpPatologieEditDlg(chart::TPatologie& pathologies, QWidg
   m_editorHost->layout()->setContentsMargins(0, 0, 0, 0);
   pageBox->addWidget(m_editorHost, 2);
   auto* side = new QVBoxLayout;
-  BtnAggiungi = button(page, "BtnAggiungi", QStringLiteral("&Aggiungi"), QStringLiteral("Aggiungi nuova patologia"));
-  BtnPrestazioni = button(page, "BtnPrestazioni", QStringLiteral("Prestazioni"));
+  BtnAggiungi = ui::NamedButton(page, "BtnAggiungi", QStringLiteral("&Aggiungi"), QStringLiteral("Aggiungi nuova patologia"));
+  BtnPrestazioni = ui::NamedButton(page, "BtnPrestazioni", QStringLiteral("Prestazioni"));
   BtnPrestazioni->setEnabled(m_p.priceLists() != nullptr);
-  BtnGestioneDati = button(page, "BtnGestioneDati", QStringLiteral("Gestione Dati"),
-                           QStringLiteral("Importazione ed esportazione dati"));
+  BtnGestioneDati = ui::NamedButton(page, "BtnGestioneDati", QStringLiteral("Gestione Dati"), QStringLiteral("Importazione ed esportazione dati"));
   side->addWidget(BtnAggiungi);
   side->addWidget(BtnPrestazioni);
   side->addWidget(BtnGestioneDati);
@@ -108,14 +101,13 @@ TImpPatologieEditDlg::TImpPatologieEditDlg(chart::TPatologie& pathologies, QWidg
   m_stack->addWidget(sPage);
 
   auto* bottom = new QHBoxLayout;
-  BtnStruttura = button(this, "BtnStruttura", QStringLiteral("Struttura"),
-                        QStringLiteral("Modifica la struttura dati XMl del database patologie"));
+  BtnStruttura = ui::NamedButton(this, "BtnStruttura", QStringLiteral("Struttura"), QStringLiteral("Modifica la struttura dati XMl del database patologie"));
   BtnStruttura->setCheckable(true);
-  BtnSalvaXml = button(this, "BtnSalvaXml", QStringLiteral("Salva XML"));
+  BtnSalvaXml = ui::NamedButton(this, "BtnSalvaXml", QStringLiteral("Salva XML"));
   BtnSalvaXml->setVisible(false);
-  BtnOk = button(this, "BtnOk", QStringLiteral("Ok"));
+  BtnOk = ui::NamedButton(this, "BtnOk", QStringLiteral("Ok"));
   BtnOk->setDefault(true);
-  BtnAnnulla = button(this, "BtnAnnulla", QStringLiteral("Annulla"));
+  BtnAnnulla = ui::NamedButton(this, "BtnAnnulla", QStringLiteral("Annulla"));
   bottom->addWidget(BtnStruttura);
   bottom->addWidget(BtnSalvaXml);
   bottom->addStretch();
@@ -307,8 +299,8 @@ TImpPatologieSelCodDlg::TImpPatologieSelCodDlg(ds::DataSet& priceLists, QWidget*
   layout->addWidget(LabelScelte);
   layout->addWidget(LabelHint);
   auto* bottom = new QHBoxLayout;
-  auto* ok = button(this, "BtnOk", QStringLiteral("Ok"));
-  auto* cancel = button(this, "BtnAnnulla", QStringLiteral("Annulla"));
+  auto* ok = ui::NamedButton(this, "BtnOk", QStringLiteral("Ok"));
+  auto* cancel = ui::NamedButton(this, "BtnAnnulla", QStringLiteral("Annulla"));
   bottom->addStretch();
   bottom->addWidget(ok);
   bottom->addWidget(cancel);

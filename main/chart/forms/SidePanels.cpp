@@ -13,6 +13,7 @@
 #include "DMShared.h"
 #include "FbDatabase.h"
 #include "LogFile.h"
+#include "Named.h"
 #include "NoteClinAggiuntiveDlg.h"
 #include "RecordButtons.h"
 #include "Prompter.h"
@@ -30,8 +31,7 @@ void runCommand(const char* name) {
 }
 
 QLabel* pictureLabel(const char* name, const QString& hint, QWidget* parent) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(QString::fromLatin1(name));
+  auto* l = ui::Named<QLabel>(name, parent);
   l->setToolTip(hint);
   l->setAlignment(Qt::AlignCenter);
   l->setMinimumSize(120, 60);

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "DMClt.h"
+#include "Named.h"
 #include "RecOp.h"
 #include "DMCltCartelle.h"
 #include "DMCltFields.h"
@@ -61,12 +62,6 @@ public:
   }
 };
 
-QLineEdit* namedEdit(const char* name, QWidget* parent) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QString::fromLatin1(name));
-  return e;
-}
-
 // A zone text as single-blank separated codes.
 QString zoneList(const QString& text) {
   return text.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char(' '));
@@ -90,13 +85,13 @@ TTerapieFrm::TTerapieFrm(QWidget* parent) : QDialog(parent) {
   layout->addLayout(top);
   LabelZona = new QLabel(QStringLiteral("&Zona"), this);
   LabelZona->setObjectName(QStringLiteral("LabelZona"));
-  EditZona = namedEdit("EditZona", this);
+  EditZona = ui::Named<QLineEdit>("EditZona", this);
   LabelZona->setBuddy(EditZona);
   top->addWidget(LabelZona, 0, 0);
   top->addWidget(EditZona, 0, 1, 1, 3);
   LabelTrova = new QLabel(QStringLiteral("&Trova"), this);
   LabelTrova->setObjectName(QStringLiteral("LabelTrova"));
-  EditTrova = namedEdit("EditTrova", this);
+  EditTrova = ui::Named<QLineEdit>("EditTrova", this);
   LabelTrova->setBuddy(EditTrova);
   CBRicerca = new QComboBox(this);
   CBRicerca->setObjectName(QStringLiteral("CBRicerca"));
@@ -145,17 +140,17 @@ TTerapieFrm::TTerapieFrm(QWidget* parent) : QDialog(parent) {
   auto* rowBox = new QGridLayout;
   layout->addLayout(rowBox);
   auto* labelPrest = new QLabel(QStringLiteral("&Prest."), this);
-  DBEditTerapia = namedEdit("DBEditTerapia", this);
+  DBEditTerapia = ui::Named<QLineEdit>("DBEditTerapia", this);
   labelPrest->setBuddy(DBEditTerapia);
   auto* labelDiagn = new QLabel(QStringLiteral("Diagn."), this);
-  DBEditDiagnosi = namedEdit("DBEditDiagnosi", this);
+  DBEditDiagnosi = ui::Named<QLineEdit>("DBEditDiagnosi", this);
   BtnDiagnosi = new QPushButton(QStringLiteral("Diagnosi"), this);
   BtnDiagnosi->setObjectName(QStringLiteral("BtnDiagnosi"));
   BtnDiagnosi->setToolTip(QStringLiteral("Scegli la patologia"));
   BtnDiagnosi->setEnabled(false);  // only while a row is being entered
   LabelPrezzoTot = new QLabel(QStringLiteral("Prezzo totale"), this);
   LabelPrezzoTot->setObjectName(QStringLiteral("LabelPrezzoTot"));
-  EditPrezzoTot = namedEdit("EditPrezzoTot", this);
+  EditPrezzoTot = ui::Named<QLineEdit>("EditPrezzoTot", this);
   EditPrezzoTot->setReadOnly(true);
   EditPrezzoTot->setToolTip(QStringLiteral("Prezzo di listino\r\ninclusi eventuali allegati"));
   LabelPrezzoTot->setToolTip(EditPrezzoTot->toolTip());

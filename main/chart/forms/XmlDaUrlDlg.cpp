@@ -20,6 +20,7 @@
 #include "DMDialogs.h"
 #include "FbDatabase.h"
 #include "IniFile.h"
+#include "Named.h"
 #include "PatologieDlg.h"
 #include "Prompter.h"
 #include "RefTableUpdate.h"
@@ -28,16 +29,8 @@
 
 namespace {
 
-QPushButton* button(QWidget* parent, const char* name, const QString& text, const QString& hint = {}) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  if (!hint.isEmpty()) b->setToolTip(hint);
-  return b;
-}
-
 QPlainTextEdit* memo(QWidget* parent, const char* name, bool readOnly) {
-  auto* m = new QPlainTextEdit(parent);
-  m->setObjectName(QString::fromLatin1(name));
+  auto* m = ui::Named<QPlainTextEdit>(name, parent);
   m->setReadOnly(readOnly);
   return m;
 }
@@ -63,14 +56,13 @@ TXmlDaUrlDlg::TXmlDaUrlDlg(db::Database& config, QWidget* parent) : QDialog(pare
   uf->addRow(QStringLiteral("Sezione da aggiornare"), ComboSezione);
   EditIndirizzo = new QLineEdit(upd);
   EditIndirizzo->setObjectName(QStringLiteral("EditIndirizzo"));
-  BtnScegli = button(upd, "BtnScegli", QStringLiteral("..."));
+  BtnScegli = ui::NamedButton(upd, "BtnScegli", QStringLiteral("..."));
   auto* addr = new QHBoxLayout;
   addr->addWidget(EditIndirizzo);
   addr->addWidget(BtnScegli);
   uf->addRow(QStringLiteral("Indirizzo (percorso Http o File Locale)"), addr);
-  BtnSalvaIndirizzo = button(upd, "BtnSalvaIndirizzo", QStringLiteral("Salva indirizzo"),
-                             QStringLiteral("Ricorda Indirizzo per la sezione corrente"));
-  BtnVerifica = button(upd, "BtnVerifica", QStringLiteral("Verifica"), QStringLiteral("Verifica Presenza Aggiornamento"));
+  BtnSalvaIndirizzo = ui::NamedButton(upd, "BtnSalvaIndirizzo", QStringLiteral("Salva indirizzo"), QStringLiteral("Ricorda Indirizzo per la sezione corrente"));
+  BtnVerifica = ui::NamedButton(upd, "BtnVerifica", QStringLiteral("Verifica"), QStringLiteral("Verifica Presenza Aggiornamento"));
   auto* row = new QHBoxLayout;
   row->addWidget(BtnSalvaIndirizzo);
   row->addWidget(BtnVerifica);
@@ -87,8 +79,8 @@ TXmlDaUrlDlg::TXmlDaUrlDlg(db::Database& config, QWidget* parent) : QDialog(pare
   Animazione->setObjectName(QStringLiteral("Animazione"));
   Animazione->setRange(0, 0);
   Animazione->hide();
-  BtnAvvia = button(upd, "BtnAvvia", QStringLiteral("Avvia"), QStringLiteral("Esegui aggiornamento"));
-  auto* esci = button(upd, "BtnEsci", QStringLiteral("Esci"));
+  BtnAvvia = ui::NamedButton(upd, "BtnAvvia", QStringLiteral("Avvia"), QStringLiteral("Esegui aggiornamento"));
+  auto* esci = ui::NamedButton(upd, "BtnEsci", QStringLiteral("Esci"));
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(Animazione);
   bottom->addStretch();
@@ -106,15 +98,15 @@ TXmlDaUrlDlg::TXmlDaUrlDlg(db::Database& config, QWidget* parent) : QDialog(pare
   ef->addRow(QStringLiteral("Sezione da creare"), ComboSezioneCrea);
   EditFile = new QLineEdit(exp);
   EditFile->setObjectName(QStringLiteral("EditFile"));
-  BtnScegliFile = button(exp, "BtnScegliFile", QStringLiteral("Scegli file"));
+  BtnScegliFile = ui::NamedButton(exp, "BtnScegliFile", QStringLiteral("Scegli file"));
   auto* fileRow = new QHBoxLayout;
   fileRow->addWidget(EditFile);
   fileRow->addWidget(BtnScegliFile);
   ef->addRow(QStringLiteral("File Locale"), fileRow);
   MemoNoteExp = memo(exp, "MemoNoteExp", false);
   ef->addRow(QStringLiteral("Note sull'esportazione"), MemoNoteExp);
-  BtnAvviaExp = button(exp, "BtnAvviaExp", QStringLiteral("Avvia"), QStringLiteral("Avvia la creazione del file di esportazione"));
-  auto* esci2 = button(exp, "BtnEsci2", QStringLiteral("Esci"));
+  BtnAvviaExp = ui::NamedButton(exp, "BtnAvviaExp", QStringLiteral("Avvia"), QStringLiteral("Avvia la creazione del file di esportazione"));
+  auto* esci2 = ui::NamedButton(exp, "BtnEsci2", QStringLiteral("Esci"));
   auto* bottom2 = new QHBoxLayout;
   bottom2->addStretch();
   bottom2->addWidget(BtnAvviaExp);

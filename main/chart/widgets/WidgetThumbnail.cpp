@@ -18,8 +18,10 @@
 #include <QVBoxLayout>
 
 #include "ChartWidgetDoc.h"
+#include "Drawing.h"
 #include "EndoWidget.h"
 #include "MemDataSet.h"
+#include "Named.h"
 #include "Prompter.h"
 
 namespace {
@@ -27,8 +29,6 @@ namespace {
 constexpr int kTitle = 12, kBorder = 4, kIcon = 40;
 const QColor kYellow(255, 255, 0);
 
-QColor fromTColor(int c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-int toTColor(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
 
 // The drawing surface of an image widget: the picture scaled to it, at its top-left corner.
 class TPaintBox : public QWidget {
@@ -59,8 +59,7 @@ private:
 };
 
 QLabel* icon(const char* name, const QColor& colour, const QString& letter, QWidget* parent) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(QString::fromLatin1(name));
+  auto* l = ui::Named<QLabel>(name, parent);
   QImage img(kIcon, kIcon, QImage::Format_ARGB32);
   img.fill(colour);
   QPainter p(&img);
@@ -78,8 +77,7 @@ QLabel* icon(const char* name, const QColor& colour, const QString& letter, QWid
 }
 
 QToolButton* titleButton(const char* name, const QString& text, const QString& hint, QWidget* parent) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
+  auto* b = ui::Named<QToolButton>(name, parent);
   b->setText(text);
   b->setToolTip(hint);
   b->setAutoRaise(true);
@@ -195,7 +193,7 @@ QLabel* TFrameThumb::Icon() const { return FAutoID == -1 ? Image3 : (FAutoID > 0
 
 int TFrameThumb::TColorValue() const {
   if (!Memo) return 0;
-  return toTColor(Memo->palette().color(QPalette::Base));
+  return WinFromColor(Memo->palette().color(QPalette::Base));
 }
 
 void TFrameThumb::SetParameters(const QString& value, int autoId, QWidget* fparent, int color, bool fshow, bool fisvisible) {
@@ -213,7 +211,7 @@ void TFrameThumb::SetParameters(const QString& value, int autoId, QWidget* fpare
     Memo->setObjectName(QStringLiteral("Memo"));
     Memo->setFrameShape(QFrame::NoFrame);
     QPalette p = Memo->palette();
-    p.setColor(QPalette::Base, color == 0 ? kYellow : fromTColor(color));
+    p.setColor(QPalette::Base, color == 0 ? kYellow : ColorFromWin(color));
     p.setColor(QPalette::Text, Qt::black);
     Memo->setPalette(p);
     Memo->setPlainText(value);

@@ -24,6 +24,7 @@
 #include "Folders.h"
 #include "IniFile.h"
 #include "MemDataSet.h"
+#include "Named.h"
 #include "Prompter.h"
 #include "QsLocale.h"
 #include "SmallDialogs.h"
@@ -45,12 +46,6 @@ void localized(W* w, int number) {
 void localizedTitle(QGroupBox* g, int number) {
   const QString t = LoadLocalizedString(number);
   if (!t.isEmpty()) g->setTitle(t);
-}
-
-QLabel* label(QWidget* parent, const char* name, const QString& text) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(QString::fromLatin1(name));
-  return l;
 }
 
 template <class W>
@@ -165,9 +160,9 @@ TOpenDatabaseDlg::TOpenDatabaseDlg(QWidget* parent)
   rl->addWidget(locale);
   connect(RadioGroupButtons, &QButtonGroup::idClicked, this, [this](int) { RadioGroup1Click(); });
 
-  LabelHost = label(this, "LabelHost", QStringLiteral("Host remoto"));
+  LabelHost = ui::Named<QLabel>("LabelHost", QStringLiteral("Host remoto"), this);
   EditHost = named(new QLineEdit(this), "EditHost");
-  LabelFile = label(this, "LabelFile", QStringLiteral("File Database"));
+  LabelFile = ui::Named<QLabel>("LabelFile", QStringLiteral("File Database"), this);
   EditFile = named(new QLineEdit(this), "EditFile");
   SpeedButton1 = named(new QToolButton(this), "SpeedButton1");
   SpeedButton1->setText(QStringLiteral("..."));
@@ -178,16 +173,16 @@ TOpenDatabaseDlg::TOpenDatabaseDlg(QWidget* parent)
 
   GroupBox1 = named(new QGroupBox(QStringLiteral("Accesso al server database"), this), "GroupBox1");
   CheckBoxLogin = named(new QCheckBox(QStringLiteral("Richiedi il login al database"), GroupBox1), "CheckBoxLogin");
-  LabelRole = label(GroupBox1, "LabelRole", QStringLiteral("Ruolo"));
+  LabelRole = ui::Named<QLabel>("LabelRole", QStringLiteral("Ruolo"), GroupBox1);
   EditRole = named(new QLineEdit(GroupBox1), "EditRole");
-  LabelUt = label(GroupBox1, "LabelUt", QStringLiteral("Utente"));
+  LabelUt = ui::Named<QLabel>("LabelUt", QStringLiteral("Utente"), GroupBox1);
   EditUt = named(new QLineEdit(GroupBox1), "EditUt");
   connect(EditUt, &QLineEdit::textEdited, EditUt, [this](const QString& t) {
     const int pos = EditUt->cursorPosition();
     EditUt->setText(t.toUpper());
     EditUt->setCursorPosition(pos);
   });
-  LabelPwd = label(GroupBox1, "LabelPwd", QStringLiteral("Password"));
+  LabelPwd = ui::Named<QLabel>("LabelPwd", QStringLiteral("Password"), GroupBox1);
   EditPwd = named(new QLineEdit(GroupBox1), "EditPwd");
   EditPwd->setEchoMode(QLineEdit::Password);
   auto* g1 = new QGridLayout(GroupBox1);
@@ -200,7 +195,7 @@ TOpenDatabaseDlg::TOpenDatabaseDlg(QWidget* parent)
   g1->addWidget(EditPwd, 3, 1);
 
   GroupBox2 = named(new QGroupBox(QStringLiteral("Impostazioni del singolo file "), this), "GroupBox2");
-  LabelPwdFile = label(GroupBox2, "LabelPwdFile", QStringLiteral("Password del file"));
+  LabelPwdFile = ui::Named<QLabel>("LabelPwdFile", QStringLiteral("Password del file"), GroupBox2);
   EditPwdFile = named(new QLineEdit(GroupBox2), "EditPwdFile");
   EditPwdFile->setEchoMode(QLineEdit::Password);
   CheckBoxFileLogin = named(new QCheckBox(QStringLiteral("Richiedi la password sul file"), GroupBox2), "CheckBoxFileLogin");

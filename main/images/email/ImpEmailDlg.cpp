@@ -22,6 +22,7 @@
 #include "DataSetModel.h"
 #include "LmError.h"
 #include "MemDataSet.h"
+#include "Named.h"
 #include "Prompter.h"
 #include "SelectValDlg.h"
 
@@ -43,20 +44,12 @@ const Preset kPresets[] = {
 };
 
 QLineEdit* edit(const char* name, QWidget* parent, const QString& text = QString()) {
-  auto* e = new QLineEdit(text, parent);
-  e->setObjectName(QLatin1String(name));
+  auto* e = ui::Named<QLineEdit>(name, text, parent);
   return e;
 }
 
-QPlainTextEdit* memo(const char* name, QWidget* parent) {
-  auto* m = new QPlainTextEdit(parent);
-  m->setObjectName(QLatin1String(name));
-  return m;
-}
-
 QLabel* htmlLabel(const char* name, QWidget* parent) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(QLatin1String(name));
+  auto* l = ui::Named<QLabel>(name, parent);
   l->setTextFormat(Qt::RichText);
   l->setWordWrap(true);
   l->setAlignment(Qt::AlignTop | Qt::AlignLeft);
@@ -121,7 +114,7 @@ TImpEmailDlg::TImpEmailDlg(TQuorEmail& sender, int page, QWidget* parent)
   fs->addRow(QStringLiteral("Nome"), EditFromText);
   auto* firma = new QGroupBox(QStringLiteral("Firma"), p0);
   auto* ff = new QVBoxLayout(firma);
-  Memo1 = memo("Memo1", firma);
+  Memo1 = ui::Named<QPlainTextEdit>("Memo1", firma);
   Memo1->setPlaceholderText(QStringLiteral("Es. HTML (es <b>Bold</b> <i>Italic</i>"));
   HTMLabel1 = htmlLabel("HTMLabel1", firma);
   ff->addWidget(Memo1);
@@ -151,7 +144,7 @@ TImpEmailDlg::TImpEmailDlg(TQuorEmail& sender, int page, QWidget* parent)
   EditNome->setMaxLength(20);
   EditImpSoggetto = edit("EditImpSoggetto", p1);
   EditImpSoggetto->setMaxLength(60);
-  Memo2 = memo("Memo2", p1);
+  Memo2 = ui::Named<QPlainTextEdit>("Memo2", p1);
   HTMLabel2 = htmlLabel("HTMLabel2", p1);
   preview(Memo2, HTMLabel2);
   l1->addRow(QStringLiteral("Nome"), EditNome);
@@ -183,7 +176,7 @@ TImpEmailDlg::TImpEmailDlg(TQuorEmail& sender, int page, QWidget* parent)
     CBFile->addItem(f);
     CBFile->setCurrentIndex(CBFile->count() - 1);
   });
-  Memo3 = memo("Memo3", p2);
+  Memo3 = ui::Named<QPlainTextEdit>("Memo3", p2);
   HTMLabel3 = htmlLabel("HTMLabel3", p2);
   preview(Memo3, HTMLabel3);
   l2->addRow(QStringLiteral("Email preimpostate"), ListBoxMsg);

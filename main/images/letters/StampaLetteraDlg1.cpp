@@ -26,10 +26,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "CollegaDlg.h"
 #include "Commands.h"
 #include "DMClt.h"
 #include "DMCltFields.h"
 #include "DMCltReport.h"
+#include "DMDialogs.h"
 #include "FbDatabase.h"
 #include "Folders.h"
 #include "Ipc.h"
@@ -476,6 +478,14 @@ public:
 
 void RegisterLetterWindows() {
   RegisterDocumentsWindow([](QWidget* parent) { return std::make_unique<TDocumentsWindowAdapter>(parent); });
+  DMDialogs().SceltaDocumento = [](QWidget* parent, db::Database* config, const QString& caption, QString& rtf) {
+    Tstampalettera1collegaDlg picker(parent, config);
+    picker.setWindowTitle(caption);
+    picker.AllDoc(QStringLiteral("Tutti"));
+    if (picker.exec() != QDialog::Accepted) return false;
+    rtf = picker.GetDocTesto(picker.GUID());
+    return true;
+  };
   // The view of a stored document: its RTF in "Mini Word", read-only; a scanned
   // page in the picture preview, maximised.
   RtfViewer() = [](const QByteArray& rtf) {

@@ -19,6 +19,7 @@
 #include "patient/PatientSession.h"
 #include "DMCltFields.h"
 #include "Json.h"
+#include "Named.h"
 #include "QuorDevice.h"
 #include "LogFile.h"
 #include "Prompter.h"
@@ -30,8 +31,7 @@
 namespace {
 
 QLabel* picture(QWidget* parent, const char* name, const char* hint) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(QString::fromLatin1(name));
+  auto* l = ui::Named<QLabel>(name, parent);
   l->setToolTip(QString::fromUtf8(hint));
   l->setFixedSize(160, 60);
   l->setScaledContents(true);
