@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "DMShared.h"
+#include "money/Money.h"
 #include "DMCltFields.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"
@@ -232,7 +233,7 @@ QList<TRiga> TCambiaPrezzoDlg::righe() const {
 }
 
 bool TCambiaPrezzoDlg::leggiListino(const QString& name) {
-  m_list = money::PrezziListino(*dm, name);
+  m_list = money::PrezziListino(dmshared::Money(*dm).Context(), name);
   m_main = TrovaPrestazione(m_list, FieldText(dmshared::IBClin(*dm), "TERAPIA"));
   return m_main >= 0;
 }
@@ -248,7 +249,7 @@ bool TCambiaPrezzoDlg::trovaInTutti(const QString& code, bool show) {
     for (lists->first(); !lists->eof(); lists->next())
       if (const QString n = FieldText(lists, "NOME").trimmed(); !n.isEmpty()) names << n;
   for (const QString& n : names) {
-    m_list = money::PrezziListino(*dm, n);
+    m_list = money::PrezziListino(dmshared::Money(*dm).Context(), n);
     m_main = TrovaPrestazione(m_list, code);
     if (m_main < 0) continue;
     QScopedValueRollback g(isLoading, true);
@@ -294,7 +295,7 @@ int TCambiaPrezzoDlg::exec() {
   try {
     dmshared::AssegnaPrezziario(*dm);
     ComboListino->clear();
-    ComboListino->addItems(money::TabelleListino(*dm));
+    ComboListino->addItems(money::TabelleListino(dmshared::Money(*dm).Context()));
     QString own = FieldText(dmshared::MemCurPrezz(*dm), "Nome").trimmed();
     if (own.isEmpty() && ComboListino->count() > 0) own = ComboListino->itemText(0);
     ComboListino->setCurrentIndex(ComboListino->findText(own));

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "DMShared.h"
+#include "money/Money.h"
 #include "DMCltFields.h"
 #include "DataSetModel.h"
 #include "LogFile.h"
@@ -198,7 +199,7 @@ void TRegPrevDlg::CaricaCostiListino(TCostiPrev& tot) {
   dmshared::AssegnaPrezziario(*dm);
   const QString own = FieldText(dmshared::MemCurPrezz(*dm), "Nome").trimmed();
   if (own.isEmpty()) return;
-  if (AssegnaCostiPrestazioni(m_rows, money::CostiListino(*dm, own), tot)) return;
+  if (AssegnaCostiPrestazioni(m_rows, money::CostiListino(dmshared::Money(*dm).Context(), own), tot)) return;
   // Codes missing from the folder's list are looked for in the other lists, in order.
   ds::MemDataSet* lists = dmshared::MemDBCod(*dm);
   if (!lists->active()) return;
@@ -208,7 +209,7 @@ void TRegPrevDlg::CaricaCostiListino(TCostiPrev& tot) {
     if (!n.isEmpty() && n != own) others << n;
   }
   for (const QString& n : others)
-    if (AssegnaCostiPrestazioni(m_rows, money::CostiListino(*dm, n), tot)) return;
+    if (AssegnaCostiPrestazioni(m_rows, money::CostiListino(dmshared::Money(*dm).Context(), n), tot)) return;
 }
 
 void TRegPrevDlg::CalcolaAnalisi() {
@@ -229,7 +230,7 @@ void TRegPrevDlg::CalcolaAnalisi() {
   Currency sostenuti;
   if (modo != ModoCosti::SoloVariabili) {
     try {
-      sostenuti = money::CostiSostenuti(*dm, FieldInt(dmshared::IBCart(*dm), "CODICE_CLIENTE"),
+      sostenuti = money::CostiSostenuti(dmshared::Money(*dm).Context(), FieldInt(dmshared::IBCart(*dm), "CODICE_CLIENTE"),
                                         FieldInt(dmshared::IBCart(*dm), "NUMERO_CARTELLA"));
     } catch (const std::exception& e) {
       WriteLogLine(QStringLiteral("Costi sostenuti non letti: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));

@@ -66,6 +66,7 @@
 #include "Currency.h"
 #include "agenda/AgendaGateway.h"
 #include "money/Money.h"
+#include "money/MoneyContext.h"
 #include "patient/PatientSession.h"
 
 class TRecOp;
@@ -135,7 +136,7 @@ class IThumbStrip;
 #include <QImage>
 #include "ImageComboItem.h"
 
-class TDMClt : public QObject, public IConfigDataModule {
+class TDMClt : public QObject, public IConfigDataModule, public TMoneyContext {
   Q_OBJECT
 public:
   explicit TDMClt(QObject* parent = nullptr);  // DataModuleCreate
@@ -179,7 +180,7 @@ public:
   QObject* FindComponent(const QString& name) const;
   // The command of that name (a constant of Commands.h); made (visible, enabled) on
   // first use. A name that is no command throws lm::Error.
-  QAction* Action(const QString& name);
+  QAction* Action(const QString& name) override;
 
   // --- pathologies and the reference-table update (DMCltPatologie.cpp)
   ds::SqlDataSet* IBPatologieImp = nullptr;       // "select * from IMP_MODULE where ID=21"
@@ -190,20 +191,20 @@ public:
   void ActionAggiornaDaWebExecute();
 
   // --- properties
-  int CurId() const { return FPatient->CurId(); }
-  int CurIdFile() const { return FPatient->CurIdFile(); }
+  int CurId() const override { return FPatient->CurId(); }
+  int CurIdFile() const override { return FPatient->CurIdFile(); }
   int CurOpenCart() const { return FPatient->CurOpenCart(); }
-  bool ReadOnly() const { return FReadOnly; }
+  bool ReadOnly() const override { return FReadOnly; }
   void SetReadOnly(bool value);
   QString Prezzario() const { return FPrezzario; }
   // The logged operator's rights. The record itself is shared: the patient
   // search's operator button clears it and fills it for another operator.
   const TRecOp& RecOpState() const { return FRecOp; }
-  TRecOp& RecOpState() { return FRecOp; }
-  bool OPAv() const;  // GetOPAv
+  TRecOp& RecOpState() override { return FRecOp; }
+  bool OPAv() const override;  // GetOPAv
   // Set while the data module itself fills or moves datasets.
-  bool Operating() const { return IsOperating; }
-  void SetOperating(bool value) { IsOperating = value; }
+  bool Operating() const override { return IsOperating; }
+  void SetOperating(bool value) override { IsOperating = value; }
   bool LMIsAgendaSql() const { return IsAgendaSql; }
 
   // --- run-time fields
@@ -251,7 +252,7 @@ public:
   void ContinueStartup(TExceptThread* sender);
   void LoadGeneralSettings();
   void SetAdminActionsVisible();
-  bool CanOpenSection(int section);
+  bool CanOpenSection(int section) override;
   void ShowCloudAdvert();
   // Runs the message loop while the cloud promotion window is open.
   void WaitForCloudAdvert();
@@ -269,13 +270,13 @@ public:
   void SelezionaConti(int tipo) override;
   // IBConti limited to one kind of account: "R" revenues, "C" costs (reopened only
   // when the kind changes). The payment and due-date dialogs each set their own.
-  void ContiDelTipo(const QString& type);
+  void ContiDelTipo(const QString& type) override;
 
   // --- the current data file of the view (DMCltFiles.cpp)
   // Makes a listed file current and points the patient datasets at it; the first
   // use in a run checks (and converts) the file: a failure throws the text 45075
   // and keeps the current file.
-  void SetCurIdFile(int index);
+  void SetCurIdFile(int index) override;
   void AssegnaDatasetImmagini(ds::SqlDataSet* settingsRow, ds::SqlDataSet* images);
   void ConnectImageDatabase(const QString& name, ds::SqlDataSet* images);
   bool OpenDataFileWithPassword(db::Database& database, const TRecDatabase& rec);
@@ -304,11 +305,11 @@ public:
   static const char* ModuleAction(int module) { return TPatientSession::ModuleAction(module); }
   int FrontChartWindowTag() const { return FPatient->FrontChartWindowTag(); }  // -1 without a chart window
   int DepartmentModule(const QString& department) { return FPatient->DepartmentModule(department); }
-  void Salva(bool destroying) { FPatient->Salva(destroying); }
+  void Salva(bool destroying) override { FPatient->Salva(destroying); }
   void SaveFolderWidgets() { FPatient->SaveFolderWidgets(); }
-  void ActionChiudiAnExecute() { FPatient->ActionChiudiAnExecute(); }
+  void ActionChiudiAnExecute() override { FPatient->ActionChiudiAnExecute(); }
   void ClosePatientData(bool destroying) { FPatient->ClosePatientData(destroying); }
-  void ReloadPaziente() { FPatient->ReloadPaziente(); }
+  void ReloadPaziente() override { FPatient->ReloadPaziente(); }
   void ResetDocumentsHint() { FPatient->ResetDocumentsHint(); }
   void RestoreFolderStatements() { FPatient->RestoreFolderStatements(); }
   void ActionSearchAnUpdate() { FPatient->ActionSearchAnUpdate(); }
@@ -367,8 +368,8 @@ public:
   QString WorkstationName(const QString& code);  // POSTAZIONI.DESCRIZIONE, else the code
 
   // --- operator log-in and log-off, idle log-off (DMCltOperator.cpp)
-  bool IsOpLoggedIn();
-  void CloseAllChildren(bool clearRights);
+  bool IsOpLoggedIn() override;
+  void CloseAllChildren(bool clearRights) override;
   void ActionLoginOpExecute();
   void ActionLogoffOpExecute();
   void IBDSOperatoriAfterPost(ds::DataSet& dataSet);
@@ -393,7 +394,7 @@ public:
   void OpenModuleByCode(int code);
   void execcommand(const QString& sql, db::Database* database);
   void execcommandconfig(const QString& sql);
-  void UpdateActionStates();  // the update handlers of the commands, run when a state changes
+  void UpdateActionStates() override;  // the update handlers of the commands, run when a state changes
   // UpdateActionStates once the event loop is idle again; every change of the
   // patient's rows, folders and money records asks for it (WireActionStates).
   void ScheduleActionStates();
@@ -425,7 +426,7 @@ public:
   void ProntuarioLiberaRisorse();
   void RecuperaFromCard(const Pazdata& data);
   void ActionCloudConfiguraExecute();
-  void RicercaScadenze(bool force);
+  void RicercaScadenze(bool force) override;
   void CaricaSensori();
   void ConfermaPrivacy();
   // Patient by personal code (BADGE) over the listed data files, first match wins.
@@ -523,7 +524,7 @@ public:
   void CaricaReportSingle(rpt::Report* report);
   void ListaReportFromTable(const QString& tipo, QStringList& list);
   bool ImportReportFile(const QString& file, const QString& reportName, bool savePdf, bool addToDiario);
-  void SalvaUltimoReport(bool memPos);
+  void SalvaUltimoReport(bool memPos) override;
   // Throws lm::Error "Impossibile impostazioni..." for an empty name; a missing row leaves the report.
   void CaricaTipoReport(rpt::Report* report, const QString& tipo, const QString& nome);
   void ConvertOldReport();  // the older-format row current in IBStampe
@@ -551,7 +552,7 @@ public:
   json::Object doEsportajpg(const QString& strdocName, bool dofileexport, bool dofirma, const QString& titolo,
                             rpt::Report* frxRep, ds::DataSet* dsAn, ds::DataSet* dsDoc);
   void ImpostaVariabiliPaziente(rpt::Report& report, ds::DataSet* dsAn, const QString& opCode);
-  QString DocumentsFolder();  // config.ini [Documenti] Path, else the program folder + "Documenti"
+  QString DocumentsFolder() override;  // config.ini [Documenti] Path, else the program folder + "Documenti"
   // Automatic names of stored files of the current patient.
   QString NomeAutoSalvataggio(ds::DataSet* settingsRow, const QString& cognome, const QString& nome,
                               const QString& badge, bool ftp);
@@ -663,7 +664,7 @@ public:
   void ScaricaMagazzino(const QString& therapy, const QString& op, int phase);
   // Folder-level commands (DMCltChiusura.cpp): the end-of-cycle offer after a payment
   // or compensation, the folder list, missing teeth, the registry menus, SCLINICA rows.
-  void ProponiChiusuraCartella();
+  void ProponiChiusuraCartella() override;
   void ActionCartelleElencoExecute();
   void ActionZoneMancantiExecute();
   void ActionAttivaAnExecute();
@@ -841,7 +842,7 @@ public:
   std::function<QString(const QString& file)> GetHashFileSHA256;
   // Runs fn when the command is triggered; a failure is told to the user, a
   // silent refusal (ds::Abort) is not. For the commands of any concern.
-  void BindCommand(const char* name, std::function<void()> fn);
+  void BindCommand(const char* name, std::function<void()> fn) override;
 
   // (end of folders)
 
@@ -986,7 +987,7 @@ public:
   // (end of therapy list, notes, recalls, icons, symbol pictures)
 
   // --- settings rows (DMCltImpostazioniRighe.cpp)
-  void WireImpostazioniRighe();
+  void WireImpostazioniRighe() override;
   void IBCassaBancheBeforePost(ds::DataSet& d);  // codes of the settings rows before post
   void IBCassaBancheNewRecord(ds::DataSet& d);
   void IBContiNewRecord(ds::DataSet& d);
@@ -1011,7 +1012,45 @@ public:
   TMoney& Money() { return *FMoney; }
 private:
   std::unique_ptr<TAgendaGateway> FAgenda = std::make_unique<TAgendaGateway>(*this);
-  friend class TMoney;  // the gateway sets the facade's state flags (FReadOnly) as the code it came from did
+  // --- TMoneyContext: the money gateway's view of the data module (DMCltMoneyContext.cpp)
+  int PatientFileCount() const override;
+  db::Database* PatientFile(int index) override;
+  db::Database* PatientDatabase() override { return IBDatabasePaz; }
+  std::array<ds::DataSet*, 32>& PatientFileSets() override { return PatientFileDatasets; }
+  ds::SqlDataSet* PatientRow() override { return IBAn; }
+  ds::SqlDataSet* Folder() override { return IBCart; }
+  ds::SqlDataSet* ChartRows() override { return IBClin; }
+  ds::SqlDataSet* ChartSummary() override { return IBSClin; }
+  ds::SqlDataSet* Quotes() override { return IBContabPrev; }
+  ds::SqlDataSet* QuoteLines() override { return IBDetPrev; }
+  ds::SqlDataSet* StoredDocuments() override { return IBDoc; }
+  TPrezziStruct& Prices() override { return ps; }
+  const Currency& QuoteTotal() const override { return curPrev; }
+  bool LoadingData() const override { return IsLoadingData; }
+  bool MergedFolders() const override { return IsUnione; }
+  void RebuildChartList() override;
+  db::Database* ConfigurationDatabase() override { return IBDatabaseConfig; }
+  db::Transaction* ConfigurationTransaction() override { return IBTransactionConfig; }
+  db::Database* PriceListDatabase() override { return IBDatabaseExtCod; }
+  db::Transaction* PriceListTransaction() override { return IBTransactionExtCod; }
+  ds::SqlDataSet* Headings() override { return IBIntestazioni; }
+  ds::SqlDataSet* AccountSettings() override { return IBImpCont; }
+  ds::SqlDataSet* ChartSettings() override { return IBIMP_CLIN; }
+  ds::SqlDataSet* VatRates() override { return IBIva; }
+  ds::SqlDataSet* PaymentKinds() override { return IBTipoPag; }
+  ds::SqlDataSet* Agreements() override { return IBConv; }
+  ds::SqlDataSet* SectorStudies() override { return IBStudiSettore; }
+  ds::SqlDataSet* Accounts() override { return IBConti; }
+  ds::SqlDataSet* MakeDataSet(const char* name, const QString& select, db::Database* database) override {
+    return makeSql(name, select, database);
+  }
+  void SetReadOnlyFlag(bool on) override { FReadOnly = on; }
+  bool SupplierSide() const override { return IsContabForn; }
+  bool AccountsSection() const override { return IsContab; }
+  bool WebArea() const override { return IsAreaWeb; }
+  bool& PaymentFromInvoice() override { return IsModPagdaFattura; }
+  ui::AlertWindowManager* DueDateAlerts() override { return dxAlertWindowManager1; }
+  QString& PdfDocName() override { return pdfDocName; }
   std::unique_ptr<TMoney> FMoney = std::make_unique<TMoney>(*this);
 public:
   ds::SqlDataSet*& IBContabPag = FMoney->IBContabPag;
@@ -1071,7 +1110,7 @@ public:
   void ActionCartellaContabileExecute();   // opens or brings forward TMainContabFrm
   // Runs an invokable method of the open accounting window (CalcolaSaldoTot,
   // SetReadOnly); nothing while none is open.
-  void ContabWindowCall(const char* method);
+  void ContabWindowCall(const char* method) override;
 
   // (end of accounting folder window)
   // --- new-treatment dialog (DMCltNuovaTerapia.cpp; the dialog is main/chart/forms/TherapyForms.*)

@@ -184,16 +184,11 @@ TDMClt::TDMClt(QObject* parent)
   IBDoc = makeSql("IBDoc", {}, paz);
   IBAnmnesi = makeSql("IBAnmnesi", {}, paz);
   IBFile = makeSql("IBFile", "select * from IMPOSTAZIONI", paz);
-  IBContabPag = makeSql("IBContabPag", {}, paz);
-  IBContabDep = makeSql("IBContabDep", {}, paz);
-  IBContabFat = makeSql("IBContabFat", {}, paz);
-  IBDetFat = makeSql("IBDetFat", {}, paz);
-  IBContabScad = makeSql("IBContabScad", {}, paz);
+  FMoney->CreateDataSets(paz);  // the money rows, the gateway's own
   IBContabPrev = makeSql("IBContabPrev", {}, paz);
   IBDetPrev = makeSql("IBDetPrev", {}, paz);
   IBQueryNewCodAn = makeSql("IBQueryNewCodAn", {}, paz);
   IBNote = makeSql("IBNote", {}, paz);
-  IBDetPag = makeSql("IBDetPag", {}, paz);
   IBImmaginiDet = makeSql("IBImmaginiDet", {}, paz);
   IBRichiami = makeSql("IBRichiami", {}, paz);
   IBCartNoteCont = makeSql("IBCartNoteCont", {}, paz);

@@ -62,9 +62,6 @@ class Table:
         for a in self.allowed:
             if a[1] not in self.layers:
                 self.faults.append(f"{path}:{a[2]}: allow {a[0]} -> {a[1]}: {a[1]} is not a listed folder")
-        for src, to, n in self.forbidden:
-            if to not in self.layers:
-                self.faults.append(f"{path}:{n}: forbid {src} -> {to}: {to} is not a listed folder")
 
     def folder(self, rel):
         """The listed folder a path belongs to (its longest listed prefix), or None."""
@@ -75,10 +72,11 @@ class Table:
                 return key
         return None
 
-    def forbids(self, src, to):
-        """The forbid line that keeps the files under its FROM off the folders under its TO."""
+    def forbids(self, src, to, dst):
+        """The forbid line that keeps the files under its FROM off the folders under its TO
+        (or off the one file its TO names)."""
         for f in self.forbidden:
-            if (src == f[0] or src.startswith(f[0] + "/")) and (to == f[1] or to.startswith(f[1] + "/")):
+            if (src == f[0] or src.startswith(f[0] + "/")) and (to == f[1] or to.startswith(f[1] + "/") or dst == f[1]):
                 return f
         return None
 
@@ -330,6 +328,9 @@ class Check:
         self.file_set = set(self.files)
         self.build = Build(root, self.files)
         self.faults = list(table.faults)
+        for src, to, n in table.forbidden:
+            if to not in table.layers and to not in self.file_set:
+                self.faults.append(f"{table.path}:{n}: forbid {src} -> {to}: {to} is neither a listed folder nor a file")
         self.by_name = {}
         for f in self.files:
             self.by_name.setdefault(f.rsplit("/", 1)[-1], []).append(f)
@@ -350,7 +351,7 @@ class Check:
         a, b = self.table.folder(src), self.table.folder(dst)
         if a is None or b is None or a == b:
             return
-        rule = self.table.forbids(src, b)
+        rule = self.table.forbids(src, b, dst)
         if rule and not dst_test:
             self.faults.append(f"{where}: {what}: {rule[0]} never uses {rule[1]} ({self.table.path}:{rule[2]})")
             return

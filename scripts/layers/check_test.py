@@ -21,6 +21,8 @@ TABLE = """\
 60 main
 allow main/datamodule/tests -> main/billing  # end-to-end tests; a folder of their own removes it
 forbid stock -> main/datamodule  # a program of its own, on the shared services
+29 main/datamodule/money
+forbid main/datamodule/money -> main/datamodule/DMClt.h  # a gateway reaches the facade through its context
 """
 
 CLEAN = {
@@ -82,6 +84,9 @@ CASES = {
     "a program names the data module the layers would let it use": (
         {"stock/Scorte.cpp": '#include "TMoney.h"\n'},
         'stock/Scorte.cpp:1: includes "TMoney.h": stock never uses main/datamodule (layers.txt:13)'),
+    "a gateway includes the facade's header": (
+        {"main/datamodule/money/TMoney.cpp": '#include "TMoney.h"\n#include "DMClt.h"\n'},
+        'main/datamodule/money/TMoney.cpp:2: includes "DMClt.h": main/datamodule/money never uses main/datamodule/DMClt.h (layers.txt:15)'),
     "a folder edits another folder's test target": (
         {"stock/CMakeLists.txt": CLEAN["stock/CMakeLists.txt"] + "add_dependencies(lmdatamodule_Money_test LMMagaz)\n"},
         "stock/CMakeLists.txt:4: makes wait lmdatamodule_Money_test, a target of main/datamodule/CMakeLists.txt"),

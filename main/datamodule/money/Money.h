@@ -3,6 +3,7 @@
 // due dates, deposits, operator fees and the folder's stored totals: their datasets,
 // the datasets' handlers, the commands and the SQL. The data module (TDMClt) holds one
 // and forwards the names its callers use; code written from now on takes TMoney&.
+// What the gateway needs of the data module comes through TMoneyContext (MoneyContext.h).
 //
 //   MoneyTotals.cpp       folder totals, the price bar, the money rows' handlers
 //   MoneyNumbering.cpp    invoice numbers (TNumberDraw): draw, checks, give-back, hold
@@ -19,11 +20,14 @@
 
 #include "Currency.h"
 
-class TDMClt;
+class TMoneyContext;
 class TNumberDraw;
 class IRegFatDialog;
 class ICostiCartellaDialog;
 enum class TOpState : quint8;
+namespace db {
+class Database;
+}
 namespace ds {
 class DataSet;
 class SqlDataSet;
@@ -52,7 +56,7 @@ struct TQuoteRowPrice {
 
 class TMoney {
 public:
-  explicit TMoney(TDMClt& dm);  // keeps dm only: the datasets come with the data module's creation
+  explicit TMoney(TMoneyContext& dm);  // keeps dm only: the datasets are made by CreateDataSets
   ~TMoney();
   TMoney(const TMoney&) = delete;
   TMoney& operator=(const TMoney&) = delete;
@@ -62,6 +66,10 @@ public:
                  *IBContabScad = nullptr, *IBDetPag = nullptr;
   // The folder's stamp-duty compensation payments (TIPO 102), on IBContabPag's file.
   ds::SqlDataSet* IBDetPagCompensati = nullptr;
+
+  // Makes the datasets above on the current data file (registered under their names),
+  // from the data module's creation, with the other patient datasets.
+  void CreateDataSets(db::Database* patientFile);
 
   // --- dataset handlers and commands, set once by the data module's creation in this
   //     order: totals (with the money flows), then numbering
@@ -237,11 +245,13 @@ public:
 
   // The logged operator may not touch movements dated before today.
   bool NoContOld();
+  // The data module as the gateway sees it; the money statements (QuoteCosts.h) take it too.
+  TMoneyContext& Context() { return dm; }
   // The invoice editor while one is prepared or open; nullptr when none.
   IRegFatDialog* OpenInvoiceDialog() const { return FRegFat.get(); }
 
 private:
-  TDMClt& dm;
+  TMoneyContext& dm;  // the data module, seen through what money needs of it
   bool FTotalsBound = false, FDepositTotalsRunning = false;
   std::unique_ptr<TNumberDraw> FNumberHold;
   std::shared_ptr<IRegFatDialog> FRegFat;  // the invoice editor while one is prepared or open

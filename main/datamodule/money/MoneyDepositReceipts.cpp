@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "InvoiceNumbers.h"
-#include "DMShared.h"
 #include "DMCltFields.h"
 #include "FbDatabase.h"
 #include "InvoiceCounter.h"
 #include "LmError.h"
 #include "Money.h"
+#include "MoneyContext.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
 
@@ -27,7 +27,7 @@ int depositYear(ds::DataSet& d) {
 int TMoney::NuovoNumeroDeposito(ds::DataSet& d) {
   if (!FieldText(&d, "NUMERO").isEmpty()) throw lm::Error(QStringLiteral("Numero assegnato. cancellare prima il valore esistente"));
   const QString sigla = FieldText(&d, "INTESTAZIONE");
-  TNumberDraw draw(*dmshared::ConfigDatabase(dm));
+  TNumberDraw draw(*dm.ConfigurationDatabase());
   const std::optional<int> n = draw.Draw(sigla, TCounterKind::Deposit);
   if (!n) {
     ui::showMessage(money::HeadingNotFound(sigla));
@@ -58,7 +58,7 @@ int TMoney::NuovoNumeroDeposito(ds::DataSet& d) {
       ReopenIntestazioni(sigla);
       return *n;
     }
-    if (FieldInt(dmshared::IBImpCont(dm), "NOCHECKNUMFATT") != 1) {
+    if (FieldInt(dm.AccountSettings(), "NOCHECKNUMFATT") != 1) {
       std::vector<int> nums;
       try {
         db::Query g(file, &tr);
@@ -81,7 +81,7 @@ int TMoney::NuovoNumeroDeposito(ds::DataSet& d) {
         if (num != i) {
           // i is free. Another workstation may hold it on a receipt not saved yet: it is
           // taken back only inside this draw while no other program is attached.
-          if (draw.Holding() && !OtherWorkstationsAttached(*dmshared::ConfigDatabase(dm)) && draw.StepBack()) {
+          if (draw.Holding() && !OtherWorkstationsAttached(*dm.ConfigurationDatabase()) && draw.StepBack()) {
             ui::showMessage(QStringLiteral("N.B: il numero %1 è stato recuperato da una numerazione annullata al posto del numero %2.")
                                 .arg(i)
                                 .arg(numero));
@@ -100,15 +100,15 @@ int TMoney::NuovoNumeroDeposito(ds::DataSet& d) {
 }
 
 void TMoney::AnnullaNumeroDeposito(const QString& sigla, int drawn) {
-  if (drawn < 0 || !dmshared::ConfigDatabase(dm)->connected()) return;
-  GiveBackNumber(*dmshared::ConfigDatabase(dm), sigla, TCounterKind::Deposit, drawn);
+  if (drawn < 0 || !dm.ConfigurationDatabase()->connected()) return;
+  GiveBackNumber(*dm.ConfigurationDatabase(), sigla, TCounterKind::Deposit, drawn);
   ReopenIntestazioni(sigla);
 }
 
 QList<TMoney::TOpenFolder> TMoney::AltreCartelleAperte() {
   QList<TOpenFolder> out;
-  if (!dmshared::IBCart(dm)->active() || dmshared::IBCart(dm)->isEmpty() || !IBContabDep->database()) return out;
-  const int current = FieldInt(dmshared::IBCart(dm), "NUMERO_CARTELLA");
+  if (!dm.Folder()->active() || dm.Folder()->isEmpty() || !IBContabDep->database()) return out;
+  const int current = FieldInt(dm.Folder(), "NUMERO_CARTELLA");
   db::Database* file = IBContabDep->database();
   db::Transaction tr(file);
   tr.setParams({"read_committed", "rec_version", "nowait", "read"});
@@ -116,7 +116,7 @@ QList<TMoney::TOpenFolder> TMoney::AltreCartelleAperte() {
   db::Query q(file, &tr);
   q.setSQL(QStringLiteral("select DATA_APERTURA, TIPO, NUMERO_CARTELLA from CARTELLE\nwhere CODICE_CLIENTE = :CODICE_CLIENTE\n"
                           "and DISATTIVA = '0'\norder by Data_Apertura desc"));
-  q.bind(QStringLiteral("CODICE_CLIENTE"), FieldInt(dmshared::IBCart(dm), "CODICE_CLIENTE"));
+  q.bind(QStringLiteral("CODICE_CLIENTE"), FieldInt(dm.Folder(), "CODICE_CLIENTE"));
   q.execute();
   while (q.next()) {
     const int num = q.value(2).asInteger();
@@ -128,7 +128,7 @@ QList<TMoney::TOpenFolder> TMoney::AltreCartelleAperte() {
 }
 
 bool TMoney::SpostaDeposito(Currency amount, int target, const QString& tipoPag) {
-  if (amount.isZero() || dmshared::ReadOnly(dm) || !IBContabDep->active()) return false;
+  if (amount.isZero() || dm.ReadOnly() || !IBContabDep->active()) return false;
   bool known = false;
   for (const TOpenFolder& f : AltreCartelleAperte()) known = known || f.numero == target;
   if (!known) return false;

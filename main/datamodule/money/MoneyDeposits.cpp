@@ -4,8 +4,8 @@
 #include <QMdiSubWindow>
 #include <QTextEdit>
 
-#include "DMShared.h"
 #include "Money.h"
+#include "MoneyContext.h"
 #include "RecOp.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
@@ -35,11 +35,11 @@ void TMoney::BindTotaliCommands() {
   FTotalsBound = true;
   auto bind = [this](const char* name, const char* caption, const char* hint, const char* category,
                      std::function<void()> fn) {
-    QAction* a = dmshared::Command(dm, QString::fromLatin1(name));
+    QAction* a = dm.Action(QString::fromLatin1(name));
     a->setText(QString::fromUtf8(caption));
     if (*hint) a->setToolTip(QString::fromUtf8(hint));
     a->setProperty("Category", QString::fromLatin1(category));
-    dmshared::BindCommand(dm, name, std::move(fn));
+    dm.BindCommand(name, std::move(fn));
   };
   bind("ActionDepNew", "Nuovo Deposito", "Registra un nuovo Deposito", "ContabClienti", [this] { ActionDepNewExecute(true); });
   bind("ActionDepMod", "Modifica Deposito", "Modifica dati Deposito", "ContabClienti", [this] { ActionDepNewExecute(false); });
@@ -49,9 +49,9 @@ void TMoney::BindTotaliCommands() {
 // --- deposits
 
 void TMoney::ActionDepNewExecute(bool isNew) {
-  if (!folderOpen(dmshared::IBCart(dm)) || !IBContabDep->active()) return;
+  if (!folderOpen(dm.Folder()) || !IBContabDep->active()) return;
   if (isNew) {
-    if (dmshared::ReadOnly(dm)) {
+    if (dm.ReadOnly()) {
       ui::showMessage(QStringLiteral("La cartella è in sola lettura: il deposito non può essere registrato."));
       return;
     }
@@ -65,8 +65,8 @@ void TMoney::ActionDepNewExecute(bool isNew) {
 }
 
 void TMoney::ActionDepositoDaNotaCredito(Currency amount) {
-  if (!folderOpen(dmshared::IBCart(dm)) || !IBContabDep->active()) return;
-  if (dmshared::ReadOnly(dm)) {
+  if (!folderOpen(dm.Folder()) || !IBContabDep->active()) return;
+  if (dm.ReadOnly()) {
     ui::showMessage(QStringLiteral("La cartella è in sola lettura: il deposito non può essere registrato."));
     return;
   }
@@ -81,7 +81,7 @@ bool TMoney::EditDepositRow(Currency amount) {
   auto dropNew = [this] {
     if (IBContabDep->isEditing()) IBContabDep->cancel();
   };
-  if (dmshared::OPAv(dm) && dmshared::RecOpState(dm).State.contains(TOpState::noContOld) && IBContabDep->state() == ds::State::Browse &&
+  if (dm.OPAv() && dm.RecOpState().State.contains(TOpState::noContOld) && IBContabDep->state() == ds::State::Browse &&
       !IBContabDep->isEmpty()) {
     const QDate date = IBContabDep->fieldByName(QStringLiteral("DATA")).asDate();
     if (date.isValid() && date < QDate::currentDate()) {
@@ -91,11 +91,11 @@ bool TMoney::EditDepositRow(Currency amount) {
   }
   std::unique_ptr<IDepositoDialog> dlg = DMDialogs().DepositoDati(IBContabDep);
   dlg->SetImpPag(amount);
-  dlg->SetReadOnly(dmshared::ReadOnly(dm));
-  dlg->SetDateEnabled(!(dmshared::OPAv(dm) && dmshared::RecOpState(dm).State.contains(TOpState::noData)));
-  if (dmshared::OPAv(dm) && !dmshared::RecOpState(dm).State.contains(TOpState::admin)) {
+  dlg->SetReadOnly(dm.ReadOnly());
+  dlg->SetDateEnabled(!(dm.OPAv() && dm.RecOpState().State.contains(TOpState::noData)));
+  if (dm.OPAv() && !dm.RecOpState().State.contains(TOpState::admin)) {
     dlg->SetNumDepEnabled(false);
-    const int opMode = FieldInt(dmshared::IBIMP_CLIN(dm), "OP_NEWPAG");
+    const int opMode = FieldInt(dm.ChartSettings(), "OP_NEWPAG");
     if (opMode == 1 || opMode == 2) dlg->SetOperatorLocked(true);
   }
   bool accepted = false;
@@ -113,7 +113,7 @@ bool TMoney::EditDepositRow(Currency amount) {
       if (DocumentWindowTag(w) == 10) account = w;
   if (dlg->StampaDeposito() && account) SendToDocumentWindow(account, MsgStampaRicevutaDep, amount.isZero() ? 0 : 1, 0);
   if (accepted && account) {
-    QAction* panel = dmshared::Command(dm, QStringLiteral("WinDep"));
+    QAction* panel = dm.Action(QStringLiteral("WinDep"));
     if (panel->isCheckable() && !panel->isChecked()) panel->trigger();
   }
   dlg.reset();
@@ -167,21 +167,21 @@ void TMoney::SplitPaymentOnDeposit() {
     if (IBContabPag->isEditing()) IBContabPag->cancel();
     throw;
   }
-  dmshared::IsModPagdaFattura(dm) = true;
+  dm.PaymentFromInvoice() = true;
   EditPayment(true, 0);
 }
 
 // "Pagamento in Deposito" and "Deposito Scala": the current payment's total onto (or from)
 // the deposit, never more than the deposit holds.
 void TMoney::ActionContabDepositoExecute() {
-  if (!folderOpen(dmshared::IBCart(dm)) || !IBContabDep->active() || !IBContabPag->active() || IBContabPag->isEmpty()) return;
+  if (!folderOpen(dm.Folder()) || !IBContabDep->active() || !IBContabPag->active() || IBContabPag->isEmpty()) return;
   auto amount = [this](const char* c) { return IBContabPag->fieldByName(QString::fromLatin1(c)).asCurrency(); };
   const Currency t = amount("IMPORTO") + amount("IMPORTO_TASSE") + amount("IMPORTORA") + amount("IMPORTOIVA");
   const QString numero = FieldText(IBContabPag, "NUMERO");
   const QDate date = IBContabPag->fieldByName(QStringLiteral("DATA")).asDate();
   IBContabDep->append();
   Currency take = -t;
-  const Currency held = dmshared::IBCart(dm)->fieldByName(QStringLiteral("DEPOSITO_IMPORTO")).asCurrency();
+  const Currency held = dm.Folder()->fieldByName(QStringLiteral("DEPOSITO_IMPORTO")).asCurrency();
   if (Currency() < t && held < t) take = -held;
   IBContabDep->fieldByName(QStringLiteral("IMPORTO")).setAsCurrency(take);
   QString descr = QStringLiteral("Deposito");
@@ -192,15 +192,15 @@ void TMoney::ActionContabDepositoExecute() {
 }
 
 void TMoney::IBContabDepBeforeDelete(ds::DataSet& d) {
-  money::RefuseDeletion(dmshared::RecOpState(dm));
+  money::RefuseDeletion(dm.RecOpState());
   const QString numero = FieldText(&d, "NUMERO");
   if (!numero.isEmpty()) AnnullaNuovoNumeroFatt(&d, FieldText(&d, "INTESTAZIONE"), false, numero.toInt());
 }
 
 void TMoney::ActionDepDelExecute() {
-  if (!folderOpen(dmshared::IBCart(dm)) || !IBContabDep->active() || IBContabDep->isEmpty()) return;
-  if (dmshared::OPAv(dm) && dmshared::RecOpState(dm).State.contains(TOpState::noCanc)) return;
-  if (dmshared::ReadOnly(dm)) {
+  if (!folderOpen(dm.Folder()) || !IBContabDep->active() || IBContabDep->isEmpty()) return;
+  if (dm.OPAv() && dm.RecOpState().State.contains(TOpState::noCanc)) return;
+  if (dm.ReadOnly()) {
     ui::showMessage(LoadLocalizedString(45015));
     return;
   }
@@ -219,7 +219,7 @@ QDate TMoney::ScadenzaRA(const QDate& paymentDate) {
 }
 
 void TMoney::RegistraScadenzaRA() {
-  if (!dmshared::IsContabForn(dm) || !IBContabScad->active()) return;
+  if (!dm.SupplierSide() || !IBContabScad->active()) return;
   if (!ui::confirm(QStringLiteral("Registrare la scadenza per il pagamento della RA?"))) return;
   const QDate paid = IBContabPag->fieldByName(QStringLiteral("DATA")).asDate();
   const QString number = FieldText(IBContabPag, "NUMERO");

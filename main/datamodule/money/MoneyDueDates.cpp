@@ -3,8 +3,8 @@
 // planned series, and the two commands of the start-up reminder.
 #include <QAction>
 
-#include "DMClt.h"
 #include "Money.h"
+#include "MoneyContext.h"
 #include "money/MoneyAccounts.h"
 #include "RecOp.h"
 #include "DMCltMoney.h"
@@ -29,26 +29,26 @@ QString dateText(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy"
 
 // An account the due dates need ("_RA_", "REnte"), made on first use.
 void TMoney::EnsureConto(const QString& sigla, const QString& tipo, const QString& descrizione, const QString& escluso) {
-  if (!EnsureContoIn(*dm.IBDatabaseConfig, sigla, tipo, descrizione, escluso)) return;
-  if (dm.IBConti->active()) {
-    dm.IBConti->close();
-    dm.IBConti->open();
+  if (!EnsureContoIn(*dm.ConfigurationDatabase(), sigla, tipo, descrizione, escluso)) return;
+  if (dm.Accounts()->active()) {
+    dm.Accounts()->close();
+    dm.Accounts()->open();
   }
 }
 
 bool TMoney::EditDueDate(bool withNewButton) {
   try {
-    if (!dm.IsContabForn) PastMovementRefused(*IBContabScad);
+    if (!dm.SupplierSide()) PastMovementRefused(*IBContabScad);
     if (FieldText(IBContabScad, "CONTO") == QLatin1String("_RA_"))
       EnsureConto(QStringLiteral("_RA_"), QStringLiteral("C"), QStringLiteral("Scadenza Rit Acc."), QStringLiteral("1"));
   } catch (...) {
     DropEdit(*IBContabScad);
     throw;
   }
-  dm.ContiDelTipo(dm.IsContabForn ? QStringLiteral("C") : QStringLiteral("R"));
-  auto dlg = DMDialogs().ScadNew(IBContabScad, dm.IBConti);
-  if (dm.IsContabForn) dlg->HideReminder();
-  else dlg->SetConvenzioniVisible(!FieldText(dm.IBCart, "CONVENZIONATO").isEmpty() || !FieldText(dm.IBAn, "CONVENZIONATO").isEmpty());
+  dm.ContiDelTipo(dm.SupplierSide() ? QStringLiteral("C") : QStringLiteral("R"));
+  auto dlg = DMDialogs().ScadNew(IBContabScad, dm.Accounts());
+  if (dm.SupplierSide()) dlg->HideReminder();
+  else dlg->SetConvenzioniVisible(!FieldText(dm.Folder(), "CONVENZIONATO").isEmpty() || !FieldText(dm.PatientRow(), "CONVENZIONATO").isEmpty());
   dlg->SetNuovaVisible(withNewButton);
   if (withNewButton)
     dlg->SetTotImporto(Amount(IBContabScad, "IMPORTO") + Amount(IBContabScad, "IMPORTO_TASSE") +
@@ -77,16 +77,16 @@ bool TMoney::EditDueDate(bool withNewButton) {
 void TMoney::ActionScadNewExecute() {
   if (!dm.Action(QStringLiteral("ActionCartellaContabile"))->isVisible()) return;
   if (MoneyReadOnlyRefused()) return;
-  if (dm.IsUnione) throw lm::Error(QStringLiteral("Uscire dalla modalità unione cartelle per emettere una nuova scadenza"));
+  if (dm.MergedFolders()) throw lm::Error(QStringLiteral("Uscire dalla modalità unione cartelle per emettere una nuova scadenza"));
   if (MoneyRightRefused(TOpState::noPagScad)) return;  // the command is disabled for him
-  if (!dm.IBCart->active() || dm.IBCart->isEmpty() || !IBContabScad->active()) return;
+  if (!dm.Folder()->active() || dm.Folder()->isEmpty() || !IBContabScad->active()) return;
   dm.Salva(false);
   IBContabScad->append();
   EditDueDate(false);
 }
 
 void TMoney::ActionScadNewUpdate() {
-  const bool on = !MoneyRightRefused(TOpState::noPagScad) && dm.CurId() > 0 && !dm.ReadOnly() && !dm.IsLoadingData;
+  const bool on = !MoneyRightRefused(TOpState::noPagScad) && dm.CurId() > 0 && !dm.ReadOnly() && !dm.LoadingData();
   dm.Action(QStringLiteral("ActionScadNew"))->setEnabled(on);
   QAction* dep = dm.Action(QStringLiteral("ActionContabDeposito"));
   dep->setEnabled(on);
@@ -94,7 +94,7 @@ void TMoney::ActionScadNewUpdate() {
 }
 
 void TMoney::ActionScadModExecute() {
-  if (!dm.IsContabForn && MoneyRightRefused(TOpState::noModCont)) return;
+  if (!dm.SupplierSide() && MoneyRightRefused(TOpState::noModCont)) return;
   if (MoneyReadOnlyRefused()) return;
   if (!IBContabScad->active() || IBContabScad->isEmpty()) return;
   dm.Salva(false);
@@ -102,11 +102,11 @@ void TMoney::ActionScadModExecute() {
 }
 
 void TMoney::ActionScadDelExecute() {
-  if (DeleteConfirmed(dm.FRecOp, dm.ReadOnly(), IBContabScad, 45014)) IBContabScad->remove();
+  if (DeleteConfirmed(dm.RecOpState(), dm.ReadOnly(), IBContabScad, 45014)) IBContabScad->remove();
 }
 
 void TMoney::IBContabScadBeforeDelete(ds::DataSet& d) {
-  RefuseDeletion(dm.FRecOp);
+  RefuseDeletion(dm.RecOpState());
   if (FieldText(&d, "CONTO") == QLatin1String("_RA_")) return;
   const int invoice = FolderInvoiceOf(FieldText(&d, "NUMERO"), FieldText(&d, "INTESTAZIONE"), FieldText(&d, "APICE"), DateOf(&d));
   if (!invoice || invoice == FDeletingInvoice || !IBContabFat->locate(QStringLiteral("AUTOID"), invoice)) return;
@@ -139,10 +139,10 @@ void TMoney::DueDateFromInvoiceRow(bool supplier, bool withNewButton) {
   }
 }
 
-void TMoney::ActionScadFatExecute() { DueDateFromInvoiceRow(dm.IsContabForn, false); }
+void TMoney::ActionScadFatExecute() { DueDateFromInvoiceRow(dm.SupplierSide(), false); }
 
 void TMoney::DueDateFromInvoice() {
-  if (dm.IsContabForn) DueDateFromInvoiceRow(true, true);
+  if (dm.SupplierSide()) DueDateFromInvoiceRow(true, true);
   else ActionScadFatExecute();
 }
 
@@ -161,7 +161,7 @@ void TMoney::ActionPagaScadenzaExecute() {
   SetAmount(*IBContabPag, "IMPORTO", Amount(IBContabScad, "IMPORTO"));
   CopyNonZero(*IBContabPag, *IBContabScad, {"IMPORTO_TASSE", "IMPORTORA", "IMPORTOIVA"});
   const QString descr = FieldText(IBContabScad, "DESCRIZIONE");
-  SetColumn(*IBContabPag, "DESCRIZIONE", dm.IsContabForn ? QStringLiteral("Pagamento ") + descr : descr);
+  SetColumn(*IBContabPag, "DESCRIZIONE", dm.SupplierSide() ? QStringLiteral("Pagamento ") + descr : descr);
   CopyColumns(*IBContabPag, *IBContabScad, {"NUMERO"});
   // Heading and suffix of the invoice go with its number.
   CopyNonEmpty(*IBContabPag, *IBContabScad, {"INTESTAZIONE", "APICE", "CONTO"});
@@ -216,7 +216,7 @@ void TMoney::ActionPagaScadenzaUpdate() {
   dm.Action(QStringLiteral("ActionPagaScadenza"))->setEnabled(on);
   QAction* fat = dm.Action(QStringLiteral("ActionFatturaScadenza"));
   fat->setEnabled(on);
-  fat->setVisible(!dm.IsContabForn);
+  fat->setVisible(!dm.SupplierSide());
 }
 
 // --- partial due dates of the invoice being closed by its editor
@@ -228,12 +228,12 @@ void TMoney::ActionScadenzaParziale(bool isEnte, Currency amount) {
   const QString body = FieldText(IBContabFat, "CONVENZIONATO");
   bool bodyPaysStamp = false;
   bool bodyWithholds = false;
-  if (!body.isEmpty() && (dm.IBConv->active() || dm.IBDatabaseConfig->connected())) {
-    if (!dm.IBConv->active()) dm.IBConv->open();
-    if (dm.IBConv->locate(QStringLiteral("DESCRIZIONE"), body)) {
-      const ds::Field* stamp = dm.IBConv->findField(QStringLiteral("BOLLO_CONV"));  // "1" or a Boolean column
+  if (!body.isEmpty() && (dm.Agreements()->active() || dm.ConfigurationDatabase()->connected())) {
+    if (!dm.Agreements()->active()) dm.Agreements()->open();
+    if (dm.Agreements()->locate(QStringLiteral("DESCRIZIONE"), body)) {
+      const ds::Field* stamp = dm.Agreements()->findField(QStringLiteral("BOLLO_CONV"));  // "1" or a Boolean column
       bodyPaysStamp = stamp && !stamp->isNull() && stamp->asBoolean();
-      bodyWithholds = FieldInt(dm.IBConv, "RA") == 1;
+      bodyWithholds = FieldInt(dm.Agreements(), "RA") == 1;
     }
   }
   const bool toBody = amount == Amount(IBContabFat, "IMPORTOCONV");
@@ -244,7 +244,7 @@ void TMoney::ActionScadenzaParziale(bool isEnte, Currency amount) {
   if (isEnte) {
     if (bodyWithholds) {
       const Currency abs = amount < Currency() ? -amount : amount;
-      SetAmount(*IBContabScad, "IMPORTORA", -abs.mulDiv(Amount(dm.IBImpCont, "RA"), Currency::fromInt(100)).roundedCents());
+      SetAmount(*IBContabScad, "IMPORTORA", -abs.mulDiv(Amount(dm.AccountSettings(), "RA"), Currency::fromInt(100)).roundedCents());
     }
     SetColumn(*IBContabScad, "DESCRIZIONE", QStringLiteral("ft n. %1 Ente %2").arg(numero, body));
     if (bodyPaysStamp) SetAmount(*IBContabScad, "IMPORTO_TASSE", Amount(IBContabFat, "IMPORTO_TASSE"));
@@ -266,15 +266,15 @@ void TMoney::ActionScadenzaParziale(bool isEnte, Currency amount) {
 
 void TMoney::ActionScadPianificaExecute() {
   auto dlg = DMDialogs().PianoScad();
-  if (!dm.curPrev.isZero()) dlg->SetImporto(dm.curPrev);
+  if (!dm.QuoteTotal().isZero()) dlg->SetImporto(dm.QuoteTotal());
   dlg->Execute();
 }
 
 bool TMoney::MemorizzaScadenze(ds::DataSet& Dataset, bool cli_scad) {
-  if (!dm.IBCart->active() || dm.IBCart->isEmpty() || !IBContabScad->active()) return false;
+  if (!dm.Folder()->active() || dm.Folder()->isEmpty() || !IBContabScad->active()) return false;
   const bool wasOperating = dm.Operating();
   struct Back {
-    TDMClt* dm;
+    TMoneyContext* dm;
     bool old;
     ~Back() { dm->SetOperating(old); }
   } back{&dm, wasOperating};
@@ -293,16 +293,16 @@ bool TMoney::MemorizzaScadenze(ds::DataSet& Dataset, bool cli_scad) {
     CopyColumns(*IBContabScad, Dataset, {"DATA", "DESCRIZIONE", "IMPORTO", "NUMERO", "INTESTAZIONE"});
     PostOrCancel(*IBContabScad);
   }
-  const QString flag = FieldText(dm.IBCart, "CLIN_SCAD");
-  const bool wasEditing = dm.IBCart->isEditing();
+  const QString flag = FieldText(dm.Folder(), "CLIN_SCAD");
+  const bool wasEditing = dm.Folder()->isEditing();
   if (cli_scad && flag != QLatin1String("1")) {
-    if (!wasEditing) dm.IBCart->edit();
-    SetColumn(*dm.IBCart, "CLIN_SCAD", QStringLiteral("1"));
+    if (!wasEditing) dm.Folder()->edit();
+    SetColumn(*dm.Folder(), "CLIN_SCAD", QStringLiteral("1"));
   } else if (!cli_scad && flag == QLatin1String("1")) {
-    if (!wasEditing) dm.IBCart->edit();
-    SetColumn(*dm.IBCart, "CLIN_SCAD", QStringLiteral("0"));
+    if (!wasEditing) dm.Folder()->edit();
+    SetColumn(*dm.Folder(), "CLIN_SCAD", QStringLiteral("0"));
   }
-  if (dm.IBCart->isEditing() && !wasEditing) PostOrCancel(*dm.IBCart);
+  if (dm.Folder()->isEditing() && !wasEditing) PostOrCancel(*dm.Folder());
   MoneyTotals();
   return true;
 }
@@ -310,7 +310,7 @@ bool TMoney::MemorizzaScadenze(ds::DataSet& Dataset, bool cli_scad) {
 // --- start-up reminder
 
 void TMoney::ActionScadenzeRicordaExecute() {
-  const QString key = dm.OPAv() && dm.FRecOp.Logged() ? dm.FRecOp.Sigla : QStringLiteral("00");
+  const QString key = dm.OPAv() && dm.RecOpState().Logged() ? dm.RecOpState().Sigla : QStringLiteral("00");
   settings::IniFile ini(UserIniPath(QStringLiteral("Setup")));
   const bool now = !ini.ReadBool(QStringLiteral("Scadenze"), key, true);
   ini.WriteBool(QStringLiteral("Scadenze"), key, now);
@@ -319,7 +319,7 @@ void TMoney::ActionScadenzeRicordaExecute() {
 }
 
 void TMoney::ActionScadenzeAvvioExecute() {
-  for (ui::AlertWindow* w : dm.dxAlertWindowManager1->Windows())
+  for (ui::AlertWindow* w : dm.DueDateAlerts()->Windows())
     if (w->HasCaption(QStringLiteral("Scadenze"))) {
       w->close();
       dm.Action(QStringLiteral("ActionScadenzeAvvio"))->setVisible(false);

@@ -6,8 +6,8 @@
 #include <QFileInfo>
 #include <QMdiSubWindow>
 
-#include "DMClt.h"
 #include "Money.h"
+#include "MoneyContext.h"
 #include "RecOp.h"
 #include "PrezziStruct.h"
 #include "DMCltMoney.h"
@@ -60,8 +60,8 @@ QString scanFileInside(const QString& documents, const QString& relative) {
 void TMoney::ActionFatNewExecute(int kind) {
   if (!dm.Action(QStringLiteral("ActionCartellaContabile"))->isVisible()) return;
   if (MoneyReadOnlyRefused()) return;
-  if (!dm.IsContabForn && !dm.CanOpenSection(6)) return;
-  if (dm.IsUnione) throw lm::Error(QStringLiteral("Uscire dalla modalità unione cartelle per emettere una nuova fattura"));
+  if (!dm.SupplierSide() && !dm.CanOpenSection(6)) return;
+  if (dm.MergedFolders()) throw lm::Error(QStringLiteral("Uscire dalla modalità unione cartelle per emettere una nuova fattura"));
   if (!folderOpenForMoney()) return;
   dm.Salva(false);
   int copyFrom = -1;
@@ -76,7 +76,7 @@ void TMoney::ActionFatNewExecute(int kind) {
     IBContabFat->append();
   }
   if (kind >= 2) SetColumn(*IBContabFat, "TIPOFAT", QStringLiteral("M"));
-  if (!EditInvoice(copyFrom) || !dm.IsContabForn) return;
+  if (!EditInvoice(copyFrom) || !dm.SupplierSide()) return;
   if (FieldText(IBContabFat, "PAGATO") == QLatin1String("1")) {
     if (!HasPaymentOf(*IBContabFat)) ActionPagaFatturaExecute();
   } else if (FieldText(IBContabFat, "INSCADENZA") == QLatin1String("1") && RowsOfInvoice(IBContabScad, *IBContabFat).isEmpty()) {
@@ -84,7 +84,7 @@ void TMoney::ActionFatNewExecute(int kind) {
   }
 }
 
-bool TMoney::folderOpenForMoney() { return dm.IBCart->active() && !dm.IBCart->isEmpty() && IBContabFat->active(); }
+bool TMoney::folderOpenForMoney() { return dm.Folder()->active() && !dm.Folder()->isEmpty() && IBContabFat->active(); }
 
 bool TMoney::HasPaymentOf(ds::DataSet& invoice) {
   const Currency amount = Amount(&invoice, "IMPORTO");
@@ -101,20 +101,20 @@ void TMoney::ActionFatModExecute() {
   if (!IBContabFat->active() || IBContabFat->isEmpty()) return;
   dm.Salva(false);
   if (!EditInvoice(-1)) return;
-  if (dm.IsContabForn && FieldText(IBContabFat, "PAGATO") == QLatin1String("1") && !HasPaymentOf(*IBContabFat) &&
+  if (dm.SupplierSide() && FieldText(IBContabFat, "PAGATO") == QLatin1String("1") && !HasPaymentOf(*IBContabFat) &&
       ui::confirm(QStringLiteral("Vuoi generare il pagamento per la fattura?")))
     ActionPagaFatturaExecute();
 }
 
 bool TMoney::EditInvoice(int copyfromid) {
-  if (!dm.IBStudiSettore->active() && dm.IBDatabaseConfig->connected()) dm.IBStudiSettore->open();
-  dm.IsModPagdaFattura = false;
-  dm.pdfDocName = QStringLiteral("Fattura");
+  if (!dm.SectorStudies()->active() && dm.ConfigurationDatabase()->connected()) dm.SectorStudies()->open();
+  dm.PaymentFromInvoice() = false;
+  dm.PdfDocName() = QStringLiteral("Fattura");
   struct End {
     TMoney* m;
     ~End() {
       m->FRegFat.reset();
-      m->dm.pdfDocName.clear();
+      m->dm.PdfDocName().clear();
     }
   } end{this};
   const bool inserting = IBContabFat->state() == ds::State::Insert;
@@ -124,33 +124,33 @@ bool TMoney::EditInvoice(int copyfromid) {
     const QString numero = FieldText(IBContabFat, "NUMERO");
     const QString heading = FieldText(IBContabFat, "INTESTAZIONE");
     IBContabFat->cancel();
-    if (!numero.isEmpty() && FieldText(dm.IBImpCont, "NUMFATT_BEFOREPOST") != QLatin1String("1"))
+    if (!numero.isEmpty() && FieldText(dm.AccountSettings(), "NUMFATT_BEFOREPOST") != QLatin1String("1"))
       AnnullaNuovoNumeroFatt(IBContabFat, heading, false, numero.toInt());
   };
   bool ok = false, reload = false;
-  if (dm.IsContabForn) {
+  if (dm.SupplierSide()) {
     auto dlg = DMDialogs().FatForn(IBContabFat);
-    if (dm.IBStudiSettore->active()) dm.IBStudiSettore->locate(QStringLiteral("CLIFOR"), QStringLiteral("1"));
+    if (dm.SectorStudies()->active()) dm.SectorStudies()->locate(QStringLiteral("CLIFOR"), QStringLiteral("1"));
     TFatFornDefaults def;
-    def.percRa = Amount(dm.IBCart, "SCONTO");
-    def.calcIva = FieldText(dm.IBCart, "SC_COMPLESSO") == QLatin1String("1");
-    def.stSettore = FieldText(dm.IBCart, "GRAFICO");
+    def.percRa = Amount(dm.Folder(), "SCONTO");
+    def.calcIva = FieldText(dm.Folder(), "SC_COMPLESSO") == QLatin1String("1");
+    def.stSettore = FieldText(dm.Folder(), "GRAFICO");
     // The folder's module field names a VAT code: IVA is keyed by SIGLA (the editor
     // takes the code's text from the folder itself).
-    if (const QString vat = FieldText(dm.IBCart, "MODULO"); !vat.isEmpty() && vat != QLatin1String("0")) {
+    if (const QString vat = FieldText(dm.Folder(), "MODULO"); !vat.isEmpty() && vat != QLatin1String("0")) {
       def.codIva = vat.toInt();
-      if (dm.IBIva->active() || dm.IBDatabaseConfig->connected()) {
-        if (!dm.IBIva->active()) dm.IBIva->open();
+      if (dm.VatRates()->active() || dm.ConfigurationDatabase()->connected()) {
+        if (!dm.VatRates()->active()) dm.VatRates()->open();
         // SIGLA is CHAR(2): compared trimmed
-        for (dm.IBIva->first(); !dm.IBIva->eof(); dm.IBIva->next())
-          if (FieldText(dm.IBIva, "SIGLA") == vat) {
-            def.percIva = Amount(dm.IBIva, "VALORE");
+        for (dm.VatRates()->first(); !dm.VatRates()->eof(); dm.VatRates()->next())
+          if (FieldText(dm.VatRates(), "SIGLA") == vat) {
+            def.percIva = Amount(dm.VatRates(), "VALORE");
             break;
           }
       }
     }
     dlg->SetDefaults(def);
-    if (inserting) SetAmount(*IBContabFat, "IMPORTO_TASSE", Amount(dm.IBCart, "SCONTOIMPORTO"));
+    if (inserting) SetAmount(*IBContabFat, "IMPORTO_TASSE", Amount(dm.Folder(), "SCONTOIMPORTO"));
     dlg->SetReadOnly(dm.ReadOnly());
     try {
       ok = dlg->Execute();
@@ -180,7 +180,7 @@ bool TMoney::EditInvoice(int copyfromid) {
       throw;
     }
     reload = FRegFat->ForceReloadClin();
-    dm.IsModPagdaFattura = ok && FRegFat->ModificaPag();
+    dm.PaymentFromInvoice() = ok && FRegFat->ModificaPag();
     FRegFat.reset();
     if (!ok) abandon();
     if (newInvoice && ok) {
@@ -196,20 +196,20 @@ bool TMoney::EditInvoice(int copyfromid) {
     }
   }
   if (ok || reload) {
-    if (!dm.IsContabForn) {
-      for (ds::SqlDataSet* d : {dm.IBClin, dm.IBSClin})
+    if (!dm.SupplierSide()) {
+      for (ds::SqlDataSet* d : {dm.ChartRows(), dm.ChartSummary()})
         if (d->active()) {
           d->close();
           d->open();
         }
-      if (folderOpenForMoney()) dm.ps.SetPrezziCartella(*dm.IBCart);
+      if (folderOpenForMoney()) dm.Prices().SetPrezziCartella(*dm.Folder());
       RecalcChartTotals();
     }
     const int invoice = FieldInt(IBContabFat, "AUTOID");
     MoneyTotals();
     IBContabFat->locate(QStringLiteral("AUTOID"), invoice);
-  } else if (dm.IBCart->active() && !dm.IBCart->isEmpty()) {
-    dm.ps.SetPrezziCartella(*dm.IBCart);
+  } else if (dm.Folder()->active() && !dm.Folder()->isEmpty()) {
+    dm.Prices().SetPrezziCartella(*dm.Folder());
   }
   dm.SalvaUltimoReport(false);
   sendToActiveWindow(MsgAttivaReport);
@@ -217,11 +217,11 @@ bool TMoney::EditInvoice(int copyfromid) {
 }
 
 void TMoney::ActionFatDelExecute() {
-  if (DeleteConfirmed(dm.FRecOp, dm.ReadOnly(), IBContabFat, 45011)) IBContabFat->remove();
+  if (DeleteConfirmed(dm.RecOpState(), dm.ReadOnly(), IBContabFat, 45011)) IBContabFat->remove();
 }
 
 void TMoney::IBContabFatBeforeDelete(ds::DataSet& d) {
-  RefuseDeletion(dm.FRecOp);
+  RefuseDeletion(dm.RecOpState());
   Hourglass wait;
   const int id = FieldInt(&d, "AUTOID");
   const bool proForma = FieldInt(&d, "TIPO") == 6;
@@ -233,11 +233,11 @@ void TMoney::IBContabFatBeforeDelete(ds::DataSet& d) {
     ~Guard() { dm->FDeletingInvoice = old; }
   } guard{this, FDeletingInvoice};
   FDeletingInvoice = id;
-  if (!dm.IsContabForn) {
-    WriteNumberingLog(QStringLiteral("Cancellazione fattura ") + dm.FRecOp.Sigla, QStringLiteral("numfatt"));
+  if (!dm.SupplierSide()) {
+    WriteNumberingLog(QStringLiteral("Cancellazione fattura ") + dm.RecOpState().Sigla, QStringLiteral("numfatt"));
     const QString numero = FieldText(&d, "NUMERO");
     if (!numero.isEmpty()) AnnullaNuovoNumeroFatt(&d, FieldText(&d, "INTESTAZIONE"), false, numero.toInt());
-    if (!proForma) ClearChartLinks(dm.IBClin, "IDFATT", "DATA_FATT", id);
+    if (!proForma) ClearChartLinks(dm.ChartRows(), "IDFATT", "DATA_FATT", id);
     if (IBDetFat->active()) {
       IBDetFat->first();
       while (!IBDetFat->isEmpty()) IBDetFat->remove();
@@ -270,8 +270,8 @@ void TMoney::IBContabFatBeforeDelete(ds::DataSet& d) {
         const QString folder = QFileInfo(file).absolutePath();
         if (folder != QDir(docs).canonicalPath()) QDir().rmdir(folder);  // only when empty
       }
-    } else if (dm.IBDoc->active() && dm.IBDoc->locate(QStringLiteral("GUID_DOC"), text)) {
-      dm.IBDoc->remove();
+    } else if (dm.StoredDocuments()->active() && dm.StoredDocuments()->locate(QStringLiteral("GUID_DOC"), text)) {
+      dm.StoredDocuments()->remove();
     }
   }
   // The deletion goes on with the invoice current again.
@@ -294,7 +294,7 @@ void TMoney::ActionFatElencoPagExecute() {
   ds::SqlDataSet pag(IBContabPag->database(), IBContabPag->transaction());
   pag.setSelectSQL(QStringLiteral("select data, numero, apice, importo,importo_tasse, conto, autoid from contab where "
                                   "tipo = 0\nand codice_cliente=:cod\norder by data"));
-  pag.setParam(QStringLiteral("cod"), dm.IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
+  pag.setParam(QStringLiteral("cod"), dm.Folder()->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
   pag.open();
   if (!DMDialogs().ElencoPagamenti(pag) || pag.isEmpty()) return;
   IBContabFat->edit();
@@ -322,7 +322,7 @@ void TMoney::ActionFatturaPagamentoExecute() {
 
 void TMoney::ActionFatturaPagamentoUpdate() {
   QAction* a = dm.Action(QStringLiteral("ActionFatturaPagamento"));
-  a->setVisible(!dm.IsContabForn && FieldInt(dm.IBIMP_CLIN, "IDLE_TIMER") > 0);
+  a->setVisible(!dm.SupplierSide() && FieldInt(dm.ChartSettings(), "IDLE_TIMER") > 0);
   a->setEnabled(!dm.ReadOnly() && IBContabPag->active() && !IBContabPag->isEmpty() &&
                 FieldText(IBContabPag, "NUMERO").isEmpty());
 }
@@ -374,17 +374,17 @@ void TMoney::FillPaymentFromInvoice(int how, Currency amount) {
   CopyNonEmpty(p, f, {"TIPOPAG", "DESCRPAG", "CASSA_BANCA"});
   if (how != 2) {
     QString scorporo;
-    if (dm.IBIntestazioni->active() && dm.IBIntestazioni->locate(QStringLiteral("SIGLA"), FieldText(&f, "INTESTAZIONE")))
-      scorporo = FieldText(dm.IBIntestazioni, "SCORPOROIVA");
-    if (scorporo.isEmpty() || scorporo == QLatin1String("0")) SetColumn(p, "CONTO", FieldText(dm.IBAn, "CONTO"));
+    if (dm.Headings()->active() && dm.Headings()->locate(QStringLiteral("SIGLA"), FieldText(&f, "INTESTAZIONE")))
+      scorporo = FieldText(dm.Headings(), "SCORPOROIVA");
+    if (scorporo.isEmpty() || scorporo == QLatin1String("0")) SetColumn(p, "CONTO", FieldText(dm.PatientRow(), "CONTO"));
   }
   if (how == 1 && EditNextInvoicePayment) SetDate(p, "DATA", DateOf(&f));
   const QString numero = FieldText(&f, "NUMERO");
   const QString date = dateText(DateOf(&f));
   QString descr;
   if (how == 2)
-    descr = dm.IsContabForn ? QStringLiteral("Acconto ft %1 del %2").arg(numero, date) : QStringLiteral("Acconto ft %1").arg(numero);
-  else if (dm.IsContabForn)
+    descr = dm.SupplierSide() ? QStringLiteral("Acconto ft %1 del %2").arg(numero, date) : QStringLiteral("Acconto ft %1").arg(numero);
+  else if (dm.SupplierSide())
     descr = LoadLocalizedString(45046).arg(numero) + QStringLiteral(" del ") + date;
   else {
     descr = LoadLocalizedString(45045).arg(numero);

@@ -6,9 +6,9 @@
 #include <QRegularExpression>
 #include <utility>
 
-#include "DMClt.h"
 #include "InvoiceNumbers.h"
 #include "Money.h"
+#include "MoneyContext.h"
 #include "RecOp.h"
 #include "DMCltFields.h"
 #include "DataSetModel.h"
@@ -95,7 +95,16 @@ void money::SalvaNuovaFattura(TMoney& money, ds::DataSet& invoice) {
                         .arg(refused, FieldText(&invoice, "NUMERO")));
 }
 
-TMoney::TMoney(TDMClt& dm) : dm(dm) {}
+TMoney::TMoney(TMoneyContext& dm) : dm(dm) {}
+
+void TMoney::CreateDataSets(db::Database* patientFile) {
+  IBContabPag = dm.MakeDataSet("IBContabPag", {}, patientFile);
+  IBContabDep = dm.MakeDataSet("IBContabDep", {}, patientFile);
+  IBContabFat = dm.MakeDataSet("IBContabFat", {}, patientFile);
+  IBDetFat = dm.MakeDataSet("IBDetFat", {}, patientFile);
+  IBContabScad = dm.MakeDataSet("IBContabScad", {}, patientFile);
+  IBDetPag = dm.MakeDataSet("IBDetPag", {}, patientFile);
+}
 
 TMoney::~TMoney() = default;
 
@@ -104,7 +113,7 @@ void TMoney::ReleaseHeldNumber() { RilasciaNumeroFatt(); }
 void TMoney::WireNumerazione() {
   dm.WireImpostazioniRighe();
   WireMoneyFlows();
-  for (ds::SqlDataSet* d : {dm.IBIntestazioni}) {
+  for (ds::SqlDataSet* d : {dm.Headings()}) {
     d->afterPost = [this](ds::DataSet& r) { IBIntestazioniAfterPost(r); };
     d->afterDelete = [this](ds::DataSet& r) { IBIntestazioniAfterPost(r); };
   }
@@ -123,7 +132,7 @@ void TMoney::WireNumerazione() {
     if (held) InvoiceSaveMoment(QStringLiteral("fattura salvata"));
     if (FNumberHold && r.tag() != -100) {
       auto reserved = std::move(FNumberHold);
-      ReleaseNumber(*dm.IBDatabaseConfig, reserved->Sigla(), reserved->Kind(), reserved->Number());
+      ReleaseNumber(*dm.ConfigurationDatabase(), reserved->Sigla(), reserved->Kind(), reserved->Number());
     }
   };
   auto cancel = IBContabFat->afterCancel;
@@ -149,26 +158,26 @@ QString TakeNextInvoiceHeading() { return std::exchange(nextInvoiceHeading, QStr
 }  // namespace money
 
 void TMoney::NumeraNuovaRiga(ds::DataSet& d, const QString& heading) {
-  QString h = FieldText(dm.IBCart, "INTESTAZIONE");
+  QString h = FieldText(dm.Folder(), "INTESTAZIONE");
   if (h.isEmpty()) h = heading;
   const QString chosen = money::TakeNextInvoiceHeading();
   if (!chosen.isEmpty() && FieldInt(&d, "TIPO") != 6) {
     h = chosen;
-  } else if (FieldInt(&d, "TIPO") != 6 && FieldInt(dm.IBImpCont, "LOCAL_INTEST") == 1) {
+  } else if (FieldInt(&d, "TIPO") != 6 && FieldInt(dm.AccountSettings(), "LOCAL_INTEST") == 1) {
     settings::UserRegistry r;
     if (r.OpenKey(QStringLiteral("\\software\\quor software\\lumetra"), false) && r.ValueExists(QStringLiteral("LastIntestFat")))
       h = r.ReadString(QStringLiteral("LastIntestFat"));
   }
-  if (!dm.IBIntestazioni->active() || !dm.IBIntestazioni->locate(QStringLiteral("SIGLA"), h)) {
+  if (!dm.Headings()->active() || !dm.Headings()->locate(QStringLiteral("SIGLA"), h)) {
     h = heading;
-    if (dm.IBIntestazioni->active()) dm.IBIntestazioni->locate(QStringLiteral("SIGLA"), h);
+    if (dm.Headings()->active()) dm.Headings()->locate(QStringLiteral("SIGLA"), h);
   }
   SetColumn(d, "INTESTAZIONE", h);
-  if (FieldText(dm.IBImpCont, "NUMFATT_BEFOREPOST") != QLatin1String("1")) {
+  if (FieldText(dm.AccountSettings(), "NUMFATT_BEFOREPOST") != QLatin1String("1")) {
     NuovoNumeroFatt(h, &d);
-    if (dm.IBIntestazioni->active()) dm.IBIntestazioni->locate(QStringLiteral("SIGLA"), h);
-  } else if (!FieldText(dm.IBIntestazioni, "APICE").isEmpty()) {
-    SetColumn(d, "APICE", FieldText(dm.IBIntestazioni, "APICE"));
+    if (dm.Headings()->active()) dm.Headings()->locate(QStringLiteral("SIGLA"), h);
+  } else if (!FieldText(dm.Headings(), "APICE").isEmpty()) {
+    SetColumn(d, "APICE", FieldText(dm.Headings(), "APICE"));
   }
 }
 
@@ -177,13 +186,13 @@ void TMoney::IBIntestazioniAfterPost(ds::DataSet& d) {
     s->transaction()->commitRetaining();
 }
 
-bool TMoney::NumberingLogOn() const { return FieldText(dm.IBImpCont, "NUMFATT_BEFOREPOST") == QLatin1String("1"); }
+bool TMoney::NumberingLogOn() const { return FieldText(dm.AccountSettings(), "NUMFATT_BEFOREPOST") == QLatin1String("1"); }
 
 void TMoney::ReopenIntestazioni(const QString& sigla) {
-  if (!dm.IBDatabaseConfig->connected()) return;
-  if (dm.IBIntestazioni->active()) dm.IBIntestazioni->close();
-  dm.IBIntestazioni->open();
-  if (!sigla.isEmpty()) dm.IBIntestazioni->locate(QStringLiteral("SIGLA"), sigla);
+  if (!dm.ConfigurationDatabase()->connected()) return;
+  if (dm.Headings()->active()) dm.Headings()->close();
+  dm.Headings()->open();
+  if (!sigla.isEmpty()) dm.Headings()->locate(QStringLiteral("SIGLA"), sigla);
 }
 
 void TMoney::NuovoNumeroFatt(const QString& siglaIntest, ds::DataSet* Dataset) {
@@ -193,17 +202,17 @@ void TMoney::NuovoNumeroFatt(const QString& siglaIntest, ds::DataSet* Dataset) {
   auto log = [hold](const QString& text) {
     if (hold) WriteNumberingLog(text, QStringLiteral("numfatt"));
   };
-  const QString op = dm.FRecOp.Sigla;
+  const QString op = dm.RecOpState().Sigla;
 
   RilasciaNumeroFatt();  // a number still held by an abandoned record goes back first
-  const std::optional<int> before = ReadCounter(*dm.IBDatabaseConfig, siglaIntest, kind);
+  const std::optional<int> before = ReadCounter(*dm.ConfigurationDatabase(), siglaIntest, kind);
   if (!before) {
     ui::showMessage(money::HeadingNotFound(siglaIntest));
     return;
   }
   if (kind == TCounterKind::Invoice)
     log(QStringLiteral("prima di emettere nuova fattura: numero %1 fatta da %2").arg(*before).arg(op));
-  auto draw = std::make_unique<TNumberDraw>(*dm.IBDatabaseConfig);
+  auto draw = std::make_unique<TNumberDraw>(*dm.ConfigurationDatabase());
   const std::optional<int> n = draw->Draw(siglaIntest, kind);  // busy or failing: the record stays unnumbered
   if (!n) {
     ui::showMessage(money::HeadingNotFound(siglaIntest));
@@ -219,13 +228,13 @@ void TMoney::NuovoNumeroFatt(const QString& siglaIntest, ds::DataSet* Dataset) {
   try {
     Dataset->fieldByName(QStringLiteral("NUMERO")).setAsString(QString::number(*n));
     ReopenIntestazioni(siglaIntest);
-    const QString apice = FieldText(dm.IBIntestazioni, "APICE");
+    const QString apice = FieldText(dm.Headings(), "APICE");
     if (!apice.isEmpty()) Dataset->fieldByName(QStringLiteral("APICE")).setAsString(apice);
     if (kind == TCounterKind::Invoice) ControllaNumeroFatt(siglaIntest, Dataset, *draw);
   } catch (...) {
     // A number that no record will carry goes back when it still can.
     if (draw->Holding()) draw->Rollback();
-    else GiveBackNumber(*dm.IBDatabaseConfig, siglaIntest, kind, draw->Number());
+    else GiveBackNumber(*dm.ConfigurationDatabase(), siglaIntest, kind, draw->Number());
     Dataset->fieldByName(QStringLiteral("NUMERO")).clear();
     throw;
   }
@@ -245,7 +254,7 @@ void TMoney::ControllaNumeroFatt(const QString& sigla, ds::DataSet* Dataset, TNu
     if (passed == 0) ui::showMessage(FatturaEsistenteText(FieldText(Dataset, "NUMERO")));
     if (passed >= MaxNumeriEsistenti) throw lm::Error(NumberingError);
     if (draw.Holding()) draw.Commit();
-    ReleaseNumber(*dm.IBDatabaseConfig, sigla, TCounterKind::Invoice, draw.Number());  // stored: nothing to reserve
+    ReleaseNumber(*dm.ConfigurationDatabase(), sigla, TCounterKind::Invoice, draw.Number());  // stored: nothing to reserve
     const std::optional<int> n = draw.Draw(sigla, TCounterKind::Invoice);
     if (!n) throw lm::Error(money::HeadingNotFound(sigla));
     if (!NumberingLogOn()) draw.Commit();
@@ -254,7 +263,7 @@ void TMoney::ControllaNumeroFatt(const QString& sigla, ds::DataSet* Dataset, TNu
   const QString numero = FieldText(Dataset, "NUMERO");
   const QString apice = FieldText(Dataset, "APICE");
   const int year = recordYear(Dataset);
-  if (FieldInt(dm.IBImpCont, "NOCHECKNUMFATT") == 1) return;
+  if (FieldInt(dm.AccountSettings(), "NOCHECKNUMFATT") == 1) return;
   bool ok = false;
   const int N = numero.toInt(&ok);
   if (!ok) throw lm::Error(QStringLiteral("'%1' non è un numero di fattura valido").arg(numero));
@@ -277,7 +286,7 @@ void TMoney::ControllaNumeroFatt(const QString& sigla, ds::DataSet* Dataset, TNu
         // p is missing here: taken when another data file of the view holds it, or
         // another workstation is saving an invoice with it.
         if (!NumeroInAltriFile(QString::number(p), sigla, year, apice) &&
-            !NumberReserved(*dm.IBDatabaseConfig, sigla, TCounterKind::Invoice, p)) {
+            !NumberReserved(*dm.ConfigurationDatabase(), sigla, TCounterKind::Invoice, p)) {
           RecuperaNumeroFatt(sigla, Dataset, draw, N, p);
           return;
         }
@@ -322,9 +331,9 @@ void TMoney::VerificaNumeroNuovaFattura(ds::DataSet* Dataset) {
 }
 
 bool TMoney::NumeroInAltriFile(const QString& numero, const QString& sigla, int year, const QString& apice) {
-  for (int i = 0; i < int(dm.listDB.size()); ++i) {
-    if (i == dm.CurIdFile() || !dm.listDB[i]) continue;
-    db::Database& d = *dm.listDB[i];
+  for (int i = 0; i < dm.PatientFileCount(); ++i) {
+    if (i == dm.CurIdFile() || !dm.PatientFile(i)) continue;
+    db::Database& d = *dm.PatientFile(i);
     const bool wasOpen = d.connected();
     if (!wasOpen) d.open();
     int found = 0;
@@ -398,22 +407,22 @@ void TMoney::RilasciaNumeroFatt() {
   // Held: rolled back, as if never drawn. Committed at its draw: the number stays
   // issued (the editor gives it back when it may) and its reservation goes.
   if (hold->Holding()) hold->Rollback();
-  else ReleaseNumber(*dm.IBDatabaseConfig, hold->Sigla(), hold->Kind(), hold->Number());
+  else ReleaseNumber(*dm.ConfigurationDatabase(), hold->Sigla(), hold->Kind(), hold->Number());
 }
 
 bool TMoney::IntestazioneEsiste(const QString& sigla) {
-  return !sigla.trimmed().isEmpty() && dm.IBDatabaseConfig->connected() &&
-         ReadCounter(*dm.IBDatabaseConfig, sigla, TCounterKind::Invoice).has_value();
+  return !sigla.trimmed().isEmpty() && dm.ConfigurationDatabase()->connected() &&
+         ReadCounter(*dm.ConfigurationDatabase(), sigla, TCounterKind::Invoice).has_value();
 }
 
 QString TMoney::NumeroFattMancante(const QString& sigla) {
   if (IntestazioneEsiste(sigla)) return QStringLiteral("Manca il numero della fattura: indicarlo nella riga \"Num.\".");
   bool any = false;
-  if (dm.IBDatabaseConfig->connected()) {
-    db::Transaction tr(dm.IBDatabaseConfig);
+  if (dm.ConfigurationDatabase()->connected()) {
+    db::Transaction tr(dm.ConfigurationDatabase());
     tr.setParams({"read_committed", "rec_version", "nowait", "read"});
     tr.setDefaultAction(db::TxAction::Commit);
-    db::Query q(dm.IBDatabaseConfig, &tr);
+    db::Query q(dm.ConfigurationDatabase(), &tr);
     q.setSQL(QStringLiteral("select count(*) from INTESTAZIONI"));
     any = q.scalar().toInt() > 0;
   }
@@ -440,11 +449,11 @@ void TMoney::AnnullaNuovoNumeroFatt(ds::DataSet* Dataset, const QString& siglaIn
     FNumberHold.reset();
   }
   const bool logOn = kind == TCounterKind::Invoice && NumberingLogOn();
-  const bool given = GiveBackNumber(*dm.IBDatabaseConfig, sigla, kind, num);
+  const bool given = GiveBackNumber(*dm.ConfigurationDatabase(), sigla, kind, num);
   if (given && logOn) {
-    WriteNumberingLog(QStringLiteral("Annullamento numero fattura: numero %1 fatto da %2").arg(num).arg(dm.FRecOp.Sigla),
+    WriteNumberingLog(QStringLiteral("Annullamento numero fattura: numero %1 fatto da %2").arg(num).arg(dm.RecOpState().Sigla),
                       QStringLiteral("numfatt"));
-    WriteNumberingLog(QStringLiteral("Il nuovo progressivo è il numero %1 fatto da %2").arg(num - 1).arg(dm.FRecOp.Sigla),
+    WriteNumberingLog(QStringLiteral("Il nuovo progressivo è il numero %1 fatto da %2").arg(num - 1).arg(dm.RecOpState().Sigla),
                       QStringLiteral("numfatt"));
   }
   ReopenIntestazioni(sigla);
@@ -456,19 +465,19 @@ void TMoney::AnnullaNuovoNumeroFatt(ds::DataSet* Dataset, const QString& siglaIn
 
 void TMoney::ResetNumeroFatt(const QString& siglaIntest, int num) {
   const TCounterKind kind = FieldInt(IBContabFat, "TIPO") == 6 ? TCounterKind::ProForma : TCounterKind::Invoice;
-  if (!ReadCounter(*dm.IBDatabaseConfig, siglaIntest, kind)) {
+  if (!ReadCounter(*dm.ConfigurationDatabase(), siglaIntest, kind)) {
     ui::showMessage(money::HeadingNotFound(siglaIntest));
     return;
   }
   if (NumberingLogOn())
-    WriteNumberingLog(QStringLiteral("reset numero fattura; numero %1 fatto da %2").arg(num).arg(dm.FRecOp.Sigla),
+    WriteNumberingLog(QStringLiteral("reset numero fattura; numero %1 fatto da %2").arg(num).arg(dm.RecOpState().Sigla),
                       QStringLiteral("numfatt"));
-  SetCounter(*dm.IBDatabaseConfig, siglaIntest, kind, num);
+  SetCounter(*dm.ConfigurationDatabase(), siglaIntest, kind, num);
   ReopenIntestazioni(siglaIntest);
 }
 
 void TMoney::ActionFatCambiaNumeroExecute() {
-  if (dm.OPAv() && !dm.FRecOp.State.contains(TOpState::admin))
+  if (dm.OPAv() && !dm.RecOpState().State.contains(TOpState::admin))
     throw lm::Error(QStringLiteral("Operatore non amministratore. Operazione non consentita"));
   if (!IBContabFat->active() || IBContabFat->isEmpty()) return;
   if (dm.ReadOnly()) throw lm::Error(QStringLiteral("La cartella è in sola lettura: il numero non può essere cambiato."));
@@ -532,7 +541,7 @@ void TMoney::ActionFatCambiaNumeroExecute() {
     if (s->active()) s->locate(QStringLiteral("NUMERO"), newStr);
   QCoreApplication::processEvents();
   if (ui::confirm(QStringLiteral("Vuoi impostare il nuovo numero come progressivo?"))) {
-    SetCounter(*dm.IBDatabaseConfig, heading, TCounterKind::Invoice, newNum);
+    SetCounter(*dm.ConfigurationDatabase(), heading, TCounterKind::Invoice, newNum);
     ReopenIntestazioni(heading);
   }
 }

@@ -3,8 +3,8 @@
 #include <QAction>
 #include <QPointer>
 
-#include "DMClt.h"
 #include "Money.h"
+#include "MoneyContext.h"
 #include "DMCltMenu.h"
 #include "DMCltMoney.h"
 #include "DMDialogs.h"
@@ -17,11 +17,11 @@
 using namespace money;
 
 void TMoney::ActionContabCompensiOpExecute() {
-  if (!IBContabPag->active() || IBContabPag->isEmpty() || !dm.IBCart->active() || dm.IBCart->isEmpty()) return;
+  if (!IBContabPag->active() || IBContabPag->isEmpty() || !dm.Folder()->active() || dm.Folder()->isEmpty()) return;
   auto dlg = DMDialogs().CompensoOp();
   dlg->SetPagPaz(Amount(IBContabPag, "IMPORTO"));
   dlg->SetDescrizione(FieldText(IBContabPag, "DESCRIZIONE"));
-  dlg->SetOperatore(FieldText(dm.IBCart, "DOTTORE"));
+  dlg->SetOperatore(FieldText(dm.Folder(), "DOTTORE"));
   if (!dlg->Execute()) return;
   // The open cost dialog's rows, else the folder's cost rows read for this purpose.
   std::unique_ptr<ds::SqlDataSet> own;
@@ -32,8 +32,8 @@ void TMoney::ActionContabCompensiOpExecute() {
                                      ":NUMERO_CARTELLA and Tipo = 11 order by data"));
     MakeTableWritable(*own, QStringLiteral("CONTAB"));
     own->setCommitOnPost(false);
-    own->setParam(QStringLiteral("CODICE_CLIENTE"), dm.IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
-    own->setParam(QStringLiteral("NUMERO_CARTELLA"), dm.IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
+    own->setParam(QStringLiteral("CODICE_CLIENTE"), dm.Folder()->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
+    own->setParam(QStringLiteral("NUMERO_CARTELLA"), dm.Folder()->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
     own->open();
     costs = own.get();
   }
@@ -42,8 +42,8 @@ void TMoney::ActionContabCompensiOpExecute() {
     if (auto* s = qobject_cast<ds::SqlDataSet*>(costs); s && s->database())
       SetColumn(*costs, "AUTOID", db::generatorValue(s->database(), s->transaction(), QStringLiteral("COD_CONTAB_GEN"), 1));
   if (FieldInt(costs, "CODICE_CLIENTE") == 0) {
-    SetColumn(*costs, "CODICE_CLIENTE", dm.IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
-    SetColumn(*costs, "NUMERO_CARTELLA", dm.IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
+    SetColumn(*costs, "CODICE_CLIENTE", dm.Folder()->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
+    SetColumn(*costs, "NUMERO_CARTELLA", dm.Folder()->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
   }
   SetColumn(*costs, "TIPO", 11);
   SetColumn(*costs, "INSCADENZA", QStringLiteral("1"));
@@ -57,7 +57,7 @@ void TMoney::ActionContabCompensiOpExecute() {
 }
 
 void TMoney::ActionContCostiClinicaExecute() {
-  if (!dm.IBCart->active() || dm.IBCart->isEmpty()) return;
+  if (!dm.Folder()->active() || dm.Folder()->isEmpty()) return;
   auto dlg = DMDialogs().CostiCartella();
   FCostiOpen = dlg.get();
   struct Gone {
@@ -68,17 +68,17 @@ void TMoney::ActionContCostiClinicaExecute() {
 }
 
 void TMoney::ActionStornoOpExecute() {
-  if (!dm.IBClin->active() || dm.IBClin->isEmpty() || dm.ReadOnly()) return;
-  const QString previous = FieldText(dm.IBClin, "DOTTORE");
-  const int rowId = FieldInt(dm.IBClin, "AUTOID");
-  if (dm.IBImpCont->active()) {
-    dm.IBImpCont->close();
-    dm.IBImpCont->open();
+  if (!dm.ChartRows()->active() || dm.ChartRows()->isEmpty() || dm.ReadOnly()) return;
+  const QString previous = FieldText(dm.ChartRows(), "DOTTORE");
+  const int rowId = FieldInt(dm.ChartRows(), "AUTOID");
+  if (dm.AccountSettings()->active()) {
+    dm.AccountSettings()->close();
+    dm.AccountSettings()->open();
   }
-  const QDate consolid = DateOf(dm.IBImpCont, "DATA_CONSOLID");
+  const QDate consolid = DateOf(dm.AccountSettings(), "DATA_CONSOLID");
   // The dialog edits a one-row copy of the chart row.
   ds::MemDataSet copy;
-  for (ds::FieldDef def : dm.IBClin->fieldDefs()) {
+  for (ds::FieldDef def : dm.ChartRows()->fieldDefs()) {
     if (def.calculated) continue;
     def.readOnly = def.required = false;
     copy.addFieldDef(def);
@@ -86,11 +86,11 @@ void TMoney::ActionStornoOpExecute() {
   copy.open();
   copy.append();
   for (int i = 0; i < copy.fieldCount(); ++i)
-    copy.field(i).setValue(dm.IBClin->fieldByName(copy.field(i).fieldName()).value());
+    copy.field(i).setValue(dm.ChartRows()->fieldByName(copy.field(i).fieldName()).value());
   copy.post();
 
-  const bool done = FieldText(dm.IBClin, "FATTO") == QLatin1String("1");
-  const QDate doneOn = DateOf(dm.IBClin, "DATAFATTO");
+  const bool done = FieldText(dm.ChartRows(), "FATTO") == QLatin1String("1");
+  const QDate doneOn = DateOf(dm.ChartRows(), "DATAFATTO");
   const QDate today = QDate::currentDate();
   bool shown, locked;
   if (!consolid.isValid()) {
@@ -109,65 +109,65 @@ void TMoney::ActionStornoOpExecute() {
   if (chosen == previous) throw lm::Error(QStringLiteral("Selezionare un operatore diverso"));
   const QDate when = dlg->DataCambio().isValid() ? dlg->DataCambio() : today;
 
-  TagScope internal(dm.IBClin, -1);  // rows written by the data module itself: no price or edit rules
+  TagScope internal(dm.ChartRows(), -1);  // rows written by the data module itself: no price or edit rules
   if (dlg->Storno()) {
     // The reversal and the new attribution are one unit: both stored or neither.
-    TagScope held(dm.IBClin, -100);
-    const bool commits = dm.IBClin->commitOnPost();
-    dm.IBClin->setCommitOnPost(false);
-    db::Transaction* tr = dm.IBClin->transaction();
+    TagScope held(dm.ChartRows(), -100);
+    const bool commits = dm.ChartRows()->commitOnPost();
+    dm.ChartRows()->setCommitOnPost(false);
+    db::Transaction* tr = dm.ChartRows()->transaction();
     try {
     for (int pass = 0; pass < 2; ++pass) {
-      dm.IBClin->append();
+      dm.ChartRows()->append();
       for (int i = 0; i < copy.fieldCount(); ++i) {
         const QString name = copy.field(i).fieldName();
         if (name.compare(QLatin1String("AUTOID"), Qt::CaseInsensitive) == 0) continue;
-        if (ds::Field* f = dm.IBClin->findField(name)) f->setValue(copy.field(i).value());
+        if (ds::Field* f = dm.ChartRows()->findField(name)) f->setValue(copy.field(i).value());
       }
-      SetColumn(*dm.IBClin, "PROGRESSIVO", rowId);
+      SetColumn(*dm.ChartRows(), "PROGRESSIVO", rowId);
       if (pass == 0) {
         for (const char* c : {"PREZZO", "PREZZOSC", "PREZZO_CONV"})
-          if (ds::Field* f = dm.IBClin->findField(QString::fromLatin1(c)); f && !f->isNull()) f->setAsCurrency(-f->asCurrency());
-        SetColumn(*dm.IBClin, "DOTTORE", previous);
+          if (ds::Field* f = dm.ChartRows()->findField(QString::fromLatin1(c)); f && !f->isNull()) f->setAsCurrency(-f->asCurrency());
+        SetColumn(*dm.ChartRows(), "DOTTORE", previous);
       } else {
-        SetColumn(*dm.IBClin, "DOTTORE", chosen);
+        SetColumn(*dm.ChartRows(), "DOTTORE", chosen);
       }
-      SetColumn(*dm.IBClin, "STATO", QStringLiteral("4"));
-      SetDate(*dm.IBClin, "DATA", when);
-      SetDate(*dm.IBClin, "DATAFATTO", when);
-      PostOrCancel(*dm.IBClin);
+      SetColumn(*dm.ChartRows(), "STATO", QStringLiteral("4"));
+      SetDate(*dm.ChartRows(), "DATA", when);
+      SetDate(*dm.ChartRows(), "DATAFATTO", when);
+      PostOrCancel(*dm.ChartRows());
     }
     if (tr && tr->inTransaction()) tr->commitRetaining();
     } catch (...) {
-      if (dm.IBClin->isEditing()) dm.IBClin->cancel();
+      if (dm.ChartRows()->isEditing()) dm.ChartRows()->cancel();
       if (tr && tr->inTransaction()) tr->rollbackRetaining();
-      dm.IBClin->setCommitOnPost(commits);
-      dm.IBClin->close();
-      dm.IBClin->open();
-      dm.IBClin->locate(QStringLiteral("AUTOID"), rowId);
+      dm.ChartRows()->setCommitOnPost(commits);
+      dm.ChartRows()->close();
+      dm.ChartRows()->open();
+      dm.ChartRows()->locate(QStringLiteral("AUTOID"), rowId);
       throw;
     }
-    dm.IBClin->setCommitOnPost(commits);
-    dm.IBClin->locate(QStringLiteral("AUTOID"), rowId);
+    dm.ChartRows()->setCommitOnPost(commits);
+    dm.ChartRows()->locate(QStringLiteral("AUTOID"), rowId);
   } else {
-    dm.IBClin->edit();
-    SetColumn(*dm.IBClin, "DOTTORE", chosen);
-    PostOrCancel(*dm.IBClin);
+    dm.ChartRows()->edit();
+    SetColumn(*dm.ChartRows(), "DOTTORE", chosen);
+    PostOrCancel(*dm.ChartRows());
   }
-  if (dm.cxDBTreeListClin && FindDocumentWindow("TMainClinica")) emit dm.cxDBTreeListClin->ChartRebuildRequested();
+  dm.RebuildChartList();
 }
 
 void TMoney::ActionContRelinkExecute() {
-  if (!dm.IBCart->active() || dm.IBCart->isEmpty()) return;
+  if (!dm.Folder()->active() || dm.Folder()->isEmpty()) return;
   dm.Salva(false);
-  if (DMDialogs().RelinkClinCont(FieldInt(dm.IBCart, "CODICE_CLIENTE"), FieldInt(dm.IBCart, "NUMERO_CARTELLA"), dm.ReadOnly()))
+  if (DMDialogs().RelinkClinCont(FieldInt(dm.Folder(), "CODICE_CLIENTE"), FieldInt(dm.Folder(), "NUMERO_CARTELLA"), dm.ReadOnly()))
     dm.ReloadPaziente();
 }
 
 void TMoney::ActionContRelinkUpdate() {
   for (const char* name : {"ActionContRelink", "ActionContCostiClinica"}) {
     QAction* a = dm.Action(QString::fromLatin1(name));
-    a->setVisible(!dm.IsContabForn);
+    a->setVisible(!dm.SupplierSide());
     a->setEnabled(dm.CurId() > 0);
   }
 }

@@ -6,8 +6,8 @@
 #include <QMdiSubWindow>
 
 #include "CloudLink.h"
-#include "DMClt.h"
 #include "Money.h"
+#include "MoneyContext.h"
 #include "RecOp.h"
 #include "DMCltMoney.h"
 #include "DMDialogs.h"
@@ -50,11 +50,11 @@ bool accountWindowOpen() {
 
 void TMoney::WireMoneyFlows() {
   // The compensation rows: a patient-file dataset of its own, re-pointed with the others.
-  IBDetPagCompensati = dm.makeSql("IBDetPagCompensati",
+  IBDetPagCompensati = dm.MakeDataSet("IBDetPagCompensati",
                                QStringLiteral("select CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID,Data,Descrizione,Importo,"
                                               "Parentela,TIPO from CONTAB\nwhere CODICE_CLIENTE = :CODICE_CLIENTE\n"
                                               "and NUMERO_CARTELLA = :NUMERO_CARTELLA\nand TIPO = 102"),
-                               dm.IBDatabasePaz);
+                               dm.PatientDatabase());
   IBDetPagCompensati->setModifySQL(QStringLiteral(
       "update CONTAB set DATA = :DATA, DESCRIZIONE = :DESCRIZIONE, IMPORTO = :IMPORTO, PARENTELA = :PARENTELA "
       "where CODICE_CLIENTE = :OLD_CODICE_CLIENTE and NUMERO_CARTELLA = :OLD_NUMERO_CARTELLA and AUTOID = :OLD_AUTOID"));
@@ -64,7 +64,7 @@ void TMoney::WireMoneyFlows() {
   IBDetPagCompensati->setCommitOnPost(false);
   IBDetPagCompensati->afterPost = [](ds::DataSet& d) { CommitRetaining(&d); };
   IBDetPagCompensati->afterDelete = [](ds::DataSet& d) { CommitRetaining(&d); };
-  for (auto it = dm.PatientFileDatasets.rbegin(); it != dm.PatientFileDatasets.rend(); ++it)
+  for (auto it = dm.PatientFileSets().rbegin(); it != dm.PatientFileSets().rend(); ++it)
     if (!*it) {
       *it = IBDetPagCompensati;
       break;
@@ -142,12 +142,12 @@ bool TMoney::MoneyReadOnlyRefused(int text) {
   return true;
 }
 
-bool TMoney::MoneyRightRefused(TOpState right) { return dm.OPAv() && dm.FRecOp.State.contains(right); }
+bool TMoney::MoneyRightRefused(TOpState right) { return dm.OPAv() && dm.RecOpState().State.contains(right); }
 
 bool TMoney::NoContOld() { return MoneyRightRefused(TOpState::noContOld); }
 
 bool TMoney::PastMovementRefused(ds::DataSet& d) {
-  if (!dm.OPAv() || !dm.FRecOp.State.contains(TOpState::noContOld) || d.state() == ds::State::Insert || d.isEmpty())
+  if (!dm.OPAv() || !dm.RecOpState().State.contains(TOpState::noContOld) || d.state() == ds::State::Insert || d.isEmpty())
     return false;
   const QDate date = DateOf(&d);
   if (!date.isValid() || date >= QDate::currentDate()) return false;
@@ -158,7 +158,7 @@ void TMoney::MoneyTotals() { RecalcAccountTotals(); }
 
 int TMoney::FolderInvoiceOf(const QString& numero, const QString& heading, const QString& apice, const QDate& date) {
   if (numero.trimmed().isEmpty() || !IBContabFat->active()) return 0;
-  const int kind = dm.IsContabForn ? 7 : 1;
+  const int kind = dm.SupplierSide() ? 7 : 1;
   IBContabFat->fetchAll();
   auto col = [](ds::DataSet* d, const char* c) {
     ds::Field* f = d->findField(QString::fromLatin1(c));
@@ -213,11 +213,11 @@ QList<int> TMoney::RowsOfInvoice(ds::SqlDataSet* rows, ds::DataSet& invoice) {
 // --- payments
 
 void TMoney::ActionPagNewExecute(int tag) {
-  if (dm.IsUnione) throw lm::Error(QStringLiteral("Uscire dalla modalità unione cartelle per emettere un nuovo pagameto"));
+  if (dm.MergedFolders()) throw lm::Error(QStringLiteral("Uscire dalla modalità unione cartelle per emettere un nuovo pagameto"));
   if (!dm.Action(QStringLiteral("ActionCartellaContabile"))->isVisible()) return;
   // The command is disabled for an operator without new payments; called anyway, it does nothing.
   if (MoneyRightRefused(TOpState::noPagScad)) return;
-  if (!folderOpen(dm.IBCart) || !IBContabPag->active()) return;
+  if (!folderOpen(dm.Folder()) || !IBContabPag->active()) return;
   dm.Salva(false);
   if (MoneyReadOnlyRefused(45044)) return;
   int compensated = 0;
@@ -232,10 +232,10 @@ void TMoney::ActionPagNewExecute(int tag) {
     SetColumn(*IBContabPag, "TIPO", tag);
     SetColumn(*IBContabPag, "CASSA_BANCA", QVariant());
     SetColumn(*IBContabPag, "CONTO", QVariant());
-    SetAmount(*IBContabPag, "IMPORTO", Amount(dm.IBCart, "SALDOPARZIALE"));
+    SetAmount(*IBContabPag, "IMPORTO", Amount(dm.Folder(), "SALDOPARZIALE"));
     SetColumn(*IBContabPag, "DESCRIZIONE", QStringLiteral("importo di compensazione"));
     if (tag == 102) {
-      SetAmount(*IBContabPag, "IMPORTO", Amount(dm.IBImpCont, "BOLLO"));
+      SetAmount(*IBContabPag, "IMPORTO", Amount(dm.AccountSettings(), "BOLLO"));
       SetColumn(*IBContabPag, "DESCRIZIONE", QStringLiteral("compensazione bollo ft ") + numero);
       SetColumn(*IBContabPag, "PARENTELA", QString::number(compensated));
     }
@@ -275,12 +275,12 @@ bool TMoney::EditCompensation(ds::DataSet* dataset) {
     other->locate(QStringLiteral("AUTOID"), here);
   }
   MoneyTotals();
-  if (!dm.IsContabForn) dm.ProponiChiusuraCartella();
+  if (!dm.SupplierSide()) dm.ProponiChiusuraCartella();
   return true;
 }
 
 void TMoney::ActionPagModExecute(int tag) {
-  if (!dm.IsContabForn && MoneyRightRefused(TOpState::noModCont)) return;
+  if (!dm.SupplierSide() && MoneyRightRefused(TOpState::noModCont)) return;
   dm.Salva(false);
   if (tag == 1000) {
     if (IBDetPagCompensati->active() && !IBDetPagCompensati->isEmpty()) EditCompensation(IBDetPagCompensati);
@@ -295,8 +295,8 @@ void TMoney::ActionPagModExecute(int tag) {
 bool TMoney::EditPayment(bool show, int fromInvoice) {
   const bool inserting = IBContabPag->state() == ds::State::Insert;
   struct Clear {
-    TDMClt* dm;
-    ~Clear() { dm->IsModPagdaFattura = false; }
+    TMoneyContext* dm;
+    ~Clear() { dm->PaymentFromInvoice() = false; }
   } clearFlag{&dm};
   try {
     PastMovementRefused(*IBContabPag);
@@ -304,17 +304,17 @@ bool TMoney::EditPayment(bool show, int fromInvoice) {
     DropEdit(*IBContabPag);
     throw;
   }
-  if (!dm.IBIva->active() && dm.IBDatabaseConfig->connected()) dm.IBIva->open();
-  dm.ContiDelTipo(dm.IsContabForn ? QStringLiteral("C") : QStringLiteral("R"));
+  if (!dm.VatRates()->active() && dm.ConfigurationDatabase()->connected()) dm.VatRates()->open();
+  dm.ContiDelTipo(dm.SupplierSide() ? QStringLiteral("C") : QStringLiteral("R"));
   const QDate oldDate = DateOf(IBContabPag);
-  const bool patient = !dm.IsContabForn;
-  const bool folder = folderOpen(dm.IBCart);
+  const bool patient = !dm.SupplierSide();
+  const bool folder = folderOpen(dm.Folder());
   // A payment stored without its dialog passes the dialog's checks; one that does not
   // (no cash desk or bank, no payment type where one is required ...) is completed
   // in the dialog, never stored incomplete.
   CheckFailure incomplete;
   if (IBContabPag->isEditing())
-    incomplete = CheckPayment(PaymentCheckOf(*IBContabPag, FieldText(dm.IBImpCont, "MOD_PAG_NEED") == QLatin1String("1"),
+    incomplete = CheckPayment(PaymentCheckOf(*IBContabPag, FieldText(dm.AccountSettings(), "MOD_PAG_NEED") == QLatin1String("1"),
                                              MoneyRightRefused(TOpState::noContOld)));
   // A new payment the split over the invoice's accounts stored before the dialog:
   // withdrawn when the dialog does not end with it accepted.
@@ -329,11 +329,11 @@ bool TMoney::EditPayment(bool show, int fromInvoice) {
     std::unique_ptr<IRegPagDialog> dlg = DMDialogs().RegPag(IBContabPag);
     dlg->SetReadOnly(dm.ReadOnly());
     dlg->SetNavigatorVisible(!dm.ReadOnly() && !inserting && folder);
-    dlg->SetObbligaModPag(FieldText(dm.IBImpCont, "MOD_PAG_NEED") == QLatin1String("1"));
-    dlg->SetLabelDepositoVisible(inserting && Currency() < Amount(dm.IBCart, "DEPOSITO_IMPORTO"));
+    dlg->SetObbligaModPag(FieldText(dm.AccountSettings(), "MOD_PAG_NEED") == QLatin1String("1"));
+    dlg->SetLabelDepositoVisible(inserting && Currency() < Amount(dm.Folder(), "DEPOSITO_IMPORTO"));
     dlg->SetDateEnabled(!MoneyRightRefused(TOpState::noData));
     dlg->SetIsCliente(patient);
-    const int idle = FieldInt(dm.IBIMP_CLIN, "IDLE_TIMER");
+    const int idle = FieldInt(dm.ChartSettings(), "IDLE_TIMER");
     dlg->SetServicesTag(idle);
     if (idle < 1) {
       dlg->SetNonAssociare(true);
@@ -344,7 +344,7 @@ bool TMoney::EditPayment(bool show, int fromInvoice) {
     if (!patient) dlg->SetPrestazioniVisible(false);
     const bool stampa = patient && accountWindowOpen();
     try {
-      if (fromInvoice && patient && FieldText(dm.IBImpCont, "NO_SUDDCONTI") != QLatin1String("1") && IBDetFat->active()) {
+      if (fromInvoice && patient && FieldText(dm.AccountSettings(), "NO_SUDDCONTI") != QLatin1String("1") && IBDetFat->active()) {
         IBDetFat->first();
         dlg->SuddividiConti(*IBDetFat);
       }
@@ -358,8 +358,8 @@ bool TMoney::EditPayment(bool show, int fromInvoice) {
         EditNextInvoicePayment = false;
         if (dlg->StampaDeposito()) sendToAccountWindow(MsgStampaRicevuta, 2);
       } else {
-        const int opMode = FieldInt(dm.IBIMP_CLIN, "OP_NEWPAG");
-        if (patient && dm.OPAv() && !dm.FRecOp.State.contains(TOpState::admin) && (opMode == 1 || opMode == 2))
+        const int opMode = FieldInt(dm.ChartSettings(), "OP_NEWPAG");
+        if (patient && dm.OPAv() && !dm.RecOpState().State.contains(TOpState::admin) && (opMode == 1 || opMode == 2))
           dlg->SetOperatorLocked(true);
         dlg->SetStampaVisible(stampa);
         accepted = dlg->Execute();
@@ -385,7 +385,7 @@ bool TMoney::EditPayment(bool show, int fromInvoice) {
   // What follows an accepted payment.
   if (accepted && folder && IBContabPag->state() == ds::State::Browse) {
     const int id = FieldInt(IBContabPag, "AUTOID");
-    if (inserting && FieldInt(dm.IBCart, "COMPENSI_OP") == 1) ActionContabCompensiOpExecute();
+    if (inserting && FieldInt(dm.Folder(), "COMPENSI_OP") == 1) ActionContabCompensiOpExecute();
     const QDate newDate = DateOf(IBContabPag);
     const QString numero = FieldText(IBContabPag, "NUMERO");
     if (patient && !inserting && newDate != oldDate && !numero.isEmpty()) {
@@ -408,11 +408,11 @@ bool TMoney::EditPayment(bool show, int fromInvoice) {
     }
     MoneyTotals();
     IBContabPag->locate(QStringLiteral("AUTOID"), id);
-    if (inserting && !Amount(dm.IBCart, "DEPOSITO_IMPORTO").isZero()) {
+    if (inserting && !Amount(dm.Folder(), "DEPOSITO_IMPORTO").isZero()) {
       if (FRegFat) FRegFat->HideEditor();
       ActionContabDepositoExecute();
     }
-    if (patient && !dm.IsModPagdaFattura) dm.ProponiChiusuraCartella();
+    if (patient && !dm.PaymentFromInvoice()) dm.ProponiChiusuraCartella();
   }
   return accepted;
 }
@@ -423,7 +423,7 @@ void TMoney::WithdrawNewPayment(int id) {
   db::Database* file = IBContabPag->database();
   db::Transaction* tr = IBContabPag->transaction();
   try {
-    if (dm.IsAreaWeb) CloudLink().AggiornaPag(*IBContabPag, 1, false);
+    if (dm.WebArea()) CloudLink().AggiornaPag(*IBContabPag, 1, false);
     const QVariant code = IBContabPag->fieldByName(QStringLiteral("CODICE_CLIENTE")).value();
     const QVariant folder = IBContabPag->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value();
     if (IBDetPag->active()) IBDetPag->close();
@@ -454,8 +454,8 @@ QList<int> TMoney::MettiPagatoClin(int idPag, ds::DataSet* Source, const QDate& 
   QList<int> failed;
   if (!Source || !Source->active()) return failed;
   db::Database* file = IBContabPag->database();
-  const QVariant code = dm.IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).value();
-  const QVariant folder = dm.IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value();
+  const QVariant code = dm.Folder()->fieldByName(QStringLiteral("CODICE_CLIENTE")).value();
+  const QVariant folder = dm.Folder()->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value();
   Source->fetchAll();
   const int cId = Source->fieldByName(QStringLiteral("AutoId")).index();
   const int cIn = Source->fieldByName(QStringLiteral("Includi")).index();
@@ -482,7 +482,7 @@ QList<int> TMoney::MettiPagatoClin(int idPag, ds::DataSet* Source, const QDate& 
                    QStringLiteral("messaggi"));
     }
   }
-  for (ds::SqlDataSet* d : {dm.IBClin, dm.IBSClin})
+  for (ds::SqlDataSet* d : {dm.ChartRows(), dm.ChartSummary()})
     if (d->active()) {
       d->close();
       d->open();
@@ -512,7 +512,7 @@ void TMoney::ActionPagDelExecute(int tag) {
   // A positive tag names a payment; not among the payments, the current compensation row goes.
   const bool payment = tag <= 0 || (IBContabPag->active() && IBContabPag->locate(QStringLiteral("AUTOID"), tag));
   ds::SqlDataSet* rows = payment ? IBContabPag : IBDetPagCompensati;
-  if (!DeleteConfirmed(dm.FRecOp, dm.ReadOnly(), rows, 45012)) return;
+  if (!DeleteConfirmed(dm.RecOpState(), dm.ReadOnly(), rows, 45012)) return;
   rows->remove();
   if (tag <= 0) return;
   ds::SqlDataSet* other = payment ? IBDetPagCompensati : IBContabPag;
@@ -524,7 +524,7 @@ void TMoney::ActionPagDelExecute(int tag) {
 }
 
 void TMoney::IBContabPagBeforeDelete(ds::DataSet& d) {
-  RefuseDeletion(dm.FRecOp);
+  RefuseDeletion(dm.RecOpState());
   Hourglass wait;
   const int id = FieldInt(&d, "AUTOID");
   const QString numero = FieldText(&d, "NUMERO");
@@ -544,9 +544,9 @@ void TMoney::IBContabPagBeforeDelete(ds::DataSet& d) {
     }
   }
   // 4. the chart rows it paid
-  if (!dm.IsContabForn) {
-    ClearChartLinks(dm.IBClin, "IDPAG", "DATA_PAGATO", id);
-    if (dm.IsAreaWeb) CloudLink().AggiornaPag(d, 1, false);
+  if (!dm.SupplierSide()) {
+    ClearChartLinks(dm.ChartRows(), "IDPAG", "DATA_PAGATO", id);
+    if (dm.WebArea()) CloudLink().AggiornaPag(d, 1, false);
   }
   // 5. its split lines
   if (IBDetPag->active()) IBDetPag->close();
@@ -586,11 +586,11 @@ bool TMoney::PagamentoDaIncassi(int autoid, int idpaz, int idfile, int idTipo, i
   dm.ActionChiudiAnExecute();
   const bool wasReadOnly = dm.ReadOnly();
   struct Restore {
-    TDMClt* dm;
+    TMoneyContext* dm;
     bool ro;
-    ~Restore() { dm->FReadOnly = ro; }
+    ~Restore() { dm->SetReadOnlyFlag(ro); }
   } restore{&dm, wasReadOnly};
-  dm.FReadOnly = false;  // the receipts list edits the row whatever the folder's state
+  dm.SetReadOnlyFlag(false);  // the receipts list edits the row whatever the folder's state
   bool result = false;
   ds::SqlDataSet* d = idTipo == 12 ? IBContabDep : IBContabPag;
   d->close();
@@ -620,8 +620,8 @@ void TMoney::UpdateMoneyCommands() {
 }
 
 void TMoney::ActionPagNewUpdate() {
-  const bool enabled = dm.CurId() > 0 && !dm.ReadOnly() && !dm.IsLoadingData;
-  const bool noModCont = !dm.IsContabForn && MoneyRightRefused(TOpState::noModCont);
+  const bool enabled = dm.CurId() > 0 && !dm.ReadOnly() && !dm.LoadingData();
+  const bool noModCont = !dm.SupplierSide() && MoneyRightRefused(TOpState::noModCont);
   auto hasRow = [](ds::DataSet* d) { return d->active() && !d->isEmpty() && FieldInt(d, "AUTOID") > 0; };
   const std::pair<const char*, ds::DataSet*> actions[] = {
       {"ActionPagNew", nullptr},      {"ActionPagMod", IBContabPag},      {"ActionFatNew", nullptr},

@@ -1,7 +1,7 @@
 // The quote of a folder: its folder row and chart rows written as one unit.
-#include "DMShared.h"
 #include "FbDatabase.h"
 #include "Money.h"
+#include "MoneyContext.h"
 #include "SqlDataSet.h"
 
 namespace {
@@ -14,7 +14,7 @@ QVariant dateOrNull(const QDateTime& d) { return d.isValid() ? QVariant(d) : QVa
 }  // namespace
 
 void TMoney::SalvaPreventivo(const TQuoteFolder& f, const QList<TQuoteRowPrice>& rows) {
-  db::Database* file = dmshared::IBCart(dm)->database();
+  db::Database* file = dm.Folder()->database();
   db::Transaction tr(file);
   tr.start();
   try {

@@ -11,9 +11,9 @@
 #include <QLabel>
 
 #include "CloudLink.h"
-#include "DMClt.h"
 #include "InvoiceNumbers.h"
 #include "Money.h"
+#include "MoneyContext.h"
 #include "RecOp.h"
 #include "PrezziStruct.h"
 #include "DMCltFields.h"
@@ -125,24 +125,24 @@ void commitRetaining(ds::DataSet* d) {
 }  // namespace
 
 void TMoney::WireTotali() {
-  dm.ps.DefaultModSconto = [this] {
-    if (!dm.IBIMP_CLIN->active()) return 0;
+  dm.Prices().DefaultModSconto = [this] {
+    if (!dm.ChartSettings()->active()) return 0;
     bool ok = false;
-    const int v = FieldText(dm.IBIMP_CLIN, "MOD_SCONTO").toInt(&ok);
+    const int v = FieldText(dm.ChartSettings(), "MOD_SCONTO").toInt(&ok);
     return ok ? v : 0;
   };
-  dm.ps.SaldoScadenze = [this] {
-    db::Query q(dm.IBCart->database(), dm.IBCart->transaction());
+  dm.Prices().SaldoScadenze = [this] {
+    db::Query q(dm.Folder()->database(), dm.Folder()->transaction());
     q.setSQL(QStringLiteral("select TOT_SALDO from SALDO_DA_SCADENZE(:CUST_NO, :CART_NO)"));
-    q.bind(QStringLiteral("CUST_NO"), dm.IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).asInteger());
-    q.bind(QStringLiteral("CART_NO"), dm.IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).asInteger());
+    q.bind(QStringLiteral("CUST_NO"), dm.Folder()->fieldByName(QStringLiteral("CODICE_CLIENTE")).asInteger());
+    q.bind(QStringLiteral("CART_NO"), dm.Folder()->fieldByName(QStringLiteral("NUMERO_CARTELLA")).asInteger());
     return toMoney(q.scalar());  // the cursor is closed by the query, also on failure
   };
-  dm.ps.Changed = [this] { UpdatePriceBar(); };
-  dm.ps.Clear();
+  dm.Prices().Changed = [this] { UpdatePriceBar(); };
+  dm.Prices().Clear();
   BindTotaliCommands();
 
-  for (ds::SqlDataSet* d : {IBContabPag, IBContabFat, IBContabScad, IBContabDep, dm.IBContabPrev})
+  for (ds::SqlDataSet* d : {IBContabPag, IBContabFat, IBContabScad, IBContabDep, dm.Quotes()})
     d->onNewRecord = [this](ds::DataSet& r) { IBContabPagNewRecord(r); };
   for (ds::SqlDataSet* d : {IBContabPag, IBContabFat, IBContabScad, IBContabDep}) {
     d->beforePost = [this](ds::DataSet& r) { IBContabPagBeforePost(r); };
@@ -152,8 +152,8 @@ void TMoney::WireTotali() {
       d->addCalcField(QStringLiteral("totale"), ds::FieldType::Currency);
     }
   }
-  for (ds::SqlDataSet* d : {IBDetFat, dm.IBDetPrev, IBDetPag}) d->onNewRecord = [this](ds::DataSet& r) { IBDetFatNewRecord(r); };
-  dm.IBDetPrev->setTag(1);
+  for (ds::SqlDataSet* d : {IBDetFat, dm.QuoteLines(), IBDetPag}) d->onNewRecord = [this](ds::DataSet& r) { IBDetFatNewRecord(r); };
+  dm.QuoteLines()->setTag(1);
   IBDetPag->setTag(2);
   IBDetPag->beforePost = [this](ds::DataSet& r) { IBDetPagBeforePost(r); };
   for (ds::SqlDataSet* d : {IBContabPag, IBContabFat, IBContabScad}) {
@@ -162,7 +162,7 @@ void TMoney::WireTotali() {
   }
   IBContabDep->setTag(12);
   IBContabScad->setTag(2);
-  dm.IBContabPrev->setTag(20);
+  dm.Quotes()->setTag(20);
   IBContabDep->afterPost = [this](ds::DataSet& r) { IBContabDepAfterPost(r); };
   IBContabDep->afterDelete = [this](ds::DataSet& r) { IBContabDepAfterDelete(r); };
 }
@@ -174,32 +174,32 @@ void TMoney::RicalcoloTotali(bool chart, bool account) {
 }
 
 void TMoney::CaricaTotaliCartella() {
-  if (!dm.IBCart->active() || dm.IBCart->isEmpty()) {
-    dm.ps.Clear();
+  if (!dm.Folder()->active() || dm.Folder()->isEmpty()) {
+    dm.Prices().Clear();
     return;
   }
-  dm.ps.SetPrezziCartella(*dm.IBCart);
-  if (!dm.IsContabForn) RecalcChartTotals();
+  dm.Prices().SetPrezziCartella(*dm.Folder());
+  if (!dm.SupplierSide()) RecalcChartTotals();
   RecalcAccountTotals();
   RecalcDepositTotals();
 }
 
 void TMoney::RecalcChartTotals() {
-  if (dm.ReadOnly() || !dm.IBClin->active() || !dm.IBCart->active() || dm.IBCart->isEmpty()) return;
+  if (dm.ReadOnly() || !dm.ChartRows()->active() || !dm.Folder()->active() || dm.Folder()->isEmpty()) return;
   Currency q, qs, qc, done, doneSc, doneConv, excluded, notAccepted;
-  dm.ps.lastViewId = 0;
-  const int folder = FieldInt(dm.IBCart, "NUMERO_CARTELLA");
+  dm.Prices().lastViewId = 0;
+  const int folder = FieldInt(dm.Folder(), "NUMERO_CARTELLA");
   {
-    ControlsOff off(dm.IBClin);
+    ControlsOff off(dm.ChartRows());
     try {
-      Rows r(*dm.IBClin);
+      Rows r(*dm.ChartRows());
       const int cView = r.column("VIEWID"), cFolder = r.column("NUMERO_CARTELLA"), cData = r.column("DATA"),
                 cStato = r.column("STATO"), cPrezzo = r.column("PREZZO"), cPrezzoSc = r.column("PREZZOSC"),
                 cConv = r.column("CONVENZIONE"), cPrezzoConv = r.column("PREZZO_CONV"), cFatto = r.column("FATTO");
       for (int i = 0; i < r.count(); ++i) {
-        dm.ps.lastViewId = qMax(dm.ps.lastViewId, r.integer(i, cView));
+        dm.Prices().lastViewId = qMax(dm.Prices().lastViewId, r.integer(i, cView));
         if (r.integer(i, cFolder) != folder) continue;
-        if (dm.ps.BeforeQuoteDate(r.date(i, cData))) continue;
+        if (dm.Prices().BeforeQuoteDate(r.date(i, cData))) continue;
         const Currency prezzo = r.money(i, cPrezzo), prezzoSc = r.money(i, cPrezzoSc);
         const Currency prezzoConv = r.money(i, cPrezzoConv);
         const bool byConvention = r.text(i, cConv) == QLatin1String("1");
@@ -230,51 +230,51 @@ void TMoney::RecalcChartTotals() {
     }
 
     // Rows of a folder made before view numbers existed get theirs, in order.
-    if (!q.isZero() && dm.ps.lastViewId == 0 && !dm.IBClin->isEditing()) {
-      const ds::Bookmark here = dm.IBClin->bookmark();
-      const int oldTag = dm.IBClin->tag();
+    if (!q.isZero() && dm.Prices().lastViewId == 0 && !dm.ChartRows()->isEditing()) {
+      const ds::Bookmark here = dm.ChartRows()->bookmark();
+      const int oldTag = dm.ChartRows()->tag();
       try {
-        dm.IBClin->setTag(-100);
+        dm.ChartRows()->setTag(-100);
         int n = 0;
-        for (dm.IBClin->first(); !dm.IBClin->eof(); dm.IBClin->next()) {
-          dm.IBClin->edit();
-          dm.IBClin->fieldByName(QStringLiteral("VIEWID")).setAsInteger(++n);
-          dm.IBClin->post();
+        for (dm.ChartRows()->first(); !dm.ChartRows()->eof(); dm.ChartRows()->next()) {
+          dm.ChartRows()->edit();
+          dm.ChartRows()->fieldByName(QStringLiteral("VIEWID")).setAsInteger(++n);
+          dm.ChartRows()->post();
         }
-        dm.IBClin->setTag(0);
-        commitRetaining(dm.IBClin);
-        dm.ps.lastViewId = n;  // the next new row follows the numbered ones
+        dm.ChartRows()->setTag(0);
+        commitRetaining(dm.ChartRows());
+        dm.Prices().lastViewId = n;  // the next new row follows the numbered ones
       } catch (const std::exception& e) {
-        if (dm.IBClin->isEditing()) dm.IBClin->cancel();
-        dm.IBClin->setTag(oldTag);
+        if (dm.ChartRows()->isEditing()) dm.ChartRows()->cancel();
+        dm.ChartRows()->setTag(oldTag);
         WriteLogLine(QStringLiteral("Numerazione prestazioni: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
       }
-      if (dm.IBClin->bookmarkValid(here)) dm.IBClin->gotoBookmark(here);
+      if (dm.ChartRows()->bookmarkValid(here)) dm.ChartRows()->gotoBookmark(here);
     }
   }
 
-  dm.ps.CureFatteSC = doneSc;
-  dm.ps.CureFattenosc = done;
-  dm.ps.prestfatteconv = doneConv;
-  const bool wasEditing = dm.IBCart->isEditing();
+  dm.Prices().CureFatteSC = doneSc;
+  dm.Prices().CureFattenosc = done;
+  dm.Prices().prestfatteconv = doneConv;
+  const bool wasEditing = dm.Folder()->isEditing();
   try {
-    if (FieldText(dm.IBCart, "PREZZO_CONV_MANUALE") != QLatin1String("1")) {
-      setMoney(*dm.IBCart, "PREVCONV", qc);
-      dm.ps.PrevConv = qc;
+    if (FieldText(dm.Folder(), "PREZZO_CONV_MANUALE") != QLatin1String("1")) {
+      setMoney(*dm.Folder(), "PREVCONV", qc);
+      dm.Prices().PrevConv = qc;
     }
-    setMoney(*dm.IBCart, "PREVENTIVO", q);
-    dm.ps.Preventivo = q;
-    setMoney(*dm.IBCart, "CUREFATTE", done);
-    setMoney(*dm.IBCart, "PREVTOTSCONT", qs);
-    dm.ps.PreventivoSC = qs;
-    const Currency matured = dm.ps.CureMaturate();
-    setMoney(*dm.IBCart, "CUREMATURATE", matured);
-    dm.ps.CureFatteSC = matured;
-    setMoney(*dm.IBCart, "IMP_ESCLUSE", excluded);
-    setMoney(*dm.IBCart, "IMP_NONACCETTATE", notAccepted);
-    if (dm.IBCart->isEditing()) {
-      postFolder(*dm.IBCart, wasEditing);
-      commitRetaining(dm.IBCart);
+    setMoney(*dm.Folder(), "PREVENTIVO", q);
+    dm.Prices().Preventivo = q;
+    setMoney(*dm.Folder(), "CUREFATTE", done);
+    setMoney(*dm.Folder(), "PREVTOTSCONT", qs);
+    dm.Prices().PreventivoSC = qs;
+    const Currency matured = dm.Prices().CureMaturate();
+    setMoney(*dm.Folder(), "CUREMATURATE", matured);
+    dm.Prices().CureFatteSC = matured;
+    setMoney(*dm.Folder(), "IMP_ESCLUSE", excluded);
+    setMoney(*dm.Folder(), "IMP_NONACCETTATE", notAccepted);
+    if (dm.Folder()->isEditing()) {
+      postFolder(*dm.Folder(), wasEditing);
+      commitRetaining(dm.Folder());
     }
   } catch (const std::exception& e) {
     // The totals stay as stored; the next recalculation writes them.
@@ -285,10 +285,10 @@ void TMoney::RecalcChartTotals() {
 }
 
 void TMoney::RecalcAccountTotals() {
-  if (dm.ReadOnly() || !IBContabPag->active() || !dm.IBCart->active() || dm.IBCart->isEmpty()) return;
-  dm.ps.impArrot = dm.ps.fattconv = dm.ps.pagatoconv = Currency();
-  const bool supplier = dm.IsContabForn;
-  const bool wasEditing = dm.IBCart->isEditing();
+  if (dm.ReadOnly() || !IBContabPag->active() || !dm.Folder()->active() || dm.Folder()->isEmpty()) return;
+  dm.Prices().impArrot = dm.Prices().fattconv = dm.Prices().pagatoconv = Currency();
+  const bool supplier = dm.SupplierSide();
+  const bool wasEditing = dm.Folder()->isEditing();
   ControlsOff offPag(IBContabPag), offFat(IBContabFat), offScad(IBContabScad);
   try {
     // 1. payments
@@ -301,17 +301,17 @@ void TMoney::RecalcAccountTotals() {
                 cRa = r.column("IMPORTORA"), cConIva = r.column("CONIVA"), cConto = r.column("CONTO");
       for (int i = 0; i < r.count(); ++i) {
         const QDate date = r.date(i, cData);
-        if (dm.ps.BeforeQuoteDate(date) || r.integer(i, cTipo) == 102) continue;
+        if (dm.Prices().BeforeQuoteDate(date) || r.integer(i, cTipo) == 102) continue;
         const Currency net = r.money(i, cImp) - r.money(i, cArrot);
         paid += net;
         if (supplier) paid += r.money(i, cTasse) + r.money(i, cIva) + r.money(i, cRa);
         else if (r.text(i, cConIva) == QLatin1String("2")) paid += r.money(i, cIva);
-        if (r.text(i, cConto) == QLatin1String("REnte")) dm.ps.pagatoconv += net;
+        if (r.text(i, cConto) == QLatin1String("REnte")) dm.Prices().pagatoconv += net;
         if (date.isValid() && (!latest.isValid() || date > latest)) latest = date;
       }
     }
-    raiseDate(*dm.IBCart, "DATA_ACCONTO", latest);
-    setMoney(*dm.IBCart, "ACCONTI", paid);
+    raiseDate(*dm.Folder(), "DATA_ACCONTO", latest);
+    setMoney(*dm.Folder(), "ACCONTI", paid);
 
     // 2. invoices (pro-forma ones count nowhere)
     Currency invoiced, roundings;
@@ -321,34 +321,34 @@ void TMoney::RecalcAccountTotals() {
                 cArrot = r.column("IMPORTO_ARROT"), cTasse = r.column("IMPORTO_TASSE"), cIva = r.column("IMPORTOIVA"),
                 cRa = r.column("IMPORTORA"), cConIva = r.column("CONIVA"), cConv = r.column("IMPORTOCONV");
       for (int i = 0; i < r.count(); ++i) {
-        if (dm.ps.BeforeQuoteDate(r.date(i, cData)) || r.integer(i, cTipo) == 6) continue;
+        if (dm.Prices().BeforeQuoteDate(r.date(i, cData)) || r.integer(i, cTipo) == 6) continue;
         const Currency arrot = r.money(i, cArrot);
         roundings -= arrot;
         invoiced += r.money(i, cImp) - arrot;
         if (supplier) invoiced += r.money(i, cTasse) + r.money(i, cIva) + r.money(i, cRa);
         else if (r.text(i, cConIva) == QLatin1String("2")) invoiced += r.money(i, cIva);
-        dm.ps.fattconv += r.money(i, cConv);
+        dm.Prices().fattconv += r.money(i, cConv);
       }
     }
-    setMoney(*dm.IBCart, "FATTURATO", invoiced);
+    setMoney(*dm.Folder(), "FATTURATO", invoiced);
 
     // 3. the summary as the folder row now stands
-    dm.ps.SetPrezziCartella(*dm.IBCart);
+    dm.Prices().SetPrezziCartella(*dm.Folder());
 
     // 4. balance due
     Currency balance;
     if (supplier) {
       balance = invoiced - paid;
     } else {
-      dm.ps.impArrot = -roundings;
-      if (dm.ps.Clin_Scad == QLatin1String("1")) {
-        balance = dm.ps.SaldoDaScadenze();
+      dm.Prices().impArrot = -roundings;
+      if (dm.Prices().Clin_Scad == QLatin1String("1")) {
+        balance = dm.Prices().SaldoDaScadenze();
       } else {
-        balance = dm.ps.CureMaturate() - dm.IBCart->fieldByName(QStringLiteral("ACCONTI")).asCurrency();
-        if (dm.ps.Preventivo.isZero() && dm.ps.PreventivoSC.isZero() && dm.ps.CureFatteSC.isZero()) balance = Currency();
+        balance = dm.Prices().CureMaturate() - dm.Folder()->fieldByName(QStringLiteral("ACCONTI")).asCurrency();
+        if (dm.Prices().Preventivo.isZero() && dm.Prices().PreventivoSC.isZero() && dm.Prices().CureFatteSC.isZero()) balance = Currency();
       }
     }
-    setMoney(*dm.IBCart, "SALDOPARZIALE", balance);
+    setMoney(*dm.Folder(), "SALDOPARZIALE", balance);
 
     // 5. supplier folders keep paid, invoiced and their difference in the quote columns
     if (supplier) {
@@ -363,19 +363,19 @@ void TMoney::RecalcAccountTotals() {
         d->setFiltered(true);
         return sum;
       };
-      if (dm.IBCart->fieldByName(QStringLiteral("PREVTOTSCONT")).asCurrency() != paid) {
+      if (dm.Folder()->fieldByName(QStringLiteral("PREVTOTSCONT")).asCurrency() != paid) {
         if (IBContabPag->filtered()) paid = everyRow(IBContabPag);
-        setMoney(*dm.IBCart, "PREVTOTSCONT", paid);
+        setMoney(*dm.Folder(), "PREVTOTSCONT", paid);
       }
-      if (IBContabFat->active() && dm.IBCart->fieldByName(QStringLiteral("PREVCONV")).asCurrency() != invoiced) {
+      if (IBContabFat->active() && dm.Folder()->fieldByName(QStringLiteral("PREVCONV")).asCurrency() != invoiced) {
         if (IBContabFat->filtered()) invoiced = everyRow(IBContabFat);
-        setMoney(*dm.IBCart, "PREVCONV", invoiced);
+        setMoney(*dm.Folder(), "PREVCONV", invoiced);
       }
-      setMoney(*dm.IBCart, "PREVENTIVO", invoiced - paid);
+      setMoney(*dm.Folder(), "PREVENTIVO", invoiced - paid);
     }
 
     // 6. the folder row, when changed (its after-post commits)
-    postFolder(*dm.IBCart, wasEditing);
+    postFolder(*dm.Folder(), wasEditing);
   } catch (const std::exception& e) {
     WriteLogLine(QStringLiteral("Totali contabili: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
   }
@@ -384,19 +384,19 @@ void TMoney::RecalcAccountTotals() {
 }
 
 void TMoney::RecalcDepositTotals() {
-  if (dm.ReadOnly() || !IBContabDep->active() || !dm.IBCart->active() || dm.IBCart->isEmpty()) return;
+  if (dm.ReadOnly() || !IBContabDep->active() || !dm.Folder()->active() || dm.Folder()->isEmpty()) return;
   // Appending the legacy row below posts it, and its after-post comes back here.
   if (FDepositTotalsRunning) return;
   FDepositTotalsRunning = true;
-  const bool wasEditing = dm.IBCart->isEditing();
+  const bool wasEditing = dm.Folder()->isEditing();
   const ds::Bookmark here = IBContabDep->bookmark();
   try {
     ControlsOff off(IBContabDep);
     Rows r(*IBContabDep);
-    const Currency stored = dm.IBCart->fieldByName(QStringLiteral("DEPOSITO_IMPORTO")).asCurrency();
+    const Currency stored = dm.Folder()->fieldByName(QStringLiteral("DEPOSITO_IMPORTO")).asCurrency();
     if (r.count() == 0 && !stored.isZero()) {
       // A deposit kept only on the folder (older files) becomes a deposit row.
-      ds::Field& when = dm.IBCart->fieldByName(QStringLiteral("DEPOSITO_DATA"));
+      ds::Field& when = dm.Folder()->fieldByName(QStringLiteral("DEPOSITO_DATA"));
       const QDate date = when.isNull() ? QDate() : when.asDate();
       IBContabDep->append();
       if (date.isValid()) IBContabDep->fieldByName(QStringLiteral("DATA")).setAsDate(date);
@@ -409,13 +409,13 @@ void TMoney::RecalcDepositTotals() {
       const int cData = r.column("DATA"), cImp = r.column("IMPORTO");
       for (int i = 0; i < r.count(); ++i) {
         const QDate date = r.date(i, cData);
-        if (dm.ps.BeforeQuoteDate(date)) continue;
+        if (dm.Prices().BeforeQuoteDate(date)) continue;
         sum += r.money(i, cImp);
         if (date.isValid() && (!latest.isValid() || date > latest)) latest = date;
       }
-      raiseDate(*dm.IBCart, "DEPOSITO_DATA", latest);
-      setMoney(*dm.IBCart, "DEPOSITO_IMPORTO", sum);
-      postFolder(*dm.IBCart, wasEditing);
+      raiseDate(*dm.Folder(), "DEPOSITO_DATA", latest);
+      setMoney(*dm.Folder(), "DEPOSITO_IMPORTO", sum);
+      postFolder(*dm.Folder(), wasEditing);
     }
   } catch (const std::exception& e) {
     if (IBContabDep->isEditing()) IBContabDep->cancel();
@@ -431,28 +431,28 @@ void TMoney::RecalcDepositTotals() {
 void TMoney::UpdatePriceBar() {
   IMainFrame* frame = MainFrame();
   if (!frame) return;
-  const bool folder = dm.IBCart->active() && !dm.IBCart->isEmpty();
+  const bool folder = dm.Folder()->active() && !dm.Folder()->isEmpty();
   // The list total beside the discounted one, when the practice shows it and they differ.
-  const bool showList = folder && dm.ps.PreventivoSC != dm.ps.Preventivo && FieldInt(dm.IBIMP_CLIN, "NO_LISTINOPREZZI") == 1;
+  const bool showList = folder && dm.Prices().PreventivoSC != dm.Prices().Preventivo && FieldInt(dm.ChartSettings(), "NO_LISTINOPREZZI") == 1;
   if (QWidget* w = frame->PriceListCaption()) w->setVisible(showList);
   if (auto* w = frame->PriceListTotal()) {
     w->setVisible(showList);
-    w->setText(folder ? dm.IBCart->fieldByName(QStringLiteral("PREVENTIVO")).asCurrency().toString(2, true) : QString());
+    w->setText(folder ? dm.Folder()->fieldByName(QStringLiteral("PREVENTIVO")).asCurrency().toString(2, true) : QString());
   }
   auto amount = [this, folder](const char* column) {
-    return folder ? dm.IBCart->fieldByName(QString::fromLatin1(column)).asCurrency().toString(2, true) : QString();
+    return folder ? dm.Folder()->fieldByName(QString::fromLatin1(column)).asCurrency().toString(2, true) : QString();
   };
   // The quote description turns yellow under a quote date.
   if (auto* w = frame->QuoteCaption()) {
-    w->setStyleSheet(dm.ps.datainit.isValid() ? QStringLiteral("background-color: yellow") : QString());
-    w->setText(folder && dm.ps.datainit.isValid()
-                   ? QStringLiteral("Preventivo dal %1").arg(dm.ps.datainit.toString(QStringLiteral("dd/MM/yyyy")))
+    w->setStyleSheet(dm.Prices().datainit.isValid() ? QStringLiteral("background-color: yellow") : QString());
+    w->setText(folder && dm.Prices().datainit.isValid()
+                   ? QStringLiteral("Preventivo dal %1").arg(dm.Prices().datainit.toString(QStringLiteral("dd/MM/yyyy")))
                    : QStringLiteral("Preventivo"));
   }
   if (auto* w = frame->QuoteTotal()) w->setText(amount("PREVTOTSCONT"));
   if (auto* w = frame->PartialBalance()) w->setText(amount("SALDOPARZIALE"));
   if (auto* w = frame->BalanceNetOfDeposit()) {
-    w->setVisible(folder && !dm.IBCart->fieldByName(QStringLiteral("DEPOSITO_IMPORTO")).asCurrency().isZero());
+    w->setVisible(folder && !dm.Folder()->fieldByName(QStringLiteral("DEPOSITO_IMPORTO")).asCurrency().isZero());
     w->setText(QStringLiteral("(netto deposito %1)").arg(amount("SALDOPARZIALE_DEP")));
   }
 }
@@ -463,11 +463,11 @@ void TMoney::IBContabPagNewRecord(ds::DataSet& d) {
   auto set = [&d](const char* column, const QVariant& v) {
     if (ds::Field* f = d.findField(QString::fromLatin1(column))) f->setValue(v);
   };
-  auto an = [this](const char* column) { return FieldText(dm.IBAn, column); };
-  if (!dm.IBIntestazioni->active() && dm.IBDatabaseConfig->connected()) dm.IBIntestazioni->open();
+  auto an = [this](const char* column) { return FieldText(dm.PatientRow(), column); };
+  if (!dm.Headings()->active() && dm.ConfigurationDatabase()->connected()) dm.Headings()->open();
   // 2. the folder's key, a new record number, today
-  set("CODICE_CLIENTE", dm.IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
-  set("NUMERO_CARTELLA", dm.IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
+  set("CODICE_CLIENTE", dm.Folder()->fieldByName(QStringLiteral("CODICE_CLIENTE")).value());
+  set("NUMERO_CARTELLA", dm.Folder()->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
   if (auto* s = qobject_cast<ds::SqlDataSet*>(&d); s && s->database() && s->database()->connected())
     set("AUTOID", db::generatorValue(s->database(), s->transaction(), QStringLiteral("COD_CONTAB_GEN"), 1));
   set("DATA", QDate::currentDate());
@@ -477,25 +477,25 @@ void TMoney::IBContabPagNewRecord(ds::DataSet& d) {
   // 3. the patient
   for (const char* c : {"COGNOME", "NOME", "INDIRIZZO", "CITTA", "CAP", "PROVINCIA", "CF"}) set(c, an(c));
   // 4. the agreement of the folder, else of the patient
-  const QString conv = FieldText(dm.IBCart, "CONVENZIONATO");
+  const QString conv = FieldText(dm.Folder(), "CONVENZIONATO");
   if (!conv.isEmpty()) set("CONVENZIONATO", conv);
   else if (!an("CONVENZIONATO").isEmpty()) set("CONVENZIONATO", an("CONVENZIONATO"));
   // 5. the practice's fiscal heading (the default one, else the only one there is);
   // among several none is guessed, and the invoice's OK asks for one
-  const QString heading = money::DefaultHeading(*dm.IBImpCont, *dm.IBIntestazioni);
+  const QString heading = money::DefaultHeading(*dm.AccountSettings(), *dm.Headings());
   set("INTESTAZIONE", heading);
-  if (dm.IBIntestazioni->active() && !heading.isEmpty()) dm.IBIntestazioni->locate(QStringLiteral("SIGLA"), heading);
+  if (dm.Headings()->active() && !heading.isEmpty()) dm.Headings()->locate(QStringLiteral("SIGLA"), heading);
   // 6. the revenue account: on invoices when the heading separates VAT, else on payments
-  const QString scorporo = FieldText(dm.IBIntestazioni, "SCORPOROIVA");
+  const QString scorporo = FieldText(dm.Headings(), "SCORPOROIVA");
   const bool vatApart = !scorporo.isEmpty() && scorporo != QLatin1String("0");
   if ((vatApart && &d == IBContabFat) || (!vatApart && &d == IBContabPag)) set("CONTO", an("CONTO"));
   // 7. payments and deposits
   if (&d == IBContabPag || &d == IBContabDep) {
     if (&d == IBContabPag) set("TIPO", IBContabPag->paramByName(QStringLiteral("TipoDoc")).value());
     set("CASSA_BANCA", an("CASSA"));
-    set("DOTTORE", FieldText(dm.IBCart, "DOTTORE"));
-    if (!dm.IsContabForn) {
-      const Currency due = dm.IBCart->fieldByName(QStringLiteral("SALDOPARZIALE")).asCurrency();
+    set("DOTTORE", FieldText(dm.Folder(), "DOTTORE"));
+    if (!dm.SupplierSide()) {
+      const Currency due = dm.Folder()->fieldByName(QStringLiteral("SALDOPARZIALE")).asCurrency();
       if (Currency() < due) set("IMPORTO", QVariant::fromValue(due));
       if (!an("COGNOMEF").isEmpty()) {
         const char* holder[][2] = {{"COGNOME", "COGNOMEF"}, {"NOME", "NOMEF"},       {"INDIRIZZO", "INDIRIZZOF"},
@@ -507,31 +507,31 @@ void TMoney::IBContabPagNewRecord(ds::DataSet& d) {
     const QString tipoPag = an("TIP_PAG");
     if (!tipoPag.isEmpty()) {
       set("TIPOPAG", tipoPag);
-      if (dm.IBTipoPag->active() || dm.IBDatabaseConfig->connected()) {
-        if (!dm.IBTipoPag->active()) dm.IBTipoPag->open();
-        if (dm.IBTipoPag->locate(QStringLiteral("SIGLA"), tipoPag) && !FieldText(dm.IBTipoPag, "CASSABANCA").isEmpty())
-          set("CASSA_BANCA", FieldText(dm.IBTipoPag, "CASSABANCA"));
+      if (dm.PaymentKinds()->active() || dm.ConfigurationDatabase()->connected()) {
+        if (!dm.PaymentKinds()->active()) dm.PaymentKinds()->open();
+        if (dm.PaymentKinds()->locate(QStringLiteral("SIGLA"), tipoPag) && !FieldText(dm.PaymentKinds(), "CASSABANCA").isEmpty())
+          set("CASSA_BANCA", FieldText(dm.PaymentKinds(), "CASSABANCA"));
       }
     }
   }
   // 8. invoices
   if (&d == IBContabFat) {
-    set("TIPO", dm.IsContabForn ? 7 : 1);
+    set("TIPO", dm.SupplierSide() ? 7 : 1);
     const bool holderSet = !an("COGNOMEF").isEmpty();
     set("SESSO", !an("SESSOF").isEmpty() ? an("SESSOF") : an("SESSO"));
-    const ds::Field& bornF = dm.IBAn->fieldByName(QStringLiteral("DATA_DI_NASCITAF"));
-    set("DATA_DI_NASCITA", !bornF.isNull() ? bornF.value() : dm.IBAn->fieldByName(QStringLiteral("DATA_DI_NASCITA")).value());
+    const ds::Field& bornF = dm.PatientRow()->fieldByName(QStringLiteral("DATA_DI_NASCITAF"));
+    set("DATA_DI_NASCITA", !bornF.isNull() ? bornF.value() : dm.PatientRow()->fieldByName(QStringLiteral("DATA_DI_NASCITA")).value());
     set("NATO_A", !an("NATO_AF").isEmpty() ? an("NATO_AF") : an("NATO_A"));
     set("NO_TS", an("NO_TS").isEmpty() ? QStringLiteral("0") : an("NO_TS"));
-    if (dm.IsContabForn) {
+    if (dm.SupplierSide()) {
       set("DATASCAD", QDate::currentDate());
     } else {
       if (d.tag() == 6) set("TIPO", 6);
-      const QString kind = FieldText(dm.IBImpCont, "TIPO");
+      const QString kind = FieldText(dm.AccountSettings(), "TIPO");
       if (kind == QLatin1String("2")) set("TIPOFAT", QStringLiteral("M"));
       else if (kind == QLatin1String("0"))
-        set("TIPOFAT", dm.IBCart->fieldByName(QStringLiteral("PREVTOTSCONT")).asCurrency().raw() / Currency::Scale ==
-                                   dm.IBCart->fieldByName(QStringLiteral("CUREMATURATE")).asCurrency().raw() / Currency::Scale
+        set("TIPOFAT", dm.Folder()->fieldByName(QStringLiteral("PREVTOTSCONT")).asCurrency().raw() / Currency::Scale ==
+                                   dm.Folder()->fieldByName(QStringLiteral("CUREMATURATE")).asCurrency().raw() / Currency::Scale
                                ? QStringLiteral("S")
                                : QStringLiteral("A"));
       else set("TIPOFAT", QStringLiteral("P"));
@@ -540,7 +540,7 @@ void TMoney::IBContabPagNewRecord(ds::DataSet& d) {
                                  {"CF", "CFF"}};
       for (auto& h : holder) set(h[0], an(holderSet ? h[1] : h[0]));
       if (holderSet) set("PARENTELA", an("PARENTELA"));
-      if (FieldInt(dm.IBImpCont, "BLOCCANOCF") == 1) {
+      if (FieldInt(dm.AccountSettings(), "BLOCCANOCF") == 1) {
         // The first empty one, named as it is tested.
         const char* needed[][2] = {{"NOME", "Nome"}, {"CF", "Codice Fiscale"}, {"CITTA", "Città"},
                                    {"PROVINCIA", "PROVINCIA"}, {"CAP", "CAP"}, {"INDIRIZZO", "Indirizzo"}};
@@ -552,16 +552,16 @@ void TMoney::IBContabPagNewRecord(ds::DataSet& d) {
           }
       }
       NumeraNuovaRiga(d, heading);
-      const QString coniva = FieldText(dm.IBIntestazioni, "SCORPOROIVA");
+      const QString coniva = FieldText(dm.Headings(), "SCORPOROIVA");
       set("CONIVA", coniva.isEmpty() ? QStringLiteral("0") : coniva);
     }
   }
   // 9. the operator, by the practice's rule, under operator log-in
-  if (!dm.IsContabForn && dm.OPAv()) {
-    switch (FieldInt(dm.IBIMP_CLIN, "OP_NEWPAG")) {
-      case 0: set("DOTTORE", FieldText(dm.IBCart, "DOTTORE")); break;
-      case 1: set("DOTTORE", dm.FRecOp.Sigla); break;
-      case 2: set("DOTTORE", FieldText(dm.IBIMP_CLIN, "OP_PAG")); break;
+  if (!dm.SupplierSide() && dm.OPAv()) {
+    switch (FieldInt(dm.ChartSettings(), "OP_NEWPAG")) {
+      case 0: set("DOTTORE", FieldText(dm.Folder(), "DOTTORE")); break;
+      case 1: set("DOTTORE", dm.RecOpState().Sigla); break;
+      case 2: set("DOTTORE", FieldText(dm.ChartSettings(), "OP_PAG")); break;
       default: break;
     }
   }
@@ -579,27 +579,27 @@ void TMoney::IBContabPagCalcFields(ds::DataSet& d) {
 }
 
 void TMoney::IBContabPagBeforePost(ds::DataSet& d) {
-  if (&d == IBContabFat && d.state() == ds::State::Insert && dm.IsContab && FieldInt(&d, "TIPO") != 6)
+  if (&d == IBContabFat && d.state() == ds::State::Insert && dm.AccountsSection() && FieldInt(&d, "TIPO") != 6)
     d.fieldByName(QStringLiteral("TIPO")).setAsInteger(1);
   if (FieldText(&d, "INTESTAZIONE").isEmpty() && d.findField(QStringLiteral("INTESTAZIONE")))
-    d.fieldByName(QStringLiteral("INTESTAZIONE")).setAsString(FieldText(dm.IBIntestazioni, "SIGLA"));
+    d.fieldByName(QStringLiteral("INTESTAZIONE")).setAsString(FieldText(dm.Headings(), "SIGLA"));
   const int tipo = FieldInt(&d, "TIPO");
   if ((tipo == 1 || tipo == 6) && FieldText(&d, "NUMERO").isEmpty() &&
-      FieldText(dm.IBImpCont, "NUMFATT_BEFOREPOST") == QLatin1String("1"))
+      FieldText(dm.AccountSettings(), "NUMFATT_BEFOREPOST") == QLatin1String("1"))
     NuovoNumeroFatt(FieldText(&d, "INTESTAZIONE"), &d);
   // A new patient invoice is never stored without its number.
-  if (&d == IBContabFat && d.state() == ds::State::Insert && !dm.IsContabForn && (tipo == 1 || tipo == 6) &&
+  if (&d == IBContabFat && d.state() == ds::State::Insert && !dm.SupplierSide() && (tipo == 1 || tipo == 6) &&
       FieldText(&d, "NUMERO").isEmpty())
     throw lm::Error(NumeroFattMancante(FieldText(&d, "INTESTAZIONE")));
   if (&d == IBContabFat && d.state() == ds::State::Insert && tipo == 1) VerificaNumeroNuovaFattura(&d);
-  if (&d == IBContabPag && dm.IsContabForn && d.state() == ds::State::Insert) {
+  if (&d == IBContabPag && dm.SupplierSide() && d.state() == ds::State::Insert) {
     ds::Field* ra = d.findField(QStringLiteral("IMPORTORA"));
     if (ra && !ra->asCurrency().isZero()) RegistraScadenzaRA();
   }
 }
 
 void TMoney::IBDetFatNewRecord(ds::DataSet& d) {
-  ds::SqlDataSet* parent = d.tag() == 0 ? IBContabFat : d.tag() == 1 ? dm.IBContabPrev : IBContabPag;
+  ds::SqlDataSet* parent = d.tag() == 0 ? IBContabFat : d.tag() == 1 ? dm.Quotes() : IBContabPag;
   for (const char* c : {"CODICE_CLIENTE", "NUMERO_CARTELLA", "AUTOID"})
     if (ds::Field* f = d.findField(QString::fromLatin1(c))) f->setValue(parent->fieldByName(QString::fromLatin1(c)).value());
   if (d.tag() != 0 && d.tag() != 1)
@@ -629,9 +629,9 @@ void TMoney::IBContabPagAfterPost(ds::DataSet& d) {
   // The follow-ups run after the commit; a failure there never undoes the post.
   if (d.tag() != -1000) {
     try {
-      if (&d == IBContabPag && dm.IsAreaWeb) CloudLink().AggiornaPag(d, 0, false);
+      if (&d == IBContabPag && dm.WebArea()) CloudLink().AggiornaPag(d, 0, false);
       const ds::Field* idInvio = d.findField(QStringLiteral("TS_IDINVIO"));
-      if (FieldInt(&d, "TIPO") == 1 && FieldInt(dm.IBImpCont, "SISTEMATS") == 1 && FieldInt(dm.IBImpCont, "SISTEMATS_INVIO") == 1 &&
+      if (FieldInt(&d, "TIPO") == 1 && FieldInt(dm.AccountSettings(), "SISTEMATS") == 1 && FieldInt(dm.AccountSettings(), "SISTEMATS_INVIO") == 1 &&
           FieldText(&d, "PAGATO") == QLatin1String("1") && FieldText(&d, "NO_TS") == QLatin1String("0") &&
           (!idInvio || idInvio->isNull()) && FieldText(&d, "TS_PROTINVIO").isEmpty()) {
         QString result;
@@ -670,11 +670,11 @@ void TMoney::IBContabDepAfterDelete(ds::DataSet& d) {
   // The last deposit gone: the folder's balance is cleared here, or the
   // recalculation would take the stored amount for an older file's deposit
   // and make the row again.
-  if (dm.ReadOnly() || !dm.IBCart->active() || dm.IBCart->isEmpty()) return;
-  const bool wasEditing = dm.IBCart->isEditing();
+  if (dm.ReadOnly() || !dm.Folder()->active() || dm.Folder()->isEmpty()) return;
+  const bool wasEditing = dm.Folder()->isEditing();
   try {
-    setMoney(*dm.IBCart, "DEPOSITO_IMPORTO", Currency());
-    postFolder(*dm.IBCart, wasEditing);
+    setMoney(*dm.Folder(), "DEPOSITO_IMPORTO", Currency());
+    postFolder(*dm.Folder(), wasEditing);
   } catch (const std::exception& e) {
     WriteLogLine(QStringLiteral("Totali depositi: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
   }

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "DMShared.h"
 #include "DMCltCartelle.h"
+#include "MoneyContext.h"
 #include "DataSet.h"
 #include "FbDatabase.h"
 #include "SqlDataSet.h"
@@ -14,14 +14,14 @@ namespace {
 
 // A price list's statement on its database: "*" names the external one. The
 // table name is checked, never pasted as typed.
-void openList(TDMClt& dm, const QString& listName, db::Query*& out, std::unique_ptr<db::Query>& holder,
+void openList(TMoneyContext& dm, const QString& listName, db::Query*& out, std::unique_ptr<db::Query>& holder,
               const QString& sqlWithTable) {
   const QString name = listName.trimmed();
   const bool external = name.startsWith(QLatin1Char('*'));
   const QString table = folders::PriceListTable(external ? name.mid(1) : name);
   if (table.isEmpty()) throw ds::Error(QStringLiteral("Nome di listino non valido: %1").arg(name));
-  db::Database* file = external ? dmshared::ExtCodDatabase(dm) : dmshared::ConfigDatabase(dm);
-  db::Transaction* tr = external ? dmshared::ExtCodTransaction(dm) : dmshared::ConfigTransaction(dm);
+  db::Database* file = external ? dm.PriceListDatabase() : dm.ConfigurationDatabase();
+  db::Transaction* tr = external ? dm.PriceListTransaction() : dm.ConfigurationTransaction();
   if (!file->connected()) file->open();
   tr->startIfNeeded();
   holder = std::make_unique<db::Query>(file, tr);
@@ -32,7 +32,7 @@ void openList(TDMClt& dm, const QString& listName, db::Query*& out, std::unique_
 
 }  // namespace
 
-QList<TPrezzoListino> PrezziListino(TDMClt& dm, const QString& listName) {
+QList<TPrezzoListino> PrezziListino(TMoneyContext& dm, const QString& listName) {
   db::Query* q = nullptr;
   std::unique_ptr<db::Query> holder;
   openList(dm, listName, q, holder,
@@ -48,10 +48,10 @@ QList<TPrezzoListino> PrezziListino(TDMClt& dm, const QString& listName) {
   return out;
 }
 
-QStringList TabelleListino(TDMClt& dm) {
-  db::Database* file = dmshared::ConfigDatabase(dm);
-  dmshared::ConfigTransaction(dm)->startIfNeeded();
-  db::Query q(file, dmshared::ConfigTransaction(dm));
+QStringList TabelleListino(TMoneyContext& dm) {
+  db::Database* file = dm.ConfigurationDatabase();
+  dm.ConfigurationTransaction()->startIfNeeded();
+  db::Query q(file, dm.ConfigurationTransaction());
   q.setSQL(QStringLiteral("select trim(rdb$relation_name) from rdb$relations where rdb$relation_name starting with "
                           "'COD' and coalesce(rdb$system_flag, 0) = 0 order by rdb$relation_name"));
   q.execute();
@@ -60,7 +60,7 @@ QStringList TabelleListino(TDMClt& dm) {
   return out;
 }
 
-QHash<QString, TCostoListino> CostiListino(TDMClt& dm, const QString& listName) {
+QHash<QString, TCostoListino> CostiListino(TMoneyContext& dm, const QString& listName) {
   db::Query* qp = nullptr;
   std::unique_ptr<db::Query> holder;
   openList(dm, listName, qp, holder,
@@ -80,8 +80,8 @@ QHash<QString, TCostoListino> CostiListino(TDMClt& dm, const QString& listName) 
   return out;
 }
 
-Currency CostiSostenuti(TDMClt& dm, int cliente, int cartella) {
-  db::Query q(dmshared::IBCart(dm)->database(), dmshared::IBCart(dm)->transaction());
+Currency CostiSostenuti(TMoneyContext& dm, int cliente, int cartella) {
+  db::Query q(dm.Folder()->database(), dm.Folder()->transaction());
   q.setSQL(QStringLiteral("select sum(importo) as importo from CONTAB where CODICE_CLIENTE = :CODICE_CLIENTE and "
                           "NUMERO_CARTELLA = :NUMERO_CARTELLA and Tipo = 11"));
   q.bind(QStringLiteral("CODICE_CLIENTE"), cliente);

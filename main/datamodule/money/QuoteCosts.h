@@ -8,7 +8,7 @@
 
 #include "Currency.h"
 
-class TDMClt;
+class TMoneyContext;
 
 namespace money {
 
@@ -23,10 +23,10 @@ struct TCostoListino {
 // external price-list database (the "*" removed), any other one of the
 // configuration database. A name that is no valid identifier is refused (throws
 // ds::Error naming it); a list that cannot be read throws its error.
-QHash<QString, TCostoListino> CostiListino(TDMClt& dm, const QString& listName);
+QHash<QString, TCostoListino> CostiListino(TMoneyContext& dm, const QString& listName);
 
 // The sum of IMPORTO of the folder's money records of TIPO 11.
-Currency CostiSostenuti(TDMClt& dm, int cliente, int cartella);
+Currency CostiSostenuti(TMoneyContext& dm, int cliente, int cartella);
 
 }  // namespace money
 
@@ -42,10 +42,10 @@ struct TPrezzoListino {
 
 // The rows of a price list ("*" names a table of the external price-list
 // database); a name that is no valid identifier is refused (ds::Error).
-QList<TPrezzoListino> PrezziListino(TDMClt& dm, const QString& listName);
+QList<TPrezzoListino> PrezziListino(TMoneyContext& dm, const QString& listName);
 
 // The price-list tables of the configuration database: trimmed names beginning
 // with "COD", in name order.
-QStringList TabelleListino(TDMClt& dm);
+QStringList TabelleListino(TMoneyContext& dm);
 
 }  // namespace money

@@ -9,9 +9,7 @@
 
 #include "SupplierCommands.h"
 
-#include "Commands.h"
-#include "DMShared.h"
-#include "patient/PatientSession.h"
+#include "MoneyContext.h"
 #include "DMCltMenu.h"
 #include "DMDialogs.h"
 #include "MainFrame.h"
@@ -31,6 +29,10 @@ QWidget* fornWindow() {
   return w && (!sub || sub->isVisible()) ? w : nullptr;
 }
 
+// The facade refuses a command name it does not list (lm::Error).
+constexpr const char* kFornitori = "ActionFornitori";
+constexpr const char* kFornDelAll = "ActionFornDelAll";
+
 struct WaitCursor {
   WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
   ~WaitCursor() { QApplication::restoreOverrideCursor(); }
@@ -40,25 +42,25 @@ struct WaitCursor {
 
 namespace money {
 
-void WireForn(TDMClt& dm) {
-  dmshared::BindCommand(dm, cmd::ActionFornitori, [&dm] { ActionFornitoriExecute(dm); });
-  QAction* del = dmshared::Command(dm, cmd::ActionFornDelAll);
+void WireForn(TMoneyContext& dm) {
+  dm.BindCommand(kFornitori, [&dm] { ActionFornitoriExecute(dm); });
+  QAction* del = dm.Action(kFornDelAll);
   if (del->text().isEmpty()) del->setText(QStringLiteral("Elimina Periodo Contabile"));
   del->setVisible(false);
-  dmshared::BindCommand(dm, cmd::ActionFornDelAll, [&dm] { ActionFornDelAllExecute(dm); });
+  dm.BindCommand(kFornDelAll, [&dm] { ActionFornDelAllExecute(dm); });
 }
 
-void ActionFornitoriExecute(TDMClt& dm) {
-  if (!dmshared::Command(dm, cmd::ActionFornitori)->isVisible()) return;
+void ActionFornitoriExecute(TMoneyContext& dm) {
+  if (!dm.Action(kFornitori)->isVisible()) return;
   // 1. the patient and every document window go first
-  dmshared::Patient(dm).ActionChiudiAnExecute();
+  dm.ActionChiudiAnExecute();
   QApplication::processEvents();
-  dmshared::CloseAllChildren(dm, false);
+  dm.CloseAllChildren(false);
   QApplication::processEvents();
   // 2. log-in, accounting right, section password
-  if (!dmshared::IsOpLoggedIn(dm)) return;
-  if (dmshared::OPAv(dm) && dmshared::RecOpState(dm).State.contains(TOpState::noCont)) return;
-  if (!dmshared::CanOpenSection(dm, 10)) return;
+  if (!dm.IsOpLoggedIn()) return;
+  if (dm.OPAv() && dm.RecOpState().State.contains(TOpState::noCont)) return;
+  if (!dm.CanOpenSection(10)) return;
   // 3.
   if (IMainFrame* f = MainFrame()) {
     if (QWidget* w = f->PriceBar()) w->hide();
@@ -70,18 +72,18 @@ void ActionFornitoriExecute(TDMClt& dm) {
     if (QMdiSubWindow* sub = subWindowOf(w); sub && sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
     return;
   }
-  dmshared::SelezionaConti(dm, 1);
+  dm.SelezionaConti(1);
   QWidget* w = DMDialogs().MainContabForn();
   if (!w) return;
   // "Elimina Periodo Contabile" lives as long as supplier mode
-  QAction* del = dmshared::Command(dm, cmd::ActionFornDelAll);
+  QAction* del = dm.Action(kFornDelAll);
   del->setVisible(true);
-  QObject::connect(w, &QObject::destroyed, del, [del, &dm] { del->setVisible(dmshared::IsContabForn(dm)); });
-  dmshared::UpdateActionStates(dm);
+  QObject::connect(w, &QObject::destroyed, del, [del, &dm] { del->setVisible(dm.SupplierSide()); });
+  dm.UpdateActionStates();
 }
 
-void ActionFornDelAllExecute(TDMClt& dm) {
-  if (!dmshared::IsContabForn(dm)) return;
+void ActionFornDelAllExecute(TMoneyContext& dm) {
+  if (!dm.SupplierSide()) return;
   DMDialogs().FornDelPeriodo();
 }
 

@@ -3,13 +3,13 @@
 // (ActionFornitori) opens or brings forward the supplier folder,
 // "Elimina Periodo Contabile" (ActionFornDelAll, visible only while the folder
 // exists) opens the period deletion. The windows come from the dialog table.
-class TDMClt;
+class TMoneyContext;
 
 namespace money {
 
-void WireForn(TDMClt& dm);  // binds ActionFornitori and ActionFornDelAll
-void ActionFornitoriExecute(TDMClt& dm);
-void ActionFornDelAllExecute(TDMClt& dm);
+void WireForn(TMoneyContext& dm);  // binds ActionFornitori and ActionFornDelAll
+void ActionFornitoriExecute(TMoneyContext& dm);
+void ActionFornDelAllExecute(TMoneyContext& dm);
 // Runs an invokable method of the open supplier folder (SetReadOnly); nothing while none is open.
 void FornWindowCall(const char* method);
 
