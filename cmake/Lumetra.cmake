@@ -39,6 +39,150 @@ function(lm_pch target)
   target_precompile_headers(${target} REUSE_FROM lm_pch_base)
 endfunction()
 
+# Unity builds (-DLM_UNITY=ON): the sources of a library (and the test files of a
+# test program that share their settings) are compiled a batch at a time, each
+# batch one translation unit that includes its sources. The Qt, GoogleTest and
+# suite headers a source reads are most of its compile: a batch reads them once.
+# Measured cold: a library batch of up to 8 sources ~17 CPU-s (8 sources alone
+# ~76), a test batch ~21 CPU-s (8 test files alone ~130); a change to one source
+# recompiles its batch.
+# The batch files are written here rather than by CMake's UNITY_BUILD: CMake 3.25
+# names each source by its absolute path, so a fresh clone elsewhere would miss
+# the compiler cache for every batch; ours name them relative to the batch file.
+# A source that cannot share a translation unit (its file-local names clash with
+# another's in a way a rename would not mend) is kept out with
+#   set_source_files_properties(X.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# and a comment saying why. A source listed by two targets of a folder, or with
+# compile settings of its own, is compiled alone as before.
+# Off by default until every folder has been built with it; the fuzz build keeps
+# every source its own translation unit.
+option(LM_UNITY "Compile sources in batches (unity build)" OFF)
+# The batches are chosen at configure time: a change to how they are chosen configures anew.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/lm_unity.py)
+set(LM_UNITY_BATCH 8 CACHE STRING "Sources per unity batch of a library")
+set(LM_UNITY_TEST_BATCH 8 CACHE STRING "Test files per unity batch of a test program")
+
+# lm_unity(TARGET): TARGET's sources are batched at the end of its folder, once
+# the folder's CMakeLists.txt has added all of them.
+function(lm_unity target)
+  if(NOT LM_UNITY)
+    return()
+  endif()
+  lm_test_at_folder_end(LM_UNITY_TARGETS lm_unity_folder ${target})
+endfunction()
+
+# At the end of a folder: batches of the sources that belong to only one target.
+function(lm_unity_folder)
+  get_property(targets DIRECTORY PROPERTY LM_UNITY_TARGETS)
+  lm_unity_shared(shared)
+  foreach(t IN LISTS targets)
+    lm_unity_sources(${t} srcs)
+    if(shared)
+      list(REMOVE_ITEM srcs ${shared})
+    endif()
+    lm_unity_batches(${t} ${LM_UNITY_BATCH} ${srcs})
+  endforeach()
+endfunction()
+
+# The sources that more than one target of the folder lists (absolute paths):
+# compiled alone, since a source in a batch is a header to every target.
+function(lm_unity_shared out)
+  get_property(all DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+  set(seen)
+  set(shared)
+  foreach(t IN LISTS all)
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      continue()
+    endif()
+    lm_unity_sources(${t} srcs)
+    foreach(s IN LISTS srcs)
+      if(s IN_LIST seen)
+        list(APPEND shared ${s})
+      else()
+        list(APPEND seen ${s})
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} ${shared} PARENT_SCOPE)
+endfunction()
+
+# The C++ sources of TARGET (absolute paths) that may join a batch.
+function(lm_unity_sources target out)
+  get_target_property(srcs ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(result)
+  foreach(s IN LISTS srcs)
+    if(s MATCHES "\\$<" OR NOT s MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    get_filename_component(abs ${s} ABSOLUTE BASE_DIR ${dir})
+    if(abs MATCHES "^${CMAKE_BINARY_DIR}/")
+      continue()
+    endif()
+    set(own FALSE)
+    foreach(p SKIP_UNITY_BUILD_INCLUSION GENERATED HEADER_FILE_ONLY COMPILE_DEFINITIONS
+              COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+      get_source_file_property(v ${abs} ${p})
+      if(v)
+        set(own TRUE)
+      endif()
+    endforeach()
+    if(NOT own)
+      list(APPEND result ${abs})
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# Adds to TARGET batch files of up to SIZE of SOURCES each (cmake/lm_unity.py
+# chooses them: sources whose file-local names or macros would meet go to
+# different batches; a lone source stays as it is). The sources themselves stay
+# in the target (the code generators read them) but are compiled only through
+# their batch.
+function(lm_unity_batches target size)
+  set(srcs ${ARGN})
+  list(LENGTH srcs n)
+  if(n LESS 2)
+    return()
+  endif()
+  lm_python(python)
+  set(namespaces ${CMAKE_BINARY_DIR}/lm_unity_namespaces.txt)
+  get_property(listed GLOBAL PROPERTY LM_UNITY_NAMESPACES)
+  if(NOT listed)
+    execute_process(COMMAND ${python} ${CMAKE_SOURCE_DIR}/cmake/lm_unity.py --namespaces
+                            ${CMAKE_SOURCE_DIR} ${namespaces})
+    set_property(GLOBAL PROPERTY LM_UNITY_NAMESPACES ON)
+  endif()
+  execute_process(COMMAND ${python} ${CMAKE_SOURCE_DIR}/cmake/lm_unity.py
+                          ${CMAKE_CURRENT_BINARY_DIR}/lm_unity ${target} ${size} ${namespaces} ${srcs}
+                  OUTPUT_VARIABLE batches RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "unity batches of ${target}: ${result}")
+  endif()
+  target_sources(${target} PRIVATE ${batches})
+  # GCC takes a type of a source's anonymous namespace used by a class of that
+  # source, once included, for one a header would leak (-Wsubobject-linkage).
+  set_source_files_properties(${batches} PROPERTIES SKIP_AUTOGEN ON
+    COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>")
+  set_source_files_properties(${srcs} PROPERTIES HEADER_FILE_ONLY ON)
+endfunction()
+
+# The Python interpreter itself, not a launcher in front of it (a pyenv shim costs
+# ~3 s a start).
+function(lm_python out)
+  get_property(python GLOBAL PROPERTY LM_PYTHON)
+  if(NOT python)
+    execute_process(COMMAND ${Python3_EXECUTABLE} -c "import sys; print(sys.executable)"
+                    OUTPUT_VARIABLE python OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT python)
+      set(python ${Python3_EXECUTABLE})
+    endif()
+    set_property(GLOBAL PROPERTY LM_PYTHON ${python})
+  endif()
+  set(${out} ${python} PARENT_SCOPE)
+endfunction()
+
 # lm_library(NAME SOURCES ... LIBS ...): a shared library of the suite.
 function(lm_library name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS;INCLUDES" ${ARGN})
@@ -46,6 +190,7 @@ function(lm_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${A_INCLUDES})
   target_link_libraries(${name} PUBLIC ${A_LIBS})
   lm_pch(${name})
+  lm_unity(${name})
 endfunction()
 
 # A program whose own sources declare no Qt meta-object (Q_OBJECT, Q_GADGET,
@@ -182,21 +327,73 @@ function(lm_test_slow)
   endforeach()
 endfunction()
 
+# The test files of program PROG compiled in batches: files whose targets have the
+# same settings (definitions, include folders, options, libraries) share an
+# object library of batches; the file's own target stays (its settings, its
+# dependencies) and compiles nothing. A file that needs the code generator (a
+# Q_OBJECT of its own) is compiled alone.
+function(lm_unity_tests prog)
+  set(sigs)
+  lm_unity_shared(shared)
+  foreach(m IN LISTS ARGN)
+    get_target_property(moc ${m} AUTOMOC)
+    if(moc)
+      continue()
+    endif()
+    lm_unity_sources(${m} srcs)
+    get_target_property(all ${m} SOURCES)
+    list(LENGTH srcs n)
+    list(LENGTH all n_all)
+    if(n EQUAL 0 OR NOT n EQUAL n_all)
+      continue()
+    endif()
+    set(mine ${srcs})
+    if(shared)
+      list(REMOVE_ITEM mine ${shared})
+    endif()
+    if(NOT mine STREQUAL srcs)
+      continue()
+    endif()
+    set(sig "")
+    foreach(p COMPILE_DEFINITIONS INCLUDE_DIRECTORIES COMPILE_OPTIONS LINK_LIBRARIES COMPILE_FEATURES)
+      get_target_property(v ${m} ${p})
+      string(APPEND sig "${p}=${v}|")
+    endforeach()
+    string(MD5 key "${sig}")
+    if(NOT key IN_LIST sigs)
+      list(APPEND sigs ${key})
+      set(first_${key} ${m})
+    endif()
+    list(APPEND srcs_${key} ${srcs})
+  endforeach()
+  set(index 0)
+  foreach(key IN LISTS sigs)
+    list(LENGTH srcs_${key} n)
+    if(n LESS 2)
+      continue()
+    endif()
+    set(u ${prog}_unity${index})
+    add_library(${u} OBJECT)
+    set(m ${first_${key}})
+    foreach(p COMPILE_DEFINITIONS INCLUDE_DIRECTORIES COMPILE_OPTIONS LINK_LIBRARIES COMPILE_FEATURES)
+      get_target_property(v ${m} ${p})
+      if(v)
+        set_property(TARGET ${u} PROPERTY ${p} "${v}")
+      endif()
+    endforeach()
+    set_target_properties(${u} PROPERTIES AUTOMOC OFF)
+    lm_unity_batches(${u} ${LM_UNITY_TEST_BATCH} ${srcs_${key}})
+    target_link_libraries(${prog} PRIVATE ${u})
+    math(EXPR index "${index} + 1")
+  endforeach()
+endfunction()
+
 # Called at the end of a folder that declared tests: one program per group of
 # test files (the group with the most files is "<folder>_tests").
 function(lm_test_programs)
   get_property(members DIRECTORY PROPERTY LM_TEST_MEMBERS)
-  # The interpreter itself, not a launcher in front of it (a pyenv shim costs ~3 s
-  # a start, and ctest starts the runner once per test file).
-  get_property(python GLOBAL PROPERTY LM_PYTHON)
-  if(NOT python)
-    execute_process(COMMAND ${Python3_EXECUTABLE} -c "import sys; print(sys.executable)"
-                    OUTPUT_VARIABLE python OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(NOT python)
-      set(python ${Python3_EXECUTABLE})
-    endif()
-    set_property(GLOBAL PROPERTY LM_PYTHON ${python})
-  endif()
+  # ctest starts the runner once per test file: the interpreter itself.
+  lm_python(python)
   file(RELATIVE_PATH tag ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REGEX REPLACE "/tests$" "" tag "${tag}")
   string(REPLACE "/" "_" tag "${tag}")
@@ -228,6 +425,9 @@ function(lm_test_programs)
     endif()
     add_executable(${prog})
     target_link_libraries(${prog} PRIVATE ${group_${key}} lmtestsupport GTest::gtest GTest::gmock)
+    if(LM_UNITY)
+      lm_unity_tests(${prog} ${group_${key}})
+    endif()
     set_target_properties(${prog} PROPERTIES AUTOMOC OFF)
     set(json "")
     foreach(m IN LISTS group_${key})

@@ -24,7 +24,7 @@ Currency ArrotondaPrezzo(int type, Currency x) {
 
 namespace {
 
-Currency money(ds::DataSet& d, const char* column) {
+Currency columnMoney(ds::DataSet& d, const char* column) {
   ds::Field* f = d.findField(QString::fromLatin1(column));
   return f ? f->asCurrency() : Currency();
 }
@@ -58,13 +58,13 @@ void TPrezziStruct::Clear() {
 
 void TPrezziStruct::SetPrezziCartella(ds::DataSet& cart) {
   if (!cart.active()) return;
-  Preventivo = money(cart, "PREVENTIVO");
-  PreventivoSC = money(cart, "PREVTOTSCONT");
-  ScontoImporto = money(cart, "SCONTOIMPORTO");
-  CureFatteSC = money(cart, "CUREMATURATE");
-  CureFattenosc = money(cart, "CUREFATTE");
-  PrevConv = money(cart, "PREVCONV");
-  PrevConvSC = money(cart, "PREVCONVSCONT");
+  Preventivo = columnMoney(cart, "PREVENTIVO");
+  PreventivoSC = columnMoney(cart, "PREVTOTSCONT");
+  ScontoImporto = columnMoney(cart, "SCONTOIMPORTO");
+  CureFatteSC = columnMoney(cart, "CUREMATURATE");
+  CureFattenosc = columnMoney(cart, "CUREFATTE");
+  PrevConv = columnMoney(cart, "PREVCONV");
+  PrevConvSC = columnMoney(cart, "PREVCONVSCONT");
   Sconto = integer(cart, "SCONTO");
   ScontoConv = integer(cart, "SCONTOCONV");
   ds::Field* scad = cart.findField(QStringLiteral("CLIN_SCAD"));

@@ -221,7 +221,7 @@ void TPageAgendaCalendar::BtnNewSyncDateClick() {
   if (!ChooseDateTime || !ChooseDateTime(local)) return;
   WriteSyncStart(m_page.Ag.iniLocal, local);
   FLastSync = LocalToUTC(local);
-  LabelSync->setText(QStringLiteral("Prossima sincronizzazione: dal ") + SyncDateText(local));
+  LabelSync->setText(QStringLiteral("Prossima sincronizzazione: dal ") + settingsdlg::SyncDateText(local));
   m_page.Ag.StoreAgendaSettings();
 }
 

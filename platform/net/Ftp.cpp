@@ -181,10 +181,6 @@ size_t appendFile(char* buf, size_t size, size_t n, void* user) {
   auto* f = static_cast<QFile*>(user);
   return f->write(buf, qint64(size * n)) == qint64(size * n) ? size * n : 0;
 }
-size_t collect(char* data, size_t size, size_t n, void* user) {
-  static_cast<QByteArray*>(user)->append(data, qsizetype(size * n));
-  return size * n;
-}
 }  // namespace
 
 void FtpClient::put(const QString& localFile, const QString& remoteName) {
@@ -304,7 +300,7 @@ QStringList FtpClient::list(const QString& folder) {
   QByteArray out;
   d->begin(d->dirUrl(d->absolute(folder.isEmpty() ? d->cwd : folder)), false);
   d->api->easy_setopt(d->h, CURLOPT_DIRLISTONLY, 1L);
-  d->api->easy_setopt(d->h, CURLOPT_WRITEFUNCTION, collect);
+  d->api->easy_setopt(d->h, CURLOPT_WRITEFUNCTION, detail::collect);
   d->api->easy_setopt(d->h, CURLOPT_WRITEDATA, &out);
   d->perform();
   QStringList names;

@@ -8,10 +8,6 @@ namespace net {
 
 namespace {
 
-size_t collect(char* data, size_t size, size_t n, void* user) {
-  static_cast<QByteArray*>(user)->append(data, qsizetype(size * n));
-  return size * n;
-}
 
 struct Capped {
   QByteArray* body;
@@ -198,7 +194,7 @@ HttpReply httpsPost(const QString& url, const QByteArray& body, const Headers& h
   api->easy_setopt(h, CURLOPT_POST, 1L);
   api->easy_setopt(h, CURLOPT_POSTFIELDS, body.constData());
   api->easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
-  perform(api, h, list, collect, &reply.body, u.host(), timeouts, reply);
+  perform(api, h, list, detail::collect, &reply.body, u.host(), timeouts, reply);
   return reply;
 }
 

@@ -32,4 +32,10 @@ const CurlApi* curlIfAvailable();
 // the transfer's total) rather than a command.
 void applyCommon(CURL* h, const Timeouts& t, bool transfer, const QString& host, struct curl_slist** connectTo);
 
+// libcurl write callback: appends what arrives to the QByteArray user points at.
+inline size_t collect(char* data, size_t size, size_t n, void* user) {
+  static_cast<QByteArray*>(user)->append(data, qsizetype(size * n));
+  return size * n;
+}
+
 }  // namespace net::detail

@@ -5,7 +5,7 @@
 #include "WebClientPazRules.h"
 
 namespace {
-json::Object obj(const char* text) { return json::parseObject(QString::fromUtf8(text)); }
+json::Object parsed(const char* text) { return json::parseObject(QString::fromUtf8(text)); }
 }  // namespace
 
 TEST(PazRules, NamesAndUserNames) {
@@ -74,10 +74,10 @@ TEST(PazRules, MessagesAndPromotions) {
       {R"({"cognome":"","id_web_paz":"P9"})", "P9"},
       {R"({"cognome":"Rossi","stato":"2"})", "da anonimo"},
   };
-  for (const Case& c : cases) EXPECT_EQ(MessageSender(obj(c.json)), c.sender) << c.json;
-  EXPECT_FALSE(MessageRead(obj(R"({"letto":"0"})")));
-  EXPECT_TRUE(MessageRead(obj(R"({"letto":""})")));
-  EXPECT_TRUE(MessageRead(obj(R"({"letto":1})")));
+  for (const Case& c : cases) EXPECT_EQ(MessageSender(parsed(c.json)), c.sender) << c.json;
+  EXPECT_FALSE(MessageRead(parsed(R"({"letto":"0"})")));
+  EXPECT_TRUE(MessageRead(parsed(R"({"letto":""})")));
+  EXPECT_TRUE(MessageRead(parsed(R"({"letto":1})")));
   EXPECT_EQ(PromoRowLook(today.addDays(-1), true, today), TRowLook::Grey);
   EXPECT_EQ(PromoRowLook(today, true, today), TRowLook::Bold);
   EXPECT_EQ(PromoRowLook(QDate(), false, today), TRowLook::Normal);
