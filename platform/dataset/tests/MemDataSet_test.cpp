@@ -437,6 +437,56 @@ TEST(lmdataset_MemDataSet, AppendRowsFillsASortedTableAtOnce) {
   EXPECT_EQ(tb.t.recordCount(), 5);
 }
 
+// Rows built in place over several storage blocks (a block holds about 64 KiB of values):
+// converted, ordered once, kept in order through deletes and reopening; a refused value
+// adds none of them and leaves the table as it was.
+TEST(lmdataset_MemDataSet, RowsBuiltInPlaceFillAndKeepOrderAcrossBlocks) {
+  Table tb;
+  tb.t.setIndexFieldNames("CODICE DESC");
+  const int n = 5000;  // several blocks of five values
+  RowBlocks rows(tb.t.fieldCount());
+  for (int i = 0; i < n; ++i) {
+    QVariant* v = rows.addRow();
+    v[0] = QString::number(10 + i);  // text into an integer field: converted
+    v[1] = QString("n%1").arg(i);
+    if (i % 2 == 0) v[2] = QVariant::fromValue(Currency::fromInt(i));
+  }
+  tb.t.appendRows(std::move(rows));
+  EXPECT_EQ(rows.rows(), 0u);
+  ASSERT_EQ(tb.t.recordCount(), n + 3);
+  EXPECT_EQ(tb.t.valueAt(0, 0), QVariant(n + 9));
+  EXPECT_EQ(tb.t.valueAt(0, 0).typeId(), QMetaType::Int);
+  EXPECT_EQ(tb.t.valueAt(n - 1, 0), QVariant(10));
+  EXPECT_EQ(tb.codes().mid(n), QStringList({"3", "2", "1"}));
+  // every other row deleted, then reopened: the rows left are compacted over the blocks
+  for (tb.t.first(); !tb.t.eof();) {
+    if (tb.t.fieldByName("CODICE").asInteger() % 2) tb.t.remove();
+    else tb.t.next();
+  }
+  tb.t.close();
+  tb.t.open();
+  QStringList want;
+  for (int c = n + 9; c >= 10; --c)
+    if (c % 2 == 0) want << QString::number(c);
+  want << "2";
+  EXPECT_EQ(tb.codes(), want);
+  tb.t.setIndexFieldNames("CODICE");
+  tb.t.first();
+  EXPECT_EQ(tb.t.fieldByName("CODICE").asInteger(), 2);
+  EXPECT_EQ(tb.t.fieldByName("IMPORTO").displayText(), "7,25");
+  tb.t.last();
+  EXPECT_EQ(tb.t.fieldByName("IMPORTO").asCurrency(), Currency::fromInt(n - 2));
+
+  RowBlocks bad(tb.t.fieldCount());
+  bad.addRow()[0] = 7;
+  bad.addRow()[0] = QString("sette");
+  EXPECT_THROW(tb.t.appendRows(std::move(bad)), Error);
+  EXPECT_EQ(tb.t.recordCount(), int(want.size()));
+  RowBlocks narrow(2);
+  narrow.addRow();
+  EXPECT_THROW(tb.t.appendRows(std::move(narrow)), Error);
+}
+
 // A sorted table keeps its order under every filter, also after rows were edited (a new key
 // place), added and deleted between two filters: each view is the table's order, filtered.
 TEST(lmdataset_MemDataSet, FilteredSortedTableKeepsItsOrderAcrossChanges) {
