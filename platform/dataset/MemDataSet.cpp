@@ -38,7 +38,6 @@ void RowBlocks::truncate(size_t rows) {
 }
 
 void RowBlocks::append(RowBlocks&& other) {
-  if (other.m_width != m_width && m_rows == 0) reset(int(other.m_width));
   if (m_rows == m_blocks.size() * m_perBlock && other.m_perBlock == m_perBlock && other.m_width == m_width) {
     for (auto& b : other.m_blocks) m_blocks.push_back(std::move(b));
     m_rows += other.m_rows;
