@@ -236,11 +236,12 @@ void TCashBook::SetLookups(BookRow& v) const {
 void TCashBook::AppendRow(BookRow& v) {
   SetLookups(v);
   AddToTotals(v, 1);
-  // In place at the end of the pending rows; the table converts them when they are added.
-  QVariant* row = m_pending.addRow();
+  // Moved into the pending row as they are: the table converts them when they are added.
+  std::vector<QVariant> row(static_cast<size_t>(BookColumns));
   for (int c = 0; c < BookColumns; ++c)
-    if (v.given.test(size_t(c))) row[c] = std::move(v.v[size_t(c)]);
-  row[ContRecColumn] = ++ContRec;
+    if (v.given.test(size_t(c))) row[size_t(c)] = std::move(v.v[size_t(c)]);
+  row[size_t(ContRecColumn)] = ++ContRec;
+  m_pending.push_back(std::move(row));
 }
 
 void TCashBook::FillRowsFromMovement(int f, const TRecordReader& r) {

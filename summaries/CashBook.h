@@ -112,7 +112,7 @@ private:
   void WriteTotals();
   QString DeskDescription(const QString& code) const;
 
-  ds::RowBlocks m_pending{BookColumns};  // rows read, added at once at the end of a load
+  std::vector<std::vector<QVariant>> m_pending;  // rows read, added at once at the end of a load
   std::vector<DeskTot> m_desks;
   QHash<QString, int> m_deskIndex;
   std::vector<PayTot> m_pay;

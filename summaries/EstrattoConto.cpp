@@ -80,9 +80,9 @@ bool TAccountStatement::query(db::Database* d, const QDate& d1, const QDate& d2,
 bool TAccountStatement::LoadFileMovements(int f, db::Database* d) {
   // Rows built by position (the order of Rows' fields) and added at once.
   enum { Data, Descrizione, DescrPag, Entrata, Uscita, Saldo, nFile, ID, Cartella, Codice, Tipo, ContRecColumn, Columns };
-  ds::RowBlocks rows(Columns);
+  std::vector<std::vector<QVariant>> rows;
   const bool ok = query(d, from, to, [&](const TRecordReader& r) {
-    QVariant* v = rows.addRow();
+    std::vector<QVariant>& v = rows.emplace_back(static_cast<size_t>(Columns));
     const int tipo = r.integer(QStringLiteral("TIPO"));
     const int codice = r.integer(QStringLiteral("CODICE_CLIENTE"));
     v[Data] = r.get(QStringLiteral("DATA")).toDate();
@@ -102,7 +102,7 @@ bool TAccountStatement::LoadFileMovements(int f, db::Database* d) {
     if (!s.uscita.isZero()) v[Uscita] = QVariant::fromValue(s.uscita);
   });
   if (ok) {
-    for (size_t i = 0; i < rows.rows(); ++i) rows.row(i)[ContRecColumn] = ++ContRec;
+    for (std::vector<QVariant>& v : rows) v[ContRecColumn] = ++ContRec;
     Rows.appendRows(std::move(rows));
   }
   return ok;
@@ -150,23 +150,24 @@ void TAccountStatement::ComputeRunningBalance() {
     const int ie = Rows.fieldByName(QStringLiteral("Entrata")).index();
     const int iu = Rows.fieldByName(QStringLiteral("Uscita")).index();
     const int is = Rows.fieldByName(QStringLiteral("Saldo")).index();
-    ds::RowBlocks rows(w);
+    std::vector<std::vector<QVariant>> rows(static_cast<size_t>(n));
     Currency in, out;
     for (int pos = 0; pos < n; ++pos) {
-      QVariant* r = rows.addRow();
-      for (int i = 0; i < w; ++i) r[i] = Rows.valueAt(pos, i);
-      const cash::TSides s{moneyIn(r[ie]), moneyIn(r[iu])};
+      std::vector<QVariant>& r = rows[size_t(pos)];
+      r.reserve(size_t(w));
+      for (int i = 0; i < w; ++i) r.push_back(Rows.valueAt(pos, i));
+      const cash::TSides s{moneyIn(r[size_t(ie)]), moneyIn(r[size_t(iu)])};
       if (!s.entrata.isZero()) in += s.entrata;
       else if (!s.uscita.isZero()) out += s.uscita;
       sides.push_back(s);
     }
-    const Currency start = n == 0 ? Currency() : moneyIn(rows.row(0)[is]);
+    const Currency start = n == 0 ? Currency() : moneyIn(rows[0][size_t(is)]);
     const std::vector<Currency> b = cash::RunningBalance(start, sides);
     for (int pos = 0; pos < n; ++pos) {
       const cash::TSides& s = sides[size_t(pos)];
-      QVariant* r = rows.row(size_t(pos));
-      if (s.entrata.isZero() && s.uscita.isZero() && !moneyIn(r[is]).isZero()) continue;
-      r[is] = QVariant::fromValue(b[size_t(pos)]);
+      QVariant& saldo = rows[size_t(pos)][size_t(is)];
+      if (s.entrata.isZero() && s.uscita.isZero() && !moneyIn(saldo).isZero()) continue;
+      saldo = QVariant::fromValue(b[size_t(pos)]);
     }
     Rows.emptyTable();
     Rows.appendRows(std::move(rows));  // already in the table's order: not sorted again

@@ -159,11 +159,12 @@ void FillSearchResults(std::vector<TSearchRow>& rows, ds::MemDataSet& out) {
   const char* names[] = {"COG", "NOM", "CF", "CUST_ID", "File", "Categoria", "Categoria1", "Categoria2",
                          "Categoria3", "Categoria4", "ID", "DATA_DI_NASCITA", "ID_WEB"};
   for (int i = 0; i <= WEB; ++i) at[i] = out.fieldByName(QString::fromLatin1(names[i])).index();
-  // Built in place by position and added at once: a table of 100,000 rows is not
-  // appended and posted row by row.
-  ds::RowBlocks cells(out.fieldCount());
+  // Built by position and added at once: a table of 100,000 rows is not appended and
+  // posted row by row.
+  std::vector<std::vector<QVariant>> cells;
+  cells.reserve(rows.size());
   for (const TSearchRow& r : rows) {
-    QVariant* v = cells.addRow();
+    std::vector<QVariant>& v = cells.emplace_back(static_cast<size_t>(out.fieldCount()));
     v[at[COG]] = r.cog;
     v[at[NOM]] = r.nom;
     v[at[CF]] = r.cf;

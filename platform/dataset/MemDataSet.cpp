@@ -15,40 +15,6 @@ QStringView textOf(const QVariant& v, QString& spare) {
 }
 }  // namespace
 
-void RowBlocks::reset(int width) {
-  m_blocks.clear();
-  m_rows = 0;
-  m_width = size_t(std::max(width, 0));
-  m_perBlock = std::max<size_t>(1, 65536 / (sizeof(QVariant) * std::max<size_t>(m_width, 1)));
-}
-
-QVariant* RowBlocks::addRow() {
-  if (m_rows == m_blocks.size() * m_perBlock) m_blocks.push_back(std::make_unique<QVariant[]>(m_perBlock * m_width));
-  return row(m_rows++);
-}
-
-void RowBlocks::truncate(size_t rows) {
-  if (rows >= m_rows) return;
-  const size_t blocks = (rows + m_perBlock - 1) / m_perBlock;
-  m_blocks.resize(blocks);
-  // the rest of a partly kept block: back to nulls, for the rows added next
-  for (size_t r = rows; r < blocks * m_perBlock && r < m_rows; ++r)
-    for (size_t i = 0; i < m_width; ++i) row(r)[i] = QVariant();
-  m_rows = rows;
-}
-
-void RowBlocks::append(RowBlocks&& other) {
-  if (m_rows == m_blocks.size() * m_perBlock && other.m_perBlock == m_perBlock && other.m_width == m_width) {
-    for (auto& b : other.m_blocks) m_blocks.push_back(std::move(b));
-    m_rows += other.m_rows;
-  } else {
-    const size_t w = std::min(m_width, other.m_width);
-    for (size_t r = 0; r < other.m_rows; ++r) std::move(other.row(r), other.row(r) + w, addRow());
-  }
-  other.m_blocks.clear();
-  other.m_rows = 0;
-}
-
 MemDataSet::MemDataSet(QObject* parent) : DataSet(parent) {}
 
 void MemDataSet::addFieldDef(const FieldDef& def) {
@@ -63,7 +29,7 @@ void MemDataSet::addFieldDef(const FieldDef& def) {
   FieldDef d = def;
   d.name = d.name.trimmed();
   m_defs.push_back(d);
-  m_cells.reset(int(m_defs.size()));
+  m_rows.clear();
   m_deleted.clear();
   setFieldDefs(m_defs);
 }
@@ -81,7 +47,7 @@ Field& MemDataSet::addField(const QString& name, FieldType type, int size, bool 
 void MemDataSet::clearFields() {
   if (active()) fail("i campi si definiscono a tabella chiusa");
   m_defs.clear();
-  m_cells.reset(0);
+  m_rows.clear();
   m_deleted.clear();
   setFieldDefs(m_defs);
 }
@@ -109,8 +75,8 @@ bool MemDataSet::lessThan(int a, int b) const {
   for (int k : m_index) {
     const bool desc = k < 0;
     const int i = desc ? ~k : k;
-    const QVariant& x = cell(a, i);
-    const QVariant& y = cell(b, i);
+    const QVariant& x = m_rows[a][i];
+    const QVariant& y = m_rows[b][i];
     const bool xn = isNullValue(x), yn = isNullValue(y);
     if (xn || yn) {
       if (xn != yn) return desc ? yn : xn;
@@ -139,15 +105,12 @@ bool MemDataSet::lessThan(int a, int b) const {
 }
 
 void MemDataSet::compact() {
-  const size_t w = m_defs.size();
-  size_t kept = 0;
-  for (size_t i = 0; i < m_deleted.size(); ++i) {
-    if (m_deleted[i]) continue;
-    if (kept != i) std::move(m_cells.row(i), m_cells.row(i) + w, m_cells.row(kept));
-    ++kept;
-  }
-  m_cells.truncate(kept);
-  m_deleted.assign(kept, false);
+  std::vector<std::vector<QVariant>> rows;
+  rows.reserve(m_rows.size());
+  for (size_t i = 0; i < m_rows.size(); ++i)
+    if (!m_deleted[i]) rows.push_back(std::move(m_rows[i]));
+  m_rows = std::move(rows);
+  m_deleted.assign(m_rows.size(), false);
 }
 
 void MemDataSet::doOpen() {
@@ -157,28 +120,15 @@ void MemDataSet::doOpen() {
   // Rows are renumbered at every opening (compact): they are kept in the table's order
   // too, so that every later view of them, each filter's, is in order as it is read.
   if (!m_index.empty()) {
-    const int n = sourceCount();
-    std::vector<int> order(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) order[size_t(i)] = i;
+    std::vector<int> order(m_rows.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
     const auto less = [this](int a, int b) { return lessThan(a, b); };
-    if (std::is_sorted(order.begin(), order.end(), less)) return;
+    if (std::is_sorted(order.begin(), order.end(), less)) return;  // filled in order: nothing to move
     std::stable_sort(order.begin(), order.end(), less);
-    // Rows moved to their places in place, cycle by cycle: place i takes row order[i].
-    const size_t w = m_defs.size();
-    std::vector<QVariant> held(w);
-    std::vector<bool> placed(static_cast<size_t>(n), false);
-    auto row = [this](size_t r) { return m_cells.row(r); };
-    for (size_t i = 0; i < size_t(n); ++i) {
-      if (placed[i] || size_t(order[i]) == i) continue;
-      std::move(row(i), row(i) + ptrdiff_t(w), held.begin());
-      size_t at = i;
-      for (size_t from = size_t(order[at]); from != i; at = from, from = size_t(order[at])) {
-        std::move(row(from), row(from) + ptrdiff_t(w), row(at));
-        placed[at] = true;
-      }
-      std::move(held.begin(), held.end(), row(at));
-      placed[at] = true;
-    }
+    std::vector<std::vector<QVariant>> rows;
+    rows.reserve(m_rows.size());
+    for (int i : order) rows.push_back(std::move(m_rows[size_t(i)]));
+    m_rows = std::move(rows);
   }
 }
 
@@ -187,73 +137,46 @@ void MemDataSet::refresh() {
   DataSet::refresh();
 }
 
-QVariant MemDataSet::sourceValue(int row, int fieldIndex) const { return cell(row, fieldIndex); }
+QVariant MemDataSet::sourceValue(int row, int fieldIndex) const { return m_rows[row][fieldIndex]; }
 
 int MemDataSet::writeRow(bool inserting, int row, std::vector<QVariant>& values, const std::vector<QVariant>&) {
-  const size_t w = m_defs.size();
-  QVariant* to = nullptr;
   if (inserting) {
-    row = sourceCount();
-    to = m_cells.addRow();
+    m_rows.push_back(values);
     m_deleted.push_back(false);
-  } else {
-    to = m_cells.row(size_t(row));
+    return int(m_rows.size()) - 1;
   }
-  std::copy(values.begin(), values.begin() + ptrdiff_t(std::min(w, values.size())), to);
+  m_rows[row] = values;
   return row;
-}
-
-void MemDataSet::convertFrom(size_t fromRow) {
-  const size_t w = m_defs.size();
-  // A value already of its field's type (and within a small whole number's range) is kept as it
-  // is; the others go through the field's conversion.
-  std::vector<QMetaType> stored(w);
-  for (size_t i = 0; i < w; ++i) {
-    const FieldDef& d = m_defs[i];
-    const bool checked = (d.type == FieldType::Currency || d.type == FieldType::Float) && d.scale > 0;
-    if (!checked) stored[i] = storageType(d.type);
-  }
-  try {
-    for (size_t r = fromRow; r < m_cells.rows(); ++r) {
-      QVariant* row = m_cells.row(r);
-      for (size_t i = 0; i < w; ++i) {
-        QVariant& v = row[i];
-        if (v.isNull()) continue;
-        if (v.metaType() == stored[i] &&
-            (m_defs[i].type != FieldType::SmallInt || (v.toInt() >= -32768 && v.toInt() <= 32767)))
-          continue;
-        v = field(int(i)).convert(v);
-      }
-    }
-  } catch (...) {
-    m_cells.truncate(fromRow);
-    throw;
-  }
 }
 
 void MemDataSet::appendRows(std::vector<std::vector<QVariant>>&& rows) {
   checkActive();
   checkBrowseMode();
-  const size_t w = m_defs.size();
-  for (const std::vector<QVariant>& row : rows)
-    if (row.size() > w) fail("riga con più valori dei campi della tabella");
+  const size_t n = m_defs.size();
+  // A value already of its field's type (a small whole number within its range) is kept
+  // as it is; the others go through the field's conversion.
+  std::vector<QMetaType> stored(n);
+  for (size_t i = 0; i < n; ++i) {
+    const FieldDef& d = m_defs[i];
+    if (!((d.type == FieldType::Currency || d.type == FieldType::Float) && d.scale > 0)) stored[i] = storageType(d.type);
+  }
   // Every row converted before any is kept: a refused value adds nothing.
-  const size_t from = size_t(sourceCount());
-  for (std::vector<QVariant>& row : rows) std::move(row.begin(), row.end(), m_cells.addRow());
+  for (std::vector<QVariant>& row : rows) {
+    if (row.size() > n) fail("riga con più valori dei campi della tabella");
+    row.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      QVariant& v = row[i];
+      if (v.isNull()) continue;
+      if (v.metaType() == stored[i] &&
+          (m_defs[i].type != FieldType::SmallInt || (v.toInt() >= -32768 && v.toInt() <= 32767)))
+        continue;
+      v = field(int(i)).convert(v);
+    }
+  }
+  m_rows.reserve(m_rows.size() + rows.size());
+  for (std::vector<QVariant>& row : rows) m_rows.push_back(std::move(row));
+  m_deleted.resize(m_rows.size(), false);
   rows.clear();
-  convertFrom(from);
-  m_deleted.resize(m_cells.rows(), false);
-  refresh();
-}
-
-void MemDataSet::appendRows(RowBlocks&& rows) {
-  checkActive();
-  checkBrowseMode();
-  if (rows.width() != int(m_defs.size()) && rows.rows() > 0) fail("righe con un numero di valori diverso dai campi della tabella");
-  const size_t from = size_t(sourceCount());
-  m_cells.append(std::move(rows));
-  convertFrom(from);
-  m_deleted.resize(m_cells.rows(), false);
   refresh();
 }
 
@@ -266,7 +189,7 @@ void MemDataSet::emptyTable() {
     disableControls();
     close();
   }
-  m_cells.clear();
+  m_rows.clear();
   m_deleted.clear();
   if (wasActive) {
     open();
@@ -288,7 +211,7 @@ void MemDataSet::loadFromDataSet(DataSet& source, bool copyStructure) {
     m_defs = defs;
     setFieldDefs(m_defs);
   }
-  m_cells.reset(int(m_defs.size()));
+  m_rows.clear();
   m_deleted.clear();
   // Pairs of (source field, our field) by name.
   std::vector<std::pair<Field*, int>> map;
@@ -300,20 +223,21 @@ void MemDataSet::loadFromDataSet(DataSet& source, bool copyStructure) {
     try {
       source.first();
       while (!source.eof()) {
-        QVariant* row = m_cells.addRow();
+        std::vector<QVariant> row(m_defs.size());
         for (const auto& [sf, i] : map) row[i] = field(i).convert(sf->value());
+        m_rows.push_back(std::move(row));
         source.next();
       }
       if (source.bookmarkValid(here)) source.gotoBookmark(here);
     } catch (...) {
       source.enableControls();
-      m_cells.clear();
+      m_rows.clear();
       m_deleted.clear();
       throw;
     }
     source.enableControls();
   }
-  m_deleted.assign(m_cells.rows(), false);
+  m_deleted.assign(m_rows.size(), false);
   open();
 }
 

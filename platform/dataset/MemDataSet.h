@@ -3,33 +3,7 @@
 // closed), optional order by index fields, rows copied from another dataset.
 #include "DataSet.h"
 
-#include <memory>
-
 namespace ds {
-
-// Rows of a fixed number of values, kept in blocks of about 64 KiB: a row is added
-// without moving the rows before it (a table of 150,000 rows is never copied to grow),
-// and blocks of that size come back from the allocator's free lists from one filling
-// to the next instead of being mapped and faulted in afresh.
-class RowBlocks {
-public:
-  explicit RowBlocks(int width = 0) { reset(width); }
-  void reset(int width);  // drops every row; rows of `width` values from now on
-  int width() const { return int(m_width); }
-  size_t rows() const { return m_rows; }
-  QVariant* addRow();     // room for one more row, every value null
-  QVariant* row(size_t r) { return m_blocks[r / m_perBlock].get() + (r % m_perBlock) * m_width; }
-  const QVariant* row(size_t r) const { return m_blocks[r / m_perBlock].get() + (r % m_perBlock) * m_width; }
-  void truncate(size_t rows);  // keeps the first `rows`
-  void clear() { truncate(0); }
-  // other's rows after these; other is left empty. Its blocks are taken over as they are
-  // when these end at a block's end (an empty table: always).
-  void append(RowBlocks&& other);
-
-private:
-  size_t m_width = 0, m_perBlock = 1, m_rows = 0;
-  std::vector<std::unique_ptr<QVariant[]>> m_blocks;
-};
 
 class MemDataSet : public DataSet {
   Q_OBJECT
@@ -56,17 +30,13 @@ public:
   // (a short row leaves its last fields null); the order and the view are made
   // once at the end, where append and post per row re-sort a sorted table.
   void appendRows(std::vector<std::vector<QVariant>>&& rows);
-  // The same for rows built in place by position (RowBlocks of fieldCount() values, a
-  // table's fields being data fields only), with no vector per row; rows is left empty.
-  // Values already of their field's type are taken as they are.
-  void appendRows(RowBlocks&& rows);
 
   void refresh() override;
 
 protected:
   void doOpen() override;
   void doClose() override {}
-  int sourceCount() const override { return int(m_deleted.size()); }
+  int sourceCount() const override { return int(m_rows.size()); }
   QVariant sourceValue(int row, int fieldIndex) const override;
   int writeRow(bool inserting, int row, std::vector<QVariant>& values,
                const std::vector<QVariant>& oldValues) override;
@@ -78,14 +48,10 @@ protected:
 private:
   void compact();
   void resolveIndex();
-  const QVariant& cell(int row, int fieldIndex) const { return m_cells.row(size_t(row))[fieldIndex]; }
-  // Converts the values of rows [fromRow, rowCount) to their fields' types; a refused
-  // value throws with those rows dropped.
-  void convertFrom(size_t fromRow);
 
   std::vector<FieldDef> m_defs;
-  RowBlocks m_cells;
-  std::vector<bool> m_deleted;  // one per row: also the row count
+  std::vector<std::vector<QVariant>> m_rows;
+  std::vector<bool> m_deleted;
   QString m_indexNames;
   std::vector<int> m_index;  // field indexes of the order
 };

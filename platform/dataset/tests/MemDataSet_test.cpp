@@ -437,54 +437,21 @@ TEST(lmdataset_MemDataSet, AppendRowsFillsASortedTableAtOnce) {
   EXPECT_EQ(tb.t.recordCount(), 5);
 }
 
-// Rows built in place over several storage blocks (a block holds about 64 KiB of values):
-// converted, ordered once, kept in order through deletes and reopening; a refused value
-// adds none of them and leaves the table as it was.
-TEST(lmdataset_MemDataSet, RowsBuiltInPlaceFillAndKeepOrderAcrossBlocks) {
-  Table tb;
-  tb.t.setIndexFieldNames("CODICE DESC");
-  const int n = 5000;  // several blocks of five values
-  RowBlocks rows(tb.t.fieldCount());
-  for (int i = 0; i < n; ++i) {
-    QVariant* v = rows.addRow();
-    v[0] = QString::number(10 + i);  // text into an integer field: converted
-    v[1] = QString("n%1").arg(i);
-    if (i % 2 == 0) v[2] = QVariant::fromValue(Currency::fromInt(i));
-  }
-  tb.t.appendRows(std::move(rows));
-  EXPECT_EQ(rows.rows(), 0u);
-  ASSERT_EQ(tb.t.recordCount(), n + 3);
-  EXPECT_EQ(tb.t.valueAt(0, 0), QVariant(n + 9));
-  EXPECT_EQ(tb.t.valueAt(0, 0).typeId(), QMetaType::Int);
-  EXPECT_EQ(tb.t.valueAt(n - 1, 0), QVariant(10));
-  EXPECT_EQ(tb.codes().mid(n), QStringList({"3", "2", "1"}));
-  // every other row deleted, then reopened: the rows left are compacted over the blocks
-  for (tb.t.first(); !tb.t.eof();) {
-    if (tb.t.fieldByName("CODICE").asInteger() % 2) tb.t.remove();
-    else tb.t.next();
-  }
-  tb.t.close();
-  tb.t.open();
-  QStringList want;
-  for (int c = n + 9; c >= 10; --c)
-    if (c % 2 == 0) want << QString::number(c);
-  want << "2";
-  EXPECT_EQ(tb.codes(), want);
-  tb.t.setIndexFieldNames("CODICE");
-  tb.t.first();
-  EXPECT_EQ(tb.t.fieldByName("CODICE").asInteger(), 2);
-  EXPECT_EQ(tb.t.fieldByName("IMPORTO").displayText(), "7,25");
-  tb.t.last();
-  EXPECT_EQ(tb.t.fieldByName("IMPORTO").asCurrency(), Currency::fromInt(n - 2));
-
-  RowBlocks bad(tb.t.fieldCount());
-  bad.addRow()[0] = 7;
-  bad.addRow()[0] = QString("sette");
-  EXPECT_THROW(tb.t.appendRows(std::move(bad)), Error);
-  EXPECT_EQ(tb.t.recordCount(), int(want.size()));
-  RowBlocks narrow(2);
-  narrow.addRow();
-  EXPECT_THROW(tb.t.appendRows(std::move(narrow)), Error);
+// Values of their fields' types are kept as they are; a small whole number out of its
+// range is still refused, and the table keeps what it had.
+TEST(lmdataset_MemDataSet, AppendRowsTakesTypedValuesAndChecksSmallNumbers) {
+  MemDataSet t;
+  t.addField("N", FieldType::SmallInt);
+  t.addField("D", FieldType::DateTime);
+  t.open();
+  std::vector<std::vector<QVariant>> rows{{12, QDateTime(QDate(2024, 1, 2), QTime(10, 0))}, {13, QDate(2024, 1, 3)}};
+  t.appendRows(std::move(rows));
+  ASSERT_EQ(t.recordCount(), 2);
+  EXPECT_EQ(t.valueAt(0, 1), QVariant(QDateTime(QDate(2024, 1, 2), QTime(10, 0))));
+  EXPECT_EQ(t.valueAt(1, 1).typeId(), QMetaType::QDateTime);
+  std::vector<std::vector<QVariant>> big{{14}, {40000}};
+  EXPECT_THROW(t.appendRows(std::move(big)), Error);
+  EXPECT_EQ(t.recordCount(), 2);
 }
 
 // A sorted table keeps its order under every filter, also after rows were edited (a new key
