@@ -235,15 +235,13 @@ void TCashBook::SetLookups(BookRow& v) const {
 
 void TCashBook::AppendRow(BookRow& v) {
   SetLookups(v);
-  std::vector<QVariant> row(static_cast<size_t>(BookColumns));
-  row[size_t(ContRecColumn)] = ++ContRec;
-  for (int c = 0; c < BookColumns; ++c) {
-    if (!v.given.test(size_t(c))) continue;
-    const QVariant& x = v[c];
-    row[size_t(c)] = x.isNull() ? QVariant() : Book.field(c).convert(x);
-  }
-  m_pending.push_back(std::move(row));
   AddToTotals(v, 1);
+  // Moved into the pending row as they are: the table converts them when they are added.
+  std::vector<QVariant> row(static_cast<size_t>(BookColumns));
+  for (int c = 0; c < BookColumns; ++c)
+    if (v.given.test(size_t(c))) row[size_t(c)] = std::move(v.v[size_t(c)]);
+  row[size_t(ContRecColumn)] = ++ContRec;
+  m_pending.push_back(std::move(row));
 }
 
 void TCashBook::FillRowsFromMovement(int f, const TRecordReader& r) {

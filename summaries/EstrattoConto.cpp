@@ -82,7 +82,7 @@ bool TAccountStatement::LoadFileMovements(int f, db::Database* d) {
   enum { Data, Descrizione, DescrPag, Entrata, Uscita, Saldo, nFile, ID, Cartella, Codice, Tipo, ContRecColumn, Columns };
   std::vector<std::vector<QVariant>> rows;
   const bool ok = query(d, from, to, [&](const TRecordReader& r) {
-    std::vector<QVariant> v(static_cast<size_t>(Columns));
+    std::vector<QVariant>& v = rows.emplace_back(static_cast<size_t>(Columns));
     const int tipo = r.integer(QStringLiteral("TIPO"));
     const int codice = r.integer(QStringLiteral("CODICE_CLIENTE"));
     v[Data] = r.get(QStringLiteral("DATA")).toDate();
@@ -100,7 +100,6 @@ bool TAccountStatement::LoadFileMovements(int f, db::Database* d) {
         cash::StatementSides(tipo, r.amount(), r.text(QStringLiteral("CASSA_BANCA")) == cassa);
     if (!s.entrata.isZero()) v[Entrata] = QVariant::fromValue(s.entrata);
     if (!s.uscita.isZero()) v[Uscita] = QVariant::fromValue(s.uscita);
-    rows.push_back(std::move(v));
   });
   if (ok) {
     for (std::vector<QVariant>& v : rows) v[ContRecColumn] = ++ContRec;
@@ -128,9 +127,54 @@ bool TAccountStatement::LoadFileCarryForward(int, db::Database* d) {
   return true;
 }
 
+namespace {
+Currency moneyIn(const QVariant& v) { return v.isNull() ? Currency() : v.value<Currency>(); }
+
+void FillChart(ds::MemDataSet& chart, Currency in, Currency out) {
+  for (const auto& [name, value] : {std::pair{"Entrate", in}, {"Uscite", out}}) {
+    chart.append();
+    chart.fieldByName(QStringLiteral("Descrizione")).setAsString(QString::fromLatin1(name));
+    chart.fieldByName(QStringLiteral("Importo")).setAsCurrency(value);
+    chart.post();
+  }
+}
+}  // namespace
+
 void TAccountStatement::ComputeRunningBalance() {
   Chart.emptyTable();
   std::vector<cash::TSides> sides;
+  if (!Rows.filtered()) {
+    // Every row, in the table's order, read once and written back at once with its balance
+    // (an edit and a post per row would cost more than the load).
+    const int n = Rows.recordCount(), w = Rows.fieldCount();
+    const int ie = Rows.fieldByName(QStringLiteral("Entrata")).index();
+    const int iu = Rows.fieldByName(QStringLiteral("Uscita")).index();
+    const int is = Rows.fieldByName(QStringLiteral("Saldo")).index();
+    std::vector<std::vector<QVariant>> rows(static_cast<size_t>(n));
+    Currency in, out;
+    for (int pos = 0; pos < n; ++pos) {
+      std::vector<QVariant>& r = rows[size_t(pos)];
+      r.reserve(size_t(w));
+      for (int i = 0; i < w; ++i) r.push_back(Rows.valueAt(pos, i));
+      const cash::TSides s{moneyIn(r[size_t(ie)]), moneyIn(r[size_t(iu)])};
+      if (!s.entrata.isZero()) in += s.entrata;
+      else if (!s.uscita.isZero()) out += s.uscita;
+      sides.push_back(s);
+    }
+    const Currency start = n == 0 ? Currency() : moneyIn(rows[0][size_t(is)]);
+    const std::vector<Currency> b = cash::RunningBalance(start, sides);
+    for (int pos = 0; pos < n; ++pos) {
+      const cash::TSides& s = sides[size_t(pos)];
+      QVariant& saldo = rows[size_t(pos)][size_t(is)];
+      if (s.entrata.isZero() && s.uscita.isZero() && !moneyIn(saldo).isZero()) continue;
+      saldo = QVariant::fromValue(b[size_t(pos)]);
+    }
+    Rows.emptyTable();
+    Rows.appendRows(std::move(rows));  // already in the table's order: not sorted again
+    FillChart(Chart, in, out);
+    Rows.first();
+    return;
+  }
   Rows.first();
   const Currency start = Rows.isEmpty() ? Currency() : Rows.fieldByName(QStringLiteral("Saldo")).asCurrency();
   Currency in, out;
@@ -160,12 +204,7 @@ void TAccountStatement::ComputeRunningBalance() {
     Rows.post();
   }
   Rows.setIndexFieldNames(order);
-  for (const auto& [name, value] : {std::pair{"Entrate", in}, {"Uscite", out}}) {
-    Chart.append();
-    Chart.fieldByName(QStringLiteral("Descrizione")).setAsString(QString::fromLatin1(name));
-    Chart.fieldByName(QStringLiteral("Importo")).setAsCurrency(value);
-    Chart.post();
-  }
+  FillChart(Chart, in, out);
   Rows.first();
 }
 

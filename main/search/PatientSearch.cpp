@@ -155,28 +155,31 @@ void FillSearchResults(std::vector<TSearchRow>& rows, ds::MemDataSet& out) {
   out.setIndexFieldNames(QString());
   out.emptyTable();
   enum { COG, NOM, CF, CUST, FILE, CAT, ID = CAT + 5, NATO, WEB };
-  ds::Field* fields[WEB + 1];
+  int at[WEB + 1];
   const char* names[] = {"COG", "NOM", "CF", "CUST_ID", "File", "Categoria", "Categoria1", "Categoria2",
                          "Categoria3", "Categoria4", "ID", "DATA_DI_NASCITA", "ID_WEB"};
-  for (int i = 0; i <= WEB; ++i) fields[i] = &out.fieldByName(QString::fromLatin1(names[i]));
+  for (int i = 0; i <= WEB; ++i) at[i] = out.fieldByName(QString::fromLatin1(names[i])).index();
+  // Built by position and added at once: a table of 100,000 rows is not appended and
+  // posted row by row.
+  std::vector<std::vector<QVariant>> cells;
+  cells.reserve(rows.size());
+  for (const TSearchRow& r : rows) {
+    std::vector<QVariant>& v = cells.emplace_back(static_cast<size_t>(out.fieldCount()));
+    v[at[COG]] = r.cog;
+    v[at[NOM]] = r.nom;
+    v[at[CF]] = r.cf;
+    v[at[CUST]] = r.custId;
+    v[at[FILE]] = r.file;
+    for (int k = 0; k < 5; ++k)
+      if (r.categoria[k].isValid()) v[at[CAT + k]] = r.categoria[k];
+    v[at[ID]] = r.id;
+    if (r.born.isValid()) v[at[NATO]] = r.born;
+    if (!r.web.isEmpty()) v[at[WEB]] = r.web;
+  }
   out.disableControls();
   try {
-    for (const TSearchRow& r : rows) {
-      out.append();
-      fields[COG]->setValue(r.cog);
-      fields[NOM]->setValue(r.nom);
-      fields[CF]->setValue(r.cf);
-      fields[CUST]->setValue(r.custId);
-      fields[FILE]->setValue(r.file);
-      for (int k = 0; k < 5; ++k)
-        if (r.categoria[k].isValid()) fields[CAT + k]->setValue(r.categoria[k]);
-      fields[ID]->setValue(r.id);
-      if (r.born.isValid()) fields[NATO]->setValue(r.born);
-      if (!r.web.isEmpty()) fields[WEB]->setValue(r.web);
-      out.post();
-    }
+    out.appendRows(std::move(cells));
   } catch (...) {
-    if (out.isEditing()) out.cancel();
     out.enableControls();
     throw;
   }

@@ -59,7 +59,9 @@ Field& DataSet::field(int index) const {
 }
 
 Field* DataSet::findField(const QString& name) const {
-  const auto it = m_byName.constFind(name.trimmed().toUpper());
+  // A name given in capitals is found as it is, with nothing folded.
+  auto it = m_byName.constFind(name);
+  if (it == m_byName.constEnd()) it = m_byName.constFind(name.trimmed().toUpper());
   return it == m_byName.constEnd() ? nullptr : m_fields[*it].get();
 }
 

@@ -90,6 +90,11 @@ bool MemDataSet::lessThan(int a, int b) const {
     } else if (t == FieldType::Currency) {
       const Currency cx = x.value<Currency>(), cy = y.value<Currency>();
       c = cx < cy ? -1 : (cy < cx ? 1 : 0);
+    } else if (t == FieldType::DateTime && x.typeId() == QMetaType::QDateTime && y.typeId() == QMetaType::QDateTime) {
+      // in place: a copy out of the variant would cost more than the comparison
+      const QDateTime& dx = *static_cast<const QDateTime*>(x.constData());
+      const QDateTime& dy = *static_cast<const QDateTime*>(y.constData());
+      c = dx < dy ? -1 : (dy < dx ? 1 : 0);
     } else {
       const auto o = QVariant::compare(x, y);
       c = o == QPartialOrdering::Less ? -1 : (o == QPartialOrdering::Greater ? 1 : 0);
@@ -117,7 +122,9 @@ void MemDataSet::doOpen() {
   if (!m_index.empty()) {
     std::vector<int> order(m_rows.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
-    std::stable_sort(order.begin(), order.end(), [this](int a, int b) { return lessThan(a, b); });
+    const auto less = [this](int a, int b) { return lessThan(a, b); };
+    if (std::is_sorted(order.begin(), order.end(), less)) return;  // filled in order: nothing to move
+    std::stable_sort(order.begin(), order.end(), less);
     std::vector<std::vector<QVariant>> rows;
     rows.reserve(m_rows.size());
     for (int i : order) rows.push_back(std::move(m_rows[size_t(i)]));
@@ -146,12 +153,25 @@ void MemDataSet::appendRows(std::vector<std::vector<QVariant>>&& rows) {
   checkActive();
   checkBrowseMode();
   const size_t n = m_defs.size();
+  // A value already of its field's type (a small whole number within its range) is kept
+  // as it is; the others go through the field's conversion.
+  std::vector<QMetaType> stored(n);
+  for (size_t i = 0; i < n; ++i) {
+    const FieldDef& d = m_defs[i];
+    if (!((d.type == FieldType::Currency || d.type == FieldType::Float) && d.scale > 0)) stored[i] = storageType(d.type);
+  }
   // Every row converted before any is kept: a refused value adds nothing.
   for (std::vector<QVariant>& row : rows) {
     if (row.size() > n) fail("riga con più valori dei campi della tabella");
     row.resize(n);
-    for (size_t i = 0; i < n; ++i)
-      if (!row[i].isNull()) row[i] = field(int(i)).convert(row[i]);
+    for (size_t i = 0; i < n; ++i) {
+      QVariant& v = row[i];
+      if (v.isNull()) continue;
+      if (v.metaType() == stored[i] &&
+          (m_defs[i].type != FieldType::SmallInt || (v.toInt() >= -32768 && v.toInt() <= 32767)))
+        continue;
+      v = field(int(i)).convert(v);
+    }
   }
   m_rows.reserve(m_rows.size() + rows.size());
   for (std::vector<QVariant>& row : rows) m_rows.push_back(std::move(row));

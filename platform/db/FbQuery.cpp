@@ -1206,6 +1206,9 @@ int Query::columnCount() const { return int(d->columns.size()); }
 const std::vector<ColumnInfo>& Query::columns() const { return d->columns; }
 
 int Query::columnIndex(const QString& name) const {
+  // Callers mostly name columns as the engine does: found as given, nothing folded.
+  const auto it = d->columnIndex.constFind(name);
+  if (it != d->columnIndex.cend()) return *it;
   return d->columnIndex.value(name.trimmed().toUpper(), -1);
 }
 

@@ -437,6 +437,23 @@ TEST(lmdataset_MemDataSet, AppendRowsFillsASortedTableAtOnce) {
   EXPECT_EQ(tb.t.recordCount(), 5);
 }
 
+// Values of their fields' types are kept as they are; a small whole number out of its
+// range is still refused, and the table keeps what it had.
+TEST(lmdataset_MemDataSet, AppendRowsTakesTypedValuesAndChecksSmallNumbers) {
+  MemDataSet t;
+  t.addField("N", FieldType::SmallInt);
+  t.addField("D", FieldType::DateTime);
+  t.open();
+  std::vector<std::vector<QVariant>> rows{{12, QDateTime(QDate(2024, 1, 2), QTime(10, 0))}, {13, QDate(2024, 1, 3)}};
+  t.appendRows(std::move(rows));
+  ASSERT_EQ(t.recordCount(), 2);
+  EXPECT_EQ(t.valueAt(0, 1), QVariant(QDateTime(QDate(2024, 1, 2), QTime(10, 0))));
+  EXPECT_EQ(t.valueAt(1, 1).typeId(), QMetaType::QDateTime);
+  std::vector<std::vector<QVariant>> big{{14}, {40000}};
+  EXPECT_THROW(t.appendRows(std::move(big)), Error);
+  EXPECT_EQ(t.recordCount(), 2);
+}
+
 // A sorted table keeps its order under every filter, also after rows were edited (a new key
 // place), added and deleted between two filters: each view is the table's order, filtered.
 TEST(lmdataset_MemDataSet, FilteredSortedTableKeepsItsOrderAcrossChanges) {
