@@ -355,7 +355,9 @@ TEST_F(RegFatVariants, AnAdvanceInvoiceBillsThePartialBalanceOrTheTypedAmount) {
   dm->IBCart->fieldByName("SALDOPARZIALE").setAsCurrency(Currency::fromInt(300));
   QStringList before, afterBad, afterGood;
   openNew(0, [&](TRegFatDlg& d) {
-    d.CheckBoxPag->setChecked(false);
+    // The user unticks "Registra pag.": it stays unticked as the amount changes.
+    d.CheckBoxPag->setChecked(true);
+    d.CheckBoxPag->click();
     d.CambiaTipoFat("A");
     before = lines(d);
     EXPECT_TRUE(d.ButtonImportoDaFatturare->isVisible());
