@@ -537,12 +537,15 @@ endfunction()
 #   tests/*_test.cpp -> the tests TARGET_<file>, in the folder's test program (lm_test)
 #   bench/*.cpp      -> one benchmark program each
 #   fuzz/*.cpp       -> one libFuzzer target each (LM_FUZZ=ON); it links TARGET, or
-#                       instead FUZZSOURCES (files of this folder compiled into it) and
-#                       FUZZLIBS when the parser needs far less than the whole library
+#                       instead FUZZSOURCES (files of this folder, compiled once into an
+#                       object library TARGET_fuzzsources that every fuzz target of the
+#                       folder links) and FUZZLIBS when the parser needs far less than the
+#                       whole library. FUZZOWN names fuzz targets the folder declares itself
+#                       (lm_fuzz with sources and libraries of their own).
 # Every test program links lmtestsupport (its main() makes a QApplication on the
 # offscreen platform; temporary folders, cached database fixtures).
 function(lm_folder target)
-  cmake_parse_arguments(A "" "" "LIBS;EXCLUDE;TESTLIBS;FUZZSOURCES;FUZZLIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "LIBS;EXCLUDE;TESTLIBS;FUZZSOURCES;FUZZLIBS;FUZZOWN" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   foreach(x IN LISTS A_EXCLUDE)
@@ -568,17 +571,25 @@ function(lm_folder target)
     lm_benchmark(${n} SOURCES ${b} LIBS ${testlibs})
   endforeach()
   file(GLOB fuzzes CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
+  foreach(n IN LISTS A_FUZZOWN)
+    list(REMOVE_ITEM fuzzes ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${n}.cpp)
+  endforeach()
+  if(NOT LM_FUZZ OR NOT fuzzes)
+    return()
+  endif()
   set(fuzzlibs ${target})
-  set(fuzzsrcs)
-  if(A_FUZZSOURCES OR A_FUZZLIBS)
-    set(fuzzlibs ${A_FUZZLIBS})
+  if(A_FUZZSOURCES)
     list(TRANSFORM A_FUZZSOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE fuzzsrcs)
+    add_library(${target}_fuzzsources OBJECT ${fuzzsrcs})
+    target_link_libraries(${target}_fuzzsources PUBLIC ${A_FUZZLIBS})
+    target_include_directories(${target}_fuzzsources PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    lm_automoc_if_needed(${target}_fuzzsources ${fuzzsrcs})
+    set(fuzzlibs ${target}_fuzzsources)
+  elseif(A_FUZZLIBS)
+    set(fuzzlibs ${A_FUZZLIBS})
   endif()
   foreach(f IN LISTS fuzzes)
     get_filename_component(n ${f} NAME_WE)
-    lm_fuzz(${n} SOURCES ${f} ${fuzzsrcs} LIBS ${fuzzlibs})
-    if(fuzzsrcs AND TARGET ${n})
-      target_include_directories(${n} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-    endif()
+    lm_fuzz(${n} SOURCES ${f} LIBS ${fuzzlibs})
   endforeach()
 endfunction()

@@ -1,10 +1,10 @@
 // A dataset's rows as an XML file and back: settings tables exchanged between
 // practices, the sector-study tables imported at start, questionnaire rows.
+// Free of the data module (the fuzz target compiles it alone); the data
+// module's file commands over it are in DMCltXmlFiles.cpp.
 #include <QDomDocument>
-#include <QFile>
-#include <QSaveFile>
+#include <QIODevice>
 
-#include "DMClt.h"
 #include "DMCltXml.h"
 #include "FbDatabase.h"
 #include "SqlDataSet.h"
@@ -59,22 +59,6 @@ QByteArray ExportXmlRows(ds::DataSet& dataSet, bool single) {
     }
   }
   return doc.toByteArray(1);
-}
-
-bool TDMClt::ExportDataSetXml(ds::DataSet& dataSet, const QString& file, bool single) {
-  const QByteArray xml = ExportXmlRows(dataSet, single);
-  QSaveFile out(file);
-  if (!out.open(QIODevice::WriteOnly) || out.write(xml) < 0 || !out.commit())
-    throw ds::Error(QStringLiteral("Impossibile scrivere il file %1").arg(file));
-  return true;
-}
-
-bool TDMClt::ImportDataSetXml(ds::DataSet& dataSet, const QString& path, bool single, bool clear) {
-  QFile f(path);
-  if (!f.exists()) throw ds::Error("File " + path + " non trovato");
-  if (!f.open(QIODevice::ReadOnly)) throw ds::Error(QStringLiteral("File xml errato"));
-  ImportXmlRows(dataSet, f, single, clear);
-  return true;
 }
 
 void ImportXmlRows(ds::DataSet& dataSet, QIODevice& source, bool single, bool clear) {
