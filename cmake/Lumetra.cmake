@@ -54,9 +54,9 @@ endfunction()
 #   set_source_files_properties(X.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # and a comment saying why. A source listed by two targets of a folder, or with
 # compile settings of its own, is compiled alone as before.
-# Off by default until every folder has been built with it; the fuzz build keeps
-# every source its own translation unit.
-option(LM_UNITY "Compile sources in batches (unity build)" OFF)
+# On by default, the fuzz build (clang) too; -DLM_UNITY=OFF compiles every source
+# as its own translation unit (a clash a batch hides shows there first).
+option(LM_UNITY "Compile sources in batches (unity build)" ON)
 # The batches are chosen at configure time: a change to how they are chosen configures anew.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/lm_unity.py)
 set(LM_UNITY_BATCH 8 CACHE STRING "Sources per unity batch of a library")

@@ -10,7 +10,7 @@ namespace {
 
 const QDate kD1(2026, 3, 1), kD2(2026, 3, 31);
 
-QStringList contab(db::Database* d) {
+QStringList contabRows(db::Database* d) {
   const QStringList r = pattest::rows(d, "select CODICE_CLIENTE, TIPO, DESCRIZIONE, IMPORTO from CONTAB order by DATA, AUTOID");
   d->defaultTransaction()->commit();
   return r;
@@ -46,7 +46,7 @@ TEST(GeneralMovements, DeletingAMovementWithItsScanTellsTheMainProgramTheLink) {
   QStringList told;
   genmov::DeleteMovement(*d, 77, "file|scan1", [&](const QString& l) { told << l; });
   EXPECT_EQ(told, QStringList{"+\\scan\\s1.pdf"});
-  EXPECT_TRUE(contab(d.get()).isEmpty());
+  EXPECT_TRUE(contabRows(d.get()).isEmpty());
   EXPECT_TRUE(pattest::rows(d.get(), "select IDDOC from DOCUMENTI where IDTIPO = 6").isEmpty());
 }
 
@@ -56,7 +56,7 @@ TEST(GeneralMovements, PeriodDeleteTakesEveryGeneralMovementOnly) {
                                    {0, "2026-03-05", "9", "B1", "", "", "paziente", 7},
                                    {4, "2026-04-01", "9", "B1", "", "", "aprile"}}));
   genmov::DeletePeriodInFile(*d, kD1, kD2);
-  EXPECT_EQ(contab(d.get()), (QStringList{"7|0|paziente|9", "0|4|aprile|9"}));
+  EXPECT_EQ(contabRows(d.get()), (QStringList{"7|0|paziente|9", "0|4|aprile|9"}));
 }
 
 TEST(GeneralMovements, CopyIsAllOrNothingAndMoveDeletesOnlyAfterIt) {
@@ -69,18 +69,18 @@ TEST(GeneralMovements, CopyIsAllOrNothingAndMoveDeletesOnlyAfterIt) {
   auto dst = pattest::open(fileWith({{3, "2026-02-01", "1", "B1", "", "", "già qui"}},
                                     {"alter table CONTAB add constraint CK_TEST check (DESCRIZIONE is null or DESCRIZIONE <> 'BAD')"}));
   EXPECT_ANY_THROW(genmov::CopyMovements(*src, *dst, kD1, kD2, true));
-  EXPECT_EQ(contab(dst.get()), QStringList{"0|3|già qui|1"});
-  EXPECT_EQ(contab(src.get()).size(), 4);  // nothing moved away
+  EXPECT_EQ(contabRows(dst.get()), QStringList{"0|3|già qui|1"});
+  EXPECT_EQ(contabRows(src.get()).size(), 4);  // nothing moved away
 
   pattest::exec(src.get(), "update CONTAB set DESCRIZIONE = 'ok' where DESCRIZIONE = 'BAD'");
   src->defaultTransaction()->commit();
   EXPECT_EQ(genmov::CopyMovements(*src, *dst, kD1, kD2, true), 3);
-  EXPECT_EQ(contab(dst.get()), (QStringList{"0|3|già qui|1", "0|3|spesa|30", "0|4|ok|12", "0|5|giro|7"}));
-  EXPECT_EQ(contab(src.get()), QStringList{"7|0|paziente|9"});
+  EXPECT_EQ(contabRows(dst.get()), (QStringList{"0|3|già qui|1", "0|3|spesa|30", "0|4|ok|12", "0|5|giro|7"}));
+  EXPECT_EQ(contabRows(src.get()), QStringList{"7|0|paziente|9"});
   // a copy leaves the source as it is
   auto third = pattest::open(fileWith({}));
   EXPECT_EQ(genmov::CopyMovements(*dst, *third, kD1, kD2, false), 3);
-  EXPECT_EQ(contab(dst.get()).size(), 4);
+  EXPECT_EQ(contabRows(dst.get()).size(), 4);
 }
 
 }  // namespace
