@@ -141,14 +141,20 @@ void TRicAppLiberiDlg::VaiA() {
 
 // ---------------------------------------------------------------- the window's command
 
+QDate PrimoGiornoLiberi(const QDate& shown, const QDate& today) {
+  const QDate monday = today.addDays(1 - today.dayOfWeek());
+  return shown < today && shown >= monday ? today : shown;
+}
+
 void TQUOR_AGENDA::PrimoOrarioDisponibile() {
   if (!VistaCorrente || !DM1 || VistaCorrente->IsSideBySide() || VistaCorrente->IsEdit) return;
   VistaCorrente->GetEditParam(-1);
   Timer1.stop();
   try {
     TRicAppLiberiDlg dlg(this);
-    dlg.DateTimePicker1->setDate(VistaCorrente->CurDataEdit);
-    dlg.DateTimePicker2->setDate(VistaCorrente->CurDataEdit.addDays(30));
+    const QDate dal = PrimoGiornoLiberi(VistaCorrente->CurDataEdit, QDate::currentDate());
+    dlg.DateTimePicker1->setDate(dal);
+    dlg.DateTimePicker2->setDate(dal.addDays(30));
     const int row = std::max(0, VistaCorrente->CurrentRow());
     dlg.TimeEdit1->setText(agenda::AgendaTimeText(VistaCorrente->OraRiga(row)));
     dlg.curAg = DM1->CurFocusedAbsAg;

@@ -1,6 +1,7 @@
 #pragma once
 // "Primo orario disponibile" (TRicAppLiberiDlg): the days on which an agenda is
 // free at a time for a length, and the jump to a found day.
+#include <QDate>
 #include <QDialog>
 #include <vector>
 
@@ -16,6 +17,10 @@ class QPushButton;
 namespace ui {
 class DateEdit;
 }
+
+// The first day searched from the shown day: today when the shown day is past and
+// in today's week (no past days listed), else the shown day.
+QDate PrimoGiornoLiberi(const QDate& shown, const QDate& today);
 
 class TRicAppLiberiDlg : public QDialog {
   Q_OBJECT

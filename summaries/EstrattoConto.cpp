@@ -337,9 +337,7 @@ TEstrattoContoFrm::TEstrattoContoFrm(QWidget* parent) : TRiepForm(parent) {
   connect(CBRiporto, &QCheckBox::toggled, this, riporto);
   connect(ComboBoxConti, qOverload<int>(&QComboBox::activated), this, [this] { Avvia(); });
   connect(ComboIntest, qOverload<int>(&QComboBox::activated), this, [this] { Avvia(); });
-  // "Filtra": the column filter row (hiding it clears the filter)
-  cxGrid1DBTableEC->setFilterRowVisible(CheckBox1->isChecked());
-  connect(CheckBox1, &QCheckBox::toggled, cxGrid1DBTableEC, &ui::TGridView::setFilterRowVisible);
+  FollowFilterBox(CheckBox1);
   connect(cxGrid1DBTableEC->table(), &QTableView::doubleClicked, this, [this] { DblClick(); });
 }
 

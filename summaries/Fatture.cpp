@@ -385,11 +385,7 @@ TFattureForm::TFattureForm(QWidget* parent) : TRiepForm(parent) {
     Avvia();
     m_busy = false;
   });
-  // "Filtra": the column filter rows (hiding one clears its filter)
-  connect(CheckBox1, &QCheckBox::toggled, this, [this](bool on) {
-    for (ui::TGridView* g : {cxGrid1DBTableFatClie, cxGrid2DBTableFatForn}) g->setFilterRowVisible(on);
-  });
-  for (ui::TGridView* g : {cxGrid1DBTableFatClie, cxGrid2DBTableFatForn}) g->setFilterRowVisible(CheckBox1->isChecked());
+  FollowFilterBox(CheckBox1);
   connect(ComboIntest, qOverload<int>(&QComboBox::activated), this, [this] { Avvia(); });
 }
 

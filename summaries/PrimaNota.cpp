@@ -163,9 +163,7 @@ TFormPrimaNota::TFormPrimaNota(QWidget* parent) : TRiepForm(parent) {
   });
   connect(cxGrid1DBPNota->table(), &QTableView::doubleClicked, this, [this] { cxGrid1DBPNotaCellDblClick(); });
   connect(SpeedButton1, &QToolButton::clicked, this, &TFormPrimaNota::SpeedButton1Click);
-  // "Filtra": the column filter row (hiding it clears the filter)
-  cxGrid1DBPNota->setFilterRowVisible(CheckBox5->isChecked());
-  connect(CheckBox5, &QCheckBox::toggled, cxGrid1DBPNota, &ui::TGridView::setFilterRowVisible);
+  FollowFilterBox(CheckBox5);
   const int account = cxGrid1DBPNota->columnOfField(QStringLiteral("LkConto"));
   if (account >= 0)
     cxGrid1DBPNota->table()->setItemDelegateForColumn(account, new TComposedAccountDelegate(cxGrid1DBPNota, &book.Book));

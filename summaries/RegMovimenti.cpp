@@ -147,9 +147,7 @@ TRegMovimentiFrm::TRegMovimentiFrm(QWidget* parent) : TRiepForm(parent) {
     }
     Avvia();
   });
-  // "Filtra": the column filter row (hiding it clears the filter)
-  cxGridRegMov->setFilterRowVisible(CheckBox1->isChecked());
-  connect(CheckBox1, &QCheckBox::toggled, cxGridRegMov, &ui::TGridView::setFilterRowVisible);
+  FollowFilterBox(CheckBox1);
   // the edit waits until the grid has handled the click
   connect(cxGridRegMov->table(), &QTableView::doubleClicked, this,
           [this] { QTimer::singleShot(0, this, [this] { ReceiveMessage(MsgNuovoReport); }); });

@@ -93,6 +93,14 @@ QString TRiepForm::LayoutName(const ui::TGridView* view) const {
   return objectName() + QLatin1Char('.') + (view ? view->objectName() : QString());
 }
 
+void TRiepForm::FollowFilterBox(QAbstractButton* box) {
+  const auto follow = [this](bool on) {
+    for (ui::TGridView* g : findChildren<ui::TGridView*>()) g->setFilterRowVisible(on);
+  };
+  connect(box, &QAbstractButton::toggled, this, follow);
+  follow(box->isChecked());
+}
+
 void TRiepForm::InitGridViews(ui::TGridView* view1, ui::TGridView* view2) {
   IsSaveWindow = true;
   cxTableView1 = view1;

@@ -19,6 +19,7 @@
 #include <initializer_list>
 #include <utility>
 
+class QAbstractButton;
 class QAction;
 class QMenu;
 class TDatiGenForm;
@@ -57,6 +58,9 @@ public:
   virtual bool KeepsRowsWhenPrinting() const { return false; }
 
   void InitGridViews(ui::TGridView* view1, ui::TGridView* view2);
+  // "Filtra": the filter row of every grid of the screen follows the box, now and on
+  // each change (hiding one clears its filter). Called once the grids exist.
+  void FollowFilterBox(QAbstractButton* box);
   // Header sort of a view's memory table (the view's click handler calls it).
   void SortByColumn(ui::TGridView* view, int column);
   // The first condition of each view's filter as the record filter of its table.

@@ -216,11 +216,7 @@ TScadenziarioForm::TScadenziarioForm(QWidget* parent) : TRiepForm(parent) {
   connect(cxGrid2ScadForn->table(), &QTableView::doubleClicked, this, [this] { EditDueDate(true); });
   connect(cxGrid1ScadClie->table()->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); });
   connect(CBGroupAn, &QCheckBox::toggled, this, [this] { UpdateActions(); });
-  // "Filtra": the column filter rows (hiding one clears its filter)
-  connect(CheckBox1, &QCheckBox::toggled, this, [this](bool on) {
-    for (ui::TGridView* g : {cxGrid1ScadClie, cxGrid2ScadForn}) g->setFilterRowVisible(on);
-  });
-  for (ui::TGridView* g : {cxGrid1ScadClie, cxGrid2ScadForn}) g->setFilterRowVisible(CheckBox1->isChecked());
+  FollowFilterBox(CheckBox1);
   connect(ComboIntest, qOverload<int>(&QComboBox::activated), this, [this] { Avvia(); });
 
   cxGrid = {cxGrid1ScadClie, cxGrid2ScadForn, nullptr};

@@ -280,8 +280,11 @@ QString GroupWorkdaysSection(const QString& group) { return QStringLiteral("Gior
 
 bool ReadGroupWorkday(const settings::IniFile& ini, const QString& group, int weekday) {
   QString section = GroupWorkdaysSection(group);
-  if (same(group, kSecAgenda) && !ini.SectionExists(section)) section = GroupDaysSection(group);
-  return ini.ReadInteger(section, QString::number(weekday), 1) != 0;
+  const bool main = same(group, kSecAgenda);
+  if (main && !ini.SectionExists(section)) section = GroupDaysSection(group);
+  // The practice's own days: Monday to Saturday unless set otherwise.
+  const int byDefault = main && weekday == 6 ? 0 : 1;
+  return ini.ReadInteger(section, QString::number(weekday), byDefault) != 0;
 }
 
 QString GroupHoursSection(const QString& group) {

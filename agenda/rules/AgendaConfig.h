@@ -118,8 +118,9 @@ QString GroupHoursSection(const QString& group);
 // The appointment book's section of a group's working days: "Giorni " + group, also
 // "Giorni Agenda" for the group called "Agenda".
 QString GroupWorkdaysSection(const QString& group);
-// Whether group works on weekday (0 Monday .. 6 Sunday); a missing day works. The
-// group "Agenda" without a "Giorni Agenda" section reads the older "Giorni".
+// Whether group works on weekday (0 Monday .. 6 Sunday); a missing day works, but for
+// the group "Agenda" a missing Sunday does not. The group "Agenda" without a "Giorni
+// Agenda" section reads the older "Giorni".
 bool ReadGroupWorkday(const settings::IniFile& ini, const QString& group, int weekday);
 
 }  // namespace agenda

@@ -208,7 +208,10 @@ TEST(AgRicerca, FreeSlotDialogFindsAndJumps) {
   w.DialogHook = [&](QDialog& d) {
     auto& dlg = static_cast<TRicAppLiberiDlg&>(d);
     EXPECT_EQ(dlg.TimeEdit1->text(), "10.00");
-    EXPECT_EQ(dlg.DateTimePicker2->date(), kMonday.addDays(30));
+    const QDate dal = PrimoGiornoLiberi(kMonday, QDate::currentDate());
+    EXPECT_EQ(dlg.DateTimePicker1->date(), dal);
+    EXPECT_EQ(dlg.DateTimePicker2->date(), dal.addDays(30));
+    dlg.DateTimePicker1->setDate(kMonday);
     dlg.DateTimePicker2->setDate(kMonday.addDays(2));
     dlg.ButtonRic->click();
     for (int i = 0; i < dlg.ListBox1->count(); ++i) found << dlg.ListBox1->item(i)->text();
@@ -230,6 +233,26 @@ TEST(AgRicerca, FreeSlotDialogFindsAndJumps) {
   EXPECT_EQ(b.view()->CurData, kMonday.addDays(1));
   EXPECT_EQ(b.view()->OraRiga(b.view()->CurrentRow()), QTime(10, 0));
   EXPECT_TRUE(w.Timer1.isActive());
+}
+
+// The search starts on the shown day, or today when the shown day is an earlier day of
+// today's week: never a past day listed as free.
+TEST(AgRicerca, FreeSlotSearchStartsNoEarlierThanTodayInTodaysWeek) {
+  const QDate wed(2026, 12, 16);
+  const struct {
+    QDate shown, today, start;
+  } cases[] = {
+      {kMonday, wed, wed},                             // the week's Monday shown on Wednesday
+      {wed, wed, wed},                                 // today itself
+      {kMonday.addDays(5), wed, kMonday.addDays(5)},  // a later day of the week
+      {kMonday.addDays(-7), wed, kMonday.addDays(-7)},  // a past week shown: its own day
+      {kMonday.addDays(7), wed, kMonday.addDays(7)},    // a coming week
+      {kMonday, kMonday.addDays(6), kMonday.addDays(6)},  // on Sunday, the Monday before
+      {kMonday.addDays(-1), kMonday, kMonday.addDays(-1)},  // Sunday before a Monday: last week
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PrimoGiornoLiberi(c.shown, c.today), c.start) << c.shown.toString().toStdString() << " "
+                                                           << c.today.toString().toStdString();
 }
 
 TEST(AgRicerca, ReservedModeSwitchAndSettings) {

@@ -26,10 +26,11 @@ QString app(const char* table, const QDate& d, const char* ora, const char* who,
 }  // namespace
 
 TEST(DM1Ricerca, FreeSlotsTestEveryOverlappingAppointment) {
-  // Rossi 09.00-12.00 by 30 minutes; Friday's 10.00 closed; Saturday not worked;
+  // Rossi 09.00-12.00 by 30 minutes; Friday's 10.00 closed; Saturday not worked, Sunday
+  // worked (ticked: a new practice's Sunday is closed);
   // Tuesday's 10.00-11.00 planned for "Igiene"; operator AB with Mostra.
   QStringList s{"[Agenda]", "Rossi=ROSSI", "Bianchi=BIANCHI", "[Orari]", "Ora Iniziale=09.00", "Ora Finale=12.00",
-                "Intervallo=30", "[4]", "Rossi=1101111", "[Giorni]", "5=0", "[Attivita]", "Igiene=255",
+                "Intervallo=30", "[4]", "Rossi=1101111", "[Giorni]", "5=0", "6=1", "[Attivita]", "Igiene=255",
                 "Chirurgia=65280", "[Attivita 1]", "Rossi=0011000", "[Mosta Op]", "Mostra=1", "[Operatori]",
                 "AB=Dott. Rossi"};
   auto b = apri(settingsText(s));

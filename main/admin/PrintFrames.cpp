@@ -2,6 +2,8 @@
 #include "Named.h"
 #include "PrintFrames.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -13,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStyle>
 #include <QTableView>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -84,7 +87,8 @@ TFrameImpFattFr::TFrameImpFattFr(ds::DataSet* impContab, ds::DataSet* listinoDef
                                  QWidget* parent)
     : QWidget(parent), m_row(impContab) {
   setObjectName("FrameImpFattFr");
-  auto* v = new QVBoxLayout(this);
+  // The settings on the left, the modules' advance descriptions beside them at full height.
+  auto* v = new QHBoxLayout(this);
   auto* f = new QFormLayout;
   EditBollo = edit(f, m_row, "EditBollo", "BOLLO", QStringLiteral("Bollo di"));
   EditImpMinBollo = edit(f, m_row, "EditImpMinBollo", "IMPMINBOLLO", QStringLiteral("per importi maggiori di"));
@@ -135,7 +139,7 @@ TFrameImpFattFr::TFrameImpFattFr(ds::DataSet* impContab, ds::DataSet* listinoDef
     settings::UserRegistry r;
     if (r.OpenKey(QString::fromLatin1(kPrintKey), true)) r.WriteBool(QStringLiteral("closefattura"), on);
   });
-  v->addLayout(f);
+  v->addLayout(f, 3);
   cxGridListinoDef = new QTableView;
   cxGridListinoDef->setObjectName("cxGridListinoDef");
   if (listinoDef) {
@@ -149,8 +153,18 @@ TFrameImpFattFr::TFrameImpFattFr(ds::DataSet* impContab, ds::DataSet* listinoDef
     if (auto* sql = qobject_cast<ds::SqlDataSet*>(listinoDef); sql && sql->modifySQL().isEmpty())
       sql->setModifySQL(QStringLiteral("update LISTINODEF set DESCRFTACC = :DESCRFTACC where MODULO = :OLD_MODULO"));
     cxGridListinoDef->setModel(model);
+    // Captions and descriptions whole: the module as wide as its names, the description the rest.
+    cxGridListinoDef->setWordWrap(false);
+    QHeaderView* h = cxGridListinoDef->horizontalHeader();
+    h->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    h->setSectionResizeMode(1, QHeaderView::Stretch);
+    h->resizeSections(QHeaderView::ResizeToContents);
+    const int modules = std::max(h->sectionSize(0), h->sectionSizeHint(0));
+    cxGridListinoDef->setMinimumWidth(cxGridListinoDef->verticalHeader()->sizeHint().width() + modules +
+                                      h->sectionSizeHint(1) + 2 * cxGridListinoDef->frameWidth() +
+                                      cxGridListinoDef->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
   }
-  v->addWidget(cxGridListinoDef);
+  v->addWidget(cxGridListinoDef, 2);
 }
 
 void TFrameImpFattFr::FillHeadings() {

@@ -250,17 +250,46 @@ void TRegFatDlg::PagamentiEScadenze() {
   const bool wasNew = fisnuova;
   auto prepare = [&] { TMoney::EditNextInvoicePayment = modPag && payments().isEmpty(); };
   const Currency importo = amountOf(fat, "IMPORTO");
+  const bool onAccount = wasNew && CheckBoxPag->isVisibleTo(this);
+  // Paid in full by the money on account and the payments that carry its number: the invoice says so.
+  auto paidInFull = [&](Currency before) {
+    if (FieldText(fat, "PAGATO") == QLatin1String("1")) return;
+    Currency sum;
+    QDate last;
+    ds::SqlDataSet* pag = dmshared::Money(*dm).IBContabPag;
+    const ds::Bookmark here = pag->bookmark();
+    for (int id : payments())
+      if (pag->locate(QStringLiteral("AUTOID"), id)) {
+        sum += amountOf(pag, "IMPORTO");
+        const QDate d = pag->fieldByName(QStringLiteral("DATA")).asDate();
+        if (d.isValid() && (!last.isValid() || d > last)) last = d;
+      }
+    if (pag->bookmarkValid(here)) pag->gotoBookmark(here);
+    back();
+    if (!sum.isZero() && sum + before >= importo) {
+      fat->edit();
+      fat->fieldByName(QStringLiteral("PAGATO")).setAsString(QStringLiteral("1"));
+      fat->fieldByName(QStringLiteral("INSCADENZA")).setAsString(QStringLiteral("0"));
+      if (last.isValid()) fat->fieldByName(QStringLiteral("DATASCAD")).setAsDate(last);
+      fat->post();
+    }
+  };
   if (ComboBoxScadConv->isVisibleTo(this)) {
     const int E = ComboBoxScadConv->currentIndex();
     const Currency I = amountOf(MemTablePrevGen, "ImpConv");
     const int filter = ComboBoxImporti->isVisibleTo(this) ? ComboBoxImporti->currentIndex() : 0;
-    if (registra && (E == 1 || I.isZero())) {
+    // The patient's part (the whole invoice when it is paid in full): money on account pays it first.
+    const Currency share = E == 1 || I.isZero() ? importo : importo - I;
+    const Currency resto = onAccount && share > Currency() ? CollegaPagamentiInConto(share) : share;
+    const bool linked = resto != share;
+    if (linked) back();
+    if (registra && (E == 1 || I.isZero()) && !linked) {
       prepare();
       dmshared::Money(*dm).ActionPagaFatturaImmediataExecute();
       back();
-    } else if (registra && E != 3 && !(importo - I).isZero()) {
+    } else if (registra && E != 3 && resto > Currency()) {
       prepare();
-      dmshared::Money(*dm).ActionPagaFatturaParziale(importo - I);
+      dmshared::Money(*dm).ActionPagaFatturaParziale(resto);
       back();
     }
     const bool inScadenza = FieldText(fat, "INSCADENZA") == QLatin1String("1");
@@ -275,14 +304,16 @@ void TRegFatDlg::PagamentiEScadenze() {
         dmshared::Money(*dm).ActionScadenzaParziale(true, I);
         back();
       }
-      dmshared::Money(*dm).ActionScadenzaParziale(false, importo - I);
-      back();
+      if (resto > Currency()) {
+        dmshared::Money(*dm).ActionScadenzaParziale(false, resto);
+        back();
+      }
     }
+    if (linked) paidInFull(Currency());
     return;
   }
   // What its treatments' payments left unpaid: money on account pays it first.
   const Currency before = wasNew ? fattura::GiaPagato(ListRows(), FieldText(dmshared::IBCart(*dm), "MOD_SCONTO")) : Currency();
-  const bool onAccount = wasNew && CheckBoxPag->isVisibleTo(this);
   bool linked = false;
   if (registra) {
     bool paid = false;
@@ -312,28 +343,7 @@ void TRegFatDlg::PagamentiEScadenze() {
   } else if (onAccount) {
     linked = CollegaPagamentiInConto(importo - before) != importo - before;
   }
-  // Paid in full by the money on account and the payments that carry its number: the invoice says so.
-  if (linked && FieldText(fat, "PAGATO") != QLatin1String("1")) {
-    Currency sum;
-    QDate last;
-    ds::SqlDataSet* pag = dmshared::Money(*dm).IBContabPag;
-    const ds::Bookmark here = pag->bookmark();
-    for (int id : payments())
-      if (pag->locate(QStringLiteral("AUTOID"), id)) {
-        sum += amountOf(pag, "IMPORTO");
-        const QDate d = pag->fieldByName(QStringLiteral("DATA")).asDate();
-        if (d.isValid() && (!last.isValid() || d > last)) last = d;
-      }
-    if (pag->bookmarkValid(here)) pag->gotoBookmark(here);
-    back();
-    if (!sum.isZero() && sum + before >= importo) {
-      fat->edit();
-      fat->fieldByName(QStringLiteral("PAGATO")).setAsString(QStringLiteral("1"));
-      fat->fieldByName(QStringLiteral("INSCADENZA")).setAsString(QStringLiteral("0"));
-      if (last.isValid()) fat->fieldByName(QStringLiteral("DATASCAD")).setAsDate(last);
-      fat->post();
-    }
-  }
+  if (linked) paidInFull(before);
   if (wasNew && fattura::TuttoPagato(ListRows()) && FieldText(fat, "PAGATO") != QLatin1String("1")) {
     fat->edit();
     fat->fieldByName(QStringLiteral("PAGATO")).setAsString(QStringLiteral("1"));

@@ -231,6 +231,16 @@ void TRegPrevDlg::WMPreparaStampa() {
   // "Medico curante:" only with a doctor to name.
   if (rpt::ReportObject* o = r.FindObject(QStringLiteral("Dottore")))
     o->visible = !DottoreCurante(dmshared::IBCart(*dm), dmshared::IBDSOperatori(*dm)).isEmpty();
+  // The birth line names only what is known: no "Nato a il" for a patient without place and date.
+  ds::DataSet* an = dmshared::IBAn(*dm);
+  if (rpt::ReportObject* o = an && an->active() ? r.FindObject(QStringLiteral("Nato")) : nullptr) {
+    static const QString both = QStringLiteral("Nato a [\"Nato_a\"] il [\"Data_di_nascita\"]");
+    static const QString place = QStringLiteral("Nato a [\"Nato_a\"]");
+    static const QString date = QStringLiteral("Nato il [\"Data_di_nascita\"]");
+    const bool hasPlace = !FieldText(an, "Nato_a").isEmpty(), hasDate = !FieldText(an, "Data_di_nascita").isEmpty();
+    o->visible = hasPlace || hasDate;
+    if (o->text == both || o->text == place || o->text == date) o->text = !hasPlace ? date : !hasDate ? place : both;
+  }
   // The quote's number only when it has one: never "n." before nothing.
   const QString numero = FieldText(MemTablePrevGen, "NUMERO_PREV");
   if (!r.VariableExists(QStringLiteral("NUMERO_PREV_TESTO"))) r.AddVariable(QStringLiteral("NUMERO_PREV_TESTO"));

@@ -92,7 +92,14 @@ void TDMClt::WireCartelle() {
 
 void TDMClt::BindCommand(const char* name, std::function<void()> fn) {
   QAction* a = Action(QString::fromLatin1(name));
-  connect(a, &QAction::triggered, this, [fn = std::move(fn)] {
+  connect(a, &QAction::triggered, this, [this, fn = std::move(fn)] {
+    // The window shows while the databases open (a first start creates them): a command
+    // waits for them instead of failing on a closed one.
+    if (ConfigThreadRunning()) {
+      ui::showMessage(QStringLiteral("Avvio in corso: il programma sta aprendo i database. Ripetere il comando tra "
+                                     "qualche istante."));
+      return;
+    }
     try {
       fn();
     } catch (const ds::Abort&) {

@@ -222,6 +222,7 @@ void SetFolderDefaultsStatements(ds::SqlDataSet& d) {
 const std::vector<std::pair<QString, QString>>& FolderDefaultModules() {
   static const std::vector<std::pair<QString, QString>> modules{{QStringLiteral("1"), QStringLiteral("Odontoiatrica")},
                                                                 {QStringLiteral("2"), QStringLiteral("Ortodontica")},
+                                                                {QStringLiteral("3"), QStringLiteral("Gnatologia")},
                                                                 {QStringLiteral("4"), QStringLiteral("Generale")},
                                                                 {QStringLiteral("6"), QStringLiteral("MedEstetica")},
                                                                 {QStringLiteral("7"), QStringLiteral("Estetica")}};

@@ -353,8 +353,11 @@ TStudiSettoreForm::TStudiSettoreForm(QWidget* parent)
   });
   connect(codePost, &QToolButton::clicked, this, [this] { guarded([this] { if (study.IBDataSet1.isEditing()) study.IBDataSet1.post(); }); });
   connect(codeCancel, &QToolButton::clicked, this, [this] { guarded([this] { if (study.IBDataSet1.isEditing()) study.IBDataSet1.cancel(); }); });
+  // The queries are read by Avvia: before it (no fiscal heading) the buttons do nothing.
   auto q = [this](auto fn) {
-    return [this, fn] { guarded([this, fn] { fn(study.IBStudiSettQuery); }); };
+    return [this, fn] {
+      if (study.IBStudiSettQuery.active()) guarded([this, fn] { fn(study.IBStudiSettQuery); });
+    };
   };
   connect(qPrior, &QToolButton::clicked, this, q([](ds::DataSet& d) { d.checkBrowseMode(); d.prior(); }));
   connect(qNext, &QToolButton::clicked, this, q([](ds::DataSet& d) { d.checkBrowseMode(); d.next(); }));
@@ -402,7 +405,7 @@ TStudiSettoreForm::~TStudiSettoreForm() {
     d->afterScroll = nullptr;
     d->beforeScroll = nullptr;
     d->beforeClose = nullptr;
-    guarded([d] { d->checkBrowseMode(); });
+    if (d->active()) guarded([d] { d->checkBrowseMode(); });
   }
   study.CommitEdit();
   Destroy();

@@ -188,6 +188,18 @@ TEST_F(InvoiceScreensTest, FitsA1366WideScreen) {
   EXPECT_LE(w->minimumSize().width(), 1366);
 }
 
+// Every grid of the screen, the carried-forward totals too, shows its filter row only
+// while "Filtra" is ticked.
+TEST_F(InvoiceScreensTest, EveryFilterRowFollowsFiltra) {
+  start({pattest::newFileWith(practiceA(), {{"COD_CONTAB_GEN", 5000}})});
+  const QList<ui::TGridView*> grids = s->findChildren<ui::TGridView*>();
+  ASSERT_GE(grids.size(), 3);
+  for (bool on : {false, true, false}) {
+    s->CheckBox1->setChecked(on);
+    for (ui::TGridView* g : grids) EXPECT_EQ(g->filterRowVisible(), on) << g->objectName().toStdString() << on;
+  }
+}
+
 // The customer list exported as the export dialog does: dates are dates (serial
 // numbers with a date format) and amounts numbers, never texts.
 TEST_F(InvoiceScreensTest, ExportedDatesAndAmountsAreNumbers) {

@@ -118,19 +118,25 @@ TEST(AgendaConfig, GroupNames) {
 }
 
 // The group "Agenda" keeps its working days under "Giorni Agenda"; a document written
-// before reads "Giorni" until "Giorni Agenda" exists.
+// before reads "Giorni" until "Giorni Agenda" exists. A new practice works Monday to
+// Saturday: its Sunday is closed until it is ticked.
 TEST(AgendaConfig, WorkingDaysOfTheGroupAgenda) {
   EXPECT_EQ(GroupWorkdaysSection("Agenda"), "Giorni Agenda");
   EXPECT_EQ(GroupWorkdaysSection("Orto"), "Giorni Orto");
   settings::IniFile ini;
-  ini.SetText("[Giorni]\r\n6=0\r\n[Giorni Orto]\r\n5=0\r\n");
-  EXPECT_FALSE(ReadGroupWorkday(ini, "Agenda", 6));
+  EXPECT_TRUE(ReadGroupWorkday(ini, "Agenda", 5));
+  EXPECT_FALSE(ReadGroupWorkday(ini, "Agenda", 6));  // nothing written yet
+  ini.SetText("[Giorni]\r\n4=0\r\n[Giorni Orto]\r\n5=0\r\n");
+  EXPECT_FALSE(ReadGroupWorkday(ini, "Agenda", 4));
   EXPECT_TRUE(ReadGroupWorkday(ini, "Agenda", 5));
   EXPECT_FALSE(ReadGroupWorkday(ini, "Orto", 5));
   EXPECT_TRUE(ReadGroupWorkday(ini, "Orto", 6));  // a missing day works
   ini.WriteInteger("Giorni Agenda", "0", 0);
-  EXPECT_TRUE(ReadGroupWorkday(ini, "Agenda", 6));  // the older section is no longer read
+  EXPECT_TRUE(ReadGroupWorkday(ini, "Agenda", 4));  // the older section is no longer read
   EXPECT_FALSE(ReadGroupWorkday(ini, "Agenda", 0));
+  EXPECT_FALSE(ReadGroupWorkday(ini, "Agenda", 6));
+  ini.WriteInteger("Giorni Agenda", "6", 1);
+  EXPECT_TRUE(ReadGroupWorkday(ini, "Agenda", 6));
 }
 
 TEST(AgendaConfig, StoredTimes) {

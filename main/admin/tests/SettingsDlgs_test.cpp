@@ -5,7 +5,9 @@
 // options.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -273,6 +275,13 @@ TEST_F(SettingsDlgs, FiscalHeadingOperatorOnlyPastTheFirstAndPrintOptions) {
     ASSERT_TRUE(dm->IBModuliDef->locate("MODULO", 1));
     auto* model = f.cxGridListinoDef->model();
     const int col = 1;  // "Descrizione per fatture d'acconto"
+    // On a 1366x768 screen the page shows every module and the column's caption whole.
+    f.resize(900, 560);
+    f.show();
+    QCoreApplication::processEvents();
+    QTableView* t = f.cxGridListinoDef;
+    EXPECT_GE(t->horizontalHeader()->sectionSize(col), t->horizontalHeader()->sectionSizeHint(col));
+    EXPECT_GE(t->viewport()->height(), t->verticalHeader()->length());
     EXPECT_TRUE(model->setData(model->index(dm->IBModuliDef->recNo() - 1, col), "Acconto cure"));
     EXPECT_EQ(cfgValue("select DESCRFTACC from LISTINODEF where MODULO = 1"), "Acconto cure");
     EXPECT_TRUE(f.CheckCloseFattura->isChecked());

@@ -510,6 +510,47 @@ INSTANTIATE_TEST_SUITE_P(Choices, RegFatInsurer,
                                            InsurerCase{3, "", "40 140"}  // both parts fall due, nothing paid
                                            ));
 
+// Money on account pays the patient's part of an insurer invoice first, as it pays a free invoice.
+TEST_F(RegFat, MoneyOnAccountPaysThePatientsPartOfAnInsurerInvoice) {
+  sql("update CLINICA set PREZZO_CONV = 40 where AUTOID = 501");
+  start();
+  const struct {
+    int choice;
+    const char* payments;  // amounts of the payments, the one on account (100) among them
+    const char* dueDates;
+    const char* paid;      // the invoice's PAGATO
+  } cases[] = {
+      {0, "40 100", "40", "0"},     // the patient's 140: 100 on account, 40 paid now; the insurer owes 40
+      {1, "80 100", "", "1"},       // the whole 180: 100 on account, 80 paid now
+      {2, "40 100", "", "0"},       // the insurer's part left out
+      {3, "100", "40 40", "0"},     // nothing paid now: what the money on account leaves falls due
+  };
+  for (const auto& c : cases) {
+    sql("delete from CONTAB where TIPO in (0, 1, 2)");
+    sql("update CLINICA set IDFATT = null, IDPAG = null where AUTOID in (501, 502, 503)");
+    sql(QString("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO, CASSA_BANCA, DESCRIZIONE) "
+                "values (12, 1, 9000, 0, '%1', 100, 'C1', 'Versamento')")
+            .arg(moneytest::thisYear(1)));
+    dm->ReloadPaziente();
+    const bool ok = newInvoice([&](TRegFatDlg& d) {
+      ASSERT_TRUE(d.ComboBoxScadConv->isVisibleTo(&d));
+      d.CheckBoxPag->setChecked(true);
+      d.ComboBoxScadConv->setCurrentIndex(c.choice);
+      emit d.ComboBoxScadConv->activated(c.choice);
+      d.ButtonOk->click();
+    });
+    ASSERT_TRUE(ok) << promptTexts();
+    EXPECT_EQ(rows("select IMPORTO from CONTAB where TIPO = 0 order by IMPORTO").join(" "), c.payments) << c.choice;
+    EXPECT_EQ(rows("select IMPORTO from CONTAB where TIPO = 2 order by IMPORTO").join(" "), c.dueDates) << c.choice;
+    // the payment on account now carries the invoice's number
+    EXPECT_EQ(rows("select count(*) from CONTAB p join CONTAB f on f.TIPO = 1 and f.NUMERO = p.NUMERO and "
+                   "f.INTESTAZIONE = p.INTESTAZIONE where p.AUTOID = 9000"),
+              QStringList{"1"})
+        << c.choice;
+    EXPECT_EQ(rows("select PAGATO from CONTAB where TIPO = 1"), QStringList{c.paid}) << c.choice;
+  }
+}
+
 TEST_F(RegFat, ListVariantsAfterABalanceInvoiceFromAQuoteDateAndBelowTheMinimumDate) {
   // A balance invoice of the heading on the 5th: only treatments done after it.
   sql("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, TIPOFAT, DATA, NUMERO, INTESTAZIONE) values "

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "BillingDialogFixture.h"
@@ -80,7 +81,8 @@ TEST_F(RegPrevPrint, APrintGoesToTheStockTemplateAndTheQuoteIsStoredAfterIt) {
 
 // The printed quote carries the practice's printed heading (the default one for a folder
 // without a heading of its own) and names the folder's doctor, by his list name when he
-// has no full name; without a doctor no "Medico curante:" is printed.
+// has no full name; without a doctor no "Medico curante:" is printed. The birth line
+// names what is known of place and date, and is left out when neither is.
 TEST_F(RegPrevPrint, ThePrintedQuoteCarriesTheHeadingAndTheDoctor) {
   if (!rpttest::haveTool("pdftotext")) GTEST_SKIP() << "pdftotext missing";
   QFile::link(realBin + "/report", bin + "/report");
@@ -90,11 +92,23 @@ TEST_F(RegPrevPrint, ThePrintedQuoteCarriesTheHeadingAndTheDoctor) {
   cfg("insert into OPERATORI (SIGLA, DESCRIZIONE) values ('ZB', 'Dott.ssa Zeta Bianchi')");
   sql("update CARTELLE set INTESTAZIONE = null, DOTTORE = 'ZB'");
   start();
-  for (const char* doctor : {"ZB", ""}) {
-    if (!*doctor) {
-      sql("update CARTELLE set DOTTORE = null");
-      dm->ReloadPaziente();
-    }
+  const struct {
+    const char* doctor;
+    const char* natoA;
+    const char* nascita;
+    const char* birthLine;  // "" when no birth line is printed
+  } cases[] = {
+      {"ZB", "Torino", "1980-03-15", "Nato a Torino il 15/03/1980"},
+      {"", "", "", ""},
+      {"ZB", "Torino", "", "Nato a Torino"},
+      {"ZB", "", "1980-03-15", "Nato il 15/03/1980"},
+  };
+  for (const auto& c : cases) {
+    sql(QString("update CARTELLE set DOTTORE = %1").arg(*c.doctor ? QString("'%1'").arg(c.doctor) : QString("null")));
+    sql(QString("update ANAGRAFICA set NATO_A = %1, DATA_DI_NASCITA = %2 where CODICE_CLIENTE = 12")
+            .arg(*c.natoA ? QString("'%1'").arg(c.natoA) : QString("null"),
+                 *c.nascita ? QString("'%1'").arg(c.nascita) : QString("null")));
+    dm->ReloadPaziente();
     printed.clear();
     ASSERT_TRUE(openQuote([&](TRegPrevDlg& d) {
       dm->Action("ActionStampa")->trigger();
@@ -105,8 +119,11 @@ TEST_F(RegPrevPrint, ThePrintedQuoteCarriesTheHeadingAndTheDoctor) {
     EXPECT_TRUE(text.contains("Studio")) << text.toStdString();
     EXPECT_TRUE(text.contains("Via Roma 1, 10100 Torino")) << text.toStdString();
     EXPECT_TRUE(text.contains("P.IVA 12345678903")) << text.toStdString();
-    EXPECT_EQ(text.contains("Medico curante: Dott.ssa Zeta Bianchi"), *doctor == 'Z') << text.toStdString();
-    EXPECT_EQ(text.contains("Medico curante"), *doctor == 'Z') << text.toStdString();
+    EXPECT_EQ(text.contains("Medico curante: Dott.ssa Zeta Bianchi"), *c.doctor == 'Z') << text.toStdString();
+    EXPECT_EQ(text.contains("Medico curante"), *c.doctor == 'Z') << text.toStdString();
+    const QStringList lines = text.split('\n');
+    const QStringList birth = lines.filter(QRegularExpression("^\\s*Nato"));
+    EXPECT_EQ(birth.isEmpty() ? QString() : birth.first().trimmed(), QString(c.birthLine)) << text.toStdString();
   }
 }
 

@@ -59,6 +59,16 @@ TEST_F(DMStartup, FirstStartCreatesBothDatabasesAndReachesTheEnd) {
   EXPECT_TRUE(prompter.asked().isEmpty()) << promptTexts();
 }
 
+TEST_F(DMStartup, ACommandGivenWhileTheDatabasesOpenWaitsForThem) {
+  auto dm = std::make_unique<TDMClt>();
+  ASSERT_TRUE(dm->ConfigThreadRunning());
+  dm->Action("ActionImpostazioni")->trigger();  // Configurazione generale, at once
+  EXPECT_EQ(prompter.texts(), QStringList{"Avvio in corso: il programma sta aprendo i database. Ripetere il comando tra "
+                                          "qualche istante."});
+  dm = waitForStartup(std::move(dm));
+  EXPECT_TRUE(dm->StartupCompleted()) << promptTexts();
+}
+
 TEST_F(DMStartup, ReopenedConfigurationWaitsForThePromotionWindow) {
   AllowCloudAdvert();
   auto dm = start();

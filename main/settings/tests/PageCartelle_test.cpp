@@ -1,6 +1,7 @@
 // The folder page driven through the settings dialog: the second background
 // column's caption follows the module, a background chosen through the chart's
 // chooser, the same one chosen again changes nothing.
+#include <map>
 #include <QTableView>
 
 #include "DMClt.h"
@@ -73,10 +74,20 @@ TEST_F(SettingsDlg, AFolderModuleGetsItsOwnRowOfDefaults) {
     ASSERT_EQ(col, 0);
     EXPECT_FALSE(p.cxGrid7->isColumnHidden(col));
     EXPECT_EQ(m.headerData(col, Qt::Horizontal).toString(), "Modulo");
-    EXPECT_EQ(m.pickTexts(col), (QStringList{"Odontoiatrica", "Ortodontica", "Generale", "MedEstetica", "Estetica"}));
-    EXPECT_EQ(m.index(0, col).data().toString(), "Odontoiatrica");
+    // Every module code of the list shows its name, in the list and in the rows that have it.
+    const std::map<QString, QString> names{{"1", "Odontoiatrica"}, {"2", "Ortodontica"}, {"3", "Gnatologia"},
+                                           {"4", "Generale"},      {"6", "MedEstetica"}, {"7", "Estetica"}};
+    const QStringList codes = m.pickValues(col), texts = m.pickTexts(col);
+    ASSERT_EQ(codes.size(), texts.size());
+    EXPECT_EQ(codes.size(), int(names.size()));
+    for (int i = 0; i < codes.size(); ++i) EXPECT_EQ(texts[i], names.at(codes[i])) << codes[i].toStdString();
     ds::DataSet& def = *dm->IBModuliDef;
     def.fetchAll();
+    const int moduleField = def.fieldByName("MODULO").index();
+    for (int r = 0; r < def.fetchedCount(); ++r) {
+      const QString code = def.valueAt(r, moduleField).toString();
+      EXPECT_EQ(m.index(r, col).data().toString(), names.at(code)) << code.toStdString();
+    }
     const int before = def.fetchedCount();
 
     // A new row comes at the end; it needs a module of the list that no row has yet.

@@ -206,6 +206,19 @@ TEST_F(FiscalScreensTest, NoHeadingNoStudy) {
   auto* s = open<TStudiSettoreForm>(20);
   ASSERT_NE(s, nullptr);
   EXPECT_FALSE(s->study.IBStudiLista.active());
+  // clicks on the empty screen and its closing touch no closed dataset
+  prompter.clear();
+  s->VisualizzaQuery(true);
+  for (const char* name : {"NavQueryPrior", "NavQueryNext", "NavQueryInsert", "NavQueryPost", "NavQueryCancel", "NavStudiDelete",
+                           "NavStudiPost", "NavStudiCancel", "NavCodicePost", "NavCodiceCancel"}) {
+    auto* b = s->findChild<QToolButton*>(QString::fromLatin1(name));
+    ASSERT_NE(b, nullptr) << name;
+    b->click();
+  }
+  s->EditValore(QStringLiteral("VALORE"));
+  EXPECT_FALSE(s->ApriDettaglio());
+  w.reset();
+  EXPECT_EQ(prompter.texts(), QStringList{});
   cfgtest::Conn c(configPath());
   EXPECT_EQ(c.rows("select count(*) from STUDISETT_LISTA"), QStringList{"0"});
 }
