@@ -244,6 +244,17 @@ TEST_F(OrtoImages, MeasuringThroughTheLibrary) {
   EXPECT_FALSE(measured.startsWith("0|")) << measured.toStdString();
   EXPECT_EQ(measured.section('|', 1), start.section('|', 1));  // the picture as it was
   EXPECT_EQ(im->ThumbMark(0), 12);    // the measured mark
+  {  // drawn over the picture by the strip
+    w->ThumbView->resize(300, 300);  // the whole thumbnail in sight
+    const QImage shot = w->ThumbView->viewport()->grab().toImage();
+    bool red = false;
+    for (int y = 0; y < shot.height() && !red; ++y)
+      for (int x = 0; x < shot.width() && !red; ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        red = c.red() > 150 && c.green() < 90 && c.blue() < 90;
+      }
+    EXPECT_TRUE(red);
+  }
 
   measureWith([&](QDialog& d) {
     d.findChild<QAction*>("ActionImprimi")->trigger();
