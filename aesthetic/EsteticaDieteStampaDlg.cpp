@@ -27,6 +27,7 @@
 #include "Window.h"
 #include "letters/LetterVariables.h"
 #include "modules/ModuleHost.h"
+#include "Named.h"
 
 namespace {
 
@@ -99,16 +100,11 @@ TEsteticaDieteStampaDlg::TEsteticaDieteStampaDlg(TCartelleEstetica* chart, QWidg
   ComboBoxReport->hide();
 
   // The options.
-  auto opzione = [this](const char* name, const char* text) {
-    auto* c = new QCheckBox(QString::fromUtf8(text), this);
-    c->setObjectName(QString::fromLatin1(name));
-    return c;
-  };
-  CheckBox1 = opzione("CheckBox1", "Stampa quantità alimenti");
-  CheckBox2 = opzione("CheckBox2", "Stampa Bilancio Calorie");
-  CheckBox3 = opzione("CheckBox3", "Stampa Note");
-  CheckBox4 = opzione("CheckBox4", "Dettaglia Alimenti Prescritti");
-  CheckBox5 = opzione("CheckBox5", "Solo Alimenti con note");
+  CheckBox1 = ui::Named<QCheckBox>("CheckBox1", QStringLiteral("Stampa quantità alimenti"), this);
+  CheckBox2 = ui::Named<QCheckBox>("CheckBox2", QStringLiteral("Stampa Bilancio Calorie"), this);
+  CheckBox3 = ui::Named<QCheckBox>("CheckBox3", QStringLiteral("Stampa Note"), this);
+  CheckBox4 = ui::Named<QCheckBox>("CheckBox4", QStringLiteral("Dettaglia Alimenti Prescritti"), this);
+  CheckBox5 = ui::Named<QCheckBox>("CheckBox5", QStringLiteral("Solo Alimenti con note"), this);
   CheckBox5->setEnabled(false);
   auto guarded = [this](QCheckBox* c, void (TEsteticaDieteStampaDlg::*f)()) {
     connect(c, &QCheckBox::clicked, this, [this, f] { ui::RunGuarded(windowTitle(), [this, f] { (this->*f)(); }); });

@@ -23,6 +23,7 @@
 #include "Prompter.h"
 #include "TypedText.h"
 #include "UnhandledError.h"
+#include "Named.h"
 
 // ---------------------------------------------------------------- "Vai alla data"
 
@@ -88,14 +89,10 @@ void TQUOR_AGENDA::VaiAData() {
 TCopiaGiornataDlg::TCopiaGiornataDlg(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("CopiaGiornataDlg"));
   setWindowTitle(QStringLiteral("Copia giornata"));
-  const auto picker = [](const char* name) {
-    auto* p = new ui::DateEdit(nullptr, false);  // a day is always given
-    p->setObjectName(QString::fromLatin1(name));
-    return p;
-  };
-  DateTimePicker1 = picker("DateTimePicker1");
-  DateTimePicker3 = picker("DateTimePicker3");
-  DateTimePicker2 = picker("DateTimePicker2");
+  // a day is always given
+  DateTimePicker1 = ui::Named<ui::DateEdit>("DateTimePicker1", nullptr, false);
+  DateTimePicker3 = ui::Named<ui::DateEdit>("DateTimePicker3", nullptr, false);
+  DateTimePicker2 = ui::Named<ui::DateEdit>("DateTimePicker2", nullptr, false);
   DateTimePicker1->setDate(QDate::currentDate());
   DateTimePicker3->setDate(QDate::currentDate());
   DateTimePicker2->setDate(QDate::currentDate().addDays(1));

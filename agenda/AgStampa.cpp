@@ -37,6 +37,7 @@
 #include "UnhandledError.h"
 #include "UserRegistry.h"
 #include "Window.h"
+#include "Named.h"
 
 namespace {
 
@@ -112,20 +113,15 @@ TStampaDlg::TStampaDlg(QWidget* parent) : QDialog(parent) {
   CBMemo = new QCheckBox(QStringLiteral("Memo"));
   CBMemo->setObjectName(QStringLiteral("CBMemo"));
   for (QCheckBox* c : {CBColori, CBTel, CBMemo}) right->addWidget(c, r++, 0, 1, 2);
-  const auto button = [&](const char* name, const char* caption) {
-    auto* b = new QPushButton(QString::fromUtf8(caption));
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-  };
-  QPushButton* stampa = button("ButtonStampa", "&Stampa");
-  QPushButton* pdf = button("ButtonPdf", "Pdf");
-  QPushButton* anteprima = button("ButtonAnteprima", "&Anteprima");
-  QPushButton* nuovo = button("ButtonNuovo", "Nuovo report");
-  QPushButton* design = button("ButtonDesign", "D");
-  QPushButton* imp = button("ButtonImporta", "I");
-  QPushButton* esp = button("ButtonEsporta", "E");
-  QPushButton* del = button("ButtonElimina", "-");
-  QPushButton* esci = button("ButtonEsci", "Esci");
+  QPushButton* stampa = ui::Named<QPushButton>("ButtonStampa", QStringLiteral("&Stampa"));
+  QPushButton* pdf = ui::Named<QPushButton>("ButtonPdf", QStringLiteral("Pdf"));
+  QPushButton* anteprima = ui::Named<QPushButton>("ButtonAnteprima", QStringLiteral("&Anteprima"));
+  QPushButton* nuovo = ui::Named<QPushButton>("ButtonNuovo", QStringLiteral("Nuovo report"));
+  QPushButton* design = ui::Named<QPushButton>("ButtonDesign", QStringLiteral("D"));
+  QPushButton* imp = ui::Named<QPushButton>("ButtonImporta", QStringLiteral("I"));
+  QPushButton* esp = ui::Named<QPushButton>("ButtonEsporta", QStringLiteral("E"));
+  QPushButton* del = ui::Named<QPushButton>("ButtonElimina", QStringLiteral("-"));
+  QPushButton* esci = ui::Named<QPushButton>("ButtonEsci", QStringLiteral("Esci"));
   auto* menuPdf = new QMenu(this);
   QAction* inEmail = menuPdf->addAction(QStringLiteral("Pdf in Email"));
   inEmail->setObjectName(QStringLiteral("ItemPdfEmail"));

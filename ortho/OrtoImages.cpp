@@ -116,7 +116,7 @@ QAction* TOrtoImages::MakeAction(const char* name, const char* caption, const ch
   return a;
 }
 
-TOrtoImages::TOrtoImages(TDMClt& dm, TOrtoData& data, TThumbView* strip, QWidget* window)
+TOrtoImages::TOrtoImages(TDMClt& dm, TOrtoData& data, imaging::ThumbView* strip, QWidget* window)
     : QObject(window), m_dm(dm), m_data(data), m_strip(strip), m_window(window) {
   ActionCapDesktop = MakeAction("ActionCapDesktop", "Desktop", "Cattura il desktop", 0);
   ActionCapActive = MakeAction("ActionCapActive", "Cattura applicazione", "Cattura finestra applicazione attiva", 1);
@@ -174,16 +174,25 @@ TOrtoImages::TOrtoImages(TDMClt& dm, TOrtoData& data, TThumbView* strip, QWidget
                             QStringLiteral("Apri immagine"));
   };
 
-  m_strip->ImageList = &ImageListCapt();
-  m_strip->MultiSelect = false;
-  m_strip->OnSelectThumb = [this](TThumb*) {
+  m_strip->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_strip->setDragEnabled(false);
+  m_strip->setThumbSize(QSize(kThumbEdge, kThumbEdge + 2));
+  // the mark of a measured picture at the picture's lower left corner
+  m_strip->setDrawHandler([this](int index, const QRect& picture, QPainter& p) {
+    const int mark = ThumbMark(index);
+    if (mark < 0) return;
+    const QImage& icon = ImageListCapt()[mark];
+    p.drawImage(QPoint(picture.left() + 2, picture.bottom() - icon.height() - 1), icon);
+  });
+  connect(m_strip, &imaging::ThumbView::thumbSelected, this, [this](int) {
     SyncToSelected();
     UpdateActions();
-  };
-  m_strip->OnDblClick = [this](TThumbView*) { OpenViewer(); };
-  m_strip->OnMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers, const QPoint&) {
-    if (b == Qt::RightButton && SelectedInfo()) PopupMenuThumb->popup(QCursor::pos());
-  };
+  });
+  connect(m_strip, &imaging::ThumbView::thumbDoubleClicked, this, [this](int) { OpenViewer(); });
+  m_strip->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(m_strip, &QWidget::customContextMenuRequested, this, [this](const QPoint&) {
+    if (SelectedInfo()) PopupMenuThumb->popup(QCursor::pos());
+  });
 
   ds::SqlDataSet* img = dmshared::IBSClin(m_dm);
   connect(img, &ds::DataSet::stateChanged, this, &TOrtoImages::ImageStateChanged);
@@ -209,11 +218,7 @@ TOrtoImages::TOrtoImages(TDMClt& dm, TOrtoData& data, TThumbView* strip, QWidget
 TOrtoImages::~TOrtoImages() {
   StopWorker();
   disconnect(dmshared::IBSClin(m_dm), nullptr, this, nullptr);
-  if (m_strip) {
-    m_strip->OnSelectThumb = nullptr;
-    m_strip->OnDblClick = nullptr;
-    m_strip->OnMouseUp = nullptr;
-  }
+  if (m_strip) m_strip->setDrawHandler({});
 }
 
 void TOrtoImages::ShowError(const std::exception& e) { ui::error(ds::errorText(e)); }
@@ -269,7 +274,7 @@ void TOrtoImages::StopWorker() {
 void TOrtoImages::ClearThumbs() {
   StopWorker();
   ++FGeneration;
-  m_strip->Clear();
+  m_strip->clearThumbs();
   FInfos.clear();
 }
 
@@ -281,7 +286,7 @@ void TOrtoImages::RebuildThumbs() {
   const quint64 generation = FGeneration;
   ds::SqlDataSet* img = dmshared::IBSClin(m_dm);
   std::vector<TMyThread::Job> jobs;
-  m_strip->BeginUpdate();
+  m_strip->lockUpdate();
   try {
     if (img->active()) {
       ds::MemDataSet* ord = m_data.kbmMemOrd;
@@ -319,19 +324,17 @@ void TOrtoImages::RebuildThumbs() {
         info->ID = simbId;
         info->FComment = img->valueAt(r, nome).toString();
         jobs.push_back({info->FStream, info->Resx, info->Resy});
-        m_strip->Items().AddThumbObject(QStringLiteral("Loading..."), info.get());
-        m_strip->Items().FThumb->ID = simbId;
+        const int at = m_strip->appendThumb(QImage(), simbId);
+        m_strip->setThumbTexts(at, QStringLiteral("Loading..."), QString());
         FInfos.push_back(std::move(info));
       }
     }
   } catch (const std::exception& e) {
-    m_strip->EndUpdate();
+    m_strip->unlockUpdate();
     ShowError(e);
     return;
   }
-  m_strip->EndUpdate();
-  m_strip->Arrange();
-  m_strip->MakeParent();
+  m_strip->unlockUpdate();
   QPointer<TOrtoImages> self(this);
   FWorker = std::make_unique<TMyThread>(std::move(jobs), [self, generation](const TMyThread::Result& r) {
     QMetaObject::invokeMethod(
@@ -339,8 +342,8 @@ void TOrtoImages::RebuildThumbs() {
   });
   connect(FWorker.get(), &QThread::finished, this, [this, generation] {
     QTimer::singleShot(0, this, [this, generation] {
-      if (generation != FGeneration || m_strip->Items().Count() == 0) return;
-      if (!m_strip->Selected()) m_strip->SetSelected(m_strip->Items()[0]);
+      if (generation != FGeneration || m_strip->thumbCount() == 0) return;
+      if (m_strip->selectedIndex() < 0) m_strip->selectThumb(0);
       SyncToSelected();
       UpdateActions();
     });
@@ -350,24 +353,19 @@ void TOrtoImages::RebuildThumbs() {
 }
 
 void TOrtoImages::Deliver(quint64 generation, const TMyThread::Result& r) {
-  if (generation != FGeneration || r.index >= m_strip->Items().Count() || r.index >= int(FInfos.size())) return;
+  if (generation != FGeneration || r.index >= m_strip->thumbCount() || r.index >= int(FInfos.size())) return;
   TOrtoListInfo& info = *FInfos[size_t(r.index)];
   info.Resx = r.resx;
   info.Resy = r.resy;
   if (r.loaded) info.FPixels = r.pixels;
-  DrawThumb(m_strip->Items()[r.index], info, &r.picture, r.loaded);
+  DrawThumb(r.index, info, &r.picture, r.loaded);
 }
 
-void TOrtoImages::DrawThumb(TThumb* t, const TOrtoListInfo& info, const QImage* picture, bool loaded) {
-  t->BeginUpdate();
-  t->Bitmap() = loaded && picture ? *picture : QImage();
-  t->SetHint(QString());
-  t->SetImageList(m_strip->ImageList);
-  t->SetIndexImage(info.FStreamMis ? kMeasuredMark : -1);
-  t->SetText(info.FComment.isEmpty() ? QStringLiteral(" ") : info.FComment);
-  const QSize sz = t->Bitmap().size();
-  t->SetScaleMode(sz.height() < m_strip->DrawHeight() && sz.width() < m_strip->DrawWidth() ? TDragImage32::smNormal
-                                                                                         : TDragImage32::smResize);
+void TOrtoImages::DrawThumb(int index, const TOrtoListInfo& info, const QImage* picture, bool loaded) {
+  if (index < 0 || index >= m_strip->thumbCount()) return;
+  // The strip shows a picture at its own size, or shrunk to fit: never stretched.
+  m_strip->setThumbPicture(index, loaded && picture ? *picture : QImage());
+  m_strip->setThumbTexts(index, info.FComment.isEmpty() ? QStringLiteral(" ") : info.FComment, QString());
   QString hint = info.FComment;
   if (info.FSize != 0) {
     QString size;
@@ -375,15 +373,19 @@ void TOrtoImages::DrawThumb(TThumb* t, const TOrtoListInfo& info, const QImage* 
     hint += QLatin1Char('\r') + size;
   }
   if (loaded) hint += QStringLiteral(" - %1x%2").arg(info.FPixels.width()).arg(info.FPixels.height());
-  t->SetHint(hint);
-  t->EndUpdate();
-  t->Changed();
-  t->update();
+  m_strip->setThumbHint(index, hint);
+  m_strip->viewport()->update();
 }
 
 TOrtoListInfo* TOrtoImages::SelectedInfo() const {
-  TThumb* t = m_strip->Selected();
-  return t ? static_cast<TOrtoListInfo*>(t->Data) : nullptr;
+  const int i = m_strip ? m_strip->selectedIndex() : -1;
+  return i >= 0 && i < int(FInfos.size()) ? FInfos[size_t(i)].get() : nullptr;
+}
+
+int TOrtoImages::ThumbMark(int index) const {
+  if (index < 0 || index >= int(FInfos.size())) return -1;
+  const std::optional<QByteArray>& measures = FInfos[size_t(index)]->FStreamMis;
+  return measures && !measures->isEmpty() ? kMeasuredMark : -1;
 }
 
 bool TOrtoImages::SyncToSelected() {
@@ -486,7 +488,8 @@ void TOrtoImages::ModifyRecord() {
         }
         if (img->isEditing()) {
           if (TOrtoListInfo* info = SelectedInfo()) info->FComment = text(img, "NOME");
-          if (TThumb* t = m_strip->Selected()) t->SetText(text(img, "NOME").isEmpty() ? QStringLiteral(" ") : text(img, "NOME"));
+          if (const int i = m_strip->selectedIndex(); i >= 0)
+            m_strip->setThumbTexts(i, text(img, "NOME").isEmpty() ? QStringLiteral(" ") : text(img, "NOME"), QString());
           img->post();
         }
       } else if (img->isEditing()) {
@@ -553,7 +556,7 @@ void TOrtoImages::RedrawSelected() {
   r.resy = info->Resy;
   decode(info->FStream, r);
   if (r.loaded) info->FPixels = r.pixels;
-  DrawThumb(m_strip->Selected(), *info, &r.picture, r.loaded);
+  DrawThumb(m_strip->selectedIndex(), *info, &r.picture, r.loaded);
 }
 
 void TOrtoImages::OpenViewer() {

@@ -22,8 +22,9 @@ class QToolBar;
 class QWidget;
 class TDMClt;
 class TOrtoData;
-class TThumb;
-class TThumbView;
+namespace imaging {
+class ThumbView;
+}
 
 // Draws the thumbnails from Index on, off the main thread: it only decodes and
 // hands each picture to the main thread by a queued call.
@@ -60,7 +61,7 @@ private:
 class TOrtoImages : public QObject {
   Q_OBJECT
 public:
-  TOrtoImages(TDMClt& dm, TOrtoData& data, TThumbView* strip, QWidget* window);
+  TOrtoImages(TDMClt& dm, TOrtoData& data, imaging::ThumbView* strip, QWidget* window);
   ~TOrtoImages() override;  // stops the worker and waits for it
 
   QAction *ActionCapDesktop, *ActionCapActive, *ActionCapArea, *ActionCapObject, *ActionCapPaste, *ActionCapTWain,
@@ -108,6 +109,8 @@ public:
   void PersonalizzaMetodiche();
 
   TOrtoListInfo* SelectedInfo() const;
+  // The icon a thumbnail carries (12: a picture with measures), -1 none.
+  int ThumbMark(int index) const;
   const std::vector<std::unique_ptr<TOrtoListInfo>>& Infos() const { return FInfos; }
   TMyThread* Worker() const { return FWorker.get(); }
   // Moves the image dataset to the row of the selected thumbnail.
@@ -118,13 +121,13 @@ private:
   // The selected thumbnail drawn again from its record, on the main thread.
   void RedrawSelected();
   void Deliver(quint64 generation, const TMyThread::Result& r);
-  void DrawThumb(TThumb* t, const TOrtoListInfo& info, const QImage* picture, bool loaded);
+  void DrawThumb(int index, const TOrtoListInfo& info, const QImage* picture, bool loaded);
   void ShowError(const std::exception& e);
   QAction* MakeAction(const char* name, const char* caption, const char* hint, int tag = 0);
 
   TDMClt& m_dm;
   TOrtoData& m_data;
-  QPointer<TThumbView> m_strip;
+  QPointer<imaging::ThumbView> m_strip;
   QPointer<QWidget> m_window;
   std::vector<std::unique_ptr<TOrtoListInfo>> FInfos;
   std::unique_ptr<TMyThread> FWorker;

@@ -435,7 +435,8 @@ void TOrtoMainFrm::BuildNote() {
 void TOrtoMainFrm::BuildCeph() {
   auto* split = new QSplitter;
   split->setObjectName(QStringLiteral("SplitterCeph"));
-  ThumbView = new TThumbView;
+  ThumbView = new imaging::ThumbView;
+  ThumbView->setObjectName(QStringLiteral("ThumbView"));
   auto* left = new TOrtoToolDock(QStringLiteral("ToolDockCeph"), ThumbView, split);
   auto* right = new QWidget(split);
   right->setObjectName(QStringLiteral("PanelTracc"));

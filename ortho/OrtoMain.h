@@ -32,7 +32,9 @@ class TOrtoPatientPanel;
 class TOrtoPhotoPanel;
 class TQsLocale;
 class IRegistersPanel;
-class TThumbView;
+namespace imaging {
+class ThumbView;
+}
 namespace ipc {
 class Window;
 }
@@ -82,7 +84,7 @@ public:
   QPushButton* BtnFirmaPaz = nullptr;
   QLabel *ImageFirmaPaz = nullptr, *ImageFirmaMed = nullptr;
   QAction *ActionVisPannReg = nullptr, *ActionImpPannReg = nullptr;
-  TThumbView* ThumbView = nullptr;
+  imaging::ThumbView* ThumbView = nullptr;
   TOrtoFolderModel* FolderModel = nullptr;
   TOrtoPatientPanel* PanelAn = nullptr;
   TOrtoPhotoPanel* PanelFoto = nullptr;

@@ -24,6 +24,7 @@
 #include "WebClientModule.h"
 #include "WebClientRegistraRules.h"
 #include "dbNameUtils.h"
+#include "Named.h"
 
 void TServiceControler::VerificaServizio(QPushButton* install, QPushButton* remove, QPushButton* stop,
                                          QPushButton* start) const {
@@ -70,15 +71,10 @@ TLMConfigDlg::TLMConfigDlg(QWidget* parent) : QDialog(parent) {
 
   GBServiceCloud = new QGroupBox(QStringLiteral("Stato di Avvio del servizio invio dati e notifiche su Cloud"), this);
   GBServiceCloud->setObjectName(QStringLiteral("GBServiceCloud"));
-  auto button = [this](const char* name, const char* text) {
-    auto* b = new QPushButton(QString::fromLatin1(text), GBServiceCloud);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-  };
-  BtSvcInstallCloud = button("BtSvcInstallCloud", "Installa");
-  BtSvcUnInstallCloud = button("BtSvcUnInstallCloud", "Rimuovi");
-  BtnSvcStartCloud = button("BtnSvcStartCloud", "Avvia");
-  BtnSvcStopCloud = button("BtnSvcStopCloud", "Ferma");
+  BtSvcInstallCloud = ui::Named<QPushButton>("BtSvcInstallCloud", QStringLiteral("Installa"), GBServiceCloud);
+  BtSvcUnInstallCloud = ui::Named<QPushButton>("BtSvcUnInstallCloud", QStringLiteral("Rimuovi"), GBServiceCloud);
+  BtnSvcStartCloud = ui::Named<QPushButton>("BtnSvcStartCloud", QStringLiteral("Avvia"), GBServiceCloud);
+  BtnSvcStopCloud = ui::Named<QPushButton>("BtnSvcStopCloud", QStringLiteral("Ferma"), GBServiceCloud);
   for (QPushButton* b : {BtSvcInstallCloud, BtSvcUnInstallCloud, BtnSvcStartCloud, BtnSvcStopCloud})
     b->setToolTip(QStringLiteral("Il servizio di invio dal server non è disponibile su questo sistema"));
   connect(BtSvcInstallCloud, &QPushButton::clicked, this, &TLMConfigDlg::BtSvcInstallCloudClick);

@@ -11,26 +11,22 @@
 
 #include "Prompter.h"
 #include "WebClientRest.h"
+#include "Named.h"
 
 TWebClientRecuperaDlg::TWebClientRecuperaDlg(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("WebClientRecuperaDlg"));
   setWindowTitle(QStringLiteral("Recupera dati"));
-  auto edit = [this](const char* name) {
-    auto* e = new QLineEdit(this);
-    e->setObjectName(QString::fromLatin1(name));
-    return e;
-  };
   Label4 = new QLabel(QStringLiteral("Inseriri i dati ricevuti in fase di registrazione dell'Account"), this);
   Label4->setObjectName(QStringLiteral("Label4"));
-  Edit1 = edit("Edit1");
-  Edit2 = edit("Edit2");
+  Edit1 = ui::Named<QLineEdit>("Edit1", this);
+  Edit2 = ui::Named<QLineEdit>("Edit2", this);
   Edit2->setEchoMode(QLineEdit::Password);
-  Edit3 = edit("Edit3");
+  Edit3 = ui::Named<QLineEdit>("Edit3", this);
   Label5 = new QLabel(QStringLiteral("Reinvia i dati in email recuperandoli dalla partita Iva o Cod.Fiscale"), this);
   Label5->setObjectName(QStringLiteral("Label5"));
   Label6 = new QLabel(QStringLiteral("Partita Iva"), this);
   Label6->setObjectName(QStringLiteral("Label6"));
-  Edit4 = edit("Edit4");
+  Edit4 = ui::Named<QLineEdit>("Edit4", this);
   Button1 = new QPushButton(QStringLiteral("Reinvia Email"), this);
   Button1->setObjectName(QStringLiteral("Button1"));
   Button1->setEnabled(false);

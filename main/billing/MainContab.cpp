@@ -82,8 +82,6 @@ ipc::LRESULT toMain(ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) {
 
 bool rightInForce(TOpState right) { return DMClt->OPAv() && DMClt->RecOpState().State.contains(right); }
 
-QString layoutName(const char* view) { return QStringLiteral("MainContabFrm.") + QString::fromLatin1(view); }
-
 Currency moneyOf(const QVariant& v) {
   if (!v.isValid() || v.isNull()) return {};
   if (v.metaType() == QMetaType::fromType<Currency>()) return v.value<Currency>();
@@ -100,12 +98,6 @@ Currency fieldMoney(ds::DataSet* d, const char* name) {
   ds::Field* f = d && d->active() && !d->isEmpty() ? d->findField(QString::fromLatin1(name)) : nullptr;
   return f && !f->isNull() ? f->asCurrency() : Currency();
 }
-
-// A grid column: field and caption (empty caption: the field's label).
-struct Col {
-  const char* field;
-  const char* caption;
-};
 
 // The row of a money dataset as the drawing rules read it.
 TMoneyRow moneyRow(ds::DataSet* d, int row) {
@@ -258,17 +250,6 @@ protected:
   }
 };
 
-
-ds::DataSetModel* makeModel(ds::DataSetModel* m, std::initializer_list<Col> cols) {
-  QStringList names;
-  for (const Col& c : cols) {
-    names << QString::fromLatin1(c.field);
-    if (c.caption && *c.caption) m->setColumnLabel(QString::fromLatin1(c.field), QString::fromUtf8(c.caption));
-  }
-  m->setColumns(names);
-  return m;
-}
-
 void setRoles(QTableView* grid, TMoneyDelegate* delegate, ds::DataSetModel* model) {
   const std::pair<const char*, TColumnRole> roles[] = {{"IMPORTO", TColumnRole::Importo},
                                                        {"totale", TColumnRole::Totale},
@@ -284,46 +265,28 @@ void setRoles(QTableView* grid, TMoneyDelegate* delegate, ds::DataSetModel* mode
 
 // --- creation
 
-TMainContabFrm::TMainContabFrm(QWidget* parent) : QMainWindow(parent) {
-  setObjectName(QStringLiteral("TMainContabFrm"));
-  setWindowTitle(QStringLiteral("Cartella contabile"));
-  setProperty("Tag", kWindowTag);
-  FWindow = new ipc::Window(QStringLiteral("TMainContabFrm"),
-                            [this](ipc::HWND h, ipc::UINT m, ipc::WPARAM w, ipc::LPARAM l) { return WndProc(h, m, w, l); },
-                            this);
+TMainContabFrm::TMainContabFrm(QWidget* parent)
+    : TContabDocFrm("TMainContabFrm", QStringLiteral("Cartella contabile"), kWindowTag, kReportGroup, 0, parent) {
   FormCreate();
 }
 
 TMainContabFrm::~TMainContabFrm() {
   if (!FClosed && DMClt) {
     DMClt->IsContab = false;
-    SaveLayouts();
+    SaveGrids();
   }
 }
-
-ipc::HWND TMainContabFrm::Handle() const { return FWindow->handle(); }
 
 bool TMainContabFrm::GridDeleting(const QTableView* grid) { return grid && grid->property("Deleting").toBool(); }
 
 QTableView* TMainContabFrm::MakeGrid(const char* name, ds::DataSetModel* model, QSortFilterProxyModel* proxy) {
-  auto* g = new QTableView;
-  g->setObjectName(QString::fromLatin1(name));
   if (proxy) proxy->setSourceModel(model);
-  g->setModel(proxy ? static_cast<QAbstractItemModel*>(proxy) : model);
-  g->setSelectionBehavior(QAbstractItemView::SelectRows);
+  QTableView* g = MoneyGrid(name, proxy ? static_cast<QAbstractItemModel*>(proxy) : model, model);
   g->setSelectionMode(QAbstractItemView::SingleSelection);
-  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
   g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 6);
-  g->verticalHeader()->hide();
-  g->horizontalHeader()->setSectionsMovable(true);
   g->setProperty("Deleting", true);
-  g->viewport()->installEventFilter(this);
   g->installEventFilter(this);
   // the grid's row is the dataset's current row, both ways
-  connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [model, proxy](const QModelIndex& now) {
-    const QModelIndex src = proxy ? proxy->mapToSource(now) : now;
-    if (src.isValid() && src.row() != model->currentRow()) model->setCurrentRow(src.row());
-  });
   connect(model, &ds::DataSetModel::currentRowChanged, g, [model, proxy, g](int row) {
     if (row < 0) return;
     const QModelIndex at = proxy ? proxy->mapFromSource(model->index(row, 0)) : model->index(row, 0);
@@ -333,7 +296,7 @@ QTableView* TMainContabFrm::MakeGrid(const char* name, ds::DataSetModel* model, 
 }
 
 void TMainContabFrm::BuildFolderGrid() {
-  FCartModel = makeModel(new TCartContabModel(DMClt->IBCart, this),
+  FCartModel = Columns(new TCartContabModel(DMClt->IBCart, this),
                          {{"DISATTIVA", "Stato"},
                           {"DATA_APERTURA", "Aperta il"},
                           {"TIPO", "Tipo"},
@@ -496,28 +459,9 @@ QWidget* TMainContabFrm::MoneyPanel(const char* name, const char* caption, QWidg
   return panel;
 }
 
-QMenu* TMainContabFrm::GridMenu(const char* name, int tag, std::initializer_list<const char*> actions, QTableView* grid,
-                                const QString& layout) {
-  auto* m = new QMenu(this);
-  m->setObjectName(QString::fromLatin1(name));
-  for (const char* a : actions) {
-    if (!*a) m->addSeparator();
-    else m->addAction(DMClt->Action(QString::fromLatin1(a)));
-  }
-  QMenu* g = m->addMenu(QStringLiteral("Griglia"));
-  QAction* custom = g->addAction(QStringLiteral("Personalizza campi"));
-  connect(custom, &QAction::triggered, this, [grid] { ChooseColumns(grid); });
-  QAction* reset = g->addAction(QStringLiteral("Ripristina default"));
-  connect(reset, &QAction::triggered, this, [this, tag] { RestoreDefault(tag); });
-  Q_UNUSED(layout);
-  grid->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(grid, &QWidget::customContextMenuRequested, this, [m, grid](const QPoint& p) { m->popup(grid->viewport()->mapToGlobal(p)); });
-  return m;
-}
-
 void TMainContabFrm::BuildGrids() {
   ds::SqlDataSet* pag = DMClt->IBContabPag;
-  FPagModel = makeModel(new TReadOnlyModel(pag, this),
+  FPagModel = Columns(new TReadOnlyModel(pag, this),
                         {{"DATA", "Data"},
                          {"DESCRIZIONE", "Descrizione"},
                          {"CASSA_BANCA", "C/B"},
@@ -543,7 +487,7 @@ void TMainContabFrm::BuildGrids() {
   setRoles(cxGrid1DBViewPag, new TMoneyDelegate(TGrid::Pagamenti, this), FPagModel);
 
   // the stamp-duty compensations of the current payment
-  FCompModel = makeModel(new TReadOnlyModel(DMClt->IBDetPagCompensati, this),
+  FCompModel = Columns(new TReadOnlyModel(DMClt->IBDetPagCompensati, this),
                          {{"AUTOID", "AutoId"}, {"DATA", "Data"}, {"DESCRIZIONE", "Descrizione"}, {"IMPORTO", "Importo"},
                           {"PARENTELA", "Parentela"}, {"TIPO", "Tipo"}});
   FCompProxy = new QSortFilterProxyModel(this);
@@ -584,7 +528,7 @@ void TMainContabFrm::BuildGrids() {
   pl->addWidget(cxGrid1DBViewPag, 1);
   pl->addWidget(cxGrid1DBViewPagDet);
 
-  FDepModel = makeModel(new TReadOnlyModel(DMClt->IBContabDep, this),
+  FDepModel = Columns(new TReadOnlyModel(DMClt->IBContabDep, this),
                         {{"DATA", "Data"},
                          {"DESCRIZIONE", "Descrizione"},
                          {"CASSA_BANCA", "C/B"},
@@ -602,7 +546,7 @@ void TMainContabFrm::BuildGrids() {
   cxGrid1DBViewDep = MakeGrid("cxGrid1DBViewDep", FDepModel);
   setRoles(cxGrid1DBViewDep, new TMoneyDelegate(TGrid::Depositi, this), FDepModel);
 
-  FFatModel = makeModel(new TReadOnlyModel(DMClt->IBContabFat, this),
+  FFatModel = Columns(new TReadOnlyModel(DMClt->IBContabFat, this),
                         {{"DATA", "Data"},
                          {"NUMERO", "Numero"},
                          {"IMPORTO", "Importo"},
@@ -628,7 +572,7 @@ void TMainContabFrm::BuildGrids() {
                          {"NO_TS", "Ripudio Trasm 730"}});
   cxGrid2DBTableFat = MakeGrid("cxGrid2DBTableFat", FFatModel);
   setRoles(cxGrid2DBTableFat, new TMoneyDelegate(TGrid::Fatture, this), FFatModel);
-  FDetFatModel = makeModel(new TReadOnlyModel(DMClt->IBDetFat, this),
+  FDetFatModel = Columns(new TReadOnlyModel(DMClt->IBDetFat, this),
                            {{"TERAPIA", "Sigla"}, {"DESCRIZIONE", "Descrizione"}, {"DOTTORE", "Op"},
                             {"PREZZO", "Prezzo"}, {"STUDISETT", "St. Sett"}});
   cxGrid2DBTableDetFat = MakeGrid("cxGrid2DBTableDetFat", FDetFatModel);
@@ -643,7 +587,7 @@ void TMainContabFrm::BuildGrids() {
   fl->addWidget(cxGrid2DBTableFat, 1);
   fl->addWidget(cxGrid2DBTableDetFat);
 
-  FScadModel = makeModel(new TReadOnlyModel(DMClt->IBContabScad, this),
+  FScadModel = Columns(new TReadOnlyModel(DMClt->IBContabScad, this),
                          {{"DATA", "Data"},
                           {"DESCRIZIONE", "Descrizione"},
                           {"IMPORTO", "Importo"},
@@ -660,22 +604,22 @@ void TMainContabFrm::BuildGrids() {
   cxGrid3DBTableScad = MakeGrid("cxGrid3DBTableScad", FScadModel);
   setRoles(cxGrid3DBTableScad, new TMoneyDelegate(TGrid::Scadenze, this), FScadModel);
 
-  QMenu* pagMenu = GridMenu("PopupPag", 0,
+  QMenu* pagMenu = GridMenu("PopupPag", cxGrid1DBViewPag,
                             {"ActionPagMod", "ActionPagDel", "ActionPagNew", "", "ActionPagCompensNew",
                              "ActionContabDeposito", "ActionFatturaPagamento", "ActionContabCompensiOp",
                              "ActionContCostiClinica"},
-                            cxGrid1DBViewPag, layoutName("cxGrid1DBViewPag"));
-  QMenu* fatMenu = GridMenu("PopupFat", 1,
+                            {QStringLiteral("cxGrid1DBViewPag")});
+  QMenu* fatMenu = GridMenu("PopupFat", cxGrid2DBTableFat,
                             {"ActionFatMod", "ActionFatDel", "ActionFatNew", "ActionNotaCreditoDaFatt",
                              "ActionFatCambiaNumero", "ActionPagaFattura", "ActionPagaFatturaImmediata", "ActionScadFat",
                              "ActionFatElencoPag", "ActionFatAV"},
-                            cxGrid2DBTableFat, layoutName("cxGrid2DBTableFat"));
-  QMenu* scadMenu = GridMenu("PopupScad", 2,
+                            {QStringLiteral("cxGrid2DBTableFat"), QStringLiteral("cxGrid2DBTableDetFat")});
+  QMenu* scadMenu = GridMenu("PopupScad", cxGrid3DBTableScad,
                              {"ActionScadMod", "ActionScadDel", "ActionScadNew", "ActionFatturaScadenza",
                               "ActionPagaScadenza", "ActionScadPianifica"},
-                             cxGrid3DBTableScad, layoutName("cxGrid3DBTableScad"));
-  QMenu* depMenu = GridMenu("PopupDep", 3, {"ActionDepMod", "ActionDepDel", "ActionDepNew"}, cxGrid1DBViewDep,
-                            layoutName("cxGrid1DBViewDep"));
+                             {QStringLiteral("cxGrid3DBTableScad")});
+  QMenu* depMenu = GridMenu("PopupDep", cxGrid1DBViewDep, {"ActionDepMod", "ActionDepDel", "ActionDepNew"},
+                            {QStringLiteral("cxGrid1DBViewDep")});
   QAction* sposta = depMenu->addAction(QStringLiteral("Sposta deposito su altra cartella clinica"));
   sposta->setObjectName(QStringLiteral("ActionDepSposta"));
   connect(sposta, &QAction::triggered, this, [this] { SpostaDepositoSuAltraCartella(this); });
@@ -708,15 +652,9 @@ void TMainContabFrm::BuildGrids() {
 }
 
 void TMainContabFrm::BuildToolbars() {
-  auto bar = [this](const char* name, const char* caption, std::initializer_list<const char*> actions) {
-    auto* t = new QToolBar(QString::fromUtf8(caption), this);
-    t->setObjectName(QString::fromLatin1(name));
-    t->setProperty(ToolbarCaptionProperty, true);
-    for (const char* a : actions) t->addAction(DMClt->Action(QString::fromLatin1(a)));
-    return t;
-  };
-  TBToolbar1AnCont = bar("TBToolbar1AnCont", "Anagrafica", {"ActionSearchAn", "ActionNuovaAn", "ActionAnagr", "ActionChiudiAn"});
-  TBXToolbarCont = bar("TBXToolbarCont", "Contabilità", {"ActionPagNew"});
+  TBToolbar1AnCont =
+      CommandBar("TBToolbar1AnCont", "Anagrafica", {"ActionSearchAn", "ActionNuovaAn", "ActionAnagr", "ActionChiudiAn"});
+  TBXToolbarCont = CommandBar("TBXToolbarCont", "Contabilità", {"ActionPagNew"});
   // new invoice with its variants
   auto* fat = new QMenu(QStringLiteral("Nuova Fattura"), this);
   fat->setObjectName(QStringLiteral("TBXSubmenuFatNew"));
@@ -730,21 +668,7 @@ void TMainContabFrm::BuildToolbars() {
   for (const char* a : {"ActionScadNew", "ActionPreventivo", "ActionSceltaCartella"})
     TBXToolbarCont->addAction(DMClt->Action(QString::fromLatin1(a)));
   // the print menu: the group's report list (filled by the data module) and its print commands
-  frxReport = new rpt::Report(this);
-  frxReport->setObjectName(QStringLiteral("frxReport"));
-  TBXSubmenuStampa = new QMenu(QStringLiteral("Stampa"), this);
-  TBXSubmenuStampa->setObjectName(QStringLiteral("TBXSubmenuStampa"));
-  TBXComboReport = new QMenu(QStringLiteral("Report"), TBXSubmenuStampa);
-  TBXComboReport->setObjectName(QStringLiteral("TBXComboReport"));
-  TBXSubmenuStampa->addMenu(TBXComboReport);
-  TBXSubmenuStampa->addSeparator();
-  for (const char* a : {"ActionStampa", "ActionPreview", "ActionStampaPdf", "ActionStampeImpMemPdf", "ActionStampeFirma"})
-    TBXSubmenuStampa->addAction(DMClt->Action(QString::fromLatin1(a)));
-  QMenu* custom = TBXSubmenuStampa->addMenu(QStringLiteral("Personalizzazione report"));
-  custom->setObjectName(QStringLiteral("TBXSubmenuPersReport"));
-  for (const char* a : {"ActionDesign", "ActionStampeNuovoReport", "ActionStampaRenReport", "ActionStampeDelReport",
-                        "ActionStampaEsporta", "ActionStampaImport"})
-    custom->addAction(DMClt->Action(QString::fromLatin1(a)));
+  BuildPrintMenu({"ActionStampa", "ActionPreview", "ActionStampaPdf", "ActionStampeImpMemPdf", "ActionStampeFirma"});
   ui::AddMenuButton(TBXToolbarCont, TBXSubmenuStampa);
   // reopening the panels closed by their buttons
   auto* view = new QMenu(QStringLiteral("Visualizza"), this);
@@ -854,27 +778,16 @@ void TMainContabFrm::FormCreate() {
     DMClt->isHideCBAvvisi = hide;
     if (DMClt->IBContabFat->active() || hide) DMClt->IBContabFat->setFiltered(hide);
   }
-  RestoreLayouts();
+  RestoreLayouts({{cxGridCartContab1, "cxGridCartContab1"},
+                  {cxGrid1DBViewPag, "cxGrid1DBViewPag"},
+                  {cxGrid2DBTableFat, "cxGrid2DBTableFat"},
+                  {cxGrid3DBTableScad, "cxGrid3DBTableScad"},
+                  {cxGrid2DBTableDetFat, "cxGrid2DBTableDetFat"},
+                  {cxGrid1DBViewDep, "cxGrid1DBViewDep"}});
   for (QTableView* g : {cxGridCartContab1, cxGrid1DBViewPag, cxGrid1DBViewDep})
     SetGridColumnCloud(g, g->model()->columnCount() - 1, DMClt->IsAreaWeb);
-  // heading columns only with more than one fiscal heading
-  int headings = 0;
-  try {
-    if (!DMClt->IBIntestazioni->active() && DMClt->IBDatabaseConfig->connected()) DMClt->IBIntestazioni->open();
-    if (DMClt->IBIntestazioni->active()) headings = DMClt->IBIntestazioni->recordCount();
-  } catch (...) {
-  }
-  cxGrid1DBViewPag->setColumnHidden(FPagModel->columnOf(QStringLiteral("INTESTAZIONE")), headings <= 1);
-  cxGrid2DBTableFat->setColumnHidden(FFatModel->columnOf(QStringLiteral("INTESTAZIONE")), headings <= 1);
-  // sector studies switched off: no column for them
-  try {
-    ds::SqlDataSet* imp = DMClt->IBImpCont;
-    if (!imp->active() && DMClt->IBDatabaseConfig->connected()) imp->open();
-    if (imp->active() && !imp->isEmpty() && imp->findField(QStringLiteral("NO_STUDISETT")) &&
-        imp->fieldByName(QStringLiteral("NO_STUDISETT")).asString().trimmed() == QLatin1String("1"))
-      cxGrid2DBTableDetFat->setColumnHidden(FDetFatModel->columnOf(QStringLiteral("STUDISETT")), true);
-  } catch (...) {
-  }
+  ShowHeadingColumns({{cxGrid1DBViewPag, FPagModel}, {cxGrid2DBTableFat, FFatModel}});
+  ShowSectorStudyColumn(cxGrid2DBTableDetFat, FDetFatModel);
   ApplyDeleting();
   FUpdating = false;
 }
@@ -898,19 +811,7 @@ void TMainContabFrm::FormShow() {
     }
   }
   // the captions of the invoices' user flags
-  try {
-    if (DMClt->IBIMP_CLIN->active() && !DMClt->IBIMP_CLIN->isEmpty())
-      if (auto doc = LoadInvoiceLabels(*DMClt->IBIMP_CLIN)) {
-        const QDomElement root = doc->documentElement();
-        const QDomElement reg =
-            root.tagName() == QLatin1String("RegFatDlg") ? root : root.firstChildElement(QStringLiteral("RegFatDlg"));
-        for (const char* f : {"FLAG1", "FLAG2", "FLAG3"}) {
-          const QString text = reg.firstChildElement(QString::fromLatin1(f)).text().trimmed();
-          if (!text.isEmpty()) FFatModel->setColumnLabel(QString::fromLatin1(f), text);
-        }
-      }
-  } catch (...) {
-  }
+  InvoiceFlagCaptions(FFatModel, "RegFatDlg", {{"FLAG1", "FLAG1"}, {"FLAG2", "FLAG2"}, {"FLAG3", "FLAG3"}});
   FSettingUp = false;
   ShowFolderFields();
   FormActivate();
@@ -920,23 +821,7 @@ void TMainContabFrm::FormShow() {
   });
 }
 
-void TMainContabFrm::SendActivation(bool active) {
-  contab::SendActivation(active, TBXComboReport, frxReport, kWindowTag, kReportGroup);
-}
-
-void TMainContabFrm::FormActivate() {
-  if (!FShown || FClosed) return;
-  FActive = true;
-  SendActivation(true);
-  DMClt->SelezionaConti(0);
-}
-
-void TMainContabFrm::FormDeactivate() {
-  if (!FActive) return;
-  FActive = false;
-  SendActivation(false);
-  DMClt->ActivateReport(QString(), 0, nullptr, nullptr, nullptr);
-}
+void TMainContabFrm::Deactivated() { DMClt->ActivateReport(QString(), 0, nullptr, nullptr, nullptr); }
 
 // --- summary
 
@@ -1161,86 +1046,48 @@ void TMainContabFrm::PrintOne(int what) {
   restore();
 }
 
-ipc::LRESULT TMainContabFrm::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) {
-  try {
-    switch (msg) {
-      case MsgPrimaDiStampa: {
-        PostNotes();
-        ds::SqlDataSet* pag = DMClt->IBContabPag;
-        if (pag->active() && !pag->isEmpty()) {
-          const QString tipo = pag->fieldByName(QStringLiteral("TIPOPAG")).asString().trimmed();
-          if (!tipo.isEmpty() && DMClt->IBTipoPag->active()) DMClt->IBTipoPag->locate(QStringLiteral("SIGLA"), tipo);
-        }
-        if (rpt::Report* r = DMClt->frxReport) {
-          const std::pair<const char*, const char*> vars[] = {{"TotPag", "ACCONTI"}, {"TotFat", "FATTURATO"}};
-          for (const auto& [var, field] : vars)
-            if (r->VariableExists(QString::fromLatin1(var)))
-              r->SetVariable(QString::fromLatin1(var), fieldMoney(DMClt->IBCart, field).toPlainString());
-        }
-        return 0;
+ipc::LRESULT TMainContabFrm::Message(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) {
+  switch (msg) {
+    case MsgPrimaDiStampa: {
+      PostNotes();
+      ds::SqlDataSet* pag = DMClt->IBContabPag;
+      if (pag->active() && !pag->isEmpty()) {
+        const QString tipo = pag->fieldByName(QStringLiteral("TIPOPAG")).asString().trimmed();
+        if (!tipo.isEmpty() && DMClt->IBTipoPag->active()) DMClt->IBTipoPag->locate(QStringLiteral("SIGLA"), tipo);
       }
-      case MsgAttivaReport: DMClt->ActivateReport(kReportGroup, 0, frxReport, TBXComboReport, nullptr); return 0;
-      case MsgModoEtichette:
-        ApplyLabels(TBToolbar1AnCont);
-        ApplyLabels(TBXToolbarCont);
-        return 0;
-      case MsgChiudiRigheFattura: cxGrid2DBTableDetFat->setVisible(false); return 0;
-      case MsgApriRecord: OpenRecord(int(w), qint64(l)); return 0;
-      case MsgStampaRicevuta: PrintOne(int(w)); return 0;
-      case MsgSalvaFinestra: PostNotes(); return 0;
-      default: return ipc::DefWindowProc(h, msg, w, l);
+      if (rpt::Report* r = DMClt->frxReport) {
+        const std::pair<const char*, const char*> vars[] = {{"TotPag", "ACCONTI"}, {"TotFat", "FATTURATO"}};
+        for (const auto& [var, field] : vars)
+          if (r->VariableExists(QString::fromLatin1(var)))
+            r->SetVariable(QString::fromLatin1(var), fieldMoney(DMClt->IBCart, field).toPlainString());
+      }
+      return 0;
     }
-  } catch (const ds::Abort&) {
-  } catch (const std::exception& e) {
-    ui::error(ds::errorText(e));
+    case MsgModoEtichette:
+      ApplyLabels(TBToolbar1AnCont);
+      ApplyLabels(TBXToolbarCont);
+      return 0;
+    case MsgChiudiRigheFattura: cxGrid2DBTableDetFat->setVisible(false); return 0;
+    case MsgApriRecord: OpenRecord(int(w), qint64(l)); return 0;
+    case MsgStampaRicevuta: PrintOne(int(w)); return 0;
+    case MsgSalvaFinestra: PostNotes(); return 0;
+    default: return ipc::DefWindowProc(h, msg, w, l);
   }
-  return 0;
 }
 
 // --- layouts and panels
 
-void TMainContabFrm::RestoreLayouts() {
-  const std::pair<QTableView*, const char*> views[] = {
-      {cxGridCartContab1, "cxGridCartContab1"},   {cxGrid1DBViewPag, "cxGrid1DBViewPag"},
-      {cxGrid2DBTableFat, "cxGrid2DBTableFat"},   {cxGrid3DBTableScad, "cxGrid3DBTableScad"},
-      {cxGrid2DBTableDetFat, "cxGrid2DBTableDetFat"}, {cxGrid1DBViewDep, "cxGrid1DBViewDep"}};
-  for (const auto& [grid, name] : views) {
-    QHeaderView* header = grid->horizontalHeader();
-    const QByteArray designed = header->saveState();
-    // a stored layout that does not fit the grid, or hides every column, leaves the designed one
-    if (!ui::RestoreGridLayout(header, layoutName(name))) continue;
-    bool anyShown = false;
-    for (int c = 0; c < header->count(); ++c) anyShown = anyShown || !header->isSectionHidden(c);
-    if (header->count() != grid->model()->columnCount() || !anyShown) header->restoreState(designed);
-  }
-}
-
-void TMainContabFrm::SaveLayouts() {
+void TMainContabFrm::SaveGrids() {
   try {
-    ui::SaveGridLayout(cxGridCartContab1->horizontalHeader(), layoutName("cxGridCartContab1"));
+    SaveLayouts({{cxGridCartContab1, "cxGridCartContab1"}});
     if (!IsSaveWindow) return;
-    const std::pair<QTableView*, const char*> views[] = {
-        {cxGrid1DBViewPag, "cxGrid1DBViewPag"},     {cxGrid2DBTableFat, "cxGrid2DBTableFat"},
-        {cxGrid3DBTableScad, "cxGrid3DBTableScad"}, {cxGrid2DBTableDetFat, "cxGrid2DBTableDetFat"},
-        {cxGrid1DBViewDep, "cxGrid1DBViewDep"}};
-    for (const auto& [grid, name] : views) ui::SaveGridLayout(grid->horizontalHeader(), layoutName(name));
+    SaveLayouts({{cxGrid1DBViewPag, "cxGrid1DBViewPag"},
+                 {cxGrid2DBTableFat, "cxGrid2DBTableFat"},
+                 {cxGrid3DBTableScad, "cxGrid3DBTableScad"},
+                 {cxGrid2DBTableDetFat, "cxGrid2DBTableDetFat"},
+                 {cxGrid1DBViewDep, "cxGrid1DBViewDep"}});
   } catch (...) {
   }
-}
-
-void TMainContabFrm::RestoreDefault(int tag) {
-  switch (tag) {
-    case 0: ui::DeleteGridLayout(layoutName("cxGrid1DBViewPag")); break;
-    case 1:
-      ui::DeleteGridLayout(layoutName("cxGrid2DBTableFat"));
-      ui::DeleteGridLayout(layoutName("cxGrid2DBTableDetFat"));
-      break;
-    case 2: ui::DeleteGridLayout(layoutName("cxGrid3DBTableScad")); break;
-    case 3: ui::DeleteGridLayout(layoutName("cxGrid1DBViewDep")); break;
-    default: return;
-  }
-  IsSaveWindow = false;
-  SayGridRestored();
 }
 
 void TMainContabFrm::ClosePanel(QWidget* panel) {
@@ -1257,17 +1104,12 @@ void TMainContabFrm::closeEvent(QCloseEvent* e) {
   PostNotes();
   FormDeactivate();
   DMClt->IsContab = false;
-  SaveLayouts();
+  SaveGrids();
   FClosed = true;
   DMClt->UpdateActionStates();
   e->accept();
 }
 
 void RegisterContabWindow() {
-  DMDialogs().MainContab = []() -> QWidget* {
-    if (!MainFrame() || !MainFrame()->DocumentArea()) return nullptr;
-    auto* w = new TMainContabFrm;
-    contab::PlaceDocumentWindow(w);
-    return w;
-  };
+  DMDialogs().MainContab = [] { return contab::OpenDocumentWindow([] { return new TMainContabFrm; }); };
 }

@@ -6,10 +6,9 @@
 // module's actions, and it supplies the summary arithmetic, the drawing rules
 // (ContabRules.h), the routing of double-clicks (message 1186), the notes editor
 // and the stored grid layouts.
-#include <QMainWindow>
 #include <QPointer>
 
-#include "IpcTypes.h"
+#include "ContabWindowParts.h"
 
 class QCheckBox;
 class QLabel;
@@ -24,14 +23,8 @@ class QComboBox;
 namespace ds {
 class DataSetModel;
 }
-namespace rpt {
-class Report;
-}
-namespace ipc {
-class Window;
-}
 
-class TMainContabFrm : public QMainWindow {
+class TMainContabFrm : public TContabDocFrm {
   Q_OBJECT
 public:
   explicit TMainContabFrm(QWidget* parent = nullptr);
@@ -44,20 +37,11 @@ public:
   Q_INVOKABLE void SetReadOnly();
   // The notes editor's typing font: the stored per-user font, else Tahoma 10.
   Q_INVOKABLE void SetEditorFont();
-  Q_INVOKABLE void FormActivate();
-  Q_INVOKABLE void FormDeactivate();
 
-  ipc::HWND Handle() const;
   // Whether a grid deletes rows (the Delete key runs the data module's delete command).
   static bool GridDeleting(const QTableView* grid);
 
-  bool IsSaveWindow = true;  // store the grid layouts at destruction
-  bool FUpdating = true;     // the notes editor is being set up
-  // The print menu (the data module's print commands) and, inside it, the
-  // group's report list, which the data module fills and chooses from.
-  QMenu* TBXSubmenuStampa = nullptr;
-  QMenu* TBXComboReport = nullptr;
-  rpt::Report* frxReport = nullptr;  // the report the print commands run while the window is active
+  bool FUpdating = true;  // the notes editor is being set up
 
   // Grids by their component names.
   QTableView *cxGridCartContab1 = nullptr, *cxGrid1DBViewPag = nullptr, *cxGrid1DBViewPagDet = nullptr,
@@ -78,6 +62,8 @@ protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
+  ipc::LRESULT Message(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) override;
+  void Deactivated() override;
 
 private:
   void FormCreate();
@@ -89,8 +75,6 @@ private:
   void BuildGrids();
   void BuildToolbars();
   QWidget* MoneyPanel(const char* name, const char* caption, QWidget* content, bool closable, QMenu* menu);
-  QMenu* GridMenu(const char* name, int tag, std::initializer_list<const char*> actions, QTableView* grid,
-                  const QString& layoutName);
   void ShowFolderFields();
   void ApplyDeleting();
   void CBAvvisiClick(bool on);
@@ -99,20 +83,14 @@ private:
   // Prints the group's receipt at once (message 1190): wParam 3 "Riep_Ente_Paziente",
   // 2 "Pagamento", else "Deposito"; imports a missing one from the program's folder.
   void PrintOne(int what);
-  void RestoreLayouts();
-  void SaveLayouts();
-  void RestoreDefault(int tag);
+  void SaveGrids();
   void ClosePanel(QWidget* panel);
   void PostNotes();
-  void SendActivation(bool active);
-  ipc::LRESULT WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l);
 
-  ipc::Window* FWindow = nullptr;
   ds::DataSetModel *FCartModel = nullptr, *FPagModel = nullptr, *FCompModel = nullptr, *FDepModel = nullptr,
                    *FFatModel = nullptr, *FDetFatModel = nullptr, *FScadModel = nullptr;
   QSortFilterProxyModel *FCompProxy = nullptr, *FPagProxy = nullptr;
   QSplitter* FGrids = nullptr;
-  bool FShown = false, FActive = false, FClosed = false, FSettingUp = true;
 };
 
 // Registers the window as DMDialogs().MainContab (made in the main window's

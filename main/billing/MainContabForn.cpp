@@ -71,8 +71,6 @@ constexpr unsigned MsgApriRecord = 1186;
 constexpr unsigned MsgChiudiRigheFattura = 1075;
 constexpr int kWindowTag = 12;
 
-QString layoutName(const char* view) { return QStringLiteral("MainContabFornFrm.") + QString::fromLatin1(view); }
-
 QVariant rowValue(ds::DataSet* d, int row, const char* name) {
   ds::Field* f = d->findField(QString::fromLatin1(name));
   return f ? d->valueAt(row, f->index()) : QVariant();
@@ -127,40 +125,16 @@ private:
   Grid m_grid;
 };
 
-ds::DataSetModel* columns(ds::DataSetModel* m, std::initializer_list<std::pair<const char*, const char*>> cols) {
-  QStringList names;
-  for (const auto& [field, caption] : cols) {
-    names << QString::fromLatin1(field);
-    m->setColumnLabel(QString::fromLatin1(field), QString::fromUtf8(caption));
-  }
-  m->setColumns(names);
-  return m;
-}
-
-
-void openIfClosed(ds::DataSet* d) {
-  try {
-    if (d && !d->active()) d->open();
-  } catch (const std::exception& e) {
-    WriteLogLine(QStringLiteral("Fornitori: %1").arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
-  }
-}
-
 }  // namespace
 
 // --- creation
 
-TMainContabFornFrm::TMainContabFornFrm(QWidget* parent) : QMainWindow(parent) {
-  setObjectName(QStringLiteral("TMainContabFornFrm"));
-  setWindowTitle(QStringLiteral("Fornitori"));
-  setProperty("Tag", kWindowTag);
-  FWindow = new ipc::Window(QStringLiteral("TMainContabFornFrm"),
-                            [this](ipc::HWND h, ipc::UINT m, ipc::WPARAM w, ipc::LPARAM l) { return WndProc(h, m, w, l); },
-                            this);
+TMainContabFornFrm::TMainContabFornFrm(QWidget* parent)
+    : TContabDocFrm("TMainContabFornFrm", QStringLiteral("Fornitori"), kWindowTag, kReportGroup, 1, parent) {
   dmshared::SetContabForn(*DMClt, true);
   IsSaveWindow = true;
-  openIfClosed(dmshared::IBStudiSettore(*DMClt));
-  openIfClosed(dmshared::IBIva(*DMClt));
+  contab::OpenIfClosed(dmshared::IBStudiSettore(*DMClt), windowTitle());
+  contab::OpenIfClosed(dmshared::IBIva(*DMClt), windowTitle());
 
   BuildSummary();
   BuildGrids();
@@ -211,29 +185,16 @@ TMainContabFornFrm::TMainContabFornFrm(QWidget* parent) : QMainWindow(parent) {
 
   // the report list of the group; the stock chart template when it holds at most one
   try {
-    dmshared::ActivateReport(*DMClt, kReportGroup, 0, frxReport, TBXComboReport, nullptr);
+    ActivateReports();
   } catch (const std::exception& e) {
     WriteLogLine(QStringLiteral("Fornitori, report: %1").arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
   }
   // layouts and the sector-study column
-  const std::pair<QTableView*, const char*> views[] = {{cxGrid1DBViewPagF, "cxGrid1DBViewPagF"},
-                                                       {cxGrid2DBTableFatF, "cxGrid2DBTableFatF"},
-                                                       {cxGrid3DBTableViewScadF, "cxGrid3DBTableViewScadF"},
-                                                       {cxGrid2DBTableDetFatF, "cxGrid2DBTableDetFatF"}};
-  for (const auto& [grid, name] : views) {
-    QHeaderView* header = grid->horizontalHeader();
-    const QByteArray designed = header->saveState();
-    if (ui::RestoreGridLayout(header, layoutName(name)) && header->count() != grid->model()->columnCount())
-      header->restoreState(designed);
-  }
-  try {
-    ds::SqlDataSet* imp = dmshared::IBImpCont(*DMClt);
-    openIfClosed(imp);
-    if (imp->active() && !imp->isEmpty() && imp->findField(QStringLiteral("NO_STUDISETT")) &&
-        imp->fieldByName(QStringLiteral("NO_STUDISETT")).asString().trimmed() == QLatin1String("1"))
-      cxGrid2DBTableDetFatF->setColumnHidden(FDetModel->columnOf(QStringLiteral("STUDISETT")), true);
-  } catch (...) {
-  }
+  RestoreLayouts({{cxGrid1DBViewPagF, "cxGrid1DBViewPagF"},
+                  {cxGrid2DBTableFatF, "cxGrid2DBTableFatF"},
+                  {cxGrid3DBTableViewScadF, "cxGrid3DBTableViewScadF"},
+                  {cxGrid2DBTableDetFatF, "cxGrid2DBTableDetFatF"}});
+  ShowSectorStudyColumn(cxGrid2DBTableDetFatF, FDetModel);
   FSettingUp = false;
   SetReadOnly();
 }
@@ -244,8 +205,6 @@ TMainContabFornFrm::~TMainContabFornFrm() {
     SaveState();
   }
 }
-
-ipc::HWND TMainContabFornFrm::Handle() const { return FWindow->handle(); }
 
 void TMainContabFornFrm::BuildSummary() {
   PanelSummary = new QWidget;
@@ -334,27 +293,17 @@ void TMainContabFornFrm::BuildSummary() {
 
 void TMainContabFornFrm::BuildGrids() {
   auto grid = [this](const char* name, ds::DataSetModel* model, int code) {
-    auto* g = new QTableView;
-    g->setObjectName(QString::fromLatin1(name));
-    g->setModel(model);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->verticalHeader()->hide();
-    g->horizontalHeader()->setSectionsMovable(true);
+    QTableView* g = MoneyGrid(name, model, model);
     g->setProperty("GridCode", code);
-    g->viewport()->installEventFilter(this);
-    connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [model](const QModelIndex& now) {
-      if (now.isValid() && now.row() != model->currentRow()) model->setCurrentRow(now.row());
-    });
     return g;
   };
-  FPagModel = columns(new TFornModel(dmshared::Money(*DMClt).IBContabPag, this),
+  FPagModel = contab::Columns(new TFornModel(dmshared::Money(*DMClt).IBContabPag, this),
                       {{"DATA", "Data"}, {"DESCRIZIONE", "Descrizione"}, {"CASSA_BANCA", "C/B"}, {"IMPORTO", "Imponibile"},
                        {"IMPORTO_TASSE", "Bolli"}, {"IMPORTOIVA", "Iva"}, {"IMPORTORA", "R.A."}, {"INTESTAZIONE", "Intest."},
                        {"TIPO", "Tipo"}, {"totale", "Totale"}});
   cxGrid1DBViewPagF = grid("cxGrid1DBViewPagF", FPagModel, 0);
   cxGrid1DBViewPagF->setItemDelegate(new TFornDelegate(TFornDelegate::Grid::Pagamenti, this));
-  FFatModel = columns(new TFornModel(dmshared::Money(*DMClt).IBContabFat, this),
+  FFatModel = contab::Columns(new TFornModel(dmshared::Money(*DMClt).IBContabFat, this),
                       {{"DATA", "Data"}, {"NUMERO", "Numero"}, {"IMPORTO", "Imponibile"}, {"totale", "Totale"},
                        {"PAGATO", "Pagata"}, {"INSCADENZA", "In Scadenza"}, {"IMPORTO_TASSE", "Bolli"}, {"IMPORTORA", "R.A."},
                        {"IMPORTOIVA", "Iva"}, {"DESCRIZIONE", "Descrizione"}, {"INTESTAZIONE", "Intest."},
@@ -362,11 +311,11 @@ void TMainContabFornFrm::BuildGrids() {
                        {"SALDATA_STESSO_ANNO", "Flag 4"}});
   cxGrid2DBTableFatF = grid("cxGrid2DBTableFatF", FFatModel, 1);
   cxGrid2DBTableFatF->setItemDelegate(new TFornDelegate(TFornDelegate::Grid::Fatture, this));
-  FDetModel = columns(new TFornModel(dmshared::Money(*DMClt).IBDetFat, this),
+  FDetModel = contab::Columns(new TFornModel(dmshared::Money(*DMClt).IBDetFat, this),
                       {{"DESCRIZIONE", "Descrizione"}, {"PREZZO", "Imponibile"}, {"TERAPIA", "Cod Iva"},
                        {"STUDISETT", "St Sett"}, {"CONTO", "Conto"}});
   cxGrid2DBTableDetFatF = grid("cxGrid2DBTableDetFatF", FDetModel, -1);
-  FScadModel = columns(new TFornModel(dmshared::Money(*DMClt).IBContabScad, this),
+  FScadModel = contab::Columns(new TFornModel(dmshared::Money(*DMClt).IBContabScad, this),
                        {{"DATA", "Data"}, {"DESCRIZIONE", "Descrizione"}, {"IMPORTO", "Imponibile"}, {"totale", "Totale"},
                         {"PAGATO", "Pagata"}, {"IMPORTO_TASSE", "Bolli"}, {"IMPORTORA", "R.A."}, {"IMPORTOIVA", "Iva"},
                         {"INTESTAZIONE", "Intest"}});
@@ -374,21 +323,12 @@ void TMainContabFornFrm::BuildGrids() {
   cxGrid3DBTableViewScadF->setItemDelegate(new TFornDelegate(TFornDelegate::Grid::Scadenze, this));
 
   // pop-up menus: the data module's commands of each kind and "Griglia"
-  auto menu = [this](QTableView* g, const char* view, std::initializer_list<const char*> actions) {
-    auto* m = new QMenu(this);
-    for (const char* a : actions) m->addAction(dmshared::Command(*DMClt, QString::fromLatin1(a)));
-    QMenu* sub = m->addMenu(QStringLiteral("Griglia"));
-    QAction* custom = sub->addAction(QStringLiteral("Personalizza campi"));
-    connect(custom, &QAction::triggered, this, [g] { contab::ChooseColumns(g); });
-    QAction* reset = sub->addAction(QStringLiteral("Ripristina default"));
-    reset->setObjectName(QStringLiteral("RipristinaDefault_") + QString::fromLatin1(view));
-    connect(reset, &QAction::triggered, this, [this, view] { RestoreDefault(view); });
-    g->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(g, &QWidget::customContextMenuRequested, this, [m, g](const QPoint& p) { m->popup(g->viewport()->mapToGlobal(p)); });
-  };
-  menu(cxGrid1DBViewPagF, "cxGrid1DBViewPagF", {"ActionPagMod", "ActionPagDel", "ActionPagNew"});
-  menu(cxGrid2DBTableFatF, "cxGrid2DBTableFatF", {"ActionFatMod", "ActionFatDel", "ActionFatNew", "ActionScadFat"});
-  menu(cxGrid3DBTableViewScadF, "cxGrid3DBTableViewScadF", {"ActionScadMod", "ActionScadDel", "ActionScadNew"});
+  GridMenu("PopupPagF", cxGrid1DBViewPagF, {"ActionPagMod", "ActionPagDel", "ActionPagNew"},
+           {QStringLiteral("cxGrid1DBViewPagF")});
+  GridMenu("PopupFatF", cxGrid2DBTableFatF, {"ActionFatMod", "ActionFatDel", "ActionFatNew", "ActionScadFat"},
+           {QStringLiteral("cxGrid2DBTableFatF")});
+  GridMenu("PopupScadF", cxGrid3DBTableViewScadF, {"ActionScadMod", "ActionScadDel", "ActionScadNew"},
+           {QStringLiteral("cxGrid3DBTableViewScadF")});
 }
 
 void TMainContabFornFrm::BuildChart() {
@@ -427,7 +367,7 @@ void TMainContabFornFrm::BuildChart() {
   ChartView = new QChartView(chart);
   ChartView->setObjectName(QStringLiteral("ChartView"));
   ChartView->setMinimumHeight(200);
-  FGraficoModel = columns(new TFornModel(IBQueryGrafico, this),
+  FGraficoModel = contab::Columns(new TFornModel(IBQueryGrafico, this),
                           {{"ANNO", "Anno"}, {"IMPORTO", "Importo"}, {"IVA", "Iva"}, {"RA", "R.A."}, {"BOLLI", "Bolli"},
                            {"TOTALE", "Totale"}});
   cxGridGrafico = new QTableView;
@@ -446,33 +386,15 @@ void TMainContabFornFrm::BuildChart() {
 }
 
 void TMainContabFornFrm::BuildToolbars() {
-  auto bar = [this](const char* name, const char* caption, std::initializer_list<const char*> actions) {
-    auto* t = addToolBar(QString::fromUtf8(caption));
-    t->setObjectName(QString::fromLatin1(name));
-    t->setProperty(ToolbarCaptionProperty, true);
-    for (const char* a : actions) t->addAction(dmshared::Command(*DMClt, QString::fromLatin1(a)));
-    return t;
-  };
-  QToolBar* an = bar("TBToolbar1AnForn", "Anagrafica",
-                     {"ActionAnagr", "ActionNuovaAn", "ActionSearchAn", "ActionChiudiAn", "ActionAnLettera"});
-  QToolBar* cont = bar("TBXToolbarContForn", "Contabilità", {"ActionPagNew", "ActionFatNew", "ActionScadNew"});
+  QToolBar* an = CommandBar("TBToolbar1AnForn", "Anagrafica",
+                            {"ActionAnagr", "ActionNuovaAn", "ActionSearchAn", "ActionChiudiAn", "ActionAnLettera"});
+  QToolBar* cont = CommandBar("TBXToolbarContForn", "Contabilità", {"ActionPagNew", "ActionFatNew", "ActionScadNew"});
+  addToolBar(an);
+  addToolBar(cont);
   cont->addAction(dmshared::Command(*DMClt, cmd::ActionFornDelAll));
   // print menu of the group
-  frxReport = new rpt::Report(this);
-  frxReport->setObjectName(QStringLiteral("frxReport"));
+  BuildPrintMenu({"ActionStampa", "ActionPreview", "ActionStampaPdf", "ActionStampeImpMemPdf"});
   frxReport->SetDataSet(QStringLiteral("frDBGrafico"), IBQueryGrafico);  // "Grafico Fornitore"
-  TBXSubmenuStampa = new QMenu(QStringLiteral("Stampa"), this);
-  TBXSubmenuStampa->setObjectName(QStringLiteral("TBXSubmenuStampa"));
-  TBXComboReport = new QMenu(QStringLiteral("Report"), TBXSubmenuStampa);
-  TBXComboReport->setObjectName(QStringLiteral("TBXComboReport"));
-  TBXSubmenuStampa->addMenu(TBXComboReport);
-  TBXSubmenuStampa->addSeparator();
-  for (const char* a : {"ActionStampa", "ActionPreview", "ActionStampaPdf", "ActionStampeImpMemPdf"})
-    TBXSubmenuStampa->addAction(dmshared::Command(*DMClt, QString::fromLatin1(a)));
-  QMenu* custom = TBXSubmenuStampa->addMenu(QStringLiteral("Personalizzazione report"));
-  for (const char* a : {"ActionDesign", "ActionStampeNuovoReport", "ActionStampaRenReport", "ActionStampeDelReport",
-                        "ActionStampaEsporta", "ActionStampaImport"})
-    custom->addAction(dmshared::Command(*DMClt, QString::fromLatin1(a)));
   ui::AddMenuButton(cont, TBXSubmenuStampa);
 
   ActionRegMov = cont->addAction(QStringLiteral("Reg Movimenti"));
@@ -565,50 +487,12 @@ void TMainContabFornFrm::showEvent(QShowEvent* e) {
   if (FShown) return;
   FShown = true;
   dmshared::StatoActionListContabForn(*DMClt);
-  // heading columns only with more than one fiscal heading
-  int headings = 0;
-  try {
-    openIfClosed(dmshared::IBIntestazioni(*DMClt));
-    if (dmshared::IBIntestazioni(*DMClt)->active()) headings = dmshared::IBIntestazioni(*DMClt)->recordCount();
-  } catch (...) {
-  }
-  cxGrid1DBViewPagF->setColumnHidden(FPagModel->columnOf(QStringLiteral("INTESTAZIONE")), headings <= 1);
-  cxGrid2DBTableFatF->setColumnHidden(FFatModel->columnOf(QStringLiteral("INTESTAZIONE")), headings <= 1);
-  // the captions of the invoices' user flags ("FatFornDlg" of the invoice labels)
-  try {
-    if (dmshared::IBIMP_CLIN(*DMClt)->active() && !dmshared::IBIMP_CLIN(*DMClt)->isEmpty())
-      if (auto doc = LoadInvoiceLabels(*dmshared::IBIMP_CLIN(*DMClt))) {
-        const QDomElement root = doc->documentElement();
-        const QDomElement forn =
-            root.tagName() == QLatin1String("FatFornDlg") ? root : root.firstChildElement(QStringLiteral("FatFornDlg"));
-        const std::pair<const char*, const char*> flags[] = {
-            {"FLAG1", "FLAG1"}, {"FLAG2", "FLAG2"}, {"FLAG3", "FLAG3"}, {"FLAG4", "SALDATA_STESSO_ANNO"}};
-        for (const auto& [node, field] : flags) {
-          const QString text = forn.firstChildElement(QString::fromLatin1(node)).text().trimmed();
-          if (!text.isEmpty()) FFatModel->setColumnLabel(QString::fromLatin1(field), text);
-        }
-      }
-  } catch (...) {
-  }
+  ShowHeadingColumns({{cxGrid1DBViewPagF, FPagModel}, {cxGrid2DBTableFatF, FFatModel}});
+  // the captions of the invoices' user flags
+  InvoiceFlagCaptions(FFatModel, "FatFornDlg",
+                      {{"FLAG1", "FLAG1"}, {"FLAG2", "FLAG2"}, {"FLAG3", "FLAG3"}, {"FLAG4", "SALDATA_STESSO_ANNO"}});
   ApplicaFiltri();
   FormActivate();
-}
-
-void TMainContabFornFrm::SendActivation(bool active) {
-  contab::SendActivation(active, TBXComboReport, frxReport, kWindowTag, kReportGroup);
-}
-
-void TMainContabFornFrm::FormActivate() {
-  if (!FShown || FClosed) return;
-  FActive = true;
-  SendActivation(true);
-  dmshared::SelezionaConti(*DMClt, 1);
-}
-
-void TMainContabFornFrm::FormDeactivate() {
-  if (!FActive) return;
-  FActive = false;
-  SendActivation(false);
 }
 
 // --- state
@@ -728,12 +612,6 @@ void TMainContabFornFrm::ModificaNote() {
   RichEditNote->moveCursor(QTextCursor::End);
 }
 
-void TMainContabFornFrm::RestoreDefault(const char* view) {
-  ui::DeleteGridLayout(layoutName(view));
-  IsSaveWindow = false;
-  contab::SayGridRestored();
-}
-
 void TMainContabFornFrm::OpenRecord(int gridCode) {
   static const std::pair<const char*, const char*> commands[] = {
       {"ActionPagNew", "ActionPagMod"}, {"ActionFatNew", "ActionFatMod"}, {"ActionScadNew", "ActionScadMod"}};
@@ -756,29 +634,20 @@ bool TMainContabFornFrm::eventFilter(QObject* o, QEvent* e) {
   return QMainWindow::eventFilter(o, e);
 }
 
-ipc::LRESULT TMainContabFornFrm::WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) {
-  try {
-    switch (msg) {
-      case MsgPrimaDiStampa:
-        if (frxReport && frxReport->VariableExists(QStringLiteral("tipo_statistiche")))
-          frxReport->SetVariable(QStringLiteral("tipo_statistiche"),
-                                 RBPagamenti->isChecked() ? QStringLiteral("'Pagamenti'") : QStringLiteral("'Fatture'"));
-        return 0;
-      case MsgAttivaReport:
-        dmshared::ActivateReport(*DMClt, kReportGroup, 0, frxReport, TBXComboReport, nullptr);
-        return 0;
-      case MsgModoEtichette:
-        for (QToolBar* t : findChildren<QToolBar*>()) contab::ApplyLabels(t);
-        return 0;
-      case MsgChiudiRigheFattura: return 0;  // the lines follow the current invoice
-      case MsgApriRecord: OpenRecord(int(w)); return 0;
-      default: return ipc::DefWindowProc(h, msg, w, l);
-    }
-  } catch (const ds::Abort&) {
-  } catch (const std::exception& e) {
-    ui::error(ds::errorText(e));
+ipc::LRESULT TMainContabFornFrm::Message(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) {
+  switch (msg) {
+    case MsgPrimaDiStampa:
+      if (frxReport && frxReport->VariableExists(QStringLiteral("tipo_statistiche")))
+        frxReport->SetVariable(QStringLiteral("tipo_statistiche"),
+                               RBPagamenti->isChecked() ? QStringLiteral("'Pagamenti'") : QStringLiteral("'Fatture'"));
+      return 0;
+    case MsgModoEtichette:
+      for (QToolBar* t : findChildren<QToolBar*>()) contab::ApplyLabels(t);
+      return 0;
+    case MsgChiudiRigheFattura: return 0;  // the lines follow the current invoice
+    case MsgApriRecord: OpenRecord(int(w)); return 0;
+    default: return ipc::DefWindowProc(h, msg, w, l);
   }
-  return 0;
 }
 
 // --- general movements
@@ -796,13 +665,11 @@ void TMainContabFornFrm::SaveState() {
     pag->setFiltered(FOldPagFiltered);
   } catch (...) {
   }
-  if (IsSaveWindow) {
-    const std::pair<QTableView*, const char*> views[] = {{cxGrid1DBViewPagF, "cxGrid1DBViewPagF"},
-                                                         {cxGrid2DBTableFatF, "cxGrid2DBTableFatF"},
-                                                         {cxGrid3DBTableViewScadF, "cxGrid3DBTableViewScadF"},
-                                                         {cxGrid2DBTableDetFatF, "cxGrid2DBTableDetFatF"}};
-    for (const auto& [grid, name] : views) ui::SaveGridLayout(grid->horizontalHeader(), layoutName(name));
-  }
+  if (IsSaveWindow)
+    SaveLayouts({{cxGrid1DBViewPagF, "cxGrid1DBViewPagF"},
+                 {cxGrid2DBTableFatF, "cxGrid2DBTableFatF"},
+                 {cxGrid3DBTableViewScadF, "cxGrid3DBTableViewScadF"},
+                 {cxGrid2DBTableDetFatF, "cxGrid2DBTableDetFatF"}});
   settings::UserRegistry reg;
   if (reg.OpenKey(kFornKey, true)) {
     reg.WriteString(QStringLiteral("Periodo"), EditPeriodo->date().toString(Qt::ISODate));
@@ -823,10 +690,5 @@ void TMainContabFornFrm::closeEvent(QCloseEvent* e) {
 }
 
 void RegisterContabFornWindow() {
-  DMDialogs().MainContabForn = []() -> QWidget* {
-    if (!MainFrame() || !MainFrame()->DocumentArea()) return nullptr;
-    auto* w = new TMainContabFornFrm;
-    contab::PlaceDocumentWindow(w);
-    return w;
-  };
+  DMDialogs().MainContabForn = [] { return contab::OpenDocumentWindow([] { return new TMainContabFornFrm; }); };
 }

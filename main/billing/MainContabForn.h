@@ -6,10 +6,9 @@
 // actions. It adds the supplier filters (period, invoices to pay), the yearly
 // chart, the new-invoice defaults and "Reg Movimenti". While it lives the data
 // module is in supplier mode (IsContabForn).
-#include <QMainWindow>
 #include <functional>
 
-#include "IpcTypes.h"
+#include "ContabWindowParts.h"
 
 class QCheckBox;
 class QComboBox;
@@ -26,24 +25,15 @@ class DataSet;
 class DataSetModel;
 class SqlDataSet;
 }
-namespace rpt {
-class Report;
-}
-namespace ipc {
-class Window;
-}
 class QChartView;
 
-class TMainContabFornFrm : public QMainWindow {
+class TMainContabFornFrm : public TContabDocFrm {
   Q_OBJECT
 public:
   explicit TMainContabFornFrm(QWidget* parent = nullptr);
   ~TMainContabFornFrm() override;
 
   Q_INVOKABLE void SetReadOnly();
-  Q_INVOKABLE void FormActivate();
-  Q_INVOKABLE void FormDeactivate();
-  ipc::HWND Handle() const;
 
   // Applies the filters of the check boxes and the period date to the invoices and payments.
   void ApplicaFiltri();
@@ -53,7 +43,6 @@ public:
   void RegMovimenti();  // "Reg Movimenti"
   void ModificaNote();  // the notes' "Modifica"
 
-  bool IsSaveWindow = true;
   QTableView *cxGrid1DBViewPagF = nullptr, *cxGrid2DBTableFatF = nullptr, *cxGrid2DBTableDetFatF = nullptr,
              *cxGrid3DBTableViewScadF = nullptr, *cxGridGrafico = nullptr;
   QCheckBox *CBMostraTutto = nullptr, *CBFatDaPagare = nullptr, *CBCalcoloAuto = nullptr;
@@ -64,13 +53,12 @@ public:
   QAction *ActionGrafico = nullptr, *ActionCopiaGrafico = nullptr, *ActionRegMov = nullptr, *ActionNoteModifica = nullptr;
   QChartView* ChartView = nullptr;
   ds::SqlDataSet* IBQueryGrafico = nullptr;
-  QMenu *TBXSubmenuStampa = nullptr, *TBXComboReport = nullptr;
-  rpt::Report* frxReport = nullptr;
 
 protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
+  ipc::LRESULT Message(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) override;
 
 private:
   void BuildSummary();
@@ -80,17 +68,12 @@ private:
   void ShowSummary();
   void RefreshChart();
   void OpenRecord(int gridCode);
-  void RestoreDefault(const char* view);
   void SaveState();
-  void SendActivation(bool active);
-  ipc::LRESULT WndProc(ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l);
 
-  ipc::Window* FWindow = nullptr;
   ds::DataSetModel *FPagModel = nullptr, *FFatModel = nullptr, *FDetModel = nullptr, *FScadModel = nullptr,
                    *FGraficoModel = nullptr;
   std::function<bool(ds::DataSet&)> FOldFatFilter, FOldPagFilter;
   bool FOldFatFiltered = false, FOldPagFiltered = false;
-  bool FShown = false, FActive = false, FClosed = false, FSettingUp = true;
 };
 
 // Registers the window as DMDialogs().MainContabForn (made in the main window's

@@ -8,7 +8,7 @@
 // tree built, the plan's price filter on show) and refiltered to the unpriced ones,
 // against the bare select of the codes with the same two trees built from its rows
 // (goal: at most 1.5 times). The strip's
-// Arrange of 500 thumbnails (goal: under 16 ms). The thumbnail of a stored
+// Layout of 500 thumbnails (goal: under 16 ms). The thumbnail of a stored
 // 12-megapixel JPEG as the worker draws it (goal: under 150 ms), and a running
 // worker on 30 such pictures stopped and waited for (goal: under 100 ms).
 //
@@ -291,11 +291,11 @@ void BM_BareCodesSelect(benchmark::State& state) {
 }
 
 void BM_Arrange500(benchmark::State& state) {
-  TThumbView view;
+  imaging::ThumbView view;
   view.resize(900, 700);
-  for (int i = 0; i < 500; ++i) view.Items().AddThumbObject(QStringLiteral("Foto %1").arg(i), nullptr);
-  view.MakeParent();
-  for (auto _ : state) view.Arrange();
+  for (int i = 0; i < 500; ++i) view.setThumbTexts(view.appendThumb(QImage(), i), QStringLiteral("Foto %1").arg(i), QString());
+  view.show();  // a hidden list view defers its layout
+  for (auto _ : state) view.doItemsLayout();
 }
 
 // A 4000 x 3000 photograph-like JPEG (gradients, so it does not compress to nothing).
@@ -366,7 +366,7 @@ int main(int argc, char** argv) {
   ratio("treatment dialog / bare select and trees of the codes", "BM_TreatmentDialogOpenAndRefilter", "BM_BareCodesSelect",
         1.5);
   if (const double arrange = reporter.best["BM_Arrange500"]; arrange > 0)
-    std::printf("Arrange of 500 thumbnails: %.2f ms (goal < 16)\n", arrange * 1000);
+    std::printf("Layout of 500 thumbnails: %.2f ms (goal < 16)\n", arrange * 1000);
   if (const double t = reporter.best["BM_Thumbnail12MP"]; t > 0)
     std::printf("thumbnail of a 12-MP JPEG: %.1f ms (goal < 150)\n", t * 1000);
   if (const double t = reporter.best["BM_WorkerStop"]; t > 0)

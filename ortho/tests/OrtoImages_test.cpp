@@ -57,8 +57,8 @@ protected:
     QElapsedTimer t;
     t.start();
     auto pending = [this] {
-      for (int i = 0; i < w->ThumbView->Items().Count(); ++i)
-        if (w->ThumbView->Items()[i]->Text() == "Loading...") return true;
+      for (int i = 0; i < w->ThumbView->thumbCount(); ++i)
+        if (w->ThumbView->thumbBottomText(i) == "Loading...") return true;
       return im->Worker() && im->Worker()->isRunning();
     };
     while (pending() && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -69,7 +69,7 @@ protected:
   static QString n(int x) { return QString::number(x); }
   QStringList captions() {
     QStringList out;
-    for (int i = 0; i < w->ThumbView->Items().Count(); ++i) out << w->ThumbView->Items()[i]->Text();
+    for (int i = 0; i < w->ThumbView->thumbCount(); ++i) out << w->ThumbView->thumbBottomText(i);
     return out;
   }
   QStringList images() {
@@ -77,7 +77,7 @@ protected:
                 "SCLINICA where NUMERO_CARTELLA = 2 and ID = -1 order by X, SIMB_ID");
   }
   void select(int index) {
-    w->ThumbView->SetSelected(w->ThumbView->Items()[index]);
+    w->ThumbView->selectThumb(index);
     im->SyncToSelected();
     im->UpdateActions();
   }
@@ -90,7 +90,7 @@ protected:
 
 TEST_F(OrtoImages, AddingRebuildAndEnablingAtTheLimit) {
   openWindow();
-  EXPECT_EQ(w->ThumbView->Items().Count(), 0);
+  EXPECT_EQ(w->ThumbView->thumbCount(), 0);
   const QString day = QDate::currentDate().toString("dd/MM/yyyy");
   const int b = folderRows();  // the folder's time row
 
@@ -115,11 +115,11 @@ TEST_F(OrtoImages, AddingRebuildAndEnablingAtTheLimit) {
   const TOrtoListInfo& first = *im->Infos()[0];
   EXPECT_EQ(first.FPixels, QSize(800, 600));
   EXPECT_EQ(first.Resx, 96);
-  EXPECT_EQ(w->ThumbView->Items()[0]->Bitmap().size(), QSize(120, 90));
-  EXPECT_TRUE(w->ThumbView->Items()[0]->Hint().endsWith(" - 800x600"));
-  EXPECT_EQ(w->ThumbView->Items()[2]->Hint(), "");  // empty picture: no size
-  EXPECT_TRUE(w->ThumbView->Items()[2]->Bitmap().isNull());
-  EXPECT_EQ(w->ThumbView->Selected(), w->ThumbView->Items()[0]);
+  EXPECT_EQ(w->ThumbView->thumbPicture(0).size(), QSize(120, 90));
+  EXPECT_TRUE(w->ThumbView->thumbHint(0).endsWith(" - 800x600"));
+  EXPECT_EQ(w->ThumbView->thumbHint(2), "");  // empty picture: no size
+  EXPECT_TRUE(w->ThumbView->thumbPicture(2).isNull());
+  EXPECT_EQ(w->ThumbView->selectedIndex(), 0);
 
   // Six rows still allow adding; the seventh row stops it.
   while (folderRows() < 6) im->AddEmpty();
@@ -203,7 +203,7 @@ TEST_F(OrtoImages, CaptionAndPositionDeleteAndReplace) {
   im->ActionCapDel->trigger();
   waitDrawn();
   EXPECT_EQ(images().size(), 2);
-  EXPECT_EQ(w->ThumbView->Items().Count(), 2);
+  EXPECT_EQ(w->ThumbView->thumbCount(), 2);
 }
 
 // Measuring through the library: cancelled (0), measures (1), measures drawn
@@ -234,7 +234,7 @@ TEST_F(OrtoImages, MeasuringThroughTheLibrary) {
     d.reject();
   });
   EXPECT_EQ(rows(misure).value(0), start);
-  EXPECT_EQ(w->ThumbView->Items()[0]->IndexImage(), -1);
+  EXPECT_EQ(im->ThumbMark(0), -1);
 
   measureWith([&](QDialog& d) {
     clickTwice(d);
@@ -243,7 +243,18 @@ TEST_F(OrtoImages, MeasuringThroughTheLibrary) {
   const QString measured = rows(misure).value(0);
   EXPECT_FALSE(measured.startsWith("0|")) << measured.toStdString();
   EXPECT_EQ(measured.section('|', 1), start.section('|', 1));  // the picture as it was
-  EXPECT_EQ(w->ThumbView->Items()[0]->IndexImage(), 12);    // the measured mark
+  EXPECT_EQ(im->ThumbMark(0), 12);    // the measured mark
+  {  // drawn over the picture by the strip
+    w->ThumbView->resize(300, 300);  // the whole thumbnail in sight
+    const QImage shot = w->ThumbView->viewport()->grab().toImage();
+    bool red = false;
+    for (int y = 0; y < shot.height() && !red; ++y)
+      for (int x = 0; x < shot.width() && !red; ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        red = c.red() > 150 && c.green() < 90 && c.blue() < 90;
+      }
+    EXPECT_TRUE(red);
+  }
 
   measureWith([&](QDialog& d) {
     d.findChild<QAction*>("ActionImprimi")->trigger();
@@ -311,7 +322,7 @@ TEST_F(OrtoImages, RebuildAndCloseWhileDrawing) {
   im->RebuildThumbs();
   im->RebuildThumbs();  // the first worker is stopped and its pictures dropped
   waitDrawn();
-  EXPECT_EQ(w->ThumbView->Items().Count(), 5);
+  EXPECT_EQ(w->ThumbView->thumbCount(), 5);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(im->Infos()[size_t(i)]->FPixels, QSize(3000, 2000));
   im->RebuildThumbs();
   closeHost();  // the worker is stopped and waited for

@@ -1,7 +1,8 @@
 #pragma once
 // The summaries program's main window and period form over listed data files, for the
 // tests of the summary screens: start(files, from, to) lists them in table DB, makes the
-// window and the form and sets the period; open<T>(tag) opens a screen as its command does.
+// window and the form and sets the period; makeWindow() makes them over files a test
+// listed itself; open<T>(tag) opens a screen as its command does.
 #include <QDate>
 #include <QStringList>
 #include <functional>
@@ -37,13 +38,18 @@ protected:
     files = paths;
     int order = 0;
     for (const QString& f : paths) listFile(f, "0", "0", QString(), QString(), ++order);
+    makeWindow(args);
+    if (HasFatalFailure()) return;
+    if (made) made();
+    if (from.isValid()) form->SetPeriod(from, to);
+    w->show();
+  }
+  // The window and its period form over the files listed in table DB, not shown.
+  void makeWindow(const QStringList& args = {"1", "0"}) {
     w = std::make_unique<TLMRiepMain>(ParseRiepArgs(args));
     form = new TDatiGenForm(ParseRiepArgs(args), nullptr, kStartDay);
     w->SetDatiGenForm(form);
     ASSERT_TRUE(form->FormCreate());
-    if (made) made();
-    if (from.isValid()) form->SetPeriod(from, to);
-    w->show();
   }
   // March 2026, the period most screens' tests read.
   void startMarch(const QStringList& paths) { start(paths, QDate(2026, 3, 1), QDate(2026, 3, 31)); }

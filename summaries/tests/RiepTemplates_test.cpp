@@ -18,7 +18,7 @@
 #include "LMRiepMain.h"
 #include "Report.h"
 #include "ReportDialogs.h"
-#include "RiepFixture.h"
+#include "RiepScreensFixture.h"
 #include "RiepForm.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
@@ -49,31 +49,23 @@ public:
   }
 };
 
-class RiepTemplatesTest : public rieptest::RiepTest {
+class RiepTemplatesTest : public rieptest::RiepScreensTest {
 protected:
-  std::unique_ptr<TLMRiepMain> w;
-  TDatiGenForm* form = nullptr;  // the main window's, freed with it
   TPrimaNotaTest* screen = nullptr;
 
   void SetUp() override {
-    RiepTest::SetUp();
+    RiepScreensTest::SetUp();
     TPrimaNotaTest::messages.clear();
     RegisterRiepScreen(1, [](QWidget* p) { return new TPrimaNotaTest(p); });
   }
   void TearDown() override {
-    w.reset();
-    RegisterRiepScreen(1, nullptr);
-    RiepTest::TearDown();
+    forgetScreens({1});
+    RiepScreensTest::TearDown();
   }
   void open() {
-    if (!w) {
-      w = std::make_unique<TLMRiepMain>(ParseRiepArgs({"1", "0"}));
-      form = new TDatiGenForm(ParseRiepArgs({"1", "0"}), nullptr, rieptest::kStartDay);
-      w->SetDatiGenForm(form);
-      ASSERT_TRUE(form->FormCreate());
-    }
-    w->OpenScreen(1);
-    screen = dynamic_cast<TPrimaNotaTest*>(w->CurrentScreen());
+    if (!w) makeWindow();
+    if (HasFatalFailure()) return;
+    screen = RiepScreensTest::open<TPrimaNotaTest>(1);
     ASSERT_NE(screen, nullptr);
   }
   void row(int id, const QString& name, const QString& current, const QString& older = QString(),

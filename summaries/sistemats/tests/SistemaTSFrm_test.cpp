@@ -18,7 +18,7 @@
 #include <QTabBar>
 #include <QTimer>
 
-#include "../../tests/RiepFixture.h"
+#include "../../tests/RiepScreensFixture.h"
 #include "DatiGenForm.h"
 #include "FakeHttpsServer.h"
 #include "FbDatabase.h"
@@ -53,12 +53,10 @@ void onDialog(std::function<void(Dlg&)> act) {
   timer->start();
 }
 
-class SistemaTSFrmTest : public rieptest::RiepTest {
+class SistemaTSFrmTest : public rieptest::RiepScreensTest {
 protected:
   lmtest::FakeHttpsServer server{QStringLiteral("localhost")};
-  std::unique_ptr<TLMRiepMain> w;
   TSistemaTSFrm* screen = nullptr;
-  QStringList files;
   QString serverFile;  // the file on the loopback server, when it runs
   // Outcomes of "invia_spesa" in call order (then accepted ones); an entry may be a whole answer.
   QMutex mutex;
@@ -67,7 +65,7 @@ protected:
   int calls = 0;
 
   void SetUp() override {
-    RiepTest::SetUp();
+    RiepScreensTest::SetUp();
     ForgetSistemaTSLibrary();
     QFile::link(realBin + "/libQSSistemaTS.so", bin + "/libQSSistemaTS.so");
     QFile ini(bin + "/config.ini");
@@ -85,11 +83,10 @@ protected:
     RegisterSistemaTSScreen();
   }
   void TearDown() override {
-    w.reset();
-    RegisterRiepScreen(27, nullptr);
+    forgetScreens({27});
     server.stop();
     ForgetSistemaTSLibrary();
-    RiepTest::TearDown();
+    RiepScreensTest::TearDown();
   }
   void heading(const QString& sigla, const QString& descr, const QString& ts, const QString& account) {
     cfgtest::Conn c(configPath());
@@ -154,13 +151,10 @@ protected:
     }
   }
   void open() {
-    w = std::make_unique<TLMRiepMain>(ParseRiepArgs({"1", "0"}));
-    auto* form = new TDatiGenForm(ParseRiepArgs({"1", "0"}), w.get(), rieptest::kStartDay);
-    w->SetDatiGenForm(form);
-    ASSERT_TRUE(form->FormCreate());
+    makeWindow();
+    if (HasFatalFailure()) return;
     w->show();
-    w->OpenScreen(27);
-    screen = dynamic_cast<TSistemaTSFrm*>(w->CurrentScreen());
+    screen = RiepScreensTest::open<TSistemaTSFrm>(27);
     ASSERT_NE(screen, nullptr);
   }
   int expectedFiles() const { return serverFile.isEmpty() ? 2 : 3; }
