@@ -30,8 +30,8 @@ void ApplicaStile(QPlainTextEdit* box, const QString& stile, const QString& stil
   if (f != box->font()) box->setFont(f);
 }
 
-void ApplicaStile(QTableWidgetItem* cell, const QString& stile, const QString& stilePref) {
-  const TStileNota s = LeggiStile(stile.isEmpty() ? stilePref : stile);
+namespace {
+void applicaStile(QTableWidgetItem* cell, const TStileNota& s) {
   QFont f(s.font);
   f.setPointSize(s.dimensione);
   f.setBold(s.grassetto);
@@ -42,6 +42,11 @@ void ApplicaStile(QTableWidgetItem* cell, const QString& stile, const QString& s
   cell->setForeground(s.colore.isValid() ? s.colore : pal.color(QPalette::WindowText));
   cell->setBackground(s.sfondo.isValid() ? s.sfondo : pal.color(QPalette::Base));
 }
+}  // namespace
+
+void ApplicaStile(QTableWidgetItem* cell, const QString& stile, const QString& stilePref) {
+  applicaStile(cell, LeggiStile(stile.isEmpty() ? stilePref : stile));
+}
 
 void ScriviCellaStile(QTableWidget* grid, int col, int row, const QString& stilePref, const QString& testo,
                       const QString& stileLinea) {
@@ -50,8 +55,9 @@ void ScriviCellaStile(QTableWidget* grid, int col, int row, const QString& stile
     item = new QTableWidgetItem;
     grid->setItem(row, col, item);
   }
-  ApplicaStile(item, stileLinea, stilePref);
-  item->setText(TestoCellaStile(testo, LeggiStile(stileLinea.isEmpty() ? stilePref : stileLinea)));
+  const TStileNota stile = LeggiStile(stileLinea.isEmpty() ? stilePref : stileLinea);
+  applicaStile(item, stile);
+  item->setText(TestoCellaStile(testo, stile));
 }
 
 QDomElement RigaDiario(const QDomDocument& doc) {

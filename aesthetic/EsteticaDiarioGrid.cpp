@@ -219,9 +219,11 @@ void TCartelleEstetica::CaricaDiarioClinico() {
     bool was;
     ~Restore() {
       w.isOperating = was;
+      w.FAltezzaNumeroDiario = -1;
       w.AggiornaAzioniDiario();
     }
   } restore{*this, wasOperating};
+  FAltezzaNumeroDiario = 0;
   AdvGridDiario->setRowCount(1);
   AdvGridDiario->setRowHidden(0, true);
   idxLineaDiario = -1;
@@ -277,7 +279,14 @@ void TCartelleEstetica::AggiungiRigaDiario() {
               e.firstChildElement(QStringLiteral("d")).text();
     }
     log->setText(text);
-    AdvGridDiario->resizeRowToContents(row);
+    // As resizeRowToContents: the larger of the cells' height and the row header's hint.
+    int header = FAltezzaNumeroDiario;
+    if (header <= 0) {
+      header = AdvGridDiario->verticalHeader()->sectionSizeHint(row);
+      if (FAltezzaNumeroDiario == 0) FAltezzaNumeroDiario = header;
+    }
+    const int cells = static_cast<const QAbstractItemView*>(AdvGridDiario)->sizeHintForRow(row);
+    AdvGridDiario->verticalHeader()->resizeSection(row, qMax(cells, header));
   } catch (const std::exception&) {
     // A line that cannot be read is left out; what was put in the grid stays.
   }

@@ -401,6 +401,9 @@ public:
   // The clinical diary: row 0 never holds a line.
   QTableWidget* AdvGridDiario = nullptr;
   qint16 idxLineaDiario = -1;
+  // While the diary is filled: the hidden row header's height hint, the same for every
+  // row (one line of its number), asked once; 0 until the first row, -1 outside a fill.
+  int FAltezzaNumeroDiario = -1;
   bool FCartellaCaricata = false;  // a folder's record is shown
   QDomDocument ADocDiario;
   // What the line editor (dialog "THtmlEditFrm") is given and gives back.

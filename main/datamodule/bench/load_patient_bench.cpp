@@ -3,10 +3,14 @@
 // the statements the load runs, each fetched to its end on a connection of its own (the
 // folder's own from the data module's select texts); and the folder totals recomputed on
 // that loaded, unchanged folder against SQL aggregates of the same sums. The load of the
-// larger folder should cost ten times the smaller one's, no more. The configuration database
+// larger folder should cost ten times the smaller one's, no more. And the load of one patient
+// in files of 10,000 and 300,000 patients, against the same statements there: the
+// load should not grow with the file. The configuration database
 // and the patient file are built once into /tmp (lmdatamodule_bench_*.fdb) and copied.
 //
 //   build/bin/load_patient_bench [--benchmark_repetitions=6]
+#include <map>
+
 #include "BenchProgram.h"
 #include "DMClt.h"
 #include "SqlDataSet.h"
@@ -41,6 +45,39 @@ END)").arg(500 * scale).arg(patient).arg(patient == 1 ? ":I" : "'B' || :I"));  /
 bench::Program& program() {
   static bench::Program p(patientFile());
   return p;
+}
+
+// A file of `patients` patients, each with a folder and a note, the one loaded (the
+// middle one) with 1,000 chart rows and 500 money rows as patient 1 above.
+constexpr int kLargeFiles[] = {10000, 300000};
+int middle(int patients) { return patients / 2; }
+bench::Program& largeProgram(int patients) {
+  static std::map<int, std::unique_ptr<bench::Program>> programs;
+  auto& p = programs[patients];
+  if (p) return *p;
+  const QString name = QString("lmdatamodule_bench_patients_%1.fdb").arg(patients);
+  p = std::make_unique<bench::Program>(bench::patientFile(name, [patients](db::Database& d) {
+    d.executeImmediate(QString(R"(EXECUTE BLOCK AS
+DECLARE I INTEGER = 1;
+BEGIN
+  WHILE (I <= %1) DO
+  BEGIN
+    INSERT INTO ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, CITTA)
+      VALUES (:I, 'COGNOME' || :I, 'NOME' || MOD(:I, 997), 'B' || :I, 0, 'Roma');
+    INSERT INTO CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, DATA_APERTURA)
+      VALUES (:I, 1, 1, '0', '2024-01-01');
+    INSERT INTO NOTE (ID_NOTE, CODICE_CLIENTE, DATA, VIS_CLINICA) VALUES (:I, :I, '2024-01-01', '0');
+    I = I + 1;
+  END
+END)").arg(patients));
+    bench::addChartRows(d, {.count = 1000, .patient = middle(patients)});
+    d.executeImmediate(QString("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 500) DO BEGIN "
+                               "INSERT INTO CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, NUMERO, DATA, IMPORTO, "
+                               "DESCRIZIONE) VALUES (%1, 1, :I + 1, MOD(:I, 2), :I, '2021-04-01', 50, 'Movimento ' || :I); "
+                               "I = I + 1; END END")
+                           .arg(middle(patients)));
+  }));
+  return *p;
 }
 
 // A connection of its own to the program's patient file, with the program's transaction kind.
@@ -78,8 +115,7 @@ void BM_CaricaPaziente(benchmark::State& state) {
 
 // Every statement the load runs on the patient file, each fetched to its end
 // (rows not decoded), and the lock taken and released as the load and the close do.
-void BM_RawSelects(benchmark::State& state) {
-  bench::Program& p = program();
+void rawSelects(benchmark::State& state, bench::Program& p, int patient) {
   db::Database d;
   db::Transaction tr;
   connectBench(p, d, tr);
@@ -108,7 +144,6 @@ void BM_RawSelects(benchmark::State& state) {
   const std::pair<ds::SqlDataSet*, int> folder[] = {{p.dm->IBClin, -1},      {p.dm->IBContabPag, 0},
                                                     {p.dm->IBContabFat, 1},  {p.dm->IBContabScad, -1},
                                                     {p.dm->IBContabDep, -1}};
-  const int patient = int(state.range(0));
   for (auto _ : state) {
     tr.startIfNeeded();
     qint64 values = 0;
@@ -134,6 +169,28 @@ void BM_RawSelects(benchmark::State& state) {
     tr.commit();
     benchmark::DoNotOptimize(values);
   }
+}
+
+void BM_RawSelects(benchmark::State& state) { rawSelects(state, program(), int(state.range(0))); }
+
+// The load of one patient in files of 10,000 and 300,000 patients (range(0)), against the
+// same statements on the same file: the load should not grow with the file.
+void BM_CaricaPazienteArchivio(benchmark::State& state) {
+  const int patients = int(state.range(0));
+  bench::Program& p = largeProgram(patients);
+  for (auto _ : state) {
+    p.dm->CaricaPaziente(middle(patients));
+    state.PauseTiming();
+    if (p.dm->IBClin->recordCount() != 1000) state.SkipWithError("folder not loaded");
+    p.dm->ClosePatientData(false);
+    p.dm->dxAlertWindowManager1->CloseAll();
+    state.ResumeTiming();
+  }
+}
+
+void BM_CaricaPazienteArchivioBare(benchmark::State& state) {
+  const int patients = int(state.range(0));
+  rawSelects(state, largeProgram(patients), middle(patients));
 }
 
 // The three recalculations of the folder totals on the loaded, unchanged folder
@@ -191,6 +248,8 @@ BENCHMARK(BM_CaricaPaziente)->ArgsProduct({{1, 2}, {0, 1}})->Unit(benchmark::kMi
 BENCHMARK(BM_RicalcoloTotali)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SqlAggregateTotali)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawSelects)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CaricaPazienteArchivio)->Arg(kLargeFiles[0])->Arg(kLargeFiles[1])->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CaricaPazienteArchivioBare)->Arg(kLargeFiles[0])->Arg(kLargeFiles[1])->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
