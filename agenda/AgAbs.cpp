@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <cmath>
+#include <utility>
 
 #include "AgBooking.h"
 #include "AgendaConfig.h"
@@ -221,11 +222,21 @@ QVariant TAgAbs::CellValue(int row, const QString& field, int n) const {
 
 QString TAgAbs::CellText(int row, int n) const { return CellValue(row, QStringLiteral("A"), n).toString(); }
 
+int TAgAbs::IndiceOra() const {
+  const ds::MemDataSet& t = kbmMemTable1;
+  if (m_oraIdx < 0 || m_oraIdx >= t.fieldCount() ||
+      t.field(m_oraIdx).fieldName().compare(QLatin1String("Ora"), Qt::CaseInsensitive) != 0) {
+    ds::Field* f = t.findField(QStringLiteral("Ora"));
+    m_oraIdx = f ? f->index() : -1;
+  }
+  return m_oraIdx;
+}
+
 QTime TAgAbs::OraRiga(int row) const {
   auto& t = const_cast<ds::MemDataSet&>(kbmMemTable1);
-  ds::Field* f = t.findField(QStringLiteral("Ora"));
-  if (!f || row < 0 || row >= t.recordCount()) return QTime();
-  return t.valueAt(row, f->index()).toTime();
+  const int i = IndiceOra();
+  if (i < 0 || row < 0 || row >= t.recordCount()) return QTime();
+  return t.valueAt(row, i).toTime();
 }
 
 int TAgAbs::IntervalloMinuti() const {
@@ -239,7 +250,8 @@ void TAgAbs::onCurrentChanged(const QModelIndex& cur, const QModelIndex& prev) {
   const int n = ColumnTag(cur.column());
   if (n > 0 && (!prev.isValid() || prev.column() != cur.column())) {
     GetEditParam(-1);
-    if (auto* w = AgendaWindow()) w->MostraData(CurDataEdit);
+    // A view being built shows its own date when it is done.
+    if (auto* w = AgendaWindow(); w && !loadData) w->MostraData(CurDataEdit);
     onFocusedColumnChanged(n);
     if (cxDBGrid) cxDBGrid->horizontalHeader()->viewport()->update();
   }
@@ -270,89 +282,136 @@ void TAgAbs::ColonneCambiate() {
 }
 
 void TAgAbs::RaccogliRighe() {
-  m_righeUsate = size_t(std::max(0, kbmMemTable1.recordCount()));
-  if (m_righe.size() < m_righeUsate) m_righe.resize(m_righeUsate);
-  for (size_t r = 0; r < m_righeUsate; ++r) m_righe[r].clear();
+  ds::MemDataSet& t = kbmMemTable1;
+  m_righe.clear();
+  m_ultimaScritta = -1;
+  m_raccogli = false;
+  if (!t.active() || t.filtered() || t.isEditing()) return;
+  const int dati = CampiDati();
+  const int righe = t.recordCount();
+  m_righe.resize(size_t(righe));
+  for (int r = 0; r < righe; ++r) {
+    std::vector<QVariant>& riga = m_righe[size_t(r)];
+    riga.reserve(size_t(dati));
+    for (int i = 0; i < dati; ++i) riga.push_back(t.valueAt(r, i));
+  }
   m_raccogli = true;
 }
 
 void TAgAbs::ScriviRighe() {
   // Writing may run the table's events: nothing is gathered meanwhile.
   m_raccogli = false;
-  ds::DataSet& t = kbmMemTable1;
-  const size_t usate = std::min(m_righeUsate, m_righe.size());
-  m_righeUsate = 0;
-  for (size_t r = 0; r < usate; ++r) {
-    std::vector<std::pair<int, QVariant>>& riga = m_righe[r];
-    if (riga.empty()) continue;
-    t.setRecNo(int(r) + 1);
-    t.edit();
-    for (const auto& [i, v] : riga) t.field(i).setValue(v);
-    t.post();
-    riga.clear();  // the buffer stays for the next page
+  std::vector<std::vector<QVariant>> righe = std::move(m_righe);
+  m_righe.clear();
+  const int ultima = std::exchange(m_ultimaScritta, -1);
+  if (ultima < 0) return;  // no appointment: the table stays as it is
+  ds::MemDataSet& t = kbmMemTable1;
+  const int tag = t.tag();
+  t.setTag(-1);
+  try {
+    t.emptyTable();
+    t.appendRows(std::move(righe));
+  } catch (...) {
+    t.setTag(tag);
+    throw;
   }
+  t.setTag(tag);
+  t.setRecNo(ultima + 1);
 }
 
+TAgAbs::TCampiAppuntamento::TCampiAppuntamento(ds::DataSet& d)
+    : dataset(d),
+      Tempo(d.findField(QStringLiteral("TEMPO"))),
+      P(d.findField(QStringLiteral("P"))),
+      Ora(d.findField(QStringLiteral("ORA"))),
+      OrNotifica(d.findField(QStringLiteral("OR_NOTIFICA"))),
+      CodNotifica(d.findField(QStringLiteral("COD_NOTIFICA"))),
+      IdWeb(d.findField(QStringLiteral("ID_WEB"))),
+      Colore(d.findField(QStringLiteral("COLORE"))),
+      Appunt(d.findField(QStringLiteral("APPUNT"))),
+      Note(d.findField(QStringLiteral("NOTE"))),
+      Stato(d.findField(QStringLiteral("STATO"))),
+      Op(d.findField(QStringLiteral("OP"))),
+      Badge(d.findField(QStringLiteral("BADGE"))) {}
+
 void TAgAbs::CaricaAppuntamento(ds::DataSet& dataset, int n, bool showNotes, bool showConfirm, bool showBadge) {
-  ds::DataSet& t = kbmMemTable1;
+  CaricaAppuntamento(TCampiAppuntamento(dataset), n, showNotes, showConfirm, showBadge);
+}
+
+void TAgAbs::CaricaAppuntamento(const TCampiAppuntamento& campi, int n, bool showNotes, bool showConfirm,
+                                bool showBadge) {
+  ds::MemDataSet& t = kbmMemTable1;
+  // A field the dataset lacks: the lookup by name fails with its message.
+  const auto f = [&campi](ds::Field* x, const char* name) -> const ds::Field& {
+    return x ? *x : campi.dataset.fieldByName(QLatin1String(name));
+  };
   const TColFields& c = Col(n);
-  const int tempo = dataset.fieldByName(QStringLiteral("TEMPO")).asInteger();
-  const int p = dataset.fieldByName(QStringLiteral("P")).asInteger();
+  const int tempo = f(campi.Tempo, "TEMPO").asInteger();
+  const int p = f(campi.P, "P").asInteger();
   const bool visible = p == 0 || (p == 1 && DM1 && DM1->ModProtetta);
-  const QTime ora = dataset.fieldByName(QStringLiteral("ORA")).asTime();
+  const QTime ora = f(campi.Ora, "ORA").asTime();
   // The row of the slot: straight from the rows just built, else looked for.
+  const auto OraDellaRiga = [this](int r) {
+    if (!m_raccogli || size_t(r) >= m_righe.size()) return OraRiga(r);
+    const int i = IndiceOra();
+    const std::vector<QVariant>& copia = m_righe[size_t(r)];
+    return i >= 0 && size_t(i) < copia.size() ? copia[size_t(i)].toTime() : QTime();
+  };
   int riga = -1;
   const auto r = RigaDiOra.constFind(ora.msecsSinceStartOfDay() / 60000);
-  if (r != RigaDiOra.constEnd() && *r < t.recordCount() && OraRiga(*r) == ora)
+  if (r != RigaDiOra.constEnd() && *r < t.recordCount() && OraDellaRiga(*r) == ora)
     riga = *r;
   else if (t.locate(QStringLiteral("Ora"), ora))
     riga = t.recNo() - 1;
   else
     return;
-  const bool raccogli = m_raccogli && size_t(riga) < m_righeUsate;
-  // Each row is written at once, or gathered for ScriviRighe.
+  // Each row is written at once, or into its gathered copy for ScriviRighe.
+  const auto raccolta = [&] { return m_raccogli && size_t(riga) < m_righe.size(); };
   const auto inizia = [&] {
-    if (raccogli) return;
+    if (raccolta()) return;
     t.setRecNo(riga + 1);
     t.edit();
   };
-  const auto set = [&](int i, const QVariant& v) {
+  const auto set = [&](int i, QVariant v) {
     if (i < 0) return;
-    if (raccogli)
-      m_righe[size_t(riga)].emplace_back(i, v);
-    else
+    if (!raccolta()) {
       t.field(i).setValue(v);
+      return;
+    }
+    std::vector<QVariant>& copia = m_righe[size_t(riga)];
+    if (size_t(i) >= copia.size()) return;
+    copia[size_t(i)] = ComeNelCampo(t.field(i), std::move(v));
+    m_ultimaScritta = std::max(m_ultimaScritta, riga);
   };
   const auto finisci = [&] {
-    if (!raccogli) t.post();
+    if (!raccolta()) t.post();
   };
   int conferma = 0, web = 0;
   if (showConfirm) {
-    if (!dataset.fieldByName(QStringLiteral("OR_NOTIFICA")).isNull()) {
-      const QString cod = dataset.fieldByName(QStringLiteral("COD_NOTIFICA")).asString().trimmed();
+    if (!f(campi.OrNotifica, "OR_NOTIFICA").isNull()) {
+      const QString cod = f(campi.CodNotifica, "COD_NOTIFICA").asString().trimmed();
       conferma = cod == QLatin1String("ANN") ? 2 : cod == QLatin1String("NOT") ? 3 : 1;
     }
-    ds::Field* idWeb = dataset.findField(QStringLiteral("ID_WEB"));
-    web = idWeb && !idWeb->asString().isEmpty() ? 1 : 0;
+    web = campi.IdWeb && !campi.IdWeb->asString().isEmpty() ? 1 : 0;
   }
   const QString txtProtect = DM1 ? DM1->TxtProtect : QString();
-  const QVariant colore = dataset.fieldByName(QStringLiteral("COLORE")).value();
+  const QVariant colore = f(campi.Colore, "COLORE").value();
   inizia();
   if (visible) {
-    QString a = DM1 && DM1->VisNomi ? dataset.fieldByName(QStringLiteral("APPUNT")).asString() : QStringLiteral("***");
-    const QString note = dataset.fieldByName(QStringLiteral("NOTE")).asString();
+    QString a = DM1 && DM1->VisNomi ? f(campi.Appunt, "APPUNT").asString() : QStringLiteral("***");
+    const QString note = f(campi.Note, "NOTE").asString();
     if (showNotes && !note.isEmpty()) a += QStringLiteral(" -- ") + note;
     set(c.A, a);
     set(c.M, note);
     set(c.C, colore);
-    set(c.I, dataset.fieldByName(QStringLiteral("STATO")).asString().left(1));
+    set(c.I, f(campi.Stato, "STATO").asString().left(1));
     set(c.T, tempo);
-    set(c.O, dataset.fieldByName(QStringLiteral("OP")).asString());
+    set(c.O, f(campi.Op, "OP").asString());
   } else {
     set(c.A, txtProtect);
   }
   set(c.P, p);
-  if (showBadge) set(c.Badge, dataset.fieldByName(QStringLiteral("BADGE")).asString());
+  if (showBadge) set(c.Badge, f(campi.Badge, "BADGE").asString());
   if (showConfirm) {
     set(c.N, conferma);
     set(c.D, web);
@@ -889,20 +948,69 @@ void ColoraTestata(const TAgTestata& t, int colour) {
   t.Shape1->setPalette(p);
 }
 
-void TAgAbs::SegniCella(int pos, size_t a, int n, size_t wd, int attSel) {
-  ds::DataSet& t = kbmMemTable1;
+namespace {
+// The marks of slot row pos of agenda a on weekday wd: B, the opening ("2" where the
+// chosen operator is absent), and C, the activity colour (invalid when none is shown).
+std::pair<QString, QVariant> segni(int pos, size_t a, size_t wd, int attSel) {
   const QString mask = a < DM1->OrariAgenda.size() ? DM1->OrariAgenda[a][wd] : QString();
   QString b = pos < mask.size() ? QString(mask.at(pos)) : QStringLiteral("1");
   if (DM1->indexCurOp > 0 && DM1->indexCurOp - 1 < int(DM1->OrariOperatore.size())) {
     const QString om = DM1->OrariOperatore[size_t(DM1->indexCurOp - 1)][wd];
     if (pos < om.size() && om.at(pos) == QLatin1Char('0')) b = QStringLiteral("2");
   }
-  t.field(Col(n).B).setAsString(b);
+  QVariant colore;
   if (a < DM1->ColoriAttivita.size() && size_t(pos) < DM1->ColoriAttivita[a].size()) {
     const QVariant c = DM1->ColoriAttivita[a][size_t(pos)][wd];
     const int num = DM1->NumeriAttivita[a][size_t(pos)][wd];
-    if (c.isValid() && !c.isNull() && (attSel == 0 || num == attSel)) t.field(Col(n).C).setValue(c);
+    if (c.isValid() && !c.isNull() && (attSel == 0 || num == attSel)) colore = c;
   }
+  return {b, colore};
+}
+}  // namespace
+
+void TAgAbs::SegniCella(int pos, size_t a, int n, size_t wd, int attSel) {
+  ds::DataSet& t = kbmMemTable1;
+  const auto [b, colore] = segni(pos, a, wd, attSel);
+  t.field(Col(n).B).setAsString(b);
+  if (colore.isValid()) t.field(Col(n).C).setValue(colore);
+}
+
+void TAgAbs::SegniCella(std::vector<QVariant>& riga, int pos, size_t a, int n, size_t wd, int attSel) {
+  const ds::MemDataSet& t = kbmMemTable1;
+  const auto [b, colore] = segni(pos, a, wd, attSel);
+  const TColFields& c = Col(n);
+  riga.at(size_t(c.B)) = ComeNelCampo(t.field(c.B), b);
+  if (colore.isValid()) riga.at(size_t(c.C)) = ComeNelCampo(t.field(c.C), colore);
+}
+
+QVariant TAgAbs::ComeNelCampo(const ds::Field& f, QVariant v) {
+  if (!v.isValid() || v.isNull()) return QVariant();
+  const int id = v.typeId();
+  switch (f.dataType()) {
+    case ds::FieldType::String:
+    case ds::FieldType::Memo:
+      if (id == QMetaType::QString) return v;
+      break;
+    case ds::FieldType::Integer:
+      if (id == QMetaType::Int) return v;
+      break;
+    case ds::FieldType::SmallInt:
+      if (id == QMetaType::Int && std::abs(*static_cast<const int*>(v.constData())) <= 32767) return v;
+      break;
+    case ds::FieldType::Time:
+      if (id == QMetaType::QTime) return v;
+      break;
+    default:
+      break;
+  }
+  return f.convert(v);
+}
+
+int TAgAbs::CampiDati() const {
+  const ds::MemDataSet& t = kbmMemTable1;
+  int dati = 0;
+  while (dati < t.fieldCount() && !t.field(dati).isCalculated()) ++dati;
+  return dati;
 }
 
 void TAgAbs::ImpostaCellaCorrente(int a, int column) {

@@ -78,7 +78,16 @@ public:
   QTimer Timer2;  // the cell hint (500 ms)
 
   // --- the operations of every view
+  // The fields of an agenda dataset that CaricaAppuntamento reads, looked up once for all
+  // the rows of an open dataset; a field the dataset lacks fails where it is read, as a
+  // lookup by name would.
+  struct TCampiAppuntamento {
+    explicit TCampiAppuntamento(ds::DataSet& d);
+    ds::DataSet& dataset;
+    ds::Field *Tempo, *P, *Ora, *OrNotifica, *CodNotifica, *IdWeb, *Colore, *Appunt, *Note, *Stato, *Op, *Badge;
+  };
   void CaricaAppuntamento(ds::DataSet& dataset, int n, bool showNotes, bool showConfirm, bool showBadge);
+  void CaricaAppuntamento(const TCampiAppuntamento& campi, int n, bool showNotes, bool showConfirm, bool showBadge);
   virtual void GetEditParam(int column) = 0;
   virtual void Avanza(int step) = 0;
   virtual void SelectCursoreData(const QDate& date) = 0;
@@ -145,8 +154,9 @@ public:
   void ColonneCambiate();
   // The row of each slot start (minutes of the day), kept by the view while it builds its rows.
   QHash<int, int> RigaDiOra;
-  // While a view loads many appointments, CaricaAppuntamento gathers its values per row
-  // (field index, value) and ScriviRighe writes each touched row once, in the same order.
+  // While a view loads many appointments, CaricaAppuntamento writes its values into copies
+  // of the view table's rows and ScriviRighe puts the rows back at once (the cursor on the
+  // last row written, as writing row by row leaves it). A filtered table is written directly.
   void RaccogliRighe();
   void ScriviRighe();
 
@@ -154,6 +164,13 @@ public:
   // B, the opening (or "2" where the chosen operator is absent), and C, the
   // activity colour (all activities, or only attSel).
   void SegniCella(int pos, size_t a, int n, size_t wd, int attSel);
+  // The same marks written into a copy of a view table's row (values as ComeNelCampo keeps them).
+  void SegniCella(std::vector<QVariant>& riga, int pos, size_t a, int n, size_t wd, int attSel);
+  // A value as a field of the view table stores it (setValue's conversion, skipped where
+  // the value has the field's type already): for rows written at once with appendRows.
+  static QVariant ComeNelCampo(const ds::Field& f, QVariant v);
+  // The data fields of the view table (those before the calculated ones): a row's values.
+  int CampiDati() const;
 
   // The edited cell is in agenda a (position in listAg) and view column `column`:
   // the data module's current agenda dataset and settings row follow.
@@ -174,11 +191,14 @@ protected:
   virtual void onFocusedColumnChanged(int /*n*/) {}
 
 private:
-  // The values gathered per row; the buffers are kept from page to page (only the
-  // first m_righeUsate rows belong to the page being built).
-  std::vector<std::vector<std::pair<int, QVariant>>> m_righe;
-  size_t m_righeUsate = 0;
+  // The rows being gathered (every data field of every row of the table) and the last
+  // one written, -1 while none is.
+  std::vector<std::vector<QVariant>> m_righe;
+  int m_ultimaScritta = -1;
   bool m_raccogli = false;
+  // The index of field "Ora" in the view table, checked by name at each use (-1 unknown).
+  mutable int m_oraIdx = -1;
+  int IndiceOra() const;
   void onCurrentChanged(const QModelIndex& cur, const QModelIndex& prev);
   void showHint();
   QHash<int, TColFields> m_cols;

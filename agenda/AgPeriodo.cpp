@@ -209,18 +209,23 @@ void TAgPeriodoForm::CostruisciPeriodo() {
     const int oraField = t.fieldByName(QStringLiteral("Ora")).index();
     const int last = oraFin.msecsSinceStartOfDay() / 60000 + interv;
     RigaDiOra.clear();
+    // The slot rows are made in memory and added at once.
+    std::vector<std::vector<QVariant>> righe;
+    const size_t dati = size_t(CampiDati());
     int pos = 0;
     for (int m = oraIn.msecsSinceStartOfDay() / 60000; m <= last && m < 24 * 60; m += interv, ++pos) {
-      t.append();
-      t.field(oraField).setAsTime(QTime(0, 0).addSecs(m * 60));
+      std::vector<QVariant>& riga = righe.emplace_back(dati);
+      riga.at(size_t(oraField)) = QTime(0, 0).addSecs(m * 60);
       RigaDiOra.insert(m, pos);
       try {
-        for (int n = 1; n <= m_giorni; ++n) SegniCella(pos, size_t(a), n, size_t(GiornoSettimana(n) - 1), attSel);
+        for (int n = 1; n <= m_giorni; ++n)
+          SegniCella(riga, pos, size_t(a), n, size_t(GiornoSettimana(n) - 1), attSel);
       } catch (const std::exception&) {
         // The row's remaining days stay without marks.
       }
-      t.post();
     }
+    t.appendRows(std::move(righe));
+    if (pos > 0) t.setRecNo(pos);  // on the last slot, as appending row by row leaves it
     paramD1 = lunedi;
     paramD2 = lunedi.addDays(m_giorni - 1);
     ds::SqlDataSet* d = DM1->listAg[size_t(a)].dataset;
@@ -238,11 +243,13 @@ void TAgPeriodoForm::CostruisciPeriodo() {
         d->open();
         const bool week = m_giorni == 7;
         RaccogliRighe();
+        const TCampiAppuntamento campi(*d);
+        ds::Field* data = d->findField(QStringLiteral("DATA"));
         for (d->first(); !d->eof(); d->next()) {
-          const int n = int(lunedi.daysTo(d->fieldByName(QStringLiteral("DATA")).asDate())) + 1;
+          const int n = int(lunedi.daysTo((data ? *data : d->fieldByName(QStringLiteral("DATA"))).asDate())) + 1;
           if (n < 1 || n > m_giorni) continue;
           try {
-            CaricaAppuntamento(*d, n, week && ShowMemo, week, false);
+            CaricaAppuntamento(campi, n, week && ShowMemo, week, false);
           } catch (const std::exception&) {
             // This appointment is skipped.
           }

@@ -110,6 +110,7 @@ void BM_ShowSet(benchmark::State& state) {
     for (TStatusItem* it : f.w->RenderStatus->itemList) drawn += it->BLayer && !it->BLayer->picture.isNull();
     if (drawn != kSlots) state.SkipWithError("set not drawn");
     f.w->SvuotaSetFoto();
+    if (state.error_occurred()) break;  // a skipped run resumes no timing
     state.ResumeTiming();
   }
 }

@@ -103,6 +103,7 @@ void BM_LoadCatalogue(benchmark::State& state) {
     state.PauseTiming();
     f.w->kbmMemAlimenti->setFiltered(false);
     if (f.w->kbmMemAlimenti->recordCount() != 1000) state.SkipWithError("catalogue not loaded");
+    if (state.error_occurred()) break;  // a skipped run resumes no timing
     state.ResumeTiming();
   }
 }
@@ -149,6 +150,7 @@ void BM_LogDialog500(benchmark::State& state) {
     f.dlg->Carica();
     state.PauseTiming();
     if (f.dlg->kbmMem->recordCount() != 500) state.SkipWithError("log not loaded");
+    if (state.error_occurred()) break;  // a skipped run resumes no timing
     state.ResumeTiming();
   }
 }

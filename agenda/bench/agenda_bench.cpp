@@ -200,10 +200,13 @@ void BM_UpgradeBare(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SetImpostazioniBare)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_SetImpostazioni)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_UpgradeBare)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_Upgrade)->Unit(benchmark::kMillisecond)->Iterations(10);
+// Minimum times in wall time: the engine's waits count no processor time, and a
+// minimum in processor time would repeat for ages on a loaded machine. One upgrade
+// takes seconds: three make a figure.
+BENCHMARK(BM_SetImpostazioniBare)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_SetImpostazioni)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_UpgradeBare)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Upgrade)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -145,10 +145,10 @@ void BM_CercaAppuntamentiPazientiBare(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_LeggiArriviSospesiBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_LeggiArriviSospesi)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_CercaAppuntamentiPazientiBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_CercaAppuntamentiPazienti)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LeggiArriviSospesiBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_LeggiArriviSospesi)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_CercaAppuntamentiPazientiBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_CercaAppuntamentiPazienti)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -83,8 +83,8 @@ void BM_Promemoria(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PromemoriaBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Promemoria)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PromemoriaBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Promemoria)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

@@ -108,10 +108,10 @@ void BM_Liberi(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RicercaBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Ricerca)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_LiberiBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Liberi)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RicercaBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Ricerca)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_LiberiBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Liberi)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

@@ -117,9 +117,9 @@ void BM_Repaint(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_AvanzaBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Avanza)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Repaint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_AvanzaBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Avanza)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Repaint)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -105,6 +105,7 @@ void BM_SyncRun(benchmark::State& state) {
       state.SkipWithError(QString("run incomplete: %1 linked; %2").arg(linked).arg(QString::fromUtf8(f.readAll().right(600))).toUtf8().constData());
       break;
     }
+    if (state.error_occurred()) break;  // a skipped run resumes no timing
     state.ResumeTiming();
   }
 }
@@ -191,8 +192,9 @@ void BM_Bare(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_SyncRun)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Bare)->Unit(benchmark::kMillisecond)->Iterations(3);
+// One run exchanges two thousand requests and takes seconds: one a repetition.
+BENCHMARK(BM_SyncRun)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Bare)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

@@ -68,6 +68,7 @@ void BM_FullConfigUpgrade(benchmark::State& state) {
       state.SkipWithError("the upgrade did not reach the current version");
       break;
     }
+    if (state.error_occurred()) break;  // a skipped run resumes no timing
     state.ResumeTiming();
   }
 }

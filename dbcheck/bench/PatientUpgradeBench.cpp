@@ -18,14 +18,17 @@ int sizeFrom(const char* variable, int fallback) {
 const int kPatients = sizeFrom("LM_BENCH_PATIENTS", 100000);
 const int kRows = sizeFrom("LM_BENCH_ROWS", 1000000);
 
+// Filling a million rows takes minutes: the file is built once and kept.
 lmbench::Template& fileAt100() {
-  static lmbench::Template t([](const QString& path) {
-    dbcheck::CreatePatientFileAt100(path, settings::programFolder());
-    db::Database d;
-    lmbench::openPatientFile(d, path);
-    dbcheck::FillPatientFile(&d, kPatients, kRows);
-    d.close();
-  });
+  static lmbench::Template t(
+      [](const QString& path) {
+        dbcheck::CreatePatientFileAt100(path, settings::programFolder());
+        db::Database d;
+        lmbench::openPatientFile(d, path);
+        dbcheck::FillPatientFile(&d, kPatients, kRows);
+        d.close();
+      },
+      QString("lmdbcheck_bench_patients100_%1_%2_v1.fdb").arg(kPatients).arg(kRows));
   return t;
 }
 
@@ -44,6 +47,7 @@ void BM_PatientUpgrade100To151(benchmark::State& state) {
     if (version != QString::number(dbcheck::CurrentPatientFileVersion))
       state.SkipWithError(qPrintable("upgrade ended at " + version));
     d.close();
+    if (state.error_occurred()) break;  // a skipped run resumes no timing
     state.ResumeTiming();
   }
   state.counters["patients"] = kPatients;

@@ -76,6 +76,7 @@ void BM_CaricaCaso(benchmark::State& state) {
     f.w->Carica_caso();
     state.PauseTiming();
     if (f.w->ImgView->pageSize() != QSize(4000, 3000) || f.w->pnlList.size() != 11) state.SkipWithError("case not loaded");
+    if (state.error_occurred()) break;  // a skipped run resumes no timing
     state.ResumeTiming();
   }
 }

@@ -113,9 +113,9 @@ void BM_BareThreeSelects(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_BareThreeSelects)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_MovementsWindow)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_BareThreeSelects)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_MovementsWindow)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 int main(int argc, char** argv) {
   return stockbench::RunBenchmarks(argc, argv, prepare, [] { return stock::OpenStockDataModules(); },

@@ -129,10 +129,10 @@ void BM_BareKitInserts50(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BareLoadInsert)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_SalvaContinuaLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_BareKitInserts50)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_KitUnload50)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BareLoadInsert)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_SalvaContinuaLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_BareKitInserts50)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_KitUnload50)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 int main(int argc, char** argv) {
   return stockbench::RunBenchmarks(argc, argv, prepare, [] { return stock::OpenStockDataModules(); },

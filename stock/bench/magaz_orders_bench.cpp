@@ -72,8 +72,8 @@ void BM_BareSelects(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BareSelects)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_SottoScortaScreen)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_BareSelects)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_SottoScortaScreen)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 int main(int argc, char** argv) {
   return stockbench::RunBenchmarks(argc, argv, prepare, [] { return stock::OpenStockDataModules(); },

@@ -131,8 +131,8 @@ void BM_CancelLatency(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BareSelect)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_PrintCopy)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_BareSelect)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_PrintCopy)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_CancelLatency)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv) {

@@ -82,7 +82,7 @@ void BM_Bare(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Bare)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_MagazStart)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_Bare)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_MagazStart)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 int main(int argc, char** argv) { return stockbench::RunBenchmarks(argc, argv, prepare); }

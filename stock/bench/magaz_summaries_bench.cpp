@@ -211,10 +211,10 @@ void BM_BackupRestoreGbak(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_LoadsBareSelect)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_LoadsSummary)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_ValuationBareAggregate)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Valuation)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadsBareSelect)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_LoadsSummary)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_ValuationBareAggregate)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Valuation)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_ClearingBareStatements)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Clearing)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BackupRestoreGbak)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -92,8 +92,8 @@ void BM_Bare(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Bare)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_DatiGenFormCreate)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_Bare)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_DatiGenFormCreate)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -171,8 +171,8 @@ void BM_InvoiceList(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Bare)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_InvoiceList)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_Bare)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_InvoiceList)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

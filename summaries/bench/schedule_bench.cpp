@@ -110,9 +110,9 @@ void BM_ScheduleGrouped(benchmark::State& state) { schedule(state, true); }
 
 }  // namespace
 
-BENCHMARK(BM_Bare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Schedule)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ScheduleGrouped)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Bare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Schedule)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ScheduleGrouped)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -147,8 +147,8 @@ void BM_RequestAndBareStatements(benchmark::State& state) {
   for (auto& t : atr) t->commit();
 }
 
-BENCHMARK(BM_Retrieval)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_RequestAndBareStatements)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_Retrieval)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_RequestAndBareStatements)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 }  // namespace
 

@@ -81,9 +81,9 @@ void BM_CercaNellaLista(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_ListingIntoTheGrid)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ListingBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_CercaNellaLista)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ListingIntoTheGrid)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ListingBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_CercaNellaLista)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 }  // namespace
 

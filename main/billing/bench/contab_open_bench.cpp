@@ -58,10 +58,11 @@ void BM_OpenAccountingFolder(benchmark::State& state) {
     w->close();
     delete w;
     QCoreApplication::processEvents();
+    if (state.error_occurred()) break;  // a skipped run resumes no timing
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_OpenAccountingFolder)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_OpenAccountingFolder)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 }  // namespace
 

@@ -69,7 +69,7 @@ void BM_CreditNote(benchmark::State& state) {
   dm.IBContabFat->cancel();
   dm.AnnullaNuovoNumeroFatt(dm.IBContabFat, "H1", false, 1);
 }
-BENCHMARK(BM_CreditNote)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CreditNote)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_CreditNoteBareSelects(benchmark::State& state) {
   TDMClt& dm = *program().dm;
@@ -100,7 +100,7 @@ void BM_CreditNoteBareSelects(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_CreditNoteBareSelects)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CreditNoteBareSelects)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace
 

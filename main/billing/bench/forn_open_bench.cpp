@@ -76,7 +76,7 @@ void BM_OpenSupplierFolder(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_OpenSupplierFolder)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_OpenSupplierFolder)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 // The bare side of the same result: the statements the folder runs for its three grids (the
 // data module's own select texts, sorted as the grids show the rows), each fetched to its end,
@@ -106,7 +106,7 @@ void BM_BareSelects(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_BareSelects)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_BareSelects)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 }  // namespace
 

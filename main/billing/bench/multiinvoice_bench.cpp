@@ -88,6 +88,7 @@ void BM_MultiSave(benchmark::State& state) {
       state.SkipWithError("no multiple invoicing");
       break;
     }
+    if (state.error_occurred()) break;  // a skipped run resumes no timing
     state.ResumeTiming();
     w->Salva(false);
     state.PauseTiming();
@@ -97,11 +98,12 @@ void BM_MultiSave(benchmark::State& state) {
       state.SkipWithError(("not saved: " + program().prompter->texts().join(" | ")).toUtf8().constData());
       break;
     }
+    if (state.error_occurred()) break;  // a skipped run resumes no timing
     state.ResumeTiming();
   }
   reset(dm);
 }
-BENCHMARK(BM_MultiSave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MultiSave)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // The same rows, lines and links: H1 carries the 67 unassigned treatments whole and
 // 60% of DR's 67, H3 40% of DR's, H4 D2's 66 whole; each treatment linked once.
@@ -169,7 +171,7 @@ void BM_MultiSaveBare(benchmark::State& state) {
   }
   reset(dm);
 }
-BENCHMARK(BM_MultiSaveBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MultiSaveBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace
 

@@ -89,10 +89,11 @@ void BM_OpenEditor(benchmark::State& state) {
       state.SkipWithError("the list is not complete");
       break;
     }
+    if (state.error_occurred()) break;  // a skipped run resumes no timing
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_OpenEditor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OpenEditor)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_OpenList(benchmark::State& state) {
   TDMClt& dm = *program().dm;
@@ -101,7 +102,7 @@ void BM_OpenList(benchmark::State& state) {
   for (auto _ : state) d.CreaElenco();
   if (d.kbmMemTableList->recordCount() != Rows) state.SkipWithError("the list is not complete");
 }
-BENCHMARK(BM_OpenList)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OpenList)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // The recomputation alone (every discount change): totals, lines, tables.
 void BM_CreaLinee(benchmark::State& state) {
@@ -110,7 +111,7 @@ void BM_CreaLinee(benchmark::State& state) {
   load(d, dm);
   for (auto _ : state) d.CreaLinee();
 }
-BENCHMARK(BM_CreaLinee)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_CreaLinee)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 void BM_OpenBareSelect(benchmark::State& state) {
   TDMClt& dm = *program().dm;
@@ -134,7 +135,7 @@ void BM_OpenBareSelect(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_OpenBareSelect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OpenBareSelect)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_SaveEditor(benchmark::State& state) {
   TDMClt& dm = *program().dm;
@@ -148,7 +149,7 @@ void BM_SaveEditor(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_SaveEditor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SaveEditor)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_SaveBare(benchmark::State& state) {
   TDMClt& dm = *program().dm;
@@ -195,7 +196,7 @@ void BM_SaveBare(benchmark::State& state) {
     tr.commit();
   }
 }
-BENCHMARK(BM_SaveBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SaveBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // "Memorizza": the snapshot's header and its lines (one per chart row in mode 0).
 void BM_StoreSnapshot(benchmark::State& state) {
@@ -213,7 +214,7 @@ void BM_StoreSnapshot(benchmark::State& state) {
   if (!q.next() || q.value(0).asInteger() < lines) state.SkipWithError("the snapshots were not stored");
   q.close();
 }
-BENCHMARK(BM_StoreSnapshot)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StoreSnapshot)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_StoreSnapshotBare(benchmark::State& state) {
   TDMClt& dm = *program().dm;
@@ -272,7 +273,7 @@ void BM_StoreSnapshotBare(benchmark::State& state) {
   }
   state.counters["lines"] = lines;
 }
-BENCHMARK(BM_StoreSnapshotBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StoreSnapshotBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // The rules of CreaLinee alone: totals with the residual, then the lines in
 // mode 3 (attached rows merged), on 300 rows.
@@ -311,7 +312,7 @@ void BM_CreaLineeRules(benchmark::State& state) {
     benchmark::DoNotOptimize(c.lines.size());
   }
 }
-BENCHMARK(BM_CreaLineeRules)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_CreaLineeRules)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 
 // The price list COD_BENCH of 3,000 codes in the configuration: the chart's OTT and
@@ -378,7 +379,7 @@ void BM_Analisi(benchmark::State& state) {
   state.counters["costed"] = costed;
   if (costed == 0) state.SkipWithError("no row costed from the list");
 }
-BENCHMARK(BM_Analisi)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Analisi)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_AnalisiBare(benchmark::State& state) {
   TDMClt& dm = *program().dm;
@@ -400,7 +401,7 @@ void BM_AnalisiBare(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_AnalisiBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_AnalisiBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 QList<int> repricedRows;  // by BM_AltreAzioni, for the bare updates
 
@@ -450,7 +451,7 @@ void BM_AltreAzioni(benchmark::State& state) {
   state.counters["rows"] = changed;
   if (changed == 0) state.SkipWithError(("no row repriced: " + program().prompter->texts().join(" | ")).toUtf8().constData());
 }
-BENCHMARK(BM_AltreAzioni)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_AltreAzioni)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // The same updates bare: the rows "Altre Azioni" changes, price and discounted
 // price, in one transaction.
@@ -483,7 +484,7 @@ void BM_AltreAzioniBare(benchmark::State& state) {
   }
   state.counters["rows"] = ids.size();
 }
-BENCHMARK(BM_AltreAzioniBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_AltreAzioniBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace
 

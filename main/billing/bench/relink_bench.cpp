@@ -73,7 +73,7 @@ void BM_RelinkWindow(benchmark::State& state) {
     benchmark::DoNotOptimize(frm.kbmClinNoPag->fetchedCount());
   }
 }
-BENCHMARK(BM_RelinkWindow)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_RelinkWindow)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 void BM_RelinkBareSelects(benchmark::State& state) {
   db::Database& d = *file().d;
@@ -82,7 +82,7 @@ void BM_RelinkBareSelects(benchmark::State& state) {
     benchmark::DoNotOptimize(l.clinNoPag.size());
   }
 }
-BENCHMARK(BM_RelinkBareSelects)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_RelinkBareSelects)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 // 500 rows moved in the window (each unlinked row onto the first payment), then "Ok".
 void BM_RelinkOk(benchmark::State& state) {
@@ -103,7 +103,7 @@ void BM_RelinkOk(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_RelinkOk)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_RelinkOk)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 // The same 500 keyed updates as "Ok" writes, in one transaction.
 void BM_RelinkBareUpdates(benchmark::State& state) {
@@ -128,7 +128,7 @@ void BM_RelinkBareUpdates(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_RelinkBareUpdates)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_RelinkBareUpdates)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 bench::Program& program() {
   static bench::Program p(patientFile());
@@ -148,7 +148,7 @@ void BM_AnalisiWindow(benchmark::State& state) {
     benchmark::DoNotOptimize(frm.kbmClin->fetchedCount());
   }
 }
-BENCHMARK(BM_AnalisiWindow)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_AnalisiWindow)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 void BM_AnalisiBareSelect(benchmark::State& state) {
   bench::Program& p = program();
@@ -169,7 +169,7 @@ void BM_AnalisiBareSelect(benchmark::State& state) {
     benchmark::DoNotOptimize(n);
   }
 }
-BENCHMARK(BM_AnalisiBareSelect)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_AnalisiBareSelect)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 }  // namespace
 

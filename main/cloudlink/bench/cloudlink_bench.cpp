@@ -115,7 +115,7 @@ void BM_FolderHandover(benchmark::State& state) {
   }
   if (c.program.dm->IBCart->fieldByName("ID_WEB").asString().isEmpty()) state.SkipWithError("folder id not written back");
 }
-BENCHMARK(BM_FolderHandover)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FolderHandover)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_LibraryQueueAndSend(benchmark::State& state) {
   Cloud& c = cloud();
@@ -129,7 +129,7 @@ void BM_LibraryQueueAndSend(benchmark::State& state) {
     lib->CreaLogCartella(o, result);
   }
 }
-BENCHMARK(BM_LibraryQueueAndSend)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LibraryQueueAndSend)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 std::vector<TCloudFile>& files() {
   static std::vector<TCloudFile> f = [] {
@@ -155,7 +155,7 @@ void BM_IdWebFromBadge(benchmark::State& state) {
   for (auto _ : state)
     if (TDMCltWeb::IdWebFromBadge("B1", files()) != "P1") state.SkipWithError("badge not found");
 }
-BENCHMARK(BM_IdWebFromBadge)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_IdWebFromBadge)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_BareBadgeQuery(benchmark::State& state) {
   for (auto _ : state) {
@@ -182,7 +182,7 @@ void BM_BareBadgeQuery(benchmark::State& state) {
     benchmark::DoNotOptimize(id);
   }
 }
-BENCHMARK(BM_BareBadgeQuery)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BareBadgeQuery)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // The main program's messages window made, listed and painted on 1,000 rows (goal 300 ms).
 void BM_NotificheWindow1000(benchmark::State& state) {
@@ -214,7 +214,7 @@ void BM_NotificheWindow1000(benchmark::State& state) {
     if (w.IBNotifiche->isEmpty()) state.SkipWithError("no rows listed");
   }
 }
-BENCHMARK(BM_NotificheWindow1000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_NotificheWindow1000)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace
 

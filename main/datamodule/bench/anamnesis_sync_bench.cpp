@@ -70,6 +70,7 @@ void BM_SyncAnamnesisTable(benchmark::State& state) {
     state.PauseTiming();
     if (anam->fieldCount() != anamnesis::BaseColumns + kAdded) state.SkipWithError("columns not added");
     dropColumns(*p.dm);
+    if (state.error_occurred()) break;  // a skipped run resumes no timing
     state.ResumeTiming();
   }
 }

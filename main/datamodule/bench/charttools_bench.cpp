@@ -75,7 +75,7 @@ void BM_CombinedViewOn(benchmark::State& state) {
   }
   dm.ClosePatientData(false);
 }
-BENCHMARK(BM_CombinedViewOn)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_CombinedViewOn)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 void BM_BareSelects(benchmark::State& state) {
   TDMClt& dm = *program().dm;
@@ -110,7 +110,7 @@ void BM_BareSelects(benchmark::State& state) {
   }
   dm.ClosePatientData(false);
 }
-BENCHMARK(BM_BareSelects)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_BareSelects)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 }  // namespace
 

@@ -117,6 +117,7 @@ void BM_CopyPatient(benchmark::State& state) {
       state.SkipWithError(qPrintable(missing));
       break;
     }
+    if (state.error_occurred()) break;  // a skipped run resumes no timing
     state.ResumeTiming();
   }
 }

@@ -62,10 +62,11 @@ void BM_NewInvoiceFiveFiles(benchmark::State& state) {
       break;
     }
     dm.AnnullaNuovoNumeroFatt(dm.IBContabFat, "H1", false, n);
+    if (state.error_occurred()) break;  // a skipped run resumes no timing
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_NewInvoiceFiveFiles)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_NewInvoiceFiveFiles)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 }  // namespace
 

@@ -58,7 +58,8 @@ void BM_EliminaPeriodoForn(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_EliminaPeriodoForn)->Unit(benchmark::kMillisecond)->Iterations(5);
+// A deletion over three files waits seconds on the disk: two a repetition.
+BENCHMARK(BM_EliminaPeriodoForn)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // The same rows by plain statements, one transaction per file.
 void BM_BareDeletes(benchmark::State& state) {
@@ -80,7 +81,7 @@ void BM_BareDeletes(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_BareDeletes)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BareDeletes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 }  // namespace
 

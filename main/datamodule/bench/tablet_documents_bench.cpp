@@ -124,6 +124,7 @@ void BM_InvioDocTable(benchmark::State& state) {
       dm.listOpenJpeg->clear();
     }
     dm.listTR[0]->commit();
+    if (state.error_occurred()) break;  // a skipped run resumes no timing
     state.ResumeTiming();
   }
 }

@@ -48,12 +48,14 @@ void BM_MettiTuttoInFatto(benchmark::State& state) {
     resetRows(p.patient);
     p.dm->CaricaPaziente(kPatient);
     if (!p.dm->IBClin->active() || p.dm->IBClin->recordCount() != kRows) state.SkipWithError("folder not loaded");
+    if (state.error_occurred()) break;  // a skipped run resumes no timing
     state.ResumeTiming();
     p.dm->ActionFattoTerExecute(0, true);
     state.PauseTiming();
     db::Query q(p.dm->IBClin->database(), p.dm->IBClin->transaction());
     q.setSQL("select count(*) from CLINICA where FATTO = '1'");
     if (q.scalar().toInt() != kRows) state.SkipWithError("rows not done");
+    if (state.error_occurred()) break;  // a skipped run resumes no timing
     state.ResumeTiming();
   }
 }

@@ -40,7 +40,7 @@ void BM_TableView2000(benchmark::State& state) {
   }
   dm.ClosePatientData(false);
 }
-BENCHMARK(BM_TableView2000)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_TableView2000)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 void BM_BareSelect2000(benchmark::State& state) {
   TDMClt& dm = *program().dm;
@@ -63,7 +63,7 @@ void BM_BareSelect2000(benchmark::State& state) {
   }
   dm.ClosePatientData(false);
 }
-BENCHMARK(BM_BareSelect2000)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_BareSelect2000)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 }  // namespace
 

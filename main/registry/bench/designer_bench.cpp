@@ -85,6 +85,7 @@ void BM_UndoDeletionOf50(benchmark::State& state) {
     state.PauseTiming();
     if (f.controls().size() != kControls) state.SkipWithError("not restored");
     qDeleteAll(f.controls());
+    if (state.error_occurred()) break;  // a skipped run resumes no timing
     state.ResumeTiming();
   }
 }

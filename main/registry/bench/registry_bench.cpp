@@ -67,6 +67,7 @@ void BM_NamesakeList(benchmark::State& state) {
     state.PauseTiming();
     if (d.kbmMemTable1->recordCount() != 9) state.SkipWithError("namesakes missing");
     d.close();
+    if (state.error_occurred()) break;  // a skipped run resumes no timing
     state.ResumeTiming();
   }
   (void)p;

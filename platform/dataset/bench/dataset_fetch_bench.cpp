@@ -194,8 +194,8 @@ public:
 
 }  // namespace
 
-BENCHMARK(BM_BareFirebird)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_SqlDataSet)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BareFirebird)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_SqlDataSet)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 int main(int argc, char** argv) {
   if (!QFile::exists(benchPath())) {

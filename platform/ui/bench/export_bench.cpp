@@ -109,10 +109,10 @@ void BM_TemplateBare(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_XlsxBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_XlsxExport)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_TemplateBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_TemplateExport)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_XlsxBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_XlsxExport)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_TemplateBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_TemplateExport)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

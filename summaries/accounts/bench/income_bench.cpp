@@ -184,12 +184,12 @@ void BM_Customers(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_IncomeBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Income)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_BalanceBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Balance)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_CustomersBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Customers)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_IncomeBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Income)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_BalanceBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Balance)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_CustomersBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Customers)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

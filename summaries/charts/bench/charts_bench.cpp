@@ -181,12 +181,12 @@ void BM_Economic(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_MonthYearBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MonthYearBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_MonthYearWorker)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_TypesBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Types)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_EconomicBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Economic)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TypesBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Types)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_EconomicBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Economic)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

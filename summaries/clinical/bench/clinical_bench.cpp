@@ -140,10 +140,10 @@ void BM_Treatments(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_StatisticsBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Statistics)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_TreatmentsBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Treatments)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StatisticsBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Statistics)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_TreatmentsBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Treatments)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

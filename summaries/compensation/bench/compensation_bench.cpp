@@ -150,10 +150,10 @@ void BM_PriceList(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_CompensationBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Compensation)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PriceListBare)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_PriceList)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_CompensationBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Compensation)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_PriceListBare)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_PriceList)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -187,10 +187,10 @@ void BM_Calcola(benchmark::State& state) {
 
 BENCHMARK(BM_WriteTArt21)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadTArt21)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SelectionBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Selection)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_CalcolaBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Calcola)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SelectionBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Selection)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_CalcolaBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Calcola)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -205,13 +205,13 @@ void BM_Export(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RegistryBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Registry)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_RecallsBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Recalls)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RegistryBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Registry)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_RecallsBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Recalls)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_ImportBare)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -235,18 +235,19 @@ void BM_Exclusion(benchmark::State& state) {
     for (r.dxMemData1.first(); !r.dxMemData1.eof(); r.dxMemData1.next())
       chosen << r.dxMemData1.fieldByName("ContRec").asInteger();
     if (chosen.size() != 1002) state.SkipWithError("records missing");
+    if (state.error_occurred()) break;  // a skipped run resumes no timing
     state.ResumeTiming();
     c.SetExclusion(chosen, 2);
     if (!c.Failed().isEmpty() || !r.dxMemData1.isEmpty()) state.SkipWithError("exclusion failed");
   }
 }
 
-BENCHMARK(BM_RebuildBare)->Unit(benchmark::kMillisecond)->MinTime(5.0);
-BENCHMARK(BM_Rebuild)->Unit(benchmark::kMillisecond)->MinTime(5.0);
-BENCHMARK(BM_SendBare)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_Send)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_ExclusionBare)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_Exclusion)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_RebuildBare)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
+BENCHMARK(BM_Rebuild)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
+BENCHMARK(BM_SendBare)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_Send)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_ExclusionBare)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_Exclusion)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -58,7 +58,7 @@ void BM_BackgroundChooser40(benchmark::State& state) {
     if (d.ImageEnMView1->thumbCount() != kBackgrounds || d.Selected() != "Sfondo 20") state.SkipWithError("backgrounds missing");
   }
 }
-BENCHMARK(BM_BackgroundChooser40)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_BackgroundChooser40)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 void BM_BareSelectAndDecode40(benchmark::State& state) {
   TDMClt& dm = *program().dm;
@@ -77,7 +77,7 @@ void BM_BareSelectAndDecode40(benchmark::State& state) {
     if (n != kBackgrounds) state.SkipWithError("backgrounds missing");
   }
 }
-BENCHMARK(BM_BareSelectAndDecode40)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_BareSelectAndDecode40)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 }  // namespace
 

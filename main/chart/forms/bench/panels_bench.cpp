@@ -178,7 +178,7 @@ void BM_BareSelectsAndDecode(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PanelsRefresh)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_BareSelectsAndDecode)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_PanelsRefresh)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_BareSelectsAndDecode)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 int main(int argc, char** argv) { return bench::run(argc, argv); }

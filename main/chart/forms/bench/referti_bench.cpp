@@ -110,7 +110,8 @@ void BM_ReportLayerPdf(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ReportsWindowPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ReportLayerPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// One print decodes 120 megapixels and takes seconds: one a repetition.
+BENCHMARK(BM_ReportsWindowPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ReportLayerPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char** argv) { return bench::run(argc, argv); }

@@ -62,7 +62,7 @@ void BM_FolderLoad20Widgets(benchmark::State& state) {
   }
   cntr.Clear();
 }
-BENCHMARK(BM_FolderLoad20Widgets)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_FolderLoad20Widgets)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 void BM_BareDecode5(benchmark::State& state) {
   Fixture& f = fixture();
@@ -72,7 +72,7 @@ void BM_BareDecode5(benchmark::State& state) {
       benchmark::DoNotOptimize(img.bits());
     }
 }
-BENCHMARK(BM_BareDecode5)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_BareDecode5)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 }  // namespace
 

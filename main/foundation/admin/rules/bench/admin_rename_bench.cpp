@@ -129,8 +129,8 @@ void BM_BareUpdates(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BareUpdates)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_RenameCode)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_BareUpdates)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_RenameCode)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
