@@ -105,10 +105,14 @@ void BM_CaricaPaziente(benchmark::State& state) {
                              static_cast<ds::DataSet*>(p.dm->IBContabDep)})
         d->fetchAll();
     state.PauseTiming();
-    if (p.dm->IBClin->recordCount() != 1000 * (patient == 1 ? 1 : 10) || p.dm->IBContabPag->recordCount() == 0)
-      state.SkipWithError("folder not loaded");
+    const bool loaded = p.dm->IBClin->recordCount() == 1000 * (patient == 1 ? 1 : 10) &&
+                        p.dm->IBContabPag->recordCount() != 0;
     p.dm->ClosePatientData(false);
     p.dm->dxAlertWindowManager1->CloseAll();
+    if (!loaded) {
+      state.SkipWithError("folder not loaded");
+      break;
+    }
     state.ResumeTiming();
   }
 }
@@ -181,9 +185,13 @@ void BM_CaricaPazienteArchivio(benchmark::State& state) {
   for (auto _ : state) {
     p.dm->CaricaPaziente(middle(patients));
     state.PauseTiming();
-    if (p.dm->IBClin->recordCount() != 1000) state.SkipWithError("folder not loaded");
+    const bool loaded = p.dm->IBClin->recordCount() == 1000;
     p.dm->ClosePatientData(false);
     p.dm->dxAlertWindowManager1->CloseAll();
+    if (!loaded) {
+      state.SkipWithError("folder not loaded");
+      break;
+    }
     state.ResumeTiming();
   }
 }

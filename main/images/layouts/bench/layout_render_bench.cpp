@@ -2,7 +2,7 @@
 // against the bare scaled decodes of the same 18 files, and its page printed to
 // PDF against drawing the same picture into a QPdfWriter.
 //
-//   QT_QPA_PLATFORM=offscreen build/bin/layout_render_bench [--benchmark_repetitions=5]
+//   build/bin/layout_render_bench [--benchmark_repetitions=5]
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
@@ -146,6 +146,7 @@ BENCHMARK(BM_PrintLayoutToPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
