@@ -283,8 +283,8 @@ private:
   void SetRowCaption(const char* column, const QString& caption);
   void ShowPagataRule();
   bool NumeroValido();
-  void SalvaLineeDiDettaglio(class TInvoiceStore& store);
-  void SalvakbmMemList(class TInvoiceStore& store);
+  // The treatments a new invoice links (those it bills, not those of another heading).
+  QList<fattura::TListRow> PrestazioniDaCollegare() const;
   void PagamentiEScadenze();
   // The folder's payments on account (read at opening and on a heading change) and the
   // proposal of "Registra pag." that follows the amount until the user sets the box.

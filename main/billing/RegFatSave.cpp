@@ -16,6 +16,7 @@
 #include "money/Money.h"
 #include "RecOp.h"
 #include "DMCltFields.h"
+#include "InvoiceSave.h"
 #include "InvoiceStore.h"
 #include "DataSetModel.h"
 #include "LogFile.h"
@@ -104,17 +105,13 @@ bool TRegFatDlg::NumeroValido() {
   return true;
 }
 
-void TRegFatDlg::SalvaLineeDiDettaglio(TInvoiceStore& store) { store.SalvaLineeDiDettaglio(KeyOf(m_fat), Lines()); }
-
-void TRegFatDlg::SalvakbmMemList(TInvoiceStore& store) {
+QList<fattura::TListRow> TRegFatDlg::PrestazioniDaCollegare() const {
   // Each treatment in its own folder; a treatment invoiced meanwhile elsewhere is not
   // taken over, and is named afterwards.
   QSet<QString> toOtherHeadings;
   if (kbmMemTableIntest->active() && suddivisiPerc == 1)
     for (kbmMemTableIntest->first(); !kbmMemTableIntest->eof(); kbmMemTableIntest->next())
       if (FieldText(kbmMemTableIntest, "APPLPERCOP") == QLatin1String("1")) toOtherHeadings << FieldText(kbmMemTableIntest, "OP");
-  const QDate date = m_fat->fieldByName(QStringLiteral("DATA")).asDate();
-  NonCollegate.clear();
   QList<fattura::TListRow> rows;
   for (const fattura::TListRow& r : ListRows()) {
     if (r.Fatturare == 0) continue;
@@ -125,12 +122,7 @@ void TRegFatDlg::SalvakbmMemList(TInvoiceStore& store) {
     if (!r.Dottore.isEmpty() && toOtherHeadings.contains(r.Dottore)) continue;
     rows << r;
   }
-  const QList<fattura::TListRow> notLinked = store.SalvakbmMemList(KeyOf(m_fat), rows, date);
-  for (const fattura::TListRow& r : notLinked)
-    NonCollegate << (r.Dente.isEmpty() ? r.Terapia + QStringLiteral(" ") + r.Descrizione
-                                       : r.Terapia + QStringLiteral(" ") + r.Descrizione + QStringLiteral(" (") + r.Dente +
-                                             QStringLiteral(")"));
-  if (notLinked.size() < rows.size()) ForceReloadClin = true;
+  return rows;
 }
 
 bool TRegFatDlg::SalvaFattura() {
@@ -153,57 +145,36 @@ bool TRegFatDlg::SalvaFattura() {
       dmshared::Money(*dm).AnnullaNuovoNumeroFatt(m_fat, curIntest, true, AssignedNumFat, curIntestDescr);
     AssignedNumFat = numero.toInt();
   }
-  // 4. a provisional row becomes an invoice
-  const bool provisional = FieldInt(m_fat, "TIPO") == -1;
-  if (provisional) {
-    if (!m_fat->isEditing()) m_fat->edit();
-    m_fat->fieldByName(QStringLiteral("TIPO")).setAsInteger(1);
-  }
-  const bool linking = nuova && !isAvviso && !provisional && copyfromid == -1;
-  // 5-6. row, lines and links as one unit
-  TInvoiceStore unit = StoreOf(m_fat);
-  unit.Begin();
-  const int self = FieldInt(m_fat, "AUTOID");
-  try {
-    // The reissued invoice's old lines and links go now, with the new ones.
-    if (m_riemetti) unit.TogliLineeECollegamenti(KeyOf(m_fat), !isAvviso);
-    if (nuova) SalvaLineeDiDettaglio(unit);
-    if (linking || (m_riemetti && !isAvviso)) SalvakbmMemList(unit);
-    if (m_fat->isEditing())
-      // Draws the number when it is drawn at the save (again when another workstation
-      // stored it meanwhile); commits the unit.
-      money::SalvaNuovaFattura(dmshared::Money(*dm), *m_fat);
-    else
-      unit.CommitRetaining();
-  } catch (const ds::Abort&) {
-    unit.Rollback();
-    NonCollegate.clear();
-    return false;
-  } catch (const std::exception& e) {
-    unit.Rollback();
-    NonCollegate.clear();
-    ui::error(QStringLiteral("La fattura non è stata salvata: ") + ds::errorText(e));
+  // 4. the draft of the invoice, saved by the use case
+  TInvoiceDraft draft;
+  draft.Key = KeyOf(m_fat);
+  draft.Date = m_fat->fieldByName(QStringLiteral("DATA")).asDate();
+  draft.New = nuova;
+  draft.Provisional = FieldInt(m_fat, "TIPO") == -1;
+  draft.Reissue = m_riemetti;
+  draft.ProForma = isAvviso;
+  draft.FromAnother = copyfromid != -1;
+  if (nuova) draft.Lines = Lines();
+  if (draft.Links()) draft.Treatments = PrestazioniDaCollegare();
+  if (m_riemetti && m_riemettiDelPag) draft.PaymentToRemove = m_riemettiPag;
+  const TInvoiceSaveOutcome saved = TInvoiceSave(dmshared::Money(*dm), *m_fat).Run(draft);
+  // 5. the outcome
+  NonCollegate.clear();
+  if (!saved.Saved) {
+    if (!saved.Error.isEmpty()) ui::error(saved.Error);
     return false;
   }
-  if (dmshared::Money(*dm).IBDetFat->active()) {
-    dmshared::Money(*dm).IBDetFat->close();
-    dmshared::Money(*dm).IBDetFat->open();
-  }
-  if (m_riemetti && m_riemettiDelPag && dmshared::Money(*dm).IBContabPag->active() &&
-      dmshared::Money(*dm).IBContabPag->locate(QStringLiteral("AUTOID"), m_riemettiPag)) {
-    try {
-      dmshared::Money(*dm).IBContabPag->remove();
-    } catch (const ds::Abort&) {
-    } catch (const std::exception& e) {
-      ui::error(ds::errorText(e));
-    }
-    dmshared::Money(*dm).IBContabFat->locate(QStringLiteral("AUTOID"), self);
-  }
+  for (const fattura::TListRow& r : saved.NotLinked)
+    NonCollegate << (r.Dente.isEmpty() ? r.Terapia + QStringLiteral(" ") + r.Descrizione
+                                       : r.Terapia + QStringLiteral(" ") + r.Descrizione + QStringLiteral(" (") + r.Dente +
+                                             QStringLiteral(")"));
+  if (!saved.Warning.isEmpty()) ui::error(saved.Warning);
   if (!NonCollegate.isEmpty())
     ui::warning(QStringLiteral("Le prestazioni seguenti sono già state fatturate con un'altra fattura e non sono state "
                                "collegate a questa:\r\n") +
                 NonCollegate.join(QStringLiteral("\r\n")));
-  if (linking || m_riemetti) ForceReloadClin = true;
+  if (saved.TreatmentsChanged && saved.NotLinked.size() < draft.Treatments.size()) ForceReloadClin = true;
+  if (draft.Links() || draft.Reissue) ForceReloadClin = true;
   const QString n = FieldText(m_fat, "NUMERO");
   AssignedNumFat = n.isEmpty() ? -1 : n.toInt();
   isNuova = false;

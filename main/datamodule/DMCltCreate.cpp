@@ -39,7 +39,7 @@
 #include "ThreadGdb.h"
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
-#include "mail/DMCltMail.h"
+#include "DMCltEmail.h"
 #include "SealedColumn.h"
 
 TDMClt* DMClt = nullptr;

@@ -12,10 +12,33 @@
 #include "DocumentWindows.h"
 #include "LogFile.h"
 #include "MainFrame.h"
+#include "DMCltEmail.h"
+#include "DMShared.h"
 #include "mail/DMCltMail.h"
+#include "mail/MailContext.h"
 #include "mail/QuorEmail.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
+
+namespace {
+
+// The data module as the mailer's side sees it.
+class DataModuleMail final : public TMailContext {
+public:
+  explicit DataModuleMail(const TDMClt& dm) : m_dm(const_cast<TDMClt&>(dm)) {}
+  QObject& MailParent() const override { return dmshared::Object(m_dm); }
+  ds::SqlDataSet* MailSettings() const override { return dmshared::IBEmailImp(m_dm); }
+  ds::MemDataSet* MailMessages() const override { return dmshared::kbmEmailMsg(m_dm); }
+
+private:
+  TDMClt& m_dm;
+};
+
+}  // namespace
+
+TQuorEmail* QuorEmailOf(const TDMClt& dm) { return QuorEmailOf(DataModuleMail(dm)); }
+void CreateEmail(TDMClt& dm) { CreateEmail(DataModuleMail(dm)); }
+void ReleaseEmail(TDMClt& dm) { ReleaseEmail(DataModuleMail(dm)); }
 
 void TDMClt::BindEmailCommands() {
   auto bind = [this](const char* name, const char* caption, const char* hint, bool withPdf) {

@@ -12,7 +12,7 @@
 #include "Report.h"
 #include "SqlDataSet.h"
 #include "letters/DocumentsWindow.h"
-#include "mail/DMCltMail.h"
+#include "DMCltEmail.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Opening the configuration database and the start-up continuation that runs
 // on the main thread once the configuration thread has ended.
-#include "mail/DMCltMail.h"
+#include "DMCltEmail.h"
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>

@@ -16,7 +16,7 @@
 #include "DataSetModel.h"
 #include "FieldBinder.h"
 #include "MemDataSet.h"
-#include "mail/DMCltMail.h"
+#include "DMCltEmail.h"
 #include "mail/QuorEmail.h"
 #include "PageTools.h"
 #include "Prompter.h"

@@ -21,7 +21,7 @@
 #include "DMShared.h"
 #include "DataSetModel.h"
 #include "images/ImageCommands.h"
-#include "mail/DMCltMail.h"
+#include "DMCltEmail.h"
 #include "LMCommon.h"
 #include "LogFile.h"
 #include "Alias.h"

@@ -19,7 +19,7 @@
 #include "MainMessages.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
-#include "mail/DMCltMail.h"
+#include "DMCltEmail.h"
 #include "mail/QuorEmail.h"
 #include "patient/PatientSession.h"
 

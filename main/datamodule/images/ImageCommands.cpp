@@ -40,7 +40,7 @@
 #include "SqlDataSet.h"
 #include "ScannerCommands.h"
 #include "VoiceNotes.h"
-#include "mail/DMCltMail.h"
+#include "DMCltEmail.h"
 
 namespace images {
 

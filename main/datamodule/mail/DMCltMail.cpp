@@ -1,21 +1,21 @@
 #include "DMCltMail.h"
 
-#include "DMShared.h"
+#include "MailContext.h"
 #include "mail/QuorEmail.h"
 
-TQuorEmail* QuorEmailOf(const TDMClt& dm) {
-  return dmshared::Object(dm).findChild<TQuorEmail*>(QStringLiteral("QuorEmail"), Qt::FindDirectChildrenOnly);
+TQuorEmail* QuorEmailOf(const TMailContext& dm) {
+  return dm.MailParent().findChild<TQuorEmail*>(QStringLiteral("QuorEmail"), Qt::FindDirectChildrenOnly);
 }
 
-void CreateEmail(TDMClt& dm) {
+void CreateEmail(const TMailContext& dm) {
   TQuorEmail* mailer = QuorEmailOf(dm);
   if (!mailer) {
     if (!TQuorEmail::Factory) return;  // no mailer registered: the e-mail commands refuse
-    mailer = TQuorEmail::Factory(dm);
+    mailer = TQuorEmail::Factory(dm.MailSettings(), dm.MailMessages());
     if (!mailer) return;
-    mailer->setParent(&dmshared::Object(dm));
+    mailer->setParent(&dm.MailParent());
   }
   mailer->LeggiImpostazioni();
 }
 
-void ReleaseEmail(TDMClt& dm) { delete QuorEmailOf(dm); }
+void ReleaseEmail(const TMailContext& dm) { delete QuorEmailOf(dm); }

@@ -1,29 +1,13 @@
 #pragma once
-// The data module's side of the mailer, kept out of DMClt.h: the mailer is a
-// child of the data module named "QuorEmail", made at the general settings' load
-// when the program registered TQuorEmail::Factory (main/images/email).
-#include <QString>
-#include <QStringList>
-#include <functional>
-
-class TDMClt;
+// The data module's mailer: a child of the data module named "QuorEmail", made at
+// the general settings' load when the program registered TQuorEmail::Factory
+// (main/images/email). The data module reaches these through DMCltEmail.h.
+class TMailContext;
 class TQuorEmail;
 
 // Makes the mailer on the first call (when registered), then reads its settings.
-void CreateEmail(TDMClt& dm);
+void CreateEmail(const TMailContext& dm);
 // Frees it before the data module's datasets (a background send is waited for).
-void ReleaseEmail(TDMClt& dm);
+void ReleaseEmail(const TMailContext& dm);
 // The data module's mailer, nullptr when none.
-TQuorEmail* QuorEmailOf(const TDMClt& dm);
-
-// The loaded patient's recipient line "surname,name,address": his EMAIL, else the address
-// asked ("Invio Email"); empty when none is given.
-QString PatientMailRecipient(TDMClt& dm);
-// One message to the loaded patient's recipient line ("surname,name,address"), composed
-// in the mailer's window with the typical e-mails of typicalGroup, in the background
-// (the data module's InviaEmailSingola when there is no mailer). Once it has left, and
-// the mail settings ask for diary notes, diaryLine(subject) + " Op. " + the operator goes
-// to the clinical diary while the same patient is loaded. With neither sender the send
-// is refused as not available ("Invio email").
-void SendPatientMail(TDMClt& dm, const QString& recipient, const QString& typicalGroup, const QStringList& attachments,
-                     std::function<QString(const QString& subject)> diaryLine);
+TQuorEmail* QuorEmailOf(const TMailContext& dm);

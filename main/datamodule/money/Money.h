@@ -94,7 +94,12 @@ public:
   void IBContabPagBeforePost(ds::DataSet& d);
   void IBDetFatNewRecord(ds::DataSet& d);
   void IBDetPagBeforePost(ds::DataSet& d);
+  // A money row's after-post: CommitMoneyRow, MoneyRowFollowUps, RecalcAccountTotals
+  // (none for tag -100). The follow-ups (cloud link, health-expense send) run after the
+  // commit and never throw.
   void IBContabPagAfterPost(ds::DataSet& d);
+  void CommitMoneyRow(ds::DataSet& d);
+  void MoneyRowFollowUps(ds::DataSet& d);
   void IBContabPagAfterDelete(ds::DataSet& d);
   void IBContabDepAfterPost(ds::DataSet& d);
   void IBContabDepAfterDelete(ds::DataSet& d);
@@ -117,6 +122,13 @@ public:
   void IBIntestazioniAfterPost(ds::DataSet& d);
   void ConfermaNumeroFatt();  // the held number's invoice is stored: the number is final
   void RilasciaNumeroFatt();  // the held number's invoice was abandoned: the number goes back
+  // The invoice row's after-post runs, in order: NumeroTenuto (asked first),
+  // ConfermaNumeroFatt, IBContabPagAfterPost (commit, follow-ups, totals),
+  // RilasciaRiservaNumero. The invoice save of the editor (main/billing/InvoiceSave.h)
+  // posts with the handler off and runs the same steps itself.
+  bool NumeroTenuto() const;  // a number is held from its draw (not yet final)
+  // The committed invoice's number reservation goes (none for tag -100).
+  void RilasciaRiservaNumero(ds::DataSet& invoice);
   // What keeps an invoice of heading sigla from being numbered, told to the user:
   // the fiscal heading (none set, unknown, none configured) or the number itself.
   QString NumeroFattMancante(const QString& sigla);

@@ -125,15 +125,12 @@ void TMoney::WireNumerazione() {
   // It goes back when the new invoice is abandoned.
   auto post = IBContabFat->afterPost;
   IBContabFat->afterPost = [this, post](ds::DataSet& r) {
-    const bool held = FNumberHold && FNumberHold->Holding();
+    const bool held = NumeroTenuto();
     ConfermaNumeroFatt();
     if (held) InvoiceSaveMoment(QStringLiteral("numero confermato"));
     if (post) post(r);
     if (held) InvoiceSaveMoment(QStringLiteral("fattura salvata"));
-    if (FNumberHold && r.tag() != -100) {
-      auto reserved = std::move(FNumberHold);
-      ReleaseNumber(*dm.ConfigurationDatabase(), reserved->Sigla(), reserved->Kind(), reserved->Number());
-    }
+    RilasciaRiservaNumero(r);
   };
   auto cancel = IBContabFat->afterCancel;
   IBContabFat->afterCancel = [this, cancel](ds::DataSet& r) {
@@ -399,6 +396,14 @@ void TMoney::ConfermaNumeroFatt() {
   // Final: the counter and the reservation committed; the reservation stays until
   // the invoice row is committed too (the invoice's after-post).
   if (FNumberHold && FNumberHold->Holding()) FNumberHold->Commit();
+}
+
+bool TMoney::NumeroTenuto() const { return FNumberHold && FNumberHold->Holding(); }
+
+void TMoney::RilasciaRiservaNumero(ds::DataSet& invoice) {
+  if (!FNumberHold || invoice.tag() == -100) return;
+  auto reserved = std::move(FNumberHold);
+  ReleaseNumber(*dm.ConfigurationDatabase(), reserved->Sigla(), reserved->Kind(), reserved->Number());
 }
 
 void TMoney::RilasciaNumeroFatt() {

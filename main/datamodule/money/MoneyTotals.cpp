@@ -625,7 +625,14 @@ void TMoney::IBDetPagBeforePost(ds::DataSet& d) {
 
 void TMoney::IBContabPagAfterPost(ds::DataSet& d) {
   if (d.tag() == -100) return;
-  commitRetaining(&d);
+  CommitMoneyRow(d);
+  MoneyRowFollowUps(d);
+  RecalcAccountTotals();
+}
+
+void TMoney::CommitMoneyRow(ds::DataSet& d) { commitRetaining(&d); }
+
+void TMoney::MoneyRowFollowUps(ds::DataSet& d) {
   // The follow-ups run after the commit; a failure there never undoes the post.
   if (d.tag() != -1000) {
     try {
@@ -642,7 +649,6 @@ void TMoney::IBContabPagAfterPost(ds::DataSet& d) {
       WriteLogLine(QStringLiteral("Invio del movimento: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
     }
   }
-  RecalcAccountTotals();
 }
 
 void TMoney::IBContabPagAfterDelete(ds::DataSet& d) {

@@ -450,7 +450,7 @@ void TImpEmailDlg::done(int result) {
 }
 
 void RegisterEmail() {
-  TQuorEmail::Factory = [](TDMClt& dm) { return new TQuorEmail(dmshared::IBEmailImp(dm), dmshared::kbmEmailMsg(dm)); };
+  TQuorEmail::Factory = [](ds::SqlDataSet* settings, ds::MemDataSet* messages) { return new TQuorEmail(settings, messages); };
   TQuorEmail::Dialog = [](TQuorEmail& sender, TImpEmailData& data, QWidget* parent) {
     TImpEmailDlg dlg(sender, data.page, parent);
     dlg.configStream = data.configStream;

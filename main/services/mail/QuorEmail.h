@@ -20,7 +20,6 @@ class SqlDataSet;
 }  // namespace ds
 class QWidget;
 class TEmailMarker;
-class TDMClt;
 
 // What TImpEmailDlg exchanges with the sender.
 struct TImpEmailData {
@@ -44,7 +43,7 @@ public:
   using TDialog = std::function<bool(TQuorEmail& sender, TImpEmailData& data, QWidget* parent)>;
   static inline TDialog Dialog;
   // Makes the data module's mailer (registered by the program; none in tests of other windows).
-  using TFactory = std::function<TQuorEmail*(TDMClt& dm)>;
+  using TFactory = std::function<TQuorEmail*(ds::SqlDataSet* settings, ds::MemDataSet* messages)>;
   static inline TFactory Factory;
   // Called on the main thread with the subject once the message was sent or
   // handed to the mail client (never after a failure).

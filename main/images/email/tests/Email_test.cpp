@@ -25,7 +25,7 @@
 #include "SmtpSink.h"
 #include "SqlDataSet.h"
 #include "TestFrame.h"
-#include "mail/DMCltMail.h"
+#include "DMCltEmail.h"
 #include "mail/QuorEmail.h"
 #include "SecretStore.h"
 
