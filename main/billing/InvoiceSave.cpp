@@ -30,6 +30,17 @@ TInvoiceSaveOutcome TInvoiceSave::Run(const TInvoiceDraft& draft) {
     m_row.fieldByName(QStringLiteral("TIPO")).setAsInteger(1);
   }
   const bool posting = m_row.isEditing();
+  // After a rollback the dataset would still show the row it posted, and a second "Ok"
+  // would find nothing to post and report a save that never happened: it is read again.
+  auto forgetRow = [&](TInvoiceSaveOutcome& o) {
+    if (!posting || m_row.isEditing()) return;  // the row was not posted: the editor still holds it
+    try {
+      m_row.refresh();
+    } catch (const std::exception&) {
+    }
+    o.EditorMustClose = true;
+    if (!o.Error.isEmpty()) o.Error += QStringLiteral("\r\nLa finestra viene chiusa: ripetere la fattura.");
+  };
   TInvoiceStore unit(m_row.database(), m_row.transaction());
   unit.Begin();
   try {
@@ -64,12 +75,14 @@ TInvoiceSaveOutcome TInvoiceSave::Run(const TInvoiceDraft& draft) {
     out.Refused = true;
     out.NotLinked.clear();
     out.TreatmentsChanged = false;
+    forgetRow(out);
     return out;
   } catch (const std::exception& e) {
     unit.Rollback();
     out.Error = QStringLiteral("La fattura non è stata salvata: ") + ds::errorText(e);
     out.NotLinked.clear();
     out.TreatmentsChanged = false;
+    forgetRow(out);
     return out;
   }
   out.Saved = true;

@@ -54,6 +54,9 @@ struct TInvoiceSaveOutcome {
   QString Warning;       // saved, but a step after the commit failed: what, for the user
   QList<fattura::TListRow> NotLinked;  // treatments invoiced meanwhile by another invoice
   bool TreatmentsChanged = false;      // links were written: the chart reads its rows again
+  // Not saved after the row had been written into the dataset: the dataset was read
+  // again (the row is gone from it), so the editor cannot save it again and closes.
+  bool EditorMustClose = false;
 };
 
 class TInvoiceSave {

@@ -162,6 +162,7 @@ bool TRegFatDlg::SalvaFattura() {
   NonCollegate.clear();
   if (!saved.Saved) {
     if (!saved.Error.isEmpty()) ui::error(saved.Error);
+    if (saved.EditorMustClose) reject();
     return false;
   }
   for (const fattura::TListRow& r : saved.NotLinked)

@@ -215,7 +215,13 @@ TEST_F(InvoiceSaveTest, AFailureAtEachStepLeavesNothingHalfSaved) {
       EXPECT_EQ(linesOf(self).size(), 2);
       EXPECT_EQ(linkedTo(self), (QStringList{"501", "502"}));
     } else {
-      EXPECT_EQ(out.Error, "La fattura non è stata salvata: disco pieno");
+      // Once the row was posted, the dataset is read again: no second "Ok" can report
+      // the rolled-back row as saved, and the editor closes.
+      const bool posted = c.moment == QString("riga scritta") || c.moment == QString("numero confermato");
+      EXPECT_EQ(out.EditorMustClose, posted);
+      EXPECT_EQ(out.Error, posted ? "La fattura non è stata salvata: disco pieno\r\nLa finestra viene chiusa: ripetere la fattura."
+                                  : "La fattura non è stata salvata: disco pieno");
+      if (posted) EXPECT_FALSE(invoices()->locate("AUTOID", self));
       EXPECT_TRUE(out.NotLinked.isEmpty());
       EXPECT_EQ(stored(self), "");
       EXPECT_TRUE(linesOf(self).isEmpty());
