@@ -93,6 +93,15 @@ void connectBench(bench::Program& p, db::Database& d, db::Transaction& tr) {
 // range(0): the patient (1: 1,000 chart rows, 2: 10,000); range(1) = 1: every row of the
 // folder's datasets is fetched too, as the grids showing them all would; 0: the load alone
 // (rows are fetched as they are reached).
+// Closes the loaded patient; a load found incomplete stops the benchmark (before the
+// clock is resumed: the benchmark library refuses to resume after an error).
+bool closeLoaded(benchmark::State& state, bench::Program& p, bool loaded) {
+  p.dm->ClosePatientData(false);
+  p.dm->dxAlertWindowManager1->CloseAll();
+  if (!loaded) state.SkipWithError("folder not loaded");
+  return loaded;
+}
+
 void BM_CaricaPaziente(benchmark::State& state) {
   bench::Program& p = program();
   const int patient = int(state.range(0));
@@ -105,14 +114,9 @@ void BM_CaricaPaziente(benchmark::State& state) {
                              static_cast<ds::DataSet*>(p.dm->IBContabDep)})
         d->fetchAll();
     state.PauseTiming();
-    const bool loaded = p.dm->IBClin->recordCount() == 1000 * (patient == 1 ? 1 : 10) &&
-                        p.dm->IBContabPag->recordCount() != 0;
-    p.dm->ClosePatientData(false);
-    p.dm->dxAlertWindowManager1->CloseAll();
-    if (!loaded) {
-      state.SkipWithError("folder not loaded");
+    if (!closeLoaded(state, p, p.dm->IBClin->recordCount() == 1000 * (patient == 1 ? 1 : 10) &&
+                                   p.dm->IBContabPag->recordCount() != 0))
       break;
-    }
     state.ResumeTiming();
   }
 }
@@ -185,13 +189,7 @@ void BM_CaricaPazienteArchivio(benchmark::State& state) {
   for (auto _ : state) {
     p.dm->CaricaPaziente(middle(patients));
     state.PauseTiming();
-    const bool loaded = p.dm->IBClin->recordCount() == 1000;
-    p.dm->ClosePatientData(false);
-    p.dm->dxAlertWindowManager1->CloseAll();
-    if (!loaded) {
-      state.SkipWithError("folder not loaded");
-      break;
-    }
+    if (!closeLoaded(state, p, p.dm->IBClin->recordCount() == 1000)) break;
     state.ResumeTiming();
   }
 }
