@@ -321,6 +321,9 @@ void TCartelleEstetica::BuildPages() {
   AdvOfficePager = new QTabWidget(this);
   AdvOfficePager->setObjectName(QStringLiteral("AdvOfficePager"));
   AdvOfficePager->setTabPosition(QTabWidget::West);
+  // Whole captions ("Collo Decollete Mani"), scrolling where the tabs are more than the height.
+  AdvOfficePager->setElideMode(Qt::ElideNone);
+  AdvOfficePager->setUsesScrollButtons(true);
   auto add = [this](QWidget* page, const char* name, const char* caption) {
     page->setObjectName(QString::fromLatin1(name));
     page->setProperty("Tag", 0);

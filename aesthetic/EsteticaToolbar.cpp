@@ -13,6 +13,7 @@
 #include "EsteticaDialogs.h"
 #include "EsteticaReportMenu.h"
 #include "EsteticaDlg.h"
+#include "FlowLayout.h"
 #include "UnhandledError.h"
 #include "LMCommon.h"
 #include "MainMessages.h"
@@ -44,7 +45,8 @@ void TCartelleEstetica::BuildToolbar() {
   AdvPanel1 = new QWidget(this);
   AdvPanel1->setObjectName(QStringLiteral("AdvPanel1"));
   AdvPanel1->setContentsMargins(4, 4, 4, 4);
-  auto* bar = new QHBoxLayout(AdvPanel1);
+  // The groups wrap to a further row in a narrow window, their captions whole.
+  auto* bar = new ui::FlowLayout(AdvPanel1);
   bar->setContentsMargins(4, 4, 4, 4);
   auto dm = [this](const char* name) { return FDM ? modulehost::Command(*FDM, QString::fromLatin1(name)) : nullptr; };
   auto own = [this](const char* name, const char* caption, const char* hint, std::function<void()> run) {
@@ -167,7 +169,6 @@ void TCartelleEstetica::BuildToolbar() {
   windows->setPopupMode(QToolButton::MenuButtonPopup);
   connect(windows, &QToolButton::clicked, this, [this] { SalvaFinestre(); });
   util->addWidget(windows);
-  bar->addStretch(1);
 }
 
 TLMVarCommon TCartelleEstetica::ReportRecord() const {

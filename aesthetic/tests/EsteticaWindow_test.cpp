@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QTabBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 
 #include "DMClt.h"
@@ -270,6 +272,27 @@ TEST_F(EsteticaWindow, LayoutsAndPageNames) {
   QCoreApplication::processEvents();
   ASSERT_TRUE(chart());
   EXPECT_EQ(chart()->AdvOfficePager->tabText(2), "Volto");
+}
+
+// On a 1366x768 screen the toolbar's captions and the page tabs show whole: the toolbar's
+// groups wrap to a further row, the tabs scroll.
+TEST_F(EsteticaWindow, FitsA1366WideScreen) {
+  TCartelleEstetica::ScreenSize = [] { return QSize(1366, 768); };
+  open(12);
+  frame->resize(1366, 700);
+  QCoreApplication::processEvents();
+  TCartelleEstetica* w = chart();
+  EXPECT_LE(w->width(), 1366);
+  for (const QToolButton* b : w->AdvPanel1->findChildren<QToolButton*>()) {
+    if (!b->isVisible()) continue;
+    EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+    EXPECT_LE(b->mapTo(b->window(), QPoint(b->width(), 0)).x(), 1366) << b->text().toStdString();
+  }
+  const QTabBar* tabs = w->AdvOfficePager->tabBar();
+  for (int i = 0; i < tabs->count(); ++i)
+    if (tabs->isTabVisible(i))  // turned text: the tab's height is its length
+      EXPECT_GE(tabs->tabRect(i).height(), tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)))
+          << tabs->tabText(i).toStdString();
 }
 
 // "Personalizza campi" of "Finestre > Griglia" and of the tree's "Griglia": a check per

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTableView>
@@ -443,6 +444,16 @@ void TMainClinica::DefaultDockLayout() {
   for (QDockWidget* d : {DockAn, DockPalette, DockFoto, DockImmagini, DockReferti, DockFamiglia, DockReg, DockFirme})
     if (d && DockCart) tabifyDockWidget(DockCart, d);
   if (DockCart) DockCart->raise();
+  KeepDockTabsWhole();
+}
+
+// The tabs of docked panels keep their whole captions and scroll where the side is
+// narrower than they are: never "El…", "An…".
+void TMainClinica::KeepDockTabsWhole() {
+  for (QTabBar* bar : findChildren<QTabBar*>(Qt::FindDirectChildrenOnly)) {
+    bar->setElideMode(Qt::ElideNone);
+    bar->setUsesScrollButtons(true);
+  }
 }
 
 // The chart's panel shows both arches whole at the chart's smallest scale. Where the
@@ -455,6 +466,7 @@ void TMainClinica::DefaultDockLayout() {
 void TMainClinica::FitDefaultLayout() {
   FFitPending = false;
   FDefaultArrangement = false;
+  KeepDockTabsWhole();
   if ((FLayouts && FLayouts->Applied()) || FUserArranged) return;  // a stored or the user's arrangement
   FDefaultArrangement = true;
   FFittedSize = size();

@@ -154,6 +154,7 @@ private:
   void FormShow();
   void BuildChartPanel();
   void DefaultDockLayout();
+  void KeepDockTabsWhole();
   void FitDefaultLayout();
   // The default arrangement follows the window's size until the user moves a panel
   // or a separator, or a stored layout comes in.

@@ -483,23 +483,27 @@ void TMainImgFrm::LayoutControlsBottom() {
     w->setGeometry(x, y, width, height);
     x += width + 2;
   };
-  place(Panel2, 424, 34);
-  place(PanelNumImg, 176, 34);
+  // Captions as wide as their text in the window's font, never narrower than the usual layout.
+  const auto wide = [](const QWidget* w, int least) { return std::max(least, w->sizeHint().width()); };
+  const int radioW = std::max(wide(RBSingleImg, 108), wide(RBStatus, 108));
+  const int checkW = std::max(wide(CheckBox2, 167), wide(CheckBox1, 167));
+  const int limitW = wide(ComboBoxNumImg, 148);
+  place(Panel2, 148 + radioW + 1 + checkW, 34);
+  place(PanelNumImg, std::max(176, limitW + 1 + 22 + 5), 34);
   place(PanelCart, 200, 34);
   place(PZone, 340, 36);
   place(PQR, 86, 34);
   // Set only when it changes: a new fixed height lays the panel out again.
   if (Panel1->minimumHeight() != y + rowH || Panel1->maximumHeight() != y + rowH) Panel1->setFixedHeight(y + rowH);
-  cxComboBox1->setGeometry(0, 5, 143, 22);
-  RBSingleImg->setGeometry(148, 0, 108, 16);
-  RBStatus->setGeometry(148, 15, 108, 16);
+  RBSingleImg->setGeometry(148, 0, radioW, 16);
+  RBStatus->setGeometry(148, 15, radioW, 16);
   cxComboBox1->setGeometry(0, 5, 119, 22);
   BtnStatusManage->setGeometry(121, 5, 22, 22);
-  CheckBox2->setGeometry(257, 0, 167, 16);
-  CheckBox1->setGeometry(257, 15, 167, 16);
+  CheckBox2->setGeometry(148 + radioW + 1, 0, checkW, 16);
+  CheckBox1->setGeometry(148 + radioW + 1, 15, checkW, 16);
   ComboBoxEx1->setGeometry(0, 5, 196, 22);
-  ComboBoxNumImg->setGeometry(0, 5, 196 - 24 - 24, 22);
-  BtnOpenAll->setGeometry(196 - 48 + 1, 5, 22, 22);
+  ComboBoxNumImg->setGeometry(0, 5, limitW, 22);
+  BtnOpenAll->setGeometry(limitW + 1, 5, 22, 22);
 }
 
 void TMainImgFrm::ApplyViewers() {

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QToolButton>
 #include <QTableView>
 #include <QTextEdit>
@@ -355,6 +356,11 @@ TEST_F(ChartWindow, DefaultLayoutShowsBothArchesAndAStoredOneWins) {
       EXPECT_GE(d->width(), 200) << d->objectName().toStdString();
     }
     EXPECT_GE(w->DockTer->height(), 100);
+    // The side panels' tabs show their whole captions (scrolling where they are more than the room).
+    for (const QTabBar* bar : w->findChildren<QTabBar*>(Qt::FindDirectChildrenOnly))
+      for (int i = 0; bar->isVisible() && i < bar->count(); ++i)
+        EXPECT_GE(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i)))
+            << bar->tabText(i).toStdString();
     EXPECT_EQ(w->DockCart->geometry().top() > w->DockClin->geometry().bottom(), kind == Between);
     if (kind == ListRight) {
       EXPECT_EQ(w->dockWidgetArea(w->DockTer), Qt::RightDockWidgetArea);

@@ -176,6 +176,12 @@ TEST_F(ImageArchive, OpensOnThePatientWithItsThumbnails) {
     for (QWidget* g : {w->Panel2, w->PanelNumImg, w->PanelCart, w->PZone, w->PQR})
       if (!g->isHidden()) EXPECT_TRUE(bar.contains(g->geometry())) << width << " " << g->objectName().toStdString();
     EXPECT_EQ(w->Panel1->height() > 40, width < 1200) << width;
+    // Every caption of the bar as wide as its text, inside its group.
+    for (QWidget* c : std::initializer_list<QWidget*>{w->RBSingleImg, w->RBStatus, w->CheckBox2, w->CheckBox1,
+                                                      w->ComboBoxNumImg}) {
+      EXPECT_GE(c->width(), c->sizeHint().width()) << width << " " << c->objectName().toStdString();
+      EXPECT_TRUE(c->parentWidget()->rect().contains(c->geometry())) << width << " " << c->objectName().toStdString();
+    }
   }
   // At most one: the command brings it to the front.
   dm->Action("ActionImmagine")->trigger();
