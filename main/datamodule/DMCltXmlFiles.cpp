@@ -5,6 +5,7 @@
 
 #include "DMClt.h"
 #include "DMCltXml.h"
+#include "DataSet.h"
 
 bool TDMClt::ExportDataSetXml(ds::DataSet& dataSet, const QString& file, bool single) {
   const QByteArray xml = ExportXmlRows(dataSet, single);
