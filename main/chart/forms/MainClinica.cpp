@@ -78,6 +78,13 @@ TMainClinica::TMainClinica(int kind, QMenu* comboReport, QWidget* parent) : QMai
   setProperty("Tag", kind);
   TBXComboReport = comboReport;
   setDockNestingEnabled(true);
+  // The panels take the whole window; the window lays them out around an empty
+  // centre that takes no room (without one, each new layout pass moves the
+  // separators by a few pixels and the chart narrows a little each time).
+  auto* centre = new QWidget(this);
+  centre->setObjectName(QStringLiteral("CentroClinica"));
+  setCentralWidget(centre);
+  SetSidesFullHeight(false);
   frxReport = new rpt::Report(this);
   frxReport->setObjectName(QStringLiteral("frxReport"));
   frxReport->OnBeforePrint = [this](rpt::ReportObject& o) { ReportBeforePrint(o); };
@@ -471,10 +478,7 @@ void TMainClinica::FitDefaultLayout() {
   FDefaultArrangement = true;
   FFittedSize = size();
   // Back to the side panels between chart and list, the list under the chart.
-  setCorner(Qt::TopLeftCorner, Qt::TopDockWidgetArea);
-  setCorner(Qt::TopRightCorner, Qt::TopDockWidgetArea);
-  setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
-  setCorner(Qt::BottomRightCorner, Qt::BottomDockWidgetArea);
+  SetSidesFullHeight(false);
   if (DockTer && dockWidgetArea(DockTer) != Qt::BottomDockWidgetArea) addDockWidget(Qt::BottomDockWidgetArea, DockTer);
   if (QLayout* l = layout()) l->activate();
   resizeDocks({DockCart, DockNote}, {230, 280}, Qt::Horizontal);
@@ -490,10 +494,7 @@ void TMainClinica::FitDefaultLayout() {
   const int list = qMax(280, height() * 2 / 5);
   resizeDocks({DockClin, DockTer}, {qMax(need(), height() - list), list}, Qt::Vertical);
   if (shows()) return;
-  setCorner(Qt::TopLeftCorner, Qt::LeftDockWidgetArea);
-  setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
-  setCorner(Qt::TopRightCorner, Qt::RightDockWidgetArea);
-  setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+  SetSidesFullHeight(true);
   shows();
   resizeDocks({DockCart, DockNote}, {230, 280}, Qt::Horizontal);
   const int both = DockClin->height() + DockTer->height();
@@ -505,6 +506,21 @@ void TMainClinica::FitDefaultLayout() {
   shows();
   resizeDocks({DockCart, DockTer}, {230, width() * 3 / 10}, Qt::Horizontal);
   shows();
+}
+
+// The side panels take the window's whole height (the chart and the list between
+// them) or sit between the chart and the list. The empty centre takes no room
+// across the panels that meet over it: no height where the chart and the list
+// share the middle column, no width where the side panels share the middle row.
+void TMainClinica::SetSidesFullHeight(bool full) {
+  setCorner(Qt::TopLeftCorner, full ? Qt::LeftDockWidgetArea : Qt::TopDockWidgetArea);
+  setCorner(Qt::BottomLeftCorner, full ? Qt::LeftDockWidgetArea : Qt::BottomDockWidgetArea);
+  setCorner(Qt::TopRightCorner, full ? Qt::RightDockWidgetArea : Qt::TopDockWidgetArea);
+  setCorner(Qt::BottomRightCorner, full ? Qt::RightDockWidgetArea : Qt::BottomDockWidgetArea);
+  QWidget* centre = centralWidget();
+  centre->setMinimumSize(0, 0);
+  centre->setMaximumSize(full ? QWIDGETSIZE_MAX : 0, full ? 0 : QWIDGETSIZE_MAX);
+  centre->setSizePolicy(full ? QSizePolicy::Ignored : QSizePolicy::Fixed, full ? QSizePolicy::Fixed : QSizePolicy::Ignored);
 }
 
 // A new size (the main window maximized after the chart opened) arranges the default

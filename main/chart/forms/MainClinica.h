@@ -156,6 +156,7 @@ private:
   void DefaultDockLayout();
   void KeepDockTabsWhole();
   void FitDefaultLayout();
+  void SetSidesFullHeight(bool full);
   // The default arrangement follows the window's size until the user moves a panel
   // or a separator, or a stored layout comes in.
   bool FDefaultArrangement = false, FUserArranged = false, FFitPending = false;

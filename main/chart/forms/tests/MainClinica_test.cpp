@@ -19,6 +19,9 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QScopeGuard>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include "ChartWindowFixture.h"
 #include "ChartDialogs.h"
@@ -356,6 +359,23 @@ TEST_F(ChartWindow, DefaultLayoutShowsBothArchesAndAStoredOneWins) {
       EXPECT_GE(d->width(), 200) << d->objectName().toStdString();
     }
     EXPECT_GE(w->DockTer->height(), 100);
+    // A dialog opened and closed over the window (a treatment edited) and the window
+    // active again, five times over: every panel keeps its size.
+    const QSize clin = w->DockClin->size(), side = w->DockCart->size(), diary = w->DockNote->size();
+    for (int round = 0; round < 5; ++round) {
+      QTimer::singleShot(50, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+      });
+      dm->Action("ActionModTerapie")->trigger();
+      w->FormDeactivate();
+      w->FormActivate();
+      QElapsedTimer t;  // the panels slide to their places
+      t.start();
+      while (t.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(w->DockClin->size(), clin) << "chart " << w->DockClin->width() << ", was " << clin.width();
+    EXPECT_EQ(w->DockCart->size(), side) << "side " << w->DockCart->width() << ", was " << side.width();
+    EXPECT_EQ(w->DockNote->size(), diary) << "diary " << w->DockNote->width() << ", was " << diary.width();
     // The side panels' tabs show their whole captions (scrolling where they are more than the room).
     for (const QTabBar* bar : w->findChildren<QTabBar*>(Qt::FindDirectChildrenOnly))
       for (int i = 0; bar->isVisible() && i < bar->count(); ++i)
