@@ -162,7 +162,9 @@ bool TRegFatDlg::SalvaFattura() {
   NonCollegate.clear();
   if (!saved.Saved) {
     if (!saved.Error.isEmpty()) ui::error(saved.Error);
-    if (saved.EditorMustClose) reject();
+    // The row is gone from the dataset: closed without "Annulla", which would read the
+    // number to give back from whatever row is current now.
+    if (saved.EditorMustClose) QDialog::reject();
     return false;
   }
   for (const fattura::TListRow& r : saved.NotLinked)
