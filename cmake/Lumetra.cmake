@@ -327,6 +327,21 @@ function(lm_test_slow)
   endforeach()
 endfunction()
 
+# lm_test_slow_cases(NAME PATTERN ...): the cases of test file NAME that start other
+# programs or processes (GoogleTest patterns, "Suite.Case", "Suite.*"): each runs in
+# a process of its own with the label "slow"; the file's other cases run together
+# without it. A pattern that names no case fails the listing of the cases.
+function(lm_test_slow_cases name)
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  if(LM_TEST_PER_FOLDER)
+    set_property(TARGET ${name} APPEND PROPERTY LM_TEST_SLOW_CASES ${ARGN})
+  else()
+    set_property(TARGET ${name} APPEND PROPERTY LM_TEST_LABELS slow)
+  endif()
+endfunction()
+
 # The test files of program PROG compiled in batches: files whose targets have the
 # same settings (definitions, include folders, options, libraries) share an
 # object library of batches; the file's own target stays (its settings, its
@@ -434,6 +449,12 @@ function(lm_test_programs)
       get_target_property(srcs ${m} LM_TEST_SOURCES)
       get_target_property(labels ${m} LM_TEST_LABELS)
       get_target_property(own ${m} LM_TEST_OWN_PROCESS)
+      get_target_property(slow_cases ${m} LM_TEST_SLOW_CASES)
+      if(NOT slow_cases)
+        set(slow_cases "")
+      endif()
+      list(TRANSFORM slow_cases REPLACE "(.+)" "\"\\1\"")
+      list(JOIN slow_cases ", " slow_cases)
       if(NOT labels)
         set(labels "")
       endif()
@@ -450,7 +471,7 @@ function(lm_test_programs)
       if(json)
         string(APPEND json ",\n")
       endif()
-      string(APPEND json "    {\"name\": \"${m}\", \"sources\": [${srcs}], \"labels\": [${labels}], \"own_process\": ${own}}")
+      string(APPEND json "    {\"name\": \"${m}\", \"sources\": [${srcs}], \"labels\": [${labels}], \"own_process\": ${own}, \"slow_cases\": [${slow_cases}]}")
     endforeach()
     set(dir ${CMAKE_CURRENT_BINARY_DIR})
     file(GENERATE OUTPUT ${dir}/${prog}_members.json CONTENT "{

@@ -6,10 +6,13 @@ the tests, when the program is newer than the list; see lm_test in Lumetra.cmake
 
 MEMBERS_FILE (written by CMake) names the program, the python interpreter, the
 runner and case scripts, the results folder, and each test file the program holds:
-the test name it had as a program of its own, its sources, labels and whether its
-cases need a process each. The cases keep the names GoogleTest's discovery gave
+the test name it had as a program of its own, its sources, labels, whether its
+cases need a process each, and the cases that start other programs or processes
+(GoogleTest patterns): those run in a process each with the label "slow", the
+file's other cases together without it. The cases keep the names GoogleTest's discovery gave
 them (the file's name, then suite.case with the same readable parameters).
 """
+import fnmatch
 import json
 import os
 import subprocess
@@ -103,21 +106,32 @@ def main():
     for m in cfg["members"]:
         name = m["name"]
         labels = ";".join(m["labels"])
-        common = ["WORKING_DIRECTORY", bracket(cfg["workdir"]),
-                  "SKIP_REGULAR_EXPRESSION", bracket("\\[  SKIPPED \\]")]
-        if labels:
-            common += ["LABELS", bracket(labels)]
+        base = ["WORKING_DIRECTORY", bracket(cfg["workdir"]),
+                "SKIP_REGULAR_EXPRESSION", bracket("\\[  SKIPPED \\]")]
+        common = base + (["LABELS", bracket(labels)] if labels else [])
         cases = by_member[name]
-        # A file of one case needs no runner: its case runs as its own test.
-        if m["own_process"] or len(cases) == 1:
-            for suite, raw, pretty in cases:
+
+        def own_process(case_list, props_common):
+            for suite, raw, pretty in case_list:
                 test = bracket(name + "." + pretty)
                 lines.append("add_test(%s %s %s --gtest_also_run_disabled_tests)"
                              % (test, bracket(program), bracket("--gtest_filter=" + suite + "." + raw)))
-                props = common + ["TIMEOUT", "300"]
+                props = props_common + ["TIMEOUT", "300"]
                 if suite.startswith("DISABLED_") or raw.startswith("DISABLED_"):
                     props += ["DISABLED", "TRUE"]
                 lines.append("set_tests_properties(%s PROPERTIES %s)" % (test, " ".join(props)))
+
+        patterns = m.get("slow_cases", [])
+        for p in patterns:
+            if not any(fnmatch.fnmatchcase(c[0] + "." + c[1], p) for c in cases):
+                sys.stderr.write("%s: no case of %s is %s (lm_test_slow_cases)\n" % (program, name, p))
+                return 1
+        slow = [c for c in cases if any(fnmatch.fnmatchcase(c[0] + "." + c[1], p) for p in patterns)]
+        own_process(slow, base + ["LABELS", bracket(";".join(sorted(set(m["labels"]) | {"slow"})))])
+        cases = [c for c in cases if c not in slow]
+        # A file of one case needs no runner: its case runs as its own test.
+        if m["own_process"] or len(cases) <= 1:
+            own_process(cases, common)
             continue
         folder = os.path.join(results_root, name)
         enabled = [(s, r, p) for s, r, p in cases
