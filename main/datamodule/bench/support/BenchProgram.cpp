@@ -3,6 +3,8 @@
 // lmdatamodule_testsupport, which every benchmark of the data module's users links.
 #include "../BenchProgram.h"
 
+#include <QTimer>
+
 #include "DMClt.h"
 
 namespace bench {
@@ -58,7 +60,10 @@ Program::Program(const QString& patientFixture, int files) {
   dm = std::make_unique<TDMClt>();
   QElapsedTimer t;
   t.start();
-  while (dm->ConfigThreadRunning() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  QTimer tick;  // wakes the wait below; the events wake it too (no busy wait beside the start-up's thread)
+  tick.start(10);
+  while (dm->ConfigThreadRunning() && t.elapsed() < 120000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   QCoreApplication::processEvents();
   dm->dxAlertWindowManager1->SlideTime = 0;
   dm->SetCurIdFile(0);
