@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTimer>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "DMClt.h"
@@ -415,7 +416,10 @@ TEST_F(DMArchivi, NewRefusesAFileInUseAndCreatesAFreeOne) {
             QString::fromUtf8("Attendere: creazione del nuovo file dati in corso. L'operazione può durare alcuni minuti."));
   QElapsedTimer t;
   t.start();
-  while (dm->FNewFileThread && t.elapsed() < 120000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  QTimer tick;  // wakes the wait; the thread's events wake it too (no busy wait)
+  tick.start(10);
+  while (dm->FNewFileThread && t.elapsed() < 120000)
+    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   QApplication::processEvents();
   EXPECT_TRUE(shown("Database Creato con Successo!")) << promptTexts();
   EXPECT_EQ(files(), (QStringList{fileA, fresh}));

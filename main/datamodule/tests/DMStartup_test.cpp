@@ -95,7 +95,10 @@ TEST_F(DMStartup, ReopenedConfigurationWaitsForThePromotionWindow) {
   dm->ApriDatabaseConfig(false, false);
   QElapsedTimer t;
   t.start();
-  while (!dm->StartupCompleted() && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  QTimer tick;  // wakes the wait; the start-up's events wake it too (no busy wait)
+  tick.start(10);
+  while (!dm->StartupCompleted() && t.elapsed() < 60000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   EXPECT_TRUE(dm->StartupCompleted());
   EXPECT_EQ(waits, 1);
   EXPECT_EQ(SplashHttpFrm(), nullptr);  // ticked meanwhile: not shown again

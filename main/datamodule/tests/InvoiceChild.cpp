@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +55,10 @@ int main(int argc, char** argv) {
     dmtest::TestFrame frame(dm);
     QElapsedTimer t;
     t.start();
-    while (dm.ConfigThreadRunning() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QTimer tick;  // wakes the wait; no busy wait beside the start-up of the other workstations
+    tick.start(10);
+    while (dm.ConfigThreadRunning() && t.elapsed() < 120000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
     try {
       dm.SetCurIdFile(0);

@@ -54,7 +54,10 @@ int main(int argc, char** argv) {
   auto* dm = new TDMClt;
   QElapsedTimer t;
   t.start();
-  while (dm->ConfigThreadRunning() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  QTimer tick;  // wakes the wait; no busy wait beside the test's own workstation
+  tick.start(10);
+  while (dm->ConfigThreadRunning() && t.elapsed() < 120000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   QCoreApplication::processEvents();
   // Another workstation: its own identity in the lock table.
   LockIdentifier = QString::fromLocal8Bit(argv[5]);
