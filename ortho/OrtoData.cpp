@@ -3,7 +3,7 @@
 #include <QFileInfo>
 
 #include "DMShared.h"
-#include "chartrows/ChartRowHooks.h"
+#include "ChartRowHooks.h"
 #include "FbDatabase.h"
 #include "IniFile.h"
 #include "LmError.h"

@@ -10,7 +10,7 @@
 #include <QToolButton>
 
 #include "DMShared.h"
-#include "chartrows/ChartRowHooks.h"
+#include "ChartRowHooks.h"
 #include "DataSetModel.h"
 #include "LogFile.h"
 #include "Prompter.h"

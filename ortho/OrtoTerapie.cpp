@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "DMShared.h"
-#include "chartrows/ChartRowHooks.h"
+#include "ChartRowHooks.h"
 #include "DataSetModel.h"
 #include "DataSetTreeModel.h"
 #include "OrtoGridEditors.h"

@@ -31,6 +31,7 @@
 #include "SqlDataSet.h"
 #include "tablet/LocalServerGateway.h"
 #include "documents/DocumentCommands.h"
+#include "registers/RegistersWindows.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ void TDMClt::NuovaPazDaAgenda(TMessage& m) { FAgenda->NuovaPazDaAgenda(m); }
 void TDMClt::NuovaPrestDaAgenda(TMessage& m) { FAgenda->NuovaPrestDaAgenda(m); }
 void TDMClt::EmailDaAgenda(TMessage& m) { FAgenda->EmailDaAgenda(m); }
 void TDMClt::MostraDataConsegnaLab(TMessage& m) { FAgenda->MostraDataConsegnaLab(m); }
-void TDMClt::MsgElencoPrescr(TMessage& m, bool currentPatient) { FAgenda->MsgElencoPrescr(m, currentPatient); }
+void TDMClt::MsgElencoPrescr(TMessage& m, bool currentPatient) { registers::MsgElencoPrescr(*this, m, currentPatient); }
 
 // --- chart and folder
 void TDMClt::AggiornaClinica() {

@@ -3,26 +3,28 @@
 #include <QAction>
 
 #include "AgendaGateway.h"
-#include "Commands.h"
-#include "DMClt.h"
 #include "DMCltFields.h"
-#include "DMCltMenu.h"
-#include "DMMain.h"
 #include "Ipc.h"
 #include "RecOp.h"
 #include "SqlDataSet.h"
 
 namespace {
 
+// The data module's commands these bind and read.
+constexpr char kAgenda[] = "ActionAgenda";
+constexpr char kAgendaApp[] = "ActionAgendaApp";
+constexpr char kAgendaMedico[] = "ActionAgendaMedico";
+constexpr char kAgPrest[] = "ActionAgPrest";
+
 QString text(const ds::DataSet* d, const char* column) { return d ? FieldText(d, column) : QString(); }
 
 }  // namespace
 
-bool TAgendaGateway::iconsInAgenda() const { return FieldInt(m_dm.IBIMP_CLIN, "ICONA_AG") == 1; }
+bool TAgendaGateway::iconsInAgenda() const { return FieldInt(m_dm.ChartSettings(), "ICONA_AG") == 1; }
 
 agendatext::TPaziente TAgendaGateway::CurrentPatient(QString* agreement) const {
   agendatext::TPaziente p;
-  ds::DataSet* an = m_dm.IBAn;
+  ds::DataSet* an = m_dm.PatientRow();
   if (!an || !an->active() || an->isEmpty()) return p;
   p.cognome = text(an, "COGNOME");
   p.nome = text(an, "NOME");
@@ -47,7 +49,7 @@ QString TAgendaGateway::CopiaTestoPazAgenda(const agendatext::TPaziente& paz, co
 
 QString TAgendaGateway::CopiaTestoPrestAgenda(const agendatext::TPaziente& paz) {
   agendatext::TRigaClinica row;
-  const ds::DataSet* clin = m_dm.IBClin;
+  const ds::DataSet* clin = m_dm.ChartRows();
   row.colore = text(clin, "COLORE");
   row.tempo = text(clin, "TEMPO");
   row.terapia = text(clin, "TERAPIA");
@@ -56,13 +58,13 @@ QString TAgendaGateway::CopiaTestoPrestAgenda(const agendatext::TPaziente& paz) 
   row.dente = text(clin, "DENTE");
   row.note = text(clin, "NOTE");
   if (const QString sconv = text(clin, "SCONV"); !sconv.isEmpty()) {
-    if (ds::DataSet* conv = m_dm.IBConv; conv && conv->active()) {
+    if (ds::DataSet* conv = m_dm.Agreements(); conv && conv->active()) {
       const int rec = conv->recNo();
       if (conv->locate(QStringLiteral("SIGLA"), sconv)) row.convenzione = FieldText(conv, "DESCRIZIONE");
       if (rec > 0) conv->setRecNo(rec);
     }
   }
-  const QString t = agendatext::TreatmentProposal(paz, iconsInAgenda(), row, FieldInt(m_dm.IBIMP_CLIN, "PREST_AGENZA"));
+  const QString t = agendatext::TreatmentProposal(paz, iconsInAgenda(), row, FieldInt(m_dm.ChartSettings(), "PREST_AGENZA"));
   ipc::SetClipboardText(t);
   return t;
 }
@@ -70,7 +72,7 @@ QString TAgendaGateway::CopiaTestoPrestAgenda(const agendatext::TPaziente& paz) 
 QString TAgendaGateway::CopiaTestoPrestazioniAgenda(const agendatext::TPaziente& paz, const QString& descriptions,
                                                     int minutes) {
   const QString t =
-      agendatext::TreatmentsProposal(paz, iconsInAgenda(), text(m_dm.IBClin, "COLORE"), minutes, descriptions);
+      agendatext::TreatmentsProposal(paz, iconsInAgenda(), text(m_dm.ChartRows(), "COLORE"), minutes, descriptions);
   ipc::SetClipboardText(t);
   return t;
 }
@@ -78,27 +80,27 @@ QString TAgendaGateway::CopiaTestoPrestazioniAgenda(const agendatext::TPaziente&
 // --- commands
 
 void TAgendaGateway::BindCommands() {
-  m_dm.BindCommand(cmd::ActionAgenda, [this] { ActionAgendaExecute(); });
-  m_dm.BindCommand(cmd::ActionAgendaApp, [this] { ActionAgendaAppExecute(); });
-  m_dm.BindCommand(cmd::ActionAgendaMedico, [this] { ActionAgendaMedicoExecute(); });
-  m_dm.BindCommand(cmd::ActionAgPrest, [this] { ActionAgPrestExecute(); });
-  QAction* app = m_dm.Action(cmd::ActionAgendaApp);
+  m_dm.BindCommand(kAgenda, [this] { ActionAgendaExecute(); });
+  m_dm.BindCommand(kAgendaApp, [this] { ActionAgendaAppExecute(); });
+  m_dm.BindCommand(kAgendaMedico, [this] { ActionAgendaMedicoExecute(); });
+  m_dm.BindCommand(kAgPrest, [this] { ActionAgPrestExecute(); });
+  QAction* app = m_dm.Action(kAgendaApp);
   if (app->shortcut().isEmpty()) app->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
-  QAction* med = m_dm.Action(cmd::ActionAgendaMedico);
+  QAction* med = m_dm.Action(kAgendaMedico);
   if (med->shortcut().isEmpty()) med->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
-  QAction* ag = m_dm.Action(cmd::ActionAgenda);
+  QAction* ag = m_dm.Action(kAgenda);
   if (ag->shortcut().isEmpty()) ag->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F3));
-  for (auto [name, caption] : {std::pair{cmd::ActionAgendaApp, "Ricerca appuntamenti"},
-                               std::pair{cmd::ActionAgendaMedico, "Agenda operatore"},
-                               std::pair{cmd::ActionAgPrest, "Prestazione in agenda"}}) {
+  for (auto [name, caption] : {std::pair{kAgendaApp, "Ricerca appuntamenti"},
+                               std::pair{kAgendaMedico, "Agenda operatore"},
+                               std::pair{kAgPrest, "Prestazione in agenda"}}) {
     QAction* a = m_dm.Action(name);
     if (a->text().isEmpty() || a->text() == QLatin1String(name)) a->setText(QString::fromUtf8(caption));
   }
 }
 
 void TAgendaGateway::UpdateCommands() {
-  const bool visible = m_dm.Action(cmd::ActionAgenda)->isVisible() && !m_dm.IsContabForn;
-  for (const char* name : {cmd::ActionAgendaApp, cmd::ActionAgendaMedico}) {
+  const bool visible = m_dm.Action(kAgenda)->isVisible() && !m_dm.SupplierSide();
+  for (const char* name : {kAgendaApp, kAgendaMedico}) {
     QAction* a = m_dm.Action(name);
     a->setVisible(visible);
     a->setEnabled(m_dm.CurId() > 0);
@@ -113,7 +115,7 @@ bool refusedByRights(const TRecOp& op) { return op.FOPAv && op.State.contains(TO
 
 void TAgendaGateway::ActionAgendaExecute() {
   const TRecOp& op = m_dm.RecOpState();
-  if (!m_dm.Action(cmd::ActionAgenda)->isVisible()) return;
+  if (!m_dm.Action(kAgenda)->isVisible()) return;
   if (op.FOPAv && !op.Logged()) return;
   if (refusedByRights(op)) return;
   if (m_dm.CurId() > 0) {
@@ -125,20 +127,20 @@ void TAgendaGateway::ActionAgendaExecute() {
 }
 
 void TAgendaGateway::ActionAgendaAppExecute() {
-  if (!m_dm.Action(cmd::ActionAgendaApp)->isVisible() || refusedByRights(m_dm.RecOpState())) return;
+  if (!m_dm.Action(kAgendaApp)->isVisible() || refusedByRights(m_dm.RecOpState())) return;
   QString agreement;
   const agendatext::TPaziente paz = CurrentPatient(&agreement);
   CopiaTestoPazAgenda(paz, agreement);
   AvviaAgenda(1);
   if (ipc::HWND w = ipc::FindWindow(QStringLiteral("TQUOR_AGENDA")))
-    ipc::SendMessage(w, MsgCercaAppuntPazienteId, 0, 0);
+    ipc::SendMessage(w, m_dm.CercaAppuntPazienteMessage(), 0, 0);
 }
 
 QString TAgendaGateway::AgendaOperatorCode() const {
   const TRecOp& op = m_dm.RecOpState();
   if (!op.Sigla.isEmpty()) return op.Sigla;
-  if (m_dm.IBCart && m_dm.IBCart->active()) return FieldText(m_dm.IBCart, "DOTTORE");
-  return FieldText(m_dm.IBIMP_CLIN, "OP_PRINC");
+  if (m_dm.Folder() && m_dm.Folder()->active()) return FieldText(m_dm.Folder(), "DOTTORE");
+  return FieldText(m_dm.ChartSettings(), "OP_PRINC");
 }
 
 qint64 TAgendaGateway::SelectAgendaParam(const QString& code) {
@@ -148,29 +150,29 @@ qint64 TAgendaGateway::SelectAgendaParam(const QString& code) {
 }
 
 void TAgendaGateway::ActionAgendaMedicoExecute() {
-  if (!m_dm.Action(cmd::ActionAgendaMedico)->isVisible() || refusedByRights(m_dm.RecOpState())) return;
-  if (m_dm.IBAn && m_dm.IBAn->active()) {
+  if (!m_dm.Action(kAgendaMedico)->isVisible() || refusedByRights(m_dm.RecOpState())) return;
+  if (m_dm.PatientRow() && m_dm.PatientRow()->active()) {
     QString agreement;
     const agendatext::TPaziente paz = CurrentPatient(&agreement);
     CopiaTestoPazAgenda(paz, agreement);
   }
   AvviaAgenda(1);
   if (ipc::HWND w = ipc::FindWindow(QStringLiteral("TQUOR_AGENDA")))
-    ipc::PostMessage(w, MsgSelectAgendaId, 0, SelectAgendaParam(AgendaOperatorCode()));
+    ipc::PostMessage(w, m_dm.SelectAgendaMessage(), 0, SelectAgendaParam(AgendaOperatorCode()));
 }
 
 void TAgendaGateway::ActionAgPrestExecute() {
-  if (!m_dm.Action(cmd::ActionAgenda)->isVisible()) return;
+  if (!m_dm.Action(kAgenda)->isVisible()) return;
   const agendatext::TPaziente paz = CurrentPatient();
-  TClinList* list = m_dm.cxDBTreeListClin;
-  ds::DataSet* clin = m_dm.IBClin;
-  if (!list || list->SelectionCount() <= 1 || !clin) {
+  const QList<int> selected = m_dm.SelectedChartRows();
+  ds::DataSet* clin = m_dm.ChartRows();
+  if (selected.isEmpty() || !clin) {
     // One row (or no list open): the current chart row.
     CopiaTestoPrestAgenda(paz);
   } else {
     int minutes = 0;
     QStringList lines;
-    for (int id : list->SelectedIds) {
+    for (int id : selected) {
       if (!clin->locate(QStringLiteral("AUTOID"), id)) continue;
       minutes += qRound(FieldText(clin, "TEMPO").toDouble());
       lines << agendatext::SelectedRowLine(FieldText(clin, "DESCRIZIONE"), FieldText(clin, "DENTE"));

@@ -3,14 +3,14 @@
 #include <QCoreApplication>
 #include <QLibrary>
 
-#include "DMShared.h"
 #include "LmError.h"
 #include "RecOp.h"
 #include "Folders.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
 
-TAgendaGateway::TAgendaGateway(TDMClt& dm) : m_dm(dm) {}
+TAgendaGateway::TAgendaGateway(std::unique_ptr<TAgendaContext> context)
+    : m_context(std::move(context)), m_dm(*m_context) {}
 
 TAgendaGateway::~TAgendaGateway() {
   if (m_show && QCoreApplication::instance()) {
@@ -54,12 +54,12 @@ void TAgendaGateway::unload() {
 
 TAgendaGateway::TOperatorValues TAgendaGateway::OperatorValues() const {
   TOperatorValues v;
-  const TRecOp& op = dmshared::RecOpState(m_dm);
+  const TRecOp& op = m_dm.RecOpState();
   if (!op.FOPAv) return v;
   v.readOnly = op.State.contains(TOpState::nomodagenda);
   v.isAdmin = op.State.contains(TOpState::admin);
   v.initials = op.Sigla;
-  if (ds::DataSet* ops = dmshared::IBDSOperatori(m_dm); ops && ops->active() && !op.Sigla.isEmpty()) {
+  if (ds::DataSet* ops = m_dm.Operators(); ops && ops->active() && !op.Sigla.isEmpty()) {
     const int rec = ops->recNo();
     if (ops->locate(QStringLiteral("SIGLA"), op.Sigla))
       if (ds::Field* f = ops->findField(QStringLiteral("SHOW_AGENDA"))) v.agenda = f->asString().trimmed();
@@ -75,7 +75,7 @@ void TAgendaGateway::AvviaAgenda(int kind) {
     unload();
     return;
   }
-  if (!dmshared::CanOpenSection(m_dm, 8)) return;
+  if (!m_dm.CanOpenSection(8)) return;
   if (!load()) return;
   const TOperatorValues v = OperatorValues();
   m_show(kind, v.readOnly, reinterpret_cast<const char16_t*>(v.agenda.utf16()),

@@ -2,11 +2,13 @@
 // TAgendaGateway: the main program's side of the appointment book. It loads
 // libLMAgenda.so from the program's folder on first use, calls its entry
 // ShowAgenda with the logged operator's values, and unloads it after kind 3.
-// The data module (TDMClt) holds one and forwards AvviaAgenda to it.
+// The data module (TDMClt) holds one and forwards AvviaAgenda to it; what the
+// gateway reads of the data module comes through a TAgendaContext.
 #include <QString>
 #include <functional>
 #include <memory>
 
+#include "AgendaContext.h"
 #include "AgendaText.h"
 
 class TDMClt;
@@ -18,6 +20,8 @@ public:
   using ShowAgendaFn = void (*)(int kind, bool readOnly, const char16_t* agenda, const char16_t* initials,
                                 bool isAdmin);
 
+  explicit TAgendaGateway(std::unique_ptr<TAgendaContext> context);
+  // Over the data module's own context (made by the facade, DMCltAgendaContext.cpp).
   explicit TAgendaGateway(TDMClt& dm);
   // Binds the agenda commands (ActionAgenda, ActionAgendaApp, ActionAgendaMedico,
   // ActionAgPrest) and their update rules (AgendaCommands.cpp).
@@ -77,7 +81,6 @@ public:
   void NuovaPrestDaAgenda(TMessage& m);
   void EmailDaAgenda(TMessage& m);
   void MostraDataConsegnaLab(TMessage& m);
-  void MsgElencoPrescr(TMessage& m, bool currentPatient);
   // The medical-history alert of a patient of a data file: the box, when any line.
   void AlertAnamnesi(int fileIndex, int patientCode, const QString& name);
   // The laboratory dates of the patient with that badge, as the box shows them.
@@ -89,7 +92,8 @@ private:
   bool iconsInAgenda() const;
   void sendMail(const QString& recipient, const QStringList& attachments);
 
-  TDMClt& m_dm;
+  std::unique_ptr<TAgendaContext> m_context;
+  TAgendaContext& m_dm;
   std::unique_ptr<QLibrary> m_lib;
   ShowAgendaFn m_show = nullptr;
 };

@@ -4,14 +4,8 @@
 #include <QApplication>
 #include <QDateTime>
 
-#include "patient/PatientAnamnesis.h"
 #include "AgendaGateway.h"
-#include "registers/RegistersWindows.h"
-#include "CloudLink.h"
-#include "DMClt.h"
 #include "DMCltFields.h"
-#include "DMDialogs.h"
-#include "DMMain.h"
 #include "FbDatabase.h"
 #include "Ipc.h"
 #include "LmError.h"
@@ -19,8 +13,7 @@
 #include "MainMessages.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
-#include "DMCltEmail.h"
-#include "mail/QuorEmail.h"
+#include "patient/PatientAnamnesis.h"
 #include "patient/PatientSession.h"
 
 namespace {
@@ -32,17 +25,18 @@ constexpr quint32 kPrestazione = 203;
 
 ipc::HWND requester(quint64 v) { return ipc::HWND(v); }
 
-void answer(quint64 to, quint32 code, const QString& text = QString()) {
+void answer(const TAgendaContext& dm, quint64 to, quint32 code, const QString& text = QString()) {
   if (text.isEmpty())
-    ipc::SendCopyData(requester(to), ipc::HWND(TDMClt::MainWindowHandle), code);
+    ipc::SendCopyData(requester(to), ipc::HWND(dm.MainWindowHandle()), code);
   else
-    ipc::SendCopyDataText(requester(to), ipc::HWND(TDMClt::MainWindowHandle), code, text);
+    ipc::SendCopyDataText(requester(to), ipc::HWND(dm.MainWindowHandle()), code, text);
 }
 
-int categoryIcon(TDMClt& dm, const QString& sigla) {
-  if (sigla.isEmpty() || !dm.IBDatabaseConfig || !dm.IBDatabaseConfig->connected()) return 0;
-  db::Query q(dm.IBDatabaseConfig, dm.IBTransactionConfig);
-  dm.IBTransactionConfig->startIfNeeded();
+int categoryIcon(TAgendaContext& dm, const QString& sigla) {
+  db::Database* config = dm.ConfigurationDatabase();
+  if (sigla.isEmpty() || !config || !config->connected()) return 0;
+  db::Query q(config, dm.ConfigurationTransaction());
+  dm.ConfigurationTransaction()->startIfNeeded();
   q.setSQL(QStringLiteral("select ICONA from CATEGORY_AN where SIGLA = :SIGLA"));
   q.bind(QStringLiteral("SIGLA"), sigla);
   q.execute();
@@ -75,14 +69,11 @@ struct WaitCursor {
 }  // namespace
 
 void TAgendaGateway::RicercaPerAgenda(TMessage& m) {
-  std::unique_ptr<ISearchAnDialog> dlg = DMDialogs().SearchAn();
-  dlg->SetVisual(false);
-  dlg->ShowTutti();
-  if (!dlg->Execute()) return;
-  const int file = dlg->IDFile();
-  if (file < 0 || file >= int(m_dm.listDB.size())) return;
-  db::Database* d = m_dm.listDB[size_t(file)].get();
-  db::Transaction* tr = m_dm.listTR[size_t(file)].get();
+  int file = -1, code = 0;
+  if (!m_dm.ChoosePatient(file, code)) return;
+  if (file < 0 || file >= m_dm.PatientFileCount()) return;
+  db::Database* d = m_dm.PatientFile(file);
+  db::Transaction* tr = m_dm.PatientFileTransaction(file);
   const bool running = tr->inTransaction();
   QString name;
   {
@@ -91,7 +82,7 @@ void TAgendaGateway::RicercaPerAgenda(TMessage& m) {
     db::Query q(d, tr);
     q.setSQL(QStringLiteral(
         "select Cognome,Nome,BADGE,FFlag,CONVENZIONATO,P from ANAGRAFICA where Codice_Cliente = :Codice_Cliente"));
-    q.bind(QStringLiteral("Codice_Cliente"), dlg->ID());
+    q.bind(QStringLiteral("Codice_Cliente"), code);
     q.execute();
     if (q.next()) {
       agendatext::TPaziente paz;
@@ -102,9 +93,9 @@ void TAgendaGateway::RicercaPerAgenda(TMessage& m) {
       paz.icona = categoryIcon(m_dm, q.value(3).asString().trimmed());
       const QString agreement = q.value(4).asString();
       q.close();
-      answer(m.WParam, kPaziente, CopiaTestoPazAgenda(paz, agreement));
+      answer(m_dm, m.WParam, kPaziente, CopiaTestoPazAgenda(paz, agreement));
       name = paz.cognome + QLatin1Char(' ') + paz.nome;
-      AlertAnamnesi(file, dlg->ID(), name);
+      AlertAnamnesi(file, code, name);
     }
   }
   if (running)
@@ -119,9 +110,9 @@ void TAgendaGateway::AlertAnamnesi(int fileIndex, int patientCode, const QString
   // A structure without alert fields shows nothing; never an error.
   try {
     m_dm.SyncAnamnesisTable();
-    if (fileIndex < 0 || fileIndex >= int(m_dm.listDB.size())) return;
+    if (fileIndex < 0 || fileIndex >= m_dm.PatientFileCount()) return;
     const QStringList lines =
-        AnamnesisAlertLines(m_dm.listDB[size_t(fileIndex)].get(), m_dm.listTR[size_t(fileIndex)].get(), patientCode);
+        AnamnesisAlertLines(m_dm.PatientFile(fileIndex), m_dm.PatientFileTransaction(fileIndex), patientCode);
     QCoreApplication::processEvents();
     if (!lines.isEmpty()) ShowAnamnesisAlert(name, lines);
   } catch (const std::exception& e) {
@@ -132,16 +123,16 @@ void TAgendaGateway::AlertAnamnesi(int fileIndex, int patientCode, const QString
 void TAgendaGateway::RicercaInfoPerAgenda(TMessage& m) {
   const QString key = ipc::ClipboardText();
   switch (m.WParam) {
-    case 0: m_dm.CaricaPazientePerCodice(key, false, nullptr); return;
+    case 0: m_dm.CaricaPazientePerCodice(key, false); return;
     case 1: {
       const QString r = m_dm.CercaPazienteTelefoni(key, 1);
-      if (!r.isEmpty()) ipc::SendTextMessage(requester(quint64(m.LParam)), MsgEmailDaAgendaId, 0, r);
+      if (!r.isEmpty()) ipc::SendTextMessage(requester(quint64(m.LParam)), m_dm.EmailDaAgendaMessage(), 0, r);
       return;
     }
     case 2: {
       const QString r = m_dm.CercaPazienteCompleanni();
       if (r.trimmed() != QLatin1String("[]"))
-        ipc::SendTextMessage(requester(quint64(m.LParam)), MsgEmailDaAgendaId, 1, r);
+        ipc::SendTextMessage(requester(quint64(m.LParam)), m_dm.EmailDaAgendaMessage(), 1, r);
       return;
     }
     default: return;
@@ -149,28 +140,20 @@ void TAgendaGateway::RicercaInfoPerAgenda(TMessage& m) {
 }
 
 void TAgendaGateway::NuovaPazDaAgenda(TMessage& m) {
-  m_dm.newCod = -1;
-  m_dm.ActionNuovaAnExecute();
-  if (m_dm.newCod == -1) return;
+  if (!m_dm.NuovaAnagrafica()) return;
   TestoPazAgenda(CurrentPatient());
-  answer(m.WParam, kNuovoPaziente);
+  answer(m_dm, m.WParam, kNuovoPaziente);
 }
 
 void TAgendaGateway::NuovaPrestDaAgenda(TMessage& m) {
-  m_dm.AssegnaPrezziario();
-  std::unique_ptr<IFatAddPrestDialog> dlg = DMDialogs().FatAddPrest();
-  if (!dlg->Execute()) return;
-  const ds::DataSet* codes = m_dm.IBDSCodici;
-  QString t = FieldText(codes, "TERAPIA");
-  if (const QString tempo = FieldText(codes, "TEMPO"); !tempo.isEmpty()) t += QLatin1Char(',') + tempo;
-  answer(m.WParam, kPrestazione, t);
+  QString t, tempo;
+  if (!m_dm.ChooseTreatment(t, tempo)) return;
+  if (!tempo.isEmpty()) t += QLatin1Char(',') + tempo;
+  answer(m_dm, m.WParam, kPrestazione, t);
 }
 
 void TAgendaGateway::sendMail(const QString& recipient, const QStringList& attachments) {
-  if (TQuorEmail* mail = QuorEmailOf(m_dm))
-    mail->InviaEmailSingola(recipient, QStringLiteral("Agenda"), attachments, true, false, false);
-  else
-    m_dm.InviaEmailSingola(recipient, QStringLiteral("Agenda"), attachments);
+  m_dm.SendMail(recipient, QStringLiteral("Agenda"), attachments);
 }
 
 void TAgendaGateway::EmailDaAgenda(TMessage& m) {
@@ -181,11 +164,11 @@ void TAgendaGateway::EmailDaAgenda(TMessage& m) {
   };
   switch (m.WParam) {
     case 99:
-      keep(m_dm.listOpenJpeg, {text});
+      keep(m_dm.SentImages(), {text});
       sendMail(QString(), {text});
       return;
     case 100:
-      if (m_dm.IsAreaWeb) CloudLink().AggiornaApp(text);
+      if (m_dm.WebArea()) m_dm.UpdateCloudApp(text);
       return;
     case 0: {
       const QStringList lines = ipc::SplitLines(text);
@@ -199,9 +182,9 @@ void TAgendaGateway::EmailDaAgenda(TMessage& m) {
           address = recipient = line.mid(2);
         } else if (line.startsWith(QLatin1String("B:"))) {
           // A code of nobody leaves the recipient as it was: the loaded patient is someone else.
-          if (!m_dm.CaricaPazientePerCodice(line.mid(2), true, nullptr)) continue;
-          recipient = FieldText(m_dm.IBAn, "COGNOME") + QLatin1Char(',') + FieldText(m_dm.IBAn, "NOME") +
-                      QLatin1Char(',') + (address.isEmpty() ? FieldText(m_dm.IBAn, "EMAIL") : address);
+          if (!m_dm.CaricaPazientePerCodice(line.mid(2), true)) continue;
+          recipient = FieldText(m_dm.PatientRow(), "COGNOME") + QLatin1Char(',') + FieldText(m_dm.PatientRow(), "NOME") +
+                      QLatin1Char(',') + (address.isEmpty() ? FieldText(m_dm.PatientRow(), "EMAIL") : address);
         }
       }
       if (recipient.isEmpty()) {
@@ -211,7 +194,7 @@ void TAgendaGateway::EmailDaAgenda(TMessage& m) {
         if (recipient.isEmpty()) return;
       }
       sendMail(recipient, files);
-      keep(m_dm.listOpenDoc, files);
+      keep(m_dm.SentDocuments(), files);
       return;
     }
     default: {
@@ -221,7 +204,7 @@ void TAgendaGateway::EmailDaAgenda(TMessage& m) {
         const QString found = m_dm.CercaPazienteTelefoni(line, 0);
         out += (found.isEmpty() ? line : line + QLatin1Char('\t') + found) + QStringLiteral("\r\n");
       }
-      ipc::SendTextMessage(requester(m.WParam), MsgEmailDaAgendaId, 0, out);
+      ipc::SendTextMessage(requester(m.WParam), m_dm.EmailDaAgendaMessage(), 0, out);
       return;
     }
   }
@@ -261,8 +244,4 @@ void TAgendaGateway::MostraDataConsegnaLab(TMessage&) {
     text = DateConsegnaLab(badge);
   }
   ui::information(text, QStringLiteral("Data consegne laboratorio"));
-}
-
-void TAgendaGateway::MsgElencoPrescr(TMessage& m, bool currentPatient) {
-  registers::MsgElencoPrescr(m_dm, m, currentPatient);
 }

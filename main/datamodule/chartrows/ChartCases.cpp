@@ -6,7 +6,6 @@
 #include <QScopeGuard>
 
 #include "ChartTools.h"
-#include "DMClt.h"
 #include "DMCltFields.h"
 #include "DMTableSql.h"
 #include "FbDatabase.h"
@@ -34,10 +33,10 @@ void copyByName(const ds::DataSet& from, ds::DataSet& to, const QStringList& ski
 // The data module's case datasets, made on first use as its child.
 class TCaseStore : public QObject {
 public:
-  explicit TCaseStore(TDMClt& dm) : QObject(&dm), m_dm(dm) {
+  explicit TCaseStore(TChartRowsContext& dm) : QObject(&dm.Owner()), m_dm(dm) {
     setObjectName(QStringLiteral("CaseStore"));
-    db::Database* config = dm.IBDatabaseConfig;
-    db::Transaction* tr = dm.IBTransactionConfig;
+    db::Database* config = dm.ConfigurationDatabase();
+    db::Transaction* tr = dm.ConfigurationTransaction();
     IBCaso = new ds::SqlDataSet(config, tr, this);
     IBCaso->setName(QStringLiteral("IBCaso"));
     IBCaso->setSelectSQL(QStringLiteral("select * from CASICLINICI order by id_caso"));
@@ -50,7 +49,7 @@ public:
     MakeTableWritable(*IBCasoDet, QStringLiteral("DETCLINICA"));
     IBCasoDet->setMasterSource(IBCaso);
     IBCasoDet->onNewRecord = [this](ds::DataSet& d) {
-      SetColumn(d, "ID_DETCASO", nextId(*m_dm.IBDatabaseConfig, m_dm.IBTransactionConfig, "CASI_DET_ID_GEN"));
+      SetColumn(d, "ID_DETCASO", nextId(*m_dm.ConfigurationDatabase(), m_dm.ConfigurationTransaction(), "CASI_DET_ID_GEN"));
       SetColumn(d, "ID_CASO", FieldInt(IBCaso, "ID_CASO"));
     };
     IBCasoDetImg = new ds::SqlDataSet(config, tr, this);
@@ -59,22 +58,22 @@ public:
     MakeTableWritable(*IBCasoDetImg, QStringLiteral("DETSCLINICA"));
     IBCasoDetImg->setMasterSource(IBCaso);
     IBCasoDetImg->onNewRecord = [this](ds::DataSet& d) {
-      SetColumn(d, "ID", nextId(*m_dm.IBDatabaseConfig, m_dm.IBTransactionConfig, "CASI_DETS_ID_GEN"));
+      SetColumn(d, "ID", nextId(*m_dm.ConfigurationDatabase(), m_dm.ConfigurationTransaction(), "CASI_DETS_ID_GEN"));
       SetColumn(d, "ID_CASO", FieldInt(IBCaso, "ID_CASO"));
     };
     for (ds::SqlDataSet* d : {IBCaso, IBCasoDet, IBCasoDetImg}) d->setCommitOnPost(false);
   }
-  static TCaseStore& Of(TDMClt& dm) {
-    if (auto* s = dm.findChild<TCaseStore*>(QStringLiteral("CaseStore"), Qt::FindDirectChildrenOnly)) return *s;
+  static TCaseStore& Of(TChartRowsContext& dm) {
+    if (auto* s = dm.Owner().findChild<TCaseStore*>(QStringLiteral("CaseStore"), Qt::FindDirectChildrenOnly)) return *s;
     return *new TCaseStore(dm);
   }
 
   // GRAFICO, PREZZIARIO and MANCANTI from the current folder.
   void IBCasoNewRecord(ds::DataSet& d) {
-    SetColumn(d, "ID_CASO", nextId(*m_dm.IBDatabaseConfig, m_dm.IBTransactionConfig, "CASI_ID_GEN"));
-    SetColumn(d, "GRAFICO", FieldText(m_dm.IBCart, "GRAFICO"));
-    SetColumn(d, "PREZZIARIO", FieldText(m_dm.IBCart, "PREZZIARIO"));
-    SetColumn(d, "MANCANTI", FieldText(m_dm.IBCart, "MANCANTI"));
+    SetColumn(d, "ID_CASO", nextId(*m_dm.ConfigurationDatabase(), m_dm.ConfigurationTransaction(), "CASI_ID_GEN"));
+    SetColumn(d, "GRAFICO", FieldText(m_dm.Folder(), "GRAFICO"));
+    SetColumn(d, "PREZZIARIO", FieldText(m_dm.Folder(), "PREZZIARIO"));
+    SetColumn(d, "MANCANTI", FieldText(m_dm.Folder(), "MANCANTI"));
   }
   void openAll() {
     for (ds::SqlDataSet* d : {IBCaso, IBCasoDet, IBCasoDetImg})
@@ -84,16 +83,16 @@ public:
     for (ds::SqlDataSet* d : {IBCasoDetImg, IBCasoDet, IBCaso}) d->close();
   }
 
-  TDMClt& m_dm;
+  TChartRowsContext& m_dm;
   ds::SqlDataSet *IBCaso, *IBCasoDet, *IBCasoDetImg;
 };
 
 }  // namespace
 
-int StoreCase(TDMClt& dm, const QString& name) {
-  if (name.trimmed().isEmpty() || dm.CurId() <= 0 || !dm.IBClin || !dm.IBClin->database()) return 0;
+int StoreCase(TChartRowsContext& dm, const QString& name) {
+  if (name.trimmed().isEmpty() || dm.CurId() <= 0 || !dm.ChartRows() || !dm.ChartRows()->database()) return 0;
   TCaseStore& s = TCaseStore::Of(dm);
-  db::Database& file = *dm.IBClin->database();
+  db::Database& file = *dm.ChartRows()->database();
   db::Transaction tr(&file);
   tr.setParams({"read_committed", "rec_version", "nowait", "read"});
   tr.setDefaultAction(db::TxAction::Rollback);
@@ -102,9 +101,9 @@ int StoreCase(TDMClt& dm, const QString& name) {
   rows.setSelectSQL(QStringLiteral("select *\nfrom Clinica where codice_cliente = :codice_cliente and numero_cartella = "
                                    ":numero_cartella\norder by dente,autoid,terapia"));
   rows.setParam(QStringLiteral("codice_cliente"), dm.CurId());
-  rows.setParam(QStringLiteral("numero_cartella"), FieldInt(dm.IBCart, "NUMERO_CARTELLA"));
+  rows.setParam(QStringLiteral("numero_cartella"), FieldInt(dm.Folder(), "NUMERO_CARTELLA"));
   rows.open();
-  db::Transaction* config = dm.IBTransactionConfig;
+  db::Transaction* config = dm.ConfigurationTransaction();
   const auto closeAll = qScopeGuard([&s] { s.closeAll(); });
   int id = 0;
   try {
@@ -134,7 +133,7 @@ int StoreCase(TDMClt& dm, const QString& name) {
   return id;
 }
 
-int ImportCase(TDMClt& dm, int idCaso) {
+int ImportCase(TChartRowsContext& dm, int idCaso) {
   if (idCaso <= 0 || dm.CurId() <= 0) return 0;
   if (dm.ReadOnly())
     throw lm::Error(QStringLiteral("La cartella è in sola lettura: il caso non si può importare"));
@@ -142,23 +141,25 @@ int ImportCase(TDMClt& dm, int idCaso) {
   const auto closeAll = qScopeGuard([&s] { s.closeAll(); });
   s.openAll();
   if (!s.IBCaso->locate(QStringLiteral("ID_CASO"), idCaso)) return 0;
+  ds::SqlDataSet* clin = dm.ChartRows();
+  ds::SqlDataSet* symbols = dm.ChartSymbols();
   int added = 0;
   int lastHead = 0;
   for (s.IBCasoDet->first(); !s.IBCasoDet->eof(); s.IBCasoDet->next()) {
-    dm.IBClin->append();
-    copyByName(*s.IBCasoDet, *dm.IBClin, {QStringLiteral("ID_DETCASO"), QStringLiteral("ID_CASO")});
-    const int autoid = FieldInt(dm.IBClin, "AUTOID");
+    clin->append();
+    copyByName(*s.IBCasoDet, *clin, {QStringLiteral("ID_DETCASO"), QStringLiteral("ID_CASO")});
+    const int autoid = FieldInt(clin, "AUTOID");
     if (ColumnText(*s.IBCasoDet, "PROGRESSIVO").toInt() != 0)
-      SetColumn(*dm.IBClin, "PROGRESSIVO", lastHead);
+      SetColumn(*clin, "PROGRESSIVO", lastHead);
     else
       lastHead = autoid;
-    dm.IBClin->post();
+    clin->post();
     ++added;
   }
   for (s.IBCasoDetImg->first(); !s.IBCasoDetImg->eof(); s.IBCasoDetImg->next()) {
-    dm.IBSClin->append();
-    copyByName(*s.IBCasoDetImg, *dm.IBSClin, {QStringLiteral("SIMB_ID"), QStringLiteral("ID_CASO")});
-    dm.IBSClin->post();
+    symbols->append();
+    copyByName(*s.IBCasoDetImg, *symbols, {QStringLiteral("SIMB_ID"), QStringLiteral("ID_CASO")});
+    symbols->post();
   }
   dm.RicalcoloTotali(true, true);
   return added;
@@ -179,12 +180,12 @@ void DeleteCase(db::Database& config, int idCaso) {
 }
 
 // "Importa da cartelle tipiche".
-void ActionCasoImportaExecute(TDMClt& dm) {
+void ActionCasoImportaExecute(TChartRowsContext& dm) {
   if (dm.CurId() <= 0) return;
   TCaseStore& s = TCaseStore::Of(dm);
   const auto end = qScopeGuard([&] {
     try {
-      dm.IBTransactionConfig->commitRetaining();
+      dm.ConfigurationTransaction()->commitRetaining();
     } catch (const std::exception&) {
     }
     s.closeAll();
@@ -193,7 +194,7 @@ void ActionCasoImportaExecute(TDMClt& dm) {
   const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
   s.openAll();
   TCaseDataSets sets{s.IBCaso, s.IBCasoDet, s.IBCasoDetImg, [&dm, &s](int id) {
-                       DeleteCase(*dm.IBDatabaseConfig, id);
+                       DeleteCase(*dm.ConfigurationDatabase(), id);
                        s.IBCaso->close();
                        s.openAll();
                      }};

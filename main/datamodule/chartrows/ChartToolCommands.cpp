@@ -3,43 +3,47 @@
 #include <QAction>
 
 #include "ChartTools.h"
-#include "Commands.h"
-#include "DMShared.h"
-#include "patient/PatientSession.h"
-#include "DMCltFields.h"
 #include "Prompter.h"
 #include "QsLocale.h"
 #include "SqlDataSet.h"
 
 namespace chartrows {
 
-void ActionCasoImportaExecute(TDMClt& dm);  // ChartCases.cpp
+void ActionCasoImportaExecute(TChartRowsContext& dm);  // ChartCases.cpp
 
 namespace {
 
-void ActionClinSostPrestExecute(TDMClt& dm) {
-  ds::SqlDataSet* folders = dmshared::IBCart(dm);
-  if (dmshared::Patient(dm).CurId() <= 0 || !folders->active() || folders->isEmpty()) return;
-  dmshared::AssegnaPrezziario(dm);
-  ChartToolWindows().SostituisciPrest(dm);
+// The data module's commands these bind.
+constexpr char kClinSostPrest[] = "ActionClinSostPrest";
+constexpr char kTabella[] = "ActionTabella";
+constexpr char kCasoAdd[] = "ActionCasoAdd";
+constexpr char kCasoImporta[] = "ActionCasoImporta";
+constexpr char kMostraUnione[] = "ActionMostraUnione";
+
+void ActionClinSostPrestExecute(TChartRowsContext& dm) {
+  ds::SqlDataSet* folders = dm.Folder();
+  if (dm.CurId() <= 0 || !folders->active() || folders->isEmpty()) return;
+  dm.AssegnaPrezziario();
+  dm.SostituisciPrest();
 }
 
-void ActionTabellaExecute(TDMClt& dm) {
-  if (dmshared::Patient(dm).CurId() <= 0 || !dmshared::IBClin(dm)->active()) return;
-  dmshared::Patient(dm).Salva(false);
-  if (ChartToolWindows().Tabellare(dm, !dmshared::ReadOnly(dm))) {
-    if (dmshared::IBClin(dm)->isEditing()) dmshared::IBClin(dm)->post();
-    for (ds::SqlDataSet* d : {dmshared::IBClin(dm), dmshared::IBSClin(dm)}) {
+void ActionTabellaExecute(TChartRowsContext& dm) {
+  ds::SqlDataSet* clin = dm.ChartRows();
+  if (dm.CurId() <= 0 || !clin->active()) return;
+  dm.SalvaPaziente();
+  if (dm.Tabellare(!dm.ReadOnly())) {
+    if (clin->isEditing()) clin->post();
+    for (ds::SqlDataSet* d : {clin, dm.ChartSymbols()}) {
       d->close();
       d->open();
     }
-  } else if (dmshared::IBClin(dm)->isEditing()) {
-    dmshared::IBClin(dm)->cancel();
+  } else if (clin->isEditing()) {
+    clin->cancel();
   }
 }
 
-void ActionCasoAddExecute(TDMClt& dm) {
-  if (dmshared::Patient(dm).CurId() <= 0) return;
+void ActionCasoAddExecute(TChartRowsContext& dm) {
+  if (dm.CurId() <= 0) return;
   QString name;
   if (!ui::inputQuery(LoadLocalizedString(45151), LoadLocalizedString(45152), name)) return;
   if (name.trimmed().isEmpty()) return;
@@ -48,25 +52,23 @@ void ActionCasoAddExecute(TDMClt& dm) {
 
 }  // namespace
 
-void BindChartToolCommands(TDMClt& dm) {
-  dmshared::BindCommand(dm, cmd::ActionClinSostPrest, [&dm] { ActionClinSostPrestExecute(dm); });
-  dmshared::BindCommand(dm, cmd::ActionTabella, [&dm] { ActionTabellaExecute(dm); });
-  dmshared::BindCommand(dm, cmd::ActionCasoAdd, [&dm] { ActionCasoAddExecute(dm); });
-  dmshared::BindCommand(dm, cmd::ActionCasoImporta, [&dm] { ActionCasoImportaExecute(dm); });
-  dmshared::BindCommand(dm, cmd::ActionMostraUnione, [&dm] { ActionMostraUnioneExecute(dm); });
-  QAction* t = dmshared::Command(dm, cmd::ActionTabella);
+void BindChartToolCommands(TChartRowsContext& dm) {
+  dm.BindCommand(kClinSostPrest, [&dm] { ActionClinSostPrestExecute(dm); });
+  dm.BindCommand(kTabella, [&dm] { ActionTabellaExecute(dm); });
+  dm.BindCommand(kCasoAdd, [&dm] { ActionCasoAddExecute(dm); });
+  dm.BindCommand(kCasoImporta, [&dm] { ActionCasoImportaExecute(dm); });
+  dm.BindCommand(kMostraUnione, [&dm] { ActionMostraUnioneExecute(dm); });
+  QAction* t = dm.Action(kTabella);
   if (t->text().isEmpty()) t->setText(QStringLiteral("Visione Tabellare"));
-  QAction* u = dmshared::Command(dm, cmd::ActionMostraUnione);
+  QAction* u = dm.Action(kMostraUnione);
   if (u->text().isEmpty()) u->setText(QStringLiteral("Mostra Unione Cartelle"));
   u->setToolTip(QStringLiteral("Visualizza i dati clinici e contabili\ndi tutte le cartelle cliniche"));
-  QAction* c = dmshared::Command(dm, cmd::ActionClinSostPrest);
+  QAction* c = dm.Action(kClinSostPrest);
   if (c->text().isEmpty()) c->setText(QStringLiteral("Sostituisci prestazioni"));
-  QAction* add = dmshared::Command(dm, cmd::ActionCasoAdd);
+  QAction* add = dm.Action(kCasoAdd);
   if (add->text().isEmpty()) add->setText(QStringLiteral("Aggiungi a casi clinici"));
-  QAction* imp = dmshared::Command(dm, cmd::ActionCasoImporta);
+  QAction* imp = dm.Action(kCasoImporta);
   if (imp->text().isEmpty()) imp->setText(QStringLiteral("Importa da cartelle tipiche"));
 }
-
-void UpdateChartToolCommands(TDMClt& dm) { ActionMostraUnioneUpdate(dm); }
 
 }  // namespace chartrows

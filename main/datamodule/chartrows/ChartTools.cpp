@@ -4,8 +4,6 @@
 #include <QApplication>
 #include <QSet>
 
-#include "Commands.h"
-#include "DMClt.h"
 #include "DMCltFields.h"
 #include "FbDatabase.h"
 #include "LmError.h"
@@ -30,7 +28,7 @@ void reopen(ds::DataSet* d) {
   d->open();
 }
 
-int currentFolder(TDMClt& dm) { return FieldInt(dm.IBCart, "NUMERO_CARTELLA"); }
+int currentFolder(TChartRowsContext& dm) { return FieldInt(dm.Folder(), "NUMERO_CARTELLA"); }
 
 // The stored columns of a table (computed ones left out), in their order.
 QStringList storedColumns(db::Database& file, db::Transaction& tr, const QString& table) {
@@ -131,9 +129,9 @@ void deleteRowsOfCode(db::Database& file, int codice, int cartella, const QStrin
 }
 
 // The price list's row of code, on its head; false when the list lacks it.
-bool locateCode(TDMClt& dm, const TReplaceCode& c) {
+bool locateCode(TChartRowsContext& dm, const TReplaceCode& c) {
   if (!c.listino.isEmpty()) dm.SetPrezzario(c.listino);
-  ds::SqlDataSet* codes = dm.IBDSCodici;
+  ds::SqlDataSet* codes = dm.TreatmentCodes();
   if (!codes || !codes->active()) return false;
   for (codes->first(); !codes->eof(); codes->next())
     if (ColumnText(*codes, "TERAPIA") == c.terapiaMod && ColumnText(*codes, "PROGRESSIVO").toInt() == 0) return true;
@@ -218,10 +216,11 @@ QList<TQuoteRow> ReadQuoteRows(db::Database& file, int codiceCliente, int numero
   return out;
 }
 
-int ApplyReplacePlan(TDMClt& dm, const TReplacePlan& plan) {
-  if (dm.ReadOnly() || dm.CurId() <= 0 || !dm.IBClin || !dm.IBClin->database()) return 0;
+int ApplyReplacePlan(TChartRowsContext& dm, const TReplacePlan& plan) {
+  ds::SqlDataSet* clin = dm.ChartRows();
+  if (dm.ReadOnly() || dm.CurId() <= 0 || !clin || !clin->database()) return 0;
   WaitCursor wait;
-  db::Database& file = *dm.IBClin->database();
+  db::Database& file = *clin->database();
   const int codice = dm.CurId(), cartella = currentFolder(dm);
   const QString folderList = dm.Prezzario();
   int replaced = 0;
@@ -244,11 +243,11 @@ int ApplyReplacePlan(TDMClt& dm, const TReplacePlan& plan) {
     deleteRowsOfCode(file, codice, cartella, c.terapia);
     try {
       reopened = true;
-      reopen(dm.IBClin);
-      reopen(dm.IBSClin);
+      reopen(clin);
+      reopen(dm.ChartSymbols());
       locateCode(dm, c);
       for (const TReplaceZone& z : plan.zones)
-        if (z.terapia == c.terapia) dm.AggiungiPrestazione(z.dente, *dm.IBDSCodici, nullptr, false);
+        if (z.terapia == c.terapia) dm.AggiungiPrestazione(z.dente);
       ++replaced;
     } catch (const std::exception& e) {
       const QString reason = ds::errorText(e);
@@ -260,8 +259,8 @@ int ApplyReplacePlan(TDMClt& dm, const TReplacePlan& plan) {
         outcome = QStringLiteral("le prestazioni %1 non si sono potute ripristinare (%2)").arg(c.terapia, ds::errorText(e2));
       }
       try {
-        reopen(dm.IBClin);
-        reopen(dm.IBSClin);
+        reopen(clin);
+        reopen(dm.ChartSymbols());
       } catch (const std::exception&) {
       }
       const QString text = QStringLiteral("Sostituzione di %1 con %2 non riuscita: %3.\n%4.")
@@ -282,19 +281,20 @@ QString FolderCondition(const QString& select, bool allFolders) {
   return lines.join(QLatin1Char('\n'));
 }
 
-void ActionMostraUnioneExecute(TDMClt& dm) {
+void ActionMostraUnioneExecute(TChartRowsContext& dm) {
   if (dm.CurId() <= 0) return;
   WaitCursor wait;
-  const bool on = !dm.IsUnione;
-  dm.IsUnione = on;
+  const bool on = !dm.Unione();
+  dm.Unione() = on;
   const int codice = dm.CurId();
   const int cartella = currentFolder(dm);
-  dm.IBClin->close();
-  dm.IBClin->setSelectSQL(FolderCondition(dm.IBClin->selectSQL(), on));
-  dm.IBClin->setParam(QStringLiteral("codice_cliente"), codice);
-  if (!on) dm.IBClin->setParam(QStringLiteral("numero_cartella"), cartella);
-  dm.IBClin->open();
-  for (ds::SqlDataSet* d : {dm.IBContabPag, dm.IBContabFat, dm.IBContabScad, dm.IBContabDep}) {
+  ds::SqlDataSet* clin = dm.ChartRows();
+  clin->close();
+  clin->setSelectSQL(FolderCondition(clin->selectSQL(), on));
+  clin->setParam(QStringLiteral("codice_cliente"), codice);
+  if (!on) clin->setParam(QStringLiteral("numero_cartella"), cartella);
+  clin->open();
+  for (ds::SqlDataSet* d : dm.MoneyRows()) {
     d->close();
     d->setSelectSQL(FolderCondition(d->selectSQL(), on));
     d->setParam(QStringLiteral("Codice_cliente"), codice);
@@ -304,13 +304,13 @@ void ActionMostraUnioneExecute(TDMClt& dm) {
   ActionMostraUnioneUpdate(dm);
 }
 
-void ActionMostraUnioneUpdate(TDMClt& dm) {
-  QAction* a = dm.Action(cmd::ActionMostraUnione);
+void ActionMostraUnioneUpdate(TChartRowsContext& dm) {
+  QAction* a = dm.Action("ActionMostraUnione");
   a->setCheckable(true);
-  if (!dm.OPAv()) a->setVisible(!dm.IsContabForn);
+  if (!dm.OPAv()) a->setVisible(!dm.SupplierSide());
   if (!a->isVisible()) return;
   a->setEnabled(dm.CurId() > 0);
-  a->setChecked(dm.IsUnione);
+  a->setChecked(dm.Unione());
 }
 
 // --- windows

@@ -4,12 +4,15 @@
 // typical folders kept as clinical cases ("Aggiungi a casi clinici", "Importa da
 // cartelle tipiche"), every folder of the patient at once ("Mostra Unione
 // Cartelle"). The windows are main/registry's, reached through ChartToolWindows();
-// the amounts of a replacement are pure functions (ReplacePlan).
+// the amounts of a replacement are pure functions (ReplacePlan). What the tools read of
+// the data module comes through a TChartRowsContext; the data module's callers use the
+// overloads on TDMClt, defined beside it (DMCltChartRowsContext.cpp).
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
+#include "ChartRowsContext.h"
 #include "Currency.h"
 
 class TDMClt;
@@ -73,14 +76,16 @@ QList<TQuoteRow> ReadQuoteRows(db::Database& file, int codiceCliente, int numero
 // replaced, takes away what was added for it, and throws with that said; codes
 // finished before stay replaced. Nothing on a read-only folder. Returns the
 // number of codes replaced.
+int ApplyReplacePlan(TChartRowsContext& dm, const TReplacePlan& plan);
 int ApplyReplacePlan(TDMClt& dm, const TReplacePlan& plan);
 
 // --- combined view of every folder
 
 // The select with its second line ("and NUMERO_CARTELLA = ...") emptied or given back.
 QString FolderCondition(const QString& select, bool allFolders);
+void ActionMostraUnioneExecute(TChartRowsContext& dm);
+void ActionMostraUnioneUpdate(TChartRowsContext& dm);
 void ActionMostraUnioneExecute(TDMClt& dm);
-void ActionMostraUnioneUpdate(TDMClt& dm);
 
 // --- clinical cases (configuration database)
 
@@ -90,8 +95,10 @@ struct TCaseRow {
 };
 // Stores the chart rows of the current folder as a case named name; 0 for an empty
 // name, else the new case's key.
+int StoreCase(TChartRowsContext& dm, const QString& name);
 int StoreCase(TDMClt& dm, const QString& name);
 // Adds the case's rows (series kept) and symbols to the current folder; the rows added.
+int ImportCase(TChartRowsContext& dm, int idCaso);
 int ImportCase(TDMClt& dm, int idCaso);
 // Deletes a case with its rows and symbols, in one transaction.
 void DeleteCase(db::Database& config, int idCaso);
@@ -113,7 +120,8 @@ struct TChartToolWindows {
 };
 TChartToolWindows& ChartToolWindows();
 
-void BindChartToolCommands(TDMClt& dm);
+void BindChartToolCommands(TChartRowsContext& dm);
+void BindChartToolCommands(TDMClt& dm);  // over the data module's context, which lives as long as it
 void UpdateChartToolCommands(TDMClt& dm);
 
 }  // namespace chartrows

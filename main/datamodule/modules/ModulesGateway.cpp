@@ -8,13 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 
-#include "Commands.h"
-#include "DMClt.h"
 #include "DMCltFields.h"
-#include "DMCltMenu.h"
-#include "DMCltReport.h"
-#include "DMDialogs.h"
-#include "DMMain.h"
 #include "DocumentWindows.h"
 #include "FbDatabase.h"
 #include "Ipc.h"
@@ -33,7 +27,7 @@ constexpr int kWorkInProgress = 5;
 constexpr int kAccountsTag = 10;
 const char* const kEntryMissing = "Funzione della dll non valida";
 
-QWidget* chartHost() { return FindDocumentWindow("TtestMdiFrm"); }
+QWidget* chartHost(TModulesContext& dm) { return dm.DocumentWindow("TtestMdiFrm"); }
 
 QMdiSubWindow* subWindowOf(QWidget* w) {
   while (w && !qobject_cast<QMdiSubWindow*>(w)) w = w->parentWidget();
@@ -53,55 +47,56 @@ void setBarVisible(QWidget* host, const char* name, bool on) {
 }
 
 // The default background of a module: GRAFICO of its LISTINODEF row, when not empty.
-void moduleBackground(TDMClt& dm, int module) {
-  if (!dm.IBDatabaseConfig->connected()) return;
-  if (!dm.IBModuliDef->active()) dm.IBModuliDef->open();
-  if (!dm.IBModuliDef->locate(QStringLiteral("MODULO"), module)) return;
-  if (const QString g = FieldText(dm.IBModuliDef, "GRAFICO"); !g.isEmpty()) dm.defSfondo = g;
+void moduleBackground(TModulesContext& dm, int module) {
+  if (!dm.ConfigurationDatabase()->connected()) return;
+  ds::SqlDataSet* defaults = dm.ModuleDefaults();
+  if (!defaults->active()) defaults->open();
+  if (!defaults->locate(QStringLiteral("MODULO"), module)) return;
+  if (const QString g = FieldText(defaults, "GRAFICO"); !g.isEmpty()) dm.DefaultBackground() = g;
 }
 
-QString operatorSettingsCode(TDMClt& dm) {
-  if (!dm.IBDatabaseConfig->connected()) return {};
-  if (!dm.IBIMP_CLIN->active()) dm.IBIMP_CLIN->open();
-  return FieldText(dm.IBIMP_CLIN, "OP_PRINC");
+QString operatorSettingsCode(TModulesContext& dm) {
+  if (!dm.ConfigurationDatabase()->connected()) return {};
+  if (!dm.ChartSettings()->active()) dm.ChartSettings()->open();
+  return FieldText(dm.ChartSettings(), "OP_PRINC");
 }
+
+// The data module's commands these read.
+constexpr char kCartellaEstetica[] = "ActionCartellaEstetica";
+constexpr char kCartellaOrtod[] = "ActionCartellaOrtod";
+constexpr char kMedEstetica[] = "ActionMedEstetica";
 
 const char16_t* wide(const QString& s) { return reinterpret_cast<const char16_t*>(s.utf16()); }
 
 }  // namespace
 
-TModulesGateway::TModulesGateway(TDMClt& dm) : QObject(&dm), m_dm(dm) {
+TModulesGateway::TModulesGateway(std::unique_ptr<TModulesContext> context)
+    : QObject(&context->Owner()), m_context(std::move(context)), m_dm(*m_context) {
   setObjectName(QStringLiteral("ModulesGateway"));
 }
 
 TModulesGateway::~TModulesGateway() {
   // A hosted form of the aesthetic library goes before its code does.
-  if (m_estetica && DocumentWindowTag(chartHost()) == 7) assegnaClient(chartHost(), nullptr);
+  if (m_estetica && DocumentWindowTag(chartHost(m_dm)) == 7) assegnaClient(chartHost(m_dm), nullptr);
 }
 
-TModulesGateway& TModulesGateway::Of(TDMClt& dm) {
-  if (auto* g = dm.findChild<TModulesGateway*>(QStringLiteral("ModulesGateway"), Qt::FindDirectChildrenOnly))
-    return *g;
-  return *new TModulesGateway(dm);
-}
-
-QString TModulesGateway::OperatorCode(TDMClt& dm) {
+QString TModulesGateway::OperatorCode(TModulesContext& dm) {
   if (dm.OPAv() && !dm.RecOpState().Sigla.isEmpty()) return dm.RecOpState().Sigla;
   return operatorSettingsCode(dm);
 }
 
-int TModulesGateway::ChartModule(TDMClt& dm, int module) {
-  return module == 6 && !dm.Action(cmd::ActionCartellaEstetica)->isVisible() ? 7 : module;
+int TModulesGateway::ChartModule(TModulesContext& dm, int module) {
+  return module == 6 && !dm.Action(kCartellaEstetica)->isVisible() ? 7 : module;
 }
 
-bool TModulesGateway::ChartAvailable(TDMClt& dm, int module) {
+bool TModulesGateway::ChartAvailable(TModulesContext& dm, int module) {
   switch (ChartModule(dm, module)) {
     case 1:
     case 4:
-    case 6: return dm.Action(QString::fromLatin1(TDMClt::ModuleAction(module)))->isVisible();
-    case 2: return dm.Action(cmd::ActionCartellaOrtod)->isVisible();
+    case 6: return dm.Action(dm.ModuleAction(module))->isVisible();
+    case 2: return dm.Action(kCartellaOrtod)->isVisible();
     case 7:
-      return dm.Action(cmd::ActionMedEstetica)->isVisible() ||
+      return dm.Action(kMedEstetica)->isVisible() ||
              QFile::exists(programs::LibraryPath(QStringLiteral("LMMedEstetica.dll")));
     default: return false;
   }
@@ -118,13 +113,13 @@ void TModulesGateway::AvviaModuloCartella(int tag) {
   const bool wasOperating = m_dm.Operating();
   m_dm.SetOperating(true);
   struct Restore {
-    TDMClt& dm;
+    TModulesContext& dm;
     bool value;
     ~Restore() { dm.SetOperating(value); }
   } restore{m_dm, wasOperating};
-  if (QWidget* forn = FindDocumentWindow("TMainContabFornFrm")) forn->close();
+  if (QWidget* forn = m_dm.DocumentWindow("TMainContabFornFrm")) forn->close();
   // 4.
-  const bool inFront = frame->ActiveDocumentWindow() && !m_dm.isChangeFromContab;
+  const bool inFront = frame->ActiveDocumentWindow() && !m_dm.ChangeFromAccounts();
   if (inFront)
     for (QMdiSubWindow* s : frame->DocumentWindows())
       if (DocumentWindowTag(s) == tag) {
@@ -140,7 +135,7 @@ void TModulesGateway::AvviaModuloCartella(int tag) {
       frame->SetSubmenuVisible(QString::fromLatin1(menu), false);
     if (m_estetica) {
       // The hosted aesthetic form is the library's: the host lets it go first.
-      if (DocumentWindowTag(chartHost()) == 7) assegnaClient(chartHost(), nullptr);
+      if (DocumentWindowTag(chartHost(m_dm)) == 7) assegnaClient(chartHost(m_dm), nullptr);
       m_estetica->unload();
       m_estetica.reset();
     }
@@ -160,21 +155,22 @@ void TModulesGateway::AvviaModuloCartella(int tag) {
   // 7.
   using ShowOrtodFn = QWidget* (*)(QWidget*, QMenu*, bool);
   auto showOrtod =
-      tag == 2 ? reinterpret_cast<ShowOrtodFn>(DelayLoadEntry(QStringLiteral("libLMOrtod.so"), "ShowOrtod")) : nullptr;
-  const int recNo = m_dm.IBCart->active() ? m_dm.IBCart->recNo() : 0;
-  m_dm.IBCart->disableControls();
-  QWidget* host = chartHost();
+      tag == 2 ? reinterpret_cast<ShowOrtodFn>(m_dm.DelayLoadEntry(QStringLiteral("libLMOrtod.so"), "ShowOrtod")) : nullptr;
+  ds::SqlDataSet* folders = m_dm.Folder();
+  const int recNo = folders->active() ? folders->recNo() : 0;
+  folders->disableControls();
+  QWidget* host = chartHost(m_dm);
   const bool isNew = !host;
   try {
     if (host) {
       assegnaClient(host, nullptr);
     } else {
-      if (!DMDialogs().ChartHost || !(host = DMDialogs().ChartHost())) {
-        m_dm.IBCart->enableControls();
+      if (!(host = m_dm.ChartHost())) {
+        folders->enableControls();
         return;
       }
-      if (tag == 2 && m_dm.IBDatabaseConfig->connected() && !m_dm.IBDSOperatoriClin->active())
-        m_dm.IBDSOperatoriClin->open();
+      if (tag == 2 && m_dm.ConfigurationDatabase()->connected() && !m_dm.ChartOperators()->active())
+        m_dm.ChartOperators()->open();
     }
     QWidget* client = nullptr;
     if (tag == 2) {
@@ -182,7 +178,7 @@ void TModulesGateway::AvviaModuloCartella(int tag) {
       setBarVisible(host, "TBDock1", true);
       if (!isNew) setBarVisible(host, "TBMdiClient2", false);
       if (isNew) host->show();
-      client = showOrtod(host, host->findChild<QMenu*>(QStringLiteral("TBXComboReport")), m_dm.IsWebEnabled);
+      client = showOrtod(host, host->findChild<QMenu*>(QStringLiteral("TBXComboReport")), m_dm.WebEnabled());
     } else {
       host->setWindowTitle(QStringLiteral("Medicina Estetica"));
       setBarVisible(host, "TBDock1", false);
@@ -196,20 +192,20 @@ void TModulesGateway::AvviaModuloCartella(int tag) {
     host->setProperty("Tag", tag);
     // The commands that depend on the module in the host follow it (and its closing).
     m_dm.ScheduleActionStates();
-    if (isNew) QObject::connect(host, &QObject::destroyed, &m_dm, [dm = &m_dm] { dm->ScheduleActionStates(); });
+    if (isNew) QObject::connect(host, &QObject::destroyed, &m_dm.Owner(), [dm = &m_dm] { dm->ScheduleActionStates(); });
   } catch (...) {
-    m_dm.IBCart->enableControls();
+    folders->enableControls();
     throw;
   }
-  m_dm.IBCart->enableControls();
-  if (recNo > 0) m_dm.IBCart->setRecNo(recNo);
+  folders->enableControls();
+  if (recNo > 0) folders->setRecNo(recNo);
   if (tag == 7) {
     m_dm.ScegliSfondo(QString(), 7);
     if (m_dm.CurId() > 0) {
       if (QMdiSubWindow* active = frame->ActiveDocumentWindow())
         SendToDocumentWindow(active, MsgStatoPaziente, 1, 0);
-      if (!m_dm.IBClin->active()) m_dm.IBClin->open();
-      if (!m_dm.IBSClin->active()) m_dm.IBSClin->open();
+      if (!m_dm.ChartRows()->active()) m_dm.ChartRows()->open();
+      if (!m_dm.ChartSymbols()->active()) m_dm.ChartSymbols()->open();
       m_dm.MostraWidegt();
     }
   }
@@ -218,7 +214,7 @@ void TModulesGateway::AvviaModuloCartella(int tag) {
 
 void TModulesGateway::CambiaModulo(int folder, int module) {
   // 1.
-  QWidget* host = chartHost();
+  QWidget* host = chartHost(m_dm);
   if (!host || DocumentWindowTag(host) == ChartModule(m_dm, module)) return;
   // 2.
   IMainFrame* frame = MainFrame();
@@ -235,8 +231,8 @@ void TModulesGateway::CambiaModulo(int folder, int module) {
   // A folder whose chart cannot open here leaves the chart shown as it is: never an
   // empty host without a word.
   if (folderModule && !ChartAvailable(m_dm, module)) {
-    const char* action = TDMClt::ModuleAction(ChartModule(m_dm, module));
-    const QString name = action ? m_dm.Action(QString::fromLatin1(action))->text().remove(QLatin1Char('&')) : QString();
+    const char* action = m_dm.ModuleAction(ChartModule(m_dm, module));
+    const QString name = action ? m_dm.Action(action)->text().remove(QLatin1Char('&')) : QString();
     ui::showMessage(name.isEmpty() ? QStringLiteral("Impossibile aprire la cartella: il suo modulo non è disponibile in "
                                                     "questa installazione.")
                                    : QStringLiteral("Impossibile aprire la cartella: il modulo \"%1\" non è disponibile in "
@@ -245,20 +241,20 @@ void TModulesGateway::CambiaModulo(int folder, int module) {
     return;
   }
   // 3.
-  if ((host = chartHost()) && DocumentWindowTag(host) != ChartModule(m_dm, module)) assegnaClient(host, nullptr);
+  if ((host = chartHost(m_dm)) && DocumentWindowTag(host) != ChartModule(m_dm, module)) assegnaClient(host, nullptr);
   // 4.
   const bool wasOperating = m_dm.Operating();
   m_dm.SetOperating(true);
   struct Restore {
-    TDMClt& dm;
+    TModulesContext& dm;
     bool value;
     ~Restore() {
-      dm.isChangeFromContab = false;
+      dm.ChangeFromAccounts() = false;
       dm.SetOperating(value);
     }
   } restore{m_dm, wasOperating};
-  if (m_dm.IBCart->active()) m_dm.IBCart->locate(QStringLiteral("NUMERO_CARTELLA"), folder);
-  m_dm.isChangeFromContab = fromAccounts;
+  if (m_dm.Folder()->active()) m_dm.Folder()->locate(QStringLiteral("NUMERO_CARTELLA"), folder);
+  m_dm.ChangeFromAccounts() = fromAccounts;
   moduleBackground(m_dm, module);
   m_dm.Timer1Timer();
 }
@@ -318,14 +314,11 @@ void TModulesGateway::ProntuarioPrescrizioni() {
     auto show = reinterpret_cast<Fn>(m_prontuario->resolve("ShowPrescrizioni"));
     if (!show) throw lm::Error(QString::fromLatin1(kEntryMissing));
     const QString op = OperatorCode(m_dm);
-    db::Database* file = m_dm.CurIdFile() >= 0 && m_dm.CurIdFile() < int(m_dm.listDB.size())
-                             ? m_dm.listDB[size_t(m_dm.CurIdFile())].get()
-                             : nullptr;
-    show(m_dm.IBDatabaseConfig, file, qint32(m_dm.CurId()), 0,
-         wide(op));
+    db::Database* file = m_dm.PatientFile(m_dm.CurIdFile());
+    show(m_dm.ConfigurationDatabase(), file, qint32(m_dm.CurId()), 0, wide(op));
   }
   // 5.
-  RefreshReports(m_dm, true);
+  m_dm.RefreshReports(true);
 }
 
 void TModulesGateway::Prontuario() {
@@ -346,7 +339,7 @@ void TModulesGateway::Prontuario() {
     if (!show) throw lm::Error(QString::fromLatin1(kEntryMissing));
     last = show(true);
     if (last != kWorkInProgress) unloadHandbook();
-    RefreshReports(m_dm, true);
+    m_dm.RefreshReports(true);
   } catch (...) {
     if (last != kWorkInProgress) unloadHandbook();
     throw;

@@ -1,4 +1,4 @@
-#include "ModuleHost.h"
+#include "modules/ModuleHost.h"
 
 #include <QAction>
 
