@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "modules/ModulesGateway.h"
+#include "DMCltMenusContext.h"
 #include "menus/SectionCommands.h"
 #include "menus/WindowToggles.h"
 #include "documents/DocumentCommands.h"
@@ -404,8 +405,8 @@ void TDMClt::UpdateActionStates() {
   for (const char* a : {"WinAn", "WinTer", "WinCart", "WinNote", "WinFoto", "WinImmagini", "WinReferti"})
     Action(QString::fromLatin1(a))->setVisible(chart != nullptr);
   for (const char* a : {"WinPalette", "WinClin"}) Action(QString::fromLatin1(a))->setVisible(chart && !general);
-  menus::WindowTogglesUpdate(*this);
-  menus::UpdateSectionCommands(*this);
+  menus::WindowTogglesUpdate(MenusContextOf(*this));
+  menus::UpdateSectionCommands(MenusContextOf(*this));
   FAgenda->UpdateCommands();
   modules::UpdateModuleCommands(*this);
   TProgramsGateway::Of(*this).UpdateCommands();

@@ -13,6 +13,7 @@
 #include "DMCltMenu.h"
 #include "documents/DocumentCommands.h"
 #include "images/ImageWindowCommands.h"
+#include "DMCltMenusContext.h"
 #include "menus/SectionCommands.h"
 #include "modules/ModuleCommands.h"
 #include "patient/CopySpostaCommands.h"
@@ -52,7 +53,7 @@ void TDMClt::WireCommands() {
   modules::BindModuleCommands(*this);
   TLocalServerGateway::Of(*this).BindCommands();
   BindDocumentCommands(*this);
-  menus::BindSectionCommands(*this);
+  menus::BindSectionCommands(MenusContextOf(*this));
   // The documents window: for the patient, or (tag 1) template management.
   BindCommand(cmd::ActionAnLettera, [this] { ActionAnLetteraExecute(Action(cmd::ActionAnLettera)->property("Tag").toInt()); });
   BindCommand(cmd::ActionAnLettereImp, [this] { ActionAnLetteraExecute(1); });
