@@ -8,6 +8,7 @@
 
 #include "modules/ModulesGateway.h"
 #include "DMCltMenusContext.h"
+#include "DMCltRegistersContext.h"
 #include "menus/SectionCommands.h"
 #include "menus/WindowToggles.h"
 #include "documents/DocumentCommands.h"
@@ -411,7 +412,7 @@ void TDMClt::UpdateActionStates() {
   modules::UpdateModuleCommands(*this);
   TProgramsGateway::Of(*this).UpdateCommands();
   transfer::UpdateTransferCommands(*this);
-  registers::ActionRegistroIncassiUpdate(*this);
+  registers::ActionRegistroIncassiUpdate(RegistersContextOf(*this));
   chartrows::UpdateChartToolCommands(*this);
 }
 

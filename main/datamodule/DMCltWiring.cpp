@@ -14,6 +14,7 @@
 #include "documents/DocumentCommands.h"
 #include "images/ImageWindowCommands.h"
 #include "DMCltMenusContext.h"
+#include "DMCltRegistersContext.h"
 #include "menus/SectionCommands.h"
 #include "modules/ModuleCommands.h"
 #include "patient/CopySpostaCommands.h"
@@ -46,7 +47,7 @@ void TDMClt::WireCommands() {
   chartrows::BindChartToolCommands(*this);
 
   Agenda().BindCommands();
-  registers::BindRegisterCommands(*this);
+  registers::BindRegisterCommands(RegistersContextOf(*this));
   transfer::BindFolderToolCommands(*this);
   transfer::BindCopySpostaCommands(*this);
   TProgramsGateway::Of(*this).BindCommands();
