@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include "DMCltMenu.h"
+#include "DMCltMenusContext.h"
 #include "menus/WindowToggles.h"
 #include "Alias.h"
 #include "Commands.h"
@@ -301,7 +302,7 @@ TDMClt::TDMClt(QObject* parent)
   FFirma = std::make_unique<TSignature>(*this);
   FFirma->Wire();
   WireRegistryHousekeeping(*this);
-  menus::WireWindowToggles(*this);
+  menus::WireWindowToggles(MenusContextOf(*this));
   Action(cmd::ActionTerSu)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
   Action(cmd::ActionTerGiu)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
 

@@ -7,6 +7,8 @@
 #include <QTimer>
 
 #include "modules/ModulesGateway.h"
+#include "DMCltMenusContext.h"
+#include "DMCltRegistersContext.h"
 #include "menus/SectionCommands.h"
 #include "menus/WindowToggles.h"
 #include "documents/DocumentCommands.h"
@@ -404,13 +406,13 @@ void TDMClt::UpdateActionStates() {
   for (const char* a : {"WinAn", "WinTer", "WinCart", "WinNote", "WinFoto", "WinImmagini", "WinReferti"})
     Action(QString::fromLatin1(a))->setVisible(chart != nullptr);
   for (const char* a : {"WinPalette", "WinClin"}) Action(QString::fromLatin1(a))->setVisible(chart && !general);
-  menus::WindowTogglesUpdate(*this);
-  menus::UpdateSectionCommands(*this);
+  menus::WindowTogglesUpdate(MenusContextOf(*this));
+  menus::UpdateSectionCommands(MenusContextOf(*this));
   FAgenda->UpdateCommands();
   modules::UpdateModuleCommands(*this);
   TProgramsGateway::Of(*this).UpdateCommands();
   transfer::UpdateTransferCommands(*this);
-  registers::ActionRegistroIncassiUpdate(*this);
+  registers::ActionRegistroIncassiUpdate(RegistersContextOf(*this));
   chartrows::UpdateChartToolCommands(*this);
 }
 

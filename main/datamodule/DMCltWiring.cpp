@@ -13,6 +13,8 @@
 #include "DMCltMenu.h"
 #include "documents/DocumentCommands.h"
 #include "images/ImageWindowCommands.h"
+#include "DMCltMenusContext.h"
+#include "DMCltRegistersContext.h"
 #include "menus/SectionCommands.h"
 #include "modules/ModuleCommands.h"
 #include "patient/CopySpostaCommands.h"
@@ -45,14 +47,14 @@ void TDMClt::WireCommands() {
   chartrows::BindChartToolCommands(*this);
 
   Agenda().BindCommands();
-  registers::BindRegisterCommands(*this);
+  registers::BindRegisterCommands(RegistersContextOf(*this));
   transfer::BindFolderToolCommands(*this);
   transfer::BindCopySpostaCommands(*this);
   TProgramsGateway::Of(*this).BindCommands();
   modules::BindModuleCommands(*this);
   TLocalServerGateway::Of(*this).BindCommands();
   BindDocumentCommands(*this);
-  menus::BindSectionCommands(*this);
+  menus::BindSectionCommands(MenusContextOf(*this));
   // The documents window: for the patient, or (tag 1) template management.
   BindCommand(cmd::ActionAnLettera, [this] { ActionAnLetteraExecute(Action(cmd::ActionAnLettera)->property("Tag").toInt()); });
   BindCommand(cmd::ActionAnLettereImp, [this] { ActionAnLetteraExecute(1); });

@@ -1,15 +1,9 @@
 #include "DocumentsWindow.h"
 
+#include <QAction>
 #include <QApplication>
-#include <QMdiSubWindow>
 
-#include "Commands.h"
-#include "DMClt.h"
-#include "DocumentWindows.h"
-#include "LogFile.h"
-#include "MainFrame.h"
-#include "MainMessages.h"
-#include "FbDatabase.h"
+#include "LettersContext.h"
 #include "SqlDataSet.h"
 
 namespace {
@@ -22,30 +16,30 @@ IDocumentsWindow* g_open = nullptr;
 
 // Restores what the opener changed, whatever the window did.
 struct TOpenGuard {
-  TDMClt& dm;
+  TLettersContext& dm;
   IDocumentsWindow* w;
   std::function<void(ds::DataSet&)> afterPost, afterDelete;
-  TOpenGuard(TDMClt& d, IDocumentsWindow* window) : dm(d), w(window) {
-    afterPost = dm.IBDocTemp->afterPost;
-    afterDelete = dm.IBDocTemp->afterDelete;
+  TOpenGuard(TLettersContext& d, IDocumentsWindow* window) : dm(d), w(window) {
+    afterPost = dm.DocumentRows()->afterPost;
+    afterDelete = dm.DocumentRows()->afterDelete;
     auto hook = [this](const std::function<void(ds::DataSet&)>& commit) {
       return [this, commit](ds::DataSet& x) {
         if (commit) commit(x);
         w->IBDocTempAfterDelete();
       };
     };
-    dm.IBDocTemp->afterPost = hook(afterPost);
-    dm.IBDocTemp->afterDelete = hook(afterDelete);
+    dm.DocumentRows()->afterPost = hook(afterPost);
+    dm.DocumentRows()->afterDelete = hook(afterDelete);
     g_open = w;
-    dm.LettereOpen = true;
+    dm.LettersOpen() = true;
   }
   ~TOpenGuard() {
-    dm.IBDocTemp->afterPost = afterPost;
-    dm.IBDocTemp->afterDelete = afterDelete;
+    dm.DocumentRows()->afterPost = afterPost;
+    dm.DocumentRows()->afterDelete = afterDelete;
     g_open = nullptr;
-    dm.LettereOpen = false;
-    dm.printDocBozza = false;
-    dm.printTablet = false;
+    dm.LettersOpen() = false;
+    dm.PrintDraft() = false;
+    dm.PrintToTablet() = false;
   }
 };
 
@@ -55,45 +49,22 @@ void RegisterDocumentsWindow(TDocumentsWindowFactory f) { factory() = std::move(
 
 IDocumentsWindow* OpenDocumentsWindow() { return g_open; }
 
-void ApriDocumenti(TDMClt& dm, const TDocumentsOpen& how) {
+void ApriDocumenti(TLettersContext& dm, const TDocumentsOpen& how) {
   if (g_open) return;  // one documents window at a time
   if (how.configurazione && dm.CurId() > 0) {
-    dm.Action(cmd::ActionChiudiAn)->trigger();
+    dm.Action(QStringLiteral("ActionChiudiAn"))->trigger();
     if (dm.CurId() > 0) return;  // the patient stayed (the close was refused)
   }
   std::unique_ptr<IDocumentsWindow> w = factory()(QApplication::activeWindow());
   w->SetShowSituazione(how.showSituazione);
   w->SetShowInEmissione(how.showInEmissione);
   w->SetListTipo(how.listTipo);
-  if (dm.IsContabForn) w->HideDaEmettere();
+  if (dm.SupplierSide()) w->HideDaEmettere();
   {
     TOpenGuard guard(dm, w.get());
     w->Execute();
   }
   w.reset();
   // The report of the active document window is current again.
-  if (!how.configurazione) {
-    if (IMainFrame* f = MainFrame())
-      if (QMdiSubWindow* active = f->ActiveDocumentWindow()) SendToDocumentWindow(active, MsgAttivaReport, 0, 0);
-  }
-}
-
-void TDMClt::ApriGestioneDocumenti(bool showSituazione, bool showInEmissione) {
-  if (IsContabForn && IBDoc && !IBDoc->active() && IBDoc->database() && IBDoc->database()->connected()) IBDoc->open();
-  TDocumentsOpen how;
-  how.showSituazione = showSituazione;
-  how.showInEmissione = showInEmissione;
-  ApriDocumenti(*this, how);
-}
-
-void TDMClt::StampaConsensi(const QStringList& typologies) {
-  TDocumentsOpen how;
-  how.listTipo = typologies;
-  ApriDocumenti(*this, how);
-}
-
-void TDMClt::ActionAnLetteraExecute(int tag) {
-  TDocumentsOpen how;
-  how.configurazione = tag == 1;
-  ApriDocumenti(*this, how);
+  if (!how.configurazione) dm.ReactivateDocumentReport();
 }

@@ -9,7 +9,7 @@
 #include <memory>
 
 class QWidget;
-class TDMClt;
+class TLettersContext;
 
 class IDocumentsWindow {
 public:
@@ -42,4 +42,4 @@ struct TDocumentsOpen {
   bool showSituazione = false, showInEmissione = false;
   QStringList listTipo;
 };
-void ApriDocumenti(TDMClt& dm, const TDocumentsOpen& how);
+void ApriDocumenti(TLettersContext& dm, const TDocumentsOpen& how);

@@ -7,14 +7,11 @@
 #include <QSettings>
 #include <QUrl>
 
-#include "Commands.h"
-#include "DMShared.h"
-#include "patient/PatientSession.h"
-#include "DMCltMenu.h"
 #include "FbDatabase.h"
 #include "HealthExpenseText.h"
 #include "LightBox.h"
 #include "LmError.h"
+#include "MenusContext.h"
 #include "Prompter.h"
 #include "RecOp.h"
 #include "RichTextEditor.h"
@@ -41,8 +38,8 @@ TSectionWindows& SectionWindows() {
 
 namespace {
 
-bool loggedWith(TDMClt& dm, TOpState right) {
-  return dmshared::OPAv(dm) && dmshared::RecOpState(dm).State.contains(right);
+bool loggedWith(TMenusContext& dm, TOpState right) {
+  return dm.OPAv() && dm.RecOpState().State.contains(right);
 }
 
 QWidget* parentWindow() {
@@ -63,9 +60,9 @@ QString ManualIndexUrl() {
   return url.toString();
 }
 
-void ActionIntestExecute(TDMClt& dm) {
-  ds::SqlDataSet& heads = *dmshared::IBIntestazioni(dm);
-  ds::SqlDataSet& cont = *dmshared::IBImpCont(dm);
+void ActionIntestExecute(TMenusContext& dm) {
+  ds::SqlDataSet& heads = *dm.Headings();
+  ds::SqlDataSet& cont = *dm.AccountSettings();
   if (!cont.active()) cont.open();
   if (!heads.active()) heads.open();
   const QString sigla = money::DefaultHeading(cont, heads);
@@ -73,7 +70,7 @@ void ActionIntestExecute(TDMClt& dm) {
     // The page where the headings are made or the default one chosen opens.
     ui::showMessage(QStringLiteral("Nessuna intestazione fiscale predefinita: si apre la configurazione generale alla "
                                    "pagina \"Intestazioni fiscali\", dove crearla o sceglierla."));
-    QAction* settings = dmshared::Command(dm, cmd::ActionImpostazioni);
+    QAction* settings = dm.Action("ActionImpostazioni");
     settings->setProperty("Pagina", 10);
     settings->trigger();
     settings->setProperty("Pagina", QVariant());
@@ -100,25 +97,25 @@ void ActionDelCronExecute() {
   ui::information(QStringLiteral("Cronologia eliminata"));
 }
 
-void ActionSterilizzazioneExecute(TDMClt& dm) {
-  if (dmshared::Patient(dm).CurId() <= 0) return;
+void ActionSterilizzazioneExecute(TMenusContext& dm) {
+  if (dm.CurId() <= 0) return;
   const auto& window = registers::RegistersWindows().Sterilizzazione;
-  db::Database* file = dmshared::IBAn(dm)->database();
-  db::Transaction* tr = dmshared::IBAn(dm)->transaction();
+  db::Database* file = dm.PatientRow()->database();
+  db::Transaction* tr = dm.PatientRow()->transaction();
   if (!file || !tr) return;
-  ds::SqlDataSet* folders = dmshared::IBCart(dm);
+  ds::SqlDataSet* folders = dm.Folder();
   const int folder = folders && folders->active() && !folders->isEmpty()
                          ? folders->fieldByName("NUMERO_CARTELLA").asInteger()
                          : 0;
   auto cycles = registers::MakeCycleDataSet(file, tr, false);
-  cycles->setParam(QStringLiteral("CODICE_CLIENTE"), dmshared::Patient(dm).CurId());
+  cycles->setParam(QStringLiteral("CODICE_CLIENTE"), dm.CurId());
   cycles->setParam(QStringLiteral("NUMERO_CARTELLA"), folder);
   tr->startIfNeeded();
   cycles->open();
-  const QString op = dmshared::OPAv(dm) ? dmshared::RecOpState(dm).Sigla : QString();
+  const QString op = dm.OPAv() ? dm.RecOpState().Sigla : QString();
   bool ok = false;
   try {
-    ok = window(dm, *cycles, dmshared::Patient(dm).CurId(), folder, op);
+    ok = window(dm.DataModule(), *cycles, dm.CurId(), folder, op);
   } catch (...) {
     if (cycles->isEditing()) cycles->cancel();
     throw;
@@ -133,8 +130,8 @@ void IBPerioNewRecord(ds::DataSet& perio, int patient) {
   perio.fieldByName("DATA").setAsDate(QDate::currentDate());
 }
 
-void WirePerioDataSet(TDMClt& dm, ds::SqlDataSet& perio) {
-  perio.onNewRecord = [&dm](ds::DataSet& d) { IBPerioNewRecord(d, dmshared::Patient(dm).CurId()); };
+void WirePerioDataSet(TMenusContext& dm, ds::SqlDataSet& perio) {
+  perio.onNewRecord = [&dm](ds::DataSet& d) { IBPerioNewRecord(d, dm.CurId()); };
   auto commit = [](ds::DataSet& d) {
     auto& s = static_cast<ds::SqlDataSet&>(d);
     if (db::Transaction* tr = s.transaction(); tr && tr->inTransaction()) tr->commitRetaining();
@@ -153,58 +150,58 @@ qint64 FileSizeOf(const QString& path) {
   return fi.size();
 }
 
-void BindSectionCommands(TDMClt& dm) {
+void BindSectionCommands(TMenusContext& dm) {
   auto caption = [&dm](const char* name, const char* text) {
-    QAction* a = dmshared::Command(dm, QString::fromLatin1(name));
+    QAction* a = dm.Action(QString::fromLatin1(name));
     if (a->text().isEmpty()) a->setText(QString::fromUtf8(text));
     return a;
   };
   caption("ActionRubrica", "Rubrica");
-  dmshared::BindCommand(dm, cmd::ActionRubrica, [&dm] {
+  dm.BindCommand("ActionRubrica", [&dm] {
     if (loggedWith(dm, TOpState::noRubrica)) return;
-    SectionWindows().MainContact(dm, parentWindow());
+    SectionWindows().MainContact(dm.DataModule(), parentWindow());
   });
   caption("ActionNegativo", "Negativoscopio");
-  dmshared::BindCommand(dm, cmd::ActionNegativo, [] { ShowLightBox(parentWindow()); });
+  dm.BindCommand("ActionNegativo", [] { ShowLightBox(parentWindow()); });
   caption("ActionIntest", "Intestazione studio");
-  dmshared::BindCommand(dm, cmd::ActionIntest, [&dm] { ActionIntestExecute(dm); });
+  dm.BindCommand("ActionIntest", [&dm] { ActionIntestExecute(dm); });
   caption("ActionManualiIndice", "Manuale OnLine");
-  dmshared::BindCommand(dm, cmd::ActionManualiIndice, [] {
+  dm.BindCommand("ActionManualiIndice", [] {
     if (!programs::UrlOpener()(QUrl(ManualIndexUrl())))
       ui::error(QStringLiteral("Impossibile aprire il manuale in linea"));
   });
   caption("ActionDelCron", "Elimina cronologia file");
-  dmshared::BindCommand(dm, cmd::ActionDelCron, [] { ActionDelCronExecute(); });
+  dm.BindCommand("ActionDelCron", [] { ActionDelCronExecute(); });
   caption("ActionSterilizzazione", "Registra Sterilizzazione");
-  dmshared::BindCommand(dm, cmd::ActionSterilizzazione, [&dm] { ActionSterilizzazioneExecute(dm); });
+  dm.BindCommand("ActionSterilizzazione", [&dm] { ActionSterilizzazioneExecute(dm); });
   // The two further document commands of the patient menus open the documents window.
   caption("Action1", "Stampa lettera o ricetta");
   caption("ActionDocLettera", "Emetti Documento");
   for (const char* name : {"Action1", "ActionDocLettera"})
-    dmshared::BindCommand(dm, name, [&dm] { dmshared::Command(dm, cmd::ActionAnLettera)->trigger(); });
+    dm.BindCommand(name, [&dm] { dm.Action("ActionAnLettera")->trigger(); });
 }
 
-void UpdateSectionCommands(TDMClt& dm) {
+void UpdateSectionCommands(TMenusContext& dm) {
   // ActionAnUpdateNoForn: visible unless the supplier accounting is active, enabled with a patient.
-  const bool patient = dmshared::Patient(dm).CurId() > 0;
+  const bool patient = dm.CurId() > 0;
   for (const char* name : kPatientBoundCommands) {
     const QString n = QString::fromLatin1(name);
     // The family and company groups keep their own rule (the patient session's, by noGruppoFamAz).
-    if (!cmd::IsCommand(n) || n == QLatin1String("ActionAnGruppo") || n == QLatin1String("ActionAnAzienda")) continue;
-    QAction* a = dmshared::Command(dm, n);
-    a->setVisible(!dmshared::IsContabForn(dm));
+    if (!dm.IsCommand(n) || n == QLatin1String("ActionAnGruppo") || n == QLatin1String("ActionAnAzienda")) continue;
+    QAction* a = dm.Action(n);
+    a->setVisible(!dm.SupplierSide());
     a->setEnabled(patient);
   }
-  if (cmd::IsCommand(QStringLiteral("ActionClinNoteGen"))) {
-    QWidget* host = FindDocumentWindow("TtestMdiFrm");
-    if (host && host->property("Tag").toInt() == 7) dmshared::Command(dm, QStringLiteral("ActionClinNoteGen"))->setVisible(false);
+  if (dm.IsCommand(QStringLiteral("ActionClinNoteGen"))) {
+    QWidget* host = dm.FindDocumentWindow("TtestMdiFrm");
+    if (host && host->property("Tag").toInt() == 7) dm.Action(QStringLiteral("ActionClinNoteGen"))->setVisible(false);
   }
   // ActionSterilizzazioneUpdate
-  QAction* ster = dmshared::Command(dm, cmd::ActionSterilizzazione);
+  QAction* ster = dm.Action("ActionSterilizzazione");
   ster->setVisible(!loggedWith(dm, TOpState::noSteriliz));
   ster->setEnabled(patient);
   // Template management: hidden for an operator who may not change letters.
-  if (dmshared::OPAv(dm)) dmshared::Command(dm, cmd::ActionAnLettereImp)->setVisible(!dmshared::RecOpState(dm).State.contains(TOpState::momodificalettere));
+  if (dm.OPAv()) dm.Action("ActionAnLettereImp")->setVisible(!dm.RecOpState().State.contains(TOpState::momodificalettere));
 }
 
 }  // namespace menus

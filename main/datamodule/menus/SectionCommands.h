@@ -16,6 +16,8 @@ class SqlDataSet;
 
 namespace menus {
 
+class TMenusContext;
+
 // Windows of higher layers these commands open, filled by their folders.
 struct TSectionWindows {
   // TMainContactFrm "Contatti", modal (main/registry).
@@ -23,9 +25,9 @@ struct TSectionWindows {
 };
 TSectionWindows& SectionWindows();
 
-void BindSectionCommands(TDMClt& dm);
+void BindSectionCommands(TMenusContext& dm);
 // The update handlers: ActionAnUpdateNoForn, ActionSterilizzazioneUpdate, ActionAnLettereImp.
-void UpdateSectionCommands(TDMClt& dm);
+void UpdateSectionCommands(TMenusContext& dm);
 
 // The patient-bound commands ActionAnUpdateNoForn governs (those this program has).
 extern const char* const kPatientBoundCommands[24];
@@ -34,16 +36,16 @@ extern const char* const kPatientBoundCommands[24];
 QString ManualIndexUrl();
 
 // "Intestazione studio": the default heading's letterhead in the rich-text editor.
-void ActionIntestExecute(TDMClt& dm);
+void ActionIntestExecute(TMenusContext& dm);
 // "Elimina cronologia file": the remembered folders and files of the file choosers.
 void ActionDelCronExecute();
 // "Registra Sterilizzazione" on the current folder.
-void ActionSterilizzazioneExecute(TDMClt& dm);
+void ActionSterilizzazioneExecute(TMenusContext& dm);
 
 // The periodontal charts (SONDAGGI): the new row's patient and date; every post and
 // delete committed at once; a cancel commits and reads the rows again.
 void IBPerioNewRecord(ds::DataSet& perio, int patient);
-void WirePerioDataSet(TDMClt& dm, ds::SqlDataSet& perio);
+void WirePerioDataSet(TMenusContext& dm, ds::SqlDataSet& perio);
 
 // Size of a file; -1 when it does not exist or is a folder.
 qint64 FileSizeOf(const QString& path);

@@ -5,8 +5,7 @@
 #include <QWidget>
 #include <numeric>
 
-#include "DMShared.h"
-#include "DMCltMenu.h"
+#include "MenusContext.h"
 
 namespace menus {
 
@@ -63,13 +62,13 @@ void layoutContab(QWidget* window, const QString& action, bool on) {
   }
 }
 
-void bind(TDMClt& dm, const Toggle& t, const char* windowClass, bool contab) {
-  QAction* a = dmshared::Command(dm, QString::fromLatin1(t.action));
+void bind(TMenusContext& dm, const Toggle& t, const char* windowClass, bool contab) {
+  QAction* a = dm.Action(QString::fromLatin1(t.action));
   if (a->text().isEmpty()) a->setText(QString::fromUtf8(t.caption));
   a->setCheckable(true);
   const QString action = QString::fromLatin1(t.action);
-  dmshared::BindCommand(dm, t.action, [&dm, a, action, windowClass, name = t.part, contab] {
-    QWidget* window = FindDocumentWindow(windowClass);
+  dm.BindCommand(t.action, [&dm, a, action, windowClass, name = t.part, contab] {
+    QWidget* window = dm.FindDocumentWindow(windowClass);
     QWidget* w = part(window, name);
     if (!w) {  // window closed: nothing, the check mark stays as it was before the trigger flipped it
       a->setChecked(!a->isChecked());
@@ -84,19 +83,19 @@ void bind(TDMClt& dm, const Toggle& t, const char* windowClass, bool contab) {
 
 }  // namespace
 
-void WireWindowToggles(TDMClt& dm) {
+void WireWindowToggles(TMenusContext& dm) {
   for (const Toggle& t : kCont) bind(dm, t, "TMainContabFrm", true);
   for (const Toggle& t : kClin) bind(dm, t, "TMainClinica", false);
   WindowTogglesUpdate(dm);
 }
 
-void WindowTogglesUpdate(TDMClt& dm) {
-  if (QWidget* window = FindDocumentWindow("TMainContabFrm"))
+void WindowTogglesUpdate(TMenusContext& dm) {
+  if (QWidget* window = dm.FindDocumentWindow("TMainContabFrm"))
     for (const Toggle& t : kCont)
-      if (QWidget* w = part(window, t.part)) dmshared::Command(dm, QString::fromLatin1(t.action))->setChecked(shown(w));
-  QWidget* chart = FindDocumentWindow("TMainClinica");
+      if (QWidget* w = part(window, t.part)) dm.Action(QString::fromLatin1(t.action))->setChecked(shown(w));
+  QWidget* chart = dm.FindDocumentWindow("TMainClinica");
   for (const Toggle& t : kClin) {
-    QAction* a = dmshared::Command(dm, QString::fromLatin1(t.action));
+    QAction* a = dm.Action(QString::fromLatin1(t.action));
     a->setVisible(chart != nullptr);
     if (QWidget* w = part(chart, t.part)) a->setChecked(shown(w));
   }

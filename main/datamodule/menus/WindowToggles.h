@@ -9,16 +9,16 @@
 // only while a chart window exists.
 #include <QStringList>
 
-class TDMClt;
-
 namespace menus {
+
+class TMenusContext;
 
 extern const QStringList ActionListWinCont;
 extern const QStringList ActionListWinClin;
 
 // Binds the commands (captions, checkable); called once by the data module's creation.
-void WireWindowToggles(TDMClt& dm);
+void WireWindowToggles(TMenusContext& dm);
 // The update handlers of both lists (run with the other command states).
-void WindowTogglesUpdate(TDMClt& dm);
+void WindowTogglesUpdate(TMenusContext& dm);
 
 }  // namespace menus

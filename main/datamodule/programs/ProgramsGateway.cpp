@@ -5,22 +5,13 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLibrary>
-#include <QMdiSubWindow>
-#include <QThread>
-#include <QTimer>
 #include <QUrl>
 
-#include "Commands.h"
-#include "DMClt.h"
-#include "DMCltFields.h"
-#include "DMCltReport.h"
-#include "DocumentWindows.h"
 #include "Folders.h"
 #include "Ipc.h"
 #include "LmError.h"
-#include "MainFrame.h"
-#include "MainMessages.h"
 #include "LogFile.h"
+#include "ProgramsContext.h"
 #include "programs/ProgramStarter.h"
 #include "Prompter.h"
 #include "QsLocale.h"
@@ -31,10 +22,7 @@ namespace {
 
 constexpr quint32 kSmsText = 0;
 
-QString operatorCode(const TDMClt& dm) {
-  const TRecOp& op = const_cast<TDMClt&>(dm).RecOpState();
-  return op.Sigla;
-}
+QString operatorCode(TProgramsContext& dm) { return dm.RecOpState().Sigla; }
 
 // A library beside the program loaded for one call.
 struct OneCallLibrary {
@@ -67,15 +55,12 @@ bool ProgramPresent(const QString& program) {
 
 }  // namespace
 
-TProgramsGateway::TProgramsGateway(TDMClt& dm) : QObject(&dm), m_dm(dm) {
+TProgramsGateway::TProgramsGateway(QObject& owner, std::unique_ptr<TProgramsContext> context)
+    : QObject(&owner), m_context(std::move(context)), m_dm(*m_context) {
   setObjectName(QStringLiteral("ProgramsGateway"));
 }
 
-TProgramsGateway& TProgramsGateway::Of(TDMClt& dm) {
-  if (auto* g = dm.findChild<TProgramsGateway*>(QStringLiteral("ProgramsGateway"), Qt::FindDirectChildrenOnly))
-    return *g;
-  return *new TProgramsGateway(dm);
-}
+TProgramsGateway::~TProgramsGateway() = default;
 
 bool TProgramsGateway::hasRight(int right) const {
   const TRecOp& op = m_dm.RecOpState();
@@ -103,46 +88,46 @@ void TProgramsGateway::BindCommands() {
   auto bind = [this](const char* name, void (TProgramsGateway::*fn)()) {
     m_dm.BindCommand(name, [this, fn] { (this->*fn)(); });
   };
-  bind(cmd::ActionRiepCont, &TProgramsGateway::ActionRiepContExecute);
-  bind(cmd::ActionStatAn, &TProgramsGateway::ActionStatAnExecute);
-  bind(cmd::ActionMagazzino, &TProgramsGateway::ActionMagazzinoExecute);
-  bind(cmd::ActionSms, &TProgramsGateway::ActionSmsExecute);
-  bind(cmd::ActionUtilFormatoFile, &TProgramsGateway::ActionUtilFormatoFileExecute);
-  bind(cmd::ActionUtilUnisciFile, &TProgramsGateway::ActionUtilUnisciFileExecute);
-  bind(cmd::ActionLiveUpdate, &TProgramsGateway::ActionLiveUpdateExecute);
-  bind(cmd::ActionLiveUpdateHistory, &TProgramsGateway::ActionLiveUpdateHistoryExecute);
-  bind(cmd::ActionPrescrizioni, &TProgramsGateway::ActionPrescrizioniExecute);
-  m_dm.BindCommand(cmd::ActionStFisc, [this] {
-    if (hasRight(int(TOpState::noRiep)) || !m_dm.Action(cmd::ActionStFisc)->isVisible()) return;
+  bind("ActionRiepCont", &TProgramsGateway::ActionRiepContExecute);
+  bind("ActionStatAn", &TProgramsGateway::ActionStatAnExecute);
+  bind("ActionMagazzino", &TProgramsGateway::ActionMagazzinoExecute);
+  bind("ActionSms", &TProgramsGateway::ActionSmsExecute);
+  bind("ActionUtilFormatoFile", &TProgramsGateway::ActionUtilFormatoFileExecute);
+  bind("ActionUtilUnisciFile", &TProgramsGateway::ActionUtilUnisciFileExecute);
+  bind("ActionLiveUpdate", &TProgramsGateway::ActionLiveUpdateExecute);
+  bind("ActionLiveUpdateHistory", &TProgramsGateway::ActionLiveUpdateHistoryExecute);
+  bind("ActionPrescrizioni", &TProgramsGateway::ActionPrescrizioniExecute);
+  m_dm.BindCommand("ActionStFisc", [this] {
+    if (hasRight(int(TOpState::noRiep)) || !m_dm.Action("ActionStFisc")->isVisible()) return;
     programs::StartProgramOrSay(QStringLiteral("LMStFisc.exe"), {});
   });
-  m_dm.BindCommand(cmd::ActionSimboliGrafici,
+  m_dm.BindCommand("ActionSimboliGrafici",
                    [] { programs::StartProgramOrSay(QStringLiteral("LMGraph.exe"), {}); });
-  m_dm.BindCommand(cmd::ActionManut, [this] { StartIfPresent(QStringLiteral("LMManut.exe")); });
-  bind(cmd::ActionSMSApp, &TProgramsGateway::ActionSMSAppExecute);
-  bind(cmd::ActionMarketing, &TProgramsGateway::ActionMarketingExecute);
-  m_dm.BindCommand(cmd::ActionRicorrenze, [this] { StartIfPresent(QStringLiteral("LMRicorr.exe")); });
-  m_dm.BindCommand(cmd::ActionServerUnix,
+  m_dm.BindCommand("ActionManut", [this] { StartIfPresent(QStringLiteral("LMManut.exe")); });
+  bind("ActionSMSApp", &TProgramsGateway::ActionSMSAppExecute);
+  bind("ActionMarketing", &TProgramsGateway::ActionMarketingExecute);
+  m_dm.BindCommand("ActionRicorrenze", [this] { StartIfPresent(QStringLiteral("LMRicorr.exe")); });
+  m_dm.BindCommand("ActionServerUnix",
                    [] { programs::StartProgramOrSay(QStringLiteral("LMGestServer.exe"), {QStringLiteral("MY")}, true); });
-  for (auto [name, caption] : {std::pair{cmd::ActionSMSApp, "Invia SMS/Email"},
-                               {cmd::ActionMarketing, "Indagini Marketing"},
-                               {cmd::ActionRicorrenze, "Messaggi ricorrenti"},
-                               {cmd::ActionServerUnix, "Gestione Server Unix"}}) {
+  for (auto [name, caption] : {std::pair{"ActionSMSApp", "Invia SMS/Email"},
+                               {"ActionMarketing", "Indagini Marketing"},
+                               {"ActionRicorrenze", "Messaggi ricorrenti"},
+                               {"ActionServerUnix", "Gestione Server Unix"}}) {
     QAction* a = m_dm.Action(name);
     if (a->text().isEmpty() || a->text() == QLatin1String(name)) a->setText(QString::fromUtf8(caption));
   }
-  m_dm.BindCommand(cmd::ActionOnLine, [] { programs::UrlOpener()(QUrl(QStringLiteral("https://www.quorsoftware.it"))); });
-  QAction* riep = m_dm.Action(cmd::ActionRiepCont);
+  m_dm.BindCommand("ActionOnLine", [] { programs::UrlOpener()(QUrl(QStringLiteral("https://www.quorsoftware.it"))); });
+  QAction* riep = m_dm.Action("ActionRiepCont");
   if (riep->shortcut().isEmpty()) riep->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
 }
 
 void TProgramsGateway::UpdateCommands() {
   const TRecOp& op = m_dm.RecOpState();
-  m_dm.Action(cmd::ActionSMSApp)->setVisible(!hasRight(int(TOpState::noSms)));
-  m_dm.Action(cmd::ActionServerUnix)->setVisible(!op.FOPAv || op.State.contains(TOpState::admin));
+  m_dm.Action("ActionSMSApp")->setVisible(!hasRight(int(TOpState::noSms)));
+  m_dm.Action("ActionServerUnix")->setVisible(!op.FOPAv || op.State.contains(TOpState::admin));
   // "Invia Sms" and "Invia Email" need a patient: without one they would do nothing and say nothing.
-  const bool patient = m_dm.CurId() > 0 && !m_dm.IsLoadingData;
-  for (const char* a : {cmd::ActionSms, cmd::ActionEmail}) m_dm.Action(a)->setEnabled(patient);
+  const bool patient = m_dm.CurId() > 0 && !m_dm.LoadingData();
+  for (const char* a : {"ActionSms", "ActionEmail"}) m_dm.Action(a)->setEnabled(patient);
 }
 
 void TProgramsGateway::startRiep(const QStringList& args) {
@@ -156,7 +141,7 @@ void TProgramsGateway::startRiep(const QStringList& args) {
 void TProgramsGateway::ActionRiepContExecute() {
   if (hasRight(int(TOpState::noRiep))) return;
   m_dm.MakeFirstFileCurrent();
-  QAction* a = m_dm.Action(cmd::ActionRiepCont);
+  QAction* a = m_dm.Action("ActionRiepCont");
   startRiep(RiepArguments(true, operatorCode(m_dm), a->property("Tag").toInt() > 0));
 }
 
@@ -166,7 +151,7 @@ void TProgramsGateway::ActionStatAnExecute() {
 }
 
 void TProgramsGateway::ActionMagazzinoExecute() {
-  if (hasRight(int(TOpState::noMag)) || !m_dm.Action(cmd::ActionMagazzino)->isVisible()) return;
+  if (hasRight(int(TOpState::noMag)) || !m_dm.Action("ActionMagazzino")->isVisible()) return;
   // The stock program takes exactly these two arguments; it logs its operator in itself.
   programs::StartProgramOrSay(QStringLiteral("LMMagaz.exe"), {QStringLiteral("1"), QStringLiteral("0")});
 }
@@ -174,13 +159,13 @@ void TProgramsGateway::ActionMagazzinoExecute() {
 void TProgramsGateway::ActionSmsExecute() {
   if (hasRight(int(TOpState::noSms))) throw lm::Error(QStringLiteral("Utente non abilitato all'invio SMS"));
   if (m_dm.CurId() <= 0 || !m_dm.CanOpenSection(1)) return;
-  QString number = FieldText(m_dm.IBAn, "TELCELL").trimmed();
+  QString number = m_dm.PatientText("TELCELL").trimmed();
   if (number.isEmpty()) {
     if (!ui::inputQuery(QStringLiteral("Input"), QStringLiteral("Cellulare"), number)) return;
     number = number.trimmed();
     if (number.isEmpty()) return;
   }
-  const QString text = QStringLiteral("%1, %2,%3").arg(FieldText(m_dm.IBAn, "COGNOME"), FieldText(m_dm.IBAn, "NOME"),
+  const QString text = QStringLiteral("%1, %2,%3").arg(m_dm.PatientText("COGNOME"), m_dm.PatientText("NOME"),
                                                         CleanMobile(number));
   const ipc::HWND sms = programs::WindowOfProgram(QStringLiteral("TAgSmsForm"), QStringLiteral("LMSMS.exe"));
   if (!sms) {
@@ -188,7 +173,7 @@ void TProgramsGateway::ActionSmsExecute() {
     ui::error(QStringLiteral("Il programma per l'invio degli SMS non è disponibile: messaggio non inviato"));
     return;
   }
-  ipc::SendCopyDataText(sms, ipc::HWND(TDMClt::MainWindowHandle), kSmsText, text);
+  ipc::SendCopyDataText(sms, ipc::HWND(m_dm.MainWindowHandle()), kSmsText, text);
 }
 
 void TProgramsGateway::ActionSMSAppExecute() {
@@ -202,9 +187,8 @@ void TProgramsGateway::ActionMarketingExecute() {
 }
 
 void TProgramsGateway::ActionUtilFormatoFileExecute() {
-  m_dm.ActionChiudiAnExecute();
-  for (auto& d : m_dm.listDB)
-    if (d && d->connected()) d->close();
+  m_dm.ClosePatient();
+  m_dm.CloseDataFiles();
   programs::StartProgramOrSay(QStringLiteral("LMFixFormato.exe"), {}, true);
 }
 
@@ -226,10 +210,7 @@ bool TProgramsGateway::StartIfPresent(const QString& program) {
 
 void TProgramsGateway::ActionLiveUpdateExecute() {
   if (!ProgramPresent(QStringLiteral("LMExtract.exe"))) return;
-  if (m_dm.FTimerRic) {
-    delete m_dm.FTimerRic;
-    m_dm.FTimerRic = nullptr;
-  }
+  m_dm.StopReminderTimer();
   programs::StartProgramOrSay(QStringLiteral("LMExtract.exe"), {QString()});
 }
 
@@ -245,9 +226,8 @@ void TProgramsGateway::ActionPrescrizioniExecute() {
     using Fn = void (*)(QObject* mainForm, const char16_t* op);
     auto prescrivi = lib.entry<Fn>("PrescriviDlg");
     QString code = operatorCode(m_dm);
-    if (!(m_dm.OPAv() && !code.isEmpty())) code = FieldText(m_dm.IBCart, "DOTTORE");
-    QObject* mainForm = dynamic_cast<QObject*>(MainFrame());
-    prescrivi(mainForm, reinterpret_cast<const char16_t*>(code.utf16()));
+    if (!(m_dm.OPAv() && !code.isEmpty())) code = m_dm.FolderText("DOTTORE");
+    prescrivi(m_dm.MainForm(), reinterpret_cast<const char16_t*>(code.utf16()));
   }
-  RefreshReports(m_dm);
+  m_dm.RefreshReports();
 }

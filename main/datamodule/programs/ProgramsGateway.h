@@ -2,17 +2,22 @@
 // TProgramsGateway: the commands of the data module that start the suite's other
 // programs (summaries LMRiep, stock LMMagaz, file check LMFixFormato) and the
 // outside programs and libraries beside the program (SMS, maintenance, updates,
-// prescriptions ...). Made once by the data module as its child; Of(dm) finds it.
+// prescriptions ...). Made once by the data module as its child, on the context it
+// implements (ProgramsContext.h); Of(dm) finds it.
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class TDMClt;
+class TProgramsContext;
 
 class TProgramsGateway : public QObject {
   Q_OBJECT
 public:
-  explicit TProgramsGateway(TDMClt& dm);
+  TProgramsGateway(QObject& owner, std::unique_ptr<TProgramsContext> context);
+  ~TProgramsGateway() override;
+  // The data module's gateway, made on first use (DMCltProgramsContext.cpp).
   static TProgramsGateway& Of(TDMClt& dm);
 
   void BindCommands();
@@ -42,5 +47,6 @@ private:
   void startRiep(const QStringList& args);
   bool hasRight(int right) const;
 
-  TDMClt& m_dm;
+  std::unique_ptr<TProgramsContext> m_context;
+  TProgramsContext& m_dm;
 };

@@ -1,21 +1,20 @@
 #include "RestServerLibrary.h"
 
-#include "DMShared.h"
 #include "LogFile.h"
 #include "OnDemandLibrary.h"
 #include "programs/ProgramStarter.h"
 #include "Prompter.h"
 
-TRestServerLibrary::TRestServerLibrary(TDMClt& dm) : QObject(&dmshared::Object(dm)) {
+TRestServerLibrary::TRestServerLibrary(QObject& owner) : QObject(&owner) {
   setObjectName(QStringLiteral("RestServerLibrary"));
 }
 
 TRestServerLibrary::~TRestServerLibrary() { Unload(); }
 
-TRestServerLibrary& TRestServerLibrary::Of(TDMClt& dm) {
-  if (auto* g = dmshared::Object(dm).findChild<TRestServerLibrary*>(QStringLiteral("RestServerLibrary"), Qt::FindDirectChildrenOnly))
+TRestServerLibrary& TRestServerLibrary::Of(QObject& owner) {
+  if (auto* g = owner.findChild<TRestServerLibrary*>(QStringLiteral("RestServerLibrary"), Qt::FindDirectChildrenOnly))
     return *g;
-  return *new TRestServerLibrary(dm);
+  return *new TRestServerLibrary(owner);
 }
 
 int TRestServerLibrary::LoadRestServerLibrary() {

@@ -14,8 +14,11 @@ class OnDemandLibrary;
 class TRestServerLibrary : public QObject {
   Q_OBJECT
 public:
-  explicit TRestServerLibrary(TDMClt& dm);
+  explicit TRestServerLibrary(QObject& owner);
   ~TRestServerLibrary() override;
+  // The one of that owner, made on first use as its child.
+  static TRestServerLibrary& Of(QObject& owner);
+  // The data module's (DMCltProgramsContext.cpp).
   static TRestServerLibrary& Of(TDMClt& dm);
 
   // 1 when loaded, -1 when it cannot be ("Impossibile caricare LmRestSvr.dll)" shown once).

@@ -183,6 +183,9 @@ TSignRow SignRowOf(ds::DataSet& list);
 // Signs the row's file through the data module and stores SIGNED and HASH in its
 // document or image row; a row already signed is left alone (false). A document or
 // invoice gone raises "Documento <titolo> <titolo> non trovato".
+class TRegistersContext;
+bool FirmaRiga(TRegistersContext& dm, const TSignRow& row);
+// The same on the data module's context (DMCltRegistersContext.cpp).
 bool FirmaRiga(TDMClt& dm, const TSignRow& row);
 
 }  // namespace registers

@@ -1,8 +1,8 @@
 // Signing the documents and images listed by the registers window.
-#include "DMShared.h"
 #include "FbDatabase.h"
 #include "LmError.h"
 #include "RegisterLists.h"
+#include "RegistersContext.h"
 #include "SqlDataSet.h"
 #include "signature/Signature.h"
 
@@ -24,13 +24,13 @@ TSignRow SignRowOf(ds::DataSet& list) {
   return r;
 }
 
-bool FirmaRiga(TDMClt& dm, const TSignRow& row) {
+bool FirmaRiga(TRegistersContext& dm, const TSignRow& row) {
   if (row.signed_ == QLatin1String("1")) return false;
   const int idx = row.nFile - 1;
-  if (idx < 0 || idx >= dmshared::DataFileCount(dm)) throw lm::Error(QStringLiteral("File dati non disponibile"));
-  dmshared::SetCurIdFile(dm, idx);
-  db::Database* file = dmshared::DataFile(dm, idx);
-  db::Transaction* tr = dmshared::DataFileTransaction(dm, idx);
+  if (idx < 0 || idx >= dm.DataFileCount()) throw lm::Error(QStringLiteral("File dati non disponibile"));
+  dm.SetCurIdFile(idx);
+  db::Database* file = dm.DataFile(idx);
+  db::Transaction* tr = dm.DataFileTransaction(idx);
   const auto dataset = [&](const QString& select) {
     auto d = std::make_unique<ds::SqlDataSet>();
     d->setDatabase(file);
@@ -44,7 +44,7 @@ bool FirmaRiga(TDMClt& dm, const TSignRow& row) {
     auto img = dataset(QStringLiteral("select * from  IMMAGINI\nwhere codice_cliente = :codice_cliente\nand autoid = :iddoc"));
     img->setModifySQL(QStringLiteral("update IMMAGINI set HASH = :HASH, SIGNED = :SIGNED where AUTOID = :OLD_AUTOID and "
                                      "CODICE_CLIENTE = :OLD_CODICE_CLIENTE"));
-    return dmshared::Firma(dm).dofirmafiledaIdDoc(row.iddoc, idx, row.codiceCliente, 10, img.get(), nullptr);
+    return dm.Signature().dofirmafiledaIdDoc(row.iddoc, idx, row.codiceCliente, 10, img.get(), nullptr);
   }
   auto doc = dataset(QStringLiteral("select codice_cliente,iddoc,signed,link,hash,tipo,titolo,data from  DOCUMENTI "
                                     "where codice_cliente = :codice_cliente\nand iddoc = :iddoc"));
@@ -64,7 +64,7 @@ bool FirmaRiga(TDMClt& dm, const TSignRow& row) {
     invoice->open();
     if (invoice->isEmpty()) throw lm::Error(missing);
   }
-  const bool ok = dmshared::Firma(dm).dofirmafiledaIdDoc(row.iddoc, idx, row.codiceCliente, row.idtipo, invoice.get(), doc.get());
+  const bool ok = dm.Signature().dofirmafiledaIdDoc(row.iddoc, idx, row.codiceCliente, row.idtipo, invoice.get(), doc.get());
   if (invoice) invoice->close();
   doc->close();
   return ok;

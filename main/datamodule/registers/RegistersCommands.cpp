@@ -3,23 +3,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QMdiSubWindow>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
-#include "Commands.h"
-#include "DMShared.h"
-#include "DocumentWindows.h"
 #include "Ipc.h"
 #include "LogFile.h"
-#include "MainFrame.h"
 #include "MainMessages.h"
-#include "DMCltMenu.h"
+#include "RegistersContext.h"
 #include "RegistersWindows.h"
 #include "Session.h"
 #include "Window.h"
-#include "patient/PatientSession.h"
 
 namespace registers {
 
@@ -33,40 +27,39 @@ TRegistersWindows& RegistersWindows() {
   return table;
 }
 
-void ActionRegistroSterilizazioniExecute(TDMClt& dm, int tag) {
-  if (tag == 5 && !dmshared::CanOpenSection(dm, 14)) return;
-  dmshared::Command(dm, cmd::ActionChiudiAn)->trigger();
-  if (dmshared::Patient(dm).CurId() > 0) return;  // the patient stayed (the close was refused)
-  dmshared::Patient(dm).SetCurId(-1);
+void ActionRegistroSterilizazioniExecute(TRegistersContext& dm, int tag) {
+  if (tag == 5 && !dm.CanOpenSection(14)) return;
+  dm.Action(QStringLiteral("ActionChiudiAn"))->trigger();
+  if (dm.CurId() > 0) return;  // the patient stayed (the close was refused)
+  dm.SetCurId(-1);
   {
-    std::unique_ptr<IRegistersWindow> w = RegistersWindows().Registers(dm);
+    std::unique_ptr<IRegistersWindow> w = RegistersWindows().Registers(dm.DataModule());
     w->SetTipo(tag);
     // custom records: the aesthetic chart's masks while its host shows it
-    if (tag == 1) w->SetTag(DocumentWindowTag(FindDocumentWindow("TtestMdiFrm")) == 7 ? 12 : 20);
+    if (tag == 1) w->SetTag(dm.DocumentWindowTag(dm.FindDocumentWindow("TtestMdiFrm")) == 7 ? 12 : 20);
     struct Restore {
-      TDMClt& dm;
-      ~Restore() { dmshared::Patient(dm).SetCurId(0); }
+      TRegistersContext& dm;
+      ~Restore() { dm.SetCurId(0); }
     } restore{dm};
     w->Execute();
   }
   // The report of the active document window is current again.
-  if (IMainFrame* f = MainFrame())
-    if (QMdiSubWindow* active = f->ActiveDocumentWindow()) SendToDocumentWindow(active, MsgAttivaReport, 0, 0);
+  dm.ReactivateDocumentReport();
 }
 
-void BindRegisterCommands(TDMClt& dm) {
-  dmshared::BindCommand(dm, cmd::ActionRegistroSterilizazioni, [&dm] { ActionRegistroSterilizazioniExecute(dm, 0); });
-  dmshared::BindCommand(dm, cmd::ActionRegistroVarie, [&dm] { ActionRegistroSterilizazioniExecute(dm, 1); });
-  dmshared::BindCommand(dm, cmd::ActionRegistroQueryLibere, [&dm] { ActionRegistroSterilizazioniExecute(dm, 2); });
-  dmshared::BindCommand(dm, cmd::ActionRegistroDocEmessi, [&dm] { ActionRegistroSterilizazioniExecute(dm, 3); });
-  dmshared::BindCommand(dm, cmd::ActionRegistraImmaginiTag, [&dm] { ActionRegistroSterilizazioniExecute(dm, 4); });
-  dmshared::BindCommand(dm, cmd::ActionRegistroIncassi, [&dm] { ActionRegistroSterilizazioniExecute(dm, 5); });
+void BindRegisterCommands(TRegistersContext& dm) {
+  dm.BindCommand("ActionRegistroSterilizazioni", [&dm] { ActionRegistroSterilizazioniExecute(dm, 0); });
+  dm.BindCommand("ActionRegistroVarie", [&dm] { ActionRegistroSterilizazioniExecute(dm, 1); });
+  dm.BindCommand("ActionRegistroQueryLibere", [&dm] { ActionRegistroSterilizazioniExecute(dm, 2); });
+  dm.BindCommand("ActionRegistroDocEmessi", [&dm] { ActionRegistroSterilizazioniExecute(dm, 3); });
+  dm.BindCommand("ActionRegistraImmaginiTag", [&dm] { ActionRegistroSterilizazioniExecute(dm, 4); });
+  dm.BindCommand("ActionRegistroIncassi", [&dm] { ActionRegistroSterilizazioniExecute(dm, 5); });
   ActionRegistroIncassiUpdate(dm);
 }
 
-void ActionRegistroIncassiUpdate(TDMClt& dm) {
+void ActionRegistroIncassiUpdate(TRegistersContext& dm) {
   // visible only while the accounting folder window is open
-  dmshared::Command(dm, cmd::ActionRegistroIncassi)->setVisible(FindDocumentWindow("TMainContabFrm") != nullptr);
+  dm.Action(QStringLiteral("ActionRegistroIncassi"))->setVisible(dm.FindDocumentWindow("TMainContabFrm") != nullptr);
 }
 
 QDate DateFromWParam(quint64 wParam) { return QDate(1899, 12, 30).addDays(qint64(wParam)); }

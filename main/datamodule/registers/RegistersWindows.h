@@ -44,12 +44,15 @@ struct TRegistersWindows {
 };
 TRegistersWindows& RegistersWindows();
 
+class TRegistersContext;
+
 // ActionRegistroSterilizazioniExecute for a register command's Tag (0 to 5).
-void ActionRegistroSterilizazioniExecute(TDMClt& dm, int tag);
+void ActionRegistroSterilizazioniExecute(TRegistersContext& dm, int tag);
 // Binds the registers' commands (modes 0 to 5).
-void BindRegisterCommands(TDMClt& dm);
-// ActionRegistroIncassi is shown only while the accounting folder window is open.
-void ActionRegistroIncassiUpdate(TDMClt& dm);
+void BindRegisterCommands(TRegistersContext& dm);
+// ActionRegistroIncassiUpdate: ActionRegistroIncassi is shown only while the accounting
+// folder window is open.
+void ActionRegistroIncassiUpdate(TRegistersContext& dm);
 // MsgElencoPrescr and MsgElencoPrescrPaz: wParam the day (whole days since 30/12/1899),
 // lParam a window of the sender; one laboratory week window at a time.
 void MsgElencoPrescr(TDMClt& dm, TMessage& m, bool onePatient);

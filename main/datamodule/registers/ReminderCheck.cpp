@@ -4,11 +4,11 @@
 #include <QTimer>
 
 #include "AlertWindow.h"
-#include "DMClt.h"
 #include "FbDatabase.h"
 #include "LogFile.h"
 #include "MemDataSet.h"
 #include "RecOp.h"
+#include "RegistersContext.h"
 #include "RicThread.h"
 #include "UserRegistry.h"
 
@@ -41,30 +41,25 @@ int ReminderDisplayTime() {
   return qMax(0, r.ReadInteger(QStringLiteral("timeout"))) * 1000;
 }
 
-TReminderCheck::TReminderCheck(TDMClt& dm) : QObject(&dm), m_dm(dm) {
+TReminderCheck::TReminderCheck(TRegistersContext& dm) : QObject(&dm.Owner()), m_dm(dm) {
   setObjectName(QStringLiteral("ReminderCheck"));
-}
-
-TReminderCheck& TReminderCheck::Of(TDMClt& dm) {
-  if (auto* g = dm.findChild<TReminderCheck*>(QStringLiteral("ReminderCheck"), Qt::FindDirectChildrenOnly)) return *g;
-  return *new TReminderCheck(dm);
 }
 
 void TReminderCheck::StartReminderCheck() {
   // Once per run: the timer goes with its first tick.
-  if (m_dm.FTimerRic) {
-    m_dm.FTimerRic->stop();
-    m_dm.FTimerRic->deleteLater();
-    m_dm.FTimerRic = nullptr;
+  if (QTimer*& timer = m_dm.ReminderTimer()) {
+    timer->stop();
+    timer->deleteLater();
+    timer = nullptr;
   }
-  if (m_started || !m_dm.IBDatabaseConfig->connected()) return;
+  if (m_started || !m_dm.ConfigurationDatabase()->connected()) return;
   m_started = true;
   QString filterOp, filterWorkstation;
   const TRecOp& op = m_dm.RecOpState();
   if (m_dm.OPAv() && !op.Sigla.isEmpty()) filterOp = op.Sigla;
-  if (!m_dm.PostazioneSigla.isEmpty()) filterWorkstation = m_dm.WorkstationName(m_dm.PostazioneSigla);
-  DefineDueListFields(*m_dm.MemTBRicorr);
-  auto* t = new TRicThread(*m_dm.IBDatabaseConfig, *m_dm.MemTBRicorr, this);
+  filterWorkstation = m_dm.WorkstationName();
+  DefineDueListFields(*m_dm.DueReminders());
+  auto* t = new TRicThread(*m_dm.ConfigurationDatabase(), *m_dm.DueReminders(), this);
   t->FilterOp = filterOp;
   t->FilterWorkstation = filterWorkstation;
   m_thread = t;
@@ -77,9 +72,9 @@ void TReminderCheck::ReminderThreadTerminate() {
   if (!t) return;
   if (!t->ErrorText.isEmpty()) WriteLogLine(QStringLiteral("Promemoria non letti: ") + t->ErrorText, QStringLiteral("messaggi"));
   t->deleteLater();
-  ds::MemDataSet& due = *m_dm.MemTBRicorr;
+  ds::MemDataSet& due = *m_dm.DueReminders();
   if (!due.active()) return;
-  ui::AlertWindowManager& alerts = *m_dm.dxAlertWindowManager1;
+  ui::AlertWindowManager& alerts = *m_dm.ReminderAlerts();
   const int displayTime = ReminderDisplayTime();
   for (due.first(); !due.eof(); due.next()) {
     // The title and the text of the reminder; the text reads as a link to click.
@@ -101,7 +96,7 @@ bool TReminderCheck::MSNPopUpRicorrURLClick(ui::AlertWindow* popup) {
   const QVariant tag = popup ? popup->property(kReminderId) : QVariant();
   if (!tag.isValid()) return false;
   const int id = tag.toInt();
-  ds::MemDataSet& due = *m_dm.MemTBRicorr;
+  ds::MemDataSet& due = *m_dm.DueReminders();
   // A reminder no longer in the list opens nothing (never the list's current row).
   if (m_thread || !due.active() || !due.locate(QStringLiteral("ID"), id)) return true;
   const int criterio = due.fieldByName("CRITERIO").asInteger();
@@ -115,8 +110,8 @@ bool TReminderCheck::MSNPopUpRicorrURLClick(ui::AlertWindow* popup) {
     if (reg.OpenKey(kAlertKey, true)) reg.WriteString(QString::number(id), QDate::currentDate().toString(Qt::ISODate));
   } else {
     // Once only: off for every workstation.
-    db::Transaction* tr = m_dm.IBTransactionConfig;
-    db::Query q(m_dm.IBDatabaseConfig, tr);
+    db::Transaction* tr = m_dm.ConfigurationTransaction();
+    db::Query q(m_dm.ConfigurationDatabase(), tr);
     tr->startIfNeeded();
     q.setSQL(QStringLiteral("update RICORRENZE set FINACTIVE = '1' where ID = :ID"));
     q.bind(QStringLiteral("ID"), id);

@@ -16,6 +16,8 @@ class AlertWindow;
 
 namespace registers {
 
+class TRegistersContext;
+
 // The reminder window: title, text, rule; true when the user chose "Disattiva messaggio".
 using TReminderWindowFn = std::function<bool(const QString& descrizione, const QString& messaggio, int criterio,
                                              const QString& sottocriterio)>;
@@ -24,6 +26,9 @@ TReminderWindowFn& ReminderWindow();
 class TReminderCheck : public QObject {
   Q_OBJECT
 public:
+  // A child of the context's owner.
+  explicit TReminderCheck(TRegistersContext& dm);
+  // The data module's, made on first use (DMCltRegistersContext.cpp).
   static TReminderCheck& Of(TDMClt& dm);
 
   // The timer's handler: frees the timer, sets the filter, starts the thread.
@@ -36,8 +41,7 @@ public:
   TRicThread* Thread() const { return m_thread; }
 
 private:
-  explicit TReminderCheck(TDMClt& dm);
-  TDMClt& m_dm;
+  TRegistersContext& m_dm;
   QPointer<TRicThread> m_thread;
   bool m_started = false;  // one check per run
 };

@@ -1,5 +1,6 @@
 #include "Signature.h"
 
+#include <QAction>
 #include <QCursor>
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +11,6 @@
 
 #include "Alias.h"
 #include "FbDatabase.h"
-#include "DMClt.h"
 #include "DMCltFields.h"
 #include "Ftp.h"
 #include "LmError.h"
@@ -20,6 +20,7 @@
 #include "Prompter.h"
 #include "QuorDevice.h"
 #include "RecOp.h"
+#include "SignatureContext.h"
 #include "SqlDataSet.h"
 #include "documents/StoredNames.h"
 #include "Folders.h"
@@ -60,7 +61,7 @@ double amount(ds::DataSet* d, const char* column) {
 
 }  // namespace
 
-TSignature::TSignature(TDMClt& dm) : m_dm(dm) {}
+TSignature::TSignature(std::unique_ptr<TSignatureContext> context) : m_context(std::move(context)), m_dm(*m_context) {}
 TSignature::~TSignature() = default;
 
 int TSignature::LoadSignatureLibrary() {
@@ -80,7 +81,7 @@ int TSignature::LoadSignatureLibrary() {
   if (m_hash) {
     // The thumbnails check their fingerprints from now on.
     GetHashFileSHA256Fn hash = m_hash;
-    m_dm.GetHashFileSHA256 = [hash](const QString& f) { return hash(f); };
+    m_dm.SetFileHasher([hash](const QString& f) { return hash(f); });
   }
   m_handle = 1;
   return m_handle;
@@ -89,8 +90,8 @@ int TSignature::LoadSignatureLibrary() {
 bool TSignature::Wacom() const { return m_dm.QuorDevice().UseWacom; }
 
 QString TSignature::Impostazione(const char* column) const {
-  const QString own = FieldText(m_dm.IBFile, column);
-  return own.isEmpty() ? FieldText(m_dm.IBIMP_CLIN, column) : own;
+  const QString own = FieldText(m_dm.DataFileSettings(), column);
+  return own.isEmpty() ? FieldText(m_dm.ChartSettings(), column) : own;
 }
 
 TSignature::TLocal TSignature::localFile(const QString& ffile) {
@@ -98,9 +99,9 @@ TSignature::TLocal TSignature::localFile(const QString& ffile) {
   out.stored = ffile;
   if (ffile.startsWith(QLatin1Char('-'))) {
     out.ftp = true;
-    out.local = m_dm.RecuperaFileImgDoc(ffile, nullptr);
+    out.local = m_dm.RecuperaFileImgDoc(ffile);
   } else if (ffile.startsWith(QLatin1Char('+')) || ffile.startsWith(QLatin1Char(':'))) {
-    out.local = m_dm.Alias->AliasToPath(ffile);
+    out.local = m_dm.AliasToPath(ffile);
   } else {
     out.local = ffile;
   }
@@ -117,7 +118,7 @@ bool TSignature::uploadSignature(const TLocal& file) {
   try {
     net::FtpClient& ftp = m_dm.FtpStoreClient();
     const bool was = ftp.connected();
-    if (!was) m_dm.ConnettiServerFtp(&ftp, nullptr);
+    if (!was) m_dm.ConnettiServerFtp(ftp);
     ftp.put(sig, stored::RemotePath(file.stored) + QStringLiteral(".p7s"));
     if (!was) m_dm.DisconnettiServerFtp();
   } catch (const std::exception& e) {
@@ -134,7 +135,7 @@ TParametriFirma TSignature::ParametriCorrenti(const QString& tipo) const {
   TParametriFirma p;
   p.tipo = tipo;
   p.pazienteCaricato = m_dm.CurId() > 0;
-  ds::DataSet* fat = m_dm.IBContabFat;
+  ds::DataSet* fat = m_dm.Invoices();
   if (fat && fat->active() && !fat->isEmpty()) {
     p.cognome = FieldText(fat, "cognome");
     p.nome = FieldText(fat, "nome");
@@ -146,12 +147,12 @@ TParametriFirma TSignature::ParametriCorrenti(const QString& tipo) const {
     p.importoIva = amount(fat, "IMPORTOIVA");
     p.importoRa = amount(fat, "IMPORTORA");
   }
-  p.cfBersani = FieldText(m_dm.IBAn, "CF_BERSANI");
-  p.allCog = FieldText(m_dm.IBAn, "ALL_COG");
-  p.cfPaziente = FieldText(m_dm.IBAn, "CF");
-  if (m_dm.IBDoc->active() && !m_dm.IBDoc->isEmpty()) {
-    p.docTipo = FieldText(m_dm.IBDoc, "TIPO");
-    p.docTitolo = FieldText(m_dm.IBDoc, "TITOLO");
+  p.cfBersani = FieldText(m_dm.PatientRow(), "CF_BERSANI");
+  p.allCog = FieldText(m_dm.PatientRow(), "ALL_COG");
+  p.cfPaziente = FieldText(m_dm.PatientRow(), "CF");
+  if (m_dm.StoredDocuments()->active() && !m_dm.StoredDocuments()->isEmpty()) {
+    p.docTipo = FieldText(m_dm.StoredDocuments(), "TIPO");
+    p.docTitolo = FieldText(m_dm.StoredDocuments(), "TITOLO");
   }
   p.oggi = QDate::currentDate();
   return p;
@@ -161,7 +162,7 @@ bool TSignature::archive(const TLocal& file, const TParametriFirma& params) {
   if (LoadSignatureLibrary() < 0) return false;
   Object sign(m_get());
   WaitCursor wait;
-  if (!m_dm.IBFile->active()) m_dm.IBFile->open();
+  if (!m_dm.DataFileSettings()->active()) m_dm.DataFileSettings()->open();
   const QString folder = Impostazione("SIGNED_FOLDER");
   const QString subject = Impostazione("SIGNED_SUBJECT");
   if (!sign->ApriDispositivo(subject)) {
@@ -191,9 +192,9 @@ bool TSignature::dofirmafile(const QString& ffile, const QString& tipo) {
   const TLocal file = localFile(ffile);
   if (file.local.isEmpty()) return false;
   if (wacom && isPdf(file.local)) {
-    const bool lettere = m_dm.tipoStampe == QLatin1String("Lettere") && m_dm.IBDoc->active();
-    const QString reason = QStringLiteral("Firma ") + (lettere ? FieldText(m_dm.IBDoc, "TITOLO") : tipo);
-    const QString signer = FieldText(m_dm.IBAn, "NOME") + QLatin1Char(' ') + FieldText(m_dm.IBAn, "COGNOME");
+    const bool lettere = m_dm.PrintKind() == QLatin1String("Lettere") && m_dm.StoredDocuments()->active();
+    const QString reason = QStringLiteral("Firma ") + (lettere ? FieldText(m_dm.StoredDocuments(), "TITOLO") : tipo);
+    const QString signer = FieldText(m_dm.PatientRow(), "NOME") + QLatin1Char(' ') + FieldText(m_dm.PatientRow(), "COGNOME");
     m_dm.QuorDevice().FirmaWacom(file.local, signer, reason);
     return true;
   }
@@ -210,7 +211,7 @@ bool TSignature::dofirmafileSolo(const QString& ffile) {
     logLine(QStringLiteral("Dispositivo di firma non trovato: %1").arg(sign->UltimoErrore()));
     throw lm::Error(QStringLiteral("Dispositivo di firma non trovato"));
   }
-  if (!m_dm.IBFile->active()) m_dm.IBFile->open();
+  if (!m_dm.DataFileSettings()->active()) m_dm.DataFileSettings()->open();
   if (!sign->FirmaSolo(file.local, Impostazione("SIGNED_SUBJECT"), 1)) {
     logLine(QStringLiteral("Firma di %1 non riuscita: %2").arg(file.local, sign->UltimoErrore()));
     throw lm::Error(QStringLiteral("Firma digitale non riuscita: ") + sign->UltimoErrore());
@@ -239,7 +240,7 @@ bool TSignature::dofirmafiledaIdDoc(int iddoc, int idxdb, int codiceCliente, int
   // The patient's registry values for the parameters, read without moving the current patient.
   TParametriFirma p = ParametriCorrenti(QString());
   {
-    db::Query q(m_dm.listDB.at(size_t(idxdb)).get(), m_dm.listTR.at(size_t(idxdb)).get());
+    db::Query q(m_dm.DataFile(idxdb), m_dm.DataFileTransaction(idxdb));
     // the full name is the registry's calculated ALL_COG, made here from its columns
     q.setSQL(QStringLiteral("select COGNOME, NOME, CONIUGE, CF, CF_BERSANI from ANAGRAFICA where CODICE_CLIENTE = :c"));
     q.bind(QStringLiteral("c"), codiceCliente);
@@ -259,7 +260,7 @@ bool TSignature::dofirmafiledaIdDoc(int iddoc, int idxdb, int codiceCliente, int
     if (row->transaction()) row->transaction()->commitRetaining();
   };
   if (idtipo == 10) {
-    const QString mode = FieldText(m_dm.IBIMP_CLIN, "SIGNED_IMG");
+    const QString mode = FieldText(m_dm.ChartSettings(), "SIGNED_IMG");
     if (mode != QLatin1String("1") && mode != QLatin1String("2"))
       throw lm::Error(QStringLiteral("Firma digitale delle imagini non è abilitata"));
     ds->close();
@@ -319,7 +320,7 @@ bool TSignature::dofirmafiledaIdDoc(int iddoc, int idxdb, int codiceCliente, int
 bool TSignature::doFirmapdf(const QString& source, const QString& destination, const QString& reason,
                             const QString& patient) {
   if (LoadSignatureLibrary() < 0) return false;
-  ds::SqlDataSet* row = m_dm.IBModulDig;
+  ds::SqlDataSet* row = m_dm.DigitalForms();
   if (!row->active()) row->open();
   const QJsonObject settings =
       QJsonDocument::fromJson(row->isEmpty() ? QByteArray() : row->fieldByName(QStringLiteral("STRUCT_1")).asBytes())
@@ -370,7 +371,7 @@ bool TSignature::CaricaFirmaMedico(QImage& image, const QString& strop) {
   const QString code = strop.isEmpty() ? m_dm.RecOpState().Sigla : strop;
   if (code.isEmpty()) return false;
   try {
-    ds::SqlDataSet* ops = m_dm.IBDSOperatori;
+    ds::SqlDataSet* ops = m_dm.Operators();
     if (!ops->active()) ops->open();
     if (!ops->locate(QStringLiteral("SIGLA"), code)) return false;
     ds::Field* f = ops->findField(QStringLiteral("FIRMA"));
@@ -385,7 +386,7 @@ bool TSignature::CaricaFirmaMedico(QImage& image, const QString& strop) {
 void TSignature::ActionFirmaIBDocExecute() {
   if (!m_dm.CanMeFirm()) throw lm::Error(QStringLiteral("Utente non abilitato alla firma digitale"));
   if (m_fatForn && !m_fatForn->HasFile()) throw lm::Error(QStringLiteral("Documento mancante"));
-  ds::SqlDataSet* doc = m_fatForn && m_fatForn->DocDataSet() ? m_fatForn->DocDataSet() : m_dm.IBDoc;
+  ds::SqlDataSet* doc = m_fatForn && m_fatForn->DocDataSet() ? m_fatForn->DocDataSet() : m_dm.StoredDocuments();
   if (!doc->active() || doc->isEmpty()) return;
   const QString link = FieldText(doc, "LINK");
   if (link.isEmpty()) return;
@@ -401,4 +402,11 @@ void TSignature::ActionFirmaIBDocExecute() {
   if (!Wacom())
     ui::messageDlg(QStringLiteral("Operazione di Firma terminata con successo"), ui::Kind::Information, {ui::Button::Ok},
                    ui::Button::Ok, QStringLiteral("Firma digitale"));
+}
+
+void TSignature::Wire() {
+  m_dm.Action(QStringLiteral("ActionFirmaIBDoc"))->setText(QStringLiteral("Firma"));
+  m_dm.BindCommand("ActionFirmaIBDoc", [this] { ActionFirmaIBDocExecute(); });
+  // Signing an image (TImgFirmaDlg) is bound with the image commands.
+  m_dm.Action(QStringLiteral("ActionImgSign"))->setText(QStringLiteral("Gestione Firma Digitale e/o impronta file"));
 }

@@ -4,7 +4,8 @@
 // use and keeps it, signs stored files (sign only, sign and archive), computes
 // their digests, signs documents and images of any patient, and serves the
 // certificate calls of the settings pages. TDMClt holds one and forwards the
-// names the program knows (dofirmafile, FileHashSha256 ...).
+// names the program knows (dofirmafile, FileHashSha256 ...); what the gateway reads
+// of the data module comes through a TSignatureContext (SignatureContext.h).
 // A failed signature reports false and changes no row.
 #include <QString>
 #include <QVariant>
@@ -14,6 +15,7 @@
 #include "SignatureParams.h"
 
 class TDMClt;
+class TSignatureContext;
 class QImage;
 namespace ds {
 class DataSet;
@@ -36,6 +38,8 @@ public:
 
 class TSignature {
 public:
+  explicit TSignature(std::unique_ptr<TSignatureContext> context);
+  // On the data module's context (DMCltSignature.cpp).
   explicit TSignature(TDMClt& dm);
   ~TSignature();
   // Binds "Firma" (ActionFirmaIBDoc), the image signing (waiting for its dialog) and the device settings.
@@ -77,7 +81,8 @@ private:
   bool archive(const TLocal& file, const TParametriFirma& params);
   bool uploadSignature(const TLocal& file);
 
-  TDMClt& m_dm;
+  std::unique_ptr<TSignatureContext> m_context;
+  TSignatureContext& m_dm;
   std::unique_ptr<loader::OnDemandLibrary> m_lib;
   int m_handle = 0;
   GetSignEArchiviaFn m_get = nullptr;

@@ -17,6 +17,7 @@
 #include "RecOp.h"
 #include "RichTextEditor.h"
 #include "SqlDataSet.h"
+#include "DMCltMenusContext.h"
 #include "menus/SectionCommands.h"
 #include "programs/ProgramStarter.h"
 
@@ -249,7 +250,7 @@ TEST_F(DMSections, PeriodontalRowsCommitAtOnce) {
   perio.setInsertSQL("insert into SONDAGGI (ID_SOND, CODICE_CLIENTE, DATA, TITOLO) values (:ID_SOND, :CODICE_CLIENTE, :DATA, :TITOLO)");
   perio.setModifySQL("update SONDAGGI set TITOLO = :TITOLO where ID_SOND = :OLD_ID_SOND");
   perio.setDeleteSQL("delete from SONDAGGI where ID_SOND = :OLD_ID_SOND");
-  menus::WirePerioDataSet(*dm, perio);
+  menus::WirePerioDataSet(MenusContextOf(*dm), perio);
   tr.start();
   perio.open();
   perio.append();

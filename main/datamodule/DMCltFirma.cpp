@@ -1,7 +1,7 @@
 #include "DMCltFirma.h"
 
 #include "DMShared.h"
-#include "Signature.h"
+#include "signature/Signature.h"
 
 QString doCreaCertificato(TDMClt& dm) { return dmshared::Firma(dm).doCreaCertificato(); }
 QString doselezionacert(TDMClt& dm) { return dmshared::Firma(dm).SelectCertificato(); }
