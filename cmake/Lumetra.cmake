@@ -141,11 +141,23 @@ endfunction()
 # in the target (the code generators read them) but are compiled only through
 # their batch.
 function(lm_unity_batches target size)
-  set(srcs ${ARGN})
-  list(LENGTH srcs n)
+  list(LENGTH ARGN n)
   if(n LESS 2)
     return()
   endif()
+  lm_unity_write(${target} ${size} "" ${ARGN})
+endfunction()
+
+# lm_unity_batches for benchmark files (cmake/lm_bench.h): every file, a lone one
+# too, is compiled through a batch that renames its main() and keeps its
+# benchmarks under its name.
+function(lm_bench_batches target size)
+  lm_unity_write(${target} ${size} --bench ${ARGN})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake)
+endfunction()
+
+function(lm_unity_write target size mode)
+  set(srcs ${ARGN})
   lm_python(python)
   set(namespaces ${CMAKE_BINARY_DIR}/lm_unity_namespaces.txt)
   get_property(listed GLOBAL PROPERTY LM_UNITY_NAMESPACES)
@@ -154,7 +166,7 @@ function(lm_unity_batches target size)
                             ${CMAKE_SOURCE_DIR} ${namespaces})
     set_property(GLOBAL PROPERTY LM_UNITY_NAMESPACES ON)
   endif()
-  execute_process(COMMAND ${python} ${CMAKE_SOURCE_DIR}/cmake/lm_unity.py
+  execute_process(COMMAND ${python} ${CMAKE_SOURCE_DIR}/cmake/lm_unity.py ${mode}
                           ${CMAKE_CURRENT_BINARY_DIR}/lm_unity ${target} ${size} ${namespaces} ${srcs}
                   OUTPUT_VARIABLE batches RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
@@ -510,15 +522,97 @@ endif()
   endforeach()
 endfunction()
 
-# lm_benchmark(NAME SOURCES ... LIBS ...): Google Benchmark program, built but not run by ctest.
+# lm_benchmark(NAME SOURCES ... LIBS ...): the Google Benchmark program NAME, built
+# but not run by ctest. The benchmark files of a folder are compiled into one
+# program, <folder>_benches (lm_bench_programs; the object library NAME keeps the
+# file's settings, so a folder's CMakeLists.txt may still add definitions, include
+# folders and libraries to NAME), and build/bin/NAME is a link to it: started by
+# that name (or with NAME as its first argument) the program runs NAME's main() with
+# NAME's benchmarks only. One program links once where each file linked its own,
+# and its files compile in unity batches as the tests do (a folder's files mostly
+# read the same headers); names two files share stay apart (cmake/lm_bench_main.cpp).
+# -DLM_BENCH_PER_FOLDER=OFF: every file a program of its own.
+option(LM_BENCH_PER_FOLDER "One benchmark program per folder" ON)
 function(lm_benchmark name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT benchmark_FOUND)
     return()
   endif()
-  add_executable(${name} ${A_SOURCES})
+  if(NOT LM_BENCH_PER_FOLDER)
+    add_executable(${name} ${A_SOURCES})
+    target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+    lm_automoc_if_needed(${name} ${A_SOURCES})
+    return()
+  endif()
+  add_library(${name} OBJECT ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
   lm_automoc_if_needed(${name} ${A_SOURCES})
+  lm_test_at_folder_end(LM_BENCH_MEMBERS lm_bench_programs ${name})
+endfunction()
+
+# At the end of a folder that declared benchmarks: its program <folder>_benches.
+# Files with the same settings share an object library of batches; a file with
+# settings of its own (or code generation) is compiled through a batch of its own
+# in its own target.
+function(lm_bench_programs)
+  get_property(members DIRECTORY PROPERTY LM_BENCH_MEMBERS)
+  file(RELATIVE_PATH tag ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/tests$" "" tag "${tag}")
+  string(REPLACE "/" "_" tag "${tag}")
+  set(prog ${tag}_benches)
+  if(NOT TARGET lm_bench_main)
+    add_library(lm_bench_main OBJECT ${CMAKE_SOURCE_DIR}/cmake/lm_bench_main.cpp)
+    target_link_libraries(lm_bench_main PRIVATE benchmark::benchmark)
+    set_target_properties(lm_bench_main PROPERTIES AUTOMOC OFF)
+  endif()
+  add_executable(${prog})
+  target_link_libraries(${prog} PRIVATE ${members} lm_bench_main benchmark::benchmark)
+  set_target_properties(${prog} PROPERTIES AUTOMOC OFF)
+  lm_unity_shared(shared)
+  set(sigs)
+  foreach(m IN LISTS members)
+    lm_unity_sources(${m} srcs)
+    get_target_property(all ${m} SOURCES)
+    get_target_property(moc ${m} AUTOMOC)
+    list(LENGTH srcs n)
+    list(LENGTH all n_all)
+    set(mine ${srcs})
+    if(shared)
+      list(REMOVE_ITEM mine ${shared})
+    endif()
+    if(NOT LM_UNITY OR moc OR NOT n EQUAL n_all OR NOT mine STREQUAL srcs)
+      lm_bench_batches(${m} 1 ${srcs})
+    else()
+      set(sig "")
+      foreach(p COMPILE_DEFINITIONS INCLUDE_DIRECTORIES COMPILE_OPTIONS LINK_LIBRARIES COMPILE_FEATURES)
+        get_target_property(v ${m} ${p})
+        string(APPEND sig "${p}=${v}|")
+      endforeach()
+      string(MD5 key "${sig}")
+      if(NOT key IN_LIST sigs)
+        list(APPEND sigs ${key})
+        set(first_${key} ${m})
+      endif()
+      list(APPEND srcs_${key} ${srcs})
+    endif()
+    add_custom_command(TARGET ${prog} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE_NAME:${prog}> ${LM_BIN_DIR}/${m})
+  endforeach()
+  set(index 0)
+  foreach(key IN LISTS sigs)
+    set(u ${prog}_unity${index})
+    add_library(${u} OBJECT)
+    foreach(p COMPILE_DEFINITIONS INCLUDE_DIRECTORIES COMPILE_OPTIONS LINK_LIBRARIES COMPILE_FEATURES)
+      get_target_property(v ${first_${key}} ${p})
+      if(v)
+        set_property(TARGET ${u} PROPERTY ${p} "${v}")
+      endif()
+    endforeach()
+    set_target_properties(${u} PROPERTIES AUTOMOC OFF)
+    lm_bench_batches(${u} ${LM_UNITY_TEST_BATCH} ${srcs_${key}})
+    target_link_libraries(${prog} PRIVATE ${u})
+    math(EXPR index "${index} + 1")
+  endforeach()
 endfunction()
 
 # lm_fuzz(NAME SOURCES ... LIBS ...): libFuzzer target, only with -DLM_FUZZ=ON and clang.
@@ -556,7 +650,7 @@ endfunction()
 # lm_folder(TARGET LIBS ... [EXCLUDE file.cpp ...]): the usual shape of a folder.
 #   *.cpp            -> shared library TARGET
 #   tests/*_test.cpp -> the tests TARGET_<file>, in the folder's test program (lm_test)
-#   bench/*.cpp      -> one benchmark program each
+#   bench/*.cpp      -> the folder's benchmark program (lm_benchmark)
 #   fuzz/*.cpp       -> one libFuzzer target each (LM_FUZZ=ON); it links TARGET, or
 #                       instead FUZZSOURCES (files of this folder, compiled once into an
 #                       object library TARGET_fuzzsources that every fuzz target of the

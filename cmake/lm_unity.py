@@ -3,6 +3,7 @@
 
     lm_unity.py OUT_DIR TARGET SIZE NAMESPACES_FILE SOURCE...
     lm_unity.py --namespaces SOURCE_TREE NAMESPACES_FILE
+    lm_unity.py --bench OUT_DIR TARGET SIZE NAMESPACES_FILE SOURCE...
 
 Each batch is a file OUT_DIR/TARGET_N.cpp that includes up to SIZE of the sources
 by a path relative to itself (the same text in every clone, so the compiler cache
@@ -16,6 +17,9 @@ mended in the sources. A file-local name spelled as one of the suite's namespace
 once a header of an earlier source of the batch declared that namespace: such a
 source opens a batch of its own, first in it. A batch file is written only when
 its text changes.
+With --bench the sources are benchmark files of one program (cmake/lm_bench.h):
+each is included under its own name (LM_BENCH_PROGRAM) with its main() renamed,
+and a lone source gets a batch too.
 Prints the batch files, separated by ';'.
 """
 import os
@@ -123,10 +127,14 @@ def main():
     if sys.argv[1] == "--namespaces":
         list_namespaces(sys.argv[2], sys.argv[3])
         return
-    out_dir, target, size = sys.argv[1], sys.argv[2], int(sys.argv[3])
-    with open(sys.argv[4], encoding="utf-8") as f:
+    args = sys.argv[1:]
+    bench = args[0] == "--bench"
+    if bench:
+        args = args[1:]
+    out_dir, target, size = args[0], args[1], int(args[2])
+    with open(args[3], encoding="utf-8") as f:
         namespaces = set(f.read().split())
-    sources = sys.argv[5:]
+    sources = args[4:]
     batches = []  # [files, names, macros, tokens]
     for s in sources:
         names, macros, tokens = scan(s)
@@ -148,7 +156,15 @@ def main():
     for i, b in enumerate(batches):
         path = os.path.join(out_dir, "%s_%d.cpp" % (target, i))
         text = "// Unity batch of %s (cmake/Lumetra.cmake, lm_unity)\n" % target
-        text += "".join('#include "%s"\n' % os.path.relpath(s, out_dir).replace(os.sep, "/") for s in b[0])
+        if bench:
+            text += "#include <lm_bench.h>\n"
+        for s in b[0]:
+            include = '#include "%s"\n' % os.path.relpath(s, out_dir).replace(os.sep, "/")
+            if bench:
+                name = os.path.splitext(os.path.basename(s))[0]
+                include = ('#define LM_BENCH_PROGRAM "%s"\n#define main lm_bench_main_%s\n%s#undef main\n'
+                           'LM_BENCH_MAIN(%s)\n#undef LM_BENCH_PROGRAM\n') % (name, name, include, name)
+            text += include
         old = None
         if os.path.exists(path):
             with open(path, encoding="utf-8") as f:
