@@ -30,31 +30,27 @@ const QString kDir = QStringLiteral("/tmp/lmriepts_bench_v1");
 
 // n invoices of 2025 (10 per folder) with one payment each, in a new file.
 QString fileWithInvoices(const QString& name, int n) {
-  const QString path = kDir + "/" + name;
-  if (QFile::exists(path)) return path;
-  const QString tmp = path + ".part";
-  QFile::remove(tmp);
-  QFile::copy(pattest::newFile(), tmp);
-  QFile::setPermissions(tmp, QFile::ReadOwner | QFile::WriteOwner);
-  {
-    auto d = pattest::open(tmp);
-    db::Query q(d.get());
-    q.setParamCheck(false);
-    q.setSQL(QString("execute block as declare i integer = 0; declare n integer; declare c integer; declare t varchar(15); declare dt date; "
-                     "begin while (i < %1) do begin n = i + 1; c = n / 10 + 1; t = n; "
-                     "dt = cast('2025-01-01' as date) + mod(i, 360); "
-                     "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, IMPORTO, IMPORTO_TASSE, "
-                     "CF, COGNOME, NOME, INTESTAZIONE, DATA_PAGAMENTO) values (:c, 1, :n, 1, :dt, :t, 100, 2, "
-                     "'RSSMRA80A01H501U', 'ROSSI', 'MARIO', 'S1', :dt); "
-                     "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, IMPORTO) values "
-                     "(:c, 1, :n + %1, 0, :dt, :t, 102); i = i + 1; end end")
-                 .arg(n));
-    d->defaultTransaction()->startIfNeeded();
-    q.execute();
-    d->defaultTransaction()->commit();
-  }
-  QFile::rename(tmp, path);
-  return path;
+  return lmtest::keptFile(kDir + "/" + name, [&](const QString& tmp) {
+    QFile::copy(pattest::newFile(), tmp);
+    QFile::setPermissions(tmp, QFile::ReadOwner | QFile::WriteOwner);
+    {
+      auto d = pattest::open(tmp);
+      db::Query q(d.get());
+      q.setParamCheck(false);
+      q.setSQL(QString("execute block as declare i integer = 0; declare n integer; declare c integer; declare t varchar(15); declare dt date; "
+                       "begin while (i < %1) do begin n = i + 1; c = n / 10 + 1; t = n; "
+                       "dt = cast('2025-01-01' as date) + mod(i, 360); "
+                       "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, IMPORTO, IMPORTO_TASSE, "
+                       "CF, COGNOME, NOME, INTESTAZIONE, DATA_PAGAMENTO) values (:c, 1, :n, 1, :dt, :t, 100, 2, "
+                       "'RSSMRA80A01H501U', 'ROSSI', 'MARIO', 'S1', :dt); "
+                       "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, IMPORTO) values "
+                       "(:c, 1, :n + %1, 0, :dt, :t, 102); i = i + 1; end end")
+                   .arg(n));
+      d->defaultTransaction()->startIfNeeded();
+      q.execute();
+      d->defaultTransaction()->commit();
+    }
+  });
 }
 
 QStringList g_files;
