@@ -1,10 +1,12 @@
-// The invoice list over 20,000 invoices in three files (customers and suppliers, half
+// The invoice list over 5,000 invoices in three files (customers and suppliers, half
 // of them with a payment, two treatments per customer invoice, a carry-forward from
 // January) with open items and treatments by year, beside the bare statements of the
 // same rows: the carry-forward sum, the invoice query and, per invoice, the payments and
-// treatments queries, every row and column fetched (goal: at most 1.3 times). The files
-// are made once under /tmp and kept.
+// treatments queries, every row and column fetched (goal: at most 1.3 times). Invoices
+// from LM_INVOICELIST_INVOICES (default 5,000: each asks two statements of its own, so
+// both sides take seconds); the files are made once under /tmp and kept.
 //   invoicelist_bench --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+//   LM_INVOICELIST_INVOICES=20000 invoicelist_bench
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -16,7 +18,10 @@
 
 namespace {
 
-constexpr int kInvoices = 20000;
+const int kInvoices = [] {
+  const int n = qEnvironmentVariableIntValue("LM_INVOICELIST_INVOICES");
+  return n > 0 ? n : 5000;
+}();
 const QDate kFrom(2026, 2, 1), kTo(2026, 12, 31);
 
 std::vector<std::unique_ptr<db::Database>>& files() {
@@ -24,9 +29,9 @@ std::vector<std::unique_ptr<db::Database>>& files() {
   return f;
 }
 
-// File i holds its share of the 20,000 invoices in the period and 300 in January.
+// File i holds its share of the invoices in the period and 300 in January.
 void prepare() {
-  const QString dir = QStringLiteral("/tmp/lmriep_invoicelist_bench_v1");
+  const QString dir = QStringLiteral("/tmp/lmriep_invoicelist_bench_%1").arg(kInvoices);
   files() = pattest::cachedFiles(dir, 3, [&](std::unique_ptr<db::Database>& d, [[maybe_unused]] int i) {
     const int n = kInvoices / 3 + (i < kInvoices % 3 ? 1 : 0);
     // 100 customers (1..100), 5 suppliers (1001..1005)
