@@ -46,9 +46,11 @@ QString fileWithInvoices(const QString& name, int n) {
                        "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, IMPORTO) values "
                        "(:c, 1, :n + %1, 0, :dt, :t, 102); i = i + 1; end end")
                    .arg(n));
+      db::ForcedWritesOff fast(*d);  // up to 200,000 rows: synced once at the end
       d->defaultTransaction()->startIfNeeded();
       q.execute();
       d->defaultTransaction()->commit();
+      fast.restore();
     }
   });
 }
@@ -57,12 +59,8 @@ QStringList g_files;
 QString g_sendFile;
 QStringList g_exclFiles;
 
-// The three large files, made on first use.
-const QStringList& bigFiles() {
-  if (g_files.isEmpty())
-    for (int i = 0; i < 3; ++i) g_exclFiles << fileWithInvoices(QString("excl%1.fdb").arg(i), 334);
-  return g_files;
-}
+// The three large files (made by main, while the program folder is the build's).
+const QStringList& bigFiles() { return g_files; }
 
 void setUp(TSistemaTSRecords& r) {
   r.objSistemaTS = json::parseObject(R"({"piva":"01234567890","cf":"PRPTZN60A01H501Z"})");
@@ -252,6 +250,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const QString real = settings::programFolder();
   QDir().mkpath(kDir + "/bin");
+  for (int i = 0; i < 3; ++i) g_files << fileWithInvoices(QString("paz%1.fdb").arg(i), 100000);
   for (int i = 0; i < 3; ++i) g_exclFiles << fileWithInvoices(QString("excl%1.fdb").arg(i), 334);
   g_sendFile = fileWithInvoices("send.fdb", 1000);
   // The relay fake, answering at once.
