@@ -10,6 +10,7 @@
 #include "AgendaConfig.h"
 #include "DM1.h"
 #include "FbDatabase.h"
+#include "KeptFile.h"
 #include "PatientFixture.h"
 
 namespace agbench {
@@ -39,46 +40,44 @@ inline void create(const QString& path) {
   CreateAuxDatabase(d, tr, ndbAgenda, path, dbcheck::fixtureUser(), dbcheck::fixturePassword());
 }
 
-// Builds the file at path once (kept when it exists). With marks, every fourth
+// Builds the file at path once (kept when it exists; lmtest::keptFile). With marks, every fourth
 // appointment has a colour, every fifth a memo, all a state.
 inline QString agendaFile(const QString& path, int agende, int appuntamenti, const QDate& first,
                           const QTime& firstHour, const QString& hours, bool marks) {
-  if (QFile::exists(path)) return path;
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  create(path + ".tmp");
-  auto d = connection(path + ".tmp");
-  d->open();
-  QString text = "[Agenda]\r\n";
-  for (int i = 0; i < agende; ++i) {
-    run(d.get(), agenda::CreateAgendaTableSql(table(i)));
-    text += QStringLiteral("Agenda %1=%2\r\n").arg(i).arg(table(i));
+  return lmtest::keptFile(path, [&](const QString& part) {
+    create(part);
+    auto d = connection(part);
+    d->open();
+    QString text = "[Agenda]\r\n";
+    for (int i = 0; i < agende; ++i) {
+      run(d.get(), agenda::CreateAgendaTableSql(table(i)));
+      text += QStringLiteral("Agenda %1=%2\r\n").arg(i).arg(table(i));
+      db::Transaction tr(d.get());
+      tr.start();
+      db::Query q(d.get(), &tr);
+      q.setSQL("insert into " + table(i) +
+               " (DATA, ORA, APPUNT, TEMPO, OP, COLORE, NOTE, STATO) values (:D, :O, :A, 0, 'AB', :C, :N, :S)");
+      for (int k = 0; k < appuntamenti; ++k) {
+        q.bind("D", first.addDays(k / 20));
+        q.bind("O", firstHour.addSecs((k % 20) * 1800));
+        q.bind("A", QStringLiteral("Paziente %1").arg(k));
+        q.bind("C", marks && k % 4 == 0 ? QVariant(0x80C0FF) : QVariant());
+        q.bind("N", marks && k % 5 == 0 ? QVariant(QStringLiteral("nota")) : QVariant());
+        q.bind("S", marks ? QVariant(QStringLiteral("1")) : QVariant());
+        q.execute();
+      }
+      tr.commit();
+    }
+    text += hours;
     db::Transaction tr(d.get());
     tr.start();
     db::Query q(d.get(), &tr);
-    q.setSQL("insert into " + table(i) +
-             " (DATA, ORA, APPUNT, TEMPO, OP, COLORE, NOTE, STATO) values (:D, :O, :A, 0, 'AB', :C, :N, :S)");
-    for (int k = 0; k < appuntamenti; ++k) {
-      q.bind("D", first.addDays(k / 20));
-      q.bind("O", firstHour.addSecs((k % 20) * 1800));
-      q.bind("A", QStringLiteral("Paziente %1").arg(k));
-      q.bind("C", marks && k % 4 == 0 ? QVariant(0x80C0FF) : QVariant());
-      q.bind("N", marks && k % 5 == 0 ? QVariant(QStringLiteral("nota")) : QVariant());
-      q.bind("S", marks ? QVariant(QStringLiteral("1")) : QVariant());
-      q.execute();
-    }
+    q.setSQL("insert into IMPOSTAZIONI (VISTA, IMPOSTAZIONI) values ('Generale', :I)");
+    q.bind("I", text);
+    q.execute();
     tr.commit();
-  }
-  text += hours;
-  db::Transaction tr(d.get());
-  tr.start();
-  db::Query q(d.get(), &tr);
-  q.setSQL("insert into IMPOSTAZIONI (VISTA, IMPOSTAZIONI) values ('Generale', :I)");
-  q.bind("I", text);
-  q.execute();
-  tr.commit();
-  d->close();
-  QFile::rename(path + ".tmp", path);
-  return path;
+    d->close();
+  });
 }
 
 // Every column of every row of an executed statement read, as a grid would; the rows read.

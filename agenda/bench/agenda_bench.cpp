@@ -37,23 +37,20 @@ const QString& settingsFile() {
 // A file without version: 50 agenda tables in their oldest form.
 const QString& oldFile() {
   static const QString path = [] {
-    const QString p = kDir + "/vecchio.fdb";
-    if (QFile::exists(p)) return p;
-    QDir().mkpath(kDir);
-    create(p + ".tmp");
-    auto d = connection(p + ".tmp");
-    d->open();
-    for (const char* s : {"DROP TABLE GEST_ATTIVITA", "DROP GENERATOR GEST_ATTIVITA_GEN", "DROP TABLE GEST_ATTESA",
-                          "DROP GENERATOR GEST_ATTESA_GEN", "COMMENT ON TABLE IMPOSTAZIONI IS NULL"})
-      run(d.get(), s);
-    for (int i = 0; i < kOldTables; ++i)
-      run(d.get(), "CREATE TABLE " + table(i) +
-                       " (DATA DATE NOT NULL, ORA TIME NOT NULL, APPUNT VARCHAR(40) NOT NULL, COLORE INTEGER, TEMPO "
-                       "SMALLINT, NOTE BLOB SUB_TYPE TEXT, BADGE VARCHAR(15), STATO CHAR(1), P SMALLINT, PRIMARY KEY "
-                       "(DATA, ORA))");
-    d->close();
-    QFile::rename(p + ".tmp", p);
-    return p;
+    return lmtest::keptFile(kDir + "/vecchio.fdb", [](const QString& part) {
+      create(part);
+      auto d = connection(part);
+      d->open();
+      for (const char* s : {"DROP TABLE GEST_ATTIVITA", "DROP GENERATOR GEST_ATTIVITA_GEN", "DROP TABLE GEST_ATTESA",
+                            "DROP GENERATOR GEST_ATTESA_GEN", "COMMENT ON TABLE IMPOSTAZIONI IS NULL"})
+        run(d.get(), s);
+      for (int i = 0; i < kOldTables; ++i)
+        run(d.get(), "CREATE TABLE " + table(i) +
+                         " (DATA DATE NOT NULL, ORA TIME NOT NULL, APPUNT VARCHAR(40) NOT NULL, COLORE INTEGER, TEMPO "
+                         "SMALLINT, NOTE BLOB SUB_TYPE TEXT, BADGE VARCHAR(15), STATO CHAR(1), P SMALLINT, PRIMARY KEY "
+                         "(DATA, ORA))");
+      d->close();
+    });
   }();
   return path;
 }

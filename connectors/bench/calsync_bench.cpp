@@ -1,7 +1,9 @@
-// One synchronisation run of one agenda with 1,000 local and 1,000 calendar
-// changes against the calendar service of the tests, beside the same requests
-// and statements issued bare (goal: at most 1.3 times).
+// One synchronisation run of one agenda with 250 local and 250 calendar changes
+// (LM_CALSYNC_CHANGES of each; the calendar's changes come in four pages) against
+// the calendar service of the tests, beside the same requests and statements
+// issued bare (goal: at most 1.3 times).
 //   calsync_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+//   LM_CALSYNC_CHANGES=1000 calsync_bench
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -16,7 +18,12 @@
 
 namespace {
 
-constexpr int kChanges = 1000;
+// Each change is a request and a commit: 250 of each kind keep a run of both
+// sides within seconds.
+const int kChanges = [] {
+  const int n = qEnvironmentVariableIntValue("LM_CALSYNC_CHANGES");
+  return n > 0 ? n : 250;
+}();
 
 struct World {
   lmtest::TempDir dir;
@@ -40,7 +47,7 @@ struct World {
     server.setHandler([this](const lmtest::FakeRequest& r) { return google.handle(r); });
     net::setTestRoute(server.hostName(), server.port());
     net::setTestCaFile(server.caFile());
-    google.pageSize = 250;
+    google.pageSize = (kChanges + 3) / 4;
   }
 };
 
@@ -49,8 +56,8 @@ World& world() {
   return w;
 }
 
-// A fresh agenda database paired with the calendar, 1,000 local changes since the last run
-// and 1,000 changes waiting at the calendar.
+// A fresh agenda database paired with the calendar, kChanges local changes since the last
+// run and kChanges changes waiting at the calendar.
 QString prepare() {
   World& w = world();
   {
@@ -192,7 +199,7 @@ void BM_Bare(benchmark::State& state) {
   }
 }
 
-// One run exchanges two thousand requests and takes seconds: one a repetition.
+// One run exchanges hundreds of requests and takes seconds: one a repetition.
 BENCHMARK(BM_SyncRun)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Bare)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

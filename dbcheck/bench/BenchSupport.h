@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "FbDatabase.h"
+#include "KeptFile.h"
 #include "PatientFixture.h"
 
 namespace lmbench {
@@ -40,21 +41,13 @@ inline void openPatientFile(db::Database& d, const QString& path) {
 // A file built by `build` (given the path to create) and handed out as fresh
 // copies in `dir`: built once per run, or, with a name, once in the temporary
 // folder under that name and kept for the later runs (a name tells the file's
-// content apart: its sizes and a version).
+// content apart: its sizes and a version; lmtest::keptFile).
 class Template {
 public:
   explicit Template(std::function<void(const QString&)> build, QString kept = {})
       : m_build(std::move(build)), m_kept(std::move(kept)) {}
   QString path() {
-    if (!m_kept.isEmpty()) {
-      const QString p = QDir(QDir::tempPath()).filePath(m_kept);
-      if (!QFile::exists(p)) {
-        QFile::remove(p + ".tmp");  // left by a run stopped while building
-        m_build(p + ".tmp");
-        if (!QFile::rename(p + ".tmp", p)) throw db::Error("file di prova non conservato: " + p);
-      }
-      return p;
-    }
+    if (!m_kept.isEmpty()) return lmtest::keptFile(QDir(QDir::tempPath()).filePath(m_kept), m_build);
     if (!m_dir) {
       m_dir = std::make_unique<QTemporaryDir>();
       m_build(m_dir->filePath("template.fdb"));

@@ -1,7 +1,9 @@
 // Upgrade 100 -> 151 of a file with many patients and chart rows, beside a
 // backup and a restore of the same file. Not a timed test: run by hand, e.g.
 //   PatientUpgradeBench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
-// Sizes: LM_BENCH_PATIENTS (100000), LM_BENCH_ROWS (1000000).
+// Sizes: LM_BENCH_PATIENTS (50000), LM_BENCH_ROWS (500000); the upgrade and the copy of
+// 100,000 patients and a million rows take minutes together:
+//   LM_BENCH_PATIENTS=100000 LM_BENCH_ROWS=1000000 PatientUpgradeBench
 #include "BenchSupport.h"
 
 #include <Folders.h>
@@ -15,10 +17,10 @@ int sizeFrom(const char* variable, int fallback) {
   return v > 0 ? v : fallback;
 }
 
-const int kPatients = sizeFrom("LM_BENCH_PATIENTS", 100000);
-const int kRows = sizeFrom("LM_BENCH_ROWS", 1000000);
+const int kPatients = sizeFrom("LM_BENCH_PATIENTS", 50000);
+const int kRows = sizeFrom("LM_BENCH_ROWS", 500000);
 
-// Filling a million rows takes minutes: the file is built once and kept.
+// Filling half a million rows takes minutes: the file is built once and kept.
 lmbench::Template& fileAt100() {
   static lmbench::Template t(
       [](const QString& path) {

@@ -15,6 +15,7 @@
 #include "DbFixtures.h"
 #include "FbDatabase.h"
 #include "Folders.h"
+#include "KeptFile.h"
 #include "PatientFixture.h"
 #include "PatientSchema.h"
 #include "PatientUpgrade.h"
@@ -109,24 +110,24 @@ inline QString newFileWith(const QStringList& statements, const QList<QPair<QStr
 inline QString version(db::Database* d) { return dbcheck::readPatientFileVersion(d, d->defaultTransaction()); }
 
 // Benchmark data files kept between runs: <dir>/file<i>.gdb for i < count, each made
-// once from a new patient file by fill(connection, i) (on a copy renamed when complete:
-// a run stopped midway leaves no half-filled file), then all opened.
+// once from a new patient file by fill(connection, i) (lmtest::keptFile: on a copy
+// renamed when complete, one program building while others wait), then all opened.
 inline std::vector<std::unique_ptr<db::Database>> cachedFiles(const QString& dir, int count,
                                                               const std::function<void(std::unique_ptr<db::Database>&, int)>& fill) {
-  QDir().mkpath(dir);
   std::vector<std::unique_ptr<db::Database>> files;
   for (int i = 0; i < count; ++i) {
-    const QString path = dir + QStringLiteral("/file%1.gdb").arg(i);
-    if (!QFile::exists(path)) {
-      const QString tmpPath = path + QStringLiteral(".tmp");
-      QFile::remove(tmpPath);
-      QFile::copy(newFile(), tmpPath);
-      auto d = open(tmpPath);
-      fill(d, i);
-      if (d->defaultTransaction()->inTransaction()) d->defaultTransaction()->commit();
+    const QString path = lmtest::keptFile(dir + QStringLiteral("/file%1.gdb").arg(i), [&](const QString& part) {
+      if (!QFile::copy(newFile(), part)) throw db::Error("copia del file di prova non riuscita: " + part);
+      auto d = open(part);
+      {
+        // Hundreds of thousands of rows: written without forced writes, synced once at the end.
+        db::ForcedWritesOff fast(*d);
+        fill(d, i);
+        if (d->defaultTransaction()->inTransaction()) d->defaultTransaction()->commit();
+        fast.restore();
+      }
       d->close();
-      QFile::rename(tmpPath, path);
-    }
+    });
     files.push_back(open(path));
   }
   return files;

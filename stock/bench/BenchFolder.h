@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <functional>
 
 #include "FbDatabase.h"
@@ -18,6 +19,14 @@
 #include "ScriptedPrompter.h"
 
 namespace stockbench {
+
+// The folder a run works in: made anew under /tmp for each run and removed when the
+// program ends, since every run writes its files again (two runs side by side, or a
+// listing of the benchmarks beside a run, never share the files).
+inline QString RunFolder(const QString& name) {
+  static QTemporaryDir dir(QDir::temp().filePath(name + "-XXXXXX"));
+  return dir.path();
+}
 
 inline void PrepareFolder(const QString& dir, const std::function<void(stocktest::Conn&)>& fill) {
   QDir().mkpath(dir + "/bin/database");

@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString kDir = QStringLiteral("/tmp/lmmagaz_master_bench_v1");
+const QString kDir = stockbench::RunFolder(QStringLiteral("lmmagaz_master_bench"));
 
 void prepare() {
   stockbench::PrepareFolder(kDir, [](stocktest::Conn& c) {

@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString kDir = QStringLiteral("/tmp/lmmagaz_movements_bench_v1");
+const QString kDir = stockbench::RunFolder(QStringLiteral("lmmagaz_movements_bench"));
 constexpr int kLoads = 20000;
 
 void prepare() {

@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString kDir = QStringLiteral("/tmp/lmmagaz_orders_bench_v1");
+const QString kDir = stockbench::RunFolder(QStringLiteral("lmmagaz_orders_bench"));
 constexpr int kProducts = 10000;
 
 void prepare() {

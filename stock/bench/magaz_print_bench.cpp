@@ -25,7 +25,7 @@
 
 namespace {
 
-const QString kDir = QStringLiteral("/tmp/lmmagaz_print_bench_v1");
+const QString kDir = stockbench::RunFolder(QStringLiteral("lmmagaz_print_bench"));
 const QString kSelect = QStringLiteral("select * from CARICO order by ID_CARICO");
 
 void prepare() {

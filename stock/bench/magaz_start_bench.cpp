@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kDir = QStringLiteral("/tmp/lmmagaz_bench_v1");
+const QString kDir = stockbench::RunFolder(QStringLiteral("lmmagaz_bench"));
 const QStringList kConfigSelects = {"select * from OPERATORI", "select * from INTESTAZIONI",
                                     "select ALIASP,NO_STAMPEFR4 from IMP_CLINICA", "select * from PWD"};
 const QStringList kStockSelects = {"select first 1 VERSIONE from IMP order by ID", "select * from IMP", "select * from IVA",

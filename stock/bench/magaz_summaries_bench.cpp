@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString kDir = QStringLiteral("/tmp/lmmagaz_summaries_bench_v1");
+const QString kDir = stockbench::RunFolder(QStringLiteral("lmmagaz_summaries_bench"));
 const QString kClosingFile = kDir + QStringLiteral("/closing.fdb");
 const QString kClosingWork = kDir + QStringLiteral("/closing-work.fdb");
 

@@ -30,28 +30,16 @@ std::vector<std::unique_ptr<db::Database>>& files() {
 
 void prepare() {
   const QString dir = QStringLiteral("/tmp/lmriep_cash_bench_%1").arg(rowsPerFile());
-  QDir().mkpath(dir);
-  for (int i = 0; i < 3; ++i) {
-    const QString path = dir + QStringLiteral("/file%1.gdb").arg(i);
-    if (!QFile::exists(path)) {
-      const QString tmpPath = path + ".tmp";
-      QFile::remove(tmpPath);
-      QFile::copy(pattest::newFile(), tmpPath);
-      auto d = pattest::open(tmpPath);
-      // kinds 0, 3, 4, 5, 8 on two desks over the whole year
-      pattest::exec(d.get(), QStringLiteral(
-          "execute block as declare i integer = 0; begin while (i < %1) do begin "
-          "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO, CASSA_BANCA, BANCA_DI_GIRO, "
-          "TIPOPAG, DESCRIZIONE) values (mod(:i, 5), 0, :i + 1, "
-          "decode(mod(:i, 5), 0, 0, 1, 3, 2, 4, 3, 5, 8), cast('2026-01-01' as date) + mod(:i, 365), mod(:i, 97) + 1, "
-          "iif(mod(:i, 2) = 0, 'B1', 'B2'), iif(mod(:i, 5) = 3, iif(mod(:i, 2) = 0, 'B2', 'B1'), null), 'CO', "
-          "'movimento ' || :i); i = i + 1; end end").arg(rowsPerFile()));
-      d->defaultTransaction()->commit();
-      d->close();
-      QFile::rename(tmpPath, path);
-    }
-    files().push_back(pattest::open(path));
-  }
+  files() = pattest::cachedFiles(dir, 3, [&](std::unique_ptr<db::Database>& d, [[maybe_unused]] int i) {
+    // kinds 0, 3, 4, 5, 8 on two desks over the whole year
+    pattest::exec(d.get(), QStringLiteral(
+        "execute block as declare i integer = 0; begin while (i < %1) do begin "
+        "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO, CASSA_BANCA, BANCA_DI_GIRO, "
+        "TIPOPAG, DESCRIZIONE) values (mod(:i, 5), 0, :i + 1, "
+        "decode(mod(:i, 5), 0, 0, 1, 3, 2, 4, 3, 5, 8), cast('2026-01-01' as date) + mod(:i, 365), mod(:i, 97) + 1, "
+        "iif(mod(:i, 2) = 0, 'B1', 'B2'), iif(mod(:i, 5) = 3, iif(mod(:i, 2) = 0, 'B2', 'B1'), null), 'CO', "
+        "'movimento ' || :i); i = i + 1; end end").arg(rowsPerFile()));
+  });
 }
 
 void configure(TCashBook& b) {

@@ -1,10 +1,12 @@
-// The invoice list over 20,000 invoices in three files (customers and suppliers, half
+// The invoice list over 5,000 invoices in three files (customers and suppliers, half
 // of them with a payment, two treatments per customer invoice, a carry-forward from
 // January) with open items and treatments by year, beside the bare statements of the
 // same rows: the carry-forward sum, the invoice query and, per invoice, the payments and
-// treatments queries, every row and column fetched (goal: at most 1.3 times). The files
-// are made once under /tmp and kept.
+// treatments queries, every row and column fetched (goal: at most 1.3 times). Invoices
+// from LM_INVOICELIST_INVOICES (default 5,000: each asks two statements of its own, so
+// both sides take seconds); the files are made once under /tmp and kept.
 //   invoicelist_bench --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+//   LM_INVOICELIST_INVOICES=20000 invoicelist_bench
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -16,7 +18,10 @@
 
 namespace {
 
-constexpr int kInvoices = 20000;
+const int kInvoices = [] {
+  const int n = qEnvironmentVariableIntValue("LM_INVOICELIST_INVOICES");
+  return n > 0 ? n : 5000;
+}();
 const QDate kFrom(2026, 2, 1), kTo(2026, 12, 31);
 
 std::vector<std::unique_ptr<db::Database>>& files() {
@@ -24,50 +29,38 @@ std::vector<std::unique_ptr<db::Database>>& files() {
   return f;
 }
 
-// File i holds its share of the 20,000 invoices in the period and 300 in January.
+// File i holds its share of the invoices in the period and 300 in January.
 void prepare() {
-  const QString dir = QStringLiteral("/tmp/lmriep_invoicelist_bench_v1");
-  QDir().mkpath(dir);
-  for (int i = 0; i < 3; ++i) {
-    const QString path = dir + QStringLiteral("/file%1.gdb").arg(i);
-    if (!QFile::exists(path)) {
-      const int n = kInvoices / 3 + (i < kInvoices % 3 ? 1 : 0);
-      const QString tmpPath = path + ".tmp";
-      QFile::remove(tmpPath);
-      QFile::copy(pattest::newFile(), tmpPath);
-      auto d = pattest::open(tmpPath);
-      // 100 customers (1..100), 5 suppliers (1001..1005)
-      pattest::exec(d.get(), QStringLiteral(
-          "execute block as declare i integer = 1; begin while (i <= 105) do begin "
-          "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, CONTO, GRAFICO) values "
-          "(iif(:i <= 100, :i, 900 + :i), 'C' || cast(:i as varchar(10)), 'Nome', 'B' || cast(:i as varchar(10)), iif(:i <= 100, 0, 1), 'RC', 'G1'); "
-          "i = i + 1; end end"));
-      // invoice k: every tenth of a supplier (kind 7), the others of a customer (kind 1);
-      // the even ones paid once (kind 0 or 8, same number); two treatments per customer invoice
-      pattest::exec(d.get(), QStringLiteral(
-          "execute block as declare k integer = 0; declare n integer; declare sup integer; declare cod integer; declare dt date; "
-          "begin while (k < %1) do begin n = k + 1; "
-          "sup = iif(mod(k, 10) = 0, 1, 0); cod = iif(sup = 1, 1001 + mod(k, 5), 1 + mod(k, 100)); "
-          "dt = iif(k < 300, cast('2026-01-02' as date) + mod(k, 29), cast('2026-02-01' as date) + mod(k, 330)); "
-          "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, IMPORTO, IMPORTO_TASSE, "
-          "IMPORTOIVA, IMPORTORA, PAGATO, INSCADENZA, DESCRIZIONE, COGNOME, NOME, CF, TIPOPAG, INTESTAZIONE) values "
-          "(:cod, 0, :n, iif(:sup = 1, 7, 1), :dt, :n, 100 + mod(:k, 50), iif(:sup = 1, 0, 2), "
-          "iif(:sup = 1, 22, 0), 0, iif(mod(:k, 2) = 0, '1', '0'), '0', 'Fattura ' || cast(:k as varchar(10)), 'Cognome', 'Nome', "
-          "'RSSMRA80A01H501U', 'CO', 'H1'); "
-          "if (mod(k, 2) = 0) then insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, "
-          "IMPORTO) values (:cod, 0, 100000 + :k, iif(:sup = 1, 8, 0), :dt + 5, :n, 60); "
-          "if (sup = 0) then begin "
-          "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, FATTO, PREZZOSC, DATAFATTO, IDFATT) "
-          "values (:cod, 0, 2 * :k + 1, 0, '1', 60, iif(mod(:k, 3) = 0, '2025-11-10', :dt), :k + 1); "
-          "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, FATTO, PREZZOSC, DATAFATTO, IDFATT) "
-          "values (:cod, 0, 2 * :k + 2, 0, iif(mod(:k, 4) = 0, '0', '1'), 40, :dt, :k + 1); end "
-          "k = k + 1; end end").arg(n + 300));
-      d->defaultTransaction()->commit();
-      d->close();
-      QFile::rename(tmpPath, path);
-    }
-    files().push_back(pattest::open(path));
-  }
+  const QString dir = QStringLiteral("/tmp/lmriep_invoicelist_bench_%1").arg(kInvoices);
+  files() = pattest::cachedFiles(dir, 3, [&](std::unique_ptr<db::Database>& d, [[maybe_unused]] int i) {
+    const int n = kInvoices / 3 + (i < kInvoices % 3 ? 1 : 0);
+    // 100 customers (1..100), 5 suppliers (1001..1005)
+    pattest::exec(d.get(), QStringLiteral(
+        "execute block as declare i integer = 1; begin while (i <= 105) do begin "
+        "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, CONTO, GRAFICO) values "
+        "(iif(:i <= 100, :i, 900 + :i), 'C' || cast(:i as varchar(10)), 'Nome', 'B' || cast(:i as varchar(10)), iif(:i <= 100, 0, 1), 'RC', 'G1'); "
+        "i = i + 1; end end"));
+    // invoice k: every tenth of a supplier (kind 7), the others of a customer (kind 1);
+    // the even ones paid once (kind 0 or 8, same number); two treatments per customer invoice
+    pattest::exec(d.get(), QStringLiteral(
+        "execute block as declare k integer = 0; declare n integer; declare sup integer; declare cod integer; declare dt date; "
+        "begin while (k < %1) do begin n = k + 1; "
+        "sup = iif(mod(k, 10) = 0, 1, 0); cod = iif(sup = 1, 1001 + mod(k, 5), 1 + mod(k, 100)); "
+        "dt = iif(k < 300, cast('2026-01-02' as date) + mod(k, 29), cast('2026-02-01' as date) + mod(k, 330)); "
+        "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, IMPORTO, IMPORTO_TASSE, "
+        "IMPORTOIVA, IMPORTORA, PAGATO, INSCADENZA, DESCRIZIONE, COGNOME, NOME, CF, TIPOPAG, INTESTAZIONE) values "
+        "(:cod, 0, :n, iif(:sup = 1, 7, 1), :dt, :n, 100 + mod(:k, 50), iif(:sup = 1, 0, 2), "
+        "iif(:sup = 1, 22, 0), 0, iif(mod(:k, 2) = 0, '1', '0'), '0', 'Fattura ' || cast(:k as varchar(10)), 'Cognome', 'Nome', "
+        "'RSSMRA80A01H501U', 'CO', 'H1'); "
+        "if (mod(k, 2) = 0) then insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, "
+        "IMPORTO) values (:cod, 0, 100000 + :k, iif(:sup = 1, 8, 0), :dt + 5, :n, 60); "
+        "if (sup = 0) then begin "
+        "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, FATTO, PREZZOSC, DATAFATTO, IDFATT) "
+        "values (:cod, 0, 2 * :k + 1, 0, '1', 60, iif(mod(:k, 3) = 0, '2025-11-10', :dt), :k + 1); "
+        "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, FATTO, PREZZOSC, DATAFATTO, IDFATT) "
+        "values (:cod, 0, 2 * :k + 2, 0, iif(mod(:k, 4) = 0, '0', '1'), 40, :dt, :k + 1); end "
+        "k = k + 1; end end").arg(n + 300));
+  });
 }
 
 void configure(TInvoiceList& l) {

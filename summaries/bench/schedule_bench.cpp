@@ -24,13 +24,7 @@ std::unique_ptr<db::Database>& file() {
 
 void prepare() {
   const QString dir = QStringLiteral("/tmp/lmriep_schedule_bench_v1");
-  QDir().mkpath(dir);
-  const QString path = dir + QStringLiteral("/file.gdb");
-  if (!QFile::exists(path)) {
-    const QString tmpPath = path + ".tmp";
-    QFile::remove(tmpPath);
-    QFile::copy(pattest::newFile(), tmpPath);
-    auto d = pattest::open(tmpPath);
+  auto files = pattest::cachedFiles(dir, 1, [](std::unique_ptr<db::Database>& d, int) {
     // 200 customers (1..200, telephone and SMS), 10 suppliers (1001..1010)
     pattest::exec(d.get(), QStringLiteral(
         "execute block as declare i integer = 1; begin while (i <= 210) do begin "
@@ -47,11 +41,8 @@ void prepare() {
         ":n, 50 + mod(:k, 70), iif(:sup = 1, 11, 0), iif(mod(:k, 3) = 0, '1', '0'), iif(mod(:k, 7) = 0, '1', '0'), "
         "iif(mod(:k, 7) = 0, cast('2026-01-01' as date) + mod(:k, 365), null), 'Rata ' || cast(:k as varchar(10)), 'RC', 'Cognome', 'Nome', "
         "'H1', ''); k = k + 1; end end").arg(kDueDates));
-    d->defaultTransaction()->commit();
-    d->close();
-    QFile::rename(tmpPath, path);
-  }
-  file() = pattest::open(path);
+  });
+  file() = std::move(files[0]);
 }
 
 void configure(TDueDateList& l, bool group) {

@@ -17,6 +17,7 @@
 #include "FbDatabase.h"
 #include "Folders.h"
 #include "Ipc.h"
+#include "KeptFile.h"
 #include "PatientFixture.h"
 #include "PatientSchema.h"
 #include "ScriptedPrompter.h"
@@ -29,19 +30,15 @@ namespace bench {
 inline QString cached(const QString& name) { return QDir::temp().filePath(name); }
 
 inline QString configFile() {
-  const QString path = cached("lmdatamodule_bench_config_v1.fdb");
-  if (QFile::exists(path)) return path;
-  const QString part = path + ".part";
-  QFile::remove(part);
-  db::Database d;
-  d.setDatabaseName(part);
-  d.setParams({"USER \"SYSDBA\" PASSWORD \"masterkey\" PAGE_SIZE 4096"});
-  d.setSqlDialect(1);
-  d.createDatabase();
-  dbcheck::BuildConfigSchema(d);
-  d.close();
-  QFile::rename(part, path);
-  return path;
+  return lmtest::keptFile(cached("lmdatamodule_bench_config_v1.fdb"), [](const QString& part) {
+    db::Database d;
+    d.setDatabaseName(part);
+    d.setParams({"USER \"SYSDBA\" PASSWORD \"masterkey\" PAGE_SIZE 4096"});
+    d.setSqlDialect(1);
+    d.createDatabase();
+    dbcheck::BuildConfigSchema(d);
+    d.close();
+  });
 }
 
 // Patient 1 (ROSSI MARIO) and its folder 1 on heading H1; extra folder columns
@@ -59,22 +56,19 @@ inline void addPatientFolder(db::Database& d, const QString& folderColumns = {},
 // statement), both datasets reopened and patient 1 loaded.
 void loadPatientOnH1(TDMClt& dm, const QString& impContab);
 
-// A new patient file at `name` in /tmp, filled once by fill.
+// A new patient file at `name` in /tmp, filled once by fill (lmtest::keptFile: one
+// program builds while others wait; a stopped build leaves no file).
 inline QString patientFile(const QString& name, const std::function<void(db::Database&)>& fill) {
-  const QString path = cached(name);
-  if (QFile::exists(path)) return path;
-  const QString part = path + ".part";
-  QFile::remove(part);
-  dbcheck::CreatePatientFile(part, dbcheck::fixtureUser(), dbcheck::fixturePassword(), settings::programFolder());
-  db::Database d;
-  d.setDatabaseName(part);
-  d.setParams({"user_name=SYSDBA", "password=masterkey"});
-  d.setSqlDialect(1);
-  d.open();
-  fill(d);
-  d.close();
-  QFile::rename(part, path);
-  return path;
+  return lmtest::keptFile(cached(name), [&](const QString& part) {
+    dbcheck::CreatePatientFile(part, dbcheck::fixtureUser(), dbcheck::fixturePassword(), settings::programFolder());
+    db::Database d;
+    d.setDatabaseName(part);
+    d.setParams({"user_name=SYSDBA", "password=masterkey"});
+    d.setSqlDialect(1);
+    d.open();
+    fill(d);
+    d.close();
+  });
 }
 
 // Patient 1 (ROSSI MARIO of Roma, badge B1) with his folder 1, opened on 2024-01-01.

@@ -123,12 +123,13 @@ void BM_CaricaPaziente(benchmark::State& state) {
 
 // Every statement the load runs on the patient file, each fetched to its end
 // (rows not decoded), and the lock taken and released as the load and the close do.
+// The load prepares its counts and its folder choice anew each time; its datasets keep
+// their prepared selects from one load to the next, so those are prepared here once.
 void rawSelects(benchmark::State& state, bench::Program& p, int patient) {
   db::Database d;
   db::Transaction tr;
   connectBench(p, d, tr);
-  const char* selects[] = {
-      "select * from anagrafica where codice_cliente = :C",
+  const char* perLoad[] = {
       "select modulo,numero_cartella from cartelle where codice_cliente = :C and disattiva = '0' order by "
       "View_order,Data_Apertura desc",
       "select count(codice_cliente) from prescrizioni where codice_cliente = :C and IDTIPO <= 2",
@@ -137,6 +138,10 @@ void rawSelects(benchmark::State& state, bench::Program& p, int patient) {
       "select count(codice_cliente) from sondaggi where codice_cliente = :C",
       "select count(codice_cliente) from documenti where codice_cliente = :C and evidenzia = '1'",
       "select count(codice_cliente) from documenti where codice_cliente = :C and icona = -1",
+      "select count(in_richiamo) as IN_RICHIAMO from richiami where in_richiamo = 1 and codice_cliente= :C",
+  };
+  const char* datasets[] = {
+      "select * from anagrafica where codice_cliente = :C",
       "select * from CARTELLE where codice_cliente = :C order by View_order, Data_Apertura desc",
       "select * from ANAMNESI where codice_cliente = :C",
       "select * from  DOCUMENTI where codice_cliente = :C and ((icona <> -1)  and (icona<>-3) and (icona<>-5) or "
@@ -145,33 +150,46 @@ void rawSelects(benchmark::State& state, bench::Program& p, int patient) {
       "select * from NOTE where codice_cliente = :C and (vis_clinica is null or vis_clinica = '0') order by data",
       "select * from NOTE where codice_cliente = :C and vis_clinica = '1' order by data desc",
       "select * from  DOCUMENTI where codice_cliente = :C and icona = -3 order by data,IDDOC",
-      "select count(in_richiamo) as IN_RICHIAMO from richiami where in_richiamo = 1 and codice_cliente= :C",
       "select * from SClinica where codice_cliente = :C and numero_cartella = 1",
   };
+  std::vector<std::unique_ptr<db::Query>> kept;
+  for (const char* sql : datasets) {
+    kept.push_back(std::make_unique<db::Query>(&d, &tr));
+    kept.back()->setSQL(QString::fromLatin1(sql));
+  }
   // The folder's rows as the data module selects them, with the kinds a patient's folder shows.
   const std::pair<ds::SqlDataSet*, int> folder[] = {{p.dm->IBClin, -1},      {p.dm->IBContabPag, 0},
                                                     {p.dm->IBContabFat, 1},  {p.dm->IBContabScad, -1},
                                                     {p.dm->IBContabDep, -1}};
+  std::vector<std::pair<std::unique_ptr<db::Query>, int>> folderQueries;
+  for (const auto& [dataset, kind] : folder) {
+    folderQueries.emplace_back(std::make_unique<db::Query>(&d, &tr), kind);
+    folderQueries.back().first->setSQL(dataset->selectSQL());
+  }
   for (auto _ : state) {
     tr.startIfNeeded();
     qint64 values = 0;
-    for (const char* sql : selects) {
+    for (const char* sql : perLoad) {
       db::Query q(&d, &tr);
       q.setSQL(QString::fromLatin1(sql));
-      if (q.paramNames().contains("C")) q.bind("C", patient);
+      q.bind("C", patient);
       q.execute();
       while (q.next()) ++values;  // fetched, not decoded: the datasets decode only what is read
       q.close();
     }
-    for (const auto& [dataset, kind] : folder) {
-      db::Query q(&d, &tr);
-      q.setSQL(dataset->selectSQL());
-      q.bind("CODICE_CLIENTE", patient);
-      q.bind("NUMERO_CARTELLA", 1);
-      if (kind >= 0) q.bind("TIPODOC", kind);
-      q.execute();
-      while (q.next()) ++values;
-      q.close();
+    for (auto& q : kept) {
+      if (q->paramNames().contains("C")) q->bind("C", patient);
+      q->execute();
+      while (q->next()) ++values;
+      q->close();
+    }
+    for (auto& [q, kind] : folderQueries) {
+      q->bind("CODICE_CLIENTE", patient);
+      q->bind("NUMERO_CARTELLA", 1);
+      if (kind >= 0) q->bind("TIPODOC", kind);
+      q->execute();
+      while (q->next()) ++values;
+      q->close();
     }
     bench::lockAndRelease(d, tr, patient);
     tr.commit();

@@ -18,6 +18,7 @@
 
 #include "FbDatabase.h"
 #include "Folders.h"
+#include "KeptFile.h"
 #include "MemDataSet.h"
 #include "PatientFixture.h"
 #include "PatientSchema.h"
@@ -53,39 +54,36 @@ void ensureFiles() {
                                 "Valentina", "Simone", "Alessia", "Roberto", "Silvia", "Giorgio", "Marta"};
   const int nn = int(sizeof names / sizeof *names);
   for (int f = 0; f < 3; ++f) {
-    const QString path = benchFile(f);
-    if (QFile::exists(path)) continue;
-    const QString part = path + ".part";
-    QFile::remove(part);
-    dbcheck::CreatePatientFile(part, dbcheck::fixtureUser(), dbcheck::fixturePassword(), settings::programFolder());
-    auto d = openFile(part);
-    dbcheck::FillPatientFile(d.get(), kPatients, 0);
-    QString cases;
-    for (int i = 0; i < n; ++i) cases += QString(" when %1 then '%2'").arg(i).arg(surnames[i]);
-    db::Query q(d.get(), d->defaultTransaction());
-    d->defaultTransaction()->startIfNeeded();
-    q.setSQL(QString("update ANAGRAFICA set COGNOME = case mod(CODICE_CLIENTE + %1, %2)%3 end where CODICE_CLIENTE > 0")
-                 .arg(f * 7)
-                 .arg(n)
-                 .arg(cases));
-    q.execute();
-    QString nameCases;
-    for (int i = 0; i < nn; ++i) nameCases += QString(" when %1 then '%2'").arg(i).arg(names[i]);
-    q.setSQL(QString("update ANAGRAFICA set NOME = case mod(CODICE_CLIENTE * 7, %1)%2 end where CODICE_CLIENTE > 0")
-                 .arg(nn)
-                 .arg(nameCases));
-    q.execute();
-    d->defaultTransaction()->commit();
-    // The old versions the updates left are cleaned up by the first reader: here, once,
-    // not in the first timed search.
-    d->defaultTransaction()->start();
-    q.setSQL("select count(*) from ANAGRAFICA");
-    q.execute();
-    q.next();
-    q.close();
-    d->defaultTransaction()->commit();
-    d->close();
-    QFile::rename(part, path);
+    lmtest::keptFile(benchFile(f), [&](const QString& part) {
+      dbcheck::CreatePatientFile(part, dbcheck::fixtureUser(), dbcheck::fixturePassword(), settings::programFolder());
+      auto d = openFile(part);
+      dbcheck::FillPatientFile(d.get(), kPatients, 0);
+      QString cases;
+      for (int i = 0; i < n; ++i) cases += QString(" when %1 then '%2'").arg(i).arg(surnames[i]);
+      db::Query q(d.get(), d->defaultTransaction());
+      d->defaultTransaction()->startIfNeeded();
+      q.setSQL(QString("update ANAGRAFICA set COGNOME = case mod(CODICE_CLIENTE + %1, %2)%3 end where CODICE_CLIENTE > 0")
+                   .arg(f * 7)
+                   .arg(n)
+                   .arg(cases));
+      q.execute();
+      QString nameCases;
+      for (int i = 0; i < nn; ++i) nameCases += QString(" when %1 then '%2'").arg(i).arg(names[i]);
+      q.setSQL(QString("update ANAGRAFICA set NOME = case mod(CODICE_CLIENTE * 7, %1)%2 end where CODICE_CLIENTE > 0")
+                   .arg(nn)
+                   .arg(nameCases));
+      q.execute();
+      d->defaultTransaction()->commit();
+      // The old versions the updates left are cleaned up by the first reader: here, once,
+      // not in the first timed search.
+      d->defaultTransaction()->start();
+      q.setSQL("select count(*) from ANAGRAFICA");
+      q.execute();
+      q.next();
+      q.close();
+      d->defaultTransaction()->commit();
+      d->close();
+    });
   }
 }
 

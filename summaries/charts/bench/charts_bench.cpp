@@ -36,9 +36,10 @@ std::vector<db::Database*> plain() { return pattest::plainFiles(files()); }
 void prepare() {
   const QString dir = QStringLiteral("/tmp/lmriep_charts_bench_%1").arg(rowsPerFile());
   files() = pattest::cachedFiles(dir, 3, [&](std::unique_ptr<db::Database>& d, [[maybe_unused]] int i) {
+    // patients 0..499 (a new file has patient 0) with a folder 1 each
     pattest::exec(d.get(), QStringLiteral(
         "execute block as declare i integer = 0; begin while (i < 500) do begin "
-        "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, CLI_FOR) values (:i, 'C' || :i, 'N', 0); "
+        "if (i > 0) then insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, CLI_FOR) values (:i, 'C' || :i, 'N', 0); "
         "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, DISATTIVA) values (:i, 1, '0'); i = i + 1; end end"));
     pattest::exec(d.get(), QStringLiteral(
         "execute block as declare i integer = 0; begin while (i < %1) do begin "

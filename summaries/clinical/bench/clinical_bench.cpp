@@ -2,10 +2,11 @@
 // each beside its bare statements run on the same rows fetching every column: goals at
 // most 1.2 times (statistics, against its list statement with the same conditions) and
 // 1.3 times (treatments to invoice, against the counting and list statements of both
-// passes). Chart rows per file from LM_CLIN_ROWS (default 166667: about 500,000 in all,
-// a quarter invoiced, each invoice a month after the treatment); the files are made once
-// under /tmp.
+// passes). Chart rows per file from LM_CLIN_ROWS (default 20000: 60,000 in all, a
+// quarter invoiced, each invoice a month after the treatment; one pass over half a
+// million rows takes minutes); the files are made once under /tmp.
 //   clinical_bench --benchmark_repetitions=3
+//   LM_CLIN_ROWS=166667 clinical_bench
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -20,7 +21,7 @@ namespace {
 
 int rowsPerFile() {
   const int n = qEnvironmentVariableIntValue("LM_CLIN_ROWS");
-  return n > 0 ? n : 166667;
+  return n > 0 ? n : 20000;
 }
 
 std::vector<std::unique_ptr<db::Database>>& files() {

@@ -35,44 +35,28 @@ std::vector<db::Database*> plain() { return pattest::plainFiles(files()); }
 
 void prepare() {
   const QString dir = QStringLiteral("/tmp/lmriep_comp_bench_%1").arg(rowsPerFile());
-  QDir().mkpath(dir);
-  const QString cfgPath = dir + "/config.gdb";
-  if (!QFile::exists(cfgPath)) {
-    QFile::copy(comptest::configWithLists(), cfgPath + ".tmp");
-    {
-      cfgtest::Conn c(cfgPath + ".tmp");
-      c.exec("execute block as declare i integer = 0; begin while (i < 40) do begin "
-             "insert into CODICI (ID_COD, TERAPIA, PROGRESSIVO, DESCRIZIONE, TIPO, TIPOPERCOP, PERCOP, COSTOLAB, COSTOMAT) "
-             "values (100 + :i, 'C' || :i, 0, 'Codice ' || :i, 'CO', mod(:i, 5), 20, mod(:i, 7) * 10, 5); i = i + 1; end end");
-    }
-    QFile::rename(cfgPath + ".tmp", cfgPath);
-  }
+  const QString cfgPath = lmtest::keptFile(dir + "/config.gdb", [](const QString& part) {
+    QFile::copy(comptest::configWithLists(), part);
+    cfgtest::Conn c(part);
+    c.exec("execute block as declare i integer = 0; begin while (i < 40) do begin "
+           "insert into CODICI (ID_COD, TERAPIA, PROGRESSIVO, DESCRIZIONE, TIPO, TIPOPERCOP, PERCOP, COSTOLAB, COSTOMAT) "
+           "values (100 + :i, 'C' || :i, 0, 'Codice ' || :i, 'CO', mod(:i, 5), 20, mod(:i, 7) * 10, 5); i = i + 1; end end");
+  });
   config() = std::make_unique<cfgtest::Conn>(cfgPath);
-  for (int i = 0; i < 3; ++i) {
-    const QString path = dir + QStringLiteral("/file%1.gdb").arg(i);
-    if (!QFile::exists(path)) {
-      const QString tmpPath = path + ".tmp";
-      QFile::remove(tmpPath);
-      QFile::copy(pattest::newFile(), tmpPath);
-      auto d = pattest::open(tmpPath);
-      // 1,000 patients with one folder each; rows over 2026 by three operators
-      pattest::exec(d.get(), QStringLiteral(
-          "execute block as declare i integer = 0; begin while (i < 1000) do begin "
-          "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME) values (10000 + :i, 'Cognome' || :i, 'Nome'); "
-          "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, DISATTIVA) values (10000 + :i, 1, '0'); i = i + 1; end end"));
-      pattest::exec(d.get(), QStringLiteral(
-          "execute block as declare i integer = 0; begin while (i < %1) do begin "
-          "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TERAPIA, PROGRESSIVO, DOTTORE, DATAFATTO, PREZZO, "
-          "PREZZOSC, FATTO, STATO, TEMPO, TIPO, DESCRIZIONE, DENTE, IDPAG) values (10000 + mod(:i, 1000), 1, :i + 1, 'C' || mod(:i, 40), "
-          "iif(mod(:i, 4) = 3, 1, 0), decode(mod(:i, 3), 0, 'AA', 1, 'BB', 'CC'), cast('2026-01-01' as date) + mod(:i, 365), "
-          "mod(:i, 200) + 10, mod(:i, 180) + 10, '1', iif(mod(:i, 10) = 0, null, 0), mod(:i, 60), 'CO', 'Trattamento', "
-          "'1' || mod(:i, 8), mod(:i, 2)); i = i + 1; end end").arg(rowsPerFile()));
-      d->defaultTransaction()->commit();
-      d->close();
-      QFile::rename(tmpPath, path);
-    }
-    files().push_back(pattest::open(path));
-  }
+  files() = pattest::cachedFiles(dir, 3, [&](std::unique_ptr<db::Database>& d, [[maybe_unused]] int i) {
+    // 1,000 patients with one folder each; rows over 2026 by three operators
+    pattest::exec(d.get(), QStringLiteral(
+        "execute block as declare i integer = 0; begin while (i < 1000) do begin "
+        "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME) values (10000 + :i, 'Cognome' || :i, 'Nome'); "
+        "insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, DISATTIVA) values (10000 + :i, 1, '0'); i = i + 1; end end"));
+    pattest::exec(d.get(), QStringLiteral(
+        "execute block as declare i integer = 0; begin while (i < %1) do begin "
+        "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TERAPIA, PROGRESSIVO, DOTTORE, DATAFATTO, PREZZO, "
+        "PREZZOSC, FATTO, STATO, TEMPO, TIPO, DESCRIZIONE, DENTE, IDPAG) values (10000 + mod(:i, 1000), 1, :i + 1, 'C' || mod(:i, 40), "
+        "iif(mod(:i, 4) = 3, 1, 0), decode(mod(:i, 3), 0, 'AA', 1, 'BB', 'CC'), cast('2026-01-01' as date) + mod(:i, 365), "
+        "mod(:i, 200) + 10, mod(:i, 180) + 10, '1', iif(mod(:i, 10) = 0, null, 0), mod(:i, 60), 'CO', 'Trattamento', "
+        "'1' || mod(:i, 8), mod(:i, 2)); i = i + 1; end end").arg(rowsPerFile()));
+  });
 }
 
 void period(db::Query& q) {

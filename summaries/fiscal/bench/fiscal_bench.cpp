@@ -43,33 +43,21 @@ std::unique_ptr<cfgtest::Conn>& config() {
 }
 
 void prepare() {
-  QDir().mkpath(dir());
-  for (int i = 0; i < 3; ++i) {
-    const QString path = dir() + QStringLiteral("/file%1.gdb").arg(i);
-    if (!QFile::exists(path)) {
-      const QString tmpPath = path + ".tmp";
-      QFile::remove(tmpPath);
-      QFile::copy(pattest::newFile(), tmpPath);
-      auto d = pattest::open(tmpPath);
-      // kinds 0, 8 and 1 over 2025; every mark; tax codes of 16 and 11 characters; a
-      // study line (code C000..C099) on every second row
-      pattest::exec(d.get(), QStringLiteral(
-          "execute block as declare i integer = 0; begin while (i < %1) do begin "
-          "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO, IMPORTOIVA, SPESOMETRO, CF, "
-          "NUMERO, COGNOME, NOME, INTESTAZIONE) values (mod(:i, 500), 0, :i + 1, decode(mod(:i, 3), 0, 0, 1, 8, 1), "
-          "cast('2025-01-01' as date) + mod(:i, 365), mod(:i, 5000) + 1, mod(:i, 7), decode(mod(:i, 5), 0, null, 1, '1', "
-          "2, '2', 3, '3', '0'), iif(mod(:i, 2) = 0, 'RSSMRA70A01H50' || mod(:i, 10) || 'U', '0123456789' || mod(:i, 10)), "
-          "'N' || :i, 'Cognome' || mod(:i, 500), 'Nome', 'A'); "
-          "if (mod(:i, 2) = 0) then insert into DETTAGLIOFAT (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, "
-          "STUDISETT, PREZZO, TERAPIA, Q) values (mod(:i, 500), 0, :i + 1, 1, 'C' || lpad(mod(:i, 100), 3, '0'), "
-          "mod(:i, 90) + 1, '22', 1); "
-          "i = i + 1; end end").arg(rowsPerFile()));
-      d->defaultTransaction()->commit();
-      d->close();
-      QFile::rename(tmpPath, path);
-    }
-    files().push_back(pattest::open(path));
-  }
+  files() = pattest::cachedFiles(dir(), 3, [&](std::unique_ptr<db::Database>& d, [[maybe_unused]] int i) {
+    // kinds 0, 8 and 1 over 2025; every mark; tax codes of 16 and 11 characters; a
+    // study line (code C000..C099) on every second row
+    pattest::exec(d.get(), QStringLiteral(
+        "execute block as declare i integer = 0; begin while (i < %1) do begin "
+        "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO, IMPORTOIVA, SPESOMETRO, CF, "
+        "NUMERO, COGNOME, NOME, INTESTAZIONE) values (mod(:i, 500), 0, :i + 1, decode(mod(:i, 3), 0, 0, 1, 8, 1), "
+        "cast('2025-01-01' as date) + mod(:i, 365), mod(:i, 5000) + 1, mod(:i, 7), decode(mod(:i, 5), 0, null, 1, '1', "
+        "2, '2', 3, '3', '0'), iif(mod(:i, 2) = 0, 'RSSMRA70A01H50' || mod(:i, 10) || 'U', '0123456789' || mod(:i, 10)), "
+        "'N' || :i, 'Cognome' || mod(:i, 500), 'Nome', 'A'); "
+        "if (mod(:i, 2) = 0) then insert into DETTAGLIOFAT (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, "
+        "STUDISETT, PREZZO, TERAPIA, Q) values (mod(:i, 500), 0, :i + 1, 1, 'C' || lpad(mod(:i, 100), 3, '0'), "
+        "mod(:i, 90) + 1, '22', 1); "
+        "i = i + 1; end end").arg(rowsPerFile()));
+  });
   const QString cfgPath = dir() + QStringLiteral("/CONFIG.GDB");
   QFile::remove(cfgPath);
   QFile::copy(cfgtest::newDatabase(), cfgPath);

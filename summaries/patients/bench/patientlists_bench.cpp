@@ -34,33 +34,21 @@ std::vector<db::Database*> plain() { return pattest::plainFiles(files()); }
 
 void prepare() {
   const QString dir = QStringLiteral("/tmp/lmriep_patients_bench_%1").arg(rowsPerFile());
-  QDir().mkpath(dir);
-  for (int i = 0; i < 3; ++i) {
-    const QString path = dir + QStringLiteral("/file%1.gdb").arg(i);
-    if (!QFile::exists(path)) {
-      const QString tmpPath = path + ".tmp";
-      QFile::remove(tmpPath);
-      QFile::copy(pattest::newFile(), tmpPath);
-      auto d = pattest::open(tmpPath);
-      pattest::exec(d.get(), QStringLiteral(
-          "execute block as declare i integer = 1; begin while (i <= %1) do begin "
-          "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, INDIRIZZO, CITTA, CAP, PROVINCIA, "
-          "TELEFONO, TELCELL, EMAIL, SMS, INCURA, DATA_DI_NASCITA, INTRO_DATE, CF) values (:i, 'Cognome' || mod(:i, 997), "
-          "'Nome' || :i, 'B' || :i, 0, 'Via Roma ' || :i, 'Roma', '00100', 'RM', '06' || :i, '333' || :i, 'p' || :i || "
-          "'@x.it', '3', iif(mod(:i, 4) = 0, '1', '0'), cast('1950-01-01' as date) + mod(:i, 20000), "
-          "cast('2020-01-01' as date) + mod(:i, 2000), 'CF' || :i); "
-          "insert into RICHIAMI (CODICE_CLIENTE, ID_RICHIAMO, IN_RICHIAMO, MOTIVO_RICHIAMO, MESE, ANNO, FREQUENZA, DATA) "
-          "values (:i, :i, 1, 'Igiene', mod(:i, 12), 2024 + mod(:i, 3), decode(mod(:i, 7), 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 6, 12), "
-          "cast('2024-01-01' as date) + mod(:i, 700)); "
-          "i = i + 1; end end").arg(rowsPerFile()));
-      db::setGenerator(d.get(), d->defaultTransaction(), "COD_AN_GEN", rowsPerFile() + 1);
-      d->defaultTransaction()->commit();
-      d->close();
-      QFile::rename(tmpPath, path);
-    }
-    paths() << path;
-    files().push_back(pattest::open(path));
-  }
+  files() = pattest::cachedFiles(dir, 3, [&](std::unique_ptr<db::Database>& d, [[maybe_unused]] int i) {
+    pattest::exec(d.get(), QStringLiteral(
+        "execute block as declare i integer = 1; begin while (i <= %1) do begin "
+        "insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR, INDIRIZZO, CITTA, CAP, PROVINCIA, "
+        "TELEFONO, TELCELL, EMAIL, SMS, INCURA, DATA_DI_NASCITA, INTRO_DATE, CF) values (:i, 'Cognome' || mod(:i, 997), "
+        "'Nome' || :i, 'B' || :i, 0, 'Via Roma ' || :i, 'Roma', '00100', 'RM', '06' || :i, '333' || :i, 'p' || :i || "
+        "'@x.it', '3', iif(mod(:i, 4) = 0, '1', '0'), cast('1950-01-01' as date) + mod(:i, 20000), "
+        "cast('2020-01-01' as date) + mod(:i, 2000), 'CF' || :i); "
+        "insert into RICHIAMI (CODICE_CLIENTE, ID_RICHIAMO, IN_RICHIAMO, MOTIVO_RICHIAMO, MESE, ANNO, FREQUENZA, DATA) "
+        "values (:i, :i, 1, 'Igiene', mod(:i, 12), 2024 + mod(:i, 3), decode(mod(:i, 7), 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 6, 12), "
+        "cast('2024-01-01' as date) + mod(:i, 700)); "
+        "i = i + 1; end end").arg(rowsPerFile()));
+    db::setGenerator(d.get(), d->defaultTransaction(), "COD_AN_GEN", rowsPerFile() + 1);
+  });
+  for (const auto& d : files()) paths() << d->databaseName();
 }
 
 void bare(benchmark::State& state, const QString& sql, const std::function<void(db::Query&)>& bind) {

@@ -30,43 +30,37 @@ const QString kDir = QStringLiteral("/tmp/lmriepts_bench_v1");
 
 // n invoices of 2025 (10 per folder) with one payment each, in a new file.
 QString fileWithInvoices(const QString& name, int n) {
-  const QString path = kDir + "/" + name;
-  if (QFile::exists(path)) return path;
-  const QString tmp = path + ".part";
-  QFile::remove(tmp);
-  QFile::copy(pattest::newFile(), tmp);
-  QFile::setPermissions(tmp, QFile::ReadOwner | QFile::WriteOwner);
-  {
-    auto d = pattest::open(tmp);
-    db::Query q(d.get());
-    q.setParamCheck(false);
-    q.setSQL(QString("execute block as declare i integer = 0; declare n integer; declare c integer; declare t varchar(15); declare dt date; "
-                     "begin while (i < %1) do begin n = i + 1; c = n / 10 + 1; t = n; "
-                     "dt = cast('2025-01-01' as date) + mod(i, 360); "
-                     "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, IMPORTO, IMPORTO_TASSE, "
-                     "CF, COGNOME, NOME, INTESTAZIONE, DATA_PAGAMENTO) values (:c, 1, :n, 1, :dt, :t, 100, 2, "
-                     "'RSSMRA80A01H501U', 'ROSSI', 'MARIO', 'S1', :dt); "
-                     "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, IMPORTO) values "
-                     "(:c, 1, :n + %1, 0, :dt, :t, 102); i = i + 1; end end")
-                 .arg(n));
-    d->defaultTransaction()->startIfNeeded();
-    q.execute();
-    d->defaultTransaction()->commit();
-  }
-  QFile::rename(tmp, path);
-  return path;
+  return lmtest::keptFile(kDir + "/" + name, [&](const QString& tmp) {
+    QFile::copy(pattest::newFile(), tmp);
+    QFile::setPermissions(tmp, QFile::ReadOwner | QFile::WriteOwner);
+    {
+      auto d = pattest::open(tmp);
+      db::Query q(d.get());
+      q.setParamCheck(false);
+      q.setSQL(QString("execute block as declare i integer = 0; declare n integer; declare c integer; declare t varchar(15); declare dt date; "
+                       "begin while (i < %1) do begin n = i + 1; c = n / 10 + 1; t = n; "
+                       "dt = cast('2025-01-01' as date) + mod(i, 360); "
+                       "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, IMPORTO, IMPORTO_TASSE, "
+                       "CF, COGNOME, NOME, INTESTAZIONE, DATA_PAGAMENTO) values (:c, 1, :n, 1, :dt, :t, 100, 2, "
+                       "'RSSMRA80A01H501U', 'ROSSI', 'MARIO', 'S1', :dt); "
+                       "insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, NUMERO, IMPORTO) values "
+                       "(:c, 1, :n + %1, 0, :dt, :t, 102); i = i + 1; end end")
+                   .arg(n));
+      db::ForcedWritesOff fast(*d);  // up to 200,000 rows: synced once at the end
+      d->defaultTransaction()->startIfNeeded();
+      q.execute();
+      d->defaultTransaction()->commit();
+      fast.restore();
+    }
+  });
 }
 
 QStringList g_files;
 QString g_sendFile;
 QStringList g_exclFiles;
 
-// The three large files, made on first use.
-const QStringList& bigFiles() {
-  if (g_files.isEmpty())
-    for (int i = 0; i < 3; ++i) g_exclFiles << fileWithInvoices(QString("excl%1.fdb").arg(i), 334);
-  return g_files;
-}
+// The three large files (made by main, while the program folder is the build's).
+const QStringList& bigFiles() { return g_files; }
 
 void setUp(TSistemaTSRecords& r) {
   r.objSistemaTS = json::parseObject(R"({"piva":"01234567890","cf":"PRPTZN60A01H501Z"})");
@@ -256,6 +250,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const QString real = settings::programFolder();
   QDir().mkpath(kDir + "/bin");
+  for (int i = 0; i < 3; ++i) g_files << fileWithInvoices(QString("paz%1.fdb").arg(i), 100000);
   for (int i = 0; i < 3; ++i) g_exclFiles << fileWithInvoices(QString("excl%1.fdb").arg(i), 334);
   g_sendFile = fileWithInvoices("send.fdb", 1000);
   // The relay fake, answering at once.
