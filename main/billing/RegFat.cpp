@@ -542,6 +542,23 @@ void TRegFatDlg::SetLinesEditable(bool on) {
 
 void TRegFatDlg::Opening() {
   isOperating = isOpening = true;
+  // One read transaction for the opening's reads (last balance invoice, treatments,
+  // money on account), committed when it ends.
+  db::Transaction reads(m_fat->database());
+  reads.setParams({"read_committed", "rec_version", "nowait", "read"});
+  reads.setDefaultAction(db::TxAction::Commit);
+  struct Reads {
+    db::Transaction*& current;
+    db::Transaction& tr;
+    ~Reads() {
+      current = nullptr;
+      try {
+        if (tr.inTransaction()) tr.commit();
+      } catch (const std::exception&) {
+      }
+    }
+  } readsEnd{m_readTr, reads};
+  m_readTr = &reads;
   // 1-2
   copyfromid = -1;
   IsSaveWindow = true;
@@ -759,6 +776,7 @@ int TRegFatDlg::exec() {
   } catch (const std::exception& e) {
     ui::error(ds::errorText(e));
   }
+  OpenMessageWindow();
   try {
     dmshared::ActivateReport(*dm, reportGroup, 0, frxReport, TBXComboReport, nullptr);
   } catch (const std::exception& e) {

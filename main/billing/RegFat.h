@@ -132,12 +132,14 @@ public:
   QWidget* PageFirma;
   QLabel *ImageFirma, *PanelQR;
   QPushButton *ButtonFirma, *ButtonQR, *ButtonGeneraPdf, *ButtonEliminaFirma;
-  // Page "Sistema TS".
+  // Page "Sistema TS": its controls (null until then) are made when it is first entered.
   QWidget* PageSistemaTS;
-  QWidget* PanelTS;
-  ui::PropertyGrid* cxDBVerticalGridTS;
-  QLabel *LabelTSStato, *LabelImpSpesa, *LabelDocNum, *LabelServer, *LabelRisposta;
-  QPushButton *ButtonTSInserisci, *ButtonTSVaria, *ButtonTSCancella, *ButtonTSLog, *ButtonTSEsito, *ButtonTSHelp;
+  QWidget* PanelTS = nullptr;
+  ui::PropertyGrid* cxDBVerticalGridTS = nullptr;
+  QLabel *LabelTSStato = nullptr, *LabelImpSpesa = nullptr, *LabelDocNum = nullptr, *LabelServer = nullptr,
+         *LabelRisposta = nullptr;
+  QPushButton *ButtonTSInserisci = nullptr, *ButtonTSVaria = nullptr, *ButtonTSCancella = nullptr,
+              *ButtonTSLog = nullptr, *ButtonTSEsito = nullptr, *ButtonTSHelp = nullptr;
 
   // The editor of one invoice column (cxDBVerticalGrid1's row, or the holder page's).
   QWidget* RowEditor(const QString& column) const;
@@ -246,7 +248,9 @@ private:
   QList<int> m_multiSalvate;                          // invoices stored by the multiple invoicing under way
   bool m_multi = false;                               // a multiple invoicing is being stored                     // answers the print commands' messages
   void BuildPrint(class QBoxLayout* into);
+  void OpenMessageWindow();  // FWindow, once
   void BuildPageTS();
+  void BuildPanelTS();  // the page's controls, when it is first entered
   void BuildPageFirma();
   void MostraFirma(const QByteArray& png, bool decoded);
   std::unique_ptr<TFirmaTabletEditore> m_tablet;  // the tablet signature shown
@@ -303,6 +307,7 @@ private:
   };
   QHash<QString, TTypeColumns> m_types;  // TIPOLOGIE by SIGLA, read once
   void ReadTreatments(const std::function<void(db::Database*, db::Transaction*)>& work);
+  db::Transaction* m_readTr = nullptr;  // the opening's read transaction while it runs
   void Rebuild();  // the list and lines again, as at opening
 };
 

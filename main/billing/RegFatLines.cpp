@@ -107,6 +107,24 @@ QList<TListRow> TRegFatDlg::ListRows() const {
   return out;
 }
 
+// The four columns the payment proposal reads (fattura::GiaPagato, TuttoPagato), the
+// others left empty: it runs at each total.
+static QList<TListRow> paymentRows(ds::MemDataSet* t) {
+  QList<TListRow> out;
+  out.reserve(t->recordCount());
+  const Fields f{t};
+  ds::Field &prezzo = f["Prezzo"], &prezzoSc = f["PrezzoSC"], &fatturare = f["Fatturare"], &idPag = f["IdPag"];
+  for (t->first(); !t->eof(); t->next()) {
+    TListRow r;
+    r.Prezzo = amount(prezzo);
+    r.PrezzoSC = amount(prezzoSc);
+    r.Fatturare = fatturare.asInteger();
+    r.IdPag = idPag.asInteger();
+    out << r;
+  }
+  return out;
+}
+
 static void appendListRows(ds::MemDataSet* t, const QList<TListRow>& rows) {
   const ListFields f(Fields{t});
   const Filling filling(t);
@@ -273,20 +291,26 @@ void TRegFatDlg::TypeColumns(TListRow& r) {
 }
 
 void TRegFatDlg::ReadTreatments(const std::function<void(db::Database*, db::Transaction*)>& work) {
-  // The editor's own read transaction on the current data file; committed at the end
-  // even when the read fails, the rows read so far kept.
+  // The editor's own read transaction on the current data file (the opening's, while it
+  // runs, which serves all its reads); committed at the end even when the read fails,
+  // the rows read so far kept.
   db::Database* database = m_fat->database();
-  db::Transaction tr(database);
-  tr.setParams({"read_committed", "rec_version", "nowait", "read"});
-  tr.setDefaultAction(db::TxAction::Commit);
+  std::optional<db::Transaction> own;
+  db::Transaction* tr = m_readTr;
+  if (!tr) {
+    own.emplace(database);
+    tr = &*own;
+    tr->setParams({"read_committed", "rec_version", "nowait", "read"});
+    tr->setDefaultAction(db::TxAction::Commit);
+  }
   QString failure;
   try {
-    tr.start();
-    work(database, &tr);
+    tr->startIfNeeded();
+    work(database, tr);
   } catch (const std::exception& e) {
     failure = ds::errorText(e);
   }
-  if (tr.inTransaction()) tr.commit();
+  if (own && own->inTransaction()) own->commit();
   if (!failure.isEmpty()) ui::error(failure);
 }
 
@@ -379,7 +403,7 @@ void TRegFatDlg::ProponiPagamento() {
   LabelInConto->setToolTip(QStringLiteral("Pagamenti del paziente non collegati a una fattura: la fattura li usa prima "
                                           "di proporre un nuovo pagamento"));
   if (m_pagScelto || isAvviso || !CheckBoxPag->isVisibleTo(this)) return;
-  const QList<TListRow> rows = ListRows();
+  const QList<TListRow> rows = paymentRows(kbmMemTableList);
   const Currency giaPagato = fattura::GiaPagato(rows, FieldText(dmshared::IBCart(*dm), "MOD_SCONTO"));
   CheckBoxPag->setChecked(
       fattura::ProponiPagamento(amountOf(m_fat, "IMPORTO"), giaPagato, inConto, fattura::TuttoPagato(rows)));
@@ -515,6 +539,7 @@ void TRegFatDlg::CreaLinee() {
     CheckBoxDisabilitaAcconti->setVisible(false);
   }
   SetLines(lines);
+  m_linesWritten = Written(lines);  // the totals below count them without reading them back
   m_lordo = s.tipoFat == QLatin1String("A") ? std::nullopt : r.lordo;
   // Fresh lines carry no absorbed stamp.
   if (!m_fat->isEditing()) m_fat->edit();
@@ -527,6 +552,7 @@ void TRegFatDlg::CreaLinee() {
   }
   kbmMemTable1->first();
   DBSumListEx1SumListChanged();
+  m_linesWritten.reset();  // not used when the totals returned early
 }
 
 // --- totals

@@ -48,6 +48,7 @@ bool TRegFatDlg::SalvaMulti(bool stampa) {
   }
   m_multiSalvate << FieldInt(m_fat, "AUTOID");
   if (stampa) {
+    OpenMessageWindow();
     // The heading's own template, when it names one.
     LocateHeading(curIntest);
     const QString nome = FieldText(dmshared::IBIntestazioni(*dm), "NOME_REPORT");

@@ -82,9 +82,10 @@ QString exemptionWording(ds::SqlDataSet* iva) {
 
 }  // namespace
 
-void TRegFatDlg::BuildPrint(QBoxLayout* into) {
-  frxReport = new rpt::Report(this);
-  frxReport->setObjectName(QStringLiteral("frxReport"));
+void TRegFatDlg::OpenMessageWindow() {
+  // Made when the editor is shown (the print commands reach it only then): registering
+  // a window rewrites the session's window list on disk.
+  if (FWindow) return;
   FWindow = new ipc::Window(
       QStringLiteral("TRegFatDlg"),
       [this](ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) -> ipc::LRESULT {
@@ -103,6 +104,11 @@ void TRegFatDlg::BuildPrint(QBoxLayout* into) {
         return msg == MsgPrimaDiStampa ? -1 : 0;
       },
       this);
+}
+
+void TRegFatDlg::BuildPrint(QBoxLayout* into) {
+  frxReport = new rpt::Report(this);
+  frxReport->setObjectName(QStringLiteral("frxReport"));
   // "Firma*" objects print the patient's signature shown on the signature page.
   frxReport->OnBeforePrint = [this](rpt::ReportObject& o) {
     if (!o.name.startsWith(QLatin1String("firma"), Qt::CaseInsensitive) || m_firma.isEmpty()) return;

@@ -31,8 +31,16 @@ Currency amountOf(const ds::DataSet* d, const char* column) {
 }  // namespace
 
 void TRegFatDlg::BuildPageTS() {
+  // The page's controls are made the first time it is entered.
   PageSistemaTS = new QWidget(PageControl1);
   PageSistemaTS->setObjectName(QStringLiteral("PageSistemaTS"));
+  PageControl1->addTab(PageSistemaTS, QStringLiteral("Sistema TS"));
+  connect(PageControl1, &QTabWidget::currentChanged, this, [this](int i) {
+    if (PageControl1->widget(i) == PageSistemaTS) EntraPaginaTS();
+  });
+}
+
+void TRegFatDlg::BuildPanelTS() {
   auto* l = new QVBoxLayout(PageSistemaTS);
   LabelTSStato = new QLabel(PageSistemaTS);
   LabelTSStato->setObjectName(QStringLiteral("LabelTSStato"));
@@ -99,13 +107,10 @@ void TRegFatDlg::BuildPageTS() {
   connect(ButtonTSEsito, &QPushButton::clicked, this, &TRegFatDlg::EsitoTS);
   connect(ButtonTSHelp, &QPushButton::clicked, this,
           [] { QDesktopServices::openUrl(QUrl(SistemaTSHelpUrl())); });
-  PageControl1->addTab(PageSistemaTS, QStringLiteral("Sistema TS"));
-  connect(PageControl1, &QTabWidget::currentChanged, this, [this](int i) {
-    if (PageControl1->widget(i) == PageSistemaTS) EntraPaginaTS();
-  });
 }
 
 void TRegFatDlg::EntraPaginaTS() {
+  if (!PanelTS) BuildPanelTS();
   const bool on = FieldInt(dmshared::IBImpCont(*dm), "SISTEMATS") == 1;
   PanelTS->setVisible(on);
   if (!on) {
@@ -143,6 +148,7 @@ void TRegFatDlg::InviaTS(const QString& op) {
       return;
     }
   }
+  if (!PanelTS) BuildPanelTS();
   LabelRisposta->clear();
   QString result;
   const bool sent = CloudLink().InserisciSpesaSincrono(*m_fat, op, result);

@@ -19,6 +19,18 @@ int maxChars(const Field* f) {
   return f && f->dataType() == FieldType::String && f->size() > 0 ? f->size() : 0;
 }
 
+// A line editor's limit set only when it changes: each setMaxLength sets the text
+// again and lays it out anew.
+void limitLength(QLineEdit* e, int limit) {
+  const int max = limit > 0 ? limit : 32767;
+  if (e->maxLength() != max) e->setMaxLength(max);
+}
+
+// A spin or date box outside the user's typing shows its value: setting the same
+// value again would only lay its text out anew. A box with the focus is set again,
+// so a half-typed text goes back to the value as before.
+bool textShowsValue(const QWidget* e) { return !e->hasFocus(); }
+
 struct Busy {
   bool& b;
   bool saved;
@@ -178,8 +190,7 @@ void FieldBinder::show(Field* f) {
   QWidget* w = m_editor;
   if (auto* e = qobject_cast<QLineEdit*>(w)) {
     const QString t = f ? f->asString() : QString();
-    const int max = limit(f);
-    e->setMaxLength(max > 0 ? max : 32767);
+    limitLength(e, limit(f));
     if (e->text() != t) e->setText(t);
     e->setReadOnly(m_showOnly || (f && (f->isReadOnly() || f->isCalculated())));
   } else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
@@ -191,7 +202,7 @@ void FieldBinder::show(Field* f) {
       on = f->dataType() == FieldType::Boolean ? f->asBoolean() : f->asString().trimmed() == m_checked;
     e->setChecked(on);
   } else if (auto* e = qobject_cast<QComboBox*>(w)) {
-    if (QLineEdit* line = e->lineEdit()) line->setMaxLength(limit(f) > 0 ? limit(f) : 32767);
+    if (QLineEdit* line = e->lineEdit()) limitLength(line, limit(f));
     if (!f || f->isNull()) {
       e->setCurrentIndex(-1);
       return;
@@ -207,11 +218,14 @@ void FieldBinder::show(Field* f) {
     if (i < 0 && e->isEditable()) e->setEditText(t);
   } else if (auto* e = qobject_cast<QDateEdit*>(w)) {
     const QDate d = f ? f->asDate() : QDate();
-    e->setDate(d.isValid() ? d : e->minimumDate());
+    const QDate shown = d.isValid() ? d : e->minimumDate();
+    if (e->date() != shown || !textShowsValue(e)) e->setDate(shown);
   } else if (auto* e = qobject_cast<QSpinBox*>(w)) {
-    e->setValue(f ? f->asInteger() : 0);
+    const int v = f ? f->asInteger() : 0;
+    if (e->value() != v || !textShowsValue(e)) e->setValue(v);
   } else if (auto* e = qobject_cast<QDoubleSpinBox*>(w)) {
-    e->setValue(f ? f->asFloat() : 0.0);
+    const double v = f ? f->asFloat() : 0.0;
+    if (e->value() != v || !textShowsValue(e)) e->setValue(v);
   }
 }
 
