@@ -246,6 +246,7 @@ endfunction()
 # -DLM_TEST_PER_FOLDER=OFF: every file a program of its own and each case a
 # process, as gtest_discover_tests makes them (the labels still apply).
 option(LM_TEST_PER_FOLDER "One test program per folder, a test file's cases in one process" ON)
+set(LM_TEST_OPT "-Og" CACHE STRING "Optimisation of the test files (empty: the build type's)")
 function(lm_test name)
   cmake_parse_arguments(A "" "PROGRAM" "SOURCES;LIBS;LABELS" ${ARGN})
   if(LM_TEST_PER_FOLDER)
@@ -256,6 +257,12 @@ function(lm_test name)
   # lmtestsupport (platform/testsupport) gives main(); it may be defined after
   # the folder that declares the test, which CMake allows for link names.
   target_link_libraries(${name} PRIVATE ${A_LIBS} lmtestsupport GTest::gtest GTest::gmock)
+  # Test files are compiled with -Og (LM_TEST_OPT): a quarter less compile time
+  # than -O2 (a sample of 14 test batches: 228 against 303 CPU-s); the code they
+  # test is in the libraries, compiled as every program's.
+  if(LM_TEST_OPT)
+    target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${LM_TEST_OPT}>)
+  endif()
   lm_pch(${name})
   lm_automoc_if_needed(${name} ${A_SOURCES})
   set_property(TARGET ${name} APPEND PROPERTY LM_TEST_LABELS ${A_LABELS})
